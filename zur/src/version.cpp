@@ -1,0 +1,5 @@
+#include "zur/version.h"
+
+namespace zur {
+const char* PlatformVersion() { return "zur-1.0"; }
+}  // namespace zur
