@@ -8,8 +8,14 @@ PACKAGES=(
   g++ cmake ninja-build ccache mold pkg-config python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # test peers
+  microsocks
   # schema
   protobuf-compiler libprotobuf-dev
+  # framework utilities
+  libssl-dev openssl libtinyxml-dev liblog4cplus-dev
+  # bus, data store and service manager
+  libxmlrpcpp-dev
 )
 
 missing=()

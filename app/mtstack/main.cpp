@@ -1,0 +1,221 @@
+// mtstack: brings up the platform, runs until SIGINT or SIGTERM, then shuts
+// everything down and exits 0.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mtlog/mtlog.h"
+#include "zur/log.h"
+#include "zur/shell.h"
+#include "zur/zur.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mtstack [--base DIR] [--shell-port N] [--help]\n"
+    "  --base DIR        configuration and log base (default $XDG_DATA_HOME/mtstack\n"
+    "                    or ~/.local/share/mtstack; created when missing)\n"
+    "  --shell-port N    open the debug shell on 127.0.0.1 port N (off unless given;\n"
+    "                    needs credentials: MTSTACK_SHELL_USER and MTSTACK_SHELL_PASSWORD,\n"
+    "                    or DIR/shell.cred with the user and the password on two lines,\n"
+    "                    owned by you and not readable by others, mode 0600)\n"
+    "  --help            show this text\n";
+
+struct Options {
+  std::string base;
+  int shell_port = 0;  // 0: shell off
+};
+
+// 0 run, 1 done (help), 2 usage error.
+int ParseArgs(int argc, char** argv, Options* opt) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "mtstack: %s needs a value\n", name);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 1;
+    } else if (arg == "--base") {
+      const char* v = value("--base");
+      if (!v || !*v) return 2;
+      opt->base = v;
+    } else if (arg == "--shell-port") {
+      const char* v = value("--shell-port");
+      if (!v) return 2;
+      char* end = nullptr;
+      errno = 0;
+      const long port = std::strtol(v, &end, 10);
+      if (errno != 0 || end == v || *end != '\0' || port < 1 || port > 65535) {
+        std::fprintf(stderr, "mtstack: --shell-port wants a port from 1 to 65535, not \"%s\"\n", v);
+        return 2;
+      }
+      opt->shell_port = static_cast<int>(port);
+    } else {
+      std::fprintf(stderr, "mtstack: unknown option \"%s\"\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+std::string DefaultBase() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/mtstack";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/mtstack";
+  return {};
+}
+
+// mkdir -p with mode 0700 for what it creates.
+bool MakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  std::string part;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    part = path.substr(0, pos);
+    if (part.empty()) continue;
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The shell account: the environment first, else BASE/shell.cred, which must
+// be a regular file of ours that nobody else can read or write.
+bool ReadCredentials(const std::string& base, std::string* user, std::string* password) {
+  const char* env_user = std::getenv("MTSTACK_SHELL_USER");
+  const char* env_password = std::getenv("MTSTACK_SHELL_PASSWORD");
+  if (env_user && *env_user && env_password && *env_password) {
+    *user = env_user;
+    *password = env_password;
+    unsetenv("MTSTACK_SHELL_PASSWORD");  // not inherited by anything we start
+    return true;
+  }
+  const std::string path = base + "/shell.cred";
+  // Checked on the opened file itself (no symlink, ours, mode 0600), so the
+  // file cannot be swapped between the check and the read.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) std::fprintf(stderr, "mtstack: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    std::fprintf(stderr, "mtstack: %s must be a file of yours with mode 0600; ignored\n", path.c_str());
+    close(fd);
+    return false;
+  }
+  FILE* f = fdopen(fd, "r");
+  if (!f) {
+    close(fd);
+    return false;
+  }
+  char line[256];
+  std::string* fields[] = {user, password};
+  bool ok = true;
+  for (std::string* field : fields) {
+    if (!std::fgets(line, sizeof line, f)) {
+      ok = false;
+      break;
+    }
+    *field = line;
+    while (!field->empty() && (field->back() == '\n' || field->back() == '\r' || field->back() == ' ')) {
+      field->pop_back();
+    }
+  }
+  std::memset(line, 0, sizeof line);
+  std::fclose(f);
+  return ok && !user->empty() && !password->empty();
+}
+
+void StartShell(const std::string& base, int port) {
+  std::string user, password;
+  if (!ReadCredentials(base, &user, &password)) {
+    std::fprintf(stderr, "mtstack: no shell credentials configured; the debug shell stays off\n");
+    return;
+  }
+  if (user.size() > 19 || password.size() > 19) {
+    std::fprintf(stderr, "mtstack: shell user name and password are limited to 19 characters; the shell stays off\n");
+    return;
+  }
+  ZurSetTelnetUserPwd(user.c_str(), password.c_str());
+  std::fill(password.begin(), password.end(), '\0');
+  if (ZurTelSvrSetPort(static_cast<uint16_t>(port)) != 0 || ZurTelSvrStart() != 0) {
+    std::fprintf(stderr, "mtstack: the debug shell could not start on 127.0.0.1:%d\n", port);
+    return;
+  }
+  std::printf("mtstack: debug shell on 127.0.0.1:%u\n", static_cast<unsigned>(ZurTelSvrPort()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  const int parsed = ParseArgs(argc, argv, &opt);
+  if (parsed == 1) return 0;
+  if (parsed == 2) return 2;
+  if (opt.base.empty()) opt.base = DefaultBase();
+  if (opt.base.empty()) {
+    std::fprintf(stderr, "mtstack: no base directory: give --base DIR or set HOME\n");
+    return 1;
+  }
+  const std::string log_dir = opt.base + "/log";
+  if (!MakeDirs(opt.base) || !MakeDirs(log_dir)) {
+    std::fprintf(stderr, "mtstack: cannot create %s: %s\n", log_dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  // Every thread the platform starts inherits this mask, so the two stop
+  // signals reach only the sigwait below.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  TZurInitParam param;
+  ZurInitParamDefault(&param);
+  param.pchModuleName = "mtstack";
+  const uint32_t rc = ZurInitEx(&param);
+  if (rc != ZUR_INIT_OK) {
+    std::fprintf(stderr, "mtstack: platform start-up failed (code %u)\n", rc);
+    return 1;
+  }
+  ZurOpenLogFileEx(log_dir.c_str(), "mtstack.log", 2048, 5);
+  // The component log: BASE/log/mtlog.txt.
+  if (mtLogStartInBase(opt.base.c_str()) != 0) std::fprintf(stderr, "mtstack: component log not started\n");
+  if (opt.shell_port != 0) StartShell(opt.base, opt.shell_port);
+
+  std::printf("mtstack: running (base %s)\n", opt.base.c_str());
+  std::fflush(stdout);
+
+  int sig = 0;
+  while (sigwait(&stop_signals, &sig) != 0) {
+  }
+  std::printf("mtstack: %s received, stopping\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+  std::fflush(stdout);
+
+  mtLogStop();
+  ZurQuit();
+  ZurCloseLogFile();
+  std::printf("mtstack: stopped\n");
+  std::fflush(stdout);
+  return 0;
+}

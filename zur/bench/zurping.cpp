@@ -1,0 +1,227 @@
+// zurping: round trip of 64-byte posts between two applications of one
+// process, compared with a raw pipe round trip between two threads.
+//
+//   zurping [--count N] [--warmup N]
+//
+// Prints the raw pipe figure first and, as its last line,
+//   rtt_us=<median post round trip> msgs_per_s=<posts delivered per second>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zur/app.h"
+#include "zur/os.h"
+#include "zur/post.h"
+#include "zur/zur.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kPingApp = 201;
+constexpr uint16_t kPongApp = 202;
+constexpr uint16_t kEvStart = 20001;
+constexpr uint16_t kEvPing = 20002;
+constexpr uint16_t kEvPong = 20003;
+constexpr uint16_t kPayload = 64;
+
+// One batch of round trips, driven by the ping application.
+struct Run {
+  uint32_t batch = 0;    // round trips of this batch
+  uint32_t done = 0;
+  bool record = false;   // warm-up batches record nothing
+  Clock::time_point sent;
+  Clock::duration busy{};  // time spent inside measured batches
+  Clock::time_point batch_start;
+  std::vector<double> rtt_us;
+  ZurSemHandle finished = nullptr;
+};
+Run g_run;
+
+void PostPing(CInstance* self) {
+  uint8_t payload[kPayload];
+  std::memset(payload, 0x5A, sizeof payload);
+  g_run.sent = Clock::now();
+  self->post(ZurMakeIID(kPongApp, 1), kEvPing, payload, sizeof payload);
+}
+
+class PingInstance : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    if (msg->event == kEvStart) {
+      g_run.done = 0;
+      g_run.batch_start = Clock::now();
+      PostPing(this);
+    } else if (msg->event == kEvPong) {
+      const auto now = Clock::now();
+      if (g_run.record) g_run.rtt_us.push_back(std::chrono::duration<double, std::micro>(now - g_run.sent).count());
+      if (++g_run.done < g_run.batch) {
+        PostPing(this);
+      } else {
+        if (g_run.record) g_run.busy += now - g_run.batch_start;
+        ZurSemGive(g_run.finished);
+      }
+    }
+  }
+  void DaemonInstanceEntry(CMessage*, CApp*) override {}
+};
+
+class PongInstance : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    if (msg->event == kEvPing) post(msg->srcid, kEvPong, msg->content, msg->length);
+  }
+  void DaemonInstanceEntry(CMessage*, CApp*) override {}
+};
+
+zTemplate<PingInstance, 1> g_ping_app;
+zTemplate<PongInstance, 1> g_pong_app;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+// Two threads bouncing a 64-byte message over two pipes; measured in
+// batches interleaved with the post batches, so both see the same load.
+class RawPipe {
+ public:
+  RawPipe() {
+    if (pipe(ping_) != 0 || pipe(pong_) != 0) std::abort();
+    echo_ = std::thread([this] {
+      NameThread("rawpipe-echo");
+      char buf[kPayload];
+      while (ReadFull(ping_[0], buf, sizeof buf)) {
+        if (write(pong_[1], buf, sizeof buf) != static_cast<ssize_t>(sizeof buf)) return;
+      }
+    });
+  }
+  ~RawPipe() {
+    close(ping_[1]);  // the echo thread sees the end and leaves
+    echo_.join();
+    for (int fd : {ping_[0], pong_[0], pong_[1]}) close(fd);
+  }
+  void Batch(uint32_t n, std::vector<double>* samples) {
+    char buf[kPayload];
+    std::memset(buf, 0x5A, sizeof buf);
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto t0 = Clock::now();
+      if (write(ping_[1], buf, sizeof buf) != static_cast<ssize_t>(sizeof buf)) return;
+      if (!ReadFull(pong_[0], buf, sizeof buf)) return;
+      if (samples) samples->push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+  }
+
+ private:
+  static bool ReadFull(int fd, char* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = read(fd, buf + got, n - got);
+      if (r <= 0) return false;
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  }
+  int ping_[2];
+  int pong_[2];
+  std::thread echo_;
+};
+
+uint32_t ParseCount(const char* text) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 10);
+  if (end == text || *end != '\0' || v == 0 || v > 10000000) {
+    std::fprintf(stderr, "zurping: a count from 1 to 10000000 is wanted, not \"%s\"\n", text);
+    std::exit(2);
+  }
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t count = 20000;
+  uint32_t warmup = 1000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--count" && i + 1 < argc) {
+      count = ParseCount(argv[++i]);
+    } else if (arg == "--warmup" && i + 1 < argc) {
+      warmup = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else {
+      std::fprintf(stderr, "usage: zurping [--count N] [--warmup N]\n");
+      return arg == "--help" ? 0 : 2;
+    }
+  }
+
+  TZurInitParam param;
+  ZurInitParamDefault(&param);
+  param.pchModuleName = "zurping";
+  if (ZurInitEx(&param) != ZUR_INIT_OK) {
+    std::fprintf(stderr, "zurping: platform start-up failed\n");
+    return 1;
+  }
+  g_run.rtt_us.reserve(count);
+  ZurSemCCreate(&g_run.finished, 0, 1);
+  if (g_ping_app.CreateApp("PingApp", kPingApp, 100, 1000, 0) != 0 ||
+      g_pong_app.CreateApp("PongApp", kPongApp, 100, 1000, 0) != 0) {
+    std::fprintf(stderr, "zurping: cannot create the applications\n");
+    ZurQuit();
+    return 1;
+  }
+
+  // One batch of post round trips; false when it does not complete.
+  auto post_batch = [](uint32_t n, bool record) {
+    g_run.batch = n;
+    g_run.record = record;
+    if (ZurPost(ZurMakeIID(kPingApp, 1), kEvStart, nullptr, 0, 0, 0, 0, 2000) != 0) return false;
+    // A real-time bound far above any sane batch, so a lost message cannot hang.
+    return ZurSemTakeByTime(g_run.finished, 60000) == 1;
+  };
+
+  RawPipe raw;
+  std::vector<double> raw_samples;
+  raw_samples.reserve(count);
+  raw.Batch(warmup, nullptr);
+  if (warmup && !post_batch(warmup, false)) {
+    std::fprintf(stderr, "zurping: warm-up round trips did not complete\n");
+    ZurQuit();
+    return 1;
+  }
+  constexpr uint32_t kRounds = 10;
+  for (uint32_t r = 0; r < kRounds; ++r) {
+    const uint32_t n = count / kRounds + (r < count % kRounds ? 1 : 0);
+    if (n == 0) continue;
+    raw.Batch(n, &raw_samples);
+    if (!post_batch(n, true)) {
+      std::fprintf(stderr, "zurping: no answer after %u of %u round trips\n", g_run.done, n);
+      ZurQuit();
+      return 1;
+    }
+  }
+  const double raw_us = Median(raw_samples);
+  const double rtt = Median(g_run.rtt_us);
+  const double seconds = std::chrono::duration<double>(g_run.busy).count();
+  const double msgs_per_s = seconds > 0 ? 2.0 * static_cast<double>(g_run.rtt_us.size()) / seconds : 0;
+  ZurQuit();
+  ZurSemDelete(g_run.finished);
+
+  std::printf("raw_pipe_rtt_us=%.2f\n", raw_us);
+  std::printf("post_vs_raw_ratio=%.2f\n", raw_us > 0 ? rtt / raw_us : 0.0);
+  std::printf("rtt_us=%.2f msgs_per_s=%.0f\n", rtt, msgs_per_s);
+  return 0;
+}

@@ -1,0 +1,600 @@
+// Platform applications and instances: creation and teardown, the table of
+// applications, priorities, aliases, message history and counters.
+
+#include "zur/app.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "app_internal.h"
+#include "zur/log.h"
+#include "zur/os.h"
+#include "zur/pool.h"
+#include "zur/post.h"
+#include "zur/zur.h"
+
+namespace {
+
+constexpr uint16_t kAliasNone = 0xFFFF;
+
+struct PoolState {
+  CApp* apps[ZUR_MAX_APP_NUM + 1] = {};
+  ZurSemHandle sem = nullptr;
+  std::atomic<uint16_t> glo_file_trc{0};
+  std::atomic<uint16_t> glo_scrn_trc{0};
+  std::atomic<uint32_t> max_waiting{0};
+};
+
+PoolState& Pool() {
+  static PoolState* state = [] {
+    auto* s = new PoolState;  // lives as long as the process: tasks may outlive main
+    ZurSemBCreate(&s->sem);
+    return s;
+  }();
+  return *state;
+}
+
+bool ValidAppId(uint32_t id) { return id >= 1 && id <= ZUR_MAX_APP_NUM; }
+
+// Prepares an instance at creation (daemon and 1..N alike).
+void PrepareInstance(CInstance* ins, uint16_t appId, uint16_t insId, uint8_t maxAlias) {
+  ins->m_wAppId = appId;
+  ins->m_wInsId = insId;
+  ins->m_dwCurState = 0;
+  ins->m_dwPrevState = 0;
+  ins->m_byMaxAliasLen = maxAlias;
+  ins->m_byAliasLen = 0;
+  if (maxAlias > 0) memset(ins->m_abyAlias, 0, sizeof(ins->m_abyAlias));
+  if (ins->m_hTimerSem) ZurSemDelete(ins->m_hTimerSem);
+  ins->m_hTimerSem = nullptr;
+  ZurSemBCreate(&ins->m_hTimerSem);
+  ins->m_ptTimerList = nullptr;
+}
+
+void TeardownInstance(CInstance* ins) {
+  ins->InstanceExit();
+  ins->m_byAliasLen = 0;
+  ZurInstTimerListRelease(ins);
+  if (ins->m_hTimerSem) ZurSemDelete(ins->m_hTimerSem);
+  ins->m_hTimerSem = nullptr;
+}
+
+void AppTaskEntry(void* param) { ZurAppEntry(static_cast<CApp*>(param)); }
+
+// Drains a mailbox of message blocks (teardown) so that nothing queued leaks.
+void DrainMailbox(int rid) {
+  for (;;) {
+    CMessage* msg = nullptr;
+    uint32_t got = 0;
+    if (!ZurMailboxRead(rid, 0, &msg, sizeof(msg), &got) || got != sizeof(msg)) return;
+    if (msg) ZurFreeMem(msg);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- AppPool
+
+CApp* AppPool::GetApp(uint16_t appId) {
+  if (!ValidAppId(appId)) return nullptr;
+  PoolState& p = Pool();
+  ZurSemTake(p.sem);
+  CApp* app = p.apps[appId];
+  if (app) ZurSemTake(app->m_hSem);
+  ZurSemGive(p.sem);
+  return app;
+}
+
+void AppPool::PutApp(CApp* app) {
+  if (app) ZurSemGive(app->m_hSem);
+}
+
+uint16_t AppPool::GetGlobalFileTrcFlag() { return Pool().glo_file_trc.load(std::memory_order_relaxed); }
+uint16_t AppPool::GetGlobalScrnTrcFlag() { return Pool().glo_scrn_trc.load(std::memory_order_relaxed); }
+void AppPool::SetGlobalTrcFlag(uint16_t fileFlags, uint16_t scrnFlags) {
+  Pool().glo_file_trc.store(fileFlags, std::memory_order_relaxed);
+  Pool().glo_scrn_trc.store(scrnFlags, std::memory_order_relaxed);
+}
+uint32_t AppPool::GetMaxMsgWaiting() { return Pool().max_waiting.load(std::memory_order_relaxed); }
+
+bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId) {
+  if (!ValidAppId(appId)) return false;
+  PoolState& p = Pool();
+  ZurSemTake(p.sem);
+  CApp* app = p.apps[appId];
+  if (app && taskId) *taskId = app->m_taskId;
+  ZurSemGive(p.sem);
+  return app != nullptr;
+}
+
+void ZurAppPoolQuitAll() {
+  for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
+    ZurTaskId task = 0;
+    if (!ZurAppPoolContains(static_cast<uint16_t>(id), &task)) continue;
+    // Not refused by a full queue: the pipe has room beyond the capacity.
+    ZurPostMsg(ZurMakeIID(static_cast<uint16_t>(id), 0), ZUR_QUIT, nullptr, 0, 0,
+               ZurMakeIID(0, CINSTANCE_ALIAS), 0, false, ZUR_MSGTYPE_ASYNC, 2000);
+    ZurTaskListDel(task);
+  }
+}
+
+// ---------------------------------------------------------------- CApp
+
+CApp::CApp() = default;
+CApp::~CApp() = default;
+
+int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t queueSize,
+                    uint32_t stackSize) {
+  const uint32_t insNum = GetInstanceNumber();
+  ZUR_LOG("HINT", "CreateApp", ZUR_LOG_INFOR,
+          "name:%p(%s), appid:%u, prio:%u, qszie:%u, ssize:%u, insnum:%d\n",
+          static_cast<const void*>(name), name ? name : "", appId, priority, queueSize, stackSize,
+          static_cast<int>(insNum));
+  if (!ValidAppId(appId)) {
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "illegal appId=%u, max:%u\n", appId,
+            ZUR_MAX_APP_NUM);
+    return 1;
+  }
+  // The object may still be torn down by the task of its previous life.
+  for (int i = 0; i < 2000 && IsExiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (ZurAppPoolContains(appId, nullptr) || IsExiting()) {
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR,
+            "app%u create twice, maybe cause to unexpected issue.\n", appId);
+    return 1;
+  }
+  m_byPriority = priority < ZUR_APP_MIN_PRIORITY + 1 ? ZUR_APP_MIN_PRIORITY : priority;
+  if (!name) {
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "szName is NULL\n");
+    return 1;
+  }
+
+  maxWaiting = queueSize < ZUR_APP_QUEUE_LIMIT ? queueSize : ZUR_APP_QUEUE_LIMIT;
+  SetName(name);
+  InitAliasArray();
+  msgInCome = msgProcessed = msgWaitingTop = timerProcessed = msgdropped = 0;
+  m_dwBakMsgNum = 0;
+  m_wScrnTrcFlag = m_wFileTrcFlag = 0;
+  m_byScrnLogLevel = m_byFileLogLevel = 0;
+  m_byHistHead = m_byHistTail = 0;
+  m_wIdleCursor = 0;
+  m_wLastEventSent = 0;
+  m_ptCurMsg = nullptr;
+  m_wAppId = appId;
+
+  const uint8_t maxAlias = GetMaxAliasLen();
+  CInstance* daemon = GetInstance(CINSTANCE_DAEMON);
+  if (!daemon) {
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "Instance daemon cannot be null!\n");
+    return 1;
+  }
+  PrepareInstance(daemon, appId, CINSTANCE_DAEMON, maxAlias);
+  for (uint32_t i = 1; i <= insNum; ++i) {
+    CInstance* ins = GetInstance(static_cast<uint16_t>(i));
+    if (!ins) {
+      ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "Instance%u is NULL\n", i);
+      continue;
+    }
+    PrepareInstance(ins, appId, static_cast<uint16_t>(i), maxAlias);
+  }
+
+  if (!ZurCreateMailboxEx("ZurAppMailbox", maxWaiting, sizeof(CMessage*), &m_nQueRcvId,
+                          &m_nQueSendId, ZurMailboxSizeSlot(appId))) {
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "create %s task mailbox fail\n", name);
+    return 1;
+  }
+  if (!ZurCreateMailbox("ZurAppBakMailbox", maxWaiting, sizeof(CMessage*), &m_nBakQueRcvId,
+                        &m_nBakQueSendId)) {
+    ZurCloseMailbox(m_nQueRcvId, m_nQueSendId);
+    m_nQueRcvId = m_nQueSendId = 0;
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "create %s task's backup mailbox fail\n", name);
+    return 1;
+  }
+  // The semaphore exists before the task runs and before anyone can find the
+  // application in the pool.
+  m_hSem = nullptr;
+  ZurSemBCreate(&m_hSem);
+  if (!m_hHistSem) ZurSemBCreate(&m_hHistSem);  // kept across restarts of the object
+
+  const uint32_t stack = stackSize > ZUR_APP_MIN_STACK ? stackSize : ZUR_APP_MIN_STACK;
+  m_taskId = 0;
+  m_hTask = ZurTaskCreate(&AppTaskEntry, name, m_byPriority, stack, this, 0, &m_taskId);
+  if (!m_hTask) {
+    ZurCloseMailbox(m_nQueRcvId, m_nQueSendId);
+    ZurCloseMailbox(m_nBakQueRcvId, m_nBakQueSendId);
+    m_nQueRcvId = m_nQueSendId = m_nBakQueRcvId = m_nBakQueSendId = 0;
+    ZurSemDelete(m_hSem);
+    m_hSem = nullptr;
+    ZUR_LOG("HINT", "CreateApp", ZUR_LOG_ERROR, "create %s task fail\n", name);
+    return 1;
+  }
+  ZurTaskListAdd(m_hTask, m_taskId, name);
+
+  PoolState& p = Pool();
+  ZurSemTake(p.sem);
+  p.apps[appId] = this;
+  ZurSemGive(p.sem);
+  return 0;
+}
+
+void CApp::AppExit() {
+  m_bExiting.store(true, std::memory_order_release);
+  PoolState& p = Pool();
+  if (ValidAppId(m_wAppId)) {
+    ZurSemTake(p.sem);
+    if (p.apps[m_wAppId] == this) p.apps[m_wAppId] = nullptr;
+    ZurSemGive(p.sem);
+  }
+  ZurSemTake(m_hSem);
+  if (CInstance* d = GetInstance(CINSTANCE_DAEMON)) TeardownInstance(d);
+  const uint32_t n = GetInstanceNumber();
+  for (uint32_t i = 1; i <= n; ++i) {
+    if (CInstance* ins = GetInstance(static_cast<uint16_t>(i))) TeardownInstance(ins);
+  }
+  if (m_ptCurMsg) {
+    ZurFreeMem(m_ptCurMsg);
+    m_ptCurMsg = nullptr;
+  }
+  DrainMailbox(m_nBakQueRcvId);
+  DrainMailbox(m_nQueRcvId);
+  ZurCloseMailbox(m_nQueRcvId, m_nQueSendId);
+  ZurCloseMailbox(m_nBakQueRcvId, m_nBakQueSendId);
+  m_nQueRcvId = m_nQueSendId = m_nBakQueRcvId = m_nBakQueSendId = 0;
+  m_dwBakMsgNum = 0;
+  ZurTaskListDel(m_taskId);
+  ZurSemHandle sem = m_hSem;
+  m_hSem = nullptr;
+  ZurSemGive(sem);
+  ZurSemDelete(sem);
+  m_bExiting.store(false, std::memory_order_release);
+}
+
+int CApp::SetPriority(uint8_t priority) {
+  if (ZurTaskSetPriority(m_hTask, priority, 0) == 1) {
+    m_byPriority = priority;
+    return 1;
+  }
+  ZurPrintf(1, 0, "CApp::SetPriority() for app%d failed, byPrior=%d.\n", m_wAppId, priority);
+  return 0;
+}
+
+void CApp::SetName(const char* name) {
+  if (!name) return;
+  const size_t len = strlen(name);
+  char* copy = static_cast<char*>(ZurAllocMem(len + 1));
+  if (!copy) return;
+  memcpy(copy, name, len + 1);
+  if (m_pszName) ZurFreeMem(m_pszName);
+  m_pszName = copy;
+}
+
+void CApp::SetRawCallBack(ZurRawCallBack cb, void* context) {
+  m_pfRawCallBack = cb;
+  m_pRawContext = context;
+}
+
+void CApp::MsgIncome() {
+  ++msgInCome;
+  const uint32_t processed = std::atomic_ref<uint32_t>(msgProcessed).load(std::memory_order_relaxed);
+  if (msgInCome > processed) {
+    const uint32_t waiting = msgInCome - processed;
+    if (waiting > msgWaitingTop) msgWaitingTop = waiting;
+    std::atomic<uint32_t>& top = Pool().max_waiting;
+    uint32_t cur = top.load(std::memory_order_relaxed);
+    while (waiting > cur && !top.compare_exchange_weak(cur, waiting, std::memory_order_relaxed)) {
+    }
+  }
+}
+
+void CApp::MsgIncomeUndo() {
+  if (msgInCome != 0) --msgInCome;
+}
+
+uint32_t CApp::GetMsgWaitingNum() const {
+  const uint32_t processed =
+      std::atomic_ref<uint32_t>(const_cast<uint32_t&>(msgProcessed)).load(std::memory_order_relaxed);
+  return msgInCome > processed ? msgInCome - processed : 0;
+}
+
+// The backup count changes only on the application's own task; others may read it.
+int CApp::BakMsgNumInc() {
+  const uint32_t old = std::atomic_ref<uint32_t>(m_dwBakMsgNum).fetch_add(1, std::memory_order_relaxed);
+  return old < 100 ? 1 : 0;
+}
+
+int CApp::BakMsgNumDec() {
+  std::atomic_ref<uint32_t> n(m_dwBakMsgNum);
+  if (n.load(std::memory_order_relaxed) == 0) return 0;
+  n.fetch_sub(1, std::memory_order_relaxed);
+  return 1;
+}
+
+void CApp::SetLogLevel(uint8_t fileLevel, uint8_t scrnLevel) {
+  m_byFileLogLevel = fileLevel;
+  m_byScrnLogLevel = scrnLevel;
+}
+
+void CApp::SetTrcFlag(uint16_t fileFlags, uint16_t scrnFlags) {
+  m_wFileTrcFlag = fileFlags;
+  m_wScrnTrcFlag = scrnFlags;
+}
+
+void CApp::InstInfoAdd(uint16_t insId, uint32_t state, uint16_t eventRecv, uint16_t eventSent) {
+  if (!m_hHistSem || !ZurSemTakeByTime(m_hHistSem, 20)) {
+    ZurPrintf(1, 0, "CApp(id=%hu)::InstInfoAdd take sem timeout\n", m_wAppId);
+    return;
+  }
+  m_atHistory[m_byHistTail] = {state, insId, eventRecv, eventSent};
+  m_byHistTail = static_cast<uint8_t>((m_byHistTail + 1) % ZUR_APP_HISTORY_NUM);
+  if (m_byHistTail == m_byHistHead)
+    m_byHistHead = static_cast<uint8_t>((m_byHistHead + 1) % ZUR_APP_HISTORY_NUM);
+  ZurSemGive(m_hHistSem);
+}
+
+void CApp::InstInfoShow() {
+  TZurInstInfo copy[ZUR_APP_HISTORY_NUM];
+  int n = 0;
+  if (m_hHistSem && ZurSemTakeByTime(m_hHistSem, 1000)) {
+    for (uint8_t i = m_byHistHead; i != m_byHistTail;
+         i = static_cast<uint8_t>((i + 1) % ZUR_APP_HISTORY_NUM))
+      copy[n++] = m_atHistory[i];
+    ZurSemGive(m_hHistSem);
+  }
+  ZurPrintf(1, 0, "\nNow print the latest history of this app:\n");
+  for (int i = 0; i < n; ++i) {
+    const TZurInstInfo& e = copy[i];
+    ZurPrintf(1, 0, "ins = %d , state = %d , event recv = %d event send = %d\n", e.wInsId,
+              static_cast<int>(e.dwState), e.wEventRecv, e.wEventSend);
+  }
+}
+
+int ZurSetAppPriority(uint16_t appId, uint8_t priority) {
+  CAppRef app(appId);
+  if (!app) {
+    ZurPrintf(1, 0, "Zur: ZurSetAppPriority() but app%d NOT exist.\n", appId);
+    return 0;
+  }
+  return app->SetPriority(priority);
+}
+
+int ZurGetAppPriority(uint16_t appId, uint8_t* priority) {
+  CAppRef app(appId);
+  if (!app) {
+    ZurPrintf(1, 0, "Zur: ZurSetAppPriority() but app%d NOT exist.\n", appId);
+    return 0;
+  }
+  if (priority) *priority = app->m_byPriority;
+  return 1;
+}
+
+uint32_t ZurGetAppQueueLimit() { return ZUR_APP_QUEUE_LIMIT; }
+
+// ---------------------------------------------------------------- CInstance
+
+CInstance::CInstance() = default;
+CInstance::~CInstance() = default;
+
+void CInstance::DaemonInstanceEntry(CMessage* /*msg*/, CApp* /*app*/) {
+  Log(0,
+      "Zur: message received in default daemon instance of app %d.\nCheck your daemon "
+      "implementation, please!\n",
+      m_wAppId);
+}
+
+int CInstance::NextState(uint32_t state, const char* stateName) {
+  m_dwPrevState = m_dwCurState;
+  m_dwCurState = state;
+  uint16_t scrn = 0, file = 0;
+  {
+    CAppRef app(m_wAppId);
+    if (!app) {
+      ZUR_LOG("MSG", "NextState", ZUR_LOG_ERROR, "AppPool not save %u App\n", m_wAppId);
+      return 0;
+    }
+    scrn = app->m_wScrnTrcFlag;
+    file = app->m_wFileTrcFlag;
+  }
+  const int toScrn = (scrn & ZUR_TRC_STATE) != 0;
+  const int toFile = (file & ZUR_TRC_STATE) != 0;
+  if (toScrn || toFile) {
+    if (stateName)
+      ZurTrcPrintf(toScrn, toFile, "Zur: app %d, ins %d, goto state '%s'\n", m_wAppId, m_wInsId,
+                   stateName);
+    else
+      ZurTrcPrintf(toScrn, toFile, "Zur: app %d, ins %d, goto state %u\n", m_wAppId, m_wInsId,
+                   state);
+  }
+  return 0;
+}
+
+int CInstance::SetAlias(const void* alias, uint8_t len) {
+  if (!alias || len == 0 || len > m_byMaxAliasLen) return 1;
+  CAppRef app(m_wAppId);
+  if (!app) return 1;
+  if (app->FindInstByAlias(alias, len)) return 5;
+  // A new alias replaces the old one, so that its table entry is not left behind.
+  if (m_byAliasLen > 0) {
+    app->ClearInstAlias(m_wInsId, m_abyAlias, m_byAliasLen);
+    memset(m_abyAlias, 0, sizeof(m_abyAlias));
+    m_byAliasLen = 0;
+  }
+  if (app->SetInstAlias(m_wInsId, alias, len) == 0) return 1;
+  memcpy(m_abyAlias, alias, len);
+  m_byAliasLen = len;
+  return 0;
+}
+
+void CInstance::DelAlias() {
+  if (m_byAliasLen == 0) return;
+  {
+    CAppRef app(m_wAppId);
+    if (app) app->ClearInstAlias(m_wInsId, m_abyAlias, m_byAliasLen);
+  }
+  memset(m_abyAlias, 0, sizeof(m_abyAlias));
+  m_byAliasLen = 0;
+}
+
+int CInstance::GetAlias(void* buf, uint8_t bufSize, uint8_t* outLen) const {
+  if (!buf || m_byAliasLen == 0 || m_byAliasLen > bufSize) return 0;
+  memcpy(buf, m_abyAlias, m_byAliasLen);
+  if (outLen) *outLen = m_byAliasLen;
+  return 1;
+}
+
+void CInstance::Log(uint8_t level, const char* fmt, ...) {
+  uint8_t scrn = 0, file = 0;
+  {
+    CAppRef app(m_wAppId);
+    if (!app) return;
+    scrn = app->m_byScrnLogLevel;
+    file = app->m_byFileLogLevel;
+  }
+  if (scrn < level && file < level) return;
+  char text[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof(text), fmt, ap);
+  va_end(ap);
+  ZurTrcPrintf(scrn >= level, file >= level, "%s", text);
+}
+
+// ---------------------------------------------------------------- aliases
+
+namespace {
+
+uint32_t AliasHash(const void* alias, uint8_t len) {
+  const auto* p = static_cast<const uint8_t*>(alias);
+  uint32_t h = 0;
+  for (uint8_t i = 0; i < len; ++i) h = h * 33 + p[i];
+  return h;
+}
+
+bool SameAlias(const CInstance* ins, const void* alias, uint8_t len) {
+  return ins && ins->m_byAliasLen == len && memcmp(ins->m_abyAlias, alias, len) == 0;
+}
+
+void FreeEntry(TZurAliasEntry& e) {
+  e.dwHash = 0;
+  e.dwNext = kAliasNone;
+  e.wInsId = kAliasNone;
+}
+
+}  // namespace
+
+void ZurAliasInit(const TZurAliasTable& t) {
+  for (uint32_t i = 0; i < t.n; ++i) {
+    FreeEntry(t.bucket[i]);
+    FreeEntry(t.overflow[i]);
+  }
+  *t.overflowUsed = 0;
+}
+
+int ZurAliasSet(CApp* app, const TZurAliasTable& t, uint16_t insId, const void* alias,
+                uint8_t len) {
+  if (insId != CINSTANCE_DAEMON) {
+    const uint32_t hash = AliasHash(alias, len);
+    TZurAliasEntry& b = t.bucket[hash & (t.n - 1)];
+    if (b.wInsId == kAliasNone) {
+      b = {hash, kAliasNone, insId};
+    } else {
+      uint32_t k = 0;
+      while (k < t.n && t.overflow[k].wInsId != kAliasNone) ++k;
+      if (k == t.n) return 0;
+      TZurAliasEntry* last = &b;
+      uint32_t steps = 0;
+      while (last->dwNext != kAliasNone) {
+        if (last->dwNext > t.n - 1) return 0;
+        if (++steps > t.n + 1) {
+          ZurPrintf(1, 0, "SetInstAlias() return Cycle as dwCycTime=%d\n", t.n + 1);
+          return 0;
+        }
+        last = &t.overflow[last->dwNext];
+      }
+      t.overflow[k] = {hash, kAliasNone, insId};
+      last->dwNext = k;
+      ++*t.overflowUsed;
+    }
+  }
+  CInstance* ins = app->GetInstance(insId);
+  if (!ins || len > t.maxLen) return 1;
+  CInstance* other = ZurAliasFind(app, t, alias, len);
+  if (other && other != ins) return 0;
+  memcpy(ins->m_abyAlias, alias, len);
+  ins->m_byAliasLen = len;
+  return 1;
+}
+
+CInstance* ZurAliasFind(CApp* app, const TZurAliasTable& t, const void* alias, uint8_t len) {
+  if (len > t.maxLen) return nullptr;
+  CInstance* daemon = app->GetInstance(CINSTANCE_DAEMON);
+  if (SameAlias(daemon, alias, len)) return daemon;
+  const TZurAliasEntry* e = &t.bucket[AliasHash(alias, len) & (t.n - 1)];
+  for (uint32_t steps = 0;; ++steps) {
+    if (steps > t.n + 1) {
+      ZurPrintf(1, 0, "FindInstByAlias() return Cycle as dwCycTime=%d\n", t.n + 1);
+      return nullptr;
+    }
+    if (e->wInsId != kAliasNone) {
+      CInstance* ins = app->GetInstance(e->wInsId);
+      if (SameAlias(ins, alias, len)) return ins;
+    }
+    if (e->dwNext == kAliasNone || e->dwNext > t.n - 1) return nullptr;
+    e = &t.overflow[e->dwNext];
+  }
+}
+
+int ZurAliasClear(CApp* /*app*/, const TZurAliasTable& t, uint16_t insId, const void* alias,
+                  uint8_t len) {
+  if (len > t.maxLen || insId == CINSTANCE_DAEMON) return 0;
+  TZurAliasEntry* b = &t.bucket[AliasHash(alias, len) & (t.n - 1)];
+  // Find the entry of this instance.
+  TZurAliasEntry* found = b;
+  uint32_t steps = 0;
+  while (found->wInsId != insId) {
+    if (found->dwNext == kAliasNone || found->dwNext > t.n - 1) return 0;
+    if (++steps > t.n + 1) {
+      ZurPrintf(1, 0, "ClearInstAlias(1) return Cycle as dwCycTime=%d\n", t.n + 1);
+      return 0;
+    }
+    found = &t.overflow[found->dwNext];
+  }
+  if (found == b && b->dwNext == kAliasNone) {
+    FreeEntry(*b);
+    return 1;
+  }
+  // Move every later entry one place towards the bucket; free the last one.
+  TZurAliasEntry* cur = found;
+  TZurAliasEntry* prev = nullptr;
+  steps = 0;
+  while (cur->dwNext != kAliasNone && cur->dwNext <= t.n - 1) {
+    if (++steps > t.n + 1) {
+      ZurPrintf(1, 0, "ClearInstAlias(2) return Cycle as dwCycTime=%d\n", t.n + 1);
+      return 0;
+    }
+    TZurAliasEntry* nxt = &t.overflow[cur->dwNext];
+    cur->dwHash = nxt->dwHash;
+    cur->wInsId = nxt->wInsId;
+    prev = cur;
+    cur = nxt;
+  }
+  if (!prev) {
+    // The found entry is the chain's last (an overflow entry): find its predecessor.
+    prev = b;
+    steps = 0;
+    while (prev->dwNext != kAliasNone && &t.overflow[prev->dwNext] != cur) {
+      if (++steps > t.n + 1) {
+        ZurPrintf(1, 0, "ClearInstAlias(3) return Cycle as dwCycTime=%d\n", t.n + 1);
+        return 0;
+      }
+      prev = &t.overflow[prev->dwNext];
+    }
+  }
+  FreeEntry(*cur);
+  prev->dwNext = kAliasNone;
+  if (*t.overflowUsed > 0) --*t.overflowUsed;
+  return 1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Internals shared by the application, task loop, post and timer code.
+
+#include <cstdint>
+
+#include "zur/os.h"
+
+class CInstance;
+struct CMessage;
+
+// True when the application is in the pool (its task id through taskId).
+bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId);
+
+// Returns the entries of an instance's timer list to their pool (teardown);
+// the timers themselves stay queued.
+void ZurInstTimerListRelease(CInstance* ins);
+
+// Post core with the fields that the public calls do not expose.
+struct TZurPostArgs {
+  uint32_t dstId = 0;
+  uint16_t event = 0;
+  const void* content = nullptr;
+  uint16_t len = 0;
+  uint32_t dstNode = 0;
+  uint32_t srcId = 0;
+  uint32_t srcNode = 0;
+  bool dropWhenFull = true;
+  uint8_t type = 0;
+  uint32_t timeoutMs = 2000;
+  uint16_t synctag = 0;
+  const void* alias = nullptr;  // alias form when not null
+  uint8_t aliasLen = 0;
+};
+int ZurPostCore(const TZurPostArgs& a);
+
+// A fresh, non-zero request tag for a synchronous send.
+uint16_t ZurNextSyncTag();
+
+// The reply to a type 3 message from this process: copied into the reply slot
+// when the tag matches the pending ZurSend, which is then woken.
+void ZurPostLocalGlobalReply(uint16_t tag, const void* data, uint16_t len);
+
+// Tests: number of ZUR_APPCONN_ACK answers seen by the post core.
+uint32_t ZurPostConnAckCount();

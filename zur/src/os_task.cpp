@@ -1,0 +1,178 @@
+// Tasks: detached POSIX threads named after their task.
+
+#include <errno.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <condition_variable>
+#include <chrono>
+#include <set>
+
+#include "os_log.h"
+#include "os_task_internal.h"
+#include "zur/os.h"
+#include "zur/zur.h"
+
+namespace {
+
+struct TaskStart {
+  ZurTaskEntry entry;
+  void* param;
+  char name[kZurTaskNameLen + 1];
+};
+
+// Never destroyed: detached tasks may still end while the process exits.
+struct LiveTasks {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::set<ZurTaskId> ids;
+};
+LiveTasks& Live() {
+  static auto* live = new LiveTasks();
+  return *live;
+}
+std::set<ZurTaskId>& LiveSet() { return Live().ids; }
+
+void SchedFor(uint8_t priority, int* policy, sched_param* param) {
+  std::memset(param, 0, sizeof *param);
+  if (priority < 20) {
+    *policy = SCHED_RR;
+    // 100 - p; priority 0 would give 100, above the system's range (1..99).
+    param->sched_priority = std::min(100 - priority, sched_get_priority_max(SCHED_RR));
+  } else {
+    *policy = SCHED_OTHER;
+    param->sched_priority = 0;
+  }
+}
+
+// Leaves the registry and the live set however the task ends: return,
+// ZurTaskExit or cancellation (both unwind the stack on this platform).
+struct TaskScope {
+  ZurTaskId self;
+  ~TaskScope() {
+    ZurTaskInfoDel(self);
+    std::lock_guard<std::mutex> lock(Live().mu);
+    LiveSet().erase(self);
+    Live().cv.notify_all();
+  }
+};
+
+void* TaskTrampoline(void* arg) {
+  auto* start = static_cast<TaskStart*>(arg);
+  const ZurTaskId self = static_cast<ZurTaskId>(pthread_self());
+  TaskScope scope{self};
+  char thread_name[16];
+  std::strncpy(thread_name, start->name, 15);
+  thread_name[15] = '\0';
+  pthread_setname_np(pthread_self(), thread_name);
+  ZurTaskInfoAdd(self, static_cast<uint32_t>(getpid()), start->name);
+  const ZurTaskEntry entry = start->entry;
+  void* const param = start->param;
+  std::free(start);
+  entry(param);
+  return nullptr;
+}
+
+}  // namespace
+
+ZurTaskId ZurTaskCreate(ZurTaskEntry entry, const char* name, uint8_t priority, uint32_t stack_size, void* param,
+                        uint32_t flags, ZurTaskId* out_id) {
+  if (!entry) return 0;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return 0;
+  int policy = SCHED_OTHER;
+  sched_param sp{};
+  SchedFor(priority, &policy, &sp);
+  pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+  pthread_attr_setschedpolicy(&attr, policy);
+  pthread_attr_setschedparam(&attr, &sp);
+  if (stack_size != 0) pthread_attr_setstacksize(&attr, stack_size);  // refused: default stack
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+
+  auto* start = static_cast<TaskStart*>(std::malloc(sizeof(TaskStart)));
+  if (!start) {
+    pthread_attr_destroy(&attr);
+    return 0;
+  }
+  start->entry = entry;
+  start->param = param;
+  std::memset(start->name, 0, sizeof start->name);
+  if (name) std::strncpy(start->name, name, kZurTaskNameLen);
+
+  // The live-set lock is held across creation so the new id is listed before
+  // the thread can end and erase it.
+  pthread_t thread;
+  std::unique_lock<std::mutex> live_lock(Live().mu);
+  const int rc = pthread_create(&thread, &attr, &TaskTrampoline, start);
+  if (rc == 0) LiveSet().insert(static_cast<ZurTaskId>(thread));
+  live_lock.unlock();
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::free(start);
+    ZUR_OS_LOG("HINT", "ZurTaskCreate", ZUR_LOG_ERROR, "create task %s fail, %d\n", name ? name : "", rc);
+    return 0;
+  }
+  const auto id = static_cast<ZurTaskId>(thread);
+  if (out_id) *out_id = id;
+  return id;
+}
+
+void ZurTaskExit() { pthread_exit(nullptr); }
+
+int ZurTaskTerminate(ZurTaskId task) {
+  if (!task) return 0;
+  return pthread_cancel(static_cast<pthread_t>(task)) == 0 ? 1 : 0;
+}
+
+ZurTaskId ZurTaskSelf() { return static_cast<ZurTaskId>(pthread_self()); }
+
+uint32_t ZurTaskSelfId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
+int ZurTaskSetPriority(ZurTaskId task, uint8_t priority, int32_t policy) {
+  if (!task) return 0;
+  sched_param sp{};
+  sp.sched_priority = policy == SCHED_OTHER ? 0 : std::min(100 - priority, sched_get_priority_max(policy));
+  pthread_setschedparam(static_cast<pthread_t>(task), policy, &sp);  // answer not checked
+  return 1;
+}
+
+int ZurTaskSetNice(int32_t pid, int32_t nice_value) {
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice_value) != 0) {
+    ZUR_OS_LOG("HINT", "ZurTaskSetNice", ZUR_LOG_ERROR, "setpriority failed, %d\n", errno);
+    return 0;
+  }
+  return 1;
+}
+
+int ZurTaskSetAffinity(ZurTaskId task, uint32_t cpu) {
+  if (cpu > 32) {
+    ZUR_OS_LOG("HINT", "ZurTaskSetAffinity", ZUR_LOG_ERROR, "set dwCpuId is too big! dwCpuId=%u\n", cpu);
+  } else {
+    ZUR_OS_LOG("HINT", "ZurTaskSetAffinity", ZUR_LOG_ERROR, "%s", "not supported in the cpu type\n");
+  }
+  return 0;
+}
+
+bool ZurTaskIsLive(ZurTaskId task) {
+  std::lock_guard<std::mutex> lock(Live().mu);
+  return LiveSet().count(task) != 0;
+}
+
+uint32_t ZurTaskLiveCount() {
+  std::lock_guard<std::mutex> lock(Live().mu);
+  return static_cast<uint32_t>(LiveSet().size());
+}
+
+bool ZurTaskWaitEnded(ZurTaskId task, uint32_t timeout_ms) {
+  std::unique_lock<std::mutex> lock(Live().mu);
+  return Live().cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                            [task] { return LiveSet().count(task) == 0; });
+}

@@ -1,0 +1,466 @@
+// The application task loop (ZurAppEntry) and the instance operations that
+// post, send synchronously and reply.
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "app_internal.h"
+#include "zur/app.h"
+#include "zur/log.h"
+#include "zur/os.h"
+#include "zur/pool.h"
+#include "zur/post.h"
+#include "zur/zur.h"
+
+namespace {
+
+std::atomic<uint64_t> g_max_handle_ticks{0};
+
+// Frees a message block and the reply data attached to it.
+void FreeMsg(CApp* app, CMessage* msg) {
+  if (msg->output) ZurFreeMem(msg->output);
+  msg->output = nullptr;
+  if (app->m_ptCurMsg == msg) app->m_ptCurMsg = nullptr;
+  ZurFreeMem(msg);
+}
+
+struct TraceSwitch {
+  bool scr = false;
+  bool file = false;
+  bool on() const { return scr || file; }
+};
+
+TraceSwitch MsgTrace(const CApp* app) {
+  TraceSwitch t;
+  t.scr = (app->m_wScrnTrcFlag & ZUR_TRC_MSG) != 0;
+  t.file = (app->m_wFileTrcFlag & ZUR_TRC_MSG) != 0;
+  return t;
+}
+
+void Trace(const CApp* app, const CMessage* msg, const char* caption) {
+  const TraceSwitch t = MsgTrace(app);
+  if (t.on())
+    ZurMsgTrace(t.scr, t.file, msg, caption, app->GetName() ? app->GetName() : "", app->m_wAppId);
+}
+
+void Deliver(CApp* app, CInstance* ins, CMessage* msg) {
+  app->InstInfoAdd(ins->GetInsID(), ins->CurState(), msg->event, app->m_wLastEventSent);
+  ins->InstanceEntry(msg);
+}
+
+void RaiseMax(std::atomic<uint64_t>& top, uint64_t v) {
+  uint64_t cur = top.load(std::memory_order_relaxed);
+  while (v > cur && !top.compare_exchange_weak(cur, v, std::memory_order_relaxed)) {
+  }
+}
+
+// Sends the reply of a synchronous message, whatever the routing did.
+void AnswerSync(CMessage* msg) {
+  if (msg->type == ZUR_MSGTYPE_SYNC ||
+      (msg->type == ZUR_MSGTYPE_GSYNC && msg->srcnode != 0)) {
+    TZurPostArgs a;
+    a.dstId = msg->srcid;
+    a.event = ZUR_SYNCACK_EVENT;
+    a.content = msg->output;
+    a.len = msg->outlen;
+    a.dstNode = msg->srcnode;
+    a.srcId = msg->dstid;
+    a.srcNode = msg->dstnode;
+    a.dropWhenFull = false;
+    a.type = msg->type == ZUR_MSGTYPE_SYNC ? ZUR_MSGTYPE_SYNCACK : ZUR_MSGTYPE_GSYNCACK;
+    a.timeoutMs = 2000;
+    a.synctag = msg->synctag;
+    ZurPostCore(a);
+  } else if (msg->type == ZUR_MSGTYPE_GSYNC) {
+    ZurPostLocalGlobalReply(msg->synctag, msg->output, msg->output ? msg->outlen : 0);
+  } else {
+    return;
+  }
+  if (msg->output) ZurFreeMem(msg->output);
+  msg->output = nullptr;
+  msg->outlen = 0;
+}
+
+void Route(CApp* app, CMessage* msg, uint32_t n) {
+  const uint16_t insId = ZurGetInsID(msg->dstid);
+  if (insId == CINSTANCE_DAEMON) {
+    CInstance* d = app->GetInstance(CINSTANCE_DAEMON);
+    if (d) {
+      app->InstInfoAdd(CINSTANCE_DAEMON, d->CurState(), msg->event, app->m_wLastEventSent);
+      d->DaemonInstanceEntry(msg, app);
+    }
+  } else if (insId >= 1 && insId <= n) {
+    if (CInstance* ins = app->GetInstance(insId)) Deliver(app, ins, msg);
+  } else if (insId == CINSTANCE_PENDING) {
+    const uint32_t c = app->m_wIdleCursor % n;
+    uint32_t cand = c + 1;
+    for (;;) {
+      CInstance* ins = app->GetInstance(static_cast<uint16_t>(cand));
+      if (ins && ins->CurState() == 0) {
+        app->m_wIdleCursor = static_cast<uint16_t>(cand);
+        Deliver(app, ins, msg);
+        break;
+      }
+      const uint32_t next = cand % n + 1;
+      if (next == c + 1) {
+        app->m_wIdleCursor = static_cast<uint16_t>(cand);
+        ZurPostMsg(msg->srcid, ZUR_OVERFLOW, msg->content, msg->length, msg->srcnode, 0, 0, true,
+                   ZUR_MSGTYPE_ASYNC, 2000);
+        break;
+      }
+      cand = next;
+    }
+  } else if (insId == CINSTANCE_CONNTEST) {
+    ZurPostMsg(ZurMakeIID(app->m_wAppId, 0), ZUR_APPCONN_ACK, nullptr, 0, 0,
+               ZurMakeIID(0, CINSTANCE_ALIAS), 0, true, ZUR_MSGTYPE_ASYNC, 2000);
+  } else if (insId == CINSTANCE_EACHACK || insId == CINSTANCE_EACH) {
+    for (uint32_t i = 1; i <= n; ++i) {
+      CInstance* ins = app->GetInstance(static_cast<uint16_t>(i));
+      if (ins && ins->CurState() != 0) Deliver(app, ins, msg);
+    }
+    if (insId == CINSTANCE_EACHACK)
+      ZurPostMsg(msg->srcid, ZUR_BROADCASTACK, msg->content, msg->length, msg->srcnode,
+                 msg->dstid, msg->dstnode, true, ZUR_MSGTYPE_ASYNC, 2000);
+  } else {
+    ZUR_LOG("MSG", "ZurAppEntry", ZUR_LOG_ERROR,
+            "inst id error (aid:%u, iid:%u, imax:%u) msg(snode:%u, dnode:%u, did:%u|%x, sid:%u|%x, "
+            "type:%u, event:%u, length:%u)\n",
+            app->m_wAppId, insId, n, msg->srcnode, msg->dstnode, msg->dstid, msg->dstid,
+            msg->srcid, msg->srcid, msg->type, msg->event, msg->length);
+  }
+}
+
+// Takes one message pointer: the backup mailbox first, then the main one.
+CMessage* TakeMessage(CApp* app) {
+  CMessage* msg = nullptr;
+  uint32_t got = 0;
+  if (app->GetBakMsgNum() > 0) {
+    if (!ZurMailboxRead(app->m_nBakQueRcvId, ZUR_WAIT_FOREVER, &msg, sizeof(msg), &got) ||
+        got != sizeof(msg)) {
+      printf("zur:ZurAppEntry app:%d bak queue out failed!\n", app->m_wAppId);
+      return nullptr;
+    }
+    app->BakMsgNumDec();
+  } else {
+    if (!ZurMailboxRead(app->m_nQueRcvId, ZUR_WAIT_FOREVER, &msg, sizeof(msg), &got) ||
+        got != sizeof(msg)) {
+      printf("zur:ZurAppEntry app:%d queue out failed!\n", app->m_wAppId);
+      return nullptr;
+    }
+    std::atomic_ref<uint32_t>(app->msgProcessed).fetch_add(1, std::memory_order_relaxed);
+  }
+  if (!msg) ZUR_LOG("MSG", "ZurAppEntry", ZUR_LOG_ERROR, "ZurRcvMsg fail, addr=%p.\n", (void*)msg);
+  return msg;
+}
+
+}  // namespace
+
+uint64_t ZurAppMaxHandleTicks() { return g_max_handle_ticks.load(); }
+
+void ZurAppEntry(CApp* app) {
+  const uint32_t n = app->GetInstanceNumber();
+  for (;;) {
+    CMessage* msg = TakeMessage(app);
+    if (!msg) continue;
+    app->m_ptCurMsg = msg;
+    if (msg->type == ZUR_MSGTYPE_RAW) {
+      if (app->m_pfRawCallBack)
+        app->m_pfRawCallBack(app->m_pRawContext, msg->dstnode, msg->content, msg->srcnode);
+      FreeMsg(app, msg);
+      continue;
+    }
+    if (msg->length == 0 && msg->content) {
+      ZUR_LOG("MSG", "ZurAppEntry", ZUR_LOG_ERROR, "length is zero but content isn't empty.\n");
+      FreeMsg(app, msg);
+      continue;
+    }
+    if (msg->event == ZUR_QUIT) {
+      FreeMsg(app, msg);
+      app->AppExit();
+      return;  // the task ends
+    }
+    if (ZurIsQuitting()) {
+      FreeMsg(app, msg);
+      continue;
+    }
+    if (ZurGetInsID(msg->dstid) == CINSTANCE_ALIAS) {
+      CInstance* ins = nullptr;
+      if (app->m_hSem && ZurSemTake(app->m_hSem)) {
+        ins = app->FindInstByAlias(msg->dstAlias, msg->dstAliasLen);
+        ZurSemGive(app->m_hSem);
+      }
+      if (!ins) {
+        Trace(app, msg, "alias message recved but instance not found, app: %.128s = %hu\n");
+        FreeMsg(app, msg);
+        continue;
+      }
+      msg->dstid = ZurMakeIID(app->m_wAppId, ins->GetInsID());
+    }
+    if (msg->type == ZUR_MSGTYPE_SYNCACK || msg->type == ZUR_MSGTYPE_GSYNCACK) {
+      Trace(app, msg, "Zur: unexpected syncack message recved in app: %.128s = %hu\n");
+      FreeMsg(app, msg);
+      continue;
+    }
+    Trace(app, msg, "message recved app: %.128s = %hu\n");
+    const uint64_t t0 = ZurTickGet();
+    Route(app, msg, n);
+    AnswerSync(msg);
+    RaiseMax(g_max_handle_ticks, ZurTickGet() - t0);
+    FreeMsg(app, msg);
+  }
+}
+
+void ZurAppEchoTest(uint16_t appId) {
+  if (appId < 1 || appId > ZUR_MAX_APP_NUM) return;
+  ZurPost(ZurMakeIID(appId, CINSTANCE_CONNTEST), 0, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS),
+          0, 2000);
+}
+
+// ---------------------------------------------------------------- instance side
+
+namespace {
+
+// Snapshot of the caller's application taken without keeping its semaphore.
+struct AppView {
+  CApp* app = nullptr;
+  TraceSwitch trace;
+  char name[129] = {};
+};
+
+bool ViewApp(uint16_t appId, AppView* v) {
+  CAppRef app(appId);
+  if (!app) return false;
+  v->app = app.get();
+  v->trace = MsgTrace(app.get());
+  if (app->GetName()) snprintf(v->name, sizeof(v->name), "%s", app->GetName());
+  return true;
+}
+
+}  // namespace
+
+int CInstance::post(uint32_t dstId, uint16_t event, const void* content, uint16_t len,
+                    uint32_t dstNode) {
+  if (m_wAppId < 1 || m_wAppId > ZUR_MAX_APP_NUM) {
+    ZUR_LOG("MSG", "post", ZUR_LOG_ERROR, "appId=%u error, max:%u\n", m_wAppId, ZUR_MAX_APP_NUM);
+    return 1;
+  }
+  AppView v;
+  if (!ViewApp(m_wAppId, &v)) {
+    ZUR_LOG("MSG", "post", ZUR_LOG_ERROR, "app %u not in app pool\n", m_wAppId);
+    return 1;
+  }
+  const uint32_t srcId = ZurMakeIID(m_wAppId, m_wInsId);
+  if (v.trace.on()) {
+    CMessage h{};
+    h.dstnode = dstNode;
+    h.dstid = dstId;
+    h.srcid = srcId;
+    h.event = event;
+    h.length = content && len ? len : 0;
+    h.content = h.length ? static_cast<uint8_t*>(const_cast<void*>(content)) : nullptr;
+    ZurMsgTrace(v.trace.scr, v.trace.file, &h, "dstid message post app: %.128s = %hu\n", v.name,
+                m_wAppId);
+  }
+  return ZurPostMsg(dstId, event, content, len, dstNode, srcId, 0, true, ZUR_MSGTYPE_ASYNC, 2000);
+}
+
+int CInstance::post(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
+                    const void* content, uint16_t len, uint32_t dstNode) {
+  if (m_wAppId < 1 || m_wAppId > ZUR_MAX_APP_NUM) {
+    ZUR_LOG("HINT", "post", ZUR_LOG_ERROR, "appId=%u error, max:%u\n", m_wAppId, ZUR_MAX_APP_NUM);
+    return 1;
+  }
+  AppView v;
+  if (!ViewApp(m_wAppId, &v)) {
+    ZUR_LOG("HINT", "post", ZUR_LOG_ERROR, "app %u not in app pool\n", m_wAppId);
+    return 1;
+  }
+  const uint32_t srcId = ZurMakeIID(m_wAppId, m_wInsId);
+  if (v.trace.on()) {
+    CMessage h{};
+    h.dstnode = dstNode;
+    h.dstid = ZurMakeIID(dstApp, CINSTANCE_ALIAS);
+    h.srcid = srcId;
+    h.event = event;
+    h.length = content && len ? len : 0;
+    h.content = h.length ? static_cast<uint8_t*>(const_cast<void*>(content)) : nullptr;
+    h.dstAlias = static_cast<uint8_t*>(const_cast<void*>(alias));
+    h.dstAliasLen = alias ? aliasLen : 0;
+    ZurMsgTrace(v.trace.scr, v.trace.file, &h, "alias message post app: %.128s = %hu\n", v.name,
+                m_wAppId);
+  }
+  return ZurPostMsgByAlias(alias, aliasLen, dstApp, dstNode, event, content, len, srcId, 0, true,
+                           ZUR_MSGTYPE_ASYNC, 2000);
+}
+
+namespace {
+
+// Waits in the application's main mailbox for the reply of the request tagged
+// `tag`; other messages are parked in the backup mailbox for the task loop.
+int AwaitReply(CInstance* self, CApp* app, uint16_t tag, void* replyBuf, uint16_t replyBufSize,
+               uint16_t* replyLen, bool aliasForm) {
+  for (;;) {
+    CMessage* msg = nullptr;
+    uint32_t got = 0;
+    if (!ZurMailboxRead(app->m_nQueRcvId, ZUR_WAIT_FOREVER, &msg, sizeof(msg), &got) ||
+        got != sizeof(msg)) {
+      continue;
+    }
+    std::atomic_ref<uint32_t>(app->msgProcessed).fetch_add(1, std::memory_order_relaxed);
+    if (!msg) {
+      if (aliasForm)
+        ZUR_LOG("MSG", "send", ZUR_LOG_ERROR, "ZurRcvMsg fail, addr=%p.\n", (void*)msg);
+      else
+        ZUR_LOG("MSG", "send", ZUR_LOG_ERROR, "send ZurRcvMsg fail, addr=%p\n", (void*)msg);
+      continue;
+    }
+    if (msg->event == ZUR_QUIT) {
+      FreeMsg(app, msg);
+      app->AppExit();
+      ZurTaskExit();
+    }
+    switch (msg->type) {
+      case ZUR_MSGTYPE_SYNCACK: {
+        if (msg->synctag != tag) {
+          // A late reply to an earlier request: not ours.
+          FreeMsg(app, msg);
+          continue;
+        }
+        self->KillTimer(ZUR_SYNC_TIMER_ID);
+        int result = ZUR_SEND_OK;
+        if (msg->length > 0 && msg->content) {
+          if (!replyBuf || replyBufSize < msg->length) {
+            result = ZUR_SEND_TOOLONG;
+          } else {
+            memcpy(replyBuf, msg->content, msg->length);
+            if (replyLen) *replyLen = msg->length;
+          }
+        } else if (replyBuf && replyBufSize) {
+          result = ZUR_SEND_EMPTY;
+        } else if (replyLen) {
+          *replyLen = 0;
+        }
+        FreeMsg(app, msg);
+        return result;
+      }
+      case ZUR_MSGTYPE_TIMERACK:
+        if (msg->event == ZUR_SYNC_TIMER_ID) {
+          uint64_t param = 0;
+          if (msg->content && msg->length >= sizeof(param)) memcpy(&param, msg->content, sizeof(param));
+          FreeMsg(app, msg);
+          if (static_cast<uint16_t>(param) == tag) return ZUR_SEND_TIMEOUT;
+          continue;  // the guard of an earlier send
+        }
+        [[fallthrough]];
+      case ZUR_MSGTYPE_ASYNC:
+      case ZUR_MSGTYPE_SYNC:
+      case ZUR_MSGTYPE_GSYNC:
+      case ZUR_MSGTYPE_RAW:  // a raw frame is kept for the loop as well, not lost
+        if (!ZurMailboxWrite(app->m_nBakQueSendId, &msg, sizeof(msg), 2000)) {
+          FreeMsg(app, msg);
+          ZUR_LOG("MSG", "send", ZUR_LOG_ERROR, "send message to mailbox failed\n");
+          self->KillTimer(ZUR_SYNC_TIMER_ID);
+          return ZUR_SEND_FAIL;
+        }
+        app->BakMsgNumInc();
+        continue;
+      default:
+        FreeMsg(app, msg);
+        self->KillTimer(ZUR_SYNC_TIMER_ID);
+        ZUR_LOG("MSG", "send", ZUR_LOG_ERROR, "unknown message type encountered\n");
+        return ZUR_SEND_FAIL;
+    }
+  }
+}
+
+}  // namespace
+
+int CInstance::send(uint32_t dstId, uint16_t event, const void* content, uint16_t len,
+                    uint32_t dstNode, void* replyBuf, uint16_t replyBufSize, uint16_t* replyLen,
+                    uint16_t timeoutMs) {
+  AppView v;
+  if (!ViewApp(m_wAppId, &v)) {
+    ZUR_LOG("MSG", "send", ZUR_LOG_ERROR, "pcApp is NULL.\n");
+    return ZUR_SEND_FAIL;
+  }
+  const uint32_t srcId = ZurMakeIID(m_wAppId, m_wInsId);
+  TZurPostArgs a;
+  a.dstId = dstId;
+  a.event = event;
+  a.content = content;
+  a.len = len;
+  a.dstNode = dstNode;
+  a.srcId = srcId;
+  a.type = ZUR_MSGTYPE_SYNC;
+  a.synctag = ZurNextSyncTag();
+  if (v.trace.on()) {
+    CMessage h{};
+    h.dstnode = dstNode;
+    h.dstid = dstId;
+    h.srcid = srcId;
+    h.type = ZUR_MSGTYPE_SYNC;
+    h.event = event;
+    h.length = content && len ? len : 0;
+    h.content = h.length ? static_cast<uint8_t*>(const_cast<void*>(content)) : nullptr;
+    ZurMsgTrace(v.trace.scr, v.trace.file, &h, "dstid message send app %.128s = %hu\n", v.name,
+                m_wAppId);
+  }
+  if (ZurPostCore(a) != 0) return ZUR_SEND_FAIL;
+  if (timeoutMs != 0) SetTimer(ZUR_SYNC_TIMER_ID, timeoutMs, a.synctag);
+  return AwaitReply(this, v.app, a.synctag, replyBuf, replyBufSize, replyLen, false);
+}
+
+int CInstance::send(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
+                    const void* content, uint16_t len, uint32_t dstNode, void* replyBuf,
+                    uint16_t replyBufSize, uint16_t* replyLen, uint16_t timeoutMs) {
+  AppView v;
+  if (!ViewApp(m_wAppId, &v)) {
+    ZUR_LOG("MSG", "send", ZUR_LOG_ERROR, "pcApp is NULL.\n");
+    return ZUR_SEND_FAIL;
+  }
+  if (!alias || aliasLen == 0) return ZUR_SEND_FAIL;
+  const uint32_t srcId = ZurMakeIID(m_wAppId, m_wInsId);
+  TZurPostArgs a;
+  a.dstId = ZurMakeIID(dstApp, CINSTANCE_ALIAS);
+  a.event = event;
+  a.content = content;
+  a.len = len;
+  a.dstNode = dstNode;
+  a.srcId = srcId;
+  a.type = ZUR_MSGTYPE_SYNC;
+  a.synctag = ZurNextSyncTag();
+  a.alias = alias;
+  a.aliasLen = aliasLen;
+  if (v.trace.on()) {
+    CMessage h{};
+    h.dstnode = dstNode;
+    h.dstid = a.dstId;
+    h.srcid = srcId;
+    h.type = ZUR_MSGTYPE_SYNC;
+    h.event = event;
+    h.length = content && len ? len : 0;
+    h.content = h.length ? static_cast<uint8_t*>(const_cast<void*>(content)) : nullptr;
+    h.dstAlias = static_cast<uint8_t*>(const_cast<void*>(alias));
+    h.dstAliasLen = aliasLen;
+    ZurMsgTrace(v.trace.scr, v.trace.file, &h, "alias message send app %.128s = %hu\n", v.name,
+                m_wAppId);
+  }
+  if (ZurPostCore(a) != 0) return ZUR_SEND_FAIL;
+  if (timeoutMs != 0) SetTimer(ZUR_SYNC_TIMER_ID, timeoutMs, a.synctag);
+  return AwaitReply(this, v.app, a.synctag, replyBuf, replyBufSize, replyLen, true);
+}
+
+int CInstance::reply(const void* data, uint16_t len) {
+  if (!data || len == 0) return 1;
+  CAppRef app(m_wAppId);
+  if (!app || !app->m_ptCurMsg) return 1;
+  auto* copy = static_cast<uint8_t*>(ZurAllocMem(len));
+  if (!copy) return 1;
+  memcpy(copy, data, len);
+  CMessage* cur = app->m_ptCurMsg;
+  if (cur->output) ZurFreeMem(cur->output);
+  cur->output = copy;
+  cur->outlen = len;
+  return 0;
+}
