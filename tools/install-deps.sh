@@ -16,6 +16,8 @@ PACKAGES=(
   libssl-dev openssl libtinyxml-dev liblog4cplus-dev
   # bus, data store and service manager
   libxmlrpcpp-dev
+  # configuration service
+  libsqlite3-dev sqlite3 libjsoncpp-dev
 )
 
 missing=()

@@ -239,6 +239,18 @@ void CApp::AppExit() {
     ZurFreeMem(m_ptCurMsg);
     m_ptCurMsg = nullptr;
   }
+  // The application has left the pool, and whoever found it there before
+  // took and gave the semaphore back before this task got it: no poster can
+  // count itself in as a mailbox writer any more. The semaphore is given
+  // back before waiting, since a poster whose write failed takes it to undo
+  // its counters.
+  ZurSemGive(m_hSem);
+  // Wait for the posters still writing; drain meanwhile, so that one that
+  // waits for room gets it.
+  while (m_dwMailboxWriters.load(std::memory_order_acquire) != 0) {
+    DrainMailbox(m_nQueRcvId);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   DrainMailbox(m_nBakQueRcvId);
   DrainMailbox(m_nQueRcvId);
   ZurCloseMailbox(m_nQueRcvId, m_nQueSendId);
@@ -247,6 +259,7 @@ void CApp::AppExit() {
   m_dwBakMsgNum = 0;
   ZurTaskListDel(m_taskId);
   ZurSemHandle sem = m_hSem;
+  ZurSemTake(sem);
   m_hSem = nullptr;
   ZurSemGive(sem);
   ZurSemDelete(sem);

@@ -65,32 +65,51 @@ void CountDrop(uint16_t appId) {
   if (appId >= 1 && appId <= ZUR_MAX_APP_NUM) g_drop_count[appId].fetch_add(1);
 }
 
-// Local delivery under the destination application's semaphore: 0 written,
-// 1 no such application, 2 full or write failed. On failure the block stays
-// with the caller.
+// Local delivery: 0 written, 1 no such application, 2 full or write failed.
+// On failure the block stays with the caller.
+//
+// The capacity check and the counters run under the destination
+// application's semaphore, but the mailbox write does not: the destination
+// task, woken by the write, usually posts at once and needs that semaphore
+// itself. The poster counts itself among the application's mailbox writers
+// before giving the semaphore back; AppExit waits for that count to drop to
+// 0 before it closes the mailbox, so the descriptor stays valid (and is not
+// reused) until the write is done.
 int DeliverLocal(uint16_t appId, CMessage* msg, bool dropWhenFull, uint32_t timeoutMs,
                  bool countWithNew) {
-  CAppRef app(appId);
-  if (!app) return 1;
-  app->MsgIncome();
-  const uint32_t waiting = app->GetMsgWaitingNum();
-  // countWithNew: the new message counts (the capacity check of the post
-  // core); otherwise only the messages already waiting (raw frames).
-  const uint32_t counted = countWithNew ? waiting : (waiting ? waiting - 1 : 0);
-  const bool full = counted >= app->maxWaiting;
-  if (dropWhenFull && full) {
-    ++app->msgdropped;
-    CountDrop(appId);
-    app->MsgIncomeUndo();
-    return 2;
+  CApp* dst = nullptr;
+  int fd = 0;
+  {
+    CAppRef app(appId);
+    if (!app) return 1;
+    app->MsgIncome();
+    const uint32_t waiting = app->GetMsgWaitingNum();
+    // countWithNew: the new message counts (the capacity check of the post
+    // core); otherwise only the messages already waiting (raw frames).
+    const uint32_t counted = countWithNew ? waiting : (waiting ? waiting - 1 : 0);
+    const bool full = counted >= app->maxWaiting;
+    if (dropWhenFull && full) {
+      ++app->msgdropped;
+      CountDrop(appId);
+      app->MsgIncomeUndo();
+      return 2;
+    }
+    dst = app.get();
+    fd = dst->m_nQueSendId;
+    dst->m_dwMailboxWriters.fetch_add(1, std::memory_order_relaxed);
   }
-  if (!ZurMailboxWrite(app->m_nQueSendId, &msg, sizeof(msg), timeoutMs)) {
-    ++app->msgdropped;
+  const bool written = ZurMailboxWrite(fd, &msg, sizeof(msg), timeoutMs) != 0;
+  if (!written) {
+    // Still counted as a writer: the semaphore and the object are alive.
+    ZurSemTake(dst->m_hSem);
+    ++dst->msgdropped;
     CountDrop(appId);
-    app->MsgIncomeUndo();
-    return 2;
+    dst->MsgIncomeUndo();
+    ZurSemGive(dst->m_hSem);
   }
-  return 0;
+  // The last touch of the application: AppExit may go on from here.
+  dst->m_dwMailboxWriters.fetch_sub(1, std::memory_order_release);
+  return written ? 0 : 2;
 }
 
 void FreeBlock(CMessage* msg) { ZurFreeMem(msg); }

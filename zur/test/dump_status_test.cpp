@@ -29,8 +29,11 @@ int Capture(const char* text) {
   return 1;
 }
 
+// Everything logged so far, once the log task has written it. A flush that
+// runs out of time or a dropped block is reported as such, not as missing text.
 std::string TakeOutput() {
-  ZurLogFlush(2000);
+  EXPECT_TRUE(ZurLogFlush(10000)) << "the log task did not write the queued output in time";
+  EXPECT_EQ(ZurLogGetStats().msgDropped, 0u) << "the log queue dropped output";
   std::lock_guard<std::mutex> lock(g_mu);
   std::string out;
   out.swap(g_out);

@@ -11,6 +11,7 @@
 #include "node_platform_fixture.h"
 #include "zur/clock.h"
 #include "zur/pool.h"
+#include "zur/timer.h"
 
 namespace {
 
@@ -421,14 +422,42 @@ TEST_F(NodePeer, ConnectPortRangeAndArguments) {
   EXPECT_EQ(ZurNetConnectTcpNode(10, 3, 1000, nullptr, 0, remote), 0u);
 }
 
-// Moves the manual clock one second at a time (one heartbeat scan each),
-// letting the probes and replies of each second cross the loopback.
-void RunScans(ZurManualClock& clock, int scans, const std::function<bool()>& stop) {
+// Returns once the node manager (application 122, one task) has handled
+// every message queued before this synchronous request, which it answers
+// without acting on it.
+bool NodeManSettled() {
+  uint16_t len = 0;
+  return ZurSend(ZurMakeIID(122, 1), 1000, nullptr, 0, 0, 0, 0, nullptr, 0, &len, 5000) == ZUR_SEND_OK;
+}
+
+// Runs exactly one heartbeat scan: moves the manual clock to the node
+// manager's next scan timer (one second, then tick by tick, since the timer
+// wheel counts whole 10 ms ticks), runs the wheel here rather than waiting for
+// the timer task, and returns once the node manager has finished that tick
+// (so its next scan timer is set).
+bool OneScan(ZurManualClock& clock) {
+  const uint32_t before = Locked(g_tNodeMan.lastRun);
+  clock.Advance(990);
+  for (int step = 0; step < 50; ++step) {
+    clock.Advance(10);
+    ZurTimerRunOnce(false);
+    if (!NodeManSettled()) return false;
+    if (Locked(g_tNodeMan.lastRun) != before) return true;
+  }
+  return false;
+}
+
+// Runs up to `scans` heartbeat scans, one second of platform time each, until
+// `stop` holds. When given, each scan waits for `settled` (e.g. this scan's
+// probe was answered across the loopback) before the next one.
+void RunScans(ZurManualClock& clock, int scans, const std::function<bool()>& stop,
+              const std::function<bool()>& settled = {}) {
+  ASSERT_TRUE(NodeManSettled());  // a tick begun on the real clock has ended
   for (int i = 0; i < scans && !stop(); ++i) {
-    uint32_t before = Locked(g_tNodeMan.lastRun);
-    clock.Advance(1000);
-    Eventually([before] { return Locked(g_tNodeMan.lastRun) != before; }, 500);
-    usleep(30000);
+    ASSERT_TRUE(OneScan(clock)) << "scan " << i;
+    if (settled) {
+      ASSERT_TRUE(Eventually(settled, 10000)) << "scan " << i;
+    }
   }
 }
 
@@ -446,7 +475,8 @@ TEST_F(NodePeer, PeerAnsweringProbesStaysUntilItStopsAnswering) {
   ASSERT_EQ(ZurSetHBParam(answerer, 0, 3), 1);
   {
     ZurManualClock clock;
-    RunScans(clock, 8, [] { return false; });
+    RunScans(clock, 8, [] { return false; },
+             [prober] { return Locked(Entry(prober).m_bMsgEchoAck) != 0; });
     EXPECT_EQ(ZurIsValidTcpNode(prober), 1);
     EXPECT_NE(Locked(Entry(prober).recv_hb_ack), 0u);
     EXPECT_NE(Locked(Entry(answerer).recv_hb), 0u);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -57,9 +58,15 @@ TEST(OsSem, NullArgumentsFail) {
 TEST(OsSem, ZeroTimeoutOnEmptySemaphoreReturnsAtOnce) {
   Sem s;
   ASSERT_EQ(ZurSemCCreate(&s.h, 0, 1), 1);
-  const auto start = std::chrono::steady_clock::now();
+  // "At once" means the thread never went to sleep: no voluntary context
+  // switch. Being preempted on a loaded machine is involuntary and does not
+  // count, so this holds however long the call takes in wall time.
+  rusage before{};
+  ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
   EXPECT_EQ(ZurSemTakeByTime(s.h, 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+  rusage after{};
+  ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+  EXPECT_EQ(after.ru_nvcsw, before.ru_nvcsw);
 }
 
 TEST(OsSem, TimedTakeFollowsTheManualClock) {

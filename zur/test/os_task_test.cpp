@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "../src/os_task_internal.h"
 #include "zur/clock.h"
 #include "zur/os.h"
 #include "zur/zur.h"
@@ -53,12 +54,11 @@ void ProbeEntry(void* param) {
   ZurSemGive(p->done);
 }
 
+// True once the task has ended and left the registry. The task enters the
+// registry itself, when it starts to run, so "not in the registry" alone
+// would also be true of a task that has not run yet: wait for its end first.
 bool WaitGone(ZurTaskId id) {
-  for (int i = 0; i < 200; ++i) {
-    if (ZurTaskGetPid(id) == 0xFFFFFFFFu) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
+  return ZurTaskWaitEnded(id, 10000) && ZurTaskGetPid(id) == 0xFFFFFFFFu;
 }
 
 struct PriorityCase {
@@ -117,8 +117,7 @@ TEST(OsTask, ExitEndsTheTaskAtOnce) {
   const ZurTaskId id = ZurTaskCreate(&ExitEntry, "exiter", 100, 0, &reached, 0, nullptr);
   ASSERT_NE(id, 0u);
   EXPECT_TRUE(WaitGone(id));
-  std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(reached, 1);  // the task has ended: the line after ZurTaskExit never ran
 }
 
 void DelayEntry(void* param) {

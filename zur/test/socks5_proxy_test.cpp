@@ -157,7 +157,21 @@ class Destination {
 
 class Microsocks {
  public:
+  // The port is picked free and then handed to microsocks, so another
+  // process may take it in between: microsocks then cannot listen and exits,
+  // and the start is tried again on another port.
   bool Start(const char* user = nullptr, const char* pwd = nullptr) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (StartOnce(user, pwd)) return true;
+      Stop();
+    }
+    return false;
+  }
+  ~Microsocks() { Stop(); }
+  uint16_t port() const { return port_; }
+
+ private:
+  bool StartOnce(const char* user, const char* pwd) {
     port_ = PickPort();
     if (port_ == 0) return false;
     std::string port = std::to_string(port_);
@@ -173,27 +187,31 @@ class Microsocks {
       _exit(127);
     }
     if (pid_ < 0) return false;
-    // Ready once it accepts a connection.
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Ready once it accepts a connection, and still running (a listener that
+    // answers while our child has exited is someone else's).
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;  // could not listen
+        return false;
+      }
       int s = socket(AF_INET, SOCK_STREAM, 0);
       TZurNetAddr a = Loopback(port_);
       bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(sockaddr_in)) == 0;
       close(s);
-      if (ok) return true;
+      if (ok && waitpid(pid_, nullptr, WNOHANG) == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
-  ~Microsocks() {
+  void Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  uint16_t port() const { return port_; }
 
- private:
   pid_t pid_ = -1;
   uint16_t port_ = 0;
 };

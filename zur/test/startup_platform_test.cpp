@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "../src/os_task_internal.h"
 #include "../src/startup_internal.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -202,7 +203,8 @@ TEST(StartupRegistry, PriorityByName) {
   ZurSemGive(release);
   if (policy != SCHED_RR) GTEST_SKIP() << "no permission for real-time scheduling here";
   EXPECT_EQ(sp.sched_priority, 81);
-  while (ZurTaskGetPid(task) != 0xFFFFFFFFu) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(ZurTaskWaitEnded(task, 10000));
+  EXPECT_EQ(ZurTaskGetPid(task), 0xFFFFFFFFu);
   ZurSemDelete(release);
 }
 
@@ -255,7 +257,7 @@ TEST(StartupTaskList, DrainCancelsOnlyWhatDoesNotEnd) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
   ZurTaskListNode next{};
   EXPECT_FALSE(ZurTaskListNext(list, stuck, &next));
-  for (int i = 0; i < 200 && ZurTaskGetPid(stuck) != 0xFFFFFFFFu; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(ZurTaskWaitEnded(stuck, 10000));
   EXPECT_EQ(ZurTaskGetPid(stuck), 0xFFFFFFFFu);  // cancelled: it left the registry
   ZurTaskListDestroy(list);
   ZurSemDelete(started);

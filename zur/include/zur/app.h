@@ -219,6 +219,11 @@ class CApp {
   // Guards the message history only, so that recording a delivery never
   // waits for a poster that holds the application's semaphore.
   ZurSemHandle m_hHistSem = nullptr;
+  // Posters writing into the main mailbox after giving the semaphore back.
+  // A poster counts itself in under the semaphore while the application is
+  // in the pool; AppExit closes the mailbox only once the count is back to
+  // 0, so a write never reaches a closed (or reused) descriptor.
+  std::atomic<uint32_t> m_dwMailboxWriters{0};
 };
 
 // Alias table operations shared by every zTemplate (one copy in the library).
