@@ -1,0 +1,163 @@
+// The handler base without a platform: the maps, virtual members, binding
+// replacement, and what a handler without an owner does.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtmsg/mtmsg.h"
+
+namespace {
+
+class CBaseHandler : public CAbstractMsgHandler {
+ public:
+  using CAbstractMsgHandler::CAbstractMsgHandler;
+  virtual uint32_t OnVirtual(CMtMsg*, uint32_t, uint32_t) { return 5; }
+  uint32_t OnSource(CMtMsg*, uint32_t srcId, uint32_t srcNode) { return srcId + srcNode; }
+  uint32_t OnZero(CMtMsg*, uint32_t, uint32_t) { return 0; }
+  uint32_t OnTwo(CMtMsg*, uint32_t, uint32_t) { return 2; }
+  int OnTimer(CMessage* m) { return m->event + 1; }
+};
+
+class CDerivedHandler : public CBaseHandler {
+ public:
+  using CBaseHandler::CBaseHandler;
+  uint32_t OnVirtual(CMtMsg*, uint32_t, uint32_t) override { return 7; }
+};
+
+CMtMsg Named(const char* name) {
+  CMtMsg m;
+  m.SetMsgId(name);
+  return m;
+}
+
+TEST(MsgHandler, RoutesByNameAndTimerId) {
+  CDerivedHandler h;
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_V_Cmd", &CBaseHandler::OnVirtual));
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_S_Cmd", &CBaseHandler::OnSource));
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_Z_Cmd", &CBaseHandler::OnZero));
+  EXPECT_EQ(1, h.RegTimerHandler(29412, &CBaseHandler::OnTimer));
+
+  struct Row {
+    const char* name;
+    uint32_t expected;
+  } rows[] = {
+      {"Ev_MT_V_Cmd", 7},      // a virtual member dispatches to the override
+      {"Ev_MT_S_Cmd", 0x6B0001 + 3},
+      {"Ev_MT_Z_Cmd", 0},      // handler says 0: same as unbound
+      {"Ev_MT_None_Cmd", 0},   // unbound
+      {"ev_mt_v_cmd", 0},      // names are case-sensitive
+  };
+  for (const Row& r : rows) {
+    CMtMsg m = Named(r.name);
+    EXPECT_EQ(r.expected, h.HandleMsg(&m, 0x6B0001, 3)) << r.name;
+  }
+  EXPECT_EQ(0u, h.HandleMsg(static_cast<CMtMsg*>(nullptr), 0, 0));
+
+  CMessage timer{};
+  timer.event = 29412;
+  EXPECT_EQ(29413, h.HandleMsg(&timer));
+  timer.event = 29411;
+  EXPECT_EQ(0, h.HandleMsg(&timer));
+}
+
+TEST(MsgHandler, RebindingReplacesAndUnbindingRemoves) {
+  CBaseHandler h;
+  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnVirtual);
+  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo);
+  CMtMsg m = Named("Ev_MT_A_Cmd");
+  EXPECT_EQ(2u, h.HandleMsg(&m, 0, 0));
+  EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
+  EXPECT_EQ(1, h.UnRegMsgHandler("Ev_MT_A_Cmd"));
+  EXPECT_EQ(1, h.UnRegMsgHandler("Ev_MT_A_Cmd"));  // absent: still 1
+  EXPECT_FALSE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
+  EXPECT_EQ(0u, h.HandleMsg(&m, 0, 0));
+
+  h.RegTimerHandler(1, &CBaseHandler::OnTimer);
+  EXPECT_TRUE(h.IsTimerRegistered(1));
+  EXPECT_EQ(1, h.UnRegTimerHandler(1));
+  EXPECT_FALSE(h.IsTimerRegistered(1));
+
+  h.RegMsgHandler("Ev_MT_B_Cmd", &CBaseHandler::OnTwo);
+  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo);
+  EXPECT_EQ((std::vector<std::string>{"Ev_MT_A_Cmd", "Ev_MT_B_Cmd"}), h.GetMsgNames());
+  h.RegTimerHandler(2, &CBaseHandler::OnTimer);
+  h.ExitRoutes();  // no owner: no timer to kill, maps emptied
+  EXPECT_TRUE(h.GetMsgNames().empty());
+  EXPECT_FALSE(h.IsTimerRegistered(2));
+}
+
+TEST(MsgHandler, WithoutOwnerTimersDoNothingAndPostsUseTheSetSource) {
+  CBaseHandler h;
+  EXPECT_EQ(nullptr, h.GetOwner());
+  h.SetTimer(1, 100);  // nothing happens
+  h.KillTimer(1);
+  EXPECT_EQ(0u, h.GetPostSrcId());
+  h.SetPostSrcId(0x660001);
+  EXPECT_EQ(0x660001u, h.GetPostSrcId());
+  // No platform here: the post fails and says so.
+  CMtMsg m = Named("Ev_MT_X_Ntf");
+  EXPECT_EQ(0, h.Post(m));
+}
+
+}  // namespace
+
+namespace {
+
+class CPlainIns : public CAbstractIns {
+ public:
+  uint32_t MessageProc(CMessage*) override {
+    ++handled;
+    return 1;
+  }
+  int handled = 0;
+};
+
+CMessage Event(uint16_t event, void* content = nullptr, uint16_t len = 0) {
+  CMessage m{};
+  m.event = event;
+  m.content = static_cast<uint8_t*>(content);
+  m.length = len;
+  return m;
+}
+
+TEST(InstanceStates, InitRunsOnceAndQuitOnlyWhenRunning) {
+  CPlainIns ins;
+  CMessage early = Event(600);
+  ins.InstanceEntry(&early);
+  EXPECT_EQ(0, ins.handled);  // before init: dropped
+
+  uint32_t param = 1;
+  CMessage init = Event(EV_MTINS_INIT, &param, sizeof(param));
+  ins.InstanceEntry(&init);
+  EXPECT_EQ(CAbstractIns::emInsRunning, ins.GetInsState());
+  ins.InstanceEntry(&early);
+  EXPECT_EQ(1, ins.handled);
+
+  CMessage quit = Event(EV_MTINS_QUIT);
+  ins.InstanceEntry(&quit);
+  EXPECT_EQ(CAbstractIns::emInsIdle, ins.GetInsState());
+  ins.InstanceEntry(&quit);  // idle: nothing
+  ins.InstanceEntry(&early);
+  EXPECT_EQ(1, ins.handled);  // after quit: dropped
+}
+
+#ifndef NDEBUG
+TEST(InstanceStatesDeathTest, EntryOnAnotherTaskThanInitIsCaughtInDebugBuilds) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        CPlainIns ins;
+        uint32_t param = 0;
+        CMessage init = Event(EV_MTINS_INIT, &param, sizeof(param));
+        std::thread([&] { ins.InstanceEntry(&init); }).join();  // bound to that thread
+        CMessage other = Event(600);
+        ins.InstanceEntry(&other);
+      },
+      "m_boundTask");
+}
+#endif
+
+}  // namespace
