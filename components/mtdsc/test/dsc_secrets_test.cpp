@@ -1,0 +1,139 @@
+// Values (passwords, keys) never reach a log line, a trace or a debug dump,
+// on the success and the failure paths of the store and its clients.
+
+#include <gtest/gtest.h>
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "log_internal.h"  // zur's log: the telnet sink, to read what the shell shows
+#include "structcfg.pb.h"
+#include "zur/log.h"
+#include "zur/shell.h"
+#include "zur/zur.h"
+
+namespace {
+
+class CaptureAppender : public log4cplus::Appender {
+ public:
+  ~CaptureAppender() override { destructorImpl(); }
+  void close() override {}
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return text_;
+  }
+
+ protected:
+  void append(const log4cplus::spi::InternalLoggingEvent& e) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    text_ += e.getLoggerName() + " " + e.getMessage() + "\n";
+  }
+
+ private:
+  std::mutex mu_;
+  std::string text_;
+};
+
+// What the platform sends to the telnet output (debug commands, traces).
+std::mutex g_telnetMu;
+std::string g_telnet;
+int TelnetSink(const char* text) {
+  std::lock_guard<std::mutex> lock(g_telnetMu);
+  g_telnet += text;
+  return 1;
+}
+
+constexpr const char kSecret[] = "Pa55w0rd-SECRET";
+
+std::string HexDump(const std::string& s) {
+  std::string out;
+  char b[8];
+  for (unsigned char c : s) {
+    snprintf(b, sizeof b, "0x%02X ", c);
+    out += b;
+  }
+  return out;
+}
+
+TEST(DscSecrets, ValuesNeverReachLogsTracesOrDumps) {
+  char tmpl[] = "/tmp/mtdsc_secret_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string logFile = dir + "/mtlog.txt";
+
+  uint16_t port = 0;
+  ASSERT_EQ(InitDSS(&port, dir.c_str()), 1);  // also brings the platform up
+  ASSERT_EQ(mtLogInit(logFile.c_str(), 0, ""), 0);
+  mtLogRegModule("MDL_DSSERVER", "mtdss", 0);
+  mtLogEnableAll(1);  // every INFO line of every module
+  auto* cap = new CaptureAppender();
+  log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(cap));
+  InitMtDsc(port);
+  mtdsclog(1);
+
+  zurlog::SetTelnetSink(&TelnetSink);
+  testing::internal::CaptureStdout();
+  mt::TTerminalInfo info;
+  info.set_model_name(kSecret);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_SecretKey", &info), 0);
+  mt::TTerminalInfo back;
+  EXPECT_EQ(mtDscGetData("emMt_Cfg_SecretKey", &back), 0);
+  // Failure paths: a value too large, a too-small buffer, one that does not parse.
+  std::string big(17000, 'x');
+  big.replace(0, sizeof kSecret - 1, kSecret);
+  EXPECT_EQ(mtDscSet("emMt_Cfg_SecretKey2", reinterpret_cast<const uint8_t*>(big.data()),
+                     static_cast<int>(big.size())),
+            1);
+  const std::string broken = std::string("\x0A\x40", 2) + kSecret;
+  ASSERT_EQ(mtDscSet("emMt_Cfg_SecretKey3", reinterpret_cast<const uint8_t*>(broken.data()),
+                     static_cast<int>(broken.size())),
+            0);
+  EXPECT_EQ(mtDscGetData("emMt_Cfg_SecretKey3", &back), 1);
+  uint8_t small[4];
+  uint32_t size = sizeof small;
+  EXPECT_EQ(mtDscGet("emMt_Cfg_SecretKey", small, &size), 2u);
+  // The debug dump of a value.
+  int result = -1;
+  ASSERT_EQ(ZurShellRunLine("dssshowvalue \"emMt_Cfg_SecretKey\"", &result), 0);
+  ASSERT_EQ(ZurShellRunLine("dssshownodeset", &result), 0);
+  ZurLogFlush(2000);
+  zurlog::SetTelnetSink(nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  {
+    std::lock_guard<std::mutex> lock(g_telnetMu);
+    out += g_telnet;
+  }
+
+  mtLogEnableAll(0);
+  mtdsclog(0);
+  mtDscQuit();
+  QuitDSS();
+  log4cplus::Logger::getRoot().removeAppender(log4cplus::SharedAppenderPtr(cap));
+
+  std::ifstream in(logFile);
+  std::stringstream file;
+  file << in.rdbuf();
+  const std::string logs = cap->Text();
+  // The logging was on: the keys show up, the values do not.
+  EXPECT_NE(logs.find("emMt_Cfg_SecretKey3"), std::string::npos) << logs;
+  EXPECT_NE(out.find("content not shown"), std::string::npos) << out;
+  for (const std::string& text : {logs, out, file.str()}) {
+    EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
+    EXPECT_EQ(text.find(HexDump("Pa55")), std::string::npos) << text;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// The data store's server over real loopback sockets: the access token and
+// its file, a Python XML-RPC client from outside the code, the listening
+// address, port fallback, restart and stop.
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeTempDir() {
+  char tmpl[] = "/tmp/mtdss_test_XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  return dir ? dir : "";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a shell command, returns its standard output.
+std::string RunCommand(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+// A Python 3 XML-RPC client that reads the token from the file itself.
+// mode: good (path /RPC2/<token>), none (/RPC2), wrong (another token of the
+// same length), bare (/<token>). op: get KEY, or set KEY HEX.
+constexpr const char kPyClient[] = R"PY(
+import sys, xmlrpc.client
+port, token_file, mode, op, key = sys.argv[1:6]
+token = open(token_file).read().strip()
+path = {"good": "/RPC2/" + token, "none": "/RPC2", "wrong": "/RPC2/" + "0" * len(token), "bare": "/" + token}[mode]
+proxy = xmlrpc.client.ServerProxy("http://127.0.0.1:%s%s" % (port, path))
+try:
+    if op == "list":
+        print("ok", " ".join(sorted(m for m in proxy.system.listMethods() if not m.startswith("system."))))
+    elif op == "badtype":
+        proxy.GetData(5, "not a size")
+        print("ok")
+    elif op == "get":
+        r = proxy.GetData(key, 16384)
+        print("ok", r[0], r[1].data.hex() if r[0] == 0 else (r[1] if len(r) > 1 else ""))
+    else:
+        r = proxy.SetData(key, xmlrpc.client.Binary(bytes.fromhex(sys.argv[6])))
+        print("ok", r[0])
+except xmlrpc.client.ProtocolError as e:
+    print("refused", e.errcode)
+except xmlrpc.client.Fault:
+    print("fault")
+except Exception as e:
+    print("error", type(e).__name__)
+)PY";
+
+class DssServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+    port_ = 0;  // an ephemeral port
+    ASSERT_EQ(InitDSS(&port_, dir_.c_str()), 1);
+    ASSERT_NE(port_, 0);
+    InitMtDsc(port_);
+    script_ = dir_ + "/client.py";
+    std::ofstream(script_) << kPyClient;
+  }
+  void TearDown() override {
+    mtDscQuit();
+    QuitDSS();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string TokenFile() const { return dir_ + "/" + kMtDssTokenFileName; }
+  std::string Python(const std::string& mode, const std::string& op, const std::string& key,
+                     const std::string& hex = "") {
+    return RunCommand("python3 " + script_ + " " + std::to_string(port_) + " " + TokenFile() + " " + mode + " " + op + " " +
+               key + " " + hex + " 2>&1");
+  }
+
+  std::string dir_;
+  std::string script_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(DssServerTest, TokenFileIsReadableByOwnerOnly) {
+  struct stat st {};
+  ASSERT_EQ(stat(TokenFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_uid, getuid());
+  const std::string token = DssAccessToken();
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_EQ(ReadFile(TokenFile()), token + "\n");
+  EXPECT_EQ(DssPort(), port_);
+}
+
+TEST_F(DssServerTest, PythonClientWithTokenReadsAndWritesKey) {
+  const uint8_t value[] = {0x08, 0x2A, 0x00, 0xFF};
+  ASSERT_EQ(mtDscSet("emMt_Rt_TerlInfo", value, sizeof value), 0);
+  EXPECT_EQ(Python("good", "get", "emMt_Rt_TerlInfo"), "ok 0 082a00ff\n");
+  EXPECT_EQ(Python("good", "get", "emMt_Rt_Missing"), "ok 1 \n");
+
+  EXPECT_EQ(Python("good", "set", "emMt_Rt_FromPython", "c0ffee"), "ok 0\n");
+  EXPECT_EQ(Python("good", "list", "-"), "ok DelData GetData SetData\n");
+  EXPECT_EQ(Python("good", "badtype", "-"), "fault\n");  // the library's type check
+  uint8_t buf[16];
+  uint32_t size = sizeof buf;
+  ASSERT_EQ(mtDscGet("emMt_Rt_FromPython", buf, &size), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + size), (std::vector<uint8_t>{0xC0, 0xFF, 0xEE}));
+}
+
+TEST_F(DssServerTest, PythonClientWithoutTheTokenIsRefused) {
+  const uint8_t value[] = {1, 2, 3};
+  ASSERT_EQ(mtDscSet("emMt_Cfg_Secret", value, sizeof value), 0);
+  struct Case {
+    const char* mode;
+  } cases[] = {{"none"}, {"wrong"}, {"bare"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_EQ(Python(c.mode, "get", "emMt_Cfg_Secret"), "refused 403\n");
+    EXPECT_EQ(Python(c.mode, "set", "emMt_Cfg_Secret", "00"), "refused 403\n");
+  }
+  // Nothing was changed by the refused writes, and the server still serves.
+  uint8_t buf[8];
+  uint32_t size = sizeof buf;
+  ASSERT_EQ(mtDscGet("emMt_Cfg_Secret", buf, &size), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + size), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(DssServerTest, RawRequestWithBadPathGetsNoMethodRun) {
+  // A hand-made request split over two writes, with a wrong path.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port_);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::string body =
+      "<?xml version=\"1.0\"?><methodCall><methodName>DelData</methodName><params><param><value>"
+      "<string>k</string></value></param></params></methodCall>";
+  const std::string head = "POST /RPC2 HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-length: " +
+                           std::to_string(body.size()) + "\r\n";
+  ASSERT_EQ(send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string rest = "\r\n" + body;
+  ASSERT_EQ(send(fd, rest.data(), rest.size(), 0), static_cast<ssize_t>(rest.size()));
+  std::string reply;
+  char buf[512];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
+  close(fd);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 403", 0), 0u) << reply;
+  EXPECT_EQ(reply.find("methodResponse"), std::string::npos);
+}
+
+// Local addresses of the host other than loopback.
+std::vector<in_addr> NonLoopbackAddresses() {
+  std::vector<in_addr> out;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return out;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    const in_addr addr = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+    if ((ntohl(addr.s_addr) >> 24) != 127) out.push_back(addr);
+  }
+  freeifaddrs(list);
+  return out;
+}
+
+TEST_F(DssServerTest, ListensOnLoopbackOnly) {
+  // The kernel's socket table: every listening socket on our port is bound
+  // to 127.0.0.1 (0100007F), and there is at least one.
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  std::getline(tcp, line);
+  int listeners = 0;
+  while (std::getline(tcp, line)) {
+    unsigned slot, addr, port, raddr, rport, state;
+    if (sscanf(line.c_str(), " %u: %8x:%4x %8x:%4x %2x", &slot, &addr, &port, &raddr, &rport, &state) != 6) continue;
+    if (port != port_ || state != 0x0A) continue;
+    ++listeners;
+    EXPECT_EQ(addr, 0x0100007Fu);
+  }
+  EXPECT_EQ(listeners, 1);
+  // No IPv6 listener on the port either.
+  std::ifstream tcp6("/proc/net/tcp6");
+  std::getline(tcp6, line);
+  char port_hex[8];
+  snprintf(port_hex, sizeof port_hex, ":%04X ", port_);
+  while (std::getline(tcp6, line)) {
+    if (line.find(port_hex) != std::string::npos && line.find(" 0A ") != std::string::npos) ADD_FAILURE() << line;
+  }
+  // Connecting through another local address is refused.
+  for (const in_addr& addr : NonLoopbackAddresses()) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr = addr;
+    EXPECT_NE(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << inet_ntoa(addr);
+    close(fd);
+  }
+}
+
+TEST_F(DssServerTest, ReInitKeepsValuesAndToken) {
+  const uint8_t value[] = {9, 8, 7};
+  ASSERT_EQ(mtDscSet("emMt_Rt_Keep", value, sizeof value), 0);
+  const std::string token = DssAccessToken();
+  uint16_t port = 0;
+  ASSERT_EQ(ReInitDSS(&port), 1);
+  ASSERT_NE(port, 0);
+  InitMtDsc(port);
+  port_ = port;
+  EXPECT_EQ(DssAccessToken(), token);
+  uint8_t buf[8];
+  uint32_t size = sizeof buf;
+  ASSERT_EQ(mtDscGet("emMt_Rt_Keep", buf, &size), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + size), (std::vector<uint8_t>{9, 8, 7}));
+  EXPECT_EQ(Python("good", "get", "emMt_Rt_Keep"), "ok 0 090807\n");
+}
+
+TEST_F(DssServerTest, QuitWaitsForTheServerTaskWhileClientsAreBusy) {
+  // An idle connection with half a request, and clients calling in a loop:
+  // the stop must end the task before the store goes, and calls then fail.
+  const int idle = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port_);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const char partial[] = "POST /RPC2/";
+  ASSERT_GT(send(idle, partial, sizeof partial - 1, 0), 0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::thread writer([&] {
+    const uint8_t v[64] = {1};
+    while (!stop) {
+      (void)mtDscSet("emMt_Rt_Busy", v, sizeof v);
+      ++calls;
+    }
+  });
+  std::thread reader([&] {
+    uint8_t buf[128];
+    while (!stop) {
+      uint32_t size = sizeof buf;
+      (void)mtDscGet("emMt_Rt_Busy", buf, &size);
+      ++calls;
+    }
+  });
+  while (calls < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  QuitDSS();
+  EXPECT_EQ(DssPort(), 0);
+  EXPECT_TRUE(DssAccessToken().empty());
+  EXPECT_FALSE(fs::exists(TokenFile()));
+  // The server's sockets are closed: the idle connection sees the end.
+  char c;
+  EXPECT_EQ(recv(idle, &c, 1, 0), 0);
+  close(idle);
+  uint8_t buf[8];
+  uint32_t size = sizeof buf;
+  EXPECT_EQ(mtDscGet("emMt_Rt_Busy", buf, &size), 1u);
+  stop = true;
+  writer.join();
+  reader.join();
+
+  // A new start works after the stop.
+  port_ = 0;
+  ASSERT_EQ(InitDSS(&port_, dir_.c_str()), 1);
+  InitMtDsc(port_);
+  size = sizeof buf;
+  EXPECT_EQ(mtDscGet("emMt_Rt_Busy", buf, &size), 1u);  // a fresh store
+  const uint8_t v[1] = {5};
+  EXPECT_EQ(mtDscSet("emMt_Rt_Busy", v, 1), 0);
+}
+
+TEST(DssServerStart, TakenPortMovesToARandomPortInRange) {
+  // Hold a port on 127.0.0.1 and ask the server to start there.
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const uint16_t taken = ntohs(a.sin_port);
+
+  uint16_t port = taken;
+  ASSERT_EQ(InitDSS(&port, nullptr), 1);
+  EXPECT_NE(port, taken);
+  EXPECT_GE(port, 10000);
+  EXPECT_LE(port, 59999);
+  EXPECT_EQ(DssPort(), port);
+  InitMtDsc(port);
+  const uint8_t v[2] = {1, 2};
+  EXPECT_EQ(mtDscSet("emMt_Rt_X", v, 2), 0);
+  mtDscQuit();
+  QuitDSS();
+  close(holder);
+}
+
+TEST(DssServerStart, QuitWithoutStartAndDoubleStart) {
+  QuitDSS();  // nothing to stop
+  uint16_t port = 0;
+  ASSERT_EQ(InitDSS(&port, nullptr), 1);
+  uint16_t again = 0;
+  EXPECT_EQ(InitDSS(&again, nullptr), 0);  // already running
+  EXPECT_EQ(DssPort(), port);
+  QuitDSS();
+  uint16_t p = 0;
+  EXPECT_EQ(ReInitDSS(&p), 0);  // not started
+}
+
+}  // namespace
