@@ -1,0 +1,162 @@
+// Bus throughput: small notifications from one component through `dispatch`
+// to one subscriber (and to two), on the real platform tasks.
+//
+// The sender keeps at most kWindow messages in flight (mailboxes refuse posts
+// when full), encodes each message itself as a component does, and posts it
+// to the bus; the subscriber is a component on the bases that decodes every
+// delivery and hands it to its route table. items_per_second is bus messages
+// delivered per second.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtdispatch/mtdispatch.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "zur/app.h"
+#include "zur/zur.h"
+
+namespace {
+
+constexpr uint16_t kSenderApp = 3201;  // posts as this instance; no task needed
+constexpr uint16_t kSinkApp = 3202;
+constexpr uint16_t kSink2App = 3203;
+constexpr uint32_t kWindow = 256;
+constexpr char kTick[] = "Ev_MT_BenchTick_Ntf";
+
+std::atomic<uint64_t> g_received{0};
+
+class CSinkHandler : public CAbstractMsgHandler {
+ public:
+  using CAbstractMsgHandler::CAbstractMsgHandler;
+  bool Init() {
+    RegMsgHandler(kTick, &CSinkHandler::OnTick);
+    return SubscribeMsgMap() == 1;
+  }
+  uint32_t OnTick(CMtMsg* msg, uint32_t, uint32_t) {
+    g_received.fetch_add(1, std::memory_order_release);
+    return 1;
+  }
+};
+
+class CSinkIns : public CAbstractIns {
+ public:
+  uint32_t InsInit(uint32_t) override { return handler_.Init() ? 1 : 0; }
+  uint32_t MessageProc(CMtMsg* m, uint32_t id, uint32_t node) override { return handler_.HandleMsg(m, id, node); }
+
+ private:
+  CSinkHandler handler_{this};
+};
+
+zTemplate<CSinkIns, 1> g_sinkApp;
+zTemplate<CSinkIns, 1> g_sink2App;
+
+void WaitFor(uint64_t n) {
+  while (g_received.load(std::memory_order_acquire) < n) std::this_thread::yield();
+}
+
+void BusSetUp(int subscribers) {
+  if (!ZurIsInitialized()) {
+    TZurInitParam param;
+    ZurInitParamDefault(&param);
+    ZurInitEx(&param);
+    // The log client as the stack starts it (its level filters decide
+    // cheaply that DEBUG lines are off), writing into a temporary folder.
+    char dir[] = "/tmp/mtbus-bench-XXXXXX";
+    if (mkdtemp(dir)) mtLogStartInBase(dir);
+  }
+  MtDispatchStart(nullptr);
+  MtStartApp(&g_sinkApp, "benchsink", kSinkApp, 80, 4096, 819200, 0);
+  if (subscribers > 1) MtStartApp(&g_sink2App, "benchsink2", kSink2App, 80, 4096, 819200, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // subscriptions in place
+}
+
+void BusTearDown(int subscribers) {
+  QuitApp(&g_sinkApp);
+  if (subscribers > 1) QuitApp(&g_sink2App);
+  MtDispatchStop();
+}
+
+void BM_BusNotifyToSubscribers(benchmark::State& state) {
+  const int subscribers = static_cast<int>(state.range(0));
+  BusSetUp(subscribers);
+  mt::TU32 body;
+  body.set_value(12345);
+  CMtMsg msg;
+  msg.SetMsgId(kTick);
+  msg.AddBody(body);
+  const uint32_t sender = ZurMakeIID(kSenderApp, 1);
+
+  g_received.store(0);
+  uint64_t sent = 0;
+  uint64_t refused = 0;
+  for (auto _ : state) {
+    while ((sent * subscribers) - g_received.load(std::memory_order_acquire) >= kWindow * subscribers)
+      std::this_thread::yield();
+    msg.SetSeqId(static_cast<uint32_t>(sent));
+    if (MtPostMsgToDispatch(msg, sender) == 1) {
+      ++sent;
+    } else {
+      ++refused;
+    }
+  }
+  WaitFor(sent * subscribers);
+  state.SetItemsProcessed(static_cast<int64_t>(sent * subscribers));
+  state.counters["refused"] = static_cast<double>(refused);
+  BusTearDown(subscribers);
+}
+BENCHMARK(BM_BusNotifyToSubscribers)->Arg(1)->Arg(2)->UseRealTime()->MinTime(2.0);
+
+// Baseline: the same messages posted straight to the subscriber's instance
+// (one platform hop instead of two): the platform's ceiling for one hop.
+void BM_PlatformPostBaseline(benchmark::State& state) {
+  BusSetUp(1);
+  mt::TU32 body;
+  body.set_value(12345);
+  CMtMsg msg;
+  msg.SetMsgId(kTick);
+  msg.AddBody(body);
+  const uint32_t sender = ZurMakeIID(kSenderApp, 1);
+  g_received.store(0);
+  uint64_t sent = 0;
+  for (auto _ : state) {
+    while (sent - g_received.load(std::memory_order_acquire) >= kWindow) std::this_thread::yield();
+    if (MtPostMsgToIns(msg, ZurMakeIID(kSinkApp, 1), 0, sender) == 1) ++sent;
+  }
+  WaitFor(sent);
+  state.SetItemsProcessed(static_cast<int64_t>(sent));
+  BusTearDown(1);
+}
+BENCHMARK(BM_PlatformPostBaseline)->UseRealTime()->MinTime(2.0);
+
+// The cost the bus adds per message on its own task: decode, re-encode with
+// the sender's key, post (measured without the platform).
+void BM_EnvelopeDecodeEncode(benchmark::State& state) {
+  mt::TU32 body;
+  body.set_value(12345);
+  CMtMsg msg;
+  msg.SetMsgId(kTick);
+  msg.AddBody(body);
+  char wire[512];
+  uint16_t len = sizeof(wire);
+  msg.Encode(wire, len);
+  char out[kMtMsgMaxLen];
+  for (auto _ : state) {
+    CMtMsg in;
+    in.Decode(wire, len);
+    in.SetSessionId("13762561*0");
+    uint16_t outLen = sizeof(out);
+    benchmark::DoNotOptimize(in.Encode(out, outLen));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EnvelopeDecodeEncode);
+
+}  // namespace

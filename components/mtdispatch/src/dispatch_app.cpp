@@ -1,0 +1,152 @@
+// The bus application "dispatch": its instance, start and stop, and the
+// shell commands.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+
+#include "dispatch_handler.h"
+#include "msg_bus.h"
+#include "mtdispatch/mtdispatch.h"
+#include "mtlog/mtlog.h"
+#include "zur/node.h"
+#include "zur/shell.h"
+#include "zur/zur.h"
+
+namespace {
+
+constexpr uint16_t kKernelPort = 60001;
+constexpr uint16_t kKernelHb = 10;
+constexpr uint8_t kKernelHbNum = 3;
+constexpr uint32_t kKernelConnectTimeoutMs = 3000;
+
+class CMtDispatchIns : public CAbstractIns {
+ public:
+  uint32_t InsInit(uint32_t initParam) override {
+    m_pcHandler = CMtDispatchMsgHandler::GetInstance();
+    if (!m_pcHandler) return 0;
+    m_pcHandler->StartKeepLive();
+    return 1;
+  }
+  void InsExit() override {
+    if (m_pcHandler) m_pcHandler->StopKeepLive();
+  }
+  uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override {
+    return m_pcHandler && m_pcHandler->HandleMsg(msg, srcId, srcNode) != 0;
+  }
+  uint32_t MessageProc(CMessage* msg) override { return m_pcHandler && m_pcHandler->HandleMsg(msg) != 0; }
+
+ private:
+  CMtDispatchMsgHandler* m_pcHandler = nullptr;
+};
+
+using CMtDispatchApp = zTemplate<CMtDispatchIns, 1, CAppNoData, (unsigned char)0>;
+
+// The application object, with the handler and the bus, is made on the first
+// start and lives until the process ends (a restart keeps the tables).
+CMtDispatchApp* DispatchApp() {
+  static CMtDispatchApp* app = [] {
+    auto* a = new CMtDispatchApp();
+    CMtDispatchMsgHandler::Init(a->GetInstance(1));
+    return a;
+  }();
+  return app;
+}
+
+std::atomic<bool> g_bStarted{false};
+
+// From the shell only a text argument is an address; a number is refused.
+int ShellShowSubString(intptr_t name) {
+  if (!ZurCmdArgIsText(name)) return 0;
+  return mtshowsubstring(reinterpret_cast<const char*>(name));
+}
+
+void RegCommands() {
+  ZurRegCommand("mtshowsubstring", ZUR_CMD_FN(ShellShowSubString), "");
+  ZurRegCommand("mtdispatchhelp", ZUR_CMD_FN(mtdispatchhelp), "");
+  ZurRegCommand("mtdispatchver", ZUR_CMD_FN(mtdispatchver), "");
+  ZurRegCommand("mtshowsubstab", ZUR_CMD_FN(mtshowsubstab), "");
+  ZurRegCommand("mtshowsubs", ZUR_CMD_FN(mtshowsubs), "");
+  ZurRegCommand("mtshowdisp", ZUR_CMD_FN(mtshowdisp), "");
+  ZurRegCommand("mtsetdisprcount", ZUR_CMD_FN(mtsetdisprcount), "");
+}
+
+}  // namespace
+
+int MtDispatchStart(const int* mode) {
+  if (g_bStarted.load()) return 1;
+  if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
+  mtLogRegModule(kMdlDispatch, nullptr, 0);
+  if (mode && *mode == 1) {
+    const uint32_t node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), kKernelPort, kKernelHb, kKernelHbNum,
+                                            kKernelConnectTimeoutMs, nullptr, 0);
+    if (node == 0) {
+      MT_LOG_ERROR(kMdlDispatch, "[MtDispatchStart]Connect to kernel failed!");
+      return 0;
+    }
+  }
+  RegCommands();
+  if (MtStartApp(DispatchApp(), "dispatch", kDispatchAppId, 80, 1024, 0x200000, 0) == 0) {
+    // Not reported as started: nothing would carry the bus messages.
+    MT_LOG_ERROR(kMdlDispatch, "[MtDispatchStart]create app dispatch failed!");
+    return 0;
+  }
+  MT_LOG_INFO(kMdlDispatch, "[MtDispatchStart]...");
+  g_bStarted.store(true);
+  return 1;
+}
+
+int MtDispatchStop() {
+  if (!g_bStarted.exchange(false)) return 1;
+  const int ret = QuitApp(DispatchApp());
+  MT_LOG_INFO(kMdlDispatch, "[MtDispatchStop]...");
+  return ret;
+}
+
+// ---------------------------------------------------------------- shell
+
+int mtdispatchhelp() {
+  mtPrintf("mtdisptachver():print mtdispatch version\n");
+  mtPrintf("mtshowsubstab():display subscribe table info\n");
+  mtPrintf("mtshowsubs():display subscribe table record info\n");
+  mtPrintf("mtshowdisp( dwType):display dispatch msg record,param 0 is dispatch msg success，1 is dispatch msg "
+           "failed\n");
+  mtPrintf("mtsetdisprcount( dwCount):set dispatch msg reord's max num\n");
+  return 0;
+}
+
+int mtdispatchver() {
+  mtPrintf("version: %s   compile time: %s:%s\n", kDispatchVersion, __DATE__, __TIME__);
+  return 0;
+}
+
+int mtshowsubstab() {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSessionTable();
+  return 0;
+}
+
+int mtshowsubs() {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSubsTable();
+  return 0;
+}
+
+int mtshowsubstring(const char* name) {
+  if (!name) return 0;
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSubsOfMsg(name);
+  return 0;
+}
+
+int mtshowdisp(uint32_t type) {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowDispatchRecord(type);
+  return 0;
+}
+
+int mtsetdisprcount(uint32_t count) {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) {
+    bus->SetDispatchRecordCount(count);
+  } else {
+    SetDispatchRecordDefaultLimit(count);
+  }
+  return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The bus's handler: takes the subscription commands and the keep-alive
+// timer itself and hands every other message to the bus.
+
+#include <cstdint>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+
+class CMtMsg;
+
+inline constexpr uint32_t kDispatchKeepAliveTimer = 29412;
+inline constexpr uint32_t kDispatchKeepAliveMs = 5000;
+inline constexpr uint32_t kSysCtrlInsId = 0x660001;  // the service manager, instance 1
+inline constexpr const char* kDispatchVersion = "mtdispatch-1.1.20140411";
+
+class CMtDispatchMsgHandler : public CAbstractMsgHandler {
+ public:
+  // The singleton, created on the first call with `owner` (the instance
+  // whose timers it uses) together with the bus.
+  static CMtDispatchMsgHandler* Init(CInstance* owner);
+  static CMtDispatchMsgHandler* GetInstance();
+  static void Destroy();
+
+  uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
+  int HandleMsg(CMessage* msg) override;
+  virtual void InitMsgHandlers();
+
+  void StartKeepLive();
+  void StopKeepLive();
+
+ private:
+  explicit CMtDispatchMsgHandler(CInstance* owner) : CAbstractMsgHandler(owner) {}
+
+  uint32_t OnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnUnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  int OnKeepLiveTime(CMessage* msg);
+};

@@ -1,0 +1,163 @@
+// Sessions behind a TCP node: delivery across the node and what a dropped
+// node takes with it. Both node ends live in this process (loopback,
+// ephemeral port); real time, as the node tasks need it.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "msg_bus.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtbustest/bus_harness.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
+#include "zur/node.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using mtbustest::BusHarness;
+using mtbustest::BusHarnessOptions;
+using mtbustest::FakePeer;
+
+std::atomic<uint32_t> g_accepted{0};
+
+int AcceptCb(uint32_t node, uint16_t* /*appId*/, uint32_t /*ip*/, uint16_t /*port*/) {
+  g_accepted.store(node);
+  return 1;
+}
+
+template <class Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds limit = 3000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return pred();
+}
+
+uint16_t LocalPort(int sock) {
+  sockaddr_in a{};
+  socklen_t len = sizeof(a);
+  if (getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+  return ntohs(a.sin_port);
+}
+
+// A connection to ourselves: `out` is the connecting end (where a "remote"
+// peer posts from), `in` the accepted end (what the bus sees as its node).
+struct NodePair {
+  uint32_t out = 0;
+  uint32_t in = 0;
+};
+
+NodePair Connect(int listenSock) {
+  g_accepted.store(0);
+  NodePair p;
+  p.out = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), LocalPort(listenSock), 10, 3, 2000, nullptr, 0);
+  Eventually([] { return g_accepted.load() != 0; });
+  p.in = g_accepted.load();
+  return p;
+}
+
+void SubscribeOver(uint32_t node, const FakePeer& peer, std::initializer_list<const char*> names) {
+  mt::TSubsMsgID ids;
+  for (const char* n : names) ids.add_msgid(n);
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_Subscribe_Cmd");
+  msg.AddBody(ids);
+  ASSERT_EQ(MtPostMsgToDispatch(msg, peer.InsId(), 0, node), 1);
+}
+
+class DispatchNode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    listen_ = ZurCreateTcpNode(0, 0, true, &AcceptCb);  // loopback, ephemeral port
+    ASSERT_GE(listen_, 0);
+  }
+  void TearDown() override {
+    if (listen_ >= 0) ZurCloseTcpNode(listen_);
+  }
+  bool HasSession(uint32_t ins, uint32_t node) {
+    return CMsgBus::GetInstance()->GetSubsUnit()->HasSession({ins, node});
+  }
+
+  BusHarness bus{BusHarnessOptions{.manualClock = false, .startDispatch = true}};
+  FakePeer near_ = bus.Fake("near");
+  FakePeer far_ = bus.Fake("far");
+  FakePeer far2_ = bus.Fake("far2");
+  int listen_ = -1;
+};
+
+TEST_F(DispatchNode, RemoteSubscriberIsServedAcrossItsNodeUntilTheNodeDrops) {
+  const NodePair link = Connect(listen_);
+  ASSERT_NE(link.out, 0u);
+  ASSERT_NE(link.in, 0u);
+
+  SubscribeOver(link.out, far_, {"Ev_MT_Remote_Ntf"});
+  SubscribeOver(link.out, far2_, {"Ev_MT_Remote_Ntf"});  // a second session on the same node
+  ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), link.in) && HasSession(far2_.InsId(), link.in); }));
+
+  near_.Send("Ev_MT_Remote_Ntf");
+  far_.Expect("Ev_MT_Remote_Ntf").WithSession(near_.Key());
+  far2_.Expect("Ev_MT_Remote_Ntf").WithSession(near_.Key());
+
+  // A remote reply names the local requester; the bus sees the remote key.
+  CMtMsg rsp;
+  rsp.SetMsgId("Ev_MT_Remote_Rsp");
+  rsp.SetSessionId(near_.Key());
+  ASSERT_EQ(MtPostMsgToDispatch(rsp, far_.InsId(), 0, link.out), 1);
+  near_.Expect("Ev_MT_Remote_Rsp").WithSession(std::to_string(far_.InsId()) + "*" + std::to_string(link.in));
+
+  // The node drops: every session on it goes, with its subscriptions.
+  ASSERT_EQ(ZurDisconnectTcpNode(link.out), 1);
+  ASSERT_TRUE(Eventually([&] { return !HasSession(far_.InsId(), link.in) && !HasSession(far2_.InsId(), link.in); }));
+  std::vector<TAppInsNodeSession> dst;
+  CMsgBus::GetInstance()->GetSubsUnit()->GetDstList("Ev_MT_Remote_Ntf", dst);
+  EXPECT_TRUE(dst.empty());
+
+  CMsgBus::GetInstance()->GetRecord(1).SetMaxCount(0);
+  CMsgBus::GetInstance()->GetRecord(1).SetMaxCount(100);
+  near_.Send("Ev_MT_Remote_Ntf");
+  bus.RunUntilIdle();
+  const auto failed = CMsgBus::GetInstance()->GetRecord(1).Snapshot();
+  ASSERT_EQ(failed.size(), 1u);  // no post towards the dropped node was tried
+  EXPECT_EQ(failed[0].dst.dwInsId, 0u);
+  far_.ExpectNothingElse();
+  far2_.ExpectNothingElse();
+
+  // The same instance over a new node gets its slot back but none of the
+  // old subscriptions.
+  const NodePair again = Connect(listen_);
+  ASSERT_NE(again.out, 0u);
+  SubscribeOver(again.out, far_, {});
+  ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), again.in); }));
+  near_.Send("Ev_MT_Remote_Ntf");
+  bus.RunUntilIdle();
+  std::this_thread::sleep_for(50ms);
+  far_.ExpectNothingElse();
+  ZurDisconnectTcpNode(again.out);
+}
+
+TEST_F(DispatchNode, LocalSessionsStayWhenANodeDrops) {
+  near_.Subscribe({"Ev_MT_Local_Ntf"});
+  bus.RunUntilIdle();
+  const NodePair link = Connect(listen_);
+  ASSERT_NE(link.out, 0u);
+  SubscribeOver(link.out, far_, {"Ev_MT_Local_Ntf"});
+  ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), link.in); }));
+  ASSERT_EQ(ZurDisconnectTcpNode(link.out), 1);
+  ASSERT_TRUE(Eventually([&] { return !HasSession(far_.InsId(), link.in); }));
+
+  far2_.Send("Ev_MT_Local_Ntf");
+  near_.Expect("Ev_MT_Local_Ntf").WithSession(far2_.Key());
+  EXPECT_TRUE(HasSession(near_.InsId(), 0));
+}
+
+}  // namespace

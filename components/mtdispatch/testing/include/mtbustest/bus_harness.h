@@ -1,0 +1,172 @@
+#pragma once
+// The bus harness: a component test against the real bus and real
+// components on platform tasks, with fake peers and the platform's virtual
+// clock.
+//
+//   BusHarness bus;                                   // platform, manual clock, `dispatch`
+//   bus.Start("cfgsrv", &ConfigServiceStart, &ConfigServiceStop);
+//   auto svc = bus.Fake("mtservice");                 // app 131, instance 1
+//   svc.Subscribe({"Ev_MT_SetAecCfg_Ntf"});
+//   svc.Send("Ev_MT_SetAecCfg_Cmd", aec_on);
+//   bus.RunUntilIdle();
+//   svc.Expect("Ev_MT_SetAecCfg_Ntf").With(aec_on);
+//   svc.ExpectNothingElse();
+//   bus.AdvanceBy(15s);   // due timers fire in order: the keep-alive
+//
+// Time moves only through AdvanceBy; there is no "run until nothing is
+// pending" (keep-alive timers repeat for ever).
+//
+// How RunUntilIdle knows the bus is idle: components run on their own
+// platform tasks, so it waits in real time (bounded) until every application
+// of the platform has an empty mailbox (main and backup) and is not inside a
+// handler, twice in a row with no new message accepted in between. Work on
+// threads that are not platform applications (a library's worker, a start
+// function that is still running) is not seen; wait for its effect instead.
+// A handler that waits on platform time (ZurDelay) under the manual clock
+// never ends and makes RunUntilIdle fail after its limit.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mtmsg/mtmsg.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace mtbustest {
+
+// One bus message as a fake peer received it.
+struct Received {
+  CMtMsg msg;
+  uint32_t srcId = 0;    // the poster: the bus instance for routed messages
+  uint32_t srcNode = 0;
+};
+
+// What Expect and Prepone found; each check records a test failure when it
+// does not hold (and does nothing when nothing was found).
+class Expectation {
+ public:
+  Expectation() = default;
+  explicit Expectation(std::shared_ptr<Received> got, std::string what);
+
+  // Body i equals the record (type and every field); the first With checks
+  // body 0, the next body 1, and so on.
+  Expectation& With(const google::protobuf::Message& body);
+  Expectation& WithBody(uint32_t index, const google::protobuf::Message& body);
+  Expectation& WithBodyCount(uint32_t count);
+  // The header's session id (on a routed message: the sender's key).
+  Expectation& WithSession(std::string_view sessionId);
+  Expectation& WithPath(const std::vector<std::string>& reqPath);
+
+  bool Found() const { return got_ != nullptr; }
+  // The received message (only when Found()).
+  const CMtMsg& Msg() const { return got_->msg; }
+  const Received& Got() const { return *got_; }
+
+ private:
+  std::shared_ptr<Received> got_;
+  std::string what_;
+  uint32_t nextBody_ = 0;
+};
+
+struct FakeState;
+
+// A fake component: a platform application with one instance that records
+// every bus message it receives and posts bus messages as that instance.
+// Copies share the same peer.
+class FakePeer {
+ public:
+  FakePeer() = default;
+  explicit FakePeer(std::shared_ptr<FakeState> state) : state_(std::move(state)) {}
+
+  uint16_t AppId() const;
+  uint32_t InsId() const;          // application << 16 | 1
+  std::string Key() const;         // "<instance id>*0", as the bus names it
+  const std::string& Name() const;
+
+  // Ev_MT_Subscribe_Cmd / Ev_MT_UnSubscribe_Cmd with these names.
+  void Subscribe(std::initializer_list<std::string_view> names);
+  void Unsubscribe(std::initializer_list<std::string_view> names);
+  // Posts to the bus as this peer: a message without bodies, with one body,
+  // or a message built by the caller (session id, path and all).
+  void Send(std::string_view name);
+  void Send(std::string_view name, const google::protobuf::Message& body);
+  void Send(const CMtMsg& msg);
+  // Posts raw platform content to any instance as this peer.
+  int PostRaw(uint32_t dstId, uint16_t event, const void* content, uint16_t len);
+
+  // As in CAF: Expect takes the oldest message and fails unless it is
+  // `name`; Allow takes it only when it is `name`; Prepone takes the oldest
+  // message named `name` wherever it stands. When nothing has arrived yet,
+  // each waits up to one second of real time for a message.
+  Expectation Expect(std::string_view name);
+  bool Allow(std::string_view name);
+  Expectation Prepone(std::string_view name);
+  // Fails when any received message has not been taken.
+  void ExpectNothingElse();
+  // Drops every received message.
+  void Clear();
+  size_t Pending() const;
+  std::vector<std::string> PendingNames() const;
+  // Every non-bus platform event received (timers excluded), oldest first.
+  std::vector<uint16_t> RawEvents() const;
+
+ private:
+  std::shared_ptr<FakeState> state_;
+};
+
+struct BusHarnessOptions {
+  bool manualClock = true;    // switch the platform to the virtual clock
+  bool startDispatch = true;  // start `dispatch` with empty tables
+};
+
+class BusHarness {
+ public:
+  using StartFn = int (*)(void* startParam);
+  using StopFn = int (*)();
+
+  BusHarness();
+  explicit BusHarness(const BusHarnessOptions& options);
+  // Back to real time; stops the started components in reverse order, the
+  // fakes and the bus; stops the platform when the harness started it.
+  ~BusHarness();
+  BusHarness(const BusHarness&) = delete;
+  BusHarness& operator=(const BusHarness&) = delete;
+
+  // Calls the component's start function on the test thread (with a pointer
+  // to a zero 64-bit run mode), then runs until idle. The stop function runs
+  // at teardown. A zero result fails the test.
+  void Start(std::string_view name, StartFn start, StopFn stop = nullptr);
+  void Start(std::string_view name, std::function<int()> start, std::function<int()> stop = {});
+
+  // Starts `dispatch` with empty tables (no sessions, subscriptions or
+  // records of an earlier test) and stops it at teardown; the constructor
+  // does this unless told otherwise (to start the service manager first).
+  void StartDispatch();
+
+  // A fake peer named after a component; known names take that component's
+  // application id (mtservice 131, cfgsrv 126, MtSysCtrl 102, ...), others a
+  // free id from 3001 up; or give the id.
+  FakePeer Fake(std::string_view name, uint16_t appId = 0);
+
+  // Waits (at most `limit` of real time) until every platform application is
+  // idle; false, with a test failure, when it is not reached.
+  bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // Moves the virtual clock in steps of 100 ms; after each step the due
+  // timers fire and the bus runs until idle, so timers fire in order.
+  void AdvanceBy(std::chrono::milliseconds d);
+  uint64_t NowMs() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mtbustest

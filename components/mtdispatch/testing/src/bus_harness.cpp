@@ -1,0 +1,454 @@
+// The bus harness (see bus_harness.h).
+
+#include "mtbustest/bus_harness.h"
+
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "msg_bus.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtdispatch/mtdispatch.h"
+#include "structcommon.pb.h"
+#include "zur/app.h"
+#include "zur/clock.h"
+#include "zur/post.h"
+#include "zur/timer.h"
+#include "zur/zur.h"
+
+namespace mtbustest {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint64_t kStepMs = 100;               // timer resolution of the platform
+constexpr auto kIdleSettle = 300us;             // gap between the two idle snapshots
+constexpr auto kExpectWait = 1000ms;            // Expect on an empty inbox
+constexpr auto kQuitWait = 3000ms;              // a fake's task to end
+constexpr uint16_t kFirstFreeFakeApp = 3001;
+
+struct KnownApp {
+  const char* name;
+  uint16_t appId;
+};
+constexpr KnownApp kKnownApps[] = {
+    {"MtSysCtrl", 102}, {"mtsysctrl", 102}, {"dispatch", 107}, {"cfgsrv", 126},
+    {"mtservice", 131}, {"pingtest", 136},  {"mtsec", 137},    {"mtsecure", 137},
+};
+
+std::string Describe(const google::protobuf::Message& m) {
+  google::protobuf::TextFormat::Printer printer;
+  printer.SetSingleLineMode(true);
+  std::string text;
+  printer.PrintToString(m, &text);
+  return m.GetTypeName() + " {" + text + "}";
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "(nothing)" : out;
+}
+
+// Idle state of every platform application, summed.
+struct IdleSnapshot {
+  bool idle = true;
+  uint64_t accepted = 0;  // messages ever accepted by the mailboxes
+  std::string busy;       // first busy application (diagnostics)
+};
+
+IdleSnapshot TakeIdleSnapshot() {
+  IdleSnapshot s;
+  for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
+    CAppRef app(static_cast<uint16_t>(id));
+    if (!app) continue;
+    s.accepted += app->GetMsgIncomeNum();
+    const bool inHandler =
+        std::atomic_ref<CMessage*>(app->m_ptCurMsg).load(std::memory_order_acquire) != nullptr;
+    if (app->GetMsgWaitingNum() != 0 || app->GetBakMsgNum() != 0 || inHandler) {
+      if (s.idle) s.busy = std::string(app->GetName() ? app->GetName() : "?") + " (" + std::to_string(id) + ")";
+      s.idle = false;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- fake peers
+
+struct FakeState {
+  std::string name;
+  uint16_t appId = 0;
+  mutable std::mutex mu;
+  std::condition_variable cv;
+  std::deque<std::shared_ptr<Received>> inbox;
+  std::vector<uint16_t> rawEvents;
+
+  void Push(std::shared_ptr<Received> r) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      inbox.push_back(std::move(r));
+    }
+    cv.notify_all();
+  }
+  void WaitForAny() {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait_for(lock, kExpectWait, [&] { return !inbox.empty(); });
+  }
+};
+
+// The instance of a fake peer (one per fake application).
+class CFakeIns : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    FakeState* st = state.load(std::memory_order_acquire);
+    if (!st || !msg) return;
+    if (msg->event == EV_MTMSG) {
+      auto r = std::make_shared<Received>();
+      r->msg.Decode(msg->content, msg->length);
+      r->srcId = msg->srcid;
+      r->srcNode = msg->srcnode;
+      st->Push(std::move(r));
+    } else if (msg->type != ZUR_MSGTYPE_TIMERACK) {
+      std::lock_guard<std::mutex> lock(st->mu);
+      st->rawEvents.push_back(msg->event);
+    }
+  }
+  std::atomic<FakeState*> state{nullptr};
+};
+
+using CFakeApp = zTemplate<CFakeIns, 1>;
+
+uint16_t FakePeer::AppId() const { return state_->appId; }
+uint32_t FakePeer::InsId() const { return ZurMakeIID(state_->appId, 1); }
+std::string FakePeer::Key() const { return std::to_string(InsId()) + "*0"; }
+const std::string& FakePeer::Name() const { return state_->name; }
+
+namespace {
+void SendSubs(const FakePeer& peer, const char* cmd, std::initializer_list<std::string_view> names) {
+  mt::TSubsMsgID ids;
+  for (std::string_view n : names) ids.add_msgid(std::string(n));
+  CMtMsg msg;
+  msg.SetMsgId(cmd);
+  msg.AddBody(ids);
+  EXPECT_EQ(MtPostMsgToDispatch(msg, peer.InsId()), 1) << peer.Name() << ": " << cmd << " not posted";
+}
+}  // namespace
+
+void FakePeer::Subscribe(std::initializer_list<std::string_view> names) {
+  SendSubs(*this, "Ev_MT_Subscribe_Cmd", names);
+}
+
+void FakePeer::Unsubscribe(std::initializer_list<std::string_view> names) {
+  SendSubs(*this, "Ev_MT_UnSubscribe_Cmd", names);
+}
+
+void FakePeer::Send(std::string_view name) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  Send(msg);
+}
+
+void FakePeer::Send(std::string_view name, const google::protobuf::Message& body) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  msg.AddBody(body);
+  Send(msg);
+}
+
+void FakePeer::Send(const CMtMsg& msg) {
+  EXPECT_EQ(MtPostMsgToDispatch(msg, InsId()), 1) << state_->name << ": " << msg.GetMsgId() << " not posted";
+}
+
+int FakePeer::PostRaw(uint32_t dstId, uint16_t event, const void* content, uint16_t len) {
+  return ZurPost(dstId, event, content, len, 0, InsId(), 0, MT_POST_TIMEOUT_MS);
+}
+
+Expectation FakePeer::Expect(std::string_view name) {
+  state_->WaitForAny();
+  std::shared_ptr<Received> got;
+  std::string oldest;
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    if (!state_->inbox.empty()) {
+      oldest = state_->inbox.front()->msg.GetMsgId();
+      if (oldest == name) {
+        got = state_->inbox.front();
+        state_->inbox.pop_front();
+      }
+    }
+  }
+  if (!got) {
+    ADD_FAILURE() << state_->name << ": expected " << name << " next, got "
+                  << (oldest.empty() ? std::string("nothing") : oldest) << "; pending: " << JoinNames(PendingNames());
+    return Expectation();
+  }
+  return Expectation(std::move(got), state_->name + " <- " + std::string(name));
+}
+
+bool FakePeer::Allow(std::string_view name) {
+  state_->WaitForAny();
+  std::lock_guard<std::mutex> lock(state_->mu);
+  if (state_->inbox.empty() || state_->inbox.front()->msg.GetMsgId() != name) return false;
+  state_->inbox.pop_front();
+  return true;
+}
+
+Expectation FakePeer::Prepone(std::string_view name) {
+  state_->WaitForAny();
+  std::shared_ptr<Received> got;
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    auto it = std::find_if(state_->inbox.begin(), state_->inbox.end(),
+                           [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
+    if (it != state_->inbox.end()) {
+      got = *it;
+      state_->inbox.erase(it);
+    }
+  }
+  if (!got) {
+    ADD_FAILURE() << state_->name << ": expected " << name << " somewhere; pending: " << JoinNames(PendingNames());
+    return Expectation();
+  }
+  return Expectation(std::move(got), state_->name + " <- " + std::string(name));
+}
+
+void FakePeer::ExpectNothingElse() {
+  const std::vector<std::string> names = PendingNames();
+  if (!names.empty()) ADD_FAILURE() << state_->name << ": unexpected messages: " << JoinNames(names);
+}
+
+void FakePeer::Clear() {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  state_->inbox.clear();
+  state_->rawEvents.clear();
+}
+
+size_t FakePeer::Pending() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->inbox.size();
+}
+
+std::vector<std::string> FakePeer::PendingNames() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  std::vector<std::string> out;
+  for (const auto& r : state_->inbox) out.push_back(r->msg.GetMsgId());
+  return out;
+}
+
+std::vector<uint16_t> FakePeer::RawEvents() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->rawEvents;
+}
+
+// ---------------------------------------------------------------- expectations
+
+Expectation::Expectation(std::shared_ptr<Received> got, std::string what)
+    : got_(std::move(got)), what_(std::move(what)) {}
+
+Expectation& Expectation::With(const google::protobuf::Message& body) { return WithBody(nextBody_, body); }
+
+Expectation& Expectation::WithBody(uint32_t index, const google::protobuf::Message& body) {
+  nextBody_ = index + 1;
+  if (!got_) return *this;
+  const google::protobuf::Message* have = got_->msg.GetBody(index);
+  if (!have) {
+    ADD_FAILURE() << what_ << ": no body " << index << ", expected " << Describe(body);
+  } else if (!google::protobuf::util::MessageDifferencer::Equals(*have, body)) {
+    ADD_FAILURE() << what_ << ": body " << index << " is " << Describe(*have) << ", expected " << Describe(body);
+  }
+  return *this;
+}
+
+Expectation& Expectation::WithBodyCount(uint32_t count) {
+  if (got_) {
+    EXPECT_EQ(got_->msg.GetBodyCount(), count) << what_;
+  }
+  return *this;
+}
+
+Expectation& Expectation::WithSession(std::string_view sessionId) {
+  if (got_) {
+    EXPECT_EQ(got_->msg.GetSessionId(), sessionId) << what_;
+  }
+  return *this;
+}
+
+Expectation& Expectation::WithPath(const std::vector<std::string>& reqPath) {
+  if (got_) {
+    EXPECT_EQ(got_->msg.GetReqPath(), reqPath) << what_;
+  }
+  return *this;
+}
+
+// ---------------------------------------------------------------- harness
+
+struct BusHarness::Impl {
+  BusHarnessOptions options;
+  bool ownPlatform = false;
+  bool manual = false;
+  bool dispatchStarted = false;
+  struct Started {
+    std::string name;
+    std::function<int()> stop;
+  };
+  std::vector<Started> started;
+  struct Fake {
+    std::shared_ptr<FakeState> state;
+    CFakeApp* app = nullptr;
+  };
+  std::vector<Fake> fakes;
+  uint16_t nextFreeApp = kFirstFreeFakeApp;
+
+  void QuitFake(Fake& f) {
+    f.app->daemIns.state.store(nullptr);
+    f.app->insarray[0].state.store(nullptr);
+    ZurPost(ZurMakeIID(f.state->appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS), 0,
+            MT_POST_TIMEOUT_MS);
+    const auto deadline = std::chrono::steady_clock::now() + kQuitWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool gone = false;
+      {
+        CAppRef app(f.state->appId);
+        gone = !app;
+      }
+      if (gone && !f.app->IsExiting()) {
+        delete f.app;  // its task has ended
+        f.app = nullptr;
+        return;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    f.app = nullptr;  // still running: leaked rather than freed under its task
+  }
+};
+
+BusHarness::BusHarness() : BusHarness(BusHarnessOptions{}) {}
+
+BusHarness::BusHarness(const BusHarnessOptions& options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+  if (!ZurIsInitialized()) {
+    TZurInitParam param;
+    ZurInitParamDefault(&param);
+    const uint32_t ret = ZurInitEx(&param);
+    if (ret != 0) ADD_FAILURE() << "platform start failed: " << ret;
+    impl_->ownPlatform = ret == 0;
+  }
+  if (options.manualClock) {
+    ZurClockSetManual(true);
+    impl_->manual = true;
+  }
+  if (options.startDispatch) StartDispatch();
+}
+
+void BusHarness::StartDispatch() {
+  // A fresh bus for every test: no sessions, subscriptions or records left
+  // from an earlier one in this process.
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->Reset();
+  if (MtDispatchStart(nullptr) != 1) ADD_FAILURE() << "dispatch did not start";
+  impl_->dispatchStarted = true;
+  RunUntilIdle();
+}
+
+BusHarness::~BusHarness() {
+  // Stop functions wait in platform time (QuitApp): back to real time first.
+  if (impl_->manual) ZurClockSetManual(false);
+  for (auto it = impl_->started.rbegin(); it != impl_->started.rend(); ++it)
+    if (it->stop) it->stop();
+  for (Impl::Fake& f : impl_->fakes) impl_->QuitFake(f);
+  if (impl_->dispatchStarted) MtDispatchStop();
+  if (impl_->ownPlatform) ZurQuit();
+}
+
+void BusHarness::Start(std::string_view name, StartFn start, StopFn stop) {
+  Start(
+      name,
+      [start] {
+        uint64_t runMode = 0;
+        return start(&runMode);
+      },
+      stop ? std::function<int()>(stop) : std::function<int()>());
+}
+
+void BusHarness::Start(std::string_view name, std::function<int()> start, std::function<int()> stop) {
+  const int ret = start();
+  EXPECT_NE(ret, 0) << "start of " << name << " failed";
+  impl_->started.push_back({std::string(name), std::move(stop)});
+  RunUntilIdle();
+}
+
+FakePeer BusHarness::Fake(std::string_view name, uint16_t appId) {
+  if (appId == 0) {
+    for (const KnownApp& k : kKnownApps)
+      if (name == k.name) appId = k.appId;
+  }
+  if (appId == 0) {
+    for (; impl_->nextFreeApp < ZUR_MAX_APP_NUM; ++impl_->nextFreeApp) {
+      CAppRef app(impl_->nextFreeApp);
+      if (!app) break;
+    }
+    appId = impl_->nextFreeApp++;
+  }
+  auto state = std::make_shared<FakeState>();
+  state->name = std::string(name);
+  state->appId = appId;
+  auto* app = new CFakeApp();
+  app->daemIns.state.store(state.get());
+  app->insarray[0].state.store(state.get());
+  const std::string appName = std::string(name).substr(0, 60);
+  if (app->CreateApp(appName.c_str(), appId, 80, 4096, ZUR_APP_MIN_STACK) != 0) {
+    ADD_FAILURE() << "fake " << name << " (app " << appId << ") could not be created";
+    delete app;
+    return FakePeer(state);
+  }
+  impl_->fakes.push_back({state, app});
+  return FakePeer(state);
+}
+
+bool BusHarness::RunUntilIdle(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string busy;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const IdleSnapshot a = TakeIdleSnapshot();
+    if (a.idle) {
+      std::this_thread::sleep_for(kIdleSettle);
+      const IdleSnapshot b = TakeIdleSnapshot();
+      if (b.idle && b.accepted == a.accepted) return true;
+      busy = b.busy;
+    } else {
+      busy = a.busy;
+      std::this_thread::sleep_for(50us);
+    }
+  }
+  ADD_FAILURE() << "the bus did not become idle within " << limit.count() << " ms; busy: " << busy;
+  return false;
+}
+
+void BusHarness::AdvanceBy(std::chrono::milliseconds d) {
+  if (!impl_->manual) {
+    ADD_FAILURE() << "AdvanceBy needs the manual clock";
+    return;
+  }
+  uint64_t left = static_cast<uint64_t>(d.count());
+  while (left > 0) {
+    const uint64_t step = std::min(left, kStepMs);
+    ZurClockAdvance(step);
+    ZurTimerRunOnce();
+    if (!RunUntilIdle()) return;
+    left -= step;
+  }
+}
+
+uint64_t BusHarness::NowMs() const { return ZurClockNowMs(); }
+
+}  // namespace mtbustest

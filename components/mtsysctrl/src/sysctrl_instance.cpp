@@ -1,0 +1,168 @@
+#include "sysctrl_instance.h"
+
+#include <atomic>
+
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
+#include "mtsysctrl/mtsysctrl.h"
+#include "structcommon.pb.h"
+#include "sysctrl_handler.h"
+#include "sysctrl_names.h"
+#include "zur/dump.h"
+#include "zur/log.h"
+#include "zur/post.h"
+#include "zur/shell.h"
+
+namespace {
+
+constexpr const char kVersion[] = "mtsysctrl-1.1.20140327";
+
+CMtSysCtrlApp g_cMtSysCtrlApp;
+// Cleared by an exit whose service ends failed; read by MtSysCtrlAppStop.
+std::atomic<bool> g_bExitOk{true};
+std::atomic<uint16_t> g_wDssPort{0};
+std::atomic<uint16_t> g_wRpcServerPort{0};
+
+int mtsysctrlver() {
+  ZurPrintf(1, 0, "version: %s   compile time: %s:%s\n", kVersion, __DATE__, __TIME__);
+  return 0;
+}
+
+int mtsysctrlhelp() {
+  ZurPrintf(1, 0, "mtsysctrl help：\n");
+  ZurPrintf(1, 0, "----------------------------------------------\n");
+  ZurPrintf(1, 0, "mtsysctrlver：\t\tshow version\n");
+  ZurPrintf(1, 0, "\n");
+  ZurPrintf(1, 0, "mtsysctrlshowservice：\t\tshow runing service info\n");
+  ZurPrintf(1, 0, "\n");
+  ZurPrintf(1, 0, "mtsysctrlshowdefservice：\tshow def service info\n");
+  ZurPrintf(1, 0, "----------------------------------------------\n");
+  ZurPrintf(1, 0, "dssPort:%d, rpcServerPort:%d\n", static_cast<int>(g_wDssPort.load()),
+            static_cast<int>(g_wRpcServerPort.load()));
+  ZurPrintf(1, 0, "mtsysctrllastmsg() show last msg\n");
+  return 0;
+}
+
+int mtsysctrlshowservice() {
+  ZurPrintf(1, 0, "Show The Running Service Info: \n");
+  ZurInstDump(kMtSysCtrlAppId, 1, 0);
+  return 0;
+}
+
+int mtsysctrlshowdefservice() {
+  ZurInstDump(kMtSysCtrlAppId, 1, 1);
+  return 0;
+}
+
+int mtsysctrllastmsg() {
+  if (CAbstractIns* ins = static_cast<CAbstractIns*>(g_cMtSysCtrlApp.GetInstance(1))) ins->ShowLastMsgs();
+  return 0;
+}
+
+}  // namespace
+
+void MtSysCtrlKeepDssPort(uint16_t port) { g_wDssPort = port; }
+
+void MtSysCtrlSetPorts(uint16_t dssPort, uint16_t rpcServerPort) {
+  g_wDssPort = dssPort;
+  g_wRpcServerPort = rpcServerPort;
+}
+
+// ---------------------------------------------------------------- instance
+
+CMtSysCtrl::~CMtSysCtrl() { delete m_pHandler; }
+
+uint32_t CMtSysCtrl::InsInit(uint32_t) {
+  delete m_pHandler;
+  m_pHandler = new CMtSysCtrlMsgHandler(this);
+  CMtSysCtrlMsgHandler::SetInstance(m_pHandler);
+  static bool s_bAbsCmdsDone = false;  // this task only; once per process
+  if (!s_bAbsCmdsDone) {
+    s_bAbsCmdsDone = true;
+    MtAbsInsRegCmd();
+  }
+  m_pHandler->InitServiceTable();
+  return 1;
+}
+
+void CMtSysCtrl::InsExit() {
+  if (m_pHandler == nullptr) return;
+  if (!m_pHandler->ExitAllServices()) g_bExitOk = false;
+  // Released on its owner's task, so a later start builds a fresh table.
+  CMtSysCtrlMsgHandler::SetInstance(nullptr);
+  delete m_pHandler;
+  m_pHandler = nullptr;
+}
+
+uint32_t CMtSysCtrl::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  MT_LOG_DEBUG(kMtSysCtrlLogModule, "[CMtSysCtrl::MessageProc]: Func In(Protobuf). ");
+  if (m_pHandler == nullptr) return 0;
+  return m_pHandler->HandleMsg(msg, srcId, srcNode) != 0 ? 1 : 0;
+}
+
+uint32_t CMtSysCtrl::MessageProc(CMessage* msg) {
+  MT_LOG_DEBUG(kMtSysCtrlLogModule, "[CMtSysCtrl::MessageProc]: Func In(ZUR). ");
+  if (m_pHandler == nullptr) return 0;
+  return m_pHandler->HandleMsg(msg) != 0 ? 1 : 0;
+}
+
+void CMtSysCtrl::InstanceDump(uint32_t param) {
+  if (m_pHandler == nullptr) return;
+  if (param == 0) m_pHandler->ShowServiceInfo();
+  if (param == 1) m_pHandler->ShowDefServiceInfo();
+}
+
+// ---------------------------------------------------------------- start and stop
+
+int MtSysCtrlAppStart() {
+  mtLogRegModule(kMtSysCtrlLogModule, kMtSysCtrlAppName, 0);
+  g_bExitOk = true;
+  if (MtStartApp(&g_cMtSysCtrlApp, kMtSysCtrlAppName, kMtSysCtrlAppId, 80, 80, 204800, 0) == 0) {
+    MT_LOG_ERROR(kMtSysCtrlLogModule, "[MtSysCtrlAppStart] create app MtSysCtrl failed!");
+    return 0;
+  }
+  // Once per process: the shell keeps every registration of a name.
+  static std::atomic<bool> s_bCmdsDone{false};
+  if (!s_bCmdsDone.exchange(true)) {
+    ZurRegCommand("mtsysctrlver", ZUR_CMD_FN(mtsysctrlver), "");
+    ZurRegCommand("mtsysctrlhelp", ZUR_CMD_FN(mtsysctrlhelp), "");
+    ZurRegCommand("mtsysctrlshowservice", ZUR_CMD_FN(mtsysctrlshowservice), "");
+    ZurRegCommand("mtsysctrlshowdefservice", ZUR_CMD_FN(mtsysctrlshowdefservice), "");
+    ZurRegCommand("mtsysctrllastmsg", ZUR_CMD_FN(mtsysctrllastmsg), "");
+  }
+  return 1;
+}
+
+int MtSysCtrlSubscribeMsg() {
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_Subscribe_Cmd");
+  mt::TSubsMsgID ids;
+  for (const std::string& name : MtSysCtrlSubscribedNames()) ids.add_msgid(name);
+  msg.AddBody(ids);
+  char buf[4096];
+  uint16_t len = sizeof(buf);
+  if (!msg.Encode(buf, len)) {
+    MT_LOG_ERROR(kMtSysCtrlLogModule, "[CMtSysCtrlMsgHandler::SubscribeMsg] encode the subscribe msg failed");
+    return 0;
+  }
+  if (ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, 0, kMtSysCtrlInsId, 0, MT_POST_TIMEOUT_MS) != 0) {
+    MT_LOG_ERROR(kMtSysCtrlLogModule, "[CMtSysCtrlMsgHandler::SubscribeMsg] post msg failed");
+    return 0;
+  }
+  MT_LOG_INFO(kMtSysCtrlLogModule, "[CMtSysCtrlMsgHandler::SubscribeMsg] post the subscribe msg success");
+  return 1;
+}
+
+int MtSysCtrlAppStop() {
+  const int quit = QuitApp(&g_cMtSysCtrlApp);
+  const bool exitOk = g_bExitOk.exchange(true);
+  if (quit == 0) {
+    MT_LOG_ERROR(kMtSysCtrlLogModule, "[MtSysCtrlAppStop] MtSysCtrl did not quit in time!");
+    return 0;
+  }
+  if (!exitOk) {
+    MT_LOG_ERROR(kMtSysCtrlLogModule, "[MtSysCtrlAppStop] a service did not end!");
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers of the service manager's tests.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mtmsg/mtmsg.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+// A bus message with the given bodies.
+CMtMsg MakeMsg(const std::string& name, const std::vector<const google::protobuf::Message*>& bodies = {});
+
+// A fresh directory under the temp folder, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Brings the platform (telnet off) and an in-process data store on an
+// ephemeral port up once per test program; both stop after the last test.
+void StartDataStoreOnce();
+
+// Polls in real time (at most timeout_ms) until pred() holds.
+bool WaitUntil(const std::function<bool()>& pred, int timeout_ms = 3000);
+
+// Directory of the running test program (where the test module is built).
+std::string TestBinaryDir();
