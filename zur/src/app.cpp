@@ -112,6 +112,18 @@ bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId) {
   return app != nullptr;
 }
 
+void ZurAppNoteEventSent(uint16_t appId, uint16_t event) {
+  if (!ValidAppId(appId)) return;
+  PoolState& p = Pool();
+  // The pool's semaphore is enough to keep the application in place (AppExit
+  // takes it out of the pool first); the field is atomic, so the
+  // application's own semaphore is not needed.
+  ZurSemTake(p.sem);
+  if (CApp* app = p.apps[appId])
+    std::atomic_ref<uint16_t>(app->m_wLastEventSent).store(event, std::memory_order_relaxed);
+  ZurSemGive(p.sem);
+}
+
 void ZurAppPoolQuitAll() {
   for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
     ZurTaskId task = 0;
@@ -235,9 +247,9 @@ void CApp::AppExit() {
   for (uint32_t i = 1; i <= n; ++i) {
     if (CInstance* ins = GetInstance(static_cast<uint16_t>(i))) TeardownInstance(ins);
   }
-  if (m_ptCurMsg) {
-    ZurFreeMem(m_ptCurMsg);
-    m_ptCurMsg = nullptr;
+  if (CMessage* cur = m_ptCurMsg) {
+    std::atomic_ref<CMessage*>(m_ptCurMsg).store(nullptr, std::memory_order_release);
+    ZurFreeMem(cur);
   }
   // The application has left the pool, and whoever found it there before
   // took and gave the semaphore back before this task got it: no poster can

@@ -11,6 +11,10 @@ struct CMessage;
 // True when the application is in the pool (its task id through taskId).
 bool ZurAppPoolContains(uint16_t appId, ZurTaskId* taskId);
 
+// Records the last event an application posted (its message history shows
+// it); nothing when the application is not in the pool.
+void ZurAppNoteEventSent(uint16_t appId, uint16_t event);
+
 // Returns the entries of an instance's timer list to their pool (teardown);
 // the timers themselves stay queued.
 void ZurInstTimerListRelease(CInstance* ins);

@@ -1,4 +1,5 @@
-// Semaphores: a mutex, a condition variable on CLOCK_MONOTONIC and a count.
+// Semaphores: a count (taken without a lock while positive), a mutex and a
+// condition variable on CLOCK_MONOTONIC for the waits.
 
 #include <pthread.h>
 #include <time.h>
@@ -15,10 +16,14 @@
 struct ZurSem {
   pthread_cond_t cond;
   pthread_mutex_t mutex;
-  int32_t count;
+  // Taken without the mutex (a compare-and-swap while positive), given
+  // under it. A give therefore always sees a waiter that announced itself,
+  // and a take that succeeds cannot delete the semaphore before the giver is
+  // out of it (ZurSemDelete passes through the mutex first).
+  std::atomic<int32_t> count;
   uint32_t max_count;
   uint32_t marker;
-  int32_t waiters;  // tasks waiting on the condition variable (under the mutex)
+  std::atomic<int32_t> waiters;  // tasks waiting on the condition variable (changed under the mutex)
 };
 
 namespace {
@@ -44,19 +49,26 @@ void NoteExtraWakeups(uint64_t extra) {
 
 int Create(ZurSemHandle* out, int32_t initial, uint32_t max_count) {
   if (!out) return 0;
-  auto* sem = static_cast<ZurSem*>(std::malloc(sizeof(ZurSem)));
-  if (!sem) return 0;
+  void* mem = std::malloc(sizeof(ZurSem));
+  if (!mem) return 0;
+  auto* sem = new (mem) ZurSem;
   pthread_condattr_t attr;
   pthread_condattr_init(&attr);
   // Waits must not follow changes of the wall clock.
   pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
   pthread_cond_init(&sem->cond, &attr);
   pthread_condattr_destroy(&attr);
-  pthread_mutex_init(&sem->mutex, nullptr);
-  sem->count = initial;
+  // The mutex is held for a few instructions at a time: spinning briefly on
+  // it costs less than sleeping in the kernel and being woken.
+  pthread_mutexattr_t mattr;
+  pthread_mutexattr_init(&mattr);
+  pthread_mutexattr_settype(&mattr, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(&sem->mutex, &mattr);
+  pthread_mutexattr_destroy(&mattr);
+  sem->count.store(initial, std::memory_order_relaxed);
   sem->max_count = max_count;
   sem->marker = kZurSemMarker;
-  sem->waiters = 0;
+  sem->waiters.store(0, std::memory_order_relaxed);
   *out = sem;
   Add<int32_t>(g_sem_total, 1);
   if (g_sem_total.load() > g_sem_max.load()) g_sem_max.store(g_sem_total.load());
@@ -80,7 +92,7 @@ struct WaitGuard {
   bool waiting = false;
   explicit WaitGuard(ZurSem* s) : sem(s) { pthread_mutex_lock(&sem->mutex); }
   ~WaitGuard() {
-    if (waiting) --sem->waiters;
+    if (waiting) sem->waiters.fetch_sub(1, std::memory_order_relaxed);
     if (locked) pthread_mutex_unlock(&sem->mutex);
   }
   void Unlock() {
@@ -105,6 +117,55 @@ struct ListedGuard {
   }
 };
 
+// Takes one count if the count is positive; never waits.
+bool TryTake(ZurSem* sem) {
+  int32_t c = sem->count.load(std::memory_order_relaxed);
+  while (c > 0) {
+    if (sem->count.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed))
+      return true;
+  }
+  return false;
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
+
+// Most takes of a binary semaphore used as a lock meet a holder that gives
+// it back within a few hundred nanoseconds: wait that long on the count
+// before going to sleep on the condition variable (a sleep and a wake-up
+// cost microseconds each).
+constexpr int kTakeSpins = 100;
+
+bool SpinTake(ZurSem* sem) {
+  for (int i = 0; i < kTakeSpins; ++i) {
+    if (sem->count.load(std::memory_order_relaxed) > 0 && TryTake(sem)) return true;
+    CpuRelax();
+  }
+  return false;
+}
+
+// Announces the caller as a waiter (mutex held); false when a count came in
+// meanwhile and was taken instead. Gives happen under the mutex, so a give
+// after this sees the waiter and signals.
+bool AnnounceWaiter(ZurSem* sem, WaitGuard& guard) {
+  sem->waiters.fetch_add(1, std::memory_order_relaxed);
+  guard.waiting = true;
+  if (!TryTake(sem)) return true;
+  sem->waiters.fetch_sub(1, std::memory_order_relaxed);
+  guard.waiting = false;
+  return false;
+}
+
+void LeaveWaiters(ZurSem* sem, WaitGuard& guard) {
+  guard.waiting = false;
+  sem->waiters.fetch_sub(1, std::memory_order_relaxed);
+}
+
 timespec NsToTimespec(uint64_t ns) {
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(ns / 1000000000ull);
@@ -124,24 +185,21 @@ int ZurSemTake(ZurSemHandle sem) {
     std::printf("sem take magic error\n");
     return 0;
   }
+  if (TryTake(sem) || SpinTake(sem)) return 1;
   WaitGuard guard(sem);
   int err = 0;
   uint64_t extra = 0;
   bool waited = false;
-  while (sem->count <= 0) {
+  for (;;) {
+    if (!AnnounceWaiter(sem, guard)) break;  // taken
     if (waited) ++extra;
-    ++sem->waiters;
-    guard.waiting = true;
     err = pthread_cond_wait(&sem->cond, &sem->mutex);
-    guard.waiting = false;
-    --sem->waiters;
+    LeaveWaiters(sem, guard);
     waited = true;
     if (err != 0) break;
   }
   NoteExtraWakeups(extra);
-  if (err != 0) return 0;
-  --sem->count;
-  return 1;
+  return err != 0 ? 0 : 1;
 }
 
 int ZurSemTakeByTime(ZurSemHandle sem, uint32_t ms) {
@@ -151,14 +209,9 @@ int ZurSemTakeByTime(ZurSemHandle sem, uint32_t ms) {
     return 0;
   }
   // Fast path: the count is positive, nothing to wait for.
-  pthread_mutex_lock(&sem->mutex);
-  if (sem->count > 0) {
-    --sem->count;
-    pthread_mutex_unlock(&sem->mutex);
-    return 1;
-  }
-  pthread_mutex_unlock(&sem->mutex);
+  if (TryTake(sem)) return 1;
   if (ms == 0) return 0;
+  if (!ZurClockIsManual() && SpinTake(sem)) return 1;
 
   // The deadline is platform time (monotonic, or the manual clock of tests).
   // It is fixed before the waiter is listed, so an Advance that sees the
@@ -179,7 +232,8 @@ int ZurSemTakeByTime(ZurSemHandle sem, uint32_t ms) {
   bool timed_out = false;
   uint64_t extra = 0;
   bool waited = false;
-  while (sem->count <= 0) {
+  for (;;) {
+    if (TryTake(sem)) break;
     if (ZurClockNowMs() >= deadline) {
       timed_out = true;
       break;
@@ -191,21 +245,18 @@ int ZurSemTakeByTime(ZurSemHandle sem, uint32_t ms) {
       guard.Lock();
       continue;  // look at the count and the clock again
     }
+    if (!AnnounceWaiter(sem, guard)) break;  // taken
     if (waited) ++extra;
-    ++sem->waiters;
-    guard.waiting = true;
     if (manual) {
       pthread_cond_wait(&sem->cond, &sem->mutex);
     } else {
       const timespec ts = NsToTimespec(ZurClockRealDeadlineNs(deadline));
       pthread_cond_timedwait(&sem->cond, &sem->mutex, &ts);
     }
-    guard.waiting = false;
-    --sem->waiters;
+    LeaveWaiters(sem, guard);
     waited = true;
   }
   NoteExtraWakeups(extra);
-  if (!timed_out) --sem->count;
   guard.Unlock();
   return timed_out ? 0 : 1;
 }
@@ -218,12 +269,15 @@ int ZurSemGive(ZurSemHandle sem) {
   }
   int result = 0;
   pthread_mutex_lock(&sem->mutex);
-  if (sem->count < 0 || static_cast<uint32_t>(sem->count) < sem->max_count) {
-    ++sem->count;
+  // Takers only lower the count, so a check that passes stays true until
+  // the increment (givers are serialised by the mutex).
+  const int32_t c = sem->count.load(std::memory_order_relaxed);
+  if (c < 0 || static_cast<uint32_t>(c) < sem->max_count) {
+    sem->count.fetch_add(1, std::memory_order_release);
     // Signalled under the mutex: a waiter that takes the count and deletes
-    // the semaphore (a completion signal) cannot do so before we are done
-    // with it.
-    if (sem->waiters > 0) pthread_cond_signal(&sem->cond);
+    // the semaphore (a completion signal) cannot free it before we are done
+    // with it (the delete passes through the mutex).
+    if (sem->waiters.load(std::memory_order_relaxed) > 0) pthread_cond_signal(&sem->cond);
     result = 1;
   }
   pthread_mutex_unlock(&sem->mutex);
@@ -237,8 +291,13 @@ int ZurSemDelete(ZurSemHandle sem) {
     return 0;
   }
   sem->marker = 0;
+  // A giver whose count was taken at once may still be inside: wait for it
+  // to leave the mutex.
+  pthread_mutex_lock(&sem->mutex);
+  pthread_mutex_unlock(&sem->mutex);
   pthread_cond_destroy(&sem->cond);
   pthread_mutex_destroy(&sem->mutex);
+  sem->~ZurSem();
   std::free(sem);
   Add<int32_t>(g_sem_total, -1);
   return 1;
@@ -251,7 +310,7 @@ int ZurSemDesc(ZurSemHandle sem, char* buf, uint32_t size) {
     return 1;
   }
   std::snprintf(buf, size, "SemL(%p, cond@%p, mutex@%p, c:%d, mc:%u, magic:%x)", static_cast<void*>(sem),
-                static_cast<void*>(&sem->cond), static_cast<void*>(&sem->mutex), sem->count, sem->max_count,
+                static_cast<void*>(&sem->cond), static_cast<void*>(&sem->mutex), sem->count.load(std::memory_order_relaxed), sem->max_count,
                 sem->marker);
   return 1;
 }

@@ -191,10 +191,7 @@ int ZurPostCore(const TZurPostArgs& a) {
     return 1;
   }
   if (ZurIsQuitting() && a.event != ZUR_QUIT) return 1;
-  if (const uint16_t srcApp = ZurGetAppID(a.srcId); srcApp != 0) {
-    CAppRef src(srcApp);
-    if (src) src->m_wLastEventSent = a.event;
-  }
+  if (const uint16_t srcApp = ZurGetAppID(a.srcId); srcApp != 0) ZurAppNoteEventSent(srcApp, a.event);
   if (a.event == ZUR_APPCONN_ACK) {
     g_conn_ack_count.fetch_add(1);
     ZurPrintf(1, 0, "Zur: AppId %d received APP_CONNECT_ACK messaeg\n", dstApp);

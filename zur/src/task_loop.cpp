@@ -17,11 +17,21 @@ namespace {
 
 std::atomic<uint64_t> g_max_handle_ticks{0};
 
+// The message being handled; others (idle checks) read it without a lock.
+void SetCurMsg(CApp* app, CMessage* msg) {
+  std::atomic_ref<CMessage*>(app->m_ptCurMsg).store(msg, std::memory_order_release);
+}
+
+// Written by posters under the pool's semaphore only.
+uint16_t LastEventSent(const CApp* app) {
+  return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(app->m_wLastEventSent)).load(std::memory_order_relaxed);
+}
+
 // Frees a message block and the reply data attached to it.
 void FreeMsg(CApp* app, CMessage* msg) {
   if (msg->output) ZurFreeMem(msg->output);
   msg->output = nullptr;
-  if (app->m_ptCurMsg == msg) app->m_ptCurMsg = nullptr;
+  if (app->m_ptCurMsg == msg) SetCurMsg(app, nullptr);
   ZurFreeMem(msg);
 }
 
@@ -45,7 +55,7 @@ void Trace(const CApp* app, const CMessage* msg, const char* caption) {
 }
 
 void Deliver(CApp* app, CInstance* ins, CMessage* msg) {
-  app->InstInfoAdd(ins->GetInsID(), ins->CurState(), msg->event, app->m_wLastEventSent);
+  app->InstInfoAdd(ins->GetInsID(), ins->CurState(), msg->event, LastEventSent(app));
   ins->InstanceEntry(msg);
 }
 
@@ -87,7 +97,7 @@ void Route(CApp* app, CMessage* msg, uint32_t n) {
   if (insId == CINSTANCE_DAEMON) {
     CInstance* d = app->GetInstance(CINSTANCE_DAEMON);
     if (d) {
-      app->InstInfoAdd(CINSTANCE_DAEMON, d->CurState(), msg->event, app->m_wLastEventSent);
+      app->InstInfoAdd(CINSTANCE_DAEMON, d->CurState(), msg->event, LastEventSent(app));
       d->DaemonInstanceEntry(msg, app);
     }
   } else if (insId >= 1 && insId <= n) {
@@ -131,6 +141,56 @@ void Route(CApp* app, CMessage* msg, uint32_t n) {
   }
 }
 
+// Entries of the main mailbox read in one system call and not yet taken,
+// oldest first. The task loop of an application fills it on the
+// application's own task; they count as still waiting in the mailbox (the
+// processed counter moves when one is taken), and whatever reads the main
+// mailbox on this task takes them first, so the order stays that of the
+// mailbox.
+constexpr uint32_t kPrefetchMax = 32;
+struct Prefetch {
+  const CApp* app = nullptr;
+  uint32_t head = 0;
+  uint32_t count = 0;
+  CMessage* msgs[kPrefetchMax];
+};
+thread_local Prefetch t_prefetch;
+
+bool PrefetchPop(const CApp* app, CMessage** msg) {
+  Prefetch& p = t_prefetch;
+  if (p.app != app || p.head == p.count) return false;
+  *msg = p.msgs[p.head++];
+  return true;
+}
+
+// Frees what was read ahead (the application is leaving; AppExit drains the
+// mailbox itself the same way).
+void PrefetchDrop(const CApp* app) {
+  Prefetch& p = t_prefetch;
+  if (p.app != app) return;
+  while (p.head < p.count) {
+    if (CMessage* m = p.msgs[p.head]) ZurFreeMem(m);
+    ++p.head;
+  }
+  p.head = p.count = 0;
+}
+
+// Next entry of the main mailbox for the task loop: a read-ahead one, or as
+// many as are waiting (up to kPrefetchMax) in one read.
+bool ReadMain(CApp* app, CMessage** msg) {
+  if (PrefetchPop(app, msg)) return true;
+  Prefetch& p = t_prefetch;
+  p.app = app;
+  p.head = p.count = 0;
+  uint32_t got = 0;
+  if (!ZurMailboxRead(app->m_nQueRcvId, ZUR_WAIT_FOREVER, p.msgs, sizeof(p.msgs), &got) ||
+      got < sizeof(CMessage*) || got % sizeof(CMessage*) != 0) {
+    return false;
+  }
+  p.count = got / static_cast<uint32_t>(sizeof(CMessage*));
+  return PrefetchPop(app, msg);
+}
+
 // Takes one message pointer: the backup mailbox first, then the main one.
 CMessage* TakeMessage(CApp* app) {
   CMessage* msg = nullptr;
@@ -143,8 +203,7 @@ CMessage* TakeMessage(CApp* app) {
     }
     app->BakMsgNumDec();
   } else {
-    if (!ZurMailboxRead(app->m_nQueRcvId, ZUR_WAIT_FOREVER, &msg, sizeof(msg), &got) ||
-        got != sizeof(msg)) {
+    if (!ReadMain(app, &msg)) {
       printf("zur:ZurAppEntry app:%d queue out failed!\n", app->m_wAppId);
       return nullptr;
     }
@@ -163,7 +222,7 @@ void ZurAppEntry(CApp* app) {
   for (;;) {
     CMessage* msg = TakeMessage(app);
     if (!msg) continue;
-    app->m_ptCurMsg = msg;
+    SetCurMsg(app, msg);
     if (msg->type == ZUR_MSGTYPE_RAW) {
       if (app->m_pfRawCallBack)
         app->m_pfRawCallBack(app->m_pRawContext, msg->dstnode, msg->content, msg->srcnode);
@@ -177,6 +236,7 @@ void ZurAppEntry(CApp* app) {
     }
     if (msg->event == ZUR_QUIT) {
       FreeMsg(app, msg);
+      PrefetchDrop(app);
       app->AppExit();
       return;  // the task ends
     }
@@ -303,8 +363,11 @@ int AwaitReply(CInstance* self, CApp* app, uint16_t tag, void* replyBuf, uint16_
   for (;;) {
     CMessage* msg = nullptr;
     uint32_t got = 0;
-    if (!ZurMailboxRead(app->m_nQueRcvId, ZUR_WAIT_FOREVER, &msg, sizeof(msg), &got) ||
-        got != sizeof(msg)) {
+    // Entries the task loop read ahead come first: they were in the mailbox
+    // before anything still in it.
+    if (!PrefetchPop(app, &msg) &&
+        (!ZurMailboxRead(app->m_nQueRcvId, ZUR_WAIT_FOREVER, &msg, sizeof(msg), &got) ||
+         got != sizeof(msg))) {
       continue;
     }
     std::atomic_ref<uint32_t>(app->msgProcessed).fetch_add(1, std::memory_order_relaxed);
@@ -317,6 +380,7 @@ int AwaitReply(CInstance* self, CApp* app, uint16_t tag, void* replyBuf, uint16_
     }
     if (msg->event == ZUR_QUIT) {
       FreeMsg(app, msg);
+      PrefetchDrop(app);
       app->AppExit();
       ZurTaskExit();
     }

@@ -281,6 +281,42 @@ TEST(AppSend, PostsArrivingDuringASendComeFirstAfterIt) {
   EXPECT_TRUE(QuitApp(125));
 }
 
+TEST(AppSend, PostsQueuedBeforeASendKeepTheirPlaceBeforeThoseArrivingDuringIt) {
+  // "go" and m1 wait together in the mailbox (the task is held), so the loop
+  // takes them in one read; m2 comes while go's handler waits for its reply.
+  Gate hold;
+  Gate release;
+  auto* callee = StartApp<1>(126, [&](TestIns* self, CMessage* m) {
+    if (m->event == kEvA) release.Wait();
+  });
+  ASSERT_NE(nullptr, callee);
+  auto* caller = StartApp<1>(127, [&](TestIns* self, CMessage* m) {
+    if (m->event == kEvB) hold.Wait();
+    if (m->event != kEvGo) return;
+    self->send(ZurMakeIID(126, 1), kEvA, nullptr, 0, 0, nullptr, 0, nullptr, 0);
+    self->post(ZurMakeIID(127, 1), 3, "m3", 2);
+  });
+  ASSERT_NE(nullptr, caller);
+  ASSERT_EQ(0, PostText(ZurMakeIID(127, 1), kEvB, "hold"));
+  ASSERT_TRUE(caller->rec.WaitCount(1));
+  ASSERT_EQ(0, PostText(ZurMakeIID(127, 1), kEvGo, "go"));
+  ASSERT_EQ(0, PostText(ZurMakeIID(127, 1), 1, "m1"));
+  hold.Open();
+  ASSERT_TRUE(callee->rec.WaitCount(1));
+  ASSERT_EQ(0, PostText(ZurMakeIID(127, 1), 2, "m2"));
+  ASSERT_TRUE(WaitFor([&] { return caller->GetBakMsgNum() == 2; }));
+  release.Open();
+  ASSERT_TRUE(caller->rec.WaitCount(5));
+  const auto recs = caller->rec.All();
+  EXPECT_EQ(kEvB, recs[0].event);
+  EXPECT_EQ(kEvGo, recs[1].event);
+  EXPECT_EQ("m1", recs[2].content);
+  EXPECT_EQ("m2", recs[3].content);
+  EXPECT_EQ("m3", recs[4].content);
+  EXPECT_TRUE(QuitApp(126));
+  EXPECT_TRUE(QuitApp(127));
+}
+
 TEST(AppSend, LateReplyIsNotTakenAsTheReplyOfTheNextSend) {
   ZurManualClock clk;
   Gate release;

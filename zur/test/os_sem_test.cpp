@@ -160,6 +160,19 @@ TEST(OsSem, ManyTasksShareABinarySemaphoreAsMutex) {
   EXPECT_EQ(counter, 20000);
 }
 
+TEST(OsSem, TakerMayDeleteTheSemaphoreAsSoonAsItIsGiven) {
+  // A completion signal: the waiter deletes the semaphore the moment it has
+  // the count, while the giver may still be inside ZurSemGive.
+  for (int i = 0; i < 2000; ++i) {
+    ZurSemHandle h = nullptr;
+    ASSERT_EQ(ZurSemCCreate(&h, 0, 1), 1);
+    std::thread giver([h] { ZurSemGive(h); });
+    ASSERT_EQ(ZurSemTake(h), 1);
+    EXPECT_EQ(ZurSemDelete(h), 1);
+    giver.join();
+  }
+}
+
 TEST(OsSem, DescribesALiveSemaphore) {
   Sem s;
   ASSERT_EQ(ZurSemCCreate(&s.h, 3, 7), 1);

@@ -177,8 +177,15 @@ uint32_t CAbstractIns::MessageProc(CMessage* /*msg*/) { return 1; }
 uint32_t CAbstractIns::DaemonMessageProc(CMessage* /*msg*/, CApp* /*app*/) { return 1; }
 
 void CAbstractIns::RecordLastMsg(std::string_view name) {
-  while (m_dqLastMsgs.size() >= kLastMsgMax) m_dqLastMsgs.pop_front();
-  m_dqLastMsgs.emplace_back(name);
+  std::string text;
+  if (m_dqLastMsgs.size() >= kLastMsgMax) {
+    // The oldest name makes room; its storage is reused for the new one
+    // (no allocation per message once the list is full).
+    text = std::move(m_dqLastMsgs.front());
+    while (m_dqLastMsgs.size() >= kLastMsgMax) m_dqLastMsgs.pop_front();
+  }
+  text.assign(name);
+  m_dqLastMsgs.push_back(std::move(text));
 }
 
 void CAbstractIns::ShowLastMsgs() const {

@@ -56,8 +56,16 @@ void CMsgDispatchRecord::AddRecord(std::string_view name, const TAppInsNodeSessi
                                    const TAppInsNodeSession& dst, int type) {
   const TMtSysTime now = RecordTime();
   std::lock_guard<std::mutex> lock(m_tLock);
-  if (m_dwLimit != 0 && m_dqName.size() >= m_dwLimit) TrimLocked(m_dwLimit - 1);
-  m_dqName.emplace_back(name);
+  std::string text;
+  if (m_dwLimit != 0 && m_dqName.size() >= m_dwLimit) {
+    TrimLocked(m_dwLimit);
+    // Full: the oldest record makes room, and its name's storage is reused
+    // for the new one (no allocation per delivery once the list is full).
+    text = std::move(m_dqName.front());
+    TrimLocked(m_dwLimit - 1);
+  }
+  text.assign(name);
+  m_dqName.push_back(std::move(text));
   m_dqSrc.push_back(src);
   m_dqDst.push_back(dst);
   m_dqTime.push_back(now);

@@ -235,6 +235,9 @@ TEST(DispatchKeepAlive, StartResultKeepAlivesAndEndResult) {
 
   ZurClockSetManual(false);  // the stop waits in platform time
   EXPECT_EQ(MtDispatchStop(), 1);
+  // On a loaded machine the stop may take long enough in real time for one
+  // more keep-alive to fall due before the timer is killed.
+  sys.Allow("Ev_MT_SrvKeepAlive_Ntf");
   mt::TBOOL32 no;
   no.set_value(false);
   sys.Expect("Ev_MT_SrvEndtResult_Ntf").With(no).With(U32(107));
