@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +52,54 @@ bool HeadComplete(const std::string& head) {
   return head.find("\r\n\r\n") != std::string::npos || head.find("\n\n") != std::string::npos;
 }
 
+// Longest request body taken (a SetData of the largest value, base64 and
+// XML around it, fits well).
+constexpr size_t kMaxBody = 4 * kDssSetBufLen;
+
+// Length of the head including its blank line (the head must be complete).
+size_t HeadLength(const std::string& text) {
+  const size_t crlf = text.find("\r\n\r\n");
+  const size_t lf = text.find("\n\n");
+  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) return crlf + 4;
+  return lf + 2;
+}
+
+// The value of a header field (name without ":", any case); "" when absent.
+std::string HeaderValue(const std::string& head, const char* name) {
+  const size_t nameLen = std::strlen(name);
+  size_t pos = 0;
+  while (pos < head.size()) {
+    size_t eol = head.find('\n', pos);
+    if (eol == std::string::npos) eol = head.size();
+    const std::string line = head.substr(pos, eol - pos);
+    if (line.size() > nameLen && line[nameLen] == ':' && strncasecmp(line.c_str(), name, nameLen) == 0) {
+      size_t b = nameLen + 1;
+      size_t e = line.size();
+      while (b < e && (line[b] == ' ' || line[b] == '\t')) ++b;
+      while (e > b && (line[e - 1] == '\r' || line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+      return line.substr(b, e - b);
+    }
+    pos = eol + 1;
+  }
+  return {};
+}
+
+// The body length the head announces; -1 when missing or not a number.
+long ContentLength(const std::string& head) {
+  const std::string value = HeaderValue(head, "Content-length");
+  if (value.empty() || value.size() > 9) return -1;
+  long n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+bool ConnectionClose(const std::string& head) {
+  return strcasecmp(HeaderValue(head, "Connection").c_str(), "close") == 0;
+}
+
 // One client connection: reads the request head itself, lets the library
 // go on only when the path carries the token.
 class CDssConnection : public XmlRpc::XmlRpcServerConnection {
@@ -66,7 +115,23 @@ class CDssConnection : public XmlRpc::XmlRpcServerConnection {
       return XmlRpc::XmlRpcDispatch::ReadableEvent;
     }
     if (SameText(RequestPath(_header), server_->AccessPath())) {
-      // The library reads on (nothing more is waiting) and parses _header.
+      // The body is taken here too, by its Content-length, and handed to the
+      // library as a complete request: the library's own header step loses
+      // part of some bodies (a base64 value whose text ends exactly at a
+      // line break, i.e. a multiple of 54 bytes), and the connection then
+      // waits for bytes that never come.
+      const size_t headLen = HeadLength(_header);
+      const long bodyLen = ContentLength(_header.substr(0, headLen));
+      if (bodyLen < 0 || static_cast<size_t>(bodyLen) > kMaxBody) return 0;
+      if (_header.size() - headLen < static_cast<size_t>(bodyLen)) {
+        if (eof) return 0;
+        return XmlRpc::XmlRpcDispatch::ReadableEvent;
+      }
+      _keepAlive = !ConnectionClose(_header.substr(0, headLen));
+      _request = _header.substr(headLen, static_cast<size_t>(bodyLen));
+      _contentLength = static_cast<int>(bodyLen);
+      _header.clear();
+      _connectionState = READ_REQUEST;
       return XmlRpcServerConnection::handleEvent(eventType);
     }
     mtLogWarn(kModule, "[CDssConnection::handleEvent] request refused: wrong access path\n");
@@ -87,7 +152,7 @@ class CDssConnection : public XmlRpc::XmlRpcServerConnection {
       const ssize_t n = ::recv(getfd(), buf, sizeof buf, 0);
       if (n > 0) {
         _header.append(buf, static_cast<size_t>(n));
-        if (_header.size() > kMaxHead) return true;
+        if (_header.size() > kMaxHead + kMaxBody) return true;
         continue;
       }
       if (n == 0) {

@@ -340,4 +340,19 @@ TEST(DssServerStart, QuitWithoutStartAndDoubleStart) {
   EXPECT_EQ(ReInitDSS(&p), 0);  // not started
 }
 
+TEST_F(DssServerTest, ValuesOfEveryLengthRoundTrip) {
+  // Lengths around the base64 line break (every 54 bytes) and the read
+  // size of the library, and the largest value.
+  for (uint32_t n : {1u, 53u, 54u, 55u, 108u, 2916u, 2917u, 2970u, 4096u, 16383u, 16384u}) {
+    std::vector<uint8_t> value(n);
+    for (uint32_t i = 0; i < n; ++i) value[i] = static_cast<uint8_t>(i * 7 + n);
+    ASSERT_EQ(mtDscSet("emMt_Rt_Len", value.data(), static_cast<int>(n)), 0) << n;
+    std::vector<uint8_t> back(kMtDscMaxValueLen);
+    uint32_t size = static_cast<uint32_t>(back.size());
+    ASSERT_EQ(mtDscGet("emMt_Rt_Len", back.data(), &size), 0u) << n;
+    back.resize(size);
+    EXPECT_EQ(back, value) << n;
+  }
+}
+
 }  // namespace
