@@ -1,0 +1,347 @@
+// Handlers of the configuration service's bus messages.
+
+#include "cfg_handler.h"
+
+#include <google/protobuf/message.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cfg_db.h"
+#include "cfg_instance.h"
+#include "cfg_keytable.h"
+#include "default_cfg.h"
+#include "mtconfigservice/mthelpers.h"
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
+#include "mtblock/mtblock.h"
+#include "mtutils/mtutils.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+
+namespace {
+
+constexpr char kRestoreCmd[] = "Ev_MT_RestoreDefaultCfg_Cmd";
+constexpr char kRestoreNtf[] = "Ev_MT_RestoreDefaultCfg_Ntf";
+constexpr char kExportCfgReq[] = "Ev_MT_ExportMtcfg_Req";
+constexpr char kImportCfgReq[] = "Ev_MT_ImportMtcfg_Req";
+constexpr char kExportDbgReq[] = "Ev_MT_ExportMtDbgcfg_Req";
+constexpr char kImportDbgReq[] = "Ev_MT_ImportMtDbgcfg_Req";
+
+constexpr uint32_t kDbFile = 1;   // /conf/mtcfg.db
+constexpr uint32_t kDbgFile = 2;  // /conf/mtdbgcfg.json
+constexpr char kDbSwapName[] = "mtcfg_bak.db";
+constexpr char kDbgSwapName[] = "mtdbgcfg_bak.json";
+constexpr char kModelKey[] = "emMt_Cfg_MtModel";
+constexpr uint32_t kModelReadMax = 8192;
+
+std::string FilePath(uint32_t type) {
+  char path[256] = {};
+  if (MtGetSysFilePath(type, path, sizeof path, 0) != 1) return {};
+  return path;
+}
+
+// The file beside `path` named `name`.
+std::string Beside(const std::string& path, const char* name) {
+  const size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+// Body i as a TString; null when absent or of another type.
+const mt::TString* PathBody(const CMtMsg& msg, uint32_t index) { return msg.GetBody<mt::TString>(index); }
+
+void AddS32(CMtMsg& msg, int32_t value) {
+  mt::TS32 rec;
+  rec.set_value(value);
+  msg.AddBody(rec);
+}
+
+}  // namespace
+
+// The fixed names; every set command of the command index is bound to
+// OnSetCommand in Init, and the keep-alive timer to OnKeepAlive.
+const TMtMsgRoute<CCfgMsgHandler> kCfgRoutes[] = {
+    {kRestoreCmd, &CCfgMsgHandler::OnRestoreDefaults},
+    {kExportCfgReq, &CCfgMsgHandler::OnExportCfgFile},
+    {kImportCfgReq, &CCfgMsgHandler::OnImportMtcfgFile},
+    {kExportDbgReq, &CCfgMsgHandler::OnExportCfgFile},
+    {kImportDbgReq, &CCfgMsgHandler::OnImportMtdbgcfgFile},
+};
+const TMtTimerRoute<CCfgMsgHandler> kCfgTimers[] = {
+    {kCfgSrvKeepAliveTimer, &CCfgMsgHandler::OnKeepAlive},
+};
+
+CCfgMsgHandler::CCfgMsgHandler(CMtConfigServiceIns* ins) : CAbstractMsgHandler(ins), ins_(ins) {}
+
+void CCfgMsgHandler::Init() {
+  for (const auto& t : kCfgTimers) RegTimerHandler(t.id, t.fn);
+  for (const auto& r : kCfgRoutes) RegMsgHandler(r.name, r.fn);
+  std::vector<std::string> names;
+  names.reserve(CfgCmdTable().size() + 5);
+  names.emplace_back(kRestoreCmd);
+  for (const auto& [setCmd, entry] : CfgCmdTable()) {
+    RegMsgHandler(setCmd, &CCfgMsgHandler::OnSetCommand);
+    names.push_back(setCmd);
+  }
+  for (const char* name : {kExportCfgReq, kImportCfgReq, kExportDbgReq, kImportDbgReq}) names.emplace_back(name);
+  MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::SubscribeMsg]nSize->%d\n", static_cast<int>(names.size()));
+  if (SubscribeMsgs(names) != 1) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::SubscribeMsg]subscribe failed\n");
+  }
+}
+
+void CCfgMsgHandler::Exit() { ExitRoutes(); }
+
+uint32_t CCfgMsgHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  if (msg == nullptr) return 0;
+  if (!IsMsgRegistered(msg->GetMsgId())) {
+    MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::MessageProc]not find the msg related to strMsgId->%s\n",
+                msg->GetMsgId().c_str());
+    return 0;
+  }
+  return CAbstractMsgHandler::HandleMsg(msg, srcId, srcNode);
+}
+
+int CCfgMsgHandler::OnKeepAlive(CMessage* /*msg*/) { return ins_->SendKeepAlive(); }
+
+// ---- set commands ------------------------------------------------------------------
+
+uint32_t CCfgMsgHandler::OnSetCommand(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  if (msg == nullptr) return 0;
+  const CfgCmdEntry* entry = FindCfgCmd(msg->GetMsgId());
+  if (entry == nullptr) return 0;
+  return OnCfgMsg(*entry, msg);
+}
+
+uint32_t CCfgMsgHandler::OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg) {
+  if (msg == nullptr) return 0;
+  MT_LOG_DEBUG(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]strSetCmdMsg->%s", entry.strSetCmd.c_str());
+
+  std::vector<uint8_t> current(kCfgSrvBufSize);
+  std::vector<uint8_t> stored(kCfgSrvBufSize);
+  const uint32_t keyCount = entry.dwKeyCount < kCfgCmdMaxKeys ? entry.dwKeyCount : kCfgCmdMaxKeys;
+  for (uint32_t i = 0; i < keyCount; ++i) {
+    const std::string& key = entry.astrKey[i];
+    uint32_t curLen = kCfgSrvBufSize;
+    const uint32_t getRet = mtDscGet(key, current.data(), &curLen);
+    if (getRet != 0) {
+      MT_LOG_WARN(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]key(%s) get cfg data failed(ret:%d, Len:%d)\n",
+                  key.c_str(), static_cast<int>(getRet), static_cast<int>(curLen));
+      continue;
+    }
+    uint32_t storedLen = kCfgSrvBufSize;
+    if (ins_->LiveDb().GetKV(key, stored.data(), storedLen) != 1) {
+      MT_LOG_WARN(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]GetKV failed!\n");
+      continue;
+    }
+    if (curLen == storedLen && std::equal(current.begin(), current.begin() + curLen, stored.begin())) {
+      MT_LOG_DEBUG(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]the data is same as last! dwLen->%d",
+                   static_cast<int>(curLen));
+      continue;
+    }
+    const int setRet = ins_->LiveDb().UpdateKV(key, current.data(), curLen);
+    if (setRet != 0) {
+      MT_LOG_WARN(kCfgSrvModule,
+                  "[CMtConfigServiceIns::OnCfgMsg]update KV to db failed get cfg data failed(key:%s, ret:%d, Len:%d)\n",
+                  key.c_str(), setRet, static_cast<int>(curLen));
+    }
+  }
+
+  if (!entry.strNtf.empty()) {
+    // A deep copy of the command under the notification's name: bodies,
+    // sequence id, user data and route list travel on; the session does not.
+    std::string bytes;
+    CMtMsg ntf;
+    if (!msg->Encode(bytes) || bytes.size() > kCfgSrvBufSize ||
+        !ntf.Decode(bytes.data(), static_cast<uint16_t>(bytes.size()))) {
+      MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]copy of %s failed\n", msg->GetMsgId().c_str());
+      return 1;
+    }
+    ntf.SetSessionId("");
+    ntf.SetMsgId(entry.strNtf);
+    ins_->PostToDispatch(ntf);
+  }
+  return 1;
+}
+
+// ---- restore -----------------------------------------------------------------------
+
+uint32_t CCfgMsgHandler::OnRestoreDefaults(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  if (msg == nullptr) return 1;
+  const auto* info = msg->GetBody<mt::TMTRestoreDefaultCfgInfo>(0);
+  if (info == nullptr) return 1;
+  MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::OnRestoreDefaults]nCount->%d\n", info->key_list_size());
+  for (int i = 0; i < info->key_list_size(); ++i) {
+    const std::string& key = info->key_list(i);
+    MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::OnRestoreDefaults]i->%d, strKey->%s\n", i, key.c_str());
+    const std::unique_ptr<google::protobuf::Message> def = CDefaultCfgMgr::NewDefaultCfg(key);
+    if (def == nullptr) continue;
+    // Only persistent keys belong in the database: a key with a default but
+    // without change messages (a run-time key) is neither stored nor
+    // announced.
+    const TCfgKeyMsgNames* names = FindCfgKeyMsg(key);
+    if (names == nullptr) {
+      MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::OnRestoreDefaults]%s is not a persistent key\n", key.c_str());
+      continue;
+    }
+    ins_->SaveCfgToDB(key, def.get());
+    CMtMsg ntf;
+    ntf.SetMsgId(names->strNtf);
+    ntf.AddBody(*def);
+    ins_->PostToDispatch(ntf);
+  }
+  CMtMsg done;
+  done.SetMsgId(kRestoreNtf);
+  ins_->PostToDispatch(done);
+  return 1;
+}
+
+// ---- export and import -----------------------------------------------------------------
+
+int CCfgMsgHandler::CopyCfgFile(const std::string& source, const std::string& destination) {
+  return CfgCopyFile(source.c_str(), destination.c_str());
+}
+
+uint32_t CCfgMsgHandler::OnExportCfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  if (msg == nullptr) return 0;
+  const mt::TString* dest = PathBody(*msg, 0);
+  if (dest == nullptr) return 0;
+  uint32_t type = 0;
+  const char* rspName = nullptr;
+  if (msg->GetMsgId() == kExportCfgReq) {
+    type = kDbFile;
+    rspName = "Ev_MT_ExportMtcfg_Rsp";
+  } else if (msg->GetMsgId() == kExportDbgReq) {
+    type = kDbgFile;
+    rspName = "Ev_MT_ExportMtDbgcfg_Rsp";
+  } else {
+    return 0;
+  }
+  // The database is copied as it lies on disk: every write is its own
+  // committed transaction, so the file is whole between messages.
+  const int result = CopyCfgFile(FilePath(type), dest->value());
+  CMtMsg rsp;
+  rsp.SetMsgId(rspName);
+  rsp.SetReqPath(msg->GetReqPath());
+  AddS32(rsp, result);
+  ins_->PostToDispatch(rsp);
+  return 1;
+}
+
+int CCfgMsgHandler::IsCurMtModelCfg(const std::string& path, int32_t& fileModel) {
+  CMtCfgSrvSqliteDB& check = ins_->CheckDb();
+  if (check.OpenDBByPath(path.c_str()) != 1) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::IsCurMtModelCfg]open import mtcfg.db at path: %s  failed",
+                 path.c_str());
+    return 0;
+  }
+  std::vector<uint8_t> buf(kModelReadMax);
+  uint32_t len = kModelReadMax;
+  if (check.GetKV(kModelKey, buf.data(), len) != 1) {
+    check.Close();
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::IsCurMtModelCfg] get key of emMt_Cfg_MtModel failed");
+    return 0;
+  }
+  mt::TU32 model;
+  model.ParseFromArray(buf.data(), static_cast<int>(len));
+  fileModel = static_cast<int32_t>(model.value());
+  check.Close();
+  return model.value() == MtGetCurModel() ? 1 : 0;
+}
+
+uint32_t CCfgMsgHandler::OnImportMtcfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  if (msg == nullptr) return 0;
+  const mt::TString* source = PathBody(*msg, 0);
+  const google::protobuf::Message* echo = msg->GetBody(1);
+  if (source == nullptr || echo == nullptr) return 0;
+
+  const int32_t curModel = static_cast<int32_t>(MtGetCurModel());
+  int32_t fileModel = 0;
+  int result = kCfgFileDone;
+  const std::string& src = source->value();
+  if (mtIsFileExist(src.c_str()) == 1 && IsCurMtModelCfg(src, fileModel) == 1) {
+    const std::string dbPath = FilePath(kDbFile);
+    const std::string swapPath = Beside(dbPath, kDbSwapName);
+    if (mtIsFileExist(dbPath.c_str()) == 1) {
+      result = CopyCfgFile(src, swapPath);
+      if (result == kCfgFileDone) {
+        ins_->LiveDb().Close();
+        if (mtRemoveFile(dbPath.c_str()) != 0) {
+          mtRemoveFile(swapPath.c_str());
+          MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtcfgFile]remove file %s failed", dbPath.c_str());
+          result = kCfgFileWriteFailed;
+        } else if (mtRenameFile(swapPath.c_str(), dbPath.c_str()) != 0) {
+          MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtcfgFile]rename file %s failed",
+                       swapPath.c_str());
+          mtRemoveFile(swapPath.c_str());
+          result = CopyCfgFile(src, dbPath);
+        }
+        // The service keeps storing changes: the live database is opened
+        // again on whatever now lies at the database path (the imported
+        // file, or the old one when it could not be removed). The imported
+        // values reach the data store at the next start.
+        ins_->ReopenLiveDb();
+      }
+    } else {
+      result = CopyCfgFile(src, dbPath);
+      // Whatever the live database had open is gone from the path: from
+      // now on changes go to the file that lies there.
+      ins_->ReopenLiveDb();
+    }
+  } else {
+    result = mtIsFileExist(src.c_str()) == 1 ? kCfgFileOtherModel : kCfgFileNoSource;
+  }
+
+  CMtMsg rsp;
+  rsp.SetMsgId("Ev_MT_ImportMtcfg_Rsp");
+  rsp.SetReqPath(msg->GetReqPath());
+  AddS32(rsp, result);
+  rsp.AddBody(*echo);
+  AddS32(rsp, fileModel);
+  AddS32(rsp, curModel);
+  ins_->PostToDispatch(rsp);
+  return 1;
+}
+
+uint32_t CCfgMsgHandler::OnImportMtdbgcfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  if (msg == nullptr) return 0;
+  const mt::TString* source = PathBody(*msg, 0);
+  const google::protobuf::Message* echo = msg->GetBody(1);
+  if (source == nullptr || echo == nullptr) return 0;
+
+  const std::string& src = source->value();
+  const std::string dbgPath = FilePath(kDbgFile);
+  const std::string swapPath = Beside(dbgPath, kDbgSwapName);
+  int result = kCfgFileDone;
+  if (mtIsFileExist(dbgPath.c_str()) == 1) {
+    result = CopyCfgFile(src, swapPath);
+    if (result != kCfgFileDone) {
+      mtRemoveFile(swapPath.c_str());
+    } else if (mtRemoveFile(dbgPath.c_str()) != 0) {
+      MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnImportMtdbgcfgFile]remove file %s failed", dbgPath.c_str());
+      mtRemoveFile(swapPath.c_str());
+      result = kCfgFileWriteFailed;
+    } else if (mtRenameFile(swapPath.c_str(), dbgPath.c_str()) != 0) {
+      mtRemoveFile(swapPath.c_str());
+      result = CopyCfgFile(src, dbgPath);
+      MT_LOG_ERROR(kCfgSrvModule,
+                   "[CMtConfigServiceIns::OnImportMtdbgcfgFile]rename file %s failed, and then import file again, "
+                   "emErrCode=%d",
+                   swapPath.c_str(), result);
+      if (result != kCfgFileDone) mtRemoveFile(swapPath.c_str());
+    }
+  } else {
+    result = CopyCfgFile(src, dbgPath);
+    if (result != kCfgFileDone) mtRemoveFile(swapPath.c_str());
+  }
+
+  CMtMsg rsp;
+  rsp.SetMsgId("Ev_MT_ImportMtDbgcfg_Rsp");
+  rsp.SetReqPath(msg->GetReqPath());
+  AddS32(rsp, result);
+  rsp.AddBody(*echo);
+  ins_->PostToDispatch(rsp);
+  return 1;
+}

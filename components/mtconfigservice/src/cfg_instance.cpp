@@ -1,0 +1,261 @@
+// The configuration service instance: tables and load at start, start
+// report, keep-alive and the way out to the bus.
+
+#include "cfg_instance.h"
+
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "cfg_commands.h"
+#include "cfg_db.h"
+#include "cfg_handler.h"
+#include "cfg_keytable.h"
+#include "default_cfg.h"
+#include "key_display.h"
+#include "mtconfigservice/mthelpers.h"
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
+#include "mtblock/mtblock.h"
+#include "mtutils/mtutils.h"
+#include "structbase.pb.h"
+#include "zur/log.h"
+#include "zur/zur.h"
+
+CMtConfigServiceIns* g_pcMtConfigServiceIns = nullptr;
+
+namespace {
+
+// System files (EmMtFile) of the service.
+constexpr uint32_t kCfgSrvDbFile = 1;       // /conf/mtcfg.db
+constexpr uint32_t kCfgSrvCorruptFile = 7;  // /conf/mtcfg.corrupt
+constexpr uint32_t kCfgSrvPathMax = 256;
+
+constexpr char kCameraListKey[] = "emHD_Cfg_CameraList";
+
+std::string SysFilePath(uint32_t type) {
+  char path[kCfgSrvPathMax] = {};
+  if (MtGetSysFilePath(type, path, sizeof path, 0) != 1) return {};
+  return path;
+}
+
+// The key's default written into the data store; false when it has none.
+bool SetDefaultInDataStore(const std::string& key, const google::protobuf::Message& record) {
+  if (mtDscSetData(key, &record) != 0) {
+    MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] get DefaultCfg success,set %s error", key.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CMtConfigServiceIns::CMtConfigServiceIns()
+    : m_pcLiveDb(std::make_unique<CMtCfgSrvSqliteDB>(kCfgSrvTableName)),
+      m_pcCheckDb(std::make_unique<CMtCfgSrvSqliteDB>(kCfgSrvTableName)),
+      m_pcHandler(std::make_unique<CCfgMsgHandler>(this)) {
+  g_pcMtConfigServiceIns = this;
+}
+
+CMtConfigServiceIns::~CMtConfigServiceIns() {
+  if (g_pcMtConfigServiceIns == this) {
+    ClearCfgTables();
+    g_pcMtConfigServiceIns = nullptr;
+  }
+  m_pcCheckDb->Close();
+  m_pcLiveDb->Close();
+}
+
+// ---- start --------------------------------------------------------------------------
+
+void ConfigServicePrepare(CMtConfigServiceIns* ins) {
+  if (ins == nullptr) return;
+  BuildCfgKeyMsgTable();
+  CFuncShowKey::RegisterShowFunc();
+  ins->LoadCfg();
+  BuildCfgCmdTable();
+}
+
+void CMtConfigServiceIns::LoadCfg() {
+  CDefaultCfgMgr::LoadAll();
+  const std::string path = SysFilePath(kCfgSrvDbFile);
+  MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]LoadCfg at path: %s, bRet=%d", path.c_str(),
+              mtIsUtf8Str(path.c_str()) == 1 ? 1 : 0);
+
+  bool open = m_pcLiveDb->OpenDBByPath(path.c_str()) == 1;
+  if (!open) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]LoadCfg at path: %s  failed", path.c_str());
+    // Only a file that is not a readable database is moved aside; one we
+    // merely cannot open now (a lock, an access right) may be a good
+    // database and stays where it is, untouched for this run.
+    if (m_pcLiveDb->LastOpenFailure() == CMtCfgSrvSqliteDB::OpenFailure::kDamaged) {
+      const std::string corrupt = SysFilePath(kCfgSrvCorruptFile);
+      mtRemoveFile(corrupt.c_str());
+      if (mtRenameFile(path.c_str(), corrupt.c_str()) != 0) {
+        MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]move %s aside failed", path.c_str());
+      } else {
+        open = m_pcLiveDb->OpenDBByPath(path.c_str()) == 1;
+      }
+    }
+  }
+
+  if (!open) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]OpenDBByPath again failed\n");
+    for (const auto& [key, names] : CfgKeyMsgTable()) {
+      const std::unique_ptr<google::protobuf::Message> def = CDefaultCfgMgr::NewDefaultCfg(key);
+      if (def == nullptr) {
+        MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]  not get the ket %s DefaultCfg", key.c_str());
+        continue;
+      }
+      SetDefaultInDataStore(key, *def);
+    }
+    return;
+  }
+
+  MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]222");
+  std::string value;
+  for (const auto& [key, names] : CfgKeyMsgTable()) {
+    // The whole stored value, whatever its length: a value the service
+    // stored is never replaced by its default because it is long.
+    if (m_pcLiveDb->GetKV(key, value) == 1) {
+      if (mtDscSet(key, reinterpret_cast<const uint8_t*>(value.data()), static_cast<int>(value.size())) != 0) {
+        MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] GetKV success,set %s error", key.c_str());
+      }
+      continue;
+    }
+    // A row holding an empty value is a stored record with no field set
+    // (several defaults are such records): it is loaded as it is, not
+    // rewritten at every start. (The sized read leaves the length alone
+    // when there is no row and sets it to 0 for an empty value.)
+    uint8_t probe = 0;
+    uint32_t probeLen = 1;
+    if (m_pcLiveDb->GetKV(key, &probe, probeLen) == 0 && probeLen == 0) {
+      if (mtDscSet(key, &probe, 0) != 0) {
+        MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] GetKV success,set %s error", key.c_str());
+      }
+      continue;
+    }
+    const std::unique_ptr<google::protobuf::Message> def = CDefaultCfgMgr::NewDefaultCfg(key);
+    if (def == nullptr) {
+      MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] not get the ket %s DefaultCfg", key.c_str());
+      continue;
+    }
+    SaveCfgToDB(key, def.get());
+    SetDefaultInDataStore(key, *def);
+    if (key == kCameraListKey) {
+      std::string text;
+      google::protobuf::TextFormat::PrintToString(*def, &text);
+      MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] Default:\n%s", text.c_str());
+    }
+  }
+}
+
+bool CMtConfigServiceIns::SaveCfgToDB(const std::string& key, const google::protobuf::Message* record) {
+  if (record == nullptr) return false;
+  const size_t size = record->ByteSizeLong();
+  if (size > kCfgSrvBufSize) {
+    MT_LOG_ERROR(kCfgSrvModule, "update KV failed (key:%s, ret:%d, Len:%d)", key.c_str(), 1, static_cast<int>(size));
+    return false;
+  }
+  std::vector<uint8_t> buf(kCfgSrvBufSize, 0);
+  if (!record->SerializeToArray(buf.data(), static_cast<int>(size))) return false;
+  const int ret = m_pcLiveDb->UpdateKV(key, buf.data(), static_cast<uint32_t>(size));
+  if (ret != 0) {
+    MT_LOG_ERROR(kCfgSrvModule, "update KV failed (key:%s, ret:%d, Len:%d)", key.c_str(), ret, static_cast<int>(size));
+    return false;
+  }
+  return true;
+}
+
+bool CMtConfigServiceIns::ReopenLiveDb() {
+  const std::string path = SysFilePath(kCfgSrvDbFile);
+  if (m_pcLiveDb->OpenDBByPath(path.c_str()) == 1) return true;
+  MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::ReopenLiveDb]open %s failed", path.c_str());
+  return false;
+}
+
+// ---- running --------------------------------------------------------------------------
+
+uint32_t CMtConfigServiceIns::InsInit(uint32_t /*initParam*/) {
+  m_pcHandler->Init();  // the one subscription
+
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
+  mt::TBOOL32 result;
+  result.set_value(true);
+  msg.AddBody(result);
+  mt::TSrvKeepLiveInfo info;
+  info.set_sysalias("ConfigService");
+  info.set_mtaid(kCfgSrvAppId);
+  info.set_time(kCfgSrvKeepAliveMs);
+  msg.AddBody(info);
+  mt::TString version;
+  version.set_value("ConfigServiceVer:");
+  msg.AddBody(version);
+  PostToDispatch(msg);
+
+  SetTimer(kCfgSrvKeepAliveTimer, kCfgSrvKeepAliveMs, 0);
+  return 1;
+}
+
+// A restarted application must not inherit the old keep-alive timer.
+void CMtConfigServiceIns::InsExit() { m_pcHandler->Exit(); }
+
+uint32_t CMtConfigServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  if (msg == nullptr) return 0;
+  return m_pcHandler->HandleMsg(msg, srcId, srcNode);
+}
+
+uint32_t CMtConfigServiceIns::MessageProc(CMessage* msg) {
+  if (msg == nullptr) return 0;
+  if (msg->event == kCfgSrvWriteProbeEvent) {
+    // Only the shell command of this process posts the probe.
+    if (msg->srcnode == 0 && msg->srcid == kCfgSrvInsId && msg->length == sizeof(uint32_t)) {
+      uint32_t probe = 0;
+      std::memcpy(&probe, msg->content, sizeof probe);
+      WriteProbe(probe);
+    }
+    return 1;
+  }
+  m_pcHandler->HandleMsg(msg);  // the keep-alive timer; other events are ignored
+  return 1;
+}
+
+bool CMtConfigServiceIns::WriteProbe(uint32_t probe) {
+  mt::TU32 record;
+  record.set_value(probe);
+  bool writable = SaveCfgToDB(kCfgSrvWriteProbeKey, &record);
+  if (writable) {
+    std::string back;
+    mt::TU32 read;
+    writable = m_pcLiveDb->GetKV(kCfgSrvWriteProbeKey, back) == 1 && read.ParseFromString(back) &&
+               read.value() == probe;
+  }
+  ZurPrintf(1, 0, "[mtcfgisreadonly]probe %u: configuration database is %s\n", probe,
+            writable ? "writable" : "read-only");
+  return writable;
+}
+
+int CMtConfigServiceIns::SendKeepAlive() {
+  KillTimer(kCfgSrvKeepAliveTimer);
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
+  mt::TU32 id;
+  id.set_value(kCfgSrvAppId);
+  msg.AddBody(id);
+  PostToDispatch(msg);
+  SetTimer(kCfgSrvKeepAliveTimer, kCfgSrvKeepAliveMs, 0);
+  return 1;
+}
+
+int CMtConfigServiceIns::PostToDispatch(CMtMsg& msg) {
+  if (msg.EncodedSize() > kCfgSrvBufSize) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::PostToDispatch]cMsg.Encode failed!\n");
+    return 0;
+  }
+  return MtPostMsgToDispatch(msg, kCfgSrvInsId);
+}

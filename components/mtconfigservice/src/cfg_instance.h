@@ -1,0 +1,69 @@
+#pragma once
+// The configuration service instance CMtConfigServiceIns (application
+// "cfgsrv", 126): the live and check databases, the load of every persistent
+// key into the data store at start, the start report, the keep-alive and the
+// one way out to the bus. The message side lives in CCfgMsgHandler.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+
+namespace google::protobuf {
+class Message;
+}
+class CMtMsg;
+class CMtCfgSrvSqliteDB;
+class CCfgMsgHandler;
+
+inline constexpr char kCfgSrvModule[] = "MDL_CFG";
+inline constexpr uint16_t kCfgSrvAppId = 126;
+inline constexpr uint32_t kCfgSrvInsId = ZurMakeIID(kCfgSrvAppId, 1);  // 0x7E0001
+inline constexpr uint32_t kCfgSrvKeepAliveTimer = 29412;
+inline constexpr uint32_t kCfgSrvKeepAliveMs = 15000;
+// Largest message or value the service handles (its post buffer).
+inline constexpr uint32_t kCfgSrvBufSize = 24576;
+inline constexpr char kCfgSrvTableName[] = "mtcfg";
+
+class CMtConfigServiceIns : public CAbstractIns {
+ public:
+  CMtConfigServiceIns();
+  ~CMtConfigServiceIns() override;
+
+  uint32_t InsInit(uint32_t initParam) override;
+  void InsExit() override;
+  uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
+  uint32_t MessageProc(CMessage* msg) override;
+
+  // Fills the data store from the live database and the default records.
+  void LoadCfg();
+  // Writes one record into the live database; false when it was not stored
+  // (logged).
+  bool SaveCfgToDB(const std::string& key, const google::protobuf::Message* record);
+  // Encodes (at most kCfgSrvBufSize bytes) and posts to the bus; 1 posted, 0 not.
+  int PostToDispatch(CMtMsg& msg);
+  int SendKeepAlive();
+
+  CMtCfgSrvSqliteDB& LiveDb() { return *m_pcLiveDb; }
+  CMtCfgSrvSqliteDB& CheckDb() { return *m_pcCheckDb; }
+  // Reopens the live database on the configuration database path (after an
+  // import replaced the file); false when it could not be opened.
+  bool ReopenLiveDb();
+  // Stores the probe number under the probe row of the live database, reads
+  // it back and prints the outcome; true when the database took it.
+  bool WriteProbe(uint32_t probe);
+
+ private:
+  std::unique_ptr<CMtCfgSrvSqliteDB> m_pcLiveDb;
+  std::unique_ptr<CMtCfgSrvSqliteDB> m_pcCheckDb;
+  std::unique_ptr<CCfgMsgHandler> m_pcHandler;
+};
+
+// The instance that does the work (instance 1); set by every constructor.
+extern CMtConfigServiceIns* g_pcMtConfigServiceIns;
+
+// The start step, run by ConfigServiceStart before the application exists:
+// builds the change-message table, the key-display map, loads every key and
+// builds the command index.
+void ConfigServicePrepare(CMtConfigServiceIns* ins);

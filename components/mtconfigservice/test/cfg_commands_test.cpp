@@ -1,0 +1,97 @@
+// The service's debug-shell commands, run as the shell runs them, with
+// what they print taken from the platform print.
+
+#include <string>
+
+#include "cfg_service_util.h"
+#include "structcfg.pb.h"
+#include "zur/shell.h"
+
+namespace {
+
+using cfg_test::Sqlite;
+
+class CfgCommandsTest : public cfg_test::CfgServiceTest {
+ protected:
+  void SetUp() override {
+    CfgServiceTest::SetUp();
+    if (!ZurLogIsRunning()) {
+      ASSERT_TRUE(LogSysInit());
+    }
+    zurlog::SetTelnetSink(&cfg_test::Sink);
+    Start();
+    Printed();
+  }
+  void TearDown() override {
+    zurlog::SetTelnetSink(nullptr);
+    CfgServiceTest::TearDown();
+  }
+  // Runs a shell line on this thread (moving the virtual clock while it
+  // waits) and gives its result.
+  static int Run(const std::string& line) {
+    return cfg_test::Driving([line] {
+      int result = -1;
+      EXPECT_EQ(ZurShellRunLine(line.c_str(), &result), 0) << line;
+      return result;
+    });
+  }
+  static std::string Printed() {
+    ZurLogFlush(2000);
+    std::lock_guard lock(cfg_test::Mu());
+    std::string out;
+    out.swap(cfg_test::Telnet());
+    return out;
+  }
+};
+
+TEST_F(CfgCommandsTest, HelpVersionAndFile) {
+  EXPECT_EQ(Run("mtconfighelp"), 0);
+  EXPECT_EQ(Printed(),
+            "mtconfigver():print version of mtconfig\n"
+            "mtconfigshowkey(s8* pszKey):print the value of key\n"
+            "mtconfigshowallkey():print the value of all key\n"
+            "mtconfigfile():print the config file path\n");
+  EXPECT_EQ(Run("mtconfigver"), 0);
+  EXPECT_EQ(Printed().rfind("version: mtconfig-1.1.20150613   compile time: ", 0), 0u);
+  EXPECT_EQ(Run("mtconfigfile"), 0);
+  EXPECT_EQ(Printed(), "configFile:" + DbPath() + "\n");
+}
+
+TEST_F(CfgCommandsTest, WriteTestLeavesTheSettingsAlone) {
+  mt::TMtH323Cfg user;
+  user.set_enableh239(true);
+  user.set_call_priority(200);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_H323", &user), 0);
+  const std::string storedBefore = DbHex("emMt_Cfg_H323");
+
+  std::set<std::string> probes;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Run("mtcfgisreadonly"), 0);
+    bus_->RunUntilIdle();
+    const std::string out = Printed();
+    EXPECT_NE(out.find("configuration database is writable"), std::string::npos) << out;
+    const std::string probe = Sqlite(DbPath(), "SELECT hex(v) FROM mtcfg WHERE k='mtcfg_write_probe';");
+    mt::TU32 value;
+    std::string bytes;
+    for (size_t j = 0; j + 1 < probe.size(); j += 2) bytes += static_cast<char>(std::stoi(probe.substr(j, 2), nullptr, 16));
+    ASSERT_TRUE(value.ParseFromString(bytes));
+    EXPECT_LT(value.value(), 255u);
+    probes.insert(probe);
+  }
+  EXPECT_EQ(probes.size(), 2u);  // two different numbers in a row
+
+  mt::TMtH323Cfg now;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_H323", &now), 0);
+  EXPECT_EQ(now.SerializeAsString(), user.SerializeAsString());
+  EXPECT_EQ(DbHex("emMt_Cfg_H323"), storedBefore);
+}
+
+TEST_F(CfgCommandsTest, ProbeFromAnyoneElseIsIgnored) {
+  auto other = bus_->Fake("mtservice");
+  const uint32_t probe = 7;
+  ASSERT_EQ(other.PostRaw(0x7E0001, 29413, &probe, sizeof probe), 0);
+  bus_->RunUntilIdle();
+  EXPECT_EQ(Sqlite(DbPath(), "SELECT count(*) FROM mtcfg WHERE k='mtcfg_write_probe';"), "0");
+}
+
+}  // namespace

@@ -1,0 +1,506 @@
+// The configuration service end to end: its load at start, its reports, set
+// commands, restore, export and import, on the real bus with a real data
+// store and a real database file (looked into with the sqlite3 tool).
+
+#include <google/protobuf/message.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cfg_keytable.h"
+#include "cfg_service_util.h"
+#include "debug_cfg.h"
+#include "default_cfg.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+
+namespace {
+
+using cfg_test::CfgServiceTest;
+using cfg_test::Hex;
+using cfg_test::Sqlite;
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""s;
+
+std::string Encoded(const google::protobuf::Message& record) { return record.SerializeAsString(); }
+
+mt::TAdjustAecParamCfg AecOff() {
+  mt::TAdjustAecParamCfg aec;
+  aec.set_baudo(false);
+  aec.set_val(7);
+  aec.set_benable(false);
+  aec.set_manualval(3);
+  return aec;
+}
+
+bool IsDebugKey(const std::string& key) {
+  for (const char* k : MtDbgCfgKeys()) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+// ---- start ----------------------------------------------------------------------------
+
+TEST_F(CfgServiceTest, FirstStartStoresEveryDefaultAndLoadsTheDataStore) {
+  Start();
+  ASSERT_TRUE(std::filesystem::exists(DbPath()));
+  EXPECT_EQ(cfg_test::FileMode(DbPath()), 0600u);
+  size_t withDefault = 0;
+  for (const TCfgKeyMsgRow& row : CfgKeyMsgRows()) {
+    const google::protobuf::Message* def = CDefaultCfgMgr::FindDefaultCfg(row.key);
+    std::string ds;
+    const bool inStore = DsBytes(row.key, ds);
+    if (def != nullptr) {
+      ++withDefault;
+      EXPECT_EQ(DbHex(row.key), Hex(Encoded(*def))) << row.key;
+      // The data store keeps no empty value: a reader of such a key keeps
+      // its empty record, which is the default all the same.
+      if (!IsDebugKey(row.key) && def->ByteSizeLong() > 0) {
+        ASSERT_TRUE(inStore) << row.key;
+        EXPECT_EQ(Hex(ds), Hex(Encoded(*def))) << row.key;
+      }
+    } else {
+      EXPECT_EQ(DbHex(row.key), "") << row.key;
+      if (!IsDebugKey(row.key)) EXPECT_FALSE(inStore) << row.key;  // only the debug configuration writes these
+    }
+  }
+  EXPECT_GT(withDefault, 200u);
+  EXPECT_EQ(Sqlite(DbPath(), "SELECT count(*) FROM mtcfg;"), std::to_string(withDefault));
+}
+
+TEST_F(CfgServiceTest, SecondStartLoadsTheDatabaseWithoutWriting) {
+  Start();
+  Stop();
+  // A value of our own, and one longer than 8192 bytes: both are loaded
+  // byte for byte, never replaced by their defaults.
+  const std::string aec = Encoded(AecOff());
+  mt::TString email;
+  email.set_value(std::string(9000, 'm'));
+  const std::string longValue = Encoded(email);
+  ASSERT_EQ(Sqlite(DbPath(), "REPLACE INTO mtcfg VALUES('emMt_Cfg_Aec', X'" + Hex(aec) + "');" +
+                                 "REPLACE INTO mtcfg VALUES('emMt_Cfg_Email', X'" + Hex(longValue) + "');"),
+            "");
+  const std::string before = cfg_test::ReadFile(DbPath());
+
+  StopDataStore();
+  StartDataStore();
+  SetModel(kModel);
+  Start();
+  std::string ds;
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
+  EXPECT_EQ(Hex(ds), Hex(aec));
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Email", ds));
+  EXPECT_EQ(ds.size(), longValue.size());
+  EXPECT_EQ(ds, longValue);
+  EXPECT_TRUE(cfg_test::ReadFile(DbPath()) == before) << "the database was written";  // nothing written
+}
+
+// Takes every pending keep-alive and counts those of the service (the bus
+// reports its own as well).
+int TakeCfgKeepAlives(mtbustest::FakePeer& peer) {
+  int count = 0;
+  while (peer.Pending() > 0) {
+    auto e = peer.Expect("Ev_MT_SrvKeepAlive_Ntf");
+    if (!e.Found()) break;
+    const auto* id = e.Msg().GetBody<mt::TU32>(0);
+    if (id != nullptr && id->value() == 126) {
+      ++count;
+      EXPECT_EQ(e.Msg().GetBodyCount(), 1u);
+    }
+  }
+  return count;
+}
+
+TEST_F(CfgServiceTest, ReportsItsStartAndAKeepAliveEvery15Seconds) {
+  auto sysctrl = bus_->Fake("MtSysCtrl");
+  sysctrl.Subscribe({"Ev_MT_SrvStartResult_Ntf", "Ev_MT_SrvKeepAlive_Ntf"});
+  bus_->RunUntilIdle();
+  Start();
+  mt::TBOOL32 ok;
+  ok.set_value(true);
+  mt::TSrvKeepLiveInfo info;
+  info.set_sysalias("ConfigService");
+  info.set_mtaid(126);
+  info.set_time(15000);
+  mt::TString version;
+  version.set_value("ConfigServiceVer:");
+  sysctrl.Expect("Ev_MT_SrvStartResult_Ntf").With(ok).With(info).With(version).WithBodyCount(3);
+  sysctrl.ExpectNothingElse();
+
+  bus_->AdvanceBy(14900ms);
+  EXPECT_EQ(TakeCfgKeepAlives(sysctrl), 0);
+  for (int i = 0; i < 3; ++i) {
+    // Platform timers fire on the first 100 ms step after their time.
+    bus_->AdvanceBy(i == 0 ? 200ms : 15100ms);
+    EXPECT_EQ(TakeCfgKeepAlives(sysctrl), 1) << i;
+  }
+}
+
+TEST_F(CfgServiceTest, StopEndsTheKeepAlivesAndARestartKeepsOneTimer) {
+  auto sysctrl = bus_->Fake("MtSysCtrl");
+  sysctrl.Subscribe({"Ev_MT_SrvKeepAlive_Ntf"});
+  bus_->RunUntilIdle();
+  Start();
+  bus_->AdvanceBy(5s);
+  Stop();
+  TakeCfgKeepAlives(sysctrl);
+  bus_->AdvanceBy(30s);
+  EXPECT_EQ(TakeCfgKeepAlives(sysctrl), 0);
+  Start();
+  bus_->AdvanceBy(14900ms);  // the first run's timer would have fired by now
+  EXPECT_EQ(TakeCfgKeepAlives(sysctrl), 0);
+  bus_->AdvanceBy(200ms);
+  EXPECT_EQ(TakeCfgKeepAlives(sysctrl), 1);
+}
+
+TEST_F(CfgServiceTest, DamagedDatabaseIsMovedAsideAndReplaced) {
+  std::filesystem::create_directories(base_ + "/conf");
+  const std::string junk(8192, 'x');
+  cfg_test::WriteFile(DbPath(), junk);
+  Start();
+  EXPECT_TRUE(cfg_test::ReadFile(base_ + "/conf/mtcfg.corrupt") == junk);
+  const google::protobuf::Message* def = CDefaultCfgMgr::FindDefaultCfg("emMt_Cfg_Aec");
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(*def)));
+  std::string ds;
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
+  EXPECT_EQ(ds, Encoded(*def));
+}
+
+TEST_F(CfgServiceTest, LockedDatabaseIsLeftInPlace) {
+  Start();
+  Stop();
+  const std::string aec = Encoded(AecOff());
+  ASSERT_EQ(Sqlite(DbPath(), "REPLACE INTO mtcfg VALUES('emMt_Cfg_Aec', X'" + Hex(aec) + "');"), "");
+  // Another program holds the database under an exclusive lock while the
+  // service starts.
+  const std::string cmd = "sqlite3 -batch '" + DbPath() + "' > /dev/null 2>&1";
+  FILE* holder = popen(cmd.c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  fputs("BEGIN EXCLUSIVE;\nREPLACE INTO mtcfg VALUES('lock', X'00');\n", holder);
+  fflush(holder);
+  for (int i = 0; i < 200 && cfg_test::Sqlite(DbPath(), "SELECT 1;") != "Error: database is locked" &&
+                  cfg_test::Sqlite(DbPath(), "SELECT 1;").find("locked") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  StopDataStore();
+  StartDataStore();
+  SetModel(kModel);
+  Start();
+  fputs("ROLLBACK;\n.quit\n", holder);
+  pclose(holder);
+
+  EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtcfg.corrupt"));
+  EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(aec));  // the user's value is still there
+}
+
+// ---- set commands -------------------------------------------------------------------------
+
+TEST_F(CfgServiceTest, SetCommandStoresTheDataStoreValueAndNotifies) {
+  Start();
+  auto svc = bus_->Fake("mtservice");
+  auto ui = bus_->Fake("mtapi");
+  ui.Subscribe({"Ev_MT_SetAecCfg_Ntf"});
+  bus_->RunUntilIdle();
+
+  const mt::TAdjustAecParamCfg aec = AecOff();
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &aec), 0);
+  CMtMsg cmd;
+  cmd.SetMsgId("Ev_MT_SetAecCfg_Cmd");
+  cmd.SetSeqId(77);
+  cmd.SetUserData("ud");
+  cmd.SetReqPath({"hop1", "hop2"});
+  cmd.AddBody(aec);
+  svc.Send(cmd);
+  bus_->RunUntilIdle();
+
+  auto ntf = ui.Expect("Ev_MT_SetAecCfg_Ntf").With(aec).WithBodyCount(1).WithPath({"hop1", "hop2"});
+  if (ntf.Found()) {
+    EXPECT_EQ(ntf.Msg().GetSeqId(), 77u);
+    EXPECT_EQ(ntf.Msg().GetUserData(), "ud");
+  }
+  ui.ExpectNothingElse();
+  EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(aec)));  // seen by the sqlite3 tool
+
+  Restart();
+  std::string ds;
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
+  EXPECT_EQ(Hex(ds), Hex(Encoded(aec)));
+}
+
+TEST_F(CfgServiceTest, StoredIsTheDataStoreValueNotTheBody) {
+  Start();
+  auto svc = bus_->Fake("mtservice");
+  auto ui = bus_->Fake("mtapi");
+  ui.Subscribe({"Ev_MT_SetH323Cfg_Ntf"});
+  bus_->RunUntilIdle();
+  mt::TMtH323Cfg inStore;
+  inStore.set_call_priority(9);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_H323", &inStore), 0);
+  mt::TMtH323Cfg body;
+  body.set_call_priority(5);
+  svc.Send("Ev_MT_SetH323Cfg_Cmd", body);
+  bus_->RunUntilIdle();
+  ui.Expect("Ev_MT_SetH323Cfg_Ntf").With(body);
+  EXPECT_EQ(DbHex("emMt_Cfg_H323"), Hex(Encoded(inStore)));
+}
+
+TEST_F(CfgServiceTest, UnchangedValueIsNotWrittenButStillNotified) {
+  Start();
+  auto svc = bus_->Fake("mtservice");
+  auto ui = bus_->Fake("mtapi");
+  ui.Subscribe({"Ev_MT_SetAecCfg_Ntf"});
+  bus_->RunUntilIdle();
+  const std::string counter = ChangeCounter();
+  mt::TAdjustAecParamCfg current;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_Aec", &current), 0);
+  svc.Send("Ev_MT_SetAecCfg_Cmd", current);
+  bus_->RunUntilIdle();
+  ui.Expect("Ev_MT_SetAecCfg_Ntf").With(current);
+  EXPECT_EQ(ChangeCounter(), counter);
+}
+
+TEST_F(CfgServiceTest, KeyMissingFromTheDataStoreIsNotStoredButNotified) {
+  Start();
+  auto svc = bus_->Fake("mtservice");
+  auto ui = bus_->Fake("mtapi");
+  ui.Subscribe({"Ev_MT_SetH460Cfg_Ntf"});  // no default, so not in the data store
+  bus_->RunUntilIdle();
+  mt::TBOOL32 on;
+  on.set_value(true);
+  svc.Send("Ev_MT_SetH460Cfg_Cmd", on);
+  bus_->RunUntilIdle();
+  ui.Expect("Ev_MT_SetH460Cfg_Ntf").With(on);
+  EXPECT_EQ(DbHex("emMt_Cfg_H460"), "");
+}
+
+TEST_F(CfgServiceTest, NameItDoesNotHandleGetsNoReply) {
+  Start();
+  auto peer = bus_->Fake("mtservice");
+  peer.Subscribe({"Ev_MT_SetSipCallPortCfg_Ntf", "Ev_MT_SetTSipCallPortCfg_Ntf"});
+  bus_->RunUntilIdle();
+  // Straight to the instance, past the bus: the plain rule's name for the
+  // SIP call port is not one of the service's names.
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_SetSipCallPortCfg_Cmd");
+  std::string bytes;
+  ASSERT_TRUE(msg.Encode(bytes));
+  ASSERT_EQ(peer.PostRaw(0x7E0001, 29302, bytes.data(), static_cast<uint16_t>(bytes.size())), 0);
+  bus_->RunUntilIdle();
+  peer.ExpectNothingElse();
+}
+
+// ---- restore --------------------------------------------------------------------------------
+
+TEST_F(CfgServiceTest, RestoreStoresAndAnnouncesDefaults) {
+  Start();
+  auto svc = bus_->Fake("mtservice");
+  auto ui = bus_->Fake("mtapi");
+  ui.Subscribe({"Ev_MT_SetAecCfg_Ntf", "Ev_MT_SetH460Cfg_Ntf", "Ev_MT_RestoreDefaultCfg_Ntf"});
+  bus_->RunUntilIdle();
+  const mt::TAdjustAecParamCfg aec = AecOff();
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &aec), 0);
+  svc.Send("Ev_MT_SetAecCfg_Cmd", aec);
+  bus_->RunUntilIdle();
+  ASSERT_TRUE(ui.Allow("Ev_MT_SetAecCfg_Ntf"));
+  ASSERT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(aec)));
+
+  mt::TMTRestoreDefaultCfgInfo keys;
+  keys.add_key_list("emMt_Cfg_Aec");
+  keys.add_key_list("emMt_Cfg_H460");           // no default: skipped
+  keys.add_key_list("emHD_Rt_MtRecordStatus");  // a run-time key: never stored
+  svc.Send("Ev_MT_RestoreDefaultCfg_Cmd", keys);
+  bus_->RunUntilIdle();
+
+  const google::protobuf::Message* def = CDefaultCfgMgr::FindDefaultCfg("emMt_Cfg_Aec");
+  ASSERT_NE(def, nullptr);
+  ui.Expect("Ev_MT_SetAecCfg_Ntf").With(*def).WithBodyCount(1);
+  ui.Expect("Ev_MT_RestoreDefaultCfg_Ntf").WithBodyCount(0);
+  ui.ExpectNothingElse();
+  EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(*def)));
+  EXPECT_EQ(DbHex("emHD_Rt_MtRecordStatus"), "");
+  std::string ds;
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
+  EXPECT_EQ(ds, Encoded(aec));  // the data store is not written by a restore
+}
+
+TEST_F(CfgServiceTest, RestoreWithoutBodyPostsNothing) {
+  Start();
+  auto svc = bus_->Fake("mtservice");
+  auto ui = bus_->Fake("mtapi");
+  ui.Subscribe({"Ev_MT_RestoreDefaultCfg_Ntf"});
+  bus_->RunUntilIdle();
+  svc.Send("Ev_MT_RestoreDefaultCfg_Cmd");
+  bus_->RunUntilIdle();
+  ui.ExpectNothingElse();
+}
+
+// ---- export and import ------------------------------------------------------------------------
+
+class CfgFileTest : public CfgServiceTest {
+ protected:
+  void SetUp() override {
+    CfgServiceTest::SetUp();
+    Start();
+    svc_ = bus_->Fake("mtservice");
+    svc_.Subscribe({"Ev_MT_ExportMtcfg_Rsp", "Ev_MT_ExportMtDbgcfg_Rsp", "Ev_MT_ImportMtcfg_Rsp",
+                    "Ev_MT_ImportMtDbgcfg_Rsp", "Ev_MT_SetAecCfg_Ntf"});
+    bus_->RunUntilIdle();
+  }
+  // A request with a path body (and an echo body) along a route.
+  void Request(const std::string& name, const std::string& path, bool echo = false) {
+    CMtMsg req;
+    req.SetMsgId(name);
+    req.SetReqPath({"api*1"});
+    mt::TString p;
+    p.set_value(path);
+    req.AddBody(p);
+    if (echo) req.AddBody(Echo());
+    svc_.Send(req);
+    bus_->RunUntilIdle();
+  }
+  static mt::TU32 Echo() {
+    mt::TU32 e;
+    e.set_value(4242);
+    return e;
+  }
+  static mt::TS32 S32(int32_t v) {
+    mt::TS32 r;
+    r.set_value(v);
+    return r;
+  }
+  // A configuration database made with the sqlite3 tool for a model.
+  std::string MakeImportDb(uint32_t model, const std::string& aecHex) {
+    const std::string path = base_ + "/import.db";
+    mt::TU32 m;
+    m.set_value(model);
+    EXPECT_EQ(Sqlite(path, "CREATE TABLE mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);"
+                           "INSERT INTO mtcfg VALUES('emMt_Cfg_MtModel', X'" + Hex(Encoded(m)) + "');"
+                           "INSERT INTO mtcfg VALUES('emMt_Cfg_Aec', X'" + aecHex + "');"),
+              "");
+    return path;
+  }
+
+  mtbustest::FakePeer svc_;
+};
+
+TEST_F(CfgFileTest, ExportCopiesTheDatabaseOwnerOnly) {
+  const std::string dest = base_ + "/out.db";
+  Request("Ev_MT_ExportMtcfg_Req", dest);
+  svc_.Expect("Ev_MT_ExportMtcfg_Rsp").With(S32(0)).WithBodyCount(1).WithPath({"api*1"});
+  EXPECT_TRUE(cfg_test::ReadFile(dest) == cfg_test::ReadFile(DbPath())) << "files differ";
+  EXPECT_EQ(cfg_test::FileMode(dest), 0600u);
+  EXPECT_EQ(Sqlite(dest, "SELECT count(*) FROM mtcfg WHERE k='emMt_Cfg_Aec';"), "1");
+}
+
+TEST_F(CfgFileTest, ExportFailuresCarryTheirCodes) {
+  Request("Ev_MT_ExportMtcfg_Req", base_ + "/no/such/dir/out.db");
+  svc_.Expect("Ev_MT_ExportMtcfg_Rsp").With(S32(3));
+  Request("Ev_MT_ExportMtDbgcfg_Req", base_ + "/dbg.json");  // no debug configuration yet
+  svc_.Expect("Ev_MT_ExportMtDbgcfg_Rsp").With(S32(2));
+  svc_.ExpectNothingElse();
+}
+
+TEST_F(CfgFileTest, ImportOfAnotherModelIsRefusedAndChangesNothing) {
+  const std::string before = cfg_test::ReadFile(DbPath());
+  const std::string src = MakeImportDb(9, Hex(Encoded(AecOff())));
+  Request("Ev_MT_ImportMtcfg_Req", src, true);
+  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(4)).With(Echo()).With(S32(9)).With(S32(kModel)).WithPath({"api*1"});
+  EXPECT_TRUE(cfg_test::ReadFile(DbPath()) == before) << "the database changed";
+  EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtcfg_bak.db"));
+}
+
+TEST_F(CfgFileTest, ImportOfAMissingOrForeignFile) {
+  Request("Ev_MT_ImportMtcfg_Req", base_ + "/missing.db", true);
+  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(2)).With(Echo()).With(S32(0)).With(S32(kModel));
+  const std::string text = base_ + "/notes.txt";
+  cfg_test::WriteFile(text, std::string(5000, 'n'));
+  Request("Ev_MT_ImportMtcfg_Req", text, true);
+  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(4)).With(Echo()).With(S32(0)).With(S32(kModel));
+  Request("Ev_MT_ImportMtcfg_Req", text);  // no body 1: not answered
+  svc_.ExpectNothingElse();
+}
+
+TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
+  mt::TAdjustAecParamCfg imported;
+  imported.set_val(55);
+  const std::string src = MakeImportDb(kModel, Hex(Encoded(imported)));
+  Request("Ev_MT_ImportMtcfg_Req", src, true);
+  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(0)).With(Echo()).With(S32(kModel)).With(S32(kModel));
+  EXPECT_TRUE(cfg_test::ReadFile(DbPath()) == cfg_test::ReadFile(src)) << "files differ";
+  EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtcfg_bak.db"));
+
+  // A change after the import is stored in the imported database.
+  mt::TMtH323Cfg h323;
+  h323.set_call_priority(3);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_H323", &h323), 0);
+  svc_.Send("Ev_MT_SetH323Cfg_Cmd", h323);
+  bus_->RunUntilIdle();
+  EXPECT_EQ(DbHex("emMt_Cfg_H323"), "");  // no row in the imported file: nothing to compare with
+  const mt::TAdjustAecParamCfg aec = AecOff();
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &aec), 0);
+  svc_.Send("Ev_MT_SetAecCfg_Cmd", aec);
+  bus_->RunUntilIdle();
+  svc_.Expect("Ev_MT_SetAecCfg_Ntf").With(aec);
+  EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(aec)));
+
+  // The next start loads the imported file (and fills in the defaults it lacks).
+  Restart();
+  std::string ds;
+  ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
+  EXPECT_EQ(ds, Encoded(aec));
+  EXPECT_NE(DbHex("emMt_Cfg_H323"), "");
+}
+
+TEST_F(CfgFileTest, ImportOfTheDebugConfiguration) {
+  const std::string first = base_ + "/first.json";
+  cfg_test::WriteFile(first, R"({"TRegTimeout": {"wTimeOut": 12}})");
+  Request("Ev_MT_ImportMtDbgcfg_Req", first, true);  // no file yet: copied straight
+  svc_.Expect("Ev_MT_ImportMtDbgcfg_Rsp").With(S32(0)).With(Echo()).WithBodyCount(2).WithPath({"api*1"});
+  EXPECT_TRUE(cfg_test::ReadFile(DbgPath()) == cfg_test::ReadFile(first)) << "files differ";
+
+  const std::string second = base_ + "/second.json";
+  cfg_test::WriteFile(second, R"({"TRegTimeout": {"wTimeOut": 15}})");
+  Request("Ev_MT_ImportMtDbgcfg_Req", second, true);  // replaces through the swap file
+  svc_.Expect("Ev_MT_ImportMtDbgcfg_Rsp").With(S32(0)).With(Echo());
+  EXPECT_TRUE(cfg_test::ReadFile(DbgPath()) == cfg_test::ReadFile(second)) << "files differ";
+  EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtdbgcfg_bak.json"));
+
+  Request("Ev_MT_ImportMtDbgcfg_Req", base_ + "/missing.json", true);
+  svc_.Expect("Ev_MT_ImportMtDbgcfg_Rsp").With(S32(2)).With(Echo());
+  EXPECT_TRUE(cfg_test::ReadFile(DbgPath()) == cfg_test::ReadFile(second)) << "files differ";  // the old file stays
+
+  // Read at the next start.
+  Restart();
+  mt::TU32 timeout;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_TRegTimeout", &timeout), 0);
+  EXPECT_EQ(timeout.value(), 15u);
+
+  const std::string dest = base_ + "/dbg-out.json";
+  Request("Ev_MT_ExportMtDbgcfg_Req", dest);
+  svc_.Expect("Ev_MT_ExportMtDbgcfg_Rsp").With(S32(0));
+  EXPECT_TRUE(cfg_test::ReadFile(dest) == cfg_test::ReadFile(second)) << "files differ";
+}
+
+TEST_F(CfgServiceTest, DebugConfigurationWinsOverTheDatabase) {
+  Start();
+  Stop();
+  mt::TBOOL32 adapt;
+  adapt.set_value(true);
+  ASSERT_EQ(Sqlite(DbPath(), "REPLACE INTO mtcfg VALUES('emMt_Cfg_LoadAdaptiveVideo', X'" + Hex(Encoded(adapt)) + "');"),
+            "");
+  cfg_test::WriteFile(DbgPath(), R"({"TAdaptiveVideo": {"bAdapt": false}})");
+  StopDataStore();
+  StartDataStore();
+  SetModel(kModel);
+  Start();
+  mt::TBOOL32 got;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_LoadAdaptiveVideo", &got), 0);
+  EXPECT_FALSE(got.value());
+}
+
+}  // namespace
