@@ -1,0 +1,306 @@
+// The application "access": its instance, start and stop, the posts to the
+// bus and to sessions, the listening node for remote sessions and the shell
+// commands.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include <google/protobuf/text_format.h>
+
+#include "access_handler.h"
+#include "access_log.h"
+#include "access_sdk.h"
+#include "mtaccess/mtaccess.h"
+#include "mtblock/mtblock.h"
+#include "mtconfigservice/mthelpers.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
+#include "mtutils/mtcrypto.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structcommon.pb.h"
+#include "zur/node.h"
+#include "zur/post.h"
+#include "zur/shell.h"
+#include "zur/zur.h"
+
+namespace {
+
+constexpr uint16_t kKernelPort = 60001;
+constexpr uint16_t kKernelHb = 10;
+constexpr uint8_t kKernelHbNum = 3;
+constexpr uint32_t kKernelConnectTimeoutMs = 3000;
+
+class CMtAccessIns : public CAbstractIns {
+ public:
+  uint32_t InsInit(uint32_t) override {
+    m_pcHandler = CMtAccessMsgHandler::Create(this);
+    m_pcHandler->Init();
+    return 1;
+  }
+  void InstanceEntry(CMessage* msg) override {
+    // Another process reaches the gateway only with session messages: the
+    // instance's start and end, disconnections and timers are this process's.
+    if (msg && msg->srcnode != 0 && msg->event != EV_MTMSG && msg->event != EV_MTMSG_SECURE) {
+      MT_LOG_INFO(kMdlAccess, "[CMtAccessIns::InstanceEntry]event %d from node %d refused", static_cast<int>(msg->event),
+                  static_cast<int>(msg->srcnode));
+      return;
+    }
+    // A session's plain message must be a whole envelope; the bus's are.
+    if (msg && msg->event == EV_MTMSG && !(msg->srcnode == 0 && ZurGetAppID(msg->srcid) == MT_DISPATCH_APPID) &&
+        !AccessEnvelopeIsWhole(msg->content, msg->length)) {
+      AccessRefuseUndecodable(msg->srcid, msg->srcnode, msg->length);
+      return;
+    }
+    CAbstractIns::InstanceEntry(msg);
+  }
+  void InsExit() override {
+    CMtAccessMsgHandler::Destroy();
+    m_pcHandler = nullptr;
+  }
+  uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override {
+    if (!m_pcHandler) return 0;
+    MT_LOG_DEBUG(kMdlAccess, "[CMtAccessIns::MessageProc]recv MsgStr =%s", msg->GetMsgId().c_str());
+    return m_pcHandler->HandleMsg(msg, srcId, srcNode);
+  }
+  uint32_t MessageProc(CMessage* msg) override {
+    if (!msg || !m_pcHandler) return 0;
+    MT_LOG_DEBUG(kMdlAccess, "[CMtAccessIns::MessageProc]recv CMessage =%d", static_cast<int>(msg->event));
+    return m_pcHandler->HandleMsg(msg) != 0 ? 1 : 0;
+  }
+
+ private:
+  CMtAccessMsgHandler* m_pcHandler = nullptr;
+};
+
+using CMtAccessApp = zTemplate<CMtAccessIns, 1, CAppNoData, (unsigned char)0>;
+
+CMtAccessApp* AccessApp() {
+  static CMtAccessApp* app = new CMtAccessApp();
+  return app;
+}
+
+std::atomic<bool> g_bStarted{false};
+std::atomic<int> g_nBusiSecOverride{-1};
+
+std::mutex g_listenLock;
+int g_nListenSock = -1;
+
+// The encoding and its ciphertext (the gateway's task only).
+uint8_t g_abyEncode[kMtMsgMaxLen];
+uint8_t g_abyCipher[kMtMsgMaxLen];
+
+int ShellAddUser(intptr_t name, intptr_t password, intptr_t actor) {
+  if (!ZurCmdArgIsText(name) || !ZurCmdArgIsText(password)) return 0;
+  return adduser(reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(password),
+                 static_cast<uint8_t>(actor));
+}
+
+void RegCommands() {
+  ZurRegCommand("mtaccesshelp", ZUR_CMD_FN(mtaccesshelp), "");
+  ZurRegCommand("mtaccessver", ZUR_CMD_FN(mtaccessver), "");
+  ZurRegCommand("mtshowsdk", ZUR_CMD_FN(mtshowsdk), "");
+  ZurRegCommand("mtshowsub", ZUR_CMD_FN(mtshowsub), "");
+  ZurRegCommand("mtshowloginfo", ZUR_CMD_FN(mtshowloginfo), "");
+  ZurRegCommand("mtshowalluser", ZUR_CMD_FN(mtshowalluser), "");
+  ZurRegCommand("adduser", ZUR_CMD_FN(ShellAddUser), "");
+  ZurRegCommand("deluser", ZUR_CMD_FN(deluser), "");
+  ZurRegCommand("mtshowsm4key", ZUR_CMD_FN(mtshowsm4key), "");
+}
+
+}  // namespace
+
+std::string AccessRecordText(const google::protobuf::Message& record) {
+  google::protobuf::TextFormat::Printer printer;
+  printer.SetSingleLineMode(true);
+  printer.SetTruncateStringFieldLongerThan(256);
+  std::string text;
+  printer.PrintToString(record, &text);
+  return text;
+}
+
+int MtAccessStart(void* startParam) {
+  if (g_bStarted.load()) return 1;
+  if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
+  uint32_t mode = 0;
+  if (startParam) std::memcpy(&mode, startParam, sizeof(mode));
+  if (mode == 1) {
+    const uint32_t node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), kKernelPort, kKernelHb, kKernelHbNum,
+                                            kKernelConnectTimeoutMs, nullptr, 0);
+    if (node == 0) {
+      MT_LOG_ERROR(kMdlAccess, "[MtAccessStart]Connect to kernel failed!");
+      return 0;
+    }
+  }
+  mtLogRegModule(kMdlAccess, nullptr, 0);
+  RegCommands();
+  mtUtilsInit(mtPrintf);
+  (void)MtStartApp(AccessApp(), "access", MT_ACCESS_APPID, 80, 1024, 409600, 0);
+  MT_LOG_INFO(kMdlAccess, "[MtAccessStart]...\n");
+  g_bStarted.store(true);
+  return 1;
+}
+
+int MtAccessStop() {
+  if (g_bStarted.exchange(false)) {
+    (void)QuitApp(AccessApp());
+    MT_LOG_INFO(kMdlAccess, "[MtAccessStop]...\n");
+  }
+  return 1;
+}
+
+uint16_t MtAccessOpenListener(const char* ip, uint16_t port) {
+  TZurNetAddr local{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&local);
+  v4->sin_family = AF_INET;
+  v4->sin_port = htons(port);
+  if (!ip || !*ip) {
+    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  } else if (inet_pton(AF_INET, ip, &v4->sin_addr) != 1) {
+    MT_LOG_ERROR(kMdlAccess, "[MtAccessOpenListener]bad address %s", ip);
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(g_listenLock);
+  if (g_nListenSock >= 0) {
+    MT_LOG_ERROR(kMdlAccess, "[MtAccessOpenListener]already listening");
+    return 0;
+  }
+  const int sock = ZurNetCreateTcpNode(true, nullptr, local);
+  if (sock < 0) {
+    MT_LOG_ERROR(kMdlAccess, "[MtAccessOpenListener]listen on port %d failed", static_cast<int>(port));
+    return 0;
+  }
+  sockaddr_storage bound{};
+  socklen_t len = sizeof(bound);
+  if (getsockname(sock, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
+    ZurCloseTcpNode(sock);
+    return 0;
+  }
+  g_nListenSock = sock;
+  const uint16_t boundPort = ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  MT_LOG_INFO(kMdlAccess, "[MtAccessOpenListener]listening on port %d", static_cast<int>(boundPort));
+  return boundPort;
+}
+
+int MtAccessCloseListener() {
+  std::lock_guard<std::mutex> lock(g_listenLock);
+  if (g_nListenSock < 0) return 0;
+  ZurCloseTcpNode(g_nListenSock);
+  g_nListenSock = -1;
+  return 1;
+}
+
+void MtAccessPostToDispatch(CMtMsg& msg) {
+  std::memset(g_abyEncode, 0, sizeof(g_abyEncode));
+  uint16_t len = sizeof(g_abyEncode);
+  if (!msg.Encode(g_abyEncode, len)) {
+    MT_LOG_ERROR(kMdlAccess, "[MtAccessPostToDispatch]msg=%s too long (%d bytes), not sent", msg.GetMsgId().c_str(),
+                 static_cast<int>(msg.EncodedSize()));
+    return;
+  }
+  (void)ZurPost(MT_DISPATCH_IID, EV_MTMSG, g_abyEncode, len, 0, MT_ACCESS_IID, 0, MT_POST_TIMEOUT_MS);
+}
+
+void MtAccessPostToSdk(CMtMsg& msg, uint32_t srcId, uint32_t srcNode) {
+  const TSdkInfo* slot = CConnectSdkMng::GetInstance()->GetSdk(srcId, srcNode);
+  if (!slot) return;
+  std::memset(g_abyEncode, 0, sizeof(g_abyEncode));
+  uint16_t len = sizeof(g_abyEncode);
+  if (!msg.Encode(g_abyEncode, len)) {
+    MT_LOG_ERROR(kMdlAccess, "[MtAccessPostToSdk]msg=%s too long (%d bytes), not sent", msg.GetMsgId().c_str(),
+                 static_cast<int>(msg.EncodedSize()));
+    return;
+  }
+  if (CConnectSdkMng::HasSessionKey(slot)) {
+    std::memset(g_abyCipher, 0, sizeof(g_abyCipher));
+    uint32_t cipherLen = sizeof(g_abyCipher);
+    if (!CConnectSdkMng::EncryptMsg(slot, g_abyEncode, len, g_abyCipher, cipherLen)) {
+      // Never sent in the clear instead.
+      MT_LOG_ERROR(kMdlAccess, "[MtAccessPostToSdk]msg=%s cannot be enciphered (%d bytes), not sent",
+                   msg.GetMsgId().c_str(), static_cast<int>(len));
+      return;
+    }
+    (void)ZurPost(srcId, EV_MTMSG_SECURE, g_abyCipher, static_cast<uint16_t>(cipherLen), srcNode, MT_ACCESS_IID, 0,
+                  MT_POST_TIMEOUT_MS);
+    return;
+  }
+  (void)ZurPost(srcId, EV_MTMSG, g_abyEncode, len, srcNode, MT_ACCESS_IID, 0, MT_POST_TIMEOUT_MS);
+}
+
+void MtAccessPostDown(CMtMsg& msg) {
+  if (CMtAccessMsgHandler* h = CMtAccessMsgHandler::GetInstance(); h && h->SubMng()) {
+    h->SubMng()->HandlerMsgFromDown(&msg);
+  }
+}
+
+void MtAccessSetBusiSecOverride(int mode) { g_nBusiSecOverride.store(mode < 0 ? -1 : (mode ? 1 : 0)); }
+
+bool MtAccessIsBusiSec() {
+  const int mode = g_nBusiSecOverride.load();
+  return mode < 0 ? MtIsBusiSecMt() : mode == 1;
+}
+
+// ---------------------------------------------------------------- shell
+
+int mtaccesshelp() {
+  mtPrintf("mtaccessver():print mtaccess version\n");
+  mtPrintf("mtshowsdk(): print all connected sdk info\n");
+  mtPrintf("mtshowsub():print access sub msg tab\n");
+  mtPrintf("mtshowloginfo():print user login info\n");
+  mtPrintf("mtshowalluser():print all user info\n");
+  mtPrintf("adduser( char* pcUserName, char *pcPassword, u8 byActor )add user\n");
+  mtPrintf("deluser( u32 dwGuid )delete user\n");
+  mtPrintf("mtshowsm4key():printf sm4 key\n");
+  return 0;
+}
+
+int mtaccessver() {
+  mtPrintf("version:  compile time: %s:%s\n", __DATE__, __TIME__);
+  return 0;
+}
+
+int mtshowsdk() {
+  CConnectSdkMng::GetInstance()->ShowAllSdk();
+  return 0;
+}
+
+int mtshowsub() {
+  if (CMtAccessMsgHandler* h = CMtAccessMsgHandler::GetInstance(); h && h->SubMng()) h->SubMng()->ShowSubTable();
+  return 0;
+}
+
+int mtshowalluser() { return 0; }
+
+// Both requests are addressed to the gateway's own instance, which is never a
+// session: they reach no one (and so never touch the gateway's buffers from
+// the shell's task).
+int adduser(const char* pcUserName, const char* pcPassword, uint8_t byActor) {
+  if (!pcUserName || !pcPassword) return 0;
+  mt::TMultiUserFullInfo users;
+  auto* user = users.add_multi_user_info();
+  user->set_user_name(pcUserName);
+  char digest[33] = {};
+  mtMd5HexStr(reinterpret_cast<const uint8_t*>(pcPassword), static_cast<uint32_t>(std::strlen(pcPassword)), digest);
+  user->set_password(digest);
+  user->set_actor(1);
+  (void)byActor;
+  CMtMsg req;
+  req.SetMsgId("Ev_MT_BLL_MTCAddUser_Req");
+  req.AddBody(users);
+  MT_LOG_INFO(kMdlAccess, "[adduser]user %s: no session at the gateway's own instance, not sent", pcUserName);
+  return 0;
+}
+
+int deluser(uint32_t dwGuid) {
+  mt::TMultiU32 guids;
+  guids.add_values(dwGuid);
+  CMtMsg req;
+  req.SetMsgId("Ev_MT_BLL_MTCDUser_Req");
+  req.AddBody(guids);
+  MT_LOG_INFO(kMdlAccess, "[deluser]guid %u: no session at the gateway's own instance, not sent", dwGuid);
+  return 0;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Shared helpers of the gateway tests: the gateway on a real bus (real time:
+// the sessions and nodes wait in real time), a fake component that answers
+// requests, and the inner password every test session logs in with.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "mtaccess/mtaccess.h"
+#include "mtapitest/api_session.h"
+#include "mtbustest/bus_harness.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
+
+namespace acctest {
+
+using namespace std::chrono_literals;
+
+// The inner password's default setting.
+inline const std::string kInnerPwd = "1996_Outer_Tag_[]{<OldHarbor%&m";
+inline constexpr uint32_t kAppPexdora = 9;  // any number of sessions may log in
+inline constexpr uint32_t kAuthInner = 1;
+
+inline mtapitest::ApiSessionOptions SessionOptions(uint16_t no, bool wrapKey = false, uint32_t node = 0) {
+  mtapitest::ApiSessionOptions o;
+  o.sessionNo = no;
+  o.gatewayNode = node;
+  o.appType = kAppPexdora;
+  o.authType = kAuthInner;
+  o.password = kInnerPwd;
+  o.wrapSessionKey = wrapKey;
+  return o;
+}
+
+inline mt::TString Text(std::string_view v) {
+  mt::TString t;
+  t.set_value(std::string(v));
+  return t;
+}
+
+inline std::string TextOf(const CMtMsg& m, uint32_t body = 0) {
+  const auto* t = m.GetBody<mt::TString>(body);
+  return t ? t->value() : std::string("<no TString>");
+}
+
+template <class Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds limit = 10000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return pred();
+}
+
+inline bool Contains(const std::vector<uint8_t>& bytes, std::string_view text) {
+  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// The fake component answers one echo request: the reply carries the
+// request's session id and path, so it travels back down the same way.
+inline std::string AnswerEcho(mtbustest::FakePeer& fake, std::string_view answer) {
+  Eventually([&] { return fake.Pending() > 0; });  // Expect alone waits one second
+  auto got = fake.Expect("Ev_MT_AccTest_Echo_Req");
+  if (!got.Found()) return {};
+  CMtMsg rsp;
+  rsp.SetMsgId("Ev_MT_AccTest_Echo_Rsp");
+  rsp.SetSessionId(got.Msg().GetSessionId());
+  rsp.SetReqPath(got.Msg().GetReqPath());
+  rsp.AddBody(Text(answer));
+  fake.Send(rsp);
+  return TextOf(got.Msg());
+}
+
+// Gateway and bus in this process, real clock.
+class GatewayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MtAccessSetBusiSecOverride(-1);
+    bus_.Start("access", &MtAccessStart, &MtAccessStop);
+    fake_ = bus_.Fake("acctest");
+    fake_.Subscribe({"Ev_MT_AccTest_Echo_Req"});
+    bus_.RunUntilIdle();
+  }
+  void TearDown() override { MtAccessSetBusiSecOverride(-1); }
+
+  // Number of clients in the gateway's list, as a local session asks for it.
+  int ClientCount(mtapitest::ApiSession& asker) {
+    asker.Send("Ev_MT_BLL_GetMtcInfoList_Req");
+    auto rsp = asker.WaitFor("Ev_MT_BLL_GetMtcInfoList_Rsp");
+    if (!rsp) return -1;
+    const auto* list = rsp->GetBody<mt::TMtcBaseInfoList>(0);
+    return list ? list->mtc_list_size() : -1;
+  }
+
+  mtbustest::BusHarness bus_{mtbustest::BusHarnessOptions{.manualClock = false, .startDispatch = true}};
+  mtbustest::FakePeer fake_;
+};
+
+}  // namespace acctest
