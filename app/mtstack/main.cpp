@@ -1,5 +1,8 @@
-// mtstack: brings up the platform, runs until SIGINT or SIGTERM, then shuts
-// everything down and exits 0.
+// mtstack: brings up the platform and the terminal stack (service manager,
+// bus, configuration service, terminal service, security, access gateway, APS
+// client, with the linked-in components registered), runs until SIGINT or
+// SIGTERM, then stops the stack and the platform and exits 0. Each start and
+// stop step is printed as it runs.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +17,10 @@
 #include <cstring>
 #include <string>
 
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtstackctrl/mtstackctrl.h"
 #include "zur/log.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
@@ -23,13 +29,19 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mtstack [--base DIR] [--shell-port N] [--help]\n"
+    "Runs the terminal stack until SIGINT or SIGTERM.\n"
     "  --base DIR        configuration and log base (default $XDG_DATA_HOME/mtstack\n"
-    "                    or ~/.local/share/mtstack; created when missing)\n"
+    "                    or ~/.local/share/mtstack; created when missing; at most\n"
+    "                    126 characters)\n"
     "  --shell-port N    open the debug shell on 127.0.0.1 port N (off unless given;\n"
     "                    needs credentials: MTSTACK_SHELL_USER and MTSTACK_SHELL_PASSWORD,\n"
     "                    or DIR/shell.cred with the user and the password on two lines,\n"
     "                    owned by you and not readable by others, mode 0600)\n"
     "  --help            show this text\n";
+
+// The base directories keep at most 127 characters; one goes to the "/"
+// added below.
+constexpr size_t kMaxBaseLen = 126;
 
 struct Options {
   std::string base;
@@ -163,6 +175,21 @@ void StartShell(const std::string& base, int port) {
   std::printf("mtstack: debug shell on 127.0.0.1:%u\n", static_cast<unsigned>(ZurTelSvrPort()));
 }
 
+// Progress lines: every start and stop step of the stack.
+void PrintStep(const char* step) {
+  std::printf("mtstack: step %s\n", step);
+  std::fflush(stdout);
+}
+
+// The terminal record of this launcher.
+TTerminalInfo_Api LauncherRecord() {
+  TTerminalInfo_Api record{};
+  record.emModel = 1;  // emOrbWindows: the desktop client
+  std::snprintf(record.achModelName, sizeof record.achModelName, "%s", "mtstack");
+  std::snprintf(record.achSoftwareVer, sizeof record.achSoftwareVer, "%s", "V1.0.0");
+  return record;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +200,10 @@ int main(int argc, char** argv) {
   if (opt.base.empty()) opt.base = DefaultBase();
   if (opt.base.empty()) {
     std::fprintf(stderr, "mtstack: no base directory: give --base DIR or set HOME\n");
+    return 1;
+  }
+  if (opt.base.size() > kMaxBaseLen) {
+    std::fprintf(stderr, "mtstack: the base directory path is longer than %zu characters\n", kMaxBaseLen);
     return 1;
   }
   const std::string log_dir = opt.base + "/log";
@@ -199,8 +230,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   ZurOpenLogFileEx(log_dir.c_str(), "mtstack.log", 2048, 5);
-  // The component log: BASE/log/mtlog.txt.
-  if (mtLogStartInBase(opt.base.c_str()) != 0) std::fprintf(stderr, "mtstack: component log not started\n");
+  // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt.
+  // The trailing "/" keeps paths that the path table appends without one
+  // ("./conf/netlog/") inside the base.
+  const std::string base_dir = opt.base + "/";
+  MtStackSetBaseDir(base_dir.c_str(), 0);
+  MtStackSetBaseDir(base_dir.c_str(), 1);
+  MtStackSetStepObserver(&PrintStep);
+  std::printf("mtstack: starting the stack\n");
+  std::fflush(stdout);
+  if (MtStackStart(LauncherRecord()) != 0) {
+    std::fprintf(stderr, "mtstack: the stack did not start\n");
+    ZurQuit();
+    return 1;
+  }
   if (opt.shell_port != 0) StartShell(opt.base, opt.shell_port);
 
   std::printf("mtstack: running (base %s)\n", opt.base.c_str());
@@ -212,10 +255,17 @@ int main(int argc, char** argv) {
   std::printf("mtstack: %s received, stopping\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
   std::fflush(stdout);
 
+  const int stopped = MtStackStop();
+  MtStackSetStepObserver(nullptr);
+  if (stopped != 0) std::fprintf(stderr, "mtstack: an application of the stack did not end in time\n");
+  // What the stack leaves to the end of the process: the data store, then
+  // the platform with the access gateway and the APS client.
+  mtDscQuit();
+  QuitDSS();
   mtLogStop();
   ZurQuit();
   ZurCloseLogFile();
   std::printf("mtstack: stopped\n");
   std::fflush(stdout);
-  return 0;
+  return stopped == 0 ? 0 : 1;
 }

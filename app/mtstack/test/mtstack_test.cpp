@@ -168,6 +168,57 @@ INSTANTIATE_TEST_SUITE_P(Signals, MtStackStop, testing::Values(SIGTERM, SIGINT),
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 
+// The step lines of the output, in order.
+std::vector<std::string> Steps(const std::string& output) {
+  std::vector<std::string> steps;
+  const std::string tag = "mtstack: step ";
+  for (size_t pos = output.find(tag); pos != std::string::npos; pos = output.find(tag, pos)) {
+    pos += tag.size();
+    steps.push_back(output.substr(pos, output.find('\n', pos) - pos));
+  }
+  return steps;
+}
+
+TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
+  TempDir dir;
+  const std::string base = dir.path + "/base";
+  Launcher app({"--base", base});
+  ASSERT_TRUE(app.WaitFor("mtstack: running", 10000ms)) << app.output();
+  EXPECT_EQ(Steps(app.output()),
+            (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
+                                      "ConfigServiceStart", "MtServiceStart", "SubscribeMsg", "MtSecureStart",
+                                      "MtAccessStart", "MtApsStart"}));
+  struct stat st {};
+  EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
+  EXPECT_EQ(stat((base + "/log/mtlog.txt").c_str(), &st), 0);
+  EXPECT_NE(stat((base + ".").c_str(), &st), 0) << "nothing is made beside the base";
+  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+  const int status = app.WaitExit(2000ms);
+  ASSERT_NE(status, -1) << app.output();
+  app.WaitFor("mtstack: stopped", 1000ms);
+  const std::vector<std::string> steps = Steps(app.output());
+  ASSERT_GE(steps.size(), 10u);
+  // Every registered component's end function, in registration order, then
+  // the stack's own applications.
+  EXPECT_EQ(std::vector<std::string>(steps.begin() + 10, steps.end()),
+            (std::vector<std::string>{"MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
+                                      "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "MtDispatchStop",
+                                      "ConfigServiceStop", "MtSecureStop", "MtServiceStop", "mtLogStop"}));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(MtStack, RefusesABaseTooLongForTheStack) {
+  TempDir dir;
+  const std::string base = dir.path + "/" + std::string(130, 'b');
+  Launcher app({"--base", base});
+  const int status = app.WaitExit(5000ms);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  struct stat st {};
+  EXPECT_NE(stat(base.c_str(), &st), 0);  // nothing made under a cut path
+}
+
 TEST(MtStack, DefaultBaseFollowsXdgDataHome) {
   TempDir dir;
   Launcher app({}, {"XDG_DATA_HOME=" + dir.path});

@@ -1,10 +1,15 @@
 #include "sysctrl_instance.h"
 
 #include <atomic>
+#include <string>
 
+#include <google/protobuf/text_format.h>
+
+#include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "mtsysctrl/mtsysctrl.h"
+#include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "sysctrl_handler.h"
 #include "sysctrl_names.h"
@@ -111,6 +116,20 @@ void CMtSysCtrl::InstanceDump(uint32_t param) {
   if (param == 0) m_pHandler->ShowServiceInfo();
   if (param == 1) m_pHandler->ShowDefServiceInfo();
 }
+
+int CMtSysCtrl::SetMtInfo(const mt::TTerminalInfo& info) {
+  const bool ok = mtDscSetData("emMt_Rt_TerlInfo", &info) == 0;
+  if (!ok) MT_LOG_ERROR(kMtSysCtrlLogModule, "[CMtSysCtrl::SetMtInfo]: set tMTLocalParam.model Info failed!");
+  // The terminal record holds versions and names only, nothing secret.
+  std::string text;
+  google::protobuf::TextFormat::Printer printer;
+  printer.SetSingleLineMode(true);
+  printer.PrintToString(info, &text);
+  MT_LOG_INFO(kMtSysCtrlLogModule, "[CMtSysCtrl::SetMtInfo]: TerInfo = %s\n ", text.c_str());
+  return ok ? 1 : 0;
+}
+
+int MtSysCtrlSetMtInfo(const mt::TTerminalInfo& info) { return CMtSysCtrl::SetMtInfo(info); }
 
 // ---------------------------------------------------------------- start and stop
 

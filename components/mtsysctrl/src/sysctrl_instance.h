@@ -7,6 +7,9 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 
 class CMtSysCtrlMsgHandler;
+namespace mt {
+class TTerminalInfo;
+}
 
 class CMtSysCtrl : public CAbstractIns {
  public:
@@ -18,6 +21,9 @@ class CMtSysCtrl : public CAbstractIns {
   void InsExit() override;
   uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
   uint32_t MessageProc(CMessage* msg) override;
+
+  // Stores the terminal information in the data store (emMt_Rt_TerlInfo).
+  static int SetMtInfo(const mt::TTerminalInfo& info);
 
  private:
   CMtSysCtrlMsgHandler* m_pHandler = nullptr;

@@ -237,7 +237,9 @@ TEST_F(SysCtrlAppTest, BindOfAnUnregisteredLibraryIsRefused) {
   mt::TMutiTServiceInfoRtData all;
   ASSERT_EQ(0, mtDscGetData("emMt_Rt_SysCtrlSrvInfo", &all));
   for (const auto& e : all.tserviceinfo()) EXPECT_NE("evil", e.sysalias());
+  // The count is saved right after the table: wait for it as well.
   mt::TU32 num;
+  WaitUntil([&] { return mtDscGetData("emMt_Rt_SysCtrlSrvNum", &num) == 0 && num.value() == 6u; });
   ASSERT_EQ(0, mtDscGetData("emMt_Rt_SysCtrlSrvNum", &num));
   EXPECT_EQ(6u, num.value());  // standin and the five built-in rows
 }

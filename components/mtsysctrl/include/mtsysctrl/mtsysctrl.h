@@ -4,14 +4,18 @@
 // (emMt_Rt_SysCtrlSrvInfo, emMt_Rt_SysCtrlSrvNum) and a list of service
 // definitions.
 //
-// Start order of a process (the stack start): platform up, data store up
-// (InitDSS + InitMtDsc), linked-in components registered with
-// CSysCtrlLoadLib::OnAdd, MtSysCtrlAppStart(), the bus (MtDispatchStart),
-// then MtSysCtrlSubscribeMsg(). Stop: MtSysCtrlAppStop() ends every bound
-// service (the end functions of the registered components run on the
-// manager's task) and then the manager itself.
+// Start order of a process (the stack start, StartMtSysCtrl in mtstackctrl):
+// platform up, data store up (InitDSS + InitMtDsc), linked-in components
+// registered with CSysCtrlLoadLib::OnAdd, MtSysCtrlAppStart(), the bus
+// (MtDispatchStart), then MtSysCtrlSubscribeMsg(). Stop: MtSysCtrlAppStop()
+// ends every bound service (the end functions of the registered components
+// run on the manager's task) and then the manager itself.
 
 #include <cstdint>
+
+namespace mt {
+class TTerminalInfo;
+}
 
 // Start function of a component: takes a pointer to the start parameter (its
 // first u32 is the run mode; the manager passes a zero 64-bit value).
@@ -82,6 +86,10 @@ int MtSysCtrlAppStop();
 // With a directory, a path is accepted only when it resolves (symbolic
 // links and ".." followed) to a file inside that directory.
 void MtSysCtrlSetLoadDir(const char* dir);
+
+// Writes the terminal information under emMt_Rt_TerlInfo (the stack start
+// does it once the bus runs). 1 written; 0 when the write failed (logged).
+int MtSysCtrlSetMtInfo(const mt::TTerminalInfo& info);
 
 // Ports of the data store and of the RPC server shown by mtsysctrlhelp.
 void MtSysCtrlSetPorts(uint16_t dssPort, uint16_t rpcServerPort);

@@ -1,0 +1,25 @@
+// Stand-in for the APS login client's start: the application handles nothing
+// yet. The real client replaces this file.
+
+#include "mtaps/start.h"
+#include "mtlog/mtlog.h"
+#include "mtstandin/standin.h"
+#include "zur/shell.h"
+
+namespace {
+
+constexpr char kModule[] = "MDL_MTAPS";
+
+constexpr TMtStandInApp kApp = {"mtaps", 148, 80, 1024, 409600, {}};
+
+}  // namespace
+
+int MtApsStart(void* startParam) {
+  ZurRegModuleDll("mtapsdll.dll");
+  mtLogRegModule(kModule, "mtaps", 0);
+  if (MtStandInEnsurePlatform(kModule) != 1) return 0;
+  if (MtStandInConnectKernel(startParam, kModule, "[MtApsStart] connect to kernel failed!") != 1) return 0;
+  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  MT_LOG_INFO(kModule, "[MtApsStart]...");
+  return 1;
+}

@@ -1,0 +1,27 @@
+// Stand-in for the data conference service's start and stop: the application
+// handles nothing yet. The real service replaces this file.
+
+#include "mtdcs/start.h"
+#include "mtlog/mtlog.h"
+#include "mtstandin/standin.h"
+
+namespace {
+
+constexpr char kModule[] = "MDL_MTDCS";
+
+constexpr TMtStandInApp kApp = {"MtDcs", 138, 80, 1024, 409600, {}};
+
+}  // namespace
+
+int StartMtDcs(void* /*startParam*/) {
+  mtLogRegModule(kModule, "MtDcs", 0);
+  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  MT_LOG_INFO(kModule, "[StartMtDcs]...");
+  return 1;
+}
+
+int StopMtDcs() {
+  const int result = MtStandInStopApp(kApp, kModule);
+  MT_LOG_INFO(kModule, "[StopMtDcs]...");
+  return result;
+}

@@ -1,0 +1,28 @@
+// Stand-in for the REST service's start and stop: the application reports its
+// start and keep-alives like the real service and handles nothing else. The
+// real service replaces this file.
+
+#include "mtlog/mtlog.h"
+#include "mtrest/start.h"
+#include "mtstandin/standin.h"
+
+namespace {
+
+constexpr char kModule[] = "MDL_REST";
+
+constexpr TMtStandInApp kApp = {"rest", 121, 80, 500, 204800, {"rest", 5000, "", 5000, false}};
+
+}  // namespace
+
+int RestStart(void* /*startParam*/) {
+  mtLogRegModule(kModule, "rest", 0);
+  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  MT_LOG_INFO(kModule, "[RestStart]...");
+  return 1;
+}
+
+int RestStop() {
+  const int result = MtStandInStopApp(kApp, kModule);
+  MT_LOG_INFO(kModule, "[RestStop]...");
+  return result;
+}

@@ -1,0 +1,261 @@
+// Every stand-in component against the real bus: the applications it makes,
+// the start result, keep-alives and end result that a peer subscribed to them
+// receives on the virtual clock, and what its stop leaves behind.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtagent/start.h"
+#include "mtaps/start.h"
+#include "mtbustest/bus_harness.h"
+#include "mtdcs/start.h"
+#include "mtim/start.h"
+#include "mtmisc/start.h"
+#include "mtrecord/start.h"
+#include "mtrest/start.h"
+#include "mtrtcservice/start.h"
+#include "mtsecure/start.h"
+#include "mtservice/start.h"
+#include "mtsuc/start.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "zur/app.h"
+#include "zur/clock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using mtbustest::BusHarness;
+using mtbustest::FakePeer;
+
+struct StandInCase {
+  const char* name;
+  int (*start)(void*);
+  int (*stop)();                // null: the component has no stop function
+  std::vector<uint16_t> apps;   // applications its start makes
+  const char* alias;            // start result's alias; null: none is reported
+  uint16_t reportId;            // application that reports
+  uint32_t time;                // start result's keep-alive time
+  const char* version;
+  uint32_t keepAliveMs;         // 0: no keep-alives
+  bool reportsEnd;
+  bool stopEndsApps;
+};
+void PrintTo(const StandInCase& c, std::ostream* os) { *os << c.name; }
+
+const StandInCase kCases[] = {
+    {"mtservice", &MtServiceStart, &MtServiceStop, {131, 136}, nullptr, 0, 0, "", 0, false, true},
+    {"mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop, {145}, "mtrtcservice", 145, 15000, "", 0, true, true},
+    {"rest", &RestStart, &RestStop, {121}, "rest", 121, 5000, "", 5000, false, true},
+    {"mtaps", &MtApsStart, nullptr, {148}, nullptr, 0, 0, "", 0, false, false},
+    {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "", 5000, false, true},
+    {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
+    {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
+    {"agent", &AgentStart, &AgentStop, {108, 109}, "agent", 108, 10000, "", 5000, true, true},
+    {"misc", &MiscStart, &MiscStop, {116}, "misc", 116, 15000, "1.0", 15000, false, true},
+    {"upgrade", &UpgradeStart, &UpgradeStop, {125}, "upgrade", 125, 15000, "", 15000, false, false},
+    {"record", &RecordStart, &RecordStop, {128}, "record", 128, 5000, "", 5000, false, true},
+};
+
+// The bus names a sender by its instance 1 and node 0.
+std::string Key(uint16_t appId) { return std::to_string(ZurMakeIID(appId, 1)) + "*0"; }
+
+bool Running(uint16_t appId) { return static_cast<bool>(CAppRef(appId)); }
+
+mt::TBOOL32 Bool(bool v) {
+  mt::TBOOL32 b;
+  b.set_value(v);
+  return b;
+}
+mt::TU32 U32(uint32_t v) {
+  mt::TU32 u;
+  u.set_value(v);
+  return u;
+}
+mt::TString Str(const std::string& v) {
+  mt::TString s;
+  s.set_value(v);
+  return s;
+}
+
+class StandIn : public testing::TestWithParam<StandInCase> {
+ protected:
+  void SetUp() override {
+    // Not the service manager's own id: the bus reports its own keep-alives
+    // straight to that instance; this peer sees only what is routed by name.
+    watcher_ = bus_.Fake("watcher");
+    watcher_.Subscribe({"Ev_MT_SrvStartResult_Ntf", "Ev_MT_SrvKeepAlive_Ntf", "Ev_MT_SrvEndtResult_Ntf"});
+    bus_.RunUntilIdle();
+  }
+  void TearDown() override {
+    // Applications a stop leaves running end here, so the next case starts clean.
+    ZurClockSetManual(false);
+    for (uint16_t id : GetParam().apps) {
+      CApp* app = nullptr;
+      {
+        CAppRef ref(id);  // released before the wait: QuitApp waits for the last reference
+        app = ref.get();
+      }
+      if (app != nullptr) (void)QuitApp(app);
+    }
+  }
+
+  int Start(uint64_t runMode = 0) { return GetParam().start(&runMode); }
+
+  BusHarness bus_;
+  FakePeer watcher_;
+};
+
+TEST_P(StandIn, MakesItsApplicationsAndReportsItsStart) {
+  const StandInCase& c = GetParam();
+  ASSERT_EQ(Start(), 1);
+  bus_.RunUntilIdle();
+  for (uint16_t app : c.apps) EXPECT_TRUE(Running(app)) << app;
+  if (c.alias != nullptr) {
+    mt::TSrvKeepLiveInfo info;
+    info.set_sysalias(c.alias);
+    info.set_mtaid(c.reportId);
+    info.set_time(c.time);
+    watcher_.Expect("Ev_MT_SrvStartResult_Ntf")
+        .WithSession(Key(c.reportId))
+        .WithBodyCount(3)
+        .With(Bool(true))
+        .With(info)
+        .With(Str(c.version));
+  }
+  watcher_.ExpectNothingElse();
+}
+
+TEST_P(StandIn, SendsKeepAlivesOnItsPeriod) {
+  const StandInCase& c = GetParam();
+  ASSERT_EQ(Start(), 1);
+  bus_.RunUntilIdle();
+  watcher_.Allow("Ev_MT_SrvStartResult_Ntf");
+  if (c.keepAliveMs == 0) {
+    bus_.AdvanceBy(60s);
+    watcher_.ExpectNothingElse();
+    return;
+  }
+  const std::chrono::milliseconds period(c.keepAliveMs);
+  bus_.AdvanceBy(period - 200ms);
+  watcher_.ExpectNothingElse();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("keep-alive " + std::to_string(i + 1));
+    // A timer fires on the first 100 ms step after it is due and is armed
+    // again from there, so each later one comes a period and a step after.
+    bus_.AdvanceBy(i == 0 ? 300ms : period + 100ms);
+    watcher_.Expect("Ev_MT_SrvKeepAlive_Ntf").WithSession(Key(c.reportId)).WithBodyCount(1).With(U32(c.reportId));
+    watcher_.ExpectNothingElse();
+  }
+}
+
+TEST_P(StandIn, StopEndsItsApplicationsAndTheirKeepAlives) {
+  const StandInCase& c = GetParam();
+  if (c.stop == nullptr) GTEST_SKIP() << c.name << " has no stop function";
+  ASSERT_EQ(Start(), 1);
+  bus_.RunUntilIdle();
+  watcher_.Allow("Ev_MT_SrvStartResult_Ntf");
+  ZurClockSetManual(false);  // the stop waits in platform time
+  EXPECT_EQ(c.stop(), 1);
+  for (uint16_t app : c.apps) EXPECT_EQ(Running(app), !c.stopEndsApps) << app;
+  if (c.reportsEnd) {
+    watcher_.Expect("Ev_MT_SrvEndtResult_Ntf").WithBodyCount(2).With(Bool(true)).With(U32(c.reportId));
+  }
+  watcher_.ExpectNothingElse();
+  if (!c.stopEndsApps) return;
+  ZurClockSetManual(true);
+  bus_.AdvanceBy(30s);
+  watcher_.ExpectNothingElse();
+  // A second stop finds nothing to end.
+  ZurClockSetManual(false);
+  EXPECT_EQ(c.stop(), 1);
+}
+
+TEST_P(StandIn, SecondStartWhileRunningIsHarmless) {
+  const StandInCase& c = GetParam();
+  ASSERT_EQ(Start(), 1);
+  bus_.RunUntilIdle();
+  EXPECT_EQ(Start(), 1);
+  bus_.RunUntilIdle();
+  if (c.alias != nullptr) watcher_.Expect("Ev_MT_SrvStartResult_Ntf");
+  watcher_.ExpectNothingElse();  // reported once, not twice
+  for (uint16_t app : c.apps) EXPECT_TRUE(Running(app)) << app;
+}
+
+INSTANTIATE_TEST_SUITE_P(Components, StandIn, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<StandInCase>& info) { return std::string(info.param.name); });
+
+// A restart after a stop: the keep-alive timer of the first run went with it.
+TEST(StandInRestart, KeepsOneKeepAliveTimer) {
+  for (const StandInCase& c : kCases) {
+    if (c.stop == nullptr || !c.stopEndsApps || c.keepAliveMs == 0) continue;
+    SCOPED_TRACE(c.name);
+    BusHarness bus;
+    FakePeer watcher = bus.Fake("watcher");
+    watcher.Subscribe({"Ev_MT_SrvKeepAlive_Ntf"});
+    bus.RunUntilIdle();
+    uint64_t runMode = 0;
+    ASSERT_EQ(c.start(&runMode), 1);
+    bus.RunUntilIdle();
+    bus.AdvanceBy(std::chrono::milliseconds(c.keepAliveMs / 2));
+    ZurClockSetManual(false);  // the stop waits in platform time
+    ASSERT_EQ(c.stop(), 1);
+    ZurClockSetManual(true);
+    ASSERT_EQ(c.start(&runMode), 1);
+    bus.RunUntilIdle();
+    watcher.Clear();
+    // The first run's timer would fire half a period from now.
+    bus.AdvanceBy(std::chrono::milliseconds(c.keepAliveMs - 200));
+    watcher.ExpectNothingElse();
+    bus.AdvanceBy(300ms);
+    watcher.Expect("Ev_MT_SrvKeepAlive_Ntf").With(U32(c.reportId));
+    watcher.ExpectNothingElse();
+    ZurClockSetManual(false);
+    EXPECT_EQ(c.stop(), 1);
+  }
+}
+
+
+// Components that may run apart from the kernel connect to 127.0.0.1:60001
+// first; with nothing accepting there they refuse to start and make nothing.
+struct KernelCase {
+  const char* name;
+  int (*start)(void*);
+  std::vector<uint16_t> apps;
+};
+
+TEST(StandInKernel, RunModeOneWithoutAKernelStartsNothing) {
+  const KernelCase cases[] = {
+      {"mtservice", &MtServiceStart, {131, 136}},
+      {"mtaps", &MtApsStart, {148}},
+      {"mtsec", &MtSecureStart, {137}},
+  };
+  // Hold the kernel port bound but not listening, so connects are refused.
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(60001);
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(s);
+    GTEST_SKIP() << "127.0.0.1:60001 is in use here";
+  }
+  BusHarness bus(mtbustest::BusHarnessOptions{false, true});
+  for (const KernelCase& c : cases) {
+    uint64_t runMode = 1;
+    EXPECT_EQ(c.start(&runMode), 0) << c.name;
+    for (uint16_t app : c.apps) EXPECT_FALSE(Running(app)) << c.name << " " << app;
+  }
+  close(s);
+}
+
+}  // namespace
