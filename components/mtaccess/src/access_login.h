@@ -22,6 +22,7 @@
 #include "login_auth.h"
 #include "login_failbook.h"
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtaccess/mtaccess.h"
 
 class CMtMsg;
 
@@ -36,9 +37,7 @@ class TMtcLoginRet;
 inline constexpr char kMtAccessInnerPwdKey[] = "emMt_Cfg_AccessInnerPwd";
 inline constexpr uint32_t kInnerPwdMax = 31;  // printable ASCII characters
 
-// Sets the inner password used by managers created afterwards (1..31
-// printable ASCII characters; anything else is refused with false).
-bool MtAccessSetInnerPwd(const char* pwd);
+// MtAccessSetInnerPwd (include/mtaccess/mtaccess.h) replaces it.
 
 // The outgoing paths of the login. By default the gateway's three posts;
 // tests replace them to watch what the login sends.

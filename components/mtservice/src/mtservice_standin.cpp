@@ -1,18 +1,18 @@
 // Stand-in for the terminal service's start and stop: it brings up the two
-// applications, which handle nothing yet. The real service replaces this file.
+// applications; of the service's modules only system control is there
+// (sysctrl_forward.cpp). The real service replaces these files.
 
 #include "mtlog/mtlog.h"
 #include "mtservice/start.h"
 #include "mtstandin/standin.h"
+#include "sysctrl_forward.h"
 
 namespace {
 
 constexpr char kModule[] = "MDL_MTSERVICE";
 
-constexpr TMtStandInApp kApps[] = {
-    {"mtservice", 131, 80, 1024, 409600, {}},
-    {"pingtest", 136, 80, 1024, 409600, {}},
-};
+constexpr uint16_t kServiceAppId = 131;
+constexpr TMtStandInApp kPingTest = {"pingtest", 136, 80, 1024, 409600, {}};
 
 }  // namespace
 
@@ -20,18 +20,22 @@ int MtServiceStart(void* startParam) {
   mtLogRegModule(kModule, "mtservice", 0);
   if (MtStandInEnsurePlatform(kModule) != 1) return 0;
   if (MtStandInConnectKernel(startParam, kModule, "[MtServiceStart]connect to kernel failed!\n") != 1) return 0;
-  for (const TMtStandInApp& app : kApps) {
-    if (MtStandInStartApp(app, kModule) != 1) return 0;
+  if (MtServiceAppStart(kServiceAppId, 80, 1024, 409600) != 1) {
+    mtLogError(kModule, "[MtServiceStart] create app mtservice failed\n");
+    return 0;
   }
+  if (MtStandInStartApp(kPingTest, kModule) != 1) return 0;
   MT_LOG_INFO(kModule, "[MtServiceStart]...");
   return 1;
 }
 
 int MtServiceStop() {
   int result = 1;
-  for (const TMtStandInApp& app : kApps) {
-    if (MtStandInStopApp(app, kModule) != 1) result = 0;
+  if (MtServiceAppStop() != 1) {
+    mtLogError(kModule, "[MtServiceStop] mtservice did not quit in time\n");
+    result = 0;
   }
+  if (MtStandInStopApp(kPingTest, kModule) != 1) result = 0;
   MT_LOG_INFO(kModule, "[MtServiceStop]...");
   return result;
 }

@@ -56,6 +56,12 @@ void MtAccessPostDown(CMtMsg& msg);
 void MtAccessSetBusiSecOverride(int mode);
 bool MtAccessIsBusiSec();
 
+// The inner password, the secret shared by the gateway and the in-process
+// client, is a setting with a built-in default. This sets it for gateways
+// started afterwards (1..31 printable ASCII characters; anything else is
+// refused with false). It is never logged.
+bool MtAccessSetInnerPwd(const char* pwd);
+
 // Debug shell commands (registered by MtAccessStart).
 int mtaccesshelp();
 int mtaccessver();

@@ -1,0 +1,84 @@
+// A desktop session through the running stack: it hand-shakes and logs in at
+// the access gateway, asks for a registered component with the desktop name
+// of the start command, and the terminal service's system control renames it
+// for the service manager, which starts the component; its start result comes
+// back to the session under the desktop name.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "mtaccess/mtaccess.h"
+#include "mtapitest/api_session.h"
+#include "mtbustest/bus_harness.h"
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
+#include "mtstackctrl/mtstackctrl.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "zur/app.h"
+
+namespace {
+
+constexpr char kInnerPwd[] = "session-test-inner-secret";
+
+TTerminalInfo_Api Record() {
+  TTerminalInfo_Api r{};
+  r.emModel = 1;  // emOrbWindows
+  std::strncpy(r.achModelName, "OrbDesk", sizeof r.achModelName - 1);
+  std::strncpy(r.achSoftwareVer, "V7.0.0.1.20261217", sizeof r.achSoftwareVer - 1);
+  return r;
+}
+
+mt::TString Str(const std::string& v) {
+  mt::TString s;
+  s.set_value(v);
+  return s;
+}
+
+TEST(StackSession, DesktopStartCommandReachesTheServiceManagerAndItsResultComesBack) {
+  char tmpl[] = "/tmp/mtstacksession.XXXXXX";
+  const std::string base = mkdtemp(tmpl);
+  MtStackSetBaseDir(base.c_str(), 0);
+  MtStackSetBaseDir(base.c_str(), 1);
+  ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd));
+  {
+    mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{false, false});  // real clock
+    ASSERT_EQ(MtStackStart(Record()), 0);
+    ASSERT_FALSE(CAppRef(121));  // "rest" is registered, not started
+
+    {
+      mtapitest::ApiSessionOptions opt;
+      opt.sessionNo = 1;
+      opt.appType = 9;   // a client in this process that logs in for real
+      opt.authType = 1;  // inner password
+      opt.password = kInnerPwd;
+      mtapitest::ApiSession session(opt);
+      ASSERT_TRUE(session.HandShake());
+      ASSERT_TRUE(session.Login());
+      session.Subscribe({"Ev_MT_BLL_SrvStartResult_Ntf"});
+      session.Send("Ev_MT_BLL_SrvStart_Cmd", Str("rest"));
+
+      auto result = session.WaitFor("Ev_MT_BLL_SrvStartResult_Ntf");
+      ASSERT_TRUE(result.has_value());
+      ASSERT_EQ(result->GetBodyCount(), 3u);
+      ASSERT_NE(result->GetBody<mt::TBOOL32>(0), nullptr);
+      EXPECT_TRUE(result->GetBody<mt::TBOOL32>(0)->value());
+      const auto* info = result->GetBody<mt::TSrvKeepLiveInfo>(1);
+      ASSERT_NE(info, nullptr);
+      EXPECT_EQ(info->sysalias(), "rest");
+      EXPECT_EQ(info->mtaid(), 121u);
+      EXPECT_TRUE(CAppRef(121));
+    }
+    EXPECT_EQ(MtStackStop(), 0);
+  }
+  mtDscQuit();
+  QuitDSS();
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+}  // namespace
