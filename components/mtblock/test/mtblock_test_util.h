@@ -8,28 +8,17 @@
 #include <mutex>
 #include <string>
 
-#include "log_internal.h"  // zur's log: the telnet sink for tests
-#include "zur/log.h"
+#include "zurtest/telnet_capture.h"
 
 namespace mtblock_test {
 
-inline std::mutex& Mu() {
-  static std::mutex mu;
-  return mu;
-}
-inline std::string& Telnet() {
-  static std::string text;
-  return text;
-}
+using zurtest::Mu;
+using zurtest::Sink;
+using zurtest::Telnet;
+
 inline std::string& Printed() {
   static std::string text;
   return text;
-}
-
-inline int Sink(const char* text) {
-  std::lock_guard lock(Mu());
-  Telnet() += text;
-  return 1;
 }
 
 // A print function for the registry.
@@ -43,34 +32,12 @@ inline void Print(const char* format, ...) {
   Printed() += buf;
 }
 
-// Stops the platform log after the last test, before the process ends.
-class LogEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    zurlog::SetTelnetSink(nullptr);
-    if (ZurLogIsRunning()) LogSysQuit();
-  }
-};
-inline const bool kLogEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new LogEnvironment()), true);
-
-// Starts the platform log once and routes its telnet output here.
-class OutputFixture : public ::testing::Test {
+// The platform log's telnet output and what the registry printed.
+class OutputFixture : public zurtest::TelnetFixture {
  protected:
   void SetUp() override {
-    if (!ZurLogIsRunning()) {
-      ASSERT_TRUE(LogSysInit());
-    }
-    zurlog::SetTelnetSink(&Sink);
-    TakeTelnet();
+    TelnetFixture::SetUp();
     TakePrinted();
-  }
-  void TearDown() override { zurlog::SetTelnetSink(nullptr); }
-  static std::string TakeTelnet() {
-    ZurLogFlush(2000);
-    std::lock_guard lock(Mu());
-    std::string out;
-    out.swap(Telnet());
-    return out;
   }
   static std::string TakePrinted() {
     std::lock_guard lock(Mu());

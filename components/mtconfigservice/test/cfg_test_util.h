@@ -8,8 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "log_internal.h"  // zur's log: the telnet sink for tests
-#include "zur/log.h"
+#include "zurtest/telnet_capture.h"
 
 namespace cfg_test {
 
@@ -33,49 +32,14 @@ class TempDir {
   std::string path_;
 };
 
-inline std::mutex& Mu() {
-  static std::mutex mu;
-  return mu;
-}
-inline std::string& Telnet() {
-  static std::string text;
-  return text;
-}
-inline int Sink(const char* text) {
-  std::lock_guard lock(Mu());
-  Telnet() += text;
-  return 1;
-}
+using zurtest::Mu;
+using zurtest::Sink;
+using zurtest::Telnet;
 
-// Stops the platform log after the last test, before the process ends.
-class LogEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    zurlog::SetTelnetSink(nullptr);
-    if (ZurLogIsRunning()) LogSysQuit();
-  }
-};
-inline const bool kLogEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new LogEnvironment()), true);
-
-// Starts the platform log once and routes its telnet output (the screen of
-// ZurPrintf) into the test.
-class PrintFixture : public ::testing::Test {
+// The platform log's telnet output (the screen of ZurPrintf).
+class PrintFixture : public zurtest::TelnetFixture {
  protected:
-  void SetUp() override {
-    if (!ZurLogIsRunning()) {
-      ASSERT_TRUE(LogSysInit());
-    }
-    zurlog::SetTelnetSink(&Sink);
-    TakePrinted();
-  }
-  void TearDown() override { zurlog::SetTelnetSink(nullptr); }
-  static std::string TakePrinted() {
-    ZurLogFlush(2000);
-    std::lock_guard lock(Mu());
-    std::string out;
-    out.swap(Telnet());
-    return out;
-  }
+  static std::string TakePrinted() { return zurtest::TakeTelnet(); }
 };
 
 }  // namespace cfg_test
