@@ -186,8 +186,8 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   ASSERT_TRUE(app.WaitFor("mtstack: running", 10000ms)) << app.output();
   EXPECT_EQ(Steps(app.output()),
             (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
-                                      "ConfigServiceStart", "MtServiceStart", "SubscribeMsg", "MtSecureStart",
-                                      "MtAccessStart", "MtApsStart"}));
+                                      "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
+                                      "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart"}));
   struct stat st {};
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
   EXPECT_EQ(stat((base + "/log/mtlog.txt").c_str(), &st), 0);
@@ -197,13 +197,14 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   ASSERT_NE(status, -1) << app.output();
   app.WaitFor("mtstack: stopped", 1000ms);
   const std::vector<std::string> steps = Steps(app.output());
-  ASSERT_GE(steps.size(), 10u);
+  ASSERT_GE(steps.size(), 12u);
   // Every registered component's end function, in registration order, then
-  // the stack's own applications.
-  EXPECT_EQ(std::vector<std::string>(steps.begin() + 10, steps.end()),
+  // the stack's own applications and servers.
+  EXPECT_EQ(std::vector<std::string>(steps.begin() + 12, steps.end()),
             (std::vector<std::string>{"MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
-                                      "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "MtDispatchStop",
-                                      "ConfigServiceStop", "MtSecureStop", "MtServiceStop", "mtLogStop"}));
+                                      "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
+                                      "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",
+                                      "mtLogStop"}));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

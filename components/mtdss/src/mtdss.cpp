@@ -3,12 +3,9 @@
 
 #include "mtdss/mtdss.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/random.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +22,7 @@
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
 #include "mtutils/mtutils.h"
+#include "mtxmlrpc/loopback_server.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -92,30 +90,6 @@ bool WriteTokenFile(const std::string& path, const std::string& token) {
   return ok;
 }
 
-// A non-blocking listening socket on 127.0.0.1:port (0: any free port);
-// -1 when it cannot be bound. *bound gets the port in use.
-int OpenLoopbackListener(uint16_t port, uint16_t* bound) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 5) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  socklen_t len = sizeof addr;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *bound = ntohs(addr.sin_port);
-  return fd;
-}
-
 void DSRpcServerTask(DssState* st) {
   uint16_t port = st->port;
   int fd = -1;
@@ -125,7 +99,7 @@ void DSRpcServerTask(DssState* st) {
     int bind_ok = 0;
     if (!used) {
       uint16_t bound = 0;
-      fd = OpenLoopbackListener(port, &bound);
+      fd = mtxmlrpc::OpenLoopbackListener(port, &bound);
       if (fd >= 0) {
         bind_ok = 1;
         port = bound;

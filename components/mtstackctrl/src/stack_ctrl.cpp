@@ -22,6 +22,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrecord/start.h"
 #include "mtrest/start.h"
+#include "mtrpcserver/mtrpcserver.h"
 #include "mtrtcservice/start.h"
 #include "mtsecure/start.h"
 #include "mtservice/start.h"
@@ -151,6 +152,23 @@ uint16_t InitDataStore() {
   return port;
 }
 
+// The media RPC server on 8000 or the port it settles on, and the shared
+// RPC client pointed at it; 0 when nothing listens (the client is then left
+// unset, so its calls fail at once).
+uint16_t InitMediaRpc() {
+  uint16_t port = kMtRpcServerFirstPort;
+  if (InitRpcServer(&port) != 1) {
+    port = RpcServerPort();
+    if (port == 0) {
+      MT_LOG_ERROR(kMdl, "[StartMtSysCtrl] InitRpcServer failed!");
+      return 0;
+    }
+  }
+  Step("StartMtSysCtrl", "RPC_InitClient");
+  RPC_InitClient(port);
+  return port;
+}
+
 // The MC run information starts with no MC present (a failed read still writes).
 void ClearMcRunInfo() {
   mt::TInnerMCRunInfo mc;
@@ -188,7 +206,7 @@ int StartMtSysCtrl(void* startParam, const mt::TTerminalInfo* info) {
 
   Step("StartMtSysCtrl", "InitDSS");
   const uint16_t dssPort = InitDataStore();
-  MtSysCtrlSetPorts(dssPort, 0);  // no RPC server in this build
+  MtSysCtrlSetPorts(dssPort, 0);  // the RPC server starts after the configuration service
 
   Step("StartMtSysCtrl", "MtSysCtrlAppStart");
   MtSysCtrlAppStart();
@@ -199,6 +217,9 @@ int StartMtSysCtrl(void* startParam, const mt::TTerminalInfo* info) {
   Step("StartMtSysCtrl", "ConfigServiceStart");
   ConfigServiceStart(startParam);
   ClearMcRunInfo();
+  Step("StartMtSysCtrl", "InitRpcServer");
+  const uint16_t rpcPort = InitMediaRpc();
+  MtSysCtrlSetPorts(dssPort, rpcPort);
   Step("StartMtSysCtrl", "MtServiceStart");
   MtServiceStart(startParam);
   mtUtilsInit(mtPrintf);
@@ -222,6 +243,8 @@ int StopMtSysCtrl() {
   int result = 1;
   Step("StopMtSysCtrl", "MtSysCtrlAppStop");
   if (MtSysCtrlAppStop() != 1) result = 0;
+  Step("StopMtSysCtrl", "StopRpcServer");
+  StopRpcServer();
   MT_LOG_INFO(kMdl, "[StopMtSysCtrl]...");
   Step("StopMtSysCtrl", "MtDispatchStop");
   if (MtDispatchStop() != 1) result = 0;

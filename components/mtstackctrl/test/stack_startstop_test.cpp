@@ -4,6 +4,7 @@
 // and MtStackStop ends every registered component in registration order and
 // then the stack's own applications.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtrpcserver/mtrpcserver.h"
 #include "mtstackctrl/mtstackctrl.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -26,6 +28,8 @@
 #include "structconf.pb.h"
 #include "zur/app.h"
 #include "zur/clock.h"
+#include "zur/shell.h"
+#include "zurtest/telnet_capture.h"
 
 namespace {
 
@@ -33,6 +37,7 @@ using namespace std::chrono_literals;
 using mtbustest::BusHarness;
 using mtbustest::BusHarnessOptions;
 using mtbustest::FakePeer;
+using ::testing::HasSubstr;
 
 // ---- what the stack's step observer saw, in order
 std::mutex g_stepsMu;
@@ -55,6 +60,17 @@ auto Driving(F&& call) {
     if (ZurClockIsManual()) ZurClockAdvance(100);
   }
   return done.get();
+}
+
+// What a debug command printed on the telnet screen.
+std::string ShellOutput(const char* line) {
+  zurlog::SetTelnetSink(&zurtest::Sink);
+  zurtest::TakeTelnet();
+  int result = -1;
+  EXPECT_EQ(ZurShellRunLine(line, &result), 0) << line;
+  std::string out = zurtest::TakeTelnet();
+  zurlog::SetTelnetSink(nullptr);
+  return out;
 }
 
 bool Running(uint16_t appId) { return static_cast<bool>(CAppRef(appId)); }
@@ -132,12 +148,20 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   // ---- start (its 500 ms pause runs on the virtual clock)
   ASSERT_EQ(Driving([] { return MtStackStart(Record()); }), 0);
   EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
-                                                     "ConfigServiceStart", "MtServiceStart", "SubscribeMsg",
-                                                     "MtSecureStart", "MtAccessStart", "MtApsStart"}));
+                                                     "ConfigServiceStart", "InitRpcServer", "RPC_InitClient",
+                                                     "MtServiceStart", "SubscribeMsg", "MtSecureStart",
+                                                     "MtAccessStart", "MtApsStart"}));
   for (uint16_t app : {102, 107, 126, 131, 136, 137, 106, 148}) EXPECT_TRUE(Running(app)) << app;
   // The registered components are not started by the stack.
   for (uint16_t app : {108, 109, 116, 121, 123, 125, 128, 138, 145}) EXPECT_FALSE(Running(app)) << app;
   EXPECT_NE(DssPort(), 0);
+  // The media RPC server runs (on 8000 or where it settled), the shared
+  // client calls it, and the service manager shows both ports.
+  const uint16_t rpcPort = RpcServerPort();
+  EXPECT_NE(rpcPort, 0);
+  EXPECT_EQ(RpcClientPort(), rpcPort);
+  EXPECT_THAT(ShellOutput("mtsysctrlhelp"), HasSubstr("dssPort:" + std::to_string(DssPort()) +
+                                                          ", rpcServerPort:" + std::to_string(rpcPort) + "\n"));
   EXPECT_TRUE(std::filesystem::exists(base_ + "/log/mtlog.txt"));
   // Started once per run.
   EXPECT_EQ(StartMtSysCtrl(nullptr, nullptr), 0);
@@ -235,7 +259,8 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   EXPECT_LT(stopTime, 2s);
   EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop",
                                                      "UpgradeStop", "RecordStop", "ImStop", "StopMtDcs",
-                                                     "MtRtcServiceStop", "MtDispatchStop", "ConfigServiceStop",
+                                                     "MtRtcServiceStop", "StopRpcServer", "MtDispatchStop",
+                                                     "ConfigServiceStop",
                                                      "MtSecureStop", "MtServiceStop", "mtLogStop"}));
   for (uint16_t app : {102, 107, 126, 131, 136, 137, 108, 109, 116, 121, 123, 128, 138, 145}) {
     EXPECT_FALSE(Running(app)) << app;
@@ -243,6 +268,7 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   // The gateway and the APS client end with the process; the upgrade
   // application keeps running on purpose.
   for (uint16_t app : {106, 148, 125}) EXPECT_TRUE(Running(app)) << app;
+  EXPECT_EQ(RpcServerPort(), 0);
 }
 
 }  // namespace

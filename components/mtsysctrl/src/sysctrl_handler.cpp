@@ -13,6 +13,7 @@
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
+#include "mtrpcserver/mtrpcserver.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -867,6 +868,10 @@ uint32_t CMtSysCtrlMsgHandler::OnReInitDSSCmd(CMtMsg*, uint32_t, uint32_t) {
   MT_LOG_INFO(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd] InitMtDsc");
   InitMtDsc(port);
   MtSysCtrlKeepDssPort(port);
+  MT_LOG_INFO(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd] ReInitRpcServer");
+  uint16_t rpcPort = 0;
+  if (ReInitRpcServer(&rpcPort) == 1) RPC_InitClient(rpcPort);
+  MtSysCtrlKeepRpcServerPort(rpcPort);  // 0 when nothing listens
   mtDscSetReInit(0);
   MT_LOG_INFO(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd] send msg");
   CMtMsg ntf;

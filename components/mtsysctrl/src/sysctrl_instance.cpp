@@ -68,6 +68,8 @@ int mtsysctrllastmsg() {
 
 void MtSysCtrlKeepDssPort(uint16_t port) { g_wDssPort = port; }
 
+void MtSysCtrlKeepRpcServerPort(uint16_t port) { g_wRpcServerPort = port; }
+
 void MtSysCtrlSetPorts(uint16_t dssPort, uint16_t rpcServerPort) {
   g_wDssPort = dssPort;
   g_wRpcServerPort = rpcServerPort;

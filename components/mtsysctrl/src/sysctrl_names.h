@@ -13,3 +13,4 @@ inline constexpr const char kMtSysCtrlAppName[] = "MtSysCtrl";
 const std::vector<std::string>& MtSysCtrlSubscribedNames();
 // Keeps the data store's port (shown by mtsysctrlhelp).
 void MtSysCtrlKeepDssPort(uint16_t port);
+void MtSysCtrlKeepRpcServerPort(uint16_t port);

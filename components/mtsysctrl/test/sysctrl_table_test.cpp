@@ -15,6 +15,7 @@
 #include "sysctrl_fixture.h"
 #include "sysctrl_handler.h"
 #include "mtdsc/mtdsc.h"
+#include "mtrpcserver/mtrpcserver.h"
 #include "zur/clock.h"
 
 namespace {
@@ -647,6 +648,17 @@ TEST_F(StoreTest, ReInitOfTheDataStoreKeepsItsValues) {
   EXPECT_EQ(0u, h_->HandleMsg(&m, 0, 0));
   EXPECT_EQ(0, mtDscIsReInit());
   EXPECT_EQ(140u, Saved().tserviceinfo(0).mtaid());
+}
+
+TEST_F(StoreTest, ReInitOfTheDataStoreRestartsTheRpcServerAndPointsItsClient) {
+  uint16_t port = 0;
+  ASSERT_EQ(1, InitRpcServer(&port));
+  RPC_InitClient(1);  // somewhere else before
+  auto m = MakeMsg("Ev_MT_BLL_ReInitDss_Cmd");
+  h_->HandleMsg(&m, 0, 0);
+  EXPECT_NE(0, RpcServerPort());
+  EXPECT_EQ(RpcServerPort(), RpcClientPort());
+  StopRpcServer();
 }
 
 }  // namespace

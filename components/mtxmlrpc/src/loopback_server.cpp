@@ -1,0 +1,255 @@
+// Loopback XML-RPC server: the listening socket, the request framing with its
+// optional access-path check, and the stoppable serving loop.
+
+#include "mtxmlrpc/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <utility>
+
+#include <xmlrpcpp/XmlRpcDispatch.h>
+#include <xmlrpcpp/XmlRpcServerConnection.h>
+#include <xmlrpcpp/XmlRpcSource.h>
+
+#include "mtlog/mtlog.h"
+
+namespace mtxmlrpc {
+
+namespace {
+
+// Longest request head (request line and headers) read before the check.
+constexpr size_t kMaxHead = 16384;
+constexpr const char kForbidden[] =
+    "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-length: 0\r\nConnection: close\r\n\r\n";
+
+bool SameText(const std::string& a, const std::string& b) {
+  // Constant time in the presented text's content.
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// The path of a request line "METHOD SP PATH SP VERSION".
+std::string RequestPath(const std::string& head) {
+  const size_t eol = head.find_first_of("\r\n");
+  const std::string line = head.substr(0, eol);
+  const size_t sp1 = line.find(' ');
+  if (sp1 == std::string::npos) return {};
+  const size_t sp2 = line.find(' ', sp1 + 1);
+  if (sp2 == std::string::npos) return {};
+  return line.substr(sp1 + 1, sp2 - sp1 - 1);
+}
+
+bool HeadComplete(const std::string& head) {
+  return head.find("\r\n\r\n") != std::string::npos || head.find("\n\n") != std::string::npos;
+}
+
+// Length of the head including its blank line (the head must be complete).
+size_t HeadLength(const std::string& text) {
+  const size_t crlf = text.find("\r\n\r\n");
+  const size_t lf = text.find("\n\n");
+  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) return crlf + 4;
+  return lf + 2;
+}
+
+// The value of a header field (name without ":", any case); "" when absent.
+std::string HeaderValue(const std::string& head, const char* name) {
+  const size_t nameLen = std::strlen(name);
+  size_t pos = 0;
+  while (pos < head.size()) {
+    size_t eol = head.find('\n', pos);
+    if (eol == std::string::npos) eol = head.size();
+    const std::string line = head.substr(pos, eol - pos);
+    if (line.size() > nameLen && line[nameLen] == ':' && strncasecmp(line.c_str(), name, nameLen) == 0) {
+      size_t b = nameLen + 1;
+      size_t e = line.size();
+      while (b < e && (line[b] == ' ' || line[b] == '\t')) ++b;
+      while (e > b && (line[e - 1] == '\r' || line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+      return line.substr(b, e - b);
+    }
+    pos = eol + 1;
+  }
+  return {};
+}
+
+// The body length the head announces; -1 when missing or not a number.
+long ContentLength(const std::string& head) {
+  const std::string value = HeaderValue(head, "Content-length");
+  if (value.empty() || value.size() > 9) return -1;
+  long n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+bool ConnectionClose(const std::string& head) {
+  return strcasecmp(HeaderValue(head, "Connection").c_str(), "close") == 0;
+}
+
+// One client connection: reads the whole request itself, lets the library go
+// on only when the path is the server's access path (or any path is served).
+class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
+ public:
+  CLoopbackConnection(int fd, CLoopbackRpcServer* server)
+      : XmlRpcServerConnection(fd, server, true), server_(server) {}
+
+  unsigned handleEvent(unsigned eventType) override {
+    if (_connectionState != READ_HEADER) return XmlRpcServerConnection::handleEvent(eventType);
+    bool eof = false;
+    if (!ReadAvailable(&eof)) return 0;
+    if (!HeadComplete(_header)) {
+      if (eof || _header.size() > kMaxHead) return 0;
+      return XmlRpc::XmlRpcDispatch::ReadableEvent;
+    }
+    const std::string& path = server_->AccessPath();
+    if (path.empty() || SameText(RequestPath(_header), path)) {
+      const size_t headLen = HeadLength(_header);
+      const long bodyLen = ContentLength(_header.substr(0, headLen));
+      if (bodyLen < 0 || static_cast<size_t>(bodyLen) > server_->MaxBody()) return 0;
+      if (_header.size() - headLen < static_cast<size_t>(bodyLen)) {
+        if (eof) return 0;
+        return XmlRpc::XmlRpcDispatch::ReadableEvent;
+      }
+      _keepAlive = !ConnectionClose(_header.substr(0, headLen));
+      _request = _header.substr(headLen, static_cast<size_t>(bodyLen));
+      _contentLength = static_cast<int>(bodyLen);
+      _header.clear();
+      _connectionState = READ_REQUEST;
+      return XmlRpcServerConnection::handleEvent(eventType);
+    }
+    mtLogWarn(server_->LogModule(), "[CLoopbackConnection::handleEvent] request refused: wrong access path\n");
+    _header.clear();
+    _request.clear();
+    _response = kForbidden;
+    _bytesWritten = 0;
+    _keepAlive = false;
+    _connectionState = WRITE_RESPONSE;
+    return XmlRpcServerConnection::handleEvent(eventType);
+  }
+
+ private:
+  // Appends what the socket holds to _header; false on a read error.
+  bool ReadAvailable(bool* eof) {
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::recv(getfd(), buf, sizeof buf, 0);
+      if (n > 0) {
+        _header.append(buf, static_cast<size_t>(n));
+        if (_header.size() > kMaxHead + server_->MaxBody()) return true;
+        continue;
+      }
+      if (n == 0) {
+        *eof = true;
+        return true;
+      }
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+  }
+
+  CLoopbackRpcServer* server_;
+};
+
+}  // namespace
+
+int OpenLoopbackListener(uint16_t port, uint16_t* bound) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 5) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof addr;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *bound = ntohs(addr.sin_port);
+  return fd;
+}
+
+// Read end of the wake pipe: ends the dispatcher's work() on the server task.
+class CLoopbackRpcServer::WakeSource : public XmlRpc::XmlRpcSource {
+ public:
+  WakeSource(int fd, XmlRpc::XmlRpcDispatch* disp) : XmlRpcSource(fd, false), disp_(disp) {}
+  unsigned handleEvent(unsigned) override {
+    char buf[64];
+    while (::read(getfd(), buf, sizeof buf) > 0) {
+    }
+    disp_->exit();
+    return XmlRpc::XmlRpcDispatch::ReadableEvent;
+  }
+  // The pipe belongs to the server; the dispatcher's clear() must not close it.
+  void close() override {}
+
+ private:
+  XmlRpc::XmlRpcDispatch* disp_;
+};
+
+CLoopbackRpcServer::CLoopbackRpcServer(std::string accessPath, size_t maxBody, const char* logModule)
+    : path_(std::move(accessPath)), maxBody_(maxBody), logModule_(logModule) {
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+    wake_ = std::make_unique<WakeSource>(wakeRead_, &_disp);
+  }
+}
+
+CLoopbackRpcServer::~CLoopbackRpcServer() {
+  shutdown();
+  if (wakeRead_ >= 0) ::close(wakeRead_);
+  if (wakeWrite_ >= 0) ::close(wakeWrite_);
+}
+
+void CLoopbackRpcServer::ServeSocket(int fd, int port) {
+  // As bindAndListen does after binding.
+  setfd(fd);
+  _port = port;
+  _disp.addSource(this, XmlRpc::XmlRpcDispatch::ReadableEvent);
+  if (wake_) _disp.addSource(wake_.get(), XmlRpc::XmlRpcDispatch::ReadableEvent);
+}
+
+void CLoopbackRpcServer::Serve() {
+  while (!stop_.load()) work(-1.0);
+}
+
+void CLoopbackRpcServer::Stop() {
+  stop_.store(true);
+  if (wakeWrite_ >= 0) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &c, 1);
+  }
+}
+
+void CLoopbackRpcServer::CloseAll() {
+  shutdown();
+  if (wakeRead_ >= 0) {
+    char buf[64];
+    while (::read(wakeRead_, buf, sizeof buf) > 0) {
+    }
+  }
+  stop_.store(false);
+}
+
+XmlRpc::XmlRpcServerConnection* CLoopbackRpcServer::createConnection(int socket) {
+  return new CLoopbackConnection(socket, this);
+}
+
+}  // namespace mtxmlrpc
