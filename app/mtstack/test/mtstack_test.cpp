@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,39 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
                                       "mtLogStop"}));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The component log: BASE/log/mtlog.txt, every line in the file layout
+// "Y/M/D H:M:S,ms [module         ] LEVEL - text" (module padded or cut to 15
+// characters, no DEBUG lines), the start-up steps among them.
+TEST(MtStack, WritesTheComponentLogUnderTheBaseInItsLayout) {
+  TempDir dir;
+  const std::string base = dir.path + "/base";
+  {
+    Launcher app({"--base", base});
+    ASSERT_TRUE(app.WaitFor("mtstack: running", 10000ms)) << app.output();
+    ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+    ASSERT_NE(app.WaitExit(2000ms), -1) << app.output();
+  }
+  std::ifstream in(base + "/log/mtlog.txt");
+  ASSERT_TRUE(in.good());
+  const std::regex layout(
+      R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2},\d{3} \[[^\]]{15}\] (INFO |WARN |ERROR|FATAL) - .*$)");
+  std::string line;
+  int lines = 0;
+  bool sawStart = false;
+  bool sawStop = false;
+  while (std::getline(in, line)) {
+    // A record may span lines (texts with line ends); its first line carries the layout.
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    ++lines;
+    EXPECT_TRUE(std::regex_match(line, layout)) << line;
+    sawStart = sawStart || line.find("[StartMtSysCtrl] InitDSS") != std::string::npos;
+    sawStop = sawStop || (line.find("[MDL_SYSCTRL    ]") != std::string::npos && line.find("Stop") != std::string::npos);
+  }
+  EXPECT_GT(lines, 10);
+  EXPECT_TRUE(sawStart);
+  EXPECT_TRUE(sawStop);
 }
 
 TEST(MtStack, RefusesABaseTooLongForTheStack) {
