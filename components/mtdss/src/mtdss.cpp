@@ -92,24 +92,11 @@ bool WriteTokenFile(const std::string& path, const std::string& token) {
 
 void DSRpcServerTask(DssState* st) {
   uint16_t port = st->port;
-  int fd = -1;
   int times = 0;
-  for (; times < kBindAttempts; ++times) {
-    const int used = port != 0 ? (mtCheckTcpPortUsed(port, 1) != 0 ? 1 : 0) : 0;
-    int bind_ok = 0;
-    if (!used) {
-      uint16_t bound = 0;
-      fd = mtxmlrpc::OpenLoopbackListener(port, &bound);
-      if (fd >= 0) {
-        bind_ok = 1;
-        port = bound;
-      }
-    }
-    MT_LOG_INFO(kModule, "[DSRpcServerTask]111 bUsed=%d, bBind=%d, port =%d, times=%d", used, bind_ok, port, times);
-    if (!used && bind_ok) break;
-    port = static_cast<uint16_t>(mtGetRandomIndex(50000) + 10000);
-    ZurDelay(100);
-  }
+  const int fd = mtxmlrpc::OpenLoopbackListenerRetrying(&port, kBindAttempts, &times, [](const mtxmlrpc::TBindAttempt& a) {
+    MT_LOG_INFO(kModule, "[DSRpcServerTask]111 bUsed=%d, bBind=%d, port =%d, times=%d", a.used, a.bound, a.port,
+                a.times);
+  });
   MT_LOG_INFO(kModule, "[DSRpcServerTask] port =%d, times=%d", port, times);
   if (fd >= 0) {
     st->server->enableIntrospection(true);

@@ -26,9 +26,6 @@ constexpr const char* kModule = "MDL_RPCSERVER";
 constexpr const char* kAttemptModule = "MDL_DSSERVER";
 constexpr const char* kVersion = "MTRPCSERVER-1.1.20140317";
 constexpr int kBindAttempts = 20;
-constexpr uint32_t kRetryDelayMs = 100;
-constexpr uint32_t kRandomPortBase = 10000;
-constexpr uint32_t kRandomPortSpan = 50000;
 // Longest request body taken; the media calls carry a few small records.
 constexpr size_t kMaxBody = 65536;
 
@@ -48,22 +45,11 @@ RpcServerState& State() {
 
 void RpcServerTask(RpcServerState* st) {
   uint16_t port = st->port;
-  int fd = -1;
   int times = 0;
-  for (; times < kBindAttempts; ++times) {
-    const int used = mtCheckTcpPortUsed(port, 1) != 0 ? 1 : 0;
-    int bind_ok = 0;
-    if (!used) {
-      uint16_t bound = 0;
-      fd = mtxmlrpc::OpenLoopbackListener(port, &bound);
-      bind_ok = fd >= 0 ? 1 : 0;
-    }
-    MT_LOG_INFO(kAttemptModule, "[RpcServerTask]111 bUsed=%d, bBind=%d, port =%d, times=%d", used, bind_ok, port,
-                times);
-    if (!used && bind_ok) break;
-    port = static_cast<uint16_t>(mtGetRandomIndex(kRandomPortSpan) + kRandomPortBase);
-    ZurDelay(kRetryDelayMs);
-  }
+  const int fd = mtxmlrpc::OpenLoopbackListenerRetrying(&port, kBindAttempts, &times, [](const mtxmlrpc::TBindAttempt& a) {
+    MT_LOG_INFO(kAttemptModule, "[RpcServerTask]111 bUsed=%d, bBind=%d, port =%d, times=%d", a.used, a.bound, a.port,
+                a.times);
+  });
   MT_LOG_INFO(kModule, "[RpcServerTask] port =%d, times=%d", port, times);
   if (fd >= 0) {
     st->server->enableIntrospection(true);

@@ -18,7 +18,10 @@
 #include <xmlrpcpp/XmlRpcServerConnection.h>
 #include <xmlrpcpp/XmlRpcSource.h>
 
+#include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
+#include "mtutils/mtutils.h"
+#include "zur/zur.h"
 
 namespace mtxmlrpc {
 
@@ -181,6 +184,30 @@ int OpenLoopbackListener(uint16_t port, uint16_t* bound) {
     return -1;
   }
   *bound = ntohs(addr.sin_port);
+  return fd;
+}
+
+int OpenLoopbackListenerRetrying(uint16_t* port, int attempts, int* times,
+                                 const std::function<void(const TBindAttempt&)>& onAttempt) {
+  int fd = -1;
+  int n = 0;
+  for (; n < attempts; ++n) {
+    const int used = *port != 0 && mtCheckTcpPortUsed(*port, 1) != 0 ? 1 : 0;
+    int bound = 0;
+    if (!used) {
+      uint16_t got = 0;
+      fd = OpenLoopbackListener(*port, &got);
+      if (fd >= 0) {
+        bound = 1;
+        *port = got;
+      }
+    }
+    if (onAttempt) onAttempt(TBindAttempt{used, bound, *port, n});
+    if (bound) break;
+    *port = static_cast<uint16_t>(mtGetRandomIndex(50000) + 10000);
+    ZurDelay(100);
+  }
+  if (times != nullptr) *times = n;
   return fd;
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,21 @@ namespace mtxmlrpc {
 // 127.0.0.1:port (0: any free port); -1 when it cannot be bound.
 // *bound gets the port in use.
 int OpenLoopbackListener(uint16_t port, uint16_t* bound);
+
+// One try of OpenLoopbackListenerRetrying, for the caller's log line.
+struct TBindAttempt {
+  int used;        // 1: the port was found in use
+  int bound;       // 1: the listener is open
+  uint16_t port;   // the port tried (the bound one when it was 0)
+  int times;       // tries before this one
+};
+// The servers' port choice: tries *port (0: any free port) and, while a port
+// is in use or cannot be bound, waits 100 ms (platform time) and tries
+// 10000 + a random number below 50000, at most `attempts` tries in all.
+// onAttempt sees every try. The descriptor, or -1; *port gets the port of the
+// last try and *times the number of tries made before it.
+int OpenLoopbackListenerRetrying(uint16_t* port, int attempts, int* times,
+                                 const std::function<void(const TBindAttempt&)>& onAttempt);
 
 class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
  public:
