@@ -96,14 +96,21 @@ bool CMtCfgSrvSqliteDB::SetPragma() {
   return cfgdb::IsOkCode(m_nRet);
 }
 
-void CMtCfgSrvSqliteDB::CreateTable() {
+// Runs one statement without results; m_nRet and the error text tell how it
+// went. False without a connection (nothing run).
+bool CMtCfgSrvSqliteDB::ExecSql(const char* sql) {
   m_nRet = cfgdb::kNoConnection;
-  if (m_pDb == nullptr) return;
-  m_pszCurSql = m_szCreateSql;
+  if (m_pDb == nullptr) return false;
+  m_pszCurSql = sql;
   sqlite3_free(m_pExecErr);
   m_pExecErr = nullptr;
   m_nRet = sqlite3_exec(m_pDb, m_pszCurSql, nullptr, nullptr, &m_pExecErr);
   m_szErrMsg = m_pExecErr;
+  return true;
+}
+
+void CMtCfgSrvSqliteDB::CreateTable() {
+  if (!ExecSql(m_szCreateSql)) return;
   // Fails on every opening of an existing database ("table ... already
   // exists"); logged and otherwise ignored.
   CheckResult();
@@ -278,13 +285,7 @@ int CMtCfgSrvSqliteDB::InsertKV(const std::string& key, const void* data, uint32
 }
 
 void CMtCfgSrvSqliteDB::DropTable() {
-  m_nRet = cfgdb::kNoConnection;
-  if (m_pDb == nullptr) return;
-  m_pszCurSql = m_szDropSql;
-  sqlite3_free(m_pExecErr);
-  m_pExecErr = nullptr;
-  m_nRet = sqlite3_exec(m_pDb, m_pszCurSql, nullptr, nullptr, &m_pExecErr);
-  m_szErrMsg = m_pExecErr;
+  if (!ExecSql(m_szDropSql)) return;
   CheckResult();
 }
 

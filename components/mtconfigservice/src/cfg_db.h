@@ -85,6 +85,7 @@ class CMtCfgSrvSqliteDB {
 
   bool SetPragma();
   void CreateTable();
+  bool ExecSql(const char* sql);
   void PrepareStmt(const char* sql, sqlite3_stmt** stmt);
   int WriteKV(sqlite3_stmt* stmt, const std::string& key, const void* data, uint32_t len, bool keyFirst);
   void CheckResult() const;

@@ -23,18 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Sqlite(const std::string& db, const std::string& sql) {
-  const std::string cmd = "sqlite3 -batch '" + db + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+using cfg_test::Sqlite;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -38,21 +38,6 @@ auto Driving(F&& call) {
   return done.get();
 }
 
-// Output of the sqlite3 tool for one statement on a database file, without
-// the final newline.
-inline std::string Sqlite(const std::string& db, const std::string& sql) {
-  const std::string cmd = "sqlite3 -batch '" + db + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 inline std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
