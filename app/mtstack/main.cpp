@@ -2,12 +2,14 @@
 // bus, configuration service, terminal service, security, access gateway, APS
 // client, with the linked-in components registered), runs until SIGINT or
 // SIGTERM, then stops the stack and the platform and exits 0. Each start and
-// stop step is printed as it runs.
+// stop step is printed as it runs. One mtstack runs per base (a lock on
+// it); a base in use or a failed start step ends it with status 1.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,10 +36,14 @@ constexpr const char* kUsage =
     "                    or ~/.local/share/mtstack; created when missing; at most\n"
     "                    126 characters)\n"
     "  --shell-port N    open the debug shell on 127.0.0.1 port N (off unless given;\n"
+    "                    exit status 1 when that port is in use;\n"
     "                    needs credentials: MTSTACK_SHELL_USER and MTSTACK_SHELL_PASSWORD,\n"
     "                    or DIR/shell.cred with the user and the password on two lines,\n"
     "                    owned by you and not readable by others, mode 0600)\n"
-    "  --help            show this text\n";
+    "  --help            show this text\n"
+    "Exit status: 0 after a stop by signal; 1 when the base is in use by another\n"
+    "mtstack or cannot be used, a step of the stack start failed or the stop did\n"
+    "not end in time; 2 for a usage error.\n";
 
 // The base directories keep at most 127 characters; one goes to the "/"
 // added below.
@@ -156,23 +162,73 @@ bool ReadCredentials(const std::string& base, std::string* user, std::string* pa
   return ok && !user->empty() && !password->empty();
 }
 
-void StartShell(const std::string& base, int port) {
+// The shell on the port asked for. Without credentials it stays off and
+// mtstack runs on; a port it cannot have is an error (false): the shell never
+// opens on another port than the one asked for.
+bool StartShell(const std::string& base, int port) {
   std::string user, password;
   if (!ReadCredentials(base, &user, &password)) {
     std::fprintf(stderr, "mtstack: no shell credentials configured; the debug shell stays off\n");
-    return;
+    return true;
   }
   if (user.size() > 19 || password.size() > 19) {
     std::fprintf(stderr, "mtstack: shell user name and password are limited to 19 characters; the shell stays off\n");
-    return;
+    return true;
   }
   ZurSetTelnetUserPwd(user.c_str(), password.c_str());
   std::fill(password.begin(), password.end(), '\0');
   if (ZurTelSvrSetPort(static_cast<uint16_t>(port)) != 0 || ZurTelSvrStart() != 0) {
-    std::fprintf(stderr, "mtstack: the debug shell could not start on 127.0.0.1:%d\n", port);
-    return;
+    std::fprintf(stderr, "mtstack: the debug shell cannot listen on 127.0.0.1:%d (in use?); not starting\n", port);
+    return false;
   }
   std::printf("mtstack: debug shell on 127.0.0.1:%u\n", static_cast<unsigned>(ZurTelSvrPort()));
+  return true;
+}
+
+// One mtstack per base: an exclusive flock on BASE/mtstack.lock, held until
+// the process ends (the kernel releases it then, after a crash too). The
+// file names the holder's process id for a second mtstack to report. The
+// descriptor to keep open, or -1 after a message when the base is taken or
+// cannot be locked.
+int LockBase(const std::string& base) {
+  const std::string path = base + "/mtstack.lock";
+  bool writable = true;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    // A read-only base that has its lock file can still be locked; what the
+    // stack cannot write there it reports itself.
+    writable = false;
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    std::fprintf(stderr, "mtstack: cannot lock the base %s (%s: %s)\n", base.c_str(), path.c_str(),
+                 std::strerror(errno));
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      char text[24] = {};
+      const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+      const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+      if (pid > 0) {
+        std::fprintf(stderr, "mtstack: the base %s is in use by another mtstack, process %ld\n", base.c_str(), pid);
+      } else {
+        std::fprintf(stderr, "mtstack: the base %s is in use by another mtstack\n", base.c_str());
+      }
+    } else {
+      std::fprintf(stderr, "mtstack: cannot lock the base %s (%s: %s)\n", base.c_str(), path.c_str(),
+                   std::strerror(errno));
+    }
+    close(fd);
+    return -1;
+  }
+  if (writable) {
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+      std::fprintf(stderr, "mtstack: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    }
+  }
+  return fd;
 }
 
 // Progress lines: every start and stop step of the stack.
@@ -197,6 +253,9 @@ int main(int argc, char** argv) {
   const int parsed = ParseArgs(argc, argv, &opt);
   if (parsed == 1) return 0;
   if (parsed == 2) return 2;
+  // Everything mtstack makes (configuration, secrets, tokens, logs) is the
+  // owner's alone, whatever the mode of the base or the caller's umask.
+  umask(077);
   if (opt.base.empty()) opt.base = DefaultBase();
   if (opt.base.empty()) {
     std::fprintf(stderr, "mtstack: no base directory: give --base DIR or set HOME\n");
@@ -211,6 +270,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mtstack: cannot create %s: %s\n", log_dir.c_str(), std::strerror(errno));
     return 1;
   }
+  const int base_lock = LockBase(opt.base);  // held until the process ends
+  if (base_lock < 0) return 1;
 
   // Every thread the platform starts inherits this mask, so the two stop
   // signals reach only the sigwait below.
@@ -229,6 +290,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mtstack: platform start-up failed (code %u)\n", rc);
     return 1;
   }
+  // The platform's warnings and errors (failed shell logins among them).
   ZurOpenLogFileEx(log_dir.c_str(), "mtstack.log", 2048, 5);
   // Configuration under BASE/conf/, the component log in BASE/log/mtlog.txt.
   // The trailing "/" keeps paths that the path table appends without one
@@ -240,20 +302,31 @@ int main(int argc, char** argv) {
   std::printf("mtstack: starting the stack\n");
   std::fflush(stdout);
   if (MtStackStart(LauncherRecord()) != 0) {
-    std::fprintf(stderr, "mtstack: the stack did not start\n");
+    // The stack stopped what it had started; the rest ends as after a stop.
+    const char* step = MtStackFailedStep();
+    std::fprintf(stderr, "mtstack: the stack did not start: %s failed (see %s/mtlog.txt)\n",
+                 step != nullptr ? step : "its start", log_dir.c_str());
+    MtStackSetStepObserver(nullptr);
+    mtDscQuit();
+    QuitDSS();
+    mtLogStop();
     ZurQuit();
+    ZurCloseLogFile();
     return 1;
   }
-  if (opt.shell_port != 0) StartShell(opt.base, opt.shell_port);
 
-  std::printf("mtstack: running (base %s)\n", opt.base.c_str());
-  std::fflush(stdout);
+  // A shell port that cannot be had stops mtstack again (status 1).
+  const bool shell_ok = opt.shell_port == 0 || StartShell(opt.base, opt.shell_port);
+  if (shell_ok) {
+    std::printf("mtstack: running (base %s)\n", opt.base.c_str());
+    std::fflush(stdout);
 
-  int sig = 0;
-  while (sigwait(&stop_signals, &sig) != 0) {
+    int sig = 0;
+    while (sigwait(&stop_signals, &sig) != 0) {
+    }
+    std::printf("mtstack: %s received, stopping\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fflush(stdout);
   }
-  std::printf("mtstack: %s received, stopping\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
-  std::fflush(stdout);
 
   const int stopped = MtStackStop();
   MtStackSetStepObserver(nullptr);
@@ -267,5 +340,5 @@ int main(int argc, char** argv) {
   ZurCloseLogFile();
   std::printf("mtstack: stopped\n");
   std::fflush(stdout);
-  return stopped == 0 ? 0 : 1;
+  return stopped == 0 && shell_ok ? 0 : 1;
 }

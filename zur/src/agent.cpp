@@ -530,6 +530,9 @@ uint16_t ZurAgentStart(uint16_t port) {
                "svrInst%d");
   StartTestApp(TestClientApp(), "ZurTestClient", ZUR_AGENT_CLIENT_APP, "ZurClientDaemon",
                "cltInst%d");
+  // The controller and the peer agent drive both over their nodes.
+  ZurNodeOpenApp(ZUR_AGENT_SERVER_APP);
+  ZurNodeOpenApp(ZUR_AGENT_CLIENT_APP);
   return bound;
 }
 

@@ -138,7 +138,14 @@ void ZurAppPoolQuitAll() {
 // ---------------------------------------------------------------- CApp
 
 CApp::CApp() = default;
-CApp::~CApp() = default;
+// The object's own resources; the application must have ended (or never
+// started) before it is destroyed.
+CApp::~CApp() {
+  if (m_hHistSem) ZurSemDelete(m_hHistSem);
+  m_hHistSem = nullptr;
+  if (m_pszName) ZurFreeMem(m_pszName);
+  m_pszName = nullptr;
+}
 
 int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t queueSize,
                     uint32_t stackSize) {
@@ -411,8 +418,8 @@ void CInstance::DaemonInstanceEntry(CMessage* /*msg*/, CApp* /*app*/) {
 }
 
 int CInstance::NextState(uint32_t state, const char* stateName) {
-  m_dwPrevState = m_dwCurState;
-  m_dwCurState = state;
+  m_dwPrevState = m_dwCurState.load(std::memory_order_relaxed);
+  m_dwCurState.store(state, std::memory_order_relaxed);
   uint16_t scrn = 0, file = 0;
   {
     CAppRef app(m_wAppId);

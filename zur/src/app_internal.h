@@ -40,6 +40,18 @@ int ZurPostCore(const TZurPostArgs& a);
 // A fresh, non-zero request tag for a synchronous send.
 uint16_t ZurNextSyncTag();
 
+// Whether a reply to a synchronous request (types 2 and 4) answers the
+// request that waits: its tag when it carries one, else (a peer that leaves
+// the reserved header field at zero) where it comes from.
+//   tag != 0: the request's tag, from the node the request went to;
+//   tag == 0: only from another node (the one the request went to), and from
+//             the addressed application; from the addressed instance too when
+//             the request named one (not by alias, not "any idle", not every).
+// A late answer to an earlier request to that same peer without tags cannot
+// be told from the awaited one: the tag is what tells them apart.
+bool ZurReplyMatches(uint16_t replyTag, uint32_t replySrcNode, uint32_t replySrcId,
+                     uint16_t requestTag, uint32_t requestDstNode, uint32_t requestDstId);
+
 // The reply to a type 3 message from this process: copied into the reply slot
 // when the tag matches the pending ZurSend, which is then woken.
 void ZurPostLocalGlobalReply(uint16_t tag, const void* data, uint16_t len);

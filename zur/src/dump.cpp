@@ -130,6 +130,28 @@ void InstShowOne(DumpOut& out, uint16_t appId, uint32_t* lines) {
   app->InstInfoShow();
 }
 
+// What the node dump prints of one entry, copied under the table lock.
+struct NodeView {
+  char local[ZUR_NODE_ADDR_TEXT] = {};
+  char peer[ZUR_NODE_ADDR_TEXT] = {};
+  uint32_t msgRecv = 0;
+  uint8_t discNum = 0;
+  uint16_t hbInterval = 0;
+  uint8_t hbNum = 0;
+  uint32_t echoAck = 0;
+  uint8_t hbsUsed = 0;
+  uint32_t recvHb = 0, recvHbAck = 0, sendHbStart = 0, sendHb = 0, recvMsg = 0;
+  uint16_t discApp[kNodeMaxDiscCb] = {};
+  uint16_t discIns[kNodeMaxDiscCb] = {};
+};
+
+// The node manager's counters and scan statistics, copied under the table lock.
+struct NodeManStats {
+  uint16_t wDiscTotal = 0, wDiscEcho = 0, wDiscApp = 0, wDiscSend = 0, wDiscRecv = 0;
+  uint32_t max = 0, from = 0, to = 0, scancost = 0, lastscancost = 0;
+  uint32_t lastRun = 0, maxScanCost = 0, lastScanCost = 0;
+};
+
 }  // namespace
 
 int ZurNodeShow() {
@@ -171,25 +193,46 @@ int ZurNodeShow() {
   for (uint32_t id = 1; id <= n; ++id) {
     TNodeEntry* e = NodeEntryAt(id);
     if (e == nullptr || e->valid.load() == 0) continue;
+    // The node manager and the post daemon change the entry under the table
+    // lock; the dump prints a copy taken under it.
+    NodeView v;
+    {
+      std::lock_guard<std::mutex> lock(m.tableLock);
+      if (e->valid.load() == 0) continue;
+      memcpy(v.local, e->achLocalText, sizeof(v.local));
+      memcpy(v.peer, e->achPeerText, sizeof(v.peer));
+      v.msgRecv = e->msgRecv;
+      v.discNum = e->byDiscNum;
+      v.hbInterval = e->wHbInterval;
+      v.hbNum = e->byHbNum;
+      v.echoAck = e->m_bMsgEchoAck;
+      v.hbsUsed = e->m_byDisconnHBsused;
+      v.recvHb = e->recv_hb;
+      v.recvHbAck = e->recv_hb_ack;
+      v.sendHbStart = e->send_hb_start;
+      v.sendHb = e->send_hb;
+      v.recvMsg = e->recv_msg;
+      memcpy(v.discApp, e->awDiscApp, sizeof(v.discApp));
+      memcpy(v.discIns, e->awDiscIns, sizeof(v.discIns));
+    }
     ++listed;
     out.Printf("node=%d,sock=%d,", static_cast<int>(id), e->sock.load());
-    out.Printf("localAddr(%.*s), peerAddr(%.*s)\n", 77, e->achLocalText, 77, e->achPeerText);
+    out.Printf("localAddr(%.*s), peerAddr(%.*s)\n", 77, v.local, 77, v.peer);
     out.Printf(
         "\tmsgSend=%d,msgRecv=%d,discCBNum=%d,discTime=%d,discHBs=%d m_bMsgEchoAck=%d "
         "m_bMsgEchoAck=%d m_byDisconnHBsused=%d\n",
-        static_cast<int>(e->msgSend.load()), static_cast<int>(e->msgRecv), e->byDiscNum,
-        e->wHbInterval, e->byHbNum, static_cast<int>(e->m_bMsgEchoAck), e->byHbNum,
-        e->m_byDisconnHBsused);
+        static_cast<int>(e->msgSend.load()), static_cast<int>(v.msgRecv), v.discNum,
+        v.hbInterval, v.hbNum, static_cast<int>(v.echoAck), v.hbNum, v.hbsUsed);
     out.Printf(
         "\t\tnode heart beat status(recv_hb:%u, recv_hb_ack:%u, send_hb_start:%u, "
         "send_hb:%u, recv_msg:%u\n",
-        e->recv_hb, e->recv_hb_ack, e->send_hb_start, e->send_hb, e->recv_msg);
-    uint8_t disc = e->byDiscNum;
+        v.recvHb, v.recvHbAck, v.sendHbStart, v.sendHb, v.recvMsg);
+    uint8_t disc = v.discNum;
     if (disc > kNodeMaxDiscCb) disc = kNodeMaxDiscCb;
     if (disc > 0) {
       out.Printf("Disconnect inform apps: ");
       for (uint8_t k = 0; k < disc; ++k) {
-        out.Printf("%d,%d ", e->awDiscApp[k], e->awDiscIns[k]);
+        out.Printf("%d,%d ", v.discApp[k], v.discIns[k]);
       }
       out.Printf("\n");
     }
@@ -200,15 +243,33 @@ int ZurNodeShow() {
       weight = 0;
     }
   }
+  NodeManStats stats;
+  {
+    std::lock_guard<std::mutex> lock(m.tableLock);
+    stats.wDiscTotal = m.wDiscTotal;
+    stats.wDiscEcho = m.wDiscEcho;
+    stats.wDiscApp = m.wDiscApp;
+    stats.wDiscSend = m.wDiscSend;
+    stats.wDiscRecv = m.wDiscRecv;
+    stats.max = m.max;
+    stats.from = m.from;
+    stats.to = m.to;
+    stats.scancost = m.scancost;
+    stats.lastscancost = m.lastscancost;
+    stats.lastRun = m.lastRun;
+    stats.maxScanCost = m.maxScanCost;
+    stats.lastScanCost = m.lastScanCost;
+  }
   out.Printf(
       "Total node num listed is %d\nTotal node disconnect times is %d\nnode disconnect by "
       "ConnEcho is %d\nnode disconnect by app is %d\nnode disconnect by send fail is %d\nnode "
       "disconnect by recv fail is %d\n",
-      listed, m.wDiscTotal, m.wDiscEcho, m.wDiscApp, m.wDiscSend, m.wDiscRecv);
+      listed, stats.wDiscTotal, stats.wDiscEcho, stats.wDiscApp, stats.wDiscSend, stats.wDiscRecv);
   out.Printf(
       "Scan info:\n\tcheck status(max:%u, from:%u, to:%u, scancost:%u, lastscancost:%u)\n\tlast "
       "run@%u, max scan cost:%u, last scan cost:%u\n\n",
-      m.max, m.from, m.to, m.scancost, m.lastscancost, m.lastRun, m.maxScanCost, m.lastScanCost);
+      stats.max, stats.from, stats.to, stats.scancost, stats.lastscancost, stats.lastRun,
+      stats.maxScanCost, stats.lastScanCost);
   return 0;
 }
 

@@ -44,7 +44,8 @@ class CNodeManInstance : public CInstance {
 };
 
 using CNodeManApp = zTemplate<CNodeManInstance, 1, CAppNoData, 0>;
-CNodeManApp g_cNodeManApp;
+// Never destroyed: its task may still run while the process exits.
+CNodeManApp& g_cNodeManApp = *new CNodeManApp;
 
 void CNodeManInstance::InstanceEntry(CMessage* msg) {
   if (CurState() == kStateIdle) {
@@ -152,6 +153,20 @@ void Scan(TNodeMan* m) {
   uint32_t n = NodeNumGet();
   for (uint32_t node = 1; node <= n; ++node) {
     TNodeEntry& e = m->ptNodes[node - 1];
+    // A frame begun and then left: every node, supervised or not. recv_msg is
+    // the time of the node's last read, which always adds to the open frame.
+    if (e.valid.load() != 0 && NodeRxBusy(&e.tRx) && start - e.recv_msg >= kNodeRxStallMs) {
+      const uint32_t held = e.tRx.dwGot, last = e.recv_msg, gen = e.gen.load();
+      lock.unlock();
+      char info[256];
+      NodeInfoText(node, info);
+      ZUR_LOG("CON", "Scan", ZUR_LOG_ERROR,
+              "node(%u, %s) frame stalled, %u bytes held, last read at %u, now %u, delete it.\n",
+              node, info, held, last, start);
+      NodeUnRegistGen(node, ZUR_DISC_RECV_FAIL, gen);
+      lock.lock();
+      continue;
+    }
     if (e.valid.load() == 0 || e.checkEnabled == 0 || e.wHbInterval == 0 || e.wAppId != 0) {
       continue;
     }
@@ -214,6 +229,8 @@ int NodeManInitialize() {
       if (l.valid.load() == 0) l.sock.store(-1);
     }
   }
+  // The node managers of both ends answer each other's probes and pings.
+  ZurNodeOpenApp(kNodeManAppId);
   uint32_t queue = 2 * n > 0xFFFF ? 0xFFFF : 2 * n;
   if (g_cNodeManApp.CreateApp("ZurNodeMan", kNodeManAppId, 50, static_cast<uint16_t>(queue),
                               204800) != 0) {

@@ -2,7 +2,9 @@
 // blocks and the log task "ZurLogTask" that writes every destination in
 // queue order (telnet output, file, memory ring).
 
-#include <pthread.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,13 +12,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "log_internal.h"
 #include "log_strbuf.h"
+#include "os_task_internal.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/pool.h"
@@ -26,6 +29,14 @@ namespace zurlog {
 namespace {
 
 constexpr uint32_t kTextLimit = kZurLogMaxText - 1;  // 15,999 bytes with the zero
+constexpr uint8_t kLogTaskPriority = 250;
+constexpr uint32_t kLogTaskStack = 409600;
+constexpr uint32_t kLogTaskWaitMs = 2000;
+
+// The file keeps the platform's warnings and errors: a lasting record of
+// what went wrong (failed shell logins, refused node frames), without the
+// chatter of the shell and the traces.
+constexpr uint32_t kFileLevels = ZUR_LOG_WARN | ZUR_LOG_ERROR;
 
 struct FileRecord {
   FILE* file = nullptr;
@@ -50,7 +61,11 @@ struct LogState {
   uint32_t msg_income = 0;
   uint32_t msg_processed = 0;
   uint32_t msg_done = 0;
-  std::thread task;
+  // The log task, a platform task (ZurTaskShow lists it). It is not in the
+  // platform's task list: the stop ends it itself, last, so that the other
+  // tasks' last lines still get out.
+  ZurTaskId task = 0;
+  bool task_started = false;  // the task runs (and is in the task registry)
 
   std::atomic<bool> running{false};
   std::atomic<uint32_t> msg_dropped{0};
@@ -105,6 +120,89 @@ void RingDump(LogState& st) {
   }
 }
 
+// The level a line is routed by: the first of DEBUG, INFOR, WARN, ERROR set.
+uint32_t EffectiveLevel(uint32_t level) {
+  for (uint32_t bit : {ZUR_LOG_DEBUG, ZUR_LOG_INFOR, ZUR_LOG_WARN, ZUR_LOG_ERROR})
+    if (level & bit) return bit;
+  return 0;
+}
+
+void TimeText(time_t when, char* buf, size_t size) {
+  struct tm tm_local;
+  if (localtime_r(&when, &tm_local) == nullptr || std::strftime(buf, size, "%Y-%m-%d %H:%M:%S", &tm_local) == 0)
+    std::snprintf(buf, size, "%lld", static_cast<long long>(when));
+}
+
+// Opens the working file for appending: a regular file of ours, never
+// through a link, readable by us only. Its size goes to *size and the first
+// number in it (the file number it started with) to *first, -1 for none.
+FILE* OpenWorking(const char* path, uint32_t* size, long* first) {
+  const int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  char start[24] = {};
+  *first = -1;
+  if (pread(fd, start, sizeof start - 1, 0) > 0) {
+    char* end = nullptr;
+    const long n = std::strtol(start, &end, 10);
+    if (end != start) *first = n;
+  }
+  *size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  FILE* file = fdopen(fd, "a");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+void WriteBegin(FileRecord& f, uint32_t file_no, time_t when) {
+  char now[64];
+  TimeText(when, now, sizeof now);
+  const int n = std::fprintf(f.file, "%u\n************* file log begin ************\nCurrent time: %s\n", file_no, now);
+  std::fflush(f.file);
+  if (n > 0) f.cur_size += static_cast<uint32_t>(n);
+}
+
+// The working file has grown past its size: it becomes backup number
+// curFileNo (an older backup of that number goes) and a new one starts.
+// Caller holds the file lock.
+void RollFile(LogState& st, time_t line_time) {
+  FileRecord& f = st.file;
+  const uint32_t file_no = st.cur_file_no.load();
+  long pos = std::ftell(f.file);
+  std::fprintf(f.file, "\n---------------------------------------------------------------------\n");
+  std::fprintf(f.file, "Zur: log file's size is %u by ftell().\n", static_cast<unsigned>(pos < 0 ? 0 : pos));
+  std::fprintf(f.file, "Zur: log file's size is %u bytes and exceeds the maximum size %u bytes, save to file %u%s\n",
+               f.cur_size, f.max_file_size, file_no, f.log_file_name);
+  char backup[1040];  // parent and name are bounded at open
+  std::snprintf(backup, sizeof backup, "%s%u%s", f.parent_name, file_no, f.log_file_name);
+  std::printf("[CZurLog::LogQueOut]%s==>%s\n", f.full_name, backup);
+  if (unlink(backup) != 0 && errno != ENOENT)
+    std::fprintf(stderr, "Zur: could not remove old log file.\n%s\n", std::strerror(errno));
+  if (std::fclose(f.file) != 0) std::fprintf(stderr, "Zur: could not close log file.\n%s\n", std::strerror(errno));
+  f.file = nullptr;
+  if (rename(f.full_name, backup) != 0) {
+    std::fprintf(stderr, "Zur: could not rename log file, remove it.\n%s\n", std::strerror(errno));
+    if (unlink(f.full_name) != 0)
+      std::fprintf(stderr, "Zur: both rename and remove log file fail.\n%s\n", std::strerror(errno));
+  }
+  uint32_t ignored_size = 0;
+  long ignored_first = 0;
+  f.file = OpenWorking(f.full_name, &ignored_size, &ignored_first);
+  if (f.file == nullptr) {
+    std::fprintf(stderr, "Zur: open working log file failed, log system cannot continue!\n%s\n", std::strerror(errno));
+    f.open = 0;
+    return;
+  }
+  const uint32_t next = (file_no + 1) % f.max_file_num;
+  st.cur_file_no.store(next);
+  f.cur_size = 0;
+  WriteBegin(f, next, line_time != 0 ? line_time : time(nullptr));
+}
+
 // Writes one block; true for the quit block.
 bool Process(LogState& st, LogBlock* block) {
   if (block->dst >= 8 || block->length > kZurLogMaxText) {
@@ -136,12 +234,13 @@ bool Process(LogState& st, LogBlock* block) {
     std::lock_guard lock(st.file_mu);
     st.file_log_num.fetch_add(1);
     FileRecord& f = st.file;
-    if (f.open && f.file != nullptr) {
+    if (f.open && f.file != nullptr && (EffectiveLevel(block->level) & kFileLevels) != 0) {
       size_t written = 0;
       if (head.Length() >= 1 && head.Length() <= 1999) written += std::fwrite(head.Text(), 1, head.Length(), f.file);
       written += std::fwrite(block->text, 1, block->length, f.file);
       std::fflush(f.file);
       f.cur_size += static_cast<uint32_t>(written);
+      if (f.cur_size > f.max_file_size) RollFile(st, block->time);
     }
   }
   if (block->dst & ZUR_LOG_DST_MEM) RingAppend(st, head.Text(), block->text);
@@ -155,9 +254,13 @@ void FreeAll(std::deque<LogBlock*>& blocks) {
   blocks.clear();
 }
 
-void LogQueOut() {
-  pthread_setname_np(pthread_self(), "ZurLogTask");
+void LogQueOut(void*) {
   LogState& st = State();
+  {
+    std::lock_guard lock(st.mu);
+    st.task_started = true;
+    st.cv_done.notify_all();
+  }
   for (;;) {
     std::unique_lock lock(st.mu);
     st.cv_task.wait(lock, [&] { return !st.paused && !st.queue.empty(); });
@@ -357,10 +460,13 @@ bool LogSysInit() {
   std::unique_lock lock(st.mu);
   if (st.accepting) return true;
   if (st.task_alive) return false;  // the task of the last stop has not ended yet
-  if (st.task.joinable()) {
+  if (st.task != 0) {
+    // Ended its loop; let it leave the task registry before the new one enters.
+    const ZurTaskId last = st.task;
     lock.unlock();
-    st.task.join();
+    ZurTaskWaitEnded(last, zurlog::kLogTaskWaitMs);
     lock.lock();
+    st.task = 0;
   }
   st.msg_income = st.msg_processed = st.msg_done = 0;
   st.msg_dropped.store(0);
@@ -383,14 +489,15 @@ bool LogSysInit() {
     for (CZurStrBuf& buf : st.ring) buf.Reset();
     st.ring_index = 0;
   }
-  try {
-    st.task = std::thread(zurlog::LogQueOut);
-  } catch (...) {
-    return false;
-  }
+  st.task_started = false;
+  st.task = ZurTaskCreate(&zurlog::LogQueOut, "ZurLogTask", zurlog::kLogTaskPriority, zurlog::kLogTaskStack,
+                          nullptr, 0, nullptr);
+  if (st.task == 0) return false;
   st.task_alive = true;
   st.accepting = true;
   st.running.store(true);
+  // Once it runs it is in the task registry (ZurTaskShow).
+  st.cv_done.wait_for(lock, std::chrono::milliseconds(zurlog::kLogTaskWaitMs), [&] { return st.task_started; });
   return true;
 }
 
@@ -411,12 +518,10 @@ void LogSysQuit(uint32_t waitMs) {
   st.paused = false;
   st.cv_task.notify_all();
   bool ended = st.cv_done.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !st.task_alive; });
+  const ZurTaskId task = st.task;
   lock.unlock();
-  if (ended) {
-    st.task.join();
-  } else {
-    st.task.detach();  // stuck writing: it ends by itself once the quit block comes
-  }
+  // Stuck writing, it ends by itself once the quit block comes.
+  if (ended) ZurTaskWaitEnded(task, waitMs);
 }
 
 bool ZurLogIsRunning() { return zurlog::State().running.load(); }
@@ -449,8 +554,11 @@ void ZurLogScreenEnable(bool on) {
 }
 
 // ---- file ------------------------------------------------------------------
-// The platform writes no log file of its own: the open calls check and report
-// their arguments only, so the file destination counts lines and writes none.
+// The platform's log file: DIR/NAME, given by the program, holding the lines
+// routed to the file at warning level and above. It is rolled over at
+// maxSizeKB into backups DIR/0NAME .. DIR/<maxFiles - 1>NAME, so it never
+// takes more than (maxFiles + 1) * maxSizeKB. Only the form with a directory
+// opens a file: a bare name would land wherever the process happens to run.
 
 static int LogFileOpen(const char* dir, const char* name, uint32_t maxSizeKB, uint32_t maxFiles) {
   if (name == nullptr) return 0;
@@ -468,7 +576,37 @@ static int LogFileOpen(const char* dir, const char* name, uint32_t maxSizeKB, ui
   }
   zurlog::LogState& st = zurlog::State();
   std::lock_guard lock(st.file_mu);
-  if (st.file.open && st.file.file != nullptr) std::printf("already open");
+  if (st.file.open && st.file.file != nullptr) {
+    std::printf("already open");
+    return 0;
+  }
+  if (dir == nullptr || dir[0] == '\0' || name[0] == '\0' || std::strchr(name, '/') != nullptr || maxSizeKB == 0 ||
+      maxFiles == 0) {
+    return 0;
+  }
+  if (mkdir(dir, 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "Zur: cannot create the log directory %s: %s\n", dir, std::strerror(errno));
+    return 0;
+  }
+  zurlog::FileRecord f;
+  std::snprintf(f.log_file_name, sizeof f.log_file_name, "%s", name);
+  const size_t dir_len = std::strlen(dir);
+  std::snprintf(f.parent_name, sizeof f.parent_name, "%s%s", dir, dir[dir_len - 1] == '/' ? "" : "/");
+  std::snprintf(f.full_name, sizeof f.full_name, "%s%s", f.parent_name, name);
+  f.max_file_size = maxSizeKB > 0xFFFFFFFFu / 1024 ? 0xFFFFFFFFu : maxSizeKB * 1024;
+  f.max_file_num = maxFiles;
+  long first = -1;
+  f.file = zurlog::OpenWorking(f.full_name, &f.cur_size, &first);
+  if (f.file == nullptr) {
+    std::fprintf(stderr, "Zur: open working log file failed, log system cannot continue!\n%s\n", std::strerror(errno));
+    return 0;
+  }
+  const uint32_t file_no =
+      first >= 0 && static_cast<unsigned long>(first) < maxFiles ? static_cast<uint32_t>(first) : 0;
+  st.cur_file_no.store(file_no);
+  f.open = 1;
+  st.file = f;
+  zurlog::WriteBegin(st.file, file_no, time(nullptr));
   return 0;
 }
 

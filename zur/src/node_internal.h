@@ -20,8 +20,10 @@ uint16_t NodeDefaultRawAppGet();
 
 // Registration of a connected socket as a node (also used by proxy
 // connections). 1 and *pdwNode, or 0 (the caller then closes the socket).
+// bAccepted marks a connection taken on one of this process's listening
+// nodes: it reaches only the applications open to remote nodes.
 int Regist(int nSock, uint32_t* pdwNode, uint16_t wHb, uint8_t byHbNum, uint16_t wAppId,
-           TZurNetAddr tPeer);
+           TZurNetAddr tPeer, bool bAccepted = false);
 // Tells the registered (application, instance) pairs (ZUR_DISCONNECT), closes
 // the socket and frees the entry. 1 done; 0 for a bad or free node, or while
 // another unregistration of the node is still telling its pairs.

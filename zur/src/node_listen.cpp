@@ -309,7 +309,7 @@ void NodeAcceptOne(uint32_t index) {
   }
   SetNodeSockOpts(sock, func, true);
   uint32_t node = 0;
-  if (Regist(sock, &node, 10, 3, 0, peer) == 0) {
+  if (Regist(sock, &node, 10, 3, 0, peer, true) == 0) {
     close(sock);
     return;
   }

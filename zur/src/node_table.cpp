@@ -79,6 +79,30 @@ uint32_t NodeNumGet() { return g_tNodeMan.dwNodeNum.load(std::memory_order_acqui
 
 uint16_t NodeDefaultRawAppGet() { return g_tNodeMan.wDefaultRawApp.load(); }
 
+// ---------------------------------------------------------------- open applications
+
+namespace {
+
+std::atomic<bool> g_abOpenApp[kMaxAppId + 1];
+
+int SetAppOpen(uint16_t app, bool open) {
+  if (!AppIdOk(app)) return 0;
+  g_abOpenApp[app].store(open);
+  return 1;
+}
+
+}  // namespace
+
+int ZurNodeOpenApp(uint16_t app) {
+  const int rc = SetAppOpen(app, true);
+  if (rc != 0) ZUR_LOG("CON", "ZurNodeOpenApp", ZUR_LOG_INFOR, "app%u open to remote nodes\n", app);
+  return rc;
+}
+
+int ZurNodeCloseApp(uint16_t app) { return SetAppOpen(app, false); }
+
+int ZurNodeAppIsOpen(uint16_t app) { return AppIdOk(app) && g_abOpenApp[app].load() ? 1 : 0; }
+
 const char* NodeText(uint32_t node) {
   TNodeEntry* e = NodeEntryGet(node);
   if (e == nullptr) return "unknown nodeid";
@@ -168,7 +192,7 @@ int NodePoolInit(uint32_t nodeNum, uint32_t queueSize) {
 // ---------------------------------------------------------------- registration
 
 int Regist(int sock, uint32_t* pdwNode, uint16_t hb, uint8_t hbNum, uint16_t appId,
-           TZurNetAddr peer) {
+           TZurNetAddr peer, bool accepted) {
   TNodeMan& m = g_tNodeMan;
   uint32_t n = NodeNumGet();
   if (sock < 0 || pdwNode == nullptr || n == 0) return 0;
@@ -205,6 +229,7 @@ int Regist(int sock, uint32_t* pdwNode, uint16_t hb, uint8_t hbNum, uint16_t app
   e->byHbNum = hbNum;
   e->m_byDisconnHBsused = 0;
   e->wAppId = appId;
+  e->bAccepted = accepted;
   e->recv_hb = 0;
   e->recv_hb_ack = 0;
   e->send_hb_start = ZurMonoMsGet();
@@ -271,6 +296,9 @@ int NodeUnRegistGen(uint32_t node, uint8_t reason, uint32_t gen) {
   e->m_byDisconnHBsused = 0;
   e->m_bMsgEchoAck = 0;
   e->recv_hb = e->recv_hb_ack = e->send_hb_start = e->send_hb = e->recv_msg = 0;
+  // A half-received frame goes with its connection: its bytes are not kept
+  // against the pending budget until the entry is used again.
+  NodeRxReset(&e->tRx);
   lock.unlock();
   if (sock >= 0) {
     std::lock_guard<std::mutex> send(e->sendLock);

@@ -40,6 +40,8 @@ struct TNodeEntry {
   uint8_t m_byDisconnHBsused = 0;
   NodeRx tRx{};  // post daemon only
   uint16_t wAppId = 0;
+  // Taken on one of our listening nodes (not connected by this process).
+  bool bAccepted = false;
   uint32_t recv_hb = 0, recv_hb_ack = 0, send_hb_start = 0, send_hb = 0, recv_msg = 0;
   // One writer at a time on the socket (dispatch task, forwarded frames);
   // also held while the socket is closed, so a writer never sends on a

@@ -1,5 +1,6 @@
 #include "node_wire.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "post_internal.h"
@@ -42,24 +43,59 @@ uint32_t Get32(ByteCursor* c) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-// Raw frame block: the header, then the payload (its length does not fit the
-// u16 length field; the source-node field carries it).
-CMessage* AllocRawBlock(uint32_t dwPayload) {
-  void* p = ZurAllocMem(uint64_t{sizeof(CMessage)} + dwPayload);
-  if (p == nullptr) return nullptr;
-  auto* m = static_cast<CMessage*>(p);
-  memset(m, 0, sizeof(CMessage));
-  return m;
+std::atomic<uint64_t> g_rxBudget{kNodeRxBudgetDefault};
+std::atomic<uint64_t> g_rxHeld{0};
+
+// Takes `more` bytes of the pending budget; false when that would exceed it.
+bool Reserve(uint64_t more) {
+  uint64_t cur = g_rxHeld.load();
+  do {
+    if (cur + more > g_rxBudget.load()) return false;
+  } while (!g_rxHeld.compare_exchange_weak(cur, cur + more));
+  return true;
 }
 
-// Platform message block: the decoded header, then content and alias (the
-// alias right behind the content).
-CMessage* AllocPlatformBlock(const CMessage& head) {
-  void* p = ZurAllocMem(ZurMsgBlockSize(head.length, head.dstAliasLen));
-  if (p == nullptr) return nullptr;
-  auto* m = static_cast<CMessage*>(p);
-  *m = head;
-  ZurMsgBlockFixPointers(m);
+void Release(uint64_t n) { g_rxHeld.fetch_sub(n); }
+
+uint32_t HeadLen(const NodeRx* rx) { return rx->byKind == kRxKindRaw ? kRawHeadLen : kWireHeadLen; }
+
+// Body bytes of the next block: a first block of kRxFirstBlock bytes (header
+// included), then twice the block before, never more than the frame's body.
+uint32_t NextCap(uint32_t cap, uint32_t body) {
+  const uint64_t total = cap == 0 ? kRxFirstBlock : 2 * (uint64_t{cap} + sizeof(CMessage));
+  const uint64_t next = total - sizeof(CMessage);
+  return next >= body ? body : static_cast<uint32_t>(next);
+}
+
+// Moves the frame into a larger block (the first one when there is none): the
+// message header at its start, then the body bytes received so far.
+RxStep Grow(NodeRx* rx) {
+  const uint32_t cap = NextCap(rx->dwCap, rx->dwBody);
+  const uint32_t more = cap - rx->dwCap;
+  if (!Reserve(more)) return RxStep::kOverBudget;
+  auto* m = static_cast<CMessage*>(ZurAllocMem(uint64_t{sizeof(CMessage)} + cap));
+  if (m == nullptr) {
+    Release(more);
+    return RxStep::kNoMem;
+  }
+  if (rx->pMsg != nullptr) {
+    memcpy(m, rx->pMsg, sizeof(CMessage));
+    memcpy(m + 1, rx->pbyBody, rx->dwGot - HeadLen(rx));
+    ZurFreeMem(rx->pMsg);
+  } else {
+    memset(m, 0, sizeof(CMessage));
+  }
+  rx->pMsg = m;
+  rx->pbyBody = reinterpret_cast<uint8_t*>(m + 1);
+  rx->dwCap = cap;
+  return RxStep::kMore;
+}
+
+// The block of a frame without body (outside the budget: no bigger than a
+// header).
+CMessage* AllocEmptyBlock() {
+  auto* m = static_cast<CMessage*>(ZurAllocMem(sizeof(CMessage)));
+  if (m != nullptr) memset(m, 0, sizeof(CMessage));
   return m;
 }
 
@@ -69,6 +105,15 @@ void ClearRx(NodeRx* rx) {
   rx->dwBody = 0;
   rx->pMsg = nullptr;
   rx->pbyBody = nullptr;
+  rx->dwCap = 0;
+}
+
+// Hands the finished frame's block to the caller; its bytes leave the budget.
+CMessage* TakeFrame(NodeRx* rx) {
+  CMessage* m = rx->pMsg;
+  Release(rx->dwCap);
+  ClearRx(rx);
+  return m;
 }
 
 }  // namespace
@@ -114,17 +159,15 @@ void RawHeadToWire(uint32_t dwLen, uint8_t* pOut) {
 
 uint32_t NodeRxWant(const NodeRx* rx) {
   if (rx->dwGot < kRawHeadLen) return kRawHeadLen - rx->dwGot;
-  if (rx->byKind == kRxKindPlatform) {
-    if (rx->dwGot < kWireHeadLen) return kWireHeadLen - rx->dwGot;
-    return kWireHeadLen + rx->dwBody - rx->dwGot;
-  }
-  return kRawHeadLen + rx->dwBody - rx->dwGot;
+  if (rx->byKind == kRxKindPlatform && rx->dwGot < kWireHeadLen) return kWireHeadLen - rx->dwGot;
+  // The body, as far as the present block holds it (it grows once full).
+  const uint32_t room = rx->dwCap < rx->dwBody ? rx->dwCap : rx->dwBody;
+  return room - (rx->dwGot - HeadLen(rx));
 }
 
 uint8_t* NodeRxDst(NodeRx* rx) {
   if (rx->pMsg == nullptr) return rx->abyHead + rx->dwGot;
-  uint32_t head = rx->byKind == kRxKindRaw ? kRawHeadLen : kWireHeadLen;
-  return rx->pbyBody + (rx->dwGot - head);
+  return rx->pbyBody + (rx->dwGot - HeadLen(rx));
 }
 
 RxStep NodeRxAdvance(NodeRx* rx, uint32_t dwLen, CMessage** ppMsg, const char** pszWhy) {
@@ -139,26 +182,29 @@ RxStep NodeRxAdvance(NodeRx* rx, uint32_t dwLen, CMessage** ppMsg, const char** 
       return RxStep::kMore;
     }
     ByteCursor c{kRawMagicLen, rx->abyHead};
-    uint32_t p = Get32(&c);
-    if (p > ZUR_RAW_FRAME_MAX) {
+    const uint32_t p = Get32(&c);
+    if (p > kNodeRxPendingMax) {
       *pszWhy = "raw frame length above the limit";
       return RxStep::kBadFrame;
     }
     rx->byKind = kRxKindRaw;
     rx->dwBody = p;
-    rx->pMsg = AllocRawBlock(p);
-    if (rx->pMsg == nullptr) return RxStep::kNoMem;
-    rx->pbyBody = reinterpret_cast<uint8_t*>(rx->pMsg + 1);
-    // fall through: a payload of 0 is complete at once
+    if (p == 0) {
+      rx->pMsg = AllocEmptyBlock();
+      if (rx->pMsg == nullptr) return RxStep::kNoMem;
+    } else {
+      return Grow(rx);
+    }
   }
 
   if (rx->byKind == kRxKindRaw) {
-    if (rx->dwGot < kRawHeadLen + rx->dwBody) return RxStep::kMore;
-    CMessage* m = rx->pMsg;
+    const uint32_t got = rx->dwGot - kRawHeadLen;
+    if (got < rx->dwBody) return got == rx->dwCap ? Grow(rx) : RxStep::kMore;
+    const uint32_t p = rx->dwBody;
+    CMessage* m = TakeFrame(rx);
     m->type = ZUR_MSGTYPE_RAW;
-    m->srcnode = rx->dwBody;
-    m->content = rx->dwBody > 0 ? rx->pbyBody : nullptr;
-    ClearRx(rx);
+    m->srcnode = p;
+    m->content = p > 0 ? reinterpret_cast<uint8_t*>(m + 1) : nullptr;
     *ppMsg = m;
     return RxStep::kDone;
   }
@@ -176,19 +222,33 @@ RxStep NodeRxAdvance(NodeRx* rx, uint32_t dwLen, CMessage** ppMsg, const char** 
       return RxStep::kBadFrame;
     }
     rx->dwBody = uint32_t{head.length} + head.dstAliasLen;
-    rx->pMsg = AllocPlatformBlock(head);
-    if (rx->pMsg == nullptr) return RxStep::kNoMem;
-    rx->pbyBody = rx->pMsg->content != nullptr ? rx->pMsg->content : rx->pMsg->dstAlias;
+    if (rx->dwBody == 0) {
+      rx->pMsg = AllocEmptyBlock();
+      if (rx->pMsg == nullptr) return RxStep::kNoMem;
+    } else {
+      const RxStep step = Grow(rx);
+      if (step != RxStep::kMore) return step;
+    }
+    *rx->pMsg = head;
   }
-  if (rx->dwGot < kWireHeadLen + rx->dwBody) return RxStep::kMore;
-  *ppMsg = rx->pMsg;
-  ClearRx(rx);
+  const uint32_t got = rx->dwGot - kWireHeadLen;
+  if (got < rx->dwBody) return got == rx->dwCap ? Grow(rx) : RxStep::kMore;
+  CMessage* m = TakeFrame(rx);
+  ZurMsgBlockFixPointers(m);
+  *ppMsg = m;
   return RxStep::kDone;
 }
 
 void NodeRxReset(NodeRx* rx) {
   if (rx->pMsg != nullptr) ZurFreeMem(rx->pMsg);
+  Release(rx->dwCap);
   ClearRx(rx);
 }
 
 bool NodeRxBusy(const NodeRx* rx) { return rx->dwGot > 0 || rx->pMsg != nullptr; }
+
+void NodeRxSetBudget(uint64_t bytes) { g_rxBudget.store(bytes); }
+
+uint64_t NodeRxBudget() { return g_rxBudget.load(); }
+
+uint64_t NodeRxHeld() { return g_rxHeld.load(); }

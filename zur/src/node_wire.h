@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "zur/node.h"
+
 struct CMessage;
 
 constexpr uint32_t kWireHeadLen = 39;
@@ -34,6 +36,22 @@ void RawHeadToWire(uint32_t dwLen, uint8_t* pOut);
 // (< 39) -> platform body -> delivered, or start -> raw body -> delivered.
 enum : uint8_t { kRxKindNone = 0, kRxKindPlatform = 1, kRxKindRaw = 2 };
 
+// What a peer may make this process hold for frames it has not finished:
+// - one node holds at most one half-received frame, whose body is at most
+//   kNodeRxPendingMax bytes (a longer announced frame closes the node);
+// - the body's block grows with the bytes that came (first kRxFirstBlock
+//   bytes, then doubling up to the announced size), so a header alone costs
+//   no more than its own bytes;
+// - all half-received frames of the process together hold at most the
+//   pending budget (NodeRxSetBudget); a node whose frame would need more is
+//   closed;
+// - a frame that gets no byte for kNodeRxStallMs closes its node (the
+//   heartbeat scan checks it once a second).
+constexpr uint32_t kNodeRxPendingMax = ZUR_RAW_FRAME_MAX;
+constexpr uint32_t kRxFirstBlock = 4096;
+constexpr uint64_t kNodeRxBudgetDefault = 64ull * 1024 * 1024;
+constexpr uint32_t kNodeRxStallMs = 10000;
+
 struct NodeRx {
   uint8_t abyHead[kWireHeadLen];  // the first bytes of the frame
   uint32_t dwGot;                 // bytes of the current frame held (R)
@@ -41,13 +59,15 @@ struct NodeRx {
   uint32_t dwBody;                // L + A, or P
   CMessage* pMsg;                 // the block the body is read into
   uint8_t* pbyBody;               // where the body starts in that block
+  uint32_t dwCap;                 // body bytes that block holds (counted in the budget)
 };
 
 enum class RxStep {
-  kMore,     // frame incomplete; read NodeRxWant() bytes into NodeRxDst()
-  kDone,     // *ppMsg holds the complete message (the caller owns it)
-  kBadFrame, // the header or length is not acceptable; close the node
-  kNoMem,    // no block for the body
+  kMore,      // frame incomplete; read NodeRxWant() bytes into NodeRxDst()
+  kDone,      // *ppMsg holds the complete message (the caller owns it)
+  kBadFrame,  // the header or length is not acceptable; close the node
+  kNoMem,     // no block for the body
+  kOverBudget,  // the process holds its budget of half-received frames
 };
 
 // Bytes still missing for the current step (never 0 while a frame is open).
@@ -62,3 +82,9 @@ RxStep NodeRxAdvance(NodeRx* pRx, uint32_t dwLen, CMessage** ppMsg, const char**
 void NodeRxReset(NodeRx* pRx);
 // Whether a frame is open (bytes held or a block allocated).
 bool NodeRxBusy(const NodeRx* pRx);
+
+// The process-wide budget of half-received frames (bytes of body blocks), and
+// what they hold now.
+void NodeRxSetBudget(uint64_t qwBytes);
+uint64_t NodeRxBudget();
+uint64_t NodeRxHeld();

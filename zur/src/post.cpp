@@ -46,6 +46,7 @@ struct SyncSlot {
   bool pending = false;
   uint16_t tag = 0;
   uint32_t dst_node = 0;
+  uint32_t dst_id = 0;
   bool ready = false;
   uint16_t len = 0;
   uint8_t buf[ZUR_MAX_MSG_LEN];
@@ -373,6 +374,7 @@ int SendCommon(const TZurPostArgs& base, void* replyBuf, uint16_t replyBufSize,
     s.pending = true;
     s.tag = a.synctag;
     s.dst_node = a.dstNode;
+    s.dst_id = a.dstId;
     s.ready = false;
     s.len = 0;
   }
@@ -417,25 +419,46 @@ int SendCommon(const TZurPostArgs& base, void* replyBuf, uint16_t replyBufSize,
   return result;
 }
 
-void DeliverGlobalReply(uint16_t tag, uint32_t srcNode, const void* data, uint16_t len) {
+// true when the reply was taken by the waiting ZurSend.
+bool DeliverGlobalReply(uint16_t tag, uint32_t srcNode, uint32_t srcId, const void* data,
+                        uint16_t len) {
   SyncSlot& s = Slot();
   std::lock_guard<std::mutex> lk(s.mu);
-  if (!s.pending || s.ready || tag == 0 || tag != s.tag || srcNode != s.dst_node) return;
+  if (!s.pending || s.ready || !ZurReplyMatches(tag, srcNode, srcId, s.tag, s.dst_node, s.dst_id))
+    return false;
   s.len = data ? len : 0;
   if (s.len) memcpy(s.buf, data, s.len);
   s.ready = true;
   ZurSemGive(s.reply_sem);
+  return true;
 }
 
 }  // namespace
 
+bool ZurReplyMatches(uint16_t replyTag, uint32_t replySrcNode, uint32_t replySrcId,
+                     uint16_t requestTag, uint32_t requestDstNode, uint32_t requestDstId) {
+  if (replySrcNode != requestDstNode) return false;
+  if (replyTag != 0) return replyTag == requestTag;
+  // No tag: a peer that keeps the reserved header field at zero. Such a peer
+  // is always another process; this process tags every request it answers.
+  if (replySrcNode == 0) return false;
+  if (ZurGetAppID(replySrcId) != ZurGetAppID(requestDstId)) return false;
+  const uint16_t ins = ZurGetInsID(requestDstId);
+  const bool namedOne = (ins >= 1 && ins < CINSTANCE_ALIAS) || ins == CINSTANCE_DAEMON;
+  return !namedOne || ZurGetInsID(replySrcId) == ins;
+}
+
 void ZurPostLocalGlobalReply(uint16_t tag, const void* data, uint16_t len) {
-  DeliverGlobalReply(tag, 0, data, len);
+  DeliverGlobalReply(tag, 0, 0, data, len);
 }
 
 void ZurPostDeliverNodeReply(const CMessage* msg) {
   if (!msg || msg->type != ZUR_MSGTYPE_GSYNCACK) return;
-  DeliverGlobalReply(msg->synctag, msg->srcnode, msg->content, msg->length);
+  if (!DeliverGlobalReply(msg->synctag, msg->srcnode, msg->srcid, msg->content, msg->length)) {
+    ZUR_LOG("MSG", "ZurSend", ZUR_LOG_WARN,
+            "reply from node %u (sid:%x, tag:%u) answers no waiting send, dropped.\n",
+            msg->srcnode, msg->srcid, msg->synctag);
+  }
 }
 
 int ZurSend(uint32_t dstId, uint16_t event, const void* content, uint16_t len, uint32_t dstNode,

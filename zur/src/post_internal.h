@@ -16,7 +16,7 @@ using ZurNodePostHook = int (*)(uint32_t node, CMessage* msg);
 void ZurSetNodePostHook(ZurNodePostHook hook);
 
 // The node layer calls this for a type 4 reply read from a node; the reply is
-// taken only when its tag and source node match the pending ZurSend. The
+// taken only when it answers the pending ZurSend (ZurReplyMatches). The
 // caller keeps (and frees) the block.
 void ZurPostDeliverNodeReply(const CMessage* msg);
 

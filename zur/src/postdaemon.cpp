@@ -53,8 +53,10 @@ void RecvFailed(uint32_t node, uint32_t gen, const char* fmt, int err) {
   NodeUnRegistGen(node, ZUR_DISC_RECV_FAIL, gen);
 }
 
-// Hands a complete message to its application; takes the block.
-int Deliver(CMessage* msg, uint32_t node, uint16_t nodeApp) {
+// Hands a complete message to its application; takes the block. A node that
+// was accepted on our listening nodes reaches only the applications open to
+// remote nodes.
+int Deliver(CMessage* msg, uint32_t node, uint16_t nodeApp, bool accepted) {
   const char* func = "NodeMsgRcv";
   uint16_t app;
   if (msg->type == ZUR_MSGTYPE_RAW) {
@@ -79,6 +81,17 @@ int Deliver(CMessage* msg, uint32_t node, uint16_t nodeApp) {
     ZurPostDeliverNodeReply(msg);
     ZurFreeMem(msg);
     return 1;
+  }
+  // Raw frames go to the application this process gave the node; a reply
+  // (type 2) is checked by the send that waits for it.
+  if (accepted && msg->type != ZUR_MSGTYPE_RAW && msg->type != ZUR_MSGTYPE_SYNCACK &&
+      ZurNodeAppIsOpen(app) == 0) {
+    ZUR_LOG("MSG", func, ZUR_LOG_WARN,
+            "node %u (%s) frame to app%u refused, not open to remote nodes "
+            "(event:%u, type:%u, did:%x, sid:%x).\n",
+            node, NodeText(node), app, msg->event, msg->type, msg->dstid, msg->srcid);
+    ZurFreeMem(msg);
+    return 0;
   }
   if (app == 0 || ZurAppMailboxFd(app) == 0) {
     ZurPrintf(1, 1, "\nZur: node %u (%s) recv msg to unexist app%hu\n", node, NodeText(node), app);
@@ -108,6 +121,7 @@ int NodeMsgRcv(int sock, uint32_t node) {
   for (int round = 0; round < kReadsPerWake; ++round) {
     CMessage* done = nullptr;
     uint16_t nodeApp = 0;
+    bool accepted = false;
     bool more = false;
     {
       std::unique_lock<std::mutex> lock(m.tableLock);
@@ -133,7 +147,8 @@ int NodeMsgRcv(int sock, uint32_t node) {
       }
       const char* why = "";
       RxStep step = NodeRxAdvance(&e->tRx, static_cast<uint32_t>(got), &done, &why);
-      if (step == RxStep::kBadFrame || step == RxStep::kNoMem) {
+      if (step == RxStep::kBadFrame || step == RxStep::kNoMem || step == RxStep::kOverBudget) {
+        const uint32_t held = e->tRx.dwGot;
         NodeRxReset(&e->tRx);
         lock.unlock();
         char info[256];
@@ -141,6 +156,11 @@ int NodeMsgRcv(int sock, uint32_t node) {
         if (step == RxStep::kNoMem) {
           ZUR_LOG("MSG", "NodeMsgRcv", ZUR_LOG_ERROR, "node %u (%s) alloc memory failed.\n", node,
                   info);
+        } else if (step == RxStep::kOverBudget) {
+          ZUR_LOG("CON", "NodeMsgRcv", ZUR_LOG_WARN,
+                  "node %u (%s) frame of %u bytes held, the pending frames of all nodes reach "
+                  "%llu bytes, will be deleted.\n",
+                  node, info, held, static_cast<unsigned long long>(NodeRxBudget()));
         } else {
           ZUR_LOG("CON", "NodeMsgRcv", ZUR_LOG_ERROR, "node %u (%s) bad frame (%s), will be deleted.\n",
                   node, info, why);
@@ -155,10 +175,11 @@ int NodeMsgRcv(int sock, uint32_t node) {
       if (done != nullptr) {
         ++e->msgRecv;
         nodeApp = e->wAppId;
+        accepted = e->bAccepted;
       }
       more = static_cast<uint32_t>(got) == want;
     }
-    if (done != nullptr) Deliver(done, node, nodeApp);
+    if (done != nullptr) Deliver(done, node, nodeApp, accepted);
     if (!more) break;
   }
   return result;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_internal.h"
+#include "timer_internal.h"
 #include "zur/app.h"
 #include "zur/log.h"
 #include "zur/os.h"
@@ -262,6 +263,11 @@ void ZurAppEntry(CApp* app) {
       FreeMsg(app, msg);
       continue;
     }
+    if (!ZurTimerAcceptExpiry(app, msg)) {
+      // The timer was killed or set again after this expiry was posted.
+      FreeMsg(app, msg);
+      continue;
+    }
     Trace(app, msg, "message recved app: %.128s = %hu\n");
     const uint64_t t0 = ZurTickGet();
     Route(app, msg, n);
@@ -356,10 +362,12 @@ int CInstance::post(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16
 
 namespace {
 
-// Waits in the application's main mailbox for the reply of the request tagged
-// `tag`; other messages are parked in the backup mailbox for the task loop.
-int AwaitReply(CInstance* self, CApp* app, uint16_t tag, void* replyBuf, uint16_t replyBufSize,
-               uint16_t* replyLen, bool aliasForm) {
+// Waits in the application's main mailbox for the reply to the request `req`
+// (its tag, destination node and id); other messages are parked in the backup
+// mailbox for the task loop.
+int AwaitReply(CInstance* self, CApp* app, const TZurPostArgs& req, void* replyBuf,
+               uint16_t replyBufSize, uint16_t* replyLen, bool aliasForm) {
+  const uint16_t tag = req.synctag;
   for (;;) {
     CMessage* msg = nullptr;
     uint32_t got = 0;
@@ -386,8 +394,12 @@ int AwaitReply(CInstance* self, CApp* app, uint16_t tag, void* replyBuf, uint16_
     }
     switch (msg->type) {
       case ZUR_MSGTYPE_SYNCACK: {
-        if (msg->synctag != tag) {
-          // A late reply to an earlier request: not ours.
+        if (!ZurReplyMatches(msg->synctag, msg->srcnode, msg->srcid, tag, req.dstNode,
+                             req.dstId)) {
+          // A late reply to an earlier request, or not from the asked peer.
+          ZUR_LOG("MSG", "send", ZUR_LOG_WARN,
+                  "app %u: reply from node %u (sid:%x, tag:%u) is not the awaited one, dropped.\n",
+                  app->m_wAppId, msg->srcnode, msg->srcid, msg->synctag);
           FreeMsg(app, msg);
           continue;
         }
@@ -472,7 +484,7 @@ int CInstance::send(uint32_t dstId, uint16_t event, const void* content, uint16_
   }
   if (ZurPostCore(a) != 0) return ZUR_SEND_FAIL;
   if (timeoutMs != 0) SetTimer(ZUR_SYNC_TIMER_ID, timeoutMs, a.synctag);
-  return AwaitReply(this, v.app, a.synctag, replyBuf, replyBufSize, replyLen, false);
+  return AwaitReply(this, v.app, a, replyBuf, replyBufSize, replyLen, false);
 }
 
 int CInstance::send(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
@@ -512,7 +524,7 @@ int CInstance::send(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16
   }
   if (ZurPostCore(a) != 0) return ZUR_SEND_FAIL;
   if (timeoutMs != 0) SetTimer(ZUR_SYNC_TIMER_ID, timeoutMs, a.synctag);
-  return AwaitReply(this, v.app, a.synctag, replyBuf, replyBufSize, replyLen, true);
+  return AwaitReply(this, v.app, a, replyBuf, replyBufSize, replyLen, true);
 }
 
 int CInstance::reply(const void* data, uint16_t len) {

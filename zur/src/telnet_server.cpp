@@ -3,10 +3,13 @@
 //
 // Safe forms: the server listens on 127.0.0.1 only and starts only when a
 // telnet account is configured; names and passwords are compared in
-// constant time; every failed login makes the shell ignore input for a
-// growing time (platform clock) and every third one in a row drops the
-// connection. Only the daemon opens and closes sockets; the control calls
-// of other tasks set flags and wake it.
+// constant time; nothing but the shell's own banner, prompts and echo
+// reaches a client before it has logged in; a logged-in session is never
+// pushed out by a new connection; every failed login makes the shell ignore
+// that connection's input for a growing time (platform clock), and the third
+// failure on one connection drops it. Failed logins are logged as warnings.
+// Only the daemon opens and closes sockets; the control calls of other
+// tasks set flags and wake it.
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -44,8 +47,7 @@ constexpr uint16_t kDefaultRangeFirst = 2500;
 constexpr uint16_t kDefaultRangeLast = 7999;
 constexpr uint32_t kCredMax = 19;
 constexpr uint32_t kLoginFailuresPerConnection = 3;
-constexpr uint64_t kLoginDelayBaseTicks = 100;   // 1 s after the first failure
-constexpr uint64_t kLoginDelayMaxTicks = 3200;   // doubling up to 32 s
+constexpr uint64_t kLoginDelayBaseTicks = 100;   // 1 s after the first failure, 2 s after the second
 constexpr uint32_t kSendWaitMs = 1000;           // a client that reads nothing is given up
 constexpr uint32_t kRemoteMax = 511;
 
@@ -73,11 +75,9 @@ bool ConstantTimeEqual(const char* typed, size_t typed_len, const char* configur
 
 void Wipe(void* p, size_t n) { explicit_bzero(p, n); }
 
-// Screen output of the shell itself (echo, prompts, negotiation) goes
-// through the platform log, whose task writes it in order with the rest.
-void ShellOut(const char* bytes, int len) {
-  ZurLogUniCall(ZUR_LOG_HANDLE_OLD, "FRC", nullptr, ZUR_LOG_INFOR, 0, 0, "%.*s", len, bytes);
-}
+// A byte a telnet client sends as control rather than as text: the C0
+// controls and DEL (the protocol's own commands never reach a line).
+bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 void LocalTimeText(char* buf, size_t size) {
   time_t now = time(nullptr);
@@ -237,9 +237,16 @@ class TelnetServerUtil {
                         [&] { return state_ == 0 || (!addr_changed_ && listen_fd_ >= 0); });
   }
 
+  // After WaitListenAttempt: true when the server gave up because it could
+  // not listen (on the configured port, or on any port of the range).
+  bool ListenFailed() {
+    std::lock_guard lock(svr_mu_);
+    return state_ == 0 && listen_failed_;
+  }
+
   void ResetLoginGuard() {
     std::lock_guard lock(svr_mu_);
-    login_failures_ = 0;
+    connection_failures_ = 0;
     blocked_until_ = 0;
   }
 
@@ -255,22 +262,13 @@ class TelnetServerUtil {
   }
 
   // ---- output (any task; the log task in practice) -----------------------
+  // The log's telnet destination: reaches a client only once it has logged in.
   int Output(const char* text) {
     if (text == nullptr) return 0;
     std::lock_guard lock(cli_mu_);
     int fd = client_fd_.load();
-    if (fd < 0) return 0;
-    char chunk[1024];
-    size_t n = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-      chunk[n++] = *p;
-      if (*p == '\n') chunk[n++] = '\r';
-      if (n >= sizeof chunk - 2) {
-        if (!SendAll(fd, chunk, n)) return 0;
-        n = 0;
-      }
-    }
-    return n == 0 || SendAll(fd, chunk, n) ? 1 : 0;
+    if (fd < 0 || !authorized_) return 0;
+    return SendText(fd, text, std::strlen(text)) ? 1 : 0;
   }
 
  private:
@@ -290,6 +288,7 @@ class TelnetServerUtil {
       return 1;
     }
     state_ = 1;
+    listen_failed_ = false;
     port_close_start_ = ZurTickGet();
     addr_changed_ = true;
     ZUR_LOG("HINT", "start", ZUR_LOG_INFOR, "now tick : %u\n", static_cast<unsigned>(port_close_start_));
@@ -357,6 +356,44 @@ class TelnetServerUtil {
     std::snprintf(out, size, "remote(%s@%hu)", ip, ntohs(addr.sin_port));
   }
 
+  // Sends text with every "\n" as "\n\r" (client lock held).
+  static bool SendText(int fd, const char* text, size_t len) {
+    char chunk[1024];
+    size_t n = 0;
+    for (size_t i = 0; i < len; ++i) {
+      chunk[n++] = text[i];
+      if (text[i] == '\n') chunk[n++] = '\r';
+      if (n >= sizeof chunk - 2) {
+        if (!SendAll(fd, chunk, n)) return false;
+        n = 0;
+      }
+    }
+    return n == 0 || SendAll(fd, chunk, n);
+  }
+
+  // The shell's own output (banner, prompts, echo, login notices). Before the
+  // login it goes straight to the client, the only text that does; after it,
+  // through the platform log, whose task writes it in order with the rest.
+  void Say(const char* bytes, size_t len) {
+    if (authorized_) {
+      ZurLogUniCall(ZUR_LOG_HANDLE_OLD, "FRC", nullptr, ZUR_LOG_INFOR, 0, 0, "%.*s", static_cast<int>(len), bytes);
+      return;
+    }
+    std::lock_guard lock(cli_mu_);
+    int fd = client_fd_.load();
+    if (fd >= 0) SendText(fd, bytes, len);
+  }
+  void Say(const char* text) { Say(text, std::strlen(text)); }
+
+  void SayF(const char* format, ...) ZUR_PRINTF_FMT(2, 3) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n > 0) Say(text, static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
+  }
+
   static bool SendAll(int fd, const char* data, size_t len) {
     while (len > 0) {
       ssize_t n = send(fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -390,9 +427,11 @@ class TelnetServerUtil {
       close(fd);
       client_fd_.store(-1);
     }
+    authorized_ = false;
     ResetConnection();
   }
 
+  // A connection starts afresh: not logged in, no failures, no delay.
   void ResetConnection() {
     login_state_ = kWaitUser;
     match_ = false;
@@ -404,6 +443,7 @@ class TelnetServerUtil {
     Wipe(input_, sizeof input_);
     in_len_ = in_pos_ = 0;
     connection_failures_ = 0;
+    blocked_until_ = 0;
   }
 
   void ApplyPendingClose() {
@@ -413,6 +453,7 @@ class TelnetServerUtil {
     if (level & 2) CloseClient();
   }
 
+  // A listening socket on 127.0.0.1:port, or -1 with errno set.
   static int ListenOn(uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -421,7 +462,9 @@ class TelnetServerUtil {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
+      int err = errno;
       close(fd);
+      errno = err;
       return -1;
     }
     return fd;
@@ -434,27 +477,47 @@ class TelnetServerUtil {
     return ntohs(addr.sin_port);
   }
 
+  // A configured port is used or nothing: the shell never moves to another
+  // port behind its user's back. Without one, the first free port of the range.
   bool CreateListen() {
     CloseListen();
     int fd = -1;
-    if (cfg_port_ != 0) fd = ListenOn(cfg_port_);
-    if (fd < 0) {
-      if (range_first_ == 0 && range_last_ == 0) {
-        fd = ListenOn(0);
-      } else {
-        for (uint32_t p = range_first_; p <= range_last_ && fd < 0; ++p) fd = ListenOn(static_cast<uint16_t>(p));
+    int err = 0;
+    if (cfg_port_ != 0) {
+      fd = ListenOn(cfg_port_);
+      err = errno;
+    } else if (range_first_ == 0 && range_last_ == 0) {
+      fd = ListenOn(0);
+      err = errno;
+    } else {
+      for (uint32_t p = range_first_; p <= range_last_ && fd < 0; ++p) {
+        fd = ListenOn(static_cast<uint16_t>(p));
+        err = errno;
       }
     }
     char now_text[64];
     LocalTimeText(now_text, sizeof now_text);
     addr_changed_ = false;
-    listen_cv_.notify_all();
     if (fd < 0) {
-      std::printf("zur telnet server init fail fd:%d port:%u time:%s\n", fd, 0u, now_text);
-      std::printf("Zur telSvr: create server fd fail\n");
+      std::printf("zur telnet server init fail fd:%d port:%u time:%s\n", fd, static_cast<unsigned>(cfg_port_),
+                  now_text);
+      if (cfg_port_ != 0) {
+        std::printf("Zur telSvr: cannot listen on 127.0.0.1:%u (%s); the shell stays off\n",
+                    static_cast<unsigned>(cfg_port_), std::strerror(err));
+        ZUR_LOG("HINT", "init", ZUR_LOG_WARN, "telnet server cannot listen on 127.0.0.1:%u (%s), it stays off\n",
+                static_cast<unsigned>(cfg_port_), std::strerror(err));
+      } else {
+        std::printf("Zur telSvr: create server fd fail\n");
+        ZUR_LOG("HINT", "init", ZUR_LOG_WARN, "telnet server found no free port from %u to %u, it stays off\n",
+                static_cast<unsigned>(range_first_), static_cast<unsigned>(range_last_));
+      }
+      std::fflush(stdout);
       state_ = 0;
+      listen_failed_ = true;
+      listen_cv_.notify_all();
       return false;
     }
+    listen_cv_.notify_all();
     listen_fd_ = fd;
     listen_port_.store(BoundPort(fd));
     port_close_start_ = ZurTickGet();
@@ -592,20 +655,34 @@ class TelnetServerUtil {
       svr_mu_.lock();
       return;
     }
-    if (client_fd_.load() >= 0) CloseClient();  // the newest connection wins
+    if (client_fd_.load() >= 0) {
+      if (authorized_) {
+        // One client at a time, and a logged-in session is not pushed out.
+        char remote[kRemoteMax + 1];
+        RemoteText(fd, remote, sizeof remote);
+        static const char kBusy[] = "The debug shell is in use by another session.\n\r";
+        SendAll(fd, kBusy, sizeof kBusy - 1);
+        close(fd);
+        ZUR_LOG("CON", "ZurTeleDaemon", ZUR_LOG_INFOR, "telnet connection %s refused: a session is logged in\n",
+                remote);
+        return;
+      }
+      CloseClient();  // a client that has not logged in gives way to the newest
+    }
     {
       std::lock_guard lock(cli_mu_);
       RemoteText(fd, remote_, kRemoteMax + 1);
       client_fd_.store(fd);
+      authorized_ = false;
     }
     Event("[telnet][accept]%s", remote_);
     last_activity_ = now;
     ResetConnection();
     static const unsigned char kNegotiation[] = {255, 253, 1, 255, 253, 34, 255, 253, 33, 255, 251, 1, 255, 251, 3};
-    ShellOut(reinterpret_cast<const char*>(kNegotiation), sizeof kNegotiation);
-    Output(kStarLine);
-    Output(kWelcome);
-    Output(kStarLine);
+    Say(reinterpret_cast<const char*>(kNegotiation), sizeof kNegotiation);
+    Say(kStarLine);
+    Say(kWelcome);
+    Say(kStarLine);
     ZurLogScreenEnable(true);
     login_state_ = kWaitUser;
     Prompt();
@@ -682,7 +759,7 @@ class TelnetServerUtil {
       case 8:
         if (line_len_ == 0) return;
         line_[--line_len_] = '\0';
-        if (login_state_ != kWaitPassword) ShellOut("\b \b", 3);
+        if (login_state_ != kWaitPassword) Say("\b \b", 3);
         return;
       case 10:
       case 27:
@@ -691,27 +768,35 @@ class TelnetServerUtil {
       case 30:
         return;
       case 13:
-        ShellOut("\r\n", 2);
+        Say("\r\n", 2);
         RunLine();
         ClearLine();
         Prompt();
         return;
       case 18:
         ZurLogScreenEnable(true);
-        ZurPrintf(1, 0, "\nScreen log resumed again.\n");
+        if (authorized_) {
+          ZurPrintf(1, 0, "\nScreen log resumed again.\n");
+        } else {
+          Say("\nScreen log resumed again.\n");
+        }
         Prompt();
         return;
       case 19:
         ZurLogScreenEnable(false);
-        ZurPrintf(1, 0, "\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
+        if (authorized_) {
+          ZurPrintf(1, 0, "\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
+        } else {
+          Say("\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
+        }
         Prompt();
         return;
       default:
         break;
     }
-    if (login_state_ != kWaitPassword) ShellOut(reinterpret_cast<const char*>(&b), 1);
+    if (login_state_ != kWaitPassword) Say(reinterpret_cast<const char*>(&b), 1);
     if (line_len_ >= kLineMax) {
-      ShellOut("\n", 1);
+      Say("\n", 1);
       RunLine();
       Prompt();
       ClearLine();
@@ -730,15 +815,15 @@ class TelnetServerUtil {
     if (client_fd_.load() < 0) return;
     switch (login_state_) {
       case kWaitUser:
-        ShellOut("Username:", 9);
+        Say("Username:", 9);
         return;
       case kWaitPassword:
-        ShellOut("Password:", 9);
+        Say("Password:", 9);
         return;
       case kLoggedIn: {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) == nullptr) {
-          ShellOut("\n", 1);
+          Say("\n", 1);
           return;
         }
         const char* slash = std::strrchr(cwd, '/');
@@ -754,10 +839,16 @@ class TelnetServerUtil {
   }
 
   void RunLine() {
+    const bool login = login_state_ == kWaitUser || login_state_ == kWaitPassword;
     const char* p = line_;
-    while (*p != '\0' && !std::isalnum(static_cast<unsigned char>(*p))) ++p;
+    // A user name or password is taken as typed, but for control bytes in
+    // front: "#Secret9" is a password. A command starts at its name.
+    while (*p != '\0' && (login ? IsControlByte(static_cast<unsigned char>(*p))
+                                 : !std::isalnum(static_cast<unsigned char>(*p)))) {
+      ++p;
+    }
     if (*p == '\0') {
-      if (login_state_ == kWaitUser || login_state_ == kWaitPassword) LoginStep("", 0);
+      if (login) LoginStep("", 0);
       return;
     }
     size_t n = std::strlen(p);
@@ -779,7 +870,7 @@ class TelnetServerUtil {
 
   void LoginStep(const char* t, size_t n) {
     if (n > kCredMax) {
-      ZurPrintf(1, 0, "Zur:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(n));
+      SayF("Zur:CMD NAME is too long! dwCmdlen=%d\n", static_cast<int>(n));
       return;
     }
     char user[kCredMax + 1] = {};
@@ -793,7 +884,10 @@ class TelnetServerUtil {
       bool same = ConstantTimeEqual(t, n, password);
       if (configured && same && match_) {
         login_state_ = kLoggedIn;
-        login_failures_ = 0;
+        {
+          std::lock_guard lock(cli_mu_);
+          authorized_ = true;
+        }
         Event("[telnet][authorized]user(%s) authorized", user);
       } else {
         match_ = false;
@@ -805,22 +899,24 @@ class TelnetServerUtil {
     Wipe(password, sizeof password);
   }
 
-  // Each failure in a row doubles the time during which input is ignored;
-  // every third failure on one connection also drops it. The count survives
-  // reconnecting and is cleared by a successful login.
+  // A failure makes the shell ignore this connection's input for a while
+  // (1 s, then 2 s); the third failure on the connection drops it. Another
+  // connection is not held up. The warning names the client, never what it
+  // typed.
   void LoginFailed() {
-    ++login_failures_;
     ++connection_failures_;
-    uint64_t delay = kLoginDelayBaseTicks << (login_failures_ > 6 ? 5 : login_failures_ - 1);
-    if (delay > kLoginDelayMaxTicks) delay = kLoginDelayMaxTicks;
-    blocked_until_ = ZurTickGet() + delay;
-    ZUR_LOG("HINT", "login", ZUR_LOG_WARN, "telnet login failed (%u in a row), input ignored for %u ms\n",
-            login_failures_, static_cast<unsigned>(delay * 10));
     if (connection_failures_ >= kLoginFailuresPerConnection) {
-      ZurLogFlush(500);  // what was echoed so far still reaches the client
+      ZUR_LOG("HINT", "login", ZUR_LOG_WARN, "telnet login failed from %s (%u on this connection), dropped\n",
+              remote_, connection_failures_);
       Event("[telnet][disconnect]%s", remote_);
       CloseClient();
+      return;
     }
+    const uint64_t delay = kLoginDelayBaseTicks << (connection_failures_ - 1);
+    blocked_until_ = ZurTickGet() + delay;
+    ZUR_LOG("HINT", "login", ZUR_LOG_WARN,
+            "telnet login failed from %s (%u on this connection), input ignored for %u ms\n", remote_,
+            connection_failures_, static_cast<unsigned>(delay * 10));
   }
 
   void ParseAndExecute(const char* text) {
@@ -904,6 +1000,11 @@ class TelnetServerUtil {
   int listen_fd_ = -1;
   std::atomic<uint16_t> listen_port_{0};
   std::atomic<int> client_fd_{-1};
+  // The client has logged in: the log's output reaches it. Written under the
+  // client lock by the daemon; read by the daemon and, under the client
+  // lock, by the log task.
+  std::atomic<bool> authorized_{false};
+  bool listen_failed_ = false;  // the last start could not listen
   char remote_[kRemoteMax + 1] = {};
 
   uint32_t login_state_ = kWaitUser;
@@ -916,7 +1017,6 @@ class TelnetServerUtil {
   unsigned char input_[512] = {};
   size_t in_len_ = 0;
   size_t in_pos_ = 0;
-  uint32_t login_failures_ = 0;
   uint32_t connection_failures_ = 0;
   uint64_t blocked_until_ = 0;
   char scratch_[256] = {};
@@ -945,8 +1045,9 @@ int ZurTelSvrSetCB(void* userData, const TZurTelCbEvent* event, ZurTelSvrCb cb) 
 int ZurTelSvrStateControl(uint32_t control) { return zurshell::Server().StateControl(control); }
 int ZurTelSvrStart() {
   int rc = ZurTelSvrStateControl(1);
-  if (rc == 0) zurshell::Server().WaitListenAttempt(2000);
-  return rc;
+  if (rc != 0) return rc;
+  zurshell::Server().WaitListenAttempt(2000);
+  return zurshell::Server().ListenFailed() ? 1 : 0;
 }
 int ZurTelSvrStop() { return ZurTelSvrStateControl(2); }
 uint16_t ZurTelSvrPort() { return zurshell::Server().Port(); }

@@ -29,6 +29,7 @@ struct TZurTimerNode : TimerLink {
   uint16_t appId;
   uint16_t insId;
   uint16_t timerId;
+  uint16_t gen;       // generation carried by the expiry; 0 = not checked on delivery
   uint64_t param;
   uint32_t interval;  // requested time in ticks
   uint16_t retries;   // failed posts of this expiry
@@ -39,10 +40,16 @@ struct TZurTimerNode : TimerLink {
 };
 static_assert(sizeof(TZurTimerNode) <= 80, "timer node must fit the timer pool");
 
+// An entry lives from the set call until the expiry is delivered (or the
+// timer is killed or set again), so an expiry already posted can still be
+// recognised as stale: delivery takes only the expiry whose generation
+// matches the instance's entry of that timer id.
 struct TZurInstTimer {
   TZurInstTimer* next;
   uint32_t timerId;
-  TZurTimerNode* node;
+  uint16_t gen;
+  uint16_t kind;        // TimerKind
+  TZurTimerNode* node;  // the queued node; null once a plain or absolute expiry is posted
 };
 static_assert(sizeof(TZurInstTimer) <= 24, "entry must fit the instance timer pool");
 
@@ -53,6 +60,13 @@ constexpr uint32_t kTvnSize = 64;
 constexpr uint32_t kZoneSize = 20480;
 constexpr uint32_t kMaxSteps = 513;
 constexpr uint16_t kMaxRetries = 100;
+
+// What an instance timer-list entry stands for.
+enum TimerKind : uint16_t {
+  kKindRelative = 0,  // SetTimer(id, ...)
+  kKindAbsolute = 1,  // SetAbsTimer
+  kKindData = 2,      // SetTimer(handle, ...): found by its handle, never by id
+};
 
 // ---------------------------------------------------------------- lists
 
@@ -200,7 +214,8 @@ class TimerQueue {
   }
 
   // Relative (and data) timer; the node, or null (no node, or too long to
-  // ever fire). `entry`, when given, goes to the head of the instance's list.
+  // ever fire). `entry`, when given, goes to the head of the instance's list
+  // and the expiry carries a new generation of the timer id.
   TZurTimerNode* AddTimer(CInstance* ins, uint16_t timerId, uint64_t ticks, uint64_t param,
                           bool isData, void* data, uint16_t dataLen, TZurInstTimer* entry) {
     ZurSemTake(sem_);
@@ -223,7 +238,10 @@ class TimerQueue {
       ZurSemGive(sem_);
       return nullptr;
     }
-    if (entry) PushEntry(ins, entry, timerId, n);
+    if (entry) {
+      n->gen = NextGen(timerId);
+      PushEntry(ins, entry, timerId, isData ? kKindData : kKindRelative, n);
+    }
     ZurSemGive(sem_);
     return n;
   }
@@ -244,7 +262,10 @@ class TimerQueue {
     TimerLink* pos = abs_.next;
     while (pos != &abs_ && static_cast<TZurTimerNode*>(pos)->time <= when) pos = pos->next;
     ListInsertBefore(pos, n);
-    if (entry) PushEntry(ins, entry, timerId, n);
+    if (entry) {
+      n->gen = NextGen(timerId);
+      PushEntry(ins, entry, timerId, kKindAbsolute, n);
+    }
     ZurSemGive(sem_);
     return n;
   }
@@ -345,7 +366,7 @@ class TimerQueue {
       TimerLink* next = p->next;
       if (PostExpiry(n, &n->param, sizeof(n->param))) {
         ListDel(n);
-        DropEntry(n->appId, n->insId, n->timerId, n);
+        MarkPosted(n);
         ReleaseNode(n);
       }
       p = next;
@@ -392,8 +413,11 @@ class TimerQueue {
 
   // Pushes (id, node) at the head of the instance's timer list (the caller
   // holds the timer semaphore: timer, then the instance's list).
-  static void PushEntry(CInstance* ins, TZurInstTimer* e, uint32_t timerId, TZurTimerNode* n) {
+  static void PushEntry(CInstance* ins, TZurInstTimer* e, uint32_t timerId, TimerKind kind,
+                        TZurTimerNode* n) {
     e->timerId = timerId;
+    e->gen = n->gen;
+    e->kind = kind;
     e->node = n;
     ZurSemTake(ins->m_hTimerSem);
     e->next = ins->m_ptTimerList;
@@ -426,35 +450,63 @@ class TimerQueue {
     a.dropWhenFull = true;
     a.type = ZUR_MSGTYPE_TIMERACK;
     a.timeoutMs = 0;
+    a.synctag = n->gen;  // checked against the instance's entry on delivery
     return ZurPostCore(a) == 0;
   }
 
-  // Removes the list entry (id, node) of the instance (timer, app, then list).
-  static void DropEntry(uint16_t appId, uint16_t insId, uint32_t timerId, TZurTimerNode* n) {
-    CAppRef app(appId);
+  // Runs fn on the instance's entry of the node's expiry, under the
+  // instance's list semaphore (timer, app, then list). fn returns true to
+  // take the entry out of the list.
+  template <typename Fn>
+  static void WithEntry(const TZurTimerNode* n, Fn fn) {
+    if (n->gen == 0) return;  // no entry
+    CAppRef app(n->appId);
     if (!app) return;
-    CInstance* ins = app->GetInstance(insId);
+    CInstance* ins = app->GetInstance(n->insId);
     if (!ins || !ins->m_hTimerSem || !ZurSemTake(ins->m_hTimerSem)) return;
     for (TZurInstTimer** pp = &ins->m_ptTimerList; *pp; pp = &(*pp)->next) {
-      if ((*pp)->timerId == timerId && (*pp)->node == n) {
-        TZurInstTimer* e = *pp;
-        *pp = e->next;
-        ReturnStack(ZurInstTimerStackPool(), e);
+      TZurInstTimer* e = *pp;
+      if (static_cast<uint16_t>(e->timerId) == n->timerId && e->gen == n->gen) {
+        if (fn(e)) {
+          *pp = e->next;
+          ReturnStack(ZurInstTimerStackPool(), e);
+        }
         break;
       }
     }
     ZurSemGive(ins->m_hTimerSem);
   }
 
+  // The expiry is on its way: the entry stays, without its node, until the
+  // expiry is delivered or the timer is killed or set again.
+  static void MarkPosted(const TZurTimerNode* n) {
+    WithEntry(n, [](TZurInstTimer* e) {
+      e->node = nullptr;
+      return false;
+    });
+  }
+
+  // No expiry will come: the entry goes.
+  static void DropEntry(const TZurTimerNode* n) {
+    WithEntry(n, [](TZurInstTimer*) { return true; });
+  }
+
+  uint16_t NextGen(uint16_t timerId) {
+    uint16_t g = ++gens_[timerId];
+    if (g == 0) g = ++gens_[timerId];  // 0 stands for "not checked"
+    return g;
+  }
+
   void Expire(TZurTimerNode* n) {
     const bool posted = n->dataFlag ? PostExpiry(n, n->data, n->dataLen)
                                     : PostExpiry(n, &n->param, sizeof(n->param));
     if (posted) {
+      // A data timer's node waits, unlinked and still counted, for
+      // KillTimer(handle); its entry keeps the node for that kill.
       if (!n->dataFlag) {
-        DropEntry(n->appId, n->insId, n->timerId, n);
+        MarkPosted(n);
         ReleaseNode(n);
       }
-      // A data timer's node waits, unlinked and still counted, for KillTimer(handle).
       return;
     }
     if (++n->retries <= kMaxRetries) {
@@ -464,10 +516,8 @@ class TimerQueue {
       return;
     }
     ++ttl_drop_;
-    if (!n->dataFlag) {
-      DropEntry(n->appId, n->insId, n->timerId, n);
-      ReleaseNode(n);
-    }
+    DropEntry(n);
+    if (!n->dataFlag) ReleaseNode(n);
   }
 
   ZurSemHandle sem_ = nullptr;
@@ -481,6 +531,7 @@ class TimerQueue {
   uint32_t killed_ = 0;
   bool have_last_ = false;
   uint64_t last_ext_ = 0;
+  uint16_t gens_[65536] = {};  // last generation handed out, per timer id
   uint8_t zone1_[kZoneSize];
   TimerLink tv1_[kTv1Size];
   TimerLink tvn_[4][kTvnSize];
@@ -545,30 +596,47 @@ void TimerTaskEntry(void*) {
 
 // ---------------------------------------------------------------- instance lists
 
-TZurTimerNode* ListFind(CInstance* ins, uint32_t timerId) {
+// Takes the first entry that matches out of the instance's list; null when
+// none does. The caller owns the entry (see DropTimer).
+template <typename Match>
+TZurInstTimer* ListTake(CInstance* ins, Match match) {
   if (!ins->m_hTimerSem || !ZurSemTake(ins->m_hTimerSem)) return nullptr;
-  TZurTimerNode* n = nullptr;
-  for (TZurInstTimer* e = ins->m_ptTimerList; e; e = e->next) {
-    if (e->timerId == timerId) {
-      n = e->node;
+  TZurInstTimer* found = nullptr;
+  for (TZurInstTimer** pp = &ins->m_ptTimerList; *pp; pp = &(*pp)->next) {
+    if (match(**pp)) {
+      found = *pp;
+      *pp = found->next;
       break;
     }
   }
   ZurSemGive(ins->m_hTimerSem);
-  return n;
+  return found;
 }
 
-void ListRemove(CInstance* ins, uint32_t timerId, TZurTimerNode* n) {
-  if (!ins->m_hTimerSem || !ZurSemTake(ins->m_hTimerSem)) return;
-  for (TZurInstTimer** pp = &ins->m_ptTimerList; *pp; pp = &(*pp)->next) {
-    if ((*pp)->timerId == timerId && (*pp)->node == n) {
-      TZurInstTimer* e = *pp;
-      *pp = e->next;
-      ReturnStack(ZurInstTimerStackPool(), e);
-      break;
-    }
-  }
+// The instance's timer of that id (relative or absolute; data timers are
+// known by their handle only).
+TZurInstTimer* TakeById(CInstance* ins, uint32_t timerId) {
+  return ListTake(ins, [timerId](const TZurInstTimer& e) {
+    return e.timerId == timerId && e.kind != kKindData;
+  });
+}
+
+bool HasId(CInstance* ins, uint32_t timerId) {
+  if (!ins->m_hTimerSem || !ZurSemTake(ins->m_hTimerSem)) return false;
+  bool found = false;
+  for (TZurInstTimer* e = ins->m_ptTimerList; e && !found; e = e->next)
+    found = e->timerId == timerId && e->kind != kKindData;
   ZurSemGive(ins->m_hTimerSem);
+  return found;
+}
+
+// Stops what a taken entry stands for: its node when still queued, and,
+// since the entry is gone, an expiry already posted (dropped on delivery).
+void DropTimer(CInstance* ins, TZurInstTimer* e) {
+  if (!e) return;
+  if (e->node)
+    Queue().KillTimer(ins->m_wAppId, ins->m_wInsId, static_cast<uint16_t>(e->timerId), e->node);
+  ReturnStack(ZurInstTimerStackPool(), e);
 }
 
 bool AppTrace(uint16_t appId, int* scr, int* file, const char* func) {
@@ -712,10 +780,7 @@ void showtimerzone() { Queue().CheckZones(); }
 
 int CInstance::SetTimer(uint32_t timerId, uint32_t ms, uint32_t param) {
   if (!ValidTimerApp(this) || m_wInsId == CINSTANCE_ALIAS) return 1;
-  if (TZurTimerNode* old = ListFind(this, timerId)) {
-    Queue().KillTimer(m_wAppId, m_wInsId, static_cast<uint16_t>(timerId), old);
-    ListRemove(this, timerId, old);
-  }
+  DropTimer(this, TakeById(this, timerId));
   int scr = 0, file = 0;
   if (!AppTrace(m_wAppId, &scr, &file, "SetTimer")) return 1;
   if (scr || file)
@@ -733,14 +798,13 @@ int CInstance::SetTimer(uint32_t timerId, uint32_t ms, uint32_t param) {
 
 int CInstance::KillTimer(uint32_t timerId) {
   if (!ValidTimerApp(this)) return 1;
-  TZurTimerNode* n = ListFind(this, timerId);
-  if (!n) return 1;
+  if (!HasId(this, timerId)) return 1;
   int scr = 0, file = 0;
   if (!AppTrace(m_wAppId, &scr, &file, "KillTimer")) return 1;
   if (scr || file)
     ZurTrcPrintf(scr, file, "app %d, ins %d kill timer %u\n", m_wAppId, m_wInsId, timerId);
-  Queue().KillTimer(m_wAppId, m_wInsId, static_cast<uint16_t>(timerId), n);
-  ListRemove(this, timerId, n);
+  // Also when its expiry is already posted: that expiry is then dropped.
+  DropTimer(this, TakeById(this, timerId));
   return 0;
 }
 
@@ -760,17 +824,23 @@ int CInstance::SetTimer(ZurTimerHandle* outHandle, uint32_t timerId, uint32_t ms
       ZurTrcPrintf(scr, file, "app %d, ins %d set timer %d\n", m_wAppId, m_wInsId,
                    static_cast<int>(timerId));
   }
+  auto* entry = static_cast<TZurInstTimer*>(GetStack(ZurInstTimerStackPool()));
+  if (!entry) return 1;
   void* copy = nullptr;
   const uint16_t n = data ? len : 0;
   if (n) {
     copy = ZurAllocMem(n);
-    if (!copy) return 1;
+    if (!copy) {
+      ReturnStack(ZurInstTimerStackPool(), entry);
+      return 1;
+    }
     memcpy(copy, data, n);
   }
   TZurTimerNode* node = Queue().AddTimer(this, static_cast<uint16_t>(timerId), ZurMs2Tick(ms), 0,
-                                         true, copy, n, nullptr);
+                                         true, copy, n, entry);
   if (!node) {
     if (copy) ZurFreeMem(copy);
+    ReturnStack(ZurInstTimerStackPool(), entry);
     return 1;
   }
   *outHandle = node;
@@ -784,6 +854,11 @@ int CInstance::KillTimer(ZurTimerHandle handle) {
   if (scr || file)
     ZurTrcPrintf(scr, file, "app %d, ins %d kill timer 0x%x\n", m_wAppId, m_wInsId,
                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)));
+  // Without its entry, an expiry already posted is dropped on delivery.
+  if (TZurInstTimer* e = ListTake(this, [handle](const TZurInstTimer& t) {
+        return t.kind == kKindData && t.node == handle;
+      }))
+    ReturnStack(ZurInstTimerStackPool(), e);
   return Queue().KillQueTimer(handle, m_wAppId, m_wInsId) ? 0 : 1;
 }
 
@@ -802,10 +877,7 @@ int CInstance::SetAbsTimer(uint32_t timerId, uint16_t year, uint8_t month, uint8
   const time_t when = mktime(&tmv);
   if (when == static_cast<time_t>(-1)) return 1;
   if (static_cast<int64_t>(when) <= ZurClockWallNowSec()) return 1;
-  if (TZurTimerNode* old = ListFind(this, timerId)) {
-    Queue().KillAbsTimer(m_wAppId, m_wInsId, static_cast<uint16_t>(timerId));
-    ListRemove(this, timerId, old);
-  }
+  DropTimer(this, TakeById(this, timerId));
   int scr = 0, file = 0;
   if (!AppTrace(m_wAppId, &scr, &file, "SetAbsTimer")) return 1;
   if (scr || file)
@@ -825,8 +897,27 @@ int CInstance::KillAbsTimer(uint32_t timerId) {
   if (!AppTrace(m_wAppId, &scr, &file, "KillAbsTimer")) return 1;
   if (scr || file)
     ZurTrcPrintf(scr, file, "app %d, ins %d del AbsTimer %u\n", m_wAppId, m_wInsId, timerId);
-  TZurTimerNode* n = Queue().KillAbsTimer(m_wAppId, m_wInsId, static_cast<uint16_t>(timerId));
-  if (!n) return 1;
-  ListRemove(this, timerId, n);
-  return 0;
+  TZurInstTimer* e = ListTake(this, [timerId](const TZurInstTimer& t) {
+    return t.timerId == timerId && t.kind == kKindAbsolute;
+  });
+  if (e) {
+    DropTimer(this, e);  // also when its expiry is already posted
+    return 0;
+  }
+  // A queued absolute timer without an entry (its instance's list was released).
+  return Queue().KillAbsTimer(m_wAppId, m_wInsId, static_cast<uint16_t>(timerId)) ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- delivery
+
+bool ZurTimerAcceptExpiry(CApp* app, const CMessage* msg) {
+  if (!app || !msg || msg->type != ZUR_MSGTYPE_TIMERACK || msg->synctag == 0) return true;
+  CInstance* ins = app->GetInstance(ZurGetInsID(msg->dstid));
+  if (!ins) return true;
+  TZurInstTimer* e = ListTake(ins, [msg](const TZurInstTimer& t) {
+    return static_cast<uint16_t>(t.timerId) == msg->event && t.gen == msg->synctag;
+  });
+  if (!e) return false;  // killed or set again after this expiry was posted
+  ReturnStack(ZurInstTimerStackPool(), e);
+  return true;
 }

@@ -26,7 +26,10 @@ TEST(AppPlatform, ApplicationsRunTraceAndStopWithThePlatform) {
   ASSERT_EQ(0u, ZurInitEx(&param));
   ZurManualClock clk;
 
-  auto* app = new TestApp<2>;
+  auto* app = NewTestApp<2>();
+  // The state belongs to the application's task: the handler tells the test
+  // it changed it (reading CurState() from here would race with it).
+  static Gate timing;
   app->on_msg = [](TestIns* self, CMessage* m) {
     if (m->event == kEvName) {
       char name[32] = {};
@@ -35,6 +38,7 @@ TEST(AppPlatform, ApplicationsRunTraceAndStopWithThePlatform) {
     } else if (m->event == kEvTimer) {
       self->NextState(1, "TIMING");
       self->SetTimer(5, 200);
+      if (self->CurState() == 1) timing.Open();
     }
   };
   ASSERT_EQ(0, app->CreateApp("averyveryverylongname", 500, 100, 100, 0));
@@ -50,7 +54,7 @@ TEST(AppPlatform, ApplicationsRunTraceAndStopWithThePlatform) {
   EXPECT_EQ("averyveryverylo", std::string(name, len));  // 15 characters
 
   ASSERT_EQ(0, PostText(ZurMakeIID(500, 2), kEvTimer, "t"));
-  ASSERT_TRUE(WaitFor([&] { return app->insarray[1].CurState() == 1; }));
+  ASSERT_TRUE(timing.Wait());
   ASSERT_TRUE(WaitFor([&] {
     clk.Advance(100);  // the timer task runs on the manual clock
     return app->rec.Count() >= 3;

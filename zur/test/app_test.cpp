@@ -24,7 +24,7 @@ TEST(AppCreate, PriorityIsRaisedTo80AndKeptAbove) {
   } rows[] = {{50, 80}, {80, 80}, {81, 81}, {100, 100}};
   uint16_t id = 10;
   for (const Row& r : rows) {
-    auto* app = new TestApp<1>;
+    auto* app = NewTestApp<1>();
     ASSERT_EQ(0, app->CreateApp("prio", id, r.asked, 10, 0));
     uint8_t prio = 0;
     EXPECT_EQ(1, ZurGetAppPriority(id, &prio));
@@ -36,10 +36,10 @@ TEST(AppCreate, PriorityIsRaisedTo80AndKeptAbove) {
 
 TEST(AppCreate, CapacityIsTheSmallerOfQueueAndLimit) {
   EXPECT_EQ(60000u, ZurGetAppQueueLimit());
-  auto* a = new TestApp<1>;
+  auto* a = NewTestApp<1>();
   ASSERT_EQ(0, a->CreateApp("big", 20, 100, 65535, 0));
   EXPECT_EQ(60000u, a->maxWaiting);
-  auto* b = new TestApp<1>;
+  auto* b = NewTestApp<1>();
   ASSERT_EQ(0, b->CreateApp("small", 21, 100, 100, 0));
   EXPECT_EQ(100u, b->maxWaiting);
   EXPECT_TRUE(QuitApp(20));
@@ -54,9 +54,9 @@ TEST(AppCreate, RefusesBadIdsDuplicatesAndNullName) {
   uint8_t prio = 0;
   EXPECT_EQ(0, ZurGetAppPriority(30, &prio));
 
-  auto* first = new TestApp<1>;
+  auto* first = NewTestApp<1>();
   ASSERT_EQ(0, first->CreateApp("first", 31, 100, 10, 0));
-  auto* second = new TestApp<1>;
+  auto* second = NewTestApp<1>();
   EXPECT_EQ(1, second->CreateApp("second", 31, 100, 10, 0));
   EXPECT_STREQ("first", AppPool::GetApp(31)->GetName());
   AppPool::PutApp(first);

@@ -107,11 +107,25 @@ class TestApp : public zTemplate<TestIns, N, TestAppData, L> {
   }
 };
 
-// Applications live as long as the process: their tasks may still be ending
-// when a test finishes.
+// Keeps an application object for the rest of the process: its task may still
+// be ending when a test finishes. The table itself is never destroyed.
+inline void KeepForTheProcess(CApp* app) {
+  static std::mutex* mu = new std::mutex;
+  static std::vector<CApp*>* kept = new std::vector<CApp*>;
+  std::lock_guard<std::mutex> lk(*mu);
+  kept->push_back(app);
+}
+
+template <uint32_t N, uint8_t L = 0>
+TestApp<N, L>* NewTestApp() {
+  auto* app = new TestApp<N, L>;
+  KeepForTheProcess(app);
+  return app;
+}
+
 template <uint32_t N, uint8_t L = 0>
 TestApp<N, L>* StartApp(uint16_t id, Behaviour b = nullptr, uint16_t queue = 200) {
-  auto* app = new TestApp<N, L>;
+  auto* app = NewTestApp<N, L>();
   app->on_msg = std::move(b);
   if (app->CreateApp("tapp", id, 100, queue, 0) != 0) return nullptr;
   return app;

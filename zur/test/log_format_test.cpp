@@ -48,6 +48,9 @@ struct FormatCase {
   std::function<int()> call;
   int result;
   const char* output;  // regular expression the whole telnet output must match
+  // Or, when set, the exact output: a text of thousands of characters is beyond
+  // what std::regex matches without running out of stack.
+  const std::string* exact = nullptr;
 };
 
 int WithUserModule(uint32_t levels, uint32_t dst) {
@@ -113,7 +116,7 @@ TEST_F(LogFormatTest, CasesTable) {
       {"null format", [] { return ZurLogUniCall(1, "S", nullptr, ZUR_LOG_INFOR, 0, 0, nullptr); }, -12, ""},
       {"empty text", [] { return ZurLogUniCall(1, "S", nullptr, ZUR_LOG_INFOR, 0, 0, "%s", ""); }, -15, ""},
       {"text of 15998", [&] { return ZurLogUniCall(1, "S", nullptr, ZUR_LOG_INFOR, 0, 0, "%s", text15998.c_str()); },
-       0, "a{15998}"},
+       0, "", &text15998},
       {"text of 15999", [&] { return ZurLogUniCall(1, "S", nullptr, ZUR_LOG_INFOR, 0, 0, "%s", text15999.c_str()); },
        -15, ""},
       {"ready text", [] { return ZurLogUniText(1, "S", nullptr, ZUR_LOG_INFOR, 0, 0, "abc\n", 4); }, 0, "abc\n"},
@@ -131,7 +134,11 @@ TEST_F(LogFormatTest, CasesTable) {
     EXPECT_EQ(c.call(), c.result);
     ASSERT_TRUE(ZurLogFlush());
     std::string out = Captured();
-    EXPECT_TRUE(std::regex_match(out, std::regex(c.output))) << "output: [" << out.substr(0, 200) << "]";
+    if (c.exact != nullptr) {
+      EXPECT_TRUE(out == *c.exact) << "output: [" << out.substr(0, 200) << "]";
+    } else {
+      EXPECT_TRUE(std::regex_match(out, std::regex(c.output))) << "output: [" << out.substr(0, 200) << "]";
+    }
   }
 }
 

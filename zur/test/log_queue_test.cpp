@@ -13,6 +13,7 @@
 
 #include "../src/log_internal.h"
 #include "zur/log.h"
+#include "zur/zur.h"
 
 namespace {
 
@@ -82,6 +83,27 @@ TEST_F(LogQueueTest, QuitRefusesLaterBlocksAndRestarts) {
   ASSERT_TRUE(ZurLogFlush());
   std::lock_guard lock(g_mu);
   EXPECT_EQ(g_out, "before\nagain\n");
+}
+
+// The log task is a platform task: ZurTaskShow lists it while the log runs.
+TEST_F(LogQueueTest, LogTaskIsListedByTaskShowWhileItRuns) {
+  auto listed = [] {
+    testing::internal::CaptureStdout();  // the platform is not started: ZurTaskShow prints here
+    ZurTaskShow();
+    return testing::internal::GetCapturedStdout();
+  };
+  const std::string running = listed();
+  const size_t at = running.find("TaskName : ZurLogTask\n");
+  ASSERT_NE(at, std::string::npos) << running;
+  const std::string line = running.substr(running.rfind("TaskId", at), at - running.rfind("TaskId", at));
+  EXPECT_NE(line.find("| Sch Policy Other | Priority 0 |"), std::string::npos) << line;
+  EXPECT_EQ(line.find("sysTid : 0 |"), std::string::npos) << line;
+  LogSysQuit();
+  EXPECT_EQ(listed().find("ZurLogTask"), std::string::npos);
+  ASSERT_TRUE(LogSysInit());  // a restarted log is listed again, once
+  const std::string again = listed();
+  ASSERT_NE(again.find("TaskName : ZurLogTask\n"), std::string::npos) << again;
+  EXPECT_EQ(again.find("ZurLogTask", again.find("ZurLogTask") + 1), std::string::npos) << again;
 }
 
 TEST_F(LogQueueTest, QuitWhileQueueIsFullStillStops) {

@@ -143,8 +143,10 @@ class NodePeer : public ::testing::Test {
     ASSERT_TRUE(StartPlatform());
     g_acceptedNode.store(0);
     g_acceptApp.store(kTestApp);
+    CaptureLog(true);
   }
   void TearDown() override {
+    CaptureLog(false);
     if (peer_ >= 0) close(peer_);
     StopPlatform();
   }
@@ -498,6 +500,89 @@ TEST_F(NodePeer, ZeroFrameOnTheInternalSocketOnlyWakes) {
   pollfd p{peer_, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 100), 0);  // nothing was sent to the node
   EXPECT_EQ(ZurIsValidTcpNode(node), 1);
+}
+
+// Bytes of a node's half-received frame (the post daemon keeps them under
+// the table lock).
+uint32_t RxHeld(uint32_t node) { return Locked(Entry(node).tRx.dwGot); }
+
+TEST_F(NodePeer, FrameThatGetsNothingForTenSecondsClosesItsNode) {
+  // Three peers: one stops in the middle of a frame, one keeps adding a byte
+  // to its frame every second, one has no frame open at all.
+  std::vector<uint8_t> f = Frame(kTestIid, kEvText, std::string(100, 's'));
+  uint32_t stalled = ConnectPeer();
+  int stalledSock = peer_;
+  g_acceptedNode.store(0);
+  uint32_t feeding = ConnectPeer();
+  int feedingSock = peer_;
+  g_acceptedNode.store(0);
+  uint32_t idle = ConnectPeer();
+  ASSERT_TRUE(stalled != 0 && feeding != 0 && idle != 0);
+  ASSERT_TRUE(SendAll(stalledSock, f.data(), 20));
+  ASSERT_TRUE(SendAll(feedingSock, f.data(), 20));
+  ASSERT_TRUE(Eventually([&] { return RxHeld(stalled) == 20 && RxHeld(feeding) == 20; }, 5000));
+  const uint32_t lastRead = Locked(Entry(stalled).recv_msg);
+  const uint16_t recvFail = Locked(g_tNodeMan.wDiscRecv);
+  TakeOutput();
+  uint32_t sent = 20;
+  int64_t droppedAfter = -1;
+  {
+    ZurManualClock clock;
+    ASSERT_TRUE(NodeManSettled());
+    for (int i = 0; i < 14 && droppedAfter < 0; ++i) {
+      ASSERT_TRUE(OneScan(clock)) << "scan " << i;
+      const int64_t since = static_cast<int64_t>(Locked(g_tNodeMan.lastRun) - lastRead);
+      if (ZurIsValidTcpNode(stalled) == 0) {
+        droppedAfter = since;
+      } else {
+        EXPECT_LT(since, 10000) << "scan " << i;
+      }
+      ASSERT_TRUE(SendAll(feedingSock, f.data() + sent, 1));
+      ++sent;
+      ASSERT_TRUE(Eventually([&] { return RxHeld(feeding) == sent; }, 5000));
+    }
+  }
+  EXPECT_GE(droppedAfter, 10000);
+  EXPECT_EQ(Locked(g_tNodeMan.wDiscRecv), recvFail + 1);  // a failed receive
+  std::string out = TakeOutput();
+  EXPECT_NE(out.find("frame stalled, 20 bytes held"), std::string::npos) << out;
+  EXPECT_EQ(ZurIsValidTcpNode(feeding), 1);
+  EXPECT_EQ(ZurIsValidTcpNode(idle), 1);
+  peer_ = stalledSock;
+  EXPECT_TRUE(PeerClosed(5000));
+  close(stalledSock);
+  close(feedingSock);
+  peer_ = -1;
+}
+
+TEST_F(NodePeer, NodeWhoseFrameWouldExceedThePendingBudgetIsClosed) {
+  struct BudgetScope {
+    uint64_t saved = NodeRxBudget();
+    ~BudgetScope() { NodeRxSetBudget(saved); }
+  } scope;
+  NodeRxSetBudget(NodeRxHeld() + 100000);
+  std::vector<uint8_t> part(kRawHeadLen);
+  RawHeadToWire(1u << 20, part.data());
+  part.resize(part.size() + 40000, 'b');
+  uint32_t first = ConnectPeer();
+  int firstSock = peer_;
+  g_acceptedNode.store(0);
+  uint32_t second = ConnectPeer();
+  ASSERT_TRUE(first != 0 && second != 0);
+  ASSERT_TRUE(SendAll(firstSock, part.data(), part.size()));
+  ASSERT_TRUE(Eventually([&] { return RxHeld(first) == part.size(); }, 5000));
+  TakeOutput();
+  const uint16_t recvFail = Locked(g_tNodeMan.wDiscRecv);
+  (void)SendAll(peer_, part.data(), part.size());  // the node may go before all is read
+  EXPECT_TRUE(PeerClosed(5000));
+  EXPECT_TRUE(Eventually([&] { return ZurIsValidTcpNode(second) == 0; }, 5000));
+  EXPECT_EQ(Locked(g_tNodeMan.wDiscRecv), recvFail + 1);
+  std::string out = TakeOutput();
+  EXPECT_NE(out.find("the pending frames of all nodes reach"), std::string::npos) << out;
+  // The first frame goes on.
+  EXPECT_EQ(ZurIsValidTcpNode(first), 1);
+  EXPECT_EQ(RxHeld(first), part.size());
+  close(firstSock);
 }
 
 TEST_F(NodePeer, SilentPeerIsDroppedByTheHeartbeat) {

@@ -1,6 +1,7 @@
 #pragma once
-// A running platform with one test application (id 200, one instance) that
-// records what reaches it, and helpers for plain loopback peers.
+// A running platform with one test application (id 200, one instance, open
+// to remote nodes) that records what reaches it, and helpers for plain
+// loopback peers.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -19,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "../src/log_internal.h"
 #include "../src/node_table.h"
 #include "zur/app.h"
+#include "zur/log.h"
 #include "zur/message.h"
 #include "zur/node.h"
 #include "zur/post.h"
@@ -34,6 +37,9 @@ constexpr uint16_t kEvSeq = 1000;     // content: u32 sequence number
 constexpr uint16_t kEvDone = 1002;    // content: u32 posts, u32 raw frames received
 constexpr uint16_t kEvText = 1003;    // content: text
 constexpr uint16_t kEvEcho = 1004;    // answered with the same content
+// The instance sends kEvEcho "q" synchronously (CInstance::send, 5 s) and
+// records the result and the reply. Content: u32 node, u32 destination id.
+constexpr uint16_t kEvSendOut = 1005;
 
 // What the test application saw.
 struct Inbox {
@@ -50,6 +56,8 @@ struct Inbox {
   bool peerDone = false;
   uint32_t peerPosts = 0, peerRaws = 0, peerEcho = 0;
   std::vector<uint16_t> events;
+  std::vector<int> sendResults;       // kEvSendOut: results of the sends
+  std::vector<std::string> sendReplies;  // and their replies
 
   void Reset() {
     std::lock_guard<std::mutex> lock(mu);
@@ -59,6 +67,8 @@ struct Inbox {
     texts.clear();
     textNodes.clear();
     events.clear();
+    sendResults.clear();
+    sendReplies.clear();
   }
 
   template <class Pred>
@@ -89,6 +99,19 @@ class TestIns : public CInstance {
  public:
   void InstanceEntry(CMessage* msg) override {
     Inbox& in = TheInbox();
+    if (msg->event == kEvSendOut && msg->length == 8) {
+      uint32_t node = 0, dst = 0;
+      memcpy(&node, msg->content, 4);
+      memcpy(&dst, msg->content + 4, 4);
+      char buf[64] = {};
+      uint16_t len = 0;
+      int rc = send(dst, kEvEcho, "q", 1, node, buf, sizeof(buf), &len, 5000);
+      std::lock_guard<std::mutex> lock(in.mu);
+      in.sendResults.push_back(rc);
+      in.sendReplies.emplace_back(buf, rc == 0 ? len : 0);
+      in.cv.notify_all();
+      return;
+    }
     std::lock_guard<std::mutex> lock(in.mu);
     in.events.push_back(msg->event);
     switch (msg->event) {
@@ -154,6 +177,37 @@ inline TestApp& TheApp() {
   return *app;
 }
 
+// The platform log's telnet output, captured while a test runs.
+struct LogCapture {
+  std::mutex mu;
+  std::string text;
+  static int Sink(const char* line) {
+    LogCapture& c = Get();
+    std::lock_guard<std::mutex> lock(c.mu);
+    c.text += line;
+    return 1;
+  }
+  static LogCapture& Get() {
+    static LogCapture c;
+    return c;
+  }
+};
+
+inline void CaptureLog(bool on) {
+  zurlog::SetTelnetSink(on ? &LogCapture::Sink : nullptr);
+  if (on) ZurSetScrnLogLevel(0, 255);
+}
+
+// What the log wrote since the last call (after the log task caught up).
+inline std::string TakeOutput() {
+  ZurLogFlush(2000);
+  LogCapture& c = LogCapture::Get();
+  std::lock_guard<std::mutex> lock(c.mu);
+  std::string out;
+  out.swap(c.text);
+  return out;
+}
+
 inline bool Eventually(const std::function<bool()>& pred, int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!pred()) {
@@ -183,6 +237,7 @@ inline bool StartPlatform(uint32_t dispatchQueue = 1024) {
     ADD_FAILURE() << "CreateApp failed";
     return false;
   }
+  ZurNodeOpenApp(kTestApp);  // the plain peers of the tests reach it
   return true;
 }
 

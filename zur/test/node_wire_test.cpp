@@ -71,7 +71,7 @@ FeedResult Feed(NodeRx* rx, const Bytes& in, size_t chunk) {
     CMessage* done = nullptr;
     const char* why = "";
     RxStep step = NodeRxAdvance(rx, static_cast<uint32_t>(n), &done, &why);
-    if (step == RxStep::kBadFrame || step == RxStep::kNoMem) {
+    if (step != RxStep::kMore && step != RxStep::kDone) {
       r.bad = true;
       r.why = why;
       NodeRxReset(rx);
@@ -254,6 +254,76 @@ TEST_F(NodeWire, RefusesBadFrames) {
       EXPECT_FALSE(NodeRxBusy(&rx));
     }
   }
+}
+
+TEST_F(NodeWire, BodyBlockGrowsWithTheBytesThatCame) {
+  // A header alone announcing a large body holds one small block; the block
+  // then keeps within twice what came, and the whole frame arrives intact.
+  struct Case {
+    const char* name;
+    Bytes frame;
+    uint32_t head;
+  };
+  const Case cases[] = {
+      {"raw frame of the largest size", RawFrame(ZUR_RAW_FRAME_MAX, 'g'), kRawHeadLen},
+      {"platform frame of the largest content",
+       PlatformFrame(0, 1, 0x00640001, 0, 0, 1, std::string(65535, 'g'), "al"), kWireHeadLen},
+  };
+  const uint64_t base = NodeRxHeld();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeRx rx{};
+    size_t pos = 0;
+    CMessage* done = nullptr;
+    while (done == nullptr && pos < c.frame.size()) {
+      const size_t n = std::min<size_t>({NodeRxWant(&rx), 3000, c.frame.size() - pos});
+      memcpy(NodeRxDst(&rx), c.frame.data() + pos, n);
+      pos += n;
+      const char* why = "";
+      ASSERT_EQ(NodeRxAdvance(&rx, static_cast<uint32_t>(n), &done, &why) == RxStep::kBadFrame,
+                false);
+      if (done != nullptr || pos < c.head) continue;
+      const uint64_t body = pos - c.head;
+      ASSERT_GE(rx.dwCap, body);
+      ASSERT_LE(rx.dwCap, std::max<uint64_t>(kRxFirstBlock, 2 * (body + sizeof(CMessage))))
+          << "after " << pos << " bytes";
+      ASSERT_EQ(NodeRxHeld(), base + rx.dwCap);
+    }
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(NodeRxHeld(), base);  // the finished frame left the budget
+    const uint32_t len = done->type == ZUR_MSGTYPE_RAW ? done->srcnode : done->length;
+    EXPECT_EQ(len + c.head + done->dstAliasLen, c.frame.size());
+    EXPECT_EQ(done->content[0], 'g');
+    EXPECT_EQ(done->content[len - 1], 'g');
+    if (done->dstAliasLen != 0) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(done->dstAlias), 2), "al");
+    }
+    ZurFreeMem(done);
+  }
+}
+
+TEST_F(NodeWire, PendingBudgetRefusesTheFrameThatWouldExceedIt) {
+  const uint64_t saved = NodeRxBudget();
+  const uint64_t base = NodeRxHeld();
+  NodeRxSetBudget(base + 100000);
+  Bytes part = RawHead(1u << 20);
+  part.insert(part.end(), 40000, 'p');
+  NodeRx first{};
+  FeedResult a = Feed(&first, part, 4096);
+  EXPECT_FALSE(a.bad);
+  EXPECT_TRUE(NodeRxBusy(&first));
+  const uint64_t heldByFirst = NodeRxHeld() - base;
+  EXPECT_GE(heldByFirst, 40000u);
+  // The second frame gets as far as the budget lets it.
+  NodeRx second{};
+  FeedResult b = Feed(&second, part, 4096);
+  EXPECT_TRUE(b.bad);
+  EXPECT_LT(b.consumed, part.size());
+  EXPECT_FALSE(NodeRxBusy(&second));
+  EXPECT_EQ(NodeRxHeld() - base, heldByFirst);  // what the refused frame held is given back
+  NodeRxReset(&first);
+  EXPECT_EQ(NodeRxHeld(), base);
+  NodeRxSetBudget(saved);
 }
 
 TEST_F(NodeWire, RawFrameAtTheLimitIsAccepted) {

@@ -1,6 +1,7 @@
 // The telnet debug shell over real loopback connections: login, commands
 // with every kind of argument, errors, idle logout on the platform clock,
-// the login guard and the newest-connection rule.
+// the login guard, what a client sees before it logs in, the rules for a
+// second connection and the listening port.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +26,7 @@
 #include "zur/log.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
+#include "zurtest/loopback.h"
 
 namespace {
 
@@ -241,15 +246,25 @@ TEST_F(ShellTelnetTest, FailedLoginsSlowDownAndDropTheConnection) {
     }
   }
   EXPECT_TRUE(c.WaitClosed());
-  // A new connection keeps the delay (4 s after the third failure).
+  // The delay held that connection only: a new one logs in at once.
   Client again(ZurTelSvrPort());
-  ASSERT_TRUE(again.WaitFor("Username:"));
-  again.Send("admin\r\n");
-  EXPECT_EQ(again.Drain(300ms).find("Password:"), std::string::npos);
-  clock.Advance(4000);
-  ASSERT_TRUE(again.WaitFor("Password:"));
-  again.Send(std::string(kPassword) + "\r\n");
-  EXPECT_TRUE(again.WaitFor("->"));
+  EXPECT_TRUE(again.Login());
+}
+
+// A failed login holds up the connection that failed, not the next one.
+TEST_F(ShellTelnetTest, FailedLoginDelaysOnlyItsOwnConnection) {
+  ZurManualClock clock;
+  uint16_t port = StartServer();
+  Client failing(port);
+  ASSERT_TRUE(failing.WaitFor("Username:"));
+  failing.Send("admin\r\nbad\r\n");
+  ASSERT_TRUE(failing.WaitFor("Username:"));
+  failing.Send("admin\r\n");
+  EXPECT_EQ(failing.Drain(300ms).find("Password:"), std::string::npos);  // ignored for now
+  Client other(port);
+  EXPECT_TRUE(other.Login());  // no clock moved
+  other.Send("acceptcmd 7\r\n");
+  EXPECT_TRUE(other.WaitFor("Return value: 42"));
 }
 
 TEST_F(ShellTelnetTest, PasswordIsNotEchoedAndBackspaceWorks) {
@@ -320,14 +335,140 @@ TEST_F(ShellTelnetTest, ListensOn127001Only) {
   EXPECT_TRUE(c.WaitFor("Username:"));
 }
 
-TEST_F(ShellTelnetTest, NewestConnectionWins) {
+// One client at a time: a logged-in session keeps the shell and a second
+// connection is told so and closed; a client that has not logged in gives
+// way to the newest.
+TEST_F(ShellTelnetTest, LoggedInSessionKeepsTheShell) {
   uint16_t port = StartServer();
   Client first(port);
   ASSERT_TRUE(first.Login());
   Client second(port);
+  EXPECT_TRUE(second.WaitFor("The debug shell is in use by another session."));
+  EXPECT_TRUE(second.WaitClosed());
+  EXPECT_EQ(second.All().find("Username:"), std::string::npos);
+  first.Send("acceptcmd 1\r\n");
+  EXPECT_TRUE(first.WaitFor("Return value: 42"));
+  EXPECT_FALSE(first.WaitClosed(100ms));
+  first.Send("bye\r\n");
+  ASSERT_TRUE(first.WaitClosed());
+  Client third(port);  // free again
+  EXPECT_TRUE(third.Login());
+}
+
+TEST_F(ShellTelnetTest, ClientNotLoggedInGivesWayToTheNewest) {
+  uint16_t port = StartServer();
+  Client first(port);
+  ASSERT_TRUE(first.WaitFor("Username:"));
+  first.Send("adm");
+  Client second(port);
   ASSERT_TRUE(second.WaitFor("*======"));
   EXPECT_TRUE(first.WaitClosed());
-  ASSERT_TRUE(second.Login());
+  EXPECT_TRUE(second.Login());
+}
+
+// Before the login a client gets the banner, the prompts and its echo, and
+// nothing of the platform's log or prints; after it, it gets them.
+TEST_F(ShellTelnetTest, NothingOfTheLogReachesAClientBeforeLogin) {
+  Client c(StartServer());
+  ASSERT_TRUE(c.WaitFor("Username:"));
+  auto emit = [](const char* tag) {
+    ZurPrintf(1, 0, "print %s\n", tag);
+    ZUR_LOG("HINT", "probe", ZUR_LOG_WARN, "warning %s\n", tag);
+    ASSERT_TRUE(ZurLogFlush());
+  };
+  emit("before-user");
+  c.Send("admin\r\n");
+  ASSERT_TRUE(c.WaitFor("Password:"));
+  emit("before-password");
+  c.Send("wrong\r\n");
+  ASSERT_TRUE(c.WaitFor("Username:"));
+  emit("after-failure");
+  EXPECT_EQ(c.Drain(200ms).find("before"), std::string::npos);
+  EXPECT_EQ(c.All().find("print"), std::string::npos) << c.All();
+  EXPECT_EQ(c.All().find("warning"), std::string::npos) << c.All();
+  c.Send("\x13\x12");  // the screen switches print their notices to the client itself
+  EXPECT_TRUE(c.WaitFor("Screen log resumed again."));
+}
+
+TEST_F(ShellTelnetTest, LogReachesAClientOnceLoggedIn) {
+  Client c(StartServer());
+  ASSERT_TRUE(c.Login());
+  ZurPrintf(1, 0, "print after-login\n");
+  ZUR_LOG("HINT", "probe", ZUR_LOG_WARN, "warning after-login\n");
+  EXPECT_TRUE(c.WaitFor("print after-login\n\r"));
+  EXPECT_TRUE(c.WaitFor("warning after-login\n\r"));
+}
+
+// A user name or password is taken as typed; only control bytes in front
+// of it are left out.
+TEST_F(ShellTelnetTest, CredentialsMayStartWithAnyPrintableCharacter) {
+  struct Row {
+    const char* user;
+    const char* password;
+    const char* typed_password;
+  } rows[] = {
+      {"admin", "#Secret9", "#Secret9"},
+      {"-op", "!x", "!x"},
+      {"admin", " lead", " lead"},
+      {"admin", "#Secret9", "\x01\x7f#Secret9"},  // control bytes in front are dropped
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.password);
+    ZurSetTelnetUserPwd(r.user, r.password);
+    Client c(ZurTelSvrPort() != 0 ? ZurTelSvrPort() : StartServer());
+    EXPECT_TRUE(c.Login(r.user, r.typed_password));
+    c.Send("bye\r\n");
+    EXPECT_TRUE(c.WaitClosed());
+  }
+  // A password without its leading character is a wrong one.
+  ZurSetTelnetUserPwd("admin", "#Secret9");
+  Client c(ZurTelSvrPort());
+  ASSERT_TRUE(c.WaitFor("Username:"));
+  c.Send("admin\r\nSecret9\r\n");
+  EXPECT_TRUE(c.WaitFor("Username:"));
+  EXPECT_EQ(c.Drain(100ms).find("->"), std::string::npos);
+}
+
+// A failed login is a warning of the platform log: with the log file open it
+// lands there, naming the client and nothing it typed.
+TEST_F(ShellTelnetTest, FailedLoginLandsInThePlatformLogFile) {
+  char tmpl[] = "/tmp/zur_shell_log_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = std::string(tmpl) + "/log";
+  ASSERT_EQ(ZurOpenLogFileEx(dir.c_str(), "zur.log", 64, 3), 0);
+  Client c(StartServer());
+  ASSERT_TRUE(c.WaitFor("Username:"));
+  c.Send("intruder\r\nGuess#123\r\n");
+  ASSERT_TRUE(c.WaitFor("Username:"));
+  ASSERT_TRUE(ZurLogFlush());
+  std::ifstream in(dir + "/zur.log");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("telnet login failed from remote(127.0.0.1@"), std::string::npos) << text;
+  EXPECT_EQ(text.find("intruder"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Guess#123"), std::string::npos) << text;
+  EXPECT_TRUE(ZurCloseLogFile());
+  std::filesystem::remove_all(tmpl);
+}
+
+// A port asked for is that port or nothing; only without one does the
+// server take the first free port of its range.
+TEST_F(ShellTelnetTest, ConfiguredPortInUseKeepsTheShellOff) {
+  zurtest::HeldPort holder;
+  const uint16_t taken = holder.port();
+  ASSERT_NE(taken, 0);
+  ASSERT_EQ(ZurTelSvrSetPortRange(taken, static_cast<uint16_t>(taken + 20)), 0);  // would have room
+  ASSERT_EQ(ZurTelSvrSetPort(taken), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ZurTelSvrStart(), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ZurTelSvrPort(), 0);
+  EXPECT_EQ(ZurTelSvrState(), 0u);
+  EXPECT_NE(out.find("cannot listen on 127.0.0.1:" + std::to_string(taken) + " (Address already in use)"),
+            std::string::npos)
+      << out;
+  holder.Release();
+  // Once the port is free, a new start takes it.
+  EXPECT_EQ(StartServer(), taken);
 }
 
 TEST_F(ShellTelnetTest, IdleClientIsLoggedOutOnThePlatformClock) {
@@ -405,20 +546,14 @@ TEST_F(ShellTelnetTest, TelnetNegotiationIsSkipped) {
 }
 
 TEST_F(ShellTelnetTest, AutomaticRangeSkipsAPortInUse) {
-  int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
-  uint16_t taken = ntohs(addr.sin_port);
+  zurtest::HeldPort holder;
+  uint16_t taken = holder.port();
+  ASSERT_NE(taken, 0);
   ASSERT_EQ(ZurTelSvrSetPortRange(taken, static_cast<uint16_t>(taken + 20)), 0);
   uint16_t port = StartServer();
   EXPECT_GT(port, taken);
   EXPECT_LE(port, taken + 20);
-  close(holder);
+  holder.Release();
 }
 
 TEST_F(ShellTelnetTest, ControlCallsAreRefusedWhileStarted) {

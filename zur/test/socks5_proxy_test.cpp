@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -71,6 +72,7 @@ class PlatformEnv : public ::testing::Environment {
     ASSERT_EQ(ZurInitEx(&p), 0u);
     static EchoApp* app = new EchoApp;  // outlives its task
     ASSERT_EQ(app->CreateApp("Sock5Echo", kEchoApp, 100, 200, 0), 0);
+    ZurNodeOpenApp(kEchoApp);  // reached through the destination's listening node
     zurlog::SetTelnetSink(&Capture);
     ZurSetScrnLogLevel(0, 255);
   }
@@ -116,7 +118,7 @@ TZurNetSock5Proxy ProxyRecord(uint16_t port, std::vector<uint8_t> methods, const
   TZurNetSock5Proxy p{};
   p.tProxyAddr = Loopback(port);
   p.byAuthNum = static_cast<uint8_t>(methods.size());
-  memcpy(p.abyAuthMethod, methods.data(), methods.size());
+  std::copy(methods.begin(), methods.end(), p.abyAuthMethod);  // none: data() may be null
   strncpy(p.achUserName, user, kZurSock5NameMax);
   strncpy(p.achPassword, pwd, kZurSock5NameMax);
   return p;

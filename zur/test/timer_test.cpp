@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "../src/timer_internal.h"
 #include "app_test_util.h"
@@ -294,6 +295,83 @@ TEST_F(TimerTest, AbsoluteTimersFireInTimeThenSettingOrder) {
   EXPECT_EQ(2u, ParamOf(app_->rec.All()[1]));
   EXPECT_EQ(0u, Active());
   EXPECT_EQ(1, ins_->KillAbsTimer(3));  // fired: nothing left to kill
+}
+
+// ---------------------------------------------------------------- stale expiries
+
+// The instance is busy when its timer fires, so the expiry waits in the
+// mailbox; by the time the instance gets to it, it has killed the timer or
+// set it again. That expiry is stale and never arrives; a re-armed timer
+// fires a whole period after the re-arm.
+TEST_F(TimerTest, AnExpiryPostedBeforeAKillOrAReArmIsDropped) {
+  enum class InWindow { kKill, kReArm, kKillData, kKillAbsolute };
+  constexpr uint16_t kBusy = 500;
+  constexpr uint16_t kMarker = 501;
+  constexpr uint16_t kId = 80;
+  const uint32_t dst = ZurMakeIID(400, 1);
+  // The behaviour is set once, before anything is posted: the task reads it for
+  // every message. What changes per case is read by the task only in the busy
+  // message's handler, after the post that follows the change.
+  InWindow what = InWindow::kKill;
+  std::optional<Gate> gate;
+  int rc = -1;
+  ZurTimerHandle handle = nullptr;
+  app_->on_msg = [&](TestIns* self, CMessage* m) {
+    if (m->event != kBusy) return;
+    gate->Wait();
+    switch (what) {
+      case InWindow::kKill: rc = self->KillTimer(kId); break;
+      case InWindow::kReArm: rc = self->SetTimer(kId, 1000, 2); break;
+      case InWindow::kKillData: rc = self->KillTimer(handle); break;
+      case InWindow::kKillAbsolute: rc = self->KillAbsTimer(kId); break;
+    }
+  };
+  for (InWindow w : {InWindow::kKill, InWindow::kReArm, InWindow::kKillData, InWindow::kKillAbsolute}) {
+    SCOPED_TRACE(static_cast<int>(w));
+    what = w;
+    gate.emplace();
+    rc = -1;
+    handle = nullptr;
+    switch (what) {
+      case InWindow::kKill:
+      case InWindow::kReArm: ASSERT_EQ(0, ins_->SetTimer(kId, 100, 1)); break;
+      case InWindow::kKillData: ASSERT_EQ(0, ins_->SetTimer(&handle, kId, 100, "old", 3)); break;
+      case InWindow::kKillAbsolute: ASSERT_EQ(0, SetAbs(ins_, kId, LocalAt(ZurClockWallNowSec() + 1), 1)); break;
+    }
+    const size_t before = app_->rec.Count();
+    ASSERT_EQ(0, PostText(dst, kBusy, "busy"));
+    ASSERT_TRUE(app_->rec.WaitCount(before + 1));  // in the handler, at the gate
+    if (what == InWindow::kKillAbsolute) {
+      clk_.Advance(2000);
+      ZurTimerRunOnce();
+    } else {
+      AdvanceAndRun(clk_, 200);
+    }
+    ASSERT_EQ(1u, app_->GetMsgWaitingNum());  // the expiry, posted
+    gate->Open();
+    // Messages are handled in order: once the marker is in, so is the expiry.
+    ASSERT_EQ(0, PostText(dst, kMarker, "after"));
+    ASSERT_TRUE(app_->rec.WaitCount(before + 2));
+    ASSERT_TRUE(Settle(app_));
+    EXPECT_EQ(0, rc);
+    std::vector<uint16_t> events = Events(app_->rec);
+    EXPECT_EQ((std::vector<uint16_t>{kBusy, kMarker}), std::vector<uint16_t>(events.begin() + before, events.end()));
+    if (what == InWindow::kReArm) {
+      AdvanceAndRun(clk_, 990);
+      ASSERT_EQ(0, PostText(dst, kMarker, "later"));
+      ASSERT_TRUE(app_->rec.WaitCount(before + 3));
+      AdvanceAndRun(clk_, 110);
+      ASSERT_TRUE(app_->rec.WaitCount(before + 4));
+      const std::vector<Rec> all = app_->rec.All();
+      EXPECT_EQ(kMarker, all[before + 2].event);
+      EXPECT_EQ(kId, all[before + 3].event);
+      EXPECT_EQ(2u, ParamOf(all[before + 3]));
+    }
+    EXPECT_EQ(1, ins_->KillTimer(kId));
+    EXPECT_EQ(0u, Active());
+  }
+  // The behaviour stays until the application quits at tear-down: it touches
+  // nothing of this scope unless a busy message comes.
 }
 
 // ---------------------------------------------------------------- the timer task

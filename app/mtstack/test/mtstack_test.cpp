@@ -9,21 +9,32 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "zurtest/loopback.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// How long a whole stack start may take on a loaded machine (a bound, not a
+// pace: the waits end when the line shows up).
+constexpr auto kStartLimit = 30000ms;
+// The same for a stop, where the test does not measure the stop itself.
+constexpr auto kStopLimit = 10000ms;
 
 // A temporary directory removed at the end.
 struct TempDir {
@@ -35,17 +46,25 @@ struct TempDir {
   ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
 };
 
-// One mtstack process with its stdout on a pipe.
+// One mtstack process with its stdout and stderr on one pipe; run_as_uid,
+// when given, is the user (and group) it runs as.
 class Launcher {
  public:
-  explicit Launcher(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  explicit Launcher(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                    int run_as_uid = -1) {
     int out[2];
     EXPECT_EQ(pipe(out), 0);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
+      dup2(out[1], 2);
       close(out[0]);
       close(out[1]);
+      if (run_as_uid >= 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(run_as_uid)) != 0 ||
+           setuid(static_cast<uid_t>(run_as_uid)) != 0)) {
+        _exit(126);
+      }
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(MTSTACK_BIN)};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -152,7 +171,7 @@ TEST_P(MtStackStop, StopsCleanlyWithinTwoSeconds) {
   TempDir dir;
   const std::string base = dir.path + "/nested/base";
   Launcher app({"--base", base});
-  ASSERT_TRUE(app.WaitFor("mtstack: running", 5000ms)) << app.output();
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   struct stat st {};
   EXPECT_EQ(stat((base + "/log").c_str(), &st), 0);  // the base was created
   EXPECT_EQ(ChildrenOf(app.pid()), 0);
@@ -185,7 +204,7 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   TempDir dir;
   const std::string base = dir.path + "/base";
   Launcher app({"--base", base});
-  ASSERT_TRUE(app.WaitFor("mtstack: running", 10000ms)) << app.output();
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_EQ(Steps(app.output()),
             (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                       "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
@@ -219,7 +238,7 @@ TEST(MtStack, WritesTheComponentLogUnderTheBaseInItsLayout) {
   const std::string base = dir.path + "/base";
   {
     Launcher app({"--base", base});
-    ASSERT_TRUE(app.WaitFor("mtstack: running", 10000ms)) << app.output();
+    ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
     ASSERT_NE(app.WaitExit(2000ms), -1) << app.output();
   }
@@ -258,7 +277,7 @@ TEST(MtStack, RefusesABaseTooLongForTheStack) {
 TEST(MtStack, DefaultBaseFollowsXdgDataHome) {
   TempDir dir;
   Launcher app({}, {"XDG_DATA_HOME=" + dir.path});
-  ASSERT_TRUE(app.WaitFor("mtstack: running", 5000ms)) << app.output();
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   struct stat st {};
   EXPECT_EQ(stat((dir.path + "/mtstack/log").c_str(), &st), 0);
   kill(app.pid(), SIGTERM);
@@ -289,7 +308,7 @@ TEST(MtStack, ShellStaysOffWithoutCredentials) {
   const int port = FreeLoopbackPort();
   Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
-  ASSERT_TRUE(app.WaitFor("mtstack: running", 5000ms)) << app.output();
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_FALSE(CanConnect(port));
   kill(app.pid(), SIGTERM);
   EXPECT_NE(app.WaitExit(2000ms), -1);
@@ -304,7 +323,7 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
   {
     Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
                  {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
-    ASSERT_TRUE(app.WaitFor("mtstack: running", 5000ms)) << app.output();
+    ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     EXPECT_FALSE(CanConnect(port));  // readable by others: refused
     kill(app.pid(), SIGTERM);
     EXPECT_NE(app.WaitExit(2000ms), -1);
@@ -313,7 +332,7 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
   {
     Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
                  {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
-    ASSERT_TRUE(app.WaitFor("mtstack: running", 5000ms)) << app.output();
+    ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     EXPECT_NE(app.output().find("debug shell on 127.0.0.1:" + std::to_string(port)), std::string::npos)
         << app.output();
     EXPECT_TRUE(CanConnect(port));
@@ -334,7 +353,7 @@ TEST(MtStack, ShellCredentialFileMustNotBeALink) {
   const int port = FreeLoopbackPort();
   Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
-  ASSERT_TRUE(app.WaitFor("mtstack: running", 5000ms)) << app.output();
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_FALSE(CanConnect(port));
   kill(app.pid(), SIGTERM);
   EXPECT_NE(app.WaitExit(2000ms), -1);
@@ -345,12 +364,255 @@ TEST(MtStack, ShellOpensWithCredentialsFromTheEnvironment) {
   const int port = FreeLoopbackPort();
   Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
-  ASSERT_TRUE(app.WaitFor("debug shell on 127.0.0.1:", 5000ms)) << app.output();
+  ASSERT_TRUE(app.WaitFor("debug shell on 127.0.0.1:", kStartLimit)) << app.output();
   EXPECT_TRUE(CanConnect(port));
   kill(app.pid(), SIGTERM);
   const int status = app.WaitExit(2000ms);
   ASSERT_NE(status, -1);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A shell port held by another socket: mtstack says so, stops the stack
+// again and ends with status 1, rather than opening the shell elsewhere.
+TEST(MtStack, ShellPortInUseEndsMtstack) {
+  TempDir dir;
+  zurtest::HeldPort holder;
+  const int port = holder.port();
+  ASSERT_NE(port, 0);
+  Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+               {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
+  EXPECT_TRUE(app.WaitFor("mtstack: stopped", 20000ms)) << app.output();
+  const int status = app.WaitExit(5000ms);
+  holder.Release();
+  ASSERT_NE(status, -1) << app.output();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(app.output().find("cannot listen on 127.0.0.1:" + std::to_string(port)), std::string::npos)
+      << app.output();
+  EXPECT_EQ(app.output().find("debug shell on"), std::string::npos) << app.output();
+  EXPECT_EQ(app.output().find("mtstack: running"), std::string::npos) << app.output();
+}
+
+// The platform's warnings go to BASE/log/mtstack.log, private to its owner:
+// a failed shell login is there, without what was typed.
+TEST(MtStack, PlatformLogFileKeepsFailedShellLogins) {
+  TempDir dir;
+  const int port = FreeLoopbackPort();
+  {
+    Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+                 {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
+    ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string typed = "tester\r\nwrong-Guess\r\n";
+    ASSERT_EQ(send(s, typed.data(), typed.size(), MSG_NOSIGNAL), static_cast<ssize_t>(typed.size()));
+    // The shell asks for the user name again once it has judged the password.
+    std::string seen;
+    const auto end = Clock::now() + 5000ms;
+    while (seen.find("Username:", seen.find("Username:") + 1) == std::string::npos && Clock::now() < end) {
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      const ssize_t n = recv(s, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    close(s);
+    ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+    ASSERT_NE(app.WaitExit(2000ms), -1) << app.output();
+  }
+  const std::string path = dir.path + "/log/mtstack.log";
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("telnet login failed from remote(127.0.0.1@"), std::string::npos) << text;
+  EXPECT_EQ(text.find("wrong-Guess"), std::string::npos);
+  EXPECT_EQ(text.find("pw-1234"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((dir.path + "/log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// ---- the stack start's failures, the lock on the base, private files
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A failed step of the stack start ends mtstack: here the configuration
+// directory cannot be made (a file has its name), so the data store has
+// nowhere to put its token. mtstack names the step, never says "running",
+// and exits 1 having stopped what had started.
+TEST(MtStack, AFailedStartStepEndsItWithTheStepNamedAndStatus1) {
+  TempDir dir;
+  const std::string base = dir.path + "/base";
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  { std::ofstream(base + "/conf") << "not a directory\n"; }
+  Launcher app({"--base", base});
+  const int status = app.WaitExit(10000ms);
+  app.WaitFor("never", 100ms);  // collects the output
+  ASSERT_NE(status, -1) << "still running\n" << app.output();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(app.output().find("mtstack: the stack did not start: InitDSS failed"), std::string::npos)
+      << app.output();
+  EXPECT_EQ(app.output().find("mtstack: running"), std::string::npos) << app.output();
+  EXPECT_EQ(app.output().find("mtstack: step MtSysCtrlAppStart\n"), std::string::npos) << app.output();
+  EXPECT_NE(app.output().find("mtstack: step MtServiceStop"), std::string::npos) << app.output();
+  EXPECT_NE(ReadText(base + "/log/mtlog.txt").find("[StartMtSysCtrl] InitDSS failed"), std::string::npos);
+}
+
+// An existing base that its owner made read-only: no data store can run
+// there, and mtstack says so and exits 1 instead of running without one.
+// (Modes hold back an ordinary user only: as root the test runs mtstack as
+// the user "nobody".)
+TEST(MtStack, AReadOnlyBaseEndsItWithAMessageAndStatus1) {
+  TempDir dir;
+  const bool root = geteuid() == 0;
+  const int uid = root ? 65534 : -1;
+  if (root) {
+    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  }
+  const std::string base = dir.path + "/base";
+  {
+    Launcher first({"--base", base}, {}, uid);
+    if (!first.WaitFor("mtstack: running", kStartLimit)) {
+      const int status = first.WaitExit(kStopLimit);
+      if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
+        GTEST_SKIP() << "mtstack cannot run as an unprivileged user here";
+      }
+      FAIL() << first.output();
+    }
+    ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
+    ASSERT_NE(first.WaitExit(kStopLimit), -1) << first.output();
+  }
+  ASSERT_EQ(std::system(("chmod -R a-w '" + base + "'").c_str()), 0);
+  Launcher app({"--base", base}, {}, uid);
+  const int status = app.WaitExit(10000ms);
+  app.WaitFor("never", 100ms);
+  std::system(("chmod -R u+w '" + base + "'").c_str());
+  ASSERT_NE(status, -1) << "still running\n" << app.output();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(app.output().find("mtstack: running"), std::string::npos) << app.output();
+  EXPECT_NE(app.output().find("mtstack: the stack did not start: InitDSS failed"), std::string::npos)
+      << app.output();
+}
+
+// One mtstack per base. A second one on the same base names the process
+// that holds it, exits 1 and touches nothing of the first (its token file
+// stays as it was); once the first has ended, by a stop or killed, the base
+// is free again.
+TEST(MtStack, ASecondMtstackOnTheSameBaseNamesTheHolderAndExits1) {
+  TempDir dir;
+  const std::string base = dir.path + "/base";
+  const std::string token = base + "/conf/mtdss.token";
+  Launcher first({"--base", base});
+  ASSERT_TRUE(first.WaitFor("mtstack: running", kStartLimit)) << first.output();
+  struct stat before {};
+  ASSERT_EQ(stat(token.c_str(), &before), 0);
+  const std::string token_text = ReadText(token);
+
+  {
+    Launcher second({"--base", base});
+    const int status = second.WaitExit(5000ms);
+    second.WaitFor("never", 100ms);
+    ASSERT_NE(status, -1) << second.output();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(second.output().find("is in use by another mtstack, process " + std::to_string(first.pid()) + "\n"),
+              std::string::npos)
+        << second.output();
+    EXPECT_EQ(second.output().find("starting the stack"), std::string::npos) << second.output();
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(token.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadText(token), token_text);
+  EXPECT_EQ(first.WaitExit(0ms), -1) << "the first one still runs";
+
+  ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
+  const int status = first.WaitExit(kStopLimit);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // Free again after a stop, and after a crash (the kernel drops the lock).
+  {
+    Launcher third({"--base", base});
+    ASSERT_TRUE(third.WaitFor("mtstack: running", kStartLimit)) << third.output();
+    ASSERT_EQ(kill(third.pid(), SIGKILL), 0);
+    ASSERT_NE(third.WaitExit(kStopLimit), -1);
+  }
+  Launcher fourth({"--base", base});
+  ASSERT_TRUE(fourth.WaitFor("mtstack: running", kStartLimit)) << fourth.output();
+  ASSERT_EQ(kill(fourth.pid(), SIGTERM), 0);
+  EXPECT_NE(fourth.WaitExit(kStopLimit), -1);
+}
+
+// Every directory mtstack makes under the base is 0700 and every file it
+// writes there has no group or other access, whatever the mode of the base
+// (0755 here) and the umask it was started with (022 here); the base keeps
+// its own mode. Looked at while it runs (the token files exist then) and
+// after its stop.
+TEST(MtStack, EverythingItMakesUnderTheBaseIsOwnerOnly) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string base = dir.path + "/base";
+  ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  const auto check = [&](const char* when) {
+    int files = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(base)) {
+      struct stat st {};
+      ASSERT_EQ(lstat(e.path().c_str(), &st), 0) << e.path();
+      if (S_ISDIR(st.st_mode)) {
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << when << ": " << e.path();
+      } else {
+        ++files;
+        EXPECT_EQ(st.st_mode & 077, 0u) << when << ": " << e.path();
+      }
+    }
+    EXPECT_GE(files, 3) << when;  // the lock, the component log, the database
+  };
+  const mode_t old_umask = umask(022);
+  Launcher app({"--base", base});
+  umask(old_umask);
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+  EXPECT_TRUE(fs::exists(base + "/conf/mtdss.token"));
+  check("running");
+  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+  const int status = app.WaitExit(kStopLimit);
+  ASSERT_NE(status, -1) << app.output();
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  check("stopped");
+  struct stat st {};
+  ASSERT_EQ(stat(base.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// A start on an empty base and a stop log no ERROR, neither in the
+// component log nor on what mtstack prints.
+TEST(MtStack, AStartAndAStopOnAnEmptyBaseLogNoError) {
+  TempDir dir;
+  const std::string base = dir.path + "/base";
+  Launcher app({"--base", base});
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+  const int status = app.WaitExit(kStopLimit);
+  app.WaitFor("mtstack: stopped", 1000ms);
+  ASSERT_NE(status, -1) << app.output();
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(app.output().find("ERROR"), std::string::npos) << app.output();
+  const std::string log = ReadText(base + "/log/mtlog.txt");
+  EXPECT_NE(log.find("[StopMtSysCtrl]"), std::string::npos);
+  EXPECT_EQ(log.find(" ERROR - "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <google/protobuf/text_format.h>
 
@@ -35,9 +38,18 @@ constexpr uint16_t kKernelHb = 10;
 constexpr uint8_t kKernelHbNum = 3;
 constexpr uint32_t kKernelConnectTimeoutMs = 3000;
 
+// The gateway's task, bound by the instance's init; 0 while none runs.
+std::atomic<ZurTaskId> g_gatewayTask{0};
+
+bool OnGatewayTask() {
+  const ZurTaskId task = g_gatewayTask.load(std::memory_order_acquire);
+  return task != 0 && task == ZurTaskSelf();
+}
+
 class CMtAccessIns : public CAbstractIns {
  public:
   uint32_t InsInit(uint32_t) override {
+    g_gatewayTask.store(ZurTaskSelf(), std::memory_order_release);
     m_pcHandler = CMtAccessMsgHandler::Create(this);
     m_pcHandler->Init();
     return 1;
@@ -61,6 +73,7 @@ class CMtAccessIns : public CAbstractIns {
   void InsExit() override {
     CMtAccessMsgHandler::Destroy();
     m_pcHandler = nullptr;
+    g_gatewayTask.store(0, std::memory_order_release);
   }
   uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override {
     if (!m_pcHandler) return 0;
@@ -90,9 +103,41 @@ std::atomic<int> g_nBusiSecOverride{-1};
 std::mutex g_listenLock;
 int g_nListenSock = -1;
 
-// The encoding and its ciphertext (the gateway's task only).
-uint8_t g_abyEncode[kMtMsgMaxLen];
-uint8_t g_abyCipher[kMtMsgMaxLen];
+// Content of a hand-over to the gateway's task: the session's key (u32
+// srcId, u32 srcNode, native order), then the encoded envelope.
+constexpr size_t kHandOverHead = 2 * sizeof(uint32_t);
+
+// MtAccessPostToSdk and MtAccessPostDown read the session and subscription
+// tables, which only the gateway's task touches: from any other task the
+// message goes there and is sent from there.
+void HandOver(uint16_t event, const char* caller, const CMtMsg& msg, uint32_t srcId, uint32_t srcNode) {
+  std::string content(kHandOverHead, '\0');
+  std::memcpy(content.data(), &srcId, sizeof(srcId));
+  std::memcpy(content.data() + sizeof(srcId), &srcNode, sizeof(srcNode));
+  std::string envelope;
+  (void)msg.Encode(envelope);
+  if (envelope.size() > kMtMsgMaxLen - kHandOverHead) {
+    MT_LOG_ERROR(kMdlAccess, "[%s]msg=%s too long (%d bytes), not sent", caller, msg.GetMsgId().c_str(),
+                 static_cast<int>(envelope.size()));
+    return;
+  }
+  content += envelope;
+  if (ZurPost(MT_ACCESS_IID, event, content.data(), static_cast<uint16_t>(content.size()), 0, 0, 0,
+              MT_POST_TIMEOUT_MS) != 0) {
+    MT_LOG_ERROR(kMdlAccess, "[%s]msg=%s: the gateway's task is not reached, not sent", caller,
+                 msg.GetMsgId().c_str());
+  }
+}
+
+// The encoded envelope, or false (logged) when it exceeds the 65,535 bytes of
+// a platform message.
+bool EncodeForPost(const CMtMsg& msg, const char* caller, std::string& encoded) {
+  (void)msg.Encode(encoded);
+  if (encoded.size() <= kMtMsgMaxLen) return true;
+  MT_LOG_ERROR(kMdlAccess, "[%s]msg=%s too long (%d bytes), not sent", caller, msg.GetMsgId().c_str(),
+               static_cast<int>(encoded.size()));
+  return false;
+}
 
 int ShellAddUser(intptr_t name, intptr_t password, intptr_t actor) {
   if (!ZurCmdArgIsText(name) || !ZurCmdArgIsText(password)) return 0;
@@ -139,6 +184,7 @@ int MtAccessStart(void* startParam) {
   mtLogRegModule(kMdlAccess, nullptr, 0);
   RegCommands();
   mtUtilsInit(mtPrintf);
+  ZurNodeOpenApp(MT_ACCESS_APPID);  // the one way in for sessions of other processes
   (void)MtStartApp(AccessApp(), "access", MT_ACCESS_APPID, 80, 1024, 409600, 0);
   MT_LOG_INFO(kMdlAccess, "[MtAccessStart]...\n");
   g_bStarted.store(true);
@@ -194,47 +240,60 @@ int MtAccessCloseListener() {
   return 1;
 }
 
+// Any task may post: every call encodes into its own buffers.
 void MtAccessPostToDispatch(CMtMsg& msg) {
-  std::memset(g_abyEncode, 0, sizeof(g_abyEncode));
-  uint16_t len = sizeof(g_abyEncode);
-  if (!msg.Encode(g_abyEncode, len)) {
-    MT_LOG_ERROR(kMdlAccess, "[MtAccessPostToDispatch]msg=%s too long (%d bytes), not sent", msg.GetMsgId().c_str(),
-                 static_cast<int>(msg.EncodedSize()));
-    return;
-  }
-  (void)ZurPost(MT_DISPATCH_IID, EV_MTMSG, g_abyEncode, len, 0, MT_ACCESS_IID, 0, MT_POST_TIMEOUT_MS);
+  std::string encoded;
+  if (!EncodeForPost(msg, "MtAccessPostToDispatch", encoded)) return;
+  (void)ZurPost(MT_DISPATCH_IID, EV_MTMSG, encoded.data(), static_cast<uint16_t>(encoded.size()), 0, MT_ACCESS_IID,
+                0, MT_POST_TIMEOUT_MS);
 }
 
 void MtAccessPostToSdk(CMtMsg& msg, uint32_t srcId, uint32_t srcNode) {
-  const TSdkInfo* slot = CConnectSdkMng::GetInstance()->GetSdk(srcId, srcNode);
-  if (!slot) return;
-  std::memset(g_abyEncode, 0, sizeof(g_abyEncode));
-  uint16_t len = sizeof(g_abyEncode);
-  if (!msg.Encode(g_abyEncode, len)) {
-    MT_LOG_ERROR(kMdlAccess, "[MtAccessPostToSdk]msg=%s too long (%d bytes), not sent", msg.GetMsgId().c_str(),
-                 static_cast<int>(msg.EncodedSize()));
+  if (!OnGatewayTask()) {
+    HandOver(CMtAccessMsgHandler::kHandOverToSdkEvent, "MtAccessPostToSdk", msg, srcId, srcNode);
     return;
   }
+  const TSdkInfo* slot = CConnectSdkMng::GetInstance()->GetSdk(srcId, srcNode);
+  if (!slot) return;
+  std::string encoded;
+  if (!EncodeForPost(msg, "MtAccessPostToSdk", encoded)) return;
+  const auto len = static_cast<uint32_t>(encoded.size());
   if (CConnectSdkMng::HasSessionKey(slot)) {
-    std::memset(g_abyCipher, 0, sizeof(g_abyCipher));
-    uint32_t cipherLen = sizeof(g_abyCipher);
-    if (!CConnectSdkMng::EncryptMsg(slot, g_abyEncode, len, g_abyCipher, cipherLen)) {
+    // Room for the padding of a block cipher, within one platform message.
+    std::vector<uint8_t> cipher(std::min<size_t>(len + 32, kMtMsgMaxLen));
+    uint32_t cipherLen = static_cast<uint32_t>(cipher.size());
+    if (!CConnectSdkMng::EncryptMsg(slot, reinterpret_cast<const uint8_t*>(encoded.data()), len, cipher.data(),
+                                    cipherLen)) {
       // Never sent in the clear instead.
       MT_LOG_ERROR(kMdlAccess, "[MtAccessPostToSdk]msg=%s cannot be enciphered (%d bytes), not sent",
                    msg.GetMsgId().c_str(), static_cast<int>(len));
       return;
     }
-    (void)ZurPost(srcId, EV_MTMSG_SECURE, g_abyCipher, static_cast<uint16_t>(cipherLen), srcNode, MT_ACCESS_IID, 0,
+    (void)ZurPost(srcId, EV_MTMSG_SECURE, cipher.data(), static_cast<uint16_t>(cipherLen), srcNode, MT_ACCESS_IID, 0,
                   MT_POST_TIMEOUT_MS);
     return;
   }
-  (void)ZurPost(srcId, EV_MTMSG, g_abyEncode, len, srcNode, MT_ACCESS_IID, 0, MT_POST_TIMEOUT_MS);
+  (void)ZurPost(srcId, EV_MTMSG, encoded.data(), static_cast<uint16_t>(len), srcNode, MT_ACCESS_IID, 0,
+                MT_POST_TIMEOUT_MS);
 }
 
 void MtAccessPostDown(CMtMsg& msg) {
+  if (!OnGatewayTask()) {
+    HandOver(CMtAccessMsgHandler::kHandOverDownEvent, "MtAccessPostDown", msg, 0, 0);
+    return;
+  }
   if (CMtAccessMsgHandler* h = CMtAccessMsgHandler::GetInstance(); h && h->SubMng()) {
     h->SubMng()->HandlerMsgFromDown(&msg);
   }
+}
+
+int AccessTakeHandOver(const CMessage* msg, uint32_t& srcId, uint32_t& srcNode, CMtMsg& decoded) {
+  if (!msg || !msg->content || msg->length <= kHandOverHead) return 0;
+  std::memcpy(&srcId, msg->content, sizeof(srcId));
+  std::memcpy(&srcNode, msg->content + sizeof(srcId), sizeof(srcNode));
+  const uint8_t* envelope = msg->content + kHandOverHead;
+  const auto len = static_cast<uint16_t>(msg->length - kHandOverHead);
+  return AccessEnvelopeIsWhole(envelope, len) && decoded.Decode(envelope, len) ? 1 : 0;
 }
 
 void MtAccessSetBusiSecOverride(int mode) { g_nBusiSecOverride.store(mode < 0 ? -1 : (mode ? 1 : 0)); }
@@ -268,8 +327,10 @@ int mtshowsdk() {
   return 0;
 }
 
+// The table belongs to the gateway's task, which prints the dump (the shell's
+// task only asks for it).
 int mtshowsub() {
-  if (CMtAccessMsgHandler* h = CMtAccessMsgHandler::GetInstance(); h && h->SubMng()) h->SubMng()->ShowSubTable();
+  (void)ZurPost(MT_ACCESS_IID, CMtAccessMsgHandler::kShowSubEvent, nullptr, 0, 0, 0, 0, MT_POST_TIMEOUT_MS);
   return 0;
 }
 

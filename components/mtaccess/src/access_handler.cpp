@@ -35,6 +35,10 @@ const TMtMsgRoute<CMtAccessMsgHandler> CMtAccessMsgHandler::kRoutes[] = {
 const TMtTimerRoute<CMtAccessMsgHandler> CMtAccessMsgHandler::kEvents[] = {
     {ZUR_DISCONNECT, &CMtAccessMsgHandler::OnZurDisconnect},
     {CMtAccessMsgHandler::kDcsDynamicPwdTimer, &CMtAccessMsgHandler::OnDcsDynamicPwdTimeout},
+    {CMtAccessMsgHandler::kShowSubEvent, &CMtAccessMsgHandler::OnShowSub},
+    {CMtAccessMsgHandler::kShowSubPageTimer, &CMtAccessMsgHandler::OnShowSubPage},
+    {CMtAccessMsgHandler::kHandOverToSdkEvent, &CMtAccessMsgHandler::OnHandOver},
+    {CMtAccessMsgHandler::kHandOverDownEvent, &CMtAccessMsgHandler::OnHandOver},
 };
 
 namespace {
@@ -147,15 +151,24 @@ uint32_t CMsgSubAndDispatchMng::HandlerMsgFromDown(CMtMsg* msg) {
   return 1;
 }
 
-void CMsgSubAndDispatchMng::ShowSubTable() const {
-  mtPrintf("size=%d", static_cast<int>(m_mapSub.size()));
-  uint32_t shown = 0;
-  for (const auto& [name, set] : m_mapSub) {
-    mtPrintf("msg=%s, sdkIdx: ", name.c_str());
-    for (int idx : set) mtPrintf("%d ", idx);
-    mtPrintf("\n");
-    if (++shown % 200 == 0) ZurDelay(300);
+bool CMsgSubAndDispatchMng::ShowSubTablePage(bool first) {
+  auto it = m_mapSub.begin();
+  if (first) {
+    mtPrintf("size=%d", static_cast<int>(m_mapSub.size()));
+  } else if (m_bShowing) {
+    it = m_mapSub.upper_bound(m_strShownUpTo);  // names may have come or gone meanwhile
+  } else {
+    return false;
   }
+  for (uint32_t shown = 0; it != m_mapSub.end() && shown < kShowSubPageNames; ++it, ++shown) {
+    mtPrintf("msg=%s, sdkIdx: ", it->first.c_str());
+    for (int idx : it->second) mtPrintf("%d ", idx);
+    mtPrintf("\n");
+    m_strShownUpTo = it->first;
+  }
+  m_bShowing = it != m_mapSub.end();
+  if (!m_bShowing) m_strShownUpTo.clear();
+  return m_bShowing;
 }
 
 // ---------------------------------------------------------------- handler
@@ -176,6 +189,7 @@ CMtAccessMsgHandler::CMtAccessMsgHandler(CInstance* owner) : CAbstractMsgHandler
 
 CMtAccessMsgHandler::~CMtAccessMsgHandler() {
   KillTimer(kDcsDynamicPwdTimer);
+  KillTimer(kShowSubPageTimer);
   m_pcAppMng.reset();
   m_pcSubMng.reset();
   CConnectSdkMng::DestroyInstance();
@@ -289,6 +303,36 @@ int CMtAccessMsgHandler::OnZurDisconnect(CMessage* msg) {
     m_pcAppMng->RemoveSdkFromAuth(idx);
     m_pcSdkMng->OnHandleZurDisconnect(idx);
     MT_LOG_INFO(kMdlAccess, "[CMtAccessMsgHandler::OnZurDisconnect] nIdx=%d", idx);
+  }
+  return 1;
+}
+
+// The dump runs on this task, a page at a time with a pause between pages, so
+// the gateway goes on serving its sessions while a long table is printed.
+int CMtAccessMsgHandler::OnShowSub(CMessage* msg) {
+  KillTimer(kShowSubPageTimer);  // a new request starts over
+  if (m_pcSubMng->ShowSubTablePage(true)) SetTimer(kShowSubPageTimer, kShowSubPageMs);
+  return 1;
+}
+
+int CMtAccessMsgHandler::OnShowSubPage(CMessage* msg) {
+  if (m_pcSubMng->ShowSubTablePage(false)) SetTimer(kShowSubPageTimer, kShowSubPageMs);
+  return 1;
+}
+
+int CMtAccessMsgHandler::OnHandOver(CMessage* msg) {
+  uint32_t srcId = 0;
+  uint32_t srcNode = 0;
+  CMtMsg handed;
+  if (!AccessTakeHandOver(msg, srcId, srcNode, handed)) {
+    MT_LOG_ERROR(kMdlAccess, "[CMtAccessMsgHandler::OnHandOver]event %d: no message, dropped",
+                 static_cast<int>(msg->event));
+    return 1;
+  }
+  if (msg->event == kHandOverToSdkEvent) {
+    MtAccessPostToSdk(handed, srcId, srcNode);
+  } else {
+    MtAccessPostDown(handed);
   }
   return 1;
 }

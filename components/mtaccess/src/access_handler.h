@@ -20,6 +20,10 @@ class CClientAppMng;
 bool AccessEnvelopeIsWhole(const void* data, uint32_t length);
 // A session's content that is not a whole envelope: logged and dropped.
 void AccessRefuseUndecodable(uint32_t srcId, uint32_t srcNode, uint32_t length);
+// A message handed over to the gateway's task by MtAccessPostToSdk or
+// MtAccessPostDown on another task: 1 with the session's key and the
+// message, 0 when the content is not such a hand-over.
+int AccessTakeHandOver(const CMessage* msg, uint32_t& srcId, uint32_t& srcNode, CMtMsg& decoded);
 
 // Names of the bus messages the sessions subscribe, each with the slot
 // indices of its subscribers.
@@ -35,7 +39,12 @@ class CMsgSubAndDispatchMng : public CAbstractMsgHandler {
   uint32_t HandlerMsgFromDown(CMtMsg* msg);
   // The slot leaves every subscriber set (its node went down).
   void RemoveSdk(int idx);
-  void ShowSubTable() const;
+  // The shell dump of the table (mtshowsub), a page of kShowSubPageNames
+  // names at a time: first=true starts over with the table size and the
+  // first page, first=false prints the page after the last one shown. True
+  // while names remain for another page.
+  static constexpr uint32_t kShowSubPageNames = 200;
+  bool ShowSubTablePage(bool first);
   const std::map<std::string, std::set<int>>& Table() const { return m_mapSub; }
 
  private:
@@ -43,11 +52,20 @@ class CMsgSubAndDispatchMng : public CAbstractMsgHandler {
   uint32_t OnUnSubscribe(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
   std::map<std::string, std::set<int>> m_mapSub;
+  // Last name of the page shown; empty when no dump is under way.
+  std::string m_strShownUpTo;
+  bool m_bShowing = false;
 };
 
 class CMtAccessMsgHandler : public CAbstractMsgHandler {
  public:
   static constexpr uint32_t kDcsDynamicPwdTimer = 29510;        // life of the data-conference password
+  // Events of this process to the gateway's task (refused from other nodes):
+  static constexpr uint32_t kShowSubEvent = 29511;      // mtshowsub: dump the subscription table
+  static constexpr uint32_t kShowSubPageTimer = 29512;  // the next page of that dump
+  static constexpr uint32_t kShowSubPageMs = 300;       // pause between pages: the console keeps up
+  static constexpr uint32_t kHandOverToSdkEvent = 29513;  // MtAccessPostToSdk from another task
+  static constexpr uint32_t kHandOverDownEvent = 29514;   // MtAccessPostDown from another task
   static constexpr uint32_t kDcsPwdLifeMs = 62000;
   static constexpr uint32_t kDcsPwdSize = 9;
 
@@ -96,6 +114,9 @@ class CMtAccessMsgHandler : public CAbstractMsgHandler {
 
  private:
   int OnZurDisconnect(CMessage* msg);
+  int OnShowSub(CMessage* msg);
+  int OnShowSubPage(CMessage* msg);
+  int OnHandOver(CMessage* msg);
   int OnSecureMsg(CMessage* msg);
 
   static const TMtMsgRoute<CMtAccessMsgHandler> kRoutes[];

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "mtlog/mtlog.h"
 
@@ -41,6 +42,30 @@ bool ProbeWritable(const char* path) {
 }
 
 bool IsOkCode(int code) { return code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE; }
+
+// The path as a read-only, immutable SQLite URI. In the path, "%", "?" and
+// "#" are escaped so that they stay part of the name; an absolute path gets
+// the empty authority, so that one starting with "//" is not read as a host.
+std::string ImmutableUri(const char* path) {
+  std::string uri = path[0] == '/' ? "file://" : "file:";
+  for (const char* c = path; *c != '\0'; ++c) {
+    switch (*c) {
+      case '%':
+        uri += "%25";
+        break;
+      case '?':
+        uri += "%3F";
+        break;
+      case '#':
+        uri += "%23";
+        break;
+      default:
+        uri += *c;
+        break;
+    }
+  }
+  return uri + "?mode=ro&immutable=1";
+}
 
 }  // namespace cfgdb
 }  // namespace
@@ -176,6 +201,30 @@ int CMtCfgSrvSqliteDB::OpenDBByPath(const char* path) {
   return 1;
 }
 
+int CMtCfgSrvSqliteDB::OpenDBReadOnly(const char* path) {
+  m_emOpenFailure = OpenFailure::kNone;
+  Close();
+  if (path == nullptr || *path == '\0') {  // an empty name would open a private temporary database
+    m_emOpenFailure = OpenFailure::kNoPath;
+    return 0;
+  }
+  // No probe, no settings, no table: a file that is checked is only read,
+  // so that it stays byte for byte what it was (whatever kind of file it
+  // is). Read-only alone would still make the shared-memory and log files
+  // of a database in write-ahead-log mode beside it; an immutable file is
+  // read without them (and without locks: the check is one short read).
+  m_nRet = sqlite3_open_v2(cfgdb::ImmutableUri(path).c_str(), &m_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (m_pDb == nullptr || m_nRet != SQLITE_OK) {
+    MT_LOG_ERROR(cfgdb::kModule, "Fail to open DB : %s\n", path);
+    ClassifyOpenFailure(m_nRet);
+    Close();
+    return 0;
+  }
+  sqlite3_extended_result_codes(m_pDb, 1);
+  PrepareStmt(m_szSelectSql, &m_pSelectStmt);
+  return 1;
+}
+
 int CMtCfgSrvSqliteDB::GetKV(const std::string& key, void* buffer, uint32_t& len) {
   if (m_pSelectStmt == nullptr) return 0;
   int result = 0;
@@ -211,9 +260,13 @@ int CMtCfgSrvSqliteDB::GetKV(const std::string& key, void* buffer, uint32_t& len
 }
 
 int CMtCfgSrvSqliteDB::GetKV(const std::string& key, std::string& value) {
+  return ReadKV(key, value) == ReadResult::kValue ? 1 : 0;
+}
+
+CMtCfgSrvSqliteDB::ReadResult CMtCfgSrvSqliteDB::ReadKV(const std::string& key, std::string& value) {
   value.clear();
-  if (m_pSelectStmt == nullptr) return 0;
-  int result = 0;
+  if (m_pSelectStmt == nullptr) return ReadResult::kFailed;
+  ReadResult result = ReadResult::kFailed;
   m_nRet = sqlite3_bind_text(m_pSelectStmt, 1, key.c_str(), -1, SQLITE_STATIC);
   CheckResult();
   m_nRet = sqlite3_step(m_pSelectStmt);
@@ -222,13 +275,16 @@ int CMtCfgSrvSqliteDB::GetKV(const std::string& key, std::string& value) {
     const void* blob = sqlite3_column_blob(m_pSelectStmt, 1);
     if (blob == nullptr) {
       MT_LOG_INFO(cfgdb::kModule, "[CMtCfgSrvSqliteDB::GetKV]the key %s has no value!\n", key.c_str());
+      result = ReadResult::kEmpty;
     } else {
       const int dataLen = sqlite3_column_bytes(m_pSelectStmt, 1);
       value.assign(static_cast<const char*>(blob), static_cast<size_t>(dataLen));
-      result = 1;
+      result = ReadResult::kValue;
     }
   } else {
     MT_LOG_INFO(cfgdb::kModule, "[CMtCfgSrvSqliteDB::GetKV]not find the key %s\n", key.c_str());
+    // Only a statement that ran to its end tells that there is no row.
+    if (m_nRet == SQLITE_DONE) result = ReadResult::kAbsent;
   }
   m_nRet = sqlite3_reset(m_pSelectStmt);
   CheckResult();
@@ -284,6 +340,22 @@ int CMtCfgSrvSqliteDB::InsertKV(const std::string& key, const void* data, uint32
   return WriteKV(m_pInsertStmt, key, data, len, /*keyFirst=*/true);
 }
 
+bool CMtCfgSrvSqliteDB::BeginBatch() {
+  if (!ExecSql("BEGIN IMMEDIATE") || !cfgdb::IsOkCode(m_nRet)) {
+    CheckResult();
+    return false;
+  }
+  return true;
+}
+
+bool CMtCfgSrvSqliteDB::EndBatch() {
+  if (m_pDb == nullptr || sqlite3_get_autocommit(m_pDb) != 0) return false;
+  if (ExecSql("COMMIT") && cfgdb::IsOkCode(m_nRet)) return true;
+  CheckResult();
+  ExecSql("ROLLBACK");
+  return false;
+}
+
 void CMtCfgSrvSqliteDB::DropTable() {
   if (!ExecSql(m_szDropSql)) return;
   CheckResult();
@@ -306,22 +378,84 @@ void CMtCfgSrvSqliteDB::Close() {
   m_pExecErr = nullptr;
 }
 
-int CfgCopyFile(const char* source, const char* destination) {
-  constexpr char kModule[] = "MDL_CFG";
+namespace {
+namespace cfgcopy {
+
+constexpr char kModule[] = "MDL_CFG";
+
+// Copies what is left of in to out in 8192-byte blocks: 0 done, 1 a read or
+// write failed (logged).
+int CopyBlocks(std::FILE* in, std::FILE* out, const char* source, const char* destination) {
+  char block[8192];
+  for (;;) {
+    const size_t got = std::fread(block, 1, sizeof block, in);
+    if (got > 0 && std::fwrite(block, 1, got, out) != got) {
+      MT_LOG_WARN(kModule, "writing new file %s is failed! \n", destination);
+      return kCfgCopyWriteFailed;
+    }
+    if (got < sizeof block) {
+      if (std::ferror(in) != 0) {
+        MT_LOG_WARN(kModule, "reading file %s is failed! \n", source);
+        return kCfgCopyWriteFailed;
+      }
+      return kCfgCopyOk;
+    }
+  }
+}
+
+// Flushes (and, when asked, syncs) and closes out; a copy cut short is never
+// reported as done: a full disk shows at the flush or the close.
+int FinishCopy(std::FILE* out, const char* destination, bool sync, int result) {
+  if (std::fflush(out) != 0 && result == kCfgCopyOk) {
+    MT_LOG_WARN(kModule, "writing new file %s is failed! \n", destination);
+    result = kCfgCopyWriteFailed;
+  }
+  if (sync && result == kCfgCopyOk && ::fsync(::fileno(out)) != 0) {
+    MT_LOG_WARN(kModule, "writing new file %s is failed! \n", destination);
+    result = kCfgCopyWriteFailed;
+  }
+  if (std::fclose(out) != 0 && result == kCfgCopyOk) {
+    MT_LOG_WARN(kModule, "writing new file %s is failed! \n", destination);
+    result = kCfgCopyWriteFailed;
+  }
+  return result;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the source of a copy into *in. Without a source: kCfgCopyNoSource and
+// *in null. When the destination already is the source (its entry itself with
+// destinationEntry, else the file it names): kCfgCopyOk and *in null, nothing
+// to copy. Otherwise *in is open (the caller closes it).
+int OpenCopySource(const char* source, const char* destination, bool destinationEntry, std::FILE** in) {
+  *in = nullptr;
   if (source == nullptr || destination == nullptr) return kCfgCopyNoSource;
-  std::FILE* in = std::fopen(source, "rbe");
-  if (in == nullptr) {
+  std::FILE* file = std::fopen(source, "rbe");
+  if (file == nullptr) {
     MT_LOG_WARN(kModule, "the file %s dose not exist! \n", source);
     return kCfgCopyNoSource;
   }
-  // A copy onto the source itself (the same file under any name) would
-  // truncate it before reading it: the destination already holds the bytes.
   struct stat srcStat {};
   struct stat dstStat {};
-  if (::fstat(::fileno(in), &srcStat) == 0 && ::stat(destination, &dstStat) == 0 &&
-      srcStat.st_dev == dstStat.st_dev && srcStat.st_ino == dstStat.st_ino) {
-    std::fclose(in);
+  const int found = destinationEntry ? ::lstat(destination, &dstStat) : ::stat(destination, &dstStat);
+  if (::fstat(::fileno(file), &srcStat) == 0 && found == 0 && SameFile(srcStat, dstStat)) {
+    std::fclose(file);
     return kCfgCopyOk;
+  }
+  *in = file;
+  return kCfgCopyOk;
+}
+
+}  // namespace cfgcopy
+}  // namespace
+
+int CfgCopyFile(const char* source, const char* destination) {
+  using namespace cfgcopy;
+  // A copy onto the source itself (the same file under any name) would
+  // truncate it before reading it: the destination already holds the bytes.
+  std::FILE* in = nullptr;
+  if (const int opened = OpenCopySource(source, destination, /*destinationEntry=*/false, &in); in == nullptr) {
+    return opened;
   }
   // A new copy is private to the owner from its first byte; an existing
   // destination keeps its own rights.
@@ -333,33 +467,45 @@ int CfgCopyFile(const char* source, const char* destination) {
     MT_LOG_WARN(kModule, "build new file %s is failed! \n", destination);
     return kCfgCopyNoDest;
   }
-  int result = kCfgCopyOk;
-  char block[8192];
-  for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, in);
-    if (got > 0 && std::fwrite(block, 1, got, out) != got) {
-      MT_LOG_WARN(kModule, "writing new file %s is failed! \n", destination);
-      result = kCfgCopyWriteFailed;
-      break;
-    }
-    if (got < sizeof block) {
-      if (std::ferror(in) != 0) {
-        MT_LOG_WARN(kModule, "reading file %s is failed! \n", source);
-        result = kCfgCopyWriteFailed;
-      }
-      break;
-    }
-  }
+  const int result = CopyBlocks(in, out, source, destination);
   std::fclose(in);
-  // Buffered bytes reach the disk only here: a full disk shows at the flush
-  // or the close, and a copy cut short is never reported as done.
-  if (std::fflush(out) != 0 && result == kCfgCopyOk) {
-    MT_LOG_WARN(kModule, "writing new file %s is failed! \n", destination);
-    result = kCfgCopyWriteFailed;
+  return FinishCopy(out, destination, /*sync=*/false, result);
+}
+
+int CfgReplaceFile(const char* source, const char* destination) {
+  using namespace cfgcopy;
+  // The destination entry itself (not what a link points to) being the
+  // source: replacing it would take the open database's name away from it,
+  // and it holds the bytes already.
+  std::FILE* in = nullptr;
+  if (const int opened = OpenCopySource(source, destination, /*destinationEntry=*/true, &in); in == nullptr) {
+    return opened;
   }
-  if (std::fclose(out) != 0 && result == kCfgCopyOk) {
-    MT_LOG_WARN(kModule, "writing new file %s is failed! \n", destination);
-    result = kCfgCopyWriteFailed;
+  // A new file of our own beside the destination (same file system, so the
+  // rename is atomic), created 0600 whatever the destination's mode was.
+  std::string temp = std::string(destination) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (out == nullptr) {
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+    }
+    std::fclose(in);
+    MT_LOG_WARN(kModule, "build new file %s is failed! \n", destination);
+    return kCfgCopyNoDest;
   }
-  return result;
+  int result = CopyBlocks(in, out, source, destination);
+  std::fclose(in);
+  result = FinishCopy(out, destination, /*sync=*/true, result);
+  if (result != kCfgCopyOk) {
+    ::unlink(temp.c_str());
+    return result;
+  }
+  if (::rename(temp.c_str(), destination) != 0) {
+    MT_LOG_WARN(kModule, "build new file %s is failed! \n", destination);
+    ::unlink(temp.c_str());
+    return kCfgCopyNoDest;
+  }
+  return kCfgCopyOk;
 }

@@ -45,6 +45,10 @@ class CMtCfgSrvSqliteDB {
   // it does not exist and prepares the statements. 1 when open, else 0;
   // LastOpenFailure() then tells whether the file looked damaged.
   int OpenDBByPath(const char* path);
+  // Closes what is open, then opens an existing file for reading only: no
+  // file, table or setting is created or changed, whatever the file holds.
+  // Only GetKV works on such a store. 1 when open, else 0.
+  int OpenDBReadOnly(const char* path);
   OpenFailure LastOpenFailure() const { return m_emOpenFailure; }
   // After a failed opening: true only when the file is really damaged.
   bool LastOpenFoundCorrupt() const { return m_emOpenFailure == OpenFailure::kDamaged; }
@@ -60,6 +64,17 @@ class CMtCfgSrvSqliteDB {
   // non-empty value; 0 otherwise (value cleared).
   int GetKV(const std::string& key, std::string& value);
 
+  // What a whole-value read found.
+  enum class ReadResult {
+    kValue,   // a non-empty value
+    kEmpty,   // a row whose value is NULL or empty
+    kAbsent,  // no row for the key
+    kFailed,  // nothing open, or the read itself failed
+  };
+  // Reads the key's whole value, whatever its length; the value is cleared
+  // unless the result is kValue.
+  ReadResult ReadKV(const std::string& key, std::string& value);
+
   // Inserts or replaces the key's row. 0 when the row is stored; 1 when it
   // is not: nothing open, or the write failed (locked, read-only file, full
   // disk...). A failed write is never reported as stored.
@@ -68,6 +83,14 @@ class CMtCfgSrvSqliteDB {
   [[nodiscard]] int UpdateKV(const std::string& key, const void* data, uint32_t len) { return SetKV(key, data, len); }
   // Inserts a new row; an existing key fails (1).
   [[nodiscard]] int InsertKV(const std::string& key, const void* data, uint32_t len);
+
+  // Groups the writes that follow into one transaction, so that a run of
+  // writes costs one synchronous commit instead of one each. BeginBatch is
+  // false when no transaction could be opened (the writes then commit one by
+  // one, as without it). EndBatch commits; what cannot be committed is rolled
+  // back and the result is false.
+  bool BeginBatch();
+  bool EndBatch();
 
   void DropTable();
   // Releases the statements and the connection; nothing when closed.
@@ -122,3 +145,13 @@ enum : int {
 // with the path. A failed read, write, flush or close gives 1, never 0. A
 // destination that is the source itself (same file) is left as it is: 0.
 [[nodiscard]] int CfgCopyFile(const char* source, const char* destination);
+
+// Copies a file into a new file beside the destination, readable and
+// writable by the owner only (0600), and renames it over the destination:
+// whatever lay there before (a file of any mode, a symbolic link) is
+// replaced, and the target of a link is never written. A failure leaves the
+// destination as it was and no partial copy behind. Results as CfgCopyFile
+// (3 also when the copy cannot take the destination's place); a destination
+// that is the source itself (same directory entry or hard link) is left as
+// it is: 0.
+[[nodiscard]] int CfgReplaceFile(const char* source, const char* destination);

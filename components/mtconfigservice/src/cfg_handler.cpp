@@ -4,6 +4,7 @@
 
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ uint32_t CCfgMsgHandler::OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg) {
   MT_LOG_DEBUG(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]strSetCmdMsg->%s", entry.strSetCmd.c_str());
 
   std::vector<uint8_t> current(kCfgSrvBufSize);
-  std::vector<uint8_t> stored(kCfgSrvBufSize);
+  std::string stored;
   const uint32_t keyCount = entry.dwKeyCount < kCfgCmdMaxKeys ? entry.dwKeyCount : kCfgCmdMaxKeys;
   for (uint32_t i = 0; i < keyCount; ++i) {
     const std::string& key = entry.astrKey[i];
@@ -131,12 +132,17 @@ uint32_t CCfgMsgHandler::OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg) {
                   key.c_str(), static_cast<int>(getRet), static_cast<int>(curLen));
       continue;
     }
-    uint32_t storedLen = kCfgSrvBufSize;
-    if (ins_->LiveDb().GetKV(key, stored.data(), storedLen) != 1) {
+    // A key without a row (no default, or a database imported without it)
+    // and a key whose row holds an empty record are stored like any other
+    // change; only a database that cannot be read (closed, failing) skips
+    // the key.
+    const CMtCfgSrvSqliteDB::ReadResult read = ins_->LiveDb().ReadKV(key, stored);
+    if (read == CMtCfgSrvSqliteDB::ReadResult::kFailed) {
       MT_LOG_WARN(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]GetKV failed!\n");
       continue;
     }
-    if (curLen == storedLen && std::equal(current.begin(), current.begin() + curLen, stored.begin())) {
+    if (read != CMtCfgSrvSqliteDB::ReadResult::kAbsent && curLen == stored.size() &&
+        std::equal(current.begin(), current.begin() + curLen, reinterpret_cast<const uint8_t*>(stored.data()))) {
       MT_LOG_DEBUG(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]the data is same as last! dwLen->%d",
                    static_cast<int>(curLen));
       continue;
@@ -220,8 +226,11 @@ uint32_t CCfgMsgHandler::OnExportCfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32
     return 0;
   }
   // The database is copied as it lies on disk: every write is its own
-  // committed transaction, so the file is whole between messages.
-  const int result = CopyCfgFile(FilePath(type), dest->value());
+  // committed transaction, so the file is whole between messages. The copy
+  // is a new owner-only file put in the destination's place: an existing
+  // file there would otherwise lend its (perhaps world-readable) mode to
+  // the password-bearing copy, and a link there would be written through.
+  const int result = CfgReplaceFile(FilePath(type).c_str(), dest->value().c_str());
   CMtMsg rsp;
   rsp.SetMsgId(rspName);
   rsp.SetReqPath(msg->GetReqPath());
@@ -232,7 +241,9 @@ uint32_t CCfgMsgHandler::OnExportCfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32
 
 int CCfgMsgHandler::IsCurMtModelCfg(const std::string& path, int32_t& fileModel) {
   CMtCfgSrvSqliteDB& check = ins_->CheckDb();
-  if (check.OpenDBByPath(path.c_str()) != 1) {
+  // Read only: a file that is merely checked is never written, whatever it
+  // turns out to be.
+  if (check.OpenDBReadOnly(path.c_str()) != 1) {
     MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::IsCurMtModelCfg]open import mtcfg.db at path: %s  failed",
                  path.c_str());
     return 0;

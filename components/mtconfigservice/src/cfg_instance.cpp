@@ -117,6 +117,9 @@ void CMtConfigServiceIns::LoadCfg() {
   }
 
   MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]222");
+  // A first start stores every default: one commit for all of them, not a
+  // synchronous commit per key.
+  const bool batch = m_pcLiveDb->BeginBatch();
   std::string value;
   for (const auto& [key, names] : CfgKeyMsgTable()) {
     // The whole stored value, whatever its length: a value the service
@@ -151,6 +154,9 @@ void CMtConfigServiceIns::LoadCfg() {
       google::protobuf::TextFormat::PrintToString(*def, &text);
       MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] Default:\n%s", text.c_str());
     }
+  }
+  if (batch && !m_pcLiveDb->EndBatch()) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]storing the defaults in %s failed", path.c_str());
   }
 }
 

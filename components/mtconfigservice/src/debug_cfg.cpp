@@ -364,7 +364,15 @@ void ApplySection(const Section& s, const Json::Value& doc) {
     }
   }
   if (mtDscSetData(s.key, rec.get()) != 0) {
-    MT_LOG_ERROR(kModule, "[LoadMtDbgCfg]set %s failed\n", s.key);
+    // A record with no field set (such as the defaults of two sections)
+    // encodes to no bytes, which the data store takes only over a value it
+    // holds already: a key it does not hold reads as that same empty
+    // record, so there is nothing to report, as in the configuration load.
+    if (rec->ByteSizeLong() == 0) {
+      MT_LOG_DEBUG(kModule, "[LoadMtDbgCfg]%s is empty and not in the data store\n", s.key);
+    } else {
+      MT_LOG_ERROR(kModule, "[LoadMtDbgCfg]set %s failed\n", s.key);
+    }
   }
 }
 

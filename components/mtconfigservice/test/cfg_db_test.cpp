@@ -148,7 +148,9 @@ TEST_F(CfgDb, ValuesRoundTripWithTheSqliteTool) {
   const std::string path = Path("mtcfg.db");
   CMtCfgSrvSqliteDB db("mtcfg");
   ASSERT_EQ(db.OpenDBByPath(path.c_str()), 1);
-  const std::string bytes("\x00\x01\xFF'; DROP TABLE mtcfg; --", 29);
+  using std::string_literals::operator""s;
+  const std::string bytes = "\x00\x01\xFF'; DROP TABLE mtcfg; --"s;  // leading NUL kept, nothing read past the end
+  ASSERT_EQ(bytes.size(), 26u);
   const std::string key = "emMt_Cfg_IPQoS' OR '1'='1";
   ASSERT_EQ(db.SetKV(key, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
   // Stored as given: the quotes and the SQL inside key and value are data.
@@ -200,6 +202,110 @@ TEST_F(CfgDb, ReadsByBufferSize) {
   EXPECT_EQ(db.GetKV("empty", value), 0);
   EXPECT_EQ(db.GetKV("absent", value), 0);
   EXPECT_TRUE(value.empty());
+}
+
+// The whole-value read tells a row holding no value from a missing row, and
+// both from a store it cannot read.
+TEST_F(CfgDb, ReadTellsAnEmptyRowFromAMissingOne) {
+  using Read = CMtCfgSrvSqliteDB::ReadResult;
+  const std::string path = Path("mtcfg.db");
+  CMtCfgSrvSqliteDB db("mtcfg");
+  std::string value = "stale";
+  EXPECT_EQ(db.ReadKV("k", value), Read::kFailed);  // nothing open
+  EXPECT_TRUE(value.empty());
+
+  ASSERT_EQ(db.OpenDBByPath(path.c_str()), 1);
+  ASSERT_EQ(db.SetKV("value", "ab", 2), 0);
+  ASSERT_EQ(db.SetKV("empty", "", 0), 0);
+  ASSERT_EQ(Sql(path, "INSERT INTO mtcfg VALUES('null', NULL);"), "");
+  struct Case {
+    const char* key;
+    Read result;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"value", Read::kValue, "ab"},
+      {"empty", Read::kEmpty, ""},
+      {"null", Read::kEmpty, ""},
+      {"absent", Read::kAbsent, ""},
+  };
+  for (const Case& c : cases) {
+    value = "stale";
+    EXPECT_EQ(db.ReadKV(c.key, value), c.result) << c.key;
+    EXPECT_EQ(value, c.value) << c.key;
+  }
+  db.Close();
+  EXPECT_EQ(db.ReadKV("value", value), Read::kFailed);
+}
+
+// A file opened for reading only keeps its bytes, whatever it holds, and
+// nothing is made beside it.
+TEST_F(CfgDb, ReadOnlyOpeningChangesNothing) {
+  const std::string ours = Path("ours/mtcfg.db");
+  const std::string oddName = Path("odd ?#%41 dir/mtcfg.db");  // characters that mean something in a URI
+  for (const std::string& path : {ours, oddName}) {
+    fs::create_directory(fs::path(path).parent_path());
+    CMtCfgSrvSqliteDB writer("mtcfg");
+    ASSERT_EQ(writer.OpenDBByPath(path.c_str()), 1);
+    ASSERT_EQ(writer.SetKV("emMt_Cfg_MtModel", "\x08\x01", 2), 0);
+  }
+  // A database in write-ahead-log mode: a reader would normally make its
+  // shared-memory and log files beside it.
+  fs::create_directory(Path("wal"));
+  ASSERT_EQ(Sql(Path("wal/import.db"),
+                "PRAGMA journal_mode=WAL; CREATE TABLE mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);"
+                "INSERT INTO mtcfg VALUES('emMt_Cfg_MtModel', X'0801');"),
+            "wal");
+  fs::create_directory(Path("empty"));
+  std::ofstream(Path("empty/import.db")).close();
+  fs::create_directory(Path("foreign"));
+  ASSERT_EQ(Sql(Path("foreign/import.db"), "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('x');"), "");
+  fs::create_directory(Path("text"));
+  {
+    std::ofstream out(Path("text/import.db"), std::ios::binary);
+    out << std::string(5000, 'n');
+  }
+
+  struct Case {
+    std::string path;
+    int model;  // GetKV of the model key: 1 read, 0 not
+  };
+  const Case cases[] = {{ours, 1},
+                        {oddName, 1},
+                        {Path("wal/import.db"), 1},
+                        {Path("empty/import.db"), 0},
+                        {Path("foreign/import.db"), 0},
+                        {Path("text/import.db"), 0}};
+  CMtCfgSrvSqliteDB db("mtcfg");
+  for (const Case& c : cases) {
+    std::ifstream in(c.path, std::ios::binary);
+    std::stringstream before;
+    before << in.rdbuf();
+    in.close();
+
+    ASSERT_EQ(db.OpenDBReadOnly(c.path.c_str()), 1) << c.path;
+    uint8_t buf[16];
+    uint32_t len = sizeof buf;
+    EXPECT_EQ(db.GetKV("emMt_Cfg_MtModel", buf, len), c.model) << c.path;
+    EXPECT_EQ(db.SetKV("emMt_Cfg_MtModel", "\x08\x02", 2), 1) << c.path;  // never written
+    db.Close();
+
+    std::ifstream again(c.path, std::ios::binary);
+    std::stringstream after;
+    after << again.rdbuf();
+    EXPECT_TRUE(after.str() == before.str()) << c.path << ": the file changed";
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(c.path).parent_path())) ++entries;
+    EXPECT_EQ(entries, 1u) << c.path;
+  }
+  EXPECT_EQ(Sql(Path("foreign/import.db"), ".tables"), "notes");
+
+  // A missing file is not created.
+  EXPECT_EQ(db.OpenDBReadOnly(Path("missing.db").c_str()), 0);
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(fs::exists(Path("missing.db")));
+  EXPECT_EQ(db.OpenDBReadOnly(nullptr), 0);
+  EXPECT_EQ(db.OpenDBReadOnly(""), 0);
 }
 
 TEST_F(CfgDb, KeysOfAnyFormAndReplacement) {
@@ -373,6 +479,74 @@ TEST_F(CfgDb, CopyFailuresHaveTheirCodes) {
   }
 }
 
+// The replacing copy is a new owner-only file put in the destination's
+// place; on failure the destination stays and nothing is left behind.
+TEST_F(CfgDb, ReplacingCopyTakesTheDestinationsPlace) {
+  const std::string src = Path("src.bin");
+  std::string content;
+  for (int i = 0; i < 2 * 8192 + 5; ++i) content += static_cast<char>(i * 13);
+  {
+    std::ofstream out(src, std::ios::binary);
+    out << content;
+  }
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string out = Path("out");
+  fs::create_directory(out);
+
+  // New, over a 0644 file, over a link (its target untouched).
+  const std::string fresh = out + "/fresh.bin";
+  const std::string wide = out + "/wide.bin";
+  const std::string link = out + "/link.bin";
+  const std::string target = Path("target.bin");
+  {
+    std::ofstream(wide, std::ios::binary) << std::string(100000, 'w');
+    std::ofstream(target, std::ios::binary) << "target";
+  }
+  ::chmod(wide.c_str(), 0644);
+  ::chmod(target.c_str(), 0644);
+  fs::create_symlink(target, link);
+  for (const std::string& dest : {fresh, wide, link}) {
+    ASSERT_EQ(CfgReplaceFile(src.c_str(), dest.c_str()), kCfgCopyOk) << dest;
+    EXPECT_FALSE(fs::is_symlink(dest)) << dest;
+    EXPECT_EQ(ModeOf(dest), 0600u) << dest;
+    EXPECT_EQ(read(dest), content) << dest;
+  }
+  EXPECT_EQ(read(target), "target");
+  EXPECT_EQ(ModeOf(target), 0644u);
+
+  // Failures: no source, no directory, a directory in the destination's place.
+  const std::string dirDest = out + "/adir";
+  fs::create_directory(dirDest);
+  EXPECT_EQ(CfgReplaceFile(Path("absent").c_str(), wide.c_str()), kCfgCopyNoSource);
+  EXPECT_EQ(CfgReplaceFile(src.c_str(), Path("no/dir/x").c_str()), kCfgCopyNoDest);
+  EXPECT_EQ(CfgReplaceFile(src.c_str(), dirDest.c_str()), kCfgCopyNoDest);
+  EXPECT_TRUE(fs::is_directory(dirDest));
+  EXPECT_EQ(read(wide), content);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++entries;
+  EXPECT_EQ(entries, 4u);  // fresh, wide, link, adir: no partial copy left
+
+  // The source itself under another spelling stays the very same file, so an
+  // open database keeps its name.
+  const std::string dbPath = Path("mtcfg.db");
+  CMtCfgSrvSqliteDB db("mtcfg");
+  ASSERT_EQ(db.OpenDBByPath(dbPath.c_str()), 1);
+  ASSERT_EQ(db.SetKV("emMt_Cfg_MtModel", "\x08\x10", 2), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(dbPath.c_str(), &before), 0);
+  EXPECT_EQ(CfgReplaceFile(dbPath.c_str(), (dir_.path() + "/./mtcfg.db").c_str()), kCfgCopyOk);
+  struct stat after {};
+  ASSERT_EQ(::stat(dbPath.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(db.SetKV("emMt_Cfg_MtModel", "\x08\x11", 2), 0);
+  EXPECT_EQ(Sql(dbPath, "SELECT hex(v) FROM mtcfg;"), "0811");
+}
+
 // The live database file can be copied while it is open, and the copy is a
 // database the tool reads.
 TEST_F(CfgDb, OpenDatabaseCopiesAsADatabase) {
@@ -394,31 +568,9 @@ TEST_F(CfgDb, OpenDatabaseCopiesAsADatabase) {
 
 // The log lines of the store, read from the log file of the logging client.
 TEST_F(CfgDb, LogsWhatTheStoreMeets) {
-  static const std::string logFile = [] {
-    static cfg_test::TempDir* logDir = new cfg_test::TempDir();  // lives until the process ends
-    const std::string file = logDir->path() + "/mtlog.txt";
-    mtLogInit(file.c_str(), 0, "");
-    mtLogRegModule("MDL_CFG", "cfgsrv", 0);
-    mtLogEnableAll(1);
-    return file;
-  }();
-  auto logSize = [] { return fs::exists(logFile) ? fs::file_size(logFile) : 0; };
-  auto readSince = [](uintmax_t from) {
-    std::ifstream in(logFile, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  // The client writes the file on its own: wait (at most 5 s) for the line.
-  auto logged = [&](uintmax_t from, const std::string& line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-      if (readSince(from).find(line) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  };
+  using cfg_test::LogSince;
+  auto logSize = cfg_test::LogSize;
+  auto logged = cfg_test::Logged;
 
   const std::string path = Path("mtcfg.db");
   CMtCfgSrvSqliteDB db("mtcfg");
@@ -455,7 +607,7 @@ TEST_F(CfgDb, LogsWhatTheStoreMeets) {
   db.Close();
   MT_LOG_ERROR("MDL_CFG", "closed-store-marker\n");
   EXPECT_TRUE(logged(mark, "closed-store-marker"));
-  const std::string quiet = readSince(mark);
+  const std::string quiet = LogSince(mark);
   EXPECT_EQ(quiet.find("CMtCfgSrvSqliteDB"), std::string::npos) << quiet;
 }
 

@@ -4,14 +4,18 @@
 
 #include <google/protobuf/message.h>
 
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cfg_keytable.h"
 #include "cfg_service_util.h"
 #include "debug_cfg.h"
 #include "default_cfg.h"
+#include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -69,6 +73,35 @@ TEST_F(CfgServiceTest, FirstStartStoresEveryDefaultAndLoadsTheDataStore) {
   }
   EXPECT_GT(withDefault, 200u);
   EXPECT_EQ(Sqlite(DbPath(), "SELECT count(*) FROM mtcfg;"), std::to_string(withDefault));
+}
+
+// The lines of the service's own log module that are errors, among those
+// written after from in the log file.
+std::vector<std::string> CfgErrorLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("[MDL_CFG") != std::string::npos && line.find(" ERROR ") != std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// A start, with its load of the database and of the debug configuration,
+// logs no error of the service.
+TEST_F(CfgServiceTest, FirstStartLogsNoError) {
+  const uintmax_t mark = cfg_test::LogSize();
+  Start();
+  bus_->RunUntilIdle();
+  // The client writes the file on its own: a marker after the start tells
+  // when everything before it is there.
+  MT_LOG_WARN("MDL_CFG", "first-start-marker\n");
+  ASSERT_TRUE(cfg_test::Logged(mark, "first-start-marker"));
+  const std::string text = cfg_test::LogSince(mark);
+  ASSERT_NE(text.find("first-start-marker"), std::string::npos);
+  EXPECT_NE(text.find("LoadCfg at path"), std::string::npos);  // the start was logged
+  EXPECT_EQ(CfgErrorLines(text), std::vector<std::string>{});
 }
 
 TEST_F(CfgServiceTest, SecondStartLoadsTheDatabaseWithoutWriting) {
@@ -278,6 +311,77 @@ TEST_F(CfgServiceTest, KeyMissingFromTheDataStoreIsNotStoredButNotified) {
   EXPECT_EQ(DbHex("emMt_Cfg_H460"), "");
 }
 
+// Keys that start with an empty record in the database (their default has
+// no field set) and keys that have no row at all (no default) keep what a
+// set command stores, across a restart.
+TEST_F(CfgServiceTest, SetCommandStoresKeysThatStartEmptyOrWithoutARow) {
+  struct Case {
+    const char* key;
+    const char* rowAtStart;  // count(*)|length(v) of the key's row after the first start
+    std::shared_ptr<google::protobuf::Message> value;
+  };
+  auto camera = std::make_shared<mt::TMTHDCameraList>();
+  camera->add_cameralist()->set_camera_type_name("ptz-1");
+  auto tags = std::make_shared<mt::TMTVideoSrcTagList>();
+  tags->add_video_tag_list();
+  auto vidIn = std::make_shared<mt::TMTHDVidInPort>();
+  vidIn->set_emvideotype(mt::em2ndPriomVideo);
+  auto codecSrc = std::make_shared<mt::TMTCodecVidSrcInfo>();
+  codecSrc->set_vid_port(mt::emVidPortVgaIn);
+  auto bright = std::make_shared<mt::TMtVideoPortParamList>();
+  bright->add_param_list();
+  auto nms = std::make_shared<mt::TMtNMSAddr>();
+  nms->set_domain("nms.example.org");
+  nms->set_port(8080);
+  auto ntp = std::make_shared<mt::TMtNTPAddr>();
+  ntp->set_domain("ntp.example.org");
+  auto sus = std::make_shared<mt::TMtSUSAddr>();
+  sus->set_domain("sus.example.org");
+  auto preset = std::make_shared<mt::TMTAllCodecPreSetIndex>();
+  preset->add_codec_pre_set_index();
+  const Case cases[] = {
+      {"emHD_Cfg_CameraList", "1|0", camera},
+      {"emHD_Cfg_VideoSrcTag", "1|0", tags},
+      {"emHD_Cfg_Pri1stVidInPort", "1|0", vidIn},
+      {"emMt_cfg_CodecVideoSrc", "1|0", codecSrc},
+      {"emHD_Cfg_VidInPortBright", "1|0", bright},
+      {"emMt_Cfg_NmsManu", "0|", nms},
+      {"emMt_Cfg_NtpManu", "0|", ntp},
+      {"emMt_Cfg_SusManu", "0|", sus},
+      {"emHD_Cfg_CurPresetIndex", "0|", preset},
+  };
+  auto row = [this](const std::string& key) {
+    return Sqlite(DbPath(), "SELECT count(*), length(v) FROM mtcfg WHERE k='" + key + "';");
+  };
+
+  Start();
+  auto svc = bus_->Fake("mtservice");
+  auto ui = bus_->Fake("mtapi");
+  for (const Case& c : cases) {
+    const TCfgKeyMsgNames* names = FindCfgKeyMsg(c.key);
+    ASSERT_NE(names, nullptr) << c.key;
+    ui.Subscribe({names->strNtf});
+  }
+  bus_->RunUntilIdle();
+  for (const Case& c : cases) {
+    ASSERT_EQ(row(c.key), c.rowAtStart) << c.key;
+    ASSERT_EQ(mtDscSetData(c.key, c.value.get()), 0) << c.key;
+    svc.Send(FindCfgKeyMsg(c.key)->strSetCmd, *c.value);
+    bus_->RunUntilIdle();
+    ui.Expect(FindCfgKeyMsg(c.key)->strNtf).With(*c.value);
+    EXPECT_EQ(DbHex(c.key), Hex(Encoded(*c.value))) << c.key;
+  }
+  ui.ExpectNothingElse();
+
+  Restart();
+  for (const Case& c : cases) {
+    EXPECT_EQ(DbHex(c.key), Hex(Encoded(*c.value))) << c.key;  // seen by the sqlite3 tool
+    std::string ds;
+    EXPECT_TRUE(DsBytes(c.key, ds)) << c.key;
+    EXPECT_EQ(Hex(ds), Hex(Encoded(*c.value))) << c.key;  // and loaded into the data store
+  }
+}
+
 TEST_F(CfgServiceTest, NameItDoesNotHandleGetsNoReply) {
   Start();
   auto peer = bus_->Fake("mtservice");
@@ -397,6 +501,56 @@ TEST_F(CfgFileTest, ExportCopiesTheDatabaseOwnerOnly) {
   EXPECT_EQ(Sqlite(dest, "SELECT count(*) FROM mtcfg WHERE k='emMt_Cfg_Aec';"), "1");
 }
 
+// An export puts a new owner-only file in the destination's place: an
+// existing file does not lend it its mode, and a symbolic link is replaced,
+// not written through.
+TEST_F(CfgFileTest, ExportReplacesWhatLiesAtTheDestination) {
+  namespace fs = std::filesystem;
+  cfg_test::WriteFile(DbgPath(), R"({"TRegTimeout": {"wTimeOut": 12}})");
+  const std::string out = base_ + "/out";
+  fs::create_directory(out);
+  const std::string linkTarget = out + "/target.txt";
+  cfg_test::WriteFile(linkTarget, "not to be touched");
+  ASSERT_EQ(::chmod(linkTarget.c_str(), 0644), 0);
+
+  struct Case {
+    const char* name;
+    const char* request;
+    const char* response;
+    std::string source;
+    std::string dest;
+    bool link;  // the destination is a link to linkTarget, else a 0644 file
+  };
+  const Case cases[] = {
+      {"database onto a file", "Ev_MT_ExportMtcfg_Req", "Ev_MT_ExportMtcfg_Rsp", DbPath(), out + "/plain.db", false},
+      {"database onto a link", "Ev_MT_ExportMtcfg_Req", "Ev_MT_ExportMtcfg_Rsp", DbPath(), out + "/link.db", true},
+      {"debug configuration onto a file", "Ev_MT_ExportMtDbgcfg_Req", "Ev_MT_ExportMtDbgcfg_Rsp", DbgPath(),
+       out + "/dbg.json", false},
+  };
+  for (const Case& c : cases) {
+    if (c.link) {
+      fs::create_symlink(linkTarget, c.dest);
+    } else {
+      cfg_test::WriteFile(c.dest, std::string(100000, 'o'));
+      ASSERT_EQ(::chmod(c.dest.c_str(), 0644), 0);
+    }
+    Request(c.request, c.dest);
+    svc_.Expect(c.response).With(S32(0)).WithBodyCount(1);
+    EXPECT_FALSE(fs::is_symlink(c.dest)) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(c.dest)) << c.name;
+    EXPECT_EQ(cfg_test::FileMode(c.dest), 0600u) << c.name;
+    EXPECT_TRUE(cfg_test::ReadFile(c.dest) == cfg_test::ReadFile(c.source)) << c.name << ": files differ";
+  }
+  EXPECT_TRUE(cfg_test::ReadFile(linkTarget) == "not to be touched") << "the link's target was written";
+  EXPECT_EQ(cfg_test::FileMode(linkTarget), 0644u);
+  // Nothing else is left in the directory (no copy in progress).
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"dbg.json", "link.db", "plain.db", "target.txt"}));
+  EXPECT_EQ(Sqlite(out + "/link.db", "SELECT count(*) FROM mtcfg WHERE k='emMt_Cfg_Aec';"), "1");
+  svc_.ExpectNothingElse();
+}
+
 TEST_F(CfgFileTest, ExportFailuresCarryTheirCodes) {
   Request("Ev_MT_ExportMtcfg_Req", base_ + "/no/such/dir/out.db");
   svc_.Expect("Ev_MT_ExportMtcfg_Rsp").With(S32(3));
@@ -425,6 +579,56 @@ TEST_F(CfgFileTest, ImportOfAMissingOrForeignFile) {
   svc_.ExpectNothingElse();
 }
 
+// The model check only reads the file it is given: whatever the file is,
+// it keeps its bytes, and nothing appears beside it.
+TEST_F(CfgFileTest, CheckingAnImportFileLeavesItAsItWas) {
+  struct Case {
+    const char* name;
+    int32_t fileModel;
+    std::string (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"empty file", 0,
+       [](const std::string& path) {
+         cfg_test::WriteFile(path, "");
+         return std::string();
+       }},
+      {"foreign database", 0,
+       [](const std::string& path) {
+         return Sqlite(path, "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT);"
+                             "INSERT INTO notes(text) VALUES('keep me');");
+       }},
+      {"configuration of another model", 9,
+       [](const std::string& path) {
+         mt::TU32 m;
+         m.set_value(9);
+         return Sqlite(path, "CREATE TABLE mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);"
+                             "INSERT INTO mtcfg VALUES('emMt_Cfg_MtModel', X'" + Hex(Encoded(m)) + "');");
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string dir = base_ + "/in" + std::to_string(n++);
+    std::filesystem::create_directory(dir);
+    const std::string src = dir + "/import.db";
+    ASSERT_EQ(c.make(src), "") << c.name;
+    const std::string before = cfg_test::ReadFile(src);
+    const unsigned mode = cfg_test::FileMode(src);
+
+    Request("Ev_MT_ImportMtcfg_Req", src, true);
+    svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(4)).With(Echo()).With(S32(c.fileModel)).With(S32(kModel));
+
+    EXPECT_EQ(cfg_test::ReadFile(src).size(), before.size()) << c.name;
+    EXPECT_TRUE(cfg_test::ReadFile(src) == before) << c.name << ": the file changed";
+    EXPECT_EQ(cfg_test::FileMode(src), mode) << c.name;
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 1u) << c.name << ": something was made beside the file";
+  }
+  EXPECT_EQ(Sqlite(base_ + "/in1/import.db", ".tables"), "notes");
+  svc_.ExpectNothingElse();
+}
+
 TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
   mt::TAdjustAecParamCfg imported;
   imported.set_val(55);
@@ -440,7 +644,7 @@ TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
   ASSERT_EQ(mtDscSetData("emMt_Cfg_H323", &h323), 0);
   svc_.Send("Ev_MT_SetH323Cfg_Cmd", h323);
   bus_->RunUntilIdle();
-  EXPECT_EQ(DbHex("emMt_Cfg_H323"), "");  // no row in the imported file: nothing to compare with
+  EXPECT_EQ(DbHex("emMt_Cfg_H323"), Hex(Encoded(h323)));  // no row in the imported file: stored all the same
   const mt::TAdjustAecParamCfg aec = AecOff();
   ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &aec), 0);
   svc_.Send("Ev_MT_SetAecCfg_Cmd", aec);
@@ -453,7 +657,9 @@ TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
   std::string ds;
   ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
   EXPECT_EQ(ds, Encoded(aec));
-  EXPECT_NE(DbHex("emMt_Cfg_H323"), "");
+  ASSERT_TRUE(DsBytes("emMt_Cfg_H323", ds));
+  EXPECT_EQ(ds, Encoded(h323));
+  EXPECT_NE(DbHex("emMt_Cfg_MTU"), "");  // a default the imported file lacked
 }
 
 TEST_F(CfgFileTest, ImportOfTheDebugConfiguration) {

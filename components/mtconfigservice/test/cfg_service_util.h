@@ -24,19 +24,11 @@
 #include "mtdss/mtdss.h"
 #include "structcfg.pb.h"
 #include "zur/clock.h"
+#include "zurtest/driving.h"
 
 namespace cfg_test {
 
-// Runs a blocking call that waits in platform time (QuitApp, ZurDelay)
-// while moving the virtual clock.
-template <class F>
-auto Driving(F&& call) {
-  auto done = std::async(std::launch::async, std::forward<F>(call));
-  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-    if (ZurClockIsManual()) ZurClockAdvance(100);
-  }
-  return done.get();
-}
+using zurtest::Driving;
 
 inline std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";

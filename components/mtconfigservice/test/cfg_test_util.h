@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include "mtlog/mtlog.h"
 #include "zurtest/telnet_capture.h"
 
 namespace cfg_test {
@@ -46,6 +51,42 @@ inline std::string Sqlite(const std::string& db, const std::string& sql) {
   }
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+// The component log file of this process (module MDL_CFG on), under a
+// directory that lives until the process ends; the logging client writes it
+// on its own.
+inline const std::string& LogFile() {
+  static const std::string file = [] {
+    static TempDir* logDir = new TempDir();  // lives until the process ends
+    const std::string path = logDir->path() + "/mtlog.txt";
+    mtLogInit(path.c_str(), 0, "");
+    mtLogRegModule("MDL_CFG", "cfgsrv", 0);
+    mtLogEnableAll(1);  // file output on
+    return path;
+  }();
+  return file;
+}
+inline uintmax_t LogSize() {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(LogFile(), ec);
+  return ec ? 0 : size;
+}
+inline std::string LogSince(uintmax_t from) {
+  std::ifstream in(LogFile(), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+// Waits (at most 10 s) until the line has been written after from.
+inline bool Logged(uintmax_t from, const std::string& line) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    if (LogSince(from).find(line) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 using zurtest::Mu;

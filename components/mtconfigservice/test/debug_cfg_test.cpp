@@ -136,32 +136,45 @@ TEST_F(DebugCfg, WithoutAFileEveryKeyGetsItsDefault) {
   for (size_t i = 0; i < MtDbgCfgKeys().size(); ++i) EXPECT_STREQ(MtDbgCfgKeys()[i], kDefaults[i].key);
 }
 
+using cfg_test::Logged;
+using cfg_test::LogSince;
+using cfg_test::LogSize;
+
 // The log names the file that is missing or too large.
 TEST_F(DebugCfg, LogsAMissingOrOversizedFile) {
-  static const std::string logFile = [] {
-    static cfg_test::TempDir* logDir = new cfg_test::TempDir();  // lives until the process ends
-    const std::string file = logDir->path() + "/mtlog.txt";
-    mtLogInit(file.c_str(), 0, "");
-    mtLogRegModule("MDL_CFG", "cfgsrv", 0);
-    mtLogEnableAll(1);  // file output on
-    return file;
-  }();
-  auto logged = [](const std::string& line) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-      std::ifstream in(logFile, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      if (text.str().find(line) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  };
+  const uintmax_t mark = LogSize();
   LoadMtDbgCfg();
-  EXPECT_TRUE(logged("the file " + file_ + " dose not exist!"));
+  EXPECT_TRUE(Logged(mark, "the file " + file_ + " dose not exist!"));
   WriteFile(std::string(5000, ' '));
   LoadMtDbgCfg();
-  EXPECT_TRUE(logged("the file " + file_ + " contents is too large!"));
+  EXPECT_TRUE(Logged(mark, "the file " + file_ + " contents is too large!"));
+}
+
+// Two defaults are records with no field set, which a fresh data store does
+// not take: that is no error. Over values the store holds, they are written.
+TEST_F(DebugCfg, EmptyDefaultsLogNoError) {
+  const uintmax_t mark = LogSize();
+  LoadMtDbgCfg();  // a fresh data store
+  LoadMtDbgCfg();  // the empty ones are still not there
+  EXPECT_EQ(Value("emMt_Cfg_TIgnoreMultiCap"), "<missing>");
+  EXPECT_EQ(Value("emMt_Cfg_TEnableAudioEncParam"), "<missing>");
+
+  // Values from an earlier load: the file's (empty) records take their place.
+  mt::TU32 policy;
+  policy.set_value(3);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_TIgnoreMultiCap", &policy), 0);
+  mt::TAudioEncParamList params;
+  params.add_aud_enc_param()->set_aud_rate(48000);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_TEnableAudioEncParam", &params), 0);
+  LoadMtDbgCfg();
+  EXPECT_EQ(Value("emMt_Cfg_TIgnoreMultiCap"), "");
+  EXPECT_EQ(Value("emMt_Cfg_TEnableAudioEncParam"), "");
+
+  MT_LOG_WARN("MDL_CFG", "empty-defaults-marker\n");
+  ASSERT_TRUE(Logged(mark, "empty-defaults-marker"));
+  const std::string text = LogSince(mark);
+  EXPECT_EQ(text.find(" ERROR "), std::string::npos) << text;
+  EXPECT_EQ(text.find("[LoadMtDbgCfg]set"), std::string::npos) << text;
 }
 
 TEST_F(DebugCfg, SectionsSetTheirKeys) {

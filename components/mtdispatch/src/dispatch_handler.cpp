@@ -8,6 +8,7 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "zur/app.h"
 #include "zur/post.h"
 
 namespace {
@@ -16,16 +17,22 @@ constexpr uint32_t kSmallMsgBufSize = 4096;
 
 CMtDispatchMsgHandler* g_pcHandler = nullptr;
 
-enum class PostResult { kOk, kEncodeFailed, kPostFailed };
+enum class PostResult { kOk, kEncodeFailed, kPostFailed, kNoReceiver };
+
+bool SysCtrlRunning() { return static_cast<bool>(CAppRef(ZurGetAppID(kSysCtrlInsId))); }
 
 // Encodes into a 4096-byte buffer and posts straight to the service
-// manager's instance (not through the bus).
+// manager's instance (not through the bus). When the manager's application
+// is not there (the stack stops the manager before the bus, so the bus's
+// end report has no receiver) nothing is posted and the result is
+// kNoReceiver: nobody is left to tell, which is no fault of the bus.
 PostResult PostToSysCtrl(const CMtMsg& msg) {
   char buf[kSmallMsgBufSize];
   uint16_t len = sizeof(buf);
   if (!msg.Encode(buf, len)) return PostResult::kEncodeFailed;
+  if (!SysCtrlRunning()) return PostResult::kNoReceiver;
   if (ZurPost(kSysCtrlInsId, EV_MTMSG, buf, len, 0, kDispatchInsId, 0, MT_POST_TIMEOUT_MS) != 0)
-    return PostResult::kPostFailed;
+    return SysCtrlRunning() ? PostResult::kPostFailed : PostResult::kNoReceiver;
   return PostResult::kOk;
 }
 
@@ -106,6 +113,9 @@ void CMtDispatchMsgHandler::StartKeepLive() {
     case PostResult::kPostFailed:
       MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::StartKeepLive]Ev_MT_SrvStartResult_Ntf ZurPost failed!");
       break;
+    case PostResult::kNoReceiver:
+      MT_LOG_INFO(kMdlDispatch, "[CMtDispatchMsgHandler::StartKeepLive]no service manager, start result not sent");
+      break;
     case PostResult::kOk:
       break;
   }
@@ -128,6 +138,9 @@ int CMtDispatchMsgHandler::OnKeepLiveTime(CMessage* msg) {
       return 0;
     case PostResult::kPostFailed:
       MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::OnKeepLiveTime]Ev_MT_SrvKeepAlive_Ntf ZurPost failed!");
+      break;
+    case PostResult::kNoReceiver:
+      MT_LOG_DEBUG(kMdlDispatch, "[CMtDispatchMsgHandler::OnKeepLiveTime]no service manager, keep-alive not sent");
       break;
     case PostResult::kOk:
       break;
@@ -152,6 +165,9 @@ void CMtDispatchMsgHandler::StopKeepLive() {
       return;
     case PostResult::kPostFailed:
       MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::StopKeepLive]Ev_MT_SrvEndtResult_Ntf ZurPost failed!");
+      break;
+    case PostResult::kNoReceiver:
+      MT_LOG_INFO(kMdlDispatch, "[CMtDispatchMsgHandler::StopKeepLive]the service manager has ended, end result not sent");
       break;
     case PostResult::kOk:
       break;

@@ -177,7 +177,8 @@ TEST_F(FrameworkAcceptance, ServiceManagerStartsOnItsTaskAndWatchesKeepAlives) {
   EXPECT_EQ(started.srvstate(), mt::emSysSrvState_Running);
   EXPECT_EQ(started.srvklstate(), mt::emSysKLState_Alive);
 
-  // A second registered component that reports its start and then says nothing.
+  // A second registered component that reports its start, sends one
+  // keep-alive and then says nothing.
   api_.Send("Ev_MT_SrvStart_Cmd", Text("mute"));
   bus_.RunUntilIdle();
   ASSERT_TRUE(Eventually([] { return AppRuns(sample::kMuteApp); }));
@@ -206,6 +207,7 @@ int AcceptCb(uint32_t node, uint16_t*, uint32_t, uint16_t) {
 TEST_F(FrameworkAcceptance, DroppedNodeTakesItsSubscriptions) {
   ZurClockSetManual(false);  // the node tasks run on real time
   FakePeer far = bus_.Fake("far");
+  ZurNodeOpenApp(MT_DISPATCH_APPID);  // the bus serves a subscriber of another process here
   const int listenSock = ZurCreateTcpNode(0, 0, true, &AcceptCb);
   ASSERT_GE(listenSock, 0);
   sockaddr_in a{};
@@ -239,6 +241,7 @@ TEST_F(FrameworkAcceptance, DroppedNodeTakesItsSubscriptions) {
   far.ExpectNothingElse();
   EXPECT_EQ(ClientLog().Take(), (Lines{"state 7", "state 8"}));
   ZurCloseTcpNode(listenSock);
+  ZurNodeCloseApp(MT_DISPATCH_APPID);
 }
 
 }  // namespace

@@ -78,11 +78,14 @@ void SubscribeOver(uint32_t node, const FakePeer& peer, std::initializer_list<co
 class DispatchNode : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The bus serves sessions of other processes here: the accepted node may reach it.
+    ZurNodeOpenApp(MT_DISPATCH_APPID);
     listen_ = ZurCreateTcpNode(0, 0, true, &AcceptCb);  // loopback, ephemeral port
     ASSERT_GE(listen_, 0);
   }
   void TearDown() override {
     if (listen_ >= 0) ZurCloseTcpNode(listen_);
+    ZurNodeCloseApp(MT_DISPATCH_APPID);
   }
   bool HasSession(uint32_t ins, uint32_t node) {
     return CMsgBus::GetInstance()->GetSubsUnit()->HasSession({ins, node});

@@ -206,6 +206,10 @@ TEST(DispatchKeepAlive, StartResultKeepAlivesAndEndResult) {
   BusHarness bus(BusHarnessOptions{.manualClock = true, .startDispatch = false});
   FakePeer sys = bus.Fake("MtSysCtrl");
   if (CMsgBus* b = CMsgBus::GetInstance()) b->Reset();
+  // Timers fire on 100 ms wheel steps of the platform clock: start on a
+  // step, so that every keep-alive falls due exactly on one.
+  if (const uint64_t into_step = bus.NowMs() % 100; into_step != 0)
+    bus.AdvanceBy(std::chrono::milliseconds(100 - into_step));
   bus.Start("dispatch", [] { return MtDispatchStart(nullptr); });
 
   mt::TSrvKeepLiveInfo info;
@@ -221,17 +225,15 @@ TEST(DispatchKeepAlive, StartResultKeepAlivesAndEndResult) {
 
   bus.AdvanceBy(4900ms);
   sys.ExpectNothingElse();
-  bus.AdvanceBy(200ms);
-
+  bus.AdvanceBy(100ms);
   sys.Expect("Ev_MT_SrvKeepAlive_Ntf").With(U32(107)).WithBodyCount(1);
-  // Then one every 5000 ms. Under heavy parallel load a re-armed timer was
-  // seen to fire up to one period step early (an open timer race), so the
-  // steps here check that keep-alives go on, not their exact spacing.
-  for (int i = 0; i < 2; ++i) {
-    bus.AdvanceBy(5200ms);
+  sys.ExpectNothingElse();
+  // Then exactly one every 5000 ms: the handler re-arms the timer.
+  for (int i = 0; i < 3; ++i) {
+    bus.AdvanceBy(4900ms);
+    sys.ExpectNothingElse();
+    bus.AdvanceBy(100ms);
     sys.Expect("Ev_MT_SrvKeepAlive_Ntf").With(U32(107));
-    while (!sys.PendingNames().empty() && sys.PendingNames().front() == "Ev_MT_SrvKeepAlive_Ntf")
-      sys.Allow("Ev_MT_SrvKeepAlive_Ntf");
     sys.ExpectNothingElse();
   }
 

@@ -10,7 +10,8 @@
 //    desktop side, forwards it as Ev_MT_SampleGet_Req along the request path
 //    and answers the asker with Ev_MT_SampleAsk_Rsp; watches
 //    Ev_MT_SampleState_Ntf until Ev_MT_SampleUnwatch_Cmd;
-//  - "mute" (application 3103): reports its start and then stays silent.
+//  - "mute" (application 3103): reports its start, sends one keep-alive and
+//    then stays silent.
 // Each records what it saw in a log the test reads.
 
 #include <mutex>

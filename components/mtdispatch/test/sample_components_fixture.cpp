@@ -196,6 +196,11 @@ class CMuteHandler : public CAbstractMsgHandler {
   using CAbstractMsgHandler::CAbstractMsgHandler;
   bool Init() {
     ReportStart(*this, "mute", kMuteApp, kMuteKeepAliveTime);
+    // One keep-alive, so that the manager watches it, then silence.
+    CMtMsg ka;
+    ka.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
+    ka.AddBody(U32(kMuteApp));
+    PostNotify(ka);
     return true;
   }
   void Exit() {}

@@ -2,21 +2,11 @@
 // data store and the platform (started by InitDSS) are stopped, so that no
 // task runs while the process ends.
 
-#include <gtest/gtest.h>
-
 #include "mtdss/mtdss.h"
-#include "zur/zur.h"
+#include "zurtest/platform_environment.h"
 
 namespace {
 
-class DssPlatformEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    QuitDSS();
-    if (ZurIsInitialized()) ZurQuit();
-  }
-};
-
-const bool kAdded = (::testing::AddGlobalTestEnvironment(new DssPlatformEnvironment()), true);
+const bool kAdded = zurtest::RunPlatformForTheProgram(/*start=*/false, [] { QuitDSS(); });
 
 }  // namespace

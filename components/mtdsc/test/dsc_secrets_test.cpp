@@ -6,12 +6,14 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mtdsc/mtdsc.h"
@@ -56,6 +58,25 @@ int TelnetSink(const char* text) {
 
 constexpr const char kSecret[] = "Pa55w0rd-SECRET";
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The log file is written by its own task: waits (bounded, real time) until
+// it holds `needle`, and returns the file.
+std::string WaitForFileText(const std::string& path, const std::string& needle) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string text = ReadFile(path);
+  while (text.find(needle) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    text = ReadFile(path);
+  }
+  return text;
+}
+
 std::string HexDump(const std::string& s) {
   std::string out;
   char b[8];
@@ -78,7 +99,10 @@ TEST(DscSecrets, ValuesNeverReachLogsTracesOrDumps) {
   mtLogRegModule("MDL_DSSERVER", "mtdss", 0);
   mtLogEnableAll(1);  // every INFO line of every module
   auto* cap = new CaptureAppender();
-  log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(cap));
+  // The test holds a reference of its own: removing the appender from the
+  // root must not free it before its text is read.
+  const log4cplus::SharedAppenderPtr capRef(cap);
+  log4cplus::Logger::getRoot().addAppender(capRef);
   InitMtDsc(port);
   mtdsclog(1);
 
@@ -95,7 +119,8 @@ TEST(DscSecrets, ValuesNeverReachLogsTracesOrDumps) {
   EXPECT_EQ(mtDscSet("emMt_Cfg_SecretKey2", reinterpret_cast<const uint8_t*>(big.data()),
                      static_cast<int>(big.size())),
             1);
-  const std::string broken = std::string("\x0A\x40", 2) + kSecret;
+  std::string broken("\x0A\x40", 2);  // a length past the end: no parse
+  broken.append(kSecret, sizeof kSecret - 1);
   ASSERT_EQ(mtDscSet("emMt_Cfg_SecretKey3", reinterpret_cast<const uint8_t*>(broken.data()),
                      static_cast<int>(broken.size())),
             0);
@@ -107,6 +132,8 @@ TEST(DscSecrets, ValuesNeverReachLogsTracesOrDumps) {
   int result = -1;
   ASSERT_EQ(ZurShellRunLine("dssshowvalue \"emMt_Cfg_SecretKey\"", &result), 0);
   ASSERT_EQ(ZurShellRunLine("dssshownodeset", &result), 0);
+  // The last line of the test: once it is in the file, every earlier one is.
+  mtLogWarn("MDL_DSSERVER", "[DscSecrets] end of the secret paths");
   ZurLogFlush(2000);
   zurlog::SetTelnetSink(nullptr);
   std::string out = testing::internal::GetCapturedStdout();
@@ -115,22 +142,30 @@ TEST(DscSecrets, ValuesNeverReachLogsTracesOrDumps) {
     out += g_telnet;
   }
 
+  const std::string file = WaitForFileText(logFile, "end of the secret paths");
   mtLogEnableAll(0);
   mtdsclog(0);
   mtDscQuit();
   QuitDSS();
-  log4cplus::Logger::getRoot().removeAppender(log4cplus::SharedAppenderPtr(cap));
-
-  std::ifstream in(logFile);
-  std::stringstream file;
-  file << in.rdbuf();
   const std::string logs = cap->Text();
-  // The logging was on: the keys show up, the values do not.
-  EXPECT_NE(logs.find("emMt_Cfg_SecretKey3"), std::string::npos) << logs;
+  log4cplus::Logger::getRoot().removeAppender(capRef);
+
+  // Every output was on and saw the calls: the keys show up, the values do not.
+  struct Output {
+    const char* name;
+    const std::string& text;
+    const char* seen;  // what proves the output saw the calls
+  } outputs[] = {
+      {"log records", logs, "[mtDscGetData] emMt_Cfg_SecretKey3 parse failed"},
+      {"log file", file, "[mtDscGetData] emMt_Cfg_SecretKey3 parse failed"},
+      {"console and shell", out, "[MTDSC] SetData emMt_Cfg_SecretKey3"},
+  };
   EXPECT_NE(out.find("content not shown"), std::string::npos) << out;
-  for (const std::string& text : {logs, out, file.str()}) {
-    EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
-    EXPECT_EQ(text.find(HexDump("Pa55")), std::string::npos) << text;
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.name);
+    EXPECT_NE(o.text.find(o.seen), std::string::npos) << o.text;
+    EXPECT_EQ(o.text.find(kSecret), std::string::npos) << o.text;
+    EXPECT_EQ(o.text.find(HexDump("Pa55")), std::string::npos) << o.text;
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -7,6 +7,7 @@
 #include <xmlrpcpp/XmlRpcValue.h>
 
 #include "dss_value_store.h"
+#include "mtdss/mtdss.h"
 
 namespace mtdss {
 
@@ -69,7 +70,8 @@ void CDelData::execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result)
 // ---- server -------------------------------------------------------------------
 
 CDssRpcServer::CDssRpcServer(CDssValueStore* store, std::string token)
-    : CLoopbackRpcServer(DssAccessPath(token), kMaxBody, "MDL_DSSERVER"),
+    : CLoopbackRpcServer(DssAccessPath(token), kMaxBody, "MDL_DSSERVER",
+                         mtxmlrpc::TConnectionLimits{kMtDssMaxConnections, kMtDssIdleTimeoutMs}),
       get_(this, store),
       set_(this, store),
       del_(this, store) {}

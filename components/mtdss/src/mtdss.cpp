@@ -1,11 +1,10 @@
 // Data store server: start, restart and stop of the server task, the access
-// token and its file, and the debug commands.
+// token and the port with their files, and the debug commands.
 
 #include "mtdss/mtdss.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +45,7 @@ struct DssState {
   ZurSemHandle semDss = nullptr;
   std::string token;
   std::string tokenFile;
+  std::string portFile;
   std::atomic<uint16_t> port{kMtDssDefaultPort};  // tried first; then the port in use
   std::atomic<bool> listening{false};             // set by the task before it gives semDss
   std::atomic<int> xmlrpcLog{0};                  // setxmlrpclog; read nowhere else
@@ -56,34 +56,14 @@ DssState& State() {
   return *state;
 }
 
-std::string MakeToken() {
-  unsigned char raw[32];
-  size_t got = 0;
-  while (got < sizeof raw) {
-    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {};
-    }
-    got += static_cast<size_t>(n);
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : raw) {
-    token.push_back(kHex[b >> 4]);
-    token.push_back(kHex[b & 15]);
-  }
-  return token;
-}
-
-// Writes the token to <baseDir>/mtdss.token, readable by the owner only.
-// The old file is removed first and the new one created exclusively, so an
-// existing file or link with other rights is never reused.
-bool WriteTokenFile(const std::string& path, const std::string& token) {
+// Writes one line (the token or the port) to a file readable by the owner
+// only. The old file is removed first and the new one created exclusively,
+// so an existing file or link with other rights is never reused.
+bool WriteOwnerFile(const std::string& path, const std::string& line) {
   ::unlink(path.c_str());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const std::string text = token + "\n";
+  const std::string text = line + "\n";
   bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ok = (::close(fd) == 0) && ok;
   if (!ok) ::unlink(path.c_str());
@@ -124,6 +104,29 @@ bool StartTask(DssState* st) {
   return st->listening;
 }
 
+// After a start: says where the server listens when it is not the port
+// asked for, and writes the port file beside the token file, so that the
+// owner's tools never take another program on the asked port for the store.
+void PublishPort(DssState* st, uint16_t asked, const char* caller) {
+  const uint16_t port = st->port;
+  if (asked != 0 && port != asked) {
+    MT_LOG_WARN(kModule, "[%s] port %u is taken: the data store listens on port %u\n", caller,
+                static_cast<unsigned>(asked), static_cast<unsigned>(port));
+  }
+  if (st->portFile.empty()) return;
+  if (!WriteOwnerFile(st->portFile, std::to_string(port))) {
+    MT_LOG_ERROR(kModule, "[%s] cannot write the port file %s\n", caller, st->portFile.c_str());
+  }
+}
+
+// Removes the token and port files (under st->life).
+void RemoveFiles(DssState* st) {
+  for (std::string* file : {&st->tokenFile, &st->portFile}) {
+    if (!file->empty()) ::unlink(file->c_str());
+    file->clear();
+  }
+}
+
 // Ends the serving loop and waits for the task; closes every socket.
 void StopTask(DssState* st) {
   if (st->server) st->server->Stop();
@@ -161,17 +164,20 @@ int InitDSS(uint16_t* port, const char* baseDir) {
   }
   RegCommandsOnce();
 
-  const std::string token = MakeToken();
+  const std::string token = mtxmlrpc::MakeAccessToken();
   if (token.empty()) {
     MT_LOG_ERROR(kModule, "[InitDSS] no random source for the access token\n");
     return 0;
   }
   std::string tokenFile;
+  std::string portFile;
   if (baseDir && *baseDir) {
     std::string dir(baseDir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     tokenFile = dir + "/" + kMtDssTokenFileName;
-    if (!WriteTokenFile(tokenFile, token)) {
+    portFile = dir + "/" + kMtDssPortFileName;
+    ::unlink(portFile.c_str());  // a port file of an earlier run never names a port of this one
+    if (!WriteOwnerFile(tokenFile, token)) {
       MT_LOG_ERROR(kModule, "[InitDSS] cannot write the token file %s\n", tokenFile.c_str());
       return 0;
     }
@@ -185,8 +191,10 @@ int InitDSS(uint16_t* port, const char* baseDir) {
     st.server = std::make_unique<CDssRpcServer>(st.store.get(), token);
     st.token = token;
     st.tokenFile = tokenFile;
+    st.portFile = portFile;
   }
-  st.port = port ? *port : kMtDssDefaultPort;
+  const uint16_t asked = port ? *port : kMtDssDefaultPort;
+  st.port = asked;
 
   MT_LOG_INFO(kModule, "[InitDSS]create rpcserver task!\n");
   const bool ok = StartTask(&st);
@@ -200,10 +208,10 @@ int InitDSS(uint16_t* port, const char* baseDir) {
     st.server.reset();
     st.store.reset();
     st.token.clear();
-    if (!st.tokenFile.empty()) ::unlink(st.tokenFile.c_str());
-    st.tokenFile.clear();
+    RemoveFiles(&st);
     return 0;
   }
+  PublishPort(&st, asked, "InitDSS");
   return 1;
 }
 
@@ -214,9 +222,15 @@ int ReInitDSS(uint16_t* port) {
     MT_LOG_ERROR(kModule, "[ReInitDSS] the server is not started\n");
     return 0;
   }
+  const uint16_t before = st.port;
   StopTask(&st);
   const bool ok = StartTask(&st);
   if (port) *port = st.port;
+  if (ok) {
+    PublishPort(&st, before, "ReInitDSS");
+  } else if (!st.portFile.empty()) {
+    ::unlink(st.portFile.c_str());  // nothing listens on it now
+  }
   return ok ? 1 : 0;
 }
 
@@ -230,8 +244,7 @@ void QuitDSS() {
   st.server.reset();
   st.store.reset();
   st.token.clear();
-  if (!st.tokenFile.empty()) ::unlink(st.tokenFile.c_str());
-  st.tokenFile.clear();
+  RemoveFiles(&st);
   st.port = kMtDssDefaultPort;
   if (st.semDss) {
     ZurSemDelete(st.semDss);

@@ -1,6 +1,7 @@
 // The data store's server over real loopback sockets: the access token and
-// its file, a Python XML-RPC client from outside the code, the listening
-// address, port fallback, restart and stop.
+// the port with their files, a Python XML-RPC client from another process,
+// the refused system.multicall, the listening address, port fallback with its
+// warning, restart and stop.
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -10,12 +11,16 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +28,9 @@
 
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "zur/zur.h"
+#include "zurtest/loopback.h"
 
 namespace {
 
@@ -53,12 +61,16 @@ std::string RunCommand(const std::string& cmd) {
 }
 
 // A Python 3 XML-RPC client that reads the token from the file itself.
+// port: a number, or "file" for the port file beside the token file.
 // mode: good (path /RPC2/<token>), none (/RPC2), wrong (another token of the
-// same length), bare (/<token>). op: get KEY, or set KEY HEX.
+// same length), bare (/<token>). op: get KEY, set KEY HEX, list, badtype, or
+// nested (a system.multicall whose one call is a system.multicall again).
 constexpr const char kPyClient[] = R"PY(
-import sys, xmlrpc.client
+import os, sys, xmlrpc.client
 port, token_file, mode, op, key = sys.argv[1:6]
 token = open(token_file).read().strip()
+if port == "file":
+    port = open(os.path.join(os.path.dirname(token_file), "mtdss.port")).read().strip()
 path = {"good": "/RPC2/" + token, "none": "/RPC2", "wrong": "/RPC2/" + "0" * len(token), "bare": "/" + token}[mode]
 proxy = xmlrpc.client.ServerProxy("http://127.0.0.1:%s%s" % (port, path))
 try:
@@ -66,6 +78,10 @@ try:
         print("ok", " ".join(sorted(m for m in proxy.system.listMethods() if not m.startswith("system."))))
     elif op == "badtype":
         proxy.GetData(5, "not a size")
+        print("ok")
+    elif op == "nested":
+        inner = [{"methodName": "DelData", "params": [key]}]
+        proxy.system.multicall([{"methodName": "system.multicall", "params": [inner]}])
         print("ok")
     elif op == "get":
         r = proxy.GetData(key, 16384)
@@ -75,8 +91,8 @@ try:
         print("ok", r[0])
 except xmlrpc.client.ProtocolError as e:
     print("refused", e.errcode)
-except xmlrpc.client.Fault:
-    print("fault")
+except xmlrpc.client.Fault as f:
+    print("fault" if op != "nested" else "fault " + f.faultString)
 except Exception as e:
     print("error", type(e).__name__)
 )PY";
@@ -100,10 +116,11 @@ class DssServerTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   std::string TokenFile() const { return dir_ + "/" + kMtDssTokenFileName; }
+  std::string PortFile() const { return dir_ + "/" + kMtDssPortFileName; }
   std::string Python(const std::string& mode, const std::string& op, const std::string& key,
-                     const std::string& hex = "") {
-    return RunCommand("python3 " + script_ + " " + std::to_string(port_) + " " + TokenFile() + " " + mode + " " + op + " " +
-               key + " " + hex + " 2>&1");
+                     const std::string& hex = "", const std::string& port = "") {
+    return RunCommand("python3 " + script_ + " " + (port.empty() ? std::to_string(port_) : port) + " " + TokenFile() +
+                      " " + mode + " " + op + " " + key + " " + hex + " 2>&1");
   }
 
   std::string dir_;
@@ -111,15 +128,37 @@ class DssServerTest : public ::testing::Test {
   uint16_t port_ = 0;
 };
 
-TEST_F(DssServerTest, TokenFileIsReadableByOwnerOnly) {
-  struct stat st {};
-  ASSERT_EQ(stat(TokenFile().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(st.st_uid, getuid());
+TEST_F(DssServerTest, TokenAndPortFilesAreReadableByOwnerOnly) {
+  for (const std::string& file : {TokenFile(), PortFile()}) {
+    SCOPED_TRACE(file);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, getuid());
+  }
   const std::string token = DssAccessToken();
   EXPECT_EQ(token.size(), 64u);
   EXPECT_EQ(ReadFile(TokenFile()), token + "\n");
   EXPECT_EQ(DssPort(), port_);
+  EXPECT_EQ(ReadFile(PortFile()), std::to_string(port_) + "\n");
+  // A tool that reads both files finds the store.
+  const uint8_t value[] = {0x5A};
+  ASSERT_EQ(mtDscSet("emMt_Rt_Port", value, sizeof value), 0);
+  EXPECT_EQ(Python("good", "get", "emMt_Rt_Port", "", "file"), "ok 0 5a\n");
+}
+
+TEST_F(DssServerTest, NestedMulticallFromAnotherProcessIsRefusedAndTheServerGoesOn) {
+  const uint8_t value[] = {7};
+  ASSERT_EQ(mtDscSet("emMt_Rt_Kept", value, sizeof value), 0);
+  // Without the token the request never reaches a method.
+  EXPECT_EQ(Python("none", "nested", "emMt_Rt_Kept"), "refused 403\n");
+  // With it, the multicall itself is refused and runs nothing.
+  EXPECT_EQ(Python("good", "nested", "emMt_Rt_Kept"), "fault system.multicall: not offered\n");
+  EXPECT_EQ(Python("good", "get", "emMt_Rt_Kept"), "ok 0 07\n");
+  EXPECT_EQ(Python("good", "list", "-"), "ok DelData GetData SetData\n");
+  uint8_t buf[4];
+  uint32_t size = sizeof buf;
+  EXPECT_EQ(mtDscGet("emMt_Rt_Kept", buf, &size), 0u);
 }
 
 TEST_F(DssServerTest, PythonClientWithTokenReadsAndWritesKey) {
@@ -240,6 +279,7 @@ TEST_F(DssServerTest, ReInitKeepsValuesAndToken) {
   InitMtDsc(port);
   port_ = port;
   EXPECT_EQ(DssAccessToken(), token);
+  EXPECT_EQ(ReadFile(PortFile()), std::to_string(port) + "\n");
   uint8_t buf[8];
   uint32_t size = sizeof buf;
   ASSERT_EQ(mtDscGet("emMt_Rt_Keep", buf, &size), 0u);
@@ -281,6 +321,7 @@ TEST_F(DssServerTest, QuitWaitsForTheServerTaskWhileClientsAreBusy) {
   EXPECT_EQ(DssPort(), 0);
   EXPECT_TRUE(DssAccessToken().empty());
   EXPECT_FALSE(fs::exists(TokenFile()));
+  EXPECT_FALSE(fs::exists(PortFile()));
   // The server's sockets are closed: the idle connection sees the end.
   char c;
   EXPECT_EQ(recv(idle, &c, 1, 0), 0);
@@ -302,20 +343,54 @@ TEST_F(DssServerTest, QuitWaitsForTheServerTaskWhileClientsAreBusy) {
   EXPECT_EQ(mtDscSet("emMt_Rt_Busy", v, 1), 0);
 }
 
-TEST(DssServerStart, TakenPortMovesToARandomPortInRange) {
-  // Hold a port on 127.0.0.1 and ask the server to start there.
-  const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  const uint16_t taken = ntohs(a.sin_port);
+// The platform, for the log started before the store (telnet on an
+// ephemeral loopback port).
+bool PlatformUp() {
+  if (ZurIsInitialized()) return true;
+  TZurInitParam param;
+  ZurInitParamDefault(&param);
+  return ZurInitEx(&param) == 0;
+}
+
+// The warnings that reach the log, kept while the test runs.
+class WarnCapture : public log4cplus::Appender {
+ public:
+  ~WarnCapture() override { destructorImpl(); }
+  void close() override {}
+  std::string Text() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return text_;
+  }
+
+ protected:
+  void append(const log4cplus::spi::InternalLoggingEvent& e) override {
+    if (e.getLogLevel() < log4cplus::WARN_LOG_LEVEL) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    text_ += e.getLoggerName() + " " + e.getMessage() + "\n";
+  }
+
+ private:
+  std::mutex mu_;
+  std::string text_;
+};
+
+TEST(DssServerStart, TakenPortMovesToARandomPortLogsItAndWritesItBesideTheToken) {
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(PlatformUp());
+  ASSERT_EQ(mtLogInit((dir + "/mtlog.txt").c_str(), 0, ""), 0);
+  auto* capture = new WarnCapture();
+  const log4cplus::SharedAppenderPtr captureRef(capture);  // keeps it alive until removed
+  log4cplus::Logger::getRoot().addAppender(captureRef);
+
+  // Hold a port on 127.0.0.1 (the first port, a parameter here) and ask the
+  // server to start there.
+  zurtest::HeldPort holder;
+  const uint16_t taken = holder.port();
+  ASSERT_NE(taken, 0);
 
   uint16_t port = taken;
-  ASSERT_EQ(InitDSS(&port, nullptr), 1);
+  ASSERT_EQ(InitDSS(&port, dir.c_str()), 1);
   EXPECT_NE(port, taken);
   EXPECT_GE(port, 10000);
   EXPECT_LE(port, 59999);
@@ -323,9 +398,50 @@ TEST(DssServerStart, TakenPortMovesToARandomPortInRange) {
   InitMtDsc(port);
   const uint8_t v[2] = {1, 2};
   EXPECT_EQ(mtDscSet("emMt_Rt_X", v, 2), 0);
+
+  // Not silently: a warning names both ports, and the port file, readable
+  // by the owner only, names the one in use.
+  EXPECT_NE(capture->Text().find("MDL_DSSERVER [InitDSS] port " + std::to_string(taken) +
+                                 " is taken: the data store listens on port " + std::to_string(port)),
+            std::string::npos)
+      << capture->Text();
+  const std::string portFile = dir + "/" + kMtDssPortFileName;
+  EXPECT_EQ(ReadFile(portFile), std::to_string(port) + "\n");
+  struct stat st {};
+  ASSERT_EQ(stat(portFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
   mtDscQuit();
   QuitDSS();
-  close(holder);
+  EXPECT_FALSE(fs::exists(portFile));
+  holder.Release();
+  log4cplus::Logger::getRoot().removeAppender(captureRef);
+  mtLogStop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(DssServerStart, AStartWithAFreeFirstPortWarnsOfNothing) {
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(PlatformUp());
+  ASSERT_EQ(mtLogInit((dir + "/mtlog.txt").c_str(), 0, ""), 0);
+  auto* capture = new WarnCapture();
+  const log4cplus::SharedAppenderPtr captureRef(capture);
+  log4cplus::Logger::getRoot().addAppender(captureRef);
+
+  uint16_t port = 0;  // any free port
+  ASSERT_EQ(InitDSS(&port, dir.c_str()), 1);
+  uint16_t again = 0;
+  ASSERT_EQ(ReInitDSS(&again), 1);
+  EXPECT_EQ(ReadFile(dir + "/" + kMtDssPortFileName), std::to_string(again) + "\n");
+  EXPECT_EQ(capture->Text().find("is taken"), std::string::npos) << capture->Text();
+  QuitDSS();
+
+  log4cplus::Logger::getRoot().removeAppender(captureRef);
+  mtLogStop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST(DssServerStart, QuitWithoutStartAndDoubleStart) {

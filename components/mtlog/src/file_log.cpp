@@ -10,6 +10,13 @@
 #include <log4cplus/spi/filter.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -91,6 +98,39 @@ namespace {
 
 struct CExtraData {};
 
+// The log holds what the components say about the user's meetings and
+// accounts: it is the owner's alone. Missing directories of the path are
+// made 0700 and the file 0600, whatever the process's umask; an existing
+// file of ours loses any group or other access.
+void MakePrivateLogFile(const std::string& file) {
+  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+    const std::string dir = file.substr(0, slash);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) == 0) continue;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;  // log4cplus reports the open
+  }
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) != 0) {
+    (void)fchmod(fd, st.st_mode & 0700);
+  }
+  close(fd);
+}
+
+// log4cplus's rolling file, whose every (re)open, also the new file after a
+// roll-over, goes through MakePrivateLogFile first.
+class CPrivateRollingFileAppender : public log4cplus::RollingFileAppender {
+ public:
+  using RollingFileAppender::RollingFileAppender;
+
+ protected:
+  void open(std::ios_base::openmode mode) override {
+    MakePrivateLogFile(filename);
+    RollingFileAppender::open(mode);
+  }
+};
+
 class CZurFileInstance : public CInstance {
  public:
   void InstanceEntry(CMessage* msg) override;
@@ -105,6 +145,14 @@ struct FileLogState {
   log4cplus::Hierarchy* hierarchy = new log4cplus::Hierarchy();
   CZurFileLogApp* app = new CZurFileLogApp();
   std::mutex start_mu;  // serialises FileLogStart
+  // Records posted by the file appender and records the task has handled:
+  // a stop waits for the second to catch up with the first, so that the
+  // last lines before an exit (the reason of a failed start among them)
+  // reach the file.
+  std::mutex count_mu;
+  std::condition_variable handled_cv;
+  uint64_t posted = 0;
+  uint64_t handled = 0;
 };
 
 FileLogState& State() {
@@ -119,8 +167,13 @@ void CZurFileInstance::InstanceEntry(CMessage* msg) {
   // posted from another node is not written into our log file.
   if (msg->srcnode != 0) return;
   LogRecord record;
-  if (!DecodeRecord(msg->content, msg->length, &record)) return;
-  FileLogWrite(record);
+  if (DecodeRecord(msg->content, msg->length, &record)) FileLogWrite(record);
+  FileLogState& st = State();
+  {
+    std::lock_guard lock(st.count_mu);
+    ++st.handled;
+  }
+  st.handled_cv.notify_all();
 }
 
 }  // namespace
@@ -129,7 +182,10 @@ bool FileLogStart(uint16_t appId, const std::string& file, uint32_t maxSize, uin
   FileLogState& st = State();
   std::lock_guard lock(st.start_mu);
 
-  log4cplus::SharedAppenderPtr rolling(new log4cplus::RollingFileAppender(
+  // The first open runs inside log4cplus's constructor, before the override
+  // exists: the file is made here for it.
+  MakePrivateLogFile(file);
+  log4cplus::SharedAppenderPtr rolling(new CPrivateRollingFileAppender(
       file, static_cast<long>(maxSize), maxBackups, /*immediateFlush=*/true, /*createDirs=*/true));
   rolling->setName("FileLogRolling");
   rolling->setLayout(MakeLogLayout());
@@ -149,6 +205,22 @@ bool FileLogStart(uint16_t appId, const std::string& file, uint32_t maxSize, uin
     return true;
   }
   return st.app->CreateApp("FileLog", appId, 80, 4096, 204800) == 0;
+}
+
+void FileLogNotePosted() {
+  FileLogState& st = State();
+  std::lock_guard lock(st.count_mu);
+  ++st.posted;
+}
+
+bool FileLogFlush(uint32_t limitMs) {
+  FileLogState& st = State();
+  std::unique_lock lock(st.count_mu);
+  const uint64_t target = st.posted;
+  // Real time, not platform time: this waits for the FileLog task's work,
+  // which a test's stopped virtual clock must not hold up for ever.
+  return st.handled_cv.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                [&] { return st.handled >= target; });
 }
 
 void FileLogWrite(const LogRecord& r) {

@@ -139,8 +139,10 @@ class CLocalFileAppender : public log4cplus::Appender {
     std::string buf;
     if (!EncodeRecord(RecordOf(event, event.getNDC()), &buf)) return;
     // A refused post loses this record only.
-    (void)ZurPost(ZurMakeIID(app_id_, 1), kMtFileLogEvent, buf.data(), static_cast<uint16_t>(buf.size()), 0,
-                  CINSTANCE_ALIAS, 0, 2000);
+    if (ZurPost(ZurMakeIID(app_id_, 1), kMtFileLogEvent, buf.data(), static_cast<uint16_t>(buf.size()), 0,
+                CINSTANCE_ALIAS, 0, 2000) == 0) {
+      FileLogNotePosted();
+    }
   }
 
  private:
@@ -186,6 +188,10 @@ using mtlog_internal::CDenyDebugLevelFilter;
 using mtlog_internal::CSpecialFilter;
 
 // ---------------------------------------------------------------- the client
+
+namespace {
+constexpr uint32_t kFileFlushLimitMs = 2000;
+}  // namespace
 
 struct CLogClient::Impl {
   ZurSemHandle sem = nullptr;  // serialises Init, Log and Quit
@@ -267,6 +273,7 @@ bool CLogClient::Init(const TMtLogInitParam& param) {
 bool CLogClient::Quit() {
   Impl& m = *impl_;
   m.Lock();
+  const bool local = m.initialized && m.local != nullptr;
   if (m.initialized) {
     log4cplus::Logger::shutdown();
     m.console = m.zur = m.logcat = m.file = log4cplus::SharedAppenderPtr();
@@ -275,6 +282,9 @@ bool CLogClient::Quit() {
     m.initialized = false;
   }
   m.Unlock();
+  // What was posted to the file before the stop is in the file after it
+  // (bounded: a FileLog task that does not move loses those records only).
+  if (local) (void)mtlog_internal::FileLogFlush(kFileFlushLimitMs);
   return true;
 }
 

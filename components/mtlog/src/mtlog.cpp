@@ -105,7 +105,7 @@ int mtLogStartInBase(const char* baseDir) {
   if (dir.back() != '/') dir += '/';
   dir += "log";
   if (dir.size() + sizeof "/mtlog.txt" > 256) return 1;
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return 1;
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return 1;  // the owner's alone
   mtLogInit((dir + "/mtlog.txt").c_str(), 0, "");
   mtLogEnableAll(1);
   return 0;

@@ -38,6 +38,11 @@ bool DecodeRecord(const uint8_t* data, size_t length, LogRecord* out);
 bool FileLogStart(uint16_t appId, const std::string& file, uint32_t maxSize, uint16_t maxBackups);
 // Writes one record to the rolling file (the FileLog task does this).
 void FileLogWrite(const LogRecord& record);
+// Counts a record the file appender has posted to FileLog.
+void FileLogNotePosted();
+// Waits until FileLog has handled every record posted before the call, at
+// most limitMs of real time; true when it has.
+bool FileLogFlush(uint32_t limitMs);
 
 // Time stamp "Y-M-D H:MM:SS.NN" of the given time; NN counts the stamps made
 // within the same second (only the second is compared).

@@ -1,5 +1,8 @@
 // The rolling log file written by the FileLog application.
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <regex>
 
 #include "mtlog_internal.h"
@@ -16,7 +19,10 @@ using mtlog_test::WaitForText;
 class FileLogTest : public PlatformFixture {};
 
 // Lines of the file layout "%D{%Y/%m/%d %H:%M:%S,%q} [%-15.15c] %-5p - %m%n".
-const std::regex kLine(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2},\d{3} \[(.{15})\] (.{5}) - (.*))");
+// The pattern covers the fixed-width head; the message is the rest of the
+// line (std::regex runs out of stack on long messages).
+const std::regex kLineHead(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2},\d{3} \[(.{15})\] (.{5}) - )");
+constexpr size_t kLineHeadLen = 23 + 1 + 17 + 1 + 5 + 3;
 
 struct FileLine {
   std::string logger;
@@ -29,9 +35,10 @@ std::vector<FileLine> ParseLines(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
+    const std::string head = line.substr(0, kLineHeadLen);
     std::smatch m;
-    EXPECT_TRUE(std::regex_match(line, m, kLine)) << "line not in the layout: " << line;
-    if (m.size() == 4) lines.push_back({m[1], m[2], m[3]});
+    EXPECT_TRUE(std::regex_match(head, m, kLineHead)) << "line not in the layout: " << line.substr(0, 200);
+    if (m.size() == 3) lines.push_back({m[1], m[2], line.substr(kLineHeadLen)});
   }
   return lines;
 }
@@ -117,6 +124,44 @@ TEST_F(FileLogTest, RollsOverBySizeAndKeepsTheConfiguredBackups) {
             std::to_string(std::stoi(previous.back().message.substr(0, previous.back().message.find(' '))) + 1));
 }
 
+// The log is the owner's alone, whatever the umask: the directory that
+// mtLogStartInBase makes is 0700, the file and every backup log4cplus makes
+// when it rolls over are 0600, and a file left 0644 by an older run is
+// closed to others.
+TEST_F(FileLogTest, LogDirectoryFileAndBackupsAreOwnerOnlyWhateverTheUmask) {
+  namespace fs = std::filesystem;
+  struct UmaskGuard {
+    mode_t old = umask(022);
+    ~UmaskGuard() { umask(old); }
+  } const umask_022;
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+
+  ASSERT_EQ(mtLogStartInBase(base_.c_str()), 0);
+  mtLogRegModule("MDL_MODES", "modes", 0);
+  MT_LOG_WARN("MDL_MODES", "first");
+  ASSERT_TRUE(WaitForText(LogFile(), "first"));
+  EXPECT_EQ(mode(base_ + "/log"), 0700u);
+  EXPECT_EQ(mode(LogFile()), 0600u);
+  mtLogStop();
+
+  ASSERT_EQ(chmod(LogFile().c_str(), 0644), 0);
+  StartLocal(/*max_size=*/1, /*backups=*/2);  // rolls at 200 KiB
+  EXPECT_EQ(mode(LogFile()), 0600u);
+  CLogClient& client = CLogClient::Instance();
+  client.EnableFile(true);
+  client.RegModule("MDL_MODES");
+  const std::string chunk(8000, 'x');
+  for (int i = 0; i < 80; ++i) ASSERT_TRUE(client.Log("MDL_MODES", MTLOG_LEVEL_INFO, chunk.c_str()));
+  client.Log("MDL_MODES", MTLOG_LEVEL_INFO, "final line");
+  ASSERT_TRUE(WaitForText(LogFile(), "final line", 5000));
+  ASSERT_TRUE(fs::exists(LogFile() + ".2"));
+  for (const std::string& f : {LogFile(), LogFile() + ".1", LogFile() + ".2"}) EXPECT_EQ(mode(f), 0600u) << f;
+}
+
 TEST_F(FileLogTest, FileLogIgnoresOtherEventsAndForeignOrBrokenRecords) {
   StartLocal();
   CLogClient& client = CLogClient::Instance();
@@ -146,6 +191,21 @@ TEST_F(FileLogTest, FileLogIgnoresOtherEventsAndForeignOrBrokenRecords) {
   const auto lines = ParseLines(ReadFile(LogFile()));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].message, "posted record");
+}
+
+// The file is written by the FileLog task from its mailbox: a stop returns
+// only once every line logged before it is in the file, so that a process
+// that ends right after (a start that failed) keeps its last words.
+TEST_F(FileLogTest, StopReturnsWithEveryEarlierLineInTheFile) {
+  StartLocal();
+  CLogClient& client = CLogClient::Instance();
+  client.EnableFile(true);
+  client.RegModule("MDL_FLUSH");
+  const std::string chunk(2000, 'y');
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(client.Log("MDL_FLUSH", MTLOG_LEVEL_INFO, chunk.c_str()));
+  client.Log("MDL_FLUSH", MTLOG_LEVEL_INFO, "the last words");
+  mtLogStop();
+  EXPECT_NE(ReadFile(LogFile()).find("the last words"), std::string::npos);
 }
 
 TEST_F(FileLogTest, StopDropsMessagesAndInitStartsAgain) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <xmlrpcpp/XmlRpcClient.h>
 
@@ -12,18 +13,19 @@
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-constexpr const char* kPath = "/RPC2";
 
-// The library's client keeps its port from construction; the server may move
-// to another port on a restart, so the client is pointed at it anew.
+// The library's client keeps its port and path from construction; the server
+// may move to another port on a restart and has a new token after a new
+// start, so the client is pointed at it anew.
 class CRpcClient : public XmlRpc::XmlRpcClient {
  public:
-  explicit CRpcClient(int port) : XmlRpcClient(kHost, port, kPath) {}
-  void SetPort(int port) {
+  CRpcClient(int port, const std::string& path) : XmlRpcClient(kHost, port, path.c_str()) {}
+  void SetTarget(int port, const std::string& path) {
     // A kept connection is stale either way: another port, or a server
     // that closed every connection when it restarted.
     close();
     _port = port;
+    _uri = path;
   }
 };
 
@@ -39,11 +41,14 @@ ClientState& Client() {
 
 }  // namespace
 
+std::string RpcAccessPath(const std::string& token) { return "/RPC2/" + token; }
+
 void RPC_InitClient(uint16_t port) {
+  const std::string path = RpcAccessPath(RpcServerAccessToken());
   ClientState& c = Client();
   std::lock_guard<std::mutex> lock(c.lock);
-  if (!c.client) c.client = std::make_unique<CRpcClient>(port);
-  else c.client->SetPort(port);
+  if (!c.client) c.client = std::make_unique<CRpcClient>(port, path);
+  else c.client->SetTarget(port, path);
 }
 
 uint16_t RpcClientPort() {

@@ -1,11 +1,12 @@
 // The media RPC server: start, restart and stop of "RpcServerTask", its port
-// choice, and the debug commands.
+// choice and access token, and the debug commands.
 
 #include <pthread.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "mtrpcserver/mtrpcserver.h"
 #include "mtutils/mtutils.h"
 #include "mtxmlrpc/loopback_server.h"
+#include "rpc_client.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -32,6 +34,8 @@ constexpr size_t kMaxBody = 65536;
 struct RpcServerState {
   std::mutex life;  // Init / ReInit / Stop one at a time
   std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> server;
+  std::string token;  // under life; read by RpcServerAccessToken under tokenLock
+  std::mutex tokenLock;
   std::thread task;
   ZurSemHandle semRpc = nullptr;
   std::atomic<uint16_t> port{kMtRpcServerFirstPort};  // tried first; then the port in use
@@ -89,6 +93,10 @@ void StopTask(RpcServerState* st) {
 // Under st->life, with the task stopped.
 void Release(RpcServerState* st) {
   st->server.reset();
+  {
+    std::lock_guard<std::mutex> lock(st->tokenLock);
+    st->token.clear();
+  }
   st->port = kMtRpcServerFirstPort;
   if (st->semRpc) {
     ZurSemDelete(st->semRpc);
@@ -122,7 +130,18 @@ int InitRpcServer(uint16_t* port) {
     MT_LOG_ERROR(kModule, "[InitRpcServer]create sem failed\n");
     return 0;
   }
-  st.server = std::make_unique<mtxmlrpc::CLoopbackRpcServer>("", kMaxBody, kModule);
+  const std::string token = mtxmlrpc::MakeAccessToken();
+  if (token.empty()) {
+    MT_LOG_ERROR(kModule, "[InitRpcServer] no random source for the access token\n");
+    Release(&st);
+    if (port) *port = 0;
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(st.tokenLock);
+    st.token = token;
+  }
+  st.server = std::make_unique<mtxmlrpc::CLoopbackRpcServer>(RpcAccessPath(token), kMaxBody, kModule);
   st.port = kMtRpcServerFirstPort;
   if (!StartTask(&st)) {
     // Nothing listens: undo, so a caller never takes this for a running server.
@@ -162,6 +181,12 @@ void StopRpcServer() {
 uint16_t RpcServerPort() {
   RpcServerState& st = State();
   return st.listening ? st.port.load() : uint16_t{0};
+}
+
+std::string RpcServerAccessToken() {
+  RpcServerState& st = State();
+  std::lock_guard<std::mutex> lock(st.tokenLock);
+  return st.token;
 }
 
 // ---- debug commands ------------------------------------------------------------

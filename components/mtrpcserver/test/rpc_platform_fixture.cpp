@@ -3,28 +3,11 @@
 // commands print through the platform), and the server and the platform are
 // stopped after the last test.
 
-#include <gtest/gtest.h>
-
 #include "mtrpcserver/mtrpcserver.h"
-#include "zur/zur.h"
+#include "zurtest/platform_environment.h"
 
 namespace {
 
-class RpcPlatformEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!ZurIsInitialized()) {
-      TZurInitParam param;
-      ZurInitParamDefault(&param);
-      ZurInitEx(&param);
-    }
-  }
-  void TearDown() override {
-    StopRpcServer();
-    if (ZurIsInitialized()) ZurQuit();
-  }
-};
-
-const bool kAdded = (::testing::AddGlobalTestEnvironment(new RpcPlatformEnvironment()), true);
+const bool kAdded = zurtest::RunPlatformForTheProgram(/*start=*/true, [] { StopRpcServer(); });
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The media RPC server over real loopback sockets: the port choice from 8000
-// with its fallback, the listening address, the shared client and a Python
-// XML-RPC client from outside the code, restart, stop and the debug commands.
+// with its fallback, the listening address, the access token, the shared
+// client and a Python XML-RPC client from another process, restart, stop and
+// the debug commands.
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,9 +33,28 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// The socket inodes this process holds (from /proc/self/fd).
+std::set<std::string> OwnSocketInodes() {
+  std::set<std::string> out;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return out;
+  while (dirent* e = readdir(dir)) {
+    char target[64];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string t(target, static_cast<size_t>(n));
+    if (t.rfind("socket:[", 0) == 0) out.insert(t.substr(8, t.size() - 9));
+  }
+  closedir(dir);
+  return out;
+}
+
 // Local addresses (hex, as the kernel writes them) of the TCP sockets that
-// listen on `port`, from /proc/net/tcp or /proc/net/tcp6.
-std::vector<std::string> Listeners(const char* table, uint16_t port) {
+// listen on `port`, from /proc/net/tcp or /proc/net/tcp6; with ownOnly, only
+// those of this process (another test program may take a port we left).
+std::vector<std::string> Listeners(const char* table, uint16_t port, bool ownOnly = false) {
+  const std::set<std::string> own = ownOnly ? OwnSocketInodes() : std::set<std::string>{};
   std::vector<std::string> out;
   std::ifstream in(table);
   std::string line;
@@ -39,27 +63,31 @@ std::vector<std::string> Listeners(const char* table, uint16_t port) {
   std::snprintf(portHex, sizeof portHex, "%04X", port);
   while (std::getline(in, line)) {
     std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
     const size_t colon = local.rfind(':');
-    if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex) {
+    if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex &&
+        (!ownOnly || own.count(inode) != 0)) {
       out.push_back(local.substr(0, colon));
     }
   }
   return out;
 }
 
-// Holds 127.0.0.1:8000 for the test when it is free, so that the server has
-// to move; when another program holds it, the server has to move anyway.
+// Holds 127.0.0.1:port for the test when it is free. Listening, it makes the
+// server move (8000 by default); bound only, it keeps other programs off the
+// port and every connect is refused.
 class PortHolder {
  public:
-  PortHolder() {
+  explicit PortHolder(uint16_t port = kMtRpcServerFirstPort, bool listen = true) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (!listen) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // past our own TIME_WAITs
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(kMtRpcServerFirstPort);
-    held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 1) == 0;
+    addr.sin_port = htons(port);
+    held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && (!listen || ::listen(fd_, 1) == 0);
   }
   ~PortHolder() { ::close(fd_); }
   bool held() const { return held_; }
@@ -80,19 +108,62 @@ std::string RunCommand(const std::string& cmd) {
   return out;
 }
 
-// Python's own XML-RPC client: the method list, or "fault <code>", or
-// "refused" when nothing answers.
-std::string PythonListMethods(uint16_t port, const char* method = "system.listMethods") {
-  const std::string script = std::string("import sys, xmlrpc.client\n") +
-                             "p = xmlrpc.client.ServerProxy('http://127.0.0.1:%s/RPC2' % sys.argv[1])\n"
-                             "try:\n"
-                             "    print(' '.join(sorted(getattr(p, sys.argv[2])())))\n"
-                             "except xmlrpc.client.Fault as f:\n"
-                             "    print('fault', f.faultCode)\n"
-                             "except OSError:\n"
-                             "    print('refused')\n";
-  return RunCommand("python3 -c \"" + script + "\" " + std::to_string(port) + " " + method);
-}
+// Python's own XML-RPC client in another process. It reads the token from a
+// file. mode: good (path /RPC2/<token>), none (/RPC2), wrong (another token
+// of the same length). op: a method without parameters, whose result is
+// printed as a sorted list, or "nested": a system.multicall whose one call is
+// a system.multicall again. Prints "ok ...", "fault <text>", "refused <HTTP
+// status>" or "error <kind>" (no answer).
+constexpr const char kPyClient[] = R"PY(
+import sys, xmlrpc.client
+port, token_file, mode, op = sys.argv[1:5]
+token = open(token_file).read().strip()
+path = {"good": "/RPC2/" + token, "none": "/RPC2", "wrong": "/RPC2/" + "0" * len(token)}[mode]
+proxy = xmlrpc.client.ServerProxy("http://127.0.0.1:%s%s" % (port, path))
+try:
+    if op == "nested":
+        inner = [{"methodName": "system.listMethods", "params": []}]
+        proxy.system.multicall([{"methodName": "system.multicall", "params": [inner]}])
+        print("ok")
+    else:
+        print("ok", " ".join(sorted(getattr(proxy, op)())))
+except xmlrpc.client.ProtocolError as e:
+    print("refused", e.errcode)
+except xmlrpc.client.Fault as f:
+    print("fault", f.faultString)
+except Exception as e:
+    print("error", type(e).__name__)
+)PY";
+
+// A private directory with the client script and the server's token file
+// (mode 0600), removed at the end.
+class PythonClient {
+ public:
+  PythonClient() {
+    char tmpl[] = "/tmp/mtrpc_test_XXXXXX";
+    if (mkdtemp(tmpl)) dir_ = tmpl;
+    std::ofstream(dir_ + "/client.py") << kPyClient;
+  }
+  ~PythonClient() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Runs the client against the server's current token.
+  std::string Run(uint16_t port, const std::string& mode, const std::string& op) {
+    const std::string tokenFile = dir_ + "/token";
+    const int fd = ::open(tokenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return "no token file";
+    const std::string token = RpcServerAccessToken() + "\n";
+    const bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    ::close(fd);
+    if (!written) return "no token file";
+    return RunCommand("python3 " + dir_ + "/client.py " + std::to_string(port) + " " + tokenFile + " " + mode + " " +
+                      op + " 2>&1");
+  }
+
+ private:
+  std::string dir_;
+};
 
 bool ClientListsMethods() {
   XmlRpc::XmlRpcValue params;
@@ -108,6 +179,7 @@ class RpcServerTest : public ::testing::Test {
  protected:
   void TearDown() override { StopRpcServer(); }
   PortHolder holder_;
+  PythonClient python_;
 };
 
 TEST_F(RpcServerTest, MovesOffATakenFirstPortAndListensOnLoopbackOnly) {
@@ -139,9 +211,9 @@ TEST_F(RpcServerTest, AnswersTheSharedClientAndAnOutsideClient) {
   RPC_InitClient(port);
   EXPECT_EQ(RpcClientPort(), port);
   EXPECT_TRUE(ClientListsMethods());
-  // No media methods yet: only the library's own.
-  EXPECT_EQ(PythonListMethods(port), "system.listMethods system.methodHelp system.multicall\n");
-  EXPECT_THAT(PythonListMethods(port, "GetPort"), StartsWith("fault"));
+  // No media methods yet: only the library's own, without system.multicall.
+  EXPECT_EQ(python_.Run(port, "good", "system.listMethods"), "ok system.listMethods system.methodHelp\n");
+  EXPECT_THAT(python_.Run(port, "good", "GetPort"), StartsWith("fault"));
 
   // The client follows the port it is given; a closed port fails the call.
   RPC_InitClient(1);
@@ -165,7 +237,43 @@ TEST_F(RpcServerTest, RestartServesAgainAndTheClientFollows) {
   EXPECT_EQ(Listeners("/proc/net/tcp", after), std::vector<std::string>{"0100007F"});
   RPC_InitClient(after);
   EXPECT_TRUE(ClientListsMethods());
-  EXPECT_THAT(PythonListMethods(after), HasSubstr("system.listMethods"));
+  EXPECT_THAT(python_.Run(after, "good", "system.listMethods"), HasSubstr("system.listMethods"));
+}
+
+TEST_F(RpcServerTest, AnswersOnlyRequestsWithTheToken) {
+  uint16_t port = 0;
+  ASSERT_EQ(InitRpcServer(&port), 1);
+  const std::string token = RpcServerAccessToken();
+  EXPECT_EQ(token.size(), 64u);
+  for (const char* mode : {"none", "wrong"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(python_.Run(port, mode, "system.listMethods"), "refused 403\n");
+  }
+  EXPECT_EQ(python_.Run(port, "good", "system.listMethods"), "ok system.listMethods system.methodHelp\n");
+
+  // The token lives as long as the server: a restart keeps it, a new start
+  // makes another one.
+  uint16_t after = 0;
+  ASSERT_EQ(ReInitRpcServer(&after), 1);
+  EXPECT_EQ(RpcServerAccessToken(), token);
+  StopRpcServer();
+  EXPECT_EQ(RpcServerAccessToken(), "");
+  ASSERT_EQ(InitRpcServer(&port), 1);
+  EXPECT_NE(RpcServerAccessToken(), token);
+  RPC_InitClient(port);
+  EXPECT_TRUE(ClientListsMethods());
+}
+
+TEST_F(RpcServerTest, NestedMulticallFromAnotherProcessIsRefusedAndTheServerGoesOn) {
+  uint16_t port = 0;
+  ASSERT_EQ(InitRpcServer(&port), 1);
+  RPC_InitClient(port);
+  // Without the token the request never reaches a method.
+  EXPECT_EQ(python_.Run(port, "none", "nested"), "refused 403\n");
+  // With it, the multicall itself is refused.
+  EXPECT_EQ(python_.Run(port, "good", "nested"), "fault system.multicall: not offered\n");
+  EXPECT_EQ(python_.Run(port, "good", "system.listMethods"), "ok system.listMethods system.methodHelp\n");
+  EXPECT_TRUE(ClientListsMethods());
 }
 
 TEST_F(RpcServerTest, StopClosesTheServerAndARestartNeedsAStart) {
@@ -173,9 +281,14 @@ TEST_F(RpcServerTest, StopClosesTheServerAndARestartNeedsAStart) {
   ASSERT_EQ(InitRpcServer(&port), 1);
   StopRpcServer();
   EXPECT_EQ(RpcServerPort(), 0);
-  EXPECT_TRUE(Listeners("/proc/net/tcp", port).empty());
-  RPC_InitClient(port);
-  EXPECT_FALSE(ClientListsMethods());
+  // Another test program may take the port now; its server refuses our
+  // client (no token now), and while we hold the port nobody answers.
+  EXPECT_TRUE(Listeners("/proc/net/tcp", port, /*ownOnly=*/true).empty());
+  {
+    PortHolder reserve(port, /*listen=*/false);
+    RPC_InitClient(port);
+    EXPECT_FALSE(ClientListsMethods());
+  }
   StopRpcServer();  // a second stop does nothing
 
   uint16_t after = 7;

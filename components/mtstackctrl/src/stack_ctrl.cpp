@@ -169,20 +169,71 @@ uint16_t InitMediaRpc() {
   return port;
 }
 
-// The MC run information starts with no MC present (a failed read still writes).
-void ClearMcRunInfo() {
+// The MC run information starts with no MC present (a failed read still
+// writes). False when the write failed.
+bool ClearMcRunInfo() {
   mt::TInnerMCRunInfo mc;
   (void)mtDscGetData("emMt_Rt_MCInfo", &mc);
   mc.set_mc_is_exist(false);
-  if (mtDscSetData("emMt_Rt_MCInfo", &mc) != 0) MT_LOG_ERROR(kMdl, "[StartMtSysCtrl] set emMt_Rt_MCInfo failed!");
+  if (mtDscSetData("emMt_Rt_MCInfo", &mc) != 0) {
+    MT_LOG_ERROR(kMdl, "[StartMtSysCtrl] set emMt_Rt_MCInfo failed!");
+    return false;
+  }
+  return true;
 }
 
-void SetBusiSecSoftMt() {
+bool SetBusiSecSoftMt() {
   mt::TBOOL32 flag;
   flag.set_value(MtIsBusiSecSoftMt() != 0);
   if (mtDscSetData("emMt_Rt_IsBusiSecSoftMt", &flag) != 0) {
     MT_LOG_ERROR(kMdl, "[StartMtSysCtrl] set emMt_Rt_IsBusiSecSoftMt failed!");
+    return false;
   }
+  return true;
+}
+
+// The step at which the last start failed (null: none failed).
+std::atomic<const char*> g_failedStep{nullptr};
+
+// The steps of the start after the log client, in their fixed order. The
+// name of the first step that failed, or null when all of them worked. A
+// stack without its data store, bus, service manager or one of its own
+// applications is of no use to anyone, so the start ends at the first of
+// them that fails rather than going on and reporting success.
+const char* BringUpComponents(void* startParam, const mt::TTerminalInfo* info) {
+  Step("StartMtSysCtrl", "InitDSS");
+  const uint16_t dssPort = InitDataStore();
+  MtSysCtrlSetPorts(dssPort, 0);  // the RPC server starts after the configuration service
+  if (dssPort == 0) return "InitDSS";
+
+  Step("StartMtSysCtrl", "MtSysCtrlAppStart");
+  if (MtSysCtrlAppStart() != 1) return "MtSysCtrlAppStart";
+  Step("StartMtSysCtrl", "MtDispatchStart");
+  if (MtDispatchStart(static_cast<const int*>(startParam)) != 1) return "MtDispatchStart";
+  Step("StartMtSysCtrl", "SetMtInfo");
+  if (info != nullptr && MtSysCtrlSetMtInfo(*info) != 1) return "SetMtInfo";
+  Step("StartMtSysCtrl", "ConfigServiceStart");
+  if (ConfigServiceStart(startParam) != 1) return "ConfigServiceStart";
+  if (!ClearMcRunInfo()) return "ClearMcRunInfo";
+  Step("StartMtSysCtrl", "InitRpcServer");
+  const uint16_t rpcPort = InitMediaRpc();
+  MtSysCtrlSetPorts(dssPort, rpcPort);
+  if (rpcPort == 0) return "InitRpcServer";
+  Step("StartMtSysCtrl", "MtServiceStart");
+  if (MtServiceStart(startParam) != 1) return "MtServiceStart";
+  mtUtilsInit(mtPrintf);
+  Step("StartMtSysCtrl", "SubscribeMsg");
+  if (MtSysCtrlSubscribeMsg() != 1) return "SubscribeMsg";
+  // Lets the subscriptions reach the bus before the gateway lets sessions in.
+  ZurDelay(kSubscribeSettleMs);
+  Step("StartMtSysCtrl", "MtSecureStart");
+  if (MtSecureStart(startParam) != 1) return "MtSecureStart";
+  Step("StartMtSysCtrl", "MtAccessStart");
+  if (MtAccessStart(startParam) != 1) return "MtAccessStart";
+  Step("StartMtSysCtrl", "MtApsStart");
+  if (MtApsStart(startParam) != 1) return "MtApsStart";
+  if (!SetBusiSecSoftMt()) return "SetBusiSecSoftMt";
+  return nullptr;
 }
 
 }  // namespace
@@ -190,7 +241,11 @@ void SetBusiSecSoftMt() {
 // ---------------------------------------------------------------- the stack
 
 int StartMtSysCtrl(void* startParam, const mt::TTerminalInfo* info) {
-  if (!InitPlatform()) return 0;
+  g_failedStep = nullptr;
+  if (!InitPlatform()) {
+    g_failedStep = "ZurInitEx";
+    return 0;
+  }
   if (g_running.exchange(true)) {
     MT_LOG_ERROR(kMdl, "[StartMtSysCtrl] the stack is already running!");
     return 0;
@@ -204,36 +259,14 @@ int StartMtSysCtrl(void* startParam, const mt::TTerminalInfo* info) {
   mtLogEnableAll(1);
   MT_LOG_INFO(kMdl, "[StartMtSysCtrl] start... ");
 
-  Step("StartMtSysCtrl", "InitDSS");
-  const uint16_t dssPort = InitDataStore();
-  MtSysCtrlSetPorts(dssPort, 0);  // the RPC server starts after the configuration service
-
-  Step("StartMtSysCtrl", "MtSysCtrlAppStart");
-  MtSysCtrlAppStart();
-  Step("StartMtSysCtrl", "MtDispatchStart");
-  MtDispatchStart(static_cast<const int*>(startParam));
-  Step("StartMtSysCtrl", "SetMtInfo");
-  if (info != nullptr) MtSysCtrlSetMtInfo(*info);
-  Step("StartMtSysCtrl", "ConfigServiceStart");
-  ConfigServiceStart(startParam);
-  ClearMcRunInfo();
-  Step("StartMtSysCtrl", "InitRpcServer");
-  const uint16_t rpcPort = InitMediaRpc();
-  MtSysCtrlSetPorts(dssPort, rpcPort);
-  Step("StartMtSysCtrl", "MtServiceStart");
-  MtServiceStart(startParam);
-  mtUtilsInit(mtPrintf);
-  Step("StartMtSysCtrl", "SubscribeMsg");
-  MtSysCtrlSubscribeMsg();
-  // Lets the subscriptions reach the bus before the gateway lets sessions in.
-  ZurDelay(kSubscribeSettleMs);
-  Step("StartMtSysCtrl", "MtSecureStart");
-  MtSecureStart(startParam);
-  Step("StartMtSysCtrl", "MtAccessStart");
-  MtAccessStart(startParam);
-  Step("StartMtSysCtrl", "MtApsStart");
-  MtApsStart(startParam);
-  SetBusiSecSoftMt();
+  if (const char* failed = BringUpComponents(startParam, info)) {
+    MT_LOG_ERROR(kMdl, "[StartMtSysCtrl] %s failed, the stack is stopped again", failed);
+    g_failedStep = failed;
+    // Ends what did start, in the order of a stop (each stop function
+    // accepts an application that never started).
+    (void)StopMtSysCtrl();
+    return 0;
+  }
   MT_LOG_INFO(kMdl, "[StartMtSysCtrl] end. ");
   return 1;
 }
@@ -261,6 +294,8 @@ int StopMtSysCtrl() {
   g_running = false;
   return result;
 }
+
+const char* MtStackFailedStep() { return g_failedStep.load(); }
 
 void MtStackSetStepObserver(MtStackStepObserver observer) { g_observer = observer; }
 

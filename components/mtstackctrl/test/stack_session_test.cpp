@@ -42,8 +42,10 @@ mt::TString Str(const std::string& v) {
 TEST(StackSession, DesktopStartCommandReachesTheServiceManagerAndItsResultComesBack) {
   char tmpl[] = "/tmp/mtstacksession.XXXXXX";
   const std::string base = mkdtemp(tmpl);
-  MtStackSetBaseDir(base.c_str(), 0);
-  MtStackSetBaseDir(base.c_str(), 1);
+  // With its "/", as mtstack gives it: the path table appends some rows
+  // without one ("./conf/netlog/").
+  MtStackSetBaseDir((base + "/").c_str(), 0);
+  MtStackSetBaseDir((base + "/").c_str(), 1);
   ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd));
   {
     mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{false, false});  // real clock

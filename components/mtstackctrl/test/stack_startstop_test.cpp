@@ -27,6 +27,7 @@
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "zur/app.h"
+#include "zurtest/driving.h"
 #include "zur/clock.h"
 #include "zur/shell.h"
 #include "zurtest/telnet_capture.h"
@@ -52,15 +53,7 @@ std::vector<std::string> TakeSteps() {
   return std::exchange(g_steps, {});
 }
 
-// Runs a call that waits in platform time while moving the virtual clock.
-template <class F>
-auto Driving(F&& call) {
-  auto done = std::async(std::launch::async, std::forward<F>(call));
-  while (done.wait_for(1ms) != std::future_status::ready) {
-    if (ZurClockIsManual()) ZurClockAdvance(100);
-  }
-  return done.get();
-}
+using zurtest::Driving;
 
 // What a debug command printed on the telnet screen.
 std::string ShellOutput(const char* line) {
@@ -109,8 +102,10 @@ class StackStartStop : public testing::Test {
     std::filesystem::remove_all(base_, ec);
   }
   void SetUp() override {
-    MtStackSetBaseDir(base_.c_str(), 0);
-    MtStackSetBaseDir(base_.c_str(), 1);
+    // With its "/", as mtstack gives it: the path table appends some rows
+    // without one ("./conf/netlog/").
+    MtStackSetBaseDir((base_ + "/").c_str(), 0);
+    MtStackSetBaseDir((base_ + "/").c_str(), 1);
     MtStackSetStepObserver(&RecordStep);
     TakeSteps();
   }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -16,6 +17,7 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "zur/app.h"
 #include "zur/node.h"
 #include "zur/zur.h"
 
@@ -93,6 +95,12 @@ class CStandInIns : public CAbstractIns {
   }
 
   void Post(const CMtMsg& msg) {
+    // An application that outlives the stack's stop (upgrade keeps running)
+    // has no bus left to report to: nobody to tell, not a failure.
+    if (MtGetKernelNodeId() == 0 && !CAppRef(MT_DISPATCH_APPID)) {
+      MT_LOG_DEBUG("MDL_MTMSG", "[%s] no bus, %s not sent", row_->name, msg.GetMsgId().c_str());
+      return;
+    }
     if (MtPostMsgToDispatch(msg, ZurMakeIID(row_->appId, 1), 0, MtGetKernelNodeId()) != 1) {
       mtLogError("MDL_MTMSG", "[%s] post %s failed\n", row_->name, msg.GetMsgId().c_str());
     }
@@ -108,32 +116,43 @@ using CStandInApp = zTemplate<CStandInIns, 1>;
 // start of their application and live until the process ends, so that a
 // task never outlives its object.
 struct Slot {
-  CStandInApp* app = nullptr;
+  std::unique_ptr<CStandInApp> app;
   const TMtStandInApp* row = nullptr;
 };
 
-std::mutex g_slotsMu;  // held only to look up or insert
-std::map<uint16_t, Slot> g_slots;
+// The table of slots, made on first use and never destroyed: a stand-in's
+// task may still read its row while the process runs its exit handlers.
+struct Slots {
+  std::mutex mu;  // held only to look up or insert
+  std::map<uint16_t, Slot> byApp;
+};
+Slots& TheSlots() {
+  static Slots* const slots = new Slots();
+  return *slots;
+}
 
 const TMtStandInApp* RowOf(uint16_t appId) {
-  std::lock_guard lock(g_slotsMu);
-  const auto it = g_slots.find(appId);
-  return it == g_slots.end() ? nullptr : it->second.row;
+  Slots& s = TheSlots();
+  std::lock_guard lock(s.mu);
+  const auto it = s.byApp.find(appId);
+  return it == s.byApp.end() ? nullptr : it->second.row;
 }
 
 CStandInApp* AppOf(uint16_t appId) {
-  std::lock_guard lock(g_slotsMu);
-  const auto it = g_slots.find(appId);
-  return it == g_slots.end() ? nullptr : it->second.app;
+  Slots& s = TheSlots();
+  std::lock_guard lock(s.mu);
+  const auto it = s.byApp.find(appId);
+  return it == s.byApp.end() ? nullptr : it->second.app.get();
 }
 
 // Binds the row to its application object (made on first use).
 CStandInApp* BindApp(const TMtStandInApp& row) {
-  std::lock_guard lock(g_slotsMu);
-  Slot& slot = g_slots[row.appId];
-  if (slot.app == nullptr) slot.app = new CStandInApp();
+  Slots& s = TheSlots();
+  std::lock_guard lock(s.mu);
+  Slot& slot = s.byApp[row.appId];
+  if (!slot.app) slot.app = std::make_unique<CStandInApp>();
   slot.row = &row;
-  return slot.app;
+  return slot.app.get();
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -18,7 +22,9 @@
 #include "mtaps/start.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdcs/start.h"
+#include "mtdispatch/mtdispatch.h"
 #include "mtim/start.h"
+#include "mtlog/mtlog.h"
 #include "mtmisc/start.h"
 #include "mtrecord/start.h"
 #include "mtrest/start.h"
@@ -224,6 +230,44 @@ TEST(StandInRestart, KeepsOneKeepAliveTimer) {
   }
 }
 
+// upgrade keeps running after the stack's stop, the bus does not: its later
+// keep-alives have nobody to go to, and that is not logged as an error.
+TEST(StandInAfterTheBus, KeepAlivesWithNoBusLeftLogNoError) {
+  char tmpl[] = "/tmp/standin_log_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string logFile = dir + "/mtlog.txt";
+  BusHarness bus;
+  ASSERT_EQ(mtLogInit(logFile.c_str(), 0, ""), 0);
+  mtLogEnableAll(1);
+  uint64_t runMode = 0;
+  ASSERT_EQ(UpgradeStart(&runMode), 1);
+  bus.RunUntilIdle();
+  ZurClockSetManual(false);  // the stop waits in platform time
+  ASSERT_EQ(MtDispatchStop(), 1);
+  ZurClockSetManual(true);
+  bus.AdvanceBy(16s);  // upgrade's keep-alive falls due
+  MT_LOG_WARN("MDL_UPGRADE", "last line");
+  std::string text;
+  for (int i = 0; i < 300 && text.find("last line") == std::string::npos; ++i) {
+    std::ifstream in(logFile);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.find("last line") == std::string::npos) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_NE(text.find("last line"), std::string::npos) << text;
+  EXPECT_NE(text.find("[UpgradeStart]"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" ERROR - "), std::string::npos) << text;
+
+  ZurClockSetManual(false);
+  CApp* app = nullptr;
+  {
+    CAppRef ref(125);
+    app = ref.get();
+  }
+  if (app != nullptr) (void)QuitApp(app);
+  mtLogStop();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
 
 // Components that may run apart from the kernel connect to 127.0.0.1:60001
 // first; with nothing accepting there they refuse to start and make nothing.

@@ -123,6 +123,7 @@ void CMtSysCtrlMsgHandler::InitServiceTable() {
     e.set_startmod(mt::emSysStartMod_By_lib);
     e.set_srvstate(mt::emSysSrvState_Binded);
     m_aqwLastSeenMs[slot] = nowMs;
+    m_abKeepAliveSeen[slot] = false;
     ++m_dwBindSysTolIndex;
   }
   for (const TBuiltInRow& row : kBuiltInRows) {
@@ -142,6 +143,7 @@ void CMtSysCtrlMsgHandler::InitServiceTable() {
       e.set_timestamp(NowSec());
     }
     m_aqwLastSeenMs[slot] = nowMs;
+    m_abKeepAliveSeen[slot] = false;
     ++m_dwBindSysTolIndex;
     ++slot;
     ZurRegModuleDll(row.dllName);
@@ -324,6 +326,7 @@ void CMtSysCtrlMsgHandler::ClearSlot(uint32_t slot) {
   CloseDll(slot);
   m_atServiceInfo[slot].Clear();
   m_aqwLastSeenMs[slot] = 0;
+  m_abKeepAliveSeen[slot] = false;
 }
 
 uint32_t CMtSysCtrlMsgHandler::OnUnBind(CMtMsg* msg, uint32_t, uint32_t) {
@@ -382,6 +385,7 @@ uint32_t CMtSysCtrlMsgHandler::ServiceStart(CMtMsg* msg, uint32_t, uint32_t) {
       e.set_srvstate(mt::emSysSrvState_Running);
       e.set_srvklstate(mt::emSysKLState_Ready);
       m_aqwLastSeenMs[i] = ZurClockNowMs();
+      m_abKeepAliveSeen[i] = false;
       (this->*(op->second))(i);
       return 1;
     }
@@ -663,6 +667,7 @@ uint32_t CMtSysCtrlMsgHandler::OnEvSrvKeepAliveRsp(CMtMsg* msg, uint32_t, uint32
     e.set_timestamp(NowSec());
     e.set_srvklstate(mt::emSysKLState_Alive);
     m_aqwLastSeenMs[i] = ZurClockNowMs();
+    m_abKeepAliveSeen[i] = true;
     // Saved so that the data store shows the service alive.
     SaveServiceInfoToDS();
     break;
@@ -682,14 +687,16 @@ int CMtSysCtrlMsgHandler::OnKeepAliveTimer(CMessage*) {
       continue;
     }
     if (e.srvklstate() != mt::emSysKLState_Alive) continue;
-    // A service that never told its keep-alive time (a built-in row that
-    // reports nothing) cannot be judged. Otherwise silence is measured in
-    // milliseconds from its last report, or from its start when it has not
-    // reported since, and a service is overdue once it has been silent for
+    // Only a service that has sent keep-alives since its start is watched:
+    // a start result alone names a keep-alive time that some components
+    // never keep (mtrtcservice sends none by design), and a service that
+    // never told its keep-alive time (a built-in row that reports nothing)
+    // cannot be judged. Otherwise silence is measured in milliseconds from
+    // its last report, and a service is overdue once it has been silent for
     // longer than its keep-alive time plus one check period: a component
     // that sends exactly every `time` ms (the configuration service does)
     // must not be flagged for the delay of its timer or of the bus.
-    if (e.time() == 0) continue;
+    if (!m_abKeepAliveSeen[i] || e.time() == 0) continue;
     const uint64_t silentMs = nowMs >= m_aqwLastSeenMs[i] ? nowMs - m_aqwLastSeenMs[i] : 0;
     if (silentMs <= static_cast<uint64_t>(e.time()) + m_dwKeepAlivePeriod) continue;
     e.set_timestamp(NowSec());

@@ -130,6 +130,11 @@ class CMtSysCtrlMsgHandler : public CAbstractMsgHandler {
   // Platform time (ms) of each slot's last start, start result or
   // keep-alive: the keep-alive watch measures silence from it.
   uint64_t m_aqwLastSeenMs[kMaxService] = {};
+  // Whether each slot's service has sent a keep-alive since its last start:
+  // only those are watched. A component that reports a keep-alive time in
+  // its start result but sends no keep-alives (mtrtcservice) is never
+  // flagged for its silence.
+  bool m_abKeepAliveSeen[kMaxService] = {};
   // Handles of libraries opened by the start by shared library (the record's
   // 32-bit dllhandler cannot hold them).
   void* m_apDllHandle[kMaxService] = {};

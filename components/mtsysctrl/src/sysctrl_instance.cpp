@@ -13,6 +13,7 @@
 #include "structcommon.pb.h"
 #include "sysctrl_handler.h"
 #include "sysctrl_names.h"
+#include "zur/app.h"
 #include "zur/dump.h"
 #include "zur/log.h"
 #include "zur/post.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr const char kVersion[] = "mtsysctrl-1.1.20140327";
 
-CMtSysCtrlApp g_cMtSysCtrlApp;
+// Never destroyed: its task may still run while the process exits.
+CMtSysCtrlApp& g_cMtSysCtrlApp = *new CMtSysCtrlApp;
 // Cleared by an exit whose service ends failed; read by MtSysCtrlAppStop.
 std::atomic<bool> g_bExitOk{true};
 std::atomic<uint16_t> g_wDssPort{0};
@@ -94,6 +96,10 @@ uint32_t CMtSysCtrl::InsInit(uint32_t) {
 
 void CMtSysCtrl::InsExit() {
   if (m_pHandler == nullptr) return;
+  // First off the bus: what it would route here from now on (the end
+  // reports of the services ended below, the keep-alives of a component
+  // that outlives the stack) finds no receiver once this application is gone.
+  UnsubscribeAtExit();
   if (!m_pHandler->ExitAllServices()) g_bExitOk = false;
   // Released on its owner's task, so a later start builds a fresh table.
   CMtSysCtrlMsgHandler::SetInstance(nullptr);
@@ -152,6 +158,18 @@ int MtSysCtrlAppStart() {
     ZurRegCommand("mtsysctrllastmsg", ZUR_CMD_FN(mtsysctrllastmsg), "");
   }
   return 1;
+}
+
+void CMtSysCtrl::UnsubscribeAtExit() {
+  if (!CAppRef(MT_DISPATCH_APPID)) return;  // no bus: nothing is subscribed
+  CMtMsg msg;
+  msg.SetMsgId("Ev_MT_UnSubscribe_Cmd");
+  mt::TSubsMsgID ids;
+  for (const std::string& name : MtSysCtrlSubscribedNames()) ids.add_msgid(name);
+  msg.AddBody(ids);
+  if (MtPostMsgToDispatch(msg, kMtSysCtrlInsId, 0) != 1) {
+    MT_LOG_WARN(kMtSysCtrlLogModule, "[CMtSysCtrl::InsExit] post the unsubscribe msg failed");
+  }
 }
 
 int MtSysCtrlSubscribeMsg() {

@@ -26,6 +26,9 @@ class CMtSysCtrl : public CAbstractIns {
   static int SetMtInfo(const mt::TTerminalInfo& info);
 
  private:
+  // Takes back the subscriptions of MtSysCtrlSubscribeMsg (when the bus runs).
+  static void UnsubscribeAtExit();
+
   CMtSysCtrlMsgHandler* m_pHandler = nullptr;
 };
 

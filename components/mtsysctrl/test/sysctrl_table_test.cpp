@@ -360,6 +360,7 @@ class WatchTest : public TableTest {
 TEST_F(WatchTest, SilentServiceIsFlaggedAfterItsKeepAliveTimeAndOnePeriod) {
   Start("record");
   StartResult(true, "record", 140, 5000);  // time 5000 ms, check period 5000 ms
+  KeepAlive(140);                          // watched from its first keep-alive
   struct Step {
     uint64_t advanceMs;
     bool keepAlive;
@@ -384,6 +385,7 @@ TEST_F(WatchTest, SilentServiceIsFlaggedAfterItsKeepAliveTimeAndOnePeriod) {
 TEST_F(WatchTest, SecondsAreComparedWithMillisecondsInOneUnit) {
   Start("record");
   StartResult(true, "record", 140, 5000);
+  KeepAlive(140);
   clk_.Advance(100000);  // 100 s silent with a time of 5000 ms
   h_->OnKeepAliveTimer(nullptr);
   EXPECT_EQ(mt::emSysKLState_Err, Slot("record").srvklstate());
@@ -400,6 +402,35 @@ TEST_F(WatchTest, ServicesThatNeverReportedAreNotFlagged) {
   clk_.Advance(60000);
   h_->OnKeepAliveTimer(nullptr);
   EXPECT_EQ(mt::emSysKLState_Ready, Slot("rest").srvklstate());
+}
+
+// A start result names a keep-alive time, but only a service that has sent
+// keep-alives since its start is watched: mtrtcservice names 15000 ms and
+// sends none by design. Once a service has sent one, its silence counts.
+TEST_F(WatchTest, OnlyServicesThatSentAKeepAliveSinceTheirStartAreWatched) {
+  Start("record");
+  StartResult(true, "record", 140, 15000);
+  for (int i = 0; i < 24; ++i) {  // two minutes of checks
+    clk_.Advance(5000);
+    h_->OnKeepAliveTimer(nullptr);
+  }
+  EXPECT_EQ(mt::emSysKLState_Alive, Slot("record").srvklstate());
+
+  KeepAlive(140);  // it speaks once, then falls silent
+  clk_.Advance(20000);
+  h_->OnKeepAliveTimer(nullptr);
+  EXPECT_EQ(mt::emSysKLState_Alive, Slot("record").srvklstate());  // time + period: not yet
+  clk_.Advance(100);
+  h_->OnKeepAliveTimer(nullptr);
+  EXPECT_EQ(mt::emSysKLState_Err, Slot("record").srvklstate());
+
+  // A new start forgets the keep-alives of the run before.
+  End("record");
+  Start("record");
+  StartResult(true, "record", 140, 15000);
+  clk_.Advance(60000);
+  h_->OnKeepAliveTimer(nullptr);
+  EXPECT_EQ(mt::emSysKLState_Alive, Slot("record").srvklstate());
 }
 
 TEST_F(WatchTest, ConfigServiceKeepAlivesKeepItsRowAlive) {
@@ -421,6 +452,7 @@ TEST_F(WatchTest, ConfigServiceKeepAlivesKeepItsRowAlive) {
 TEST_F(WatchTest, KeepAliveWithoutIdOrFromUnknownIdChangesNothing) {
   Start("record");
   StartResult(true, "record", 140, 5000);
+  KeepAlive(140);
   clk_.Advance(10001);
   auto bare = MakeMsg("Ev_MT_SrvKeepAlive_Ntf");
   h_->HandleMsg(&bare, 0, 0);
@@ -630,6 +662,7 @@ TEST_F(StoreTest, WatchSavesTheFlaggedService) {
   ZurManualClock clk;
   Start("record");
   StartResult(true, "record", 140, 3000);  // the period drops to 3000 as well
+  KeepAlive(140);
   clk.Advance(6001);
   h_->OnKeepAliveTimer(nullptr);
   EXPECT_EQ(mt::emSysKLState_Err, Saved().tserviceinfo(0).srvklstate());

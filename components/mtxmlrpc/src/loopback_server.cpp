@@ -1,5 +1,6 @@
 // Loopback XML-RPC server: the listening socket, the request framing with its
-// optional access-path check, and the stoppable serving loop.
+// optional access-path check, the refusal of system.multicall, the connection
+// limits and the stoppable serving loop.
 
 #include "mtxmlrpc/loopback_server.h"
 
@@ -8,19 +9,24 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include <xmlrpcpp/XmlRpcDispatch.h>
+#include <xmlrpcpp/XmlRpcException.h>
 #include <xmlrpcpp/XmlRpcServerConnection.h>
 #include <xmlrpcpp/XmlRpcSource.h>
+#include <xmlrpcpp/XmlRpcValue.h>
 
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
 #include "mtutils/mtutils.h"
+#include "zur/clock.h"
 #include "zur/zur.h"
 
 namespace mtxmlrpc {
@@ -99,14 +105,24 @@ bool ConnectionClose(const std::string& head) {
   return strcasecmp(HeaderValue(head, "Connection").c_str(), "close") == 0;
 }
 
+}  // namespace
+
 // One client connection: reads the whole request itself, lets the library go
-// on only when the path is the server's access path (or any path is served).
+// on only when the path is the server's access path (or any path is served),
+// and runs single calls only.
 class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
  public:
   CLoopbackConnection(int fd, CLoopbackRpcServer* server)
-      : XmlRpcServerConnection(fd, server, true), server_(server) {}
+      : XmlRpcServerConnection(fd, server, true), server_(server) {
+    Touch();
+  }
+  ~CLoopbackConnection() override { server_->Forget(this); }
+
+  uint64_t LastActiveMs() const { return lastActiveMs_; }
+  uint64_t ActivitySeq() const { return activitySeq_; }
 
   unsigned handleEvent(unsigned eventType) override {
+    Touch();
     if (_connectionState != READ_HEADER) return XmlRpcServerConnection::handleEvent(eventType);
     bool eof = false;
     if (!ReadAvailable(&eof)) return 0;
@@ -140,7 +156,54 @@ class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
     return XmlRpcServerConnection::handleEvent(eventType);
   }
 
+ protected:
+  // As the library runs a request, without its system.multicall: that one
+  // runs a nested multicall on the outer parameters again, until the stack
+  // overflows. The method list does not offer it either.
+  void executeRequest() override {
+    XmlRpc::XmlRpcValue params;
+    XmlRpc::XmlRpcValue result;
+    const std::string method = parseRequest(params);
+    if (method == SYSTEM_MULTICALL) {
+      MT_LOG_WARN(server_->LogModule(), "[CLoopbackConnection::executeRequest] system.multicall refused\n");
+      generateFaultResponse(method + ": not offered");
+      return;
+    }
+    try {
+      if (!executeMethod(method, params, result)) {
+        generateFaultResponse(method + ": unknown method name");
+        return;
+      }
+      if (method == kListMethods) DropMulticall(&result);
+      generateResponse(result.toXml());
+    } catch (const XmlRpc::XmlRpcException& fault) {
+      generateFaultResponse(fault.getMessage(), fault.getCode());
+    }
+  }
+
  private:
+  static constexpr const char kListMethods[] = "system.listMethods";
+
+  static void DropMulticall(XmlRpc::XmlRpcValue* names) {
+    if (names->getType() != XmlRpc::XmlRpcValue::TypeArray) return;
+    XmlRpc::XmlRpcValue kept;
+    kept.setSize(0);
+    int n = 0;
+    for (int i = 0; i < names->size(); ++i) {
+      XmlRpc::XmlRpcValue& name = (*names)[i];
+      if (name.getType() == XmlRpc::XmlRpcValue::TypeString && static_cast<std::string&>(name) == SYSTEM_MULTICALL) {
+        continue;
+      }
+      kept[n++] = name;
+    }
+    *names = kept;
+  }
+
+  void Touch() {
+    lastActiveMs_ = ZurClockNowMs();
+    activitySeq_ = server_->NextActivity();
+  }
+
   // Appends what the socket holds to _header; false on a read error.
   bool ReadAvailable(bool* eof) {
     char buf[4096];
@@ -161,9 +224,29 @@ class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
   }
 
   CLoopbackRpcServer* server_;
+  uint64_t lastActiveMs_ = 0;  // platform time of the last traffic
+  uint64_t activitySeq_ = 0;   // larger: more recently active
 };
 
-}  // namespace
+std::string MakeAccessToken() {
+  unsigned char raw[32];
+  size_t got = 0;
+  while (got < sizeof raw) {
+    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    got += static_cast<size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : raw) {
+    token.push_back(kHex[b >> 4]);
+    token.push_back(kHex[b & 15]);
+  }
+  return token;
+}
 
 int OpenLoopbackListener(uint16_t port, uint16_t* bound) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -211,7 +294,8 @@ int OpenLoopbackListenerRetrying(uint16_t* port, int attempts, int* times,
   return fd;
 }
 
-// Read end of the wake pipe: ends the dispatcher's work() on the server task.
+// Read end of the wake pipe: ends the dispatcher's work() on the server task,
+// for a stop or a move of the platform clock.
 class CLoopbackRpcServer::WakeSource : public XmlRpc::XmlRpcSource {
  public:
   WakeSource(int fd, XmlRpc::XmlRpcDispatch* disp) : XmlRpcSource(fd, false), disp_(disp) {}
@@ -229,8 +313,10 @@ class CLoopbackRpcServer::WakeSource : public XmlRpc::XmlRpcSource {
   XmlRpc::XmlRpcDispatch* disp_;
 };
 
-CLoopbackRpcServer::CLoopbackRpcServer(std::string accessPath, size_t maxBody, const char* logModule)
-    : path_(std::move(accessPath)), maxBody_(maxBody), logModule_(logModule) {
+CLoopbackRpcServer::CLoopbackRpcServer(std::string accessPath, size_t maxBody, const char* logModule,
+                                       TConnectionLimits limits)
+    : path_(std::move(accessPath)), maxBody_(maxBody), logModule_(logModule), limits_(limits) {
+  if (limits_.maxConnections == 0) limits_.maxConnections = 1;
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wakeRead_ = fds[0];
@@ -254,15 +340,78 @@ void CLoopbackRpcServer::ServeSocket(int fd, int port) {
 }
 
 void CLoopbackRpcServer::Serve() {
-  while (!stop_.load()) work(-1.0);
+  // A move of the manual clock wakes the loop, so that idle connections are
+  // closed in platform time.
+  ZurClockWaiter clockWake;
+  clockWake.wake = [](void* self) { static_cast<CLoopbackRpcServer*>(self)->Wake(); };
+  clockWake.arg = this;
+  ZurClockAddWaiter(&clockWake);
+  while (!stop_.load()) {
+    work(WaitSeconds(ZurClockNowMs()));
+    Prune(ZurClockNowMs());
+  }
+  ZurClockRemoveWaiter(&clockWake);
 }
 
-void CLoopbackRpcServer::Stop() {
-  stop_.store(true);
+void CLoopbackRpcServer::Wake() {
   if (wakeWrite_ >= 0) {
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &c, 1);
   }
+}
+
+void CLoopbackRpcServer::Stop() {
+  stop_.store(true);
+  Wake();
+}
+
+double CLoopbackRpcServer::WaitSeconds(uint64_t nowMs) const {
+  // Under the manual clock only an advance ends an idle time: it wakes us.
+  if (conns_.empty() || limits_.idleTimeoutMs == 0 || ZurClockIsManual()) return -1.0;
+  uint64_t oldest = nowMs;
+  for (const CLoopbackConnection* c : conns_) oldest = std::min(oldest, c->LastActiveMs());
+  const uint64_t deadline = oldest + limits_.idleTimeoutMs;
+  const uint64_t left = deadline > nowMs ? deadline - nowMs : 0;
+  return static_cast<double>(left + 1) / 1000.0;
+}
+
+void CLoopbackRpcServer::Prune(uint64_t nowMs) {
+  std::vector<CLoopbackConnection*> idle;
+  std::vector<CLoopbackConnection*> rest;
+  for (CLoopbackConnection* c : conns_) {
+    const bool expired = limits_.idleTimeoutMs != 0 && c->LastActiveMs() <= nowMs &&
+                         nowMs - c->LastActiveMs() >= limits_.idleTimeoutMs;
+    (expired ? idle : rest).push_back(c);
+  }
+  size_t over = 0;
+  if (rest.size() > limits_.maxConnections) {
+    over = rest.size() - limits_.maxConnections;
+    std::partial_sort(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(over), rest.end(),
+                      [](const CLoopbackConnection* a, const CLoopbackConnection* b) {
+                        return a->ActivitySeq() < b->ActivitySeq();
+                      });
+    if (!limitLogged_) {
+      MT_LOG_WARN(logModule_, "[CLoopbackRpcServer::Prune] %u connections reached: closing the least recently active\n",
+                  static_cast<unsigned>(limits_.maxConnections));
+      limitLogged_ = true;
+    }
+  } else if (rest.size() < limits_.maxConnections) {
+    limitLogged_ = false;
+  }
+  if (!idle.empty()) {
+    MT_LOG_DEBUG(logModule_, "[CLoopbackRpcServer::Prune] closing %u idle connections\n",
+                 static_cast<unsigned>(idle.size()));
+  }
+  // Closing deletes the connection, which then leaves conns_.
+  idle.insert(idle.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(over));
+  for (CLoopbackConnection* c : idle) {
+    _disp.removeSource(c);
+    c->close();
+  }
+}
+
+void CLoopbackRpcServer::Forget(CLoopbackConnection* conn) {
+  conns_.erase(std::remove(conns_.begin(), conns_.end(), conn), conns_.end());
 }
 
 void CLoopbackRpcServer::CloseAll() {
@@ -273,10 +422,16 @@ void CLoopbackRpcServer::CloseAll() {
     }
   }
   stop_.store(false);
+  limitLogged_ = false;
 }
 
 XmlRpc::XmlRpcServerConnection* CLoopbackRpcServer::createConnection(int socket) {
-  return new CLoopbackConnection(socket, this);
+  auto* conn = new CLoopbackConnection(socket, this);
+  conns_.push_back(conn);
+  // Over the limit: end this round of the dispatcher, so that Serve() closes
+  // the least recently active one (the dispatcher holds raw pointers meanwhile).
+  if (conns_.size() > limits_.maxConnections) _disp.exit();
+  return conn;
 }
 
 }  // namespace mtxmlrpc

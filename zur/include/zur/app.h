@@ -67,7 +67,9 @@ class CInstance {
 
   uint16_t GetAppID() const { return m_wAppId; }
   uint16_t GetInsID() const { return m_wInsId; }
-  uint32_t CurState() const { return m_dwCurState; }
+  // The state is written by the instance's own task only; the shell's dumps
+  // and other tasks may read it at any time.
+  uint32_t CurState() const { return m_dwCurState.load(std::memory_order_relaxed); }
   uint32_t PrevState() const { return m_dwPrevState; }
   // Sets the state (previous takes current); traces when the application asks. Returns 0.
   int NextState(uint32_t state, const char* stateName = nullptr);
@@ -112,7 +114,7 @@ class CInstance {
   uint8_t m_abyAlias[ZUR_MAX_ALIAS_LEN] = {};
   uint8_t m_byAliasLen = 0;
   uint8_t m_byMaxAliasLen = 0;
-  uint32_t m_dwCurState = 0;
+  std::atomic<uint32_t> m_dwCurState{0};
   uint32_t m_dwPrevState = 0;
   ZurSemHandle m_hTimerSem = nullptr;      // guards m_ptTimerList
   TZurInstTimer* m_ptTimerList = nullptr;  // this instance's timers by id

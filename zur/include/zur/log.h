@@ -104,7 +104,8 @@ int ZurLogShow();
 void ZurLogScreenEnable(bool on);
 
 // ---- log task -------------------------------------------------------------
-// Start-up: counters, mailbox "log", task "ZurLogTask". true on success.
+// Start-up: counters, queue, and the platform task "ZurLogTask" (in the task
+// registry, so ZurTaskShow lists it, by the time this returns). true on success.
 bool LogSysInit();
 // Stop: queues the quit block and waits (up to waitMs) for the task to end.
 // Afterwards every block is refused until LogSysInit runs again.
@@ -115,8 +116,14 @@ bool ZurLogIsRunning();
 // waitMs passed); for tests and for an orderly stop. true when drained.
 bool ZurLogFlush(uint32_t waitMs = 2000);
 
+// The platform's log file: dir/name (dir made 0700 when missing, the file
+// 0600, never through a link), holding the file-routed lines at WARN and
+// ERROR. Past maxSizeKB it becomes backup dir/<n>name, n = 0..maxFiles-1 in
+// turn, and a new one starts. Both return 0; only the form with a directory
+// opens a file, and only while none is open.
 int ZurOpenLogFile(const char* name, uint32_t maxSizeKB, uint32_t maxFiles);
 int ZurOpenLogFileEx(const char* dir, const char* name, uint32_t maxSizeKB, uint32_t maxFiles);
+// true when an open file was closed. The log's stop closes it too.
 bool ZurCloseLogFile();
 uint32_t ZurLogFileNum();
 uint32_t ZurScrnLogNum();

@@ -56,7 +56,9 @@ struct CMessage {
   uint16_t outlen;       // reply length
   // Request tag: set on synchronous requests (types 1 and 3) and echoed by
   // their replies (types 2 and 4), so a late reply to an earlier send is
-  // never taken as the reply to a later one. 0 on every other message.
+  // never taken as the reply to a later one. On a timer expiry (type 5): the
+  // generation of its timer, so an expiry of a timer killed or set again
+  // after it was posted is dropped. 0 on every other message.
   uint16_t synctag;
   uint8_t* dstAlias;     // into the same block, behind the content; null without alias
   uint8_t dstAliasLen;

@@ -128,6 +128,20 @@ int ZurNodeDiscCBReg(uint32_t dwNode, uint16_t wAppId, uint16_t wInsId);
 int ZurNodeDiscCBRegQ(uint32_t dwNode, uint16_t wAppId, uint16_t wInsId);
 int ZurNodeDelDiscCB(uint32_t dwNode, uint16_t wAppId, uint16_t wInsId);
 
+// ---- Applications open to remote nodes --------------------------------------
+
+// A node accepted on one of this process's listening nodes reaches only the
+// applications opened here; its frames to any other application are dropped
+// and logged (a warning). Replies to this process's own synchronous sends
+// pass: the waiting send checks them. Raw frames go to the node's own raw
+// application, which this process chose. Nodes that this process connected
+// itself are not limited. The node manager (122) opens itself at start.
+// 1 done, 0 for an id outside 1..4096.
+int ZurNodeOpenApp(uint16_t wAppId);
+int ZurNodeCloseApp(uint16_t wAppId);
+// 1 when open to remote nodes, else 0.
+int ZurNodeAppIsOpen(uint16_t wAppId);
+
 // ---- Parameters and queries ------------------------------------------------
 
 // Heartbeat interval in one-second scan ticks (0 = off) and the number of

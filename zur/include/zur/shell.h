@@ -4,7 +4,9 @@
 // One client at a time logs in with a user name and password, types a
 // command name and up to ten arguments; the shell calls the registered
 // function and prints "Return value: %d". The server listens on 127.0.0.1
-// only and starts only when login credentials are configured.
+// only and starts only when login credentials are configured. A client sees
+// nothing of the platform's output before it has logged in, and a
+// logged-in session is not pushed out by another connection.
 
 #include <cstdint>
 
@@ -49,8 +51,9 @@ int ZurShellRunLine(const char* line, int* result);
 // Starts the daemon task "ZurTeleDaemon" once: 1 when the task exists (now or
 // already), 0 when it could not be created. The server stays stopped.
 int ZurTelSvrInit();
-// Listening port on 127.0.0.1 (0: the automatic range). Refused while
-// started or before ZurTelSvrInit.
+// Listening port on 127.0.0.1 (0: the automatic range). A port given is
+// used or the start fails; the server never moves to another one. Refused
+// while started or before ZurTelSvrInit.
 int ZurTelSvrSetPort(uint16_t port);
 // The automatic range tried when the port is 0 (default 2500..7999).
 // first = last = 0 lets the kernel choose a free ephemeral port.
@@ -74,7 +77,8 @@ int ZurTelSvrSetCB(void* userData, const TZurTelCbEvent* event, ZurTelSvrCb cb);
 int ZurTelSvrStateControl(uint32_t control);
 // Start is refused (1) without credentials. Called from another task than
 // the shell's, it returns once the daemon has tried to listen (at most 2 s):
-// ZurTelSvrPort() is then the port, or 0 when no socket could be created.
+// 1 when it could not (the configured port in use, or no free port in the
+// range; the server is stopped again), else 0 and ZurTelSvrPort() is the port.
 int ZurTelSvrStart();
 int ZurTelSvrStop();
 // Port the server listens on now, 0 when none.
@@ -84,8 +88,8 @@ uint32_t ZurTelSvrState();
 // Ends the daemon task (platform stop): closes the sockets and waits for it.
 void ZurTelSvrQuit();
 
-// Sends text to the connected client ("\n" as "\n\r"); 1 when all was sent,
-// 0 without a client or when a send failed.
+// Sends text to the connected client ("\n" as "\n\r") once it has logged in;
+// 1 when all was sent, 0 without a logged-in client or when a send failed.
 int ZurTelnetOutput(const char* text);
 
 // ---- shell commands served here ---------------------------------------------

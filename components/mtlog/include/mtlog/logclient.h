@@ -32,7 +32,8 @@ class CLogClient {
 
   // Sets everything up once; true. A second call changes nothing.
   bool Init(const TMtLogInitParam& param);
-  // Shuts log4cplus's default hierarchy down (when initialised); true.
+  // Shuts log4cplus's default hierarchy down (when initialised) and waits,
+  // at most 2 s, until FileLog has written the records posted before; true.
   bool Quit();
   bool IsInitialized();
   // Creates the logger of that name when absent; true (false for a null or empty name).

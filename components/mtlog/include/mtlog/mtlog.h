@@ -27,17 +27,19 @@ enum : int {
 // ---- initialisation -----------------------------------------------------------
 // Sets the logging client up once (local rolling file localFile, or with
 // bRemote set UDP records to 127.0.0.1:9999 naming remoteFile) and registers
-// the shell commands. The first call that reaches the client decides. 0.
+// the shell commands. The first call that reaches the client decides. The
+// local file and its backups are made 0600, missing directories 0700. 0.
 int mtLogInit(const char* localFile, int bRemote, const char* remoteFile);
-// Shuts the client down; later messages are dropped until mtLogInit. 0.
+// Shuts the client down; later messages are dropped until mtLogInit. Returns
+// once the FileLog task has written what was logged before (at most 2 s). 0.
 int mtLogStop();
 // Registers a module as a logger of the client (appName and flag are not used). 0.
 int mtLogRegModule(const char* module, const char* appName, uint32_t flag);
 // Sets the switch that logs every module's INFO messages and turns the file
 // output on or off (the latter only once the client is initialised). 0.
 int mtLogEnableAll(int on);
-// Start-up helper of the launchers: makes <baseDir>/log/ and starts the log
-// with the file <baseDir>/log/mtlog.txt, file output on. 0 on success, 1 when
+// Start-up helper of the launchers: makes <baseDir>/log/ (0700) and starts
+// the log with the file <baseDir>/log/mtlog.txt, file output on. 0 on success, 1 when
 // the directory cannot be made or the path is too long.
 int mtLogStartInBase(const char* baseDir);
 

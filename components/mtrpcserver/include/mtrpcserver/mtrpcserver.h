@@ -4,10 +4,18 @@
 // client to it. The service manager starts the server and points the client
 // at the port the server reports.
 //
+// Access: like the data store, the server answers only requests to the path
+// "/RPC2/<token>", where <token> is a random text made by InitRpcServer and
+// kept until StopRpcServer; RPC_InitClient gives it to the shared client.
+// Other paths are answered with HTTP 403 and no method runs. The token is
+// known in this process only (no file). Connections are bounded as the
+// loopback server's defaults say (mtxmlrpc::TConnectionLimits).
+//
 // The server offers no media methods yet: the media data switch and the
 // port pool it will drive come with the terminal service's media side.
 
 #include <cstdint>
+#include <string>
 
 // The port the server tries first.
 inline constexpr uint16_t kMtRpcServerFirstPort = 8000;
@@ -16,22 +24,26 @@ inline constexpr uint16_t kMtRpcServerFirstPort = 8000;
 // waits until it listens. The value in *port is not read: the task tries 8000
 // first and, while a port is in use or cannot be bound, 10000 + a random
 // number below 50000 after 100 ms, 20 tries in all.
-// 1 and *port = the port in use; 0 when the semaphore or the task cannot be
-// made, no port could be bound (*port = 0), or the server already runs
-// (*port = its port).
+// 1 and *port = the port in use; 0 when the semaphore, the token or the task
+// cannot be made, no port could be bound (*port = 0), or the server already
+// runs (*port = its port).
 [[nodiscard]] int InitRpcServer(uint16_t* port);
 // Ends the serving task, closes the server's sockets and starts the task
-// again; it first tries the port in use before. 1 and *port = the port in
-// use; 0 when the server is not started or no port could be bound.
+// again (the token stays); it first tries the port in use before. 1 and
+// *port = the port in use; 0 when the server is not started or no port could
+// be bound.
 int ReInitRpcServer(uint16_t* port);
 // Ends the serving task, waits for it, closes every socket and frees the
 // semaphore. Safe to call when not started.
 void StopRpcServer();
 // The port the server listens on (0 when it does not).
 uint16_t RpcServerPort();
+// The access token of the started server ("" when none). In-process only:
+// never log it.
+std::string RpcServerAccessToken();
 
 // Creates the shared client to 127.0.0.1 on the first call and points it at
-// `port` on every call.
+// `port` on every call, with the server's current access token.
 void RPC_InitClient(uint16_t port);
 // The port the shared client calls (0 before RPC_InitClient).
 uint16_t RpcClientPort();

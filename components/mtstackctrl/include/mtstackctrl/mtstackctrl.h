@@ -15,7 +15,10 @@
 // store, the service manager "MtSysCtrl", the bus, the terminal information,
 // the configuration service, the terminal service, the service manager's
 // subscriptions, then (after 500 ms) the security application, the access
-// gateway and the APS client. StopMtSysCtrl ends the service manager (whose
+// gateway and the APS client. A step that fails (the data store cannot
+// serve, an application cannot be made, a data-store write is refused) ends
+// the start: what did start is stopped again and the start reports failure,
+// naming the step (MtStackFailedStep). StopMtSysCtrl ends the service manager (whose
 // exit calls the end function of every registered component, in
 // registration order), then the bus, the configuration service, the security
 // application and the terminal service, and last the log client. The data
@@ -71,12 +74,17 @@ int MtStackGetSysDirPath(uint32_t type, char* buffer, uint32_t length, int isLog
 // startParam: the component start parameter handed to the components this
 // function starts (its first u32 is the run mode). info: the terminal
 // information; null stores none. 1 when the stack was brought up; 0 when the
-// platform layer could not be initialised or the stack is already running.
-// Every other failure is logged and the start goes on.
+// platform layer could not be initialised, the stack is already running, or
+// a step of the start failed (logged; what had started is stopped again).
 int StartMtSysCtrl(void* startParam, const mt::TTerminalInfo* info);
 // 1 when every application ended (or the stack was not running); 0 when one
 // did not end in time (logged).
 int StopMtSysCtrl();
+// The step at which the last start failed, as the step observer names it
+// ("InitDSS", "MtDispatchStart", ...; "ZurInitEx" for the platform layer),
+// or null when it did not fail at a step (it worked, or the stack was
+// already running).
+const char* MtStackFailedStep();
 
 // Observer of the start and stop steps: called with the name of each
 // function just before the stack calls it ("MtDispatchStart", "RestStop",

@@ -74,8 +74,8 @@ int MtSysCtrlAppStart();
 // 1 posted, 0 failed (logged).
 int MtSysCtrlSubscribeMsg();
 
-// Ends the manager: its exit ends every bound service, then the application
-// quits. 1 done; 0 when a service's end function failed or the application
+// Ends the manager: its exit takes back its subscriptions at the bus (when
+// the bus runs), ends every bound service, then the application quits. 1 done; 0 when a service's end function failed or the application
 // did not quit in time (logged as an error).
 int MtSysCtrlAppStop();
 

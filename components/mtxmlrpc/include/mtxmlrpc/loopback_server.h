@@ -11,6 +11,12 @@
 // multiple of 54 bytes), and the connection then waits for bytes that never
 // come. With an access path set, a request to any other path is answered
 // 403 and closed before any method runs.
+//
+// "system.multicall" is refused with a fault: the library's own multicall
+// runs a nested multicall on the outer parameters again, without end.
+// Connections are bounded: beyond the server's limit the least recently
+// active connection is closed, and a connection without any traffic for the
+// idle time (platform time, see zur/clock.h) is closed as well.
 
 #include <atomic>
 #include <cstddef>
@@ -18,10 +24,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <xmlrpcpp/XmlRpcServer.h>
 
 namespace mtxmlrpc {
+
+// A random access token (64 hex digits, from the kernel's random source);
+// "" when no random bytes could be read.
+std::string MakeAccessToken();
 
 // A non-blocking listening socket (SO_REUSEADDR, backlog 5) on
 // 127.0.0.1:port (0: any free port); -1 when it cannot be bound.
@@ -43,12 +54,21 @@ struct TBindAttempt {
 int OpenLoopbackListenerRetrying(uint16_t* port, int attempts, int* times,
                                  const std::function<void(const TBindAttempt&)>& onAttempt);
 
+// How many connections a server keeps and for how long an idle one stays.
+struct TConnectionLimits {
+  size_t maxConnections = 32;    // more: the least recently active one goes
+  uint64_t idleTimeoutMs = 60000;  // platform ms without traffic; 0: no limit
+};
+
+class CLoopbackConnection;
+
 class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
  public:
   // accessPath: "" serves any path; otherwise only that exact path.
   // maxBody: the longest request body taken; a longer one closes the
   // connection. logModule: the log module of refusals.
-  CLoopbackRpcServer(std::string accessPath, size_t maxBody, const char* logModule);
+  CLoopbackRpcServer(std::string accessPath, size_t maxBody, const char* logModule,
+                     TConnectionLimits limits = TConnectionLimits{});
   ~CLoopbackRpcServer() override;
   CLoopbackRpcServer(const CLoopbackRpcServer&) = delete;
   CLoopbackRpcServer& operator=(const CLoopbackRpcServer&) = delete;
@@ -56,10 +76,12 @@ class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
   const std::string& AccessPath() const { return path_; }
   size_t MaxBody() const { return maxBody_; }
   const char* LogModule() const { return logModule_; }
+  const TConnectionLimits& Limits() const { return limits_; }
 
   // Registers a listening, non-blocking socket (owned from now on).
   void ServeSocket(int fd, int port);
   // Serves one request at a time until Stop(); runs on the server task.
+  // Between rounds it closes idle connections and those over the limit.
   void Serve();
   // Any thread: makes Serve() return soon.
   void Stop();
@@ -72,10 +94,25 @@ class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
 
  private:
   class WakeSource;
+  friend class CLoopbackConnection;
+
+  // Server task only: the connection's bookkeeping.
+  void Forget(CLoopbackConnection* conn);
+  uint64_t NextActivity() { return ++activitySeq_; }
+  // Closes idle connections and, while over the limit, the least recently
+  // active ones. Outside the dispatcher's work(), which keeps raw pointers.
+  void Prune(uint64_t nowMs);
+  // The dispatcher's wait before the next idle deadline (seconds, -1: none).
+  double WaitSeconds(uint64_t nowMs) const;
+  void Wake();
 
   std::string path_;
   size_t maxBody_;
   const char* logModule_;
+  TConnectionLimits limits_;
+  std::vector<CLoopbackConnection*> conns_;  // in accept order
+  uint64_t activitySeq_ = 0;
+  bool limitLogged_ = false;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::unique_ptr<WakeSource> wake_;

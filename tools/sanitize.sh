@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Sanitizer runs, each in its own build directory:
+#   address  AddressSanitizer + UndefinedBehaviorSanitizer with leak checks:
+#            every test (build-asan/);
+#   thread   ThreadSanitizer: the platform, bus and access tests (build-tsan/).
+#
+#   tools/sanitize.sh              both runs
+#   tools/sanitize.sh address      one of them (address | thread)
+#   tools/sanitize.sh thread -R Gateway   extra arguments go to ctest
+#
+# Environment: JOBS (build and ctest parallelism, default 3), BUILD_TYPE
+# (default RelWithDebInfo), ASAN_BUILD_DIR / TSAN_BUILD_DIR (default
+# build-asan / build-tsan).
+#
+# Every report, also from child processes the tests start, is written to
+# <build dir>/sanitizer-reports/; the script prints them and exits non-zero
+# when ctest fails or any report was written.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+jobs="${JOBS:-3}"
+build_type="${BUILD_TYPE:-RelWithDebInfo}"
+kinds=(address thread)
+if [ $# -gt 0 ] && { [ "$1" = address ] || [ "$1" = thread ]; }; then
+  kinds=("$1")
+  shift
+fi
+ctest_args=("$@")
+
+# The platform, bus and access tests (ctest labels, one per test prefix).
+tsan_labels='^(zur|mtdispatch|mtaccess)$'
+
+tools/install-deps.sh || exit 1
+
+configure() {  # dir kind
+  if [ ! -f "$1/build.ninja" ]; then
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMT_SANITIZE="$2" || return 1
+  fi
+}
+
+# Build targets of the thread run: the test programs of its labels.
+tsan_targets() {  # dir
+  ninja -C "$1" -t targets all 2>/dev/null |
+    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
+}
+
+status=0
+for kind in "${kinds[@]}"; do
+  if [ "$kind" = address ]; then
+    dir="${ASAN_BUILD_DIR:-build-asan}"
+  else
+    dir="${TSAN_BUILD_DIR:-build-tsan}"
+  fi
+  reports="$PWD/$dir/sanitizer-reports"
+  echo "== $kind sanitizer in $dir"
+  if ! configure "$dir" "$kind"; then
+    status=1
+    continue
+  fi
+  if [ "$kind" = address ]; then
+    cmake --build "$dir" -j "$jobs" || { status=1; continue; }
+    labels=()
+  else
+    mapfile -t targets < <(tsan_targets "$dir")
+    cmake --build "$dir" -j "$jobs" --target "${targets[@]}" || { status=1; continue; }
+    labels=(-L "$tsan_labels")
+  fi
+
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  common="log_path=$reports/report:print_stacktrace=1"
+  (
+    cd "$dir" &&
+      ASAN_OPTIONS="$common:detect_leaks=1:halt_on_error=1:strict_init_order=1:detect_stack_use_after_return=0" \
+      LSAN_OPTIONS="$common" \
+      UBSAN_OPTIONS="$common:halt_on_error=1" \
+      TSAN_OPTIONS="$common:halt_on_error=0:second_deadlock_stack=1:history_size=4" \
+      ctest --output-on-failure -j "$jobs" "${labels[@]}" "${ctest_args[@]}"
+  )
+  rc=$?
+  found=$(find "$reports" -type f | sort)
+  if [ -n "$found" ]; then
+    echo "== $kind sanitizer: findings"
+    for f in $found; do
+      echo "---- $f"
+      cat "$f"
+    done
+    status=1
+  fi
+  if [ $rc -ne 0 ]; then
+    echo "== $kind sanitizer: ctest failed ($rc)"
+    status=1
+  fi
+  if [ $rc -eq 0 ] && [ -z "$found" ]; then
+    echo "== $kind sanitizer: clean"
+  fi
+done
+exit $status

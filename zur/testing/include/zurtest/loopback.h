@@ -1,0 +1,116 @@
+#pragma once
+// Loopback sockets for tests: a port held by another socket, and a raw TCP
+// client of a server on 127.0.0.1.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+namespace zurtest {
+
+// A listening socket on 127.0.0.1 at a port the kernel chose, so that the port
+// is taken while the object lives. port() is 0 when that failed.
+class HeldPort {
+ public:
+  HeldPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+  }
+  ~HeldPort() { Release(); }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+
+  uint16_t port() const { return port_; }
+  // Frees the port before the object goes.
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+// A TCP connection to 127.0.0.1:port. Every blocking read is bounded (20 s by
+// default), so a server that hangs fails the test instead of blocking it.
+class LoopbackClient {
+ public:
+  explicit LoopbackClient(uint16_t port, int recvLimitSec = 20) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval limit{recvLimitSec, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~LoopbackClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LoopbackClient(const LoopbackClient&) = delete;
+  LoopbackClient& operator=(const LoopbackClient&) = delete;
+
+  bool connected() const { return connected_; }
+  int fd() const { return fd_; }
+  bool Send(const std::string& data) {
+    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  void EndSending() { ::shutdown(fd_, SHUT_WR); }
+  // Everything until the server closes (or the read limit passes).
+  std::string ReadToEnd() {
+    std::string in;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) in.append(buf, static_cast<size_t>(n));
+    return in;
+  }
+  // One whole HTTP answer, head and body by its Content-length; "" when the
+  // server closed (or the read limit passed) first.
+  std::string ReadHttpAnswer() {
+    std::string in;
+    char buf[4096];
+    for (;;) {
+      const size_t headEnd = in.find("\r\n\r\n");
+      if (headEnd != std::string::npos) {
+        const size_t at = in.find("Content-length: ");
+        if (at == std::string::npos || at > headEnd) return {};
+        if (in.size() >= headEnd + 4 + std::stoul(in.substr(at + 16))) return in;
+      }
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return {};
+      in.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // Open: nothing to read yet and no end seen (checked without waiting).
+  bool IsOpen() {
+    char c;
+    return ::recv(fd_, &c, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  // Waits for the server to close (bounded by the read limit).
+  bool WaitClosed() {
+    char c;
+    const ssize_t n = ::recv(fd_, &c, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+}  // namespace zurtest
