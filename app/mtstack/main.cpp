@@ -231,6 +231,17 @@ int LockBase(const std::string& base) {
   return fd;
 }
 
+// What the stack leaves to the end of the process, after its stop or a failed
+// start: the data store, the log client, then the platform with the access
+// gateway and the APS client, and last the platform's log file.
+void EndAfterStack() {
+  mtDscQuit();
+  QuitDSS();
+  mtLogStop();
+  ZurQuit();
+  ZurCloseLogFile();
+}
+
 // Progress lines: every start and stop step of the stack.
 void PrintStep(const char* step) {
   std::printf("mtstack: step %s\n", step);
@@ -307,11 +318,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mtstack: the stack did not start: %s failed (see %s/mtlog.txt)\n",
                  step != nullptr ? step : "its start", log_dir.c_str());
     MtStackSetStepObserver(nullptr);
-    mtDscQuit();
-    QuitDSS();
-    mtLogStop();
-    ZurQuit();
-    ZurCloseLogFile();
+    EndAfterStack();
     return 1;
   }
 
@@ -331,13 +338,7 @@ int main(int argc, char** argv) {
   const int stopped = MtStackStop();
   MtStackSetStepObserver(nullptr);
   if (stopped != 0) std::fprintf(stderr, "mtstack: an application of the stack did not end in time\n");
-  // What the stack leaves to the end of the process: the data store, then
-  // the platform with the access gateway and the APS client.
-  mtDscQuit();
-  QuitDSS();
-  mtLogStop();
-  ZurQuit();
-  ZurCloseLogFile();
+  EndAfterStack();
   std::printf("mtstack: stopped\n");
   std::fflush(stdout);
   return stopped == 0 && shell_ok ? 0 : 1;

@@ -145,12 +145,6 @@ struct NodeView {
   uint16_t discIns[kNodeMaxDiscCb] = {};
 };
 
-// The node manager's counters and scan statistics, copied under the table lock.
-struct NodeManStats {
-  uint16_t wDiscTotal = 0, wDiscEcho = 0, wDiscApp = 0, wDiscSend = 0, wDiscRecv = 0;
-  uint32_t max = 0, from = 0, to = 0, scancost = 0, lastscancost = 0;
-  uint32_t lastRun = 0, maxScanCost = 0, lastScanCost = 0;
-};
 
 }  // namespace
 
@@ -243,22 +237,10 @@ int ZurNodeShow() {
       weight = 0;
     }
   }
-  NodeManStats stats;
+  TNodeManStats stats;
   {
     std::lock_guard<std::mutex> lock(m.tableLock);
-    stats.wDiscTotal = m.wDiscTotal;
-    stats.wDiscEcho = m.wDiscEcho;
-    stats.wDiscApp = m.wDiscApp;
-    stats.wDiscSend = m.wDiscSend;
-    stats.wDiscRecv = m.wDiscRecv;
-    stats.max = m.max;
-    stats.from = m.from;
-    stats.to = m.to;
-    stats.scancost = m.scancost;
-    stats.lastscancost = m.lastscancost;
-    stats.lastRun = m.lastRun;
-    stats.maxScanCost = m.maxScanCost;
-    stats.lastScanCost = m.lastScanCost;
+    stats = m.stats;
   }
   out.Printf(
       "Total node num listed is %d\nTotal node disconnect times is %d\nnode disconnect by "

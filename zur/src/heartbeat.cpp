@@ -142,9 +142,10 @@ void Probe(uint32_t node) {
 
 void ScanInit(TNodeMan* m) {
   std::lock_guard<std::mutex> lock(m->tableLock);
-  m->max = m->from = m->to = m->scancost = m->lastscancost = 0;
-  m->maxScanCost = m->lastScanCost = 0;
-  m->lastRun = ZurMonoMsGet();
+  TNodeManStats& s = m->stats;
+  s.max = s.from = s.to = s.scancost = s.lastscancost = 0;
+  s.maxScanCost = s.lastScanCost = 0;
+  s.lastRun = ZurMonoMsGet();
 }
 
 void Scan(TNodeMan* m) {
@@ -206,17 +207,18 @@ void Scan(TNodeMan* m) {
   }
   uint32_t end = ZurMonoMsGet();
   uint32_t cost = end - start;
-  uint32_t gap = start - m->lastRun;
-  if (gap > m->max) {
-    m->from = m->lastRun;
-    m->to = start;
-    m->max = gap;
-    m->scancost = cost;
-    m->lastscancost = m->lastScanCost;
+  TNodeManStats& s = m->stats;
+  uint32_t gap = start - s.lastRun;
+  if (gap > s.max) {
+    s.from = s.lastRun;
+    s.to = start;
+    s.max = gap;
+    s.scancost = cost;
+    s.lastscancost = s.lastScanCost;
   }
-  if (cost > m->maxScanCost) m->maxScanCost = cost;
-  m->lastRun = start;
-  m->lastScanCost = cost;
+  if (cost > s.maxScanCost) s.maxScanCost = cost;
+  s.lastRun = start;
+  s.lastScanCost = cost;
 }
 
 int NodeManInitialize() {

@@ -125,12 +125,13 @@ int NodeSockGet(uint32_t node, int32_t* pnSock) {
 
 void NodeCountDisconnect(uint8_t reason) {
   TNodeMan& m = g_tNodeMan;
-  ++m.wDiscTotal;
+  TNodeManStats& s = m.stats;
+  ++s.wDiscTotal;
   switch (reason) {
-    case ZUR_DISC_HEARTBEAT: ++m.wDiscEcho; break;
-    case ZUR_DISC_SEND_FAIL: ++m.wDiscSend; break;
-    case ZUR_DISC_RECV_FAIL: ++m.wDiscRecv; break;
-    case ZUR_DISC_APP: ++m.wDiscApp; break;
+    case ZUR_DISC_HEARTBEAT: ++s.wDiscEcho; break;
+    case ZUR_DISC_SEND_FAIL: ++s.wDiscSend; break;
+    case ZUR_DISC_RECV_FAIL: ++s.wDiscRecv; break;
+    case ZUR_DISC_APP: ++s.wDiscApp; break;
     default: break;
   }
 }

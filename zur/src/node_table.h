@@ -61,17 +61,22 @@ struct TListenEntry {
   cb_net_setappid pfNetCb = nullptr;
 };
 
+// The node manager's counters (the node dump copies them under the table lock).
+struct TNodeManStats {
+  // Disconnect counters: total, heartbeat, app, send failure, receive failure.
+  uint16_t wDiscTotal = 0, wDiscEcho = 0, wDiscApp = 0, wDiscSend = 0, wDiscRecv = 0;
+  // Scan statistics (ms of the platform clock).
+  uint32_t max = 0, from = 0, to = 0, scancost = 0, lastscancost = 0;
+  uint32_t lastRun = 0, maxScanCost = 0, lastScanCost = 0;
+};
+
 struct TNodeMan {
   TNodeEntry* ptNodes = nullptr;
   std::atomic<uint32_t> dwNodeNum{0};
   uint32_t dwDispQueue = 0;
   TListenEntry atListen[kListenMax];
   std::mutex tableLock;  // the table semaphore
-  // Disconnect counters: total, heartbeat, app, send failure, receive failure.
-  uint16_t wDiscTotal = 0, wDiscEcho = 0, wDiscApp = 0, wDiscSend = 0, wDiscRecv = 0;
-  // Scan statistics (ms of the platform clock).
-  uint32_t max = 0, from = 0, to = 0, scancost = 0, lastscancost = 0;
-  uint32_t lastRun = 0, maxScanCost = 0, lastScanCost = 0;
+  TNodeManStats stats;   // under the table lock
   uint32_t dwLastNode = 0;
   uint32_t dwLastListen = 0;
   std::atomic<uint16_t> wDefaultRawApp{0};

@@ -384,6 +384,15 @@ class TelnetServerUtil {
     if (fd >= 0) SendText(fd, bytes, len);
   }
   void Say(const char* text) { Say(text, std::strlen(text)); }
+  // A notice of the shell: printed on the screen once logged in, said to the
+  // client before.
+  void Notice(const char* text) {
+    if (authorized_) {
+      ZurPrintf(1, 0, "%s", text);
+    } else {
+      Say(text);
+    }
+  }
 
   void SayF(const char* format, ...) ZUR_PRINTF_FMT(2, 3) {
     char text[256];
@@ -775,20 +784,12 @@ class TelnetServerUtil {
         return;
       case 18:
         ZurLogScreenEnable(true);
-        if (authorized_) {
-          ZurPrintf(1, 0, "\nScreen log resumed again.\n");
-        } else {
-          Say("\nScreen log resumed again.\n");
-        }
+        Notice("\nScreen log resumed again.\n");
         Prompt();
         return;
       case 19:
         ZurLogScreenEnable(false);
-        if (authorized_) {
-          ZurPrintf(1, 0, "\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
-        } else {
-          Say("\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
-        }
+        Notice("\nScreen log disabled temporarily. Use ^R to resume it if necessary.\n\n");
         Prompt();
         return;
       default:

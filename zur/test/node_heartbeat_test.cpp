@@ -32,9 +32,9 @@ TEST_F(NodeHeartbeat, SilentPeerIsDroppedAfterCountPeriods) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uint32_t node = AddNode(c.hb, c.num);
-    uint16_t echo = g_tNodeMan.wDiscEcho;
+    uint16_t echo = g_tNodeMan.stats.wDiscEcho;
     EXPECT_EQ(ScansUntilDropped(node, 100), c.scans);
-    EXPECT_EQ(g_tNodeMan.wDiscEcho, echo + 1);
+    EXPECT_EQ(g_tNodeMan.stats.wDiscEcho, echo + 1);
   }
 }
 

@@ -125,14 +125,14 @@ TEST(NodeLoopback, TwoProcessesExchangeAndKillDisconnects) {
     EXPECT_EQ(in.peerEcho, 1u);
   }
 
-  uint16_t recvFail = Locked(g_tNodeMan.wDiscRecv);
+  uint16_t recvFail = Locked(g_tNodeMan.stats.wDiscRecv);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   reaper.pid = 0;
   EXPECT_TRUE(in.WaitFor(
       [node](Inbox& i) { return !i.disconnects.empty() && i.disconnects.back() == node; }, 5000));
   EXPECT_TRUE(Eventually([node] { return ZurIsValidTcpNode(node) == 0; }, 5000));
-  EXPECT_EQ(Locked(g_tNodeMan.wDiscRecv), recvFail + 1);  // ended by the failed read
+  EXPECT_EQ(Locked(g_tNodeMan.stats.wDiscRecv), recvFail + 1);  // ended by the failed read
 }
 
 TNodeEntry& Entry(uint32_t node) { return g_tNodeMan.ptNodes[node - 1]; }
@@ -319,11 +319,11 @@ TEST_F(NodePeer, BadFramesCloseTheNode) {
     g_acceptedNode.store(0);
     uint32_t node = ConnectPeer();
     ASSERT_NE(node, 0u);
-    uint16_t recvFail = Locked(g_tNodeMan.wDiscRecv);
+    uint16_t recvFail = Locked(g_tNodeMan.stats.wDiscRecv);
     ASSERT_TRUE(SendAll(peer_, c.bytes.data(), c.bytes.size()));
     EXPECT_TRUE(PeerClosed(5000));
     EXPECT_TRUE(Eventually([node] { return ZurIsValidTcpNode(node) == 0; }, 5000));
-    EXPECT_EQ(Locked(g_tNodeMan.wDiscRecv), recvFail + 1);
+    EXPECT_EQ(Locked(g_tNodeMan.stats.wDiscRecv), recvFail + 1);
     close(peer_);
     peer_ = -1;
   }
@@ -438,13 +438,13 @@ bool NodeManSettled() {
 // the timer task, and returns once the node manager has finished that tick
 // (so its next scan timer is set).
 bool OneScan(ZurManualClock& clock) {
-  const uint32_t before = Locked(g_tNodeMan.lastRun);
+  const uint32_t before = Locked(g_tNodeMan.stats.lastRun);
   clock.Advance(990);
   for (int step = 0; step < 50; ++step) {
     clock.Advance(10);
     ZurTimerRunOnce(false);
     if (!NodeManSettled()) return false;
-    if (Locked(g_tNodeMan.lastRun) != before) return true;
+    if (Locked(g_tNodeMan.stats.lastRun) != before) return true;
   }
   return false;
 }
@@ -522,7 +522,7 @@ TEST_F(NodePeer, FrameThatGetsNothingForTenSecondsClosesItsNode) {
   ASSERT_TRUE(SendAll(feedingSock, f.data(), 20));
   ASSERT_TRUE(Eventually([&] { return RxHeld(stalled) == 20 && RxHeld(feeding) == 20; }, 5000));
   const uint32_t lastRead = Locked(Entry(stalled).recv_msg);
-  const uint16_t recvFail = Locked(g_tNodeMan.wDiscRecv);
+  const uint16_t recvFail = Locked(g_tNodeMan.stats.wDiscRecv);
   TakeOutput();
   uint32_t sent = 20;
   int64_t droppedAfter = -1;
@@ -531,7 +531,7 @@ TEST_F(NodePeer, FrameThatGetsNothingForTenSecondsClosesItsNode) {
     ASSERT_TRUE(NodeManSettled());
     for (int i = 0; i < 14 && droppedAfter < 0; ++i) {
       ASSERT_TRUE(OneScan(clock)) << "scan " << i;
-      const int64_t since = static_cast<int64_t>(Locked(g_tNodeMan.lastRun) - lastRead);
+      const int64_t since = static_cast<int64_t>(Locked(g_tNodeMan.stats.lastRun) - lastRead);
       if (ZurIsValidTcpNode(stalled) == 0) {
         droppedAfter = since;
       } else {
@@ -543,7 +543,7 @@ TEST_F(NodePeer, FrameThatGetsNothingForTenSecondsClosesItsNode) {
     }
   }
   EXPECT_GE(droppedAfter, 10000);
-  EXPECT_EQ(Locked(g_tNodeMan.wDiscRecv), recvFail + 1);  // a failed receive
+  EXPECT_EQ(Locked(g_tNodeMan.stats.wDiscRecv), recvFail + 1);  // a failed receive
   std::string out = TakeOutput();
   EXPECT_NE(out.find("frame stalled, 20 bytes held"), std::string::npos) << out;
   EXPECT_EQ(ZurIsValidTcpNode(feeding), 1);
@@ -572,11 +572,11 @@ TEST_F(NodePeer, NodeWhoseFrameWouldExceedThePendingBudgetIsClosed) {
   ASSERT_TRUE(SendAll(firstSock, part.data(), part.size()));
   ASSERT_TRUE(Eventually([&] { return RxHeld(first) == part.size(); }, 5000));
   TakeOutput();
-  const uint16_t recvFail = Locked(g_tNodeMan.wDiscRecv);
+  const uint16_t recvFail = Locked(g_tNodeMan.stats.wDiscRecv);
   (void)SendAll(peer_, part.data(), part.size());  // the node may go before all is read
   EXPECT_TRUE(PeerClosed(5000));
   EXPECT_TRUE(Eventually([&] { return ZurIsValidTcpNode(second) == 0; }, 5000));
-  EXPECT_EQ(Locked(g_tNodeMan.wDiscRecv), recvFail + 1);
+  EXPECT_EQ(Locked(g_tNodeMan.stats.wDiscRecv), recvFail + 1);
   std::string out = TakeOutput();
   EXPECT_NE(out.find("the pending frames of all nodes reach"), std::string::npos) << out;
   // The first frame goes on.
@@ -590,7 +590,7 @@ TEST_F(NodePeer, SilentPeerIsDroppedByTheHeartbeat) {
   uint32_t node = ConnectPeer();
   ASSERT_NE(node, 0u);
   ASSERT_EQ(ZurNodeDiscCBReg(node, kTestApp, 1), 0);
-  uint16_t echo = Locked(g_tNodeMan.wDiscEcho);
+  uint16_t echo = Locked(g_tNodeMan.stats.wDiscEcho);
   ASSERT_EQ(ZurSetHBParam(node, 1, 2), 1);
   {
     // Each second of platform time runs one scan: the registration's
@@ -599,7 +599,7 @@ TEST_F(NodePeer, SilentPeerIsDroppedByTheHeartbeat) {
     RunScans(clock, 20, [node] { return ZurIsValidTcpNode(node) == 0; });
   }
   EXPECT_EQ(ZurIsValidTcpNode(node), 0);
-  EXPECT_EQ(Locked(g_tNodeMan.wDiscEcho), echo + 1);
+  EXPECT_EQ(Locked(g_tNodeMan.stats.wDiscEcho), echo + 1);
   EXPECT_TRUE(PeerClosed(5000));
   Inbox& in = TheInbox();
   EXPECT_TRUE(in.WaitFor(

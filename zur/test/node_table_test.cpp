@@ -69,18 +69,18 @@ TEST_F(NodeTable, RegistrationSetsTheEntry) {
 
 TEST_F(NodeTable, UnregistrationFreesOnceAndCounts) {
   uint32_t node = AddNode();
-  uint16_t total = g_tNodeMan.wDiscTotal;
-  uint16_t byApp = g_tNodeMan.wDiscApp;
-  uint16_t byRecv = g_tNodeMan.wDiscRecv;
+  uint16_t total = g_tNodeMan.stats.wDiscTotal;
+  uint16_t byApp = g_tNodeMan.stats.wDiscApp;
+  uint16_t byRecv = g_tNodeMan.stats.wDiscRecv;
   EXPECT_EQ(ZurDisconnectTcpNode(node), 1);
   EXPECT_EQ(ZurIsValidTcpNode(node), 0);
   EXPECT_EQ(Entry(node).sock.load(), -1);
   EXPECT_EQ(Entry(node).wHbInterval, 1);
   EXPECT_EQ(Entry(node).byHbNum, 3);
   EXPECT_EQ(NodeUnRegist(node, ZUR_DISC_RECV_FAIL), 0);  // already free
-  EXPECT_EQ(g_tNodeMan.wDiscTotal, total + 1);
-  EXPECT_EQ(g_tNodeMan.wDiscApp, byApp + 1);
-  EXPECT_EQ(g_tNodeMan.wDiscRecv, byRecv);
+  EXPECT_EQ(g_tNodeMan.stats.wDiscTotal, total + 1);
+  EXPECT_EQ(g_tNodeMan.stats.wDiscApp, byApp + 1);
+  EXPECT_EQ(g_tNodeMan.stats.wDiscRecv, byRecv);
   EXPECT_EQ(ZurDisconnectTcpNode(0), 0);
   EXPECT_EQ(ZurDisconnectTcpNode(kNodes + 1), 0);
   EXPECT_EQ(NodeUnRegist(kNodes + 1, ZUR_DISC_APP), 0);

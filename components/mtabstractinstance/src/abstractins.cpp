@@ -234,7 +234,9 @@ int QuitApp(CApp* app) {
   while (true) {
     {
       CAppRef ref(appId);
-      ended = !ref;
+      // Out of the pool, and its task done tearing the object down: the
+      // caller may then start it again or free it.
+      ended = !ref && !app->IsExiting();
     }
     if (ended || polls >= kQuitPollMax) break;
     LocalTimeText(now, sizeof(now));

@@ -103,6 +103,16 @@ std::atomic<int> g_nBusiSecOverride{-1};
 std::mutex g_listenLock;
 int g_nListenSock = -1;
 
+// The encoded envelope, or false (logged) when it exceeds room bytes (at most
+// the 65,535 bytes of a platform message).
+bool EncodeForPost(const CMtMsg& msg, const char* caller, std::string& encoded, size_t room = kMtMsgMaxLen) {
+  (void)msg.Encode(encoded);
+  if (encoded.size() <= room) return true;
+  MT_LOG_ERROR(kMdlAccess, "[%s]msg=%s too long (%d bytes), not sent", caller, msg.GetMsgId().c_str(),
+               static_cast<int>(encoded.size()));
+  return false;
+}
+
 // Content of a hand-over to the gateway's task: the session's key (u32
 // srcId, u32 srcNode, native order), then the encoded envelope.
 constexpr size_t kHandOverHead = 2 * sizeof(uint32_t);
@@ -111,32 +121,17 @@ constexpr size_t kHandOverHead = 2 * sizeof(uint32_t);
 // tables, which only the gateway's task touches: from any other task the
 // message goes there and is sent from there.
 void HandOver(uint16_t event, const char* caller, const CMtMsg& msg, uint32_t srcId, uint32_t srcNode) {
+  std::string envelope;
+  if (!EncodeForPost(msg, caller, envelope, kMtMsgMaxLen - kHandOverHead)) return;
   std::string content(kHandOverHead, '\0');
   std::memcpy(content.data(), &srcId, sizeof(srcId));
   std::memcpy(content.data() + sizeof(srcId), &srcNode, sizeof(srcNode));
-  std::string envelope;
-  (void)msg.Encode(envelope);
-  if (envelope.size() > kMtMsgMaxLen - kHandOverHead) {
-    MT_LOG_ERROR(kMdlAccess, "[%s]msg=%s too long (%d bytes), not sent", caller, msg.GetMsgId().c_str(),
-                 static_cast<int>(envelope.size()));
-    return;
-  }
   content += envelope;
   if (ZurPost(MT_ACCESS_IID, event, content.data(), static_cast<uint16_t>(content.size()), 0, 0, 0,
               MT_POST_TIMEOUT_MS) != 0) {
     MT_LOG_ERROR(kMdlAccess, "[%s]msg=%s: the gateway's task is not reached, not sent", caller,
                  msg.GetMsgId().c_str());
   }
-}
-
-// The encoded envelope, or false (logged) when it exceeds the 65,535 bytes of
-// a platform message.
-bool EncodeForPost(const CMtMsg& msg, const char* caller, std::string& encoded) {
-  (void)msg.Encode(encoded);
-  if (encoded.size() <= kMtMsgMaxLen) return true;
-  MT_LOG_ERROR(kMdlAccess, "[%s]msg=%s too long (%d bytes), not sent", caller, msg.GetMsgId().c_str(),
-               static_cast<int>(encoded.size()));
-  return false;
 }
 
 int ShellAddUser(intptr_t name, intptr_t password, intptr_t actor) {

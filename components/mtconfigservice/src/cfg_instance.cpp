@@ -123,21 +123,13 @@ void CMtConfigServiceIns::LoadCfg() {
   std::string value;
   for (const auto& [key, names] : CfgKeyMsgTable()) {
     // The whole stored value, whatever its length: a value the service
-    // stored is never replaced by its default because it is long.
-    if (m_pcLiveDb->GetKV(key, value) == 1) {
+    // stored is never replaced by its default because it is long. A row
+    // holding an empty value is a stored record with no field set (several
+    // defaults are such records): it is loaded as it is, not rewritten at
+    // every start.
+    const CMtCfgSrvSqliteDB::ReadResult read = m_pcLiveDb->ReadKV(key, value);
+    if (read == CMtCfgSrvSqliteDB::ReadResult::kValue || read == CMtCfgSrvSqliteDB::ReadResult::kEmpty) {
       if (mtDscSet(key, reinterpret_cast<const uint8_t*>(value.data()), static_cast<int>(value.size())) != 0) {
-        MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] GetKV success,set %s error", key.c_str());
-      }
-      continue;
-    }
-    // A row holding an empty value is a stored record with no field set
-    // (several defaults are such records): it is loaded as it is, not
-    // rewritten at every start. (The sized read leaves the length alone
-    // when there is no row and sets it to 0 for an empty value.)
-    uint8_t probe = 0;
-    uint32_t probeLen = 1;
-    if (m_pcLiveDb->GetKV(key, &probe, probeLen) == 0 && probeLen == 0) {
-      if (mtDscSet(key, &probe, 0) != 0) {
         MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] GetKV success,set %s error", key.c_str());
       }
       continue;

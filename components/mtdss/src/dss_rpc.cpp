@@ -19,7 +19,6 @@ constexpr size_t kMaxBody = 4 * kDssSetBufLen;
 
 }  // namespace
 
-std::string DssAccessPath(const std::string& token) { return "/RPC2/" + token; }
 
 // ---- methods ------------------------------------------------------------------
 
@@ -70,7 +69,7 @@ void CDelData::execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result)
 // ---- server -------------------------------------------------------------------
 
 CDssRpcServer::CDssRpcServer(CDssValueStore* store, std::string token)
-    : CLoopbackRpcServer(DssAccessPath(token), kMaxBody, "MDL_DSSERVER",
+    : CLoopbackRpcServer(mtxmlrpc::AccessPath(token), kMaxBody, "MDL_DSSERVER",
                          mtxmlrpc::TConnectionLimits{kMtDssMaxConnections, kMtDssIdleTimeoutMs}),
       get_(this, store),
       set_(this, store),

@@ -15,9 +15,6 @@ namespace mtdss {
 
 class CDssValueStore;
 
-// The path a client must request.
-std::string DssAccessPath(const std::string& token);
-
 class CDssRpcServer;
 
 class CGetData : public XmlRpc::XmlRpcServerMethod {

@@ -9,6 +9,7 @@
 #include <xmlrpcpp/XmlRpcClient.h>
 
 #include "mtrpcserver/mtrpcserver.h"
+#include "mtxmlrpc/loopback_server.h"
 
 namespace {
 
@@ -41,10 +42,8 @@ ClientState& Client() {
 
 }  // namespace
 
-std::string RpcAccessPath(const std::string& token) { return "/RPC2/" + token; }
-
 void RPC_InitClient(uint16_t port) {
-  const std::string path = RpcAccessPath(RpcServerAccessToken());
+  const std::string path = mtxmlrpc::AccessPath(RpcServerAccessToken());
   ClientState& c = Client();
   std::lock_guard<std::mutex> lock(c.lock);
   if (!c.client) c.client = std::make_unique<CRpcClient>(port, path);

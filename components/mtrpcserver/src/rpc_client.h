@@ -1,12 +1,7 @@
 #pragma once
 // The shared RPC client's call path (XmlRpc++ stays in this private header).
 
-#include <string>
-
 #include <xmlrpcpp/XmlRpcValue.h>
-
-// The path the server answers for a token.
-std::string RpcAccessPath(const std::string& token);
 
 // Runs one call on the shared client under the client lock and waits for the
 // reply. false when RPC_InitClient has not run (nothing is sent) or the

@@ -15,7 +15,6 @@
 #include "mtrpcserver/mtrpcserver.h"
 #include "mtutils/mtutils.h"
 #include "mtxmlrpc/loopback_server.h"
-#include "rpc_client.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -141,7 +140,7 @@ int InitRpcServer(uint16_t* port) {
     std::lock_guard<std::mutex> lock(st.tokenLock);
     st.token = token;
   }
-  st.server = std::make_unique<mtxmlrpc::CLoopbackRpcServer>(RpcAccessPath(token), kMaxBody, kModule);
+  st.server = std::make_unique<mtxmlrpc::CLoopbackRpcServer>(mtxmlrpc::AccessPath(token), kMaxBody, kModule);
   st.port = kMtRpcServerFirstPort;
   if (!StartTask(&st)) {
     // Nothing listens: undo, so a caller never takes this for a running server.

@@ -160,24 +160,31 @@ int MtSysCtrlAppStart() {
   return 1;
 }
 
-void CMtSysCtrl::UnsubscribeAtExit() {
-  if (!CAppRef(MT_DISPATCH_APPID)) return;  // no bus: nothing is subscribed
+namespace {
+
+// The bus message (Ev_MT_Subscribe_Cmd or Ev_MT_UnSubscribe_Cmd) naming every
+// message the manager subscribes.
+CMtMsg SubscriptionMsg(const char* msgId) {
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_UnSubscribe_Cmd");
+  msg.SetMsgId(msgId);
   mt::TSubsMsgID ids;
   for (const std::string& name : MtSysCtrlSubscribedNames()) ids.add_msgid(name);
   msg.AddBody(ids);
+  return msg;
+}
+
+}  // namespace
+
+void CMtSysCtrl::UnsubscribeAtExit() {
+  if (!CAppRef(MT_DISPATCH_APPID)) return;  // no bus: nothing is subscribed
+  const CMtMsg msg = SubscriptionMsg("Ev_MT_UnSubscribe_Cmd");
   if (MtPostMsgToDispatch(msg, kMtSysCtrlInsId, 0) != 1) {
     MT_LOG_WARN(kMtSysCtrlLogModule, "[CMtSysCtrl::InsExit] post the unsubscribe msg failed");
   }
 }
 
 int MtSysCtrlSubscribeMsg() {
-  CMtMsg msg;
-  msg.SetMsgId("Ev_MT_Subscribe_Cmd");
-  mt::TSubsMsgID ids;
-  for (const std::string& name : MtSysCtrlSubscribedNames()) ids.add_msgid(name);
-  msg.AddBody(ids);
+  const CMtMsg msg = SubscriptionMsg("Ev_MT_Subscribe_Cmd");
   char buf[4096];
   uint16_t len = sizeof(buf);
   if (!msg.Encode(buf, len)) {

@@ -106,8 +106,9 @@ int MtStartApp(CApp* app, const char* name, uint16_t appId, uint8_t priority, ui
                uint32_t stackSize, uint32_t initParam);
 // Posts EV_MTINS_QUIT to instances 1..N and to the daemon, then waits (100 ms
 // steps of platform time, at most 101) for the application to end. 1 when it
-// ended; 0 when it was still there after the wait (logged as a time-out, never
-// as success).
+// ended (left the pool and its task has finished tearing the object down, so
+// the object may be freed); 0 when it was still there after the wait (logged
+// as a time-out, never as success).
 int QuitApp(CApp* app);
 
 // Node id of the connection to a kernel in another process; 0 = local.

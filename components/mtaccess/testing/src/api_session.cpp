@@ -7,13 +7,11 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtutils/mtcrypto.h"
@@ -141,16 +139,8 @@ void AppLeave() {
   std::lock_guard<std::mutex> g(g_tableLock);
   if (--g_liveSessions != 0 || !g_app) return;
   // A fresh application object for the next session; one that did not end
-  // in time is left to its task. QuitApp sees the application leave the
-  // pool, while its task is still tearing the object down: delete it only
-  // once the teardown is over.
-  if (QuitApp(g_app) == 1) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_app->IsExiting() && std::chrono::steady_clock::now() < limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!g_app->IsExiting()) delete g_app;
-  }
+  // in time is left to its task.
+  if (QuitApp(g_app) == 1) delete g_app;
   g_app = nullptr;
 }
 

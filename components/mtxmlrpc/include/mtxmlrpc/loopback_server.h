@@ -33,6 +33,8 @@ namespace mtxmlrpc {
 // A random access token (64 hex digits, from the kernel's random source);
 // "" when no random bytes could be read.
 std::string MakeAccessToken();
+// The request path a server guarded by that token answers: "/RPC2/<token>".
+inline std::string AccessPath(const std::string& token) { return "/RPC2/" + token; }
 
 // A non-blocking listening socket (SO_REUSEADDR, backlog 5) on
 // 127.0.0.1:port (0: any free port); -1 when it cannot be bound.
