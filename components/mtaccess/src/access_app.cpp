@@ -19,7 +19,7 @@
 #include "access_sdk.h"
 #include "mtaccess/mtaccess.h"
 #include "mtblock/mtblock.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"

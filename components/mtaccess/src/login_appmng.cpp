@@ -12,7 +12,7 @@
 #include "access_sdk.h"
 #include "login_digest.h"
 #include "mtaccess/mtaccess.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "mtabstractinstance/mtabstractinstance.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtconfigservice/start.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtdsc/mtdsc.h"

@@ -4,7 +4,7 @@
 
 #include "cfg_instance.h"
 #include "key_display.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtutils/mtutils.h"
 #include "zur/log.h"
 #include "zur/post.h"

@@ -13,7 +13,7 @@
 #include "cfg_instance.h"
 #include "cfg_keytable.h"
 #include "default_cfg.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"

@@ -16,7 +16,7 @@
 #include "cfg_keytable.h"
 #include "default_cfg.h"
 #include "key_display.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "enum.pb.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "structbase.pb.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "enum.pb.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"

@@ -18,7 +18,7 @@
 
 #include "cfg_test_util.h"
 #include "mtbustest/bus_harness.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtconfigservice/start.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cfg_test_util.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtconfigservice/start.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"

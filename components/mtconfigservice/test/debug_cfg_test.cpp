@@ -14,7 +14,7 @@
 
 #include "cfg_test_util.h"
 #include "debug_cfg.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"

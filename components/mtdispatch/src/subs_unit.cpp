@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "msg_bus.h"
-#include "mtconfigservice/appinskey.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/appinskey.h"
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"

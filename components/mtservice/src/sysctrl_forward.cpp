@@ -7,7 +7,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
-#include "mtsysctrl/sysctrl_renames.h"
+#include "sysctrl_renames.h"
 #include "zur/app.h"
 
 namespace {

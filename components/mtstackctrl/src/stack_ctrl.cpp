@@ -10,7 +10,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtaps/start.h"
 #include "mtblock/mtblock.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtconfigservice/start.h"
 #include "mtdcs/start.h"
 #include "mtdispatch/mtdispatch.h"

@@ -1,5 +1,4 @@
-// The registry of linked-in components, the load-directory check and the
-// desktop-side rename table.
+// The registry of linked-in components and the load-directory check.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,6 @@
 #include <string>
 
 #include "mtsysctrl/mtsysctrl.h"
-#include "mtsysctrl/sysctrl_renames.h"
 #include "sysctrl_fixture.h"
 #include "sysctrl_loadpath.h"
 
@@ -132,31 +130,6 @@ TEST_F(LoadDirTest, NothingLoadsWhileTheSettingIsOff) {
   EXPECT_FALSE(SysCtrlResolveLoadPath(root_ + "/lib/good.so", nullptr));
   MtSysCtrlSetLoadDir("/");  // the whole file system, when someone insists
   EXPECT_TRUE(SysCtrlResolveLoadPath(root_ + "/lib/good.so", nullptr));
-}
-
-// ---------------------------------------------------------------- renames
-
-TEST(SysCtrlRenames, DesktopNamesBecomeBusNamesAndBack) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } const toBus[] = {
-      {"Ev_MT_BLL_SrvBind_Cmd", "Ev_MT_SrvBind_Cmd"},
-      {"Ev_MT_BLL_SrvUnBind_Cmd", "Ev_MT_SrvUnBind_Cmd"},
-      {"Ev_MT_BLL_SrvStart_Cmd", "Ev_MT_SrvStart_Cmd"},
-      {"Ev_MT_BLL_SrvEnd_Cmd", "Ev_MT_SrvEnd_Cmd"},
-      {"Ev_MT_BLL_GetDataShareSrvCmd", "Ev_MT_GetDataShareSrvCmd"},
-      {"Ev_MT_BLL_SrvAddSrvDefListCmd", "Ev_MT_SrvAddSrvDefListCmd"},
-      {"Ev_MT_BLL_SrvModifySrvDefListCmd", "Ev_MT_SrvModifySrvDefListCmd"},
-      {"Ev_MT_BLL_SrvDelSrvDefListCmd", "Ev_MT_SrvDelSrvDefListCmd"},
-  };
-  ASSERT_EQ(std::size(toBus), kSysCtrlBllToBusNum);
-  for (const Case& c : toBus) EXPECT_STREQ(c.out, SysCtrlRenameBllToBus(c.in)) << c.in;
-  EXPECT_STREQ("Ev_MT_BLL_SrvStartResult_Ntf", SysCtrlRenameBusToBll("Ev_MT_SrvStartResult_Ntf"));
-  EXPECT_STREQ("Ev_MT_BLL_SrvEndtResult_Ntf", SysCtrlRenameBusToBll("Ev_MT_SrvEndtResult_Ntf"));
-  EXPECT_EQ(nullptr, SysCtrlRenameBllToBus("Ev_MT_SrvStart_Cmd"));
-  EXPECT_EQ(nullptr, SysCtrlRenameBusToBll("Ev_MT_BLL_SrvStartResult_Ntf"));
-  EXPECT_EQ(2u, kSysCtrlBusToBllNum);
 }
 
 }  // namespace

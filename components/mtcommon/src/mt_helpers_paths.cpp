@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "mtblock/mtblock.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "cfg_test_util.h"
-#include "mtconfigservice/mthelpers.h"
+#include "helpers_test_util.h"
+#include "mtcommon/mthelpers.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class SysPaths : public ::testing::Test {
     EXPECT_EQ(MtGetSysDirPath(type, buf, sizeof buf, logFlag), expect) << type;
     return buf;
   }
-  cfg_test::TempDir dir_;
+  helpers_test::TempDir dir_;
   std::string conf_;
   std::string log_;
 };
@@ -119,7 +119,7 @@ TEST_F(SysPaths, ShortBufferIsRefusedAndLeftAsItWas) {
 }
 
 TEST_F(SysPaths, OtherNamesSetTheSameBases) {
-  cfg_test::TempDir other;
+  helpers_test::TempDir other;
   const std::string conf = other.path() + "/c";
   const std::string log = other.path() + "/d";
   MtSetSysBaseDir(conf.c_str(), 0);
@@ -177,7 +177,7 @@ TEST(MtGetFileDir, WritesNoTerminator) {
 namespace {
 
 TEST(SysPathsEmptyBase, MakesNoDirectoryAtTheRoot) {
-  cfg_test::TempDir dir;
+  helpers_test::TempDir dir;
   const std::string conf = dir.path() + "/conf-only";
   MtSetSysPathPrefix(conf.c_str(), kMtSysPathConf);
   MtSetSysPathPrefix("", kMtSysPathLog);

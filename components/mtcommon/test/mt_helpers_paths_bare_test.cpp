@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 
 namespace {
 

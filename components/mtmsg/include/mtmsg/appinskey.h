@@ -1,8 +1,6 @@
 #pragma once
 // Session keys of the bus: an application instance id and a node id written
-// as "<instance>*<node>" (for example 7012353*0). Kept in a header of its own
-// so that the bus and the access gateway include nothing else of this
-// library.
+// as "<instance>*<node>" (for example 7012353*0).
 
 #include <string>
 

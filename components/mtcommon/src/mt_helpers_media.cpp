@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtutils/mtutils.h"
 
 namespace {

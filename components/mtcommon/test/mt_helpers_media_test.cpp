@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Random pick of a free H.323 calling port.
 
 #include "mtblock/mtblock.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtutils/mtutils.h"
 #include "zur/log.h"
 

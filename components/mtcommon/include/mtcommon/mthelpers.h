@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <string>
 
-#include "mtconfigservice/appinskey.h"
-
 namespace mt {
 class TMTVidSrc2FarCtrlIdGroup;
 }

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "cfg_test_util.h"
-#include "mtconfigservice/mthelpers.h"
+#include "helpers_test_util.h"
+#include "mtcommon/mthelpers.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ struct BusyPair {
   uint16_t low = 0;
 };
 
-class H323CallingPort : public cfg_test::PrintFixture {};
+class H323CallingPort : public helpers_test::PrintFixture {};
 
 TEST_F(H323CallingPort, EveryPortBusyTakesThe21stTry) {
   BusyPair busy;

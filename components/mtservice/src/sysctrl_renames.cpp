@@ -1,4 +1,4 @@
-#include "mtsysctrl/sysctrl_renames.h"
+#include "sysctrl_renames.h"
 
 const TSysCtrlRename kSysCtrlBllToBus[] = {
     {"Ev_MT_BLL_SrvBind_Cmd", "Ev_MT_SrvBind_Cmd"},

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"

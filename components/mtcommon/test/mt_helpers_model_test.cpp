@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "cfg_test_util.h"
+#include "helpers_test_util.h"
 #include "enum.pb.h"
-#include "mtconfigservice/mthelpers.h"
+#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "structbase.pb.h"
@@ -16,10 +16,10 @@
 
 namespace {
 
-class DataStoreFixture : public cfg_test::PrintFixture {
+class DataStoreFixture : public helpers_test::PrintFixture {
  protected:
   void SetUp() override {
-    cfg_test::PrintFixture::SetUp();
+    helpers_test::PrintFixture::SetUp();
     uint16_t port = 0;
     ASSERT_EQ(InitDSS(&port, dir_.path().c_str()), 1);
     InitMtDsc(port);
@@ -27,7 +27,7 @@ class DataStoreFixture : public cfg_test::PrintFixture {
   void TearDown() override {
     mtDscQuit();
     QuitDSS();
-    cfg_test::PrintFixture::TearDown();
+    helpers_test::PrintFixture::TearDown();
   }
   static void SetModel(uint32_t model) {
     ASSERT_TRUE(mt::EmMtModel_IsValid(static_cast<int>(model))) << model;
@@ -36,7 +36,7 @@ class DataStoreFixture : public cfg_test::PrintFixture {
     info.set_model_name("test terminal");
     ASSERT_EQ(mtDscSetData("emMt_Rt_TerlInfo", &info), 0);
   }
-  cfg_test::TempDir dir_;
+  helpers_test::TempDir dir_;
 };
 
 using ModelHelpers = DataStoreFixture;
