@@ -15,6 +15,11 @@
 #include "zur/post.h"
 #include "zur/shell.h"
 
+// The task checker is on unless the build switches it off (MT_TASK_CHECK=0).
+#ifndef MT_TASK_CHECK
+#define MT_TASK_CHECK 1
+#endif
+
 namespace {
 
 constexpr const char* kVersion = "mtabstraceinstance-1.1.20140317";
