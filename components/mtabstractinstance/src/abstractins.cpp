@@ -3,8 +3,8 @@
 // trace and the module's shell commands.
 
 #include <atomic>
-#include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -14,6 +14,11 @@
 #include "zur/os.h"
 #include "zur/post.h"
 #include "zur/shell.h"
+
+// The task checker is on unless the build switches it off (MT_TASK_CHECK=0).
+#ifndef MT_TASK_CHECK
+#define MT_TASK_CHECK 1
+#endif
 
 namespace {
 
@@ -60,12 +65,19 @@ CAbstractIns::CAbstractIns() = default;
 CAbstractIns::~CAbstractIns() { m_pcApp = nullptr; }
 
 void CAbstractIns::CheckTask() {
-#ifndef NDEBUG
+#if MT_TASK_CHECK
   // All of an instance's work runs on its application's task; the checker
-  // is bound by the init event.
-  assert(m_boundTask == 0 || m_boundTask == ZurTaskSelf());
+  // is bound by the init event. A handler entered from another task is a
+  // fault that must not go on: it stops the process.
+  if (m_boundTask != 0 && m_boundTask != ZurTaskSelf()) [[unlikely]] {
+    std::fprintf(stderr, "[CAbstractIns::CheckTask]app %d ins %d entered from a foreign task\n",
+                 static_cast<int>(GetAppID()), static_cast<int>(GetInsID()));
+    std::abort();
+  }
 #endif
 }
+
+bool CAbstractIns::TaskCheckOn() { return MT_TASK_CHECK != 0; }
 
 void CAbstractIns::InstanceEntry(CMessage* msg) {
   if (msg == nullptr) return;
@@ -90,7 +102,10 @@ void CAbstractIns::InstanceEntry(CMessage* msg) {
     default:
       break;
   }
-  if (m_emInsState != emInsRunning) return;  // before init or after quit: dropped
+  if (m_emInsState != emInsRunning) {  // before init or after quit: dropped
+    if (msg->event == EV_MTINS_DUMP) NoteDumpNotRunning(msg);
+    return;
+  }
   CheckTask();
 
   if (msg->event == EV_MTMSG) {

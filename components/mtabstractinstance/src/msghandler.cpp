@@ -65,6 +65,7 @@ CAbstractMsgHandler::~CAbstractMsgHandler() {
   m_pOwner = nullptr;
   m_mapMsgHandlers.clear();
   m_mapTimerHandlers.clear();
+  m_mapDumpHandlers.clear();
 }
 
 uint32_t CAbstractMsgHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -76,6 +77,7 @@ uint32_t CAbstractMsgHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t sr
 
 int CAbstractMsgHandler::HandleMsg(CMessage* msg) {
   if (msg == nullptr) return 0;
+  if (msg->event == EV_MTINS_DUMP) return HandleDump(msg);
   const auto it = m_mapTimerHandlers.find(static_cast<uint32_t>(msg->event));
   if (it == m_mapTimerHandlers.end()) return 0;
   return (this->*(it->second))(msg);
@@ -129,6 +131,7 @@ void CAbstractMsgHandler::ExitRoutes() {
   for (const auto& [id, fn] : m_mapTimerHandlers) KillTimer(id);
   ClearTimerHandlers();
   ClearMsgHandlers();
+  m_mapDumpHandlers.clear();
 }
 
 // ---------------------------------------------------------------- bus

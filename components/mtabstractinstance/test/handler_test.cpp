@@ -144,8 +144,8 @@ TEST(InstanceStates, InitRunsOnceAndQuitOnlyWhenRunning) {
   EXPECT_EQ(1, ins.handled);  // after quit: dropped
 }
 
-#ifndef NDEBUG
-TEST(InstanceStatesDeathTest, EntryOnAnotherTaskThanInitIsCaughtInDebugBuilds) {
+TEST(InstanceStatesDeathTest, EntryOnAnotherTaskThanInitIsCaught) {
+  if (!CAbstractIns::TaskCheckOn()) GTEST_SKIP() << "built with MT_TASK_CHECK=0";
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(
       {
@@ -156,8 +156,7 @@ TEST(InstanceStatesDeathTest, EntryOnAnotherTaskThanInitIsCaughtInDebugBuilds) {
         CMessage other = Event(600);
         ins.InstanceEntry(&other);
       },
-      "m_boundTask");
+      "entered from a foreign task");
 }
-#endif
 
 }  // namespace

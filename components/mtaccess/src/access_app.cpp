@@ -317,17 +317,15 @@ int mtaccessver() {
   return 0;
 }
 
-int mtshowsdk() {
-  CConnectSdkMng::GetInstance()->ShowAllSdk();
-  return 0;
-}
+// The tables belong to the gateway's task, which prints the dumps (the
+// shell's task only asks for them).
+int mtshowsdk() { return MtShellDump("mtshowsdk", MT_ACCESS_IID, CMtAccessMsgHandler::kDumpSdk); }
 
-// The table belongs to the gateway's task, which prints the dump (the shell's
-// task only asks for it).
-int mtshowsub() {
-  (void)ZurPost(MT_ACCESS_IID, CMtAccessMsgHandler::kShowSubEvent, nullptr, 0, 0, 0, 0, MT_POST_TIMEOUT_MS);
-  return 0;
-}
+int mtshowsub() { return MtShellDump("mtshowsub", MT_ACCESS_IID, CMtAccessMsgHandler::kDumpSub); }
+
+int mtshowloginfo() { return MtShellDump("mtshowloginfo", MT_ACCESS_IID, CMtAccessMsgHandler::kDumpLogInfo); }
+
+int mtshowsm4key() { return MtShellDump("mtshowsm4key", MT_ACCESS_IID, CMtAccessMsgHandler::kDumpSm4Key); }
 
 int mtshowalluser() { return 0; }
 

@@ -35,10 +35,15 @@ const TMtMsgRoute<CMtAccessMsgHandler> CMtAccessMsgHandler::kRoutes[] = {
 const TMtTimerRoute<CMtAccessMsgHandler> CMtAccessMsgHandler::kEvents[] = {
     {ZUR_DISCONNECT, &CMtAccessMsgHandler::OnZurDisconnect},
     {CMtAccessMsgHandler::kDcsDynamicPwdTimer, &CMtAccessMsgHandler::OnDcsDynamicPwdTimeout},
-    {CMtAccessMsgHandler::kShowSubEvent, &CMtAccessMsgHandler::OnShowSub},
     {CMtAccessMsgHandler::kShowSubPageTimer, &CMtAccessMsgHandler::OnShowSubPage},
     {CMtAccessMsgHandler::kHandOverToSdkEvent, &CMtAccessMsgHandler::OnHandOver},
     {CMtAccessMsgHandler::kHandOverDownEvent, &CMtAccessMsgHandler::OnHandOver},
+};
+const TMtDumpRoute<CMtAccessMsgHandler> CMtAccessMsgHandler::kDumps[] = {
+    {CMtAccessMsgHandler::kDumpSdk, &CMtAccessMsgHandler::DumpSdk},
+    {CMtAccessMsgHandler::kDumpSub, &CMtAccessMsgHandler::DumpSub},
+    {CMtAccessMsgHandler::kDumpLogInfo, &CMtAccessMsgHandler::DumpLogInfo},
+    {CMtAccessMsgHandler::kDumpSm4Key, &CMtAccessMsgHandler::DumpSm4Key},
 };
 
 namespace {
@@ -203,6 +208,7 @@ void CMtAccessMsgHandler::Init() {
   m_pcAppMng = std::make_unique<CClientAppMng>(GetOwner());
   for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
   for (const auto& e : kEvents) RegTimerHandler(e.id, e.fn);
+  InitDumps(kDumps);
   m_pcSdkMng->InitSdkTable();
   m_pcAppMng->Create();
 }
@@ -256,7 +262,9 @@ int CMtAccessMsgHandler::HandleMsg(CMessage* msg) {
   // Disconnections and timers come from this process's platform; the same
   // event numbers posted over a node are no such thing.
   if (msg->srcnode != 0) return 0;
-  if (CAbstractMsgHandler::IsTimerRegistered(msg->event)) return CAbstractMsgHandler::HandleMsg(msg);
+  if (msg->event == EV_MTINS_DUMP || CAbstractMsgHandler::IsTimerRegistered(msg->event)) {
+    return CAbstractMsgHandler::HandleMsg(msg);
+  }
   return m_pcAppMng ? m_pcAppMng->HandleMsg(msg) : 0;
 }
 
@@ -309,15 +317,26 @@ int CMtAccessMsgHandler::OnZurDisconnect(CMessage* msg) {
 
 // The dump runs on this task, a page at a time with a pause between pages, so
 // the gateway goes on serving its sessions while a long table is printed.
-int CMtAccessMsgHandler::OnShowSub(CMessage* msg) {
+void CMtAccessMsgHandler::DumpSub(const TMtDumpReq&) {
   KillTimer(kShowSubPageTimer);  // a new request starts over
   if (m_pcSubMng->ShowSubTablePage(true)) SetTimer(kShowSubPageTimer, kShowSubPageMs);
-  return 1;
 }
 
 int CMtAccessMsgHandler::OnShowSubPage(CMessage* msg) {
   if (m_pcSubMng->ShowSubTablePage(false)) SetTimer(kShowSubPageTimer, kShowSubPageMs);
   return 1;
+}
+
+void CMtAccessMsgHandler::DumpSdk(const TMtDumpReq&) {
+  if (m_pcSdkMng) m_pcSdkMng->ShowAllSdk();
+}
+
+void CMtAccessMsgHandler::DumpLogInfo(const TMtDumpReq&) {
+  if (m_pcAppMng) m_pcAppMng->Print();
+}
+
+void CMtAccessMsgHandler::DumpSm4Key(const TMtDumpReq&) {
+  if (m_pcAppMng) m_pcAppMng->PrintKey();
 }
 
 int CMtAccessMsgHandler::OnHandOver(CMessage* msg) {

@@ -61,8 +61,7 @@ class CMtAccessMsgHandler : public CAbstractMsgHandler {
  public:
   static constexpr uint32_t kDcsDynamicPwdTimer = 29510;        // life of the data-conference password
   // Events of this process to the gateway's task (refused from other nodes):
-  static constexpr uint32_t kShowSubEvent = 29511;      // mtshowsub: dump the subscription table
-  static constexpr uint32_t kShowSubPageTimer = 29512;  // the next page of that dump
+  static constexpr uint32_t kShowSubPageTimer = 29512;  // the next page of the mtshowsub dump
   static constexpr uint32_t kShowSubPageMs = 300;       // pause between pages: the console keeps up
   static constexpr uint32_t kHandOverToSdkEvent = 29513;  // MtAccessPostToSdk from another task
   static constexpr uint32_t kHandOverDownEvent = 29514;   // MtAccessPostDown from another task
@@ -112,15 +111,27 @@ class CMtAccessMsgHandler : public CAbstractMsgHandler {
   uint32_t OnPlayStream__Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   int OnDcsDynamicPwdTimeout(CMessage* msg);
 
+  // Dumps of the shell commands, run on the gateway's task.
+  enum : uint32_t {
+    kDumpSdk = 1,  // mtshowsdk: the connected sessions
+    kDumpSub,      // mtshowsub: the subscription table, a page at a time
+    kDumpLogInfo,  // mtshowloginfo
+    kDumpSm4Key,   // mtshowsm4key
+  };
+
  private:
   int OnZurDisconnect(CMessage* msg);
-  int OnShowSub(CMessage* msg);
+  void DumpSdk(const TMtDumpReq& req);
+  void DumpSub(const TMtDumpReq& req);
+  void DumpLogInfo(const TMtDumpReq& req);
+  void DumpSm4Key(const TMtDumpReq& req);
   int OnShowSubPage(CMessage* msg);
   int OnHandOver(CMessage* msg);
   int OnSecureMsg(CMessage* msg);
 
   static const TMtMsgRoute<CMtAccessMsgHandler> kRoutes[];
   static const TMtTimerRoute<CMtAccessMsgHandler> kEvents[];
+  static const TMtDumpRoute<CMtAccessMsgHandler> kDumps[];
 
   CConnectSdkMng* m_pcSdkMng = nullptr;
   std::unique_ptr<CMsgSubAndDispatchMng> m_pcSubMng;

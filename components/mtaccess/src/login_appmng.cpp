@@ -485,13 +485,3 @@ void CClientAppMng::PrintKey() const {
   mtPrintf("Sm4 Key...\n  ");
   mtPrintf("\n  ");
 }
-
-int mtshowloginfo() {
-  if (CClientAppMng* mng = CClientAppMng::Current()) mng->Print();
-  return 0;
-}
-
-int mtshowsm4key() {
-  if (CClientAppMng* mng = CClientAppMng::Current()) mng->PrintKey();
-  return 0;
-}

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "access_test_util.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "zur/app.h"
 #include "zur/clock.h"
 #include "zur/os.h"
 #include "zur/timer.h"
@@ -111,6 +113,35 @@ TEST_F(GatewayTaskTest, SubscriptionDumpIsPrintedByTheGatewayNotByTheShell) {
   EXPECT_EQ(d.names, DumpNames(0, 3));
   ASSERT_EQ(d.tags.size(), 1u);                 // one task printed it all
   EXPECT_EQ(d.tags.count(OwnTag()), 0u) << out;  // and not the caller's
+}
+
+TEST_F(GatewayTaskTest, SessionAndLoginDumpsArePrintedByTheGatewayTask) {
+  ApiSession s(SessionOptions(1));
+  ASSERT_TRUE(s.HandShake());
+  bus_.RunUntilIdle();
+  static std::atomic<ZurTaskId> dumpTask{0};
+  static std::atomic<int> dumps{0};
+  dumpTask = 0;
+  dumps = 0;
+  MtSetDumpHook([](uint32_t, uint32_t) {
+    dumpTask = ZurTaskSelf();
+    ++dumps;
+  });
+  const std::string out = Captured([] {
+    EXPECT_EQ(mtshowsdk(), 0);
+    EXPECT_EQ(mtshowloginfo(), 0);
+    EXPECT_EQ(mtshowsm4key(), 0);
+  });
+  MtSetDumpHook(nullptr);
+  EXPECT_EQ(dumps.load(), 3);
+  {
+    CAppRef gateway(MT_ACCESS_APPID);
+    ASSERT_TRUE(gateway);
+    EXPECT_EQ(dumpTask.load(), gateway->m_hTask);
+  }
+  EXPECT_THAT(out, ::testing::HasSubstr("dwIdx="));
+  EXPECT_THAT(out, ::testing::HasSubstr("Sm4 Key..."));
+  EXPECT_EQ(out.find("[" + OwnTag() + "]"), std::string::npos) << out;  // nothing printed by the caller
 }
 
 TEST_F(GatewayTaskTest, LongDumpPausesBetweenPagesWhileTheGatewayGoesOn) {

@@ -2,6 +2,7 @@
 
 #include "cfg_commands.h"
 
+#include "cfg_handler.h"
 #include "cfg_instance.h"
 #include "key_display.h"
 #include "mtcommon/mthelpers.h"
@@ -46,10 +47,42 @@ int mtcfgisreadonly() {
   const uint32_t probe = mtGetRandomIndex(255);
   // The probe goes to the service's own task, which owns the database; the
   // shell's task touches neither the database nor the data store.
-  if (ZurPost(kCfgSrvInsId, kCfgSrvWriteProbeEvent, &probe, sizeof probe, 0, kCfgSrvInsId, 0, 2000) != 0) {
-    ZurPrintf(1, 0, "[mtcfgisreadonly]post to cfgsrv failed\n");
-  }
-  return 0;
+  return MtShellDump("mtcfgisreadonly", kCfgSrvInsId, CCfgMsgHandler::kDumpWriteProbe, probe);
+}
+
+int MtCfgShowKeyShellCmd(intptr_t key) {
+  constexpr uint32_t kNoKey = 1;
+  if (key == 0) return MtShellDump("mtconfigshowkey", kCfgSrvInsId, CCfgMsgHandler::kDumpShowKey, kNoKey);
+  // The shell passes a word that reads as a number by its value: no key is
+  // named by a number, and the value is no address to read a name from.
+  const char* name = ZurCmdArgIsText(key) ? reinterpret_cast<const char*>(key) : "";
+  return MtShellDump("mtconfigshowkey", kCfgSrvInsId, CCfgMsgHandler::kDumpShowKey, 0, 0, name);
+}
+
+int MtCfgShowAllKeyShellCmd() {
+  return MtShellDump("mtconfigshowallkey", kCfgSrvInsId, CCfgMsgHandler::kDumpShowAllKey);
+}
+
+// ---------------------------------------------------------------- dumps (the service's task)
+
+namespace {
+
+const TMtDumpRoute<CCfgMsgHandler> kCfgDumps[] = {
+    {CCfgMsgHandler::kDumpShowKey, &CCfgMsgHandler::DumpShowKey},
+    {CCfgMsgHandler::kDumpShowAllKey, &CCfgMsgHandler::DumpShowAllKey},
+    {CCfgMsgHandler::kDumpWriteProbe, &CCfgMsgHandler::DumpWriteProbe},
+};
+
+}  // namespace
+
+void CCfgMsgHandler::InitDumpTable() { InitDumps(kCfgDumps); }
+
+void CCfgMsgHandler::DumpShowKey(const TMtDumpReq& req) { mtconfigshowkey(req.arg1 != 0 ? nullptr : req.text); }
+
+void CCfgMsgHandler::DumpShowAllKey(const TMtDumpReq&) { mtconfigshowallkey(); }
+
+void CCfgMsgHandler::DumpWriteProbe(const TMtDumpReq& req) {
+  if (g_pcMtConfigServiceIns != nullptr) g_pcMtConfigServiceIns->WriteProbe(req.arg1);
 }
 
 void RegisterCfgCommands() {
@@ -57,7 +90,7 @@ void RegisterCfgCommands() {
       {"mtconfighelp", ZUR_CMD_FN(&mtconfighelp)},
       {"mtconfigver", ZUR_CMD_FN(&mtconfigver)},
       {"mtconfigshowkey", ZUR_CMD_FN(&MtCfgShowKeyShellCmd)},
-      {"mtconfigshowallkey", ZUR_CMD_FN(&mtconfigshowallkey)},
+      {"mtconfigshowallkey", ZUR_CMD_FN(&MtCfgShowAllKeyShellCmd)},
       {"mtconfigfile", ZUR_CMD_FN(&mtconfigfile)},
       {"mtcfgisreadonly", ZUR_CMD_FN(&mtcfgisreadonly)},
   };

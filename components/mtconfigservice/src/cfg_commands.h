@@ -18,10 +18,12 @@ int mtconfigfile();
 // previous one), which the task stores under its own probe row of the live
 // database and reads back, then prints whether the database is writable.
 int mtcfgisreadonly();
-
-// Platform event of the write probe (content: the u32 probe number), posted
-// to the service instance only by mtcfgisreadonly.
-inline constexpr uint16_t kCfgSrvWriteProbeEvent = 29413;
+// The shell's entries of the key display: they ask the service's task for
+// the dump (mtconfigshowkey / mtconfigshowallkey print from there). An
+// argument the shell passes as a number (not a text) names no key and is
+// never read as an address; no argument prints the null-key notice.
+int MtCfgShowKeyShellCmd(intptr_t key);
+int MtCfgShowAllKeyShellCmd();
 // The database row the probe writes; not a configuration key (the load and
 // the set commands never read it).
 inline constexpr char kCfgSrvWriteProbeKey[] = "mtcfg_write_probe";

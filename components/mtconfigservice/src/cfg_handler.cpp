@@ -79,6 +79,7 @@ CCfgMsgHandler::CCfgMsgHandler(CMtConfigServiceIns* ins) : CAbstractMsgHandler(i
 void CCfgMsgHandler::Init() {
   for (const auto& t : kCfgTimers) RegTimerHandler(t.id, t.fn);
   for (const auto& r : kCfgRoutes) RegMsgHandler(r.name, r.fn);
+  InitDumpTable();
   std::vector<std::string> names;
   names.reserve(CfgCmdTable().size() + 5);
   names.emplace_back(kRestoreCmd);

@@ -35,7 +35,7 @@ class CCfgMsgHandler : public CAbstractMsgHandler {
 
   // Bus messages: 0 for a null message or a name that is not ours.
   uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  using CAbstractMsgHandler::HandleMsg;  // platform events: the timer map
+  using CAbstractMsgHandler::HandleMsg;  // platform events: the timer and dump maps
 
   uint32_t OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg);
   uint32_t OnSetCommand(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -44,6 +44,18 @@ class CCfgMsgHandler : public CAbstractMsgHandler {
   uint32_t OnImportMtcfgFile(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnImportMtdbgcfgFile(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   int OnKeepAlive(CMessage* msg);
+
+  // Dumps of the shell commands, run on the service's task.
+  enum : uint32_t {
+    kDumpShowKey = 1,  // mtconfigshowkey: text = key; arg1 = 1 for no key at all
+    kDumpShowAllKey,   // mtconfigshowallkey
+    kDumpWriteProbe,   // mtcfgisreadonly: arg1 = probe number
+  };
+  void DumpShowKey(const TMtDumpReq& req);
+  void DumpShowAllKey(const TMtDumpReq& req);
+  void DumpWriteProbe(const TMtDumpReq& req);
+  // Binds the dumps above (defined beside the commands).
+  void InitDumpTable();
 
   // 1 when the file is a configuration database whose model key equals the
   // current terminal model; fileModel receives the stored model (0 when it

@@ -210,16 +210,7 @@ uint32_t CMtConfigServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t 
 
 uint32_t CMtConfigServiceIns::MessageProc(CMessage* msg) {
   if (msg == nullptr) return 0;
-  if (msg->event == kCfgSrvWriteProbeEvent) {
-    // Only the shell command of this process posts the probe.
-    if (msg->srcnode == 0 && msg->srcid == kCfgSrvInsId && msg->length == sizeof(uint32_t)) {
-      uint32_t probe = 0;
-      std::memcpy(&probe, msg->content, sizeof probe);
-      WriteProbe(probe);
-    }
-    return 1;
-  }
-  m_pcHandler->HandleMsg(msg);  // the keep-alive timer; other events are ignored
+  m_pcHandler->HandleMsg(msg);  // the keep-alive timer and the shell's dumps; other events are ignored
   return 1;
 }
 

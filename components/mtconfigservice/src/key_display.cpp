@@ -16,7 +16,6 @@
 #include "mtdsc/mtdsc.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "zur/log.h"
-#include "zur/shell.h"
 
 namespace {
 namespace keyshow {
@@ -198,14 +197,4 @@ int mtconfigshowkey(const char* key) {
 int mtconfigshowallkey() {
   CFuncShowKey::ShowAllKey();
   return 0;
-}
-
-int MtCfgShowKeyShellCmd(intptr_t key) {
-  // The shell passes a word that reads as a number by its value: no key is
-  // named by a number, and the value is no address to read a name from.
-  if (key != 0 && !ZurCmdArgIsText(key)) {
-    CFuncShowKey::ShowKey(std::string());
-    return 0;
-  }
-  return mtconfigshowkey(reinterpret_cast<const char*>(key));
 }

@@ -6,8 +6,8 @@
 //
 // The map from key name to show function is filled once by
 // RegisterShowFunc during the service start and only read afterwards (the
-// commands run on the shell's task; the show functions read the data store,
-// which serialises its own calls). Until it is filled every key reads as
+// commands run on the service's task; the show functions read the data
+// store, which serialises its own calls). Until it is filled every key reads as
 // "not find".
 
 #include <cstdint>
@@ -61,11 +61,7 @@ class CFuncShowKey {
   static void ShowRecord(const char* key, const char* type);
 };
 
-// The debug-shell commands (registered by the service start with
-// ZUR_CMD_FN). A null key prints "[mtconfigshowkey]key is null".
+// What the debug-shell commands print (run on the service's task by its
+// dumps, see cfg_commands.h). A null key prints "[mtconfigshowkey]key is null".
 int mtconfigshowkey(const char* key);  // 0
 int mtconfigshowallkey();              // 0
-// The shell's entry of "mtconfigshowkey": register this one. An argument the
-// shell passes as a number (not a text) names no key and is never read as an
-// address; anything else goes to mtconfigshowkey.
-int MtCfgShowKeyShellCmd(intptr_t key);

@@ -1,10 +1,13 @@
 // The service's debug-shell commands, run as the shell runs them, with
 // what they print taken from the platform print.
 
+#include <atomic>
 #include <string>
 
 #include "cfg_service_util.h"
 #include "structcfg.pb.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "zur/app.h"
 #include "zur/shell.h"
 
 namespace {
@@ -86,12 +89,48 @@ TEST_F(CfgCommandsTest, WriteTestLeavesTheSettingsAlone) {
   EXPECT_EQ(DbHex("emMt_Cfg_H323"), storedBefore);
 }
 
-TEST_F(CfgCommandsTest, ProbeFromAnyoneElseIsIgnored) {
+TEST_F(CfgCommandsTest, ProbeWithoutAWholeDumpRequestIsIgnored) {
   auto other = bus_->Fake("mtservice");
   const uint32_t probe = 7;
-  ASSERT_EQ(other.PostRaw(0x7E0001, 29413, &probe, sizeof probe), 0);
+  ASSERT_EQ(other.PostRaw(0x7E0001, EV_MTINS_DUMP, &probe, sizeof probe), 0);
   bus_->RunUntilIdle();
   EXPECT_EQ(Sqlite(DbPath(), "SELECT count(*) FROM mtcfg WHERE k='mtcfg_write_probe';"), "0");
+}
+
+// The key display runs on the service's task: the shell only asks for it.
+TEST_F(CfgCommandsTest, ShowKeyFromTheShellPrintsOnTheServiceTask) {
+  static std::atomic<ZurTaskId> dumpTask{0};
+  dumpTask = 0;
+  MtSetDumpHook([](uint32_t, uint32_t) { dumpTask = ZurTaskSelf(); });
+  mt::TU32 mtu;
+  mtu.set_value(1500);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_MTU", &mtu), 0);
+  const std::string sep = "=================================================================\n";
+  struct Row {
+    const char* line;
+    std::string printed;
+  };
+  const Row rows[] = {
+      {"mtconfigshowkey emMt_Cfg_MTU", sep + "value: 1500\n" + sep},
+      {"mtconfigshowkey \"emMt_Cfg_MTU\"", sep + "value: 1500\n" + sep},
+      // A number names no key and is never read as an address.
+      {"mtconfigshowkey 12", sep + "[CFuncShowKey::ShowKey]not find the showfunc!\n" + sep},
+      {"mtconfigshowkey", "[mtconfigshowkey]key is null\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Run(row.line), 0) << row.line;
+    bus_->RunUntilIdle();
+    EXPECT_EQ(Printed(), row.printed) << row.line;
+  }
+  EXPECT_EQ(Run("mtconfigshowallkey"), 0);
+  bus_->RunUntilIdle();
+  EXPECT_NE(Printed().find("key = emMt_Cfg_MTU\n"), std::string::npos);
+  {
+    CAppRef app(ZurGetAppID(0x7E0001));
+    ASSERT_TRUE(app);
+    EXPECT_EQ(dumpTask.load(), app->m_hTask);
+  }
+  MtSetDumpHook(nullptr);
 }
 
 }  // namespace

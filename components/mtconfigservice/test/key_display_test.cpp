@@ -23,7 +23,6 @@
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structnet.pb.h"
-#include "zur/shell.h"
 
 namespace {
 
@@ -242,27 +241,6 @@ TEST_F(KeyDisplay, NamesAreExactAndCaseSensitive) {
 TEST_F(KeyDisplay, NullKeyPrintsOnlyTheNotice) {
   TakePrinted();
   EXPECT_EQ(mtconfigshowkey(nullptr), 0);
-  EXPECT_EQ(TakePrinted(), "[mtconfigshowkey]key is null\n");
-}
-
-TEST_F(KeyDisplay, ShellArgumentsQuotedUnquotedAndNumeric) {
-  ZurRegCommand("mtconfigshowkey", ZUR_CMD_FN(MtCfgShowKeyShellCmd), "");
-  mt::TU32 mtu;
-  mtu.set_value(1500);
-  Put("emMt_Cfg_MTU", mtu);
-  for (const char* line : {"mtconfigshowkey emMt_Cfg_MTU", "mtconfigshowkey \"emMt_Cfg_MTU\""}) {
-    TakePrinted();
-    int rc = -1;
-    ASSERT_EQ(ZurShellRunLine(line, &rc), 0) << line;
-    EXPECT_EQ(TakePrinted(), Framed("value: 1500\n")) << line;
-  }
-  // A number names no key and is never read as an address.
-  TakePrinted();
-  int rc = -1;
-  ASSERT_EQ(ZurShellRunLine("mtconfigshowkey 12", &rc), 0);
-  EXPECT_EQ(TakePrinted(), Framed("[CFuncShowKey::ShowKey]not find the showfunc!\n"));
-  // No argument: the null notice.
-  ASSERT_EQ(ZurShellRunLine("mtconfigshowkey", &rc), 0);
   EXPECT_EQ(TakePrinted(), "[mtconfigshowkey]key is null\n");
 }
 

@@ -121,32 +121,23 @@ int mtdispatchver() {
   return 0;
 }
 
+// The tables belong to the bus's task, which prints the dumps (the shell's
+// task only asks for them).
 int mtshowsubstab() {
-  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSessionTable();
-  return 0;
+  return MtShellDump("mtshowsubstab", kDispatchInsId, CMtDispatchMsgHandler::kDumpSessionTable);
 }
 
-int mtshowsubs() {
-  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSubsTable();
-  return 0;
-}
+int mtshowsubs() { return MtShellDump("mtshowsubs", kDispatchInsId, CMtDispatchMsgHandler::kDumpSubsTable); }
 
 int mtshowsubstring(const char* name) {
   if (!name) return 0;
-  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSubsOfMsg(name);
-  return 0;
+  return MtShellDump("mtshowsubstring", kDispatchInsId, CMtDispatchMsgHandler::kDumpSubsOfMsg, 0, 0, name);
 }
 
 int mtshowdisp(uint32_t type) {
-  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowDispatchRecord(type);
-  return 0;
+  return MtShellDump("mtshowdisp", kDispatchInsId, CMtDispatchMsgHandler::kDumpRecords, type);
 }
 
 int mtsetdisprcount(uint32_t count) {
-  if (CMsgBus* bus = CMsgBus::GetInstance()) {
-    bus->SetDispatchRecordCount(count);
-  } else {
-    SetDispatchRecordDefaultLimit(count);
-  }
-  return 0;
+  return MtShellDump("mtsetdisprcount", kDispatchInsId, CMtDispatchMsgHandler::kDumpSetRecordCount, count);
 }

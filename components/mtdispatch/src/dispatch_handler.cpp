@@ -11,6 +11,14 @@
 #include "zur/app.h"
 #include "zur/post.h"
 
+const TMtDumpRoute<CMtDispatchMsgHandler> CMtDispatchMsgHandler::kDumps[] = {
+    {kDumpSessionTable, &CMtDispatchMsgHandler::DumpSessionTable},
+    {kDumpSubsTable, &CMtDispatchMsgHandler::DumpSubsTable},
+    {kDumpSubsOfMsg, &CMtDispatchMsgHandler::DumpSubsOfMsg},
+    {kDumpRecords, &CMtDispatchMsgHandler::DumpRecords},
+    {kDumpSetRecordCount, &CMtDispatchMsgHandler::DumpSetRecordCount},
+};
+
 namespace {
 
 constexpr uint32_t kSmallMsgBufSize = 4096;
@@ -59,6 +67,7 @@ void CMtDispatchMsgHandler::InitMsgHandlers() {
   RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd);
   RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd);
   RegTimerHandler(kDispatchKeepAliveTimer, &CMtDispatchMsgHandler::OnKeepLiveTime);
+  InitDumps(kDumps);
 }
 
 uint32_t CMtDispatchMsgHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -173,4 +182,26 @@ void CMtDispatchMsgHandler::StopKeepLive() {
       break;
   }
   KillTimer(kDispatchKeepAliveTimer);
+}
+
+// ---------------------------------------------------------------- dumps
+
+void CMtDispatchMsgHandler::DumpSessionTable(const TMtDumpReq&) {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSessionTable();
+}
+
+void CMtDispatchMsgHandler::DumpSubsTable(const TMtDumpReq&) {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSubsTable();
+}
+
+void CMtDispatchMsgHandler::DumpSubsOfMsg(const TMtDumpReq& req) {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowSubsOfMsg(req.text);
+}
+
+void CMtDispatchMsgHandler::DumpRecords(const TMtDumpReq& req) {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->ShowDispatchRecord(req.arg1);
+}
+
+void CMtDispatchMsgHandler::DumpSetRecordCount(const TMtDumpReq& req) {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->SetDispatchRecordCount(req.arg1);
 }

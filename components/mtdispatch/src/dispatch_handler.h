@@ -28,10 +28,26 @@ class CMtDispatchMsgHandler : public CAbstractMsgHandler {
   void StartKeepLive();
   void StopKeepLive();
 
+  // Dumps of the bus tables for the shell commands (run on the bus's task).
+  enum : uint32_t {
+    kDumpSessionTable = 1,  // mtshowsubstab
+    kDumpSubsTable,         // mtshowsubs
+    kDumpSubsOfMsg,         // mtshowsubstring: text = message name
+    kDumpRecords,           // mtshowdisp: arg1 = 0 delivered, 1 failed
+    kDumpSetRecordCount,    // mtsetdisprcount: arg1 = count
+  };
+
  private:
   explicit CMtDispatchMsgHandler(CInstance* owner) : CAbstractMsgHandler(owner) {}
 
   uint32_t OnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnUnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   int OnKeepLiveTime(CMessage* msg);
+
+  void DumpSessionTable(const TMtDumpReq& req);
+  void DumpSubsTable(const TMtDumpReq& req);
+  void DumpSubsOfMsg(const TMtDumpReq& req);
+  void DumpRecords(const TMtDumpReq& req);
+  void DumpSetRecordCount(const TMtDumpReq& req);
+  static const TMtDumpRoute<CMtDispatchMsgHandler> kDumps[];
 };

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "mtbustest/bus_harness.h"
+#include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
+#include "zur/app.h"
 #include "zur/shell.h"
 
 namespace {
@@ -15,18 +19,33 @@ using mtbustest::FakePeer;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Output of one command line (the commands print to standard output).
-std::string Shell(const char* line) {
-  ::testing::internal::CaptureStdout();
-  int result = -1;
-  const int ran = ZurShellRunLine(line, &result);
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ran, 0) << line;
-  return out;
-}
+// Task of the last dump (the hook runs on the dumping task).
+std::atomic<ZurTaskId> g_dumpTask{0};
 
 class DispatchCommands : public ::testing::Test {
  protected:
+  void SetUp() override {
+    g_dumpTask = 0;
+    MtSetDumpHook([](uint32_t, uint32_t) { g_dumpTask = ZurTaskSelf(); });
+  }
+  void TearDown() override { MtSetDumpHook(nullptr); }
+  // Output of one command line: the command asks the bus's task, which
+  // prints (to standard output) once it takes the request.
+  std::string Shell(const char* line) {
+    ::testing::internal::CaptureStdout();
+    int result = -1;
+    const int ran = ZurShellRunLine(line, &result);
+    bus.RunUntilIdle();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ran, 0) << line;
+    return out;
+  }
+  // The task of the bus application.
+  static ZurTaskId BusTask() {
+    CAppRef app(107);
+    return app ? app->m_hTask : 0;
+  }
+
   // Real time: the listing commands pause between lines.
   BusHarness bus{BusHarnessOptions{.manualClock = false, .startDispatch = true}};
   FakePeer svc = bus.Fake("mtservice");
@@ -39,6 +58,8 @@ TEST_F(DispatchCommands, SessionTableAndSubscriptions) {
   bus.RunUntilIdle();
 
   const std::string table = Shell("mtshowsubstab");
+  EXPECT_EQ(g_dumpTask.load(), BusTask());  // printed by the bus's own task
+  EXPECT_NE(g_dumpTask.load(), ZurTaskSelf());
   EXPECT_THAT(table, HasSubstr("App-inst-Node Session Table total count is 256\n"));
   EXPECT_THAT(table, HasSubstr("dwIndex 8585217,（0）AppID:131,InstId:1,NodeId:0\n"));
   EXPECT_THAT(table, HasSubstr("dwIndex 8257537,（1）AppID:126,InstId:1,NodeId:0\n"));

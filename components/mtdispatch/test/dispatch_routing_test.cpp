@@ -186,7 +186,8 @@ TEST_F(DispatchRouting, RecordsKeepTheNewestDeliveries) {
   EXPECT_EQ(failed.back().name, "Ev_MT_Nobody_Ntf");
   EXPECT_EQ(failed.back().src.dwNodeId, kNoNode);  // recorded as nobody to nobody
 
-  mtsetdisprcount(0);
+  mtsetdisprcount(0);  // runs on the bus's task
+  bus.RunUntilIdle();
   EXPECT_TRUE(CMsgBus::GetInstance()->GetRecord(0).Snapshot().empty());
 }
 

@@ -49,6 +49,12 @@ const TMtTimerRoute<CMtSysCtrlMsgHandler> kTimers[] = {
     {CMtSysCtrlMsgHandler::kScanBlockInfoTimer, &CMtSysCtrlMsgHandler::OnScanBlockInfoTimer},
 };
 
+const TMtDumpRoute<CMtSysCtrlMsgHandler> kDumps[] = {
+    {CMtSysCtrlMsgHandler::kDumpServices, &CMtSysCtrlMsgHandler::DumpServices},
+    {CMtSysCtrlMsgHandler::kDumpDefServices, &CMtSysCtrlMsgHandler::DumpDefServices},
+    {CMtSysCtrlMsgHandler::kDumpLastMsgs, &CMtSysCtrlMsgHandler::DumpLastMsgs},
+};
+
 // Built-in rows: the components the stack start brings up itself.
 struct TBuiltInRow {
   const char* path;
@@ -90,6 +96,7 @@ CMtSysCtrlMsgHandler::CMtSysCtrlMsgHandler(CInstance* owner) : CAbstractMsgHandl
   m_mapStartMod[mt::emSysStartMod_By_Process] = &CMtSysCtrlMsgHandler::ServiceStartByProess;
   for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
   for (const auto& t : kTimers) RegTimerHandler(t.id, t.fn);
+  InitDumps(kDumps);
   SetTimer(kScanBlockInfoTimer, kScanBlockInfoMs);
   SetTimer(kKeepAliveTimer, m_dwKeepAlivePeriod);
 }
@@ -927,6 +934,14 @@ void CMtSysCtrlMsgHandler::ShowServiceInfo() const {
     ZurPrintf(1, 0, "m_atServiceInfo[%d].Time = %d\n", n, static_cast<int>(e.time()));
     ZurPrintf(1, 0, "m_atServiceInfo[%d].Time Stamp = %d\n", n, static_cast<int>(e.timestamp()));
   }
+}
+
+void CMtSysCtrlMsgHandler::DumpServices(const TMtDumpReq&) { ShowServiceInfo(); }
+
+void CMtSysCtrlMsgHandler::DumpDefServices(const TMtDumpReq&) { ShowDefServiceInfo(); }
+
+void CMtSysCtrlMsgHandler::DumpLastMsgs(const TMtDumpReq&) {
+  if (auto* ins = dynamic_cast<CAbstractIns*>(GetOwner())) ins->ShowLastMsgs();
 }
 
 void CMtSysCtrlMsgHandler::ShowDefServiceInfo() const {

@@ -95,6 +95,16 @@ class CMtSysCtrlMsgHandler : public CAbstractMsgHandler {
   void ShowServiceInfo() const;
   void ShowDefServiceInfo() const;
 
+  // Dumps of the shell commands, run on the manager's task.
+  enum : uint32_t {
+    kDumpServices = 1,  // mtsysctrlshowservice, InstanceDump 0
+    kDumpDefServices,   // mtsysctrlshowdefservice, InstanceDump 1
+    kDumpLastMsgs,      // mtsysctrllastmsg
+  };
+  void DumpServices(const TMtDumpReq& req);
+  void DumpDefServices(const TMtDumpReq& req);
+  void DumpLastMsgs(const TMtDumpReq& req);
+
   // ---- read access for dumps and tests
   const mt::TServiceInfo& GetServiceInfo(uint32_t slot) const { return m_atServiceInfo[slot]; }
   uint32_t GetBindCount() const { return m_dwBindSysTolIndex; }

@@ -14,7 +14,6 @@
 #include "sysctrl_handler.h"
 #include "sysctrl_names.h"
 #include "zur/app.h"
-#include "zur/dump.h"
 #include "zur/log.h"
 #include "zur/post.h"
 #include "zur/shell.h"
@@ -50,20 +49,19 @@ int mtsysctrlhelp() {
   return 0;
 }
 
+// The tables belong to the manager's task, which prints the dumps (the
+// shell's task only asks for them).
 int mtsysctrlshowservice() {
   ZurPrintf(1, 0, "Show The Running Service Info: \n");
-  ZurInstDump(kMtSysCtrlAppId, 1, 0);
-  return 0;
+  return MtShellDump("mtsysctrlshowservice", kMtSysCtrlInsId, CMtSysCtrlMsgHandler::kDumpServices);
 }
 
 int mtsysctrlshowdefservice() {
-  ZurInstDump(kMtSysCtrlAppId, 1, 1);
-  return 0;
+  return MtShellDump("mtsysctrlshowdefservice", kMtSysCtrlInsId, CMtSysCtrlMsgHandler::kDumpDefServices);
 }
 
 int mtsysctrllastmsg() {
-  if (CAbstractIns* ins = static_cast<CAbstractIns*>(g_cMtSysCtrlApp.GetInstance(1))) ins->ShowLastMsgs();
-  return 0;
+  return MtShellDump("mtsysctrllastmsg", kMtSysCtrlInsId, CMtSysCtrlMsgHandler::kDumpLastMsgs);
 }
 
 }  // namespace
@@ -119,10 +117,11 @@ uint32_t CMtSysCtrl::MessageProc(CMessage* msg) {
   return m_pHandler->HandleMsg(msg) != 0 ? 1 : 0;
 }
 
+// The platform's instance dump may run on any task: it asks the manager's
+// task for the dump.
 void CMtSysCtrl::InstanceDump(uint32_t param) {
-  if (m_pHandler == nullptr) return;
-  if (param == 0) m_pHandler->ShowServiceInfo();
-  if (param == 1) m_pHandler->ShowDefServiceInfo();
+  if (param == 0) MtShellDump("InstanceDump", kMtSysCtrlInsId, CMtSysCtrlMsgHandler::kDumpServices);
+  if (param == 1) MtShellDump("InstanceDump", kMtSysCtrlInsId, CMtSysCtrlMsgHandler::kDumpDefServices);
 }
 
 int CMtSysCtrl::SetMtInfo(const mt::TTerminalInfo& info) {

@@ -24,6 +24,7 @@
 #include "zur/app.h"
 #include "zur/clock.h"
 #include "zur/post.h"
+#include "zur/shell.h"
 #include "zur/timer.h"
 
 namespace {
@@ -191,6 +192,27 @@ TEST_F(SysCtrlAppTest, StartCommandRunsTheStartFunctionOnTheManagersTask) {
   ASSERT_EQ(1, MtSysCtrlAppStop());
   running_ = false;
   EXPECT_EQ(1, g_stops.load());
+}
+
+TEST_F(SysCtrlAppTest, ShellDumpsRunOnTheManagersTask) {
+  StartManager();
+  StartStandIn();
+  static std::atomic<int> onManager{0};
+  static std::atomic<int> elsewhere{0};
+  onManager = elsewhere = 0;
+  MtSetDumpHook([](uint32_t insId, uint32_t) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    ++(std::string(name) == "MtSysCtrl" && insId == kMtSysCtrlInsId ? onManager : elsewhere);
+  });
+  for (const char* line : {"mtsysctrlshowservice", "mtsysctrlshowdefservice", "mtsysctrllastmsg"}) {
+    int result = -1;
+    EXPECT_EQ(0, ZurShellRunLine(line, &result)) << line;
+    EXPECT_EQ(0, result) << line;
+  }
+  EXPECT_TRUE(WaitUntil([] { return onManager.load() == 3; }));
+  MtSetDumpHook(nullptr);
+  EXPECT_EQ(0, elsewhere.load());
 }
 
 TEST_F(SysCtrlAppTest, KeepAlivesAreStoredAndASilentComponentIsFlagged) {

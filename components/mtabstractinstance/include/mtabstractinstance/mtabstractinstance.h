@@ -82,6 +82,8 @@ inline constexpr uint16_t EV_MTINS_INIT = 29303;  // content: u32 init parameter
 inline constexpr uint16_t EV_MTINS_QUIT = 29304;  // no content
 // Event of a bus message to or from an API session, enciphered with its key.
 inline constexpr uint16_t EV_MTMSG_SESSION = 29305;
+// A debug-shell dump, run by the instance on its own task; content: TMtDumpReq.
+inline constexpr uint16_t EV_MTINS_DUMP = 29306;
 
 // The bus: application `dispatch` (107), instance 1.
 inline constexpr uint16_t MT_DISPATCH_APPID = 107;
@@ -125,6 +127,46 @@ int mtabstractinstancever();
 // id 0 = every application.
 int mttracemsg(uint32_t dwThreshold, uint16_t wAppId);
 
+// ---- dumps
+//
+// A debug-shell command never reads a component's state from the shell's
+// task: it posts EV_MTINS_DUMP to the component's instance and returns. The
+// instance hands the event to its handler, whose dump table (dump id ->
+// member function, registered like the timer table) runs the dump on the
+// application's own task, printing what the command prints:
+//
+//   // handler.h
+//   static constexpr uint32_t kDumpSubs = 1;
+//   void DumpSubs(const TMtDumpReq& req);               // req.arg1, req.text, ...
+//   static const TMtDumpRoute<CFooHandler> kDumps[];
+//   // handler.cpp
+//   const TMtDumpRoute<CFooHandler> CFooHandler::kDumps[] = {{kDumpSubs, &CFooHandler::DumpSubs}};
+//   bool CFooHandler::Init() { InitDumps(kDumps); return InitRoutes(kRoutes, kTimers) == 1; }
+//   // the shell command
+//   int mtshowfoo() { return MtShellDump("mtshowfoo", kFooInsId, CFooHandler::kDumpSubs); }
+//
+// When the application is not running the command prints one note line
+// instead ("[mtshowfoo]application 123 is not running").
+
+// Content of EV_MTINS_DUMP (fixed size, native order).
+struct TMtDumpReq {
+  uint32_t dumpId = 0;
+  uint32_t arg1 = 0;
+  uint32_t arg2 = 0;
+  char text[128] = {};    // a text argument, NUL-terminated (cut to fit)
+  char command[32] = {};  // the shell command that asked, for the note
+};
+
+// Posts dump dumpId (with its arguments) to instance dstId and returns 0, the
+// result of a shell command. Prints the note when the application is not
+// there or the post fails.
+int MtShellDump(const char* command, uint32_t dstId, uint32_t dumpId, uint32_t arg1 = 0, uint32_t arg2 = 0,
+                const char* text = nullptr);
+
+// Test hook: called on the dumping task after each dump ran (null: none).
+using MtDumpHook = void (*)(uint32_t insId, uint32_t dumpId);
+void MtSetDumpHook(MtDumpHook hook);
+
 // ---- handler base
 
 class CAbstractMsgHandler;
@@ -140,6 +182,11 @@ struct TMtTimerRoute {
   uint32_t id;
   int (H::*fn)(CMessage* msg);
 };
+template <class H>
+struct TMtDumpRoute {
+  uint32_t id;
+  void (H::*fn)(const TMtDumpReq& req);
+};
 
 class CAbstractMsgHandler {
  public:
@@ -147,6 +194,7 @@ class CAbstractMsgHandler {
   // pointers are converted; virtual members dispatch virtually).
   using MsgFn = uint32_t (CAbstractMsgHandler::*)(CMtMsg*, uint32_t, uint32_t);
   using TimerFn = int (CAbstractMsgHandler::*)(CMessage*);
+  using DumpFn = void (CAbstractMsgHandler::*)(const TMtDumpReq&);
 
   explicit CAbstractMsgHandler(CInstance* owner = nullptr) : m_pOwner(owner) {}
   virtual ~CAbstractMsgHandler();
@@ -157,8 +205,11 @@ class CAbstractMsgHandler {
   // the member handler returns (1 = handled).
   virtual uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Event number of msg (a timer id) looked up in the timer map: 0 when not
-  // bound, else the member handler's result.
+  // bound, else the member handler's result. EV_MTINS_DUMP goes to HandleDump.
   virtual int HandleMsg(CMessage* msg);
+  // Runs the dump that msg (EV_MTINS_DUMP of this process) names: 1 ran; 0
+  // when the dump is not bound or the content is not a dump request.
+  int HandleDump(const CMessage* msg);
 
   // ---- maps (1; a later binding of the same key replaces the earlier)
   template <class H>
@@ -194,8 +245,16 @@ class CAbstractMsgHandler {
     for (const auto& t : timers) RegTimerHandler(t.id, t.fn);
     return InitRoutes(routes);
   }
-  // Kills every timer of the timer map, then empties both maps.
+  // Kills every timer of the timer map, then empties the maps (dumps too).
   void ExitRoutes();
+
+  // The dump table (a later binding of the same id replaces the earlier).
+  template <class H, size_t N>
+  void InitDumps(const TMtDumpRoute<H> (&dumps)[N]) {
+    static_assert(std::is_base_of_v<CAbstractMsgHandler, H>);
+    for (const auto& d : dumps) m_mapDumpHandlers[d.id] = static_cast<DumpFn>(d.fn);
+  }
+  bool IsDumpRegistered(uint32_t id) const { return m_mapDumpHandlers.count(id) != 0; }
 
   // ---- bus
   // One Ev_MT_Subscribe_Cmd / Ev_MT_UnSubscribe_Cmd (body mt.TSubsMsgID,
@@ -232,6 +291,7 @@ class CAbstractMsgHandler {
   CInstance* m_pOwner;
   std::map<std::string, MsgFn, std::less<>> m_mapMsgHandlers;
   std::map<uint32_t, TimerFn> m_mapTimerHandlers;
+  std::map<uint32_t, DumpFn> m_mapDumpHandlers;
   uint32_t m_dwPostSrcId = 0;
 };
 
@@ -245,8 +305,9 @@ class CAbstractIns : public CInstance {
   CAbstractIns();
   ~CAbstractIns() override;
 
-  // The dispatch points (single entry per instance kind; debug builds check
-  // that they always run on the application's task).
+  // The dispatch points (single entry per instance kind; unless built with
+  // MT_TASK_CHECK=0 they check that they always run on the application's
+  // task and stop the process when not).
   void DaemonInstanceEntry(CMessage* msg, CApp* app) override;
   void InstanceEntry(CMessage* msg) override;
 
@@ -261,6 +322,8 @@ class CAbstractIns : public CInstance {
   virtual uint32_t DaemonMessageProc(CMessage* msg, CApp* app);
 
   uint32_t GetInsState() const { return m_emInsState; }
+  // True when this build checks the task of every entry (MT_TASK_CHECK).
+  static bool TaskCheckOn();
   // Last bus message names (the 30 most recent, oldest first).
   void RecordLastMsg(std::string_view name);
   const std::deque<std::string>& GetLastMsgs() const { return m_dqLastMsgs; }
@@ -272,6 +335,7 @@ class CAbstractIns : public CInstance {
 
  private:
   void CheckTask();
+  void NoteDumpNotRunning(const CMessage* msg) const;
   std::deque<std::string> m_dqLastMsgs;
-  ZurTaskId m_boundTask = 0;  // task checker (debug builds): bound at the init event
+  ZurTaskId m_boundTask = 0;  // task checker: bound at the init event
 };

@@ -62,13 +62,15 @@ bool MtAccessIsBusiSec();
 // refused with false). It is never logged.
 bool MtAccessSetInnerPwd(const char* pwd);
 
-// Debug shell commands (registered by MtAccessStart).
+// Debug shell commands (registered by MtAccessStart). mtshowsdk, mtshowsub,
+// mtshowloginfo and mtshowsm4key only ask the gateway's task for the dump
+// (printed from there); with the gateway stopped they print a note.
 int mtaccesshelp();
 int mtaccessver();
 int mtshowsdk();
 int mtshowsub();
-int mtshowloginfo();  // login sources
+int mtshowloginfo();
 int mtshowalluser();
 int adduser(const char* pcUserName, const char* pcPassword, uint8_t byActor);
 int deluser(uint32_t dwGuid);
-int mtshowsm4key();   // login sources
+int mtshowsm4key();

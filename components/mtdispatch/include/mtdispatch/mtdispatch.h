@@ -21,7 +21,8 @@ int MtDispatchStart(const int* mode);
 // not running; 0 when the application did not end in time.
 int MtDispatchStop();
 
-// Shell commands.
+// Shell commands. The table commands only ask the bus's task for the dump
+// (printed from there) and return; with the bus stopped they print a note.
 int mtdispatchhelp();
 int mtdispatchver();
 int mtshowsubstab();
