@@ -139,5 +139,11 @@ int mtshowdisp(uint32_t type) {
 }
 
 int mtsetdisprcount(uint32_t count) {
+  // With the bus stopped the count becomes the default of its next start (a
+  // process-wide value, not the bus's state).
+  if (!g_bStarted.load()) {
+    SetDispatchRecordDefaultLimit(count);
+    return 0;
+  }
   return MtShellDump("mtsetdisprcount", kDispatchInsId, CMtDispatchMsgHandler::kDumpSetRecordCount, count);
 }
