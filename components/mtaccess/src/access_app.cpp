@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <google/protobuf/text_format.h>
-
 #include "access_handler.h"
 #include "access_log.h"
 #include "access_sdk.h"
@@ -21,6 +19,7 @@
 #include "mtblock/mtblock.h"
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
@@ -155,12 +154,7 @@ void RegCommands() {
 }  // namespace
 
 std::string AccessRecordText(const google::protobuf::Message& record) {
-  google::protobuf::TextFormat::Printer printer;
-  printer.SetSingleLineMode(true);
-  printer.SetTruncateStringFieldLongerThan(256);
-  std::string text;
-  printer.PrintToString(record, &text);
-  return text;
+  return DescribeRecord(record, {.single_line = true});
 }
 
 int MtAccessStart(void* startParam) {

@@ -11,6 +11,6 @@ class Message;
 inline constexpr const char* kMdlAccess = "MDL_MTACCESS";
 inline constexpr const char* kMdlService = "MDL_MTSERVICE";
 
-// The record in protobuf text form on one line, long strings and bytes cut.
-// Only for records without secret fields.
+// The record in protobuf text form on one line (DescribeRecord: secret
+// fields masked, strings and bytes longer than 256 bytes cut).
 std::string AccessRecordText(const google::protobuf::Message& record);

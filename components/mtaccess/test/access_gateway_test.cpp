@@ -14,6 +14,7 @@
 
 #include "access_test_util.h"
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtmsg/describe_record.h"
 
 namespace acctest {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(GatewayTest, RequestGoesUpWithItsReturnHopAndTheReplyComesBackDown) {
   EXPECT_EQ(hs->nonce().size(), 17u);
   EXPECT_FALSE(hs->pk().empty());
   mt::TMtcLoginRet ret;
-  EXPECT_TRUE(s.Login(&ret)) << ret.ShortDebugString();
+  EXPECT_TRUE(s.Login(&ret)) << DescribeRecord(ret, {.single_line = true});
 
   s.Send("Ev_MT_AccTest_Echo_Req", Text("ping"));
   auto req = fake_.Expect("Ev_MT_AccTest_Echo_Req");
@@ -144,7 +145,7 @@ TEST_P(GatewayKeyTest, WrappedSessionKeyEnciphersBothDirections) {
   EXPECT_EQ(static_cast<uint32_t>(s.HandShakeParam()->pubpri_type()), c.pubpriType);
   EXPECT_EQ(static_cast<uint32_t>(s.HandShakeParam()->enc_type()), c.encType);
   mt::TMtcLoginRet ret;
-  ASSERT_TRUE(s.Login(&ret)) << ret.ShortDebugString();
+  ASSERT_TRUE(s.Login(&ret)) << DescribeRecord(ret, {.single_line = true});
   s.Subscribe({"Ev_MT_AccTest_Ntf"});
   bus_.RunUntilIdle();
 

@@ -4,7 +4,6 @@
 #include "cfg_instance.h"
 
 #include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
 
 #include <cstring>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 #include "mtblock/mtblock.h"
 #include "mtutils/mtutils.h"
@@ -142,9 +142,7 @@ void CMtConfigServiceIns::LoadCfg() {
     SaveCfgToDB(key, def.get());
     SetDefaultInDataStore(key, *def);
     if (key == kCameraListKey) {
-      std::string text;
-      google::protobuf::TextFormat::PrintToString(*def, &text);
-      MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] Default:\n%s", text.c_str());
+      MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] Default:\n%s", DescribeRecord(*def).c_str());
     }
   }
   if (batch && !m_pcLiveDb->EndBatch()) {

@@ -4,7 +4,6 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
 
 #include <atomic>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "mtdsc/mtdsc.h"
+#include "mtmsg/describe_record.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "zur/log.h"
 
@@ -22,34 +22,9 @@ namespace keyshow {
 
 constexpr char kSeparator[] = "=================================================================\n";
 constexpr char kKeyLine[] = "-----------------------------------------------------------------\n";
-constexpr char kMask[] = "******";
 
-// Fields that hold a secret, by name in any record.
-constexpr std::string_view kSecretFields[] = {
-    "password",   "Password",    "pwd",         "userpwd",  "sock5password", "md5password", "svr_usrpwd",
-    "sent_usrpwd", "conf_pwd",   "xmpp_pwd",    "original_pwd", "pincode",   "authstring",
-};
-// Fields that hold a secret only in one record (the name alone is too common).
-struct SecretInRecord {
-  std::string_view record;  // full type name
-  std::string_view field;
-};
-constexpr SecretInRecord kSecretFieldsInRecord[] = {
-    {"mt.TWifiApConfiguration", "key"},
-    {"mt.TEncryptKey", "key"},
-};
 // Keys whose whole value is a secret.
 constexpr std::string_view kSecretKeys[] = {"emMt_Rt_SecRandKey"};
-
-bool IsSecret(const google::protobuf::FieldDescriptor& field) {
-  for (std::string_view name : kSecretFields) {
-    if (field.name() == name) return true;
-  }
-  for (const SecretInRecord& row : kSecretFieldsInRecord) {
-    if (field.name() == row.field && field.containing_type()->full_name() == row.record) return true;
-  }
-  return false;
-}
 
 // The map is filled once on the starting task while the shell may already
 // run commands: the commands use it only after this flag says it is whole.
@@ -94,33 +69,7 @@ std::span<const CFuncShowKey::Row> CFuncShowKey::Rows() { return keyshow::kRows;
 
 // ---- show --------------------------------------------------------------------------------
 
-void CFuncShowKey::MaskSecrets(google::protobuf::Message& record) {
-  using google::protobuf::FieldDescriptor;
-  const google::protobuf::Reflection* refl = record.GetReflection();
-  std::vector<const FieldDescriptor*> fields;
-  refl->ListFields(record, &fields);
-  for (const FieldDescriptor* field : fields) {
-    if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-      if (field->is_repeated()) {
-        const int n = refl->FieldSize(record, field);
-        for (int i = 0; i < n; ++i) MaskSecrets(*refl->MutableRepeatedMessage(&record, field, i));
-      } else {
-        MaskSecrets(*refl->MutableMessage(&record, field));
-      }
-      continue;
-    }
-    if (field->cpp_type() != FieldDescriptor::CPPTYPE_STRING || !keyshow::IsSecret(*field)) continue;
-    if (field->is_repeated()) {
-      const int n = refl->FieldSize(record, field);
-      for (int i = 0; i < n; ++i) refl->SetRepeatedString(&record, field, i, keyshow::kMask);
-    } else {
-      refl->SetString(&record, field, keyshow::kMask);
-    }
-  }
-}
-
 std::string CFuncShowKey::DescribeForShow(const std::string& key, google::protobuf::Message& record) {
-  MaskSecrets(record);
   for (std::string_view secretKey : keyshow::kSecretKeys) {
     if (key != secretKey) continue;
     // The whole value is the secret: every set text field of it is masked.
@@ -130,16 +79,14 @@ std::string CFuncShowKey::DescribeForShow(const std::string& key, google::protob
     refl->ListFields(record, &fields);
     for (const FieldDescriptor* field : fields) {
       if (field->cpp_type() == FieldDescriptor::CPPTYPE_STRING && !field->is_repeated()) {
-        refl->SetString(&record, field, keyshow::kMask);
+        refl->SetString(&record, field, kSecretMask);
       } else {
         refl->ClearField(&record, field);  // nothing of the secret is shown
       }
     }
   }
-  std::string text;
-  google::protobuf::TextFormat::Printer printer;
-  if (!printer.PrintToString(record, &text)) text.clear();
-  return text;
+  // The whole text form, as the shell has always shown it: no value is cut.
+  return DescribeRecord(record, {.single_line = false, .cut_over = 0});
 }
 
 void CFuncShowKey::ShowRecord(const char* key, const char* type) {

@@ -43,11 +43,11 @@ class CFuncShowKey {
   };
   static std::span<const Row> Rows();
 
-  // Replaces, at any depth, the value of every set field that holds a secret
-  // by "******" (the record's text form is then safe to print).
-  static void MaskSecrets(google::protobuf::Message& record);
   // The text that a show function prints for a record of the key: the
-  // protobuf text form of the masked record ("" for an empty record).
+  // multi-line text form of DescribeRecord, nothing cut, every secret field
+  // masked ("" for an empty record). A key whose whole value is a secret has
+  // its record's set text fields replaced by "******" and its other fields
+  // cleared first.
   static std::string DescribeForShow(const std::string& key, google::protobuf::Message& record);
 
   // The show functions, one per key.

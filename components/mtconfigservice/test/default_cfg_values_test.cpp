@@ -21,6 +21,7 @@
 #include "default_cfg_cases.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtmsg/describe_record.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -51,13 +52,7 @@ class EmptyTerminalEnvironment : public ::testing::Environment {
 };
 const bool kEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new EmptyTerminalEnvironment()), true);
 
-std::string Text(const Message& record) {
-  std::string text;
-  google::protobuf::TextFormat::Printer printer;
-  printer.SetSingleLineMode(true);
-  printer.PrintToString(record, &text);
-  return text;
-}
+std::string Text(const Message& record) { return DescribeRecord(record, {.single_line = true, .cut_over = 0}); }
 
 TEST(DefaultValues, EveryKeyHasItsRecord) {
   for (const default_cases::Case& c : default_cases::kCases) {

@@ -121,7 +121,7 @@ TEST(KeyDisplayTable, EverySecretLookingFieldIsMasked) {
         continue;
       }
       if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING || !std::regex_search(f->name(), secretName)) continue;
-      // Set it and mask it.
+      // Set it and show it.
       std::unique_ptr<Message> rec = MtMsgCreateByTypeName(d->full_name());
       ASSERT_NE(rec, nullptr);
       if (f->is_repeated()) {
@@ -129,10 +129,8 @@ TEST(KeyDisplayTable, EverySecretLookingFieldIsMasked) {
       } else {
         rec->GetReflection()->SetString(rec.get(), f, "s3cret");
       }
-      CFuncShowKey::MaskSecrets(*rec);
-      const std::string value = f->is_repeated() ? rec->GetReflection()->GetRepeatedString(*rec, f, 0)
-                                                 : rec->GetReflection()->GetString(*rec, f);
-      if (value != "******") unmasked.push_back(f->full_name());
+      const std::string shown = CFuncShowKey::DescribeForShow("emMt_Cfg_Sip", *rec);
+      if (shown != f->name() + ": \"******\"\n") unmasked.push_back(f->full_name());
       ++checked;
     }
   }

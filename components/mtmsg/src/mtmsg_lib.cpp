@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "zur/log.h"
@@ -24,6 +25,7 @@ int MtMsgLibInit() {
   // Stops the program (protobuf's fatal check) on a library mismatch, as
   // loading the schema would.
   MtPbStructCheckRegistration();
+  (void)MtCheckSecretFields();  // a bad row is logged; printing goes on
   // Once per process, also after MtMsgLibQuit (a second registration would
   // add duplicate entries to the shell's table).
   static std::once_flag commands;

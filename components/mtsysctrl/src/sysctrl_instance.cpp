@@ -3,10 +3,9 @@
 #include <atomic>
 #include <string>
 
-#include <google/protobuf/text_format.h>
-
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "structcfg.pb.h"
@@ -127,12 +126,8 @@ void CMtSysCtrl::InstanceDump(uint32_t param) {
 int CMtSysCtrl::SetMtInfo(const mt::TTerminalInfo& info) {
   const bool ok = mtDscSetData("emMt_Rt_TerlInfo", &info) == 0;
   if (!ok) MT_LOG_ERROR(kMtSysCtrlLogModule, "[CMtSysCtrl::SetMtInfo]: set tMTLocalParam.model Info failed!");
-  // The terminal record holds versions and names only, nothing secret.
-  std::string text;
-  google::protobuf::TextFormat::Printer printer;
-  printer.SetSingleLineMode(true);
-  printer.PrintToString(info, &text);
-  MT_LOG_INFO(kMtSysCtrlLogModule, "[CMtSysCtrl::SetMtInfo]: TerInfo = %s\n ", text.c_str());
+  MT_LOG_INFO(kMtSysCtrlLogModule, "[CMtSysCtrl::SetMtInfo]: TerInfo = %s\n ",
+              DescribeRecord(info, {.single_line = true}).c_str());
   return ok ? 1 : 0;
 }
 

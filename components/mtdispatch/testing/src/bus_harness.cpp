@@ -3,7 +3,6 @@
 #include "mtbustest/bus_harness.h"
 
 #include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include "msg_bus.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
+#include "mtmsg/describe_record.h"
 #include "structcommon.pb.h"
 #include "zur/app.h"
 #include "zur/clock.h"
@@ -45,12 +45,10 @@ constexpr KnownApp kKnownApps[] = {
     {"mtservice", 131}, {"pingtest", 136},  {"mtsec", 137},    {"mtsecure", 137},
 };
 
+// Failure messages show whole values (a difference may lie past any cut);
+// secrets stay masked as everywhere.
 std::string Describe(const google::protobuf::Message& m) {
-  google::protobuf::TextFormat::Printer printer;
-  printer.SetSingleLineMode(true);
-  std::string text;
-  printer.PrintToString(m, &text);
-  return m.GetTypeName() + " {" + text + "}";
+  return m.GetTypeName() + " {" + DescribeRecord(m, {.single_line = true, .cut_over = 0}) + "}";
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
