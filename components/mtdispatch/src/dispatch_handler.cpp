@@ -55,10 +55,13 @@ void CMtDispatchMsgHandler::Destroy() {
   g_pcHandler = nullptr;
 }
 
-void CMtDispatchMsgHandler::InitMsgHandlers() {
-  RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd);
-  RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd);
-}
+// The bus takes the subscription commands itself (it subscribes nothing).
+const TMtMsgRoute<CMtDispatchMsgHandler> CMtDispatchMsgHandler::kRoutes[] = {
+    {"Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd},
+    {"Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd},
+};
+
+void CMtDispatchMsgHandler::InitMsgHandlers() { RegRoutes(kRoutes); }
 
 uint32_t CMtDispatchMsgHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   if (!msg) return 0;

@@ -35,4 +35,6 @@ class CMtDispatchMsgHandler : public CAbstractMsgHandler {
 
   uint32_t OnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnUnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  static const TMtMsgRoute<CMtDispatchMsgHandler> kRoutes[];
 };

@@ -88,8 +88,7 @@ CMtSysCtrlMsgHandler::CMtSysCtrlMsgHandler(CInstance* owner) : CAbstractMsgHandl
   m_mapStartMod[mt::emSysStartMod_By_lib] = &CMtSysCtrlMsgHandler::ServiceStartByLib;
   m_mapStartMod[mt::emSysStartMod_By_Dll] = &CMtSysCtrlMsgHandler::ServiceStartByDll;
   m_mapStartMod[mt::emSysStartMod_By_Process] = &CMtSysCtrlMsgHandler::ServiceStartByProess;
-  for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
-  for (const auto& t : kTimers) RegTimerHandler(t.id, t.fn);
+  RegRoutes(kRoutes, kTimers);
   SetTimer(kScanBlockInfoTimer, kScanBlockInfoMs);
   SetTimer(kKeepAliveTimer, m_dwKeepAlivePeriod);
 }

@@ -210,6 +210,11 @@ class CAbstractMsgHandler {
     for (const auto& r : routes) RegMsgHandler(r.name, r.fn);
     return 1;
   }
+  template <class H, size_t N, size_t M>
+  int RegRoutes(const TMtMsgRoute<H> (&routes)[N], const TMtTimerRoute<H> (&timers)[M]) {
+    for (const auto& t : timers) RegTimerHandler(t.id, t.fn);
+    return RegRoutes(routes);
+  }
   // Binds every name of a list to one handler, without subscribing. 1.
   template <class H, class Names>
   int RegMsgHandlers(const Names& names, uint32_t (H::*fn)(CMtMsg*, uint32_t, uint32_t)) {
