@@ -15,6 +15,7 @@
 #include "access_handler.h"
 #include "access_log.h"
 #include "access_sdk.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtaccess/mtaccess.h"
 #include "mtblock/mtblock.h"
 #include "mtcommon/mthelpers.h"
@@ -32,10 +33,8 @@
 
 namespace {
 
-constexpr uint16_t kKernelPort = 60001;
-constexpr uint16_t kKernelHb = 10;
-constexpr uint8_t kKernelHbNum = 3;
-constexpr uint32_t kKernelConnectTimeoutMs = 3000;
+// The gateway's application; it reports nothing to the service manager.
+constexpr TMtComponentRow kAccessRow = {kMtAccessApp, kMdlAccess, {}};
 
 // The gateway's task, bound by the instance's init; 0 while none runs.
 std::atomic<ZurTaskId> g_gatewayTask{0};
@@ -159,22 +158,19 @@ std::string AccessRecordText(const google::protobuf::Message& record) {
 
 int MtAccessStart(void* startParam) {
   if (g_bStarted.load()) return 1;
-  if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
-  uint32_t mode = 0;
-  if (startParam) std::memcpy(&mode, startParam, sizeof(mode));
-  if (mode == 1) {
-    const uint32_t node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), kKernelPort, kKernelHb, kKernelHbNum,
-                                            kKernelConnectTimeoutMs, nullptr, 0);
-    if (node == 0) {
-      MT_LOG_ERROR(kMdlAccess, "[MtAccessStart]Connect to kernel failed!");
-      return 0;
-    }
-  }
   mtLogRegModule(kMdlAccess, nullptr, 0);
+  if (MtEnsurePlatform(kMdlAccess, "MtAccessStart", /*telnetOn=*/true) != 1) return 0;
+  // Only run mode 1 connects; the node id of a success is not kept.
+  if (MtRunMode(startParam) == 1 &&
+      MtConnectKernelNode(kMdlAccess, "[MtAccessStart]Connect to kernel failed!", /*keepNode=*/false) != 1) {
+    return 0;
+  }
   RegCommands();
   mtUtilsInit(mtPrintf);
   ZurNodeOpenApp(MT_ACCESS_APPID);  // the one way in for sessions of other processes
-  (void)MtStartApp(AccessApp(), "access", MT_ACCESS_APPID, 80, 1024, 409600, 0);
+  // A refused creation is logged; the start still reports success, as the
+  // gateway always has.
+  (void)MtComponentStartApp(kAccessRow, AccessApp(), "MtAccessStart");
   MT_LOG_INFO(kMdlAccess, "[MtAccessStart]...\n");
   g_bStarted.store(true);
   return 1;
@@ -182,7 +178,7 @@ int MtAccessStart(void* startParam) {
 
 int MtAccessStop() {
   if (g_bStarted.exchange(false)) {
-    (void)QuitApp(AccessApp());
+    (void)MtComponentStopApp(kAccessRow, AccessApp(), "MtAccessStop");
     MT_LOG_INFO(kMdlAccess, "[MtAccessStop]...\n");
   }
   return 1;

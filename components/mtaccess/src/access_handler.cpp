@@ -88,10 +88,13 @@ void AccessRefuseUndecodable(uint32_t srcId, uint32_t srcNode, uint32_t length) 
 CMsgSubAndDispatchMng::CMsgSubAndDispatchMng(CInstance* owner) : CAbstractMsgHandler(owner) {}
 CMsgSubAndDispatchMng::~CMsgSubAndDispatchMng() = default;
 
-void CMsgSubAndDispatchMng::Init() {
-  RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMsgSubAndDispatchMng::OnSubscribe);
-  RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMsgSubAndDispatchMng::OnUnSubscribe);
-}
+// The sessions' own subscriptions: kept here, never passed on to the bus.
+const TMtMsgRoute<CMsgSubAndDispatchMng> CMsgSubAndDispatchMng::kRoutes[] = {
+    {"Ev_MT_Subscribe_Cmd", &CMsgSubAndDispatchMng::OnSubscribe},
+    {"Ev_MT_UnSubscribe_Cmd", &CMsgSubAndDispatchMng::OnUnSubscribe},
+};
+
+void CMsgSubAndDispatchMng::Init() { RegRoutes(kRoutes); }
 
 uint32_t CMsgSubAndDispatchMng::OnSubscribe(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   const auto* names = msg ? msg->GetBody<mt::TSubsMsgID>(0) : nullptr;
@@ -206,8 +209,7 @@ void CMtAccessMsgHandler::Init() {
   m_pcSubMng = std::make_unique<CMsgSubAndDispatchMng>(GetOwner());
   m_pcSubMng->Init();
   m_pcAppMng = std::make_unique<CClientAppMng>(GetOwner());
-  for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
-  for (const auto& e : kEvents) RegTimerHandler(e.id, e.fn);
+  RegRoutes(kRoutes, kEvents);
   InitDumps(kDumps);
   m_pcSdkMng->InitSdkTable();
   m_pcAppMng->Create();

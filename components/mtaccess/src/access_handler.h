@@ -51,6 +51,8 @@ class CMsgSubAndDispatchMng : public CAbstractMsgHandler {
   uint32_t OnSubscribe(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnUnSubscribe(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
+  static const TMtMsgRoute<CMsgSubAndDispatchMng> kRoutes[];
+
   std::map<std::string, std::set<int>> m_mapSub;
   // Last name of the page shown; empty when no dump is under way.
   std::string m_strShownUpTo;

@@ -10,22 +10,22 @@ namespace {
 
 constexpr char kModule[] = "MDL_AGENT";
 
-constexpr TMtStandInApp kAgentApp = {"agent", 108, 80, 80, 204800, {"agent", 10000, "", 5000, true}};
-constexpr TMtStandInApp kGuardApp = {"guard", 109, 80, 80, 204800, {}};
+constexpr TMtStandInApp kAgentApp = {kMtAgentApp, kModule, {"agent", 10000, "", 5000, true}};
+constexpr TMtStandInApp kGuardApp = {kMtGuardApp, kModule, {}};
 
 }  // namespace
 
 int AgentStart(void* /*startParam*/) {
   mtLogRegModule(kModule, "agent", 0);
-  if (MtStandInStartApp(kAgentApp, kModule) != 1) return 0;
-  if (MtStandInStartApp(kGuardApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kAgentApp) != 1) return 0;
+  if (MtStandInStartApp(kGuardApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[AgentStart]...");
   return 1;
 }
 
 int AgentStop() {
-  int result = MtStandInStopApp(kGuardApp, kModule);
-  if (MtStandInStopApp(kAgentApp, kModule) != 1) result = 0;
+  int result = MtStandInStopApp(kGuardApp);
+  if (MtStandInStopApp(kAgentApp) != 1) result = 0;
   MT_LOG_INFO(kModule, "[AgentStop]...");
   return result;
 }

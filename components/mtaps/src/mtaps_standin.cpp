@@ -10,16 +10,16 @@ namespace {
 
 constexpr char kModule[] = "MDL_MTAPS";
 
-constexpr TMtStandInApp kApp = {"mtaps", 148, 80, 1024, 409600, {}};
+constexpr TMtStandInApp kApp = {kMtApsApp, kModule, {}};
 
 }  // namespace
 
 int MtApsStart(void* startParam) {
   ZurRegModuleDll("mtapsdll.dll");
   mtLogRegModule(kModule, "mtaps", 0);
-  if (MtStandInEnsurePlatform(kModule) != 1) return 0;
-  if (MtStandInConnectKernel(startParam, kModule, "[MtApsStart] connect to kernel failed!") != 1) return 0;
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtEnsurePlatform(kModule, "MtApsStart") != 1) return 0;
+  if (MtConnectKernel(startParam, kModule, "[MtApsStart] connect to kernel failed!") != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[MtApsStart]...");
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ void AddS32(CMtMsg& msg, int32_t value) {
 }  // namespace
 
 // The fixed names; every set command of the command index is bound to
-// OnSetCommand in Init, and the keep-alive timer to OnKeepAlive.
+// OnSetCommand in Init.
 const TMtMsgRoute<CCfgMsgHandler> kCfgRoutes[] = {
     {kRestoreCmd, &CCfgMsgHandler::OnRestoreDefaults},
     {kExportCfgReq, &CCfgMsgHandler::OnExportCfgFile},
@@ -70,24 +71,20 @@ const TMtMsgRoute<CCfgMsgHandler> kCfgRoutes[] = {
     {kExportDbgReq, &CCfgMsgHandler::OnExportCfgFile},
     {kImportDbgReq, &CCfgMsgHandler::OnImportMtdbgcfgFile},
 };
-const TMtTimerRoute<CCfgMsgHandler> kCfgTimers[] = {
-    {kCfgSrvKeepAliveTimer, &CCfgMsgHandler::OnKeepAlive},
-};
 
 CCfgMsgHandler::CCfgMsgHandler(CMtConfigServiceIns* ins) : CAbstractMsgHandler(ins), ins_(ins) {}
 
 void CCfgMsgHandler::Init() {
-  for (const auto& t : kCfgTimers) RegTimerHandler(t.id, t.fn);
-  for (const auto& r : kCfgRoutes) RegMsgHandler(r.name, r.fn);
+  RegRoutes(kCfgRoutes);
+  RegMsgHandlers(std::views::keys(CfgCmdTable()), &CCfgMsgHandler::OnSetCommand);
   InitDumpTable();
   std::vector<std::string> names;
   names.reserve(CfgCmdTable().size() + 5);
   names.emplace_back(kRestoreCmd);
-  for (const auto& [setCmd, entry] : CfgCmdTable()) {
-    RegMsgHandler(setCmd, &CCfgMsgHandler::OnSetCommand);
-    names.push_back(setCmd);
-  }
+  for (const auto& [setCmd, entry] : CfgCmdTable()) names.push_back(setCmd);
   for (const char* name : {kExportCfgReq, kImportCfgReq, kExportDbgReq, kImportDbgReq}) names.emplace_back(name);
+  // One subscription in the service's own order (not the map's): the
+  // restore, the set commands in index order, then the file requests.
   MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::SubscribeMsg]nSize->%d\n", static_cast<int>(names.size()));
   if (SubscribeMsgs(names) != 1) {
     MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::SubscribeMsg]subscribe failed\n");
@@ -105,8 +102,6 @@ uint32_t CCfgMsgHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode
   }
   return CAbstractMsgHandler::HandleMsg(msg, srcId, srcNode);
 }
-
-int CCfgMsgHandler::OnKeepAlive(CMessage* /*msg*/) { return ins_->SendKeepAlive(); }
 
 // ---- set commands ------------------------------------------------------------------
 

@@ -27,9 +27,9 @@ class CCfgMsgHandler : public CAbstractMsgHandler {
  public:
   explicit CCfgMsgHandler(CMtConfigServiceIns* ins);
 
-  // Binds the fixed names, every set command of the command index and the
-  // keep-alive timer, and subscribes all names in one message: the restore,
-  // the set commands in index order, then the four file requests.
+  // Binds the fixed names and every set command of the command index, and
+  // subscribes all names in one message: the restore, the set commands in
+  // index order, then the four file requests.
   void Init();
   void Exit();
 
@@ -43,7 +43,6 @@ class CCfgMsgHandler : public CAbstractMsgHandler {
   uint32_t OnExportCfgFile(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnImportMtcfgFile(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnImportMtdbgcfgFile(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  int OnKeepAlive(CMessage* msg);
 
   // Dumps of the shell commands, run on the service's task.
   enum : uint32_t {

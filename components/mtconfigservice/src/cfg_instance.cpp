@@ -26,6 +26,10 @@
 #include "zur/log.h"
 #include "zur/zur.h"
 
+const TMtComponentRow kCfgSrvRow = {
+    kMtCfgSrvApp, kCfgSrvModule, {"ConfigService", kCfgSrvKeepAliveMs, "ConfigServiceVer:", kCfgSrvKeepAliveMs, false,
+                                  kCfgSrvKeepAliveTimer}};
+
 CMtConfigServiceIns* g_pcMtConfigServiceIns = nullptr;
 
 namespace {
@@ -176,39 +180,20 @@ bool CMtConfigServiceIns::ReopenLiveDb() {
 
 // ---- running --------------------------------------------------------------------------
 
-uint32_t CMtConfigServiceIns::InsInit(uint32_t /*initParam*/) {
+uint32_t CMtConfigServiceIns::StartIns(uint32_t /*initParam*/) {
   m_pcHandler->Init();  // the one subscription
-
-  CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
-  mt::TBOOL32 result;
-  result.set_value(true);
-  msg.AddBody(result);
-  mt::TSrvKeepLiveInfo info;
-  info.set_sysalias("ConfigService");
-  info.set_mtaid(kCfgSrvAppId);
-  info.set_time(kCfgSrvKeepAliveMs);
-  msg.AddBody(info);
-  mt::TString version;
-  version.set_value("ConfigServiceVer:");
-  msg.AddBody(version);
-  PostToDispatch(msg);
-
-  SetTimer(kCfgSrvKeepAliveTimer, kCfgSrvKeepAliveMs, 0);
   return 1;
 }
 
-// A restarted application must not inherit the old keep-alive timer.
-void CMtConfigServiceIns::InsExit() { m_pcHandler->Exit(); }
+void CMtConfigServiceIns::StopIns() { m_pcHandler->Exit(); }
 
 uint32_t CMtConfigServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   if (msg == nullptr) return 0;
   return m_pcHandler->HandleMsg(msg, srcId, srcNode);
 }
 
-uint32_t CMtConfigServiceIns::MessageProc(CMessage* msg) {
-  if (msg == nullptr) return 0;
-  m_pcHandler->HandleMsg(msg);  // the keep-alive timer and the shell's dumps; other events are ignored
+uint32_t CMtConfigServiceIns::EventProc(CMessage* msg) {
+  m_pcHandler->HandleMsg(msg);  // the shell's dumps; other events are ignored
   return 1;
 }
 
@@ -227,19 +212,11 @@ bool CMtConfigServiceIns::WriteProbe(uint32_t probe) {
   return writable;
 }
 
-int CMtConfigServiceIns::SendKeepAlive() {
-  KillTimer(kCfgSrvKeepAliveTimer);
-  CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
-  mt::TU32 id;
-  id.set_value(kCfgSrvAppId);
-  msg.AddBody(id);
+void CMtConfigServiceIns::PostReport(const CMtMsg& msg, EmMtReport /*kind*/) {
   PostToDispatch(msg);
-  SetTimer(kCfgSrvKeepAliveTimer, kCfgSrvKeepAliveMs, 0);
-  return 1;
 }
 
-int CMtConfigServiceIns::PostToDispatch(CMtMsg& msg) {
+int CMtConfigServiceIns::PostToDispatch(const CMtMsg& msg) {
   if (msg.EncodedSize() > kCfgSrvBufSize) {
     MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::PostToDispatch]cMsg.Encode failed!\n");
     return 0;

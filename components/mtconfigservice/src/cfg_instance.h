@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtlifecycle.h"
 
 namespace google::protobuf {
 class Message;
@@ -18,7 +18,7 @@ class CMtCfgSrvSqliteDB;
 class CCfgMsgHandler;
 
 inline constexpr char kCfgSrvModule[] = "MDL_CFG";
-inline constexpr uint16_t kCfgSrvAppId = 126;
+inline constexpr uint16_t kCfgSrvAppId = kMtCfgSrvApp;
 inline constexpr uint32_t kCfgSrvInsId = ZurMakeIID(kCfgSrvAppId, 1);  // 0x7E0001
 inline constexpr uint32_t kCfgSrvKeepAliveTimer = 29412;
 inline constexpr uint32_t kCfgSrvKeepAliveMs = 15000;
@@ -26,15 +26,13 @@ inline constexpr uint32_t kCfgSrvKeepAliveMs = 15000;
 inline constexpr uint32_t kCfgSrvBufSize = 24576;
 inline constexpr char kCfgSrvTableName[] = "mtcfg";
 
-class CMtConfigServiceIns : public CAbstractIns {
+class CMtConfigServiceIns : public CMtReportingIns {
  public:
   CMtConfigServiceIns();
   ~CMtConfigServiceIns() override;
 
-  uint32_t InsInit(uint32_t initParam) override;
-  void InsExit() override;
+  using CMtReportingIns::MessageProc;
   uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  uint32_t MessageProc(CMessage* msg) override;
 
   // Fills the data store from the live database and the default records.
   void LoadCfg();
@@ -42,8 +40,7 @@ class CMtConfigServiceIns : public CAbstractIns {
   // (logged).
   bool SaveCfgToDB(const std::string& key, const google::protobuf::Message* record);
   // Encodes (at most kCfgSrvBufSize bytes) and posts to the bus; 1 posted, 0 not.
-  int PostToDispatch(CMtMsg& msg);
-  int SendKeepAlive();
+  int PostToDispatch(const CMtMsg& msg);
 
   CMtCfgSrvSqliteDB& LiveDb() { return *m_pcLiveDb; }
   CMtCfgSrvSqliteDB& CheckDb() { return *m_pcCheckDb; }
@@ -54,11 +51,23 @@ class CMtConfigServiceIns : public CAbstractIns {
   // it back and prints the outcome; true when the database took it.
   bool WriteProbe(uint32_t probe);
 
+ protected:
+  uint32_t StartIns(uint32_t initParam) override;
+  void StopIns() override;
+  uint32_t EventProc(CMessage* msg) override;
+  // Reports go the way of every other message of the service.
+  void PostReport(const CMtMsg& msg, EmMtReport kind) override;
+
  private:
   std::unique_ptr<CMtCfgSrvSqliteDB> m_pcLiveDb;
   std::unique_ptr<CMtCfgSrvSqliteDB> m_pcCheckDb;
   std::unique_ptr<CCfgMsgHandler> m_pcHandler;
 };
+
+// The service's application and what it reports: start result (alias
+// "ConfigService", version "ConfigServiceVer:") and a keep-alive every
+// 15 s, no end report.
+extern const TMtComponentRow kCfgSrvRow;
 
 // The instance that does the work (instance 1); set by every constructor.
 extern CMtConfigServiceIns* g_pcMtConfigServiceIns;

@@ -5,17 +5,11 @@
 #include "cfg_commands.h"
 #include "cfg_instance.h"
 #include "debug_cfg.h"
-#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtconfigservice/start.h"
 #include "mtlog/mtlog.h"
-#include "zur/zur.h"
 
 namespace {
-
-constexpr char kCfgSrvAppName[] = "cfgsrv";
-constexpr uint8_t kCfgSrvPriority = 80;
-constexpr uint16_t kCfgSrvQueueSize = 500;
-constexpr uint32_t kCfgSrvStackSize = 204800;
 
 using CCfgSrvApp = zTemplate<CMtConfigServiceIns, 1>;
 
@@ -30,20 +24,8 @@ CCfgSrvApp& CfgSrvApp() {
 }  // namespace
 
 int ConfigServiceStart(void* /*param*/) {
-  mtLogRegModule(kCfgSrvModule, kCfgSrvAppName, 0);
-  if (!ZurIsInitialized()) {
-    TZurInitParam init;
-    init.dwTelnetOff = 1;
-    init.dwTelnetPort = 0;
-    init.pchModuleName = nullptr;
-    init.dwNodeNum = 512;
-    init.dwDispatchQueSize = 1024;
-    const uint32_t code = ZurInitEx(&init);
-    if (code != ZUR_INIT_OK) {
-      MT_LOG_ERROR(kCfgSrvModule, "[ConfigServiceStart] platform init failed, code %u\n", code);
-      return 0;
-    }
-  }
+  mtLogRegModule(kCfgSrvModule, MtAppRow(kMtCfgSrvApp).name, 0);
+  if (MtEnsurePlatform(kCfgSrvModule, "ConfigServiceStart") != 1) return 0;
   static const bool commandsRegistered = (RegisterCfgCommands(), true);  // once per process
   (void)commandsRegistered;
   CfgSrvApp();
@@ -55,20 +37,13 @@ int ConfigServiceStart(void* /*param*/) {
   // An application that could not be created is reported as a failed start,
   // never as a success: the service manager would wait for a start report
   // that cannot come.
-  if (MtStartApp(&CfgSrvApp(), kCfgSrvAppName, kCfgSrvAppId, kCfgSrvPriority, kCfgSrvQueueSize, kCfgSrvStackSize,
-                 0) != 1) {
-    MT_LOG_ERROR(kCfgSrvModule, "[ConfigServiceStart] create app %s failed\n", kCfgSrvAppName);
-    return 0;
-  }
+  if (MtComponentStartApp(kCfgSrvRow, &CfgSrvApp(), "ConfigServiceStart") != 1) return 0;
   MT_LOG_INFO(kCfgSrvModule, "[ConfigServiceStart]...\n");
   return 1;
 }
 
 int ConfigServiceStop() {
-  if (QuitApp(&CfgSrvApp()) != 1) {
-    MT_LOG_ERROR(kCfgSrvModule, "[ConfigServiceStop] quit %s timed out\n", kCfgSrvAppName);
-    return 0;
-  }
+  if (MtComponentStopApp(kCfgSrvRow, &CfgSrvApp(), "ConfigServiceStop") != 1) return 0;
   MT_LOG_INFO(kCfgSrvModule, "[ConfigServiceStop]...\n");
   return 1;
 }

@@ -9,19 +9,19 @@ namespace {
 
 constexpr char kModule[] = "MDL_MTDCS";
 
-constexpr TMtStandInApp kApp = {"MtDcs", 138, 80, 1024, 409600, {}};
+constexpr TMtStandInApp kApp = {kMtDcsApp, kModule, {}};
 
 }  // namespace
 
 int StartMtDcs(void* /*startParam*/) {
   mtLogRegModule(kModule, "MtDcs", 0);
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[StartMtDcs]...");
   return 1;
 }
 
 int StopMtDcs() {
-  const int result = MtStandInStopApp(kApp, kModule);
+  const int result = MtStandInStopApp(kApp);
   MT_LOG_INFO(kModule, "[StopMtDcs]...");
   return result;
 }

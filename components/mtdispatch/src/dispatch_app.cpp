@@ -1,9 +1,6 @@
 // The bus application "dispatch": its instance, start and stop, and the
 // shell commands.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <atomic>
 
 #include "dispatch_handler.h"
@@ -16,26 +13,32 @@
 
 namespace {
 
-constexpr uint16_t kKernelPort = 60001;
-constexpr uint16_t kKernelHb = 10;
-constexpr uint8_t kKernelHbNum = 3;
-constexpr uint32_t kKernelConnectTimeoutMs = 3000;
+// The bus's application and its reports: start result (alias "dispatch",
+// time 10000, the version text), a keep-alive every 5000 ms on timer 29412
+// and an end report whose result is false, as in every component's end
+// report to the service manager.
+constexpr TMtComponentRow kDispatchRow = {
+    kMtDispatchApp, kMdlDispatch, {"dispatch", 10000, kDispatchVersion, kDispatchKeepAliveMs, true,
+                                   kDispatchKeepAliveTimer, false}};
 
-class CMtDispatchIns : public CAbstractIns {
+class CMtDispatchIns : public CMtReportingIns {
  public:
-  uint32_t InsInit(uint32_t initParam) override {
-    m_pcHandler = CMtDispatchMsgHandler::GetInstance();
-    if (!m_pcHandler) return 0;
-    m_pcHandler->StartKeepLive();
-    return 1;
-  }
-  void InsExit() override {
-    if (m_pcHandler) m_pcHandler->StopKeepLive();
-  }
+  using CMtReportingIns::MessageProc;
   uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override {
     return m_pcHandler && m_pcHandler->HandleMsg(msg, srcId, srcNode) != 0;
   }
-  uint32_t MessageProc(CMessage* msg) override { return m_pcHandler && m_pcHandler->HandleMsg(msg) != 0; }
+
+ protected:
+  // Without the handler (made with the application object) nothing is
+  // reported.
+  uint32_t StartIns(uint32_t /*initParam*/) override {
+    m_pcHandler = CMtDispatchMsgHandler::GetInstance();
+    return m_pcHandler ? 1 : 0;
+  }
+  uint32_t EventProc(CMessage* msg) override { return m_pcHandler && m_pcHandler->HandleMsg(msg) != 0; }
+  void PostReport(const CMtMsg& msg, EmMtReport kind) override {
+    if (m_pcHandler) m_pcHandler->PostReport(msg, kind);
+  }
 
  private:
   CMtDispatchMsgHandler* m_pcHandler = nullptr;
@@ -76,22 +79,17 @@ void RegCommands() {
 
 int MtDispatchStart(const int* mode) {
   if (g_bStarted.load()) return 1;
-  if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
   mtLogRegModule(kMdlDispatch, nullptr, 0);
-  if (mode && *mode == 1) {
-    const uint32_t node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), kKernelPort, kKernelHb, kKernelHbNum,
-                                            kKernelConnectTimeoutMs, nullptr, 0);
-    if (node == 0) {
-      MT_LOG_ERROR(kMdlDispatch, "[MtDispatchStart]Connect to kernel failed!");
-      return 0;
-    }
-  }
-  RegCommands();
-  if (MtStartApp(DispatchApp(), "dispatch", kDispatchAppId, 80, 1024, 0x200000, 0) == 0) {
-    // Not reported as started: nothing would carry the bus messages.
-    MT_LOG_ERROR(kMdlDispatch, "[MtDispatchStart]create app dispatch failed!");
+  if (MtEnsurePlatform(kMdlDispatch, "MtDispatchStart", /*telnetOn=*/true) != 1) return 0;
+  // Only run mode 1 connects; the node id of a success is not kept.
+  if (mode && *mode == 1 &&
+      MtConnectKernelNode(kMdlDispatch, "[MtDispatchStart]Connect to kernel failed!", /*keepNode=*/false) != 1) {
     return 0;
   }
+  RegCommands();
+  // Not reported as started when the application is not there: nothing
+  // would carry the bus messages.
+  if (MtComponentStartApp(kDispatchRow, DispatchApp(), "MtDispatchStart") != 1) return 0;
   MT_LOG_INFO(kMdlDispatch, "[MtDispatchStart]...");
   g_bStarted.store(true);
   return 1;
@@ -99,7 +97,7 @@ int MtDispatchStart(const int* mode) {
 
 int MtDispatchStop() {
   if (!g_bStarted.exchange(false)) return 1;
-  const int ret = QuitApp(DispatchApp());
+  const int ret = MtComponentStopApp(kDispatchRow, DispatchApp(), "MtDispatchStop");
   MT_LOG_INFO(kMdlDispatch, "[MtDispatchStop]...");
   return ret;
 }

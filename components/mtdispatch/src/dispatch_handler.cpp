@@ -63,10 +63,14 @@ void CMtDispatchMsgHandler::Destroy() {
   g_pcHandler = nullptr;
 }
 
+// The bus takes the subscription commands itself (it subscribes nothing).
+const TMtMsgRoute<CMtDispatchMsgHandler> CMtDispatchMsgHandler::kRoutes[] = {
+    {"Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd},
+    {"Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd},
+};
+
 void CMtDispatchMsgHandler::InitMsgHandlers() {
-  RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd);
-  RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd);
-  RegTimerHandler(kDispatchKeepAliveTimer, &CMtDispatchMsgHandler::OnKeepLiveTime);
+  RegRoutes(kRoutes);
   InitDumps(kDumps);
 }
 
@@ -99,89 +103,44 @@ uint32_t CMtDispatchMsgHandler::OnUnSubscribeCmd(CMtMsg* msg, uint32_t srcId, ui
   return 1;
 }
 
-// ---------------------------------------------------------------- keep-alive
+// ---------------------------------------------------------------- reports
 
-void CMtDispatchMsgHandler::StartKeepLive() {
-  CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
-  mt::TBOOL32 result;
-  result.set_value(true);
-  msg.AddBody(result);
-  mt::TSrvKeepLiveInfo info;
-  info.set_sysalias("dispatch");
-  info.set_mtaid(kDispatchAppId);
-  info.set_time(10000);
-  msg.AddBody(info);
-  mt::TString version;
-  version.set_value(kDispatchVersion);
-  msg.AddBody(version);
+namespace {
+
+// How each report's outcome is logged, by EmMtReport.
+struct ReportTexts {
+  const char* step;        // the log texts' prefix
+  const char* noReceiver;  // INFO (DEBUG for the keep-alive) when no service manager runs
+};
+const ReportTexts kReportTexts[] = {
+    {"[CMtDispatchMsgHandler::StartKeepLive]", "no service manager, start result not sent"},
+    {"[CMtDispatchMsgHandler::OnKeepLiveTime]", "no service manager, keep-alive not sent"},
+    {"[CMtDispatchMsgHandler::StopKeepLive]", "the service manager has ended, end result not sent"},
+};
+
+}  // namespace
+
+void CMtDispatchMsgHandler::PostReport(const CMtMsg& msg, EmMtReport kind) {
+  const ReportTexts& texts = kReportTexts[static_cast<size_t>(kind)];
+  const char* name = msg.GetMsgId().c_str();
+  if (kind == EmMtReport::kKeepAlive) MT_LOG_DEBUG(kMdlDispatch, "CMtDispatchMsgHandler::OnKeepLiveTime");
   switch (PostToSysCtrl(msg)) {
     case PostResult::kEncodeFailed:
-      MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::StartKeepLive]Ev_MT_SrvStartResult_Ntf Encode failed!");
-      return;
+      MT_LOG_ERROR(kMdlDispatch, "%s%s Encode failed!", texts.step, name);
+      break;
     case PostResult::kPostFailed:
-      MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::StartKeepLive]Ev_MT_SrvStartResult_Ntf ZurPost failed!");
+      MT_LOG_ERROR(kMdlDispatch, "%s%s ZurPost failed!", texts.step, name);
       break;
     case PostResult::kNoReceiver:
-      MT_LOG_INFO(kMdlDispatch, "[CMtDispatchMsgHandler::StartKeepLive]no service manager, start result not sent");
+      if (kind == EmMtReport::kKeepAlive) {
+        MT_LOG_DEBUG(kMdlDispatch, "%s%s", texts.step, texts.noReceiver);
+      } else {
+        MT_LOG_INFO(kMdlDispatch, "%s%s", texts.step, texts.noReceiver);
+      }
       break;
     case PostResult::kOk:
       break;
   }
-  SetTimer(kDispatchKeepAliveTimer, kDispatchKeepAliveMs);
-}
-
-int CMtDispatchMsgHandler::OnKeepLiveTime(CMessage* msg) {
-  KillTimer(kDispatchKeepAliveTimer);
-  MT_LOG_DEBUG(kMdlDispatch, "CMtDispatchMsgHandler::OnKeepLiveTime");
-  CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
-  // The service manager counts a keep-alive only with the sender's
-  // application id as body 0.
-  mt::TU32 appId;
-  appId.set_value(kDispatchAppId);
-  ntf.AddBody(appId);
-  switch (PostToSysCtrl(ntf)) {
-    case PostResult::kEncodeFailed:
-      MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::OnKeepLiveTime]Ev_MT_SrvKeepAlive_Ntf Encode failed!");
-      return 0;
-    case PostResult::kPostFailed:
-      MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::OnKeepLiveTime]Ev_MT_SrvKeepAlive_Ntf ZurPost failed!");
-      break;
-    case PostResult::kNoReceiver:
-      MT_LOG_DEBUG(kMdlDispatch, "[CMtDispatchMsgHandler::OnKeepLiveTime]no service manager, keep-alive not sent");
-      break;
-    case PostResult::kOk:
-      break;
-  }
-  SetTimer(kDispatchKeepAliveTimer, kDispatchKeepAliveMs);
-  return 1;
-}
-
-void CMtDispatchMsgHandler::StopKeepLive() {
-  CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvEndtResult_Ntf");
-  // false, as in the end report of every component.
-  mt::TBOOL32 result;
-  result.set_value(false);
-  msg.AddBody(result);
-  mt::TU32 appId;
-  appId.set_value(kDispatchAppId);
-  msg.AddBody(appId);
-  switch (PostToSysCtrl(msg)) {
-    case PostResult::kEncodeFailed:
-      MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::StopKeepLive]Ev_MT_SrvEndtResult_Ntf Encode failed!");
-      return;
-    case PostResult::kPostFailed:
-      MT_LOG_ERROR(kMdlDispatch, "[CMtDispatchMsgHandler::StopKeepLive]Ev_MT_SrvEndtResult_Ntf ZurPost failed!");
-      break;
-    case PostResult::kNoReceiver:
-      MT_LOG_INFO(kMdlDispatch, "[CMtDispatchMsgHandler::StopKeepLive]the service manager has ended, end result not sent");
-      break;
-    case PostResult::kOk:
-      break;
-  }
-  KillTimer(kDispatchKeepAliveTimer);
 }
 
 // ---------------------------------------------------------------- dumps

@@ -1,16 +1,17 @@
 #pragma once
-// The bus's handler: takes the subscription commands and the keep-alive
-// timer itself and hands every other message to the bus.
+// The bus's handler: takes the subscription commands itself, posts the
+// bus's reports to the service manager and hands every other message to the
+// bus.
 
 #include <cstdint>
 
-#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtlifecycle.h"
 
 class CMtMsg;
 
 inline constexpr uint32_t kDispatchKeepAliveTimer = 29412;
 inline constexpr uint32_t kDispatchKeepAliveMs = 5000;
-inline constexpr uint32_t kSysCtrlInsId = 0x660001;  // the service manager, instance 1
+inline constexpr uint32_t kSysCtrlInsId = ZurMakeIID(kMtSysCtrlApp, 1);  // the service manager, instance 1
 inline constexpr const char* kDispatchVersion = "mtdispatch-1.1.20140411";
 
 class CMtDispatchMsgHandler : public CAbstractMsgHandler {
@@ -25,8 +26,9 @@ class CMtDispatchMsgHandler : public CAbstractMsgHandler {
   int HandleMsg(CMessage* msg) override;
   virtual void InitMsgHandlers();
 
-  void StartKeepLive();
-  void StopKeepLive();
+  // Posts a report of the bus's instance straight to the service manager
+  // (not through the bus), logging a failure under the report's step.
+  void PostReport(const CMtMsg& msg, EmMtReport kind);
 
   // Dumps of the bus tables for the shell commands (run on the bus's task).
   enum : uint32_t {
@@ -42,7 +44,6 @@ class CMtDispatchMsgHandler : public CAbstractMsgHandler {
 
   uint32_t OnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnUnSubscribeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  int OnKeepLiveTime(CMessage* msg);
 
   void DumpSessionTable(const TMtDumpReq& req);
   void DumpSubsTable(const TMtDumpReq& req);
@@ -50,4 +51,6 @@ class CMtDispatchMsgHandler : public CAbstractMsgHandler {
   void DumpRecords(const TMtDumpReq& req);
   void DumpSetRecordCount(const TMtDumpReq& req);
   static const TMtDumpRoute<CMtDispatchMsgHandler> kDumps[];
+
+  static const TMtMsgRoute<CMtDispatchMsgHandler> kRoutes[];
 };

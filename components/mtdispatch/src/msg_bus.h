@@ -16,14 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "mtabstractinstance/mtabstractinstance.h"
 #include "mtutils/mtutils.h"
 
 class CMtMsg;
 struct CMessage;
 
 inline constexpr const char* kMdlDispatch = "MDL_MTDISPATCH";
-inline constexpr uint16_t kDispatchAppId = 107;
-inline constexpr uint32_t kDispatchInsId = 0x6B0001;  // application 107, instance 1
+inline constexpr uint16_t kDispatchAppId = MT_DISPATCH_APPID;
+inline constexpr uint32_t kDispatchInsId = MT_DISPATCH_IID;  // application 107, instance 1
 inline constexpr uint32_t kSessionTableSize = 256;
 inline constexpr uint32_t kNoNode = 0xFFFFFFFF;       // free or released entry
 inline constexpr uint32_t kBusEncodeBufSize = 65535;

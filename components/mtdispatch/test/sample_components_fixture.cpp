@@ -3,10 +3,10 @@
 #include <pthread.h>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtmsg/mtmsg.h"
 #include "sample_components.h"
 #include "structbase.pb.h"
-#include "structcfg.pb.h"
 
 namespace sample {
 
@@ -57,23 +57,20 @@ mt::TU32 U32(uint32_t v) {
   return r;
 }
 
-// Start result to the service manager, through the bus.
-void ReportStart(CAbstractMsgHandler& h, const char* alias, uint16_t appId, uint32_t time) {
-  CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
-  mt::TBOOL32 ok;
-  ok.set_value(true);
-  msg.AddBody(ok);
-  mt::TSrvKeepLiveInfo info;
-  info.set_sysalias(alias);
-  info.set_mtaid(appId);
-  info.set_time(time);
-  msg.AddBody(info);
-  mt::TString version;
-  version.set_value(std::string(alias) + "-1.0");
-  msg.AddBody(version);
-  h.PostNotify(msg);
-}
+// The sample applications are not applications of the stack: their rows
+// are their own.
+constexpr TMtAppRow kServerAppRow = {"samplesrv", kServerApp, 80, 500, 819200};
+constexpr TMtAppRow kClientAppRow = {"samplecli", kClientApp, 80, 500, 819200};
+constexpr TMtAppRow kMuteAppRow = {"mute", kMuteApp, 80, 500, 819200};
+
+// The server reports its start and a keep-alive every second; the client
+// reports nothing; the mute one's start result is sent by its handler.
+constexpr TMtComponentRow kServerRow = {
+    kServerApp, "MDL_SAMPLE", {"sample", kServerKeepAliveTime, "sample-1.0", kServerKeepAliveEvery, false,
+                               kKeepAliveTimer}, &kServerAppRow};
+constexpr TMtComponentRow kClientRow = {kClientApp, "MDL_SAMPLE", {}, &kClientAppRow};
+constexpr TMtComponentRow kMuteRow = {kMuteApp, "MDL_SAMPLE", {}, &kMuteAppRow};
+constexpr TMtComponentRow kMuteReport = {kMuteApp, "MDL_SAMPLE", {"mute", kMuteKeepAliveTime, "mute-1.0"}};
 
 // ---------------------------------------------------------------- server
 
@@ -105,17 +102,8 @@ class CSampleServerHandler : public CAbstractMsgHandler {
     ServerLog().Add("own state " + std::to_string(U32Of(ntf)));
     return 1;
   }
-  int OnKeepAlive(CMessage*) {
-    CMtMsg ka;
-    ka.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
-    ka.AddBody(U32(kServerApp));
-    PostNotify(ka);
-    SetTimer(kKeepAliveTimer, kServerKeepAliveEvery);
-    return 1;
-  }
 
   static const TMtMsgRoute<CSampleServerHandler> kRoutes[];
-  static const TMtTimerRoute<CSampleServerHandler> kTimers[];
 };
 
 const TMtMsgRoute<CSampleServerHandler> CSampleServerHandler::kRoutes[] = {
@@ -123,16 +111,8 @@ const TMtMsgRoute<CSampleServerHandler> CSampleServerHandler::kRoutes[] = {
     {"Ev_MT_SampleState_Ntf", &CSampleServerHandler::OnOwnState},
     {"Ev_MT_SampleTrigger_Cmd", &CSampleServerHandler::OnTrigger},
 };
-const TMtTimerRoute<CSampleServerHandler> CSampleServerHandler::kTimers[] = {
-    {kKeepAliveTimer, &CSampleServerHandler::OnKeepAlive},
-};
 
-bool CSampleServerHandler::Init() {
-  if (InitRoutes(kRoutes, kTimers) != 1) return false;
-  ReportStart(*this, "sample", kServerApp, kServerKeepAliveTime);
-  SetTimer(kKeepAliveTimer, kServerKeepAliveEvery);
-  return true;
-}
+bool CSampleServerHandler::Init() { return InitRoutes(kRoutes) == 1; }
 
 // ---------------------------------------------------------------- client
 
@@ -195,11 +175,10 @@ class CMuteHandler : public CAbstractMsgHandler {
  public:
   using CAbstractMsgHandler::CAbstractMsgHandler;
   bool Init() {
-    ReportStart(*this, "mute", kMuteApp, kMuteKeepAliveTime);
+    CMtMsg start = MtMakeStartResult(kMuteReport);
+    PostNotify(start);
     // One keep-alive, so that the manager watches it, then silence.
-    CMtMsg ka;
-    ka.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
-    ka.AddBody(U32(kMuteApp));
+    CMtMsg ka = MtMakeKeepAlive(kMuteApp);
     PostNotify(ka);
     return true;
   }
@@ -209,12 +188,15 @@ class CMuteHandler : public CAbstractMsgHandler {
 // ---------------------------------------------------------------- instances
 
 template <class H>
-class CSampleIns : public CAbstractIns {
+class CSampleIns : public CMtReportingIns {
  public:
-  uint32_t InsInit(uint32_t) override { return handler_.Init() ? 1 : 0; }
-  void InsExit() override { handler_.Exit(); }
+  using CMtReportingIns::MessageProc;
   uint32_t MessageProc(CMtMsg* m, uint32_t id, uint32_t node) override { return handler_.HandleMsg(m, id, node); }
-  uint32_t MessageProc(CMessage* m) override { return handler_.HandleMsg(m); }
+
+ protected:
+  uint32_t StartIns(uint32_t) override { return handler_.Init() ? 1 : 0; }
+  void StopIns() override { handler_.Exit(); }
+  uint32_t EventProc(CMessage* m) override { return handler_.HandleMsg(m); }
 
  private:
   H handler_{this};
@@ -233,20 +215,20 @@ std::string LastStartThread() {
 
 int SampleServerStart(void*) {
   NoteStartThread();
-  return MtStartApp(&g_serverApp, "samplesrv", kServerApp, 80, 500, 819200, 0);
+  return MtComponentStartApp(kServerRow, &g_serverApp, "SampleServerStart");
 }
-int SampleServerStop() { return QuitApp(&g_serverApp); }
+int SampleServerStop() { return MtComponentStopApp(kServerRow, &g_serverApp, "SampleServerStop"); }
 
 int SampleClientStart(void*) {
   NoteStartThread();
-  return MtStartApp(&g_clientApp, "samplecli", kClientApp, 80, 500, 819200, 0);
+  return MtComponentStartApp(kClientRow, &g_clientApp, "SampleClientStart");
 }
-int SampleClientStop() { return QuitApp(&g_clientApp); }
+int SampleClientStop() { return MtComponentStopApp(kClientRow, &g_clientApp, "SampleClientStop"); }
 
 int MuteStart(void*) {
   NoteStartThread();
-  return MtStartApp(&g_muteApp, "mute", kMuteApp, 80, 500, 819200, 0);
+  return MtComponentStartApp(kMuteRow, &g_muteApp, "MuteStart");
 }
-int MuteStop() { return QuitApp(&g_muteApp); }
+int MuteStop() { return MtComponentStopApp(kMuteRow, &g_muteApp, "MuteStop"); }
 
 }  // namespace sample

@@ -11,20 +11,20 @@ namespace {
 constexpr char kModule[] = "MDL_IM";
 constexpr char kJingleModule[] = "MDL_JINGLE";
 
-constexpr TMtStandInApp kApp = {"im", 123, 80, 500, 204800, {"im", 5000, "", 5000, false}};
+constexpr TMtStandInApp kApp = {kMtImApp, kModule, {"im", 5000, "", 5000, false}};
 
 }  // namespace
 
 int ImStart(void* /*startParam*/) {
   mtLogRegModule(kModule, "im", 0);
   mtLogRegModule(kJingleModule, "libjingle", 0);
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[ImStart]...End ");
   return 1;
 }
 
 int ImStop() {
-  const int result = MtStandInStopApp(kApp, kModule);
+  const int result = MtStandInStopApp(kApp);
   MT_LOG_INFO(kModule, "[ImStop]...");
   return result;
 }

@@ -11,20 +11,20 @@ namespace {
 
 constexpr char kModule[] = "MDL_MISC";
 
-constexpr TMtStandInApp kApp = {"misc", 116, 80, 80, 204800, {"misc", 15000, "1.0", 15000, false}};
+constexpr TMtStandInApp kApp = {kMtMiscApp, kModule, {"misc", 15000, "1.0", 15000, false}};
 
 }  // namespace
 
 int MiscStart(void* /*startParam*/) {
   mtUtilsInit(mtPrintf);
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   mtLogRegModule(kModule, "misc", 0);
   MT_LOG_INFO(kModule, "[MiscStart]...");
   return 1;
 }
 
 int MiscStop() {
-  const int result = MtStandInStopApp(kApp, kModule);
+  const int result = MtStandInStopApp(kApp);
   MT_LOG_INFO(kModule, "[MiscStop]...");
   return result;
 }

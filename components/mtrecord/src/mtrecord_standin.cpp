@@ -10,19 +10,19 @@ namespace {
 
 constexpr char kModule[] = "MDL_RECORD";
 
-constexpr TMtStandInApp kApp = {"record", 128, 80, 80, 204800, {"record", 5000, "", 5000, false}};
+constexpr TMtStandInApp kApp = {kMtRecordApp, kModule, {"record", 5000, "", 5000, false}};
 
 }  // namespace
 
 int RecordStart(void* /*startParam*/) {
   mtLogRegModule(kModule, "record", 0);
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[RecordStart]...");
   return 1;
 }
 
 int RecordStop() {
-  const int result = MtStandInStopApp(kApp, kModule);
+  const int result = MtStandInStopApp(kApp);
   MT_LOG_INFO(kModule, "[RecordStop]...");
   return result;
 }

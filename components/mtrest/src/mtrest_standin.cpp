@@ -10,19 +10,19 @@ namespace {
 
 constexpr char kModule[] = "MDL_REST";
 
-constexpr TMtStandInApp kApp = {"rest", 121, 80, 500, 204800, {"rest", 5000, "", 5000, false}};
+constexpr TMtStandInApp kApp = {kMtRestApp, kModule, {"rest", 5000, "", 5000, false}};
 
 }  // namespace
 
 int RestStart(void* /*startParam*/) {
   mtLogRegModule(kModule, "rest", 0);
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[RestStart]...");
   return 1;
 }
 
 int RestStop() {
-  const int result = MtStandInStopApp(kApp, kModule);
+  const int result = MtStandInStopApp(kApp);
   MT_LOG_INFO(kModule, "[RestStop]...");
   return result;
 }

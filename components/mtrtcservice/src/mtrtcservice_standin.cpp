@@ -11,20 +11,20 @@ namespace {
 constexpr char kModule[] = "MDL_MTRTCSERVICE";
 constexpr char kAdpModule[] = "MDL_MTRTCADP";
 
-constexpr TMtStandInApp kApp = {"mtrtcservice", 145, 80, 1024, 409600, {"mtrtcservice", 15000, "", 0, true}};
+constexpr TMtStandInApp kApp = {kMtRtcServiceApp, kModule, {"mtrtcservice", 15000, "", 0, true}};
 
 }  // namespace
 
 int MtRtcServiceStart(void* /*startParam*/) {
   mtLogRegModule(kModule, "mtrtcservice", 0);
   mtLogRegModule(kAdpModule, "mtrtcadp", 0);
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[MtRtcServiceStart]...");
   return 1;
 }
 
 int MtRtcServiceStop() {
-  const int result = MtStandInStopApp(kApp, kModule);
+  const int result = MtStandInStopApp(kApp);
   MT_LOG_INFO(kModule, "[MtRtcServiceStop]...");
   return result;
 }

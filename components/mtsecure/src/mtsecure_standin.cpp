@@ -9,21 +9,21 @@ namespace {
 
 constexpr char kModule[] = "MDL_MTSEC";
 
-constexpr TMtStandInApp kApp = {"mtsec", 137, 80, 500, 204800, {}};
+constexpr TMtStandInApp kApp = {kMtSecApp, kModule, {}};
 
 }  // namespace
 
 int MtSecureStart(void* startParam) {
   mtLogRegModule(kModule, "mtsec", 0);
-  if (MtStandInEnsurePlatform(kModule) != 1) return 0;
-  if (MtStandInConnectKernel(startParam, kModule, "[MtSecureStart]connect to kernel failed!\n") != 1) return 0;
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtEnsurePlatform(kModule, "MtSecureStart") != 1) return 0;
+  if (MtConnectKernel(startParam, kModule, "[MtSecureStart]connect to kernel failed!\n") != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   MT_LOG_INFO(kModule, "[MtSecureStart]...");
   return 1;
 }
 
 int MtSecureStop() {
-  const int result = MtStandInStopApp(kApp, kModule);
+  const int result = MtStandInStopApp(kApp);
   MT_LOG_INFO(kModule, "[MtSecureStop]...");
   return result;
 }

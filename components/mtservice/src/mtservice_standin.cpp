@@ -11,20 +11,20 @@ namespace {
 
 constexpr char kModule[] = "MDL_MTSERVICE";
 
-constexpr uint16_t kServiceAppId = 131;
-constexpr TMtStandInApp kPingTest = {"pingtest", 136, 80, 1024, 409600, {}};
+constexpr const TMtAppRow& kService = MtAppRow(kMtServiceApp);
+constexpr TMtStandInApp kPingTest = {kMtPingTestApp, kModule, {}};
 
 }  // namespace
 
 int MtServiceStart(void* startParam) {
   mtLogRegModule(kModule, "mtservice", 0);
-  if (MtStandInEnsurePlatform(kModule) != 1) return 0;
-  if (MtStandInConnectKernel(startParam, kModule, "[MtServiceStart]connect to kernel failed!\n") != 1) return 0;
-  if (MtServiceAppStart(kServiceAppId, 80, 1024, 409600) != 1) {
+  if (MtEnsurePlatform(kModule, "MtServiceStart") != 1) return 0;
+  if (MtConnectKernel(startParam, kModule, "[MtServiceStart]connect to kernel failed!\n") != 1) return 0;
+  if (MtServiceAppStart(kService.appId, kService.priority, kService.queueSize, kService.stackSize) != 1) {
     mtLogError(kModule, "[MtServiceStart] create app mtservice failed\n");
     return 0;
   }
-  if (MtStandInStartApp(kPingTest, kModule) != 1) return 0;
+  if (MtStandInStartApp(kPingTest) != 1) return 0;
   MT_LOG_INFO(kModule, "[MtServiceStart]...");
   return 1;
 }
@@ -35,7 +35,7 @@ int MtServiceStop() {
     mtLogError(kModule, "[MtServiceStop] mtservice did not quit in time\n");
     result = 0;
   }
-  if (MtStandInStopApp(kPingTest, kModule) != 1) result = 0;
+  if (MtStandInStopApp(kPingTest) != 1) result = 0;
   MT_LOG_INFO(kModule, "[MtServiceStop]...");
   return result;
 }

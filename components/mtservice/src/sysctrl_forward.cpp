@@ -4,6 +4,9 @@
 
 #include "sysctrl_forward.h"
 
+#include <ranges>
+#include <span>
+
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
@@ -14,16 +17,19 @@ namespace {
 
 constexpr char kModule[] = "MDL_MTSERVICE";
 
+// The incoming names of a rename table.
+auto Incoming(const TSysCtrlRename* rows, size_t count) {
+  return std::span(rows, count) | std::views::transform(&TSysCtrlRename::incoming);
+}
+
 class CMtServiceSysCtrlHandler : public CAbstractMsgHandler {
  public:
   using CAbstractMsgHandler::CAbstractMsgHandler;
 
   // Binds every renamed name and subscribes them in one command.
   bool Init() {
-    for (size_t i = 0; i < kSysCtrlBllToBusNum; ++i)
-      RegMsgHandler(kSysCtrlBllToBus[i].incoming, &CMtServiceSysCtrlHandler::OnForward);
-    for (size_t i = 0; i < kSysCtrlBusToBllNum; ++i)
-      RegMsgHandler(kSysCtrlBusToBll[i].incoming, &CMtServiceSysCtrlHandler::OnNotify);
+    RegMsgHandlers(Incoming(kSysCtrlBllToBus, kSysCtrlBllToBusNum), &CMtServiceSysCtrlHandler::OnForward);
+    RegMsgHandlers(Incoming(kSysCtrlBusToBll, kSysCtrlBusToBllNum), &CMtServiceSysCtrlHandler::OnNotify);
     return SubscribeMsgMap() == 1;
   }
   void Exit() { ExitRoutes(); }

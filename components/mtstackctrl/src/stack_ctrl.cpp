@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mtagent/start.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtaccess/mtaccess.h"
 #include "mtaps/start.h"
 #include "mtblock/mtblock.h"
@@ -125,9 +126,7 @@ mt::TTerminalInfo ToTerminalInfo(const TTerminalInfo_Api& record) {
 // switched off. Skipped when the platform is already up.
 bool InitPlatform() {
   if (ZurIsInitialized()) return true;
-  TZurInitParam param;
-  ZurInitParamDefault(&param);
-  if (ZurInitEx(&param) != ZUR_INIT_OK) {
+  if (MtEnsurePlatform(kMdl, "StartMtSysCtrl") != 1) {
     mtPrintf("Zur Init failed! ");
     return false;
   }

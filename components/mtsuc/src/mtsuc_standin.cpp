@@ -11,12 +11,12 @@ namespace {
 constexpr char kModule[] = "MDL_UPGRADE";
 constexpr char kConnectModule[] = "MDL_MTCONNECTSUS";
 
-constexpr TMtStandInApp kApp = {"upgrade", 125, 80, 80, 204800, {"upgrade", 15000, "", 15000, false}};
+constexpr TMtStandInApp kApp = {kMtUpgradeApp, kModule, {"upgrade", 15000, "", 15000, false}};
 
 }  // namespace
 
 int UpgradeStart(void* /*startParam*/) {
-  if (MtStandInStartApp(kApp, kModule) != 1) return 0;
+  if (MtStandInStartApp(kApp) != 1) return 0;
   mtLogRegModule(kModule, "UPGRADE", 0);
   mtLogRegModule(kConnectModule, "mtconnectsus", 0);
   MT_LOG_INFO(kModule, "[UpgradeStart]...");

@@ -64,11 +64,11 @@ struct TBuiltInRow {
   const char* dllName;
 };
 const TBuiltInRow kBuiltInRows[] = {
-    {"mtsysctrl.a", "sysctrl", "StartMtSysCtrl", 102, "mtsysctrldll.dll"},
-    {"mtdispatch.a", "dispatch", "MtDispatchStart", 107, "mtdispatchdll.dll"},
-    {"mtconfigservice.a", "config", "ConfigServiceStart", 126, "mtconfigservicedll.dll"},
-    {"mtservice.a", "mtservice", "MtServiceStart", 131, "mtservicedll.dll"},
-    {"mtsecure.a", "mtsecure", "MtSecureStart", 137, "mtsecuredll.dll"},
+    {"mtsysctrl.a", "sysctrl", "StartMtSysCtrl", kMtSysCtrlApp, "mtsysctrldll.dll"},
+    {"mtdispatch.a", "dispatch", "MtDispatchStart", kMtDispatchApp, "mtdispatchdll.dll"},
+    {"mtconfigservice.a", "config", "ConfigServiceStart", kMtCfgSrvApp, "mtconfigservicedll.dll"},
+    {"mtservice.a", "mtservice", "MtServiceStart", kMtServiceApp, "mtservicedll.dll"},
+    {"mtsecure.a", "mtsecure", "MtSecureStart", kMtSecApp, "mtsecuredll.dll"},
 };
 
 // Aliases that services report in their start result but that name another
@@ -94,8 +94,7 @@ CMtSysCtrlMsgHandler::CMtSysCtrlMsgHandler(CInstance* owner) : CAbstractMsgHandl
   m_mapStartMod[mt::emSysStartMod_By_lib] = &CMtSysCtrlMsgHandler::ServiceStartByLib;
   m_mapStartMod[mt::emSysStartMod_By_Dll] = &CMtSysCtrlMsgHandler::ServiceStartByDll;
   m_mapStartMod[mt::emSysStartMod_By_Process] = &CMtSysCtrlMsgHandler::ServiceStartByProess;
-  for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
-  for (const auto& t : kTimers) RegTimerHandler(t.id, t.fn);
+  RegRoutes(kRoutes, kTimers);
   InitDumps(kDumps);
   SetTimer(kScanBlockInfoTimer, kScanBlockInfoMs);
   SetTimer(kKeepAliveTimer, m_dwKeepAlivePeriod);

@@ -138,7 +138,8 @@ int MtSysCtrlSetMtInfo(const mt::TTerminalInfo& info) { return CMtSysCtrl::SetMt
 int MtSysCtrlAppStart() {
   mtLogRegModule(kMtSysCtrlLogModule, kMtSysCtrlAppName, 0);
   g_bExitOk = true;
-  if (MtStartApp(&g_cMtSysCtrlApp, kMtSysCtrlAppName, kMtSysCtrlAppId, 80, 80, 204800, 0) == 0) {
+  constexpr const TMtAppRow& kApp = MtAppRow(kMtSysCtrlApp);
+  if (MtStartApp(&g_cMtSysCtrlApp, kApp.name, kApp.appId, kApp.priority, kApp.queueSize, kApp.stackSize, 0) == 0) {
     MT_LOG_ERROR(kMtSysCtrlLogModule, "[MtSysCtrlAppStart] create app MtSysCtrl failed!");
     return 0;
   }

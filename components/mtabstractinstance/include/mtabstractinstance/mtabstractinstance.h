@@ -72,6 +72,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "mtabstractinstance/mtapps.h"
 #include "zur/app.h"
 
 class CMtMsg;
@@ -86,7 +87,7 @@ inline constexpr uint16_t EV_MTMSG_SESSION = 29305;
 inline constexpr uint16_t EV_MTINS_DUMP = 29306;
 
 // The bus: application `dispatch` (107), instance 1.
-inline constexpr uint16_t MT_DISPATCH_APPID = 107;
+inline constexpr uint16_t MT_DISPATCH_APPID = kMtDispatchApp;
 inline constexpr uint32_t MT_DISPATCH_IID = ZurMakeIID(MT_DISPATCH_APPID, 1);  // 0x6B0001
 inline constexpr uint32_t MT_POST_TIMEOUT_MS = 2000;
 
@@ -237,13 +238,39 @@ class CAbstractMsgHandler {
   // i.e. in the .cpp below them.
   template <class H, size_t N>
   int InitRoutes(const TMtMsgRoute<H> (&routes)[N]) {
-    for (const auto& r : routes) RegMsgHandler(r.name, r.fn);
+    RegRoutes(routes);
     return SubscribeMsgMap();
   }
   template <class H, size_t N, size_t M>
   int InitRoutes(const TMtMsgRoute<H> (&routes)[N], const TMtTimerRoute<H> (&timers)[M]) {
     for (const auto& t : timers) RegTimerHandler(t.id, t.fn);
     return InitRoutes(routes);
+  }
+  // The same, plus every name of a list (a key table, a bridge) bound to one
+  // handler; the list holds anything a std::string_view is made of.
+  template <class H, size_t N, size_t M, class Names>
+  int InitRoutes(const TMtMsgRoute<H> (&routes)[N], const TMtTimerRoute<H> (&timers)[M], const Names& names,
+                 uint32_t (H::*fn)(CMtMsg*, uint32_t, uint32_t)) {
+    RegMsgHandlers(names, fn);
+    return InitRoutes(routes, timers);
+  }
+  // Registers the rows of a route table without subscribing (for a handler
+  // whose subscription has an order of its own). 1.
+  template <class H, size_t N>
+  int RegRoutes(const TMtMsgRoute<H> (&routes)[N]) {
+    for (const auto& r : routes) RegMsgHandler(r.name, r.fn);
+    return 1;
+  }
+  template <class H, size_t N, size_t M>
+  int RegRoutes(const TMtMsgRoute<H> (&routes)[N], const TMtTimerRoute<H> (&timers)[M]) {
+    for (const auto& t : timers) RegTimerHandler(t.id, t.fn);
+    return RegRoutes(routes);
+  }
+  // Binds every name of a list to one handler, without subscribing. 1.
+  template <class H, class Names>
+  int RegMsgHandlers(const Names& names, uint32_t (H::*fn)(CMtMsg*, uint32_t, uint32_t)) {
+    for (const auto& name : names) RegMsgHandler(std::string_view(name), fn);
+    return 1;
   }
   // Kills every timer of the timer map, then empties the maps (dumps too).
   void ExitRoutes();

@@ -17,14 +17,16 @@
 
 #include <cstdint>
 
+#include "mtabstractinstance/mtapps.h"
+
 class CMtMsg;
 
-inline constexpr uint16_t MT_ACCESS_APPID = 106;
-inline constexpr uint32_t MT_ACCESS_IID = 0x6A0001;  // instance 1 of `access`
+inline constexpr uint16_t MT_ACCESS_APPID = kMtAccessApp;
+inline constexpr uint32_t MT_ACCESS_IID = MtAppInsId(kMtAccessApp);  // instance 1 of `access`
 // Bus message enciphered with a session's key (same number as EV_MTMSG_SESSION).
 inline constexpr uint16_t EV_MTMSG_SECURE = 29305;
 // Application of the API sessions (`mtapi5.0`): instance ids 0x6E0000 + n.
-inline constexpr uint16_t MT_API_APPID = 110;
+inline constexpr uint16_t MT_API_APPID = kMtApiApp;
 inline constexpr uint32_t MT_ACCESS_SDK_NUM = 30;  // session slots
 
 // startParam: a record whose first u32 is the run mode (1: this process is

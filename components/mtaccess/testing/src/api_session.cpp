@@ -131,7 +131,8 @@ void AppJoin() {
   if (g_liveSessions++ == 0) {
     if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
     if (!g_app) g_app = new CApiApp();
-    MtStartApp(g_app, "mtapi5.0", kApiAppId, 80, 1024, 409600, 0);
+    constexpr const TMtAppRow& kApp = MtAppRow(kMtApiApp);
+    MtStartApp(g_app, kApp.name, kApp.appId, kApp.priority, kApp.queueSize, kApp.stackSize, 0);
   }
 }
 

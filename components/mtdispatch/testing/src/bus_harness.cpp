@@ -36,14 +36,6 @@ constexpr auto kExpectWait = 1000ms;            // Expect on an empty inbox
 constexpr auto kQuitWait = 3000ms;              // a fake's task to end
 constexpr uint16_t kFirstFreeFakeApp = 3001;
 
-struct KnownApp {
-  const char* name;
-  uint16_t appId;
-};
-constexpr KnownApp kKnownApps[] = {
-    {"MtSysCtrl", 102}, {"mtsysctrl", 102}, {"dispatch", 107}, {"cfgsrv", 126},
-    {"mtservice", 131}, {"pingtest", 136},  {"mtsec", 137},    {"mtsecure", 137},
-};
 
 // Failure messages show whole values (a difference may lie past any cut);
 // secrets stay masked as everywhere.
@@ -387,8 +379,8 @@ void BusHarness::Start(std::string_view name, std::function<int()> start, std::f
 
 FakePeer BusHarness::Fake(std::string_view name, uint16_t appId) {
   if (appId == 0) {
-    for (const KnownApp& k : kKnownApps)
-      if (name == k.name) appId = k.appId;
+    // A name of the application table plays that application.
+    if (const TMtAppRow* known = MtFindApp(name)) appId = known->appId;
   }
   if (appId == 0) {
     for (; impl_->nextFreeApp < ZUR_MAX_APP_NUM; ++impl_->nextFreeApp) {

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "mtabstractinstance/mtapps.h"
+
 namespace mt {
 class TTerminalInfo;
 }
@@ -25,8 +27,8 @@ using MtSrvStartFunc = int (*)(void* startParam);
 using MtSrvEndFunc = int (*)();
 
 // Application id, instance id and name of the service manager.
-inline constexpr uint16_t kMtSysCtrlAppId = 102;
-inline constexpr uint32_t kMtSysCtrlInsId = 0x660001;
+inline constexpr uint16_t kMtSysCtrlAppId = kMtSysCtrlApp;
+inline constexpr uint32_t kMtSysCtrlInsId = MtAppInsId(kMtSysCtrlApp);
 
 // Registry of the components linked into the process, by alias. Fill it
 // before MtSysCtrlAppStart: the manager's instance copies it into its table

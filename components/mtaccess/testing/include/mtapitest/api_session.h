@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mtabstractinstance/mtapps.h"
 #include "mtmsg/mtmsg.h"
 
 namespace google::protobuf {
@@ -46,8 +47,8 @@ class TMtcLoginRet;
 
 namespace mtapitest {
 
-inline constexpr uint16_t kApiAppId = 110;
-inline constexpr uint32_t kGatewayIid = 0x6A0001;
+inline constexpr uint16_t kApiAppId = kMtApiApp;
+inline constexpr uint32_t kGatewayIid = MtAppInsId(kMtAccessApp);
 
 struct ApiSessionOptions {
   uint16_t sessionNo = 1;     // instance number (1..30)

@@ -1,0 +1,394 @@
+// The lifecycle of a component's application: platform bring-up, start with
+// its start result, keep-alives on the virtual clock and end report, and the
+// failures of each step; the application table; the state helper.
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "absins_platform.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtapps.h"
+#include "mtabstractinstance/mtlifecycle.h"
+#include "mtabstractinstance/mtstate.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "zur/clock.h"
+#include "zur/post.h"
+#include "zur/timer.h"
+#include "zur/zur.h"
+
+namespace {
+
+using abstest::Recorder;
+using abstest::WaitFor;
+
+constexpr char kModule[] = "MDL_LCTEST";
+
+// A bus that keeps every message it gets, whole (encoded: messages do not
+// copy).
+struct Got {
+  std::string name;
+  std::string encoded;
+  uint32_t srcId = 0;
+};
+Recorder<Got>& BusGot() {
+  static Recorder<Got> r;
+  return r;
+}
+class CRecordingBusIns : public CAbstractIns {
+ public:
+  uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t) override {
+    std::string encoded;
+    (void)msg->Encode(encoded);
+    BusGot().Add({msg->GetMsgId(), encoded, srcId});
+    return 1;
+  }
+};
+using CRecordingBusApp = zTemplate<CRecordingBusIns, 1>;
+
+std::unique_ptr<CMtMsg> Decoded(const Got& g) {
+  auto msg = std::make_unique<CMtMsg>();
+  EXPECT_TRUE(msg->Decode(g.encoded.data(), static_cast<uint16_t>(g.encoded.size())));
+  return msg;
+}
+
+std::vector<Got> GotNamed(const std::string& name) {
+  std::vector<Got> out;
+  for (const Got& g : BusGot().All()) {
+    if (g.name == name) out.push_back(g);
+  }
+  return out;
+}
+
+// A component of the test: its own application row.
+constexpr uint16_t kTestApp = 3201;
+constexpr TMtAppRow kTestAppRow = {"lctest", kTestApp, 80, 200, 0};
+constexpr TMtComponentRow kTestRow = {
+    kTestApp, kModule, {"lctest", 7000, "lctest-2.0", 1000, true, 29499, true}, &kTestAppRow};
+
+// Its instance refuses to end its daemon: QuitApp times out.
+class CStubbornReportingIns : public CMtReportingIns {
+ public:
+  void DaemonInsExit() override {}
+};
+using CStubbornApp = zTemplate<CStubbornReportingIns, 1>;
+
+// Runs f (a start or stop that waits in platform time) while moving the
+// manual clock, so that its 100 ms polls pass.
+template <class F>
+int Driving(F f) {
+  auto done = std::async(std::launch::async, f);
+  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    if (ZurClockIsManual()) ZurClockAdvance(100);
+  }
+  return done.get();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Moves the manual clock in steps of 100 ms until the bus has n keep-alives
+// (at most 3000 ms); the time moved.
+uint64_t AdvanceUntilKeepAlives(size_t n) {
+  uint64_t moved = 0;
+  const auto enough = [n] { return GotNamed("Ev_MT_SrvKeepAlive_Ntf").size() >= n; };
+  while (!enough() && moved < 3000) {
+    ZurClockAdvance(100);
+    moved += 100;
+    ZurTimerRunOnce();
+    (void)WaitFor(enough, 50);  // a fired timer's keep-alive reaches the bus
+  }
+  return moved;
+}
+
+// Each test brings the platform up through the lifecycle and ends it.
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(1, MtEnsurePlatform(kModule, "LifecycleTest"));
+    BusGot().Clear();
+    bus_ = new CRecordingBusApp;
+    ASSERT_EQ(1, MtStartApp(bus_, "dispatch", MT_DISPATCH_APPID, 80, 200, 0, 0));
+  }
+  void TearDown() override {
+    ZurClockSetManual(false);
+    EXPECT_EQ(1, QuitApp(bus_));
+    EXPECT_TRUE(abstest::WaitAppGone(bus_, MT_DISPATCH_APPID));
+    delete bus_;
+  }
+  CRecordingBusApp* bus_ = nullptr;
+};
+
+// Lowering the limit of open files makes the platform's socket pair fail.
+TEST(LifecyclePlatform, FailedInitGivesZeroAndABringUpHappensOnce) {
+  ASSERT_FALSE(ZurIsInitialized());
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  int open = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++open;
+  }
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(open);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+  const int failed = MtEnsurePlatform(kModule, "LifecycleTest");
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  EXPECT_EQ(0, failed);
+  EXPECT_FALSE(ZurIsInitialized());
+
+  EXPECT_EQ(1, MtEnsurePlatform(kModule, "LifecycleTest"));
+  EXPECT_TRUE(ZurIsInitialized());
+  EXPECT_EQ(1, MtEnsurePlatform(kModule, "LifecycleTest"));  // already up: nothing done
+}
+
+TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
+  ZurManualClock clk;
+  ASSERT_EQ(1, MtComponentStartApp(kTestRow));
+  EXPECT_TRUE(MtComponentIsRunning(kTestRow));
+  EXPECT_EQ(&kTestRow, MtFindComponentRow(kTestApp));
+  ASSERT_TRUE(WaitFor([] { return !GotNamed("Ev_MT_SrvStartResult_Ntf").empty(); }));
+
+  const std::vector<Got> start = GotNamed("Ev_MT_SrvStartResult_Ntf");
+  ASSERT_EQ(1u, start.size());
+  const std::unique_ptr<CMtMsg> decoded = Decoded(start[0]);
+  const CMtMsg& s = *decoded;
+  EXPECT_EQ(MtAppInsId(kTestApp), start[0].srcId);
+  ASSERT_EQ(3u, s.GetBodyCount());
+  ASSERT_NE(nullptr, s.GetBody<mt::TBOOL32>(0));
+  EXPECT_TRUE(s.GetBody<mt::TBOOL32>(0)->value());
+  const auto* info = s.GetBody<mt::TSrvKeepLiveInfo>(1);
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ("lctest", info->sysalias());
+  EXPECT_EQ(kTestApp, info->mtaid());
+  EXPECT_EQ(7000u, info->time());
+  ASSERT_NE(nullptr, s.GetBody<mt::TString>(2));
+  EXPECT_EQ("lctest-2.0", s.GetBody<mt::TString>(2)->value());
+
+  // A keep-alive per period (1000 ms), none before; the timer is re-armed
+  // when one goes out.
+  // (The platform's timers tick in steps of 100 ms.)
+  for (size_t n : {1u, 2u}) {
+    const uint64_t moved = AdvanceUntilKeepAlives(n);
+    EXPECT_GE(moved, 1000u) << n;
+    EXPECT_LE(moved, 1200u) << n;
+  }
+  for (const Got& g : GotNamed("Ev_MT_SrvKeepAlive_Ntf")) {
+    const std::unique_ptr<CMtMsg> alive = Decoded(g);
+    ASSERT_EQ(1u, alive->GetBodyCount());
+    ASSERT_NE(nullptr, alive->GetBody<mt::TU32>(0));
+    EXPECT_EQ(kTestApp, alive->GetBody<mt::TU32>(0)->value());
+  }
+
+  // A second start while it runs changes nothing.
+  EXPECT_EQ(1, MtComponentStartApp(kTestRow));
+
+  ASSERT_EQ(1, Driving([] { return MtComponentStopApp(kTestRow); }));
+  EXPECT_FALSE(MtComponentIsRunning(kTestRow));
+  const std::vector<Got> end = GotNamed("Ev_MT_SrvEndtResult_Ntf");
+  ASSERT_EQ(1u, end.size());
+  const std::unique_ptr<CMtMsg> e = Decoded(end[0]);
+  ASSERT_EQ(2u, e->GetBodyCount());
+  ASSERT_NE(nullptr, e->GetBody<mt::TBOOL32>(0));
+  EXPECT_TRUE(e->GetBody<mt::TBOOL32>(0)->value());
+  ASSERT_NE(nullptr, e->GetBody<mt::TU32>(1));
+  EXPECT_EQ(kTestApp, e->GetBody<mt::TU32>(1)->value());
+  EXPECT_EQ(1u, GotNamed("Ev_MT_SrvStartResult_Ntf").size());
+
+  // No keep-alive outlives the application; stopping again is harmless.
+  const size_t alive = GotNamed("Ev_MT_SrvKeepAlive_Ntf").size();
+  clk.Advance(3000);
+  ZurTimerRunOnce();
+  EXPECT_EQ(alive, GotNamed("Ev_MT_SrvKeepAlive_Ntf").size());
+  EXPECT_EQ(1, MtComponentStopApp(kTestRow));
+}
+
+TEST_F(Lifecycle, RefusedCreationAndStuckStopGiveZeroAndAreLogged) {
+  char tmpl[] = "/tmp/lifecycle_log_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string logFile = dir + "/mtlog.txt";
+  ASSERT_EQ(0, mtLogInit(logFile.c_str(), 0, ""));
+  mtLogRegModule(kModule, "lctest", 0);
+  mtLogEnableAll(1);  // the file output
+
+  // An id the platform refuses; one the table does not know.
+  static constexpr TMtAppRow kBadAppRow = {"lcbad", 0xFFFF, 80, 200, 0};
+  static constexpr TMtComponentRow kBadRow = {0xFFFF, kModule, {"lcbad", 1, "", 1000}, &kBadAppRow};
+  static constexpr TMtComponentRow kUnknownRow = {3299, kModule, {}};
+  EXPECT_EQ(0, MtComponentStartApp(kBadRow, nullptr, "LcStart"));
+  EXPECT_EQ(0, MtComponentStartApp(kUnknownRow, nullptr, "LcStart"));
+  EXPECT_FALSE(MtComponentIsRunning(kUnknownRow));
+
+  // Its daemon never ends: the stop times out after 101 polls.
+  ZurManualClock clk;
+  auto* stuck = new CStubbornApp;
+  static constexpr TMtAppRow kStuckAppRow = {"lcstuck", kTestApp + 1, 80, 200, 0};
+  static constexpr TMtComponentRow kStuckRow = {kStuckAppRow.appId, kModule, {}, &kStuckAppRow};
+  ASSERT_EQ(1, MtComponentStartApp(kStuckRow, stuck, "LcStart"));
+  EXPECT_EQ(0, Driving([&] { return MtComponentStopApp(kStuckRow, stuck, "LcStop"); }));
+  EXPECT_TRUE(MtComponentIsRunning(kStuckRow));
+  ASSERT_EQ(0, ZurPost(ZurMakeIID(kStuckRow.appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
+                       2000));
+  EXPECT_TRUE(abstest::WaitAppGone(stuck, kStuckRow.appId));
+  delete stuck;
+
+  mtLogStop();  // returns once what was logged is in the file
+  const std::string text = ReadFile(logFile);
+  EXPECT_NE(std::string::npos, text.find("[LcStart] create app lcbad(65535) failed")) << text;
+  EXPECT_NE(std::string::npos, text.find("[LcStart] application 3299 is not in the table")) << text;
+  EXPECT_NE(std::string::npos, text.find("[LcStop] lcstuck(3202) did not quit in time")) << text;
+  // Nothing was reported for the refused application.
+  EXPECT_TRUE(GotNamed("Ev_MT_SrvStartResult_Ntf").empty());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// ---- the application table
+
+TEST(MtApps, IdsAreUniqueAndBothLookupsFindEveryRowAndAlias) {
+  std::set<uint16_t> ids;
+  std::set<std::string> names;
+  for (const TMtAppRow& row : kMtApps) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(ids.insert(row.appId).second) << "id used twice";
+    EXPECT_TRUE(names.insert(row.name).second) << "name used twice";
+    EXPECT_EQ(&row, MtFindApp(std::string_view(row.name)));
+    EXPECT_EQ(&row, MtFindApp(row.appId));
+  }
+  for (const TMtAppAlias& alias : kMtAppAliases) {
+    SCOPED_TRACE(alias.name);
+    EXPECT_FALSE(names.count(alias.name)) << "an alias is not a row";
+    ASSERT_NE(nullptr, MtFindApp(std::string_view(alias.name)));
+    EXPECT_EQ(alias.appId, MtFindApp(std::string_view(alias.name))->appId);
+  }
+
+  struct Case {
+    const char* name;
+    uint16_t appId;  // 0: not found
+  };
+  const Case cases[] = {
+      {"mtservice", 131}, {"mtsec", 137},   {"mtsecure", 137},  {"MtSysCtrl", 102}, {"mtsysctrl", 102},
+      {"dispatch", 107},  {"access", 106},  {"mtapi5.0", 110},  {"cfgsrv", 126},    {"FileLog", 300},
+      {"MTSERVICE", 0},   {"", 0},          {"mtserv", 0},
+  };
+  for (const Case& c : cases) {
+    const TMtAppRow* row = MtFindApp(std::string_view(c.name));
+    EXPECT_EQ(c.appId, row != nullptr ? row->appId : 0) << c.name;
+  }
+  EXPECT_EQ(nullptr, MtFindApp(uint16_t{0}));
+  EXPECT_EQ(nullptr, MtFindApp(uint16_t{3001}));
+  EXPECT_EQ(MT_DISPATCH_IID, MtAppInsId(kMtDispatchApp));
+  static_assert(MtAppRow(kMtDispatchApp).stackSize == 0x200000);
+}
+
+// ---- a list of names bound to one handler
+
+class CListHandler : public CAbstractMsgHandler {
+ public:
+  using CAbstractMsgHandler::CAbstractMsgHandler;
+  uint32_t OnFixed(CMtMsg*, uint32_t, uint32_t) { return 1; }
+  uint32_t OnKey(CMtMsg* msg, uint32_t, uint32_t) {
+    keys.push_back(msg->GetMsgId());
+    return 1;
+  }
+  int OnTick(CMessage*) { return 1; }
+  std::vector<std::string> keys;
+};
+const TMtMsgRoute<CListHandler> kListRoutes[] = {{"Ev_MT_Fixed_Cmd", &CListHandler::OnFixed}};
+const TMtTimerRoute<CListHandler> kListTimers[] = {{77, &CListHandler::OnTick}};
+
+TEST_F(Lifecycle, AListOfNamesBindsToOneHandlerAndIsSubscribedWithTheTable) {
+  CListHandler h;
+  h.SetPostSrcId(MtAppInsId(kTestApp));
+  const char* const keys[] = {"Ev_MT_SetB_Cmd", "Ev_MT_SetA_Cmd"};
+  ASSERT_EQ(1, h.InitRoutes(kListRoutes, kListTimers, std::span(keys), &CListHandler::OnKey));
+  EXPECT_EQ((std::vector<std::string>{"Ev_MT_Fixed_Cmd", "Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}), h.GetMsgNames());
+  EXPECT_TRUE(h.IsTimerRegistered(77));
+  ASSERT_TRUE(WaitFor([] { return !GotNamed("Ev_MT_Subscribe_Cmd").empty(); }));
+  const std::unique_ptr<CMtMsg> sub = Decoded(GotNamed("Ev_MT_Subscribe_Cmd")[0]);
+  const auto* subs = sub->GetBody<mt::TSubsMsgID>(0);
+  ASSERT_NE(nullptr, subs);
+  EXPECT_EQ((std::vector<std::string>{"Ev_MT_Fixed_Cmd", "Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}),
+            std::vector<std::string>(subs->msgid().begin(), subs->msgid().end()));
+
+  for (const char* name : {"Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}) {
+    CMtMsg m;
+    m.SetMsgId(name);
+    EXPECT_EQ(1u, h.HandleMsg(&m, 0, 0));
+  }
+  EXPECT_EQ((std::vector<std::string>{"Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}), h.keys);
+
+  // A std::string list without subscribing.
+  const std::vector<std::string> more = {"Ev_MT_SetC_Cmd"};
+  EXPECT_EQ(1, h.RegMsgHandlers(more, &CListHandler::OnKey));
+  EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_SetC_Cmd"));
+  h.ExitRoutes();
+  EXPECT_TRUE(h.GetMsgNames().empty());
+}
+
+// ---- states
+
+enum class Login { kIdle, kWaiting, kIn };
+constexpr const char* kLoginNames[] = {"idle", "waiting", "logged in"};
+
+TEST_F(Lifecycle, EnterStateLogsOldAndNewAndReturnsThePrevious) {
+  char tmpl[] = "/tmp/lifecycle_state_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string logFile = dir + "/mtlog.txt";
+  ASSERT_EQ(0, mtLogInit(logFile.c_str(), 0, ""));
+  mtLogRegModule(kModule, "lctest", 0);
+  mtLogEnableAll(1);
+
+  TMtState<Login, 3> state{kModule, "CLoginTest", kLoginNames, Login::kIdle};
+  EXPECT_TRUE(state.Is(Login::kIdle));
+  EXPECT_EQ(Login::kIdle, state.EnterState(Login::kWaiting));
+  EXPECT_TRUE(state.Is(Login::kWaiting));
+  EXPECT_FALSE(state.Is(Login::kIdle));
+  EXPECT_EQ(Login::kWaiting, state.EnterState(Login::kIn));
+  EXPECT_EQ(Login::kIn, state.Get());
+  EXPECT_EQ(Login::kIn, state.EnterState(Login::kIn));  // re-entering is a change too
+  EXPECT_STREQ("logged in", state.Name(Login::kIn));
+  EXPECT_STREQ("?", state.Name(static_cast<Login>(7)));
+
+  mtLogStop();
+  const std::string text = ReadFile(logFile);
+  const size_t first = text.find("[CLoginTest] state idle -> waiting");
+  const size_t second = text.find("[CLoginTest] state waiting -> logged in");
+  EXPECT_NE(std::string::npos, first) << text;
+  EXPECT_NE(std::string::npos, second) << text;
+  EXPECT_LT(first, second);
+  EXPECT_NE(std::string::npos, text.find("[CLoginTest] state logged in -> logged in")) << text;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// Stops the platform's tasks before the process tears its statics down.
+class QuitPlatformEnv : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (ZurIsInitialized()) ZurQuit();
+  }
+};
+const ::testing::Environment* const kQuitPlatform = ::testing::AddGlobalTestEnvironment(new QuitPlatformEnv);
+
+}  // namespace
