@@ -65,8 +65,8 @@ TEST(MsgHandler, RoutesByNameAndTimerId) {
 
 TEST(MsgHandler, RebindingReplacesAndUnbindingRemoves) {
   CBaseHandler h;
-  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnVirtual);
-  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo);
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnVirtual));
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo));
   CMtMsg m = Named("Ev_MT_A_Cmd");
   EXPECT_EQ(2u, h.HandleMsg(&m, 0, 0));
   EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
@@ -75,15 +75,15 @@ TEST(MsgHandler, RebindingReplacesAndUnbindingRemoves) {
   EXPECT_FALSE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
   EXPECT_EQ(0u, h.HandleMsg(&m, 0, 0));
 
-  h.RegTimerHandler(1, &CBaseHandler::OnTimer);
+  EXPECT_EQ(1, h.RegTimerHandler(1, &CBaseHandler::OnTimer));
   EXPECT_TRUE(h.IsTimerRegistered(1));
   EXPECT_EQ(1, h.UnRegTimerHandler(1));
   EXPECT_FALSE(h.IsTimerRegistered(1));
 
-  h.RegMsgHandler("Ev_MT_B_Cmd", &CBaseHandler::OnTwo);
-  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo);
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_B_Cmd", &CBaseHandler::OnTwo));
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo));
   EXPECT_EQ((std::vector<std::string>{"Ev_MT_A_Cmd", "Ev_MT_B_Cmd"}), h.GetMsgNames());
-  h.RegTimerHandler(2, &CBaseHandler::OnTimer);
+  EXPECT_EQ(1, h.RegTimerHandler(2, &CBaseHandler::OnTimer));
   h.ExitRoutes();  // no owner: no timer to kill, maps emptied
   EXPECT_TRUE(h.GetMsgNames().empty());
   EXPECT_FALSE(h.IsTimerRegistered(2));
@@ -142,6 +142,17 @@ TEST(InstanceStates, InitRunsOnceAndQuitOnlyWhenRunning) {
   ins.InstanceEntry(&quit);  // idle: nothing
   ins.InstanceEntry(&early);
   EXPECT_EQ(1, ins.handled);  // after quit: dropped
+}
+
+// An instance that overrides none of the four entries takes nothing.
+TEST(InstanceStates, DefaultMessageEntriesReportNotHandled) {
+  CAbstractIns ins;
+  CMtMsg bus = Named("Ev_MT_X_Ntf");
+  CMessage raw = Event(600);
+  EXPECT_EQ(0u, ins.MessageProc(&bus, 0x6B0001, 0));
+  EXPECT_EQ(0u, ins.MessageProc(&raw));
+  EXPECT_EQ(0u, ins.DaemonMessageProc(&bus, nullptr, 0x6B0001, 0));
+  EXPECT_EQ(0u, ins.DaemonMessageProc(&raw, nullptr));
 }
 
 #ifndef NDEBUG

@@ -180,6 +180,8 @@ int MtAccessStart(void* startParam) {
   RegCommands();
   mtUtilsInit(mtPrintf);
   ZurNodeOpenApp(MT_ACCESS_APPID);  // the one way in for sessions of other processes
+  // Intended: the start reports 1 even when the application could not be made;
+  // its callers only learn of a failed connection to the kernel.
   (void)MtStartApp(AccessApp(), "access", MT_ACCESS_APPID, 80, 1024, 409600, 0);
   MT_LOG_INFO(kMdlAccess, "[MtAccessStart]...\n");
   g_bStarted.store(true);
@@ -188,6 +190,7 @@ int MtAccessStart(void* startParam) {
 
 int MtAccessStop() {
   if (g_bStarted.exchange(false)) {
+    // Intended: the stop reports 1 whether or not the application ended in time.
     (void)QuitApp(AccessApp());
     MT_LOG_INFO(kMdlAccess, "[MtAccessStop]...\n");
   }

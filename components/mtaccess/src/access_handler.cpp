@@ -84,8 +84,9 @@ CMsgSubAndDispatchMng::CMsgSubAndDispatchMng(CInstance* owner) : CAbstractMsgHan
 CMsgSubAndDispatchMng::~CMsgSubAndDispatchMng() = default;
 
 void CMsgSubAndDispatchMng::Init() {
-  RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMsgSubAndDispatchMng::OnSubscribe);
-  RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMsgSubAndDispatchMng::OnUnSubscribe);
+  // Binding into the map cannot fail (always 1).
+  (void)RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMsgSubAndDispatchMng::OnSubscribe);
+  (void)RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMsgSubAndDispatchMng::OnUnSubscribe);
 }
 
 uint32_t CMsgSubAndDispatchMng::OnSubscribe(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -201,8 +202,9 @@ void CMtAccessMsgHandler::Init() {
   m_pcSubMng = std::make_unique<CMsgSubAndDispatchMng>(GetOwner());
   m_pcSubMng->Init();
   m_pcAppMng = std::make_unique<CClientAppMng>(GetOwner());
-  for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
-  for (const auto& e : kEvents) RegTimerHandler(e.id, e.fn);
+  // Binding into the maps cannot fail (always 1).
+  for (const auto& r : kRoutes) (void)RegMsgHandler(r.name, r.fn);
+  for (const auto& e : kEvents) (void)RegTimerHandler(e.id, e.fn);
   m_pcSdkMng->InitSdkTable();
   m_pcAppMng->Create();
 }

@@ -141,7 +141,7 @@ void CClientAppMng::Create() {
     *ret.mutable_kickee() = oldInfo;
   };
   for (uint32_t t = 0; t < kClientAppNum; ++t) m_apcApps[t] = std::make_unique<CClientApp>(t, kick);
-  for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
+  for (const auto& r : kRoutes) (void)RegMsgHandler(r.name, r.fn);  // binding cannot fail (always 1)
 
   // The inner password setting: the data store may override the default.
   mt::TString stored;

@@ -77,13 +77,14 @@ const TMtTimerRoute<CCfgMsgHandler> kCfgTimers[] = {
 CCfgMsgHandler::CCfgMsgHandler(CMtConfigServiceIns* ins) : CAbstractMsgHandler(ins), ins_(ins) {}
 
 void CCfgMsgHandler::Init() {
-  for (const auto& t : kCfgTimers) RegTimerHandler(t.id, t.fn);
-  for (const auto& r : kCfgRoutes) RegMsgHandler(r.name, r.fn);
+  // Binding into the maps cannot fail (always 1).
+  for (const auto& t : kCfgTimers) (void)RegTimerHandler(t.id, t.fn);
+  for (const auto& r : kCfgRoutes) (void)RegMsgHandler(r.name, r.fn);
   std::vector<std::string> names;
   names.reserve(CfgCmdTable().size() + 5);
   names.emplace_back(kRestoreCmd);
   for (const auto& [setCmd, entry] : CfgCmdTable()) {
-    RegMsgHandler(setCmd, &CCfgMsgHandler::OnSetCommand);
+    (void)RegMsgHandler(setCmd, &CCfgMsgHandler::OnSetCommand);
     names.push_back(setCmd);
   }
   for (const char* name : {kExportCfgReq, kImportCfgReq, kExportDbgReq, kImportDbgReq}) names.emplace_back(name);
@@ -155,6 +156,8 @@ uint32_t CCfgMsgHandler::OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg) {
     }
   }
 
+  // Intended: the change is announced even when a database write above
+  // failed; the data store holds the new value, and subscribers follow it.
   if (!entry.strNtf.empty()) {
     // A deep copy of the command under the notification's name: bodies,
     // sequence id, user data and route list travel on; the session does not.
@@ -192,6 +195,8 @@ uint32_t CCfgMsgHandler::OnRestoreDefaults(CMtMsg* msg, uint32_t /*srcId*/, uint
       MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::OnRestoreDefaults]%s is not a persistent key\n", key.c_str());
       continue;
     }
+    // Intended: the default is announced even when storing it failed (logged
+    // by SaveCfgToDB).
     ins_->SaveCfgToDB(key, def.get());
     CMtMsg ntf;
     ntf.SetMsgId(names->strNtf);

@@ -181,6 +181,8 @@ bool CMtConfigServiceIns::ReopenLiveDb() {
 uint32_t CMtConfigServiceIns::InsInit(uint32_t /*initParam*/) {
   m_pcHandler->Init();  // the one subscription
 
+  // Intended: the start result says true even when the subscription above
+  // failed (logged there), and the instance runs whether or not it is posted.
   CMtMsg msg;
   msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
   mt::TBOOL32 result;

@@ -56,9 +56,10 @@ void CMtDispatchMsgHandler::Destroy() {
 }
 
 void CMtDispatchMsgHandler::InitMsgHandlers() {
-  RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd);
-  RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd);
-  RegTimerHandler(kDispatchKeepAliveTimer, &CMtDispatchMsgHandler::OnKeepLiveTime);
+  // Binding into the maps cannot fail (always 1).
+  (void)RegMsgHandler("Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd);
+  (void)RegMsgHandler("Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd);
+  (void)RegTimerHandler(kDispatchKeepAliveTimer, &CMtDispatchMsgHandler::OnKeepLiveTime);
 }
 
 uint32_t CMtDispatchMsgHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {

@@ -1,5 +1,6 @@
 // Two sample components on the component bases (see sample_components.h).
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -57,8 +58,8 @@ mt::TU32 U32(uint32_t v) {
   return r;
 }
 
-// Start result to the service manager, through the bus.
-void ReportStart(CAbstractMsgHandler& h, const char* alias, uint16_t appId, uint32_t time) {
+// Start result to the service manager, through the bus. 1 posted.
+int ReportStart(CAbstractMsgHandler& h, const char* alias, uint16_t appId, uint32_t time) {
   CMtMsg msg;
   msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
   mt::TBOOL32 ok;
@@ -72,7 +73,7 @@ void ReportStart(CAbstractMsgHandler& h, const char* alias, uint16_t appId, uint
   mt::TString version;
   version.set_value(std::string(alias) + "-1.0");
   msg.AddBody(version);
-  h.PostNotify(msg);
+  return h.PostNotify(msg);
 }
 
 // ---------------------------------------------------------------- server
@@ -91,14 +92,14 @@ class CSampleServerHandler : public CAbstractMsgHandler {
     CMtMsg rsp;
     rsp.SetMsgId("Ev_MT_SampleGet_Rsp");
     rsp.AddBody(U32(U32Of(req) + 1));
-    Reply(*req, rsp);
+    EXPECT_EQ(1, Reply(*req, rsp));
     return 1;
   }
   uint32_t OnTrigger(CMtMsg* cmd, uint32_t, uint32_t) {
     CMtMsg ntf;
     ntf.SetMsgId("Ev_MT_SampleState_Ntf");
     ntf.AddBody(U32(U32Of(cmd)));
-    PostNotify(ntf);
+    EXPECT_EQ(1, PostNotify(ntf));
     return 1;
   }
   uint32_t OnOwnState(CMtMsg* ntf, uint32_t, uint32_t) {
@@ -109,9 +110,9 @@ class CSampleServerHandler : public CAbstractMsgHandler {
     CMtMsg ka;
     ka.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
     ka.AddBody(U32(kServerApp));
-    PostNotify(ka);
+    const int posted = PostNotify(ka);  // a lost keep-alive is what the manager watches for
     SetTimer(kKeepAliveTimer, kServerKeepAliveEvery);
-    return 1;
+    return posted;
   }
 
   static const TMtMsgRoute<CSampleServerHandler> kRoutes[];
@@ -129,7 +130,7 @@ const TMtTimerRoute<CSampleServerHandler> CSampleServerHandler::kTimers[] = {
 
 bool CSampleServerHandler::Init() {
   if (InitRoutes(kRoutes, kTimers) != 1) return false;
-  ReportStart(*this, "sample", kServerApp, kServerKeepAliveTime);
+  if (ReportStart(*this, "sample", kServerApp, kServerKeepAliveTime) != 1) return false;
   SetTimer(kKeepAliveTimer, kServerKeepAliveEvery);
   return true;
 }
@@ -150,7 +151,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
     fwd.SetSessionId(req->GetSessionId());
     fwd.SetReqPath(req->GetReqPath());
     fwd.AddBody(U32(U32Of(req)));
-    PostRequest(fwd);  // the asker's key goes onto the path
+    EXPECT_EQ(1, PostRequest(fwd));  // the asker's key goes onto the path
     return 1;
   }
   uint32_t OnGetRsp(CMtMsg* rsp, uint32_t, uint32_t) {
@@ -159,7 +160,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
     out.SetMsgId("Ev_MT_SampleAsk_Rsp");
     out.SetReqPath(rsp->GetReqPath());
     out.AddBody(U32(U32Of(rsp)));
-    PostReply(out);  // the last hop (the asker) becomes the addressee
+    EXPECT_EQ(1, PostReply(out));  // the last hop (the asker) becomes the addressee
     return 1;
   }
   uint32_t OnState(CMtMsg* ntf, uint32_t, uint32_t) {
@@ -168,7 +169,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
   }
   uint32_t OnUnwatch(CMtMsg*, uint32_t, uint32_t) {
     const std::string names[] = {"Ev_MT_SampleState_Ntf"};
-    UnSubscribeMsgs(names);
+    EXPECT_EQ(1, UnSubscribeMsgs(names));
     ClientLog().Add("unwatched");
     return 1;
   }
@@ -185,8 +186,7 @@ const TMtMsgRoute<CSampleClientHandler> CSampleClientHandler::kRoutes[] = {
 bool CSampleClientHandler::Init() {
   if (InitRoutes(kRoutes) != 1) return false;
   // Replies come back to the requester's session: no subscription needed.
-  RegMsgHandler("Ev_MT_SampleGet_Rsp", &CSampleClientHandler::OnGetRsp);
-  return true;
+  return RegMsgHandler("Ev_MT_SampleGet_Rsp", &CSampleClientHandler::OnGetRsp) == 1;
 }
 
 // ---------------------------------------------------------------- mute
@@ -195,13 +195,12 @@ class CMuteHandler : public CAbstractMsgHandler {
  public:
   using CAbstractMsgHandler::CAbstractMsgHandler;
   bool Init() {
-    ReportStart(*this, "mute", kMuteApp, kMuteKeepAliveTime);
+    if (ReportStart(*this, "mute", kMuteApp, kMuteKeepAliveTime) != 1) return false;
     // One keep-alive, so that the manager watches it, then silence.
     CMtMsg ka;
     ka.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
     ka.AddBody(U32(kMuteApp));
-    PostNotify(ka);
-    return true;
+    return PostNotify(ka) == 1;
   }
   void Exit() {}
 };

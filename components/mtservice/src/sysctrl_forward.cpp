@@ -20,10 +20,11 @@ class CMtServiceSysCtrlHandler : public CAbstractMsgHandler {
 
   // Binds every renamed name and subscribes them in one command.
   bool Init() {
+    // Binding cannot fail (always 1); only the subscription's post can.
     for (size_t i = 0; i < kSysCtrlBllToBusNum; ++i)
-      RegMsgHandler(kSysCtrlBllToBus[i].incoming, &CMtServiceSysCtrlHandler::OnForward);
+      (void)RegMsgHandler(kSysCtrlBllToBus[i].incoming, &CMtServiceSysCtrlHandler::OnForward);
     for (size_t i = 0; i < kSysCtrlBusToBllNum; ++i)
-      RegMsgHandler(kSysCtrlBusToBll[i].incoming, &CMtServiceSysCtrlHandler::OnNotify);
+      (void)RegMsgHandler(kSysCtrlBusToBll[i].incoming, &CMtServiceSysCtrlHandler::OnNotify);
     return SubscribeMsgMap() == 1;
   }
   void Exit() { ExitRoutes(); }

@@ -65,6 +65,8 @@ class CStandInIns : public CAbstractIns {
   }
 
  private:
+  // Intended: the start result is always a success; a stand-in has
+  // nothing that could fail once its instance runs.
   void ReportStart() {
     CMtMsg msg;
     msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
@@ -82,6 +84,7 @@ class CStandInIns : public CAbstractIns {
     Post(msg);
   }
 
+  // Intended: the end result is always a success, whatever the stop does next.
   void ReportEnd() {
     CMtMsg msg;
     msg.SetMsgId("Ev_MT_SrvEndtResult_Ntf");

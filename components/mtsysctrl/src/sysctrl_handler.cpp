@@ -88,8 +88,9 @@ CMtSysCtrlMsgHandler::CMtSysCtrlMsgHandler(CInstance* owner) : CAbstractMsgHandl
   m_mapStartMod[mt::emSysStartMod_By_lib] = &CMtSysCtrlMsgHandler::ServiceStartByLib;
   m_mapStartMod[mt::emSysStartMod_By_Dll] = &CMtSysCtrlMsgHandler::ServiceStartByDll;
   m_mapStartMod[mt::emSysStartMod_By_Process] = &CMtSysCtrlMsgHandler::ServiceStartByProess;
-  for (const auto& r : kRoutes) RegMsgHandler(r.name, r.fn);
-  for (const auto& t : kTimers) RegTimerHandler(t.id, t.fn);
+  // Binding into the maps cannot fail (always 1).
+  for (const auto& r : kRoutes) (void)RegMsgHandler(r.name, r.fn);
+  for (const auto& t : kTimers) (void)RegTimerHandler(t.id, t.fn);
   SetTimer(kScanBlockInfoTimer, kScanBlockInfoMs);
   SetTimer(kKeepAliveTimer, m_dwKeepAlivePeriod);
 }

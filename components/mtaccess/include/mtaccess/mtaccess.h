@@ -30,9 +30,9 @@ inline constexpr uint32_t MT_ACCESS_SDK_NUM = 30;  // session slots
 // startParam: a record whose first u32 is the run mode (1: this process is
 // apart from the kernel and first connects a node to 127.0.0.1:60001).
 // 1 started (also when already started), 0 when that connection fails.
-int MtAccessStart(void* startParam);
+[[nodiscard]] int MtAccessStart(void* startParam);
 // Always 1; ends the application when started.
-int MtAccessStop();
+[[nodiscard]] int MtAccessStop();
 
 // A listening node for sessions of other processes. ip: dotted IPv4 text,
 // null or "" for the loopback address (the any address binds loopback too

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -131,7 +132,10 @@ void AppJoin() {
   if (g_liveSessions++ == 0) {
     if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
     if (!g_app) g_app = new CApiApp();
-    MtStartApp(g_app, "mtapi5.0", kApiAppId, 80, 1024, 409600, 0);
+    // The sessions then see no answer; say why.
+    if (MtStartApp(g_app, "mtapi5.0", kApiAppId, 80, 1024, 409600, 0) != 1) {
+      std::fprintf(stderr, "[ApiSession] the application mtapi5.0 did not start\n");
+    }
   }
 }
 

@@ -49,21 +49,21 @@ uint32_t MtStandInRunMode(const void* startParam);
 
 // Initialises the platform layer when it is not up yet (telnet off, 512
 // nodes, 1024 dispatch messages). 1 up; 0 failed (logged under module).
-int MtStandInEnsurePlatform(const char* module);
+[[nodiscard]] int MtStandInEnsurePlatform(const char* module);
 
 // With a non-zero run mode connects a node to the kernel at 127.0.0.1 port
 // 60001 and makes it the kernel node of this process' posts; a failure logs
 // failText at ERROR under module and gives 0. Run mode 0: nothing, 1.
-int MtStandInConnectKernel(const void* startParam, const char* module, const char* failText);
+[[nodiscard]] int MtStandInConnectKernel(const void* startParam, const char* module, const char* failText);
 
 // Creates the application (its instance then reports as the row says).
 // 1 created, or already running (logged); 0 when the platform refused it
 // (logged at ERROR under module).
-int MtStandInStartApp(const TMtStandInApp& app, const char* module);
+[[nodiscard]] int MtStandInStartApp(const TMtStandInApp& app, const char* module);
 
 // Quits the application and waits for it (QuitApp). 1 ended or not running;
 // 0 when it did not end in time (logged at ERROR under module).
-int MtStandInStopApp(const TMtStandInApp& app, const char* module);
+[[nodiscard]] int MtStandInStopApp(const TMtStandInApp& app, const char* module);
 
 // Whether the application exists now.
 bool MtStandInIsRunning(const TMtStandInApp& app);
