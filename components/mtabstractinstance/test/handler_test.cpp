@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -100,6 +101,45 @@ TEST(MsgHandler, WithoutOwnerTimersDoNothingAndPostsUseTheSetSource) {
   // No platform here: the post fails and says so.
   CMtMsg m = Named("Ev_MT_X_Ntf");
   EXPECT_EQ(0, h.Post(m));
+}
+
+// Without a bus every way of posting gives 0, and InitRoutes passes the
+// failed subscription on although both tables are bound.
+class CRoutedHandler : public CBaseHandler {
+ public:
+  using CBaseHandler::CBaseHandler;
+  static const TMtMsgRoute<CRoutedHandler> kRoutes[];
+  static const TMtTimerRoute<CRoutedHandler> kTimers[];
+  int Init();
+};
+const TMtMsgRoute<CRoutedHandler> CRoutedHandler::kRoutes[] = {{"Ev_MT_R_Cmd", &CRoutedHandler::OnTwo}};
+const TMtTimerRoute<CRoutedHandler> CRoutedHandler::kTimers[] = {{7, &CRoutedHandler::OnTimer}};
+int CRoutedHandler::Init() { return InitRoutes(kRoutes, kTimers); }
+
+TEST(MsgHandler, WithoutABusPostsFailAndInitRoutesReportsIt) {
+  CRoutedHandler h;
+  h.SetPostSrcId(0x660001);
+  EXPECT_EQ(0, h.Init());
+  EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_R_Cmd"));
+  EXPECT_TRUE(h.IsTimerRegistered(7));
+
+  CMtMsg req = Named("Ev_MT_R_Req");
+  req.SetSessionId("1*0");
+  const std::vector<std::string> names = {"Ev_MT_R_Cmd"};
+  struct Row {
+    const char* what;
+    std::function<int()> post;
+  } rows[] = {
+      {"Post", [&] { CMtMsg m = Named("Ev_MT_R_Ntf"); return h.Post(m); }},
+      {"PostNotify", [&] { CMtMsg m = Named("Ev_MT_R_Ntf"); return h.PostNotify(m); }},
+      {"Reply", [&] { CMtMsg m = Named("Ev_MT_R_Rsp"); return h.Reply(req, m); }},
+      {"PostRequest", [&] { CMtMsg m = Named("Ev_MT_R2_Req"); return h.PostRequest(m); }},
+      {"PostReply", [&] { CMtMsg m = Named("Ev_MT_R_Rsp"); m.SetReqPath({"1*0"}); return h.PostReply(m); }},
+      {"SubscribeMsgs", [&] { return h.SubscribeMsgs(names); }},
+      {"UnSubscribeMsgs", [&] { return h.UnSubscribeMsgs(names); }},
+      {"SubscribeMsgMap", [&] { return h.SubscribeMsgMap(); }},
+  };
+  for (const Row& r : rows) EXPECT_EQ(0, r.post()) << r.what;
 }
 
 }  // namespace

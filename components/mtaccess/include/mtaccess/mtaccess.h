@@ -39,8 +39,8 @@ inline constexpr uint32_t MT_ACCESS_SDK_NUM = 30;  // session slots
 // unless the platform allows it: ZurSetNodeListenAny). port 0 takes a free
 // port. Returns the bound port, 0 on failure. MtAccessCloseListener closes
 // it (1 closed, 0 none open).
-uint16_t MtAccessOpenListener(const char* ip, uint16_t port);
-int MtAccessCloseListener();
+[[nodiscard]] uint16_t MtAccessOpenListener(const char* ip, uint16_t port);
+[[nodiscard]] int MtAccessCloseListener();
 
 // Sends msg up to the bus, plain.
 void MtAccessPostToDispatch(CMtMsg& msg);
