@@ -33,7 +33,8 @@
 //     CMtMsg rsp;
 //     rsp.SetMsgId("Ev_MT_GetFoo_Rsp");
 //     rsp.AddBody(result);
-//     Reply(*req, rsp);                                  // back to the requester, path kept
+//     (void)Reply(*req, rsp);                            // back to the requester, path kept
+//                                                        // (a failed post is logged ERROR)
 //     SetTimer(kKeepAliveTimer, 5000);                   // fires OnKeepAlive on the owner's task
 //     return 1;                                          // handled
 //   }
