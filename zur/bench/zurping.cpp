@@ -52,7 +52,8 @@ void PostPing(CInstance* self) {
   uint8_t payload[kPayload];
   std::memset(payload, 0x5A, sizeof payload);
   g_run.sent = Clock::now();
-  self->post(ZurMakeIID(kPongApp, 1), kEvPing, payload, sizeof payload);
+  // A lost ping would stall the batch for ever: stop the run instead.
+  if (self->post(ZurMakeIID(kPongApp, 1), kEvPing, payload, sizeof payload) != 0) std::abort();
 }
 
 class PingInstance : public CInstance {
@@ -79,7 +80,7 @@ class PingInstance : public CInstance {
 class PongInstance : public CInstance {
  public:
   void InstanceEntry(CMessage* msg) override {
-    if (msg->event == kEvPing) post(msg->srcid, kEvPong, msg->content, msg->length);
+    if (msg->event == kEvPing && post(msg->srcid, kEvPong, msg->content, msg->length) != 0) std::abort();
   }
   void DaemonInstanceEntry(CMessage*, CApp*) override {}
 };

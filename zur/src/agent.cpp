@@ -353,7 +353,8 @@ void CZurAgtIns::CommState(const CMessage* msg) {
     case ZUR_AGT_EV_PARAM: CommParams(msg); break;
     case ZUR_AGT_EV_BURST_TIMER: Burst(); break;
     case ZUR_AGT_EV_DATA:
-      post(msg->srcid, ZUR_AGT_EV_ECHO, msg->content, msg->length, msg->srcnode);
+      // A lost echo counts as lost in the sender's statistics.
+      (void)post(msg->srcid, ZUR_AGT_EV_ECHO, msg->content, msg->length, msg->srcnode);
       Receive(msg);
       break;
     case ZUR_AGT_EV_ECHO: Receive(msg); break;
@@ -464,7 +465,7 @@ void CZurAgtIns::Burst() {
   if (m_dwBurstsDone < m_dwBursts) {
     SetTimer(ZUR_AGT_EV_BURST_TIMER, burstMs >= m_wInterval ? 10u : m_wInterval - burstMs);
   } else {
-    post(m_dwPeerIid, ZUR_AGT_EV_END, nullptr, 0, g_agentNode.load());
+    (void)post(m_dwPeerIid, ZUR_AGT_EV_END, nullptr, 0, g_agentNode.load());  // best effort: test over
     NextState(kStateIdle);
   }
 }
@@ -537,10 +538,11 @@ uint16_t ZurAgentStart(uint16_t port) {
 }
 
 void ZurAgentStop() {
-  ZurPost(ZurMakeIID(ZUR_AGENT_SERVER_APP, 0), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
-          kPostTimeoutMs);
-  ZurPost(ZurMakeIID(ZUR_AGENT_CLIENT_APP, 0), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
-          kPostTimeoutMs);
+  // Shutdown: an application that is not running has nothing to quit.
+  (void)ZurPost(ZurMakeIID(ZUR_AGENT_SERVER_APP, 0), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
+                kPostTimeoutMs);
+  (void)ZurPost(ZurMakeIID(ZUR_AGENT_CLIENT_APP, 0), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
+                kPostTimeoutMs);
   ZurDelay(2000);
 }
 

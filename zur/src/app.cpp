@@ -129,8 +129,9 @@ void ZurAppPoolQuitAll() {
     ZurTaskId task = 0;
     if (!ZurAppPoolContains(static_cast<uint16_t>(id), &task)) continue;
     // Not refused by a full queue: the pipe has room beyond the capacity.
-    ZurPostMsg(ZurMakeIID(static_cast<uint16_t>(id), 0), ZUR_QUIT, nullptr, 0, 0,
-               ZurMakeIID(0, CINSTANCE_ALIAS), 0, false, ZUR_MSGTYPE_ASYNC, 2000);
+    // Shutdown: the task is dropped from the list whether or not the quit got through.
+    (void)ZurPostMsg(ZurMakeIID(static_cast<uint16_t>(id), 0), ZUR_QUIT, nullptr, 0, 0,
+                     ZurMakeIID(0, CINSTANCE_ALIAS), 0, false, ZUR_MSGTYPE_ASYNC, 2000);
     ZurTaskListDel(task);
   }
 }

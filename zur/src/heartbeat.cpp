@@ -60,7 +60,9 @@ void CNodeManInstance::InstanceEntry(CMessage* msg) {
   switch (msg->event) {
     case ZUR_NETBRAECHO: OnEcho(node); break;
     case ZUR_NETBRAECHOACK: OnEchoAck(node); break;
-    case ZUR_NETSTATEST: post(kNodeManIid, ZUR_NETSTATESTACK, nullptr, 0, node); break;
+    case ZUR_NETSTATEST:  // a lost answer is the asker's "no reply"
+      (void)post(kNodeManIid, ZUR_NETSTATESTACK, nullptr, 0, node);
+      break;
     case ZUR_NETSTATESTACK: {
       char info[256];
       NodeInfoText(node, info);
@@ -106,7 +108,8 @@ void CNodeManInstance::OnEcho(uint32_t node) {
     std::lock_guard<std::mutex> lock(g_tNodeMan.tableLock);
     if (e->checkEnabled == 0) return;
   }
-  post(kNodeManIid, ZUR_NETBRAECHOACK, nullptr, 0, node);
+  // A lost answer shows as a missed heartbeat on the peer: nothing to do here.
+  (void)post(kNodeManIid, ZUR_NETBRAECHOACK, nullptr, 0, node);
   std::lock_guard<std::mutex> lock(g_tNodeMan.tableLock);
   e->recv_hb = ZurMonoMsGet();
 }

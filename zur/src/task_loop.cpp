@@ -116,23 +116,26 @@ void Route(CApp* app, CMessage* msg, uint32_t n) {
       const uint32_t next = cand % n + 1;
       if (next == c + 1) {
         app->m_wIdleCursor = static_cast<uint16_t>(cand);
-        ZurPostMsg(msg->srcid, ZUR_OVERFLOW, msg->content, msg->length, msg->srcnode, 0, 0, true,
-                   ZUR_MSGTYPE_ASYNC, 2000);
+        // Best effort: the sender may be gone; the post core logs a failure.
+        (void)ZurPostMsg(msg->srcid, ZUR_OVERFLOW, msg->content, msg->length, msg->srcnode, 0, 0,
+                         true, ZUR_MSGTYPE_ASYNC, 2000);
         break;
       }
       cand = next;
     }
   } else if (insId == CINSTANCE_CONNTEST) {
-    ZurPostMsg(ZurMakeIID(app->m_wAppId, 0), ZUR_APPCONN_ACK, nullptr, 0, 0,
-               ZurMakeIID(0, CINSTANCE_ALIAS), 0, true, ZUR_MSGTYPE_ASYNC, 2000);
+    // The acknowledgement is only counted by the post core; it cannot fail.
+    (void)ZurPostMsg(ZurMakeIID(app->m_wAppId, 0), ZUR_APPCONN_ACK, nullptr, 0, 0,
+                     ZurMakeIID(0, CINSTANCE_ALIAS), 0, true, ZUR_MSGTYPE_ASYNC, 2000);
   } else if (insId == CINSTANCE_EACHACK || insId == CINSTANCE_EACH) {
     for (uint32_t i = 1; i <= n; ++i) {
       CInstance* ins = app->GetInstance(static_cast<uint16_t>(i));
       if (ins && ins->CurState() != 0) Deliver(app, ins, msg);
     }
+    // Best effort: the sender may be gone; the post core logs a failure.
     if (insId == CINSTANCE_EACHACK)
-      ZurPostMsg(msg->srcid, ZUR_BROADCASTACK, msg->content, msg->length, msg->srcnode,
-                 msg->dstid, msg->dstnode, true, ZUR_MSGTYPE_ASYNC, 2000);
+      (void)ZurPostMsg(msg->srcid, ZUR_BROADCASTACK, msg->content, msg->length, msg->srcnode,
+                       msg->dstid, msg->dstnode, true, ZUR_MSGTYPE_ASYNC, 2000);
   } else {
     ZUR_LOG("MSG", "ZurAppEntry", ZUR_LOG_ERROR,
             "inst id error (aid:%u, iid:%u, imax:%u) msg(snode:%u, dnode:%u, did:%u|%x, sid:%u|%x, "
@@ -279,8 +282,9 @@ void ZurAppEntry(CApp* app) {
 
 void ZurAppEchoTest(uint16_t appId) {
   if (appId < 1 || appId > ZUR_MAX_APP_NUM) return;
-  ZurPost(ZurMakeIID(appId, CINSTANCE_CONNTEST), 0, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS),
-          0, 2000);
+  // A debug probe: the answer (or its absence) is what the caller looks at.
+  (void)ZurPost(ZurMakeIID(appId, CINSTANCE_CONNTEST), 0, nullptr, 0, 0,
+                ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000);
 }
 
 // ---------------------------------------------------------------- instance side

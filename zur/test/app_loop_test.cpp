@@ -255,10 +255,10 @@ TEST(AppSend, PostsArrivingDuringASendComeFirstAfterIt) {
   std::atomic<int> sent{0};
   auto* caller = StartApp<1>(125, [&](TestIns* self, CMessage* m) {
     if (m->event != kEvGo) return;
-    self->send(ZurMakeIID(124, 1), kEvA, nullptr, 0, 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(0, self->send(ZurMakeIID(124, 1), kEvA, nullptr, 0, 0, nullptr, 0, nullptr, 0));
     sent = 1;
     // Newer than the two posts parked during the send.
-    self->post(ZurMakeIID(125, 1), 3, "m3", 2);
+    EXPECT_EQ(0, self->post(ZurMakeIID(125, 1), 3, "m3", 2));
   });
   ASSERT_NE(nullptr, caller);
   ASSERT_EQ(0, PostText(ZurMakeIID(125, 1), kEvGo, "go"));
@@ -293,8 +293,8 @@ TEST(AppSend, PostsQueuedBeforeASendKeepTheirPlaceBeforeThoseArrivingDuringIt) {
   auto* caller = StartApp<1>(127, [&](TestIns* self, CMessage* m) {
     if (m->event == kEvB) hold.Wait();
     if (m->event != kEvGo) return;
-    self->send(ZurMakeIID(126, 1), kEvA, nullptr, 0, 0, nullptr, 0, nullptr, 0);
-    self->post(ZurMakeIID(127, 1), 3, "m3", 2);
+    EXPECT_EQ(0, self->send(ZurMakeIID(126, 1), kEvA, nullptr, 0, 0, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(0, self->post(ZurMakeIID(127, 1), 3, "m3", 2));
   });
   ASSERT_NE(nullptr, caller);
   ASSERT_EQ(0, PostText(ZurMakeIID(127, 1), kEvB, "hold"));
@@ -394,7 +394,8 @@ TEST(AppSend, QuitWhileWaitingEndsTheApplication) {
   Gate never;
   auto* callee = StartApp<1>(130, [&](TestIns*, CMessage*) { never.Wait(3000); });
   auto* caller = StartApp<1>(131, [&](TestIns* self, CMessage* m) {
-    if (m->event == kEvGo) self->send(ZurMakeIID(130, 1), kEvA, nullptr, 0, 0, nullptr, 0, nullptr, 0);
+    // The quit cuts the wait short: whatever it returns then is not the point.
+    if (m->event == kEvGo) (void)self->send(ZurMakeIID(130, 1), kEvA, nullptr, 0, 0, nullptr, 0, nullptr, 0);
   });
   ASSERT_NE(nullptr, callee);
   ASSERT_NE(nullptr, caller);

@@ -136,7 +136,8 @@ TestApp<N, L>* StartApp(uint16_t id, Behaviour b = nullptr, uint16_t queue = 200
 inline bool QuitApp(uint16_t id) {
   CApp* app = AppPool::GetApp(id);
   AppPool::PutApp(app);
-  ZurPostMsg(ZurMakeIID(id, 0), ZUR_QUIT, nullptr, 0, 0, 0, 0, false, 0, 2000);
+  // An application that is not there refuses the quit; the wait below decides.
+  (void)ZurPostMsg(ZurMakeIID(id, 0), ZUR_QUIT, nullptr, 0, 0, 0, 0, false, 0, 2000);
   for (int i = 0; i < 300; ++i) {
     uint8_t prio = 0;
     if (!ZurGetAppPriority(id, &prio) && (!app || !app->IsExiting())) return true;

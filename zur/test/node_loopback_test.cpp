@@ -72,7 +72,9 @@ bool SendTraffic(uint32_t node) {
     report[0] = in.outOfOrder ? 0 : in.posts;
     report[1] = in.rawBad ? 0 : in.raws;
   }
-  ZurPost(kTestIid, kEvDone, report, sizeof(report), node, ZurMakeIID(0, CINSTANCE_ALIAS), 0, 2000);
+  // The parent sees a lost report as a missing one.
+  (void)ZurPost(kTestIid, kEvDone, report, sizeof(report), node, ZurMakeIID(0, CINSTANCE_ALIAS), 0,
+                2000);
   for (;;) pause();
 }
 

@@ -176,20 +176,22 @@ void CAbstractIns::DaemonInsExit() {
   if (m_pcApp == nullptr) return;
   const uint16_t appId = m_pcApp->m_wAppId;
   ZurPrintf(1, 0, "[CAbstractIns::DaemonInsExit] ZUR_QUIT %d...\n", appId);
-  ZurPost(ZurMakeIID(appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
-          MT_POST_TIMEOUT_MS);
+  // Shutdown path: the post core logs a refused quit; QuitApp's wait reports it.
+  (void)ZurPost(ZurMakeIID(appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
+                MT_POST_TIMEOUT_MS);
 }
 
-uint32_t CAbstractIns::MessageProc(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+// The defaults take nothing: 0, "not handled".
+uint32_t CAbstractIns::MessageProc(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 0; }
 
 uint32_t CAbstractIns::DaemonMessageProc(CMtMsg* /*msg*/, CApp* /*app*/, uint32_t /*srcId*/,
                                          uint32_t /*srcNode*/) {
-  return 1;
+  return 0;
 }
 
-uint32_t CAbstractIns::MessageProc(CMessage* /*msg*/) { return 1; }
+uint32_t CAbstractIns::MessageProc(CMessage* /*msg*/) { return 0; }
 
-uint32_t CAbstractIns::DaemonMessageProc(CMessage* /*msg*/, CApp* /*app*/) { return 1; }
+uint32_t CAbstractIns::DaemonMessageProc(CMessage* /*msg*/, CApp* /*app*/) { return 0; }
 
 void CAbstractIns::RecordLastMsg(std::string_view name) {
   std::string text;
@@ -214,12 +216,14 @@ int MtStartApp(CApp* app, const char* name, uint16_t appId, uint8_t priority, ui
   if (app == nullptr || name == nullptr) return 0;
   if (app->CreateApp(name, appId, priority, queueSize, stackSize) != 0) return 0;
   // Init events: the daemon first, then instances 1..N, in mailbox order.
-  ZurPost(ZurMakeIID(appId, CINSTANCE_DAEMON), EV_MTINS_INIT, &initParam, sizeof(initParam), 0,
-          CINSTANCE_ALIAS, 0, MT_POST_TIMEOUT_MS);
+  // Intended: the result is the creation's; the post core logs a refused
+  // init event, and the instance then stays idle.
+  (void)ZurPost(ZurMakeIID(appId, CINSTANCE_DAEMON), EV_MTINS_INIT, &initParam, sizeof(initParam),
+                0, CINSTANCE_ALIAS, 0, MT_POST_TIMEOUT_MS);
   const uint32_t count = app->GetInstanceNumber();
   for (uint32_t ins = 1; ins <= count; ++ins) {
-    ZurPost(ZurMakeIID(appId, static_cast<uint16_t>(ins)), EV_MTINS_INIT, &initParam,
-            sizeof(initParam), 0, CINSTANCE_ALIAS, 0, MT_POST_TIMEOUT_MS);
+    (void)ZurPost(ZurMakeIID(appId, static_cast<uint16_t>(ins)), EV_MTINS_INIT, &initParam,
+                  sizeof(initParam), 0, CINSTANCE_ALIAS, 0, MT_POST_TIMEOUT_MS);
   }
   return 1;
 }
@@ -237,12 +241,13 @@ int QuitApp(CApp* app) {
   mtPrintfLn("\n%s---[QuitApp %s,%d] start QuitApp ...", now, name, appId);
   mtLogInfo(kSourceName, __LINE__, kMiscModule, "[QuitApp %s,%d] start QuitApp ...", name, appId);
 
+  // A refused quit event shows as the time-out of the wait below.
   for (uint32_t ins = 1; ins <= count; ++ins) {
-    ZurPost(ZurMakeIID(appId, static_cast<uint16_t>(ins)), EV_MTINS_QUIT, nullptr, 0, 0,
-            CINSTANCE_ALIAS, 0, MT_POST_TIMEOUT_MS);
+    (void)ZurPost(ZurMakeIID(appId, static_cast<uint16_t>(ins)), EV_MTINS_QUIT, nullptr, 0, 0,
+                  CINSTANCE_ALIAS, 0, MT_POST_TIMEOUT_MS);
   }
-  ZurPost(ZurMakeIID(appId, CINSTANCE_DAEMON), EV_MTINS_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
-          MT_POST_TIMEOUT_MS);
+  (void)ZurPost(ZurMakeIID(appId, CINSTANCE_DAEMON), EV_MTINS_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS,
+                0, MT_POST_TIMEOUT_MS);
 
   uint32_t polls = 0;
   bool ended = false;

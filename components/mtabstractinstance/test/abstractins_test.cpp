@@ -57,24 +57,24 @@ class CTestHandler : public CAbstractMsgHandler {
     CMtMsg rsp;
     rsp.SetMsgId("Ev_MT_Echo_Rsp");
     if (const auto* v = req->GetBody<mt::TU32>(0)) rsp.AddBody(*v);
-    Reply(*req, rsp);
+    EXPECT_EQ(1, Reply(*req, rsp));
     return 1;
   }
   uint32_t OnForward(CMtMsg* req, uint32_t, uint32_t) {
     req->SetMsgId("Ev_MT_Fwd2_Req");
-    PostRequest(*req);
+    EXPECT_EQ(1, PostRequest(*req));
     return 1;
   }
   uint32_t OnAnswer(CMtMsg* rsp, uint32_t, uint32_t) {
     rsp->SetMsgId("Ev_MT_Final_Rsp");
-    PostReply(*rsp);
+    EXPECT_EQ(1, PostReply(*rsp));
     return 1;
   }
   uint32_t OnNotify(CMtMsg*, uint32_t, uint32_t) {
     CMtMsg ntf;
     ntf.SetMsgId("Ev_MT_Thing_Ntf");
     ntf.SetSessionId("1*0");
-    PostNotify(ntf);
+    EXPECT_EQ(1, PostNotify(ntf));
     return 1;
   }
   uint32_t OnZero(CMtMsg*, uint32_t, uint32_t) { return 0; }
@@ -89,7 +89,7 @@ class CTestHandler : public CAbstractMsgHandler {
   }
   uint32_t OnUnsubscribe(CMtMsg*, uint32_t, uint32_t) {
     const std::vector<std::string> names = {"Ev_MT_Echo_Req", "Ev_MT_Zero_Cmd"};
-    UnSubscribeMsgs(names);
+    EXPECT_EQ(1, UnSubscribeMsgs(names));
     return 1;
   }
   int OnTimerA(CMessage* m) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -65,8 +66,8 @@ TEST(MsgHandler, RoutesByNameAndTimerId) {
 
 TEST(MsgHandler, RebindingReplacesAndUnbindingRemoves) {
   CBaseHandler h;
-  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnVirtual);
-  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo);
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnVirtual));
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo));
   CMtMsg m = Named("Ev_MT_A_Cmd");
   EXPECT_EQ(2u, h.HandleMsg(&m, 0, 0));
   EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
@@ -75,15 +76,15 @@ TEST(MsgHandler, RebindingReplacesAndUnbindingRemoves) {
   EXPECT_FALSE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
   EXPECT_EQ(0u, h.HandleMsg(&m, 0, 0));
 
-  h.RegTimerHandler(1, &CBaseHandler::OnTimer);
+  EXPECT_EQ(1, h.RegTimerHandler(1, &CBaseHandler::OnTimer));
   EXPECT_TRUE(h.IsTimerRegistered(1));
   EXPECT_EQ(1, h.UnRegTimerHandler(1));
   EXPECT_FALSE(h.IsTimerRegistered(1));
 
-  h.RegMsgHandler("Ev_MT_B_Cmd", &CBaseHandler::OnTwo);
-  h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo);
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_B_Cmd", &CBaseHandler::OnTwo));
+  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo));
   EXPECT_EQ((std::vector<std::string>{"Ev_MT_A_Cmd", "Ev_MT_B_Cmd"}), h.GetMsgNames());
-  h.RegTimerHandler(2, &CBaseHandler::OnTimer);
+  EXPECT_EQ(1, h.RegTimerHandler(2, &CBaseHandler::OnTimer));
   h.ExitRoutes();  // no owner: no timer to kill, maps emptied
   EXPECT_TRUE(h.GetMsgNames().empty());
   EXPECT_FALSE(h.IsTimerRegistered(2));
@@ -100,6 +101,45 @@ TEST(MsgHandler, WithoutOwnerTimersDoNothingAndPostsUseTheSetSource) {
   // No platform here: the post fails and says so.
   CMtMsg m = Named("Ev_MT_X_Ntf");
   EXPECT_EQ(0, h.Post(m));
+}
+
+// Without a bus every way of posting gives 0, and InitRoutes passes the
+// failed subscription on although both tables are bound.
+class CRoutedHandler : public CBaseHandler {
+ public:
+  using CBaseHandler::CBaseHandler;
+  static const TMtMsgRoute<CRoutedHandler> kRoutes[];
+  static const TMtTimerRoute<CRoutedHandler> kTimers[];
+  int Init();
+};
+const TMtMsgRoute<CRoutedHandler> CRoutedHandler::kRoutes[] = {{"Ev_MT_R_Cmd", &CRoutedHandler::OnTwo}};
+const TMtTimerRoute<CRoutedHandler> CRoutedHandler::kTimers[] = {{7, &CRoutedHandler::OnTimer}};
+int CRoutedHandler::Init() { return InitRoutes(kRoutes, kTimers); }
+
+TEST(MsgHandler, WithoutABusPostsFailAndInitRoutesReportsIt) {
+  CRoutedHandler h;
+  h.SetPostSrcId(0x660001);
+  EXPECT_EQ(0, h.Init());
+  EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_R_Cmd"));
+  EXPECT_TRUE(h.IsTimerRegistered(7));
+
+  CMtMsg req = Named("Ev_MT_R_Req");
+  req.SetSessionId("1*0");
+  const std::vector<std::string> names = {"Ev_MT_R_Cmd"};
+  struct Row {
+    const char* what;
+    std::function<int()> post;
+  } rows[] = {
+      {"Post", [&] { CMtMsg m = Named("Ev_MT_R_Ntf"); return h.Post(m); }},
+      {"PostNotify", [&] { CMtMsg m = Named("Ev_MT_R_Ntf"); return h.PostNotify(m); }},
+      {"Reply", [&] { CMtMsg m = Named("Ev_MT_R_Rsp"); return h.Reply(req, m); }},
+      {"PostRequest", [&] { CMtMsg m = Named("Ev_MT_R2_Req"); return h.PostRequest(m); }},
+      {"PostReply", [&] { CMtMsg m = Named("Ev_MT_R_Rsp"); m.SetReqPath({"1*0"}); return h.PostReply(m); }},
+      {"SubscribeMsgs", [&] { return h.SubscribeMsgs(names); }},
+      {"UnSubscribeMsgs", [&] { return h.UnSubscribeMsgs(names); }},
+      {"SubscribeMsgMap", [&] { return h.SubscribeMsgMap(); }},
+  };
+  for (const Row& r : rows) EXPECT_EQ(0, r.post()) << r.what;
 }
 
 }  // namespace
@@ -142,6 +182,17 @@ TEST(InstanceStates, InitRunsOnceAndQuitOnlyWhenRunning) {
   ins.InstanceEntry(&quit);  // idle: nothing
   ins.InstanceEntry(&early);
   EXPECT_EQ(1, ins.handled);  // after quit: dropped
+}
+
+// An instance that overrides none of the four entries takes nothing.
+TEST(InstanceStates, DefaultMessageEntriesReportNotHandled) {
+  CAbstractIns ins;
+  CMtMsg bus = Named("Ev_MT_X_Ntf");
+  CMessage raw = Event(600);
+  EXPECT_EQ(0u, ins.MessageProc(&bus, 0x6B0001, 0));
+  EXPECT_EQ(0u, ins.MessageProc(&raw));
+  EXPECT_EQ(0u, ins.DaemonMessageProc(&bus, nullptr, 0x6B0001, 0));
+  EXPECT_EQ(0u, ins.DaemonMessageProc(&raw, nullptr));
 }
 
 TEST(InstanceStatesDeathTest, EntryOnAnotherTaskThanInitIsCaught) {

@@ -168,8 +168,9 @@ int MtAccessStart(void* startParam) {
   RegCommands();
   mtUtilsInit(mtPrintf);
   ZurNodeOpenApp(MT_ACCESS_APPID);  // the one way in for sessions of other processes
-  // A refused creation is logged; the start still reports success, as the
-  // gateway always has.
+  // Intended: the start reports 1 even when the application could not be made
+  // (the refusal is logged); its callers only learn of a failed connection to
+  // the kernel.
   (void)MtComponentStartApp(kAccessRow, AccessApp(), "MtAccessStart");
   MT_LOG_INFO(kMdlAccess, "[MtAccessStart]...\n");
   g_bStarted.store(true);
@@ -178,6 +179,7 @@ int MtAccessStart(void* startParam) {
 
 int MtAccessStop() {
   if (g_bStarted.exchange(false)) {
+    // Intended: the stop reports 1 whether or not the application ended in time.
     (void)MtComponentStopApp(kAccessRow, AccessApp(), "MtAccessStop");
     MT_LOG_INFO(kMdlAccess, "[MtAccessStop]...\n");
   }

@@ -24,7 +24,9 @@ class NodeTest : public GatewayTest {
   }
   void TearDown() override {
     for (uint32_t node : nodes_) ZurDisconnectTcpNode(node);
-    MtAccessCloseListener();
+    if (port_ != 0) {
+      EXPECT_EQ(1, MtAccessCloseListener());
+    }
     GatewayTest::TearDown();
   }
   uint32_t Connect() {

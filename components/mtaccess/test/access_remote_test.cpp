@@ -203,7 +203,9 @@ class RemoteTest : public GatewayTest {
     ASSERT_NE(port_, 0);
   }
   void TearDown() override {
-    MtAccessCloseListener();
+    if (port_ != 0) {
+      EXPECT_EQ(1, MtAccessCloseListener());
+    }
     GatewayTest::TearDown();
   }
 

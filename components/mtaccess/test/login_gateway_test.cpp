@@ -132,7 +132,9 @@ class LoginRemoteTest : public LoginGatewayTest {
     ASSERT_NE(node_, 0u);
   }
   void TearDown() override {
-    MtAccessCloseListener();
+    if (port_ != 0) {
+      EXPECT_EQ(1, MtAccessCloseListener());
+    }
     LoginGatewayTest::TearDown();
   }
   uint16_t port_ = 0;

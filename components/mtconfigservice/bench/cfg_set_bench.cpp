@@ -41,8 +41,7 @@ class CSinkHandler : public CAbstractMsgHandler {
  public:
   using CAbstractMsgHandler::CAbstractMsgHandler;
   bool Init() {
-    RegMsgHandler(kNtf, &CSinkHandler::OnNtf);
-    return SubscribeMsgMap() == 1;
+    return RegMsgHandler(kNtf, &CSinkHandler::OnNtf) == 1 && SubscribeMsgMap() == 1;
   }
   uint32_t OnNtf(CMtMsg*, uint32_t, uint32_t) {
     g_received.fetch_add(1, std::memory_order_release);
@@ -83,9 +82,10 @@ void BM_CfgSetCommandsThroughTheBus(benchmark::State& state) {
   mt::TTerminalInfo info;
   info.set_model(mt::emOrbWindows);
   (void)mtDscSetData("emMt_Rt_TerlInfo", &info);
-  MtDispatchStart(nullptr);
-  ConfigServiceStart(nullptr);
-  MtStartApp(&g_sinkApp, "benchsink", kSinkApp, 80, 4096, 819200, 0);
+  if (MtDispatchStart(nullptr) != 1 || ConfigServiceStart(nullptr) != 1 ||
+      MtStartApp(&g_sinkApp, "benchsink", kSinkApp, 80, 4096, 819200, 0) != 1) {
+    state.SkipWithError("the bus, the service or the sink did not start");
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // subscriptions in place
 
   const uint32_t sender = ZurMakeIID(kSenderApp, 1);
@@ -102,14 +102,19 @@ void BM_CfgSetCommandsThroughTheBus(benchmark::State& state) {
       cmd.SetMsgId("Ev_MT_SetH323Cfg_Cmd");
       cmd.AddBody(h323);
       const uint64_t want = g_received.load(std::memory_order_acquire) + 1;
-      MtPostMsgToDispatch(cmd, sender);
+      if (MtPostMsgToDispatch(cmd, sender) != 1) {
+        state.SkipWithError("a set command was not posted");
+        break;
+      }
       while (g_received.load(std::memory_order_acquire) < want) std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChanges);
-  QuitApp(&g_sinkApp);
-  ConfigServiceStop();
-  MtDispatchStop();
+  // Tear-down after the measurement: a stop that times out only leaves the
+  // application to the process' end.
+  (void)QuitApp(&g_sinkApp);
+  (void)ConfigServiceStop();
+  (void)MtDispatchStop();
   mtDscQuit();
   QuitDSS();
   std::error_code ec;

@@ -151,6 +151,8 @@ uint32_t CCfgMsgHandler::OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg) {
     }
   }
 
+  // Intended: the change is announced even when a database write above
+  // failed; the data store holds the new value, and subscribers follow it.
   if (!entry.strNtf.empty()) {
     // A deep copy of the command under the notification's name: bodies,
     // sequence id, user data and route list travel on; the session does not.
@@ -188,6 +190,8 @@ uint32_t CCfgMsgHandler::OnRestoreDefaults(CMtMsg* msg, uint32_t /*srcId*/, uint
       MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::OnRestoreDefaults]%s is not a persistent key\n", key.c_str());
       continue;
     }
+    // Intended: the default is announced even when storing it failed (logged
+    // by SaveCfgToDB).
     ins_->SaveCfgToDB(key, def.get());
     CMtMsg ntf;
     ntf.SetMsgId(names->strNtf);

@@ -37,8 +37,7 @@ class CSinkHandler : public CAbstractMsgHandler {
  public:
   using CAbstractMsgHandler::CAbstractMsgHandler;
   bool Init() {
-    RegMsgHandler(kTick, &CSinkHandler::OnTick);
-    return SubscribeMsgMap() == 1;
+    return RegMsgHandler(kTick, &CSinkHandler::OnTick) == 1 && SubscribeMsgMap() == 1;
   }
   uint32_t OnTick(CMtMsg* msg, uint32_t, uint32_t) {
     g_received.fetch_add(1, std::memory_order_release);
@@ -62,7 +61,8 @@ void WaitFor(uint64_t n) {
   while (g_received.load(std::memory_order_acquire) < n) std::this_thread::yield();
 }
 
-void BusSetUp(int subscribers) {
+// False when the bus or a sink did not start.
+bool BusSetUp(int subscribers) {
   if (!ZurIsInitialized()) {
     TZurInitParam param;
     ZurInitParamDefault(&param);
@@ -72,21 +72,28 @@ void BusSetUp(int subscribers) {
     char dir[] = "/tmp/mtbus-bench-XXXXXX";
     if (mkdtemp(dir)) mtLogStartInBase(dir);
   }
-  MtDispatchStart(nullptr);
-  MtStartApp(&g_sinkApp, "benchsink", kSinkApp, 80, 4096, 819200, 0);
-  if (subscribers > 1) MtStartApp(&g_sink2App, "benchsink2", kSink2App, 80, 4096, 819200, 0);
+  if (MtDispatchStart(nullptr) != 1) return false;
+  if (MtStartApp(&g_sinkApp, "benchsink", kSinkApp, 80, 4096, 819200, 0) != 1) return false;
+  if (subscribers > 1 && MtStartApp(&g_sink2App, "benchsink2", kSink2App, 80, 4096, 819200, 0) != 1) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // subscriptions in place
+  return true;
 }
 
 void BusTearDown(int subscribers) {
-  QuitApp(&g_sinkApp);
-  if (subscribers > 1) QuitApp(&g_sink2App);
-  MtDispatchStop();
+  // Tear-down after the measurement: a stop that times out only leaves the
+  // application to the process' end.
+  (void)QuitApp(&g_sinkApp);
+  if (subscribers > 1) (void)QuitApp(&g_sink2App);
+  (void)MtDispatchStop();
 }
 
 void BM_BusNotifyToSubscribers(benchmark::State& state) {
   const int subscribers = static_cast<int>(state.range(0));
-  BusSetUp(subscribers);
+  if (!BusSetUp(subscribers)) {
+    BusTearDown(subscribers);
+    state.SkipWithError("the bus did not start");
+    return;
+  }
   mt::TU32 body;
   body.set_value(12345);
   CMtMsg msg;
@@ -117,7 +124,11 @@ BENCHMARK(BM_BusNotifyToSubscribers)->Arg(1)->Arg(2)->UseRealTime()->MinTime(2.0
 // Baseline: the same messages posted straight to the subscriber's instance
 // (one platform hop instead of two): the platform's ceiling for one hop.
 void BM_PlatformPostBaseline(benchmark::State& state) {
-  BusSetUp(1);
+  if (!BusSetUp(1)) {
+    BusTearDown(1);
+    state.SkipWithError("the bus did not start");
+    return;
+  }
   mt::TU32 body;
   body.set_value(12345);
   CMtMsg msg;

@@ -1,5 +1,6 @@
 // Two sample components on the component bases (see sample_components.h).
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -88,14 +89,14 @@ class CSampleServerHandler : public CAbstractMsgHandler {
     CMtMsg rsp;
     rsp.SetMsgId("Ev_MT_SampleGet_Rsp");
     rsp.AddBody(U32(U32Of(req) + 1));
-    Reply(*req, rsp);
+    EXPECT_EQ(1, Reply(*req, rsp));
     return 1;
   }
   uint32_t OnTrigger(CMtMsg* cmd, uint32_t, uint32_t) {
     CMtMsg ntf;
     ntf.SetMsgId("Ev_MT_SampleState_Ntf");
     ntf.AddBody(U32(U32Of(cmd)));
-    PostNotify(ntf);
+    EXPECT_EQ(1, PostNotify(ntf));
     return 1;
   }
   uint32_t OnOwnState(CMtMsg* ntf, uint32_t, uint32_t) {
@@ -130,7 +131,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
     fwd.SetSessionId(req->GetSessionId());
     fwd.SetReqPath(req->GetReqPath());
     fwd.AddBody(U32(U32Of(req)));
-    PostRequest(fwd);  // the asker's key goes onto the path
+    EXPECT_EQ(1, PostRequest(fwd));  // the asker's key goes onto the path
     return 1;
   }
   uint32_t OnGetRsp(CMtMsg* rsp, uint32_t, uint32_t) {
@@ -139,7 +140,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
     out.SetMsgId("Ev_MT_SampleAsk_Rsp");
     out.SetReqPath(rsp->GetReqPath());
     out.AddBody(U32(U32Of(rsp)));
-    PostReply(out);  // the last hop (the asker) becomes the addressee
+    EXPECT_EQ(1, PostReply(out));  // the last hop (the asker) becomes the addressee
     return 1;
   }
   uint32_t OnState(CMtMsg* ntf, uint32_t, uint32_t) {
@@ -148,7 +149,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
   }
   uint32_t OnUnwatch(CMtMsg*, uint32_t, uint32_t) {
     const std::string names[] = {"Ev_MT_SampleState_Ntf"};
-    UnSubscribeMsgs(names);
+    EXPECT_EQ(1, UnSubscribeMsgs(names));
     ClientLog().Add("unwatched");
     return 1;
   }
@@ -165,8 +166,7 @@ const TMtMsgRoute<CSampleClientHandler> CSampleClientHandler::kRoutes[] = {
 bool CSampleClientHandler::Init() {
   if (InitRoutes(kRoutes) != 1) return false;
   // Replies come back to the requester's session: no subscription needed.
-  RegMsgHandler("Ev_MT_SampleGet_Rsp", &CSampleClientHandler::OnGetRsp);
-  return true;
+  return RegMsgHandler("Ev_MT_SampleGet_Rsp", &CSampleClientHandler::OnGetRsp) == 1;
 }
 
 // ---------------------------------------------------------------- mute
@@ -176,11 +176,10 @@ class CMuteHandler : public CAbstractMsgHandler {
   using CAbstractMsgHandler::CAbstractMsgHandler;
   bool Init() {
     CMtMsg start = MtMakeStartResult(kMuteReport);
-    PostNotify(start);
+    if (PostNotify(start) != 1) return false;
     // One keep-alive, so that the manager watches it, then silence.
     CMtMsg ka = MtMakeKeepAlive(kMuteApp);
-    PostNotify(ka);
-    return true;
+    return PostNotify(ka) == 1;
   }
   void Exit() {}
 };

@@ -91,9 +91,11 @@ int RegisteredEnd() {
   Step("CMtSysCtrlMsgHandler::ServiceEnd", kRegistered[I].endName);
   return kRegistered[I].end();
 }
+// A refused row is printed by OnAdd; binding that alias then fails at the
+// service manager, which reports it.
 template <size_t... I>
 void RegisterComponents(std::index_sequence<I...>) {
-  (CSysCtrlLoadLib::GetInstance()->OnAdd(kRegistered[I].alias, &RegisteredStart<I>, &RegisteredEnd<I>), ...);
+  ((void)CSysCtrlLoadLib::GetInstance()->OnAdd(kRegistered[I].alias, &RegisteredStart<I>, &RegisteredEnd<I>), ...);
 }
 
 // A text field of the record, read up to its NUL or its size.

@@ -23,4 +23,5 @@ int UpgradeStart(void* /*startParam*/) {
   return 1;
 }
 
+// Intended: 1 without quitting anything; the upgrade application ends with the process.
 int UpgradeStop() { return 1; }

@@ -411,7 +411,9 @@ void CMtSysCtrlMsgHandler::ServiceStartByLib(uint32_t slot) {
   const CSysCtrlLoadLib::TEntry* entry = CSysCtrlLoadLib::GetInstance()->Find(alias.c_str());
   if (entry == nullptr || entry->pStartFunc == nullptr || entry->pEndFunc == nullptr) return;
   uint64_t startParam = 0;  // run mode 0: in the kernel's process
-  entry->pStartFunc(&startParam);
+  // Intended: the start's result is not looked at; the service counts as
+  // running and its keep-alives (or their absence) tell the rest.
+  (void)entry->pStartFunc(&startParam);
   const int again = FindSlotByAlias(alias);
   if (again >= 0) {
     m_atServiceInfo[again].set_srvstate(mt::emSysSrvState_Running);

@@ -53,9 +53,9 @@ class TableTest : public ::testing::Test {
     g_recordParam = 1;
     auto* reg = CSysCtrlLoadLib::GetInstance();
     reg->Clear();
-    reg->OnAdd("record", RecordStart, RecordStop);
-    reg->OnAdd("rest", RestStart, RestStop);
-    reg->OnAdd("stuck", RestStart, StuckStop);
+    ASSERT_EQ(1, reg->OnAdd("record", RecordStart, RecordStop));
+    ASSERT_EQ(1, reg->OnAdd("rest", RestStart, RestStop));
+    ASSERT_EQ(1, reg->OnAdd("stuck", RestStart, StuckStop));
     h_ = std::make_unique<CMtSysCtrlMsgHandler>(nullptr);
     h_->InitServiceTable();
   }
@@ -292,8 +292,8 @@ TEST_F(TableTest, ExitEndsEveryRegisteredServiceStartedOrNot) {
   Start("rest");
   EXPECT_TRUE([&] {
     CSysCtrlLoadLib::GetInstance()->Clear();
-    CSysCtrlLoadLib::GetInstance()->OnAdd("record", RecordStart, RecordStop);
-    CSysCtrlLoadLib::GetInstance()->OnAdd("rest", RestStart, RestStop);
+    EXPECT_EQ(1, CSysCtrlLoadLib::GetInstance()->OnAdd("record", RecordStart, RecordStop));
+    EXPECT_EQ(1, CSysCtrlLoadLib::GetInstance()->OnAdd("rest", RestStart, RestStop));
     return h_->ExitAllServices();
   }());
   EXPECT_EQ(1, g_recordStops);

@@ -84,17 +84,18 @@ class CInstance {
   void Log(uint8_t level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
   // Messaging (0 success, 1 failure).
-  int post(uint32_t dstId, uint16_t event, const void* content = nullptr, uint16_t len = 0,
-           uint32_t dstNode = 0);
-  int post(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
-           const void* content = nullptr, uint16_t len = 0, uint32_t dstNode = 0);
+  [[nodiscard]] int post(uint32_t dstId, uint16_t event, const void* content = nullptr,
+                         uint16_t len = 0, uint32_t dstNode = 0);
+  [[nodiscard]] int post(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
+                         const void* content = nullptr, uint16_t len = 0, uint32_t dstNode = 0);
   // Synchronous send: 0 done, 1 failed, 3 timed out, 4 reply does not fit, 9 empty reply
   // although a buffer was given. A time-out of 0 waits without limit.
-  int send(uint32_t dstId, uint16_t event, const void* content, uint16_t len, uint32_t dstNode,
-           void* replyBuf, uint16_t replyBufSize, uint16_t* replyLen, uint16_t timeoutMs);
-  int send(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
-           const void* content, uint16_t len, uint32_t dstNode, void* replyBuf,
-           uint16_t replyBufSize, uint16_t* replyLen, uint16_t timeoutMs);
+  [[nodiscard]] int send(uint32_t dstId, uint16_t event, const void* content, uint16_t len,
+                         uint32_t dstNode, void* replyBuf, uint16_t replyBufSize,
+                         uint16_t* replyLen, uint16_t timeoutMs);
+  [[nodiscard]] int send(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
+                         const void* content, uint16_t len, uint32_t dstNode, void* replyBuf,
+                         uint16_t replyBufSize, uint16_t* replyLen, uint16_t timeoutMs);
   // Attaches a copy of data as the reply of the message being handled.
   int reply(const void* data, uint16_t len);
 

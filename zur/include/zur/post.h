@@ -17,28 +17,28 @@ enum : int {
 };
 
 // Post an ordinary message (type 0), refusing it when the mailbox is full. 0 posted, 1 not.
-int ZurPost(uint32_t dstId, uint16_t event, const void* content, uint16_t len, uint32_t dstNode,
+[[nodiscard]] int ZurPost(uint32_t dstId, uint16_t event, const void* content, uint16_t len, uint32_t dstNode,
             uint32_t srcId, uint32_t srcNode, uint32_t timeoutMs);
 // The post core: dropWhenFull refuses a post that would fill the mailbox; type is
 // one of ZUR_MSGTYPE_* (low 8 bits used). 0 posted, 1 not.
-int ZurPostMsg(uint32_t dstId, uint16_t event, const void* content, uint16_t len,
+[[nodiscard]] int ZurPostMsg(uint32_t dstId, uint16_t event, const void* content, uint16_t len,
                uint32_t dstNode, uint32_t srcId, uint32_t srcNode, bool dropWhenFull,
                uint8_t type, uint32_t timeoutMs);
-int ZurPostByAlias(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
+[[nodiscard]] int ZurPostByAlias(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
                    const void* content, uint16_t len, uint32_t dstNode, uint32_t srcId,
                    uint32_t srcNode, uint32_t timeoutMs);
-int ZurPostMsgByAlias(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint32_t dstNode,
+[[nodiscard]] int ZurPostMsgByAlias(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint32_t dstNode,
                       uint16_t event, const void* content, uint16_t len, uint32_t srcId,
                       uint32_t srcNode, bool dropWhenFull, uint8_t type, uint32_t timeoutMs);
 // A raw frame (type 6) to a node, or with node 0 to the default raw application.
-int ZurPostRaw(int32_t node, const void* content, uint32_t len);
+[[nodiscard]] int ZurPostRaw(int32_t node, const void* content, uint32_t len);
 
 // Synchronous send from outside any application (one at a time in the
 // process). Results ZUR_SEND_*. A time-out of 0 looks once.
-int ZurSend(uint32_t dstId, uint16_t event, const void* content, uint16_t len, uint32_t dstNode,
+[[nodiscard]] int ZurSend(uint32_t dstId, uint16_t event, const void* content, uint16_t len, uint32_t dstNode,
             uint32_t srcId, uint32_t srcNode, void* replyBuf, uint16_t replyBufSize,
             uint16_t* replyLen, uint16_t timeoutMs);
-int ZurSendByAlias(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
+[[nodiscard]] int ZurSendByAlias(const void* alias, uint8_t aliasLen, uint16_t dstApp, uint16_t event,
                    const void* content, uint16_t len, uint32_t dstNode, uint32_t srcId,
                    uint32_t srcNode, void* replyBuf, uint16_t replyBufSize, uint16_t* replyLen,
                    uint16_t timeoutMs);

@@ -33,7 +33,8 @@
 //     CMtMsg rsp;
 //     rsp.SetMsgId("Ev_MT_GetFoo_Rsp");
 //     rsp.AddBody(result);
-//     Reply(*req, rsp);                                  // back to the requester, path kept
+//     (void)Reply(*req, rsp);                            // back to the requester, path kept
+//                                                        // (a failed post is logged ERROR)
 //     SetTimer(kKeepAliveTimer, 5000);                   // fires OnKeepAlive on the owner's task
 //     return 1;                                          // handled
 //   }
@@ -96,23 +97,23 @@ inline constexpr uint32_t MT_POST_TIMEOUT_MS = 2000;
 // Encodes msg (at most 65,535 bytes) and posts it as EV_MTMSG to the bus
 // instance from srcId/srcNode to node dstNode. 1 posted; 0 when it does not
 // encode or the post fails (both logged ERROR under "MDL_MTMSG").
-int MtPostMsgToDispatch(const CMtMsg& msg, uint32_t srcId, uint32_t srcNode = 0,
+[[nodiscard]] int MtPostMsgToDispatch(const CMtMsg& msg, uint32_t srcId, uint32_t srcNode = 0,
                         uint32_t dstNode = 0);
 // The same to any instance (used by the bus itself to deliver).
-int MtPostMsgToIns(const CMtMsg& msg, uint32_t dstId, uint32_t dstNode, uint32_t srcId,
+[[nodiscard]] int MtPostMsgToIns(const CMtMsg& msg, uint32_t dstId, uint32_t dstNode, uint32_t srcId,
                    uint32_t srcNode = 0);
 
 // Creates the application (CApp::CreateApp) and posts EV_MTINS_INIT with
 // initParam to the daemon and then to instances 1..N. 1 created; 0 for a null
 // app or name or when creation fails (nothing posted).
-int MtStartApp(CApp* app, const char* name, uint16_t appId, uint8_t priority, uint16_t queueSize,
+[[nodiscard]] int MtStartApp(CApp* app, const char* name, uint16_t appId, uint8_t priority, uint16_t queueSize,
                uint32_t stackSize, uint32_t initParam);
 // Posts EV_MTINS_QUIT to instances 1..N and to the daemon, then waits (100 ms
 // steps of platform time, at most 101) for the application to end. 1 when it
 // ended (left the pool and its task has finished tearing the object down, so
 // the object may be freed); 0 when it was still there after the wait (logged
 // as a time-out, never as success).
-int QuitApp(CApp* app);
+[[nodiscard]] int QuitApp(CApp* app);
 
 // Node id of the connection to a kernel in another process; 0 = local.
 uint32_t MtGetKernelNodeId();
@@ -214,12 +215,12 @@ class CAbstractMsgHandler {
 
   // ---- maps (1; a later binding of the same key replaces the earlier)
   template <class H>
-  int RegMsgHandler(std::string_view name, uint32_t (H::*fn)(CMtMsg*, uint32_t, uint32_t)) {
+  [[nodiscard]] int RegMsgHandler(std::string_view name, uint32_t (H::*fn)(CMtMsg*, uint32_t, uint32_t)) {
     static_assert(std::is_base_of_v<CAbstractMsgHandler, H>);
     return RegMsgHandlerFn(name, static_cast<MsgFn>(fn));
   }
   template <class H>
-  int RegTimerHandler(uint32_t id, int (H::*fn)(CMessage*)) {
+  [[nodiscard]] int RegTimerHandler(uint32_t id, int (H::*fn)(CMessage*)) {
     static_assert(std::is_base_of_v<CAbstractMsgHandler, H>);
     return RegTimerHandlerFn(id, static_cast<TimerFn>(fn));
   }
@@ -237,13 +238,13 @@ class CAbstractMsgHandler {
   // Call it where the tables' definitions (and so their sizes) are visible,
   // i.e. in the .cpp below them.
   template <class H, size_t N>
-  int InitRoutes(const TMtMsgRoute<H> (&routes)[N]) {
+  [[nodiscard]] int InitRoutes(const TMtMsgRoute<H> (&routes)[N]) {
     RegRoutes(routes);
     return SubscribeMsgMap();
   }
   template <class H, size_t N, size_t M>
-  int InitRoutes(const TMtMsgRoute<H> (&routes)[N], const TMtTimerRoute<H> (&timers)[M]) {
-    for (const auto& t : timers) RegTimerHandler(t.id, t.fn);
+  [[nodiscard]] int InitRoutes(const TMtMsgRoute<H> (&routes)[N], const TMtTimerRoute<H> (&timers)[M]) {
+    for (const auto& t : timers) (void)RegTimerHandler(t.id, t.fn);  // always 1
     return InitRoutes(routes);
   }
   // The same, plus every name of a list (a key table, a bridge) bound to one
@@ -258,18 +259,19 @@ class CAbstractMsgHandler {
   // whose subscription has an order of its own). 1.
   template <class H, size_t N>
   int RegRoutes(const TMtMsgRoute<H> (&routes)[N]) {
-    for (const auto& r : routes) RegMsgHandler(r.name, r.fn);
+    // Binding into the map cannot fail (always 1).
+    for (const auto& r : routes) (void)RegMsgHandler(r.name, r.fn);
     return 1;
   }
   template <class H, size_t N, size_t M>
   int RegRoutes(const TMtMsgRoute<H> (&routes)[N], const TMtTimerRoute<H> (&timers)[M]) {
-    for (const auto& t : timers) RegTimerHandler(t.id, t.fn);
+    for (const auto& t : timers) (void)RegTimerHandler(t.id, t.fn);
     return RegRoutes(routes);
   }
   // Binds every name of a list to one handler, without subscribing. 1.
   template <class H, class Names>
   int RegMsgHandlers(const Names& names, uint32_t (H::*fn)(CMtMsg*, uint32_t, uint32_t)) {
-    for (const auto& name : names) RegMsgHandler(std::string_view(name), fn);
+    for (const auto& name : names) (void)RegMsgHandler(std::string_view(name), fn);
     return 1;
   }
   // Kills every timer of the timer map, then empties the maps (dumps too).
@@ -286,17 +288,17 @@ class CAbstractMsgHandler {
   // ---- bus
   // One Ev_MT_Subscribe_Cmd / Ev_MT_UnSubscribe_Cmd (body mt.TSubsMsgID,
   // names in the given order). 1 posted, 0 not.
-  int SubscribeMsgs(std::span<const std::string> names);
-  int UnSubscribeMsgs(std::span<const std::string> names);
+  [[nodiscard]] int SubscribeMsgs(std::span<const std::string> names);
+  [[nodiscard]] int UnSubscribeMsgs(std::span<const std::string> names);
   // Subscribes every name of the message map, ascending.
-  int SubscribeMsgMap();
+  [[nodiscard]] int SubscribeMsgMap();
 
   // Posts to the bus from GetPostSrcId(), to node MtGetKernelNodeId(). 1 / 0.
-  int Post(CMtMsg& msg);
-  int PostNotify(CMtMsg& msg);
-  int Reply(const CMtMsg& req, CMtMsg& rsp);
-  int PostRequest(CMtMsg& msg);
-  int PostReply(CMtMsg& msg);
+  [[nodiscard]] int Post(CMtMsg& msg);
+  [[nodiscard]] int PostNotify(CMtMsg& msg);
+  [[nodiscard]] int Reply(const CMtMsg& req, CMtMsg& rsp);
+  [[nodiscard]] int PostRequest(CMtMsg& msg);
+  [[nodiscard]] int PostReply(CMtMsg& msg);
 
   // Sender id of posts: the owner's instance id; without an owner the id set
   // by SetPostSrcId (0 until set).
@@ -311,8 +313,8 @@ class CAbstractMsgHandler {
   CInstance* GetOwner() const { return m_pOwner; }
 
  protected:
-  int RegMsgHandlerFn(std::string_view name, MsgFn fn);
-  int RegTimerHandlerFn(uint32_t id, TimerFn fn);
+  [[nodiscard]] int RegMsgHandlerFn(std::string_view name, MsgFn fn);
+  [[nodiscard]] int RegTimerHandlerFn(uint32_t id, TimerFn fn);
 
  private:
   CInstance* m_pOwner;

@@ -32,17 +32,17 @@ inline constexpr uint32_t MT_ACCESS_SDK_NUM = 30;  // session slots
 // startParam: a record whose first u32 is the run mode (1: this process is
 // apart from the kernel and first connects a node to 127.0.0.1:60001).
 // 1 started (also when already started), 0 when that connection fails.
-int MtAccessStart(void* startParam);
+[[nodiscard]] int MtAccessStart(void* startParam);
 // Always 1; ends the application when started.
-int MtAccessStop();
+[[nodiscard]] int MtAccessStop();
 
 // A listening node for sessions of other processes. ip: dotted IPv4 text,
 // null or "" for the loopback address (the any address binds loopback too
 // unless the platform allows it: ZurSetNodeListenAny). port 0 takes a free
 // port. Returns the bound port, 0 on failure. MtAccessCloseListener closes
 // it (1 closed, 0 none open).
-uint16_t MtAccessOpenListener(const char* ip, uint16_t port);
-int MtAccessCloseListener();
+[[nodiscard]] uint16_t MtAccessOpenListener(const char* ip, uint16_t port);
+[[nodiscard]] int MtAccessCloseListener();
 
 // Sends msg up to the bus, plain.
 void MtAccessPostToDispatch(CMtMsg& msg);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -132,7 +133,10 @@ void AppJoin() {
     if (!ZurIsInitialized()) ZurInit(0, 0, nullptr, 512, 1024);
     if (!g_app) g_app = new CApiApp();
     constexpr const TMtAppRow& kApp = MtAppRow(kMtApiApp);
-    MtStartApp(g_app, kApp.name, kApp.appId, kApp.priority, kApp.queueSize, kApp.stackSize, 0);
+    // The sessions then see no answer; say why.
+    if (MtStartApp(g_app, kApp.name, kApp.appId, kApp.priority, kApp.queueSize, kApp.stackSize, 0) != 1) {
+      std::fprintf(stderr, "[ApiSession] the application %s did not start\n", kApp.name);
+    }
   }
 }
 

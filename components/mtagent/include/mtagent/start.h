@@ -6,6 +6,6 @@
 // an application could not be made. The agent reports
 // Ev_MT_SrvStartResult_Ntf {"agent", 108, 10000}, a keep-alive every 5 s and
 // an end result when it quits.
-int AgentStart(void* startParam);
+[[nodiscard]] int AgentStart(void* startParam);
 // Quits "guard", then "agent". 1; 0 when one did not end in time.
-int AgentStop();
+[[nodiscard]] int AgentStop();

@@ -6,4 +6,4 @@
 // non-zero: first connect to the kernel at 127.0.0.1 port 60001); may be
 // null. 1 started; 0 when the platform, the kernel connection or the
 // application could not be made. Reports no start result.
-int MtApsStart(void* startParam);
+[[nodiscard]] int MtApsStart(void* startParam);

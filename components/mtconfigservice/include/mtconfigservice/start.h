@@ -6,6 +6,6 @@
 // up, the defaults the framework reads from the data store, then the
 // application. param: the component start parameter (its first u32 is the
 // run mode); may be null. 1.
-int ConfigServiceStart(void* param);
+[[nodiscard]] int ConfigServiceStart(void* param);
 // Ends the application. 1.
-int ConfigServiceStop();
+[[nodiscard]] int ConfigServiceStop();

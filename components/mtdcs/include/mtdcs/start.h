@@ -3,6 +3,6 @@
 
 // startParam: the component start parameter; may be null. 1 started, 0 when
 // the application could not be made. Reports no start result.
-int StartMtDcs(void* startParam);
+[[nodiscard]] int StartMtDcs(void* startParam);
 // Quits "MtDcs". 1; 0 when it did not end in time.
-int StopMtDcs();
+[[nodiscard]] int StopMtDcs();

@@ -15,11 +15,11 @@
 // the shell commands and the application. mode may be null (run mode 0).
 // 1 started (or already running); 0 when the kernel connection or the
 // application could not be made.
-int MtDispatchStart(const int* mode);
+[[nodiscard]] int MtDispatchStart(const int* mode);
 // Ends the application (its instance reports Ev_MT_SrvEndtResult_Ntf first).
 // The session table and the subscriptions stay for a later start. 1 ended or
 // not running; 0 when the application did not end in time.
-int MtDispatchStop();
+[[nodiscard]] int MtDispatchStop();
 
 // Shell commands. The table commands only ask the bus's task for the dump
 // (printed from there) and return; with the bus stopped they print a note.

@@ -303,8 +303,9 @@ struct BusHarness::Impl {
   void QuitFake(Fake& f) {
     f.app->daemIns.state.store(nullptr);
     f.app->insarray[0].state.store(nullptr);
-    ZurPost(ZurMakeIID(f.state->appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0, ZurMakeIID(0, CINSTANCE_ALIAS), 0,
-            MT_POST_TIMEOUT_MS);
+    // A refused quit shows as the time-out of the wait below.
+    (void)ZurPost(ZurMakeIID(f.state->appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0,
+                  ZurMakeIID(0, CINSTANCE_ALIAS), 0, MT_POST_TIMEOUT_MS);
     const auto deadline = std::chrono::steady_clock::now() + kQuitWait;
     while (std::chrono::steady_clock::now() < deadline) {
       bool gone = false;
@@ -356,7 +357,7 @@ BusHarness::~BusHarness() {
   for (auto it = impl_->started.rbegin(); it != impl_->started.rend(); ++it)
     if (it->stop) it->stop();
   for (Impl::Fake& f : impl_->fakes) impl_->QuitFake(f);
-  if (impl_->dispatchStarted) MtDispatchStop();
+  if (impl_->dispatchStarted && MtDispatchStop() != 1) ADD_FAILURE() << "dispatch did not stop";
   if (impl_->ownPlatform) ZurQuit();
 }
 

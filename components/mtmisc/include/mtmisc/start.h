@@ -5,6 +5,6 @@
 // the application could not be made. The instance reports
 // Ev_MT_SrvStartResult_Ntf {"misc", 116, 15000} with version "1.0" and a
 // keep-alive every 15 s.
-int MiscStart(void* startParam);
+[[nodiscard]] int MiscStart(void* startParam);
 // Quits "misc": 1 ended, 0 when it did not end in time.
-int MiscStop();
+[[nodiscard]] int MiscStop();

@@ -5,6 +5,6 @@
 // the application could not be made. The instance reports
 // Ev_MT_SrvStartResult_Ntf {"mtrtcservice", 145, 15000} and an end result
 // when it quits.
-int MtRtcServiceStart(void* startParam);
+[[nodiscard]] int MtRtcServiceStart(void* startParam);
 // Quits "mtrtcservice". 1; 0 when it did not end in time.
-int MtRtcServiceStop();
+[[nodiscard]] int MtRtcServiceStop();

@@ -5,6 +5,6 @@
 // non-zero: first connect to the kernel at 127.0.0.1 port 60001); may be
 // null. 1 started; 0 when the platform, the kernel connection or the
 // application could not be made. Reports no start result.
-int MtSecureStart(void* startParam);
+[[nodiscard]] int MtSecureStart(void* startParam);
 // Quits "mtsec". 1; 0 when it did not end in time.
-int MtSecureStop();
+[[nodiscard]] int MtSecureStop();

@@ -6,6 +6,6 @@
 // non-zero: first connect to the kernel at 127.0.0.1 port 60001); may be
 // null. 1 started; 0 when the platform, the kernel connection or an
 // application could not be made. Reports no start result.
-int MtServiceStart(void* startParam);
+[[nodiscard]] int MtServiceStart(void* startParam);
 // Quits "mtservice", then "pingtest". 1; 0 when one did not end in time.
-int MtServiceStop();
+[[nodiscard]] int MtServiceStop();

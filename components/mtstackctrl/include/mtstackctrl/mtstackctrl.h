@@ -59,9 +59,9 @@ static_assert(sizeof(TTerminalInfo_Api) == 468, "the desktop's terminal record i
 // dcs, mtrtcservice) with the service manager and starts the stack with the
 // record as terminal information. 0 started; 1 when the record's model is
 // not an EmMtModel value (nothing is started) or the stack did not start.
-int MtStackStart(TTerminalInfo_Api record);
+[[nodiscard]] int MtStackStart(TTerminalInfo_Api record);
 // StopMtSysCtrl. 0 when everything ended; 1 when something did not end in time.
-int MtStackStop();
+[[nodiscard]] int MtStackStop();
 // Sets the log base directory (isLog non-zero) or the configuration base
 // directory (isLog 0); at most 127 characters are kept. 0.
 int MtStackSetBaseDir(const char* path, int isLog);
@@ -76,10 +76,10 @@ int MtStackGetSysDirPath(uint32_t type, char* buffer, uint32_t length, int isLog
 // information; null stores none. 1 when the stack was brought up; 0 when the
 // platform layer could not be initialised, the stack is already running, or
 // a step of the start failed (logged; what had started is stopped again).
-int StartMtSysCtrl(void* startParam, const mt::TTerminalInfo* info);
+[[nodiscard]] int StartMtSysCtrl(void* startParam, const mt::TTerminalInfo* info);
 // 1 when every application ended (or the stack was not running); 0 when one
 // did not end in time (logged).
-int StopMtSysCtrl();
+[[nodiscard]] int StopMtSysCtrl();
 // The step at which the last start failed, as the step observer names it
 // ("InitDSS", "MtDispatchStart", ...; "ZurInitEx" for the platform layer),
 // or null when it did not fail at a step (it worked, or the stack was

@@ -5,7 +5,7 @@
 // the application could not be made. The instance reports
 // Ev_MT_SrvStartResult_Ntf {"upgrade", 125, 15000} and a keep-alive every
 // 15 s.
-int UpgradeStart(void* startParam);
+[[nodiscard]] int UpgradeStart(void* startParam);
 // 1, and nothing else: the upgrade application keeps running (an upgrade
 // under way is not cut off); it ends with the process.
-int UpgradeStop();
+[[nodiscard]] int UpgradeStop();

@@ -51,7 +51,7 @@ class CSysCtrlLoadLib {
   // Registers a linked-in component. 1 registered (or the alias was already
   // registered: the first functions stay); 0 refused (null or empty alias,
   // more than 32 characters, a null function, or 40 entries already).
-  int OnAdd(const char* alias, MtSrvStartFunc start, MtSrvEndFunc end);
+  [[nodiscard]] int OnAdd(const char* alias, MtSrvStartFunc start, MtSrvEndFunc end);
 
   // The entry of exactly that alias, or null.
   const TEntry* Find(const char* alias) const;
@@ -70,16 +70,16 @@ class CSysCtrlLoadLib {
 // and registers the debug commands mtsysctrlver, mtsysctrlhelp,
 // mtsysctrlshowservice, mtsysctrlshowdefservice and mtsysctrllastmsg.
 // The platform must be up. 1 started, 0 failed.
-int MtSysCtrlAppStart();
+[[nodiscard]] int MtSysCtrlAppStart();
 
 // Subscribes the manager's message names at the bus (the bus must run).
 // 1 posted, 0 failed (logged).
-int MtSysCtrlSubscribeMsg();
+[[nodiscard]] int MtSysCtrlSubscribeMsg();
 
 // Ends the manager: its exit takes back its subscriptions at the bus (when
 // the bus runs), ends every bound service, then the application quits. 1 done; 0 when a service's end function failed or the application
 // did not quit in time (logged as an error).
-int MtSysCtrlAppStop();
+[[nodiscard]] int MtSysCtrlAppStop();
 
 // The directory from which Ev_MT_SrvBind_Cmd and the service definitions may
 // load libraries (start by shared library) or run programs (start as a
@@ -91,7 +91,7 @@ void MtSysCtrlSetLoadDir(const char* dir);
 
 // Writes the terminal information under emMt_Rt_TerlInfo (the stack start
 // does it once the bus runs). 1 written; 0 when the write failed (logged).
-int MtSysCtrlSetMtInfo(const mt::TTerminalInfo& info);
+[[nodiscard]] int MtSysCtrlSetMtInfo(const mt::TTerminalInfo& info);
 
 // Ports of the data store and of the RPC server shown by mtsysctrlhelp.
 void MtSysCtrlSetPorts(uint16_t dssPort, uint16_t rpcServerPort);
