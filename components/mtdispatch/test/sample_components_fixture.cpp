@@ -7,6 +7,7 @@
 #include "sample_components.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "mtpbtest/records.h"
 
 namespace sample {
 
@@ -51,11 +52,7 @@ uint32_t U32Of(const CMtMsg* msg) {
   return v ? v->value() : 0;
 }
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 // Start result to the service manager, through the bus.
 void ReportStart(CAbstractMsgHandler& h, const char* alias, uint16_t appId, uint32_t time) {
