@@ -24,22 +24,36 @@ endfunction()
 set(MT_TEST_TIMEOUT 120)
 
 # mt_add_tests(<prefix> <dir> LIBS <libs...>)
-# One test executable per <dir>/*_test.cpp, named <prefix>_<file>, linked with
-# gtest_main and <libs>, registered with ctest under the label <prefix>
-# (ctest -L '^zur$' runs the platform's tests).
+# One test executable <prefix>_tests of every <dir>/*_test.cpp and the
+# folder's shared helpers (*_fixture.cpp), linked with gtest_main and <libs>.
+# Every test case is its own ctest test, run alone in a process of its own
+# (--gtest_filter), with the label <prefix> (ctest -L '^zur$' runs the
+# platform's tests). A test file's own gtest environment is registered with
+# zurtest::AddFileEnvironment, so that it runs only for that file's tests.
+#
+# Test objects keep line tables only (-g1: a backtrace still names file and
+# line; full debug information of the gtest templates is most of a test
+# object and a good part of its compile time). A test program linking
+# mtpbstruct reuses the schema's test carrier (mtpbstruct_pch_test, built with
+# these flags). gtest stays out of the precompiled headers: GCC then reports
+# warnings inside gtest's macros and the standard headers (-Wdangling-else,
+# -Warray-bounds) that it keeps quiet when it parses them.
+set(MT_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 function(mt_add_tests prefix dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*_fixture.cpp)
-  foreach(src ${tests})
-    get_filename_component(name ${src} NAME_WE)
-    set(target ${prefix}_${name})
-    add_executable(${target} ${src} ${helpers})
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_include_directories(${target} PRIVATE ${dir})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MT_TEST_TIMEOUT} LABELS ${prefix})
-  endforeach()
+  if(NOT tests)
+    return()
+  endif()
+  set(target ${prefix}_tests)
+  add_executable(${target} ${tests} ${helpers})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${target} PRIVATE ${dir})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_options(${target} PRIVATE ${MT_TEST_COMPILE_OPTIONS})
+  set_target_properties(${target} PROPERTIES MT_TEST ON)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MT_TEST_TIMEOUT} LABELS ${prefix})
 endfunction()
 
 # mt_add_benchmarks(<prefix> <dir> LIBS <libs...>)

@@ -34,6 +34,7 @@
 #include "zur/shell.h"
 #include "zur/sysinfo.h"
 #include "zur/zur.h"
+#include "zurtest/file_environment.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class PlatformEnv : public ::testing::Environment {
     ZurQuit();
   }
 };
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new PlatformEnv);
+const auto* g_env = zurtest::AddFileEnvironment(__FILE__, new PlatformEnv);
 
 // Runs "ZurAgentStart 0" through the shell (registering the command when
 // start-up has not) and returns the agent's port.

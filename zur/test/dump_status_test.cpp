@@ -14,6 +14,7 @@
 #include "zur/node.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
+#include "zurtest/file_environment.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class PlatformEnv : public ::testing::Environment {
     ZurQuit();
   }
 };
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new PlatformEnv);
+const auto* g_env = zurtest::AddFileEnvironment(__FILE__, new PlatformEnv);
 
 int RunLine(const char* line) {
   int rc = -999;

@@ -15,6 +15,7 @@
 
 #include "../src/log_internal.h"
 #include "zur/log.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -35,9 +36,8 @@ int ModeOf(const std::string& path) {
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zur_log_file_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
+    base_ = zurtest::MakeTempDir("zur_log_file");
+    ASSERT_FALSE(base_.empty());
     dir_ = base_ + "/log";
     zurlog::TableReset();
     ASSERT_TRUE(LogSysInit());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zurtest/telnet_capture.h"
+
 namespace {
 
 // Index of the general pool a payload came from (by its header marker).
@@ -103,11 +105,21 @@ TEST(Pool, FreeOfATimerBlockIsRefused) {
   ASSERT_NE(t, nullptr);
   const ZurStackStat before = ZurStackGetStat(ZurTimerStackPool());
   const int32_t frees = ZurFreeMemCount();
-  testing::internal::CaptureStdout();
   ZurFreeMem(t);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("MemError : ZurFreeMem Find no stack !"), std::string::npos) << out;
   EXPECT_EQ(ZurFreeMemCount(), frees);
+  EXPECT_EQ(ZurStackGetStat(ZurTimerStackPool()).free_count, before.free_count);
+  // The complaint goes through the platform print (linked in with the log):
+  // read it from the log's telnet output (the log's own blocks move the
+  // counts, so they are checked above, before it runs).
+  if (!ZurLogIsRunning()) {
+    ASSERT_TRUE(LogSysInit());
+  }
+  zurlog::SetTelnetSink(&zurtest::Sink);
+  zurtest::TakeTelnet();
+  ZurFreeMem(t);
+  const std::string out = zurtest::TakeTelnet();
+  zurlog::SetTelnetSink(nullptr);
+  EXPECT_NE(out.find("MemError : ZurFreeMem Find no stack !"), std::string::npos) << out;
   EXPECT_EQ(ZurStackGetStat(ZurTimerStackPool()).free_count, before.free_count);
   ReturnStack(ZurTimerStackPool(), t);
   EXPECT_EQ(ZurStackGetStat(ZurTimerStackPool()).free_count, before.free_count + 1);

@@ -27,6 +27,7 @@
 #include "zur/shell.h"
 #include "zur/zur.h"
 #include "zurtest/loopback.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -432,9 +433,9 @@ TEST_F(ShellTelnetTest, CredentialsMayStartWithAnyPrintableCharacter) {
 // A failed login is a warning of the platform log: with the log file open it
 // lands there, naming the client and nothing it typed.
 TEST_F(ShellTelnetTest, FailedLoginLandsInThePlatformLogFile) {
-  char tmpl[] = "/tmp/zur_shell_log_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = std::string(tmpl) + "/log";
+  const std::string base = zurtest::MakeTempDir("zur_shell_log");
+  ASSERT_FALSE(base.empty());
+  const std::string dir = base + "/log";
   ASSERT_EQ(ZurOpenLogFileEx(dir.c_str(), "zur.log", 64, 3), 0);
   Client c(StartServer());
   ASSERT_TRUE(c.WaitFor("Username:"));
@@ -447,7 +448,7 @@ TEST_F(ShellTelnetTest, FailedLoginLandsInThePlatformLogFile) {
   EXPECT_EQ(text.find("intruder"), std::string::npos) << text;
   EXPECT_EQ(text.find("Guess#123"), std::string::npos) << text;
   EXPECT_TRUE(ZurCloseLogFile());
-  std::filesystem::remove_all(tmpl);
+  std::filesystem::remove_all(base);
 }
 
 // A port asked for is that port or nothing; only without one does the

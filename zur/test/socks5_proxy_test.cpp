@@ -27,6 +27,7 @@
 #include "zur/post.h"
 #include "zur/socks5.h"
 #include "zur/zur.h"
+#include "zurtest/file_environment.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ class PlatformEnv : public ::testing::Environment {
     ZurQuit();
   }
 };
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new PlatformEnv);
+const auto* g_env = zurtest::AddFileEnvironment(__FILE__, new PlatformEnv);
 
 TZurNetAddr Loopback(uint16_t port) {
   TZurNetAddr a{};

@@ -26,6 +26,7 @@
 #include "zur/log.h"
 #include "zur/shell.h"
 #include "zur/sysinfo.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ class SysInfoTest : public ::testing::Test {
     ZurSetScrnLogLevel(0, 255);
     ZurClearCommands();
     ZurSysInfoRegCommands();
-    char tmpl[] = "/tmp/zursysinfoXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = zurtest::MakeTempDir("zursysinfo");
+    ASSERT_FALSE(dir_.empty());
     TakeOutput();
   }
   void TearDown() override {

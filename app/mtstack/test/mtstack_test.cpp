@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "zurtest/loopback.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ constexpr auto kStartLimit = 30000ms;
 // The same for a stop, where the test does not measure the stop itself.
 constexpr auto kStopLimit = 10000ms;
 
-// A temporary directory removed at the end.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/mtstack_test_XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
+using zurtest::TempDir;
 
 // One mtstack process with its stdout and stderr on one pipe; run_as_uid,
 // when given, is the user (and group) it runs as.
@@ -169,7 +162,7 @@ class MtStackStop : public testing::TestWithParam<int> {};
 
 TEST_P(MtStackStop, StopsCleanlyWithinTwoSeconds) {
   TempDir dir;
-  const std::string base = dir.path + "/nested/base";
+  const std::string base = dir.path() + "/nested/base";
   Launcher app({"--base", base});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   struct stat st {};
@@ -202,7 +195,7 @@ std::vector<std::string> Steps(const std::string& output) {
 
 TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   TempDir dir;
-  const std::string base = dir.path + "/base";
+  const std::string base = dir.path() + "/base";
   Launcher app({"--base", base});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_EQ(Steps(app.output()),
@@ -235,7 +228,7 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
 // characters, no DEBUG lines), the start-up steps among them.
 TEST(MtStack, WritesTheComponentLogUnderTheBaseInItsLayout) {
   TempDir dir;
-  const std::string base = dir.path + "/base";
+  const std::string base = dir.path() + "/base";
   {
     Launcher app({"--base", base});
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
@@ -265,7 +258,7 @@ TEST(MtStack, WritesTheComponentLogUnderTheBaseInItsLayout) {
 
 TEST(MtStack, RefusesABaseTooLongForTheStack) {
   TempDir dir;
-  const std::string base = dir.path + "/" + std::string(130, 'b');
+  const std::string base = dir.path() + "/" + std::string(130, 'b');
   Launcher app({"--base", base});
   const int status = app.WaitExit(5000ms);
   ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -276,10 +269,10 @@ TEST(MtStack, RefusesABaseTooLongForTheStack) {
 
 TEST(MtStack, DefaultBaseFollowsXdgDataHome) {
   TempDir dir;
-  Launcher app({}, {"XDG_DATA_HOME=" + dir.path});
+  Launcher app({}, {"XDG_DATA_HOME=" + dir.path()});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   struct stat st {};
-  EXPECT_EQ(stat((dir.path + "/mtstack/log").c_str(), &st), 0);
+  EXPECT_EQ(stat((dir.path() + "/mtstack/log").c_str(), &st), 0);
   kill(app.pid(), SIGTERM);
   const int status = app.WaitExit(2000ms);
   ASSERT_NE(status, -1);
@@ -306,7 +299,7 @@ TEST(MtStack, HelpAndBadOptions) {
 TEST(MtStack, ShellStaysOffWithoutCredentials) {
   TempDir dir;
   const int port = FreeLoopbackPort();
-  Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+  Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_FALSE(CanConnect(port));
@@ -316,12 +309,12 @@ TEST(MtStack, ShellStaysOffWithoutCredentials) {
 
 TEST(MtStack, ShellCredentialFileMustBePrivate) {
   TempDir dir;
-  const std::string cred = dir.path + "/shell.cred";
+  const std::string cred = dir.path() + "/shell.cred";
   { std::ofstream(cred) << "admin\nsecret\n"; }
   chmod(cred.c_str(), 0644);
   const int port = FreeLoopbackPort();
   {
-    Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+    Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                  {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     EXPECT_FALSE(CanConnect(port));  // readable by others: refused
@@ -330,7 +323,7 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
   }
   chmod(cred.c_str(), 0600);
   {
-    Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+    Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                  {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     EXPECT_NE(app.output().find("debug shell on 127.0.0.1:" + std::to_string(port)), std::string::npos)
@@ -346,12 +339,12 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
 
 TEST(MtStack, ShellCredentialFileMustNotBeALink) {
   TempDir dir;
-  const std::string real = dir.path + "/elsewhere.cred";
+  const std::string real = dir.path() + "/elsewhere.cred";
   { std::ofstream(real) << "admin\nsecret\n"; }
   chmod(real.c_str(), 0600);
-  ASSERT_EQ(symlink(real.c_str(), (dir.path + "/shell.cred").c_str()), 0);
+  ASSERT_EQ(symlink(real.c_str(), (dir.path() + "/shell.cred").c_str()), 0);
   const int port = FreeLoopbackPort();
-  Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+  Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   EXPECT_FALSE(CanConnect(port));
@@ -362,7 +355,7 @@ TEST(MtStack, ShellCredentialFileMustNotBeALink) {
 TEST(MtStack, ShellOpensWithCredentialsFromTheEnvironment) {
   TempDir dir;
   const int port = FreeLoopbackPort();
-  Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+  Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
   ASSERT_TRUE(app.WaitFor("debug shell on 127.0.0.1:", kStartLimit)) << app.output();
   EXPECT_TRUE(CanConnect(port));
@@ -379,7 +372,7 @@ TEST(MtStack, ShellPortInUseEndsMtstack) {
   zurtest::HeldPort holder;
   const int port = holder.port();
   ASSERT_NE(port, 0);
-  Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+  Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
   EXPECT_TRUE(app.WaitFor("mtstack: stopped", 20000ms)) << app.output();
   const int status = app.WaitExit(5000ms);
@@ -399,7 +392,7 @@ TEST(MtStack, PlatformLogFileKeepsFailedShellLogins) {
   TempDir dir;
   const int port = FreeLoopbackPort();
   {
-    Launcher app({"--base", dir.path, "--shell-port", std::to_string(port)},
+    Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                  {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -425,7 +418,7 @@ TEST(MtStack, PlatformLogFileKeepsFailedShellLogins) {
     ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
     ASSERT_NE(app.WaitExit(2000ms), -1) << app.output();
   }
-  const std::string path = dir.path + "/log/mtstack.log";
+  const std::string path = dir.path() + "/log/mtstack.log";
   std::ifstream in(path);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("telnet login failed from remote(127.0.0.1@"), std::string::npos) << text;
@@ -434,7 +427,7 @@ TEST(MtStack, PlatformLogFileKeepsFailedShellLogins) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(stat((dir.path + "/log").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir.path() + "/log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
@@ -451,7 +444,7 @@ std::string ReadText(const std::string& path) {
 // and exits 1 having stopped what had started.
 TEST(MtStack, AFailedStartStepEndsItWithTheStepNamedAndStatus1) {
   TempDir dir;
-  const std::string base = dir.path + "/base";
+  const std::string base = dir.path() + "/base";
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   { std::ofstream(base + "/conf") << "not a directory\n"; }
   Launcher app({"--base", base});
@@ -477,10 +470,10 @@ TEST(MtStack, AReadOnlyBaseEndsItWithAMessageAndStatus1) {
   const bool root = geteuid() == 0;
   const int uid = root ? 65534 : -1;
   if (root) {
-    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   }
-  const std::string base = dir.path + "/base";
+  const std::string base = dir.path() + "/base";
   {
     Launcher first({"--base", base}, {}, uid);
     if (!first.WaitFor("mtstack: running", kStartLimit)) {
@@ -512,7 +505,7 @@ TEST(MtStack, AReadOnlyBaseEndsItWithAMessageAndStatus1) {
 // is free again.
 TEST(MtStack, ASecondMtstackOnTheSameBaseNamesTheHolderAndExits1) {
   TempDir dir;
-  const std::string base = dir.path + "/base";
+  const std::string base = dir.path() + "/base";
   const std::string token = base + "/conf/mtdss.token";
   Launcher first({"--base", base});
   ASSERT_TRUE(first.WaitFor("mtstack: running", kStartLimit)) << first.output();
@@ -564,7 +557,7 @@ TEST(MtStack, ASecondMtstackOnTheSameBaseNamesTheHolderAndExits1) {
 TEST(MtStack, EverythingItMakesUnderTheBaseIsOwnerOnly) {
   namespace fs = std::filesystem;
   TempDir dir;
-  const std::string base = dir.path + "/base";
+  const std::string base = dir.path() + "/base";
   ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
   ASSERT_EQ(chmod(base.c_str(), 0755), 0);
   const auto check = [&](const char* when) {
@@ -601,7 +594,7 @@ TEST(MtStack, EverythingItMakesUnderTheBaseIsOwnerOnly) {
 // component log nor on what mtstack prints.
 TEST(MtStack, AStartAndAStopOnAnEmptyBaseLogNoError) {
   TempDir dir;
-  const std::string base = dir.path + "/base";
+  const std::string base = dir.path() + "/base";
   Launcher app({"--base", base});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   ASSERT_EQ(kill(app.pid(), SIGTERM), 0);

@@ -14,6 +14,7 @@
 #include "zur/app.h"
 #include "zur/shell.h"
 #include "zur/timer.h"
+#include "zurtest/file_environment.h"
 
 using namespace abstest;
 
@@ -499,6 +500,6 @@ TEST(AbstractInsCommands, RegisteredAndVersionPrinted) {
   MtSetKernelNodeId(0);
 }
 
-const ::testing::Environment* const kPlatform = ::testing::AddGlobalTestEnvironment(new PlatformEnv);
+const ::testing::Environment* const kPlatform = zurtest::AddFileEnvironment(__FILE__, new PlatformEnv);
 
 }  // namespace

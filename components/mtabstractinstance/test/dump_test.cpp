@@ -10,6 +10,7 @@
 #include "absins_platform.h"
 #include "zur/app.h"
 #include "zur/log.h"
+#include "zurtest/file_environment.h"
 #include "zurtest/telnet_capture.h"
 
 using namespace abstest;
@@ -165,6 +166,6 @@ TEST_F(DumpTest, AnApplicationThatIsNotRunningGetsANote) {
   }
 }
 
-const ::testing::Environment* const kPlatform = ::testing::AddGlobalTestEnvironment(new PlatformEnv);
+const ::testing::Environment* const kPlatform = zurtest::AddFileEnvironment(__FILE__, new PlatformEnv);
 
 }  // namespace

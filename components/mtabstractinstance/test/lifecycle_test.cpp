@@ -30,6 +30,7 @@
 #include "zur/post.h"
 #include "zur/timer.h"
 #include "zur/zur.h"
+#include "zurtest/file_environment.h"
 
 namespace {
 
@@ -389,6 +390,6 @@ class QuitPlatformEnv : public ::testing::Environment {
     if (ZurIsInitialized()) ZurQuit();
   }
 };
-const ::testing::Environment* const kQuitPlatform = ::testing::AddGlobalTestEnvironment(new QuitPlatformEnv);
+const ::testing::Environment* const kQuitPlatform = zurtest::AddFileEnvironment(__FILE__, new QuitPlatformEnv);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -40,11 +41,8 @@ void ToGateway(FakePeer& peer, std::string_view name, const google::protobuf::Me
   ToGateway(peer, m);
 }
 
-mt::TBOOL32 Bool(bool v) {
-  mt::TBOOL32 b;
-  b.set_value(v);
-  return b;
-}
+using mtpbtest::Bool;
+
 mt::TString Text(std::string_view v) {
   mt::TString t;
   t.set_value(std::string(v));

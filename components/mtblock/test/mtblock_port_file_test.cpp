@@ -15,6 +15,7 @@
 #include "mtblock/mtblock.h"
 #include "mtblock_test_util.h"
 #include "mtutils/mterrcode.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -129,9 +130,8 @@ TEST(PortTest, FlatUdpBindAndRelease) {
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mtblock_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = zurtest::MakeTempDir("mtblock_test");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     std::error_code ec;

@@ -15,28 +15,12 @@
 
 #include "mtlog/mtlog.h"
 #include "zurtest/telnet_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace cfg_test {
 
 // A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mtcfgXXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made != nullptr) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using zurtest::TempDir;
 
 // Output of the sqlite3 tool for one statement on a database file, without
 // the final newline.

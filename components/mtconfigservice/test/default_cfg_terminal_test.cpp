@@ -21,6 +21,7 @@
 #include "structdevice.pb.h"
 #include "structmp.pb.h"
 #include "structnet.pb.h"
+#include "zurtest/file_environment.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class TerminalEnvironment : public ::testing::Environment {
  private:
   cfg_test::TempDir dir_;
 };
-const bool kEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new TerminalEnvironment()), true);
+const auto* const kEnvironment = zurtest::AddFileEnvironment(__FILE__, new TerminalEnvironment());
 
 template <typename T>
 const T& Stored(const char* key) {

@@ -26,6 +26,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structdevice.pb.h"
+#include "zurtest/file_environment.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class EmptyTerminalEnvironment : public ::testing::Environment {
  private:
   cfg_test::TempDir dir_;
 };
-const bool kEnvironmentAdded = (::testing::AddGlobalTestEnvironment(new EmptyTerminalEnvironment()), true);
+const auto* const kEnvironment = zurtest::AddFileEnvironment(__FILE__, new EmptyTerminalEnvironment());
 
 std::string Text(const Message& record) { return DescribeRecord(record, {.single_line = true, .cut_over = 0}); }
 

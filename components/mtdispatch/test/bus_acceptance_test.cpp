@@ -28,6 +28,8 @@
 #include "zur/app.h"
 #include "zur/clock.h"
 #include "zur/node.h"
+#include "zurtest/temp_dir.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -40,11 +42,7 @@ using sample::ServerLog;
 
 using Lines = std::vector<std::string>;
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 mt::TString Text(const char* v) {
   mt::TString r;
@@ -86,9 +84,8 @@ class FrameworkAcceptance : public ::testing::Test {
   void SetUp() override {
     ServerLog().Take();
     ClientLog().Take();
-    char tmpl[] = "/tmp/mtbus-accept-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = zurtest::MakeTempDir("mtbus-accept");
+    ASSERT_FALSE(dir_.empty());
 
     // Start order of the stack: data store, registry, manager, bus, the
     // manager's subscriptions; the harness stops them in reverse.

@@ -10,6 +10,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "zur/clock.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ using mtbustest::BusHarness;
 using mtbustest::BusHarnessOptions;
 using mtbustest::FakePeer;
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 CMtMsg Msg(const char* name, const std::string& sessionId = "", std::vector<std::string> path = {}) {
   CMtMsg m;

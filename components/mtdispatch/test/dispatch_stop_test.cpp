@@ -17,6 +17,7 @@
 #include "mtdispatch/mtdispatch.h"
 #include "mtlog/mtlog.h"
 #include "zur/clock.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ std::string LogUpTo(const std::string& file, const std::string& marker) {
 }
 
 TEST(DispatchWithoutServiceManager, ReportsWithNoReceiverAreNoError) {
-  char tmpl[] = "/tmp/dispatch_stop_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const std::string dir = zurtest::MakeTempDir("dispatch_stop");
+  ASSERT_FALSE(dir.empty());
   const std::string logFile = dir + "/mtlog.txt";
   {
     BusHarness bus(BusHarnessOptions{.manualClock = true, .startDispatch = false});

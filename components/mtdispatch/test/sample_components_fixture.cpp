@@ -8,6 +8,7 @@
 #include "mtmsg/mtmsg.h"
 #include "sample_components.h"
 #include "structbase.pb.h"
+#include "mtpbtest/records.h"
 
 namespace sample {
 
@@ -52,11 +53,7 @@ uint32_t U32Of(const CMtMsg* msg) {
   return v ? v->value() : 0;
 }
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 // The sample applications are not applications of the stack: their rows
 // are their own.

@@ -15,15 +15,15 @@
 #include "mtdss/mtdss.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
 class DscClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mtdsc_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = zurtest::MakeTempDir("mtdsc_test");
+    ASSERT_FALSE(dir_.empty());
     uint16_t port = 0;
     ASSERT_EQ(InitDSS(&port, dir_.c_str()), 1);
     InitMtDsc(port);

@@ -24,6 +24,7 @@
 #include "zur/log.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -88,9 +89,8 @@ std::string HexDump(const std::string& s) {
 }
 
 TEST(DscSecrets, ValuesNeverReachLogsTracesOrDumps) {
-  char tmpl[] = "/tmp/mtdsc_secret_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const std::string dir = zurtest::MakeTempDir("mtdsc_secret");
+  ASSERT_FALSE(dir.empty());
   const std::string logFile = dir + "/mtlog.txt";
 
   uint16_t port = 0;

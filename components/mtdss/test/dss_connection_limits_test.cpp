@@ -28,6 +28,7 @@
 #include "mtdss/mtdss.h"
 #include "zur/clock.h"
 #include "zurtest/loopback.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -191,9 +192,8 @@ class RawConnection : public zurtest::LoopbackClient {
 class DssConnectionLimitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mtdss_limits_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = zurtest::MakeTempDir("mtdss_limits");
+    ASSERT_FALSE(dir_.empty());
     std::ofstream(dir_ + "/hostile.py") << kHostile;
     std::ofstream(dir_ + "/tool.py") << kOwnerTool;
   }

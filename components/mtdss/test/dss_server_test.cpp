@@ -31,16 +31,11 @@
 #include "mtlog/mtlog.h"
 #include "zur/zur.h"
 #include "zurtest/loopback.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string MakeTempDir() {
-  char tmpl[] = "/tmp/mtdss_test_XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  return dir ? dir : "";
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -100,7 +95,7 @@ except Exception as e:
 class DssServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir();
+    dir_ = zurtest::MakeTempDir("mtdss_test");
     ASSERT_FALSE(dir_.empty());
     port_ = 0;  // an ephemeral port
     ASSERT_EQ(InitDSS(&port_, dir_.c_str()), 1);
@@ -375,7 +370,7 @@ class WarnCapture : public log4cplus::Appender {
 };
 
 TEST(DssServerStart, TakenPortMovesToARandomPortLogsItAndWritesItBesideTheToken) {
-  const std::string dir = MakeTempDir();
+  const std::string dir = zurtest::MakeTempDir("mtdss_test");
   ASSERT_FALSE(dir.empty());
   ASSERT_TRUE(PlatformUp());
   ASSERT_EQ(mtLogInit((dir + "/mtlog.txt").c_str(), 0, ""), 0);
@@ -422,7 +417,7 @@ TEST(DssServerStart, TakenPortMovesToARandomPortLogsItAndWritesItBesideTheToken)
 }
 
 TEST(DssServerStart, AStartWithAFreeFirstPortWarnsOfNothing) {
-  const std::string dir = MakeTempDir();
+  const std::string dir = zurtest::MakeTempDir("mtdss_test");
   ASSERT_FALSE(dir.empty());
   ASSERT_TRUE(PlatformUp());
   ASSERT_EQ(mtLogInit((dir + "/mtlog.txt").c_str(), 0, ""), 0);

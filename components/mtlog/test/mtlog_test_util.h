@@ -22,6 +22,7 @@
 #include "mtlog/mtlog.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
+#include "zurtest/temp_dir.h"
 
 namespace mtlog_test {
 
@@ -96,9 +97,8 @@ class PlatformFixture : public ::testing::Test {
       ZurInitParamDefault(&param);
       ASSERT_EQ(ZurInitEx(&param), 0u);
     }
-    char tmpl[] = "/tmp/mtlog_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
+    base_ = zurtest::MakeTempDir("mtlog_test");
+    ASSERT_FALSE(base_.empty());
     CLogClient::Instance().Quit();
   }
   void TearDown() override {

@@ -17,19 +17,12 @@
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "zur/shell.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TString Str(const std::string& v) {
-  mt::TString r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::Str;
+using mtpbtest::U32;
 
 // The reference: the same envelope built and serialized by protobuf.
 std::string ReferenceEncoding(const CMtMsg& m) {

@@ -27,6 +27,7 @@
 #include "rpc_client.h"
 #include "zur/shell.h"
 #include "zurtest/telnet_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -140,8 +141,7 @@ except Exception as e:
 class PythonClient {
  public:
   PythonClient() {
-    char tmpl[] = "/tmp/mtrpc_test_XXXXXX";
-    if (mkdtemp(tmpl)) dir_ = tmpl;
+    dir_ = zurtest::MakeTempDir("mtrpc_test");
     std::ofstream(dir_ + "/client.py") << kPyClient;
   }
   ~PythonClient() {

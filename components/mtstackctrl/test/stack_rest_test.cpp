@@ -23,6 +23,8 @@
 #include "structcfg.pb.h"
 #include "zur/clock.h"
 #include "zurtest/driving.h"
+#include "zurtest/temp_dir.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -33,11 +35,7 @@ using mtbustest::FakePeer;
 
 using zurtest::Driving;
 
-mt::TString Str(const std::string& v) {
-  mt::TString s;
-  s.set_value(v);
-  return s;
-}
+using mtpbtest::Str;
 
 // The service manager's table as it saved it.
 mt::TMutiTServiceInfoRtData SavedTable() {
@@ -62,8 +60,8 @@ TTerminalInfo_Api Record() {
 }
 
 TEST(StackAtRest, TwoMinutesFlagNoServiceAndTheLogHasNoError) {
-  char tmpl[] = "/tmp/mtstackrest.XXXXXX";
-  const std::string base = mkdtemp(tmpl);  // empty
+  const std::string base = zurtest::MakeTempDir("mtstackrest");  // empty
+  ASSERT_FALSE(base.empty());
   // With its "/", as mtstack gives it: the path table appends some rows
   // without one ("./conf/netlog/").
   MtStackSetBaseDir((base + "/").c_str(), 0);

@@ -20,6 +20,8 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "zur/app.h"
+#include "zurtest/temp_dir.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -33,15 +35,11 @@ TTerminalInfo_Api Record() {
   return r;
 }
 
-mt::TString Str(const std::string& v) {
-  mt::TString s;
-  s.set_value(v);
-  return s;
-}
+using mtpbtest::Str;
 
 TEST(StackSession, DesktopStartCommandReachesTheServiceManagerAndItsResultComesBack) {
-  char tmpl[] = "/tmp/mtstacksession.XXXXXX";
-  const std::string base = mkdtemp(tmpl);
+  const std::string base = zurtest::MakeTempDir("mtstacksession");
+  ASSERT_FALSE(base.empty());
   // With its "/", as mtstack gives it: the path table appends some rows
   // without one ("./conf/netlog/").
   MtStackSetBaseDir((base + "/").c_str(), 0);

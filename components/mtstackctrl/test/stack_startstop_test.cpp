@@ -31,6 +31,8 @@
 #include "zur/clock.h"
 #include "zur/shell.h"
 #include "zurtest/telnet_capture.h"
+#include "zurtest/temp_dir.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -68,11 +70,7 @@ std::string ShellOutput(const char* line) {
 
 bool Running(uint16_t appId) { return static_cast<bool>(CAppRef(appId)); }
 
-mt::TString Str(const std::string& v) {
-  mt::TString s;
-  s.set_value(v);
-  return s;
-}
+using mtpbtest::Str;
 
 // The service manager's saved row of an alias (empty when absent).
 mt::TServiceInfo SavedRow(const std::string& alias) {
@@ -92,8 +90,8 @@ void Fill(char (&field)[N], const char* text) {
 class StackStartStop : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/mtstackctrl.XXXXXX";
-    base_ = mkdtemp(tmpl);
+    base_ = zurtest::MakeTempDir("mtstackctrl");
+    ASSERT_FALSE(base_.empty());
   }
   static void TearDownTestSuite() {
     mtDscQuit();

@@ -36,6 +36,8 @@
 #include "structcfg.pb.h"
 #include "zur/app.h"
 #include "zur/clock.h"
+#include "zurtest/temp_dir.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -77,21 +79,9 @@ std::string Key(uint16_t appId) { return std::to_string(ZurMakeIID(appId, 1)) + 
 
 bool Running(uint16_t appId) { return static_cast<bool>(CAppRef(appId)); }
 
-mt::TBOOL32 Bool(bool v) {
-  mt::TBOOL32 b;
-  b.set_value(v);
-  return b;
-}
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 u;
-  u.set_value(v);
-  return u;
-}
-mt::TString Str(const std::string& v) {
-  mt::TString s;
-  s.set_value(v);
-  return s;
-}
+using mtpbtest::Bool;
+using mtpbtest::Str;
+using mtpbtest::U32;
 
 class StandIn : public testing::TestWithParam<StandInCase> {
  protected:
@@ -233,8 +223,8 @@ TEST(StandInRestart, KeepsOneKeepAliveTimer) {
 // upgrade keeps running after the stack's stop, the bus does not: its later
 // keep-alives have nobody to go to, and that is not logged as an error.
 TEST(StandInAfterTheBus, KeepAlivesWithNoBusLeftLogNoError) {
-  char tmpl[] = "/tmp/standin_log_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const std::string dir = zurtest::MakeTempDir("standin_log");
+  ASSERT_FALSE(dir.empty());
   const std::string logFile = dir + "/mtlog.txt";
   BusHarness bus;
   ASSERT_EQ(mtLogInit(logFile.c_str(), 0, ""), 0);

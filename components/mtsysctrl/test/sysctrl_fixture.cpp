@@ -22,16 +22,6 @@ CMtMsg MakeMsg(const std::string& name, const std::vector<const google::protobuf
   return msg;
 }
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "mtsysctrl.XXXXXX").string();
-  if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 std::string TestBinaryDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }

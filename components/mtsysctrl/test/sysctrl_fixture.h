@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mtmsg/mtmsg.h"
+#include "zurtest/temp_dir.h"
 
 namespace google::protobuf {
 class Message;
@@ -15,15 +16,7 @@ class Message;
 CMtMsg MakeMsg(const std::string& name, const std::vector<const google::protobuf::Message*>& bodies = {});
 
 // A fresh directory under the temp folder, removed by the destructor.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using zurtest::TempDir;
 
 // Brings the platform (telnet off) and an in-process data store on an
 // ephemeral port up once per test program; both stop after the last test.

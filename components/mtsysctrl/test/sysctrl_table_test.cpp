@@ -17,6 +17,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "zur/clock.h"
+#include "mtpbtest/records.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ int StuckStop() { return ++g_failStops, 0; }  // as a stop whose QuitApp timed o
 constexpr uint32_t kRegistered = 3;  // record, rest, stuck: slots 0..2
 constexpr uint32_t kBuiltIn = 5;     // slots 3..7
 
-mt::TString Str(const std::string& s) {
-  mt::TString t;
-  t.set_value(s);
-  return t;
-}
+using mtpbtest::Str;
 
 class TableTest : public ::testing::Test {
  protected:

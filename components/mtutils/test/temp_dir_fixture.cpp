@@ -1,4 +1,5 @@
 #include "temp_dir_fixture.h"
+#include "zurtest/temp_dir.h"
 
 #include <stdlib.h>
 
@@ -7,9 +8,8 @@
 #include <sstream>
 
 void TempDirTest::SetUp() {
-  char pattern[] = "/tmp/mtutils_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir_ = pattern;
+  dir_ = zurtest::MakeTempDir("mtutils_test");
+  ASSERT_FALSE(dir_.empty());
 }
 
 void TempDirTest::TearDown() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../src/xml_log.h"
+#include "zurtest/print_capture.h"
 
 namespace {
 
@@ -55,19 +56,14 @@ TEST(MtXmlBase64CodecTest, SizesAreChecked) {
   EXPECT_FALSE(CBase64Codec::Decode("YWJjZA==", 8, out, room));  // the second group does not fit
 }
 
-std::vector<std::string>* g_lines = nullptr;
-void Capture(const char* text) { g_lines->push_back(text); }
-
 TEST(MtXmlBase64CodecTest, InvalidParametersArePrinted) {
-  std::vector<std::string> lines;
-  g_lines = &lines;
-  mtxml_internal::SetPrintHookForTest(&Capture);
+  zurtest::PrintCapture print(&mtxml_internal::SetPrintHookForTest);
   char text[8];
   uint32_t size = sizeof(text);
   uint8_t bytes[4];
   EXPECT_FALSE(CBase64Codec::Encode(nullptr, 3, text, size));
   EXPECT_FALSE(CBase64Codec::Decode("", 0, bytes, size));
-  mtxml_internal::SetPrintHookForTest(nullptr);
+  const std::vector<std::string>& lines = print.lines;
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "CBase64Codec::Encode, Invalid input param!");
   EXPECT_EQ(lines[1], "CBase64Codec::Decode, Invalid input param!");

@@ -5,36 +5,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../src/xml_log.h"
+#include "zurtest/print_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
-
-std::vector<std::string>* g_lines = nullptr;
-void Capture(const char* text) {
-  if (g_lines != nullptr) g_lines->push_back(text);
-}
 
 // Diverts the wrapper's console lines for the life of the fixture.
 class MtXmlDocTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_lines = &lines_;
-    mtxml_internal::SetPrintHookForTest(&Capture);
-  }
+  void SetUp() override { print_.emplace(&mtxml_internal::SetPrintHookForTest); }
   void TearDown() override {
     CXmlDoc::XmlLogOff();
-    mtxml_internal::SetPrintHookForTest(nullptr);
-    g_lines = nullptr;
+    print_.reset();
   }
-  std::string Joined() const {
-    std::string all;
-    for (const auto& l : lines_) all += l;
-    return all;
-  }
-  std::vector<std::string> lines_;
+  std::string Joined() const { return print_->Joined(); }
+  std::optional<zurtest::PrintCapture> print_;
 };
 
 TEST_F(MtXmlDocTest, ParsePutsCursorOnRootAndGoDownstairsOnFirstChild) {
@@ -60,7 +50,7 @@ TEST_F(MtXmlDocTest, FindElementAtRootFails) {
   CXmlDoc doc;
   ASSERT_TRUE(doc.Parse("<r><x/></r>"));
   CXmlDoc::SetXmlLogLevel(3);
-  lines_.clear();
+  print_->lines.clear();
   EXPECT_EQ(doc.FindElement("x"), 0);  // no parent at the root
   EXPECT_NE(Joined().find("[XML_ERROR]: [FindElement] "), std::string::npos);
   EXPECT_NE(Joined().find("[XML_DEBUG]: current pos is null!\n"), std::string::npos);
@@ -70,7 +60,7 @@ TEST_F(MtXmlDocTest, FindElementAtRootFails) {
 TEST_F(MtXmlDocTest, MovesNeedALoadedDocument) {
   CXmlDoc doc;
   CXmlDoc::SetXmlLogLevel(0);
-  lines_.clear();
+  print_->lines.clear();
   EXPECT_EQ(doc.Return2Root(), 0);
   EXPECT_EQ(doc.GoUpstairs(), 0);
   EXPECT_EQ(doc.GoDownstairs(), 0);
@@ -111,7 +101,7 @@ TEST_F(MtXmlDocTest, ToBufferNeedsRoomForTheTerminator) {
   EXPECT_EQ(size, 0u);
 
   CXmlDoc::SetXmlLogLevel(0);
-  lines_.clear();
+  print_->lines.clear();
   size = 0;
   EXPECT_FALSE(doc.GetXmlBuf(buffer.data(), size));
   EXPECT_EQ(Joined(), "[XML_ERROR]: Output Buf size is 0, return!\n");
@@ -251,9 +241,9 @@ TEST_F(MtXmlDocTest, TextAndBinaryItems) {
 }
 
 TEST_F(MtXmlDocTest, SaveAndLoadFile) {
-  char dir[] = "/tmp/mtxml_test_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/doc.xml";
+  const std::string dir = zurtest::MakeTempDir("mtxml_test");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/doc.xml";
   {
     CXmlDoc doc;
     ASSERT_TRUE(doc.CreateRoot());
@@ -269,7 +259,7 @@ TEST_F(MtXmlDocTest, SaveAndLoadFile) {
   ASSERT_TRUE(doc.SaveFile());  // under the loaded name
 
   // A failed load leaves an empty, usable document.
-  EXPECT_FALSE(doc.LoadFile((std::string(dir) + "/missing.xml").c_str()));
+  EXPECT_FALSE(doc.LoadFile((dir + "/missing.xml").c_str()));
   EXPECT_EQ(doc.GoDownstairs(), 0);
   EXPECT_EQ(doc.Return2Root(), 0);
   EXPECT_FALSE(doc.Parse("<a><b></a>"));
@@ -278,14 +268,14 @@ TEST_F(MtXmlDocTest, SaveAndLoadFile) {
   EXPECT_STREQ(doc.GetValue(), "Root");
 
   std::remove(path.c_str());
-  rmdir(dir);
+  rmdir(dir.c_str());
 }
 
 TEST_F(MtXmlDocTest, AddSiblingElementNeedsAParent) {
   CXmlDoc doc;
   ASSERT_TRUE(doc.Parse("<r/>"));
   CXmlDoc::SetXmlLogLevel(0);
-  lines_.clear();
+  print_->lines.clear();
   EXPECT_EQ(doc.AddSiblingElement("x"), 0);
   EXPECT_EQ(Joined(), "[XML_ERROR]: [AddSiblingElement]m_pParentElement");
 }
@@ -293,24 +283,24 @@ TEST_F(MtXmlDocTest, AddSiblingElementNeedsAParent) {
 TEST_F(MtXmlDocTest, LogLevelsSelectTraceBits) {
   CXmlDoc::SetXmlLogLevel(2);
   EXPECT_EQ(CXmlDoc::XmlLogMask(), 1u | 4u);
-  EXPECT_EQ(lines_.back(), "\tERROR(0):  on\n\tINFO (1):  off\n\tDEBUG(2):  on\n");
+  EXPECT_EQ(print_->lines.back(), "\tERROR(0):  on\n\tINFO (1):  off\n\tDEBUG(2):  on\n");
   CXmlDoc::SetXmlLogLevel(7);
   EXPECT_EQ(CXmlDoc::XmlLogMask(), 1u | 4u);
-  ASSERT_GE(lines_.size(), 2u);
-  EXPECT_EQ(lines_[lines_.size() - 2], "Input level should be in range [0, 3]\n");
+  ASSERT_GE(print_->lines.size(), 2u);
+  EXPECT_EQ(print_->lines[print_->lines.size() - 2], "Input level should be in range [0, 3]\n");
   CXmlDoc::SetXmlLogLevel(1);
   EXPECT_EQ(CXmlDoc::XmlLogMask(), 1u | 2u);
   CXmlDoc::XmlLogOn();
   EXPECT_EQ(CXmlDoc::XmlLogMask(), 1u | 4u);
   CXmlDoc::XmlLogOff();
   EXPECT_EQ(CXmlDoc::XmlLogMask(), 0u);
-  EXPECT_EQ(lines_.back(), "\tERROR(0):  off\n\tINFO (1):  off\n\tDEBUG(2):  off\n");
+  EXPECT_EQ(print_->lines.back(), "\tERROR(0):  off\n\tINFO (1):  off\n\tDEBUG(2):  off\n");
 
   // With every trace off nothing is printed.
-  lines_.clear();
+  print_->lines.clear();
   CXmlDoc doc;
   EXPECT_EQ(doc.Return2Root(), 0);
-  EXPECT_TRUE(lines_.empty());
+  EXPECT_TRUE(print_->lines.empty());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "../src/zrt_log.h"
 #include "zrtprotocommon/zrtprotocommon.h"
+#include "zurtest/print_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -69,9 +71,8 @@ TEST(ZrtProtoCommonTest, TextAndByteOrder) {
 class ZrtFileHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zrt_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = zurtest::MakeTempDir("zrt_test");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;
@@ -87,19 +88,14 @@ TEST_F(ZrtFileHelpersTest, CreateDirectoryMakesEveryLevel) {
   EXPECT_FALSE(pcm::sys::CreateDirectory(std::string(1023, 'x').c_str()));
 }
 
-std::vector<std::string>* g_lines = nullptr;
-void Capture(const char* text) { g_lines->push_back(text); }
-
 TEST_F(ZrtFileHelpersTest, CreateDirectoryReportsMkdirFailure) {
   const std::string file = dir_ + "/plain";
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  std::vector<std::string> lines;
-  g_lines = &lines;
-  zrt_internal::SetPrintHookForTest(&Capture);
+  zurtest::PrintCapture print(&zrt_internal::SetPrintHookForTest);
   EXPECT_FALSE(pcm::sys::CreateDirectory((file + "/sub").c_str()));
-  zrt_internal::SetPrintHookForTest(nullptr);
+  const std::vector<std::string>& lines = print.lines;
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("pcm::sys::CreateDirectory -> mkdir error\n", 0), 0u);
 }
@@ -131,12 +127,10 @@ TEST_F(ZrtFileHelpersTest, FileAndDirectoryQueries) {
 }
 
 TEST(ZrtProtoCommonTest, VersionAndHelpPrints) {
-  std::vector<std::string> lines;
-  g_lines = &lines;
-  zrt_internal::SetPrintHookForTest(&Capture);
+  zurtest::PrintCapture print(&zrt_internal::SetPrintHookForTest);
   zrtprotocommonver();
   zrtprotocommonhelp();
-  zrt_internal::SetPrintHookForTest(nullptr);
+  const std::vector<std::string>& lines = print.lines;
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0].rfind("show zrtprotocommon version zrtprotocommon_v1.0.1.r18216", 0), 0u);
   EXPECT_EQ(lines[1], "module: zrtprotocommon\n");
