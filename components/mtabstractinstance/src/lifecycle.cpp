@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -163,7 +164,7 @@ const TMtComponentRow* MtFindComponentRow(uint16_t appId) {
 
 CMtMsg MtMakeStartResult(const TMtComponentRow& row) {
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvStartResult_Ntf");
+  msg.SetMsgId(ev::Ev_MT_SrvStartResult_Ntf);
   mt::TBOOL32 result;
   result.set_value(true);
   msg.AddBody(result);
@@ -180,7 +181,7 @@ CMtMsg MtMakeStartResult(const TMtComponentRow& row) {
 
 CMtMsg MtMakeKeepAlive(uint16_t appId) {
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
+  msg.SetMsgId(ev::Ev_MT_SrvKeepAlive_Ntf);
   // The service manager counts a keep-alive only with the sender's
   // application id as body 0.
   mt::TU32 id;
@@ -191,7 +192,7 @@ CMtMsg MtMakeKeepAlive(uint16_t appId) {
 
 CMtMsg MtMakeEndResult(const TMtComponentRow& row) {
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SrvEndtResult_Ntf");
+  msg.SetMsgId(ev::Ev_MT_SrvEndtResult_Ntf);
   mt::TBOOL32 result;
   result.set_value(row.report.endResult);
   msg.AddBody(result);

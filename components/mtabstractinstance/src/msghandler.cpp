@@ -6,6 +6,7 @@
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
 #include "zur/log.h"
@@ -14,8 +15,8 @@
 namespace {
 
 constexpr const char* kModule = "MDL_MTMSG";
-constexpr const char* kSubscribeCmd = "Ev_MT_Subscribe_Cmd";
-constexpr const char* kUnSubscribeCmd = "Ev_MT_UnSubscribe_Cmd";
+constexpr const char* kSubscribeCmd = ev::Ev_MT_Subscribe_Cmd;
+constexpr const char* kUnSubscribeCmd = ev::Ev_MT_UnSubscribe_Cmd;
 
 void RegLogModuleOnce() {
   static std::once_flag once;

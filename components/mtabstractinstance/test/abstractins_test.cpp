@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "absins_platform.h"
+#include "mtmsg/msgnames.h"
 #include "zur/app.h"
 #include "zur/shell.h"
 #include "zur/timer.h"
@@ -56,24 +57,24 @@ class CTestHandler : public CAbstractMsgHandler {
   uint32_t OnEcho(CMtMsg* req, uint32_t srcId, uint32_t srcNode) {
     Calls().Add({"echo", req->GetMsgId(), srcId, srcNode});
     CMtMsg rsp;
-    rsp.SetMsgId("Ev_MT_Echo_Rsp");
+    rsp.SetMsgId(ev::Ev_MT_Echo_Rsp);
     if (const auto* v = req->GetBody<mt::TU32>(0)) rsp.AddBody(*v);
     EXPECT_EQ(1, Reply(*req, rsp));
     return 1;
   }
   uint32_t OnForward(CMtMsg* req, uint32_t, uint32_t) {
-    req->SetMsgId("Ev_MT_Fwd2_Req");
+    req->SetMsgId(ev::Ev_MT_Fwd2_Req);
     EXPECT_EQ(1, PostRequest(*req));
     return 1;
   }
   uint32_t OnAnswer(CMtMsg* rsp, uint32_t, uint32_t) {
-    rsp->SetMsgId("Ev_MT_Final_Rsp");
+    rsp->SetMsgId(ev::Ev_MT_Final_Rsp);
     EXPECT_EQ(1, PostReply(*rsp));
     return 1;
   }
   uint32_t OnNotify(CMtMsg*, uint32_t, uint32_t) {
     CMtMsg ntf;
-    ntf.SetMsgId("Ev_MT_Thing_Ntf");
+    ntf.SetMsgId(ev::Ev_MT_Thing_Ntf);
     ntf.SetSessionId("1*0");
     EXPECT_EQ(1, PostNotify(ntf));
     return 1;
@@ -89,7 +90,7 @@ class CTestHandler : public CAbstractMsgHandler {
     return 1;
   }
   uint32_t OnUnsubscribe(CMtMsg*, uint32_t, uint32_t) {
-    const std::vector<std::string> names = {"Ev_MT_Echo_Req", "Ev_MT_Zero_Cmd"};
+    const std::vector<std::string> names = {ev::Ev_MT_Echo_Req, ev::Ev_MT_Zero_Cmd};
     EXPECT_EQ(1, UnSubscribeMsgs(names));
     return 1;
   }
@@ -107,14 +108,14 @@ class CTestHandler : public CAbstractMsgHandler {
 };
 
 const TMtMsgRoute<CTestHandler> CTestHandler::kRoutes[] = {
-    {"Ev_MT_Echo_Req", &CTestHandler::OnEcho},
-    {"Ev_MT_Fwd_Req", &CTestHandler::OnForward},
-    {"Ev_MT_Answer_Rsp", &CTestHandler::OnAnswer},
-    {"Ev_MT_Notify_Cmd", &CTestHandler::OnNotify},
-    {"Ev_MT_Zero_Cmd", &CTestHandler::OnZero},
-    {"Ev_MT_Timer_Cmd", &CTestHandler::OnSetTimers},
-    {"Ev_MT_Kill_Cmd", &CTestHandler::OnKillTimer},
-    {"Ev_MT_Unsub_Cmd", &CTestHandler::OnUnsubscribe},
+    {ev::Ev_MT_Echo_Req, &CTestHandler::OnEcho},
+    {ev::Ev_MT_Fwd_Req, &CTestHandler::OnForward},
+    {ev::Ev_MT_Answer_Rsp, &CTestHandler::OnAnswer},
+    {ev::Ev_MT_Notify_Cmd, &CTestHandler::OnNotify},
+    {ev::Ev_MT_Zero_Cmd, &CTestHandler::OnZero},
+    {ev::Ev_MT_Timer_Cmd, &CTestHandler::OnSetTimers},
+    {ev::Ev_MT_Kill_Cmd, &CTestHandler::OnKillTimer},
+    {ev::Ev_MT_Unsub_Cmd, &CTestHandler::OnUnsubscribe},
 };
 const TMtTimerRoute<CTestHandler> CTestHandler::kTimers[] = {
     {kTimerA, &CTestHandler::OnTimerA},
@@ -206,7 +207,7 @@ class AbstractInsTest : public ::testing::Test {
 
 TEST_F(AbstractInsTest, StartInitialisesOnceAndSubscribesEveryRouteNameInOneCommand) {
   StartComponent(0x12345678);
-  ASSERT_TRUE(WaitBus("Ev_MT_Subscribe_Cmd"));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
   const auto inits = CallsOf("init");
   ASSERT_EQ(1u, inits.size());
   EXPECT_EQ(0x12345678u, inits[0].value);
@@ -217,22 +218,22 @@ TEST_F(AbstractInsTest, StartInitialisesOnceAndSubscribesEveryRouteNameInOneComm
   EXPECT_EQ(0u, subs[0].srcNode);
   EXPECT_EQ(std::vector<std::string>{"mt.TSubsMsgID"}, subs[0].bodyTypes);
   const std::vector<std::string> ascending = {
-      "Ev_MT_Answer_Rsp", "Ev_MT_Echo_Req",  "Ev_MT_Fwd_Req",   "Ev_MT_Kill_Cmd",
-      "Ev_MT_Notify_Cmd", "Ev_MT_Timer_Cmd", "Ev_MT_Unsub_Cmd", "Ev_MT_Zero_Cmd"};
+      ev::Ev_MT_Answer_Rsp, ev::Ev_MT_Echo_Req,  ev::Ev_MT_Fwd_Req,   ev::Ev_MT_Kill_Cmd,
+      ev::Ev_MT_Notify_Cmd, ev::Ev_MT_Timer_Cmd, ev::Ev_MT_Unsub_Cmd, ev::Ev_MT_Zero_Cmd};
   EXPECT_EQ(ascending, subs[0].subsNames);
 }
 
 TEST_F(AbstractInsTest, RoutesByNameAndRepliesToTheRequesterKeepingThePath) {
   StartComponent();
-  ASSERT_TRUE(WaitBus("Ev_MT_Subscribe_Cmd"));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
 
-  CMtMsg req = Named("Ev_MT_Echo_Req", "6684673*0", {"7012353*0"});
+  CMtMsg req = Named(ev::Ev_MT_Echo_Req, "6684673*0", {"7012353*0"});
   mt::TU32 v;
   v.set_value(77);
   req.AddBody(v);
   ASSERT_EQ(1, Deliver(req, kInsId));
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Unknown_Ntf"), kInsId));
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Zero_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Unknown_Ntf), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(3));
 
   const auto echo = CallsOf("echo");
@@ -244,14 +245,14 @@ TEST_F(AbstractInsTest, RoutesByNameAndRepliesToTheRequesterKeepingThePath) {
   struct Row {
     const char* name;
     uint32_t result;
-  } rows[] = {{"Ev_MT_Echo_Req", 1}, {"Ev_MT_Unknown_Ntf", 0}, {"Ev_MT_Zero_Cmd", 0}};
+  } rows[] = {{ev::Ev_MT_Echo_Req, 1}, {ev::Ev_MT_Unknown_Ntf, 0}, {ev::Ev_MT_Zero_Cmd, 0}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(rows[i].name, procs[i].name);
     EXPECT_EQ(rows[i].result, procs[i].value) << rows[i].name;
   }
 
-  ASSERT_TRUE(WaitBus("Ev_MT_Echo_Rsp"));
-  const Seen rsp = LastBus("Ev_MT_Echo_Rsp");
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Echo_Rsp));
+  const Seen rsp = LastBus(ev::Ev_MT_Echo_Rsp);
   EXPECT_EQ("6684673*0", rsp.session);  // back to the requester first
   EXPECT_EQ(std::vector<std::string>{"7012353*0"}, rsp.path);
   EXPECT_EQ(77u, rsp.u32);
@@ -260,37 +261,37 @@ TEST_F(AbstractInsTest, RoutesByNameAndRepliesToTheRequesterKeepingThePath) {
 
 TEST_F(AbstractInsTest, ForwardPushesTheRequesterAndTheAnswerPopsItBack) {
   StartComponent();
-  ASSERT_TRUE(WaitBus("Ev_MT_Subscribe_Cmd"));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
 
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Fwd_Req", "100*0", {"1*0"}), kInsId));
-  ASSERT_TRUE(WaitBus("Ev_MT_Fwd2_Req"));
-  const Seen fwd = LastBus("Ev_MT_Fwd2_Req");
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Fwd_Req, "100*0", {"1*0"}), kInsId));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Fwd2_Req));
+  const Seen fwd = LastBus(ev::Ev_MT_Fwd2_Req);
   EXPECT_EQ("", fwd.session);  // to the subscribers of the new name
   EXPECT_EQ((std::vector<std::string>{"1*0", "100*0"}), fwd.path);
 
   // The answer comes back from whoever served it, carrying the path.
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Answer_Rsp", "300*0", {"1*0", "100*0"}), kInsId));
-  ASSERT_TRUE(WaitBus("Ev_MT_Final_Rsp"));
-  const Seen fin = LastBus("Ev_MT_Final_Rsp");
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Answer_Rsp, "300*0", {"1*0", "100*0"}), kInsId));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Final_Rsp));
+  const Seen fin = LastBus(ev::Ev_MT_Final_Rsp);
   EXPECT_EQ("100*0", fin.session);
   EXPECT_EQ(std::vector<std::string>{"1*0"}, fin.path);
 
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Notify_Cmd", "9*0"), kInsId));
-  ASSERT_TRUE(WaitBus("Ev_MT_Thing_Ntf"));
-  EXPECT_EQ("", LastBus("Ev_MT_Thing_Ntf").session);
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Notify_Cmd, "9*0"), kInsId));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Thing_Ntf));
+  EXPECT_EQ("", LastBus(ev::Ev_MT_Thing_Ntf).session);
 
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Unsub_Cmd"), kInsId));
-  ASSERT_TRUE(WaitBus("Ev_MT_UnSubscribe_Cmd"));
-  EXPECT_EQ((std::vector<std::string>{"Ev_MT_Echo_Req", "Ev_MT_Zero_Cmd"}),
-            LastBus("Ev_MT_UnSubscribe_Cmd").subsNames);
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Unsub_Cmd), kInsId));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_UnSubscribe_Cmd));
+  EXPECT_EQ((std::vector<std::string>{ev::Ev_MT_Echo_Req, ev::Ev_MT_Zero_Cmd}),
+            LastBus(ev::Ev_MT_UnSubscribe_Cmd).subsNames);
 }
 
 TEST_F(AbstractInsTest, TimersReachTheirRoutesByIdOnTheVirtualClock) {
   ZurManualClock clk;
   StartComponent();
-  ASSERT_TRUE(WaitBus("Ev_MT_Subscribe_Cmd"));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
 
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Timer_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Timer_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(1));
   clk.Advance(400);  // B (300 ms) is due, A (5000 ms) is not
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerB").size() == 1; }));
@@ -302,15 +303,15 @@ TEST_F(AbstractInsTest, TimersReachTheirRoutesByIdOnTheVirtualClock) {
   EXPECT_EQ(kTimerA, CallsOf("timerA")[0].value);
 
   // A killed timer never fires.
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Timer_Cmd"), kInsId));
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Kill_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Timer_Cmd), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Kill_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(3));
   clk.Advance(6000);
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerB").size() == 2; }));
   // The timer pass that posted B is over once the wheel can be run here; a
   // message posted after it queues behind anything that pass posted.
   ZurTimerRunOnce();
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Zero_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(4));
   EXPECT_EQ(1u, CallsOf("timerA").size());
 }
@@ -319,38 +320,38 @@ TEST_F(AbstractInsTest, MessagesBeforeInitAndAfterQuitAreDroppedAndHooksRunOnce)
   g_initResult = 0;  // the first init fails: the instance stays idle
   StartComponent(5);
   ASSERT_TRUE(WaitFor([] { return CallsOf("init").size() == 1; }));
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Zero_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
 
   g_initResult = 1;
   uint32_t param = 6;
   ASSERT_EQ(0, ZurPost(kInsId, EV_MTINS_INIT, &param, sizeof(param), 0, CINSTANCE_ALIAS, 0, 2000));
   param = 7;  // running: a second init is ignored
   ASSERT_EQ(0, ZurPost(kInsId, EV_MTINS_INIT, &param, sizeof(param), 0, CINSTANCE_ALIAS, 0, 2000));
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Echo_Req"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Echo_Req), kInsId));
   ASSERT_TRUE(WaitProcs(1));
   const auto inits = CallsOf("init");
   ASSERT_EQ(2u, inits.size());
   EXPECT_EQ(6u, inits[1].value);
-  EXPECT_EQ("Ev_MT_Echo_Req", CallsOf("proc")[0].name);  // the early one was dropped
+  EXPECT_EQ(ev::Ev_MT_Echo_Req, CallsOf("proc")[0].name);  // the early one was dropped
 
   ASSERT_EQ(0, ZurPost(kInsId, EV_MTINS_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0, 2000));
   ASSERT_EQ(0, ZurPost(kInsId, EV_MTINS_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0, 2000));  // idle: no hook
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Zero_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
   // A marker after everything: a fresh init makes the instance take messages again.
   ASSERT_EQ(0, ZurPost(kInsId, EV_MTINS_INIT, &param, sizeof(param), 0, CINSTANCE_ALIAS, 0, 2000));
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Echo_Req"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Echo_Req), kInsId));
   ASSERT_TRUE(WaitProcs(2));
   EXPECT_EQ(1u, CallsOf("exit").size());
   const auto procs = CallsOf("proc");
   ASSERT_EQ(2u, procs.size());
-  EXPECT_EQ("Ev_MT_Echo_Req", procs[1].name);  // the one after the quit was dropped
+  EXPECT_EQ(ev::Ev_MT_Echo_Req, procs[1].name);  // the one after the quit was dropped
 }
 
 // An instance that exposes its history to the test.
 class CHistoryIns : public CAbstractIns {
  public:
   uint32_t MessageProc(CMtMsg* msg, uint32_t, uint32_t) override {
-    if (msg->GetMsgId() == "Ev_MT_Show_Cmd") {
+    if (msg->GetMsgId() == ev::Ev_MT_Show_Cmd) {
       for (const std::string& name : GetLastMsgs()) Calls().Add({"hist", name, 0, 0});
       ShowLastMsgs();
     }
@@ -366,12 +367,12 @@ TEST_F(AbstractInsTest, HistoryKeepsTheThirtyMostRecentNames) {
   for (int i = 1; i <= 30; ++i) {
     ASSERT_EQ(1, Deliver(Named(("Ev_MT_M" + std::to_string(i) + "_Ntf").c_str()), ins));
   }
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Show_Cmd"), ins));  // the 31st
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Show_Cmd), ins));  // the 31st
   ASSERT_TRUE(WaitFor([] { return CallsOf("hist").size() == 30; }));
   const auto hist = CallsOf("hist");
-  EXPECT_EQ("Ev_MT_M2_Ntf", hist.front().name);
-  EXPECT_EQ("Ev_MT_M30_Ntf", hist[28].name);
-  EXPECT_EQ("Ev_MT_Show_Cmd", hist.back().name);
+  EXPECT_EQ(ev::Ev_MT_M2_Ntf, hist.front().name);
+  EXPECT_EQ(ev::Ev_MT_M30_Ntf, hist[28].name);
+  EXPECT_EQ(ev::Ev_MT_Show_Cmd, hist.back().name);
   EXPECT_EQ(1, QuitAppDriving(app));
   EXPECT_TRUE(WaitAppGone(app, kAppId + 1));
   delete app;
@@ -391,10 +392,10 @@ TEST_F(AbstractInsTest, DaemonTakesBusMessagesWithItsApplication) {
   auto* app = new CDaemonApp;
   const uint16_t id = kAppId + 4;
   ASSERT_EQ(1, MtStartApp(app, "mtdaemon", id, 80, 200, 0, 0));
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Daemon_Cmd"), ZurMakeIID(id, CINSTANCE_DAEMON)));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Daemon_Cmd), ZurMakeIID(id, CINSTANCE_DAEMON)));
   ASSERT_TRUE(WaitFor([] { return CallsOf("daemon").size() == 1; }));
   const Call c = CallsOf("daemon")[0];
-  EXPECT_EQ("Ev_MT_Daemon_Cmd", c.name);
+  EXPECT_EQ(ev::Ev_MT_Daemon_Cmd, c.name);
   EXPECT_EQ(MT_DISPATCH_IID, c.value);
   EXPECT_EQ(id, c.node);  // the application the daemon was initialised with
   EXPECT_EQ(1, QuitAppDriving(app));
@@ -404,26 +405,26 @@ TEST_F(AbstractInsTest, DaemonTakesBusMessagesWithItsApplication) {
 
 TEST_F(AbstractInsTest, AMessageLargerThan65535BytesIsNotPosted) {
   StartComponent();
-  ASSERT_TRUE(WaitBus("Ev_MT_Subscribe_Cmd"));
-  CMtMsg big = Named("Ev_MT_Echo_Req");
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
+  CMtMsg big = Named(ev::Ev_MT_Echo_Req);
   mt::TString text;
   text.set_value(std::string(kMtMsgMaxLen, 'x'));
   big.AddBody(text);
   EXPECT_EQ(0, Deliver(big, kInsId));
   EXPECT_EQ(0, MtPostMsgToDispatch(big, kInsId));
   // Just below the limit passes.
-  CMtMsg fits = Named("Ev_MT_Echo_Req");
+  CMtMsg fits = Named(ev::Ev_MT_Echo_Req);
   text.set_value(std::string(kMtMsgMaxLen - 64, 'x'));
   fits.AddBody(text);
   ASSERT_LE(fits.EncodedSize(), kMtMsgMaxLen);
   EXPECT_EQ(1, Deliver(fits, kInsId));
   ASSERT_TRUE(WaitProcs(1));
-  EXPECT_EQ("Ev_MT_Echo_Req", CallsOf("proc")[0].name);
+  EXPECT_EQ(ev::Ev_MT_Echo_Req, CallsOf("proc")[0].name);
 }
 
 TEST_F(AbstractInsTest, QuitRunsExitHooksAndReportsTheEnd) {
   StartComponent();
-  ASSERT_TRUE(WaitBus("Ev_MT_Subscribe_Cmd"));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
   EXPECT_EQ(1, QuitAppDriving(app_));
   EXPECT_FALSE(CAppRef(kAppId));
   EXPECT_EQ(1u, CallsOf("exit").size());
@@ -463,25 +464,25 @@ TEST_F(AbstractInsTest, StartRefusesNullArgumentsAndCreatesNothing) {
 
 TEST_F(AbstractInsTest, TraceWithThresholdZeroPrintsEveryBusMessageAndMaxPrintsNone) {
   StartComponent();
-  ASSERT_TRUE(WaitBus("Ev_MT_Subscribe_Cmd"));
+  ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
 
   EXPECT_EQ(0, mttracemsg(0xFFFFFFFFu, 0));
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Zero_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(1));
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string::npos, out.find("msg->Ev_MT_Zero_Cmd")) << out;
 
   EXPECT_EQ(0, mttracemsg(0, 0));
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Zero_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(2));
   out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, out.find("rcvapp:200, rcvins:1, msg->Ev_MT_Zero_Cmd, dwIntv->")) << out;
 
   EXPECT_EQ(0, mttracemsg(0, kAppId + 50));  // another application only
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(1, Deliver(Named("Ev_MT_Zero_Cmd"), kInsId));
+  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(3));
   out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string::npos, out.find("msg->Ev_MT_Zero_Cmd")) << out;

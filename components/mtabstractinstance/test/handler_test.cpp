@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 
 namespace {
@@ -36,19 +37,19 @@ CMtMsg Named(const char* name) {
 
 TEST(MsgHandler, RoutesByNameAndTimerId) {
   CDerivedHandler h;
-  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_V_Cmd", &CBaseHandler::OnVirtual));
-  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_S_Cmd", &CBaseHandler::OnSource));
-  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_Z_Cmd", &CBaseHandler::OnZero));
+  EXPECT_EQ(1, h.RegMsgHandler(ev::Ev_MT_V_Cmd, &CBaseHandler::OnVirtual));
+  EXPECT_EQ(1, h.RegMsgHandler(ev::Ev_MT_S_Cmd, &CBaseHandler::OnSource));
+  EXPECT_EQ(1, h.RegMsgHandler(ev::Ev_MT_Z_Cmd, &CBaseHandler::OnZero));
   EXPECT_EQ(1, h.RegTimerHandler(29412, &CBaseHandler::OnTimer));
 
   struct Row {
     const char* name;
     uint32_t expected;
   } rows[] = {
-      {"Ev_MT_V_Cmd", 7},      // a virtual member dispatches to the override
-      {"Ev_MT_S_Cmd", 0x6B0001 + 3},
-      {"Ev_MT_Z_Cmd", 0},      // handler says 0: same as unbound
-      {"Ev_MT_None_Cmd", 0},   // unbound
+      {ev::Ev_MT_V_Cmd, 7},      // a virtual member dispatches to the override
+      {ev::Ev_MT_S_Cmd, 0x6B0001 + 3},
+      {ev::Ev_MT_Z_Cmd, 0},      // handler says 0: same as unbound
+      {ev::Ev_MT_None_Cmd, 0},   // unbound
       {"ev_mt_v_cmd", 0},      // names are case-sensitive
   };
   for (const Row& r : rows) {
@@ -66,14 +67,14 @@ TEST(MsgHandler, RoutesByNameAndTimerId) {
 
 TEST(MsgHandler, RebindingReplacesAndUnbindingRemoves) {
   CBaseHandler h;
-  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnVirtual));
-  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo));
-  CMtMsg m = Named("Ev_MT_A_Cmd");
+  EXPECT_EQ(1, h.RegMsgHandler(ev::Ev_MT_A_Cmd, &CBaseHandler::OnVirtual));
+  EXPECT_EQ(1, h.RegMsgHandler(ev::Ev_MT_A_Cmd, &CBaseHandler::OnTwo));
+  CMtMsg m = Named(ev::Ev_MT_A_Cmd);
   EXPECT_EQ(2u, h.HandleMsg(&m, 0, 0));
-  EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
-  EXPECT_EQ(1, h.UnRegMsgHandler("Ev_MT_A_Cmd"));
-  EXPECT_EQ(1, h.UnRegMsgHandler("Ev_MT_A_Cmd"));  // absent: still 1
-  EXPECT_FALSE(h.IsMsgRegistered("Ev_MT_A_Cmd"));
+  EXPECT_TRUE(h.IsMsgRegistered(ev::Ev_MT_A_Cmd));
+  EXPECT_EQ(1, h.UnRegMsgHandler(ev::Ev_MT_A_Cmd));
+  EXPECT_EQ(1, h.UnRegMsgHandler(ev::Ev_MT_A_Cmd));  // absent: still 1
+  EXPECT_FALSE(h.IsMsgRegistered(ev::Ev_MT_A_Cmd));
   EXPECT_EQ(0u, h.HandleMsg(&m, 0, 0));
 
   EXPECT_EQ(1, h.RegTimerHandler(1, &CBaseHandler::OnTimer));
@@ -81,9 +82,9 @@ TEST(MsgHandler, RebindingReplacesAndUnbindingRemoves) {
   EXPECT_EQ(1, h.UnRegTimerHandler(1));
   EXPECT_FALSE(h.IsTimerRegistered(1));
 
-  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_B_Cmd", &CBaseHandler::OnTwo));
-  EXPECT_EQ(1, h.RegMsgHandler("Ev_MT_A_Cmd", &CBaseHandler::OnTwo));
-  EXPECT_EQ((std::vector<std::string>{"Ev_MT_A_Cmd", "Ev_MT_B_Cmd"}), h.GetMsgNames());
+  EXPECT_EQ(1, h.RegMsgHandler(ev::Ev_MT_B_Cmd, &CBaseHandler::OnTwo));
+  EXPECT_EQ(1, h.RegMsgHandler(ev::Ev_MT_A_Cmd, &CBaseHandler::OnTwo));
+  EXPECT_EQ((std::vector<std::string>{ev::Ev_MT_A_Cmd, ev::Ev_MT_B_Cmd}), h.GetMsgNames());
   EXPECT_EQ(1, h.RegTimerHandler(2, &CBaseHandler::OnTimer));
   h.ExitRoutes();  // no owner: no timer to kill, maps emptied
   EXPECT_TRUE(h.GetMsgNames().empty());
@@ -99,7 +100,7 @@ TEST(MsgHandler, WithoutOwnerTimersDoNothingAndPostsUseTheSetSource) {
   h.SetPostSrcId(0x660001);
   EXPECT_EQ(0x660001u, h.GetPostSrcId());
   // No platform here: the post fails and says so.
-  CMtMsg m = Named("Ev_MT_X_Ntf");
+  CMtMsg m = Named(ev::Ev_MT_X_Ntf);
   EXPECT_EQ(0, h.Post(m));
 }
 
@@ -112,7 +113,7 @@ class CRoutedHandler : public CBaseHandler {
   static const TMtTimerRoute<CRoutedHandler> kTimers[];
   int Init();
 };
-const TMtMsgRoute<CRoutedHandler> CRoutedHandler::kRoutes[] = {{"Ev_MT_R_Cmd", &CRoutedHandler::OnTwo}};
+const TMtMsgRoute<CRoutedHandler> CRoutedHandler::kRoutes[] = {{ev::Ev_MT_R_Cmd, &CRoutedHandler::OnTwo}};
 const TMtTimerRoute<CRoutedHandler> CRoutedHandler::kTimers[] = {{7, &CRoutedHandler::OnTimer}};
 int CRoutedHandler::Init() { return InitRoutes(kRoutes, kTimers); }
 
@@ -120,21 +121,21 @@ TEST(MsgHandler, WithoutABusPostsFailAndInitRoutesReportsIt) {
   CRoutedHandler h;
   h.SetPostSrcId(0x660001);
   EXPECT_EQ(0, h.Init());
-  EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_R_Cmd"));
+  EXPECT_TRUE(h.IsMsgRegistered(ev::Ev_MT_R_Cmd));
   EXPECT_TRUE(h.IsTimerRegistered(7));
 
-  CMtMsg req = Named("Ev_MT_R_Req");
+  CMtMsg req = Named(ev::Ev_MT_R_Req);
   req.SetSessionId("1*0");
-  const std::vector<std::string> names = {"Ev_MT_R_Cmd"};
+  const std::vector<std::string> names = {ev::Ev_MT_R_Cmd};
   struct Row {
     const char* what;
     std::function<int()> post;
   } rows[] = {
-      {"Post", [&] { CMtMsg m = Named("Ev_MT_R_Ntf"); return h.Post(m); }},
-      {"PostNotify", [&] { CMtMsg m = Named("Ev_MT_R_Ntf"); return h.PostNotify(m); }},
-      {"Reply", [&] { CMtMsg m = Named("Ev_MT_R_Rsp"); return h.Reply(req, m); }},
-      {"PostRequest", [&] { CMtMsg m = Named("Ev_MT_R2_Req"); return h.PostRequest(m); }},
-      {"PostReply", [&] { CMtMsg m = Named("Ev_MT_R_Rsp"); m.SetReqPath({"1*0"}); return h.PostReply(m); }},
+      {"Post", [&] { CMtMsg m = Named(ev::Ev_MT_R_Ntf); return h.Post(m); }},
+      {"PostNotify", [&] { CMtMsg m = Named(ev::Ev_MT_R_Ntf); return h.PostNotify(m); }},
+      {"Reply", [&] { CMtMsg m = Named(ev::Ev_MT_R_Rsp); return h.Reply(req, m); }},
+      {"PostRequest", [&] { CMtMsg m = Named(ev::Ev_MT_R2_Req); return h.PostRequest(m); }},
+      {"PostReply", [&] { CMtMsg m = Named(ev::Ev_MT_R_Rsp); m.SetReqPath({"1*0"}); return h.PostReply(m); }},
       {"SubscribeMsgs", [&] { return h.SubscribeMsgs(names); }},
       {"UnSubscribeMsgs", [&] { return h.UnSubscribeMsgs(names); }},
       {"SubscribeMsgMap", [&] { return h.SubscribeMsgMap(); }},
@@ -187,7 +188,7 @@ TEST(InstanceStates, InitRunsOnceAndQuitOnlyWhenRunning) {
 // An instance that overrides none of the four entries takes nothing.
 TEST(InstanceStates, DefaultMessageEntriesReportNotHandled) {
   CAbstractIns ins;
-  CMtMsg bus = Named("Ev_MT_X_Ntf");
+  CMtMsg bus = Named(ev::Ev_MT_X_Ntf);
   CMessage raw = Event(600);
   EXPECT_EQ(0u, ins.MessageProc(&bus, 0x6B0001, 0));
   EXPECT_EQ(0u, ins.MessageProc(&raw));

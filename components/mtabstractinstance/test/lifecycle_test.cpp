@@ -23,6 +23,7 @@
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtabstractinstance/mtstate.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -108,7 +109,7 @@ std::string ReadFile(const std::string& path) {
 // (at most 3000 ms); the time moved.
 uint64_t AdvanceUntilKeepAlives(size_t n) {
   uint64_t moved = 0;
-  const auto enough = [n] { return GotNamed("Ev_MT_SrvKeepAlive_Ntf").size() >= n; };
+  const auto enough = [n] { return GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size() >= n; };
   while (!enough() && moved < 3000) {
     ZurClockAdvance(100);
     moved += 100;
@@ -164,9 +165,9 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
   ASSERT_EQ(1, MtComponentStartApp(kTestRow));
   EXPECT_TRUE(MtComponentIsRunning(kTestRow));
   EXPECT_EQ(&kTestRow, MtFindComponentRow(kTestApp));
-  ASSERT_TRUE(WaitFor([] { return !GotNamed("Ev_MT_SrvStartResult_Ntf").empty(); }));
+  ASSERT_TRUE(WaitFor([] { return !GotNamed(ev::Ev_MT_SrvStartResult_Ntf).empty(); }));
 
-  const std::vector<Got> start = GotNamed("Ev_MT_SrvStartResult_Ntf");
+  const std::vector<Got> start = GotNamed(ev::Ev_MT_SrvStartResult_Ntf);
   ASSERT_EQ(1u, start.size());
   const std::unique_ptr<CMtMsg> decoded = Decoded(start[0]);
   const CMtMsg& s = *decoded;
@@ -190,7 +191,7 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
     EXPECT_GE(moved, 1000u) << n;
     EXPECT_LE(moved, 1200u) << n;
   }
-  for (const Got& g : GotNamed("Ev_MT_SrvKeepAlive_Ntf")) {
+  for (const Got& g : GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf)) {
     const std::unique_ptr<CMtMsg> alive = Decoded(g);
     ASSERT_EQ(1u, alive->GetBodyCount());
     ASSERT_NE(nullptr, alive->GetBody<mt::TU32>(0));
@@ -202,7 +203,7 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
 
   ASSERT_EQ(1, Driving([] { return MtComponentStopApp(kTestRow); }));
   EXPECT_FALSE(MtComponentIsRunning(kTestRow));
-  const std::vector<Got> end = GotNamed("Ev_MT_SrvEndtResult_Ntf");
+  const std::vector<Got> end = GotNamed(ev::Ev_MT_SrvEndtResult_Ntf);
   ASSERT_EQ(1u, end.size());
   const std::unique_ptr<CMtMsg> e = Decoded(end[0]);
   ASSERT_EQ(2u, e->GetBodyCount());
@@ -210,13 +211,13 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
   EXPECT_TRUE(e->GetBody<mt::TBOOL32>(0)->value());
   ASSERT_NE(nullptr, e->GetBody<mt::TU32>(1));
   EXPECT_EQ(kTestApp, e->GetBody<mt::TU32>(1)->value());
-  EXPECT_EQ(1u, GotNamed("Ev_MT_SrvStartResult_Ntf").size());
+  EXPECT_EQ(1u, GotNamed(ev::Ev_MT_SrvStartResult_Ntf).size());
 
   // No keep-alive outlives the application; stopping again is harmless.
-  const size_t alive = GotNamed("Ev_MT_SrvKeepAlive_Ntf").size();
+  const size_t alive = GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size();
   clk.Advance(3000);
   ZurTimerRunOnce();
-  EXPECT_EQ(alive, GotNamed("Ev_MT_SrvKeepAlive_Ntf").size());
+  EXPECT_EQ(alive, GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size());
   EXPECT_EQ(1, MtComponentStopApp(kTestRow));
 }
 
@@ -255,7 +256,7 @@ TEST_F(Lifecycle, RefusedCreationAndStuckStopGiveZeroAndAreLogged) {
   EXPECT_NE(std::string::npos, text.find("[LcStart] application 3299 is not in the table")) << text;
   EXPECT_NE(std::string::npos, text.find("[LcStop] lcstuck(3202) did not quit in time")) << text;
   // Nothing was reported for the refused application.
-  EXPECT_TRUE(GotNamed("Ev_MT_SrvStartResult_Ntf").empty());
+  EXPECT_TRUE(GotNamed(ev::Ev_MT_SrvStartResult_Ntf).empty());
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
@@ -311,34 +312,34 @@ class CListHandler : public CAbstractMsgHandler {
   int OnTick(CMessage*) { return 1; }
   std::vector<std::string> keys;
 };
-const TMtMsgRoute<CListHandler> kListRoutes[] = {{"Ev_MT_Fixed_Cmd", &CListHandler::OnFixed}};
+const TMtMsgRoute<CListHandler> kListRoutes[] = {{ev::Ev_MT_Fixed_Cmd, &CListHandler::OnFixed}};
 const TMtTimerRoute<CListHandler> kListTimers[] = {{77, &CListHandler::OnTick}};
 
 TEST_F(Lifecycle, AListOfNamesBindsToOneHandlerAndIsSubscribedWithTheTable) {
   CListHandler h;
   h.SetPostSrcId(MtAppInsId(kTestApp));
-  const char* const keys[] = {"Ev_MT_SetB_Cmd", "Ev_MT_SetA_Cmd"};
+  const char* const keys[] = {ev::Ev_MT_SetB_Cmd, ev::Ev_MT_SetA_Cmd};
   ASSERT_EQ(1, h.InitRoutes(kListRoutes, kListTimers, std::span(keys), &CListHandler::OnKey));
-  EXPECT_EQ((std::vector<std::string>{"Ev_MT_Fixed_Cmd", "Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}), h.GetMsgNames());
+  EXPECT_EQ((std::vector<std::string>{ev::Ev_MT_Fixed_Cmd, ev::Ev_MT_SetA_Cmd, ev::Ev_MT_SetB_Cmd}), h.GetMsgNames());
   EXPECT_TRUE(h.IsTimerRegistered(77));
-  ASSERT_TRUE(WaitFor([] { return !GotNamed("Ev_MT_Subscribe_Cmd").empty(); }));
-  const std::unique_ptr<CMtMsg> sub = Decoded(GotNamed("Ev_MT_Subscribe_Cmd")[0]);
+  ASSERT_TRUE(WaitFor([] { return !GotNamed(ev::Ev_MT_Subscribe_Cmd).empty(); }));
+  const std::unique_ptr<CMtMsg> sub = Decoded(GotNamed(ev::Ev_MT_Subscribe_Cmd)[0]);
   const auto* subs = sub->GetBody<mt::TSubsMsgID>(0);
   ASSERT_NE(nullptr, subs);
-  EXPECT_EQ((std::vector<std::string>{"Ev_MT_Fixed_Cmd", "Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}),
+  EXPECT_EQ((std::vector<std::string>{ev::Ev_MT_Fixed_Cmd, ev::Ev_MT_SetA_Cmd, ev::Ev_MT_SetB_Cmd}),
             std::vector<std::string>(subs->msgid().begin(), subs->msgid().end()));
 
-  for (const char* name : {"Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}) {
+  for (const char* name : {ev::Ev_MT_SetA_Cmd, ev::Ev_MT_SetB_Cmd}) {
     CMtMsg m;
     m.SetMsgId(name);
     EXPECT_EQ(1u, h.HandleMsg(&m, 0, 0));
   }
-  EXPECT_EQ((std::vector<std::string>{"Ev_MT_SetA_Cmd", "Ev_MT_SetB_Cmd"}), h.keys);
+  EXPECT_EQ((std::vector<std::string>{ev::Ev_MT_SetA_Cmd, ev::Ev_MT_SetB_Cmd}), h.keys);
 
   // A std::string list without subscribing.
-  const std::vector<std::string> more = {"Ev_MT_SetC_Cmd"};
+  const std::vector<std::string> more = {ev::Ev_MT_SetC_Cmd};
   EXPECT_EQ(1, h.RegMsgHandlers(more, &CListHandler::OnKey));
-  EXPECT_TRUE(h.IsMsgRegistered("Ev_MT_SetC_Cmd"));
+  EXPECT_TRUE(h.IsMsgRegistered(ev::Ev_MT_SetC_Cmd));
   h.ExitRoutes();
   EXPECT_TRUE(h.GetMsgNames().empty());
 }

@@ -21,6 +21,7 @@
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
@@ -335,7 +336,7 @@ int adduser(const char* pcUserName, const char* pcPassword, uint8_t byActor) {
   user->set_actor(1);
   (void)byActor;
   CMtMsg req;
-  req.SetMsgId("Ev_MT_BLL_MTCAddUser_Req");
+  req.SetMsgId(ev::Ev_MT_BLL_MTCAddUser_Req);
   req.AddBody(users);
   MT_LOG_INFO(kMdlAccess, "[adduser]user %s: no session at the gateway's own instance, not sent", pcUserName);
   return 0;
@@ -345,7 +346,7 @@ int deluser(uint32_t dwGuid) {
   mt::TMultiU32 guids;
   guids.add_values(dwGuid);
   CMtMsg req;
-  req.SetMsgId("Ev_MT_BLL_MTCDUser_Req");
+  req.SetMsgId(ev::Ev_MT_BLL_MTCDUser_Req);
   req.AddBody(guids);
   MT_LOG_INFO(kMdlAccess, "[deluser]guid %u: no session at the gateway's own instance, not sent", dwGuid);
   return 0;

@@ -13,6 +13,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/appinskey.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "message.pb.h"
 #include "structcommon.pb.h"
@@ -20,17 +21,17 @@
 #include "zur/os.h"
 
 const TMtMsgRoute<CMtAccessMsgHandler> CMtAccessMsgHandler::kRoutes[] = {
-    {"Ev_MT_BLL_GetMTInfo_Req", &CMtAccessMsgHandler::OnGetMTinfoReq},
-    {"Ev_MT_BLL_Conf_SubMtList_Cmd", &CMtAccessMsgHandler::OnSubMtList_Cmd},
-    {"Ev_MT_BLL_GetTrueRandBytes_Req", &CMtAccessMsgHandler::OnGetTrueRandBytes},
-    {"Ev_MT_BLL_GetMtcInfoList_Req", &CMtAccessMsgHandler::OnGetMtcInfoListReq},
-    {"Ev_MT_BLL_GetDynamicPwd_Cmd", &CMtAccessMsgHandler::OnGetDcsDynamicPwdCmd},
-    {"Ev_MT_BLL_CheckDynamicPwd_Cmd", &CMtAccessMsgHandler::OnCheckDcsDynamicPwdCmd},
-    {"Ev_MT_BLL_CleanDynamicPwd_Cmd", &CMtAccessMsgHandler::OnCleanDcsDynamicPwdCmd},
-    {"Ev_MT_BLL_HDMtStartSucess_Ntf", &CMtAccessMsgHandler::OnGetHDMtStartSuccessNtf},
-    {"Ev_MT_BLL_Conf_CallLinkState_Ntf", &CMtAccessMsgHandler::OnConfCallLinkStateNtf},
-    {"Ev_MT_BLL_Conf_PcAssStream_Cmd", &CMtAccessMsgHandler::OnPcAssStream_Cmd},
-    {"Ev_MT_BLL_Conf_PlayStream_Cmd", &CMtAccessMsgHandler::OnPlayStream__Cmd},
+    {ev::Ev_MT_BLL_GetMTInfo_Req, &CMtAccessMsgHandler::OnGetMTinfoReq},
+    {ev::Ev_MT_BLL_Conf_SubMtList_Cmd, &CMtAccessMsgHandler::OnSubMtList_Cmd},
+    {ev::Ev_MT_BLL_GetTrueRandBytes_Req, &CMtAccessMsgHandler::OnGetTrueRandBytes},
+    {ev::Ev_MT_BLL_GetMtcInfoList_Req, &CMtAccessMsgHandler::OnGetMtcInfoListReq},
+    {ev::Ev_MT_BLL_GetDynamicPwd_Cmd, &CMtAccessMsgHandler::OnGetDcsDynamicPwdCmd},
+    {ev::Ev_MT_BLL_CheckDynamicPwd_Cmd, &CMtAccessMsgHandler::OnCheckDcsDynamicPwdCmd},
+    {ev::Ev_MT_BLL_CleanDynamicPwd_Cmd, &CMtAccessMsgHandler::OnCleanDcsDynamicPwdCmd},
+    {ev::Ev_MT_BLL_HDMtStartSucess_Ntf, &CMtAccessMsgHandler::OnGetHDMtStartSuccessNtf},
+    {ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, &CMtAccessMsgHandler::OnConfCallLinkStateNtf},
+    {ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, &CMtAccessMsgHandler::OnPcAssStream_Cmd},
+    {ev::Ev_MT_BLL_Conf_PlayStream_Cmd, &CMtAccessMsgHandler::OnPlayStream__Cmd},
 };
 const TMtTimerRoute<CMtAccessMsgHandler> CMtAccessMsgHandler::kEvents[] = {
     {ZUR_DISCONNECT, &CMtAccessMsgHandler::OnZurDisconnect},
@@ -52,8 +53,8 @@ CMtAccessMsgHandler* g_pcHandler = nullptr;
 
 // What a remote session may send before its login succeeded.
 constexpr std::string_view kBeforeLogin[] = {
-    "Ev_MT_BLL_HandShake_Req", "Ev_MT_BLL_NewMtcLogin_Req", "Ev_MT_BLL_GetMTInfo_Req",
-    "Ev_MT_Subscribe_Cmd",     "Ev_MT_UnSubscribe_Cmd",
+    ev::Ev_MT_BLL_HandShake_Req, ev::Ev_MT_BLL_NewMtcLogin_Req, ev::Ev_MT_BLL_GetMTInfo_Req,
+    ev::Ev_MT_Subscribe_Cmd,     ev::Ev_MT_UnSubscribe_Cmd,
 };
 
 bool AllowedBeforeLogin(std::string_view name) {
@@ -90,8 +91,8 @@ CMsgSubAndDispatchMng::~CMsgSubAndDispatchMng() = default;
 
 // The sessions' own subscriptions: kept here, never passed on to the bus.
 const TMtMsgRoute<CMsgSubAndDispatchMng> CMsgSubAndDispatchMng::kRoutes[] = {
-    {"Ev_MT_Subscribe_Cmd", &CMsgSubAndDispatchMng::OnSubscribe},
-    {"Ev_MT_UnSubscribe_Cmd", &CMsgSubAndDispatchMng::OnUnSubscribe},
+    {ev::Ev_MT_Subscribe_Cmd, &CMsgSubAndDispatchMng::OnSubscribe},
+    {ev::Ev_MT_UnSubscribe_Cmd, &CMsgSubAndDispatchMng::OnUnSubscribe},
 };
 
 void CMsgSubAndDispatchMng::Init() { RegRoutes(kRoutes); }

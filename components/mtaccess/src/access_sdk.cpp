@@ -10,6 +10,7 @@
 
 #include "access_log.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtaccess/mtaccess.h"
 #include "mtdsc/mtdsc.h"
@@ -179,7 +180,7 @@ int CConnectSdkMng::OnHandleZurDisconnect(int idx) {
       }
     }
     CMtMsg ntf;
-    ntf.SetMsgId("Ev_MT_BLL_MTCOrbShareLoginState_Ntf");
+    ntf.SetMsgId(ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf);
     mt::TBOOL32 state;
     state.set_value(share);
     ntf.AddBody(state);
@@ -189,7 +190,7 @@ int CConnectSdkMng::OnHandleZurDisconnect(int idx) {
   }
   if (slot->emAppType == kAppOrbShare || slot->emAppType == kAppOrbMtc) {
     CMtMsg pc;
-    pc.SetMsgId("Ev_MT_BLL_Conf_PcAssStream_Cmd");
+    pc.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_Cmd);
     mt::TBOOL32 off;
     off.set_value(false);
     pc.AddBody(off);
@@ -201,7 +202,7 @@ int CConnectSdkMng::OnHandleZurDisconnect(int idx) {
     const bool have = mtDscGetData("emHD_Rt_MtStreamStatus", &status) == 0;
     if (!have || status.value() != kStreamStatusBusy) {
       CMtMsg play;
-      play.SetMsgId("Ev_MT_BLL_Conf_PlayStream_Cmd");
+      play.SetMsgId(ev::Ev_MT_BLL_Conf_PlayStream_Cmd);
       play.AddBody(off);
       play.AddBody(mt::TNetAddr());
       mt::TU32 kind;

@@ -18,6 +18,7 @@
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/appinskey.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
@@ -64,7 +65,7 @@ uint32_t CMtAccessMsgHandler::OnGetMTinfoReq(CMtMsg* msg, uint32_t srcId, uint32
   const TSdkInfo* slot = SdkMng()->GetSdk(srcId, srcNode);
   if (srcNode == 0 || (slot != nullptr && slot->bLogin == 1)) SdkMng()->GetAllSdkBaseInfo(list);
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_BLL_GetMTInfo_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_BLL_GetMTInfo_Rsp);
   rsp.AddBody(info);
   rsp.AddBody(list);
   // Plain and straight to the sender, slot or not.
@@ -98,7 +99,7 @@ uint32_t CMtAccessMsgHandler::OnGetTrueRandBytes(CMtMsg* msg, uint32_t srcId, ui
   }
   OPENSSL_cleanse(bytes.data(), bytes.size());
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_BLL_GetTrueRandBytes_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_BLL_GetTrueRandBytes_Rsp);
   rsp.AddBody(out);
   MtAccessPostToSdk(rsp, srcId, srcNode);
   return 1;
@@ -109,7 +110,7 @@ uint32_t CMtAccessMsgHandler::OnGetMtcInfoListReq(CMtMsg* msg, uint32_t srcId, u
   mt::TMtcBaseInfoList list;
   SdkMng()->GetAllSdkBaseInfo(list);
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_BLL_GetMtcInfoList_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_BLL_GetMtcInfoList_Rsp);
   rsp.AddBody(list);
   MtAccessPostToSdk(rsp, srcId, srcNode);
   MT_LOG_INFO(kMdlAccess, "[CMtAccessMsgHandler::OnGetMtcInfoListReq] tMtcInfoList: %s ",
@@ -209,7 +210,7 @@ uint32_t CMtAccessMsgHandler::OnGetDcsDynamicPwdCmd(CMtMsg* msg, uint32_t srcId,
   mt::TString pwd;
   pwd.set_value(m_achDcsDynamicPwd);
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_GetDynamicPwd_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_GetDynamicPwd_Ntf);
   ntf.AddBody(pwd);
   MtAccessPostDown(ntf);
   if (m_achDcsDynamicPwd[0] != '\0') SetTimer(kDcsDynamicPwdTimer, kDcsPwdLifeMs);
@@ -229,7 +230,7 @@ uint32_t CMtAccessMsgHandler::OnCheckDcsDynamicPwdCmd(CMtMsg* msg, uint32_t srcI
   mt::TBOOL32 result;
   result.set_value(match);
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_CheckDynamicPwd_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_CheckDynamicPwd_Ntf);
   ntf.AddBody(result);
   MtAccessPostDown(ntf);
   return 1;
@@ -242,7 +243,7 @@ uint32_t CMtAccessMsgHandler::OnCleanDcsDynamicPwdCmd(CMtMsg* msg, uint32_t srcI
   KillTimer(kDcsDynamicPwdTimer);
   ClearPwd(m_achDcsDynamicPwd, sizeof m_achDcsDynamicPwd);
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_CleanDynamicPwd_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_CleanDynamicPwd_Ntf);
   MtAccessPostDown(ntf);
   MT_LOG_INFO(kMdlService, "[CMtAccessMsgHandler::OnCleanDcsDynamicPwdCmd] m_achDcsDynamicPwd: %s, manual clean it ",
               m_achDcsDynamicPwd);

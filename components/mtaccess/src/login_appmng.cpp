@@ -15,6 +15,7 @@
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -23,18 +24,18 @@
 #include "zur/node.h"
 
 const TMtMsgRoute<CClientAppMng> CClientAppMng::kRoutes[] = {
-    {"Ev_MT_BLL_HandShake_Req", &CClientAppMng::OnHandShakeReq},
-    {"Ev_MT_BLL_NewMtcLogin_Req", &CClientAppMng::OnMtcLoginReq},
-    {"Ev_MT_BLL_MTCLogOut_Cmd", &CClientAppMng::OnIgnored},
-    {"Ev_MT_BLL_MTCLogin_Req", &CClientAppMng::OnIgnored},
-    {"Ev_MT_BLL_GetLoginDynamicPwd_Cmd", &CClientAppMng::OnGetDynamicPwd},
-    {"Ev_MT_BLL_ResetSecKey_Ntf", &CClientAppMng::OnResetSecKeyNtf},
-    {"Ev_MT_BLL_GetWebMtcLoginState_Req", &CClientAppMng::OnGetWebMtcLoginStateReq},
-    {"Ev_MT_BLL_SetEnableSecureCfg_Cmd", &CClientAppMng::OnSetEnableSecureCfgCmd},
-    {"Ev_MT_BLL_SetUserLoginUnLock_Cmd", &CClientAppMng::OnSetMtcLoginUnLockCmd},
-    {"Ev_MT_BLL_GetUserLoginLockState_Req", &CClientAppMng::OnGetUserLoginLockStateReq},
-    {"Ev_MT_BLL_GetUserPwdRestTime_Req", &CClientAppMng::OnIgnored},
-    {"Ev_MT_BLL_ResetAdminUserInfo_Cmd", &CClientAppMng::OnIgnored},
+    {ev::Ev_MT_BLL_HandShake_Req, &CClientAppMng::OnHandShakeReq},
+    {ev::Ev_MT_BLL_NewMtcLogin_Req, &CClientAppMng::OnMtcLoginReq},
+    {ev::Ev_MT_BLL_MTCLogOut_Cmd, &CClientAppMng::OnIgnored},
+    {ev::Ev_MT_BLL_MTCLogin_Req, &CClientAppMng::OnIgnored},
+    {ev::Ev_MT_BLL_GetLoginDynamicPwd_Cmd, &CClientAppMng::OnGetDynamicPwd},
+    {ev::Ev_MT_BLL_ResetSecKey_Ntf, &CClientAppMng::OnResetSecKeyNtf},
+    {ev::Ev_MT_BLL_GetWebMtcLoginState_Req, &CClientAppMng::OnGetWebMtcLoginStateReq},
+    {ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd, &CClientAppMng::OnSetEnableSecureCfgCmd},
+    {ev::Ev_MT_BLL_SetUserLoginUnLock_Cmd, &CClientAppMng::OnSetMtcLoginUnLockCmd},
+    {ev::Ev_MT_BLL_GetUserLoginLockState_Req, &CClientAppMng::OnGetUserLoginLockStateReq},
+    {ev::Ev_MT_BLL_GetUserPwdRestTime_Req, &CClientAppMng::OnIgnored},
+    {ev::Ev_MT_BLL_ResetAdminUserInfo_Cmd, &CClientAppMng::OnIgnored},
 };
 
 namespace {
@@ -131,7 +132,7 @@ void CClientAppMng::Create() {
     BaseInfoOf(oldIdx, oldInfo);
     BaseInfoOf(newIdx, newInfo);
     CMtMsg ntf;
-    ntf.SetMsgId("Ev_MT_BLL_HaveBeenKicked_Ntf");
+    ntf.SetMsgId(ev::Ev_MT_BLL_HaveBeenKicked_Ntf);
     ntf.AddBody(oldInfo);
     ntf.AddBody(newInfo);
     if (const TSdkInfo* old = CConnectSdkMng::GetInstance()->GetSdkByIdx(oldIdx)) {
@@ -205,7 +206,7 @@ uint32_t CClientAppMng::OnHandShakeReq(CMtMsg* msg, uint32_t srcId, uint32_t src
     MT_LOG_ERROR(kMdl, "[CClientAppMng::OnHandShakeReq] key pair not made, srcid=%u, srcnode=%u", srcId, srcNode);
   }
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_BLL_HandShake_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_BLL_HandShake_Rsp);
   rsp.AddBody(param);
   ports_.toSdk(rsp, srcId, srcNode);
   MT_LOG_INFO(kMdl, "[CClientAppMng::OnHandShakeReq], enc_type=%d, digest_type=%d, pubpri_type=%d",
@@ -302,7 +303,7 @@ uint32_t CClientAppMng::OnMtcLoginReq(CMtMsg* msg, uint32_t srcId, uint32_t srcN
     m_bUserLockState = 0;
     ret.set_result(true);
     CMtMsg rsp;
-    rsp.SetMsgId("Ev_MT_BLL_NewMtcLogin_Rsp");
+    rsp.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
     rsp.AddBody(ret);
     ports_.toSdk(rsp, srcId, srcNode);
     slot->bLogin = 1;
@@ -310,13 +311,13 @@ uint32_t CClientAppMng::OnMtcLoginReq(CMtMsg* msg, uint32_t srcId, uint32_t srcN
       mt::TBOOL32 share;
       share.set_value(true);
       CMtMsg ntf;
-      ntf.SetMsgId("Ev_MT_BLL_MTCOrbShareLoginState_Ntf");
+      ntf.SetMsgId(ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf);
       ntf.AddBody(share);
       ports_.down(ntf);
     }
     if (appType == 2 || appType == 3 || appType == 4) {
       CMtMsg wake;
-      wake.SetMsgId("Ev_MT_BLL_CodecDspWakeup_Cmd");
+      wake.SetMsgId(ev::Ev_MT_BLL_CodecDspWakeup_Cmd);
       ports_.toBus(wake);
     }
   } else {
@@ -328,7 +329,7 @@ uint32_t CClientAppMng::OnMtcLoginReq(CMtMsg* msg, uint32_t srcId, uint32_t srcN
     ret.set_user_login_error_count(rec ? rec->count : 0);
     ret.set_user_login_time(rec ? rec->time : 0);
     CMtMsg rsp;
-    rsp.SetMsgId("Ev_MT_BLL_NewMtcLogin_Rsp");
+    rsp.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
     rsp.AddBody(ret);
     ports_.toSdk(rsp, srcId, srcNode);
     if (m_bUserLockState != 0 || (rec != nullptr && rec->count >= loginCount)) {
@@ -336,7 +337,7 @@ uint32_t CClientAppMng::OnMtcLoginReq(CMtMsg* msg, uint32_t srcId, uint32_t srcN
       mt::TBOOL32 locked;
       locked.set_value(true);
       CMtMsg ntf;
-      ntf.SetMsgId("Ev_MT_BLL_GetUserLoginLockState_Ntf");
+      ntf.SetMsgId(ev::Ev_MT_BLL_GetUserLoginLockState_Ntf);
       ntf.AddBody(locked);
       ports_.down(ntf);
       MT_LOG_INFO(kMdl, "[CClientAppMng::OnMtcLoginReq] post Ev_MT_BLL_GetUserLoginLockState_Ntf to sdk ");
@@ -345,7 +346,7 @@ uint32_t CClientAppMng::OnMtcLoginReq(CMtMsg* msg, uint32_t srcId, uint32_t srcN
 
   // The components learn that a login attempt has ended.
   CMtMsg end;
-  end.SetMsgId("Ev_MT_BLL_NewMtcLogin_Rsp");
+  end.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
   ports_.toBus(end);
   MT_LOG_INFO(kMdl, "[CClientAppMng::OnMtcLoginReq] end, tRet=%s", AccessRecordText(ret).c_str());
   return 1;
@@ -371,7 +372,7 @@ uint32_t CClientAppMng::OnGetDynamicPwd(CMtMsg* msg, uint32_t srcId, uint32_t sr
   mt::TString pwd;
   pwd.set_value(m_strDynamicPwd);
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_GetLoginDynamicPwd_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_GetLoginDynamicPwd_Ntf);
   ntf.AddBody(pwd);
   ports_.toSdk(ntf, srcId, srcNode);
   MT_LOG_INFO(kMdl, "[CClientAppMng::OnGetDynamicPwd] m_achDynmicPwd: %s ", kMasked);
@@ -421,10 +422,10 @@ uint32_t CClientAppMng::OnSetEnableSecureCfgCmd(CMtMsg* msg, uint32_t srcId, uin
   CMtMsg out;
   out.AddBody(*enable);
   if (old == cur) {
-    out.SetMsgId("Ev_MT_BLL_SetEnableSecureCfg_Ntf");
+    out.SetMsgId(ev::Ev_MT_BLL_SetEnableSecureCfg_Ntf);
     ports_.down(out);
   } else {
-    out.SetMsgId("Ev_MT_BLL_SetEnableSecureCfg_Cmd");
+    out.SetMsgId(ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd);
     ports_.toBus(out);
   }
   return 1;
@@ -437,7 +438,7 @@ uint32_t CClientAppMng::OnSetMtcLoginUnLockCmd(CMtMsg* msg, uint32_t srcId, uint
   m_bUserLockState = 0;
   m_failBook.Clear();
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_SetUserLoginUnLock_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_SetUserLoginUnLock_Ntf);
   ports_.toSdk(ntf, srcId, srcNode);
   MT_LOG_INFO(kMdl, "[CClientAppMng::OnSetMtcLoginUnLockCmd] m_bUserLockState: %d ", m_bUserLockState);
   return 1;
@@ -448,7 +449,7 @@ uint32_t CClientAppMng::OnGetUserLoginLockStateReq(CMtMsg* msg, uint32_t srcId, 
   mt::TBOOL32 state;
   state.set_value(m_bUserLockState != 0);
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_BLL_GetUserLoginLockState_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_BLL_GetUserLoginLockState_Rsp);
   rsp.AddBody(state);
   ports_.toSdk(rsp, srcId, srcNode);
   MT_LOG_INFO(kMdl, "[CClientAppMng::OnGetUserLoginLockStateReq] m_bUserLockState: %d ", m_bUserLockState);
@@ -460,7 +461,7 @@ uint32_t CClientAppMng::OnGetWebMtcLoginStateReq(CMtMsg* msg, uint32_t srcId, ui
   mt::TBOOL32 state;
   state.set_value(m_bWebMtcState != 0);
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_BLL_GetWebMtcLoginState_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_BLL_GetWebMtcLoginState_Rsp);
   rsp.AddBody(state);
   ports_.toSdk(rsp, srcId, srcNode);
   MT_LOG_INFO(kMdl, "[CClientAppMng::OnGetWebMtcLoginStateReq] m_bWebMtcState: %d ", m_bWebMtcState);

@@ -15,6 +15,7 @@
 #include "access_test_util.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 
 namespace acctest {
 namespace {
@@ -31,8 +32,8 @@ TEST_F(GatewayTest, RequestGoesUpWithItsReturnHopAndTheReplyComesBackDown) {
   mt::TMtcLoginRet ret;
   EXPECT_TRUE(s.Login(&ret)) << DescribeRecord(ret, {.single_line = true});
 
-  s.Send("Ev_MT_AccTest_Echo_Req", Text("ping"));
-  auto req = fake_.Expect("Ev_MT_AccTest_Echo_Req");
+  s.Send(ev::Ev_MT_AccTest_Echo_Req, Text("ping"));
+  auto req = fake_.Expect(ev::Ev_MT_AccTest_Echo_Req);
   ASSERT_TRUE(req.Found());
   EXPECT_EQ(TextOf(req.Msg()), "ping");
   // The gateway pushed the session's own key as the return hop.
@@ -40,21 +41,21 @@ TEST_F(GatewayTest, RequestGoesUpWithItsReturnHopAndTheReplyComesBackDown) {
   EXPECT_EQ(req.Msg().GetReqPath().back(), std::to_string(s.InsId()) + "*0");
 
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_AccTest_Echo_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_AccTest_Echo_Rsp);
   rsp.SetSessionId(req.Msg().GetSessionId());
   rsp.SetReqPath(req.Msg().GetReqPath());
   rsp.AddBody(Text("pong"));
   fake_.Send(rsp);
-  auto back = s.WaitFor("Ev_MT_AccTest_Echo_Rsp");
+  auto back = s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(TextOf(*back), "pong");
   EXPECT_TRUE(back->GetReqPath().empty());  // the hop was taken off on the way down
 
   // A command goes up without a hop.
-  fake_.Subscribe({"Ev_MT_AccTest_Do_Cmd"});
+  fake_.Subscribe({ev::Ev_MT_AccTest_Do_Cmd});
   bus_.RunUntilIdle();
-  s.Send("Ev_MT_AccTest_Do_Cmd");
-  auto cmd = fake_.Expect("Ev_MT_AccTest_Do_Cmd");
+  s.Send(ev::Ev_MT_AccTest_Do_Cmd);
+  auto cmd = fake_.Expect(ev::Ev_MT_AccTest_Do_Cmd);
   ASSERT_TRUE(cmd.Found());
   EXPECT_TRUE(cmd.Msg().GetReqPath().empty());
 }
@@ -67,21 +68,21 @@ TEST_F(GatewayTest, NotificationReachesEverySubscribedSessionUntilItUnsubscribes
     ASSERT_TRUE(s->HandShake());
     ASSERT_TRUE(s->Login());
   }
-  a.Subscribe({"Ev_MT_AccTest_Ntf"});
-  b.Subscribe({"Ev_MT_AccTest_Ntf", "Ev_MT_AccTest_Other_Ntf"});
+  a.Subscribe({ev::Ev_MT_AccTest_Ntf});
+  b.Subscribe({ev::Ev_MT_AccTest_Ntf, ev::Ev_MT_AccTest_Other_Ntf});
   bus_.RunUntilIdle();
 
-  fake_.Send("Ev_MT_AccTest_Ntf", Text("one"));
-  auto na = a.WaitFor("Ev_MT_AccTest_Ntf");
-  auto nb = b.WaitFor("Ev_MT_AccTest_Ntf");
+  fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("one"));
+  auto na = a.WaitFor(ev::Ev_MT_AccTest_Ntf);
+  auto nb = b.WaitFor(ev::Ev_MT_AccTest_Ntf);
   ASSERT_TRUE(na && nb);
   EXPECT_EQ(TextOf(*na), "one");
   EXPECT_EQ(TextOf(*nb), "one");
 
-  a.Unsubscribe({"Ev_MT_AccTest_Ntf"});
+  a.Unsubscribe({ev::Ev_MT_AccTest_Ntf});
   bus_.RunUntilIdle();
-  fake_.Send("Ev_MT_AccTest_Ntf", Text("two"));
-  auto nb2 = b.WaitFor("Ev_MT_AccTest_Ntf");
+  fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("two"));
+  auto nb2 = b.WaitFor(ev::Ev_MT_AccTest_Ntf);
   ASSERT_TRUE(nb2.has_value());
   EXPECT_EQ(TextOf(*nb2), "two");
   bus_.RunUntilIdle();
@@ -101,13 +102,13 @@ TEST_F(GatewayTest, DesktopClientInThisProcessPassesWithoutASuccessfulLogin) {
   ASSERT_TRUE(s.HandShake());
   mt::TMtcLoginRet ret;
   EXPECT_FALSE(s.Login(&ret));
-  s.Subscribe({"Ev_MT_AccTest_Ntf"});
+  s.Subscribe({ev::Ev_MT_AccTest_Ntf});
   bus_.RunUntilIdle();
-  s.Send("Ev_MT_AccTest_Echo_Req", Text("desk"));
+  s.Send(ev::Ev_MT_AccTest_Echo_Req, Text("desk"));
   EXPECT_EQ(AnswerEcho(fake_, "top"), "desk");
-  ASSERT_TRUE(s.WaitFor("Ev_MT_AccTest_Echo_Rsp").has_value());
-  fake_.Send("Ev_MT_AccTest_Ntf", Text("for the desktop"));
-  EXPECT_TRUE(s.WaitFor("Ev_MT_AccTest_Ntf").has_value());
+  ASSERT_TRUE(s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp).has_value());
+  fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("for the desktop"));
+  EXPECT_TRUE(s.WaitFor(ev::Ev_MT_AccTest_Ntf).has_value());
 }
 
 TEST_F(GatewayTest, LoginWhoseSessionKeyDoesNotUnwrapIsRefusedAndStaysPlain) {
@@ -119,8 +120,8 @@ TEST_F(GatewayTest, LoginWhoseSessionKeyDoesNotUnwrapIsRefusedAndStaysPlain) {
   param.set_nonce(s.HandShakeParam()->nonce());
   param.set_cnonce(std::string(16, 'c'));
   param.set_enc_key(std::string(256, '\x33'));  // not wrapped with the hand-shake's key
-  s.Send("Ev_MT_BLL_NewMtcLogin_Req", param);
-  auto rsp = s.WaitFor("Ev_MT_BLL_NewMtcLogin_Rsp");
+  s.Send(ev::Ev_MT_BLL_NewMtcLogin_Req, param);
+  auto rsp = s.WaitFor(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
   ASSERT_TRUE(rsp.has_value());
   const auto* ret = rsp->GetBody<mt::TMtcLoginRet>(0);
   ASSERT_NE(ret, nullptr);
@@ -146,16 +147,16 @@ TEST_P(GatewayKeyTest, WrappedSessionKeyEnciphersBothDirections) {
   EXPECT_EQ(static_cast<uint32_t>(s.HandShakeParam()->enc_type()), c.encType);
   mt::TMtcLoginRet ret;
   ASSERT_TRUE(s.Login(&ret)) << DescribeRecord(ret, {.single_line = true});
-  s.Subscribe({"Ev_MT_AccTest_Ntf"});
+  s.Subscribe({ev::Ev_MT_AccTest_Ntf});
   bus_.RunUntilIdle();
 
-  s.Send("Ev_MT_AccTest_Echo_Req", Text("secret-question"));
+  s.Send(ev::Ev_MT_AccTest_Echo_Req, Text("secret-question"));
   EXPECT_EQ(AnswerEcho(fake_, "secret-answer"), "secret-question");
-  auto back = s.WaitFor("Ev_MT_AccTest_Echo_Rsp");
+  auto back = s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(TextOf(*back), "secret-answer");
-  fake_.Send("Ev_MT_AccTest_Ntf", Text("secret-news"));
-  auto ntf = s.WaitFor("Ev_MT_AccTest_Ntf");
+  fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("secret-news"));
+  auto ntf = s.WaitFor(ev::Ev_MT_AccTest_Ntf);
   ASSERT_TRUE(ntf.has_value());
   EXPECT_EQ(TextOf(*ntf), "secret-news");
 
@@ -164,7 +165,7 @@ TEST_P(GatewayKeyTest, WrappedSessionKeyEnciphersBothDirections) {
   const auto sent = s.Sent();
   ASSERT_GE(sent.size(), 4u);
   EXPECT_EQ(sent[0].event, EV_MTMSG);
-  EXPECT_TRUE(Contains(sent[0].bytes, "Ev_MT_BLL_HandShake_Req"));
+  EXPECT_TRUE(Contains(sent[0].bytes, ev::Ev_MT_BLL_HandShake_Req));
   bool afterLogin = false;
   int secureSent = 0;
   for (const auto& f : sent) {
@@ -174,7 +175,7 @@ TEST_P(GatewayKeyTest, WrappedSessionKeyEnciphersBothDirections) {
       EXPECT_FALSE(Contains(f.bytes, "secret"));
       ++secureSent;
     }
-    if (Contains(f.bytes, "Ev_MT_BLL_NewMtcLogin_Req")) afterLogin = true;
+    if (Contains(f.bytes, ev::Ev_MT_BLL_NewMtcLogin_Req)) afterLogin = true;
   }
   EXPECT_GE(secureSent, 2);
   int secureReceived = 0;
@@ -220,7 +221,7 @@ TEST_F(GatewayTest, MalformedInputIsRefusedAndTheGatewayKeepsServing) {
   std::string truncated;                                 // a real envelope cut short
   {
     CMtMsg m;
-    m.SetMsgId("Ev_MT_AccTest_Echo_Req");
+    m.SetMsgId(ev::Ev_MT_AccTest_Echo_Req);
     m.AddBody(Text(std::string(300, 'q')));
     m.Encode(truncated);
     truncated.resize(truncated.size() / 2);
@@ -245,22 +246,22 @@ TEST_F(GatewayTest, MalformedInputIsRefusedAndTheGatewayKeepsServing) {
 
   // A login whose body is of another type gets no answer.
   CMtMsg odd;
-  odd.SetMsgId("Ev_MT_BLL_NewMtcLogin_Req");
+  odd.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Req);
   odd.AddBody(Text("not a login"));
   stranger.Send(odd);
   bus_.RunUntilIdle();
   EXPECT_TRUE(stranger.PendingNames(100ms).empty());
 
-  s.Send("Ev_MT_AccTest_Echo_Req", Text("still there"));
+  s.Send(ev::Ev_MT_AccTest_Echo_Req, Text("still there"));
   EXPECT_EQ(AnswerEcho(fake_, "yes"), "still there");
-  ASSERT_TRUE(s.WaitFor("Ev_MT_AccTest_Echo_Rsp").has_value());
+  ASSERT_TRUE(s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp).has_value());
 }
 
 TEST_F(GatewayTest, MessageTooLargeToEncipherIsNotSentAtAll) {
   ApiSession s(SessionOptions(1, /*wrapKey=*/true));
   ASSERT_TRUE(s.HandShake());
   ASSERT_TRUE(s.Login());
-  s.Subscribe({"Ev_MT_AccTest_Big_Ntf"});
+  s.Subscribe({ev::Ev_MT_AccTest_Big_Ntf});
   bus_.RunUntilIdle();
   const size_t before = s.Received().size();
 
@@ -269,21 +270,21 @@ TEST_F(GatewayTest, MessageTooLargeToEncipherIsNotSentAtAll) {
   constexpr size_t kPostedSize = 65515;
   std::string big(65500, 'B');
   CMtMsg probe;
-  probe.SetMsgId("Ev_MT_AccTest_Big_Ntf");
+  probe.SetMsgId(ev::Ev_MT_AccTest_Big_Ntf);
   probe.AddBody(Text(big));
   big.resize(big.size() + (kPostedSize - probe.EncodedSize()));
   probe.Clear();
-  probe.SetMsgId("Ev_MT_AccTest_Big_Ntf");
+  probe.SetMsgId(ev::Ev_MT_AccTest_Big_Ntf);
   probe.AddBody(Text(big));
   ASSERT_EQ(probe.EncodedSize(), kPostedSize);
-  fake_.Send("Ev_MT_AccTest_Big_Ntf", Text(big));
+  fake_.Send(ev::Ev_MT_AccTest_Big_Ntf, Text(big));
   bus_.RunUntilIdle();
   EXPECT_TRUE(s.PendingNames(100ms).empty());
   for (size_t i = before; i < s.Received().size(); ++i) {
     EXPECT_FALSE(Contains(s.Received()[i].bytes, "BBBBBBBB")) << "sent in the clear";
   }
-  fake_.Send("Ev_MT_AccTest_Big_Ntf", Text("small"));
-  auto ntf = s.WaitFor("Ev_MT_AccTest_Big_Ntf");
+  fake_.Send(ev::Ev_MT_AccTest_Big_Ntf, Text("small"));
+  auto ntf = s.WaitFor(ev::Ev_MT_AccTest_Big_Ntf);
   ASSERT_TRUE(ntf.has_value());
   EXPECT_EQ(TextOf(*ntf), "small");
 }
@@ -291,7 +292,7 @@ TEST_F(GatewayTest, MessageTooLargeToEncipherIsNotSentAtAll) {
 TEST_F(GatewayTest, DownMessageFollowsAParsableHopElseTheSubscribers) {
   ApiSession s(SessionOptions(1));
   ASSERT_TRUE(s.HandShake());
-  s.Subscribe({"Ev_MT_AccTest_Ntf"});
+  s.Subscribe({ev::Ev_MT_AccTest_Ntf});
   bus_.RunUntilIdle();
   struct Row {
     const char* hop;
@@ -305,35 +306,35 @@ TEST_F(GatewayTest, DownMessageFollowsAParsableHopElseTheSubscribers) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.hop);
     CMtMsg ntf;
-    ntf.SetMsgId("Ev_MT_AccTest_Ntf");
+    ntf.SetMsgId(ev::Ev_MT_AccTest_Ntf);
     if (*row.hop) ntf.SetReqPath({row.hop});
     ntf.AddBody(Text(row.hop));
     fake_.Send(ntf);
     bus_.RunUntilIdle();
-    EXPECT_EQ(s.WaitFor("Ev_MT_AccTest_Ntf", row.toSubscribers ? 10000ms : 200ms).has_value(), row.toSubscribers);
+    EXPECT_EQ(s.WaitFor(ev::Ev_MT_AccTest_Ntf, row.toSubscribers ? 10000ms : 200ms).has_value(), row.toSubscribers);
   }
   // Addressed to the gateway with the session's own key as the hop, it
   // reaches the session although that subscribed no such name.
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_AccTest_Unasked_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_AccTest_Unasked_Rsp);
   rsp.SetSessionId(std::to_string(MT_ACCESS_IID) + "*0");
   rsp.SetReqPath({std::to_string(s.InsId()) + "*0"});
   fake_.Send(rsp);
-  EXPECT_TRUE(s.WaitFor("Ev_MT_AccTest_Unasked_Rsp").has_value());
+  EXPECT_TRUE(s.WaitFor(ev::Ev_MT_AccTest_Unasked_Rsp).has_value());
 }
 
 TEST_F(GatewayTest, BusMessageFromAnotherApplicationIsASessionMessage) {
   ApiSession s(SessionOptions(1));
   ASSERT_TRUE(s.HandShake());
   ASSERT_TRUE(s.Login());
-  s.Subscribe({"Ev_MT_AccTest_Ntf"});
+  s.Subscribe({ev::Ev_MT_AccTest_Ntf});
   bus_.RunUntilIdle();
 
   // Posted straight to the gateway by an application that is not the bus:
   // no slot, so it is dropped and reaches no subscriber.
   auto impostor = bus_.Fake("impostor", 108);
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_AccTest_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_AccTest_Ntf);
   ntf.AddBody(Text("forged"));
   std::string wire;
   ntf.Encode(wire);

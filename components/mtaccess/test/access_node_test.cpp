@@ -7,6 +7,7 @@
 
 #include "access_test_util.h"
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtmsg/msgnames.h"
 #include "zur/message.h"
 #include "zur/node.h"
 
@@ -58,15 +59,15 @@ TEST_F(NodeTest, DroppedNodeTakesEverySessionItCarried) {
 TEST_F(NodeTest, ShareClientLeavingStopsItsStreamsAndTellsTheShareState) {
   ApiSession local(SessionOptions(1));
   ASSERT_TRUE(local.HandShake());
-  local.Subscribe({"Ev_MT_BLL_MTCOrbShareLoginState_Ntf"});
-  fake_.Subscribe({"Ev_MT_BLL_Conf_PcAssStream_Cmd", "Ev_MT_BLL_Conf_PlayStream_Cmd"});
+  local.Subscribe({ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf});
+  fake_.Subscribe({ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, ev::Ev_MT_BLL_Conf_PlayStream_Cmd});
   bus_.RunUntilIdle();
   const uint32_t node1 = Connect();
   const uint32_t node2 = Connect();
   ASSERT_NE(node1, 0u);
   ASSERT_NE(node2, 0u);
   auto shareState = [&](std::chrono::milliseconds limit) {
-    auto ntf = local.WaitFor("Ev_MT_BLL_MTCOrbShareLoginState_Ntf", limit);
+    auto ntf = local.WaitFor(ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf, limit);
     const auto* b = ntf ? ntf->GetBody<mt::TBOOL32>(0) : nullptr;
     return b ? (b->value() ? 1 : 0) : -1;
   };
@@ -88,7 +89,7 @@ TEST_F(NodeTest, ShareClientLeavingStopsItsStreamsAndTellsTheShareState) {
   ASSERT_EQ(ZurDisconnectTcpNode(node1), 1);
   EXPECT_EQ(shareState(10000ms), 0);
   bus_.RunUntilIdle();
-  auto pc = fake_.Prepone("Ev_MT_BLL_Conf_PcAssStream_Cmd");
+  auto pc = fake_.Prepone(ev::Ev_MT_BLL_Conf_PcAssStream_Cmd);
   ASSERT_TRUE(pc.Found());
   ASSERT_EQ(pc.Msg().GetBodyCount(), 3u);
   ASSERT_NE(pc.Msg().GetBody<mt::TBOOL32>(0), nullptr);
@@ -97,7 +98,7 @@ TEST_F(NodeTest, ShareClientLeavingStopsItsStreamsAndTellsTheShareState) {
   ASSERT_NE(who, nullptr);
   EXPECT_EQ(who->app_type(), mt::EmClientAppType(2));
   EXPECT_EQ(who->ip(), "127.0.0.1");  // the address it had, though its node is gone
-  auto play = fake_.Prepone("Ev_MT_BLL_Conf_PlayStream_Cmd");
+  auto play = fake_.Prepone(ev::Ev_MT_BLL_Conf_PlayStream_Cmd);
   ASSERT_TRUE(play.Found());
   ASSERT_EQ(play.Msg().GetBodyCount(), 4u);
   ASSERT_NE(play.Msg().GetBody<mt::TU32>(2), nullptr);
@@ -129,9 +130,9 @@ TEST_F(NodeTest, PlatformEventsFromANodeAreIgnored) {
   b.PostRaw(EV_MTINS_INIT, &initParam, sizeof(initParam));
   bus_.RunUntilIdle();
   EXPECT_EQ(ClientCount(local), 3);
-  a.Send("Ev_MT_AccTest_Echo_Req", Text("still here"));
+  a.Send(ev::Ev_MT_AccTest_Echo_Req, Text("still here"));
   EXPECT_EQ(AnswerEcho(fake_, "yes"), "still here");
-  EXPECT_TRUE(a.WaitFor("Ev_MT_AccTest_Echo_Rsp").has_value());
+  EXPECT_TRUE(a.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp).has_value());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "access_test_util.h"
+#include "mtmsg/msgnames.h"
 
 namespace acctest {
 namespace {
@@ -224,7 +225,7 @@ TEST_P(RemoteKeyTest, EnciphersOnTheWireBothWaysAndKillingTheClientFreesItsSlot)
   MtAccessSetBusiSecOverride(GetParam().busiSec);
   ApiSession local(SessionOptions(1));
   ASSERT_TRUE(local.HandShake());
-  local.Subscribe({"Ev_MT_AccTest_Ntf"});
+  local.Subscribe({ev::Ev_MT_AccTest_Ntf});
 
   Relay relay(port_);
   Peer peer(relay.Port(), kInnerPwd);
@@ -237,10 +238,10 @@ TEST_P(RemoteKeyTest, EnciphersOnTheWireBothWaysAndKillingTheClientFreesItsSlot)
   EXPECT_EQ(AnswerEcho(fake_, "remote-answer"), "remote-question");
   EXPECT_EQ(peer.Line(), "RSP remote-answer");
 
-  fake_.Send("Ev_MT_AccTest_Ntf", Text("remote-news"));
+  fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("remote-news"));
   peer.Say("ntf");
   EXPECT_EQ(peer.Line(), "NTF remote-news");
-  auto localNtf = local.WaitFor("Ev_MT_AccTest_Ntf");  // every subscriber, here and there
+  auto localNtf = local.WaitFor(ev::Ev_MT_AccTest_Ntf);  // every subscriber, here and there
   ASSERT_TRUE(localNtf.has_value());
   EXPECT_EQ(TextOf(*localNtf), "remote-news");
   EXPECT_EQ(ClientCount(local), 2);
@@ -248,12 +249,12 @@ TEST_P(RemoteKeyTest, EnciphersOnTheWireBothWaysAndKillingTheClientFreesItsSlot)
   // On the wire: the hand-shake readable, nothing after the login.
   const auto up = relay.Up();
   const auto down = relay.Down();
-  EXPECT_TRUE(Contains(up, "Ev_MT_BLL_HandShake_Req"));
-  EXPECT_TRUE(Contains(down, "Ev_MT_BLL_HandShake_Rsp"));
+  EXPECT_TRUE(Contains(up, ev::Ev_MT_BLL_HandShake_Req));
+  EXPECT_TRUE(Contains(down, ev::Ev_MT_BLL_HandShake_Rsp));
   for (const auto* bytes : {&up, &down}) {
     EXPECT_FALSE(Contains(*bytes, "Ev_MT_AccTest"));
     EXPECT_FALSE(Contains(*bytes, "remote-"));
-    EXPECT_FALSE(Contains(*bytes, "Ev_MT_Subscribe_Cmd"));
+    EXPECT_FALSE(Contains(*bytes, ev::Ev_MT_Subscribe_Cmd));
   }
 
   peer.Kill();
@@ -272,7 +273,7 @@ TEST_F(RemoteTest, ClientThatHasNotLoggedInSendsAndReceivesNothing) {
   ASSERT_EQ(peer.Line(), "SUB");
   peer.Say("tryreq let-me-in");
   EXPECT_EQ(peer.Line(), "FAIL rsp");
-  fake_.Send("Ev_MT_AccTest_Ntf", Text("not for you"));
+  fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("not for you"));
   bus_.RunUntilIdle();
   peer.Say("quiet");
   EXPECT_EQ(peer.Line(), "PENDING 0");
@@ -295,9 +296,9 @@ TEST_F(RemoteTest, GarbageOnTheNodePortLeavesTheGatewayServing) {
   ApiSession local(SessionOptions(1));
   ASSERT_TRUE(local.HandShake());
   ASSERT_TRUE(local.Login());
-  local.Send("Ev_MT_AccTest_Echo_Req", Text("alive?"));
+  local.Send(ev::Ev_MT_AccTest_Echo_Req, Text("alive?"));
   EXPECT_EQ(AnswerEcho(fake_, "alive"), "alive?");
-  EXPECT_TRUE(local.WaitFor("Ev_MT_AccTest_Echo_Rsp").has_value());
+  EXPECT_TRUE(local.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp).has_value());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "access_test_util.h"
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtmsg/msgnames.h"
 #include "zur/app.h"
 #include "zur/clock.h"
 #include "zur/os.h"
@@ -36,7 +37,7 @@ void SubscribeNames(ApiSession& s, const std::vector<std::string>& names) {
   mt::TSubsMsgID body;
   for (const auto& n : names) body.add_msgid(n);
   CMtMsg cmd;
-  cmd.SetMsgId("Ev_MT_Subscribe_Cmd");
+  cmd.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
   cmd.AddBody(body);
   s.Send(cmd);
 }
@@ -157,10 +158,10 @@ TEST_F(GatewayTaskTest, LongDumpPausesBetweenPagesWhileTheGatewayGoesOn) {
 
     // Between pages the gateway serves its sessions: a name that sorts
     // into the next page is taken and appears there.
-    SubscribeNames(s, {"Ev_MT_Dump_300a"});
-    s.Send("Ev_MT_AccTest_Echo_Req", Text("between pages"));
+    SubscribeNames(s, {ev::Ev_MT_Dump_300a});
+    s.Send(ev::Ev_MT_AccTest_Echo_Req, Text("between pages"));
     EXPECT_EQ(AnswerEcho(fake_, "ok"), "between pages");
-    ASSERT_TRUE(s.WaitFor("Ev_MT_AccTest_Echo_Rsp").has_value());
+    ASSERT_TRUE(s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp).has_value());
     bus_.RunUntilIdle();
 
     std::string second;
@@ -168,7 +169,7 @@ TEST_F(GatewayTaskTest, LongDumpPausesBetweenPagesWhileTheGatewayGoesOn) {
     EXPECT_GE(pause, 300u);
     EXPECT_LE(pause, 400u);
     std::vector<std::string> expected = DumpNames(200, 301);
-    expected.push_back("Ev_MT_Dump_300a");
+    expected.push_back(ev::Ev_MT_Dump_300a);
     for (const auto& n : DumpNames(301, 399)) expected.push_back(n);
     EXPECT_EQ(ParseDump(second).names, expected);
 
@@ -188,8 +189,8 @@ TEST_F(GatewayTaskTest, LongDumpPausesBetweenPagesWhileTheGatewayGoesOn) {
 TEST_F(GatewayTaskTest, PostingFunctionsMayBeCalledFromAnyTaskAtOnce) {
   ApiSession s(SessionOptions(1));
   ASSERT_TRUE(s.HandShake());
-  s.Subscribe({"Ev_MT_AccTest_Down_Ntf"});
-  fake_.Subscribe({"Ev_MT_AccTest_Up_Cmd"});
+  s.Subscribe({ev::Ev_MT_AccTest_Down_Ntf});
+  fake_.Subscribe({ev::Ev_MT_AccTest_Up_Cmd});
   bus_.RunUntilIdle();
 
   constexpr int kTasks = 4;
@@ -204,15 +205,15 @@ TEST_F(GatewayTaskTest, PostingFunctionsMayBeCalledFromAnyTaskAtOnce) {
     tasks.emplace_back([&, t] {
       for (int n = 0; n < kEach; ++n) {
         CMtMsg down;
-        down.SetMsgId("Ev_MT_AccTest_Down_Ntf");
+        down.SetMsgId(ev::Ev_MT_AccTest_Down_Ntf);
         down.AddBody(Text(text(t, n)));
         MtAccessPostDown(down);
         CMtMsg direct;
-        direct.SetMsgId("Ev_MT_AccTest_Direct_Ntf");
+        direct.SetMsgId(ev::Ev_MT_AccTest_Direct_Ntf);
         direct.AddBody(Text(text(t, n)));
         MtAccessPostToSdk(direct, s.InsId(), 0);
         CMtMsg up;
-        up.SetMsgId("Ev_MT_AccTest_Up_Cmd");
+        up.SetMsgId(ev::Ev_MT_AccTest_Up_Cmd);
         up.AddBody(Text(text(t, n)));
         MtAccessPostToDispatch(up);
       }
@@ -225,7 +226,7 @@ TEST_F(GatewayTaskTest, PostingFunctionsMayBeCalledFromAnyTaskAtOnce) {
     for (int n = 0; n < kEach; ++n) expected.insert(text(t, n));
   }
   std::map<std::string, std::multiset<std::string>> got;
-  for (const char* name : {"Ev_MT_AccTest_Down_Ntf", "Ev_MT_AccTest_Direct_Ntf"}) {
+  for (const char* name : {ev::Ev_MT_AccTest_Down_Ntf, ev::Ev_MT_AccTest_Direct_Ntf}) {
     for (int i = 0; i < kTasks * kEach; ++i) {
       auto m = s.WaitFor(name, 5000ms);
       if (!m) break;
@@ -234,11 +235,11 @@ TEST_F(GatewayTaskTest, PostingFunctionsMayBeCalledFromAnyTaskAtOnce) {
   }
   for (int i = 0; i < kTasks * kEach; ++i) {
     ASSERT_TRUE(Eventually([&] { return fake_.Pending() > 0; }, 5000ms)) << "up: " << i << " arrived";
-    auto up = fake_.Expect("Ev_MT_AccTest_Up_Cmd");
+    auto up = fake_.Expect(ev::Ev_MT_AccTest_Up_Cmd);
     if (!up.Found()) break;
-    got["Ev_MT_AccTest_Up_Cmd"].insert(TextOf(up.Msg()));
+    got[ev::Ev_MT_AccTest_Up_Cmd].insert(TextOf(up.Msg()));
   }
-  for (const char* name : {"Ev_MT_AccTest_Down_Ntf", "Ev_MT_AccTest_Direct_Ntf", "Ev_MT_AccTest_Up_Cmd"}) {
+  for (const char* name : {ev::Ev_MT_AccTest_Down_Ntf, ev::Ev_MT_AccTest_Direct_Ntf, ev::Ev_MT_AccTest_Up_Cmd}) {
     const auto& texts = got[name];
     EXPECT_EQ(texts.size(), expected.size()) << name;
     EXPECT_TRUE(texts == expected) << name << ": what arrived is not what was sent";

@@ -15,6 +15,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtapitest/api_session.h"
 #include "mtbustest/bus_harness.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -68,10 +69,10 @@ inline bool Contains(const std::vector<uint8_t>& bytes, std::string_view text) {
 // request's session id and path, so it travels back down the same way.
 inline std::string AnswerEcho(mtbustest::FakePeer& fake, std::string_view answer) {
   Eventually([&] { return fake.Pending() > 0; });  // Expect alone waits one second
-  auto got = fake.Expect("Ev_MT_AccTest_Echo_Req");
+  auto got = fake.Expect(ev::Ev_MT_AccTest_Echo_Req);
   if (!got.Found()) return {};
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_AccTest_Echo_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_AccTest_Echo_Rsp);
   rsp.SetSessionId(got.Msg().GetSessionId());
   rsp.SetReqPath(got.Msg().GetReqPath());
   rsp.AddBody(Text(answer));
@@ -86,15 +87,15 @@ class GatewayTest : public ::testing::Test {
     MtAccessSetBusiSecOverride(-1);
     bus_.Start("access", &MtAccessStart, &MtAccessStop);
     fake_ = bus_.Fake("acctest");
-    fake_.Subscribe({"Ev_MT_AccTest_Echo_Req"});
+    fake_.Subscribe({ev::Ev_MT_AccTest_Echo_Req});
     bus_.RunUntilIdle();
   }
   void TearDown() override { MtAccessSetBusiSecOverride(-1); }
 
   // Number of clients in the gateway's list, as a local session asks for it.
   int ClientCount(mtapitest::ApiSession& asker) {
-    asker.Send("Ev_MT_BLL_GetMtcInfoList_Req");
-    auto rsp = asker.WaitFor("Ev_MT_BLL_GetMtcInfoList_Rsp");
+    asker.Send(ev::Ev_MT_BLL_GetMtcInfoList_Req);
+    auto rsp = asker.WaitFor(ev::Ev_MT_BLL_GetMtcInfoList_Rsp);
     if (!rsp) return -1;
     const auto* list = rsp->GetBody<mt::TMtcBaseInfoList>(0);
     return list ? list->mtc_list_size() : -1;

@@ -12,6 +12,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtaccess/mtaccess.h"
 #include "mtbustest/bus_harness.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -55,8 +56,8 @@ class GwReqTest : public ::testing::Test {
     MtAccessSetBusiSecOverride(1);  // SM2 key pairs: quick hand-shakes
     bus_.Start("access", &MtAccessStart, &MtAccessStop);
     conf_ = bus_.Fake("conf");
-    conf_.Subscribe({"Ev_MT_BLL_Conf_SubMtList_Cmd", "Ev_MT_BLL_Conf_PcAssStream_Cmd",
-                     "Ev_MT_BLL_Conf_PlayStream_Cmd"});
+    conf_.Subscribe({ev::Ev_MT_BLL_Conf_SubMtList_Cmd, ev::Ev_MT_BLL_Conf_PcAssStream_Cmd,
+                     ev::Ev_MT_BLL_Conf_PlayStream_Cmd});
     s1_ = bus_.Fake("session1");
     s2_ = bus_.Fake("session2");
     bus_.RunUntilIdle();
@@ -65,19 +66,19 @@ class GwReqTest : public ::testing::Test {
 
   // Hand-shake: the session gets its slot.
   void HandShake(FakePeer& s) {
-    ToGateway(s, "Ev_MT_BLL_HandShake_Req");
-    ASSERT_TRUE(s.Expect("Ev_MT_BLL_HandShake_Rsp").Found());
+    ToGateway(s, ev::Ev_MT_BLL_HandShake_Req);
+    ASSERT_TRUE(s.Expect(ev::Ev_MT_BLL_HandShake_Rsp).Found());
   }
   void SubscribeAtGateway(FakePeer& s, std::initializer_list<std::string_view> names) {
     mt::TSubsMsgID ids;
     for (auto n : names) ids.add_msgid(std::string(n));
-    ToGateway(s, "Ev_MT_Subscribe_Cmd", ids);
+    ToGateway(s, ev::Ev_MT_Subscribe_Cmd, ids);
     bus_.RunUntilIdle();
   }
   // Asks for the data-conference password check and returns the answer.
   bool Check(std::string_view pwd) {
-    ToGateway(s1_, "Ev_MT_BLL_CheckDynamicPwd_Cmd", Text(pwd));
-    auto ntf = s1_.Expect("Ev_MT_BLL_CheckDynamicPwd_Ntf");
+    ToGateway(s1_, ev::Ev_MT_BLL_CheckDynamicPwd_Cmd, Text(pwd));
+    auto ntf = s1_.Expect(ev::Ev_MT_BLL_CheckDynamicPwd_Ntf);
     EXPECT_TRUE(ntf.Found());
     if (!ntf.Found()) return false;
     const auto* b = ntf.Msg().GetBody<mt::TBOOL32>(0);
@@ -90,8 +91,8 @@ class GwReqTest : public ::testing::Test {
 
 TEST_F(GwReqTest, TerminalInfoAnswersASenderWithoutHandShakePlainly) {
   HandShake(s2_);
-  ToGateway(s1_, "Ev_MT_BLL_GetMTInfo_Req");
-  auto rsp = s1_.Expect("Ev_MT_BLL_GetMTInfo_Rsp");
+  ToGateway(s1_, ev::Ev_MT_BLL_GetMTInfo_Req);
+  auto rsp = s1_.Expect(ev::Ev_MT_BLL_GetMTInfo_Rsp);
   ASSERT_TRUE(rsp.Found());
   EXPECT_EQ(rsp.Got().srcId, MT_ACCESS_IID);
   ASSERT_EQ(rsp.Msg().GetBodyCount(), 2u);
@@ -116,8 +117,8 @@ TEST_F(GwReqTest, RandomBytesAsManyAsAskedUpToTheBuffer) {
   for (const auto& r : rows) {
     mt::TU16 n;
     n.set_value(r.asked);
-    ToGateway(s1_, "Ev_MT_BLL_GetTrueRandBytes_Req", n);
-    auto rsp = s1_.Expect("Ev_MT_BLL_GetTrueRandBytes_Rsp");
+    ToGateway(s1_, ev::Ev_MT_BLL_GetTrueRandBytes_Req, n);
+    auto rsp = s1_.Expect(ev::Ev_MT_BLL_GetTrueRandBytes_Rsp);
     ASSERT_TRUE(rsp.Found()) << r.asked;
     const auto* bytes = rsp.Msg().GetBody<mt::TBytes>(0);
     ASSERT_NE(bytes, nullptr);
@@ -126,12 +127,12 @@ TEST_F(GwReqTest, RandomBytesAsManyAsAskedUpToTheBuffer) {
   }
   mt::TU16 n;
   n.set_value(16);
-  ToGateway(s1_, "Ev_MT_BLL_GetTrueRandBytes_Req", n);
-  auto again = s1_.Expect("Ev_MT_BLL_GetTrueRandBytes_Rsp");
+  ToGateway(s1_, ev::Ev_MT_BLL_GetTrueRandBytes_Req, n);
+  auto again = s1_.Expect(ev::Ev_MT_BLL_GetTrueRandBytes_Rsp);
   ASSERT_TRUE(again.Found());
   EXPECT_NE(again.Msg().GetBody<mt::TBytes>(0)->value(), previous);
 
-  ToGateway(s1_, "Ev_MT_BLL_GetTrueRandBytes_Req", Text("16"));  // wrong body: no answer
+  ToGateway(s1_, ev::Ev_MT_BLL_GetTrueRandBytes_Req, Text("16"));  // wrong body: no answer
   bus_.RunUntilIdle();
   EXPECT_EQ(s1_.Pending(), 0u);
 }
@@ -139,8 +140,8 @@ TEST_F(GwReqTest, RandomBytesAsManyAsAskedUpToTheBuffer) {
 TEST_F(GwReqTest, ClientListNamesEveryHandShakenSession) {
   HandShake(s1_);
   HandShake(s2_);
-  ToGateway(s1_, "Ev_MT_BLL_GetMtcInfoList_Req");
-  auto rsp = s1_.Expect("Ev_MT_BLL_GetMtcInfoList_Rsp");
+  ToGateway(s1_, ev::Ev_MT_BLL_GetMtcInfoList_Req);
+  auto rsp = s1_.Expect(ev::Ev_MT_BLL_GetMtcInfoList_Rsp);
   ASSERT_TRUE(rsp.Found());
   const auto* list = rsp.Msg().GetBody<mt::TMtcBaseInfoList>(0);
   ASSERT_NE(list, nullptr);
@@ -154,51 +155,51 @@ TEST_F(GwReqTest, ClientListNamesEveryHandShakenSession) {
 TEST_F(GwReqTest, TerminalListInterestIsForwardedForTheFirstAndTheLastSession) {
   HandShake(s1_);
   HandShake(s2_);
-  SubscribeAtGateway(s1_, {"Ev_MT_BLL_Conf_CallLinkState_Ntf"});
+  SubscribeAtGateway(s1_, {ev::Ev_MT_BLL_Conf_CallLinkState_Ntf});
 
-  ToGateway(s1_, "Ev_MT_BLL_Conf_SubMtList_Cmd", Bool(true));
-  auto first = conf_.Expect("Ev_MT_BLL_Conf_SubMtList_Cmd");
+  ToGateway(s1_, ev::Ev_MT_BLL_Conf_SubMtList_Cmd, Bool(true));
+  auto first = conf_.Expect(ev::Ev_MT_BLL_Conf_SubMtList_Cmd);
   ASSERT_TRUE(first.Found());
   EXPECT_TRUE(first.Msg().GetBody<mt::TBOOL32>(0)->value());
-  ToGateway(s2_, "Ev_MT_BLL_Conf_SubMtList_Cmd", Bool(true));
-  ToGateway(s1_, "Ev_MT_BLL_Conf_SubMtList_Cmd", Bool(false));
+  ToGateway(s2_, ev::Ev_MT_BLL_Conf_SubMtList_Cmd, Bool(true));
+  ToGateway(s1_, ev::Ev_MT_BLL_Conf_SubMtList_Cmd, Bool(false));
   bus_.RunUntilIdle();
   conf_.ExpectNothingElse();
-  ToGateway(s2_, "Ev_MT_BLL_Conf_SubMtList_Cmd", Bool(false));
-  auto last = conf_.Expect("Ev_MT_BLL_Conf_SubMtList_Cmd");
+  ToGateway(s2_, ev::Ev_MT_BLL_Conf_SubMtList_Cmd, Bool(false));
+  auto last = conf_.Expect(ev::Ev_MT_BLL_Conf_SubMtList_Cmd);
   ASSERT_TRUE(last.Found());
   EXPECT_FALSE(last.Msg().GetBody<mt::TBOOL32>(0)->value());
 
   // Both ask again; an idle call clears every flag without forwarding, so
   // the next request counts as the first again.
-  ToGateway(s1_, "Ev_MT_BLL_Conf_SubMtList_Cmd", Bool(true));
-  ToGateway(s2_, "Ev_MT_BLL_Conf_SubMtList_Cmd", Bool(true));
-  ASSERT_TRUE(conf_.Expect("Ev_MT_BLL_Conf_SubMtList_Cmd").Found());
+  ToGateway(s1_, ev::Ev_MT_BLL_Conf_SubMtList_Cmd, Bool(true));
+  ToGateway(s2_, ev::Ev_MT_BLL_Conf_SubMtList_Cmd, Bool(true));
+  ASSERT_TRUE(conf_.Expect(ev::Ev_MT_BLL_Conf_SubMtList_Cmd).Found());
   mt::TMtCallLinkSate idle;
   idle.set_call_state(static_cast<mt::EmMtCallState>(0));
-  conf_.Send("Ev_MT_BLL_Conf_CallLinkState_Ntf", idle);
-  ASSERT_TRUE(s1_.Expect("Ev_MT_BLL_Conf_CallLinkState_Ntf").Found());
+  conf_.Send(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, idle);
+  ASSERT_TRUE(s1_.Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).Found());
   bus_.RunUntilIdle();
   conf_.ExpectNothingElse();
-  ToGateway(s2_, "Ev_MT_BLL_Conf_SubMtList_Cmd", Bool(true));
-  auto again = conf_.Expect("Ev_MT_BLL_Conf_SubMtList_Cmd");
+  ToGateway(s2_, ev::Ev_MT_BLL_Conf_SubMtList_Cmd, Bool(true));
+  auto again = conf_.Expect(ev::Ev_MT_BLL_Conf_SubMtList_Cmd);
   ASSERT_TRUE(again.Found());
   EXPECT_TRUE(again.Msg().GetBody<mt::TBOOL32>(0)->value());
 }
 
 TEST_F(GwReqTest, StartNoticeGoesDownToSubscribers) {
   HandShake(s1_);
-  SubscribeAtGateway(s1_, {"Ev_MT_BLL_HDMtStartSucess_Ntf"});
-  conf_.Send("Ev_MT_BLL_HDMtStartSucess_Ntf", Bool(true));
-  auto ntf = s1_.Expect("Ev_MT_BLL_HDMtStartSucess_Ntf");
+  SubscribeAtGateway(s1_, {ev::Ev_MT_BLL_HDMtStartSucess_Ntf});
+  conf_.Send(ev::Ev_MT_BLL_HDMtStartSucess_Ntf, Bool(true));
+  auto ntf = s1_.Expect(ev::Ev_MT_BLL_HDMtStartSucess_Ntf);
   ASSERT_TRUE(ntf.Found());
   EXPECT_TRUE(ntf.Msg().GetBody<mt::TBOOL32>(0)->value());
 }
 
 TEST_F(GwReqTest, PcDualStreamGetsAnEmptyAddressAndTheSendersInfo) {
   HandShake(s1_);
-  ToGateway(s1_, "Ev_MT_BLL_Conf_PcAssStream_Cmd", Bool(true));
-  auto cmd = conf_.Expect("Ev_MT_BLL_Conf_PcAssStream_Cmd");
+  ToGateway(s1_, ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, Bool(true));
+  auto cmd = conf_.Expect(ev::Ev_MT_BLL_Conf_PcAssStream_Cmd);
   ASSERT_TRUE(cmd.Found());
   ASSERT_EQ(cmd.Msg().GetBodyCount(), 3u);
   EXPECT_TRUE(cmd.Msg().GetBody<mt::TBOOL32>(0)->value());
@@ -213,19 +214,19 @@ TEST_F(GwReqTest, PcDualStreamGetsAnEmptyAddressAndTheSendersInfo) {
 
   // With an address, it is passed on.
   CMtMsg withAddr;
-  withAddr.SetMsgId("Ev_MT_BLL_Conf_PcAssStream_Cmd");
+  withAddr.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_Cmd);
   withAddr.AddBody(Bool(false));
   mt::TNetAddr a;
   a.set_ip(0x0100007F);
   a.set_port(5000);
   withAddr.AddBody(a);
   ToGateway(s1_, withAddr);
-  auto cmd2 = conf_.Expect("Ev_MT_BLL_Conf_PcAssStream_Cmd");
+  auto cmd2 = conf_.Expect(ev::Ev_MT_BLL_Conf_PcAssStream_Cmd);
   ASSERT_TRUE(cmd2.Found());
   EXPECT_EQ(cmd2.Msg().GetBody<mt::TNetAddr>(1)->port(), 5000u);
 
   // A sender without a slot is dropped.
-  ToGateway(s2_, "Ev_MT_BLL_Conf_PcAssStream_Cmd", Bool(true));
+  ToGateway(s2_, ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, Bool(true));
   bus_.RunUntilIdle();
   conf_.ExpectNothingElse();
 }
@@ -233,13 +234,13 @@ TEST_F(GwReqTest, PcDualStreamGetsAnEmptyAddressAndTheSendersInfo) {
 TEST_F(GwReqTest, PlayStreamFillsMissingBodiesWithEmptyRecords) {
   HandShake(s1_);
   CMtMsg m;
-  m.SetMsgId("Ev_MT_BLL_Conf_PlayStream_Cmd");
+  m.SetMsgId(ev::Ev_MT_BLL_Conf_PlayStream_Cmd);
   m.AddBody(Bool(true));
   mt::TU32 wrongPlace;  // body 1 should be an address
   wrongPlace.set_value(9);
   m.AddBody(wrongPlace);
   ToGateway(s1_, m);
-  auto cmd = conf_.Expect("Ev_MT_BLL_Conf_PlayStream_Cmd");
+  auto cmd = conf_.Expect(ev::Ev_MT_BLL_Conf_PlayStream_Cmd);
   ASSERT_TRUE(cmd.Found());
   ASSERT_EQ(cmd.Msg().GetBodyCount(), 5u);
   EXPECT_TRUE(cmd.Msg().GetBody<mt::TBOOL32>(0)->value());
@@ -252,12 +253,12 @@ TEST_F(GwReqTest, PlayStreamFillsMissingBodiesWithEmptyRecords) {
 
 TEST_F(GwReqTest, DataConferencePasswordLivesSixtyTwoSeconds) {
   HandShake(s1_);
-  SubscribeAtGateway(s1_, {"Ev_MT_BLL_GetDynamicPwd_Ntf", "Ev_MT_BLL_CheckDynamicPwd_Ntf",
-                           "Ev_MT_BLL_CleanDynamicPwd_Ntf"});
+  SubscribeAtGateway(s1_, {ev::Ev_MT_BLL_GetDynamicPwd_Ntf, ev::Ev_MT_BLL_CheckDynamicPwd_Ntf,
+                           ev::Ev_MT_BLL_CleanDynamicPwd_Ntf});
   EXPECT_FALSE(Check(""));  // none active
 
-  ToGateway(s1_, "Ev_MT_BLL_GetDynamicPwd_Cmd");
-  auto ntf = s1_.Expect("Ev_MT_BLL_GetDynamicPwd_Ntf");
+  ToGateway(s1_, ev::Ev_MT_BLL_GetDynamicPwd_Cmd);
+  auto ntf = s1_.Expect(ev::Ev_MT_BLL_GetDynamicPwd_Ntf);
   ASSERT_TRUE(ntf.Found());
   const std::string pwd = ntf.Msg().GetBody<mt::TString>(0)->value();
   ASSERT_EQ(pwd.size(), 4u);
@@ -269,8 +270,8 @@ TEST_F(GwReqTest, DataConferencePasswordLivesSixtyTwoSeconds) {
   EXPECT_FALSE(Check(wrong));
   EXPECT_FALSE(Check(pwd + "0"));
   EXPECT_FALSE(Check(""));
-  ToGateway(s1_, "Ev_MT_BLL_CheckDynamicPwd_Cmd", Bool(true));  // not a text: not answered
-  ToGateway(s1_, "Ev_MT_BLL_CheckDynamicPwd_Cmd");
+  ToGateway(s1_, ev::Ev_MT_BLL_CheckDynamicPwd_Cmd, Bool(true));  // not a text: not answered
+  ToGateway(s1_, ev::Ev_MT_BLL_CheckDynamicPwd_Cmd);
   bus_.RunUntilIdle();
   EXPECT_EQ(s1_.Pending(), 0u);
 
@@ -283,20 +284,20 @@ TEST_F(GwReqTest, DataConferencePasswordLivesSixtyTwoSeconds) {
 
 TEST_F(GwReqTest, NewDataConferencePasswordRestartsItsLifeAndCleanEndsIt) {
   HandShake(s1_);
-  SubscribeAtGateway(s1_, {"Ev_MT_BLL_GetDynamicPwd_Ntf", "Ev_MT_BLL_CheckDynamicPwd_Ntf",
-                           "Ev_MT_BLL_CleanDynamicPwd_Ntf"});
-  ToGateway(s1_, "Ev_MT_BLL_GetDynamicPwd_Cmd");
-  ASSERT_TRUE(s1_.Expect("Ev_MT_BLL_GetDynamicPwd_Ntf").Found());
+  SubscribeAtGateway(s1_, {ev::Ev_MT_BLL_GetDynamicPwd_Ntf, ev::Ev_MT_BLL_CheckDynamicPwd_Ntf,
+                           ev::Ev_MT_BLL_CleanDynamicPwd_Ntf});
+  ToGateway(s1_, ev::Ev_MT_BLL_GetDynamicPwd_Cmd);
+  ASSERT_TRUE(s1_.Expect(ev::Ev_MT_BLL_GetDynamicPwd_Ntf).Found());
   bus_.AdvanceBy(40s);
-  ToGateway(s1_, "Ev_MT_BLL_GetDynamicPwd_Cmd");
-  auto ntf = s1_.Expect("Ev_MT_BLL_GetDynamicPwd_Ntf");
+  ToGateway(s1_, ev::Ev_MT_BLL_GetDynamicPwd_Cmd);
+  auto ntf = s1_.Expect(ev::Ev_MT_BLL_GetDynamicPwd_Ntf);
   ASSERT_TRUE(ntf.Found());
   const std::string pwd = ntf.Msg().GetBody<mt::TString>(0)->value();
   bus_.AdvanceBy(40s);  // 80 s after the first, 40 s after the second
   EXPECT_TRUE(Check(pwd));
 
-  ToGateway(s1_, "Ev_MT_BLL_CleanDynamicPwd_Cmd");
-  auto clean = s1_.Expect("Ev_MT_BLL_CleanDynamicPwd_Ntf");
+  ToGateway(s1_, ev::Ev_MT_BLL_CleanDynamicPwd_Cmd);
+  auto clean = s1_.Expect(ev::Ev_MT_BLL_CleanDynamicPwd_Ntf);
   ASSERT_TRUE(clean.Found());
   EXPECT_EQ(clean.Msg().GetBodyCount(), 0u);
   EXPECT_FALSE(Check(pwd));

@@ -14,6 +14,7 @@
 #include "access_sdk.h"
 #include "login_client_fixture.h"
 #include "mtaccess/mtaccess.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -101,8 +102,8 @@ class LoginTest : public ::testing::Test {
 
   mt::THandShakeParam HandShake(uint32_t id, uint32_t node = 0) {
     sent_.clear();
-    EXPECT_EQ(Send("Ev_MT_BLL_HandShake_Req", id, node), 1u);
-    auto rsp = Take("sdk", "Ev_MT_BLL_HandShake_Rsp");
+    EXPECT_EQ(Send(ev::Ev_MT_BLL_HandShake_Req, id, node), 1u);
+    auto rsp = Take("sdk", ev::Ev_MT_BLL_HandShake_Rsp);
     EXPECT_EQ(rsp.size(), 1u);
     if (rsp.empty()) return {};
     EXPECT_EQ(rsp[0].id, id);
@@ -114,9 +115,9 @@ class LoginTest : public ::testing::Test {
   // there was none) and checks the end notice on the bus.
   mt::TMtcLoginRet Login(uint32_t id, const mt::TMtcLoginParam& p, uint32_t node = 0) {
     sent_.clear();
-    EXPECT_EQ(Send("Ev_MT_BLL_NewMtcLogin_Req", p, id, node), 1u);
-    auto rsp = Take("sdk", "Ev_MT_BLL_NewMtcLogin_Rsp");
-    auto end = Take("bus", "Ev_MT_BLL_NewMtcLogin_Rsp");
+    EXPECT_EQ(Send(ev::Ev_MT_BLL_NewMtcLogin_Req, p, id, node), 1u);
+    auto rsp = Take("sdk", ev::Ev_MT_BLL_NewMtcLogin_Rsp);
+    auto end = Take("bus", ev::Ev_MT_BLL_NewMtcLogin_Rsp);
     EXPECT_EQ(end.size(), 1u);
     if (!end.empty()) {
       EXPECT_EQ(end[0].msg->GetBodyCount(), 0u);
@@ -131,8 +132,8 @@ class LoginTest : public ::testing::Test {
 
   std::string DynamicPwd(uint32_t id) {
     sent_.clear();
-    Send("Ev_MT_BLL_GetLoginDynamicPwd_Cmd", id);
-    auto ntf = Take("sdk", "Ev_MT_BLL_GetLoginDynamicPwd_Ntf");
+    Send(ev::Ev_MT_BLL_GetLoginDynamicPwd_Cmd, id);
+    auto ntf = Take("sdk", ev::Ev_MT_BLL_GetLoginDynamicPwd_Ntf);
     EXPECT_EQ(ntf.size(), 1u);
     if (ntf.empty()) return {};
     EXPECT_EQ(ntf[0].id, id);
@@ -205,7 +206,7 @@ TEST_F(LoginTest, RemoteHandShakeWatchesTheNodeAndAFullTableGetsNoReply) {
   MtAccessSetBusiSecOverride(1);  // SM2 key pairs are quick to make
   for (uint32_t i = 1; i < kSdkNum; ++i) HandShake(kSession0 + i);
   sent_.clear();
-  EXPECT_EQ(Send("Ev_MT_BLL_HandShake_Req", kSession0 + 100), 1u);
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_HandShake_Req, kSession0 + 100), 1u);
   EXPECT_TRUE(sent_.empty());
 }
 
@@ -260,15 +261,15 @@ TEST_P(KickRuleTest, KickRulesPerApplicationType) {
     const std::string pwd = PwdFor(s.auth, s.user);
     sent_.clear();
     const mt::TMtcLoginParam p = MakeLogin(hs, s.app, s.auth, s.user, pwd);
-    ASSERT_EQ(Send("Ev_MT_BLL_NewMtcLogin_Req", p, id), 1u);
-    auto rsp = Take("sdk", "Ev_MT_BLL_NewMtcLogin_Rsp");
+    ASSERT_EQ(Send(ev::Ev_MT_BLL_NewMtcLogin_Req, p, id), 1u);
+    auto rsp = Take("sdk", ev::Ev_MT_BLL_NewMtcLogin_Rsp);
     ASSERT_EQ(rsp.size(), 1u) << "step " << i;
     const auto& ret = *rsp[0].msg->GetBody<mt::TMtcLoginRet>(0);
     EXPECT_EQ(ret.result(), s.result) << "step " << i;
     EXPECT_EQ(Slot(id)->bLogin, s.result ? 1u : 0u) << "step " << i;
     EXPECT_EQ(ret.local().app_type(), static_cast<int>(s.app));
     EXPECT_EQ(ret.local().user_name(), s.user);
-    auto kicked = Take("sdk", "Ev_MT_BLL_HaveBeenKicked_Ntf");
+    auto kicked = Take("sdk", ev::Ev_MT_BLL_HaveBeenKicked_Ntf);
     if (s.kicks < 0) {
       EXPECT_TRUE(kicked.empty()) << "step " << i;
       EXPECT_FALSE(ret.is_kickother()) << "step " << i;
@@ -311,14 +312,14 @@ TEST_F(LoginTest, RefusedSecondDesktopLoginStillCountsAsKnownUser) {
 TEST_F(LoginTest, ShareClientLoginAnnouncesShareStateAndWakesTheCodec) {
   const mt::THandShakeParam hs = HandShake(kSession0);
   sent_.clear();
-  Send("Ev_MT_BLL_NewMtcLogin_Req", MakeLogin(hs, 2, 1, "", kInnerPwd), kSession0);
-  auto share = Take("down", "Ev_MT_BLL_MTCOrbShareLoginState_Ntf");
+  Send(ev::Ev_MT_BLL_NewMtcLogin_Req, MakeLogin(hs, 2, 1, "", kInnerPwd), kSession0);
+  auto share = Take("down", ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf);
   ASSERT_EQ(share.size(), 1u);
   EXPECT_TRUE(share[0].msg->GetBody<mt::TBOOL32>(0)->value());
-  EXPECT_EQ(Take("bus", "Ev_MT_BLL_CodecDspWakeup_Cmd").size(), 1u);
+  EXPECT_EQ(Take("bus", ev::Ev_MT_BLL_CodecDspWakeup_Cmd).size(), 1u);
 
   LoginAs(kSession0 + 1, 7, 1);  // the desktop type wakes nothing
-  EXPECT_TRUE(Take("bus", "Ev_MT_BLL_CodecDspWakeup_Cmd").empty());
+  EXPECT_TRUE(Take("bus", ev::Ev_MT_BLL_CodecDspWakeup_Cmd).empty());
 }
 
 TEST_F(LoginTest, SlotLeavingTheLoggedInSetFreesTheSingleLogin) {
@@ -417,13 +418,13 @@ TEST_F(LoginTest, DynamicPasswordWorksUntilReplaced) {
 TEST_F(LoginTest, LoginWithoutParamOrSlotGetsNoReply) {
   HandShake(kSession0);
   sent_.clear();
-  EXPECT_EQ(Send("Ev_MT_BLL_NewMtcLogin_Req", kSession0), 1u);  // no body
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_NewMtcLogin_Req, kSession0), 1u);  // no body
   mt::TU32 wrong;
   wrong.set_value(7);
-  EXPECT_EQ(Send("Ev_MT_BLL_NewMtcLogin_Req", wrong, kSession0), 1u);  // wrong body type
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_NewMtcLogin_Req, wrong, kSession0), 1u);  // wrong body type
   mt::TMtcLoginParam p;
   p.set_app_type(mt::emClientAppOrbIOS);
-  EXPECT_EQ(Send("Ev_MT_BLL_NewMtcLogin_Req", p, kSession0 + 1), 1u);  // no handshake
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_NewMtcLogin_Req, p, kSession0 + 1), 1u);  // no handshake
   EXPECT_TRUE(sent_.empty());
 }
 
@@ -509,18 +510,18 @@ TEST_F(LoginTest, FailedLoginsLockTheUserUntilTheWaitIsOver) {
   clock.Advance(30'000);
   mt::THandShakeParam hs = HandShake(kSession0);
   sent_.clear();
-  Send("Ev_MT_BLL_NewMtcLogin_Req", MakeLogin(hs, 9, 1, "", kInnerPwd), kSession0);
-  auto rsp = Take("sdk", "Ev_MT_BLL_NewMtcLogin_Rsp");
+  Send(ev::Ev_MT_BLL_NewMtcLogin_Req, MakeLogin(hs, 9, 1, "", kInnerPwd), kSession0);
+  auto rsp = Take("sdk", ev::Ev_MT_BLL_NewMtcLogin_Rsp);
   ASSERT_EQ(rsp.size(), 1u);
   EXPECT_FALSE(rsp[0].msg->GetBody<mt::TMtcLoginRet>(0)->result());
   EXPECT_EQ(rsp[0].msg->GetBody<mt::TMtcLoginRet>(0)->user_login_error_count(), 3u);  // not counted on
-  auto lock = Take("down", "Ev_MT_BLL_GetUserLoginLockState_Ntf");
+  auto lock = Take("down", ev::Ev_MT_BLL_GetUserLoginLockState_Ntf);
   ASSERT_EQ(lock.size(), 1u);
   EXPECT_TRUE(lock[0].msg->GetBody<mt::TBOOL32>(0)->value());
 
   sent_.clear();
-  Send("Ev_MT_BLL_GetUserLoginLockState_Req", kSession0);
-  auto state = Take("sdk", "Ev_MT_BLL_GetUserLoginLockState_Rsp");
+  Send(ev::Ev_MT_BLL_GetUserLoginLockState_Req, kSession0);
+  auto state = Take("sdk", ev::Ev_MT_BLL_GetUserLoginLockState_Rsp);
   ASSERT_EQ(state.size(), 1u);
   EXPECT_TRUE(state[0].msg->GetBody<mt::TBOOL32>(0)->value());
 
@@ -542,7 +543,7 @@ TEST_F(LoginTest, FewerFailuresThanAllowedDoNotLock) {
   for (int i = 0; i < 2; ++i) {
     const mt::THandShakeParam hs = HandShake(kSession0);
     Login(kSession0, MakeLogin(hs, 9, 0, "alice", "wrong"));
-    EXPECT_TRUE(Take("down", "Ev_MT_BLL_GetUserLoginLockState_Ntf").empty());
+    EXPECT_TRUE(Take("down", ev::Ev_MT_BLL_GetUserLoginLockState_Ntf).empty());
   }
   EXPECT_FALSE(mng_->IsUserLocked());
   const mt::THandShakeParam hs = HandShake(kSession0);
@@ -557,15 +558,15 @@ TEST_F(LoginTest, UnlockClearsStateAndRecords) {
   }
   ASSERT_TRUE(mng_->IsUserLocked());
   sent_.clear();
-  EXPECT_EQ(Send("Ev_MT_BLL_SetUserLoginUnLock_Cmd", kSession0), 1u);
-  auto ntf = Take("sdk", "Ev_MT_BLL_SetUserLoginUnLock_Ntf");
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_SetUserLoginUnLock_Cmd, kSession0), 1u);
+  auto ntf = Take("sdk", ev::Ev_MT_BLL_SetUserLoginUnLock_Ntf);
   ASSERT_EQ(ntf.size(), 1u);
   EXPECT_EQ(ntf[0].msg->GetBodyCount(), 0u);
   EXPECT_FALSE(mng_->IsUserLocked());
   EXPECT_EQ(mng_->FailBook().Size(), 0u);
   sent_.clear();
-  Send("Ev_MT_BLL_GetUserLoginLockState_Req", kSession0);
-  auto state = Take("sdk", "Ev_MT_BLL_GetUserLoginLockState_Rsp");
+  Send(ev::Ev_MT_BLL_GetUserLoginLockState_Req, kSession0);
+  auto state = Take("sdk", ev::Ev_MT_BLL_GetUserLoginLockState_Rsp);
   ASSERT_EQ(state.size(), 1u);
   EXPECT_FALSE(state[0].msg->GetBody<mt::TBOOL32>(0)->value());
   const mt::THandShakeParam hs = HandShake(kSession0);
@@ -585,21 +586,21 @@ TEST_F(LoginTest, UnreadableStrategyKeepsTheDefaults) {
 
 TEST_F(LoginTest, WebClientStateIsFalseAndPlaceholdersAreTaken) {
   sent_.clear();
-  EXPECT_EQ(Send("Ev_MT_BLL_GetWebMtcLoginState_Req", kSession0), 1u);
-  auto rsp = Take("sdk", "Ev_MT_BLL_GetWebMtcLoginState_Rsp");
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_GetWebMtcLoginState_Req, kSession0), 1u);
+  auto rsp = Take("sdk", ev::Ev_MT_BLL_GetWebMtcLoginState_Rsp);
   ASSERT_EQ(rsp.size(), 1u);
   EXPECT_FALSE(rsp[0].msg->GetBody<mt::TBOOL32>(0)->value());
-  for (const char* name : {"Ev_MT_BLL_MTCLogOut_Cmd", "Ev_MT_BLL_MTCLogin_Req", "Ev_MT_BLL_GetUserPwdRestTime_Req",
-                           "Ev_MT_BLL_ResetAdminUserInfo_Cmd"}) {
+  for (const char* name : {ev::Ev_MT_BLL_MTCLogOut_Cmd, ev::Ev_MT_BLL_MTCLogin_Req, ev::Ev_MT_BLL_GetUserPwdRestTime_Req,
+                           ev::Ev_MT_BLL_ResetAdminUserInfo_Cmd}) {
     EXPECT_EQ(Send(name, kSession0), 1u) << name;
   }
   EXPECT_TRUE(sent_.empty());
-  EXPECT_EQ(Send("Ev_MT_BLL_NotALoginMessage_Req", kSession0), 0u);
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_NotALoginMessage_Req, kSession0), 0u);
 }
 
 TEST_F(LoginTest, ResetSecKeyFailureKeepsTheKeyAndStillReachesSubscribers) {
   CMtMsg m;
-  m.SetMsgId("Ev_MT_BLL_ResetSecKey_Ntf");
+  m.SetMsgId(ev::Ev_MT_BLL_ResetSecKey_Ntf);
   mt::TU32 res;
   res.set_value(1);
   mt::TBOOL32 keep;
@@ -608,13 +609,13 @@ TEST_F(LoginTest, ResetSecKeyFailureKeepsTheKeyAndStillReachesSubscribers) {
   m.AddBody(keep);
   sent_.clear();
   EXPECT_EQ(mng_->HandleMsg(&m, 0x6B0001, 0), 1u);
-  auto down = Take("down", "Ev_MT_BLL_ResetSecKey_Ntf");
+  auto down = Take("down", ev::Ev_MT_BLL_ResetSecKey_Ntf);
   ASSERT_EQ(down.size(), 1u);
   EXPECT_EQ(down[0].msg->GetBodyCount(), 2u);
   EXPECT_FALSE(mng_->HasSecRandKey());
 
   CMtMsg bad;
-  bad.SetMsgId("Ev_MT_BLL_ResetSecKey_Ntf");
+  bad.SetMsgId(ev::Ev_MT_BLL_ResetSecKey_Ntf);
   bad.AddBody(keep);
   EXPECT_EQ(mng_->HandleMsg(&bad, 0x6B0001, 0), 0u);
   EXPECT_TRUE(sent_.empty());
@@ -626,11 +627,11 @@ TEST_F(LoginTest, SecureConfigUnchangedIsAnsweredToSubscribers) {
   sent_.clear();
   // The business-security mode is off and the store cannot say otherwise:
   // nothing changes, the subscribers hear the request's value.
-  EXPECT_EQ(Send("Ev_MT_BLL_SetEnableSecureCfg_Cmd", on, kSession0), 1u);
-  auto ntf = Take("down", "Ev_MT_BLL_SetEnableSecureCfg_Ntf");
+  EXPECT_EQ(Send(ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd, on, kSession0), 1u);
+  auto ntf = Take("down", ev::Ev_MT_BLL_SetEnableSecureCfg_Ntf);
   ASSERT_EQ(ntf.size(), 1u);
   EXPECT_TRUE(ntf[0].msg->GetBody<mt::TBOOL32>(0)->value());
-  EXPECT_TRUE(Take("bus", "Ev_MT_BLL_SetEnableSecureCfg_Cmd").empty());
+  EXPECT_TRUE(Take("bus", ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd).empty());
 }
 
 }  // namespace

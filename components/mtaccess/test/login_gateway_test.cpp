@@ -6,6 +6,7 @@
 #include <string>
 
 #include "access_test_util.h"
+#include "mtmsg/msgnames.h"
 #include "zur/node.h"
 
 namespace acctest {
@@ -33,7 +34,7 @@ class LoginGatewayTest : public GatewayTest {
 };
 
 TEST_F(LoginGatewayTest, DesktopClientLoginIsRefusedButItsTrafficPasses) {
-  fake_.Subscribe({"Ev_MT_BLL_NewMtcLogin_Rsp"});
+  fake_.Subscribe({ev::Ev_MT_BLL_NewMtcLogin_Rsp});
   bus_.RunUntilIdle();
   ApiSession desktop(Options(1, 7, 1, ""));  // no digest, as the desktop client logs in
   ASSERT_TRUE(desktop.HandShake());
@@ -44,14 +45,14 @@ TEST_F(LoginGatewayTest, DesktopClientLoginIsRefusedButItsTrafficPasses) {
   EXPECT_EQ(ret.local().app_type(), mt::emClientAppOrbIOS);
 
   // The components hear that the attempt ended: the name alone.
-  auto end = fake_.Expect("Ev_MT_BLL_NewMtcLogin_Rsp");
+  auto end = fake_.Expect(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
   ASSERT_TRUE(end.Found());
   EXPECT_EQ(end.Msg().GetBodyCount(), 0u);
 
   // A session of this process is served all the same.
-  desktop.Send("Ev_MT_AccTest_Echo_Req", Text("still here"));
+  desktop.Send(ev::Ev_MT_AccTest_Echo_Req, Text("still here"));
   EXPECT_EQ(AnswerEcho(fake_, "yes"), "still here");
-  EXPECT_TRUE(desktop.WaitFor("Ev_MT_AccTest_Echo_Rsp").has_value());
+  EXPECT_TRUE(desktop.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp).has_value());
 }
 
 TEST_F(LoginGatewayTest, NewerShareClientKicksTheOlderOne) {
@@ -65,7 +66,7 @@ TEST_F(LoginGatewayTest, NewerShareClientKicksTheOlderOne) {
   EXPECT_TRUE(ret.is_kickother());
   EXPECT_EQ(ret.kickee().app_type(), mt::emClientAppOrbShare);
 
-  auto kicked = first.WaitFor("Ev_MT_BLL_HaveBeenKicked_Ntf");
+  auto kicked = first.WaitFor(ev::Ev_MT_BLL_HaveBeenKicked_Ntf);
   ASSERT_TRUE(kicked.has_value());
   ASSERT_EQ(kicked->GetBodyCount(), 2u);
   EXPECT_EQ(kicked->GetBody<mt::TMtcBaseInfo>(0)->SerializeAsString(), ret.kickee().SerializeAsString());
@@ -77,7 +78,7 @@ TEST_F(LoginGatewayTest, RepeatedFailuresLockAndTheSubscribersHearIt) {
   ApiSession watcher(Options(1, 9, 1, kInnerPwd));
   ASSERT_TRUE(watcher.HandShake());
   ASSERT_TRUE(watcher.Login());
-  watcher.Subscribe({"Ev_MT_BLL_GetUserLoginLockState_Ntf"});
+  watcher.Subscribe({ev::Ev_MT_BLL_GetUserLoginLockState_Ntf});
   bus_.RunUntilIdle();
 
   // Without a readable strategy the defaults hold: ten failures allowed.
@@ -89,19 +90,19 @@ TEST_F(LoginGatewayTest, RepeatedFailuresLockAndTheSubscribersHearIt) {
     EXPECT_EQ(ret.user_login_error_count(), static_cast<uint32_t>(i));
     if (i < 10) EXPECT_EQ(watcher.PendingNames(), std::vector<std::string>{});
   }
-  auto lock = watcher.WaitFor("Ev_MT_BLL_GetUserLoginLockState_Ntf");
+  auto lock = watcher.WaitFor(ev::Ev_MT_BLL_GetUserLoginLockState_Ntf);
   ASSERT_TRUE(lock.has_value());
   EXPECT_TRUE(lock->GetBody<mt::TBOOL32>(0)->value());
 
-  watcher.Send("Ev_MT_BLL_GetUserLoginLockState_Req");
-  auto state = watcher.WaitFor("Ev_MT_BLL_GetUserLoginLockState_Rsp");
+  watcher.Send(ev::Ev_MT_BLL_GetUserLoginLockState_Req);
+  auto state = watcher.WaitFor(ev::Ev_MT_BLL_GetUserLoginLockState_Rsp);
   ASSERT_TRUE(state.has_value());
   EXPECT_TRUE(state->GetBody<mt::TBOOL32>(0)->value());
 
-  watcher.Send("Ev_MT_BLL_SetUserLoginUnLock_Cmd");
-  ASSERT_TRUE(watcher.WaitFor("Ev_MT_BLL_SetUserLoginUnLock_Ntf").has_value());
-  watcher.Send("Ev_MT_BLL_GetUserLoginLockState_Req");
-  state = watcher.WaitFor("Ev_MT_BLL_GetUserLoginLockState_Rsp");
+  watcher.Send(ev::Ev_MT_BLL_SetUserLoginUnLock_Cmd);
+  ASSERT_TRUE(watcher.WaitFor(ev::Ev_MT_BLL_SetUserLoginUnLock_Ntf).has_value());
+  watcher.Send(ev::Ev_MT_BLL_GetUserLoginLockState_Req);
+  state = watcher.WaitFor(ev::Ev_MT_BLL_GetUserLoginLockState_Rsp);
   ASSERT_TRUE(state.has_value());
   EXPECT_FALSE(state->GetBody<mt::TBOOL32>(0)->value());
 }
@@ -110,8 +111,8 @@ TEST_F(LoginGatewayTest, DynamicPasswordGoesToTheAskingSessionAndLogsIn) {
   ApiSession asker(Options(1, 9, 1, kInnerPwd));
   ASSERT_TRUE(asker.HandShake());
   ASSERT_TRUE(asker.Login());
-  asker.Send("Ev_MT_BLL_GetLoginDynamicPwd_Cmd");
-  auto ntf = asker.WaitFor("Ev_MT_BLL_GetLoginDynamicPwd_Ntf");
+  asker.Send(ev::Ev_MT_BLL_GetLoginDynamicPwd_Cmd);
+  auto ntf = asker.WaitFor(ev::Ev_MT_BLL_GetLoginDynamicPwd_Ntf);
   ASSERT_TRUE(ntf.has_value());
   const std::string pwd = TextOf(*ntf);
   ASSERT_EQ(pwd.size(), 6u);
@@ -142,8 +143,8 @@ class LoginRemoteTest : public LoginGatewayTest {
 };
 
 int ListedClients(ApiSession& s) {
-  s.Send("Ev_MT_BLL_GetMTInfo_Req");
-  auto rsp = s.WaitFor("Ev_MT_BLL_GetMTInfo_Rsp");
+  s.Send(ev::Ev_MT_BLL_GetMTInfo_Req);
+  auto rsp = s.WaitFor(ev::Ev_MT_BLL_GetMTInfo_Rsp);
   if (!rsp) return -1;
   const auto* list = rsp->GetBody<mt::TMtcBaseInfoList>(1);
   return list ? list->mtc_list_size() : -1;
@@ -169,8 +170,8 @@ TEST_F(LoginRemoteTest, RemoteLoginWithWrongPasswordStaysLockedOut) {
   EXPECT_FALSE(remote.Login(&ret));
   EXPECT_EQ(ret.user_login_error_count(), 1u);
   // Nothing but the login's own messages passes before a login.
-  remote.Send("Ev_MT_BLL_GetMtcInfoList_Req");
-  EXPECT_FALSE(remote.WaitFor("Ev_MT_BLL_GetMtcInfoList_Rsp", 200ms).has_value());
+  remote.Send(ev::Ev_MT_BLL_GetMtcInfoList_Req);
+  EXPECT_FALSE(remote.WaitFor(ev::Ev_MT_BLL_GetMtcInfoList_Rsp, 200ms).has_value());
 }
 
 TEST_F(LoginRemoteTest, RemoteShareClientThatLeftIsNoLongerKicked) {

@@ -14,6 +14,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -73,19 +74,19 @@ class LoginStoreTest : public ::testing::Test {
   mt::THandShakeParam HandShake(uint32_t id) {
     sent_.clear();
     CMtMsg m;
-    m.SetMsgId("Ev_MT_BLL_HandShake_Req");
+    m.SetMsgId(ev::Ev_MT_BLL_HandShake_Req);
     mng_->HandleMsg(&m, id, 0);
-    auto rsp = Find("sdk", "Ev_MT_BLL_HandShake_Rsp");
+    auto rsp = Find("sdk", ev::Ev_MT_BLL_HandShake_Rsp);
     return rsp && rsp->GetBody<mt::THandShakeParam>(0) ? *rsp->GetBody<mt::THandShakeParam>(0)
                                                         : mt::THandShakeParam();
   }
   mt::TMtcLoginRet Login(uint32_t id, const mt::TMtcLoginParam& p) {
     sent_.clear();
     CMtMsg m;
-    m.SetMsgId("Ev_MT_BLL_NewMtcLogin_Req");
+    m.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Req);
     m.AddBody(p);
     mng_->HandleMsg(&m, id, 0);
-    auto rsp = Find("sdk", "Ev_MT_BLL_NewMtcLogin_Rsp");
+    auto rsp = Find("sdk", ev::Ev_MT_BLL_NewMtcLogin_Rsp);
     return rsp && rsp->GetBody<mt::TMtcLoginRet>(0) ? *rsp->GetBody<mt::TMtcLoginRet>(0) : mt::TMtcLoginRet();
   }
 
@@ -107,7 +108,7 @@ TEST_F(LoginStoreTest, StrategyComesFromTheStore) {
   ret = Login(kSession, MakeLogin(hs, 9, 1, "", "wrong"));
   EXPECT_EQ(ret.user_login_error_count(), 2u);
   EXPECT_TRUE(mng_->IsUserLocked());
-  EXPECT_NE(Find("down", "Ev_MT_BLL_GetUserLoginLockState_Ntf"), nullptr);
+  EXPECT_NE(Find("down", ev::Ev_MT_BLL_GetUserLoginLockState_Ntf), nullptr);
 }
 
 TEST_F(LoginStoreTest, InnerPasswordSettingFromTheStore) {
@@ -137,7 +138,7 @@ TEST_F(LoginStoreTest, SecurityKeyIsReloadedOnSuccessOnly) {
   MakeManager();
   auto notify = [&](uint32_t res) {
     CMtMsg m;
-    m.SetMsgId("Ev_MT_BLL_ResetSecKey_Ntf");
+    m.SetMsgId(ev::Ev_MT_BLL_ResetSecKey_Ntf);
     mt::TU32 r;
     r.set_value(res);
     mt::TBOOL32 keep;
@@ -146,7 +147,7 @@ TEST_F(LoginStoreTest, SecurityKeyIsReloadedOnSuccessOnly) {
     m.AddBody(keep);
     sent_.clear();
     EXPECT_EQ(mng_->HandleMsg(&m, 0x6B0001, 0), 1u);
-    EXPECT_NE(Find("down", "Ev_MT_BLL_ResetSecKey_Ntf"), nullptr);
+    EXPECT_NE(Find("down", ev::Ev_MT_BLL_ResetSecKey_Ntf), nullptr);
   };
   notify(1);
   EXPECT_FALSE(mng_->HasSecRandKey());
@@ -163,13 +164,13 @@ TEST_F(LoginStoreTest, SecureConfigChangeGoesToTheBus) {
   mt::TBOOL32 on;
   on.set_value(true);
   CMtMsg m;
-  m.SetMsgId("Ev_MT_BLL_SetEnableSecureCfg_Cmd");
+  m.SetMsgId(ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd);
   m.AddBody(on);
   EXPECT_EQ(mng_->HandleMsg(&m, kSession, 0), 1u);
-  auto cmd = Find("bus", "Ev_MT_BLL_SetEnableSecureCfg_Cmd");
+  auto cmd = Find("bus", ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd);
   ASSERT_NE(cmd, nullptr);
   EXPECT_TRUE(cmd->GetBody<mt::TBOOL32>(0)->value());
-  EXPECT_EQ(Find("down", "Ev_MT_BLL_SetEnableSecureCfg_Ntf"), nullptr);
+  EXPECT_EQ(Find("down", ev::Ev_MT_BLL_SetEnableSecureCfg_Ntf), nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr uint16_t kSenderApp = 3211;  // posts as this instance; no task needed
 constexpr uint16_t kSinkApp = 3212;
 constexpr int kChanges = 1000;
-constexpr char kNtf[] = "Ev_MT_SetH323Cfg_Ntf";
+constexpr auto& kNtf = ev::Ev_MT_SetH323Cfg_Ntf;
 
 std::atomic<uint64_t> g_received{0};
 
@@ -99,7 +100,7 @@ void BM_CfgSetCommandsThroughTheBus(benchmark::State& state) {
       h323.set_call_priority(++priority);
       (void)mtDscSetData("emMt_Cfg_H323", &h323);
       CMtMsg cmd;
-      cmd.SetMsgId("Ev_MT_SetH323Cfg_Cmd");
+      cmd.SetMsgId(ev::Ev_MT_SetH323Cfg_Cmd);
       cmd.AddBody(h323);
       const uint64_t want = g_received.load(std::memory_order_acquire) + 1;
       if (MtPostMsgToDispatch(cmd, sender) != 1) {

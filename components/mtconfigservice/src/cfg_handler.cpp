@@ -17,6 +17,7 @@
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtblock/mtblock.h"
 #include "mtutils/mtutils.h"
@@ -25,12 +26,12 @@
 
 namespace {
 
-constexpr char kRestoreCmd[] = "Ev_MT_RestoreDefaultCfg_Cmd";
-constexpr char kRestoreNtf[] = "Ev_MT_RestoreDefaultCfg_Ntf";
-constexpr char kExportCfgReq[] = "Ev_MT_ExportMtcfg_Req";
-constexpr char kImportCfgReq[] = "Ev_MT_ImportMtcfg_Req";
-constexpr char kExportDbgReq[] = "Ev_MT_ExportMtDbgcfg_Req";
-constexpr char kImportDbgReq[] = "Ev_MT_ImportMtDbgcfg_Req";
+constexpr auto& kRestoreCmd = ev::Ev_MT_RestoreDefaultCfg_Cmd;
+constexpr auto& kRestoreNtf = ev::Ev_MT_RestoreDefaultCfg_Ntf;
+constexpr auto& kExportCfgReq = ev::Ev_MT_ExportMtcfg_Req;
+constexpr auto& kImportCfgReq = ev::Ev_MT_ImportMtcfg_Req;
+constexpr auto& kExportDbgReq = ev::Ev_MT_ExportMtDbgcfg_Req;
+constexpr auto& kImportDbgReq = ev::Ev_MT_ImportMtDbgcfg_Req;
 
 constexpr uint32_t kDbFile = 1;   // /conf/mtcfg.db
 constexpr uint32_t kDbgFile = 2;  // /conf/mtdbgcfg.json
@@ -218,10 +219,10 @@ uint32_t CCfgMsgHandler::OnExportCfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32
   const char* rspName = nullptr;
   if (msg->GetMsgId() == kExportCfgReq) {
     type = kDbFile;
-    rspName = "Ev_MT_ExportMtcfg_Rsp";
+    rspName = ev::Ev_MT_ExportMtcfg_Rsp;
   } else if (msg->GetMsgId() == kExportDbgReq) {
     type = kDbgFile;
-    rspName = "Ev_MT_ExportMtDbgcfg_Rsp";
+    rspName = ev::Ev_MT_ExportMtDbgcfg_Rsp;
   } else {
     return 0;
   }
@@ -306,7 +307,7 @@ uint32_t CCfgMsgHandler::OnImportMtcfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint
   }
 
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_ImportMtcfg_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_ImportMtcfg_Rsp);
   rsp.SetReqPath(msg->GetReqPath());
   AddS32(rsp, result);
   rsp.AddBody(*echo);
@@ -349,7 +350,7 @@ uint32_t CCfgMsgHandler::OnImportMtdbgcfgFile(CMtMsg* msg, uint32_t /*srcId*/, u
   }
 
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_ImportMtDbgcfg_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_ImportMtDbgcfg_Rsp);
   rsp.SetReqPath(msg->GetReqPath());
   AddS32(rsp, result);
   rsp.AddBody(*echo);

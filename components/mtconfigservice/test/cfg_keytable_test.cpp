@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cfg_keytable.h"
+#include "mtmsg/msgnames.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ TEST_F(KeyTable, RowsFollowTheNamingRuleButTwo) {
     const char* ntf;
   };
   const Case cases[] = {
-      {"emMt_Cfg_ImageSequenceNumberType", "Ev_HD_SetImageSequenceNumberTypeCfg_Cmd",
-       "Ev_HD_SetImageSequenceNumberTypeCfg_Ntf"},
-      {"emMt_Cfg_SipCallPort", "Ev_MT_SetTSipCallPortCfg_Cmd", "Ev_MT_SetTSipCallPortCfg_Ntf"},
-      {"emMt_cfg_CodecVideoSrc", "Ev_MT_SetCodecVideoSrcCfg_Cmd", "Ev_MT_SetCodecVideoSrcCfg_Ntf"},
-      {"emHD_CFG_CameraHeadStand", "Ev_HD_SetCameraHeadStandCfg_Cmd", "Ev_HD_SetCameraHeadStandCfg_Ntf"},
-      {"emMt_Cfg_TRegTimeout", "Ev_MT_SetTRegTimeoutCfg_Cmd", "Ev_MT_SetTRegTimeoutCfg_Ntf"},
-      {"emHD_Cfg_ShortMsg", "Ev_HD_SetShortMsgCfg_Cmd", "Ev_HD_SetShortMsgCfg_Ntf"},
+      {"emMt_Cfg_ImageSequenceNumberType", ev::Ev_HD_SetImageSequenceNumberTypeCfg_Cmd,
+       ev::Ev_HD_SetImageSequenceNumberTypeCfg_Ntf},
+      {"emMt_Cfg_SipCallPort", ev::Ev_MT_SetTSipCallPortCfg_Cmd, ev::Ev_MT_SetTSipCallPortCfg_Ntf},
+      {"emMt_cfg_CodecVideoSrc", ev::Ev_MT_SetCodecVideoSrcCfg_Cmd, ev::Ev_MT_SetCodecVideoSrcCfg_Ntf},
+      {"emHD_CFG_CameraHeadStand", ev::Ev_HD_SetCameraHeadStandCfg_Cmd, ev::Ev_HD_SetCameraHeadStandCfg_Ntf},
+      {"emMt_Cfg_TRegTimeout", ev::Ev_MT_SetTRegTimeoutCfg_Cmd, ev::Ev_MT_SetTRegTimeoutCfg_Ntf},
+      {"emHD_Cfg_ShortMsg", ev::Ev_HD_SetShortMsgCfg_Cmd, ev::Ev_HD_SetShortMsgCfg_Ntf},
   };
   for (const Case& c : cases) {
     const TCfgKeyMsgNames* names = FindCfgKeyMsg(c.key);
@@ -75,7 +76,7 @@ TEST_F(KeyTable, RowsFollowTheNamingRuleButTwo) {
     EXPECT_EQ(entry->astrKey[0], c.key);
   }
   // The plain rule's name for the SIP call port reaches nothing.
-  EXPECT_EQ(FindCfgCmd("Ev_MT_SetSipCallPortCfg_Cmd"), nullptr);
+  EXPECT_EQ(FindCfgCmd(ev::Ev_MT_SetSipCallPortCfg_Cmd), nullptr);
 }
 
 TEST_F(KeyTable, WalksInByteWiseKeyOrder) {
@@ -86,17 +87,17 @@ TEST_F(KeyTable, WalksInByteWiseKeyOrder) {
 }
 
 TEST_F(KeyTable, TheFirstRowOfAKeyStays) {
-  EXPECT_FALSE(AddCfgChangeMsg("emMt_Cfg_Aec", "Ev_MT_SetOtherCfg_Cmd", "Ev_MT_SetOtherCfg_Ntf"));
-  EXPECT_EQ(FindCfgKeyMsg("emMt_Cfg_Aec")->strSetCmd, "Ev_MT_SetAecCfg_Cmd");
+  EXPECT_FALSE(AddCfgChangeMsg("emMt_Cfg_Aec", ev::Ev_MT_SetOtherCfg_Cmd, ev::Ev_MT_SetOtherCfg_Ntf));
+  EXPECT_EQ(FindCfgKeyMsg("emMt_Cfg_Aec")->strSetCmd, ev::Ev_MT_SetAecCfg_Cmd);
   EXPECT_FALSE(AddCfgChangeMsg(nullptr, "a", "b"));
   EXPECT_EQ(FindCfgKeyMsg("emMt_Rt_TerlInfo"), nullptr);  // run-time keys have no row
 }
 
 TEST_F(KeyTable, TheFirstKeyOfASetCommandWins) {
-  ASSERT_TRUE(AddCfgChangeMsg("emMt_Cfg_ZSecondAec", "Ev_MT_SetAecCfg_Cmd", "Ev_MT_SetAecCfg_Ntf"));
+  ASSERT_TRUE(AddCfgChangeMsg("emMt_Cfg_ZSecondAec", ev::Ev_MT_SetAecCfg_Cmd, ev::Ev_MT_SetAecCfg_Ntf));
   BuildCfgCmdTable();
   EXPECT_EQ(CfgCmdTable().size(), 264u);
-  EXPECT_EQ(FindCfgCmd("Ev_MT_SetAecCfg_Cmd")->astrKey[0], "emMt_Cfg_Aec");
+  EXPECT_EQ(FindCfgCmd(ev::Ev_MT_SetAecCfg_Cmd)->astrKey[0], "emMt_Cfg_Aec");
 }
 
 }  // namespace

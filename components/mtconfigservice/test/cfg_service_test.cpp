@@ -16,6 +16,7 @@
 #include "debug_cfg.h"
 #include "default_cfg.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -136,7 +137,7 @@ TEST_F(CfgServiceTest, SecondStartLoadsTheDatabaseWithoutWriting) {
 int TakeCfgKeepAlives(mtbustest::FakePeer& peer) {
   int count = 0;
   while (peer.Pending() > 0) {
-    auto e = peer.Expect("Ev_MT_SrvKeepAlive_Ntf");
+    auto e = peer.Expect(ev::Ev_MT_SrvKeepAlive_Ntf);
     if (!e.Found()) break;
     const auto* id = e.Msg().GetBody<mt::TU32>(0);
     if (id != nullptr && id->value() == 126) {
@@ -149,7 +150,7 @@ int TakeCfgKeepAlives(mtbustest::FakePeer& peer) {
 
 TEST_F(CfgServiceTest, ReportsItsStartAndAKeepAliveEvery15Seconds) {
   auto sysctrl = bus_->Fake("MtSysCtrl");
-  sysctrl.Subscribe({"Ev_MT_SrvStartResult_Ntf", "Ev_MT_SrvKeepAlive_Ntf"});
+  sysctrl.Subscribe({ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_SrvKeepAlive_Ntf});
   bus_->RunUntilIdle();
   Start();
   mt::TBOOL32 ok;
@@ -160,7 +161,7 @@ TEST_F(CfgServiceTest, ReportsItsStartAndAKeepAliveEvery15Seconds) {
   info.set_time(15000);
   mt::TString version;
   version.set_value("ConfigServiceVer:");
-  sysctrl.Expect("Ev_MT_SrvStartResult_Ntf").With(ok).With(info).With(version).WithBodyCount(3);
+  sysctrl.Expect(ev::Ev_MT_SrvStartResult_Ntf).With(ok).With(info).With(version).WithBodyCount(3);
   sysctrl.ExpectNothingElse();
 
   bus_->AdvanceBy(14900ms);
@@ -174,7 +175,7 @@ TEST_F(CfgServiceTest, ReportsItsStartAndAKeepAliveEvery15Seconds) {
 
 TEST_F(CfgServiceTest, StopEndsTheKeepAlivesAndARestartKeepsOneTimer) {
   auto sysctrl = bus_->Fake("MtSysCtrl");
-  sysctrl.Subscribe({"Ev_MT_SrvKeepAlive_Ntf"});
+  sysctrl.Subscribe({ev::Ev_MT_SrvKeepAlive_Ntf});
   bus_->RunUntilIdle();
   Start();
   bus_->AdvanceBy(5s);
@@ -237,13 +238,13 @@ TEST_F(CfgServiceTest, SetCommandStoresTheDataStoreValueAndNotifies) {
   Start();
   auto svc = bus_->Fake("mtservice");
   auto ui = bus_->Fake("mtapi");
-  ui.Subscribe({"Ev_MT_SetAecCfg_Ntf"});
+  ui.Subscribe({ev::Ev_MT_SetAecCfg_Ntf});
   bus_->RunUntilIdle();
 
   const mt::TAdjustAecParamCfg aec = AecOff();
   ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &aec), 0);
   CMtMsg cmd;
-  cmd.SetMsgId("Ev_MT_SetAecCfg_Cmd");
+  cmd.SetMsgId(ev::Ev_MT_SetAecCfg_Cmd);
   cmd.SetSeqId(77);
   cmd.SetUserData("ud");
   cmd.SetReqPath({"hop1", "hop2"});
@@ -251,7 +252,7 @@ TEST_F(CfgServiceTest, SetCommandStoresTheDataStoreValueAndNotifies) {
   svc.Send(cmd);
   bus_->RunUntilIdle();
 
-  auto ntf = ui.Expect("Ev_MT_SetAecCfg_Ntf").With(aec).WithBodyCount(1).WithPath({"hop1", "hop2"});
+  auto ntf = ui.Expect(ev::Ev_MT_SetAecCfg_Ntf).With(aec).WithBodyCount(1).WithPath({"hop1", "hop2"});
   if (ntf.Found()) {
     EXPECT_EQ(ntf.Msg().GetSeqId(), 77u);
     EXPECT_EQ(ntf.Msg().GetUserData(), "ud");
@@ -269,16 +270,16 @@ TEST_F(CfgServiceTest, StoredIsTheDataStoreValueNotTheBody) {
   Start();
   auto svc = bus_->Fake("mtservice");
   auto ui = bus_->Fake("mtapi");
-  ui.Subscribe({"Ev_MT_SetH323Cfg_Ntf"});
+  ui.Subscribe({ev::Ev_MT_SetH323Cfg_Ntf});
   bus_->RunUntilIdle();
   mt::TMtH323Cfg inStore;
   inStore.set_call_priority(9);
   ASSERT_EQ(mtDscSetData("emMt_Cfg_H323", &inStore), 0);
   mt::TMtH323Cfg body;
   body.set_call_priority(5);
-  svc.Send("Ev_MT_SetH323Cfg_Cmd", body);
+  svc.Send(ev::Ev_MT_SetH323Cfg_Cmd, body);
   bus_->RunUntilIdle();
-  ui.Expect("Ev_MT_SetH323Cfg_Ntf").With(body);
+  ui.Expect(ev::Ev_MT_SetH323Cfg_Ntf).With(body);
   EXPECT_EQ(DbHex("emMt_Cfg_H323"), Hex(Encoded(inStore)));
 }
 
@@ -286,14 +287,14 @@ TEST_F(CfgServiceTest, UnchangedValueIsNotWrittenButStillNotified) {
   Start();
   auto svc = bus_->Fake("mtservice");
   auto ui = bus_->Fake("mtapi");
-  ui.Subscribe({"Ev_MT_SetAecCfg_Ntf"});
+  ui.Subscribe({ev::Ev_MT_SetAecCfg_Ntf});
   bus_->RunUntilIdle();
   const std::string counter = ChangeCounter();
   mt::TAdjustAecParamCfg current;
   ASSERT_EQ(mtDscGetData("emMt_Cfg_Aec", &current), 0);
-  svc.Send("Ev_MT_SetAecCfg_Cmd", current);
+  svc.Send(ev::Ev_MT_SetAecCfg_Cmd, current);
   bus_->RunUntilIdle();
-  ui.Expect("Ev_MT_SetAecCfg_Ntf").With(current);
+  ui.Expect(ev::Ev_MT_SetAecCfg_Ntf).With(current);
   EXPECT_EQ(ChangeCounter(), counter);
 }
 
@@ -301,13 +302,13 @@ TEST_F(CfgServiceTest, KeyMissingFromTheDataStoreIsNotStoredButNotified) {
   Start();
   auto svc = bus_->Fake("mtservice");
   auto ui = bus_->Fake("mtapi");
-  ui.Subscribe({"Ev_MT_SetH460Cfg_Ntf"});  // no default, so not in the data store
+  ui.Subscribe({ev::Ev_MT_SetH460Cfg_Ntf});  // no default, so not in the data store
   bus_->RunUntilIdle();
   mt::TBOOL32 on;
   on.set_value(true);
-  svc.Send("Ev_MT_SetH460Cfg_Cmd", on);
+  svc.Send(ev::Ev_MT_SetH460Cfg_Cmd, on);
   bus_->RunUntilIdle();
-  ui.Expect("Ev_MT_SetH460Cfg_Ntf").With(on);
+  ui.Expect(ev::Ev_MT_SetH460Cfg_Ntf).With(on);
   EXPECT_EQ(DbHex("emMt_Cfg_H460"), "");
 }
 
@@ -385,12 +386,12 @@ TEST_F(CfgServiceTest, SetCommandStoresKeysThatStartEmptyOrWithoutARow) {
 TEST_F(CfgServiceTest, NameItDoesNotHandleGetsNoReply) {
   Start();
   auto peer = bus_->Fake("mtservice");
-  peer.Subscribe({"Ev_MT_SetSipCallPortCfg_Ntf", "Ev_MT_SetTSipCallPortCfg_Ntf"});
+  peer.Subscribe({ev::Ev_MT_SetSipCallPortCfg_Ntf, ev::Ev_MT_SetTSipCallPortCfg_Ntf});
   bus_->RunUntilIdle();
   // Straight to the instance, past the bus: the plain rule's name for the
   // SIP call port is not one of the service's names.
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_SetSipCallPortCfg_Cmd");
+  msg.SetMsgId(ev::Ev_MT_SetSipCallPortCfg_Cmd);
   std::string bytes;
   ASSERT_TRUE(msg.Encode(bytes));
   ASSERT_EQ(peer.PostRaw(0x7E0001, 29302, bytes.data(), static_cast<uint16_t>(bytes.size())), 0);
@@ -404,26 +405,26 @@ TEST_F(CfgServiceTest, RestoreStoresAndAnnouncesDefaults) {
   Start();
   auto svc = bus_->Fake("mtservice");
   auto ui = bus_->Fake("mtapi");
-  ui.Subscribe({"Ev_MT_SetAecCfg_Ntf", "Ev_MT_SetH460Cfg_Ntf", "Ev_MT_RestoreDefaultCfg_Ntf"});
+  ui.Subscribe({ev::Ev_MT_SetAecCfg_Ntf, ev::Ev_MT_SetH460Cfg_Ntf, ev::Ev_MT_RestoreDefaultCfg_Ntf});
   bus_->RunUntilIdle();
   const mt::TAdjustAecParamCfg aec = AecOff();
   ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &aec), 0);
-  svc.Send("Ev_MT_SetAecCfg_Cmd", aec);
+  svc.Send(ev::Ev_MT_SetAecCfg_Cmd, aec);
   bus_->RunUntilIdle();
-  ASSERT_TRUE(ui.Allow("Ev_MT_SetAecCfg_Ntf"));
+  ASSERT_TRUE(ui.Allow(ev::Ev_MT_SetAecCfg_Ntf));
   ASSERT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(aec)));
 
   mt::TMTRestoreDefaultCfgInfo keys;
   keys.add_key_list("emMt_Cfg_Aec");
   keys.add_key_list("emMt_Cfg_H460");           // no default: skipped
   keys.add_key_list("emHD_Rt_MtRecordStatus");  // a run-time key: never stored
-  svc.Send("Ev_MT_RestoreDefaultCfg_Cmd", keys);
+  svc.Send(ev::Ev_MT_RestoreDefaultCfg_Cmd, keys);
   bus_->RunUntilIdle();
 
   const google::protobuf::Message* def = CDefaultCfgMgr::FindDefaultCfg("emMt_Cfg_Aec");
   ASSERT_NE(def, nullptr);
-  ui.Expect("Ev_MT_SetAecCfg_Ntf").With(*def).WithBodyCount(1);
-  ui.Expect("Ev_MT_RestoreDefaultCfg_Ntf").WithBodyCount(0);
+  ui.Expect(ev::Ev_MT_SetAecCfg_Ntf).With(*def).WithBodyCount(1);
+  ui.Expect(ev::Ev_MT_RestoreDefaultCfg_Ntf).WithBodyCount(0);
   ui.ExpectNothingElse();
   EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(*def)));
   EXPECT_EQ(DbHex("emHD_Rt_MtRecordStatus"), "");
@@ -436,9 +437,9 @@ TEST_F(CfgServiceTest, RestoreWithoutBodyPostsNothing) {
   Start();
   auto svc = bus_->Fake("mtservice");
   auto ui = bus_->Fake("mtapi");
-  ui.Subscribe({"Ev_MT_RestoreDefaultCfg_Ntf"});
+  ui.Subscribe({ev::Ev_MT_RestoreDefaultCfg_Ntf});
   bus_->RunUntilIdle();
-  svc.Send("Ev_MT_RestoreDefaultCfg_Cmd");
+  svc.Send(ev::Ev_MT_RestoreDefaultCfg_Cmd);
   bus_->RunUntilIdle();
   ui.ExpectNothingElse();
 }
@@ -451,8 +452,8 @@ class CfgFileTest : public CfgServiceTest {
     CfgServiceTest::SetUp();
     Start();
     svc_ = bus_->Fake("mtservice");
-    svc_.Subscribe({"Ev_MT_ExportMtcfg_Rsp", "Ev_MT_ExportMtDbgcfg_Rsp", "Ev_MT_ImportMtcfg_Rsp",
-                    "Ev_MT_ImportMtDbgcfg_Rsp", "Ev_MT_SetAecCfg_Ntf"});
+    svc_.Subscribe({ev::Ev_MT_ExportMtcfg_Rsp, ev::Ev_MT_ExportMtDbgcfg_Rsp, ev::Ev_MT_ImportMtcfg_Rsp,
+                    ev::Ev_MT_ImportMtDbgcfg_Rsp, ev::Ev_MT_SetAecCfg_Ntf});
     bus_->RunUntilIdle();
   }
   // A request with a path body (and an echo body) along a route.
@@ -494,8 +495,8 @@ class CfgFileTest : public CfgServiceTest {
 
 TEST_F(CfgFileTest, ExportCopiesTheDatabaseOwnerOnly) {
   const std::string dest = base_ + "/out.db";
-  Request("Ev_MT_ExportMtcfg_Req", dest);
-  svc_.Expect("Ev_MT_ExportMtcfg_Rsp").With(S32(0)).WithBodyCount(1).WithPath({"api*1"});
+  Request(ev::Ev_MT_ExportMtcfg_Req, dest);
+  svc_.Expect(ev::Ev_MT_ExportMtcfg_Rsp).With(S32(0)).WithBodyCount(1).WithPath({"api*1"});
   EXPECT_TRUE(cfg_test::ReadFile(dest) == cfg_test::ReadFile(DbPath())) << "files differ";
   EXPECT_EQ(cfg_test::FileMode(dest), 0600u);
   EXPECT_EQ(Sqlite(dest, "SELECT count(*) FROM mtcfg WHERE k='emMt_Cfg_Aec';"), "1");
@@ -522,9 +523,9 @@ TEST_F(CfgFileTest, ExportReplacesWhatLiesAtTheDestination) {
     bool link;  // the destination is a link to linkTarget, else a 0644 file
   };
   const Case cases[] = {
-      {"database onto a file", "Ev_MT_ExportMtcfg_Req", "Ev_MT_ExportMtcfg_Rsp", DbPath(), out + "/plain.db", false},
-      {"database onto a link", "Ev_MT_ExportMtcfg_Req", "Ev_MT_ExportMtcfg_Rsp", DbPath(), out + "/link.db", true},
-      {"debug configuration onto a file", "Ev_MT_ExportMtDbgcfg_Req", "Ev_MT_ExportMtDbgcfg_Rsp", DbgPath(),
+      {"database onto a file", ev::Ev_MT_ExportMtcfg_Req, ev::Ev_MT_ExportMtcfg_Rsp, DbPath(), out + "/plain.db", false},
+      {"database onto a link", ev::Ev_MT_ExportMtcfg_Req, ev::Ev_MT_ExportMtcfg_Rsp, DbPath(), out + "/link.db", true},
+      {"debug configuration onto a file", ev::Ev_MT_ExportMtDbgcfg_Req, ev::Ev_MT_ExportMtDbgcfg_Rsp, DbgPath(),
        out + "/dbg.json", false},
   };
   for (const Case& c : cases) {
@@ -552,30 +553,30 @@ TEST_F(CfgFileTest, ExportReplacesWhatLiesAtTheDestination) {
 }
 
 TEST_F(CfgFileTest, ExportFailuresCarryTheirCodes) {
-  Request("Ev_MT_ExportMtcfg_Req", base_ + "/no/such/dir/out.db");
-  svc_.Expect("Ev_MT_ExportMtcfg_Rsp").With(S32(3));
-  Request("Ev_MT_ExportMtDbgcfg_Req", base_ + "/dbg.json");  // no debug configuration yet
-  svc_.Expect("Ev_MT_ExportMtDbgcfg_Rsp").With(S32(2));
+  Request(ev::Ev_MT_ExportMtcfg_Req, base_ + "/no/such/dir/out.db");
+  svc_.Expect(ev::Ev_MT_ExportMtcfg_Rsp).With(S32(3));
+  Request(ev::Ev_MT_ExportMtDbgcfg_Req, base_ + "/dbg.json");  // no debug configuration yet
+  svc_.Expect(ev::Ev_MT_ExportMtDbgcfg_Rsp).With(S32(2));
   svc_.ExpectNothingElse();
 }
 
 TEST_F(CfgFileTest, ImportOfAnotherModelIsRefusedAndChangesNothing) {
   const std::string before = cfg_test::ReadFile(DbPath());
   const std::string src = MakeImportDb(9, Hex(Encoded(AecOff())));
-  Request("Ev_MT_ImportMtcfg_Req", src, true);
-  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(4)).With(Echo()).With(S32(9)).With(S32(kModel)).WithPath({"api*1"});
+  Request(ev::Ev_MT_ImportMtcfg_Req, src, true);
+  svc_.Expect(ev::Ev_MT_ImportMtcfg_Rsp).With(S32(4)).With(Echo()).With(S32(9)).With(S32(kModel)).WithPath({"api*1"});
   EXPECT_TRUE(cfg_test::ReadFile(DbPath()) == before) << "the database changed";
   EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtcfg_bak.db"));
 }
 
 TEST_F(CfgFileTest, ImportOfAMissingOrForeignFile) {
-  Request("Ev_MT_ImportMtcfg_Req", base_ + "/missing.db", true);
-  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(2)).With(Echo()).With(S32(0)).With(S32(kModel));
+  Request(ev::Ev_MT_ImportMtcfg_Req, base_ + "/missing.db", true);
+  svc_.Expect(ev::Ev_MT_ImportMtcfg_Rsp).With(S32(2)).With(Echo()).With(S32(0)).With(S32(kModel));
   const std::string text = base_ + "/notes.txt";
   cfg_test::WriteFile(text, std::string(5000, 'n'));
-  Request("Ev_MT_ImportMtcfg_Req", text, true);
-  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(4)).With(Echo()).With(S32(0)).With(S32(kModel));
-  Request("Ev_MT_ImportMtcfg_Req", text);  // no body 1: not answered
+  Request(ev::Ev_MT_ImportMtcfg_Req, text, true);
+  svc_.Expect(ev::Ev_MT_ImportMtcfg_Rsp).With(S32(4)).With(Echo()).With(S32(0)).With(S32(kModel));
+  Request(ev::Ev_MT_ImportMtcfg_Req, text);  // no body 1: not answered
   svc_.ExpectNothingElse();
 }
 
@@ -615,8 +616,8 @@ TEST_F(CfgFileTest, CheckingAnImportFileLeavesItAsItWas) {
     const std::string before = cfg_test::ReadFile(src);
     const unsigned mode = cfg_test::FileMode(src);
 
-    Request("Ev_MT_ImportMtcfg_Req", src, true);
-    svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(4)).With(Echo()).With(S32(c.fileModel)).With(S32(kModel));
+    Request(ev::Ev_MT_ImportMtcfg_Req, src, true);
+    svc_.Expect(ev::Ev_MT_ImportMtcfg_Rsp).With(S32(4)).With(Echo()).With(S32(c.fileModel)).With(S32(kModel));
 
     EXPECT_EQ(cfg_test::ReadFile(src).size(), before.size()) << c.name;
     EXPECT_TRUE(cfg_test::ReadFile(src) == before) << c.name << ": the file changed";
@@ -633,8 +634,8 @@ TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
   mt::TAdjustAecParamCfg imported;
   imported.set_val(55);
   const std::string src = MakeImportDb(kModel, Hex(Encoded(imported)));
-  Request("Ev_MT_ImportMtcfg_Req", src, true);
-  svc_.Expect("Ev_MT_ImportMtcfg_Rsp").With(S32(0)).With(Echo()).With(S32(kModel)).With(S32(kModel));
+  Request(ev::Ev_MT_ImportMtcfg_Req, src, true);
+  svc_.Expect(ev::Ev_MT_ImportMtcfg_Rsp).With(S32(0)).With(Echo()).With(S32(kModel)).With(S32(kModel));
   EXPECT_TRUE(cfg_test::ReadFile(DbPath()) == cfg_test::ReadFile(src)) << "files differ";
   EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtcfg_bak.db"));
 
@@ -642,14 +643,14 @@ TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
   mt::TMtH323Cfg h323;
   h323.set_call_priority(3);
   ASSERT_EQ(mtDscSetData("emMt_Cfg_H323", &h323), 0);
-  svc_.Send("Ev_MT_SetH323Cfg_Cmd", h323);
+  svc_.Send(ev::Ev_MT_SetH323Cfg_Cmd, h323);
   bus_->RunUntilIdle();
   EXPECT_EQ(DbHex("emMt_Cfg_H323"), Hex(Encoded(h323)));  // no row in the imported file: stored all the same
   const mt::TAdjustAecParamCfg aec = AecOff();
   ASSERT_EQ(mtDscSetData("emMt_Cfg_Aec", &aec), 0);
-  svc_.Send("Ev_MT_SetAecCfg_Cmd", aec);
+  svc_.Send(ev::Ev_MT_SetAecCfg_Cmd, aec);
   bus_->RunUntilIdle();
-  svc_.Expect("Ev_MT_SetAecCfg_Ntf").With(aec);
+  svc_.Expect(ev::Ev_MT_SetAecCfg_Ntf).With(aec);
   EXPECT_EQ(DbHex("emMt_Cfg_Aec"), Hex(Encoded(aec)));
 
   // The next start loads the imported file (and fills in the defaults it lacks).
@@ -665,19 +666,19 @@ TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
 TEST_F(CfgFileTest, ImportOfTheDebugConfiguration) {
   const std::string first = base_ + "/first.json";
   cfg_test::WriteFile(first, R"({"TRegTimeout": {"wTimeOut": 12}})");
-  Request("Ev_MT_ImportMtDbgcfg_Req", first, true);  // no file yet: copied straight
-  svc_.Expect("Ev_MT_ImportMtDbgcfg_Rsp").With(S32(0)).With(Echo()).WithBodyCount(2).WithPath({"api*1"});
+  Request(ev::Ev_MT_ImportMtDbgcfg_Req, first, true);  // no file yet: copied straight
+  svc_.Expect(ev::Ev_MT_ImportMtDbgcfg_Rsp).With(S32(0)).With(Echo()).WithBodyCount(2).WithPath({"api*1"});
   EXPECT_TRUE(cfg_test::ReadFile(DbgPath()) == cfg_test::ReadFile(first)) << "files differ";
 
   const std::string second = base_ + "/second.json";
   cfg_test::WriteFile(second, R"({"TRegTimeout": {"wTimeOut": 15}})");
-  Request("Ev_MT_ImportMtDbgcfg_Req", second, true);  // replaces through the swap file
-  svc_.Expect("Ev_MT_ImportMtDbgcfg_Rsp").With(S32(0)).With(Echo());
+  Request(ev::Ev_MT_ImportMtDbgcfg_Req, second, true);  // replaces through the swap file
+  svc_.Expect(ev::Ev_MT_ImportMtDbgcfg_Rsp).With(S32(0)).With(Echo());
   EXPECT_TRUE(cfg_test::ReadFile(DbgPath()) == cfg_test::ReadFile(second)) << "files differ";
   EXPECT_FALSE(std::filesystem::exists(base_ + "/conf/mtdbgcfg_bak.json"));
 
-  Request("Ev_MT_ImportMtDbgcfg_Req", base_ + "/missing.json", true);
-  svc_.Expect("Ev_MT_ImportMtDbgcfg_Rsp").With(S32(2)).With(Echo());
+  Request(ev::Ev_MT_ImportMtDbgcfg_Req, base_ + "/missing.json", true);
+  svc_.Expect(ev::Ev_MT_ImportMtDbgcfg_Rsp).With(S32(2)).With(Echo());
   EXPECT_TRUE(cfg_test::ReadFile(DbgPath()) == cfg_test::ReadFile(second)) << "files differ";  // the old file stays
 
   // Read at the next start.
@@ -687,8 +688,8 @@ TEST_F(CfgFileTest, ImportOfTheDebugConfiguration) {
   EXPECT_EQ(timeout.value(), 15u);
 
   const std::string dest = base_ + "/dbg-out.json";
-  Request("Ev_MT_ExportMtDbgcfg_Req", dest);
-  svc_.Expect("Ev_MT_ExportMtDbgcfg_Rsp").With(S32(0));
+  Request(ev::Ev_MT_ExportMtDbgcfg_Req, dest);
+  svc_.Expect(ev::Ev_MT_ExportMtDbgcfg_Rsp).With(S32(0));
   EXPECT_TRUE(cfg_test::ReadFile(dest) == cfg_test::ReadFile(second)) << "files differ";
 }
 

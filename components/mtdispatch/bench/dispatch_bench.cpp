@@ -18,6 +18,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "zur/app.h"
@@ -29,7 +30,7 @@ constexpr uint16_t kSenderApp = 3201;  // posts as this instance; no task needed
 constexpr uint16_t kSinkApp = 3202;
 constexpr uint16_t kSink2App = 3203;
 constexpr uint32_t kWindow = 256;
-constexpr char kTick[] = "Ev_MT_BenchTick_Ntf";
+constexpr auto& kTick = ev::Ev_MT_BenchTick_Ntf;
 
 std::atomic<uint64_t> g_received{0};
 

@@ -5,6 +5,7 @@
 
 #include "msg_bus.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -65,8 +66,8 @@ void CMtDispatchMsgHandler::Destroy() {
 
 // The bus takes the subscription commands itself (it subscribes nothing).
 const TMtMsgRoute<CMtDispatchMsgHandler> CMtDispatchMsgHandler::kRoutes[] = {
-    {"Ev_MT_Subscribe_Cmd", &CMtDispatchMsgHandler::OnSubscribeCmd},
-    {"Ev_MT_UnSubscribe_Cmd", &CMtDispatchMsgHandler::OnUnSubscribeCmd},
+    {ev::Ev_MT_Subscribe_Cmd, &CMtDispatchMsgHandler::OnSubscribeCmd},
+    {ev::Ev_MT_UnSubscribe_Cmd, &CMtDispatchMsgHandler::OnUnSubscribeCmd},
 };
 
 void CMtDispatchMsgHandler::InitMsgHandlers() {

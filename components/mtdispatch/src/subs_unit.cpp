@@ -6,14 +6,15 @@
 #include "msg_bus.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/appinskey.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"
 
 namespace {
 
-constexpr char kSubscribeCmd[] = "Ev_MT_Subscribe_Cmd";
-constexpr char kUnSubscribeCmd[] = "Ev_MT_UnSubscribe_Cmd";
+constexpr auto& kSubscribeCmd = ev::Ev_MT_Subscribe_Cmd;
+constexpr auto& kUnSubscribeCmd = ev::Ev_MT_UnSubscribe_Cmd;
 
 // Body 0 as a TSubsMsgID, or null (missing body or another type).
 const mt::TSubsMsgID* SubsBody(CMtMsg* msg) {

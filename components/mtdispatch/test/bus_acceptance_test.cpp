@@ -19,6 +19,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "sample_components.h"
@@ -110,8 +111,8 @@ class FrameworkAcceptance : public ::testing::Test {
     bus_.Start("samplecli", &sample::SampleClientStart, &sample::SampleClientStop);
 
     // The desktop side asks the manager to start the registered component.
-    api_.Subscribe({"Ev_MT_SampleState_Ntf"});
-    api_.Send("Ev_MT_SrvStart_Cmd", Text("sample"));
+    api_.Subscribe({ev::Ev_MT_SampleState_Ntf});
+    api_.Send(ev::Ev_MT_SrvStart_Cmd, Text("sample"));
     bus_.RunUntilIdle();
     ASSERT_TRUE(Eventually([] { return AppRuns(sample::kServerApp); }));
     bus_.RunUntilIdle();
@@ -129,7 +130,7 @@ class FrameworkAcceptance : public ::testing::Test {
 
 TEST_F(FrameworkAcceptance, RequestAlongTheRequestPathComesBackToTheRequester) {
   CMtMsg ask;
-  ask.SetMsgId("Ev_MT_SampleAsk_Req");
+  ask.SetMsgId(ev::Ev_MT_SampleAsk_Req);
   ask.AddBody(U32(41));
   api_.Send(ask);
   bus_.RunUntilIdle();
@@ -139,25 +140,25 @@ TEST_F(FrameworkAcceptance, RequestAlongTheRequestPathComesBackToTheRequester) {
   EXPECT_EQ(ServerLog().Take(), Lines{"get 41 from " + KeyOf(sample::kClientApp) + " path 1"});
   // The server's reply named the client; the client popped the asker.
   EXPECT_EQ(ClientLog().Take(), Lines{"rsp 42 from " + KeyOf(sample::kServerApp)});
-  api_.Expect("Ev_MT_SampleAsk_Rsp").With(U32(42)).WithSession(KeyOf(sample::kClientApp)).WithPath({});
+  api_.Expect(ev::Ev_MT_SampleAsk_Rsp).With(U32(42)).WithSession(KeyOf(sample::kClientApp)).WithPath({});
   api_.ExpectNothingElse();
 }
 
 TEST_F(FrameworkAcceptance, NotificationReachesEverySubscriberAndItsOwnSender) {
-  api_.Send("Ev_MT_SampleTrigger_Cmd", U32(5));
+  api_.Send(ev::Ev_MT_SampleTrigger_Cmd, U32(5));
   bus_.RunUntilIdle();
-  api_.Expect("Ev_MT_SampleState_Ntf").With(U32(5)).WithSession(KeyOf(sample::kServerApp));
+  api_.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(5)).WithSession(KeyOf(sample::kServerApp));
   api_.ExpectNothingElse();
   EXPECT_EQ(ClientLog().Take(), Lines{"state 5"});
   EXPECT_EQ(ServerLog().Take(), Lines{"own state 5"});  // it subscribed its own notification
 
   // Unsubscribed, the client hears no more; the others still do.
-  api_.Send("Ev_MT_SampleUnwatch_Cmd");
+  api_.Send(ev::Ev_MT_SampleUnwatch_Cmd);
   bus_.RunUntilIdle();
   EXPECT_EQ(ClientLog().Take(), Lines{"unwatched"});
-  api_.Send("Ev_MT_SampleTrigger_Cmd", U32(6));
+  api_.Send(ev::Ev_MT_SampleTrigger_Cmd, U32(6));
   bus_.RunUntilIdle();
-  api_.Expect("Ev_MT_SampleState_Ntf").With(U32(6));
+  api_.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(6));
   EXPECT_EQ(ClientLog().Take(), Lines{});
   EXPECT_EQ(ServerLog().Take(), Lines{"own state 6"});
 }
@@ -176,7 +177,7 @@ TEST_F(FrameworkAcceptance, ServiceManagerStartsOnItsTaskAndWatchesKeepAlives) {
 
   // A second registered component that reports its start, sends one
   // keep-alive and then says nothing.
-  api_.Send("Ev_MT_SrvStart_Cmd", Text("mute"));
+  api_.Send(ev::Ev_MT_SrvStart_Cmd, Text("mute"));
   bus_.RunUntilIdle();
   ASSERT_TRUE(Eventually([] { return AppRuns(sample::kMuteApp); }));
   bus_.RunUntilIdle();
@@ -216,23 +217,23 @@ TEST_F(FrameworkAcceptance, DroppedNodeTakesItsSubscriptions) {
   ASSERT_TRUE(Eventually([] { return g_accepted.load() != 0; }));
 
   mt::TSubsMsgID ids;
-  ids.add_msgid("Ev_MT_SampleState_Ntf");
+  ids.add_msgid(ev::Ev_MT_SampleState_Ntf);
   CMtMsg sub;
-  sub.SetMsgId("Ev_MT_Subscribe_Cmd");
+  sub.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
   sub.AddBody(ids);
   ASSERT_EQ(MtPostMsgToDispatch(sub, far.InsId(), 0, out), 1);  // over the node
   const TAppInsNodeSession farKey{far.InsId(), g_accepted.load()};
   ASSERT_TRUE(Eventually([&] { return CMsgBus::GetInstance()->GetSubsUnit()->HasSession(farKey); }));
 
-  api_.Send("Ev_MT_SampleTrigger_Cmd", U32(7));
-  far.Expect("Ev_MT_SampleState_Ntf").With(U32(7)).WithSession(KeyOf(sample::kServerApp));
-  api_.Expect("Ev_MT_SampleState_Ntf").With(U32(7));
+  api_.Send(ev::Ev_MT_SampleTrigger_Cmd, U32(7));
+  far.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(7)).WithSession(KeyOf(sample::kServerApp));
+  api_.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(7));
 
   ASSERT_EQ(ZurDisconnectTcpNode(out), 1);
   // The bus hears of it through the node's disconnect news.
   ASSERT_TRUE(Eventually([&] { return !CMsgBus::GetInstance()->GetSubsUnit()->HasSession(farKey); }));
-  api_.Send("Ev_MT_SampleTrigger_Cmd", U32(8));
-  api_.Expect("Ev_MT_SampleState_Ntf").With(U32(8));
+  api_.Send(ev::Ev_MT_SampleTrigger_Cmd, U32(8));
+  api_.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(8));
   bus_.RunUntilIdle();
   std::this_thread::sleep_for(100ms);
   far.ExpectNothingElse();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "msg_bus.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -44,38 +45,38 @@ TEST(SubsBits, SetClearTestAndRange) {
 TEST(SubsMap, EntriesStayAndIndexesAreChecked) {
   CSTLRBTreeSubsStrategy map;
   TSubsBits out;
-  EXPECT_EQ(map.GetSubscribers("Ev_MT_A_Ntf", out), 0);     // empty map
-  EXPECT_EQ(map.RemoveSubscriber("Ev_MT_A_Ntf", 3), 1);     // empty map
-  EXPECT_EQ(map.AddSubscriber("Ev_MT_A_Ntf", 256), 0);
-  EXPECT_EQ(map.AddSubscriber("Ev_MT_A_Ntf", 3), 1);
-  EXPECT_EQ(map.RemoveSubscriber("Ev_MT_B_Ntf", 3), 1);     // no entry
-  EXPECT_EQ(map.RemoveSubscriber("Ev_MT_A_Ntf", 256), 0);
-  ASSERT_EQ(map.GetSubscribers("Ev_MT_A_Ntf", out), 1);
+  EXPECT_EQ(map.GetSubscribers(ev::Ev_MT_A_Ntf, out), 0);     // empty map
+  EXPECT_EQ(map.RemoveSubscriber(ev::Ev_MT_A_Ntf, 3), 1);     // empty map
+  EXPECT_EQ(map.AddSubscriber(ev::Ev_MT_A_Ntf, 256), 0);
+  EXPECT_EQ(map.AddSubscriber(ev::Ev_MT_A_Ntf, 3), 1);
+  EXPECT_EQ(map.RemoveSubscriber(ev::Ev_MT_B_Ntf, 3), 1);     // no entry
+  EXPECT_EQ(map.RemoveSubscriber(ev::Ev_MT_A_Ntf, 256), 0);
+  ASSERT_EQ(map.GetSubscribers(ev::Ev_MT_A_Ntf, out), 1);
   EXPECT_TRUE(SubsBitsTest(out, 3));
-  EXPECT_EQ(map.RemoveSubscriber("Ev_MT_A_Ntf", 3), 1);
-  ASSERT_EQ(map.GetSubscribers("Ev_MT_A_Ntf", out), 1);     // the entry stays, empty
+  EXPECT_EQ(map.RemoveSubscriber(ev::Ev_MT_A_Ntf, 3), 1);
+  ASSERT_EQ(map.GetSubscribers(ev::Ev_MT_A_Ntf, out), 1);     // the entry stays, empty
   EXPECT_FALSE(SubsBitsAny(out));
-  EXPECT_EQ(map.GetSubscribers("Ev_MT_B_Ntf", out), 0);
+  EXPECT_EQ(map.GetSubscribers(ev::Ev_MT_B_Ntf, out), 0);
 }
 
 TEST(SubsUnit, SubscribeRegistersTheSenderOnce) {
   CSTLRBTreeSubsStrategy map;
   CMsgSubsUnit unit(&map);
-  CMtMsg sub = SubsMsg("Ev_MT_Subscribe_Cmd", {"Ev_MT_A_Ntf", "Ev_MT_B_Ntf"});
+  CMtMsg sub = SubsMsg(ev::Ev_MT_Subscribe_Cmd, {ev::Ev_MT_A_Ntf, ev::Ev_MT_B_Ntf});
   EXPECT_EQ(unit.SubscribeMsg(&sub, kInsA, 0), 1);
   EXPECT_EQ(unit.SubscribeMsg(&sub, kInsA, 0), 1);
-  CMtMsg subB = SubsMsg("Ev_MT_Subscribe_Cmd", {"Ev_MT_B_Ntf"});
+  CMtMsg subB = SubsMsg(ev::Ev_MT_Subscribe_Cmd, {ev::Ev_MT_B_Ntf});
   EXPECT_EQ(unit.SubscribeMsg(&subB, kInsB, 0), 1);
 
   std::vector<TAppInsNodeSession> dst;
-  ASSERT_TRUE(unit.GetDstList("Ev_MT_A_Ntf", dst));
+  ASSERT_TRUE(unit.GetDstList(ev::Ev_MT_A_Ntf, dst));
   ASSERT_EQ(dst.size(), 1u);
   EXPECT_EQ(dst[0].dwInsId, kInsA);
-  ASSERT_TRUE(unit.GetDstList("Ev_MT_B_Ntf", dst));
+  ASSERT_TRUE(unit.GetDstList(ev::Ev_MT_B_Ntf, dst));
   ASSERT_EQ(dst.size(), 2u);  // table order: A subscribed first
   EXPECT_EQ(dst[0].dwInsId, kInsA);
   EXPECT_EQ(dst[1].dwInsId, kInsB);
-  EXPECT_FALSE(unit.GetDstList("Ev_MT_C_Ntf", dst));
+  EXPECT_FALSE(unit.GetDstList(ev::Ev_MT_C_Ntf, dst));
   EXPECT_TRUE(dst.empty());
 
   uint32_t index = 99;
@@ -92,25 +93,25 @@ TEST(SubsUnit, RefusedCommands) {
     uint32_t srcId;
   };
   const Case cases[] = {
-      {"wrong name", [] { return SubsMsg("Ev_MT_Subscribe_Ntf", {"Ev_MT_A_Ntf"}); }, kInsA},
+      {"wrong name", [] { return SubsMsg(ev::Ev_MT_Subscribe_Ntf, {ev::Ev_MT_A_Ntf}); }, kInsA},
       {"no body",
        [] {
          CMtMsg m;
-         m.SetMsgId("Ev_MT_Subscribe_Cmd");
+         m.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
          return m;
        },
        kInsA},
       {"body of another type",
        [] {
          CMtMsg m;
-         m.SetMsgId("Ev_MT_Subscribe_Cmd");
+         m.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
          mt::TString s;
-         s.set_value("Ev_MT_A_Ntf");
+         s.set_value(ev::Ev_MT_A_Ntf);
          m.AddBody(s);
          return m;
        },
        kInsA},
-      {"instance id 0", [] { return SubsMsg("Ev_MT_Subscribe_Cmd", {"Ev_MT_A_Ntf"}); }, 0},
+      {"instance id 0", [] { return SubsMsg(ev::Ev_MT_Subscribe_Cmd, {ev::Ev_MT_A_Ntf}); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,27 +119,27 @@ TEST(SubsUnit, RefusedCommands) {
     EXPECT_EQ(unit.SubscribeMsg(&m, c.srcId, 0), 0);
   }
   std::vector<TAppInsNodeSession> dst;
-  EXPECT_FALSE(unit.GetDstList("Ev_MT_A_Ntf", dst));
+  EXPECT_FALSE(unit.GetDstList(ev::Ev_MT_A_Ntf, dst));
   EXPECT_FALSE(unit.HasSession({kInsA, 0}));
 
   // Unsubscribing needs a known session.
-  CMtMsg unsub = SubsMsg("Ev_MT_UnSubscribe_Cmd", {"Ev_MT_A_Ntf"});
+  CMtMsg unsub = SubsMsg(ev::Ev_MT_UnSubscribe_Cmd, {ev::Ev_MT_A_Ntf});
   EXPECT_EQ(unit.UnSubscribeMsg(&unsub, kInsA, 0), 0);
 }
 
 TEST(SubsUnit, EmptyListOnlyRegistersAndUnsubscribeKeepsTheSession) {
   CSTLRBTreeSubsStrategy map;
   CMsgSubsUnit unit(&map);
-  CMtMsg empty = SubsMsg("Ev_MT_Subscribe_Cmd", {});
+  CMtMsg empty = SubsMsg(ev::Ev_MT_Subscribe_Cmd, {});
   EXPECT_EQ(unit.SubscribeMsg(&empty, kInsA, 0), 1);
   EXPECT_TRUE(unit.HasSession({kInsA, 0}));
 
-  CMtMsg sub = SubsMsg("Ev_MT_Subscribe_Cmd", {"Ev_MT_A_Ntf"});
+  CMtMsg sub = SubsMsg(ev::Ev_MT_Subscribe_Cmd, {ev::Ev_MT_A_Ntf});
   ASSERT_EQ(unit.SubscribeMsg(&sub, kInsA, 0), 1);
-  CMtMsg unsub = SubsMsg("Ev_MT_UnSubscribe_Cmd", {"Ev_MT_A_Ntf", "Ev_MT_Never_Ntf"});
+  CMtMsg unsub = SubsMsg(ev::Ev_MT_UnSubscribe_Cmd, {ev::Ev_MT_A_Ntf, ev::Ev_MT_Never_Ntf});
   EXPECT_EQ(unit.UnSubscribeMsg(&unsub, kInsA, 0), 1);
   std::vector<TAppInsNodeSession> dst;
-  EXPECT_FALSE(unit.GetDstList("Ev_MT_A_Ntf", dst));  // the set is empty
+  EXPECT_FALSE(unit.GetDstList(ev::Ev_MT_A_Ntf, dst));  // the set is empty
   EXPECT_TRUE(unit.HasSession({kInsA, 0}));
 }
 
@@ -146,7 +147,7 @@ TEST(SubsUnit, ReleasedEntriesServeOnlyTheirInstanceAndLoseTheirSubscriptions) {
   CSTLRBTreeSubsStrategy map;
   CMsgSubsUnit unit(&map);
   constexpr uint32_t kNode = 5;
-  CMtMsg sub = SubsMsg("Ev_MT_Subscribe_Cmd", {"Ev_MT_A_Ntf"});
+  CMtMsg sub = SubsMsg(ev::Ev_MT_Subscribe_Cmd, {ev::Ev_MT_A_Ntf});
   ASSERT_EQ(unit.SubscribeMsg(&sub, kInsA, kNode), 1);
   ASSERT_EQ(unit.SubscribeMsg(&sub, kInsB, kNode), 1);  // a second session on the same node
   ASSERT_EQ(unit.SubscribeMsg(&sub, kInsB, 0), 1);
@@ -154,19 +155,19 @@ TEST(SubsUnit, ReleasedEntriesServeOnlyTheirInstanceAndLoseTheirSubscriptions) {
   // Every session of the node goes, with its subscriptions.
   EXPECT_EQ(unit.ReleaseSessionByNode(kNode), 2u);
   std::vector<TAppInsNodeSession> dst;
-  ASSERT_TRUE(unit.GetDstList("Ev_MT_A_Ntf", dst));
+  ASSERT_TRUE(unit.GetDstList(ev::Ev_MT_A_Ntf, dst));
   ASSERT_EQ(dst.size(), 1u);
   EXPECT_EQ(dst[0].dwInsId, kInsB);
   EXPECT_EQ(dst[0].dwNodeId, 0u);
 
   // The same instance from a new node takes its old slot back, without the
   // old subscriptions.
-  CMtMsg empty = SubsMsg("Ev_MT_Subscribe_Cmd", {});
+  CMtMsg empty = SubsMsg(ev::Ev_MT_Subscribe_Cmd, {});
   ASSERT_EQ(unit.SubscribeMsg(&empty, kInsA, 7), 1);
   uint32_t index = 99;
   ASSERT_TRUE(unit.FindSession({kInsA, 7}, index));
   EXPECT_EQ(index, 0u);
-  ASSERT_TRUE(unit.GetDstList("Ev_MT_A_Ntf", dst));
+  ASSERT_TRUE(unit.GetDstList(ev::Ev_MT_A_Ntf, dst));
   EXPECT_EQ(dst.size(), 1u);
 
   // A released slot never serves another instance id.
@@ -198,8 +199,8 @@ TEST(DispatchRecord, LimitKeepsTheNewestAndZeroRemovesIt) {
     rec.AddRecord("Ev_MT_" + std::to_string(i) + "_Ntf", {kInsA, 0}, {kInsB, 0}, 1);
   auto entries = rec.Snapshot();
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, "Ev_MT_3_Ntf");
-  EXPECT_EQ(entries[2].name, "Ev_MT_5_Ntf");
+  EXPECT_EQ(entries[0].name, ev::Ev_MT_3_Ntf);
+  EXPECT_EQ(entries[2].name, ev::Ev_MT_5_Ntf);
   EXPECT_EQ(entries[2].src.dwInsId, kInsA);
   EXPECT_EQ(entries[2].dst.dwInsId, kInsB);
   EXPECT_EQ(entries[2].type, 1);
@@ -207,7 +208,7 @@ TEST(DispatchRecord, LimitKeepsTheNewestAndZeroRemovesIt) {
 
   rec.SetMaxCount(0);  // empties and lifts the limit
   EXPECT_TRUE(rec.Snapshot().empty());
-  for (int i = 0; i < 150; ++i) rec.AddRecord("Ev_MT_X_Ntf", {kInsA, 0}, {kInsB, 0}, 0);
+  for (int i = 0; i < 150; ++i) rec.AddRecord(ev::Ev_MT_X_Ntf, {kInsA, 0}, {kInsB, 0}, 0);
   EXPECT_EQ(rec.Snapshot().size(), 150u);
 }
 

@@ -8,6 +8,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
+#include "mtmsg/msgnames.h"
 #include "zur/app.h"
 #include "zur/shell.h"
 
@@ -53,8 +54,8 @@ class DispatchCommands : public ::testing::Test {
 };
 
 TEST_F(DispatchCommands, SessionTableAndSubscriptions) {
-  svc.Subscribe({"Ev_MT_A_Ntf"});
-  cfg.Subscribe({"Ev_MT_A_Ntf", "Ev_MT_B_Ntf"});
+  svc.Subscribe({ev::Ev_MT_A_Ntf});
+  cfg.Subscribe({ev::Ev_MT_A_Ntf, ev::Ev_MT_B_Ntf});
   bus.RunUntilIdle();
 
   const std::string table = Shell("mtshowsubstab");
@@ -79,11 +80,11 @@ TEST_F(DispatchCommands, SessionTableAndSubscriptions) {
 }
 
 TEST_F(DispatchCommands, DeliveryRecords) {
-  svc.Subscribe({"Ev_MT_A_Ntf"});
+  svc.Subscribe({ev::Ev_MT_A_Ntf});
   bus.RunUntilIdle();
   Shell("mtsetdisprcount 3");
-  for (int i = 0; i < 5; ++i) cfg.Send("Ev_MT_A_Ntf");
-  cfg.Send("Ev_MT_Nobody_Ntf");
+  for (int i = 0; i < 5; ++i) cfg.Send(ev::Ev_MT_A_Ntf);
+  cfg.Send(ev::Ev_MT_Nobody_Ntf);
   bus.RunUntilIdle();
 
   const std::string ok = Shell("mtshowdisp 0");

@@ -14,6 +14,7 @@
 #include "msg_bus.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -70,7 +71,7 @@ void SubscribeOver(uint32_t node, const FakePeer& peer, std::initializer_list<co
   mt::TSubsMsgID ids;
   for (const char* n : names) ids.add_msgid(n);
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_Subscribe_Cmd");
+  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
   msg.AddBody(ids);
   ASSERT_EQ(MtPostMsgToDispatch(msg, peer.InsId(), 0, node), 1);
 }
@@ -103,31 +104,31 @@ TEST_F(DispatchNode, RemoteSubscriberIsServedAcrossItsNodeUntilTheNodeDrops) {
   ASSERT_NE(link.out, 0u);
   ASSERT_NE(link.in, 0u);
 
-  SubscribeOver(link.out, far_, {"Ev_MT_Remote_Ntf"});
-  SubscribeOver(link.out, far2_, {"Ev_MT_Remote_Ntf"});  // a second session on the same node
+  SubscribeOver(link.out, far_, {ev::Ev_MT_Remote_Ntf});
+  SubscribeOver(link.out, far2_, {ev::Ev_MT_Remote_Ntf});  // a second session on the same node
   ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), link.in) && HasSession(far2_.InsId(), link.in); }));
 
-  near_.Send("Ev_MT_Remote_Ntf");
-  far_.Expect("Ev_MT_Remote_Ntf").WithSession(near_.Key());
-  far2_.Expect("Ev_MT_Remote_Ntf").WithSession(near_.Key());
+  near_.Send(ev::Ev_MT_Remote_Ntf);
+  far_.Expect(ev::Ev_MT_Remote_Ntf).WithSession(near_.Key());
+  far2_.Expect(ev::Ev_MT_Remote_Ntf).WithSession(near_.Key());
 
   // A remote reply names the local requester; the bus sees the remote key.
   CMtMsg rsp;
-  rsp.SetMsgId("Ev_MT_Remote_Rsp");
+  rsp.SetMsgId(ev::Ev_MT_Remote_Rsp);
   rsp.SetSessionId(near_.Key());
   ASSERT_EQ(MtPostMsgToDispatch(rsp, far_.InsId(), 0, link.out), 1);
-  near_.Expect("Ev_MT_Remote_Rsp").WithSession(std::to_string(far_.InsId()) + "*" + std::to_string(link.in));
+  near_.Expect(ev::Ev_MT_Remote_Rsp).WithSession(std::to_string(far_.InsId()) + "*" + std::to_string(link.in));
 
   // The node drops: every session on it goes, with its subscriptions.
   ASSERT_EQ(ZurDisconnectTcpNode(link.out), 1);
   ASSERT_TRUE(Eventually([&] { return !HasSession(far_.InsId(), link.in) && !HasSession(far2_.InsId(), link.in); }));
   std::vector<TAppInsNodeSession> dst;
-  CMsgBus::GetInstance()->GetSubsUnit()->GetDstList("Ev_MT_Remote_Ntf", dst);
+  CMsgBus::GetInstance()->GetSubsUnit()->GetDstList(ev::Ev_MT_Remote_Ntf, dst);
   EXPECT_TRUE(dst.empty());
 
   CMsgBus::GetInstance()->GetRecord(1).SetMaxCount(0);
   CMsgBus::GetInstance()->GetRecord(1).SetMaxCount(100);
-  near_.Send("Ev_MT_Remote_Ntf");
+  near_.Send(ev::Ev_MT_Remote_Ntf);
   bus.RunUntilIdle();
   const auto failed = CMsgBus::GetInstance()->GetRecord(1).Snapshot();
   ASSERT_EQ(failed.size(), 1u);  // no post towards the dropped node was tried
@@ -141,7 +142,7 @@ TEST_F(DispatchNode, RemoteSubscriberIsServedAcrossItsNodeUntilTheNodeDrops) {
   ASSERT_NE(again.out, 0u);
   SubscribeOver(again.out, far_, {});
   ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), again.in); }));
-  near_.Send("Ev_MT_Remote_Ntf");
+  near_.Send(ev::Ev_MT_Remote_Ntf);
   bus.RunUntilIdle();
   std::this_thread::sleep_for(50ms);
   far_.ExpectNothingElse();
@@ -149,17 +150,17 @@ TEST_F(DispatchNode, RemoteSubscriberIsServedAcrossItsNodeUntilTheNodeDrops) {
 }
 
 TEST_F(DispatchNode, LocalSessionsStayWhenANodeDrops) {
-  near_.Subscribe({"Ev_MT_Local_Ntf"});
+  near_.Subscribe({ev::Ev_MT_Local_Ntf});
   bus.RunUntilIdle();
   const NodePair link = Connect(listen_);
   ASSERT_NE(link.out, 0u);
-  SubscribeOver(link.out, far_, {"Ev_MT_Local_Ntf"});
+  SubscribeOver(link.out, far_, {ev::Ev_MT_Local_Ntf});
   ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), link.in); }));
   ASSERT_EQ(ZurDisconnectTcpNode(link.out), 1);
   ASSERT_TRUE(Eventually([&] { return !HasSession(far_.InsId(), link.in); }));
 
-  far2_.Send("Ev_MT_Local_Ntf");
-  near_.Expect("Ev_MT_Local_Ntf").WithSession(far2_.Key());
+  far2_.Send(ev::Ev_MT_Local_Ntf);
+  near_.Expect(ev::Ev_MT_Local_Ntf).WithSession(far2_.Key());
   EXPECT_TRUE(HasSession(near_.InsId(), 0));
 }
 

@@ -6,6 +6,7 @@
 #include "msg_bus.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdispatch/mtdispatch.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -38,68 +39,68 @@ class DispatchRouting : public ::testing::Test {
 };
 
 TEST_F(DispatchRouting, NotificationReachesEverySubscriberWithTheSendersKey) {
-  svc.Subscribe({"Ev_MT_Aec_Ntf"});
-  api.Subscribe({"Ev_MT_Aec_Ntf", "Ev_MT_Other_Ntf"});
+  svc.Subscribe({ev::Ev_MT_Aec_Ntf});
+  api.Subscribe({ev::Ev_MT_Aec_Ntf, ev::Ev_MT_Other_Ntf});
   bus.RunUntilIdle();
 
   // Whatever the sender wrote as session id, deliveries carry its own key.
-  CMtMsg ntf = Msg("Ev_MT_Aec_Ntf", "garbage");
+  CMtMsg ntf = Msg(ev::Ev_MT_Aec_Ntf, "garbage");
   ntf.AddBody(U32(7));
   cfg.Send(ntf);
   bus.RunUntilIdle();
 
-  svc.Expect("Ev_MT_Aec_Ntf").With(U32(7)).WithSession(cfg.Key());
-  api.Expect("Ev_MT_Aec_Ntf").With(U32(7)).WithSession(cfg.Key());
+  svc.Expect(ev::Ev_MT_Aec_Ntf).With(U32(7)).WithSession(cfg.Key());
+  api.Expect(ev::Ev_MT_Aec_Ntf).With(U32(7)).WithSession(cfg.Key());
   svc.ExpectNothingElse();
   api.ExpectNothingElse();
   cfg.ExpectNothingElse();
 }
 
 TEST_F(DispatchRouting, RequestGoesToTheNamedSessionAndTheReplyFindsTheRequester) {
-  cfg.Subscribe({"Ev_MT_GetAec_Req"});
+  cfg.Subscribe({ev::Ev_MT_GetAec_Req});
   bus.RunUntilIdle();
 
   // The requester names nobody: subscribers only, the path travels as is.
-  svc.Send(Msg("Ev_MT_GetAec_Req", "", {"7209985*0"}));
+  svc.Send(Msg(ev::Ev_MT_GetAec_Req, "", {"7209985*0"}));
   bus.RunUntilIdle();
-  const auto req = cfg.Expect("Ev_MT_GetAec_Req").WithSession(svc.Key()).WithPath({"7209985*0"});
+  const auto req = cfg.Expect(ev::Ev_MT_GetAec_Req).WithSession(svc.Key()).WithPath({"7209985*0"});
   ASSERT_TRUE(req.Found());
 
   // The answer names the requester's key: it goes there and nowhere else.
-  CMtMsg rsp = Msg("Ev_MT_GetAec_Rsp", req.Msg().GetSessionId(), req.Msg().GetReqPath());
+  CMtMsg rsp = Msg(ev::Ev_MT_GetAec_Rsp, req.Msg().GetSessionId(), req.Msg().GetReqPath());
   rsp.AddBody(U32(1));
   cfg.Send(rsp);
   bus.RunUntilIdle();
-  svc.Expect("Ev_MT_GetAec_Rsp").With(U32(1)).WithSession(cfg.Key()).WithPath({"7209985*0"});
+  svc.Expect(ev::Ev_MT_GetAec_Rsp).With(U32(1)).WithSession(cfg.Key()).WithPath({"7209985*0"});
   svc.ExpectNothingElse();
   api.ExpectNothingElse();
   cfg.ExpectNothingElse();
 }
 
 TEST_F(DispatchRouting, NamedSessionThatAlsoSubscribedReceivesTwice) {
-  svc.Subscribe({"Ev_MT_GetAec_Rsp"});
-  api.Subscribe({"Ev_MT_GetAec_Rsp"});
+  svc.Subscribe({ev::Ev_MT_GetAec_Rsp});
+  api.Subscribe({ev::Ev_MT_GetAec_Rsp});
   bus.RunUntilIdle();
-  cfg.Send(Msg("Ev_MT_GetAec_Rsp", svc.Key()));
+  cfg.Send(Msg(ev::Ev_MT_GetAec_Rsp, svc.Key()));
   bus.RunUntilIdle();
-  svc.Expect("Ev_MT_GetAec_Rsp").WithSession(cfg.Key());  // as the named session
-  svc.Expect("Ev_MT_GetAec_Rsp").WithSession(cfg.Key());  // as a subscriber
-  api.Expect("Ev_MT_GetAec_Rsp");
+  svc.Expect(ev::Ev_MT_GetAec_Rsp).WithSession(cfg.Key());  // as the named session
+  svc.Expect(ev::Ev_MT_GetAec_Rsp).WithSession(cfg.Key());  // as a subscriber
+  api.Expect(ev::Ev_MT_GetAec_Rsp);
   svc.ExpectNothingElse();
   api.ExpectNothingElse();
 }
 
 TEST_F(DispatchRouting, SenderThatSubscribedItsOwnMessageGetsItBack) {
-  svc.Subscribe({"Ev_MT_Echo_Ntf"});
+  svc.Subscribe({ev::Ev_MT_Echo_Ntf});
   bus.RunUntilIdle();
-  svc.Send("Ev_MT_Echo_Ntf", U32(3));
+  svc.Send(ev::Ev_MT_Echo_Ntf, U32(3));
   bus.RunUntilIdle();
-  svc.Expect("Ev_MT_Echo_Ntf").With(U32(3)).WithSession(svc.Key());
+  svc.Expect(ev::Ev_MT_Echo_Ntf).With(U32(3)).WithSession(svc.Key());
   svc.ExpectNothingElse();
 }
 
 TEST_F(DispatchRouting, OnlyDigitsStarDigitsNameASession) {
-  api.Subscribe({"Ev_MT_X_Ntf"});
+  api.Subscribe({ev::Ev_MT_X_Ntf});
   bus.RunUntilIdle();
   const std::string svcIns = std::to_string(svc.InsId());
   const struct {
@@ -118,69 +119,69 @@ TEST_F(DispatchRouting, OnlyDigitsStarDigitsNameASession) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("session id '" + c.sessionId + "'");
-    cfg.Send(Msg("Ev_MT_X_Ntf", c.sessionId));
+    cfg.Send(Msg(ev::Ev_MT_X_Ntf, c.sessionId));
     bus.RunUntilIdle();
-    if (c.toSvc) svc.Expect("Ev_MT_X_Ntf").WithSession(cfg.Key());
+    if (c.toSvc) svc.Expect(ev::Ev_MT_X_Ntf).WithSession(cfg.Key());
     svc.ExpectNothingElse();
-    api.Expect("Ev_MT_X_Ntf").WithSession(cfg.Key());
+    api.Expect(ev::Ev_MT_X_Ntf).WithSession(cfg.Key());
     api.ExpectNothingElse();
   }
 }
 
 TEST_F(DispatchRouting, SubscriptionCommandsStopAtTheBus) {
-  api.Subscribe({"Ev_MT_Subscribe_Cmd", "Ev_MT_UnSubscribe_Cmd"});
+  api.Subscribe({ev::Ev_MT_Subscribe_Cmd, ev::Ev_MT_UnSubscribe_Cmd});
   bus.RunUntilIdle();
   // Without a TSubsMsgID body nothing is registered and nothing forwarded.
-  svc.Send("Ev_MT_Subscribe_Cmd", U32(1));
-  svc.Send("Ev_MT_Subscribe_Cmd");
-  svc.Subscribe({"Ev_MT_Y_Ntf"});
-  svc.Unsubscribe({"Ev_MT_Y_Ntf"});
+  svc.Send(ev::Ev_MT_Subscribe_Cmd, U32(1));
+  svc.Send(ev::Ev_MT_Subscribe_Cmd);
+  svc.Subscribe({ev::Ev_MT_Y_Ntf});
+  svc.Unsubscribe({ev::Ev_MT_Y_Ntf});
   bus.RunUntilIdle();
   api.ExpectNothingElse();
 
-  cfg.Send("Ev_MT_Y_Ntf");
+  cfg.Send(ev::Ev_MT_Y_Ntf);
   bus.RunUntilIdle();
   svc.ExpectNothingElse();  // unsubscribed
   const auto failed = CMsgBus::GetInstance()->GetRecord(1).Snapshot();
   ASSERT_FALSE(failed.empty());
-  EXPECT_EQ(failed.back().name, "Ev_MT_Y_Ntf");  // no live subscriber: a failure record
+  EXPECT_EQ(failed.back().name, ev::Ev_MT_Y_Ntf);  // no live subscriber: a failure record
 }
 
 TEST_F(DispatchRouting, UnsubscribeStopsOnlyThatSessionAndThoseNames) {
-  svc.Subscribe({"Ev_MT_A_Ntf", "Ev_MT_B_Ntf"});
-  api.Subscribe({"Ev_MT_A_Ntf"});
+  svc.Subscribe({ev::Ev_MT_A_Ntf, ev::Ev_MT_B_Ntf});
+  api.Subscribe({ev::Ev_MT_A_Ntf});
   bus.RunUntilIdle();
-  svc.Unsubscribe({"Ev_MT_A_Ntf"});
+  svc.Unsubscribe({ev::Ev_MT_A_Ntf});
   bus.RunUntilIdle();
-  cfg.Send("Ev_MT_A_Ntf");
-  cfg.Send("Ev_MT_B_Ntf");
+  cfg.Send(ev::Ev_MT_A_Ntf);
+  cfg.Send(ev::Ev_MT_B_Ntf);
   bus.RunUntilIdle();
-  svc.Expect("Ev_MT_B_Ntf");
+  svc.Expect(ev::Ev_MT_B_Ntf);
   svc.ExpectNothingElse();
-  api.Expect("Ev_MT_A_Ntf");
+  api.Expect(ev::Ev_MT_A_Ntf);
   api.ExpectNothingElse();
 }
 
 TEST_F(DispatchRouting, RecordsKeepTheNewestDeliveries) {
-  api.Subscribe({"Ev_MT_R_Ntf"});
+  api.Subscribe({ev::Ev_MT_R_Ntf});
   bus.RunUntilIdle();
   mtsetdisprcount(3);
-  for (uint32_t i = 0; i < 5; ++i) cfg.Send("Ev_MT_R_Ntf", U32(i));
-  cfg.Send("Ev_MT_Nobody_Ntf");
+  for (uint32_t i = 0; i < 5; ++i) cfg.Send(ev::Ev_MT_R_Ntf, U32(i));
+  cfg.Send(ev::Ev_MT_Nobody_Ntf);
   bus.RunUntilIdle();
-  for (uint32_t i = 0; i < 5; ++i) api.Expect("Ev_MT_R_Ntf").With(U32(i));
+  for (uint32_t i = 0; i < 5; ++i) api.Expect(ev::Ev_MT_R_Ntf).With(U32(i));
 
   const auto ok = CMsgBus::GetInstance()->GetRecord(0).Snapshot();
   ASSERT_EQ(ok.size(), 3u);
   for (const auto& e : ok) {
-    EXPECT_EQ(e.name, "Ev_MT_R_Ntf");
+    EXPECT_EQ(e.name, ev::Ev_MT_R_Ntf);
     EXPECT_EQ(e.src.dwInsId, cfg.InsId());
     EXPECT_EQ(e.dst.dwInsId, api.InsId());
     EXPECT_EQ(e.type, 1);
   }
   const auto failed = CMsgBus::GetInstance()->GetRecord(1).Snapshot();
   ASSERT_FALSE(failed.empty());
-  EXPECT_EQ(failed.back().name, "Ev_MT_Nobody_Ntf");
+  EXPECT_EQ(failed.back().name, ev::Ev_MT_Nobody_Ntf);
   EXPECT_EQ(failed.back().src.dwNodeId, kNoNode);  // recorded as nobody to nobody
 
   mtsetdisprcount(0);  // runs on the bus's task
@@ -190,11 +191,11 @@ TEST_F(DispatchRouting, RecordsKeepTheNewestDeliveries) {
 
 TEST_F(DispatchRouting, DeliveryToAGoneInstanceIsRecordedAsFailed) {
   // A session named in the header that has no application behind it.
-  cfg.Send(Msg("Ev_MT_Lost_Rsp", "262145*0"));  // application 4, instance 1
+  cfg.Send(Msg(ev::Ev_MT_Lost_Rsp, "262145*0"));  // application 4, instance 1
   bus.RunUntilIdle();
   const auto failed = CMsgBus::GetInstance()->GetRecord(1).Snapshot();
   ASSERT_FALSE(failed.empty());
-  EXPECT_EQ(failed.front().name, "Ev_MT_Lost_Rsp");
+  EXPECT_EQ(failed.front().name, ev::Ev_MT_Lost_Rsp);
   EXPECT_EQ(failed.front().dst.dwInsId, 262145u);
   EXPECT_EQ(failed.front().type, 0);
 }
@@ -218,20 +219,20 @@ TEST(DispatchKeepAlive, StartResultKeepAlivesAndEndResult) {
   yes.set_value(true);
   mt::TString version;
   version.set_value("mtdispatch-1.1.20140411");
-  sys.Expect("Ev_MT_SrvStartResult_Ntf").With(yes).With(info).With(version).WithBodyCount(3);
+  sys.Expect(ev::Ev_MT_SrvStartResult_Ntf).With(yes).With(info).With(version).WithBodyCount(3);
   sys.ExpectNothingElse();
 
   bus.AdvanceBy(4900ms);
   sys.ExpectNothingElse();
   bus.AdvanceBy(100ms);
-  sys.Expect("Ev_MT_SrvKeepAlive_Ntf").With(U32(107)).WithBodyCount(1);
+  sys.Expect(ev::Ev_MT_SrvKeepAlive_Ntf).With(U32(107)).WithBodyCount(1);
   sys.ExpectNothingElse();
   // Then exactly one every 5000 ms: the handler re-arms the timer.
   for (int i = 0; i < 3; ++i) {
     bus.AdvanceBy(4900ms);
     sys.ExpectNothingElse();
     bus.AdvanceBy(100ms);
-    sys.Expect("Ev_MT_SrvKeepAlive_Ntf").With(U32(107));
+    sys.Expect(ev::Ev_MT_SrvKeepAlive_Ntf).With(U32(107));
     sys.ExpectNothingElse();
   }
 
@@ -239,20 +240,20 @@ TEST(DispatchKeepAlive, StartResultKeepAlivesAndEndResult) {
   EXPECT_EQ(MtDispatchStop(), 1);
   // On a loaded machine the stop may take long enough in real time for more
   // keep-alives to fall due before the timer is killed.
-  while (sys.Allow("Ev_MT_SrvKeepAlive_Ntf")) {
+  while (sys.Allow(ev::Ev_MT_SrvKeepAlive_Ntf)) {
   }
   mt::TBOOL32 no;
   no.set_value(false);
-  sys.Expect("Ev_MT_SrvEndtResult_Ntf").With(no).With(U32(107));
+  sys.Expect(ev::Ev_MT_SrvEndtResult_Ntf).With(no).With(U32(107));
   sys.ExpectNothingElse();
   EXPECT_EQ(MtDispatchStop(), 1);  // not running: nothing to do
 
   // A restart keeps the tables and reports again.
   EXPECT_EQ(MtDispatchStart(nullptr), 1);
   EXPECT_EQ(MtDispatchStart(nullptr), 1);  // already running
-  sys.Expect("Ev_MT_SrvStartResult_Ntf");
+  sys.Expect(ev::Ev_MT_SrvStartResult_Ntf);
   EXPECT_EQ(MtDispatchStop(), 1);
-  sys.Expect("Ev_MT_SrvEndtResult_Ntf");
+  sys.Expect(ev::Ev_MT_SrvEndtResult_Ntf);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtabstractinstance/mtlifecycle.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "sample_components.h"
 #include "structbase.pb.h"
@@ -84,14 +85,14 @@ class CSampleServerHandler : public CAbstractMsgHandler {
     ServerLog().Add("get " + std::to_string(U32Of(req)) + " from " + req->GetSessionId() + " path " +
                     std::to_string(req->GetReqPath().size()));
     CMtMsg rsp;
-    rsp.SetMsgId("Ev_MT_SampleGet_Rsp");
+    rsp.SetMsgId(ev::Ev_MT_SampleGet_Rsp);
     rsp.AddBody(U32(U32Of(req) + 1));
     EXPECT_EQ(1, Reply(*req, rsp));
     return 1;
   }
   uint32_t OnTrigger(CMtMsg* cmd, uint32_t, uint32_t) {
     CMtMsg ntf;
-    ntf.SetMsgId("Ev_MT_SampleState_Ntf");
+    ntf.SetMsgId(ev::Ev_MT_SampleState_Ntf);
     ntf.AddBody(U32(U32Of(cmd)));
     EXPECT_EQ(1, PostNotify(ntf));
     return 1;
@@ -105,9 +106,9 @@ class CSampleServerHandler : public CAbstractMsgHandler {
 };
 
 const TMtMsgRoute<CSampleServerHandler> CSampleServerHandler::kRoutes[] = {
-    {"Ev_MT_SampleGet_Req", &CSampleServerHandler::OnGet},
-    {"Ev_MT_SampleState_Ntf", &CSampleServerHandler::OnOwnState},
-    {"Ev_MT_SampleTrigger_Cmd", &CSampleServerHandler::OnTrigger},
+    {ev::Ev_MT_SampleGet_Req, &CSampleServerHandler::OnGet},
+    {ev::Ev_MT_SampleState_Ntf, &CSampleServerHandler::OnOwnState},
+    {ev::Ev_MT_SampleTrigger_Cmd, &CSampleServerHandler::OnTrigger},
 };
 
 bool CSampleServerHandler::Init() { return InitRoutes(kRoutes) == 1; }
@@ -124,7 +125,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
  private:
   uint32_t OnAsk(CMtMsg* req, uint32_t, uint32_t) {
     CMtMsg fwd;
-    fwd.SetMsgId("Ev_MT_SampleGet_Req");
+    fwd.SetMsgId(ev::Ev_MT_SampleGet_Req);
     fwd.SetSessionId(req->GetSessionId());
     fwd.SetReqPath(req->GetReqPath());
     fwd.AddBody(U32(U32Of(req)));
@@ -134,7 +135,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
   uint32_t OnGetRsp(CMtMsg* rsp, uint32_t, uint32_t) {
     ClientLog().Add("rsp " + std::to_string(U32Of(rsp)) + " from " + rsp->GetSessionId());
     CMtMsg out;
-    out.SetMsgId("Ev_MT_SampleAsk_Rsp");
+    out.SetMsgId(ev::Ev_MT_SampleAsk_Rsp);
     out.SetReqPath(rsp->GetReqPath());
     out.AddBody(U32(U32Of(rsp)));
     EXPECT_EQ(1, PostReply(out));  // the last hop (the asker) becomes the addressee
@@ -145,7 +146,7 @@ class CSampleClientHandler : public CAbstractMsgHandler {
     return 1;
   }
   uint32_t OnUnwatch(CMtMsg*, uint32_t, uint32_t) {
-    const std::string names[] = {"Ev_MT_SampleState_Ntf"};
+    const std::string names[] = {ev::Ev_MT_SampleState_Ntf};
     EXPECT_EQ(1, UnSubscribeMsgs(names));
     ClientLog().Add("unwatched");
     return 1;
@@ -155,15 +156,15 @@ class CSampleClientHandler : public CAbstractMsgHandler {
 };
 
 const TMtMsgRoute<CSampleClientHandler> CSampleClientHandler::kRoutes[] = {
-    {"Ev_MT_SampleAsk_Req", &CSampleClientHandler::OnAsk},
-    {"Ev_MT_SampleState_Ntf", &CSampleClientHandler::OnState},
-    {"Ev_MT_SampleUnwatch_Cmd", &CSampleClientHandler::OnUnwatch},
+    {ev::Ev_MT_SampleAsk_Req, &CSampleClientHandler::OnAsk},
+    {ev::Ev_MT_SampleState_Ntf, &CSampleClientHandler::OnState},
+    {ev::Ev_MT_SampleUnwatch_Cmd, &CSampleClientHandler::OnUnwatch},
 };
 
 bool CSampleClientHandler::Init() {
   if (InitRoutes(kRoutes) != 1) return false;
   // Replies come back to the requester's session: no subscription needed.
-  return RegMsgHandler("Ev_MT_SampleGet_Rsp", &CSampleClientHandler::OnGetRsp) == 1;
+  return RegMsgHandler(ev::Ev_MT_SampleGet_Rsp, &CSampleClientHandler::OnGetRsp) == 1;
 }
 
 // ---------------------------------------------------------------- mute

@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "message.pb.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -36,7 +37,7 @@ struct Envelope {
 };
 
 void FillHeader(CMtMsg& m) {
-  m.SetMsgId("Ev_MT_SrvStartResult_Ntf");
+  m.SetMsgId(ev::Ev_MT_SrvStartResult_Ntf);
   m.SetSessionId("7012353*0");
   m.SetSeqId(42);
   m.SetUserData("mtpa*0*0");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "structcfg.pb.h"
@@ -155,7 +156,7 @@ TEST(DescribeRecord, TextFormWithSecretsMasked) {
 // A body that crossed the bus (recreated from its type name) is masked too.
 TEST(DescribeRecord, BodyOfADecodedMessage) {
   CMtMsg out;
-  out.SetMsgId("Ev_MT_BLL_NewMtcLogin_Req");
+  out.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Req);
   mt::TMtcLoginParam login;
   login.set_user_name("dave");
   login.set_digest_pwd("d1gest");

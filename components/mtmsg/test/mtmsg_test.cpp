@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "message.pb.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "port.pb.h"
@@ -44,7 +45,7 @@ std::string ReferenceEncoding(const CMtMsg& m) {
 // An envelope with bodies named as given (content: a TU32 of the index).
 std::string EnvelopeWithBodyNames(const std::vector<std::string>& names) {
   mt::TMessage env;
-  env.mutable_header()->set_msg_id("Ev_MT_Test_Ntf");
+  env.mutable_header()->set_msg_id(ev::Ev_MT_Test_Ntf);
   env.mutable_header()->set_session_id("7012353*0");
   env.mutable_header()->add_req_path("1*0");
   for (size_t i = 0; i < names.size(); ++i) {
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"EmptyMessage", [](CMtMsg&) {}},
         RoundTripCase{"HeaderOnly",
                       [](CMtMsg& m) {
-                        m.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
+                        m.SetMsgId(ev::Ev_MT_SrvKeepAlive_Ntf);
                         m.SetSessionId("7012353*0");
                         m.SetSeqId(0xFFFFFFFFu);
                         m.SetUserData("mtpa*0*0");
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         RoundTripCase{"ThreeBodiesOfStartResult",
                       [](CMtMsg& m) {
-                        m.SetMsgId("Ev_MT_SrvStartResult_Ntf");
+                        m.SetMsgId(ev::Ev_MT_SrvStartResult_Ntf);
                         mt::TBOOL32 ok;
                         ok.set_value(true);
                         mt::TSrvKeepLiveInfo info;
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         RoundTripCase{"BodyWithNoFieldSet",
                       [](CMtMsg& m) {
-                        m.SetMsgId("Ev_MT_X_Cmd");
+                        m.SetMsgId(ev::Ev_MT_X_Cmd);
                         m.AddBody(mt::TU32());
                       }},
         RoundTripCase{"RecordOfThePortPackage",
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MtMsgEncode, ExactBufferSucceedsOneByteShorterFailsAndWritesNothing) {
   CMtMsg m;
-  m.SetMsgId("Ev_MT_Subscribe_Cmd");
+  m.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
   m.SetSessionId("7012353*0");
   m.AddBody(U32(107));
   const size_t size = m.EncodedSize();
@@ -174,7 +175,7 @@ TEST(MtMsgEncode, ExactBufferSucceedsOneByteShorterFailsAndWritesNothing) {
 
 TEST(MtMsgEncode, EnvelopeLargerThan65535BytesDoesNotFitAnyBuffer) {
   CMtMsg m;
-  m.SetMsgId("Ev_MT_Big_Ntf");
+  m.SetMsgId(ev::Ev_MT_Big_Ntf);
   m.AddBody(Str(std::string(kMtMsgMaxLen, 'x')));
   std::vector<char> buf(kMtMsgMaxLen);
   uint16_t len = static_cast<uint16_t>(kMtMsgMaxLen);
@@ -197,7 +198,7 @@ TEST_P(DecodeUnknown, StopsAtTheUnknownTypeKeepingHeaderAndEarlierBodies) {
   const std::string wire = EnvelopeWithBodyNames(GetParam().bodyNames);
   CMtMsg m;
   EXPECT_FALSE(m.Decode(wire.data(), static_cast<uint16_t>(wire.size())));
-  EXPECT_EQ("Ev_MT_Test_Ntf", m.GetMsgId());
+  EXPECT_EQ(ev::Ev_MT_Test_Ntf, m.GetMsgId());
   EXPECT_EQ("7012353*0", m.GetSessionId());
   EXPECT_EQ(std::vector<std::string>{"1*0"}, m.GetReqPath());
   ASSERT_EQ(GetParam().kept, m.GetBodyCount());
@@ -235,7 +236,7 @@ TEST(MtMsgDecode, ZeroLengthGivesAnEmptyMessage) {
 
 TEST(MtMsgDecode, MalformedEnvelopeKeepsWhatWasReadAndIsNotReported) {
   CMtMsg out;
-  out.SetMsgId("Ev_MT_Cut_Ntf");
+  out.SetMsgId(ev::Ev_MT_Cut_Ntf);
   out.AddBody(U32(1));
   out.AddBody(Str("second body, cut off"));
   std::string wire;
@@ -244,7 +245,7 @@ TEST(MtMsgDecode, MalformedEnvelopeKeepsWhatWasReadAndIsNotReported) {
   const uint16_t cut = static_cast<uint16_t>(wire.size() - 5);
   CMtMsg in;
   EXPECT_TRUE(in.Decode(wire.data(), cut));
-  EXPECT_EQ("Ev_MT_Cut_Ntf", in.GetMsgId());
+  EXPECT_EQ(ev::Ev_MT_Cut_Ntf, in.GetMsgId());
   ASSERT_EQ(1u, in.GetBodyCount());
   EXPECT_EQ(1u, in.GetBody<mt::TU32>(0)->value());
 
@@ -256,7 +257,7 @@ TEST(MtMsgDecode, MalformedEnvelopeKeepsWhatWasReadAndIsNotReported) {
 
 TEST(MtMsgDecode, BodyContentThatDoesNotParseStillGivesABody) {
   mt::TMessage env;
-  env.mutable_header()->set_msg_id("Ev_MT_Bad_Ntf");
+  env.mutable_header()->set_msg_id(ev::Ev_MT_Bad_Ntf);
   mt::TMsgBody* b = env.add_body();
   b->set_name("mt.TU32");
   b->set_content("\x08");  // a varint tag without its value
@@ -356,15 +357,15 @@ TEST(MtMsgKinds, BySuffix) {
     const char* name;
     bool cmd, ntf, req, rsp;
   } rows[] = {
-      {"Ev_MT_Subscribe_Cmd", true, false, false, false},
-      {"Ev_MT_SrvKeepAlive_Ntf", false, true, false, false},
-      {"Ev_MT_BLL_HandShake_Req", false, false, true, false},
-      {"Ev_MT_BLL_HandShake_Rsp", false, false, false, true},
+      {ev::Ev_MT_Subscribe_Cmd, true, false, false, false},
+      {ev::Ev_MT_SrvKeepAlive_Ntf, false, true, false, false},
+      {ev::Ev_MT_BLL_HandShake_Req, false, false, true, false},
+      {ev::Ev_MT_BLL_HandShake_Rsp, false, false, false, true},
       {"Rsp", false, false, false, true},
       {"md", false, false, false, false},
-      {"Ev_MT_X_cmd", false, false, false, false},
+      {ev::Ev_MT_X_cmd, false, false, false, false},
       {"", false, false, false, false},
-      {"Ev_MT_X_Fin_Rsp", false, false, false, true},
+      {ev::Ev_MT_X_Fin_Rsp, false, false, false, true},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(r.cmd, IsCmdMsg(r.name)) << r.name;

@@ -18,6 +18,7 @@
 #include <google/protobuf/message.h>
 
 #include "message.pb.h"
+#include "mtmsg/msgnames.h"
 #include "mtpbstruct/mtpbstruct.h"
 
 namespace {
@@ -68,7 +69,7 @@ struct Bodies {
 
 void BuildEnvelope(const Bodies& bodies, mt::TMessage& envelope) {
   mt::TMsgHeader* header = envelope.mutable_header();
-  header->set_msg_id("Ev_MT_BLL_CallLinkState_Ntf");
+  header->set_msg_id(ev::Ev_MT_BLL_CallLinkState_Ntf);
   header->set_session_id("7209729*0");
   header->set_seq_id(17);
   header->set_user_data("mtpa*0*0");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "message.pb.h"
+#include "mtmsg/msgnames.h"
 #include "mtpbstruct/mtpbstruct.h"
 
 namespace {
@@ -63,7 +64,7 @@ mt::TMsgHeader SampleHeaderBody() {
 
 TEST(Envelope, HeaderRouteAndBodiesRoundTrip) {
   mt::TMessage envelope =
-      Envelope("Ev_MT_Subscribe_Cmd", "7209729*0", 42, "mtpa*0*0", {"6946817*0", "7209729*0"});
+      Envelope(ev::Ev_MT_Subscribe_Cmd, "7209729*0", 42, "mtpa*0*0", {"6946817*0", "7209729*0"});
   mt::TMsgBody inner;
   inner.set_name("mt.TMsgBody");
   inner.set_content(std::string("\x00\x01\xff", 3));
@@ -88,7 +89,7 @@ TEST(Envelope, HeaderRouteAndBodiesRoundTrip) {
 }
 
 TEST(Envelope, NoBodiesEncodesTheHeaderOnly) {
-  const mt::TMessage envelope = Envelope("Ev_MT_SrvKeepAlive_Ntf", "", 0, "", {});
+  const mt::TMessage envelope = Envelope(ev::Ev_MT_SrvKeepAlive_Ntf, "", 0, "", {});
   mt::TMessage decoded;
   ASSERT_TRUE(decoded.ParseFromString(envelope.SerializeAsString()));
   EXPECT_EQ(decoded.body_size(), 0);
@@ -99,10 +100,10 @@ TEST(Envelope, NoBodiesEncodesTheHeaderOnly) {
 }
 
 TEST(Envelope, EmptyHeaderFieldsAreStillOnTheWire) {
-  const mt::TMessage envelope = Envelope("Ev_MT_X_Ntf", "", 0, "", {});
+  const mt::TMessage envelope = Envelope(ev::Ev_MT_X_Ntf, "", 0, "", {});
   const std::string header = envelope.header().SerializeAsString();
   // msg_id, then session_id, seq_id and user_data present though empty or 0.
-  const std::string expected = std::string("\x0a\x0b" "Ev_MT_X_Ntf", 13) + std::string("\x12\x00", 2) +
+  const std::string expected = std::string("\x0a\x0b", 2) + ev::Ev_MT_X_Ntf + std::string("\x12\x00", 2) +
                                std::string("\x18\x00", 2) + std::string("\x22\x00", 2);
   EXPECT_EQ(header, expected);
 
@@ -118,7 +119,7 @@ TEST(Envelope, EmptyHeaderFieldsAreStillOnTheWire) {
 }
 
 TEST(Envelope, BodyOfAnEmptyRecordHasEmptyContent) {
-  mt::TMessage envelope = Envelope("Ev_MT_Y_Cmd", "", 0, "", {});
+  mt::TMessage envelope = Envelope(ev::Ev_MT_Y_Cmd, "", 0, "", {});
   AddBody(envelope, mt::TMsgBody());
   ASSERT_EQ(envelope.body_size(), 1);
   EXPECT_TRUE(envelope.body(0).has_content());
@@ -133,7 +134,7 @@ TEST(Envelope, BodyOfAnEmptyRecordHasEmptyContent) {
 }
 
 TEST(Envelope, UnregisteredBodyNameStopsDecoding) {
-  mt::TMessage envelope = Envelope("Ev_MT_Z_Req", "", 1, "", {});
+  mt::TMessage envelope = Envelope(ev::Ev_MT_Z_Req, "", 1, "", {});
   AddBody(envelope, SampleHeaderBody());
   mt::TMsgBody* stray = envelope.add_body();
   stray->set_name("mt.TPort");  // the port record is registered as mt.port.TPort only
@@ -154,7 +155,7 @@ TEST(Envelope, PortRecordIsFoundUnderItsOwnPackage) {
 }
 
 TEST(Envelope, BufferOfExactlyTheEncodedSize) {
-  mt::TMessage envelope = Envelope("Ev_MT_Subscribe_Cmd", "1*0", 3, "", {"2*0"});
+  mt::TMessage envelope = Envelope(ev::Ev_MT_Subscribe_Cmd, "1*0", 3, "", {"2*0"});
   AddBody(envelope, SampleHeaderBody());
   const size_t size = envelope.ByteSizeLong();
   std::string buffer(size, '\0');
@@ -165,7 +166,7 @@ TEST(Envelope, BufferOfExactlyTheEncodedSize) {
 }
 
 TEST(Envelope, UnknownFieldsOfANewerPeerSurvive) {
-  mt::TMessage envelope = Envelope("Ev_MT_A_Ntf", "", 0, "", {});
+  mt::TMessage envelope = Envelope(ev::Ev_MT_A_Ntf, "", 0, "", {});
   std::string extra;
   pb::UnknownFieldSet fields;
   fields.AddVarint(9, 12345);
@@ -174,7 +175,7 @@ TEST(Envelope, UnknownFieldsOfANewerPeerSurvive) {
   const std::string wire = envelope.SerializeAsString() + extra;
   mt::TMessage decoded;
   ASSERT_TRUE(decoded.ParseFromString(wire));
-  EXPECT_EQ(decoded.header().msg_id(), "Ev_MT_A_Ntf");
+  EXPECT_EQ(decoded.header().msg_id(), ev::Ev_MT_A_Ntf);
   EXPECT_EQ(decoded.GetReflection()->GetUnknownFields(decoded).field_count(), 2);
   EXPECT_EQ(decoded.SerializeAsString(), wire);
 }
@@ -188,7 +189,7 @@ TEST(Envelope, DefaultInstancesAreLinked) {
 }
 
 TEST(Envelope, TruncatedWireFailsToParse) {
-  mt::TMessage envelope = Envelope("Ev_MT_Subscribe_Cmd", "1*0", 3, "", {});
+  mt::TMessage envelope = Envelope(ev::Ev_MT_Subscribe_Cmd, "1*0", 3, "", {});
   AddBody(envelope, SampleHeaderBody());
   const std::string wire = envelope.SerializeAsString();
   mt::TMessage decoded;

@@ -1,20 +1,22 @@
 #include "sysctrl_renames.h"
 
+#include "mtmsg/msgnames.h"
+
 const TSysCtrlRename kSysCtrlBllToBus[] = {
-    {"Ev_MT_BLL_SrvBind_Cmd", "Ev_MT_SrvBind_Cmd"},
-    {"Ev_MT_BLL_SrvUnBind_Cmd", "Ev_MT_SrvUnBind_Cmd"},
-    {"Ev_MT_BLL_SrvStart_Cmd", "Ev_MT_SrvStart_Cmd"},
-    {"Ev_MT_BLL_SrvEnd_Cmd", "Ev_MT_SrvEnd_Cmd"},
-    {"Ev_MT_BLL_GetDataShareSrvCmd", "Ev_MT_GetDataShareSrvCmd"},
-    {"Ev_MT_BLL_SrvAddSrvDefListCmd", "Ev_MT_SrvAddSrvDefListCmd"},
-    {"Ev_MT_BLL_SrvModifySrvDefListCmd", "Ev_MT_SrvModifySrvDefListCmd"},
-    {"Ev_MT_BLL_SrvDelSrvDefListCmd", "Ev_MT_SrvDelSrvDefListCmd"},
+    {ev::Ev_MT_BLL_SrvBind_Cmd, ev::Ev_MT_SrvBind_Cmd},
+    {ev::Ev_MT_BLL_SrvUnBind_Cmd, ev::Ev_MT_SrvUnBind_Cmd},
+    {ev::Ev_MT_BLL_SrvStart_Cmd, ev::Ev_MT_SrvStart_Cmd},
+    {ev::Ev_MT_BLL_SrvEnd_Cmd, ev::Ev_MT_SrvEnd_Cmd},
+    {ev::Ev_MT_BLL_GetDataShareSrvCmd, ev::Ev_MT_GetDataShareSrvCmd},
+    {ev::Ev_MT_BLL_SrvAddSrvDefListCmd, ev::Ev_MT_SrvAddSrvDefListCmd},
+    {ev::Ev_MT_BLL_SrvModifySrvDefListCmd, ev::Ev_MT_SrvModifySrvDefListCmd},
+    {ev::Ev_MT_BLL_SrvDelSrvDefListCmd, ev::Ev_MT_SrvDelSrvDefListCmd},
 };
 const size_t kSysCtrlBllToBusNum = sizeof(kSysCtrlBllToBus) / sizeof(kSysCtrlBllToBus[0]);
 
 const TSysCtrlRename kSysCtrlBusToBll[] = {
-    {"Ev_MT_SrvStartResult_Ntf", "Ev_MT_BLL_SrvStartResult_Ntf"},
-    {"Ev_MT_SrvEndtResult_Ntf", "Ev_MT_BLL_SrvEndtResult_Ntf"},
+    {ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_BLL_SrvStartResult_Ntf},
+    {ev::Ev_MT_SrvEndtResult_Ntf, ev::Ev_MT_BLL_SrvEndtResult_Ntf},
 };
 const size_t kSysCtrlBusToBllNum = sizeof(kSysCtrlBusToBll) / sizeof(kSysCtrlBusToBll[0]);
 

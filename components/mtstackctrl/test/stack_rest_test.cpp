@@ -18,6 +18,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtmsg/msgnames.h"
 #include "mtstackctrl/mtstackctrl.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -71,7 +72,7 @@ TEST(StackAtRest, TwoMinutesFlagNoServiceAndTheLogHasNoError) {
     ASSERT_EQ(Driving([] { return MtStackStart(Record()); }), 0);
     FakePeer desktop = bus.Fake("desktop");
     for (const char* alias : {"agent", "misc", "rest", "im", "mtrtcservice", "vod", "dcs", "upgrade"}) {
-      desktop.Send("Ev_MT_SrvStart_Cmd", Str(alias));
+      desktop.Send(ev::Ev_MT_SrvStart_Cmd, Str(alias));
     }
     bus.RunUntilIdle();
     ASSERT_EQ(SavedRow("mtrtcservice").time(), 15000u);

@@ -16,6 +16,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtmsg/msgnames.h"
 #include "mtstackctrl/mtstackctrl.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -59,10 +60,10 @@ TEST(StackSession, DesktopStartCommandReachesTheServiceManagerAndItsResultComesB
       mtapitest::ApiSession session(opt);
       ASSERT_TRUE(session.HandShake());
       ASSERT_TRUE(session.Login());
-      session.Subscribe({"Ev_MT_BLL_SrvStartResult_Ntf"});
-      session.Send("Ev_MT_BLL_SrvStart_Cmd", Str("rest"));
+      session.Subscribe({ev::Ev_MT_BLL_SrvStartResult_Ntf});
+      session.Send(ev::Ev_MT_BLL_SrvStart_Cmd, Str("rest"));
 
-      auto result = session.WaitFor("Ev_MT_BLL_SrvStartResult_Ntf");
+      auto result = session.WaitFor(ev::Ev_MT_BLL_SrvStartResult_Ntf);
       ASSERT_TRUE(result.has_value());
       ASSERT_EQ(result->GetBodyCount(), 3u);
       ASSERT_NE(result->GetBody<mt::TBOOL32>(0), nullptr);

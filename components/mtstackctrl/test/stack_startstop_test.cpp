@@ -20,6 +20,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtmsg/msgnames.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "mtstackctrl/mtstackctrl.h"
 #include "structbase.pb.h"
@@ -191,10 +192,10 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   // ---- the desktop asks for its services, as after its session is up
   FakePeer desktop = bus.Fake("desktop");
   FakePeer watcher = bus.Fake("watcher");
-  watcher.Subscribe({"Ev_MT_SrvKeepAlive_Ntf"});
+  watcher.Subscribe({ev::Ev_MT_SrvKeepAlive_Ntf});
   bus.RunUntilIdle();
   const std::vector<std::string> requested = {"agent", "misc", "rest", "im", "mtrtcservice", "vod", "dcs", "upgrade"};
-  for (const std::string& alias : requested) desktop.Send("Ev_MT_SrvStart_Cmd", Str(alias));
+  for (const std::string& alias : requested) desktop.Send(ev::Ev_MT_SrvStart_Cmd, Str(alias));
   bus.RunUntilIdle();
   EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"AgentStart", "MiscStart", "RestStart", "ImStart",
                                                      "MtRtcServiceStart", "StartMtDcs", "UpgradeStart"}));
@@ -227,14 +228,14 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
 
   // ---- keep-alives on the virtual clock
   bus.AdvanceBy(5100ms);
-  while (watcher.Allow("Ev_MT_SrvKeepAlive_Ntf")) {
+  while (watcher.Allow(ev::Ev_MT_SrvKeepAlive_Ntf)) {
   }
   watcher.ExpectNothingElse();
   bus.AdvanceBy(15s);
   // Every reporting component but mtrtcservice (which sends none) has
   // refreshed its row's time stamp by now; the manager saves the table on
   // the next start result, here record's.
-  desktop.Send("Ev_MT_SrvStart_Cmd", Str("record"));
+  desktop.Send(ev::Ev_MT_SrvStart_Cmd, Str("record"));
   bus.RunUntilIdle();
   EXPECT_EQ(TakeSteps(), std::vector<std::string>{"RecordStart"});
   EXPECT_EQ(SavedRow("record").mtaid(), 128u);

@@ -26,6 +26,7 @@
 #include "mtim/start.h"
 #include "mtlog/mtlog.h"
 #include "mtmisc/start.h"
+#include "mtmsg/msgnames.h"
 #include "mtrecord/start.h"
 #include "mtrest/start.h"
 #include "mtrtcservice/start.h"
@@ -89,7 +90,7 @@ class StandIn : public testing::TestWithParam<StandInCase> {
     // Not the service manager's own id: the bus reports its own keep-alives
     // straight to that instance; this peer sees only what is routed by name.
     watcher_ = bus_.Fake("watcher");
-    watcher_.Subscribe({"Ev_MT_SrvStartResult_Ntf", "Ev_MT_SrvKeepAlive_Ntf", "Ev_MT_SrvEndtResult_Ntf"});
+    watcher_.Subscribe({ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_SrvKeepAlive_Ntf, ev::Ev_MT_SrvEndtResult_Ntf});
     bus_.RunUntilIdle();
   }
   void TearDown() override {
@@ -121,7 +122,7 @@ TEST_P(StandIn, MakesItsApplicationsAndReportsItsStart) {
     info.set_sysalias(c.alias);
     info.set_mtaid(c.reportId);
     info.set_time(c.time);
-    watcher_.Expect("Ev_MT_SrvStartResult_Ntf")
+    watcher_.Expect(ev::Ev_MT_SrvStartResult_Ntf)
         .WithSession(Key(c.reportId))
         .WithBodyCount(3)
         .With(Bool(true))
@@ -135,7 +136,7 @@ TEST_P(StandIn, SendsKeepAlivesOnItsPeriod) {
   const StandInCase& c = GetParam();
   ASSERT_EQ(Start(), 1);
   bus_.RunUntilIdle();
-  watcher_.Allow("Ev_MT_SrvStartResult_Ntf");
+  watcher_.Allow(ev::Ev_MT_SrvStartResult_Ntf);
   if (c.keepAliveMs == 0) {
     bus_.AdvanceBy(60s);
     watcher_.ExpectNothingElse();
@@ -149,7 +150,7 @@ TEST_P(StandIn, SendsKeepAlivesOnItsPeriod) {
     // A timer fires on the first 100 ms step after it is due and is armed
     // again from there, so each later one comes a period and a step after.
     bus_.AdvanceBy(i == 0 ? 300ms : period + 100ms);
-    watcher_.Expect("Ev_MT_SrvKeepAlive_Ntf").WithSession(Key(c.reportId)).WithBodyCount(1).With(U32(c.reportId));
+    watcher_.Expect(ev::Ev_MT_SrvKeepAlive_Ntf).WithSession(Key(c.reportId)).WithBodyCount(1).With(U32(c.reportId));
     watcher_.ExpectNothingElse();
   }
 }
@@ -159,12 +160,12 @@ TEST_P(StandIn, StopEndsItsApplicationsAndTheirKeepAlives) {
   if (c.stop == nullptr) GTEST_SKIP() << c.name << " has no stop function";
   ASSERT_EQ(Start(), 1);
   bus_.RunUntilIdle();
-  watcher_.Allow("Ev_MT_SrvStartResult_Ntf");
+  watcher_.Allow(ev::Ev_MT_SrvStartResult_Ntf);
   ZurClockSetManual(false);  // the stop waits in platform time
   EXPECT_EQ(c.stop(), 1);
   for (uint16_t app : c.apps) EXPECT_EQ(Running(app), !c.stopEndsApps) << app;
   if (c.reportsEnd) {
-    watcher_.Expect("Ev_MT_SrvEndtResult_Ntf").WithBodyCount(2).With(Bool(true)).With(U32(c.reportId));
+    watcher_.Expect(ev::Ev_MT_SrvEndtResult_Ntf).WithBodyCount(2).With(Bool(true)).With(U32(c.reportId));
   }
   watcher_.ExpectNothingElse();
   if (!c.stopEndsApps) return;
@@ -182,7 +183,7 @@ TEST_P(StandIn, SecondStartWhileRunningIsHarmless) {
   bus_.RunUntilIdle();
   EXPECT_EQ(Start(), 1);
   bus_.RunUntilIdle();
-  if (c.alias != nullptr) watcher_.Expect("Ev_MT_SrvStartResult_Ntf");
+  if (c.alias != nullptr) watcher_.Expect(ev::Ev_MT_SrvStartResult_Ntf);
   watcher_.ExpectNothingElse();  // reported once, not twice
   for (uint16_t app : c.apps) EXPECT_TRUE(Running(app)) << app;
 }
@@ -197,7 +198,7 @@ TEST(StandInRestart, KeepsOneKeepAliveTimer) {
     SCOPED_TRACE(c.name);
     BusHarness bus;
     FakePeer watcher = bus.Fake("watcher");
-    watcher.Subscribe({"Ev_MT_SrvKeepAlive_Ntf"});
+    watcher.Subscribe({ev::Ev_MT_SrvKeepAlive_Ntf});
     bus.RunUntilIdle();
     uint64_t runMode = 0;
     ASSERT_EQ(c.start(&runMode), 1);
@@ -213,7 +214,7 @@ TEST(StandInRestart, KeepsOneKeepAliveTimer) {
     bus.AdvanceBy(std::chrono::milliseconds(c.keepAliveMs - 200));
     watcher.ExpectNothingElse();
     bus.AdvanceBy(300ms);
-    watcher.Expect("Ev_MT_SrvKeepAlive_Ntf").With(U32(c.reportId));
+    watcher.Expect(ev::Ev_MT_SrvKeepAlive_Ntf).With(U32(c.reportId));
     watcher.ExpectNothingElse();
     ZurClockSetManual(false);
     EXPECT_EQ(c.stop(), 1);

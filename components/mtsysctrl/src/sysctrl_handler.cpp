@@ -12,6 +12,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "mtsysctrl/mtsysctrl.h"
@@ -30,18 +31,18 @@ constexpr const char* kMdl = kMtSysCtrlLogModule;
 
 // Route table: one row per bus name the manager binds, in the given order.
 const TMtMsgRoute<CMtSysCtrlMsgHandler> kRoutes[] = {
-    {"Ev_MT_SrvBind_Cmd", &CMtSysCtrlMsgHandler::OnBind},
-    {"Ev_MT_SrvUnBind_Cmd", &CMtSysCtrlMsgHandler::OnUnBind},
-    {"Ev_MT_SrvStart_Cmd", &CMtSysCtrlMsgHandler::ServiceStart},
-    {"Ev_MT_SrvEnd_Cmd", &CMtSysCtrlMsgHandler::ServiceEnd},
-    {"Ev_MT_SrvStartResult_Ntf", &CMtSysCtrlMsgHandler::OnEvSrvStartResultNtf},
-    {"Ev_MT_SrvEndtResult_Ntf", &CMtSysCtrlMsgHandler::OnEvSrvEndResultNtf},
-    {"Ev_MT_SrvKeepAlive_Ntf", &CMtSysCtrlMsgHandler::OnEvSrvKeepAliveRsp},
-    {"Ev_MT_GetDataShareSrvCmd", &CMtSysCtrlMsgHandler::OnGetDataShareSrtCmd},
-    {"Ev_MT_SrvAddSrvDefListCmd", &CMtSysCtrlMsgHandler::AddServiceDefList},
-    {"Ev_MT_SrvModifySrvDefListCmd", &CMtSysCtrlMsgHandler::ModfyServiceDefList},
-    {"Ev_MT_SrvDelSrvDefListCmd", &CMtSysCtrlMsgHandler::DelServiceDefList},
-    {"Ev_MT_BLL_ReInitDss_Cmd", &CMtSysCtrlMsgHandler::OnReInitDSSCmd},
+    {ev::Ev_MT_SrvBind_Cmd, &CMtSysCtrlMsgHandler::OnBind},
+    {ev::Ev_MT_SrvUnBind_Cmd, &CMtSysCtrlMsgHandler::OnUnBind},
+    {ev::Ev_MT_SrvStart_Cmd, &CMtSysCtrlMsgHandler::ServiceStart},
+    {ev::Ev_MT_SrvEnd_Cmd, &CMtSysCtrlMsgHandler::ServiceEnd},
+    {ev::Ev_MT_SrvStartResult_Ntf, &CMtSysCtrlMsgHandler::OnEvSrvStartResultNtf},
+    {ev::Ev_MT_SrvEndtResult_Ntf, &CMtSysCtrlMsgHandler::OnEvSrvEndResultNtf},
+    {ev::Ev_MT_SrvKeepAlive_Ntf, &CMtSysCtrlMsgHandler::OnEvSrvKeepAliveRsp},
+    {ev::Ev_MT_GetDataShareSrvCmd, &CMtSysCtrlMsgHandler::OnGetDataShareSrtCmd},
+    {ev::Ev_MT_SrvAddSrvDefListCmd, &CMtSysCtrlMsgHandler::AddServiceDefList},
+    {ev::Ev_MT_SrvModifySrvDefListCmd, &CMtSysCtrlMsgHandler::ModfyServiceDefList},
+    {ev::Ev_MT_SrvDelSrvDefListCmd, &CMtSysCtrlMsgHandler::DelServiceDefList},
+    {ev::Ev_MT_BLL_ReInitDss_Cmd, &CMtSysCtrlMsgHandler::OnReInitDSSCmd},
 };
 
 const TMtTimerRoute<CMtSysCtrlMsgHandler> kTimers[] = {
@@ -112,7 +113,7 @@ const std::vector<std::string>& MtSysCtrlSubscribedNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> v;
     for (const auto& r : kRoutes) v.emplace_back(r.name);
-    v.emplace_back("Ev_SysCtrl_Timer_KeepAlive");
+    v.emplace_back(ev::Ev_SysCtrl_Timer_KeepAlive);
     return v;
   }();
   return names;
@@ -890,7 +891,7 @@ uint32_t CMtSysCtrlMsgHandler::OnReInitDSSCmd(CMtMsg*, uint32_t, uint32_t) {
   mtDscSetReInit(0);
   MT_LOG_INFO(kMdl, "[CMtSysCtrlMsgHandler::OnReInitDSSCmd] send msg");
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_ReInitDss_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_ReInitDss_Ntf);
   return static_cast<uint32_t>(PostMsgToDispatch(ntf));
 }
 

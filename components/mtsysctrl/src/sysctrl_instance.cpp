@@ -6,6 +6,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "structcfg.pb.h"
@@ -172,14 +173,14 @@ CMtMsg SubscriptionMsg(const char* msgId) {
 
 void CMtSysCtrl::UnsubscribeAtExit() {
   if (!CAppRef(MT_DISPATCH_APPID)) return;  // no bus: nothing is subscribed
-  const CMtMsg msg = SubscriptionMsg("Ev_MT_UnSubscribe_Cmd");
+  const CMtMsg msg = SubscriptionMsg(ev::Ev_MT_UnSubscribe_Cmd);
   if (MtPostMsgToDispatch(msg, kMtSysCtrlInsId, 0) != 1) {
     MT_LOG_WARN(kMtSysCtrlLogModule, "[CMtSysCtrl::InsExit] post the unsubscribe msg failed");
   }
 }
 
 int MtSysCtrlSubscribeMsg() {
-  const CMtMsg msg = SubscriptionMsg("Ev_MT_Subscribe_Cmd");
+  const CMtMsg msg = SubscriptionMsg(ev::Ev_MT_Subscribe_Cmd);
   char buf[4096];
   uint16_t len = sizeof(buf);
   if (!msg.Encode(buf, len)) {

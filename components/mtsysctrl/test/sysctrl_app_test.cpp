@@ -15,6 +15,7 @@
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdsc/mtdsc.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "structbase.pb.h"
@@ -50,7 +51,7 @@ int StandInStart(void*) {
   }
   ++g_starts;
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_SrvStartResult_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_SrvStartResult_Ntf);
   mt::TBOOL32 ok;
   ok.set_value(true);
   mt::TSrvKeepLiveInfo info;
@@ -126,7 +127,7 @@ void PostCmd(const std::string& name, const std::string& alias) {
 
 void PostKeepAlive(uint32_t aid) {
   CMtMsg m;
-  m.SetMsgId("Ev_MT_SrvKeepAlive_Ntf");
+  m.SetMsgId(ev::Ev_MT_SrvKeepAlive_Ntf);
   mt::TU32 id;
   id.set_value(aid);
   m.AddBody(id);
@@ -166,7 +167,7 @@ class SysCtrlAppTest : public ::testing::Test {
     running_ = true;
   }
   void StartStandIn() {
-    PostCmd("Ev_MT_SrvStart_Cmd", "standin");
+    PostCmd(ev::Ev_MT_SrvStart_Cmd, "standin");
     ASSERT_TRUE(WaitUntil([] { return SavedRow("standin").mtaid() == kStandInAppId; }));
   }
 
@@ -243,7 +244,7 @@ TEST_F(SysCtrlAppTest, KeepAlivesAreStoredAndASilentComponentIsFlagged) {
 TEST_F(SysCtrlAppTest, BindOfAnUnregisteredLibraryIsRefused) {
   StartManager();
   CMtMsg bind;
-  bind.SetMsgId("Ev_MT_SrvBind_Cmd");
+  bind.SetMsgId(ev::Ev_MT_SrvBind_Cmd);
   mt::TMutiTServiceInfo list;
   auto* item = list.add_tserviceinfo();
   item->set_mtaid(160);
@@ -254,7 +255,7 @@ TEST_F(SysCtrlAppTest, BindOfAnUnregisteredLibraryIsRefused) {
   item->set_endfuncname("EvilStop");
   bind.AddBody(list);
   ASSERT_EQ(1, MtPostMsgToIns(bind, kMtSysCtrlInsId, 0, MT_DISPATCH_IID));
-  PostCmd("Ev_MT_SrvStart_Cmd", "evil");
+  PostCmd(ev::Ev_MT_SrvStart_Cmd, "evil");
   StartStandIn();  // handled after both: the table is saved now
   mt::TMutiTServiceInfoRtData all;
   ASSERT_EQ(0, mtDscGetData("emMt_Rt_SysCtrlSrvInfo", &all));
@@ -273,8 +274,8 @@ TEST_F(SysCtrlAppTest, QuitTimeOutOfAComponentIsReportedAsFailure) {
   ASSERT_EQ(0, ZurPost(ZurMakeIID(kStuckAppId, 1), kEvBlock, nullptr, 0, 0, 0, 0, 2000));
   ASSERT_TRUE(WaitUntil([] { return g_blocked.load(); }));
   StartManager();
-  PostCmd("Ev_MT_SrvStart_Cmd", "stuck");
-  PostCmd("Ev_MT_SrvEnd_Cmd", "stuck");
+  PostCmd(ev::Ev_MT_SrvStart_Cmd, "stuck");
+  PostCmd(ev::Ev_MT_SrvEnd_Cmd, "stuck");
   // The end waits 101 x 100 ms of platform time for "stuck" to quit.
   std::atomic<bool> done{false};
   std::thread ticker([&] {
@@ -307,11 +308,11 @@ TEST_F(SysCtrlAppTest, SubscribesItsNamesAtTheBus) {
     return !g_subscribed.empty();
   }));
   const std::vector<std::string> expected = {
-      "Ev_MT_SrvBind_Cmd",         "Ev_MT_SrvUnBind_Cmd",          "Ev_MT_SrvStart_Cmd",
-      "Ev_MT_SrvEnd_Cmd",          "Ev_MT_SrvStartResult_Ntf",     "Ev_MT_SrvEndtResult_Ntf",
-      "Ev_MT_SrvKeepAlive_Ntf",    "Ev_MT_GetDataShareSrvCmd",     "Ev_MT_SrvAddSrvDefListCmd",
-      "Ev_MT_SrvModifySrvDefListCmd", "Ev_MT_SrvDelSrvDefListCmd", "Ev_MT_BLL_ReInitDss_Cmd",
-      "Ev_SysCtrl_Timer_KeepAlive"};
+      ev::Ev_MT_SrvBind_Cmd,         ev::Ev_MT_SrvUnBind_Cmd,          ev::Ev_MT_SrvStart_Cmd,
+      ev::Ev_MT_SrvEnd_Cmd,          ev::Ev_MT_SrvStartResult_Ntf,     ev::Ev_MT_SrvEndtResult_Ntf,
+      ev::Ev_MT_SrvKeepAlive_Ntf,    ev::Ev_MT_GetDataShareSrvCmd,     ev::Ev_MT_SrvAddSrvDefListCmd,
+      ev::Ev_MT_SrvModifySrvDefListCmd, ev::Ev_MT_SrvDelSrvDefListCmd, ev::Ev_MT_BLL_ReInitDss_Cmd,
+      ev::Ev_SysCtrl_Timer_KeepAlive};
   {
     std::lock_guard<std::mutex> lock(g_busMu);
     EXPECT_EQ(expected, g_subscribed);

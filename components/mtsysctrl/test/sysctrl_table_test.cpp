@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "mtmsg/msgnames.h"
 #include "mtsysctrl/mtsysctrl.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -64,12 +65,12 @@ class TableTest : public ::testing::Test {
 
   void Start(const std::string& alias) {
     mt::TString s = Str(alias);
-    auto m = MakeMsg("Ev_MT_SrvStart_Cmd", {&s});
+    auto m = MakeMsg(ev::Ev_MT_SrvStart_Cmd, {&s});
     EXPECT_EQ(1u, h_->HandleMsg(&m, 0, 0));
   }
   void End(const std::string& alias) {
     mt::TString s = Str(alias);
-    auto m = MakeMsg("Ev_MT_SrvEnd_Cmd", {&s});
+    auto m = MakeMsg(ev::Ev_MT_SrvEnd_Cmd, {&s});
     EXPECT_EQ(1u, h_->HandleMsg(&m, 0, 0));
   }
   void StartResult(bool ok, const std::string& alias, uint32_t aid, uint32_t time, const std::string& ver = "v1") {
@@ -80,19 +81,19 @@ class TableTest : public ::testing::Test {
     info.set_mtaid(aid);
     info.set_time(time);
     mt::TString v = Str(ver);
-    auto m = MakeMsg("Ev_MT_SrvStartResult_Ntf", {&r, &info, &v});
+    auto m = MakeMsg(ev::Ev_MT_SrvStartResult_Ntf, {&r, &info, &v});
     EXPECT_EQ(1u, h_->HandleMsg(&m, 0, 0));
   }
   void KeepAlive(uint32_t aid) {
     mt::TU32 id;
     id.set_value(aid);
-    auto m = MakeMsg("Ev_MT_SrvKeepAlive_Ntf", {&id});
+    auto m = MakeMsg(ev::Ev_MT_SrvKeepAlive_Ntf, {&id});
     EXPECT_EQ(1u, h_->HandleMsg(&m, 0, 0));
   }
   void Bind(const std::vector<mt::TServiceInfoFromUI>& items) {
     mt::TMutiTServiceInfo list;
     for (const auto& i : items) *list.add_tserviceinfo() = i;
-    auto m = MakeMsg("Ev_MT_SrvBind_Cmd", {&list});
+    auto m = MakeMsg(ev::Ev_MT_SrvBind_Cmd, {&list});
     EXPECT_EQ(1u, h_->HandleMsg(&m, 0, 0));
   }
   static mt::TServiceInfoFromUI Item(uint32_t aid, const std::string& alias, const std::string& path,
@@ -229,7 +230,7 @@ TEST_F(TableTest, UnBindKeepsRunningServices) {
   list.add_str("record");
   list.add_str("rest");
   list.add_str("unknown");
-  auto m = MakeMsg("Ev_MT_SrvUnBind_Cmd", {&list});
+  auto m = MakeMsg(ev::Ev_MT_SrvUnBind_Cmd, {&list});
   h_->HandleMsg(&m, 0, 0);
   EXPECT_EQ(mt::emSysSrvState_Running, Slot("record").srvstate());
   EXPECT_EQ(-1, h_->FindSlotByAlias("rest"));
@@ -332,9 +333,9 @@ TEST_F(TableTest, StartResultLowersThePeriodOnly) {
 TEST_F(TableTest, MissingOrWrongBodiesAreIgnored) {
   mt::TU32 wrong;
   wrong.set_value(1);
-  const char* names[] = {"Ev_MT_SrvBind_Cmd", "Ev_MT_SrvUnBind_Cmd", "Ev_MT_SrvStart_Cmd", "Ev_MT_SrvEnd_Cmd",
-                         "Ev_MT_SrvStartResult_Ntf", "Ev_MT_SrvEndtResult_Ntf", "Ev_MT_SrvAddSrvDefListCmd",
-                         "Ev_MT_SrvModifySrvDefListCmd", "Ev_MT_SrvDelSrvDefListCmd"};
+  const char* names[] = {ev::Ev_MT_SrvBind_Cmd, ev::Ev_MT_SrvUnBind_Cmd, ev::Ev_MT_SrvStart_Cmd, ev::Ev_MT_SrvEnd_Cmd,
+                         ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_SrvEndtResult_Ntf, ev::Ev_MT_SrvAddSrvDefListCmd,
+                         ev::Ev_MT_SrvModifySrvDefListCmd, ev::Ev_MT_SrvDelSrvDefListCmd};
   for (const char* n : names) {
     auto none = MakeMsg(n);
     auto other = MakeMsg(n, {&wrong});
@@ -343,7 +344,7 @@ TEST_F(TableTest, MissingOrWrongBodiesAreIgnored) {
   }
   EXPECT_EQ(kRegistered + kBuiltIn, h_->GetBindCount());
   EXPECT_EQ(0, g_recordStarts + g_recordStops + g_restStops);
-  auto unbound = MakeMsg("Ev_MT_Something_Ntf");
+  auto unbound = MakeMsg(ev::Ev_MT_Something_Ntf);
   EXPECT_EQ(0u, h_->HandleMsg(&unbound, 0, 0));
 }
 
@@ -451,7 +452,7 @@ TEST_F(WatchTest, KeepAliveWithoutIdOrFromUnknownIdChangesNothing) {
   StartResult(true, "record", 140, 5000);
   KeepAlive(140);
   clk_.Advance(10001);
-  auto bare = MakeMsg("Ev_MT_SrvKeepAlive_Ntf");
+  auto bare = MakeMsg(ev::Ev_MT_SrvKeepAlive_Ntf);
   h_->HandleMsg(&bare, 0, 0);
   KeepAlive(0);
   KeepAlive(999);
@@ -519,11 +520,11 @@ mt::TServiceDefInfo Def(const std::string& alias, const std::string& path, const
 
 class DefListTest : public TableTest {
  protected:
-  void Add(const std::vector<mt::TServiceDefInfo>& defs) { Send("Ev_MT_SrvAddSrvDefListCmd", defs); }
-  void Modify(const std::vector<mt::TServiceDefInfo>& defs) { Send("Ev_MT_SrvModifySrvDefListCmd", defs); }
+  void Add(const std::vector<mt::TServiceDefInfo>& defs) { Send(ev::Ev_MT_SrvAddSrvDefListCmd, defs); }
+  void Modify(const std::vector<mt::TServiceDefInfo>& defs) { Send(ev::Ev_MT_SrvModifySrvDefListCmd, defs); }
   void Del(const std::string& alias) {
     mt::TString s = Str(alias);
-    auto m = MakeMsg("Ev_MT_SrvDelSrvDefListCmd", {&s});
+    auto m = MakeMsg(ev::Ev_MT_SrvDelSrvDefListCmd, {&s});
     h_->HandleMsg(&m, 0, 0);
   }
   void Send(const char* name, const std::vector<mt::TServiceDefInfo>& defs) {
@@ -611,7 +612,7 @@ class StoreTest : public DefListTest {
     ASSERT_EQ(0, mtDscSetData("emMt_Cfg_SysCtrlDefSrvNum", &n));
   }
   void GetDataShare() {
-    auto m = MakeMsg("Ev_MT_GetDataShareSrvCmd");
+    auto m = MakeMsg(ev::Ev_MT_GetDataShareSrvCmd);
     EXPECT_EQ(1u, h_->HandleMsg(&m, 0, 0));
   }
 };
@@ -674,7 +675,7 @@ TEST_F(StoreTest, ReInitOfTheDataStoreKeepsItsValues) {
   Start("record");
   StartResult(true, "record", 140, 8000);
   // No bus runs here, so the closing notification cannot be posted (0).
-  auto m = MakeMsg("Ev_MT_BLL_ReInitDss_Cmd");
+  auto m = MakeMsg(ev::Ev_MT_BLL_ReInitDss_Cmd);
   EXPECT_EQ(0u, h_->HandleMsg(&m, 0, 0));
   EXPECT_EQ(0, mtDscIsReInit());
   EXPECT_EQ(140u, Saved().tserviceinfo(0).mtaid());
@@ -684,7 +685,7 @@ TEST_F(StoreTest, ReInitOfTheDataStoreRestartsTheRpcServerAndPointsItsClient) {
   uint16_t port = 0;
   ASSERT_EQ(1, InitRpcServer(&port));
   RPC_InitClient(1);  // somewhere else before
-  auto m = MakeMsg("Ev_MT_BLL_ReInitDss_Cmd");
+  auto m = MakeMsg(ev::Ev_MT_BLL_ReInitDss_Cmd);
   h_->HandleMsg(&m, 0, 0);
   EXPECT_NE(0, RpcServerPort());
   EXPECT_EQ(RpcServerPort(), RpcClientPort());

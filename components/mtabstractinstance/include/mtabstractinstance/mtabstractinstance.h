@@ -21,7 +21,7 @@
 //   };
 //   // handler.cpp: the route tables open the file
 //   const TMtMsgRoute<CFooHandler> CFooHandler::kRoutes[] = {
-//       {"Ev_MT_GetFoo_Req", &CFooHandler::OnGetFoo},
+//       {ev::Ev_MT_GetFoo_Req, &CFooHandler::OnGetFoo},
 //   };
 //   const TMtTimerRoute<CFooHandler> CFooHandler::kTimers[] = {
 //       {kKeepAliveTimer, &CFooHandler::OnKeepAlive},
@@ -31,7 +31,7 @@
 //   uint32_t CFooHandler::OnGetFoo(CMtMsg* req, uint32_t, uint32_t) {
 //     const mt::TU32* arg = req->GetBody<mt::TU32>(0);   // null: absent or other type
 //     CMtMsg rsp;
-//     rsp.SetMsgId("Ev_MT_GetFoo_Rsp");
+//     rsp.SetMsgId(ev::Ev_MT_GetFoo_Rsp);
 //     rsp.AddBody(result);
 //     (void)Reply(*req, rsp);                            // back to the requester, path kept
 //                                                        // (a failed post is logged ERROR)

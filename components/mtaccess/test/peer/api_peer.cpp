@@ -20,6 +20,7 @@
 #include <string>
 
 #include "mtapitest/api_session.h"
+#include "mtmsg/msgnames.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "zur/zur.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
       const bool ok = s.Login(&ret);
       Say(std::string("LOGIN ") + (ok ? "1" : "0"));
     }
-    s.Subscribe({"Ev_MT_AccTest_Ntf"});
+    s.Subscribe({ev::Ev_MT_AccTest_Ntf});
     Say("SUB");
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -76,12 +77,12 @@ int main(int argc, char** argv) {
       if (tryReq || line.rfind("req ", 0) == 0) {
         mt::TString t;
         t.set_value(line.substr(tryReq ? 7 : 4));
-        s.Send("Ev_MT_AccTest_Echo_Req", t);
-        auto rsp = s.WaitFor("Ev_MT_AccTest_Echo_Rsp", std::chrono::milliseconds(tryReq ? 500 : 15000));
+        s.Send(ev::Ev_MT_AccTest_Echo_Req, t);
+        auto rsp = s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp, std::chrono::milliseconds(tryReq ? 500 : 15000));
         const auto* v = rsp ? rsp->GetBody<mt::TString>(0) : nullptr;
         Say(v ? "RSP " + v->value() : "FAIL rsp");
       } else if (line == "ntf") {
-        auto ntf = s.WaitFor("Ev_MT_AccTest_Ntf", std::chrono::milliseconds(15000));
+        auto ntf = s.WaitFor(ev::Ev_MT_AccTest_Ntf, std::chrono::milliseconds(15000));
         const auto* v = ntf ? ntf->GetBody<mt::TString>(0) : nullptr;
         Say(v ? "NTF " + v->value() : "FAIL ntf");
       } else if (line == "quiet") {

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtmsg/msgnames.h"
 #include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"
@@ -193,8 +194,8 @@ uint32_t ApiSession::ConnectGateway(uint16_t port) {
 uint32_t ApiSession::InsId() const { return state_->iid; }
 
 bool ApiSession::HandShake(std::chrono::milliseconds limit) {
-  Send("Ev_MT_BLL_HandShake_Req");
-  auto rsp = WaitFor("Ev_MT_BLL_HandShake_Rsp", limit);
+  Send(ev::Ev_MT_BLL_HandShake_Req);
+  auto rsp = WaitFor(ev::Ev_MT_BLL_HandShake_Rsp, limit);
   if (!rsp) return false;
   const auto* p = rsp->GetBody<mt::THandShakeParam>(0);
   if (!p) return false;
@@ -263,7 +264,7 @@ bool ApiSession::Login(mt::TMtcLoginRet* ret, std::chrono::milliseconds limit) {
     param.set_enc_key(wrapped, wrappedLen);
   }
   CMtMsg req;
-  req.SetMsgId("Ev_MT_BLL_NewMtcLogin_Req");
+  req.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Req);
   req.AddBody(param);
   std::string plain;
   req.Encode(plain);
@@ -276,7 +277,7 @@ bool ApiSession::Login(mt::TMtcLoginRet* ret, std::chrono::milliseconds limit) {
     state_->encType = hs.enc_type();
   }
   state_->Post(EV_MTMSG, plain.data(), static_cast<uint16_t>(plain.size()));  // the login itself is plain
-  auto rsp = WaitFor("Ev_MT_BLL_NewMtcLogin_Rsp", limit);
+  auto rsp = WaitFor(ev::Ev_MT_BLL_NewMtcLogin_Rsp, limit);
   if (!rsp) return false;
   const auto* r = rsp->GetBody<mt::TMtcLoginRet>(0);
   if (!r) return false;
@@ -287,13 +288,13 @@ bool ApiSession::Login(mt::TMtcLoginRet* ret, std::chrono::milliseconds limit) {
 void ApiSession::Subscribe(std::initializer_list<std::string_view> names) {
   mt::TSubsMsgID ids;
   for (auto n : names) ids.add_msgid(std::string(n));
-  Send("Ev_MT_Subscribe_Cmd", ids);
+  Send(ev::Ev_MT_Subscribe_Cmd, ids);
 }
 
 void ApiSession::Unsubscribe(std::initializer_list<std::string_view> names) {
   mt::TSubsMsgID ids;
   for (auto n : names) ids.add_msgid(std::string(n));
-  Send("Ev_MT_UnSubscribe_Cmd", ids);
+  Send(ev::Ev_MT_UnSubscribe_Cmd, ids);
 }
 
 void ApiSession::Send(std::string_view name) {

@@ -17,6 +17,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 #include "structcommon.pb.h"
 #include "zur/app.h"
 #include "zur/clock.h"
@@ -136,11 +137,11 @@ void SendSubs(const FakePeer& peer, const char* cmd, std::initializer_list<std::
 }  // namespace
 
 void FakePeer::Subscribe(std::initializer_list<std::string_view> names) {
-  SendSubs(*this, "Ev_MT_Subscribe_Cmd", names);
+  SendSubs(*this, ev::Ev_MT_Subscribe_Cmd, names);
 }
 
 void FakePeer::Unsubscribe(std::initializer_list<std::string_view> names) {
-  SendSubs(*this, "Ev_MT_UnSubscribe_Cmd", names);
+  SendSubs(*this, ev::Ev_MT_UnSubscribe_Cmd, names);
 }
 
 void FakePeer::Send(std::string_view name) {

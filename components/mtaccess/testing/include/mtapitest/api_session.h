@@ -11,9 +11,9 @@
 //   mt::TMtcLoginRet ret;
 //   s.Login(&ret);                         // nonce echoed, 16-byte cnonce,
 //                                          // enc_key = key wrapped with pk
-//   s.Subscribe({"Ev_MT_Foo_Ntf"});
-//   s.Send("Ev_MT_Foo_Req", body);         // 29305 once a key was sent
-//   auto rsp = s.WaitFor("Ev_MT_Foo_Rsp"); // deciphered with the key
+//   s.Subscribe({ev::Ev_MT_Foo_Ntf});
+//   s.Send(ev::Ev_MT_Foo_Req, body);       // 29305 once a key was sent
+//   auto rsp = s.WaitFor(ev::Ev_MT_Foo_Rsp); // deciphered with the key
 //
 // Waiting is in real time (bounded): the session's messages arrive on the
 // platform's task of `mtapi5.0`. The last session to go ends the application

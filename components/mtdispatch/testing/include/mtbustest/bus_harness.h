@@ -6,10 +6,10 @@
 //   BusHarness bus;                                   // platform, manual clock, `dispatch`
 //   bus.Start("cfgsrv", &ConfigServiceStart, &ConfigServiceStop);
 //   auto svc = bus.Fake("mtservice");                 // app 131, instance 1
-//   svc.Subscribe({"Ev_MT_SetAecCfg_Ntf"});
-//   svc.Send("Ev_MT_SetAecCfg_Cmd", aec_on);
+//   svc.Subscribe({ev::Ev_MT_SetAecCfg_Ntf});
+//   svc.Send(ev::Ev_MT_SetAecCfg_Cmd, aec_on);
 //   bus.RunUntilIdle();
-//   svc.Expect("Ev_MT_SetAecCfg_Ntf").With(aec_on);
+//   svc.Expect(ev::Ev_MT_SetAecCfg_Ntf).With(aec_on);
 //   svc.ExpectNothingElse();
 //   bus.AdvanceBy(15s);   // due timers fire in order: the keep-alive
 //
