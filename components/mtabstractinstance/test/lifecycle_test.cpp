@@ -22,6 +22,7 @@
 #include "mtabstractinstance/mtapps.h"
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtabstractinstance/mtstate.h"
+#include "mtlog/logclient.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -32,6 +33,7 @@
 #include "zur/timer.h"
 #include "zur/zur.h"
 #include "zurtest/file_environment.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -222,8 +224,9 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
 }
 
 TEST_F(Lifecycle, RefusedCreationAndStuckStopGiveZeroAndAreLogged) {
-  char tmpl[] = "/tmp/lifecycle_log_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const zurtest::TempDir tmp("lifecycle_log");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string& dir = tmp.path();
   const std::string logFile = dir + "/mtlog.txt";
   ASSERT_EQ(0, mtLogInit(logFile.c_str(), 0, ""));
   mtLogRegModule(kModule, "lctest", 0);
@@ -295,6 +298,8 @@ TEST(MtApps, IdsAreUniqueAndBothLookupsFindEveryRowAndAlias) {
   }
   EXPECT_EQ(nullptr, MtFindApp(uint16_t{0}));
   EXPECT_EQ(nullptr, MtFindApp(uint16_t{3001}));
+  // The log client lies below the table and carries the id as its default.
+  EXPECT_EQ(kMtFileLogApp, TMtLogInitParam{}.wFileLogAppId);
   EXPECT_EQ(MT_DISPATCH_IID, MtAppInsId(kMtDispatchApp));
   static_assert(MtAppRow(kMtDispatchApp).stackSize == 0x200000);
 }
@@ -350,8 +355,9 @@ enum class Login { kIdle, kWaiting, kIn };
 constexpr const char* kLoginNames[] = {"idle", "waiting", "logged in"};
 
 TEST_F(Lifecycle, EnterStateLogsOldAndNewAndReturnsThePrevious) {
-  char tmpl[] = "/tmp/lifecycle_state_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const zurtest::TempDir tmp("lifecycle_state");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string& dir = tmp.path();
   const std::string logFile = dir + "/mtlog.txt";
   ASSERT_EQ(0, mtLogInit(logFile.c_str(), 0, ""));
   mtLogRegModule(kModule, "lctest", 0);

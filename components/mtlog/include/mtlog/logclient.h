@@ -12,7 +12,7 @@
 
 struct TMtLogInitParam {
   uint32_t bRemote = 0;
-  uint16_t wFileLogAppId = 300;          // application id of "FileLog"
+  uint16_t wFileLogAppId = 300;          // "FileLog" of the application table (a test keeps them equal)
   std::string strLocalFile;
   uint32_t dwMaxFileSize = 0x200000;     // bytes of one log file
   uint16_t wMaxBackups = 50;
