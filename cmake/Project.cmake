@@ -31,14 +31,30 @@ set(MT_TEST_TIMEOUT 120)
 # platform's tests). A test file's own gtest environment is registered with
 # zurtest::AddFileEnvironment, so that it runs only for that file's tests.
 #
-# Test objects keep line tables only (-g1: a backtrace still names file and
-# line; full debug information of the gtest templates is most of a test
-# object and a good part of its compile time). A test program linking
-# mtpbstruct reuses the schema's test carrier (mtpbstruct_pch_test, built with
-# these flags). gtest stays out of the precompiled headers: GCC then reports
-# warnings inside gtest's macros and the standard headers (-Wdangling-else,
-# -Warray-bounds) that it keeps quiet when it parses them.
-set(MT_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+# Test objects are compiled without optimisation and keep line tables only
+# (-O0 -g1: a backtrace still names file and line). What a test exercises is
+# the libraries, built as the program is; the test's own code is gtest
+# glue, whose optimised, fully described templates were most of a test
+# object's compile time. Every test program reuses a precompiled header with
+# gtest and gmock built with these flags: mt_test_pch, or, for a program that
+# links mtpbstruct, the schema's test carrier (mtpbstruct_pch_test), which
+# holds gtest and gmock as well.
+set(MT_TEST_COMPILE_OPTIONS -O0 $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+set(MT_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <atomic> <chrono> <functional> <map> <memory> <mutex>
+    <string> <thread> <vector>)
+
+# mt_add_test_pch(): the carrier of the test programs' precompiled header
+# (call once, at the top level, before the folders).
+function(mt_add_test_pch)
+  set(src ${CMAKE_BINARY_DIR}/mt_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Carrier of the test programs' precompiled header.\n")
+  add_library(mt_test_pch OBJECT EXCLUDE_FROM_ALL ${src})
+  target_link_libraries(mt_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_precompile_headers(mt_test_pch PRIVATE ${MT_TEST_PCH_HEADERS})
+  set_target_properties(mt_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(mt_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${MT_TEST_COMPILE_OPTIONS})
+endfunction()
+
 function(mt_add_tests prefix dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)

@@ -205,6 +205,8 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
 
   ASSERT_EQ(1, Driving([] { return MtComponentStopApp(kTestRow); }));
   EXPECT_FALSE(MtComponentIsRunning(kTestRow));
+  // The report is on its way to the bus's task when the stop returns.
+  ASSERT_TRUE(WaitFor([] { return !GotNamed(ev::Ev_MT_SrvEndtResult_Ntf).empty(); }));
   const std::vector<Got> end = GotNamed(ev::Ev_MT_SrvEndtResult_Ntf);
   ASSERT_EQ(1u, end.size());
   const std::unique_ptr<CMtMsg> e = Decoded(end[0]);

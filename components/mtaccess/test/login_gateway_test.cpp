@@ -88,7 +88,9 @@ TEST_F(LoginGatewayTest, RepeatedFailuresLockAndTheSubscribersHearIt) {
     mt::TMtcLoginRet ret;
     ASSERT_FALSE(guesser.Login(&ret));
     EXPECT_EQ(ret.user_login_error_count(), static_cast<uint32_t>(i));
-    if (i < 10) EXPECT_EQ(watcher.PendingNames(), std::vector<std::string>{});
+    if (i < 10) {
+      EXPECT_EQ(watcher.PendingNames(), std::vector<std::string>{});
+    }
   }
   auto lock = watcher.WaitFor(ev::Ev_MT_BLL_GetUserLoginLockState_Ntf);
   ASSERT_TRUE(lock.has_value());

@@ -72,7 +72,9 @@ TEST(LoginRandomDigits, SixDigitsWithoutEqualNeighbours) {
     ASSERT_EQ(pwd.size(), 6u);
     for (size_t k = 0; k < pwd.size(); ++k) {
       ASSERT_TRUE(pwd[k] >= '0' && pwd[k] <= '9') << pwd;
-      if (k > 0) ASSERT_NE(pwd[k], pwd[k - 1]) << pwd;
+      if (k > 0) {
+        ASSERT_NE(pwd[k], pwd[k - 1]) << pwd;
+      }
     }
     seen.insert(pwd);
   }

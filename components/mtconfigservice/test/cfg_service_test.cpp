@@ -69,7 +69,9 @@ TEST_F(CfgServiceTest, FirstStartStoresEveryDefaultAndLoadsTheDataStore) {
       }
     } else {
       EXPECT_EQ(DbHex(row.key), "") << row.key;
-      if (!IsDebugKey(row.key)) EXPECT_FALSE(inStore) << row.key;  // only the debug configuration writes these
+      if (!IsDebugKey(row.key)) {
+        EXPECT_FALSE(inStore) << row.key;  // only the debug configuration writes these
+      }
     }
   }
   EXPECT_GT(withDefault, 200u);

@@ -50,7 +50,9 @@ void SetVorn(bool vorn) {
 class TerminalEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!ZurLogIsRunning()) ASSERT_TRUE(LogSysInit());
+    if (!ZurLogIsRunning()) {
+      ASSERT_TRUE(LogSysInit());
+    }
     uint16_t port = 0;
     ASSERT_EQ(InitDSS(&port, dir_.path().c_str()), 1);
     InitMtDsc(port);

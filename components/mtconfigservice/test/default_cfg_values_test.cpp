@@ -36,7 +36,9 @@ using google::protobuf::Message;
 class EmptyTerminalEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!ZurLogIsRunning()) ASSERT_TRUE(LogSysInit());
+    if (!ZurLogIsRunning()) {
+      ASSERT_TRUE(LogSysInit());
+    }
     uint16_t port = 0;
     ASSERT_EQ(InitDSS(&port, dir_.path().c_str()), 1);
     InitMtDsc(port);

@@ -73,7 +73,9 @@ TEST(KeyDisplayTable, RowsNameEveryKeyOnceInByteOrderWithARealRecordType) {
   std::set<std::string> funcs;
   size_t persistent = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) EXPECT_LT(std::strcmp(rows[i - 1].key, rows[i].key), 0) << rows[i].key;
+    if (i > 0) {
+      EXPECT_LT(std::strcmp(rows[i - 1].key, rows[i].key), 0) << rows[i].key;
+    }
     EXPECT_TRUE(funcs.insert(rows[i].func).second) << rows[i].func;
     EXPECT_NE(MtMsgCreateByTypeName(std::string("mt.") + rows[i].type), nullptr) << rows[i].key << " " << rows[i].type;
     if (IsPersistent(rows[i].key)) ++persistent;
