@@ -107,6 +107,28 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The component log written into a file of a fresh directory, read back
+// once the log is stopped.
+class TestLog {
+ public:
+  explicit TestLog(const std::string& prefix) : dir_(prefix), file_(dir_.path() + "/mtlog.txt") {
+    started_ = !dir_.path().empty() && mtLogInit(file_.c_str(), 0, "") == 0;
+    mtLogRegModule(kModule, "lctest", 0);
+    mtLogEnableAll(1);  // the file output
+  }
+  bool Started() const { return started_; }
+  // Stops the log (it returns once what was logged is in the file).
+  std::string StopAndRead() {
+    mtLogStop();
+    return ReadFile(file_);
+  }
+
+ private:
+  zurtest::TempDir dir_;
+  std::string file_;
+  bool started_ = false;
+};
+
 // Moves the manual clock in steps of 100 ms until the bus has n keep-alives
 // (at most 3000 ms); the time moved.
 uint64_t AdvanceUntilKeepAlives(size_t n) {
@@ -226,13 +248,8 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
 }
 
 TEST_F(Lifecycle, RefusedCreationAndStuckStopGiveZeroAndAreLogged) {
-  const zurtest::TempDir tmp("lifecycle_log");
-  ASSERT_FALSE(tmp.path().empty());
-  const std::string& dir = tmp.path();
-  const std::string logFile = dir + "/mtlog.txt";
-  ASSERT_EQ(0, mtLogInit(logFile.c_str(), 0, ""));
-  mtLogRegModule(kModule, "lctest", 0);
-  mtLogEnableAll(1);  // the file output
+  TestLog log("lifecycle_log");
+  ASSERT_TRUE(log.Started());
 
   // An id the platform refuses; one the table does not know.
   static constexpr TMtAppRow kBadAppRow = {"lcbad", 0xFFFF, 80, 200, 0};
@@ -255,15 +272,12 @@ TEST_F(Lifecycle, RefusedCreationAndStuckStopGiveZeroAndAreLogged) {
   EXPECT_TRUE(abstest::WaitAppGone(stuck, kStuckRow.appId));
   delete stuck;
 
-  mtLogStop();  // returns once what was logged is in the file
-  const std::string text = ReadFile(logFile);
+  const std::string text = log.StopAndRead();
   EXPECT_NE(std::string::npos, text.find("[LcStart] create app lcbad(65535) failed")) << text;
   EXPECT_NE(std::string::npos, text.find("[LcStart] application 3299 is not in the table")) << text;
   EXPECT_NE(std::string::npos, text.find("[LcStop] lcstuck(3202) did not quit in time")) << text;
   // Nothing was reported for the refused application.
   EXPECT_TRUE(GotNamed(ev::Ev_MT_SrvStartResult_Ntf).empty());
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 // ---- the application table
@@ -357,13 +371,8 @@ enum class Login { kIdle, kWaiting, kIn };
 constexpr const char* kLoginNames[] = {"idle", "waiting", "logged in"};
 
 TEST_F(Lifecycle, EnterStateLogsOldAndNewAndReturnsThePrevious) {
-  const zurtest::TempDir tmp("lifecycle_state");
-  ASSERT_FALSE(tmp.path().empty());
-  const std::string& dir = tmp.path();
-  const std::string logFile = dir + "/mtlog.txt";
-  ASSERT_EQ(0, mtLogInit(logFile.c_str(), 0, ""));
-  mtLogRegModule(kModule, "lctest", 0);
-  mtLogEnableAll(1);
+  TestLog log("lifecycle_state");
+  ASSERT_TRUE(log.Started());
 
   TMtState<Login, 3> state{kModule, "CLoginTest", kLoginNames, Login::kIdle};
   EXPECT_TRUE(state.Is(Login::kIdle));
@@ -376,16 +385,13 @@ TEST_F(Lifecycle, EnterStateLogsOldAndNewAndReturnsThePrevious) {
   EXPECT_STREQ("logged in", state.Name(Login::kIn));
   EXPECT_STREQ("?", state.Name(static_cast<Login>(7)));
 
-  mtLogStop();
-  const std::string text = ReadFile(logFile);
+  const std::string text = log.StopAndRead();
   const size_t first = text.find("[CLoginTest] state idle -> waiting");
   const size_t second = text.find("[CLoginTest] state waiting -> logged in");
   EXPECT_NE(std::string::npos, first) << text;
   EXPECT_NE(std::string::npos, second) << text;
   EXPECT_LT(first, second);
   EXPECT_NE(std::string::npos, text.find("[CLoginTest] state logged in -> logged in")) << text;
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
