@@ -163,6 +163,11 @@ class Lifecycle : public ::testing::Test {
 
 // Lowering the limit of open files makes the platform's socket pair fail.
 TEST(LifecyclePlatform, FailedInitGivesZeroAndABringUpHappensOnce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizer runtime opens descriptors of its own on first use (its
+  // memory checks) and keeps a failure made while none are left.
+  GTEST_SKIP() << "no file descriptors to spare under a sanitizer";
+#endif
   ASSERT_FALSE(ZurIsInitialized());
   rlimit saved{};
   ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
