@@ -33,9 +33,9 @@ tsan_labels='^(zur|mtdispatch|mtaccess)$'
 tools/install-deps.sh || exit 1
 
 configure() {  # dir kind
-  if [ ! -f "$1/build.ninja" ]; then
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMT_SANITIZE="$2" || return 1
-  fi
+  # Every run, not only the first: the thread run picks its build targets
+  # from build.ninja, which must know the tree as it is now.
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DMT_SANITIZE="$2" || return 1
 }
 
 # Build targets of the thread run: the test programs of its labels.
