@@ -364,9 +364,15 @@ TEST_F(AbstractInsTest, HistoryKeepsTheThirtyMostRecentNames) {
   auto* app = new CHistoryApp;
   ASSERT_EQ(1, MtStartApp(app, "mthist", kAppId + 1, 80, 200, 0, 0));
   const uint32_t ins = ZurMakeIID(kAppId + 1, 1);
-  for (int i = 1; i <= 30; ++i) {
-    ASSERT_EQ(1, Deliver(Named(("Ev_MT_M" + std::to_string(i) + "_Ntf").c_str()), ins));
-  }
+  const char* const names[] = {
+      ev::Ev_MT_M1_Ntf, ev::Ev_MT_M2_Ntf, ev::Ev_MT_M3_Ntf, ev::Ev_MT_M4_Ntf, ev::Ev_MT_M5_Ntf,
+      ev::Ev_MT_M6_Ntf, ev::Ev_MT_M7_Ntf, ev::Ev_MT_M8_Ntf, ev::Ev_MT_M9_Ntf, ev::Ev_MT_M10_Ntf,
+      ev::Ev_MT_M11_Ntf, ev::Ev_MT_M12_Ntf, ev::Ev_MT_M13_Ntf, ev::Ev_MT_M14_Ntf, ev::Ev_MT_M15_Ntf,
+      ev::Ev_MT_M16_Ntf, ev::Ev_MT_M17_Ntf, ev::Ev_MT_M18_Ntf, ev::Ev_MT_M19_Ntf, ev::Ev_MT_M20_Ntf,
+      ev::Ev_MT_M21_Ntf, ev::Ev_MT_M22_Ntf, ev::Ev_MT_M23_Ntf, ev::Ev_MT_M24_Ntf, ev::Ev_MT_M25_Ntf,
+      ev::Ev_MT_M26_Ntf, ev::Ev_MT_M27_Ntf, ev::Ev_MT_M28_Ntf, ev::Ev_MT_M29_Ntf, ev::Ev_MT_M30_Ntf,
+  };
+  for (const char* name : names) ASSERT_EQ(1, Deliver(Named(name), ins));
   ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Show_Cmd), ins));  // the 31st
   ASSERT_TRUE(WaitFor([] { return CallsOf("hist").size() == 30; }));
   const auto hist = CallsOf("hist");

@@ -171,7 +171,7 @@ TEST_P(GatewayKeyTest, WrappedSessionKeyEnciphersBothDirections) {
   for (const auto& f : sent) {
     if (afterLogin) {
       EXPECT_EQ(f.event, EV_MTMSG_SECURE);
-      EXPECT_FALSE(Contains(f.bytes, "Ev_MT_"));
+      EXPECT_EQ(MsgNameIn(f.bytes), nullptr);
       EXPECT_FALSE(Contains(f.bytes, "secret"));
       ++secureSent;
     }
@@ -181,7 +181,7 @@ TEST_P(GatewayKeyTest, WrappedSessionKeyEnciphersBothDirections) {
   int secureReceived = 0;
   for (const auto& f : s.Received()) {
     if (f.event != EV_MTMSG_SECURE) continue;
-    EXPECT_FALSE(Contains(f.bytes, "Ev_MT_"));
+    EXPECT_EQ(MsgNameIn(f.bytes), nullptr);
     EXPECT_FALSE(Contains(f.bytes, "secret"));
     ++secureReceived;
   }

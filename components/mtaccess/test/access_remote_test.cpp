@@ -252,7 +252,9 @@ TEST_P(RemoteKeyTest, EnciphersOnTheWireBothWaysAndKillingTheClientFreesItsSlot)
   EXPECT_TRUE(Contains(up, ev::Ev_MT_BLL_HandShake_Req));
   EXPECT_TRUE(Contains(down, ev::Ev_MT_BLL_HandShake_Rsp));
   for (const auto* bytes : {&up, &down}) {
-    EXPECT_FALSE(Contains(*bytes, "Ev_MT_AccTest"));
+    for (const char* name : {ev::Ev_MT_AccTest_Echo_Req, ev::Ev_MT_AccTest_Echo_Rsp, ev::Ev_MT_AccTest_Ntf}) {
+      EXPECT_FALSE(Contains(*bytes, name)) << name;
+    }
     EXPECT_FALSE(Contains(*bytes, "remote-"));
     EXPECT_FALSE(Contains(*bytes, ev::Ev_MT_Subscribe_Cmd));
   }

@@ -16,6 +16,7 @@
 #include "mtapitest/api_session.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
+#include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -63,6 +64,15 @@ bool Eventually(Pred pred, std::chrono::milliseconds limit = 10000ms) {
 
 inline bool Contains(const std::vector<uint8_t>& bytes, std::string_view text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// The first bus message name of the table found readable in bytes; null when
+// none is.
+inline const char* MsgNameIn(const std::vector<uint8_t>& bytes) {
+  for (const TMsgNameRow& row : MtAllMsgNames()) {
+    if (Contains(bytes, row.name)) return row.name;
+  }
+  return nullptr;
 }
 
 // The fake component answers one echo request: the reply carries the

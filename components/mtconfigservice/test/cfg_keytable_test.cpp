@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "cfg_keytable.h"
 #include "mtmsg/msgnames.h"
@@ -21,11 +22,15 @@ class KeyTable : public ::testing::Test {
 };
 
 // The naming rule: the part after the second "_" between the prefix and "Cfg".
+// Each family's prefix is read off one of its names (emMt_Cfg_Aec ->
+// Ev_MT_SetAecCfg_Cmd, emHD_Cfg_ShortMsg -> Ev_HD_SetShortMsgCfg_Cmd).
 std::string RuleName(const std::string& key, const char* ending) {
   const size_t first = key.find('_');
   const size_t second = key.find('_', first + 1);
-  const std::string prefix = key.compare(0, 4, "emHD") == 0 ? "Ev_HD_Set" : "Ev_MT_Set";
-  return prefix + key.substr(second + 1) + "Cfg_" + ending;
+  const bool hd = key.compare(0, 4, "emHD") == 0;
+  const std::string_view model = hd ? ev::Ev_HD_SetShortMsgCfg_Cmd : ev::Ev_MT_SetAecCfg_Cmd;
+  const std::string_view prefix = model.substr(0, model.find(hd ? "ShortMsgCfg_" : "AecCfg_"));
+  return std::string(prefix) + key.substr(second + 1) + "Cfg_" + ending;
 }
 
 TEST_F(KeyTable, HoldsEveryPersistentKeyWithUniqueNames) {

@@ -195,8 +195,8 @@ TEST(DispatchRecord, LimitKeepsTheNewestAndZeroRemovesIt) {
   CMsgDispatchRecord rec;
   EXPECT_EQ(rec.GetMaxCount(), DispatchRecordDefaultLimit());
   rec.SetMaxCount(3);
-  for (int i = 1; i <= 5; ++i)
-    rec.AddRecord("Ev_MT_" + std::to_string(i) + "_Ntf", {kInsA, 0}, {kInsB, 0}, 1);
+  for (const char* name : {ev::Ev_MT_1_Ntf, ev::Ev_MT_2_Ntf, ev::Ev_MT_3_Ntf, ev::Ev_MT_4_Ntf, ev::Ev_MT_5_Ntf})
+    rec.AddRecord(name, {kInsA, 0}, {kInsB, 0}, 1);
   auto entries = rec.Snapshot();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, ev::Ev_MT_3_Ntf);

@@ -20,6 +20,9 @@ using mtbustest::FakePeer;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The shell line that lists the subscribers of one name.
+std::string ShowSubsOf(const char* name) { return std::string("mtshowsubstring \"") + name + "\""; }
+
 // Task of the last dump (the hook runs on the dumping task).
 std::atomic<ZurTaskId> g_dumpTask{0};
 
@@ -68,9 +71,9 @@ TEST_F(DispatchCommands, SessionTableAndSubscriptions) {
   EXPECT_THAT(table, HasSubstr("App-inst-Node Session Table idel count is 254\n"));
 
   // Sessions 0 and 1: the first byte is 3.
-  EXPECT_THAT(Shell("mtshowsubstring \"Ev_MT_A_Ntf\""), HasSubstr("003  000  000  "));
-  EXPECT_THAT(Shell("mtshowsubstring \"Ev_MT_B_Ntf\""), HasSubstr("002  000  "));
-  EXPECT_THAT(Shell("mtshowsubstring \"Ev_MT_None_Ntf\""), Not(HasSubstr("000  ")));
+  EXPECT_THAT(Shell(ShowSubsOf(ev::Ev_MT_A_Ntf).c_str()), HasSubstr("003  000  000  "));
+  EXPECT_THAT(Shell(ShowSubsOf(ev::Ev_MT_B_Ntf).c_str()), HasSubstr("002  000  "));
+  EXPECT_THAT(Shell(ShowSubsOf(ev::Ev_MT_None_Ntf).c_str()), Not(HasSubstr("000  ")));
   EXPECT_THAT(Shell("mtshowsubstring 12345"), Not(HasSubstr("000  ")));  // a number is no name
 
   const std::string all = Shell("mtshowsubs");

@@ -22,6 +22,7 @@
 
 #include "message.pb.h"
 #include "mtmsg/msgnames.h"
+#include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -67,7 +68,7 @@ std::unique_ptr<Envelope> LargeEnvelope() {
   auto text = std::make_unique<mt::TString>();
   text->set_value(std::string(4096, 'x'));
   auto names = std::make_unique<mt::TSubsMsgID>();
-  for (int i = 0; i < 100; ++i) names->add_msgid("Ev_MT_SomeMessageName_" + std::to_string(i) + "_Ntf");
+  for (const TMsgNameRow& row : MtAllMsgNames().first(100)) names->add_msgid(row.name);
   e->bodies.push_back(std::move(text));
   e->bodies.push_back(std::move(names));
   FillHeader(e->msg);

@@ -11,6 +11,7 @@
 
 #include "message.pb.h"
 #include "mtmsg/msgnames.h"
+#include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "port.pb.h"
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                         raw.set_value(std::string("a\0b\xff", 4) + std::string(20000, 'x'));
                         m.AddBody(raw);
                         mt::TSubsMsgID names;
-                        for (int i = 0; i < 200; ++i) names.add_msgid("Ev_MT_Name" + std::to_string(i));
+                        for (const TMsgNameRow& row : MtAllMsgNames().first(200)) names.add_msgid(row.name);
                         m.AddBody(names);
                       }}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });

@@ -9,7 +9,7 @@ inline constexpr const char kMtSysCtrlLogModule[] = "MDL_SYSCTRL";
 inline constexpr const char kMtSysCtrlAppName[] = "MtSysCtrl";
 
 // Names the manager subscribes at the bus, in order: its bound names, then
-// "Ev_SysCtrl_Timer_KeepAlive".
+// ev::Ev_SysCtrl_Timer_KeepAlive.
 const std::vector<std::string>& MtSysCtrlSubscribedNames();
 // Keeps the data store's port (shown by mtsysctrlhelp).
 void MtSysCtrlKeepDssPort(uint16_t port);

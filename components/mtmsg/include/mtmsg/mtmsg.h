@@ -9,9 +9,9 @@
 // name ("mt.TU32"), so the receiver need not know the message in advance.
 //
 //   CMtMsg msg;
-//   msg.SetMsgId("Ev_MT_Subscribe_Cmd");
+//   msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
 //   mt::TSubsMsgID names;            // from "structcommon.pb.h"
-//   names.add_msgid("Ev_MT_Foo_Ntf");
+//   names.add_msgid(ev::Ev_MT_Foo_Ntf);
 //   msg.AddBody(names);              // a copy; `names` stays the caller's
 //   char buf[kMtMsgMaxLen];
 //   uint16_t len = sizeof(buf);
