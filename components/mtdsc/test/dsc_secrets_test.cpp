@@ -2,9 +2,7 @@
 // on the success and the failure paths of the store and its clients.
 
 #include <gtest/gtest.h>
-#include <log4cplus/appender.h>
 #include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtlogtest/log_capture.h"
 #include "log_internal.h"  // zur's log: the telnet sink, to read what the shell shows
 #include "structcfg.pb.h"
 #include "zur/log.h"
@@ -27,26 +26,6 @@
 #include "zurtest/temp_dir.h"
 
 namespace {
-
-class CaptureAppender : public log4cplus::Appender {
- public:
-  ~CaptureAppender() override { destructorImpl(); }
-  void close() override {}
-  std::string Text() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return text_;
-  }
-
- protected:
-  void append(const log4cplus::spi::InternalLoggingEvent& e) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    text_ += e.getLoggerName() + " " + e.getMessage() + "\n";
-  }
-
- private:
-  std::mutex mu_;
-  std::string text_;
-};
 
 // What the platform sends to the telnet output (debug commands, traces).
 std::mutex g_telnetMu;
@@ -98,7 +77,7 @@ TEST(DscSecrets, ValuesNeverReachLogsTracesOrDumps) {
   ASSERT_EQ(mtLogInit(logFile.c_str(), 0, ""), 0);
   mtLogRegModule("MDL_DSSERVER", "mtdss", 0);
   mtLogEnableAll(1);  // every INFO line of every module
-  auto* cap = new CaptureAppender();
+  auto* cap = new mtlogtest::LogCapture();
   // The test holds a reference of its own: removing the appender from the
   // root must not free it before its text is read.
   const log4cplus::SharedAppenderPtr capRef(cap);

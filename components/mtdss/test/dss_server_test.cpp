@@ -11,9 +11,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <log4cplus/appender.h>
 #include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 
 #include <atomic>
 #include <cstdio>
@@ -29,6 +27,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtlogtest/log_capture.h"
 #include "zur/zur.h"
 #include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
@@ -347,34 +346,12 @@ bool PlatformUp() {
   return ZurInitEx(&param) == 0;
 }
 
-// The warnings that reach the log, kept while the test runs.
-class WarnCapture : public log4cplus::Appender {
- public:
-  ~WarnCapture() override { destructorImpl(); }
-  void close() override {}
-  std::string Text() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return text_;
-  }
-
- protected:
-  void append(const log4cplus::spi::InternalLoggingEvent& e) override {
-    if (e.getLogLevel() < log4cplus::WARN_LOG_LEVEL) return;
-    std::lock_guard<std::mutex> lock(mu_);
-    text_ += e.getLoggerName() + " " + e.getMessage() + "\n";
-  }
-
- private:
-  std::mutex mu_;
-  std::string text_;
-};
-
 TEST(DssServerStart, TakenPortMovesToARandomPortLogsItAndWritesItBesideTheToken) {
   const std::string dir = zurtest::MakeTempDir("mtdss_test");
   ASSERT_FALSE(dir.empty());
   ASSERT_TRUE(PlatformUp());
   ASSERT_EQ(mtLogInit((dir + "/mtlog.txt").c_str(), 0, ""), 0);
-  auto* capture = new WarnCapture();
+  auto* capture = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
   const log4cplus::SharedAppenderPtr captureRef(capture);  // keeps it alive until removed
   log4cplus::Logger::getRoot().addAppender(captureRef);
 
@@ -421,7 +398,7 @@ TEST(DssServerStart, AStartWithAFreeFirstPortWarnsOfNothing) {
   ASSERT_FALSE(dir.empty());
   ASSERT_TRUE(PlatformUp());
   ASSERT_EQ(mtLogInit((dir + "/mtlog.txt").c_str(), 0, ""), 0);
-  auto* capture = new WarnCapture();
+  auto* capture = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
   const log4cplus::SharedAppenderPtr captureRef(capture);
   log4cplus::Logger::getRoot().addAppender(captureRef);
 
