@@ -8,10 +8,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "app_internal.h"
+#include "step_internal.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/pool.h"
@@ -124,6 +126,14 @@ void ZurAppNoteEventSent(uint16_t appId, uint16_t event) {
   ZurSemGive(p.sem);
 }
 
+void ZurAppPoolVisit(const std::function<void(CApp*)>& fn) {
+  PoolState& p = Pool();
+  ZurSemTake(p.sem);
+  for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id)
+    if (CApp* app = p.apps[id]) fn(app);
+  ZurSemGive(p.sem);
+}
+
 void ZurAppPoolQuitAll() {
   for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
     ZurTaskId task = 0;
@@ -185,6 +195,7 @@ int CApp::CreateApp(const char* name, uint16_t appId, uint8_t priority, uint16_t
   m_wLastEventSent = 0;
   m_ptCurMsg = nullptr;
   m_wAppId = appId;
+  ZurStepAppReset(appId);
 
   const uint8_t maxAlias = GetMaxAliasLen();
   CInstance* daemon = GetInstance(CINSTANCE_DAEMON);
@@ -283,7 +294,9 @@ void CApp::AppExit() {
   m_hSem = nullptr;
   ZurSemGive(sem);
   ZurSemDelete(sem);
+  ZurStepAppReset(m_wAppId);
   m_bExiting.store(false, std::memory_order_release);
+  ZurAppNoteEnded();
 }
 
 int CApp::SetPriority(uint8_t priority) {

@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "app_internal.h"
+#include "step_internal.h"
 #include "timer_internal.h"
 #include "zur/app.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/pool.h"
 #include "zur/post.h"
+#include "zur/step.h"
 #include "zur/zur.h"
 
 namespace {
@@ -196,25 +198,31 @@ bool ReadMain(CApp* app, CMessage** msg) {
 }
 
 // Takes one message pointer: the backup mailbox first, then the main one.
-CMessage* TakeMessage(CApp* app) {
+// The counters move in CountTaken, once the message has passed the gate of
+// stepped running (a stepper must never see it neither queued nor held).
+CMessage* TakeMessage(CApp* app, bool* fromBak) {
   CMessage* msg = nullptr;
   uint32_t got = 0;
-  if (app->GetBakMsgNum() > 0) {
+  *fromBak = app->GetBakMsgNum() > 0;
+  if (*fromBak) {
     if (!ZurMailboxRead(app->m_nBakQueRcvId, ZUR_WAIT_FOREVER, &msg, sizeof(msg), &got) ||
         got != sizeof(msg)) {
       printf("zur:ZurAppEntry app:%d bak queue out failed!\n", app->m_wAppId);
       return nullptr;
     }
-    app->BakMsgNumDec();
-  } else {
-    if (!ReadMain(app, &msg)) {
-      printf("zur:ZurAppEntry app:%d queue out failed!\n", app->m_wAppId);
-      return nullptr;
-    }
-    std::atomic_ref<uint32_t>(app->msgProcessed).fetch_add(1, std::memory_order_relaxed);
+  } else if (!ReadMain(app, &msg)) {
+    printf("zur:ZurAppEntry app:%d queue out failed!\n", app->m_wAppId);
+    return nullptr;
   }
-  if (!msg) ZUR_LOG("MSG", "ZurAppEntry", ZUR_LOG_ERROR, "ZurRcvMsg fail, addr=%p.\n", (void*)msg);
   return msg;
+}
+
+void CountTaken(CApp* app, CMessage* msg, bool fromBak) {
+  if (fromBak)
+    app->BakMsgNumDec();
+  else
+    std::atomic_ref<uint32_t>(app->msgProcessed).fetch_add(1, std::memory_order_release);
+  if (!msg) ZUR_LOG("MSG", "ZurAppEntry", ZUR_LOG_ERROR, "ZurRcvMsg fail, addr=%p.\n", (void*)msg);
 }
 
 }  // namespace
@@ -223,8 +231,13 @@ uint64_t ZurAppMaxHandleTicks() { return g_max_handle_ticks.load(); }
 
 void ZurAppEntry(CApp* app) {
   const uint32_t n = app->GetInstanceNumber();
+  ZurStepBindTask(app->m_wAppId);
   for (;;) {
-    CMessage* msg = TakeMessage(app);
+    ZurStepHandled(app->m_wAppId);  // the last message is done with
+    bool fromBak = false;
+    CMessage* msg = TakeMessage(app, &fromBak);
+    if (msg && msg->event != ZUR_QUIT) ZurStepGate(app->m_wAppId, msg->event);
+    CountTaken(app, msg, fromBak);
     if (!msg) continue;
     SetCurMsg(app, msg);
     if (msg->type == ZUR_MSGTYPE_RAW) {
@@ -372,6 +385,12 @@ namespace {
 int AwaitReply(CInstance* self, CApp* app, const TZurPostArgs& req, void* replyBuf,
                uint16_t replyBufSize, uint16_t* replyLen, bool aliasForm) {
   const uint16_t tag = req.synctag;
+  // Stepped running: the others run while this task waits for mail.
+  const uint16_t appId = app->m_wAppId;
+  ZurStepWaitScope stepWait([appId] {
+    CAppRef ref(appId);
+    return ref && ref->GetMsgWaitingNum() != 0;
+  });
   for (;;) {
     CMessage* msg = nullptr;
     uint32_t got = 0;
@@ -382,7 +401,8 @@ int AwaitReply(CInstance* self, CApp* app, const TZurPostArgs& req, void* replyB
          got != sizeof(msg))) {
       continue;
     }
-    std::atomic_ref<uint32_t>(app->msgProcessed).fetch_add(1, std::memory_order_relaxed);
+    stepWait.Wake();  // before the message counts as taken
+    std::atomic_ref<uint32_t>(app->msgProcessed).fetch_add(1, std::memory_order_release);
     if (!msg) {
       if (aliasForm)
         ZUR_LOG("MSG", "send", ZUR_LOG_ERROR, "ZurRcvMsg fail, addr=%p.\n", (void*)msg);
@@ -405,6 +425,7 @@ int AwaitReply(CInstance* self, CApp* app, const TZurPostArgs& req, void* replyB
                   "app %u: reply from node %u (sid:%x, tag:%u) is not the awaited one, dropped.\n",
                   app->m_wAppId, msg->srcnode, msg->srcid, msg->synctag);
           FreeMsg(app, msg);
+          stepWait.Sleep();
           continue;
         }
         self->KillTimer(ZUR_SYNC_TIMER_ID);
@@ -430,6 +451,7 @@ int AwaitReply(CInstance* self, CApp* app, const TZurPostArgs& req, void* replyB
           if (msg->content && msg->length >= sizeof(param)) memcpy(&param, msg->content, sizeof(param));
           FreeMsg(app, msg);
           if (static_cast<uint16_t>(param) == tag) return ZUR_SEND_TIMEOUT;
+          stepWait.Sleep();
           continue;  // the guard of an earlier send
         }
         [[fallthrough]];
@@ -444,6 +466,7 @@ int AwaitReply(CInstance* self, CApp* app, const TZurPostArgs& req, void* replyB
           return ZUR_SEND_FAIL;
         }
         app->BakMsgNumInc();
+        stepWait.Sleep();
         continue;
       default:
         FreeMsg(app, msg);

@@ -14,6 +14,7 @@
 #include "zur/os.h"
 #include "zur/post.h"
 #include "zur/shell.h"
+#include "zur/step.h"
 
 // The task checker is on unless the build switches it off (MT_TASK_CHECK=0).
 #ifndef MT_TASK_CHECK
@@ -264,7 +265,8 @@ int QuitApp(CApp* app) {
                static_cast<int>(polls));
     mtLogInfo(kSourceName, __LINE__, kMiscModule, "[QuitApp %d] in while ZurGetAppPriority, dwTime=%d",
               appId, static_cast<int>(polls));
-    ZurDelay(kQuitPollStepMs);
+    // Woken by the application's end; a poll ends after 100 ms of platform time.
+    (void)ZurAppWaitEnded(appId, app, kQuitPollStepMs);
     ++polls;
   }
 

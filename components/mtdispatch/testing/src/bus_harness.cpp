@@ -10,11 +10,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "msg_bus.h"
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtapps.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -22,6 +24,7 @@
 #include "zur/app.h"
 #include "zur/clock.h"
 #include "zur/post.h"
+#include "zur/step.h"
 #include "zur/timer.h"
 #include "zur/zur.h"
 
@@ -35,6 +38,7 @@ constexpr uint64_t kStepMs = 100;               // timer resolution of the platf
 constexpr auto kIdleSettle = 300us;             // gap between the two idle snapshots
 constexpr auto kExpectWait = 1000ms;            // Expect on an empty inbox
 constexpr auto kQuitWait = 3000ms;              // a fake's task to end
+constexpr uint32_t kMaxSteps = 1000000;         // handlers in one RunUntilIdle (a loop of messages)
 constexpr uint16_t kFirstFreeFakeApp = 3001;
 
 
@@ -165,8 +169,26 @@ int FakePeer::PostRaw(uint32_t dstId, uint16_t event, const void* content, uint1
   return ZurPost(dstId, event, content, len, 0, InsId(), 0, MT_POST_TIMEOUT_MS);
 }
 
+namespace {
+// Before a check: the pump runs the bus until idle; without it, a real-time
+// wait for anything to arrive.
+void Settle(FakeState& st) {
+  BusHarness* bus = BusHarness::Current();
+  if (bus && bus->Pumping()) {
+    bool empty = false;
+    {
+      std::lock_guard<std::mutex> lock(st.mu);
+      empty = st.inbox.empty();
+    }
+    if (empty) bus->RunUntilIdle();
+    return;
+  }
+  st.WaitForAny();
+}
+}  // namespace
+
 Expectation FakePeer::Expect(std::string_view name) {
-  state_->WaitForAny();
+  Settle(*state_);
   std::shared_ptr<Received> got;
   std::string oldest;
   {
@@ -188,15 +210,73 @@ Expectation FakePeer::Expect(std::string_view name) {
 }
 
 bool FakePeer::Allow(std::string_view name) {
-  state_->WaitForAny();
+  Settle(*state_);
   std::lock_guard<std::mutex> lock(state_->mu);
   if (state_->inbox.empty() || state_->inbox.front()->msg.GetMsgId() != name) return false;
   state_->inbox.pop_front();
   return true;
 }
 
+namespace {
+std::shared_ptr<Received> TakeNamed(FakeState& st, std::string_view name) {
+  std::lock_guard<std::mutex> lock(st.mu);
+  auto it = std::find_if(st.inbox.begin(), st.inbox.end(),
+                         [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
+  if (it == st.inbox.end()) return nullptr;
+  std::shared_ptr<Received> got = *it;
+  st.inbox.erase(it);
+  return got;
+}
+
+bool HasNamed(FakeState& st, std::string_view name) {
+  std::lock_guard<std::mutex> lock(st.mu);
+  return std::any_of(st.inbox.begin(), st.inbox.end(),
+                     [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
+}
+}  // namespace
+
+Expectation FakePeer::Await(std::string_view name, std::chrono::milliseconds limit) {
+  BusHarness* bus = BusHarness::Current();
+  if (bus) {
+    (void)bus->RunUntil([&] { return HasNamed(*state_, name); }, limit);
+  } else {
+    std::unique_lock<std::mutex> lock(state_->mu);
+    state_->cv.wait_for(lock, limit, [&] {
+      return std::any_of(state_->inbox.begin(), state_->inbox.end(),
+                         [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
+    });
+  }
+  std::shared_ptr<Received> got = TakeNamed(*state_, name);
+  if (!got) {
+    ADD_FAILURE() << state_->name << ": " << name << " did not arrive within " << limit.count()
+                  << " ms; pending: " << JoinNames(PendingNames());
+    return Expectation();
+  }
+  return Expectation(std::move(got), state_->name + " <- " + std::string(name));
+}
+
+void FakePeer::ExpectNone(std::string_view name) {
+  if (BusHarness* bus = BusHarness::Current()) (void)bus->RunUntilIdle();
+  if (HasNamed(*state_, name))
+    ADD_FAILURE() << state_->name << ": " << name << " arrived, expected none; pending: " << JoinNames(PendingNames());
+}
+
+void FakePeer::Reply(const Expectation& request, std::string_view name,
+                     std::initializer_list<std::reference_wrapper<const google::protobuf::Message>> bodies) {
+  if (!request.Found()) {
+    ADD_FAILURE() << state_->name << ": no request to answer with " << name;
+    return;
+  }
+  CMtMsg rsp;
+  rsp.SetMsgId(name);
+  rsp.SetSessionId(request.Msg().GetSessionId());
+  rsp.SetReqPath(request.Msg().GetReqPath());
+  for (const google::protobuf::Message& body : bodies) rsp.AddBody(body);
+  Send(rsp);
+}
+
 Expectation FakePeer::Prepone(std::string_view name) {
-  state_->WaitForAny();
+  Settle(*state_);
   std::shared_ptr<Received> got;
   {
     std::lock_guard<std::mutex> lock(state_->mu);
@@ -282,11 +362,36 @@ Expectation& Expectation::WithPath(const std::vector<std::string>& reqPath) {
   return *this;
 }
 
+Expectation& Expectation::WithUserData(std::string_view userData) {
+  if (got_) {
+    EXPECT_EQ(got_->msg.GetUserData(), userData) << what_;
+  }
+  return *this;
+}
+
+Expectation& Expectation::From(const FakePeer& peer) {
+  if (got_ && got_->srcId != peer.InsId() && got_->msg.GetSessionId() != peer.Key()) {
+    ADD_FAILURE() << what_ << ": from " << got_->msg.GetSessionId() << " (poster " << got_->srcId << "), expected "
+                  << peer.Name() << " (" << peer.Key() << ")";
+  }
+  return *this;
+}
+
+Expectation& Expectation::From(uint32_t insId, uint32_t node) {
+  const std::string key = std::to_string(insId) + "*" + std::to_string(node);
+  if (got_ && !(got_->srcId == insId && got_->srcNode == node) && got_->msg.GetSessionId() != key) {
+    ADD_FAILURE() << what_ << ": from " << got_->msg.GetSessionId() << " (poster " << got_->srcId << "), expected "
+                  << key;
+  }
+  return *this;
+}
+
 // ---------------------------------------------------------------- harness
 
 struct BusHarness::Impl {
   BusHarnessOptions options;
   bool ownPlatform = false;
+  bool pump = false;
   bool manual = false;
   bool dispatchStarted = false;
   struct Started {
@@ -325,6 +430,14 @@ struct BusHarness::Impl {
   }
 };
 
+namespace {
+std::atomic<BusHarness*> g_current{nullptr};
+}  // namespace
+
+BusHarness* BusHarness::Current() { return g_current.load(std::memory_order_acquire); }
+
+bool BusHarness::Pumping() const { return impl_->pump; }
+
 BusHarness::BusHarness() : BusHarness(BusHarnessOptions{}) {}
 
 BusHarness::BusHarness(const BusHarnessOptions& options) : impl_(std::make_unique<Impl>()) {
@@ -340,6 +453,12 @@ BusHarness::BusHarness(const BusHarnessOptions& options) : impl_(std::make_uniqu
     ZurClockSetManual(true);
     impl_->manual = true;
   }
+  BusHarness* expected = nullptr;
+  if (!g_current.compare_exchange_strong(expected, this)) ADD_FAILURE() << "a second bus harness at once";
+  if (options.pump) {
+    ZurStepEnable(true);
+    impl_->pump = true;
+  }
   if (options.startDispatch) StartDispatch();
 }
 
@@ -347,19 +466,24 @@ void BusHarness::StartDispatch() {
   // A fresh bus for every test: no sessions, subscriptions or records left
   // from an earlier one in this process.
   if (CMsgBus* bus = CMsgBus::GetInstance()) bus->Reset();
-  if (MtDispatchStart(nullptr) != 1) ADD_FAILURE() << "dispatch did not start";
+  if (Call([] { return MtDispatchStart(nullptr); }) != 1) ADD_FAILURE() << "dispatch did not start";
   impl_->dispatchStarted = true;
   RunUntilIdle();
 }
 
 BusHarness::~BusHarness() {
-  // Stop functions wait in platform time (QuitApp): back to real time first.
+  // Teardown runs freely, in real time: stop functions wait for their
+  // applications to end.
+  if (impl_->pump) ZurStepEnable(false);
+  impl_->pump = false;
   if (impl_->manual) ZurClockSetManual(false);
   for (auto it = impl_->started.rbegin(); it != impl_->started.rend(); ++it)
     if (it->stop) it->stop();
   for (Impl::Fake& f : impl_->fakes) impl_->QuitFake(f);
   if (impl_->dispatchStarted && MtDispatchStop() != 1) ADD_FAILURE() << "dispatch did not stop";
   if (impl_->ownPlatform) ZurQuit();
+  BusHarness* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
 }
 
 void BusHarness::Start(std::string_view name, StartFn start, StopFn stop) {
@@ -373,10 +497,45 @@ void BusHarness::Start(std::string_view name, StartFn start, StopFn stop) {
 }
 
 void BusHarness::Start(std::string_view name, std::function<int()> start, std::function<int()> stop) {
-  const int ret = start();
+  const int ret = Call(start);
   EXPECT_NE(ret, 0) << "start of " << name << " failed";
   impl_->started.push_back({std::string(name), std::move(stop)});
   RunUntilIdle();
+}
+
+int BusHarness::Stop(std::string_view name) {
+  for (auto it = impl_->started.rbegin(); it != impl_->started.rend(); ++it) {
+    if (it->name != name) continue;
+    std::function<int()> stop = std::move(it->stop);
+    impl_->started.erase(std::next(it).base());
+    return stop ? Call(stop) : 1;
+  }
+  ADD_FAILURE() << name << " was not started";
+  return 0;
+}
+
+void BusHarness::CallOnHelper(const std::function<void()>& fn) {
+  if (!impl_->pump) {
+    fn();
+    RunUntilIdle();
+    return;
+  }
+  auto done = std::async(std::launch::async, fn);
+  // The call may wait for anything: no limit but the test's own.
+  while (done.wait_for(0s) != std::future_status::ready) {
+    std::string busy;
+    const EmZurStep r = ZurStepOnce(1000, &busy);
+    if (r == EmZurStep::kIdle) done.wait_for(100us);  // the helper is outside the bus
+  }
+  done.get();
+  RunUntilIdle();
+}
+
+FakePeer BusHarness::Fake(uint16_t appId) {
+  const TMtAppRow* row = MtFindApp(appId);
+  if (!row) ADD_FAILURE() << "no application " << appId << " in the application table";
+  const std::string name = row ? std::string(row->name) : "app" + std::to_string(appId);
+  return Fake(name, appId);
 }
 
 FakePeer BusHarness::Fake(std::string_view name, uint16_t appId) {
@@ -408,6 +567,24 @@ FakePeer BusHarness::Fake(std::string_view name, uint16_t appId) {
 }
 
 bool BusHarness::RunUntilIdle(std::chrono::milliseconds limit) {
+  if (impl_->pump) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (uint32_t steps = 0; steps < kMaxSteps; ++steps) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      std::string busy;
+      switch (ZurStepOnce(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)), &busy)) {
+        case EmZurStep::kIdle:
+          return true;
+        case EmZurStep::kRan:
+          continue;
+        case EmZurStep::kTimeout:
+          ADD_FAILURE() << "a handler did not end within " << limit.count() << " ms: " << busy;
+          return false;
+      }
+    }
+    ADD_FAILURE() << "the bus ran " << kMaxSteps << " handlers without becoming idle (a loop of messages?)";
+    return false;
+  }
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string busy;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -424,6 +601,17 @@ bool BusHarness::RunUntilIdle(std::chrono::milliseconds limit) {
   }
   ADD_FAILURE() << "the bus did not become idle within " << limit.count() << " ms; busy: " << busy;
   return false;
+}
+
+bool BusHarness::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (!RunUntilIdle(limit)) return false;
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // The awaited effect comes from outside the bus: look again shortly.
+    std::this_thread::sleep_for(100us);
+  }
 }
 
 void BusHarness::AdvanceBy(std::chrono::milliseconds d) {

@@ -3,7 +3,7 @@
 // components on platform tasks, with fake peers and the platform's virtual
 // clock.
 //
-//   BusHarness bus;                                   // platform, manual clock, `dispatch`
+//   BusHarness bus;                                   // platform, manual clock, pump, `dispatch`
 //   bus.Start("cfgsrv", &ConfigServiceStart, &ConfigServiceStop);
 //   auto svc = bus.Fake("mtservice");                 // app 131, instance 1
 //   svc.Subscribe({ev::Ev_MT_SetAecCfg_Ntf});
@@ -16,22 +16,36 @@
 // Time moves only through AdvanceBy; there is no "run until nothing is
 // pending" (keep-alive timers repeat for ever).
 //
-// How RunUntilIdle knows the bus is idle: components run on their own
-// platform tasks, so it waits in real time (bounded) until every application
-// of the platform has an empty mailbox (main and backup) and is not inside a
-// handler, twice in a row with no new message accepted in between. Work on
-// threads that are not platform applications (a library's worker, a start
-// function that is still running) is not seen; wait for its effect instead.
-// A handler that waits on platform time (ZurDelay) under the manual clock
-// never ends and makes RunUntilIdle fail after its limit.
+// The pump (on by default): every platform application, having taken a
+// message from its mailbox, waits until the test thread lets it run that one
+// handler (zur/step.h). RunUntilIdle lets them run one handler at a time
+// until every application waits in an empty mailbox, so it is exact: after
+// it, "nothing else arrived" needs no waiting. Handlers still run on their
+// own tasks (each component's task checks hold). While the test thread does
+// not pump, nothing runs: a blocking call that needs the components (a start
+// or stop function, anything that waits for an answer) goes through Call,
+// which runs it on a helper thread while the test thread pumps. QuitApp on
+// the test thread steps by itself while it waits.
+//
+// Work on threads that are not platform applications (an HTTP or WebSocket
+// library's worker, a peer over a TCP node) is seen only once it posts into a
+// mailbox: wait for its message with FakePeer::Await or RunUntil (bounded in
+// real time).
+//
+// Without the pump (BusHarnessOptions::pump = false) the components run
+// freely and RunUntilIdle waits (bounded) until every application has an
+// empty mailbox and is not inside a handler, twice in a row with no message
+// accepted in between: near enough for tests of real concurrency, not exact.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "mtmsg/mtmsg.h"
@@ -43,6 +57,8 @@ class Message;
 namespace mtbustest {
 
 // One bus message as a fake peer received it.
+class FakePeer;
+
 struct Received {
   CMtMsg msg;
   uint32_t srcId = 0;    // the poster: the bus instance for routed messages
@@ -64,6 +80,11 @@ class Expectation {
   // The header's session id (on a routed message: the sender's key).
   Expectation& WithSession(std::string_view sessionId);
   Expectation& WithPath(const std::vector<std::string>& reqPath);
+  Expectation& WithUserData(std::string_view userData);
+  // Sent by that peer: posted by it, or routed by the bus with its key.
+  Expectation& From(const FakePeer& peer);
+  // Sent by that instance (a real component): its key as the bus names it.
+  Expectation& From(uint32_t insId, uint32_t node = 0);
 
   bool Found() const { return got_ != nullptr; }
   // The received message (only when Found()).
@@ -102,13 +123,26 @@ class FakePeer {
   // Posts raw platform content to any instance as this peer.
   int PostRaw(uint32_t dstId, uint16_t event, const void* content, uint16_t len);
 
+  // Answers a request as its handler would: the request's session id and
+  // path, so that the bus takes the answer back to whoever asked.
+  void Reply(const Expectation& request, std::string_view name,
+             std::initializer_list<std::reference_wrapper<const google::protobuf::Message>> bodies = {});
+
   // As in CAF: Expect takes the oldest message and fails unless it is
   // `name`; Allow takes it only when it is `name`; Prepone takes the oldest
   // message named `name` wherever it stands. When nothing has arrived yet,
-  // each waits up to one second of real time for a message.
+  // each first runs the bus until idle (with the pump), or waits up to one
+  // second of real time for a message (without it).
   Expectation Expect(std::string_view name);
   bool Allow(std::string_view name);
   Expectation Prepone(std::string_view name);
+  // A message that a thread outside the bus posts (a library's callback):
+  // runs the bus until one named `name` has arrived, at most `limit` of real
+  // time, and takes the oldest such message.
+  Expectation Await(std::string_view name, std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // Runs the bus until idle; fails when a message of that name is pending
+  // (others stay).
+  void ExpectNone(std::string_view name);
   // Fails when any received message has not been taken.
   void ExpectNothingElse();
   // Drops every received message.
@@ -125,6 +159,7 @@ class FakePeer {
 struct BusHarnessOptions {
   bool manualClock = true;    // switch the platform to the virtual clock
   bool startDispatch = true;  // start `dispatch` with empty tables
+  bool pump = true;           // the test thread runs the handlers one at a time
 };
 
 class BusHarness {
@@ -134,17 +169,40 @@ class BusHarness {
 
   BusHarness();
   explicit BusHarness(const BusHarnessOptions& options);
-  // Back to real time; stops the started components in reverse order, the
-  // fakes and the bus; stops the platform when the harness started it.
+  // Pump off, back to real time; stops the started components in reverse
+  // order, the fakes and the bus; stops the platform when the harness
+  // started it.
   ~BusHarness();
   BusHarness(const BusHarness&) = delete;
   BusHarness& operator=(const BusHarness&) = delete;
 
-  // Calls the component's start function on the test thread (with a pointer
-  // to a zero 64-bit run mode), then runs until idle. The stop function runs
-  // at teardown. A zero result fails the test.
+  // The harness of the running test, if any (test-support libraries that
+  // wait, like the API session, pump through it).
+  static BusHarness* Current();
+  bool Pumping() const;
+
+  // Calls the component's start function through Call (with a pointer to a
+  // zero 64-bit run mode), then runs until idle. The stop function runs at
+  // teardown unless Stop ran it. A zero result fails the test.
   void Start(std::string_view name, StartFn start, StopFn stop = nullptr);
   void Start(std::string_view name, std::function<int()> start, std::function<int()> stop = {});
+  // Runs the stop function of a started component now (through Call), then
+  // runs until idle; its result (0 when no such component was started).
+  int Stop(std::string_view name);
+
+  // Runs a blocking call on a helper thread while the test thread pumps,
+  // then runs until idle; its result. Without the pump: a plain call.
+  template <class F>
+  std::invoke_result_t<F> Call(F&& fn) {
+    using R = std::invoke_result_t<F>;
+    if constexpr (std::is_void_v<R>) {
+      CallOnHelper([&] { fn(); });
+    } else {
+      std::optional<R> out;
+      CallOnHelper([&] { out.emplace(fn()); });
+      return std::move(*out);
+    }
+  }
 
   // Starts `dispatch` with empty tables (no sessions, subscriptions or
   // records of an earlier test) and stops it at teardown; the constructor
@@ -155,16 +213,25 @@ class BusHarness {
   // application id (mtservice 131, cfgsrv 126, MtSysCtrl 102, ...), others a
   // free id from 3001 up; or give the id.
   FakePeer Fake(std::string_view name, uint16_t appId = 0);
+  // An application of the application table, by id (kMtServiceApp, ...).
+  FakePeer Fake(uint16_t appId);
 
-  // Waits (at most `limit` of real time) until every platform application is
-  // idle; false, with a test failure, when it is not reached.
+  // Runs (pump) or waits (at most `limit` of real time) until every platform
+  // application is idle; false, with a test failure, when it is not reached.
   bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  // Runs the bus until done() holds (checked whenever the bus is idle), at
+  // most `limit` of real time; for effects of threads outside the bus. False
+  // when the limit passed (no test failure: the caller says what was missing).
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   // Moves the virtual clock in steps of 100 ms; after each step the due
   // timers fire and the bus runs until idle, so timers fire in order.
   void AdvanceBy(std::chrono::milliseconds d);
   uint64_t NowMs() const;
 
  private:
+  void CallOnHelper(const std::function<void()>& fn);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

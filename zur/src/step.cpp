@@ -1,0 +1,291 @@
+// Stepped running of the applications (see zur/step.h).
+
+#include "zur/step.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app_internal.h"
+#include "step_internal.h"
+#include "zur/app.h"
+#include "zur/clock.h"
+
+namespace {
+
+enum SlotState : uint8_t {
+  kFree = 0,  // in its mailbox, or running freely (stepping off)
+  kReady,     // holds a message at the gate
+  kRunning,   // let through: inside a handler
+  kWaiting,   // inside a handler, waiting for another application
+};
+
+struct Slot {
+  std::atomic<uint8_t> state{kFree};  // written under the stepper's lock
+  bool granted = false;
+  uint16_t event = 0;                 // the message at the gate (diagnostics)
+  std::function<bool()> wakeable;     // while kWaiting
+};
+
+struct Stepper {
+  std::atomic<bool> enabled{false};
+  std::atomic<std::thread::id> stepper{};  // the thread that steps
+  std::mutex mu;
+  std::condition_variable cv;
+  uint16_t cursor = 0;  // the application let through last
+  Slot slots[ZUR_MAX_APP_NUM + 1];
+};
+
+Stepper& S() {
+  static Stepper* s = new Stepper;  // application tasks may outlive main
+  return *s;
+}
+
+thread_local uint16_t t_taskApp = 0;
+
+struct Ended {
+  std::mutex mu;
+  std::condition_variable cv;
+};
+
+Ended& E() {
+  static Ended* e = new Ended;
+  return *e;
+}
+
+uint32_t Waiting(const CApp* app) {
+  const uint32_t in = std::atomic_ref<uint32_t>(const_cast<uint32_t&>(app->msgInCome)).load(std::memory_order_acquire);
+  const uint32_t done =
+      std::atomic_ref<uint32_t>(const_cast<uint32_t&>(app->msgProcessed)).load(std::memory_order_acquire);
+  return in > done ? in - done : 0;
+}
+
+std::string AppText(const CApp* app, uint16_t id, const char* what) {
+  return std::string(app->GetName() ? app->GetName() : "?") + " (" + std::to_string(id) + ", " + what + ")";
+}
+
+}  // namespace
+
+void ZurStepEnable(bool on) {
+  Stepper& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.enabled.store(on, std::memory_order_release);
+  }
+  s.cv.notify_all();
+}
+
+bool ZurStepEnabled() { return S().enabled.load(std::memory_order_acquire); }
+
+void ZurStepBindTask(uint16_t appId) { t_taskApp = appId; }
+
+void ZurStepGate(uint16_t appId, uint16_t event) {
+  Stepper& s = S();
+  if (!s.enabled.load(std::memory_order_acquire) || appId > ZUR_MAX_APP_NUM) return;
+  Slot& slot = s.slots[appId];
+  std::unique_lock<std::mutex> lock(s.mu);
+  if (!s.enabled.load(std::memory_order_relaxed)) return;
+  slot.granted = false;
+  slot.event = event;
+  slot.state.store(kReady, std::memory_order_release);
+  s.cv.notify_all();
+  s.cv.wait(lock, [&] { return slot.granted || !s.enabled.load(std::memory_order_relaxed); });
+  slot.granted = false;
+  slot.state.store(kRunning, std::memory_order_release);
+}
+
+void ZurStepHandled(uint16_t appId) {
+  if (appId > ZUR_MAX_APP_NUM) return;
+  Stepper& s = S();
+  Slot& slot = s.slots[appId];
+  // Free running never leaves the slot: no lock per message then.
+  if (slot.state.load(std::memory_order_acquire) == kFree) return;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    slot.state.store(kFree, std::memory_order_release);
+  }
+  s.cv.notify_all();
+}
+
+void ZurStepAppReset(uint16_t appId) {
+  if (appId > ZUR_MAX_APP_NUM) return;
+  Stepper& s = S();
+  Slot& slot = s.slots[appId];
+  std::function<bool()> old;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    slot.state.store(kFree, std::memory_order_release);
+    slot.granted = false;
+    old.swap(slot.wakeable);
+  }
+  s.cv.notify_all();
+}
+
+EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
+  Stepper& s = S();
+  s.stepper.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  std::vector<uint16_t> ready;
+  std::vector<std::pair<uint16_t, std::string>> waiting;
+  std::unique_lock<std::mutex> lock(s.mu);
+  for (;;) {
+    ready.clear();
+    waiting.clear();
+    std::string first;
+    ZurAppPoolVisit([&](CApp* app) {
+      const uint16_t id = app->m_wAppId;
+      Slot& slot = s.slots[id];
+      switch (slot.state.load(std::memory_order_acquire)) {
+        case kReady:
+          ready.push_back(id);
+          break;
+        case kRunning:
+          if (first.empty()) first = AppText(app, id, "in a handler");
+          break;
+        case kWaiting:
+          waiting.emplace_back(id, AppText(app, id, "waking"));
+          break;
+        default:
+          // Read the counters before anything else: a task that takes a
+          // message reaches the gate before it counts the message as taken.
+          if ((Waiting(app) != 0 || app->GetBakMsgNum() != 0) && first.empty())
+            first = AppText(app, id, "mail waiting");
+          break;
+      }
+    });
+    // Out of the pool's lock: the checks may look into the pool themselves.
+    for (auto& [id, text] : waiting) {
+      const Slot& slot = s.slots[id];
+      if (slot.state.load(std::memory_order_acquire) == kWaiting && slot.wakeable && slot.wakeable() &&
+          first.empty())
+        first = text;
+    }
+    if (first.empty()) {
+      if (ready.empty()) return EmZurStep::kIdle;
+      uint16_t pick = ready.front();
+      for (uint16_t id : ready) {
+        if (id > s.cursor) {
+          pick = id;
+          break;
+        }
+      }
+      s.cursor = pick;
+      Slot& slot = s.slots[pick];
+      slot.granted = true;
+      slot.state.store(kRunning, std::memory_order_release);
+      lock.unlock();
+      s.cv.notify_all();
+      return EmZurStep::kRan;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (busy) *busy = first;
+      return EmZurStep::kTimeout;
+    }
+    // Mail arriving is not signalled: look again shortly.
+    s.cv.wait_for(lock, std::chrono::microseconds(200));
+  }
+}
+
+ZurStepWaitScope::ZurStepWaitScope(std::function<bool()> wakeable) {
+  Stepper& s = S();
+  if (t_taskApp == 0 || !s.enabled.load(std::memory_order_acquire)) return;
+  appId_ = t_taskApp;
+  Slot& slot = s.slots[appId_];
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (slot.state.load(std::memory_order_relaxed) != kRunning) {
+      appId_ = 0;  // a handler that began before stepping: it runs freely
+      return;
+    }
+    slot.wakeable = std::move(wakeable);
+    slot.state.store(kWaiting, std::memory_order_release);
+  }
+  s.cv.notify_all();
+}
+
+ZurStepWaitScope::~ZurStepWaitScope() {
+  if (appId_ == 0) return;
+  Stepper& s = S();
+  Slot& slot = s.slots[appId_];
+  std::function<bool()> old;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (slot.state.load(std::memory_order_relaxed) == kWaiting) slot.state.store(kRunning, std::memory_order_release);
+    old.swap(slot.wakeable);
+  }
+}
+
+void ZurStepWaitScope::Wake() {
+  if (appId_ == 0) return;
+  Stepper& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  Slot& slot = s.slots[appId_];
+  if (slot.state.load(std::memory_order_relaxed) == kWaiting) slot.state.store(kRunning, std::memory_order_release);
+}
+
+void ZurStepWaitScope::Sleep() {
+  if (appId_ == 0) return;
+  Stepper& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    Slot& slot = s.slots[appId_];
+    if (slot.state.load(std::memory_order_relaxed) == kRunning) slot.state.store(kWaiting, std::memory_order_release);
+  }
+  s.cv.notify_all();
+}
+
+// ---------------------------------------------------------------- ends of applications
+
+void ZurAppNoteEnded() {
+  Ended& e = E();
+  {
+    std::lock_guard<std::mutex> lock(e.mu);
+  }
+  e.cv.notify_all();
+}
+
+bool ZurAppWaitEnded(uint16_t appId, const CApp* app, uint32_t timeoutMs) {
+  auto ended = [appId, app] { return !ZurAppPoolContains(appId, nullptr) && (!app || !app->IsExiting()); };
+  ZurStepWaitScope scope(ended);
+  Ended& e = E();
+  const uint64_t deadline = ZurClockNowMs() + timeoutMs;
+  // The limit is in platform time: a moved manual clock wakes the wait.
+  ZurClockWaiter waiter;
+  waiter.wake = [](void* arg) {
+    auto* w = static_cast<Ended*>(arg);
+    { std::lock_guard<std::mutex> lock(w->mu); }
+    w->cv.notify_all();
+  };
+  waiter.arg = &e;
+  ZurClockAddWaiter(&waiter);
+  bool done = false;
+  // On the thread that steps, nobody else would let the application run to
+  // its end: step here while waiting.
+  const bool stepHere = ZurStepEnabled() && S().stepper.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  // Nobody moves a manual clock while its tester waits here: real time then.
+  const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (stepHere && !(done = ended()) && ZurClockNowMs() < deadline &&
+         std::chrono::steady_clock::now() < realDeadline) {
+    if (ZurStepOnce(1000) == EmZurStep::kRan) continue;
+    std::unique_lock<std::mutex> lock(e.mu);
+    e.cv.wait_for(lock, std::chrono::milliseconds(1), ended);
+  }
+  if (!stepHere) {
+    std::unique_lock<std::mutex> lock(e.mu);
+    for (;;) {
+      done = ended();
+      const uint64_t now = ZurClockNowMs();
+      if (done || now >= deadline) break;
+      if (ZurClockIsManual())
+        e.cv.wait(lock);
+      else
+        e.cv.wait_for(lock, std::chrono::milliseconds(deadline - now));
+    }
+  }
+  ZurClockRemoveWaiter(&waiter);
+  scope.Wake();
+  return done;
+}
