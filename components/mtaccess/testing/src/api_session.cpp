@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
@@ -37,9 +38,11 @@ struct ApiSession::State {
   ApiSessionOptions opt;
   uint32_t iid = 0;
 
-  mutable std::mutex lock;
-  std::condition_variable arrived;
-  std::deque<CMtMsg> inbox;
+  explicit State(const ApiSessionOptions& o)
+      : opt(o), inbox("api session " + std::to_string(o.sessionNo)) {}
+
+  mutable std::mutex lock;  // everything but the inbox
+  mtbustest::Inbox inbox;
   std::vector<Frame> received;
   std::vector<Frame> sent;
   size_t undecodable = 0;
@@ -47,10 +50,13 @@ struct ApiSession::State {
   std::vector<uint8_t> key;  // session key once it was sent
   uint32_t encType = 0;
 
-  void Deliver(const uint8_t* content, uint16_t len, uint16_t event) {
+  void Deliver(const uint8_t* content, uint16_t len, uint16_t event, uint32_t srcId, uint32_t srcNode) {
     std::lock_guard<std::mutex> g(lock);
     received.push_back(Frame{event, std::vector<uint8_t>(content, content + len)});
-    CMtMsg msg;
+    auto got = std::make_shared<mtbustest::Received>();
+    got->srcId = srcId;
+    got->srcNode = srcNode;
+    CMtMsg& msg = got->msg;
     bool ok = false;
     if (event == kEvSecure && !key.empty()) {
       const std::vector<uint8_t> plain = SessionCipher(encType, key, content, len, false);
@@ -62,8 +68,7 @@ struct ApiSession::State {
       ++undecodable;
       return;
     }
-    inbox.push_back(std::move(msg));
-    arrived.notify_all();
+    inbox.Push(std::move(got));
   }
 
   int Post(uint16_t event, const void* content, uint16_t len) {
@@ -117,7 +122,7 @@ class CApiIns : public CAbstractIns {
   void InstanceEntry(CMessage* msg) override {
     // The raw frame is what the session keeps; it decodes by itself.
     if (msg && (msg->event == EV_MTMSG || msg->event == kEvSecure)) {
-      if (auto s = FindSession(GetInsID())) s->Deliver(msg->content, msg->length, msg->event);
+      if (auto s = FindSession(GetInsID())) s->Deliver(msg->content, msg->length, msg->event, msg->srcid, msg->srcnode);
       return;
     }
     CAbstractIns::InstanceEntry(msg);
@@ -168,8 +173,7 @@ std::vector<uint8_t> SessionCipher(uint32_t encType, const std::vector<uint8_t>&
   return out;
 }
 
-ApiSession::ApiSession(const ApiSessionOptions& options) : state_(std::make_shared<State>()) {
-  state_->opt = options;
+ApiSession::ApiSession(const ApiSessionOptions& options) : state_(std::make_shared<State>(options)) {
   state_->iid = ZurMakeIID(kApiAppId, options.sessionNo);
   {
     std::lock_guard<std::mutex> g(g_tableLock);
@@ -317,34 +321,33 @@ int ApiSession::PostRaw(uint16_t event, const void* content, uint16_t len) {
 }
 
 std::optional<CMtMsg> ApiSession::WaitFor(std::string_view name, std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> g(state_->lock);
-  std::optional<CMtMsg> found;
-  state_->arrived.wait_for(g, limit, [&] {
-    auto& box = state_->inbox;
-    const auto it = std::find_if(box.begin(), box.end(), [&](const CMtMsg& m) { return m.GetMsgId() == name; });
-    if (it == box.end()) return false;
-    found.emplace(std::move(*it));
-    box.erase(it);
-    return true;
-  });
-  return found;
+  (void)state_->inbox.WaitFor(name, limit);
+  std::shared_ptr<mtbustest::Received> got = state_->inbox.TakeNamed(name);
+  if (!got) return std::nullopt;
+  return std::move(got->msg);
 }
+
+mtbustest::Expectation ApiSession::Expect(std::string_view name) { return state_->inbox.Expect(name); }
+bool ApiSession::Allow(std::string_view name) { return state_->inbox.Allow(name); }
+mtbustest::Expectation ApiSession::Prepone(std::string_view name) { return state_->inbox.Prepone(name); }
+mtbustest::Expectation ApiSession::Await(std::string_view name, std::chrono::milliseconds limit) {
+  return state_->inbox.Await(name, limit);
+}
+void ApiSession::ExpectNone(std::string_view name) { state_->inbox.ExpectNone(name); }
+void ApiSession::ExpectNothingElse() { state_->inbox.ExpectNothingElse(); }
 
 std::vector<std::string> ApiSession::PendingNames(std::chrono::milliseconds quiet) {
-  if (quiet.count() > 0) {
-    std::unique_lock<std::mutex> g(state_->lock);
-    state_->arrived.wait_for(g, quiet, [] { return false; });
+  mtbustest::BusHarness* bus = mtbustest::BusHarness::Current();
+  if (bus && bus->Pumping()) {
+    (void)bus->RunUntilIdle();
+  } else if (quiet.count() > 0) {
+    // Without the pump nothing tells when the gateway is done.
+    (void)state_->inbox.WaitFor("", quiet);
   }
-  std::lock_guard<std::mutex> g(state_->lock);
-  std::vector<std::string> names;
-  for (const auto& m : state_->inbox) names.push_back(m.GetMsgId());
-  return names;
+  return state_->inbox.PendingNames();
 }
 
-void ApiSession::Clear() {
-  std::lock_guard<std::mutex> g(state_->lock);
-  state_->inbox.clear();
-}
+void ApiSession::Clear() { state_->inbox.Clear(); }
 
 bool ApiSession::HasSessionKey() const {
   std::lock_guard<std::mutex> g(state_->lock);

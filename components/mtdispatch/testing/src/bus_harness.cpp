@@ -79,27 +79,143 @@ IdleSnapshot TakeIdleSnapshot() {
 
 }  // namespace
 
+// ---------------------------------------------------------------- inbox
+
+Inbox::Inbox(std::string owner) : owner_(std::move(owner)) {}
+
+void Inbox::Push(std::shared_ptr<Received> r) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    box_.push_back(std::move(r));
+  }
+  cv_.notify_all();
+}
+
+void Inbox::Settle() {
+  BusHarness* bus = BusHarness::Current();
+  if (bus && bus->Pumping()) {
+    if (Pending() == 0) (void)bus->RunUntilIdle();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait_for(lock, kExpectWait, [&] { return !box_.empty(); });
+}
+
+std::shared_ptr<Received> Inbox::TakeNamed(std::string_view name) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = std::find_if(box_.begin(), box_.end(),
+                         [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
+  if (it == box_.end()) return nullptr;
+  std::shared_ptr<Received> got = *it;
+  box_.erase(it);
+  return got;
+}
+
+bool Inbox::Has(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return std::any_of(box_.begin(), box_.end(),
+                     [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
+}
+
+bool Inbox::WaitFor(std::string_view name, std::chrono::milliseconds limit) {
+  BusHarness* bus = BusHarness::Current();
+  if (bus && bus->Pumping()) return bus->RunUntil([&] { return Has(name); }, limit);
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, limit, [&] {
+    return std::any_of(box_.begin(), box_.end(),
+                       [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
+  });
+}
+
+Expectation Inbox::Expect(std::string_view name) {
+  Settle();
+  std::shared_ptr<Received> got;
+  std::string oldest;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!box_.empty()) {
+      oldest = box_.front()->msg.GetMsgId();
+      if (oldest == name) {
+        got = box_.front();
+        box_.pop_front();
+      }
+    }
+  }
+  if (!got) {
+    ADD_FAILURE() << owner_ << ": expected " << name << " next, got "
+                  << (oldest.empty() ? std::string("nothing") : oldest) << "; pending: " << JoinNames(PendingNames());
+    return Expectation();
+  }
+  return Expectation(std::move(got), owner_ + " <- " + std::string(name));
+}
+
+bool Inbox::Allow(std::string_view name) {
+  Settle();
+  std::lock_guard<std::mutex> lock(mu_);
+  if (box_.empty() || box_.front()->msg.GetMsgId() != name) return false;
+  box_.pop_front();
+  return true;
+}
+
+Expectation Inbox::Prepone(std::string_view name) {
+  Settle();
+  std::shared_ptr<Received> got = TakeNamed(name);
+  if (!got) {
+    ADD_FAILURE() << owner_ << ": expected " << name << " somewhere; pending: " << JoinNames(PendingNames());
+    return Expectation();
+  }
+  return Expectation(std::move(got), owner_ + " <- " + std::string(name));
+}
+
+Expectation Inbox::Await(std::string_view name, std::chrono::milliseconds limit) {
+  (void)WaitFor(name, limit);
+  std::shared_ptr<Received> got = TakeNamed(name);
+  if (!got) {
+    ADD_FAILURE() << owner_ << ": " << name << " did not arrive within " << limit.count()
+                  << " ms; pending: " << JoinNames(PendingNames());
+    return Expectation();
+  }
+  return Expectation(std::move(got), owner_ + " <- " + std::string(name));
+}
+
+void Inbox::ExpectNone(std::string_view name) {
+  if (BusHarness* bus = BusHarness::Current()) (void)bus->RunUntilIdle();
+  if (Has(name))
+    ADD_FAILURE() << owner_ << ": " << name << " arrived, expected none; pending: " << JoinNames(PendingNames());
+}
+
+void Inbox::ExpectNothingElse() {
+  if (BusHarness* bus = BusHarness::Current(); bus && bus->Pumping()) (void)bus->RunUntilIdle();
+  const std::vector<std::string> names = PendingNames();
+  if (!names.empty()) ADD_FAILURE() << owner_ << ": unexpected messages: " << JoinNames(names);
+}
+
+void Inbox::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  box_.clear();
+}
+
+size_t Inbox::Pending() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return box_.size();
+}
+
+std::vector<std::string> Inbox::PendingNames() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<std::string> out;
+  for (const auto& r : box_) out.push_back(r->msg.GetMsgId());
+  return out;
+}
+
 // ---------------------------------------------------------------- fake peers
 
 struct FakeState {
+  explicit FakeState(std::string n) : name(n), inbox(std::move(n)) {}
   std::string name;
   uint16_t appId = 0;
-  mutable std::mutex mu;
-  std::condition_variable cv;
-  std::deque<std::shared_ptr<Received>> inbox;
+  Inbox inbox;
+  mutable std::mutex mu;  // rawEvents
   std::vector<uint16_t> rawEvents;
-
-  void Push(std::shared_ptr<Received> r) {
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      inbox.push_back(std::move(r));
-    }
-    cv.notify_all();
-  }
-  void WaitForAny() {
-    std::unique_lock<std::mutex> lock(mu);
-    cv.wait_for(lock, kExpectWait, [&] { return !inbox.empty(); });
-  }
 };
 
 // The instance of a fake peer (one per fake application).
@@ -113,7 +229,7 @@ class CFakeIns : public CInstance {
       r->msg.Decode(msg->content, msg->length);
       r->srcId = msg->srcid;
       r->srcNode = msg->srcnode;
-      st->Push(std::move(r));
+      st->inbox.Push(std::move(r));
     } else if (msg->type != ZUR_MSGTYPE_TIMERACK) {
       std::lock_guard<std::mutex> lock(st->mu);
       st->rawEvents.push_back(msg->event);
@@ -169,98 +285,6 @@ int FakePeer::PostRaw(uint32_t dstId, uint16_t event, const void* content, uint1
   return ZurPost(dstId, event, content, len, 0, InsId(), 0, MT_POST_TIMEOUT_MS);
 }
 
-namespace {
-// Before a check: the pump runs the bus until idle; without it, a real-time
-// wait for anything to arrive.
-void Settle(FakeState& st) {
-  BusHarness* bus = BusHarness::Current();
-  if (bus && bus->Pumping()) {
-    bool empty = false;
-    {
-      std::lock_guard<std::mutex> lock(st.mu);
-      empty = st.inbox.empty();
-    }
-    if (empty) bus->RunUntilIdle();
-    return;
-  }
-  st.WaitForAny();
-}
-}  // namespace
-
-Expectation FakePeer::Expect(std::string_view name) {
-  Settle(*state_);
-  std::shared_ptr<Received> got;
-  std::string oldest;
-  {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    if (!state_->inbox.empty()) {
-      oldest = state_->inbox.front()->msg.GetMsgId();
-      if (oldest == name) {
-        got = state_->inbox.front();
-        state_->inbox.pop_front();
-      }
-    }
-  }
-  if (!got) {
-    ADD_FAILURE() << state_->name << ": expected " << name << " next, got "
-                  << (oldest.empty() ? std::string("nothing") : oldest) << "; pending: " << JoinNames(PendingNames());
-    return Expectation();
-  }
-  return Expectation(std::move(got), state_->name + " <- " + std::string(name));
-}
-
-bool FakePeer::Allow(std::string_view name) {
-  Settle(*state_);
-  std::lock_guard<std::mutex> lock(state_->mu);
-  if (state_->inbox.empty() || state_->inbox.front()->msg.GetMsgId() != name) return false;
-  state_->inbox.pop_front();
-  return true;
-}
-
-namespace {
-std::shared_ptr<Received> TakeNamed(FakeState& st, std::string_view name) {
-  std::lock_guard<std::mutex> lock(st.mu);
-  auto it = std::find_if(st.inbox.begin(), st.inbox.end(),
-                         [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
-  if (it == st.inbox.end()) return nullptr;
-  std::shared_ptr<Received> got = *it;
-  st.inbox.erase(it);
-  return got;
-}
-
-bool HasNamed(FakeState& st, std::string_view name) {
-  std::lock_guard<std::mutex> lock(st.mu);
-  return std::any_of(st.inbox.begin(), st.inbox.end(),
-                     [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
-}
-}  // namespace
-
-Expectation FakePeer::Await(std::string_view name, std::chrono::milliseconds limit) {
-  BusHarness* bus = BusHarness::Current();
-  if (bus) {
-    (void)bus->RunUntil([&] { return HasNamed(*state_, name); }, limit);
-  } else {
-    std::unique_lock<std::mutex> lock(state_->mu);
-    state_->cv.wait_for(lock, limit, [&] {
-      return std::any_of(state_->inbox.begin(), state_->inbox.end(),
-                         [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
-    });
-  }
-  std::shared_ptr<Received> got = TakeNamed(*state_, name);
-  if (!got) {
-    ADD_FAILURE() << state_->name << ": " << name << " did not arrive within " << limit.count()
-                  << " ms; pending: " << JoinNames(PendingNames());
-    return Expectation();
-  }
-  return Expectation(std::move(got), state_->name + " <- " + std::string(name));
-}
-
-void FakePeer::ExpectNone(std::string_view name) {
-  if (BusHarness* bus = BusHarness::Current()) (void)bus->RunUntilIdle();
-  if (HasNamed(*state_, name))
-    ADD_FAILURE() << state_->name << ": " << name << " arrived, expected none; pending: " << JoinNames(PendingNames());
-}
-
 void FakePeer::Reply(const Expectation& request, std::string_view name,
                      std::initializer_list<std::reference_wrapper<const google::protobuf::Message>> bodies) {
   if (!request.Found()) {
@@ -275,47 +299,23 @@ void FakePeer::Reply(const Expectation& request, std::string_view name,
   Send(rsp);
 }
 
-Expectation FakePeer::Prepone(std::string_view name) {
-  Settle(*state_);
-  std::shared_ptr<Received> got;
-  {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    auto it = std::find_if(state_->inbox.begin(), state_->inbox.end(),
-                           [&](const std::shared_ptr<Received>& r) { return r->msg.GetMsgId() == name; });
-    if (it != state_->inbox.end()) {
-      got = *it;
-      state_->inbox.erase(it);
-    }
-  }
-  if (!got) {
-    ADD_FAILURE() << state_->name << ": expected " << name << " somewhere; pending: " << JoinNames(PendingNames());
-    return Expectation();
-  }
-  return Expectation(std::move(got), state_->name + " <- " + std::string(name));
+Expectation FakePeer::Expect(std::string_view name) { return state_->inbox.Expect(name); }
+bool FakePeer::Allow(std::string_view name) { return state_->inbox.Allow(name); }
+Expectation FakePeer::Prepone(std::string_view name) { return state_->inbox.Prepone(name); }
+Expectation FakePeer::Await(std::string_view name, std::chrono::milliseconds limit) {
+  return state_->inbox.Await(name, limit);
 }
-
-void FakePeer::ExpectNothingElse() {
-  const std::vector<std::string> names = PendingNames();
-  if (!names.empty()) ADD_FAILURE() << state_->name << ": unexpected messages: " << JoinNames(names);
-}
+void FakePeer::ExpectNone(std::string_view name) { state_->inbox.ExpectNone(name); }
+void FakePeer::ExpectNothingElse() { state_->inbox.ExpectNothingElse(); }
 
 void FakePeer::Clear() {
+  state_->inbox.Clear();
   std::lock_guard<std::mutex> lock(state_->mu);
-  state_->inbox.clear();
   state_->rawEvents.clear();
 }
 
-size_t FakePeer::Pending() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
-  return state_->inbox.size();
-}
-
-std::vector<std::string> FakePeer::PendingNames() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
-  std::vector<std::string> out;
-  for (const auto& r : state_->inbox) out.push_back(r->msg.GetMsgId());
-  return out;
-}
+size_t FakePeer::Pending() const { return state_->inbox.Pending(); }
+std::vector<std::string> FakePeer::PendingNames() const { return state_->inbox.PendingNames(); }
 
 std::vector<uint16_t> FakePeer::RawEvents() const {
   std::lock_guard<std::mutex> lock(state_->mu);
@@ -550,8 +550,7 @@ FakePeer BusHarness::Fake(std::string_view name, uint16_t appId) {
     }
     appId = impl_->nextFreeApp++;
   }
-  auto state = std::make_shared<FakeState>();
-  state->name = std::string(name);
+  auto state = std::make_shared<FakeState>(std::string(name));
   state->appId = appId;
   auto* app = new CFakeApp();
   app->daemIns.state.store(state.get());

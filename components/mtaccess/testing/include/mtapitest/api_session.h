@@ -15,9 +15,9 @@
 //   s.Send(ev::Ev_MT_Foo_Req, body);       // 29305 once a key was sent
 //   auto rsp = s.WaitFor(ev::Ev_MT_Foo_Rsp); // deciphered with the key
 //
-// Waiting is in real time (bounded): the session's messages arrive on the
-// platform's task of `mtapi5.0`. The last session to go ends the application
-// (QuitApp waits in platform time: end sessions while the clock is real).
+// The session's messages arrive on the platform's task of `mtapi5.0`: under
+// the bus harness's pump, waiting runs the bus; otherwise it waits in real
+// time (bounded). The last session to go ends the application.
 // Every frame that reached the session or that it posted is kept (event and
 // content bytes) for checks of what travelled.
 //
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "mtabstractinstance/mtapps.h"
+#include "mtbustest/bus_harness.h"
 #include "mtmsg/mtmsg.h"
 
 namespace google::protobuf {
@@ -100,11 +101,22 @@ class ApiSession {
   // Raw content to the gateway with any event (malformed input tests).
   int PostRaw(uint16_t event, const void* content, uint16_t len);
 
-  // The oldest received message of that name (others stay queued), waiting
-  // up to `limit`; nullopt when none came.
+  // The oldest received message of that name (others stay queued), running
+  // the bus (with the pump) or waiting up to `limit`; nullopt when none came.
   std::optional<CMtMsg> WaitFor(std::string_view name,
                                 std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
-  // Waits `quiet` and returns the names of every message still queued.
+  // The checks of the bus harness's fake peers (mtbustest::Inbox): Expect,
+  // Allow and Prepone run the bus until idle first (with the pump); Await
+  // for a message that crosses a TCP node or a library's thread.
+  mtbustest::Expectation Expect(std::string_view name);
+  bool Allow(std::string_view name);
+  mtbustest::Expectation Prepone(std::string_view name);
+  mtbustest::Expectation Await(std::string_view name,
+                               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  void ExpectNone(std::string_view name);
+  void ExpectNothingElse();
+  // The names of every message still queued: after running the bus until
+  // idle (with the pump), or after waiting `quiet` (without it).
   std::vector<std::string> PendingNames(std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
   void Clear();
 

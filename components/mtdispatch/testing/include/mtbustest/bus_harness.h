@@ -38,10 +38,13 @@
 // accepted in between: near enough for tests of real concurrency, not exact.
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +98,41 @@ class Expectation {
   std::shared_ptr<Received> got_;
   std::string what_;
   uint32_t nextBody_ = 0;
+};
+
+// Messages received by a peer of the test, oldest first, taken with the
+// checks below (FakePeer and the API session forward to it).
+class Inbox {
+ public:
+  explicit Inbox(std::string owner);
+  Inbox(const Inbox&) = delete;
+  Inbox& operator=(const Inbox&) = delete;
+
+  void Push(std::shared_ptr<Received> r);
+  // As FakePeer's checks of the same names.
+  Expectation Expect(std::string_view name);
+  bool Allow(std::string_view name);
+  Expectation Prepone(std::string_view name);
+  Expectation Await(std::string_view name, std::chrono::milliseconds limit);
+  void ExpectNone(std::string_view name);
+  void ExpectNothingElse();
+  // Without a check: the oldest message of that name (null when none), and
+  // whether one is there; WaitFor runs the bus (or waits) until one is, at
+  // most `limit` of real time.
+  std::shared_ptr<Received> TakeNamed(std::string_view name);
+  bool Has(std::string_view name) const;
+  bool WaitFor(std::string_view name, std::chrono::milliseconds limit);
+  void Clear();
+  size_t Pending() const;
+  std::vector<std::string> PendingNames() const;
+
+ private:
+  void Settle();
+
+  std::string owner_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::shared_ptr<Received>> box_;
 };
 
 struct FakeState;
