@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr uint16_t kLifecycleKernelPort = 60001;
+std::atomic<uint16_t> kernel_port{kMtDefaultKernelPort};
 constexpr uint16_t kLifecycleKernelHb = 10;
 constexpr uint8_t kLifecycleKernelHbNum = 3;
 constexpr uint32_t kLifecycleKernelConnectMs = 3000;
@@ -107,13 +108,17 @@ int MtEnsurePlatform(const char* module, const char* caller, bool telnetOn) {
   return 1;
 }
 
+uint16_t MtKernelPort() { return kernel_port.load(std::memory_order_relaxed); }
+
+void MtSetKernelPort(uint16_t port) { kernel_port.store(port, std::memory_order_relaxed); }
+
 int MtConnectKernel(const void* startParam, const char* module, const char* failText) {
   if (MtRunMode(startParam) == 0) return 1;
   return MtConnectKernelNode(module, failText, true);
 }
 
 int MtConnectKernelNode(const char* module, const char* failText, bool keepNode) {
-  const uint32_t node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), kLifecycleKernelPort, kLifecycleKernelHb,
+  const uint32_t node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), MtKernelPort(), kLifecycleKernelHb,
                                           kLifecycleKernelHbNum, kLifecycleKernelConnectMs, nullptr, 0);
   if (node == 0) {
     mtLogError(module, "%s", failText);

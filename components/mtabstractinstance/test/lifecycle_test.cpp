@@ -1,11 +1,16 @@
-// The lifecycle of a component's application: platform bring-up, start with
-// its start result, keep-alives on the virtual clock and end report, and the
-// failures of each step; the application table; the state helper.
+// The lifecycle of a component's application: platform bring-up, the kernel
+// connection at the kernel port, start with its start result, keep-alives on
+// the virtual clock and end report, and the failures of each step; the
+// application table; the state helper.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +34,12 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "zur/clock.h"
+#include "zur/node.h"
 #include "zur/post.h"
 #include "zur/timer.h"
 #include "zur/zur.h"
 #include "zurtest/file_environment.h"
+#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -283,6 +290,90 @@ TEST_F(Lifecycle, RefusedCreationAndStuckStopGiveZeroAndAreLogged) {
   EXPECT_NE(std::string::npos, text.find("[LcStop] lcstuck(3202) did not quit in time")) << text;
   // Nothing was reported for the refused application.
   EXPECT_TRUE(GotNamed(ev::Ev_MT_SrvStartResult_Ntf).empty());
+}
+
+// ---- the kernel connection
+
+// The kernel of a test: nodes it accepted, with the peer's port.
+std::atomic<uint32_t> g_kernelAccepted{0};
+std::atomic<uint16_t> g_kernelPeerPort{0};
+int KernelAccept(uint32_t node, uint16_t* /*app*/, uint32_t /*ip*/, uint16_t port) {
+  g_kernelPeerPort.store(port);
+  g_kernelAccepted.store(node);
+  return 1;
+}
+
+uint16_t LocalPortOf(int sock) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+  return ntohs(a.sin_port);
+}
+
+// Puts the kernel port back to its default and forgets the kernel node when
+// a test ends, however it ends.
+struct KernelDefaults {
+  ~KernelDefaults() {
+    MtSetKernelPort(kMtDefaultKernelPort);
+    MtSetKernelNodeId(0);
+  }
+};
+
+TEST_F(Lifecycle, KernelNodeConnectsToTheSetPortOnly) {
+  EXPECT_EQ(kMtDefaultKernelPort, MtKernelPort());
+  const KernelDefaults restore;
+  MtSetKernelNodeId(0);
+
+  // A kernel listening on a port of its own choosing.
+  g_kernelAccepted.store(0);
+  const int kernel = ZurCreateTcpNode(0, 0, true, &KernelAccept);  // loopback, ephemeral port
+  ASSERT_GE(kernel, 0);
+  const uint16_t port = LocalPortOf(kernel);
+  ASSERT_NE(0, port);
+  MtSetKernelPort(port);
+  EXPECT_EQ(port, MtKernelPort());
+
+  // Without keepNode the node is made but posts keep their kernel node.
+  ASSERT_EQ(1, MtConnectKernelNode(kModule, "[LcKernel] connect failed", false));
+  EXPECT_EQ(0u, MtGetKernelNodeId());
+  ASSERT_TRUE(WaitFor([] { return g_kernelAccepted.load() != 0; }));
+  const uint32_t first = g_kernelAccepted.exchange(0);
+
+  const uint32_t mode = 1;
+  ASSERT_EQ(1, MtConnectKernel(&mode, kModule, "[LcKernel] connect failed"));
+  const uint32_t node = MtGetKernelNodeId();
+  ASSERT_NE(0u, node);
+  TZurNodeAddr addr{};
+  ASSERT_EQ(1, ZurGetNodeAddr(node, &addr));
+  EXPECT_EQ(htonl(INADDR_LOOPBACK), addr.dwPeerIp);
+  EXPECT_EQ(port, addr.wPeerPort);
+  // The kernel accepted this very connection.
+  ASSERT_TRUE(WaitFor([] { return g_kernelAccepted.load() != 0; }));
+  EXPECT_EQ(addr.wLocalPort, g_kernelPeerPort.load());
+
+  (void)ZurDisconnectTcpNode(first);
+  (void)ZurDisconnectTcpNode(node);
+  MtSetKernelNodeId(0);
+  EXPECT_EQ(1, ZurCloseTcpNode(kernel));
+
+  // Nothing listens at the kernel port: a port held bound only, so that the
+  // connect is refused at once and nobody else can take the port meanwhile.
+  TestLog log("lifecycle_kernel");
+  ASSERT_TRUE(log.Started());
+  const zurtest::HeldPort refusing(zurtest::PortUse::kBoundOnly);
+  ASSERT_NE(0, refusing.port());
+  MtSetKernelPort(refusing.port());
+  EXPECT_EQ(0, MtConnectKernelNode(kModule, "[LcKernel] kept node refused\n", true));
+  EXPECT_EQ(0, MtConnectKernel(&mode, kModule, "[LcKernel] run mode 1 refused\n"));
+  EXPECT_EQ(0u, MtGetKernelNodeId());
+  const uint32_t apart = 0;  // run mode 0: the kernel is in this process, no connect
+  EXPECT_EQ(1, MtConnectKernel(&apart, kModule, "[LcKernel] not tried\n"));
+  EXPECT_EQ(1, MtConnectKernel(nullptr, kModule, "[LcKernel] not tried\n"));
+
+  const std::string text = log.StopAndRead();
+  EXPECT_NE(std::string::npos, text.find("[LcKernel] kept node refused")) << text;
+  EXPECT_NE(std::string::npos, text.find("[LcKernel] run mode 1 refused")) << text;
+  EXPECT_EQ(std::string::npos, text.find("[LcKernel] not tried")) << text;
 }
 
 // ---- the application table

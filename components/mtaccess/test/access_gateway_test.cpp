@@ -5,8 +5,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,8 +12,10 @@
 
 #include "access_test_util.h"
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
+#include "zurtest/loopback.h"
 
 namespace acctest {
 namespace {
@@ -350,17 +350,6 @@ TEST_F(GatewayTest, BusMessageFromAnotherApplicationIsASessionMessage) {
 namespace acctest {
 namespace {
 
-bool KernelPortAnswers() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(60001);
-  const bool answers = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return answers;
-}
-
 // Local address (host order) of the TCP socket listening on `port`, from
 // /proc/net/tcp; 0 when there is none.
 uint32_t ListeningAddress(uint16_t port) {
@@ -416,7 +405,14 @@ TEST(GatewayStart, StartAndStopAreIdempotentAndAMissingKernelFailsTheStart) {
   EXPECT_EQ(MtAccessStop(), 1);
   EXPECT_EQ(MtAccessStop(), 1);
 
-  if (KernelPortAnswers()) GTEST_SKIP() << "something listens on the kernel port here";
+  // No kernel: the kernel port is one held bound but not listening, so the
+  // connect is refused and nobody else can take the port meanwhile.
+  const zurtest::HeldPort kernel(zurtest::PortUse::kBoundOnly);
+  ASSERT_NE(kernel.port(), 0);
+  MtSetKernelPort(kernel.port());
+  struct DefaultKernelPort {
+    ~DefaultKernelPort() { MtSetKernelPort(kMtDefaultKernelPort); }
+  } restore;
   mode = 1;  // apart from the kernel: its node must come first
   EXPECT_EQ(MtAccessStart(&mode), 0);
   mode = 0;

@@ -2,11 +2,7 @@
 // the start result, keep-alives and end result that a peer subscribed to them
 // receives on the virtual clock, and what its stop leaves behind.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtabstractinstance/mtlifecycle.h"
 #include "mtagent/start.h"
 #include "mtaps/start.h"
 #include "mtbustest/bus_harness.h"
@@ -37,6 +34,7 @@
 #include "structcfg.pb.h"
 #include "zur/app.h"
 #include "zur/clock.h"
+#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 #include "mtpbtest/records.h"
 
@@ -260,8 +258,9 @@ TEST(StandInAfterTheBus, KeepAlivesWithNoBusLeftLogNoError) {
   std::filesystem::remove_all(dir, ec);
 }
 
-// Components that may run apart from the kernel connect to 127.0.0.1:60001
-// first; with nothing accepting there they refuse to start and make nothing.
+// Components that may run apart from the kernel connect to the kernel port
+// (MtKernelPort, 60001 by default) first; with nothing accepting there they
+// refuse to start and make nothing.
 struct KernelCase {
   const char* name;
   int (*start)(void*);
@@ -274,23 +273,20 @@ TEST(StandInKernel, RunModeOneWithoutAKernelStartsNothing) {
       {"mtaps", &MtApsStart, {148}},
       {"mtsec", &MtSecureStart, {137}},
   };
-  // Hold the kernel port bound but not listening, so connects are refused.
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(60001);
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(s);
-    GTEST_SKIP() << "127.0.0.1:60001 is in use here";
-  }
+  // The kernel port is one held bound but not listening: connects there are
+  // refused, and nobody else can take it meanwhile.
+  const zurtest::HeldPort kernel(zurtest::PortUse::kBoundOnly);
+  ASSERT_NE(kernel.port(), 0);
+  MtSetKernelPort(kernel.port());
+  struct DefaultKernelPort {
+    ~DefaultKernelPort() { MtSetKernelPort(kMtDefaultKernelPort); }
+  } restore;
   BusHarness bus(mtbustest::BusHarnessOptions{false, true});
   for (const KernelCase& c : cases) {
     uint64_t runMode = 1;
     EXPECT_EQ(c.start(&runMode), 0) << c.name;
     for (uint16_t app : c.apps) EXPECT_FALSE(Running(app)) << c.name << " " << app;
   }
-  close(s);
 }
 
 }  // namespace

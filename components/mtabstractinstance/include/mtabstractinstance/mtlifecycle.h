@@ -72,8 +72,16 @@ uint32_t MtRunMode(const void* startParam);
 // failed, code N").
 [[nodiscard]] int MtEnsurePlatform(const char* module, const char* caller, bool telnetOn = false);
 
-// Connects a node to the kernel at 127.0.0.1 port 60001 (heartbeat 10 s, 3
-// misses); with keepNode it becomes the kernel node of this process' posts.
+// The kernel's TCP port on 127.0.0.1, where components that run apart from
+// the kernel connect their node. One setting for the whole process, safe to
+// read and set from any task; a connection made before a change stays.
+inline constexpr uint16_t kMtDefaultKernelPort = 60001;
+uint16_t MtKernelPort();
+void MtSetKernelPort(uint16_t port);
+
+// Connects a node to the kernel at 127.0.0.1, the kernel port (MtKernelPort,
+// 60001 by default; heartbeat 10 s, 3 misses); with keepNode it becomes the
+// kernel node of this process' posts.
 // 1 connected; 0 when it failed (failText logged at ERROR under module).
 [[nodiscard]] int MtConnectKernelNode(const char* module, const char* failText, bool keepNode);
 // With a non-zero run mode MtConnectKernelNode(module, failText, true); run

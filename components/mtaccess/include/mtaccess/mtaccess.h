@@ -30,7 +30,8 @@ inline constexpr uint16_t MT_API_APPID = kMtApiApp;
 inline constexpr uint32_t MT_ACCESS_SDK_NUM = 30;  // session slots
 
 // startParam: a record whose first u32 is the run mode (1: this process is
-// apart from the kernel and first connects a node to 127.0.0.1:60001).
+// apart from the kernel and first connects a node to 127.0.0.1, the kernel
+// port (MtKernelPort, 60001 by default)).
 // 1 started (also when already started), 0 when that connection fails.
 [[nodiscard]] int MtAccessStart(void* startParam);
 // Always 1; ends the application when started.

@@ -3,7 +3,8 @@
 // never stops it: it ends with the process.
 
 // startParam: the component start parameter (its first u32 is the run mode;
-// non-zero: first connect to the kernel at 127.0.0.1 port 60001); may be
-// null. 1 started; 0 when the platform, the kernel connection or the
-// application could not be made. Reports no start result.
+// non-zero: first connect to the kernel at 127.0.0.1, the kernel port
+// (MtKernelPort, 60001 by default)); may be null. 1 started; 0 when the
+// platform, the kernel connection or the application could not be made.
+// Reports no start result.
 [[nodiscard]] int MtApsStart(void* startParam);

@@ -11,8 +11,9 @@
 #include <cstdint>
 
 // Starts the bus: the platform when it is not running, the log module
-// "MDL_MTDISPATCH", with *mode == 1 a node to the kernel at 127.0.0.1:60001,
-// the shell commands and the application. mode may be null (run mode 0).
+// "MDL_MTDISPATCH", with *mode == 1 a node to the kernel at 127.0.0.1, the
+// kernel port (MtKernelPort, 60001 by default), the shell commands and the
+// application. mode may be null (run mode 0).
 // 1 started (or already running); 0 when the kernel connection or the
 // application could not be made.
 [[nodiscard]] int MtDispatchStart(const int* mode);

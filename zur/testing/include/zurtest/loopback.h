@@ -1,6 +1,7 @@
 #pragma once
-// Loopback sockets for tests: a port held by another socket, and a raw TCP
-// client of a server on 127.0.0.1.
+// Loopback sockets for tests: a port held by another socket (listening, or
+// bound only so that connects are refused), and a raw TCP client of a server
+// on 127.0.0.1.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,17 +15,22 @@
 
 namespace zurtest {
 
-// A listening socket on 127.0.0.1 at a port the kernel chose, so that the port
-// is taken while the object lives. port() is 0 when that failed.
+// What a held port does with connects: accept them into its backlog, or
+// refuse them (bound only: every connect gets a reset at once).
+enum class PortUse { kListening, kBoundOnly };
+
+// A socket on 127.0.0.1 at a port the kernel chose, so that the port is taken
+// while the object lives. port() is 0 when that failed.
 class HeldPort {
  public:
-  HeldPort() {
+  explicit HeldPort(PortUse use = PortUse::kListening) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0 &&
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        (use == PortUse::kBoundOnly || ::listen(fd_, 1) == 0) &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
       port_ = ntohs(a.sin_port);
     }
