@@ -8,8 +8,8 @@ PACKAGES=(
   g++ cmake ninja-build ccache mold pkg-config python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # test peers
-  microsocks
+  # test peers (the Python fakes run on Debian's python3)
+  microsocks python3-aiohttp python3-websockets
   # schema
   protobuf-compiler libprotobuf-dev
   # framework utilities

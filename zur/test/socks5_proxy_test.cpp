@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,13 +26,13 @@
 #include "zur/socks5.h"
 #include "zur/zur.h"
 #include "zurtest/file_environment.h"
+#include "zurtest/peer_process.h"
 
 namespace {
 
 constexpr uint16_t kEchoApp = 210;
 constexpr uint32_t kEchoIid = ZurMakeIID(kEchoApp, 1);
 constexpr uint16_t kEvEcho = 1100;
-constexpr const char* kMicrosocks = "/usr/bin/microsocks";
 
 class EchoIns : public CInstance {
  public:
@@ -101,19 +99,6 @@ uint16_t SockPort(int sock) {
   return ntohs(a.sin_port);
 }
 
-// A free ephemeral port on 127.0.0.1 (bound once, then released).
-uint16_t PickPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  TZurNetAddr a = Loopback(0);
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(sockaddr_in)) != 0) {
-    close(s);
-    return 0;
-  }
-  uint16_t port = SockPort(s);
-  close(s);
-  return port;
-}
-
 TZurNetSock5Proxy ProxyRecord(uint16_t port, std::vector<uint8_t> methods, const char* user = "",
                               const char* pwd = "") {
   TZurNetSock5Proxy p{};
@@ -158,81 +143,25 @@ class Destination {
 
 // ---------------------------------------------------------------- microsocks
 
-class Microsocks {
- public:
-  // The port is picked free and then handed to microsocks, so another
-  // process may take it in between: microsocks then cannot listen and exits,
-  // and the start is tried again on another port.
-  bool Start(const char* user = nullptr, const char* pwd = nullptr) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (StartOnce(user, pwd)) return true;
-      Stop();
-    }
-    return false;
-  }
-  ~Microsocks() { Stop(); }
-  uint16_t port() const { return port_; }
-
- private:
-  bool StartOnce(const char* user, const char* pwd) {
-    port_ = PickPort();
-    if (port_ == 0) return false;
-    std::string port = std::to_string(port_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (user != nullptr) {
-        execl(kMicrosocks, "microsocks", "-i", "127.0.0.1", "-p", port.c_str(), "-u", user, "-P", pwd,
-              static_cast<char*>(nullptr));
-      } else {
-        execl(kMicrosocks, "microsocks", "-i", "127.0.0.1", "-p", port.c_str(),
-              static_cast<char*>(nullptr));
-      }
-      _exit(127);
-    }
-    if (pid_ < 0) return false;
-    // Ready once it accepts a connection, and still running (a listener that
-    // answers while our child has exited is someone else's).
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;  // could not listen
-        return false;
-      }
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      TZurNetAddr a = Loopback(port_);
-      bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(sockaddr_in)) == 0;
-      close(s);
-      if (ok && waitpid(pid_, nullptr, WNOHANG) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-};
+// microsocks on 127.0.0.1, ready when its port accepts (it prints no ready
+// line); with a user name, it requires that account.
+bool StartMicrosocks(zurtest::PeerProcess& proxy, const char* user = nullptr, const char* pwd = nullptr) {
+  std::vector<std::string> argv = {"microsocks", "-i", "127.0.0.1", "-p", zurtest::PeerProcess::kPortArg};
+  if (user != nullptr) argv.insert(argv.end(), {"-u", user, "-P", pwd});
+  return proxy.StartWhenAccepting(argv);
+}
 
 class Sock5RealProxy : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (access(kMicrosocks, X_OK) != 0) GTEST_SKIP() << "microsocks is not installed";
-    TakeOutput();
-  }
+  void SetUp() override { TakeOutput(); }
 };
 
 TEST_F(Sock5RealProxy, NodeWithoutAuthentication) {
-  Microsocks proxy;
-  ASSERT_TRUE(proxy.Start());
+  zurtest::PeerProcess proxy;
+  ASSERT_TRUE(StartMicrosocks(proxy));
   Destination dest;
   ASSERT_NE(dest.port(), 0);
-  TZurNetSock5Proxy rec = ProxyRecord(proxy.port(), {ZUR_SOCK5_NO_AUTH});
+  TZurNetSock5Proxy rec = ProxyRecord(proxy.Port(), {ZUR_SOCK5_NO_AUTH});
   uint32_t node = ZurNetConnectTcpNodeThroughSock5Proxy(&rec, 10, 3, 2000, 0, 0,
                                                         Loopback(dest.port()));
   ASSERT_NE(node, 0u) << TakeOutput();
@@ -245,12 +174,12 @@ TEST_F(Sock5RealProxy, NodeWithoutAuthentication) {
 
 TEST_F(Sock5RealProxy, NodeWithUserNameAndPasswordIPv4Form) {
   const char* kPwd = "S3cret-Proxy-Pass";
-  Microsocks proxy;
-  ASSERT_TRUE(proxy.Start("alice", kPwd));
+  zurtest::PeerProcess proxy;
+  ASSERT_TRUE(StartMicrosocks(proxy, "alice", kPwd));
   Destination dest;
   TZurSock5Proxy rec{};
   rec.dwProxyIp = htonl(INADDR_LOOPBACK);
-  rec.wProxyPort = proxy.port();
+  rec.wProxyPort = proxy.Port();
   rec.byAuthNum = 2;
   rec.abyAuthMethod[0] = ZUR_SOCK5_NO_AUTH;
   rec.abyAuthMethod[1] = ZUR_SOCK5_USER_PASS;
@@ -268,7 +197,7 @@ TEST_F(Sock5RealProxy, NodeWithUserNameAndPasswordIPv4Form) {
                                                2000),
             0u);
   // Offering no authentication to a proxy that requires it is denied.
-  TZurNetSock5Proxy none = ProxyRecord(proxy.port(), {ZUR_SOCK5_NO_AUTH});
+  TZurNetSock5Proxy none = ProxyRecord(proxy.Port(), {ZUR_SOCK5_NO_AUTH});
   EXPECT_EQ(ZurNetConnectToSock5Proxy(&none, 2000), -1);
 
   std::string out = TakeOutput();

@@ -39,7 +39,7 @@ bool OpensslCliTest::OpensslAvailable() {
 
 void OpensslCliTest::SetUp() {
   TempDirTest::SetUp();
-  if (!OpensslAvailable()) GTEST_SKIP() << "the openssl tool is not installed";
+  if (!OpensslAvailable()) FAIL() << "the openssl tool is not installed (tools/install-deps.sh installs it)";
 }
 
 bool OpensslCliTest::Openssl(const std::vector<std::string>& args) {
