@@ -36,7 +36,9 @@
 // row's line in the test and prints the row (its index in the table and its
 // content) and what arrived, with the records printed by DescribeRecord
 // (secrets masked). An unknown record type or text that does not parse fails
-// its row the same way.
+// its row the same way. Failures the harness or a Step reports inside a row
+// (nothing arrived, an EXPECT in the step) carry the row in their trace; a
+// Step stops the table only with a fatal failure (ASSERT_*).
 
 #include <chrono>
 #include <functional>
