@@ -1,5 +1,5 @@
 #pragma once
-// The service fixture: a piece of the stack assembled for a service test on
+// The service fixture: as much of the stack as a service test needs, on
 // the bus harness. What it starts, in the stack's order:
 //   - the configuration base (the platform's system paths) under a temporary
 //     directory or a given one;
