@@ -1,7 +1,8 @@
 #pragma once
-// Shared helpers of the gateway tests: the gateway on a real bus (real time:
-// the sessions and nodes wait in real time), a fake component that answers
-// requests, and the inner password every test session logs in with.
+// Shared helpers of the gateway tests: the gateway on a real bus (the service
+// fixture in real time: the sessions and nodes wait in real time), a fake
+// component that answers requests, and the inner password every test session
+// logs in with.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
+#include "mtservicetest/service_fixture.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 
@@ -95,7 +97,7 @@ class GatewayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MtAccessSetBusiSecOverride(-1);
-    bus_.Start("access", &MtAccessStart, &MtAccessStop);
+    fixture_.StartAccess();
     fake_ = bus_.Fake("acctest");
     fake_.Subscribe({ev::Ev_MT_AccTest_Echo_Req});
     bus_.RunUntilIdle();
@@ -111,7 +113,9 @@ class GatewayTest : public ::testing::Test {
     return list ? list->mtc_list_size() : -1;
   }
 
-  mtbustest::BusHarness bus_{mtbustest::BusHarnessOptions{.manualClock = false, .startDispatch = true}};
+  mtservicetest::ServiceFixture fixture_{
+      mtservicetest::ServiceOptions{.manualClock = false, .configBase = false, .dataStore = false}};
+  mtbustest::BusHarness& bus_ = fixture_.Bus();
   mtbustest::FakePeer fake_;
 };
 

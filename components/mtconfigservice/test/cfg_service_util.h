@@ -1,7 +1,8 @@
 #pragma once
 // Fixture of the service tests: the real service on the real bus (the bus
 // harness, virtual clock), a real data store, the real database file under
-// a temporary configuration base, and the sqlite3 tool to look into it.
+// a temporary configuration base, and the sqlite3 tool to look into it; all
+// of it the service fixture's (mtservicetest).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "mtconfigservice/start.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "mtservicetest/service_fixture.h"
 #include "structcfg.pb.h"
 #include "zur/clock.h"
 #include "zurtest/driving.h"
@@ -29,16 +31,7 @@
 namespace cfg_test {
 
 using zurtest::Driving;
-
-inline std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using mtservicetest::Hex;
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,58 +56,32 @@ class CfgServiceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     base_ = dir_.path();
-    MtSetSysPathPrefix(base_.c_str(), kMtSysPathConf);
-    MtSetSysPathPrefix((base_ + "/log").c_str(), kMtSysPathLog);
-    ASSERT_EQ(MtInitSysPaths(), 1);
-    bus_ = std::make_unique<mtbustest::BusHarness>();
-    StartDataStore();
-    SetModel(kModel);
+    fx_ = std::make_unique<mtservicetest::ServiceFixture>(
+        mtservicetest::ServiceOptions{.base = base_, .model = kModel});
+    bus_ = &fx_->Bus();
   }
   void TearDown() override {
-    bus_.reset();
-    StopDataStore();
+    bus_ = nullptr;
+    fx_.reset();
   }
 
-  void StartDataStore() {
-    uint16_t port = 0;
-    ASSERT_EQ(InitDSS(&port, nullptr), 1);
-    InitMtDsc(port);
-  }
-  void StopDataStore() {
-    mtDscQuit();
-    QuitDSS();
-  }
-  static void SetModel(uint32_t model) {
-    mt::TTerminalInfo info;
-    info.set_model(static_cast<mt::EmMtModel>(model));
-    ASSERT_EQ(mtDscSetData("emMt_Rt_TerlInfo", &info), 0);
-  }
+  void StartDataStore() { fx_->StartDataStore(); }
+  void StopDataStore() { fx_->StopDataStore(); }
+  static void SetModel(uint32_t model) { mtservicetest::ServiceFixture::SetModel(model); }
 
-  void Start() { bus_->Start("cfgsrv", &ConfigServiceStart, &ConfigServiceStop); }
-  void Stop() { ASSERT_EQ(Driving([] { return ConfigServiceStop(); }), 1); }
+  void Start() { fx_->StartCfgsrv(); }
+  void Stop() { fx_->StopCfgsrv(); }
   // A new process start as far as the service can tell: stopped, a fresh
   // (empty) data store with the terminal record, started again.
-  void Restart() {
-    Stop();
-    StopDataStore();
-    StartDataStore();
-    SetModel(kModel);
-    Start();
-  }
+  void Restart() { fx_->RestartCfgsrv(); }
 
-  std::string DbPath() const { return base_ + "/conf/mtcfg.db"; }
-  std::string DbgPath() const { return base_ + "/conf/mtdbgcfg.json"; }
+  std::string DbPath() const { return fx_->DbPath(); }
+  std::string DbgPath() const { return fx_->DbgPath(); }
   // The stored value of a key as hex ("" when the row is missing).
-  std::string DbHex(const std::string& key) const {
-    return Sqlite(DbPath(), "SELECT hex(v) FROM mtcfg WHERE k='" + key + "';");
-  }
+  std::string DbHex(const std::string& key) const { return fx_->DbHex(key); }
   // The data store's bytes of a key; false when it has none.
   static bool DsBytes(const std::string& key, std::string& out) {
-    std::string buf(kMtDscMaxValueLen, '\0');
-    uint32_t len = static_cast<uint32_t>(buf.size());
-    if (mtDscGet(key, reinterpret_cast<uint8_t*>(buf.data()), &len) != 0) return false;
-    out.assign(buf.data(), len);
-    return true;
+    return mtservicetest::ServiceFixture::DsBytes(key, &out);
   }
   // The database's change counter (bytes 24..27 of the file): it moves with
   // every committed write.
@@ -122,7 +89,8 @@ class CfgServiceTest : public ::testing::Test {
 
   TempDir dir_;
   std::string base_;
-  std::unique_ptr<mtbustest::BusHarness> bus_;
+  std::unique_ptr<mtservicetest::ServiceFixture> fx_;
+  mtbustest::BusHarness* bus_ = nullptr;
 };
 
 }  // namespace cfg_test
