@@ -567,11 +567,10 @@ FakePeer BusHarness::Fake(std::string_view name, uint16_t appId) {
 
 bool BusHarness::RunUntilIdle(std::chrono::milliseconds limit) {
   if (impl_->pump) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The limit is per handler: a long run of quick handlers is no failure.
     for (uint32_t steps = 0; steps < kMaxSteps; ++steps) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       std::string busy;
-      switch (ZurStepOnce(static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)), &busy)) {
+      switch (ZurStepOnce(static_cast<uint32_t>(limit.count()), &busy)) {
         case EmZurStep::kIdle:
           return true;
         case EmZurStep::kRan:

@@ -254,8 +254,10 @@ class BusHarness {
   // An application of the application table, by id (kMtServiceApp, ...).
   FakePeer Fake(uint16_t appId);
 
-  // Runs (pump) or waits (at most `limit` of real time) until every platform
-  // application is idle; false, with a test failure, when it is not reached.
+  // Runs until every platform application is idle; false, with a test
+  // failure, when it is not reached: with the pump, when one handler (or an
+  // application's way to its gate) takes longer than `limit` of real time;
+  // without it, when the whole wait does.
   bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // Runs the bus until done() holds (checked whenever the bus is idle), at
   // most `limit` of real time; for effects of threads outside the bus. False
