@@ -24,11 +24,8 @@
 #include "mtdss/mtdss.h"
 #include "structcfg.pb.h"
 #include "zur/clock.h"
-#include "zurtest/driving.h"
 
 namespace cfg_test {
-
-using zurtest::Driving;
 
 inline std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -91,7 +88,7 @@ class CfgServiceTest : public ::testing::Test {
   }
 
   void Start() { bus_->Start("cfgsrv", &ConfigServiceStart, &ConfigServiceStop); }
-  void Stop() { ASSERT_EQ(Driving([] { return ConfigServiceStop(); }), 1); }
+  void Stop() { ASSERT_EQ(bus_->Stop("cfgsrv"), 1); }
   // A new process start as far as the service can tell: stopped, a fresh
   // (empty) data store with the terminal record, started again.
   void Restart() {
