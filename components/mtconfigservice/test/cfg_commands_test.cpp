@@ -2,12 +2,15 @@
 // what they print taken from the platform print.
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "cfg_service_util.h"
 #include "structcfg.pb.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "zur/app.h"
+#include "zur/clock.h"
 #include "zur/shell.h"
 
 namespace {
@@ -29,14 +32,27 @@ class CfgCommandsTest : public cfg_test::CfgServiceTest {
     zurlog::SetTelnetSink(nullptr);
     CfgServiceTest::TearDown();
   }
-  // Runs a shell line on this thread (moving the virtual clock while it
-  // waits) and gives its result.
-  static int Run(const std::string& line) {
-    return cfg_test::Driving([line] {
-      int result = -1;
-      EXPECT_EQ(ZurShellRunLine(line.c_str(), &result), 0) << line;
-      return result;
-    });
+  // Runs a shell line as the shell does (while the bus runs) and gives its
+  // result.
+  int Run(const std::string& line) {
+    return bus_->Call([line] { return RunHere(line); });
+  }
+  // The write probe waits a millisecond of platform time before it draws its
+  // number: it runs on a thread of its own, and the clock moves once the
+  // command waits on it.
+  int RunWriteProbe() {
+    const size_t waiters = ZurClockWaiterCount();
+    auto done = std::async(std::launch::async, [] { return RunHere("mtcfgisreadonly"); });
+    EXPECT_TRUE(ZurClockWaitForWaiters(waiters + 1, 10000)) << "the probe does not wait on the clock";
+    bus_->AdvanceBy(std::chrono::milliseconds(100));
+    const int result = done.get();
+    bus_->RunUntilIdle();
+    return result;
+  }
+  static int RunHere(const std::string& line) {
+    int result = -1;
+    EXPECT_EQ(ZurShellRunLine(line.c_str(), &result), 0) << line;
+    return result;
   }
   static std::string Printed() {
     ZurLogFlush(2000);
@@ -69,8 +85,7 @@ TEST_F(CfgCommandsTest, WriteTestLeavesTheSettingsAlone) {
 
   std::set<std::string> probes;
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(Run("mtcfgisreadonly"), 0);
-    bus_->RunUntilIdle();
+    EXPECT_EQ(RunWriteProbe(), 0);
     const std::string out = Printed();
     EXPECT_NE(out.find("configuration database is writable"), std::string::npos) << out;
     const std::string probe = Sqlite(DbPath(), "SELECT hex(v) FROM mtcfg WHERE k='mtcfg_write_probe';");

@@ -97,8 +97,8 @@ TEST_F(CfgServiceTest, FirstStartLogsNoError) {
   const uintmax_t mark = cfg_test::LogSize();
   Start();
   bus_->RunUntilIdle();
-  // The client writes the file on its own: a marker after the start tells
-  // when everything before it is there.
+  // A marker after the start: once it is in the file, so is everything
+  // logged before it.
   MT_LOG_WARN("MDL_CFG", "first-start-marker\n");
   ASSERT_TRUE(cfg_test::Logged(mark, "first-start-marker"));
   const std::string text = cfg_test::LogSince(mark);
@@ -213,15 +213,21 @@ TEST_F(CfgServiceTest, LockedDatabaseIsLeftInPlace) {
   ASSERT_EQ(Sqlite(DbPath(), "REPLACE INTO mtcfg VALUES('emMt_Cfg_Aec', X'" + Hex(aec) + "');"), "");
   // Another program holds the database under an exclusive lock while the
   // service starts.
-  const std::string cmd = "sqlite3 -batch '" + DbPath() + "' > /dev/null 2>&1";
+  const std::string said = base_ + "/holder.txt";
+  const std::string cmd = "sqlite3 -batch '" + DbPath() + "' > '" + said + "' 2>&1";
   FILE* holder = popen(cmd.c_str(), "w");
   ASSERT_NE(holder, nullptr);
-  fputs("BEGIN EXCLUSIVE;\nREPLACE INTO mtcfg VALUES('lock', X'00');\n", holder);
+  fputs("BEGIN EXCLUSIVE;\nREPLACE INTO mtcfg VALUES('lock', X'00');\nSELECT 'holding';\n", holder);
   fflush(holder);
-  for (int i = 0; i < 200 && cfg_test::Sqlite(DbPath(), "SELECT 1;") != "Error: database is locked" &&
-                  cfg_test::Sqlite(DbPath(), "SELECT 1;").find("locked") == std::string::npos;
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The tool says so once it holds the lock (another process: bounded wait).
+  bool holding = false;
+  for (const auto until = std::chrono::steady_clock::now() + 10s; !holding && std::chrono::steady_clock::now() < until;) {
+    holding = cfg_test::ReadFile(said).find("holding") != std::string::npos;
+    if (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!holding) {
+    pclose(holder);
+    FAIL() << "the sqlite3 tool did not take the lock: " << cfg_test::ReadFile(said);
   }
   StopDataStore();
   StartDataStore();

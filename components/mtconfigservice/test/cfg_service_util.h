@@ -26,11 +26,9 @@
 #include "mtservicetest/service_fixture.h"
 #include "structcfg.pb.h"
 #include "zur/clock.h"
-#include "zurtest/driving.h"
 
 namespace cfg_test {
 
-using zurtest::Driving;
 using mtservicetest::Hex;
 
 inline std::string ReadFile(const std::string& path) {

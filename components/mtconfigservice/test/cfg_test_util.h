@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "mtbustest/bus_harness.h"
 #include "mtlog/mtlog.h"
 #include "zurtest/telnet_capture.h"
 #include "zurtest/temp_dir.h"
@@ -63,8 +64,17 @@ inline std::string LogSince(uintmax_t from) {
   text << in.rdbuf();
   return text.str();
 }
-// Waits (at most 10 s) until the line has been written after from.
+// Whether the line has been written after from. Records go to the file
+// through the "FileLog" application: under a pumping bus harness it runs only
+// while the bus runs, so the bus is run until idle and the file read once;
+// without one it writes on its own, and the file is read until the line is
+// there (at most 10 s).
 inline bool Logged(uintmax_t from, const std::string& line) {
+  mtbustest::BusHarness* bus = mtbustest::BusHarness::Current();
+  if (bus != nullptr && bus->Pumping()) {
+    bus->RunUntilIdle();
+    return LogSince(from).find(line) != std::string::npos;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
     if (LogSince(from).find(line) != std::string::npos) return true;
