@@ -249,9 +249,11 @@ void ZurAppNoteEnded() {
 
 bool ZurAppWaitEnded(uint16_t appId, const CApp* app, uint32_t timeoutMs) {
   auto ended = [appId, app] { return !ZurAppPoolContains(appId, nullptr) && (!app || !app->IsExiting()); };
-  ZurStepWaitScope scope(ended);
-  Ended& e = E();
   const uint64_t deadline = ZurClockNowMs() + timeoutMs;
+  // A wait whose limit has passed is back to running as well: a stepper that
+  // has just moved the clock must not see this task settled before it is.
+  ZurStepWaitScope scope([ended, deadline] { return ended() || ZurClockNowMs() >= deadline; });
+  Ended& e = E();
   // The limit is in platform time: a moved manual clock wakes the wait.
   ZurClockWaiter waiter;
   waiter.wake = [](void* arg) {

@@ -93,6 +93,24 @@ class Launcher {
     return true;
   }
 
+  // Reads stdout to its end (closed by the program and all it started), at
+  // most `limit`: after it, what was not printed never will be. True when
+  // the end was reached.
+  bool ReadToEnd(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+      char buf[512];
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n == 0) return true;
+      if (n < 0) return false;
+      output_.append(buf, static_cast<size_t>(n));
+    }
+  }
+
   // Waits for the exit; the status, or -1 when it is still running after limit.
   int WaitExit(std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
@@ -449,7 +467,7 @@ TEST(MtStack, AFailedStartStepEndsItWithTheStepNamedAndStatus1) {
   { std::ofstream(base + "/conf") << "not a directory\n"; }
   Launcher app({"--base", base});
   const int status = app.WaitExit(10000ms);
-  app.WaitFor("never", 100ms);  // collects the output
+  EXPECT_TRUE(app.ReadToEnd(5000ms));
   ASSERT_NE(status, -1) << "still running\n" << app.output();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -489,7 +507,7 @@ TEST(MtStack, AReadOnlyBaseEndsItWithAMessageAndStatus1) {
   ASSERT_EQ(std::system(("chmod -R a-w '" + base + "'").c_str()), 0);
   Launcher app({"--base", base}, {}, uid);
   const int status = app.WaitExit(10000ms);
-  app.WaitFor("never", 100ms);
+  EXPECT_TRUE(app.ReadToEnd(5000ms));
   std::system(("chmod -R u+w '" + base + "'").c_str());
   ASSERT_NE(status, -1) << "still running\n" << app.output();
   ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -516,7 +534,7 @@ TEST(MtStack, ASecondMtstackOnTheSameBaseNamesTheHolderAndExits1) {
   {
     Launcher second({"--base", base});
     const int status = second.WaitExit(5000ms);
-    second.WaitFor("never", 100ms);
+    EXPECT_TRUE(second.ReadToEnd(5000ms));
     ASSERT_NE(status, -1) << second.output();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);

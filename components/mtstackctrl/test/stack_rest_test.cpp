@@ -23,7 +23,6 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "zur/clock.h"
-#include "zurtest/driving.h"
 #include "zurtest/temp_dir.h"
 #include "mtpbtest/records.h"
 
@@ -33,8 +32,6 @@ using namespace std::chrono_literals;
 using mtbustest::BusHarness;
 using mtbustest::BusHarnessOptions;
 using mtbustest::FakePeer;
-
-using zurtest::Driving;
 
 using mtpbtest::Str;
 
@@ -69,7 +66,12 @@ TEST(StackAtRest, TwoMinutesFlagNoServiceAndTheLogHasNoError) {
   MtStackSetBaseDir((base + "/").c_str(), 1);
   {
     BusHarness bus(BusHarnessOptions{true, false});
-    ASSERT_EQ(Driving([] { return MtStackStart(Record()); }), 0);
+    // On a helper thread while the test thread runs the bus; the start's one
+    // pause (500 ms for the subscriptions to reach the bus) is passed in real
+    // time: nothing marks the moment the start begins to wait in it.
+    ZurClockSetManual(false);
+    ASSERT_EQ(bus.Call([] { return MtStackStart(Record()); }), 0);
+    ZurClockSetManual(true);
     FakePeer desktop = bus.Fake("desktop");
     for (const char* alias : {"agent", "misc", "rest", "im", "mtrtcservice", "vod", "dcs", "upgrade"}) {
       desktop.Send(ev::Ev_MT_SrvStart_Cmd, Str(alias));
@@ -87,9 +89,9 @@ TEST(StackAtRest, TwoMinutesFlagNoServiceAndTheLogHasNoError) {
     EXPECT_EQ(SavedRow("mtrtcservice").srvklstate(), mt::emSysKLState_Alive);
     EXPECT_EQ(SavedRow("dispatch").srvklstate(), mt::emSysKLState_Alive);
 
-    ZurClockSetManual(false);  // the stop waits in platform time
-    EXPECT_EQ(MtStackStop(), 0);
-    bus.RunUntilIdle();  // the file log has written every record
+    // Every application ends when told; after the call the bus has run until
+    // idle, so the file log has written every record.
+    EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
   }
   std::ifstream in(base + "/log/mtlog.txt");
   ASSERT_TRUE(in.good());

@@ -48,7 +48,7 @@ TEST(StackSession, DesktopStartCommandReachesTheServiceManagerAndItsResultComesB
   ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd));
   {
     mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{false, false});  // real clock
-    ASSERT_EQ(MtStackStart(Record()), 0);
+    ASSERT_EQ(bus.Call([] { return MtStackStart(Record()); }), 0);
     ASSERT_FALSE(CAppRef(121));  // "rest" is registered, not started
 
     {
@@ -74,7 +74,7 @@ TEST(StackSession, DesktopStartCommandReachesTheServiceManagerAndItsResultComesB
       EXPECT_EQ(info->mtaid(), 121u);
       EXPECT_TRUE(CAppRef(121));
     }
-    EXPECT_EQ(MtStackStop(), 0);
+    EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
   }
   mtDscQuit();
   QuitDSS();

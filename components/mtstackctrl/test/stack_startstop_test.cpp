@@ -28,7 +28,6 @@
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "zur/app.h"
-#include "zurtest/driving.h"
 #include "zur/clock.h"
 #include "zur/shell.h"
 #include "zurtest/telnet_capture.h"
@@ -55,8 +54,6 @@ std::vector<std::string> TakeSteps() {
   std::lock_guard lock(g_stepsMu);
   return std::exchange(g_steps, {});
 }
-
-using zurtest::Driving;
 
 // What a debug command printed on the telnet screen.
 std::string ShellOutput(const char* line) {
@@ -119,6 +116,16 @@ class StackStartStop : public testing::Test {
     return r;
   }
 
+  // MtStackStart on a helper thread while the test thread runs the bus. Its
+  // one pause (500 ms for the subscriptions to reach the bus) is passed in
+  // real time: nothing marks the moment the start begins to wait in it.
+  static int StartStack(BusHarness& bus) {
+    ZurClockSetManual(false);
+    const int result = bus.Call([] { return MtStackStart(Record()); });
+    ZurClockSetManual(true);
+    return result;
+  }
+
   static std::string base_;
 };
 std::string StackStartStop::base_;
@@ -139,8 +146,8 @@ TEST_F(StackStartStop, AModelOutsideTheTerminalModelsStartsNothing) {
 TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   BusHarness bus(BusHarnessOptions{true, false});
 
-  // ---- start (its 500 ms pause runs on the virtual clock)
-  ASSERT_EQ(Driving([] { return MtStackStart(Record()); }), 0);
+  // ---- start
+  ASSERT_EQ(StartStack(bus), 0);
   EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                                      "ConfigServiceStart", "InitRpcServer", "RPC_InitClient",
                                                      "MtServiceStart", "SubscribeMsg", "MtSecureStart",
@@ -245,10 +252,9 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   }
   EXPECT_LE(SavedRow("mtrtcservice").timestamp(), startStamp);
 
-  // ---- stop (in real time: QuitApp waits on the platform clock)
-  ZurClockSetManual(false);
+  // ---- stop (every application ends when told: no time passes on the clock)
   const auto stopBegin = std::chrono::steady_clock::now();
-  EXPECT_EQ(MtStackStop(), 0);
+  EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
   const auto stopTime = std::chrono::steady_clock::now() - stopBegin;
   EXPECT_LT(stopTime, 2s);
   EXPECT_EQ(TakeSteps(), (std::vector<std::string>{"MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop",

@@ -236,12 +236,9 @@ TEST(StandInAfterTheBus, KeepAlivesWithNoBusLeftLogNoError) {
   ZurClockSetManual(true);
   bus.AdvanceBy(16s);  // upgrade's keep-alive falls due
   MT_LOG_WARN("MDL_UPGRADE", "last line");
-  std::string text;
-  for (int i = 0; i < 300 && text.find("last line") == std::string::npos; ++i) {
-    std::ifstream in(logFile);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (text.find("last line") == std::string::npos) std::this_thread::sleep_for(10ms);
-  }
+  bus.RunUntilIdle();  // the file log's writer has written every line
+  std::ifstream in(logFile);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
   ASSERT_NE(text.find("last line"), std::string::npos) << text;
   EXPECT_NE(text.find("[UpgradeStart]"), std::string::npos) << text;
   EXPECT_EQ(text.find(" ERROR - "), std::string::npos) << text;

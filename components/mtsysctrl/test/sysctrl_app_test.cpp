@@ -1,19 +1,22 @@
 // The service manager as an application: bus messages reach it on its own
 // task, start functions run there, results and keep-alives land in the data
 // store, the watch runs on the platform's virtual clock, and a quit that
-// times out is reported as a failure.
+// times out is reported as a failure. The test thread runs the applications
+// one handler at a time (the bus harness's pump); no bus is started: the
+// tests post as the bus themselves.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -26,9 +29,11 @@
 #include "zur/clock.h"
 #include "zur/post.h"
 #include "zur/shell.h"
-#include "zur/timer.h"
+#include "zur/step.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr uint16_t kStandInAppId = 150;
 constexpr uint32_t kStandInTime = 3000;
@@ -69,12 +74,13 @@ int StandInStart(void*) {
 int StandInStop() { return ++g_stops, 1; }
 int FailingStop() { return 0; }
 
-// ---- a component that does not quit: its task blocks until released.
+// ---- a component that does not quit: its task blocks until released (it
+// waits for the test, so the pump counts it as settled meanwhile).
 constexpr uint16_t kStuckAppId = 151;
 constexpr uint16_t kEvBlock = 40001;
 std::mutex g_gateMu;
 std::condition_variable g_gateCv;
-bool g_gateOpen = false;
+std::atomic<bool> g_gateOpen{false};
 std::atomic<bool> g_blocked{false};
 
 class StuckIns : public CAbstractIns {
@@ -82,8 +88,9 @@ class StuckIns : public CAbstractIns {
   uint32_t MessageProc(CMessage* msg) override {
     if (msg->event != kEvBlock) return 0;
     g_blocked = true;
+    ZurStepWaitScope waiting([] { return g_gateOpen.load(); });
     std::unique_lock<std::mutex> lock(g_gateMu);
-    g_gateCv.wait(lock, [] { return g_gateOpen; });
+    g_gateCv.wait(lock, [] { return g_gateOpen.load(); });
     return 1;
   }
 };
@@ -148,6 +155,7 @@ class SysCtrlAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartDataStoreOnce();
+    bus_ = std::make_unique<mtbustest::BusHarness>(mtbustest::BusHarnessOptions{true, false});
     mt::TMutiTServiceInfoRtData reset;  // one blank row (an empty value is not stored)
     reset.add_tserviceinfo();
     ASSERT_EQ(0, mtDscSetData("emMt_Rt_SysCtrlSrvInfo", &reset));
@@ -163,14 +171,17 @@ class SysCtrlAppTest : public ::testing::Test {
     CSysCtrlLoadLib::GetInstance()->Clear();
   }
   void StartManager() {
-    ASSERT_EQ(1, MtSysCtrlAppStart());
+    ASSERT_EQ(1, bus_->Call([] { return MtSysCtrlAppStart(); }));
     running_ = true;
   }
   void StartStandIn() {
     PostCmd(ev::Ev_MT_SrvStart_Cmd, "standin");
-    ASSERT_TRUE(WaitUntil([] { return SavedRow("standin").mtaid() == kStandInAppId; }));
+    bus_->RunUntilIdle();
+    ASSERT_EQ(kStandInAppId, SavedRow("standin").mtaid());
   }
 
+  // After TearDown: the manager's stop runs while the bus is still pumped.
+  std::unique_ptr<mtbustest::BusHarness> bus_;
   bool running_ = false;
   int stopResult_ = 1;
 };
@@ -208,30 +219,29 @@ TEST_F(SysCtrlAppTest, ShellDumpsRunOnTheManagersTask) {
   });
   for (const char* line : {"mtsysctrlshowservice", "mtsysctrlshowdefservice", "mtsysctrllastmsg"}) {
     int result = -1;
-    EXPECT_EQ(0, ZurShellRunLine(line, &result)) << line;
+    EXPECT_EQ(0, bus_->Call([&] { return ZurShellRunLine(line, &result); })) << line;
     EXPECT_EQ(0, result) << line;
   }
-  EXPECT_TRUE(WaitUntil([] { return onManager.load() == 3; }));
+  bus_->RunUntilIdle();
+  EXPECT_EQ(3, onManager.load());
   MtSetDumpHook(nullptr);
   EXPECT_EQ(0, elsewhere.load());
 }
 
 TEST_F(SysCtrlAppTest, KeepAlivesAreStoredAndASilentComponentIsFlagged) {
-  ZurManualClock clk;
   StartManager();
   StartStandIn();
   const uint32_t started = SavedRow("standin").timestamp();
-  clk.Advance(2000);
+  bus_->AdvanceBy(2000ms);
   PostKeepAlive(kStandInAppId);
-  ASSERT_TRUE(WaitUntil([&] { return SavedRow("standin").timestamp() == started + 2; }));
+  bus_->RunUntilIdle();
+  ASSERT_EQ(started + 2, SavedRow("standin").timestamp());
   EXPECT_EQ(mt::emSysKLState_Alive, SavedRow("standin").srvklstate());
   // Silent from now on: the watch (every 5000 ms, then every 3000 ms, the
   // component's own time) flags it once its time and one period (6000 ms)
   // have passed without a word.
   for (int i = 0; i < 15 && SavedRow("standin").srvklstate() != mt::emSysKLState_Err; ++i) {
-    clk.Advance(1000);
-    ZurTimerRunOnce();
-    WaitUntil([] { return SavedRow("standin").srvklstate() == mt::emSysKLState_Err; }, 50);
+    bus_->AdvanceBy(1000ms);
   }
   const mt::TServiceInfo row = SavedRow("standin");
   EXPECT_EQ(mt::emSysKLState_Err, row.srvklstate());
@@ -260,37 +270,30 @@ TEST_F(SysCtrlAppTest, BindOfAnUnregisteredLibraryIsRefused) {
   mt::TMutiTServiceInfoRtData all;
   ASSERT_EQ(0, mtDscGetData("emMt_Rt_SysCtrlSrvInfo", &all));
   for (const auto& e : all.tserviceinfo()) EXPECT_NE("evil", e.sysalias());
-  // The count is saved right after the table: wait for it as well.
-  mt::TU32 num;
-  WaitUntil([&] { return mtDscGetData("emMt_Rt_SysCtrlSrvNum", &num) == 0 && num.value() == 6u; });
+  mt::TU32 num;  // saved right after the table
   ASSERT_EQ(0, mtDscGetData("emMt_Rt_SysCtrlSrvNum", &num));
   EXPECT_EQ(6u, num.value());  // standin and the five built-in rows
 }
 
 TEST_F(SysCtrlAppTest, QuitTimeOutOfAComponentIsReportedAsFailure) {
-  ZurManualClock clk;
   ASSERT_EQ(1, CSysCtrlLoadLib::GetInstance()->OnAdd("stuck", StuckStart, StuckStop));
   ASSERT_EQ(1, MtStartApp(&g_stuckApp, "stuck", kStuckAppId, 80, 16, 204800, 0));
   ASSERT_EQ(0, ZurPost(ZurMakeIID(kStuckAppId, 1), kEvBlock, nullptr, 0, 0, 0, 0, 2000));
-  ASSERT_TRUE(WaitUntil([] { return g_blocked.load(); }));
+  bus_->RunUntilIdle();
+  ASSERT_TRUE(g_blocked.load());
   StartManager();
   PostCmd(ev::Ev_MT_SrvStart_Cmd, "stuck");
   PostCmd(ev::Ev_MT_SrvEnd_Cmd, "stuck");
+  bus_->RunUntilIdle();
   // The end waits 101 x 100 ms of platform time for "stuck" to quit.
-  std::atomic<bool> done{false};
-  std::thread ticker([&] {
-    while (!done) {
-      clk.Advance(100);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  const bool flagged = WaitUntil([] { return SavedRow("stuck").srvstate() == mt::emSysSrvState_Err; }, 10000);
-  done = true;
-  ticker.join();
-  ASSERT_TRUE(flagged);
+  bus_->AdvanceBy(10000ms);
+  EXPECT_NE(mt::emSysSrvState_Err, SavedRow("stuck").srvstate());
+  bus_->AdvanceBy(100ms);
+  ASSERT_EQ(mt::emSysSrvState_Err, SavedRow("stuck").srvstate());
   EXPECT_EQ(mt::emSysKLState_Err, SavedRow("stuck").srvklstate());
   OpenGate();  // now it quits (its quit event is queued)
-  ASSERT_TRUE(WaitUntil([] { return CAppRef(kStuckAppId).get() == nullptr; }));
+  bus_->RunUntilIdle();
+  EXPECT_TRUE(ZurAppWaitEnded(kStuckAppId, &g_stuckApp, 5000));
 }
 
 TEST_F(SysCtrlAppTest, StopReportsAComponentThatDidNotEnd) {
@@ -303,10 +306,7 @@ TEST_F(SysCtrlAppTest, SubscribesItsNamesAtTheBus) {
   ASSERT_EQ(1, MtStartApp(&g_fakeBus, "dispatch", MT_DISPATCH_APPID, 80, 64, 204800, 0));
   StartManager();
   ASSERT_EQ(1, MtSysCtrlSubscribeMsg());
-  ASSERT_TRUE(WaitUntil([] {
-    std::lock_guard<std::mutex> lock(g_busMu);
-    return !g_subscribed.empty();
-  }));
+  bus_->RunUntilIdle();
   const std::vector<std::string> expected = {
       ev::Ev_MT_SrvBind_Cmd,         ev::Ev_MT_SrvUnBind_Cmd,          ev::Ev_MT_SrvStart_Cmd,
       ev::Ev_MT_SrvEnd_Cmd,          ev::Ev_MT_SrvStartResult_Ntf,     ev::Ev_MT_SrvEndtResult_Ntf,

@@ -8,9 +8,6 @@
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "zur/zur.h"
@@ -56,13 +53,4 @@ void StartDataStoreOnce() {
   uint16_t port = 0;
   ASSERT_EQ(1, InitDSS(&port, nullptr));
   InitMtDsc(port);
-}
-
-bool WaitUntil(const std::function<bool()>& pred, int timeout_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the service manager's tests.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,6 @@ using zurtest::TempDir;
 // Brings the platform (telnet off) and an in-process data store on an
 // ephemeral port up once per test program; both stop after the last test.
 void StartDataStoreOnce();
-
-// Polls in real time (at most timeout_ms) until pred() holds.
-bool WaitUntil(const std::function<bool()>& pred, int timeout_ms = 3000);
 
 // Directory of the running test program (where the test module is built).
 std::string TestBinaryDir();
