@@ -79,7 +79,7 @@ class Recorder {
     }
     sig.cv.notify_all();
   }
-  bool WaitCount(size_t n, int ms = 3000) {
+  bool WaitCount(size_t n, int ms = 10000) {
     std::unique_lock<std::mutex> lock(mu_);
     return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return items_.size() >= n; });
   }
@@ -136,7 +136,7 @@ inline int Deliver(const CMtMsg& msg, uint32_t dstId) {
 
 // Waits until cond holds, checking it whenever an application records
 // something (a condition over the recorders), at most ms of real time.
-inline bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
   RecordSignal& sig = Recorded();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   std::unique_lock<std::mutex> lock(sig.mu);

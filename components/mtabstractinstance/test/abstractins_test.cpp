@@ -294,12 +294,16 @@ TEST_F(AbstractInsTest, TimersReachTheirRoutesByIdOnTheVirtualClock) {
 
   ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Timer_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(1));
+  // After each move the due timers run here: the timer task may have read
+  // the clock just before the move and then sleep past it.
   clk.Advance(400);  // B (300 ms) is due, A (5000 ms) is not
+  ZurTimerRunOnce();
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerB").size() == 1; }));
   EXPECT_EQ(kTimerB, CallsOf("timerB")[0].value);
   EXPECT_TRUE(CallsOf("timerA").empty());
 
   clk.Advance(4700);  // 5100 ms in all
+  ZurTimerRunOnce();
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerA").size() == 1; }));
   EXPECT_EQ(kTimerA, CallsOf("timerA")[0].value);
 
@@ -308,6 +312,7 @@ TEST_F(AbstractInsTest, TimersReachTheirRoutesByIdOnTheVirtualClock) {
   ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Kill_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(3));
   clk.Advance(6000);
+  ZurTimerRunOnce();
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerB").size() == 2; }));
   // The timer pass that posted B is over once the wheel can be run here; a
   // message posted after it queues behind anything that pass posted.

@@ -10,7 +10,6 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
-#include "zur/clock.h"
 #include "mtpbtest/records.h"
 
 namespace {
