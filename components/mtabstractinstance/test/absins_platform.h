@@ -1,17 +1,18 @@
 #pragma once
 // Test support: a started platform, a fake bus application (id 107) that
 // records every bus message posted to it, and helpers to deliver messages to
-// a component as the bus would and to wait in real time.
+// a component as the bus would, to wait (bounded in real time) for what the
+// applications record, and to run a stop that times out on the manual clock.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -20,6 +21,7 @@
 #include "structcommon.pb.h"
 #include "zur/clock.h"
 #include "zur/post.h"
+#include "zur/step.h"
 #include "zur/zur.h"
 
 namespace abstest {
@@ -49,6 +51,17 @@ inline Seen SeenOf(const CMtMsg& m, uint32_t srcId, uint32_t srcNode) {
   return s;
 }
 
+// Woken whenever any recorder takes a record (WaitFor below).
+struct RecordSignal {
+  std::mutex mu;
+  std::condition_variable cv;
+  uint64_t added = 0;
+};
+inline RecordSignal& Recorded() {
+  static RecordSignal s;
+  return s;
+}
+
 // Thread-safe list of records with waits in real time.
 template <class T>
 class Recorder {
@@ -59,8 +72,14 @@ class Recorder {
       items_.push_back(std::move(v));
     }
     cv_.notify_all();
+    RecordSignal& sig = Recorded();
+    {
+      std::lock_guard<std::mutex> lock(sig.mu);
+      ++sig.added;
+    }
+    sig.cv.notify_all();
   }
-  bool WaitCount(size_t n, int ms = 3000) {
+  bool WaitCount(size_t n, int ms = 10000) {
     std::unique_lock<std::mutex> lock(mu_);
     return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return items_.size() >= n; });
   }
@@ -115,27 +134,82 @@ inline int Deliver(const CMtMsg& msg, uint32_t dstId) {
   return MtPostMsgToIns(msg, dstId, 0, MT_DISPATCH_IID, 0);
 }
 
-inline bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
+// Waits until cond holds, checking it whenever an application records
+// something (a condition over the recorders), at most ms of real time.
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
+  RecordSignal& sig = Recorded();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
+  std::unique_lock<std::mutex> lock(sig.mu);
+  for (;;) {
+    const uint64_t seen = sig.added;
+    lock.unlock();
     if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    lock.lock();
+    if (!sig.cv.wait_until(lock, end, [&] { return sig.added != seen; })) break;
   }
+  lock.unlock();
   return cond();
 }
 
-// QuitApp, moving the manual clock (when on) so that its 100 ms polls pass.
-inline int QuitAppDriving(CApp* app) {
-  auto done = std::async(std::launch::async, [app] { return QuitApp(app); });
-  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-    if (ZurClockIsManual()) ZurClockAdvance(100);
+// Waits until an application object has finished its teardown (on its end;
+// bounded by 3 s of platform time).
+inline bool WaitAppGone(CApp* app, uint16_t appId) { return ZurAppWaitEnded(appId, app, 3000); }
+
+// Runs f, a stop that waits on the manual clock until it gives up, on
+// another thread; each time that thread waits on the clock, moves the clock
+// by stepMs. Its result; *moved: the platform time moved.
+inline int RunWhileMovingClock(const std::function<int()>& f, uint64_t stepMs, uint64_t* moved) {
+  *moved = 0;
+  const size_t others = ZurClockWaiterCount();  // threads that wait on the clock anyway
+  // Listed as a waiter once f has returned, so that the wait below ends then too.
+  ZurClockWaiter returned;
+  returned.wake = [](void*) {};
+  std::atomic<bool> finished{false};
+  auto done = std::async(std::launch::async, [&] {
+    const int result = f();
+    finished = true;
+    ZurClockAddWaiter(&returned);
+    return result;
+  });
+  while (!finished) {
+    if (!ZurClockWaitForWaiters(others + 1, 10000)) {
+      ADD_FAILURE() << "the stop does not wait on the clock";
+      break;
+    }
+    if (finished) break;
+    ZurClockAdvance(stepMs);
+    *moved += stepMs;
   }
-  return done.get();
+  const int result = done.get();
+  ZurClockRemoveWaiter(&returned);
+  return result;
 }
 
-// Waits until an application object has finished its teardown.
-inline bool WaitAppGone(CApp* app, uint16_t appId) {
-  return WaitFor([&] { return !CAppRef(appId) && !app->IsExiting(); });
-}
+// Stepped running for the scope (zur/step.h): every application waits with
+// the message it took until the test thread lets it run that one handler.
+class Stepping {
+ public:
+  Stepping() { ZurStepEnable(true); }
+  ~Stepping() { ZurStepEnable(false); }
+  Stepping(const Stepping&) = delete;
+  Stepping& operator=(const Stepping&) = delete;
+
+  // Runs handlers one at a time until every application is idle: what they
+  // would do is then done, exactly.
+  static bool RunUntilIdle() {
+    for (;;) {
+      std::string busy;
+      switch (ZurStepOnce(5000, &busy)) {
+        case EmZurStep::kRan:
+          continue;
+        case EmZurStep::kIdle:
+          return true;
+        case EmZurStep::kTimeout:
+          ADD_FAILURE() << "application " << busy << " does not settle";
+          return false;
+      }
+    }
+  }
+};
 
 }  // namespace abstest

@@ -128,8 +128,9 @@ bool CTestHandler::Init() { return InitRoutes(kRoutes, kTimers) == 1; }
 class CTestIns : public CAbstractIns {
  public:
   uint32_t InsInit(uint32_t initParam) override {
+    const uint32_t result = g_initResult.load();  // read before the test sees the record
     Calls().Add({"init", "", initParam, GetInsID()});
-    if (g_initResult.load() == 0) return 0;
+    if (result == 0) return 0;
     return handler_.Init() ? 1 : 0;
   }
   void InsExit() override {
@@ -174,11 +175,11 @@ class AbstractInsTest : public ::testing::Test {
   }
   void TearDown() override {
     if (app_ != nullptr) {
-      EXPECT_EQ(1, QuitAppDriving(app_));
+      EXPECT_EQ(1, QuitApp(app_));
       EXPECT_TRUE(WaitAppGone(app_, kAppId));
       delete app_;
     }
-    EXPECT_EQ(1, QuitAppDriving(bus_));
+    EXPECT_EQ(1, QuitApp(bus_));
     EXPECT_TRUE(WaitAppGone(bus_, MT_DISPATCH_APPID));
     delete bus_;
   }
@@ -293,12 +294,16 @@ TEST_F(AbstractInsTest, TimersReachTheirRoutesByIdOnTheVirtualClock) {
 
   ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Timer_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(1));
+  // After each move the due timers run here: the timer task may have read
+  // the clock just before the move and then sleep past it.
   clk.Advance(400);  // B (300 ms) is due, A (5000 ms) is not
+  ZurTimerRunOnce();
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerB").size() == 1; }));
   EXPECT_EQ(kTimerB, CallsOf("timerB")[0].value);
   EXPECT_TRUE(CallsOf("timerA").empty());
 
   clk.Advance(4700);  // 5100 ms in all
+  ZurTimerRunOnce();
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerA").size() == 1; }));
   EXPECT_EQ(kTimerA, CallsOf("timerA")[0].value);
 
@@ -307,6 +312,7 @@ TEST_F(AbstractInsTest, TimersReachTheirRoutesByIdOnTheVirtualClock) {
   ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Kill_Cmd), kInsId));
   ASSERT_TRUE(WaitProcs(3));
   clk.Advance(6000);
+  ZurTimerRunOnce();
   ASSERT_TRUE(WaitFor([] { return CallsOf("timerB").size() == 2; }));
   // The timer pass that posted B is over once the wheel can be run here; a
   // message posted after it queues behind anything that pass posted.
@@ -379,7 +385,7 @@ TEST_F(AbstractInsTest, HistoryKeepsTheThirtyMostRecentNames) {
   EXPECT_EQ(ev::Ev_MT_M2_Ntf, hist.front().name);
   EXPECT_EQ(ev::Ev_MT_M30_Ntf, hist[28].name);
   EXPECT_EQ(ev::Ev_MT_Show_Cmd, hist.back().name);
-  EXPECT_EQ(1, QuitAppDriving(app));
+  EXPECT_EQ(1, QuitApp(app));
   EXPECT_TRUE(WaitAppGone(app, kAppId + 1));
   delete app;
 }
@@ -404,7 +410,7 @@ TEST_F(AbstractInsTest, DaemonTakesBusMessagesWithItsApplication) {
   EXPECT_EQ(ev::Ev_MT_Daemon_Cmd, c.name);
   EXPECT_EQ(MT_DISPATCH_IID, c.value);
   EXPECT_EQ(id, c.node);  // the application the daemon was initialised with
-  EXPECT_EQ(1, QuitAppDriving(app));
+  EXPECT_EQ(1, QuitApp(app));
   EXPECT_TRUE(WaitAppGone(app, id));
   delete app;
 }
@@ -431,7 +437,7 @@ TEST_F(AbstractInsTest, AMessageLargerThan65535BytesIsNotPosted) {
 TEST_F(AbstractInsTest, QuitRunsExitHooksAndReportsTheEnd) {
   StartComponent();
   ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
-  EXPECT_EQ(1, QuitAppDriving(app_));
+  EXPECT_EQ(1, QuitApp(app_));
   EXPECT_FALSE(CAppRef(kAppId));
   EXPECT_EQ(1u, CallsOf("exit").size());
   EXPECT_TRUE(WaitAppGone(app_, kAppId));
@@ -446,9 +452,11 @@ TEST_F(AbstractInsTest, QuitThatTimesOutIsReportedAsFailureAfter101Polls) {
   ASSERT_EQ(1, MtStartApp(app, "mtstubborn", id, 80, 200, 0, 0));
   const uint64_t before = clk.NowMs();
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(0, QuitAppDriving(app));
+  uint64_t moved = 0;
+  EXPECT_EQ(0, RunWhileMovingClock([app] { return QuitApp(app); }, 100, &moved));
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_GE(clk.NowMs() - before, 101u * 100u);
+  EXPECT_EQ(clk.NowMs() - before, moved);
   EXPECT_NE(std::string::npos, out.find("dwTime=100...")) << out;  // the 101st poll
   EXPECT_EQ(std::string::npos, out.find("dwTime=101")) << out;
   EXPECT_NE(std::string::npos, out.find("[QuitApp 202] quit timeout")) << out;
@@ -471,25 +479,31 @@ TEST_F(AbstractInsTest, StartRefusesNullArgumentsAndCreatesNothing) {
 TEST_F(AbstractInsTest, TraceWithThresholdZeroPrintsEveryBusMessageAndMaxPrintsNone) {
   StartComponent();
   ASSERT_TRUE(WaitBus(ev::Ev_MT_Subscribe_Cmd));
+  // The trace line follows the handler; the instance takes its mailbox in
+  // order: once a later request is in its handler, the line is out.
+  size_t echoes = 0;
+  const auto deliverZero = [&] {
+    EXPECT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
+    EXPECT_EQ(1, Deliver(Named(ev::Ev_MT_Echo_Req), kInsId));
+    ++echoes;
+    return WaitFor([&] { return CallsOf("echo").size() == echoes; });
+  };
 
   EXPECT_EQ(0, mttracemsg(0xFFFFFFFFu, 0));
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
-  ASSERT_TRUE(WaitProcs(1));
+  ASSERT_TRUE(deliverZero());
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string::npos, out.find("msg->Ev_MT_Zero_Cmd")) << out;
 
   EXPECT_EQ(0, mttracemsg(0, 0));
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
-  ASSERT_TRUE(WaitProcs(2));
+  ASSERT_TRUE(deliverZero());
   out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, out.find("rcvapp:200, rcvins:1, msg->Ev_MT_Zero_Cmd, dwIntv->")) << out;
 
   EXPECT_EQ(0, mttracemsg(0, kAppId + 50));  // another application only
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(1, Deliver(Named(ev::Ev_MT_Zero_Cmd), kInsId));
-  ASSERT_TRUE(WaitProcs(3));
+  ASSERT_TRUE(deliverZero());
   out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::string::npos, out.find("msg->Ev_MT_Zero_Cmd")) << out;
   mttracemsg(10, 0);

@@ -76,9 +76,20 @@ class CDumpIns : public CAbstractIns {
 using CDumpApp = zTemplate<CDumpIns, 1>;
 
 // An application whose instance never comes up.
+// Raw events its daemon takes (the daemon shares the application's mailbox).
+Recorder<uint16_t>& DaemonEvents() {
+  static Recorder<uint16_t> r;
+  return r;
+}
+constexpr uint16_t kMarkerEvent = 29400;
+
 class CFailedIns : public CDumpIns {
  public:
   uint32_t InsInit(uint32_t) override { return 0; }
+  uint32_t DaemonMessageProc(CMessage* msg, CApp*) override {
+    DaemonEvents().Add(msg->event);
+    return 1;
+  }
 };
 using CFailedApp = zTemplate<CFailedIns, 1>;
 
@@ -92,7 +103,7 @@ class DumpTest : public zurtest::TelnetFixture {
   }
   void TearDown() override {
     if (app_ != nullptr) {
-      EXPECT_EQ(1, QuitAppDriving(app_));
+      EXPECT_EQ(1, QuitApp(app_));
       EXPECT_TRUE(WaitAppGone(app_, kAppId));
       delete app_;
     }
@@ -155,13 +166,14 @@ TEST_F(DumpTest, AnApplicationThatIsNotRunningGetsANote) {
     if (row.start) Start<CFailedApp>();
     EXPECT_EQ(0, MtShellDump("mtshowthing", kInsId, kDumpShow));
     if (row.start) {
-      // Printed by the application's task once it takes the request.
-      std::string printed;
-      ASSERT_TRUE(WaitFor([&] { return (printed += TakeTelnet()).find("not running") != std::string::npos; }));
-      EXPECT_EQ(printed, "[mtshowthing]application 210 is not running\n");
-    } else {
-      EXPECT_EQ(TakeTelnet(), "[mtshowthing]application 210 is not running\n");
+      // Printed by the application's task once it takes the request; a
+      // marker after it in the same mailbox tells when that is done.
+      DaemonEvents().Clear();
+      ASSERT_EQ(0, ZurPost(ZurMakeIID(kAppId, CINSTANCE_DAEMON), kMarkerEvent, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
+                           2000));
+      ASSERT_TRUE(DaemonEvents().WaitCount(1));
     }
+    EXPECT_EQ(TakeTelnet(), "[mtshowthing]application 210 is not running\n");
     EXPECT_EQ(Runs().Count(), 0u);
   }
 }

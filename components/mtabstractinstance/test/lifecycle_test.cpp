@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -98,17 +97,6 @@ class CStubbornReportingIns : public CMtReportingIns {
 };
 using CStubbornApp = zTemplate<CStubbornReportingIns, 1>;
 
-// Runs f (a start or stop that waits in platform time) while moving the
-// manual clock, so that its 100 ms polls pass.
-template <class F>
-int Driving(F f) {
-  auto done = std::async(std::launch::async, f);
-  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-    if (ZurClockIsManual()) ZurClockAdvance(100);
-  }
-  return done.get();
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -136,16 +124,16 @@ class TestLog {
   bool started_ = false;
 };
 
-// Moves the manual clock in steps of 100 ms until the bus has n keep-alives
+// With stepping on: moves the manual clock in steps of 100 ms, running every
+// due timer and every handler after each, until the bus has n keep-alives
 // (at most 3000 ms); the time moved.
 uint64_t AdvanceUntilKeepAlives(size_t n) {
   uint64_t moved = 0;
-  const auto enough = [n] { return GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size() >= n; };
-  while (!enough() && moved < 3000) {
+  while (GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size() < n && moved < 3000) {
     ZurClockAdvance(100);
     moved += 100;
     ZurTimerRunOnce();
-    (void)WaitFor(enough, 50);  // a fired timer's keep-alive reaches the bus
+    if (!abstest::Stepping::RunUntilIdle()) break;
   }
   return moved;
 }
@@ -198,10 +186,16 @@ TEST(LifecyclePlatform, FailedInitGivesZeroAndABringUpHappensOnce) {
 
 TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
   ZurManualClock clk;
+  // Timers fall due on 100 ms steps of the platform clock: start on a step.
+  if (const uint64_t intoStep = clk.NowMs() % 100; intoStep != 0) clk.Advance(100 - intoStep);
+  ZurTimerRunOnce();
+  // The test thread runs every handler: after RunUntilIdle, what the
+  // applications would do is done.
+  abstest::Stepping stepping;
   ASSERT_EQ(1, MtComponentStartApp(kTestRow));
   EXPECT_TRUE(MtComponentIsRunning(kTestRow));
   EXPECT_EQ(&kTestRow, MtFindComponentRow(kTestApp));
-  ASSERT_TRUE(WaitFor([] { return !GotNamed(ev::Ev_MT_SrvStartResult_Ntf).empty(); }));
+  ASSERT_TRUE(abstest::Stepping::RunUntilIdle());
 
   const std::vector<Got> start = GotNamed(ev::Ev_MT_SrvStartResult_Ntf);
   ASSERT_EQ(1u, start.size());
@@ -218,14 +212,13 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
   EXPECT_EQ(7000u, info->time());
   ASSERT_NE(nullptr, s.GetBody<mt::TString>(2));
   EXPECT_EQ("lctest-2.0", s.GetBody<mt::TString>(2)->value());
+  EXPECT_EQ(1u, BusGot().Count());
 
-  // A keep-alive per period (1000 ms), none before; the timer is re-armed
-  // when one goes out.
-  // (The platform's timers tick in steps of 100 ms.)
+  // Exactly one keep-alive per period (1000 ms), none before; the timer is
+  // re-armed when one goes out.
   for (size_t n : {1u, 2u}) {
-    const uint64_t moved = AdvanceUntilKeepAlives(n);
-    EXPECT_GE(moved, 1000u) << n;
-    EXPECT_LE(moved, 1200u) << n;
+    EXPECT_EQ(1000u, AdvanceUntilKeepAlives(n)) << n;
+    EXPECT_EQ(n, GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size());
   }
   for (const Got& g : GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf)) {
     const std::unique_ptr<CMtMsg> alive = Decoded(g);
@@ -236,11 +229,14 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
 
   // A second start while it runs changes nothing.
   EXPECT_EQ(1, MtComponentStartApp(kTestRow));
+  ASSERT_TRUE(abstest::Stepping::RunUntilIdle());
+  EXPECT_EQ(1u, GotNamed(ev::Ev_MT_SrvStartResult_Ntf).size());
 
-  ASSERT_EQ(1, Driving([] { return MtComponentStopApp(kTestRow); }));
+  // The stop waits for the application's end (stepping it here).
+  ASSERT_EQ(1, MtComponentStopApp(kTestRow));
   EXPECT_FALSE(MtComponentIsRunning(kTestRow));
   // The report is on its way to the bus's task when the stop returns.
-  ASSERT_TRUE(WaitFor([] { return !GotNamed(ev::Ev_MT_SrvEndtResult_Ntf).empty(); }));
+  ASSERT_TRUE(abstest::Stepping::RunUntilIdle());
   const std::vector<Got> end = GotNamed(ev::Ev_MT_SrvEndtResult_Ntf);
   ASSERT_EQ(1u, end.size());
   const std::unique_ptr<CMtMsg> e = Decoded(end[0]);
@@ -252,10 +248,11 @@ TEST_F(Lifecycle, ReportsStartKeepAlivesOnTheClockAndTheEnd) {
   EXPECT_EQ(1u, GotNamed(ev::Ev_MT_SrvStartResult_Ntf).size());
 
   // No keep-alive outlives the application; stopping again is harmless.
-  const size_t alive = GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size();
+  const size_t got = BusGot().Count();
   clk.Advance(3000);
   ZurTimerRunOnce();
-  EXPECT_EQ(alive, GotNamed(ev::Ev_MT_SrvKeepAlive_Ntf).size());
+  ASSERT_TRUE(abstest::Stepping::RunUntilIdle());
+  EXPECT_EQ(got, BusGot().Count());
   EXPECT_EQ(1, MtComponentStopApp(kTestRow));
 }
 
@@ -277,7 +274,10 @@ TEST_F(Lifecycle, RefusedCreationAndStuckStopGiveZeroAndAreLogged) {
   static constexpr TMtAppRow kStuckAppRow = {"lcstuck", kTestApp + 1, 80, 200, 0};
   static constexpr TMtComponentRow kStuckRow = {kStuckAppRow.appId, kModule, {}, &kStuckAppRow};
   ASSERT_EQ(1, MtComponentStartApp(kStuckRow, stuck, "LcStart"));
-  EXPECT_EQ(0, Driving([&] { return MtComponentStopApp(kStuckRow, stuck, "LcStop"); }));
+  uint64_t moved = 0;
+  EXPECT_EQ(0, abstest::RunWhileMovingClock([&] { return MtComponentStopApp(kStuckRow, stuck, "LcStop"); }, 100,
+                                            &moved));
+  EXPECT_GE(moved, 101u * 100u);
   EXPECT_TRUE(MtComponentIsRunning(kStuckRow));
   ASSERT_EQ(0, ZurPost(ZurMakeIID(kStuckRow.appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0, CINSTANCE_ALIAS, 0,
                        2000));

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "msg_bus.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -27,7 +26,6 @@
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "zur/app.h"
-#include "zur/clock.h"
 #include "zur/node.h"
 #include "zurtest/temp_dir.h"
 #include "mtpbtest/records.h"
@@ -49,16 +47,6 @@ mt::TString Text(const char* v) {
   mt::TString r;
   r.set_value(v);
   return r;
-}
-
-template <class Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds limit = 3000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return pred();
 }
 
 bool AppRuns(uint16_t appId) {
@@ -114,8 +102,7 @@ class FrameworkAcceptance : public ::testing::Test {
     api_.Subscribe({ev::Ev_MT_SampleState_Ntf});
     api_.Send(ev::Ev_MT_SrvStart_Cmd, Text("sample"));
     bus_.RunUntilIdle();
-    ASSERT_TRUE(Eventually([] { return AppRuns(sample::kServerApp); }));
-    bus_.RunUntilIdle();
+    ASSERT_TRUE(AppRuns(sample::kServerApp));
   }
 
   void TearDown() override {
@@ -179,8 +166,7 @@ TEST_F(FrameworkAcceptance, ServiceManagerStartsOnItsTaskAndWatchesKeepAlives) {
   // keep-alive and then says nothing.
   api_.Send(ev::Ev_MT_SrvStart_Cmd, Text("mute"));
   bus_.RunUntilIdle();
-  ASSERT_TRUE(Eventually([] { return AppRuns(sample::kMuteApp); }));
-  bus_.RunUntilIdle();
+  ASSERT_TRUE(AppRuns(sample::kMuteApp));
   EXPECT_EQ(Row("mute").srvklstate(), mt::emSysKLState_Alive);
   EXPECT_EQ(Row("mute").time(), sample::kMuteKeepAliveTime);
 
@@ -203,7 +189,6 @@ int AcceptCb(uint32_t node, uint16_t*, uint32_t, uint16_t) {
 }
 
 TEST_F(FrameworkAcceptance, DroppedNodeTakesItsSubscriptions) {
-  ZurClockSetManual(false);  // the node tasks run on real time
   FakePeer far = bus_.Fake("far");
   ZurNodeOpenApp(MT_DISPATCH_APPID);  // the bus serves a subscriber of another process here
   const int listenSock = ZurCreateTcpNode(0, 0, true, &AcceptCb);
@@ -214,7 +199,7 @@ TEST_F(FrameworkAcceptance, DroppedNodeTakesItsSubscriptions) {
   g_accepted.store(0);
   const uint32_t out = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), ntohs(a.sin_port), 10, 3, 2000, nullptr, 0);
   ASSERT_NE(out, 0u);
-  ASSERT_TRUE(Eventually([] { return g_accepted.load() != 0; }));
+  ASSERT_TRUE(bus_.RunUntil([] { return g_accepted.load() != 0; }));  // told by the node thread
 
   mt::TSubsMsgID ids;
   ids.add_msgid(ev::Ev_MT_SampleState_Ntf);
@@ -223,19 +208,23 @@ TEST_F(FrameworkAcceptance, DroppedNodeTakesItsSubscriptions) {
   sub.AddBody(ids);
   ASSERT_EQ(MtPostMsgToDispatch(sub, far.InsId(), 0, out), 1);  // over the node
   const TAppInsNodeSession farKey{far.InsId(), g_accepted.load()};
-  ASSERT_TRUE(Eventually([&] { return CMsgBus::GetInstance()->GetSubsUnit()->HasSession(farKey); }));
+  ASSERT_TRUE(bus_.RunUntil([&] { return CMsgBus::GetInstance()->GetSubsUnit()->HasSession(farKey); }));
 
   api_.Send(ev::Ev_MT_SampleTrigger_Cmd, U32(7));
-  far.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(7)).WithSession(KeyOf(sample::kServerApp));
+  far.Await(ev::Ev_MT_SampleState_Ntf).With(U32(7)).WithSession(KeyOf(sample::kServerApp));
   api_.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(7));
 
   ASSERT_EQ(ZurDisconnectTcpNode(out), 1);
   // The bus hears of it through the node's disconnect news.
-  ASSERT_TRUE(Eventually([&] { return !CMsgBus::GetInstance()->GetSubsUnit()->HasSession(farKey); }));
+  ASSERT_TRUE(bus_.RunUntil([&] { return !CMsgBus::GetInstance()->GetSubsUnit()->HasSession(farKey); }));
+  CMsgBus::GetInstance()->GetRecord(0).SetMaxCount(0);
+  CMsgBus::GetInstance()->GetRecord(0).SetMaxCount(100);
   api_.Send(ev::Ev_MT_SampleTrigger_Cmd, U32(8));
   api_.Expect(ev::Ev_MT_SampleState_Ntf).With(U32(8));
   bus_.RunUntilIdle();
-  std::this_thread::sleep_for(100ms);
+  // Delivered to the local subscribers only: nothing went towards the node.
+  for (const CMsgDispatchRecord::Entry& e : CMsgBus::GetInstance()->GetRecord(0).Snapshot())
+    EXPECT_EQ(e.dst.dwNodeId, 0u) << e.name << " to " << e.dst.dwInsId;
   far.ExpectNothingElse();
   EXPECT_EQ(ClientLog().Take(), (Lines{"state 7", "state 8"}));
   ZurCloseTcpNode(listenSock);

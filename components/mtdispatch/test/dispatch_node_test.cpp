@@ -1,6 +1,7 @@
 // Sessions behind a TCP node: delivery across the node and what a dropped
 // node takes with it. Both node ends live in this process (loopback,
-// ephemeral port); real time, as the node tasks need it.
+// ephemeral port). The node threads are no applications: what they carry
+// is awaited while the bus is pumped.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <string>
 
 #include "msg_bus.h"
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -24,7 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using mtbustest::BusHarness;
-using mtbustest::BusHarnessOptions;
 using mtbustest::FakePeer;
 
 std::atomic<uint32_t> g_accepted{0};
@@ -32,16 +32,6 @@ std::atomic<uint32_t> g_accepted{0};
 int AcceptCb(uint32_t node, uint16_t* /*appId*/, uint32_t /*ip*/, uint16_t /*port*/) {
   g_accepted.store(node);
   return 1;
-}
-
-template <class Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds limit = 3000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return pred();
 }
 
 uint16_t LocalPort(int sock) {
@@ -57,15 +47,6 @@ struct NodePair {
   uint32_t out = 0;
   uint32_t in = 0;
 };
-
-NodePair Connect(int listenSock) {
-  g_accepted.store(0);
-  NodePair p;
-  p.out = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), LocalPort(listenSock), 10, 3, 2000, nullptr, 0);
-  Eventually([] { return g_accepted.load() != 0; });
-  p.in = g_accepted.load();
-  return p;
-}
 
 void SubscribeOver(uint32_t node, const FakePeer& peer, std::initializer_list<const char*> names) {
   mt::TSubsMsgID ids;
@@ -88,11 +69,26 @@ class DispatchNode : public ::testing::Test {
     if (listen_ >= 0) ZurCloseTcpNode(listen_);
     ZurNodeCloseApp(MT_DISPATCH_APPID);
   }
-  bool HasSession(uint32_t ins, uint32_t node) {
+  static bool HasSession(uint32_t ins, uint32_t node) {
     return CMsgBus::GetInstance()->GetSubsUnit()->HasSession({ins, node});
   }
+  // The accepting end is reported by the node thread.
+  NodePair Connect() {
+    g_accepted.store(0);
+    NodePair p;
+    p.out = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), LocalPort(listen_), 10, 3, 2000, nullptr, 0);
+    if (p.out != 0) {
+      EXPECT_TRUE(bus.RunUntil([] { return g_accepted.load() != 0; }));
+    }
+    p.in = g_accepted.load();
+    return p;
+  }
+  // The key of a session behind a node, as the bus names it.
+  static std::string RemoteKey(const FakePeer& peer, uint32_t node) {
+    return std::to_string(peer.InsId()) + "*" + std::to_string(node);
+  }
 
-  BusHarness bus{BusHarnessOptions{.manualClock = false, .startDispatch = true}};
+  BusHarness bus;
   FakePeer near_ = bus.Fake("near");
   FakePeer far_ = bus.Fake("far");
   FakePeer far2_ = bus.Fake("far2");
@@ -100,28 +96,28 @@ class DispatchNode : public ::testing::Test {
 };
 
 TEST_F(DispatchNode, RemoteSubscriberIsServedAcrossItsNodeUntilTheNodeDrops) {
-  const NodePair link = Connect(listen_);
+  const NodePair link = Connect();
   ASSERT_NE(link.out, 0u);
   ASSERT_NE(link.in, 0u);
 
   SubscribeOver(link.out, far_, {ev::Ev_MT_Remote_Ntf});
   SubscribeOver(link.out, far2_, {ev::Ev_MT_Remote_Ntf});  // a second session on the same node
-  ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), link.in) && HasSession(far2_.InsId(), link.in); }));
+  ASSERT_TRUE(bus.RunUntil([&] { return HasSession(far_.InsId(), link.in) && HasSession(far2_.InsId(), link.in); }));
 
   near_.Send(ev::Ev_MT_Remote_Ntf);
-  far_.Expect(ev::Ev_MT_Remote_Ntf).WithSession(near_.Key());
-  far2_.Expect(ev::Ev_MT_Remote_Ntf).WithSession(near_.Key());
+  far_.Await(ev::Ev_MT_Remote_Ntf).WithSession(near_.Key());
+  far2_.Await(ev::Ev_MT_Remote_Ntf).WithSession(near_.Key());
 
   // A remote reply names the local requester; the bus sees the remote key.
   CMtMsg rsp;
   rsp.SetMsgId(ev::Ev_MT_Remote_Rsp);
   rsp.SetSessionId(near_.Key());
   ASSERT_EQ(MtPostMsgToDispatch(rsp, far_.InsId(), 0, link.out), 1);
-  near_.Expect(ev::Ev_MT_Remote_Rsp).WithSession(std::to_string(far_.InsId()) + "*" + std::to_string(link.in));
+  near_.Await(ev::Ev_MT_Remote_Rsp).WithSession(RemoteKey(far_, link.in));
 
   // The node drops: every session on it goes, with its subscriptions.
   ASSERT_EQ(ZurDisconnectTcpNode(link.out), 1);
-  ASSERT_TRUE(Eventually([&] { return !HasSession(far_.InsId(), link.in) && !HasSession(far2_.InsId(), link.in); }));
+  ASSERT_TRUE(bus.RunUntil([&] { return !HasSession(far_.InsId(), link.in) && !HasSession(far2_.InsId(), link.in); }));
   std::vector<TAppInsNodeSession> dst;
   CMsgBus::GetInstance()->GetSubsUnit()->GetDstList(ev::Ev_MT_Remote_Ntf, dst);
   EXPECT_TRUE(dst.empty());
@@ -138,13 +134,19 @@ TEST_F(DispatchNode, RemoteSubscriberIsServedAcrossItsNodeUntilTheNodeDrops) {
 
   // The same instance over a new node gets its slot back but none of the
   // old subscriptions.
-  const NodePair again = Connect(listen_);
+  const NodePair again = Connect();
   ASSERT_NE(again.out, 0u);
   SubscribeOver(again.out, far_, {});
-  ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), again.in); }));
+  ASSERT_TRUE(bus.RunUntil([&] { return HasSession(far_.InsId(), again.in); }));
   near_.Send(ev::Ev_MT_Remote_Ntf);
+  // A message to its session follows on the same node: once it is there,
+  // anything the notification had brought would be there before it.
+  CMtMsg marker;
+  marker.SetMsgId(ev::Ev_MT_Remote_Rsp);
+  marker.SetSessionId(RemoteKey(far_, again.in));
+  near_.Send(marker);
+  far_.Await(ev::Ev_MT_Remote_Rsp).WithSession(near_.Key());
   bus.RunUntilIdle();
-  std::this_thread::sleep_for(50ms);
   far_.ExpectNothingElse();
   ZurDisconnectTcpNode(again.out);
 }
@@ -152,15 +154,17 @@ TEST_F(DispatchNode, RemoteSubscriberIsServedAcrossItsNodeUntilTheNodeDrops) {
 TEST_F(DispatchNode, LocalSessionsStayWhenANodeDrops) {
   near_.Subscribe({ev::Ev_MT_Local_Ntf});
   bus.RunUntilIdle();
-  const NodePair link = Connect(listen_);
+  const NodePair link = Connect();
   ASSERT_NE(link.out, 0u);
   SubscribeOver(link.out, far_, {ev::Ev_MT_Local_Ntf});
-  ASSERT_TRUE(Eventually([&] { return HasSession(far_.InsId(), link.in); }));
+  ASSERT_TRUE(bus.RunUntil([&] { return HasSession(far_.InsId(), link.in); }));
   ASSERT_EQ(ZurDisconnectTcpNode(link.out), 1);
-  ASSERT_TRUE(Eventually([&] { return !HasSession(far_.InsId(), link.in); }));
+  ASSERT_TRUE(bus.RunUntil([&] { return !HasSession(far_.InsId(), link.in); }));
 
   far2_.Send(ev::Ev_MT_Local_Ntf);
+  bus.RunUntilIdle();
   near_.Expect(ev::Ev_MT_Local_Ntf).WithSession(far2_.Key());
+  near_.ExpectNothingElse();
   EXPECT_TRUE(HasSession(near_.InsId(), 0));
 }
 

@@ -10,7 +10,6 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
-#include "zur/clock.h"
 #include "mtpbtest/records.h"
 
 namespace {
@@ -222,38 +221,38 @@ TEST(DispatchKeepAlive, StartResultKeepAlivesAndEndResult) {
   sys.Expect(ev::Ev_MT_SrvStartResult_Ntf).With(yes).With(info).With(version).WithBodyCount(3);
   sys.ExpectNothingElse();
 
-  bus.AdvanceBy(4900ms);
-  sys.ExpectNothingElse();
-  bus.AdvanceBy(100ms);
-  sys.Expect(ev::Ev_MT_SrvKeepAlive_Ntf).With(U32(107)).WithBodyCount(1);
-  sys.ExpectNothingElse();
-  // Then exactly one every 5000 ms: the handler re-arms the timer.
-  for (int i = 0; i < 3; ++i) {
+  // The first keep-alive comes exactly 5000 ms after the start, then exactly
+  // one every 5000 ms (the handler re-arms the timer): none a step early,
+  // one on the step.
+  for (int i = 0; i < 4; ++i) {
     bus.AdvanceBy(4900ms);
+    sys.ExpectNone(ev::Ev_MT_SrvKeepAlive_Ntf);
     sys.ExpectNothingElse();
     bus.AdvanceBy(100ms);
-    sys.Expect(ev::Ev_MT_SrvKeepAlive_Ntf).With(U32(107));
+    sys.Expect(ev::Ev_MT_SrvKeepAlive_Ntf).With(U32(107)).WithBodyCount(1);
     sys.ExpectNothingElse();
   }
 
-  ZurClockSetManual(false);  // the stop waits in platform time
-  EXPECT_EQ(MtDispatchStop(), 1);
-  // On a loaded machine the stop may take long enough in real time for more
-  // keep-alives to fall due before the timer is killed.
-  while (sys.Allow(ev::Ev_MT_SrvKeepAlive_Ntf)) {
-  }
+  // The stop, on the same manual clock, comes before the next keep-alive.
+  bus.AdvanceBy(4900ms);
+  EXPECT_EQ(bus.Call([] { return MtDispatchStop(); }), 1);
   mt::TBOOL32 no;
   no.set_value(false);
   sys.Expect(ev::Ev_MT_SrvEndtResult_Ntf).With(no).With(U32(107));
   sys.ExpectNothingElse();
-  EXPECT_EQ(MtDispatchStop(), 1);  // not running: nothing to do
+  bus.AdvanceBy(5000ms);  // its timer went with it
+  sys.ExpectNothingElse();
+  EXPECT_EQ(bus.Call([] { return MtDispatchStop(); }), 1);  // not running: nothing to do
+  sys.ExpectNothingElse();
 
   // A restart keeps the tables and reports again.
-  EXPECT_EQ(MtDispatchStart(nullptr), 1);
-  EXPECT_EQ(MtDispatchStart(nullptr), 1);  // already running
+  EXPECT_EQ(bus.Call([] { return MtDispatchStart(nullptr); }), 1);
+  EXPECT_EQ(bus.Call([] { return MtDispatchStart(nullptr); }), 1);  // already running
   sys.Expect(ev::Ev_MT_SrvStartResult_Ntf);
-  EXPECT_EQ(MtDispatchStop(), 1);
+  sys.ExpectNothingElse();
+  EXPECT_EQ(bus.Call([] { return MtDispatchStop(); }), 1);
   sys.Expect(ev::Ev_MT_SrvEndtResult_Ntf);
+  sys.ExpectNothingElse();
 }
 
 }  // namespace

@@ -10,13 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "msg_bus.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtlog/mtlog.h"
-#include "zur/clock.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -25,15 +23,9 @@ using namespace std::chrono_literals;
 using mtbustest::BusHarness;
 using mtbustest::BusHarnessOptions;
 
-// The component log's text once `marker` has reached it ("" after 3 s).
-std::string LogUpTo(const std::string& file, const std::string& marker) {
-  for (int i = 0; i < 300; ++i) {
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.find(marker) != std::string::npos) return text;
-    std::this_thread::sleep_for(10ms);
-  }
-  return {};
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(DispatchWithoutServiceManager, ReportsWithNoReceiverAreNoError) {
@@ -48,11 +40,11 @@ TEST(DispatchWithoutServiceManager, ReportsWithNoReceiverAreNoError) {
     ASSERT_EQ(MtDispatchStart(nullptr), 1);  // start result: no manager yet
     bus.RunUntilIdle();
     bus.AdvanceBy(11s);  // two keep-alives
-    ZurClockSetManual(false);  // the stop waits in platform time
-    ASSERT_EQ(MtDispatchStop(), 1);  // end result: no manager any more
+    ASSERT_EQ(bus.Call([] { return MtDispatchStop(); }), 1);  // end result: no manager any more
     mtLogWarn("MDL_MTDISPATCH", "marker of the test's end");
-    const std::string text = LogUpTo(logFile, "marker of the test's end");
-    ASSERT_FALSE(text.empty());
+    bus.RunUntilIdle();  // the log's writer application writes what is queued
+    const std::string text = ReadFile(logFile);
+    ASSERT_NE(text.find("marker of the test's end"), std::string::npos) << text;
     EXPECT_NE(text.find("[CMtDispatchMsgHandler::StopKeepLive]the service manager has ended"), std::string::npos)
         << text;
     EXPECT_EQ(text.find(" ERROR - "), std::string::npos) << text;
