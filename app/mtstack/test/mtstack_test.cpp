@@ -77,38 +77,35 @@ class Launcher {
   }
   pid_t pid() const { return pid_; }
 
-  // Reads stdout until `text` shows up or the time is over.
-  bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
+  enum class ReadEnd { kDone, kClosed, kFailed };
+  // Reads stdout until done() holds, the program closes it, or the time is over.
+  template <class Done>
+  ReadEnd Read(Done done, std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
-    while (output_.find(text) == std::string::npos) {
+    while (!done()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
+      if (left <= 0) return ReadEnd::kFailed;
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) return ReadEnd::kFailed;
       char buf[512];
       const ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
+      if (n == 0) return ReadEnd::kClosed;
+      if (n < 0) return ReadEnd::kFailed;
       output_.append(buf, static_cast<size_t>(n));
     }
-    return true;
+    return ReadEnd::kDone;
+  }
+
+  // Reads stdout until `text` shows up or the time is over.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds limit) {
+    return Read([&] { return output_.find(text) != std::string::npos; }, limit) == ReadEnd::kDone;
   }
 
   // Reads stdout to its end (closed by the program and all it started), at
   // most `limit`: after it, what was not printed never will be. True when
   // the end was reached.
   bool ReadToEnd(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-      char buf[512];
-      const ssize_t n = read(out_, buf, sizeof buf);
-      if (n == 0) return true;
-      if (n < 0) return false;
-      output_.append(buf, static_cast<size_t>(n));
-    }
+    return Read([] { return false; }, limit) == ReadEnd::kClosed;
   }
 
   // Waits for the exit; the status, or -1 when it is still running after limit.

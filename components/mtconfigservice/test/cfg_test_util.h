@@ -15,6 +15,7 @@
 
 #include "mtbustest/bus_harness.h"
 #include "mtlog/mtlog.h"
+#include "mtservicetest/service_fixture.h"
 #include "zurtest/telnet_capture.h"
 #include "zurtest/temp_dir.h"
 
@@ -25,18 +26,7 @@ using zurtest::TempDir;
 
 // Output of the sqlite3 tool for one statement on a database file, without
 // the final newline.
-inline std::string Sqlite(const std::string& db, const std::string& sql) {
-  const std::string cmd = "sqlite3 -batch '" + db + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+using mtservicetest::Sqlite;
 
 // The component log file of this process (module MDL_CFG on), under a
 // directory that lives until the process ends; the logging client writes it
