@@ -40,16 +40,11 @@ TEST_F(GatewayTest, RequestGoesUpWithItsReturnHopAndTheReplyComesBackDown) {
   ASSERT_FALSE(req.Msg().GetReqPath().empty());
   EXPECT_EQ(req.Msg().GetReqPath().back(), std::to_string(s.InsId()) + "*0");
 
-  CMtMsg rsp;
-  rsp.SetMsgId(ev::Ev_MT_AccTest_Echo_Rsp);
-  rsp.SetSessionId(req.Msg().GetSessionId());
-  rsp.SetReqPath(req.Msg().GetReqPath());
-  rsp.AddBody(Text("pong"));
-  fake_.Send(rsp);
-  auto back = s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp);
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(TextOf(*back), "pong");
-  EXPECT_TRUE(back->GetReqPath().empty());  // the hop was taken off on the way down
+  const mt::TString pong = Text("pong");
+  fake_.Reply(req, ev::Ev_MT_AccTest_Echo_Rsp, {pong});
+  auto back = s.Expect(ev::Ev_MT_AccTest_Echo_Rsp).With(pong);
+  ASSERT_TRUE(back.Found());
+  EXPECT_TRUE(back.Msg().GetReqPath().empty());  // the hop was taken off on the way down
 
   // A command goes up without a hop.
   fake_.Subscribe({ev::Ev_MT_AccTest_Do_Cmd});
@@ -73,21 +68,14 @@ TEST_F(GatewayTest, NotificationReachesEverySubscribedSessionUntilItUnsubscribes
   bus_.RunUntilIdle();
 
   fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("one"));
-  auto na = a.WaitFor(ev::Ev_MT_AccTest_Ntf);
-  auto nb = b.WaitFor(ev::Ev_MT_AccTest_Ntf);
-  ASSERT_TRUE(na && nb);
-  EXPECT_EQ(TextOf(*na), "one");
-  EXPECT_EQ(TextOf(*nb), "one");
+  a.Expect(ev::Ev_MT_AccTest_Ntf).With(Text("one"));
+  b.Expect(ev::Ev_MT_AccTest_Ntf).With(Text("one"));
 
   a.Unsubscribe({ev::Ev_MT_AccTest_Ntf});
   bus_.RunUntilIdle();
   fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("two"));
-  auto nb2 = b.WaitFor(ev::Ev_MT_AccTest_Ntf);
-  ASSERT_TRUE(nb2.has_value());
-  EXPECT_EQ(TextOf(*nb2), "two");
-  bus_.RunUntilIdle();
-  EXPECT_TRUE(a.PendingNames(100ms).empty());
-  EXPECT_TRUE(other.PendingNames().empty());
+  b.Expect(ev::Ev_MT_AccTest_Ntf).With(Text("two"));
+  for (ApiSession* s : {&a, &b, &other}) s->ExpectNothingElse();
 }
 
 TEST_F(GatewayTest, DesktopClientInThisProcessPassesWithoutASuccessfulLogin) {
@@ -249,8 +237,7 @@ TEST_F(GatewayTest, MalformedInputIsRefusedAndTheGatewayKeepsServing) {
   odd.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Req);
   odd.AddBody(Text("not a login"));
   stranger.Send(odd);
-  bus_.RunUntilIdle();
-  EXPECT_TRUE(stranger.PendingNames(100ms).empty());
+  stranger.ExpectNothingElse();
 
   s.Send(ev::Ev_MT_AccTest_Echo_Req, Text("still there"));
   EXPECT_EQ(AnswerEcho(fake_, "yes"), "still there");
@@ -278,8 +265,8 @@ TEST_F(GatewayTest, MessageTooLargeToEncipherIsNotSentAtAll) {
   probe.AddBody(Text(big));
   ASSERT_EQ(probe.EncodedSize(), kPostedSize);
   fake_.Send(ev::Ev_MT_AccTest_Big_Ntf, Text(big));
-  bus_.RunUntilIdle();
-  EXPECT_TRUE(s.PendingNames(100ms).empty());
+  s.ExpectNone(ev::Ev_MT_AccTest_Big_Ntf);
+  s.ExpectNothingElse();
   for (size_t i = before; i < s.Received().size(); ++i) {
     EXPECT_FALSE(Contains(s.Received()[i].bytes, "BBBBBBBB")) << "sent in the clear";
   }
@@ -310,8 +297,12 @@ TEST_F(GatewayTest, DownMessageFollowsAParsableHopElseTheSubscribers) {
     if (*row.hop) ntf.SetReqPath({row.hop});
     ntf.AddBody(Text(row.hop));
     fake_.Send(ntf);
-    bus_.RunUntilIdle();
-    EXPECT_EQ(s.WaitFor(ev::Ev_MT_AccTest_Ntf, row.toSubscribers ? 10000ms : 200ms).has_value(), row.toSubscribers);
+    if (row.toSubscribers) {
+      s.Expect(ev::Ev_MT_AccTest_Ntf).With(Text(row.hop));
+    } else {
+      s.ExpectNone(ev::Ev_MT_AccTest_Ntf);
+    }
+    s.ExpectNothingElse();
   }
   // Addressed to the gateway with the session's own key as the hop, it
   // reaches the session although that subscribed no such name.
@@ -320,7 +311,7 @@ TEST_F(GatewayTest, DownMessageFollowsAParsableHopElseTheSubscribers) {
   rsp.SetSessionId(std::to_string(MT_ACCESS_IID) + "*0");
   rsp.SetReqPath({std::to_string(s.InsId()) + "*0"});
   fake_.Send(rsp);
-  EXPECT_TRUE(s.WaitFor(ev::Ev_MT_AccTest_Unasked_Rsp).has_value());
+  EXPECT_TRUE(s.Expect(ev::Ev_MT_AccTest_Unasked_Rsp).Found());
 }
 
 TEST_F(GatewayTest, BusMessageFromAnotherApplicationIsASessionMessage) {
@@ -339,8 +330,7 @@ TEST_F(GatewayTest, BusMessageFromAnotherApplicationIsASessionMessage) {
   std::string wire;
   ntf.Encode(wire);
   impostor.PostRaw(MT_ACCESS_IID, EV_MTMSG, wire.data(), static_cast<uint16_t>(wire.size()));
-  bus_.RunUntilIdle();
-  EXPECT_TRUE(s.PendingNames(100ms).empty());
+  s.ExpectNothingElse();
   fake_.ExpectNothingElse();
 }
 

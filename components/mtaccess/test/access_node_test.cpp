@@ -42,6 +42,7 @@ class NodeTest : public GatewayTest {
 TEST_F(NodeTest, DroppedNodeTakesEverySessionItCarried) {
   ApiSession local(SessionOptions(1));
   ASSERT_TRUE(local.HandShake());
+  const std::vector<uint32_t> nodesBefore = LiveNodes();
   const uint32_t node = Connect();
   ASSERT_NE(node, 0u);
   ApiSession a(SessionOptions(2, true, node));
@@ -51,9 +52,12 @@ TEST_F(NodeTest, DroppedNodeTakesEverySessionItCarried) {
     ASSERT_TRUE(s->Login());
   }
   EXPECT_EQ(ClientCount(local), 3);
+  const std::vector<uint32_t> bothEnds = NodesSince(nodesBefore);
+  ASSERT_EQ(bothEnds.size(), 2u);
 
   ASSERT_EQ(ZurDisconnectTcpNode(node), 1);
-  EXPECT_TRUE(Eventually([&] { return ClientCount(local) == 1; }, 10000ms));
+  ASSERT_TRUE(RunUntilNodesDown(bus_, bothEnds));
+  EXPECT_EQ(ClientCount(local), 1);
 }
 
 TEST_F(NodeTest, ShareClientLeavingStopsItsStreamsAndTellsTheShareState) {
@@ -128,7 +132,10 @@ TEST_F(NodeTest, PlatformEventsFromANodeAreIgnored) {
   const uint32_t initParam = 0;
   b.PostRaw(EV_MTINS_QUIT, nullptr, 0);
   b.PostRaw(EV_MTINS_INIT, &initParam, sizeof(initParam));
-  bus_.RunUntilIdle();
+  // The node keeps b's order: by the answer to this the gateway has had
+  // every frame before it.
+  b.Send(ev::Ev_MT_BLL_GetMTInfo_Req);
+  EXPECT_TRUE(b.Await(ev::Ev_MT_BLL_GetMTInfo_Rsp).Found());
   EXPECT_EQ(ClientCount(local), 3);
   a.Send(ev::Ev_MT_AccTest_Echo_Req, Text("still here"));
   EXPECT_EQ(AnswerEcho(fake_, "yes"), "still here");

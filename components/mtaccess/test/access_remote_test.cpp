@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -52,6 +53,17 @@ int ConnectLoopback(uint16_t port) {
     return -1;
   }
   return fd;
+}
+
+// Reads and drops what arrived on fd, without waiting; true once the other
+// end has closed.
+bool ClosedByPeer(int fd) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = recv(fd, buf, sizeof(buf), MSG_DONTWAIT);
+    if (n > 0) continue;
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
 }
 
 // Forwards one connection to the gateway's node port and keeps what went
@@ -160,26 +172,19 @@ class Peer {
     const std::string l = line + "\n";
     (void)!write(toPeer_, l.data(), l.size());
   }
-  // The next answer line (without its "@@ "), or "" after `limit`.
+  // The next answer line (without its "@@ "), or "" after `limit` or when
+  // the program ended. The bus runs meanwhile: the program's messages reach
+  // the gateway through a node's thread.
   std::string Line(std::chrono::milliseconds limit = 30000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      const auto nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        if (line.rfind("@@ ", 0) == 0) return line.substr(3);
-        continue;  // the platform's own output
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return "";
-      pollfd p{fromPeer_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[512];
-      const ssize_t n = read(fromPeer_, buf, sizeof(buf));
-      if (n <= 0) return "";
-      buffer_.append(buf, n);
+    std::string line;
+    bool ended = false;
+    auto done = [&] { return TakeLine(line, ended) || ended; };
+    if (auto* bus = mtbustest::BusHarness::Current()) {
+      (void)bus->RunUntil(done, limit);
+    } else {
+      (void)done();
     }
+    return line;
   }
   void Kill() {
     if (pid_ <= 0) return;
@@ -189,6 +194,32 @@ class Peer {
   }
 
  private:
+  // Reads what the program wrote so far, without waiting; true with the
+  // oldest answer line taken.
+  bool TakeLine(std::string& line, bool& ended) {
+    for (;;) {
+      const auto nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string l = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        if (l.rfind("@@ ", 0) == 0) {
+          line = l.substr(3);
+          return true;
+        }
+        continue;  // the platform's own output
+      }
+      pollfd p{fromPeer_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return false;
+      char buf[512];
+      const ssize_t n = read(fromPeer_, buf, sizeof(buf));
+      if (n <= 0) {
+        ended = true;
+        return false;
+      }
+      buffer_.append(buf, n);
+    }
+  }
+
   pid_t pid_ = -1;
   int toPeer_ = -1;
   int fromPeer_ = -1;
@@ -227,12 +258,15 @@ TEST_P(RemoteKeyTest, EnciphersOnTheWireBothWaysAndKillingTheClientFreesItsSlot)
   ASSERT_TRUE(local.HandShake());
   local.Subscribe({ev::Ev_MT_AccTest_Ntf});
 
+  const std::vector<uint32_t> nodesBefore = LiveNodes();
   Relay relay(port_);
   Peer peer(relay.Port(), kInnerPwd);
   ASSERT_EQ(peer.Line().rfind("NODE ", 0), 0u);
   ASSERT_EQ(peer.Line(), GetParam().handshake);
   ASSERT_EQ(peer.Line(), "LOGIN 1");
   ASSERT_EQ(peer.Line(), "SUB");
+  const std::vector<uint32_t> peerNodes = NodesSince(nodesBefore);  // the gateway's end of the client's node
+  ASSERT_EQ(peerNodes.size(), 1u);
 
   peer.Say("req remote-question");
   EXPECT_EQ(AnswerEcho(fake_, "remote-answer"), "remote-question");
@@ -241,9 +275,9 @@ TEST_P(RemoteKeyTest, EnciphersOnTheWireBothWaysAndKillingTheClientFreesItsSlot)
   fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("remote-news"));
   peer.Say("ntf");
   EXPECT_EQ(peer.Line(), "NTF remote-news");
-  auto localNtf = local.WaitFor(ev::Ev_MT_AccTest_Ntf);  // every subscriber, here and there
-  ASSERT_TRUE(localNtf.has_value());
-  EXPECT_EQ(TextOf(*localNtf), "remote-news");
+  auto localNtf = local.Expect(ev::Ev_MT_AccTest_Ntf);  // every subscriber, here and there
+  ASSERT_TRUE(localNtf.Found());
+  EXPECT_EQ(TextOf(localNtf.Msg()), "remote-news");
   EXPECT_EQ(ClientCount(local), 2);
 
   // On the wire: the hand-shake readable, nothing after the login.
@@ -260,7 +294,9 @@ TEST_P(RemoteKeyTest, EnciphersOnTheWireBothWaysAndKillingTheClientFreesItsSlot)
   }
 
   peer.Kill();
-  EXPECT_TRUE(Eventually([&] { return ClientCount(local) == 1; }, 10000ms));
+  ASSERT_TRUE(RunUntilNodesDown(bus_, peerNodes));
+  EXPECT_EQ(ClientCount(local), 1);
+  local.ExpectNothingElse();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ciphers, RemoteKeyTest,
@@ -273,10 +309,19 @@ TEST_F(RemoteTest, ClientThatHasNotLoggedInSendsAndReceivesNothing) {
   ASSERT_EQ(peer.Line().rfind("HS ", 0), 0u);
   ASSERT_EQ(peer.Line(), "LOGIN skipped");
   ASSERT_EQ(peer.Line(), "SUB");
-  peer.Say("tryreq let-me-in");
-  EXPECT_EQ(peer.Line(), "FAIL rsp");
+  // The gateway takes the request before the mark behind it: by the mark's
+  // answer it has dropped the request or sent it on.
+  peer.Say("send let-me-in");
+  EXPECT_EQ(peer.Line(), "SENT");
+  peer.Say("mark");
+  EXPECT_EQ(peer.Line(), "MARK");
+  fake_.ExpectNothingElse();
+  // The notification is through the gateway once the bus is idle; anything
+  // it sent the client arrives before the mark's answer.
   fake_.Send(ev::Ev_MT_AccTest_Ntf, Text("not for you"));
   bus_.RunUntilIdle();
+  peer.Say("mark");
+  EXPECT_EQ(peer.Line(), "MARK");
   peer.Say("quiet");
   EXPECT_EQ(peer.Line(), "PENDING 0");
   fake_.ExpectNothingElse();
@@ -292,7 +337,9 @@ TEST_F(RemoteTest, GarbageOnTheNodePortLeavesTheGatewayServing) {
     const int fd = ConnectLoopback(port_);
     ASSERT_GE(fd, 0);
     (void)!write(fd, bytes.data(), bytes.size());
-    std::this_thread::sleep_for(50ms);
+    // Done sending; the gateway's end has taken it all once it closes too.
+    shutdown(fd, SHUT_WR);
+    EXPECT_TRUE(bus_.RunUntil([&] { return ClosedByPeer(fd); })) << bytes.size() << " bytes";
     close(fd);
   }
   ApiSession local(SessionOptions(1));

@@ -234,7 +234,6 @@ TEST_F(GatewayTaskTest, PostingFunctionsMayBeCalledFromAnyTaskAtOnce) {
     }
   }
   for (int i = 0; i < kTasks * kEach; ++i) {
-    ASSERT_TRUE(Eventually([&] { return fake_.Pending() > 0; }, 5000ms)) << "up: " << i << " arrived";
     auto up = fake_.Expect(ev::Ev_MT_AccTest_Up_Cmd);
     if (!up.Found()) break;
     got[ev::Ev_MT_AccTest_Up_Cmd].insert(TextOf(up.Msg()));
@@ -245,7 +244,8 @@ TEST_F(GatewayTaskTest, PostingFunctionsMayBeCalledFromAnyTaskAtOnce) {
     EXPECT_TRUE(texts == expected) << name << ": what arrived is not what was sent";
   }
   EXPECT_EQ(s.Undecodable(), 0u);
-  EXPECT_TRUE(s.PendingNames(100ms).empty());
+  s.ExpectNothingElse();
+  fake_.ExpectNothingElse();
 }
 
 }  // namespace

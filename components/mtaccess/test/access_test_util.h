@@ -10,7 +10,6 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "mtaccess/mtaccess.h"
@@ -22,6 +21,7 @@
 #include "mtservicetest/service_fixture.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
+#include "zur/node.h"
 
 namespace acctest {
 
@@ -54,16 +54,6 @@ inline std::string TextOf(const CMtMsg& m, uint32_t body = 0) {
   return t ? t->value() : std::string("<no TString>");
 }
 
-template <class Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds limit = 10000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return pred();
-}
-
 inline bool Contains(const std::vector<uint8_t>& bytes, std::string_view text) {
   return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
@@ -77,19 +67,45 @@ inline const char* MsgNameIn(const std::vector<uint8_t>& bytes) {
   return nullptr;
 }
 
-// The fake component answers one echo request: the reply carries the
-// request's session id and path, so it travels back down the same way.
+// The fake component answers one echo request (from a session of this
+// process or one over a node): the reply carries the request's session id
+// and path, so it travels back down the same way.
 inline std::string AnswerEcho(mtbustest::FakePeer& fake, std::string_view answer) {
-  Eventually([&] { return fake.Pending() > 0; });  // Expect alone waits one second
-  auto got = fake.Expect(ev::Ev_MT_AccTest_Echo_Req);
+  auto got = fake.Await(ev::Ev_MT_AccTest_Echo_Req);
   if (!got.Found()) return {};
-  CMtMsg rsp;
-  rsp.SetMsgId(ev::Ev_MT_AccTest_Echo_Rsp);
-  rsp.SetSessionId(got.Msg().GetSessionId());
-  rsp.SetReqPath(got.Msg().GetReqPath());
-  rsp.AddBody(Text(answer));
-  fake.Send(rsp);
+  const mt::TString body = Text(answer);
+  fake.Reply(got, ev::Ev_MT_AccTest_Echo_Rsp, {body});
   return TextOf(got.Msg());
+}
+
+// The TCP nodes of this process that are up now.
+inline std::vector<uint32_t> LiveNodes() {
+  constexpr uint32_t kMostNodes = 4096;  // beyond any node table
+  std::vector<uint32_t> nodes;
+  for (uint32_t n = 1; n <= kMostNodes; ++n) {
+    if (ZurIsValidTcpNode(n)) nodes.push_back(n);
+  }
+  return nodes;
+}
+
+// The nodes up now that were not up in `before`.
+inline std::vector<uint32_t> NodesSince(const std::vector<uint32_t>& before) {
+  std::vector<uint32_t> fresh;
+  for (uint32_t n : LiveNodes()) {
+    if (std::find(before.begin(), before.end(), n) == before.end()) fresh.push_back(n);
+  }
+  return fresh;
+}
+
+// Runs the bus until none of these nodes is up (their ends are seen by the
+// nodes' own threads). The platform posts ZUR_DISCONNECT to whoever watches a
+// node before it marks the node down: afterwards the gateway has it in its
+// mailbox, ahead of anything posted to it later.
+inline bool RunUntilNodesDown(mtbustest::BusHarness& bus, const std::vector<uint32_t>& nodes,
+                              std::chrono::milliseconds limit = 10000ms) {
+  return bus.RunUntil(
+      [&] { return std::none_of(nodes.begin(), nodes.end(), [](uint32_t n) { return ZurIsValidTcpNode(n) != 0; }); },
+      limit);
 }
 
 // Gateway and bus in this process, real clock.

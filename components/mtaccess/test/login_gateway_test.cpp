@@ -71,7 +71,7 @@ TEST_F(LoginGatewayTest, NewerShareClientKicksTheOlderOne) {
   ASSERT_EQ(kicked->GetBodyCount(), 2u);
   EXPECT_EQ(kicked->GetBody<mt::TMtcBaseInfo>(0)->SerializeAsString(), ret.kickee().SerializeAsString());
   EXPECT_EQ(kicked->GetBody<mt::TMtcBaseInfo>(1)->SerializeAsString(), ret.local().SerializeAsString());
-  EXPECT_EQ(second.PendingNames(50ms), std::vector<std::string>{});
+  second.ExpectNothingElse();
 }
 
 TEST_F(LoginGatewayTest, RepeatedFailuresLockAndTheSubscribersHearIt) {
@@ -88,13 +88,11 @@ TEST_F(LoginGatewayTest, RepeatedFailuresLockAndTheSubscribersHearIt) {
     mt::TMtcLoginRet ret;
     ASSERT_FALSE(guesser.Login(&ret));
     EXPECT_EQ(ret.user_login_error_count(), static_cast<uint32_t>(i));
-    if (i < 10) {
-      EXPECT_EQ(watcher.PendingNames(), std::vector<std::string>{});
-    }
+    if (i < 10) watcher.ExpectNothingElse();
   }
-  auto lock = watcher.WaitFor(ev::Ev_MT_BLL_GetUserLoginLockState_Ntf);
-  ASSERT_TRUE(lock.has_value());
-  EXPECT_TRUE(lock->GetBody<mt::TBOOL32>(0)->value());
+  auto lock = watcher.Expect(ev::Ev_MT_BLL_GetUserLoginLockState_Ntf);
+  ASSERT_TRUE(lock.Found());
+  EXPECT_TRUE(lock.Msg().GetBody<mt::TBOOL32>(0)->value());
 
   watcher.Send(ev::Ev_MT_BLL_GetUserLoginLockState_Req);
   auto state = watcher.WaitFor(ev::Ev_MT_BLL_GetUserLoginLockState_Rsp);
@@ -131,6 +129,7 @@ class LoginRemoteTest : public LoginGatewayTest {
     LoginGatewayTest::SetUp();
     port_ = MtAccessOpenListener(nullptr, 0);
     ASSERT_NE(port_, 0);
+    nodesBefore_ = LiveNodes();
     node_ = ApiSession::ConnectGateway(port_);
     ASSERT_NE(node_, 0u);
   }
@@ -142,6 +141,7 @@ class LoginRemoteTest : public LoginGatewayTest {
   }
   uint16_t port_ = 0;
   uint32_t node_ = 0;
+  std::vector<uint32_t> nodesBefore_;  // up before node_ was connected
 };
 
 int ListedClients(ApiSession& s) {
@@ -171,9 +171,13 @@ TEST_F(LoginRemoteTest, RemoteLoginWithWrongPasswordStaysLockedOut) {
   mt::TMtcLoginRet ret;
   EXPECT_FALSE(remote.Login(&ret));
   EXPECT_EQ(ret.user_login_error_count(), 1u);
-  // Nothing but the login's own messages passes before a login.
+  // Nothing but the login's own messages passes before a login. The node
+  // keeps the order: by the answer to the second request the gateway has
+  // taken the first, and any answer to it has arrived.
   remote.Send(ev::Ev_MT_BLL_GetMtcInfoList_Req);
-  EXPECT_FALSE(remote.WaitFor(ev::Ev_MT_BLL_GetMtcInfoList_Rsp, 200ms).has_value());
+  remote.Send(ev::Ev_MT_BLL_GetMTInfo_Req);
+  EXPECT_TRUE(remote.Await(ev::Ev_MT_BLL_GetMTInfo_Rsp).Found());
+  remote.ExpectNone(ev::Ev_MT_BLL_GetMtcInfoList_Rsp);
 }
 
 TEST_F(LoginRemoteTest, RemoteShareClientThatLeftIsNoLongerKicked) {
@@ -185,8 +189,11 @@ TEST_F(LoginRemoteTest, RemoteShareClientThatLeftIsNoLongerKicked) {
     ASSERT_TRUE(remote.HandShake());
     ASSERT_TRUE(remote.Login());
     ASSERT_EQ(ClientCount(local), 2);
+    const std::vector<uint32_t> bothEnds = NodesSince(nodesBefore_);
+    ASSERT_EQ(bothEnds.size(), 2u);
     ZurDisconnectTcpNode(node_);
-    ASSERT_TRUE(Eventually([&] { return ClientCount(local) == 1; }, 10000ms));
+    ASSERT_TRUE(RunUntilNodesDown(bus_, bothEnds));
+    ASSERT_EQ(ClientCount(local), 1);
   }
   // The share client's place in the logged-in set went with its slot.
   ApiSession share(Options(3, 2, 1, kInnerPwd));

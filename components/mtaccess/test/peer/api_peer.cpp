@@ -8,9 +8,14 @@
 // Ev_MT_AccTest_Ntf, printing one line per step, then obeys lines on its
 // standard input (each answer line starts with "@@ "):
 //   req <text>   Ev_MT_AccTest_Echo_Req with <text>; prints "RSP <answer>"
-//   tryreq <text> the same, waiting only half a second for the answer
+//   send <text>  the same request without waiting for an answer; prints "SENT"
 //   ntf          waits for Ev_MT_AccTest_Ntf; prints "NTF <text>"
+//   mark         Ev_MT_BLL_GetMTInfo_Req, which the gateway answers itself at
+//                once, even before a login; prints "MARK" with the answer.
+//                The node keeps the order both ways: whatever the gateway
+//                sent before it has arrived by then
 //   quiet        prints "PENDING <n>": messages that came without being asked
+//                (not waiting: a mark first makes it exact)
 //   quit         ends
 // A step that fails prints "FAIL <what>".
 
@@ -73,20 +78,27 @@ int main(int argc, char** argv) {
     Say("SUB");
     std::string line;
     while (std::getline(std::cin, line)) {
-      const bool tryReq = line.rfind("tryreq ", 0) == 0;
-      if (tryReq || line.rfind("req ", 0) == 0) {
+      const bool sendOnly = line.rfind("send ", 0) == 0;
+      if (sendOnly || line.rfind("req ", 0) == 0) {
         mt::TString t;
-        t.set_value(line.substr(tryReq ? 7 : 4));
+        t.set_value(line.substr(sendOnly ? 5 : 4));
         s.Send(ev::Ev_MT_AccTest_Echo_Req, t);
-        auto rsp = s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp, std::chrono::milliseconds(tryReq ? 500 : 15000));
+        if (sendOnly) {
+          Say("SENT");
+          continue;
+        }
+        auto rsp = s.WaitFor(ev::Ev_MT_AccTest_Echo_Rsp, std::chrono::milliseconds(15000));
         const auto* v = rsp ? rsp->GetBody<mt::TString>(0) : nullptr;
         Say(v ? "RSP " + v->value() : "FAIL rsp");
+      } else if (line == "mark") {
+        s.Send(ev::Ev_MT_BLL_GetMTInfo_Req);
+        Say(s.WaitFor(ev::Ev_MT_BLL_GetMTInfo_Rsp, std::chrono::milliseconds(15000)) ? "MARK" : "FAIL mark");
       } else if (line == "ntf") {
         auto ntf = s.WaitFor(ev::Ev_MT_AccTest_Ntf, std::chrono::milliseconds(15000));
         const auto* v = ntf ? ntf->GetBody<mt::TString>(0) : nullptr;
         Say(v ? "NTF " + v->value() : "FAIL ntf");
       } else if (line == "quiet") {
-        Say("PENDING " + std::to_string(s.PendingNames(std::chrono::milliseconds(200)).size()));
+        Say("PENDING " + std::to_string(s.PendingNames().size()));
       } else if (line == "quit") {
         break;
       }
