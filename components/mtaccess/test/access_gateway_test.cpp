@@ -13,9 +13,9 @@
 #include "access_test_util.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtabstractinstance/mtlifecycle.h"
+#include "mtbustest/no_kernel.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
-#include "zurtest/loopback.h"
 
 namespace acctest {
 namespace {
@@ -395,14 +395,9 @@ TEST(GatewayStart, StartAndStopAreIdempotentAndAMissingKernelFailsTheStart) {
   EXPECT_EQ(MtAccessStop(), 1);
   EXPECT_EQ(MtAccessStop(), 1);
 
-  // No kernel: the kernel port is one held bound but not listening, so the
-  // connect is refused and nobody else can take the port meanwhile.
-  const zurtest::HeldPort kernel(zurtest::PortUse::kBoundOnly);
+  // No kernel: connects to the kernel port are refused.
+  const mtbustest::NoKernel kernel;
   ASSERT_NE(kernel.port(), 0);
-  MtSetKernelPort(kernel.port());
-  struct DefaultKernelPort {
-    ~DefaultKernelPort() { MtSetKernelPort(kMtDefaultKernelPort); }
-  } restore;
   mode = 1;  // apart from the kernel: its node must come first
   EXPECT_EQ(MtAccessStart(&mode), 0);
   mode = 0;

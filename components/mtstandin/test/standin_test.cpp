@@ -18,6 +18,7 @@
 #include "mtagent/start.h"
 #include "mtaps/start.h"
 #include "mtbustest/bus_harness.h"
+#include "mtbustest/no_kernel.h"
 #include "mtdcs/start.h"
 #include "mtdispatch/mtdispatch.h"
 #include "mtim/start.h"
@@ -34,7 +35,6 @@
 #include "structcfg.pb.h"
 #include "zur/app.h"
 #include "zur/clock.h"
-#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 #include "mtpbtest/records.h"
 
@@ -270,14 +270,9 @@ TEST(StandInKernel, RunModeOneWithoutAKernelStartsNothing) {
       {"mtaps", &MtApsStart, {148}},
       {"mtsec", &MtSecureStart, {137}},
   };
-  // The kernel port is one held bound but not listening: connects there are
-  // refused, and nobody else can take it meanwhile.
-  const zurtest::HeldPort kernel(zurtest::PortUse::kBoundOnly);
+  // No kernel: connects to the kernel port are refused.
+  const mtbustest::NoKernel kernel;
   ASSERT_NE(kernel.port(), 0);
-  MtSetKernelPort(kernel.port());
-  struct DefaultKernelPort {
-    ~DefaultKernelPort() { MtSetKernelPort(kMtDefaultKernelPort); }
-  } restore;
   BusHarness bus(mtbustest::BusHarnessOptions{false, true});
   for (const KernelCase& c : cases) {
     uint64_t runMode = 1;
