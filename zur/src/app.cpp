@@ -323,11 +323,13 @@ void CApp::SetRawCallBack(ZurRawCallBack cb, void* context) {
   m_pRawContext = context;
 }
 
+// Posters count under the application's semaphore; the stepper of tests
+// reads the count without it, hence the atomic access.
 void CApp::MsgIncome() {
-  ++msgInCome;
+  const uint32_t in = std::atomic_ref<uint32_t>(msgInCome).fetch_add(1, std::memory_order_release) + 1;
   const uint32_t processed = std::atomic_ref<uint32_t>(msgProcessed).load(std::memory_order_relaxed);
-  if (msgInCome > processed) {
-    const uint32_t waiting = msgInCome - processed;
+  if (in > processed) {
+    const uint32_t waiting = in - processed;
     if (waiting > msgWaitingTop) msgWaitingTop = waiting;
     std::atomic<uint32_t>& top = Pool().max_waiting;
     uint32_t cur = top.load(std::memory_order_relaxed);
@@ -337,13 +339,15 @@ void CApp::MsgIncome() {
 }
 
 void CApp::MsgIncomeUndo() {
-  if (msgInCome != 0) --msgInCome;
+  std::atomic_ref<uint32_t> in(msgInCome);
+  if (in.load(std::memory_order_relaxed) != 0) in.fetch_sub(1, std::memory_order_release);
 }
 
 uint32_t CApp::GetMsgWaitingNum() const {
   const uint32_t processed =
       std::atomic_ref<uint32_t>(const_cast<uint32_t&>(msgProcessed)).load(std::memory_order_relaxed);
-  return msgInCome > processed ? msgInCome - processed : 0;
+  const uint32_t in = std::atomic_ref<uint32_t>(const_cast<uint32_t&>(msgInCome)).load(std::memory_order_relaxed);
+  return in > processed ? in - processed : 0;
 }
 
 // The backup count changes only on the application's own task; others may read it.

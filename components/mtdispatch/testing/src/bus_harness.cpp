@@ -412,19 +412,10 @@ struct BusHarness::Impl {
     // A refused quit shows as the time-out of the wait below.
     (void)ZurPost(ZurMakeIID(f.state->appId, CINSTANCE_DAEMON), ZUR_QUIT, nullptr, 0, 0,
                   ZurMakeIID(0, CINSTANCE_ALIAS), 0, MT_POST_TIMEOUT_MS);
-    const auto deadline = std::chrono::steady_clock::now() + kQuitWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-      bool gone = false;
-      {
-        CAppRef app(f.state->appId);
-        gone = !app;
-      }
-      if (gone && !f.app->IsExiting()) {
-        delete f.app;  // its task has ended
-        f.app = nullptr;
-        return;
-      }
-      std::this_thread::sleep_for(1ms);
+    if (ZurAppWaitEnded(f.state->appId, f.app, static_cast<uint32_t>(kQuitWait.count()))) {
+      delete f.app;  // its task has ended
+      f.app = nullptr;
+      return;
     }
     f.app = nullptr;  // still running: leaked rather than freed under its task
   }

@@ -13,11 +13,7 @@
 // serverAuth; keys are P-256, valid for two days. When they cannot be made,
 // every Get() fails the calling test with openssl's output.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +23,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "zurtest/run_program.h"
 
 #include "zurtest/temp_dir.h"
 
@@ -95,29 +93,17 @@ class TestCa {
   bool Openssl(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"openssl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-    raw.push_back(nullptr);
     const std::string log = dir_ + "/openssl.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "openssl", &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const ProgramRun run = RunProgram(argv, log, false);
     std::string command;
     for (const std::string& a : argv) command += (command.empty() ? "" : " ") + a;
-    if (rc != 0) {
-      error_ = "cannot run `" + command + "`: " + std::strerror(rc) +
-               (rc == ENOENT ? " (the openssl tool is not installed; tools/install-deps.sh installs it)" : "");
+    if (run.spawnError != 0) {
+      error_ = "cannot run `" + command + "`: " + std::strerror(run.spawnError) +
+               (run.spawnError == ENOENT ? " (the openssl tool is not installed; tools/install-deps.sh installs it)"
+                                         : "");
       return false;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (run.ok()) return true;
     std::ifstream in(log);
     std::ostringstream out;
     out << in.rdbuf();

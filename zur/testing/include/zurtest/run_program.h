@@ -1,0 +1,52 @@
+#pragma once
+// Test support: runs a program to its end with its output in a log file.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zurtest {
+
+struct ProgramRun {
+  int spawnError = 0;  // errno of the start (ENOENT: no such program); 0 when it ran
+  int exitCode = -1;   // its exit code; -1 when it did not run or died of a signal
+  bool ok() const { return spawnError == 0 && exitCode == 0; }
+};
+
+// Runs argv (looked up on PATH) with stdin from /dev/null and stdout and
+// stderr into log_path (appended, or truncated first), and waits for it.
+inline ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& log_path,
+                             bool append = true) {
+  ProgramRun run;
+  if (argv.empty()) {
+    run.spawnError = EINVAL;
+    return run;
+  }
+  std::vector<char*> raw;
+  for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(),
+                                   O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  run.spawnError = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (run.spawnError != 0) return run;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+}  // namespace zurtest
