@@ -56,13 +56,6 @@ Ended& E() {
   return *e;
 }
 
-uint32_t Waiting(const CApp* app) {
-  const uint32_t in = std::atomic_ref<uint32_t>(const_cast<uint32_t&>(app->msgInCome)).load(std::memory_order_acquire);
-  const uint32_t done =
-      std::atomic_ref<uint32_t>(const_cast<uint32_t&>(app->msgProcessed)).load(std::memory_order_acquire);
-  return in > done ? in - done : 0;
-}
-
 std::string AppText(const CApp* app, uint16_t id, const char* what) {
   return std::string(app->GetName() ? app->GetName() : "?") + " (" + std::to_string(id) + ", " + what + ")";
 }
@@ -149,9 +142,9 @@ EmZurStep ZurStepOnce(uint32_t limitMs, std::string* busy) {
           waiting.emplace_back(id, AppText(app, id, "waking"));
           break;
         default:
-          // Read the counters before anything else: a task that takes a
-          // message reaches the gate before it counts the message as taken.
-          if ((Waiting(app) != 0 || app->GetBakMsgNum() != 0) && first.empty())
+          // No task passes its gate while the lock is held here; one that
+          // took a message still counts it as waiting until it has.
+          if ((app->GetMsgWaitingNum() != 0 || app->GetBakMsgNum() != 0) && first.empty())
             first = AppText(app, id, "mail waiting");
           break;
       }

@@ -55,13 +55,13 @@ inline std::string LogSince(uintmax_t from) {
   return text.str();
 }
 // Whether the line has been written after from. Records go to the file
-// through the "FileLog" application: under a pumping bus harness it runs only
+// through the "FileLog" application: under the bus harness it runs only
 // while the bus runs, so the bus is run until idle and the file read once;
 // without one it writes on its own, and the file is read until the line is
 // there (at most 10 s).
 inline bool Logged(uintmax_t from, const std::string& line) {
   mtbustest::BusHarness* bus = mtbustest::BusHarness::Current();
-  if (bus != nullptr && bus->Pumping()) {
+  if (bus != nullptr) {
     bus->RunUntilIdle();
     return LogSince(from).find(line) != std::string::npos;
   }

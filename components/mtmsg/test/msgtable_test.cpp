@@ -42,18 +42,35 @@ TEST(MsgTable, KnownNamesCarryTheirBodies) {
 }
 
 TEST(MsgTable, UnknownNamesAreNotFound) {
-  using namespace std::string_view_literals;
-  // A prefix, a longer text, another case, a name with a NUL inside.
-  for (std::string_view name : {""sv, "Ev_MT_NoSuchName_Cmd"sv, "Ev_MT_SrvStartResult"sv, "Ev_MT_SrvStartResult_Ntf "sv,
-                                "ev_MT_SrvStartResult_Ntf"sv, "Ev_MT_SrvStartResult_Ntf\0x"sv, "Ev_"sv, "\xff"sv}) {
+  // Near misses of a real name: a prefix, a longer text, another case, a NUL
+  // inside, another suffix; and texts that are no names at all.
+  const std::string real = ev::Ev_MT_SrvStartResult_Ntf;
+  std::string otherCase = real;
+  otherCase[0] = 'e';
+  const std::string cases[] = {real.substr(0, real.size() - 4),
+                               real + " ",
+                               otherCase,
+                               real + std::string("\0x", 2),
+                               real.substr(0, real.size() - 4) + "_NoSuch",
+                               real.substr(0, 3),
+                               "",
+                               "\xff"};
+  for (const std::string& name : cases) {
     EXPECT_EQ(nullptr, MtFindMsgName(name)) << name;
   }
 }
 
+// A constant's text is its own identifier (the preprocessor spells it).
+#define EXPECT_NAMED_BY_ITSELF(constant)                                      \
+  do {                                                                        \
+    EXPECT_STREQ(#constant, ev::constant);                                    \
+    static_assert(sizeof(ev::constant) == sizeof(#constant));                 \
+    static_assert(std::string_view(ev::constant) == std::string_view(#constant)); \
+  } while (0)
+
 TEST(MsgTable, ConstantsHoldTheirOwnNames) {
-  EXPECT_STREQ("Ev_MT_SetAecCfg_Cmd", ev::Ev_MT_SetAecCfg_Cmd);
-  static_assert(sizeof(ev::Ev_MT_SetAecCfg_Cmd) == sizeof("Ev_MT_SetAecCfg_Cmd"));
-  static_assert(std::string_view(ev::Ev_SysCtrl_Timer_KeepAlive) == "Ev_SysCtrl_Timer_KeepAlive");
+  EXPECT_NAMED_BY_ITSELF(Ev_MT_SetAecCfg_Cmd);
+  EXPECT_NAMED_BY_ITSELF(Ev_SysCtrl_Timer_KeepAlive);
 }
 
 // Every row: sorted and unique (the lookup relies on it), found by its own

@@ -336,14 +336,8 @@ mtbustest::Expectation ApiSession::Await(std::string_view name, std::chrono::mil
 void ApiSession::ExpectNone(std::string_view name) { state_->inbox.ExpectNone(name); }
 void ApiSession::ExpectNothingElse() { state_->inbox.ExpectNothingElse(); }
 
-std::vector<std::string> ApiSession::PendingNames(std::chrono::milliseconds quiet) {
-  mtbustest::BusHarness* bus = mtbustest::BusHarness::Current();
-  if (bus && bus->Pumping()) {
-    (void)bus->RunUntilIdle();
-  } else if (quiet.count() > 0) {
-    // Without the pump nothing tells when the gateway is done.
-    (void)state_->inbox.WaitFor("", quiet);
-  }
+std::vector<std::string> ApiSession::PendingNames() {
+  if (mtbustest::BusHarness* bus = mtbustest::BusHarness::Current()) (void)bus->RunUntilIdle();
   return state_->inbox.PendingNames();
 }
 

@@ -35,18 +35,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint64_t kStepMs = 100;               // timer resolution of the platform
-constexpr auto kIdleSettle = 300us;             // gap between the two idle snapshots
-constexpr auto kExpectWait = 1000ms;            // Expect on an empty inbox
+constexpr auto kExpectWait = 1000ms;            // Expect on an empty inbox, without a harness
 constexpr auto kQuitWait = 3000ms;              // a fake's task to end
 constexpr uint32_t kMaxSteps = 1000000;         // handlers in one RunUntilIdle (a loop of messages)
 constexpr uint16_t kFirstFreeFakeApp = 3001;
 
-
-// Failure messages show whole values (a difference may lie past any cut);
-// secrets stay masked as everywhere.
-std::string Describe(const google::protobuf::Message& m) {
-  return m.GetTypeName() + " {" + DescribeRecord(m, {.single_line = true, .cut_over = 0}) + "}";
-}
 
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string out;
@@ -54,30 +47,13 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return out.empty() ? "(nothing)" : out;
 }
 
-// Idle state of every platform application, summed.
-struct IdleSnapshot {
-  bool idle = true;
-  uint64_t accepted = 0;  // messages ever accepted by the mailboxes
-  std::string busy;       // first busy application (diagnostics)
-};
-
-IdleSnapshot TakeIdleSnapshot() {
-  IdleSnapshot s;
-  for (uint32_t id = 1; id <= ZUR_MAX_APP_NUM; ++id) {
-    CAppRef app(static_cast<uint16_t>(id));
-    if (!app) continue;
-    s.accepted += app->GetMsgIncomeNum();
-    const bool inHandler =
-        std::atomic_ref<CMessage*>(app->m_ptCurMsg).load(std::memory_order_acquire) != nullptr;
-    if (app->GetMsgWaitingNum() != 0 || app->GetBakMsgNum() != 0 || inHandler) {
-      if (s.idle) s.busy = std::string(app->GetName() ? app->GetName() : "?") + " (" + std::to_string(id) + ")";
-      s.idle = false;
-    }
-  }
-  return s;
-}
-
 }  // namespace
+
+// Whole values (a difference may lie past any cut); secrets stay masked as
+// everywhere.
+std::string DescribeWhole(const google::protobuf::Message& m) {
+  return m.GetTypeName() + " {" + DescribeRecord(m, {.single_line = true, .cut_over = 0}) + "}";
+}
 
 // ---------------------------------------------------------------- inbox
 
@@ -92,8 +68,7 @@ void Inbox::Push(std::shared_ptr<Received> r) {
 }
 
 void Inbox::Settle() {
-  BusHarness* bus = BusHarness::Current();
-  if (bus && bus->Pumping()) {
+  if (BusHarness* bus = BusHarness::Current()) {
     if (Pending() == 0) (void)bus->RunUntilIdle();
     return;
   }
@@ -118,8 +93,7 @@ bool Inbox::Has(std::string_view name) const {
 }
 
 bool Inbox::WaitFor(std::string_view name, std::chrono::milliseconds limit) {
-  BusHarness* bus = BusHarness::Current();
-  if (bus && bus->Pumping()) return bus->RunUntil([&] { return Has(name); }, limit);
+  if (BusHarness* bus = BusHarness::Current()) return bus->RunUntil([&] { return Has(name); }, limit);
   std::unique_lock<std::mutex> lock(mu_);
   return cv_.wait_for(lock, limit, [&] {
     return std::any_of(box_.begin(), box_.end(),
@@ -185,7 +159,7 @@ void Inbox::ExpectNone(std::string_view name) {
 }
 
 void Inbox::ExpectNothingElse() {
-  if (BusHarness* bus = BusHarness::Current(); bus && bus->Pumping()) (void)bus->RunUntilIdle();
+  if (BusHarness* bus = BusHarness::Current()) (void)bus->RunUntilIdle();
   const std::vector<std::string> names = PendingNames();
   if (!names.empty()) ADD_FAILURE() << owner_ << ": unexpected messages: " << JoinNames(names);
 }
@@ -334,9 +308,9 @@ Expectation& Expectation::WithBody(uint32_t index, const google::protobuf::Messa
   if (!got_) return *this;
   const google::protobuf::Message* have = got_->msg.GetBody(index);
   if (!have) {
-    ADD_FAILURE() << what_ << ": no body " << index << ", expected " << Describe(body);
+    ADD_FAILURE() << what_ << ": no body " << index << ", expected " << DescribeWhole(body);
   } else if (!google::protobuf::util::MessageDifferencer::Equals(*have, body)) {
-    ADD_FAILURE() << what_ << ": body " << index << " is " << Describe(*have) << ", expected " << Describe(body);
+    ADD_FAILURE() << what_ << ": body " << index << " is " << DescribeWhole(*have) << ", expected " << DescribeWhole(body);
   }
   return *this;
 }
@@ -391,7 +365,6 @@ Expectation& Expectation::From(uint32_t insId, uint32_t node) {
 struct BusHarness::Impl {
   BusHarnessOptions options;
   bool ownPlatform = false;
-  bool pump = false;
   bool manual = false;
   bool dispatchStarted = false;
   struct Started {
@@ -427,8 +400,6 @@ std::atomic<BusHarness*> g_current{nullptr};
 
 BusHarness* BusHarness::Current() { return g_current.load(std::memory_order_acquire); }
 
-bool BusHarness::Pumping() const { return impl_->pump; }
-
 BusHarness::BusHarness() : BusHarness(BusHarnessOptions{}) {}
 
 BusHarness::BusHarness(const BusHarnessOptions& options) : impl_(std::make_unique<Impl>()) {
@@ -446,10 +417,7 @@ BusHarness::BusHarness(const BusHarnessOptions& options) : impl_(std::make_uniqu
   }
   BusHarness* expected = nullptr;
   if (!g_current.compare_exchange_strong(expected, this)) ADD_FAILURE() << "a second bus harness at once";
-  if (options.pump) {
-    ZurStepEnable(true);
-    impl_->pump = true;
-  }
+  ZurStepEnable(true);
   if (options.startDispatch) StartDispatch();
 }
 
@@ -464,17 +432,16 @@ void BusHarness::StartDispatch() {
 
 BusHarness::~BusHarness() {
   // Teardown runs freely, in real time: stop functions wait for their
-  // applications to end.
-  if (impl_->pump) ZurStepEnable(false);
-  impl_->pump = false;
+  // applications to end, and peers wait without a harness.
+  BusHarness* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+  ZurStepEnable(false);
   if (impl_->manual) ZurClockSetManual(false);
   for (auto it = impl_->started.rbegin(); it != impl_->started.rend(); ++it)
     if (it->stop) it->stop();
   for (Impl::Fake& f : impl_->fakes) impl_->QuitFake(f);
   if (impl_->dispatchStarted && MtDispatchStop() != 1) ADD_FAILURE() << "dispatch did not stop";
   if (impl_->ownPlatform) ZurQuit();
-  BusHarness* self = this;
-  g_current.compare_exchange_strong(self, nullptr);
 }
 
 void BusHarness::Start(std::string_view name, StartFn start, StopFn stop) {
@@ -506,11 +473,6 @@ int BusHarness::Stop(std::string_view name) {
 }
 
 void BusHarness::CallOnHelper(const std::function<void()>& fn) {
-  if (!impl_->pump) {
-    fn();
-    RunUntilIdle();
-    return;
-  }
   auto done = std::async(std::launch::async, fn);
   // The call may wait for anything: no limit but the test's own.
   while (done.wait_for(0s) != std::future_status::ready) {
@@ -557,38 +519,20 @@ FakePeer BusHarness::Fake(std::string_view name, uint16_t appId) {
 }
 
 bool BusHarness::RunUntilIdle(std::chrono::milliseconds limit) {
-  if (impl_->pump) {
-    // The limit is per handler: a long run of quick handlers is no failure.
-    for (uint32_t steps = 0; steps < kMaxSteps; ++steps) {
-      std::string busy;
-      switch (ZurStepOnce(static_cast<uint32_t>(limit.count()), &busy)) {
-        case EmZurStep::kIdle:
-          return true;
-        case EmZurStep::kRan:
-          continue;
-        case EmZurStep::kTimeout:
-          ADD_FAILURE() << "a handler did not end within " << limit.count() << " ms: " << busy;
-          return false;
-      }
-    }
-    ADD_FAILURE() << "the bus ran " << kMaxSteps << " handlers without becoming idle (a loop of messages?)";
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string busy;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const IdleSnapshot a = TakeIdleSnapshot();
-    if (a.idle) {
-      std::this_thread::sleep_for(kIdleSettle);
-      const IdleSnapshot b = TakeIdleSnapshot();
-      if (b.idle && b.accepted == a.accepted) return true;
-      busy = b.busy;
-    } else {
-      busy = a.busy;
-      std::this_thread::sleep_for(50us);
+  // The limit is per handler: a long run of quick handlers is no failure.
+  for (uint32_t steps = 0; steps < kMaxSteps; ++steps) {
+    std::string busy;
+    switch (ZurStepOnce(static_cast<uint32_t>(limit.count()), &busy)) {
+      case EmZurStep::kIdle:
+        return true;
+      case EmZurStep::kRan:
+        continue;
+      case EmZurStep::kTimeout:
+        ADD_FAILURE() << "a handler did not end within " << limit.count() << " ms: " << busy;
+        return false;
     }
   }
-  ADD_FAILURE() << "the bus did not become idle within " << limit.count() << " ms; busy: " << busy;
+  ADD_FAILURE() << "the bus ran " << kMaxSteps << " handlers without becoming idle (a loop of messages?)";
   return false;
 }
 

@@ -13,7 +13,6 @@
 #include <optional>
 #include <utility>
 
-#include "mtmsg/describe_record.h"
 
 namespace mtbustest {
 
@@ -25,18 +24,13 @@ std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string DescribeBody(const Body& b) { return b.type + " {" + b.text + "}"; }
 
-// A received record: its type and every field (secrets masked, nothing cut).
-std::string DescribeRecordOf(const Message& m) {
-  return m.GetTypeName() + " {" + DescribeRecord(m, {.single_line = true, .cut_over = 0}) + "}";
-}
-
 std::string DescribeMsg(const CMtMsg& msg) {
   std::string out = msg.GetMsgId();
   if (!msg.GetSessionId().empty()) out += " session " + Quoted(msg.GetSessionId());
   if (!msg.GetUserData().empty()) out += " user data " + Quoted(msg.GetUserData());
   for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
     const Message* b = msg.GetBody(i);
-    out += " " + (b ? DescribeRecordOf(*b) : std::string("<undecodable body>"));
+    out += " " + (b ? DescribeWhole(*b) : std::string("<undecodable body>"));
   }
   return out;
 }
@@ -333,7 +327,7 @@ bool Scenario::StoredRow(const std::string& where, const Row& row) {
   }
   const std::string diff = PartialDiff(*want, *have);
   if (diff.empty()) return true;
-  ADD_FAILURE_AT(row.file, row.line) << where << "\n  " << diff << "\n  stored: " << DescribeRecordOf(*have);
+  ADD_FAILURE_AT(row.file, row.line) << where << "\n  " << diff << "\n  stored: " << DescribeWhole(*have);
   return false;
 }
 

@@ -115,9 +115,9 @@ class ApiSession {
                                std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   void ExpectNone(std::string_view name);
   void ExpectNothingElse();
-  // The names of every message still queued: after running the bus until
-  // idle (with the pump), or after waiting `quiet` (without it).
-  std::vector<std::string> PendingNames(std::chrono::milliseconds quiet = std::chrono::milliseconds(0));
+  // The names of every message still queued, after running the bus until
+  // idle (under a harness).
+  std::vector<std::string> PendingNames();
   void Clear();
 
   bool HasSessionKey() const;

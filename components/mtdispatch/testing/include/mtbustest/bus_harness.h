@@ -16,7 +16,7 @@
 // Time moves only through AdvanceBy; there is no "run until nothing is
 // pending" (keep-alive timers repeat for ever).
 //
-// The pump (on by default): every platform application, having taken a
+// The pump: every platform application, having taken a
 // message from its mailbox, waits until the test thread lets it run that one
 // handler (zur/step.h). RunUntilIdle lets them run one handler at a time
 // until every application waits in an empty mailbox, so it is exact: after
@@ -31,11 +31,6 @@
 // library's worker, a peer over a TCP node) is seen only once it posts into a
 // mailbox: wait for its message with FakePeer::Await or RunUntil (bounded in
 // real time).
-//
-// Without the pump (BusHarnessOptions::pump = false) the components run
-// freely and RunUntilIdle waits (bounded) until every application has an
-// empty mailbox and is not inside a handler, twice in a row with no message
-// accepted in between: near enough for tests of real concurrency, not exact.
 
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +56,10 @@ namespace mtbustest {
 
 // One bus message as a fake peer received it.
 class FakePeer;
+
+// A record as failure messages show it: its type and every field on one
+// line, uncut, secrets masked (DescribeRecord).
+std::string DescribeWhole(const google::protobuf::Message& m);
 
 struct Received {
   CMtMsg msg;
@@ -169,8 +168,9 @@ class FakePeer {
   // As in CAF: Expect takes the oldest message and fails unless it is
   // `name`; Allow takes it only when it is `name`; Prepone takes the oldest
   // message named `name` wherever it stands. When nothing has arrived yet,
-  // each first runs the bus until idle (with the pump), or waits up to one
-  // second of real time for a message (without it).
+  // each first runs the bus until idle (under a harness), or waits up to one
+  // second of real time for a message (a peer with no harness, as in another
+  // process).
   Expectation Expect(std::string_view name);
   bool Allow(std::string_view name);
   Expectation Prepone(std::string_view name);
@@ -197,7 +197,6 @@ class FakePeer {
 struct BusHarnessOptions {
   bool manualClock = true;    // switch the platform to the virtual clock
   bool startDispatch = true;  // start `dispatch` with empty tables
-  bool pump = true;           // the test thread runs the handlers one at a time
 };
 
 class BusHarness {
@@ -207,7 +206,7 @@ class BusHarness {
 
   BusHarness();
   explicit BusHarness(const BusHarnessOptions& options);
-  // Pump off, back to real time; stops the started components in reverse
+  // Pump off (no Current() any more), back to real time; stops the started components in reverse
   // order, the fakes and the bus; stops the platform when the harness
   // started it.
   ~BusHarness();
@@ -215,9 +214,8 @@ class BusHarness {
   BusHarness& operator=(const BusHarness&) = delete;
 
   // The harness of the running test, if any (test-support libraries that
-  // wait, like the API session, pump through it).
+  // wait, like the API session, pump through it); none during teardown.
   static BusHarness* Current();
-  bool Pumping() const;
 
   // Calls the component's start function through Call (with a pointer to a
   // zero 64-bit run mode), then runs until idle. The stop function runs at
@@ -229,7 +227,7 @@ class BusHarness {
   int Stop(std::string_view name);
 
   // Runs a blocking call on a helper thread while the test thread pumps,
-  // then runs until idle; its result. Without the pump: a plain call.
+  // then runs until idle; its result.
   template <class F>
   std::invoke_result_t<F> Call(F&& fn) {
     using R = std::invoke_result_t<F>;
@@ -255,9 +253,8 @@ class BusHarness {
   FakePeer Fake(uint16_t appId);
 
   // Runs until every platform application is idle; false, with a test
-  // failure, when it is not reached: with the pump, when one handler (or an
-  // application's way to its gate) takes longer than `limit` of real time;
-  // without it, when the whole wait does.
+  // failure, when one handler (or an application's way to its gate) takes
+  // longer than `limit` of real time.
   bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
   // Runs the bus until done() holds (checked whenever the bus is idle), at
   // most `limit` of real time; for effects of threads outside the bus. False
