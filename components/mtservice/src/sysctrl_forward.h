@@ -1,10 +1,31 @@
 #pragma once
-// The terminal service application "mtservice" with its system-control
-// module (renames between the desktop side and the service manager).
+// Module 11: the system-control module. It carries the desktop side's
+// service-control requests to the service manager under their bus names,
+// and the service manager's results back under the desktop names; bodies,
+// user data and request path unchanged, the session id emptied.
 
 #include <cstdint>
 
-// 1 created or already running; 0 when the platform refused it.
-int MtServiceAppStart(uint16_t appId, uint8_t priority, uint16_t queueSize, uint32_t stackSize);
-// 1 ended or not running; 0 when it did not end in time.
-int MtServiceAppStop();
+#include "mtserviceabstracthandler.h"
+
+class CMtServiceSysCtrlHandler : public CMtServiceAbstractHandler {
+ public:
+  // Created on first use, without an owning instance.
+  static CMtServiceSysCtrlHandler* GetInstance();
+
+  // Binds every renamed name and subscribes them in one command (incoming
+  // names in table order).
+  void Init() override;
+  // Deletes the singleton; the next getter call makes a new, empty one.
+  void Exit() override;
+  // Logs, then subscribes as the base does.
+  uint32_t SubscribeMsg(const mt::TSubsMsgID& ids) override;
+
+ private:
+  CMtServiceSysCtrlHandler() : CMtServiceAbstractHandler(nullptr) {}
+  // A desktop request goes on under its bus name.
+  uint32_t OnForward(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // A service manager result goes to the desktop side's subscribers.
+  uint32_t OnNotify(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  static CMtServiceSysCtrlHandler* s_pInstance;
+};

@@ -1,0 +1,100 @@
+// Media-side call parameters: audio precedence, packet resend, RTP header
+// extension stripping and FEC, sent when a call connects and when it ends.
+// The commands go to whatever media component subscribes them (route mode
+// 2, not to the protocol side).
+//
+// The service's external hook (callbacks of a host program that embeds the
+// service) is never installed in this program, so its call events and the
+// E1 bandwidth query are skipped everywhere.
+
+#include "conf/mtcall.h"
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+
+namespace mtcall_media {
+
+// Vendor id of the system's own make.
+constexpr uint32_t kMediaOwnVendorId = 2;
+
+void PostMediaCmd(const char* name, const google::protobuf::Message& body) {
+  CMtMsg cmd;
+  cmd.SetMsgId(name);
+  cmd.AddBody(body);
+  (void)PostMsgToDispatch(cmd, emRouteNotify, 0);
+}
+
+}  // namespace mtcall_media
+
+void CMtCall::GetAudioPrecedenceLevel(mt::TU8& level) {
+  mt::TBOOL32 precedence;
+  (void)mtDscGetData("emMt_Cfg_AudioPrecedence", &precedence);  // unread: 0
+  level.set_value(precedence.value() ? 1 : 0);
+}
+
+void CMtCall::PostCodeMsgBaseOnCall(bool connected) {
+  if (!connected) {
+    ResetCodecCallParam(true, false);
+    return;
+  }
+  if (m_dwPeerVendorId == mtcall_media::kMediaOwnVendorId) {
+    mt::TU8 level;
+    GetAudioPrecedenceLevel(level);
+    OnCodecSetPrsParam(level);
+    mt::TPrsParam prs;
+    (void)mtDscGetData("emMt_Cfg_LostPktResend", &prs);  // unread: the schema's defaults
+    SendPrsParam(prs);
+    mt::TBOOL32 strip;
+    (void)mtDscGetData("emMt_Cfg_TForceRtpExStrip", &strip);
+    SetBEnableRtpExStrip(strip.value());
+  } else {
+    ResetCodecCallParam(false, true);
+    MT_LOG_INFO(kMdlMtConf,
+                "[CMtCall::PostCodeMsgBaseOnCall]bConnected, PeerVendor=%u, reset audpre, reset rps, and set rtpexstrip",
+                m_dwPeerVendorId);
+  }
+  EnableFec(false, true);
+
+  mt::TMTFecInfo fec;
+  (void)mtDscGetData("emMt_Cfg_FEC", &fec);
+  if (!fec.is_enable()) {
+    EnableFec(true, false);
+  } else if (m_emPeerEndpointType == mt::emEndpointTypeMT) {
+    const bool tls = m_emSipConnectType == mt::emSipTlsConnect || m_emSipConnectType == mt::emSipGMTlsConnect;
+    EnableFec(true, !tls);
+  }
+}
+
+void CMtCall::ResetCodecCallParam(bool fecOff, bool strip) {
+  OnCodecSetPrsParam(mt::TU8());
+  SendPrsParam(mt::TPrsParam());
+  SetBEnableRtpExStrip(strip);
+  if (fecOff) EnableFec(true, false);
+}
+
+void CMtCall::OnCodecSetPrsParam(const mt::TU8& level) {
+  MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCodecSetPrsParam] tLevel = %u", level.value());
+  mtcall_media::PostMediaCmd(ev::Ev_MT_CodecSetAudPrecedence_Cmd, level);
+}
+
+void CMtCall::SendPrsParam(const mt::TPrsParam& prs) { mtcall_media::PostMediaCmd(ev::Ev_MT_CodecSetPrsParam_Cmd, prs); }
+
+void CMtCall::SetBEnableRtpExStrip(bool strip) {
+  MT_LOG_INFO(kMdlMtConf, "[CMtCall::SetBEnableRtpExStrip] bEnableRtpExStrip = %d", strip ? 1 : 0);
+  mt::TBOOL32 body;
+  body.set_value(strip);
+  mtcall_media::PostMediaCmd(ev::Ev_MT_CodecSetBEnableRtpExStrip_Cmd, body);
+}
+
+void CMtCall::EnableFec(bool first, bool second) {
+  mt::TBOOL32 a;
+  a.set_value(first);
+  mt::TBOOL32 b;
+  b.set_value(second);
+  CMtMsg cmd;
+  cmd.SetMsgId(ev::Ev_MT_Codec_EnableFec);
+  cmd.AddBody(a);
+  cmd.AddBody(b);
+  (void)PostMsgToDispatch(cmd, emRouteNotify, 0);
+}

@@ -1,0 +1,253 @@
+// The channel manager: channel table, routing to channels, release, and the
+// operations call control uses.
+
+#include "conf/mtchanmgr.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "conf/mtcall.h"
+#include "conf/mtchan.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtservicelog.h"
+
+namespace mtchanmgrstandin {
+
+const TMtTimerRoute<CMtChanMgr> kChanMgrTimers[] = {
+    {CMtChanMgr::kTimerGetBweStatus, &CMtChanMgr::OnGetBweStatus_Timer},
+    {CMtChanMgr::kTimerPrimoVideoOff, &CMtChanMgr::OnPrimoVideoOff_Timer},
+};
+
+// Channel types that get objects (0..9); 10 and 11 (T.120) never do.
+constexpr uint32_t kChanTypesWithObjects = 10;
+
+CMtChan* NewChan(uint32_t type, CAbstractIns* ins) {
+  switch (type) {
+    case mt::emChanSendAudio:
+    case mt::emChanRecvAudio:
+      return new CMtAudChan(ins);
+    case mt::emChanSendVideo:
+    case mt::emChanRecvVideo:
+      return new CMtVidChan(ins);
+    case mt::emChanSendAssAudio:
+    case mt::emChanRecvAssAudio:
+      return new CMtAssAudChan(ins);
+    case mt::emChanSendAssVideo:
+    case mt::emChanRecvAssVideo:
+      return new CMtAssVidChan(ins);
+    case mt::emChanSendFecc:
+    case mt::emChanRecvFecc:
+      return new CMtFeccChan(ins);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace mtchanmgrstandin
+
+CMtChanMgr* CMtChanMgr::s_pInstance = nullptr;
+
+CMtChanMgr* CMtChanMgr::GetInstance(CAbstractIns* ins, CMtCall* call) {
+  if (s_pInstance == nullptr) s_pInstance = new CMtChanMgr(ins, call);
+  return s_pInstance;
+}
+
+void CMtChanMgr::DestroyInstance() {
+  delete s_pInstance;
+  s_pInstance = nullptr;
+}
+
+CMtChanMgr::CMtChanMgr(CAbstractIns* ins, CMtCall* call) : CMtServiceAbstractHandler(ins), m_pcMtCall(call) {
+  Reset();
+}
+
+CMtChanMgr::~CMtChanMgr() {
+  ExitRoutes();
+  for (auto& row : m_apcChan) {
+    for (auto*& chan : row) {
+      delete chan;
+      chan = nullptr;
+    }
+  }
+  m_pcMtCall = nullptr;
+}
+
+void CMtChanMgr::BuildMsgMap() {
+  for (const auto& t : mtchanmgrstandin::kChanMgrTimers) (void)RegTimerHandler(t.id, t.fn);
+  // The manager's own media messages come with the channel work; an empty
+  // map subscribes nothing.
+  if (!GetMsgNames().empty() && SubscribeMsgMap(*this) != 1) {
+    MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::BuildMsgMap] subscribe failed\n");
+  }
+}
+
+uint32_t CMtChanMgr::Create() {
+  BuildMsgMap();
+  m_mapChanNum.clear();
+  if (m_pcMtCall != nullptr) m_mapChanNum = m_pcMtCall->m_mapChanNum;
+  auto* ins = static_cast<CAbstractIns*>(GetOwner());
+  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
+    const auto it = m_mapChanNum.find(type);
+    uint32_t count = it != m_mapChanNum.end() ? it->second : 0;
+    if (count > kMaxChanPerType) {
+      // The table holds five per type: clamp so that no slot outside it is written.
+      MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::Create] type %u asks %u channels, %u kept\n", type, count,
+                   kMaxChanPerType);
+      count = kMaxChanPerType;
+      m_mapChanNum[type] = count;
+    }
+    for (uint32_t index = 0; index < count; ++index) {
+      if (m_apcChan[type][index] == nullptr) m_apcChan[type][index] = mtchanmgrstandin::NewChan(type, ins);
+    }
+  }
+  m_tMutiChanDsInfo.Clear();
+  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
+    auto* info = m_tMutiChanDsInfo.add_chan_info();
+    info->set_chan_type(static_cast<mt::EmMtChanType>(type));
+    const uint32_t count = m_mapChanNum.count(type) != 0 ? m_mapChanNum[type] : 0;
+    for (uint32_t index = 0; index < count; ++index) {
+      if (m_apcChan[type][index] != nullptr) m_apcChan[type][index]->Init(type, index, m_pcMtCall);
+      info->add_one_chan_info();
+    }
+  }
+  return 1;
+}
+
+CMtChan* CMtChanMgr::GetChan(uint32_t chanType, uint32_t chanIndex) {
+  if (chanType >= kChanTypeNum) return nullptr;
+  const uint32_t count = m_mapChanNum[chanType];  // an unknown type is entered with 0
+  if (chanIndex >= count || chanIndex >= kMaxChanPerType) return nullptr;
+  return m_apcChan[chanType][chanIndex];
+}
+
+uint32_t CMtChanMgr::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  if (msg == nullptr) return 0;
+  if (IsMsgRegistered(msg->GetMsgId())) return CAbstractMsgHandler::HandleMsg(msg, srcId, srcNode);
+  const auto* handle = msg->GetBody<mt::TMtConfHandle>(0);
+  if (handle == nullptr) return 0;
+  if (!handle->has_app_chan()) {
+    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::HandleMsg] !ptHandler->has_app_chan(), msgStr=%s\n",
+                msg->GetMsgId().c_str());
+    return 1;
+  }
+  const uint32_t type = handle->app_chan() & 0xFFFF;
+  const uint32_t index = handle->app_chan() >> 16;
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtChanMgr::HandleMsg] wChanType=%d, wIndex=%d, msg=%s", type, index,
+               msg->GetMsgId().c_str());
+  CMtChan* chan = GetChan(type, index);
+  if (chan == nullptr) return 1;
+  if (chan->m_emChanState == mt::emChanConnected && msg->GetMsgId() != ev::Ev_Mtpa_ChanConnected_Ntf &&
+      chan->GetConfHandler()->chan() != handle->chan()) {
+    MT_LOG_INFO(kMdlMtConf,
+                "[CMtChanMgr::HandleMsg] error,pChan->GetConfHandler()->chan()=%d, ptHandler->chan()=%d, "
+                "hAppChan=%d, str=%s ",
+                chan->GetConfHandler()->chan(), handle->chan(), handle->app_chan(), msg->GetMsgId().c_str());
+    return 1;
+  }
+  return chan->HandleMsg(msg, srcId, srcNode);
+}
+
+int CMtChanMgr::HandleMsg(CMessage* msg) {
+  if (msg == nullptr) return 0;
+  if (IsTimerRegistered(msg->event)) return CAbstractMsgHandler::HandleMsg(msg);
+  uint32_t handle = 0xFFFFFFFF;
+  if (msg->content == nullptr || msg->length == 0) {
+    MT_LOG_DEBUG(kMdlMtConf, "[CMtChanMgr::HandleMsg] no channel in event %u (copy of 4 from %u bytes)", msg->event,
+                 static_cast<uint32_t>(msg->length));
+  } else {
+    std::memcpy(&handle, msg->content, std::min<size_t>(msg->length, sizeof handle));
+  }
+  if (handle == 0xFFFFFFFF) return 0;
+  CMtChan* chan = GetChan(handle & 0xFFFF, handle >> 16);
+  return chan != nullptr ? chan->HandleMsg(msg) : 0;
+}
+
+void CMtChanMgr::Reset() {
+  m_tAssSndVidStatus.Clear();
+  m_tAssRcvVidStatus.Clear();
+  m_vecPcAssPath.clear();
+  m_tPcAssSrc.Clear();
+  m_tPcAssSrc.set_app_type(mt::emClientAppMTCEnd);
+  m_bRemoteLoop = 0;
+  m_tDualStreamSender.Clear();
+  m_wLocalPhyBand = kDefaultPhyBand;
+  m_wPeerPhyBand = kDefaultPhyBand;
+  m_wSndTotolBit = 0;
+  m_wSndAudAllocBit = 0;
+  m_wSndVidAllocBit = 0;
+  m_emVidBitrateAdjustReason = 0;
+  m_bUIVidOffCmd = 0;
+  m_emToOpenVidLabel = 0;
+  m_tToOpenPcRtcp.Clear();
+  m_vecToOpenPcAssPath.clear();
+  m_tToOpenPcAssSrc.Clear();
+  m_bRobDualStreamFlag = 0;
+  m_bPrimoVideoOff = 0;
+  m_wRcvTotolBit = 0;
+}
+
+void CMtChanMgr::Release() {
+  Reset();
+  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::Release]...");
+  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
+    const uint32_t count = std::min(m_mapChanNum[type], kMaxChanPerType);
+    for (uint32_t index = 0; index < count; ++index) {
+      if (m_apcChan[type][index] != nullptr) m_apcChan[type][index]->Release();
+    }
+  }
+  KillTimer(kTimerPrimoVideoOff);
+}
+
+void CMtChanMgr::PrintChanInfo() {
+  mtPrintf("Ass:%s\n%s\n%s", DescribeRecord(m_tDualStreamSender, {.single_line = true}).c_str(),
+           DescribeRecord(m_tAssSndVidStatus, {.single_line = true}).c_str(),
+           DescribeRecord(m_tAssRcvVidStatus, {.single_line = true}).c_str());
+  mtPrintf("m_wLocalPhyBand=%d, m_wPeerPhyBand=%d, m_wSndTotolBit=%d,m_wSndAudAllocBit=%d, m_wSndVidAllocBit=%d,  "
+           "m_bUIVidOffCmd=%d",
+           m_wLocalPhyBand, m_wPeerPhyBand, m_wSndTotolBit, m_wSndAudAllocBit, m_wSndVidAllocBit, m_bUIVidOffCmd);
+  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
+    const uint32_t count = std::min(m_mapChanNum[type], kMaxChanPerType);
+    for (uint32_t index = 0; index < count; ++index) {
+      if (m_apcChan[type][index] != nullptr) m_apcChan[type][index]->Print();
+    }
+  }
+}
+
+void CMtChanMgr::SetSndTotalMaxBitrate() {
+  const uint16_t up = m_pcMtCall != nullptr ? m_pcMtCall->m_wUpBitrate : 0;
+  m_wSndTotolBit = std::min({up, m_wLocalPhyBand, m_wPeerPhyBand});
+  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::SetSndTotalMaxBitrate] total=%u (up=%u, local=%u, peer=%u)", m_wSndTotolBit,
+              up, m_wLocalPhyBand, m_wPeerPhyBand);
+}
+
+void CMtChanMgr::SetRcvTotalMaxBitrate() {
+  const uint16_t down = m_pcMtCall != nullptr ? m_pcMtCall->m_wDownBitrate : 0;
+  m_wRcvTotolBit = std::min(down, m_wLocalPhyBand);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::SetRcvTotalMaxBitrate] total=%u", m_wRcvTotolBit);
+}
+
+void CMtChanMgr::StopPlayAssStream() { MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::StopPlayAssStream]"); }
+
+void CMtChanMgr::VidSndChanBitrateAdjust(uint32_t reason, uint32_t chanIndex) {
+  m_emVidBitrateAdjustReason = reason;
+  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::VidSndChanBitrateAdjust] reason=%u, index=%u", reason, chanIndex);
+}
+
+int CMtChanMgr::OnGetBweStatus_Timer(CMessage* msg) {
+  (void)msg;
+  CMtMsg cmd;
+  cmd.SetMsgId(ev::Ev_MT_CodecGetBweStatus_Cmd);
+  (void)PostTo(cmd, emRouteNotify);  // a failed post is logged by PostTo
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtChanMgr::OnGetBweStatus_Timer] ...");
+  return 1;
+}
+
+int CMtChanMgr::OnPrimoVideoOff_Timer(CMessage* msg) {
+  (void)msg;
+  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPrimoVideoOff_Timer]");
+  return 1;
+}

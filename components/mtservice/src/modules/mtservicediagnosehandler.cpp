@@ -1,0 +1,29 @@
+// Module 6: the diagnose module (stand-in) and its debug switch.
+
+#include "modules/mtservicediagnosehandler.h"
+
+#include "mtlog/mtlog.h"
+#include "mtservicelog.h"
+
+uint32_t g_bServiceDiagnoseDebug = 0;
+
+void SetServiceDiagnoseDebug(uint32_t bDebug) {
+  g_bServiceDiagnoseDebug = bDebug;
+  MT_LOG_INFO(kMdlMtService, "[mtservicediagnosedebug] g_bServiceDiagnoseDebug(%s)\n", bDebug != 0 ? "TRUE" : "FALSE");
+}
+
+CMtServiceDiagnoseHandler* CMtServiceDiagnoseHandler::s_pInstance = nullptr;
+
+CMtServiceDiagnoseHandler* CMtServiceDiagnoseHandler::GetInstance() {
+  if (s_pInstance == nullptr) s_pInstance = new CMtServiceDiagnoseHandler();
+  return s_pInstance;
+}
+
+void CMtServiceDiagnoseHandler::Init() {}
+
+void CMtServiceDiagnoseHandler::Exit() {
+  ExitRoutes();
+  CMtServiceDiagnoseHandler* self = s_pInstance;
+  s_pInstance = nullptr;
+  delete self;
+}

@@ -1,0 +1,110 @@
+// Module 13: the security module (stand-in). Strong authentication and QT
+// calls are not available: the entry points say so and change nothing.
+
+#include "modules/mtservicesechandler.h"
+
+#include <string>
+#include <string_view>
+
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtservicelog.h"
+
+const TMtTimerRoute<CMtServiceSecHandler> CMtServiceSecHandler::kTimers[] = {
+    {CMtServiceSecHandler::kStrongAuthTimer, &CMtServiceSecHandler::OnStrongAuthTimeout},
+    {CMtServiceSecHandler::kStrongAuthCallTimer, &CMtServiceSecHandler::OnStrongAuthCallTimeout},
+    {CMtServiceSecHandler::kQtPreCallTimer, &CMtServiceSecHandler::OnQtPreCallTimeout},
+};
+
+namespace {
+
+// The prefixes of the two name families (bus names, desktop-side names),
+// taken from names of the message table.
+constexpr std::string_view kMtSecBusPrefix = std::string_view(ev::Ev_MT_Subscribe_Cmd).substr(0, 6);
+constexpr std::string_view kMtSecBllPrefix = std::string_view(ev::Ev_MT_BLL_SrvBind_Cmd).substr(0, 10);
+static_assert(kMtSecBllPrefix.substr(0, kMtSecBusPrefix.size()) == kMtSecBusPrefix);
+static_assert(kMtSecBllPrefix.substr(kMtSecBusPrefix.size()) == std::string_view("BLL_"));
+
+bool MtSecEndsWith(std::string_view name, std::string_view tail) {
+  return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+CMtServiceSecHandler* CMtServiceSecHandler::s_pInstance = nullptr;
+
+CMtServiceSecHandler* CMtServiceSecHandler::GetInstance(CAbstractIns* ins) {
+  if (s_pInstance == nullptr) s_pInstance = new CMtServiceSecHandler(ins);
+  return s_pInstance;
+}
+
+void CMtServiceSecHandler::Init() {
+  for (const auto& t : kTimers) (void)RegTimerHandler(t.id, t.fn);
+}
+
+void CMtServiceSecHandler::Exit() {
+  ExitRoutes();
+  CMtServiceSecHandler* self = s_pInstance;
+  s_pInstance = nullptr;
+  delete self;
+}
+
+void CMtServiceSecHandler::ResetStrongAuth() {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceSecHandler::ResetStrongAuth] state %u", m_dwStrongAuthState);
+  m_dwStrongAuthState = emStrongAuthNone;
+  m_strAuthCallId.clear();
+  KillTimer(kStrongAuthTimer);
+  // No conference creation or joining waits here: authentication never
+  // starts in this build (StartStrongAutCall).
+}
+
+uint32_t CMtServiceSecHandler::StartStrongAutCall(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  MT_LOG_ERROR(kMdlMtService, "[CMtServiceSecHandler::StartStrongAutCall] strong authentication is not available, msg=%s\n",
+               msg != nullptr ? msg->GetMsgId().c_str() : "");
+  return 0;
+}
+
+uint32_t CMtServiceSecHandler::SendQtPreCallMsg() {
+  MT_LOG_ERROR(kMdlMtService, "[CMtServiceSecHandler::SendQtPreCallMsg] qt calls are not available\n");
+  return 0;
+}
+
+uint32_t CMtServiceSecHandler::ForwardToSrv(CMtMsg& msg) {
+  const std::string& name = msg.GetMsgId();
+  if (name.compare(0, kMtSecBllPrefix.size(), kMtSecBllPrefix) != 0) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceSecHandler::ForwardToSrv] not a desktop name: %s\n", name.c_str());
+    return 0;
+  }
+  std::string to(kMtSecBusPrefix);
+  to.append(name, kMtSecBllPrefix.size());
+  msg.SetMsgId(to);
+  return PostMsgToDispatch(msg, MtSecEndsWith(to, "Req") ? emRouteRequest : emRouteNotify, 0);
+}
+
+uint32_t CMtServiceSecHandler::ForwardToUi(CMtMsg& msg) {
+  const std::string& name = msg.GetMsgId();
+  if (name.compare(0, kMtSecBusPrefix.size(), kMtSecBusPrefix) != 0) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceSecHandler::ForwardToUi] not a bus name: %s\n", name.c_str());
+    return 0;
+  }
+  std::string to(kMtSecBllPrefix);
+  to.append(name, kMtSecBusPrefix.size());
+  msg.SetMsgId(to);
+  return PostMsgToDispatch(msg, MtSecEndsWith(to, "Rsp") ? emRouteReply : emRouteNotify, 0);
+}
+
+int CMtServiceSecHandler::OnStrongAuthTimeout(CMessage* /*msg*/) {
+  ResetStrongAuth();
+  return 1;
+}
+
+int CMtServiceSecHandler::OnStrongAuthCallTimeout(CMessage* /*msg*/) {
+  ResetStrongAuth();
+  return 1;
+}
+
+int CMtServiceSecHandler::OnQtPreCallTimeout(CMessage* /*msg*/) {
+  m_bQtPreCall = 0;
+  return 1;
+}

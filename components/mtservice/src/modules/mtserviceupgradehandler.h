@@ -1,0 +1,25 @@
+#pragma once
+// Module 9: the upgrade module. Stand-in: the call admission question.
+
+#include <cstdint>
+
+#include "mtserviceabstracthandler.h"
+
+class CMtServiceUpgradeHandler : public CMtServiceAbstractHandler {
+ public:
+  static CMtServiceUpgradeHandler* GetInstance();
+  void Init() override;
+  void Exit() override;
+
+  // Always 1 (the call may go on). Logs "[CMtServiceUpgradeHandler::
+  // CheckUpgradeStatusForCall] m_bIsInDownloadFile = %d" and notes that a
+  // call started when a download runs or emHD_Rt_AutoUpgrade reads true.
+  uint32_t CheckUpgradeStatusForCall();
+
+  uint32_t m_bIsInDownloadFile = 0;
+  uint32_t m_bCallStartedInUpgrade = 0;  // a call started during a download or an automatic upgrade
+
+ private:
+  CMtServiceUpgradeHandler() : CMtServiceAbstractHandler(nullptr) {}
+  static CMtServiceUpgradeHandler* s_pInstance;
+};

@@ -1,0 +1,129 @@
+// The service handler base and the posting operations of the terminal
+// service. Every post leaves from "mtservice" instance 1 (0x830001) for the
+// bus (0x6B0001) as event 29302.
+
+#include "mtserviceabstracthandler.h"
+
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtservicelog.h"
+#include "structcommon.pb.h"
+#include "structconf.pb.h"
+#include "zur/post.h"
+
+namespace {
+
+// Sender of every post of the service.
+constexpr uint32_t kMtServicePostSrcId = MtAppInsId(kMtServiceApp, 1);  // 0x830001
+
+// The log texts of one post operation (kept as the service has always
+// written them).
+struct TMtServicePostTexts {
+  const char* encodeFailed;
+  const char* postFailed;
+};
+constexpr TMtServicePostTexts kDispatchTexts = {
+    "[::PostMsgToDispatch] msg encode failed, msg=%s\n",
+    "[::PostMsgToDispatch] zurpost failed, msg=%s,res=%d\n",
+};
+constexpr TMtServicePostTexts kPostToTexts = {
+    "[CMtServiceAbstractHandler::PostToDispatch] msg encode failed, msg=%s\n",
+    "[CMtServiceAbstractHandler::PostTo] zurpost failed, msg=%s,res=%d\n",
+};
+
+// Encodes msg and posts it to the bus. The buffer lives on the caller's
+// stack (the service task's stack is 400 KB), so no buffer is shared between
+// posts. 1 posted; 0 logged.
+uint32_t MtServicePostEncoded(const CMtMsg& msg, const TMtServicePostTexts& texts) {
+  uint8_t buf[kMtMsgMaxLen];
+  uint16_t len = sizeof(buf);
+  if (!msg.Encode(buf, len)) {
+    MT_LOG_ERROR(kMdlMtService, texts.encodeFailed, msg.GetMsgId().c_str());
+    return 0;
+  }
+  const int res = ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, MtGetKernelNodeId(), kMtServicePostSrcId, 0,
+                          MT_POST_TIMEOUT_MS);
+  if (res != 0) {
+    MT_LOG_ERROR(kMdlMtService, texts.postFailed, msg.GetMsgId().c_str(), res);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- handler base
+
+CMtServiceAbstractHandler::CMtServiceAbstractHandler(CAbstractIns* owner) : CAbstractMsgHandler(owner) {
+  // The base's own posts (InitRoutes, Reply, ...) of a handler without an
+  // owner leave from the service instance too.
+  SetPostSrcId(kMtServicePostSrcId);
+}
+
+CMtServiceAbstractHandler::~CMtServiceAbstractHandler() = default;
+
+uint32_t CMtServiceAbstractHandler::SubscribeMsg(const mt::TSubsMsgID& ids) {
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
+  msg.AddBody(ids);
+  return PostMsgToDispatch(msg, emRouteNotify, 0);
+}
+
+uint32_t CMtServiceAbstractHandler::PostTo(CMtMsg& msg, uint32_t mode) {
+  switch (mode) {
+    case emRouteReply:
+      msg.SetSessionId(msg.PopReqPath());
+      break;
+    case emRouteRequest:
+      msg.PushReqPath();  // the session id stays
+      break;
+    default:
+      break;  // session id and path as they are
+  }
+  return MtServicePostEncoded(msg, kPostToTexts);
+}
+
+uint32_t CMtServiceAbstractHandler::SubscribeMsgMap(const CAbstractMsgHandler& handler) {
+  return ::SubscribeMsgMap(handler);
+}
+
+// ---------------------------------------------------------------- free posting functions
+
+uint32_t PostMsgToDispatch(CMtMsg& msg, uint32_t mode, uint32_t toPa) {
+  if (toPa == 1) SetPaTarget(msg);
+  switch (mode) {
+    case emRouteReply:  // the base's PostReply
+      msg.SetSessionId(msg.PopReqPath());
+      break;
+    case emRouteRequest:  // the base's PostRequest
+      msg.PushReqPath();
+      msg.SetSessionId({});
+      break;
+    default:  // the base's PostNotify: subscribers only
+      msg.SetSessionId({});
+      break;
+  }
+  return MtServicePostEncoded(msg, kDispatchTexts);
+}
+
+void PostMsgToPa(CMtMsg& msg) {
+  SetPaTarget(msg);
+  (void)CMtServiceAbstractHandler::PostTo(msg, emRouteNotify);  // a failure is logged
+}
+
+void SetPaTarget(CMtMsg& msg) {
+  mt::TInnerMCRunInfo mc;
+  if (mtDscGetData("emMt_Rt_MCInfo", &mc) != 0) mc.Clear();  // unreadable: the defaults
+  msg.SetUserData(mc.mc_is_inconf() ? kMtmcUserId : kMtpaUserId);
+}
+
+uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler) {
+  mt::TSubsMsgID ids;
+  for (const std::string& name : handler.GetMsgNames()) ids.add_msgid(name);  // ascending
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
+  msg.AddBody(ids);
+  return PostMsgToDispatch(msg, emRouteNotify, 0);
+}

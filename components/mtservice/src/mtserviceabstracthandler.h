@@ -1,0 +1,74 @@
+#pragma once
+// Base of every handler of the terminal service (the fifteen modules, call
+// control, registration control, conference control, the channel manager and
+// the channels), and the posting operations all of the service's code uses.
+//
+// Everything here runs on the one task of the "mtservice" application.
+//
+// Route modes of the posting operations:
+//   0 request  - the reply comes back over the request path
+//   1 reply    - answers a request that reached the service
+//   2 forward or notify - to the subscribers only
+//
+// The bodies of messages are built by the callers; this header stays free of
+// the schema (mtmsg's CMtMsg is only declared here).
+
+#include <cstdint>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+
+class CMtMsg;
+class CAbstractIns;
+
+namespace mt {
+class TSubsMsgID;
+}
+
+// Route modes (the second argument of PostMsgToDispatch and PostTo).
+enum : uint32_t { emRouteRequest = 0, emRouteReply = 1, emRouteNotify = 2 };
+
+// Protocol-side user ids carried in the user data of commands for the
+// protocol side.
+inline constexpr char kMtpaUserId[] = "mtpa*0*0";  // the protocol adapter (RTC service)
+inline constexpr char kMtmcUserId[] = "mtmc*1*0";  // the terminal's inner MC
+
+class CMtServiceAbstractHandler : public CAbstractMsgHandler {
+ public:
+  // owner may be null: such a handler registers timers but never gets one.
+  // Either way the base's own posts (InitRoutes, Reply, ...) leave from the
+  // service instance 0x830001.
+  explicit CMtServiceAbstractHandler(CAbstractIns* owner);
+  ~CMtServiceAbstractHandler() override;
+
+  // Modules build their route tables and subscribe in Init, and tear down
+  // (ExitRoutes) and delete their singleton in Exit. Empty here.
+  virtual void Init() {}
+  virtual void Exit() {}
+  // One Ev_MT_Subscribe_Cmd with the record as its body, mode 2, not to the
+  // protocol side. 1 posted, 0 not.
+  virtual uint32_t SubscribeMsg(const mt::TSubsMsgID& ids);
+
+  // Posts with the given route mode. Mode 1 pops the last hop of the request
+  // path into the session id; mode 0 pushes the session id onto the path and
+  // keeps it; mode 2 leaves session id and path as they are (so a received
+  // message re-posted also goes back to its sender; clear the session id for
+  // the subscribers only). 1 / 0 (logged).
+  static uint32_t PostTo(CMtMsg& msg, uint32_t mode);
+
+  // The free SubscribeMsgMap below, reachable unqualified from members of
+  // derived handlers (the base's SubscribeMsgMap() would hide it).
+  using CAbstractMsgHandler::SubscribeMsgMap;
+  static uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler);
+};
+
+// Posts from "mtservice" (0x830001) to the bus. toPa 1: SetPaTarget first.
+// Mode 1 pops the request path into the session id; mode 0 pushes the session
+// id onto the path and empties it; mode 2 empties the session id. 1 / 0.
+uint32_t PostMsgToDispatch(CMtMsg& msg, uint32_t mode, uint32_t toPa);
+// SetPaTarget, then PostTo in mode 2.
+void PostMsgToPa(CMtMsg& msg);
+// User data "mtmc*1*0" while emMt_Rt_MCInfo says the inner MC is in a
+// conference, else "mtpa*0*0" (also when the key cannot be read).
+void SetPaTarget(CMtMsg& msg);
+// One Ev_MT_Subscribe_Cmd with every name of the handler's map, ascending.
+uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler);

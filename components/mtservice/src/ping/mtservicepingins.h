@@ -1,0 +1,18 @@
+#pragma once
+// The instance of the "pingtest" application (136).
+
+#include <cstdint>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+
+class CMtServicePingIns : public CAbstractIns {
+ public:
+  // Initialises the ping handler. 1.
+  uint32_t InsInit(uint32_t initParam) override;
+  // Deletes the ping handler and its semaphore.
+  void InsExit() override;
+  // Logs "[CMtServicePingIns]MessageProc.....\n", hands the message to the
+  // ping handler. 1.
+  uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
+  uint32_t MessageProc(CMessage* msg) override;
+};

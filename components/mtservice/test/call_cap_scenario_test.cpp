@@ -1,0 +1,91 @@
+// Capability documents on the road of a call: the service reads its
+// document when it starts, and the automatic SIP call 30 s later offers
+// what that document said. A file in the configuration directory wins; an
+// oversize or malformed file leaves the built-in document in force.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "call_core_env.h"
+#include "mtbustest/scenario.h"
+#include "mtdsc/mtdsc.h"
+#include "mtmsg/msgnames.h"
+#include "mtservice/start.h"
+#include "mtservicetest/service_fixture.h"
+
+namespace callcapscenariotest {
+
+using namespace std::chrono_literals;
+using namespace mtbustest::rows;
+using callcoretest::Rec;
+using callcoretest::WriteFile;
+
+// One SIP stream of H.264 at 512 kbit/s.
+const char kFileDoc[] =
+    "<caproot><model max_bit=\"512\"/><vid_item><i id=\"0\" name=\"h264\"><r res=\"emMtCIF\" mpi=\"30\"/></i>"
+    "</vid_item><aud_item><i id=\"0\" name=\"g711u\"/></aud_item><sipcap><multi_cap><enc_cap>"
+    "<aud_list><g><i>0</i></g></aud_list><vid_list><g><i>0</i></g></vid_list></enc_cap></multi_cap></sipcap>"
+    "</caproot>";
+
+TEST(CallCapScenario, DocumentReadAtStartIsOfferedByTheCall) {
+  mtservicetest::ServiceFixture fx;
+  auto pa = fx.Bus().Fake("mtpa");
+  pa.Subscribe({ev::Ev_Mtpa_MakeCall_Cmd});
+  mt::TMTAutoCall autoCall;
+  autoCall.set_enable(true);
+  autoCall.set_called_ter_name("10.1.2.3");
+  autoCall.set_callrate(4096);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_AutoCall", &autoCall), 0);
+  const auto sip = Rec<mt::TMTCallerProtocol>("protocol: emsip");
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_CallProtocol", &sip), 0);
+
+  const std::string file = fx.Base() + "/conf/mtcap.xml";
+  bool running = false;
+  const auto startWith = [&](const std::string& text) {
+    return [&, text] {
+      if (running) {
+        ASSERT_EQ(fx.Bus().Stop("mtservice"), 1);
+      }
+      std::filesystem::remove(file);
+      if (!text.empty()) WriteFile(file, text);
+      fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+      running = true;
+    };
+  };
+  std::string oversize = kFileDoc;
+  oversize.insert(oversize.find("</caproot>"), std::string(CMtCall::kMaxCapFileBytes, ' '));
+  const mtbustest::Body call{"mt.TMtCallParam", "conf_protocol: emsip call_rate: 4096"};
+  const mtbustest::Body fromFile{
+      "mt.TRpMtCap",
+      "mt_cap { send_cap { main_aud_send_cap { aud_list { format: emAG711u } app_chan: 0 } "
+      "main_vid_send_cap { vid_list { format: emVH264 item { res: emMtCIF mpi: 30 max_bitrate: 512 } } "
+      "app_chan: 2 percent: 100 } } }"};
+  const mtbustest::Body builtIn{
+      "mt.TRpMtCap",
+      "mt_cap { send_cap { main_vid_send_cap { app_chan: 2 percent: 30 } main_vid_send_cap { app_chan: 65538 "
+      "percent: 70 } } }"};
+
+  mtbustest::Scenario s(fx.Bus());
+  s.Add(pa);
+  const mtbustest::Row table[] = {
+      Step("no file: the desktop document", startWith("")),
+      Advance(31s),
+      Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, builtIn}).UserData("mtpa*0*0"),
+      Step("a valid file in the configuration directory", startWith(kFileDoc)),
+      Advance(31s),
+      Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, fromFile}).UserData("mtpa*0*0"),
+      Step("an oversize file: the desktop document", startWith(oversize)),
+      Advance(31s),
+      Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, builtIn}).UserData("mtpa*0*0"),
+      Step("a malformed file: the desktop document", startWith("<caproot><sipcap></caproot>")),
+      Advance(31s),
+      Expect("mtpa", ev::Ev_Mtpa_MakeCall_Cmd, {call, builtIn}).UserData("mtpa*0*0"),
+  };
+  ASSERT_TRUE(s.Run(table));
+  pa.ExpectNothingElse();
+}
+
+}  // namespace callcapscenariotest

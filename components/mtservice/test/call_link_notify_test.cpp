@@ -1,0 +1,254 @@
+// The smaller call commands and notifications that pass through call
+// control: conference type, hints, renamed relays, recall dial, reject,
+// point-to-point to multipoint, code-stream status, and what a missing or
+// wrongly typed body does (nothing is posted).
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "call_out_fixture.h"
+#include "conf/mtcall.h"
+#include "conf/mtconfctrl.h"
+#include "modules/mtservicesechandler.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+#include "structcontacts.pb.h"
+
+namespace {
+
+using namespace mtbustest::rows;
+using callouttest::Bool;
+using callouttest::CallOutFixture;
+using callouttest::Connect;
+using callouttest::kPaUserData;
+using callouttest::NextLinkState;
+using callouttest::Parse;
+using callouttest::PlaceRtcCall;
+using callouttest::PlaceSipCall;
+
+
+void ExpectQuiet(CallOutFixture& f) {
+  f.Ui().ExpectNothingElse();
+  f.Pa().ExpectNothingElse();
+  f.Record().ExpectNothingElse();
+  f.Media().ExpectNothingElse();
+}
+
+TEST(CallLink, ConferenceTypeLowersTheUpRateAndIsPassedOn) {
+  CallOutFixture f;
+  PlaceRtcCall(f, 2048);
+  mtbustest::Scenario s(f.Bus());
+  f.AddTo(s);
+  const mtbustest::Row table[] = {
+      // A peer video bitrate of 0 changes no rate.
+      Send("mtpa", ev::Ev_Mtpa_NotifyConfType_Ntf, {{"mt.TU32", "value: 0"}, {"mt.TU16", "value: 0"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_NotifyConfType_Ntf, {{"mt.TU32", "value: 0"}, {"mt.TU16", "value: 0"}}),
+      Send("mtpa", ev::Ev_Mtpa_NotifyConfType_Ntf, {{"mt.TU32", "value: 0"}, {"mt.TU16", "value: 512"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_CallLinkState_Ntf,
+             {{"mt.TMtCallLinkSate", "call_avial_up_rate: 512 call_avail_down_rate: 2048"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_NotifyConfType_Ntf, {{"mt.TU32", "value: 0"}, {"mt.TU16", "value: 512"}}),
+      Stored("ds", "emMt_Rt_CallInfo", {"mt.TMtCallLinkSate", "call_avial_up_rate: 512"}),
+  };
+  EXPECT_TRUE(s.Run(table));
+  ExpectQuiet(f);
+}
+
+// Up and down at 64 kbit/s: the desktop side hears of an audio conference at
+// 64 whatever the protocol side said.
+TEST(CallLink, ConferenceTypeOfAnAudioCallIsAudioAt64) {
+  CallOutFixture f;
+  mt::TMtAsymmetricNetInfo asym;
+  asym.set_is_enable(true);
+  asym.set_up_link_rate(64);
+  asym.set_down_link_rate(64);
+  CallOutFixture::SetKey("emMt_Cfg_AsymmetricNet", asym);
+  PlaceSipCall(f);
+  f.Ui().Expect(ev::Ev_MT_BLL_SysHint_Ntf);  // the up rate of 64
+  mt::TU32 video;
+  video.set_value(mt::emConfType_Video);
+  mt::TU16 rate;
+  rate.set_value(1024);
+  CMtMsg ntf;
+  ntf.SetMsgId(ev::Ev_Mtpa_NotifyConfType_Ntf);
+  ntf.AddBody(video);
+  ntf.AddBody(rate);
+  f.Pa().Send(ntf);
+  EXPECT_EQ(NextLinkState(f), mt::emCallOuting);  // the peer's bitrate, announced
+  mt::TU32 audio;
+  audio.set_value(mt::emConfType_Audio);
+  mt::TU16 rate64;
+  rate64.set_value(64);
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_NotifyConfType_Ntf).With(audio).With(rate64);
+}
+
+TEST(CallLink, NotificationsAndCommandsPassThroughCallControl) {
+  CallOutFixture f;
+  mtbustest::Scenario s(f.Bus());
+  f.AddTo(s);
+  const mtbustest::Row table[] = {
+      Send("mtpa", ev::Ev_Mtpa_UpLoadBitrateLessThan64_Ntf),
+      Expect("ui", ev::Ev_MT_BLL_SysHint_Ntf, {{"mt.TSysHint", "hint_code: emH323UpLoadBitrateLessThan64Ind"}}),
+      Send("mtpa", ev::Ev_Mtpa_StackInitFailedReason_Ntf, {{"mt.TU32", "value: 5"}, {"mt.TU32", "value: 3"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_StackInitFailedReason_Ntf, {{"mt.TU32", "value: 5"}, {"mt.TU32", "value: 3"}}),
+      Send("media", ev::Ev_Mt_StartChangeMeeting_Ntf, {{"mt.TString", "value: \"m1\""}}),
+      Expect("ui", ev::Ev_MT_BLL_StartChangeMeeting_Ntf, {{"mt.TString", "value: \"m1\""}}),
+      Send("media", ev::Ev_Mt_ChangeMeetingComplete_Ntf, {{"mt.TString", "value: \"m1\""}}),
+      Expect("ui", ev::Ev_MT_BLL_ChangeMeetingComplete_Ntf, {{"mt.TString", "value: \"m1\""}}),
+      // The chair decides to call a phone back.
+      Send("ui", ev::Ev_MT_BLL_Conf_RecallDial_Cmd, {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"80001\""}}),
+      Expect("mtpa", ev::Ev_Mtpa_ChairInviteTer_Req, {{"mt.TMtAddr", "type: emDialNum alias: \"80001\""}})
+          .UserData(kPaUserData),
+      Expect("ui", ev::Ev_MT_BLL_Conf_IsRecallDialResult_Ntf,
+             {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"80001\""}}),
+      // ... or not: nothing goes out.
+      Send("ui", ev::Ev_MT_BLL_Conf_RecallDial_Cmd, {{"mt.TBOOL32", "value: false"}, {"mt.TString", "value: \"80001\""}}),
+      // Only the chairman sets recall dial.
+      Send("ui", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Cmd, {{"mt.TBOOL32", "value: false"}}),
+      Step("this terminal takes the chair", [] { callouttest::CallControl().m_pcConfCtrl->m_bIsChairman = 1; }),
+      Send("ui", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Cmd, {{"mt.TBOOL32", "value: false"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Ntf, {{"mt.TBOOL32", "value: false"}}),
+      // A hang-up while strong authentication runs cancels the authentication.
+      Step("strong authentication runs",
+           [] { CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthing; }),
+      Send("ui", ev::Ev_MT_BLL_Conf_HangupCall_Cmd, {{"mt.TU32", "value: 1"}}),
+      Expect("ui", ev::Ev_MT_BLL_CancelStrongAut_Cmd, {{"mt.TU32", "value: 1"}}),
+      // A code-stream status without a call stays here.
+      Send("media", ev::Ev_MT_CodeStreamStatus_Ntf, {{"mt.TU32", "value: 7"}}),
+  };
+  ASSERT_TRUE(s.Run(table));
+  EXPECT_EQ(callouttest::CallControl().m_bRecallDial, 0u);
+  ExpectQuiet(f);  // and the relayed messages did not go back to their senders
+}
+
+// The code-stream status reaches the protocol side only while the call is
+// point-to-point or in a conference.
+TEST(CallLink, CodeStreamStatusIsForwardedOnlyInAnEstablishedCall) {
+  struct StreamCase {
+    const char* name;
+    const char* connected;  // the connection, "" for none
+    bool forwarded;
+  };
+  const StreamCase cases[] = {
+      {"outing", "", false},
+      {"connected to an mcu, waiting for the conference", "endpoint_type: emEndpointTypeMCU", false},
+      {"point-to-point", "endpoint_type: emEndpointTypeMT", true},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallOutFixture f;
+    PlaceSipCall(f);
+    if (*c.connected != '\0') Connect(f, c.connected);
+    f.Bus().RunUntilIdle();
+    f.Ui().Clear();
+    f.Record().Clear();
+    mt::TU32 status;
+    status.set_value(7);
+    f.Media().Send(ev::Ev_MT_CodeStreamStatus_Ntf, status);
+    if (c.forwarded) f.Pa().Expect(ev::Ev_Mtpa_CodeStreamStatus_Ntf).With(status).WithUserData(kPaUserData);
+    ExpectQuiet(f);
+  }
+}
+
+TEST(CallLink, RejectHangsUpAnIncomingCallAndRecordsItAsMissed) {
+  CallOutFixture f;
+  mt::TU32 manual;
+  manual.set_value(mt::emAnswerModeManu);
+  CallOutFixture::SetKey("emMt_Cfg_AnswerMode", manual);
+  f.Pa().Send(ev::Ev_Mtpa_CallIncoming_Ntf,
+              Parse<mt::TMtCallParam>("conf_protocol: emsip endpoint_type: emEndpointTypeMT call_rate: 1024 "
+                                      "calling_addr { ip: " + std::to_string(callouttest::PeerIp("10.0.0.7")) +
+                                      " } calling_alias { alias { type: emE164 alias: \"7001\" } }"));
+  ASSERT_EQ(NextLinkState(f), mt::emCallIncoming);
+
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_RejectCall_Cmd);
+  mt::TU32 rejected;
+  rejected.set_value(mt::emDisconnect_Rejected);
+  mt::TU32 sip;
+  sip.set_value(mt::emsip);
+  f.Pa().Expect(ev::Ev_Mtpa_Hangup_Cmd).With(rejected).With(sip).WithUserData(kPaUserData);
+  auto hanging = f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+  ASSERT_TRUE(hanging.Found());
+  EXPECT_EQ(hanging.Msg().GetBody<mt::TMtCallLinkSate>(0)->call_state(), mt::emCallHanging);
+  EXPECT_EQ(hanging.Msg().GetBody<mt::TMtCallLinkSate>(0)->call_dis_reason(), mt::emDisconnect_Rejected);
+  auto record = f.Record().Expect(ev::Ev_MT_RecordInsert_Req);
+  ASSERT_TRUE(record.Found());
+  EXPECT_EQ(record.Msg().GetBody<mt::TMTCallRecord>(0)->callrecordtype(), mt::emMissed);
+  EXPECT_EQ(record.Msg().GetBody<mt::TMTCallRecord>(0)->e164(), "7001");
+  EXPECT_EQ(record.Msg().GetBody<mt::TMTCallRecord>(0)->ip(), "10.0.0.7");
+  ExpectQuiet(f);
+}
+
+TEST(CallLink, RejectOutsideAnIncomingCallIsIgnored) {
+  CallOutFixture f;
+  PlaceSipCall(f);
+  Connect(f, "endpoint_type: emEndpointTypeMT");
+  ASSERT_EQ(NextLinkState(f), mt::emCallP2P);
+  f.Bus().RunUntilIdle();
+  f.Record().Clear();
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_RejectCall_Cmd);
+  ExpectQuiet(f);
+  EXPECT_EQ(callouttest::CallControl().GetCallState(), mt::emCallP2P);
+}
+
+TEST(CallLink, PointToPointToMultipointHangsUpTheStandingCall) {
+  CallOutFixture f;
+  const auto multi = Parse<mt::TMtCallParam>(
+      "conf_protocol: emsip call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"9100\" } }");
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_P2pToMultiCall_Cmd, multi);  // no call: only kept
+  ExpectQuiet(f);
+  EXPECT_EQ(callouttest::CallControl().m_tCallParam.called_alias().alias(0).alias(), "9100");
+
+  PlaceSipCall(f);
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_P2pToMultiCall_Cmd, multi);
+  mt::TU32 local;
+  local.set_value(mt::emDisconnect_Local);
+  mt::TU32 sip;
+  sip.set_value(mt::emsip);
+  f.Pa().Expect(ev::Ev_Mtpa_Hangup_Cmd).With(local).With(sip);
+  EXPECT_EQ(callouttest::CallControl().m_bP2pToMulti, 1u);
+  ExpectQuiet(f);
+}
+
+// A missing or wrongly typed body: the message is taken, nothing is posted,
+// the call goes on.
+TEST(CallLink, MissingOrWronglyTypedBodiesPostNothing) {
+  CallOutFixture f;
+  PlaceSipCall(f);
+  callouttest::CallControl().m_pcConfCtrl->m_bIsChairman = 1;
+  mt::TU32 u32;
+  u32.set_value(1);
+  mt::TString text;
+  text.set_value("x");
+  struct BadCase {
+    const char* name;
+    const char* msg;
+    std::vector<const google::protobuf::Message*> bodies;
+  };
+  const BadCase cases[] = {
+      {"make call without body", ev::Ev_MT_BLL_Conf_MakeCall_Cmd, {}},
+      {"make call with a TU32", ev::Ev_MT_BLL_Conf_MakeCall_Cmd, {&u32}},
+      {"p2p to multi without body", ev::Ev_MT_BLL_Conf_P2pToMultiCall_Cmd, {}},
+      {"conference type without the bitrate", ev::Ev_Mtpa_NotifyConfType_Ntf, {&u32}},
+      {"conference type with a text", ev::Ev_Mtpa_NotifyConfType_Ntf, {&u32, &text}},
+      {"stack failure with one body", ev::Ev_Mtpa_StackInitFailedReason_Ntf, {&u32}},
+      {"stack failure with a text", ev::Ev_Mtpa_StackInitFailedReason_Ntf, {&u32, &text}},
+      {"recall dial setting without body", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Cmd, {}},
+      {"recall dial setting with a TU32", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Cmd, {&u32}},
+      {"recall dial without the number", ev::Ev_MT_BLL_Conf_RecallDial_Cmd, {&u32}},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtMsg msg;
+    msg.SetMsgId(c.msg);
+    for (const auto* body : c.bodies) msg.AddBody(*body);
+    f.Ui().Send(msg);
+    ExpectQuiet(f);
+  }
+  EXPECT_EQ(callouttest::CallControl().GetCallState(), mt::emCallOuting);
+  EXPECT_EQ(callouttest::CallControl().m_wUpBitrate, 1024u);
+}
+
+}  // namespace

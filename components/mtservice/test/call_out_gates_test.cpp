@@ -1,0 +1,132 @@
+// The gates in front of an outgoing call: strong authentication, the QT
+// preparation, and the one-call-at-a-time rule.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "call_out_fixture.h"
+#include "conf/mtcall.h"
+#include "modules/mtservicesechandler.h"
+#include "structconf.pb.h"
+
+namespace {
+
+using callouttest::Bool;
+using callouttest::CallOutFixture;
+using callouttest::Parse;
+using callouttest::PlaceRtcCall;
+
+constexpr int kPlaced = -1;
+
+const char kRtcByNumber[] =
+    "conf_protocol: emrtc call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
+const char kSipByNumber[] =
+    "conf_protocol: emsip call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
+const char kH323ByNumber[] =
+    "conf_protocol: em323 call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
+
+std::string ByAddress(const char* protocol) {
+  return std::string("conf_protocol: ") + protocol + " call_addr_type: emAddrIP called_addr { ip: " +
+         std::to_string(callouttest::PeerIp("10.0.0.9")) + " }";
+}
+
+mt::TMtCallLinkSate Idle(uint32_t reason) {
+  mt::TMtCallLinkSate idle;
+  idle.set_call_state(mt::emCallIdle);
+  idle.set_call_dis_reason(static_cast<mt::EmMtCallDisReason>(reason));
+  return idle;
+}
+
+
+TEST(CallOut, StrongAuthenticationGateRefusesWhatItCannotAuthenticate) {
+  struct GateCase {
+    const char* name;
+    std::string call;
+    int reason;  // or kPlaced
+  };
+  const GateCase cases[] = {
+      {"a call by address", ByAddress("emrtc"), mt::emDisConnect_StrongAuthButIpCallErr},
+      {"sip by address while sip is not registered", ByAddress("emsip"), mt::emDisconnect_Local},
+      {"h323", kH323ByNumber, mt::emDisconnect_Local},
+      {"sip while sip is not registered", kSipByNumber, mt::emDisconnect_Local},
+      // Agreed, but strong authentication cannot start in this build.
+      {"rtc by number, authentication not available", kRtcByNumber, mt::emDisconnect_Local},
+  };
+  for (const GateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallOutFixture f;
+    CallOutFixture::SetKey("emMt_Cfg_TEnableStrongAut", Bool(true));
+    CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(c.call));
+    f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(c.reason));
+    f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+    f.Record().ExpectNone(ev::Ev_MT_RecordInsert_Req);  // refused before the call is built
+    f.Ui().ExpectNothingElse();
+  }
+}
+
+TEST(CallOut, StrongAuthenticationSwitchedOffLetsTheCallThrough) {
+  CallOutFixture f;
+  CallOutFixture::SetKey("emMt_Cfg_TEnableStrongAut", Bool(false));
+  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(kRtcByNumber));
+  f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
+}
+
+// With QT calls required, a SIP call first prepares the keys: the peer's
+// number is stored and the QT client is told to start; nothing is dialled.
+TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
+  CallOutFixture f;
+  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(kSipByNumber));
+  f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf).WithBodyCount(0);
+  // The QT pre-call cannot be sent in this build: the attempt ends.
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(mt::emDisconnect_Local));
+  f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+  std::string bytes;
+  ASSERT_TRUE(mtservicetest::ServiceFixture::DsBytes("emMt_Cfg_TSetQtPeerUser", &bytes));
+  mt::TString peer;
+  ASSERT_TRUE(peer.ParseFromString(bytes));
+  EXPECT_EQ(peer.value(), "5678");
+}
+
+TEST(CallOut, QtSettingLeavesOtherProtocolsAlone) {
+  CallOutFixture f;
+  CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
+  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(kRtcByNumber));
+  f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
+  f.Ui().ExpectNone(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
+}
+
+// One call at a time: a second make-call is dropped without an answer, and a
+// refusal of it (here by the strong-authentication gate) must not reset the
+// call that stands.
+TEST(CallOut, MakeCallDuringACallIsDroppedAndLeavesTheCallAlone) {
+  struct DupCase {
+    const char* name;
+    bool strongAuth;
+    std::string second;
+  };
+  const DupCase cases[] = {
+      {"plain", false, kRtcByNumber},
+      {"one the strong-authentication gate would refuse", true, ByAddress("emrtc")},
+  };
+  for (const DupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallOutFixture f;
+    PlaceRtcCall(f, 2048);
+    CallOutFixture::SetKey("emMt_Cfg_TEnableStrongAut", Bool(c.strongAuth));
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(c.second));
+    f.Ui().ExpectNothingElse();
+    f.Pa().ExpectNothingElse();
+    f.Record().ExpectNothingElse();
+    EXPECT_EQ(callouttest::CallControl().GetCallState(), mt::emCallOuting);
+    EXPECT_EQ(callouttest::CallControl().m_emCallProtocol, static_cast<uint32_t>(mt::emrtc));
+    EXPECT_EQ(callouttest::CallControl().m_wCallbitrate, 2048u);
+    EXPECT_EQ(callouttest::CallControl().m_emHangupReason, CMtCall::kHangupReasonNone);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The neighbouring modules' entry points that the rest of the service calls:
+// the login module's switch of address server, the agent's reports, the
+// security module's forwarding, the contact lookups.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "modules/mtserviceagenthandler.h"
+#include "modules/mtserviceimhandler.h"
+#include "modules/mtserviceloginhandler.h"
+#include "modules/mtservicemphandler.h"
+#include "modules/mtservicerecordhandler.h"
+#include "modules/mtservicesechandler.h"
+#include "modules/mtserviceupgradehandler.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtbustest/bus_harness.h"
+#include "mtdsc/mtdsc.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
+#include "mtservice/start.h"
+#include "mtservicehandlermgr.h"
+#include "mtservicetest/service_fixture.h"
+#include "structagent.pb.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+#include "structnet.pb.h"
+
+namespace {
+
+using mtbustest::FakePeer;
+
+const uint32_t kServiceInsId = MtAppInsId(kMtServiceApp);
+
+class ModuleLoginTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    aps_ = fx_.Bus().Fake("mtaps");
+    aps_.Subscribe({ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd});
+    ui_ = fx_.Bus().Fake("ui");
+    ui_.Subscribe({ev::Ev_MT_BLL_ApsLoginResult_Ntf});
+    fx_.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+    login_ = static_cast<CMtServiceLoginHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleLogin));
+    ASSERT_NE(login_, nullptr);
+    ASSERT_EQ(login_, CMtServiceLoginHandler::GetInstance());
+  }
+  void SetCallState(mt::EmMtCallState state) {
+    mt::TMtCallLinkSate call;
+    call.set_call_state(state);
+    ASSERT_EQ(mtDscSetData("emMt_Rt_CallInfo", &call), 0);
+  }
+  void LoginResult(bool success) {
+    mt::TMtApsLoginErrcode result;
+    result.set_is_sucess(success);
+    aps_.Send(ev::Ev_MT_ApsLoginResult_Ntf, result);
+    fx_.Bus().RunUntilIdle();
+    ui_.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).From(kServiceInsId).With(result);
+  }
+
+  mtservicetest::ServiceFixture fx_;
+  FakePeer aps_;
+  FakePeer ui_;
+  CMtServiceLoginHandler* login_ = nullptr;
+};
+
+TEST_F(ModuleLoginTest, OneSwitchOfAddressServerUntilALoginSucceeds) {
+  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 1u);
+  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 0u);  // a change is under way
+  fx_.Bus().RunUntilIdle();
+  aps_.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).From(kServiceInsId).With(mtpbtest::Bool(false));
+  aps_.ExpectNothingElse();
+
+  LoginResult(false);  // a failed login ends nothing
+  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(1), 0u);
+  LoginResult(true);
+  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(1), 1u);
+  fx_.Bus().RunUntilIdle();
+  aps_.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(mtpbtest::Bool(true));
+  aps_.ExpectNothingElse();
+}
+
+TEST_F(ModuleLoginTest, NoSwitchDuringACall) {
+  SetCallState(mt::emCallP2P);
+  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 0u);
+  EXPECT_EQ(login_->m_bChangeApsPending, 1u);
+  EXPECT_EQ(login_->m_bChangingApsByUnreachable, 0u);
+  fx_.Bus().RunUntilIdle();
+  aps_.ExpectNothingElse();
+
+  SetCallState(mt::emCallIdle);
+  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 1u);
+  EXPECT_EQ(login_->m_bChangeApsPending, 0u);
+  fx_.Bus().RunUntilIdle();
+  aps_.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd);
+}
+
+TEST_F(ModuleLoginTest, KeepAliveTestNeedsATokenAndAPeriod) {
+  EXPECT_EQ(login_->SetPlatformKeepAliveTest(1), 1u);
+  EXPECT_FALSE(g_strToken.empty());
+  EXPECT_EQ(g_dwKeepAliveDuration, 35000u);
+  EXPECT_EQ(login_->SetPlatformKeepAliveTest(0), 1u);
+  EXPECT_TRUE(g_strToken.empty());
+  EXPECT_EQ(g_dwKeepAliveDuration, 35000u);  // the period stays
+  fx_.Bus().AdvanceBy(std::chrono::seconds(40));  // the timer's expiry is taken quietly
+  aps_.ExpectNothingElse();
+}
+
+// A switch whose command could not be posted is not under way: the next
+// attempt posts again.
+TEST(ModuleLogin, AFailedPostLeavesNoChangeUnderWay) {
+  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});  // no bus application yet
+  CMtServiceLoginHandler* login = CMtServiceLoginHandler::GetInstance();
+  EXPECT_EQ(login->LoginApsWhenRegUnreachable(0), 0u);
+  EXPECT_EQ(login->m_bChangingApsByUnreachable, 0u);
+  FakePeer dispatch = bus.Fake(kMtDispatchApp);
+  EXPECT_EQ(login->LoginApsWhenRegUnreachable(0), 1u);
+  EXPECT_EQ(login->m_bChangingApsByUnreachable, 1u);
+  bus.RunUntilIdle();
+  dispatch.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).WithSession("").With(mtpbtest::Bool(false));
+  login->Exit();
+}
+
+TEST(ModuleAgent, ReportsGoToTheSubscribersOnly) {
+  mtservicetest::ServiceFixture fx;
+  FakePeer agent = fx.Bus().Fake("agent");
+  agent.Subscribe({ev::Ev_MT_Agent_ConfStatus_Cmd, ev::Ev_MT_Agent_NetInfo_Cmd, ev::Ev_MT_Agent_Report_ConSrvs_Cmd});
+  fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+  auto* module = static_cast<CMtServiceAgentHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleAgent));
+  ASSERT_NE(module, nullptr);
+
+  mt::TAgentConfStatus status;
+  status.set_conf_status(mt::emCallMCC);
+  status.set_mt_e164("1234");
+  status.set_bitrate(1024);
+  EXPECT_EQ(module->OnConfStatusCmd(status, 1), 1u);
+  mt::TNetUsedInfo net;
+  net.set_ip(0x0100000A);
+  EXPECT_EQ(module->OnNetInfoCmd(net), 1u);
+  mt::TServerInfos servers;
+  servers.add_svr_infos();
+  EXPECT_EQ(module->OnReportConSrvsCmd(servers), 1u);
+  fx.Bus().RunUntilIdle();
+  agent.Expect(ev::Ev_MT_Agent_ConfStatus_Cmd).From(kServiceInsId).WithBodyCount(2).With(status).With(mtpbtest::Bool(true));
+  agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).From(kServiceInsId).WithBodyCount(1).With(net);
+  agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kServiceInsId).WithBodyCount(1).With(servers);
+  agent.ExpectNothingElse();
+}
+
+TEST(ModuleMp, MuteAndQuietReachTheMediaAndTheDesktopAndAreStored) {
+  mtservicetest::ServiceFixture fx;
+  FakePeer media = fx.Bus().Fake("media");
+  media.Subscribe({ev::Ev_MT_CodecMute_Cmd, ev::Ev_MT_CodecQuiet_Cmd, ev::Ev_MT_BLL_CodecMute_Ntf,
+                   ev::Ev_MT_BLL_CodecQuiet_Ntf});
+  fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+  auto* mp = static_cast<CMtServiceMpHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleMp));
+  ASSERT_NE(mp, nullptr);
+
+  struct Case {
+    const char* name;
+    bool mute;  // else quiet
+    const char* codec;
+    const char* ntf;
+    const char* key;
+  } const cases[] = {
+      {"mute", true, ev::Ev_MT_CodecMute_Cmd, ev::Ev_MT_BLL_CodecMute_Ntf, "emMt_Rt_IsMute"},
+      {"quiet", false, ev::Ev_MT_CodecQuiet_Cmd, ev::Ev_MT_BLL_CodecQuiet_Ntf, "emMt_Rt_IsQuite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtMsg cmd;
+    cmd.SetMsgId(ev::Ev_MT_BLL_SrvStart_Cmd);  // the name does not matter, the body does
+    cmd.AddBody(mtpbtest::Bool(true));
+    EXPECT_EQ(c.mute ? mp->OnMuteCmd(&cmd, 0, 0) : mp->OnQuietCmd(&cmd, 0, 0), 1u);
+    fx.Bus().RunUntilIdle();
+    media.Expect(c.codec).From(kServiceInsId).With(mtpbtest::Bool(true));
+    media.Expect(c.ntf).From(kServiceInsId).With(mtpbtest::Bool(true));
+    media.ExpectNothingElse();
+    mt::TBOOL32 stored;
+    ASSERT_EQ(mtDscGetData(c.key, &stored), 0);
+    EXPECT_TRUE(stored.value());
+
+    // A missing or wrongly typed body is taken and logged; nothing is posted.
+    CMtMsg bad;
+    bad.SetMsgId(ev::Ev_MT_BLL_SrvStart_Cmd);
+    bad.AddBody(mtpbtest::U32(1));
+    EXPECT_EQ(c.mute ? mp->OnMuteCmd(&bad, 0, 0) : mp->OnQuietCmd(&bad, 0, 0), 1u);
+    fx.Bus().RunUntilIdle();
+    media.ExpectNothingElse();
+  }
+}
+
+// The security module's forwarding, seen at a fake bus.
+TEST(ModuleSec, ForwardingRenamesAndPicksTheRouteFromTheNewName) {
+  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
+  FakePeer dispatch = bus.Fake(kMtDispatchApp);
+  struct Case {
+    const char* name;
+    bool toSrv;
+    const char* in;
+    const char* out;
+    const char* wantSession;
+    std::vector<std::string> wantPath;
+  } const cases[] = {
+      {"a request is pushed onto the path", true, ev::Ev_MT_BLL_ExportMtcfg_Req, ev::Ev_MT_ExportMtcfg_Req, "", {"1*0", "5*0"}},
+      {"a command is a notification", true, ev::Ev_MT_BLL_SrvStart_Cmd, ev::Ev_MT_SrvStart_Cmd, "", {"1*0"}},
+      {"an answer pops the path", false, ev::Ev_MT_ExportMtcfg_Rsp, ev::Ev_MT_BLL_ExportMtcfg_Rsp, "1*0", {}},
+      {"a result is a notification", false, ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_BLL_SrvStartResult_Ntf, "", {"1*0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtMsg msg;
+    msg.SetMsgId(c.in);
+    msg.SetSessionId("5*0");
+    msg.SetReqPath({"1*0"});
+    msg.AddBody(mtpbtest::U32(7));
+    EXPECT_EQ(c.toSrv ? CMtServiceSecHandler::ForwardToSrv(msg) : CMtServiceSecHandler::ForwardToUi(msg), 1u);
+    bus.RunUntilIdle();
+    dispatch.Expect(c.out).WithSession(c.wantSession).WithPath(c.wantPath).With(mtpbtest::U32(7));
+    dispatch.ExpectNothingElse();
+  }
+  // A name of the other family is refused, nothing posted.
+  CMtMsg wrong;
+  wrong.SetMsgId(ev::Ev_MT_SrvStart_Cmd);
+  EXPECT_EQ(CMtServiceSecHandler::ForwardToUi(wrong), 1u);  // bus name: fine for ForwardToUi
+  bus.RunUntilIdle();
+  dispatch.Expect(ev::Ev_MT_BLL_SrvStart_Cmd);
+  CMtMsg notBll;
+  notBll.SetMsgId(ev::Ev_MT_SrvStart_Cmd);
+  EXPECT_EQ(CMtServiceSecHandler::ForwardToSrv(notBll), 0u);
+  bus.RunUntilIdle();
+  dispatch.ExpectNothingElse();
+}
+
+TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
+  CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
+  EXPECT_EQ(sec->m_dwStrongAuthState, CMtServiceSecHandler::emStrongAuthNone);
+  EXPECT_EQ(sec->m_bQtSetting, 0u);
+  EXPECT_EQ(sec->StartStrongAutCall(nullptr, 0, 0), 0u);
+  EXPECT_EQ(sec->m_dwStrongAuthState, CMtServiceSecHandler::emStrongAuthNone);
+  sec->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthed;
+  sec->m_strAuthCallId = "call-1";
+  sec->ResetStrongAuth();
+  EXPECT_EQ(sec->m_dwStrongAuthState, CMtServiceSecHandler::emStrongAuthNone);
+  EXPECT_TRUE(sec->m_strAuthCallId.empty());
+  sec->Exit();
+
+  CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();
+  im->m_vecContactList = {"1001", "alice"};
+  CMtServiceRecordHandler* record = CMtServiceRecordHandler::GetInstance();
+  record->m_vecAddrBook = {{"bob", "2002", "10.0.0.2"}};
+  struct Case {
+    const char* text;
+    bool im;
+    bool book;
+  } const cases[] = {
+      {"", false, false}, {"1001", true, false}, {"100", false, false}, {"alice", true, false},
+      {"bob", false, true}, {"2002", false, true}, {"10.0.0.2", false, true}, {"10.0.0", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(im->IsInContactList(c.text), c.im) << c.text;
+    EXPECT_EQ(record->IsInAddrBook(c.text), c.book) << c.text;
+  }
+  im->Exit();
+  record->Exit();
+
+  CMtServiceUpgradeHandler* upgrade = CMtServiceUpgradeHandler::GetInstance();
+  EXPECT_EQ(upgrade->CheckUpgradeStatusForCall(), 1u);
+  upgrade->m_bIsInDownloadFile = 1;
+  EXPECT_EQ(upgrade->CheckUpgradeStatusForCall(), 1u);  // the call is allowed, and noted
+  EXPECT_EQ(upgrade->m_bCallStartedInUpgrade, 1u);
+  upgrade->Exit();
+}
+
+}  // namespace

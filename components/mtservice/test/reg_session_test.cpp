@@ -1,0 +1,47 @@
+// A desktop session logged in at the access gateway follows the RTC
+// registration: the result of the registration that the address-server login
+// started reaches it.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "mtapitest/api_session.h"
+#include "reg_test_env.h"
+
+// The gateway's inner-password setting (mtaccess/mtaccess.h; that include
+// directory is not among this test's).
+bool MtAccessSetInnerPwd(const char* pwd);
+
+namespace {
+
+using namespace regtest;
+
+constexpr char kInnerPwd[] = "reg-session-inner-secret";
+
+TEST(RegSession, DesktopSessionGetsTheRegistrationResult) {
+  ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd));
+  RegEnv env;
+  env.Fixture().StartAccess();
+  mtapitest::ApiSessionOptions opt;
+  opt.appType = 9;   // a client in this process that logs in for real
+  opt.authType = 1;  // inner password
+  opt.password = kInnerPwd;
+  mtapitest::ApiSession& session = env.Fixture().Session(opt);
+  ASSERT_TRUE(session.HandShake());
+  ASSERT_TRUE(session.Login());
+  session.Subscribe({ev::Ev_MT_BLL_Conf_RegResult_Ntf});
+  env.Bus().RunUntilIdle();
+
+  env.Login().With(U32(5));
+  env.Result(true);
+  EXPECT_TRUE(RegEnv::RtcRegistedInStore());
+  std::optional<CMtMsg> got = session.WaitFor(ev::Ev_MT_BLL_Conf_RegResult_Ntf);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_NE(got->GetBody<mt::TU32>(0), nullptr);
+  EXPECT_EQ(got->GetBody<mt::TU32>(0)->value(), 5u);
+  ASSERT_NE(got->GetBody<mt::TBOOL32>(1), nullptr);
+  EXPECT_TRUE(got->GetBody<mt::TBOOL32>(1)->value());
+}
+
+}  // namespace
