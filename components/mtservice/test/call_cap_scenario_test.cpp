@@ -21,6 +21,7 @@ namespace callcapscenariotest {
 using namespace std::chrono_literals;
 using namespace mtbustest::rows;
 using callcoretest::Rec;
+using callcoretest::SetAutoCall;
 using callcoretest::WriteFile;
 
 // One SIP stream of H.264 at 512 kbit/s.
@@ -34,13 +35,7 @@ TEST(CallCapScenario, DocumentReadAtStartIsOfferedByTheCall) {
   mtservicetest::ServiceFixture fx;
   auto pa = fx.Bus().Fake("mtpa");
   pa.Subscribe({ev::Ev_Mtpa_MakeCall_Cmd});
-  mt::TMTAutoCall autoCall;
-  autoCall.set_enable(true);
-  autoCall.set_called_ter_name("10.1.2.3");
-  autoCall.set_callrate(4096);
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_AutoCall", &autoCall), 0);
-  const auto sip = Rec<mt::TMTCallerProtocol>("protocol: emsip");
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_CallProtocol", &sip), 0);
+  SetAutoCall("10.1.2.3", 4096, "protocol: emsip");
 
   const std::string file = fx.Base() + "/conf/mtcap.xml";
   bool running = false;

@@ -16,7 +16,9 @@
 #include "conf/mtcall.h"
 #include "conf/mtcapfile.h"
 #include "mtmsg/describe_record.h"
+#include "mtdsc/mtdsc.h"
 #include "mtxml/xml_doc.h"
+#include "structcfg.pb.h"
 
 namespace callcoretest {
 
@@ -35,6 +37,20 @@ class CallObject {
  private:
   CMtCall* call_;
 };
+
+// The automatic call setting (emMt_Cfg_AutoCall, enabled) and, when given,
+// the preferred protocol (emMt_Cfg_CallProtocol) in the data store.
+inline void SetAutoCall(const std::string& name, uint32_t rate, const char* protocolText = nullptr) {
+  mt::TMTAutoCall autoCall;
+  autoCall.set_enable(true);
+  autoCall.set_called_ter_name(name);
+  if (rate != 0) autoCall.set_callrate(rate);
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_AutoCall", &autoCall), 0);
+  if (protocolText == nullptr) return;
+  mt::TMTCallerProtocol protocol;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(protocolText, &protocol));
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_CallProtocol", &protocol), 0);
+}
 
 template <class T>
 T Rec(const std::string& text) {

@@ -27,6 +27,7 @@ namespace callcoreobjtest {
 using namespace std::chrono_literals;
 using callcoretest::CallObject;
 using callcoretest::Rec;
+using callcoretest::SetAutoCall;
 using callcoretest::SameRecord;
 
 TEST(CallCore, SecondGetInstanceReturnsTheFirst) {
@@ -205,10 +206,7 @@ TEST(CallCore, ServiceStartCreatesCallControl) {
 
 TEST(CallCore, AutoCallSettingArmsRetryAtCreate) {
   mtservicetest::ServiceFixture fx;
-  mt::TMTAutoCall autoCall;
-  autoCall.set_enable(true);
-  autoCall.set_called_ter_name("1234");
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_AutoCall", &autoCall), 0);
+  SetAutoCall("1234", 0);
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   ASSERT_NE(CMtCall::PeekInstance(), nullptr);
   EXPECT_EQ(CMtCall::PeekInstance()->m_bAutoRetry, 1u);
@@ -221,13 +219,7 @@ TEST(CallCore, FirstAutomaticCallAfterThirtySecondsCarriesSipCapabilities) {
   mtservicetest::ServiceFixture fx;
   auto pa = fx.Bus().Fake("mtpa");
   pa.Subscribe({ev::Ev_Mtpa_MakeCall_Cmd});
-  mt::TMTAutoCall autoCall;
-  autoCall.set_enable(true);
-  autoCall.set_called_ter_name("10.1.2.3");
-  autoCall.set_callrate(1024);
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_AutoCall", &autoCall), 0);
-  const auto sip = Rec<mt::TMTCallerProtocol>("protocol: emsip");
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_CallProtocol", &sip), 0);
+  SetAutoCall("10.1.2.3", 1024, "protocol: emsip");
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   fx.Bus().AdvanceBy(29900ms);
   pa.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);

@@ -6,12 +6,9 @@
 
 #include <optional>
 
+#include "mtaccess/mtaccess.h"
 #include "mtapitest/api_session.h"
 #include "reg_test_env.h"
-
-// The gateway's inner-password setting (mtaccess/mtaccess.h; that include
-// directory is not among this test's).
-bool MtAccessSetInnerPwd(const char* pwd);
 
 namespace {
 

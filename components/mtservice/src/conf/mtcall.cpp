@@ -164,6 +164,9 @@ void CMtCall::ReleaseCall() {
   KillTimer(kTimerCreateConf);
   KillTimer(kTimerJoinConf);
   KillTimer(kTimerWaitMccStart);
+  KillTimer(kTimerHangingGuard);
+  KillTimer(kTimerQtAnswerDelay);
+  m_bSecondCallTried = 0;
   InitCallParam();
   if (m_pcChanMgr != nullptr) m_pcChanMgr->Release();
   if (m_pcConfCtrl != nullptr) m_pcConfCtrl->Reset();

@@ -252,9 +252,6 @@ uint32_t CMtCall::OnHangupCall(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNo
     PostMsgToPa(clear);
     EnterCallState(mt::emCallIdle);
     CallLinkStateNotify();
-    KillTimer(kTimerHangingGuard);
-    KillTimer(kTimerQtAnswerDelay);
-    m_bSecondCallTried = 0;
     ReleaseCall();
     return 1;
   }
@@ -454,10 +451,6 @@ void CMtCall::EndCallSetup() {
   if (m_emCallProtocol != mt::emrtc) PostCodeMsgBaseOnCall(false);
   EnterCallState(mt::emCallIdle);
   if (m_bSilentRelease == 0) CallLinkStateNotify();
-  // This share's per-call state goes with the call.
-  KillTimer(kTimerHangingGuard);
-  KillTimer(kTimerQtAnswerDelay);
-  m_bSecondCallTried = 0;
   ReleaseCall();
 }
 
