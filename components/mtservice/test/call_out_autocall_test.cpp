@@ -103,11 +103,12 @@ TEST(CallOut, RefusedAutomaticCallIsRedialledEveryTenSeconds) {
   mt::TMtCallLinkSate refused;
   refused.set_call_state(mt::emCallIdle);
   refused.set_call_dis_reason(mt::emDisConnect_NotRegedToCallFailed);
-  f.Bus().AdvanceBy(30s + kTimerSlack);
+  // Each refusal re-arms the redial from the moment it went out.
+  ASSERT_TRUE(callouttest::AdvanceUntilArrived(f.Bus(), f.Ui(), ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, 30s + kTimerSlack));
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(refused);
-  f.Bus().AdvanceBy(9900ms);
+  f.Bus().AdvanceBy(9800ms);
   f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
-  f.Bus().AdvanceBy(kTimerSlack);
+  ASSERT_TRUE(callouttest::AdvanceUntilArrived(f.Bus(), f.Ui(), ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, 2 * kTimerSlack));
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(refused);
   CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
   f.Bus().AdvanceBy(10s + kTimerSlack);

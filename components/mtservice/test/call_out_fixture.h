@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -36,6 +37,21 @@ inline constexpr char kPaUserData[] = "mtpa*0*0";
 
 // A platform timer fires in the first clock step after its time.
 inline constexpr std::chrono::milliseconds kTimerSlack{200};
+
+// Moves the clock in the platform's 100 ms steps until `name` has reached
+// `peer`, at most `limit`; false when it did not come. A timer re-armed by
+// the handler that sent it is then due within 100 ms of the clock's time.
+inline bool AdvanceUntilArrived(mtbustest::BusHarness& bus, const mtbustest::FakePeer& peer, std::string_view name,
+                                std::chrono::milliseconds limit) {
+  using namespace std::chrono_literals;
+  for (auto waited = 0ms; waited < limit; waited += 100ms) {
+    const auto pending = peer.PendingNames();
+    if (std::find(pending.begin(), pending.end(), name) != pending.end()) return true;
+    bus.AdvanceBy(100ms);
+  }
+  const auto pending = peer.PendingNames();
+  return std::find(pending.begin(), pending.end(), name) != pending.end();
+}
 
 inline mt::TBOOL32 Bool(bool value) {
   mt::TBOOL32 b;
