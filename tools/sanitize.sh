@@ -2,7 +2,8 @@
 # Sanitizer runs, each in its own build directory:
 #   address  AddressSanitizer + UndefinedBehaviorSanitizer with leak checks:
 #            every test (build-asan/);
-#   thread   ThreadSanitizer: the platform, bus and access tests (build-tsan/).
+#   thread   ThreadSanitizer: the platform, bus, access and terminal service tests
+#            (build-tsan/).
 #
 #   tools/sanitize.sh              both runs
 #   tools/sanitize.sh address      one of them (address | thread)
@@ -27,8 +28,9 @@ if [ $# -gt 0 ] && { [ "$1" = address ] || [ "$1" = thread ]; }; then
 fi
 ctest_args=("$@")
 
-# The platform, bus and access tests (ctest labels, one per test prefix).
-tsan_labels='^(zur|mtdispatch|mtaccess)$'
+# The platform, bus, access and terminal service tests (ctest labels, one per
+# test prefix).
+tsan_labels='^(zur|mtdispatch|mtaccess|mtservice)$'
 
 tools/install-deps.sh || exit 1
 
@@ -41,7 +43,7 @@ configure() {  # dir kind
 # Build targets of the thread run: the test programs of its labels.
 tsan_targets() {  # dir
   ninja -C "$1" -t targets all 2>/dev/null |
-    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
+    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\|mtservice\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
 }
 
 status=0
