@@ -52,6 +52,15 @@ uint32_t MtServicePostEncoded(const CMtMsg& msg, const TMtServicePostTexts& text
   return 1;
 }
 
+// One Ev_MT_Subscribe_Cmd with ids as its body, mode 2, not to the protocol
+// side. 1 posted, 0 not.
+uint32_t PostSubscribe(const mt::TSubsMsgID& ids) {
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
+  msg.AddBody(ids);
+  return PostMsgToDispatch(msg, emRouteNotify, 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- handler base
@@ -64,12 +73,7 @@ CMtServiceAbstractHandler::CMtServiceAbstractHandler(CAbstractIns* owner) : CAbs
 
 CMtServiceAbstractHandler::~CMtServiceAbstractHandler() = default;
 
-uint32_t CMtServiceAbstractHandler::SubscribeMsg(const mt::TSubsMsgID& ids) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
-  msg.AddBody(ids);
-  return PostMsgToDispatch(msg, emRouteNotify, 0);
-}
+uint32_t CMtServiceAbstractHandler::SubscribeMsg(const mt::TSubsMsgID& ids) { return PostSubscribe(ids); }
 
 uint32_t CMtServiceAbstractHandler::PostTo(CMtMsg& msg, uint32_t mode) {
   switch (mode) {
@@ -122,8 +126,21 @@ void SetPaTarget(CMtMsg& msg) {
 uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler) {
   mt::TSubsMsgID ids;
   for (const std::string& name : handler.GetMsgNames()) ids.add_msgid(name);  // ascending
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
-  msg.AddBody(ids);
-  return PostMsgToDispatch(msg, emRouteNotify, 0);
+  return PostSubscribe(ids);
+}
+
+void RelayAs(CMtMsg& msg, const char* name) {
+  msg.SetMsgId(name);
+  msg.SetSessionId("");
+  (void)CMtServiceAbstractHandler::PostTo(msg, emRouteNotify);
+}
+
+void AnswerRequest(const CMtMsg& req, const char* name,
+                   std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg rsp;
+  rsp.SetMsgId(name);
+  rsp.SetSessionId(req.GetSessionId());
+  rsp.SetReqPath(req.GetReqPath());
+  for (const google::protobuf::Message* body : bodies) rsp.AddBody(*body);
+  (void)CMtServiceAbstractHandler::PostTo(rsp, emRouteNotify);
 }

@@ -14,11 +14,16 @@
 // the schema (mtmsg's CMtMsg is only declared here).
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 
 class CMtMsg;
 class CAbstractIns;
+
+namespace google::protobuf {
+class Message;
+}
 
 namespace mt {
 class TSubsMsgID;
@@ -72,3 +77,11 @@ void PostMsgToPa(CMtMsg& msg);
 void SetPaTarget(CMtMsg& msg);
 // One Ev_MT_Subscribe_Cmd with every name of the handler's map, ascending.
 uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler);
+// Renames a received message, empties its session id and posts it (mode 2)
+// to the subscribers of the new name. A failure is logged.
+void RelayAs(CMtMsg& msg, const char* name);
+// Answers a request: a new message named name with the request's session id
+// and path and the bodies in order, posted in mode 2, so the requester gets
+// it first. A failure is logged.
+void AnswerRequest(const CMtMsg& req, const char* name,
+                   std::initializer_list<const google::protobuf::Message*> bodies);

@@ -5,6 +5,7 @@
 
 #include <ranges>
 #include <span>
+#include <string_view>
 
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
@@ -19,14 +20,19 @@ auto SysCtrlIncoming(const TSysCtrlRename* rows, size_t count) {
   return std::span(rows, count) | std::views::transform(&TSysCtrlRename::incoming);
 }
 
-}  // namespace
-
-CMtServiceSysCtrlHandler* CMtServiceSysCtrlHandler::s_pInstance = nullptr;
-
-CMtServiceSysCtrlHandler* CMtServiceSysCtrlHandler::GetInstance() {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceSysCtrlHandler();
-  return s_pInstance;
+// Renames the message by the given lookup and posts it (mode 2); a failure
+// is logged and the message dropped. 0 when the lookup knows no new name.
+// logFormat: "%s -> %s" with the old and the new name.
+uint32_t SysCtrlRelay(CMtMsg* msg, const char* (*rename)(std::string_view), const char* logFormat) {
+  const char* to = rename(msg->GetMsgId());
+  if (to == nullptr) return 0;
+  MT_LOG_INFO(kMdlMtService, logFormat, msg->GetMsgId().c_str(), to);
+  msg->SetMsgId(to);
+  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);
+  return 1;
 }
+
+}  // namespace
 
 void CMtServiceSysCtrlHandler::Init() {
   RegMsgHandlers(SysCtrlIncoming(kSysCtrlBllToBus, kSysCtrlBllToBusNum), &CMtServiceSysCtrlHandler::OnForward);
@@ -37,32 +43,15 @@ void CMtServiceSysCtrlHandler::Init() {
   if (SubscribeMsg(ids) != 1) MT_LOG_ERROR(kMdlMtService, "[CMtServiceSysCtrlHandler::Init] subscribe failed\n");
 }
 
-void CMtServiceSysCtrlHandler::Exit() {
-  ExitRoutes();
-  CMtServiceSysCtrlHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
-}
-
 uint32_t CMtServiceSysCtrlHandler::SubscribeMsg(const mt::TSubsMsgID& ids) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceSysCtrlHandler::SubscribeMsg]...\n");
   return CMtServiceAbstractHandler::SubscribeMsg(ids);
 }
 
 uint32_t CMtServiceSysCtrlHandler::OnForward(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const char* to = SysCtrlRenameBllToBus(msg->GetMsgId());
-  if (to == nullptr) return 0;
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceSysCtrlHandler::OnForward] %s -> %s", msg->GetMsgId().c_str(), to);
-  msg->SetMsgId(to);
-  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);  // a failure is logged; the message is dropped
-  return 1;
+  return SysCtrlRelay(msg, &SysCtrlRenameBllToBus, "[CMtServiceSysCtrlHandler::OnForward] %s -> %s");
 }
 
 uint32_t CMtServiceSysCtrlHandler::OnNotify(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const char* to = SysCtrlRenameBusToBll(msg->GetMsgId());
-  if (to == nullptr) return 0;
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceSysCtrlHandler::OnNotify] %s -> %s", msg->GetMsgId().c_str(), to);
-  msg->SetMsgId(to);
-  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);
-  return 1;
+  return SysCtrlRelay(msg, &SysCtrlRenameBusToBll, "[CMtServiceSysCtrlHandler::OnNotify] %s -> %s");
 }

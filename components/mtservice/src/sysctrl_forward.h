@@ -6,26 +6,21 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceSysCtrlHandler : public CMtServiceAbstractHandler {
+class CMtServiceSysCtrlHandler : public CMtServiceModule<CMtServiceSysCtrlHandler> {
  public:
-  // Created on first use, without an owning instance.
-  static CMtServiceSysCtrlHandler* GetInstance();
-
   // Binds every renamed name and subscribes them in one command (incoming
   // names in table order).
   void Init() override;
-  // Deletes the singleton; the next getter call makes a new, empty one.
-  void Exit() override;
   // Logs, then subscribes as the base does.
   uint32_t SubscribeMsg(const mt::TSubsMsgID& ids) override;
 
  private:
-  CMtServiceSysCtrlHandler() : CMtServiceAbstractHandler(nullptr) {}
+  friend class CMtServiceModule<CMtServiceSysCtrlHandler>;
+  CMtServiceSysCtrlHandler() : CMtServiceModule(nullptr) {}
   // A desktop request goes on under its bus name.
   uint32_t OnForward(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // A service manager result goes to the desktop side's subscribers.
   uint32_t OnNotify(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  static CMtServiceSysCtrlHandler* s_pInstance;
 };

@@ -2,12 +2,9 @@
 // desktop side sees the idle link state with the reason, nothing goes to the
 // protocol side, the call record is still written) and which go out.
 
-#include <arpa/inet.h>
-
 #include <functional>
 #include <string>
 
-#include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
 #include "call_out_fixture.h"
@@ -18,8 +15,12 @@
 
 namespace {
 
-using callouttest::Bool;
+using mtpbtest::Bool;
+using callouttest::ByAddress;
 using callouttest::CallOutFixture;
+using callouttest::Idle;
+using svctest::FromText;
+using svctest::WriteKey;
 
 constexpr int kAdmitted = -1;
 
@@ -28,7 +29,7 @@ void SetNet(uint32_t ipType, const char* ipv4, const char* ipv6) {
   used.set_cur_ip_type(static_cast<mt::EmMtIpType>(ipType));
   used.set_ip(callouttest::PeerIp(ipv4));
   used.set_ipv6(ipv6);
-  CallOutFixture::SetKey("emMt_Rt_NetUsedInfo", used);
+  WriteKey("emMt_Rt_NetUsedInfo", used);
 }
 
 void SetNat(const char* ipv4, const char* ipv6) {
@@ -36,13 +37,13 @@ void SetNat(const char* ipv4, const char* ipv6) {
   nat.set_enable(true);
   nat.set_ip(callouttest::PeerIp(ipv4));
   nat.set_ipv6(ipv6);
-  CallOutFixture::SetKey("emMt_Cfg_NAT", nat);
+  WriteKey("emMt_Cfg_NAT", nat);
 }
 
 void SetRtcNumber(const char* number) {
   mt::TMtRtcSvrAddr rtc;
   rtc.set_number(number);
-  CallOutFixture::SetKey("emMt_Cfg_RtcSvr", rtc);
+  WriteKey("emMt_Cfg_RtcSvr", rtc);
 }
 
 struct AdmitCase {
@@ -51,11 +52,6 @@ struct AdmitCase {
   std::string call;  // TMtCallParam in text form
   int reason;        // the refusal's call_dis_reason, or kAdmitted
 };
-
-std::string IpCall(const char* protocol, const char* ip) {
-  return std::string("conf_protocol: ") + protocol + " call_addr_type: emAddrIP call_rate: 1024 called_addr { ip: " +
-         std::to_string(callouttest::PeerIp(ip)) + " }";
-}
 
 std::string Ip6Call(const char* protocol, const char* ip6) {
   return std::string("conf_protocol: ") + protocol + " call_addr_type: emAddrIP call_rate: 1024 " +
@@ -67,43 +63,44 @@ std::string AliasCall(const char* protocol, const char* addrType, const char* al
          " call_rate: 1024 called_alias { " + aliases + " }";
 }
 
-void RtcRegistered() { CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true)); }
+void RtcRegistered() { WriteKey("emMt_Rt_IsRtcRigisted", Bool(true)); }
 
 TEST(CallAdmit, MakeCallIsRefusedOrPlacedByTheAdmissionChecks) {
   const AdmitCase cases[] = {
       {"rtc by number, not registered", [] {},
        AliasCall("emrtc", "emAddrE164", "alias { type: emE164 alias: \"5678\" }"), 40},
-      {"rtc by address, not registered", [] {}, IpCall("emrtc", "10.0.0.9"), 40},
+      {"rtc by address, not registered", [] {}, ByAddress("emrtc", "10.0.0.9", 1024), 40},
       {"sip by number, not registered", [] {},
        AliasCall("emsip", "emAddrE164", "alias { type: emE164 alias: \"5678\" }"), 40},
       {"h323 by alias, gatekeeper not registered", [] {},
        AliasCall("em323", "emAddrAlias", "alias { type: emAlias alias: \"room\" }"), 40},
-      {"sip by address while not registered", [] { SetNet(0, "10.0.0.1", ""); }, IpCall("emsip", "10.0.0.9"),
-       kAdmitted},
+      {"sip by address while not registered", [] { SetNet(0, "10.0.0.1", ""); },
+       ByAddress("emsip", "10.0.0.9", 1024), kAdmitted},
       {"satellite terminal without p2p right",
        [] {
          RtcRegistered();
          mt::TMTSatelliteFlag sate;
          sate.set_is_sate(true);
          sate.set_p2p_enable(false);
-         CallOutFixture::SetKey("emMt_Rt_IsSatelliteMT", sate);
+         WriteKey("emMt_Rt_IsSatelliteMT", sate);
        },
        AliasCall("emrtc", "emAddrE164", "alias { type: emE164 alias: \"5678\" }"), 4},
-      {"own ipv4 address", [] { SetNet(0, "10.0.0.1", ""); }, IpCall("emsip", "10.0.0.1"), 4},
+      {"own ipv4 address", [] { SetNet(0, "10.0.0.1", ""); }, ByAddress("emsip", "10.0.0.1", 1024), 4},
       {"nat address counts as own",
        [] {
          SetNet(0, "10.0.0.1", "");
          SetNat("198.51.100.7", "");
        },
-       IpCall("emsip", "198.51.100.7"), 4},
+       ByAddress("emsip", "198.51.100.7", 1024), 4},
       {"own address behind nat is no longer own",
        [] {
          SetNet(0, "10.0.0.1", "");
          SetNat("198.51.100.7", "");
        },
-       IpCall("emsip", "10.0.0.1"), kAdmitted},
+       ByAddress("emsip", "10.0.0.1", 1024), kAdmitted},
       {"own ipv6 address", [] { SetNet(1, "10.0.0.1", "2001:db8::1"); }, Ip6Call("emsip", "2001:db8::1"), 4},
-      {"dual stack: own ipv4 address", [] { SetNet(2, "10.0.0.1", "2001:db8::1"); }, IpCall("emsip", "10.0.0.1"), 4},
+      {"dual stack: own ipv4 address", [] { SetNet(2, "10.0.0.1", "2001:db8::1"); },
+       ByAddress("emsip", "10.0.0.1", 1024), 4},
       // A NAT setting with an IPv4 address only: the empty IPv6 text is no
       // address, so a call to another IPv4 address is not a call to oneself.
       {"dual stack with ipv4-only nat calls another address",
@@ -111,7 +108,7 @@ TEST(CallAdmit, MakeCallIsRefusedOrPlacedByTheAdmissionChecks) {
          SetNet(2, "10.0.0.1", "2001:db8::1");
          SetNat("198.51.100.7", "");
        },
-       IpCall("emsip", "10.0.0.9"), kAdmitted},
+       ByAddress("emsip", "10.0.0.9", 1024), kAdmitted},
       {"own number",
        [] {
          RtcRegistered();
@@ -137,18 +134,13 @@ TEST(CallAdmit, MakeCallIsRefusedOrPlacedByTheAdmissionChecks) {
     SCOPED_TRACE(c.name);
     CallOutFixture f;
     c.setup();
-    mt::TMtCallParam call;
-    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.call, &call)) << c.call;
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, call);
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(c.call));
     f.Record().Expect(ev::Ev_MT_RecordInsert_Req);  // written before the admission, whatever it says
     if (c.reason == kAdmitted) {
       f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
       f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
     } else {
-      mt::TMtCallLinkSate idle;  // exactly these two fields
-      idle.set_call_state(mt::emCallIdle);
-      idle.set_call_dis_reason(static_cast<mt::EmMtCallDisReason>(c.reason));
-      f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(idle);
+      f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(c.reason));  // exactly these two fields
       f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
     }
     f.Ui().ExpectNothingElse();

@@ -14,11 +14,12 @@
 
 namespace {
 
-using callouttest::Bool;
+using mtpbtest::Bool;
 using callouttest::CallOutFixture;
 using callouttest::Connect;
-using callouttest::Parse;
 using callouttest::PeerIp;
+using svctest::FromText;
+using svctest::WriteKey;
 
 
 // The record of the next record request of that name.
@@ -54,8 +55,8 @@ TEST(CallAdmit, ConferenceCreatingCallRecordsTheNameCutAt128Bytes) {
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
     CallOutFixture f;
-    CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(CreateConfCall(c.confName, "")));
+    WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(CreateConfCall(c.confName, "")));
     const mt::TMTCallRecord record = NextRecord(f, ev::Ev_MT_RecordInsert_Req);
     EXPECT_EQ(record.describe(), c.describe);
     EXPECT_EQ(record.confmode(), mt::emMCCConf);
@@ -72,9 +73,9 @@ TEST(CallAdmit, ConferenceCreatingCallNamesThePeerByTheConferenceName) {
   for (const bool hasAlias : {false, true}) {
     SCOPED_TRACE(hasAlias ? "aliases hold an alias" : "number only");
     CallOutFixture f;
-    CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+    WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
     f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-                Parse<mt::TMtCallParam>(
+                FromText<mt::TMtCallParam>(
                     CreateConfCall("weekly", hasAlias ? "alias { type: emAlias alias: \"room\" }" : "")));
     auto link = f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
     ASSERT_TRUE(link.Found());
@@ -112,7 +113,7 @@ TEST(CallAdmit, PointToPointRecordDescribesTheCallByWhatWasDialled) {
   for (const DialCase& c : cases) {
     SCOPED_TRACE(c.name);
     CallOutFixture f;
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(c.call));
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(c.call));
     const mt::TMTCallRecord record = NextRecord(f, ev::Ev_MT_RecordInsert_Req);
     EXPECT_EQ(record.describe(), c.describe);
     EXPECT_EQ(record.h323id(), c.h323id);
@@ -183,10 +184,10 @@ TEST(CallAdmit, IncomingCallRecordComesThroughTheServerOrFromThePeer) {
       mt::TMtCSUAddr csu;
       csu.set_is_enable(true);
       csu.set_ip(PeerIp("192.0.2.7"));
-      CallOutFixture::SetKey("emMt_Cfg_CSU", csu);
+      WriteKey("emMt_Cfg_CSU", csu);
     }
     f.Pa().Send(ev::Ev_Mtpa_CallMissed_Ntf,
-                Parse<mt::TMtCallParam>("conf_protocol: emsip call_rate: 768 " + c.call));
+                FromText<mt::TMtCallParam>("conf_protocol: emsip call_rate: 768 " + c.call));
     const mt::TMTCallRecord record = NextRecord(f, ev::Ev_MT_RecordInsert_Req);
     EXPECT_EQ(record.callrecordtype(), mt::emMissed);
     EXPECT_EQ(record.rate(), 768u);
@@ -217,7 +218,7 @@ TEST(CallAdmit, JoinAndConferenceRecordsTakeTheConferenceData) {
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.name);
-    callouttest::CallControl().InsertJoinConfCallRecord(Parse<mt::TMtJoinConfParam>(c.join));
+    callouttest::CallControl().InsertJoinConfCallRecord(FromText<mt::TMtJoinConfParam>(c.join));
     const mt::TMTCallRecord record = NextRecord(f, ev::Ev_MT_RecordInsert_Req);
     EXPECT_EQ(static_cast<int>(record.calltype()), c.calltype);
     EXPECT_EQ(record.phonenumber(), c.phone);
@@ -228,7 +229,7 @@ TEST(CallAdmit, JoinAndConferenceRecordsTakeTheConferenceData) {
     EXPECT_EQ(record.SerializeAsString(), callouttest::CallControl().m_tCallRecord.SerializeAsString());  // the kept copy
   }
   callouttest::CallControl().InsertConfCallRecord(
-      Parse<mt::TMtCreateConfParam>("conf_bitrate: 4096 conf_name: \"" + std::string(150, 'n') + "\""));
+      FromText<mt::TMtCreateConfParam>("conf_bitrate: 4096 conf_name: \"" + std::string(150, 'n') + "\""));
   const mt::TMTCallRecord record = NextRecord(f, ev::Ev_MT_RecordInsert_Req);
   EXPECT_EQ(record.describe(), std::string(128, 'n'));
   EXPECT_EQ(record.rate(), 4096u);

@@ -9,15 +9,15 @@
 
 #include "call_core_env.h"
 #include "mtbustest/bus_harness.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtservicetest/service_fixture.h"
 
 namespace callcaplisttest {
 
 using callcoretest::CallObject;
-using callcoretest::Rec;
 using callcoretest::SameRecord;
+using svctest::FromText;
+using svctest::WriteKey;
 
 // Entries told apart by the max_bitrate of their first item (A 1, B 2, ...).
 const char kA[] = "vid_list { format: emVH263 item { res: emMtCIF max_bitrate: 1 } }";
@@ -69,8 +69,8 @@ TEST(CallCapLists, VideoPreferenceReordersOneList) {
     SCOPED_TRACE(r.name);
     CallObject call;
     call->m_emCallProtocol = r.protocol;
-    auto list = Rec<mt::TVidCapList>(r.list);
-    call->AdjustVidCapPri(list, Rec<mt::TVidPriorParam>(r.prior));
+    auto list = FromText<mt::TVidCapList>(r.list);
+    call->AdjustVidCapPri(list, FromText<mt::TVidPriorParam>(r.prior));
     EXPECT_TRUE(SameRecord(list, r.want));
   }
 }
@@ -97,8 +97,8 @@ TEST(CallCapLists, AudioPreference) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    auto list = Rec<mt::TAudCapList>(r.list);
-    CMtCall::AdjustAudCapPri(list, Rec<mt::TMTAudioPriorCfg>(r.prior));
+    auto list = FromText<mt::TAudCapList>(r.list);
+    CMtCall::AdjustAudCapPri(list, FromText<mt::TMTAudioPriorCfg>(r.prior));
     EXPECT_TRUE(SameRecord(list, r.want));
   }
 }
@@ -123,7 +123,7 @@ TEST(CallCapLists, BitrateCap) {
     CallObject call;
     call->m_dwPeerVendorId = r.vendor;
     call->m_bPeerStackAfter5p0 = r.after5p0;
-    auto caps = Rec<mt::TVidCapList>(list);
+    auto caps = FromText<mt::TVidCapList>(list);
     call->LimitVidCapBitrate(caps, 1024);
     EXPECT_TRUE(SameRecord(caps, r.want));
   }
@@ -134,8 +134,7 @@ class CallCapListsStore : public ::testing::Test {
  protected:
   template <class T>
   void Set(const char* key, const std::string& text) {
-    const T record = Rec<T>(text);
-    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
+    WriteKey(key, FromText<T>(text));
   }
   mtservicetest::ServiceFixture fx_;
 };
@@ -156,7 +155,7 @@ TEST_F(CallCapListsStore, H323ListFollowsPreferencesAndRates) {
   Set<mt::TMTMainVideoPriorCfg>("emMt_Cfg_PriVidPrior", "video_prior_param { video_format: emVH264 video_res: emMtResAuto }");
   Set<mt::TMTAudioPriorCfg>("emMt_Cfg_AudioPrior", "audio_format: emAG722");
   CallObject call;
-  call->m_tH323CapList = Rec<mt::TRpMtCap>(std::string("mt_cap { vendor: 2 ") + kSet + " } mt_cap { vendor: 4 }");
+  call->m_tH323CapList = FromText<mt::TRpMtCap>(std::string("mt_cap { vendor: 2 ") + kSet + " } mt_cap { vendor: 4 }");
   call->m_emCallProtocol = mt::em323;
   call->m_wUpBitrate = 1024;
   call->m_wDownBitrate = 512;
@@ -189,7 +188,7 @@ TEST_F(CallCapListsStore, SipListFollowsPreferencesAndShares) {
   Set<mt::TMTAudioPriorCfg>("emMt_Cfg_AudioPrior", "audio_format: emAG722");
   Set<mt::TVidPriorParam>("emMt_Cfg_PcAssVidPrior", "video_format: emVH264");
   CallObject call;
-  call->m_tMainCap = Rec<mt::TMtCap>(kSet);
+  call->m_tMainCap = FromText<mt::TMtCap>(kSet);
   call->m_emCallProtocol = mt::emsip;
   call->m_wUpBitrate = 1024;
   call->m_wDownBitrate = 512;
@@ -231,8 +230,8 @@ TEST_F(CallCapListsStore, AudioOnlyCallOffersNoVideo) {
   for (uint32_t protocol : {static_cast<uint32_t>(mt::em323), static_cast<uint32_t>(mt::emsip)}) {
     SCOPED_TRACE(protocol);
     CallObject call;
-    call->m_tH323CapList = Rec<mt::TRpMtCap>(std::string("mt_cap { ") + kSet + " }");
-    call->m_tMainCap = Rec<mt::TMtCap>(kSet);
+    call->m_tH323CapList = FromText<mt::TRpMtCap>(std::string("mt_cap { ") + kSet + " }");
+    call->m_tMainCap = FromText<mt::TMtCap>(kSet);
     call->m_emCallProtocol = protocol;
     call->m_bAudioOnly = 1;
     mt::TRpMtCap out;
@@ -250,7 +249,7 @@ TEST_F(CallCapListsStore, AudioOnlyCallOffersNoVideo) {
 // Without preferences nothing moves.
 TEST_F(CallCapListsStore, NoPreferenceNoReorder) {
   CallObject call;
-  call->m_tMainCap = Rec<mt::TMtCap>(kSet);
+  call->m_tMainCap = FromText<mt::TMtCap>(kSet);
   call->m_emCallProtocol = mt::emsip;
   call->m_wUpBitrate = call->m_wDownBitrate = 8192;
   mt::TRpMtCap out;
@@ -293,14 +292,14 @@ TEST_F(CallCapListsStore, AssistantChangeReachesTheProtocolSide) {
     CallObject call;
     call->m_emCallProtocol = r.protocol;
     call->m_dwPeerVendorId = r.peerVendor;
-    call->m_tCurH323Cap = Rec<mt::TRpMtCap>(r.list);
+    call->m_tCurH323Cap = FromText<mt::TRpMtCap>(r.list);
     call->ModifyAssCapAndSendTopa();
     fx_.Bus().RunUntilIdle();
     if (r.sent.empty()) {
       pa.ExpectNothingElse();
       continue;
     }
-    const auto want = Rec<mt::TRpMtCap>(r.sent);
+    const auto want = FromText<mt::TRpMtCap>(r.sent);
     pa.Expect(ev::Ev_Mtpa_ChangeCap_Cmd).With(want).WithBodyCount(1).WithUserData("mtpa*0*0");
     EXPECT_TRUE(SameRecord(call->m_tCurH323Cap, want)) << "the change stays in the call's list";
   }

@@ -11,7 +11,6 @@
 
 #include "call_core_env.h"
 #include "mtbustest/scenario.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
@@ -20,9 +19,8 @@ namespace callcapscenariotest {
 
 using namespace std::chrono_literals;
 using namespace mtbustest::rows;
-using callcoretest::Rec;
-using callcoretest::SetAutoCall;
 using callcoretest::WriteFile;
+using svctest::SetAutoCall;
 
 // One SIP stream of H.264 at 512 kbit/s.
 const char kFileDoc[] =
@@ -35,7 +33,7 @@ TEST(CallCapScenario, DocumentReadAtStartIsOfferedByTheCall) {
   mtservicetest::ServiceFixture fx;
   auto pa = fx.Bus().Fake("mtpa");
   pa.Subscribe({ev::Ev_Mtpa_MakeCall_Cmd});
-  SetAutoCall("10.1.2.3", 4096, "protocol: emsip");
+  SetAutoCall(true, "10.1.2.3", 4096, mt::emsip);
 
   const std::string file = fx.Base() + "/conf/mtcap.xml";
   bool running = false;

@@ -17,8 +17,8 @@
 namespace callcapseltest {
 
 using callcoretest::CallObject;
-using callcoretest::Rec;
 using callcoretest::SameRecord;
+using svctest::FromText;
 
 const char kH323Sets[] =
     "mt_cap { vendor: 2 send_cap { main_aud_send_cap { aud_list { format: emAG711a } } } } mt_cap { vendor: 4 }";
@@ -26,9 +26,9 @@ const char kMainCap[] = "send_cap { main_aud_send_cap { aud_list { format: emAOp
 const char kSubCap[] = "send_cap { main_aud_send_cap { aud_list { format: emAG722 } } }";
 
 void FillRecords(CMtCall& call) {
-  call.m_tH323CapList = Rec<mt::TRpMtCap>(kH323Sets);
-  call.m_tMainCap = Rec<mt::TMtCap>(kMainCap);
-  call.m_tSubCap = Rec<mt::TMtCap>(kSubCap);
+  call.m_tH323CapList = FromText<mt::TRpMtCap>(kH323Sets);
+  call.m_tMainCap = FromText<mt::TMtCap>(kMainCap);
+  call.m_tSubCap = FromText<mt::TMtCap>(kSubCap);
 }
 
 // The first audio format of each set of a list, or the vendors: enough to
@@ -89,7 +89,7 @@ TEST(CallCapSelect, ListOfEachProtocol) {
 
 TEST(CallCapSelect, ChannelHandlesOfOneSet) {
   CallObject call;
-  auto cap = Rec<mt::TMtCap>(
+  auto cap = FromText<mt::TMtCap>(
       "send_cap { main_aud_send_cap { } main_aud_send_cap { } main_vid_send_cap { } main_vid_send_cap { } "
       "main_vid_send_cap { } ass_aud_send_cap { } ass_vid_send_cap { } ass_vid_send_cap { vid_lab: "
       "emVideoStreamVidLab } ass_vid_send_cap { vid_lab: emQkStreamVidLab } ass_vid_send_cap { vid_lab: "
@@ -141,7 +141,7 @@ TEST(CallCapSelect, SetCallCapCommandThroughTheBus) {
   ASSERT_EQ(call->m_tH323CapList.mt_cap_size(), 2);
   const mt::TMtCap mainBefore = call->m_tMainCap;
 
-  const auto cap = Rec<mt::TMtCap>(
+  const auto cap = FromText<mt::TMtCap>(
       "vendor: 9 send_cap { main_vid_send_cap { vid_list { format: emVH264 item { res: emMtCIF mpi: 30 } } } } "
       "recv_cap { main_vid_recv_cap { vid_list { format: emVH261 } } }");
   const auto h323 = mtpbtest::U32(mt::em323);
@@ -181,7 +181,7 @@ TEST(CallCapSelect, SetCallCapCommandThroughTheBus) {
 
   // With the capability file in use the desktop side cannot replace them.
   call->m_bUsedTmpMtCapxml = 1;
-  const auto other323 = Rec<mt::TMtCap>("vendor: 4");
+  const auto other323 = FromText<mt::TMtCap>("vendor: 4");
   ui.Send(SetCallCap(&other323, &h323));
   fx.Bus().RunUntilIdle();
   EXPECT_EQ(call->m_tH323CapList.mt_cap(0).vendor(), 9u);
@@ -191,19 +191,18 @@ TEST(CallCapSelect, SetCallCapCommandThroughTheBus) {
 
 TEST(CallCapSelect, AdjustH264ResolutionsOfTheH323Sets) {
   CallObject call;
-  call->m_tH323CapList = Rec<mt::TRpMtCap>(
+  call->m_tH323CapList = FromText<mt::TRpMtCap>(
       "mt_cap { send_cap { main_vid_send_cap { vid_list { format: emVH264 item { res: emMtCIF mpi: 15 } } "
       "vid_list { format: emVH263 item { res: emMtQCIF } } } main_vid_send_cap { vid_list { format: emVH264 } } } "
       "recv_cap { main_vid_recv_cap { vid_list { format: emVH264 } vid_list { format: emVH261 item { res: emMtCIF } } "
       "vid_list { format: emVH264 item { res: emMtCIF } } } "
       "h323_dec_cap { dec_simu_cap { main_vid_list: [2, 3, 1] } } } } "
       "mt_cap { vendor: 4 }");
-  call->m_tMainCap = Rec<mt::TMtCap>("send_cap { main_vid_send_cap { vid_list { format: emVH264 } } }");
+  call->m_tMainCap = FromText<mt::TMtCap>("send_cap { main_vid_send_cap { vid_list { format: emVH264 } } }");
   const mt::TMtCap mainBefore = call->m_tMainCap;
 
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd);
-  msg.AddBody(Rec<mt::TMtRpRes>("res: [emMtHD1080p1920x1080, emMtHD720p1280x720]"));
+  CMtMsg msg = svctest::Msg(ev::Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd,
+                            FromText<mt::TMtRpRes>("res: [emMtHD1080p1920x1080, emMtHD720p1280x720]"));
   EXPECT_EQ(call->OnAdjustH264CapRes_Cmd(&msg, 0, 0), 1u);
 
   const std::string two =
@@ -219,9 +218,7 @@ TEST(CallCapSelect, AdjustH264ResolutionsOfTheH323Sets) {
           "mt_cap { vendor: 4 send_cap { } recv_cap { } }"));
   EXPECT_TRUE(SameRecord(call->m_tMainCap, mainBefore)) << "SIP records stay";
 
-  CMtMsg noBody;
-  noBody.SetMsgId(ev::Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd);
-  noBody.AddBody(mtpbtest::U32(1));
+  CMtMsg noBody = svctest::Msg(ev::Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd, mtpbtest::U32(1));
   const mt::TRpMtCap before = call->m_tH323CapList;
   EXPECT_EQ(call->OnAdjustH264CapRes_Cmd(&noBody, 0, 0), 1u) << "taken";
   EXPECT_TRUE(SameRecord(call->m_tH323CapList, before));

@@ -16,7 +16,7 @@ class CallConnTest : public CallTestBase {
   // An outgoing call of the desktop side, placed (emCallOuting). RTC calls
   // go by E164 (registered), SIP calls to an IP address.
   void PlacedCall(uint32_t protocol, bool createConf = false) {
-    Ds("emMt_Rt_IsRtcRigisted", Bool(true));
+    WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
     mt::TMtCallParam p;
     p.set_conf_protocol(static_cast<mt::EmConfProtocol>(protocol));
     p.set_call_rate(2048);
@@ -53,11 +53,6 @@ class CallConnTest : public CallTestBase {
     auto got = agent_.Prepone(ev::Ev_MT_Agent_ConfStatus_Cmd);
     const auto* s = got.Found() ? got.Msg().GetBody<mt::TAgentConfStatus>(0) : nullptr;
     return s != nullptr ? *s : mt::TAgentConfStatus();
-  }
-  mt::TMtCallLinkSate NextLinkRecord() {
-    auto got = ui_.Prepone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
-    const auto* s = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
-    return s != nullptr ? *s : mt::TMtCallLinkSate();
   }
 };
 
@@ -111,7 +106,7 @@ TEST_F(CallConnTest, ConnectionPerProtocolAndPeer) {
       EXPECT_EQ(NextLinkState(), mt::emCallConnected);
     }
     EXPECT_EQ(NextLinkState(), row.state);
-    ui_.Prepone(ev::Ev_MT_BLL_Conf_Callid_Ntf).With(Text("call-1"));
+    ui_.Prepone(ev::Ev_MT_BLL_Conf_Callid_Ntf).With(Str("call-1"));
     if (row.confInfo) {
       auto info = ui_.Prepone(ev::Ev_MT_BLL_Conf_ConfInfo_Ntf);
       const auto* ci = info.Found() ? info.Msg().GetBody<mt::TMtConfInfo>(0) : nullptr;
@@ -239,7 +234,7 @@ TEST_F(CallConnTest, PeerUpdateWritesTheIpv6Text) {
 // ---- hang-up and release
 
 TEST_F(CallConnTest, LocalHangupThenDisconnect) {
-  Ds("emMt_Rt_EncryptType", U32(3));
+  WriteKey("emMt_Rt_EncryptType", U32(3));
   PlacedCall(mt::emrtc);
   Hangup(mt::emDisconnect_Normal);
   EXPECT_EQ(State(), mt::emCallHanging);
@@ -251,12 +246,12 @@ TEST_F(CallConnTest, LocalHangupThenDisconnect) {
   Disconnected(mt::emDisconnect_Rejected, mt::emrtc);
   EXPECT_EQ(State(), mt::emCallIdle);
   // The local reason survives the disconnect's.
-  const mt::TMtCallLinkSate ls = NextLinkRecord();
+  const mt::TMtCallLinkSate ls = svctest::NextLinkRecord(ui_);
   EXPECT_EQ(ls.call_state(), mt::emCallIdle);
   EXPECT_EQ(ls.call_dis_reason(), mt::emDisconnect_Normal);
   EXPECT_EQ(NextAgentStatus().conf_status(), mt::emCallIdle);
   mt::TU32 encrypt;
-  ASSERT_EQ(mtDscGetData("emMt_Rt_EncryptType", &encrypt), 0);
+  ASSERT_TRUE(svctest::ReadKey("emMt_Rt_EncryptType", &encrypt));
   EXPECT_EQ(encrypt.value(), 0u);
   pa_.ExpectNothingElse();
 }
@@ -303,7 +298,7 @@ TEST_F(CallConnTest, HangingGuardReleasesTheCall) {
   EXPECT_EQ(State(), mt::emCallHanging);
   Bus().AdvanceBy(1s);
   EXPECT_EQ(State(), mt::emCallIdle);
-  const mt::TMtCallLinkSate ls = NextLinkRecord();
+  const mt::TMtCallLinkSate ls = svctest::NextLinkRecord(ui_);
   EXPECT_EQ(ls.call_state(), mt::emCallIdle);
   EXPECT_EQ(ls.call_dis_reason(), mt::emDisconnect_Normal);
   EXPECT_EQ(NextAgentStatus().conf_status(), mt::emCallIdle);
@@ -314,7 +309,7 @@ TEST_F(CallConnTest, HangingGuardReleasesTheCall) {
 }
 
 TEST_F(CallConnTest, HangingGuardLengthIsASetting) {
-  Ds(CMtCall::kHangingGuardKey, U32(3000));
+  WriteKey(CMtCall::kHangingGuardKey, U32(3000));
   PlacedCall(mt::emrtc);
   Hangup(mt::emDisconnect_Normal);
   Bus().AdvanceBy(2500ms);
@@ -353,13 +348,10 @@ TEST_F(CallConnTest, HangingGuardStopsWithTheRelease) {
 // ---- disconnect reasons
 
 TEST_F(CallConnTest, Reason65PlacesOneSecondAttempt) {
-  Ds("emMt_Rt_IsSipRigisted", Bool(true));
+  WriteKey("emMt_Rt_IsSipRigisted", Bool(true));
   PlacedCall(mt::emrtc);
-  CMtMsg dis;
-  dis.SetMsgId(ev::Ev_Mtpa_CallDisconnected_Ntf);
-  dis.AddBody(U32(mt::emDisconnect_CallProNotMatchConf));
-  dis.AddBody(U32(mt::emrtc));
-  dis.AddBody(U32(mt::emRestMeetingType_Public));
+  const CMtMsg dis = svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(mt::emDisconnect_CallProNotMatchConf),
+                                  U32(mt::emrtc), U32(mt::emRestMeetingType_Public));
   pa_.Send(dis);
   Bus().RunUntilIdle();
   auto again = pa_.Expect(ev::Ev_Mtpa_MakeCall_Cmd).WithBodyCount(2).WithUserData(kMtpaUserId);
@@ -370,16 +362,12 @@ TEST_F(CallConnTest, Reason65PlacesOneSecondAttempt) {
   EXPECT_EQ(Call().m_emCallProtocol, static_cast<uint32_t>(mt::emsip));
 
   // The same answer again: the call ends, no third attempt.
-  CMtMsg dis2;
-  dis2.SetMsgId(ev::Ev_Mtpa_CallDisconnected_Ntf);
-  dis2.AddBody(U32(mt::emDisconnect_CallProNotMatchConf));
-  dis2.AddBody(U32(mt::emsip));
-  dis2.AddBody(U32(mt::emRestMeetingType_Public));
-  pa_.Send(dis2);
+  pa_.Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(mt::emDisconnect_CallProNotMatchConf), U32(mt::emsip),
+                        U32(mt::emRestMeetingType_Public)));
   Bus().RunUntilIdle();
   pa_.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
   EXPECT_EQ(State(), mt::emCallIdle);
-  EXPECT_EQ(NextLinkRecord().call_dis_reason(), mt::emDisconnect_CallProNotMatchConf);
+  EXPECT_EQ(svctest::NextLinkRecord(ui_).call_dis_reason(), mt::emDisconnect_CallProNotMatchConf);
 
   // The next call has its own second attempt.
   ClearAll();
@@ -391,12 +379,8 @@ TEST_F(CallConnTest, Reason65PlacesOneSecondAttempt) {
 
 TEST_F(CallConnTest, Reason65WithoutAProtocolEndsTheCall) {
   PlacedCall(mt::emrtc);
-  CMtMsg dis;
-  dis.SetMsgId(ev::Ev_Mtpa_CallDisconnected_Ntf);
-  dis.AddBody(U32(mt::emDisconnect_CallProNotMatchConf));
-  dis.AddBody(U32(mt::emrtc));
-  dis.AddBody(U32(mt::emRestMeetingType_Public));  // nothing registered for it
-  pa_.Send(dis);
+  pa_.Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(mt::emDisconnect_CallProNotMatchConf), U32(mt::emrtc),
+                        U32(mt::emRestMeetingType_Public)));  // nothing registered for it
   Bus().RunUntilIdle();
   pa_.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
   EXPECT_EQ(State(), mt::emCallIdle);
@@ -414,7 +398,7 @@ TEST_F(CallConnTest, DisconnectsThatLeaveTheCall) {
   // No reason.
   pa_.Send(ev::Ev_Mtpa_CallDisconnected_Ntf);
   Bus().RunUntilIdle();
-  pa_.Send(ev::Ev_Mtpa_CallDisconnected_Ntf, Text("x"));
+  pa_.Send(ev::Ev_Mtpa_CallDisconnected_Ntf, Str("x"));
   Bus().RunUntilIdle();
   EXPECT_EQ(State(), mt::emCallP2P);
   // A connect without its body.
@@ -468,10 +452,10 @@ TEST_F(CallConnTest, BestProtocolForAConference) {
     SCOPED_TRACE(row.name);
     mt::TMTCallerProtocol pref;
     pref.set_protocol(static_cast<mt::EmConfProtocol>(row.preferred));
-    Ds("emMt_Cfg_CallProtocol", pref);
-    Ds("emMt_Rt_IsGkRigisted", Bool(row.gk));
-    Ds("emMt_Rt_IsSipRigisted", Bool(row.sip));
-    Ds("emMt_Rt_IsRtcRigisted", Bool(row.rtc));
+    WriteKey("emMt_Cfg_CallProtocol", pref);
+    WriteKey("emMt_Rt_IsGkRigisted", Bool(row.gk));
+    WriteKey("emMt_Rt_IsSipRigisted", Bool(row.sip));
+    WriteKey("emMt_Rt_IsRtcRigisted", Bool(row.rtc));
     uint32_t protocol = 0;
     // Reads the data store only: run on the test thread while the bus is idle.
     EXPECT_EQ(Call().GetBestCallProtocol(row.confType, protocol), row.found);

@@ -1,24 +1,21 @@
 #pragma once
 // Test support for call control's object and capability tests: a call
-// control object without a service, records from their text form, record
-// comparison with a readable failure, capability documents in the
-// configuration directory.
+// control object without a service, record comparison with a readable
+// failure, capability documents in the configuration directory.
 
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 
-#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 #include "conf/mtcall.h"
 #include "conf/mtcapfile.h"
 #include "mtmsg/describe_record.h"
-#include "mtdsc/mtdsc.h"
 #include "mtxml/xml_doc.h"
-#include "structcfg.pb.h"
+#include "service_test_util.h"
 
 namespace callcoretest {
 
@@ -38,27 +35,6 @@ class CallObject {
   CMtCall* call_;
 };
 
-// The automatic call setting (emMt_Cfg_AutoCall, enabled) and, when given,
-// the preferred protocol (emMt_Cfg_CallProtocol) in the data store.
-inline void SetAutoCall(const std::string& name, uint32_t rate, const char* protocolText = nullptr) {
-  mt::TMTAutoCall autoCall;
-  autoCall.set_enable(true);
-  autoCall.set_called_ter_name(name);
-  if (rate != 0) autoCall.set_callrate(rate);
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_AutoCall", &autoCall), 0);
-  if (protocolText == nullptr) return;
-  mt::TMTCallerProtocol protocol;
-  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(protocolText, &protocol));
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_CallProtocol", &protocol), 0);
-}
-
-template <class T>
-T Rec(const std::string& text) {
-  T record;
-  EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(text, &record)) << text;
-  return record;
-}
-
 // gtest assertion: the two records are equal (both printed when not).
 inline ::testing::AssertionResult SameRecord(const google::protobuf::Message& have,
                                              const google::protobuf::Message& want) {
@@ -68,7 +44,7 @@ inline ::testing::AssertionResult SameRecord(const google::protobuf::Message& ha
 }
 template <class T>
 ::testing::AssertionResult SameRecord(const T& have, const std::string& wantText) {
-  return SameRecord(have, Rec<T>(wantText));
+  return SameRecord(have, svctest::FromText<T>(wantText));
 }
 
 // Parses a document text into the call's records; false when the text is

@@ -14,7 +14,6 @@
 #include "conf/mtconfctrl.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -26,9 +25,9 @@ namespace callcoreobjtest {
 
 using namespace std::chrono_literals;
 using callcoretest::CallObject;
-using callcoretest::Rec;
-using callcoretest::SetAutoCall;
 using callcoretest::SameRecord;
+using svctest::FromText;
+using svctest::SetAutoCall;
 
 TEST(CallCore, SecondGetInstanceReturnsTheFirst) {
   CAbstractIns other;
@@ -61,8 +60,8 @@ TEST(CallCore, NewObjectHoldsTheResetValues) {
 // The end of a call renews every per-call field and keeps what outlives calls.
 TEST(CallCore, ReleaseCallKeepsParamsRetryAndCapabilities) {
   CallObject call;
-  const auto param = Rec<mt::TMtCallParam>("conf_protocol: emrtc call_rate: 1024");
-  const auto caps = Rec<mt::TRpMtCap>("mt_cap { vendor: 2 }");
+  const auto param = FromText<mt::TMtCallParam>("conf_protocol: emrtc call_rate: 1024");
+  const auto caps = FromText<mt::TRpMtCap>("mt_cap { vendor: 2 }");
   call->m_tCallParam = param;
   call->m_tH323CapList = caps;
   call->m_tMainCap.set_vendor(7);
@@ -108,9 +107,9 @@ CMtMsg Msg(const char* name, const google::protobuf::Message* body) {
 // Create nothing is taken.
 TEST(CallCore, DispatchOrderForMessagesAndTimers) {
   CallObject call;
-  const auto handle = Rec<mt::TMtConfHandle>("chan: 9 app_chan: 3");  // receive video 0
-  const auto noChan = Rec<mt::TMtConfHandle>("chan: 9 app_chan: 65539");  // receive video 1: none
-  const auto noAppChan = Rec<mt::TMtConfHandle>("chan: 9");
+  const auto handle = FromText<mt::TMtConfHandle>("chan: 9 app_chan: 3");  // receive video 0
+  const auto noChan = FromText<mt::TMtConfHandle>("chan: 9 app_chan: 65539");  // receive video 1: none
+  const auto noAppChan = FromText<mt::TMtConfHandle>("chan: 9");
   const auto u32 = mtpbtest::U32(1);
 
   {
@@ -206,7 +205,7 @@ TEST(CallCore, ServiceStartCreatesCallControl) {
 
 TEST(CallCore, AutoCallSettingArmsRetryAtCreate) {
   mtservicetest::ServiceFixture fx;
-  SetAutoCall("1234", 0);
+  SetAutoCall(true, "1234", 0);
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   ASSERT_NE(CMtCall::PeekInstance(), nullptr);
   EXPECT_EQ(CMtCall::PeekInstance()->m_bAutoRetry, 1u);
@@ -219,7 +218,7 @@ TEST(CallCore, FirstAutomaticCallAfterThirtySecondsCarriesSipCapabilities) {
   mtservicetest::ServiceFixture fx;
   auto pa = fx.Bus().Fake("mtpa");
   pa.Subscribe({ev::Ev_Mtpa_MakeCall_Cmd});
-  SetAutoCall("10.1.2.3", 1024, "protocol: emsip");
+  SetAutoCall(true, "10.1.2.3", 1024, mt::emsip);
   fx.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
   fx.Bus().AdvanceBy(29900ms);
   pa.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);

@@ -149,8 +149,7 @@ struct RefusalRow {
 void PrepareStrongAuth() { CMtServiceSecHandler::GetInstance()->m_dwStrongAuthState = CMtServiceSecHandler::emStrongAuthing; }
 void PrepareReInit() { mtDscSetReInit(1); }
 void PrepareContactsOnly() {
-  const mt::TBOOL32 on = Bool(true);
-  ASSERT_EQ(mtDscSetData("emMt_Cfg_UseCallFW", &on), 0);
+  WriteKey("emMt_Cfg_UseCallFW", Bool(true));
 }
 
 const RefusalRow kRefusalRows[] = {
@@ -177,14 +176,14 @@ TEST_F(CallInTest, RefusalReasons) {
     Disconnected(mt::emDisconnect_Normal, mt::emsip);
     EXPECT_EQ(State(), mt::emCallIdle);
     ui_.ExpectNone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
-    Ds("emMt_Cfg_UseCallFW", Bool(false));
+    WriteKey("emMt_Cfg_UseCallFW", Bool(false));
     ClearAll();
   }
 }
 
 TEST_F(CallInTest, ContactsFromImAndAddressBookAreLetThrough) {
   AnswerMode(mt::emAnswerModeAuto);
-  Ds("emMt_Cfg_UseCallFW", Bool(true));
+  WriteKey("emMt_Cfg_UseCallFW", Bool(true));
   CMtServiceImHandler::GetInstance()->m_vecContactList = {kPeerE164};
   Incoming(PeerCall(mt::emsip));
   EXPECT_EQ(State(), mt::emCallAccepted);
@@ -364,7 +363,7 @@ TEST_F(CallInTest, QtAnswerWaitsOnATimer) {
   qt_.ExpectNone(ev::Ev_MT_GetLocalKey_Cmd);
   // Due at 200 ms; the platform's timers run on 100 ms slots.
   Bus().AdvanceBy(200ms);
-  qt_.Expect(ev::Ev_MT_GetLocalKey_Cmd).With(Text("dev-1")).WithBodyCount(1);
+  qt_.Expect(ev::Ev_MT_GetLocalKey_Cmd).With(Str("dev-1")).WithBodyCount(1);
   // The answer waits for the keys.
   EXPECT_EQ(State(), mt::emCallIncoming);
   pa_.ExpectNone(ev::Ev_Mtpa_AcceptCall_Cmd);
@@ -379,7 +378,7 @@ TEST_F(CallInTest, QtAnswerWithPeerKeys) {
   Incoming(call);
   qt_.Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
   Bus().AdvanceBy(300ms);
-  qt_.Expect(ev::Ev_MT_SetPeerKeyAndGetLocalKey_Cmd).With(Text("")).With(call.keyid_and_key());
+  qt_.Expect(ev::Ev_MT_SetPeerKeyAndGetLocalKey_Cmd).With(Str("")).With(call.keyid_and_key());
 }
 
 TEST_F(CallInTest, QtKeyRequestDroppedWhenTheCallEndedMeanwhile) {

@@ -26,6 +26,7 @@
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -35,8 +36,9 @@ namespace callin_test {
 
 using namespace std::chrono_literals;
 using mtpbtest::Bool;
+using mtpbtest::Str;
 using mtpbtest::U32;
-inline mt::TString Text(const std::string& v) { return mtpbtest::Str(v); }
+using svctest::WriteKey;
 
 // 10.0.0.1 in network order (first byte lowest).
 inline constexpr uint32_t kPeerIp = 0x0100000A;
@@ -107,10 +109,7 @@ class CallTestBase : public ::testing::Test {
   CMtCall& Call() { return *CMtCall::PeekInstance(); }
   mt::EmMtCallState State() { return Call().GetCallState(); }
 
-  static void Ds(const char* key, const google::protobuf::MessageLite& record) {
-    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
-  }
-  static void AnswerMode(uint32_t mode) { Ds("emMt_Cfg_AnswerMode", U32(mode)); }
+  static void AnswerMode(uint32_t mode) { WriteKey("emMt_Cfg_AnswerMode", U32(mode)); }
   static void Presence(mt::EmMtOnlineState state) { CMtServiceImHandler::GetInstance()->m_emOnlineState = state; }
 
   // The protocol side's indications.
@@ -123,11 +122,7 @@ class CallTestBase : public ::testing::Test {
     Bus().RunUntilIdle();
   }
   void Disconnected(uint32_t reason, uint32_t protocol) {
-    CMtMsg m;
-    m.SetMsgId(ev::Ev_Mtpa_CallDisconnected_Ntf);
-    m.AddBody(U32(reason));
-    m.AddBody(U32(protocol));
-    pa_.Send(m);
+    pa_.Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(reason), U32(protocol)));
     Bus().RunUntilIdle();
   }
   // The desktop side's local hang-up.

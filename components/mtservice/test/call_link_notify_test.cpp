@@ -20,14 +20,19 @@
 namespace {
 
 using namespace mtbustest::rows;
-using callouttest::Bool;
+using mtpbtest::Bool;
 using callouttest::CallOutFixture;
 using callouttest::Connect;
 using callouttest::kPaUserData;
 using callouttest::NextLinkState;
-using callouttest::Parse;
 using callouttest::PlaceRtcCall;
 using callouttest::PlaceSipCall;
+using mtpbtest::Str;
+using mtpbtest::U16;
+using mtpbtest::U32;
+using svctest::FromText;
+using svctest::Msg;
+using svctest::WriteKey;
 
 
 void ExpectQuiet(CallOutFixture& f) {
@@ -64,24 +69,12 @@ TEST(CallLink, ConferenceTypeOfAnAudioCallIsAudioAt64) {
   asym.set_is_enable(true);
   asym.set_up_link_rate(64);
   asym.set_down_link_rate(64);
-  CallOutFixture::SetKey("emMt_Cfg_AsymmetricNet", asym);
+  WriteKey("emMt_Cfg_AsymmetricNet", asym);
   PlaceSipCall(f);
   f.Ui().Expect(ev::Ev_MT_BLL_SysHint_Ntf);  // the up rate of 64
-  mt::TU32 video;
-  video.set_value(mt::emConfType_Video);
-  mt::TU16 rate;
-  rate.set_value(1024);
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_Mtpa_NotifyConfType_Ntf);
-  ntf.AddBody(video);
-  ntf.AddBody(rate);
-  f.Pa().Send(ntf);
+  f.Pa().Send(Msg(ev::Ev_Mtpa_NotifyConfType_Ntf, U32(mt::emConfType_Video), U16(1024)));
   EXPECT_EQ(NextLinkState(f), mt::emCallOuting);  // the peer's bitrate, announced
-  mt::TU32 audio;
-  audio.set_value(mt::emConfType_Audio);
-  mt::TU16 rate64;
-  rate64.set_value(64);
-  f.Ui().Expect(ev::Ev_MT_BLL_Conf_NotifyConfType_Ntf).With(audio).With(rate64);
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_NotifyConfType_Ntf).With(U32(mt::emConfType_Audio)).With(U16(64));
 }
 
 TEST(CallLink, NotificationsAndCommandsPassThroughCallControl) {
@@ -144,8 +137,7 @@ TEST(CallLink, CodeStreamStatusIsForwardedOnlyInAnEstablishedCall) {
     f.Bus().RunUntilIdle();
     f.Ui().Clear();
     f.Record().Clear();
-    mt::TU32 status;
-    status.set_value(7);
+    const mt::TU32 status = U32(7);
     f.Media().Send(ev::Ev_MT_CodeStreamStatus_Ntf, status);
     if (c.forwarded) f.Pa().Expect(ev::Ev_Mtpa_CodeStreamStatus_Ntf).With(status).WithUserData(kPaUserData);
     ExpectQuiet(f);
@@ -154,21 +146,19 @@ TEST(CallLink, CodeStreamStatusIsForwardedOnlyInAnEstablishedCall) {
 
 TEST(CallLink, RejectHangsUpAnIncomingCallAndRecordsItAsMissed) {
   CallOutFixture f;
-  mt::TU32 manual;
-  manual.set_value(mt::emAnswerModeManu);
-  CallOutFixture::SetKey("emMt_Cfg_AnswerMode", manual);
+  WriteKey("emMt_Cfg_AnswerMode", U32(mt::emAnswerModeManu));
   f.Pa().Send(ev::Ev_Mtpa_CallIncoming_Ntf,
-              Parse<mt::TMtCallParam>("conf_protocol: emsip endpoint_type: emEndpointTypeMT call_rate: 1024 "
-                                      "calling_addr { ip: " + std::to_string(callouttest::PeerIp("10.0.0.7")) +
-                                      " } calling_alias { alias { type: emE164 alias: \"7001\" } }"));
+              FromText<mt::TMtCallParam>("conf_protocol: emsip endpoint_type: emEndpointTypeMT call_rate: 1024 "
+                                         "calling_addr { ip: " + std::to_string(callouttest::PeerIp("10.0.0.7")) +
+                                         " } calling_alias { alias { type: emE164 alias: \"7001\" } }"));
   ASSERT_EQ(NextLinkState(f), mt::emCallIncoming);
 
   f.Ui().Send(ev::Ev_MT_BLL_Conf_RejectCall_Cmd);
-  mt::TU32 rejected;
-  rejected.set_value(mt::emDisconnect_Rejected);
-  mt::TU32 sip;
-  sip.set_value(mt::emsip);
-  f.Pa().Expect(ev::Ev_Mtpa_Hangup_Cmd).With(rejected).With(sip).WithUserData(kPaUserData);
+  f.Pa()
+      .Expect(ev::Ev_Mtpa_Hangup_Cmd)
+      .With(U32(mt::emDisconnect_Rejected))
+      .With(U32(mt::emsip))
+      .WithUserData(kPaUserData);
   auto hanging = f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
   ASSERT_TRUE(hanging.Found());
   EXPECT_EQ(hanging.Msg().GetBody<mt::TMtCallLinkSate>(0)->call_state(), mt::emCallHanging);
@@ -195,7 +185,7 @@ TEST(CallLink, RejectOutsideAnIncomingCallIsIgnored) {
 
 TEST(CallLink, PointToPointToMultipointHangsUpTheStandingCall) {
   CallOutFixture f;
-  const auto multi = Parse<mt::TMtCallParam>(
+  const auto multi = FromText<mt::TMtCallParam>(
       "conf_protocol: emsip call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"9100\" } }");
   f.Ui().Send(ev::Ev_MT_BLL_Conf_P2pToMultiCall_Cmd, multi);  // no call: only kept
   ExpectQuiet(f);
@@ -203,11 +193,7 @@ TEST(CallLink, PointToPointToMultipointHangsUpTheStandingCall) {
 
   PlaceSipCall(f);
   f.Ui().Send(ev::Ev_MT_BLL_Conf_P2pToMultiCall_Cmd, multi);
-  mt::TU32 local;
-  local.set_value(mt::emDisconnect_Local);
-  mt::TU32 sip;
-  sip.set_value(mt::emsip);
-  f.Pa().Expect(ev::Ev_Mtpa_Hangup_Cmd).With(local).With(sip);
+  f.Pa().Expect(ev::Ev_Mtpa_Hangup_Cmd).With(U32(mt::emDisconnect_Local)).With(U32(mt::emsip));
   EXPECT_EQ(callouttest::CallControl().m_bP2pToMulti, 1u);
   ExpectQuiet(f);
 }
@@ -218,10 +204,8 @@ TEST(CallLink, MissingOrWronglyTypedBodiesPostNothing) {
   CallOutFixture f;
   PlaceSipCall(f);
   callouttest::CallControl().m_pcConfCtrl->m_bIsChairman = 1;
-  mt::TU32 u32;
-  u32.set_value(1);
-  mt::TString text;
-  text.set_value("x");
+  const mt::TU32 u32 = U32(1);
+  const mt::TString text = Str("x");
   struct BadCase {
     const char* name;
     const char* msg;

@@ -11,29 +11,28 @@
 #include "call_out_fixture.h"
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
-#include "mtservicetest/service_fixture.h"
+#include "mtpbtest/records.h"
+#include "service_test_util.h"
 #include "structconf.pb.h"
 #include "structcontacts.pb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using callouttest::Bool;
+using mtpbtest::Bool;
 using callouttest::CallOutFixture;
 using callouttest::Connect;
 using callouttest::NextLinkState;
-using callouttest::Parse;
 using callouttest::PlaceRtcCall;
 using callouttest::PlaceSipCall;
+using mtpbtest::Str;
+using mtpbtest::U32;
+using svctest::FromText;
+using svctest::Msg;
+using svctest::WriteKey;
 
 // The link state stored in the data store.
-mt::TMtCallLinkSate StoredLinkState() {
-  std::string bytes;
-  mt::TMtCallLinkSate state;
-  EXPECT_TRUE(mtservicetest::ServiceFixture::DsBytes("emMt_Rt_CallInfo", &bytes));
-  EXPECT_TRUE(state.ParseFromString(bytes));
-  return state;
-}
+mt::TMtCallLinkSate StoredLinkState() { return svctest::ReadKey<mt::TMtCallLinkSate>("emMt_Rt_CallInfo"); }
 
 
 TEST(CallLink, LinkStateRequestIsAnsweredToTheRequesterWithTheCurrentState) {
@@ -64,11 +63,11 @@ TEST(CallLink, LinkStateRequestIsAnsweredToTheRequesterWithTheCurrentState) {
 
 TEST(CallLink, VideoOnDemandHoldsTheNotificationBackButTheStoreFollows) {
   CallOutFixture f;
-  CallOutFixture::SetKey("emMt_Rt_VodPlaying", Bool(true));
-  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  WriteKey("emMt_Rt_VodPlaying", Bool(true));
+  WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-              Parse<mt::TMtCallParam>("conf_protocol: emrtc call_addr_type: emAddrE164 "
-                                      "called_alias { alias { type: emE164 alias: \"5678\" } }"));
+              FromText<mt::TMtCallParam>("conf_protocol: emrtc call_addr_type: emAddrE164 "
+                                         "called_alias { alias { type: emE164 alias: \"5678\" } }"));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
   EXPECT_EQ(StoredLinkState().call_state(), mt::emCallOuting);
@@ -84,26 +83,16 @@ TEST(CallLink, EndOfASpareCloudRecordCallAnnouncesTheRecordStateOnly) {
   CallOutFixture f;
   PlaceSipCall(f);
   callouttest::CallControl().m_tCloudRecordState.set_is_cloud_record(true);
-  CallOutFixture::SetKey("emMt_Rt_IsCloudRecord", Bool(true));
-  mt::TU32 reason;
-  reason.set_value(mt::emDisconnect_Normal);
-  mt::TU32 protocol;
-  protocol.set_value(mt::emsip);
-  CMtMsg dis;
-  dis.SetMsgId(ev::Ev_Mtpa_CallDisconnected_Ntf);
-  dis.AddBody(reason);
-  dis.AddBody(protocol);
-  f.Pa().Send(dis);
+  WriteKey("emMt_Rt_IsCloudRecord", Bool(true));
+  f.Pa().Send(Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(mt::emDisconnect_Normal), U32(mt::emsip)));
 
   mt::TCloudRecordState ended;
   ended.set_is_cloud_record(false);
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf).With(ended);
   f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
   EXPECT_EQ(StoredLinkState().call_state(), mt::emCallIdle);
-  std::string bytes;
-  ASSERT_TRUE(mtservicetest::ServiceFixture::DsBytes("emMt_Rt_IsCloudRecord", &bytes));
   mt::TBOOL32 cloud;
-  ASSERT_TRUE(cloud.ParseFromString(bytes));
+  ASSERT_TRUE(svctest::ReadKey("emMt_Rt_IsCloudRecord", &cloud));
   EXPECT_FALSE(cloud.value());
 }
 
@@ -137,9 +126,7 @@ TEST(CallLink, WaitForTheConferenceStartAfterAnMcuConnects) {
       EXPECT_EQ(NextLinkState(f), mt::emCallMCC);
     }
     if (c.hangup) {
-      mt::TU32 reason;
-      reason.set_value(mt::emDisconnect_Normal);
-      f.Ui().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, reason);
+      f.Ui().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, U32(mt::emDisconnect_Normal));
       f.Pa().Expect(ev::Ev_Mtpa_Hangup_Cmd);
       EXPECT_EQ(NextLinkState(f), mt::emCallHanging);
     }
@@ -172,10 +159,8 @@ TEST(CallLink, CallIdRequestIsAnsweredWithTheConnectedCallsId) {
   asker.Expect(ev::Ev_MT_BLL_Conf_GetCallId_Rsp).With(mt::TString());
   PlaceSipCall(f);
   Connect(f, kMcuConnected);
-  mt::TString id;
-  id.set_value("call-1");
   asker.Send(ev::Ev_MT_BLL_Conf_GetCallId_Req);
-  asker.Expect(ev::Ev_MT_BLL_Conf_GetCallId_Rsp).With(id);
+  asker.Expect(ev::Ev_MT_BLL_Conf_GetCallId_Rsp).With(Str("call-1"));
 }
 
 }  // namespace

@@ -13,17 +13,17 @@ class CallMediaTest : public CallTestBase {
  protected:
   void SetUp() override {
     CallTestBase::SetUp();
-    Ds("emMt_Cfg_AudioPrecedence", Bool(true));
+    WriteKey("emMt_Cfg_AudioPrecedence", Bool(true));
     mt::TPrsParam prs;
     prs.set_enable(true);
     prs.set_first_time_span(30);
-    Ds("emMt_Cfg_LostPktResend", prs);
-    Ds("emMt_Cfg_TForceRtpExStrip", Bool(true));
+    WriteKey("emMt_Cfg_LostPktResend", prs);
+    WriteKey("emMt_Cfg_TForceRtpExStrip", Bool(true));
   }
   static void Fec(bool on) {
     mt::TMTFecInfo fec;
     fec.set_is_enable(on);
-    Ds("emMt_Cfg_FEC", fec);
+    WriteKey("emMt_Cfg_FEC", fec);
   }
   void ExpectFec(bool first, bool second) { media_.Expect(ev::Ev_MT_Codec_EnableFec).With(Bool(first)).With(Bool(second)); }
   // The three reset commands (audio precedence 0, no PRS field set).

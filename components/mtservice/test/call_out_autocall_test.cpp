@@ -17,20 +17,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using callouttest::Bool;
+using mtpbtest::Bool;
 using callouttest::CallOutFixture;
+using callouttest::Idle;
 using callouttest::kTimerSlack;
-
-void SetAutoCall(bool enable, const char* name, uint32_t rate, uint32_t protocol) {
-  mt::TMTAutoCall autoCall;
-  autoCall.set_enable(enable);
-  autoCall.set_called_ter_name(name);
-  autoCall.set_callrate(rate);
-  CallOutFixture::SetKey("emMt_Cfg_AutoCall", autoCall);
-  mt::TMTCallerProtocol proto;
-  proto.set_protocol(static_cast<mt::EmConfProtocol>(protocol));
-  CallOutFixture::SetKey("emMt_Cfg_CallProtocol", proto);
-}
+using svctest::SetAutoCall;
+using svctest::WriteKey;
 
 struct AutoCase {
   const char* name;
@@ -51,7 +43,7 @@ TEST(CallOut, AutomaticCallDialsTheConfiguredNameAfterThirtySeconds) {
     SCOPED_TRACE(c.name);
     CallOutFixture f([&] {
       SetAutoCall(true, c.called, 1024, c.protocol);
-      CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+      WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
     });
     f.Bus().AdvanceBy(29900ms);
     f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
@@ -100,9 +92,7 @@ TEST(CallOut, DisabledAutomaticCallNeverDials) {
 // 10 s; once registered, the next attempt goes out.
 TEST(CallOut, RefusedAutomaticCallIsRedialledEveryTenSeconds) {
   CallOutFixture f([] { SetAutoCall(true, "5678", 1024, mt::emrtc); });
-  mt::TMtCallLinkSate refused;
-  refused.set_call_state(mt::emCallIdle);
-  refused.set_call_dis_reason(mt::emDisConnect_NotRegedToCallFailed);
+  const mt::TMtCallLinkSate refused = Idle(mt::emDisConnect_NotRegedToCallFailed);
   // Each refusal re-arms the redial from the moment it went out.
   ASSERT_TRUE(callouttest::AdvanceUntilArrived(f.Bus(), f.Ui(), ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, 30s + kTimerSlack));
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(refused);
@@ -110,7 +100,7 @@ TEST(CallOut, RefusedAutomaticCallIsRedialledEveryTenSeconds) {
   f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
   ASSERT_TRUE(callouttest::AdvanceUntilArrived(f.Bus(), f.Ui(), ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, 2 * kTimerSlack));
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(refused);
-  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   f.Bus().AdvanceBy(10s + kTimerSlack);
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   auto outing = f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
@@ -122,7 +112,7 @@ TEST(CallOut, RefusedAutomaticCallIsRedialledEveryTenSeconds) {
 // A change of the setting restarts the timer with the 10 s interval.
 TEST(CallOut, ChangedAutomaticCallSettingDialsAfterTheInterval) {
   CallOutFixture f;
-  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   SetAutoCall(true, "5678", 1024, mt::emrtc);
   // What the configuration module does after storing the setting; the
   // service's task is idle while the test thread runs this.

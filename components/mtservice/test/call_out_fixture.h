@@ -5,7 +5,7 @@
 // call-control notices ("media").
 //
 //   CallOutFixture f;                                  // service up, peers subscribed
-//   f.SetKey("emMt_Rt_IsRtcRigisted", True());
+//   WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
 //   mtbustest::Scenario s(f.Bus());
 //   f.AddTo(s);
 //   s.Run(table);
@@ -14,23 +14,29 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
 #include "mtbustest/bus_harness.h"
 #include "conf/mtcall.h"
 #include "mtbustest/scenario.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
+#include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 
 namespace callouttest {
+
+using mtpbtest::Bool;
+using svctest::FromText;
+using svctest::WriteKey;
 
 // The protocol side's address in the user data of commands for it.
 inline constexpr char kPaUserData[] = "mtpa*0*0";
@@ -51,12 +57,6 @@ inline bool AdvanceUntilArrived(mtbustest::BusHarness& bus, const mtbustest::Fak
   }
   const auto pending = peer.PendingNames();
   return std::find(pending.begin(), pending.end(), name) != pending.end();
-}
-
-inline mt::TBOOL32 Bool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
 }
 
 class CallOutFixture {
@@ -100,10 +100,6 @@ class CallOutFixture {
     fx_.AddStores(scenario);
   }
 
-  static void SetKey(const std::string& key, const google::protobuf::MessageLite& record) {
-    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
-  }
-
  private:
   mtservicetest::ServiceFixture fx_;
   mtbustest::FakePeer ui_;
@@ -119,20 +115,28 @@ inline uint32_t PeerIp(const char* text) {
   return a.s_addr;
 }
 
-template <class T>
-T Parse(const std::string& text) {
-  T record;
-  EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(text, &record)) << text;
-  return record;
+// A call by address (TMtCallParam text) over `protocol` ("emsip", ...) to
+// `ip`, at `rate` when given.
+inline std::string ByAddress(const char* protocol, const char* ip = "10.0.0.9",
+                             std::optional<uint32_t> rate = std::nullopt) {
+  std::string text = std::string("conf_protocol: ") + protocol + " call_addr_type: emAddrIP ";
+  if (rate) text += "call_rate: " + std::to_string(*rate) + " ";
+  return text + "called_addr { ip: " + std::to_string(PeerIp(ip)) + " }";
+}
+
+// The idle link state after a call ended or was refused with `reason`.
+inline mt::TMtCallLinkSate Idle(uint32_t reason) {
+  mt::TMtCallLinkSate idle;
+  idle.set_call_state(mt::emCallIdle);
+  idle.set_call_dis_reason(static_cast<mt::EmMtCallDisReason>(reason));
+  return idle;
 }
 
 // A SIP call to 10.0.0.9 by address (no registration needed), placed and
 // taken off the peers: the protocol side's make-call, the outing link state,
 // the call record.
 inline void PlaceSipCall(CallOutFixture& f) {
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-              Parse<mt::TMtCallParam>("conf_protocol: emsip call_addr_type: emAddrIP call_rate: 1024 "
-                                      "called_addr { ip: " + std::to_string(PeerIp("10.0.0.9")) + " }"));
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(ByAddress("emsip", "10.0.0.9", 1024)));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   f.Ui().Prepone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);  // after a rate hint, if any
   f.Record().Expect(ev::Ev_MT_RecordInsert_Req);
@@ -140,11 +144,11 @@ inline void PlaceSipCall(CallOutFixture& f) {
 
 // The same for an RTC call to number 5678 (RTC registered first).
 inline void PlaceRtcCall(CallOutFixture& f, uint32_t rate = 2048) {
-  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-              Parse<mt::TMtCallParam>("conf_protocol: emrtc call_addr_type: emAddrE164 call_rate: " +
-                                      std::to_string(rate) +
-                                      " called_alias { alias { type: emE164 alias: \"5678\" } }"));
+              FromText<mt::TMtCallParam>("conf_protocol: emrtc call_addr_type: emAddrE164 call_rate: " +
+                                         std::to_string(rate) +
+                                         " called_alias { alias { type: emE164 alias: \"5678\" } }"));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   f.Ui().Prepone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);  // after a rate hint, if any
   f.Record().Expect(ev::Ev_MT_RecordInsert_Req);
@@ -152,7 +156,7 @@ inline void PlaceRtcCall(CallOutFixture& f, uint32_t rate = 2048) {
 
 // The protocol side reports the placed call connected (TMtCallParam text).
 inline void Connect(CallOutFixture& f, const std::string& param) {
-  f.Pa().Send(ev::Ev_Mtpa_CallConnected_Ntf, Parse<mt::TMtCallParam>(param));
+  f.Pa().Send(ev::Ev_Mtpa_CallConnected_Ntf, FromText<mt::TMtCallParam>(param));
 }
 
 // The service's call control. Tests look at it or change a field only while

@@ -12,10 +12,13 @@
 
 namespace {
 
-using callouttest::Bool;
+using mtpbtest::Bool;
+using callouttest::ByAddress;
 using callouttest::CallOutFixture;
-using callouttest::Parse;
+using callouttest::Idle;
 using callouttest::PlaceRtcCall;
+using svctest::FromText;
+using svctest::WriteKey;
 
 constexpr int kPlaced = -1;
 
@@ -26,17 +29,6 @@ const char kSipByNumber[] =
 const char kH323ByNumber[] =
     "conf_protocol: em323 call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
 
-std::string ByAddress(const char* protocol) {
-  return std::string("conf_protocol: ") + protocol + " call_addr_type: emAddrIP called_addr { ip: " +
-         std::to_string(callouttest::PeerIp("10.0.0.9")) + " }";
-}
-
-mt::TMtCallLinkSate Idle(uint32_t reason) {
-  mt::TMtCallLinkSate idle;
-  idle.set_call_state(mt::emCallIdle);
-  idle.set_call_dis_reason(static_cast<mt::EmMtCallDisReason>(reason));
-  return idle;
-}
 
 
 TEST(CallOut, StrongAuthenticationGateRefusesWhatItCannotAuthenticate) {
@@ -56,9 +48,9 @@ TEST(CallOut, StrongAuthenticationGateRefusesWhatItCannotAuthenticate) {
   for (const GateCase& c : cases) {
     SCOPED_TRACE(c.name);
     CallOutFixture f;
-    CallOutFixture::SetKey("emMt_Cfg_TEnableStrongAut", Bool(true));
-    CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(c.call));
+    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(true));
+    WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(c.call));
     f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(c.reason));
     f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
     f.Record().ExpectNone(ev::Ev_MT_RecordInsert_Req);  // refused before the call is built
@@ -68,9 +60,9 @@ TEST(CallOut, StrongAuthenticationGateRefusesWhatItCannotAuthenticate) {
 
 TEST(CallOut, StrongAuthenticationSwitchedOffLetsTheCallThrough) {
   CallOutFixture f;
-  CallOutFixture::SetKey("emMt_Cfg_TEnableStrongAut", Bool(false));
-  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(kRtcByNumber));
+  WriteKey("emMt_Cfg_TEnableStrongAut", Bool(false));
+  WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
 }
 
@@ -79,23 +71,21 @@ TEST(CallOut, StrongAuthenticationSwitchedOffLetsTheCallThrough) {
 TEST(CallOut, QtCallIsPreparedInsteadOfDialled) {
   CallOutFixture f;
   CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(kSipByNumber));
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kSipByNumber));
   f.Ui().Expect(ev::Ev_MT_QtClientCreatSession_Start_Ntf).WithBodyCount(0);
   // The QT pre-call cannot be sent in this build: the attempt ends.
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(mt::emDisconnect_Local));
   f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
-  std::string bytes;
-  ASSERT_TRUE(mtservicetest::ServiceFixture::DsBytes("emMt_Cfg_TSetQtPeerUser", &bytes));
   mt::TString peer;
-  ASSERT_TRUE(peer.ParseFromString(bytes));
+  ASSERT_TRUE(svctest::ReadKey("emMt_Cfg_TSetQtPeerUser", &peer));
   EXPECT_EQ(peer.value(), "5678");
 }
 
 TEST(CallOut, QtSettingLeavesOtherProtocolsAlone) {
   CallOutFixture f;
   CMtServiceSecHandler::GetInstance()->m_bQtSetting = 1;
-  CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(kRtcByNumber));
+  WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcByNumber));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   f.Ui().ExpectNone(ev::Ev_MT_QtClientCreatSession_Start_Ntf);
 }
@@ -117,8 +107,8 @@ TEST(CallOut, MakeCallDuringACallIsDroppedAndLeavesTheCallAlone) {
     SCOPED_TRACE(c.name);
     CallOutFixture f;
     PlaceRtcCall(f, 2048);
-    CallOutFixture::SetKey("emMt_Cfg_TEnableStrongAut", Bool(c.strongAuth));
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(c.second));
+    WriteKey("emMt_Cfg_TEnableStrongAut", Bool(c.strongAuth));
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(c.second));
     f.Ui().ExpectNothingElse();
     f.Pa().ExpectNothingElse();
     f.Record().ExpectNothingElse();

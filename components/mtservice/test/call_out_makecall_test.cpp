@@ -13,15 +13,16 @@
 #include "structconf.pb.h"
 #include "structnet.pb.h"
 
-#include <google/protobuf/text_format.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace mtbustest::rows;
-using callouttest::Bool;
+using mtpbtest::Bool;
 using callouttest::CallOutFixture;
 using callouttest::kPaUserData;
+using svctest::FromText;
+using svctest::WriteKey;
 
 const char kRtcE164Call[] =
     "conf_protocol: emrtc call_addr_type: emAddrE164 call_rate: 2048 "
@@ -31,11 +32,11 @@ void RegisterRtc(CallOutFixture& f) {
   mt::TMtRtcSvrAddr rtc;
   rtc.set_is_enable(true);
   rtc.set_number("1234");
-  f.SetKey("emMt_Cfg_RtcSvr", rtc);
+  WriteKey("emMt_Cfg_RtcSvr", rtc);
   mt::TMtTerminalName name;
   name.set_alias("desk");
-  f.SetKey("emMt_Cfg_TerminalName", name);
-  f.SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+  WriteKey("emMt_Cfg_TerminalName", name);
+  WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
 }
 
 // The main road: an RTC call by number becomes Ev_Mtpa_MakeCall_Cmd with the
@@ -73,9 +74,7 @@ TEST(CallOut, RtcCallByNumberIsPlacedWithSettledRatesAndAnnounced) {
 TEST(CallOut, RtcCallCarriesAnEmptyCapabilityList) {
   CallOutFixture f;
   RegisterRtc(f);
-  mt::TMtCallParam call;
-  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(kRtcE164Call, &call));
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, call);
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(kRtcE164Call));
   f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd).WithBodyCount(2).WithBody(1, mt::TRpMtCap()).WithUserData(kPaUserData);
 }
 

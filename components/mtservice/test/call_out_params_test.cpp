@@ -16,19 +16,18 @@
 
 namespace {
 
-using callouttest::Bool;
+using mtpbtest::Bool;
+using callouttest::ByAddress;
 using callouttest::CallOutFixture;
-using callouttest::Parse;
+using callouttest::Idle;
 using callouttest::PeerIp;
+using svctest::FromText;
+using svctest::WriteKey;
 
-std::string ByAddress(const char* protocol) {
-  return std::string("conf_protocol: ") + protocol + " call_addr_type: emAddrIP called_addr { ip: " +
-         std::to_string(PeerIp("10.0.0.9")) + " }";
-}
 
 // The parameters the protocol side was sent for a call.
 mt::TMtCallParam SentCall(CallOutFixture& f, const std::string& call) {
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(call));
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(call));
   auto sent = f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
   if (!sent.Found() || sent.Msg().GetBody<mt::TMtCallParam>(0) == nullptr) {
     ADD_FAILURE() << "no make-call";
@@ -53,22 +52,22 @@ TEST(CallOut, CallingAliasesAreTheNameAndTheNumberOfTheCallsProtocol) {
   const AliasCase cases[] = {
       {"sip server off: no number", "emsip", [] {}, "alias:desk "},
       {"platform login: the terminal's number", "emsip",
-       [] { CallOutFixture::SetKey("emMt_Cfg_LoginPlatformSrv", Bool(true)); }, "alias:desk e164:777 "},
+       [] { WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true)); }, "alias:desk e164:777 "},
       {"sip server on: its validate name", "emsip",
        [] {
          mt::TMtSipSvrAddr svr;
          svr.set_is_enable(true);
-         CallOutFixture::SetKey("emMt_Cfg_SipSvr", svr);
+         WriteKey("emMt_Cfg_SipSvr", svr);
          mt::TMtSipSvrAddr manu;
          manu.set_validate_name("3300");
-         CallOutFixture::SetKey("emMt_Cfg_SipSvrManu", manu);
+         WriteKey("emMt_Cfg_SipSvrManu", manu);
        },
        "alias:desk e164:3300 "},
       {"sip server on without a validate name: the terminal's number", "emsip",
        [] {
          mt::TMtSipSvrAddr svr;
          svr.set_is_enable(true);
-         CallOutFixture::SetKey("emMt_Cfg_SipSvr", svr);
+         WriteKey("emMt_Cfg_SipSvr", svr);
        },
        "alias:desk e164:777 "},
       {"h323 proxy: its number", "em323",
@@ -76,17 +75,17 @@ TEST(CallOut, CallingAliasesAreTheNameAndTheNumberOfTheCallsProtocol) {
          mt::TMtH323PxyCfg pxy;
          pxy.set_is_enable(true);
          pxy.set_number("4400");
-         CallOutFixture::SetKey("emMt_Cfg_H323Pxy", pxy);
+         WriteKey("emMt_Cfg_H323Pxy", pxy);
        },
        "alias:desk e164:4400 "},
       {"h323 call server: the gatekeeper's number", "em323",
        [] {
          mt::TMtCSUAddr csu;
          csu.set_is_enable(true);
-         CallOutFixture::SetKey("emMt_Cfg_CSU", csu);
+         WriteKey("emMt_Cfg_CSU", csu);
          mt::TMtCSUAddr gk;
          gk.set_number("5500");
-         CallOutFixture::SetKey("emMt_Cfg_GK", gk);
+         WriteKey("emMt_Cfg_GK", gk);
        },
        "alias:desk e164:5500 "},
       {"h323 without proxy or call server: no number", "em323", [] {}, "alias:desk "},
@@ -97,7 +96,7 @@ TEST(CallOut, CallingAliasesAreTheNameAndTheNumberOfTheCallsProtocol) {
     mt::TMtTerminalName name;
     name.set_alias("desk");
     name.set_e164("777");
-    CallOutFixture::SetKey("emMt_Cfg_TerminalName", name);
+    WriteKey("emMt_Cfg_TerminalName", name);
     c.setup();
     const mt::TMtCallParam sent = SentCall(f, ByAddress(c.protocol));
     EXPECT_EQ(AliasText(sent.calling_alias()), c.aliases);
@@ -123,17 +122,17 @@ TEST(CallOut, CallingAddressAndEncryptionComeFromTheSettings) {
     CallOutFixture f;
     mt::TNetUsedInfo used;
     used.set_ip(PeerIp("10.0.0.1"));
-    CallOutFixture::SetKey("emMt_Rt_NetUsedInfo", used);
+    WriteKey("emMt_Rt_NetUsedInfo", used);
     if (c.nat) {
       mt::TMTNat nat;
       nat.set_enable(true);
       nat.set_ip(PeerIp("198.51.100.7"));
-      CallOutFixture::SetKey("emMt_Cfg_NAT", nat);
+      WriteKey("emMt_Cfg_NAT", nat);
     }
     if (c.encrypt >= 0) {
       mt::TMTEncryptType encrypt;
       encrypt.set_type(static_cast<mt::EmEncryptArithmetic>(c.encrypt));
-      CallOutFixture::SetKey("emMt_Cfg_EncryptType", encrypt);
+      WriteKey("emMt_Cfg_EncryptType", encrypt);
     }
     const mt::TMtCallParam sent = SentCall(f, ByAddress("emsip"));
     EXPECT_EQ(sent.calling_addr().ip_type(), mt::emIpV4);
@@ -148,11 +147,8 @@ TEST(CallOut, CallingAddressAndEncryptionComeFromTheSettings) {
 // capabilities).
 TEST(CallOut, CallWithoutCapabilitiesIsNotSent) {
   CallOutFixture f([] { mtservicetest::ServiceFixture::SetModel(56); });
-  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, Parse<mt::TMtCallParam>(ByAddress("em323")));
-  mt::TMtCallLinkSate idle;
-  idle.set_call_state(mt::emCallIdle);
-  idle.set_call_dis_reason(mt::emDisconnect_Local);
-  f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(idle);
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(ByAddress("em323")));
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf).With(Idle(mt::emDisconnect_Local));
   f.Pa().ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
 }
 

@@ -2,12 +2,9 @@
 // (call_rate of Ev_Mtpa_MakeCall_Cmd) and what the link state shows as the
 // call rate and the up and down limits.
 
-#include <arpa/inet.h>
-
 #include <functional>
 #include <string>
 
-#include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
 #include "call_out_fixture.h"
@@ -16,40 +13,40 @@
 
 namespace {
 
-using callouttest::Bool;
+using mtpbtest::Bool;
+using callouttest::ByAddress;
 using callouttest::CallOutFixture;
+using svctest::FromText;
+using svctest::WriteKey;
 
 void SetAsym(uint32_t up, uint32_t down) {
   mt::TMtAsymmetricNetInfo asym;
   asym.set_is_enable(true);
   asym.set_up_link_rate(up);
   asym.set_down_link_rate(down);
-  CallOutFixture::SetKey("emMt_Cfg_AsymmetricNet", asym);
+  WriteKey("emMt_Cfg_AsymmetricNet", asym);
 }
 
 void SetMeasured(uint32_t up, uint32_t down, uint32_t rateLv) {
-  CallOutFixture::SetKey("emMt_Cfg_BandWidthTest", Bool(true));
+  WriteKey("emMt_Cfg_BandWidthTest", Bool(true));
   mt::TMTNetStatus band;
   band.mutable_up_bandwidth_info()->set_band_width(up);
   band.mutable_down_bandwidth_info()->set_band_width(down);
-  CallOutFixture::SetKey("emMt_Rt_BandWidth", band);
+  WriteKey("emMt_Rt_BandWidth", band);
   mt::TU32 lv;
   lv.set_value(rateLv);
-  CallOutFixture::SetKey("emMt_Cfg_CallRateLv", lv);
+  WriteKey("emMt_Cfg_CallRateLv", lv);
 }
 
 // A call to 10.0.0.9 by address (admitted without registration) or, for
 // RTC, by number with RTC registered.
 std::string Call(const char* protocol, uint32_t rate) {
-  in_addr a{};
-  inet_pton(AF_INET, "10.0.0.9", &a);
   if (std::string(protocol) == "emrtc") {
-    CallOutFixture::SetKey("emMt_Rt_IsRtcRigisted", Bool(true));
+    WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
     return "conf_protocol: emrtc call_addr_type: emAddrE164 call_rate: " + std::to_string(rate) +
            " called_alias { alias { type: emE164 alias: \"5678\" } }";
   }
-  return std::string("conf_protocol: ") + protocol + " call_addr_type: emAddrIP call_rate: " + std::to_string(rate) +
-         " called_addr { ip: " + std::to_string(a.s_addr) + " }";
+  return ByAddress(protocol, "10.0.0.9", rate);
 }
 
 struct RateCase {
@@ -86,9 +83,7 @@ TEST(CallOut, OutgoingCallSettlesItsRates) {
     SCOPED_TRACE(c.name);
     CallOutFixture f;
     c.setup();
-    mt::TMtCallParam call;
-    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(Call(c.protocol, c.rate), &call));
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, call);
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(Call(c.protocol, c.rate)));
 
     auto sent = f.Pa().Expect(ev::Ev_Mtpa_MakeCall_Cmd);
     ASSERT_TRUE(sent.Found());

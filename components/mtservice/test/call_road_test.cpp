@@ -13,6 +13,7 @@ namespace {
 using regtest::Msg;
 using regtest::RegEnv;
 using regtest::U32;
+using svctest::NextLinkRecord;
 
 constexpr char kConfNumber[] = "9000";
 
@@ -44,12 +45,6 @@ mt::TMtCallParam McuAnswer() {
   return p;
 }
 
-mt::TMtCallLinkSate LinkState(mtbustest::FakePeer& ui) {
-  auto got = ui.Prepone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
-  const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
-  return ls != nullptr ? *ls : mt::TMtCallLinkSate();
-}
-
 void Around(RegEnv& env) {
   env.pa.Subscribe({ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_Hangup_Cmd});
   env.ui.Subscribe({ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, ev::Ev_MT_BLL_Conf_Callid_Ntf});
@@ -60,7 +55,7 @@ void Around(RegEnv& env) {
 TEST(CallRoad, RegisteredRtcCallFromDialToRelease) {
   RegEnv env;
   Around(env);
-  regtest::Write("emMt_Rt_EncryptType", U32(2));
+  regtest::WriteKey("emMt_Rt_EncryptType", U32(2));
   env.Registered();
   ASSERT_TRUE(RegEnv::RtcRegistedInStore());
 
@@ -78,7 +73,7 @@ TEST(CallRoad, RegisteredRtcCallFromDialToRelease) {
   ASSERT_EQ(sent->called_alias().alias_size(), 1);
   EXPECT_EQ(sent->called_alias().alias(0).alias(), kConfNumber);
   EXPECT_EQ(caps->mt_cap_size(), 0);
-  mt::TMtCallLinkSate ls = LinkState(env.ui);
+  mt::TMtCallLinkSate ls = NextLinkRecord(env.ui);
   EXPECT_EQ(ls.call_state(), mt::emCallOuting);
   EXPECT_EQ(ls.conf_protocol(), mt::emrtc);
   EXPECT_TRUE(ls.is_caller());
@@ -87,8 +82,8 @@ TEST(CallRoad, RegisteredRtcCallFromDialToRelease) {
   // The MCU answers: a conference at once, its call id, the agent's status.
   env.pa.Send(ev::Ev_Mtpa_CallConnected_Ntf, McuAnswer());
   env.Bus().RunUntilIdle();
-  EXPECT_EQ(LinkState(env.ui).call_state(), mt::emCallConnected);
-  ls = LinkState(env.ui);
+  EXPECT_EQ(NextLinkRecord(env.ui).call_state(), mt::emCallConnected);
+  ls = NextLinkRecord(env.ui);
   EXPECT_EQ(ls.call_state(), mt::emCallMCC);
   EXPECT_EQ(ls.peer_endpoint_type(), mt::emEndpointTypeMCU);
   env.ui.Prepone(ev::Ev_MT_BLL_Conf_Callid_Ntf).With(mtpbtest::Str("rtc-call-9"));
@@ -104,16 +99,16 @@ TEST(CallRoad, RegisteredRtcCallFromDialToRelease) {
   env.ui.Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, U32(mt::emDisconnect_Normal));
   env.Bus().RunUntilIdle();
   env.pa.Expect(ev::Ev_Mtpa_Hangup_Cmd).With(U32(mt::emDisconnect_Normal)).With(U32(mt::emrtc));
-  EXPECT_EQ(LinkState(env.ui).call_state(), mt::emCallHanging);
+  EXPECT_EQ(NextLinkRecord(env.ui).call_state(), mt::emCallHanging);
   env.ClearAll();
 
   // The protocol side reports the end: idle, no encryption.
   env.pa.Send(Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(mt::emDisconnect_Normal), U32(mt::emrtc)));
   env.Bus().RunUntilIdle();
-  ls = LinkState(env.ui);
+  ls = NextLinkRecord(env.ui);
   EXPECT_EQ(ls.call_state(), mt::emCallIdle);
   EXPECT_EQ(ls.call_dis_reason(), mt::emDisconnect_Normal);
-  EXPECT_EQ(regtest::Read<mt::TU32>("emMt_Rt_EncryptType").value(), 0u);
+  EXPECT_EQ(regtest::ReadKey<mt::TU32>("emMt_Rt_EncryptType").value(), 0u);
   auto idle = env.agent.Prepone(ev::Ev_MT_Agent_ConfStatus_Cmd);
   const auto* idleStatus = idle.Found() ? idle.Msg().GetBody<mt::TAgentConfStatus>(0) : nullptr;
   ASSERT_NE(idleStatus, nullptr);
@@ -126,7 +121,7 @@ TEST(CallRoad, UnregisteredRtcCallIsRefused) {
   Around(env);
   env.ui.Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, DialRtc(2048));
   env.Bus().RunUntilIdle();
-  const mt::TMtCallLinkSate ls = LinkState(env.ui);
+  const mt::TMtCallLinkSate ls = NextLinkRecord(env.ui);
   EXPECT_EQ(ls.call_state(), mt::emCallIdle);
   EXPECT_EQ(ls.call_dis_reason(), mt::emDisConnect_NotRegedToCallFailed);
   env.pa.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);

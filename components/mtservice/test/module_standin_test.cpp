@@ -15,13 +15,13 @@
 #include "modules/mtserviceupgradehandler.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicetest/service_fixture.h"
+#include "service_test_util.h"
 #include "structagent.pb.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -49,7 +49,7 @@ class ModuleLoginTest : public testing::Test {
   void SetCallState(mt::EmMtCallState state) {
     mt::TMtCallLinkSate call;
     call.set_call_state(state);
-    ASSERT_EQ(mtDscSetData("emMt_Rt_CallInfo", &call), 0);
+    svctest::WriteKey("emMt_Rt_CallInfo", call);
   }
   void LoginResult(bool success) {
     mt::TMtApsLoginErrcode result;
@@ -169,22 +169,19 @@ TEST(ModuleMp, MuteAndQuietReachTheMediaAndTheDesktopAndAreStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CMtMsg cmd;
-    cmd.SetMsgId(ev::Ev_MT_BLL_SrvStart_Cmd);  // the name does not matter, the body does
-    cmd.AddBody(mtpbtest::Bool(true));
+    // The name does not matter, the body does.
+    CMtMsg cmd = svctest::Msg(ev::Ev_MT_BLL_SrvStart_Cmd, mtpbtest::Bool(true));
     EXPECT_EQ(c.mute ? mp->OnMuteCmd(&cmd, 0, 0) : mp->OnQuietCmd(&cmd, 0, 0), 1u);
     fx.Bus().RunUntilIdle();
     media.Expect(c.codec).From(kServiceInsId).With(mtpbtest::Bool(true));
     media.Expect(c.ntf).From(kServiceInsId).With(mtpbtest::Bool(true));
     media.ExpectNothingElse();
     mt::TBOOL32 stored;
-    ASSERT_EQ(mtDscGetData(c.key, &stored), 0);
+    ASSERT_TRUE(svctest::ReadKey(c.key, &stored));
     EXPECT_TRUE(stored.value());
 
     // A missing or wrongly typed body is taken and logged; nothing is posted.
-    CMtMsg bad;
-    bad.SetMsgId(ev::Ev_MT_BLL_SrvStart_Cmd);
-    bad.AddBody(mtpbtest::U32(1));
+    CMtMsg bad = svctest::Msg(ev::Ev_MT_BLL_SrvStart_Cmd, mtpbtest::U32(1));
     EXPECT_EQ(c.mute ? mp->OnMuteCmd(&bad, 0, 0) : mp->OnQuietCmd(&bad, 0, 0), 1u);
     fx.Bus().RunUntilIdle();
     media.ExpectNothingElse();

@@ -77,7 +77,7 @@ TEST(RegResult, ResultForAnotherProtocolOnlyUpdatesThatProtocol) {
   env.pa.Send(Msg(ev::Ev_Mtpa_RegResult_Ntf, U32(2), Bool(true)));
   env.ui.Expect(ev::Ev_MT_BLL_Conf_RegResult_Ntf).With(U32(2)).With(Bool(true));
   env.ui.Expect(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emSIP)).With(U32(mt::emLogin_Succ));
-  EXPECT_TRUE(Read<mt::TBOOL32>("emMt_Rt_IsSipRigisted").value());
+  EXPECT_TRUE(ReadKey<mt::TBOOL32>("emMt_Rt_IsSipRigisted").value());
   env.ClearAll();
   env.pa.Send(Msg(ev::Ev_Mtpa_RegResult_Ntf, U32(7), Bool(true)));  // no such protocol
   env.ExpectQuiet();
@@ -152,7 +152,7 @@ TEST(RegResult, AuthResultIsShownUnlessTheTerminalLogsInThroughThePlatform) {
   env.pa.Send(ev::Ev_Mtpa_AuthResult_Ntf, Bool(false));
   env.ui.Expect(ev::Ev_MT_BLL_Conf_AuthResult_Ntf).With(Bool(true));
   env.ExpectQuiet();
-  Write("emMt_Cfg_LoginPlatformSrv", Bool(true));
+  WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true));
   env.pa.Send(ev::Ev_Mtpa_AuthResult_Ntf, Bool(true));
   env.ExpectQuiet();
 }
@@ -170,7 +170,7 @@ TEST(RegResult, RelaysRenameAndGoToTheSubscribersOnly) {
   env.pa.Send(ev::Ev_MtIsv_LoginRst_Ntf, U32(1));  // consumed
   env.ui.Send(ev::Ev_MT_BLL_SetDeviceMac_Cmd, mtpbtest::Str("00:11:22:33:44:55"));
   env.ExpectQuiet();
-  EXPECT_EQ(Read<mt::TString>("emMt_Rt_DeviceMacInfo").value(), "00:11:22:33:44:55");
+  EXPECT_EQ(ReadKey<mt::TString>("emMt_Rt_DeviceMacInfo").value(), "00:11:22:33:44:55");
 }
 
 // ---- bad input: taken (the service's history shows it), nothing posted

@@ -102,7 +102,7 @@ TEST(RegRtc, UnreachableServerIsRetriedEveryThreeSeconds) {
 
 TEST(RegRtc, PlatformLoginFallsBackToAnotherAddressServerOnce) {
   RegEnv env;
-  Write("emMt_Cfg_LoginPlatformSrv", Bool(true));
+  WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true));
   env.Login();
   // Two retries are counted; the next unreachable result asks for the switch.
   env.Result(false, mt::emRtcRegistrarUnReachable);
@@ -127,7 +127,7 @@ TEST(RegRtc, PlatformLoginFallsBackToAnotherAddressServerOnce) {
 
 TEST(RegRtc, NoFallBackWhileLoggedOutOfTheAddressServer) {
   RegEnv env;
-  Write("emMt_Cfg_LoginPlatformSrv", Bool(true));
+  WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true));
   env.Login();
   g_bApsExit = 1;  // the bus is idle: the service task is not reading it
   env.Result(false, mt::emRtcRegistrarUnReachable);
@@ -161,7 +161,7 @@ TEST(RegRtc, RequestFieldsFollowTheSettings) {
          auto svr = RtcSvr(true, kSvrIp, 7000);
          svr.set_timetolive(90);
          svr.set_password("rtc-secret");
-         Write("emMt_Cfg_RtcSvr", svr);
+         WriteKey("emMt_Cfg_RtcSvr", svr);
        },
        [] {
          auto r = Ipv4Req(7000, 90);
@@ -175,7 +175,7 @@ TEST(RegRtc, RequestFieldsFollowTheSettings) {
          auto svr = RtcSvr(true);
          svr.set_number("5550001");
          svr.set_password("pw");
-         Write("emMt_Cfg_RtcSvr", svr);
+         WriteKey("emMt_Cfg_RtcSvr", svr);
        },
        [] {
          auto r = Ipv4Req(7961, 30);
@@ -188,16 +188,16 @@ TEST(RegRtc, RequestFieldsFollowTheSettings) {
        [] {
          auto svr = RtcSvr(true);
          svr.set_password("pw");
-         Write("emMt_Cfg_RtcSvr", svr);
-         Write("emMt_Cfg_TerminalName", Name("", ""));
+         WriteKey("emMt_Cfg_RtcSvr", svr);
+         WriteKey("emMt_Cfg_TerminalName", Name("", ""));
        },
        [] { return Ipv4Req(7961, 30); }},
       {"alias only: the user is the alias",
        [] {
          auto svr = RtcSvr(true);
          svr.set_password("pw");
-         Write("emMt_Cfg_RtcSvr", svr);
-         Write("emMt_Cfg_TerminalName", Name("", "Desk"));
+         WriteKey("emMt_Cfg_RtcSvr", svr);
+         WriteKey("emMt_Cfg_TerminalName", Name("", "Desk"));
        },
        [] {
          auto r = Ipv4Req(7961, 30);
@@ -211,7 +211,7 @@ TEST(RegRtc, RequestFieldsFollowTheSettings) {
          mt::TMTNat nat;
          nat.set_enable(true);
          nat.set_ip(0x0A0A0A0A);
-         Write("emMt_Cfg_NAT", nat);
+         WriteKey("emMt_Cfg_NAT", nat);
        },
        [] {
          auto r = Ipv4Req(7961, 30);
@@ -223,11 +223,11 @@ TEST(RegRtc, RequestFieldsFollowTheSettings) {
        [] {
          auto svr = RtcSvr(true, 0, 7100);
          svr.set_ipv6("fd00::1");
-         Write("emMt_Cfg_RtcSvr", svr);
+         WriteKey("emMt_Cfg_RtcSvr", svr);
          auto net = Net(kLocalIp);
          net.set_ipv6("fd00::20");
          net.set_scopid(3);
-         Write("emMt_Rt_NetUsedInfo", net);
+         WriteKey("emMt_Rt_NetUsedInfo", net);
        },
        [] {
          mt::TMtRegistReq r;
@@ -244,14 +244,14 @@ TEST(RegRtc, RequestFieldsFollowTheSettings) {
        }},
       {"platform login, register mode 2: the account's niid and the platform password",
        [] {
-         Write("emMt_Cfg_LoginPlatformSrv", Bool(true));
+         WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true));
          mt::TMTUserInfoFromAps aps;
          aps.set_regmode(2);
          aps.set_niid("niid-77");
-         Write("emMt_Rt_UserInfoFromAps", aps);
+         WriteKey("emMt_Rt_UserInfoFromAps", aps);
          mt::TMtApsLoginParam login;
          login.set_password("aps-secret");
-         Write("emMt_Cfg_ApsLoginParam", login);
+         WriteKey("emMt_Cfg_ApsLoginParam", login);
        },
        [] {
          auto r = Ipv4Req(7961, 30);
@@ -262,17 +262,17 @@ TEST(RegRtc, RequestFieldsFollowTheSettings) {
        }},
       {"platform login, another register mode: the terminal's E164",
        [] {
-         Write("emMt_Cfg_LoginPlatformSrv", Bool(true));
+         WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true));
          mt::TMTUserInfoFromAps aps;
          aps.set_regmode(1);
          aps.set_niid("niid-77");
-         Write("emMt_Rt_UserInfoFromAps", aps);
+         WriteKey("emMt_Rt_UserInfoFromAps", aps);
          mt::TMtApsLoginParam login;
          login.set_password("aps-secret");
-         Write("emMt_Cfg_ApsLoginParam", login);
+         WriteKey("emMt_Cfg_ApsLoginParam", login);
          auto svr = RtcSvr(true);
          svr.set_number("999");  // not used with the platform login
-         Write("emMt_Cfg_RtcSvr", svr);
+         WriteKey("emMt_Cfg_RtcSvr", svr);
        },
        [] {
          auto r = Ipv4Req(7961, 30);
@@ -295,7 +295,7 @@ TEST(RegRtc, PasswordsNeverReachTheRequestsDescription) {
   RegEnv env;
   auto svr = RtcSvr(true);
   svr.set_password("rtc-Secret-42");
-  Write("emMt_Cfg_RtcSvr", svr);
+  WriteKey("emMt_Cfg_RtcSvr", svr);
   const auto got = env.Login();
   ASSERT_TRUE(got.Found());
   const auto* req = got.Msg().GetBody<mt::TMtRegistReq>(1);
@@ -319,23 +319,23 @@ TEST(RegRtc, SettingsChangeRegistersReRegistersOrUnregisters) {
   const ChangeCase cases[] = {
       {"nothing changed while registered: nothing sent", true, [] {}, {}},
       {"terminal alias changed: registration only", true,
-       [] { Write("emMt_Cfg_TerminalName", Name("1234", "Desk 2")); }, {ev::Ev_Mtpa_RegistReq_Cmd}},
-      {"local address changed: registration only", true, [] { Write("emMt_Rt_NetUsedInfo", Net(kLocalIp + 1)); },
+       [] { WriteKey("emMt_Cfg_TerminalName", Name("1234", "Desk 2")); }, {ev::Ev_Mtpa_RegistReq_Cmd}},
+      {"local address changed: registration only", true, [] { WriteKey("emMt_Rt_NetUsedInfo", Net(kLocalIp + 1)); },
        {ev::Ev_Mtpa_RegistReq_Cmd}},
       {"E164 changed, so the user: unregistration, then registration", true,
-       [] { Write("emMt_Cfg_TerminalName", Name("4321", "Desk")); },
+       [] { WriteKey("emMt_Cfg_TerminalName", Name("4321", "Desk")); },
        {ev::Ev_Mtpa_UnRegistReq_Cmd, ev::Ev_Mtpa_RegistReq_Cmd}},
       {"port changed: unregistration, then registration", true,
-       [] { Write("emMt_Cfg_RtcSvr", RtcSvr(true, kSvrIp, 7000)); },
+       [] { WriteKey("emMt_Cfg_RtcSvr", RtcSvr(true, kSvrIp, 7000)); },
        {ev::Ev_Mtpa_UnRegistReq_Cmd, ev::Ev_Mtpa_RegistReq_Cmd}},
       {"server address changed: unregistration, then registration", true,
-       [] { Write("emMt_Cfg_RtcSvr", RtcSvr(true, kSvrIp + 1)); },
+       [] { WriteKey("emMt_Cfg_RtcSvr", RtcSvr(true, kSvrIp + 1)); },
        {ev::Ev_Mtpa_UnRegistReq_Cmd, ev::Ev_Mtpa_RegistReq_Cmd}},
-      {"disabled: unregistration", true, [] { Write("emMt_Cfg_RtcSvr", RtcSvr(false)); },
+      {"disabled: unregistration", true, [] { WriteKey("emMt_Cfg_RtcSvr", RtcSvr(false)); },
        {ev::Ev_Mtpa_UnRegistReq_Cmd}},
       {"disabled while logged out of the address server: nothing", true,
        [] {
-         Write("emMt_Cfg_RtcSvr", RtcSvr(false));
+         WriteKey("emMt_Cfg_RtcSvr", RtcSvr(false));
          g_bApsExit = 1;
        },
        {}},
@@ -351,7 +351,7 @@ TEST(RegRtc, SettingsChangeRegistersReRegistersOrUnregisters) {
         env.Login();
         env.ClearAll();
       }
-      Write("emMt_Rt_IsRtcRigisted", Bool(false));  // to see the rewrite of the flag
+      WriteKey("emMt_Rt_IsRtcRigisted", Bool(false));  // to see the rewrite of the flag
       c.change();
       env.aps.Send(ev::Ev_MT_ChangeGk_Ntf, U32(5));
       env.Bus().RunUntilIdle();

@@ -16,12 +16,12 @@
 
 #include "conf/mtreg.h"
 #include "mtbustest/bus_harness.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "service_test_util.h"
 #include "structagent.pb.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -34,6 +34,9 @@ namespace regtest {
 using namespace std::chrono_literals;
 using mtpbtest::Bool;
 using mtpbtest::U32;
+using svctest::Msg;
+using svctest::ReadKey;
+using svctest::WriteKey;
 
 // 192.168.1.20 and 10.0.0.5, first octet in the lowest byte.
 inline constexpr uint32_t kSvrIp = 0x1401A8C0;
@@ -42,18 +45,6 @@ inline constexpr char kSvrIpText[] = "192.168.1.20";
 // The platform's timer wheel turns in 100 ms slots and the test clock need not
 // stand on a slot's edge: a 3 s timer fires after 3 s and within 3.1 s.
 inline constexpr auto kRetryDue = 3100ms;
-
-template <class T>
-void Write(const char* key, const T& record) {
-  ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
-}
-
-template <class T>
-T Read(const char* key) {
-  T record;
-  EXPECT_EQ(mtDscGetData(key, &record), 0) << key;
-  return record;
-}
 
 // A switched-off setting (the store keeps no empty value).
 template <class T>
@@ -89,16 +80,6 @@ inline mt::TNetUsedInfo Net(uint32_t ip) {
   return net;
 }
 
-// A message with any number of bodies (user data empty, as the protocol side
-// and the desktop side send it to the service).
-template <class... Bodies>
-CMtMsg Msg(std::string_view name, const Bodies&... bodies) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  (msg.AddBody(bodies), ...);
-  return msg;
-}
-
 class RegEnv {
  public:
   // withSettings false: the data store holds none of the keys below.
@@ -119,14 +100,14 @@ class RegEnv {
   }
 
   static void WriteSettings() {
-    Write("emMt_Cfg_RtcSvr", RtcSvr(true));
-    Write("emMt_Cfg_TerminalName", Name("1234", "Desk"));
-    Write("emMt_Rt_NetUsedInfo", Net(kLocalIp));
-    Write("emMt_Cfg_NAT", Disabled<mt::TMTNat>());
-    Write("emMt_Cfg_LoginPlatformSrv", Bool(false));
-    Write("emMt_Cfg_CSU", Disabled<mt::TMtCSUAddr>());
-    Write("emMt_Cfg_SipSvr", Disabled<mt::TMtSipSvrAddr>());
-    Write("emMt_Rt_SupportConfProtocol", U32(1));
+    WriteKey("emMt_Cfg_RtcSvr", RtcSvr(true));
+    WriteKey("emMt_Cfg_TerminalName", Name("1234", "Desk"));
+    WriteKey("emMt_Rt_NetUsedInfo", Net(kLocalIp));
+    WriteKey("emMt_Cfg_NAT", Disabled<mt::TMTNat>());
+    WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(false));
+    WriteKey("emMt_Cfg_CSU", Disabled<mt::TMtCSUAddr>());
+    WriteKey("emMt_Cfg_SipSvr", Disabled<mt::TMtSipSvrAddr>());
+    WriteKey("emMt_Rt_SupportConfProtocol", U32(1));
   }
 
   mtbustest::BusHarness& Bus() { return fx_.Bus(); }
@@ -167,7 +148,7 @@ class RegEnv {
     agent.ExpectNothingElse();
     ui.ExpectNothingElse();
   }
-  static bool RtcRegistedInStore() { return Read<mt::TBOOL32>("emMt_Rt_IsRtcRigisted").value(); }
+  static bool RtcRegistedInStore() { return ReadKey<mt::TBOOL32>("emMt_Rt_IsRtcRigisted").value(); }
 
  private:
   mtservicetest::ServiceFixture fx_;

@@ -4,18 +4,18 @@
 
 #include <iterator>
 
-#include <google/protobuf/descriptor.h>
-
 #include "conf/mtchanmgr.h"
 #include "conf/mtconfctrl.h"
 #include "modules/mtservicesechandler.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdsc/mtdsc.h"
+#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicehandlermgr.h"
+#include "mtutils/mtutils.h"
 
 namespace mtcallcore {
 
@@ -24,11 +24,6 @@ const TMtMsgRoute<CMtCall> kCoreRoutes[] = {
     {ev::Ev_MT_BLL_Conf_SetCallCap_Cmd, &CMtCall::SetCallCap_Cmd},
     {ev::Ev_MT_BLL_Conf_AdjustH264CapRes_Cmd, &CMtCall::OnAdjustH264CapRes_Cmd},
 };
-
-const char* EnumName(const google::protobuf::EnumDescriptor* type, uint32_t value) {
-  const auto* v = type->FindValueByNumber(static_cast<int>(value));
-  return v != nullptr ? v->name().c_str() : "?";
-}
 
 }  // namespace mtcallcore
 
@@ -174,13 +169,12 @@ void CMtCall::ReleaseCall() {
 }
 
 void CMtCall::PrintCallInfo() {
-  using mtcallcore::EnumName;
   if (IsCallState(mt::emCallIdle)) {
     MT_LOG_INFO(kMdlMtConf, "call state is idle ");
     return;
   }
   MT_LOG_INFO(kMdlMtConf, "call_state=%s, call_protocol=%s, bcaller=%d, bEncry=%d, bCloudRecord=%d, bSptConfSub=%d",
-              CallStateName(), EnumName(mt::EmConfProtocol_descriptor(), m_emCallProtocol), m_bCaller, m_bEncrypt,
+              CallStateName(), MtEnumName(mt::EmConfProtocol_descriptor(), m_emCallProtocol), m_bCaller, m_bEncrypt,
               m_tCloudRecordState.is_cloud_record() ? 1 : 0, m_bPeerSptConfSub);
   MT_LOG_INFO(kMdlMtConf, "call_rate=%d, upbitrate=%d, downbitrate=%d, peerdownbitrate=%d", m_wCallbitrate,
               m_wUpBitrate, m_wDownBitrate, m_wPeerVideoBitrate);
@@ -196,11 +190,11 @@ void CMtCall::PrintCallInfo() {
   (void)mtDscGetData("emMt_Rt_BandWidth", &band);
   MT_LOG_INFO(kMdlMtConf, "tBandTest enable=%d, up=%d, down=%d", bandTest.value() ? 1 : 0,
               band.up_bandwidth_info().band_width(), band.down_bandwidth_info().band_width());
-  const uint32_t ip = m_tPeerAddr.ip();
-  MT_LOG_INFO(kMdlMtConf,
-              "peerProductid=%s, peerVerid=%s,peerVendor=%d, bAfter5p0=%d, peerCallIP=%d.%d.%d.%d,peerCallPort=%d ",
-              m_strPeerProductId.c_str(), m_strPeerVersionId.c_str(), m_dwPeerVendorId, m_bPeerStackAfter5p0,
-              ip & 0xFF, (ip >> 8) & 0xFF, (ip >> 16) & 0xFF, (ip >> 24) & 0xFF, m_tPeerAddr.port());
+  char ipText[16];  // "255.255.255.255"
+  (void)mtIpToStr(m_tPeerAddr.ip(), ipText);
+  MT_LOG_INFO(kMdlMtConf, "peerProductid=%s, peerVerid=%s,peerVendor=%d, bAfter5p0=%d, peerCallIP=%s,peerCallPort=%d ",
+              m_strPeerProductId.c_str(), m_strPeerVersionId.c_str(), m_dwPeerVendorId, m_bPeerStackAfter5p0, ipText,
+              m_tPeerAddr.port());
   MT_LOG_INFO(kMdlMtConf, "PeerAlias:%s", DescribeRecord(m_tPeerAlias, {.single_line = true}).c_str());
   MT_LOG_INFO(kMdlMtConf, "m_bSendCapSupport720P:%d", m_bSendCapSupport720P);
 }

@@ -60,6 +60,12 @@ class CMtCall : public CMtServiceAbstractHandler {
   static constexpr uint32_t kHangupReasonNone = 100;
   // Largest capability document read from the configuration directory.
   static constexpr uint32_t kMaxCapFileBytes = 256 * 1024;
+  // Vendor id of the system's own make.
+  static constexpr uint32_t kOwnVendorId = 2;
+
+  // A rate of the schema (u32) as the u16 kbit/s value call control keeps:
+  // larger values saturate instead of wrapping.
+  static uint16_t SaturateRate(uint32_t rate) { return rate > 0xFFFF ? uint16_t{0xFFFF} : static_cast<uint16_t>(rate); }
 
   // The object, created on first use with ins as its owner; later calls
   // return the same object and ignore the argument (others pass null).
@@ -219,6 +225,9 @@ class CMtCall : public CMtServiceAbstractHandler {
   // An H.264 format capability gets one item per resolution (mpi 30,
   // 8192 kbit/s); other formats are left alone.
   static void SetH264CapRes(const mt::TMtRpRes& resList, mt::TVidFormatCap& cap);
+  // Stops the automatic-call timer and starts it again with the interval
+  // while the automatic call is enabled and retrying.
+  void RearmAutoCall();
   // The automatic-call setting changed (the configuration module).
   void AutoCallParamChanged();
   // Timer 29458: the automatic call. 1.
@@ -341,15 +350,16 @@ class CMtCall : public CMtServiceAbstractHandler {
   // record and notice; silent: no link state at its release; warning: a
   // line logged before the record (may be null).
   void RefuseIncomingCall(uint32_t reason, uint32_t protocol, bool silent, const char* warning);
+  // A missed incoming call: its record and Ev_MT_BLL_Conf_CallMissed_Ntf.
+  void RecordMissedCall(const mt::TMtCallParam& param);
   // The call's status for the agent (Ev_MT_Agent_ConfStatus_Cmd): connected
   // (point-to-point or conference) or ended (idle).
   void ReportAgentConfStatus(bool connected);
   // The end of a call the protocol side has dropped (or that hung too long).
   void ReleaseEndedCall();
+  // The SIP capability set in use: the main one or the sub one.
+  const mt::TMtCap& CurSipCap() const { return m_bUseMainCap != 0 ? m_tMainCap : m_tSubCap; }
 
- public:
-
- private:
   explicit CMtCall(CAbstractIns* ins);
   ~CMtCall() override;
 

@@ -1,7 +1,6 @@
 // Call capability lists: the per-call lists follow the user's preferences
 // and the call's bitrates; the assistant capability change for H.323.
 
-#include <google/protobuf/descriptor.h>
 #include <google/protobuf/repeated_ptr_field.h>
 
 #include <algorithm>
@@ -9,17 +8,12 @@
 
 #include "conf/mtcall.h"
 #include "mtdsc/mtdsc.h"
+#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 
 namespace mtcallcaplist {
-
-template <class T>
-const char* Name(const google::protobuf::EnumDescriptor* type, T value) {
-  const auto* v = type->FindValueByNumber(static_cast<int>(value));
-  return v != nullptr ? v->name().c_str() : "?";
-}
 
 // Moves element `from` to place `to` (to <= from); the elements between
 // shift back by one place, the order of all others is kept.
@@ -40,17 +34,22 @@ bool ReadMainVidPrior(mt::TMTMainVideoPriorCfg& prior) {
   return mtDscGetData("emMt_Cfg_PriVidPrior", &prior) == 0 && prior.video_prior_param_size() > 0;
 }
 
-constexpr uint32_t kOwnMakeVendor = 2;
+// An audio-only call: no video capabilities either way.
+void DropVideo(mt::TMtSendCap& send, mt::TMtRecvCap& recv) {
+  send.clear_main_vid_send_cap();
+  send.clear_ass_vid_send_cap();
+  recv.clear_main_vid_recv_cap();
+  recv.clear_ass_vid_recv_cap();
+}
 
 }  // namespace mtcallcaplist
 
 void CMtCall::AdjustVidCapPri(mt::TVidCapList& list, const mt::TVidPriorParam& prior) {
   using mtcallcaplist::MoveForward;
   using mtcallcaplist::MoveToFront;
-  using mtcallcaplist::Name;
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::AdjustVidCapPri] VidPri: vidformat=%s, emPriRes=%s",
-              Name(mt::EmVidFormat_descriptor(), prior.video_format()),
-              Name(mt::EmMtResolution_descriptor(), prior.video_res()));
+              MtEnumName(mt::EmVidFormat_descriptor(), prior.video_format()),
+              MtEnumName(mt::EmMtResolution_descriptor(), prior.video_res()));
   auto& formats = *list.mutable_vid_list();
   std::vector<int> preferred;
   for (int i = 0; i < formats.size(); ++i) {
@@ -104,7 +103,7 @@ void CMtCall::AdjustAudCapPri(mt::TAudCapList& list, const mt::TMTAudioPriorCfg&
 
 void CMtCall::LimitVidCapBitrate(mt::TVidCapList& list, uint16_t limit) {
   // An older stack of the own make takes the call's rate as the ceiling.
-  const bool forceLimit = m_dwPeerVendorId == mtcallcaplist::kOwnMakeVendor && m_bPeerStackAfter5p0 == 0;
+  const bool forceLimit = m_dwPeerVendorId == kOwnVendorId && m_bPeerStackAfter5p0 == 0;
   for (auto& format : *list.mutable_vid_list()) {
     for (auto& des : *format.mutable_item()) {
       des.set_max_bitrate(forceLimit ? limit : std::min<uint32_t>(des.max_bitrate(), limit));
@@ -136,32 +135,26 @@ void CMtCall::AdjustCapList() {
 }
 
 void CMtCall::AdjustH323CapList() {
-  using mtcallcaplist::Name;
+  mt::TMTMainVideoPriorCfg prior;
+  const bool havePrior = mtcallcaplist::ReadMainVidPrior(prior);
+  mt::TMTAudioPriorCfg audPrior;
+  const bool haveAudPrior = mtDscGetData("emMt_Cfg_AudioPrior", &audPrior) == 0;
   for (auto& cap : *m_tCurH323Cap.mutable_mt_cap()) {
     mt::TMtSendCap* send = cap.mutable_send_cap();
     mt::TMtRecvCap* recv = cap.mutable_recv_cap();
     if (send->main_vid_send_cap_size() == 0) {
       MT_LOG_INFO(kMdlMtConf, "[CMtCall::AdjustH323CapList] send vid cap size is 0");
-    } else {
-      mt::TMTMainVideoPriorCfg prior;
-      if (mtcallcaplist::ReadMainVidPrior(prior)) {
-        AdjustVidCapPri(*send->mutable_main_vid_send_cap(0), prior.video_prior_param(0));
-      }
+    } else if (havePrior) {
+      AdjustVidCapPri(*send->mutable_main_vid_send_cap(0), prior.video_prior_param(0));
     }
-    mt::TMTAudioPriorCfg audPrior;
-    if (mtDscGetData("emMt_Cfg_AudioPrior", &audPrior) == 0 && send->main_aud_send_cap_size() > 0) {
+    if (haveAudPrior && send->main_aud_send_cap_size() > 0) {
       MT_LOG_INFO(kMdlMtConf, "[CMtCall::AdjustH323CapList] AudPri: audformate=%s, chnl_num=%s,freq=%s",
-                  Name(mt::EmAudFormat_descriptor(), audPrior.audio_format()),
-                  Name(mt::EmAacChnlNum_descriptor(), audPrior.aac_channel_num()),
-                  Name(mt::EmAacSampFreq_descriptor(), audPrior.aac_samp_freq()));
+                  MtEnumName(mt::EmAudFormat_descriptor(), audPrior.audio_format()),
+                  MtEnumName(mt::EmAacChnlNum_descriptor(), audPrior.aac_channel_num()),
+                  MtEnumName(mt::EmAacSampFreq_descriptor(), audPrior.aac_samp_freq()));
       AdjustAudCapPri(*send->mutable_main_aud_send_cap(0), audPrior);
     }
-    if (m_bAudioOnly != 0) {
-      send->clear_main_vid_send_cap();
-      send->clear_ass_vid_send_cap();
-      recv->clear_main_vid_recv_cap();
-      recv->clear_ass_vid_recv_cap();
-    }
+    if (m_bAudioOnly != 0) mtcallcaplist::DropVideo(*send, *recv);
     if (send->main_vid_send_cap_size() > 0) LimitVidCapBitrate(*send->mutable_main_vid_send_cap(0), m_wUpBitrate);
     for (auto& list : *send->mutable_ass_vid_send_cap()) LimitVidCapBitrate(list, m_wUpBitrate);
     if (recv->main_vid_recv_cap_size() > 0) LimitVidCapBitrate(*recv->mutable_main_vid_recv_cap(0), m_wDownBitrate);
@@ -197,12 +190,7 @@ void CMtCall::AdjustSipCapList() {
     }
     AdjustAssVidCapPri(*send);
   }
-  if (m_bAudioOnly != 0) {
-    send->clear_main_vid_send_cap();
-    send->clear_ass_vid_send_cap();
-    recv->clear_main_vid_recv_cap();
-    recv->clear_ass_vid_recv_cap();
-  }
+  if (m_bAudioOnly != 0) mtcallcaplist::DropVideo(*send, *recv);
   for (auto& list : *send->mutable_main_vid_send_cap()) LimitVidCapBitrate(list, m_wUpBitrate);
   for (auto& list : *send->mutable_ass_vid_send_cap()) LimitVidCapBitrate(list, m_wUpBitrate);
   for (auto& list : *recv->mutable_main_vid_recv_cap()) LimitVidCapBitrate(list, m_wDownBitrate);

@@ -1,23 +1,13 @@
 // Call capability selection: the list a call offers, the numbering of the
 // channel handles, and the desktop side's two capability commands.
 
-#include <google/protobuf/descriptor.h>
-
 #include "conf/mtcall.h"
+#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 
 namespace mtcallcapsel {
-
-const char* ResName(int res) {
-  const auto* v = mt::EmMtResolution_descriptor()->FindValueByNumber(res);
-  return v != nullptr ? v->name().c_str() : "?";
-}
-const char* VidFormatName(int format) {
-  const auto* v = mt::EmVidFormat_descriptor()->FindValueByNumber(format);
-  return v != nullptr ? v->name().c_str() : "?";
-}
 
 template <class List>
 void NumberLists(List& lists, uint32_t chanType) {
@@ -29,11 +19,11 @@ void LogVidList(const char* side, const mt::TVidCapList& list) {
   for (int f = 0; f < list.vid_list_size(); ++f) {
     const auto& fmt = list.vid_list(f);
     MT_LOG_INFO(kMdlMtConf, "  TVidFormatCap Item=%d, format=%s, profile=%d, 264modes=%d", f,
-                VidFormatName(fmt.format()), fmt.profile(), fmt.h264_modes());
+                MtEnumName(mt::EmVidFormat_descriptor(), fmt.format()), fmt.profile(), fmt.h264_modes());
     for (int r = 0; r < fmt.item_size(); ++r) {
       const auto& des = fmt.item(r);
-      MT_LOG_INFO(kMdlMtConf, " TVid %s Item=%d,res=%s, mpi=%d, max_bitrate=%d ", side, r, ResName(des.res()),
-                  des.mpi(), des.max_bitrate());
+      MT_LOG_INFO(kMdlMtConf, " TVid %s Item=%d,res=%s, mpi=%d, max_bitrate=%d ", side, r,
+                  MtEnumName(mt::EmMtResolution_descriptor(), des.res()), des.mpi(), des.max_bitrate());
     }
   }
 }
@@ -42,12 +32,11 @@ void LogVidList(const char* side, const mt::TVidCapList& list) {
 
 void CMtCall::BuildCurCallCap() {
   m_tCurH323Cap = m_tH323CapList;
-  *m_tCurSipCap.add_mt_cap() = m_bUseMainCap != 0 ? m_tMainCap : m_tSubCap;
+  *m_tCurSipCap.add_mt_cap() = CurSipCap();
 }
 
 void CMtCall::GetCallCap(mt::TRpMtCap& caps) {
   m_tCurSipCap.Clear();
-  m_tCurH323Cap.Clear();
   BuildCurCallCap();
   AdjustCapList();
   switch (m_emCallProtocol) {
@@ -67,7 +56,7 @@ void CMtCall::GetIncomingCallCap(mt::TRpMtCap& caps) {
   switch (m_emCallProtocol) {
     case mt::emsip: {
       mt::TRpMtCap list;
-      *list.add_mt_cap() = m_bUseMainCap != 0 ? m_tMainCap : m_tSubCap;
+      *list.add_mt_cap() = CurSipCap();
       caps = list;
       break;
     }
@@ -143,7 +132,8 @@ uint32_t CMtCall::OnAdjustH264CapRes_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t s
     return 1;
   }
   for (int i = 0; i < res->res_size(); ++i) {
-    MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnAdjustH264CapRes_Cmd] res %d: %s", i, mtcallcapsel::ResName(res->res(i)));
+    MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnAdjustH264CapRes_Cmd] res %d: %s", i,
+                MtEnumName(mt::EmMtResolution_descriptor(), res->res(i)));
   }
   for (auto& cap : *m_tH323CapList.mutable_mt_cap()) {
     mt::TMtSendCap* send = cap.mutable_send_cap();

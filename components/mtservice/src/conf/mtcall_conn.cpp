@@ -11,6 +11,7 @@
 #include "modules/mtservicesechandler.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
+#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -20,23 +21,10 @@
 
 namespace mtcall_conn {
 
-// Vendor id of the system's own make.
-constexpr uint32_t kOwnVendorId = 2;
-
 // Models of the phone soft clients (no black border for them).
 bool CallConnIsPhoneModel(uint32_t model) {
   return model == mt::emOrbIPhone || model == mt::emOrbAndroidPhone || model == mt::emNovadeskIphone ||
          model == mt::emNovadeskAndroidPhone;
-}
-
-// A protocol-side rate as the service's 16-bit kbit/s value (saturated).
-uint16_t CallConnRate(uint32_t rate) { return static_cast<uint16_t>(std::min<uint32_t>(rate, 0xFFFF)); }
-
-uint16_t CallConnLower(uint16_t value, uint16_t limit) { return std::min(value, limit); }
-
-const char* CallConnReasonName(uint32_t reason) {
-  const std::string& name = mt::EmMtCallDisReason_Name(static_cast<mt::EmMtCallDisReason>(reason));
-  return name.empty() ? "?" : name.c_str();
 }
 
 // The text of the last alias of a type in a list ("" when none).
@@ -66,8 +54,7 @@ uint32_t CMtCall::OnCallConnectedInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
 
   // A terminal that requires QT calls hangs up its own call to a peer
   // without QT.
-  const CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  const bool qtOn = sec != nullptr && sec->m_bQtSetting != 0;
+  const bool qtOn = CMtServiceSecHandler::GetInstance()->m_bQtSetting != 0;
   if (qtOn && !param->is_qt_call() && m_bCaller != 0) {
     EnterCallState(mt::emCallHanging);
     SendHangupMsgToMtpa(mt::emDisconnect_Rejected, m_emCallProtocol);
@@ -85,14 +72,14 @@ uint32_t CMtCall::OnCallConnectedInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
   m_bQtCall = param->is_qt_call() ? 1 : 0;  // with QT required, a peer without it went on as non-QT
 
   // Rates: the connection may lower them, or bring the one the incoming call lacked.
-  const uint16_t rate = mtcall_conn::CallConnRate(param->call_rate());
+  const uint16_t rate = SaturateRate(param->call_rate());
   if (rate != 0) {
     if (m_bCallRateUnknown != 0) {
       m_wCallbitrate = rate;
-      m_wUpBitrate = mtcall_conn::CallConnLower(m_wUpBitrate, rate);
-      m_wDownBitrate = mtcall_conn::CallConnLower(m_wDownBitrate, rate);
+      m_wUpBitrate = std::min(m_wUpBitrate, rate);
+      m_wDownBitrate = std::min(m_wDownBitrate, rate);
     } else {
-      m_wUpBitrate = mtcall_conn::CallConnLower(m_wUpBitrate, rate);
+      m_wUpBitrate = std::min(m_wUpBitrate, rate);
     }
   }
   if (m_pcChanMgr != nullptr) m_pcChanMgr->SetSndTotalMaxBitrate();
@@ -100,7 +87,7 @@ uint32_t CMtCall::OnCallConnectedInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
   if (m_bCaller != 0) {
     if (m_emCallProtocol == mt::emrtc) {
       m_wCallbitrate = rate;
-      m_wDownBitrate = mtcall_conn::CallConnLower(m_wDownBitrate, rate);
+      m_wDownBitrate = std::min(m_wDownBitrate, rate);
     }
     m_tPeerAddr = param->called_addr();
     m_strPeerProductId = param->peer_product_id();
@@ -216,7 +203,7 @@ uint32_t CMtCall::OnMccStart(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*src
   }
   // A peer of another make (and any RTC conference) sends no conference
   // information: build it from the peer's aliases.
-  if (m_dwPeerVendorId != mtcall_conn::kOwnVendorId || m_emCallProtocol == mt::emrtc) {
+  if (m_dwPeerVendorId != kOwnVendorId || m_emCallProtocol == mt::emrtc) {
     mt::TMtConfInfo info;
     info.set_conf_name(mtcall_conn::CallConnLastAlias(m_tPeerAlias, mt::emAlias));
     info.set_conf_e164(mtcall_conn::CallConnLastAlias(m_tPeerAlias, mt::emE164));
@@ -242,7 +229,8 @@ uint32_t CMtCall::OnHangupCall(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNo
     return 1;
   }
   m_emHangupReason = reason->value();
-  MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnHangupCall] hangup_reason=%s", mtcall_conn::CallConnReasonName(m_emHangupReason));
+  MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnHangupCall] hangup_reason=%s",
+              MtEnumName(mt::EmMtCallDisReason_descriptor(), m_emHangupReason));
 
   if (IsCallState(mt::emCallRasConfJoining) || IsCallState(mt::emCallRasConfCreating)) {
     // Nothing is connected yet: clear the request and release at once.
@@ -314,7 +302,7 @@ uint32_t CMtCall::OnCallDisConnectedInd(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   // A local hang-up's reason stays.
   if (m_emHangupReason == kHangupReasonNone) m_emHangupReason = reason;
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallDisConnectedInd]: m_emCallState=%s, emReason=%s", CallStateName(),
-              mtcall_conn::CallConnReasonName(reason));
+              MtEnumName(mt::EmMtCallDisReason_descriptor(), reason));
   if (IsCallState(mt::emCallRasConfJoining) || IsCallState(mt::emCallRasConfCreating)) {
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallDisConnectedInd]: the not waiting call is hangup");
     return 1;
@@ -328,7 +316,7 @@ int CMtCall::OnHangingGuardTimeout(CMessage* /*msg*/) {
   if (!IsCallState(mt::emCallHanging)) return 1;
   MT_LOG_WARN(kMdlMtConf,
               "[CMtCall::OnHangingGuardTimeout] no disconnect from the protocol side, call released (reason=%s)\n",
-              mtcall_conn::CallConnReasonName(m_emHangupReason));
+              MtEnumName(mt::EmMtCallDisReason_descriptor(), m_emHangupReason));
   ReleaseEndedCall();
   return 1;
 }
@@ -338,12 +326,7 @@ void CMtCall::ReleaseEndedCall() {
   if (IsCallState(mt::emCallIncoming)) InsertIncomingCallRecord(m_tCallParam, true);
   ReportAgentConfStatus(false);
   EnterCallState(mt::emCallIdle);
-
-  KillTimer(kTimerAutoCall);
-  mt::TMTAutoCall autoCall;
-  if (mtDscGetData("emMt_Cfg_AutoCall", &autoCall) == 0 && autoCall.enable() && m_bAutoRetry == 1) {
-    SetTimer(kTimerAutoCall, m_dwAutoCallInterval);
-  }
+  RearmAutoCall();
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallDisConnectedInd] ReleaseCallProcess");
   EndCallSetup();
 
@@ -413,14 +396,13 @@ void CMtCall::ReportAgentConfStatus(bool connected) {
       report.set_conf_e164(peerE164(false));
     }
   }
-  CMtServiceAgentHandler* agent = CMtServiceAgentHandler::GetInstance();
-  if (agent != nullptr) (void)agent->OnConfStatusCmd(report, 1);
+  (void)CMtServiceAgentHandler::GetInstance()->OnConfStatusCmd(report, 1);
 }
 
 void CMtCall::SendHangupMsgToMtpa(uint32_t reason, uint32_t protocol) {
   m_emHangupReason = reason;
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::SendHangupMsgToMtpa] hangup reason =%s, emProtocolType=%u",
-              mtcall_conn::CallConnReasonName(reason), protocol);
+              MtEnumName(mt::EmMtCallDisReason_descriptor(), reason), protocol);
   PostHangupToPa(reason, protocol);
   // The protocol side's disconnect releases the call; should it never come,
   // the guard does (a call left hanging would refuse every new call).
@@ -494,11 +476,10 @@ bool CMtCall::GetBestCallProtocol(uint32_t confType, uint32_t& protocol) {
   } else {
     found = false;
   }
-  const std::string& typeName = mt::EmRestMeetingSafeType_Name(static_cast<mt::EmRestMeetingSafeType>(confType));
   MT_LOG_INFO(kMdlMtConf,
               "[CMtCall::GetBestCallProtocol] bResult=%d, emBestPro=%u, gkReg=%d, sipReg=%d,rtcReg=%d, PriPro=%u,"
               "confType=%s",
               found ? 1 : 0, protocol, gkReg ? 1 : 0, sipReg ? 1 : 0, rtcReg ? 1 : 0, pref,
-              typeName.empty() ? "?" : typeName.c_str());
+              MtEnumName(mt::EmRestMeetingSafeType_descriptor(), confType));
   return found;
 }

@@ -56,8 +56,7 @@ uint32_t CMtCall::OnCallincomingInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
   const uint32_t protocol = param->conf_protocol();
 
   // Busy: one call at a time.
-  const CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  if (GetCallState() > mt::emCallRasConfCreating || (sec != nullptr && sec->m_bQtPreCall != 0)) {
+  if (GetCallState() > mt::emCallRasConfCreating || CMtServiceSecHandler::GetInstance()->m_bQtPreCall != 0) {
     if (protocol != m_emCallProtocol) {
       MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallincomingInd] hangup new call, call_protocol=%u ", protocol);
       // The refusal belongs to the new call: the current call's reason stays.
@@ -127,7 +126,7 @@ uint32_t CMtCall::OnCallincomingInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
   }
 
   // A rate above the 16-bit range saturates; 0 means the connection brings it.
-  m_wCallbitrate = static_cast<uint16_t>(std::min<uint32_t>(param->call_rate(), 0xFFFF));
+  m_wCallbitrate = SaturateRate(param->call_rate());
   if (m_wCallbitrate == 0) m_bCallRateUnknown = 1;
 
   switch (GetCallState()) {
@@ -189,8 +188,7 @@ uint32_t CMtCall::OnCallincomingInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
   }
 
   // The own IM presence.
-  const CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();
-  const mt::EmMtOnlineState online = im != nullptr ? im->GetOnlineState() : mt::em_state_invalid;
+  const mt::EmMtOnlineState online = CMtServiceImHandler::GetInstance()->GetOnlineState();
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallincomingInd] emOnlineState=%s", mt::EmMtOnlineState_Name(online).c_str());
   if (online == mt::em_state_no_disturb) {
     EnterCallState(mt::emCallHanging);
@@ -214,8 +212,7 @@ uint32_t CMtCall::OnAcceptCall(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*s
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnAcceptCall]:m_emCallState =%s, peerverid=%u", CallStateName(), m_dwPeerVendorId);
   if (!mtcall_in::CallInIsAnswerable(GetCallState())) return 1;
 
-  const CMtServiceSecHandler* sec = CMtServiceSecHandler::GetInstance();
-  if (m_bQtCall == 0 || sec == nullptr || sec->m_bQtSetting == 0) {
+  if (m_bQtCall == 0 || CMtServiceSecHandler::GetInstance()->m_bQtSetting == 0) {
     m_bQtCall = 0;
     HandleAcceptCall();
     return 1;
@@ -294,31 +291,28 @@ uint32_t CMtCall::OnCallMissed(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNo
     MT_LOG_WARN(kMdlMtConf, "[CMtCall::OnCallMissed] body 0 is not a TMtCallParam, dropped\n");
     return 1;
   }
-  InsertIncomingCallRecord(*param, true);
+  RecordMissedCall(*param);
+  return 1;
+}
+
+void CMtCall::RecordMissedCall(const mt::TMtCallParam& param) {
+  InsertIncomingCallRecord(param, true);
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_BLL_Conf_CallMissed_Ntf);
-  ntf.AddBody(*param);
+  ntf.AddBody(param);
   (void)PostMsgToDispatch(ntf, emRouteNotify, 0);
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallMissed] ...\n");
-  return 1;
 }
 
 void CMtCall::RefuseIncomingCall(uint32_t reason, uint32_t protocol, bool silent, const char* warning) {
   if (silent) m_bSilentRelease = 1;
   SendHangupMsgToMtpa(reason, protocol);
   if (warning != nullptr) MT_LOG_WARN(kMdlMtConf, "%s\n", warning);
-  InsertIncomingCallRecord(m_tCallParam, true);
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_MT_BLL_Conf_CallMissed_Ntf);
-  ntf.AddBody(m_tCallParam);
-  (void)PostMsgToDispatch(ntf, emRouteNotify, 0);
-  MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallMissed] ...\n");
+  RecordMissedCall(m_tCallParam);
 }
 
 bool CMtCall::IsInPeerContact(const std::string& text) const {
   if (text.empty()) return false;
-  const CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();
-  if (im != nullptr && im->IsInContactList(text)) return true;
-  const CMtServiceRecordHandler* record = CMtServiceRecordHandler::GetInstance();
-  return record != nullptr && record->IsInAddrBook(text);
+  if (CMtServiceImHandler::GetInstance()->IsInContactList(text)) return true;
+  return CMtServiceRecordHandler::GetInstance()->IsInAddrBook(text);
 }

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include <google/protobuf/descriptor.h>
-
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
 #include "conf/mtconfctrl.h"
 #include "modules/mtservicesechandler.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
+#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -23,31 +22,8 @@ namespace mtcalllink {
 // Up and down limits at or below which the conference is an audio one.
 constexpr uint32_t kLinkAudioRate = 64;
 
-const char* LinkEnumName(const google::protobuf::EnumDescriptor* type, uint32_t value) {
-  const auto* v = type->FindValueByNumber(static_cast<int>(value));
-  return v != nullptr ? v->name().c_str() : "?";
-}
-
 // A notification: a new message without session id, route mode 2.
 void LinkNotify(CMtMsg& msg) { (void)PostMsgToDispatch(msg, emRouteNotify, 0); }
-
-// The answer to a request: the request's session id and path, route mode 2,
-// so the requester gets it first.
-void LinkAnswer(const CMtMsg& req, const char* name, const google::protobuf::Message& body) {
-  CMtMsg rsp;
-  rsp.SetMsgId(name);
-  rsp.SetSessionId(req.GetSessionId());
-  rsp.SetReqPath(req.GetReqPath());
-  rsp.AddBody(body);
-  (void)CMtServiceAbstractHandler::PostTo(rsp, emRouteNotify);
-}
-
-// The received message under a new name, to the subscribers only.
-void LinkRepost(CMtMsg& msg, const char* name) {
-  msg.SetMsgId(name);
-  msg.SetSessionId("");
-  (void)CMtServiceAbstractHandler::PostTo(msg, emRouteNotify);
-}
 
 }  // namespace mtcalllink
 
@@ -125,13 +101,13 @@ void CMtCall::CallLinkStateNotify() {
 uint32_t CMtCall::OnCallLinkStateReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   mt::TMtCallLinkSate state;  // empty while a spare cloud record runs or a video on demand plays
   if (!m_tCloudRecordState.is_cloud_record() && !IsVodPlaying()) GetCallLinkState(state);
-  mtcalllink::LinkAnswer(*msg, ev::Ev_MT_BLL_Conf_CallLinkState_Rsp, state);
+  AnswerRequest(*msg, ev::Ev_MT_BLL_Conf_CallLinkState_Rsp, {&state});
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallLinkStateReq] ..\n");
   return 1;
 }
 
 uint32_t CMtCall::OnGetCallIdReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  mtcalllink::LinkAnswer(*msg, ev::Ev_MT_BLL_Conf_GetCallId_Rsp, m_tCallId);
+  AnswerRequest(*msg, ev::Ev_MT_BLL_Conf_GetCallId_Rsp, {&m_tCallId});
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnGetCallIdReq] callid=%s", m_tCallId.value().c_str());
   return 1;
 }
@@ -219,7 +195,7 @@ uint32_t CMtCall::OnNotifyConfType_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
   mt::TU32 confType = *type;
   mt::TU16 peerRate = *rate;
   if (peerRate.value() != 0) {
-    m_wPeerVideoBitrate = static_cast<uint16_t>(std::min<uint32_t>(peerRate.value(), 0xFFFF));
+    m_wPeerVideoBitrate = SaturateRate(peerRate.value());
     m_wUpBitrate = std::min(m_wUpBitrate, m_wPeerVideoBitrate);
     CallLinkStateNotify();
     if (m_pcChanMgr != nullptr) m_pcChanMgr->SetSndTotalMaxBitrate();
@@ -234,7 +210,7 @@ uint32_t CMtCall::OnNotifyConfType_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
   ntf.AddBody(peerRate);
   mtcalllink::LinkNotify(ntf);
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnNotifyConfType_Ntf] emConferenceType:%s, wPeerVideoBitrate:%d",
-              mtcalllink::LinkEnumName(mt::EmMtConfType_descriptor(), confType.value()), peerRate.value());
+              MtEnumName(mt::EmMtConfType_descriptor(), confType.value()), peerRate.value());
   return 1;
 }
 
@@ -257,7 +233,7 @@ uint32_t CMtCall::OnStackInitFailedReason_Ntf(CMtMsg* msg, uint32_t /*srcId*/, u
     MT_LOG_WARN(kMdlMtConf, "[CMtCall::OnStackInitFailedReason_Ntf] bodies TU32, TU32 missing, dropped\n");
     return 1;
   }
-  mtcalllink::LinkRepost(*msg, ev::Ev_MT_BLL_Conf_StackInitFailedReason_Ntf);
+  RelayAs(*msg, ev::Ev_MT_BLL_Conf_StackInitFailedReason_Ntf);
   return 1;
 }
 
@@ -272,12 +248,12 @@ uint32_t CMtCall::OnCodeStreamStatus_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32
 }
 
 uint32_t CMtCall::OnStartChangeMeeting_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  mtcalllink::LinkRepost(*msg, ev::Ev_MT_BLL_StartChangeMeeting_Ntf);
+  RelayAs(*msg, ev::Ev_MT_BLL_StartChangeMeeting_Ntf);
   return 1;
 }
 
 uint32_t CMtCall::OnChangeMeetingComplete_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  mtcalllink::LinkRepost(*msg, ev::Ev_MT_BLL_ChangeMeetingComplete_Ntf);
+  RelayAs(*msg, ev::Ev_MT_BLL_ChangeMeetingComplete_Ntf);
   return 1;
 }
 

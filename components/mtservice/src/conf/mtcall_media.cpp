@@ -15,9 +15,6 @@
 
 namespace mtcall_media {
 
-// Vendor id of the system's own make.
-constexpr uint32_t kMediaOwnVendorId = 2;
-
 void PostMediaCmd(const char* name, const google::protobuf::Message& body) {
   CMtMsg cmd;
   cmd.SetMsgId(name);
@@ -38,7 +35,7 @@ void CMtCall::PostCodeMsgBaseOnCall(bool connected) {
     ResetCodecCallParam(true, false);
     return;
   }
-  if (m_dwPeerVendorId == mtcall_media::kMediaOwnVendorId) {
+  if (m_dwPeerVendorId == kOwnVendorId) {
     mt::TU8 level;
     GetAudioPrecedenceLevel(level);
     OnCodecSetPrsParam(level);

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <string>
 
-#include <google/protobuf/descriptor.h>
-
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
 #include "conf/mtreg.h"
@@ -54,15 +52,6 @@ constexpr uint32_t kOutH323SentRate = 8128;
 constexpr uint16_t kOutAudioOnlyRate = 64;
 // Models whose default call rate level applies (room system, desktop).
 constexpr uint32_t kOutRateLvModels[] = {mt::emLumalink, mt::emOrbWindows, mt::emOrbWindows_s};
-
-const char* OutEnumName(const google::protobuf::EnumDescriptor* type, uint32_t value) {
-  const auto* v = type->FindValueByNumber(static_cast<int>(value));
-  return v != nullptr ? v->name().c_str() : "?";
-}
-
-// A rate of the schema (u32) as the u16 kbit/s value call control keeps:
-// larger values saturate instead of wrapping.
-uint16_t OutSaturateRate(uint32_t rate) { return rate > 0xFFFF ? uint16_t{0xFFFF} : static_cast<uint16_t>(rate); }
 
 // Lowers value to limit (the smaller of the two).
 void OutLowerTo(uint16_t& value, uint32_t limit) {
@@ -212,7 +201,7 @@ uint32_t CMtCall::MakeCall(CMtMsg* msg) {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::MakeCall]  m_tPeerAlias = %s",
               DescribeRecord(m_tPeerAlias, {.single_line = true}).c_str());
 
-  m_wCallbitrate = mtcallout::OutSaturateRate(param.call_rate());
+  m_wCallbitrate = SaturateRate(param.call_rate());
   AdjustCallBitrate();
   // No external hook is installed in this system (its kind 0 and the E1
   // bandwidth are skipped).
@@ -252,12 +241,7 @@ void CMtCall::ReleaseWhenMakeCall(uint32_t reason) {
   (void)PostMsgToDispatch(ntf, emRouteNotify, 0);
 
   InitCallParam();
-
-  KillTimer(kTimerAutoCall);
-  mt::TMTAutoCall autoCall;
-  if (mtDscGetData("emMt_Cfg_AutoCall", &autoCall) == 0 && autoCall.enable() && m_bAutoRetry == 1) {
-    SetTimer(kTimerAutoCall, m_dwAutoCallInterval);
-  }
+  RearmAutoCall();
 }
 
 // ---------------------------------------------------------------- call parameters
@@ -452,6 +436,14 @@ void CMtCall::SetH264CapRes(const mt::TMtRpRes& resList, mt::TVidFormatCap& cap)
 }
 
 // ---------------------------------------------------------------- automatic call
+
+void CMtCall::RearmAutoCall() {
+  KillTimer(kTimerAutoCall);
+  mt::TMTAutoCall autoCall;
+  if (mtDscGetData("emMt_Cfg_AutoCall", &autoCall) == 0 && autoCall.enable() && m_bAutoRetry == 1) {
+    SetTimer(kTimerAutoCall, m_dwAutoCallInterval);
+  }
+}
 
 void CMtCall::AutoCallParamChanged() {
   KillTimer(kTimerAutoCall);

@@ -410,7 +410,7 @@ bool CMtCall::LoadCallCapFromXmlFile() {
       loaded = true;
     }
   }
-  if (!loaded && model <= 55) {
+  if (!loaded) {
     if (const char* builtIn = MtBuiltInCapXml(model); builtIn != nullptr) {
       CXmlDoc doc;
       if (doc.Parse(builtIn)) {

@@ -2,22 +2,12 @@
 
 #include "conf/mtchan.h"
 
-#include <google/protobuf/descriptor.h>
-
 #include "conf/mtcall.h"
+#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
-
-namespace mtchanstandin {
-
-const char* ChanTypeName(uint32_t type) {
-  const auto* v = mt::EmMtChanType_descriptor()->FindValueByNumber(static_cast<int>(type));
-  return v != nullptr ? v->name().c_str() : "?";
-}
-
-}  // namespace mtchanstandin
 
 void CMtChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) {
   m_pcMtCall = call;
@@ -27,27 +17,21 @@ void CMtChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) {
   // The channel's own map is empty for now: nothing to subscribe.
   if (!GetMsgNames().empty() && SubscribeMsgMap(*this) != 1) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::Init] subscribe failed, chanType=%s, chanIndex=%u\n",
-                 mtchanstandin::ChanTypeName(chanType), chanIndex);
+                 MtEnumName(mt::EmMtChanType_descriptor(), chanType), chanIndex);
   }
 }
 
-uint32_t CMtChan::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  return CAbstractMsgHandler::HandleMsg(msg, srcId, srcNode);
-}
-
-int CMtChan::HandleMsg(CMessage* msg) { return CAbstractMsgHandler::HandleMsg(msg); }
-
 void CMtChan::Print() {
   mtPrintf("chanType=%s, chanIndex=%u, state=%u, handle: %s, curBitrate=%u, peerBitrate=%u, netBitrate=%u\n",
-           mtchanstandin::ChanTypeName(m_dwChanType), m_dwChanIndex, m_emChanState,
+           MtEnumName(mt::EmMtChanType_descriptor(), m_dwChanType), m_dwChanIndex, m_emChanState,
            DescribeRecord(m_tConfHandle, {.single_line = true}).c_str(), m_wCurBitrate, m_wPeerBitrate,
            m_wMedianetBitRate);
 }
 
 void CMtChan::Release() {
   if (m_emChanState == mt::emChanIdle) return;
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::Release], chanType=%s, chanIndex=%d", mtchanstandin::ChanTypeName(m_dwChanType),
-              m_dwChanIndex);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::Release], chanType=%s, chanIndex=%d",
+              MtEnumName(mt::EmMtChanType_descriptor(), m_dwChanType), m_dwChanIndex);
   OnChanDisConnected();
 }
 

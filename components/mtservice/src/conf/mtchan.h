@@ -15,8 +15,6 @@
 #include "structconf.pb.h"
 
 class CAbstractIns;
-class CMessage;
-class CMtMsg;
 class CMtCall;
 
 class CMtChan : public CMtServiceAbstractHandler {
@@ -27,11 +25,6 @@ class CMtChan : public CMtServiceAbstractHandler {
   // Binds the channel: call, type, index, app_chan = index << 16 | type;
   // builds the channel's map and subscribes it (nothing while it is empty).
   virtual void Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call);
-
-  // The channel's map: 0 when the name is not the channel's.
-  uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  // The channel's timers: 0 when none is bound to the event.
-  int HandleMsg(CMessage* msg) override;
 
   // EmMtVidLabel of a video channel; 0 for channels without video.
   virtual uint32_t GetVidLabel() { return 0; }

@@ -90,6 +90,7 @@ uint32_t CMtChanMgr::Create() {
   m_mapChanNum.clear();
   if (m_pcMtCall != nullptr) m_mapChanNum = m_pcMtCall->m_mapChanNum;
   auto* ins = static_cast<CAbstractIns*>(GetOwner());
+  m_tMutiChanDsInfo.Clear();
   for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
     const auto it = m_mapChanNum.find(type);
     uint32_t count = it != m_mapChanNum.end() ? it->second : 0;
@@ -100,21 +101,26 @@ uint32_t CMtChanMgr::Create() {
       count = kMaxChanPerType;
       m_mapChanNum[type] = count;
     }
-    for (uint32_t index = 0; index < count; ++index) {
-      if (m_apcChan[type][index] == nullptr) m_apcChan[type][index] = mtchanmgrstandin::NewChan(type, ins);
-    }
-  }
-  m_tMutiChanDsInfo.Clear();
-  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
     auto* info = m_tMutiChanDsInfo.add_chan_info();
     info->set_chan_type(static_cast<mt::EmMtChanType>(type));
-    const uint32_t count = m_mapChanNum.count(type) != 0 ? m_mapChanNum[type] : 0;
     for (uint32_t index = 0; index < count; ++index) {
-      if (m_apcChan[type][index] != nullptr) m_apcChan[type][index]->Init(type, index, m_pcMtCall);
+      CMtChan*& chan = m_apcChan[type][index];
+      if (chan == nullptr) chan = mtchanmgrstandin::NewChan(type, ins);
+      if (chan != nullptr) chan->Init(type, index, m_pcMtCall);
       info->add_one_chan_info();
     }
   }
   return 1;
+}
+
+template <class Fn>
+void CMtChanMgr::ForEachChan(Fn fn) {
+  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
+    const uint32_t count = std::min(m_mapChanNum[type], kMaxChanPerType);  // enters a missing type with 0
+    for (uint32_t index = 0; index < count; ++index) {
+      if (m_apcChan[type][index] != nullptr) fn(*m_apcChan[type][index]);
+    }
+  }
 }
 
 CMtChan* CMtChanMgr::GetChan(uint32_t chanType, uint32_t chanIndex) {
@@ -193,12 +199,7 @@ void CMtChanMgr::Reset() {
 void CMtChanMgr::Release() {
   Reset();
   MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::Release]...");
-  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
-    const uint32_t count = std::min(m_mapChanNum[type], kMaxChanPerType);
-    for (uint32_t index = 0; index < count; ++index) {
-      if (m_apcChan[type][index] != nullptr) m_apcChan[type][index]->Release();
-    }
-  }
+  ForEachChan([](CMtChan& chan) { chan.Release(); });
   KillTimer(kTimerPrimoVideoOff);
 }
 
@@ -209,12 +210,7 @@ void CMtChanMgr::PrintChanInfo() {
   mtPrintf("m_wLocalPhyBand=%d, m_wPeerPhyBand=%d, m_wSndTotolBit=%d,m_wSndAudAllocBit=%d, m_wSndVidAllocBit=%d,  "
            "m_bUIVidOffCmd=%d",
            m_wLocalPhyBand, m_wPeerPhyBand, m_wSndTotolBit, m_wSndAudAllocBit, m_wSndVidAllocBit, m_bUIVidOffCmd);
-  for (uint32_t type = 0; type < mtchanmgrstandin::kChanTypesWithObjects; ++type) {
-    const uint32_t count = std::min(m_mapChanNum[type], kMaxChanPerType);
-    for (uint32_t index = 0; index < count; ++index) {
-      if (m_apcChan[type][index] != nullptr) m_apcChan[type][index]->Print();
-    }
-  }
+  ForEachChan([](CMtChan& chan) { chan.Print(); });
 }
 
 void CMtChanMgr::SetSndTotalMaxBitrate() {

@@ -112,5 +112,10 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   CMtChanMgr(CAbstractIns* ins, CMtCall* call);
   ~CMtChanMgr() override;
 
+  // Calls fn(CMtChan&) for every channel object of the types that get
+  // objects, up to each type's count.
+  template <class Fn>
+  void ForEachChan(Fn fn);
+
   static CMtChanMgr* s_pInstance;
 };

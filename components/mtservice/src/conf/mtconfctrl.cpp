@@ -72,9 +72,3 @@ void CMtConfCtrl::OnSendStatusToPeer() { MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::
 void CMtConfCtrl::PrintConfInfo() {
   mtPrintf("confinfo: %s, chairman=%u\n", DescribeRecord(m_tConfInfo, {.single_line = true}).c_str(), m_bIsChairman);
 }
-
-uint32_t CMtConfCtrl::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  return CAbstractMsgHandler::HandleMsg(msg, srcId, srcNode);
-}
-
-int CMtConfCtrl::HandleMsg(CMessage* msg) { return CAbstractMsgHandler::HandleMsg(msg); }

@@ -16,8 +16,6 @@
 #include "structconf.pb.h"
 
 class CAbstractIns;
-class CMessage;
-class CMtMsg;
 class CMtCall;
 
 class CMtConfCtrl : public CMtServiceAbstractHandler {
@@ -44,9 +42,6 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   bool IsChairman() const { return m_bIsChairman != 0; }
 
   void PrintConfInfo();
-
-  uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  int HandleMsg(CMessage* msg) override;
 
   // ---- fields
   CMtCall* m_pcMtCall = nullptr;

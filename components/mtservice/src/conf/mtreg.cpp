@@ -15,6 +15,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicelog.h"
+#include "mtutils/mtutils.h"
 #include "modules/mtserviceagenthandler.h"
 #include "modules/mtserviceloginhandler.h"
 #include "structagent.pb.h"
@@ -58,18 +59,23 @@ struct CMtReg::TProtoRow {
   const char* dsKey;        // the registered flag in the data store
   const char* settingsKey;  // the server settings
   const char* failLog;      // "%s": the reason's enumeration name
+  const char* unRegSucLog;  // an unregistration result that succeeded
+  const char* unRegFailLog; // and one that failed
 };
 
 const CMtReg::TProtoRow CMtReg::kProtoRows[3] = {
     {mt::em323, &CMtReg::m_bGKRegisted, &CMtReg::m_emGkFailReason, mt::emGKUnReachable,
      &CMtReg::m_dwGkUnreachableNum, kGkUnreachableTimer, "emMt_Rt_IsGkRigisted", "emMt_Cfg_CSU",
-     "[CMtReg::OnRegistResult] gk reg falied failedreason=%s"},
+     "[CMtReg::OnRegistResult] gk reg falied failedreason=%s", "[CMtReg::OnUnGKRegistResult] unreg suc",
+     "[CMtReg::OnUnGKRegistResult] unreg failed"},
     {mt::emsip, &CMtReg::m_bSipRegisted, &CMtReg::m_emSipFailReason, mt::emSipRegistrarUnReachable,
      &CMtReg::m_dwSipUnreachableNum, kSipUnreachableTimer, "emMt_Rt_IsSipRigisted", "emMt_Cfg_SipSvr",
-     "[CMtReg::OnRegistResult] sip reg falied failedreason=%s"},
+     "[CMtReg::OnRegistResult] sip reg falied failedreason=%s", "[CMtReg::OnUnSipRegistResult] unreg suc",
+     "[CMtReg::OnUSipRegistResult] unreg failed"},
     {mt::emrtc, &CMtReg::m_bRtcRegisted, &CMtReg::m_emRtcFailReason, mt::emRtcRegistrarUnReachable,
      &CMtReg::m_dwRtcUnreachableNum, kRtcUnreachableTimer, "emMt_Rt_IsRtcRigisted", "emMt_Cfg_RtcSvr",
-     "[CMtReg::OnRegistResult] rtc reg falied failedreason=%s "},
+     "[CMtReg::OnRegistResult] rtc reg falied failedreason=%s ", "[CMtReg::OnUnRtcRegistResult] unreg suc",
+     "[CMtReg::OnUnRtcRegistResult] unreg failed"},
 };
 
 struct CMtReg::TRecords {
@@ -123,26 +129,9 @@ uint32_t DropBadBody(const char* where, const CMtMsg& msg, uint32_t index) {
 
 // Dotted text of an IPv4 address kept with its first octet in the lowest byte.
 std::string Ipv4Text(uint32_t ip) {
-  return std::to_string(ip & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) + "." +
-         std::to_string((ip >> 16) & 0xFF) + "." + std::to_string((ip >> 24) & 0xFF);
-}
-
-// IPv4 address of a protocol's server settings.
-uint32_t SettingsIpv4(uint32_t protocol) {
-  switch (protocol) {
-    case mt::em323: {
-      mt::TMtCSUAddr csu;
-      return ReadKey("emMt_Cfg_CSU", csu) ? csu.ip() : 0;
-    }
-    case mt::emsip: {
-      mt::TMtSipSvrAddr sip;
-      return ReadKey("emMt_Cfg_SipSvr", sip) ? sip.ip() : 0;
-    }
-    default: {
-      mt::TMtRtcSvrAddr rtc;
-      return ReadKey("emMt_Cfg_RtcSvr", rtc) ? rtc.ip() : 0;
-    }
-  }
+  char text[16];
+  (void)mtIpToStr(ip, text);
+  return text;
 }
 
 // EmServerType of a protocol's registrar.
@@ -165,19 +154,11 @@ std::string ReasonName(uint32_t reason) {
 }
 
 CMtServiceLoginHandler* LoginModule() {
-  return dynamic_cast<CMtServiceLoginHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleLogin));
+  return static_cast<CMtServiceLoginHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleLogin));
 }
 
 CMtServiceAgentHandler* AgentModule() {
-  return dynamic_cast<CMtServiceAgentHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleAgent));
-}
-
-// Renames a received message, empties its session id and posts it (mode 2)
-// to the subscribers of the new name.
-void Relay(CMtMsg& msg, const char* name) {
-  msg.SetMsgId(name);
-  msg.SetSessionId("");
-  (void)CMtServiceAbstractHandler::PostTo(msg, emRouteNotify);
+  return static_cast<CMtServiceAgentHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleAgent));
 }
 
 }  // namespace mtreg_detail
@@ -218,7 +199,6 @@ void PostSvrStateNtf(uint32_t svrType, uint32_t svrState) {
 
 void ForwardRegResultNtf(CMtMsg& msg) {
   msg.SetMsgId(ev::Ev_MT_BLL_Conf_RegResult_Ntf);
-  msg.SetSessionId("");
   (void)PostMsgToDispatch(msg, emRouteNotify, 0);
 }
 
@@ -310,7 +290,7 @@ void CMtReg::UnRegSipReg() { MT_LOG_INFO(kMdlMtConf, "[CMtReg::UnRegSipReg] sip 
 // ---- message map: relays and small handlers
 
 uint32_t CMtReg::OnGetGkRegMtList_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  mtreg_detail::Relay(*msg, ev::Ev_MT_BLL_Conf_GetGkRegMtList_Ntf);
+  RelayAs(*msg, ev::Ev_MT_BLL_Conf_GetGkRegMtList_Ntf);
   return 1;
 }
 
@@ -322,12 +302,12 @@ uint32_t CMtReg::OnGetGKRegMtList_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtReg::OnLoginCsv_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  mtreg_detail::Relay(*msg, ev::Ev_MtIsv_Login_Cmd);
+  RelayAs(*msg, ev::Ev_MtIsv_Login_Cmd);
   return 1;
 }
 
 uint32_t CMtReg::OnLogoutCsv_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  mtreg_detail::Relay(*msg, ev::Ev_MtIsv_Logout_Cmd);
+  RelayAs(*msg, ev::Ev_MtIsv_Logout_Cmd);
   return 1;
 }
 
@@ -340,15 +320,9 @@ uint32_t CMtReg::OnRegResult_Req(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_INFO(kMdlMtConf, "[CMtReg::OnRegResult_Req] pro=%u not answered", pro->value());
     return 1;
   }
-  CMtMsg rsp;
-  rsp.SetMsgId(ev::Ev_MT_BLL_Conf_RegResult_Rsp);
-  rsp.SetReqPath(msg->GetReqPath());
-  rsp.SetSessionId(msg->GetSessionId());
   mt::TBOOL32 reg;
   reg.set_value(IsRegisted(pro->value()) != 0);
-  rsp.AddBody(*pro);
-  rsp.AddBody(reg);
-  (void)PostTo(rsp, emRouteNotify);
+  AnswerRequest(*msg, ev::Ev_MT_BLL_Conf_RegResult_Rsp, {pro, &reg});
   MT_LOG_INFO(kMdlMtConf, "[CMtReg::OnRegResult_Req] pro=%u, bReg=%d", pro->value(), reg.value() ? 1 : 0);
   return 1;
 }
@@ -526,12 +500,11 @@ void CMtReg::OnRtcRegParamChange(uint32_t bUIReg) {
 }
 
 void CMtReg::RegRtc() {
-  mt::TNetUsedInfo net;
-  (void)mtreg_detail::ReadKey("emMt_Rt_NetUsedInfo", net);
   mt::TMTNat nat;
   (void)mtreg_detail::ReadKey("emMt_Cfg_NAT", nat);
 
   TRecords& rec = *m_ptRec;
+  const mt::TNetUsedInfo& net = rec.m_tNetUsedInfo;
   const mt::TMtRegistReq old = rec.m_tRtcRegParam;
   mt::TMtRegistReq& req = rec.m_tRtcRegParam;
   req.Clear();
@@ -670,12 +643,22 @@ void CMtReg::AfterRegistResult(uint32_t protocol) {
   const TProtoRow* row = FindProtoRow(protocol);
   const uint32_t registered = this->*(row->registered);
 
+  // The server settings of the three protocols (a record that cannot be
+  // read stays empty).
+  mt::TMtSipSvrAddr sip;
+  (void)mtreg_detail::ReadKey("emMt_Cfg_SipSvr", sip);
+  mt::TMtCSUAddr csu;
+  (void)mtreg_detail::ReadKey("emMt_Cfg_CSU", csu);
+  mt::TMtRtcSvrAddr rtc;
+  (void)mtreg_detail::ReadKey("emMt_Cfg_RtcSvr", rtc);
+  const uint32_t settingsIp = protocol == mt::em323 ? csu.ip() : protocol == mt::emsip ? sip.ip() : rtc.ip();
+
   // Server state for the desktop side.
   mt::TServerInfos infos;
   mt::TServerInfo* info = infos.add_svr_infos();
   const uint32_t svrType = mtreg_detail::ServerType(protocol);
   info->set_svr_type(static_cast<mt::EmServerType>(svrType));
-  info->set_svr_ip(mtreg_detail::Ipv4Text(mtreg_detail::SettingsIpv4(protocol)));
+  info->set_svr_ip(mtreg_detail::Ipv4Text(settingsIp));
   info->set_is_svr_con(registered == 1);
   PostSvrStateNtf(svrType, registered == 1 ? mt::emLogin_Succ : mt::emLogin_Err);
 
@@ -694,12 +677,6 @@ void CMtReg::AfterRegistResult(uint32_t protocol) {
   }
 
   // Fall-back to another address server when no registration can succeed.
-  mt::TMtSipSvrAddr sip;
-  (void)mtreg_detail::ReadKey("emMt_Cfg_SipSvr", sip);
-  mt::TMtCSUAddr csu;
-  (void)mtreg_detail::ReadKey("emMt_Cfg_CSU", csu);
-  mt::TMtRtcSvrAddr rtc;
-  (void)mtreg_detail::ReadKey("emMt_Cfg_RtcSvr", rtc);
   mt::TU32 support;
   (void)mtreg_detail::ReadKey("emMt_Rt_SupportConfProtocol", support);
   const uint32_t dwSupportProtocol = support.value();
@@ -739,49 +716,17 @@ uint32_t CMtReg::OnUnRegistResult(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* pro = msg->GetBody<mt::TU32>(0);
   if (pro == nullptr) return mtreg_detail::DropBadBody("CMtReg::OnUnRegistResult", *msg, 0);
   const uint32_t protocol = pro->value();
-  if (FindProtoRow(protocol) == nullptr) return 1;
-  if (msg->GetBody<mt::TBOOL32>(1) == nullptr) return mtreg_detail::DropBadBody("CMtReg::OnUnRegistResult", *msg, 1);
-  if (protocol == mt::emrtc) {
-    OnUnRtcRegistResult(msg);
-  } else if (protocol == mt::emsip) {
-    OnUnSipRegistResult(msg);
-  } else {
-    OnUnGKRegistResult(msg);
-  }
-  PostSvrStateNtf(mtreg_detail::ServerType(protocol), mt::emLogin_Err);
-  return 1;
-}
-
-void CMtReg::OnUnGKRegistResult(CMtMsg* msg) {
-  const auto* ok = msg->GetBody<mt::TBOOL32>(1);
-  if (ok == nullptr) return;
-  MT_LOG_INFO(kMdlMtConf, "%s",
-              ok->value() ? "[CMtReg::OnUnGKRegistResult] unreg suc" : "[CMtReg::OnUnGKRegistResult] unreg failed");
-  EndUnRegist(mt::em323);
-}
-
-void CMtReg::OnUnSipRegistResult(CMtMsg* msg) {
-  const auto* ok = msg->GetBody<mt::TBOOL32>(1);
-  if (ok == nullptr) return;
-  MT_LOG_INFO(kMdlMtConf, "%s",
-              ok->value() ? "[CMtReg::OnUnSipRegistResult] unreg suc" : "[CMtReg::OnUSipRegistResult] unreg failed");
-  EndUnRegist(mt::emsip);
-}
-
-void CMtReg::OnUnRtcRegistResult(CMtMsg* msg) {
-  const auto* ok = msg->GetBody<mt::TBOOL32>(1);
-  if (ok == nullptr) return;
-  MT_LOG_INFO(kMdlMtConf, "%s",
-              ok->value() ? "[CMtReg::OnUnRtcRegistResult] unreg suc" : "[CMtReg::OnUnRtcRegistResult] unreg failed");
-  EndUnRegist(mt::emrtc);
-}
-
-// A failed unregistration counts as done: the protocol is unregistered.
-void CMtReg::EndUnRegist(uint32_t protocol) {
   const TProtoRow* row = FindProtoRow(protocol);
+  if (row == nullptr) return 1;
+  const auto* ok = msg->GetBody<mt::TBOOL32>(1);
+  if (ok == nullptr) return mtreg_detail::DropBadBody("CMtReg::OnUnRegistResult", *msg, 1);
+  MT_LOG_INFO(kMdlMtConf, "%s", ok->value() ? row->unRegSucLog : row->unRegFailLog);
+  // A failed unregistration counts as done: the protocol is unregistered.
   this->*(row->registered) = 0;
   PostRegResultNtf(protocol, false, mt::emUnRegSuc);
   mtreg_detail::WriteBool(row->dsKey, false);
+  PostSvrStateNtf(mtreg_detail::ServerType(protocol), mt::emLogin_Err);
+  return 1;
 }
 
 uint32_t CMtReg::OnKeepaliveRegResult_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
@@ -882,14 +827,11 @@ void CMtReg::PrintRegState() {
   (void)mtreg_detail::ReadKey("emMt_Cfg_NAT", nat);
   mt::TMtTerminalName name;
   (void)mtreg_detail::ReadKey("emMt_Cfg_TerminalName", name);
-  const auto octet = [](uint32_t ip, int i) { return static_cast<int>((ip >> (8 * i)) & 0xFF); };
 
-  mtPrintfLn("Current DS LocalIpv4= %d.%d.%d.%d , v6=%s", octet(net.ip(), 0), octet(net.ip(), 1),
-             octet(net.ip(), 2), octet(net.ip(), 3), net.ipv6().c_str());
+  mtPrintfLn("Current DS LocalIpv4= %s , v6=%s", Ipv4Text(net.ip()).c_str(), net.ipv6().c_str());
   if (nat.enable()) {
-    mtPrintfLn("Current DS Local StaticNat Ip = %d.%d.%d.%d , v6=%s, scopid=%d", octet(nat.ip(), 0),
-               octet(nat.ip(), 1), octet(nat.ip(), 2), octet(nat.ip(), 3), nat.ipv6().c_str(),
-               static_cast<int>(nat.scopid()));
+    mtPrintfLn("Current DS Local StaticNat Ip = %s , v6=%s, scopid=%d", Ipv4Text(nat.ip()).c_str(),
+               nat.ipv6().c_str(), static_cast<int>(nat.scopid()));
   }
   mtPrintfLn("Current DS alias = %s, e164=%s", name.alias().c_str(), name.e164().c_str());
 
@@ -908,11 +850,9 @@ void CMtReg::PrintRegState() {
   if (m_bSipRegisted != 0) {
     const mt::TNetAddr& local = rec.m_tSipRegParam.local_addr();
     const mt::TNetAddr& sip = rec.m_tSipRegParam.sip_reg_addr();
-    mtPrintfLn(
-        "SipRegsuc: regLocalIpv4=%d.%d.%d.%d, v6=%s, regusername=%s, SipServeripv4=%d.%d.%d.%d, v6=%s, SipPort=%d ",
-               octet(local.ip(), 0), octet(local.ip(), 1), octet(local.ip(), 2), octet(local.ip(), 3),
-               local.ip_v6().c_str(), rec.m_strSipUserName.c_str(), octet(sip.ip(), 0), octet(sip.ip(), 1),
-               octet(sip.ip(), 2), octet(sip.ip(), 3), sip.ip_v6().c_str(), static_cast<int>(sip.port()));
+    mtPrintfLn("SipRegsuc: regLocalIpv4=%s, v6=%s, regusername=%s, SipServeripv4=%s, v6=%s, SipPort=%d ",
+               Ipv4Text(local.ip()).c_str(), local.ip_v6().c_str(), rec.m_strSipUserName.c_str(),
+               Ipv4Text(sip.ip()).c_str(), sip.ip_v6().c_str(), static_cast<int>(sip.port()));
   } else {
     mtPrintfLn("SipReg not suc");
   }

@@ -54,7 +54,7 @@ class CMtReg : public CMtServiceAbstractHandler {
 
   // Builds the message and timer maps and subscribes every mapped name. 1.
   uint32_t Create();
-  virtual void BuildMsgMap();
+  void BuildMsgMap();
 
   // ---- entry points of other modules
   // Re-evaluate one protocol's registration after a settings change.
@@ -76,7 +76,6 @@ class CMtReg : public CMtServiceAbstractHandler {
   uint32_t GetFailReason(uint32_t protocol) const;
   // Consecutive retries after an unreachable result (0 for others).
   uint32_t GetUnreachableNum(uint32_t protocol) const;
-  uint32_t GetUIReg() const { return m_bUIReg; }
 
   // The network information the RTC registration was last built with; a
   // caller may replace it by a copy.
@@ -126,13 +125,6 @@ class CMtReg : public CMtServiceAbstractHandler {
   int OnSipUnReachbleInd(CMessage* msg);
   int OnRtcUnReachbleInd(CMessage* msg);
 
-  // ---- unregistration results, one per protocol
-  void OnUnGKRegistResult(CMtMsg* msg);
-  void OnUnSipRegistResult(CMtMsg* msg);
-  void OnUnRtcRegistResult(CMtMsg* msg);
-  // Shared tail of the three: flag cleared, reason 90 shown, key written.
-  void EndUnRegist(uint32_t protocol);
-
   // Sends the stored request of a protocol again (a retry after an
   // unreachable result) and counts it.
   void RetryUnreachable(uint32_t protocol);
@@ -143,7 +135,7 @@ class CMtReg : public CMtServiceAbstractHandler {
   static const TMtTimerRoute<CMtReg> kTimers[];
 
   // One row per protocol (1, 2, 5): its state members, unreachable reason,
-  // retry timer, data-store key and settings key.
+  // retry timer, data-store key, settings key and log texts.
   struct TProtoRow;
   static const TProtoRow kProtoRows[3];
   static const TProtoRow* FindProtoRow(uint32_t protocol);

@@ -11,22 +11,6 @@
 #include "structbase.pb.h"
 #include "structnet.pb.h"
 
-CMtServiceAgentHandler* CMtServiceAgentHandler::s_pInstance = nullptr;
-
-CMtServiceAgentHandler* CMtServiceAgentHandler::GetInstance() {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceAgentHandler();
-  return s_pInstance;
-}
-
-void CMtServiceAgentHandler::Init() {}
-
-void CMtServiceAgentHandler::Exit() {
-  ExitRoutes();
-  CMtServiceAgentHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
-}
-
 uint32_t CMtServiceAgentHandler::OnConfStatusCmd(const mt::TAgentConfStatus& status, uint32_t bFlag) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_Agent_ConfStatus_Cmd);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
 namespace mt {
 class TAgentConfStatus;
@@ -12,12 +12,8 @@ class TNetUsedInfo;
 class TServerInfos;
 }  // namespace mt
 
-class CMtServiceAgentHandler : public CMtServiceAbstractHandler {
+class CMtServiceAgentHandler : public CMtServiceModule<CMtServiceAgentHandler> {
  public:
-  static CMtServiceAgentHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
   // Posts Ev_MT_Agent_ConfStatus_Cmd (the record, TBOOL32 flag), mode 2,
   // not to the protocol side. 1 posted / 0.
   uint32_t OnConfStatusCmd(const mt::TAgentConfStatus& status, uint32_t bFlag);
@@ -28,6 +24,6 @@ class CMtServiceAgentHandler : public CMtServiceAbstractHandler {
   uint32_t OnReportConSrvsCmd(const mt::TServerInfos& servers);
 
  private:
-  CMtServiceAgentHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceAgentHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceAgentHandler>;
+  CMtServiceAgentHandler() : CMtServiceModule(nullptr) {}
 };

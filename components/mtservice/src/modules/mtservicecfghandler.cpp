@@ -8,23 +8,7 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
-CMtServiceCfgHandler* CMtServiceCfgHandler::s_pInstance = nullptr;
-
-CMtServiceCfgHandler* CMtServiceCfgHandler::GetInstance() {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceCfgHandler();
-  return s_pInstance;
-}
-
-bool CMtServiceCfgHandler::Exists() { return s_pInstance != nullptr; }
-
 void CMtServiceCfgHandler::Init() { ++initCount_; }
-
-void CMtServiceCfgHandler::Exit() {
-  ExitRoutes();
-  CMtServiceCfgHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
-}
 
 uint32_t CMtServiceCfgHandler::Set323Stack(uint32_t bStandard) {
   mt::TMtH323PxyCfg pxy;

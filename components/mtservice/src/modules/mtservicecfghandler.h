@@ -6,17 +6,11 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceCfgHandler : public CMtServiceAbstractHandler {
+class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
  public:
-  // Created on first use, without an owning instance.
-  static CMtServiceCfgHandler* GetInstance();
-  static bool Exists();
-
   void Init() override;
-  // Tears the module down and deletes the singleton.
-  void Exit() override;
 
   // Switches between the standard (1) and the non-standard (0) H.323 stack:
   // writes emMt_Rt_IsH323StackStand, unless an enabled H.323 proxy setting
@@ -28,7 +22,7 @@ class CMtServiceCfgHandler : public CMtServiceAbstractHandler {
   uint32_t InitCount() const { return initCount_; }
 
  private:
-  CMtServiceCfgHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceCfgHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceCfgHandler>;
+  CMtServiceCfgHandler() : CMtServiceModule(nullptr) {}
   uint32_t initCount_ = 0;
 };

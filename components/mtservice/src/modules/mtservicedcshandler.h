@@ -5,15 +5,10 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceDcsHandler : public CMtServiceAbstractHandler {
- public:
-  static CMtServiceDcsHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
+class CMtServiceDcsHandler : public CMtServiceModule<CMtServiceDcsHandler> {
  private:
-  CMtServiceDcsHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceDcsHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceDcsHandler>;
+  CMtServiceDcsHandler() : CMtServiceModule(nullptr) {}
 };

@@ -12,18 +12,3 @@ void SetServiceDiagnoseDebug(uint32_t bDebug) {
   MT_LOG_INFO(kMdlMtService, "[mtservicediagnosedebug] g_bServiceDiagnoseDebug(%s)\n", bDebug != 0 ? "TRUE" : "FALSE");
 }
 
-CMtServiceDiagnoseHandler* CMtServiceDiagnoseHandler::s_pInstance = nullptr;
-
-CMtServiceDiagnoseHandler* CMtServiceDiagnoseHandler::GetInstance() {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceDiagnoseHandler();
-  return s_pInstance;
-}
-
-void CMtServiceDiagnoseHandler::Init() {}
-
-void CMtServiceDiagnoseHandler::Exit() {
-  ExitRoutes();
-  CMtServiceDiagnoseHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
-}

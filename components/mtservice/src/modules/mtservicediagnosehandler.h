@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
 // The diagnose module's debug switch (0 at start).
 extern uint32_t g_bServiceDiagnoseDebug;
@@ -13,13 +13,8 @@ extern uint32_t g_bServiceDiagnoseDebug;
 // Also the debug command "mtservicediagnosedebug".
 void SetServiceDiagnoseDebug(uint32_t bDebug);
 
-class CMtServiceDiagnoseHandler : public CMtServiceAbstractHandler {
- public:
-  static CMtServiceDiagnoseHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
+class CMtServiceDiagnoseHandler : public CMtServiceModule<CMtServiceDiagnoseHandler> {
  private:
-  CMtServiceDiagnoseHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceDiagnoseHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceDiagnoseHandler>;
+  CMtServiceDiagnoseHandler() : CMtServiceModule(nullptr) {}
 };

@@ -6,22 +6,6 @@
 
 #include "enum.pb.h"
 
-CMtServiceImHandler* CMtServiceImHandler::s_pInstance = nullptr;
-
-CMtServiceImHandler* CMtServiceImHandler::GetInstance() {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceImHandler();
-  return s_pInstance;
-}
-
-void CMtServiceImHandler::Init() {}
-
-void CMtServiceImHandler::Exit() {
-  ExitRoutes();
-  CMtServiceImHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
-}
-
 bool CMtServiceImHandler::IsInContactList(std::string_view text) const {
   if (text.empty()) return false;
   return std::find(m_vecContactList.begin(), m_vecContactList.end(), text) != m_vecContactList.end();

@@ -7,18 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
 namespace mt {
 enum EmMtOnlineState : int;
 }
 
-class CMtServiceImHandler : public CMtServiceAbstractHandler {
+class CMtServiceImHandler : public CMtServiceModule<CMtServiceImHandler> {
  public:
-  static CMtServiceImHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
   // True when the contact list holds exactly this text (false for "").
   bool IsInContactList(std::string_view text) const;
   // The own presence state (em_state_invalid until the IM side says more).
@@ -29,6 +25,6 @@ class CMtServiceImHandler : public CMtServiceAbstractHandler {
   mt::EmMtOnlineState m_emOnlineState = static_cast<mt::EmMtOnlineState>(0);
 
  private:
-  CMtServiceImHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceImHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceImHandler>;
+  CMtServiceImHandler() : CMtServiceModule(nullptr) {}
 };

@@ -31,25 +31,11 @@ constexpr uint32_t kMtLoginTestKeepAliveMs = 35000;
 
 }  // namespace
 
-CMtServiceLoginHandler* CMtServiceLoginHandler::s_pInstance = nullptr;
-
-CMtServiceLoginHandler* CMtServiceLoginHandler::GetInstance(CAbstractIns* ins) {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceLoginHandler(ins);
-  return s_pInstance;
-}
-
 void CMtServiceLoginHandler::Init() {
   RegRoutes(kRoutes, kTimers);
   if (SubscribeMsgMap(*this) != 1) {
     MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::Init] subscribe failed\n");
   }
-}
-
-void CMtServiceLoginHandler::Exit() {
-  ExitRoutes();
-  CMtServiceLoginHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
 }
 
 uint32_t CMtServiceLoginHandler::LoginApsWhenRegUnreachable(uint32_t bRecover) {

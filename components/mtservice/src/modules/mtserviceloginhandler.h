@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
 // Set while the user has logged out of the address server; read by
 // registration control.
@@ -15,13 +15,12 @@ extern uint32_t g_bApsExit;
 extern std::string g_strToken;
 extern uint32_t g_dwKeepAliveDuration;
 
-class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
+class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
  public:
   // The module owns the service instance (it runs timers); a later call
   // with a null instance returns the existing module.
-  static CMtServiceLoginHandler* GetInstance(CAbstractIns* ins = nullptr);
+  static CMtServiceLoginHandler* GetInstance(CAbstractIns* ins = nullptr) { return CreateInstance(ins); }
   void Init() override;
-  void Exit() override;
 
   // Asks the address-server client to move to another server
   // (Ev_MT_LoginApsWhenRegUnreachable_Cmd, TBOOL32 bRecover, PostTo mode 2).
@@ -45,7 +44,8 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   uint32_t m_bChangeApsPending = 0;  // a switch asked for during a call
 
  private:
-  explicit CMtServiceLoginHandler(CAbstractIns* ins) : CMtServiceAbstractHandler(ins) {}
+  friend class CMtServiceModule<CMtServiceLoginHandler>;
+  explicit CMtServiceLoginHandler(CAbstractIns* ins) : CMtServiceModule(ins) {}
   // A successful login ends the change of address server under way; the
   // result goes on as Ev_MT_BLL_ApsLoginResult_Ntf.
   uint32_t OnApsLoginResultNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -53,5 +53,4 @@ class CMtServiceLoginHandler : public CMtServiceAbstractHandler {
   int OnApsKeepAliveTimer(CMessage* msg);
   static const TMtMsgRoute<CMtServiceLoginHandler> kRoutes[];
   static const TMtTimerRoute<CMtServiceLoginHandler> kTimers[];
-  static CMtServiceLoginHandler* s_pInstance;
 };

@@ -5,15 +5,10 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceMiscHandler : public CMtServiceAbstractHandler {
- public:
-  static CMtServiceMiscHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
+class CMtServiceMiscHandler : public CMtServiceModule<CMtServiceMiscHandler> {
  private:
-  CMtServiceMiscHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceMiscHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceMiscHandler>;
+  CMtServiceMiscHandler() : CMtServiceModule(nullptr) {}
 };

@@ -48,22 +48,6 @@ uint32_t MtMpApplySwitch(const TMtMpSwitchRow& row, const CMtMsg* msg) {
 
 }  // namespace
 
-CMtServiceMpHandler* CMtServiceMpHandler::s_pInstance = nullptr;
-
-CMtServiceMpHandler* CMtServiceMpHandler::GetInstance() {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceMpHandler();
-  return s_pInstance;
-}
-
-void CMtServiceMpHandler::Init() {}
-
-void CMtServiceMpHandler::Exit() {
-  ExitRoutes();
-  CMtServiceMpHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
-}
-
 uint32_t CMtServiceMpHandler::OnMuteCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   return MtMpApplySwitch(kMtMpMute, msg);
 }

@@ -4,14 +4,10 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceMpHandler : public CMtServiceAbstractHandler {
+class CMtServiceMpHandler : public CMtServiceModule<CMtServiceMpHandler> {
  public:
-  static CMtServiceMpHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
   // msg's first body is a TBOOL32 mute flag: posts Ev_MT_CodecMute_Cmd to the
   // media side and Ev_MT_BLL_CodecMute_Ntf (mode 2) with the flag, writes
   // emMt_Rt_IsMute, then has conference control send its status to the
@@ -22,6 +18,6 @@ class CMtServiceMpHandler : public CMtServiceAbstractHandler {
   uint32_t OnQuietCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
  private:
-  CMtServiceMpHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceMpHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceMpHandler>;
+  CMtServiceMpHandler() : CMtServiceModule(nullptr) {}
 };

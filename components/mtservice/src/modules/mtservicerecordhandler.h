@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
 // One address-book entry: three texts.
 struct TMtAddrBookEntry {
@@ -15,18 +15,14 @@ struct TMtAddrBookEntry {
   std::string ip;
 };
 
-class CMtServiceRecordHandler : public CMtServiceAbstractHandler {
+class CMtServiceRecordHandler : public CMtServiceModule<CMtServiceRecordHandler> {
  public:
-  static CMtServiceRecordHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
   // True when one of the three texts of an entry equals text (false for "").
   bool IsInAddrBook(std::string_view text) const;
 
   std::vector<TMtAddrBookEntry> m_vecAddrBook;
 
  private:
-  CMtServiceRecordHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceRecordHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceRecordHandler>;
+  CMtServiceRecordHandler() : CMtServiceModule(nullptr) {}
 };

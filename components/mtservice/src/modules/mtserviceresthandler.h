@@ -5,17 +5,15 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceRestHandler : public CMtServiceAbstractHandler {
+class CMtServiceRestHandler : public CMtServiceModule<CMtServiceRestHandler> {
  public:
   // The module owns the service instance; a later call with a null instance
   // returns the existing module.
-  static CMtServiceRestHandler* GetInstance(CAbstractIns* ins = nullptr);
-  void Init() override;
-  void Exit() override;
+  static CMtServiceRestHandler* GetInstance(CAbstractIns* ins = nullptr) { return CreateInstance(ins); }
 
  private:
-  explicit CMtServiceRestHandler(CAbstractIns* ins) : CMtServiceAbstractHandler(ins) {}
-  static CMtServiceRestHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceRestHandler>;
+  explicit CMtServiceRestHandler(CAbstractIns* ins) : CMtServiceModule(ins) {}
 };

@@ -32,22 +32,8 @@ bool MtSecEndsWith(std::string_view name, std::string_view tail) {
 
 }  // namespace
 
-CMtServiceSecHandler* CMtServiceSecHandler::s_pInstance = nullptr;
-
-CMtServiceSecHandler* CMtServiceSecHandler::GetInstance(CAbstractIns* ins) {
-  if (s_pInstance == nullptr) s_pInstance = new CMtServiceSecHandler(ins);
-  return s_pInstance;
-}
-
 void CMtServiceSecHandler::Init() {
   for (const auto& t : kTimers) (void)RegTimerHandler(t.id, t.fn);
-}
-
-void CMtServiceSecHandler::Exit() {
-  ExitRoutes();
-  CMtServiceSecHandler* self = s_pInstance;
-  s_pInstance = nullptr;
-  delete self;
 }
 
 void CMtServiceSecHandler::ResetStrongAuth() {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceSecHandler : public CMtServiceAbstractHandler {
+class CMtServiceSecHandler : public CMtServiceModule<CMtServiceSecHandler> {
  public:
   // Strong-authentication states.
   enum : uint32_t { emStrongAuthNone = 0, emStrongAuthing = 1, emStrongAuthed = 2 };
@@ -21,9 +21,8 @@ class CMtServiceSecHandler : public CMtServiceAbstractHandler {
 
   // The module owns the service instance (it runs timers); a later call
   // with a null instance returns the existing module.
-  static CMtServiceSecHandler* GetInstance(CAbstractIns* ins = nullptr);
+  static CMtServiceSecHandler* GetInstance(CAbstractIns* ins = nullptr) { return CreateInstance(ins); }
   void Init() override;
-  void Exit() override;
 
   // Clears the state and the stored call parameters, stops timer 29496, and
   // lets call control end a conference creation or joining that waited for
@@ -47,17 +46,15 @@ class CMtServiceSecHandler : public CMtServiceAbstractHandler {
   // authenticated call's TMtTerAuthMsg.
   uint32_t m_dwStrongAuthState = emStrongAuthNone;
   std::string m_strAuthCallId;
-  // QT: the setting (quantum-key calls required), the pre-call flag and the
-  // prepared QT call's call id.
+  // QT: the setting (quantum-key calls required) and the pre-call flag.
   uint32_t m_bQtSetting = 0;
   uint32_t m_bQtPreCall = 0;
-  std::string m_strQtCallId;
 
  private:
-  explicit CMtServiceSecHandler(CAbstractIns* ins) : CMtServiceAbstractHandler(ins) {}
+  friend class CMtServiceModule<CMtServiceSecHandler>;
+  explicit CMtServiceSecHandler(CAbstractIns* ins) : CMtServiceModule(ins) {}
   int OnStrongAuthTimeout(CMessage* msg);
   int OnStrongAuthCallTimeout(CMessage* msg);
   int OnQtPreCallTimeout(CMessage* msg);
   static const TMtTimerRoute<CMtServiceSecHandler> kTimers[];
-  static CMtServiceSecHandler* s_pInstance;
 };

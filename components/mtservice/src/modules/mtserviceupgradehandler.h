@@ -3,14 +3,10 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceUpgradeHandler : public CMtServiceAbstractHandler {
+class CMtServiceUpgradeHandler : public CMtServiceModule<CMtServiceUpgradeHandler> {
  public:
-  static CMtServiceUpgradeHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
   // Always 1 (the call may go on). Logs "[CMtServiceUpgradeHandler::
   // CheckUpgradeStatusForCall] m_bIsInDownloadFile = %d" and notes that a
   // call started when a download runs or emHD_Rt_AutoUpgrade reads true.
@@ -20,6 +16,6 @@ class CMtServiceUpgradeHandler : public CMtServiceAbstractHandler {
   uint32_t m_bCallStartedInUpgrade = 0;  // a call started during a download or an automatic upgrade
 
  private:
-  CMtServiceUpgradeHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceUpgradeHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceUpgradeHandler>;
+  CMtServiceUpgradeHandler() : CMtServiceModule(nullptr) {}
 };

@@ -5,15 +5,10 @@
 
 #include <cstdint>
 
-#include "mtserviceabstracthandler.h"
+#include "modules/mtservicemodule.h"
 
-class CMtServiceVodHandler : public CMtServiceAbstractHandler {
- public:
-  static CMtServiceVodHandler* GetInstance();
-  void Init() override;
-  void Exit() override;
-
+class CMtServiceVodHandler : public CMtServiceModule<CMtServiceVodHandler> {
  private:
-  CMtServiceVodHandler() : CMtServiceAbstractHandler(nullptr) {}
-  static CMtServiceVodHandler* s_pInstance;
+  friend class CMtServiceModule<CMtServiceVodHandler>;
+  CMtServiceVodHandler() : CMtServiceModule(nullptr) {}
 };

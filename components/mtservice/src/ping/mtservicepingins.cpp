@@ -18,7 +18,3 @@ uint32_t CMtServicePingIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t sr
   (void)CMtServicePingHandler::GetInstance()->HandleMsg(msg, srcId, srcNode);
   return 1;
 }
-
-uint32_t CMtServicePingIns::MessageProc(CMessage* msg) {
-  return CMtServicePingHandler::GetInstance()->HandleMsg(msg) == 1 ? 1 : 0;
-}

@@ -14,5 +14,6 @@ class CMtServicePingIns : public CAbstractIns {
   // Logs "[CMtServicePingIns]MessageProc.....\n", hands the message to the
   // ping handler. 1.
   uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  uint32_t MessageProc(CMessage* msg) override;
+  // Plain messages (timers) keep the base's default: ignored.
+  using CAbstractIns::MessageProc;
 };

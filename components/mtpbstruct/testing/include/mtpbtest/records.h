@@ -17,6 +17,12 @@ inline mt::TU32 U32(uint32_t v) {
   return r;
 }
 
+inline mt::TU16 U16(uint32_t v) {
+  mt::TU16 r;
+  r.set_value(v);
+  return r;
+}
+
 inline mt::TBOOL32 Bool(bool v) {
   mt::TBOOL32 r;
   r.set_value(v);
