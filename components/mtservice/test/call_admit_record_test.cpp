@@ -21,7 +21,6 @@ using callouttest::PeerIp;
 using svctest::FromText;
 using svctest::WriteKey;
 
-
 // The record of the next record request of that name.
 mt::TMTCallRecord NextRecord(CallOutFixture& f, const char* name) {
   auto got = f.Record().Expect(name);

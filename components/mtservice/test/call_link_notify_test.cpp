@@ -34,7 +34,6 @@ using svctest::FromText;
 using svctest::Msg;
 using svctest::WriteKey;
 
-
 void ExpectQuiet(CallOutFixture& f) {
   f.Ui().ExpectNothingElse();
   f.Pa().ExpectNothingElse();

@@ -34,7 +34,6 @@ using svctest::WriteKey;
 // The link state stored in the data store.
 mt::TMtCallLinkSate StoredLinkState() { return svctest::ReadKey<mt::TMtCallLinkSate>("emMt_Rt_CallInfo"); }
 
-
 TEST(CallLink, LinkStateRequestIsAnsweredToTheRequesterWithTheCurrentState) {
   CallOutFixture f;
   auto asker = f.Bus().Fake("asker");  // not subscribed: the answer comes by its session

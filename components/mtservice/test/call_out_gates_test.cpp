@@ -29,8 +29,6 @@ const char kSipByNumber[] =
 const char kH323ByNumber[] =
     "conf_protocol: em323 call_addr_type: emAddrE164 called_alias { alias { type: emE164 alias: \"5678\" } }";
 
-
-
 TEST(CallOut, StrongAuthenticationGateRefusesWhatItCannotAuthenticate) {
   struct GateCase {
     const char* name;

@@ -13,7 +13,6 @@
 #include "structconf.pb.h"
 #include "structnet.pb.h"
 
-
 namespace {
 
 using namespace std::chrono_literals;

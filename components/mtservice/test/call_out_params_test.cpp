@@ -24,7 +24,6 @@ using callouttest::PeerIp;
 using svctest::FromText;
 using svctest::WriteKey;
 
-
 // The parameters the protocol side was sent for a call.
 mt::TMtCallParam SentCall(CallOutFixture& f, const std::string& call) {
   f.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, FromText<mt::TMtCallParam>(call));

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "conf/mtcall.h"
@@ -247,43 +248,49 @@ void CMtCall::ReleaseWhenMakeCall(uint32_t reason) {
 // ---------------------------------------------------------------- call parameters
 
 void CMtCall::GetCurrentMtE164(std::string& e164, uint32_t protocol) {
-  mt::TBOOL32 platformLogin;
-  mt::TMtSipSvrAddr sipManu;
-  mt::TMtSipSvrAddr sipSvr;
-  mt::TMtCSUAddr gk;
-  mt::TMtCSUAddr csu;
-  mt::TMtH323PxyCfg h323Pxy;
-  mt::TMtTerminalName name;
-  mt::TMtRtcSvrAddr rtcSvr;
-  // A key that cannot be read keeps its record's defaults (off, empty).
-  (void)mtDscGetData("emMt_Cfg_LoginPlatformSrv", &platformLogin);
-  (void)mtDscGetData("emMt_Cfg_SipSvrManu", &sipManu);
-  (void)mtDscGetData("emMt_Cfg_SipSvr", &sipSvr);
-  (void)mtDscGetData("emMt_Cfg_GK", &gk);
-  (void)mtDscGetData("emMt_Cfg_CSU", &csu);
-  (void)mtDscGetData("emMt_Cfg_H323Pxy", &h323Pxy);
-  (void)mtDscGetData("emMt_Cfg_TerminalName", &name);
-  (void)mtDscGetData("emMt_Cfg_RtcSvr", &rtcSvr);
-
-  if (platformLogin.value()) {
-    e164 = name.e164();
-  } else {
-    bool chosen = false;
-    std::string number;
+  // Only the keys the choice needs are read; a key that cannot be read keeps
+  // its record's defaults (off, empty).
+  const auto terminalE164 = [] {
+    mt::TMtTerminalName name;
+    (void)mtDscGetData("emMt_Cfg_TerminalName", &name);
+    return name.e164();
+  };
+  // The number of the server the call goes through; none when the protocol
+  // has no server in use.
+  const auto serverNumber = [protocol]() -> std::optional<std::string> {
     if (protocol == mt::emrtc) {
-      number = rtcSvr.number();
-      chosen = true;
-    } else if (protocol == mt::emsip && sipSvr.is_enable()) {
-      number = sipManu.validate_name();
-      chosen = true;
-    } else if (protocol == mt::em323 && h323Pxy.is_enable()) {
-      number = h323Pxy.number();
-      chosen = true;
-    } else if (protocol == mt::em323 && csu.is_enable()) {
-      number = gk.number();
-      chosen = true;
+      mt::TMtRtcSvrAddr rtcSvr;
+      (void)mtDscGetData("emMt_Cfg_RtcSvr", &rtcSvr);
+      return rtcSvr.number();
     }
-    if (chosen) e164 = number.empty() ? name.e164() : number;
+    if (protocol == mt::emsip) {
+      mt::TMtSipSvrAddr sipSvr;
+      (void)mtDscGetData("emMt_Cfg_SipSvr", &sipSvr);
+      if (!sipSvr.is_enable()) return std::nullopt;
+      mt::TMtSipSvrAddr sipManu;
+      (void)mtDscGetData("emMt_Cfg_SipSvrManu", &sipManu);
+      return sipManu.validate_name();
+    }
+    if (protocol == mt::em323) {
+      mt::TMtH323PxyCfg h323Pxy;
+      (void)mtDscGetData("emMt_Cfg_H323Pxy", &h323Pxy);
+      if (h323Pxy.is_enable()) return h323Pxy.number();
+      mt::TMtCSUAddr csu;
+      (void)mtDscGetData("emMt_Cfg_CSU", &csu);
+      if (!csu.is_enable()) return std::nullopt;
+      mt::TMtCSUAddr gk;
+      (void)mtDscGetData("emMt_Cfg_GK", &gk);
+      return gk.number();
+    }
+    return std::nullopt;
+  };
+
+  mt::TBOOL32 platformLogin;
+  (void)mtDscGetData("emMt_Cfg_LoginPlatformSrv", &platformLogin);
+  if (platformLogin.value()) {
+    e164 = terminalE164();
+  } else if (const std::optional<std::string> number = serverNumber()) {
+    e164 = number->empty() ? terminalE164() : *number;
   }
   MT_LOG_INFO(kMdlMtConf, "[GetCurrentMtE164] current E164=%s, protocol=%d", e164.c_str(), protocol);
 }

@@ -163,7 +163,6 @@ CMtServiceAgentHandler* AgentModule() {
 
 }  // namespace mtreg_detail
 
-
 // ---- free posting operations
 
 void PostRegResultNtf(uint32_t protocol, bool success, uint32_t reason) {
