@@ -23,13 +23,14 @@ function(mt_apply_sanitizer kind)
 endfunction()
 set(MT_TEST_TIMEOUT 120)
 
-# mt_add_tests(<prefix> <dir> LIBS <libs...>)
+# mt_add_tests(<prefix> <dir> LIBS <libs...> [PROPERTIES <name> <value>...])
 # One test executable <prefix>_tests of every <dir>/*_test.cpp and the
 # folder's shared helpers (*_fixture.cpp), linked with gtest_main and <libs>.
 # Every test case is its own ctest test, run alone in a process of its own
 # (--gtest_filter), with the label <prefix> (ctest -L '^zur$' runs the
-# platform's tests). A test file's own gtest environment is registered with
-# zurtest::AddFileEnvironment, so that it runs only for that file's tests.
+# platform's tests) and the extra test PROPERTIES given. A test file's own
+# gtest environment is registered with zurtest::AddFileEnvironment, so that
+# it runs only for that file's tests.
 #
 # Test objects are compiled without optimisation and keep line tables only
 # (-O0 -g1: a backtrace still names file and line). What a test exercises is
@@ -56,7 +57,7 @@ function(mt_add_test_pch)
 endfunction()
 
 function(mt_add_tests prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*_fixture.cpp)
   if(NOT tests)
@@ -69,7 +70,8 @@ function(mt_add_tests prefix dir)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_options(${target} PRIVATE ${MT_TEST_COMPILE_OPTIONS})
   set_target_properties(${target} PROPERTIES MT_TEST ON)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MT_TEST_TIMEOUT} LABELS ${prefix})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MT_TEST_TIMEOUT} LABELS ${prefix}
+                       ${ARG_PROPERTIES})
 endfunction()
 
 # mt_add_benchmarks(<prefix> <dir> LIBS <libs...>)

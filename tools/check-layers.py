@@ -179,9 +179,12 @@ def owner_of(path, folders):
 
 
 def area_of(path, folder):
-    """"include", "src", "test", "bench", ... : the first directory below the folder."""
+    """"include", "src", "test", "bench", ... : the first directory below the
+    folder, or the test area of a library nested in it ("<lib>/test")."""
     rest = path[len(folder.path) + 1:]
-    return rest.split("/", 1)[0] if "/" in rest else ""
+    dirs = rest.split("/")[:-1]
+    nested = next((d for d in dirs[1:] if d in TEST_AREAS), None)
+    return nested or (dirs[0] if dirs else "")
 
 
 class Tree:

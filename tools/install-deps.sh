@@ -18,6 +18,9 @@ PACKAGES=(
   libxmlrpcpp-dev
   # configuration service
   libsqlite3-dev sqlite3 libjsoncpp-dev
+  # media bridge: the WebRTC library, PulseAudio, and the independent media
+  # peer and private sound server of its tests
+  libtgowt-dev libpulse-dev pulseaudio python3-aiortc
 )
 
 missing=()

@@ -1,7 +1,8 @@
 // mtstack: brings up the platform and the terminal stack (service manager,
 // bus, configuration service, terminal service, security, access gateway, APS
-// client, with the linked-in components registered), runs until SIGINT or
-// SIGTERM, then stops the stack and the platform and exits 0. Each start and
+// client, with the linked-in components registered) and then the RTC media
+// bridge, runs until SIGINT or SIGTERM, then stops the bridge, the stack and
+// the platform and exits 0. Each start and
 // stop step is printed as it runs. One mtstack runs per base (a lock on
 // it); a base in use or a failed start step ends it with status 1.
 
@@ -22,6 +23,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtrtcmp/mtrtcmp.h"
 #include "mtstackctrl/mtstackctrl.h"
 #include "zur/log.h"
 #include "zur/shell.h"
@@ -322,8 +324,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The RTC media bridge, once the stack runs, as the desktop starts it. A
+  // bridge that cannot be made stops mtstack again (status 1).
+  PrintStep("MtRtcMpStart");
+  (void)MtRtcMpConfig(0, 0, 0);
+  const bool bridge_ok = MtRtcMpStart() == 1;
+  if (!bridge_ok) std::fprintf(stderr, "mtstack: the RTC media bridge did not start\n");
+
   // A shell port that cannot be had stops mtstack again (status 1).
-  const bool shell_ok = opt.shell_port == 0 || StartShell(opt.base, opt.shell_port);
+  const bool shell_ok = bridge_ok && (opt.shell_port == 0 || StartShell(opt.base, opt.shell_port));
   if (shell_ok) {
     std::printf("mtstack: running (base %s)\n", opt.base.c_str());
     std::fflush(stdout);
@@ -335,11 +344,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  // The bridge ends first, while the stack it posts to still runs.
+  PrintStep("MtRtcMpStop");
+  const bool bridge_stopped = MtRtcMpStop() == 1;
+  if (!bridge_stopped) std::fprintf(stderr, "mtstack: the RTC media bridge did not end in time\n");
   const int stopped = MtStackStop();
   MtStackSetStepObserver(nullptr);
   if (stopped != 0) std::fprintf(stderr, "mtstack: an application of the stack did not end in time\n");
   EndAfterStack();
   std::printf("mtstack: stopped\n");
   std::fflush(stdout);
-  return stopped == 0 && shell_ok ? 0 : 1;
+  return stopped == 0 && bridge_stopped && shell_ok ? 0 : 1;
 }

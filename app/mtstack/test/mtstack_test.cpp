@@ -216,7 +216,8 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   EXPECT_EQ(Steps(app.output()),
             (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                       "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
-                                      "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart"}));
+                                      "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
+                                      "MtRtcMpStart"}));
   struct stat st {};
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
   EXPECT_EQ(stat((base + "/log/mtlog.txt").c_str(), &st), 0);
@@ -226,14 +227,15 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   ASSERT_NE(status, -1) << app.output();
   app.WaitFor("mtstack: stopped", 1000ms);
   const std::vector<std::string> steps = Steps(app.output());
-  ASSERT_GE(steps.size(), 12u);
-  // Every registered component's end function, in registration order, then
-  // the stack's own applications and servers.
-  EXPECT_EQ(std::vector<std::string>(steps.begin() + 12, steps.end()),
-            (std::vector<std::string>{"MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop", "UpgradeStop",
-                                      "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop", "StopRpcServer",
-                                      "MtDispatchStop", "ConfigServiceStop", "MtSecureStop", "MtServiceStop",
-                                      "mtLogStop"}));
+  ASSERT_GE(steps.size(), 13u);
+  // The RTC media bridge first, then every registered component's end
+  // function, in registration order, then the stack's own applications and
+  // servers.
+  EXPECT_EQ(std::vector<std::string>(steps.begin() + 13, steps.end()),
+            (std::vector<std::string>{"MtRtcMpStop", "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop",
+                                      "UpgradeStop", "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop",
+                                      "StopRpcServer", "MtDispatchStop", "ConfigServiceStop", "MtSecureStop",
+                                      "MtServiceStop", "mtLogStop"}));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -29,6 +29,7 @@
   X(kMtPingTestApp, "pingtest", 136, 80, 1024, 409600)            \
   X(kMtSecApp, "mtsec", 137, 80, 500, 204800)                     \
   X(kMtDcsApp, "MtDcs", 138, 80, 1024, 409600)                    \
+  X(kMtRtcMpApp, "MtRtcMp", 144, 80, 80, 204800)                  \
   X(kMtRtcServiceApp, "mtrtcservice", 145, 80, 1024, 409600)      \
   X(kMtApsApp, "mtaps", 148, 80, 1024, 409600)                    \
   X(kMtFileLogApp, "FileLog", 300, 80, 4096, 204800)

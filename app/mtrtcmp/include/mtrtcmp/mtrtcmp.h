@@ -1,0 +1,28 @@
+// The RTC media bridge, the application "MtRtcMp" (144): the only way from the
+// bus into the media engine. The desktop's service start configures it with
+// MtRtcMpConfig(0, 0, 0) and starts it once the terminal stack runs; its
+// service stop ends it before the stack.
+
+#pragma once
+
+#include <cstdint>
+
+class CMtMsg;
+
+// Stores the three configuration bytes; call before MtRtcMpStart. 1.
+int MtRtcMpConfig(uint8_t bRemoteNode, uint8_t bDefaultCodecsTrimOffer, uint8_t bDefaultCodecs);
+// Registers the log module and starts the application (in remote-node mode
+// the platform and the node on port 5002 first). 1 started or already
+// running; 0 when the application could not be created.
+int MtRtcMpStart();
+// Ends the application (its exit tears the engine down). 1 ended or not
+// running; 0 when it did not end in time.
+int MtRtcMpStop();
+
+// The engine's ways out: post a whole message to the dispatcher, or to the
+// device-management guard (app 109); in remote-node mode both go to the peer
+// bridge's instance. 0 when posted; non-zero when not: the platform refused
+// it, the message does not encode into 65,535 bytes, or (remote-node mode)
+// no peer is known yet. Nothing is logged. Callable from any thread.
+uint32_t MtRtcMpPostMsg(const CMtMsg& msg);
+uint32_t MtRtcMpPostToGuard(const CMtMsg& msg);

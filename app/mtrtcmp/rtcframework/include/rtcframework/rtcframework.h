@@ -1,0 +1,390 @@
+// rtcframework: the media bridge's own small interface to the WebRTC library.
+//
+// Nothing of the library shows here: every object is a handle (shared_ptr)
+// over a hidden implementation, so that only the layer's own sources pay for
+// the library's headers. The engine (WebRTCHelper) and the test peers are
+// written against this header alone.
+//
+// Threads: the layer runs the library's signalling, worker and network
+// threads. Completions and delegate calls arrive once each on the signalling
+// thread; they must not block there (move the work onto a queue of your own).
+// Every other call may be made from any thread.
+
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rtcf {
+
+// ---------------------------------------------------------------------------
+// Process set-up
+
+// Installs the library's field trials ("Name" -> "Value"); call before the
+// first factory. The layer keeps the text alive for the process.
+void InitFieldTrialDictionary(const std::vector<std::pair<std::string, std::string>>& trials);
+bool InitializeSSL();
+bool CleanupSSL();
+void SetupInternalTracer();
+
+enum class LogSeverity { kVerbose = 0, kInfo = 1, kWarning = 2, kError = 3, kNone = 4 };
+
+// The library's own console output (off by default: the library writes to the
+// bridge's log through a CallbackLogger only).
+void SetMinDebugLogLevel(LogSeverity severity);
+
+// Hands the library's log lines (at or above its severity) to a function, on
+// whatever thread the library logs from. "a=ice-pwd:" values are masked
+// before the line is handed out. One logger may run at a time.
+class CallbackLogger {
+ public:
+  using Sink = std::function<void(LogSeverity severity, const std::string& line)>;
+  explicit CallbackLogger(LogSeverity severity = LogSeverity::kInfo);
+  ~CallbackLogger();
+  CallbackLogger(const CallbackLogger&) = delete;
+  CallbackLogger& operator=(const CallbackLogger&) = delete;
+  void Start(Sink sink);
+  void Stop();
+  LogSeverity severity() const { return severity_; }
+  void set_severity(LogSeverity severity) { severity_ = severity; }
+
+ private:
+  struct Impl;
+  LogSeverity severity_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Masks the value of every "a=ice-pwd:" line of an SDP text, for logs.
+std::string MaskSdpSecrets(const std::string& sdp);
+
+// ---------------------------------------------------------------------------
+// Audio device
+
+// Which audio device module the next factory gets. kPulse: the default
+// input and output of the PulseAudio server, silent when none answers (the
+// program). kTest: the library's test module, a synthetic tone in and a
+// discarding output, real time (the tests). The choice is process-wide.
+enum class AudioDeviceKind { kPulse, kTest };
+void SetAudioDeviceKind(AudioDeviceKind kind);
+AudioDeviceKind GetAudioDeviceKind();
+
+// Host candidates on the loopback interface for every peer connection made
+// afterwards (the library ignores loopback by default). Process-wide; the
+// tests and the peers on one machine switch it on.
+void SetLoopbackCandidatesAllowed(bool allowed);
+bool LoopbackCandidatesAllowed();
+
+// ---------------------------------------------------------------------------
+// Plain values
+
+struct SessionDescription {
+  enum class Type { kOffer = 0, kPrAnswer = 1, kAnswer = 2, kRollback = 3 };
+  Type type = Type::kOffer;
+  std::string sdp;
+};
+const char* SdpTypeName(SessionDescription::Type type);  // "offer", "pranswer", "answer", "rollback"
+
+struct IceCandidate {
+  std::string sdp;  // the candidate line, "candidate:..."
+  int sdpMLineIndex = 0;
+  std::string sdpMid;
+};
+
+// Mandatory and optional text pairs, as the classic constraint dictionaries
+// ("IceRestart" = "true", "OfferToReceiveAudio" = "true",
+// "DtlsSrtpKeyAgreement" = "true").
+struct MediaConstraints {
+  std::map<std::string, std::string> mandatory;
+  std::map<std::string, std::string> optional;
+};
+
+// Numbering of the library's class interface.
+enum class MediaType { kAudio = 0, kVideo = 1, kData = 2, kUnsupported = 3 };
+enum class TransceiverDirection { kSendRecv = 0, kSendOnly = 1, kRecvOnly = 2, kInactive = 3, kStopped = 4 };
+enum class SignalingState { kStable = 0, kHaveLocalOffer, kHaveLocalPrAnswer, kHaveRemoteOffer, kHaveRemotePrAnswer, kClosed };
+// 4 is failed, as the engine relies on.
+enum class IceConnectionState { kNew = 0, kChecking = 1, kConnected = 2, kCompleted = 3, kFailed = 4, kDisconnected = 5, kClosed = 6 };
+enum class IceGatheringState { kNew = 0, kGathering = 1, kComplete = 2 };
+enum class PeerConnectionState { kNew = 0, kConnecting = 1, kConnected = 2, kDisconnected = 3, kFailed = 4, kClosed = 5 };
+
+// ---------------------------------------------------------------------------
+// Tracks, sources, streams
+
+class MediaStreamTrack {
+ public:
+  virtual ~MediaStreamTrack();
+  virtual std::string kind() const = 0;  // "audio" or "video"
+  virtual std::string trackId() const = 0;
+  virtual bool isEnabled() const = 0;
+  virtual void setEnabled(bool enabled) = 0;
+};
+
+// A raw frame for sinks and pushers: I420 planes, tightly packed.
+struct VideoFrameInfo {
+  int width = 0;
+  int height = 0;
+  int64_t timestampUs = 0;
+};
+
+class VideoTrack : public MediaStreamTrack {
+ public:
+  // Calls the function for every frame the track renders (decoded frames of
+  // a received track, captured frames of a local one), on a library thread.
+  // Returns a handle; the sink stays until RemoveFrameSink or the track ends.
+  virtual int AddFrameSink(std::function<void(const VideoFrameInfo&)> sink) = 0;
+  virtual void RemoveFrameSink(int handle) = 0;
+};
+
+class AudioTrack : public MediaStreamTrack {};
+
+class AudioSource {
+ public:
+  virtual ~AudioSource();
+};
+
+class VideoSource {
+ public:
+  virtual ~VideoSource();
+  // Frames pushed into the source are scaled down and dropped to fit.
+  virtual void adaptOutputFormat(int width, int height, int fps) = 0;
+  virtual bool isScreencast() const = 0;
+  // Pushes one I420 frame (y, u, v planes tightly packed: width*height,
+  // and twice ((width+1)/2)*((height+1)/2) bytes) into the source.
+  virtual void PushI420Frame(int width, int height, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                             int64_t timestampUs) = 0;
+};
+
+// A capturer that feeds a video source with a moving test pattern at the
+// given size and rate, on a thread of its own (the capture stand-in of the
+// bridge and the test peers).
+class SyntheticVideoCapturer {
+ public:
+
+  explicit SyntheticVideoCapturer(std::shared_ptr<VideoSource> source);
+  ~SyntheticVideoCapturer();
+  SyntheticVideoCapturer(const SyntheticVideoCapturer&) = delete;
+  SyntheticVideoCapturer& operator=(const SyntheticVideoCapturer&) = delete;
+  // Starts (or restarts with the new format). A size of 0 x 0 or a rate of
+  // 0 starts nothing.
+  void Start(int width, int height, int fps);
+  void Stop();
+  bool isRunning() const;
+  // Another source, or none (frames are dropped while it has none).
+  void SetSource(std::shared_ptr<VideoSource> source);
+  uint64_t framesDelivered() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class MediaStream {
+ public:
+  virtual ~MediaStream();
+  virtual std::string streamId() const = 0;
+  virtual void addVideoTrack(std::shared_ptr<VideoTrack> track) = 0;
+  virtual void addAudioTrack(std::shared_ptr<AudioTrack> track) = 0;
+};
+
+// ---------------------------------------------------------------------------
+// RTP senders, receivers, transceivers
+
+struct RtpEncodingParameters {
+  std::optional<std::string> rid;
+  bool active = true;
+  std::optional<int> maxBitrateBps;
+  std::optional<int> minBitrateBps;
+  std::optional<int> maxFramerate;
+  std::optional<int> numTemporalLayers;
+  std::optional<double> scaleResolutionDownBy;
+  std::optional<uint32_t> ssrc;  // read only
+};
+
+// The parameters of a sender. The encodings keep their creation order; what
+// the layer does not show is kept inside and given back unchanged by
+// setParameters.
+struct RtpParameters {
+  std::string transactionId;
+  std::vector<RtpEncodingParameters> encodings;
+  std::shared_ptr<void> opaque;  // the library's own record
+};
+
+class RtpSender {
+ public:
+  virtual ~RtpSender();
+  virtual std::string senderId() const = 0;
+  virtual std::shared_ptr<MediaStreamTrack> track() const = 0;  // null without a track
+  virtual RtpParameters parameters() const = 0;
+  // Applies active flags and bitrates without renegotiation; the error text,
+  // empty on success.
+  virtual std::string setParameters(const RtpParameters& parameters) = 0;
+};
+
+class RtpReceiver {
+ public:
+  virtual ~RtpReceiver();
+  virtual std::string receiverId() const = 0;
+  virtual std::shared_ptr<MediaStreamTrack> track() const = 0;
+};
+
+struct RtpTransceiverInit {
+  TransceiverDirection direction = TransceiverDirection::kSendRecv;
+  std::vector<std::string> streamIds;
+  std::vector<RtpEncodingParameters> sendEncodings;
+};
+
+class RtpTransceiver {
+ public:
+  virtual ~RtpTransceiver();
+  virtual MediaType mediaType() const = 0;
+  virtual std::string mid() const = 0;  // empty until negotiated
+  virtual TransceiverDirection direction() const = 0;
+  virtual std::shared_ptr<RtpSender> sender() const = 0;
+  virtual std::shared_ptr<RtpReceiver> receiver() const = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Statistics: the standard report of every RTP stream of a connection.
+
+struct RtpStreamStats {
+  bool inbound = false;          // inbound-rtp, else outbound-rtp
+  std::string kind;              // "audio" or "video"
+  std::string trackIdentifier;   // inbound: the receiving track's id
+  std::string mid;
+  std::string rid;               // outbound simulcast layers
+  uint32_t ssrc = 0;
+  uint64_t packets = 0;          // packetsReceived / packetsSent
+  uint64_t bytes = 0;            // bytesReceived / bytesSent
+  uint64_t frames = 0;           // framesDecoded / framesEncoded (video)
+  int64_t packetsLost = 0;       // inbound
+  uint32_t frameWidth = 0;
+  uint32_t frameHeight = 0;
+  double framesPerSecond = 0;
+  std::string codec;             // "video/VP8", "audio/opus", ...
+};
+
+// ---------------------------------------------------------------------------
+// Peer connections
+
+struct CryptoOptions {
+  bool srtpEnableGcmCryptoSuites = false;
+  bool srtpEnableAes128Sha1_32CryptoCipher = false;
+  bool srtpEnableEncryptedRtpHeaderExtensions = false;
+  bool sframeRequireFrameEncryption = false;
+  // The SM4/SM3 SRTP suite of some servers: the library has none; setting it
+  // is refused at creation.
+  bool srtpEnableSm4Sm3CryptoSuite = false;
+};
+
+struct Configuration {
+  int sdpSemantics = 1;               // 1 unified plan (the only one)
+  CryptoOptions cryptoOptions;
+  int tcpCandidatePolicy = 0;         // 0 enabled, 1 disabled
+  int continualGatheringPolicy = 0;   // 0 gather once, 1 gather continually
+  bool enablePeriodicAlrBandwidthProbing = false;
+  // Lets host candidates on the loopback interface through for this
+  // connection, as SetLoopbackCandidatesAllowed does for all.
+  bool allowLoopbackCandidates = false;
+  std::vector<std::string> iceServerUrls;  // none in the bridge
+};
+
+class PeerConnection;
+
+// What a peer connection tells its owner, on the signalling thread.
+class PeerConnectionDelegate {
+ public:
+  virtual ~PeerConnectionDelegate();
+  virtual void didChangeSignalingState(PeerConnection& pc, SignalingState state) {}
+  virtual void didAddStream(PeerConnection& pc, const std::string& streamId) {}
+  virtual void didRemoveStream(PeerConnection& pc, const std::string& streamId) {}
+  virtual void shouldNegotiate(PeerConnection& pc) {}
+  virtual void didChangeIceConnectionState(PeerConnection& pc, IceConnectionState state) {}
+  virtual void didChangeIceGatheringState(PeerConnection& pc, IceGatheringState state) {}
+  virtual void didGenerateIceCandidate(PeerConnection& pc, const IceCandidate& candidate) {}
+  virtual void didRemoveIceCandidates(PeerConnection& pc, const std::vector<IceCandidate>& candidates) {}
+  virtual void didOpenDataChannel(PeerConnection& pc, const std::string& label) {}
+  virtual void didChangeConnectionState(PeerConnection& pc, PeerConnectionState state) {}
+  virtual void didStartReceivingOnTransceiver(PeerConnection& pc, std::shared_ptr<RtpTransceiver> transceiver) {}
+  virtual void didAddReceiver(PeerConnection& pc, std::shared_ptr<RtpReceiver> receiver,
+                              const std::vector<std::string>& streamIds) {}
+  virtual void didRemoveReceiver(PeerConnection& pc, std::shared_ptr<RtpReceiver> receiver) {}
+};
+
+class PeerConnection {
+ public:
+  // error empty on success; the description is set only then.
+  using SdpCompletion = std::function<void(std::optional<SessionDescription> sdp, const std::string& error)>;
+  using Completion = std::function<void(const std::string& error)>;
+
+  virtual ~PeerConnection();
+
+  virtual void offerForConstraints(const MediaConstraints& constraints, SdpCompletion done) = 0;
+  virtual void answerForConstraints(const MediaConstraints& constraints, SdpCompletion done) = 0;
+  virtual void setLocalDescription(const SessionDescription& sdp, Completion done) = 0;
+  virtual void setRemoteDescription(const SessionDescription& sdp, Completion done) = 0;
+  virtual std::optional<SessionDescription> localDescription() const = 0;
+  virtual std::optional<SessionDescription> remoteDescription() const = 0;
+  // False when the candidate cannot be parsed or applied.
+  virtual bool addIceCandidate(const IceCandidate& candidate) = 0;
+
+  virtual std::shared_ptr<RtpSender> addTrack(std::shared_ptr<MediaStreamTrack> track,
+                                              const std::vector<std::string>& streamIds) = 0;
+  virtual bool removeTrack(std::shared_ptr<RtpSender> sender) = 0;
+  virtual std::shared_ptr<RtpTransceiver> addTransceiverWithTrack(std::shared_ptr<MediaStreamTrack> track,
+                                                                  const RtpTransceiverInit& init) = 0;
+  virtual std::shared_ptr<RtpTransceiver> addTransceiverOfType(MediaType type, const RtpTransceiverInit& init) = 0;
+  virtual std::vector<std::shared_ptr<RtpSender>> senders() const = 0;
+  virtual std::vector<std::shared_ptr<RtpReceiver>> receivers() const = 0;
+  virtual std::vector<std::shared_ptr<RtpTransceiver>> transceivers() const = 0;
+
+  virtual SignalingState signalingState() const = 0;
+  virtual IceConnectionState iceConnectionState() const = 0;
+
+  // Start, minimum and maximum of the bandwidth estimate, bits per second.
+  virtual void setBweMinBitrateBps(int minBps, int currentBps, int maxBps) = 0;
+
+  // The standard statistics of every RTP stream; the completion runs once,
+  // on a library thread.
+  virtual void statistics(std::function<void(std::vector<RtpStreamStats>)> done) = 0;
+
+  // Ends the connection; the delegate hears nothing more afterwards.
+  virtual void close() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Factory
+
+class PeerConnectionFactory {
+ public:
+  struct Options {
+    // VP8 and VP9 video encoders and decoders (no H.264: its decoder is
+    // FFmpeg's). The builtin audio codecs with Opus.
+    bool defaultVideoCodecs = true;
+  };
+
+  // Builds the library's threads and media engine; null when that fails.
+  static std::shared_ptr<PeerConnectionFactory> Create();
+  static std::shared_ptr<PeerConnectionFactory> Create(const Options& options);
+
+  virtual ~PeerConnectionFactory();
+
+  // The delegate must outlive the connection or be cleared by close().
+  virtual std::shared_ptr<PeerConnection> peerConnectionWithConfiguration(const Configuration& configuration,
+                                                                          const MediaConstraints& constraints,
+                                                                          PeerConnectionDelegate* delegate) = 0;
+  virtual std::shared_ptr<AudioSource> audioSourceWithConstraints(const MediaConstraints& constraints) = 0;
+  virtual std::shared_ptr<AudioTrack> audioTrackWithSource(std::shared_ptr<AudioSource> source,
+                                                           const std::string& trackId) = 0;
+  virtual std::shared_ptr<VideoSource> videoSource(bool screencast) = 0;
+  virtual std::shared_ptr<VideoTrack> videoTrackWithSource(std::shared_ptr<VideoSource> source,
+                                                           const std::string& trackId) = 0;
+  virtual std::shared_ptr<MediaStream> mediaStreamWithStreamId(const std::string& streamId) = 0;
+};
+
+}  // namespace rtcf

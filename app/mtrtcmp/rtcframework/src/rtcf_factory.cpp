@@ -1,0 +1,226 @@
+// The factory: the library's three threads, its media engine with VP8/VP9
+// and Opus, the audio device module, and the local sources and tracks.
+
+#include <algorithm>
+#include <thread>
+
+#include "api/audio_codecs/audio_decoder_factory_template.h"
+#include "api/audio_codecs/audio_encoder_factory_template.h"
+#include "api/audio_codecs/g711/audio_decoder_g711.h"
+#include "api/audio_codecs/g711/audio_encoder_g711.h"
+#include "api/audio_codecs/g722/audio_decoder_g722.h"
+#include "api/audio_codecs/g722/audio_encoder_g722.h"
+#include "api/audio_codecs/opus/audio_decoder_opus.h"
+#include "api/audio_codecs/opus/audio_encoder_opus.h"
+#include "api/audio_options.h"
+#include "api/create_peerconnection_factory.h"
+#include "api/peer_connection_interface.h"
+#include "api/task_queue/default_task_queue_factory.h"
+#include "api/video_codecs/video_decoder_factory_template.h"
+#include "api/video_codecs/video_decoder_factory_template_libvpx_vp8_adapter.h"
+#include "api/video_codecs/video_decoder_factory_template_libvpx_vp9_adapter.h"
+#include "api/video_codecs/video_encoder_factory_template.h"
+#include "api/video_codecs/video_encoder_factory_template_libvpx_vp8_adapter.h"
+#include "api/video_codecs/video_encoder_factory_template_libvpx_vp9_adapter.h"
+#include "modules/audio_device/include/test_audio_device.h"
+#include "pulse_audio_device.h"
+#include "rtc_base/logging.h"
+#include "rtc_base/thread.h"
+#include "rtcf_internal.h"
+
+namespace rtcf {
+namespace internal {
+namespace {
+
+constexpr int kTestAudioRate = 48000;
+constexpr int16_t kTestAudioAmplitude = 8000;
+
+// Silence in 10 ms frames: the stand-in when no sound server module exists.
+class SilentCapturer final : public webrtc::TestAudioDeviceModule::Capturer {
+ public:
+  int SamplingFrequency() const override { return kTestAudioRate; }
+  int NumChannels() const override { return 1; }
+  bool Capture(rtc::BufferT<int16_t>* buffer) override {
+    buffer->SetSize(webrtc::TestAudioDeviceModule::SamplesPerFrame(kTestAudioRate));
+    std::fill(buffer->begin(), buffer->end(), 0);
+    return true;
+  }
+};
+
+rtc::scoped_refptr<webrtc::AudioDeviceModule> CreateAudioDevice(webrtc::TaskQueueFactory* task_queue_factory) {
+  if (GetAudioDeviceKind() == AudioDeviceKind::kTest) {
+    return webrtc::TestAudioDeviceModule::Create(
+        task_queue_factory,
+        webrtc::TestAudioDeviceModule::CreatePulsedNoiseCapturer(kTestAudioAmplitude, kTestAudioRate),
+        webrtc::TestAudioDeviceModule::CreateDiscardRenderer(kTestAudioRate));
+  }
+  rtc::scoped_refptr<webrtc::AudioDeviceModule> pulse = CreatePulseAudioDeviceModule(task_queue_factory);
+  if (pulse) return pulse;
+  RTC_LOG(LS_WARNING) << "no sound server module: audio stays silent";
+  return webrtc::TestAudioDeviceModule::Create(task_queue_factory, std::make_unique<SilentCapturer>(),
+                                               webrtc::TestAudioDeviceModule::CreateDiscardRenderer(kTestAudioRate));
+}
+
+std::unique_ptr<rtc::Thread> StartThread(std::unique_ptr<rtc::Thread> thread, const char* name) {
+  thread->SetName(name, nullptr);
+  if (!thread->Start()) return nullptr;
+  return thread;
+}
+
+}  // namespace
+
+struct Core::State {
+  std::unique_ptr<rtc::Thread> network;
+  std::unique_ptr<rtc::Thread> worker;
+  std::unique_ptr<rtc::Thread> signaling;
+  std::unique_ptr<webrtc::TaskQueueFactory> task_queue_factory;
+  rtc::scoped_refptr<webrtc::AudioDeviceModule> audio_device;
+  rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory;
+};
+
+namespace {
+
+// Releases the library's objects and joins its threads, in that order.
+void Teardown(std::unique_ptr<Core::State> state) {
+  state->factory = nullptr;
+  if (state->audio_device) {
+    if (state->worker) {
+      state->worker->BlockingCall([&state] { state->audio_device = nullptr; });
+    } else {
+      state->audio_device = nullptr;
+    }
+  }
+  if (state->signaling) state->signaling->Stop();
+  if (state->worker) state->worker->Stop();
+  if (state->network) state->network->Stop();
+  state->signaling.reset();
+  state->worker.reset();
+  state->network.reset();
+  state->task_queue_factory.reset();
+}
+
+}  // namespace
+
+std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*options*/) {
+  QuietLibraryConsoleOnce();
+  auto state = std::make_unique<State>();
+  state->network = StartThread(rtc::Thread::CreateWithSocketServer(), "rtcf-network");
+  state->worker = StartThread(rtc::Thread::Create(), "rtcf-worker");
+  state->signaling = StartThread(rtc::Thread::Create(), "rtcf-signaling");
+  if (!state->network || !state->worker || !state->signaling) {
+    RTC_LOG(LS_ERROR) << "peer connection factory: threads did not start";
+    Teardown(std::move(state));
+    return nullptr;
+  }
+  state->task_queue_factory = webrtc::CreateDefaultTaskQueueFactory();
+  state->worker->BlockingCall(
+      [&state] { state->audio_device = CreateAudioDevice(state->task_queue_factory.get()); });
+  // VP8 and VP9 only, whatever the options say: the library's default video
+  // factories bring H.264, whose decoder is FFmpeg's.
+  state->factory = webrtc::CreatePeerConnectionFactory(
+      state->network.get(), state->worker.get(), state->signaling.get(), state->audio_device,
+      webrtc::CreateAudioEncoderFactory<webrtc::AudioEncoderOpus, webrtc::AudioEncoderG722,
+                                        webrtc::AudioEncoderG711>(),
+      webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus, webrtc::AudioDecoderG722,
+                                        webrtc::AudioDecoderG711>(),
+      std::make_unique<webrtc::VideoEncoderFactoryTemplate<webrtc::LibvpxVp8EncoderTemplateAdapter,
+                                                           webrtc::LibvpxVp9EncoderTemplateAdapter>>(),
+      std::make_unique<webrtc::VideoDecoderFactoryTemplate<webrtc::LibvpxVp8DecoderTemplateAdapter,
+                                                           webrtc::LibvpxVp9DecoderTemplateAdapter>>(),
+      nullptr /* default mixer */, nullptr /* default audio processing */);
+  if (!state->factory) {
+    RTC_LOG(LS_ERROR) << "peer connection factory: the library refused to create it";
+    Teardown(std::move(state));
+    return nullptr;
+  }
+  std::shared_ptr<Core> core(new Core());
+  core->state_ = std::move(state);
+  return core;
+}
+
+Core::~Core() {
+  if (!state_) return;
+  // A thread cannot join itself: when the last holder lets go on one of the
+  // library's threads, a short-lived thread of its own does the teardown.
+  if (state_->signaling->IsCurrent() || state_->worker->IsCurrent() || state_->network->IsCurrent()) {
+    std::thread([state = std::move(state_)]() mutable { Teardown(std::move(state)); }).detach();
+    return;
+  }
+  Teardown(std::move(state_));
+}
+
+rtc::Thread* Core::signaling() const { return state_->signaling.get(); }
+rtc::Thread* Core::worker() const { return state_->worker.get(); }
+rtc::Thread* Core::network() const { return state_->network.get(); }
+webrtc::PeerConnectionFactoryInterface* Core::factory() const { return state_->factory.get(); }
+
+namespace {
+
+bool ConstraintIsTrue(const MediaConstraints& constraints, const std::string& key, absl::optional<bool>* out) {
+  auto find = [&](const std::map<std::string, std::string>& map) -> bool {
+    auto it = map.find(key);
+    if (it == map.end()) return false;
+    *out = it->second == "true";
+    return true;
+  };
+  return find(constraints.mandatory) || find(constraints.optional);
+}
+
+class FactoryImpl final : public PeerConnectionFactory {
+ public:
+  explicit FactoryImpl(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+  std::shared_ptr<PeerConnection> peerConnectionWithConfiguration(const Configuration& configuration,
+                                                                  const MediaConstraints& constraints,
+                                                                  PeerConnectionDelegate* delegate) override {
+    return MakePeerConnection(core_, configuration, constraints, delegate);
+  }
+
+  std::shared_ptr<AudioSource> audioSourceWithConstraints(const MediaConstraints& constraints) override {
+    cricket::AudioOptions options;
+    ConstraintIsTrue(constraints, "googEchoCancellation", &options.echo_cancellation);
+    ConstraintIsTrue(constraints, "googAutoGainControl", &options.auto_gain_control);
+    ConstraintIsTrue(constraints, "googNoiseSuppression", &options.noise_suppression);
+    ConstraintIsTrue(constraints, "googHighpassFilter", &options.highpass_filter);
+    return MakeAudioSource(core_, core_->factory()->CreateAudioSource(options));
+  }
+
+  std::shared_ptr<AudioTrack> audioTrackWithSource(std::shared_ptr<AudioSource> source,
+                                                   const std::string& trackId) override {
+    rtc::scoped_refptr<webrtc::AudioTrackInterface> track =
+        core_->factory()->CreateAudioTrack(trackId, LibraryAudioSource(source.get()));
+    return std::dynamic_pointer_cast<AudioTrack>(
+        core_->WrapTrack(core_, rtc::scoped_refptr<webrtc::MediaStreamTrackInterface>(track.get())));
+  }
+
+  std::shared_ptr<VideoSource> videoSource(bool screencast) override { return MakeVideoSource(screencast); }
+
+  std::shared_ptr<VideoTrack> videoTrackWithSource(std::shared_ptr<VideoSource> source,
+                                                   const std::string& trackId) override {
+    webrtc::VideoTrackSourceInterface* library = LibraryVideoSource(source.get());
+    if (!library) return nullptr;
+    rtc::scoped_refptr<webrtc::VideoTrackInterface> track = core_->factory()->CreateVideoTrack(trackId, library);
+    return std::dynamic_pointer_cast<VideoTrack>(
+        core_->WrapTrack(core_, rtc::scoped_refptr<webrtc::MediaStreamTrackInterface>(track.get())));
+  }
+
+  std::shared_ptr<MediaStream> mediaStreamWithStreamId(const std::string& streamId) override {
+    return MakeMediaStream(core_, core_->factory()->CreateLocalMediaStream(streamId));
+  }
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace
+}  // namespace internal
+
+std::shared_ptr<PeerConnectionFactory> PeerConnectionFactory::Create() { return Create(Options()); }
+
+std::shared_ptr<PeerConnectionFactory> PeerConnectionFactory::Create(const Options& options) {
+  std::shared_ptr<internal::Core> core = internal::Core::Create(options);
+  if (!core) return nullptr;
+  return std::make_shared<internal::FactoryImpl>(std::move(core));
+}
+
+}  // namespace rtcf

@@ -1,0 +1,88 @@
+// The layer's inner pieces shared by its sources: the core that owns the
+// library's threads and factory, and the wrappers of tracks, sources and
+// streams. Only the layer's own sources include this header.
+
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "api/media_stream_interface.h"
+#include "api/scoped_refptr.h"
+#include "rtcframework/rtcframework.h"
+
+namespace rtc {
+class Thread;
+}  // namespace rtc
+
+namespace webrtc {
+class PeerConnectionFactoryInterface;
+class AudioDeviceModule;
+class TaskQueueFactory;
+}  // namespace webrtc
+
+namespace rtcf::internal {
+
+// Library severity of ours (same numbering) and back.
+int ToLibrarySeverity(LogSeverity severity);
+
+// The library writes to stderr from its info level on unless told
+// otherwise; the bridge wants its lines only through a CallbackLogger.
+void QuietLibraryConsoleOnce();
+
+// The library's threads, its factory and the audio device module. Every
+// object of the layer that holds a library object holds the core too, so the
+// threads stop only after the last of them is gone. The core may be released
+// on any thread, one of its own included.
+class Core {
+ public:
+  // Builds the threads and the factory; null when that fails.
+  static std::shared_ptr<Core> Create(const PeerConnectionFactory::Options& options);
+  ~Core();
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  rtc::Thread* signaling() const;
+  rtc::Thread* worker() const;
+  rtc::Thread* network() const;
+  webrtc::PeerConnectionFactoryInterface* factory() const;
+
+  // Serialises the factory options set right before each peer connection.
+  std::mutex& creationMutex() { return creation_mutex_; }
+
+  // The wrapper of a library track: the same object while it lives.
+  std::shared_ptr<MediaStreamTrack> WrapTrack(const std::shared_ptr<Core>& self,
+                                              rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track);
+  void ForgetTrack(webrtc::MediaStreamTrackInterface* track, const MediaStreamTrack* wrapper);
+
+  struct State;
+
+ private:
+  Core() = default;
+  std::unique_ptr<State> state_;
+  std::mutex creation_mutex_;
+  std::mutex tracks_mutex_;
+  std::map<webrtc::MediaStreamTrackInterface*, std::weak_ptr<MediaStreamTrack>> tracks_;
+};
+
+// The library object behind a track wrapper of the layer (null for foreign
+// implementations of the interface).
+webrtc::MediaStreamTrackInterface* LibraryTrack(const MediaStreamTrack* track);
+webrtc::VideoTrackSourceInterface* LibraryVideoSource(const VideoSource* source);
+webrtc::AudioSourceInterface* LibraryAudioSource(const AudioSource* source);
+
+std::shared_ptr<VideoSource> MakeVideoSource(bool screencast);
+std::shared_ptr<AudioSource> MakeAudioSource(std::shared_ptr<Core> core,
+                                             rtc::scoped_refptr<webrtc::AudioSourceInterface> source);
+std::shared_ptr<MediaStream> MakeMediaStream(std::shared_ptr<Core> core,
+                                             rtc::scoped_refptr<webrtc::MediaStreamInterface> stream);
+
+// A peer connection on the core's factory; null (with a log line) when the
+// configuration is refused or the library fails.
+std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, const Configuration& configuration,
+                                                   const MediaConstraints& constraints,
+                                                   PeerConnectionDelegate* delegate);
+
+}  // namespace rtcf::internal

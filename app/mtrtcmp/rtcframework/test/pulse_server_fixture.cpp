@@ -1,0 +1,375 @@
+#include "pulse_server_fixture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pulse/pulseaudio.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace pulsetest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+enum class PulseStep { kPending, kDone, kFailed };
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A client of the PULSE_SERVER server on a main loop of its own; every wait
+// is bounded by a deadline.
+class PulseTestClient {
+ public:
+  PulseTestClient() : loop_(pa_mainloop_new()) {}
+  ~PulseTestClient() {
+    if (stream_ != nullptr) {
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+    }
+    if (context_ != nullptr) {
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+    if (loop_ != nullptr) pa_mainloop_free(loop_);
+  }
+  PulseTestClient(const PulseTestClient&) = delete;
+  PulseTestClient& operator=(const PulseTestClient&) = delete;
+
+  bool Connect(Clock::time_point deadline) {
+    if (loop_ == nullptr) return false;
+    context_ = pa_context_new(pa_mainloop_get_api(loop_), "pulsetest");
+    if (context_ == nullptr || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      return false;
+    }
+    return RunUntil(deadline, [this] { return ContextStep(); });
+  }
+
+  bool OpenRecord(const std::string& source, Clock::time_point deadline) {
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
+    stream_ = pa_stream_new(context_, "pulsetest monitor", &spec, nullptr);
+    if (stream_ == nullptr) return false;
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = 480 * sizeof(int16_t);
+    if (pa_stream_connect_record(stream_, source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) return false;
+    return RunUntil(deadline, [this] { return StreamStep(); });
+  }
+
+  // Appends what the stream holds to `samples`, waiting (bounded) for some.
+  bool Read(std::vector<int16_t>* samples, Clock::time_point deadline) {
+    for (;;) {
+      const void* data = nullptr;
+      size_t bytes = 0;
+      if (pa_stream_peek(stream_, &data, &bytes) < 0) return false;
+      if (bytes > 0) {
+        const size_t count = bytes / sizeof(int16_t);
+        if (data != nullptr) {
+          const auto* in = static_cast<const int16_t*>(data);
+          samples->insert(samples->end(), in, in + count);
+        } else {
+          samples->insert(samples->end(), count, int16_t{0});
+        }
+        pa_stream_drop(stream_);
+        return true;
+      }
+      if (!Iterate(deadline) || StreamStep() != PulseStep::kDone) return false;
+    }
+  }
+
+ private:
+  PulseStep ContextStep() const {
+    switch (pa_context_get_state(context_)) {
+      case PA_CONTEXT_READY:
+        return PulseStep::kDone;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED:
+        return PulseStep::kFailed;
+      default:
+        return PulseStep::kPending;
+    }
+  }
+
+  PulseStep StreamStep() const {
+    if (ContextStep() != PulseStep::kDone) return PulseStep::kFailed;
+    switch (pa_stream_get_state(stream_)) {
+      case PA_STREAM_READY:
+        return PulseStep::kDone;
+      case PA_STREAM_FAILED:
+      case PA_STREAM_TERMINATED:
+        return PulseStep::kFailed;
+      default:
+        return PulseStep::kPending;
+    }
+  }
+
+  template <typename Step>
+  bool RunUntil(Clock::time_point deadline, Step step) {
+    for (;;) {
+      const PulseStep s = step();
+      if (s != PulseStep::kPending) return s == PulseStep::kDone;
+      if (!Iterate(deadline)) return false;
+    }
+  }
+
+  // One bounded round of the loop; false once the deadline has passed.
+  bool Iterate(Clock::time_point deadline) {
+    const int left = RemainingMs(deadline);
+    if (left == 0) return false;
+    if (pa_mainloop_prepare(loop_, left * 1000) < 0 || pa_mainloop_poll(loop_) < 0) return false;
+    return pa_mainloop_dispatch(loop_) >= 0;
+  }
+
+  pa_mainloop* loop_;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+};
+
+}  // namespace
+
+// ---- PulseTestEnv
+
+PulseTestEnv::PulseTestEnv() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "pulsetest_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+  if (!ok()) {
+    ADD_FAILURE() << "cannot make a temporary directory for the PulseAudio server";
+    return;
+  }
+  WriteFile(dir() + "/client.conf", "autospawn = no\n");
+  Set("PULSE_SERVER", server());
+  Set("PULSE_COOKIE", dir() + "/cookie");
+  Set("PULSE_CLIENTCONFIG", dir() + "/client.conf");
+}
+
+PulseTestEnv::~PulseTestEnv() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    if (it->second) {
+      ::setenv(it->first.c_str(), it->second->c_str(), 1);
+    } else {
+      ::unsetenv(it->first.c_str());
+    }
+  }
+  std::error_code ec;
+  if (ok()) std::filesystem::remove_all(dir_, ec);
+}
+
+void PulseTestEnv::UseServer(const std::string& server) { Set("PULSE_SERVER", server); }
+
+void PulseTestEnv::Set(const char* name, const std::string& value) {
+  const bool saved = std::any_of(saved_.begin(), saved_.end(), [name](const auto& s) { return s.first == name; });
+  if (!saved) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+  }
+  ::setenv(name, value.c_str(), 1);
+}
+
+// ---- PulseServer
+
+PulseServer::~PulseServer() {
+  Stop();
+  if (::testing::Test::HasFailure() && starts_ > 0) {
+    std::cerr << "---- PulseAudio server log ----\n" << LogText() << "---- end of the server log ----\n";
+  }
+}
+
+std::string PulseServer::LogText() const {
+  std::ifstream in(env_.dir() + "/server.log", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string all = text.str();
+  constexpr size_t kLimit = 16384;
+  if (all.size() > kLimit) all = "...\n" + all.substr(all.size() - kLimit);
+  return all;
+}
+
+bool PulseServer::Start(const std::vector<NullSink>& sinks) {
+  Stop();
+  ++starts_;
+  const std::string& dir = env_.dir();
+  std::error_code ec;
+  for (const char* sub : {"/run", "/state", "/config"}) std::filesystem::create_directories(dir + sub, ec);
+  // Nothing from the system: an empty daemon configuration and our own
+  // start-up script (-n: no default.pa).
+  std::string script = "load-module module-native-protocol-unix socket=" + env_.socket_path() + " auth-anonymous=1\n";
+  for (const NullSink& sink : sinks) {
+    script += "load-module module-null-sink sink_name=" + sink.name +
+              " sink_properties=device.description=" + sink.description + " rate=48000\n";
+  }
+  if (!sinks.empty()) {
+    script += "set-default-sink " + sinks.front().name + "\nset-default-source " + sinks.front().name + ".monitor\n";
+  }
+  if (!WriteFile(dir + "/daemon.conf", "") || !WriteFile(dir + "/server.pa", script)) {
+    ADD_FAILURE() << "cannot write the PulseAudio server's files in " << dir;
+    return false;
+  }
+  const std::vector<std::string> args = {"pulseaudio",
+                                         "-n",
+                                         "--daemonize=no",
+                                         "--system=no",
+                                         "--exit-idle-time=-1",
+                                         "--use-pid-file=no",
+                                         "--high-priority=no",
+                                         "--realtime=no",
+                                         "--log-target=stderr",
+                                         "--log-level=info",
+                                         "-F",
+                                         dir + "/server.pa"};
+  const std::vector<std::string> envs = {"PATH=/usr/bin:/bin",
+                                         "LANG=C",
+                                         "HOME=" + dir,
+                                         "XDG_RUNTIME_DIR=" + dir + "/run",
+                                         "XDG_CONFIG_HOME=" + dir + "/config",
+                                         "PULSE_RUNTIME_PATH=" + dir + "/run",
+                                         "PULSE_STATE_PATH=" + dir + "/state",
+                                         "PULSE_CONFIG=" + dir + "/daemon.conf",
+                                         "PULSE_COOKIE=" + dir + "/cookie"};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const std::string program = "/usr/bin/pulseaudio";
+  if (::access(program.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << program << " is not installed; tools/install-deps.sh installs pulseaudio";
+    return false;
+  }
+  const std::string log_path = dir + "/server.log";
+  const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (log < 0) {
+    ADD_FAILURE() << "cannot open " << log_path << ": " << std::strerror(errno);
+    return false;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The child of a threaded process: async-signal-safe calls only.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(126);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) ::dup2(null, 0);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(log);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return false;
+  }
+  ::setpgid(pid, pid);
+  pid_ = pid;
+  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+
+  // Ready once a client gets through; the server loads its script before it
+  // serves anyone.
+  const auto deadline = Clock::now() + kReadyWithin;
+  while (Clock::now() < deadline) {
+    if (ServerAnswers(milliseconds(std::min(1000, RemainingMs(deadline))))) return true;
+    // Between attempts wait on the server's end, a short step at most.
+    pollfd p{pidfd_, POLLIN, 0};
+    if (pidfd_ >= 0 && ::poll(&p, 1, std::min(50, RemainingMs(deadline))) > 0) {
+      ADD_FAILURE() << "the PulseAudio server ended before it answered; its log:\n" << LogText();
+      Stop();
+      return false;
+    }
+  }
+  ADD_FAILURE() << "the PulseAudio server did not answer within " << kReadyWithin.count() << " ms; its log:\n"
+                << LogText();
+  Stop();
+  return false;
+}
+
+void PulseServer::Stop() {
+  if (pid_ > 0) {
+    ::kill(-pid_, SIGTERM);
+    ::kill(-pid_, SIGCONT);  // a stopped server takes the SIGTERM only once it runs
+    if (pidfd_ >= 0) {
+      pollfd p{pidfd_, POLLIN, 0};
+      const auto deadline = Clock::now() + kStopWithin;
+      int rc;
+      do {
+        rc = ::poll(&p, 1, RemainingMs(deadline));
+      } while (rc < 0 && errno == EINTR);
+    }
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t rc;
+    do {
+      rc = ::waitpid(pid_, &status, 0);
+    } while (rc < 0 && errno == EINTR);
+    pid_ = -1;
+  }
+  if (pidfd_ >= 0) ::close(pidfd_);
+  pidfd_ = -1;
+}
+
+void PulseServer::Signal(int signal_number) {
+  if (pid_ > 0) ::kill(-pid_, signal_number);
+}
+
+// ---- clients
+
+bool ServerAnswers(milliseconds within) {
+  PulseTestClient client;
+  return client.Connect(Clock::now() + within);
+}
+
+bool RecordSource(const std::string& source, milliseconds within,
+                  const std::function<bool(const std::vector<int16_t>&)>& enough) {
+  const auto deadline = Clock::now() + within;
+  PulseTestClient client;
+  if (!client.Connect(deadline) || !client.OpenRecord(source, deadline)) return false;
+  std::vector<int16_t> samples;
+  while (client.Read(&samples, deadline)) {
+    if (enough(samples)) return true;
+  }
+  return false;
+}
+
+int Peak(const int16_t* samples, size_t count) {
+  int peak = 0;
+  for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+  return peak;
+}
+
+int ThreadCount() {
+  std::error_code ec;
+  int count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace pulsetest

@@ -1,0 +1,21 @@
+// Log lines of the media bridge and its engine.
+//
+// RtcLog: an engine line, under "MDL_MTAPI_BS" (the engine's log writer).
+// MpLog: a line of the bridge application: under "MDL_MTRTCMP" and through
+// the engine's writer as well.
+// SDP texts pass through rtcf::MaskSdpSecrets before they are logged.
+
+#pragma once
+
+#include "mtlog/mtlog.h"
+
+namespace mtrtcmp {
+
+inline constexpr const char* kMdlMtRtcMp = "MDL_MTRTCMP";
+inline constexpr const char* kMdlMtApiBs = "MDL_MTAPI_BS";
+
+void RtcLog(const char* format, ...) MTLOG_PRINTF_FMT(1, 2);
+void MpLog(const char* format, ...) MTLOG_PRINTF_FMT(1, 2);
+void MpLogError(const char* format, ...) MTLOG_PRINTF_FMT(1, 2);
+
+}  // namespace mtrtcmp

@@ -1,0 +1,386 @@
+// WebRTCHelper: the media engine of the terminal's RTC calls, once per
+// process, over the layer rtcframework. It owns the factory, the four peer
+// connections, the local tracks and their capture, the maps from SDP mids to
+// conference stream ids, two queues with the statistic timers, and the call
+// state.
+//
+// The bridge's handlers call the entry halves on the bridge's task; every
+// later library step runs on the serial queue "com.quorvan.webrtchelper.s",
+// delegate calls on the concurrent queue "com.quorvan.webrtchelper.c". Blocks
+// hold the engine weakly: a step whose engine or peer connection is gone does
+// nothing.
+//
+// Sources: webrtchelper.cpp (shared instance, factory, per-call data, queues,
+// timers, call state), negotiation.cpp (offers, answers, fingerprint,
+// candidates, send-backs), peerconnections.cpp (selection, creation,
+// configuration, the connections' callbacks, remote tracks), sendstreams.cpp
+// (local tracks, encodings, bitrates), encodingparams.cpp (the bitrate plan).
+
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dispatchqueue.h"
+#include "rtcframework/rtcframework.h"
+
+namespace mt {
+class TRtcMedialist;
+}
+
+namespace mtrtcmp {
+
+class CMtRtcMpMsgHandler;
+class WebRTCHelper;
+
+// The four peer connections of a call, as every bridge message numbers them.
+enum emConnection : uint32_t { EmPub = 0, EmSub = 1, EmAssPub = 2, EmAssSub = 3, EmConnEnd = 4 };
+
+// The bitrate plan of the send streams, from the meeting band (kbit/s); every
+// bitrate in bits per second.
+class RtcEncodingParametersData {
+ public:
+  static std::shared_ptr<RtcEncodingParametersData> initWithMeetingBand(int32_t meetingBand);
+  // Recomputes the main-stream values: second stream sent, camera on.
+  void calculateWithSecondStream(bool secondStream, bool camera);
+
+  bool maxEncodingParametersIsActive = false;
+  bool midEncodingParametersIsActive = false;
+  bool minEncodingParametersIsActive = false;
+  uint32_t maxEncodingParametersMaxBitrate = 0;
+  uint32_t maxEncodingParametersMinBitrate = 0;
+  uint32_t maxEncodingParametersInitBitrate = 0;
+  uint32_t midEncodingParametersMaxBitrate = 0;
+  uint32_t midEncodingParametersMinBitrate = 0;
+  uint32_t midEncodingParametersInitBitrate = 0;
+  uint32_t minEncodingParametersMaxBitrate = 0;
+  uint32_t minEncodingParametersMinBitrate = 0;
+  uint32_t minEncodingParametersInitBitrate = 0;
+  uint32_t secondStreamEncodingParametersMaxBitrate = 0;
+  uint32_t secondStreamEncodingParametersMinBitrate = 0;
+  uint32_t mainStreamSendPeerConnectionMinBitrate = 0;
+  uint32_t mainStreamSendPeerConnectionMaxBitrate = 0;
+  uint32_t mainStreamSendPeerConnectionCurrentBitrate = 0;
+  uint32_t secondStreamSendPeerConnectionMinBitrate = 0;
+  uint32_t secondStreamSendPeerConnectionMaxBitrate = 0;
+  uint32_t secondStreamSendPeerConnectionCurrentBitrate = 0;
+  int32_t meetingBand = 0;
+};
+
+// What the engine tells its user (the desktop facade; tests install their
+// own). Calls arrive on the concurrent queue; every one has a default that
+// does nothing, which stands for "does not answer to it".
+class WebRTCHelperDelegate {
+ public:
+  virtual ~WebRTCHelperDelegate() = default;
+  virtual void didReceiveRemoteVideoTrack(WebRTCHelper& helper, std::shared_ptr<rtcf::VideoTrack> track,
+                                          const std::string& playedStreamId) {}
+  virtual void didReceiveRemoteAudioTrack(WebRTCHelper& helper, std::shared_ptr<rtcf::AudioTrack> track,
+                                          const std::string& playedStreamId) {}
+  virtual void didRemoveRemoteVideoTrack(WebRTCHelper& helper, std::shared_ptr<rtcf::MediaStreamTrack> track,
+                                         const std::string& playedStreamId) {}
+  virtual void didRemoveRemoteAudioTrack(WebRTCHelper& helper, std::shared_ptr<rtcf::MediaStreamTrack> track,
+                                         const std::string& playedStreamId) {}
+  virtual void didSetLocalVideoTrack(WebRTCHelper& helper, std::shared_ptr<rtcf::VideoTrack> track, uint64_t width,
+                                     uint64_t height) {}
+  virtual void didSetLocalAudioTrack(WebRTCHelper& helper, std::shared_ptr<rtcf::AudioTrack> track) {}
+  // 0 connected, 1 disconnected, 2 disconnected by a role change.
+  virtual void status(WebRTCHelper& helper, int32_t status) {}
+  virtual void needRtcPlayAgain(WebRTCHelper& helper, bool again) {}
+};
+
+// The desktop's configuration of the engine.
+struct RtcConfigData {
+  bool isCameraOn = true;
+  bool isMicrophoneOn = true;
+  std::string staticImagePath;
+  uint32_t staticImageWidth = 0;
+  uint32_t staticImageHeight = 0;
+};
+
+struct RtcEncodeConfigData {
+  int32_t capturerQualityType = 0;
+  uint32_t maxFrameRate = 0;
+};
+
+// The bridge's configuration bytes (MtRtcMpConfig), read by the engine.
+struct MtRtcMpSettings {
+  bool bRemoteNode = false;
+  bool bDefaultCodecsTrimOffer = false;
+  bool bDefaultCodecs = false;
+};
+const MtRtcMpSettings& MtRtcMpGetSettings();
+
+class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public rtcf::PeerConnectionDelegate {
+ public:
+  // ---- shared instance, configuration (webrtchelper.cpp)
+  // The one engine; created on the first call. Null after destroyInstance
+  // (the engine is not made again in the same process).
+  static std::shared_ptr<WebRTCHelper> sharedInstance();
+  static void destroyInstance();
+  // Tests only: lets sharedInstance make a new engine after destroyInstance.
+  static void resetForTesting();
+
+  WebRTCHelper();
+  ~WebRTCHelper() override;
+
+  void initWithConfig(std::shared_ptr<RtcConfigData> config);
+  void initWithEncodeConfig(std::shared_ptr<RtcEncodeConfigData> config);
+  void initWithAbility(bool is1080PEnable);
+  void initAssistantStreamId(const std::string& streamId);
+  void initWithMtRtcMpMsgHandler(CMtRtcMpMsgHandler* handler);
+  void setDelegate(WebRTCHelperDelegate* delegate);  // not owned
+  WebRTCHelperDelegate* delegate() const { return delegate_.load(); }
+
+  void initPeerConnectionFactory();
+  void destroyPeerConnectionFactory();
+  void restartEncoderAndDecoder();
+  void destroyCameraCapturer();
+
+  void initData(bool full = true);
+  void destroyData(bool full = true);
+  void destroyDataExceptQueue(bool full);
+  void initStatsData();
+  void clearStatsData();
+  void initRtcDispatchQueue();
+  void destroyRtcDispatchQueue();
+  void initStatisticTimer();
+  void pauseStatisticTimer();
+  void resumeStatisticTimer();
+  void destroyStatisticTimer();
+  void initStatisticRepeatTimer();
+  void destroyStatisticRepeatTimer();
+  void initMediaCollectTimer(uint32_t seconds);
+  void destroyMediaCollectTimer();
+
+  void callConnected(uint32_t meetingBand);
+  void callConnectedInDispatch(uint32_t meetingBand);
+  void callDisconnected(bool roleChanged = false);
+  void callDisconnectedInDispatch();
+  bool isWebRTCCallDisconnected() const;
+  void closePeerConnection(uint32_t type);
+
+  // Statistic ticks: filled in by the statistics code; nothing yet.
+  void statistic();
+  void statisticForMediaCollect();
+  void setQuiet(bool on);  // speaker off: no playout
+  void setMute(bool on);   // microphone off: the audio track disabled
+  // Operations of the bridge's table that the flow-control, statistics,
+  // device and diagnostics code fills in; for now each logs its name.
+  void flowControlStream(const std::string& streamId, bool isOpen);
+  void requestCodecStatistic();
+  void mediaCollect(bool start, uint32_t interval, int32_t codecKind);
+  void requestCameraList();
+  void requestUpdateCameraList();
+  void requestMicphoneList();
+  void requestUpdateMicphoneList();
+  void requestDevicePerformance();
+
+  // ---- negotiation (negotiation.cpp)
+  void createOffer(int32_t type, int32_t video, bool iceRestart);
+  void setOfferSessionDescription(const char* sdp, int32_t type, const mt::TRtcMedialist* list, bool iceRestart);
+  void setAnswerSessionDescription(const char* sdp, int32_t type, const mt::TRtcMedialist* list);
+  void getFingerPrint(int32_t type);
+  void clearSenders(int32_t type);
+  void addIceCandidate(const char* mid, uint32_t mLineIndex, const char* candidate, int32_t type);
+  // list: owned by the send-back (deleted after posting); may be null.
+  void sendSessionDescription(const rtcf::SessionDescription& description, int32_t type,
+                              std::unique_ptr<mt::TRtcMedialist> list, bool iceRestart, bool audioAdded);
+  void sendGenerateIceCandidate(const rtcf::IceCandidate& candidate, int32_t type);
+  void sendFingerPrint(const std::string* fingerPrint, int32_t type);
+  void sendIceRestart(int32_t type);
+  // Into `to`, the mid and stream id pairs of `from`; fills
+  // midToStreamIdDictionary. Call under midCondition.
+  void translateRtcMedialist(const mt::TRtcMedialist& from, mt::TRtcMedialist* to);
+
+  // ---- peer connections (peerconnections.cpp)
+  std::shared_ptr<rtcf::PeerConnection> selectPeerConnection(int64_t type) const;
+  std::shared_ptr<rtcf::PeerConnection> selectOrCreatePeerConnection(int64_t type);
+  uint32_t selectPeerConnectionType(const rtcf::PeerConnection* pc) const;
+  std::shared_ptr<rtcf::PeerConnection> createPeerConnection();
+  static rtcf::MediaConstraints peerConnectionConstraints();
+  static rtcf::MediaConstraints defaultMediaConstraints();
+  static rtcf::MediaConstraints iceRestartMediaConstraints();
+  static rtcf::MediaConstraints offerOranswerConstraint();
+  void deleteAllPeerConnection();
+  // rtcf::PeerConnectionDelegate, on the library's signalling thread.
+  void didChangeSignalingState(rtcf::PeerConnection& pc, rtcf::SignalingState state) override;
+  void didAddStream(rtcf::PeerConnection& pc, const std::string& streamId) override;
+  void didRemoveStream(rtcf::PeerConnection& pc, const std::string& streamId) override;
+  void shouldNegotiate(rtcf::PeerConnection& pc) override;
+  void didChangeIceConnectionState(rtcf::PeerConnection& pc, rtcf::IceConnectionState state) override;
+  void didChangeIceGatheringState(rtcf::PeerConnection& pc, rtcf::IceGatheringState state) override;
+  void didGenerateIceCandidate(rtcf::PeerConnection& pc, const rtcf::IceCandidate& candidate) override;
+  void didRemoveIceCandidates(rtcf::PeerConnection& pc, const std::vector<rtcf::IceCandidate>& candidates) override;
+  void didOpenDataChannel(rtcf::PeerConnection& pc, const std::string& label) override;
+  void didChangeConnectionState(rtcf::PeerConnection& pc, rtcf::PeerConnectionState state) override;
+  void didStartReceivingOnTransceiver(rtcf::PeerConnection& pc,
+                                      std::shared_ptr<rtcf::RtpTransceiver> transceiver) override;
+  void didAddReceiver(rtcf::PeerConnection& pc, std::shared_ptr<rtcf::RtpReceiver> receiver,
+                      const std::vector<std::string>& streamIds) override;
+  void didRemoveReceiver(rtcf::PeerConnection& pc, std::shared_ptr<rtcf::RtpReceiver> receiver) override;
+
+  // ---- send streams (sendstreams.cpp)
+  std::shared_ptr<rtcf::AudioTrack> createAudioTrack();
+  void createMainSendAudioTrack();
+  void createMainSendVideoTrack();
+  void destroyMainSendStream();
+  void createSecondSendStream();
+  void addSecondSendStream();
+  void destroySecondSendStream();
+  void changeMainSendStreamBitrateBps();
+  void disableMainSendStreamEncoding(rtcf::RtpParameters& parameters);
+  void enableMainSendStreamEncoding(rtcf::RtpParameters& parameters);
+  // The capture that feeds the main video source (a synthetic pattern at the
+  // capture size and rate until camera capture exists).
+  void startMainSendCameraCapture(bool attach = true);
+  void stopMainSendCameraCapture();
+
+  // ---- state read by tests and the bridge (any thread)
+  bool isCallConnected() const { return isCallConnected_.load(); }
+  uint32_t meetingBand() const { return meetingBand_.load(); }
+  uint32_t capturerWidth() const { return capturerWidth_.load(); }
+  uint32_t capturerHeight() const { return capturerHeight_.load(); }
+  uint32_t maxFrameRate() const { return maxFrameRate_.load(); }
+  std::shared_ptr<SerialQueue> serialQueue() const;
+  std::shared_ptr<ConcurrentQueue> concurrentQueue() const;
+  std::shared_ptr<RtcEncodingParametersData> encodingParametersData() const;
+
+  // ---- members. Written on the bridge's task and the serial queue; the
+  // maps only under midCondition, the statistics only under statsCondition.
+  // (Plain members are public as the engine's properties are: the parts of
+  // the engine and its tests read them.)
+
+  // factory and configuration
+  std::shared_ptr<rtcf::PeerConnectionFactory> peerConnectionFactory;
+  std::shared_ptr<RtcConfigData> configData;
+  std::shared_ptr<RtcEncodeConfigData> encodeConfigData;
+  bool is1080PEnable = false;
+  std::vector<std::string> iceServerArray;  // kept, never applied
+  std::atomic<CMtRtcMpMsgHandler*> mtRtcMpMsgHandler{nullptr};
+
+  // peer connections, guarded by pcMutex (read from library threads)
+  mutable std::mutex pcMutex;
+  std::shared_ptr<rtcf::PeerConnection> mainStreamSendPeerConnection;
+  std::shared_ptr<rtcf::PeerConnection> mainStreamReceivePeerConnection;
+  std::shared_ptr<rtcf::PeerConnection> secondStreamSendPeerConnection;
+  std::shared_ptr<rtcf::PeerConnection> secondStreamReceivePeerConnection;
+
+  // local media
+  std::shared_ptr<rtcf::MediaStream> localStream;
+  std::shared_ptr<rtcf::VideoTrack> mainSendVideoTrack;
+  std::shared_ptr<rtcf::VideoSource> mainSendVideoSource;
+  std::shared_ptr<rtcf::AudioTrack> mainSendAudioTrack;
+  std::shared_ptr<rtcf::RtpTransceiver> mainSendRtpTransceiver;
+  std::shared_ptr<rtcf::VideoTrack> secondSendVideoTrack;
+  std::shared_ptr<rtcf::VideoSource> secondSendVideoSource;
+  // capture stand-ins: the main camera and the second stream's image capture
+  std::unique_ptr<rtcf::SyntheticVideoCapturer> mainSendCameraCapturer;
+  std::unique_ptr<rtcf::SyntheticVideoCapturer> secondSendImageCapturer;
+  std::string mainSendImagePath;
+  uint32_t mainSendImageCapturerWidth = 0;
+  uint32_t mainSendImageCapturerHeight = 0;
+  bool usingFrontCamera = true;
+  int16_t cameraIndex = 0;
+  int16_t audioInputDeviceIndex = 0;
+  int16_t audioOutputDeviceIndex = 0;
+  uint64_t cameraCapturerWidth = 0;
+  uint64_t cameraCapturerHeight = 0;
+
+  // band and capture format
+  std::atomic<uint32_t> meetingBand_{0};
+  std::atomic<uint32_t> capturerWidth_{0};
+  std::atomic<uint32_t> capturerHeight_{0};
+  std::atomic<uint32_t> maxFrameRate_{0};
+  uint32_t secondStreamCapturerWidth = 0;
+  uint32_t secondStreamCapturerHeight = 0;
+  uint32_t secondStreamMaxFrameRate = 0;
+  int32_t mediaType = 1;  // 1 video wanted, 0 audio only
+
+  // mid and stream maps, under midCondition
+  std::mutex midCondition;
+  std::unique_ptr<std::map<std::string, std::string>> midToStreamIdDictionary;
+  std::unique_ptr<std::map<std::string, std::string>> mainStreamSendMidToStreamIdDictionary;
+  std::unique_ptr<std::map<std::string, std::string>> streamIdToReceiveriIdDictionary;
+  std::unique_ptr<std::map<std::string, std::string>> receiverTrackIdToKindDictionary;
+  std::unique_ptr<std::map<std::string, uint32_t>> lastMixAudioCsrcDictionary;
+  std::string assistantStreamId;
+  std::string assistantTrackId;
+
+  // queues and timers
+  mutable std::mutex queueMutex;
+  std::shared_ptr<SerialQueue> rtcSerialDispatchQueue;
+  std::shared_ptr<ConcurrentQueue> rtcConcurrentDispatchQueue;
+  SerialQueue::TimerId statisticDispatchSource = 0;
+  SerialQueue::TimerId statisticDispatchRepeatSource = 0;
+  SerialQueue::TimerId mediaCollectSource = 0;
+  std::atomic<bool> isDispatchSourceChanged{false};
+  std::atomic<int32_t> dispatchSourceInterval{0};
+  std::atomic<bool> isStatisticRepeatStart{false};
+  std::atomic<int32_t> dispatchSourceStatisticCount{0};
+  bool isStatisticDispatchSourcePaused = false;
+  int32_t mediaCollectType = 0;
+
+  // statistics, under statsCondition (filled by the statistics code)
+  std::mutex statsCondition;
+  bool statsReady = false;
+  std::atomic<double> mainSendStreamAveragePacketLostPercentInMinute{0};
+  std::atomic<double> mainReceiveStreamAveragePacketLostPercentInMinute{0};
+  bool isStatsNoReceivedBytesChanged = false;
+  int32_t statsNoReceivedBytesChangedCount = 0;
+  bool isSaveStats = false;
+  bool isRestartMixAudioStatistic = false;
+  bool isCodecStatisticRequested = false;
+
+  // call and send state
+  std::atomic<bool> isCallConnected_{false};
+  std::atomic<bool> isCallDisconnectRoleChanged{false};
+  std::atomic<bool> isCallDisconnectRoleChangedNeedRtcPlayAgain{false};
+  bool isQuiet = false;
+  bool isMute = false;
+  bool isCameraTurnOn = true;
+  std::atomic<bool> isMainSendStreamEncodingEnable{true};
+  std::atomic<bool> isMainSendStreamVideoAudioSdpFinished{false};
+
+  // diagnostics
+  std::unique_ptr<rtcf::CallbackLogger> callbackLogger;
+
+ private:
+  std::atomic<WebRTCHelperDelegate*> delegate_{nullptr};
+
+ public:
+  // the plan, made per call by initData (read through the accessor from
+  // other threads; written on the bridge's task and the serial queue)
+  std::shared_ptr<RtcEncodingParametersData> encodingParametersData_;
+
+  // ---- members added by the negotiation and peer-connection code
+  // (negotiation.cpp, peerconnections.cpp) go here:
+
+  // Media lists longer than this are refused whole (logged, nothing applied).
+  static constexpr int kMaxRtcMediaEntries = 255;
+
+  // Text searches on SDP texts (pure; logged where they fail).
+  // The DTLS fingerprint of an offer: the text between the first
+  // "a=fingerprint:" and the first "\r\na=setup:actpass", without a leading
+  // "sha-256 ". Null when it cannot be read; *error then holds the log line.
+  static std::optional<std::string> fingerPrintFromSdp(const std::string& sdp, std::string* error);
+  // The mids of an offer's media sections, in order (logs each section
+  // without a usable "a=mid:" line). Null when the text has no "m=".
+  static std::optional<std::vector<std::string>> midsFromSdp(const std::string& sdp);
+  // The offer without the text from "a=rtpmap:98 H264/90000" through the end
+  // of the next "a=fmtp:101 apt=100\r\n"; unchanged when either is missing.
+  static std::string trimDefaultCodecsOffer(const std::string& sdp);
+
+  // Tests only: while set, the negotiation's posts go to this function as
+  // encoded envelopes instead of to the bus (called on any thread).
+  static void setPostHookForTesting(std::function<void(const std::string& envelope)> hook);
+
+  // ---- end of that section
+};
+
+}  // namespace mtrtcmp

@@ -1,0 +1,157 @@
+// Steps the end-to-end tests share: the main stream published in its two
+// rounds against a media peer, and readings of the peers' replies and of
+// the bridge's descriptions.
+
+#pragma once
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdint>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../testing/sdp_text.h"
+#include "e2e_peer_channel.h"
+#include "mtrtcmp_fixture.h"
+#include "webrtchelper.h"
+
+namespace mtrtcmptest {
+
+// The stream ids the fake server gives the published main stream.
+inline constexpr const char* kE2eMainVideoStream = "main-video-1";
+inline constexpr const char* kE2eMainAudioStream = "main-audio-1";
+
+// Answers an offer of the bridge's send connection; "" when it failed.
+using E2eAnswerFn = std::function<std::string(const std::string& offer)>;
+
+// The second media peer, selective-forwarding style ("sfu") or plain.
+inline E2eAnswerFn E2eMediaPeerAnswer(E2ePeerChannel& peer, const std::string& mode = "sfu") {
+  return [&peer, mode](const std::string& offer) {
+    return peer.CallOk(E2eCommand("answer_publish", {{"sdp", offer}, {"mode", mode}})).get("sdp", "").asString();
+  };
+}
+
+// The aiortc answerer.
+inline E2eAnswerFn E2eAiortcAnswer(E2ePeerChannel& peer) {
+  return [&peer](const std::string& offer) {
+    return peer.CallOk(E2eCommand("answer", {{"sdp", offer}})).get("sdp", "").asString();
+  };
+}
+
+struct E2ePublished {
+  SdpNtf videoOffer;  // first round: video only
+  std::string videoAnswer;
+  SdpNtf fullOffer;   // second round, unasked: audio added
+  std::string fullAnswer;
+};
+
+// Ev_MT_GetOffer_Cmd (0, video), the answer with its list, then the unasked
+// second offer and its answer, as the RTC service relays them. False (with
+// a test failure) when a step is missing. Returns once the engine has
+// applied the second answer.
+inline bool E2ePublishMain(BridgeFixture& bridge, const E2eAnswerFn& answer, E2ePublished* out) {
+  bridge.SendGetOffer(mtrtcmp::EmPub, 1);
+  auto first = bridge.AwaitGetOffer();
+  if (!first) return false;
+  out->videoOffer = *first;
+  out->videoAnswer = answer(first->sdp);
+  if (out->videoAnswer.empty()) return false;
+  const mt::TRtcMedialist videoList = MakeMediaList({{"0", kE2eMainVideoStream}});
+  bridge.SendSetAnswer(mtrtcmp::EmPub, out->videoAnswer, &videoList);
+
+  auto second = bridge.AwaitGetOffer();
+  if (!second) return false;
+  out->fullOffer = *second;
+  out->fullAnswer = answer(second->sdp);
+  if (out->fullAnswer.empty()) return false;
+  const mt::TRtcMedialist fullList = MakeMediaList({{"0", kE2eMainVideoStream}, {"1", kE2eMainAudioStream}});
+  bridge.SendSetAnswer(mtrtcmp::EmPub, out->fullAnswer, &fullList);
+  // The engine has applied the answer (it sets the layers' states too) before
+  // the test goes on.
+  auto engine = bridge.Engine();
+  const bool finished =
+      engine && bridge.Bus().RunUntil([&] { return engine->isMainSendStreamVideoAudioSdpFinished.load(); }, kBridgeWait);
+  EXPECT_TRUE(finished) << "the engine did not finish the main stream's negotiation";
+  return finished;
+}
+
+// Frames per layer (or mid) of the second media peer's reply.
+inline std::map<std::string, uint64_t> E2eFrames(const Json::Value& reply) {
+  std::map<std::string, uint64_t> frames;
+  const Json::Value& all = reply["frames"];
+  if (!all.isObject()) return frames;
+  for (const std::string& key : all.getMemberNames()) frames[key] = all[key].get("frames", 0).asUInt64();
+  return frames;
+}
+
+inline Json::Value E2eWaitFrames(E2ePeerChannel& peer, const std::map<std::string, uint64_t>& atLeast,
+                                 uint64_t audioPackets = 0, int timeoutMs = 30000) {
+  Json::Value frames(Json::objectValue);
+  for (const auto& [key, count] : atLeast) frames[key] = static_cast<Json::UInt64>(count);
+  return peer.Call(E2eCommand("wait", {{"frames", frames},
+                                       {"audio_packets", static_cast<Json::UInt64>(audioPackets)},
+                                       {"timeout_ms", timeoutMs}}),
+                   std::chrono::milliseconds(timeoutMs + 15000));
+}
+
+// The "a=candidate:" lines of a description.
+inline std::vector<std::string> E2eCandidates(const std::string& sdp) {
+  std::vector<std::string> candidates;
+  std::istringstream in(sdp);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("a=candidate:", 0) == 0) candidates.push_back(line);
+  }
+  return candidates;
+}
+
+// How often `part` occurs in `text`.
+inline size_t E2eCount(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The bridge's main send transceiver, read on the engine's serial queue
+// (where the engine writes it).
+inline std::shared_ptr<rtcf::RtpTransceiver> E2eMainSendTransceiver(mtrtcmp::WebRTCHelper& engine) {
+  std::shared_ptr<rtcf::RtpTransceiver> transceiver;
+  if (auto queue = engine.serialQueue()) queue->Sync([&] { transceiver = engine.mainSendRtpTransceiver; });
+  return transceiver;
+}
+
+// The standard statistics of one of the bridge's connections (empty
+// without the connection or when none came in time).
+inline std::vector<rtcf::RtpStreamStats> E2eBridgeStats(mtrtcmp::WebRTCHelper& engine, int64_t type) {
+  auto pc = engine.selectPeerConnection(type);
+  if (!pc) return {};
+  // Shared with the completion, which may come after the wait gave up.
+  struct Pending {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<std::vector<rtcf::RtpStreamStats>> stats;
+  };
+  auto pending = std::make_shared<Pending>();
+  pc->statistics([pending](std::vector<rtcf::RtpStreamStats> stats) {
+    std::lock_guard<std::mutex> lock(pending->mu);
+    pending->stats = std::move(stats);
+    pending->cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(pending->mu);
+  if (!pending->cv.wait_for(lock, kBridgeWait, [&] { return pending->stats.has_value(); })) {
+    ADD_FAILURE() << "no statistics of connection " << type << " within " << kBridgeWait.count() << " ms";
+    return {};
+  }
+  return *pending->stats;
+}
+
+}  // namespace mtrtcmptest

@@ -1,0 +1,156 @@
+// End to end, a subscription: the second media peer offers synthetic
+// tracks under stream ids as the conference server does, the bridge answers
+// on its receive connection, and the tracks reach the engine's delegate
+// under those stream ids; a stream taken away is reported.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e_bridge_flows.h"
+#include "e2e_peer_channel.h"
+#include "mtmsg/msgnames.h"
+#include "mtrtcmp_fixture.h"
+#include "structconf.pb.h"
+#include "webrtchelper.h"
+
+namespace mtrtcmptest {
+namespace {
+
+constexpr const char* kE2eSubVideo = "sub-video-7";
+constexpr const char* kE2eSubAudio = "sub-audio-7";
+
+// Frames a received track renders, counted on the library's thread.
+class E2eSubFrameCount {
+ public:
+  void Add() {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++frames_;
+    cv_.notify_all();
+  }
+  bool WaitAtLeast(uint64_t frames, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, limit, [&] { return frames_ >= frames; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  uint64_t frames_ = 0;
+};
+
+// The (mid, stream id) pairs of the peer's offer reply, active ones only.
+std::vector<std::pair<std::string, std::string>> E2eSubMedia(const Json::Value& reply) {
+  std::vector<std::pair<std::string, std::string>> media;
+  for (const Json::Value& m : reply["media"]) {
+    if (m.get("active", false).asBool()) media.emplace_back(m["mid"].asString(), m["stream"].asString());
+  }
+  return media;
+}
+
+std::vector<std::pair<std::string, std::string>> E2eSubPairs(const mt::TRtcMedialist& list) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& media : list.media()) pairs.emplace_back(media.mid(), media.streamid());
+  return pairs;
+}
+
+class E2eSubscribeTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    bridge_.SendCallConnected(2048);
+    ASSERT_TRUE(bridge_.WaitCallConnected());
+  }
+};
+
+TEST_F(E2eSubscribeTest, ServerOfferIsAnsweredAndBothTracksPlayUnderTheirStreamIdsUntilOneIsTakenAway) {
+  // The service first reads the receive connection's fingerprint: the bare
+  // hex pairs, as the answer will carry them.
+  bridge_.SendGetFingerPrint(mtrtcmp::EmSub);
+  auto fp = bridge_.AwaitFingerPrint();
+  ASSERT_TRUE(fp);
+  EXPECT_EQ(fp->type, static_cast<uint32_t>(mtrtcmp::EmSub));
+  EXPECT_TRUE(std::regex_match(fp->fingerPrint, std::regex("([0-9A-F]{2}:){31}[0-9A-F]{2}"))) << fp->fingerPrint;
+
+  E2ePeerChannel peer;
+  ASSERT_TRUE(peer.StartMediaPeer());
+  Json::Value tracks(Json::arrayValue);
+  Json::Value video;
+  video["kind"] = "video";
+  video["stream"] = kE2eSubVideo;
+  tracks.append(video);
+  Json::Value audio;
+  audio["kind"] = "audio";
+  audio["stream"] = kE2eSubAudio;
+  tracks.append(audio);
+  const Json::Value offer = peer.CallOk(E2eCommand("offer_subscribe", {{"tracks", tracks}}));
+  const auto media = E2eSubMedia(offer);
+  ASSERT_EQ(media.size(), 2u) << E2eLine(offer);
+
+  const mt::TRtcMedialist list = MakeMediaList(media);
+  bridge_.SendSetOffer(mtrtcmp::EmSub, offer["sdp"].asString(), &list);
+  auto answer = bridge_.AwaitGetAnswer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->type, static_cast<uint32_t>(mtrtcmp::EmSub));
+  EXPECT_EQ(answer->bodies, 4u);
+  EXPECT_FALSE(answer->iceRestart);
+  EXPECT_EQ(E2eSubPairs(answer->list), media);
+  EXPECT_NE(answer->sdp.find("a=fingerprint:sha-256 " + fp->fingerPrint), std::string::npos) << answer->sdp;
+  peer.CallOk(E2eCommand("answer_subscribe", {{"sdp", answer->sdp}}));
+
+  // Both tracks reach the delegate under their stream ids, and the video
+  // is decoded.
+  ASSERT_TRUE(bridge_.Delegate().WaitVideoTrack(kE2eSubVideo));
+  ASSERT_TRUE(bridge_.Delegate().WaitAudioTrack(kE2eSubAudio));
+  auto track = bridge_.Delegate().VideoTrack(kE2eSubVideo);
+  ASSERT_TRUE(track);
+  auto count = std::make_shared<E2eSubFrameCount>();
+  const int sink = track->AddFrameSink([count](const rtcf::VideoFrameInfo&) { count->Add(); });
+  const bool decoded = count->WaitAtLeast(10, kBridgeWait);
+  track->RemoveFrameSink(sink);
+  ASSERT_TRUE(decoded);
+
+  // The statistics of the receive connection count them too.
+  auto engine = bridge_.Engine();
+  ASSERT_TRUE(engine);
+  uint64_t videoFrames = 0;
+  uint64_t audioPackets = 0;
+  for (const auto& s : E2eBridgeStats(*engine, mtrtcmp::EmSub)) {
+    if (!s.inbound) continue;
+    if (s.kind == "video") {
+      videoFrames += s.frames;
+      EXPECT_EQ(s.codec, "video/VP8");
+    } else if (s.kind == "audio") {
+      audioPackets += s.packets;
+      EXPECT_EQ(s.codec, "audio/opus");
+    }
+  }
+  EXPECT_GE(videoFrames, 10u);
+  EXPECT_GT(audioPackets, 0u);
+  EXPECT_TRUE(bridge_.Delegate().RemovedVideo().empty());
+
+  // The server takes the video away: a new offer without it.
+  const Json::Value reoffer = peer.CallOk(E2eCommand("remove_subscribe", {{"stream", kE2eSubVideo}}));
+  const auto left = E2eSubMedia(reoffer);
+  ASSERT_EQ(left.size(), 1u) << E2eLine(reoffer);
+  EXPECT_EQ(left[0].second, kE2eSubAudio);
+  const mt::TRtcMedialist leftList = MakeMediaList(left);
+  bridge_.SendSetOffer(mtrtcmp::EmSub, reoffer["sdp"].asString(), &leftList);
+  auto reanswer = bridge_.AwaitGetAnswer();
+  ASSERT_TRUE(reanswer);
+  EXPECT_EQ(E2eSubPairs(reanswer->list), left);
+  peer.CallOk(E2eCommand("answer_subscribe", {{"sdp", reanswer->sdp}}));
+
+  ASSERT_TRUE(bridge_.Delegate().WaitRemoved(kE2eSubVideo));
+  EXPECT_EQ(bridge_.Delegate().RemovedVideo(), std::vector<std::string>{kE2eSubVideo});
+  EXPECT_TRUE(bridge_.Delegate().RemovedAudio().empty());
+  bridge_.Service().ExpectNone(ev::Ev_MT_IceRestart_Req);
+}
+
+}  // namespace
+}  // namespace mtrtcmptest

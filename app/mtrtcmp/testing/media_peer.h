@@ -1,0 +1,479 @@
+// MediaPeer: the far end of the bridge's peer connections in the tests, on
+// the layer rtcframework. It plays the conference server's media side:
+//
+// - the publish connection receives what the bridge sends: it answers the
+//   bridge's offers, selective-forwarding style (every simulcast layer kept
+//   and decoded on a section of its own, see sdp_text.h) or plainly, and
+//   counts the decoded frames of each layer (of each video mid when the
+//   offer had no simulcast);
+// - the subscribe connection sends to the bridge: it offers synthetic tracks
+//   (a moving pattern, the test tone) under given stream ids, takes them
+//   away again, and applies the bridge's answers.
+//
+// Descriptions leave complete: every call that sets a local description
+// waits until the candidates of new ICE credentials are gathered, and by
+// default only the candidates on 127.0.0.1 are handed out.
+//
+// Calls block the calling thread (never a library thread) for at most the
+// given limit. Header only: the peer program and the benchmark include it.
+
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rtcframework/rtcframework.h"
+#include "sdp_text.h"
+
+namespace mtrtcmp_testing {
+
+using Clock = std::chrono::steady_clock;
+
+// One value handed over from a library thread, awaited with a bound.
+template <class T>
+class Handover {
+ public:
+  void Set(T value) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!value_) value_.emplace(std::move(value));
+    cv_.notify_all();
+  }
+  std::optional<T> Wait(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_until(lock, deadline, [&] { return value_.has_value(); });
+    return value_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::optional<T> value_;
+};
+
+// Frames decoded per key (a layer, or a mid), with the last frame's size.
+struct FrameCount {
+  uint64_t frames = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class FrameCounters {
+ public:
+  void Add(const std::string& key, const rtcf::VideoFrameInfo& info) {
+    std::lock_guard<std::mutex> lock(mu_);
+    FrameCount& count = counts_[key];
+    ++count.frames;
+    count.width = info.width;
+    count.height = info.height;
+    cv_.notify_all();
+  }
+  std::map<std::string, FrameCount> Snapshot() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return counts_;
+  }
+  // Waits until every key has at least its number of frames; false at the
+  // deadline.
+  bool WaitAtLeast(const std::map<std::string, uint64_t>& wanted, Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_until(lock, deadline, [&] {
+      for (const auto& [key, frames] : wanted) {
+        auto it = counts_.find(key);
+        if (it == counts_.end() || it->second.frames < frames) return false;
+      }
+      return true;
+    });
+  }
+  // Wakes the waiters (the counts of another source changed).
+  void Poke() { cv_.notify_all(); }
+
+ private:
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<std::string, FrameCount> counts_;
+};
+
+// A track the subscribe connection sends.
+struct OfferedTrack {
+  std::string kind;    // "video" or "audio"
+  std::string stream;  // the stream id it is offered under
+};
+
+// A section of the subscribe connection, as the media list names it.
+struct OfferedSection {
+  std::string mid;
+  std::string stream;
+  std::string kind;
+  bool active = true;
+};
+
+struct PeerResult {
+  bool ok = false;
+  std::string error;
+  std::string sdp;
+  std::vector<OfferedSection> media;  // subscribe offers
+};
+
+class MediaPeer {
+ public:
+  struct Options {
+    bool loopbackOnly = true;  // hand out only the candidates on 127.0.0.1
+    int videoWidth = 640;      // the synthetic video of offered tracks
+    int videoHeight = 360;
+    int videoFps = 15;
+  };
+
+  MediaPeer(std::shared_ptr<rtcf::PeerConnectionFactory> factory, Options options)
+      : factory_(std::move(factory)), options_(options), frames_(std::make_shared<FrameCounters>()) {}
+  explicit MediaPeer(std::shared_ptr<rtcf::PeerConnectionFactory> factory) : MediaPeer(std::move(factory), Options()) {}
+  ~MediaPeer() {
+    Close(Side::kPublish);
+    Close(Side::kSubscribe);
+  }
+  MediaPeer(const MediaPeer&) = delete;
+  MediaPeer& operator=(const MediaPeer&) = delete;
+
+  enum class Side { kPublish, kSubscribe };
+
+  // Answers an offer of the bridge's send connection: `sfu` keeps every
+  // simulcast layer, else the offer is answered as it stands. Re-offers
+  // (audio added, ICE restarts) go to the same connection.
+  PeerResult AnswerPublish(const std::string& offer, bool sfu, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    Connection& conn = Ensure(Side::kPublish);
+    SimulcastSplit split;
+    std::string error;
+    if (sfu) {
+      if (!SplitSimulcastOffer(offer, &split, &error)) return Fail("the offer cannot be split: " + error);
+    } else {
+      split.localOffer = offer;
+    }
+    if (!SetDescription(conn, {rtcf::SessionDescription::Type::kOffer, split.localOffer}, false, deadline, &error)) {
+      return Fail("setRemoteDescription(offer): " + error);
+    }
+    AttachFrameSinks(conn);
+    auto answer = Create(conn, false, {}, deadline, &error);
+    if (!answer) return Fail("answer: " + error);
+    auto local = SetLocalAndGather(conn, *answer, deadline, &error);
+    if (!local) return Fail(error);
+    std::string joined;
+    if (!JoinSimulcastAnswer(*local, split, &joined, &error)) return Fail("the answer cannot be joined: " + error);
+    PeerResult result;
+    result.ok = true;
+    result.sdp = options_.loopbackOnly ? KeepLoopbackCandidates(joined) : joined;
+    return result;
+  }
+
+  // Offers on the subscribe connection, with these tracks added (none: a
+  // re-offer of what is there).
+  PeerResult OfferSubscribe(const std::vector<OfferedTrack>& add, bool iceRestart, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    Connection& conn = Ensure(Side::kSubscribe);
+    for (const OfferedTrack& track : add) {
+      std::string error;
+      if (!AddTrack(conn, track, &error)) return Fail(error);
+    }
+    std::string error;
+    rtcf::MediaConstraints constraints;
+    if (iceRestart) constraints.mandatory["IceRestart"] = "true";
+    auto offer = Create(conn, true, constraints, deadline, &error);
+    if (!offer) return Fail("offer: " + error);
+    auto local = SetLocalAndGather(conn, *offer, deadline, &error);
+    if (!local) return Fail(error);
+    PeerResult result;
+    result.ok = true;
+    result.sdp = options_.loopbackOnly ? KeepLoopbackCandidates(*local) : *local;
+    result.media = SubscribeMedia();
+    return result;
+  }
+
+  // Takes the tracks of a stream off the subscribe connection and offers
+  // again.
+  PeerResult RemoveSubscribeStream(const std::string& stream, std::chrono::milliseconds limit) {
+    Connection* conn = subscribe_.get();
+    if (conn == nullptr) return Fail("no subscribe connection");
+    bool found = false;
+    for (Sending& sending : sending_) {
+      if (sending.stream != stream || !sending.active) continue;
+      found = true;
+      sending.active = false;
+      if (sending.capturer) sending.capturer->Stop();
+      if (!conn->pc->removeTrack(sending.transceiver->sender())) return Fail("removeTrack refused");
+    }
+    if (!found) return Fail("no track is sent under stream " + stream);
+    return OfferSubscribe({}, false, limit);
+  }
+
+  PeerResult ApplySubscribeAnswer(const std::string& answer, std::chrono::milliseconds limit) {
+    Connection* conn = subscribe_.get();
+    if (conn == nullptr) return Fail("no subscribe connection");
+    std::string error;
+    if (!SetDescription(*conn, {rtcf::SessionDescription::Type::kAnswer, answer}, false, Clock::now() + limit,
+                        &error)) {
+      return Fail("setRemoteDescription(answer): " + error);
+    }
+    PeerResult result;
+    result.ok = true;
+    return result;
+  }
+
+  // Ends a connection: the peer falls silent on it. The next offer or
+  // answer on that side makes a new one.
+  void Close(Side side) {
+    std::unique_ptr<Connection>& conn = side == Side::kPublish ? publish_ : subscribe_;
+    if (!conn) return;
+    conn->pc->close();
+    if (side == Side::kSubscribe) {
+      for (Sending& sending : sending_) {
+        if (sending.capturer) sending.capturer->Stop();
+      }
+      sending_.clear();
+    } else {
+      for (auto& [track, handle] : sinks_) track->RemoveFrameSink(handle);
+      sinks_.clear();
+      sinkedMids_.clear();
+    }
+    conn.reset();
+  }
+
+  bool HasConnection(Side side) const { return (side == Side::kPublish ? publish_ : subscribe_) != nullptr; }
+
+  std::optional<rtcf::IceConnectionState> IceState(Side side) const {
+    const Connection* conn = (side == Side::kPublish ? publish_ : subscribe_).get();
+    if (conn == nullptr) return std::nullopt;
+    std::lock_guard<std::mutex> lock(conn->mu);
+    return conn->ice;
+  }
+
+  // Frames decoded on the publish connection: per layer after a split offer,
+  // per video mid otherwise.
+  std::map<std::string, FrameCount> PublishFrames() const { return frames_->Snapshot(); }
+  bool WaitPublishFrames(const std::map<std::string, uint64_t>& wanted, Clock::time_point deadline) {
+    return frames_->WaitAtLeast(wanted, deadline);
+  }
+
+  // The standard statistics of a connection; nullopt without one or when
+  // they do not come in time.
+  std::optional<std::vector<rtcf::RtpStreamStats>> Stats(Side side, std::chrono::milliseconds limit) {
+    Connection* conn = (side == Side::kPublish ? publish_ : subscribe_).get();
+    if (conn == nullptr) return std::nullopt;
+    auto done = std::make_shared<Handover<std::vector<rtcf::RtpStreamStats>>>();
+    conn->pc->statistics([done](std::vector<rtcf::RtpStreamStats> stats) { done->Set(std::move(stats)); });
+    return done->Wait(Clock::now() + limit);
+  }
+
+  std::vector<OfferedSection> SubscribeMedia() const {
+    std::vector<OfferedSection> media;
+    for (const Sending& sending : sending_) {
+      media.push_back({sending.transceiver->mid(), sending.stream, sending.kind, sending.active});
+    }
+    return media;
+  }
+
+  std::shared_ptr<rtcf::PeerConnection> connection(Side side) const {
+    const Connection* conn = (side == Side::kPublish ? publish_ : subscribe_).get();
+    return conn == nullptr ? nullptr : conn->pc;
+  }
+
+ private:
+  // A connection with the states its delegate hears.
+  struct Connection : rtcf::PeerConnectionDelegate {
+    std::shared_ptr<rtcf::PeerConnection> pc;
+    mutable std::mutex mu;
+    std::condition_variable cv;
+    rtcf::IceGatheringState gathering = rtcf::IceGatheringState::kNew;
+    uint64_t gatheringsDone = 0;
+    rtcf::IceConnectionState ice = rtcf::IceConnectionState::kNew;
+
+    void didChangeIceGatheringState(rtcf::PeerConnection&, rtcf::IceGatheringState state) override {
+      std::lock_guard<std::mutex> lock(mu);
+      gathering = state;
+      if (state == rtcf::IceGatheringState::kComplete) ++gatheringsDone;
+      cv.notify_all();
+    }
+    void didChangeIceConnectionState(rtcf::PeerConnection&, rtcf::IceConnectionState state) override {
+      std::lock_guard<std::mutex> lock(mu);
+      ice = state;
+      cv.notify_all();
+    }
+  };
+
+  // A track the subscribe connection sends.
+  struct Sending {
+    std::string kind;
+    std::string stream;
+    bool active = true;
+    std::shared_ptr<rtcf::RtpTransceiver> transceiver;
+    std::shared_ptr<rtcf::MediaStreamTrack> track;
+    std::unique_ptr<rtcf::SyntheticVideoCapturer> capturer;
+  };
+
+  static PeerResult Fail(std::string error) {
+    PeerResult result;
+    result.error = std::move(error);
+    return result;
+  }
+
+  Connection& Ensure(Side side) {
+    std::unique_ptr<Connection>& conn = side == Side::kPublish ? publish_ : subscribe_;
+    if (!conn) {
+      conn = std::make_unique<Connection>();
+      rtcf::Configuration config;
+      config.allowLoopbackCandidates = true;
+      rtcf::MediaConstraints constraints;
+      constraints.optional["DtlsSrtpKeyAgreement"] = "true";
+      conn->pc = factory_->peerConnectionWithConfiguration(config, constraints, conn.get());
+    }
+    return *conn;
+  }
+
+  static bool SetDescription(Connection& conn, const rtcf::SessionDescription& sdp, bool local,
+                             Clock::time_point deadline, std::string* error) {
+    auto done = std::make_shared<Handover<std::string>>();
+    auto completion = [done](const std::string& e) { done->Set(e); };
+    if (local) {
+      conn.pc->setLocalDescription(sdp, completion);
+    } else {
+      conn.pc->setRemoteDescription(sdp, completion);
+    }
+    const auto result = done->Wait(deadline);
+    if (!result) {
+      *error = "no completion in time";
+      return false;
+    }
+    *error = *result;
+    return result->empty();
+  }
+
+  static std::optional<rtcf::SessionDescription> Create(Connection& conn, bool offer,
+                                                        const rtcf::MediaConstraints& constraints,
+                                                        Clock::time_point deadline, std::string* error) {
+    using Outcome = std::pair<std::optional<rtcf::SessionDescription>, std::string>;
+    auto done = std::make_shared<Handover<Outcome>>();
+    auto completion = [done](std::optional<rtcf::SessionDescription> sdp, const std::string& e) {
+      done->Set({std::move(sdp), e});
+    };
+    if (offer) {
+      conn.pc->offerForConstraints(constraints, completion);
+    } else {
+      conn.pc->answerForConstraints(constraints, completion);
+    }
+    const auto result = done->Wait(deadline);
+    if (!result) {
+      *error = "no completion in time";
+      return std::nullopt;
+    }
+    if (!result->second.empty() || !result->first) {
+      *error = result->second.empty() ? "no description" : result->second;
+      return std::nullopt;
+    }
+    return result->first;
+  }
+
+  // Sets the local description and, when it brings new ICE credentials,
+  // waits for their candidates; the complete local description.
+  static std::optional<std::string> SetLocalAndGather(Connection& conn, const rtcf::SessionDescription& sdp,
+                                                     Clock::time_point deadline, std::string* error) {
+    const auto before = conn.pc->localDescription();
+    const bool newCredentials = !before || SdpIceCredentials(before->sdp) != SdpIceCredentials(sdp.sdp);
+    uint64_t gatherings;
+    {
+      std::lock_guard<std::mutex> lock(conn.mu);
+      gatherings = conn.gatheringsDone;
+    }
+    if (!SetDescription(conn, sdp, true, deadline, error)) {
+      *error = "setLocalDescription: " + *error;
+      return std::nullopt;
+    }
+    if (newCredentials) {
+      std::unique_lock<std::mutex> lock(conn.mu);
+      if (!conn.cv.wait_until(lock, deadline, [&] {
+            return conn.gatheringsDone > gatherings && conn.gathering == rtcf::IceGatheringState::kComplete;
+          })) {
+        *error = "ICE gathering did not complete in time";
+        return std::nullopt;
+      }
+    }
+    const auto local = conn.pc->localDescription();
+    if (!local) {
+      *error = "no local description";
+      return std::nullopt;
+    }
+    return local->sdp;
+  }
+
+  // Counts the decoded frames of every video section of the publish
+  // connection, under its mid (a layer's id after a split).
+  void AttachFrameSinks(Connection& conn) {
+    for (const auto& transceiver : conn.pc->transceivers()) {
+      if (transceiver->mediaType() != rtcf::MediaType::kVideo) continue;
+      const std::string mid = transceiver->mid();
+      if (mid.empty() || sinkedMids_.count(mid) != 0) continue;
+      auto receiver = transceiver->receiver();
+      auto track = receiver ? std::dynamic_pointer_cast<rtcf::VideoTrack>(receiver->track()) : nullptr;
+      if (!track) continue;
+      std::shared_ptr<FrameCounters> frames = frames_;
+      const int handle = track->AddFrameSink([frames, mid](const rtcf::VideoFrameInfo& info) { frames->Add(mid, info); });
+      sinks_.emplace_back(track, handle);
+      sinkedMids_.insert(mid);
+    }
+  }
+
+  bool AddTrack(Connection& conn, const OfferedTrack& offered, std::string* error) {
+    Sending sending;
+    sending.kind = offered.kind;
+    sending.stream = offered.stream;
+    if (offered.kind == "video") {
+      auto source = factory_->videoSource(false);
+      auto track = source ? factory_->videoTrackWithSource(source, "video-" + offered.stream) : nullptr;
+      if (!track) {
+        *error = "no video track";
+        return false;
+      }
+      sending.capturer = std::make_unique<rtcf::SyntheticVideoCapturer>(source);
+      sending.capturer->Start(options_.videoWidth, options_.videoHeight, options_.videoFps);
+      sending.track = track;
+    } else if (offered.kind == "audio") {
+      auto source = factory_->audioSourceWithConstraints({});
+      auto track = source ? factory_->audioTrackWithSource(source, "audio-" + offered.stream) : nullptr;
+      if (!track) {
+        *error = "no audio track";
+        return false;
+      }
+      sending.track = track;
+    } else {
+      *error = "unknown track kind \"" + offered.kind + "\"";
+      return false;
+    }
+    rtcf::RtpTransceiverInit init;
+    init.direction = rtcf::TransceiverDirection::kSendOnly;
+    init.streamIds = {offered.stream};
+    sending.transceiver = conn.pc->addTransceiverWithTrack(sending.track, init);
+    if (!sending.transceiver) {
+      *error = "addTransceiverWithTrack refused the " + offered.kind + " track";
+      return false;
+    }
+    sending_.push_back(std::move(sending));
+    return true;
+  }
+
+  std::shared_ptr<rtcf::PeerConnectionFactory> factory_;
+  Options options_;
+  std::shared_ptr<FrameCounters> frames_;
+  std::unique_ptr<Connection> publish_;
+  std::unique_ptr<Connection> subscribe_;
+  std::vector<Sending> sending_;
+  std::vector<std::pair<std::shared_ptr<rtcf::VideoTrack>, int>> sinks_;
+  std::set<std::string> sinkedMids_;
+};
+
+}  // namespace mtrtcmp_testing
