@@ -292,22 +292,29 @@ void NegoAnswerCreate(const NegoRoundPtr& round) {
                            });
 }
 
-void NegoOfferApply(const NegoRoundPtr& round) {
+// Sets the round's remote description on its connection (made on first
+// use); then the next step, or on an error the failure step (none: stop).
+void NegoApplyRemote(const NegoRoundPtr& round, const char* operation, NegoStep next, NegoStep failed) {
   std::shared_ptr<WebRTCHelper> self = round->engine.lock();
   if (!self) return;
   std::shared_ptr<rtcf::PeerConnection> pc = self->selectOrCreatePeerConnection(round->type);
   if (!pc) {
-    RtcLog("setOfferSessionDescription:%d peerConnection==nil", round->type);
+    RtcLog("%s:%d peerConnection==nil", operation, round->type);
     return;
   }
   round->pc = pc;
-  pc->setRemoteDescription(round->description, [round](const std::string& error) {
+  pc->setRemoteDescription(round->description, [round, next, failed](const std::string& error) {
     if (!error.empty()) {
       RtcLog("error: %s", error.c_str());
+      if (failed) NegoContinue(round, failed);
       return;
     }
-    NegoContinue(round, &NegoAnswerCreate);
+    NegoContinue(round, next);
   });
+}
+
+void NegoOfferApply(const NegoRoundPtr& round) {
+  NegoApplyRemote(round, "setOfferSessionDescription", &NegoAnswerCreate, nullptr);
 }
 
 // ---- apply a server answer
@@ -349,22 +356,7 @@ void NegoAnswerAppliedOk(const NegoRoundPtr& round) { NegoAnswerApplied(round, t
 void NegoAnswerAppliedFailed(const NegoRoundPtr& round) { NegoAnswerApplied(round, false); }
 
 void NegoAnswerApply(const NegoRoundPtr& round) {
-  std::shared_ptr<WebRTCHelper> self = round->engine.lock();
-  if (!self) return;
-  std::shared_ptr<rtcf::PeerConnection> pc = self->selectOrCreatePeerConnection(round->type);
-  if (!pc) {
-    RtcLog("setAnswerSessionDescription:%d peerConnection==nil", round->type);
-    return;
-  }
-  round->pc = pc;
-  pc->setRemoteDescription(round->description, [round](const std::string& error) {
-    if (!error.empty()) {
-      RtcLog("error: %s", error.c_str());
-      NegoContinue(round, &NegoAnswerAppliedFailed);
-      return;
-    }
-    NegoContinue(round, &NegoAnswerAppliedOk);
-  });
+  NegoApplyRemote(round, "setAnswerSessionDescription", &NegoAnswerAppliedOk, &NegoAnswerAppliedFailed);
 }
 
 // ---- the fingerprint

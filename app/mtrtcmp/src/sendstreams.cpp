@@ -40,6 +40,21 @@ void SendSetLayer(rtcf::RtpEncodingParameters& encoding, uint32_t maxBps, uint32
   encoding.active = active;
 }
 
+// Takes every track off the connection's senders, logging each under the
+// caller's name; the connection itself stays.
+void SendRemoveTracks(rtcf::PeerConnection* pc, const char* caller) {
+  if (!pc) return;
+  for (const std::shared_ptr<rtcf::RtpSender>& sender : pc->senders()) {
+    std::shared_ptr<rtcf::MediaStreamTrack> track = sender ? sender->track() : nullptr;
+    if (!track) continue;
+    const std::string trackId = track->trackId();
+    const std::string kind = track->kind();
+    const std::string senderId = sender->senderId();
+    pc->removeTrack(sender);
+    RtcLog("%s trackid:%s,trackkind:%s,senderid:%s", caller, trackId.c_str(), kind.c_str(), senderId.c_str());
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- main stream
@@ -239,18 +254,7 @@ void WebRTCHelper::destroyMainSendStream() {
   if (isCameraTurnOn && mainSendCameraCapturer) mainSendCameraCapturer->SetSource(nullptr);
   mainSendVideoTrack.reset();
   mainSendAudioTrack.reset();
-  if (std::shared_ptr<rtcf::PeerConnection> pc = selectPeerConnection(EmPub)) {
-    for (const std::shared_ptr<rtcf::RtpSender>& sender : pc->senders()) {
-      std::shared_ptr<rtcf::MediaStreamTrack> track = sender ? sender->track() : nullptr;
-      if (!track) continue;
-      const std::string trackId = track->trackId();
-      const std::string kind = track->kind();
-      const std::string senderId = sender->senderId();
-      pc->removeTrack(sender);
-      RtcLog("destroyMainSendStream trackid:%s,trackkind:%s,senderid:%s", trackId.c_str(), kind.c_str(),
-             senderId.c_str());
-    }
-  }
+  SendRemoveTracks(selectPeerConnection(EmPub).get(), "destroyMainSendStream");
   mainSendRtpTransceiver.reset();
 }
 
@@ -326,18 +330,7 @@ void WebRTCHelper::destroySecondSendStream() {
     secondSendImageCapturer.reset();
   }
   secondSendVideoTrack.reset();
-  if (std::shared_ptr<rtcf::PeerConnection> pc = selectPeerConnection(EmAssPub)) {
-    for (const std::shared_ptr<rtcf::RtpSender>& sender : pc->senders()) {
-      std::shared_ptr<rtcf::MediaStreamTrack> track = sender ? sender->track() : nullptr;
-      if (!track) continue;
-      const std::string trackId = track->trackId();
-      const std::string kind = track->kind();
-      const std::string senderId = sender->senderId();
-      pc->removeTrack(sender);
-      RtcLog("destroySecondSendStream trackid:%s,trackkind:%s,senderid:%s", trackId.c_str(), kind.c_str(),
-             senderId.c_str());
-    }
-  }
+  SendRemoveTracks(selectPeerConnection(EmAssPub).get(), "destroySecondSendStream");
   if (std::shared_ptr<RtcEncodingParametersData> plan = encodingParametersData()) {
     plan->calculateWithSecondStream(false, isCameraTurnOn);
   }

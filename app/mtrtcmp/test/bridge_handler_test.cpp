@@ -13,30 +13,13 @@
 #include "mtrtcmp_fixture.h"
 #include "mtrtcmpmsghandler.h"
 #include "structagent.pb.h"
+#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 #include "webrtchelper.h"
 
 namespace mtrtcmptest {
 namespace {
-
-mt::TU32 BhU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-
-mt::TBOOL32 BhBool(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-
-mt::TString BhString(const std::string& v) {
-  mt::TString r;
-  r.set_value(v);
-  return r;
-}
 
 mt::TMTMediaCollectConfig BhCollect(bool start, uint32_t interval, const std::string& codec) {
   mt::TMTMediaCollectConfig cfg;
@@ -84,28 +67,28 @@ std::vector<BhGatedRow> BhGatedRows() {
   const mt::TRtcMedialist list = MakeMediaList({{"0", "s1"}});
   return {
       {ev::Ev_MT_UnPub_Cmd, "mtrtcmp OnUnPub_Cmd",
-       [] { return BhMsg(ev::Ev_MT_UnPub_Cmd, BhU32(0), BhU32(1)); }},
+       [] { return BhMsg(ev::Ev_MT_UnPub_Cmd, mtpbtest::U32(0), mtpbtest::U32(1)); }},
       {ev::Ev_MT_GetFingerPrint_Cmd, "mtrtcmp OnGetFingerPrint_Cmd",
-       [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, BhU32(1)); }},
+       [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, mtpbtest::U32(1)); }},
       {ev::Ev_MT_GetOffer_Cmd, "mtrtcmp OnGetOffer_Cmd",
-       [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, BhU32(0), BhU32(1), BhBool(false)); }},
+       [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, mtpbtest::U32(0), mtpbtest::U32(1), mtpbtest::Bool(false)); }},
       {ev::Ev_MT_SetOffer_Cmd, "mtrtcmp OnSetOffer_Cmd",
-       [list] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, BhU32(1), BhString("v=0\r\n"), list, BhBool(false)); }},
+       [list] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, mtpbtest::U32(1), mtpbtest::Str("v=0\r\n"), list, mtpbtest::Bool(false)); }},
       {ev::Ev_MT_SetAnswer_Cmd, "mtrtcmp OnSetAnswer_Cmd",
-       [list] { return BhMsg(ev::Ev_MT_SetAnswer_Cmd, BhU32(0), BhString("v=0\r\n"), list); }},
+       [list] { return BhMsg(ev::Ev_MT_SetAnswer_Cmd, mtpbtest::U32(0), mtpbtest::Str("v=0\r\n"), list); }},
       {ev::Ev_MT_SetIceCandidate_Cmd, "mtrtcmp OnSetIceCandidate_Cmd",
        [] {
          return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd,
-                      BhU32(0), BhString("0"), BhU32(0), BhString("candidate:1 1 udp 1 127.0.0.1 9 typ host"));
+                      mtpbtest::U32(0), mtpbtest::Str("0"), mtpbtest::U32(0), mtpbtest::Str("candidate:1 1 udp 1 127.0.0.1 9 typ host"));
        }},
       {ev::Ev_MT_CodecQuiet_Cmd, "mtrtcmp OnCodecQuiet_Cmd",
-       [] { return BhMsg(ev::Ev_MT_CodecQuiet_Cmd, BhBool(true)); }},
+       [] { return BhMsg(ev::Ev_MT_CodecQuiet_Cmd, mtpbtest::Bool(true)); }},
       {ev::Ev_MT_CodecMute_Cmd, "mtrtcmp OnCodecMute_Cmd",
-       [] { return BhMsg(ev::Ev_MT_CodecMute_Cmd, BhBool(true)); }},
+       [] { return BhMsg(ev::Ev_MT_CodecMute_Cmd, mtpbtest::Bool(true)); }},
       {ev::Ev_MT_Agent_RtcCodecStatistic_Req, "mtrtcmp OnCodecStatistic_Req",
        [] { return BhMsg(ev::Ev_MT_Agent_RtcCodecStatistic_Req); }},
       {ev::Ev_MT_RtcFlowCtrl_Cmd, "mtrtcmp OnRtcFlowCtrl_Cmd",
-       [] { return BhMsg(ev::Ev_MT_RtcFlowCtrl_Cmd, BhString("s1"), BhBool(true)); }},
+       [] { return BhMsg(ev::Ev_MT_RtcFlowCtrl_Cmd, mtpbtest::Str("s1"), mtpbtest::Bool(true)); }},
       {ev::Ev_MT_SetMediaCollectConfig_Cmd, "mtrtcmp OnSetMediaCollectConfig_Cmd",
        [] { return BhMsg(ev::Ev_MT_SetMediaCollectConfig_Cmd, BhCollect(true, 5, "enc")); }},
   };
@@ -145,7 +128,7 @@ TEST_F(BridgeGateTest, GatedAgainAfterTheCallEndsButNotAfterARoleChange) {
   EXPECT_TRUE(bridge_.Delegate().WaitStatus(2));
   EXPECT_TRUE(bridge_.Engine()->isCallConnected());
   EXPECT_TRUE(bridge_.Engine()->isCallDisconnectRoleChanged.load());
-  bridge_.Send(BhMsg(ev::Ev_MT_CodecMute_Cmd, BhBool(true)));
+  bridge_.Send(BhMsg(ev::Ev_MT_CodecMute_Cmd, mtpbtest::Bool(true)));
   bridge_.Bus().RunUntilIdle();
   EXPECT_TRUE(log.HasLine("mtrtcmp OnCodecMute_Cmd")) << log.Text();
   EXPECT_FALSE(log.Has("isWebRTCCallDisconnected"));
@@ -166,7 +149,7 @@ TEST_F(BridgeCallTest, CallOfAnotherProtocolLeavesTheEngineUntouched) {
   BridgeLog log;
   bridge_.SendCallConnected(1024, 1 /* not emrtc */);
   bridge_.Send(BhMsg(ev::Ev_Mtpa_CallConnected_Ntf));  // no body
-  bridge_.Send(BhMsg(ev::Ev_Mtpa_CallConnected_Ntf, BhU32(5)));  // a body of another type
+  bridge_.Send(BhMsg(ev::Ev_Mtpa_CallConnected_Ntf, mtpbtest::U32(5)));  // a body of another type
   bridge_.Bus().RunUntilIdle();
   EXPECT_EQ(log.CountLines("mtrtcmp OnCallConnected_Ntf"), 6u) << log.Text();
   EXPECT_TRUE(BhEngineUntouched(*bridge_.Engine()));
@@ -226,34 +209,34 @@ TEST_F(BridgeBodyTest, MissingOrMistypedBodiesAreLoggedAndDropped) {
   const mt::TRtcMedialist list = MakeMediaList({{"0", "s1"}});
   const std::vector<BhBodyRow> rows = {
       {"unpub without type", [] { return BhMsg(ev::Ev_MT_UnPub_Cmd); }, "mtrtcmp OnUnPub_Cmd ptPeerType==null"},
-      {"fingerprint type as text", [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, BhString("1")); },
+      {"fingerprint type as text", [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, mtpbtest::Str("1")); },
        "mtrtcmp OnGetFingerPrint_Cmd ptPeerType==null"},
-      {"offer request type as text", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, BhString("0"), BhU32(1)); },
+      {"offer request type as text", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, mtpbtest::Str("0"), mtpbtest::U32(1)); },
        "mtrtcmp OnGetOffer_Cmd ptPeerType==null"},
-      {"offer request without media type", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, BhU32(0)); },
+      {"offer request without media type", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, mtpbtest::U32(0)); },
        "mtrtcmp OnGetOffer_Cmd ptMediaType==null"},
-      {"server offer without sdp", [] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, BhU32(1)); },
+      {"server offer without sdp", [] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, mtpbtest::U32(1)); },
        "mtrtcmp OnSetOffer_Cmd ptStr==null"},
-      {"server offer without list", [] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, BhU32(1), BhString("v=0\r\n")); },
+      {"server offer without list", [] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, mtpbtest::U32(1), mtpbtest::Str("v=0\r\n")); },
        "mtrtcmp OnSetOffer_Cmd ptRtcMedialist==null"},
-      {"answer with sdp as number", [] { return BhMsg(ev::Ev_MT_SetAnswer_Cmd, BhU32(0), BhU32(7)); },
+      {"answer with sdp as number", [] { return BhMsg(ev::Ev_MT_SetAnswer_Cmd, mtpbtest::U32(0), mtpbtest::U32(7)); },
        "mtrtcmp OnSetAnswer_Cmd ptStr==null"},
-      {"candidate without mid", [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, BhU32(0)); },
+      {"candidate without mid", [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, mtpbtest::U32(0)); },
        "mtrtcmp OnSetIceCandidate_Cmd ptSdpmid==null"},
       {"candidate without index",
-       [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, BhU32(0), BhString("0")); },
+       [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, mtpbtest::U32(0), mtpbtest::Str("0")); },
        "mtrtcmp OnSetIceCandidate_Cmd ptSdpLine==null"},
       {"candidate without text",
-       [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, BhU32(0), BhString("0"), BhU32(0)); },
+       [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, mtpbtest::U32(0), mtpbtest::Str("0"), mtpbtest::U32(0)); },
        "mtrtcmp OnSetIceCandidate_Cmd ptSdp==null"},
       {"quiet without flag", [] { return BhMsg(ev::Ev_MT_CodecQuiet_Cmd); }, "mtrtcmp OnCodecQuiet_Cmd ptOn==null"},
-      {"mute flag as number", [] { return BhMsg(ev::Ev_MT_CodecMute_Cmd, BhU32(1)); },
+      {"mute flag as number", [] { return BhMsg(ev::Ev_MT_CodecMute_Cmd, mtpbtest::U32(1)); },
        "mtrtcmp OnCodecMute_Cmd ptOn==null"},
       {"media collect without config", [] { return BhMsg(ev::Ev_MT_SetMediaCollectConfig_Cmd); },
        "mtrtcmp OnSetMediaCollectConfig_Cmd ptMediaCollectCfg==null"},
       {"flow control without stream", [] { return BhMsg(ev::Ev_MT_RtcFlowCtrl_Cmd); },
        "mtrtcmp OnRtcFlowCtrl_Cmd ptStreamid==null"},
-      {"flow control without flag", [] { return BhMsg(ev::Ev_MT_RtcFlowCtrl_Cmd, BhString("s1")); },
+      {"flow control without flag", [] { return BhMsg(ev::Ev_MT_RtcFlowCtrl_Cmd, mtpbtest::Str("s1")); },
        "mtrtcmp OnRtcFlowCtrl_Cmd ptSend==null"},
   };
   for (const BhBodyRow& row : rows) {
@@ -274,27 +257,27 @@ TEST_F(BridgeBodyTest, MissingOrMistypedBodiesAreLoggedAndDropped) {
 TEST_F(BridgeBodyTest, PeerTypesOutsideTheAcceptedSetAreLoggedAndDropped) {
   const mt::TRtcMedialist list = MakeMediaList({{"0", "s1"}});
   const std::vector<BhBodyRow> rows = {
-      {"offer request for receive 1", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, BhU32(1), BhU32(1)); },
+      {"offer request for receive 1", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, mtpbtest::U32(1), mtpbtest::U32(1)); },
        "mtrtcmp OnGetOffer_Cmd type:1 mediaType:1 iceRestart:0"},
-      {"offer request for receive 3", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, BhU32(3), BhU32(2), BhBool(true)); },
+      {"offer request for receive 3", [] { return BhMsg(ev::Ev_MT_GetOffer_Cmd, mtpbtest::U32(3), mtpbtest::U32(2), mtpbtest::Bool(true)); },
        "mtrtcmp OnGetOffer_Cmd type:3 mediaType:2 iceRestart:1"},
       {"server offer for send 0",
-       [list] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, BhU32(0), BhString("v=0\r\n"), list); },
+       [list] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, mtpbtest::U32(0), mtpbtest::Str("v=0\r\n"), list); },
        "mtrtcmp OnSetOffer_Cmd type:0"},
       {"server offer for send 2",
-       [list] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, BhU32(2), BhString("v=0\r\n"), list); },
+       [list] { return BhMsg(ev::Ev_MT_SetOffer_Cmd, mtpbtest::U32(2), mtpbtest::Str("v=0\r\n"), list); },
        "mtrtcmp OnSetOffer_Cmd type:2"},
-      {"fingerprint of send 0", [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, BhU32(0)); },
+      {"fingerprint of send 0", [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, mtpbtest::U32(0)); },
        "mtrtcmp OnGetFingerPrint_Cmd type:0"},
-      {"fingerprint of send 2", [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, BhU32(2)); },
+      {"fingerprint of send 2", [] { return BhMsg(ev::Ev_MT_GetFingerPrint_Cmd, mtpbtest::U32(2)); },
        "mtrtcmp OnGetFingerPrint_Cmd type:2"},
-      {"unpublish receive 1", [] { return BhMsg(ev::Ev_MT_UnPub_Cmd, BhU32(1), BhU32(1)); },
+      {"unpublish receive 1", [] { return BhMsg(ev::Ev_MT_UnPub_Cmd, mtpbtest::U32(1), mtpbtest::U32(1)); },
        "mtrtcmp OnUnPub_Cmd type:1"},
       {"answer for receive 3",
-       [list] { return BhMsg(ev::Ev_MT_SetAnswer_Cmd, BhU32(3), BhString("v=0\r\n"), list); },
+       [list] { return BhMsg(ev::Ev_MT_SetAnswer_Cmd, mtpbtest::U32(3), mtpbtest::Str("v=0\r\n"), list); },
        "mtrtcmp OnSetAnswer_Cmd type:3"},
       {"candidate of connection 4",
-       [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, BhU32(4), BhString("0"), BhU32(0), BhString("c")); },
+       [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, mtpbtest::U32(4), mtpbtest::Str("0"), mtpbtest::U32(0), mtpbtest::Str("c")); },
        "mtrtcmp OnSetIceCandidate_Cmd type:4"},
   };
   for (const BhBodyRow& row : rows) {
@@ -392,7 +375,7 @@ TEST_F(BridgeBodyTest, MediaCollectLogsItsValues) {
 TEST_F(BridgeBodyTest, FlowControlAndMuteReachTheEngine) {
   BridgeLog log;
   bridge_.SendFlowCtrl("s1", true);
-  bridge_.Send(BhMsg(ev::Ev_MT_CodecMute_Cmd, BhBool(true)));
+  bridge_.Send(BhMsg(ev::Ev_MT_CodecMute_Cmd, mtpbtest::Bool(true)));
   bridge_.Bus().RunUntilIdle();
   EXPECT_TRUE(log.HasLine("mtrtcmp OnRtcFlowCtrl_Cmd isSend:1")) << log.Text();
   EXPECT_TRUE(log.HasLine("mtrtcmp OnCodecMute_Cmd")) << log.Text();

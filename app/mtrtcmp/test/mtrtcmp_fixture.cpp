@@ -13,6 +13,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmpmsghandler.h"
+#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 
 namespace mtrtcmptest {
@@ -251,28 +252,6 @@ void BridgeFixture::Send(const CMtMsg& msg) {
       << msg.GetMsgId() << " not posted";
 }
 
-namespace {
-
-mt::TU32 FxU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-
-mt::TBOOL32 FxBool(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-
-mt::TString FxString(const std::string& v) {
-  mt::TString r;
-  r.set_value(v);
-  return r;
-}
-
-}  // namespace
-
 void BridgeFixture::SendCallConnected(uint32_t band, uint32_t protocol) {
   mt::TMtCallParam param;
   param.set_call_rate(band);
@@ -286,25 +265,25 @@ void BridgeFixture::SendCallConnected(uint32_t band, uint32_t protocol) {
 void BridgeFixture::SendCallDisconnected(uint32_t reason, std::optional<uint32_t> protocol) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_Mtpa_CallDisconnected_Ntf);
-  msg.AddBody(FxU32(reason));
-  if (protocol) msg.AddBody(FxU32(*protocol));
+  msg.AddBody(mtpbtest::U32(reason));
+  if (protocol) msg.AddBody(mtpbtest::U32(*protocol));
   Send(msg);
 }
 
 void BridgeFixture::SendGetOffer(uint32_t type, uint32_t media, std::optional<bool> restart) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_GetOffer_Cmd);
-  msg.AddBody(FxU32(type));
-  msg.AddBody(FxU32(media));
-  if (restart) msg.AddBody(FxBool(*restart));
+  msg.AddBody(mtpbtest::U32(type));
+  msg.AddBody(mtpbtest::U32(media));
+  if (restart) msg.AddBody(mtpbtest::Bool(*restart));
   Send(msg);
 }
 
 void BridgeFixture::SendSetAnswer(uint32_t type, const std::string& sdp, const mt::TRtcMedialist* list) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_SetAnswer_Cmd);
-  msg.AddBody(FxU32(type));
-  msg.AddBody(FxString(sdp));
+  msg.AddBody(mtpbtest::U32(type));
+  msg.AddBody(mtpbtest::Str(sdp));
   if (list != nullptr) msg.AddBody(*list);
   Send(msg);
 }
@@ -313,27 +292,27 @@ void BridgeFixture::SendSetOffer(uint32_t type, const std::string& sdp, const mt
                                  std::optional<bool> restart) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_SetOffer_Cmd);
-  msg.AddBody(FxU32(type));
-  msg.AddBody(FxString(sdp));
+  msg.AddBody(mtpbtest::U32(type));
+  msg.AddBody(mtpbtest::Str(sdp));
   // Without a list a given flag moves up to the third place, where the
   // bridge looks for the list.
   if (list != nullptr) msg.AddBody(*list);
-  if (restart) msg.AddBody(FxBool(*restart));
+  if (restart) msg.AddBody(mtpbtest::Bool(*restart));
   Send(msg);
 }
 
 void BridgeFixture::SendGetFingerPrint(uint32_t type) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_GetFingerPrint_Cmd);
-  msg.AddBody(FxU32(type));
+  msg.AddBody(mtpbtest::U32(type));
   Send(msg);
 }
 
 void BridgeFixture::SendUnPub(uint32_t type) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_UnPub_Cmd);
-  msg.AddBody(FxU32(type));
-  msg.AddBody(FxU32(0));
+  msg.AddBody(mtpbtest::U32(type));
+  msg.AddBody(mtpbtest::U32(0));
   Send(msg);
 }
 
@@ -341,18 +320,18 @@ void BridgeFixture::SendSetIceCandidate(uint32_t type, const std::string& mid, u
                                         const std::string& candidate) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_SetIceCandidate_Cmd);
-  msg.AddBody(FxU32(type));
-  msg.AddBody(FxString(mid));
-  msg.AddBody(FxU32(mLineIndex));
-  msg.AddBody(FxString(candidate));
+  msg.AddBody(mtpbtest::U32(type));
+  msg.AddBody(mtpbtest::Str(mid));
+  msg.AddBody(mtpbtest::U32(mLineIndex));
+  msg.AddBody(mtpbtest::Str(candidate));
   Send(msg);
 }
 
 void BridgeFixture::SendFlowCtrl(const std::string& streamId, bool open) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_RtcFlowCtrl_Cmd);
-  msg.AddBody(FxString(streamId));
-  msg.AddBody(FxBool(open));
+  msg.AddBody(mtpbtest::Str(streamId));
+  msg.AddBody(mtpbtest::Bool(open));
   Send(msg);
 }
 
