@@ -90,7 +90,10 @@ void DqSerialLoop(std::shared_ptr<DqSerialState> s) {
       continue;
     }
     if (next->second.due > now) {
-      s->cv.wait_until(lock, next->second.due);
+      // A copy: the wait reads its deadline again after waking, when the
+      // timer may have been cancelled and its record freed meanwhile.
+      const std::chrono::steady_clock::time_point due = next->second.due;
+      s->cv.wait_until(lock, due);
       continue;
     }
     std::shared_ptr<SerialQueue::Block> block = next->second.block;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <json/json.h>
 
 #include <cstdint>
@@ -57,6 +58,31 @@ struct E2ePublished {
 // second offer and its answer, as the RTC service relays them. False (with
 // a test failure) when a step is missing. Returns once the engine has
 // applied the second answer.
+// The capture rate of the end-to-end tests. Three simulcast layers of a
+// 1280 x 720 capture at 30 frames a second, with the peer decoding them beside
+// the bridge, take both cores of a small machine, and the encoder then drops
+// its upper layers; a third of the rate keeps every layer flowing there.
+inline constexpr uint32_t kE2eCaptureFps = 10;
+
+// Connects the call (band in kbit/s) with the engine capturing at the tests'
+// rate (1280 x 720, the size of the band's plan).
+inline void E2eSendCallConnected(BridgeFixture& bridge, uint32_t band) {
+  auto capture = std::make_shared<mtrtcmp::RtcEncodeConfigData>();
+  capture->maxFrameRate = kE2eCaptureFps;
+  if (auto engine = bridge.Engine()) engine->initWithEncodeConfig(capture);
+  bridge.SendCallConnected(band);
+}
+
+// Tests of layers that must come back (after a layer switch or an ICE
+// restart) need more than two cores: on two, shared with the peer's decoders,
+// the delays the bandwidth estimate measures keep it below the upper layers
+// for longer than a test can wait.
+inline constexpr const char* kE2eFewCoresReason = "the bandwidth estimate needs at least four cores here";
+inline bool E2eFewCores() {
+  cpu_set_t cpus;
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 4;
+}
+
 inline bool E2ePublishMain(BridgeFixture& bridge, const E2eAnswerFn& answer, E2ePublished* out) {
   bridge.SendGetOffer(mtrtcmp::EmPub, 1);
   auto first = bridge.AwaitGetOffer();

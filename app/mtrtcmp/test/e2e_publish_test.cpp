@@ -22,7 +22,7 @@ namespace {
 class E2ePublishTest : public BridgeTest {
  protected:
   void SetUp() override {
-    bridge_.SendCallConnected(2048);
+    E2eSendCallConnected(bridge_, 2048);
     ASSERT_TRUE(bridge_.WaitCallConnected());
   }
 };
@@ -93,6 +93,7 @@ TEST_F(E2ePublishTest, SfuPeerDecodesAllThreeLayersAndOpusOverLoopback) {
 }
 
 TEST_F(E2ePublishTest, HighLayerTurnsOffAndOnWithoutRenegotiation) {
+  if (E2eFewCores()) GTEST_SKIP() << kE2eFewCoresReason;
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
   E2ePublished pub;
@@ -145,6 +146,7 @@ TEST_F(E2ePublishTest, HighLayerTurnsOffAndOnWithoutRenegotiation) {
 }
 
 TEST_F(E2ePublishTest, IceRestartOfferIsAnsweredAndEveryLayerGoesOn) {
+  if (E2eFewCores()) GTEST_SKIP() << kE2eFewCoresReason;
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
   E2ePublished pub;

@@ -35,7 +35,7 @@ size_t E2eSessionThreadCount() {
 
 TEST(E2eSessionTest, AudioOnlyMeetingOffersAudioAndListsTheTopLayerAtTheBand) {
   BridgeFixture bridge;
-  bridge.SendCallConnected(384);
+  E2eSendCallConnected(bridge, 384);
   ASSERT_TRUE(bridge.WaitCallConnected());
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
@@ -68,7 +68,7 @@ TEST(E2eSessionTest, AudioOnlyMeetingOffersAudioAndListsTheTopLayerAtTheBand) {
 
 TEST(E2eSessionTest, AnswerWhoseLastEntryLacksAStreamIdClosesTheMainSendConnection) {
   BridgeFixture bridge;
-  bridge.SendCallConnected(2048);
+  E2eSendCallConnected(bridge, 2048);
   ASSERT_TRUE(bridge.WaitCallConnected());
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
@@ -111,7 +111,7 @@ TEST(E2eSessionTest, AnswerWhoseLastEntryLacksAStreamIdClosesTheMainSendConnecti
 
 TEST(E2eSessionTest, SilentServerBringsAnIceRestartRequestAndTheRestartOfferHasNewCredentials) {
   BridgeFixture bridge;
-  bridge.SendCallConnected(2048);
+  E2eSendCallConnected(bridge, 2048);
   ASSERT_TRUE(bridge.WaitCallConnected());
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
@@ -148,7 +148,7 @@ TEST(E2eSessionTest, StopLeavesNoThreadOfTheBridgeOrItsEngine) {
   const size_t before = E2eSessionThreadCount();
 
   bridge.StartBridge();
-  bridge.SendCallConnected(2048);
+  E2eSendCallConnected(bridge, 2048);
   ASSERT_TRUE(bridge.WaitCallConnected());
   E2ePublished pub;
   ASSERT_TRUE(E2ePublishMain(bridge, E2eMediaPeerAnswer(peer), &pub));

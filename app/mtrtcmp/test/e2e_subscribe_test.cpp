@@ -63,7 +63,7 @@ std::vector<std::pair<std::string, std::string>> E2eSubPairs(const mt::TRtcMedia
 class E2eSubscribeTest : public BridgeTest {
  protected:
   void SetUp() override {
-    bridge_.SendCallConnected(2048);
+    E2eSendCallConnected(bridge_, 2048);
     ASSERT_TRUE(bridge_.WaitCallConnected());
   }
 };

@@ -1,6 +1,10 @@
 // The factory: the library's three threads, its media engine with VP8/VP9
 // and Opus, the audio device module, and the local sources and tracks.
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -61,9 +65,45 @@ rtc::scoped_refptr<webrtc::AudioDeviceModule> CreateAudioDevice(webrtc::TaskQueu
                                                webrtc::TestAudioDeviceModule::CreateDiscardRenderer(kTestAudioRate));
 }
 
+// The library asks for real-time (FIFO) scheduling for the threads of its
+// task queues, encoders among them. With the right to do so (as root) two busy
+// encoders at real-time priority take every core of a small machine and starve
+// the threads they wait for, so the call never ends. Library threads run at
+// normal priority: the calling thread lays down the right to change
+// scheduling (its effective capability only; threads it starts inherit that),
+// and a ScopedNormalScheduling gives it back when it ends.
+bool SetSysNiceEffective(bool on) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  const uint32_t bit = 1u << (CAP_SYS_NICE % 32);
+  __user_cap_data_struct& word = data[CAP_SYS_NICE / 32];
+  const bool was = (word.effective & bit) != 0;
+  if (on && (word.permitted & bit) != 0) word.effective |= bit;
+  if (!on) word.effective &= ~bit;
+  ::syscall(SYS_capset, &header, data);
+  return was;
+}
+
+class ScopedNormalScheduling {
+ public:
+  ScopedNormalScheduling() : restore_(SetSysNiceEffective(false)) {}
+  ~ScopedNormalScheduling() {
+    if (restore_) SetSysNiceEffective(true);
+  }
+  ScopedNormalScheduling(const ScopedNormalScheduling&) = delete;
+  ScopedNormalScheduling& operator=(const ScopedNormalScheduling&) = delete;
+
+ private:
+  bool restore_;
+};
+
 std::unique_ptr<rtc::Thread> StartThread(std::unique_ptr<rtc::Thread> thread, const char* name) {
   thread->SetName(name, nullptr);
   if (!thread->Start()) return nullptr;
+  // The library's own threads keep normal scheduling for good, and so do the
+  // task queues and encoders they start.
+  thread->BlockingCall([] { SetSysNiceEffective(false); });
   return thread;
 }
 
@@ -103,6 +143,7 @@ void Teardown(std::unique_ptr<Core::State> state) {
 
 std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*options*/) {
   QuietLibraryConsoleOnce();
+  const ScopedNormalScheduling normal_scheduling;  // for what the factory starts on this thread
   auto state = std::make_unique<State>();
   state->network = StartThread(rtc::Thread::CreateWithSocketServer(), "rtcf-network");
   state->worker = StartThread(rtc::Thread::Create(), "rtcf-worker");
