@@ -21,6 +21,8 @@ PACKAGES=(
   # media bridge: the WebRTC library, PulseAudio, and the independent media
   # peer and private sound server of its tests
   libtgowt-dev libpulse-dev pulseaudio python3-aiortc
+  # RTC signalling adapter: WebSocket library, and the HTTP proxy of its tests
+  libwebsockets-dev tinyproxy
 )
 
 missing=()

@@ -2,8 +2,9 @@
 # Sanitizer runs, each in its own build directory:
 #   address  AddressSanitizer + UndefinedBehaviorSanitizer with leak checks:
 #            every test (build-asan/);
-#   thread   ThreadSanitizer: the platform, bus, access and terminal service tests
-#            (build-tsan/).
+#   thread   ThreadSanitizer: the platform, bus, access, terminal service,
+#            WebSocket wrapper and RTC adapter tests (build-tsan/), with the
+#            suppressions of tools/tsan.supp (races inside third-party code).
 #
 #   tools/sanitize.sh              both runs
 #   tools/sanitize.sh address      one of them (address | thread)
@@ -27,10 +28,11 @@ if [ $# -gt 0 ] && { [ "$1" = address ] || [ "$1" = thread ]; }; then
   shift
 fi
 ctest_args=("$@")
+tsan_supp="$PWD/tools/tsan.supp"
 
-# The platform, bus, access and terminal service tests (ctest labels, one per
-# test prefix).
-tsan_labels='^(zur|mtdispatch|mtaccess|mtservice)$'
+# The platform, bus, access, terminal service, WebSocket wrapper and RTC
+# adapter tests (ctest labels, one per test prefix).
+tsan_labels='^(zur|mtdispatch|mtaccess|mtservice|websocketwrapper|rtcadapter)$'
 
 tools/install-deps.sh || exit 1
 
@@ -43,7 +45,7 @@ configure() {  # dir kind
 # Build targets of the thread run: the test programs of its labels.
 tsan_targets() {  # dir
   ninja -C "$1" -t targets all 2>/dev/null |
-    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\|mtservice\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
+    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\|mtservice\|websocketwrapper\|rtcadapter\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
 }
 
 status=0
@@ -76,7 +78,7 @@ for kind in "${kinds[@]}"; do
       ASAN_OPTIONS="$common:detect_leaks=1:halt_on_error=1:strict_init_order=1:detect_stack_use_after_return=0" \
       LSAN_OPTIONS="$common" \
       UBSAN_OPTIONS="$common:halt_on_error=1" \
-      TSAN_OPTIONS="$common:halt_on_error=0:second_deadlock_stack=1:history_size=4" \
+      TSAN_OPTIONS="$common:halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$tsan_supp" \
       ctest --output-on-failure -j "$jobs" "${labels[@]}" "${ctest_args[@]}"
   )
   rc=$?

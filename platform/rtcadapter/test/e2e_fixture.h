@@ -1,0 +1,220 @@
+#pragma once
+// End-to-end support: the adapter in client mode, driven through its zrt* API
+// only, against the fake RTC signalling server (testing/fake_rtc_server.py)
+// on 127.0.0.1.
+//
+//   E2eTest          the fixture: platform up, up-calls recorded, adapter
+//                    torn down and the manual clock released at the end
+//   FakeServer       one fake: started on a free port by zurtest's peer
+//                    helper, driven through its control channel
+//   UpCalls          every up-call of the four classes, waited for with
+//                    bounded real-time waits
+//   AdapterLog       the adapter's log texts (through LogCallBack)
+//   FaultCerts       certificates that must be refused (wrong CA, wrong
+//                    host, expired) and a good one, all under one CA
+//
+// Waits are bounded in real time and block on condition variables or on the
+// fake's control channel, never on sleeps; time-outs of the adapter run on
+// the manual platform clock.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtcadapter/rtcadapter.h"
+#include "rtcadapter/rtcbodies.h"
+#include "zurtest/peer_process.h"
+#include "zurtest/temp_dir.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Up-call classes (the message classes).
+enum UpClass { kReg = 1, kCall = 2, kConf = 3, kWithoutCall = 4 };
+
+// One up-call, with what the tests look at copied out of its record (the
+// record lives only for the call).
+struct UpEvent {
+  int cls = 0;
+  int hApp = -1;
+  int handle = -1;
+  uint16_t type = 0;
+  uint16_t len = 0;
+  int32_t value = 0;     // register_rsp result; unregister/loss/bye reason; list counts; tp reason
+  std::string callid;    // registration or call id of the record
+  std::string tpid;      // transport id of a conference record
+  std::string sdp;       // SDP text of an SDP record
+  int32_t restart = 0;   // m_bRestartIce of an SDP record
+  std::vector<TRtcStreamRids> extras;  // stream extras of an SDP record
+  std::vector<uint8_t> raw;  // the record's bytes (fixed-layout records only)
+};
+
+class UpCalls {
+ public:
+  static UpCalls& Get();
+  // Installs the four recording up-calls.
+  static void Install();
+
+  // Waits for an up-call of the class and type; takes it out of the record.
+  bool WaitFor(int cls, uint16_t type, UpEvent* out = nullptr, std::chrono::milliseconds within = 15s);
+  // The recorded up-calls of the class and type, not taken. Count only after
+  // something proves the adapter has dealt with what it should not hand up.
+  size_t Count(int cls, uint16_t type);
+  std::vector<UpEvent> Take();
+  void Push(UpEvent ev);
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<UpEvent> events_;
+};
+
+// The adapter's log texts.
+class AdapterLog {
+ public:
+  static void Callback(const char* text, uint32_t length);
+  static size_t Count(const std::string& part);
+  static bool Contains(const std::string& part) { return Count(part) > 0; }
+  // Waits (real time) until a text with part was logged.
+  static bool WaitFor(const std::string& part, std::chrono::milliseconds within = 15s);
+  static void Clear();
+};
+
+// How a fake serves.
+struct FakeTls {
+  bool on = true;
+  std::string cert;  // empty: zurtest's test CA certificate for 127.0.0.1
+  std::string key;
+};
+inline FakeTls Plain() { return FakeTls{false, {}, {}}; }
+
+class FakeServer {
+ public:
+  FakeServer() = default;
+  ~FakeServer();
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+
+  // Starts the fake with its options; false (test failed) when it did not.
+  bool Start(std::vector<std::string> args = {}, FakeTls tls = {});
+  void Stop();
+  uint16_t port() const { return port_; }
+  std::string Log() const { return peer_.Log(); }
+
+  // One control command and its answer (null when the channel broke).
+  Json::Value Cmd(const Json::Value& cmd, std::chrono::milliseconds within = 20s);
+  // Waits for count received frames of msgid; their parsed messages (each
+  // with "_conn" added), or fewer with a test failure on time-out.
+  std::vector<Json::Value> Wait(const std::string& msgid, size_t count = 1, double timeout_s = 10);
+  // The received frames of msgid so far (parsed, with "_conn").
+  std::vector<Json::Value> Messages(const std::string& msgid);
+  // Sends a message object (the fake fills from/to of a known call, "branch":
+  // "new", "cseq": "next"); the text sent, or "" on failure. In the
+  // background the fake answers at once while the copies go out.
+  std::string Send(const Json::Value& msg, int conn = -1, int repeat = 1, int fragments = 1,
+                   bool background = false);
+  // Sends a raw text.
+  bool SendRaw(const std::string& text, int conn = -1);
+  bool Close(int conn = -1);
+  bool Abort(int conn = -1);
+  int TotalConns();
+  std::vector<int> OpenConns();
+  bool WaitClosed(int conn, double timeout_s = 10);
+  bool WaitConns(int total, double timeout_s = 10);
+
+ private:
+  bool Connect();
+  // A command on one connection (all when conn < 0); its "ok".
+  bool ConnCmd(const char* name, int conn);
+  // A command the fake runs up to timeout_s; the answer is awaited a little longer.
+  Json::Value WaitCmd(Json::Value cmd, double timeout_s);
+
+  zurtest::PeerProcess peer_;
+  uint16_t port_ = 0;
+  uint16_t control_port_ = 0;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// Certificates for the refusal cases, signed by a CA of this program.
+class FaultCerts {
+ public:
+  static const FaultCerts& Get();
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& ca_file() const { return ca_; }          // what the adapter trusts
+  const std::string& good_cert() const { return good_; }       // 127.0.0.1, valid
+  const std::string& wrong_host_cert() const { return host_; }  // 127.0.0.2 / other.invalid
+  const std::string& expired_cert() const { return expired_; }  // 127.0.0.1, ended in 2020
+  const std::string& key() const { return key_; }              // the key of all three
+
+ private:
+  FaultCerts();
+  bool Openssl(const std::vector<std::string>& args);
+  zurtest::TempDir dir_{"e2e_certs"};
+  std::string ca_, good_, host_, expired_, key_, error_;
+};
+
+// An IPv4 address record of 127.0.0.1.
+tagPFC_IPADDR Loopback(uint16_t port);
+
+// Copies text into a fixed character array (cut, NUL-terminated).
+template <size_t N>
+void SetText(char (&field)[N], const std::string& text) {
+  const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  text.copy(field, n);
+  field[n] = '\0';
+}
+
+// A JSON text parsed (null when it is not JSON).
+Json::Value ParseJson(const std::string& text);
+// Number of m-sections of an SDP text.
+size_t CountMediaSections(const std::string& sdp);
+// Threads of this process.
+size_t ThreadCount();
+
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Client mode over wss (trusting ca_file, else the test CA) or ws; the up-calls recorded.
+  void InitAdapter(bool tls = true, const std::string& ca_file = "");
+  void DestroyAdapter();
+
+  // A digest registration of user 1001 at the fake; its hReg. Does not wait.
+  // A registration address port other than 0 binds the connection's source.
+  int StartRegister(uint16_t server_port, const std::string& callid, const std::string& password = "secret",
+                    int hAppReg = 5, uint16_t regaddr_port = 0);
+  // The same, waiting for register_rsp; its result in *result.
+  int Register(uint16_t server_port, const std::string& callid, int32_t* result,
+               const std::string& password = "secret", int hAppReg = 5);
+  // Unregisters and waits for unregister_rsp; true when it came with Success.
+  bool Unregister(int hReg, const std::string& callid);
+
+  // Places a call from 1001 to 2002 at the fake; its hCall. Does not wait.
+  int PlaceCall(uint16_t server_port, const std::string& callid, int hAppCall = 9);
+  // Places a call and waits for the fake's connect; -1 on failure.
+  int ConnectedCall(FakeServer& fake, const std::string& callid, int hAppCall = 9);
+  int SendCall(int hCall, uint16_t type, const void* rec = nullptr, size_t len = 0);
+  int SendConf(int hCall, uint16_t type, const void* rec, size_t len);
+  // Opens a conference transport on the call; its transport id ("" on failure).
+  std::string OpenTransport(int hCall);
+
+  // Advances the manual clock a second at a time until the up-call arrives.
+  bool AdvanceUntil(int cls, uint16_t type, UpEvent* ev, int max_steps = 40);
+
+  FakeServer fake_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,853 @@
+#!/usr/bin/env python3
+"""A fake RTC signalling server for the adapter's end-to-end tests.
+
+One compact JSON object per WebSocket text message, as the RTC server speaks
+it: a header ("callid", "msgid", "from", "to", "branch", "tsxver", "cseq") and
+a body under "data". The fake answers what a server answers (registration with
+a digest challenge, calls, conference transports and SDP), logs every frame it
+receives and sends on stderr ("recv conn=N ..." / "send conn=N ..."), and obeys
+a control channel through which a test sends server-initiated messages,
+closes connections and waits for the frames the adapter sent.
+
+Usage (through zurtest::PeerProcess; the ready line carries both ports):
+
+    fake_rtc_server.py [--tls-cert C --tls-key K] [--scenario NAME] [options]
+    READY port=43211 scheme=wss control=43212
+
+Scenarios (--scenario):
+    server       (default) answers as below
+    silent       records and logs frames, answers nothing by itself
+    stall-tls    accepts TCP connections and never says a word (TLS or ws
+                 handshakes time out on the client)
+    refuse-tls   accepts TCP connections and closes them at once
+
+Registration (server): a register_req without "auth" gets register_rsp 101
+("Need Auth") with realm, nonce, opaque, qop "auth", algorithm --algorithm
+("md5" or "sm3") and scheme 1; the answer is checked with hashlib (method
+"register_req", uri the numeric host the fake listens on, --user and
+--password) and gets 1 ("Success") or 103 ("Auth Failed").
+    --no-auth               answer the first register_req with 1 at once
+    --endless-challenge     answer every register_req with the same 101
+    --stale-once            answer the first right digest with a 101 that is
+                            stale (a fresh nonce), then go on as usual
+unregister_req gets unregister_rsp "Success".
+
+Calls (server): setup gets connect (tsxver 1, from/to swapped, the setup's
+body), or what --on-setup says: "connect", "none", "redirect" (a redirect to
+--redirect-to IP:PORT with the new call id --redirect-callid) or "busy" (bye
+"Busy"). keepalive gets keepalive_rsp with its cseq; bye, connect and
+keepalive_rsp are only recorded.
+
+Conference (server): transport_req gets transport_rsp (transport id "tp-N",
+reason "success", a fingerprint); sdp_puboffer gets a partial sdp_pubanswer
+with one answer m-section per offered m-section; subscribe gets one
+sdp_suboffer per stream (branch, or branch "+i" for stream i of several);
+restartICE_req gets restartICE_rsp with fresh ICE credentials; the requests
+that this side acknowledges (transport_destroy, terminallist_notify,
+streamlist_notify, subscribe_change, subscribe_stop, publish_stop,
+dropConference) get auto_ack {"str": name} with their branch and cseq.
+sdp_subanswer and auto_ack are only recorded.
+
+Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
+many received MSGIDs the rule applies to, default all):
+    drop        do not answer
+    delay=MS    answer MS milliseconds later
+    repeat      send the answer twice
+    close       close the connection instead of answering
+    abort       drop the TCP connection (no close handshake) instead
+    fragment    send the answer as three WebSocket fragments
+Anything else (malformed, oversized or wrongly typed JSON, header names
+inside "data", notifications, incoming setups) the test sends through the
+control channel.
+
+Control channel: a TCP port on 127.0.0.1 (ready line "control"). One JSON
+object per line in, one JSON object per line out ({"ok": true, ...} or
+{"ok": false, "error": text}). Commands ("cmd"):
+    frames     [msgid] [conn]          the received frames (text, conn, msgid)
+    wait       msgid [count=1] [conn] [timeout=10]
+                                       waits until count frames of msgid were
+                                       received; answers them all
+    conns                              {"open": [ids], "total": n}
+    wait_conns total [timeout=10]      waits until total connections came
+    wait_closed conn [timeout=10]      waits until the connection is gone
+    send       text | msg  [conn] [fragments=k] [repeat=n] [background]
+               sends raw text, or a message object written compactly with
+               sorted keys and a line feed; a msg without "from"/"to" takes
+               them swapped from the call's setup (by "callid"), "branch":
+               "new" makes a fresh branch, "cseq": "next" the next number;
+               conn defaults to the connection the call's frames came on,
+               else the newest open one. Answers the text sent.
+    close      [conn] [code=1000]      closes a connection
+    abort      [conn]                  drops a connection's TCP
+    fault      rule                    adds a --fault rule
+    set        key value               changes an option (setup_answer,
+                                       endless_challenge, stale_once, no_auth,
+                                       redirect_to, redirect_callid, ...)
+    quiet                              stops answering (scenario silent)
+
+    fake_rtc_server.py --self-test     checks the digest against RFC 2617's
+                                       example and SM3 against GB/T 32905's
+"""
+
+import asyncio
+import hashlib
+import json
+import logging
+import os
+import secrets
+import signal
+import struct
+import sys
+
+sys.dont_write_bytecode = True  # run from the source tree: leave no cache there
+
+LOG = logging.getLogger("fake_rtc")
+
+# Frames longer than this are logged shortened (with their length).
+LOG_FRAME_LIMIT = 4096
+# What the fake itself accepts from a client (the adapter's cap is 1 MiB).
+MAX_FRAME = 16 * 1024 * 1024
+
+# Requests of the peer that this side acknowledges with auto_ack.
+ACKED_REQUESTS = {
+    "transport_destroy", "terminallist_notify", "streamlist_notify",
+    "subscribe_change", "subscribe_stop", "publish_stop", "dropConference",
+}
+
+BRANCH_ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+
+
+# ---------------------------------------------------------------------------
+# Digest (RFC 2617, qop "auth"), MD5 or SM3.
+
+def _sm3_pure(data):
+    """SM3 (GB/T 32905) in pure Python, for an OpenSSL built without it."""
+    def rotl(x, n):
+        n %= 32
+        return ((x << n) | (x >> (32 - n))) & 0xFFFFFFFF
+
+    def p0(x):
+        return x ^ rotl(x, 9) ^ rotl(x, 17)
+
+    def p1(x):
+        return x ^ rotl(x, 15) ^ rotl(x, 23)
+
+    v = [0x7380166F, 0x4914B2B9, 0x172442D7, 0xDA8A0600,
+         0xA96F30BC, 0x163138AA, 0xE38DEE4D, 0xB0FB0E4E]
+    msg = bytes(data)
+    length = len(msg) * 8
+    msg += b"\x80" + b"\x00" * ((55 - len(msg)) % 64) + struct.pack(">Q", length)
+    for off in range(0, len(msg), 64):
+        w = list(struct.unpack(">16I", msg[off:off + 64]))
+        for j in range(16, 68):
+            w.append(p1(w[j - 16] ^ w[j - 9] ^ rotl(w[j - 3], 15)) ^ rotl(w[j - 13], 7) ^ w[j - 6])
+        w1 = [w[j] ^ w[j + 4] for j in range(64)]
+        a, b, c, d, e, f, g, h = v
+        for j in range(64):
+            t = 0x79CC4519 if j < 16 else 0x7A879D8A
+            ss1 = rotl((rotl(a, 12) + e + rotl(t, j)) & 0xFFFFFFFF, 7)
+            ss2 = ss1 ^ rotl(a, 12)
+            if j < 16:
+                ff, gg = a ^ b ^ c, e ^ f ^ g
+            else:
+                ff = (a & b) | (a & c) | (b & c)
+                gg = (e & f) | (~e & g)
+            tt1 = (ff + d + ss2 + w1[j]) & 0xFFFFFFFF
+            tt2 = (gg + h + ss1 + w[j]) & 0xFFFFFFFF
+            d, c, b, a = c, rotl(b, 9), a, tt1
+            h, g, f, e = g, rotl(f, 19), e, p0(tt2)
+        v = [x ^ y for x, y in zip(v, [a, b, c, d, e, f, g, h])]
+    return b"".join(struct.pack(">I", x) for x in v)
+
+
+def sm3_hex(data):
+    try:
+        return hashlib.new("sm3", data).hexdigest()
+    except ValueError:
+        return _sm3_pure(data).hex()
+
+
+def hash_hex(algorithm, text):
+    """MD5 when the algorithm text holds "md5" (lower case), else SM3, as the
+    adapter chooses."""
+    data = text.encode("utf-8")
+    if "md5" in algorithm:
+        return hashlib.md5(data).hexdigest()
+    return sm3_hex(data)
+
+
+def digest_response(algorithm, username, realm, password, method, uri, nonce, nc, cnonce, qop):
+    ha1 = hash_hex(algorithm, f"{username}:{realm}:{password}")
+    ha2 = hash_hex(algorithm, f"{method}:{uri}")
+    if qop:
+        return hash_hex(algorithm, f"{ha1}:{nonce}:{nc}:{cnonce}:{qop}:{ha2}")
+    return hash_hex(algorithm, f"{ha1}:{nonce}:{ha2}")
+
+
+def self_test():
+    """RFC 2617's example and the SM3 test vectors of GB/T 32905."""
+    failures = []
+    rfc = digest_response("md5", "Mufasa", "testrealm@host.com", "Circle Of Life", "GET",
+                          "/dir/index.html", "dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001",
+                          "0a4f113b", "auth")
+    if rfc != "6629fae49393a05397450978507c4ef1":
+        failures.append(f"RFC 2617 digest: {rfc}")
+    vectors = {
+        b"abc": "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0",
+        b"abcd" * 16: "debe9ff92275b8a138604889c18e5a4d6fdb70e5387e5765293dcba39c0c5732",
+    }
+    for data, want in vectors.items():
+        for name, got in (("sm3", sm3_hex(data)), ("pure sm3", _sm3_pure(data).hex())):
+            if got != want:
+                failures.append(f"{name}({data[:8]!r}...): {got}")
+    for line in failures:
+        print("FAIL", line)
+    print("self-test", "failed" if failures else "passed")
+    return 1 if failures else 0
+
+
+# ---------------------------------------------------------------------------
+# Messages.
+
+def compact(msg):
+    """The wire text of a message: compact, keys sorted, one line feed."""
+    return json.dumps(msg, separators=(",", ":"), sort_keys=True, ensure_ascii=False) + "\n"
+
+
+def new_branch():
+    return "".join(secrets.choice(BRANCH_ALPHABET) for _ in range(32))
+
+
+def user_part(text):
+    at = text.find("@")
+    return text[:at] if at > 0 else text
+
+
+def header_of(msg, msgid, **extra):
+    """A header answering msg: same callid, from/to swapped, its branch and cseq."""
+    out = {"callid": msg.get("callid", ""), "msgid": msgid,
+           "from": msg.get("to", ""), "to": msg.get("from", "")}
+    if msg.get("branch"):
+        out["branch"] = msg["branch"]
+    if isinstance(msg.get("cseq"), int) and msg["cseq"] > 0:
+        out["cseq"] = msg["cseq"]
+    out.update(extra)
+    return out
+
+
+class FaultRule:
+    def __init__(self, text):
+        parts = text.split(":")
+        if len(parts) < 2:
+            raise ValueError(f"fault rule {text!r}: MSGID:ACTION[:TIMES]")
+        self.msgid = parts[0]
+        action = parts[1]
+        self.arg = None
+        if "=" in action:
+            action, arg = action.split("=", 1)
+            self.arg = int(arg)
+        if action not in ("drop", "delay", "repeat", "close", "abort", "fragment"):
+            raise ValueError(f"fault rule {text!r}: unknown action {action!r}")
+        if action == "delay" and self.arg is None:
+            raise ValueError(f"fault rule {text!r}: delay=MS")
+        self.action = action
+        self.times = int(parts[2]) if len(parts) > 2 else None
+        self.text = text
+
+
+class Conn:
+    def __init__(self, cid, ws):
+        self.id = cid
+        self.ws = ws
+        self.open = True
+
+
+class Fake:
+    def __init__(self, args):
+        self.args = args
+        self.host = args.host
+        self.port = 0
+        self.answering = args.scenario == "server"
+        self.user = args.user
+        self.password = args.password
+        self.realm = args.realm
+        self.algorithm = args.algorithm
+        self.no_auth = args.no_auth
+        self.endless_challenge = args.endless_challenge
+        self.stale_once = args.stale_once
+        self.setup_answer = args.on_setup
+        self.redirect_to = args.redirect_to
+        self.redirect_callid = args.redirect_callid
+        self.expires = args.expires
+        self.faults = [FaultRule(t) for t in args.fault]
+        self.conns = {}
+        self.total = 0
+        self.frames = []  # {"conn", "msgid", "text"} of received frames
+        self.changed = asyncio.Condition()
+        self.nonces = {}  # registration callid -> nonce issued
+        self.stale_sent = set()
+        self.calls = {}  # callid -> {"from", "to", "conn", "cseq"}
+        self.transports = 0
+        self.ice = 0
+        self.background = []  # sends running after their command was answered
+
+    # -- bookkeeping -------------------------------------------------------
+
+    async def note(self):
+        async with self.changed:
+            self.changed.notify_all()
+
+    async def wait_for(self, predicate, timeout):
+        async with self.changed:
+            try:
+                await asyncio.wait_for(self.changed.wait_for(predicate), timeout)
+                return True
+            except asyncio.TimeoutError:
+                return False
+
+    def newest_open(self):
+        opened = [c for c in self.conns.values() if c.open]
+        return opened[-1] if opened else None
+
+    def conn_for(self, cid=None, callid=None):
+        if cid is not None:
+            return self.conns.get(cid)
+        if callid and callid in self.calls:
+            c = self.conns.get(self.calls[callid]["conn"])
+            if c and c.open:
+                return c
+        return self.newest_open()
+
+    # -- sending -----------------------------------------------------------
+
+    async def send_text(self, conn, text, fragments=1):
+        if conn is None or not conn.open:
+            LOG.info("send dropped (no open connection): %s", shorten(text))
+            return False
+        LOG.info("send conn=%d%s %s", conn.id, f" fragments={fragments}" if fragments > 1 else "",
+                 shorten(text))
+        try:
+            if fragments > 1 and len(text) >= fragments:
+                step = (len(text) + fragments - 1) // fragments
+                await conn.ws.send([text[i:i + step] for i in range(0, len(text), step)])
+            else:
+                await conn.ws.send(text)
+            return True
+        except Exception as e:  # the connection went away meanwhile
+            LOG.info("send conn=%d failed: %s", conn.id, e)
+            return False
+
+    async def answer(self, conn, msgid, text):
+        """Sends an answer to a received msgid through the fault rules."""
+        rule = None
+        for r in self.faults:
+            if r.msgid == msgid and (r.times is None or r.times > 0):
+                rule = r
+                break
+        if rule is None:
+            await self.send_text(conn, text)
+            return
+        if rule.times is not None:
+            rule.times -= 1
+        LOG.info("fault %s on %s", rule.text, msgid)
+        if rule.action == "drop":
+            return
+        if rule.action == "delay":
+            await asyncio.sleep(rule.arg / 1000.0)
+            await self.send_text(conn, text)
+        elif rule.action == "repeat":
+            await self.send_text(conn, text)
+            await self.send_text(conn, text)
+        elif rule.action == "fragment":
+            await self.send_text(conn, text, fragments=3)
+        elif rule.action == "close":
+            await conn.ws.close()
+        elif rule.action == "abort":
+            conn.ws.transport.abort()
+
+    # -- connections -------------------------------------------------------
+
+    async def handler(self, ws, path=None):
+        self.total += 1
+        conn = Conn(self.total, ws)
+        self.conns[conn.id] = conn
+        peer = ws.remote_address
+        LOG.info("open conn=%d from %s:%s path=%s", conn.id, peer[0], peer[1], getattr(ws, "path", path))
+        await self.note()
+        try:
+            async for message in ws:
+                if isinstance(message, bytes):
+                    LOG.info("recv conn=%d binary %d bytes", conn.id, len(message))
+                    continue
+                await self.received(conn, message)
+        except Exception as e:
+            LOG.info("conn=%d ended: %s", conn.id, e)
+        finally:
+            conn.open = False
+            LOG.info("closed conn=%d code=%s", conn.id, ws.close_code)
+            await self.note()
+
+    async def received(self, conn, text):
+        LOG.info("recv conn=%d %s", conn.id, shorten(text))
+        try:
+            msg = json.loads(text)
+        except ValueError as e:
+            LOG.info("recv conn=%d: not JSON (%s)", conn.id, e)
+            msg = None
+        msgid = msg.get("msgid", "") if isinstance(msg, dict) else ""
+        self.frames.append({"conn": conn.id, "msgid": msgid, "text": text})
+        await self.note()
+        if not isinstance(msg, dict) or not self.answering:
+            return
+        handler = getattr(self, "on_" + msgid, None)
+        try:
+            if handler is not None:
+                await handler(conn, msg)
+            elif msgid in ACKED_REQUESTS:
+                await self.send_auto_ack(conn, msg)
+        except Exception:  # a message the fake cannot answer: logged, the connection lives
+            LOG.exception("recv conn=%d: answering %s failed", conn.id, msgid)
+
+    # -- registration ------------------------------------------------------
+
+    def reg_rsp(self, req, reason, challenge=None):
+        data = req.get("data") if isinstance(req.get("data"), dict) else {}
+        body = {"regname": data.get("regname", []), "regaddr": data.get("regaddr", []),
+                "expires": self.expires, "reason": reason}
+        if challenge is not None:
+            body["auth"] = challenge
+        out = {"callid": req.get("callid", ""), "msgid": "register_rsp", "from": req.get("from", ""),
+               "to": "", "data": body}
+        if isinstance(req.get("cseq"), int) and req["cseq"] > 0:
+            out["cseq"] = req["cseq"]
+        return out
+
+    def challenge(self, callid, stale=False):
+        nonce = self.nonces.get(callid)
+        if nonce is None or stale:
+            nonce = secrets.token_hex(16)
+            self.nonces[callid] = nonce
+        return {"realm": self.realm, "algorithm": self.algorithm, "nonce": nonce,
+                "opaque": "5ccc069c403ebaf9f0171e9517f40e41", "stale": stale, "qop": "auth", "scheme": 1}
+
+    def check_digest(self, callid, auth):
+        """Why the digest answer is wrong, or "" when it is right."""
+        if not isinstance(auth, dict):
+            return "no auth block"
+        want_nonce = self.nonces.get(callid)
+        checks = [("scheme", "digest"), ("username", self.user), ("realm", self.realm),
+                  ("nonce", want_nonce), ("uri", self.host), ("algorithm", self.algorithm),
+                  ("qop", "auth"), ("opaque", "5ccc069c403ebaf9f0171e9517f40e41")]
+        for key, want in checks:
+            if auth.get(key) != want:
+                return f"{key} is {auth.get(key)!r}, expected {want!r}"
+        for key in ("nc", "cnonce", "response"):
+            if not isinstance(auth.get(key), str) or not auth[key]:
+                return f"{key} missing"
+        expected = digest_response(self.algorithm, self.user, self.realm, self.password, "register_req",
+                                   self.host, want_nonce, auth["nc"], auth["cnonce"], auth["qop"])
+        if auth["response"] != expected:
+            return "response does not match"
+        return ""
+
+    async def on_register_req(self, conn, msg):
+        callid = msg.get("callid", "")
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        auth = data.get("auth")
+        if self.endless_challenge:
+            LOG.info("register %s: challenged again (endless)", callid)
+            await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Need Auth", self.challenge(callid))))
+            return
+        if self.no_auth:
+            await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Success")))
+            return
+        if auth is None:
+            LOG.info("register %s: challenge (%s)", callid, self.algorithm)
+            await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Need Auth", self.challenge(callid))))
+            return
+        why = self.check_digest(callid, auth)
+        if why:
+            LOG.info("register %s: digest refused: %s", callid, why)
+            await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Auth Failed")))
+            return
+        if self.stale_once and callid not in self.stale_sent:
+            self.stale_sent.add(callid)
+            LOG.info("register %s: digest right, nonce made stale", callid)
+            await self.answer(conn, "register_req",
+                              compact(self.reg_rsp(msg, "Need Auth", self.challenge(callid, stale=True))))
+            return
+        LOG.info("register %s: digest accepted", callid)
+        await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Success")))
+
+    async def on_unregister_req(self, conn, msg):
+        out = {"callid": msg.get("callid", ""), "msgid": "unregister_rsp", "from": "", "to": "",
+               "data": {"reason": "Success"}}
+        if isinstance(msg.get("cseq"), int) and msg["cseq"] > 0:
+            out["cseq"] = msg["cseq"]
+        await self.answer(conn, "unregister_req", compact(out))
+
+    # -- calls -------------------------------------------------------------
+
+    def remember_call(self, conn, msg):
+        callid = msg.get("callid", "")
+        self.calls[callid] = {"from": msg.get("from", ""), "to": msg.get("to", ""), "conn": conn.id, "cseq": 0}
+
+    async def on_setup(self, conn, msg):
+        self.remember_call(conn, msg)
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        if self.setup_answer == "none":
+            return
+        if self.setup_answer == "busy":
+            out = header_of(msg, "bye")
+            out.pop("branch", None)
+            out["data"] = {"reason": "Busy"}
+            await self.answer(conn, "setup", compact(out))
+            return
+        if self.setup_answer == "redirect":
+            ip, _, port = self.redirect_to.rpartition(":")
+            out = header_of(msg, "redirect")
+            out.pop("cseq", None)
+            out["data"] = {"redirect_addr": {"ip": ip.strip("[]"), "port": int(port)},
+                           "callid": self.redirect_callid}
+            await self.answer(conn, "setup", compact(out))
+            return
+        out = header_of(msg, "connect", tsxver=1)
+        out["data"] = data
+        await self.answer(conn, "setup", compact(out))
+
+    async def on_keepalive(self, conn, msg):
+        out = header_of(msg, "keepalive_rsp")
+        out["data"] = None
+        await self.answer(conn, "keepalive", compact(out))
+
+    async def on_bye(self, conn, msg):
+        self.calls.pop(msg.get("callid", ""), None)
+
+    # -- conference --------------------------------------------------------
+
+    async def send_auto_ack(self, conn, msg):
+        if not msg.get("branch"):
+            return
+        out = header_of(msg, "auto_ack")
+        out["data"] = {"str": msg.get("msgid", "")}
+        await self.answer(conn, msg.get("msgid", ""), compact(out))
+
+    async def on_transport_req(self, conn, msg):
+        self.transports += 1
+        out = header_of(msg, "transport_rsp")
+        out["data"] = {"transportid": f"tp-{self.transports}",
+                       "serveraddr": {"ip": self.host, "port": 40000 + self.transports},
+                       "reason": "success",
+                       "fingerprint": {"alg": "sha-256", "hash": fake_fingerprint(self.transports)}}
+        await self.answer(conn, "transport_req", compact(out))
+
+    async def on_sdp_puboffer(self, conn, msg):
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        sections = split_sdp(data.get("sdp", "") if isinstance(data.get("sdp"), str) else "")[1]
+        infos = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
+        answers, out_infos = [], []
+        for i, section in enumerate(sections):
+            answers.append(answer_section(section, self.ice_lines()))
+            info = dict(infos[i]) if i < len(infos) and isinstance(infos[i], dict) else {}
+            if not info.get("streamid"):
+                info["streamid"] = f"pub-{sdp_mid(section) or i}"
+            out_infos.append(info)
+        out = header_of(msg, "sdp_pubanswer")
+        out["data"] = {"transportid": data.get("transportid", ""), "bSlides": bool(data.get("bSlides", False)),
+                       "sdp": session_header() + "".join(answers), "streaminfo": out_infos}
+        await self.answer(conn, "sdp_puboffer", compact(out))
+
+    async def on_subscribe(self, conn, msg):
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
+        branch = msg.get("branch", "")
+        texts = []
+        for i, stream in enumerate(streams):
+            streamid = stream.get("streamid", "") if isinstance(stream, dict) else ""
+            out = header_of(msg, "sdp_suboffer")
+            if branch:
+                out["branch"] = branch if len(streams) == 1 else f"{branch}+{i + 1}"
+            out["data"] = {"transportid": data.get("transportid", ""), "bSlides": False,
+                           "sdp": session_header() + offer_section(f"s{i}", self.ice_lines(), 1000 + i),
+                           "streaminfo": [{"streamid": streamid}]}
+            texts.append(compact(out))
+        for text in texts:
+            await self.answer(conn, "subscribe", text)
+
+    async def on_restartICE_req(self, conn, msg):
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        self.ice += 1
+        out = header_of(msg, "restartICE_rsp")
+        out["data"] = {"transportid": data.get("transportid", ""), "ice_ufrag": f"ufrag{self.ice}r",
+                       "ice_pwd": f"restartedpassword{self.ice:08d}"}
+        await self.answer(conn, "restartICE_req", compact(out))
+
+    def ice_lines(self):
+        self.ice += 1
+        return (f"a=ice-ufrag:fake{self.ice}\r\na=ice-pwd:fakepassword{self.ice:016d}\r\n"
+                f"a=candidate:1 1 udp 2130706431 {self.host} {50000 + self.ice} typ host\r\n"
+                "a=end-of-candidates\r\n")
+
+    # -- control channel ---------------------------------------------------
+
+    async def control(self, reader, writer):
+        while True:
+            line = await reader.readline()
+            if not line:
+                break
+            try:
+                req = json.loads(line)
+                if not isinstance(req, dict):
+                    raise ValueError("not an object")
+                rsp = await self.command(req)
+            except Exception as e:  # a bad command answers an error, the fake goes on
+                rsp = {"ok": False, "error": f"{type(e).__name__}: {e}"}
+            writer.write((json.dumps(rsp) + "\n").encode())
+            await writer.drain()
+        writer.close()
+
+    def select_frames(self, req):
+        return [f for f in self.frames
+                if ("msgid" not in req or f["msgid"] == req["msgid"]) and ("conn" not in req or f["conn"] == req["conn"])]
+
+    async def command(self, req):
+        cmd = req.get("cmd")
+        timeout = float(req.get("timeout", 10))
+        if cmd == "frames":
+            return {"ok": True, "frames": self.select_frames(req)}
+        if cmd == "wait":
+            count = int(req.get("count", 1))
+            ok = await self.wait_for(lambda: len(self.select_frames(req)) >= count, timeout)
+            frames = self.select_frames(req)
+            if not ok:
+                return {"ok": False, "error": f"{len(frames)} of {count} {req.get('msgid')} frames", "frames": frames}
+            return {"ok": True, "frames": frames}
+        if cmd == "conns":
+            return {"ok": True, "open": [c.id for c in self.conns.values() if c.open], "total": self.total}
+        if cmd == "wait_conns":
+            total = int(req["total"])
+            ok = await self.wait_for(lambda: self.total >= total, timeout)
+            return {"ok": ok, "total": self.total, **({} if ok else {"error": f"{self.total} connections"})}
+        if cmd == "wait_closed":
+            cid = int(req["conn"])
+            ok = await self.wait_for(lambda: cid in self.conns and not self.conns[cid].open, timeout)
+            return {"ok": ok, **({} if ok else {"error": f"conn {cid} still open or unknown"})}
+        if cmd == "send":
+            if "text" in req:
+                text = req["text"]
+                conn = self.conn_for(req.get("conn"))
+            else:
+                msg = dict(req["msg"])
+                callid = msg.get("callid", "")
+                call = self.calls.get(callid)
+                if call is not None:
+                    msg.setdefault("from", call["to"])
+                    msg.setdefault("to", call["from"])
+                    if msg.get("cseq") == "next":
+                        call["cseq"] += 1
+                        msg["cseq"] = call["cseq"]
+                msg.setdefault("from", "")
+                msg.setdefault("to", "")
+                if msg.get("cseq") == "next":
+                    msg["cseq"] = 1
+                if msg.get("branch") == "new":
+                    msg["branch"] = new_branch()
+                msg.setdefault("data", None)
+                text = compact(msg)
+                conn = self.conn_for(req.get("conn"), callid)
+            repeat, fragments = int(req.get("repeat", 1)), int(req.get("fragments", 1))
+            if req.get("background"):
+                async def flood():
+                    for _ in range(repeat):
+                        if not await self.send_text(conn, text, fragments):
+                            break
+                if conn is None or not conn.open:
+                    return {"ok": False, "error": "no open connection", "text": text}
+                self.background.append(asyncio.ensure_future(flood()))
+                return {"ok": True, "text": text, "conn": conn.id}
+            sent = True
+            for _ in range(repeat):
+                sent = await self.send_text(conn, text, fragments) and sent
+            if not sent:
+                return {"ok": False, "error": "no open connection", "text": text}
+            return {"ok": True, "text": text, "conn": conn.id}
+        if cmd in ("close", "abort"):
+            conn = self.conn_for(req.get("conn"))
+            if conn is None or not conn.open:
+                return {"ok": False, "error": "no open connection"}
+            LOG.info("%s conn=%d", cmd, conn.id)
+            if cmd == "close":
+                await conn.ws.close(code=int(req.get("code", 1000)))
+            else:
+                conn.ws.transport.abort()
+            return {"ok": True, "conn": conn.id}
+        if cmd == "fault":
+            self.faults.append(FaultRule(req["rule"]))
+            return {"ok": True}
+        if cmd == "set":
+            key = req["key"]
+            if not hasattr(self, key) or key in ("conns", "frames", "changed", "args"):
+                return {"ok": False, "error": f"unknown option {key!r}"}
+            setattr(self, key, req["value"])
+            return {"ok": True}
+        if cmd == "quiet":
+            self.answering = False
+            return {"ok": True}
+        return {"ok": False, "error": f"unknown command {cmd!r}"}
+
+
+# ---------------------------------------------------------------------------
+# SDP of the fake's answers and offers.
+
+def split_sdp(text):
+    """(session part, [m-sections]) of an SDP text."""
+    first = text.find("m=")
+    if first < 0:
+        return text, []
+    sections = []
+    start = first
+    while True:
+        nxt = text.find("\r\nm=", start)
+        if nxt < 0:
+            sections.append(text[start:])
+            break
+        sections.append(text[start:nxt + 2])
+        start = nxt + 2
+    return text[:first], sections
+
+
+def sdp_mid(section):
+    for line in section.split("\r\n"):
+        if line.startswith("a=mid:"):
+            return line[6:]
+    return ""
+
+
+def session_header():
+    return ("v=0\r\no=- 4611731400430051336 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
+            "a=ice-lite\r\na=fingerprint:sha-256 " + fake_fingerprint(0) + "\r\n")
+
+
+def fake_fingerprint(n):
+    return ":".join(f"{(n * 7 + i) % 256:02X}" for i in range(32))
+
+
+FLIP = {"a=sendonly": "a=recvonly", "a=recvonly": "a=sendonly"}
+
+
+def answer_section(section, ice):
+    """The fake's answer to one offered m-section: the same media and mid, the
+    direction turned round, setup passive, the fake's ICE lines."""
+    lines = [l for l in section.split("\r\n") if l]
+    out = []
+    for line in lines:
+        if line.startswith(("a=ice-", "a=candidate", "a=end-of-candidates", "a=fingerprint", "a=ssrc",
+                            "a=msid")):
+            continue
+        if line.startswith("a=setup:"):
+            line = "a=setup:passive"
+        line = FLIP.get(line, line)
+        out.append(line)
+    return "\r\n".join(out) + "\r\n" + ice
+
+
+def offer_section(mid, ice, ssrc):
+    return ("m=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 127.0.0.1\r\na=rtpmap:96 H264/90000\r\n"
+            "a=setup:actpass\r\n" + f"a=mid:{mid}\r\n" + ice + "a=sendonly\r\na=rtcp-mux\r\n"
+            f"a=ssrc:{ssrc} cname:fake\r\n")
+
+
+def shorten(text):
+    text = text.rstrip("\n")
+    if len(text) <= LOG_FRAME_LIMIT:
+        return text
+    return f"{text[:LOG_FRAME_LIMIT]}... ({len(text)} characters)"
+
+
+# ---------------------------------------------------------------------------
+
+def add_arguments(parser):
+    parser.add_argument("--scenario", default="server", choices=["server", "silent", "stall-tls", "refuse-tls"])
+    parser.add_argument("--user", default="1001", help="registration user of the digest")
+    parser.add_argument("--password", default="secret", help="its password")
+    parser.add_argument("--realm", default="rtc.fake")
+    parser.add_argument("--algorithm", default="md5", choices=["md5", "sm3"])
+    parser.add_argument("--expires", type=int, default=3600)
+    parser.add_argument("--no-auth", action="store_true")
+    parser.add_argument("--endless-challenge", action="store_true")
+    parser.add_argument("--stale-once", action="store_true")
+    parser.add_argument("--on-setup", default="connect", choices=["connect", "none", "redirect", "busy"])
+    parser.add_argument("--redirect-to", default="127.0.0.1:1", help="IP:PORT of a redirect")
+    parser.add_argument("--redirect-callid", default="", help="new call id of a redirect")
+    parser.add_argument("--fault", action="append", default=[], help="MSGID:ACTION[:TIMES]")
+    parser.add_argument("--self-test", action="store_true")
+
+
+async def serve(args):
+    import websockets
+
+    stop = asyncio.Event()
+    loop = asyncio.get_running_loop()
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(signum, stop.set)
+
+    fake = Fake(args)
+    sock = fakepeer.listen(args)
+    tls = fakepeer.server_tls_context(args)
+    fake.port = sock.getsockname()[1]
+    control = await asyncio.start_server(fake.control, host="127.0.0.1", port=0, limit=MAX_FRAME)
+    control_port = control.sockets[0].getsockname()[1]
+    scheme = "wss" if tls else "ws"
+
+    if args.scenario in ("stall-tls", "refuse-tls"):
+        held = []
+
+        async def raw(reader, writer):
+            peer = writer.get_extra_info("peername")
+            fake.total += 1
+            LOG.info("%s: connection %d from %s", args.scenario, fake.total, peer)
+            await fake.note()
+            if args.scenario == "refuse-tls":
+                writer.transport.abort()
+                return
+            held.append(writer)  # say nothing until the client gives up
+            await reader.read()
+            LOG.info("stall-tls: connection from %s ended", peer)
+
+        server = await asyncio.start_server(raw, sock=sock)
+        fakepeer.ready(port=fake.port, scheme=scheme, control=control_port)
+        await stop.wait()
+        server.close()
+    else:
+        async with websockets.serve(fake.handler, sock=sock, ssl=tls, close_timeout=0.5, max_size=MAX_FRAME,
+                                    ping_interval=None, compression=None):
+            fakepeer.ready(port=fake.port, scheme=scheme, control=control_port)
+            await stop.wait()
+    control.close()
+
+
+def main():
+    args = fakepeer.parse_args(__doc__.split("\n\n")[0], add_arguments=add_arguments)
+    if args.self_test:
+        return self_test()
+    asyncio.run(serve(args))
+    return 0
+
+
+def _import_fakepeer():
+    """fakepeer.py of zur's peers: ZURTEST_PEERS_DIR, else beside zur in the tree."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    candidates = [os.environ.get("ZURTEST_PEERS_DIR", ""),
+                  os.path.join(here, "..", "..", "..", "zur", "testing", "peers")]
+    for folder in candidates:
+        if folder and os.path.exists(os.path.join(folder, "fakepeer.py")):
+            sys.path.insert(0, folder)
+            break
+    import fakepeer as module
+    return module
+
+
+fakepeer = _import_fakepeer()
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,176 @@
+#pragma once
+// Internals of a WebSocket context: the library context, its worker thread,
+// the connection records ("links") and the timer wheel, and the protocol
+// callbacks that drive the connection objects.
+//
+// A link is the wrapper's record of one library connection (one client
+// connect attempt or one accepted connection). The library's user pointer of
+// a client connection is its link, and an accepted connection keeps a pointer
+// to its link in its per-connection memory; the connection object is reached
+// only through the link, whose pointer to it is cleared when the object goes.
+// So a connection object deleted by its owner (even inside its own onClose or
+// onConnectErr) is never called again. Links are touched only on the worker
+// thread (and by the teardown after the worker has stopped), except `conn`,
+// guarded by the core's mutex.
+
+#include <libwebsockets.h>
+
+#include <atomic>
+#include <mutex>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "websocketwrapper/wsswrapper.h"
+#include "wss_timer_wheel.h"
+#include "zur/clock.h"
+
+struct WssContextCore;
+
+struct WssLink {
+  uint64_t id = 0;
+  WssContextCore* core = nullptr;
+  CWSSConn* conn = nullptr;   // under core->mu; null once the object is gone
+  bool client = false;
+  bool serverOwned = false;   // the wrapper made `conn` and deletes it
+  lws* wsi = nullptr;         // the connection handle, once the object may use it
+  lws* anyWsi = nullptr;      // the library connection from its creation
+  bool established = false;
+  bool preEstablished = false;
+  bool lateFailure = false;   // failed after the pre-establish step
+  bool ended = false;         // onClose / onConnectErr delivered (or the object gone)
+  bool wsiGone = false;       // the library has destroyed the connection
+  bool inConnectCall = false; // inside lws_client_connect_via_info
+  bool endQueued = false;     // the end is delivered by a timer
+  bool timedOut = false;      // the connect time-out killed it
+  WssTimerHandle connectTimer = 0;
+  char errText[kWssConnectErrLen] = {};
+};
+
+// Access to the connection classes' private state for the library side.
+struct WssConnAccess {
+  static std::mutex& Mutex(CWSSConn* c) { return c->m_mtx; }
+  static WssLink*& Link(CWSSConn* c) { return c->m_pLink; }
+  static CWSSContext*& Context(CWSSConn* c) { return c->m_pContext; }
+  static std::deque<std::string>& Queue(CWSSConn* c) { return c->m_queTx; }
+  static void ResetOnEnd(CWSSConn* c, WssLink* link);
+  static void SetUpEstablished(CWSSConn* c, lws* wsi);
+  // Returns -1 to close the connection (message past the size cap).
+  static int OnReceive(CWSSConn* c, lws* wsi, const char* data, size_t length);
+  static int OnWrite(CWSSConn* c, lws* wsi);
+  // Server HTTP: 0 accepts the request, 1 refuses it.
+  static int ProcessHttp(CWSSConn* c, lws* wsi, const char* uri);
+  static void AppendBody(CWSSConn* c, const char* data, size_t length) { c->m_strBody.append(data, length); }
+  static bool HttpComplete(CWSSConn* c) { return c->m_bHttpComplete; }
+  static void SetHttpComplete(CWSSConn* c) { c->m_bHttpComplete = true; }
+  static void SetConnectErr(CWSSClient* c, const char* text);
+  // CWSSClient::connect on the worker thread.
+  static bool ConnectOnWorker(CWSSClient* c, CWSSContext* context, const std::string& url,
+                              const std::string& protocol, CWSSClient::ResultHandler onResult, int flags);
+};
+
+struct WssSulHolder {
+  lws_sorted_usec_list_t sul;  // first: the library hands back its address
+  WssContextCore* core;
+};
+
+struct WssContextCore {
+  enum class Role { kClient, kServer };
+
+  // Makes the library context and starts the worker. Null on failure
+  // (*stage: 1 library context, 2 worker thread).
+  static CWSSContext* Create(const TWSSContextInfo& info, Role role, size_t rxSize, size_t txSize,
+                             CWSSConn* (*make)(), int* stage);
+  // Stops the worker (stop flag, wake, join) and destroys everything. Not
+  // on the worker thread.
+  static void Destroy(CWSSContext* context);
+
+  WssContextCore(CWSSContext* owner, const TWSSContextInfo& info, Role role, size_t rxSize, size_t txSize,
+                 CWSSConn* (*make)());
+  ~WssContextCore();
+
+  // ---- any thread
+  void Wake();
+  WssTimerHandle AddTimer(WssTimerCallback callback, uint32_t intervalMs);
+  bool DelTimer(WssTimerHandle timer);
+  void QueueWrite(uint64_t linkId);
+  void QueueClose(uint64_t linkId);
+  // The connection object of link `linkId` is being destroyed: forget it,
+  // close the connection.
+  void ForgetConn(uint64_t linkId);
+  bool OnWorker() const { return std::this_thread::get_id() == worker_id.load(); }
+
+  // ---- worker thread
+  void WorkerLoop();
+  void RunTimers();
+  void OnWakeUp();
+  WssLink* NewLink(CWSSConn* conn, bool client);
+  WssLink* FindLink(uint64_t id);
+  CWSSConn* ConnOf(WssLink* link);
+  // Delivers the connection's end once: onConnectErr (client that never got
+  // up, or failed late) or onClose; then frees the link if the library is
+  // done with it.
+  void EndLink(WssLink* link);
+  // The same from a timer (never inside the library's connect call).
+  void EndLinkLater(WssLink* link);
+  void FreeLink(WssLink* link);
+  void StartConnectTimer(WssLink* link);
+  void OnConnectTimeout(uint64_t linkId);
+  void KillWsi(lws* wsi);
+
+  CWSSContext* owner;
+  Role role;
+  CWSSConn* (*make)();
+  size_t rx_size;
+  size_t tx_size;
+  uint32_t connect_timeout_ms;
+
+  // Library context and its configuration (the strings outlive the context).
+  lws_context* ctx = nullptr;
+  SSL_CTX* client_ssl_ctx = nullptr;  // made here, freed after the library context
+  std::vector<lws_protocols> protocols;
+  lws_retry_bo_t retry{};
+  std::string proxy;
+  std::string ca_path, cert_path, key_path, key_password, iface;
+  std::string task_name;
+
+  // Worker.
+  std::thread worker;
+  std::atomic<std::thread::id> worker_id{};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> destroying{false};  // lws_context_destroy has begun: no wake-ups
+  WssSulHolder sul{};
+  ZurClockWaiter clock_waiter{};
+  bool clock_waiter_added = false;
+
+  WssTimerWheel wheel;
+
+  // Held while an event operation of a connection object runs (worker, or
+  // the teardown's thread); detach() from another thread waits for it.
+  std::recursive_mutex deliver_mu;
+
+  // Under mu: the links' `conn`, the live set, the pending writes and closes.
+  std::mutex mu;
+  std::unordered_map<uint64_t, WssLink*> links;
+  std::unordered_set<const void*> link_ptrs;  // the same links, to check a user pointer
+  std::unordered_set<lws*> live;
+  std::vector<uint64_t> pending_writes;
+  std::vector<uint64_t> pending_closes;
+  uint64_t last_link_id = 0;
+};
+
+// Connection objects whose onClose / onConnectErr is running: they have let
+// go of their link already, and detach() on another thread finds the core to
+// wait for here.
+WssContextCore* WssEndingCoreOf(const CWSSConn* conn);
+
+// Protocol callbacks (the "zrt-protocol" and the "http" protocol).
+int WssCallbackZrtProtocol(lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len);
+int WssCallbackHttpProtocol(lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len);
+
+// The wrapper's log lines go through the library's log.
+void WssLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WssRegisterCommands();
