@@ -92,22 +92,8 @@ class CoreEngineDelegate : public WebRTCHelperDelegate {
   uint64_t localHeight_ = 0;
 };
 
-// A fresh shared engine on the library's test audio device, with a test
-// delegate; torn down at the end so that the next test makes a new one.
-class CoreEngineTest : public ::testing::Test {
+class CoreEngineTest : public mtrtcmptest::EngineTestBase<CoreEngineDelegate> {
  protected:
-  void SetUp() override {
-    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-    rtcf::SetLoopbackCandidatesAllowed(true);
-    WebRTCHelper::resetForTesting();
-    engine_ = WebRTCHelper::sharedInstance();
-    ASSERT_TRUE(engine_);
-    engine_->setDelegate(&delegate_);
-  }
-  void TearDown() override {
-    engine_.reset();
-    WebRTCHelper::resetForTesting();  // joins the queues: no notice comes later
-  }
 
   // Runs the block on the engine's serial queue, as the engine's own steps run.
   void OnQueue(const std::function<void()>& block) {
@@ -117,8 +103,6 @@ class CoreEngineTest : public ::testing::Test {
   }
 
   mtrtcmptest::BridgeLog log_;
-  CoreEngineDelegate delegate_;
-  std::shared_ptr<WebRTCHelper> engine_;
 };
 
 struct CoreFormatRow {

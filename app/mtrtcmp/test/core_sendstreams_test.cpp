@@ -92,20 +92,8 @@ class CoreFrameWatch {
   int height_ = 0;
 };
 
-class CoreSendStreamsTest : public ::testing::Test {
+class CoreSendStreamsTest : public mtrtcmptest::EngineTestBase<CoreSendDelegate> {
  protected:
-  void SetUp() override {
-    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-    rtcf::SetLoopbackCandidatesAllowed(true);
-    WebRTCHelper::resetForTesting();
-    engine_ = WebRTCHelper::sharedInstance();
-    ASSERT_TRUE(engine_);
-    engine_->setDelegate(&delegate_);
-  }
-  void TearDown() override {
-    engine_.reset();
-    WebRTCHelper::resetForTesting();
-  }
 
   void Connect(uint32_t band) {
     engine_->callConnected(band);
@@ -129,8 +117,6 @@ class CoreSendStreamsTest : public ::testing::Test {
   }
 
   mtrtcmptest::BridgeLog log_;
-  CoreSendDelegate delegate_;
-  std::shared_ptr<WebRTCHelper> engine_;
 };
 
 void CoreExpectLayer(const rtcf::RtpEncodingParameters& e, uint32_t maxBps, uint32_t minBps, bool active) {

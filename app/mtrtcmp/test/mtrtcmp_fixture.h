@@ -250,4 +250,27 @@ class BridgeLog {
 // A media list of (mid, stream id) pairs.
 mt::TRtcMedialist MakeMediaList(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// A fresh shared engine on the library's test audio device with the test's
+// delegate, torn down at the end (its queues joined, so no notice comes
+// later) so that the next test makes a new one.
+template <class Delegate>
+class EngineTestBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
+    rtcf::SetLoopbackCandidatesAllowed(true);
+    mtrtcmp::WebRTCHelper::resetForTesting();
+    engine_ = mtrtcmp::WebRTCHelper::sharedInstance();
+    ASSERT_TRUE(engine_);
+    engine_->setDelegate(&delegate_);
+  }
+  void TearDown() override {
+    engine_.reset();
+    mtrtcmp::WebRTCHelper::resetForTesting();
+  }
+
+  Delegate delegate_;
+  std::shared_ptr<mtrtcmp::WebRTCHelper> engine_;
+};
+
 }  // namespace mtrtcmptest

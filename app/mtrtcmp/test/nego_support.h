@@ -167,20 +167,15 @@ const T* Body(const std::shared_ptr<CMtMsg>& msg, uint32_t index) {
 // A fresh engine on the real layer (test audio device, loopback candidates),
 // with the test delegate; torn down after the test so the next one makes a
 // new engine.
-class NegoEngineTest : public ::testing::Test {
+// The engine with the bridge's configuration at its defaults before and after.
+class NegoEngineTest : public mtrtcmptest::EngineTestBase<mtrtcmptest::TestDelegate> {
  protected:
   void SetUp() override {
-    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-    rtcf::SetLoopbackCandidatesAllowed(true);
     MtRtcMpConfig(0, 0, 0);
-    mtrtcmp::WebRTCHelper::resetForTesting();
-    engine_ = mtrtcmp::WebRTCHelper::sharedInstance();
-    ASSERT_TRUE(engine_);
-    engine_->setDelegate(&delegate_);
+    EngineTestBase::SetUp();
   }
   void TearDown() override {
-    engine_.reset();
-    mtrtcmp::WebRTCHelper::resetForTesting();
+    EngineTestBase::TearDown();
     MtRtcMpConfig(0, 0, 0);
   }
 
@@ -218,8 +213,6 @@ class NegoEngineTest : public ::testing::Test {
     return {engine_->assistantStreamId, engine_->assistantTrackId};
   }
 
-  mtrtcmptest::TestDelegate delegate_;
-  std::shared_ptr<mtrtcmp::WebRTCHelper> engine_;
 };
 
 // A peer connection of the layer that plays the conference server: it
