@@ -67,11 +67,15 @@ void RtcLogV(int32_t nLevel, const char* format, va_list args) {
   const int32_t console_level = RtcLogConsoleLevel();
   if (nLevel > save_level && nLevel > console_level) return;
 
+  // The time prefix of the consoles and the log file; a log callback gets
+  // the text without it, so it is made only when one of those is written.
   char prefix[32] = {};
-  TZurLocalTime now{};
-  ZurGetLocalTime(&now);
-  std::snprintf(prefix, sizeof prefix, "%2.2u-%2.2u %2.2u:%2.2u:%2.2u ", unsigned{now.wMonth}, unsigned{now.wDay},
-                unsigned{now.wHour}, unsigned{now.wMinute}, unsigned{now.wSecond});
+  auto make_prefix = [&prefix] {
+    TZurLocalTime now{};
+    ZurGetLocalTime(&now);
+    std::snprintf(prefix, sizeof prefix, "%2.2u-%2.2u %2.2u:%2.2u:%2.2u ", unsigned{now.wMonth}, unsigned{now.wDay},
+                  unsigned{now.wHour}, unsigned{now.wMinute}, unsigned{now.wSecond});
+  };
 
   // "TID:%u [RTC] %s %s": task id, level label, then the caller's text.
   char text[kRtcLogTextMax + 1];
@@ -83,6 +87,7 @@ void RtcLogV(int32_t nLevel, const char* format, va_list args) {
   const size_t length = std::strlen(text);
 
   if (nLevel <= console_level) {
+    make_prefix();
     const int32_t filter = RtcLogFilter();
     if (filter & 2) {
       std::printf("[%s] %s", prefix, text);
@@ -95,6 +100,7 @@ void RtcLogV(int32_t nLevel, const char* format, va_list args) {
     if (callback != nullptr) {
       callback(text, static_cast<uint32_t>(length + 1));
     } else {
+      if (prefix[0] == '\0') make_prefix();
       char saved[kRtcLogTextMax + sizeof prefix + 2];
       const int n = std::snprintf(saved, sizeof saved, "%s %s", prefix, text);
       if (n > 0) RtcLogToPlatform(saved, static_cast<uint32_t>(std::strlen(saved)));
