@@ -15,7 +15,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -173,6 +175,37 @@ bool CanConnect(int port) {
   return ok;
 }
 
+// Whether process pid holds a listening TCP socket on the port. A connect
+// cannot tell: the port is ephemeral, so another test's socket may hold it, or
+// the connect may meet itself (TCP self-connect) when nothing listens.
+bool ListensOn(pid_t pid, int port) {
+  std::vector<std::string> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // column names
+    while (std::getline(in, line)) {
+      char local[64] = {};
+      unsigned state = 0;
+      unsigned long inode = 0;
+      // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+      if (std::sscanf(line.c_str(), " %*s %63s %*s %x %*s %*s %*s %*s %*s %lu", local, &state, &inode) != 3) continue;
+      const char* colon = std::strrchr(local, ':');
+      if (state != 0x0A || !colon || std::strtol(colon + 1, nullptr, 16) != port) continue;
+      inodes.push_back("socket:[" + std::to_string(inode) + "]");
+    }
+  }
+  if (inodes.empty()) return false;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    for (const std::string& inode : inodes)
+      if (target == inode) return true;
+  }
+  return false;
+}
+
 class MtStackStop : public testing::TestWithParam<int> {};
 
 TEST_P(MtStackStop, StopsCleanlyWithinTwoSeconds) {
@@ -319,7 +352,7 @@ TEST(MtStack, ShellStaysOffWithoutCredentials) {
   Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
-  EXPECT_FALSE(CanConnect(port));
+  EXPECT_FALSE(ListensOn(app.pid(), port));
   kill(app.pid(), SIGTERM);
   EXPECT_NE(app.WaitExit(2000ms), -1);
 }
@@ -334,7 +367,7 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
     Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                  {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
-    EXPECT_FALSE(CanConnect(port));  // readable by others: refused
+    EXPECT_FALSE(ListensOn(app.pid(), port));  // readable by others: refused
     kill(app.pid(), SIGTERM);
     EXPECT_NE(app.WaitExit(2000ms), -1);
   }
@@ -345,6 +378,7 @@ TEST(MtStack, ShellCredentialFileMustBePrivate) {
     ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
     EXPECT_NE(app.output().find("debug shell on 127.0.0.1:" + std::to_string(port)), std::string::npos)
         << app.output();
+    EXPECT_TRUE(ListensOn(app.pid(), port));
     EXPECT_TRUE(CanConnect(port));
     EXPECT_EQ(app.output().find("secret"), std::string::npos);
     kill(app.pid(), SIGTERM);
@@ -364,7 +398,7 @@ TEST(MtStack, ShellCredentialFileMustNotBeALink) {
   Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=", "MTSTACK_SHELL_PASSWORD="});
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
-  EXPECT_FALSE(CanConnect(port));
+  EXPECT_FALSE(ListensOn(app.pid(), port));
   kill(app.pid(), SIGTERM);
   EXPECT_NE(app.WaitExit(2000ms), -1);
 }
@@ -375,6 +409,7 @@ TEST(MtStack, ShellOpensWithCredentialsFromTheEnvironment) {
   Launcher app({"--base", dir.path(), "--shell-port", std::to_string(port)},
                {"MTSTACK_SHELL_USER=tester", "MTSTACK_SHELL_PASSWORD=pw-1234"});
   ASSERT_TRUE(app.WaitFor("debug shell on 127.0.0.1:", kStartLimit)) << app.output();
+  EXPECT_TRUE(ListensOn(app.pid(), port));
   EXPECT_TRUE(CanConnect(port));
   kill(app.pid(), SIGTERM);
   const int status = app.WaitExit(2000ms);
