@@ -299,8 +299,9 @@ struct SyntheticVideoCapturer::Impl {
       lock.unlock();
       if (target) {
         Paint(width, height, count, y.data(), u.data(), v.data());
-        target->PushI420Frame(width, height, y.data(), u.data(), v.data(), rtc::TimeMicros());
+        // Counted before the hand-over: a sink that has seen a frame finds it counted.
         delivered.fetch_add(1);
+        target->PushI420Frame(width, height, y.data(), u.data(), v.data(), rtc::TimeMicros());
       }
       ++count;
       next += interval;
