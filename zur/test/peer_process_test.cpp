@@ -15,13 +15,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zurtest/loopback.h"
 #include "zurtest/peer_process.h"
+#include "zurtest/temp_dir.h"
 #include "zurtest/test_ca.h"
 
 namespace {
@@ -239,6 +242,35 @@ TEST(PeerProcess, StartWhenAcceptingUsesTheChosenPortAndRetriesAPeerThatExits) {
   EXPECT_NE(failure.find("exited before it accepted on port"), std::string::npos) << failure;
   EXPECT_NE(failure.find("(exit status 4)"), std::string::npos) << failure;
   EXPECT_NE(quitter.Log().find("trying another port"), std::string::npos) << quitter.Log();
+}
+
+TEST(PeerProcess, StartWhenRunsWithItsOwnEnvironmentAndAStoppedPeerStillEndsOnSigterm) {
+  zurtest::TempDir dir("peerenv");
+  const std::string mark = dir.path() + "/ready";
+  ::setenv("PEERPROCESS_PROBE", "inherited", 1);
+  PeerProcess peer;
+  peer.set_environment({"PATH=/usr/bin:/bin", "MARK=" + mark});
+  peer.set_stop_within(20s);  // a stopped peer that missed SIGTERM would be killed only after this
+  ASSERT_TRUE(peer.StartWhen({"/bin/sh", "-c", "env > \"$MARK.env\"; touch \"$MARK\"; exec sleep 600"},
+                             [&] { return ::access(mark.c_str(), F_OK) == 0; }));
+  ::unsetenv("PEERPROCESS_PROBE");
+  std::ifstream in(mark + ".env");
+  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(env.find("MARK=" + mark), std::string::npos) << env;
+  EXPECT_EQ(env.find("PEERPROCESS_PROBE"), std::string::npos) << env;
+
+  peer.Signal(SIGSTOP);
+  const auto before = std::chrono::steady_clock::now();
+  const int status = peer.Stop();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+
+  PeerProcess quitter;
+  const std::string failure =
+      OnlyFailureOf([&] { return quitter.StartWhen({"/bin/sh", "-c", "exit 3"}, [] { return false; }); });
+  EXPECT_NE(failure.find("exited before it was ready"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("(exit status 3)"), std::string::npos) << failure;
 }
 
 TEST(PeerProcess, StopTakesTheWholeGroupAlsoWhenSigtermIsIgnored) {

@@ -191,19 +191,32 @@ TEST_F(BridgeCallTest, DisconnectWithoutProtocolOrReasonEndsTheCall) {
 
 // ---- bodies and peer types, within a call
 
+struct BhBodyRow {
+  const char* what;
+  std::function<CMtMsg()> make;
+  const char* line;  // the line it logs before it stops
+};
+
 class BridgeBodyTest : public BridgeTest {
  protected:
   void SetUp() override {
     bridge_.SendCallConnected(1024);
     ASSERT_TRUE(bridge_.WaitCallConnected());
   }
+
+  // Sends each row's message and expects its line once in each of the
+  // bridge's two modules.
+  void SendEachAndExpectItsLine(const std::vector<BhBodyRow>& rows) {
+    for (const BhBodyRow& row : rows) {
+      SCOPED_TRACE(row.what);
+      BridgeLog log;
+      bridge_.Send(row.make());
+      bridge_.Bus().RunUntilIdle();
+      EXPECT_EQ(log.CountLines(row.line), 2u) << log.Text();
+    }
+  }
 };
 
-struct BhBodyRow {
-  const char* what;
-  std::function<CMtMsg()> make;
-  const char* line;  // the line it logs before it stops
-};
 
 TEST_F(BridgeBodyTest, MissingOrMistypedBodiesAreLoggedAndDropped) {
   const mt::TRtcMedialist list = MakeMediaList({{"0", "s1"}});
@@ -239,13 +252,7 @@ TEST_F(BridgeBodyTest, MissingOrMistypedBodiesAreLoggedAndDropped) {
       {"flow control without flag", [] { return BhMsg(ev::Ev_MT_RtcFlowCtrl_Cmd, mtpbtest::Str("s1")); },
        "mtrtcmp OnRtcFlowCtrl_Cmd ptSend==null"},
   };
-  for (const BhBodyRow& row : rows) {
-    SCOPED_TRACE(row.what);
-    BridgeLog log;
-    bridge_.Send(row.make());
-    bridge_.Bus().RunUntilIdle();
-    EXPECT_EQ(log.CountLines(row.line), 2u) << log.Text();
-  }
+  SendEachAndExpectItsLine(rows);
   auto engine = bridge_.Engine();
   std::lock_guard<std::mutex> lock(engine->pcMutex);
   EXPECT_FALSE(engine->mainStreamSendPeerConnection);
@@ -280,13 +287,7 @@ TEST_F(BridgeBodyTest, PeerTypesOutsideTheAcceptedSetAreLoggedAndDropped) {
        [] { return BhMsg(ev::Ev_MT_SetIceCandidate_Cmd, mtpbtest::U32(4), mtpbtest::Str("0"), mtpbtest::U32(0), mtpbtest::Str("c")); },
        "mtrtcmp OnSetIceCandidate_Cmd type:4"},
   };
-  for (const BhBodyRow& row : rows) {
-    SCOPED_TRACE(row.what);
-    BridgeLog log;
-    bridge_.Send(row.make());
-    bridge_.Bus().RunUntilIdle();
-    EXPECT_EQ(log.CountLines(row.line), 2u) << log.Text();
-  }
+  SendEachAndExpectItsLine(rows);
   auto engine = bridge_.Engine();
   {
     std::lock_guard<std::mutex> lock(engine->pcMutex);

@@ -2,7 +2,6 @@
 // audio-only meeting, a publish the server refuses, a server that falls
 // silent, and the bridge's stop.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,23 +14,12 @@
 #include "mtrtcmp_fixture.h"
 #include "structconf.pb.h"
 #include "webrtchelper.h"
+#include "zurtest/threads.h"
 
 namespace mtrtcmptest {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The threads of this process.
-size_t E2eSessionThreadCount() {
-  size_t count = 0;
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
-    }
-    ::closedir(dir);
-  }
-  return count;
-}
 
 TEST(E2eSessionTest, AudioOnlyMeetingOffersAudioAndListsTheTopLayerAtTheBand) {
   BridgeFixture bridge;
@@ -145,7 +133,7 @@ TEST(E2eSessionTest, StopLeavesNoThreadOfTheBridgeOrItsEngine) {
   BridgeFixture bridge({.startBridge = false});
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
-  const size_t before = E2eSessionThreadCount();
+  const size_t before = zurtest::ThreadCount();
 
   bridge.StartBridge();
   E2eSendCallConnected(bridge, 2048);
@@ -153,7 +141,7 @@ TEST(E2eSessionTest, StopLeavesNoThreadOfTheBridgeOrItsEngine) {
   E2ePublished pub;
   ASSERT_TRUE(E2ePublishMain(bridge, E2eMediaPeerAnswer(peer), &pub));
   ASSERT_TRUE(E2eOk(E2eWaitFrames(peer, {{"0", 5}}, 10)));
-  EXPECT_GT(E2eSessionThreadCount(), before);
+  EXPECT_GT(zurtest::ThreadCount(), before);
 
   EXPECT_EQ(bridge.StopBridge(), 1);
   // What the test itself still holds of the engine's tracks goes too.
@@ -161,7 +149,7 @@ TEST(E2eSessionTest, StopLeavesNoThreadOfTheBridgeOrItsEngine) {
   size_t now = 0;
   EXPECT_TRUE(bridge.Bus().RunUntil(
       [&] {
-        now = E2eSessionThreadCount();
+        now = zurtest::ThreadCount();
         return now == before;
       },
       kBridgeWait))

@@ -1,7 +1,6 @@
 #include "e2e_fixture.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,12 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "zur/clock.h"
 #include "zur/zur.h"
-#include "zurtest/run_program.h"
 #include "zurtest/test_ca.h"
 
 #ifndef RTCADAPTER_TESTING_DIR
@@ -421,68 +417,6 @@ bool FakeServer::WaitConns(int total, double timeout_s) {
   return WaitCmd(cmd, timeout_s)["ok"].asBool();
 }
 
-// ---------------------------------------------------------------- certificates
-
-const FaultCerts& FaultCerts::Get() {
-  static const FaultCerts certs;
-  if (!certs.ok()) ADD_FAILURE() << "the fault certificates could not be made: " << certs.error();
-  return certs;
-}
-
-bool FaultCerts::Openssl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"openssl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const std::string log = dir_.path() + "/openssl.log";
-  const zurtest::ProgramRun run = zurtest::RunProgram(argv, log, false);
-  if (run.ok()) return true;
-  std::ifstream in(log);
-  std::ostringstream text;
-  text << in.rdbuf();
-  error_ = "openssl " + args.front() + " failed (" + std::to_string(run.exitCode) + "): " + text.str();
-  return false;
-}
-
-FaultCerts::FaultCerts() {
-  const std::string d = dir_.path();
-  if (d.empty()) {
-    error_ = "no temporary directory";
-    return;
-  }
-  ca_ = d + "/ca.pem";
-  good_ = d + "/good.pem";
-  host_ = d + "/host.pem";
-  expired_ = d + "/expired.pem";
-  key_ = d + "/server.key";
-  const std::string caKey = d + "/ca.key";
-  const std::string csr = d + "/server.csr";
-  std::ofstream(d + "/good.ext") << "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                                    "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n";
-  std::ofstream(d + "/host.ext") << "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                                    "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.2,DNS:other.invalid\n";
-  // `openssl ca` is the tool's way to give a certificate chosen dates.
-  std::ofstream(d + "/index.txt");
-  std::ofstream(d + "/serial") << "1000\n";
-  std::ofstream(d + "/ca.cnf") << "[ca]\ndefault_ca=e2e\n[e2e]\ndir=" << d << "\ndatabase=" << d
-                               << "/index.txt\nnew_certs_dir=" << d << "\nserial=" << d
-                               << "/serial\ndefault_md=sha256\npolicy=any\nunique_subject=no\n"
-                                  "[any]\ncommonName=supplied\n";
-  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-  std::vector<std::string> makeCa = {"req", "-x509"};
-  makeCa.insert(makeCa.end(), ec.begin(), ec.end());
-  makeCa.insert(makeCa.end(), {"-keyout", caKey, "-out", ca_, "-days", "2", "-subj", "/CN=e2e fault CA", "-addext",
-                               "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-  std::vector<std::string> request = {"req"};
-  request.insert(request.end(), ec.begin(), ec.end());
-  request.insert(request.end(), {"-keyout", key_, "-out", csr, "-subj", "/CN=127.0.0.1"});
-  const auto sign = [&](const std::string& ext, const std::string& out) {
-    return Openssl({"x509", "-req", "-in", csr, "-CA", ca_, "-CAkey", caKey, "-days", "2", "-extfile", ext, "-out",
-                    out});
-  };
-  if (!Openssl(makeCa) || !Openssl(request) || !sign(d + "/good.ext", good_) || !sign(d + "/host.ext", host_)) return;
-  Openssl({"ca", "-batch", "-config", d + "/ca.cnf", "-cert", ca_, "-keyfile", caKey, "-in", csr, "-out", expired_,
-           "-startdate", "20200101000000Z", "-enddate", "20200102000000Z", "-extfile", d + "/good.ext", "-notext"});
-}
-
 // ---------------------------------------------------------------- helpers
 
 tagPFC_IPADDR Loopback(uint16_t port) {
@@ -510,15 +444,6 @@ size_t CountMediaSections(const std::string& sdp) {
   return n;
 }
 
-size_t ThreadCount() {
-  size_t n = 0;
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (const dirent* entry = ::readdir(dir))
-      if (entry->d_name[0] != '.') ++n;
-    ::closedir(dir);
-  }
-  return n;
-}
 
 // ---------------------------------------------------------------- fixture
 

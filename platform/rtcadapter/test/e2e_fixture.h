@@ -10,8 +10,8 @@
 //   UpCalls          every up-call of the four classes, waited for with
 //                    bounded real-time waits
 //   AdapterLog       the adapter's log texts (through LogCallBack)
-//   FaultCerts       certificates that must be refused (wrong CA, wrong
-//                    host, expired) and a good one, all under one CA
+//   zurtest::FaultCerts  certificates that must be refused (wrong CA,
+//                    wrong host, expired) and a good one, all under one CA
 //
 // Waits are bounded in real time and block on condition variables or on the
 // fake's control channel, never on sleeps; time-outs of the adapter run on
@@ -33,7 +33,6 @@
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
 #include "zurtest/peer_process.h"
-#include "zurtest/temp_dir.h"
 
 namespace e2e {
 
@@ -146,25 +145,6 @@ class FakeServer {
   std::string buffer_;
 };
 
-// Certificates for the refusal cases, signed by a CA of this program.
-class FaultCerts {
- public:
-  static const FaultCerts& Get();
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-  const std::string& ca_file() const { return ca_; }          // what the adapter trusts
-  const std::string& good_cert() const { return good_; }       // 127.0.0.1, valid
-  const std::string& wrong_host_cert() const { return host_; }  // 127.0.0.2 / other.invalid
-  const std::string& expired_cert() const { return expired_; }  // 127.0.0.1, ended in 2020
-  const std::string& key() const { return key_; }              // the key of all three
-
- private:
-  FaultCerts();
-  bool Openssl(const std::vector<std::string>& args);
-  zurtest::TempDir dir_{"e2e_certs"};
-  std::string ca_, good_, host_, expired_, key_, error_;
-};
-
 // An IPv4 address record of 127.0.0.1.
 tagPFC_IPADDR Loopback(uint16_t port);
 
@@ -180,8 +160,6 @@ void SetText(char (&field)[N], const std::string& text) {
 Json::Value ParseJson(const std::string& text);
 // Number of m-sections of an SDP text.
 size_t CountMediaSections(const std::string& sdp);
-// Threads of this process.
-size_t ThreadCount();
 
 class E2eTest : public ::testing::Test {
  protected:

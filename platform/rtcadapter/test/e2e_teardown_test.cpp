@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
+#include "zurtest/threads.h"
 
 namespace e2e {
 namespace {
@@ -16,7 +17,7 @@ TEST_F(TeardownE2eTest, TeardownDuringTrafficLeavesNoThread) {
   // running when the threads are counted.
   InitAdapter();
   DestroyAdapter();
-  const size_t baseline = ThreadCount();
+  const size_t baseline = zurtest::ThreadCount();
 
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -27,7 +28,7 @@ TEST_F(TeardownE2eTest, TeardownDuringTrafficLeavesNoThread) {
     const std::string callid = "call-busy-" + std::to_string(round);
     const int hCall = ConnectedCall(fake_, callid, 9);
     ASSERT_GE(hCall, 0);
-    EXPECT_GT(ThreadCount(), baseline) << "the adapter runs its worker";
+    EXPECT_GT(zurtest::ThreadCount(), baseline) << "the adapter runs its worker";
 
     // The server floods keepalives (each answered, each handed up) and a
     // notification; the adapter goes while they arrive.
@@ -40,7 +41,7 @@ TEST_F(TeardownE2eTest, TeardownDuringTrafficLeavesNoThread) {
     for (int i = 0; i < round * 5; ++i) ASSERT_EQ(SendCall(hCall, emRtcCallKeepAlive), 0);
     EXPECT_EQ(zrtDestroyRtcAdapter(), 0);
 
-    EXPECT_EQ(ThreadCount(), baseline) << "every thread of the adapter has ended";
+    EXPECT_EQ(zurtest::ThreadCount(), baseline) << "every thread of the adapter has ended";
     // The API is closed: calls fail instead of reaching freed state.
     int hApp = -1;
     EXPECT_EQ(zrtCallGetAppHandle(hCall, &hApp), -1);

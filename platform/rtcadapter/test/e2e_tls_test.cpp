@@ -13,47 +13,16 @@
 #include "zur/clock.h"
 #include "zurtest/loopback.h"
 #include "zurtest/test_ca.h"
+#include "zurtest/scoped_env.h"
 
 namespace e2e {
 namespace {
 
 using TlsE2eTest = E2eTest;
-
-// Sets environment variables for the scope and restores them after.
-class ScopedEnv {
- public:
-  ScopedEnv(std::vector<std::pair<std::string, std::string>> set, std::vector<std::string> unset = {}) {
-    for (auto& [name, value] : set) {
-      Save(name);
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    for (auto& name : unset) {
-      Save(name);
-      ::unsetenv(name.c_str());
-    }
-  }
-  ~ScopedEnv() {
-    for (auto& [name, value] : saved_) {
-      if (value.first) {
-        ::setenv(name.c_str(), value.second.c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Save(const std::string& name) {
-    const char* old = ::getenv(name.c_str());
-    saved_.emplace_back(name, std::make_pair(old != nullptr, old != nullptr ? std::string(old) : std::string()));
-  }
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
-};
+using zurtest::ScopedEnv;
 
 TEST_F(TlsE2eTest, EachCertificateFaultRefusesTheConnection) {
-  const FaultCerts& certs = FaultCerts::Get();
+  const zurtest::FaultCerts& certs = zurtest::FaultCerts::Get();
   ASSERT_TRUE(certs.ok());
   const zurtest::TestCa& other_ca = zurtest::TestCa::Get();
   ASSERT_TRUE(other_ca.ok());
@@ -64,8 +33,8 @@ TEST_F(TlsE2eTest, EachCertificateFaultRefusesTheConnection) {
   };
   const Case cases[] = {
       {"signed by a CA the adapter does not trust", other_ca.cert_file(), other_ca.key_file()},
-      {"issued for another host", certs.wrong_host_cert(), certs.key()},
-      {"expired", certs.expired_cert(), certs.key()},
+      {"issued for another host", certs.wrong_host_cert(), certs.key_file()},
+      {"expired", certs.expired_cert(), certs.key_file()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +56,7 @@ TEST_F(TlsE2eTest, EachCertificateFaultRefusesTheConnection) {
     ZurClockSetManual(false);
   }
   // The same CA with a right certificate: accepted.
-  ASSERT_TRUE(fake_.Start({}, FakeTls{true, certs.good_cert(), certs.key()}));
+  ASSERT_TRUE(fake_.Start({}, FakeTls{true, certs.good_cert(), certs.key_file()}));
   InitAdapter(true, certs.ca_file());
   int32_t result = 0;
   Register(fake_.port(), "reg-cert", &result);

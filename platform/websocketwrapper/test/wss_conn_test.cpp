@@ -15,6 +15,7 @@
 #include "zur/clock.h"
 #include "zur/shell.h"
 #include "zurtest/loopback.h"
+#include "zurtest/threads.h"
 
 namespace {
 
@@ -587,7 +588,7 @@ TEST(WssConnTest, TeardownDuringTrafficLeavesNoThread) {
   // ThreadSanitizer starts its own background thread with the first thread
   // the program makes: let it do so before counting.
   std::thread([] {}).join();
-  const size_t before = wsstest::ThreadCount();
+  const size_t before = zurtest::ThreadCount();
   {
     auto loop = std::make_unique<Loopback>();
     ASSERT_TRUE(loop->ok());
@@ -621,7 +622,7 @@ TEST(WssConnTest, TeardownDuringTrafficLeavesNoThread) {
       EXPECT_EQ(c->events.Count("close") + c->events.Count("err:*"), 1u);
     }
   }
-  EXPECT_TRUE(wsstest::WaitThreadCount(before));
+  EXPECT_TRUE(zurtest::WaitThreadCount(before));
 }
 
 }  // namespace

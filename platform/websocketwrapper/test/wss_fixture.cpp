@@ -1,7 +1,6 @@
 #include "wss_fixture.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -11,13 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <filesystem>
-#include <sstream>
-#include <thread>
 
-#include "zurtest/run_program.h"
-#include "zurtest/temp_dir.h"
 
 namespace wsstest {
 
@@ -338,95 +331,6 @@ bool RawWsServer::WaitClosed(std::chrono::milliseconds within) {
     }
     if (opcode == kClose) return true;
   }
-}
-
-// ---------------------------------------------------------------- FaultCerts
-
-const FaultCerts& FaultCerts::Get() {
-  static const FaultCerts certs;
-  return certs;
-}
-
-FaultCerts::~FaultCerts() {
-  std::error_code ec;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-}
-
-bool FaultCerts::Openssl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"openssl"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const std::string log = dir_ + "/openssl.log";
-  const zurtest::ProgramRun run = zurtest::RunProgram(argv, log, true);
-  if (run.ok()) return true;
-  std::ifstream in(log);
-  std::ostringstream text;
-  text << in.rdbuf();
-  error_ = "openssl " + args.front() + " failed: " + text.str();
-  return false;
-}
-
-FaultCerts::FaultCerts() {
-  dir_ = zurtest::MakeTempDir("wss_certs");
-  if (dir_.empty()) {
-    error_ = "no temporary directory";
-    return;
-  }
-  const std::string caKey = dir_ + "/a_ca.key";
-  const std::string csr = dir_ + "/server.csr";
-  std::ofstream(dir_ + "/local.ext") << "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                                        "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n";
-  std::ofstream(dir_ + "/other.ext") << "basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                                        "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.2\n";
-  std::ofstream(dir_ + "/index.txt");
-  std::ofstream(dir_ + "/serial") << "1000\n";
-  std::ofstream(dir_ + "/ca.cnf") << "[ ca ]\ndefault_ca = dflt\n[ dflt ]\ndatabase = " << dir_
-                                   << "/index.txt\nnew_certs_dir = " << dir_ << "\nserial = " << dir_
-                                   << "/serial\ndefault_md = sha256\npolicy = any\nunique_subject = no\n"
-                                      "[ any ]\ncommonName = supplied\n";
-  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-  std::vector<std::string> makeCa = {"req", "-x509"};
-  makeCa.insert(makeCa.end(), ec.begin(), ec.end());
-  makeCa.insert(makeCa.end(), {"-keyout", caKey, "-out", ca_file(), "-days", "2", "-subj", "/CN=wss fault CA", "-addext",
-                               "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-  std::vector<std::string> makeRequest = {"req"};
-  makeRequest.insert(makeRequest.end(), ec.begin(), ec.end());
-  makeRequest.insert(makeRequest.end(), {"-keyout", key_file(), "-out", csr, "-subj", "/CN=127.0.0.1"});
-  const std::vector<std::string> good = {"x509", "-req", "-in", csr, "-CA", ca_file(), "-CAkey", caKey,
-                                         "-days", "2", "-extfile", dir_ + "/local.ext", "-out", good_cert()};
-  const std::vector<std::string> other = {"x509", "-req", "-in", csr, "-CA", ca_file(), "-CAkey", caKey,
-                                          "-days", "2", "-extfile", dir_ + "/other.ext", "-out", other_host_cert()};
-  const std::vector<std::string> expired = {"ca", "-batch", "-notext", "-config", dir_ + "/ca.cnf", "-keyfile", caKey,
-                                            "-cert", ca_file(), "-in", csr, "-out", expired_cert(), "-startdate",
-                                            "20200101000000Z", "-enddate", "20200102000000Z", "-extfile",
-                                            dir_ + "/local.ext"};
-  const std::vector<std::string>* const steps[] = {&makeCa, &makeRequest, &good, &other, &expired};
-  for (const std::vector<std::string>* args : steps) {
-    if (!Openssl(*args)) return;
-  }
-}
-
-// ---------------------------------------------------------------- threads
-
-size_t ThreadCount() {
-  size_t count = 0;
-  DIR* dir = ::opendir("/proc/self/task");
-  if (dir == nullptr) return 0;
-  while (dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count;
-}
-
-bool WaitThreadCount(size_t count, std::chrono::milliseconds within) {
-  // Threads leave on their own time after join (the kernel reaps them); poll
-  // the count within a bounded wait.
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (ThreadCount() > count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 bool ConnectToRaw(RecordingClient& client, CWSSContext* context, RawWsServer& peer) {

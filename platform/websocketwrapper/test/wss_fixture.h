@@ -160,32 +160,6 @@ struct RawPeerLink {
   RecordingClient client;  // destroyed first: it detaches from the context
 };
 
-// Certificates with faults, made with the openssl tool: a CA of their own
-// ("A") and server certificates it signed.
-class FaultCerts {
- public:
-  static const FaultCerts& Get();  // made once per test program
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-  std::string ca_file() const { return dir_ + "/a_ca.pem"; }
-  std::string key_file() const { return dir_ + "/server.key"; }  // one key for every certificate below
-  std::string good_cert() const { return dir_ + "/good.pem"; }          // IP:127.0.0.1, valid
-  std::string other_host_cert() const { return dir_ + "/other.pem"; }   // IP:127.0.0.2 only
-  std::string expired_cert() const { return dir_ + "/expired.pem"; }    // IP:127.0.0.1, ended in 2020
-  ~FaultCerts();
-
- private:
-  FaultCerts();
-  bool Openssl(const std::vector<std::string>& args);
-  std::string dir_;
-  std::string error_;
-};
-
-// Threads of this process now.
-size_t ThreadCount();
-// Waits until the process has at most `count` threads.
-bool WaitThreadCount(size_t count, std::chrono::milliseconds within = kWait);
-
 // Runs `fn` on the context's worker thread and waits for it.
 bool RunOnWorker(CWSSContext* context, const std::function<void()>& fn);
 

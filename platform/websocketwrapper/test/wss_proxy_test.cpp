@@ -8,35 +8,13 @@
 #include "zurtest/loopback.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/test_ca.h"
+#include "zurtest/scoped_env.h"
 
 namespace {
 
 using wsstest::Loopback;
 using wsstest::RecordingClient;
 using wsstest::ServerEvents;
-
-// Sets environment variables for one test and puts them back after it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = ::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 // tinyproxy on a free port, in the foreground, with a generated
 // configuration: CONNECT to any port, from 127.0.0.1 only.
@@ -61,9 +39,7 @@ bool ProxyLogShows(const zurtest::PeerProcess& proxy, const std::string& text) {
 TEST(WssProxyTest, IgnoresHttpProxyOfTheEnvironment) {
   zurtest::HeldPort dead(zurtest::PortUse::kBoundOnly);
   const std::string deadProxy = "http://127.0.0.1:" + std::to_string(dead.port());
-  ScopedEnv http("http_proxy", deadProxy);
-  ScopedEnv https("https_proxy", deadProxy);
-  ::unsetenv("zrt_http_proxy");
+  zurtest::ScopedEnv env({{"http_proxy", deadProxy}, {"https_proxy", deadProxy}}, {"zrt_http_proxy"});
   Loopback loop;
   ASSERT_TRUE(loop.ok());
   RecordingClient client;
@@ -88,7 +64,7 @@ TEST_P(WssThroughProxyTest, ConnectsThroughZrtHttpProxy) {
   zurtest::PeerProcess proxy;
   ASSERT_TRUE(StartTinyproxy(&proxy, dir.path()));
   const std::string address = "127.0.0.1:" + std::to_string(proxy.Port());
-  ScopedEnv zrt("zrt_http_proxy", c.httpPrefix ? "http://" + address : address);
+  zurtest::ScopedEnv zrt({{"zrt_http_proxy", c.httpPrefix ? "http://" + address : address}});
 
   const bool tls = std::string(c.scheme) == "wss";
   const zurtest::TestCa& ca = zurtest::TestCa::Get();
@@ -112,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, WssThroughProxyTest,
 
 TEST(WssProxyTest, DeadZrtHttpProxyFailsTheConnection) {
   zurtest::HeldPort dead(zurtest::PortUse::kBoundOnly);
-  ScopedEnv zrt("zrt_http_proxy", "127.0.0.1:" + std::to_string(dead.port()));
+  zurtest::ScopedEnv zrt({{"zrt_http_proxy", "127.0.0.1:" + std::to_string(dead.port())}});
   Loopback loop;
   ASSERT_TRUE(loop.ok());
   RecordingClient client;

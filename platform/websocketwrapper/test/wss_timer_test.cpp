@@ -10,6 +10,7 @@
 #include "wss_fixture.h"
 #include "wss_timer_wheel.h"
 #include "zur/clock.h"
+#include "zurtest/threads.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ TEST_F(WssContextTimerTest, DelTimerUnderTheCallersLockWhileItsCallbackWaitsForI
 }
 
 TEST_F(WssContextTimerTest, TeardownDropsPendingTimersUnrunAndLeavesNoThread) {
-  const size_t threadsWithContext = wsstest::ThreadCount();
+  const size_t threadsWithContext = zurtest::ThreadCount();
   auto token = std::make_shared<int>(7);
   std::atomic<int> runs{0};
   context_->AddTimer(
@@ -287,7 +288,7 @@ TEST_F(WssContextTimerTest, TeardownDropsPendingTimersUnrunAndLeavesNoThread) {
   holder_.destroyContext();
   EXPECT_EQ(token.use_count(), 1);  // the callback went with the context, unrun
   EXPECT_EQ(runs.load(), 0);
-  EXPECT_TRUE(wsstest::WaitThreadCount(threadsWithContext - 1));
+  EXPECT_TRUE(zurtest::WaitThreadCount(threadsWithContext - 1));
 }
 
 TEST_F(WssContextTimerTest, ConnectFromAnotherThreadIsNotStuckByTheManualClock) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using wsstest::FaultCerts;
+using zurtest::FaultCerts;
 using wsstest::Loopback;
 using wsstest::RecordingClient;
 using wsstest::ServerEvents;
@@ -44,7 +44,7 @@ TEST_P(WssTlsTest, ConnectsOnlyToAVerifiedServer) {
       cert = faults.good_cert();
       break;
     case Cert::kOtherHost:
-      cert = faults.other_host_cert();
+      cert = faults.wrong_host_cert();
       break;
     case Cert::kExpired:
       cert = faults.expired_cert();

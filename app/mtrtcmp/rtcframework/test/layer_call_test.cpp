@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rtcframework/rtcframework.h"
+#include "zurtest/threads.h"
 
 namespace {
 
@@ -27,30 +28,6 @@ using rtcf::PeerConnection;
 using rtcf::SessionDescription;
 
 constexpr auto kLayerLongWait = 30s;
-
-int LayerThreadCount() {
-  std::error_code ec;
-  int count = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    ++count;
-  }
-  return count;
-}
-
-// Waits (bounded) until the process has at most `threads` threads: joined
-// threads may linger an instant before the kernel drops them.
-bool LayerThreadsBackTo(int threads, std::chrono::seconds bound = 20s) {
-  std::mutex mutex;
-  std::condition_variable never;
-  std::unique_lock<std::mutex> lock(mutex);
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (LayerThreadCount() > threads) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    never.wait_for(lock, 10ms);
-  }
-  return true;
-}
 
 // Everything one side's delegate heard, under the test's one lock.
 struct LayerEvents {
@@ -690,7 +667,7 @@ TEST(LayerLifetime, NoFfmpegLibraryIsLoaded) {
 
 TEST(LayerLifetime, NoThreadRemainsAfterEverythingIsReleased) {
   rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-  const int threads = LayerThreadCount();
+  const size_t threads = zurtest::ThreadCount();
   {
     auto factory = rtcf::PeerConnectionFactory::Create();
     ASSERT_TRUE(factory);
@@ -708,16 +685,16 @@ TEST(LayerLifetime, NoThreadRemainsAfterEverythingIsReleased) {
     LayerSdpResult offer = LayerMake(*pc, true);
     ASSERT_TRUE(offer.sdp);
     ASSERT_EQ(LayerApply(*pc, true, *offer.sdp), "");
-    EXPECT_GT(LayerThreadCount(), threads);
+    EXPECT_GT(zurtest::ThreadCount(), threads);
     factory.reset();  // the connection and the tracks still hold the threads
     EXPECT_TRUE(pc->localDescription());
   }
-  EXPECT_TRUE(LayerThreadsBackTo(threads)) << LayerThreadCount() << " threads, " << threads << " before";
+  EXPECT_TRUE(zurtest::WaitThreadCount(threads)) << zurtest::ThreadCount() << " threads, " << threads << " before";
 }
 
 TEST(LayerLifetime, LastHandleReleasedOnTheLibrarysThread) {
   rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-  const int threads = LayerThreadCount();
+  const size_t threads = zurtest::ThreadCount();
   {
     auto factory = rtcf::PeerConnectionFactory::Create();
     ASSERT_TRUE(factory);
@@ -736,7 +713,7 @@ TEST(LayerLifetime, LastHandleReleasedOnTheLibrarysThread) {
     });
     ASSERT_EQ(done.wait_for(kLayerLongWait), std::future_status::ready);
   }
-  EXPECT_TRUE(LayerThreadsBackTo(threads)) << LayerThreadCount() << " threads, " << threads << " before";
+  EXPECT_TRUE(zurtest::WaitThreadCount(threads)) << zurtest::ThreadCount() << " threads, " << threads << " before";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rtcframework/rtcframework.h"
+#include "zurtest/scoped_env.h"
 
 namespace {
 
@@ -166,9 +167,7 @@ TEST_F(LayerMedia, TracksAndStreamsKeepTheirIds) {
 // The program's module with no sound server answering: the factory, its
 // connections and their audio work, silently.
 TEST(LayerAudioDevice, PulseWithoutServerStillMakesConnections) {
-  const char* saved = getenv("PULSE_SERVER");
-  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("PULSE_SERVER", "unix:/nonexistent/layer-test/native", 1);
+  zurtest::ScopedEnv env({{"PULSE_SERVER", "unix:/nonexistent/layer-test/native"}});
   rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kPulse);
   {
     auto factory = rtcf::PeerConnectionFactory::Create();
@@ -191,11 +190,6 @@ TEST(LayerAudioDevice, PulseWithoutServerStillMakesConnections) {
     pc->close();
   }
   rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-  if (previous) {
-    setenv("PULSE_SERVER", previous->c_str(), 1);
-  } else {
-    unsetenv("PULSE_SERVER");
-  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pulse_server_fixture.h"
+#include "zurtest/threads.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST(PulseAudioDeviceTest, PlaysToTheSinkAndRecordsItsMonitor) {
   PulseTestEnv env;
   PulseServer server(env);
   ASSERT_TRUE(server.Start(kPulseOneSink));
-  const int threads = pulsetest::ThreadCount();
+  const size_t threads = zurtest::ThreadCount();
 
   for (size_t channels : {size_t{1}, size_t{2}}) {
     SCOPED_TRACE("channels " + std::to_string(channels));
@@ -200,7 +201,7 @@ TEST(PulseAudioDeviceTest, PlaysToTheSinkAndRecordsItsMonitor) {
     PulseStopModule(adm.get());
     EXPECT_EQ(0, transport.Get().bad_formats);
   }
-  EXPECT_EQ(threads, pulsetest::ThreadCount());
+  EXPECT_EQ(threads, zurtest::ThreadCount());
 }
 
 TEST(PulseAudioDeviceTest, VolumeAndMuteActOnTheModulesOwnAudio) {
@@ -326,7 +327,7 @@ TEST(PulseAudioDeviceTest, WithoutAServerItStaysSilentAndStopsCleanly) {
       ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
       ASSERT_EQ(0, ::listen(listener, 16));
     }
-    const int threads = pulsetest::ThreadCount();
+    const size_t threads = zurtest::ThreadCount();
     {
       PulseToneTransport transport(2);
       auto adm = rtcf::internal::CreatePulseAudioDeviceModule(nullptr);
@@ -347,7 +348,7 @@ TEST(PulseAudioDeviceTest, WithoutAServerItStaysSilentAndStopsCleanly) {
       EXPECT_TRUE(adm->Recording());
       PulseStopModule(adm.get());
     }
-    EXPECT_EQ(threads, pulsetest::ThreadCount());
+    EXPECT_EQ(threads, zurtest::ThreadCount());
     if (listener >= 0) ::close(listener);
   }
 }
@@ -356,7 +357,7 @@ TEST(PulseAudioDeviceTest, FollowsTheServerAwayAndBack) {
   PulseTestEnv env;
   PulseServer server(env);
   ASSERT_TRUE(server.Start(kPulseOneSink));
-  const int threads = pulsetest::ThreadCount();
+  const size_t threads = zurtest::ThreadCount();
   {
     PulseToneTransport transport;
     auto adm = rtcf::internal::CreatePulseAudioDeviceModule(nullptr);
@@ -378,7 +379,7 @@ TEST(PulseAudioDeviceTest, FollowsTheServerAwayAndBack) {
     PulseStopModule(adm.get());
     EXPECT_EQ(0, transport.Get().bad_formats);
   }
-  EXPECT_EQ(threads, pulsetest::ThreadCount());
+  EXPECT_EQ(threads, zurtest::ThreadCount());
 }
 
 TEST(PulseAudioDeviceTest, AServerThatHangsIsLeftBehind) {

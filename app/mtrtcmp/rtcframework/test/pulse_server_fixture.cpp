@@ -1,23 +1,14 @@
 #include "pulse_server_fixture.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pulse/pulseaudio.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
+
+#include "zurtest/temp_dir.h"
 
 namespace pulsetest {
 namespace {
@@ -152,66 +143,26 @@ class PulseTestClient {
 // ---- PulseTestEnv
 
 PulseTestEnv::PulseTestEnv() {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "pulsetest_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+  dir_ = zurtest::MakeTempDir("pulsetest");
   if (!ok()) {
     ADD_FAILURE() << "cannot make a temporary directory for the PulseAudio server";
     return;
   }
   WriteFile(dir() + "/client.conf", "autospawn = no\n");
-  Set("PULSE_SERVER", server());
-  Set("PULSE_COOKIE", dir() + "/cookie");
-  Set("PULSE_CLIENTCONFIG", dir() + "/client.conf");
+  env_.Set("PULSE_SERVER", server());
+  env_.Set("PULSE_COOKIE", dir() + "/cookie");
+  env_.Set("PULSE_CLIENTCONFIG", dir() + "/client.conf");
 }
 
 PulseTestEnv::~PulseTestEnv() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->second) {
-      ::setenv(it->first.c_str(), it->second->c_str(), 1);
-    } else {
-      ::unsetenv(it->first.c_str());
-    }
-  }
   std::error_code ec;
   if (ok()) std::filesystem::remove_all(dir_, ec);
 }
 
-void PulseTestEnv::UseServer(const std::string& server) { Set("PULSE_SERVER", server); }
-
-void PulseTestEnv::Set(const char* name, const std::string& value) {
-  const bool saved = std::any_of(saved_.begin(), saved_.end(), [name](const auto& s) { return s.first == name; });
-  if (!saved) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-  }
-  ::setenv(name, value.c_str(), 1);
-}
-
 // ---- PulseServer
-
-PulseServer::~PulseServer() {
-  Stop();
-  if (::testing::Test::HasFailure() && starts_ > 0) {
-    std::cerr << "---- PulseAudio server log ----\n" << LogText() << "---- end of the server log ----\n";
-  }
-}
-
-std::string PulseServer::LogText() const {
-  std::ifstream in(env_.dir() + "/server.log", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string all = text.str();
-  constexpr size_t kLimit = 16384;
-  if (all.size() > kLimit) all = "...\n" + all.substr(all.size() - kLimit);
-  return all;
-}
 
 bool PulseServer::Start(const std::vector<NullSink>& sinks) {
   Stop();
-  ++starts_;
   const std::string& dir = env_.dir();
   std::error_code ec;
   for (const char* sub : {"/run", "/state", "/config"}) std::filesystem::create_directories(dir + sub, ec);
@@ -229,113 +180,21 @@ bool PulseServer::Start(const std::vector<NullSink>& sinks) {
     ADD_FAILURE() << "cannot write the PulseAudio server's files in " << dir;
     return false;
   }
-  const std::vector<std::string> args = {"pulseaudio",
-                                         "-n",
-                                         "--daemonize=no",
-                                         "--system=no",
-                                         "--exit-idle-time=-1",
-                                         "--use-pid-file=no",
-                                         "--high-priority=no",
-                                         "--realtime=no",
-                                         "--log-target=stderr",
-                                         "--log-level=info",
-                                         "-F",
-                                         dir + "/server.pa"};
-  const std::vector<std::string> envs = {"PATH=/usr/bin:/bin",
-                                         "LANG=C",
-                                         "HOME=" + dir,
-                                         "XDG_RUNTIME_DIR=" + dir + "/run",
-                                         "XDG_CONFIG_HOME=" + dir + "/config",
-                                         "PULSE_RUNTIME_PATH=" + dir + "/run",
-                                         "PULSE_STATE_PATH=" + dir + "/state",
-                                         "PULSE_CONFIG=" + dir + "/daemon.conf",
-                                         "PULSE_COOKIE=" + dir + "/cookie"};
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const std::string program = "/usr/bin/pulseaudio";
-  if (::access(program.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << program << " is not installed; tools/install-deps.sh installs pulseaudio";
-    return false;
-  }
-  const std::string log_path = dir + "/server.log";
-  const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (log < 0) {
-    ADD_FAILURE() << "cannot open " << log_path << ": " << std::strerror(errno);
-    return false;
-  }
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // The child of a threaded process: async-signal-safe calls only.
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(126);
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0) ::dup2(null, 0);
-    ::dup2(log, 1);
-    ::dup2(log, 2);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(log);
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return false;
-  }
-  ::setpgid(pid, pid);
-  pid_ = pid;
-  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-
+  server_.set_environment({"PATH=/usr/bin:/bin", "LANG=C", "HOME=" + dir, "XDG_RUNTIME_DIR=" + dir + "/run",
+                           "XDG_CONFIG_HOME=" + dir + "/config", "PULSE_RUNTIME_PATH=" + dir + "/run",
+                           "PULSE_STATE_PATH=" + dir + "/state", "PULSE_CONFIG=" + dir + "/daemon.conf",
+                           "PULSE_COOKIE=" + dir + "/cookie"});
   // Ready once a client gets through; the server loads its script before it
   // serves anyone.
-  const auto deadline = Clock::now() + kReadyWithin;
-  while (Clock::now() < deadline) {
-    if (ServerAnswers(milliseconds(std::min(1000, RemainingMs(deadline))))) return true;
-    // Between attempts wait on the server's end, a short step at most.
-    pollfd p{pidfd_, POLLIN, 0};
-    if (pidfd_ >= 0 && ::poll(&p, 1, std::min(50, RemainingMs(deadline))) > 0) {
-      ADD_FAILURE() << "the PulseAudio server ended before it answered; its log:\n" << LogText();
-      Stop();
-      return false;
-    }
-  }
-  ADD_FAILURE() << "the PulseAudio server did not answer within " << kReadyWithin.count() << " ms; its log:\n"
-                << LogText();
-  Stop();
-  return false;
+  return server_.StartWhen({"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1",
+                            "--use-pid-file=no", "--high-priority=no", "--realtime=no", "--log-target=stderr",
+                            "--log-level=info", "-F", dir + "/server.pa"},
+                           [] { return ServerAnswers(milliseconds(1000)); }, kReadyWithin);
 }
 
-void PulseServer::Stop() {
-  if (pid_ > 0) {
-    ::kill(-pid_, SIGTERM);
-    ::kill(-pid_, SIGCONT);  // a stopped server takes the SIGTERM only once it runs
-    if (pidfd_ >= 0) {
-      pollfd p{pidfd_, POLLIN, 0};
-      const auto deadline = Clock::now() + kStopWithin;
-      int rc;
-      do {
-        rc = ::poll(&p, 1, RemainingMs(deadline));
-      } while (rc < 0 && errno == EINTR);
-    }
-    ::kill(-pid_, SIGKILL);
-    int status = 0;
-    pid_t rc;
-    do {
-      rc = ::waitpid(pid_, &status, 0);
-    } while (rc < 0 && errno == EINTR);
-    pid_ = -1;
-  }
-  if (pidfd_ >= 0) ::close(pidfd_);
-  pidfd_ = -1;
-}
+void PulseServer::Stop() { server_.Stop(); }
 
-void PulseServer::Signal(int signal_number) {
-  if (pid_ > 0) ::kill(-pid_, signal_number);
-}
+void PulseServer::Signal(int signal_number) { server_.Signal(signal_number); }
 
 // ---- clients
 
@@ -360,16 +219,6 @@ int Peak(const int16_t* samples, size_t count) {
   int peak = 0;
   for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
   return peak;
-}
-
-int ThreadCount() {
-  std::error_code ec;
-  int count = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    ++count;
-  }
-  return count;
 }
 
 }  // namespace pulsetest

@@ -13,15 +13,14 @@
 // process group of its own; Stop() (and the destructor) ends the group and
 // reaps it, and it dies with the test (PR_SET_PDEATHSIG).
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "zurtest/peer_process.h"
+#include "zurtest/scoped_env.h"
 
 namespace pulsetest {
 
@@ -41,13 +40,11 @@ class PulseTestEnv {
   std::string socket_path() const { return dir() + "/native"; }
   std::string server() const { return "unix:" + socket_path(); }
   // Points PULSE_SERVER elsewhere (a dead socket, say).
-  void UseServer(const std::string& server);
+  void UseServer(const std::string& server) { env_.Set("PULSE_SERVER", server); }
 
  private:
-  void Set(const char* name, const std::string& value);
-
   std::string dir_;  // removed with its contents at the end
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  zurtest::ScopedEnv env_;
 };
 
 struct NullSink {
@@ -58,10 +55,8 @@ struct NullSink {
 class PulseServer {
  public:
   static constexpr std::chrono::milliseconds kReadyWithin{20000};
-  static constexpr std::chrono::milliseconds kStopWithin{5000};
 
   explicit PulseServer(const PulseTestEnv& env) : env_(env) {}
-  ~PulseServer();
   PulseServer(const PulseServer&) = delete;
   PulseServer& operator=(const PulseServer&) = delete;
 
@@ -72,18 +67,14 @@ class PulseServer {
   bool Start(const std::vector<NullSink>& sinks);
   // Ends the server's process group and reaps it.
   void Stop();
-  bool running() const { return pid_ > 0; }
+  bool running() const { return server_.pid() > 0; }
   // Sends a signal to the server's process group (SIGSTOP: a server that
   // hangs; SIGCONT: it goes on).
   void Signal(int signal_number);
 
  private:
-  std::string LogText() const;
-
   const PulseTestEnv& env_;
-  pid_t pid_ = -1;
-  int pidfd_ = -1;
-  int starts_ = 0;
+  zurtest::PeerProcess server_;  // its output is shown when the test fails
 };
 
 // True when the server PULSE_SERVER names answers within `within`.
@@ -97,8 +88,5 @@ bool RecordSource(const std::string& source, std::chrono::milliseconds within,
 
 // The largest absolute sample.
 int Peak(const int16_t* samples, size_t count);
-
-// The number of threads of this process.
-int ThreadCount();
 
 }  // namespace pulsetest

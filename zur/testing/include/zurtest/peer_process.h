@@ -9,6 +9,10 @@
 //   zurtest::PeerProcess proxy;                  // a program without a ready line
 //   ASSERT_TRUE(proxy.StartWhenAccepting({"microsocks", "-i", "127.0.0.1", "-p", "{port}"}));
 //
+//   zurtest::PeerProcess server;                 // ready by a check of the test's own
+//   server.set_environment({"HOME=" + dir});     // and run with exactly this environment
+//   ASSERT_TRUE(server.StartWhen({"/usr/bin/pulseaudio", ...}, [] { return Answers(); }));
+//
 // Start() waits for the ready line the peer prints on stdout once it listens:
 //
 //   READY port=43211 tls_port=43212
@@ -26,9 +30,9 @@
 //
 // The peer runs in a process group of its own and dies with the thread that
 // started it (PR_SET_PDEATHSIG): start peers from the test's thread. Stop()
-// (and the destructor) sends SIGTERM to the group, waits a bounded time for
-// the peer to exit, then sends SIGKILL to what is left of the group and
-// reaps the peer.
+// (and the destructor) sends SIGTERM (and SIGCONT, for a stopped peer) to the
+// group, waits a bounded time for the peer to exit, then sends SIGKILL to
+// what is left of the group and reaps the peer.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -51,6 +55,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -146,13 +151,38 @@ class PeerProcess {
       if (!Launch(args)) return false;
       values_ = {{"port", std::to_string(port)}};
       bool exited = false;
-      if (WaitAccepting(port, within, &exited, &why)) return true;
+      const std::string on = " on port " + std::to_string(port);
+      if (WaitUntil([port] { return Connects(port); }, {"accept" + on, "accepted" + on}, within, &exited, &why)) {
+        return true;
+      }
       if (!exited || attempt == attempts) break;
       Note("exited before it listened on port " + std::to_string(port) + "; trying another port");
       StopProcess();
     }
     FailStart(why);
     return false;
+  }
+
+  // For a program that is ready when `ready` (called between short waits on
+  // the peer) says so, while the peer still runs.
+  bool StartWhen(std::vector<std::string> argv, const std::function<bool()>& ready,
+                 std::chrono::milliseconds within = kReadyWithin) {
+    if (!Launch(argv)) return false;
+    std::string why;
+    bool exited = false;
+    if (WaitUntil(ready, {"become ready", "was ready"}, within, &exited, &why)) return true;
+    FailStart(why);
+    return false;
+  }
+
+  // The environment of the next start, exactly ("NAME=value" each); without
+  // it the peer inherits the test's.
+  void set_environment(std::vector<std::string> env) { env_ = std::move(env); }
+
+  // Sends a signal to the peer's process group (SIGSTOP: a peer that hangs;
+  // SIGCONT: it goes on).
+  void Signal(int signal_number) {
+    if (pid_ > 0) ::kill(-pid_, signal_number);
   }
 
   // The peer's pid (-1 when not running).
@@ -243,6 +273,9 @@ class PeerProcess {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env_) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "peer " << name_ << ": pipe: " << std::strerror(errno);
@@ -259,7 +292,11 @@ class PeerProcess {
       if (null >= 0) ::dup2(null, 0);
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
-      ::execv(program.c_str(), args.data());
+      if (env_.empty()) {
+        ::execv(program.c_str(), args.data());
+      } else {
+        ::execve(program.c_str(), args.data(), envp.data());
+      }
       static constexpr char kExecFailed[] = "PeerProcess: exec failed\n";
       (void)!::write(2, kExecFailed, sizeof kExecFailed - 1);
       ::_exit(127);
@@ -346,12 +383,21 @@ class PeerProcess {
     }
   }
 
-  bool WaitAccepting(uint16_t port, std::chrono::milliseconds within, bool* exited, std::string* why) {
+  // What a wait is for, in the failure texts: "did not <doing>", "exited
+  // before it <done>".
+  struct WaitText {
+    std::string doing;
+    std::string done;
+  };
+
+  // Waits until `ready` holds while the peer runs.
+  bool WaitUntil(const std::function<bool()>& ready, const WaitText& what, std::chrono::milliseconds within,
+                 bool* exited, std::string* why) {
     const auto deadline = Clock::now() + within;
     for (;;) {
-      if (Connects(port)) {
-        // Still running: the listener is most likely the peer's, not a
-        // process that took the port while the peer failed to bind.
+      if (ready()) {
+        // Still running: what answered is most likely the peer, not a
+        // process that took its port while the peer failed to bind.
         pollfd p{pidfd_, POLLIN, 0};
         if (pidfd_ < 0 || ::poll(&p, 1, 0) == 0) {
           StartDrainer();
@@ -362,8 +408,7 @@ class PeerProcess {
       pollfd p[2] = {{out_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
       const int left = RemainingMs(deadline);
       if (left == 0) {
-        *why = "did not accept on port " + std::to_string(port) + " within " + std::to_string(within.count()) +
-               " ms";
+        *why = "did not " + what.doing + " within " + std::to_string(within.count()) + " ms";
         return false;
       }
       if (::poll(p, pidfd_ >= 0 ? 2 : 1, std::min(left, 10)) < 0) continue;
@@ -371,7 +416,7 @@ class PeerProcess {
       if (pidfd_ >= 0 && p[1].revents != 0) {
         Drain();
         *exited = true;
-        *why = "exited before it accepted on port " + std::to_string(port) + " (" + ExitText() + ")";
+        *why = "exited before it " + what.done + " (" + ExitText() + ")";
         return false;
       }
     }
@@ -438,6 +483,7 @@ class PeerProcess {
     int status = -1;
     if (pid_ > 0) {
       ::kill(-pid_, SIGTERM);
+      ::kill(-pid_, SIGCONT);  // a stopped peer takes the SIGTERM only once it runs
       if (pidfd_ >= 0) {
         pollfd p{pidfd_, POLLIN, 0};
         const auto deadline = Clock::now() + stop_within_;
@@ -521,6 +567,7 @@ class PeerProcess {
   std::string pending_;
   std::string ready_line_;
   std::map<std::string, std::string> values_;
+  std::vector<std::string> env_;
   std::chrono::milliseconds stop_within_ = kStopWithin;
   bool start_failed_ = false;
 };
