@@ -57,6 +57,15 @@ bool MpIsSendType(uint32_t type) { return type == EmPub || type == EmAssPub; }
 bool MpIsReceiveType(uint32_t type) { return type == EmSub || type == EmAssSub; }
 bool MpIsConnectionType(uint32_t type) { return type < EmConnEnd; }
 
+// Body `index` of the message as T; null (logged as "<handler> <name>==null")
+// when it is missing or of another type.
+template <typename T>
+const T* MpBody(CMtMsg* msg, uint32_t index, const char* handler, const char* name) {
+  const T* body = msg->GetBody<T>(index);
+  if (body == nullptr) MpLog("%s %s==null", handler, name);
+  return body;
+}
+
 constexpr uint32_t kMpRoleChangeReason = mt::emDisconnect_RoleChange;  // 63
 constexpr uint32_t kMpRtcProtocol = mt::emrtc;                         // 5
 constexpr uint32_t kMpAudioMediaType = mt::emMediaAudio;               // 2
@@ -200,11 +209,8 @@ uint32_t CMtRtcMpMsgHandler::OnCallDisconnected_Ntf(CMtMsg* msg, uint32_t, uint3
 
 uint32_t CMtRtcMpMsgHandler::OnUnPub_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnUnPub_Cmd")) return 1;
-  const auto* ptPeerType = msg->GetBody<mt::TU32>(0);
-  if (ptPeerType == nullptr) {
-    MpLog("mtrtcmp OnUnPub_Cmd ptPeerType==null");
-    return 1;
-  }
+  const auto* ptPeerType = MpBody<mt::TU32>(msg, 0, "mtrtcmp OnUnPub_Cmd", "ptPeerType");
+  if (ptPeerType == nullptr) return 1;
   const uint32_t type = ptPeerType->value();
   MpLog("mtrtcmp OnUnPub_Cmd type:%d", static_cast<int>(type));
   if (!MpIsSendType(type)) return 1;
@@ -214,11 +220,8 @@ uint32_t CMtRtcMpMsgHandler::OnUnPub_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcMpMsgHandler::OnGetFingerPrint_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnGetFingerPrint_Cmd")) return 1;
-  const auto* ptPeerType = msg->GetBody<mt::TU32>(0);
-  if (ptPeerType == nullptr) {
-    MpLog("mtrtcmp OnGetFingerPrint_Cmd ptPeerType==null");
-    return 1;
-  }
+  const auto* ptPeerType = MpBody<mt::TU32>(msg, 0, "mtrtcmp OnGetFingerPrint_Cmd", "ptPeerType");
+  if (ptPeerType == nullptr) return 1;
   const uint32_t type = ptPeerType->value();
   MpLog("mtrtcmp OnGetFingerPrint_Cmd type:%d", static_cast<int>(type));
   if (!MpIsReceiveType(type)) return 1;
@@ -228,16 +231,10 @@ uint32_t CMtRtcMpMsgHandler::OnGetFingerPrint_Cmd(CMtMsg* msg, uint32_t, uint32_
 
 uint32_t CMtRtcMpMsgHandler::OnGetOffer_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnGetOffer_Cmd")) return 1;
-  const auto* ptPeerType = msg->GetBody<mt::TU32>(0);
-  if (ptPeerType == nullptr) {
-    MpLog("mtrtcmp OnGetOffer_Cmd ptPeerType==null");
-    return 1;
-  }
-  const auto* ptMediaType = msg->GetBody<mt::TU32>(1);
-  if (ptMediaType == nullptr) {
-    MpLog("mtrtcmp OnGetOffer_Cmd ptMediaType==null");
-    return 1;
-  }
+  const auto* ptPeerType = MpBody<mt::TU32>(msg, 0, "mtrtcmp OnGetOffer_Cmd", "ptPeerType");
+  if (ptPeerType == nullptr) return 1;
+  const auto* ptMediaType = MpBody<mt::TU32>(msg, 1, "mtrtcmp OnGetOffer_Cmd", "ptMediaType");
+  if (ptMediaType == nullptr) return 1;
   // A missing restart flag is no restart.
   const auto* ptIceRestart = msg->GetBody<mt::TBOOL32>(2);
   if (ptIceRestart == nullptr) MpLog("mtrtcmp OnGetOffer_Cmd iceRestart==null");
@@ -253,26 +250,16 @@ uint32_t CMtRtcMpMsgHandler::OnGetOffer_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcMpMsgHandler::OnSetOffer_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnSetOffer_Cmd")) return 1;
-  const auto* ptPeerType = msg->GetBody<mt::TU32>(0);
-  if (ptPeerType == nullptr) {
-    MpLog("mtrtcmp OnSetOffer_Cmd ptPeerType==null");
-    return 1;
-  }
+  const auto* ptPeerType = MpBody<mt::TU32>(msg, 0, "mtrtcmp OnSetOffer_Cmd", "ptPeerType");
+  if (ptPeerType == nullptr) return 1;
   const uint32_t type = ptPeerType->value();
   MpLog("mtrtcmp OnSetOffer_Cmd type:%d", static_cast<int>(type));
   if (!MpIsReceiveType(type)) return 1;
-  const auto* ptStr = msg->GetBody<mt::TString>(1);
-  if (ptStr == nullptr) {
-    MpLog("mtrtcmp OnSetOffer_Cmd ptStr==null");
-    return 1;
-  }
-  const auto* ptRtcMedialist = msg->GetBody<mt::TRtcMedialist>(2);
-  if (ptRtcMedialist == nullptr) {
-    MpLog("mtrtcmp OnSetOffer_Cmd ptRtcMedialist==null");
-    return 1;
-  }
-  const auto* ptIceRestart = msg->GetBody<mt::TBOOL32>(3);
-  if (ptIceRestart == nullptr) MpLog("mtrtcmp OnSetOffer_Cmd ptIceRestart==null");
+  const auto* ptStr = MpBody<mt::TString>(msg, 1, "mtrtcmp OnSetOffer_Cmd", "ptStr");
+  if (ptStr == nullptr) return 1;
+  const auto* ptRtcMedialist = MpBody<mt::TRtcMedialist>(msg, 2, "mtrtcmp OnSetOffer_Cmd", "ptRtcMedialist");
+  if (ptRtcMedialist == nullptr) return 1;
+  const auto* ptIceRestart = MpBody<mt::TBOOL32>(msg, 3, "mtrtcmp OnSetOffer_Cmd", "ptIceRestart");
   const bool iceRestart = ptIceRestart != nullptr && ptIceRestart->value();
   g_mtRtcMpEngine->setOfferSessionDescription(ptStr->value().c_str(), static_cast<int32_t>(type), ptRtcMedialist,
                                               iceRestart);
@@ -281,51 +268,32 @@ uint32_t CMtRtcMpMsgHandler::OnSetOffer_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcMpMsgHandler::OnSetAnswer_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnSetAnswer_Cmd")) return 1;
-  const auto* ptPeerType = msg->GetBody<mt::TU32>(0);
-  if (ptPeerType == nullptr) {
-    MpLog("mtrtcmp OnSetAnswer_Cmd ptPeerType==null");
-    return 1;
-  }
+  const auto* ptPeerType = MpBody<mt::TU32>(msg, 0, "mtrtcmp OnSetAnswer_Cmd", "ptPeerType");
+  if (ptPeerType == nullptr) return 1;
   const uint32_t type = ptPeerType->value();
   MpLog("mtrtcmp OnSetAnswer_Cmd type:%d", static_cast<int>(type));
   if (!MpIsSendType(type)) return 1;
-  const auto* ptStr = msg->GetBody<mt::TString>(1);
-  if (ptStr == nullptr) {
-    MpLog("mtrtcmp OnSetAnswer_Cmd ptStr==null");
-    return 1;
-  }
+  const auto* ptStr = MpBody<mt::TString>(msg, 1, "mtrtcmp OnSetAnswer_Cmd", "ptStr");
+  if (ptStr == nullptr) return 1;
   // Without a list the answer is still applied.
-  const auto* ptMedialist = msg->GetBody<mt::TRtcMedialist>(2);
-  if (ptMedialist == nullptr) MpLog("mtrtcmp OnSetAnswer_Cmd ptMedialist==null");
+  const auto* ptMedialist = MpBody<mt::TRtcMedialist>(msg, 2, "mtrtcmp OnSetAnswer_Cmd", "ptMedialist");
   g_mtRtcMpEngine->setAnswerSessionDescription(ptStr->value().c_str(), static_cast<int32_t>(type), ptMedialist);
   return 1;
 }
 
 uint32_t CMtRtcMpMsgHandler::OnSetIceCandidate_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnSetIceCandidate_Cmd")) return 1;
-  const auto* ptPeerType = msg->GetBody<mt::TU32>(0);
-  if (ptPeerType == nullptr) {
-    MpLog("mtrtcmp OnSetIceCandidate_Cmd ptPeerType==null");
-    return 1;
-  }
+  const auto* ptPeerType = MpBody<mt::TU32>(msg, 0, "mtrtcmp OnSetIceCandidate_Cmd", "ptPeerType");
+  if (ptPeerType == nullptr) return 1;
   const uint32_t type = ptPeerType->value();
   MpLog("mtrtcmp OnSetIceCandidate_Cmd type:%d", static_cast<int>(type));
   if (!MpIsConnectionType(type)) return 1;
-  const auto* ptSdpmid = msg->GetBody<mt::TString>(1);
-  if (ptSdpmid == nullptr) {
-    MpLog("mtrtcmp OnSetIceCandidate_Cmd ptSdpmid==null");
-    return 1;
-  }
-  const auto* ptSdpLine = msg->GetBody<mt::TU32>(2);
-  if (ptSdpLine == nullptr) {
-    MpLog("mtrtcmp OnSetIceCandidate_Cmd ptSdpLine==null");
-    return 1;
-  }
-  const auto* ptSdp = msg->GetBody<mt::TString>(3);
-  if (ptSdp == nullptr) {
-    MpLog("mtrtcmp OnSetIceCandidate_Cmd ptSdp==null");
-    return 1;
-  }
+  const auto* ptSdpmid = MpBody<mt::TString>(msg, 1, "mtrtcmp OnSetIceCandidate_Cmd", "ptSdpmid");
+  if (ptSdpmid == nullptr) return 1;
+  const auto* ptSdpLine = MpBody<mt::TU32>(msg, 2, "mtrtcmp OnSetIceCandidate_Cmd", "ptSdpLine");
+  if (ptSdpLine == nullptr) return 1;
+  const auto* ptSdp = MpBody<mt::TString>(msg, 3, "mtrtcmp OnSetIceCandidate_Cmd", "ptSdp");
+  if (ptSdp == nullptr) return 1;
   g_mtRtcMpEngine->addIceCandidate(ptSdpmid->value().c_str(), ptSdpLine->value(), ptSdp->value().c_str(),
                                    static_cast<int32_t>(type));
   return 1;
@@ -340,11 +308,8 @@ uint32_t CMtRtcMpMsgHandler::OnSetStunAddr_Cmd(CMtMsg*, uint32_t, uint32_t) {
 uint32_t CMtRtcMpMsgHandler::OnCodecQuiet_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnCodecQuiet_Cmd")) return 1;
   MpLog("mtrtcmp OnCodecQuiet_Cmd");
-  const auto* ptOn = msg->GetBody<mt::TBOOL32>(0);
-  if (ptOn == nullptr) {
-    MpLog("mtrtcmp OnCodecQuiet_Cmd ptOn==null");
-    return 1;
-  }
+  const auto* ptOn = MpBody<mt::TBOOL32>(msg, 0, "mtrtcmp OnCodecQuiet_Cmd", "ptOn");
+  if (ptOn == nullptr) return 1;
   g_mtRtcMpEngine->setQuiet(ptOn->value());
   return 1;
 }
@@ -352,11 +317,8 @@ uint32_t CMtRtcMpMsgHandler::OnCodecQuiet_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t CMtRtcMpMsgHandler::OnCodecMute_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnCodecMute_Cmd")) return 1;
   MpLog("mtrtcmp OnCodecMute_Cmd");
-  const auto* ptOn = msg->GetBody<mt::TBOOL32>(0);
-  if (ptOn == nullptr) {
-    MpLog("mtrtcmp OnCodecMute_Cmd ptOn==null");
-    return 1;
-  }
+  const auto* ptOn = MpBody<mt::TBOOL32>(msg, 0, "mtrtcmp OnCodecMute_Cmd", "ptOn");
+  if (ptOn == nullptr) return 1;
   g_mtRtcMpEngine->setMute(ptOn->value());
   return 1;
 }
@@ -370,11 +332,8 @@ uint32_t CMtRtcMpMsgHandler::OnCodecStatistic_Req(CMtMsg*, uint32_t, uint32_t) {
 
 uint32_t CMtRtcMpMsgHandler::OnSetMediaCollectConfig_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnSetMediaCollectConfig_Cmd")) return 1;
-  const auto* ptMediaCollectCfg = msg->GetBody<mt::TMTMediaCollectConfig>(0);
-  if (ptMediaCollectCfg == nullptr) {
-    MpLog("mtrtcmp OnSetMediaCollectConfig_Cmd ptMediaCollectCfg==null");
-    return 1;
-  }
+  const auto* ptMediaCollectCfg = MpBody<mt::TMTMediaCollectConfig>(msg, 0, "mtrtcmp OnSetMediaCollectConfig_Cmd", "ptMediaCollectCfg");
+  if (ptMediaCollectCfg == nullptr) return 1;
   MpLog("mtrtcmp OnSetMediaCollectConfig_Cmd");
   MpLog("mtrtcmp OnSetMediaCollectConfig_Cmd isStartCollect:%d interval:%d", ptMediaCollectCfg->start() ? 1 : 0,
         static_cast<int>(ptMediaCollectCfg->interval()));
@@ -422,16 +381,10 @@ uint32_t CMtRtcMpMsgHandler::OnDiagnoseGetMTRunTime_Req(CMtMsg*, uint32_t, uint3
 
 uint32_t CMtRtcMpMsgHandler::OnRtcFlowCtrl_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   if (CallDisconnected("mtrtcmp OnRtcFlowCtrl_Cmd")) return 1;
-  const auto* ptStreamid = msg->GetBody<mt::TString>(0);
-  if (ptStreamid == nullptr) {
-    MpLog("mtrtcmp OnRtcFlowCtrl_Cmd ptStreamid==null");
-    return 1;
-  }
-  const auto* ptSend = msg->GetBody<mt::TBOOL32>(1);
-  if (ptSend == nullptr) {
-    MpLog("mtrtcmp OnRtcFlowCtrl_Cmd ptSend==null");
-    return 1;
-  }
+  const auto* ptStreamid = MpBody<mt::TString>(msg, 0, "mtrtcmp OnRtcFlowCtrl_Cmd", "ptStreamid");
+  if (ptStreamid == nullptr) return 1;
+  const auto* ptSend = MpBody<mt::TBOOL32>(msg, 1, "mtrtcmp OnRtcFlowCtrl_Cmd", "ptSend");
+  if (ptSend == nullptr) return 1;
   MpLog("mtrtcmp OnRtcFlowCtrl_Cmd isSend:%d", ptSend->value() ? 1 : 0);
   g_mtRtcMpEngine->flowControlStream(ptStreamid->value(), ptSend->value());
   return 1;
