@@ -23,6 +23,8 @@ PACKAGES=(
   libtgowt-dev libpulse-dev pulseaudio python3-aiortc
   # RTC signalling adapter: WebSocket library, and the HTTP proxy of its tests
   libwebsockets-dev tinyproxy
+  # web-API client (HTTP and HTTPS over OpenSSL)
+  libcurl4-openssl-dev
 )
 
 missing=()

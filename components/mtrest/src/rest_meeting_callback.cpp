@@ -1,0 +1,320 @@
+// The meeting API's callback frame: cookies, HTTP and body checks, the error
+// answers, and the dispatch of a successful answer to its parser by the
+// request's event name. Runs on the web-API client's network thread.
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <json/json.h>
+
+#include "enum.pb.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
+#include "mtmsg/mtmsg.h"
+#include "rest_common.h"
+#include "rest_meeting_answer.h"
+#include "rest_meeting_api.h"
+#include "rest_meeting_json.h"
+#include "rest_meeting_parsers.h"
+#include "rest_platform_error.h"
+#include "structbase.pb.h"
+#include "structim.pb.h"
+
+namespace {
+
+// How a row's parser is called.
+enum class EMeetingShape : uint8_t {
+  kDocument,   // (document, route, count)
+  kSavedText,  // (route, count, saved text of the request)
+  kRouteOnly,  // (route, count)
+};
+
+using MeetingDocParser = TRestMeetingDocParser*;
+using MeetingTextParser = TRestMeetingTextParser*;
+using MeetingRouteParser = TRestMeetingRouteParser*;
+
+struct TMeetingDispatchRow {
+  const char* event;
+  EMeetingShape shape;
+  MeetingDocParser doc;
+  MeetingTextParser text;
+  MeetingRouteParser route;
+};
+
+constexpr TMeetingDispatchRow MeetingRowDoc(const char* event, MeetingDocParser fn) {
+  return {event, EMeetingShape::kDocument, fn, nullptr, nullptr};
+}
+constexpr TMeetingDispatchRow MeetingRowText(const char* event, MeetingTextParser fn) {
+  return {event, EMeetingShape::kSavedText, nullptr, fn, nullptr};
+}
+constexpr TMeetingDispatchRow MeetingRowRoute(const char* event, MeetingRouteParser fn) {
+  return {event, EMeetingShape::kRouteOnly, nullptr, nullptr, fn};
+}
+
+// In order of comparison; the first exact match wins. Rows still to come
+// (parsers built later): Ev_MT_RestGetInstantConfInfoByID_Req,
+// Ev_MT_RestGetSimplePerTemplateByID_Req,
+// Ev_MT_RestGetInviteMembersOfPerTemplate_Req,
+// Ev_MT_RestGetMixInfoOfPerTemplate_Req, Ev_MT_RestGetVMPInfoOfPerTemplate_Req,
+// Ev_MT_RestGetPollInfoOfPerTemplate_Req, Ev_MT_RestGetVIPInfoOfPerTemplate_Req,
+// Ev_MT_RestPlatformAPILogin_Sys_Req, Ev_MT_RestStartRecord_Req,
+// Ev_MT_RestStopRecord_Req, Ev_MT_RestGetRecordState_Req,
+// Ev_MT_RestModifyRecordState_Req, Ev_MT_RestGetRecordList_Req,
+// Ev_MT_RestGetConfTerminalList_Req, Ev_MT_GetAPIVersion_Req (between the
+// conference list and the name check). Until then their answers get none.
+constexpr TMeetingDispatchRow kMeetingDispatch[] = {
+    MeetingRowDoc("Ev_MT_RestCreatePersonalTemplate_Req", &OnCreatePersonalTemplateRsp),
+    MeetingRowDoc("Ev_MT_RestModifyPersonalTemplate_Req", &OnModifyPersonalTemplateRsp),
+    MeetingRowText("Ev_MT_RestDeletePersonalTemplate_Req", &OnDeletePersonalTemplateRsp),
+    MeetingRowDoc("Ev_MT_RestGetPersonalTemplatesList_Req", &OnGetPersonalTemplatesListRsp),
+    MeetingRowDoc("Ev_MT_RestGetPerTemplateByID_Req", &OnGetPerTemplateByIDRsp),
+    MeetingRowDoc("Ev_MT_RestGetCommonTemplateList_Req", &OnGetCommonTemplateListRsp),
+    MeetingRowDoc("Ev_MT_RestCreateCommonTemplate_Req", &OnCreateCommonTemplateRsp),
+    MeetingRowDoc("Ev_MT_RestGetCommonTemplateByID_Req", &OnGetCommonTemplateByIDRsp),
+    MeetingRowDoc("Ev_MT_RestModifyCommonTemplate_Req", &OnModifyCommonTemplateRsp),
+    MeetingRowText("Ev_MT_RestDeleteCommonTemplate_Req", &OnDeleteCommonTemplateRsp),
+    MeetingRowDoc("Ev_MT_RestGetBookConferenceList_Req", &OnGetBookConferenceListRsp),
+    MeetingRowDoc("Ev_MT_RestGetBookConferenceInfoByID_Req", &OnGetBookConferenceInfoByIDRsp),
+    MeetingRowDoc("Ev_MT_RestCreateConference_Req", &OnCreateConferenceRsp),
+    MeetingRowRoute("Ev_MT_RestStopConference_Req", &OnStopConferenceRsp),
+    MeetingRowDoc("Ev_MT_RestGetConferenceList_Req", &OnGetConferenceListRsp),
+    MeetingRowDoc("Ev_MT_RestGetConfNameVerify_Req", &OnGetConfNameVerifyRsp),
+    MeetingRowDoc("Ev_MT_GetShareConfLink_Req", &OnGetShareConfLinkRsp),
+    MeetingRowDoc("Ev_MT_RestCreatePersonalMeetingRoom_Req", &OnCreatePersonalMeetingRoomRsp),
+    MeetingRowDoc("Ev_MT_RestModifyPersonalMeetingRoom_Req", &OnModifyPersonalMeetingRoomRsp),
+    MeetingRowDoc("Ev_MT_RestGetPersonalMeetingRoom_Req", &OnGetPersonalMeetingRoomRsp),
+    MeetingRowDoc("Ev_MT_RestCreatePersonalMeetingRoomConf_Req", &OnCreatePersonalMeetingRoomConfRsp),
+    MeetingRowDoc("Ev_MT_RestCreateBookConference_Req", &OnCreateBookConferenceRsp),
+    MeetingRowDoc("Ev_MT_RestUpdateBookConference_Req", &OnUpdateBookConferenceRsp),
+    MeetingRowRoute("Ev_MT_RestDeleteBookConference_Req", &OnDeleteBookConferenceRsp),
+    MeetingRowDoc("Ev_MT_RestGetConferenceInfoByID_Req", &OnGetConferenceInfoByIDRsp),
+    MeetingRowDoc("Ev_MT_RestGetMeetingsList_Req", &OnGetMeetingsListRsp),
+};
+
+const TMeetingDispatchRow* MeetingFindRow(std::string_view event) {
+  for (const TMeetingDispatchRow& row : kMeetingDispatch) {
+    if (event == row.event) return &row;
+  }
+  return nullptr;
+}
+
+// The two template deletions answer their errors with the template id too.
+bool MeetingCarriesTemplateId(std::string_view event) {
+  return event == "Ev_MT_RestDeleteCommonTemplate_Req" || event == "Ev_MT_RestDeletePersonalTemplate_Req";
+}
+
+// Keys whose values never reach a log: keys, passwords, tokens, secrets.
+bool MeetingIsSecretKey(std::string_view key) {
+  std::string lower(key);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : {"key", "password", "passwd", "pwd", "token", "secret", "cookie"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The body for the debug log with the values of secret keys masked. Works
+// on any text (the body may not be JSON): a string literal followed by ':'
+// is a key; the value after a secret key is replaced by the mask.
+std::string MeetingMaskBody(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  size_t i = 0;
+  bool maskNext = false;
+  while (i < body.size()) {
+    const char c = body[i];
+    if (c == '"') {
+      size_t end = i + 1;
+      while (end < body.size() && body[end] != '"') end += (body[end] == '\\') ? 2 : 1;
+      const size_t close = end < body.size() ? end : body.size();
+      const std::string_view literal = body.substr(i + 1, close - (i + 1));
+      size_t after = close + 1;
+      while (after < body.size() && std::isspace(static_cast<unsigned char>(body[after]))) ++after;
+      const bool isKey = after < body.size() && body[after] == ':';
+      if (maskNext && !isKey) {
+        out += '"';
+        out += kSecretMask;
+        out += '"';
+        maskNext = false;
+      } else {
+        out.append(body.substr(i, std::min(body.size(), close + 1) - i));
+        if (isKey) maskNext = MeetingIsSecretKey(literal);
+      }
+      i = close + 1;
+      continue;
+    }
+    if (maskNext && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) {
+      // A bare value (number, true, false, null) of a secret key.
+      while (i < body.size() && (std::isalnum(static_cast<unsigned char>(body[i])) || body[i] == '-' ||
+                                 body[i] == '.' || body[i] == '+')) {
+        ++i;
+      }
+      out += kSecretMask;
+      maskNext = false;
+      continue;
+    }
+    if (maskNext && (c == ',' || c == '}' || c == '{' || c == '[' || c == ']')) maskNext = false;
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+
+// Error answer A: the HTTP code (0: no answer) as errorid, nothing else.
+void MeetingAnswerHttpError(const TRestCallbackParam& param, uint32_t httpCode) {
+  MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] error code[%d] strEventId[%s]", static_cast<int>(httpCode),
+               param.strEventId.c_str());
+  const std::string answer = RestAnswerName(param.strEventId);
+  if (answer.empty()) return;
+  MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting ]strEventId[%s] dwCode[%d]", answer.c_str(),
+               static_cast<int>(httpCode));
+  mt::TRestErrorInfo error;
+  error.set_errorid(httpCode);
+  RestPostAnswer(answer, param.ptRoute, param.wRouteNum, {&error});
+}
+
+const char* MeetingSavedText(const TRestCallbackParam& param) {
+  return param.pUserData != nullptr ? static_cast<const char*>(param.pUserData) : "";
+}
+
+// An answer this client cannot read (not JSON, neither an error document,
+// values of the wrong kind where the frame reads them): errorid 10000 on the
+// request's route, so the requester is not left waiting.
+void MeetingAnswerUnreadable(const TRestCallbackParam& param) {
+  const std::string answer = RestAnswerName(param.strEventId);
+  if (answer.empty()) return;
+  mt::TString id;
+  const bool withId = MeetingCarriesTemplateId(param.strEventId);
+  if (withId) id.set_value(MeetingSavedText(param));
+  RestMeetingPostUnreadable(answer, param.ptRoute, param.wRouteNum, param.emApiType,
+                            {withId ? &id : nullptr});
+}
+
+// Error answer B: "success" false; the server's code and text.
+void MeetingAnswerServerError(const TRestCallbackParam& param, uint32_t httpCode, const Json::Value& root) {
+  mt::TRestErrorInfo error;
+  GetRestMeetingErrorInfo(error, httpCode, param.emApiType, root);
+  const std::string answer = RestAnswerName(param.strEventId);
+  if (answer.empty()) return;
+  mt::TString id;
+  const bool withId = MeetingCarriesTemplateId(param.strEventId);
+  if (withId) id.set_value(MeetingSavedText(param));
+  RestPostAnswer(answer, param.ptRoute, param.wRouteNum, {&error, withId ? &id : nullptr});
+}
+
+// Error path C: the body is not JSON; the platform may have sent its XML
+// error document.
+void MeetingAnswerNotJson(const TRestCallbackParam& param, const std::string& text) {
+  std::unique_ptr<wbXmlElement, void (*)(wbXmlElement*)> root(wbXmlParse(text.c_str()), &wbXmlFree);
+  if (root == nullptr) {
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] error data");
+    MeetingAnswerUnreadable(param);
+    return;
+  }
+  const char* name = wbXmlName(root.get());
+  if (name == nullptr || std::string_view(name) != "errorCode") {
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] unexpected xml root [%s]", name != nullptr ? name : "");
+    MeetingAnswerUnreadable(param);
+    return;
+  }
+  const std::string answer = RestAnswerName(param.strEventId);
+  if (answer.empty()) return;
+  mt::TRestErrorInfo error;
+  GetRestErrorInfo(error, 0, param.emApiType, root.get(), nullptr);
+  RestPostAnswer(answer, param.ptRoute, param.wRouteNum, {&error});
+}
+
+void MeetingDispatch(const TMeetingDispatchRow& row, const Json::Value& root, const TRestCallbackParam& param) {
+  switch (row.shape) {
+    case EMeetingShape::kDocument:
+      row.doc(root, param.ptRoute, param.wRouteNum);
+      break;
+    case EMeetingShape::kSavedText:
+      row.text(param.ptRoute, param.wRouteNum, MeetingSavedText(param));
+      break;
+    case EMeetingShape::kRouteOnly:
+      row.route(param.ptRoute, param.wRouteNum);
+      break;
+  }
+}
+
+struct TMeetingParamFree {
+  void operator()(TRestCallbackParam* param) const { RestFreeCallbackParam(param); }
+};
+
+// Steps 3 to 8 for one answer with a context.
+void MeetingHandleAnswer(const TRestCallbackParam& param, uint32_t httpCode, const char* body, uint32_t bodyLen) {
+  if (httpCode != 200 || body == nullptr || bodyLen == 0) {
+    MeetingAnswerHttpError(param, httpCode);
+    return;
+  }
+  const std::string text(body, bodyLen);
+  MT_LOG_DEBUG(kRestModule, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]", param.strEventId.c_str(),
+               MeetingMaskBody(text).c_str());
+
+  Json::Value root;
+  bool parsed = false;
+  try {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = true;
+    builder["allowComments"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+  } catch (const std::exception& e) {
+    // Nesting beyond the reader's limit.
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] json reader failed [%s]", e.what());
+    parsed = false;
+  }
+  if (!parsed) {
+    MeetingAnswerNotJson(param, text);
+    return;
+  }
+  if (root.size() == 0) return;  // no members: no answer
+
+  bool success = false;
+  try {
+    success = RestJsonB(root["success"]);
+  } catch (const std::exception& e) {
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] strEventId[%s] success unreadable [%s]",
+                 param.strEventId.c_str(), e.what());
+    MeetingAnswerUnreadable(param);
+    return;
+  }
+  if (!success) {
+    MeetingAnswerServerError(param, httpCode, root);
+    return;
+  }
+  const TMeetingDispatchRow* row = MeetingFindRow(param.strEventId);
+  if (row == nullptr) return;
+  try {
+    MeetingDispatch(*row, root, param);
+  } catch (const std::exception& e) {
+    // The parsers contain their own failures; this is the last guard.
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] strEventId[%s] parser failed [%s]", param.strEventId.c_str(),
+                 e.what());
+  }
+}
+
+}  // namespace
+
+void ApiCallBack_Meeting(loWeibo_request* request, int /*transferError*/, uint32_t httpCode, const char* body,
+                         uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData) {
+  if (httpCode == 200 && header != nullptr && headerLen != 0) {
+    RestStoreCookies(header, headerLen, request != nullptr ? loWeibo_request_host(request) : nullptr);
+  }
+  std::unique_ptr<TRestCallbackParam, TMeetingParamFree> param(static_cast<TRestCallbackParam*>(userData));
+  if (param == nullptr) {
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] : pParam = NULL: Error! return!");
+    return;
+  }
+  try {
+    MeetingHandleAnswer(*param, httpCode, body, bodyLen);
+  } catch (const std::exception& e) {
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] strEventId[%s] failed [%s]", param->strEventId.c_str(),
+                 e.what());
+  }
+}

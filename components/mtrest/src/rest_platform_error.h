@@ -1,0 +1,45 @@
+#pragma once
+// Error records of the REST answers: the TRestErrorInfo that every failed
+// answer carries, filled from an HTTP failure or the platform's XML error
+// document (GetRestErrorInfo) or from the meeting API's JSON error body
+// (GetRestMeetingErrorInfo). Both builders post the expiry notification of
+// the codes 29999, 10102 and 10002 themselves, before the caller's answer.
+//
+// Callable on any thread; they touch only the record they are given.
+
+#include <cstdint>
+
+namespace Json {
+class Value;
+}
+namespace mt {
+class TRestErrorInfo;
+}
+struct wbXmlElement;
+
+// The server's codes that report an expired login.
+inline constexpr uint32_t kRestErrSsoCookieExpired = 29999;
+inline constexpr uint32_t kRestErrSessionExpired = 10102;
+inline constexpr uint32_t kRestErrTokenExpired = 10002;
+// errorid of a success answer, and of an answer that could not be read.
+inline constexpr uint32_t kRestSuccess = 1000;
+inline constexpr uint32_t kRestErrUnreadable = 10000;
+
+// Fills info: apitype := apiType (a value outside APIType becomes
+// emUnknownAPI); with root: errorid := number of its "code" child, errorinfo
+// := text of its "error" child when present, and with idKey the number of
+// that child appended to params; without root: errorid := nErrorCode. Then
+// posts the expiry notification of errorid, if any.
+void GetRestErrorInfo(mt::TRestErrorInfo& info, uint32_t nErrorCode, int32_t apiType, const wbXmlElement* root,
+                      const char* idKey);
+
+// Fills info from the meeting API's error object: apitype := apiType,
+// errorid := "error_code" read as unsigned (0 when missing), errorinfo :=
+// "description" (empty when missing, null or empty; always set). A member
+// of the wrong kind (or an answer that is not an object) is logged and reads
+// as 0 / empty: nothing is thrown. Then posts the expiry notification.
+// nErrorCode (the HTTP code) is only logged.
+void GetRestMeetingErrorInfo(mt::TRestErrorInfo& info, uint32_t nErrorCode, int32_t apiType, const Json::Value& answer);
+
+// Appends value to info's params.
+void AppendRestErrorParam(mt::TRestErrorInfo& info, uint32_t value);

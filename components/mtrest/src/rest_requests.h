@@ -1,0 +1,69 @@
+#pragma once
+// The request builder of the REST handlers: one constexpr row per request
+// event (API family, method, path, how the parameters come from the body,
+// callback, user-data kind), and one generic start that serves every row.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rest_common.h"
+
+// Which handler takes a row's event.
+enum class ERestRequestOwner : uint8_t { kLogin, kConference, kMeeting, kOther };
+
+// What a row's parameter function makes of a request body.
+struct TRestRequestParts {
+  std::string strPathId;  // appended as "/" + id (escaped)
+  // Query fields (GET, DELETE) or form fields of the body (POST, PUT), in order.
+  std::vector<std::pair<std::string, std::string>> vecFields;
+  void* pUserData = nullptr;  // of the row's user-data kind; owned until the context takes it
+  ERestUserDataKind emUserDataKind = ERestUserDataKind::kNone;
+  std::string strError;  // why the body was refused
+};
+// False when the body is missing or unusable (strError says why).
+using TRestParamFn = bool (*)(const CMtMsg& request, TRestRequestParts& parts);
+
+struct TRestRequestRow {
+  const char* event;
+  ERestRequestOwner owner;
+  int32_t apiType;         // 1 platform API, 3 meeting API
+  int method;              // kWbHttpGet / Post / Put / Delete
+  const char* path;        // ending in "/": an id from the body follows
+  TRestParamFn params;
+  loWeibo_response_fn callback;
+  bool secret;             // sends credentials: never over plain HTTP unless allowed
+  void (*afterStart)();    // run on the REST task once the request has started; may be null
+};
+
+std::span<const TRestRequestRow> RestRequestRows();
+// The row of an event; null when none.
+const TRestRequestRow* RestFindRequestRow(std::string_view event);
+
+// Result of a start: the request runs (its callback will answer), or it was
+// answered at once with an error (errorid below) and nothing runs.
+enum class ERestStart : uint8_t { kStarted, kRefused };
+inline constexpr uint32_t kRestErrorBadRequest = 10000;  // a body the request cannot be made of
+inline constexpr uint32_t kRestErrorNoTransfer = 0;      // not sent: refused URL, plain HTTP, no memory
+
+// The bus request of a row: parameters from the body, route saved, sent
+// with the cookie table; answered at once with an error when it cannot start.
+ERestStart RestStartRowRequest(const TRestRequestRow& row, CMtMsg& request);
+
+// The common part: sends a row's request with the given parts. route and
+// routeNum: where the answer goes (copied; routeNum 0: no route). digest:
+// the Authorization of the request, or null. path: replaces the row's path
+// when not null. The answer of a refused start goes to the route as well.
+ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& parts, const TRestRouteEntry* route,
+                              uint16_t routeNum, const t_wbDigestAuth* digest = nullptr,
+                              const char* path = nullptr);
+
+// Percent-encodes everything but the unreserved characters.
+std::string RestUrlEscape(std::string_view text);
+
+// Callback of requests whose answer nobody waits for (the logout): frees the context.
+void RestQuietCallBack(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,
+                       uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData);

@@ -1,0 +1,125 @@
+// The request builder's rows and the starts it refuses: each refusal is
+// answered at once on the request's route, and nothing is sent.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "core_fixture.h"
+#include "mtmsg/msgnames.h"
+#include "rest_requests.h"
+#include "structbase.pb.h"
+#include "structim.pb.h"
+#include "structrest.pb.h"
+
+namespace {
+
+using coretest::CoreRequest;
+using coretest::CoreTest;
+
+TEST(CoreRowsTest, OneRowPerEventWithAPathOfItsFamily) {
+  std::set<std::string> events;
+  for (const TRestRequestRow& row : RestRequestRows()) {
+    SCOPED_TRACE(row.event);
+    EXPECT_TRUE(events.insert(row.event).second);
+    ASSERT_NE(row.path, nullptr);
+    ASSERT_NE(row.params, nullptr);
+    ASSERT_NE(row.callback, nullptr);
+    const std::string path = row.path;
+    if (row.apiType == 3) {
+      EXPECT_EQ(path.rfind("/api/v1/mc/", 0), 0u);
+      EXPECT_EQ(row.callback, &ApiCallBack_Meeting);
+      EXPECT_TRUE(row.secret);  // carries the account token
+    } else {
+      EXPECT_EQ(row.apiType, 1);
+      EXPECT_EQ(path.rfind("/api5/", 0), 0u);
+    }
+    EXPECT_EQ(RestFindRequestRow(row.event), &row);
+  }
+  EXPECT_EQ(RestFindRequestRow("Ev_MT_RestNoSuchThing_Req"), nullptr);
+}
+
+TEST(CoreRowsTest, EscapingKeepsOnlyUnreservedCharacters) {
+  EXPECT_EQ(RestUrlEscape("aZ09-_.~"), "aZ09-_.~");
+  EXPECT_EQ(RestUrlEscape("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+  EXPECT_EQ(RestUrlEscape(""), "");
+}
+
+struct RefusalCase {
+  const char* label;
+  const char* event;
+  const char* host;  // both hosts
+  int32_t https;
+  bool allowPlainHttp;
+  bool withIdBody;
+  uint32_t errorId;
+  mt::APIType apiType;
+};
+
+// Every start that cannot be made answers "_Rsp" with one error record on
+// the request's route.
+TEST_F(CoreTest, RefusedStartsAnswerAtOnceOnTheRoute) {
+  const std::string longHost(60, 'h');
+  const RefusalCase cases[] = {
+      {"no id for a path that needs one", ev::Ev_MT_RestGetConferenceInfoByID_Req, "127.0.0.1:1", 1, false, false,
+       10000, mt::emMeetingAPI},
+      {"no host yet", ev::Ev_MT_RestGetMeetingsList_Req, "", 1, false, false, 0, mt::emMeetingAPI},
+      {"account token over plain http", ev::Ev_MT_RestGetMeetingsList_Req, "127.0.0.1:1", 0, false, false, 0,
+       mt::emMeetingAPI},
+      {"credentials over plain http", ev::Ev_MT_RestGetPlatformAccountToken_Req, "127.0.0.1:1", 0, false, false, 0,
+       mt::emPlatformAPI},
+      {"base url over 64 characters", ev::Ev_MT_RestGetConferenceInfoByID_Req, longHost.c_str(), 1, false, true, 0,
+       mt::emMeetingAPI},
+      {"base url over 64 characters, plain http allowed", ev::Ev_MT_RestGetAccountInfo_Req, longHost.c_str(), 0, true,
+       false, 10000, mt::emPlatformAPI},  // no account record: refused before the URL
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResetRestState();
+    {
+      CRestLockGuard guard;
+      std::strncpy(g_szRestPlatformHost, c.host, sizeof g_szRestPlatformHost - 1);
+      std::strncpy(g_szRestMeetingHost, c.host, sizeof g_szRestMeetingHost - 1);
+      std::strcpy(g_szAccountToken, "tok");
+      g_bRestUseHttps = c.https;
+    }
+    TRestSettings settings;
+    settings.bAllowPlainHttp = c.allowPlainHttp;
+    RestSetSettingsForTest(settings);
+    const size_t before = Posted().size();
+
+    CMtMsg request = CoreRequest(c.event, "peer*0", {"ui"});
+    if (c.withIdBody) {
+      mt::TString id;
+      id.set_value("m-1");
+      request.AddBody(id);
+    }
+    const TRestRequestRow* row = RestFindRequestRow(c.event);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(RestStartRowRequest(*row, request), ERestStart::kRefused);
+
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), before + 1);
+    const auto& answer = posted.back();
+    EXPECT_EQ(answer.name, RestAnswerName(c.event));
+    EXPECT_EQ(answer.session, "peer*0");
+    EXPECT_EQ(answer.path, std::vector<std::string>{"ui"});
+    ASSERT_EQ(answer.msg->GetBodyCount(), 1u);
+    const auto* error = answer.msg->GetBody<mt::TRestErrorInfo>(0);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorid(), c.errorId);
+    EXPECT_EQ(error->apitype(), c.apiType);
+  }
+}
+
+TEST_F(CoreTest, RefusedCommandGetsNoAnswer) {
+  const TRestRequestRow* row = RestFindRequestRow(ev::Ev_MT_RestPlatformAPILogOut_Cmd);
+  ASSERT_NE(row, nullptr);
+  TRestRequestParts parts;
+  EXPECT_EQ(RestSendRowRequest(*row, parts, nullptr, 0), ERestStart::kRefused);  // no host
+  EXPECT_TRUE(Posted().empty());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// Captures what the REST service posts, in place of the bus: while installed,
+// every message is recorded as a decoded copy of its encoding (so a test
+// sees what a peer would receive) with its name, session id and path.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mtmsg/mtmsg.h"
+#include "rest_common.h"
+#include "structim.pb.h"
+
+namespace resttest {
+
+struct TRestPosted {
+  std::string name;
+  std::string session;
+  std::vector<std::string> path;
+  std::shared_ptr<CMtMsg> msg;  // the decoded copy; null for a marker entry
+  const mt::TRestErrorInfo* Error() const { return msg ? msg->GetBody<mt::TRestErrorInfo>(0) : nullptr; }
+  template <class T>
+  const T* Body(uint32_t index) const {
+    return msg ? msg->GetBody<T>(index) : nullptr;
+  }
+  uint32_t BodyCount() const { return msg ? msg->GetBodyCount() : 0; }
+};
+
+class CRestPostCapture {
+ public:
+  CRestPostCapture() = default;
+  CRestPostCapture(const CRestPostCapture&) = delete;
+  CRestPostCapture& operator=(const CRestPostCapture&) = delete;
+  ~CRestPostCapture() { Remove(); }
+
+  // Routes every post of the service here (each counts as delivered).
+  void Install() {
+    RestSetPostHookForTest([this](const CMtMsg& msg) {
+      std::string encoded;
+      msg.Encode(encoded);
+      auto copy = std::make_shared<CMtMsg>();
+      EXPECT_TRUE(copy->Decode(encoded.data(), static_cast<uint16_t>(encoded.size())));
+      Add({msg.GetMsgId(), msg.GetSessionId(), msg.GetReqPath(), std::move(copy)});
+      return true;
+    });
+    installed_ = true;
+  }
+  // Gives the posts back to the bus.
+  void Remove() {
+    if (!installed_) return;
+    RestSetPostHookForTest({});
+    installed_ = false;
+  }
+
+  // Records an entry in the same sequence (e.g. a marker of another hook).
+  void Add(TRestPosted entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back(std::move(entry));
+  }
+  std::vector<TRestPosted> Posted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return posted_;
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const TRestPosted& p : Posted()) names.push_back(p.name);
+    return names;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<TRestPosted> posted_;
+  bool installed_ = false;
+};
+
+}  // namespace resttest

@@ -1,0 +1,69 @@
+#pragma once
+// The REST service on the real bus with a real data store, talking HTTPS to
+// the fake web-API server: the platform keys point at the fake, its test CA
+// is the service's CA file, and a fake peer sends the requests with a
+// session id and a request path.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mtbustest/bus_harness.h"
+#include "webapitest/fake_webapi.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace roadtest {
+
+inline constexpr char kRoadUser[] = "alice";
+inline constexpr char kRoadPassword[] = "pw-Secret-9";
+inline constexpr char kRoadToken[] = "tok-7f3a9c";
+inline constexpr char kRoadClientName[] = "road-client";
+inline constexpr char kRoadClientSecret[] = "road-client-secret";
+inline constexpr char kRoadSession[] = "ui-7";
+inline constexpr char kRoadSessionCookie[] = "SESSIONID=s-42";
+
+class RoadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // The routes of a platform that answers everything of the main road
+  // (login through the Digest_SM3 round); more routes go after them.
+  static std::string MainRoutes(const std::string& extra = "");
+  // Writes the platform keys pointing at host:port (https).
+  void PointAtFake(const std::string& host, uint16_t port);
+  // Starts "rest" on the bus.
+  void StartRest();
+
+  // Sends a request as the peer, with the session id and a two-hop path.
+  void Send(const std::string& name, const google::protobuf::Message* body = nullptr);
+  // The answer on the request's route: the peer gets it with the request's path.
+  mtbustest::Expectation AwaitAnswer(const std::string& name);
+  // Sends the login command with the road user's name and password.
+  void SendLogin();
+  // Token and login through the digest round, both answered with 1000.
+  void LogIn();
+
+  static webapitest::FakeWebApi& Fake() { return *s_fake; }
+
+  std::unique_ptr<mtbustest::BusHarness> bus_;
+  mtbustest::FakePeer peer_;
+  const std::vector<std::string> path_{"ui-7", "mtservice-1"};
+
+ private:
+  static std::unique_ptr<webapitest::FakeWebApi> s_fake;
+  bool dataStoreUp_ = false;
+};
+
+// The errorid of body 0 (a TRestErrorInfo); 0xFFFFFFFF when there is none.
+uint32_t RoadErrorId(const mtbustest::Expectation& answer);
+
+}  // namespace roadtest

@@ -1,0 +1,140 @@
+// The XML readers: an element is a TinyXML element; a parsed document's root
+// is a standalone copy that wbXmlFree deletes with its children.
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "webapi/loweibo.h"
+
+namespace {
+
+const TiXmlElement* XmlEl(const wbXmlElement* e) { return reinterpret_cast<const TiXmlElement*>(e); }
+const wbXmlElement* XmlWrap(const TiXmlElement* e) { return reinterpret_cast<const wbXmlElement*>(e); }
+
+long XmlReadLong(const char* text) { return text == nullptr ? 0 : std::strtol(text, nullptr, 10); }
+
+bool XmlNameIs(const TiXmlElement* e, const char* name) { return std::strcmp(e->Value(), name) == 0; }
+
+// TinyXML parses, copies and frees elements recursively, so a document nested
+// deep enough overflows the stack of the thread that reads it. Answers come
+// from servers we do not control: a document deeper than this is refused
+// before TinyXML sees it. Real answers nest a handful of levels.
+constexpr int kXmlMaxDepth = 256;
+
+// Skips to just past the terminator; null when the text ends first.
+const char* XmlSkipPast(const char* p, const char* terminator) {
+  const char* end = std::strstr(p, terminator);
+  return end == nullptr ? nullptr : end + std::strlen(terminator);
+}
+
+// True when no element of the text is nested deeper than the limit. Counts
+// start and end tags; comments, CDATA, declarations and processing
+// instructions are skipped; quoted attribute values may hold '>'. Text
+// that is not well formed is left for the parser to refuse.
+bool XmlDepthWithin(const char* p, int limit) {
+  int depth = 0;
+  while ((p = std::strchr(p, '<')) != nullptr) {
+    if (std::strncmp(p, "<!--", 4) == 0) {
+      p = XmlSkipPast(p + 4, "-->");
+    } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+      p = XmlSkipPast(p + 9, "]]>");
+    } else if (p[1] == '!' || p[1] == '?') {
+      p = XmlSkipPast(p + 2, ">");
+    } else if (p[1] == '/') {
+      --depth;
+      p = XmlSkipPast(p + 2, ">");
+    } else {
+      char quote = 0;
+      const char* q = p + 1;
+      for (; *q != '\0' && (quote != 0 || *q != '>'); ++q) {
+        if (quote != 0) {
+          if (*q == quote) quote = 0;
+        } else if (*q == '"' || *q == '\'') {
+          quote = *q;
+        }
+      }
+      if (*q == '\0') return true;
+      if (q[-1] != '/' && ++depth > limit) return false;
+      p = q + 1;
+    }
+    if (p == nullptr) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+wbXmlElement* wbXmlParse(const char* text, const char* /*label*/) {
+  if (text == nullptr || !XmlDepthWithin(text, kXmlMaxDepth)) return nullptr;
+  TiXmlDocument doc;
+  doc.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+  if (doc.Error()) return nullptr;
+  const TiXmlElement* root = doc.RootElement();
+  if (root == nullptr) return nullptr;
+  TiXmlNode* copy = root->Clone();
+  if (copy == nullptr) return nullptr;
+  return reinterpret_cast<wbXmlElement*>(copy->ToElement());
+}
+
+void wbXmlFree(wbXmlElement* element) { delete reinterpret_cast<TiXmlElement*>(element); }
+
+const char* wbXmlName(const wbXmlElement* element) { return element == nullptr ? nullptr : XmlEl(element)->Value(); }
+
+const wbXmlElement* wbXmlChild(const char* name, const wbXmlElement* element) {
+  if (element == nullptr || name == nullptr) return nullptr;
+  return XmlWrap(XmlEl(element)->FirstChildElement(name));
+}
+
+const wbXmlElement* wbXmlChildAt(const char* name, int n, const wbXmlElement* element) {
+  if (element == nullptr || name == nullptr || n < 0) return nullptr;
+  const TiXmlElement* e = XmlEl(element)->FirstChildElement(name);
+  for (; e != nullptr && n > 0; --n) e = e->NextSiblingElement(name);
+  return XmlWrap(e);
+}
+
+const wbXmlElement* wbXmlNextSibling(const char* name, const wbXmlElement* element) {
+  if (element == nullptr) return nullptr;
+  if (name == nullptr || name[0] == '\0') return XmlWrap(XmlEl(element)->NextSiblingElement());
+  return XmlWrap(XmlEl(element)->NextSiblingElement(name));
+}
+
+const char* wbXmlText(const wbXmlElement* element) {
+  if (element == nullptr) return nullptr;
+  return XmlEl(element)->GetText();
+}
+
+const char* wbXmlChildText(const char* name, const wbXmlElement* element, int* length) {
+  if (length != nullptr) *length = 0;
+  const char* text = wbXmlText(wbXmlChild(name, element));
+  if (text == nullptr || text[0] == '\0') return nullptr;
+  if (length != nullptr) *length = static_cast<int>(std::strlen(text));
+  return text;
+}
+
+long wbXmlChildLong(const char* name, const wbXmlElement* element) { return XmlReadLong(wbXmlText(wbXmlChild(name, element))); }
+
+long wbXmlLong(const wbXmlElement* element) { return XmlReadLong(wbXmlText(element)); }
+
+int wbXmlChildCount(const wbXmlElement* element) {
+  if (element == nullptr) return 0;
+  int n = 0;
+  for (const TiXmlElement* e = XmlEl(element)->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) ++n;
+  return n;
+}
+
+int wbXmlNamedChildCount(const char* name, const wbXmlElement* element) {
+  if (element == nullptr || name == nullptr) return 0;
+  int n = 0;
+  for (const TiXmlElement* e = XmlEl(element)->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+    if (XmlNameIs(e, name)) ++n;
+  }
+  return n;
+}
+
+long wbXmlChildLongAt(int n, const wbXmlElement* element) {
+  if (element == nullptr || n < 0) return 0;
+  const TiXmlElement* e = XmlEl(element)->FirstChildElement();
+  for (; e != nullptr && n > 0; --n) e = e->NextSiblingElement();
+  return e == nullptr ? 0 : XmlReadLong(e->GetText());
+}

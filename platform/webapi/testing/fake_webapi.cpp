@@ -1,0 +1,164 @@
+// The C++ side of the fake web-API server: start, control calls, its log.
+#include "webapitest/fake_webapi.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <memory>
+#include <sstream>
+
+#include "zurtest/peer_process.h"
+#include "zurtest/test_ca.h"
+
+namespace webapitest {
+
+namespace {
+
+size_t FakeCollect(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+bool FakeEqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FakeRequest::Header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (FakeEqualNoCase(key, name)) return value;
+  }
+  return std::string();
+}
+
+FakeWebApi::FakeWebApi() = default;
+FakeWebApi::~FakeWebApi() { Stop(); }
+
+std::string FakeWebApi::ScriptPath() { return std::string(WEBAPI_TESTING_DIR) + "/fake_webapi_server.py"; }
+
+bool FakeWebApi::Start(bool https, const std::vector<std::string>& extraArgs) {
+  Stop();
+  https_ = https;
+  std::vector<std::string> argv = {zurtest::kPeerPython, ScriptPath()};
+  if (https) {
+    const zurtest::TestCa& ca = zurtest::TestCa::Get();
+    if (!ca.ok()) return false;
+    argv.insert(argv.end(), {"--tls-cert", ca.cert_file(), "--tls-key", ca.key_file()});
+  }
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+  peer_ = std::make_unique<zurtest::PeerProcess>();
+  if (!peer_->Start(argv)) return false;
+  port_ = peer_->Port();
+  return port_ != 0;
+}
+
+void FakeWebApi::Stop() {
+  if (peer_) peer_->Stop();
+  peer_.reset();
+  port_ = 0;
+}
+
+std::string FakeWebApi::BaseUrl() const {
+  return std::string(https_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string FakeWebApi::CaFile() const { return https_ ? zurtest::TestCa::Get().ca_file() : std::string(); }
+
+bool FakeWebApi::Control(const std::string& method, const std::string& path, const std::string& body,
+                         std::string* answer) {
+  if (port_ == 0) {
+    ADD_FAILURE() << "FakeWebApi: not started";
+    return false;
+  }
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) {
+    ADD_FAILURE() << "FakeWebApi: curl_easy_init failed";
+    return false;
+  }
+  const std::string url = BaseUrl() + path;
+  std::string text;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 120000L);  // waits are bounded by the server
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, FakeCollect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &text);
+  if (https_) curl_easy_setopt(easy, CURLOPT_CAINFO, CaFile().c_str());
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  if (method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  }
+  const CURLcode rc = curl_easy_perform(easy);
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  if (rc != CURLE_OK || code != 200) {
+    ADD_FAILURE() << "FakeWebApi: " << method << " " << path << " failed: " << curl_easy_strerror(rc) << ", HTTP "
+                  << code << ": " << text;
+    return false;
+  }
+  if (answer != nullptr) *answer = std::move(text);
+  return true;
+}
+
+bool FakeWebApi::SetRoutes(const std::string& json) { return Control("POST", "/__fake/routes", json, nullptr); }
+bool FakeWebApi::AddRoute(const std::string& json) { return Control("POST", "/__fake/routes/add", json, nullptr); }
+bool FakeWebApi::Reset() { return Control("POST", "/__fake/reset", "", nullptr); }
+
+std::vector<FakeRequest> FakeWebApi::Requests() {
+  std::string text;
+  if (!Control("GET", "/__fake/log", "", &text)) return {};
+  return ParseLog(text);
+}
+
+std::vector<FakeRequest> FakeWebApi::WaitRequests(size_t count, int timeoutMs) {
+  std::string text;
+  if (!Control("GET", "/__fake/wait?count=" + std::to_string(count) + "&timeout_ms=" + std::to_string(timeoutMs), "",
+               &text)) {
+    return {};
+  }
+  return ParseLog(text);
+}
+
+std::vector<FakeRequest> FakeWebApi::ParseLog(const std::string& text) {
+  std::vector<FakeRequest> out;
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream in(text);
+  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isArray()) {
+    ADD_FAILURE() << "FakeWebApi: the log is not a JSON list: " << errors;
+    return out;
+  }
+  for (const Json::Value& e : root) {
+    FakeRequest r;
+    r.method = e["method"].asString();
+    r.path = e["path"].asString();
+    r.query = e["query"].asString();
+    r.body = e["body"].asString();
+    const Json::Value& headers = e["headers"];
+    for (const std::string& name : headers.getMemberNames()) r.headers[name] = headers[name].asString();
+    for (const Json::Value& p : e["parts"]) {
+      FakePart part;
+      part.name = p["name"].asString();
+      part.filename = p["filename"].asString();
+      part.size = static_cast<size_t>(p["size"].asUInt64());
+      part.sha256 = p["sha256"].asString();
+      part.value = p["value"].asString();
+      r.parts.push_back(std::move(part));
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace webapitest

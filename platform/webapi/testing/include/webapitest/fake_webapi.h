@@ -1,0 +1,94 @@
+#pragma once
+// Test support: the fake web-API server (testing/fake_webapi_server.py) run
+// for one fixture on a free loopback port, HTTP or HTTPS with zurtest's CA.
+//
+//   webapitest::FakeWebApi fake;
+//   ASSERT_TRUE(fake.Start(/*https=*/true));
+//   fake.SetRoutes(R"([{"method":"POST","path":"/api5/sloginNew","body":"<ok/>",
+//                       "set_cookies":["SID=1; Path=/api"]}])");
+//   ... requests to fake.BaseUrl() + "/api5/sloginNew", trusting fake.CaFile() ...
+//   std::vector<webapitest::FakeRequest> seen = fake.Requests();
+//
+// The routes' JSON form is described at the top of the server's script. The
+// control calls block (bounded) and fail the running test when the server
+// does not answer them.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zurtest {
+class PeerProcess;
+}
+
+namespace webapitest {
+
+// One part of a multipart upload the fake received.
+struct FakePart {
+  std::string name;
+  std::string filename;
+  size_t size = 0;
+  std::string sha256;  // lower-case hex
+  std::string value;   // text fields (no file name) only
+};
+
+// One request the fake received.
+struct FakeRequest {
+  std::string method;
+  std::string path;
+  std::string query;  // the raw text after "?"
+  std::map<std::string, std::string> headers;
+  std::string body;   // "" for multipart
+  std::vector<FakePart> parts;
+  // A header's value by name, letter case ignored ("" when absent).
+  std::string Header(const std::string& name) const;
+};
+
+class FakeWebApi {
+ public:
+  FakeWebApi();
+  ~FakeWebApi();
+  FakeWebApi(const FakeWebApi&) = delete;
+  FakeWebApi& operator=(const FakeWebApi&) = delete;
+
+  // Starts the fake (HTTPS with zurtest::TestCa's server certificate). Extra
+  // arguments go to the script (--routes FILE, --log FILE). False, and the
+  // test failed, when it does not come up.
+  bool Start(bool https, const std::vector<std::string>& extraArgs = {});
+  void Stop();
+
+  uint16_t Port() const { return port_; }
+  bool https() const { return https_; }
+  // "127.0.0.1".
+  std::string Host() const { return "127.0.0.1"; }
+  // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT".
+  std::string BaseUrl() const;
+  // The CA file a client trusts for the fake's certificate ("" over HTTP).
+  std::string CaFile() const;
+  // The script's path.
+  static std::string ScriptPath();
+
+  // Control: replace the routes (a JSON list), add one route (object) or
+  // several (list), reset routes and log. False (and the test failed) on error.
+  bool SetRoutes(const std::string& json);
+  bool AddRoute(const std::string& json);
+  bool Reset();
+  // The requests received since the start or the last reset.
+  std::vector<FakeRequest> Requests();
+  // Waits (bounded, in the server) until it has received `count` requests;
+  // the test fails when they do not come within `timeoutMs`.
+  std::vector<FakeRequest> WaitRequests(size_t count, int timeoutMs = 10000);
+
+ private:
+  bool Control(const std::string& method, const std::string& path, const std::string& body, std::string* answer);
+  static std::vector<FakeRequest> ParseLog(const std::string& text);
+
+  std::unique_ptr<zurtest::PeerProcess> peer_;
+  uint16_t port_ = 0;
+  bool https_ = false;
+};
+
+}  // namespace webapitest
