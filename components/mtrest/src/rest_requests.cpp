@@ -85,6 +85,17 @@ bool RequestsAccountInfoParams(const CMtMsg& request, TRestRequestParts& parts) 
   return true;
 }
 
+// An id becomes the last segment of the path, escaped; "." and ".." would
+// still name another resource once the URL's dot segments are resolved.
+bool RequestsTakePathId(const std::string& id, TRestRequestParts& parts) {
+  if (id == "." || id == "..") {
+    parts.strError = "bad id";
+    return false;
+  }
+  parts.strPathId = id;
+  return true;
+}
+
 // The id of the resource: a TString body.
 bool RequestsIdParams(const CMtMsg& request, TRestRequestParts& parts) {
   const auto* id = request.GetBody<mt::TString>(0);
@@ -92,14 +103,13 @@ bool RequestsIdParams(const CMtMsg& request, TRestRequestParts& parts) {
     parts.strError = "no id";
     return false;
   }
-  parts.strPathId = id->value();
-  return true;
+  return RequestsTakePathId(id->value(), parts);
 }
 
 // An optional TString id.
 bool RequestsOptionalIdParams(const CMtMsg& request, TRestRequestParts& parts) {
-  if (const auto* id = request.GetBody<mt::TString>(0)) parts.strPathId = id->value();
-  return true;
+  const auto* id = request.GetBody<mt::TString>(0);
+  return id == nullptr || RequestsTakePathId(id->value(), parts);
 }
 
 // The request record as JSON text in "params" (our design); no body: no field.

@@ -53,7 +53,7 @@ struct RefusalCase {
   const char* host;  // both hosts
   int32_t https;
   bool allowPlainHttp;
-  bool withIdBody;
+  const char* id;  // TString body; null: none
   uint32_t errorId;
   mt::APIType apiType;
 };
@@ -63,17 +63,21 @@ struct RefusalCase {
 TEST_F(CoreTest, RefusedStartsAnswerAtOnceOnTheRoute) {
   const std::string longHost(60, 'h');
   const RefusalCase cases[] = {
-      {"no id for a path that needs one", ev::Ev_MT_RestGetConferenceInfoByID_Req, "127.0.0.1:1", 1, false, false,
+      {"no id for a path that needs one", ev::Ev_MT_RestGetConferenceInfoByID_Req, "127.0.0.1:1", 1, false, nullptr,
        10000, mt::emMeetingAPI},
-      {"no host yet", ev::Ev_MT_RestGetMeetingsList_Req, "", 1, false, false, 0, mt::emMeetingAPI},
-      {"account token over plain http", ev::Ev_MT_RestGetMeetingsList_Req, "127.0.0.1:1", 0, false, false, 0,
+      {"an id naming the parent resource", ev::Ev_MT_RestStopConference_Req, "127.0.0.1:1", 1, false, "..", 10000,
        mt::emMeetingAPI},
-      {"credentials over plain http", ev::Ev_MT_RestGetPlatformAccountToken_Req, "127.0.0.1:1", 0, false, false, 0,
+      {"an id naming the collection", ev::Ev_MT_RestGetPersonalMeetingRoom_Req, "127.0.0.1:1", 1, false, ".", 10000,
+       mt::emMeetingAPI},
+      {"no host yet", ev::Ev_MT_RestGetMeetingsList_Req, "", 1, false, nullptr, 0, mt::emMeetingAPI},
+      {"account token over plain http", ev::Ev_MT_RestGetMeetingsList_Req, "127.0.0.1:1", 0, false, nullptr, 0,
+       mt::emMeetingAPI},
+      {"credentials over plain http", ev::Ev_MT_RestGetPlatformAccountToken_Req, "127.0.0.1:1", 0, false, nullptr, 0,
        mt::emPlatformAPI},
-      {"base url over 64 characters", ev::Ev_MT_RestGetConferenceInfoByID_Req, longHost.c_str(), 1, false, true, 0,
+      {"base url over 64 characters", ev::Ev_MT_RestGetConferenceInfoByID_Req, longHost.c_str(), 1, false, "m-1", 0,
        mt::emMeetingAPI},
       {"base url over 64 characters, plain http allowed", ev::Ev_MT_RestGetAccountInfo_Req, longHost.c_str(), 0, true,
-       false, 10000, mt::emPlatformAPI},  // no account record: refused before the URL
+       nullptr, 10000, mt::emPlatformAPI},  // no account record: refused before the URL
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -91,9 +95,9 @@ TEST_F(CoreTest, RefusedStartsAnswerAtOnceOnTheRoute) {
     const size_t before = Posted().size();
 
     CMtMsg request = CoreRequest(c.event, "peer*0", {"ui"});
-    if (c.withIdBody) {
+    if (c.id != nullptr) {
       mt::TString id;
-      id.set_value("m-1");
+      id.set_value(c.id);
       request.AddBody(id);
     }
     const TRestRequestRow* row = RestFindRequestRow(c.event);
