@@ -55,10 +55,6 @@ std::function<bool(const CMtMsg&)> RestCommonHook() {
   return g_restCommonPostHook;
 }
 
-bool RestCommonEndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // The error answer that stands for an answer too large for the bus: same
 // name and route, one TRestErrorInfo with errorid 10000.
 void RestCommonMakeOversizeAnswer(const CMtMsg& msg, CMtMsg& out) {
@@ -68,7 +64,7 @@ void RestCommonMakeOversizeAnswer(const CMtMsg& msg, CMtMsg& out) {
   out.SetUserData(msg.GetUserData());
   out.SetReqPath(msg.GetReqPath());
   mt::TRestErrorInfo error;
-  error.set_errorid(10000);
+  error.set_errorid(kRestErrUnreadable);
   error.set_errorinfo("answer too large");
   out.AddBody(error);
 }
@@ -134,22 +130,26 @@ void RestoreMsgRoute(CMtMsg& msg, const TRestRouteEntry* route, uint16_t routeNu
 
 // ---- Request context ----------------------------------------------------------------
 
-void RestFreeCallbackParam(TRestCallbackParam* param) {
-  if (param == nullptr) return;
-  switch (param->emUserDataKind) {
+void RestFreeUserData(void*& userData, ERestUserDataKind kind) {
+  switch (kind) {
     case ERestUserDataKind::kNone:
       break;
     case ERestUserDataKind::kArray:
-      delete[] static_cast<char*>(param->pUserData);
+      delete[] static_cast<char*>(userData);
       break;
     case ERestUserDataKind::kAccount:
-      delete static_cast<TRestAccountUserData*>(param->pUserData);
+      delete static_cast<TRestAccountUserData*>(userData);
       break;
     case ERestUserDataKind::kContextId:
-      delete static_cast<uint32_t*>(param->pUserData);
+      delete static_cast<uint32_t*>(userData);
       break;
   }
-  param->pUserData = nullptr;
+  userData = nullptr;
+}
+
+void RestFreeCallbackParam(TRestCallbackParam* param) {
+  if (param == nullptr) return;
+  RestFreeUserData(param->pUserData, param->emUserDataKind);
   if (param->bFreeRoute != 0) delete[] param->ptRoute;
   param->ptRoute = nullptr;
   delete param;
@@ -159,11 +159,8 @@ void RestFreeCallbackParam(TRestCallbackParam* param) {
 
 bool PostToDispatch(const CMtMsg& msg) {
   if (msg.EncodedSize() > kMtMsgMaxLen) {
-    if (!IsRspMsg(msg.GetMsgId())) {
-      MT_LOG_ERROR(kRestModule, "[PostToDispatch] msg encode failed, msg=%s ", msg.GetMsgId().c_str());
-      return false;
-    }
     MT_LOG_ERROR(kRestModule, "[PostToDispatch] msg encode failed, msg=%s ", msg.GetMsgId().c_str());
+    if (!IsRspMsg(msg.GetMsgId())) return false;
     CMtMsg error;
     RestCommonMakeOversizeAnswer(msg, error);
     return RestCommonPostFitting(error);
@@ -201,7 +198,7 @@ void RestPostAnswer(std::string_view name, const TRestRouteEntry* route, uint16_
 
 std::string RestAnswerName(std::string_view requestName) {
   constexpr std::string_view kReq = "_Req";
-  if (requestName.size() <= kReq.size() || !RestCommonEndsWith(requestName, kReq)) return {};
+  if (requestName.size() <= kReq.size() || !requestName.ends_with(kReq)) return {};
   std::string answer(requestName.substr(0, requestName.size() - kReq.size()));
   answer += "_Rsp";
   return answer;

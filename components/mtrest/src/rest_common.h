@@ -27,6 +27,18 @@ inline constexpr char kRestModule[] = "MDL_REST";
 inline constexpr uint16_t kRestAppId = 121;
 inline constexpr uint32_t kRestRetryLoginEvent = 29475;  // retry-login timer event of the login handler
 
+// errorid of the service's answers (TRestErrorInfo): success; an answer that
+// could not be read, a change refused, or a request that could not be made
+// of its body; a request never sent (refused URL, plain HTTP, no host); and
+// the server's codes of an expired login. Any other value is an HTTP code or
+// the server's own code.
+inline constexpr uint32_t kRestSuccess = 1000;
+inline constexpr uint32_t kRestErrUnreadable = 10000;
+inline constexpr uint32_t kRestErrNoTransfer = 0;
+inline constexpr uint32_t kRestErrSsoCookieExpired = 29999;
+inline constexpr uint32_t kRestErrSessionExpired = 10102;
+inline constexpr uint32_t kRestErrTokenExpired = 10002;
+
 // ---- Routes -------------------------------------------------------------------
 
 // One saved route entry: a terminated name of at most 15 characters. Entry 0
@@ -60,11 +72,13 @@ struct TRestCallbackParam {
   int32_t bFreeRoute = 1;           // 0: the route is lent by the handler
   ERestUserDataKind emUserDataKind = ERestUserDataKind::kNone;
 };
+// Frees request data by the kind its maker gave it; userData ends null.
+void RestFreeUserData(void*& userData, ERestUserDataKind kind);
 // Frees pUserData by its kind, the route when bFreeRoute, then the context.
 void RestFreeCallbackParam(TRestCallbackParam* param);
 
 // Fixed-width account structure kept by the account-info request for its
-// answer (pUserData of "Ev_MT_RestGetAccountInfo_Req", kind kAccount).
+// answer (pUserData of ev::Ev_MT_RestGetAccountInfo_Req, kind kAccount).
 struct TRestAccountUserData {
   char username[65];
   char password[65];

@@ -106,7 +106,7 @@ uint32_t CMtRestMsgLoginHandler::OnPlatformLogin(CMtMsg* msg, uint32_t /*srcId*/
   if (login == nullptr || login->username().empty()) {
     MT_LOG_ERROR(kRestModule, "[CMtRestMsgLoginHandler::OnPlatformLogin] no user name");
     mt::TRestErrorInfo error;
-    error.set_errorid(kRestErrorBadRequest);
+    error.set_errorid(kRestErrUnreadable);
     error.set_apitype(mt::emPlatformAPI);
     error.set_errorinfo("no user name");
     RestPostAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp, m_atRoute, m_wRouteNum, {&error});

@@ -2,7 +2,6 @@
 // answers, and the dispatch of a successful answer to its parser by the
 // request's event name. Runs on the web-API client's network thread.
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +20,7 @@
 #include "rest_platform_error.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
+#include "mtmsg/msgnames.h"
 
 namespace {
 
@@ -65,32 +65,32 @@ constexpr TMeetingDispatchRow MeetingRowRoute(const char* event, MeetingRoutePar
 // Ev_MT_RestGetConfTerminalList_Req, Ev_MT_GetAPIVersion_Req (between the
 // conference list and the name check). Until then their answers get none.
 constexpr TMeetingDispatchRow kMeetingDispatch[] = {
-    MeetingRowDoc("Ev_MT_RestCreatePersonalTemplate_Req", &OnCreatePersonalTemplateRsp),
-    MeetingRowDoc("Ev_MT_RestModifyPersonalTemplate_Req", &OnModifyPersonalTemplateRsp),
-    MeetingRowText("Ev_MT_RestDeletePersonalTemplate_Req", &OnDeletePersonalTemplateRsp),
-    MeetingRowDoc("Ev_MT_RestGetPersonalTemplatesList_Req", &OnGetPersonalTemplatesListRsp),
-    MeetingRowDoc("Ev_MT_RestGetPerTemplateByID_Req", &OnGetPerTemplateByIDRsp),
-    MeetingRowDoc("Ev_MT_RestGetCommonTemplateList_Req", &OnGetCommonTemplateListRsp),
-    MeetingRowDoc("Ev_MT_RestCreateCommonTemplate_Req", &OnCreateCommonTemplateRsp),
-    MeetingRowDoc("Ev_MT_RestGetCommonTemplateByID_Req", &OnGetCommonTemplateByIDRsp),
-    MeetingRowDoc("Ev_MT_RestModifyCommonTemplate_Req", &OnModifyCommonTemplateRsp),
-    MeetingRowText("Ev_MT_RestDeleteCommonTemplate_Req", &OnDeleteCommonTemplateRsp),
-    MeetingRowDoc("Ev_MT_RestGetBookConferenceList_Req", &OnGetBookConferenceListRsp),
-    MeetingRowDoc("Ev_MT_RestGetBookConferenceInfoByID_Req", &OnGetBookConferenceInfoByIDRsp),
-    MeetingRowDoc("Ev_MT_RestCreateConference_Req", &OnCreateConferenceRsp),
-    MeetingRowRoute("Ev_MT_RestStopConference_Req", &OnStopConferenceRsp),
-    MeetingRowDoc("Ev_MT_RestGetConferenceList_Req", &OnGetConferenceListRsp),
-    MeetingRowDoc("Ev_MT_RestGetConfNameVerify_Req", &OnGetConfNameVerifyRsp),
-    MeetingRowDoc("Ev_MT_GetShareConfLink_Req", &OnGetShareConfLinkRsp),
-    MeetingRowDoc("Ev_MT_RestCreatePersonalMeetingRoom_Req", &OnCreatePersonalMeetingRoomRsp),
-    MeetingRowDoc("Ev_MT_RestModifyPersonalMeetingRoom_Req", &OnModifyPersonalMeetingRoomRsp),
-    MeetingRowDoc("Ev_MT_RestGetPersonalMeetingRoom_Req", &OnGetPersonalMeetingRoomRsp),
-    MeetingRowDoc("Ev_MT_RestCreatePersonalMeetingRoomConf_Req", &OnCreatePersonalMeetingRoomConfRsp),
-    MeetingRowDoc("Ev_MT_RestCreateBookConference_Req", &OnCreateBookConferenceRsp),
-    MeetingRowDoc("Ev_MT_RestUpdateBookConference_Req", &OnUpdateBookConferenceRsp),
-    MeetingRowRoute("Ev_MT_RestDeleteBookConference_Req", &OnDeleteBookConferenceRsp),
-    MeetingRowDoc("Ev_MT_RestGetConferenceInfoByID_Req", &OnGetConferenceInfoByIDRsp),
-    MeetingRowDoc("Ev_MT_RestGetMeetingsList_Req", &OnGetMeetingsListRsp),
+    MeetingRowDoc(ev::Ev_MT_RestCreatePersonalTemplate_Req, &OnCreatePersonalTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestModifyPersonalTemplate_Req, &OnModifyPersonalTemplateRsp),
+    MeetingRowText(ev::Ev_MT_RestDeletePersonalTemplate_Req, &OnDeletePersonalTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetPersonalTemplatesList_Req, &OnGetPersonalTemplatesListRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetPerTemplateByID_Req, &OnGetPerTemplateByIDRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetCommonTemplateList_Req, &OnGetCommonTemplateListRsp),
+    MeetingRowDoc(ev::Ev_MT_RestCreateCommonTemplate_Req, &OnCreateCommonTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetCommonTemplateByID_Req, &OnGetCommonTemplateByIDRsp),
+    MeetingRowDoc(ev::Ev_MT_RestModifyCommonTemplate_Req, &OnModifyCommonTemplateRsp),
+    MeetingRowText(ev::Ev_MT_RestDeleteCommonTemplate_Req, &OnDeleteCommonTemplateRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetBookConferenceList_Req, &OnGetBookConferenceListRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetBookConferenceInfoByID_Req, &OnGetBookConferenceInfoByIDRsp),
+    MeetingRowDoc(ev::Ev_MT_RestCreateConference_Req, &OnCreateConferenceRsp),
+    MeetingRowRoute(ev::Ev_MT_RestStopConference_Req, &OnStopConferenceRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetConferenceList_Req, &OnGetConferenceListRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetConfNameVerify_Req, &OnGetConfNameVerifyRsp),
+    MeetingRowDoc(ev::Ev_MT_GetShareConfLink_Req, &OnGetShareConfLinkRsp),
+    MeetingRowDoc(ev::Ev_MT_RestCreatePersonalMeetingRoom_Req, &OnCreatePersonalMeetingRoomRsp),
+    MeetingRowDoc(ev::Ev_MT_RestModifyPersonalMeetingRoom_Req, &OnModifyPersonalMeetingRoomRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetPersonalMeetingRoom_Req, &OnGetPersonalMeetingRoomRsp),
+    MeetingRowDoc(ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Req, &OnCreatePersonalMeetingRoomConfRsp),
+    MeetingRowDoc(ev::Ev_MT_RestCreateBookConference_Req, &OnCreateBookConferenceRsp),
+    MeetingRowDoc(ev::Ev_MT_RestUpdateBookConference_Req, &OnUpdateBookConferenceRsp),
+    MeetingRowRoute(ev::Ev_MT_RestDeleteBookConference_Req, &OnDeleteBookConferenceRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetConferenceInfoByID_Req, &OnGetConferenceInfoByIDRsp),
+    MeetingRowDoc(ev::Ev_MT_RestGetMeetingsList_Req, &OnGetMeetingsListRsp),
 };
 
 const TMeetingDispatchRow* MeetingFindRow(std::string_view event) {
@@ -102,66 +102,8 @@ const TMeetingDispatchRow* MeetingFindRow(std::string_view event) {
 
 // The two template deletions answer their errors with the template id too.
 bool MeetingCarriesTemplateId(std::string_view event) {
-  return event == "Ev_MT_RestDeleteCommonTemplate_Req" || event == "Ev_MT_RestDeletePersonalTemplate_Req";
+  return event == ev::Ev_MT_RestDeleteCommonTemplate_Req || event == ev::Ev_MT_RestDeletePersonalTemplate_Req;
 }
-
-// Keys whose values never reach a log: keys, passwords, tokens, secrets.
-bool MeetingIsSecretKey(std::string_view key) {
-  std::string lower(key);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* word : {"key", "password", "passwd", "pwd", "token", "secret", "cookie"}) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// The body for the debug log with the values of secret keys masked. Works
-// on any text (the body may not be JSON): a string literal followed by ':'
-// is a key; the value after a secret key is replaced by the mask.
-std::string MeetingMaskBody(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  size_t i = 0;
-  bool maskNext = false;
-  while (i < body.size()) {
-    const char c = body[i];
-    if (c == '"') {
-      size_t end = i + 1;
-      while (end < body.size() && body[end] != '"') end += (body[end] == '\\') ? 2 : 1;
-      const size_t close = end < body.size() ? end : body.size();
-      const std::string_view literal = body.substr(i + 1, close - (i + 1));
-      size_t after = close + 1;
-      while (after < body.size() && std::isspace(static_cast<unsigned char>(body[after]))) ++after;
-      const bool isKey = after < body.size() && body[after] == ':';
-      if (maskNext && !isKey) {
-        out += '"';
-        out += kSecretMask;
-        out += '"';
-        maskNext = false;
-      } else {
-        out.append(body.substr(i, std::min(body.size(), close + 1) - i));
-        if (isKey) maskNext = MeetingIsSecretKey(literal);
-      }
-      i = close + 1;
-      continue;
-    }
-    if (maskNext && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) {
-      // A bare value (number, true, false, null) of a secret key.
-      while (i < body.size() && (std::isalnum(static_cast<unsigned char>(body[i])) || body[i] == '-' ||
-                                 body[i] == '.' || body[i] == '+')) {
-        ++i;
-      }
-      out += kSecretMask;
-      maskNext = false;
-      continue;
-    }
-    if (maskNext && (c == ',' || c == '}' || c == '{' || c == '[' || c == ']')) maskNext = false;
-    out += c;
-    ++i;
-  }
-  return out;
-}
-
 
 // Error answer A: the HTTP code (0: no answer) as errorid, nothing else.
 void MeetingAnswerHttpError(const TRestCallbackParam& param, uint32_t httpCode) {
@@ -252,8 +194,10 @@ void MeetingHandleAnswer(const TRestCallbackParam& param, uint32_t httpCode, con
     return;
   }
   const std::string text(body, bodyLen);
+  std::string masked = text;
+  loWeibo_mask_secrets(&masked);
   MT_LOG_DEBUG(kRestModule, "[ApiCallBack_Meeting ]strEventId[%s] szData[%s]", param.strEventId.c_str(),
-               MeetingMaskBody(text).c_str());
+               masked.c_str());
 
   Json::Value root;
   bool parsed = false;

@@ -17,6 +17,7 @@
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 #include "structrest.pb.h"
+#include "mtmsg/msgnames.h"
 
 namespace {
 
@@ -207,8 +208,8 @@ void RestCopyJoinConfList(mt::TMtJoinConfParamList& out) {
 
 void OnGetBookConferenceListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   RestMeetingTotalList<mt::TMTBookConferenceList, mt::TMTConferenceElement>(
-      root, route, routeNum, "OnGetBookConferenceListRsp", "booked_confs", "Ev_MT_RestGetBookConferenceList_Rsp",
-      "Ev_MT_RestGetBookConferenceList_Fin_Rsp", &MeetingConfSetBookCount,
+      root, route, routeNum, "OnGetBookConferenceListRsp", "booked_confs", ev::Ev_MT_RestGetBookConferenceList_Rsp,
+      ev::Ev_MT_RestGetBookConferenceList_Fin_Rsp, &MeetingConfSetBookCount,
       &mt::TMTBookConferenceList::add_bookconflist, &MeetingConfReadBookElement,
       " Json to TMTConferenceElement [%s]");
 }
@@ -229,7 +230,7 @@ void OnGetBookConferenceInfoByIDRsp(const Json::Value& root, const TRestRouteEnt
     MT_LOG_ERROR(kRestModule, " Json to TMTBookConferenceInfo [%s]", e.what());
   }
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_RestGetBookConferenceInfoByID_Rsp", route, routeNum, {&ok, &c});
+  RestPostAnswer(ev::Ev_MT_RestGetBookConferenceInfoByID_Rsp, route, routeNum, {&ok, &c});
 }
 
 void OnGetConferenceInfoByIDRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
@@ -261,31 +262,31 @@ void OnGetConferenceInfoByIDRsp(const Json::Value& root, const TRestRouteEntry* 
     MT_LOG_ERROR(kRestModule, " Json to TMTConferenceInfo [%s]", e.what());
   }
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_RestGetConferenceInfoByID_Rsp", route, routeNum, {&ok, &c});
+  RestPostAnswer(ev::Ev_MT_RestGetConferenceInfoByID_Rsp, route, routeNum, {&ok, &c});
 }
 
 void OnCreateConferenceRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  MeetingConfCreated(root, route, routeNum, "Ev_MT_RestCreateConference_Rsp", "Ev_MT_RestCreateConference_Ntf");
+  MeetingConfCreated(root, route, routeNum, ev::Ev_MT_RestCreateConference_Rsp, ev::Ev_MT_RestCreateConference_Ntf);
 }
 
 void OnStopConferenceRsp(const TRestRouteEntry* route, uint16_t routeNum) {
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_RestStopConference_Rsp", route, routeNum, {&ok});
+  RestPostAnswer(ev::Ev_MT_RestStopConference_Rsp, route, routeNum, {&ok});
 }
 
 void OnCreateBookConferenceRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  MeetingConfCreated(root, route, routeNum, "Ev_MT_RestCreateBookConference_Rsp",
-                     "Ev_MT_RestCreateBookConference_Ntf");
+  MeetingConfCreated(root, route, routeNum, ev::Ev_MT_RestCreateBookConference_Rsp,
+                     ev::Ev_MT_RestCreateBookConference_Ntf);
 }
 
 void OnUpdateBookConferenceRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  MeetingConfCreated(root, route, routeNum, "Ev_MT_RestUpdateBookConference_Rsp",
-                     "Ev_MT_RestUpdateBookConference_Ntf");
+  MeetingConfCreated(root, route, routeNum, ev::Ev_MT_RestUpdateBookConference_Rsp,
+                     ev::Ev_MT_RestUpdateBookConference_Ntf);
 }
 
 void OnDeleteBookConferenceRsp(const TRestRouteEntry* route, uint16_t routeNum) {
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_RestDeleteBookConference_Rsp", route, routeNum, {&ok});
+  RestPostAnswer(ev::Ev_MT_RestDeleteBookConference_Rsp, route, routeNum, {&ok});
 }
 
 void OnGetConfNameVerifyRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
@@ -294,12 +295,12 @@ void OnGetConfNameVerifyRsp(const Json::Value& root, const TRestRouteEntry* rout
     ok.add_params(static_cast<uint32_t>(RestJsonI(root["result"])));
   } catch (const std::exception& e) {
     MT_LOG_ERROR(kRestModule, "[OnGetConfNameVerifyRsp] answer unreadable [%s]", e.what());
-    RestMeetingPostUnreadable("Ev_MT_RestGetConfNameVerify_Rsp", route, routeNum, 3);
+    RestMeetingPostUnreadable(ev::Ev_MT_RestGetConfNameVerify_Rsp, route, routeNum, 3);
     return;
   }
   MT_LOG_INFO(kRestModule, "[OnGetConfNameVerifyRsp] errorInfo: %s ",
               DescribeRecord(ok, {.single_line = true}).c_str());
-  RestPostAnswer("Ev_MT_RestGetConfNameVerify_Rsp", route, routeNum, {&ok});
+  RestPostAnswer(ev::Ev_MT_RestGetConfNameVerify_Rsp, route, routeNum, {&ok});
 }
 
 void OnGetShareConfLinkRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
@@ -308,18 +309,18 @@ void OnGetShareConfLinkRsp(const Json::Value& root, const TRestRouteEntry* route
     link.set_value(RestJsonS(root["conf_link"]));
   } catch (const std::exception& e) {
     MT_LOG_ERROR(kRestModule, "[OnGetShareConfLinkRsp] answer unreadable [%s]", e.what());
-    RestMeetingPostUnreadable("Ev_MT_GetShareConfLink_Rsp", route, routeNum, 1 /* emPlatformAPI */);
+    RestMeetingPostUnreadable(ev::Ev_MT_GetShareConfLink_Rsp, route, routeNum, 1 /* emPlatformAPI */);
     return;
   }
   MT_LOG_INFO(kRestModule, "[OnGetShareConfLinkRsp] : conf_link:%s", link.value().c_str());
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_GetShareConfLink_Rsp", route, routeNum, {&ok, &link});
+  RestPostAnswer(ev::Ev_MT_GetShareConfLink_Rsp, route, routeNum, {&ok, &link});
 }
 
 void OnGetConferenceListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   RestMeetingTotalList<mt::TMTInstantConferenceList, mt::TMTInstantConfElement>(
-      root, route, routeNum, "OnGetConferenceListRsp", "confs", "Ev_MT_RestGetConferenceList_Rsp",
-      "Ev_MT_RestGetConferenceList_Fin_Rsp", &MeetingConfSetInstantCount,
+      root, route, routeNum, "OnGetConferenceListRsp", "confs", ev::Ev_MT_RestGetConferenceList_Rsp,
+      ev::Ev_MT_RestGetConferenceList_Fin_Rsp, &MeetingConfSetInstantCount,
       &mt::TMTInstantConferenceList::add_instantconflist, &MeetingConfReadInstantElement,
       " Json to TMTInstantConfElement [%s]", &MeetingConfAddJoinEntry);
   mt::TMtJoinConfParamList joinList;

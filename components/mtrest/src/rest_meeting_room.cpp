@@ -10,6 +10,7 @@
 #include "rest_valuemap.h"
 #include "structbase.pb.h"
 #include "structrest.pb.h"
+#include "mtmsg/msgnames.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void MeetingRoomReadMeeting(const Json::Value& e, mt::TMTMeetingsElement& m) {
 }  // namespace
 
 void OnCreatePersonalMeetingRoomRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  constexpr char kRsp[] = "Ev_MT_RestCreatePersonalMeetingRoom_Rsp";
+  constexpr const char* kRsp = ev::Ev_MT_RestCreatePersonalMeetingRoom_Rsp;
   mt::TString templateId;
   mt::TString e164;
   mt::TRestErrorInfo ok = RestMeetingOk();
@@ -54,7 +55,7 @@ void OnCreatePersonalMeetingRoomRsp(const Json::Value& root, const TRestRouteEnt
 }
 
 void OnModifyPersonalMeetingRoomRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  constexpr char kRsp[] = "Ev_MT_RestModifyPersonalMeetingRoom_Rsp";
+  constexpr const char* kRsp = ev::Ev_MT_RestModifyPersonalMeetingRoom_Rsp;
   mt::TString templateId;
   mt::TRestErrorInfo ok = RestMeetingOk();
   try {
@@ -74,11 +75,11 @@ void OnGetPersonalMeetingRoomRsp(const Json::Value& root, const TRestRouteEntry*
   mt::TMTPeronalTemplate room;
   Json2PBStruct(root, room, true);
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_RestGetPersonalMeetingRoom_Rsp", route, routeNum, {&ok, &room});
+  RestPostAnswer(ev::Ev_MT_RestGetPersonalMeetingRoom_Rsp, route, routeNum, {&ok, &room});
 }
 
 void OnCreatePersonalMeetingRoomConfRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  constexpr char kRsp[] = "Ev_MT_RestCreatePersonalMeetingRoomConf_Rsp";
+  constexpr const char* kRsp = ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Rsp;
   mt::TString confId;
   mt::TString meetingId;
   if (!RestMeetingReadConfIds(root, route, routeNum, "OnCreatePersonalMeetingRoomConfRsp", kRsp, confId, meetingId)) {
@@ -92,7 +93,7 @@ void OnCreatePersonalMeetingRoomConfRsp(const Json::Value& root, const TRestRout
 
 void OnGetMeetingsListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   RestMeetingTotalList<mt::TMTMeetingsList, mt::TMTMeetingsElement>(
-      root, route, routeNum, "OnGetMeetingsListRsp", "meetings", "Ev_MT_RestGetMeetingsList_Rsp",
-      "Ev_MT_RestGetMeetingsList_Fin_Rsp", &MeetingRoomSetMeetingsCount, &mt::TMTMeetingsList::add_meetings,
+      root, route, routeNum, "OnGetMeetingsListRsp", "meetings", ev::Ev_MT_RestGetMeetingsList_Rsp,
+      ev::Ev_MT_RestGetMeetingsList_Fin_Rsp, &MeetingRoomSetMeetingsCount, &mt::TMTMeetingsList::add_meetings,
       &MeetingRoomReadMeeting, " Json to TMTMeetingsElement [%s]", nullptr, &MeetingRoomLogMeetingsPage);
 }

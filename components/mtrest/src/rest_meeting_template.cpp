@@ -8,6 +8,7 @@
 #include "rest_valuemap.h"
 #include "structbase.pb.h"
 #include "structrest.pb.h"
+#include "mtmsg/msgnames.h"
 
 namespace {
 
@@ -152,24 +153,24 @@ void MeetingTemplateReadRecordBrief(const Json::Value& recorder, mt::TMTRecordAt
 }  // namespace
 
 void OnCreatePersonalTemplateRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  MeetingTemplateChanged(root, route, routeNum, "Ev_MT_RestCreatePersonalTemplate_Rsp",
-                         "Ev_MT_RestCreatePersonalTemplate_Ntf");
+  MeetingTemplateChanged(root, route, routeNum, ev::Ev_MT_RestCreatePersonalTemplate_Rsp,
+                         ev::Ev_MT_RestCreatePersonalTemplate_Ntf);
 }
 
 void OnModifyPersonalTemplateRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  MeetingTemplateChanged(root, route, routeNum, "Ev_MT_RestModifyPersonalTemplate_Rsp",
-                         "Ev_MT_RestModifyPersonalTemplate_Ntf");
+  MeetingTemplateChanged(root, route, routeNum, ev::Ev_MT_RestModifyPersonalTemplate_Rsp,
+                         ev::Ev_MT_RestModifyPersonalTemplate_Ntf);
 }
 
 void OnDeletePersonalTemplateRsp(const TRestRouteEntry* route, uint16_t routeNum, const char* templateId) {
-  MeetingTemplateDeleted(route, routeNum, templateId, "Ev_MT_RestDeletePersonalTemplate_Rsp",
-                         "Ev_MT_RestDeletePersonalTemplate_Ntf");
+  MeetingTemplateDeleted(route, routeNum, templateId, ev::Ev_MT_RestDeletePersonalTemplate_Rsp,
+                         ev::Ev_MT_RestDeletePersonalTemplate_Ntf);
 }
 
 void OnGetPersonalTemplatesListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   MeetingTemplateList<mt::TMTPersonalTemplatesList, mt::TMTPersonalTemplateMember>(
       root, route, routeNum, "OnGetPersonalTemplatesListRsp", "personal_templates",
-      "Ev_MT_RestGetPersonalTemplatesList_Rsp", "Ev_MT_RestGetPersonalTemplatesList_Fin_Rsp",
+      ev::Ev_MT_RestGetPersonalTemplatesList_Rsp, ev::Ev_MT_RestGetPersonalTemplatesList_Fin_Rsp,
       &MeetingTemplateSetPersonalCount, &mt::TMTPersonalTemplatesList::add_personaltemplatemember,
       &MeetingTemplateReadPersonal, " Json to TMTPersonalTemplateMember [%s]");
 }
@@ -179,20 +180,20 @@ void OnGetPerTemplateByIDRsp(const Json::Value& root, const TRestRouteEntry* rou
   mt::TMTPeronalTemplate personal;
   Json2PBStruct(root, personal, false);
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_RestGetPerTemplateByID_Rsp", route, routeNum, {&ok, &personal});
+  RestPostAnswer(ev::Ev_MT_RestGetPerTemplateByID_Rsp, route, routeNum, {&ok, &personal});
 }
 
 void OnGetCommonTemplateListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   MeetingTemplateList<mt::TMTCommonTemplatesList, mt::TMTCommonTemplateMember>(
       root, route, routeNum, "OnGetCommonTemplateListRsp", "public_templates",
-      "Ev_MT_RestGetCommonTemplateList_Rsp", "Ev_MT_RestGetCommonTemplateList_Fin_Rsp",
+      ev::Ev_MT_RestGetCommonTemplateList_Rsp, ev::Ev_MT_RestGetCommonTemplateList_Fin_Rsp,
       &MeetingTemplateSetCommonCount, &mt::TMTCommonTemplatesList::add_commontemplatemember,
       &MeetingTemplateReadCommon, " Json to TMTCommonTemplateMember [%s]");
 }
 
 void OnCreateCommonTemplateRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  MeetingTemplateChanged(root, route, routeNum, "Ev_MT_RestCreateCommonTemplate_Rsp",
-                         "Ev_MT_RestCreateCommonTemplate_Ntf");
+  MeetingTemplateChanged(root, route, routeNum, ev::Ev_MT_RestCreateCommonTemplate_Rsp,
+                         ev::Ev_MT_RestCreateCommonTemplate_Ntf);
 }
 
 void OnGetCommonTemplateByIDRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
@@ -241,15 +242,15 @@ void OnGetCommonTemplateByIDRsp(const Json::Value& root, const TRestRouteEntry* 
     MT_LOG_ERROR(kRestModule, " Json to TMTCommonTemplate [%s]", e.what());
   }
   const mt::TRestErrorInfo ok = RestMeetingOk();
-  RestPostAnswer("Ev_MT_RestGetCommonTemplateByID_Rsp", route, routeNum, {&ok, &common});
+  RestPostAnswer(ev::Ev_MT_RestGetCommonTemplateByID_Rsp, route, routeNum, {&ok, &common});
 }
 
 void OnModifyCommonTemplateRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
-  MeetingTemplateChanged(root, route, routeNum, "Ev_MT_RestModifyCommonTemplate_Rsp",
-                         "Ev_MT_RestModifyCommonTemplate_Ntf");
+  MeetingTemplateChanged(root, route, routeNum, ev::Ev_MT_RestModifyCommonTemplate_Rsp,
+                         ev::Ev_MT_RestModifyCommonTemplate_Ntf);
 }
 
 void OnDeleteCommonTemplateRsp(const TRestRouteEntry* route, uint16_t routeNum, const char* templateId) {
-  MeetingTemplateDeleted(route, routeNum, templateId, "Ev_MT_RestDeleteCommonTemplate_Rsp",
-                         "Ev_MT_RestDeleteCommonTemplate_Ntf");
+  MeetingTemplateDeleted(route, routeNum, templateId, ev::Ev_MT_RestDeleteCommonTemplate_Rsp,
+                         ev::Ev_MT_RestDeleteCommonTemplate_Ntf);
 }

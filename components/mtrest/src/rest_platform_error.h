@@ -17,14 +17,6 @@ class TRestErrorInfo;
 }
 struct wbXmlElement;
 
-// The server's codes that report an expired login.
-inline constexpr uint32_t kRestErrSsoCookieExpired = 29999;
-inline constexpr uint32_t kRestErrSessionExpired = 10102;
-inline constexpr uint32_t kRestErrTokenExpired = 10002;
-// errorid of a success answer, and of an answer that could not be read.
-inline constexpr uint32_t kRestSuccess = 1000;
-inline constexpr uint32_t kRestErrUnreadable = 10000;
-
 // Fills info: apitype := apiType (a value outside APIType becomes
 // emUnknownAPI); with root: errorid := number of its "code" child, errorinfo
 // := text of its "error" child when present, and with idKey the number of

@@ -198,23 +198,6 @@ constexpr TRestRequestRow kRequestRows[] = {
      "/api/v1/mc/confs_personal_meeting_room", &RequestsJsonParams, &ApiCallBack_Meeting, true, nullptr},
 };
 
-void RequestsFreeUserData(TRestRequestParts& parts) {
-  switch (parts.emUserDataKind) {
-    case ERestUserDataKind::kNone:
-      break;
-    case ERestUserDataKind::kArray:
-      delete[] static_cast<char*>(parts.pUserData);
-      break;
-    case ERestUserDataKind::kAccount:
-      delete static_cast<TRestAccountUserData*>(parts.pUserData);
-      break;
-    case ERestUserDataKind::kContextId:
-      delete static_cast<uint32_t*>(parts.pUserData);
-      break;
-  }
-  parts.pUserData = nullptr;
-}
-
 // The error answer of a request that did not start (nothing for commands).
 void RequestsAnswerError(const TRestRequestRow& row, const TRestRouteEntry* route, uint16_t routeNum,
                          uint32_t errorId, const std::string& why) {
@@ -232,9 +215,9 @@ std::string RequestsJoinFields(const std::vector<std::pair<std::string, std::str
   std::string text;
   for (const auto& [name, value] : fields) {
     if (!text.empty()) text += '&';
-    text += RestUrlEscape(name);
+    text += loWeibo_url_escape(name);
     text += '=';
-    text += RestUrlEscape(value);
+    text += loWeibo_url_escape(value);
   }
   return text;
 }
@@ -250,32 +233,14 @@ const TRestRequestRow* RestFindRequestRow(std::string_view event) {
   return nullptr;
 }
 
-std::string RestUrlEscape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_' ||
-        u == '.' || u == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 0x0F];
-    }
-  }
-  return out;
-}
-
 ERestStart RestStartRowRequest(const TRestRequestRow& row, CMtMsg& request) {
   TRestRequestParts parts;
   uint16_t routeNum = 0;
   TRestRouteEntry* route = SaveMsgRoute(request, routeNum);
   ERestStart result = ERestStart::kRefused;
   if (!row.params(request, parts)) {
-    RequestsFreeUserData(parts);
-    RequestsAnswerError(row, route, routeNum, kRestErrorBadRequest, parts.strError);
+    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
+    RequestsAnswerError(row, route, routeNum, kRestErrUnreadable, parts.strError);
   } else {
     result = RestSendRowRequest(row, parts, route, routeNum);
   }
@@ -289,14 +254,14 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   const std::string_view rowPath = path != nullptr ? path : row.path;
   const bool idRequired = !rowPath.empty() && rowPath.back() == '/';
   if (idRequired && parts.strPathId.empty()) {
-    RequestsFreeUserData(parts);
-    RequestsAnswerError(row, route, routeNum, kRestErrorBadRequest, "no id");
+    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
+    RequestsAnswerError(row, route, routeNum, kRestErrUnreadable, "no id");
     return ERestStart::kRefused;
   }
   std::string fullPath(rowPath);
   if (!parts.strPathId.empty()) {
     if (!idRequired) fullPath += '/';
-    fullPath += RestUrlEscape(parts.strPathId);
+    fullPath += loWeibo_url_escape(parts.strPathId);
   }
 
   const bool bodyMethod = row.method == kWbHttpPost || row.method == kWbHttpPut;
@@ -310,8 +275,8 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     https = g_bRestUseHttps != 0;
   }
   if (row.secret && !https && !settings.bAllowPlainHttp) {
-    RequestsFreeUserData(parts);
-    RequestsAnswerError(row, route, routeNum, kRestErrorNoTransfer, "plain http refused");
+    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
+    RequestsAnswerError(row, route, routeNum, kRestErrNoTransfer, "plain http refused");
     return ERestStart::kRefused;
   }
   std::string tokenHeader;
@@ -328,8 +293,8 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
 
   loWeibo_request* request = loWeibo_request_new();
   if (request == nullptr) {
-    RequestsFreeUserData(parts);
-    RequestsAnswerError(row, route, routeNum, kRestErrorNoTransfer, "no request");
+    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
+    RequestsAnswerError(row, route, routeNum, kRestErrNoTransfer, "no request");
     return ERestStart::kRefused;
   }
   const std::string base = std::string(https ? "https" : "http") + "://" + host;
@@ -341,8 +306,8 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   if (ok && !tokenHeader.empty()) ok = loWeibo_request_setopt(request, kWbOptHeader, tokenHeader.c_str()) == 0;
   if (!ok) {
     loWeibo_request_destroy(request);
-    RequestsFreeUserData(parts);
-    RequestsAnswerError(row, route, routeNum, kRestErrorNoTransfer, host.empty() ? "no host" : "url refused");
+    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
+    RequestsAnswerError(row, route, routeNum, kRestErrNoTransfer, host.empty() ? "no host" : "url refused");
     return ERestStart::kRefused;
   }
 
@@ -367,7 +332,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   }
   if (started != 0) {
     loWeibo_request_destroy(request);  // a refused start leaves the request to us
-    RequestsAnswerError(row, param->ptRoute, param->wRouteNum, kRestErrorNoTransfer, "start refused");
+    RequestsAnswerError(row, param->ptRoute, param->wRouteNum, kRestErrNoTransfer, "start refused");
     RestFreeCallbackParam(param);
     return ERestStart::kRefused;
   }

@@ -46,8 +46,6 @@ const TRestRequestRow* RestFindRequestRow(std::string_view event);
 // Result of a start: the request runs (its callback will answer), or it was
 // answered at once with an error (errorid below) and nothing runs.
 enum class ERestStart : uint8_t { kStarted, kRefused };
-inline constexpr uint32_t kRestErrorBadRequest = 10000;  // a body the request cannot be made of
-inline constexpr uint32_t kRestErrorNoTransfer = 0;      // not sent: refused URL, plain HTTP, no memory
 
 // The bus request of a row: parameters from the body, route saved, sent
 // with the cookie table; answered at once with an error when it cannot start.
@@ -60,9 +58,6 @@ ERestStart RestStartRowRequest(const TRestRequestRow& row, CMtMsg& request);
 ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& parts, const TRestRouteEntry* route,
                               uint16_t routeNum, const t_wbDigestAuth* digest = nullptr,
                               const char* path = nullptr);
-
-// Percent-encodes everything but the unreserved characters.
-std::string RestUrlEscape(std::string_view text);
 
 // Callback of requests whose answer nobody waits for (the logout): frees the context.
 void RestQuietCallBack(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,

@@ -41,7 +41,7 @@ TEST(CoreRouteTest, SavedRouteComesBackAsTheRequestCame) {
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.label);
-    CMtMsg request = CoreRequest("Ev_MT_RestGetGroup_Req", c.session, c.path);
+    CMtMsg request = CoreRequest(ev::Ev_MT_RestGetGroup_Req, c.session, c.path);
     uint16_t count = 0;
     TRestRouteEntry* route = SaveMsgRoute(request, count);
     ASSERT_NE(route, nullptr);
@@ -49,11 +49,11 @@ TEST(CoreRouteTest, SavedRouteComesBackAsTheRequestCame) {
     EXPECT_TRUE(request.GetReqPath().empty());
 
     CMtMsg answer;
-    answer.SetMsgId("Ev_MT_RestGetGroup_Rsp");
+    answer.SetMsgId(ev::Ev_MT_RestGetGroup_Rsp);
     RestoreMsgRoute(answer, route, count);
     EXPECT_EQ(answer.GetSessionId(), c.restoredSession);
     EXPECT_EQ(answer.GetReqPath(), c.restoredPath);
-    EXPECT_EQ(answer.GetMsgId(), "Ev_MT_RestGetGroup_Rsp");
+    EXPECT_EQ(answer.GetMsgId(), ev::Ev_MT_RestGetGroup_Rsp);
     delete[] route;
   }
 }
@@ -70,12 +70,12 @@ TEST(CoreRouteTest, NoRouteLeavesTheMessageAlone) {
 
 TEST(CoreAnswerNameTest, OnlyRequestNamesHaveAnAnswerName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Ev_MT_RestGetGroup_Req", "Ev_MT_RestGetGroup_Rsp"},
+      {ev::Ev_MT_RestGetGroup_Req, ev::Ev_MT_RestGetGroup_Rsp},
       {"X_Req", "X_Rsp"},
       {"_Req", ""},
       {"Req", ""},
-      {"Ev_MT_RestGetCometdMessage_Cmd", ""},
-      {"Ev_MT_RestUserSessionExpired_Ntf", ""},
+      {ev::Ev_MT_RestGetCometdMessage_Cmd, ""},
+      {ev::Ev_MT_RestUserSessionExpired_Ntf, ""},
       {"Ev_MT_Foo_req", ""},
       {"", ""},
   };
@@ -83,19 +83,19 @@ TEST(CoreAnswerNameTest, OnlyRequestNamesHaveAnAnswerName) {
 }
 
 TEST_F(CoreTest, AnswerGoesOutAlongTheSavedRoute) {
-  CMtMsg request = CoreRequest("Ev_MT_RestGetGroup_Req", "peer*0", {"ui", "svc"});
+  CMtMsg request = CoreRequest(ev::Ev_MT_RestGetGroup_Req, "peer*0", {"ui", "svc"});
   uint16_t count = 0;
   TRestRouteEntry* route = SaveMsgRoute(request, count);
   mt::TRestErrorInfo ok;
   ok.set_errorid(1000);
   mt::TString text;
   text.set_value("x");
-  RestPostAnswer("Ev_MT_RestGetGroup_Rsp", route, count, {&ok, &text});
+  RestPostAnswer(ev::Ev_MT_RestGetGroup_Rsp, route, count, {&ok, &text});
   delete[] route;
 
   const auto posted = Posted();
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].name, "Ev_MT_RestGetGroup_Rsp");
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetGroup_Rsp);
   EXPECT_EQ(posted[0].session, "peer*0");
   EXPECT_EQ(posted[0].path, (std::vector<std::string>{"ui", "svc"}));
   ASSERT_EQ(posted[0].msg->GetBodyCount(), 2u);
@@ -106,7 +106,7 @@ TEST_F(CoreTest, AnswerGoesOutAlongTheSavedRoute) {
 // An answer that does not fit the bus is not lost: its error answer goes
 // the same way.
 TEST_F(CoreTest, AnswerTooLargeForTheBusBecomesItsErrorAnswer) {
-  CMtMsg big = CoreRequest("Ev_MT_RestGetMeetingsList_Rsp", "peer*0", {"ui"});
+  CMtMsg big = CoreRequest(ev::Ev_MT_RestGetMeetingsList_Rsp, "peer*0", {"ui"});
   mt::TRestErrorInfo ok;
   ok.set_errorid(1000);
   big.AddBody(ok);
@@ -118,7 +118,7 @@ TEST_F(CoreTest, AnswerTooLargeForTheBusBecomesItsErrorAnswer) {
   EXPECT_TRUE(PostToDispatch(big));
   const auto posted = Posted();
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].name, "Ev_MT_RestGetMeetingsList_Rsp");
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetMeetingsList_Rsp);
   EXPECT_EQ(posted[0].session, "peer*0");
   EXPECT_EQ(posted[0].path, std::vector<std::string>{"ui"});
   ASSERT_EQ(posted[0].msg->GetBodyCount(), 1u);
@@ -129,7 +129,7 @@ TEST_F(CoreTest, AnswerTooLargeForTheBusBecomesItsErrorAnswer) {
 
 TEST_F(CoreTest, NotificationTooLargeForTheBusIsRefused) {
   CMtMsg big;
-  big.SetMsgId("Ev_MT_RestCreateConference_Ntf");
+  big.SetMsgId(ev::Ev_MT_RestCreateConference_Ntf);
   mt::TString text;
   text.set_value(std::string(70000, 'x'));
   big.AddBody(text);
@@ -140,7 +140,7 @@ TEST_F(CoreTest, NotificationTooLargeForTheBusIsRefused) {
 
 TEST_F(CoreTest, AnswerThatFitsExactlyIsPostedAsItIs) {
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_RestGetGroup_Rsp");
+  msg.SetMsgId(ev::Ev_MT_RestGetGroup_Rsp);
   mt::TString text;
   msg.AddBody(text);
   const size_t bare = msg.EncodedSize();
@@ -149,7 +149,7 @@ TEST_F(CoreTest, AnswerThatFitsExactlyIsPostedAsItIs) {
   for (;;) {
     text.set_value(std::string(fill, 'y'));
     CMtMsg probe;
-    probe.SetMsgId("Ev_MT_RestGetGroup_Rsp");
+    probe.SetMsgId(ev::Ev_MT_RestGetGroup_Rsp);
     probe.AddBody(text);
     if (probe.EncodedSize() <= kMtMsgMaxLen) {
       EXPECT_TRUE(PostToDispatch(probe));
@@ -174,7 +174,7 @@ TEST(CoreContextTest, ContextFreesItsUserDataByKindAndOnlyItsOwnRoute) {
   for (const Case c : {Case{ERestUserDataKind::kNone, 1}, Case{ERestUserDataKind::kArray, 1},
                        Case{ERestUserDataKind::kAccount, 0}, Case{ERestUserDataKind::kContextId, 1}}) {
     auto* param = new TRestCallbackParam;
-    param->strEventId = "Ev_MT_RestGetAccountInfo_Req";
+    param->strEventId = ev::Ev_MT_RestGetAccountInfo_Req;
     param->emUserDataKind = c.kind;
     switch (c.kind) {
       case ERestUserDataKind::kNone:

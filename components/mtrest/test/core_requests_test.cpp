@@ -41,12 +41,6 @@ TEST(CoreRowsTest, OneRowPerEventWithAPathOfItsFamily) {
   EXPECT_EQ(RestFindRequestRow("Ev_MT_RestNoSuchThing_Req"), nullptr);
 }
 
-TEST(CoreRowsTest, EscapingKeepsOnlyUnreservedCharacters) {
-  EXPECT_EQ(RestUrlEscape("aZ09-_.~"), "aZ09-_.~");
-  EXPECT_EQ(RestUrlEscape("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
-  EXPECT_EQ(RestUrlEscape(""), "");
-}
-
 struct RefusalCase {
   const char* label;
   const char* event;

@@ -11,6 +11,7 @@
 #include "rest_common.h"
 #include "structbase.pb.h"
 #include "structrest.pb.h"
+#include "mtmsg/msgnames.h"
 
 namespace meetingtest {
 namespace {
@@ -34,43 +35,43 @@ constexpr uint32_t kAnyError = 0xFFFFFFFF;
 
 TEST_F(MeetingCallbackTest, FrameAnswersTable) {
   const std::vector<FrameCase> cases = {
-      {"empty 200", "Ev_MT_RestGetMeetingsList_Req", 200, "", {"Ev_MT_RestGetMeetingsList_Rsp"}, 200},
-      {"no answer", "Ev_MT_RestGetMeetingsList_Req", 0, "", {"Ev_MT_RestGetMeetingsList_Rsp"}, 0},
-      {"404", "Ev_MT_RestGetMeetingsList_Req", 404, R"({"success":true,"total":1,"meetings":[{}]})",
-       {"Ev_MT_RestGetMeetingsList_Rsp"}, 404},
-      {"empty object", "Ev_MT_RestGetMeetingsList_Req", 200, "{}", {}, kAnyError},
-      {"scalar root", "Ev_MT_RestGetMeetingsList_Req", 200, "5", {}, kAnyError},
-      {"no success", "Ev_MT_RestGetMeetingsList_Req", 200, R"({"total":3})", {"Ev_MT_RestGetMeetingsList_Rsp"},
+      {"empty 200", ev::Ev_MT_RestGetMeetingsList_Req, 200, "", {ev::Ev_MT_RestGetMeetingsList_Rsp}, 200},
+      {"no answer", ev::Ev_MT_RestGetMeetingsList_Req, 0, "", {ev::Ev_MT_RestGetMeetingsList_Rsp}, 0},
+      {"404", ev::Ev_MT_RestGetMeetingsList_Req, 404, R"({"success":true,"total":1,"meetings":[{}]})",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp}, 404},
+      {"empty object", ev::Ev_MT_RestGetMeetingsList_Req, 200, "{}", {}, kAnyError},
+      {"scalar root", ev::Ev_MT_RestGetMeetingsList_Req, 200, "5", {}, kAnyError},
+      {"no success", ev::Ev_MT_RestGetMeetingsList_Req, 200, R"({"total":3})", {ev::Ev_MT_RestGetMeetingsList_Rsp},
        0},
-      {"success false", "Ev_MT_RestCreateConference_Req", 200,
-       R"({"success":false,"error_code":20001,"description":"x"})", {"Ev_MT_RestCreateConference_Rsp"}, 20001},
+      {"success false", ev::Ev_MT_RestCreateConference_Req, 200,
+       R"({"success":false,"error_code":20001,"description":"x"})", {ev::Ev_MT_RestCreateConference_Rsp}, 20001},
       {"not _Req", "Ev_MT_RestGetMeetingsList_Cmd", 500, "", {}, kAnyError},
       {"unknown name", "Ev_MT_RestNoSuchThing_Req", 200, R"({"success":true})", {}, kAnyError},
       {"case differs", "Ev_MT_RestStopconference_Req", 200, R"({"success":true})", {}, kAnyError},
       {"trailing blank", "Ev_MT_RestStopConference_Req ", 200, R"({"success":true})", {}, kAnyError},
-      {"stop", "Ev_MT_RestStopConference_Req", 200, R"({"success":true,"anything":[1]})",
-       {"Ev_MT_RestStopConference_Rsp"}, 1000},
-      {"delete booked", "Ev_MT_RestDeleteBookConference_Req", 200, R"({"success":1})",
-       {"Ev_MT_RestDeleteBookConference_Rsp"}, 1000},
+      {"stop", ev::Ev_MT_RestStopConference_Req, 200, R"({"success":true,"anything":[1]})",
+       {ev::Ev_MT_RestStopConference_Rsp}, 1000},
+      {"delete booked", ev::Ev_MT_RestDeleteBookConference_Req, 200, R"({"success":1})",
+       {ev::Ev_MT_RestDeleteBookConference_Rsp}, 1000},
       // Mended: an answer that is neither JSON nor an XML error document gets
       // errorid 10000 instead of leaving the requester waiting.
-      {"not json", "Ev_MT_RestGetMeetingsList_Req", 200, "<html>oops", {"Ev_MT_RestGetMeetingsList_Rsp"},
+      {"not json", ev::Ev_MT_RestGetMeetingsList_Req, 200, "<html>oops", {ev::Ev_MT_RestGetMeetingsList_Rsp},
        10000},
-      {"truncated json", "Ev_MT_RestGetMeetingsList_Req", 200, R"({"success":true,"total":2,"meet)",
-       {"Ev_MT_RestGetMeetingsList_Rsp"}, 10000},
-      {"other xml root", "Ev_MT_RestGetMeetingsList_Req", 200, "<result><a>1</a></result>",
-       {"Ev_MT_RestGetMeetingsList_Rsp"}, 10000},
-      {"xml error", "Ev_MT_RestGetMeetingsList_Req", 200, "<errorCode><code>20417</code><error>e</error></errorCode>",
-       {"Ev_MT_RestGetMeetingsList_Rsp"}, 20417},
+      {"truncated json", ev::Ev_MT_RestGetMeetingsList_Req, 200, R"({"success":true,"total":2,"meet)",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp}, 10000},
+      {"other xml root", ev::Ev_MT_RestGetMeetingsList_Req, 200, "<result><a>1</a></result>",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp}, 10000},
+      {"xml error", ev::Ev_MT_RestGetMeetingsList_Req, 200, "<errorCode><code>20417</code><error>e</error></errorCode>",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp}, 20417},
       // Wrong kinds where the frame reads: "success" as text or an object.
-      {"success text", "Ev_MT_RestCreateConference_Req", 200, R"({"success":"yes"})",
-       {"Ev_MT_RestCreateConference_Rsp"}, 10000},
-      {"success object", "Ev_MT_RestCreateConference_Req", 200, R"({"success":{"a":1}})",
-       {"Ev_MT_RestCreateConference_Rsp"}, 10000},
-      {"array root", "Ev_MT_RestCreateConference_Req", 200, R"([1,2])", {"Ev_MT_RestCreateConference_Rsp"},
+      {"success text", ev::Ev_MT_RestCreateConference_Req, 200, R"({"success":"yes"})",
+       {ev::Ev_MT_RestCreateConference_Rsp}, 10000},
+      {"success object", ev::Ev_MT_RestCreateConference_Req, 200, R"({"success":{"a":1}})",
+       {ev::Ev_MT_RestCreateConference_Rsp}, 10000},
+      {"array root", ev::Ev_MT_RestCreateConference_Req, 200, R"([1,2])", {ev::Ev_MT_RestCreateConference_Rsp},
        10000},
-      {"error_code text", "Ev_MT_RestCreateConference_Req", 200, R"({"success":false,"error_code":"x"})",
-       {"Ev_MT_RestCreateConference_Rsp"}, kAnyError},
+      {"error_code text", ev::Ev_MT_RestCreateConference_Req, 200, R"({"success":false,"error_code":"x"})",
+       {ev::Ev_MT_RestCreateConference_Rsp}, kAnyError},
   };
   for (const FrameCase& c : cases) {
     ClearPosted();
@@ -85,7 +86,7 @@ TEST_F(MeetingCallbackTest, FrameAnswersTable) {
 }
 
 TEST_F(MeetingCallbackTest, HttpErrorCarriesOnlyTheCode) {
-  Feed("Ev_MT_RestGetMeetingsList_Req", 404, "");
+  Feed(ev::Ev_MT_RestGetMeetingsList_Req, 404, "");
   const auto posted = Posted();
   ASSERT_EQ(posted.size(), 1u);
   ASSERT_EQ(posted[0].BodyCount(), 1u);
@@ -96,10 +97,10 @@ TEST_F(MeetingCallbackTest, HttpErrorCarriesOnlyTheCode) {
 }
 
 TEST_F(MeetingCallbackTest, FailedDeletionCarriesTemplateId) {
-  Feed("Ev_MT_RestDeletePersonalTemplate_Req", 200, R"({"success":false,"error_code":20001,"description":"q"})",
+  Feed(ev::Ev_MT_RestDeletePersonalTemplate_Req, 200, R"({"success":false,"error_code":20001,"description":"q"})",
        "tpl-42");
   const auto posted = Posted();
-  ASSERT_EQ(PostedNames(), Names{"Ev_MT_RestDeletePersonalTemplate_Rsp"});
+  ASSERT_EQ(PostedNames(), Names{ev::Ev_MT_RestDeletePersonalTemplate_Rsp});
   ASSERT_EQ(posted[0].BodyCount(), 2u);
   const mt::TRestErrorInfo* error = posted[0].Error();
   EXPECT_EQ(error->errorid(), 20001u);
@@ -111,9 +112,9 @@ TEST_F(MeetingCallbackTest, FailedDeletionCarriesTemplateId) {
 }
 
 TEST_F(MeetingCallbackTest, SessionExpiredPostsNotificationFirst) {
-  Feed("Ev_MT_RestGetMeetingsList_Req", 200, R"({"success":false,"error_code":10102,"description":"gone"})");
+  Feed(ev::Ev_MT_RestGetMeetingsList_Req, 200, R"({"success":false,"error_code":10102,"description":"gone"})");
   const auto posted = Posted();
-  ASSERT_EQ(PostedNames(), (Names{"Ev_MT_RestUserSessionExpired_Ntf", "Ev_MT_RestGetMeetingsList_Rsp"}));
+  ASSERT_EQ(PostedNames(), (Names{ev::Ev_MT_RestUserSessionExpired_Ntf, ev::Ev_MT_RestGetMeetingsList_Rsp}));
   EXPECT_TRUE(NoRoute(posted[0]));
   EXPECT_EQ(posted[1].Error()->errorid(), 10102u);
 }
@@ -124,11 +125,11 @@ TEST_F(MeetingCallbackTest, MissingContextPostsNothing) {
 }
 
 TEST_F(MeetingCallbackTest, CreatePersonalTemplateAnswersAndNotifies) {
-  Feed("Ev_MT_RestCreatePersonalTemplate_Req", 200,
+  Feed(ev::Ev_MT_RestCreatePersonalTemplate_Req, 200,
        R"({"success":true,"template_id":"t1","description":"made"})");
   const auto posted = Posted();
   ASSERT_EQ(PostedNames(),
-            (Names{"Ev_MT_RestCreatePersonalTemplate_Rsp", "Ev_MT_RestCreatePersonalTemplate_Ntf"}));
+            (Names{ev::Ev_MT_RestCreatePersonalTemplate_Rsp, ev::Ev_MT_RestCreatePersonalTemplate_Ntf}));
   EXPECT_TRUE(OnRoute(posted[0]));
   ASSERT_EQ(posted[0].BodyCount(), 2u);
   EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
@@ -140,7 +141,7 @@ TEST_F(MeetingCallbackTest, CreatePersonalTemplateAnswersAndNotifies) {
 }
 
 TEST_F(MeetingCallbackTest, DeleteTemplatesAnswerWithSavedId) {
-  for (const char* event : {"Ev_MT_RestDeletePersonalTemplate_Req", "Ev_MT_RestDeleteCommonTemplate_Req"}) {
+  for (const char* event : {ev::Ev_MT_RestDeletePersonalTemplate_Req, ev::Ev_MT_RestDeleteCommonTemplate_Req}) {
     ClearPosted();
     Feed(event, 200, R"({"success":true,"template_id":"other"})", "tpl-7");
     const auto posted = Posted();
@@ -163,7 +164,7 @@ TEST_F(MeetingCallbackTest, CookiesOnlyFrom200WithHeader) {
       CRestLockGuard lock;
       std::memset(g_atRestCookie, 0, sizeof(g_atRestCookie));
     }
-    Feed("Ev_MT_RestStopConference_Req", r.code, R"({"success":true})", nullptr,
+    Feed(ev::Ev_MT_RestStopConference_Req, r.code, R"({"success":true})", nullptr,
          "HTTP/1.1 200 OK\r\nSet-Cookie: SESSION=abc; Path=/\r\n\r\n");
     CRestLockGuard lock;
     bool found = false;
@@ -189,55 +190,55 @@ struct WrongKindCase {
 
 TEST_F(MeetingCallbackTest, WrongKindBodiesStillAnswer) {
   const std::vector<WrongKindCase> cases = {
-      {"Ev_MT_RestCreatePersonalTemplate_Req", R"({"success":true,"template_id":[1]})",
-       {"Ev_MT_RestCreatePersonalTemplate_Rsp"}, 10000},
-      {"Ev_MT_RestModifyCommonTemplate_Req", R"({"success":true,"template_id":"a","description":{"x":1}})",
-       {"Ev_MT_RestModifyCommonTemplate_Rsp"}, 10000},
-      {"Ev_MT_RestCreateConference_Req", R"({"success":true,"conf_id":{"a":1},"meeting_id":"m"})",
-       {"Ev_MT_RestCreateConference_Rsp"}, 10000},
-      {"Ev_MT_RestCreateBookConference_Req", R"({"success":true,"conf_id":"c","meeting_id":[]})",
-       {"Ev_MT_RestCreateBookConference_Rsp"}, 10000},
-      {"Ev_MT_RestUpdateBookConference_Req", R"({"success":true,"conf_id":"c","meeting_id":["m"]})",
-       {"Ev_MT_RestUpdateBookConference_Rsp"}, 10000},
-      {"Ev_MT_RestGetConfNameVerify_Req", R"({"success":true,"result":"1"})", {"Ev_MT_RestGetConfNameVerify_Rsp"},
+      {ev::Ev_MT_RestCreatePersonalTemplate_Req, R"({"success":true,"template_id":[1]})",
+       {ev::Ev_MT_RestCreatePersonalTemplate_Rsp}, 10000},
+      {ev::Ev_MT_RestModifyCommonTemplate_Req, R"({"success":true,"template_id":"a","description":{"x":1}})",
+       {ev::Ev_MT_RestModifyCommonTemplate_Rsp}, 10000},
+      {ev::Ev_MT_RestCreateConference_Req, R"({"success":true,"conf_id":{"a":1},"meeting_id":"m"})",
+       {ev::Ev_MT_RestCreateConference_Rsp}, 10000},
+      {ev::Ev_MT_RestCreateBookConference_Req, R"({"success":true,"conf_id":"c","meeting_id":[]})",
+       {ev::Ev_MT_RestCreateBookConference_Rsp}, 10000},
+      {ev::Ev_MT_RestUpdateBookConference_Req, R"({"success":true,"conf_id":"c","meeting_id":["m"]})",
+       {ev::Ev_MT_RestUpdateBookConference_Rsp}, 10000},
+      {ev::Ev_MT_RestGetConfNameVerify_Req, R"({"success":true,"result":"1"})", {ev::Ev_MT_RestGetConfNameVerify_Rsp},
        10000},
-      {"Ev_MT_GetShareConfLink_Req", R"({"success":true,"conf_link":{}})", {"Ev_MT_GetShareConfLink_Rsp"}, 10000},
-      {"Ev_MT_RestCreatePersonalMeetingRoom_Req", R"({"success":true,"template_id":"t","e164":[9]})",
-       {"Ev_MT_RestCreatePersonalMeetingRoom_Rsp"}, 10000},
-      {"Ev_MT_RestModifyPersonalMeetingRoom_Req", R"({"success":true,"template_id":{}})",
-       {"Ev_MT_RestModifyPersonalMeetingRoom_Rsp"}, 10000},
-      {"Ev_MT_RestCreatePersonalMeetingRoomConf_Req", R"({"success":true,"conf_id":[],"meeting_id":"m"})",
-       {"Ev_MT_RestCreatePersonalMeetingRoomConf_Rsp"}, 10000},
+      {ev::Ev_MT_GetShareConfLink_Req, R"({"success":true,"conf_link":{}})", {ev::Ev_MT_GetShareConfLink_Rsp}, 10000},
+      {ev::Ev_MT_RestCreatePersonalMeetingRoom_Req, R"({"success":true,"template_id":"t","e164":[9]})",
+       {ev::Ev_MT_RestCreatePersonalMeetingRoom_Rsp}, 10000},
+      {ev::Ev_MT_RestModifyPersonalMeetingRoom_Req, R"({"success":true,"template_id":{}})",
+       {ev::Ev_MT_RestModifyPersonalMeetingRoom_Rsp}, 10000},
+      {ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Req, R"({"success":true,"conf_id":[],"meeting_id":"m"})",
+       {ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Rsp}, 10000},
       // Lists given as objects: an error answer, then the closing message.
-      {"Ev_MT_RestGetPersonalTemplatesList_Req", R"({"success":true,"personal_templates":{"a":{},"b":{}}})",
-       {"Ev_MT_RestGetPersonalTemplatesList_Rsp", "Ev_MT_RestGetPersonalTemplatesList_Fin_Rsp"}, 10000},
-      {"Ev_MT_RestGetCommonTemplateList_Req", R"({"success":true,"public_templates":{"a":1}})",
-       {"Ev_MT_RestGetCommonTemplateList_Rsp", "Ev_MT_RestGetCommonTemplateList_Fin_Rsp"}, 10000},
-      {"Ev_MT_RestGetBookConferenceList_Req", R"({"success":true,"total":2,"booked_confs":{"a":1}})",
-       {"Ev_MT_RestGetBookConferenceList_Rsp", "Ev_MT_RestGetBookConferenceList_Fin_Rsp"}, 10000},
-      {"Ev_MT_RestGetMeetingsList_Req", R"({"success":true,"total":1,"meetings":{"a":{}}})",
-       {"Ev_MT_RestGetMeetingsList_Rsp", "Ev_MT_RestGetMeetingsList_Fin_Rsp"}, 10000},
-      {"Ev_MT_RestGetConferenceList_Req", R"({"success":true,"total":1,"confs":{"a":{}}})",
-       {"Ev_MT_RestGetConferenceList_Rsp", "Ev_MT_RestGetConferenceList_Fin_Rsp"}, 10000},
+      {ev::Ev_MT_RestGetPersonalTemplatesList_Req, R"({"success":true,"personal_templates":{"a":{},"b":{}}})",
+       {ev::Ev_MT_RestGetPersonalTemplatesList_Rsp, ev::Ev_MT_RestGetPersonalTemplatesList_Fin_Rsp}, 10000},
+      {ev::Ev_MT_RestGetCommonTemplateList_Req, R"({"success":true,"public_templates":{"a":1}})",
+       {ev::Ev_MT_RestGetCommonTemplateList_Rsp, ev::Ev_MT_RestGetCommonTemplateList_Fin_Rsp}, 10000},
+      {ev::Ev_MT_RestGetBookConferenceList_Req, R"({"success":true,"total":2,"booked_confs":{"a":1}})",
+       {ev::Ev_MT_RestGetBookConferenceList_Rsp, ev::Ev_MT_RestGetBookConferenceList_Fin_Rsp}, 10000},
+      {ev::Ev_MT_RestGetMeetingsList_Req, R"({"success":true,"total":1,"meetings":{"a":{}}})",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp, ev::Ev_MT_RestGetMeetingsList_Fin_Rsp}, 10000},
+      {ev::Ev_MT_RestGetConferenceList_Req, R"({"success":true,"total":1,"confs":{"a":{}}})",
+       {ev::Ev_MT_RestGetConferenceList_Rsp, ev::Ev_MT_RestGetConferenceList_Fin_Rsp}, 10000},
       // "total" of the wrong kind reads as 0.
-      {"Ev_MT_RestGetMeetingsList_Req", R"({"success":true,"total":"9","meetings":[{},{}]})",
-       {"Ev_MT_RestGetMeetingsList_Rsp", "Ev_MT_RestGetMeetingsList_Fin_Rsp"}, 1000},
-      {"Ev_MT_RestGetMeetingsList_Req", R"({"success":true,"total":[1],"meetings":[{}]})",
-       {"Ev_MT_RestGetMeetingsList_Rsp", "Ev_MT_RestGetMeetingsList_Fin_Rsp"}, 1000},
+      {ev::Ev_MT_RestGetMeetingsList_Req, R"({"success":true,"total":"9","meetings":[{},{}]})",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp, ev::Ev_MT_RestGetMeetingsList_Fin_Rsp}, 1000},
+      {ev::Ev_MT_RestGetMeetingsList_Req, R"({"success":true,"total":[1],"meetings":[{}]})",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp, ev::Ev_MT_RestGetMeetingsList_Fin_Rsp}, 1000},
       // Elements of the wrong kind stay in the page, empty.
-      {"Ev_MT_RestGetMeetingsList_Req", R"({"success":true,"total":2,"meetings":["x",[1]]})",
-       {"Ev_MT_RestGetMeetingsList_Rsp", "Ev_MT_RestGetMeetingsList_Fin_Rsp"}, 1000},
+      {ev::Ev_MT_RestGetMeetingsList_Req, R"({"success":true,"total":2,"meetings":["x",[1]]})",
+       {ev::Ev_MT_RestGetMeetingsList_Rsp, ev::Ev_MT_RestGetMeetingsList_Fin_Rsp}, 1000},
       // Details stop at the failing key and still answer.
-      {"Ev_MT_RestGetConferenceInfoByID_Req", R"({"success":true,"name":{"a":1}})",
-       {"Ev_MT_RestGetConferenceInfoByID_Rsp"}, 1000},
-      {"Ev_MT_RestGetBookConferenceInfoByID_Req", R"({"success":true,"rooms":"x","bitrate":[]})",
-       {"Ev_MT_RestGetBookConferenceInfoByID_Rsp"}, 1000},
-      {"Ev_MT_RestGetCommonTemplateByID_Req", R"({"success":true,"video_formats":{"a":1},"vmp":"x"})",
-       {"Ev_MT_RestGetCommonTemplateByID_Rsp"}, 1000},
-      {"Ev_MT_RestGetPerTemplateByID_Req", R"({"success":true,"speaker":"x","vips":{"a":1}})",
-       {"Ev_MT_RestGetPerTemplateByID_Rsp"}, 1000},
-      {"Ev_MT_RestGetPersonalMeetingRoom_Req", R"({"success":true,"bitrate":"high"})",
-       {"Ev_MT_RestGetPersonalMeetingRoom_Rsp"}, 1000},
+      {ev::Ev_MT_RestGetConferenceInfoByID_Req, R"({"success":true,"name":{"a":1}})",
+       {ev::Ev_MT_RestGetConferenceInfoByID_Rsp}, 1000},
+      {ev::Ev_MT_RestGetBookConferenceInfoByID_Req, R"({"success":true,"rooms":"x","bitrate":[]})",
+       {ev::Ev_MT_RestGetBookConferenceInfoByID_Rsp}, 1000},
+      {ev::Ev_MT_RestGetCommonTemplateByID_Req, R"({"success":true,"video_formats":{"a":1},"vmp":"x"})",
+       {ev::Ev_MT_RestGetCommonTemplateByID_Rsp}, 1000},
+      {ev::Ev_MT_RestGetPerTemplateByID_Req, R"({"success":true,"speaker":"x","vips":{"a":1}})",
+       {ev::Ev_MT_RestGetPerTemplateByID_Rsp}, 1000},
+      {ev::Ev_MT_RestGetPersonalMeetingRoom_Req, R"({"success":true,"bitrate":"high"})",
+       {ev::Ev_MT_RestGetPersonalMeetingRoom_Rsp}, 1000},
   };
   for (const WrongKindCase& c : cases) {
     ClearPosted();

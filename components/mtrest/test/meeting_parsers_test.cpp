@@ -12,6 +12,7 @@
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 #include "structrest.pb.h"
+#include "mtmsg/msgnames.h"
 
 namespace meetingtest {
 namespace {
@@ -58,14 +59,14 @@ TEST_F(MeetingParsersTest, PersonalTemplateListPages) {
   };
   for (const Row& r : rows) {
     ClearPosted();
-    Feed("Ev_MT_RestGetPersonalTemplatesList_Req", 200, Ok(r.list));
+    Feed(ev::Ev_MT_RestGetPersonalTemplatesList_Req, 200, Ok(r.list));
     const auto posted = Posted();
-    EXPECT_EQ(PageCounts(posted, "Ev_MT_RestGetPersonalTemplatesList_Rsp",
+    EXPECT_EQ(PageCounts(posted, ev::Ev_MT_RestGetPersonalTemplatesList_Rsp,
                          &mt::TMTPersonalTemplatesList::dwcount),
               r.pages)
         << r.list;
     ASSERT_FALSE(posted.empty());
-    EXPECT_EQ(posted.back().name, "Ev_MT_RestGetPersonalTemplatesList_Fin_Rsp");
+    EXPECT_EQ(posted.back().name, ev::Ev_MT_RestGetPersonalTemplatesList_Fin_Rsp);
     EXPECT_EQ(posted.back().BodyCount(), 0u);
     for (const MeetingPosted& p : posted) EXPECT_TRUE(OnRoute(p));
     for (size_t i = 0; i + 1 < posted.size(); ++i) {
@@ -77,7 +78,7 @@ TEST_F(MeetingParsersTest, PersonalTemplateListPages) {
 }
 
 TEST_F(MeetingParsersTest, PersonalTemplateElementFields) {
-  Feed("Ev_MT_RestGetPersonalTemplatesList_Req", 200,
+  Feed(ev::Ev_MT_RestGetPersonalTemplatesList_Req, 200,
        Ok(R"("personal_templates":[)"
           R"({"template_id":"a","name":"A","safe_conf":0,"encrypted_type":3,"conf_type":1,"enable_rtc":true,)"
           R"("dual_mode":5,"resolution":0,"encrypted_key":12345,"enable_audience":true},)"
@@ -114,15 +115,15 @@ TEST_F(MeetingParsersTest, PersonalTemplateElementFields) {
 }
 
 TEST_F(MeetingParsersTest, CommonTemplateListAndDetail) {
-  Feed("Ev_MT_RestGetCommonTemplateList_Req", 200, Ok(R"("public_templates":)" + Objects(5)));
-  EXPECT_EQ(PageCounts(Posted(), "Ev_MT_RestGetCommonTemplateList_Rsp", &mt::TMTCommonTemplatesList::dwcount),
+  Feed(ev::Ev_MT_RestGetCommonTemplateList_Req, 200, Ok(R"("public_templates":)" + Objects(5)));
+  EXPECT_EQ(PageCounts(Posted(), ev::Ev_MT_RestGetCommonTemplateList_Rsp, &mt::TMTCommonTemplatesList::dwcount),
             (std::vector<uint32_t>{4, 1}));
   ClearPosted();
-  Feed("Ev_MT_RestGetCommonTemplateByID_Req", 200,
+  Feed(ev::Ev_MT_RestGetCommonTemplateByID_Req, 200,
        Ok(R"("template_id":"c","encrypted_key":77,"vmp":null,"video_formats":[{"format":4,"resolution":13},{}],)"
           R"("recorder":{"recorder_mode":2,"vrs_id":"v"})"));
   auto posted = Posted();
-  ASSERT_EQ(PostedNames(), Names{"Ev_MT_RestGetCommonTemplateByID_Rsp"});
+  ASSERT_EQ(PostedNames(), Names{ev::Ev_MT_RestGetCommonTemplateByID_Rsp});
   const auto* common = posted[0].Body<mt::TMTCommonTemplate>(1);
   ASSERT_NE(common, nullptr);
   EXPECT_EQ(common->encryptedkey(), "77");
@@ -140,7 +141,7 @@ TEST_F(MeetingParsersTest, CommonTemplateListAndDetail) {
   EXPECT_FALSE(common->has_password());
 
   ClearPosted();
-  Feed("Ev_MT_RestGetCommonTemplateByID_Req", 200, Ok(R"("vmp":{"mode":2},"mix":{"mode":1})"));
+  Feed(ev::Ev_MT_RestGetCommonTemplateByID_Req, 200, Ok(R"("vmp":{"mode":2},"mix":{"mode":1})"));
   posted = Posted();
   common = posted[0].Body<mt::TMTCommonTemplate>(1);
   EXPECT_TRUE(common->vmp().enable());
@@ -149,9 +150,9 @@ TEST_F(MeetingParsersTest, CommonTemplateListAndDetail) {
 }
 
 TEST_F(MeetingParsersTest, CommonTemplateChangesNotify) {
-  Feed("Ev_MT_RestCreateCommonTemplate_Req", 200, Ok(R"("template_id":"n1")"));
+  Feed(ev::Ev_MT_RestCreateCommonTemplate_Req, 200, Ok(R"("template_id":"n1")"));
   const auto posted = Posted();
-  ASSERT_EQ(PostedNames(), (Names{"Ev_MT_RestCreateCommonTemplate_Rsp", "Ev_MT_RestCreateCommonTemplate_Ntf"}));
+  ASSERT_EQ(PostedNames(), (Names{ev::Ev_MT_RestCreateCommonTemplate_Rsp, ev::Ev_MT_RestCreateCommonTemplate_Ntf}));
   EXPECT_TRUE(posted[0].Error()->has_errorinfo());
   EXPECT_EQ(posted[0].Error()->errorinfo(), "");
   EXPECT_EQ(posted[1].Body<mt::TString>(0)->value(), "n1");
@@ -170,14 +171,14 @@ TEST_F(MeetingParsersTest, BookedConferenceListPages) {
   };
   for (const Row& r : rows) {
     ClearPosted();
-    Feed("Ev_MT_RestGetBookConferenceList_Req", 200, Ok(r.fields));
+    Feed(ev::Ev_MT_RestGetBookConferenceList_Req, 200, Ok(r.fields));
     const auto posted = Posted();
-    EXPECT_EQ(PageCounts(posted, "Ev_MT_RestGetBookConferenceList_Rsp", &mt::TMTBookConferenceList::count),
+    EXPECT_EQ(PageCounts(posted, ev::Ev_MT_RestGetBookConferenceList_Rsp, &mt::TMTBookConferenceList::count),
               r.counts)
         << r.fields;
-    EXPECT_EQ(posted.back().name, "Ev_MT_RestGetBookConferenceList_Fin_Rsp");
+    EXPECT_EQ(posted.back().name, ev::Ev_MT_RestGetBookConferenceList_Fin_Rsp);
     for (const MeetingPosted& p : posted) {
-      if (p.name != "Ev_MT_RestGetBookConferenceList_Rsp") continue;
+      if (p.name != ev::Ev_MT_RestGetBookConferenceList_Rsp) continue;
       const auto* list = p.Body<mt::TMTBookConferenceList>(1);
       EXPECT_EQ(list->total(), r.counts == std::vector<uint32_t>{0} ? 0u : 12u);
       EXPECT_EQ(static_cast<uint32_t>(list->bookconflist_size()), list->count());
@@ -186,7 +187,7 @@ TEST_F(MeetingParsersTest, BookedConferenceListPages) {
 }
 
 TEST_F(MeetingParsersTest, BookedConferenceElementFields) {
-  Feed("Ev_MT_RestGetBookConferenceList_Req", 200,
+  Feed(ev::Ev_MT_RestGetBookConferenceList_Req, 200,
        Ok(R"("total":4,"booked_confs":[{"name":"n","one_reforming":"5","invited_mt_num":3.0,"max_join_mt":8},)"
           R"({"password":"pw","invited_mt_num":3.5},{"password":7},{"name":"x","creator":{"name":"c"}}])"));
   const auto posted = Posted();
@@ -213,7 +214,7 @@ TEST_F(MeetingParsersTest, BookedConferenceDetail) {
   for (const Row& r : {Row{R"("conf_type":1,"enable_rtc":0)", mt::emRestMeetingType_Port, 1},
                        Row{R"("conf_type":9)", mt::emRestMeetingType_Public, 9}}) {
     ClearPosted();
-    Feed("Ev_MT_RestGetBookConferenceInfoByID_Req", 200, Ok(r.fields + R"(,"vmp":null,"poll":{"num":2})"));
+    Feed(ev::Ev_MT_RestGetBookConferenceInfoByID_Req, 200, Ok(r.fields + R"(,"vmp":null,"poll":{"num":2})"));
     const auto posted = Posted();
     const auto* info = posted[0].Body<mt::TMTBookConferenceInfo>(1);
     ASSERT_NE(info, nullptr);
@@ -229,9 +230,9 @@ TEST_F(MeetingParsersTest, BookedConferenceDetail) {
   }
   // A string where a number is stops the detail at that key.
   ClearPosted();
-  Feed("Ev_MT_RestGetBookConferenceInfoByID_Req", 200, Ok(R"("name":"b","one_reforming":"5","auto_end":true)"));
+  Feed(ev::Ev_MT_RestGetBookConferenceInfoByID_Req, 200, Ok(R"("name":"b","one_reforming":"5","auto_end":true)"));
   const auto posted = Posted();
-  ASSERT_EQ(PostedNames(), Names{"Ev_MT_RestGetBookConferenceInfoByID_Rsp"});
+  ASSERT_EQ(PostedNames(), Names{ev::Ev_MT_RestGetBookConferenceInfoByID_Rsp});
   EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
   const auto* info = posted[0].Body<mt::TMTBookConferenceInfo>(1);
   EXPECT_EQ(info->name(), "b");
@@ -243,7 +244,7 @@ TEST_F(MeetingParsersTest, BookedConferenceDetail) {
 TEST_F(MeetingParsersTest, ConferenceDetailStatesAndRooms) {
   for (int state : {4, 5, 0}) {
     ClearPosted();
-    Feed("Ev_MT_RestGetConferenceInfoByID_Req", 200,
+    Feed(ev::Ev_MT_RestGetConferenceInfoByID_Req, 200,
          Ok(R"("state":)" + std::to_string(state) +
             R"(,"rooms":[{"id":1,"name":"r1"},null,{"id":"bad","name":"x"},{"id":4,"region_name":"z"}])"));
     const auto posted = Posted();
@@ -258,15 +259,15 @@ TEST_F(MeetingParsersTest, ConferenceDetailStatesAndRooms) {
     EXPECT_EQ(info->rooms(3).region_name(), "z");
   }
   ClearPosted();
-  Feed("Ev_MT_RestGetConferenceInfoByID_Req", 200, Ok(R"("state":6,"rooms":{"a":1})"));
+  Feed(ev::Ev_MT_RestGetConferenceInfoByID_Req, 200, Ok(R"("state":6,"rooms":{"a":1})"));
   const auto posted = Posted();
   EXPECT_EQ(posted[0].Body<mt::TMTConferenceInfo>(1)->state(), mt::emRestMeetingState_Pending);
 }
 
 TEST_F(MeetingParsersTest, CreateConferenceNotifiesConfIdOnly) {
-  Feed("Ev_MT_RestCreateConference_Req", 200, Ok(R"("conf_id":"0001","meeting_id":"m-1")"));
+  Feed(ev::Ev_MT_RestCreateConference_Req, 200, Ok(R"("conf_id":"0001","meeting_id":"m-1")"));
   const auto posted = Posted();
-  ASSERT_EQ(PostedNames(), (Names{"Ev_MT_RestCreateConference_Rsp", "Ev_MT_RestCreateConference_Ntf"}));
+  ASSERT_EQ(PostedNames(), (Names{ev::Ev_MT_RestCreateConference_Rsp, ev::Ev_MT_RestCreateConference_Ntf}));
   ASSERT_EQ(posted[0].BodyCount(), 3u);
   EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
   EXPECT_EQ(posted[0].Body<mt::TString>(1)->value(), "0001");
@@ -277,10 +278,10 @@ TEST_F(MeetingParsersTest, CreateConferenceNotifiesConfIdOnly) {
 }
 
 TEST_F(MeetingParsersTest, NameCheckAndShareLink) {
-  Feed("Ev_MT_RestGetConfNameVerify_Req", 200, Ok(R"("result":2)"));
-  Feed("Ev_MT_GetShareConfLink_Req", 200, Ok(R"("conf_link":"https://x/y")"), nullptr);
+  Feed(ev::Ev_MT_RestGetConfNameVerify_Req, 200, Ok(R"("result":2)"));
+  Feed(ev::Ev_MT_GetShareConfLink_Req, 200, Ok(R"("conf_link":"https://x/y")"), nullptr);
   const auto posted = Posted();
-  ASSERT_EQ(PostedNames(), (Names{"Ev_MT_RestGetConfNameVerify_Rsp", "Ev_MT_GetShareConfLink_Rsp"}));
+  ASSERT_EQ(PostedNames(), (Names{ev::Ev_MT_RestGetConfNameVerify_Rsp, ev::Ev_MT_GetShareConfLink_Rsp}));
   ASSERT_EQ(posted[0].BodyCount(), 1u);
   ASSERT_EQ(posted[0].Error()->params_size(), 1);
   EXPECT_EQ(posted[0].Error()->params(0), 2u);
@@ -299,14 +300,14 @@ TEST_F(MeetingParsersTest, MeetingsListPagesAndElements) {
   };
   for (const Row& r : rows) {
     ClearPosted();
-    Feed("Ev_MT_RestGetMeetingsList_Req", 200, Ok(r.fields));
+    Feed(ev::Ev_MT_RestGetMeetingsList_Req, 200, Ok(r.fields));
     const auto posted = Posted();
-    EXPECT_EQ(PageCounts(posted, "Ev_MT_RestGetMeetingsList_Rsp", &mt::TMTMeetingsList::count), r.counts)
+    EXPECT_EQ(PageCounts(posted, ev::Ev_MT_RestGetMeetingsList_Rsp, &mt::TMTMeetingsList::count), r.counts)
         << r.fields;
-    EXPECT_EQ(posted.back().name, "Ev_MT_RestGetMeetingsList_Fin_Rsp");
+    EXPECT_EQ(posted.back().name, ev::Ev_MT_RestGetMeetingsList_Fin_Rsp);
   }
   ClearPosted();
-  Feed("Ev_MT_RestGetMeetingsList_Req", 200,
+  Feed(ev::Ev_MT_RestGetMeetingsList_Req, 200,
        Ok(R"("total":3,"meetings":[{"state":5,"name":"a","start_time":"2024-01-02 10:00"},{"state":6},{}])"));
   const auto posted = Posted();
   const auto* list = posted[0].Body<mt::TMTMeetingsList>(1);
@@ -324,9 +325,9 @@ TEST_F(MeetingParsersTest, MeetingsListPagesAndElements) {
 }
 
 TEST_F(MeetingParsersTest, PersonalMeetingRoom) {
-  Feed("Ev_MT_RestCreatePersonalMeetingRoom_Req", 200, Ok(R"("template_id":"p1","description":"ok")"));
+  Feed(ev::Ev_MT_RestCreatePersonalMeetingRoom_Req, 200, Ok(R"("template_id":"p1","description":"ok")"));
   auto posted = Posted();
-  ASSERT_EQ(PostedNames(), Names{"Ev_MT_RestCreatePersonalMeetingRoom_Rsp"});
+  ASSERT_EQ(PostedNames(), Names{ev::Ev_MT_RestCreatePersonalMeetingRoom_Rsp});
   ASSERT_EQ(posted[0].BodyCount(), 3u);
   EXPECT_EQ(posted[0].Error()->errorinfo(), "ok");
   EXPECT_EQ(posted[0].Body<mt::TString>(1)->value(), "p1");
@@ -334,18 +335,18 @@ TEST_F(MeetingParsersTest, PersonalMeetingRoom) {
   EXPECT_EQ(posted[0].Body<mt::TString>(2)->value(), "");
 
   ClearPosted();
-  Feed("Ev_MT_RestGetPersonalMeetingRoom_Req", 200, Ok(R"("conf_type":1,"enable_rtc":true,"e164":"")"));
-  Feed("Ev_MT_RestGetPerTemplateByID_Req", 200, Ok(R"("conf_type":1,"enable_rtc":true)"));
+  Feed(ev::Ev_MT_RestGetPersonalMeetingRoom_Req, 200, Ok(R"("conf_type":1,"enable_rtc":true,"e164":"")"));
+  Feed(ev::Ev_MT_RestGetPerTemplateByID_Req, 200, Ok(R"("conf_type":1,"enable_rtc":true)"));
   posted = Posted();
-  ASSERT_EQ(PostedNames(), (Names{"Ev_MT_RestGetPersonalMeetingRoom_Rsp", "Ev_MT_RestGetPerTemplateByID_Rsp"}));
+  ASSERT_EQ(PostedNames(), (Names{ev::Ev_MT_RestGetPersonalMeetingRoom_Rsp, ev::Ev_MT_RestGetPerTemplateByID_Rsp}));
   const auto* room = posted[0].Body<mt::TMTPeronalTemplate>(1);
   EXPECT_EQ(room->meetingtype(), mt::emRestMeetingType_Port);
   EXPECT_FALSE(room->has_conf_e164());
   EXPECT_EQ(posted[1].Body<mt::TMTPeronalTemplate>(1)->meetingtype(), mt::emRestMeetingType_Mix);
 
   ClearPosted();
-  Feed("Ev_MT_RestCreatePersonalMeetingRoomConf_Req", 200, Ok(R"("conf_id":"c9","meeting_id":"m9")"));
-  Feed("Ev_MT_RestModifyPersonalMeetingRoom_Req", 200, Ok(R"("template_id":"p2")"));
+  Feed(ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Req, 200, Ok(R"("conf_id":"c9","meeting_id":"m9")"));
+  Feed(ev::Ev_MT_RestModifyPersonalMeetingRoom_Req, 200, Ok(R"("template_id":"p2")"));
   posted = Posted();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].Body<mt::TString>(1)->value(), "c9");
@@ -373,12 +374,12 @@ TEST_F(MeetingParsersTest, ConferenceListFillsJoinList) {
   for (const Row& r : rows) {
     ClearPosted();
     RestClearJoinConfList();
-    Feed("Ev_MT_RestGetConferenceList_Req", 200, Ok(r.fields));
+    Feed(ev::Ev_MT_RestGetConferenceList_Req, 200, Ok(r.fields));
     const auto posted = Posted();
-    EXPECT_EQ(PageCounts(posted, "Ev_MT_RestGetConferenceList_Rsp", &mt::TMTInstantConferenceList::count),
+    EXPECT_EQ(PageCounts(posted, ev::Ev_MT_RestGetConferenceList_Rsp, &mt::TMTInstantConferenceList::count),
               r.counts)
         << r.fields;
-    EXPECT_EQ(posted.back().name, "Ev_MT_RestGetConferenceList_Fin_Rsp");
+    EXPECT_EQ(posted.back().name, ev::Ev_MT_RestGetConferenceList_Fin_Rsp);
     EXPECT_EQ(RestJoinConfListSize(), r.joined) << r.fields;
   }
   // The last row: the entry that is no object leaves an empty element and
@@ -392,7 +393,7 @@ TEST_F(MeetingParsersTest, ConferenceListFillsJoinList) {
 
   ClearPosted();
   RestClearJoinConfList();
-  Feed("Ev_MT_RestGetConferenceList_Req", 200, Ok(R"("total":5,"confs":)" + five));
+  Feed(ev::Ev_MT_RestGetConferenceList_Req, 200, Ok(R"("total":5,"confs":)" + five));
   RestCopyJoinConfList(joined);
   EXPECT_EQ(joined.list(0).conf_name(), "c1");
   EXPECT_EQ(joined.list(0).conf_e164(), "001");

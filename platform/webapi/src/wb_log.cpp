@@ -21,13 +21,17 @@ constexpr std::string_view kLogSecretHeaders[] = {"authorization:", "proxy-autho
 
 bool LogIsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
 
-// A key whose value is a secret: ends in "token" or "password"/"passwd"
-// (letter case ignored): account_token, token, PassWord, ...
+// A key whose value is a secret: ends in one of these words (letter case
+// ignored): account_token, PassWord, conf_pwd, encrypted_key, ...
+constexpr std::string_view kLogSecretKeyEnds[] = {"token", "password", "passwd", "pwd", "secret", "key", "cookie"};
+
 bool LogIsSecretKey(std::string_view key) {
-  auto endsWith = [&key](std::string_view suffix) {
-    return key.size() >= suffix.size() && webapi::WbEqualNoCase(key.substr(key.size() - suffix.size()), suffix);
-  };
-  return endsWith("token") || endsWith("password") || endsWith("passwd") || endsWith("secret");
+  for (std::string_view suffix : kLogSecretKeyEnds) {
+    if (key.size() >= suffix.size() && webapi::WbEqualNoCase(key.substr(key.size() - suffix.size()), suffix)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void LogMaskHeaderLines(std::string* text) {
@@ -138,3 +142,7 @@ void WbLog(const char* format, ...) {
 }  // namespace webapi
 
 void loWeibo_set_log_callback(loWeibo_log_fn fn) { g_wbLogFn.store(fn); }
+
+void loWeibo_mask_secrets(std::string* text) {
+  if (text != nullptr) webapi::WbMaskSecrets(text);
+}

@@ -93,6 +93,24 @@ bool WbPathMatch(std::string_view requestPath, std::string_view cookiePath) {
 
 }  // namespace webapi
 
+std::string loWeibo_url_escape(std::string_view text) {
+  static constexpr char kUrlHexDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kUrlHexDigits[c >> 4];
+      out += kUrlHexDigits[c & 15];
+    }
+  }
+  return out;
+}
+
 int loWeibo_query_append(char* query, size_t capacity, const char* name, const char* value) {
   if (query == nullptr || name == nullptr || value == nullptr || capacity == 0) return -1;
   const size_t used = strnlen(query, capacity);
@@ -101,17 +119,7 @@ int loWeibo_query_append(char* query, size_t capacity, const char* name, const c
   if (used > 0) add += '&';
   add += name;
   add += '=';
-  static constexpr char kUrlHexDigits[] = "0123456789ABCDEF";
-  for (const char* p = value; *p != '\0'; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      add += static_cast<char>(c);
-    } else {
-      add += '%';
-      add += kUrlHexDigits[c >> 4];
-      add += kUrlHexDigits[c & 15];
-    }
-  }
+  add += loWeibo_url_escape(value);
   if (used + add.size() + 1 > capacity) return -1;
   std::memcpy(query + used, add.c_str(), add.size() + 1);
   return 0;

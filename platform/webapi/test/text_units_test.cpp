@@ -22,6 +22,12 @@ TEST(QueryAppend, EscapesAndJoins) {
   EXPECT_NE(nullptr, std::strstr(q, "&k=-._~09AZaz"));
 }
 
+TEST(UrlEscape, KeepsOnlyUnreservedCharacters) {
+  EXPECT_EQ(loWeibo_url_escape("aZ09-_.~"), "aZ09-_.~");
+  EXPECT_EQ(loWeibo_url_escape("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+  EXPECT_EQ(loWeibo_url_escape(""), "");
+}
+
 TEST(QueryAppend, RefusesWhatDoesNotFitAndLeavesTheText) {
   char q[16] = "a=1";
   EXPECT_EQ(-1, loWeibo_query_append(q, sizeof q, "name", "0123456789"));
@@ -180,10 +186,12 @@ TEST(MaskSecrets, HidesHeadersTokensAndPasswords) {
       {"{\"password\":\"pw9\",\"user\":\"u\"}", "pw9", "\"user\":\"u\""},
       {"<login><passWord>pw7</passWord><user>u</user></login>", "pw7", "<user>u</user>"},
       {"[loWeibo] url?accessToken=AT1", "AT1", "accessToken=***"},
+      {"{\"encrypted_key\": \"k1ey\", \"conf_pwd\": 7788, \"name\": \"n\"}", "k1ey", "\"name\": \"n\""},
+      {"{\"encrypted_key\": \"k1ey\", \"conf_pwd\": 7788, \"name\": \"n\"}", "7788", "\"conf_pwd\": ***"},
   };
   for (const MaskCase& c : cases) {
     std::string text = c.text;
-    webapi::WbMaskSecrets(&text);
+    loWeibo_mask_secrets(&text);
     EXPECT_EQ(std::string::npos, text.find(c.secret)) << c.text << " -> " << text;
     EXPECT_NE(std::string::npos, text.find(c.kept)) << c.text << " -> " << text;
   }

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // ---- Requests --------------------------------------------------------------
 
@@ -136,6 +138,8 @@ void loWeibo_set_header_hook(loWeibo_header_hook_fn hook);
 
 // ---- Queries, cookies, digest ----------------------------------------------
 
+// Percent-encodes everything but the unreserved characters (A-Z a-z 0-9 - . _ ~).
+std::string loWeibo_url_escape(std::string_view text);
 // Appends "&" (not before the first pair), name, "=" and the URL-escaped
 // value to a terminated query text. 0, or -1 for a missing argument or when
 // the result does not fit (the text is left unchanged).
@@ -178,6 +182,11 @@ size_t loWeibo_digest_authorization(const t_wbDigestAuth* record, char* out, siz
 // it the client logs nothing. Null removes it.
 using loWeibo_log_fn = void (*)(const char* text);
 void loWeibo_set_log_callback(loWeibo_log_fn fn);
+// Masks a text the way the client masks its own log lines: the values of
+// Authorization, Cookie and Set-Cookie headers, and of keys ending in token,
+// password, passwd, pwd, secret, key or cookie in queries, forms, JSON and
+// XML. For callers that log what they received (answer bodies).
+void loWeibo_mask_secrets(std::string* text);
 
 // ---- XML reading ---------------------------------------------------------------
 
