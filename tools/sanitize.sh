@@ -2,7 +2,8 @@
 # Sanitizer runs, each in its own build directory:
 #   address  AddressSanitizer + UndefinedBehaviorSanitizer with leak checks:
 #            every test (build-asan/);
-#   thread   ThreadSanitizer: the platform, bus, access, terminal service,
+#   thread   ThreadSanitizer: the platform, bus, access, data-store client,
+#            configuration service, terminal service,
 #            WebSocket wrapper, RTC adapter, web-API client, HTTP stack and REST
 #            service tests (build-tsan/), with the
 #            suppressions of tools/tsan.supp (races inside third-party code).
@@ -31,9 +32,10 @@ fi
 ctest_args=("$@")
 tsan_supp="$PWD/tools/tsan.supp"
 
-# The platform, bus, access, terminal service, WebSocket wrapper and RTC
-# adapter tests (ctest labels, one per test prefix).
-tsan_labels='^(zur|mtdispatch|mtaccess|mtservice|websocketwrapper|rtcadapter|webapi|httpstack|mtrest)$'
+# The platform, bus, access, data-store client, configuration service,
+# terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack and
+# REST tests (ctest labels, one per test prefix).
+tsan_labels='^(zur|mtdispatch|mtaccess|mtdsc|mtconfigservice|mtservice|websocketwrapper|rtcadapter|webapi|httpstack|mtrest)$'
 
 tools/install-deps.sh || exit 1
 
@@ -46,7 +48,7 @@ configure() {  # dir kind
 # Build targets of the thread run: the test programs of its labels.
 tsan_targets() {  # dir
   ninja -C "$1" -t targets all 2>/dev/null |
-    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\|mtservice\|websocketwrapper\|rtcadapter\|webapi\|httpstack\|mtrest\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
+    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\|mtdsc\|mtconfigservice\|mtservice\|websocketwrapper\|rtcadapter\|webapi\|httpstack\|mtrest\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
 }
 
 status=0

@@ -13,6 +13,7 @@
 #include "cfg_db.h"
 #include "cfg_instance.h"
 #include "cfg_keytable.h"
+#include "cfg_secret_fields.h"
 #include "default_cfg.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
@@ -129,6 +130,21 @@ uint32_t CCfgMsgHandler::OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg) {
                   key.c_str(), static_cast<int>(getRet), static_cast<int>(curLen));
       continue;
     }
+    // What goes into the database: the value itself, or for a key with
+    // secret fields the record with those emptied (the data store keeps
+    // them). A value that is not the key's record is not stored at all.
+    const uint8_t* storeData = current.data();
+    uint32_t storeLen = curLen;
+    std::string cleared;
+    if (CfgKeyHasSecrets(key)) {
+      if (!CfgStoredForm(key, current.data(), curLen, cleared)) {
+        MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]key(%s) value is not its record, not stored\n",
+                     key.c_str());
+        continue;
+      }
+      storeData = reinterpret_cast<const uint8_t*>(cleared.data());
+      storeLen = static_cast<uint32_t>(cleared.size());
+    }
     // A key without a row (no default, or a database imported without it)
     // and a key whose row holds an empty record are stored like any other
     // change; only a database that cannot be read (closed, failing) skips
@@ -138,13 +154,13 @@ uint32_t CCfgMsgHandler::OnCfgMsg(const CfgCmdEntry& entry, CMtMsg* msg) {
       MT_LOG_WARN(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]GetKV failed!\n");
       continue;
     }
-    if (read != CMtCfgSrvSqliteDB::ReadResult::kAbsent && curLen == stored.size() &&
-        std::equal(current.begin(), current.begin() + curLen, reinterpret_cast<const uint8_t*>(stored.data()))) {
+    if (read != CMtCfgSrvSqliteDB::ReadResult::kAbsent && storeLen == stored.size() &&
+        std::equal(storeData, storeData + storeLen, reinterpret_cast<const uint8_t*>(stored.data()))) {
       MT_LOG_DEBUG(kCfgSrvModule, "[CMtConfigServiceIns::OnCfgMsg]the data is same as last! dwLen->%d",
-                   static_cast<int>(curLen));
+                   static_cast<int>(storeLen));
       continue;
     }
-    const int setRet = ins_->LiveDb().UpdateKV(key, current.data(), curLen);
+    const int setRet = ins_->LiveDb().UpdateKV(key, storeData, storeLen);
     if (setRet != 0) {
       MT_LOG_WARN(kCfgSrvModule,
                   "[CMtConfigServiceIns::OnCfgMsg]update KV to db failed get cfg data failed(key:%s, ret:%d, Len:%d)\n",
@@ -192,8 +208,13 @@ uint32_t CCfgMsgHandler::OnRestoreDefaults(CMtMsg* msg, uint32_t /*srcId*/, uint
       continue;
     }
     // Intended: the default is announced even when storing it failed (logged
-    // by SaveCfgToDB).
+    // by SaveCfgToDB). The data store gets the default too, so that the
+    // components reading the key see what the announcement says.
     ins_->SaveCfgToDB(key, def.get());
+    if (mtDscSetData(key, def.get()) != 0) {
+      MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::OnRestoreDefaults]set %s in the data store failed",
+                   key.c_str());
+    }
     CMtMsg ntf;
     ntf.SetMsgId(names->strNtf);
     ntf.AddBody(*def);

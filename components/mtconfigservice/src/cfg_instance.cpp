@@ -13,6 +13,7 @@
 #include "cfg_db.h"
 #include "cfg_handler.h"
 #include "cfg_keytable.h"
+#include "cfg_secret_fields.h"
 #include "default_cfg.h"
 #include "key_display.h"
 #include "mtcommon/mthelpers.h"
@@ -120,6 +121,9 @@ void CMtConfigServiceIns::LoadCfg() {
     return;
   }
 
+  for (const std::string& problem : CfgSecretFieldProblems()) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]secret field %s", problem.c_str());
+  }
   MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]222");
   // A first start stores every default: one commit for all of them, not a
   // synchronous commit per key.
@@ -136,6 +140,7 @@ void CMtConfigServiceIns::LoadCfg() {
       if (mtDscSet(key, reinterpret_cast<const uint8_t*>(value.data()), static_cast<int>(value.size())) != 0) {
         MT_LOG_INFO(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg] GetKV success,set %s error", key.c_str());
       }
+      ClearStoredSecrets(key, value);
       continue;
     }
     const std::unique_ptr<google::protobuf::Message> def = CDefaultCfgMgr::NewDefaultCfg(key);
@@ -156,19 +161,47 @@ void CMtConfigServiceIns::LoadCfg() {
 
 bool CMtConfigServiceIns::SaveCfgToDB(const std::string& key, const google::protobuf::Message* record) {
   if (record == nullptr) return false;
-  const size_t size = record->ByteSizeLong();
+  if (CfgKeyHasSecrets(key)) {
+    // The database keeps the record without its secrets.
+    std::unique_ptr<google::protobuf::Message> cleared(record->New());
+    cleared->CopyFrom(*record);
+    CfgClearSecretFields(key, *cleared);
+    return SaveRecordToDB(key, *cleared);
+  }
+  return SaveRecordToDB(key, *record);
+}
+
+bool CMtConfigServiceIns::SaveRecordToDB(const std::string& key, const google::protobuf::Message& record) {
+  const size_t size = record.ByteSizeLong();
   if (size > kCfgSrvBufSize) {
     MT_LOG_ERROR(kCfgSrvModule, "update KV failed (key:%s, ret:%d, Len:%d)", key.c_str(), 1, static_cast<int>(size));
     return false;
   }
   std::vector<uint8_t> buf(kCfgSrvBufSize, 0);
-  if (!record->SerializeToArray(buf.data(), static_cast<int>(size))) return false;
+  if (!record.SerializeToArray(buf.data(), static_cast<int>(size))) return false;
   const int ret = m_pcLiveDb->UpdateKV(key, buf.data(), static_cast<uint32_t>(size));
   if (ret != 0) {
     MT_LOG_ERROR(kCfgSrvModule, "update KV failed (key:%s, ret:%d, Len:%d)", key.c_str(), ret, static_cast<int>(size));
     return false;
   }
   return true;
+}
+
+void CMtConfigServiceIns::ClearStoredSecrets(const std::string& key, const std::string& value) {
+  if (!CfgKeyHasSecrets(key)) return;
+  // A database written before secrets were kept out of it (or one that was
+  // imported) may hold them: the data store has taken the whole value for
+  // this run, the row keeps it without them.
+  std::string cleared;
+  if (!CfgStoredForm(key, reinterpret_cast<const uint8_t*>(value.data()), static_cast<uint32_t>(value.size()),
+                     cleared)) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]%s row is not its record, not rewritten", key.c_str());
+    return;
+  }
+  if (cleared == value) return;
+  if (m_pcLiveDb->UpdateKV(key, cleared.data(), static_cast<uint32_t>(cleared.size())) != 0) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::LoadCfg]clearing the secrets of %s failed", key.c_str());
+  }
 }
 
 bool CMtConfigServiceIns::ReopenLiveDb() {

@@ -38,6 +38,7 @@ class CMtConfigServiceIns : public CMtReportingIns {
   void LoadCfg();
   // Writes one record into the live database; false when it was not stored
   // (logged).
+  // Secret fields of the record (cfg_secret_fields.h) are stored empty.
   bool SaveCfgToDB(const std::string& key, const google::protobuf::Message* record);
   // Encodes (at most kCfgSrvBufSize bytes) and posts to the bus; 1 posted, 0 not.
   int PostToDispatch(const CMtMsg& msg);
@@ -59,6 +60,10 @@ class CMtConfigServiceIns : public CMtReportingIns {
   void PostReport(const CMtMsg& msg, EmMtReport kind) override;
 
  private:
+  bool SaveRecordToDB(const std::string& key, const google::protobuf::Message& record);
+  // Rewrites a loaded row that still holds secrets without them.
+  void ClearStoredSecrets(const std::string& key, const std::string& value);
+
   std::unique_ptr<CMtCfgSrvSqliteDB> m_pcLiveDb;
   std::unique_ptr<CMtCfgSrvSqliteDB> m_pcCheckDb;
   std::unique_ptr<CCfgMsgHandler> m_pcHandler;

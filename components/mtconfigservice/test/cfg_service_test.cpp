@@ -438,7 +438,7 @@ TEST_F(CfgServiceTest, RestoreStoresAndAnnouncesDefaults) {
   EXPECT_EQ(DbHex("emHD_Rt_MtRecordStatus"), "");
   std::string ds;
   ASSERT_TRUE(DsBytes("emMt_Cfg_Aec", ds));
-  EXPECT_EQ(ds, Encoded(aec));  // the data store is not written by a restore
+  EXPECT_EQ(ds, Encoded(*def));  // the components read the restored default too
 }
 
 TEST_F(CfgServiceTest, RestoreWithoutBodyPostsNothing) {

@@ -181,7 +181,13 @@ int ResultInt(XmlRpc::XmlRpcValue& result, int index, bool* ok) {
 
 }  // namespace
 
-uint32_t mtDscGet(const std::string& key, uint8_t* dst, uint32_t* size) {
+namespace {
+
+// GetData on the read client. 0 with the bytes, 2 with *size the needed
+// length, 1 for every other failure; *noKey tells a key the store does not
+// hold from a failed call.
+uint32_t GetRaw(const std::string& key, uint8_t* dst, uint32_t* size, bool* noKey) {
+  if (noKey) *noKey = false;
   if (!size) return 1;
   ClientSlot& slot = ReadSlot();
   std::lock_guard<std::mutex> lock(slot.mu);
@@ -195,6 +201,7 @@ uint32_t mtDscGet(const std::string& key, uint8_t* dst, uint32_t* size) {
   bool ok = false;
   const int rc = ResultInt(result, 0, &ok);
   if (!ok || rc == 1) {
+    if (ok && noKey) *noKey = true;
     MT_LOG_INFO(kModule, "[mtDscGet] %s result error \n", key.c_str());
     return 1;
   }
@@ -217,18 +224,15 @@ uint32_t mtDscGet(const std::string& key, uint8_t* dst, uint32_t* size) {
   return 0;
 }
 
-int mtDscSet(const std::string& key, const uint8_t* data, int length) {
-  if (length < 0 || (length > 0 && !data)) return 1;
-  // Both clients must be set up.
-  {
-    ClientSlot& rs = ReadSlot();
-    std::lock_guard<std::mutex> lock(rs.mu);
-    if (!rs.client) return 1;
-  }
-  ClientSlot& slot = WriteSlot();
-  std::lock_guard<std::mutex> lock(slot.mu);
-  if (!slot.client) return 1;
+bool ReadClientReady() {
+  ClientSlot& rs = ReadSlot();
+  std::lock_guard<std::mutex> lock(rs.mu);
+  return rs.client != nullptr;
+}
 
+// SetData on the write client; the caller holds the write side's lock.
+int SetRawLocked(ClientSlot& slot, const std::string& key, const uint8_t* data, int length) {
+  if (!slot.client) return 1;
   XmlRpc::XmlRpcValue params, result;
   params[0] = key;
   // mtDscSetBinary: a base64 value holding a copy of the bytes.
@@ -244,6 +248,36 @@ int mtDscSet(const std::string& key, const uint8_t* data, int length) {
   }
   mtDscPrint("SetData %s: %d bytes\n", key.c_str(), length);
   return 0;
+}
+
+// Serializes a record into buf; false when it cannot.
+bool Serialize(const std::string& key, const google::protobuf::MessageLite& record, const char* caller,
+               std::vector<uint8_t>* buf) {
+  const size_t n = record.ByteSizeLong();
+  if (n > 0x7FFFFFFF) return false;
+  buf->assign(n, 0);
+  if (!record.SerializeToArray(buf->data(), static_cast<int>(n))) {
+    MT_LOG_ERROR(kModule, "[%s] %s serialize failed\n", caller, key.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t mtDscGet(const std::string& key, uint8_t* dst, uint32_t* size) {
+  return GetRaw(key, dst, size, nullptr);
+}
+
+int mtDscSet(const std::string& key, const uint8_t* data, int length) {
+  if (length < 0 || (length > 0 && !data)) return 1;
+  // Both clients must be set up. Every write holds the write side's lock,
+  // so none lands inside an update's read and write (lock order: write,
+  // then read; this check takes the read lock before, not under, it).
+  if (!ReadClientReady()) return 1;
+  ClientSlot& slot = WriteSlot();
+  std::lock_guard<std::mutex> lock(slot.mu);
+  return SetRawLocked(slot, key, data, length);
 }
 
 int mtDscGetData(const std::string& key, google::protobuf::MessageLite* record) {
@@ -270,14 +304,9 @@ int mtDscSetData(const std::string& key, const google::protobuf::MessageLite* re
     return 1;
   }
   if (!record) return 1;
-  const size_t n = record->ByteSizeLong();
-  if (n > 0x7FFFFFFF) return 1;
-  std::vector<uint8_t> buf(n, 0);
-  if (!record->SerializeToArray(buf.data(), static_cast<int>(n))) {
-    MT_LOG_ERROR(kModule, "[mtDscSetData] %s serialize failed\n", key.c_str());
-    return 1;
-  }
-  return mtDscSet(key, buf.data(), static_cast<int>(n)) != 0 ? 1 : 0;
+  std::vector<uint8_t> buf;
+  if (!Serialize(key, *record, "mtDscSetData", &buf)) return 1;
+  return mtDscSet(key, buf.data(), static_cast<int>(buf.size())) != 0 ? 1 : 0;
 }
 
 void InitMtDsc(uint16_t port) {
@@ -321,4 +350,43 @@ void mtDscRegCmd() {
 int mtdsclog(int on) {
   g_dscLog.store(on ? 1 : 0);
   return 0;
+}
+
+int mtDscUpdateData(const std::string& key, google::protobuf::MessageLite* record,
+                    const std::function<bool(google::protobuf::MessageLite&)>& change) {
+  if (g_reInit.load()) {
+    MT_LOG_WARN(kModule, "[mtDscUpdateData] ReInitDSS... return!");
+    return 1;
+  }
+  if (!record || !change) return 1;
+
+  // The write side is held from the read to the write: no other write of
+  // the process (plain or update) comes in between. The read lock is taken
+  // inside it, never the other way round.
+  ClientSlot& ws = WriteSlot();
+  std::lock_guard<std::mutex> writeLock(ws.mu);
+  if (!ws.client) return 1;
+
+  std::vector<uint8_t> buf(kMtDscMaxValueLen, 0);
+  uint32_t size = kMtDscMaxValueLen;
+  bool noKey = false;
+  const uint32_t rc = GetRaw(key, buf.data(), &size, &noKey);
+  if (rc != 0 && !noKey) return 1;
+  if (noKey) size = 0;  // a key that holds nothing reads as an empty record
+
+  auto fresh = std::unique_ptr<google::protobuf::MessageLite>(record->New());
+  if (!fresh->ParseFromArray(buf.data(), static_cast<int>(size))) {
+    MT_LOG_ERROR(kModule, "[mtDscUpdateData] %s parse failed (%u bytes)\n", key.c_str(), size);
+    return 1;
+  }
+  record->Clear();
+  record->CheckTypeAndMergeFrom(*fresh);
+  if (!change(*record)) return 0;
+
+  std::vector<uint8_t> out;
+  if (!Serialize(key, *record, "mtDscUpdateData", &out)) return 1;
+  // An empty record under a key the store does not hold: nothing to store
+  // (the store keeps no node for an empty new value).
+  if (noKey && out.empty()) return 0;
+  return SetRawLocked(ws, key, out.data(), static_cast<int>(out.size())) != 0 ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsc_store_fixture.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "structbase.pb.h"
@@ -19,23 +20,9 @@
 
 namespace {
 
-class DscClientTest : public ::testing::Test {
+class DscClientTest : public DscStoreTest {
  protected:
-  void SetUp() override {
-    dir_ = zurtest::MakeTempDir("mtdsc_test");
-    ASSERT_FALSE(dir_.empty());
-    uint16_t port = 0;
-    ASSERT_EQ(InitDSS(&port, dir_.c_str()), 1);
-    InitMtDsc(port);
-  }
-  void TearDown() override {
-    mtDscSetReInit(0);
-    mtDscQuit();
-    QuitDSS();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string dir_;
+  DscClientTest() : DscStoreTest("mtdsc_test") {}
 };
 
 TEST_F(DscClientTest, RecordRoundTripByKey) {

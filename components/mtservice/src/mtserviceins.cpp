@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "modules/mtservicecfghandler.h"
 #include "modules/mtservicediagnosehandler.h"
 #include "modules/mtserviceloginhandler.h"
 #include "mtlog/mtlog.h"
@@ -28,6 +29,7 @@ const TMtDumpRoute<CMtServiceIns::CShellHandler> kMtServiceShellDumps[] = {
     {CMtServiceIns::kDumpSetBackUp, &CMtServiceIns::CShellHandler::DumpSetBackUp},
     {CMtServiceIns::kDumpSetPlatform, &CMtServiceIns::CShellHandler::DumpSetPlatform},
     {CMtServiceIns::kDumpDiagnoseDebug, &CMtServiceIns::CShellHandler::DumpDiagnoseDebug},
+    {CMtServiceIns::kDumpTelSvrEvt, &CMtServiceIns::CShellHandler::DumpTelSvrEvt},
     {CMtServiceIns::kDumpLastEvents, &CMtServiceIns::CShellHandler::DumpLastEvents},
 };
 
@@ -125,5 +127,9 @@ void CMtServiceIns::CShellHandler::DumpSetPlatform(const TMtDumpReq& req) {
 }
 
 void CMtServiceIns::CShellHandler::DumpDiagnoseDebug(const TMtDumpReq& req) { SetServiceDiagnoseDebug(req.arg1); }
+
+void CMtServiceIns::CShellHandler::DumpTelSvrEvt(const TMtDumpReq& req) {
+  CMtServiceCfgHandler::GetInstance()->OnTelSvrEvt(req.arg1);
+}
 
 void CMtServiceIns::CShellHandler::DumpLastEvents(const TMtDumpReq& /*req*/) { ins_->PrintLastEvents(); }

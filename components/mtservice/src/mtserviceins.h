@@ -26,6 +26,7 @@ class CMtServiceIns : public CAbstractIns {
     kDumpSetBackUp = 2,        // mtSetBackUp: the login module's switch of address server
     kDumpSetPlatform = 3,      // mtSetPlatform: the login module's keep-alive test
     kDumpDiagnoseDebug = 4,    // mtservicediagnosedebug: the diagnose module's switch
+    kDumpTelSvrEvt = 5,        // the telnet server's event (arg1: its type) for the configuration module
     kDumpLastEvents = 99,      // mtservicelastevent: the history
   };
 
@@ -63,6 +64,7 @@ class CMtServiceIns : public CAbstractIns {
     void DumpSetBackUp(const TMtDumpReq& req);
     void DumpSetPlatform(const TMtDumpReq& req);
     void DumpDiagnoseDebug(const TMtDumpReq& req);
+    void DumpTelSvrEvt(const TMtDumpReq& req);
     void DumpLastEvents(const TMtDumpReq& req);
 
    private:

@@ -2,39 +2,33 @@
 
 #include "mtmsg/msgnames.h"
 
-const TSysCtrlRename kSysCtrlBllToBus[] = {
-    {ev::Ev_MT_BLL_SrvBind_Cmd, ev::Ev_MT_SrvBind_Cmd},
-    {ev::Ev_MT_BLL_SrvUnBind_Cmd, ev::Ev_MT_SrvUnBind_Cmd},
-    {ev::Ev_MT_BLL_SrvStart_Cmd, ev::Ev_MT_SrvStart_Cmd},
-    {ev::Ev_MT_BLL_SrvEnd_Cmd, ev::Ev_MT_SrvEnd_Cmd},
-    {ev::Ev_MT_BLL_GetDataShareSrvCmd, ev::Ev_MT_GetDataShareSrvCmd},
-    {ev::Ev_MT_BLL_SrvAddSrvDefListCmd, ev::Ev_MT_SrvAddSrvDefListCmd},
-    {ev::Ev_MT_BLL_SrvModifySrvDefListCmd, ev::Ev_MT_SrvModifySrvDefListCmd},
-    {ev::Ev_MT_BLL_SrvDelSrvDefListCmd, ev::Ev_MT_SrvDelSrvDefListCmd},
-};
-const size_t kSysCtrlBllToBusNum = sizeof(kSysCtrlBllToBus) / sizeof(kSysCtrlBllToBus[0]);
-
-const TSysCtrlRename kSysCtrlBusToBll[] = {
-    {ev::Ev_MT_SrvStartResult_Ntf, ev::Ev_MT_BLL_SrvStartResult_Ntf},
-    {ev::Ev_MT_SrvEndtResult_Ntf, ev::Ev_MT_BLL_SrvEndtResult_Ntf},
-};
-const size_t kSysCtrlBusToBllNum = sizeof(kSysCtrlBusToBll) / sizeof(kSysCtrlBusToBll[0]);
-
 namespace {
 
-const char* Lookup(const TSysCtrlRename* rows, size_t num, std::string_view name) {
-  for (size_t i = 0; i < num; ++i) {
-    if (name == rows[i].incoming) return rows[i].outgoing;
-  }
-  return nullptr;
-}
+constexpr TSysCtrlRename kSysCtrlRenames[] = {
+    {ev::Ev_MT_BLL_SrvBind_Cmd, "OnSrvBindCmd", ev::Ev_MT_SrvBind_Cmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_SrvUnBind_Cmd, "OnSrvUnBindCmd", ev::Ev_MT_SrvUnBind_Cmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_SrvStart_Cmd, "OnSrvStartCmd", ev::Ev_MT_SrvStart_Cmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_SrvEnd_Cmd, "OnSrvEndCmd", ev::Ev_MT_SrvEnd_Cmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_GetDataShareSrvCmd, "OnGetDataShareSrvCmd", ev::Ev_MT_GetDataShareSrvCmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_SrvAddSrvDefListCmd, "OnSrvAddSrvDefListCmd", ev::Ev_MT_SrvAddSrvDefListCmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_SrvModifySrvDefListCmd, "OnSrvModifySrvDefListCmd", ev::Ev_MT_SrvModifySrvDefListCmd,
+     EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_SrvDelSrvDefListCmd, "OnSrvDelSrvDefListCmd", ev::Ev_MT_SrvDelSrvDefListCmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_ThreadDetectRegCmd, "OnThreadDetectRegCmd", ev::Ev_MT_ThreadDetectRegCmd, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_BLL_ThreadDetectUpdateCmd, "OnThreadDetectUpdateCmd", ev::Ev_MT_ThreadDetectUpdateCmd,
+     EmSysCtrlLog::kDebug},
+    {ev::Ev_MT_SrvStartResult_Ntf, "OnSrvStartResultNtf", ev::Ev_MT_BLL_SrvStartResult_Ntf, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_SrvEndtResult_Ntf, "OnSrvEndtResultNtf", ev::Ev_MT_BLL_SrvEndtResult_Ntf, EmSysCtrlLog::kInfo},
+    {ev::Ev_MT_ReInitDss_Ntf, "OnReInitDssNtf", ev::Ev_MT_BLL_ReInitDss_Ntf, EmSysCtrlLog::kNone},
+};
 
 }  // namespace
 
-const char* SysCtrlRenameBllToBus(std::string_view name) {
-  return Lookup(kSysCtrlBllToBus, kSysCtrlBllToBusNum, name);
-}
+std::span<const TSysCtrlRename> SysCtrlRenames() { return kSysCtrlRenames; }
 
-const char* SysCtrlRenameBusToBll(std::string_view name) {
-  return Lookup(kSysCtrlBusToBll, kSysCtrlBusToBllNum, name);
+const TSysCtrlRename* FindSysCtrlRename(std::string_view incoming) {
+  for (const TSysCtrlRename& row : kSysCtrlRenames) {
+    if (incoming == row.incoming) return &row;
+  }
+  return nullptr;
 }

@@ -1,24 +1,27 @@
 #pragma once
 // Renames between the desktop side's system-control messages and the bus
-// names the service manager binds. The terminal service's system-control
-// module forwards each desktop name under its bus name, and each bus result
-// under its desktop name, with the bodies unchanged.
+// names of the service manager and the components. The terminal service's
+// system-control module forwards each incoming name under its outgoing name
+// with the bodies unchanged: desktop requests to the service manager, start
+// and end results and the data-store re-initialisation notice back to the
+// desktop side.
 
 #include <cstddef>
+#include <span>
 #include <string_view>
+
+// How a row's relay is logged on entry.
+enum class EmSysCtrlLog { kInfo, kDebug, kNone };
 
 struct TSysCtrlRename {
   const char* incoming;
+  const char* handler;  // the handler name of the entry line "[CMtServiceSysCtrlHandler::<handler>]...\n"
   const char* outgoing;
+  EmSysCtrlLog log;
 };
 
-// Desktop side -> bus (requests), in their given order.
-extern const TSysCtrlRename kSysCtrlBllToBus[];
-extern const size_t kSysCtrlBllToBusNum;
-// Bus -> desktop side (results).
-extern const TSysCtrlRename kSysCtrlBusToBll[];
-extern const size_t kSysCtrlBusToBllNum;
+// Every rename, in registration (and subscription) order.
+std::span<const TSysCtrlRename> SysCtrlRenames();
 
-// The name a message is forwarded under, or null when the name is not renamed.
-const char* SysCtrlRenameBllToBus(std::string_view name);
-const char* SysCtrlRenameBusToBll(std::string_view name);
+// The row of an incoming name, or null when the name is not renamed.
+const TSysCtrlRename* FindSysCtrlRename(std::string_view incoming);

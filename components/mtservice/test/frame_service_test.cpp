@@ -7,14 +7,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <log4cplus/logger.h>
 
 #include "modules/mtservicecfghandler.h"
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
-#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -25,6 +23,7 @@
 #include "mtserviceins.h"
 #include "mtservicelog.h"
 #include "mtservicetest/service_fixture.h"
+#include "service_test_util.h"
 #include "ping/mtservicepinghandler.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -102,7 +101,9 @@ TEST(FrameLifecycle, TheConfigurationModuleOutlivesAStop) {
   CMtServiceAbstractHandler* cfg = CMtServiceModulesMgr::GetModule(emMtModuleCfg);
   ASSERT_NE(cfg, nullptr);
   ASSERT_EQ(cfg, CMtServiceCfgHandler::GetInstance());
-  const uint32_t inits = CMtServiceCfgHandler::GetInstance()->InitCount();
+  const std::vector<std::string> names = cfg->GetMsgNames();
+  EXPECT_FALSE(names.empty());
+  CMtServiceCfgHandler::GetInstance()->m_bZurTelnetOn = 1;  // Init clears it
   EXPECT_EQ(fx.StopNow("mtservice"), 1);
 
   EXPECT_FALSE(CMtServiceMsgHandlerMgr::Exists());
@@ -113,7 +114,8 @@ TEST(FrameLifecycle, TheConfigurationModuleOutlivesAStop) {
   // A new start finds the same module and runs its Init again.
   fx.Bus().Start("mtservice2", &MtServiceStart, &MtServiceStop);
   EXPECT_EQ(CMtServiceModulesMgr::GetModule(emMtModuleCfg), cfg);
-  EXPECT_EQ(CMtServiceCfgHandler::GetInstance()->InitCount(), inits + 1);
+  EXPECT_EQ(CMtServiceCfgHandler::GetInstance()->m_bZurTelnetOn, 0u);
+  EXPECT_EQ(cfg->GetMsgNames(), names);
 }
 
 TEST(FrameLifecycle, StartsAgainWhileRunningAndStopsWhenNotRunning) {
@@ -188,13 +190,7 @@ TEST_F(FrameServiceTest, ShellCommandsOnlyPostTheirRequest) {
 }
 
 TEST_F(FrameServiceTest, TraceLinesLeaveOutTheFrequentNames) {
-  const std::string logFile = fx_.Base() + "/frame_trace.log";
-  (void)mtLogInit(logFile.c_str(), 0, "");  // may already run
-  mtLogRegModule(kMdlMtService, "mtservice", 0);
-  mtLogEnableAll(1);
-  auto* cap = new mtlogtest::LogCapture();
-  const log4cplus::SharedAppenderPtr capRef(cap);
-  log4cplus::Logger::getRoot().addAppender(capRef);
+  svctest::ServiceLogCapture log(fx_.Base() + "/frame_trace.log");
 
   EXPECT_EQ(mtservicemsgtrace(1), 0);
   fx_.Bus().RunUntilIdle();
@@ -207,10 +203,8 @@ TEST_F(FrameServiceTest, TraceLinesLeaveOutTheFrequentNames) {
   ui_.Send(keepAlive);
   fx_.Bus().RunUntilIdle();
 
-  mtLogEnableAll(0);
-  log4cplus::Logger::getRoot().removeAppender(capRef);
-  mtLogStop();
-  const std::string text = cap->Text();
+  log.Stop();
+  const std::string text = log.Text();
   auto has = [&](const std::string& s) { return text.find(s) != std::string::npos; };
   const std::string bind = ev::Ev_MT_BLL_SrvBind_Cmd;
   const std::string link = ev::Ev_MT_Ethernet_GetLinkState_Rsp;

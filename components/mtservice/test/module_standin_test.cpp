@@ -1,6 +1,5 @@
 // The neighbouring modules' entry points that the rest of the service calls:
-// the login module's switch of address server, the agent's reports, the
-// security module's forwarding, the contact lookups.
+// the agent's reports, the security module's forwarding, the contact lookups.
 
 #include <string>
 
@@ -8,7 +7,6 @@
 
 #include "modules/mtserviceagenthandler.h"
 #include "modules/mtserviceimhandler.h"
-#include "modules/mtserviceloginhandler.h"
 #include "modules/mtservicemphandler.h"
 #include "modules/mtservicerecordhandler.h"
 #include "modules/mtservicesechandler.h"
@@ -32,95 +30,7 @@ namespace {
 
 using mtbustest::FakePeer;
 
-const uint32_t kServiceInsId = MtAppInsId(kMtServiceApp);
-
-class ModuleLoginTest : public testing::Test {
- protected:
-  void SetUp() override {
-    aps_ = fx_.Bus().Fake("mtaps");
-    aps_.Subscribe({ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd});
-    ui_ = fx_.Bus().Fake("ui");
-    ui_.Subscribe({ev::Ev_MT_BLL_ApsLoginResult_Ntf});
-    fx_.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
-    login_ = static_cast<CMtServiceLoginHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleLogin));
-    ASSERT_NE(login_, nullptr);
-    ASSERT_EQ(login_, CMtServiceLoginHandler::GetInstance());
-  }
-  void SetCallState(mt::EmMtCallState state) {
-    mt::TMtCallLinkSate call;
-    call.set_call_state(state);
-    svctest::WriteKey("emMt_Rt_CallInfo", call);
-  }
-  void LoginResult(bool success) {
-    mt::TMtApsLoginErrcode result;
-    result.set_is_sucess(success);
-    aps_.Send(ev::Ev_MT_ApsLoginResult_Ntf, result);
-    fx_.Bus().RunUntilIdle();
-    ui_.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).From(kServiceInsId).With(result);
-  }
-
-  mtservicetest::ServiceFixture fx_;
-  FakePeer aps_;
-  FakePeer ui_;
-  CMtServiceLoginHandler* login_ = nullptr;
-};
-
-TEST_F(ModuleLoginTest, OneSwitchOfAddressServerUntilALoginSucceeds) {
-  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 1u);
-  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 0u);  // a change is under way
-  fx_.Bus().RunUntilIdle();
-  aps_.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).From(kServiceInsId).With(mtpbtest::Bool(false));
-  aps_.ExpectNothingElse();
-
-  LoginResult(false);  // a failed login ends nothing
-  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(1), 0u);
-  LoginResult(true);
-  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(1), 1u);
-  fx_.Bus().RunUntilIdle();
-  aps_.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(mtpbtest::Bool(true));
-  aps_.ExpectNothingElse();
-}
-
-TEST_F(ModuleLoginTest, NoSwitchDuringACall) {
-  SetCallState(mt::emCallP2P);
-  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 0u);
-  EXPECT_EQ(login_->m_bChangeApsPending, 1u);
-  EXPECT_EQ(login_->m_bChangingApsByUnreachable, 0u);
-  fx_.Bus().RunUntilIdle();
-  aps_.ExpectNothingElse();
-
-  SetCallState(mt::emCallIdle);
-  EXPECT_EQ(login_->LoginApsWhenRegUnreachable(0), 1u);
-  EXPECT_EQ(login_->m_bChangeApsPending, 0u);
-  fx_.Bus().RunUntilIdle();
-  aps_.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd);
-}
-
-TEST_F(ModuleLoginTest, KeepAliveTestNeedsATokenAndAPeriod) {
-  EXPECT_EQ(login_->SetPlatformKeepAliveTest(1), 1u);
-  EXPECT_FALSE(g_strToken.empty());
-  EXPECT_EQ(g_dwKeepAliveDuration, 35000u);
-  EXPECT_EQ(login_->SetPlatformKeepAliveTest(0), 1u);
-  EXPECT_TRUE(g_strToken.empty());
-  EXPECT_EQ(g_dwKeepAliveDuration, 35000u);  // the period stays
-  fx_.Bus().AdvanceBy(std::chrono::seconds(40));  // the timer's expiry is taken quietly
-  aps_.ExpectNothingElse();
-}
-
-// A switch whose command could not be posted is not under way: the next
-// attempt posts again.
-TEST(ModuleLogin, AFailedPostLeavesNoChangeUnderWay) {
-  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});  // no bus application yet
-  CMtServiceLoginHandler* login = CMtServiceLoginHandler::GetInstance();
-  EXPECT_EQ(login->LoginApsWhenRegUnreachable(0), 0u);
-  EXPECT_EQ(login->m_bChangingApsByUnreachable, 0u);
-  FakePeer dispatch = bus.Fake(kMtDispatchApp);
-  EXPECT_EQ(login->LoginApsWhenRegUnreachable(0), 1u);
-  EXPECT_EQ(login->m_bChangingApsByUnreachable, 1u);
-  bus.RunUntilIdle();
-  dispatch.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).WithSession("").With(mtpbtest::Bool(false));
-  login->Exit();
-}
+const uint32_t kStandinServiceIid = MtAppInsId(kMtServiceApp);
 
 TEST(ModuleAgent, ReportsGoToTheSubscribersOnly) {
   mtservicetest::ServiceFixture fx;
@@ -142,9 +52,9 @@ TEST(ModuleAgent, ReportsGoToTheSubscribersOnly) {
   servers.add_svr_infos();
   EXPECT_EQ(module->OnReportConSrvsCmd(servers), 1u);
   fx.Bus().RunUntilIdle();
-  agent.Expect(ev::Ev_MT_Agent_ConfStatus_Cmd).From(kServiceInsId).WithBodyCount(2).With(status).With(mtpbtest::Bool(true));
-  agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).From(kServiceInsId).WithBodyCount(1).With(net);
-  agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kServiceInsId).WithBodyCount(1).With(servers);
+  agent.Expect(ev::Ev_MT_Agent_ConfStatus_Cmd).From(kStandinServiceIid).WithBodyCount(2).With(status).With(mtpbtest::Bool(true));
+  agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).From(kStandinServiceIid).WithBodyCount(1).With(net);
+  agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kStandinServiceIid).WithBodyCount(1).With(servers);
   agent.ExpectNothingElse();
 }
 
@@ -173,8 +83,8 @@ TEST(ModuleMp, MuteAndQuietReachTheMediaAndTheDesktopAndAreStored) {
     CMtMsg cmd = svctest::Msg(ev::Ev_MT_BLL_SrvStart_Cmd, mtpbtest::Bool(true));
     EXPECT_EQ(c.mute ? mp->OnMuteCmd(&cmd, 0, 0) : mp->OnQuietCmd(&cmd, 0, 0), 1u);
     fx.Bus().RunUntilIdle();
-    media.Expect(c.codec).From(kServiceInsId).With(mtpbtest::Bool(true));
-    media.Expect(c.ntf).From(kServiceInsId).With(mtpbtest::Bool(true));
+    media.Expect(c.codec).From(kStandinServiceIid).With(mtpbtest::Bool(true));
+    media.Expect(c.ntf).From(kStandinServiceIid).With(mtpbtest::Bool(true));
     media.ExpectNothingElse();
     mt::TBOOL32 stored;
     ASSERT_TRUE(svctest::ReadKey(c.key, &stored));

@@ -20,13 +20,8 @@ TEST(RegSession, DesktopSessionGetsTheRegistrationResult) {
   ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd));
   RegEnv env;
   env.Fixture().StartAccess();
-  mtapitest::ApiSessionOptions opt;
-  opt.appType = 9;   // a client in this process that logs in for real
-  opt.authType = 1;  // inner password
-  opt.password = kInnerPwd;
-  mtapitest::ApiSession& session = env.Fixture().Session(opt);
-  ASSERT_TRUE(session.HandShake());
-  ASSERT_TRUE(session.Login());
+  mtapitest::ApiSession& session = svctest::LoggedInSession(env.Fixture(), 1, kInnerPwd);
+  ASSERT_FALSE(testing::Test::HasFailure());
   session.Subscribe({ev::Ev_MT_BLL_Conf_RegResult_Ntf});
   env.Bus().RunUntilIdle();
 

@@ -6,6 +6,8 @@
 //   svctest::WriteKey("emMt_Rt_IsRtcRigisted", mtpbtest::Bool(true));
 //   auto param = svctest::FromText<mt::TMtCallParam>("conf_protocol: emsip");
 //   peer.Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(1), U32(2)));
+//   auto& session = svctest::LoggedInSession(fx, 1, kInnerPwd);  // through access
+//   svctest::ServiceLogCapture log(fx.Base() + "/x.log");           // log lines
 
 #include <cstdint>
 #include <optional>
@@ -14,11 +16,17 @@
 
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
+#include <log4cplus/logger.h>
 
+#include "mtapitest/api_session.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtservicelog.h"
+#include "mtservicetest/service_fixture.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
 
@@ -83,5 +91,53 @@ inline mt::TMtCallLinkSate NextLinkRecord(mtbustest::FakePeer& ui) {
   const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
   return ls != nullptr ? *ls : mt::TMtCallLinkSate();
 }
+
+// A desktop session of this process logged in at the fixture's access
+// gateway with the inner password (set with MtAccessSetInnerPwd before);
+// the hand-shake and the login are test failures when they do not succeed.
+inline mtapitest::ApiSession& LoggedInSession(mtservicetest::ServiceFixture& fx, uint16_t sessionNo,
+                                              const std::string& innerPwd) {
+  mtapitest::ApiSessionOptions opt;
+  opt.sessionNo = sessionNo;
+  opt.appType = 9;   // a client in this process that logs in for real
+  opt.authType = 1;  // inner password
+  opt.password = innerPwd;
+  mtapitest::ApiSession& session = fx.Session(opt);
+  EXPECT_TRUE(session.HandShake());
+  EXPECT_TRUE(session.Login());
+  return session;
+}
+
+// The log records of at least `least` while the object lives; the log is set
+// up first (into `logFile`) when it is not yet, with every module on.
+class ServiceLogCapture {
+ public:
+  explicit ServiceLogCapture(const std::string& logFile, log4cplus::LogLevel least = log4cplus::ALL_LOG_LEVEL)
+      : capture_(new mtlogtest::LogCapture(least)), ref_(capture_) {
+    (void)mtLogInit(logFile.c_str(), 0, "");  // may already run
+    mtLogRegModule(kMdlMtService, "mtservice", 0);
+    mtLogEnableAll(1);
+    log4cplus::Logger::getRoot().addAppender(ref_);
+  }
+  ~ServiceLogCapture() { Stop(); }
+  ServiceLogCapture(const ServiceLogCapture&) = delete;
+  ServiceLogCapture& operator=(const ServiceLogCapture&) = delete;
+
+  // Switches the log off and detaches the capture (once); Text keeps what
+  // came until then.
+  void Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    mtLogEnableAll(0);
+    log4cplus::Logger::getRoot().removeAppender(ref_);
+    mtLogStop();
+  }
+  std::string Text() { return capture_->Text(); }
+
+ private:
+  mtlogtest::LogCapture* capture_;  // owned through ref_
+  log4cplus::SharedAppenderPtr ref_;
+  bool stopped_ = false;
+};
 
 }  // namespace svctest

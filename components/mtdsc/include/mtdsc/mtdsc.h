@@ -8,6 +8,7 @@
 // Results: 0 success, 1 failure (mtDscGet also 2: buffer too small).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace google::protobuf {
@@ -24,6 +25,25 @@ inline constexpr uint32_t kMtDscMaxValueLen = 16384;
 // Serializes *record and stores it under the key. 1 while re-initialising,
 // for a null record, when serializing or the write fails.
 [[nodiscard]] int mtDscSetData(const std::string& key, const google::protobuf::MessageLite* record);
+
+// Read-modify-write of one key as one step: reads the key into *record (a
+// key that holds nothing leaves it empty), lets `change` edit it, and stores
+// the result unless `change` returns false. No other write of the process
+// (mtDscSetData, mtDscSet, another update) lands between the read and the
+// write, so two tasks that update the same key never lose each other's
+// change. `change` runs with the write side held: it must not call the data
+// store itself. 0 stored (or nothing to store), 1 while re-initialising, when
+// the read fails or the stored bytes do not parse (the record is then left
+// unchanged and nothing is written), or when the write fails.
+[[nodiscard]] int mtDscUpdateData(const std::string& key, google::protobuf::MessageLite* record,
+                                  const std::function<bool(google::protobuf::MessageLite&)>& change);
+// The same with the record's own type:
+//   mt::TMtAPSSvrAddr cur;
+//   mtDscUpdate("emMt_Rt_CurAPS", &cur, [](mt::TMtAPSSvrAddr& r) { r.set_is_recover(false); return true; });
+template <class T, class F>
+[[nodiscard]] int mtDscUpdate(const std::string& key, T* record, F&& change) {
+  return mtDscUpdateData(key, record, [&](google::protobuf::MessageLite&) { return change(*record); });
+}
 
 // Raw bytes. *size: in: capacity of dst; out: bytes copied (result 0) or the
 // length the value needs (result 2). 1 for every other failure.

@@ -8,6 +8,7 @@
 
 namespace mt {
 class TAgentConfStatus;
+class TMtNMSAddr;
 class TNetUsedInfo;
 class TServerInfos;
 }  // namespace mt
@@ -22,6 +23,16 @@ class CMtServiceAgentHandler : public CMtServiceModule<CMtServiceAgentHandler> {
   // Posts Ev_MT_Agent_Report_ConSrvs_Cmd with the record as its only body,
   // mode 2. 1 / 0.
   uint32_t OnReportConSrvsCmd(const mt::TServerInfos& servers);
+  // The NMS login: Ev_MT_AgentLogIn_Cmd with the login record (TNMSLogInCfg)
+  // built from the NMS address and emMt_Rt_NetUsedInfo, mode 2. 1 / 0.
+  uint32_t OnLogInCmd(const mt::TMtNMSAddr& nms);
+  // Ev_MT_AgentLogOut_Cmd without a body, mode 2. 1 / 0.
+  uint32_t OnLogOutCmd();
+  // After a successful NMS login: Ev_MT_Agent_Report_ShouldConSrvs_Cmd with
+  // the servers to be connected (TServerTypes; this module keeps none yet),
+  // then the connected ones through OnReportConSrvsCmd, or a log line when
+  // there are none.
+  void ReportSrvsAfterNmsLogin();
 
  private:
   friend class CMtServiceModule<CMtServiceAgentHandler>;

@@ -1,14 +1,293 @@
-// Module 0: the configuration module (stand-in).
+// Module 0: the configuration module. The change commands, the change
+// notifications and the relabelled commands are tables (config/); the route
+// table below binds what has a handler of its own.
 
 #include "modules/mtservicecfghandler.h"
 
+#include <string>
+#include <string_view>
+
+#include "config/mtcfgtables.h"
+#include "conf/mtcall.h"
+#include "modules/mtservicesechandler.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtserviceins.h"
 #include "mtservicelog.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "structcommon.pb.h"
+#include "zur/shell.h"
 
-void CMtServiceCfgHandler::Init() { ++initCount_; }
+const TMtMsgRoute<CMtServiceCfgHandler> CMtServiceCfgHandler::kRoutes[] = {
+    {ev::Ev_MT_BLL_RestoreDefaultCfg_Cmd, &CMtServiceCfgHandler::OnRestoreDefaultCfgCmd},
+    {ev::Ev_MT_BLL_SetAutoCallCfg_Cmd, &CMtServiceCfgHandler::OnSetAutoCallCfgCmd},
+    {ev::Ev_MT_BLL_SetLogCfg_Cmd, &CMtServiceCfgHandler::OnSetLogCfgCmd},
+    {ev::Ev_MT_BLL_ResetOsdAdminPwd_Cmd, &CMtServiceCfgHandler::OnResetOsdAdminPwdCmd},
+    {ev::Ev_MT_BLL_SetAiInfoCfg_Cmd, &CMtServiceCfgHandler::OnIgnoredCmd},
+    {ev::Ev_MT_BLL_SetFunctionIconCfg_Cmd, &CMtServiceCfgHandler::OnIgnoredCmd},
+    {ev::Ev_MT_BLL_ExportMtcfg_Req, &CMtServiceCfgHandler::OnCfgPortReq},
+    {ev::Ev_MT_BLL_ImportMtcfg_Req, &CMtServiceCfgHandler::OnCfgPortReq},
+    {ev::Ev_MT_BLL_ExportMtDbgcfg_Req, &CMtServiceCfgHandler::OnCfgPortReq},
+    {ev::Ev_MT_BLL_ImportMtDbgcfg_Req, &CMtServiceCfgHandler::OnCfgPortReq},
+    {ev::Ev_MT_ExportMtcfg_Rsp, &CMtServiceCfgHandler::OnCfgPortRsp},
+    {ev::Ev_MT_ExportMtDbgcfg_Rsp, &CMtServiceCfgHandler::OnCfgPortRsp},
+    {ev::Ev_MT_ImportMtcfg_Rsp, &CMtServiceCfgHandler::OnCfgPortRsp},
+    {ev::Ev_MT_ImportMtDbgcfg_Rsp, &CMtServiceCfgHandler::OnCfgPortRsp},
+};
+
+namespace {
+
+// Desktop-side names of the notifications: the received name without its
+// first six characters ("Ev_MT_" or "Ev_HD_") behind one of these.
+constexpr std::string_view kCfgNtfBllPrefix = "Ev_MT_BLL_";
+constexpr std::string_view kCfgNtfBllHdPrefix = "Ev_MT_BLL_HD_";
+constexpr size_t kCfgNtfDropped = 6;
+constexpr size_t kCfgNtfNameMax = 64;
+
+// The query whose binding the map build reports (queries come with their own
+// table; until then it is not bound and nothing is written).
+constexpr char kCfgEthnetQuery[] = "Ev_MT_BLL_HD_GetEthnetCfgCfg_Req";
+constexpr int kCfgEthnetQueryTag = 466164;
+
+// Where a change's error line names its handler.
+const char* CfgHandlerName(const TMtCfgSetRow& row) { return *row.handler != '\0' ? row.handler : "OnSetCfgCmd"; }
+
+// The value of a TBOOL32 or TU32 record (0 for another record).
+int CfgRecordValue(const google::protobuf::Message& body) {
+  if (const auto* b = dynamic_cast<const mt::TBOOL32*>(&body)) return b->value() ? 1 : 0;
+  if (const auto* u = dynamic_cast<const mt::TU32*>(&body)) return static_cast<int>(u->value());
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+void CMtServiceCfgHandler::Init() {
+  BuildMsgMap();
+  (void)ZurTelSvrSetTimeout(kTelnetIdleTimeoutS);  // refused while the telnet server runs
+  const TZurTelCbEvent mask{kTelnetIdleEventMask, this};
+  (void)ZurTelSvrSetCB(this, &mask, &CMtServiceCfgHandler::TelSvrEvtCallback);
+  m_bZurTelnetOn = 0;
+  m_bPfcTelnetOn = 0;
+}
+
+void CMtServiceCfgHandler::BuildMsgMap() {
+  RegMsgHandlers(CfgNtfNames(), &CMtServiceCfgHandler::OnSetCfg_Ntf);
+  for (const TMtCfgSetRow& row : CfgRegularSetRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnSetCfgCmd);
+  for (const TMtCfgSetRow& row : CfgTellingSetRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnSetCfgCmd);
+  for (const TMtCfgRelabelRow& row : CfgRelabelRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnRelabelCmd);
+  // Last: the changes with a handler of their own replace their generic binding.
+  RegRoutes(kRoutes);
+  if (IsMsgRegistered(kCfgEthnetQuery)) {
+    MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::BuildMsgMap]Ev_MT_BLL_HD_GetEthnetCfgCfg_Req(%d)sub\n",
+                kCfgEthnetQueryTag);
+  }
+  (void)SubscribeMsgMap();  // a failed post is logged
+}
+
+// ---------------------------------------------------------------- telnet
+
+void CMtServiceCfgHandler::TelSvrEvtCallback(void* /*context*/, TZurTelCbEvent* event) {
+  if (event == nullptr) return;
+  (void)MtShellDump("TelSvrEvtCallback", MtAppInsId(kMtServiceApp, 1), CMtServiceIns::kDumpTelSvrEvt, event->type);
+}
+
+void CMtServiceCfgHandler::OnTelSvrEvt(uint32_t eventType) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnTelSvrEvt] telnet event %u taken, no telnet switch changed\n",
+              eventType);
+}
+
+// ---------------------------------------------------------------- notifications and restore
+
+uint32_t CMtServiceCfgHandler::OnSetCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  const std::string name = msg->GetMsgId();
+  MT_LOG_DEBUG(kMdlMtService, "[CMtServiceCfgHandler::OnSetCfg_Ntf] msg=%s", name.c_str());
+  if (name.empty()) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetCfg_Ntf] pcMsgStr is NULL, so return");
+    return 1;
+  }
+  MT_LOG_DEBUG(kMdlMtService, "[CMtServiceCfgHandler::OnSetCfg_Ntf] Msgid=%s", name.c_str());
+  const bool hd = name.find("HD") != std::string::npos;
+  if (name.size() <= kCfgNtfDropped) {
+    if (hd) {
+      MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetCfg_Ntf]  MsgStr is not right, so return");
+    } else {
+      MT_LOG_DEBUG(kMdlMtService, "[CMtServiceCfgHandler::OnSetCfg_Ntf]  MsgStr is not right, so return");
+    }
+    return 1;
+  }
+  std::string out(hd ? kCfgNtfBllHdPrefix : kCfgNtfBllPrefix);
+  out.append(name, kCfgNtfDropped);
+  if (out.size() > kCfgNtfNameMax) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetCfg_Ntf] %s: the desktop name is too long, not posted\n",
+                 name.c_str());
+    return 1;
+  }
+  msg->SetMsgId(out);
+  MT_LOG_DEBUG(kMdlMtService, "[CMtServiceCfgHandler::OnSetCfg_Ntf]achMsg->%s\n", out.c_str());
+  (void)PostMsgToDispatch(*msg, emRouteNotify, 0);  // a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceCfgHandler::OnRestoreDefaultCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  const google::protobuf::Message* keys = msg->GetBody(0);
+  if (keys == nullptr) return 1;
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnRestoreDefaultCfgCmd]...\n");
+  CMtMsg restore;
+  restore.SetMsgId(ev::Ev_MT_RestoreDefaultCfg_Cmd);
+  restore.AddBody(*keys);
+  (void)PostMsgToDispatch(restore, emRouteNotify, 0);
+  return 1;
+}
+
+// ---------------------------------------------------------------- changes
+
+void CMtServiceCfgHandler::LogChange(const TMtCfgSetRow& row, const google::protobuf::Message& body) {
+  switch (row.log) {
+    case EmCfgSetLog::kNone:
+      break;
+    case EmCfgSetLog::kText:
+    case EmCfgSetLog::kTextAccount:
+      MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]%s", row.handler, row.logText);
+      break;
+    case EmCfgSetLog::kValue:
+      MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]%s->%d\n", row.handler, row.logText,
+                  CfgRecordValue(body));
+      break;
+    case EmCfgSetLog::kRecord:
+      MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]%s%s%s", row.handler, row.logText,
+                  DescribeRecord(body).c_str(), row.logTail);
+      break;
+    case EmCfgSetLog::kBitRates:
+      if (const auto* rates = dynamic_cast<const mt::TMultiU32*>(&body)) {
+        MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]wCount->%d\n", row.handler, rates->values_size());
+        for (int i = 0; i < rates->values_size(); ++i) {
+          MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]BitRate[%d]->%d\n", row.handler, i,
+                      static_cast<int>(rates->values(i)));
+        }
+      }
+      break;
+  }
+}
+
+uint32_t CMtServiceCfgHandler::ApplyChange(const TMtCfgSetRow& row, CMtMsg* msg, bool* written) {
+  if (written != nullptr) *written = false;
+  const bool typed = row.variant == EmCfgSetVariant::kTyped;
+  const google::protobuf::Message* body = msg != nullptr ? msg->GetBody(0) : nullptr;
+  if (body == nullptr) return typed ? 0 : 1;
+  if (msg->GetBodyTypeName(0) != row.type) {
+    if (typed) return 0;
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] %s carries %s, %s takes %s: nothing written\n",
+                 CfgHandlerName(row), msg->GetMsgId().c_str(), std::string(msg->GetBodyTypeName(0)).c_str(), row.key,
+                 row.type);
+    return 1;
+  }
+  if (row.logAt == EmCfgLogAt::kBeforeWrite) LogChange(row, *body);
+  if (mtDscSetData(row.key, body) != 0) {
+    // Nothing stored: nothing to announce.
+    if (*row.handler != '\0') {
+      MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] mtDscSetData %s error\n", row.handler, row.key);
+    } else {
+      MT_LOG_ERROR(kMdlMtService, "mtDscSetData %s error", row.key);
+    }
+    return 1;
+  }
+  if (written != nullptr) *written = true;
+  if (row.logAt == EmCfgLogAt::kAfterWrite) LogChange(row, *body);
+  if (row.log == EmCfgSetLog::kTextAccount) {
+    if (const auto* param = dynamic_cast<const mt::TMtApsLoginParam*>(body)) {
+      MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]username:%s software_ver:%s model_name:%s\n", row.handler,
+                  param->username().c_str(), param->software_ver().c_str(), param->model_name().c_str());
+    }
+  }
+  CMtMsg announce;
+  announce.SetMsgId(row.announce);
+  announce.AddBody(*body);
+  const uint32_t posted =
+      row.post == EmCfgPost::kPostTo ? PostTo(announce, emRouteNotify) : PostMsgToDispatch(announce, emRouteNotify, 0);
+  return row.answer == EmCfgAnswer::kOne ? 1 : posted;
+}
+
+uint32_t CMtServiceCfgHandler::OnSetCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  const TMtCfgSetRow* row = FindCfgSetRow(msg->GetMsgId());
+  return row != nullptr ? ApplyChange(*row, msg) : 0;
+}
+
+uint32_t CMtServiceCfgHandler::OnSetNewExceptionTimeCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  return ApplyChange(CfgNewExceptionTimeRow(), msg);
+}
+
+uint32_t CMtServiceCfgHandler::OnSetAutoCallCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  const TMtCfgSetRow* row = FindCfgSetRow(msg->GetMsgId());
+  if (row == nullptr) return 0;
+  bool written = false;
+  const uint32_t handled = ApplyChange(*row, msg, &written);
+  // Call control reads the new setting and rearms its automatic call.
+  if (written) {
+    if (CMtCall* call = CMtCall::PeekInstance()) call->AutoCallParamChanged();
+  }
+  return handled;
+}
+
+uint32_t CMtServiceCfgHandler::OnSetLogCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  const TMtCfgSetRow* row = FindCfgSetRow(msg->GetMsgId());
+  if (row == nullptr) return 0;
+  const auto* on = msg->GetBody<mt::TBOOL32>(0);
+  if (on == nullptr) {
+    if (msg->GetBody(0) != nullptr) {
+      MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetLogCfgCmd] %s carries %s, %s takes %s: nothing written\n",
+                   msg->GetMsgId().c_str(), std::string(msg->GetBodyTypeName(0)).c_str(), row->key, row->type);
+    }
+    return 1;
+  }
+  if (mtDscSetData(row->key, on) != 0) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetLogCfgCmd] mtDscSetData %s error\n", row->key);
+    return 1;
+  }
+  (void)mtLogEnableAll(on->value() ? 1 : 0);
+  CMtMsg announce;
+  announce.SetMsgId(row->announce);
+  announce.AddBody(*on);
+  (void)PostMsgToDispatch(announce, emRouteNotify, 0);
+  LogChange(*row, *on);  // silent when logging was just switched off
+  return 1;
+}
+
+// ---------------------------------------------------------------- relabelled and other commands
+
+uint32_t CMtServiceCfgHandler::OnRelabelCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  const TMtCfgRelabelRow* row = FindCfgRelabelRow(msg->GetMsgId());
+  if (row == nullptr) return 0;
+  if (*row->handler != '\0') MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::%s]...\n", row->handler);
+  msg->SetMsgId(row->ntf);
+  return PostMsgToDispatch(*msg, emRouteNotify, 0);  // session id cleared: every subscriber
+}
+
+uint32_t CMtServiceCfgHandler::OnResetOsdAdminPwdCmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  CMtMsg ntf;
+  ntf.SetMsgId(ev::Ev_MT_BLL_ResetOsdAdminPwd_Ntf);
+  (void)PostMsgToDispatch(ntf, emRouteNotify, 0);
+  return 1;
+}
+
+uint32_t CMtServiceCfgHandler::OnIgnoredCmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+
+uint32_t CMtServiceCfgHandler::OnCfgPortReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  (void)CMtServiceSecHandler::ForwardToSrv(*msg);  // request mode: the session goes onto the path
+  return 1;
+}
+
+uint32_t CMtServiceCfgHandler::OnCfgPortRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  (void)CMtServiceSecHandler::ForwardToUi(*msg);  // reply mode: back to the asking session
+  return 1;
+}
+
+// ---------------------------------------------------------------- stack
 
 uint32_t CMtServiceCfgHandler::Set323Stack(uint32_t bStandard) {
   mt::TMtH323PxyCfg pxy;

@@ -1,84 +1,599 @@
-// Module 8: the login module (stand-in): the address-server switch asked for
-// by registration control and the platform keep-alive test.
+// Module 8: the login module: the module frame (routes, timers, subscription),
+// the request and result handlers and the server-state table. The address
+// selection and the APS client's responses are in mtserviceloginaps.cpp.
 
 #include "modules/mtserviceloginhandler.h"
 
+#include <string>
+
+#include "conf/mtreg.h"
+#include "modules/mtserviceagenthandler.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/mtutils.h"
 #include "mtservicelog.h"
+#include "structagent.pb.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "structim.pb.h"
 
+// The message map, in registration order.
 const TMtMsgRoute<CMtServiceLoginHandler> CMtServiceLoginHandler::kRoutes[] = {
+    {ev::Ev_MT_BLL_Login_Cmd, &CMtServiceLoginHandler::OnSvrLoginFromSdkCmd},
+    {ev::Ev_MT_BLL_Logout_Cmd, &CMtServiceLoginHandler::OnSvrLogoutFromSdkCmd},
+    {ev::Ev_MT_BLL_Domain_Translation_Rsp, &CMtServiceLoginHandler::OnSvrDomainTranslateRsp},
+    {ev::Ev_MT_LoginApsSvr_Req, &CMtServiceLoginHandler::OnLoginApsServer},
+    {ev::Ev_MT_ChangeAps_Ntf, &CMtServiceLoginHandler::OnChangeApsNtf},
+    {ev::Ev_MT_BLL_LoginApsSvr_Cmd, &CMtServiceLoginHandler::OnLoginApsServerWithParam},
+    {ev::Ev_MT_BLL_LogoutApsSvr_Cmd, &CMtServiceLoginHandler::OnLogoutApsServer},
+    {ev::Ev_MT_Svr_State_Ntf, &CMtServiceLoginHandler::OnSvrStateNtfFromService},
+    {ev::Ev_MT_Svr_Login_Cmd, &CMtServiceLoginHandler::OnSvrLoginFromSelf},
+    {ev::Ev_MT_Svr_Logout_Cmd, &CMtServiceLoginHandler::OnSvrLogoutFromSelf},
+    {ev::Ev_MT_LoginApsSvr_Rsp, &CMtServiceLoginHandler::OnLoginApsServerRsp},
+    {ev::Ev_MT_AgentLogInResult_Ntf, &CMtServiceLoginHandler::OnLoginNMSResultNtf},
+    {ev::Ev_MT_BLL_AgentLogOut_Cmd, &CMtServiceLoginHandler::OnLogoutNMSCmd},
+    {ev::Ev_MT_AgentLogOutResult_Ntf, &CMtServiceLoginHandler::OnLogoutNMSNtf},
+    {ev::Ev_MT_BLL_AgentLogIn_Cmd, &CMtServiceLoginHandler::OnLoginNMSCmd},
+    {ev::Ev_MT_BLL_RestPlatformAPILogin_Req, &CMtServiceLoginHandler::OnLoginPlatformAPIReq},
+    {ev::Ev_MT_RestPlatformAPILogin_Rsp, &CMtServiceLoginHandler::OnLoginPlatformAPIRsp},
+    {ev::Ev_MT_BLL_RestPlatformAPILogOut_Cmd, &CMtServiceLoginHandler::OnLogOutPlatformAPICmd},
+    {ev::Ev_MT_BLL_ImLogin_Req, &CMtServiceLoginHandler::OnLoginXMPPReq},
+    {ev::Ev_MT_BLL_ImLogOut_Cmd, &CMtServiceLoginHandler::OnLogoutXMPPReq},
+    {ev::Ev_MT_ImLogin_Rsp, &CMtServiceLoginHandler::OnLoginXMPPRsp},
+    {ev::Ev_MT_BLL_BandwidthTest_Cmd, &CMtServiceLoginHandler::OnLoginNtsCmd},
+    {ev::Ev_MT_SetSvrLoginTacticsCfg_Ntf, &CMtServiceLoginHandler::OnSvSvrLoginTacticsCfgNtf},
+    {ev::Ev_MT_ServerState_Ntf, &CMtServiceLoginHandler::OnServerState_Ntf},
+    {ev::Ev_MT_GotoLoginAps, &CMtServiceLoginHandler::OnGotoLoginAps},
+    {ev::Ev_MT_LoginBackUp, &CMtServiceLoginHandler::OnLoginBackUp},
+    {ev::Ev_MT_BLL_SrvAddrsChanged_Ntf, &CMtServiceLoginHandler::OnLogoutBussService},
+    {ev::Ev_MT_BLL_GetAPSPlatformInfo_Req, &CMtServiceLoginHandler::OnGetAPSPlatformInfo},
+    {ev::Ev_MT_ApsKeepAliveCB_Cmd, &CMtServiceLoginHandler::OnApsKeepAliveCBCmd},
     {ev::Ev_MT_ApsLoginResult_Ntf, &CMtServiceLoginHandler::OnApsLoginResultNtf},
 };
-const TMtTimerRoute<CMtServiceLoginHandler> CMtServiceLoginHandler::kTimers[] = {
-    {CMtServiceLoginHandler::kApsKeepAliveTimer, &CMtServiceLoginHandler::OnApsKeepAliveTimer},
-};
 
-uint32_t g_bApsExit = 0;
-std::string g_strToken;
-uint32_t g_dwKeepAliveDuration = 0;
+const TMtTimerRoute<CMtServiceLoginHandler> CMtServiceLoginHandler::kTimers[] = {
+    {CMtServiceLoginHandler::kLoginApsAgainTimer, &CMtServiceLoginHandler::OnLoginApsTimeOut},
+    {CMtServiceLoginHandler::kLoginNextApsTimer, &CMtServiceLoginHandler::OnLoginNextApsTimeOut},
+    {CMtServiceLoginHandler::kApsKeepAliveTimer, &CMtServiceLoginHandler::OnApsKeepAliveTimer},
+    {CMtServiceLoginHandler::kLoginApsSelectTimer, &CMtServiceLoginHandler::LoginApsAfterCloseSockets},
+    {CMtServiceLoginHandler::kLoginApsTryIfNetTimer, &CMtServiceLoginHandler::OnLoginApsTryIfNetConnect},
+    {CMtServiceLoginHandler::kApsDelayLogoutTimer, &CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut},
+};
 
 namespace {
 
+// The subscription, in its own order. It differs from the map:
+// Ev_MT_GetCsuSipSvrReg_Cmd has no handler (the module answers 0), and
+// Ev_MT_RestPlatformAPILogin_Rsp arrives as the reply of a request.
+constexpr const char* kLoginSubscription[] = {
+    ev::Ev_MT_BLL_Login_Cmd,
+    ev::Ev_MT_BLL_Logout_Cmd,
+    ev::Ev_MT_BLL_Domain_Translation_Rsp,
+    ev::Ev_MT_Svr_State_Ntf,
+    ev::Ev_MT_Svr_Login_Cmd,
+    ev::Ev_MT_Svr_Logout_Cmd,
+    ev::Ev_MT_LoginApsSvr_Req,
+    ev::Ev_MT_LoginApsSvr_Rsp,
+    ev::Ev_MT_ChangeAps_Ntf,
+    ev::Ev_MT_BLL_AgentLogOut_Cmd,
+    ev::Ev_MT_AgentLogOutResult_Ntf,
+    ev::Ev_MT_BLL_RestPlatformAPILogin_Req,
+    ev::Ev_MT_BLL_RestPlatformAPILogOut_Cmd,
+    ev::Ev_MT_BLL_ImLogin_Req,
+    ev::Ev_MT_BLL_ImLogOut_Cmd,
+    ev::Ev_MT_BLL_AgentLogIn_Cmd,
+    ev::Ev_MT_AgentLogInResult_Ntf,
+    ev::Ev_MT_ImLogin_Rsp,
+    ev::Ev_MT_SetSvrLoginTacticsCfg_Ntf,
+    ev::Ev_MT_BLL_LoginApsSvr_Cmd,
+    ev::Ev_MT_BLL_LogoutApsSvr_Cmd,
+    ev::Ev_MT_BLL_BandwidthTest_Cmd,
+    ev::Ev_MT_GetCsuSipSvrReg_Cmd,
+    ev::Ev_MT_ServerState_Ntf,
+    ev::Ev_MT_LoginBackUp,
+    ev::Ev_MT_GotoLoginAps,
+    ev::Ev_MT_BLL_GetAPSPlatformInfo_Req,
+    ev::Ev_MT_BLL_SrvAddrsChanged_Ntf,
+    ev::Ev_MT_ApsKeepAliveCB_Cmd,
+    ev::Ev_MT_ApsLoginResult_Ntf,
+};
+
+// A subscription record this large is not posted.
+constexpr size_t kLoginSubscriptionMaxBytes = 4097;
+// The number part of an error code (mtGetErrCodeNum).
+constexpr uint32_t kLoginErrNumBase = 10000;
+// Number part of a successful platform API login.
+constexpr uint32_t kLoginPlatformApiOk = 1000;
+// The last valid name-resolution id: (0xFFFF) | (17 << 16).
+constexpr uint32_t kLoginMaxQueryId = 0x11FFFF;
 // The token the keep-alive test runs with (a placeholder, no credential).
-constexpr char kMtLoginTestToken[] = "ptest";
-constexpr uint32_t kMtLoginTestKeepAliveMs = 35000;
+constexpr char kLoginTestToken[] = "ptest";
+constexpr uint32_t kLoginTestKeepAliveMs = 35000;
+
+// A server's address as the agent reports it: the IPv6 text when there is
+// one, else the IPv4 address (first octet in the lowest byte) dotted.
+std::string LoginAddrText(uint32_t ip, const std::string& ipv6) {
+  if (!ipv6.empty()) return ipv6;
+  char text[65] = {};
+  (void)mtIpToStr(ip, text);
+  return text;
+}
+
+// One server for the agent's report of connected servers.
+mt::TServerInfos LoginOneServer(mt::EmServerType type, const std::string& ip, bool connected) {
+  mt::TServerInfos infos;
+  mt::TServerInfo* info = infos.add_svr_infos();
+  info->set_svr_type(type);
+  info->set_svr_ip(ip);
+  info->set_is_svr_con(connected);
+  return infos;
+}
+
+void LoginReportToAgent(const mt::TServerInfos& infos) {
+  (void)CMtServiceAgentHandler::GetInstance()->OnReportConSrvsCmd(infos);  // a failed post is logged
+}
 
 }  // namespace
 
+// ---------------------------------------------------------------- frame
+
 void CMtServiceLoginHandler::Init() {
   RegRoutes(kRoutes, kTimers);
-  if (SubscribeMsgMap(*this) != 1) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::Init] subscribe failed\n");
+  for (uint32_t t = 0; t < kSvrTypeCount; ++t) {
+    m_atSvrLoginInfo[t] = TSvrLoginInfo{};
+    m_atSvrLoginInfo[t].emSvrType = static_cast<mt::EmServerType>(t);
   }
+  (void)LoadSvrLoginTactics();
+  (void)SubscribeMsg();  // a failure is logged
+  m_bChangingApsByUnreachable = 0;
+  g_bBussMt = 0;
+  m_bChangeAps = 0;
+  m_bRecoverAps = 0;
+  m_bQueueHeadStored = 0;
+  (void)LoadLastSuccessApsAddrCfg();
 }
 
-uint32_t CMtServiceLoginHandler::LoginApsWhenRegUnreachable(uint32_t bRecover) {
-  MT_LOG_INFO(kMdlMtService,
-              "[CMtServiceLoginHandler::LoginApsWhenRegUnreachable] m_bRecoverAps: %d, m_bChangingApsByUnreachable: %d ",
-              0, static_cast<int>(m_bChangingApsByUnreachable));
-  mt::TMtCallLinkSate call;
-  if (mtDscGetData("emMt_Rt_CallInfo", &call) != 0) call.Clear();  // no record: no call
-  if (call.call_state() != mt::emCallIdle) {
-    m_bChangeApsPending = 1;  // no change of address server during a call
+uint32_t CMtServiceLoginHandler::SubscribeMsg() {
+  mt::TSubsMsgID ids;
+  for (const char* name : kLoginSubscription) ids.add_msgid(name);
+  if (ids.ByteSizeLong() >= kLoginSubscriptionMaxBytes) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SubscribeMsg] buffer size too small!");
     return 0;
   }
-  if (m_bChangingApsByUnreachable != 0) {
-    MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::LoginApsWhenRegUnreachable] current changing aps, return  ");
-    return 0;
-  }
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd);
-  mt::TBOOL32 recover;
-  recover.set_value(bRecover != 0);
-  msg.AddBody(recover);
-  if (PostTo(msg, emRouteNotify) != 1) return 0;  // logged; no change is under way
-  m_bChangingApsByUnreachable = 1;
-  m_bChangeApsPending = 0;
+  return SubscribeMsg(ids);
+}
+
+uint32_t CMtServiceLoginHandler::LoadLastSuccessApsAddrCfg() {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::LoadLastSuccessApsAddrCfg] ...\n");
+  mt::TMtAPSAddrCfgs cfgs;
+  if (mtDscGetData("emMt_Cfg_BackUpAPSList", &cfgs) != 0) cfgs.Clear();  // nothing stored: no backups
+  // Every entry is read (no 16-bit count); the first one per address wins.
+  for (const mt::TMtAPSAddrCfg& cfg : cfgs.cfg_svr_list()) m_mapLastSuccessAps.try_emplace(cfg.aps_cfg_ip(), cfg);
   return 1;
 }
 
-uint32_t CMtServiceLoginHandler::OnApsLoginResultNtf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+void CMtServiceLoginHandler::StartApsLogin(const mt::TMtSvrType& /*svr*/) {
+  m_queApsLogin.clear();
+  mt::TMtAPSSvrList list;
+  if (mtDscGetData("emMt_Cfg_APSList", &list) != 0) list.Clear();  // unreadable: nothing queued
+  if (list.is_auto_select()) {
+    for (const mt::TMtAPSSvr& svr : list.srv_addr_list()) {
+      if (svr.addr_type() == mt::emSrvAddrTypeDefault) m_queApsLogin.push_back(svr);
+    }
+  } else if (list.cur_index() < static_cast<uint32_t>(list.srv_addr_list_size())) {
+    m_queApsLogin.push_back(list.srv_addr_list(static_cast<int>(list.cur_index())));
+  }
+  m_vecApsLoginSvr.assign(m_queApsLogin.begin(), m_queApsLogin.end());
+  m_bChangeAps = 0;
+  LoginApsServer();
+}
+
+void CMtServiceLoginHandler::FillPlatformInfo(mt::TMtPlatformInfo& info) {
+  mt::TMtAPSSvrAddr cur;
+  if (mtDscGetData("emMt_Rt_CurAPS", &cur) != 0) cur.Clear();  // unreadable: no address
+  info.set_version(g_strPlatformVersion);
+  info.set_ip(cur.aps_login_ip());
+  info.set_protocol(g_emPlatform == mt::emCOMM_PLATFORM ? mt::emHTTPS : mt::emHTTP);
+  info.set_resource_type(static_cast<mt::EmResourceType>(g_emResourceType));
+}
+
+// ---------------------------------------------------------------- server states
+
+uint32_t CMtServiceLoginHandler::SetSvrState(uint32_t type, uint32_t state) {
+  if (type >= kSvrTypeCount) return 0;
+  if (!mt::EmServerState_IsValid(static_cast<int>(state))) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SetSvrState] type %u: no such state %u\n", type, state);
+    return 0;
+  }
+  m_atSvrLoginInfo[type].emSvrState = static_cast<mt::EmServerState>(state);
+  (void)SaveSvrLoginStatus(type, state);  // a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::SaveSvrLoginStatus(uint32_t type, uint32_t state) {
+  if (!mt::EmServerType_IsValid(static_cast<int>(type)) || !mt::EmServerState_IsValid(static_cast<int>(state))) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SaveSvrLoginStatus] no such server type %u or state %u\n",
+                 type, state);
+    return 0;
+  }
+  const auto svrType = static_cast<mt::EmServerType>(type);
+  const auto svrState = static_cast<mt::EmServerState>(state);
+  mt::TMtSvrStateTable table;
+  const int rc = mtDscUpdate("emMt_Rt_SvrLoginStatus", &table, [&](mt::TMtSvrStateTable& t) {
+    for (mt::TMtSvrState& item : *t.mutable_state_items()) {
+      if (item.svr_type() == svrType) {
+        item.set_svr_state(svrState);
+        return true;
+      }
+    }
+    mt::TMtSvrState* item = t.add_state_items();
+    item->set_svr_type(svrType);
+    item->set_svr_state(svrState);
+    return true;
+  });
+  if (rc != 0) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SaveSvrLoginStatus] type %u state %u not stored\n", type,
+                 state);
+    return 0;
+  }
+  CMtMsg ntf;
+  ntf.SetMsgId(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf);
+  ntf.AddBody(table);
+  return PostTo(ntf, emRouteNotify);
+}
+
+uint32_t CMtServiceLoginHandler::OnServerDisConnectNtf(uint32_t type, uint32_t state) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] emServerType=%d\n",
+              static_cast<int>(type));
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] emState=%d\n", static_cast<int>(state));
+  (void)SaveSvrLoginStatus(type, state);  // a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::LoadSvrLoginTactics() {
+  // The login tactics take effect with the server-login engine; until then
+  // no server has predecessors.
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::LoadSvrLoginTactics]...\n");
+  return 0;
+}
+
+void CMtServiceLoginHandler::ReportAllSrvConnectInfoToAgent() {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::ReportAllSrvConnectInfoToAgent]...\n");
+}
+
+uint32_t CMtServiceLoginHandler::OnLogoutAllServerCmd() {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutAllServerCmd]...\n");
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::ChangeGk(uint32_t bEnable) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::ChangeGk] bEnable=%u\n", bEnable);
+  return 1;
+}
+
+// ---------------------------------------------------------------- server-login engine
+
+uint32_t CMtServiceLoginHandler::OnSvrLoginFromSdkCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrLoginFromSdkCmd]...\n");
+  if (msg == nullptr || msg->GetBody<mt::TMtSvrListFromSDK>(0) == nullptr) return 0;
+  return 1;  // the engine's logins come with its waiting set
+}
+
+uint32_t CMtServiceLoginHandler::OnSvrLogoutFromSdkCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrLogoutFromSdkCmd]...\n");
+  if (msg == nullptr || msg->GetBody<mt::TMtSvrListFromSDK>(0) == nullptr) return 0;
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnSvrDomainTranslateRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrDomainTranslateRsp]...\n");
+  const auto* rsp = msg != nullptr ? msg->GetBody<mt::TMTDomainTranslateRspFromUI>(0) : nullptr;
+  if (rsp == nullptr || !rsp->has_query_id() || !rsp->has_ip()) return 0;
+  if (rsp->query_id() > kLoginMaxQueryId) return 0;
+  const uint32_t type = rsp->query_id() >> 16;
+  if (rsp->query_id() != m_atSvrLoginInfo[type].dwQueryId) return 0;  // stale, or never asked
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnSvrStateNtfFromService(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_DEBUG(kMdlMtService, "[CMtServiceLoginHandler::OnSvrStateNtfFromService]...\n");
+  if (msg == nullptr) return 0;
+  const auto* type = msg->GetBody<mt::TU32>(0);
+  const auto* state = msg->GetBody<mt::TU32>(1);
+  if (type != nullptr && state != nullptr) (void)SetSvrState(type->value(), state->value());
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnSvrLoginFromSelf(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrLoginFromSelf]...\n");
+  const auto* svr = msg != nullptr ? msg->GetBody<mt::TMtSvrType>(0) : nullptr;
+  if (svr == nullptr || svr->server_type() != mt::emAPS) return 0;
+  StartApsLogin(*svr);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnSvrLogoutFromSelf(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrLogoutFromSelf]...\n");
+  const auto* svr = msg != nullptr ? msg->GetBody<mt::TMtSvrType>(0) : nullptr;
+  if (svr == nullptr || svr->server_type() != mt::emAPS) return 0;
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnSvSvrLoginTacticsCfgNtf(CMtMsg*, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvSvrLoginTacticsCfgNtf]...\n");
+  (void)LoadSvrLoginTactics();
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnServerState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnServerState_Ntf] ...\n");
+  const auto* type = msg != nullptr ? msg->GetBody<mt::TU32>(0) : nullptr;
+  const auto* state = msg != nullptr ? msg->GetBody<mt::TU32>(1) : nullptr;
+  if (type != nullptr && state != nullptr) (void)OnServerDisConnectNtf(type->value(), state->value());
+  return 1;
+}
+
+// ---------------------------------------------------------------- address server: requests and results
+
+uint32_t CMtServiceLoginHandler::OnLoginApsServer(CMtMsg*, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginApsServer]...\n");
+  mt::TMtSvrType svr;
+  svr.set_req_sqn(0);
+  svr.set_server_type(mt::emAPS);
+  StartApsLogin(svr);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnChangeApsNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnChangeApsNtf]...\n");
+  const auto* addr = msg != nullptr ? msg->GetBody<mt::TMTServerAddress>(0) : nullptr;
+  if (addr == nullptr) return 1;
+  m_queApsLogin.clear();
+  if (!addr->is_new_aps()) {
+    // The announced address moves to the first position not yet sorted. The
+    // APS client writes the list too: one read-modify-write.
+    const uint32_t ip = addr->ip();
+    mt::TMtAPSAddrFromSrv list;
+    const int rc = mtDscUpdate("emMt_Rt_APS", &list, [ip](mt::TMtAPSAddrFromSrv& l) {
+      auto& entries = *l.mutable_srv_list();
+      int found = -1;
+      int unsorted = -1;
+      for (int k = 0; k < entries.size(); ++k) {
+        if (found < 0 && entries[k].aps_login_ip() == ip) found = k;
+        if (unsorted < 0 && !entries[k].is_sort_fininsh()) unsorted = k;
+      }
+      if (found >= 0 && unsorted >= 0) {
+        entries[unsorted].Swap(&entries[found]);
+        entries[unsorted].set_priority(static_cast<uint32_t>(unsorted));
+        entries[found].set_priority(static_cast<uint32_t>(found));
+        entries[unsorted].set_is_sort_fininsh(true);
+      }
+      return true;  // written back, also unchanged
+    });
+    if (rc != 0) MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::OnChangeApsNtf] emMt_Rt_APS not updated\n");
+  }
+  LoginApsServer();
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLoginApsServerWithParam(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginApsServerWithParam]\n");
+  if (msg == nullptr || msg->GetBody(0) == nullptr) return 1;
+  g_bApsExit = 0;
+  RelayAs(*msg, ev::Ev_MT_LoginApsSvr_Cmd);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLogoutApsServer(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutApsServer] begin ... \n");
+  g_bApsExit = 1;
+  // A change of server asked for before the logout ends with it.
+  m_bChangingApsByUnreachable = 0;
+  if (msg != nullptr) RelayAs(*msg, ev::Ev_MT_LogoutApsSvr_Cmd);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnApsLoginResultNtf(CMtMsg* msg, uint32_t, uint32_t) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnApsLoginResultNtf] ...");
-  if (const auto* result = msg->GetBody<mt::TMtApsLoginErrcode>(0); result != nullptr && result->is_sucess()) {
-    MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnApsLoginResultNtf] login success!");
+  if (msg == nullptr) return 1;
+  if (const auto* result = msg->GetBody<mt::TMtApsLoginErrcode>(0); result != nullptr) {
+    if (result->is_sucess()) MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnApsLoginResultNtf] login success!");
+    // Success or failure, the change of server asked for is over: the next
+    // unreachable registration may ask again.
     m_bChangingApsByUnreachable = 0;
   }
-  msg->SetMsgId(ev::Ev_MT_BLL_ApsLoginResult_Ntf);
-  msg->SetSessionId({});
-  (void)PostTo(*msg, emRouteNotify);  // a failure is logged
+  RelayAs(*msg, ev::Ev_MT_BLL_ApsLoginResult_Ntf);
   return 1;
 }
+
+uint32_t CMtServiceLoginHandler::OnGotoLoginAps(CMtMsg*, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnGotoLoginAps]... ");
+  LoginApsServer();
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLoginBackUp(CMtMsg*, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginBackUp]");
+  LoginApsServer();
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLogoutBussService(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutBussService]...\n");
+  if (msg == nullptr || msg->GetBody<mt::TMTServerAddrs>(0) == nullptr) return 0;
+  return 1;  // the logout of the changed services comes with the service logout
+}
+
+uint32_t CMtServiceLoginHandler::OnGetAPSPlatformInfo(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnGetAPSPlatformInfo]");
+  if (msg == nullptr) return 0;
+  msg->AddBody(m_tPlatformInfo);
+  msg->SetMsgId(ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp);
+  (void)PostTo(*msg, emRouteNotify);  // keeps the session: the asker gets it; a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg*, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnApsKeepAliveCBCmd]...\n");
+  return 1;  // the APS client keeps the login alive itself
+}
+
+// ---------------------------------------------------------------- NMS
+
+uint32_t CMtServiceLoginHandler::OnLoginNMSResultNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginNMSResultNtf]...\n");
+  const auto* result = msg != nullptr ? msg->GetBody<mt::TNMSLogInResult>(0) : nullptr;
+  if (result == nullptr) return 1;
+  if (result->login_ok()) {
+    (void)SetSvrState(mt::emNMS, mt::emLogin_Succ);
+    CMtServiceAgentHandler::GetInstance()->ReportSrvsAfterNmsLogin();
+    ReportAllSrvConnectInfoToAgent();
+  } else {
+    (void)SetSvrState(mt::emNMS, mt::emLogin_Err);
+  }
+  RelayAs(*msg, ev::Ev_MT_BLL_AgentLogInResult_Ntf);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLogoutNMSCmd(CMtMsg*, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutNMSCmd]...\n");
+  (void)CMtServiceAgentHandler::GetInstance()->OnLogOutCmd();  // a failed post is logged
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLogoutNMSNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutNMSNtf]...\n");
+  (void)SetSvrState(mt::emNMS, mt::emDisconnected);
+  if (msg != nullptr) RelayAs(*msg, ev::Ev_MT_BLL_AgentLogOutResult_Ntf);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLoginNMSCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginNMSCmd]...\n");
+  if (const auto* nms = msg != nullptr ? msg->GetBody<mt::TMtNMSAddr>(0) : nullptr; nms != nullptr) {
+    (void)CMtServiceAgentHandler::GetInstance()->OnLogInCmd(*nms);  // a failed post is logged
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- platform API
+
+uint32_t CMtServiceLoginHandler::OnLoginPlatformAPIReq(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginPlatformAPIReq]...\n");
+  if (msg == nullptr) return 1;
+  msg->SetMsgId(ev::Ev_MT_RestPlatformAPILogin_Req);
+  (void)PostMsgToDispatch(*msg, emRouteRequest, 0);  // the reply comes back over the path; a failure is logged
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLoginPlatformAPIRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginPlatformAPIRsp]...\n");
+  const auto* err = msg != nullptr ? msg->GetBody<mt::TRestErrorInfo>(0) : nullptr;
+  if (err == nullptr) return 1;
+  const uint32_t errId = err->errorid();
+  const uint32_t subErr = errId % kLoginErrNumBase;
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginPlatformAPIRsp] dwErrId=%d, wSubErrId=%d \n",
+              static_cast<int>(errId), static_cast<int>(subErr));
+  mt::TMtMeetingSvrAddr meeting;
+  if (mtDscGetData("emMt_Rt_MeetingCtrl", &meeting) != 0) meeting.Clear();  // unreadable: no address
+  const bool ok = subErr == kLoginPlatformApiOk;
+  mt::TServerInfos infos = LoginOneServer(mt::emNiPlatform, LoginAddrText(meeting.ip(), meeting.ipv6()), ok);
+  (void)SetSvrState(mt::emNiPlatform, ok ? mt::emLogin_Succ : mt::emLogin_Err);
+  msg->SetMsgId(ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp);
+  (void)PostMsgToDispatch(*msg, emRouteReply, 0);  // to the asking session; a failure is logged
+  LoginReportToAgent(infos);
+  infos.mutable_svr_infos(0)->set_svr_type(mt::emNiMeeting);
+  LoginReportToAgent(infos);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLogOutPlatformAPICmd(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogOutPlatformAPICmd]...\n");
+  if (msg != nullptr) RelayAs(*msg, ev::Ev_MT_RestPlatformAPILogOut_Cmd);
+  return 1;
+}
+
+// ---------------------------------------------------------------- IM, bandwidth test
+
+uint32_t CMtServiceLoginHandler::OnLoginXMPPReq(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginXMPPReq]...\n");
+  const auto* login = msg != nullptr ? msg->GetBody<mt::TImUserLogin>(0) : nullptr;
+  if (login == nullptr) return 1;
+  // Kept for the server-login engine's own IM login.
+  if (mtDscSetData("emMt_Cfg_LoginIMParam", login) != 0) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::OnLoginXMPPReq] emMt_Cfg_LoginIMParam not stored\n");
+  }
+  RelayAs(*msg, ev::Ev_MT_ImLogin_Req);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLogoutXMPPReq(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutXMPPReq]...\n");
+  if (msg != nullptr) RelayAs(*msg, ev::Ev_MT_ImLogOut_Cmd);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLoginXMPPRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginXMPPRsp]...\n");
+  const auto* code = msg != nullptr ? msg->GetBody<mt::TU32>(0) : nullptr;
+  if (code == nullptr) return 1;
+  const bool ok = code->value() % kLoginErrNumBase == 0;
+  mt::TMtXMPPInfo xnu;
+  if (mtDscGetData("emMt_Rt_XNU", &xnu) != 0) xnu.Clear();  // unreadable: no address
+  const mt::TServerInfos infos = LoginOneServer(mt::emXNU, LoginAddrText(xnu.ip(), xnu.ipv6()), ok);
+  (void)SetSvrState(mt::emXNU, ok ? mt::emLogin_Succ : mt::emLogin_Err);
+  RelayAs(*msg, ev::Ev_MT_BLL_ImLogin_Rsp);
+  LoginReportToAgent(infos);
+  return 1;
+}
+
+uint32_t CMtServiceLoginHandler::OnLoginNtsCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginNtsCmd]...\n");
+  if (msg != nullptr) RelayAs(*msg, ev::Ev_MT_BandwidthTest_Cmd);
+  return 1;
+}
+
+// ---------------------------------------------------------------- timers
+
+int CMtServiceLoginHandler::OnLoginApsTimeOut(CMessage*) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginApsTimeOut] ...!\n");
+  LoginApsServer();
+  return 1;
+}
+
+int CMtServiceLoginHandler::OnLoginNextApsTimeOut(CMessage*) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginNextApsTimeOut] ...!\n");
+  KillTimer(kLoginNextApsTimer);
+  mt::TMtCallLinkSate call;
+  if (mtDscGetData("emMt_Rt_CallInfo", &call) != 0) call.Clear();  // no record: no call
+  if (call.call_state() == mt::emCallIdle) return static_cast<int>(LoginApsWhenRegUnreachable(1));
+  mt::TMtAPSSvrAddr cur;
+  if (mtDscGetData("emMt_Rt_CurAPS", &cur) != 0) cur.Clear();
+  SetTimer(kLoginNextApsTimer, cur.timeout());  // try again after the call
+  return 1;
+}
+
+int CMtServiceLoginHandler::OnLoginApsTryIfNetConnect(CMessage*) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginApsTryIfNetConnect]...\n");
+  return 1;  // the APS client retries by itself
+}
+
+int CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut(CMessage*) {
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut]...\n");
+  return 1;  // the APS client logs out of changed servers by itself
+}
+
+// ---------------------------------------------------------------- keep-alive
 
 uint32_t CMtServiceLoginHandler::SetPlatformKeepAliveTest(uint32_t bTest) {
   if (bTest == 1) {
-    g_strToken = kMtLoginTestToken;
-    g_dwKeepAliveDuration = kMtLoginTestKeepAliveMs;
+    g_strToken = kLoginTestToken;
+    g_dwKeepAliveDuration = kLoginTestKeepAliveMs;
     SetAPSKeepAliveTimer();
   } else {
     g_strToken.clear();
@@ -101,4 +616,4 @@ void CMtServiceLoginHandler::KillAPSKeepAliveTimer() {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::KillAPSKeepAliveTimer] ");
 }
 
-int CMtServiceLoginHandler::OnApsKeepAliveTimer(CMessage* /*msg*/) { return 1; }  // taken; nothing else
+int CMtServiceLoginHandler::OnApsKeepAliveTimer(CMessage*) { return 1; }  // taken; nothing else

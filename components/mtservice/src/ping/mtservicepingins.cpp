@@ -7,11 +7,18 @@
 #include "ping/mtservicepinghandler.h"
 
 uint32_t CMtServicePingIns::InsInit(uint32_t /*initParam*/) {
-  (void)CMtServicePingHandler::GetInstance()->Init();  // a failure is logged
+  CMtServicePingHandler* handler = CMtServicePingHandler::GetInstance();
+  (void)handler->Init();  // a failure is logged
+  if (handler->InitRoutes(ZurMakeIID(GetAppID(), GetInsID())) != 1) {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServicePingIns]subscribe failed\n");
+  }
   return 1;
 }
 
-void CMtServicePingIns::InsExit() { CMtServicePingHandler::DestroyInstance(); }
+void CMtServicePingIns::InsExit() {
+  if (CMtServicePingHandler::Exists()) CMtServicePingHandler::GetInstance()->ExitRoutes();
+  CMtServicePingHandler::DestroyInstance();
+}
 
 uint32_t CMtServicePingIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   MT_LOG_INFO(kMdlMtService, "[CMtServicePingIns]MessageProc.....\n");

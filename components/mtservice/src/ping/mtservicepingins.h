@@ -7,7 +7,7 @@
 
 class CMtServicePingIns : public CAbstractIns {
  public:
-  // Initialises the ping handler. 1.
+  // Initialises the ping handler and subscribes its names. 1.
   uint32_t InsInit(uint32_t initParam) override;
   // Deletes the ping handler and its semaphore.
   void InsExit() override;

@@ -1,0 +1,60 @@
+// Cost of a configuration change made by the desktop side: 1,000
+// Ev_MT_BLL_SetMTUCfg_Cmd from a session logged in at the access gateway,
+// each through the configuration module (data store, announcement), the
+// configuration service (database, notification) and the module again, until
+// the session holds the change's Ev_MT_BLL_SetMTUCfg_Ntf; the next change
+// waits for it. Compare the time per iteration (1,000 changes) with
+// mtconfigservice_cfg_set_bench's BM_CfgSetCommandsThroughTheBus.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "mtaccess/mtaccess.h"
+#include "mtapitest/api_session.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
+#include "mtservice/start.h"
+#include "mtservicetest/service_fixture.h"
+
+namespace {
+
+constexpr int kCfgBenchChanges = 1000;
+constexpr char kCfgBenchInnerPwd[] = "cfg-bench-inner-secret";
+
+void BM_CfgSetFromADesktopSession(benchmark::State& state) {
+  if (!MtAccessSetInnerPwd(kCfgBenchInnerPwd)) {
+    state.SkipWithError("inner password not set");
+    return;
+  }
+  mtservicetest::ServiceFixture fx(mtservicetest::ServiceOptions{
+      .cfgsrv = true, .access = true, .components = {{"mtservice", &MtServiceStart, &MtServiceStop}}});
+  mtapitest::ApiSessionOptions opt;
+  opt.appType = 9;   // a client in this process that logs in for real
+  opt.authType = 1;  // inner password
+  opt.password = kCfgBenchInnerPwd;
+  mtapitest::ApiSession& session = fx.Session(opt);
+  if (!session.HandShake() || !session.Login()) {
+    state.SkipWithError("the session did not log in");
+    return;
+  }
+  session.Subscribe({ev::Ev_MT_BLL_SetMTUCfg_Ntf});
+  fx.Bus().RunUntilIdle();
+
+  uint32_t mtu = 1000;
+  for (auto _ : state) {
+    for (int i = 0; i < kCfgBenchChanges; ++i) {
+      session.Send(ev::Ev_MT_BLL_SetMTUCfg_Cmd, mtpbtest::U32(++mtu));  // a new value: a database write each time
+      if (!session.WaitFor(ev::Ev_MT_BLL_SetMTUCfg_Ntf).has_value()) {
+        state.SkipWithError("a change was not announced to the session");
+        break;
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCfgBenchChanges);
+}
+BENCHMARK(BM_CfgSetFromADesktopSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// The tables of the configuration module (module 0): the change
+// notifications it hands on to the desktop side, and the change commands of
+// the desktop side with the key each writes and the announcement it posts to
+// the configuration service. One generic handler reads a change row; rows
+// that do more than the generic change have small handlers of their own.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// How a change treats a missing or foreign first body.
+enum class EmCfgSetVariant : uint8_t {
+  kUntyped,  // no body: answered 1; a record of another type: ERROR line, answered 1
+  kTyped,    // no body or a record of another type: answered 0, without a line
+};
+
+// The INFO line of a change ("[CMtServiceCfgHandler::<handler>]..." and then):
+enum class EmCfgSetLog : uint8_t {
+  kNone,
+  kText,         // text
+  kValue,        // text "->" the record's value, "\n"
+  kRecord,       // text, the record's text form, tail
+  kBitRates,     // the number of entries, then one line per entry
+  kTextAccount,  // text, and after the write the account (user, version, model)
+};
+
+enum class EmCfgLogAt : uint8_t { kBeforeWrite, kAfterWrite };
+// The answer of a change that ran: always 1, or the announcement's post result.
+enum class EmCfgAnswer : uint8_t { kOne, kPosted };
+// How the announcement leaves: PostMsgToDispatch or the handler base's PostTo
+// (both in mode 2; the bus sees the same message).
+enum class EmCfgPost : uint8_t { kDispatch, kPostTo };
+
+struct TMtCfgSetRow {
+  const char* cmd;       // received from the desktop side
+  const char* handler;   // the handler's name in log lines ("" for none)
+  const char* key;       // the data-store key written
+  const char* type;      // full schema name of the key's record (the first body)
+  const char* announce;  // posted with a copy of the body
+  EmCfgSetVariant variant;
+  EmCfgSetLog log;
+  const char* logText;
+  const char* logTail;
+  EmCfgLogAt logAt;
+  EmCfgAnswer answer;
+  EmCfgPost post;
+
+  constexpr TMtCfgSetRow Log(EmCfgSetLog kind, const char* text, const char* tail = "") const {
+    TMtCfgSetRow r = *this;
+    r.log = kind;
+    r.logText = text;
+    r.logTail = tail;
+    return r;
+  }
+  constexpr TMtCfgSetRow NoLog() const {
+    TMtCfgSetRow r = *this;
+    r.handler = "";
+    r.log = EmCfgSetLog::kNone;
+    return r;
+  }
+  constexpr TMtCfgSetRow LogBeforeWrite() const {
+    TMtCfgSetRow r = *this;
+    r.logAt = EmCfgLogAt::kBeforeWrite;
+    return r;
+  }
+  constexpr TMtCfgSetRow AnswerOne() const {
+    TMtCfgSetRow r = *this;
+    r.answer = EmCfgAnswer::kOne;
+    return r;
+  }
+  constexpr TMtCfgSetRow AnswerPosted() const {
+    TMtCfgSetRow r = *this;
+    r.answer = EmCfgAnswer::kPosted;
+    return r;
+  }
+  constexpr TMtCfgSetRow ViaPostTo() const {
+    TMtCfgSetRow r = *this;
+    r.post = EmCfgPost::kPostTo;
+    return r;
+  }
+};
+
+// The untyped change: "...\n" before the write, answered 1.
+constexpr TMtCfgSetRow Untyped(const char* cmd, const char* handler, const char* key, const char* type,
+                               const char* announce) {
+  return {cmd,      handler, key, type, announce, EmCfgSetVariant::kUntyped, EmCfgSetLog::kText, "...\n", "",
+          EmCfgLogAt::kBeforeWrite, EmCfgAnswer::kOne, EmCfgPost::kDispatch};
+}
+// The typed change: " ... " after the write, answered with the post's result.
+constexpr TMtCfgSetRow Typed(const char* cmd, const char* handler, const char* key, const char* type,
+                             const char* announce) {
+  return {cmd,     handler, key, type, announce, EmCfgSetVariant::kTyped, EmCfgSetLog::kText, " ... ", "",
+          EmCfgLogAt::kAfterWrite, EmCfgAnswer::kPosted, EmCfgPost::kDispatch};
+}
+
+// A command handed on as a notification of its own (the received message
+// relabelled, bodies unchanged, to every subscriber).
+struct TMtCfgRelabelRow {
+  const char* cmd;
+  const char* ntf;
+  const char* handler;  // the handler's name in its INFO line ("" for none)
+};
+
+// The change notifications of the configuration service (and the module's
+// own agent-information notice): renamed for the desktop side.
+std::span<const char* const> CfgNtfNames();
+// The regular changes: the generic change and nothing more.
+std::span<const TMtCfgSetRow> CfgRegularSetRows();
+// Changes with more to them: their handler reads the row for the generic part.
+std::span<const TMtCfgSetRow> CfgTellingSetRows();
+// The relabelled commands.
+std::span<const TMtCfgRelabelRow> CfgRelabelRows();
+// The exception-time change that the agent module hands over (bound to no name).
+const TMtCfgSetRow& CfgNewExceptionTimeRow();
+
+// The change row of a received command (regular or telling); null when none.
+const TMtCfgSetRow* FindCfgSetRow(std::string_view cmd);
+const TMtCfgRelabelRow* FindCfgRelabelRow(std::string_view cmd);
