@@ -42,8 +42,8 @@ struct TRestPlatformRow {
 
 // The parsers of the platform API's XML answers by request event, tested in
 // this order after the body parsed as XML with a root other than "errorCode";
-// the first match wins. The push-message fetch ("Ev_MT_RestGetCometdMessage_Cmd",
-// body) and the department download ("Ev_MT_RestGetDepartmentAllUser_Req",
+// the first match wins. The push-message fetch (ev::Ev_MT_RestGetCometdMessage_Cmd,
+// body) and the department download (ev::Ev_MT_RestGetDepartmentAllUser_Req,
 // body) are looked at before XML parsing and come with their parsers. Rows to
 // come with their parsers, in this place of the order: the organization
 // answers (shared directory, departments, company employee count, user

@@ -76,7 +76,7 @@ TEST(CoreAnswerNameTest, OnlyRequestNamesHaveAnAnswerName) {
       {"Req", ""},
       {ev::Ev_MT_RestGetCometdMessage_Cmd, ""},
       {ev::Ev_MT_RestUserSessionExpired_Ntf, ""},
-      {"Ev_MT_Foo_req", ""},
+      {ev::Ev_MT_Foo_req, ""},
       {"", ""},
   };
   for (const auto& [request, answer] : cases) EXPECT_EQ(RestAnswerName(request), answer) << request;

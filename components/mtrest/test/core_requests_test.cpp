@@ -38,7 +38,7 @@ TEST(CoreRowsTest, OneRowPerEventWithAPathOfItsFamily) {
     }
     EXPECT_EQ(RestFindRequestRow(row.event), &row);
   }
-  EXPECT_EQ(RestFindRequestRow("Ev_MT_RestNoSuchThing_Req"), nullptr);
+  EXPECT_EQ(RestFindRequestRow(ev::Ev_MT_RestNoSuchThing_Req), nullptr);
 }
 
 struct RefusalCase {

@@ -34,6 +34,7 @@ struct FrameCase {
 constexpr uint32_t kAnyError = 0xFFFFFFFF;
 
 TEST_F(MeetingCallbackTest, FrameAnswersTable) {
+  const std::string stopWithBlank = std::string(ev::Ev_MT_RestStopConference_Req) + " ";
   const std::vector<FrameCase> cases = {
       {"empty 200", ev::Ev_MT_RestGetMeetingsList_Req, 200, "", {ev::Ev_MT_RestGetMeetingsList_Rsp}, 200},
       {"no answer", ev::Ev_MT_RestGetMeetingsList_Req, 0, "", {ev::Ev_MT_RestGetMeetingsList_Rsp}, 0},
@@ -45,10 +46,10 @@ TEST_F(MeetingCallbackTest, FrameAnswersTable) {
        0},
       {"success false", ev::Ev_MT_RestCreateConference_Req, 200,
        R"({"success":false,"error_code":20001,"description":"x"})", {ev::Ev_MT_RestCreateConference_Rsp}, 20001},
-      {"not _Req", "Ev_MT_RestGetMeetingsList_Cmd", 500, "", {}, kAnyError},
-      {"unknown name", "Ev_MT_RestNoSuchThing_Req", 200, R"({"success":true})", {}, kAnyError},
-      {"case differs", "Ev_MT_RestStopconference_Req", 200, R"({"success":true})", {}, kAnyError},
-      {"trailing blank", "Ev_MT_RestStopConference_Req ", 200, R"({"success":true})", {}, kAnyError},
+      {"not _Req", ev::Ev_MT_RestGetMeetingsList_Cmd, 500, "", {}, kAnyError},
+      {"unknown name", ev::Ev_MT_RestNoSuchThing_Req, 200, R"({"success":true})", {}, kAnyError},
+      {"case differs", ev::Ev_MT_RestStopconference_Req, 200, R"({"success":true})", {}, kAnyError},
+      {"trailing blank", stopWithBlank.c_str(), 200, R"({"success":true})", {}, kAnyError},
       {"stop", ev::Ev_MT_RestStopConference_Req, 200, R"({"success":true,"anything":[1]})",
        {ev::Ev_MT_RestStopConference_Rsp}, 1000},
       {"delete booked", ev::Ev_MT_RestDeleteBookConference_Req, 200, R"({"success":1})",

@@ -77,7 +77,7 @@ TEST_F(PlatformCallbackTest, ErrorAnswers) {
       {"error root, no code", ev::Ev_MT_RestUpdateBrief_Req, 1, 200, "<errorCode/>", "",
        ev::Ev_MT_RestUpdateBrief_Rsp, 0},
       {"not a request: no answer", ev::Ev_MT_RestGetCometdMessage_Cmd, 1, 500, "", "", nullptr, 0},
-      {"not a request, 200 not XML", "Ev_MT_RestSomething_Cmd", 1, 200, "x", "", nullptr, 0},
+      {"not a request, 200 not XML", ev::Ev_MT_RestSomething_Cmd, 1, 200, "x", "", nullptr, 0},
       {"_Req alone", "_Req", 1, 500, "", "", nullptr, 0},
   };
   for (const ErrorCase& c : cases) {
@@ -453,7 +453,7 @@ TEST_F(PlatformCallbackTest, NullContextStoresCookiesAndPostsNothing) {
 // A 200 answer to a name the table does not know gets no answer; its context
 // (with user data and route) is still freed (the leak check sees it).
 TEST_F(PlatformCallbackTest, UnknownNameGetsNoAnswer) {
-  for (const char* event : {ev::Ev_MT_RestGetGroup_Req, ev::Ev_MT_RestGetMeetingInfo_Req, "Ev_MT_RestNoSuch_Req"}) {
+  for (const char* event : {ev::Ev_MT_RestGetGroup_Req, ev::Ev_MT_RestGetMeetingInfo_Req, ev::Ev_MT_RestNoSuchThing_Req}) {
     SCOPED_TRACE(event);
     TRestCallbackParam* param = MakeParam(event, 1);
     SetArrayUserData(param, "1", 17);
@@ -487,7 +487,7 @@ TEST_F(PlatformCallbackTest, DispatchTableShapes) {
     EXPECT_EQ(shape, c.shape) << c.event;
   }
   ERestParserShape shape{};
-  EXPECT_FALSE(RestPlatformParserShape("Ev_MT_RestGetAccountInfo_Req ", shape));  // whole names only
+  EXPECT_FALSE(RestPlatformParserShape(std::string(ev::Ev_MT_RestGetAccountInfo_Req) + " ", shape));  // whole names only
   EXPECT_FALSE(RestPlatformParserShape(ev::Ev_MT_RestGetGroup_Req, shape));
 }
 

@@ -403,11 +403,11 @@ TEST_F(CfgTableTest, UnboundHardwareChangesAreLeftToTheChain) {
     const char* key;
   };
   const Unbound unbound[] = {
-      {"Ev_MT_BLL_HD_SetEthnetCfgCfg_Cmd", "emHD_Cfg_EthnetCfg"},
-      {"Ev_MT_BLL_HD_SetEthWorkModeListCfg_Cmd", "emHD_Cfg_EthWorkModeList"},
-      {"Ev_MT_BLL_HD_SetEthPPPoECfgCfg_Cmd", "emHD_Cfg_EthPPPoECfg"},
-      {"Ev_MT_BLL_HD_SetMobileDataWorkModeCfg_Cmd", "emHD_Cfg_MobileDataWorkMode"},
-      {"Ev_MT_BLL_HD_SetCameraVidStdCfg_Cmd", "emHD_Cfg_CameraVidStd"},
+      {ev::Ev_MT_BLL_HD_SetEthnetCfgCfg_Cmd, "emHD_Cfg_EthnetCfg"},
+      {ev::Ev_MT_BLL_HD_SetEthWorkModeListCfg_Cmd, "emHD_Cfg_EthWorkModeList"},
+      {ev::Ev_MT_BLL_HD_SetEthPPPoECfgCfg_Cmd, "emHD_Cfg_EthPPPoECfg"},
+      {ev::Ev_MT_BLL_HD_SetMobileDataWorkModeCfg_Cmd, "emHD_Cfg_MobileDataWorkMode"},
+      {ev::Ev_MT_BLL_HD_SetCameraVidStdCfg_Cmd, "emHD_Cfg_CameraVidStd"},
   };
   const std::vector<std::string> names = CMtServiceCfgHandler::GetInstance()->GetMsgNames();
   for (const Unbound& u : unbound) {
@@ -441,7 +441,7 @@ TEST_F(CfgTableTest, ExceptionTimeFromTheAgentModuleIsWrittenAndAnnounced) {
   cfgsrv_.Subscribe({ev::Ev_MT_SetNewExceptionTimeCfg_Cmd});
   fx_.Bus().RunUntilIdle();
   CMtMsg report;
-  report.SetMsgId("Ev_MT_AgentReportExceptionTime_Ntf");
+  report.SetMsgId(ev::Ev_MT_AgentReportExceptionTime_Ntf);
   report.AddBody(Str("2024-05-01 10:00:00"));
   EXPECT_EQ(CMtServiceCfgHandler::GetInstance()->OnSetNewExceptionTimeCfgCmd(&report, 0, 0), 1u);
   cfgsrv_.Expect(ev::Ev_MT_SetNewExceptionTimeCfg_Cmd).With(Str("2024-05-01 10:00:00"));

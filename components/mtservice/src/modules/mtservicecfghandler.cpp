@@ -50,7 +50,7 @@ constexpr size_t kCfgNtfNameMax = 64;
 
 // The query whose binding the map build reports (queries come with their own
 // table; until then it is not bound and nothing is written).
-constexpr char kCfgEthnetQuery[] = "Ev_MT_BLL_HD_GetEthnetCfgCfg_Req";
+constexpr const char* kCfgEthnetQuery = ev::Ev_MT_BLL_HD_GetEthnetCfgCfg_Req;
 constexpr int kCfgEthnetQueryTag = 466164;
 
 // Where a change's error line names its handler.
