@@ -35,7 +35,10 @@ tsan_supp="$PWD/tools/tsan.supp"
 # The platform, bus, access, data-store client, configuration service,
 # terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack and
 # REST tests (ctest labels, one per test prefix).
-tsan_labels='^(zur|mtdispatch|mtaccess|mtdsc|mtconfigservice|mtservice|websocketwrapper|rtcadapter|webapi|httpstack|mtrest)$'
+tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack
+  mtrest)
+tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
+tsan_labels="^($tsan_alternatives)\$"
 
 tools/install-deps.sh || exit 1
 
@@ -48,7 +51,7 @@ configure() {  # dir kind
 # Build targets of the thread run: the test programs of its labels.
 tsan_targets() {  # dir
   ninja -C "$1" -t targets all 2>/dev/null |
-    sed -n 's/^\(\(zur\|mtdispatch\|mtaccess\|mtdsc\|mtconfigservice\|mtservice\|websocketwrapper\|rtcadapter\|webapi\|httpstack\|mtrest\)_[a-z0-9_]*\): phony$/\1/p' | grep -v '_bench$' | sort -u
+    sed -En "s/^(($tsan_alternatives)_[a-z0-9_]*): phony\$/\1/p" | grep -v '_bench$' | sort -u
 }
 
 status=0

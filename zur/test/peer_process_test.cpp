@@ -24,6 +24,7 @@
 
 #include "zurtest/loopback.h"
 #include "zurtest/peer_process.h"
+#include "zurtest/scoped_env.h"
 #include "zurtest/temp_dir.h"
 #include "zurtest/test_ca.h"
 
@@ -247,13 +248,12 @@ TEST(PeerProcess, StartWhenAcceptingUsesTheChosenPortAndRetriesAPeerThatExits) {
 TEST(PeerProcess, StartWhenRunsWithItsOwnEnvironmentAndAStoppedPeerStillEndsOnSigterm) {
   zurtest::TempDir dir("peerenv");
   const std::string mark = dir.path() + "/ready";
-  ::setenv("PEERPROCESS_PROBE", "inherited", 1);
+  zurtest::ScopedEnv probe({{"PEERPROCESS_PROBE", "inherited"}});  // not passed on to the peer
   PeerProcess peer;
   peer.set_environment({"PATH=/usr/bin:/bin", "MARK=" + mark});
   peer.set_stop_within(20s);  // a stopped peer that missed SIGTERM would be killed only after this
   ASSERT_TRUE(peer.StartWhen({"/bin/sh", "-c", "env > \"$MARK.env\"; touch \"$MARK\"; exec sleep 600"},
                              [&] { return ::access(mark.c_str(), F_OK) == 0; }));
-  ::unsetenv("PEERPROCESS_PROBE");
   std::ifstream in(mark + ".env");
   const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(env.find("MARK=" + mark), std::string::npos) << env;

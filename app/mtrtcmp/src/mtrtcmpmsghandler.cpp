@@ -236,8 +236,7 @@ uint32_t CMtRtcMpMsgHandler::OnGetOffer_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* ptMediaType = MpBody<mt::TU32>(msg, 1, "mtrtcmp OnGetOffer_Cmd", "ptMediaType");
   if (ptMediaType == nullptr) return 1;
   // A missing restart flag is no restart.
-  const auto* ptIceRestart = msg->GetBody<mt::TBOOL32>(2);
-  if (ptIceRestart == nullptr) MpLog("mtrtcmp OnGetOffer_Cmd iceRestart==null");
+  const auto* ptIceRestart = MpBody<mt::TBOOL32>(msg, 2, "mtrtcmp OnGetOffer_Cmd", "iceRestart");
   const bool iceRestart = ptIceRestart != nullptr && ptIceRestart->value();
   const uint32_t type = ptPeerType->value();
   const uint32_t mediaType = ptMediaType->value();

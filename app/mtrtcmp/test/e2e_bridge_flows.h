@@ -55,10 +55,6 @@ struct E2ePublished {
   std::string fullAnswer;
 };
 
-// Ev_MT_GetOffer_Cmd (0, video), the answer with its list, then the unasked
-// second offer and its answer, as the RTC service relays them. False (with
-// a test failure) when a step is missing. Returns once the engine has
-// applied the second answer.
 // The capture rate of the end-to-end tests. Three simulcast layers of a
 // 1280 x 720 capture at 30 frames a second, with the peer decoding them beside
 // the bridge, take both cores of a small machine, and the encoder then drops
@@ -88,6 +84,10 @@ inline bool E2eFewCores() {
   return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 4;
 }
 
+// Ev_MT_GetOffer_Cmd (0, video), the answer with its list, then the unasked
+// second offer and its answer, as the RTC service relays them. False (with
+// a test failure) when a step is missing. Returns once the engine has
+// applied the second answer.
 inline bool E2ePublishMain(BridgeFixture& bridge, const E2eAnswerFn& answer, E2ePublished* out) {
   bridge.SendGetOffer(mtrtcmp::EmPub, 1);
   auto first = bridge.AwaitGetOffer();

@@ -164,10 +164,8 @@ const T* Body(const std::shared_ptr<CMtMsg>& msg, uint32_t index) {
   return msg ? msg->GetBody<T>(index) : nullptr;
 }
 
-// A fresh engine on the real layer (test audio device, loopback candidates),
-// with the test delegate; torn down after the test so the next one makes a
-// new engine.
-// The engine with the bridge's configuration at its defaults before and after.
+// The engine of EngineTestBase with the bridge's configuration at its
+// defaults before and after.
 class NegoEngineTest : public mtrtcmptest::EngineTestBase<mtrtcmptest::TestDelegate> {
  protected:
   void SetUp() override {

@@ -179,10 +179,6 @@ int ResultInt(XmlRpc::XmlRpcValue& result, int index, bool* ok) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // GetData on the read client. 0 with the bytes, 2 with *size the needed
 // length, 1 for every other failure; *noKey tells a key the store does not
 // hold from a failed call.

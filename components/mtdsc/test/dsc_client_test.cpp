@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "mtdss/mtdss.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
-#include "zurtest/temp_dir.h"
 
 namespace {
 

@@ -7,17 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dsc_store_fixture.h"
 #include "mtdsc/mtdsc.h"
-#include "mtdss/mtdss.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
-#include "zurtest/temp_dir.h"
 
 namespace {
 

@@ -38,9 +38,6 @@ std::atomic<bool> g_bRestLoginSucceeded{false};
 
 namespace {
 
-// Sender of every post of the service: instance 1 of "rest".
-constexpr uint32_t kRestCommonPostSrcId = ZurMakeIID(kRestAppId, 1);
-
 std::once_flag g_restCommonLockOnce;
 
 std::mutex g_restCommonHookMutex;
@@ -71,7 +68,7 @@ void RestCommonMakeOversizeAnswer(const CMtMsg& msg, CMtMsg& out) {
 
 // Hands an encoded message to the bus. 0 posted.
 int RestCommonZurPost(const void* data, uint16_t len) {
-  return ZurPost(MT_DISPATCH_IID, EV_MTMSG, data, len, MtGetKernelNodeId(), kRestCommonPostSrcId, 0,
+  return ZurPost(MT_DISPATCH_IID, EV_MTMSG, data, len, MtGetKernelNodeId(), kRestInsId, 0,
                  MT_POST_TIMEOUT_MS);
 }
 
@@ -168,7 +165,7 @@ bool PostToDispatch(const CMtMsg& msg) {
   return RestCommonPostFitting(msg);
 }
 
-bool PostToDispatchStatic(const void* /*handler*/, const CMtMsg& msg) {
+bool PostToDispatchStatic(const CMtMsg& msg) {
   if (auto hook = RestCommonHook()) {
     if (msg.EncodedSize() > kMtMsgMaxLen) return false;
     return hook(msg);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "webapi/loweibo.h"
+#include "zur/app.h"
 #include "zur/os.h"
 
 namespace google::protobuf {
@@ -25,6 +26,8 @@ class CMtMsg;
 
 inline constexpr char kRestModule[] = "MDL_REST";
 inline constexpr uint16_t kRestAppId = 121;
+// The service's one instance: the sender of every post of the service.
+inline constexpr uint32_t kRestInsId = ZurMakeIID(kRestAppId, 1);
 inline constexpr uint32_t kRestRetryLoginEvent = 29475;  // retry-login timer event of the login handler
 
 // errorid of the service's answers (TRestErrorInfo): success; an answer that
@@ -103,7 +106,7 @@ struct TRestAccountUserData {
 // is replaced by its error answer (errorid 10000) on the same route.
 bool PostToDispatch(const CMtMsg& msg);
 // The same from the REST task only (one static buffer, no log).
-bool PostToDispatchStatic(const void* handler, const CMtMsg& msg);
+bool PostToDispatchStatic(const CMtMsg& msg);
 // Tests: when set, PostToDispatch hands each message to the hook instead of
 // the bus (the hook's result is PostToDispatch's). Empty function: the bus.
 void RestSetPostHookForTest(std::function<bool(const CMtMsg&)> hook);

@@ -2,7 +2,6 @@
 
 #include "rest_helpers.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,14 +27,6 @@ void HelpersCopyHost(char (&dst)[65], const char* src) {
   std::strncpy(dst, src, sizeof dst - 1);
 }
 
-// Sets the base URL "scheme://host" of the request; false when the client refuses it.
-bool HelpersSetBaseUrl(loWeibo_request* request, const char* host) {
-  if (host[0] == '\0') return true;  // no host yet: the request fails when started
-  char base[8 + kHelpersHostMax + 1 + 8] = {};
-  std::snprintf(base, sizeof base, "%s://%s", RestHttpScheme(), host);
-  return loWeibo_request_setopt(request, kWbOptBaseUrl, base) == 0;
-}
-
 }  // namespace
 
 mt::TOauth& MakeRestOauth(mt::TOauth& oauth) {
@@ -54,39 +45,7 @@ mt::TOauth& MakeRestOauth(mt::TOauth& oauth) {
   return oauth;
 }
 
-const char* RestHttpScheme(const void* /*handler*/) { return g_bRestUseHttps != 0 ? "https" : "http"; }
-
-loWeibo_request* CreateRestRequest(const void* /*handler*/, int32_t apiType, int32_t cookieFlag, const char* host,
-                                   const void* /*unused*/) {
-  loWeibo_request* request = loWeibo_request_new();
-  if (request == nullptr) return nullptr;
-  bool ok = true;
-  {
-    CRestLockGuard guard;
-    if (apiType == mt::emPlatformAPI || apiType == mt::emMeetingAPI) {
-      const bool platform = apiType == mt::emPlatformAPI;
-      (void)loWeibo_request_setopt(request, kWbOptToken, g_szAccountToken);
-      (void)loWeibo_request_setopt(request, kWbOptCookieMode, cookieFlag == 1 ? 123 : 2);
-      (void)loWeibo_request_setopt(request, kWbOptCookieText, static_cast<const t_wbCookie*>(g_atRestCookie),
-                                   kRestCookieEntries, platform ? "/api" : "/meetingapi");
-      if (host != nullptr && host[0] != '\0') {
-        if (platform) HelpersCopyHost(g_szRestPlatformHost, host);
-        HelpersCopyHost(g_szRestMeetingHost, host);
-      }
-      ok = HelpersSetBaseUrl(request, platform ? g_szRestPlatformHost : g_szRestMeetingHost);
-    } else {
-      (void)loWeibo_request_setopt(request, kWbOptCookieMode, 2);
-    }
-  }
-  const std::string& caFile = RestSettings().strCaFile;
-  if (ok && !caFile.empty()) (void)loWeibo_request_setopt(request, kWbOptCaFile, caFile.c_str());
-  if (!ok) {
-    MT_LOG_ERROR(kRestModule, "[CreateRestRequest] base url refused (api type %d)", apiType);
-    loWeibo_request_destroy(request);
-    return nullptr;
-  }
-  return request;
-}
+const char* RestHttpScheme() { return g_bRestUseHttps != 0 ? "https" : "http"; }
 
 std::string RestFormatHost(const std::string& domain, uint32_t netIp, uint32_t port, bool https) {
   std::string host = domain;

@@ -1,7 +1,6 @@
 #pragma once
 // Request-side helpers of the REST handlers: the client record of the
-// account-token request, the URL scheme, web-API request creation with the
-// service's token, cookies and base URL, and the hosts read from the data
+// account-token request, the URL scheme, and the hosts read from the data
 // store when a login starts.
 
 #include <cstdint>
@@ -17,15 +16,7 @@ class TOauth;
 // is configured. Returns oauth.
 mt::TOauth& MakeRestOauth(mt::TOauth& oauth);
 // "https" when g_bRestUseHttps is set, else "http".
-const char* RestHttpScheme(const void* handler = nullptr);
-// A new web-API request for API family 1 (platform) or 3 (meeting) with the
-// account token, the cookies (cookieFlag 1) and the base URL of the family's
-// host; other families: no cookies only. host: when not empty, replaces the
-// host text(s) first. Null when the request cannot be made, or when the base
-// URL is refused (longer than the client takes): such a request could only
-// go to the wrong place.
-loWeibo_request* CreateRestRequest(const void* handler, int32_t apiType, int32_t cookieFlag, const char* host,
-                                   const void* unused = nullptr);
+const char* RestHttpScheme();
 
 // Reads emMt_Rt_PlatformApi, emMt_Rt_MeetingCtrl and emMt_Rt_PlatformType
 // and sets g_szRestPlatformHost, g_szRestMeetingHost and g_bRestUseHttps

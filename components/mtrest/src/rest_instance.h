@@ -11,7 +11,6 @@
 
 class CMtRestMsgHandlerMgr;
 
-inline constexpr uint32_t kRestInsId = ZurMakeIID(kRestAppId, 1);
 inline constexpr uint32_t kRestKeepAliveMs = 5000;
 
 class CMtRestIns : public CMtReportingIns {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "enum.pb.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "rest_helpers.h"
-#include "rest_instance.h"
 #include "rest_requests.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -40,8 +40,6 @@ const TMtDumpRoute<CMtRestMsgLoginHandler> kRestLoginDumps[] = {
 namespace {
 
 constexpr char kLoginDigestPath[] = "/api5/sloginNew";
-constexpr uint32_t kLoginServerTypePlatform = 11;  // EmServerType emNiPlatform
-constexpr uint32_t kLoginServerStateLogout = 0;
 
 // The bus names a message the REST instance posted itself (the response
 // frame's re-post of the login command) by the instance's key.
@@ -240,11 +238,11 @@ uint32_t CMtRestMsgLoginHandler::OnPlatformLogout(CMtMsg* /*msg*/, uint32_t /*sr
   CMtMsg state;
   state.SetMsgId(ev::Ev_MT_ServerState_Ntf);
   mt::TU32 type;
-  type.set_value(kLoginServerTypePlatform);
+  type.set_value(mt::emNiPlatform);
   mt::TU32 value;
-  value.set_value(kLoginServerStateLogout);
+  value.set_value(mt::emIdle);
   state.AddBody(type);
   state.AddBody(value);
-  (void)PostToDispatchStatic(this, state);
+  (void)PostToDispatchStatic(state);
   return 1;
 }

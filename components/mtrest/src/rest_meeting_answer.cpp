@@ -1,8 +1,7 @@
-// Shared answer pieces of the meeting parsers.
+// Shared answer parts of the meeting parsers.
 #include "rest_meeting_answer.h"
 
 #include "enum.pb.h"
-#include "mtmsg/mtmsg.h"
 #include "rest_platform_error.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -14,19 +13,12 @@ mt::TRestErrorInfo RestMeetingOk() {
 }
 
 void RestMeetingPostUnreadable(const std::string& name, const TRestRouteEntry* route, uint16_t routeNum,
-                               int32_t apiType, std::initializer_list<const google::protobuf::Message*> extra) {
+                               int32_t apiType, const google::protobuf::Message* extra) {
   if (name.empty()) return;
   mt::TRestErrorInfo error;
   error.set_errorid(kRestErrUnreadable);
-  error.set_apitype(mt::APIType_IsValid(apiType) ? static_cast<mt::APIType>(apiType) : mt::emUnknownAPI);
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(error);
-  for (const google::protobuf::Message* body : extra) {
-    if (body != nullptr) msg.AddBody(*body);
-  }
-  RestoreMsgRoute(msg, route, routeNum);
-  (void)PostToDispatch(msg);
+  error.set_apitype(RestErrorApiType(apiType));
+  RestPostAnswer(name, route, routeNum, {&error, extra});
 }
 
 bool RestMeetingReadConfIds(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum,

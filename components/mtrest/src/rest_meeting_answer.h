@@ -4,7 +4,6 @@
 // closing "_Fin_Rsp").
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
 #include <json/json.h>
@@ -26,10 +25,10 @@ class TString;
 // A TRestErrorInfo with errorid 1000.
 mt::TRestErrorInfo RestMeetingOk();
 // Posts name along the route with a TRestErrorInfo (errorid 10000, apitype)
-// and the extra records: the answer of a request whose answer could not be
-// read.
+// and the extra record, if any: the answer of a request whose answer could
+// not be read.
 void RestMeetingPostUnreadable(const std::string& name, const TRestRouteEntry* route, uint16_t routeNum,
-                               int32_t apiType, std::initializer_list<const google::protobuf::Message*> extra = {});
+                               int32_t apiType, const google::protobuf::Message* extra = nullptr);
 
 // An object member converted into a fresh record and merged into the
 // sub-record, which is therefore always present afterwards.
@@ -156,6 +155,13 @@ void RestMeetingPageElements(CRestMeetingPager<List>& pager, const Json::Value& 
   }
 }
 
+// The count fields of a page of the total-and-count form.
+template <class List>
+void RestMeetingSetTotalCount(List& page, uint32_t count, uint32_t total) {
+  page.set_total(total);
+  page.set_count(count);
+}
+
 // A list answer in the total-and-count form: "total" (rule I) and the size
 // of arrayKey are read together; total 0 answers one empty page (the array
 // is not read), a non-zero total with an empty array only the "_Fin_Rsp".
@@ -166,12 +172,11 @@ void RestMeetingPageElements(CRestMeetingPager<List>& pager, const Json::Value& 
 template <class List, class Elem>
 void RestMeetingTotalList(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum,
                           const char* parser, const char* arrayKey, const char* rspName, const char* finName,
-                          typename CRestMeetingPager<List>::SetCountFn setCount, Elem* (List::*add)(),
-                          void (*read)(const Json::Value&, Elem&), const char* elementError,
+                          Elem* (List::*add)(), void (*read)(const Json::Value&, Elem&), const char* elementError,
                           void (*after)(const Elem&) = nullptr,
                           typename CRestMeetingPager<List>::PostedFn posted = nullptr) {
   MT_LOG_DEBUG(kRestModule, "[%s] ...\n", parser);
-  CRestMeetingPager<List> pager(rspName, finName, route, routeNum, setCount, posted);
+  CRestMeetingPager<List> pager(rspName, finName, route, routeNum, &RestMeetingSetTotalCount<List>, posted);
   int32_t total = 0;
   uint32_t size = 0;
   try {

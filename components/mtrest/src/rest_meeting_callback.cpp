@@ -100,9 +100,19 @@ const TMeetingDispatchRow* MeetingFindRow(std::string_view event) {
   return nullptr;
 }
 
-// The two template deletions answer their errors with the template id too.
-bool MeetingCarriesTemplateId(std::string_view event) {
-  return event == ev::Ev_MT_RestDeleteCommonTemplate_Req || event == ev::Ev_MT_RestDeletePersonalTemplate_Req;
+const char* MeetingSavedText(const TRestCallbackParam& param) {
+  return param.pUserData != nullptr ? static_cast<const char*>(param.pUserData) : "";
+}
+
+// The two template deletions answer their errors with the template id too:
+// id filled with it, else null.
+const mt::TString* MeetingErrorTemplateId(const TRestCallbackParam& param, mt::TString& id) {
+  const std::string_view event = param.strEventId;
+  if (event != ev::Ev_MT_RestDeleteCommonTemplate_Req && event != ev::Ev_MT_RestDeletePersonalTemplate_Req) {
+    return nullptr;
+  }
+  id.set_value(MeetingSavedText(param));
+  return &id;
 }
 
 // Error answer A: the HTTP code (0: no answer) as errorid, nothing else.
@@ -118,10 +128,6 @@ void MeetingAnswerHttpError(const TRestCallbackParam& param, uint32_t httpCode) 
   RestPostAnswer(answer, param.ptRoute, param.wRouteNum, {&error});
 }
 
-const char* MeetingSavedText(const TRestCallbackParam& param) {
-  return param.pUserData != nullptr ? static_cast<const char*>(param.pUserData) : "";
-}
-
 // An answer this client cannot read (not JSON, neither an error document,
 // values of the wrong kind where the frame reads them): errorid 10000 on the
 // request's route, so the requester is not left waiting.
@@ -129,10 +135,8 @@ void MeetingAnswerUnreadable(const TRestCallbackParam& param) {
   const std::string answer = RestAnswerName(param.strEventId);
   if (answer.empty()) return;
   mt::TString id;
-  const bool withId = MeetingCarriesTemplateId(param.strEventId);
-  if (withId) id.set_value(MeetingSavedText(param));
   RestMeetingPostUnreadable(answer, param.ptRoute, param.wRouteNum, param.emApiType,
-                            {withId ? &id : nullptr});
+                            MeetingErrorTemplateId(param, id));
 }
 
 // Error answer B: "success" false; the server's code and text.
@@ -142,9 +146,7 @@ void MeetingAnswerServerError(const TRestCallbackParam& param, uint32_t httpCode
   const std::string answer = RestAnswerName(param.strEventId);
   if (answer.empty()) return;
   mt::TString id;
-  const bool withId = MeetingCarriesTemplateId(param.strEventId);
-  if (withId) id.set_value(MeetingSavedText(param));
-  RestPostAnswer(answer, param.ptRoute, param.wRouteNum, {&error, withId ? &id : nullptr});
+  RestPostAnswer(answer, param.ptRoute, param.wRouteNum, {&error, MeetingErrorTemplateId(param, id)});
 }
 
 // Error path C: the body is not JSON; the platform may have sent its XML

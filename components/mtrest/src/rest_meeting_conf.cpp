@@ -28,15 +28,6 @@ mt::TMtJoinConfParamList g_tJoinConfParamList;
 
 constexpr char kMeetingConfJoinKey[] = "emMt_Rt_JoinConfListInfo";
 
-void MeetingConfSetBookCount(mt::TMTBookConferenceList& page, uint32_t count, uint32_t total) {
-  page.set_total(total);
-  page.set_count(count);
-}
-void MeetingConfSetInstantCount(mt::TMTInstantConferenceList& page, uint32_t count, uint32_t total) {
-  page.set_total(total);
-  page.set_count(count);
-}
-
 // Booked conference list element.
 void MeetingConfReadBookElement(const Json::Value& e, mt::TMTConferenceElement& c) {
   c.set_name(RestJsonS(e["name"]));
@@ -209,9 +200,8 @@ void RestCopyJoinConfList(mt::TMtJoinConfParamList& out) {
 void OnGetBookConferenceListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   RestMeetingTotalList<mt::TMTBookConferenceList, mt::TMTConferenceElement>(
       root, route, routeNum, "OnGetBookConferenceListRsp", "booked_confs", ev::Ev_MT_RestGetBookConferenceList_Rsp,
-      ev::Ev_MT_RestGetBookConferenceList_Fin_Rsp, &MeetingConfSetBookCount,
-      &mt::TMTBookConferenceList::add_bookconflist, &MeetingConfReadBookElement,
-      " Json to TMTConferenceElement [%s]");
+      ev::Ev_MT_RestGetBookConferenceList_Fin_Rsp, &mt::TMTBookConferenceList::add_bookconflist,
+      &MeetingConfReadBookElement, " Json to TMTConferenceElement [%s]");
 }
 
 void OnGetBookConferenceInfoByIDRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
@@ -320,9 +310,8 @@ void OnGetShareConfLinkRsp(const Json::Value& root, const TRestRouteEntry* route
 void OnGetConferenceListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   RestMeetingTotalList<mt::TMTInstantConferenceList, mt::TMTInstantConfElement>(
       root, route, routeNum, "OnGetConferenceListRsp", "confs", ev::Ev_MT_RestGetConferenceList_Rsp,
-      ev::Ev_MT_RestGetConferenceList_Fin_Rsp, &MeetingConfSetInstantCount,
-      &mt::TMTInstantConferenceList::add_instantconflist, &MeetingConfReadInstantElement,
-      " Json to TMTInstantConfElement [%s]", &MeetingConfAddJoinEntry);
+      ev::Ev_MT_RestGetConferenceList_Fin_Rsp, &mt::TMTInstantConferenceList::add_instantconflist,
+      &MeetingConfReadInstantElement, " Json to TMTInstantConfElement [%s]", &MeetingConfAddJoinEntry);
   mt::TMtJoinConfParamList joinList;
   RestCopyJoinConfList(joinList);
   if (mtDscSetData(kMeetingConfJoinKey, &joinList) != 0) {

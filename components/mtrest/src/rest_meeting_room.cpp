@@ -14,11 +14,6 @@
 
 namespace {
 
-void MeetingRoomSetMeetingsCount(mt::TMTMeetingsList& page, uint32_t count, uint32_t total) {
-  page.set_total(total);
-  page.set_count(count);
-}
-
 void MeetingRoomLogMeetingsPage(const mt::TMTMeetingsList& page) {
   MT_LOG_DEBUG(kRestModule, "[OnGetMeetingsListRsp] [%s]", DescribeRecord(page, {.single_line = true}).c_str());
 }
@@ -94,6 +89,6 @@ void OnCreatePersonalMeetingRoomConfRsp(const Json::Value& root, const TRestRout
 void OnGetMeetingsListRsp(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum) {
   RestMeetingTotalList<mt::TMTMeetingsList, mt::TMTMeetingsElement>(
       root, route, routeNum, "OnGetMeetingsListRsp", "meetings", ev::Ev_MT_RestGetMeetingsList_Rsp,
-      ev::Ev_MT_RestGetMeetingsList_Fin_Rsp, &MeetingRoomSetMeetingsCount, &mt::TMTMeetingsList::add_meetings,
+      ev::Ev_MT_RestGetMeetingsList_Fin_Rsp, &mt::TMTMeetingsList::add_meetings,
       &MeetingRoomReadMeeting, " Json to TMTMeetingsElement [%s]", nullptr, &MeetingRoomLogMeetingsPage);
 }

@@ -41,10 +41,9 @@ void MeetingTemplateDeleted(const TRestRouteEntry* route, uint16_t routeNum, con
   RestPostAnswer(ntfName, nullptr, 0, {&id});
 }
 
-void MeetingTemplateSetPersonalCount(mt::TMTPersonalTemplatesList& page, uint32_t count, uint32_t) {
-  page.set_dwcount(count);
-}
-void MeetingTemplateSetCommonCount(mt::TMTCommonTemplatesList& page, uint32_t count, uint32_t) {
+// The count field of a template list page (the lists carry no total).
+template <class List>
+void MeetingTemplateSetCount(List& page, uint32_t count, uint32_t /*total*/) {
   page.set_dwcount(count);
 }
 
@@ -95,9 +94,9 @@ void MeetingTemplateReadCommon(const Json::Value& e, mt::TMTCommonTemplateMember
 template <class List, class Member>
 void MeetingTemplateList(const Json::Value& root, const TRestRouteEntry* route, uint16_t routeNum,
                          const char* parser, const char* arrayKey, const char* rspName, const char* finName,
-                         typename CRestMeetingPager<List>::SetCountFn setCount, Member* (List::*add)(),
-                         void (*read)(const Json::Value&, Member&), const char* elementError) {
-  CRestMeetingPager<List> pager(rspName, finName, route, routeNum, setCount);
+                         Member* (List::*add)(), void (*read)(const Json::Value&, Member&),
+                         const char* elementError) {
+  CRestMeetingPager<List> pager(rspName, finName, route, routeNum, &MeetingTemplateSetCount<List>);
   uint32_t size = 0;
   try {
     size = RestJsonSize(root[arrayKey]);
@@ -171,7 +170,7 @@ void OnGetPersonalTemplatesListRsp(const Json::Value& root, const TRestRouteEntr
   MeetingTemplateList<mt::TMTPersonalTemplatesList, mt::TMTPersonalTemplateMember>(
       root, route, routeNum, "OnGetPersonalTemplatesListRsp", "personal_templates",
       ev::Ev_MT_RestGetPersonalTemplatesList_Rsp, ev::Ev_MT_RestGetPersonalTemplatesList_Fin_Rsp,
-      &MeetingTemplateSetPersonalCount, &mt::TMTPersonalTemplatesList::add_personaltemplatemember,
+      &mt::TMTPersonalTemplatesList::add_personaltemplatemember,
       &MeetingTemplateReadPersonal, " Json to TMTPersonalTemplateMember [%s]");
 }
 
@@ -187,7 +186,7 @@ void OnGetCommonTemplateListRsp(const Json::Value& root, const TRestRouteEntry* 
   MeetingTemplateList<mt::TMTCommonTemplatesList, mt::TMTCommonTemplateMember>(
       root, route, routeNum, "OnGetCommonTemplateListRsp", "public_templates",
       ev::Ev_MT_RestGetCommonTemplateList_Rsp, ev::Ev_MT_RestGetCommonTemplateList_Fin_Rsp,
-      &MeetingTemplateSetCommonCount, &mt::TMTCommonTemplatesList::add_commontemplatemember,
+      &mt::TMTCommonTemplatesList::add_commontemplatemember,
       &MeetingTemplateReadCommon, " Json to TMTCommonTemplateMember [%s]");
 }
 

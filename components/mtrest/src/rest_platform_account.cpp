@@ -194,11 +194,7 @@ void OnRestGetPlatformAccountTokenRsp(const wbXmlElement* root, const TRestRoute
   }
   MT_LOG_INFO(kRestModule, "[OnRestGetPlatformAccountTokenRsp] error_info: %s ",
               DescribeRecord(info, {.single_line = true}).c_str());
-  if (ok) {
-    RestPostAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp, route, routeNum, {&info, &value});
-  } else {
-    RestPostAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp, route, routeNum, {&info});
-  }
+  RestPostAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp, route, routeNum, {&info, ok ? &value : nullptr});
 }
 
 void OnRestPlatformAPILoginRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {

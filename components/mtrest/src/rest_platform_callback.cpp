@@ -11,9 +11,9 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <variant>
 
+#include "enum.pb.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -75,8 +75,6 @@ const TRestPlatformRow* PlatformFindRow(std::string_view eventId) {
 
 constexpr uint32_t kPlatformHttpOk = 200;
 constexpr uint32_t kPlatformHttpChallenge = 401;
-constexpr uint32_t kPlatformServerTypeNi = 11;   // EmServerType emNiPlatform
-constexpr uint32_t kPlatformStateLoginErr = 6;   // EmServerState emLogin_Err
 constexpr char kPlatformDigestMarker[] = "WWW-Authenticate: Digest_SM3";
 constexpr size_t kPlatformRegularFeedBuf = 1024;
 constexpr size_t kPlatformMeetingIdChars = 16;
@@ -92,8 +90,7 @@ void PlatformPostRetryLogin() {
       return;
     }
   }
-  const uint32_t restIns = (static_cast<uint32_t>(kRestAppId) << 16) | 1;
-  if (ZurPost(restIns, static_cast<uint16_t>(kRestRetryLoginEvent), nullptr, 0, 0, restIns, 0, 2000) != 0) {
+  if (ZurPost(kRestInsId, static_cast<uint16_t>(kRestRetryLoginEvent), nullptr, 0, 0, kRestInsId, 0, 2000) != 0) {
     MT_LOG_ERROR(kRestModule, "[ApiCallBack_] : retry login event not posted");
   }
 }
@@ -314,9 +311,9 @@ void PlatformFailure(const TRestCallbackParam& param, uint32_t httpCode, const c
     }
     if (retry) {
       mt::TU32 serverType;
-      serverType.set_value(kPlatformServerTypeNi);
+      serverType.set_value(mt::emNiPlatform);
       mt::TU32 state;
-      state.set_value(kPlatformStateLoginErr);
+      state.set_value(mt::emLogin_Err);
       RestPostAnswer(ev::Ev_MT_ServerState_Ntf, nullptr, 0, {&serverType, &state});
       MT_LOG_INFO(kRestModule, "[ApiCallBack_] : Ev_MT_ServerState_Ntf ");
       PlatformPostRetryLogin();

@@ -32,20 +32,16 @@ constexpr TRestExpiryRow kRestExpiryRows[] = {
 void RestErrorPostExpiry(const mt::TRestErrorInfo& info) {
   for (const TRestExpiryRow& row : kRestExpiryRows) {
     if (row.errorId != info.errorid()) continue;
-    if (row.withRecord) {
-      RestPostAnswer(row.name, nullptr, 0, {&info});
-    } else {
-      RestPostAnswer(row.name, nullptr, 0, {});
-    }
+    RestPostAnswer(row.name, nullptr, 0, {row.withRecord ? &info : nullptr});
     return;
   }
 }
 
+}  // namespace
+
 mt::APIType RestErrorApiType(int32_t apiType) {
   return mt::APIType_IsValid(apiType) ? static_cast<mt::APIType>(apiType) : mt::emUnknownAPI;
 }
-
-}  // namespace
 
 void GetRestErrorInfo(mt::TRestErrorInfo& info, uint32_t nErrorCode, int32_t apiType, const wbXmlElement* root,
                       const char* idKey) {

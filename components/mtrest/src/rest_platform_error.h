@@ -13,6 +13,7 @@ namespace Json {
 class Value;
 }
 namespace mt {
+enum APIType : int;
 class TRestErrorInfo;
 }
 struct wbXmlElement;
@@ -32,6 +33,9 @@ void GetRestErrorInfo(mt::TRestErrorInfo& info, uint32_t nErrorCode, int32_t api
 // as 0 / empty: nothing is thrown. Then posts the expiry notification.
 // nErrorCode (the HTTP code) is only logged.
 void GetRestMeetingErrorInfo(mt::TRestErrorInfo& info, uint32_t nErrorCode, int32_t apiType, const Json::Value& answer);
+
+// apiType as an APIType; a value outside it is emUnknownAPI.
+mt::APIType RestErrorApiType(int32_t apiType);
 
 // Appends value to info's params.
 void AppendRestErrorParam(mt::TRestErrorInfo& info, uint32_t value);

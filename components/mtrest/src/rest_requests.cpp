@@ -211,6 +211,14 @@ void RequestsAnswerError(const TRestRequestRow& row, const TRestRouteEntry* rout
   RestPostAnswer(answer, route, routeNum, {&error});
 }
 
+// A start that cannot be made: the parts' user data is freed and the error answered.
+ERestStart RequestsRefuse(const TRestRequestRow& row, TRestRequestParts& parts, const TRestRouteEntry* route,
+                          uint16_t routeNum, uint32_t errorId, const std::string& why) {
+  RestFreeUserData(parts.pUserData, parts.emUserDataKind);
+  RequestsAnswerError(row, route, routeNum, errorId, why);
+  return ERestStart::kRefused;
+}
+
 std::string RequestsJoinFields(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string text;
   for (const auto& [name, value] : fields) {
@@ -237,13 +245,9 @@ ERestStart RestStartRowRequest(const TRestRequestRow& row, CMtMsg& request) {
   TRestRequestParts parts;
   uint16_t routeNum = 0;
   TRestRouteEntry* route = SaveMsgRoute(request, routeNum);
-  ERestStart result = ERestStart::kRefused;
-  if (!row.params(request, parts)) {
-    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
-    RequestsAnswerError(row, route, routeNum, kRestErrUnreadable, parts.strError);
-  } else {
-    result = RestSendRowRequest(row, parts, route, routeNum);
-  }
+  const ERestStart result = row.params(request, parts)
+                                ? RestSendRowRequest(row, parts, route, routeNum)
+                                : RequestsRefuse(row, parts, route, routeNum, kRestErrUnreadable, parts.strError);
   delete[] route;
   return result;
 }
@@ -254,9 +258,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   const std::string_view rowPath = path != nullptr ? path : row.path;
   const bool idRequired = !rowPath.empty() && rowPath.back() == '/';
   if (idRequired && parts.strPathId.empty()) {
-    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
-    RequestsAnswerError(row, route, routeNum, kRestErrUnreadable, "no id");
-    return ERestStart::kRefused;
+    return RequestsRefuse(row, parts, route, routeNum, kRestErrUnreadable, "no id");
   }
   std::string fullPath(rowPath);
   if (!parts.strPathId.empty()) {
@@ -275,15 +277,11 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     https = g_bRestUseHttps != 0;
   }
   if (row.secret && !https && !settings.bAllowPlainHttp) {
-    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
-    RequestsAnswerError(row, route, routeNum, kRestErrNoTransfer, "plain http refused");
-    return ERestStart::kRefused;
+    return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "plain http refused");
   }
   std::string tokenHeader;
   if (row.apiType == 3 && !token.empty()) {
-    if (bodyMethod) {
-      parts.vecFields.emplace_back(kRequestsTokenField, token);
-    } else if (settings.bSecretsInUrl) {
+    if (bodyMethod || settings.bSecretsInUrl) {
       parts.vecFields.emplace_back(kRequestsTokenField, token);
     } else {
       tokenHeader = std::string(kRequestsTokenHeader) + ": " + token;
@@ -292,11 +290,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   const std::string fields = RequestsJoinFields(parts.vecFields);
 
   loWeibo_request* request = loWeibo_request_new();
-  if (request == nullptr) {
-    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
-    RequestsAnswerError(row, route, routeNum, kRestErrNoTransfer, "no request");
-    return ERestStart::kRefused;
-  }
+  if (request == nullptr) return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "no request");
   const std::string base = std::string(https ? "https" : "http") + "://" + host;
   bool ok = !host.empty() && loWeibo_request_setopt(request, kWbOptBaseUrl, base.c_str()) == 0;
   if (ok && row.method != kWbHttpGet && row.method != kWbHttpPost) {
@@ -306,9 +300,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   if (ok && !tokenHeader.empty()) ok = loWeibo_request_setopt(request, kWbOptHeader, tokenHeader.c_str()) == 0;
   if (!ok) {
     loWeibo_request_destroy(request);
-    RestFreeUserData(parts.pUserData, parts.emUserDataKind);
-    RequestsAnswerError(row, route, routeNum, kRestErrNoTransfer, host.empty() ? "no host" : "url refused");
-    return ERestStart::kRefused;
+    return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, host.empty() ? "no host" : "url refused");
   }
 
   auto* param = new TRestCallbackParam;

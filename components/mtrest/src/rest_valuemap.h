@@ -10,7 +10,6 @@
 #include <span>
 
 namespace mt {
-enum APIType : int;
 enum EmClosedMeeting : int;
 enum EmRestVideoQuality : int;
 enum EmRestCascadeMode : int;

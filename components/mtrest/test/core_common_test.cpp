@@ -14,6 +14,7 @@
 #include "rest_helpers.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
+#include "zurtest/scoped_env.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(CoreTest, NotificationTooLargeForTheBusIsRefused) {
   text.set_value(std::string(70000, 'x'));
   big.AddBody(text);
   EXPECT_FALSE(PostToDispatch(big));
-  EXPECT_FALSE(PostToDispatchStatic(nullptr, big));
+  EXPECT_FALSE(PostToDispatchStatic(big));
   EXPECT_TRUE(Posted().empty());
 }
 
@@ -228,19 +229,14 @@ TEST(CoreHostTest, SchemeFollowsTheHttpsFlag) {
 }
 
 TEST(CoreSettingsTest, SettingsComeFromTheEnvironmentWithoutDefaults) {
-  unsetenv("MTSTACK_REST_CLIENT_NAME");
-  unsetenv("MTSTACK_REST_CLIENT_SECRET");
-  unsetenv("MTSTACK_REST_ALLOW_HTTP");
-  setenv("MTSTACK_REST_CA_FILE", "/etc/ca.pem", 1);
-  setenv("MTSTACK_REST_SECRETS_IN_URL", "1", 1);
+  const zurtest::ScopedEnv env({{"MTSTACK_REST_CA_FILE", "/etc/ca.pem"}, {"MTSTACK_REST_SECRETS_IN_URL", "1"}},
+                               {"MTSTACK_REST_CLIENT_NAME", "MTSTACK_REST_CLIENT_SECRET", "MTSTACK_REST_ALLOW_HTTP"});
   RestLoadSettings();
   EXPECT_EQ(RestSettings().strCaFile, "/etc/ca.pem");
   EXPECT_TRUE(RestSettings().bSecretsInUrl);
   EXPECT_FALSE(RestSettings().bAllowPlainHttp);
   EXPECT_TRUE(RestSettings().strClientName.empty());
   EXPECT_TRUE(RestSettings().strClientSecret.empty());
-  unsetenv("MTSTACK_REST_CA_FILE");
-  unsetenv("MTSTACK_REST_SECRETS_IN_URL");
   RestSetSettingsForTest(TRestSettings{});
 }
 

@@ -1,7 +1,5 @@
 #include "road_fixture.h"
 
-#include <cstdlib>
-
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/msgnames.h"
@@ -29,11 +27,12 @@ void RoadTest::TearDownTestSuite() {
 void RoadTest::SetUp() {
   ASSERT_TRUE(s_fake != nullptr);
   ASSERT_TRUE(Fake().Reset());
-  setenv("MTSTACK_REST_CA_FILE", Fake().CaFile().c_str(), 1);
-  setenv("MTSTACK_REST_CLIENT_NAME", kRoadClientName, 1);
-  setenv("MTSTACK_REST_CLIENT_SECRET", kRoadClientSecret, 1);
-  unsetenv("MTSTACK_REST_ALLOW_HTTP");
-  unsetenv("MTSTACK_REST_SECRETS_IN_URL");
+  env_.emplace();
+  env_->Set("MTSTACK_REST_CA_FILE", Fake().CaFile());
+  env_->Set("MTSTACK_REST_CLIENT_NAME", kRoadClientName);
+  env_->Set("MTSTACK_REST_CLIENT_SECRET", kRoadClientSecret);
+  env_->Unset("MTSTACK_REST_ALLOW_HTTP");
+  env_->Unset("MTSTACK_REST_SECRETS_IN_URL");
   RestForgetSession();
 
   bus_ = std::make_unique<mtbustest::BusHarness>();
@@ -52,9 +51,7 @@ void RoadTest::TearDown() {
     QuitDSS();
     dataStoreUp_ = false;
   }
-  unsetenv("MTSTACK_REST_CA_FILE");
-  unsetenv("MTSTACK_REST_CLIENT_NAME");
-  unsetenv("MTSTACK_REST_CLIENT_SECRET");
+  env_.reset();
 }
 
 void RoadTest::PointAtFake(const std::string& host, uint16_t port) {

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "mtbustest/bus_harness.h"
 #include "webapitest/fake_webapi.h"
+#include "zurtest/scoped_env.h"
 
 namespace google::protobuf {
 class Message;
@@ -56,6 +58,9 @@ class RoadTest : public ::testing::Test {
 
   std::unique_ptr<mtbustest::BusHarness> bus_;
   mtbustest::FakePeer peer_;
+  // The service's settings for the test (CA file of the fake, client
+  // credential); a test may set more. Put back at the end.
+  std::optional<zurtest::ScopedEnv> env_;
   const std::vector<std::string> path_{"ui-7", "mtservice-1"};
 
  private:

@@ -225,7 +225,7 @@ TEST_F(RoadTest, TransportFailureRetriesWithADoublingBackoff) {
 // (code 0), and the requester gets its error answer.
 TEST_F(RoadTest, UnknownServerCaGivesCodeZero) {
   ASSERT_TRUE(Fake().SetRoutes(MainRoutes()));
-  setenv("MTSTACK_REST_CA_FILE", "", 1);  // the system store knows nothing of the test CA
+  env_->Set("MTSTACK_REST_CA_FILE", "");  // the system store knows nothing of the test CA
   StartRest();
   Send(ev::Ev_MT_RestGetPlatformAccountToken_Req);
   EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp)), 0u);
@@ -298,11 +298,11 @@ TEST_F(RoadTest, ClientRecordFollowsTheTerminalModel) {
       ASSERT_EQ(mtDscSetData("emMt_Rt_TerlInfo", &info), 0);
     }
     if (c.lumalinkConfigured) {
-      setenv("MTSTACK_REST_LUMALINK_CLIENT_NAME", "lumalink-client", 1);
-      setenv("MTSTACK_REST_LUMALINK_CLIENT_SECRET", "lumalink-secret", 1);
+      env_->Set("MTSTACK_REST_LUMALINK_CLIENT_NAME", "lumalink-client");
+      env_->Set("MTSTACK_REST_LUMALINK_CLIENT_SECRET", "lumalink-secret");
     } else {
-      unsetenv("MTSTACK_REST_LUMALINK_CLIENT_NAME");
-      unsetenv("MTSTACK_REST_LUMALINK_CLIENT_SECRET");
+      env_->Unset("MTSTACK_REST_LUMALINK_CLIENT_NAME");
+      env_->Unset("MTSTACK_REST_LUMALINK_CLIENT_SECRET");
     }
     RestLoadSettings();
     mt::TOauth oauth;
@@ -311,8 +311,6 @@ TEST_F(RoadTest, ClientRecordFollowsTheTerminalModel) {
     EXPECT_EQ(oauth.oauth_consumer_secret(), c.secret);
     EXPECT_FALSE(oauth.has_server_ip());
   }
-  unsetenv("MTSTACK_REST_LUMALINK_CLIENT_NAME");
-  unsetenv("MTSTACK_REST_LUMALINK_CLIENT_SECRET");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // and end results and the data-store re-initialisation notice back to the
 // desktop side.
 
-#include <cstddef>
 #include <span>
 #include <string_view>
 

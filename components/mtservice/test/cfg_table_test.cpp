@@ -4,10 +4,10 @@
 // failed writes, log lines, the telnet event and a stop and start.
 
 #include <gtest/gtest.h>
-#include <log4cplus/logger.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,6 @@
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
-#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
@@ -28,8 +27,8 @@
 #include "mtservice/start.h"
 #include "mtservicehandlermgr.h"
 #include "mtserviceins.h"
-#include "mtservicelog.h"
 #include "mtservicetest/service_fixture.h"
+#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -139,26 +138,16 @@ class CfgTableTest : public ::testing::Test {
     ui_.Send(msg);
   }
 
-  void StartLog() {
-    (void)mtLogInit((fx_.Base() + "/cfg_table.log").c_str(), 0, "");  // may already run
-    mtLogRegModule(kMdlMtService, "mtservice", 0);
-    mtLogEnableAll(1);
-    cap_ = new mtlogtest::LogCapture();
-    capRef_ = log4cplus::SharedAppenderPtr(cap_);
-    log4cplus::Logger::getRoot().addAppender(capRef_);
-  }
+  void StartLog() { log_.emplace(fx_.Base() + "/cfg_table.log"); }
   std::string StopLog() {
-    mtLogEnableAll(0);
-    log4cplus::Logger::getRoot().removeAppender(capRef_);
-    mtLogStop();
-    return cap_->Text();
+    log_->Stop();
+    return log_->Text();
   }
 
   mtservicetest::ServiceFixture fx_;
   mtbustest::FakePeer cfgsrv_;
   mtbustest::FakePeer ui_;
-  mtlogtest::LogCapture* cap_ = nullptr;
-  log4cplus::SharedAppenderPtr capRef_;
+  std::optional<svctest::ServiceLogCapture> log_;
 };
 
 TEST(CfgTableRows, CountsKindsAndRecordTypes) {
@@ -453,7 +442,7 @@ TEST_F(CfgTableTest, TelnetEventRunsOnTheServiceTask) {
   TZurTelCbEvent event{CMtServiceCfgHandler::kTelnetIdleEventMask, nullptr};
   CMtServiceCfgHandler::TelSvrEvtCallback(nullptr, &event);  // as the telnet task does
   const std::string line = "[CMtServiceCfgHandler::OnTelSvrEvt] telnet event 1 taken";
-  EXPECT_EQ(cap_->Text().find(line), std::string::npos);  // nothing ran yet
+  EXPECT_EQ(log_->Text().find(line), std::string::npos);  // nothing ran yet
   fx_.Bus().RunUntilIdle();
   EXPECT_NE(StopLog().find(line), std::string::npos);
 }

@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "login_env.h"
-#include "mtlog/mtlog.h"
-#include "mtlogtest/log_capture.h"
-#include "mtservicelog.h"
 
 namespace {
 

@@ -128,12 +128,12 @@ class LoginEnv {
   }
   static mt::TMtAPSSvrAddr CurAps() {
     mt::TMtAPSSvrAddr cur;
-    if (!ReadKey("emMt_Rt_CurAPS", &cur)) cur.Clear();
+    (void)ReadKey("emMt_Rt_CurAPS", &cur);  // nothing stored: an empty record
     return cur;
   }
   static mt::TMtSvrStateTable StoredStates() {
     mt::TMtSvrStateTable table;
-    if (!ReadKey("emMt_Rt_SvrLoginStatus", &table)) table.Clear();
+    (void)ReadKey("emMt_Rt_SvrLoginStatus", &table);  // nothing stored: an empty record
     return table;
   }
 

@@ -83,6 +83,12 @@ int mtIpToStr(uint32_t net_ip, char* buffer) {
   return 0;
 }
 
+std::string mtIpToText(uint32_t net_ip) {
+  char text[16] = {};
+  (void)mtIpToStr(net_ip, text);
+  return text;
+}
+
 int mtHostIpToStr(uint32_t host_ip, char* buffer) {
   if (buffer == nullptr) return 1;
   std::sprintf(buffer, "%d.%d.%d.%d", static_cast<int>(host_ip >> 24), static_cast<int>((host_ip >> 16) & 0xFF),

@@ -35,6 +35,8 @@ TEST(MtAddrTest, ConversionsAndByteOrder) {
   char text[16];
   ASSERT_EQ(mtIpToStr(net, text), 0);
   EXPECT_STREQ(text, "192.168.1.20");
+  EXPECT_EQ(mtIpToText(net), "192.168.1.20");
+  EXPECT_EQ(mtIpToText(0xFFFFFFFFu), "255.255.255.255");  // the longest text
   ASSERT_EQ(mtHostIpToStr(host, text), 0);
   EXPECT_STREQ(text, "192.168.1.20");
   EXPECT_EQ(mtHtonl(0x01020304u), 0x04030201u);

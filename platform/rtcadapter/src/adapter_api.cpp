@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "adapter_state.h"
 #include "body_codec.h"
@@ -35,9 +36,8 @@ constexpr uint16_t kApiPingPongSecs = 30;
 
 // Copies src into a fixed array, cut to the array and NUL-terminated.
 template <size_t N>
-void ApiCopyText(char (&dst)[N], const char* src, size_t max_chars = N - 1) {
-  const size_t limit = max_chars < N - 1 ? max_chars : N - 1;
-  const size_t n = src != nullptr ? strnlen(src, limit) : 0;
+void ApiCopyText(char (&dst)[N], const char* src) {
+  const size_t n = src != nullptr ? strnlen(src, N - 1) : 0;
   if (n > 0) std::memcpy(dst, src, n);
   dst[n] = '\0';
 }
@@ -235,9 +235,9 @@ int zrtInitRtcAdapter(const TRtcAdapterCfg* cfg) {
 
   TWSSContextInfo info;
   info.nPort = kRtcDefaultPort;
-  ApiCopyText(info.achCertPath, st.tCfg.CertPath, 255);
-  ApiCopyText(info.achKeyPath, st.tCfg.KeyPath, 255);
-  ApiCopyText(info.achCAPath, st.tCfg.CAPath, 255);
+  ApiCopyText(info.achCertPath, st.tCfg.CertPath);
+  ApiCopyText(info.achKeyPath, st.tCfg.KeyPath);
+  ApiCopyText(info.achCAPath, st.tCfg.CAPath);
   info.bUseTls = st.tCfg.IsUseTls ? 1 : 0;
   info.wPingPongInterval = kApiPingPongSecs;
   info.dwOptions = WSS_OPTS_IPV4_ONLY;
@@ -621,24 +621,21 @@ int zrtSendWithoutCallMsg(uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBu
   std::string text;
   tagPFC_IPADDR src{};
   tagPFC_IPADDR dst{};
-  if (wMsgType == emRtcRedirectInd) {
-    if (!ApiBufferFits<TRtcRedirectInd>(pbyBuf, wBufLen)) {
-      RtcLog(LOG_EXP, "[zrtSendWithoutCallMsg] leave, error,  wMsgType = %d, wBufLen = %d\n", wMsgType, wBufLen);
-      return -1;
-    }
-    auto record = ApiCopyRecord<TRtcRedirectInd>(pbyBuf);
+  // Both records carry the two addresses the message goes between.
+  auto build = [&](auto* type) {
+    using T = std::remove_pointer_t<decltype(type)>;
+    if (!ApiBufferFits<T>(pbyBuf, wBufLen)) return false;
+    auto record = ApiCopyRecord<T>(pbyBuf);
     RtcBuildBody(*record, header, text);
     src = record->m_tLocalAddr;
     dst = record->m_tPeerAddr;
-  } else {
-    if (!ApiBufferFits<TRtcRedirectResult>(pbyBuf, wBufLen)) {
-      RtcLog(LOG_EXP, "[zrtSendWithoutCallMsg] leave, error,  wMsgType = %d, wBufLen = %d\n", wMsgType, wBufLen);
-      return -1;
-    }
-    auto record = ApiCopyRecord<TRtcRedirectResult>(pbyBuf);
-    RtcBuildBody(*record, header, text);
-    src = record->m_tLocalAddr;
-    dst = record->m_tPeerAddr;
+    return true;
+  };
+  const bool built = wMsgType == emRtcRedirectInd ? build(static_cast<TRtcRedirectInd*>(nullptr))
+                                                  : build(static_cast<TRtcRedirectResult*>(nullptr));
+  if (!built) {
+    RtcLog(LOG_EXP, "[zrtSendWithoutCallMsg] leave, error,  wMsgType = %d, wBufLen = %d\n", wMsgType, wBufLen);
+    return -1;
   }
   const int result = WithoutCallSend(src, dst, text);
   RtcLog(LOG_DEBUG, "[zrtSendWithoutCallMsg] leave, success, wMsgType = %d, wBufLen = %d\n", wMsgType, wBufLen);

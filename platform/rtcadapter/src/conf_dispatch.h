@@ -27,9 +27,3 @@ int32_t SendAutoAck(int32_t hCall, uint16_t wAckedMsgType, const TMsgHeader& rec
 // decode is dropped and logged.
 int32_t ProcessingConfMsg(const char* text, uint32_t len, const TMsgHeader& header, int32_t hCall,
                           uint16_t wMsgType);
-
-// Conference types whose bodies this adapter builds and reads; the member,
-// chair, speaker, terminal-control, conference-information, mixing and layout
-// bodies are not carried yet: such a type is refused on send, and on receipt
-// only its transaction and acknowledgement rules run.
-bool IsConfBodySupported(uint16_t wMsgType);

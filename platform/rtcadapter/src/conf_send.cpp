@@ -345,12 +345,6 @@ int ConfTxSpecialType(ConfTxJob& job) {
 
 }  // namespace
 
-bool IsConfBodySupported(uint16_t wMsgType) {
-  if (wMsgType == emRtcConfAutoAck) return true;
-  if (wMsgType >= kRtcConfMsgNum - 1) return false;
-  return kConfTxRows[wMsgType].handling != ConfTx::kNotBuilt;
-}
-
 extern "C" int zrtSendConfCtrlMsg(int hCall, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen) {
   CRtcLockGuard guard(kConfSendName);
   if (!guard.Locked()) return -1;

@@ -5,7 +5,6 @@
 #include "register.h"
 
 #include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <sys/socket.h>
@@ -32,15 +31,6 @@ constexpr int kRegMaxStaleAnswers = 3;
 template <size_t N>
 void RegCopyText(char (&dst)[N], const char* src) {
   std::snprintf(dst, N, "%s", src == nullptr ? "" : src);
-}
-
-int RegSockFamily(int32_t family) { return family == kRtcAddrFamilyV6 ? AF_INET6 : AF_INET; }
-
-// Numeric host of an address without port or brackets ("" when it has none).
-std::string RegHostText(const tagPFC_IPADDR& addr) {
-  char buf[64] = {};
-  if (ZurInetNtop(RegSockFamily(addr.nFamily), addr.abyAddr, buf, sizeof(buf)) == nullptr) return {};
-  return buf;
 }
 
 // A regaddr that a connection may have been opened from: IPv4 other than
@@ -157,7 +147,7 @@ int RegOnRegisterRsp(CRtcRegister& reg, const char* text, uint32_t length, const
       TRtcRegReqExt& copy = reg.m_tRegReq;
       copy.m_nAuthFlag = 1;
       if (copy.m_tReq.m_emScheme == emRtcAuthSchemeDigest) {
-        RegAnswerChallenge(reg, rsp.m_tChallenge, RegHostText(copy.m_tReq.m_tServerAddr));
+        RegAnswerChallenge(reg, rsp.m_tChallenge, RtcAddrText(copy.m_tReq.m_tServerAddr));
       }
       reg.m_strAnsweredNonce = rsp.m_tChallenge.m_achNonce;
       TMsgHeader out;
@@ -237,7 +227,6 @@ void CRtcRegister::Reset() {
   req.m_tRecvAddrs.tLocalAddr.nFamily = kRtcAddrFamilyV4;
   req.m_tRecvAddrs.tPeerAddr.nFamily = kRtcAddrFamilyV4;
   m_tRegReq.m_nAuthFlag = 0;
-  m_strIssuedNonce.clear();
   m_strAnsweredNonce.clear();
   m_nStaleAnswers = 0;
 }
@@ -344,7 +333,7 @@ int GetReg(const TMsgHeader& header, int* hReg) {
 std::string RtcRegAddrText(const char* name, const tagPFC_IPADDR& addr) {
   std::string text = name == nullptr ? "" : name;
   if (addr.nFamily != kRtcAddrFamilyV4 && addr.nFamily != kRtcAddrFamilyV6) return text;
-  std::string host = RegHostText(addr);
+  std::string host = RtcAddrText(addr);
   const int port = host.empty() ? 0 : addr.wPort;
   char buf[96];
   if (addr.nFamily == kRtcAddrFamilyV4) {
@@ -550,7 +539,7 @@ int RtcGetIpListForReg(tagPFC_IPADDR* items, int capacity) {
       continue;
     }
     RtcLog(LOG_DETAIL, "[RtcGetIpListForReg] %d %s IP Address %s\n", count, ifa->ifa_name,
-           RegHostText(item).c_str());
+           RtcAddrText(item).c_str());
     ++count;
   }
   freeifaddrs(list);

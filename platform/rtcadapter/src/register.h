@@ -37,7 +37,6 @@ class CRtcRegister {
   int32_t hTransId = -1;
   char RegGuid[64] = {};
   TRtcRegReqExt m_tRegReq;       // the registration as known to the adapter
-  std::string m_strIssuedNonce;  // registrar role: nonce of the last challenge sent
   // Client role: nonce of the last challenge answered. A challenge repeating
   // it without "stale" means the answer was refused.
   std::string m_strAnsweredNonce;

@@ -87,8 +87,6 @@ tagReceivedAddrs TpReceivedAddrs(const CWSSConn& conn) {
   return addrs;
 }
 
-bool TpStartsWith(const std::string& text, const char* prefix, size_t n) { return text.compare(0, n, prefix, n) == 0; }
-
 // Binds a registration to the transport a frame arrived on.
 void TpBindReg(int hTransId, CRtcTransport& tp, int hReg) {
   if (!tp.m_setReg.insert(hReg).second) return;
@@ -117,8 +115,8 @@ void TpHandleConnectErr(CRtcClient* client, const std::string& err) {
     RtcTpDestroyClient(client);
     return;
   }
-  const bool ssl_timeout = TpStartsWith(err, WSS_ERR_SSL_TIMEOUT, 21);
-  const bool bind_or_timeout = TpStartsWith(err, WSS_ERR_BIND, 15) || TpStartsWith(err, WSS_ERR_CONNECT_TIMEOUT, 23);
+  const bool ssl_timeout = err.starts_with(WSS_ERR_SSL_TIMEOUT);
+  const bool bind_or_timeout = err.starts_with(WSS_ERR_BIND) || err.starts_with(WSS_ERR_CONNECT_TIMEOUT);
   bool give_up = ssl_timeout;
   if (!give_up && !bind_or_timeout && client->m_nReconnectCount <= 2) {
     ++client->m_nReconnectCount;
@@ -128,7 +126,7 @@ void TpHandleConnectErr(CRtcClient* client, const std::string& err) {
     const tagPFC_IPADDR* local = RtcLocalAddr(client->m_nFamily);
     TWSSLocalBindOption option;
     if (local != nullptr && TpAddrHasBytes(*local)) {
-      std::snprintf(option.achLocalAddr, sizeof(option.achLocalAddr), "%s", RtcTpAddrText(*local).c_str());
+      std::snprintf(option.achLocalAddr, sizeof(option.achLocalAddr), "%s", RtcAddrText(*local).c_str());
     }
     option.wPortStart = g_tRtcAdapter.tCfg.PortRangeStart;
     option.wPortEnd = g_tRtcAdapter.tCfg.PortRangeEnd;
@@ -242,9 +240,7 @@ bool RtcAddrEqual(const tagPFC_IPADDR& a, const tagPFC_IPADDR& b) {
   return !less(a, b) && !less(b, a);
 }
 
-std::string RtcAddrText(const tagPFC_IPADDR& addr) { return RtcTpAddrText(addr); }
-
-std::string RtcTpAddrText(const tagPFC_IPADDR& addr) {
+std::string RtcAddrText(const tagPFC_IPADDR& addr) {
   if (addr.nFamily != kRtcAddrFamilyV4 && addr.nFamily != kRtcAddrFamilyV6) return {};
   char buf[64] = {};
   if (ZurInetNtop(TpSockFamily(addr.nFamily), addr.abyAddr, buf, sizeof(buf)) == nullptr) return {};
@@ -376,7 +372,7 @@ int AddTransportHash(const tagPFC_IPADDR& tDestAddr, int hTransId) {
   }
   g_tRtcAdapter.m_mapTpAddr.emplace(tDestAddr, hTransId);
   RtcLog(LOG_DEBUG, "[AddTransportHash] Connecting to Ip = %s | Port:%d, hTransId = %d",
-         RtcTpAddrText(tDestAddr).c_str(), tDestAddr.wPort, hTransId);
+         RtcAddrText(tDestAddr).c_str(), tDestAddr.wPort, hTransId);
   return 0;
 }
 
@@ -387,12 +383,12 @@ bool FindTransport(const tagPFC_IPADDR& addr, int* hTransId) {
   }
   auto it = g_tRtcAdapter.m_mapTpAddr.find(addr);
   if (it == g_tRtcAdapter.m_mapTpAddr.end()) {
-    RtcLog(LOG_EXP, "[FindTransport] Not found transport resource, Ip:%s | Port:%d", RtcTpAddrText(addr).c_str(),
+    RtcLog(LOG_EXP, "[FindTransport] Not found transport resource, Ip:%s | Port:%d", RtcAddrText(addr).c_str(),
            addr.wPort);
     return false;
   }
   if (hTransId != nullptr) *hTransId = it->second;
-  RtcLog(LOG_INFO, "[FindTransport] Found hTransId = %d, Ip:%s | Port:%d", it->second, RtcTpAddrText(addr).c_str(),
+  RtcLog(LOG_INFO, "[FindTransport] Found hTransId = %d, Ip:%s | Port:%d", it->second, RtcAddrText(addr).c_str(),
          addr.wPort);
   return true;
 }
@@ -420,7 +416,7 @@ int CRtcTransport::Connect(int hTransId, const tagPFC_IPADDR& tDestAddr, const t
   }
 
   const bool tls = g_tRtcAdapter.tCfg.IsUseTls != 0;
-  const std::string host = RtcTpAddrText(tDestAddr);
+  const std::string host = RtcAddrText(tDestAddr);
   if (family == kRtcAddrFamilyV6) {
     if (!g_tRtcAdapter.tCfg.IsUseIpv6) {
       RtcLog(LOG_EXP, "[Connect] Upper param error! m_bUseIpv6 isn't set !");
@@ -436,7 +432,7 @@ int CRtcTransport::Connect(int hTransId, const tagPFC_IPADDR& tDestAddr, const t
   client->m_hTransId = hTransId;
   client->m_nFamily = family;
   TWSSLocalBindOption option;
-  const std::string local_text = TpAddrHasBytes(local) ? RtcTpAddrText(local) : std::string();
+  const std::string local_text = TpAddrHasBytes(local) ? RtcAddrText(local) : std::string();
   std::snprintf(option.achLocalAddr, sizeof(option.achLocalAddr), "%s", local_text.c_str());
   option.wPortStart = g_tRtcAdapter.tCfg.PortRangeStart;
   option.wPortEnd = g_tRtcAdapter.tCfg.PortRangeEnd;
@@ -593,7 +589,7 @@ void DeleteTransport(int hTransId) {
     if (it != g_tRtcAdapter.m_mapTpAddr.end() && it->second == hTransId) {
       g_tRtcAdapter.m_mapTpAddr.erase(it);
       RtcLog(LOG_INFO, "[DeleteTransport] Deleted hash map success, hTransId = %d, %s | %d", hTransId,
-             RtcTpAddrText(*key).c_str(), key->wPort);
+             RtcAddrText(*key).c_str(), key->wPort);
     }
   }
 
@@ -790,8 +786,8 @@ void CRtcClient::onTextData(const char* data, uint32_t length) {
   TMsgHeader header;
   RtcPeekHeader(data, length, header);
   const tagReceivedAddrs addrs = TpReceivedAddrs(*this);
-  const std::string local = RtcTpAddrText(addrs.tLocalAddr);
-  const std::string peer = RtcTpAddrText(addrs.tPeerAddr);
+  const std::string local = RtcAddrText(addrs.tLocalAddr);
+  const std::string peer = RtcAddrText(addrs.tPeerAddr);
   if (RtcLogEnabled(LOG_DETAIL)) {
     const std::string shown = RtcTpMaskedText(data, length);
     RtcLog(LOG_DETAIL, "[CRtcClient::onTextData] DstAddr = %s:%d <--- SrcAddr = %s:%d, Buflen = %d, RecvBuf = %.*s",

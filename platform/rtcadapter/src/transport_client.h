@@ -48,9 +48,6 @@ class CRtcClient : public CWSSClient {
   CWSSContext* m_pcConnectContext = nullptr;  // the context it connects on
 };
 
-// The numeric text of an address ("" when it has none).
-std::string RtcTpAddrText(const tagPFC_IPADDR& addr);
-
 // Builds a received address from a connection's address text and port: the
 // text is cut before a '%' that is neither its first nor its last character,
 // then read as IPv4 or, failing that, IPv6.

@@ -308,13 +308,6 @@ Json::Value RtcJsonLabel(const TRtcLabel& label) {
   return out;
 }
 
-bool RtcJsonAsLabel(const Json::Value& value, TRtcLabel& label) {
-  if (!value.isObject()) return false;
-  RtcJsonGetU16(value, "mcu", label.m_wMcuNo);
-  RtcJsonGetU16(value, "mt", label.m_wMtNo);
-  return true;
-}
-
 Json::Value RtcJsonCustomItem(const TRtcCustomItem& item) {
   Json::Value out(Json::objectValue);
   out["type"] = RtcJsonText(item.m_achType);

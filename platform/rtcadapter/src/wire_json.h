@@ -143,7 +143,6 @@ bool RtcJsonAsNameObject(const Json::Value& value, char* out, size_t size);
 Json::Value RtcJsonVendor(const TRtcVendorData& vendor);
 bool RtcJsonAsVendor(const Json::Value& value, TRtcVendorData& vendor);
 Json::Value RtcJsonLabel(const TRtcLabel& label);
-bool RtcJsonAsLabel(const Json::Value& value, TRtcLabel& label);
 Json::Value RtcJsonCustomItem(const TRtcCustomItem& item);
 bool RtcJsonAsCustomItem(const Json::Value& value, TRtcCustomItem& item);
 

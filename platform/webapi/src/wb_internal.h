@@ -54,12 +54,9 @@ struct loWeibo_request {
   std::string contentType;
   std::vector<std::string> extraHeaders;
   std::string baseUrl;
-  std::string token;
   int cookieMode = 0;                   // 123: cookies of option 14; 2: none
   std::vector<t_wbCookie> optCookies;   // entries of option 14 for its path
   std::string optCookiePath;
-  void* optUserData = nullptr;
-  int startMode = 0;
   int apiId = 0;
   long timeoutMs = 30000;
 
@@ -84,7 +81,6 @@ struct loWeibo_request {
   void* mime = nullptr;
   std::string responseBody;
   std::string responseHeader;
-  bool bodyTooLarge = false;
 };
 
 namespace webapi {

@@ -59,11 +59,12 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
       }
       break;
     }
+    // Taken for the older callers; the client does not use them.
     case kWbOptUserData:
-      request->optUserData = va_arg(args, void*);
+      (void)va_arg(args, void*);
       break;
     case kWbOptStartMode:
-      request->startMode = va_arg(args, int);
+      (void)va_arg(args, int);
       break;
     case kWbOptCookieMode:
       request->cookieMode = va_arg(args, int);
@@ -71,11 +72,8 @@ int loWeibo_request_setopt(loWeibo_request* request, int option, ...) {
     case kWbOptToken: {
       const char* token = va_arg(args, const char*);
       if (token == nullptr) token = "";
-      if (std::strlen(token) > kWbTokenMax || ReqHasLineBreak(token)) {
-        rc = -1;
-      } else {
-        request->token = token;
-      }
+      // Checked, not kept: callers send the token themselves (form field or kWbOptHeader).
+      if (std::strlen(token) > kWbTokenMax || ReqHasLineBreak(token)) rc = -1;
       break;
     }
     case kWbOptCookieText: {

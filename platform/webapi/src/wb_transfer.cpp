@@ -65,10 +65,7 @@ bool TransferIsNumericHost(const std::string& host) {
 size_t TransferOnBody(char* data, size_t size, size_t n, void* user) {
   auto* r = static_cast<loWeibo_request*>(user);
   const size_t len = size * n;
-  if (r->responseBody.size() + len > kTransferBodyMax) {
-    r->bodyTooLarge = true;
-    return 0;  // fails the transfer
-  }
+  if (r->responseBody.size() + len > kTransferBodyMax) return 0;  // fails the transfer
   r->responseBody.append(data, len);
   return len;
 }
@@ -218,38 +215,30 @@ void TransferNetLoop() {
   for (;;) {
     std::deque<loWeibo_request*> incoming;
     uint64_t closeTo = 0;
+    uint64_t closed = 0;  // written by this thread only
     bool stop = false;
     {
       std::lock_guard<std::mutex> lock(e.mutex);
       incoming.swap(e.ready);
-      if (e.closedGeneration < e.generation) closeTo = e.generation;
+      closed = e.closedGeneration;
+      if (closed < e.generation) closeTo = e.generation;
       stop = e.stopping && e.dnsDone;
     }
-    if (closeTo != 0) {
-      for (loWeibo_request* r : incoming) {
+    if (closeTo != 0 || stop) {
+      {
         std::lock_guard<std::mutex> lock(e.mutex);
-        e.ready.push_back(r);  // failed with the rest
+        e.ready.insert(e.ready.end(), incoming.begin(), incoming.end());  // failed with the rest
       }
       incoming.clear();
       TransferFailAll(e, CURLE_ABORTED_BY_CALLBACK);
-      std::lock_guard<std::mutex> lock(e.mutex);
-      e.closedGeneration = closeTo;
-      e.changed.notify_all();
-    }
-    if (stop) {
-      for (loWeibo_request* r : incoming) {
+      if (closeTo != 0) {
         std::lock_guard<std::mutex> lock(e.mutex);
-        e.ready.push_back(r);
+        e.closedGeneration = closeTo;
+        e.changed.notify_all();
       }
-      TransferFailAll(e, CURLE_ABORTED_BY_CALLBACK);
-      return;
+      if (stop) return;
     }
     for (loWeibo_request* r : incoming) {
-      uint64_t closed = 0;
-      {
-        std::lock_guard<std::mutex> lock(e.mutex);
-        closed = e.closedGeneration;
-      }
       if (r->generation < closed) {
         TransferFinish(r, CURLE_ABORTED_BY_CALLBACK, 0);
       } else if (r->resolveError != 0) {

@@ -42,7 +42,7 @@ class Answers {
   void* UserData(int tag);
   static void Callback(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,
                        uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData);
-  // Waits until `count` answers came (10 s bound); false (with a failure) when not.
+  // Waits until `count` answers came (bounded by `within`); false (with a failure) when not.
   bool WaitFor(size_t count, std::chrono::milliseconds within = std::chrono::seconds(20));
   std::vector<Answer> All();
   size_t Count();

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <strings.h>
 
 #include <memory>
 #include <sstream>
@@ -20,19 +21,11 @@ size_t FakeCollect(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-bool FakeEqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string FakeRequest::Header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (FakeEqualNoCase(key, name)) return value;
+    if (::strcasecmp(key.c_str(), name.c_str()) == 0) return value;
   }
   return std::string();
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kWssConnZrtProtocol = "zrt-protocol";
 constexpr size_t kWssConnMaxUrl = 1023;
 constexpr size_t kWssConnMaxPath = 255;
 
@@ -64,7 +63,6 @@ void WssConnAccess::ResetOnEnd(CWSSConn* c, WssLink* link) {
   std::lock_guard<std::mutex> lock(c->m_mtx);
   c->m_queTx.clear();
   c->m_strRx.clear();
-  c->m_bRxOversize = false;
   if (c->m_pLink == link) c->m_pLink = nullptr;
 }
 
@@ -100,49 +98,37 @@ void WssConnAccess::SetUpEstablished(CWSSConn* c, lws* wsi) {
 
 int WssConnAccess::OnReceive(CWSSConn* c, lws* wsi, const char* data, size_t length) {
   const bool final = lws_is_final_fragment(wsi) != 0;
-  if (c->m_strRx.empty() && final) {
-    // One piece: delivered from the library's buffer, not copied.
-    const bool binary = lws_frame_is_binary(wsi) != 0;
-    if (length > kWssMaxMessageBytes) {
-      WssLog(LLL_ERR, "CWSSConn::onReceive message over %zu bytes, closing\n", kWssMaxMessageBytes);
-      return -1;
-    }
-    {
-      std::lock_guard<std::mutex> lock(c->m_mtx);
-      ++c->m_tStats.qwRxMsgs;
-      c->m_tStats.qwRxBytes += length;
-      c->m_tStats.nLastActiveSec = ZurClockWallNowSec();
-    }
-    if (binary) {
-      c->onBinaryData(data, static_cast<uint32_t>(length));
-    } else {
-      c->onTextData(data, static_cast<uint32_t>(length));
-    }
-    return 0;
-  }
   if (c->m_strRx.empty()) c->m_bRxBinary = lws_frame_is_binary(wsi) != 0;
   if (c->m_strRx.size() + length > kWssMaxMessageBytes) {
     WssLog(LLL_ERR, "CWSSConn::onReceive message over %zu bytes, closing\n", kWssMaxMessageBytes);
     std::string().swap(c->m_strRx);
     return -1;
   }
+  if (c->m_strRx.empty() && final) {
+    // One piece: delivered from the library's buffer, not copied.
+    DeliverMessage(c, data, length, c->m_bRxBinary);
+    return 0;
+  }
   c->m_strRx.append(data != nullptr ? data : "", length);
   if (!final) return 0;
   std::string message;
   message.swap(c->m_strRx);
-  const bool binary = c->m_bRxBinary;
+  DeliverMessage(c, message.data(), message.size(), c->m_bRxBinary);
+  return 0;
+}
+
+void WssConnAccess::DeliverMessage(CWSSConn* c, const char* data, size_t length, bool binary) {
   {
     std::lock_guard<std::mutex> lock(c->m_mtx);
     ++c->m_tStats.qwRxMsgs;
-    c->m_tStats.qwRxBytes += message.size();
+    c->m_tStats.qwRxBytes += length;
     c->m_tStats.nLastActiveSec = ZurClockWallNowSec();
   }
   if (binary) {
-    c->onBinaryData(message.data(), static_cast<uint32_t>(message.size()));
+    c->onBinaryData(data, static_cast<uint32_t>(length));
   } else {
-    c->onTextData(message.data(), static_cast<uint32_t>(message.size()));
+    c->onTextData(data, static_cast<uint32_t>(length));
   }
-  return 0;
 }
 
 int WssConnAccess::OnWrite(CWSSConn* c, lws* wsi) {
@@ -255,7 +241,7 @@ bool WssConnAccess::ConnectOnWorker(CWSSClient* c, CWSSContext* context, const s
   ci.host = address;
   ci.origin = address;
   ci.protocol = protocol.empty() ? nullptr : protocol.c_str();
-  ci.local_protocol_name = kWssConnZrtProtocol;
+  ci.local_protocol_name = kWssZrtProtocol;
   ci.userdata = link;
   ci.pwsi = &link->anyWsi;
   ci.ssl_connection = sslFlags;
@@ -277,7 +263,7 @@ bool WssConnAccess::ConnectOnWorker(CWSSClient* c, CWSSContext* context, const s
       std::lock_guard<std::mutex> lock(c->m_mtx);
       if (c->m_pLink == link) c->m_pLink = nullptr;
       std::snprintf(c->m_achConnectErr, sizeof c->m_achConnectErr, "%s",
-                    link->errText[0] != '\0' ? link->errText : "connect start failed");
+                    link->errText[0] != '\0' ? link->errText : kWssErrStartFailed);
     }
     link->ended = true;
     link->wsiGone = true;
@@ -447,14 +433,8 @@ CWSSContext* CWSSClient::createContext(const TWSSContextInfo* info, int rxSize, 
 
 void CWSSClient::destroyContext() {
   CWSSContext* context = m_pOwnContext;
-  if (context == nullptr) return;
   m_pOwnContext = nullptr;
-  if (context->IsWorkerThread()) {
-    // A worker never tears down its own context.
-    std::thread([context] { WssContextCore::Destroy(context); }).detach();
-    return;
-  }
-  WssContextCore::Destroy(context);
+  WssContextCore::DestroyFromAnyThread(context);
 }
 
 bool CWSSClient::connect(CWSSContext* context, const std::string& url, const std::string& protocol,

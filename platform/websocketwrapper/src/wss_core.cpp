@@ -21,7 +21,6 @@ static_assert(WSS_CONNECT_TLS == LCCSCF_USE_SSL);
 
 namespace {
 
-constexpr const char* kWssZrtProtocol = "zrt-protocol";
 constexpr const char* kWssHttpProtocol = "http";
 constexpr const char* kWssDefaultClientTask = "WorkerThread";
 constexpr const char* kWssDefaultServerTask = "WSSvrThread";
@@ -34,7 +33,6 @@ constexpr uint16_t kWssHangupSlackSecs = 5;
 // What onConnectErr gets when the library gave no text.
 constexpr const char* kWssErrHandshakeTimeout = "timeout waiting handshake";
 constexpr const char* kWssErrClosedEarly = "closed before established";
-constexpr const char* kWssErrStartFailed = "connect start failed";
 
 void WssSulFired(lws_sorted_usec_list_t* sul) {
   WssContextCore* core = reinterpret_cast<WssSulHolder*>(sul)->core;
@@ -200,7 +198,6 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   if (info.wPingPongInterval != 0) ci.retry_and_idle_policy = &core->retry;
   if (server) {
     if (info.bUseTls) {
-      ci.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
       if (!core->ca_path.empty()) ci.ssl_ca_filepath = core->ca_path.c_str();
       if (!core->cert_path.empty()) ci.ssl_cert_filepath = core->cert_path.c_str();
       if (!core->key_path.empty()) {
@@ -275,6 +272,16 @@ void WssContextCore::Destroy(CWSSContext* context) {
     }
   }
   delete context;
+}
+
+void WssContextCore::DestroyFromAnyThread(CWSSContext* context) {
+  if (context == nullptr) return;
+  if (context->IsWorkerThread()) {
+    // A worker never tears down its own context.
+    std::thread([context] { Destroy(context); }).detach();
+    return;
+  }
+  Destroy(context);
 }
 
 // ---------------------------------------------------------------- any thread

@@ -30,6 +30,12 @@
 
 struct WssContextCore;
 
+// The protocol of the WebSocket connections (both sides).
+inline constexpr const char* kWssZrtProtocol = "zrt-protocol";
+// What onConnectErr gets when a connect could not start and the library gave
+// no text.
+inline constexpr const char* kWssErrStartFailed = "connect start failed";
+
 struct WssLink {
   uint64_t id = 0;
   WssContextCore* core = nullptr;
@@ -60,6 +66,8 @@ struct WssConnAccess {
   static void SetUpEstablished(CWSSConn* c, lws* wsi);
   // Returns -1 to close the connection (message past the size cap).
   static int OnReceive(CWSSConn* c, lws* wsi, const char* data, size_t length);
+  // Counts one complete message and hands it to the object.
+  static void DeliverMessage(CWSSConn* c, const char* data, size_t length, bool binary);
   static int OnWrite(CWSSConn* c, lws* wsi);
   // Server HTTP: 0 accepts the request, 1 refuses it.
   static int ProcessHttp(CWSSConn* c, lws* wsi, const char* uri);
@@ -87,6 +95,9 @@ struct WssContextCore {
   // Stops the worker (stop flag, wake, join) and destroys everything. Not
   // on the worker thread.
   static void Destroy(CWSSContext* context);
+  // The same from any thread: on the context's own worker the teardown runs
+  // on a separate thread.
+  static void DestroyFromAnyThread(CWSSContext* context);
 
   WssContextCore(CWSSContext* owner, const TWSSContextInfo& info, Role role, size_t rxSize, size_t txSize,
                  CWSSConn* (*make)());

@@ -1,7 +1,6 @@
 // The listening server, the version text and the wssver command.
 
 #include <mutex>
-#include <thread>
 
 #include "wss_core.h"
 #include "zur/log.h"
@@ -48,13 +47,8 @@ int32_t CWSSServerBase::InitServer(const TWSSContextInfo* info) {
 
 void CWSSServerBase::StopServer() {
   CWSSContext* context = m_pContext;
-  if (context == nullptr) return;
   m_pContext = nullptr;
-  if (context->IsWorkerThread()) {
-    std::thread([context] { WssContextCore::Destroy(context); }).detach();
-    return;
-  }
-  WssContextCore::Destroy(context);
+  WssContextCore::DestroyFromAnyThread(context);
 }
 
 int CWSSServerBase::getListenPort() const {

@@ -2,7 +2,6 @@
 // program's audio device choice without a sound server.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>

@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "zurtest/temp_dir.h"
-
 namespace pulsetest {
 namespace {
 
@@ -143,7 +141,6 @@ class PulseTestClient {
 // ---- PulseTestEnv
 
 PulseTestEnv::PulseTestEnv() {
-  dir_ = zurtest::MakeTempDir("pulsetest");
   if (!ok()) {
     ADD_FAILURE() << "cannot make a temporary directory for the PulseAudio server";
     return;
@@ -152,11 +149,6 @@ PulseTestEnv::PulseTestEnv() {
   env_.Set("PULSE_SERVER", server());
   env_.Set("PULSE_COOKIE", dir() + "/cookie");
   env_.Set("PULSE_CLIENTCONFIG", dir() + "/client.conf");
-}
-
-PulseTestEnv::~PulseTestEnv() {
-  std::error_code ec;
-  if (ok()) std::filesystem::remove_all(dir_, ec);
 }
 
 // ---- PulseServer

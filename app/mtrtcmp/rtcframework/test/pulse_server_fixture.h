@@ -21,6 +21,7 @@
 
 #include "zurtest/peer_process.h"
 #include "zurtest/scoped_env.h"
+#include "zurtest/temp_dir.h"
 
 namespace pulsetest {
 
@@ -31,19 +32,18 @@ namespace pulsetest {
 class PulseTestEnv {
  public:
   PulseTestEnv();
-  ~PulseTestEnv();
   PulseTestEnv(const PulseTestEnv&) = delete;
   PulseTestEnv& operator=(const PulseTestEnv&) = delete;
 
-  bool ok() const { return !dir_.empty(); }
-  const std::string& dir() const { return dir_; }
+  bool ok() const { return !dir_.path().empty(); }
+  const std::string& dir() const { return dir_.path(); }
   std::string socket_path() const { return dir() + "/native"; }
   std::string server() const { return "unix:" + socket_path(); }
   // Points PULSE_SERVER elsewhere (a dead socket, say).
   void UseServer(const std::string& server) { env_.Set("PULSE_SERVER", server); }
 
  private:
-  std::string dir_;  // removed with its contents at the end
+  zurtest::TempDir dir_{"pulsetest"};
   zurtest::ScopedEnv env_;
 };
 

@@ -127,13 +127,6 @@ uint32_t DropBadBody(const char* where, const CMtMsg& msg, uint32_t index) {
   return 1;
 }
 
-// Dotted text of an IPv4 address kept with its first octet in the lowest byte.
-std::string Ipv4Text(uint32_t ip) {
-  char text[16];
-  (void)mtIpToStr(ip, text);
-  return text;
-}
-
 // EmServerType of a protocol's registrar.
 uint32_t ServerType(uint32_t protocol) {
   switch (protocol) {
@@ -657,7 +650,7 @@ void CMtReg::AfterRegistResult(uint32_t protocol) {
   mt::TServerInfo* info = infos.add_svr_infos();
   const uint32_t svrType = mtreg_detail::ServerType(protocol);
   info->set_svr_type(static_cast<mt::EmServerType>(svrType));
-  info->set_svr_ip(mtreg_detail::Ipv4Text(settingsIp));
+  info->set_svr_ip(mtIpToText(settingsIp));
   info->set_is_svr_con(registered == 1);
   PostSvrStateNtf(svrType, registered == 1 ? mt::emLogin_Succ : mt::emLogin_Err);
 
@@ -819,7 +812,6 @@ int CMtReg::OnRtcUnReachbleInd(CMessage*) {
 // ---- debug print (never a password)
 
 void CMtReg::PrintRegState() {
-  using mtreg_detail::Ipv4Text;
   mt::TNetUsedInfo net;
   (void)mtreg_detail::ReadKey("emMt_Rt_NetUsedInfo", net);
   mt::TMTNat nat;
@@ -827,9 +819,9 @@ void CMtReg::PrintRegState() {
   mt::TMtTerminalName name;
   (void)mtreg_detail::ReadKey("emMt_Cfg_TerminalName", name);
 
-  mtPrintfLn("Current DS LocalIpv4= %s , v6=%s", Ipv4Text(net.ip()).c_str(), net.ipv6().c_str());
+  mtPrintfLn("Current DS LocalIpv4= %s , v6=%s", mtIpToText(net.ip()).c_str(), net.ipv6().c_str());
   if (nat.enable()) {
-    mtPrintfLn("Current DS Local StaticNat Ip = %s , v6=%s, scopid=%d", Ipv4Text(nat.ip()).c_str(),
+    mtPrintfLn("Current DS Local StaticNat Ip = %s , v6=%s, scopid=%d", mtIpToText(nat.ip()).c_str(),
                nat.ipv6().c_str(), static_cast<int>(nat.scopid()));
   }
   mtPrintfLn("Current DS alias = %s, e164=%s", name.alias().c_str(), name.e164().c_str());
@@ -839,8 +831,8 @@ void CMtReg::PrintRegState() {
     const mt::TNetAddr& local = rec.m_tGkRegParam.local_addr();
     const mt::TNetAddr& gk = rec.m_tGkRegParam.gk_addr();
     mtPrintfLn("H323Regsuc: regLocalIp=%s, v6=%s, alias=%s, e164=%s, gkIp=%s, v6=%s, gkPort=%d, username=%s, type=%d",
-               Ipv4Text(local.ip()).c_str(), local.ip_v6().c_str(), rec.m_tGkTerName.alias().c_str(),
-               rec.m_tGkTerName.e164().c_str(), Ipv4Text(gk.ip()).c_str(), gk.ip_v6().c_str(),
+               mtIpToText(local.ip()).c_str(), local.ip_v6().c_str(), rec.m_tGkTerName.alias().c_str(),
+               rec.m_tGkTerName.e164().c_str(), mtIpToText(gk.ip()).c_str(), gk.ip_v6().c_str(),
                static_cast<int>(gk.port()), rec.m_tGkUserName.alias().c_str(),
                static_cast<int>(rec.m_tGkUserName.type()));
   } else {
@@ -850,8 +842,8 @@ void CMtReg::PrintRegState() {
     const mt::TNetAddr& local = rec.m_tSipRegParam.local_addr();
     const mt::TNetAddr& sip = rec.m_tSipRegParam.sip_reg_addr();
     mtPrintfLn("SipRegsuc: regLocalIpv4=%s, v6=%s, regusername=%s, SipServeripv4=%s, v6=%s, SipPort=%d ",
-               Ipv4Text(local.ip()).c_str(), local.ip_v6().c_str(), rec.m_strSipUserName.c_str(),
-               Ipv4Text(sip.ip()).c_str(), sip.ip_v6().c_str(), static_cast<int>(sip.port()));
+               mtIpToText(local.ip()).c_str(), local.ip_v6().c_str(), rec.m_strSipUserName.c_str(),
+               mtIpToText(sip.ip()).c_str(), sip.ip_v6().c_str(), static_cast<int>(sip.port()));
   } else {
     mtPrintfLn("SipReg not suc");
   }
@@ -859,8 +851,8 @@ void CMtReg::PrintRegState() {
     const mt::TNetAddr& local = rec.m_tRtcRegParam.local_addr();
     const mt::TNetAddr& rtc = rec.m_tRtcRegParam.rtc_addr();
     mtPrintfLn("RtcRegsuc: regLocalIp=%s, v6=%s, alias=%s, e164=%s, rtcIp=%s, v6=%s, rtcPort=%d, username=%s, type=%d",
-               Ipv4Text(local.ip()).c_str(), local.ip_v6().c_str(), rec.m_tRtcTerName.alias().c_str(),
-               rec.m_tRtcTerName.e164().c_str(), Ipv4Text(rtc.ip()).c_str(), rtc.ip_v6().c_str(),
+               mtIpToText(local.ip()).c_str(), local.ip_v6().c_str(), rec.m_tRtcTerName.alias().c_str(),
+               rec.m_tRtcTerName.e164().c_str(), mtIpToText(rtc.ip()).c_str(), rtc.ip_v6().c_str(),
                static_cast<int>(rtc.port()), rec.m_tRtcUserName.alias().c_str(),
                static_cast<int>(rec.m_tRtcUserName.type()));
   } else {

@@ -44,17 +44,6 @@ uint32_t CMtServiceAgentHandler::OnReportConSrvsCmd(const mt::TServerInfos& serv
   return PostMsgToDispatch(msg, emRouteNotify, 0);
 }
 
-namespace {
-
-// An IPv4 address held with the first octet in the lowest byte, dotted.
-std::string AgentDotted(uint32_t ip) {
-  char text[16] = {};
-  (void)mtIpToStr(ip, text);
-  return text;
-}
-
-}  // namespace
-
 uint32_t CMtServiceAgentHandler::OnLogInCmd(const mt::TMtNMSAddr& nms) {
   mt::TNMSLogInCfg cfg;
   mt::TNetAddr* server = cfg.mutable_server_addr();
@@ -65,11 +54,11 @@ uint32_t CMtServiceAgentHandler::OnLogInCmd(const mt::TMtNMSAddr& nms) {
     server->set_ip_v6(nms.ipv6());
   }
   mt::TNetUsedInfo net;
-  if (mtDscGetData("emMt_Rt_NetUsedInfo", &net) != 0) net.Clear();  // unreadable: no network information
+  (void)mtDscGetData("emMt_Rt_NetUsedInfo", &net);  // unreadable: no network information
   mt::TNMSNetInfo* info = cfg.mutable_net_info();
-  info->set_ip(AgentDotted(net.ip()));
-  info->set_dns(AgentDotted(net.dns()));
-  info->set_gateway(AgentDotted(net.gateway_ip()));
+  info->set_ip(mtIpToText(net.ip()));
+  info->set_dns(mtIpToText(net.dns()));
+  info->set_gateway(mtIpToText(net.gateway_ip()));
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_AgentLogIn_Cmd);
   msg.AddBody(cfg);

@@ -52,7 +52,7 @@ void LoginApsPostPlain(const char* name) {
 
 mt::TMtAPSAddrFromSrv LoginApsReadList() {
   mt::TMtAPSAddrFromSrv list;
-  if (mtDscGetData("emMt_Rt_APS", &list) != 0) list.Clear();  // nothing stored: an empty list
+  (void)mtDscGetData("emMt_Rt_APS", &list);  // nothing stored: an empty list
   return list;
 }
 
@@ -85,7 +85,7 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
   LoginApsPostPlain(ev::Ev_MT_ExitAllThread_Req);
   m_queApsLogin.clear();
   mt::TMtAPSSvrAddr cur;
-  if (mtDscGetData("emMt_Rt_CurAPS", &cur) != 0) cur.Clear();  // unreadable: no address
+  (void)mtDscGetData("emMt_Rt_CurAPS", &cur);  // unreadable: no address
   if (cur.priority() != 0 && cur.is_new_aps()) SetTimer(kLoginNextApsTimer, cur.timeout());
   SetAPSKeepAliveTimer();
   if (m_bChangeAps == 0) PostSvrStateNtf(mt::emAPS, state);
@@ -178,7 +178,7 @@ int CMtServiceLoginHandler::LoginApsAfterCloseSockets(CMessage*) {
       return 1;
     }
     mt::TServerLoginPort port;
-    if (mtDscGetData("emMt_Cfg_ServerLoginPort", &port) != 0) port.Clear();  // the defaults
+    (void)mtDscGetData("emMt_Cfg_ServerLoginPort", &port);  // the defaults
     if (g_emPlatform == mt::emCOMM_PLATFORM) cur.set_aps_login_port(port.https_port());
     m_bQueueHeadStored = 0;
     m_tCurApsSvr = queued;
@@ -236,7 +236,7 @@ int CMtServiceLoginHandler::LoginApsAfterCloseSockets(CMessage*) {
 
 void CMtServiceLoginHandler::SetCurApsFromQueuedSvr(const mt::TMtAPSSvr& queued, mt::TMtAPSSvrAddr& cur) {
   mt::TServerLoginPort port;
-  if (mtDscGetData("emMt_Cfg_ServerLoginPort", &port) != 0) port.Clear();  // the defaults
+  (void)mtDscGetData("emMt_Cfg_ServerLoginPort", &port);  // the defaults
   cur.set_aps_login_port(port.http_port());
   cur.set_domain(queued.domain());
   cur.set_aps_login_ip(queued.aps_login_ip());
@@ -252,7 +252,7 @@ void CMtServiceLoginHandler::WriteCurAps(const mt::TMtAPSSvrAddr& cur, const cha
 
 bool CMtServiceLoginHandler::IsServerLoginEnable(mt::EmServerType type) {
   mt::TMtSvrStateTable table;
-  if (mtDscGetData("emMt_Rt_SvrLoginStatus", &table) != 0) table.Clear();  // nothing stored: enabled
+  (void)mtDscGetData("emMt_Rt_SvrLoginStatus", &table);  // nothing stored: enabled
   for (const mt::TMtSvrState& item : table.state_items()) {
     if (item.svr_type() == type) return item.svr_state() != mt::emLogin_Succ;
   }
@@ -263,7 +263,7 @@ uint32_t CMtServiceLoginHandler::SwitchBackUpAps(uint32_t bStart) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::SwitchBackUpAps]...bStart[%s]\n", bStart != 0 ? "TRUE" : "FALSE");
   if (bStart != 0) {
     mt::TMtAPSSvrAddr cur;
-    if (mtDscGetData("emMt_Rt_CurAPS", &cur) != 0) cur.Clear();  // unreadable: no address
+    (void)mtDscGetData("emMt_Rt_CurAPS", &cur);  // unreadable: no address
     const auto found = m_mapLastSuccessAps.find(cur.aps_login_ip());
     if (found == m_mapLastSuccessAps.end()) {
       MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SwitchBackUpAps] cfg_aps_ip is Unavailable! http_errcode[%d]",
@@ -320,7 +320,7 @@ uint32_t CMtServiceLoginHandler::LoginApsWhenRegUnreachable(uint32_t bRecover) {
               "[CMtServiceLoginHandler::LoginApsWhenRegUnreachable] m_bRecoverAps: %d, m_bChangingApsByUnreachable: %d ",
               0, static_cast<int>(m_bChangingApsByUnreachable));
   mt::TMtCallLinkSate call;
-  if (mtDscGetData("emMt_Rt_CallInfo", &call) != 0) call.Clear();  // no record: no call
+  (void)mtDscGetData("emMt_Rt_CallInfo", &call);  // no record: no call
   if (call.call_state() != mt::emCallIdle) return 0;  // no change of address server during a call
   if (m_bChangingApsByUnreachable != 0) {
     MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::LoginApsWhenRegUnreachable] current changing aps, return  ");

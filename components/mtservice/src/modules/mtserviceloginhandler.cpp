@@ -118,10 +118,7 @@ constexpr uint32_t kLoginTestKeepAliveMs = 35000;
 // A server's address as the agent reports it: the IPv6 text when there is
 // one, else the IPv4 address (first octet in the lowest byte) dotted.
 std::string LoginAddrText(uint32_t ip, const std::string& ipv6) {
-  if (!ipv6.empty()) return ipv6;
-  char text[65] = {};
-  (void)mtIpToStr(ip, text);
-  return text;
+  return !ipv6.empty() ? ipv6 : mtIpToText(ip);
 }
 
 // One server for the agent's report of connected servers.
@@ -171,7 +168,7 @@ uint32_t CMtServiceLoginHandler::SubscribeMsg() {
 uint32_t CMtServiceLoginHandler::LoadLastSuccessApsAddrCfg() {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::LoadLastSuccessApsAddrCfg] ...\n");
   mt::TMtAPSAddrCfgs cfgs;
-  if (mtDscGetData("emMt_Cfg_BackUpAPSList", &cfgs) != 0) cfgs.Clear();  // nothing stored: no backups
+  (void)mtDscGetData("emMt_Cfg_BackUpAPSList", &cfgs);  // nothing stored: no backups
   // Every entry is read (no 16-bit count); the first one per address wins.
   for (const mt::TMtAPSAddrCfg& cfg : cfgs.cfg_svr_list()) m_mapLastSuccessAps.try_emplace(cfg.aps_cfg_ip(), cfg);
   return 1;
@@ -180,7 +177,7 @@ uint32_t CMtServiceLoginHandler::LoadLastSuccessApsAddrCfg() {
 void CMtServiceLoginHandler::StartApsLogin(const mt::TMtSvrType& /*svr*/) {
   m_queApsLogin.clear();
   mt::TMtAPSSvrList list;
-  if (mtDscGetData("emMt_Cfg_APSList", &list) != 0) list.Clear();  // unreadable: nothing queued
+  (void)mtDscGetData("emMt_Cfg_APSList", &list);  // unreadable: nothing queued
   if (list.is_auto_select()) {
     for (const mt::TMtAPSSvr& svr : list.srv_addr_list()) {
       if (svr.addr_type() == mt::emSrvAddrTypeDefault) m_queApsLogin.push_back(svr);
@@ -195,7 +192,7 @@ void CMtServiceLoginHandler::StartApsLogin(const mt::TMtSvrType& /*svr*/) {
 
 void CMtServiceLoginHandler::FillPlatformInfo(mt::TMtPlatformInfo& info) {
   mt::TMtAPSSvrAddr cur;
-  if (mtDscGetData("emMt_Rt_CurAPS", &cur) != 0) cur.Clear();  // unreadable: no address
+  (void)mtDscGetData("emMt_Rt_CurAPS", &cur);  // unreadable: no address
   info.set_version(g_strPlatformVersion);
   info.set_ip(cur.aps_login_ip());
   info.set_protocol(g_emPlatform == mt::emCOMM_PLATFORM ? mt::emHTTPS : mt::emHTTP);
@@ -500,7 +497,7 @@ uint32_t CMtServiceLoginHandler::OnLoginPlatformAPIRsp(CMtMsg* msg, uint32_t, ui
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginPlatformAPIRsp] dwErrId=%d, wSubErrId=%d \n",
               static_cast<int>(errId), static_cast<int>(subErr));
   mt::TMtMeetingSvrAddr meeting;
-  if (mtDscGetData("emMt_Rt_MeetingCtrl", &meeting) != 0) meeting.Clear();  // unreadable: no address
+  (void)mtDscGetData("emMt_Rt_MeetingCtrl", &meeting);  // unreadable: no address
   const bool ok = subErr == kLoginPlatformApiOk;
   mt::TServerInfos infos = LoginOneServer(mt::emNiPlatform, LoginAddrText(meeting.ip(), meeting.ipv6()), ok);
   (void)SetSvrState(mt::emNiPlatform, ok ? mt::emLogin_Succ : mt::emLogin_Err);
@@ -544,7 +541,7 @@ uint32_t CMtServiceLoginHandler::OnLoginXMPPRsp(CMtMsg* msg, uint32_t, uint32_t)
   if (code == nullptr) return 1;
   const bool ok = code->value() % kLoginErrNumBase == 0;
   mt::TMtXMPPInfo xnu;
-  if (mtDscGetData("emMt_Rt_XNU", &xnu) != 0) xnu.Clear();  // unreadable: no address
+  (void)mtDscGetData("emMt_Rt_XNU", &xnu);  // unreadable: no address
   const mt::TServerInfos infos = LoginOneServer(mt::emXNU, LoginAddrText(xnu.ip(), xnu.ipv6()), ok);
   (void)SetSvrState(mt::emXNU, ok ? mt::emLogin_Succ : mt::emLogin_Err);
   RelayAs(*msg, ev::Ev_MT_BLL_ImLogin_Rsp);
@@ -570,10 +567,10 @@ int CMtServiceLoginHandler::OnLoginNextApsTimeOut(CMessage*) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginNextApsTimeOut] ...!\n");
   KillTimer(kLoginNextApsTimer);
   mt::TMtCallLinkSate call;
-  if (mtDscGetData("emMt_Rt_CallInfo", &call) != 0) call.Clear();  // no record: no call
+  (void)mtDscGetData("emMt_Rt_CallInfo", &call);  // no record: no call
   if (call.call_state() == mt::emCallIdle) return static_cast<int>(LoginApsWhenRegUnreachable(1));
   mt::TMtAPSSvrAddr cur;
-  if (mtDscGetData("emMt_Rt_CurAPS", &cur) != 0) cur.Clear();
+  (void)mtDscGetData("emMt_Rt_CurAPS", &cur);
   SetTimer(kLoginNextApsTimer, cur.timeout());  // try again after the call
   return 1;
 }

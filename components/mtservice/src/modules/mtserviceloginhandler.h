@@ -122,13 +122,13 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   void KillAPSKeepAliveTimer();
 
   // ---- state (read by tests)
-  uint32_t m_dwReqSqn = 0;
+  uint32_t m_dwReqSqn = 0;  // request counter of the server-login engine
   std::array<TSvrLoginInfo, kSvrTypeCount> m_atSvrLoginInfo{};
   std::deque<mt::TMtAPSSvr> m_queApsLogin;
   std::vector<mt::TMtAPSSvr> m_vecApsLoginSvr;
   mt::TMtAPSSvrAddr m_tLastApsSvrAddr;
   uint32_t m_bChangeAps = 0;
-  uint32_t m_bRecoverAps = 0;  // printed only; nothing sets it
+  uint32_t m_bRecoverAps = 0;  // nothing sets it to 1; the address walk's log lines show it as 0
   uint32_t m_bQueueHeadStored = 0;
   uint32_t m_bChangingApsByUnreachable = 0;
   std::map<uint32_t, mt::TMtAPSAddrCfg> m_mapLastSuccessAps;

@@ -6,6 +6,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
+#include "mtutils/mtutils.h"
 #include "structcfg.pb.h"
 
 namespace {
@@ -60,8 +61,9 @@ int CMtServicePingHandler::PostChangeAps(uint32_t ip) {
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_ChangeAps_Ntf);
   ntf.AddBody(addr);
-  MT_LOG_INFO(kMdlMtService, "[CMtServicePingHandler]change aps to ip:%u.%u.%u.%u\n", ip & 0xFF, (ip >> 8) & 0xFF,
-              (ip >> 16) & 0xFF, ip >> 24);
+  char dotted[16] = {};
+  (void)mtIpToStr(ip, dotted);
+  MT_LOG_INFO(kMdlMtService, "[CMtServicePingHandler]change aps to ip:%s\n", dotted);
   return PostNotify(ntf);
 }
 

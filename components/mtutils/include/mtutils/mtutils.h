@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---- Console print and guarded copy ----
 
@@ -68,6 +69,8 @@ int mtIsValidIpStr(const char* text);
 uint32_t mtStrToIp(const char* text, uint32_t* host_ip);
 uint32_t mtStrToNetIp(const char* text, uint32_t* net_ip);
 int mtIpToStr(uint32_t net_ip, char* buffer);
+// The same dotted text as mtIpToStr, as a string.
+std::string mtIpToText(uint32_t net_ip);
 int mtHostIpToStr(uint32_t host_ip, char* buffer);
 uint32_t mtHtonl(uint32_t value);
 int mtIsValidIp(uint32_t host_ip);

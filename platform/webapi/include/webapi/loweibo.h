@@ -26,10 +26,10 @@ inline constexpr int kWbMethodPost = 1;
 
 // Options of loWeibo_request_setopt.
 inline constexpr int kWbOptApi = 2;           // (int id, const void* block) older XML family, id 1..99
-inline constexpr int kWbOptUserData = 3;      // (void*)
-inline constexpr int kWbOptStartMode = 5;     // (int)
+inline constexpr int kWbOptUserData = 3;      // (void*) taken, unused
+inline constexpr int kWbOptStartMode = 5;     // (int) taken, unused
 inline constexpr int kWbOptCookieMode = 6;    // (int) 123: send the "Cookie" text of option 14; 2: none
-inline constexpr int kWbOptToken = 9;         // (const char*) account token, up to 256 characters
+inline constexpr int kWbOptToken = 9;         // (const char*) account token, up to 256 characters; checked, not sent
 inline constexpr int kWbOptCookieText = 14;   // (const t_wbCookie* table, int count, const char* path)
 inline constexpr int kWbOptBaseUrl = 16;      // (const char*) base URL, at most 64 characters
 // Options of our own (17 and up).

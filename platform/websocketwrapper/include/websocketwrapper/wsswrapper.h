@@ -233,7 +233,6 @@ class CWSSConn {
   // Reassembly of a fragmented message.
   std::string m_strRx;
   bool m_bRxBinary = false;
-  bool m_bRxOversize = false;
 
   // HTTP request (server).
   bool m_bHttpComplete = false;
