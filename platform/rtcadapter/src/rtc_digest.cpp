@@ -47,14 +47,14 @@ bool RtcRandomBytes(void* buf, size_t len) {
   if (len == 0) return true;
   if (buf == nullptr) return false;
   auto* bytes = static_cast<unsigned char*>(buf);
-  while (len > 0) {
-    const int chunk = len > 1u << 20 ? 1 << 20 : static_cast<int>(len);
+  for (size_t left = len; left > 0;) {
+    const int chunk = left > 1u << 20 ? 1 << 20 : static_cast<int>(left);
     if (RAND_bytes(bytes, chunk) != 1) {
-      std::memset(buf, 0, len);
+      std::memset(buf, 0, len);  // the whole buffer, also the chunks already drawn
       return false;
     }
     bytes += chunk;
-    len -= static_cast<size_t>(chunk);
+    left -= static_cast<size_t>(chunk);
   }
   return true;
 }
