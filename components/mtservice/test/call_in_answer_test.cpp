@@ -184,11 +184,13 @@ TEST_F(CallInTest, RefusalReasons) {
 TEST_F(CallInTest, ContactsFromImAndAddressBookAreLetThrough) {
   AnswerMode(mt::emAnswerModeAuto);
   WriteKey("emMt_Cfg_UseCallFW", Bool(true));
-  CMtServiceImHandler::GetInstance()->m_vecContactList = {kPeerE164};
+  mt::TImFriendInfo contact;
+  contact.set_e164(kPeerE164);
+  CMtServiceImHandler::GetInstance()->m_lstFriendInfo = {contact};
   Incoming(PeerCall(mt::emsip));
   EXPECT_EQ(State(), mt::emCallAccepted);
   Disconnected(mt::emDisconnect_Normal, mt::emsip);
-  CMtServiceImHandler::GetInstance()->m_vecContactList.clear();
+  CMtServiceImHandler::GetInstance()->m_lstFriendInfo.clear();
 
   CMtServiceRecordHandler::GetInstance()->m_vecAddrBook = {{"someone", "", kPeerName}};
   Incoming(PeerCall(mt::emsip));

@@ -328,11 +328,18 @@ TEST(LoginModule, ServiceReportsAreStoredOnly) {
   *table.add_state_items() = SvrState(mt::emNMS, mt::emDisconnected);
   env.ui.Expect(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf).With(table);
   EXPECT_EQ(login->m_atSvrLoginInfo[mt::emNMS].emSvrState, mt::emIdle);
+  mt::TServerInfos report;
+  auto* nms = report.add_svr_infos();
+  nms->set_svr_type(mt::emNMS);
+  nms->set_svr_ip("0.0.0.0");  // no NMS address configured
+  nms->set_is_svr_con(false);
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(report);
 
   EXPECT_EQ(login->OnServerDisConnectNtf(mt::emXNU, mt::emLogin_Err), 1u);
   *table.add_state_items() = SvrState(mt::emXNU, mt::emLogin_Err);
   env.ui.Expect(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf).With(table);
   EXPECT_EQ(LoginEnv::StoredStates().DebugString(), table.DebugString());
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd);
   EXPECT_EQ(login->OnServerDisConnectNtf(40, mt::emLogin_Err), 1u);  // logged, nothing stored
   env.ExpectQuiet();
 }

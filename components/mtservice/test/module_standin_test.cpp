@@ -154,7 +154,11 @@ TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
   sec->Exit();
 
   CMtServiceImHandler* im = CMtServiceImHandler::GetInstance();
-  im->m_vecContactList = {"1001", "alice"};
+  for (const char* e164 : {"1001", "alice"}) {
+    mt::TImFriendInfo contact;
+    contact.set_e164(e164);
+    im->m_lstFriendInfo.push_back(contact);
+  }
   CMtServiceRecordHandler* record = CMtServiceRecordHandler::GetInstance();
   record->m_vecAddrBook = {{"bob", "2002", "10.0.0.2"}};
   struct Case {
@@ -166,7 +170,7 @@ TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
       {"bob", false, true}, {"2002", false, true}, {"10.0.0.2", false, true}, {"10.0.0", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(im->IsInContactList(c.text), c.im) << c.text;
+    EXPECT_EQ(im->IsFriendByE164(c.text) == 1, c.im) << c.text;
     EXPECT_EQ(record->IsInAddrBook(c.text), c.book) << c.text;
   }
   im->Exit();

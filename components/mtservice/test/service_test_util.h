@@ -8,6 +8,7 @@
 //   peer.Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(1), U32(2)));
 //   auto& session = svctest::LoggedInSession(fx, 1, kInnerPwd);  // through access
 //   svctest::ServiceLogCapture log(fx.Base() + "/x.log");           // log lines
+//   svctest::LevelLogCapture levels(fx.Base() + "/x.log");          // all / INFO and up
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "mtapitest/api_session.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
+#include "mtlog/logclient.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
@@ -137,6 +139,38 @@ class ServiceLogCapture {
  private:
   mtlogtest::LogCapture* capture_;  // owned through ref_
   log4cplus::SharedAppenderPtr ref_;
+  bool stopped_ = false;
+};
+
+// Every log record and, apart, those of INFO and up, while the object
+// lives, with DEBUG output on for every module: what a test needs to tell an
+// INFO line from a DEBUG one.
+class LevelLogCapture {
+ public:
+  explicit LevelLogCapture(const std::string& logFile)
+      : all_(logFile), info_(new mtlogtest::LogCapture(log4cplus::INFO_LOG_LEVEL)), infoRef_(info_) {
+    log4cplus::Logger::getRoot().addAppender(infoRef_);
+    (void)lcdbgon(0);  // DEBUG lines of every module reach the appenders
+  }
+  ~LevelLogCapture() { Stop(); }
+  LevelLogCapture(const LevelLogCapture&) = delete;
+  LevelLogCapture& operator=(const LevelLogCapture&) = delete;
+
+  // Switches DEBUG output and the log off (once); the texts keep what came.
+  void Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    (void)lcdbgoff(0);
+    log4cplus::Logger::getRoot().removeAppender(infoRef_);
+    all_.Stop();
+  }
+  std::string All() { return all_.Text(); }
+  std::string InfoUp() { return info_->Text(); }
+
+ private:
+  ServiceLogCapture all_;
+  mtlogtest::LogCapture* info_;  // owned through infoRef_
+  log4cplus::SharedAppenderPtr infoRef_;
   bool stopped_ = false;
 };
 

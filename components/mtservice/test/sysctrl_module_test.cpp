@@ -59,16 +59,7 @@ TEST(SysCtrlModule, EveryRowIsRelayedUnderItsNewNameWithItsLogLine) {
   for (const TSysCtrlRename& row : SysCtrlRenames()) watch.Subscribe({row.outgoing});
   fx.Bus().RunUntilIdle();
 
-  (void)mtLogInit((fx.Base() + "/sysctrl_module.log").c_str(), 0, "");  // may already run
-  mtLogRegModule(kMdlMtService, "mtservice", 0);
-  mtLogEnableAll(1);
-  (void)lcdbgon(0);  // DEBUG lines of every module reach the appenders
-  auto* all = new mtlogtest::LogCapture();
-  auto* infoUp = new mtlogtest::LogCapture(log4cplus::INFO_LOG_LEVEL);
-  const log4cplus::SharedAppenderPtr allRef(all);
-  const log4cplus::SharedAppenderPtr infoRef(infoUp);
-  log4cplus::Logger::getRoot().addAppender(allRef);
-  log4cplus::Logger::getRoot().addAppender(infoRef);
+  svctest::LevelLogCapture log(fx.Base() + "/sysctrl_module.log");
 
   int i = 0;
   for (const TSysCtrlRename& row : SysCtrlRenames()) {
@@ -98,13 +89,9 @@ TEST(SysCtrlModule, EveryRowIsRelayedUnderItsNewNameWithItsLogLine) {
   }
   watch.ExpectNothingElse();
 
-  (void)lcdbgoff(0);
-  mtLogEnableAll(0);
-  log4cplus::Logger::getRoot().removeAppender(allRef);
-  log4cplus::Logger::getRoot().removeAppender(infoRef);
-  mtLogStop();
-  const std::string allText = all->Text();
-  const std::string infoText = infoUp->Text();
+  log.Stop();
+  const std::string allText = log.All();
+  const std::string infoText = log.InfoUp();
   for (const TSysCtrlRename& row : SysCtrlRenames()) {
     SCOPED_TRACE(row.incoming);
     const std::string line = std::string("[CMtServiceSysCtrlHandler::") + row.handler + "]...\n";

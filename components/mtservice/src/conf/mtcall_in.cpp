@@ -9,6 +9,7 @@
 #include "modules/mtserviceimhandler.h"
 #include "modules/mtservicerecordhandler.h"
 #include "modules/mtservicesechandler.h"
+#include "mtservicehandlermgr.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -34,6 +35,12 @@ bool CallInIsAnswerable(mt::EmMtCallState state) {
 // The record on one line for a log.
 std::string CallInOneLine(const google::protobuf::Message& record) {
   return DescribeRecord(record, {.single_line = true});
+}
+
+// The IM bridge as entry 2 of the module table holds it; null while the
+// service has not made its modules.
+const CMtServiceImHandler* CallInImModule() {
+  return dynamic_cast<const CMtServiceImHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleIm));
 }
 
 }  // namespace mtcall_in
@@ -188,7 +195,8 @@ uint32_t CMtCall::OnCallincomingInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
   }
 
   // The own IM presence.
-  const mt::EmMtOnlineState online = CMtServiceImHandler::GetInstance()->GetOnlineState();
+  const CMtServiceImHandler* im = mtcall_in::CallInImModule();
+  const mt::EmMtOnlineState online = im != nullptr ? im->m_emOnlineState : mt::em_state_invalid;
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCallincomingInd] emOnlineState=%s", mt::EmMtOnlineState_Name(online).c_str());
   if (online == mt::em_state_no_disturb) {
     EnterCallState(mt::emCallHanging);
@@ -313,6 +321,7 @@ void CMtCall::RefuseIncomingCall(uint32_t reason, uint32_t protocol, bool silent
 
 bool CMtCall::IsInPeerContact(const std::string& text) const {
   if (text.empty()) return false;
-  if (CMtServiceImHandler::GetInstance()->IsInContactList(text)) return true;
+  const CMtServiceImHandler* im = mtcall_in::CallInImModule();
+  if (im != nullptr && im->IsFriendByE164(text) == 1) return true;
   return CMtServiceRecordHandler::GetInstance()->IsInAddrBook(text);
 }

@@ -8,6 +8,7 @@
 
 #include "conf/mtreg.h"
 #include "modules/mtserviceagenthandler.h"
+#include "modules/mtserviceloginsvraddr.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -248,7 +249,21 @@ uint32_t CMtServiceLoginHandler::OnServerDisConnectNtf(uint32_t type, uint32_t s
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] emServerType=%d\n",
               static_cast<int>(type));
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] emState=%d\n", static_cast<int>(state));
+  if (!mt::EmServerType_IsValid(static_cast<int>(type))) {
+    // Neither the state table nor the agent's report can hold it.
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] no such server type %u\n", type);
+    return 1;
+  }
   (void)SaveSvrLoginStatus(type, state);  // a failure is logged
+  // The address of the server as the agent reports it; the types past the
+  // data-conference server have none.
+  std::string addr;
+  if (type <= static_cast<uint32_t>(mt::emDCS)) {
+    addr = LoginSvrAddrText(type).value_or(std::string());
+  } else {
+    MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::SaveSvrStateAndReport] not have this server!\n");
+  }
+  LoginReportToAgent(LoginOneServer(static_cast<mt::EmServerType>(type), addr, state == mt::emLogin_Succ));
   return 1;
 }
 

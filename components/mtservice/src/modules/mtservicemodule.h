@@ -16,11 +16,13 @@ class CMtServiceModule : public CMtServiceAbstractHandler {
   // Created on first use, without an owning instance.
   static T* GetInstance() { return CreateInstance(); }
 
-  // Tears the module down and deletes the singleton.
+  // Tears the singleton down and deletes it (whatever object it is called
+  // on); nothing when there is none.
   void Exit() override {
-    ExitRoutes();
     T* self = s_pInstance;
+    if (self == nullptr) return;
     s_pInstance = nullptr;
+    self->ExitRoutes();
     delete self;
   }
 

@@ -1,19 +1,74 @@
 #pragma once
-// Module 3: the REST bridge.
-// Stand-in: the singleton with its getter, Init and Exit; it handles no
-// message yet.
+// Module 3: the REST bridge. It carries the desktop side's meeting, room,
+// template, account and directory requests (Ev_MT_BLL_ names) to the REST
+// service (the same names less "BLL_") and its answers and notifications
+// back, keeping each request's route so that an answer reaches the session
+// that asked. A password change keeps the request's body until its answer,
+// which on success stores the new password in the address-server login
+// parameter; the user-information answer also goes to the IM bridge, which
+// fills in its contacts' numbers.
+//
+// The rows are in mtservicerestroutes.cpp.
 
 #include <cstdint>
+#include <span>
 
-#include "modules/mtservicemodule.h"
+#include "modules/mtservicebridge.h"
+#include "mtmsg/mtmsg.h"
+#include "structim.pb.h"
 
-class CMtServiceRestHandler : public CMtServiceModule<CMtServiceRestHandler> {
+class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandler> {
  public:
-  // The module owns the service instance; a later call with a null instance
-  // returns the existing module.
+  static constexpr char kClassName[] = "CMtServiceRestHandler";
+  static constexpr char kSourceFile[] = "mtserviceresthandler.cpp";
+
+  // The module owns the service instance (it runs the conference-creation
+  // timer); a later call returns the existing module and ignores ins.
   static CMtServiceRestHandler* GetInstance(CAbstractIns* ins = nullptr) { return CreateInstance(ins); }
+
+  // Every row in registration order, and the subscription in its order.
+  static std::span<const TBridgeRow> Rows();
+  static std::span<const char* const> Subscription();
+
+  // Wipes the kept password-change request.
+  ~CMtServiceRestHandler() override;
+
+  // BuildMsgMap: binds the rows. Then subscribes the list.
+  void Init() override;
+  void BuildMsgMap();
+
+  // Request mode with a TString body (the platform server address); without
+  // one 0, nothing posted.
+  uint32_t OnRestGetPlatformAccountTokenReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Keeps a copy of the TModifyPwd body in m_tModifyPwd, then forwards
+  // (request mode); without one 1, nothing posted, the copy unchanged.
+  uint32_t OnRestUpdatePasswordReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // On errorid 1000 stores the kept new password in emMt_Cfg_ApsLoginParam
+  // (data store) and posts Ev_MT_SetApsLoginParamCfg_Cmd, then forwards the
+  // answer (reply mode); wipes the kept copy.
+  uint32_t OnRestUpdatePasswordRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Forwards (reply mode), then hands the message to the IM bridge's
+  // SetUserInfo.
+  uint32_t OnRestQueryUserInfoRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // The create-conference request waiting for its result (its session and
+  // route), the kept password-change request, and whether the conference
+  // being created includes this terminal.
+  CMtMsg m_cCreateConfMsg;
+  mt::TModifyPwd m_tModifyPwd;
+  uint32_t m_bCreatConfIncludeSelf = 0;
 
  private:
   friend class CMtServiceModule<CMtServiceRestHandler>;
-  explicit CMtServiceRestHandler(CAbstractIns* ins) : CMtServiceModule(ins) {}
+  explicit CMtServiceRestHandler(CAbstractIns* ins) : CMtServiceBridgeModule(ins) {}
+
+  // Overwrites the kept password-change request's texts, then clears it.
+  void WipeModifyPwd();
+  // The kept new password into emMt_Cfg_ApsLoginParam (data store), then
+  // Ev_MT_SetApsLoginParamCfg_Cmd; nothing when no new password is kept or
+  // the stored parameter cannot be read.
+  void StoreNewPassword();
+
+  static const TBridgeRow kRows[];
+  static const char* const kSubscription[];
 };

@@ -22,6 +22,14 @@ int mtSafeMemcpy(void* dst, int dst_size, const void* src, int src_size, const c
 #define SAFE_MEMCPY(dst, dst_size, src, src_size) \
   mtSafeMemcpy((dst), static_cast<int>(dst_size), (src), static_cast<int>(src_size), __FILE__, __LINE__)
 
+// ---- Secrets ----
+
+// Overwrites every byte the text holds (its whole capacity, not only its
+// length) with zeros in a way the compiler keeps, then empties it. For a
+// password or key kept in a std::string before the string is dropped or
+// reused. A null pointer is ignored.
+void mtWipeString(std::string* text);
+
 // ---- Charsets ----
 // The destination is optional: without it, or when it is too small, the
 // result is MTUTILS_ERR_BUFFER with *out_len set to the bytes the full

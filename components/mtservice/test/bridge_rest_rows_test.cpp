@@ -1,0 +1,230 @@
+// The REST bridge's rows: names by the renaming rule, the subscription, and
+// every row on the real bus (a desktop session's requests, the REST
+// service's answers with and without the asker on their path), each with its
+// entry line and its bodies passed on unread.
+
+#include <gtest/gtest.h>
+
+#include <log4cplus/logger.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge_env.h"
+#include "modules/mtserviceresthandler.h"
+#include "mtlog/logclient.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/log_capture.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtpbtest/records.h"
+#include "structim.pb.h"
+
+namespace {
+
+using bridgetest::BridgeEnv;
+using bridgetest::kServiceIid;
+using mtbustest::FakePeer;
+
+constexpr std::string_view kBridgeRestBll = "Ev_MT_BLL_";
+constexpr std::string_view kBridgeRestPlain = "Ev_MT_";
+
+bool BridgeRestIsRequest(const TBridgeRow& row) { return std::string_view(row.incoming).starts_with(kBridgeRestBll); }
+
+// "On" and the name without its prefix and underscores.
+std::string BridgeRestMethodOf(std::string_view incoming) {
+  incoming.remove_prefix(incoming.starts_with(kBridgeRestBll) ? kBridgeRestBll.size() : kBridgeRestPlain.size());
+  std::string method = "On";
+  for (char c : incoming) {
+    if (c != '_') method += c;
+  }
+  return method;
+}
+
+// Requests lose "BLL_", answers and notifications get it; no row of this
+// module breaks the rule.
+TEST(BridgeRestRows, NamesFollowTheRenamingRuleWithoutException) {
+  size_t requests = 0;
+  size_t answers = 0;
+  std::set<std::string> incoming;
+  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+    SCOPED_TRACE(row.incoming);
+    const std::string_view in(row.incoming);
+    std::string want;
+    if (BridgeRestIsRequest(row)) {
+      ++requests;
+      want = std::string(kBridgeRestPlain) + std::string(in.substr(kBridgeRestBll.size()));
+    } else {
+      ASSERT_TRUE(in.starts_with(kBridgeRestPlain));
+      ++answers;
+      want = std::string(kBridgeRestBll) + std::string(in.substr(kBridgeRestPlain.size()));
+    }
+    EXPECT_EQ(row.outgoing, want);
+    EXPECT_EQ(row.method, BridgeRestMethodOf(in));
+    EXPECT_TRUE(incoming.insert(row.incoming).second) << "mapped twice";
+  }
+  EXPECT_EQ(requests, 83u);
+  EXPECT_EQ(answers, 120u);
+}
+
+// Every request is subscribed; of the answers exactly those that go out in
+// forward mode (the others come back along their request's route).
+TEST(BridgeRestRows, SubscriptionHoldsTheRequestsAndTheForwardedAnswers) {
+  std::set<std::string> subscribed;
+  for (const char* name : CMtServiceRestHandler::Subscription()) {
+    EXPECT_TRUE(subscribed.insert(name).second) << name << " twice";
+  }
+  EXPECT_EQ(subscribed.size(), 145u);
+  size_t rows = 0;
+  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+    SCOPED_TRACE(row.incoming);
+    ++rows;
+    const bool isSubscribed = subscribed.count(row.incoming) == 1;
+    if (BridgeRestIsRequest(row)) {
+      EXPECT_TRUE(isSubscribed);
+    } else {
+      EXPECT_EQ(isSubscribed, row.mode == emRouteNotify);
+    }
+  }
+  EXPECT_EQ(rows, 203u);
+  // Every subscribed name has a row.
+  for (const std::string& name : subscribed) {
+    bool mapped = false;
+    for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) mapped = mapped || name == row.incoming;
+    EXPECT_TRUE(mapped) << name;
+  }
+}
+
+// Bodies that no forwarding handler reads; the handlers that read body 0 get
+// the record they take (the password-change answer a failure, so nothing is
+// stored).
+void BridgeRestAddBodies(CMtMsg& msg, const TBridgeRow& row, uint32_t i) {
+  const std::string_view in(row.incoming);
+  if (in == ev::Ev_MT_BLL_RestUpdatePassword_Req) {
+    mt::TModifyPwd pwd;
+    pwd.set_username("desk");
+    pwd.set_oldpwd("rows-old");
+    pwd.set_newpwd("rows-new");
+    msg.AddBody(pwd);
+  } else if (in == ev::Ev_MT_RestUpdatePassword_Rsp) {
+    mt::TRestErrorInfo failed;
+    failed.set_errorid(1001);
+    msg.AddBody(failed);
+  } else {
+    msg.AddBody(mtpbtest::Str(std::string("body of ") + row.incoming));
+  }
+  msg.AddBody(mtpbtest::U32(i));
+}
+
+// The bodies as they must arrive.
+void BridgeRestCheckBodies(mtbustest::Expectation& got, const TBridgeRow& row, uint32_t i) {
+  CMtMsg want;
+  BridgeRestAddBodies(want, row, i);
+  got.WithBodyCount(2).WithBody(0, *want.GetBody(0)).WithBody(1, *want.GetBody(1));
+}
+
+TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
+  BridgeEnv env;
+  FakePeer watch = env.Bus().Fake("watch");
+  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+    if (BridgeRestIsRequest(row)) {
+      env.rest.Subscribe({row.outgoing});
+    } else {
+      watch.Subscribe({row.outgoing});
+    }
+  }
+  env.Bus().RunUntilIdle();
+  // A's requests arrive with A, then the gateway that posted them, as route.
+  const std::string serviceKey = std::to_string(kServiceIid) + "*0";
+  const std::vector<std::string> routeA = {std::to_string(env.A().InsId()) + "*0",
+                                           std::to_string(mtapitest::kGatewayIid) + "*0"};
+
+  svctest::LevelLogCapture log(env.Fixture().Base() + "/bridge_rest_rows.log");
+
+  uint32_t i = 0;
+  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+    SCOPED_TRACE(row.incoming);
+    if (BridgeRestIsRequest(row)) {
+      // From session A through the gateway, which puts A on the path and
+      // posts for it. Request mode adds the gateway as the last hop (and
+      // empties the session); forward mode leaves the path as it came.
+      CMtMsg msg;
+      msg.SetMsgId(row.incoming);
+      BridgeRestAddBodies(msg, row, i);
+      env.A().Send(msg);
+      env.Bus().RunUntilIdle();
+      // The gateway puts A on the path of a request (not of a command).
+      const std::vector<std::string> arrived =
+          std::string_view(row.incoming).ends_with("_Req") ? std::vector<std::string>{routeA.front()}
+                                                           : std::vector<std::string>{};
+      auto got = env.rest.Expect(row.outgoing).From(kServiceIid);
+      BridgeRestCheckBodies(got, row, i);
+      if (row.mode == emRouteRequest) {
+        EXPECT_EQ(row.post, EmBridgePost::kDispatch);
+        got.WithPath(routeA);
+      } else {
+        // The session stays the gateway's, so the gateway also gets a copy,
+        // which it passes to A when A is on the path.
+        EXPECT_EQ(row.post, EmBridgePost::kPostTo);
+        got.WithPath(arrived);
+        if (!arrived.empty()) env.A().Expect(row.outgoing).WithPath({});
+      }
+    } else {
+      // From the REST service: once along a path that names A, once with
+      // an empty path. The answers nobody subscribes reach the service only
+      // by their session, which the REST service takes from the request;
+      // the subscribed ones come to every subscriber, the service among them.
+      const bool subscribed = row.mode == emRouteNotify;
+      for (const bool viaA : {true, false}) {
+        SCOPED_TRACE(viaA ? "path names A" : "empty path");
+        const std::vector<std::string> path = viaA ? routeA : std::vector<std::string>{};
+        CMtMsg msg;
+        msg.SetMsgId(row.incoming);
+        msg.SetReqPath(path);
+        if (!subscribed) msg.SetSessionId(serviceKey);
+        BridgeRestAddBodies(msg, row, i);
+        env.rest.Send(msg);
+        env.Bus().RunUntilIdle();
+        auto got = watch.Expect(row.outgoing).From(kServiceIid);
+        BridgeRestCheckBodies(got, row, i);
+        if (row.mode == emRouteReply) {
+          // The last hop (the gateway) became the session: the gateway
+          // takes it on to A.
+          std::vector<std::string> popped = path;
+          if (!popped.empty()) popped.pop_back();
+          got.WithPath(popped);
+          if (viaA) env.A().Expect(row.outgoing).WithPath({});
+        } else {
+          // Forward mode: path as it came. PostTo keeps the session the bus
+          // gave it (the REST service's), the cleared variant goes to the
+          // subscribers only.
+          got.WithPath(path);
+          if (row.post == EmBridgePost::kPostTo) env.rest.Expect(row.outgoing).WithPath(path);
+        }
+      }
+    }
+    env.A().ExpectNothingElse();
+    env.rest.ExpectNothingElse();
+    watch.ExpectNothingElse();
+    ++i;
+  }
+
+  log.Stop();
+  const std::string allText = log.All();
+  const std::string infoText = log.InfoUp();
+  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+    SCOPED_TRACE(row.incoming);
+    const std::string line = std::string("[CMtServiceRestHandler::") + row.method + "]...\n";
+    if (row.log == EmBridgeLog::kInfo) {
+      EXPECT_NE(infoText.find(line), std::string::npos);
+    } else {
+      EXPECT_EQ(row.log, EmBridgeLog::kDebug);
+      EXPECT_NE(allText.find(line), std::string::npos);
+      EXPECT_EQ(infoText.find(line), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
