@@ -9,12 +9,14 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bridge_env.h"
 #include "modules/mtservicedcshandler.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -26,8 +28,8 @@ namespace {
 
 using mtbustest::FakePeer;
 
-constexpr char kBridgeDcsToService[] = "Ev_MT_BLL_DCS_";  // rule A: to MtDcs without "BLL_"
-constexpr char kBridgeDcsToDesktop[] = "Ev_MT_DCS_";      // rule B: back with it
+constexpr std::string_view kBridgeDcsToService = ev::family::kMtBllDcs;  // rule A: to MtDcs without BLL_
+constexpr std::string_view kBridgeDcsToDesktop = ev::family::kMtDcs;     // rule B: back with it
 
 // The subscription of the data-conference bridge, in its order.
 const std::vector<std::string> kBridgeDcsSubscription = {
@@ -96,18 +98,18 @@ const std::map<std::string, std::string> kBridgeDcsMethods = {
     {ev::Ev_MT_DCS_ConfResult_Ntf, "OnDcsConfConnectedNtf"},
 };
 
-bool BridgeDcsStartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool BridgeDcsStartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 
-// The outgoing name by the rules: A drops "BLL_", B adds it.
+// The outgoing name by the rules: A drops BLL_, B adds it.
 std::string BridgeDcsRenamed(const std::string& in) {
-  if (BridgeDcsStartsWith(in, kBridgeDcsToService)) return kBridgeDcsToDesktop + in.substr(std::size(kBridgeDcsToService) - 1);
-  return kBridgeDcsToService + in.substr(std::size(kBridgeDcsToDesktop) - 1);
+  if (BridgeDcsStartsWith(in, kBridgeDcsToService)) return std::string(kBridgeDcsToDesktop) + in.substr(kBridgeDcsToService.size());
+  return std::string(kBridgeDcsToService) + in.substr(kBridgeDcsToDesktop.size());
 }
 
 std::string BridgeDcsMethod(const std::string& in) {
   if (auto it = kBridgeDcsMethods.find(in); it != kBridgeDcsMethods.end()) return it->second;
-  std::string tail = in.substr(BridgeDcsStartsWith(in, kBridgeDcsToService) ? std::size(kBridgeDcsToService) - 1
-                                                                           : std::size(kBridgeDcsToDesktop) - 1);
+  std::string tail =
+      in.substr(BridgeDcsStartsWith(in, kBridgeDcsToService) ? kBridgeDcsToService.size() : kBridgeDcsToDesktop.size());
   tail.erase(std::remove(tail.begin(), tail.end(), '_'), tail.end());
   return "OnDcs" + tail;
 }

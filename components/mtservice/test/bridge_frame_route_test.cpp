@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class BridgeFrameProbe : public CMtServiceBridgeModule<BridgeFrameProbe> {
  public:
   static constexpr char kClassName[] = "BridgeFrameProbe";
   static constexpr char kSourceFile[] = "bridgeframeprobe.cpp";
+  // No rows or subscription of its own (the test binds what it needs).
+  static std::span<const TBridgeRow> Rows() { return {}; }
+  static std::span<const char* const> Subscription() { return {}; }
 
   void SetRows(std::vector<TBridgeRow> rows) {
     m_vecRows = std::move(rows);
@@ -60,6 +64,9 @@ class BridgeFrameLater : public CMtServiceBridgeModule<BridgeFrameLater> {
  public:
   static constexpr char kClassName[] = "BridgeFrameLater";
   static constexpr char kSourceFile[] = "bridgeframelater.cpp";
+  // No rows or subscription of its own (the test binds what it needs).
+  static std::span<const TBridgeRow> Rows() { return {}; }
+  static std::span<const char* const> Subscription() { return {}; }
 
   void Bind(const char* name) { (void)RegMsgHandler(name, &BridgeFrameLater::OnAny); }
   uint32_t OnAny(CMtMsg* msg, uint32_t, uint32_t) {

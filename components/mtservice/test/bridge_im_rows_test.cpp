@@ -18,6 +18,7 @@
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
 #include "mtapitest/api_session.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -28,8 +29,8 @@ namespace {
 using bridgetest::BridgeEnv;
 using bridgetest::kServiceIid;
 
-constexpr std::string_view kBridgeImDesk = "Ev_MT_BLL_";
-constexpr std::string_view kBridgeImPeer = "Ev_MT_";
+constexpr std::string_view kBridgeImDesk = ev::family::kMtBll;
+constexpr std::string_view kBridgeImPeer = ev::family::kMt;
 
 // The line of `text` that holds `needle` (empty when none does).
 std::string BridgeImLineWith(const std::string& text, const std::string& needle) {

@@ -17,6 +17,7 @@
 #include "mtlog/logclient.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
@@ -28,8 +29,8 @@ using bridgetest::BridgeEnv;
 using bridgetest::kServiceIid;
 using mtbustest::FakePeer;
 
-constexpr std::string_view kBridgeRestBll = "Ev_MT_BLL_";
-constexpr std::string_view kBridgeRestPlain = "Ev_MT_";
+constexpr std::string_view kBridgeRestBll = ev::family::kMtBll;
+constexpr std::string_view kBridgeRestPlain = ev::family::kMt;
 
 bool BridgeRestIsRequest(const TBridgeRow& row) { return std::string_view(row.incoming).starts_with(kBridgeRestBll); }
 

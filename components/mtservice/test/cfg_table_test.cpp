@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <google/protobuf/descriptor.h>
@@ -19,6 +20,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
@@ -153,7 +155,7 @@ class CfgTableTest : public ::testing::Test {
 TEST(CfgTableRows, CountsKindsAndRecordTypes) {
   EXPECT_EQ(CfgNtfNames().size(), 183u);
   EXPECT_EQ(std::count_if(CfgNtfNames().begin(), CfgNtfNames().end(),
-                          [](const char* n) { return std::string(n).rfind("Ev_HD_", 0) == 0; }),
+                          [](const char* n) { return std::string_view(n).starts_with(ev::family::kHd); }),
             62);
   EXPECT_EQ(CfgRegularSetRows().size(), 99u);
   EXPECT_EQ(std::count_if(CfgRegularSetRows().begin(), CfgRegularSetRows().end(),
@@ -170,13 +172,14 @@ TEST(CfgTableRows, CountsKindsAndRecordTypes) {
   for (const TMtCfgSetRow& r : CfgRegularSetRows()) {
     SCOPED_TRACE(r.cmd);
     const std::string cmd = r.cmd;
-    const bool hd = cmd.rfind("Ev_MT_BLL_HD_Set", 0) == 0;
-    const std::string x = cmd.substr(hd ? 16 : 13, cmd.size() - (hd ? 16 : 13) - 7);
+    const bool hd = cmd.starts_with(std::string(ev::family::kMtBllHd) + "Set");
+    const size_t from = (hd ? ev::family::kMtBllHd : ev::family::kMtBll).size() + 3;  // behind "Set"
+    const std::string x = cmd.substr(from, cmd.size() - from - 7);                      // before "Cfg_Cmd"
     const std::string key = (hd ? "emHD_Cfg_" : "emMt_Cfg_") + x;
     if (std::find(oddKeys.begin(), oddKeys.end(), r.key) == oddKeys.end()) {
       EXPECT_EQ(r.key, key);
     }
-    EXPECT_EQ(r.announce, (hd ? "Ev_HD_Set" : "Ev_MT_Set") + x + "Cfg_Cmd");
+    EXPECT_EQ(r.announce, std::string(hd ? ev::family::kHd : ev::family::kMt) + "Set" + x + "Cfg_Cmd");
   }
   // Each record type is a schema record and, where the message table fixes
   // the announcement's body, the same record.
@@ -225,7 +228,8 @@ TEST_F(CfgTableTest, EveryNotificationGoesOnUnderItsDesktopName) {
   std::vector<std::string> outs;
   for (const char* in : CfgNtfNames()) {
     const std::string name = in;
-    const std::string out = (name.rfind("Ev_HD_", 0) == 0 ? "Ev_MT_BLL_HD_" : "Ev_MT_BLL_") + name.substr(6);
+    const bool hd = name.starts_with(ev::family::kHd);
+    const std::string out = std::string(hd ? ev::family::kMtBllHd : ev::family::kMtBll) + name.substr(ev::family::kMt.size());
     EXPECT_NE(MtFindMsgName(out), nullptr) << out;
     outs.push_back(out);
   }

@@ -1,7 +1,7 @@
 // The change notifications that the configuration module hands on to the
 // desktop side: the configuration service's notification of each key it
 // stores or restores, and the module's own agent-information notice. First
-// the names that begin "Ev_MT_", then those that begin "Ev_HD_".
+// the bus family's names, then the hardware family's.
 
 #include "config/mtcfgtables.h"
 

@@ -13,7 +13,6 @@
 //     static constexpr char kSourceFile[] = "mtservicefoohandler.cpp";
 //     static std::span<const TBridgeRow> Rows();
 //     static std::span<const char* const> Subscription();
-//     void Init() override { InitBridge(Rows(), Subscription()); }   // or BindRows, then more
 //     uint32_t OnFooRsp(CMtMsg* msg, uint32_t, uint32_t);   // forwards, then more
 //    ...
 //   };
@@ -52,6 +51,9 @@ enum class EmBridgeLog : uint8_t {
   kNone,   // no line
 };
 
+// errorid of a REST service answer (TRestErrorInfo) that succeeded.
+inline constexpr uint32_t kRestErrorIdSuccess = 1000;
+
 // A member handler as the name map stores it.
 using BridgeHandlerFn = CAbstractMsgHandler::MsgFn;
 
@@ -83,6 +85,16 @@ uint32_t BridgeSubscribe(CMtServiceAbstractHandler& handler, std::span<const cha
 template <class T>
 class CMtServiceBridgeModule : public CMtServiceModule<T> {
  public:
+  // BuildMsgMap, then one subscription of T::Subscription() (its result is
+  // not checked: a failed post is logged). A module with state of its own
+  // overrides Init and sets it up between the two.
+  void Init() override {
+    BuildMsgMap();
+    (void)BridgeSubscribe(*this, T::Subscription());
+  }
+  // Binds every row of T::Rows().
+  void BuildMsgMap() { BindRows(T::Rows()); }
+
   // The shared forwarding: the row of msg's name, forwarded. 1 (also when
   // the post failed); 0 for a name without a row.
   uint32_t OnForward(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
@@ -91,13 +103,6 @@ class CMtServiceBridgeModule : public CMtServiceModule<T> {
 
  protected:
   using CMtServiceModule<T>::CMtServiceModule;
-
-  // Binds every row in table order (its own handler, or OnForward), then
-  // subscribes the list (its result is not checked: a failure is logged).
-  void InitBridge(std::span<const TBridgeRow> rows, std::span<const char* const> subscription) {
-    BindRows(rows);
-    (void)BridgeSubscribe(*this, subscription);
-  }
 
   // Binds every row in table order (its own handler, or OnForward).
   void BindRows(std::span<const TBridgeRow> rows) {

@@ -13,6 +13,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtserviceins.h"
@@ -42,10 +43,11 @@ const TMtMsgRoute<CMtServiceCfgHandler> CMtServiceCfgHandler::kRoutes[] = {
 namespace {
 
 // Desktop-side names of the notifications: the received name without its
-// first six characters ("Ev_MT_" or "Ev_HD_") behind one of these.
-constexpr std::string_view kCfgNtfBllPrefix = "Ev_MT_BLL_";
-constexpr std::string_view kCfgNtfBllHdPrefix = "Ev_MT_BLL_HD_";
-constexpr size_t kCfgNtfDropped = 6;
+// bus family's prefix (Ev_MT_ or Ev_HD_, of one length) behind the desktop
+// family's prefix, or the desktop hardware family's.
+constexpr std::string_view kCfgNtfBllPrefix = ev::family::kMtBll;
+constexpr std::string_view kCfgNtfBllHdPrefix = ev::family::kMtBllHd;
+constexpr size_t kCfgNtfDropped = ev::family::kMt.size();
 constexpr size_t kCfgNtfNameMax = 64;
 
 // The query whose binding the map build reports (queries come with their own

@@ -65,13 +65,6 @@ void DcsUpdateSrvState(const char* method, const TDcsStateChange& change) {
 
 }  // namespace
 
-void CMtServiceDcsHandler::Init() {
-  BuildMsgMap();
-  (void)BridgeSubscribe(*this, Subscription());  // a failure is logged by the post
-}
-
-void CMtServiceDcsHandler::BuildMsgMap() { BindRows(Rows()); }
-
 uint32_t CMtServiceDcsHandler::OnDcsCreateConfRsp(CMtMsg* msg, uint32_t, uint32_t) {
   const TBridgeRow* row = msg != nullptr ? Forward(*msg) : nullptr;
   if (row == nullptr) return 0;

@@ -23,9 +23,8 @@ class CMtServiceDcsHandler : public CMtServiceBridgeModule<CMtServiceDcsHandler>
   static std::span<const TBridgeRow> Rows();
   static std::span<const char* const> Subscription();
 
-  // BuildMsgMap: binds the rows. Then subscribes the list.
-  void Init() override;
-  void BuildMsgMap();
+  // Init (the frame's): BuildMsgMap binds the rows, then the list is
+  // subscribed.
 
   // The three results that update emMt_Rt_DCSSrvState after their post
   // (reply mode). Without body 0 of their type: logged, 0, the record

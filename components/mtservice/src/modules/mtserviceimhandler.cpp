@@ -25,8 +25,6 @@ namespace {
 constexpr char kImUnknownXmppNo[] = "0";
 // The most items of one batch-add answer that are listed.
 constexpr int kImBatchAddMaxItems = 64;
-// errorid of a successful platform answer.
-constexpr uint32_t kImRestSuccess = 1000;
 
 // A handler's body that is missing or of another record type: one line.
 void ImBadBody(const char* method, uint32_t index, const char* type) {
@@ -49,16 +47,12 @@ bool ImResultOk(const CMtMsg& msg, const char* method) {
 
 }  // namespace
 
-CMtServiceImHandler::~CMtServiceImHandler() { m_lstFriendInfo.clear(); }
-
 void CMtServiceImHandler::Init() {
   BuildMsgMap();
   m_lstFriendInfo.clear();
   m_emOnlineState = mt::em_state_offline;
   (void)BridgeSubscribe(*this, Subscription());  // a failed post is logged
 }
-
-void CMtServiceImHandler::BuildMsgMap() { BindRows(Rows()); }
 
 // ---------------------------------------------------------------- the contact list
 
@@ -98,7 +92,7 @@ void CMtServiceImHandler::AddFriendInfo(const CMtMsg& msg) {
 void CMtServiceImHandler::SetUserInfo(const CMtMsg& msg) {
   const auto* error = msg.GetBody<mt::TRestErrorInfo>(0);
   if (error == nullptr) return ImBadBody("SetUserInfo", 0, "TRestErrorInfo");
-  if (error->errorid() != kImRestSuccess) {
+  if (error->errorid() != kRestErrorIdSuccess) {
     MT_LOG_INFO(kMdlMtService, "[CMtServiceImHandler::SetUserInfo] ErrId = %d", static_cast<int>(error->errorid()));
     return;
   }

@@ -29,12 +29,9 @@ class CMtServiceImHandler : public CMtServiceBridgeModule<CMtServiceImHandler> {
   static std::span<const TBridgeRow> Rows();
   static std::span<const char* const> Subscription();
 
-  ~CMtServiceImHandler() override;
-
-  // BuildMsgMap: binds the rows; empties the contacts, sets the own state to
-  // em_state_offline; then subscribes the list.
+  // BuildMsgMap (the frame's) binds the rows; then the contacts are emptied,
+  // the own state becomes em_state_offline and the list is subscribed.
   void Init() override;
-  void BuildMsgMap();
 
   // Fills the empty e164 of contacts from a successful user-information
   // answer (TRestErrorInfo, TMTWbParse_Quor_EntUsers), matched by jid.

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr char kRestApsLoginParamKey[] = "emMt_Cfg_ApsLoginParam";
-// The REST service's errorid of a request that succeeded.
-constexpr uint32_t kRestErrorIdSuccess = 1000;
 
 // Overwrites the secret texts of a login parameter, then clears them.
 void RestWipeLoginSecrets(mt::TMtApsLoginParam* param) {
@@ -36,13 +34,6 @@ void RestWipeLoginSecrets(mt::TMtApsLoginParam* param) {
 }  // namespace
 
 CMtServiceRestHandler::~CMtServiceRestHandler() { WipeModifyPwd(); }
-
-void CMtServiceRestHandler::Init() {
-  BuildMsgMap();
-  (void)BridgeSubscribe(*this, Subscription());  // a failed post is logged by the routine
-}
-
-void CMtServiceRestHandler::BuildMsgMap() { BindRows(Rows()); }
 
 void CMtServiceRestHandler::WipeModifyPwd() {
   mtWipeString(m_tModifyPwd.mutable_username());

@@ -33,9 +33,8 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   // Wipes the kept password-change request.
   ~CMtServiceRestHandler() override;
 
-  // BuildMsgMap: binds the rows. Then subscribes the list.
-  void Init() override;
-  void BuildMsgMap();
+  // Init (the frame's): BuildMsgMap binds the rows, then the list is
+  // subscribed.
 
   // Request mode with a TString body (the platform server address); without
   // one 0, nothing posted.

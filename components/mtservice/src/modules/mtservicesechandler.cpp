@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "mtlog/mtlog.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -19,12 +20,9 @@ const TMtTimerRoute<CMtServiceSecHandler> CMtServiceSecHandler::kTimers[] = {
 
 namespace {
 
-// The prefixes of the two name families (bus names, desktop-side names),
-// taken from names of the message table.
-constexpr std::string_view kMtSecBusPrefix = std::string_view(ev::Ev_MT_Subscribe_Cmd).substr(0, 6);
-constexpr std::string_view kMtSecBllPrefix = std::string_view(ev::Ev_MT_BLL_SrvBind_Cmd).substr(0, 10);
-static_assert(kMtSecBllPrefix.substr(0, kMtSecBusPrefix.size()) == kMtSecBusPrefix);
-static_assert(kMtSecBllPrefix.substr(kMtSecBusPrefix.size()) == std::string_view("BLL_"));
+// The prefixes of the two name families (bus names, desktop-side names).
+constexpr std::string_view kMtSecBusPrefix = ev::family::kMt;
+constexpr std::string_view kMtSecBllPrefix = ev::family::kMtBll;
 
 bool MtSecEndsWith(std::string_view name, std::string_view tail) {
   return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
