@@ -33,10 +33,10 @@ ctest_args=("$@")
 tsan_supp="$PWD/tools/tsan.supp"
 
 # The platform, bus, access, data-store client, configuration service,
-# terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack and
-# REST tests (ctest labels, one per test prefix).
+# terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack,
+# REST and APS client tests (ctest labels, one per test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack
-  mtrest)
+  mtrest mtaps)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 

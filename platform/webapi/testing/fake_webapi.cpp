@@ -63,25 +63,22 @@ std::string FakeWebApi::BaseUrl() const {
 
 std::string FakeWebApi::CaFile() const { return https_ ? zurtest::TestCa::Get().ca_file() : std::string(); }
 
-bool FakeWebApi::Control(const std::string& method, const std::string& path, const std::string& body,
-                         std::string* answer) {
-  if (port_ == 0) {
-    ADD_FAILURE() << "FakeWebApi: not started";
-    return false;
-  }
+bool FakeControlCall(const std::string& who, const std::string& baseUrl, const std::string& caFile,
+                     const std::string& method, const std::string& path, const std::string& body,
+                     std::string* answer) {
   CURL* easy = curl_easy_init();
   if (easy == nullptr) {
-    ADD_FAILURE() << "FakeWebApi: curl_easy_init failed";
+    ADD_FAILURE() << who << ": curl_easy_init failed";
     return false;
   }
-  const std::string url = BaseUrl() + path;
+  const std::string url = baseUrl + path;
   std::string text;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 120000L);  // waits are bounded by the server
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, FakeCollect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &text);
-  if (https_) curl_easy_setopt(easy, CURLOPT_CAINFO, CaFile().c_str());
+  if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   if (method == "POST") {
@@ -95,12 +92,21 @@ bool FakeWebApi::Control(const std::string& method, const std::string& path, con
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
   if (rc != CURLE_OK || code != 200) {
-    ADD_FAILURE() << "FakeWebApi: " << method << " " << path << " failed: " << curl_easy_strerror(rc) << ", HTTP "
+    ADD_FAILURE() << who << ": " << method << " " << path << " failed: " << curl_easy_strerror(rc) << ", HTTP "
                   << code << ": " << text;
     return false;
   }
   if (answer != nullptr) *answer = std::move(text);
   return true;
+}
+
+bool FakeWebApi::Control(const std::string& method, const std::string& path, const std::string& body,
+                         std::string* answer) {
+  if (port_ == 0) {
+    ADD_FAILURE() << "FakeWebApi: not started";
+    return false;
+  }
+  return FakeControlCall("FakeWebApi", BaseUrl(), CaFile(), method, path, body, answer);
 }
 
 bool FakeWebApi::SetRoutes(const std::string& json) { return Control("POST", "/__fake/routes", json, nullptr); }

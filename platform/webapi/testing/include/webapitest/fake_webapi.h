@@ -47,6 +47,14 @@ struct FakeRequest {
   std::string Header(const std::string& name) const;
 };
 
+// One control call of a fake server: `method` ("GET" or "POST" with a JSON
+// body) to baseUrl + path, trusting caFile for an https base ("" for http).
+// True on HTTP 200, the body in *answer (may be null); otherwise false and the
+// running test fails with `who` named.
+bool FakeControlCall(const std::string& who, const std::string& baseUrl, const std::string& caFile,
+                     const std::string& method, const std::string& path, const std::string& body,
+                     std::string* answer);
+
 class FakeWebApi {
  public:
   FakeWebApi();
