@@ -212,10 +212,7 @@ int CMtApsMsgHandlerMgr::SubscribeMsg() {
     MT_LOG_ERROR(kMdlMtAps, "[CMtApsMsgHandlerMgr::SubscribeMsg] buffer size too big ");
     return 0;
   }
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Subscribe_Cmd);
-  msg.AddBody(ids);
-  return PostToDispatch(msg, kApsRouteNotify) ? 1 : 0;
+  return ApsPostNotify(ev::Ev_MT_Subscribe_Cmd, {&ids}) ? 1 : 0;
 }
 
 uint32_t CMtApsMsgHandlerMgr::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -249,6 +246,26 @@ bool PostToDispatch(CMtMsg& msg, uint32_t routeMode) {
 }
 
 bool PostToSelf(const CMtMsg& msg) { return ApsPostEncoded(msg, kMtApsInsId, 0, "PostToSelf"); }
+
+namespace {
+
+CMtMsg ApsMakeMsg(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
+  return msg;
+}
+
+}  // namespace
+
+bool ApsPostNotify(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg msg = ApsMakeMsg(name, bodies);
+  return PostToDispatch(msg, kApsRouteNotify);
+}
+
+bool ApsPostSelf(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
+  return PostToSelf(ApsMakeMsg(name, bodies));
+}
 
 // ---------------------------------------------------------------- configured address
 

@@ -6,12 +6,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 
 namespace mt {
 class TMtAPSSvrAddr;
+}
+namespace google::protobuf {
+class Message;
 }
 class CMtMsg;
 class CMtApsLoginBase;
@@ -77,6 +82,10 @@ class CMtApsMsgHandlerMgr : public CAbstractMsgHandler {
 bool PostToDispatch(CMtMsg& msg, uint32_t routeMode = kApsRouteNotify);
 // Posts msg to the client's own instance. True when posted.
 bool PostToSelf(const CMtMsg& msg);
+// A message of that name with the bodies in order, posted to the bus in
+// notify mode, or to the client's own instance. True when posted.
+bool ApsPostNotify(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
+bool ApsPostSelf(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
 
 // The configured APS address (emMt_Cfg_APSList): text and IPv4 flag. 1.
 int GetApsIpFromApsListCfg(std::string* host, uint32_t* isIpv4);

@@ -29,11 +29,6 @@ constexpr char kDataListPlatformKey[] = "emMt_Rt_PlatformType";
 constexpr uint32_t kDataListKindAps = 0;  // emAPS
 constexpr size_t kDataListHostMax = 63;   // characters of a host text
 
-const Json::Value* DataListMember(const Json::Value& obj, const char* key) {
-  if (!obj.isObject()) return nullptr;
-  return obj.find(key, key + std::strlen(key));
-}
-
 // "m_dwCurSize" (0 unless an integer) and "m_atArray" (null unless an array).
 struct DataListHead {
   uint32_t count = 0;  // the elements that count: min(m_dwCurSize, array size)
@@ -42,10 +37,10 @@ struct DataListHead {
 DataListHead DataListRead(const Json::Value& list) {
   DataListHead head;
   int64_t size = 0;
-  if (const Json::Value* v = DataListMember(list, "m_dwCurSize"); v == nullptr || !ApsJsonInt(*v, &size) || size < 0) {
+  if (const Json::Value* v = ApsJsonMember(list, "m_dwCurSize"); v == nullptr || !ApsJsonInt(*v, &size) || size < 0) {
     size = 0;
   }
-  const Json::Value* array = DataListMember(list, "m_atArray");
+  const Json::Value* array = ApsJsonMember(list, "m_atArray");
   if (array == nullptr || !array->isArray()) return head;
   head.array = array;
   head.count = static_cast<uint32_t>(std::min<int64_t>(size, array->size()));
@@ -146,7 +141,7 @@ bool CMtApsLoginBase::ParseAndStoreAPSAddrs(const Json::Value& list, mt::TMTSrvI
     const Json::Value& entry = (*head.array)[i];
     if (!entry.isObject()) continue;
     mt::TMTServerAddress addr;
-    if (const Json::Value* ip = DataListMember(entry, "m_szIpAddr"); ip != nullptr && ip->isString()) {
+    if (const Json::Value* ip = ApsJsonMember(entry, "m_szIpAddr"); ip != nullptr && ip->isString()) {
       uint32_t value = 0;
       if (ApsParseIpv4(ip->asString(), &value)) {
         addr.set_ip(value);
@@ -156,12 +151,12 @@ bool CMtApsLoginBase::ParseAndStoreAPSAddrs(const Json::Value& list, mt::TMTSrvI
         addr.set_ipv6(ip->asString());
       }
     }
-    if (const Json::Value* d = DataListMember(entry, "m_szNetDomainName"); d != nullptr && d->isString()) {
+    if (const Json::Value* d = ApsJsonMember(entry, "m_szNetDomainName"); d != nullptr && d->isString()) {
       addr.set_domain(d->asString());
     }
     for (const DataListIntRow& row : kDataListNewInts) {
       int64_t n = 0;
-      if (const Json::Value* v = DataListMember(entry, row.member); v != nullptr && ApsJsonInt(*v, &n)) {
+      if (const Json::Value* v = ApsJsonMember(entry, row.member); v != nullptr && ApsJsonInt(*v, &n)) {
         (addr.*row.set)(static_cast<uint32_t>(n));
       }
     }
@@ -211,17 +206,17 @@ bool CMtApsLoginBase::ParseOldAPSAddrs(const Json::Value& list, mt::TMTSrvInfoFr
       continue;
     }
     mt::TMTServerAddress addr;
-    if (const Json::Value* ip = DataListMember(entry, "m_szIpAddr"); ip != nullptr && ip->isString()) {
+    if (const Json::Value* ip = ApsJsonMember(entry, "m_szIpAddr"); ip != nullptr && ip->isString()) {
       // The old form knows only IPv4: a text that is none gives all ones.
       uint32_t value = 0xFFFFFFFFu;
       if (!ApsParseIpv4(ip->asString(), &value)) value = 0xFFFFFFFFu;
       addr.set_ip(value);
     }
-    if (const Json::Value* d = DataListMember(entry, "m_szNetDomainName"); d != nullptr && d->isString()) {
+    if (const Json::Value* d = ApsJsonMember(entry, "m_szNetDomainName"); d != nullptr && d->isString()) {
       addr.set_domain(d->asString());
     }
     int64_t port = 0;
-    if (const Json::Value* p = DataListMember(entry, "m_wPort"); p != nullptr && ApsJsonInt(*p, &port)) {
+    if (const Json::Value* p = ApsJsonMember(entry, "m_wPort"); p != nullptr && ApsJsonInt(*p, &port)) {
       addr.set_port(static_cast<uint32_t>(port));
     }
     addr.set_priority(i);

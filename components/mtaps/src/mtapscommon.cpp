@@ -273,8 +273,5 @@ uint32_t ClearServerIP(uint32_t serverType) {
 }
 
 void SendSetSUSCfgCmd(const mt::TMtSUSAddr& addr) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_SetSUSCfg_Cmd);
-  msg.AddBody(addr);
-  (void)PostToDispatch(msg, kApsRouteNotify);
+  (void)ApsPostNotify(ev::Ev_MT_SetSUSCfg_Cmd, {&addr});
 }

@@ -22,13 +22,6 @@ namespace {
 constexpr char kDataConvSupportKey[] = "emMt_Rt_SupportConfProtocol";
 constexpr size_t kDataConvConfTypeMax = 16;  // characters of "m_szSupportConfType" that count
 
-// The member under key when obj is an object that has it; null otherwise
-// (never throws, whatever kind obj is).
-const Json::Value* DataConvMember(const Json::Value& obj, const char* key) {
-  if (key == nullptr || !obj.isObject()) return nullptr;
-  return obj.find(key, key + std::strlen(key));
-}
-
 // ---- the address object
 
 using DataConvAddrSetter = void (*)(const Json::Value& value, const char* key, mt::TMTServerAddress* addr);
@@ -133,6 +126,11 @@ void DataConvFill(const Json::Value& srv, const DataConvSrvKey& key, mt::TMTSrvI
 
 }  // namespace
 
+const Json::Value* ApsJsonMember(const Json::Value& obj, const char* key) {
+  if (key == nullptr || !obj.isObject()) return nullptr;
+  return obj.find(key, key + std::strlen(key));
+}
+
 bool ApsJsonInt(const Json::Value& value, int64_t* out) {
   // isInt(): an integer, or a whole real, inside the signed 32-bit range.
   if (!value.isInt()) return false;
@@ -179,21 +177,21 @@ bool CMtApsDataConvert::PreParseHttpCBParam(const char* text, uint32_t length, J
 
 void CMtApsDataConvert::FillSvrInfo(const Json::Value& srv, const char* key, mt::TMTServerAddress* addr) {
   if (key == nullptr || addr == nullptr) return;
-  const Json::Value* obj = DataConvMember(srv, key);
+  const Json::Value* obj = ApsJsonMember(srv, key);
   if (obj == nullptr || !obj->isObject()) {
     MT_LOG_ERROR(kMdlMtAps, "[FillSvrInfo]  parse key: (%s) error !!", key);
     return;
   }
   for (const DataConvAddrKey& row : kDataConvAddrKeys) {
-    if (const Json::Value* value = DataConvMember(*obj, row.member)) row.set(*value, key, addr);
+    if (const Json::Value* value = ApsJsonMember(*obj, row.member)) row.set(*value, key, addr);
   }
 }
 
 bool CMtApsDataConvert::HasConfAddrPort(const Json::Value& srv, const char* key) {
-  const Json::Value* obj = DataConvMember(srv, key);
+  const Json::Value* obj = ApsJsonMember(srv, key);
   if (obj == nullptr || !obj->isObject()) return false;
   for (const char* member : kDataConvPortKeys) {
-    const Json::Value* value = DataConvMember(*obj, member);
+    const Json::Value* value = ApsJsonMember(*obj, member);
     int64_t n = 0;
     if (value != nullptr && ApsJsonInt(*value, &n) && n != 0) return true;
   }
@@ -239,7 +237,7 @@ void CMtApsDataConvert::ParseSrvInfoFromAps(const Json::Value& srv, mt::TMTSrvIn
 
   bool hasRegKey = false;
   for (const char* member : {kDataConvConfReg.sip, kDataConvConfReg.std323, kDataConvConfReg.non323, kDataConvConfReg.rtc}) {
-    if (DataConvMember(srv, member) != nullptr) hasRegKey = true;
+    if (ApsJsonMember(srv, member) != nullptr) hasRegKey = true;
   }
   ParseConfAddrSrvs(srv, info, hasRegKey && g_bApsRedirect.load() != 0);
 

@@ -34,6 +34,9 @@ class CMtApsDataConvert {
   static bool SplitSupportConfType(const std::string& text, mt::TMTUserPrevilege* privilege);
 };
 
+// The member under key when obj is an object that has it; null otherwise
+// (never throws, whatever kind obj is).
+const Json::Value* ApsJsonMember(const Json::Value& obj, const char* key);
 // A JSON integer in the signed 32-bit range (a whole number), as the
 // replies' integers are taken; false for anything else.
 bool ApsJsonInt(const Json::Value& value, int64_t* out);

@@ -157,13 +157,6 @@ const char* LoginPlatformName(uint32_t platform) {
   return mt::EmPlatform_Name(static_cast<mt::EmPlatform>(platform)).c_str();
 }
 
-// True when no call is set up (an unreadable key counts as idle).
-bool LoginCallIdle() {
-  mt::TMtCallLinkSate call;
-  if (mtDscGetData(kLoginKeyCallInfo, &call) != 0) call.Clear();
-  return call.call_state() == mt::emCallIdle;
-}
-
 }  // namespace
 
 bool ApsContextOf(const std::string& contextBytes, TApsReqContext* context) {
@@ -276,7 +269,7 @@ uint32_t CMtApsLoginBase::OnLoginApsServerWithParam(CMtMsg* msg, uint32_t /*srcI
   }
   MT_LOG_DEBUG(kMdlMtAps, "[CMtApsLoginBase::OnLoginApsServerWithParam] %s, bussMt=%d ",
                DescribeRecord(*param, {.single_line = true}).c_str(), m_bBussMt ? 1 : 0);
-  if (!LoginCallIdle()) {
+  if (!IsCallIdle()) {
     MT_LOG_WARN(kMdlMtAps, "[CMtApsLoginBase::OnLoginApsServerWithParam] call_state not idle, return ");
     return 1;
   }
@@ -443,20 +436,20 @@ bool CMtApsLoginBase::IsOkApsErrId(uint32_t id, mt::TMtApsLoginErrcode* errcode)
 void CMtApsLoginBase::PostLoginApsSvrRsp(bool hasReqSqn, uint32_t reqSqn, const mt::TMtApsLoginErrcode& result) {
   mt::TU32 sqn;
   if (hasReqSqn) sqn.set_value(reqSqn);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_LoginApsSvr_Rsp);
-  msg.AddBody(sqn);
-  msg.AddBody(result);
-  (void)PostToSelf(msg);
+  (void)ApsPostSelf(ev::Ev_MT_LoginApsSvr_Rsp, {&sqn, &result});
 }
 
 // ---------------------------------------------------------------- go to login
 
+bool CMtApsLoginBase::IsCallIdle() {
+  mt::TMtCallLinkSate call;
+  if (mtDscGetData(kLoginKeyCallInfo, &call) != 0) call.Clear();
+  return call.call_state() == mt::emCallIdle;
+}
+
 void CMtApsLoginBase::GotoLoginAps() {
   MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::GotoLoginAps]... ");
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_GotoLoginAps);
-  (void)PostToSelf(msg);
+  (void)ApsPostSelf(ev::Ev_MT_GotoLoginAps);
 }
 
 uint32_t CMtApsLoginBase::OnGotoLoginAps(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {

@@ -99,6 +99,9 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   void GetApsPlatInfoCmd(const std::string& userName);
   // Posts Ev_MT_GotoLoginAps to self.
   static void GotoLoginAps();
+  // True when no call is set up (emMt_Rt_CallInfo; an unreadable key counts
+  // as idle).
+  static bool IsCallIdle();
   // True when id is 0; otherwise fills errcode (aps_errcode mapped,
   // is_sucess false) and keeps it as g_tApsLoginErrcode.
   static bool IsOkApsErrId(uint32_t id, mt::TMtApsLoginErrcode* errcode);

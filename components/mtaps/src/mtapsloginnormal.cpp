@@ -125,10 +125,7 @@ void VariantStoreOldList(const mt::TMTSrvInfoFromAps& info) {
   for (const mt::TMTServerAddress& entry : info.aps_list()) (void)CMtApsLoginBase::SaveSrvAddrToDs(kVariantEmAps, entry);
   mt::TMtAPSAddrFromSrv list;
   (void)mtDscGetData("emMt_Rt_APS", &list);
-  CMtMsg ping;
-  ping.SetMsgId(ev::Ev_MT_CheckPing_Req);
-  ping.AddBody(list);
-  (void)PostToDispatch(ping, kApsRouteNotify);
+  (void)ApsPostNotify(ev::Ev_MT_CheckPing_Req, {&list});
 }
 
 // Posts the attempt's result to the login (Ev_MT_LoginApsSvr_Rsp).

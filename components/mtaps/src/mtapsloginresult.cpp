@@ -24,7 +24,6 @@ namespace {
 
 constexpr char kResultKeyCurAps[] = "emMt_Rt_CurAPS";
 constexpr char kResultKeyApsList[] = "emMt_Rt_APS";
-constexpr char kResultKeyCallInfo[] = "emMt_Rt_CallInfo";
 constexpr char kResultKeySvrStatus[] = "emMt_Rt_SvrLoginStatus";
 constexpr char kResultKeyPrivilege[] = "emMt_Rt_UserPrevilege";
 constexpr char kResultKeySupportProtocol[] = "emMt_Rt_SupportConfProtocol";
@@ -57,12 +56,6 @@ bool ResultIsFinalError(uint32_t code) {
   return std::find(std::begin(kResultFinalErrors), std::end(kResultFinalErrors), code) != std::end(kResultFinalErrors);
 }
 
-bool ResultCallIdle() {
-  mt::TMtCallLinkSate call;
-  if (mtDscGetData(kResultKeyCallInfo, &call) != 0) call.Clear();
-  return call.call_state() == mt::emCallIdle;
-}
-
 mt::TMtAPSSvrAddr ResultReadCurAps() {
   mt::TMtAPSSvrAddr cur;
   if (mtDscGetData(kResultKeyCurAps, &cur) != 0) cur.Clear();
@@ -71,12 +64,6 @@ mt::TMtAPSSvrAddr ResultReadCurAps() {
 
 void ResultWrite(const char* key, const google::protobuf::Message& record) {
   if (mtDscSetData(key, &record) != 0) MT_LOG_ERROR(kMdlMtAps, "[CMtApsLoginBase] write %s failed", key);
-}
-
-void ResultPostBare(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  (void)PostToDispatch(msg, kApsRouteNotify);
 }
 
 // Wait before retry n (n >= 2): the base doubled per retry, capped.
@@ -118,7 +105,7 @@ uint32_t CMtApsLoginBase::OnLoginApsServerRsp(CMtMsg* msg, uint32_t srcId, uint3
   // A final result.
   m_dwRetryCount = 0;
   KillTimer(kApsTimerLoginAgain);
-  ResultPostBare(ev::Ev_MT_ExitAllThread_Req);
+  (void)ApsPostNotify(ev::Ev_MT_ExitAllThread_Req);
   m_queApsLogin.clear();
   const mt::TMtAPSSvrAddr cur = ResultReadCurAps();
   if (cur.priority() != 0 && cur.is_new_aps()) SetTimer(kApsTimerLoginNext, cur.timeout());
@@ -207,7 +194,7 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
       } else {
         // The terminal service's address test picks the next address and
         // sends a new command.
-        ResultPostBare(ev::Ev_MT_GetNextFastIp_Req);
+        (void)ApsPostNotify(ev::Ev_MT_GetNextFastIp_Req);
       }
     }
   } else if (listSize == 0 && !cur.is_new_aps()) {
@@ -266,7 +253,7 @@ int CMtApsLoginBase::OnLoginApsTimeOut(CMessage* /*msg*/) {
 int CMtApsLoginBase::OnLoginNextApsTimeOut(CMessage* /*msg*/) {
   MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::OnLoginNextApsTimeOut] ");
   KillTimer(kApsTimerLoginNext);
-  if (ResultCallIdle()) {
+  if (IsCallIdle()) {
     mt::TBOOL32 recover;
     recover.set_value(true);
     CMtMsg msg;
@@ -288,7 +275,7 @@ uint32_t CMtApsLoginBase::LoginApsWhenRegUnreachable(CMtMsg* msg, uint32_t /*src
     return 1;
   }
   MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::LoginApsWhenRegUnreachable] bRecover:%d ", recover->value() ? 1 : 0);
-  if (!ResultCallIdle()) return 1;
+  if (!IsCallIdle()) return 1;
   m_bRecoverAps = recover->value() ? 1 : 0;
   if (m_tLoginApsAddr.is_new_aps()) m_tLoginApsAddr.set_is_recover(true);
   ResultWrite(kResultKeyCurAps, m_tLoginApsAddr);
@@ -342,10 +329,7 @@ uint32_t CMtApsLoginBase::OnLogoutApsServer(CMtMsg* /*msg*/, uint32_t /*srcId*/,
     return true;
   });
   if (rc != 0) MT_LOG_ERROR(kMdlMtAps, "[CMtApsLoginBase::OnLogoutApsServer] update %s failed", kResultKeySvrStatus);
-  CMtMsg status;
-  status.SetMsgId(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf);
-  status.AddBody(table);
-  (void)PostToDispatch(status, kApsRouteNotify);
+  (void)ApsPostNotify(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf, {&table});
 
   KillTimer(kApsTimerLoginNext);
   KillTimer(kApsTimerKeepAlive);
@@ -405,13 +389,10 @@ void CMtApsLoginBase::OnLogoutAllServerCmd() {
   MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::OnLogoutAllServerCmd] ... ");
   mt::TU32 zero;
   zero.set_value(0);
-  CMtMsg im;
-  im.SetMsgId(ev::Ev_MT_ImLogOut_Cmd);
-  im.AddBody(zero);
-  (void)PostToDispatch(im, kApsRouteNotify);
-  for (const char* name : kResultLogoutBeforeGk) ResultPostBare(name);
+  (void)ApsPostNotify(ev::Ev_MT_ImLogOut_Cmd, {&zero});
+  for (const char* name : kResultLogoutBeforeGk) (void)ApsPostNotify(name);
   for (const uint32_t protocol : {mt::em323, mt::emsip, mt::emrtc}) (void)ChangeGk(protocol, false);
-  for (const char* name : kResultLogoutAfterGk) ResultPostBare(name);
+  for (const char* name : kResultLogoutAfterGk) (void)ApsPostNotify(name);
 }
 
 // ---------------------------------------------------------------- registration
@@ -449,25 +430,17 @@ void CMtApsLoginBase::PostApsLoginResultNtf(const mt::TMtApsLoginErrcode& errcod
   mt::TU32 platIp;
   platIp.set_value(info.ip());
   if (CMtApsLoginBase* main = ApsMainLogin()) main->m_tPlatIp = platIp;
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_ApsLoginResult_Ntf);
-  msg.AddBody(errcode);
-  if (withPlatIp) msg.AddBody(platIp);
-  msg.AddBody(info);
-  (void)PostToDispatch(msg, kApsRouteNotify);
+  if (withPlatIp) {
+    (void)ApsPostNotify(ev::Ev_MT_ApsLoginResult_Ntf, {&errcode, &platIp, &info});
+  } else {
+    (void)ApsPostNotify(ev::Ev_MT_ApsLoginResult_Ntf, {&errcode, &info});
+  }
 }
 
 void CMtApsLoginBase::PostSvrStateNtf(const mt::TU32& type, const mt::TU32& state) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Svr_State_Ntf);
-  msg.AddBody(type);
-  msg.AddBody(state);
-  (void)PostToDispatch(msg, kApsRouteNotify);
+  (void)ApsPostNotify(ev::Ev_MT_Svr_State_Ntf, {&type, &state});
 }
 
 void CMtApsLoginBase::PostUserPrevilegeNtf(const mt::TMTUserPrevilege& privilege) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_SetUserPrevilegeRt_Ntf);
-  msg.AddBody(privilege);
-  (void)PostToDispatch(msg, kApsRouteNotify);
+  (void)ApsPostNotify(ev::Ev_MT_BLL_SetUserPrevilegeRt_Ntf, {&privilege});
 }

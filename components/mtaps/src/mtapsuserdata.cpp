@@ -44,11 +44,6 @@ constexpr char kDataUserSipKey[] = "emMt_Cfg_SipSvr";
 constexpr char kDataUserCsuKey[] = "emMt_Cfg_CSU";
 constexpr char kDataUserRtcKey[] = "emMt_Cfg_RtcSvr";
 
-const Json::Value* DataUserMember(const Json::Value& obj, const char* key) {
-  if (!obj.isObject()) return nullptr;
-  return obj.find(key, key + std::strlen(key));
-}
-
 // ---- the user record (m_tMtInfo)
 
 enum class DataUserJson : uint8_t {
@@ -153,13 +148,6 @@ constexpr DataUserGkRow kDataUserGkRows[] = {
 constexpr uint32_t kDataUserModelWindows = 1;    // emOrbWindows
 constexpr uint32_t kDataUserModelWindowsS = 51;  // emOrbWindows_s
 
-void DataUserPost(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
-  (void)PostToDispatch(msg, kApsRouteNotify);
-}
-
 // Sets the named bool field of a record; false when it has none.
 bool DataUserSetBool(google::protobuf::Message* record, const char* field, bool value) {
   const google::protobuf::FieldDescriptor* fd = record->GetDescriptor()->FindFieldByName(field);
@@ -219,7 +207,7 @@ void CMtApsLoginBase::ParseUserInfoFromAps(const Json::Value& mtInfo, mt::TMTUse
   m_dwKeepAliveDuration = 0;
 
   for (const DataUserMemberRow& row : kDataUserMembers) {
-    const Json::Value* value = DataUserMember(mtInfo, row.member);
+    const Json::Value* value = ApsJsonMember(mtInfo, row.member);
     if (value == nullptr) continue;
     int64_t n = 0;
     if (row.json == DataUserJson::kString) {
@@ -259,16 +247,16 @@ void CMtApsLoginBase::ParseUserInfoFromAps(const Json::Value& mtInfo, mt::TMTUse
 
 void CMtApsLoginBase::SavePlatformAttrToDs(const Json::Value& platformAttr) {
   m_strPlatformVer.clear();
-  if (const Json::Value* ver = DataUserMember(platformAttr, "m_szVersion"); ver != nullptr && ver->isString()) {
+  if (const Json::Value* ver = ApsJsonMember(platformAttr, "m_szVersion"); ver != nullptr && ver->isString()) {
     m_strPlatformVer = ver->asString();
   }
   m_emResourceType = mt::emResourceType_None;
   int64_t resource = 0;
-  if (const Json::Value* v = DataUserMember(platformAttr, "m_dwResourceType"); v != nullptr && ApsJsonInt(*v, &resource)) {
+  if (const Json::Value* v = ApsJsonMember(platformAttr, "m_dwResourceType"); v != nullptr && ApsJsonInt(*v, &resource)) {
     m_emResourceType = ConvertResourceType(resource);
   }
 
-  const Json::Value* selfBuilt = DataUserMember(platformAttr, "m_bSelfBuilt");
+  const Json::Value* selfBuilt = ApsJsonMember(platformAttr, "m_bSelfBuilt");
   const bool hasSelfBuilt = selfBuilt != nullptr && selfBuilt->isBool();
   // platform_ver is what the registration switch reads (IsMulProtocolRegByAps)
   // to tell a platform that registers several protocols; nothing else writes it.
@@ -277,8 +265,8 @@ void CMtApsLoginBase::SavePlatformAttrToDs(const Json::Value& platformAttr) {
     r.set_platform_ver(m_strPlatformVer);
     if (hasSelfBuilt) {
       r.set_selfbuilt(selfBuilt->asBool());
-      r.set_portmedia(DataUserLooseBool(DataUserMember(platformAttr, "m_bSupportPortMedia")));
-      const Json::Value* confType = DataUserMember(platformAttr, "m_szSupportConfType");
+      r.set_portmedia(DataUserLooseBool(ApsJsonMember(platformAttr, "m_bSupportPortMedia")));
+      const Json::Value* confType = ApsJsonMember(platformAttr, "m_szSupportConfType");
       if (confType != nullptr && confType->isString()) {
         (void)CMtApsDataConvert::SplitSupportConfType(confType->asString(), &r);
       } else {
@@ -316,7 +304,7 @@ void CMtApsLoginBase::Set323Stack(bool standard) {
   protocol.set_value(mt::em323);
   mt::TBOOL32 stand;
   stand.set_value(standard);
-  DataUserPost(ev::Ev_MT_BLL_Conf_SetStack_Cmd, {&protocol, &stand});
+  (void)ApsPostNotify(ev::Ev_MT_BLL_Conf_SetStack_Cmd, {&protocol, &stand});
 }
 
 bool CMtApsLoginBase::IsChangeIpToLoginAps(const mt::TMTSrvInfoFromAps& info) {
@@ -338,10 +326,7 @@ bool CMtApsLoginBase::IsChangeIpToLoginAps(const mt::TMTSrvInfoFromAps& info) {
 }
 
 void CMtApsLoginBase::PostChangeApsNtf(const mt::TMTServerAddress& addr) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_ChangeAps_Ntf);
-  msg.AddBody(addr);
-  (void)PostToSelf(msg);
+  (void)ApsPostSelf(ev::Ev_MT_ChangeAps_Ntf, {&addr});
 }
 
 void CMtApsLoginBase::SaveUserPrevilegeToDs(const std::string& privilegeList) {
@@ -456,7 +441,7 @@ void CMtApsLoginBase::GetApsPlatformInfo(mt::TMtPlatformInfo* info) {
 int CMtApsLoginBase::SaveBackUpApsListCfg() {
   mt::TMtAPSAddrCfgs list;
   for (const auto& [ip, cfg] : m_mapBackUpAps) *list.add_cfg_svr_list() = cfg;
-  DataUserPost(ev::Ev_MT_BLL_SetBackUpAPSListCfg_Cmd, {&list});
+  (void)ApsPostNotify(ev::Ev_MT_BLL_SetBackUpAPSListCfg_Cmd, {&list});
   return 1;
 }
 
@@ -479,6 +464,6 @@ int CMtApsLoginBase::ChangeGk(uint32_t protocol, bool login) {
   }
   mt::TU32 value;
   value.set_value(protocol);
-  DataUserPost(ev::Ev_MT_ChangeGk_Ntf, {&value});
+  (void)ApsPostNotify(ev::Ev_MT_ChangeGk_Ntf, {&value});
   return 1;
 }

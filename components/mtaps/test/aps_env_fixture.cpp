@@ -6,10 +6,9 @@
 #include <google/protobuf/util/message_differencer.h>
 #include <json/json.h>
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
+#include "apstest/fake_aps.h"
 #include "mtaps/start.h"
 #include "mtaps.h"
 #include "mtapscommon.h"
@@ -84,11 +83,9 @@ void WriteApsConfig(const std::vector<std::string>& hosts, uint16_t httpPort, ui
   mt::TMtAPSSvrList list;
   list.set_is_auto_select(true);
   for (const std::string& host : hosts) {
-    in_addr addr{};
-    EXPECT_EQ(inet_pton(AF_INET, host.c_str(), &addr), 1) << host;
     mt::TMtAPSSvr* entry = list.add_srv_addr_list();
     entry->set_addr_type(mt::emSrvAddrTypeDefault);
-    entry->set_aps_login_ip(addr.s_addr);
+    entry->set_aps_login_ip(Ipv4(host.c_str()));
     entry->set_is_ip_svr(true);
   }
   Write("emMt_Cfg_APSList", list);
