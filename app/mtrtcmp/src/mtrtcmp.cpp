@@ -4,6 +4,7 @@
 #include "mtrtcmp/mtrtcmp.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "mtabstractinstance/mtabstractinstance.h"
@@ -100,3 +101,20 @@ int MtRtcMpStop() {
 uint32_t MtRtcMpPostMsg(const CMtMsg& msg) { return mtrtcmp::MtRtcMpPost(msg, MT_DISPATCH_IID); }
 
 uint32_t MtRtcMpPostToGuard(const CMtMsg& msg) { return mtrtcmp::MtRtcMpPost(msg, mtrtcmp::kMtRtcMpGuardInsId); }
+
+bool MtRtcMpRecvTotals(uint32_t emConnection, TMtRtcMpRecvTotals* out, uint32_t timeoutMs) {
+  if (out == nullptr) return false;
+  auto engine = mtrtcmp::CMtRtcMpMsgHandler::Engine();
+  if (!engine) return false;
+  const auto stats = mtrtcmp::WaitPeerStatistics(engine->selectPeerConnection(emConnection),
+                                                 std::chrono::milliseconds(timeoutMs));
+  if (!stats) return false;
+  TMtRtcMpRecvTotals totals;
+  for (const auto& s : *stats) {
+    if (!s.inbound) continue;
+    if (s.kind == "video") totals.videoFramesDecoded += s.frames;
+    if (s.kind == "audio") totals.audioPacketsReceived += s.packets;
+  }
+  *out = totals;
+  return true;
+}

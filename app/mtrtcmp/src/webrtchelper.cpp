@@ -4,6 +4,7 @@
 #include "webrtchelper.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <utility>
 
 #include "rtclog.h"
@@ -660,5 +661,25 @@ void WebRTCHelper::requestMicphoneList() { RtcLog("WebRTCHelper requestMicphoneL
 void WebRTCHelper::requestUpdateMicphoneList() { RtcLog("WebRTCHelper requestUpdateMicphoneList"); }
 
 void WebRTCHelper::requestDevicePerformance() { RtcLog("WebRTCHelper requestDevicePerformance"); }
+
+std::optional<std::vector<rtcf::RtpStreamStats>> WaitPeerStatistics(const std::shared_ptr<rtcf::PeerConnection>& pc,
+                                                                    std::chrono::milliseconds within) {
+  if (!pc) return std::nullopt;
+  // Shared with the completion, which may come after the wait gave up.
+  struct Pending {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<std::vector<rtcf::RtpStreamStats>> stats;
+  };
+  auto pending = std::make_shared<Pending>();
+  pc->statistics([pending](std::vector<rtcf::RtpStreamStats> stats) {
+    std::lock_guard<std::mutex> lock(pending->mu);
+    pending->stats = std::move(stats);
+    pending->cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(pending->mu);
+  if (!pending->cv.wait_for(lock, within, [&] { return pending->stats.has_value(); })) return std::nullopt;
+  return std::move(pending->stats);
+}
 
 }  // namespace mtrtcmp

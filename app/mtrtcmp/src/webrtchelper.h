@@ -19,10 +19,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -382,5 +384,11 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // ---- end of that section
 };
+
+// The standard statistics of a peer connection: asks for them and waits at
+// most `within`. Nothing without a connection or when none came in time.
+// Callable from any thread but the engine's own queues.
+std::optional<std::vector<rtcf::RtpStreamStats>> WaitPeerStatistics(const std::shared_ptr<rtcf::PeerConnection>& pc,
+                                                                    std::chrono::milliseconds within);
 
 }  // namespace mtrtcmp

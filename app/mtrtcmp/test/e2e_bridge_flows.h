@@ -165,24 +165,12 @@ inline std::shared_ptr<rtcf::RtpTransceiver> E2eMainSendTransceiver(mtrtcmp::Web
 inline std::vector<rtcf::RtpStreamStats> E2eBridgeStats(mtrtcmp::WebRTCHelper& engine, int64_t type) {
   auto pc = engine.selectPeerConnection(type);
   if (!pc) return {};
-  // Shared with the completion, which may come after the wait gave up.
-  struct Pending {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::optional<std::vector<rtcf::RtpStreamStats>> stats;
-  };
-  auto pending = std::make_shared<Pending>();
-  pc->statistics([pending](std::vector<rtcf::RtpStreamStats> stats) {
-    std::lock_guard<std::mutex> lock(pending->mu);
-    pending->stats = std::move(stats);
-    pending->cv.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(pending->mu);
-  if (!pending->cv.wait_for(lock, kBridgeWait, [&] { return pending->stats.has_value(); })) {
+  auto stats = mtrtcmp::WaitPeerStatistics(pc, kBridgeWait);
+  if (!stats) {
     ADD_FAILURE() << "no statistics of connection " << type << " within " << kBridgeWait.count() << " ms";
     return {};
   }
-  return *pending->stats;
+  return std::move(*stats);
 }
 
 }  // namespace mtrtcmptest

@@ -25,7 +25,7 @@
 
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
-#include "mtlogtest/log_capture.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicetest/service_fixture.h"
 #include "structcommon.pb.h"
@@ -112,19 +112,9 @@ mt::THttpCBParam HttpParam(uint32_t code, const std::string& body, const std::st
 
 // Every log record while the object lives, DEBUG output on for every
 // module (the client's "MDL_MTAPS" and "MDL_MICROBLOG" lines included).
-class ApsLogCapture {
+class ApsLogCapture : public mtlogtest::DebugLogCapture {
  public:
   explicit ApsLogCapture(const std::string& logFile);
-  ~ApsLogCapture() { Stop(); }
-  ApsLogCapture(const ApsLogCapture&) = delete;
-  ApsLogCapture& operator=(const ApsLogCapture&) = delete;
-  void Stop();
-  std::string Text() { return capture_->Text(); }
-
- private:
-  mtlogtest::LogCapture* capture_;  // owned through ref_
-  log4cplus::SharedAppenderPtr ref_;
-  bool stopped_ = false;
 };
 
 }  // namespace apstest

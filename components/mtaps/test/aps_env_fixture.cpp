@@ -145,24 +145,9 @@ mt::THttpCBParam HttpParam(uint32_t code, const std::string& body, const std::st
 }
 
 ApsLogCapture::ApsLogCapture(const std::string& logFile)
-    : capture_(new mtlogtest::LogCapture()), ref_(capture_) {
-  (void)mtLogInit(logFile.c_str(), 0, "");  // may already run
-  mtLogRegModule(kMdlMtAps, "mtaps", 0);
-  mtLogRegModule(kMdlMicroblog, "mtaps", 0);
-  mtLogEnableAll(1);
-  log4cplus::Logger::getRoot().addAppender(ref_);
-  (void)lcdbgon(0);  // DEBUG lines of every module reach the appender
-}
-
-void ApsLogCapture::Stop() {
-  if (stopped_) return;
-  stopped_ = true;
-  // The log client drains through the bus: let it run first.
-  if (mtbustest::BusHarness* bus = mtbustest::BusHarness::Current()) (void)bus->RunUntilIdle();
-  (void)lcdbgoff(0);
-  mtLogEnableAll(0);
-  log4cplus::Logger::getRoot().removeAppender(ref_);
-  mtLogStop();
-}
+    : mtlogtest::DebugLogCapture(logFile, {{kMdlMtAps, "mtaps"}, {kMdlMicroblog, "mtaps"}}, [] {
+        // The log client drains through the bus: let it run first.
+        if (mtbustest::BusHarness* bus = mtbustest::BusHarness::Current()) (void)bus->RunUntilIdle();
+      }) {}
 
 }  // namespace apstest

@@ -112,6 +112,14 @@ void CMtMsg::AddBody(const google::protobuf::Message& body) {
   m_vecBodies.push_back(std::move(copy));
 }
 
+CMtMsg MtMakeMsg(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  for (const google::protobuf::Message* body : bodies)
+    if (body != nullptr) msg.AddBody(*body);
+  return msg;
+}
+
 bool CMtMsg::InsertBody(const google::protobuf::Message& body, uint32_t index) {
   if (index >= m_vecBodies.size()) return false;
   std::unique_ptr<pb::Message> copy(body.New());

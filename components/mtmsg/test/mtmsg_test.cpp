@@ -325,6 +325,21 @@ TEST(MtMsgBodies, AddCopiesInsertOnlyBeforeExistingAndGetChecksType) {
   EXPECT_EQ(5u, m.GetBody<mt::TU32>(1)->value());
 }
 
+TEST(MtMsgBodies, MakeMsgNamesItAndCopiesTheBodiesInOrder) {
+  mt::TU32 first = U32(7);
+  const mt::TString second = Str("two");
+  CMtMsg m = MtMakeMsg(ev::Ev_MT_SrvKeepAlive_Ntf, {&first, nullptr, &second});
+  first.set_value(8);  // copies: the caller's record stays the caller's
+  EXPECT_EQ(ev::Ev_MT_SrvKeepAlive_Ntf, m.GetMsgId());
+  ASSERT_EQ(2u, m.GetBodyCount());
+  EXPECT_EQ(7u, m.GetBody<mt::TU32>(0)->value());
+  EXPECT_EQ("two", m.GetBody<mt::TString>(1)->value());
+
+  const CMtMsg bare = MtMakeMsg("x");
+  EXPECT_EQ("x", bare.GetMsgId());
+  EXPECT_EQ(0u, bare.GetBodyCount());
+}
+
 TEST(MtMsgBodies, ClearEmptiesEverything) {
   CMtMsg m;
   m.SetMsgId("a");

@@ -215,14 +215,17 @@ TEST_F(StackStartStop, StartsInOrderAndStopsEveryRegisteredComponentInOrder) {
   };
   const Reported reported[] = {
       {"agent", 108, 10000, ""}, {"misc", 116, 15000, "1.0"},         {"rest", 121, 5000, ""},
-      {"im", 123, 5000, ""},     {"mtrtcservice", 145, 15000, ""}, {"upgrade", 125, 15000, ""},
+      {"im", 123, 5000, ""},     {"mtrtcservice", 145, 15000, nullptr}, {"upgrade", 125, 15000, ""},
   };
+  // The RTC service reports the terminal's software version (null above).
+  mt::TTerminalInfo terminal;
+  ASSERT_EQ(mtDscGetData("emMt_Rt_TerlInfo", &terminal), 0);
   uint32_t startStamp = 0;
   for (const Reported& r : reported) {
     const mt::TServiceInfo row = SavedRow(r.alias);
     EXPECT_EQ(row.mtaid(), r.mtaid) << r.alias;
     EXPECT_EQ(row.time(), r.time) << r.alias;
-    EXPECT_EQ(row.version(), r.version) << r.alias;
+    EXPECT_EQ(row.version(), r.version != nullptr ? r.version : terminal.software_ver()) << r.alias;
     EXPECT_EQ(row.srvstate(), mt::emSysSrvState_Running) << r.alias;
     EXPECT_EQ(row.srvklstate(), mt::emSysKLState_Alive) << r.alias;
     EXPECT_EQ(row.startmod(), mt::emSysStartMod_By_lib) << r.alias;

@@ -61,7 +61,8 @@ void PrintTo(const StandInCase& c, std::ostream* os) { *os << c.name; }
 
 const StandInCase kCases[] = {
     {"mtservice", &MtServiceStart, &MtServiceStop, {131, 136}, nullptr, 0, 0, "", 0, false, true},
-    {"mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop, {145}, "mtrtcservice", 145, 15000, "", 0, true, true},
+    // Its end result goes straight to the service manager, not over the bus.
+    {"mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop, {145}, "mtrtcservice", 145, 15000, "", 0, false, true},
     {"rest", &RestStart, &RestStop, {121}, "rest", 121, 5000, "", 5000, false, true},
     {"mtaps", &MtApsStart, nullptr, {148}, nullptr, 0, 0, "", 0, false, false},
     {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "", 5000, false, true},

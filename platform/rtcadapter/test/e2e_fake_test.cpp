@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "rtcadaptertest/fake_rtc_server.h"
 #include "zurtest/peer_process.h"
 #include "zurtest/run_program.h"
 #include "zurtest/temp_dir.h"
@@ -18,7 +19,7 @@ TEST(FakeRtcServerTest, DigestSelfTestPasses) {
   ASSERT_FALSE(dir.path().empty());
   const std::string log = dir.path() + "/selftest.log";
   const zurtest::ProgramRun run = zurtest::RunProgram(
-      {zurtest::kPeerPython, std::string(RTCADAPTER_TESTING_DIR) + "/fake_rtc_server.py", "--self-test"}, log);
+      {zurtest::kPeerPython, rtcadaptertest::FakeRtcServerScript(), "--self-test"}, log);
   std::ifstream in(log);
   std::ostringstream text;
   text << in.rdbuf();

@@ -1,21 +1,11 @@
 #include "e2e_fixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "zur/clock.h"
 #include "zur/zur.h"
 #include "zurtest/test_ca.h"
-
-#ifndef RTCADAPTER_TESTING_DIR
-#error "RTCADAPTER_TESTING_DIR (the folder of the fake RTC server) is defined by the test target"
-#endif
 
 namespace e2e {
 
@@ -228,195 +218,6 @@ void AdapterLog::Clear() {
   store.lines.clear();
 }
 
-// ---------------------------------------------------------------- the fake
-
-FakeServer::~FakeServer() { Stop(); }
-
-bool FakeServer::Start(std::vector<std::string> args, FakeTls tls) {
-  std::vector<std::string> argv = {zurtest::kPeerPython, std::string(RTCADAPTER_TESTING_DIR) + "/fake_rtc_server.py"};
-  if (tls.on) {
-    if (tls.cert.empty()) {
-      const zurtest::TestCa& ca = zurtest::TestCa::Get();
-      if (!ca.ok()) return false;
-      tls.cert = ca.cert_file();
-      tls.key = ca.key_file();
-    }
-    argv.insert(argv.end(), {"--tls-cert", tls.cert, "--tls-key", tls.key});
-  }
-  argv.insert(argv.end(), args.begin(), args.end());
-  if (!peer_.Start(argv)) return false;
-  port_ = peer_.Port();
-  control_port_ = peer_.Port("control");
-  return port_ != 0 && control_port_ != 0 && Connect();
-}
-
-void FakeServer::Stop() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  buffer_.clear();
-  peer_.Stop();
-}
-
-bool FakeServer::Connect() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(control_port_);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
-    ADD_FAILURE() << "cannot reach the fake's control port " << control_port_;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    return false;
-  }
-  return true;
-}
-
-Json::Value FakeServer::Cmd(const Json::Value& cmd, std::chrono::milliseconds within) {
-  if (fd_ < 0) return Json::Value();
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  const std::string line = Json::writeString(writer, cmd) + "\n";
-  size_t sent = 0;
-  while (sent < line.size()) {
-    const ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return Json::Value();
-    sent += static_cast<size_t>(n);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (buffer_.find('\n') == std::string::npos) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) {
-      ADD_FAILURE() << "the fake did not answer " << line;
-      return Json::Value();
-    }
-    pollfd pfd{fd_, POLLIN, 0};
-    if (::poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
-    char chunk[65536];
-    const ssize_t n = ::recv(fd_, chunk, sizeof(chunk), 0);
-    if (n <= 0) return Json::Value();
-    buffer_.append(chunk, static_cast<size_t>(n));
-  }
-  const size_t eol = buffer_.find('\n');
-  const std::string answer = buffer_.substr(0, eol);
-  buffer_.erase(0, eol + 1);
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors)) return Json::Value();
-  return root;
-}
-
-namespace {
-
-std::vector<Json::Value> E2eParseFrames(const Json::Value& frames) {
-  std::vector<Json::Value> out;
-  for (const Json::Value& frame : frames) {
-    const std::string text = frame["text"].asString();
-    Json::Value msg;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &msg, &errors) || !msg.isObject()) {
-      msg = Json::Value(Json::objectValue);
-      msg["_text"] = text;
-    }
-    msg["_conn"] = frame["conn"];
-    out.push_back(msg);
-  }
-  return out;
-}
-
-}  // namespace
-
-std::vector<Json::Value> FakeServer::Wait(const std::string& msgid, size_t count, double timeout_s) {
-  Json::Value cmd;
-  cmd["cmd"] = "wait";
-  cmd["msgid"] = msgid;
-  cmd["count"] = static_cast<Json::UInt>(count);
-  const Json::Value rsp = WaitCmd(cmd, timeout_s);
-  if (!rsp["ok"].asBool()) ADD_FAILURE() << "fake: waiting for " << count << " " << msgid << ": " << rsp;
-  return E2eParseFrames(rsp["frames"]);
-}
-
-std::vector<Json::Value> FakeServer::Messages(const std::string& msgid) {
-  Json::Value cmd;
-  cmd["cmd"] = "frames";
-  cmd["msgid"] = msgid;
-  return E2eParseFrames(Cmd(cmd)["frames"]);
-}
-
-std::string FakeServer::Send(const Json::Value& msg, int conn, int repeat, int fragments, bool background) {
-  Json::Value cmd;
-  cmd["cmd"] = "send";
-  cmd["msg"] = msg;
-  if (conn >= 0) cmd["conn"] = conn;
-  cmd["repeat"] = repeat;
-  cmd["fragments"] = fragments;
-  cmd["background"] = background;
-  const Json::Value rsp = Cmd(cmd);
-  if (!rsp["ok"].asBool()) {
-    ADD_FAILURE() << "fake: send " << msg << ": " << rsp;
-    return "";
-  }
-  return rsp["text"].asString();
-}
-
-bool FakeServer::SendRaw(const std::string& text, int conn) {
-  Json::Value cmd;
-  cmd["cmd"] = "send";
-  cmd["text"] = text;
-  if (conn >= 0) cmd["conn"] = conn;
-  return Cmd(cmd)["ok"].asBool();
-}
-
-bool FakeServer::ConnCmd(const char* name, int conn) {
-  Json::Value cmd;
-  cmd["cmd"] = name;
-  if (conn >= 0) cmd["conn"] = conn;
-  return Cmd(cmd)["ok"].asBool();
-}
-
-bool FakeServer::Close(int conn) { return ConnCmd("close", conn); }
-
-bool FakeServer::Abort(int conn) { return ConnCmd("abort", conn); }
-
-int FakeServer::TotalConns() {
-  Json::Value cmd;
-  cmd["cmd"] = "conns";
-  return Cmd(cmd)["total"].asInt();
-}
-
-std::vector<int> FakeServer::OpenConns() {
-  Json::Value cmd;
-  cmd["cmd"] = "conns";
-  const Json::Value rsp = Cmd(cmd);
-  std::vector<int> out;
-  for (const Json::Value& id : rsp["open"]) out.push_back(id.asInt());
-  return out;
-}
-
-Json::Value FakeServer::WaitCmd(Json::Value cmd, double timeout_s) {
-  cmd["timeout"] = timeout_s;
-  return Cmd(cmd, std::chrono::milliseconds(static_cast<int64_t>(timeout_s * 1000) + 10000));
-}
-
-bool FakeServer::WaitClosed(int conn, double timeout_s) {
-  Json::Value cmd;
-  cmd["cmd"] = "wait_closed";
-  cmd["conn"] = conn;
-  return WaitCmd(cmd, timeout_s)["ok"].asBool();
-}
-
-bool FakeServer::WaitConns(int total, double timeout_s) {
-  Json::Value cmd;
-  cmd["cmd"] = "wait_conns";
-  cmd["total"] = total;
-  return WaitCmd(cmd, timeout_s)["ok"].asBool();
-}
-
 // ---------------------------------------------------------------- helpers
 
 tagPFC_IPADDR Loopback(uint16_t port) {
@@ -426,15 +227,6 @@ tagPFC_IPADDR Loopback(uint16_t port) {
   addr.abyAddr[3] = 1;
   addr.wPort = port;
   return addr;
-}
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return Json::Value();
-  return root;
 }
 
 size_t CountMediaSections(const std::string& sdp) {

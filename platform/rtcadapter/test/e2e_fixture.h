@@ -5,8 +5,9 @@
 //
 //   E2eTest          the fixture: platform up, up-calls recorded, adapter
 //                    torn down and the manual clock released at the end
-//   FakeServer       one fake: started on a free port by zurtest's peer
-//                    helper, driven through its control channel
+//   FakeServer       one fake (rtcadaptertest::FakeRtcServer): started on a
+//                    free port by zurtest's peer helper, driven through its
+//                    control channel
 //   UpCalls          every up-call of the four classes, waited for with
 //                    bounded real-time waits
 //   AdapterLog       the adapter's log texts (through LogCallBack)
@@ -32,7 +33,7 @@
 
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
-#include "zurtest/peer_process.h"
+#include "rtcadaptertest/fake_rtc_server.h"
 
 namespace e2e {
 
@@ -89,61 +90,10 @@ class AdapterLog {
   static void Clear();
 };
 
-// How a fake serves.
-struct FakeTls {
-  bool on = true;
-  std::string cert;  // empty: zurtest's test CA certificate for 127.0.0.1
-  std::string key;
-};
-inline FakeTls Plain() { return FakeTls{false, {}, {}}; }
-
-class FakeServer {
- public:
-  FakeServer() = default;
-  ~FakeServer();
-  FakeServer(const FakeServer&) = delete;
-  FakeServer& operator=(const FakeServer&) = delete;
-
-  // Starts the fake with its options; false (test failed) when it did not.
-  bool Start(std::vector<std::string> args = {}, FakeTls tls = {});
-  void Stop();
-  uint16_t port() const { return port_; }
-  std::string Log() const { return peer_.Log(); }
-
-  // One control command and its answer (null when the channel broke).
-  Json::Value Cmd(const Json::Value& cmd, std::chrono::milliseconds within = 20s);
-  // Waits for count received frames of msgid; their parsed messages (each
-  // with "_conn" added), or fewer with a test failure on time-out.
-  std::vector<Json::Value> Wait(const std::string& msgid, size_t count = 1, double timeout_s = 10);
-  // The received frames of msgid so far (parsed, with "_conn").
-  std::vector<Json::Value> Messages(const std::string& msgid);
-  // Sends a message object (the fake fills from/to of a known call, "branch":
-  // "new", "cseq": "next"); the text sent, or "" on failure. In the
-  // background the fake answers at once while the copies go out.
-  std::string Send(const Json::Value& msg, int conn = -1, int repeat = 1, int fragments = 1,
-                   bool background = false);
-  // Sends a raw text.
-  bool SendRaw(const std::string& text, int conn = -1);
-  bool Close(int conn = -1);
-  bool Abort(int conn = -1);
-  int TotalConns();
-  std::vector<int> OpenConns();
-  bool WaitClosed(int conn, double timeout_s = 10);
-  bool WaitConns(int total, double timeout_s = 10);
-
- private:
-  bool Connect();
-  // A command on one connection (all when conn < 0); its "ok".
-  bool ConnCmd(const char* name, int conn);
-  // A command the fake runs up to timeout_s; the answer is awaited a little longer.
-  Json::Value WaitCmd(Json::Value cmd, double timeout_s);
-
-  zurtest::PeerProcess peer_;
-  uint16_t port_ = 0;
-  uint16_t control_port_ = 0;
-  int fd_ = -1;
-  std::string buffer_;
-};
+// The fake and how it serves (rtcadaptertest).
+using FakeServer = rtcadaptertest::FakeRtcServer;
+using rtcadaptertest::FakeTls;
+using rtcadaptertest::Plain;
 
 // An IPv4 address record of 127.0.0.1.
 tagPFC_IPADDR Loopback(uint16_t port);
@@ -156,8 +106,7 @@ void SetText(char (&field)[N], const std::string& text) {
   field[n] = '\0';
 }
 
-// A JSON text parsed (null when it is not JSON).
-Json::Value ParseJson(const std::string& text);
+using rtcadaptertest::ParseJson;
 // Number of m-sections of an SDP text.
 size_t CountMediaSections(const std::string& sdp);
 

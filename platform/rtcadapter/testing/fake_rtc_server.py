@@ -20,6 +20,8 @@ Scenarios (--scenario):
     stall-tls    accepts TCP connections and never says a word (TLS or ws
                  handshakes time out on the client)
     refuse-tls   accepts TCP connections and closes them at once
+    conference   answers as the server and plays the RTC server's side of one
+                 meeting (below)
 
 Registration (server): a register_req without "auth" gets register_rsp 101
 ("Need Auth") with realm, nonce, opaque, qop "auth", algorithm --algorithm
@@ -47,6 +49,27 @@ that this side acknowledges (transport_destroy, terminallist_notify,
 streamlist_notify, subscribe_change, subscribe_stop, publish_stop,
 dropConference) get auto_ack {"str": name} with their branch and cseq.
 sdp_subanswer and auto_ack are only recorded.
+
+Conference (scenario conference): as the server, and besides
+    - once the call is connected the fake assigns the terminal its number:
+      termnumber_assign {"mcu", "mt", "ssrc"} of --term-label MCU,MT;
+    - transport_rsp echoes the request's fingerprint (alg and hash), with the
+      transport id "tp-N" and the fake's address;
+    - streamlist_req gets streamlist_rsp (bEnd true, status connected) with
+      one audio and one video stream of another terminal (--remote-label,
+      stream ids "remote-audio-<mt>" and "remote-video-<mt>");
+    - with --media-peer PATH (the second media peer program, mtrtcmp_peer)
+      the fake runs the peer as its child and relays SDP to it: the partial
+      publish offers are joined into the complete offer the peer answers
+      (selective-forwarding style), and the answer's sections for the new
+      m-sections go back in sdp_pubanswer, each with the server's stream id
+      "server-<kind>-<mid>"; a subscribe makes the peer offer the subscribed
+      streams on its subscribe side, each sent as one sdp_suboffer; the
+      sdp_subanswer's sections go back to the peer under its own mids.
+      Without --media-peer the answers and offers are the server's own.
+    The sections the fake offers leave out the mid header extension: the
+    adapter renumbers the mids of subscribed streams, so the bridge finds
+    the peer's packets by their SSRC.
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -84,6 +107,10 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        endless_challenge, stale_once, no_auth,
                                        redirect_to, redirect_callid, ...)
     quiet                              stops answering (scenario silent)
+    count      msgid [conn]            {"count": n} of received frames
+    peer       request [timeout=60]    relays a command to the media peer
+                                       (--media-peer) and answers its reply
+                                       under "reply"
 
     fake_rtc_server.py --self-test     checks the digest against RFC 2617's
                                        example and SM3 against GB/T 32905's
@@ -262,12 +289,70 @@ class Conn:
         self.open = True
 
 
+class MediaPeerChild:
+    """The second media peer as the fake's child: JSON lines on its stdin and
+    stdout, one command at a time. Its log (stderr) joins the fake's."""
+
+    def __init__(self, path):
+        self.path = path
+        self.proc = None
+        self.lock = asyncio.Lock()
+
+    async def start(self, timeout=20):
+        self.proc = await asyncio.create_subprocess_exec(
+            self.path, stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, limit=MAX_FRAME)
+        line = await asyncio.wait_for(self.proc.stdout.readline(), timeout)
+        if line.strip() != b"READY":
+            raise RuntimeError(f"media peer {self.path}: no ready line ({line!r})")
+        LOG.info("media peer %s ready (pid %d)", self.path, self.proc.pid)
+
+    async def call(self, request, timeout=60):
+        """The peer's reply to one command ({"ok": false, ...} when none came)."""
+        async with self.lock:
+            if self.proc is None or self.proc.returncode is not None:
+                return {"ok": False, "error": "the media peer is not running"}
+            LOG.info("media peer <- %s", request.get("cmd"))
+            self.proc.stdin.write((json.dumps(request) + "\n").encode())
+            try:
+                await self.proc.stdin.drain()
+                line = await asyncio.wait_for(self.proc.stdout.readline(), timeout)
+            except (asyncio.TimeoutError, ConnectionError) as e:
+                return {"ok": False, "error": f"media peer: {type(e).__name__}"}
+            if not line:
+                return {"ok": False, "error": "the media peer ended"}
+            reply = json.loads(line)
+            if not reply.get("ok"):
+                LOG.info("media peer -> %s failed: %s", request.get("cmd"), reply.get("error"))
+            return reply
+
+    async def stop(self, timeout=5):
+        if self.proc is None or self.proc.returncode is not None:
+            return
+        try:
+            self.proc.stdin.write(b'{"cmd":"quit"}\n')
+            await self.proc.stdin.drain()
+            self.proc.stdin.close()
+            await asyncio.wait_for(self.proc.wait(), timeout)
+        except Exception:  # a peer that does not end: killed
+            self.proc.kill()
+            await self.proc.wait()
+        LOG.info("media peer ended (%s)", self.proc.returncode)
+
+
 class Fake:
     def __init__(self, args):
         self.args = args
         self.host = args.host
         self.port = 0
-        self.answering = args.scenario == "server"
+        self.answering = args.scenario in ("server", "conference")
+        self.conference = args.scenario == "conference"
+        self.term_label = parse_label(args.term_label)
+        self.remote_label = parse_label(args.remote_label)
+        self.peer = MediaPeerChild(args.media_peer) if args.media_peer else None
+        self.pub = {}  # transport id -> {"session": text, "sections": {mid: text}} of the joined offer
+        self.sub_offer = None  # the peer's last subscribe offer: {"session", "sections": [(mid, text)]}
+        self.sub_mids = {}  # stream id -> the peer's mid of its section
+        self.sub_answers = {}  # the peer's mid -> answer section
         self.user = args.user
         self.password = args.password
         self.realm = args.realm
@@ -514,6 +599,8 @@ class Fake:
         out = header_of(msg, "connect", tsxver=1)
         out["data"] = data
         await self.answer(conn, "setup", compact(out))
+        if self.conference:
+            await self.assign_number(conn, msg)
 
     async def on_keepalive(self, conn, msg):
         out = header_of(msg, "keepalive_rsp")
@@ -522,6 +609,11 @@ class Fake:
 
     async def on_bye(self, conn, msg):
         self.calls.pop(msg.get("callid", ""), None)
+        if self.conference:  # the meeting ends with the call
+            self.pub.clear()
+            self.sub_offer = None
+            self.sub_mids.clear()
+            self.sub_answers.clear()
 
     # -- conference --------------------------------------------------------
 
@@ -535,21 +627,31 @@ class Fake:
     async def on_transport_req(self, conn, msg):
         self.transports += 1
         out = header_of(msg, "transport_rsp")
+        fingerprint = {"alg": "sha-256", "hash": fake_fingerprint(self.transports)}
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        if self.conference and isinstance(data.get("fingerprint"), dict):
+            asked = data["fingerprint"]
+            fingerprint = {"alg": asked.get("alg", ""), "hash": asked.get("hash", "")}
         out["data"] = {"transportid": f"tp-{self.transports}",
                        "serveraddr": {"ip": self.host, "port": 40000 + self.transports},
                        "reason": "success",
-                       "fingerprint": {"alg": "sha-256", "hash": fake_fingerprint(self.transports)}}
+                       "fingerprint": fingerprint}
         await self.answer(conn, "transport_req", compact(out))
 
     async def on_sdp_puboffer(self, conn, msg):
         data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        if self.conference and self.peer is not None:
+            await self.relay_puboffer(conn, msg, data)
+            return
         sections = split_sdp(data.get("sdp", "") if isinstance(data.get("sdp"), str) else "")[1]
         infos = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
         answers, out_infos = [], []
         for i, section in enumerate(sections):
             answers.append(answer_section(section, self.ice_lines()))
             info = dict(infos[i]) if i < len(infos) and isinstance(infos[i], dict) else {}
-            if not info.get("streamid"):
+            if self.conference:
+                info["streamid"] = server_stream_id(section, i)
+            elif not info.get("streamid"):
                 info["streamid"] = f"pub-{sdp_mid(section) or i}"
             out_infos.append(info)
         out = header_of(msg, "sdp_pubanswer")
@@ -559,6 +661,9 @@ class Fake:
 
     async def on_subscribe(self, conn, msg):
         data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        if self.conference and self.peer is not None:
+            await self.relay_subscribe(conn, msg, data)
+            return
         streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
         branch = msg.get("branch", "")
         texts = []
@@ -573,6 +678,152 @@ class Fake:
             texts.append(compact(out))
         for text in texts:
             await self.answer(conn, "subscribe", text)
+
+    async def on_sdp_subanswer(self, conn, msg):
+        if not (self.conference and self.peer is not None):
+            return  # only recorded
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        await self.relay_subanswer(data)
+
+    async def on_streamlist_req(self, conn, msg):
+        if not self.conference:
+            return  # only recorded
+        out = header_of(msg, "streamlist_rsp")
+        out["data"] = {"bEnd": True, "status": "connected", "streaminfo": self.remote_streams()}
+        await self.answer(conn, "streamlist_req", compact(out))
+
+    # -- the meeting (scenario conference) ---------------------------------
+
+    async def assign_number(self, conn, setup):
+        """termnumber_assign of the terminal's label, after the connect."""
+        callid = setup.get("callid", "")
+        out = {"callid": callid, "msgid": "termnumber_assign", "from": setup.get("to", ""),
+               "to": setup.get("from", ""), "branch": new_branch()}
+        call = self.calls.get(callid)
+        if call is not None:
+            call["cseq"] += 1
+            out["cseq"] = call["cseq"]
+        mcu, mt = self.term_label
+        out["data"] = {"mcu": mcu, "mt": mt, "ssrc": 0}
+        await self.send_text(conn, compact(out))
+
+    def remote_streams(self):
+        """The other terminal's streams: one audio, one video."""
+        mcu, mt = self.remote_label
+        return [{"label": {"mcu": mcu, "mt": mt}, "e164": f"{3000 + mt}", "alias": f"terminal {mt}",
+                 "streamid": f"remote-{kind}-{mt}", "mediatype": kind, "index": 0}
+                for kind in ("audio", "video")]
+
+    def remote_kind(self, streamid):
+        for stream in self.remote_streams():
+            if stream["streamid"] == streamid:
+                return stream["mediatype"]
+        return None
+
+    async def relay_puboffer(self, conn, msg, data):
+        """A partial publish offer joined into the complete one, answered by
+        the media peer; the answer's sections of the offered mids go back."""
+        tpid = data.get("transportid", "")
+        session, sections = split_sdp(data.get("sdp", "") if isinstance(data.get("sdp"), str) else "")
+        infos = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
+        pub = self.pub.setdefault(tpid, {"session": "", "sections": {}})
+        pub["session"] = without_group(session)
+        for section in sections:
+            pub["sections"][sdp_mid(section)] = section  # a known mid keeps its place
+        offer = pub["session"] + bundle_line(pub["sections"]) + "".join(pub["sections"].values())
+        reply = await self.peer.call({"cmd": "answer_publish", "sdp": offer, "mode": "sfu"})
+        if not reply.get("ok"):
+            LOG.error("publish offer of %s: the media peer gave no answer: %s", tpid, reply.get("error"))
+            return
+        answer_session, answer_sections = split_sdp(reply.get("sdp", ""))
+        by_mid = {sdp_mid(section): section for section in answer_sections}
+        answers, out_infos = [], []
+        for i, section in enumerate(sections):
+            mid = sdp_mid(section)
+            if mid not in by_mid:
+                LOG.error("publish offer of %s: the peer's answer has no mid %r", tpid, mid)
+                return
+            answers.append(by_mid[mid])
+            info = dict(infos[i]) if i < len(infos) and isinstance(infos[i], dict) else {}
+            info["streamid"] = server_stream_id(section, i)
+            out_infos.append(info)
+        out = header_of(msg, "sdp_pubanswer")
+        out["data"] = {"transportid": tpid, "bSlides": bool(data.get("bSlides", False)),
+                       "sdp": with_fingerprint(without_group(answer_session), answers) + "".join(answers),
+                       "streaminfo": out_infos}
+        await self.answer(conn, "sdp_puboffer", compact(out))
+
+    async def relay_subscribe(self, conn, msg, data):
+        """The media peer offers the subscribed streams; one sdp_suboffer each."""
+        streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
+        ids = [s.get("streamid", "") if isinstance(s, dict) else "" for s in streams]
+        tracks = []
+        for streamid in ids:
+            kind = self.remote_kind(streamid)
+            if kind is None:
+                LOG.error("subscribe: unknown stream %r", streamid)
+                continue
+            if streamid not in self.sub_mids:
+                tracks.append({"kind": kind, "stream": streamid})
+        reply = await self.peer.call({"cmd": "offer_subscribe", "tracks": tracks, "ice_restart": False})
+        if not reply.get("ok"):
+            LOG.error("subscribe: the media peer made no offer: %s", reply.get("error"))
+            return
+        session, sections = split_sdp(reply.get("sdp", ""))
+        # As the RTC server offers: the DTLS fingerprint at session level (the
+        # adapter keeps the session's and drops the section's of the first offer).
+        session = with_fingerprint(without_group(session), sections)
+        self.sub_offer = {"session": session, "sections": [(sdp_mid(x), x) for x in sections]}
+        for media in reply.get("media", []):
+            if media.get("active") and media.get("stream"):
+                self.sub_mids[media["stream"]] = media.get("mid", "")
+        by_mid = dict(self.sub_offer["sections"])
+        branch = msg.get("branch", "")
+        texts = []
+        for i, streamid in enumerate(ids):
+            section = by_mid.get(self.sub_mids.get(streamid))
+            if section is None:
+                LOG.error("subscribe: the peer's offer has no section of %r", streamid)
+                continue
+            out = header_of(msg, "sdp_suboffer")
+            if branch:
+                out["branch"] = branch if len(ids) == 1 else f"{branch}+{i + 1}"
+            out["data"] = {"transportid": data.get("transportid", ""), "bSlides": False,
+                           "sdp": self.sub_offer["session"] + without_mid_extension(section),
+                           "streaminfo": [{"streamid": streamid}]}
+            texts.append(compact(out))
+        for text in texts:
+            await self.answer(conn, "subscribe", text)
+
+    async def relay_subanswer(self, data):
+        """The answer's sections back under the peer's mids; once every
+        section of the peer's offer is answered, the peer takes the answer."""
+        session, sections = split_sdp(data.get("sdp", "") if isinstance(data.get("sdp"), str) else "")
+        infos = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
+        if self.sub_offer is None:
+            LOG.error("subscribe answer without a subscribe offer")
+            return
+        waiting = [mid for mid, _ in self.sub_offer["sections"] if mid not in self.sub_answers]
+        for i, section in enumerate(sections):
+            info = infos[i] if i < len(infos) and isinstance(infos[i], dict) else {}
+            mid = self.sub_mids.get(info.get("streamid", ""))
+            if mid is None and waiting:
+                mid = waiting[0]  # no stream id: the oldest section waiting
+            if mid is None:
+                LOG.error("subscribe answer: section %d belongs to no offered stream", i)
+                continue
+            if mid in waiting:
+                waiting.remove(mid)
+            self.sub_answers[mid] = with_mid(section, mid)
+        if waiting:
+            LOG.info("subscribe answer: sections %s still unanswered", waiting)
+            return
+        mids = [mid for mid, _ in self.sub_offer["sections"]]
+        answer = (with_session_lines(without_group(session)) + bundle_line(mids)
+                  + "".join(self.sub_answers[mid] for mid in mids))
+        reply = await self.peer.call({"cmd": "answer_subscribe", "sdp": answer})
+        if not reply.get("ok"):
+            LOG.error("subscribe answer: the media peer refused it: %s", reply.get("error"))
 
     async def on_restartICE_req(self, conn, msg):
         data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
@@ -622,6 +873,13 @@ class Fake:
             if not ok:
                 return {"ok": False, "error": f"{len(frames)} of {count} {req.get('msgid')} frames", "frames": frames}
             return {"ok": True, "frames": frames}
+        if cmd == "count":
+            return {"ok": True, "count": len(self.select_frames(req))}
+        if cmd == "peer":
+            if self.peer is None:
+                return {"ok": False, "error": "no media peer (--media-peer)"}
+            reply = await self.peer.call(req["request"], float(req.get("timeout", 60)))
+            return {"ok": True, "reply": reply}
         if cmd == "conns":
             return {"ok": True, "open": [c.id for c in self.conns.values() if c.open], "total": self.total}
         if cmd == "wait_conns":
@@ -728,6 +986,60 @@ def session_header():
             "a=ice-lite\r\na=fingerprint:sha-256 " + fake_fingerprint(0) + "\r\n")
 
 
+def sdp_kind(section):
+    """"audio", "video", "application", ... of an m-section."""
+    return section[2:].split(" ", 1)[0] if section.startswith("m=") else ""
+
+
+def server_stream_id(section, index):
+    """The server's id of a published stream."""
+    return f"server-{sdp_kind(section) or 'media'}-{sdp_mid(section) or index}"
+
+
+def without_group(session):
+    return "".join(line + "\r\n" for line in session.split("\r\n") if line and not line.startswith("a=group:"))
+
+
+def with_fingerprint(session, sections):
+    """The session part with a session-level "a=fingerprint" line: the first
+    section's when the session has none."""
+    if "a=fingerprint:" in session:
+        return session
+    for section in sections:
+        for line in section.split("\r\n"):
+            if line.startswith("a=fingerprint:"):
+                return session + line + "\r\n"
+    return session
+
+
+def bundle_line(mids):
+    return "a=group:BUNDLE " + " ".join(mids) + "\r\n"
+
+
+def with_session_lines(session):
+    """A session part that starts as SDP must (v, o, s, t), its other lines kept."""
+    lines = [line for line in session.split("\r\n") if line]
+    defaults = ["v=0", "o=- 4611731400430051337 2 IN IP4 127.0.0.1", "s=-", "t=0 0"]
+    head = [next((line for line in lines if line.startswith(d[:2])), d) for d in defaults]
+    rest = [line for line in lines if line[:2] not in ("v=", "o=", "s=", "t=")]
+    return "".join(line + "\r\n" for line in head + rest)
+
+
+def with_mid(section, mid):
+    return "".join((f"a=mid:{mid}" if line.startswith("a=mid:") else line) + "\r\n"
+                   for line in section.split("\r\n") if line)
+
+
+def without_mid_extension(section):
+    return "".join(line + "\r\n" for line in section.split("\r\n")
+                   if line and not (line.startswith("a=extmap:") and line.endswith(" urn:ietf:params:rtp-hdrext:sdes:mid")))
+
+
+def parse_label(text):
+    mcu, _, mt = text.partition(",")
+    return int(mcu), int(mt)
+
+
 def fake_fingerprint(n):
     return ":".join(f"{(n * 7 + i) % 256:02X}" for i in range(32))
 
@@ -767,7 +1079,11 @@ def shorten(text):
 # ---------------------------------------------------------------------------
 
 def add_arguments(parser):
-    parser.add_argument("--scenario", default="server", choices=["server", "silent", "stall-tls", "refuse-tls"])
+    parser.add_argument("--scenario", default="server",
+                        choices=["server", "silent", "stall-tls", "refuse-tls", "conference"])
+    parser.add_argument("--media-peer", default="", help="the second media peer program (scenario conference)")
+    parser.add_argument("--term-label", default="192,2", help="MCU,MT assigned to the terminal")
+    parser.add_argument("--remote-label", default="192,3", help="MCU,MT of the other terminal's streams")
     parser.add_argument("--user", default="1001", help="registration user of the digest")
     parser.add_argument("--password", default="secret", help="its password")
     parser.add_argument("--realm", default="rtc.fake")
@@ -819,10 +1135,16 @@ async def serve(args):
         await stop.wait()
         server.close()
     else:
-        async with websockets.serve(fake.handler, sock=sock, ssl=tls, close_timeout=0.5, max_size=MAX_FRAME,
-                                    ping_interval=None, compression=None):
-            fakepeer.ready(port=fake.port, scheme=scheme, control=control_port)
-            await stop.wait()
+        if fake.peer is not None:
+            await fake.peer.start()
+        try:
+            async with websockets.serve(fake.handler, sock=sock, ssl=tls, close_timeout=0.5, max_size=MAX_FRAME,
+                                        ping_interval=None, compression=None):
+                fakepeer.ready(port=fake.port, scheme=scheme, control=control_port)
+                await stop.wait()
+        finally:
+            if fake.peer is not None:
+                await fake.peer.stop()
     control.close()
 
 

@@ -26,3 +26,16 @@ int MtRtcMpStop();
 // no peer is known yet. Nothing is logged. Callable from any thread.
 uint32_t MtRtcMpPostMsg(const CMtMsg& msg);
 uint32_t MtRtcMpPostToGuard(const CMtMsg& msg);
+
+// What one of the engine's peer connections (emConnection) has received so
+// far, from its standard statistics: decoded video frames and received audio
+// packets over its inbound streams.
+struct TMtRtcMpRecvTotals {
+  uint64_t videoFramesDecoded = 0;
+  uint64_t audioPacketsReceived = 0;
+};
+// Asks the engine for the statistics and waits at most timeoutMs for them.
+// false when there is no engine or no such connection, or when the
+// statistics did not come in time. Callable from any thread but the
+// engine's own queues.
+bool MtRtcMpRecvTotals(uint32_t emConnection, TMtRtcMpRecvTotals* out, uint32_t timeoutMs = 5000);

@@ -25,6 +25,7 @@
 // header needs none of protobuf.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,6 +120,11 @@ class CMtMsg {
   std::vector<std::string> m_vecReqPath;
   std::vector<std::unique_ptr<google::protobuf::Message>> m_vecBodies;
 };
+
+// A message named `name` with copies of the bodies, in order (null entries
+// are skipped).
+//   CMtMsg msg = MtMakeMsg(ev::Ev_Mtpa_Hangup_Cmd, {&reason, &protocol});
+CMtMsg MtMakeMsg(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
 
 // ---- message kinds by name suffix (case-sensitive, name of 3+ characters)
 bool IsCmdMsg(std::string_view name);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+
+#include <google/protobuf/message.h>
 
 #include "mtaccess/mtaccess.h"
 #include "mtcommon/mthelpers.h"
@@ -119,6 +122,24 @@ bool ServiceFixture::DsBytes(const std::string& key, std::string* bytes) {
 void ServiceFixture::AddStores(mtbustest::Scenario& scenario) const {
   scenario.AddStore("ds", &ServiceFixture::DsBytes);
   scenario.AddStore("db", [this](const std::string& key, std::string* bytes) { return DbBytes(key, bytes); });
+}
+
+void WriteRecord(const std::string& key, const google::protobuf::Message& record) {
+  std::unique_ptr<google::protobuf::Message> held(record.New());
+  EXPECT_EQ(mtDscUpdateData(key, held.get(),
+                            [&](google::protobuf::MessageLite& r) {
+                              r.Clear();
+                              r.CheckTypeAndMergeFrom(record);
+                              return true;
+                            }),
+            0)
+      << key;
+}
+
+bool ReadRecordInto(const std::string& key, google::protobuf::Message* record) {
+  const int ret = mtDscGetData(key, record);
+  EXPECT_EQ(ret, 0) << key;
+  return ret == 0;
 }
 
 std::string Sqlite(const std::string& db, const std::string& sql) {

@@ -489,6 +489,43 @@ struct TRtcFlowCtrl {
 };
 
 // ===========================================================================
+// Conference bodies: members and free texts (records of the RTC service; the
+// adapter does not carry these messages yet)
+// ===========================================================================
+
+inline constexpr int kRtcMaxTermInfoNum = 64;
+
+// terminallist_rsp, terminallist_notify, viplist_notify: up to 64 terminals
+// per message; "bEnd" marks the last one.
+struct TRtcTerminalList {
+  int32_t m_bEnd = 0;
+  int32_t m_emStatus = 0;  // EmRtcMemberStatus
+  int32_t m_emLeftReason = 0;
+  uint16_t m_wListCount = 0;
+  TRtcTermInfo m_atTermInfo[kRtcMaxTermInfoNum];
+};
+
+// One terminal-information request: by label (m_bUseLabel) or by SSRC.
+struct TRtcTermInfoCmd {
+  int32_t m_bUseLabel = 0;
+  TRtcLabel m_tLabel{};
+  uint32_t m_dwSsrc = 0;
+  char m_achStreamId[128] = {};
+};
+
+// terminalInfo_cmd.
+struct TRtcTermInfoCmdList {
+  uint16_t m_wNum = 0;
+  TRtcTermInfoCmd m_atCmd[kRtcMaxTermInfoNum];
+};
+
+// vrs_msg, custom_msg: a kind and a free text passed through unchanged.
+struct TRtcTypeValue {
+  char m_achType[64] = {};
+  char m_achValue[8192] = {};
+};
+
+// ===========================================================================
 // H.264 capability and the alternative capability sets
 // ===========================================================================
 

@@ -30,6 +30,9 @@
 #include "mtbustest/bus_harness.h"
 #include "mtbustest/scenario.h"
 
+namespace google::protobuf {
+class Message;
+}
 namespace zurtest {
 class TempDir;
 }
@@ -108,6 +111,19 @@ class ServiceFixture {
   std::unique_ptr<mtbustest::BusHarness> bus_;
   std::vector<std::unique_ptr<mtapitest::ApiSession>> sessions_;
 };
+
+// Data store access from the test thread (a failure fails the test).
+// WriteRecord goes through an update: the store keeps no node for an empty
+// new value, a read-modify-write takes it. ReadRecord gives a default
+// record when the key cannot be read.
+void WriteRecord(const std::string& key, const google::protobuf::Message& record);
+bool ReadRecordInto(const std::string& key, google::protobuf::Message* record);
+template <class T>
+T ReadRecord(const std::string& key) {
+  T record;
+  (void)ReadRecordInto(key, &record);
+  return record;
+}
 
 // Output of the sqlite3 tool for one statement on a database file, without
 // the final newline.

@@ -1,0 +1,428 @@
+// The RTC service's binding to the signalling adapter: its configuration and
+// start, the send wrappers, the four up-calls (copy and post to the service's
+// own instance, nothing else) and the SDP table behind the two SDP up-calls.
+
+#include "mtrtcadp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <iterator>
+
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtrtccommon.h"
+#include "rtcadapter/rtcadapter.h"
+#include "rtcadapter/rtcbodies.h"
+#include "structbase.pb.h"
+#include "structconf.pb.h"
+
+namespace {
+
+// ---- tables
+
+struct TRtcConfMsgRow {
+  uint16_t type;     // the adapter's conference message type
+  const char* name;  // the service event that carries it
+};
+
+// The adapter's conference messages the service takes, by type.
+constexpr TRtcConfMsgRow kRtcConfMsgRows[] = {
+    {1, ev::Ev_MT_Transport_Rsp},
+    {3, ev::Ev_MT_TerminalAssign_Ntf},
+    {5, ev::Ev_MT_Terminallist_Rsp},
+    {6, ev::Ev_MT_Terminallist_Ntf},
+    {8, ev::Ev_MT_Streamlist_Rsp},
+    {9, ev::Ev_MT_Streamlist_Ntf},
+    {10, ev::Ev_Rtc_MixStreamlist_Ntf},
+    {14, ev::Ev_MT_SubscribeError_Ntf},
+    {18, ev::Ev_MT_Pubanswer_Ntf},
+    {19, ev::Ev_MT_Suboffer_Ntf},
+    {22, ev::Ev_Rtc_ChairInviteFailed_Ntf},
+    {24, ev::Ev_Rtc_SimpleConfInfo_Ntf},
+    {25, ev::Ev_Rtc_ConfWillEnd_Ntf},
+    {28, ev::Ev_Rtc_MakeMeChair_Rsp},
+    {29, ev::Ev_Rtc_ChairApply_Ntf},
+    {31, ev::Ev_Rtc_Chair_Ntf},
+    {32, ev::Ev_Rtc_WithdrawChair_Ntf},
+    {33, ev::Ev_Rtc_MakeTerQuiet_Cmd},
+    {34, ev::Ev_Rtc_MakeTerMute_Cmd},
+    {35, ev::Ev_Rtc_McSetAudioVolume_Cmd},
+    {36, ev::Ev_Rtc_CancelMute_Cmd},
+    {37, ev::Ev_Rtc_McGetTerStatus_Req},
+    {38, ev::Ev_Rtc_TerGetTerStatus_Ntf},
+    {40, ev::Ev_Rtc_ReqProlong_Rsp},
+    {41, ev::Ev_Rtc_ConfDelay_Ntf},
+    {43, ev::Ev_Rtc_ModifyConf_Rsp},
+    {46, ev::Ev_Rtc_TerApplySpeak_Ntf},
+    {48, ev::Ev_Rtc_Broadcast_Rsp},
+    {49, ev::Ev_Rtc_SeenByAll_Ntf},
+    {51, ev::Ev_Rtc_CancelSeenByAll_Ntf},
+    {52, ev::Ev_Rtc_ConfPassword_Cmd},
+    {54, ev::Ev_Rtc_VipList_Ntf},
+    {55, ev::Ev_Rtc_SeeBroadcast_Cmd},
+    {56, ev::Ev_Rtc_SimpleMsg_Ntf},
+    {57, ev::Ev_Rtc_VmpParam_Ntf},
+    {58, ev::Ev_Rtc_FeccMsg_Ntf},
+    {61, ev::Ev_Rtc_FlowCtrl_Cmd},
+    {63, ev::Ev_Rtc_ConfInfo_Rsp},
+    {65, ev::Ev_Rtc_ChangeMeeting_Ntf},
+    {67, ev::Ev_Rtc_ChangeMeeting_Rsp},
+    {72, ev::Ev_Rtc_ChimeInState_Ntf},
+    {73, ev::Ev_Rtc_ApplyChimeIn_Ntf},
+    {76, ev::Ev_Rtc_VideoAlias_Req},
+    {79, ev::Ev_Rtc_TerGetTerAlias_Rsp},
+    {81, ev::Ev_Rtc_WaterMark_Ntf},
+    {82, ev::Ev_Rtc_Custommsg_Rsp},
+};
+static_assert(std::size(kRtcConfMsgRows) == 46);
+
+struct TRtcUpCallRow {
+  uint16_t type;
+  const char* name;
+};
+
+// Registration up-call types.
+constexpr TRtcUpCallRow kRtcRegUpCallRows[] = {
+    {emRtcRegisterRsp, ev::Ev_MtRtc_RegistReq_Ntf},
+    {emRtcUnRegisterRsp, ev::Ev_MtRtc_UnRegistReq_Ntf},
+    {emRtcRegTransportLost, ev::Ev_MtRtc_Disconnect_Ntf},
+};
+
+// Call up-call types.
+constexpr TRtcUpCallRow kRtcCallUpCallRows[] = {
+    {emRtcCallCallIncomming, ev::Ev_MtRtc_CallIncoming_Cmd},
+    {emRtcCallConnect, ev::Ev_MtRtc_CallConnected_Cmd},
+    {emRtcCallDisconnect, ev::Ev_MtRtc_CallDisConnected_Cmd},
+    {emRtcCallKeepAlive, ev::Ev_MtRtc_CallRoundTrip_Ntf},
+    {emRtcCallKeepAliveRsp, ev::Ev_MtRtc_CallRoundTrip_Rsp},
+};
+
+// Without-call up-call types.
+constexpr TRtcUpCallRow kRtcWithoutCallUpCallRows[] = {
+    {emRtcRedirectInd, ev::Ev_MtRtc_Redirect_Ntf},
+};
+
+template <size_t N>
+const char* RtcUpCallName(const TRtcUpCallRow (&rows)[N], uint16_t type) {
+  for (const TRtcUpCallRow& row : rows) {
+    if (row.type == type) return row.name;
+  }
+  return nullptr;
+}
+
+template <size_t N>
+bool RtcUpCallHasName(const TRtcUpCallRow (&rows)[N], std::string_view name) {
+  return std::any_of(std::begin(rows), std::end(rows), [&](const TRtcUpCallRow& row) { return name == row.name; });
+}
+
+// ---- adapter configuration
+
+constexpr uint16_t kRtcMaxCallNum = 3000;
+constexpr uint16_t kRtcMaxRegNum = 10000;
+constexpr char kRtcEnableTlsKey[] = "emMt_Cfg_RtcEnableTls";
+
+// ---- process state
+
+std::atomic<const TRtcAdapterApi*> g_pRtcAdapterApi{nullptr};  // null: the real adapter
+std::atomic<CMtRtcAdp*> g_pRtcCurAdp{nullptr};
+std::mutex g_mtxRtcAdpInstance;
+CMtRtcAdp* g_pRtcAdpInstance = nullptr;  // under g_mtxRtcAdpInstance
+
+// A record's bytes as the adapter takes them: refused above 16 bits.
+bool RtcAdpFitsLength(const char* caller, uint16_t wMsgType, uint32_t dwLen) {
+  if (dwLen <= 0xFFFFu) return true;
+  MT_LOG_ERROR(kMdlMtRtcSer, "[%s] record too long, msgid: %d, len: %u ", caller, wMsgType, dwLen);
+  return false;
+}
+
+mt::TStackHandle RtcStackHandle(int hApp, int h) {
+  mt::TStackHandle handle;
+  handle.set_call(h);
+  handle.set_app_call(hApp);
+  return handle;
+}
+
+mt::TBytes RtcRecordBytes(const uint8_t* pbyBuf, uint16_t wBufLen) {
+  mt::TBytes bytes;
+  bytes.set_value(std::string());  // empty without data
+  if (pbyBuf != nullptr && wBufLen != 0) bytes.set_value(reinterpret_cast<const char*>(pbyBuf), wBufLen);
+  return bytes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the adapter table
+
+const TRtcAdapterApi& MtRtcRealAdapterApi() {
+  static const TRtcAdapterApi api{&zrtInitRtcAdapter,  &zrtDestroyRtcAdapter, &zrtSetAdapterCallBacks,
+                                  &zrtCreateNewRegist, &zrtSendRegCtrlMsg,    &zrtCloseReg,
+                                  &zrtCreateNewCall,   &zrtSendCallCtrlMsg,   &zrtCallUpdateTransport,
+                                  &zrtSendConfCtrlMsg, &zrtSendWithoutCallMsg};
+  return api;
+}
+
+void MtRtcServiceSetAdapterApi(const TRtcAdapterApi* api) { g_pRtcAdapterApi.store(api); }
+
+const TRtcAdapterApi& RtcAdapterApi() {
+  const TRtcAdapterApi* api = g_pRtcAdapterApi.load();
+  return api != nullptr ? *api : MtRtcRealAdapterApi();
+}
+
+CMtRtcAdp* RtcCurAdp() { return g_pRtcCurAdp.load(); }
+void RtcSetCurAdp(CMtRtcAdp* adp) { g_pRtcCurAdp.store(adp); }
+
+bool RtcIsBindingName(std::string_view name) {
+  if (name.empty()) return false;
+  if (RtcUpCallHasName(kRtcRegUpCallRows, name) || RtcUpCallHasName(kRtcCallUpCallRows, name) ||
+      RtcUpCallHasName(kRtcWithoutCallUpCallRows, name)) {
+    return true;
+  }
+  return std::any_of(std::begin(kRtcConfMsgRows), std::end(kRtcConfMsgRows),
+                     [&](const TRtcConfMsgRow& row) { return name == row.name; });
+}
+
+// ---------------------------------------------------------------- the singleton
+
+CMtRtcAdp* CMtRtcAdp::GetInstance() {
+  std::lock_guard<std::mutex> lock(g_mtxRtcAdpInstance);
+  if (g_pRtcAdpInstance == nullptr) g_pRtcAdpInstance = new CMtRtcAdp();
+  return g_pRtcAdpInstance;
+}
+
+void CMtRtcAdp::Release() {
+  CMtRtcAdp* adp = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_mtxRtcAdpInstance);
+    adp = g_pRtcAdpInstance;
+    g_pRtcAdpInstance = nullptr;
+  }
+  if (adp != nullptr && RtcCurAdp() == adp) RtcSetCurAdp(nullptr);
+  delete adp;
+}
+
+CMtRtcAdp::CMtRtcAdp() {
+  for (const TRtcConfMsgRow& row : kRtcConfMsgRows) m_mapConfMsg.emplace(row.type, row.name);
+}
+
+CMtRtcAdp::~CMtRtcAdp() = default;
+
+int CMtRtcAdp::InitRtcAdapter() {
+  TRtcAdapterCfg cfg{};
+  cfg.IsListening = 0;
+  cfg.IsUseIpv6 = 1;
+  cfg.IsUseSdpManager = 1;
+  cfg.LocalAddrIpv4 = tagPFC_IPADDR{};
+  cfg.LocalAddrIpv4.nFamily = kRtcAddrFamilyV4;
+  cfg.LocalAddrIpv6 = tagPFC_IPADDR{};
+  cfg.LocalAddrIpv6.nFamily = kRtcAddrFamilyV6;
+  cfg.PortRangeStart = 0;
+  cfg.PortRangeEnd = 0;
+  cfg.MaxCallNum = kRtcMaxCallNum;
+  cfg.MaxRegNum = kRtcMaxRegNum;
+  cfg.LogCallBack = &CMtRtcAdp::OnAdapterLog;
+  cfg.MaxLogSize = 0;
+  cfg.MaxLogfiles = 0;
+
+  mt::TBOOL32 useTls;
+  if (mtDscGetData(kRtcEnableTlsKey, &useTls) != 0) {
+    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::InitRtcAdapter] get emMt_Cfg_RtcEnableTls error");
+    useTls.set_value(true);
+  }
+  cfg.IsUseTls = useTls.value() ? 1 : 0;
+
+  const TRtcAdapterApi& api = RtcAdapterApi();
+  int nRet = api.zrtInitRtcAdapter(&cfg);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcAdp::InitRtcAdapter] init rtc_adapter nRet: %d ,bUseTls:%d", nRet, cfg.IsUseTls);
+  if (nRet == 0) {
+    void* callbacks[emRtcUpCallNum] = {};
+    callbacks[emRtcUpCallReg] = reinterpret_cast<void*>(&CMtRtcAdp::OnCBRegCtrlMsg);
+    callbacks[emRtcUpCallCall] = reinterpret_cast<void*>(&CMtRtcAdp::OnCBCallCtrlMsg);
+    callbacks[emRtcUpCallConf] = reinterpret_cast<void*>(&CMtRtcAdp::OnCBConfCtrlMsg);
+    callbacks[emRtcUpCallWithoutCall] = reinterpret_cast<void*>(&CMtRtcAdp::OnCBWithoutCallMsg);
+    nRet = api.zrtSetAdapterCallBacks(callbacks);
+  }
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcAdp::InitRtcAdapter] init end, set callback nRet: %d ", nRet);
+  return nRet;
+}
+
+int CMtRtcAdp::DestroyRtcAdapter() {
+  const int nRet = RtcAdapterApi().zrtDestroyRtcAdapter();
+  if (nRet != 0) MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::DestroyRtcAdapter] destroy failed, nRet: %d ", nRet);
+  ClearSdp();
+  return nRet;
+}
+
+// ---------------------------------------------------------------- send wrappers
+
+int CMtRtcAdp::zrtCreateNewRegist(int hAppReg, int* phReg) {
+  return RtcAdapterApi().zrtCreateNewRegist(hAppReg, phReg);
+}
+
+int CMtRtcAdp::zrtSendRegCtrlMsg(int hReg, uint16_t wMsgType, const void* pRecord, uint32_t dwLen) {
+  int nRet = -1;
+  if (RtcAdpFitsLength("CMtRtcAdp::zrtSendRegCtrlMsg", wMsgType, dwLen)) {
+    nRet = RtcAdapterApi().zrtSendRegCtrlMsg(hReg, wMsgType, static_cast<const uint8_t*>(pRecord),
+                                             static_cast<uint16_t>(dwLen));
+  }
+  if (nRet != 0) MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::zrtSendRegCtrlMsg] send msg failed, msgid: %d ", wMsgType);
+  return nRet;
+}
+
+int CMtRtcAdp::zrtCloseReg(int hReg, const char* achCallId) {
+  // The call id is compared over its 64 characters: always hand over a full field.
+  char callId[64] = {};
+  if (achCallId != nullptr) std::memcpy(callId, achCallId, strnlen(achCallId, sizeof(callId) - 1));
+  return RtcAdapterApi().zrtCloseReg(hReg, callId);
+}
+
+int CMtRtcAdp::zrtCreateNewCall(int hAppCall, int* phCall) {
+  return RtcAdapterApi().zrtCreateNewCall(hAppCall, phCall);
+}
+
+int CMtRtcAdp::RtcSendCallCtrlMsg(int hCall, uint16_t wMsgType, const void* pRecord, uint32_t dwLen) {
+  int nRet = -1;
+  if (RtcAdpFitsLength("CMtRtcAdp::RtcSendCallCtrlMsg", wMsgType, dwLen)) {
+    nRet = RtcAdapterApi().zrtSendCallCtrlMsg(hCall, wMsgType, static_cast<const uint8_t*>(pRecord),
+                                              static_cast<uint16_t>(dwLen));
+  }
+  if (nRet != 0) MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::RtcSendCallCtrlMsg] send msg failed, msgid: %d ", wMsgType);
+  return nRet;
+}
+
+int CMtRtcAdp::RtcCallUpdateTransport(int hCall) {
+  const int nRet = RtcAdapterApi().zrtCallUpdateTransport(hCall);
+  if (nRet != 0) MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::RtcCallUpdateTransport] error");
+  return nRet;
+}
+
+int CMtRtcAdp::RtcSendConfCtrlMsg(int hCall, uint16_t wMsgType, const void* pRecord, uint32_t dwLen) {
+  int nRet = -1;
+  if (RtcAdpFitsLength("CMtRtcAdp::RtcSendConfCtrlMsg", wMsgType, dwLen)) {
+    nRet = RtcAdapterApi().zrtSendConfCtrlMsg(hCall, wMsgType, static_cast<const uint8_t*>(pRecord),
+                                              static_cast<uint16_t>(dwLen));
+  }
+  if (nRet != 0) MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::RtcSendConfCtrlMsg] send msg failed, msgid: %d ", wMsgType);
+  return nRet;
+}
+
+int CMtRtcAdp::RtcSendWithoutCallMsg(uint16_t wMsgType, const void* pRecord, uint32_t dwLen) {
+  int nRet = -1;
+  if (RtcAdpFitsLength("CMtRtcAdp::RtcSendWithoutCallMsg", wMsgType, dwLen)) {
+    nRet = RtcAdapterApi().zrtSendWithoutCallMsg(wMsgType, static_cast<const uint8_t*>(pRecord),
+                                                 static_cast<uint16_t>(dwLen));
+  }
+  if (nRet != 0) {
+    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::RtcSendWithoutCallMsg] send msg failed, msgid: %d ", wMsgType);
+  }
+  return nRet;
+}
+
+std::string CMtRtcAdp::ConfEventName(uint16_t wMsgType) const {
+  const auto it = m_mapConfMsg.find(wMsgType);
+  return it != m_mapConfMsg.end() ? it->second : std::string();
+}
+
+// ---------------------------------------------------------------- SDP table
+
+uint64_t CMtRtcAdp::KeepSdp(const TRtcSdpClientParam& record) {
+  auto copy = std::make_unique<TRtcSdpClientParam>(record);
+  std::lock_guard<std::mutex> lock(m_mtxSdp);
+  const uint64_t key = m_qwNextSdpKey++;
+  m_mapSdp.emplace(key, std::move(copy));
+  return key;
+}
+
+std::unique_ptr<TRtcSdpClientParam> CMtRtcAdp::TakeSdp(uint64_t key) {
+  std::lock_guard<std::mutex> lock(m_mtxSdp);
+  auto it = m_mapSdp.find(key);
+  if (it == m_mapSdp.end()) return nullptr;
+  std::unique_ptr<TRtcSdpClientParam> record = std::move(it->second);
+  m_mapSdp.erase(it);
+  return record;
+}
+
+void CMtRtcAdp::ClearSdp() {
+  std::map<uint64_t, std::unique_ptr<TRtcSdpClientParam>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_mtxSdp);
+    dropped.swap(m_mapSdp);
+  }
+}
+
+size_t CMtRtcAdp::SdpCount() const {
+  std::lock_guard<std::mutex> lock(m_mtxSdp);
+  return m_mapSdp.size();
+}
+
+// ---------------------------------------------------------------- up-calls
+
+int CMtRtcAdp::OnCBRegCtrlMsg(int hAppReg, int hReg, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen) {
+  MT_LOG_DEBUG(kMdlMtRtcSer, "[CMtRtcAdp::OnCBRegCtrlMsg] hAppReg=%d, hReg=%d, wMsgType=%d, wBufLen=%d ", hAppReg, hReg,
+               wMsgType, wBufLen);
+  const char* name = RtcUpCallName(kRtcRegUpCallRows, wMsgType);
+  if (name == nullptr) {
+    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::OnCBRegCtrlMsg] wMsgType=%d, not process! ", wMsgType);
+    return 0;
+  }
+  const mt::TStackHandle handle = RtcStackHandle(hAppReg, hReg);
+  const mt::TBytes bytes = RtcRecordBytes(pbyBuf, wBufLen);
+  (void)RtcPostSelf(name, {&handle, &bytes});
+  return 0;
+}
+
+int CMtRtcAdp::OnCBCallCtrlMsg(int hAppCall, int hCall, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen) {
+  MT_LOG_DEBUG(kMdlMtRtcSer, "[CMtRtcAdp::OnCBCallCtrlMsg] hAppCall=%d, hCall=%d, wMsgType=%d, wBufLen=%d ", hAppCall,
+               hCall, wMsgType, wBufLen);
+  const char* name = RtcUpCallName(kRtcCallUpCallRows, wMsgType);
+  if (name == nullptr) {
+    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::OnCBCallCtrlMsg] wMsgType=%d, not process! ", wMsgType);
+    return 0;
+  }
+  const mt::TStackHandle handle = RtcStackHandle(hAppCall, hCall);
+  const mt::TBytes bytes = RtcRecordBytes(pbyBuf, wBufLen);
+  (void)RtcPostSelf(name, {&handle, &bytes});
+  return 0;
+}
+
+int CMtRtcAdp::OnCBConfCtrlMsg(int hAppCall, int hCall, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen) {
+  MT_LOG_DEBUG(kMdlMtRtcSer, "[CMtRtcAdp::OnCBConfCtrlMsg] hAppCall=%d, hCall=%d, wMsgType=%d, wBufLen=%d ", hAppCall,
+               hCall, wMsgType, wBufLen);
+  CMtRtcAdp* adp = GetInstance();
+  const std::string name = adp->ConfEventName(wMsgType);
+  const mt::TStackHandle handle = RtcStackHandle(hAppCall, hCall);
+  if (wMsgType == emRtcConfSdpPubAnswer || wMsgType == emRtcConfSdpSubOffer) {
+    // A structured record: kept here under a key that the message carries.
+    mt::TU64 key;
+    key.set_value(0);  // names nothing: no record came
+    if (pbyBuf != nullptr) key.set_value(adp->KeepSdp(*reinterpret_cast<const TRtcSdpClientParam*>(pbyBuf)));
+    if (!RtcPostSelf(name, {&handle, &key}) && key.value() != 0) (void)adp->TakeSdp(key.value());
+    return 0;
+  }
+  const mt::TBytes bytes = RtcRecordBytes(pbyBuf, wBufLen);
+  (void)RtcPostSelf(name, {&handle, &bytes});
+  return 0;
+}
+
+int CMtRtcAdp::OnCBWithoutCallMsg(uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen) {
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcAdp::OnCBWithoutCallMsg] wMsgType=%d ", wMsgType);
+  const char* name = RtcUpCallName(kRtcWithoutCallUpCallRows, wMsgType);
+  if (name == nullptr) {
+    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::OnCBWithoutCallMsg] wMsgType=%d, not process! ", wMsgType);
+    return 0;
+  }
+  const mt::TBytes bytes = RtcRecordBytes(pbyBuf, wBufLen);
+  (void)RtcPostSelf(name, {&bytes});
+  return 0;
+}
+
+void CMtRtcAdp::OnAdapterLog(const char* pchText, uint32_t dwLength) {
+  if (pchText == nullptr) return;
+  // The length counts the closing NUL; never read past it.
+  std::string_view text(pchText, strnlen(pchText, dwLength));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  // The adapter's lines may hold a session description.
+  mtLogInfoStr(kMdlRtcAdp, RtcMaskSdp(text).c_str());
+}

@@ -1,0 +1,195 @@
+#pragma once
+// Conference control of the RTC call: the frame (members, reset, message
+// map, the small stream and subscription commands), the terminal number
+// that starts the conference, the stream list, the publish and subscribe
+// negotiation between the RTC server and the media bridge, and the queues
+// that keep it in order (main publish, presentation publish, subscription
+// steps, subscribe offers).
+//
+// Sources: mtrtcconfctrl.cpp (frame, terminal number, stream list, prints),
+// mtrtcnegotiate.cpp (publish and subscribe negotiation, retry),
+// mtrtcsubqueue.cpp (subscription steps and the presentation queue).
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "rtcadapter/rtcbodies.h"
+#include "structconf.pb.h"
+
+class CMtRtcCall;
+
+// A terminal of the conference (mcu id, terminal id) as one key that orders
+// by mcu id, then terminal id.
+using RtcLabelKey = uint32_t;
+inline constexpr RtcLabelKey RtcKeyOf(uint16_t mcu, uint16_t ter) { return (uint32_t{mcu} << 16) | ter; }
+inline constexpr RtcLabelKey RtcKeyOf(const TRtcLabel& label) { return RtcKeyOf(label.m_wMcuNo, label.m_wMtNo); }
+inline constexpr TRtcLabel RtcLabelOf(RtcLabelKey key) {
+  return TRtcLabel{static_cast<uint16_t>(key >> 16), static_cast<uint16_t>(key & 0xFFFF)};
+}
+
+// Peer connections (emConnection).
+inline constexpr uint32_t kRtcConnPub = 0;
+inline constexpr uint32_t kRtcConnSub = 1;
+inline constexpr uint32_t kRtcConnAssPub = 2;
+inline constexpr uint32_t kRtcConnAssSub = 3;
+inline constexpr uint32_t kRtcConnEnd = 4;
+
+// Codes of the main publish queue.
+inline constexpr uint32_t kRtcPubAudio = 2;
+inline constexpr uint32_t kRtcPubAudVid = 3;
+inline constexpr uint32_t kRtcPubIceRestart = 4;
+inline constexpr uint32_t kRtcPubSecond = 5;
+inline constexpr uint32_t kRtcPubStop = 6;
+
+// Types of a subscription step.
+inline constexpr uint32_t kRtcStepSub = 0;
+inline constexpr uint32_t kRtcStepSubDual = 1;
+inline constexpr uint32_t kRtcStepChange = 2;
+inline constexpr uint32_t kRtcStepStop = 3;
+inline constexpr uint32_t kRtcStepStopDual = 4;
+inline constexpr uint32_t kRtcStepIceRestart = 5;
+
+// One subscription step: the type and the one record it names.
+struct TRtcAddStopItem {
+  uint32_t m_emType = 0;
+  TRtcSubscribe m_tSub;
+  TRtcStreamIdList m_tStop;
+  TRtcTransportId m_tIce;
+};
+
+class CMtRtcConfCtrl : public CAbstractMsgHandler {
+ public:
+  CMtRtcConfCtrl(CInstance* owner, CMtRtcCall* call);
+  ~CMtRtcConfCtrl() override;
+
+  // BuildMsgMap, then Reset.
+  void Init();
+  // Binds the handlers built now and timer 29538, subscribes the names.
+  void BuildMsgMap();
+  // Ends all per-call state.
+  void Reset();
+
+  // Sends a conference message on the owning call's adapter handle. True
+  // when there is a binding and the adapter took it.
+  bool SendConfMsg(uint16_t wType, const void* pRecord, uint32_t dwLen);
+  bool IsLocalMtId(const mt::TMtId& id) const;
+  bool IsLocalLabel(const TRtcLabel& label) const;
+  // Presentation states reported off (call control, at disconnect).
+  void NotifyAssStateOff();
+  // Ev_MT_MeetingType_Ntf.
+  void NotifyMeetingType();
+  void SetMeetingType(uint32_t type) { m_emMeetingType = type; }
+  void SetExistMix(bool mix) { m_bExistMix = mix; }
+
+  // ---- main publish (mtrtcnegotiate.cpp)
+  void PubMainCmd(bool bIceRestart);
+  void UnPubMainCmd();
+  void SendGetOfferToRtcMp(uint32_t emCon, uint32_t emMediaType, bool bIceRestart);
+  void PushCheckAddStop(const TRtcAddStopItem& item);
+
+  // ---- stream list (mtrtcconfctrl.cpp)
+  void HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, const TRtcStreamDescList& list);
+  void JudgeHaveTerInfo(uint32_t mcu, uint32_t ter, uint32_t kind);
+
+  // ---- subscription steps and presentation queue (mtrtcsubqueue.cpp)
+  void SubOrStopStream(bool bFullList, bool bAdd, const mt::TRtcStreamList& list);
+  void DoSubStop(TRtcAddStopItem& item);
+  void PopAddStoplist();
+  void OpenAssStream(uint32_t emLabel, bool bIceRestart);
+  void CloseAssStream();
+  void ProcessNextAssPub();
+
+  // ---- debug (dumps, service task)
+  void PrintConfCtrlState() const;
+  void PrintSdp() const;
+  void SetSubVid();
+
+  // ---- state read by tests and dumps
+  const TRtcTermNumber& LocalLabel() const { return m_tLocalLabel; }
+  const std::list<uint32_t>& PubQueue() const { return m_lstPubOffer; }
+  const std::list<std::string>& AssPubQueue() const { return m_lstAssPubOffer; }
+  const std::list<TRtcAddStopItem>& AddStopQueue() const { return m_lstAddStop; }
+  const std::list<std::string>& SubOfferQueue() const { return m_lstSubOffer; }
+  uint16_t AddStopNum() const { return m_wAddStopNum; }
+  const std::map<uint32_t, TRtcTransportRsp>& Transports() const { return m_mapTransport; }
+  const std::map<std::string, TRtcStreamDesc>& StreamList() const { return m_mapStreamList; }
+  const std::list<std::string>& SubAudio() const { return m_lstSubAudio; }
+  const std::map<std::string, uint32_t>& SubVideo() const { return m_mapSubVideo; }
+  bool SendMain() const { return m_bSendMain; }
+  bool SendDual() const { return m_bSendDual; }
+  bool RecvDual() const { return m_bRecvDual; }
+  bool StreamRspEnd() const { return m_bRcvStreamRspEnd; }
+
+ private:
+  // Route tables (mtrtcconfctrl.cpp): the handlers built now, in map order; bus
+  // names are subscribed, binding names (RtcIsBindingName) bound after the
+  // subscription.
+  static const TMtMsgRoute<CMtRtcConfCtrl> kRoutes[];
+  static const TMtTimerRoute<CMtRtcConfCtrl> kTimers[];
+
+  // ---- frame handlers (mtrtcconfctrl.cpp)
+  uint32_t OnClose_MainVid_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCloseStream_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnOpenAssStream_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerGetAllTerName_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerGetRangeTer_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnConfsubscribe_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetParticipantsCountSubMode_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnStreamlist_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnStreamlist_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerminalAssign_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- negotiation handlers (mtrtcnegotiate.cpp)
+  uint32_t OnPubOffer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSubAnswer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnFingerPrint_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnIceRestart_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTransport_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnPubanswer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSubOffer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  int OnRetrySubErrCmd(CMessage* msg);
+  void PubMainAudOrAudVid(uint32_t emMediaType, bool bIceRestart);
+  void UnPubMainAudOrAudVid();
+  void ProcessNextPub(bool bSkip);
+  // The peer type whose transport has this trans id; kRtcConnEnd when none.
+  uint32_t PeerTypeOfTransId(const char* achTransId) const;
+
+  CMtRtcCall* m_pcRtcCall;  // owner, not owned
+  bool m_bRcvStreamRspEnd = false;
+  bool m_bRcvTermListRspEnd = false;
+  bool m_bExistMix = false;
+  bool m_bHasNextPlay = false;
+  std::map<RtcLabelKey, std::list<std::string>> m_mapLabelToStreamList;
+  std::map<std::string, TRtcStreamDesc> m_mapStreamList;
+  std::map<RtcLabelKey, TRtcTermInfo> m_mapTerminalList;
+  std::map<RtcLabelKey, TRtcTermInfo> m_mapMainConfTerList;
+  std::map<RtcLabelKey, TRtcTermInfo> m_mapMainConfOfflineTerList;
+  std::map<RtcLabelKey, uint32_t> m_mapReqTerInfo;
+  std::list<std::string> m_lstSubAudio;
+  std::map<std::string, uint32_t> m_mapSubVideo;  // stream id -> EmMtResolution
+  TRtcStreamIdList m_tAssPubInfo;
+  TRtcStreamIdList m_tPubInfo;
+  TRtcTermNumber m_tLocalLabel;
+  uint32_t m_emMeetingType = 0;  // EmMeetingType
+  bool m_bSendDual = false;
+  bool m_bSendMain = false;
+  bool m_bRecvDual = false;
+  uint32_t m_emCurVidLab = 0;  // EmMtVidLabel
+  std::map<uint32_t, TRtcTransportRsp> m_mapTransport;  // peer type -> transport
+  std::map<uint32_t, std::string> m_mapPubOfferWaitTrans;  // peer type -> encoded Ev_MT_GetOffer_Ntf
+  std::list<std::string> m_lstSubErr;
+  std::map<std::string, std::string> m_mapSubMid;  // stream id -> mid
+  mt::TRtcPlayParam m_tNextPlayParam;
+  mt::TRtcPlayParam m_tCurPlayParam;
+  std::list<TRtcAddStopItem> m_lstAddStop;
+  std::list<std::string> m_lstSubOffer;  // encoded Ev_MT_SetOffer_Cmd
+  uint16_t m_wAddStopNum = 0;
+  std::list<std::string> m_lstAssPubOffer;  // encoded presentation commands
+  std::list<uint32_t> m_lstPubOffer;
+  std::string m_strPubSdp;
+  std::string m_strSubSdp;
+  mt::TMtConfInfo m_tConfInfo;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// Test support: the fake RTC signalling server (testing/fake_rtc_server.py)
+// started on a free loopback port by zurtest's peer helper and driven
+// through its control channel (one JSON line per command and answer).
+//
+//   rtcadaptertest::FakeRtcServer fake;
+//   ASSERT_TRUE(fake.Start({"--scenario", "conference"}, rtcadaptertest::Plain()));
+//   ... the adapter connects to 127.0.0.1:fake.port() ...
+//   auto regs = fake.Wait("register_req");        // blocks in the fake, bounded
+//   fake.Send(msg);                                 // a message to the client
+//
+// The commands block (bounded in real time) and fail the running test when
+// the fake does not answer them; nothing sleeps.
+
+#include <json/json.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zurtest/peer_process.h"
+
+namespace rtcadaptertest {
+
+// How the fake serves.
+struct FakeTls {
+  bool on = true;
+  std::string cert;  // empty: zurtest's test CA certificate for 127.0.0.1
+  std::string key;
+};
+inline FakeTls Plain() { return FakeTls{false, {}, {}}; }
+
+// A JSON text parsed (null when it is not JSON).
+Json::Value ParseJson(const std::string& text);
+
+// The fake's script (for a run of its own, e.g. its self-test).
+std::string FakeRtcServerScript();
+
+class FakeRtcServer {
+ public:
+  FakeRtcServer() = default;
+  ~FakeRtcServer();
+  FakeRtcServer(const FakeRtcServer&) = delete;
+  FakeRtcServer& operator=(const FakeRtcServer&) = delete;
+
+  // Starts the fake with its options (after the script); false (test
+  // failed) when it did not.
+  bool Start(std::vector<std::string> args = {}, FakeTls tls = {});
+  // Ends the fake and whatever it runs (its process group) and reaps them.
+  void Stop();
+  uint16_t port() const { return port_; }
+  std::string Log() const { return peer_.Log(); }
+
+  // One control command and its answer (null when the channel broke or no
+  // answer came in time, the latter with a test failure).
+  Json::Value Cmd(const Json::Value& cmd, std::chrono::milliseconds within = std::chrono::seconds(30));
+  // Waits for count received frames of msgid; their parsed messages (each
+  // with "_conn" added), or fewer with a test failure on time-out.
+  std::vector<Json::Value> Wait(const std::string& msgid, size_t count = 1, double timeout_s = 10);
+  // The received frames of msgid so far (parsed, with "_conn"; a text that
+  // is no JSON object as {"_text": ...}).
+  std::vector<Json::Value> Messages(const std::string& msgid);
+  // The same frames as bare parsed messages (null for a text that is no
+  // JSON); a test failure when the fake refuses.
+  std::vector<Json::Value> Frames(const std::string& msgid);
+  // The number of received frames of msgid so far.
+  size_t Count(const std::string& msgid);
+  // Sends a message object (the fake fills from/to of a known call, "branch":
+  // "new", "cseq": "next"); the text sent, or "" on failure. In the
+  // background the fake answers at once while the copies go out.
+  std::string Send(const Json::Value& msg, int conn = -1, int repeat = 1, int fragments = 1,
+                   bool background = false);
+  // Sends a raw text.
+  bool SendRaw(const std::string& text, int conn = -1);
+  bool Close(int conn = -1);
+  bool Abort(int conn = -1);
+  int TotalConns();
+  std::vector<int> OpenConns();
+  bool WaitClosed(int conn, double timeout_s = 10);
+  bool WaitConns(int total, double timeout_s = 10);
+  // A command relayed to the media peer the fake runs (--media-peer); the
+  // peer's reply (null when none).
+  Json::Value Peer(const Json::Value& request, std::chrono::milliseconds within = std::chrono::seconds(30));
+
+ private:
+  bool Connect();
+  // A command on one connection (all when conn < 0); its "ok".
+  bool ConnCmd(const char* name, int conn);
+  // A command the fake runs up to timeout_s; the answer is awaited a little longer.
+  Json::Value WaitCmd(Json::Value cmd, double timeout_s);
+  // The "frames" command for msgid: its answer ("frames": {"conn", "text"} each).
+  Json::Value FramesCmd(const std::string& msgid);
+
+  zurtest::PeerProcess peer_;
+  uint16_t port_ = 0;
+  uint16_t control_port_ = 0;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace rtcadaptertest
