@@ -58,13 +58,9 @@ const TMtTimerRoute<CMtRtcCall> CMtRtcCall::kTimers[] = {
 
 namespace {
 
-constexpr uint32_t kCallProtocolRtc = 5;        // EmConfProtocol emrtc
-constexpr uint32_t kCallMediaAudio = 2;         // EmMtMediaType emMediaAudio
-constexpr uint32_t kCallMediaAV = 3;            // EmMtMediaType emMediaAV
 constexpr uint32_t kCallAudioRate = 64;         // kbit/s: at most this is an audio-only call
 constexpr uint32_t kCallAdpReasonLocal = 5;     // adapter reason of a local end
 constexpr uint32_t kCallAdpReasonMoved = 23;    // adapter reason: the platform moves the terminal
-constexpr uint32_t kCallDisBusy = 0;            // EmMtCallDisReason emDisconnect_Busy
 constexpr uint32_t kCallDisUnreachable = 3;     // emDisconnect_Unreachable
 constexpr uint32_t kCallDisLocal = 4;           // emDisconnect_Local
 constexpr uint32_t kCallDisP2Ptimeout = 26;     // emDisconnect_P2Ptimeout
@@ -101,11 +97,6 @@ std::string CallDescribe(const google::protobuf::Message& record) {
   return DescribeRecord(record, {.single_line = true});
 }
 
-const char* CallResName(uint32_t res) {
-  if (!mt::EmMtResolution_IsValid(static_cast<int>(res))) return "";
-  return mt::EmMtResolution_Name(static_cast<mt::EmMtResolution>(res)).c_str();
-}
-
 const char* CallDisReasonName(uint32_t reason) {
   if (!mt::EmMtCallDisReason_IsValid(static_cast<int>(reason))) return "";
   return mt::EmMtCallDisReason_Name(static_cast<mt::EmMtCallDisReason>(reason)).c_str();
@@ -118,7 +109,7 @@ void CallSetResolution(mt::TMtCallParam& param, uint32_t res) {
 
 // The media type of a call: audio only at a call rate of 64 kbit/s or less.
 uint32_t CallJoinType(uint32_t current, uint32_t callRate) {
-  if (current == kCallMediaAV && callRate <= kCallAudioRate) return kCallMediaAudio;
+  if (current == kRtcMediaAV && callRate <= kCallAudioRate) return kRtcMediaAudio;
   return current;
 }
 
@@ -181,7 +172,7 @@ void CMtRtcCall::Reset() {
   m_strCallId.clear();
   m_strConfE164.clear();
   m_strMainConfE164.clear();
-  m_emJoinConfType = kCallMediaAV;
+  m_emJoinConfType = kRtcMediaAV;
   m_bStreamRecv = true;
   m_bRcvRoundtrip = true;
   m_nRoundTripDelay = kCallDefaultRoundTrip;
@@ -247,14 +238,14 @@ void CMtRtcCall::PrepareMakeCallParam(mt::TMtCallParam& param) {
       called->set_port(svr.port());
     }
   }
-  if (m_emJoinConfType == kCallMediaAudio) param.set_call_rate(kCallAudioRate);
+  if (m_emJoinConfType == kRtcMediaAudio) param.set_call_rate(kCallAudioRate);
   m_tCallParam = param;
 }
 
 void CMtRtcCall::PrepareAcceptParam(mt::TMtCallParam& param) {
   m_emJoinConfType = CallJoinType(m_emJoinConfType, param.call_rate());
   if (param.callid().empty()) param.set_callid(m_strCallId);
-  if (m_emJoinConfType == kCallMediaAudio) param.set_call_rate(kCallAudioRate);
+  if (m_emJoinConfType == kRtcMediaAudio) param.set_call_rate(kCallAudioRate);
   m_tCallParam = param;
 }
 
@@ -266,7 +257,7 @@ uint32_t CMtRtcCall::OnRtcMakeCall(CMtMsg* msg, uint32_t, uint32_t) {
     return 1;
   }
   mt::TMtCallParam param = *body;
-  const bool rtc = param.conf_protocol() == static_cast<int>(kCallProtocolRtc);
+  const bool rtc = param.conf_protocol() == static_cast<int>(kRtcProtocol);
 
   if (rtc && m_emCallState == emRtcCallIdle) {
     PrepareMakeCallParam(param);
@@ -310,12 +301,9 @@ uint32_t CMtRtcCall::OnRtcMakeCall(CMtMsg* msg, uint32_t, uint32_t) {
     // call at once) makes the new call too.
     m_tPendingCallParam = param;
     m_emCallState = emRtcCallOuting;
-    const mt::TMtCallParam pending = param;
-    HangupCallByReason(m_nCallHandle, m_strCallId, kCallDisBusy);
-    if (m_emCallState == emRtcCallHanguping) {
-      m_emCallState = emRtcCallOuting;
-      m_tPendingCallParam = pending;
-    }
+    HangupCallByReason(m_nCallHandle, m_strCallId, kRtcDisBusy);
+    // A bye that went out waits for its confirmation with the request kept.
+    if (m_emCallState == emRtcCallHanguping) m_emCallState = emRtcCallOuting;
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcCall::OnRtcMakeCall]  hangup call ...  ");
     return 1;
   }
@@ -438,7 +426,7 @@ uint32_t CMtRtcCall::OnRtcCallconnected(CMtMsg* msg, uint32_t, uint32_t) {
   RtcCopyRecord(bytes->value(), rec);
   mt::TMtCallParam param;
   RtcRecordToCallParam(rec, param);
-  if (param.call_rate() <= kCallAudioRate) m_emJoinConfType = kCallMediaAudio;
+  if (param.call_rate() <= kCallAudioRate) m_emJoinConfType = kRtcMediaAudio;
   const bool mix = RtcCallRecordMix(rec);
   if (m_bCaller) {
     m_emMtResolution = RtcCodeToRes(RtcCallRecordResCode(rec));
@@ -456,7 +444,7 @@ uint32_t CMtRtcCall::OnRtcCallconnected(CMtMsg* msg, uint32_t, uint32_t) {
 
   MT_LOG_INFO(kMdlMtRtcSer,
               "[CMtRtcCall::OnRtcCallconnected] mix=%d, m_emMtResolution:%s, m_nRoundTripDelay=%d, tCallParam: %s ",
-              mix, CallResName(m_emMtResolution), m_nRoundTripDelay, CallDescribe(param).c_str());
+              mix, RtcResolutionName(m_emMtResolution), m_nRoundTripDelay, CallDescribe(param).c_str());
   m_emCallState = emRtcCallConnected;
   (void)RtcPostNotify(ev::Ev_Mtpa_CallConnected_Ntf, {&param});
   if (m_pcConfCtrl) m_pcConfCtrl->NotifyMeetingType();
@@ -486,12 +474,9 @@ uint32_t CMtRtcCall::OnRtcCallDisConnected(CMtMsg* msg, uint32_t, uint32_t) {
   const bool makeCallWaits = m_emCallState == emRtcCallOuting;
   const mt::TMtCallParam pending = m_tPendingCallParam;
   if (!makeCallWaits) {
-    mt::TU32 reason;
-    reason.set_value(m_emDisReason);
-    mt::TU32 protocol;
-    protocol.set_value(kCallProtocolRtc);
-    mt::TU32 extension;
-    extension.set_value(rec.m_byExtension);
+    const mt::TU32 reason = RtcU32(m_emDisReason);
+    const mt::TU32 protocol = RtcU32(kRtcProtocol);
+    const mt::TU32 extension = RtcU32(rec.m_byExtension);
     (void)RtcPostNotify(ev::Ev_Mtpa_CallDisconnected_Ntf, {&reason, &protocol, &extension});
   }
   Reset();
@@ -526,7 +511,7 @@ uint32_t CMtRtcCall::OnRtcHangupCall(CMtMsg* msg, uint32_t, uint32_t) {
       MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcCall::OnRtcHangupCall] protocol body of another type, msg dropped");
       return 1;
     }
-    if (protocol->value() != kCallProtocolRtc) {
+    if (protocol->value() != kRtcProtocol) {
       MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcCall::OnRtcHangupCall] not rtc, return ");
       return 1;
     }
@@ -656,7 +641,7 @@ void CMtRtcCall::Dump() const {
   ZurPrintf(1, 0,
             "bCallidUsed: %d, m_emJoinConfType=%d, m_bCaller=%d, m_emMtResolution:%s, call_state: %s, "
             "m_bRcvRoundtrip=%d, m_bStreamRecv=%d,",
-            m_bCallidUsed, m_emJoinConfType, m_bCaller, CallResName(m_emMtResolution),
+            m_bCallidUsed, m_emJoinConfType, m_bCaller, RtcResolutionName(m_emMtResolution),
             RtcCallStateName(m_emCallState), m_bRcvRoundtrip, m_bStreamRecv);
   ZurPrintf(1, 0, "confE164: %s,mainconfE164: %s\n ", m_strConfE164.c_str(), m_strMainConfE164.c_str());
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "enum.pb.h"
 #include "mtutils/mtutils.h"
 
 namespace google::protobuf {
@@ -30,6 +31,15 @@ inline constexpr uint32_t kMtRtcMpInsId = 0x900001;       // the media bridge
 inline constexpr uint32_t kMtSysCtrlInsId = 0x660001;     // the service manager
 inline constexpr uint32_t kMtRtcKeepAliveMs = 15000;      // in the start result
 inline constexpr char kMtRtcServiceAlias[] = "mtrtcservice";
+
+// Schema values the handlers share, as the unsigned numbers the bodies carry.
+inline constexpr uint32_t kRtcProtocol = mt::emrtc;                    // EmConfProtocol
+inline constexpr uint32_t kRtcMediaVideo = mt::emMediaVideo;          // EmMtMediaType
+inline constexpr uint32_t kRtcMediaAudio = mt::emMediaAudio;
+inline constexpr uint32_t kRtcMediaAV = mt::emMediaAV;
+inline constexpr uint32_t kRtcPcStreamVidLab = mt::emPcStreamVidLab;  // EmMtVidLabel
+inline constexpr uint32_t kRtcChanIdle = mt::emChanIdle;              // EmMtChanState
+inline constexpr uint32_t kRtcDisBusy = mt::emDisconnect_Busy;        // EmMtCallDisReason
 
 // Route modes of RtcPostToDispatch.
 inline constexpr uint32_t kRtcRouteRequest = 0;  // own hop pushed onto the request path

@@ -60,11 +60,8 @@ constexpr uint16_t kConfTypeConfSubscribeCmd = 68;                       // "con
 constexpr uint16_t kConfTypeTerminalInfoCmd = 69;                        // "terminalInfo_cmd"
 constexpr uint16_t kConfTypeCustomMsg = emRtcConfCustomMsg;              // "custom_msg"
 
-// EmMtMediaType, EmMeetingType, EmMtVidLabel, EmMtChanState values used here.
-constexpr uint32_t kConfMediaAudio = 2;
+// EmMeetingType value used here.
 constexpr uint32_t kConfSpeakingMeeting = 0;
-constexpr uint32_t kConfPcStreamVidLab = 20;
-constexpr uint32_t kConfChanIdle = 0;
 // Ev_MT_BLL_Conf_CallEncrypt_Ntf: the call is reported encrypted, type 3.
 constexpr uint32_t kConfCallEncryptType = 3;
 
@@ -106,11 +103,7 @@ std::string ConfResolutionNames(const TRtcVideoMediaCap* caps, uint8_t count) {
   std::string text;
   const int n = std::min<int>(count, kRtcMaxVideoCapNum);
   for (int i = 0; i < n; ++i) {
-    const uint32_t res = RtcCodeToRes(static_cast<uint32_t>(caps[i].m_tCap.m_emResolution));
-    const std::string& name = mt::EmMtResolution_IsValid(static_cast<int>(res))
-                                  ? mt::EmMtResolution_Name(static_cast<mt::EmMtResolution>(res))
-                                  : std::string("unknown");
-    text += name;
+    text += RtcResolutionName(RtcCodeToRes(static_cast<uint32_t>(caps[i].m_tCap.m_emResolution)));
     text += ' ';
   }
   return text;
@@ -196,9 +189,9 @@ bool CMtRtcConfCtrl::IsLocalLabel(const TRtcLabel& label) const {
 
 void CMtRtcConfCtrl::NotifyAssStateOff() {
   mt::TU32 label;
-  label.set_value(kConfPcStreamVidLab);
+  label.set_value(kRtcPcStreamVidLab);
   mt::TU32 state;
-  state.set_value(kConfChanIdle);
+  state.set_value(kRtcChanIdle);
   if (m_bSendDual) (void)RtcPostNotify(ev::Ev_Rtc_SendAssState_Ntf, {&label, &state});
   if (m_bRecvDual) (void)RtcPostNotify(ev::Ev_Rtc_RecvAssState_Ntf, {&label, &state});
 }
@@ -214,7 +207,7 @@ void CMtRtcConfCtrl::NotifyMeetingType() {
 
 uint32_t CMtRtcConfCtrl::OnClose_MainVid_Cmd(CMtMsg*, uint32_t, uint32_t) {
   // Passes without a bound call: the next main publish asks for audio only.
-  if (m_pcRtcCall != nullptr) m_pcRtcCall->SetJoinConfType(kConfMediaAudio);
+  if (m_pcRtcCall != nullptr) m_pcRtcCall->SetJoinConfType(kRtcMediaAudio);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnClose_MainVid_Cmd] media type set to audio only");
   return 1;
 }
@@ -381,7 +374,7 @@ void CMtRtcConfCtrl::HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, c
   if (emStatus == emRtcMemberConnected) {
     for (int i = 0; i < count; ++i) {
       const TRtcStreamDesc& entry = list.m_atStream[i];
-      const std::string id(entry.m_achStreamId, strnlen(entry.m_achStreamId, sizeof(entry.m_achStreamId)));
+      const std::string id = RtcFieldText(entry.m_achStreamId);
       const int32_t kind = entry.m_emMediaType;
       if (id.empty()) {
         if ((kind == emRtcMediaVideo || kind == emRtcMediaDualVideo) &&
@@ -415,7 +408,7 @@ void CMtRtcConfCtrl::HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, c
   } else {
     for (int i = 0; i < count; ++i) {
       const TRtcStreamDesc& entry = list.m_atStream[i];
-      const std::string id(entry.m_achStreamId, strnlen(entry.m_achStreamId, sizeof(entry.m_achStreamId)));
+      const std::string id = RtcFieldText(entry.m_achStreamId);
       const auto stored = m_mapStreamList.find(id);
       if (stored == m_mapStreamList.end()) continue;
       RtcStreamDescToStream(stored->second, *changes.add_stream());
@@ -433,8 +426,7 @@ void CMtRtcConfCtrl::HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, c
   // Nothing is announced before the receive connection has its transport;
   // the transport answer publishes the list then. (Looked up without adding
   // an empty entry to the transport table.)
-  const auto sub = m_mapTransport.find(kRtcConnSub);
-  if (sub == m_mapTransport.end() || sub->second.m_achTransportId[0] == '\0') {
+  if (TransIdOf(kRtcConnSub).empty()) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleStreamlist]  tranid is null, wait for trans_rsp ");
     return;
   }
@@ -446,15 +438,7 @@ void CMtRtcConfCtrl::HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, c
               changes.stream_size());
 
   if (bRsp) {
-    if (!bEnd || m_mapStreamList.empty()) return;
-    mt::TRtcStreamList all;
-    for (const auto& [id, entry] : m_mapStreamList) {
-      RtcStreamDescToStream(entry, *all.add_stream());
-      JudgeHaveTerInfo(entry.m_tLabel.m_wMcuNo, entry.m_tLabel.m_wMtNo, static_cast<uint32_t>(entry.m_emMediaType));
-    }
-    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleStreamlist] post stream_list: %s ", ConfDescribe(all).c_str());
-    (void)RtcPostNotify(ev::Ev_MT_RtcStreamList_Ntf, {&all});
-    SubOrStopStream(true, true, all);
+    if (bEnd && !m_mapStreamList.empty()) PostFullStreamList("CMtRtcConfCtrl::HandleStreamlist");
     return;
   }
 
@@ -469,6 +453,22 @@ void CMtRtcConfCtrl::HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, c
     MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleStreamlist] left stream_list: %s ",
                 ConfDescribe(changes).c_str());
   }
+}
+
+void CMtRtcConfCtrl::PostFullStreamList(const char* caller) {
+  mt::TRtcStreamList all;
+  for (const auto& [id, entry] : m_mapStreamList) {
+    RtcStreamDescToStream(entry, *all.add_stream());
+    JudgeHaveTerInfo(entry.m_tLabel.m_wMcuNo, entry.m_tLabel.m_wMtNo, static_cast<uint32_t>(entry.m_emMediaType));
+  }
+  MT_LOG_INFO(kMdlMtRtcSer, "[%s] post stream_list: %s ", caller, ConfDescribe(all).c_str());
+  (void)RtcPostNotify(ev::Ev_MT_RtcStreamList_Ntf, {&all});
+  SubOrStopStream(true, true, all);
+}
+
+std::string CMtRtcConfCtrl::TransIdOf(uint32_t emCon) const {
+  const auto it = m_mapTransport.find(emCon);
+  return it != m_mapTransport.end() ? RtcFieldText(it->second.m_achTransportId) : std::string();
 }
 
 void CMtRtcConfCtrl::JudgeHaveTerInfo(uint32_t mcu, uint32_t ter, uint32_t kind) {
@@ -507,10 +507,7 @@ void CMtRtcConfCtrl::PrintConfCtrlState() const {
   ZurPrintf(1, 0, "current subscribe list: \n");
   for (const auto& id : m_lstSubAudio) ZurPrintf(1, 0, "sub audio_stremId: %s \n", id.c_str());
   for (const auto& [id, res] : m_mapSubVideo) {
-    const std::string name = mt::EmMtResolution_IsValid(static_cast<int>(res))
-                                 ? mt::EmMtResolution_Name(static_cast<mt::EmMtResolution>(res))
-                                 : std::string("unknown");
-    ZurPrintf(1, 0, "sub vid_streamId: %s, res=%s \n", id.c_str(), name.c_str());
+    ZurPrintf(1, 0, "sub vid_streamId: %s, res=%s \n", id.c_str(), RtcResolutionName(res));
   }
 
   ZurPrintf(1, 0, "\ncurrent stream_list: \n");
@@ -594,16 +591,13 @@ void CMtRtcConfCtrl::SetSubVid() {
     if (s.m_emMediaType != emRtcMediaVideo || IsLocalLabel(s.m_tLabel)) continue;
     if (sub.m_wStreamNum >= kRtcMaxSubStreamNum) break;
     TRtcSubStream& entry = sub.m_atStream[sub.m_wStreamNum++];
-    std::snprintf(entry.m_achStreamId, sizeof(entry.m_achStreamId), "%s", id.c_str());
+    RtcSetField(entry.m_achStreamId, id);
     entry.m_byLayerNum = 1;
     entry.m_atLayer[0] = s.m_tMediaCap.m_atVideo[0].m_tCap;
     MT_LOG_INFO(kMdlMtRtcSer, "[SetSubVid] sub_video streamId: %s ", id.c_str());
   }
   if (sub.m_wStreamNum == 0) return;
-  const auto transport = m_mapTransport.find(kRtcConnSub);
-  if (transport != m_mapTransport.end()) {
-    std::snprintf(sub.m_achTransportId, sizeof(sub.m_achTransportId), "%s", transport->second.m_achTransportId);
-  }
+  RtcSetField(sub.m_achTransportId, TransIdOf(kRtcConnSub));
   MT_LOG_INFO(kMdlMtRtcSer, "[SetSubVid] send sub_video ");
   PushCheckAddStop(item);
 }

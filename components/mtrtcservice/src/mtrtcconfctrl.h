@@ -156,6 +156,11 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   void ProcessNextPub(bool bSkip);
   // The peer type whose transport has this trans id; kRtcConnEnd when none.
   uint32_t PeerTypeOfTransId(const char* achTransId) const;
+  // The trans id of a connection's transport ("" without one).
+  std::string TransIdOf(uint32_t emCon) const;
+  // The complete stream list to the bus (each unknown owner asked for) and
+  // its audio subscribed; `caller` names the log line.
+  void PostFullStreamList(const char* caller);
 
   CMtRtcCall* m_pcRtcCall;  // owner, not owned
   bool m_bRcvStreamRspEnd = false;

@@ -633,6 +633,11 @@ uint32_t RtcCodeToRes(uint32_t code) {
   return code >= 1 && code <= std::size(kConvertCodeToRes) ? kConvertCodeToRes[code - 1] : kConvertNoRes;
 }
 
+const char* RtcResolutionName(uint32_t emMtResolution) {
+  if (!mt::EmMtResolution_IsValid(static_cast<int>(emMtResolution))) return "unknown";
+  return mt::EmMtResolution_Name(static_cast<mt::EmMtResolution>(emMtResolution)).c_str();
+}
+
 uint32_t RtcPayloadToVidFormat(uint32_t payloadType) {
   return payloadType == emRtcPayloadH265 ? mt::emVH265 : mt::emVH264;
 }

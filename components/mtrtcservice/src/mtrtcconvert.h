@@ -93,6 +93,8 @@ void RtcNetAddrToAddr(const mt::TNetAddr& addr, tagPFC_IPADDR& out);
 // resolution, outside the table).
 uint32_t RtcResToCode(uint32_t emMtResolution);
 uint32_t RtcCodeToRes(uint32_t code);
+// The EmMtResolution name of a value, for logs and prints ("unknown" for none).
+const char* RtcResolutionName(uint32_t emMtResolution);
 // Payload type 52 is emVH265, anything else emVH264; back: emVH265 gives 52,
 // anything else 51.
 uint32_t RtcPayloadToVidFormat(uint32_t payloadType);

@@ -35,13 +35,9 @@ constexpr uint16_t kNegoPublishStop = emRtcConfPublishStop;            // "publi
 constexpr uint16_t kNegoSdpPubOffer = emRtcConfSdpPubOffer;            // "sdp_puboffer"
 constexpr uint16_t kNegoSdpSubAnswer = emRtcConfSdpSubAnswer;          // "sdp_subanswer"
 
-constexpr uint32_t kNegoMediaVideo = 1;      // emMediaVideo
-constexpr uint32_t kNegoMediaAV = 3;         // emMediaAV
 constexpr uint32_t kNegoStreamDual = 4;      // stream kind: dual video
-constexpr uint32_t kNegoPcStreamVidLab = 20; // emPcStreamVidLab
 constexpr uint32_t kNegoHashSha256 = 7;      // emRtcSHA256
 constexpr uint32_t kNegoDisNoMediaRes = 22;  // emDisconnect_Nomediaresource
-constexpr uint32_t kNegoProtocolRtc = 5;     // emrtc
 constexpr uint32_t kNegoRetryMs = 3000;
 constexpr uint32_t kNegoPriorityMiddle = 1;
 constexpr uint32_t kNegoPriorityHigh = 2;
@@ -98,7 +94,7 @@ void CMtRtcConfCtrl::SendGetOfferToRtcMp(uint32_t emCon, uint32_t emMediaType, b
 // Main publish queue
 
 void CMtRtcConfCtrl::PubMainCmd(bool bIceRestart) {
-  const uint32_t media = m_pcRtcCall != nullptr ? m_pcRtcCall->JoinConfType() : kNegoMediaAV;
+  const uint32_t media = m_pcRtcCall != nullptr ? m_pcRtcCall->JoinConfType() : kRtcMediaAV;
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::PubMainCmd] m_bSendMain=%d, emMediaType=%d, bIceRestart=%d, list_size=%d",
               m_bSendMain ? 1 : 0, media, bIceRestart ? 1 : 0, static_cast<int>(m_lstPubOffer.size()));
   if (!m_lstPubOffer.empty()) {
@@ -144,7 +140,7 @@ void CMtRtcConfCtrl::UnPubMainAudOrAudVid() {
     return;
   }
   m_bSendMain = false;
-  const uint32_t media = m_pcRtcCall != nullptr ? m_pcRtcCall->JoinConfType() : kNegoMediaAV;
+  const uint32_t media = m_pcRtcCall != nullptr ? m_pcRtcCall->JoinConfType() : kRtcMediaAV;
   const mt::TU32 con = RtcU32(kRtcConnPub);
   const mt::TU32 type = RtcU32(media);
   RtcPostNotify(ev::Ev_MT_UnPub_Cmd, {&con, &type});
@@ -309,7 +305,7 @@ uint32_t CMtRtcConfCtrl::OnTransport_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   if (rsp.m_achTransportId[0] == '\0' || rsp.m_emReason != 1) {
     // No media without a transport: the call hangs up.
     const mt::TU32 reason = RtcU32(kNegoDisNoMediaRes);
-    const mt::TU32 protocol = RtcU32(kNegoProtocolRtc);
+    const mt::TU32 protocol = RtcU32(kRtcProtocol);
     RtcPostSelf(ev::Ev_Mtpa_Hangup_Cmd, {&reason, &protocol});
     return 1;
   }
@@ -357,15 +353,7 @@ uint32_t CMtRtcConfCtrl::OnTransport_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   }
 
   if (emCon == kRtcConnSub && !m_mapStreamList.empty() && m_bRcvStreamRspEnd) {
-    mt::TRtcStreamList list;
-    for (const auto& [id, desc] : m_mapStreamList) {
-      RtcStreamDescToStream(desc, *list.add_stream());
-      JudgeHaveTerInfo(desc.m_tLabel.m_wMcuNo, desc.m_tLabel.m_wMtNo, static_cast<uint32_t>(desc.m_emMediaType));
-    }
-    RtcPostNotify(ev::Ev_MT_RtcStreamList_Ntf, {&list});
-    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTransport_Rsp] post stream_list: %s ",
-                DescribeRecord(list, {.single_line = true}).c_str());
-    SubOrStopStream(true, true, list);
+    PostFullStreamList("CMtRtcConfCtrl::OnTransport_Rsp");
   }
   return 1;
 }
@@ -449,7 +437,7 @@ uint32_t CMtRtcConfCtrl::OnPubanswer_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     } else {
       m_tAssPubInfo = TRtcStreamIdList{};
     }
-    const mt::TU32 label = RtcU32(kNegoPcStreamVidLab);
+    const mt::TU32 label = RtcU32(kRtcPcStreamVidLab);
     const mt::TU32 chan = RtcU32(state);
     RtcPostNotify(ev::Ev_Rtc_SendAssState_Ntf, {&label, &chan});
     ProcessNextAssPub();
@@ -519,7 +507,7 @@ uint32_t CMtRtcConfCtrl::OnSubOffer_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     const uint32_t type = m_lstAddStop.front().m_emType;
     if (type == kRtcStepSubDual || type == kRtcStepStopDual) {
       m_bRecvDual = type == kRtcStepSubDual;
-      const mt::TU32 label = RtcU32(kNegoPcStreamVidLab);
+      const mt::TU32 label = RtcU32(kRtcPcStreamVidLab);
       const mt::TU32 chan = RtcU32(m_bRecvDual ? 1 : 0);
       RtcPostNotify(ev::Ev_Rtc_RecvAssState_Ntf, {&label, &chan});
     }
@@ -578,10 +566,7 @@ uint32_t CMtRtcConfCtrl::OnSubAnswer_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   --m_wAddStopNum;
 
   TRtcSdpClientParam answer{};
-  auto trans = m_mapTransport.find(emCon);
-  if (trans != m_mapTransport.end()) {
-    std::memcpy(answer.m_achTransportId, trans->second.m_achTransportId, sizeof(answer.m_achTransportId));
-  }
+  RtcSetField(answer.m_achTransportId, TransIdOf(emCon));
   answer.m_strSdp = sdp->value();
   answer.m_bRestartIce = bIceRestart ? 1 : 0;
   RtcAnswerMediaToRids(*media, answer.m_vStreamExtras);
@@ -609,19 +594,14 @@ uint32_t CMtRtcConfCtrl::OnIceRestart_Req(CMtMsg* msg, uint32_t, uint32_t) {
     case kRtcConnSub: {
       TRtcAddStopItem item;
       item.m_emType = kRtcStepIceRestart;
-      auto trans = m_mapTransport.find(kRtcConnSub);
-      if (trans != m_mapTransport.end()) {
-        std::memcpy(item.m_tIce.m_achTransportId, trans->second.m_achTransportId,
-                    sizeof(item.m_tIce.m_achTransportId));
-      }
+      RtcSetField(item.m_tIce.m_achTransportId, TransIdOf(kRtcConnSub));
       PushCheckAddStop(item);
       break;
     }
     case kRtcConnAssPub: {
-      CMtMsg open;
-      open.SetMsgId(ev::Ev_Mtpa_OpenAssStream_Cmd);
-      open.AddBody(RtcU32(m_emCurVidLab));
-      open.AddBody(RtcBool(true));
+      const mt::TU32 label = RtcU32(m_emCurVidLab);
+      const mt::TBOOL32 iceRestart = RtcBool(true);
+      CMtMsg open = MtMakeMsg(ev::Ev_Mtpa_OpenAssStream_Cmd, {&label, &iceRestart});
       OnOpenAssStream_Cmd(&open, kMtRtcServiceInsId, 0);
       break;
     }
@@ -639,11 +619,9 @@ int CMtRtcConfCtrl::OnRetrySubErrCmd(CMessage*) {
   if (!m_lstSubErr.empty() && m_tNextPlayParam.playlist_size() == 0 && m_lstAddStop.empty()) {
     TRtcSubscribe dual{};
     TRtcSubscribe main{};
-    auto trans = m_mapTransport.find(kRtcConnSub);
-    if (trans != m_mapTransport.end()) {
-      std::memcpy(dual.m_achTransportId, trans->second.m_achTransportId, sizeof(dual.m_achTransportId));
-      std::memcpy(main.m_achTransportId, trans->second.m_achTransportId, sizeof(main.m_achTransportId));
-    }
+    const std::string subTransId = TransIdOf(kRtcConnSub);
+    RtcSetField(dual.m_achTransportId, subTransId);
+    RtcSetField(main.m_achTransportId, subTransId);
     for (const std::string& id : m_lstSubErr) {
       const auto stream = m_mapStreamList.find(id);
       const auto wanted = m_mapSubVideo.find(id);

@@ -44,7 +44,6 @@ const TMtTimerRoute<CMtRtcReg> CMtRtcReg::kTimers[] = {
 
 namespace {
 
-constexpr uint32_t kRegProtocolRtc = 5;           // EmConfProtocol emrtc
 constexpr uint32_t kRegResultRegistered = 1;      // register_rsp: registered
 constexpr uint32_t kRegResultRegisterAgain = 0;   // register_rsp: register again
 constexpr uint32_t kRegReasonUnreachable = 2;     // adapter reason: server unreachable
@@ -119,7 +118,7 @@ void CMtRtcReg::NotifyRtcRegResult(bool bRtcReg, bool bSuccess, uint32_t nReason
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcReg::NotifyRtcRegResult] bRtcReg: %d, bSuccess: %d, nReason: %d ", bRtcReg,
               bSuccess, nReason);
   mt::TU32 protocol;
-  protocol.set_value(kRegProtocolRtc);
+  protocol.set_value(kRtcProtocol);
   mt::TBOOL32 success;
   success.set_value(bSuccess);
   mt::TU32 reason;
@@ -149,7 +148,7 @@ uint32_t CMtRtcReg::OnRtcRegistCmd(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] bodies missing or of another type, msg dropped");
     return 1;
   }
-  if (protocol->value() != kRegProtocolRtc) {
+  if (protocol->value() != kRtcProtocol) {
     MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcReg::OnRtcRegistCmd] protocol %u is not rtc, ignored", protocol->value());
     return 1;
   }
@@ -229,7 +228,7 @@ uint32_t CMtRtcReg::OnRtcUnRegistCmd(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcReg::OnRtcUnRegistCmd] no TU32 protocol, msg dropped");
     return 1;
   }
-  if (protocol->value() != kRegProtocolRtc) {
+  if (protocol->value() != kRtcProtocol) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcReg::OnRtcUnRegistCmd] current protocol not rtc: %d, return ",
                  protocol->value());
     return 1;

@@ -27,7 +27,6 @@ namespace {
 
 constexpr char kMdlMtDispatch[] = "MDL_MTDISPATCH";
 constexpr uint32_t kRtcCallIdLen = 64;      // the call record's leading call id
-constexpr uint32_t kRtcDisconnectBusy = 0;  // emDisconnect_Busy
 
 std::atomic<CMtRtcServiceIns*> g_pRtcServiceIns{nullptr};
 
@@ -228,7 +227,7 @@ uint32_t CMtRtcServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t src
           if (record == nullptr) return 1;
           char callId[kRtcCallIdLen] = {};
           std::memcpy(callId, record->value().data(), std::min<size_t>(record->value().size(), kRtcCallIdLen - 1));
-          m_pcRtcCall->HangupCallByReason(hCall, callId, kRtcDisconnectBusy);
+          m_pcRtcCall->HangupCallByReason(hCall, callId, kRtcDisBusy);
           return 1;
         }
         RtcInsDrop(*msg, kRtcInsBadHandle);

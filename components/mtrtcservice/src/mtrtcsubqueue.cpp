@@ -28,7 +28,6 @@ constexpr uint16_t kSubQRestartIce = emRtcConfRestartIceReq;     // "restartICE_
 constexpr size_t kSubQMaxAudio = 8;       // audio streams subscribed at most
 constexpr uint32_t kSubQPriorityHigh = 2;
 constexpr uint32_t kSubQKindConfVideo = 6;  // kind asked for with an unknown owner
-constexpr uint32_t kSubQMediaVideo = 1;     // emMediaVideo
 
 void SubQAddStopId(TRtcStreamIdList& list, const std::string& id) {
   TRtcStreamId entry{};
@@ -48,10 +47,7 @@ std::string SubQFirstStopId(const TRtcStreamIdList& list) {
 void CMtRtcConfCtrl::SubOrStopStream(bool bFullList, bool bAdd, const mt::TRtcStreamList& list) {
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::SubOrStopStream] bAdd=%d, listSize=%d", bAdd ? 1 : 0, list.stream_size());
 
-  char achSubTransId[sizeof(TRtcTransportRsp::m_achTransportId)] = {};
-  if (auto trans = m_mapTransport.find(kRtcConnSub); trans != m_mapTransport.end()) {
-    std::memcpy(achSubTransId, trans->second.m_achTransportId, sizeof(achSubTransId));
-  }
+  const std::string subTransId = TransIdOf(kRtcConnSub);
 
   if (bAdd) {
     std::vector<const mt::TRtcStream*> audio;
@@ -73,7 +69,7 @@ void CMtRtcConfCtrl::SubOrStopStream(bool bFullList, bool bAdd, const mt::TRtcSt
     TRtcAddStopItem item;
     item.m_emType = kRtcStepSub;
     TRtcSubscribe& sub = item.m_tSub;
-    std::memcpy(sub.m_achTransportId, achSubTransId, sizeof(sub.m_achTransportId));
+    RtcSetField(sub.m_achTransportId, subTransId);
     for (const mt::TRtcStream* stream : audio) {
       if (m_lstSubAudio.size() >= kSubQMaxAudio || sub.m_wStreamNum >= kRtcMaxSubStreamNum) break;
       const std::string& id = stream->streamid();
@@ -95,8 +91,8 @@ void CMtRtcConfCtrl::SubOrStopStream(bool bFullList, bool bAdd, const mt::TRtcSt
   mainStop.m_emType = kRtcStepStop;
   TRtcAddStopItem dualStop;
   dualStop.m_emType = kRtcStepStopDual;
-  std::memcpy(mainStop.m_tStop.m_achTransportId, achSubTransId, sizeof(achSubTransId));
-  std::memcpy(dualStop.m_tStop.m_achTransportId, achSubTransId, sizeof(achSubTransId));
+  RtcSetField(mainStop.m_tStop.m_achTransportId, subTransId);
+  RtcSetField(dualStop.m_tStop.m_achTransportId, subTransId);
   for (const mt::TRtcStream& stream : list.stream()) {
     const std::string& id = stream.streamid();
     if (auto audio = std::find(m_lstSubAudio.begin(), m_lstSubAudio.end(), id); audio != m_lstSubAudio.end()) {
@@ -194,7 +190,7 @@ void CMtRtcConfCtrl::OpenAssStream(uint32_t emLabel, bool bIceRestart) {
   }
   m_bSendDual = true;
   m_emCurVidLab = emLabel;
-  SendGetOfferToRtcMp(kRtcConnAssPub, kSubQMediaVideo, bIceRestart);
+  SendGetOfferToRtcMp(kRtcConnAssPub, kRtcMediaVideo, bIceRestart);
 }
 
 void CMtRtcConfCtrl::CloseAssStream() {
@@ -206,7 +202,7 @@ void CMtRtcConfCtrl::CloseAssStream() {
   }
   m_bSendDual = false;
   const mt::TU32 con = RtcU32(kRtcConnAssPub);
-  const mt::TU32 media = RtcU32(kSubQMediaVideo);
+  const mt::TU32 media = RtcU32(kRtcMediaVideo);
   RtcPostNotify(ev::Ev_MT_UnPub_Cmd, {&con, &media});
 }
 
