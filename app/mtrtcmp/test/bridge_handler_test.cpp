@@ -355,9 +355,15 @@ TEST_F(BridgeBodyTest, ServerOfferWithoutRestartFlagAndAnswerWithoutListAreAppli
   auto engine = bridge_.Engine();
   const bool applied = bridge_.Bus().RunUntil(
       [&] {
-        std::lock_guard<std::mutex> lock(engine->pcMutex);
-        return engine->mainStreamSendPeerConnection &&
-               engine->mainStreamSendPeerConnection->remoteDescription().has_value();
+        // The connection is taken under the engine's lock and asked without
+        // it: the question is a blocking call to the signalling thread, whose
+        // callbacks take that lock.
+        std::shared_ptr<rtcf::PeerConnection> pc;
+        {
+          std::lock_guard<std::mutex> lock(engine->pcMutex);
+          pc = engine->mainStreamSendPeerConnection;
+        }
+        return pc && pc->remoteDescription().has_value();
       },
       kBridgeWait);
   EXPECT_TRUE(applied) << "the answer without a list was not applied";

@@ -2,6 +2,7 @@
 // calls and its log.
 #include "apstest/fake_aps.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -83,6 +84,10 @@ bool FakeAps::Start(const std::vector<std::string>& extraArgs) {
   httpsPort_ = peer_->Port("tls_port");
   return httpPort_ != 0 && httpsPort_ != 0;
 }
+
+int FakeAps::Pid() const { return peer_ ? std::max(0, static_cast<int>(peer_->pid())) : 0; }
+
+std::string FakeAps::Log() const { return peer_ ? peer_->Log() : std::string(); }
 
 void FakeAps::Stop() {
   if (peer_) peer_->Stop();

@@ -84,15 +84,7 @@ RoadLoop::~RoadLoop() {
 
 bool RoadLoop::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                          std::chrono::milliseconds every) {
-  auto next = std::chrono::steady_clock::now();
-  return Bus().RunUntil(
-      [&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next) return false;
-        next = now + every;
-        return done();
-      },
-      limit);
+  return Bus().RunUntilEvery(done, limit, every);
 }
 
 bool RoadLoop::WaitFrames(const std::string& msgid, size_t count, std::chrono::milliseconds limit) {

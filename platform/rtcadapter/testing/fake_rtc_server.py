@@ -39,6 +39,9 @@ body), or what --on-setup says: "connect", "none", "redirect" (a redirect to
 --redirect-to IP:PORT with the new call id --redirect-callid) or "busy" (bye
 "Busy"). keepalive gets keepalive_rsp with its cseq; bye, connect and
 keepalive_rsp are only recorded.
+    --refuse-number N       a setup called to number N (the user part of
+                            "to") gets bye "PeerNotExist" whatever --on-setup
+                            says (repeatable): a meeting that does not exist
 
 Conference (server): transport_req gets transport_rsp (transport id "tp-N",
 reason "success", a fingerprint); sdp_puboffer gets a partial sdp_pubanswer
@@ -66,7 +69,9 @@ Conference (scenario conference): as the server, and besides
       "server-<kind>-<mid>"; a subscribe makes the peer offer the subscribed
       streams on its subscribe side, each sent as one sdp_suboffer; the
       sdp_subanswer's sections go back to the peer under its own mids.
-      Without --media-peer the answers and offers are the server's own.
+      Without --media-peer the answers and offers are the server's own. A
+    bye ends the meeting: the peer's connections are closed, and the next
+    call's meeting starts on new ones.
     The sections the fake offers leave out the mid header extension: the
     adapter renumbers the mids of subscribed streams, so the bridge finds
     the peer's packets by their SSRC.
@@ -361,6 +366,7 @@ class Fake:
         self.endless_challenge = args.endless_challenge
         self.stale_once = args.stale_once
         self.setup_answer = args.on_setup
+        self.refused_numbers = set(args.refuse_number)
         self.redirect_to = args.redirect_to
         self.redirect_callid = args.redirect_callid
         self.expires = args.expires
@@ -582,10 +588,12 @@ class Fake:
         data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
         if self.setup_answer == "none":
             return
-        if self.setup_answer == "busy":
+        called = str(msg.get("to", "")).split("@", 1)[0]
+        refused = called in self.refused_numbers
+        if self.setup_answer == "busy" or refused:
             out = header_of(msg, "bye")
             out.pop("branch", None)
-            out["data"] = {"reason": "Busy"}
+            out["data"] = {"reason": "PeerNotExist" if refused else "Busy"}
             await self.answer(conn, "setup", compact(out))
             return
         if self.setup_answer == "redirect":
@@ -614,6 +622,9 @@ class Fake:
             self.sub_offer = None
             self.sub_mids.clear()
             self.sub_answers.clear()
+            if self.peer is not None:  # the next meeting starts on new connections
+                for pc in ("publish", "subscribe"):
+                    await self.peer.call({"cmd": "close", "pc": pc})
 
     # -- conference --------------------------------------------------------
 
@@ -1093,6 +1104,8 @@ def add_arguments(parser):
     parser.add_argument("--endless-challenge", action="store_true")
     parser.add_argument("--stale-once", action="store_true")
     parser.add_argument("--on-setup", default="connect", choices=["connect", "none", "redirect", "busy"])
+    parser.add_argument("--refuse-number", action="append", default=[],
+                        help="a called number whose setup gets bye PeerNotExist")
     parser.add_argument("--redirect-to", default="127.0.0.1:1", help="IP:PORT of a redirect")
     parser.add_argument("--redirect-callid", default="", help="new call id of a redirect")
     parser.add_argument("--fault", action="append", default=[], help="MSGID:ACTION[:TIMES]")

@@ -1,6 +1,7 @@
 // The C++ side of the fake web-API server: start, control calls, its log.
 #include "webapitest/fake_webapi.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -50,6 +51,10 @@ bool FakeWebApi::Start(bool https, const std::vector<std::string>& extraArgs) {
   port_ = peer_->Port();
   return port_ != 0;
 }
+
+int FakeWebApi::Pid() const { return peer_ ? std::max(0, static_cast<int>(peer_->pid())) : 0; }
+
+std::string FakeWebApi::Log() const { return peer_ ? peer_->Log() : std::string(); }
 
 void FakeWebApi::Stop() {
   if (peer_) peer_->Stop();

@@ -90,10 +90,55 @@ void SetMinDebugLogLevel(LogSeverity severity) {
   rtc::LogMessage::LogToDebug(static_cast<rtc::LoggingSeverity>(internal::ToLibrarySeverity(severity)));
 }
 
-std::string MaskSdpSecrets(const std::string& sdp) {
+namespace {
+
+// The library writes a candidate as "Cand[:foundation:component:protocol:
+// priority:address:port:type:related address:ufrag:password:network id:
+// network cost:generation]", an IPv6 address in brackets. The password lies
+// between the fourth and the third ":" from the end.
+std::string MaskCandidatePasswords(const std::string& text) {
+  static constexpr std::string_view kOpen = "Cand[";
+  constexpr size_t npos = std::string::npos;
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    const size_t open = text.find(kOpen, pos);
+    // The closing bracket is the first one not followed by ":" (an address's
+    // bracket is followed by its port).
+    size_t close = open == npos ? npos : text.find(']', open + kOpen.size());
+    while (close != npos && close + 1 < text.size() && text[close + 1] == ':') close = text.find(']', close + 1);
+    if (close == npos) {
+      out.append(text, pos, npos);
+      return out;
+    }
+    const std::string_view candidate(text.data() + open, close - open);
+    size_t colon[4] = {npos, npos, npos, npos};  // from the end
+    size_t at = candidate.size();
+    for (size_t& c : colon) {
+      c = at == 0 ? npos : candidate.rfind(':', at - 1);
+      if (c == npos || c < kOpen.size()) break;
+      at = c;
+    }
+    out.append(text, pos, open - pos);
+    if (colon[3] != npos && colon[3] >= kOpen.size() && colon[2] > colon[3] + 1) {
+      out.append(candidate.substr(0, colon[3] + 1));
+      out += "***";
+      out.append(candidate.substr(colon[2]));
+    } else {
+      out.append(candidate);
+    }
+    pos = close;
+  }
+}
+
+}  // namespace
+
+std::string MaskSdpSecrets(const std::string& text) {
+  const std::string sdp = text.find("Cand[") == std::string::npos ? text : MaskCandidatePasswords(text);
   // The ICE password as the SDP carries it ("a=ice-pwd:") and as the
   // library's own lines name it ("Set ICE ufrag: U pwd: P on transport",
-  // "pwd=P"). A password holds no blank, so its value ends at the first one.
+  // "pwd=P", and in its candidates above). A password holds no blank, so
+  // its value ends at the first one.
   static constexpr std::string_view kKeys[] = {"ice-pwd:", "pwd: ", "pwd="};
   std::string out;
   out.reserve(sdp.size());

@@ -547,6 +547,19 @@ bool BusHarness::RunUntil(const std::function<bool()>& done, std::chrono::millis
   }
 }
 
+bool BusHarness::RunUntilEvery(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                               std::chrono::milliseconds every) {
+  auto next = std::chrono::steady_clock::now();
+  return RunUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next) return false;
+        next = now + every;
+        return done();
+      },
+      limit);
+}
+
 void BusHarness::AdvanceBy(std::chrono::milliseconds d) {
   if (!impl_->manual) {
     ADD_FAILURE() << "AdvanceBy needs the manual clock";

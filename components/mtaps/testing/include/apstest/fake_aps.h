@@ -78,6 +78,10 @@ class FakeAps {
   bool Start(const std::vector<std::string>& extraArgs = {});
   void Stop();
 
+  // The fake's process id (its process group's too); 0 when not running.
+  int Pid() const;
+  // What the fake wrote on stdout and stderr so far (its access lines among it).
+  std::string Log() const;
   uint16_t HttpPort() const { return httpPort_; }
   uint16_t HttpsPort() const { return httpsPort_; }
   // The CA file a client trusts for the fake's certificate.

@@ -261,6 +261,10 @@ class BusHarness {
   // when the limit passed (no test failure: the caller says what was missing).
   bool RunUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+  // The same, asking done() at most once every `every` (for a check that is
+  // itself a round trip to another process).
+  bool RunUntilEvery(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                     std::chrono::milliseconds every);
   // Moves the virtual clock in steps of 100 ms; after each step the due
   // timers fire and the bus runs until idle, so timers fire in order.
   void AdvanceBy(std::chrono::milliseconds d);

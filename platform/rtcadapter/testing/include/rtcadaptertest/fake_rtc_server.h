@@ -51,6 +51,8 @@ class FakeRtcServer {
   // Ends the fake and whatever it runs (its process group) and reaps them.
   void Stop();
   uint16_t port() const { return port_; }
+  // The fake's process id (its process group's too); 0 when not running.
+  int pid() const { return peer_.pid() > 0 ? peer_.pid() : 0; }
   std::string Log() const { return peer_.Log(); }
 
   // One control command and its answer (null when the channel broke or no

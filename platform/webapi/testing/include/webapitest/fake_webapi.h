@@ -68,6 +68,10 @@ class FakeWebApi {
   bool Start(bool https, const std::vector<std::string>& extraArgs = {});
   void Stop();
 
+  // The fake's process id (its process group's too); 0 when not running.
+  int Pid() const;
+  // What the fake wrote on stdout and stderr so far (its access lines among it).
+  std::string Log() const;
   uint16_t Port() const { return port_; }
   bool https() const { return https_; }
   // "127.0.0.1".

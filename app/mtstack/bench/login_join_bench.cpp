@@ -1,0 +1,163 @@
+// The whole stack's two roads, timed end to end against the faked peers
+// (address server, web API, RTC server with the second media peer):
+//
+// BM_LoginToRegistration: the session's login command to the registration
+// result it gets (Ev_MT_BLL_Conf_RegResult_Ntf): platform information over
+// HTTP, the login over HTTPS, the registration with its digest round. One
+// iteration: a later login at the same servers keeps the registration and
+// brings no new result.
+//
+// BM_MakeCallToFirstFrames: the session's make-call to the first decoded
+// frame at both ends: the second peer has decoded a frame on every layer it
+// receives and the bridge has received the other terminal's audio (the only
+// stream it subscribes). Counters: "signalling_ms", make-call to the first
+// answer handed to the bridge (Ev_MT_SetAnswer_Cmd): the signalling round
+// trips (call set-up, number, transport, publish offer and answer) within
+// the time. The hang-up after each iteration is not timed.
+//
+// Compare BM_MakeCallToFirstFrames with the media bridge's bare pair
+// (mtrtcmp_first_frames_bench, BM_BarePairOfferToFirstFrames): the aim is
+// at most 1.5 times that plus signalling_ms. Manual time, milliseconds. Not
+// run by CI: it needs a quiet machine to mean anything.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "mtmsg/msgnames.h"
+#include "mtpbtest/records.h"
+#include "mtrtcmp/mtrtcmp.h"
+#include "mtstacktest/whole_stack.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using mtstacktest::kWait;
+using mtstacktest::WholeStack;
+
+constexpr int kIterations = 5;
+
+// One stack for the whole run (the platform and the bus live once per
+// process), made and ended by main.
+std::unique_ptr<WholeStack> g_stack;
+WholeStack& Stack() { return *g_stack; }
+
+double MsSince(Clock::time_point begin) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
+bool WaitLinkState(mt::EmMtCallState state) {
+  mtapitest::ApiSession& session = Stack().Session();
+  while (true) {
+    mtbustest::Expectation got = session.Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
+    const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
+    if (ls == nullptr) return false;
+    if (ls->call_state() == state) return true;
+  }
+}
+
+// Registered once for the whole run.
+bool g_registered = false;
+
+bool LogIn() {
+  WholeStack& stack = Stack();
+  stack.Session().Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
+  g_registered = stack.Session().Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found();
+  return g_registered;
+}
+
+// Frames the second peer decoded per layer, and the audio packets it got.
+std::map<std::string, uint64_t> PeerCounts() {
+  std::map<std::string, uint64_t> out;
+  const Json::Value reply = Stack().PeerFrames();
+  const Json::Value& rids = reply["frames"];
+  if (rids.isObject()) {
+    for (const std::string& rid : rids.getMemberNames()) out[rid] = rids[rid].get("frames", 0).asUInt64();
+  }
+  out["audio"] = reply["audio"].get("packets", 0).asUInt64();
+  return out;
+}
+
+void BM_LoginToRegistration(benchmark::State& state) {
+  if (!Stack().Up()) {
+    state.SkipWithError("the stack did not come up");
+    return;
+  }
+  for (auto _ : state) {
+    const auto begin = Clock::now();
+    if (!LogIn()) {
+      state.SkipWithError("no registration result");
+      return;
+    }
+    state.SetIterationTime(MsSince(begin) / 1000.0);
+  }
+}
+BENCHMARK(BM_LoginToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MakeCallToFirstFrames(benchmark::State& state) {
+  WholeStack& stack = Stack();
+  if (!stack.Up() || (!g_registered && !LogIn())) {
+    state.SkipWithError("the stack did not come up or register");
+    return;
+  }
+  double signallingMs = 0;
+  for (auto _ : state) {
+    const std::map<std::string, uint64_t> before = PeerCounts();
+    stack.Watch().Clear();
+    const auto begin = Clock::now();
+    stack.Session().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam());
+    if (!stack.Watch().Await(ev::Ev_MT_SetAnswer_Cmd, kWait).Found()) {
+      state.SkipWithError("no answer for the bridge");
+      return;
+    }
+    signallingMs += MsSince(begin);
+    const bool both = stack.PumpUntil(
+        [&] {
+          const std::map<std::string, uint64_t> now = PeerCounts();
+          size_t layers = 0;
+          for (const auto& [rid, frames] : now) {
+            if (rid == "audio") continue;
+            auto was = before.find(rid);
+            if (frames <= (was == before.end() ? 0 : was->second)) return false;
+            ++layers;
+          }
+          return layers > 0 && stack.BridgeAudioPackets() > 0;
+        },
+        kWait, std::chrono::milliseconds(5));
+    state.SetIterationTime(MsSince(begin) / 1000.0);
+    if (!both) {
+      state.SkipWithError("no first frames at both ends");
+      return;
+    }
+    stack.Session().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, mtpbtest::U32(mt::emDisconnect_Normal));
+    if (!WaitLinkState(mt::emCallIdle)) {
+      state.SkipWithError("the call did not end");
+      return;
+    }
+    TMtRtcMpRecvTotals totals;
+    stack.PumpUntil([&] { return !MtRtcMpRecvTotals(1, &totals, 500) && !MtRtcMpRecvTotals(0, &totals, 500); });
+    stack.Session().Clear();
+  }
+  state.counters["signalling_ms"] = signallingMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MakeCallToFirstFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  g_stack = std::make_unique<WholeStack>();
+  benchmark::RunSpecifiedBenchmarks();
+  // The stack stops before the process ends (the media bridge and the
+  // platform would otherwise be cut off mid-work).
+  if (g_stack->Up()) (void)g_stack->StopAll();
+  g_stack.reset();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,484 @@
+// Log in and join a meeting over the whole stack, in one process as the
+// desktop runs it: the stack and the media bridge start, a desktop session
+// logs in at the address server (fake, HTTP and HTTPS), the terminal
+// registers at the RTC server (fake, digest), logs in to the platform API
+// (fake web API, SM3 digest), joins a meeting by number, sends and receives
+// media with the second media peer behind the RTC server, hangs up, logs out
+// and stops the stack. The roads' faults: a wrong password, a meeting the
+// server refuses.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apstest/fake_aps.h"
+#include "mtdsc/mtdsc.h"
+#include "mtmsg/msgnames.h"
+#include "mtpbtest/records.h"
+#include "mtrtcmp/mtrtcmp.h"
+#include "mtstacktest/whole_stack.h"
+#include "mtutils/mtcrypto.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+#include "structrest.pb.h"
+
+namespace {
+
+using mtbustest::Expectation;
+using mtbustest::FakePeer;
+using mtpbtest::Bool;
+using mtpbtest::U32;
+using mtstacktest::kWait;
+using mtstacktest::WholeStack;
+
+// Waits until `names` have all arrived at the peer in this order (others may
+// come between them); then the peer keeps them for the checks of their bodies.
+::testing::AssertionResult ArrivedInOrder(WholeStack& stack, FakePeer& peer, const std::vector<std::string>& names) {
+  auto inOrder = [&] {
+    const std::vector<std::string> pending = peer.PendingNames();
+    auto at = pending.begin();
+    for (const std::string& name : names) {
+      at = std::find(at, pending.end(), name);
+      if (at == pending.end()) return false;
+      ++at;
+    }
+    return true;
+  };
+  if (stack.PumpUntil(inOrder, kWait, std::chrono::milliseconds(10))) return ::testing::AssertionSuccess();
+  std::ostringstream seen;
+  for (const std::string& name : peer.PendingNames()) seen << " " << name;
+  return ::testing::AssertionFailure() << "not in order on the bus; arrived:" << seen.str();
+}
+
+// The session dials e164 (the watcher's inbox emptied first); success once
+// the bus has carried `road` in order.
+::testing::AssertionResult Dial(WholeStack& stack, const std::string& e164, const std::vector<std::string>& road) {
+  stack.Watch().Clear();
+  stack.Session().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam(e164));
+  return ArrivedInOrder(stack, stack.Watch(), road);
+}
+
+template <class T>
+T Stored(const std::string& key) {
+  T record;
+  if (mtDscGetData(key, &record) != 0) record.Clear();
+  return record;
+}
+
+// The link states the session got, oldest first, until one is `until`.
+std::vector<uint32_t> LinkStatesUntil(mtapitest::ApiSession& session, mt::EmMtCallState until,
+                                      mt::TMtCallLinkSate* last = nullptr) {
+  std::vector<uint32_t> states;
+  while (true) {
+    Expectation got = session.Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
+    const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
+    if (ls == nullptr) {
+      ADD_FAILURE() << "no link state " << until << " after";
+      return states;
+    }
+    states.push_back(ls->call_state());
+    if (ls->call_state() == until) {
+      if (last != nullptr) *last = *ls;
+      return states;
+    }
+  }
+}
+
+// The session's login status table until the APS row shows `state`.
+bool ApsStateReached(mtapitest::ApiSession& session, mt::EmServerState state) {
+  while (true) {
+    Expectation got = session.Await(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf, kWait);
+    const auto* table = got.Found() ? got.Msg().GetBody<mt::TMtSvrStateTable>(0) : nullptr;
+    if (table == nullptr) return false;
+    for (const mt::TMtSvrState& item : table->state_items()) {
+      if (item.svr_type() == mt::emAPS && item.svr_state() == state) return true;
+    }
+  }
+}
+
+uint32_t ErrorId(const Expectation& answer) {
+  const auto* error = answer.Found() ? answer.Msg().GetBody<mt::TRestErrorInfo>(0) : nullptr;
+  return error != nullptr ? error->errorid() : 0xFFFFFFFFu;
+}
+
+std::string Md5Hex(const std::string& text) {
+  char hex[33] = {};
+  mtMd5HexStr(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), hex);
+  return hex;
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// The "a=ice-pwd:" values in a text (SDP as sent, or escaped in JSON).
+std::set<std::string> IcePasswords(const std::string& text) {
+  std::set<std::string> out;
+  const std::string tag = "a=ice-pwd:";
+  for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+    const size_t begin = at + tag.size();
+    size_t end = begin;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '+' || text[end] == '/')) {
+      ++end;
+    }
+    if (end > begin) out.insert(text.substr(begin, end - begin));
+  }
+  return out;
+}
+
+// Every secret of the run found in `text` ("" when none).
+// A fake's log without the lines of the test's launcher (its command line
+// carries the fake's own account).
+std::string WithoutLauncher(const std::string& log) {
+  std::istringstream in(log);
+  std::string line;
+  std::string out;
+  while (std::getline(in, line)) {
+    if (line.rfind("[PeerProcess]", 0) != 0) out += line + "\n";
+  }
+  return out;
+}
+
+std::string SecretIn(const std::string& text, const std::set<std::string>& secrets) {
+  for (const std::string& secret : secrets) {
+    if (!secret.empty() && text.find(secret) != std::string::npos) return secret;
+  }
+  return "";
+}
+
+// Logs in at the address server and waits for the registration it brings.
+void LogInAndRegister(WholeStack& stack) {
+  mtapitest::ApiSession& session = stack.Session();
+  FakePeer& watch = stack.Watch();
+  session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
+  ASSERT_TRUE(ArrivedInOrder(stack, watch,
+                             {ev::Ev_MT_LoginApsSvr_Cmd, ev::Ev_MT_Svr_State_Ntf, ev::Ev_MT_ApsLoginResult_Ntf}));
+  watch.Prepone(ev::Ev_MT_LoginApsSvr_Cmd);
+  watch.Prepone(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emAPS)).With(U32(mt::emLogin_Succ));
+  Expectation result = watch.Prepone(ev::Ev_MT_ApsLoginResult_Ntf);
+  const auto* code = result.Found() ? result.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->is_sucess()) << code->DebugString();
+
+  Expectation ui = session.Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
+  const auto* uiCode = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
+  ASSERT_NE(uiCode, nullptr);
+  EXPECT_TRUE(uiCode->is_sucess());
+  EXPECT_TRUE(ApsStateReached(session, mt::emLogin_Succ));
+
+  // Registration follows the address server's result.
+  ASSERT_TRUE(ArrivedInOrder(stack, watch,
+                             {ev::Ev_MT_ChangeGk_Ntf, ev::Ev_Mtpa_RegistReq_Cmd, ev::Ev_Mtpa_RegResult_Ntf}))
+      << stack.Rtc().Log();
+  // One notice per registration protocol; the RTC one (5) among them.
+  bool rtcChange = false;
+  auto pending = [&](const char* name) {
+    const std::vector<std::string> names = watch.PendingNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  while (pending(ev::Ev_MT_ChangeGk_Ntf)) {
+    Expectation change = watch.Prepone(ev::Ev_MT_ChangeGk_Ntf);
+    const auto* protocol = change.Msg().GetBody<mt::TU32>(0);
+    rtcChange = rtcChange || (protocol != nullptr && protocol->value() == 5);
+  }
+  EXPECT_TRUE(rtcChange);
+  watch.Prepone(ev::Ev_Mtpa_RegistReq_Cmd);
+  watch.Prepone(ev::Ev_Mtpa_RegResult_Ntf).WithBody(1, Bool(true));
+  EXPECT_EQ(stack.Rtc().Count("register_req"), 2u) << "challenged once, then accepted";
+  Expectation reg = session.Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait);
+  ASSERT_TRUE(reg.Found());
+  EXPECT_TRUE(Stored<mt::TBOOL32>("emMt_Rt_IsRtcRigisted").value());
+}
+
+TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
+#endif
+  WholeStack stack;
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  FakePeer& watch = stack.Watch();
+
+  // 1-2. Login and the registration it brings.
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+  const std::vector<apstest::ApsRequest> aps = stack.Aps().Requests();
+  ASSERT_GE(aps.size(), 2u);
+  EXPECT_EQ(aps[0].path, apstest::kFakePlatInfoPath);
+  EXPECT_EQ(aps[0].scheme, "http");
+  bool loginOverHttps = false;
+  for (const apstest::ApsRequest& r : aps) {
+    if (r.path != apstest::kFakePlatInfoPath) {
+      EXPECT_EQ(r.scheme, "https") << r.path;
+      EXPECT_EQ(r.verdict, "ok") << r.path;
+      loginOverHttps = true;
+    }
+  }
+  EXPECT_TRUE(loginOverHttps);
+
+  // 3. The platform: token, login through the SM3 digest round, account
+  // information; each answer to the asking session only.
+  mt::TString platformAddr;
+  platformAddr.set_value(stack.Web().Host());
+  mt::TMTWeiboLogin login;
+  login.set_username(apstest::kFakeUser);
+  login.set_password(apstest::kFakePassword);
+  mt::TMTAccountManagerSystem account;
+  account.set_username(apstest::kFakeUser);
+  struct PlatformStep {
+    const char* request;
+    const char* answer;
+    const google::protobuf::Message& body;
+  };
+  const PlatformStep steps[] = {
+      {ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, ev::Ev_MT_BLL_RestGetPlatformAccountToken_Rsp, platformAddr},
+      {ev::Ev_MT_BLL_RestPlatformAPILogin_Req, ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, login},
+      {ev::Ev_MT_BLL_RestGetAccountInfo_Req, ev::Ev_MT_BLL_RestGetAccountInfo_Rsp, account},
+  };
+  for (const PlatformStep& step : steps) {
+    SCOPED_TRACE(step.request);
+    session.Subscribe({step.answer});
+    session.Send(step.request, step.body);
+    Expectation answer = session.Await(step.answer, kWait);
+    ASSERT_TRUE(answer.Found());
+    EXPECT_EQ(ErrorId(answer), 1000u);
+    stack.Other().ExpectNone(step.answer);
+  }
+  bool digestRound = false;
+  for (const webapitest::FakeRequest& r : stack.Web().Requests()) {
+    digestRound = digestRound || r.Header("Authorization").rfind("Digest_SM3 ", 0) == 0;
+  }
+  EXPECT_TRUE(digestRound) << "the platform login answered the SM3 challenge";
+
+  // 4. The call.
+  ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  Expectation make = watch.Prepone(ev::Ev_Mtpa_MakeCall_Cmd);
+  const auto* made = make.Found() ? make.Msg().GetBody<mt::TMtCallParam>(0) : nullptr;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->conf_protocol(), mt::emrtc);
+  ASSERT_GE(made->called_alias().alias_size(), 1);
+  EXPECT_EQ(made->called_alias().alias(0).alias(), mtstacktest::kMeetingE164);
+  watch.Prepone(ev::Ev_Mtpa_CallConnected_Ntf);
+  const std::vector<uint32_t> states = LinkStatesUntil(session, mt::emCallMCC);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.front(), static_cast<uint32_t>(mt::emCallOuting));
+  EXPECT_EQ(states.back(), static_cast<uint32_t>(mt::emCallMCC));
+
+  // 5. Media both ways.
+  ASSERT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
+      << stack.Rtc().Log();
+  ASSERT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf})) << stack.Rtc().Log();
+  ASSERT_TRUE(stack.WaitFrames("sdp_subanswer", 1)) << stack.Rtc().Log();
+  // Every layer that reaches the second peer is decoded (a layer the
+  // sender holds back, as it may on a loaded machine, sends nothing), and
+  // its audio arrives.
+  Json::Value peer;
+  const bool peerDecodes = stack.PumpUntil(
+      [&] {
+        Json::Value request;
+        request["cmd"] = "stats";
+        request["pc"] = "publish";
+        peer = stack.Rtc().Peer(request);
+        size_t decodedLayers = 0;
+        uint64_t audio = 0;
+        for (const Json::Value& stream : peer["streams"]) {
+          if (!stream.get("inbound", false).asBool()) continue;
+          const uint64_t packets = stream.get("packets", 0).asUInt64();
+          if (stream.get("kind", "").asString() == "audio") {
+            audio += packets;
+          } else if (packets > 0) {
+            if (stream.get("frames", 0).asUInt64() == 0) return false;
+            ++decodedLayers;
+          }
+        }
+        return decodedLayers > 0 && audio > 0;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(200));
+  EXPECT_TRUE(peerDecodes) << "the second peer: " << peer;
+  EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
+                              std::chrono::milliseconds(200)))
+      << "audio packets the bridge received from the second peer";
+  // Nothing of ours listens beyond loopback while the meeting runs.
+  EXPECT_EQ(WholeStack::ListenersBeyondLoopback(), std::vector<std::string>{});
+
+  // 6. Hang-up.
+  watch.Clear();
+  session.Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, U32(mt::emDisconnect_Normal));
+  ASSERT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
+  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+  mt::TMtCallLinkSate idle;
+  LinkStatesUntil(session, mt::emCallIdle, &idle);
+  EXPECT_EQ(idle.call_dis_reason(), mt::emDisconnect_Normal);
+  TMtRtcMpRecvTotals totals;
+  EXPECT_TRUE(stack.PumpUntil([&] { return !MtRtcMpRecvTotals(1, &totals, 500) && !MtRtcMpRecvTotals(0, &totals, 500); }))
+      << "the bridge's peer connections closed";
+
+  // 7. Logout and a clean stop.
+  session.Send(ev::Ev_MT_BLL_LogoutApsSvr_Cmd);
+  EXPECT_TRUE(ApsStateReached(session, mt::emIdle));
+  EXPECT_EQ(Stored<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr").ip(), 0u);
+  EXPECT_TRUE(Stored<mt::TMtPlatformApiAddr>("emMt_Rt_PlatformApi").domain().empty());
+  // The configuration database exported as the desktop exports it.
+  const std::string exported = stack.Base() + "/mtcfg-export.db";
+  session.Subscribe({ev::Ev_MT_BLL_ExportMtcfg_Rsp});
+  mt::TString exportPath;
+  exportPath.set_value(exported);
+  session.Send(ev::Ev_MT_BLL_ExportMtcfg_Req, exportPath);
+  mt::TS32 exportDone;
+  exportDone.set_value(0);
+  session.Await(ev::Ev_MT_BLL_ExportMtcfg_Rsp, kWait).With(exportDone);
+  const std::string apsLog = WithoutLauncher(stack.Aps().Log());
+  const std::string webLog = WithoutLauncher(stack.Web().Log());
+  const std::string rtcLog = WithoutLauncher(stack.Rtc().Log());
+  const std::vector<apstest::ApsRequest> apsSeen = stack.Aps().Requests();
+  const std::vector<webapitest::FakeRequest> webSeen = stack.Web().Requests();
+
+  int64_t stopMs = 0;
+  EXPECT_EQ(stack.StopAll(&stopMs), 0);
+  EXPECT_LT(stopMs, 2000);
+  // What ends with the process by design: the access gateway, the APS
+  // client with its web-API loop, the data store's server, the file log,
+  // the upgrade stand-in, the platform's own tasks ("Zur...", "TimerTask")
+  // and the test's watcher. No adapter, WebSocket, media or REST thread. A thread that has
+  // ended may linger an instant before the kernel drops it: polled, bounded.
+  const std::set<std::string> byDesign = {"access",          "mtaps",   "loWeiboNet", "loWeiboDns",
+                                          "DSRpcServerTask", "FileLog", "upgrade",    "joinwatch",
+                                          "TimerTask"};
+  auto leftovers = [&] {
+    std::multiset<std::string> after = WholeStack::ThreadNames();
+    for (const std::string& name : stack.ThreadsBefore()) {
+      auto it = after.find(name);
+      if (it != after.end()) after.erase(it);
+    }
+    std::vector<std::string> left;
+    for (const std::string& name : after) {
+      if (byDesign.count(name) == 0 && name.rfind("Zur", 0) != 0) left.push_back(name);
+    }
+    return left;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!leftovers().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "threads left after the stop";
+  EXPECT_TRUE(stack.StopFakes());
+
+  // No secret of the run in the clear: not in what the stack left under its
+  // base (configuration database, its export, the logs), not in a URL, not
+  // in the fakes' logs of what they were asked. The fake RTC server logs
+  // every frame it gets, SDP and all: ICE passwords are looked for in our
+  // files only.
+  std::set<std::string> secrets = {apstest::kFakePassword,  Md5Hex(apstest::kFakePassword),
+                                   Upper(Md5Hex(apstest::kFakePassword)), apstest::kFakeToken,
+                                   apstest::kFakeXmppPwd,   apstest::kFakeOriginalPwd,
+                                   mtstacktest::kPlatformToken, mtstacktest::kClientSecret,
+                                   mtstacktest::kInnerPwd,  "s-join-42"};
+  for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"address server", apsLog},
+                                   {"web API", webLog}, {"RTC server", rtcLog}}) {
+    EXPECT_EQ(SecretIn(text, secrets), "") << "in the log of the fake " << name;
+  }
+  for (const apstest::ApsRequest& r : apsSeen) EXPECT_EQ(SecretIn(r.path + "?" + r.query, secrets), "") << r.path;
+  for (const webapitest::FakeRequest& r : webSeen) EXPECT_EQ(SecretIn(r.path + "?" + r.query, secrets), "") << r.path;
+  const std::set<std::string> icePasswords = IcePasswords(rtcLog);
+  EXPECT_GE(icePasswords.size(), 2u) << "both sides' ICE passwords went through the server";
+  secrets.insert(icePasswords.begin(), icePasswords.end());
+  const std::map<std::string, std::string> files = stack.BaseFiles();
+  for (const char* expected : {"/conf/mtcfg.db", "/log/mtlog.txt", "/mtcfg-export.db"}) {
+    EXPECT_EQ(files.count(stack.Base() + expected), 1u) << expected;
+  }
+  for (const auto& [path, text] : files) {
+    EXPECT_EQ(SecretIn(text, secrets), "") << path;
+  }
+}
+
+// A wrong password: the address server refuses the login, nothing is
+// registered, and a call is refused before anything is sent.
+TEST(LoginJoin, WrongPasswordRegistersNothingAndRefusesTheCall) {
+  WholeStack stack({.mediaPeer = false, .bridge = false});
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  FakePeer& watch = stack.Watch();
+  session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam("not-the-password"));
+  Expectation ui = session.Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
+  const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
+  ASSERT_NE(code, nullptr);
+  EXPECT_FALSE(code->is_sucess());
+  // The address server's own refusal of the normal login, passed on as it is.
+  EXPECT_EQ(code->aps_errcode(), apstest::kFakeBadCredentials) << code->DebugString();
+  stack.Bus().RunUntilIdle();
+  watch.ExpectNone(ev::Ev_Mtpa_RegistReq_Cmd);
+  EXPECT_EQ(stack.Rtc().Count("register_req"), 0u);
+
+  session.Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam());
+  mt::TMtCallLinkSate idle;
+  LinkStatesUntil(session, mt::emCallIdle, &idle);
+  EXPECT_EQ(idle.call_dis_reason(), mt::emDisConnect_NotRegedToCallFailed);
+  stack.Bus().RunUntilIdle();
+  watch.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+  EXPECT_EQ(stack.Rtc().Count("setup"), 0u);
+}
+
+// A meeting number the RTC server refuses: the call ends idle with the
+// server's reason and no media is negotiated; the next call connects.
+TEST(LoginJoin, RefusedMeetingEndsIdleAndTheNextCallWorks) {
+  WholeStack stack({.mediaPeer = false, .bridge = false});
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  FakePeer& watch = stack.Watch();
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(Dial(stack, mtstacktest::kRefusedE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}))
+      << stack.Rtc().Log();
+  mt::TMtCallLinkSate idle;
+  LinkStatesUntil(session, mt::emCallIdle, &idle);
+  EXPECT_EQ(idle.call_dis_reason(), mt::emDisconnect_ConfNotExist);
+  stack.Bus().RunUntilIdle();
+  watch.ExpectNone(ev::Ev_MT_GetOffer_Cmd);
+
+  ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  EXPECT_EQ(LinkStatesUntil(session, mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
+}
+
+// Logging out and in again at the same servers: the address-server logout
+// leaves the registration alone, the new login finds nothing changed, and a
+// meeting can be joined as before.
+TEST(LoginJoin, LoginAfterALogoutKeepsTheRegistrationAndCalls) {
+  WholeStack stack({.mediaPeer = false, .bridge = false});
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  FakePeer& watch = stack.Watch();
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+  session.Send(ev::Ev_MT_BLL_LogoutApsSvr_Cmd);
+  EXPECT_TRUE(ApsStateReached(session, mt::emIdle));
+
+  session.Clear();
+  watch.Clear();
+  session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
+  Expectation ui = session.Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
+  const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(code->is_sucess());
+  EXPECT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_MT_ChangeGk_Ntf}));
+  stack.Bus().RunUntilIdle();
+  EXPECT_EQ(stack.Rtc().Count("register_req"), 2u) << "the registration of the first login holds";
+  EXPECT_TRUE(Stored<mt::TBOOL32>("emMt_Rt_IsRtcRigisted").value());
+
+  EXPECT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#pragma once
+// Test support: the whole terminal stack in this process, as the desktop runs
+// it, with every remote peer faked on loopback: the fake address server (HTTP
+// and HTTPS), the fake web API (HTTPS), the fake RTC signalling server
+// (conference scenario, plain ws) and, behind it, the second media peer.
+//
+//   mtstacktest::WholeStack stack;           // fakes, stack, media bridge, session
+//   ASSERT_TRUE(stack.Up());
+//   stack.Session().Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, stack.LoginParam());
+//   auto result = stack.Session().Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, mtstacktest::kWait);
+//   ...
+//   EXPECT_EQ(stack.StopAll(), 0);           // bridge, then the stack
+//
+// The address server's reply names the web API and the RTC server with their
+// ports; the CA files of the address-server client and the REST service are
+// the fakes' test CA. Everything runs in real time: the bus runs while the
+// test thread waits (Await, PumpUntil); nothing sleeps. At the end what is
+// still running stops, the data store ends and the fakes (with the media
+// peer) are ended and reaped.
+
+#include <json/json.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apstest/fake_aps.h"
+#include "mtapitest/api_session.h"
+#include "mtbustest/bus_harness.h"
+#include "rtcadaptertest/fake_rtc_server.h"
+#include "webapitest/fake_webapi.h"
+#include "zurtest/scoped_env.h"
+
+namespace mt {
+class TMtApsLoginParam;
+class TMtCallParam;
+}  // namespace mt
+
+namespace mtstacktest {
+
+using namespace std::chrono_literals;
+
+// One bounded wait of the road (TLS, ICE, first frames, a loaded machine).
+inline constexpr std::chrono::milliseconds kWait = 20s;
+
+// The inner password the desktop session logs in at the access gateway with.
+inline constexpr char kInnerPwd[] = "login-join-inner-secret";
+// The meeting the desktop joins by number, and one the RTC server refuses.
+inline constexpr char kMeetingE164[] = "0512119990001";
+inline constexpr char kRefusedE164[] = "0512119990404";
+// The platform's client credential for the account token.
+inline constexpr char kClientName[] = "join-client";
+inline constexpr char kClientSecret[] = "join-client-secret-3";
+// The account token and the session cookie of the fake web API.
+inline constexpr char kPlatformToken[] = "Tk-join-platform-8080";
+inline constexpr char kPlatformCookie[] = "SESSIONID=s-join-42";
+
+struct WholeStackOptions {
+  bool mediaPeer = true;  // the RTC server relays SDP to the second media peer
+  bool bridge = true;     // the media bridge runs in this process
+};
+
+class WholeStack {
+ public:
+  explicit WholeStack(const WholeStackOptions& options = {});
+  ~WholeStack();
+  WholeStack(const WholeStack&) = delete;
+  WholeStack& operator=(const WholeStack&) = delete;
+
+  // Everything started and the session logged in at the gateway (checked
+  // once: a failed start is a test failure).
+  bool Up() const { return up_; }
+
+  mtbustest::BusHarness& Bus() { return *bus_; }
+  // The desktop's session (number 1): hand-shaken, logged in, subscribed to
+  // the login, registration, call and REST notices of the road.
+  mtapitest::ApiSession& Session() { return *session_; }
+  // A second desktop session, logged in, subscribed to nothing.
+  mtapitest::ApiSession& Other() { return *other_; }
+  // A watcher of the bus names of the road (login, registration, call,
+  // media negotiation).
+  mtbustest::FakePeer& Watch() { return watch_; }
+  apstest::FakeAps& Aps() { return aps_; }
+  webapitest::FakeWebApi& Web() { return web_; }
+  rtcadaptertest::FakeRtcServer& Rtc() { return rtc_; }
+  // The base directory of the run (configuration, logs).
+  const std::string& Base() const { return base_; }
+
+  // The login command as the login model sends it (user, password, version,
+  // model); password empty: the fake's account password.
+  static mt::TMtApsLoginParam LoginParam(const std::string& password = "");
+  // The make-call command of the conference adapter: RTC, the meeting's E.164.
+  static mt::TMtCallParam CallParam(const std::string& e164 = kMeetingE164);
+
+  // Pumps the bus until done() holds, at most `limit`; done() is asked at
+  // most every `every` (it may be a round trip to a process).
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait,
+                 std::chrono::milliseconds every = 50ms);
+  // Pumps until the RTC server has received `count` frames of msgid.
+  bool WaitFrames(const std::string& msgid, size_t count, std::chrono::milliseconds limit = kWait);
+
+  // Media statistics: the audio packets the bridge's receive connection got,
+  // and what the second media peer decoded (per layer) and heard.
+  uint64_t BridgeAudioPackets();
+  Json::Value PeerFrames();
+
+  // MtRtcMpStop, then MtStackStop; the stack's result (-1 when the bridge
+  // did not stop). *stackMs, when given, gets the stack stop's duration.
+  int StopAll(int64_t* stackMs = nullptr);
+  bool Stopped() const { return stopped_; }
+
+  // Ends the fakes and the media peer the RTC server runs; true when no
+  // process of their process groups is left.
+  bool StopFakes();
+
+  // Listening TCP sockets of this process on any address but 127.0.0.1
+  // ("address:port" each, from /proc/net/tcp and tcp6).
+  static std::vector<std::string> ListenersBeyondLoopback();
+  // Every regular file under the base, read whole, by path.
+  std::map<std::string, std::string> BaseFiles() const;
+
+  // The names of this process's threads now (/proc/self/task/*/comm).
+  static std::multiset<std::string> ThreadNames();
+  // The names before the stack started.
+  const std::multiset<std::string>& ThreadsBefore() const { return threadsBefore_; }
+
+ private:
+  bool StartFakes();
+  void Configure();
+  void StartServices();
+
+  WholeStackOptions options_;
+  apstest::FakeAps aps_;
+  webapitest::FakeWebApi web_;
+  rtcadaptertest::FakeRtcServer rtc_;
+  std::optional<zurtest::ScopedEnv> env_;
+  std::string base_;
+  std::unique_ptr<mtbustest::BusHarness> bus_;
+  std::unique_ptr<mtapitest::ApiSession> session_;
+  std::unique_ptr<mtapitest::ApiSession> other_;
+  mtbustest::FakePeer watch_;
+  std::multiset<std::string> threadsBefore_;
+  bool stackUp_ = false;
+  bool bridgeUp_ = false;
+  bool stopped_ = false;
+  bool up_ = false;
+};
+
+}  // namespace mtstacktest

@@ -1,0 +1,432 @@
+// The whole stack with faked remote peers (see whole_stack.h).
+
+#include "mtstacktest/whole_stack.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "mtaccess/mtaccess.h"
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
+#include "mtmsg/msgnames.h"
+#include "mtrtcmp/mtrtcmp.h"
+#include "mtstackctrl/mtstackctrl.h"
+#include "rtcframework/rtcframework.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+#include "zurtest/temp_dir.h"
+
+#ifndef MTRTCMP_PEER_BIN
+#error "MTRTCMP_PEER_BIN (the second media peer program) is defined by the build"
+#endif
+
+namespace mtstacktest {
+
+namespace {
+
+// The bridge's receive connection (its connection type 1).
+constexpr uint32_t kBridgeSubscribe = 1;
+
+TTerminalInfo_Api DesktopRecord() {
+  TTerminalInfo_Api record{};
+  record.emModel = 1;  // emOrbWindows: the desktop client
+  std::snprintf(record.achModelName, sizeof record.achModelName, "%s", "OrbDesk");
+  std::snprintf(record.achSoftwareVer, sizeof record.achSoftwareVer, "%s", "V7.0.0.1.20261218");
+  return record;
+}
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
+
+std::string Compact(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, value);
+}
+
+// The address server's reply: the web API and the RTC server at the fakes.
+std::string ApsScenario(uint16_t webPort, uint16_t rtcPort) {
+  Json::Value scenario;
+  Json::Value& servers = scenario["reply"]["servers"];
+  servers["m_tPlatApiAddrInfo"]["port"] = webPort;
+  servers["m_tPlatApiAddrInfo"]["tls_port"] = webPort;
+  servers["m_tMeetingAddrInfo"]["port"] = webPort;
+  servers["m_tMeetingAddrInfo"]["tls_port"] = webPort;
+  servers["m_tWebrtcAddrInfo"]["port"] = rtcPort;
+  servers["m_tWebrtcAddrInfo"]["tls_port"] = rtcPort;
+  // A desktop account: calls and meetings, not a satellite terminal (which
+  // may not call without its point-to-point right).
+  scenario["reply"]["mt_info"]["m_szPrivilegeList"] = "enableCall;enableHD;enableMeeting;";
+  return Compact(scenario);
+}
+
+// The platform's answers to the login model's requests: the account token,
+// the login through the Digest_SM3 round (the account's name and password),
+// the account information.
+std::string WebRoutes() {
+  Json::Value digest;
+  digest["scheme"] = "Digest_SM3";
+  digest["realm"] = "platform";
+  digest["nonce"] = "n-join-1";
+  digest["opaque"] = "o-join-1";
+  digest["algorithm"] = "SM3";
+  digest["user"] = apstest::kFakeUser;
+  digest["password"] = apstest::kFakePassword;
+  Json::Value routes(Json::arrayValue);
+  auto route = [&](const char* method, const char* path, const std::string& body, bool withDigest) -> Json::Value& {
+    Json::Value& r = routes.append(Json::Value());
+    r["method"] = method;
+    r["path"] = path;
+    r["status"] = 200;
+    r["body"] = body;
+    if (withDigest) r["digest"] = digest;
+    return r;
+  };
+  route("POST", "/api5/accountToken", Joined({"<result><accountToken>", kPlatformToken, "</accountToken></result>"}),
+        false);
+  route("POST", "/api5/login", "<result/>", true);
+  Json::Value& slogin =
+      route("POST", "/api5/sloginNew", Joined({"<result><username>", apstest::kFakeUser, "</username></result>"}), true);
+  slogin["set_cookies"].append(Joined({kPlatformCookie, "; Path=/; Secure"}));
+  route("POST", "/api5/logout", "<result/>", false);
+  route("GET", "/api5/ams/getAccountInfo",
+        Joined({"<user><account>", apstest::kFakeUser, "</account><name>Alice</name><e164>", apstest::kFakeE164,
+                "</e164></user>"}),
+        false);
+  return Compact(routes);
+}
+
+}  // namespace
+
+WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
+  if (!StartFakes()) return;
+
+  env_.emplace();
+  env_->Set("MTSTACK_APS_CA_FILE", aps_.CaFile());
+  env_->Set("MTSTACK_REST_CA_FILE", web_.CaFile());
+  env_->Set("MTSTACK_REST_CLIENT_NAME", kClientName);
+  env_->Set("MTSTACK_REST_CLIENT_SECRET", kClientSecret);
+  for (const char* name : {"MTSTACK_APS_ALLOW_HTTP", "MTSTACK_APS_SECRETS_IN_URL", "MTSTACK_REST_ALLOW_HTTP",
+                           "MTSTACK_REST_SECRETS_IN_URL"}) {
+    env_->Unset(name);
+  }
+
+  base_ = zurtest::MakeTempDir("mtstackjoin");
+  if (base_.empty()) {
+    ADD_FAILURE() << "no temporary base";
+    return;
+  }
+  // With its "/", as mtstack gives it.
+  MtStackSetBaseDir((base_ + "/").c_str(), 0);
+  MtStackSetBaseDir((base_ + "/").c_str(), 1);
+  if (!MtAccessSetInnerPwd(kInnerPwd)) {
+    ADD_FAILURE() << "inner password refused";
+    return;
+  }
+  if (options_.bridge) {
+    // Before the engine exists: the library's test audio device and host
+    // candidates on loopback (every peer here lives on 127.0.0.1).
+    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
+    rtcf::SetLoopbackCandidatesAllowed(true);
+  }
+
+  bus_ = std::make_unique<mtbustest::BusHarness>(mtbustest::BusHarnessOptions{.manualClock = false,
+                                                                              .startDispatch = false});
+  watch_ = bus_->Fake("joinwatch");
+  // The platform's and the test's own threads run from here on.
+  threadsBefore_ = ThreadNames();
+  const int started = bus_->Call([] { return MtStackStart(DesktopRecord()); });
+  if (started != 0) {
+    ADD_FAILURE() << "the stack did not start: " << (MtStackFailedStep() ? MtStackFailedStep() : "?");
+    return;
+  }
+  stackUp_ = true;
+  if (options_.bridge) {
+    (void)MtRtcMpConfig(0, 0, 0);
+    if (bus_->Call([] { return MtRtcMpStart(); }) != 1) {
+      ADD_FAILURE() << "the media bridge did not start";
+      return;
+    }
+    bridgeUp_ = true;
+  }
+
+  watch_.Subscribe({ev::Ev_MT_LoginApsSvr_Cmd, ev::Ev_MT_Svr_State_Ntf, ev::Ev_MT_ApsLoginResult_Ntf,
+                    ev::Ev_MT_ChangeGk_Ntf, ev::Ev_Mtpa_RegistReq_Cmd, ev::Ev_Mtpa_RegResult_Ntf,
+                    ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf, ev::Ev_Mtpa_Hangup_Cmd,
+                    ev::Ev_Mtpa_CallDisconnected_Ntf, ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf,
+                    ev::Ev_MT_SetAnswer_Cmd, ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf});
+
+  for (auto* slot : {&session_, &other_}) {
+    mtapitest::ApiSessionOptions opt;
+    opt.sessionNo = slot == &session_ ? 1 : 2;
+    opt.appType = 9;   // a client in this process that logs in for real
+    opt.authType = 1;  // inner password
+    opt.password = kInnerPwd;
+    *slot = std::make_unique<mtapitest::ApiSession>(opt);
+    if (!(*slot)->HandShake() || !(*slot)->Login()) {
+      ADD_FAILURE() << "session " << opt.sessionNo << " did not log in at the gateway";
+      return;
+    }
+  }
+  session_->Subscribe({ev::Ev_MT_BLL_ApsLoginResult_Ntf, ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf,
+                       ev::Ev_MT_BLL_Conf_RegResult_Ntf, ev::Ev_MT_BLL_Conf_CallLinkState_Ntf,
+                       ev::Ev_MT_BLL_SetAPSListCfg_Ntf, ev::Ev_MT_BLL_SetServerLoginPortCfg_Ntf});
+  Configure();
+  StartServices();
+  up_ = !::testing::Test::HasFatalFailure() && !::testing::Test::HasNonfatalFailure();
+}
+
+bool WholeStack::StartFakes() {
+  if (!aps_.Start()) return false;
+  if (!web_.Start(/*https=*/true)) return false;
+  if (!web_.SetRoutes(WebRoutes())) return false;
+  // The account's number and password are the registration's digest.
+  std::vector<std::string> args;
+  for (const char* arg : {"--scenario", "conference", "--user", apstest::kFakeE164, "--password",
+                          apstest::kFakePassword, "--refuse-number", kRefusedE164}) {
+    args.emplace_back(arg);
+  }
+  if (options_.mediaPeer) {
+    args.emplace_back("--media-peer");
+    args.emplace_back(MTRTCMP_PEER_BIN);
+  }
+  if (!rtc_.Start(args, rtcadaptertest::Plain())) return false;
+  return aps_.SetScenario(ApsScenario(web_.Port(), rtc_.port()));
+}
+
+// The components the desktop asks for once its session is up, as its
+// adapter owner does (vod has no registered entry).
+void WholeStack::StartServices() {
+  session_->Subscribe({ev::Ev_MT_BLL_SrvStartResult_Ntf});
+  const char* const services[] = {"agent", "misc", "rest", "im", "mtrtcservice", "vod", "dcs", "upgrade"};
+  for (const char* alias : services) {
+    mt::TString name;
+    name.set_value(alias);
+    session_->Send(ev::Ev_MT_BLL_SrvStart_Cmd, name);
+  }
+  // The road needs the REST service and the RTC service.
+  std::set<std::string> started;
+  while (started.count("rest") == 0 || started.count("mtrtcservice") == 0) {
+    mtbustest::Expectation result = session_->Await(ev::Ev_MT_BLL_SrvStartResult_Ntf, kWait);
+    const auto* ok = result.Found() ? result.Msg().GetBody<mt::TBOOL32>(0) : nullptr;
+    const auto* info = result.Found() ? result.Msg().GetBody<mt::TSrvKeepLiveInfo>(1) : nullptr;
+    if (ok == nullptr || info == nullptr) {
+      ADD_FAILURE() << "the REST or the RTC service did not report its start";
+      return;
+    }
+    EXPECT_TRUE(ok->value()) << info->sysalias();
+    started.insert(info->sysalias());
+  }
+}
+
+// The address server and its ports, as the desktop's settings give them;
+// the RTC server is reached over plain ws.
+void WholeStack::Configure() {
+  mt::TMtAPSSvrList list;
+  list.set_is_auto_select(true);
+  mt::TMtAPSSvr* entry = list.add_srv_addr_list();
+  entry->set_addr_type(mt::emSrvAddrTypeDefault);
+  entry->set_aps_login_ip(apstest::Ipv4("127.0.0.1"));
+  entry->set_is_ip_svr(true);
+  session_->Send(ev::Ev_MT_BLL_SetAPSListCfg_Cmd, list);
+  EXPECT_TRUE(session_->Await(ev::Ev_MT_BLL_SetAPSListCfg_Ntf, kWait).Found());
+  mt::TServerLoginPort ports;
+  ports.set_http_port(aps_.HttpPort());
+  ports.set_https_port(aps_.HttpsPort());
+  session_->Send(ev::Ev_MT_BLL_SetServerLoginPortCfg_Cmd, ports);
+  EXPECT_TRUE(session_->Await(ev::Ev_MT_BLL_SetServerLoginPortCfg_Ntf, kWait).Found());
+  // Saved settings of the desktop (no session command sets them): the
+  // terminal logs in through the platform, so it registers with the account
+  // the address server accepted; the RTC server speaks plain ws.
+  mt::TBOOL32 on;
+  on.set_value(true);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_LoginPlatformSrv", &on), 0);
+  mt::TBOOL32 tls;
+  tls.set_value(false);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
+}
+
+WholeStack::~WholeStack() {
+  session_.reset();
+  other_.reset();
+  if (!stopped_ && bus_ != nullptr) {
+    if (bridgeUp_) (void)bus_->Call([] { return MtRtcMpStop(); });
+    if (stackUp_) (void)bus_->Call([] { return MtStackStop(); });
+  }
+  bus_.reset();
+  if (stackUp_) {
+    mtDscQuit();
+    QuitDSS();
+  }
+  (void)StopFakes();
+  env_.reset();
+  if (!base_.empty()) {
+    // A failed run shows the end of the component log.
+    if (::testing::Test::HasFailure()) {
+      std::ifstream in(base_ + "/log/mtlog.txt", std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::cerr << "---- end of the component log ----\n"
+                << (text.size() > 30000 ? text.substr(text.size() - 30000) : text) << "---- end ----\n";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+}
+
+mt::TMtApsLoginParam WholeStack::LoginParam(const std::string& password) {
+  mt::TMtApsLoginParam p;
+  p.set_username(apstest::kFakeUser);
+  p.set_password(password.empty() ? apstest::kFakePassword : password);
+  p.set_software_ver("7.0.0.1");
+  p.set_model_name("OrbDesk");
+  return p;
+}
+
+mt::TMtCallParam WholeStack::CallParam(const std::string& e164) {
+  mt::TMtCallParam p;
+  p.set_conf_protocol(mt::emrtc);
+  p.set_call_addr_type(mt::emAddrE164);
+  p.set_call_rate(1024);
+  mt::TMtAlias* called = p.mutable_called_alias()->add_alias();
+  called->set_type(mt::emE164);
+  called->set_alias(e164);
+  return p;
+}
+
+bool WholeStack::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                           std::chrono::milliseconds every) {
+  return bus_->RunUntilEvery(done, limit, every);
+}
+
+bool WholeStack::WaitFrames(const std::string& msgid, size_t count, std::chrono::milliseconds limit) {
+  return PumpUntil([&] { return rtc_.Count(msgid) >= count; }, limit);
+}
+
+uint64_t WholeStack::BridgeAudioPackets() {
+  TMtRtcMpRecvTotals totals;
+  return MtRtcMpRecvTotals(kBridgeSubscribe, &totals, 2000) ? totals.audioPacketsReceived : 0;
+}
+
+Json::Value WholeStack::PeerFrames() {
+  Json::Value request;
+  request["cmd"] = "frames";
+  return rtc_.Peer(request);
+}
+
+int WholeStack::StopAll(int64_t* stackMs) {
+  // The sessions leave first, as the desktop's do (the last one ends the
+  // API application).
+  session_.reset();
+  other_.reset();
+  bool bridgeStopped = true;
+  if (bridgeUp_) {
+    bridgeStopped = bus_->Call([] { return MtRtcMpStop(); }) == 1;
+    bridgeUp_ = false;
+  }
+  const auto begin = std::chrono::steady_clock::now();
+  const int stopped = stackUp_ ? bus_->Call([] { return MtStackStop(); }) : 0;
+  if (stackMs != nullptr) {
+    *stackMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                   .count();
+  }
+  stopped_ = true;
+  return bridgeStopped ? stopped : -1;
+}
+
+bool WholeStack::StopFakes() {
+  std::set<int> groups;
+  for (const int pid : {aps_.Pid(), web_.Pid(), rtc_.pid()}) {
+    if (pid > 0) groups.insert(pid);
+  }
+  rtc_.Stop();
+  web_.Stop();
+  aps_.Stop();
+  // Field 5 of /proc/PID/stat, after the command in parentheses, is the
+  // process group.
+  bool none = true;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    int pgrp = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && groups.count(pgrp) != 0) {
+      ADD_FAILURE() << "a fake's process is left: " << stat;
+      none = false;
+    }
+  }
+  return none;
+}
+
+std::vector<std::string> WholeStack::ListenersBeyondLoopback() {
+  // The socket inodes this process holds.
+  std::set<std::string> ours;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.rfind("socket:[", 0) == 0) ours.insert(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> out;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (state != "0A" || ours.count(inode) == 0) continue;  // 0A: listening
+      const std::string addr = local.substr(0, local.find(':'));
+      const bool loopback = addr == "0100007F" || addr == "0000000000000000FFFF00000100007F";
+      if (!loopback) out.push_back(std::string(table) + " " + local);
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> WholeStack::BaseFiles() const {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base_, ec)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+std::multiset<std::string> WholeStack::ThreadNames() {
+  std::multiset<std::string> names;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string name;
+    if (std::getline(in, name)) names.insert(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace mtstacktest
