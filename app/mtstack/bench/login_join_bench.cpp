@@ -52,16 +52,6 @@ double MsSince(Clock::time_point begin) {
   return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
 
-bool WaitLinkState(mt::EmMtCallState state) {
-  mtapitest::ApiSession& session = Stack().Session();
-  while (true) {
-    mtbustest::Expectation got = session.Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
-    const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
-    if (ls == nullptr) return false;
-    if (ls->call_state() == state) return true;
-  }
-}
-
 // Registered once for the whole run.
 bool g_registered = false;
 
@@ -136,7 +126,8 @@ void BM_MakeCallToFirstFrames(benchmark::State& state) {
       return;
     }
     stack.Session().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, mtpbtest::U32(mt::emDisconnect_Normal));
-    if (!WaitLinkState(mt::emCallIdle)) {
+    const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallIdle);
+    if (states.empty() || states.back() != mt::emCallIdle) {
       state.SkipWithError("the call did not end");
       return;
     }

@@ -4,15 +4,13 @@
 // registers at the RTC server (fake, digest), logs in to the platform API
 // (fake web API, SM3 digest), joins a meeting by number, sends and receives
 // media with the second media peer behind the RTC server, hangs up, logs out
-// and stops the stack. The roads' faults: a wrong password, a meeting the
-// server refuses.
+// and stops the stack. The other roads: a wrong password, a meeting the
+// server refuses, a second login after a logout.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +28,7 @@
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
 #include "structrest.pb.h"
+#include "zurtest/threads.h"
 
 namespace {
 
@@ -72,25 +71,6 @@ T Stored(const std::string& key) {
   T record;
   if (mtDscGetData(key, &record) != 0) record.Clear();
   return record;
-}
-
-// The link states the session got, oldest first, until one is `until`.
-std::vector<uint32_t> LinkStatesUntil(mtapitest::ApiSession& session, mt::EmMtCallState until,
-                                      mt::TMtCallLinkSate* last = nullptr) {
-  std::vector<uint32_t> states;
-  while (true) {
-    Expectation got = session.Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
-    const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
-    if (ls == nullptr) {
-      ADD_FAILURE() << "no link state " << until << " after";
-      return states;
-    }
-    states.push_back(ls->call_state());
-    if (ls->call_state() == until) {
-      if (last != nullptr) *last = *ls;
-      return states;
-    }
-  }
 }
 
 // The session's login status table until the APS row shows `state`.
@@ -270,7 +250,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   ASSERT_GE(made->called_alias().alias_size(), 1);
   EXPECT_EQ(made->called_alias().alias(0).alias(), mtstacktest::kMeetingE164);
   watch.Prepone(ev::Ev_Mtpa_CallConnected_Ntf);
-  const std::vector<uint32_t> states = LinkStatesUntil(session, mt::emCallMCC);
+  const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallMCC);
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.front(), static_cast<uint32_t>(mt::emCallOuting));
   EXPECT_EQ(states.back(), static_cast<uint32_t>(mt::emCallMCC));
@@ -318,7 +298,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   ASSERT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
   mt::TMtCallLinkSate idle;
-  LinkStatesUntil(session, mt::emCallIdle, &idle);
+  stack.LinkStatesUntil(mt::emCallIdle, &idle);
   EXPECT_EQ(idle.call_dis_reason(), mt::emDisconnect_Normal);
   TMtRtcMpRecvTotals totals;
   EXPECT_TRUE(stack.PumpUntil([&] { return !MtRtcMpRecvTotals(1, &totals, 500) && !MtRtcMpRecvTotals(0, &totals, 500); }))
@@ -356,7 +336,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
                                           "DSRpcServerTask", "FileLog", "upgrade",    "joinwatch",
                                           "TimerTask"};
   auto leftovers = [&] {
-    std::multiset<std::string> after = WholeStack::ThreadNames();
+    std::multiset<std::string> after = zurtest::ThreadNames();
     for (const std::string& name : stack.ThreadsBefore()) {
       auto it = after.find(name);
       if (it != after.end()) after.erase(it);
@@ -422,7 +402,7 @@ TEST(LoginJoin, WrongPasswordRegistersNothingAndRefusesTheCall) {
 
   session.Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam());
   mt::TMtCallLinkSate idle;
-  LinkStatesUntil(session, mt::emCallIdle, &idle);
+  stack.LinkStatesUntil(mt::emCallIdle, &idle);
   EXPECT_EQ(idle.call_dis_reason(), mt::emDisConnect_NotRegedToCallFailed);
   stack.Bus().RunUntilIdle();
   watch.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
@@ -434,7 +414,6 @@ TEST(LoginJoin, WrongPasswordRegistersNothingAndRefusesTheCall) {
 TEST(LoginJoin, RefusedMeetingEndsIdleAndTheNextCallWorks) {
   WholeStack stack({.mediaPeer = false, .bridge = false});
   ASSERT_TRUE(stack.Up());
-  mtapitest::ApiSession& session = stack.Session();
   FakePeer& watch = stack.Watch();
   LogInAndRegister(stack);
   if (HasFatalFailure()) return;
@@ -442,14 +421,14 @@ TEST(LoginJoin, RefusedMeetingEndsIdleAndTheNextCallWorks) {
   ASSERT_TRUE(Dial(stack, mtstacktest::kRefusedE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}))
       << stack.Rtc().Log();
   mt::TMtCallLinkSate idle;
-  LinkStatesUntil(session, mt::emCallIdle, &idle);
+  stack.LinkStatesUntil(mt::emCallIdle, &idle);
   EXPECT_EQ(idle.call_dis_reason(), mt::emDisconnect_ConfNotExist);
   stack.Bus().RunUntilIdle();
   watch.ExpectNone(ev::Ev_MT_GetOffer_Cmd);
 
   ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
       << stack.Rtc().Log();
-  EXPECT_EQ(LinkStatesUntil(session, mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
+  EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
 }
 
 // Logging out and in again at the same servers: the address-server logout

@@ -22,10 +22,12 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "zurtest/loopback.h"
+#include "zurtest/procfs.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -135,19 +137,7 @@ class Launcher {
 // Processes whose parent is pid.
 int ChildrenOf(pid_t pid) {
   int count = 0;
-  DIR* proc = opendir("/proc");
-  if (!proc) return 0;
-  while (dirent* e = readdir(proc)) {
-    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t close_paren = line.rfind(')');
-    if (close_paren == std::string::npos) continue;
-    char state;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close_paren + 1, " %c %d", &state, &ppid) == 2 && ppid == pid) ++count;
-  }
-  closedir(proc);
+  for (const zurtest::ProcEntry& p : zurtest::Processes()) count += p.ppid == pid ? 1 : 0;
   return count;
 }
 
@@ -179,29 +169,9 @@ bool CanConnect(int port) {
 // cannot tell: the port is ephemeral, so another test's socket may hold it, or
 // the connect may meet itself (TCP self-connect) when nothing listens.
 bool ListensOn(pid_t pid, int port) {
-  std::vector<std::string> inodes;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-      char local[64] = {};
-      unsigned state = 0;
-      unsigned long inode = 0;
-      // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
-      if (std::sscanf(line.c_str(), " %*s %63s %*s %x %*s %*s %*s %*s %*s %lu", local, &state, &inode) != 3) continue;
-      const char* colon = std::strrchr(local, ':');
-      if (state != 0x0A || !colon || std::strtol(colon + 1, nullptr, 16) != port) continue;
-      inodes.push_back("socket:[" + std::to_string(inode) + "]");
-    }
-  }
-  if (inodes.empty()) return false;
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  std::error_code ec;
-  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
-    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-    for (const std::string& inode : inodes)
-      if (target == inode) return true;
+  const std::set<std::string> held = zurtest::SocketInodes(pid);
+  for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
+    if (l.port == port && held.count(l.inode) != 0) return true;
   }
   return false;
 }

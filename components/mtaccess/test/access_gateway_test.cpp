@@ -16,6 +16,7 @@
 #include "mtbustest/no_kernel.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
+#include "zurtest/procfs.h"
 
 namespace acctest {
 namespace {
@@ -343,20 +344,13 @@ namespace {
 // Local address (host order) of the TCP socket listening on `port`, from
 // /proc/net/tcp; 0 when there is none.
 uint32_t ListeningAddress(uint16_t port) {
-  FILE* f = std::fopen("/proc/net/tcp", "r");
-  if (!f) return 0;
-  char line[512];
-  uint32_t found = 0;
-  while (std::fgets(line, sizeof(line), f)) {
-    unsigned idx = 0, addr = 0, p = 0, raddr = 0, rport = 0, state = 0;
-    if (std::sscanf(line, " %u: %8X:%4X %8X:%4X %2X", &idx, &addr, &p, &raddr, &rport, &state) == 6 &&
-        p == port && state == 0x0A) {
-      found = ntohl(addr);  // the kernel prints the address as it lies in memory
-      break;
+  for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
+    if (!l.v6 && l.port == port) {
+      // The kernel prints the address as it lies in memory.
+      return ntohl(static_cast<uint32_t>(std::stoul(l.address, nullptr, 16)));
     }
   }
-  std::fclose(f);
-  return found;
+  return 0;
 }
 
 TEST(GatewayListener, BindsLoopbackUnlessToldOtherwise) {

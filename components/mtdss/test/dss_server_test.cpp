@@ -28,6 +28,7 @@
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
+#include "zurtest/procfs.h"
 #include "zur/zur.h"
 #include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
@@ -230,27 +231,17 @@ std::vector<in_addr> NonLoopbackAddresses() {
 
 TEST_F(DssServerTest, ListensOnLoopbackOnly) {
   // The kernel's socket table: every listening socket on our port is bound
-  // to 127.0.0.1 (0100007F), and there is at least one.
-  std::ifstream tcp("/proc/net/tcp");
-  std::string line;
-  std::getline(tcp, line);
+  // to 127.0.0.1 (0100007F), and there is at least one; no IPv6 listener on
+  // the port either.
   int listeners = 0;
-  while (std::getline(tcp, line)) {
-    unsigned slot, addr, port, raddr, rport, state;
-    if (sscanf(line.c_str(), " %u: %8x:%4x %8x:%4x %2x", &slot, &addr, &port, &raddr, &rport, &state) != 6) continue;
-    if (port != port_ || state != 0x0A) continue;
+  for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
+    if (l.port != port_) continue;
+    EXPECT_FALSE(l.v6) << l.address;
+    if (l.v6) continue;
     ++listeners;
-    EXPECT_EQ(addr, 0x0100007Fu);
+    EXPECT_EQ(l.address, "0100007F");
   }
   EXPECT_EQ(listeners, 1);
-  // No IPv6 listener on the port either.
-  std::ifstream tcp6("/proc/net/tcp6");
-  std::getline(tcp6, line);
-  char port_hex[8];
-  snprintf(port_hex, sizeof port_hex, ":%04X ", port_);
-  while (std::getline(tcp6, line)) {
-    if (line.find(port_hex) != std::string::npos && line.find(" 0A ") != std::string::npos) ADD_FAILURE() << line;
-  }
   // Connecting through another local address is refused.
   for (const in_addr& addr : NonLoopbackAddresses()) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -26,6 +26,7 @@
 #include "mtrpcserver/mtrpcserver.h"
 #include "rpc_client.h"
 #include "zur/shell.h"
+#include "zurtest/procfs.h"
 #include "zurtest/telnet_capture.h"
 #include "zurtest/temp_dir.h"
 
@@ -34,43 +35,14 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// The socket inodes this process holds (from /proc/self/fd).
-std::set<std::string> OwnSocketInodes() {
-  std::set<std::string> out;
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return out;
-  while (dirent* e = readdir(dir)) {
-    char target[64];
-    const std::string link = std::string("/proc/self/fd/") + e->d_name;
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;
-    const std::string t(target, static_cast<size_t>(n));
-    if (t.rfind("socket:[", 0) == 0) out.insert(t.substr(8, t.size() - 9));
-  }
-  closedir(dir);
-  return out;
-}
-
 // Local addresses (hex, as the kernel writes them) of the TCP sockets that
-// listen on `port`, from /proc/net/tcp or /proc/net/tcp6; with ownOnly, only
-// those of this process (another test program may take a port we left).
-std::vector<std::string> Listeners(const char* table, uint16_t port, bool ownOnly = false) {
-  const std::set<std::string> own = ownOnly ? OwnSocketInodes() : std::set<std::string>{};
+// listen on `port`, IPv4 or IPv6; with ownOnly, only those of this process
+// (another test program may take a port we left).
+std::vector<std::string> Listeners(bool v6, uint16_t port, bool ownOnly = false) {
+  const std::set<std::string> own = ownOnly ? zurtest::SocketInodes() : std::set<std::string>{};
   std::vector<std::string> out;
-  std::ifstream in(table);
-  std::string line;
-  std::getline(in, line);  // header
-  char portHex[8];
-  std::snprintf(portHex, sizeof portHex, "%04X", port);
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-    const size_t colon = local.rfind(':');
-    if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex &&
-        (!ownOnly || own.count(inode) != 0)) {
-      out.push_back(local.substr(0, colon));
-    }
+  for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
+    if (l.v6 == v6 && l.port == port && (!ownOnly || own.count(l.inode) != 0)) out.push_back(l.address);
   }
   return out;
 }
@@ -194,8 +166,8 @@ TEST_F(RpcServerTest, MovesOffATakenFirstPortAndListensOnLoopbackOnly) {
     GTEST_LOG_(INFO) << "port 8000 is taken by another program";
   }
 
-  EXPECT_EQ(Listeners("/proc/net/tcp", port), std::vector<std::string>{"0100007F"});
-  EXPECT_TRUE(Listeners("/proc/net/tcp6", port).empty());
+  EXPECT_EQ(Listeners(/*v6=*/false, port), std::vector<std::string>{"0100007F"});
+  EXPECT_TRUE(Listeners(/*v6=*/true, port).empty());
 
   // A second start leaves the running server alone and names its port.
   uint16_t again = 0;
@@ -234,7 +206,7 @@ TEST_F(RpcServerTest, RestartServesAgainAndTheClientFollows) {
   // The port in use is tried first; the closed connection may still hold
   // it (TIME_WAIT), and then the server moves on.
   EXPECT_EQ(RpcServerPort(), after);
-  EXPECT_EQ(Listeners("/proc/net/tcp", after), std::vector<std::string>{"0100007F"});
+  EXPECT_EQ(Listeners(/*v6=*/false, after), std::vector<std::string>{"0100007F"});
   RPC_InitClient(after);
   EXPECT_TRUE(ClientListsMethods());
   EXPECT_THAT(python_.Run(after, "good", "system.listMethods"), HasSubstr("system.listMethods"));
@@ -283,7 +255,7 @@ TEST_F(RpcServerTest, StopClosesTheServerAndARestartNeedsAStart) {
   EXPECT_EQ(RpcServerPort(), 0);
   // Another test program may take the port now; its server refuses our
   // client (no token now), and while we hold the port nobody answers.
-  EXPECT_TRUE(Listeners("/proc/net/tcp", port, /*ownOnly=*/true).empty());
+  EXPECT_TRUE(Listeners(/*v6=*/false, port, /*ownOnly=*/true).empty());
   {
     PortHolder reserve(port, /*listen=*/false);
     RPC_InitClient(port);

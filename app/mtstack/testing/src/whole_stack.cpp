@@ -2,7 +2,6 @@
 
 #include "mtstacktest/whole_stack.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 
 #include "mtaccess/mtaccess.h"
 #include "mtdsc/mtdsc.h"
@@ -25,7 +23,9 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "zurtest/procfs.h"
 #include "zurtest/temp_dir.h"
+#include "zurtest/threads.h"
 
 #ifndef MTRTCMP_PEER_BIN
 #error "MTRTCMP_PEER_BIN (the second media peer program) is defined by the build"
@@ -148,7 +148,7 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
                                                                               .startDispatch = false});
   watch_ = bus_->Fake("joinwatch");
   // The platform's and the test's own threads run from here on.
-  threadsBefore_ = ThreadNames();
+  threadsBefore_ = zurtest::ThreadNames();
   const int started = bus_->Call([] { return MtStackStart(DesktopRecord()); });
   if (started != 0) {
     ADD_FAILURE() << "the stack did not start: " << (MtStackFailedStep() ? MtStackFailedStep() : "?");
@@ -321,6 +321,23 @@ uint64_t WholeStack::BridgeAudioPackets() {
   return MtRtcMpRecvTotals(kBridgeSubscribe, &totals, 2000) ? totals.audioPacketsReceived : 0;
 }
 
+std::vector<uint32_t> WholeStack::LinkStatesUntil(uint32_t state, mt::TMtCallLinkSate* last) {
+  std::vector<uint32_t> states;
+  while (true) {
+    mtbustest::Expectation got = session_->Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
+    const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
+    if (ls == nullptr) {
+      ADD_FAILURE() << "no link state " << state << " after " << states.size() << " others";
+      return states;
+    }
+    states.push_back(static_cast<uint32_t>(ls->call_state()));
+    if (states.back() == state) {
+      if (last != nullptr) *last = *ls;
+      return states;
+    }
+  }
+}
+
 Json::Value WholeStack::PeerFrames() {
   Json::Value request;
   request["cmd"] = "frames";
@@ -355,22 +372,10 @@ bool WholeStack::StopFakes() {
   rtc_.Stop();
   web_.Stop();
   aps_.Stop();
-  // Field 5 of /proc/PID/stat, after the command in parentheses, is the
-  // process group.
   bool none = true;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    if (!std::getline(in, stat)) continue;
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    int pgrp = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && groups.count(pgrp) != 0) {
-      ADD_FAILURE() << "a fake's process is left: " << stat;
+  for (const zurtest::ProcEntry& p : zurtest::Processes()) {
+    if (groups.count(p.pgrp) != 0) {
+      ADD_FAILURE() << "a fake's process is left: " << p.stat;
       none = false;
     }
   }
@@ -378,27 +383,11 @@ bool WholeStack::StopFakes() {
 }
 
 std::vector<std::string> WholeStack::ListenersBeyondLoopback() {
-  // The socket inodes this process holds.
-  std::set<std::string> ours;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-    if (!ec && target.rfind("socket:[", 0) == 0) ours.insert(target.substr(8, target.size() - 9));
-  }
+  const std::set<std::string> ours = zurtest::SocketInodes();
   std::vector<std::string> out;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);  // the header
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-      if (state != "0A" || ours.count(inode) == 0) continue;  // 0A: listening
-      const std::string addr = local.substr(0, local.find(':'));
-      const bool loopback = addr == "0100007F" || addr == "0000000000000000FFFF00000100007F";
-      if (!loopback) out.push_back(std::string(table) + " " + local);
-    }
+  for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
+    const bool loopback = l.address == "0100007F" || l.address == "0000000000000000FFFF00000100007F";
+    if (ours.count(l.inode) != 0 && !loopback) out.push_back(l.address + ":" + std::to_string(l.port));
   }
   return out;
 }
@@ -413,20 +402,6 @@ std::map<std::string, std::string> WholeStack::BaseFiles() const {
         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   return files;
-}
-
-std::multiset<std::string> WholeStack::ThreadNames() {
-  std::multiset<std::string> names;
-  DIR* dir = ::opendir("/proc/self/task");
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/comm");
-    std::string name;
-    if (std::getline(in, name)) names.insert(name);
-  }
-  ::closedir(dir);
-  return names;
 }
 
 }  // namespace mtstacktest

@@ -1,6 +1,6 @@
 #pragma once
-// Test support: the threads of this process, for tests that check a component
-// leaves none behind.
+// Test support: the threads of this process (their number and names), for
+// tests that check a component leaves none behind.
 //
 //   const size_t before = zurtest::ThreadCount();
 //   ... start and stop the component ...
@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace zurtest {
@@ -36,6 +39,21 @@ inline bool WaitThreadCount(size_t count, std::chrono::milliseconds within = std
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// The names of this process's threads now (/proc/self/task/*/comm).
+inline std::multiset<std::string> ThreadNames() {
+  std::multiset<std::string> names;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/comm");
+      std::string name;
+      if (std::getline(in, name)) names.insert(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
 }
 
 }  // namespace zurtest

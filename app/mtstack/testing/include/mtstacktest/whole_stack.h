@@ -40,6 +40,7 @@
 namespace mt {
 class TMtApsLoginParam;
 class TMtCallParam;
+class TMtCallLinkSate;
 }  // namespace mt
 
 namespace mtstacktest {
@@ -105,6 +106,11 @@ class WholeStack {
   // Pumps until the RTC server has received `count` frames of msgid.
   bool WaitFrames(const std::string& msgid, size_t count, std::chrono::milliseconds limit = kWait);
 
+  // The call link states the session gets, oldest first, up to the first
+  // that is `state` (an EmMtCallState), its record in *last; fewer, with a
+  // test failure, when the notices stop before it.
+  std::vector<uint32_t> LinkStatesUntil(uint32_t state, mt::TMtCallLinkSate* last = nullptr);
+
   // Media statistics: the audio packets the bridge's receive connection got,
   // and what the second media peer decoded (per layer) and heard.
   uint64_t BridgeAudioPackets();
@@ -113,7 +119,6 @@ class WholeStack {
   // MtRtcMpStop, then MtStackStop; the stack's result (-1 when the bridge
   // did not stop). *stackMs, when given, gets the stack stop's duration.
   int StopAll(int64_t* stackMs = nullptr);
-  bool Stopped() const { return stopped_; }
 
   // Ends the fakes and the media peer the RTC server runs; true when no
   // process of their process groups is left.
@@ -125,9 +130,8 @@ class WholeStack {
   // Every regular file under the base, read whole, by path.
   std::map<std::string, std::string> BaseFiles() const;
 
-  // The names of this process's threads now (/proc/self/task/*/comm).
-  static std::multiset<std::string> ThreadNames();
-  // The names before the stack started.
+  // The names of the process's threads before the stack started
+  // (zurtest::ThreadNames).
   const std::multiset<std::string>& ThreadsBefore() const { return threadsBefore_; }
 
  private:
