@@ -30,7 +30,7 @@ inline const Case kCases[] = {
     {"emMt_Cfg_SipSvr", "TMtSipSvrAddr", R"pb(is_enable: false Domain: "" Ip: 0 Port: 5060 Password: "" Expire: 300 validate_name: "Terminal" host_port: 5060)pb"},
     {"emMt_Cfg_H323", "TMtH323Cfg", R"pb(call_priority: 0)pb"},
     {"emMt_Cfg_Sip", "TMtSipCfg", R"pb(enable_bfcp: false)pb"},
-    {"emMt_Cfg_MC", "TInnerMCParam", R"pb(vmp_type: 1 mc_mode: emMcSpeech conf_name: "Inner MC" conf_rate: 1024 conf_protocol: em323 main_vid_cap {format: emVH264 item: [{res: emMtCIF mpi: 25 max_bitrate: 1896}] profile: emHigh h264_modes: emModeNone} assis_vid_cap {format: emVH264 item: [{res: emMt4CIF mpi: 25 max_bitrate: 2048}] profile: emHigh h264_modes: emModeNone} aud_cap {format: emAG7221 g7221_rate: 1} bmc_used: true)pb"},
+    {"emMt_Cfg_MC", "TBOOL32", R"pb(value: true)pb"},
     {"emMt_Cfg_AudVolIn", "TU32", R"pb(value: 16)pb"},
     {"emMt_Cfg_AudVolOut", "TU32", R"pb(value: 16)pb"},
     {"emHD_Cfg_CameraImgMode", "TU32", R"pb(value: 0)pb"},

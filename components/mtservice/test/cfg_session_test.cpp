@@ -79,6 +79,35 @@ TEST_F(CfgSessionTest, MtuChangeReachesTheDatabaseAndComesBackAsTheDesktopNotifi
   ui_->ExpectNothingElse();
 }
 
+// The switch of the terminal's own multipoint unit is a flag everywhere:
+// stored as a flag with true as its default, changed by the desktop's flag,
+// announced with it and read back as one.
+TEST_F(CfgSessionTest, McSwitchIsAFlagStoredAnnouncedAndReadBack) {
+  EXPECT_EQ(fx_.DbHex("emMt_Cfg_MC"), "0801");
+  EXPECT_EQ(Ds("emMt_Cfg_MC"), std::string("\x08\x01", 2));
+  EXPECT_TRUE(ReadKey<mt::TBOOL32>("emMt_Cfg_MC").value());
+
+  ui_->Subscribe({ev::Ev_MT_BLL_SetMCCfg_Ntf});
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    ui_->Send(ev::Ev_MT_BLL_SetMCCfg_Cmd, Bool(on));
+    ui_->Expect(ev::Ev_MT_BLL_SetMCCfg_Ntf).With(Bool(on));
+    EXPECT_EQ(fx_.DbHex("emMt_Cfg_MC"), on ? "0801" : "0800");
+    mt::TBOOL32 stored;
+    ASSERT_TRUE(ReadKey("emMt_Cfg_MC", &stored));
+    EXPECT_TRUE(stored.has_value());
+    EXPECT_EQ(stored.value(), on);
+  }
+
+  // The record the key's value once was is refused like any other.
+  mt::TInnerMCParam param;
+  param.set_bmc_used(false);
+  ui_->Send(ev::Ev_MT_BLL_SetMCCfg_Cmd, param);
+  ui_->ExpectNone(ev::Ev_MT_BLL_SetMCCfg_Ntf);
+  EXPECT_EQ(fx_.DbHex("emMt_Cfg_MC"), "0801");
+  ui_->ExpectNothingElse();
+}
+
 TEST_F(CfgSessionTest, ARecordOfAnotherTypeIsRefusedByBothVariants) {
   struct Case {
     const char* name;

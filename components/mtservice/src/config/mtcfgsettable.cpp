@@ -12,7 +12,7 @@ namespace {
 
 constexpr TMtCfgSetRow kCfgRegularSetRows[] = {
     Typed(ev::Ev_MT_BLL_SetIsUseIpcCfg_Cmd, "OnSetIsUseIpcCmd", "emMt_Cfg_IsUseIpc", "mt.TBOOL32", ev::Ev_MT_SetIsUseIpcCfg_Cmd),
-    Untyped(ev::Ev_MT_BLL_SetMCCfg_Cmd, "OnSetMCCfgCmd", "emMt_Cfg_MC", "mt.TInnerMCParam", ev::Ev_MT_SetMCCfg_Cmd),
+    Untyped(ev::Ev_MT_BLL_SetMCCfg_Cmd, "OnSetMCCfgCmd", "emMt_Cfg_MC", "mt.TBOOL32", ev::Ev_MT_SetMCCfg_Cmd),
     Untyped(ev::Ev_MT_BLL_SetAudioPrecedenceCfg_Cmd, "OnSetAudioPrecedenceCfgCmd", "emMt_Cfg_AudioPrecedence", "mt.TBOOL32", ev::Ev_MT_SetAudioPrecedenceCfg_Cmd),
     Untyped(ev::Ev_MT_BLL_SetPlayAniSoundInIdleCfg_Cmd, "OnSetPlayAniSoundInIdleCfgCmd", "emMt_Cfg_PlayAniSoundInIdle", "mt.TBOOL32", ev::Ev_MT_SetPlayAniSoundInIdleCfg_Cmd),
     Untyped(ev::Ev_MT_BLL_SetChrmanOperateCfg_Cmd, "OnSetChrmanOperateCfgCmd", "emMt_Cfg_ChrmanOperate", "mt.TBOOL32", ev::Ev_MT_SetChrmanOperateCfg_Cmd),
