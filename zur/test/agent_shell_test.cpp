@@ -1,9 +1,10 @@
 // The test agent and the status dumps across two processes over loopback.
-// This test program runs its own platform; a second copy of it, started by
-// the suite as "AgentChild.Serve", brings up another platform with the
-// telnet shell and the agent. This process acts as the agent's controller
-// over a node, runs the communication and timer tests between the two
-// processes, and reads the status dumps through the shell of both.
+// This test program runs its own platform; a second process, the helper
+// program zur_agent_child (peer/agent_child.cpp) started by the suite, brings
+// up another platform with the telnet shell and the agent. This process acts
+// as the agent's controller over a node, runs the communication and timer
+// tests between the two processes, and reads the status dumps through the
+// shell of both.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "../src/log_internal.h"
+#include "agent_child.h"
 #include "zur/agent.h"
 #include "zur/app.h"
 #include "zur/dump.h"
@@ -40,10 +42,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kUser = "agentdev";
-constexpr const char* kChildOutEnv = "ZUR_AGENT_CHILD_OUT";
-constexpr const char* kChildInEnv = "ZUR_AGENT_CHILD_IN";
-constexpr const char* kChildPwdEnv = "ZUR_AGENT_CHILD_PWD";
+using agent_child::kUser;
+using agent_child::StartAgentThroughShell;
 
 // ---------------------------------------------------------------- output capture
 
@@ -64,13 +64,6 @@ std::string TakeOutput() {
   return out;
 }
 
-// Registers the platform's commands of this area when start-up has not.
-void EnsureCommands() {
-  int rc = 0;
-  if (ZurShellRunLine("ZurDispatchShow", &rc) == 1) ZurDumpRegCommands();
-  if (ZurShellRunLine("ZurShowRlimitDef", &rc) == 1) ZurSysInfoRegCommands();
-}
-
 int RunLine(const char* line) {
   int rc = -999;
   EXPECT_EQ(ZurShellRunLine(line, &rc), 0) << line;
@@ -83,9 +76,8 @@ class PlatformEnv : public ::testing::Environment {
     TZurInitParam p;
     ZurInitParamDefault(&p);
     ASSERT_EQ(ZurInitEx(&p), 0u);
-    // The second process keeps the real telnet output for its shell.
-    if (getenv(kChildOutEnv) == nullptr) zurlog::SetTelnetSink(&Capture);
-    EnsureCommands();
+    zurlog::SetTelnetSink(&Capture);
+    agent_child::EnsureCommands();
   }
   void TearDown() override {
     ZurDisconnectAllTcpNode();
@@ -95,20 +87,9 @@ class PlatformEnv : public ::testing::Environment {
 };
 const auto* g_env = zurtest::AddFileEnvironment(__FILE__, new PlatformEnv);
 
-// Runs "ZurAgentStart 0" through the shell (registering the command when
-// start-up has not) and returns the agent's port.
-uint16_t StartAgentThroughShell() {
-  int rc = 0;
-  int found = ZurShellRunLine("ZurAgentStart 0", &rc);
-  if (found == 1) {
-    ZurAgentRegCommands();
-    found = ZurShellRunLine("ZurAgentStart 0", &rc);
-  }
-  return found == 0 ? static_cast<uint16_t>(rc) : 0;
-}
-
 // ---------------------------------------------------------------- the second process
 
+// Reads len bytes from fd, waiting at most timeoutMs for each part.
 bool ReadAll(int fd, void* buf, size_t len, int timeoutMs) {
   auto* p = static_cast<uint8_t*>(buf);
   while (len > 0) {
@@ -120,31 +101,6 @@ bool ReadAll(int fd, void* buf, size_t len, int timeoutMs) {
     len -= static_cast<size_t>(n);
   }
   return true;
-}
-
-// Runs only as the second process (started by AgentTwoProcess): telnet shell
-// on an ephemeral loopback port, the agent, then waits for the parent.
-TEST(AgentChild, Serve) {
-  const char* outText = getenv(kChildOutEnv);
-  const char* inText = getenv(kChildInEnv);
-  const char* pwd = getenv(kChildPwdEnv);
-  if (outText == nullptr || inText == nullptr || pwd == nullptr) {
-    GTEST_SKIP() << "runs only as the second process of the agent tests";
-  }
-  int out = atoi(outText);
-  int in = atoi(inText);
-  ZurSetTelnetUserPwd(kUser, pwd);
-  EXPECT_EQ(ZurTelSvrSetPortRange(0, 0), 0);
-  EXPECT_EQ(ZurTelSvrSetPort(0), 0);
-  EXPECT_EQ(ZurTelSvrStart(), 0);
-  uint16_t ports[2] = {StartAgentThroughShell(), ZurTelSvrPort()};
-  ASSERT_EQ(write(out, ports, sizeof(ports)), static_cast<ssize_t>(sizeof(ports)));
-  // Serve until the parent closes its end (or at most 60 s).
-  char c;
-  pollfd pfd{in, POLLIN, 0};
-  poll(&pfd, 1, 60000);
-  (void)!read(in, &c, 1);
-  ZurTelSvrStop();
 }
 
 // A telnet client of the second process's shell.
@@ -310,11 +266,10 @@ class AgentTwoProcess : public ::testing::Test {
     if (child_ == 0) {
       close(toParent[0]);
       close(toChild[1]);
-      setenv(kChildOutEnv, std::to_string(toParent[1]).c_str(), 1);
-      setenv(kChildInEnv, std::to_string(toChild[0]).c_str(), 1);
-      setenv(kChildPwdEnv, password_.c_str(), 1);
-      execl("/proc/self/exe", "agent_child", "--gtest_filter=AgentChild.Serve",
-            static_cast<char*>(nullptr));
+      setenv(agent_child::kOutEnv, std::to_string(toParent[1]).c_str(), 1);
+      setenv(agent_child::kInEnv, std::to_string(toChild[0]).c_str(), 1);
+      setenv(agent_child::kPwdEnv, password_.c_str(), 1);
+      execl(ZUR_AGENT_CHILD_BIN, "agent_child", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(toParent[1]);
