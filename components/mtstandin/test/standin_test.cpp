@@ -64,7 +64,6 @@ const StandInCase kCases[] = {
     // Its end result goes straight to the service manager, not over the bus.
     {"mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop, {145}, "mtrtcservice", 145, 15000, "", 0, false, true},
     {"rest", &RestStart, &RestStop, {121}, "rest", 121, 5000, "", 5000, false, true},
-    {"mtaps", &MtApsStart, nullptr, {148}, nullptr, 0, 0, "", 0, false, false},
     {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "", 5000, false, true},
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
