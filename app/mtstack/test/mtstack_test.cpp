@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,12 +44,23 @@ constexpr auto kStopLimit = 10000ms;
 
 using zurtest::TempDir;
 
-// One mtstack process with its stdout and stderr on one pipe; run_as_uid,
-// when given, is the user (and group) it runs as.
+// In a child about to exec: leaves the mounts of everyone else alone (a
+// private mount namespace) and puts dir over itself read-only. A read-only
+// mount refuses writes to root as well, which the modes do not.
+bool SeeReadOnly(const char* dir) {
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(dir, dir, nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+         mount(nullptr, dir, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// One mtstack process with its stdout and stderr on one pipe. read_only,
+// when given, is a directory the program sees read-only: a bind mount of its
+// own, in a private mount namespace (root only); when that cannot be made
+// the child ends with status 125.
 class Launcher {
  public:
   explicit Launcher(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                    int run_as_uid = -1) {
+                    const std::string& read_only = {}) {
     int out[2];
     EXPECT_EQ(pipe(out), 0);
     pid_ = fork();
@@ -57,10 +69,10 @@ class Launcher {
       dup2(out[1], 2);
       close(out[0]);
       close(out[1]);
-      if (run_as_uid >= 0 &&
-          (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(run_as_uid)) != 0 ||
-           setuid(static_cast<uid_t>(run_as_uid)) != 0)) {
-        _exit(126);
+      if (!read_only.empty() && !SeeReadOnly(read_only.c_str())) {
+        const char note[] = "launcher: no read-only view of the directory\n";
+        (void)!write(2, note, sizeof note - 1);
+        _exit(125);
       }
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(MTSTACK_BIN)};
@@ -483,39 +495,30 @@ TEST(MtStack, AFailedStartStepEndsItWithTheStepNamedAndStatus1) {
   EXPECT_NE(ReadText(base + "/log/mtlog.txt").find("[StartMtSysCtrl] InitDSS failed"), std::string::npos);
 }
 
-// An existing base that its owner made read-only: no data store can run
-// there, and mtstack says so and exits 1 instead of running without one.
-// (Modes hold back an ordinary user only: as root the test runs mtstack as
-// the user "nobody".)
+// An existing base that has become read-only: no data store can run there,
+// and mtstack says so and exits 1 instead of running without one. An
+// ordinary user is held back by the modes its owner took away; root is not,
+// so as root mtstack sees the base through a read-only mount instead.
 TEST(MtStack, AReadOnlyBaseEndsItWithAMessageAndStatus1) {
   TempDir dir;
-  const bool root = geteuid() == 0;
-  const int uid = root ? 65534 : -1;
-  if (root) {
-    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  }
   const std::string base = dir.path() + "/base";
   {
-    Launcher first({"--base", base}, {}, uid);
-    if (!first.WaitFor("mtstack: running", kStartLimit)) {
-      const int status = first.WaitExit(kStopLimit);
-      if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
-        GTEST_SKIP() << "mtstack cannot run as an unprivileged user here";
-      }
-      FAIL() << first.output();
-    }
+    Launcher first({"--base", base});
+    ASSERT_TRUE(first.WaitFor("mtstack: running", kStartLimit)) << first.output();
     ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
     ASSERT_NE(first.WaitExit(kStopLimit), -1) << first.output();
   }
-  ASSERT_EQ(std::system(("chmod -R a-w '" + base + "'").c_str()), 0);
-  Launcher app({"--base", base}, {}, uid);
+  const bool root = geteuid() == 0;
+  if (!root) {
+    ASSERT_EQ(std::system(("chmod -R a-w '" + base + "'").c_str()), 0);
+  }
+  Launcher app({"--base", base}, {}, root ? base : std::string());
   const int status = app.WaitExit(10000ms);
   EXPECT_TRUE(app.ReadToEnd(5000ms));
-  std::system(("chmod -R u+w '" + base + "'").c_str());
+  if (!root) std::system(("chmod -R u+w '" + base + "'").c_str());
   ASSERT_NE(status, -1) << "still running\n" << app.output();
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << app.output();
   EXPECT_EQ(app.output().find("mtstack: running"), std::string::npos) << app.output();
   EXPECT_NE(app.output().find("mtstack: the stack did not start: InitDSS failed"), std::string::npos)
       << app.output();
