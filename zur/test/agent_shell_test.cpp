@@ -508,7 +508,7 @@ TEST_F(AgentTwoProcess, StatusDumpsThroughTheShellOfBothProcesses) {
   EXPECT_NE(out.find("status(r:"), std::string::npos);
 
   // The second process, through its telnet shell.
-  if (childTelnetPort_ == 0) GTEST_SKIP() << "the second process's shell did not start";
+  ASSERT_NE(childTelnetPort_, 0) << "the second process's shell did not start";
   TelnetClient tel(childTelnetPort_);
   ASSERT_TRUE(tel.connected());
   ASSERT_TRUE(tel.Login(password_)) << tel.received();

@@ -47,7 +47,7 @@ using mtbustest::FakePeer;
 struct StandInCase {
   const char* name;
   int (*start)(void*);
-  int (*stop)();                // null: the component has no stop function
+  int (*stop)();                // every stand-in has one
   std::vector<uint16_t> apps;   // applications its start makes
   const char* alias;            // start result's alias; null: none is reported
   uint16_t reportId;            // application that reports
@@ -155,7 +155,7 @@ TEST_P(StandIn, SendsKeepAlivesOnItsPeriod) {
 
 TEST_P(StandIn, StopEndsItsApplicationsAndTheirKeepAlives) {
   const StandInCase& c = GetParam();
-  if (c.stop == nullptr) GTEST_SKIP() << c.name << " has no stop function";
+  ASSERT_NE(c.stop, nullptr) << c.name << " has no stop function";
   ASSERT_EQ(Start(), 1);
   bus_.RunUntilIdle();
   watcher_.Allow(ev::Ev_MT_SrvStartResult_Ntf);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Components, StandIn, testing::ValuesIn(kCases),
 // A restart after a stop: the keep-alive timer of the first run went with it.
 TEST(StandInRestart, KeepsOneKeepAliveTimer) {
   for (const StandInCase& c : kCases) {
-    if (c.stop == nullptr || !c.stopEndsApps || c.keepAliveMs == 0) continue;
+    if (!c.stopEndsApps || c.keepAliveMs == 0) continue;
     SCOPED_TRACE(c.name);
     BusHarness bus;
     FakePeer watcher = bus.Fake("watcher");
