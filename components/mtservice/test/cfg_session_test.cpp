@@ -80,8 +80,8 @@ TEST_F(CfgSessionTest, MtuChangeReachesTheDatabaseAndComesBackAsTheDesktopNotifi
 }
 
 // The switch of the terminal's own multipoint unit is a flag everywhere:
-// stored as a flag with true as its default, changed by the desktop's flag,
-// announced with it and read back as one.
+// stored as a flag with true as its default (also after a restore), changed
+// by the desktop's flag, announced with it and read back as one.
 TEST_F(CfgSessionTest, McSwitchIsAFlagStoredAnnouncedAndReadBack) {
   EXPECT_EQ(fx_.DbHex("emMt_Cfg_MC"), "0801");
   EXPECT_EQ(Ds("emMt_Cfg_MC"), std::string("\x08\x01", 2));
@@ -99,11 +99,13 @@ TEST_F(CfgSessionTest, McSwitchIsAFlagStoredAnnouncedAndReadBack) {
     EXPECT_EQ(stored.value(), on);
   }
 
-  // The record the key's value once was is refused like any other.
-  mt::TInnerMCParam param;
-  param.set_bmc_used(false);
-  ui_->Send(ev::Ev_MT_BLL_SetMCCfg_Cmd, param);
-  ui_->ExpectNone(ev::Ev_MT_BLL_SetMCCfg_Ntf);
+  // Switched off and restored: on again.
+  ui_->Send(ev::Ev_MT_BLL_SetMCCfg_Cmd, Bool(false));
+  ui_->Expect(ev::Ev_MT_BLL_SetMCCfg_Ntf).With(Bool(false));
+  mt::TMTRestoreDefaultCfgInfo keys;
+  keys.add_key_list("emMt_Cfg_MC");
+  ui_->Send(ev::Ev_MT_BLL_RestoreDefaultCfg_Cmd, keys);
+  ui_->Expect(ev::Ev_MT_BLL_SetMCCfg_Ntf).With(Bool(true));
   EXPECT_EQ(fx_.DbHex("emMt_Cfg_MC"), "0801");
   ui_->ExpectNothingElse();
 }
