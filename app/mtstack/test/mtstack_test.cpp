@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zurtest/loopback.h"
@@ -44,19 +46,53 @@ constexpr auto kStopLimit = 10000ms;
 
 using zurtest::TempDir;
 
+// Writes text to a file of /proc (for a child about to exec: no streams).
+bool WriteProc(const char* path, const char* text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t len = static_cast<ssize_t>(strlen(text));
+  const bool written = write(fd, text, static_cast<size_t>(len)) == len;
+  close(fd);
+  return written;
+}
+
+// A mount namespace of the process's own. Where it may not make one (no
+// CAP_SYS_ADMIN, as in some containers), a user namespace that maps the
+// process's user and group onto themselves owns the new mount namespace.
+bool OwnMountNamespace() {
+  if (unshare(CLONE_NEWNS) == 0) return true;
+  const unsigned uid = geteuid();
+  const unsigned gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  char map[64];
+  snprintf(map, sizeof map, "%u %u 1\n", uid, uid);
+  if (!WriteProc("/proc/self/setgroups", "deny") || !WriteProc("/proc/self/uid_map", map)) return false;
+  snprintf(map, sizeof map, "%u %u 1\n", gid, gid);
+  return WriteProc("/proc/self/gid_map", map);
+}
+
 // In a child about to exec: leaves the mounts of everyone else alone (a
-// private mount namespace) and puts dir over itself read-only. A read-only
-// mount refuses writes to root as well, which the modes do not.
+// mount namespace of its own) and puts dir over itself read-only. A
+// read-only mount refuses writes to root as well, which the modes do not.
+// The flags the mount under dir already has stay (a user namespace may not
+// clear them).
 bool SeeReadOnly(const char* dir) {
-  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount(dir, dir, nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
-         mount(nullptr, dir, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  struct statvfs fs {};
+  if (statvfs(dir, &fs) != 0) return false;
+  unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+  const std::pair<unsigned long, unsigned long> kept[] = {{ST_NOSUID, MS_NOSUID},   {ST_NODEV, MS_NODEV},
+                                                          {ST_NOEXEC, MS_NOEXEC},   {ST_NOATIME, MS_NOATIME},
+                                                          {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME}};
+  for (const auto& [st, ms] : kept) {
+    if ((fs.f_flag & st) != 0) flags |= ms;
+  }
+  return OwnMountNamespace() && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(dir, dir, nullptr, MS_BIND | MS_REC, nullptr) == 0 && mount(nullptr, dir, nullptr, flags, nullptr) == 0;
 }
 
 // One mtstack process with its stdout and stderr on one pipe. read_only,
-// when given, is a directory the program sees read-only: a bind mount of its
-// own, in a private mount namespace (root only); when that cannot be made
-// the child ends with status 125.
+// when given, is a directory the program sees read-only (SeeReadOnly); when
+// that cannot be made the child ends with status 125.
 class Launcher {
  public:
   explicit Launcher(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
