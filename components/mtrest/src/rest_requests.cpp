@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -219,6 +220,18 @@ ERestStart RequestsRefuse(const TRestRequestRow& row, TRestRequestParts& parts, 
   return ERestStart::kRefused;
 }
 
+std::mutex g_requestsHookMutex;
+std::function<void(std::string_view)> g_requestsStartedHook;
+
+void RequestsStarted(std::string_view event) {
+  std::function<void(std::string_view)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_requestsHookMutex);
+    hook = g_requestsStartedHook;
+  }
+  if (hook) hook(event);
+}
+
 std::string RequestsJoinFields(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string text;
   for (const auto& [name, value] : fields) {
@@ -316,6 +329,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   param->bFreeRoute = 1;
 
   const int startMethod = bodyMethod ? kWbMethodPost : kWbMethodGet;
+  if (row.beforeStart != nullptr) row.beforeStart();
   int started = -1;
   {
     CRestLockGuard guard;
@@ -329,8 +343,13 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     return ERestStart::kRefused;
   }
   MT_LOG_INFO(kRestModule, "[RestSendRowRequest] %s started", row.event);
-  if (row.afterStart != nullptr) row.afterStart();
+  RequestsStarted(row.event);
   return ERestStart::kStarted;
+}
+
+void RestSetStartedHookForTest(std::function<void(std::string_view event)> hook) {
+  std::lock_guard<std::mutex> lock(g_requestsHookMutex);
+  g_requestsStartedHook = std::move(hook);
 }
 
 void RestQuietCallBack(loWeibo_request* /*request*/, int /*transferError*/, uint32_t httpCode, const char* /*body*/,

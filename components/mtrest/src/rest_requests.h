@@ -4,6 +4,7 @@
 // callback, user-data kind), and one generic start that serves every row.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,7 +37,11 @@ struct TRestRequestRow {
   TRestParamFn params;
   loWeibo_response_fn callback;
   bool secret;             // sends credentials: never over plain HTTP unless allowed
-  void (*afterStart)();    // run on the REST task once the request has started; may be null
+  // Run on the REST task just before the request starts, once nothing can
+  // refuse it but the start itself; may be null. Its answer is read on the
+  // network thread and may be complete before the start returns, so what
+  // the answer fills is prepared here, never after the start.
+  void (*beforeStart)();
 };
 
 std::span<const TRestRequestRow> RestRequestRows();
@@ -58,6 +63,11 @@ ERestStart RestStartRowRequest(const TRestRequestRow& row, CMtMsg& request);
 ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& parts, const TRestRouteEntry* route,
                               uint16_t routeNum, const t_wbDigestAuth* digest = nullptr,
                               const char* path = nullptr);
+
+// Tests: when set, called on the starting thread each time a row's request
+// has been handed to the network thread, just before the start returns, with
+// the row's event. Empty function: nothing is called.
+void RestSetStartedHookForTest(std::function<void(std::string_view event)> hook);
 
 // Callback of requests whose answer nobody waits for (the logout): frees the context.
 void RestQuietCallBack(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,

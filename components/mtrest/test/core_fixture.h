@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ class CoreTest : public ::testing::Test {
   // Empties the service state (hosts, cookies, token, flags, login command).
   static void ResetRestState();
   std::vector<CorePosted> Posted() { return capture_.Posted(); }
+  // Waits (bounded) for a post of that name from another thread.
+  bool AwaitPosted(const std::string& name, std::chrono::milliseconds timeout) {
+    return capture_.WaitFor(name, timeout);
+  }
+  void ClearPosted() { capture_.Clear(); }
 
  private:
   resttest::CRestPostCapture capture_;

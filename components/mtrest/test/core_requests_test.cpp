@@ -1,18 +1,24 @@
 // The request builder's rows and the starts it refuses: each refusal is
-// answered at once on the request's route, and nothing is sent.
+// answered at once on the request's route, and nothing is sent; what a row
+// does around its start holds however fast the answer comes.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core_fixture.h"
 #include "mtmsg/msgnames.h"
+#include "rest_meeting_api.h"
 #include "rest_requests.h"
 #include "structbase.pb.h"
+#include "structconf.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
+#include "webapitest/fake_webapi.h"
 
 namespace {
 
@@ -118,6 +124,60 @@ TEST_F(CoreTest, RefusedCommandGetsNoAnswer) {
   TRestRequestParts parts;
   EXPECT_EQ(RestSendRowRequest(*row, parts, nullptr, 0), ERestStart::kRefused);  // no host
   EXPECT_TRUE(Posted().empty());
+}
+
+// The conference list replaces the join list with the entries of its
+// answer. The answer is read on the network thread and may be complete
+// before the start has returned on the REST task: here the start waits
+// until the answer has been read (its last page posted), so an emptying of
+// the list after the start would lose the entries. Twice: the second answer
+// replaces the first one's entries.
+TEST_F(CoreTest, ConferenceListAnsweredBeforeItsStartReturnsKeepsItsJoinEntries) {
+  webapitest::FakeWebApi fake;
+  ASSERT_TRUE(fake.Start(/*https=*/false));
+  ASSERT_TRUE(fake.SetRoutes(R"([{"method": "GET", "path": "/api/v1/mc/confs", "status": 200,
+      "body": "{\"success\": true, \"total\": 2, \"confs\": [{\"name\": \"Weekly\", \"conf_id\": \"c-100\", )"
+                             R"(\"bitrate\": 1024}, {\"name\": \"Daily\", \"conf_id\": \"c-101\", \"bitrate\": 2048}]}"}])"));
+  {
+    CRestLockGuard guard;
+    const std::string host = fake.Host() + ":" + std::to_string(fake.Port());
+    std::strncpy(g_szRestMeetingHost, host.c_str(), sizeof g_szRestMeetingHost - 1);
+    std::strcpy(g_szAccountToken, "tok");
+    g_bRestUseHttps = 0;
+  }
+  TRestSettings settings;
+  settings.bAllowPlainHttp = true;
+  RestSetSettingsForTest(settings);
+  bool answeredFirst = false;
+  RestSetStartedHookForTest([&](std::string_view event) {
+    if (event == ev::Ev_MT_RestGetConferenceList_Req) {
+      answeredFirst = AwaitPosted(ev::Ev_MT_RestGetConferenceList_Fin_Rsp, std::chrono::seconds(10));
+    }
+  });
+  const TRestRequestRow* row = RestFindRequestRow(ev::Ev_MT_RestGetConferenceList_Req);
+  ASSERT_NE(row, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CMtMsg request = CoreRequest(ev::Ev_MT_RestGetConferenceList_Req, "peer*0", {"ui"});
+    mt::TMTGetIntanceConfList confs;
+    confs.set_count(10);
+    request.AddBody(confs);
+    answeredFirst = false;
+    EXPECT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
+    ASSERT_TRUE(answeredFirst);
+
+    mt::TMtJoinConfParamList joined;
+    RestCopyJoinConfList(joined);
+    ASSERT_EQ(joined.list_size(), 2);
+    EXPECT_EQ(joined.list(0).conf_name(), "Weekly");
+    EXPECT_EQ(joined.list(0).conf_e164(), "c-100");
+    EXPECT_EQ(joined.list(1).conf_e164(), "c-101");
+    EXPECT_EQ(joined.list(1).call_rate(), 2048u);
+    ClearPosted();
+  }
+  RestSetStartedHookForTest({});
+  RestClearJoinConfList();
+  EXPECT_EQ(fake.Requests().size(), 2u);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,8 +62,19 @@ class CRestPostCapture {
 
   // Records an entry in the same sequence (e.g. a marker of another hook).
   void Add(TRestPosted entry) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    posted_.push_back(std::move(entry));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      posted_.push_back(std::move(entry));
+    }
+    added_.notify_all();
+  }
+  // Waits, bounded in real time, until a message of that name is recorded
+  // (posted from another thread); false when none came in time.
+  bool WaitFor(const std::string& name, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return added_.wait_for(lock, timeout, [&] {
+      return std::any_of(posted_.begin(), posted_.end(), [&](const TRestPosted& p) { return p.name == name; });
+    });
   }
   std::vector<TRestPosted> Posted() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -78,6 +92,7 @@ class CRestPostCapture {
 
  private:
   std::mutex mutex_;
+  std::condition_variable added_;
   std::vector<TRestPosted> posted_;
   bool installed_ = false;
 };

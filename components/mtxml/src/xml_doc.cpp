@@ -11,6 +11,7 @@
 
 #include "mtxml/base64_codec.h"
 #include "xml_log.h"
+#include "zur/xml_text.h"
 
 namespace {
 
@@ -118,8 +119,9 @@ bool CXmlDoc::LoadFile(const char* file_name, EmXmlEncoding encoding) {
 bool CXmlDoc::Parse(const char* text) {
   Clear();
   if (text == nullptr) return false;
-  impl_->doc.Parse(text);
-  if (impl_->doc.Error()) {
+  // A padded copy: a text that ends inside a UTF-8 character is not read
+  // past its end.
+  if (!ZurXmlParsePadded(impl_->doc, text, TIXML_DEFAULT_ENCODING)) {
     impl_->doc.Clear();
     return false;
   }

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../src/xml_log.h"
+#include "zurtest/guarded_page.h"
 #include "zurtest/print_capture.h"
 #include "zurtest/temp_dir.h"
 
@@ -269,6 +271,30 @@ TEST_F(MtXmlDocTest, SaveAndLoadFile) {
 
   std::remove(path.c_str());
   rmdir(dir.c_str());
+}
+
+// Texts read as UTF-8 (by their declaration or byte order mark) that end
+// inside a character, each ending right before an unreadable page: the
+// parse stops at the end of the text and fails.
+TEST_F(MtXmlDocTest, ParseStopsAtTheEndOfATextThatEndsInsideACharacter) {
+  zurtest::GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  const struct {
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><a>\xf0", false},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a b=\"\xf0\x9f", false},
+      {"\xef\xbb\xbf<a>\xe4\xb8", false},
+      {"<?xml version=\"1.0\"?><a>\xf0\x9f\x98\x80</a>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* text = page.Place(std::string_view(c.text.c_str(), c.text.size() + 1));
+    ASSERT_NE(text, nullptr);
+    CXmlDoc doc;
+    EXPECT_EQ(doc.Parse(text), c.parses);
+  }
 }
 
 TEST_F(MtXmlDocTest, AddSiblingElementNeedsAParent) {

@@ -12,10 +12,12 @@
 
 namespace {
 
+// A parameter without a value ("Digest realm") comes as an empty view
+// without data: only what there is is copied.
 template <size_t N>
 void DigestCopyCut(char (&field)[N], std::string_view value) {
   const size_t n = value.size() < N - 1 ? value.size() : N - 1;
-  std::memcpy(field, value.data(), n);
+  if (n > 0) std::memcpy(field, value.data(), n);
   field[n] = '\0';
 }
 

@@ -109,8 +109,12 @@ void LogMaskKeyValues(std::string* text) {
       continue;
     }
     if (valueEnd == std::string::npos) valueEnd = text->size();
-    if (valueEnd > valueStart) text->replace(valueStart, valueEnd - valueStart, kLogMask);
-    i = valueStart + kLogMask.size();
+    if (valueEnd > valueStart) {
+      text->replace(valueStart, valueEnd - valueStart, kLogMask);
+      i = valueStart + kLogMask.size();
+    } else {
+      i = valueStart;  // an empty secret: the next key may follow at once
+    }
   }
 }
 

@@ -1,11 +1,14 @@
 // The XML readers: an element is a TinyXML element; a parsed document's root
-// is a standalone copy that wbXmlFree deletes with its children.
+// is a standalone copy that wbXmlFree deletes with its children. Answers
+// reach the parser padded (zur/xml_text.h), so that one ending inside a
+// character is not read past its end.
 #include <tinyxml.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "webapi/loweibo.h"
+#include "zur/xml_text.h"
 
 namespace {
 
@@ -68,8 +71,7 @@ bool XmlDepthWithin(const char* p, int limit) {
 wbXmlElement* wbXmlParse(const char* text, const char* /*label*/) {
   if (text == nullptr || !XmlDepthWithin(text, kXmlMaxDepth)) return nullptr;
   TiXmlDocument doc;
-  doc.Parse(text, nullptr, TIXML_ENCODING_UTF8);
-  if (doc.Error()) return nullptr;
+  if (!ZurXmlParsePadded(doc, text, TIXML_ENCODING_UTF8)) return nullptr;
   const TiXmlElement* root = doc.RootElement();
   if (root == nullptr) return nullptr;
   TiXmlNode* copy = root->Clone();

@@ -98,6 +98,48 @@ TEST(DigestChallenge, CutsLongValuesToTheirFields) {
   EXPECT_EQ(16u, std::strlen(rec.algorithm));
 }
 
+// Challenges as a broken or hostile server may send them: what has a value
+// is taken, what has none is left empty, and nothing is read beyond the
+// header (the sanitizer build checks every copy).
+TEST(DigestChallenge, TakesWhatThereIsOfMalformedParameters) {
+  const struct {
+    const char* header;
+    const char* realm;
+    const char* nonce;
+    const char* opaque;
+    const char* qop;
+  } cases[] = {
+      {"WWW-Authenticate: Digest realm", "", "", "", ""},
+      {"WWW-Authenticate: Digest realm, nonce", "", "", "", ""},
+      {"WWW-Authenticate: Digest realm=, nonce=\"n\"", "", "n", "", ""},
+      {"WWW-Authenticate: Digest realm=\"\", qop=", "", "", "", ""},
+      {"WWW-Authenticate: Digest nonce=\"abc", "", "abc", "", ""},
+      {"WWW-Authenticate: Digest nonce=\"", "", "", "", ""},
+      {"WWW-Authenticate: Digest realm=\"r\",", "r", "", "", ""},
+      {"WWW-Authenticate: Digest realm=\"r\", opaque", "r", "", "", ""},
+      {"WWW-Authenticate: Digest", "", "", "", ""},
+      {"WWW-Authenticate: Digest \r\n", "", "", "", ""},
+      {"WWW-Authenticate: Digest ,, =x, qop=auth,,", "", "", "", "auth"},
+      {"WWW-Authenticate: Digest stale, opaque=o", "", "", "o", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::string header = c.header;
+    t_wbDigestAuth rec{};
+    std::strcpy(rec.realm, "old");
+    std::strcpy(rec.nonce, "old");
+    rec.stale = 1;
+    ASSERT_TRUE(loWeibo_digest_parse_challenge(header.data(), header.size(), "WWW-Authenticate: Digest", &rec));
+    EXPECT_STREQ(c.realm, rec.realm);
+    EXPECT_STREQ(c.nonce, rec.nonce);
+    EXPECT_STREQ(c.opaque, rec.opaque);
+    EXPECT_STREQ(c.qop, rec.qop);
+    EXPECT_STREQ("", rec.algorithm);
+    EXPECT_EQ(0, rec.stale);
+    EXPECT_STREQ("Digest", rec.scheme);
+  }
+}
+
 // RFC 2617's example answer (section 3.5), with its cnonce.
 TEST(DigestResponse, Md5MatchesRfc2617) {
   t_wbDigestAuth rec = DigestTestRecord({.username = "Mufasa",

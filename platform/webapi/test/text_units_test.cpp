@@ -200,4 +200,33 @@ TEST(MaskSecrets, HidesHeadersTokensAndPasswords) {
   EXPECT_EQ("GET /api5/list?page=1&count=20 HTTP/1.1", plain);
 }
 
+// An empty secret leaves nothing to hide, and the key after it is still
+// read: forms, queries, JSON and XML, with secrets empty, repeated and side
+// by side.
+TEST(MaskSecrets, ReadsEveryKeyAfterAnEmptyRepeatedOrAdjacentSecret) {
+  const struct {
+    const char* text;
+    const char* masked;  // the whole text after masking
+  } cases[] = {
+      {"oauth_consumer_key=&oauth_consumer_secret=S3CRET", "oauth_consumer_key=&oauth_consumer_secret=***"},
+      {"password=&account_token=T0KEN", "password=&account_token=***"},
+      {"POST /api5/login\n\nusername=u&password=&token=&pwd=P1&x=1",
+       "POST /api5/login\n\nusername=u&password=&token=&pwd=***&x=1"},
+      {"GET /api?token=&token=T1&token=T2", "GET /api?token=&token=***&token=***"},
+      {"GET /api?key=K1&key=&key=K2", "GET /api?key=***&key=&key=***"},
+      {"a_token=A;b_token=;c_token=C", "a_token=***;b_token=;c_token=***"},
+      {"{\"password\":\"\",\"account_token\":\"T0KEN\"}", "{\"password\":\"\",\"account_token\":\"***\"}"},
+      {"{\"pwd\": \"\", \"key\": \"K\", \"key\": \"\", \"secret\": 5}",
+       "{\"pwd\": \"\", \"key\": \"***\", \"key\": \"\", \"secret\": ***}"},
+      {"<r><password></password><token>T0KEN</token><pwd/><key>K</key></r>",
+       "<r><password></password><token>***</token><pwd/><key>***</key></r>"},
+      {"<r><key></key><key>K2</key></r>", "<r><key></key><key>***</key></r>"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    loWeibo_mask_secrets(&text);
+    EXPECT_EQ(text, c.masked) << c.text;
+  }
+}
+
 }  // namespace

@@ -1,11 +1,17 @@
 // The XML readers over documents as the platform answers them.
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "webapi/loweibo.h"
+#include "zur/xml_text.h"
+#include "zurtest/guarded_page.h"
 
 namespace {
 
@@ -88,6 +94,59 @@ TEST(XmlReader, RefusesDocumentsNestedTooDeep) {
   std::unique_ptr<wbXmlElement, decltype(&wbXmlFree)> wide(wbXmlParse(flat.c_str()), &wbXmlFree);
   ASSERT_NE(nullptr, wide.get());
   EXPECT_EQ(1000, wbXmlNamedChildCount("b", wide.get()));
+}
+
+// Answers that end inside a character, each placed so that its NUL is the
+// last readable byte: the reader stops at the end of what arrived.
+TEST(XmlReader, StopsAtTheEndOfAnAnswerThatEndsInsideACharacter) {
+  zurtest::GuardedPage page;
+  ASSERT_TRUE(page.Ready());
+  const struct {
+    const char* label;
+    std::string text;
+    const char* root;  // null: refused
+  } cases[] = {
+      {"a lone lead byte of four", "<a>\xf0", nullptr},
+      {"the last lead byte of four", "<a>\xf4", nullptr},
+      {"four-byte character with one more byte", "<a>\xf0\x9f", nullptr},
+      {"four-byte character with two more bytes", "<a>\xf0\x9f\x98", nullptr},
+      {"three-byte character cut", "<a>\xe4\xb8", nullptr},
+      {"a lone lead byte of three", "<a>\xef", nullptr},
+      {"a lone lead byte of two", "<a>\xc3", nullptr},
+      {"after text and white space", "<a> text \xf0", nullptr},
+      {"inside an attribute value", "<a b=\"\xf0", nullptr},
+      {"behind a byte order mark", "\xef\xbb\xbf<a>\xf0", nullptr},
+      {"inside a child", "<?xml version=\"1.0\"?><r><a>x</a><b>\xf0\x9f", nullptr},
+      {"a cut entity", "<a>&#x", nullptr},
+      {"a complete character", "<a>\xf0\x9f\x98\x80</a>", "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const char* text = page.Place(std::string_view(c.text.c_str(), c.text.size() + 1));
+    ASSERT_NE(text, nullptr);
+    XmlDoc doc(wbXmlParse(text));
+    if (c.root == nullptr) {
+      EXPECT_EQ(doc, nullptr);
+    } else {
+      ASSERT_NE(doc, nullptr);
+      EXPECT_STREQ(wbXmlName(doc.get()), c.root);
+    }
+  }
+}
+
+// Why the reader pads: TinyXML itself, given the text as it stands, steps
+// over the NUL after a lone lead byte and takes what follows in memory as
+// part of the document; the padded copy does not.
+TEST(XmlReader, ParserReadsPastAnUnpaddedTextButNotPastThePadding) {
+  const char memory[] = "<a>\xf0\0xx</a>";  // the text ends at the first NUL
+  TiXmlDocument unpadded;
+  unpadded.Parse(memory, nullptr, TIXML_ENCODING_UTF8);
+  EXPECT_FALSE(unpadded.Error()) << "read the bytes after the NUL";
+  TiXmlDocument padded;
+  EXPECT_FALSE(ZurXmlParsePadded(padded, memory, TIXML_ENCODING_UTF8));
+  // The padding covers the longest step the installed parser takes.
+  const int longest = *std::max_element(std::begin(TiXmlBase::utf8ByteTable), std::end(TiXmlBase::utf8ByteTable));
+  EXPECT_LE(static_cast<size_t>(longest), kZurXmlTextPadding);
 }
 
 TEST(XmlReader, AcceptsMissingElementsEverywhere) {
