@@ -306,8 +306,10 @@ uint32_t CMtApsLoginBase::OnChangeApsNtf(CMtMsg* msg, uint32_t srcId, uint32_t s
       moved.set_priority(static_cast<uint32_t>(unsorted));
       moved.set_is_sort_fininsh(true);
       displaced.set_priority(static_cast<uint32_t>(match));
-      *l.mutable_srv_list(unsorted) = moved;
+      // The moved one last: when the address already stands first among the
+      // unsorted, both places are one and it must come out sorted.
       *l.mutable_srv_list(match) = displaced;
+      *l.mutable_srv_list(unsorted) = moved;
       return true;
     });
     if (rc != 0) MT_LOG_ERROR(kMdlMtAps, "[CMtApsLoginBase::OnChangeApsNtf] update %s failed", kResultKeyApsList);

@@ -282,6 +282,16 @@ TEST_F(LoginResultTest, ChangeApsReordersTheSuppliedList) {
   moved.set_ip(logintest::LoopbackIp(7));
   env_.PostToAps(apstest::Notify(ev::Ev_MT_ChangeAps_Ntf, moved));
   EXPECT_EQ(apstest::Read<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").SerializeAsString(), stored.SerializeAsString());
+
+  // The address that already stands first among the unsorted stays and is
+  // sorted from now on.
+  moved.set_ip(logintest::LoopbackIp(2));
+  env_.PostToAps(apstest::Notify(ev::Ev_MT_ChangeAps_Ntf, moved));
+  const auto last = apstest::Read<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+  ASSERT_EQ(last.srv_list_size(), 3);
+  EXPECT_EQ(last.srv_list(2).aps_login_ip(), logintest::LoopbackIp(2));
+  EXPECT_EQ(last.srv_list(2).priority(), 2u);
+  EXPECT_TRUE(last.srv_list(2).is_sort_fininsh());
 }
 
 TEST_F(LoginResultTest, LogoutClearsServersStatesAndSecrets) {
