@@ -31,20 +31,26 @@ class CMtApsKeepAlive;
 
 // Timers of the instance.
 inline constexpr uint32_t kApsTimerLoginNext = 29488;   // back to a better APS (the address's timeout)
-inline constexpr uint32_t kApsTimerLoginAgain = 29492;  // re-login after a failed one (3000 ms)
+inline constexpr uint32_t kApsTimerLoginAgain = 29492;  // re-login after a failed one (3000 ms), paced retries
 inline constexpr uint32_t kApsTimerKeepAlive = 29525;
 inline constexpr uint32_t kApsTimerSrvChange = 29526;
 inline constexpr uint32_t kApsLoginAgainMs = 3000;
 inline constexpr uint32_t kApsSrvChangeDelayMs = 20000;
 
-// Retry limits of the walk (the platform timers' back-off): the first retry
-// after a login command or a final result runs at once, retry n >= 2 waits
-// kApsRetryBaseMs << (n-2) (at most kApsRetryMaxMs) on timer 29492; after
-// kApsMaxRetries retries without a final result the login reports
-// emLogin_Err.
-inline constexpr uint32_t kApsMaxRetries = 6;
+// Pace of the walk's retries, which go on until a final result, a logout
+// or a new login command: the first retry after a login command or a final
+// result runs at once, retry n >= 2 waits kApsRetryBaseMs << (n-2), at most
+// kApsRetryMaxMs, on timer 29492 (3, 6, 12, 24, 48, 60, 60 ... s). A first
+// login reports its failure once, when the first wait begins.
 inline constexpr uint32_t kApsRetryBaseMs = 3000;
 inline constexpr uint32_t kApsRetryMaxMs = 60000;
+
+// What timer 29492 does when it fires.
+enum class EApsRetryStep : uint8_t {
+  kGoto,        // the next attempt of the walk (Ev_MT_GotoLoginAps)
+  kNextFastIp,  // ask the reachability test for its next candidate
+  kRestart,     // the configured list again, from its platform information
+};
 
 // Reported codes.
 inline constexpr uint32_t kApsErrRefused = 22007;      // digest credentials refused
@@ -118,6 +124,21 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   int OnLoginApsTimeOut(CMessage* msg);
   int OnLoginNextApsTimeOut(CMessage* msg);
   void LoginApsAgainIfRecvErrcode();
+  // No backup for the configured address: the walk starts again from the
+  // configured list after the next wait (SwitchBackUpAps, main object).
+  void RetryFromConfiguredList();
+  // The start itself when the wait is over: the queue filled again and the
+  // platform information asked, as a login command does with the stored
+  // login parameters; the login's other state stays.
+  void RestartFromConfiguredList();
+  // The terminal service's address test was asked to rank `list`: it names
+  // the fastest now and one more per Ev_MT_GetNextFastIp_Req, every
+  // candidate with an address once (main object).
+  void NoteAddressTest(const mt::TMtAPSAddrFromSrv& list);
+  // The failure of the first login, once per login command (main object):
+  // with the server state and the kept error, or as the backup switch
+  // reports it (the platform address too, no server state).
+  void ReportLoginFailureOnce(bool fromBackupSwitch);
   void OnLogoutAllServerCmd();
   // All protocols or the call protocol's (mtapsloginresult.cpp).
   void ChangeGk(bool login, bool allProtocols);
@@ -188,6 +209,12 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   uint32_t m_dwSrvChangeDelay = kApsSrvChangeDelayMs;
   // Retries of the walk since the last login command or final result.
   uint32_t m_dwRetryCount = 0;
+  EApsRetryStep m_emRetryStep = EApsRetryStep::kGoto;
+  // The failure of this login command was reported.
+  uint32_t m_bLoginFailReported = 0;
+  // Addresses the address test has still to hand out; 0 when its test
+  // ended (a final result, a logout, a new login command).
+  uint32_t m_dwFastIpLeft = 0;
 
   // ---- statics (one copy in the process)
   static std::deque<mt::TMtAPSSvr> m_queApsLogin;

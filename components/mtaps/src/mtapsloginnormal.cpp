@@ -126,6 +126,7 @@ void VariantStoreOldList(const mt::TMTSrvInfoFromAps& info) {
   mt::TMtAPSAddrFromSrv list;
   (void)mtDscGetData("emMt_Rt_APS", &list);
   (void)ApsPostNotify(ev::Ev_MT_CheckPing_Req, {&list});
+  if (CMtApsLoginBase* main = ApsMainLogin()) main->NoteAddressTest(list);
 }
 
 // Posts the attempt's result to the login (Ev_MT_LoginApsSvr_Rsp).

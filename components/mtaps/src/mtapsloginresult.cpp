@@ -1,9 +1,10 @@
 // The APS login state machine, second half: the result of each attempt, the
-// retries after an error (bounded, with back-off), the re-logins (registration
-// unreachable, back to a better APS, change of APS), the logout and the
-// registration switch that follows a login.
+// retries after an error (without end, paced by a growing wait), the
+// re-logins (registration unreachable, back to a better APS, change of APS),
+// the logout and the registration switch that follows a login.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "mtaps.h"
 #include "mtapscommon.h"
@@ -73,6 +74,11 @@ uint32_t ResultRetryDelayMs(uint32_t n) {
   return std::min<uint64_t>(static_cast<uint64_t>(kApsRetryBaseMs) << shift, kApsRetryMaxMs);
 }
 
+// One more retry; the count stops growing long after the wait is capped.
+void ResultCountRetry(uint32_t* count) {
+  if (*count < UINT32_MAX) ++*count;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- login result
@@ -102,8 +108,10 @@ uint32_t CMtApsLoginBase::OnLoginApsServerRsp(CMtMsg* msg, uint32_t srcId, uint3
     state = mt::emLogin_Err;
   }
 
-  // A final result.
+  // A final result; the address test ends with it.
   m_dwRetryCount = 0;
+  m_bLoginFailReported = 0;
+  m_dwFastIpLeft = 0;
   KillTimer(kApsTimerLoginAgain);
   (void)ApsPostNotify(ev::Ev_MT_ExitAllThread_Req);
   m_queApsLogin.clear();
@@ -165,8 +173,9 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
   mt::TMtAPSSvrAddr cur = ResultReadCurAps();
   const uint32_t listSize = static_cast<uint32_t>(list.srv_list_size());
 
-  // What the walk does next: go to the login at once, or after a timer.
-  enum class Next { kNone, kGoto, kAgainTimer, kNextTimer };
+  // What the walk does next: go to the login or ask for the next address,
+  // at once or after a timer.
+  enum class Next { kNone, kGoto, kNextFastIp, kAgainTimer, kNextTimer };
   Next next = Next::kNone;
   if (m_bChangeAps != 0) {
     if (cur.priority() + 1 < m_tLastApsSvrAddr.priority() || m_bRecoverAps == 0) {
@@ -191,41 +200,35 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
                   static_cast<int>(m_bLoginBackUp));
       if (m_bLoginBackUp != 0) {
         next = Next::kGoto;
+      } else if (m_dwFastIpLeft > 0) {
+        // The terminal service's address test names the next address.
+        --m_dwFastIpLeft;
+        next = Next::kNextFastIp;
       } else {
-        // The terminal service's address test picks the next address and
-        // sends a new command.
-        (void)ApsPostNotify(ev::Ev_MT_GetNextFastIp_Req);
+        // Every candidate was handed out (or the test ended): the walk goes
+        // on through the ranked list from its top.
+        MT_LOG_INFO(kMdlMtAps, "[LoginApsAgainIfRecvErrcode] every ranked address tried, from the first again");
+        next = Next::kGoto;
       }
     }
   } else if (listSize == 0 && !cur.is_new_aps()) {
+    // Part of the same walk, not a retry of its own: the backup list (or,
+    // without one, the paced start from the configured list) follows.
     MT_LOG_INFO(kMdlMtAps, "[LoginApsAgainIfRecvErrcode] start backups \n");
-    next = Next::kGoto;
+    GotoLoginAps();
+    return;
   }
   if (next == Next::kNone) return;
 
-  // Bounded: the first retry runs at once (or on its own timer), later ones
-  // wait longer each time, and after kApsMaxRetries the login gives up.
-  ++m_dwRetryCount;
-  if (m_dwRetryCount > kApsMaxRetries) {
-    MT_LOG_ERROR(kMdlMtAps, "[LoginApsAgainIfRecvErrcode] %u retries failed, login given up",
-                 static_cast<unsigned>(kApsMaxRetries));
-    m_dwRetryCount = 0;
-    KillTimer(kApsTimerLoginAgain);
-    m_queApsLogin.clear();
-    if (m_bChangeAps == 0) {
-      mt::TU32 type;
-      type.set_value(mt::emAPS);
-      mt::TU32 state;
-      state.set_value(mt::emLogin_Err);
-      PostSvrStateNtf(type, state);
-    }
-    PostApsLoginResultNtf(g_tApsLoginErrcode, false);
-    return;
-  }
+  // Without end: the first retry runs at once (or on its own timer), later
+  // ones wait longer each time, up to the cap.
+  ResultCountRetry(&m_dwRetryCount);
   if (m_dwRetryCount >= 2) {
+    ReportLoginFailureOnce(false);
     const uint32_t delay = ResultRetryDelayMs(m_dwRetryCount);
     MT_LOG_INFO(kMdlMtAps, "[LoginApsAgainIfRecvErrcode] retry %u in %u ms", static_cast<unsigned>(m_dwRetryCount),
                 static_cast<unsigned>(delay));
+    m_emRetryStep = next == Next::kNextFastIp ? EApsRetryStep::kNextFastIp : EApsRetryStep::kGoto;
     SetTimer(kApsTimerLoginAgain, delay);
     return;
   }
@@ -233,7 +236,11 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
     case Next::kGoto:
       GotoLoginAps();
       break;
+    case Next::kNextFastIp:
+      (void)ApsPostNotify(ev::Ev_MT_GetNextFastIp_Req);
+      break;
     case Next::kAgainTimer:
+      m_emRetryStep = EApsRetryStep::kGoto;
       SetTimer(kApsTimerLoginAgain, kApsLoginAgainMs);
       break;
     case Next::kNextTimer:
@@ -244,9 +251,72 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
   }
 }
 
+void CMtApsLoginBase::RetryFromConfiguredList() {
+  ResultCountRetry(&m_dwRetryCount);
+  // The configured list was just walked: this retry always waits.
+  const uint32_t delay = ResultRetryDelayMs(m_dwRetryCount < UINT32_MAX ? m_dwRetryCount + 1 : m_dwRetryCount);
+  MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::RetryFromConfiguredList] retry %u in %u ms",
+              static_cast<unsigned>(m_dwRetryCount), static_cast<unsigned>(delay));
+  m_emRetryStep = EApsRetryStep::kRestart;
+  SetTimer(kApsTimerLoginAgain, delay);
+}
+
+void CMtApsLoginBase::NoteAddressTest(const mt::TMtAPSAddrFromSrv& list) {
+  const auto ranked = std::count_if(list.srv_list().begin(), list.srv_list().end(),
+                                    [](const mt::TMtAPSSvrAddr& a) { return a.aps_login_ip() != 0; });
+  m_dwFastIpLeft = ranked > 0 ? static_cast<uint32_t>(ranked - 1) : 0;
+}
+
+void CMtApsLoginBase::RestartFromConfiguredList() {
+  if (m_bStartLogin == 0) return;
+  MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::RestartFromConfiguredList] ");
+  mt::TMtApsLoginParam param;
+  if (mtDscGetData(kResultKeyLoginParam, &param) != 0) param.Clear();
+  mt::TMtSvrType type;
+  type.set_req_sqn(m_dwReqSqn);
+  type.set_server_type(mt::emAPS);
+  const uint32_t changeAps = m_bChangeAps;
+  InitApsLoginQueue(type);
+  m_bChangeAps = changeAps;
+  m_bPlatInfoReqSent = 0;
+  GetApsPlatInfoCmd(param.username());
+}
+
+void CMtApsLoginBase::ReportLoginFailureOnce(bool fromBackupSwitch) {
+  if (m_bLoginFailReported != 0) return;
+  if (fromBackupSwitch) {
+    m_bLoginFailReported = 1;
+    PostApsLoginResultNtf(g_tApsLoginErrcode, true);
+    return;
+  }
+  // A re-login reports no failure: the terminal stays logged in meanwhile.
+  if (m_bChangeAps != 0) return;
+  m_bLoginFailReported = 1;
+  MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::ReportLoginFailureOnce] first login failed, retries go on");
+  mt::TU32 type;
+  type.set_value(mt::emAPS);
+  mt::TU32 state;
+  state.set_value(mt::emLogin_Err);
+  PostSvrStateNtf(type, state);
+  PostApsLoginResultNtf(g_tApsLoginErrcode, false);
+}
+
 int CMtApsLoginBase::OnLoginApsTimeOut(CMessage* /*msg*/) {
   MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::OnLoginApsTimeOut] ");
-  GotoLoginAps();
+  KillTimer(kApsTimerLoginAgain);
+  const EApsRetryStep step = m_emRetryStep;
+  m_emRetryStep = EApsRetryStep::kGoto;
+  switch (step) {
+    case EApsRetryStep::kGoto:
+      GotoLoginAps();
+      break;
+    case EApsRetryStep::kNextFastIp:
+      (void)ApsPostNotify(ev::Ev_MT_GetNextFastIp_Req);
+      break;
+    case EApsRetryStep::kRestart:
+      RestartFromConfiguredList();
+      break;
+  }
   return 1;
 }
 
@@ -306,8 +376,10 @@ uint32_t CMtApsLoginBase::OnChangeApsNtf(CMtMsg* msg, uint32_t srcId, uint32_t s
       moved.set_priority(static_cast<uint32_t>(unsorted));
       moved.set_is_sort_fininsh(true);
       displaced.set_priority(static_cast<uint32_t>(match));
-      *l.mutable_srv_list(unsorted) = moved;
+      // The moved one last: when the address already stands first among the
+      // unsorted, both places are one and it must come out sorted.
       *l.mutable_srv_list(match) = displaced;
+      *l.mutable_srv_list(unsorted) = moved;
       return true;
     });
     if (rc != 0) MT_LOG_ERROR(kMdlMtAps, "[CMtApsLoginBase::OnChangeApsNtf] update %s failed", kResultKeyApsList);
@@ -337,6 +409,9 @@ uint32_t CMtApsLoginBase::OnLogoutApsServer(CMtMsg* /*msg*/, uint32_t /*srcId*/,
   // No retry of the ended login either.
   KillTimer(kApsTimerLoginAgain);
   m_dwRetryCount = 0;
+  m_emRetryStep = EApsRetryStep::kGoto;
+  m_bLoginFailReported = 0;
+  m_dwFastIpLeft = 0;
   m_mapDelayedSrvs.clear();
 
   m_bStartLogin = 0;

@@ -1,4 +1,4 @@
-// The login results, the bounded retries, the re-logins and the logout.
+// The login results, the retries without end, the re-logins and the logout.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -63,6 +63,19 @@ class LoginResultTest : public ::testing::Test {
     env_.Svc().Clear();
     ASSERT_EQ(CMtApsLoginBase::m_bChangeAps, 1u);
   }
+
+  // Timer 29492 fires `wait` ms from now, not 100 ms before.
+  void ExpectTimeoutAfter(uint32_t wait) {
+    const size_t timeouts = logintest::CountOf(log_.Text(), kTimeout);
+    env_.Bus().AdvanceBy(std::chrono::milliseconds(wait - 100));
+    EXPECT_EQ(logintest::CountOf(log_.Text(), kTimeout), timeouts);
+    env_.Bus().AdvanceBy(200ms);
+    EXPECT_EQ(logintest::CountOf(log_.Text(), kTimeout), timeouts + 1);
+  }
+
+  const std::string kTimeout = "[CMtApsLoginBase::OnLoginApsTimeOut] ";
+  const std::string kNextTimeout = "[CMtApsLoginBase::OnLoginNextApsTimeOut] ";
+  const std::string kGoto = "[CMtApsLoginBase::GotoLoginAps]";
 
   logintest::LoginSilentServer server_;
   apstest::ApsEnv env_;
@@ -199,9 +212,10 @@ TEST_F(LoginResultTest, UnreachableDuringCallChangesNothing) {
   EXPECT_EQ(logintest::CountOf(log_.Text(), "[CMtApsLoginBase::GotoLoginAps]"), 0u);
 }
 
-// Retries end: the first as before, then on timer 29492 with a growing
-// wait, and after kApsMaxRetries a final failure.
-TEST_F(LoginResultTest, RetriesBackOffThenGiveUp) {
+// Retries go on without end: the first as before, then on timer 29492 with
+// a wait that doubles up to 60 s. A first login reports its failure once,
+// when the first wait begins; a re-login reports nothing meanwhile.
+TEST_F(LoginResultTest, RetriesGoOnWithAWaitCappedAtOneMinute) {
   for (const uint32_t changeAps : {0u, 1u}) {
     SCOPED_TRACE(changeAps != 0 ? "re-login" : "first login");
     env_.StopAps();
@@ -213,8 +227,6 @@ TEST_F(LoginResultTest, RetriesBackOffThenGiveUp) {
     CMtApsLoginBase::m_bChangeAps = changeAps;
     const mt::TMtApsLoginErrcode kept = LoginResult(false, 502, 0);
     CMtApsLoginBase::SetApsLoginErrcode(kept);
-    const std::string kTimeout = "[CMtApsLoginBase::OnLoginApsTimeOut] ";
-    const std::string kGoto = "[CMtApsLoginBase::GotoLoginAps]";
 
     // Retry 1: at once on the first login, after 3000 ms on a re-login.
     size_t gotos = logintest::CountOf(log_.Text(), kGoto);
@@ -222,38 +234,206 @@ TEST_F(LoginResultTest, RetriesBackOffThenGiveUp) {
     if (changeAps == 0) {
       EXPECT_EQ(logintest::CountOf(log_.Text(), kGoto), gotos + 1);
     } else {
-      const size_t timeouts = logintest::CountOf(log_.Text(), kTimeout);
-      env_.Bus().AdvanceBy(2900ms);
-      EXPECT_EQ(logintest::CountOf(log_.Text(), kTimeout), timeouts);
-      env_.Bus().AdvanceBy(200ms);
-      EXPECT_EQ(logintest::CountOf(log_.Text(), kTimeout), timeouts + 1);
+      ExpectTimeoutAfter(3000);
     }
-    // Retries 2..6 wait 3, 6, 12, 24, 48 s on timer 29492.
-    const uint32_t waits[] = {3000, 6000, 12000, 24000, 48000};
+    env_.Svc().ExpectNothingElse();
+    // Then 3, 6, 12, 24, 48 s and from there 60 s each time.
+    const uint32_t waits[] = {3000, 6000, 12000, 24000, 48000, 60000, 60000, 60000, 60000};
     for (const uint32_t wait : waits) {
       SCOPED_TRACE(wait);
-      const size_t timeouts = logintest::CountOf(log_.Text(), kTimeout);
+      gotos = logintest::CountOf(log_.Text(), kGoto);
       env_.PostToAps(LoginRsp(LoginResult(false, 0, 0)));
-      env_.Bus().AdvanceBy(std::chrono::milliseconds(wait - 100));
-      EXPECT_EQ(logintest::CountOf(log_.Text(), kTimeout), timeouts);
-      env_.Bus().AdvanceBy(200ms);
-      EXPECT_EQ(logintest::CountOf(log_.Text(), kTimeout), timeouts + 1);
+      if (changeAps == 0 && wait == waits[0]) {
+        env_.Svc().Expect(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emAPS)).With(U32(mt::emLogin_Err));
+        env_.Svc().Expect(ev::Ev_MT_ApsLoginResult_Ntf).WithBody(0, kept);
+      }
+      env_.Svc().ExpectNothingElse();
+      ExpectTimeoutAfter(wait);
+      EXPECT_EQ(logintest::CountOf(log_.Text(), kGoto), gotos + 1);
     }
-    env_.Svc().ExpectNone(ev::Ev_MT_ApsLoginResult_Ntf);
-    // The next failure gives up: the kept error goes out, nothing is retried.
+    EXPECT_EQ(Main().m_dwRetryCount, 1u + std::size(waits));
+  }
+}
+
+// A final result ends the walk: the failures of the re-login that follows
+// start at the first wait again.
+TEST_F(LoginResultTest, AFinalResultResetsTheWait) {
+  StartLogin();
+  WriteSupplied({SuppliedAddr(1, 0), SuppliedAddr(2, 1)});
+  apstest::Write("emMt_Rt_CurAPS", SuppliedAddr(1, 0));
+  // Eight retries: the wait has reached its cap.
+  for (int i = 0; i < 7; ++i) {
     env_.PostToAps(LoginRsp(LoginResult(false, 0, 0)));
-    if (changeAps == 0) {
-      env_.Svc().Prepone(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emAPS)).With(U32(mt::emLogin_Err));
+    env_.Bus().AdvanceBy(60s);
+  }
+  env_.PostToAps(LoginRsp(LoginResult(false, 0, 0)));
+  ExpectTimeoutAfter(60000);
+  ASSERT_EQ(Main().m_dwRetryCount, 8u);
+  env_.Svc().Clear();
+  apstest::Write("emMt_Rt_CurAPS", SuppliedAddr(1, 0));
+  env_.PostToAps(LoginRsp(LoginResult(true, 200, 0)));
+  EXPECT_EQ(Main().m_dwRetryCount, 0u);
+  ASSERT_EQ(CMtApsLoginBase::m_bChangeAps, 1u);
+  // The re-login that follows: 3000 ms, then 3 s and 6 s again.
+  env_.Svc().Clear();
+  Main().m_bRecoverAps = 0;
+  for (const uint32_t wait : {3000u, 3000u, 6000u}) {
+    SCOPED_TRACE(wait);
+    env_.PostToAps(LoginRsp(LoginResult(false, 0, 0)));
+    ExpectTimeoutAfter(wait);
+  }
+  env_.Svc().ExpectNone(ev::Ev_MT_ApsLoginResult_Ntf);
+}
+
+// A logout or a new login command ends the walk and its timed steps: the
+// paced retry on timer 29492 and the re-login's wait on timer 29488.
+TEST_F(LoginResultTest, LogoutAndANewLoginCommandStopTheRetries) {
+  struct Row {
+    const char* name;
+    bool relogin;  // waiting on 29488 (a recovering re-login) rather than 29492
+    bool logout;   // else a new login command
+  };
+  const Row rows[] = {
+      {"paced retry, logout", false, true},
+      {"paced retry, login command", false, false},
+      {"re-login wait, logout", true, true},
+      {"re-login wait, login command", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    env_.StopAps();
+    env_.StartAps();
+    StartLogin();
+    WriteSupplied({SuppliedAddr(1, 0), SuppliedAddr(2, 1)});
+    apstest::Write("emMt_Rt_CurAPS", SuppliedAddr(2, 1, true, 20000));
+    if (row.relogin) {
+      CMtApsLoginBase::m_bChangeAps = 1;
+      Main().m_bRecoverAps = 1;
+      CMtApsLoginBase::SetLastApsSvrAddr(SuppliedAddr(1, 0));
+      env_.PostToAps(LoginRsp(LoginResult(false, 0, 0)));
+    } else {
+      env_.PostToAps(LoginRsp(LoginResult(false, 0, 0)));
+      apstest::Write("emMt_Rt_CurAPS", SuppliedAddr(2, 1, true, 20000));
+      env_.PostToAps(LoginRsp(LoginResult(false, 0, 0)));  // retry 2: waits 3 s
+      ASSERT_EQ(Main().m_dwRetryCount, 2u);
     }
-    env_.Svc().Prepone(ev::Ev_MT_ApsLoginResult_Ntf).WithBody(0, kept);
-    env_.Svc().ExpectNone(ev::Ev_MT_Svr_State_Ntf);
-    const size_t timeouts = logintest::CountOf(log_.Text(), kTimeout);
-    gotos = logintest::CountOf(log_.Text(), kGoto);
-    env_.Bus().AdvanceBy(120s);
-    EXPECT_EQ(logintest::CountOf(log_.Text(), kTimeout), timeouts);
-    EXPECT_EQ(logintest::CountOf(log_.Text(), kGoto), gotos);
+    if (row.logout) {
+      env_.Svc().Send(ev::Ev_MT_LogoutApsSvr_Cmd);
+    } else {
+      env_.Svc().Send(ev::Ev_MT_LoginApsSvr_Cmd, logintest::LoginParam());
+    }
+    env_.Bus().RunUntilIdle();
+    const std::string before = log_.Text();
+    env_.Bus().AdvanceBy(180s);
+    const std::string after = log_.Text();
+    for (const std::string& line : {kTimeout, kNextTimeout, kGoto}) {
+      EXPECT_EQ(logintest::CountOf(after, line), logintest::CountOf(before, line)) << line;
+    }
     EXPECT_EQ(Main().m_dwRetryCount, 0u);
   }
+}
+
+// The old-format list that the address test ranks: each failed address asks
+// it for the next one, counted and paced like every retry; once every
+// candidate was handed out, nothing more is asked of it and the walk goes
+// on through the ranked list from the top, still paced.
+TEST_F(LoginResultTest, RankedAddressesAreWalkedWithTheWaitCounted) {
+  StartLogin();
+  mt::TMtAPSSvrAddr configured;
+  configured.set_aps_login_ip(logintest::LoopbackIp(9));
+  apstest::Write("emMt_Rt_CurAPS", configured);
+  // The configured address, given by name, answers with an old-form list of
+  // three: it goes to the address test.
+  const std::string port = std::to_string(server_.Port());
+  const std::string reply = R"({"m_dwErrorId": 0, "m_tSrvInfo": {"m_tApsSrvIpList": {"m_dwCurSize": 3, "m_atArray": [
+      {"m_szIpAddr": "127.0.0.1", "m_wPort": )" + port + R"(}, {"m_szIpAddr": "127.0.0.2", "m_wPort": )" + port +
+                            R"(}, {"m_szIpAddr": "127.0.0.3", "m_wPort": )" + port + R"(}]}}})";
+  TApsReqContext context;
+  context.is_ip_svr = 0;
+  env_.PostToAps(apstest::Notify(ev::Ev_MT_ApsLogin_Normal_Ntf, apstest::HttpParam(200, reply, "", &context)));
+  env_.Svc().Expect(ev::Ev_MT_CheckPing_Req);
+  env_.Svc().ExpectNothingElse();
+  const mt::TMtApsLoginErrcode kept = LoginResult(false, 0, 0);
+  CMtApsLoginBase::SetApsLoginErrcode(kept);
+  auto announce = [this](uint8_t n) {
+    mt::TMTServerAddress addr;
+    addr.set_ip(logintest::LoopbackIp(n));
+    env_.PostToAps(apstest::Notify(ev::Ev_MT_ChangeAps_Ntf, addr));
+  };
+  auto curIp = [] { return logintest::ReadOrEmpty<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS").aps_login_ip(); };
+  auto fail = [this] { env_.PostToAps(LoginRsp(LoginResult(false, 0, 0))); };
+
+  // The test's first answer: the fastest is .1.
+  announce(1);
+  EXPECT_EQ(curIp(), logintest::LoopbackIp(1));
+  // Retry 1 asks for the next address at once.
+  fail();
+  env_.Svc().Expect(ev::Ev_MT_GetNextFastIp_Req);
+  env_.Svc().ExpectNothingElse();
+  announce(2);
+  EXPECT_EQ(curIp(), logintest::LoopbackIp(2));
+  // Retry 2 asks after 3 s; the first login's failure is reported as the
+  // wait begins.
+  fail();
+  env_.Svc().Expect(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emAPS)).With(U32(mt::emLogin_Err));
+  env_.Svc().Expect(ev::Ev_MT_ApsLoginResult_Ntf).WithBody(0, kept);
+  env_.Svc().ExpectNothingElse();
+  env_.Bus().AdvanceBy(2900ms);
+  env_.Svc().ExpectNone(ev::Ev_MT_GetNextFastIp_Req);
+  env_.Bus().AdvanceBy(200ms);
+  env_.Svc().Expect(ev::Ev_MT_GetNextFastIp_Req);
+  announce(3);
+  EXPECT_EQ(curIp(), logintest::LoopbackIp(3));
+  // The test has handed out every candidate: nothing more is asked of it,
+  // the ranked list is walked again from its top, 6, 12 and 24 s apart.
+  const struct {
+    uint32_t wait;
+    uint8_t next;
+  } steps[] = {{6000, 1}, {12000, 2}, {24000, 3}, {48000, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.wait);
+    fail();
+    ExpectTimeoutAfter(step.wait);
+    EXPECT_EQ(curIp(), logintest::LoopbackIp(step.next));
+  }
+  env_.Svc().ExpectNone(ev::Ev_MT_GetNextFastIp_Req);
+  env_.Svc().ExpectNone(ev::Ev_MT_ApsLoginResult_Ntf);
+  EXPECT_EQ(Main().m_dwRetryCount, 6u);
+}
+
+// No backup for the configured address: the failure is reported once, as
+// the backup switch reports it, and the configured list is asked again after
+// 3, 6, 12 ... s.
+TEST_F(LoginResultTest, WithoutABackupTheConfiguredListIsAskedAgain) {
+  logintest::WriteLoginConfig(server_.Port(), 1);
+  StartLogin();
+  ASSERT_TRUE(server_.WaitConnections(1));
+  const std::string kAsked = "[GetApsPlatInfoCmd] request: ";
+  ASSERT_EQ(logintest::CountOf(log_.Text(), kAsked), 1u);
+  for (const uint32_t wait : {3000u, 6000u, 12000u, 24000u}) {
+    SCOPED_TRACE(wait);
+    env_.PostToAps(logintest::PlatInfo(500, ""));
+    if (wait == 3000) {
+      // The platform address too, as the backup switch reports it.
+      mt::TMtApsLoginErrcode failed;
+      failed.set_is_sucess(false);
+      failed.set_http_errcode(500);
+      env_.Svc().Expect(ev::Ev_MT_ApsLoginResult_Ntf).WithBodyCount(3).WithBody(0, failed);
+    }
+      env_.Svc().ExpectNothingElse();
+    const size_t asked = logintest::CountOf(log_.Text(), kAsked);
+    env_.Bus().AdvanceBy(std::chrono::milliseconds(wait - 100));
+    EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), asked);
+    env_.Bus().AdvanceBy(200ms);
+    EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), asked + 1);
+    EXPECT_EQ(CMtApsLoginBase::m_queApsLogin.size(), 1u);
+  }
+  // A logout ends it.
+  env_.Svc().Send(ev::Ev_MT_LogoutApsSvr_Cmd);
+  env_.Bus().RunUntilIdle();
+  const size_t asked = logintest::CountOf(log_.Text(), kAsked);
+  env_.Bus().AdvanceBy(180s);
+  EXPECT_EQ(logintest::CountOf(log_.Text(), kAsked), asked);
 }
 
 // Change of APS: the address moves to the first unsorted place.
@@ -282,6 +462,16 @@ TEST_F(LoginResultTest, ChangeApsReordersTheSuppliedList) {
   moved.set_ip(logintest::LoopbackIp(7));
   env_.PostToAps(apstest::Notify(ev::Ev_MT_ChangeAps_Ntf, moved));
   EXPECT_EQ(apstest::Read<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").SerializeAsString(), stored.SerializeAsString());
+
+  // The address that already stands first among the unsorted stays and is
+  // sorted from now on.
+  moved.set_ip(logintest::LoopbackIp(2));
+  env_.PostToAps(apstest::Notify(ev::Ev_MT_ChangeAps_Ntf, moved));
+  const auto last = apstest::Read<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+  ASSERT_EQ(last.srv_list_size(), 3);
+  EXPECT_EQ(last.srv_list(2).aps_login_ip(), logintest::LoopbackIp(2));
+  EXPECT_EQ(last.srv_list(2).priority(), 2u);
+  EXPECT_TRUE(last.srv_list(2).is_sort_fininsh());
 }
 
 TEST_F(LoginResultTest, LogoutClearsServersStatesAndSecrets) {

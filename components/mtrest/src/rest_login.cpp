@@ -117,6 +117,11 @@ uint32_t CMtRestMsgLoginHandler::OnPlatformLogin(CMtMsg* msg, uint32_t /*srcId*/
     g_tRestLoginMsg.SetMsgId(ev::Ev_MT_RestPlatformAPILogin_Req);
     g_tRestLoginMsg.AddBody(*login);
   }
+  // The retry of the login this command replaces ends here; a failure of
+  // the new one arms it afresh from the first wait.
+  KillTimer(kRestRetryLoginTimer);
+  m_bRetryArmed = false;
+  m_dwNextBackoffMs = kRestRetryLoginFirstMs;
   g_bRestDigestSent.store(0);
   RestLoadHosts();
   LoginAddInFlight();

@@ -1,7 +1,8 @@
 // The main road of the REST service against the fake web-API server over
 // HTTPS: token, login through the Digest_SM3 round, account, conferences,
 // meetings and the personal room, each answered on its route; the login
-// faults (an endless challenge, transport failures, an expired session);
+// faults (an endless challenge, transport failures, an expired session, a
+// new command during a retry);
 // an unknown server CA; logout.
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtdsc/mtdsc.h"
 #include "rest_common.h"
@@ -219,6 +221,35 @@ TEST_F(RoadTest, TransportFailureRetriesWithADoublingBackoff) {
   EXPECT_EQ(logins(), second);
   bus_->AdvanceBy(300ms);
   EXPECT_TRUE(bus_->RunUntil([&] { return logins() > second; }, 15000ms)) << "no retry after 4 s";
+}
+
+// A new login command ends the retry of the login it replaces: once the new
+// one is in, the old retry's timer starts no login of its own.
+TEST_F(RoadTest, ANewLoginCommandEndsTheRetryOfTheOldOne) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "rest_retry.log", {{kRestModule, "rest"}},
+                                 [this] { (void)bus_->RunUntilIdle(); });
+  std::string routes = MainRoutes();
+  routes.insert(1, R"({"method": "POST", "path": "/api5/login", "abort": true},)");
+  ASSERT_TRUE(Fake().SetRoutes(routes));
+  StartRest();
+  peer_.Subscribe({ev::Ev_MT_ServerState_Ntf});
+  Send(ev::Ev_MT_RestGetPlatformAccountToken_Req);
+  ASSERT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp)), 1000u);
+  SendLogin();
+  EXPECT_TRUE(peer_.Await(ev::Ev_MT_ServerState_Ntf, 15000ms).Found());
+  EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp)), 0u);
+  bus_->RunUntilIdle();
+  ASSERT_NE(log.Text().find("[CMtRestMsgLoginHandler::ArmRetryLogin] retry login in 2000 ms"), std::string::npos);
+
+  // The platform answers again, and the user logs in anew before the wait
+  // is over.
+  ASSERT_TRUE(Fake().SetRoutes(MainRoutes()));
+  SendLogin();
+  ASSERT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp)), 1000u);
+  bus_->RunUntilIdle();
+  bus_->AdvanceBy(std::chrono::milliseconds(2 * kRestRetryLoginMaxMs));
+  bus_->RunUntilIdle();
+  EXPECT_EQ(log.Text().find("[CMtRestMsgLoginHandler::OnRetryLoginTimer] retry login"), std::string::npos);
 }
 
 // A server whose certificate the configured CA did not sign: no answer

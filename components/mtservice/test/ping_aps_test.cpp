@@ -1,7 +1,7 @@
 // The ping application "pingtest" as the service starts it: address checks
 // from the login side announce their candidates in order, the next request
-// walks on (and wraps), the exit request stops everything. Real bus, real
-// service start; the login side is a fake peer.
+// walks on (and past the last names nothing), the exit request stops
+// everything. Real bus, real service start; the login side is a fake peer.
 
 #include <gtest/gtest.h>
 
@@ -73,18 +73,18 @@ constexpr uint32_t kPingIpA = 0x0A01A8C0;  // 192.168.1.10
 constexpr uint32_t kPingIpB = 0x0B01A8C0;
 constexpr uint32_t kPingIpC = 0x0C01A8C0;
 
-TEST_F(PingApsTest, CandidatesAreAnnouncedInOrderAndWrap) {
+TEST_F(PingApsTest, CandidatesAreAnnouncedInOrderThenNothing) {
   struct Case {
     const char* name;
-    std::vector<uint32_t> list;         // the check's addresses
-    std::vector<uint32_t> announced;    // the check's, then one per next request
+    std::vector<uint32_t> list;       // the check's addresses
+    std::vector<uint32_t> announced;  // the check's, then one per next request
   };
   const Case cases[] = {
-      {"three", {kPingIpA, kPingIpB, kPingIpC}, {kPingIpA, kPingIpB, kPingIpC, kPingIpA, kPingIpB}},
-      {"one", {kPingIpB}, {kPingIpB, kPingIpB, kPingIpB}},
-      {"entry without address skipped", {kPingIpA, 0, kPingIpC}, {kPingIpA, kPingIpC, kPingIpA}},
+      {"three", {kPingIpA, kPingIpB, kPingIpC}, {kPingIpA, kPingIpB, kPingIpC}},
+      {"one", {kPingIpB}, {kPingIpB}},
+      {"entry without address skipped", {kPingIpA, 0, kPingIpC}, {kPingIpA, kPingIpC}},
       // A new check replaces the old list and starts from its first.
-      {"again", {kPingIpC, kPingIpA}, {kPingIpC, kPingIpA, kPingIpC}},
+      {"again", {kPingIpC, kPingIpA}, {kPingIpC, kPingIpA}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,6 +94,12 @@ TEST_F(PingApsTest, CandidatesAreAnnouncedInOrderAndWrap) {
     for (size_t i = 1; i < c.announced.size(); ++i) {
       Send(svctest::Msg(ev::Ev_MT_GetNextFastIp_Req));
       ExpectAnnounced(c.announced[i]);
+      ExpectQuiet();
+    }
+    // Every candidate was handed out: further requests name nothing, the
+    // first candidate included.
+    for (int extra = 0; extra < 2; ++extra) {
+      Send(svctest::Msg(ev::Ev_MT_GetNextFastIp_Req));
       ExpectQuiet();
     }
   }

@@ -96,11 +96,13 @@ uint32_t CMtServicePingHandler::OnGetNextFastIpReq(CMtMsg* /*msg*/, uint32_t /*s
     MT_LOG_INFO(kMdlMtService, "[CMtServicePingHandler::OnGetNextFastIpReq]no candidate\n");
     return 1;
   }
-  ++m_nCurrent;
-  if (m_nCurrent >= m_vecCandidate.size()) {
-    m_nCurrent = 0;
-    MT_LOG_INFO(kMdlMtService, "[CMtServicePingHandler::OnGetNextFastIpReq]last candidate passed, from the first again\n");
+  // Every candidate of this check was handed out: nothing more to name.
+  if (m_nCurrent + 1 >= m_vecCandidate.size()) {
+    m_nCurrent = m_vecCandidate.size();
+    MT_LOG_ERROR(kMdlMtService, "[Ping]nCurIpCount is too big...\n");
+    return 1;
   }
+  ++m_nCurrent;
   (void)PostChangeAps(m_vecCandidate[m_nCurrent]);
   return 1;
 }

@@ -8,7 +8,7 @@
 //                                             in order; the first one is
 //                                             announced at once
 //   Ev_MT_GetNextFastIp_Req                   the next candidate is announced
-//                                             (after the last, the first)
+//                                             (after the last, nothing)
 //   Ev_MT_ExitAllThread_Req                   stop flag set, candidates gone
 //
 // An announcement is Ev_MT_ChangeAps_Ntf with one TMTServerAddress whose ip
