@@ -3,16 +3,15 @@
 
 #include "wire_json.h"
 
-#include <json/reader.h>
 #include <sys/socket.h>
 #include <json/writer.h>
 
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <sstream>
 
+#include "jsonread/json_read.h"
 #include "rtc_log.h"
 #include "zur/os.h"
 
@@ -70,21 +69,11 @@ bool RtcParseJson(const char* text, size_t length, Json::Value& root) {
     RtcLog(LOG_EXP, "[RtcParseJson] text of %zu bytes exceeds %zu, dropped\n", length, kRtcMaxMsgLen);
     return false;
   }
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["strictRoot"] = false;
-  builder["stackLimit"] = kRtcMaxJsonDepth;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
+  TJsonReadError error;
   Json::Value parsed;
-  try {
-    if (!reader->parse(text, text + length, &parsed, &errors)) {
-      RtcLog(LOG_EXP, "[RtcParseJson] not JSON, dropped: %.200s\n", errors.c_str());
-      return false;
-    }
-  } catch (const std::exception& e) {
-    // jsoncpp throws past its nesting limit.
-    RtcLog(LOG_EXP, "[RtcParseJson] not readable, dropped: %.200s\n", e.what());
+  if (!JsonReadText(std::string_view(text, length), parsed, {}, &error)) {
+    // Also text nested deeper than the reader's limit.
+    RtcLog(LOG_EXP, "[RtcParseJson] not JSON, dropped: %.200s\n", error.text.c_str());
     return false;
   }
   root.swap(parsed);

@@ -15,13 +15,14 @@
 #include <functional>
 #include <string>
 
+#include "jsonread/json_read.h"
 #include "rtcadapter/rtcwire.h"
 #include "wire_enum.h"
 
 // Largest message the adapter reads or writes (bytes).
 inline constexpr size_t kRtcMaxMsgLen = 1024 * 1024;
 // Deepest nesting accepted in a received text.
-inline constexpr int kRtcMaxJsonDepth = 64;
+inline constexpr int kRtcMaxJsonDepth = kJsonReadStackLimit;
 
 // ---------------------------------------------------------------- envelope
 
