@@ -117,7 +117,7 @@ TEST_F(ConfDispatchTest, ReceivedSubscribeRunsOneTransactionPerStreamAndIsHanded
   EXPECT_TRUE(Sent(tp_).empty());
 }
 
-TEST_F(ConfDispatchTest, StopsReportTheirLengthAndAreAcknowledged) {
+TEST_F(ConfDispatchTest, StopsGoUpWithTheRecordSizeAndAreAcknowledged) {
   TRtcStreamIdList stop{};
   SetText(stop.m_achTransportId, "tp-1");
   stop.m_vStreamIds.resize(2);
@@ -126,7 +126,7 @@ TEST_F(ConfDispatchTest, StopsReportTheirLengthAndAreAcknowledged) {
   ASSERT_EQ(ReceiveRecord(emRtcConfSubscribeStop, stop, "ST"), 0);
   auto ups = ConfUps();
   ASSERT_EQ(ups.size(), 1u);
-  EXPECT_EQ(ups[0].len, 324);
+  EXPECT_EQ(ups[0].len, sizeof(TRtcStreamIdList));
   ASSERT_EQ(ups[0].stop.m_vStreamIds.size(), 2u);
   EXPECT_EQ(Fixed(ups[0].stop.m_vStreamIds[1].m_achStreamId), "B");
   auto sent = Sent(tp_);
@@ -137,6 +137,60 @@ TEST_F(ConfDispatchTest, StopsReportTheirLengthAndAreAcknowledged) {
   // The same stop again is answered by its transaction, not handed up.
   ASSERT_EQ(ReceiveRecord(emRtcConfSubscribeStop, stop, "ST"), 0);
   EXPECT_EQ(ConfUps().size(), 1u);
+}
+
+// Records holding lists and texts go up with their own size, however much
+// they hold: an up-call that copies wBufLen bytes, as the RTC service does,
+// stays inside the record.
+TEST_F(ConfDispatchTest, RecordsHoldingListsAndTextsGoUpWithTheirOwnSize) {
+  TRtcStreamIdList stop{};
+  SetText(stop.m_achTransportId, "tp-1");
+  stop.m_vStreamIds.resize(511);  // 68 + 128 * 511 = 65,476
+  for (size_t i = 0; i < stop.m_vStreamIds.size(); ++i) {
+    SetText(stop.m_vStreamIds[i].m_achStreamId, "stream-" + std::to_string(i));
+  }
+  TRtcSdpServerParam offer;
+  SetText(offer.m_tStreamSet.m_achTransportId, "tp-1");
+  offer.m_strSdp = "v=0\r\n" + std::string(60000, 'a');
+  offer.m_tStreamSet.m_vEntries.resize(3);
+  for (size_t i = 0; i < offer.m_tStreamSet.m_vEntries.size(); ++i) {
+    SetText(offer.m_tStreamSet.m_vEntries[i].m_tRids.m_achStreamId, "stream-" + std::to_string(i));
+  }
+  struct Case {
+    uint16_t type;
+    size_t size;
+  } const cases[] = {
+      {emRtcConfSubscribeStop, sizeof(TRtcStreamIdList)},
+      {emRtcConfPublishStop, sizeof(TRtcStreamIdList)},
+      {emRtcConfSdpPubOffer, sizeof(TRtcSdpServerParam)},
+      {emRtcConfSdpSubAnswer, sizeof(TRtcSdpServerParam)},
+  };
+  int branch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(RtcMsgName(emRtcMsgClassConf, c.type));
+    ClearConfUps();
+    const std::string key = "BR-" + std::to_string(++branch);
+    // An answer goes up without an offer of ours only from a server without
+    // transactions.
+    if (c.type == emRtcConfSdpSubAnswer) Call()->m_nPeerTsxVer = 0;
+    if (c.size == sizeof(TRtcStreamIdList)) {
+      ASSERT_EQ(ReceiveRecord(c.type, stop, key), 0);
+    } else {
+      ASSERT_EQ(ReceiveRecord(c.type, offer, key), 0);
+    }
+    const auto ups = ConfUps();
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].type, c.type);
+    EXPECT_EQ(ups[0].len, c.size);
+    EXPECT_EQ(ups[0].bytes.size(), c.size);
+    if (c.size == sizeof(TRtcStreamIdList)) {
+      ASSERT_EQ(ups[0].stop.m_vStreamIds.size(), 511u);
+      EXPECT_EQ(Fixed(ups[0].stop.m_vStreamIds[510].m_achStreamId), "stream-510");
+    } else {
+      EXPECT_EQ(ups[0].server.m_strSdp, offer.m_strSdp);
+      EXPECT_EQ(ups[0].server.m_tStreamSet.m_vEntries.size(), 3u);
+    }
+  }
 }
 
 TEST_F(ConfDispatchTest, TransportAnswerOpensOneSessionPerTransportId) {
