@@ -69,12 +69,9 @@ TEST_F(ConfDispatchTest, MalformedBodiesAreDroppedAndLeaveNoTrace) {
   } cases[] = {
       {"data is a text", "streamlist_notify", RawFrame("streamlist_notify", "\"x\"")},
       {"data is a list", "streamlist_notify", RawFrame("streamlist_notify", "[1,2]")},
-      {"list is an object", "streamlist_notify", RawFrame("streamlist_notify", "{\"streaminfo\":{\"a\":1}}")},
-      {"element is a number", "streamlist_notify", RawFrame("streamlist_notify", "{\"streaminfo\":[5]}")},
       {"not JSON", "streamlist_notify", good.substr(0, good.size() - 5)},
       {"root is a list", "streamlist_notify", "[" + good.substr(0, good.size() - 1) + "]\n"},
-      {"SDP list is a text", "sdp_suboffer",
-       RawFrame("sdp_suboffer", "{\"sdp\":\"m=video 9\",\"streaminfo\":\"x\",\"transportid\":\"tp-1\"}")},
+      {"SDP data is a text", "sdp_suboffer", RawFrame("sdp_suboffer", "\"m=video 9\"")},
       {"nested too deep", "subscribe_change",
        RawFrame("subscribe_change", "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}")},
   };
@@ -97,6 +94,38 @@ TEST_F(ConfDispatchTest, MalformedBodiesAreDroppedAndLeaveNoTrace) {
   EXPECT_EQ(Receive(good), 0);
   EXPECT_EQ(ConfUps().size(), 1u);
   EXPECT_EQ(Sent(tp_).size(), 1u);
+}
+
+// A member of another JSON type keeps its field's default: the rest of the
+// message is handed up and acknowledged.
+TEST_F(ConfDispatchTest, MembersOfAnotherTypeKeepTheirDefaultsAndTheMessageGoesUp) {
+  struct Case {
+    const char* name;
+    std::string data;
+    uint16_t streams;
+  } const cases[] = {
+      {"list is an object", "{\"bEnd\":true,\"streaminfo\":{\"a\":1}}", 0},
+      {"element is a number", "{\"bEnd\":true,\"streaminfo\":[5,{\"streamid\":\"S2\"}]}", 2},
+      {"flag is a number", "{\"bEnd\":1,\"streaminfo\":[{\"streamid\":\"S1\"}]}", 1},
+  };
+  int branch = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearConfUps();
+    ASSERT_EQ(Receive(RawFrame("streamlist_notify", c.data, "MT-" + std::to_string(++branch))), 0);
+    const auto ups = ConfUps();
+    ASSERT_EQ(ups.size(), 1u);
+    const auto list = ups[0].As<TRtcStreamDescList>();
+    EXPECT_EQ(list.m_wStreamNum, c.streams);
+    EXPECT_EQ(list.m_bEnd, c.data.find("\"bEnd\":true") != std::string::npos ? 1 : 0);
+    if (c.streams == 2) {
+      EXPECT_EQ(Fixed(list.m_atStream[0].m_achStreamId), "");
+      EXPECT_EQ(Fixed(list.m_atStream[1].m_achStreamId), "S2");
+    }
+    const auto sent = Sent(tp_);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(DataOf(sent[0]), "{\"str\":\"streamlist_notify\"}");
+  }
 }
 
 TEST_F(ConfDispatchTest, ReceivedSubscribeRunsOneTransactionPerStreamAndIsHandedUpOnce) {
