@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "jsonread/json_read.h"
 #include "mtaps.h"
 #include "mtapscommon.h"
 #include "mtdsc/mtdsc.h"
@@ -155,13 +156,10 @@ bool CMtApsDataConvert::PreParseHttpCBParam(const char* text, uint32_t length, J
     ApsMaskSecrets(&masked);
     MT_LOG_DEBUG(kMdlMtAps, "[PreParseHttpCBParam] info from aps:\n%s", masked.c_str());
   }
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["failIfExtra"] = true;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
+  TJsonReadRules rules;  // comments allowed
+  rules.failIfExtra = true;
   Json::Value parsed;
-  if (!reader->parse(body.data(), body.data() + body.size(), &parsed, &errors)) {
+  if (!JsonReadText(body, parsed, rules)) {  // also nesting past the reader's limit
     MT_LOG_ERROR(kMdlMtAps, "[PreParseHttpCBParam] json parse error");
     return false;
   }

@@ -328,6 +328,8 @@ TEST_F(DataConvertStoreTest, SupportFlagsAreReadAfreshPerProtocol) {
 TEST_F(DataConvertStoreTest, ParsesOnlyOneJsonObjectAndMasksSecretsInItsLog) {
   apstest::ApsLogCapture log(env_.Fx().Base() + "/aps.log");
   CLogClient::Instance().SetDebug(kMdlMtAps, 0);  // the body is a DEBUG line
+  const std::string deep = "{\"a\":" + std::string(1001, '[') + std::string(1001, ']') + "}";
+  const std::string shallow = "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}";
   struct Row {
     const char* name;
     const char* body;
@@ -341,6 +343,8 @@ TEST_F(DataConvertStoreTest, ParsesOnlyOneJsonObjectAndMasksSecretsInItsLog) {
       {"an array", "[1,2]", -1, false},
       {"a number", "5", -1, false},
       {"cut short", R"({"a":1})", 4, false},
+      {"1001 deep", deep.c_str(), -1, false},
+      {"64 deep", shallow.c_str(), -1, true},
       {"comments allowed", "// reply\n{\"m_dwErrorId\": 0 /* ok */}\n", -1, true},
   };
   for (const Row& row : rows) {

@@ -1,6 +1,8 @@
 // The login command and the platform-information exchange: where the login
 // goes from the platform's answer, what a failed or stale request does.
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "login_env_test.h"
 #include "mtapshttpadp.h"
@@ -133,6 +135,21 @@ TEST_F(LoginPlatInfoTest, AnswerPicksPlatformAndLogin) {
   }
 }
 
+// A sound answer whose "sino_encrypt" is nested 1,001 deep.
+constexpr auto kLoginDeepPlatInfoText = [] {
+  constexpr std::string_view head = R"({"m_dwErrorId":0,"sino_encrypt":)";
+  constexpr size_t depth = 1001;
+  std::array<char, head.size() + 2 * depth + 2> out{};
+  size_t n = 0;
+  for (char c : head) out[n++] = c;
+  for (size_t i = 0; i < depth; ++i) out[n++] = '[';
+  for (size_t i = 0; i < depth; ++i) out[n++] = ']';
+  out[n++] = '}';
+  out[n] = '\0';
+  return out;
+}();
+constexpr const char* kLoginDeepPlatInfo = kLoginDeepPlatInfoText.data();
+
 // Answers the login cannot use: a failed attempt, nothing stored.
 struct LoginBadPlatInfoRow {
   const char* name;
@@ -142,6 +159,7 @@ struct LoginBadPlatInfoRow {
 };
 constexpr LoginBadPlatInfoRow kLoginBadPlatInfoRows[] = {
     {"not_json", "<html>busy</html>", 0, "[PreParseHttpCBParam] json parse error"},
+    {"nested_1001_deep", kLoginDeepPlatInfo, 0, "[PreParseHttpCBParam] json parse error"},
     {"error_id_22002", R"({"m_dwErrorId":22002,"sino_encrypt":0})", 22002, "[IsOkApsErrId] APS dwErrId = 22002"},
     {"error_id_not_integer", R"({"m_dwErrorId":"0","sino_encrypt":0})", 0, "m_dwErrorId is not an integer"},
     {"no_sino_encrypt", R"({"m_dwErrorId":0})", 0, "sino_encrypt is not an integer"},

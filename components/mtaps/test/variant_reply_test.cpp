@@ -68,6 +68,9 @@ std::vector<VariantReplyRow> VariantReplyRows() {
        "[OnApsLoginDigestNtf] received m_tSrvInfo, emRequestStart"},
       {"NotJson", false, 200, "<html>", "", 0, 0, "is_sucess: false http_errcode: 200 ",
        "[PreParseHttpCBParam] json parse error"},
+      {"NestedTooDeep", false, 200, VariantReply(R"("m_szVersion": "7.0")", R"("m_szVersion": )" +
+                                                     std::string(1001, '[') + std::string(1001, ']')),
+       "", 0, 0, "is_sucess: false http_errcode: 200 ", "[PreParseHttpCBParam] json parse error"},
       {"JsonButNotObject", true, 200, "[1, 2]", "", 1, 0, "is_sucess: false http_errcode: 200 ", nullptr},
       {"ErrorId", false, 200, R"({"m_dwErrorId": 22002})", "", 0, 0,
        "is_sucess: false http_errcode: 200 aps_errcode: 22002 ", "[IsOkApsErrId] APS dwErrId = 22002"},

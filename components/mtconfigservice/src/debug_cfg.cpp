@@ -12,6 +12,7 @@
 #include <string>
 
 #include "enum.pb.h"
+#include "jsonread/json_read.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -380,22 +381,15 @@ void ApplySection(const Section& s, const Json::Value& doc) {
 // sections read completely before the error; the section in which the
 // error lies is dropped (its default stays), the rest never arrived.
 void Parse(const std::string& text, Json::Value& doc) {
-  Json::Reader reader;  // default features: comments allowed, any root
-  bool ok = false;
-  size_t errorAt = text.size();
-  bool errorKnown = false;
-  try {
-    ok = reader.parse(text, doc, /*collectComments=*/false);
-    if (!ok) {
-      for (const auto& err : reader.getStructuredErrors()) {
-        errorAt = std::min(errorAt, static_cast<size_t>(err.offset_start));
-        errorKnown = true;
-      }
-    }
-  } catch (const std::exception&) {
-    ok = false;  // nesting beyond the reader's limit
-  }
-  if (ok) return;
+  // Comments allowed, any root, text after the value ignored, a byte-order
+  // mark not skipped: jsoncpp's reader of old.
+  TJsonReadRules rules;
+  rules.skipBom = false;
+  TJsonReadError error;
+  if (JsonReadText(text, doc, rules, &error)) return;
+  // Unknown past the reader's nesting limit.
+  const bool errorKnown = error.offset != std::string_view::npos;
+  const size_t errorAt = errorKnown ? error.offset : text.size();
   MT_LOG_WARN(kModule, "[LoadMtDbgCfg]the debug configuration does not parse; sections before the error are kept\n");
   if (!doc.isObject()) {
     doc = Json::Value();

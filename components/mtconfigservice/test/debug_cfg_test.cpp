@@ -314,6 +314,9 @@ TEST_F(DebugCfg, SyntaxErrorKeepsWhatCameBefore) {
        {{"emMt_Cfg_AutoRas", "value: true"}}},
       {"nesting beyond the reader's limit", R"({"TAutoRas":{"bEnable":true},"Deep":)" + std::string(2000, '['),
        {{"emMt_Cfg_AutoRas", "value: true"}}},
+      {"nested 1001 deep", R"({"TAutoRas":{"bEnable":true},"Deep":)" + std::string(1001, '[') +
+                               std::string(1001, ']') + R"(,"TG711AudioDuration":{"wDuration":20}})",
+       {{"emMt_Cfg_AutoRas", "value: true"}}},
       {"empty file", "", {}},
       {"text after a NUL byte is not read", std::string(R"({"TAutoRas":{"bEnable":true}})") + '\0' + "garbage",
        {{"emMt_Cfg_AutoRas", "value: true"}}},

@@ -9,6 +9,7 @@
 #include <json/json.h>
 
 #include "enum.pb.h"
+#include "jsonread/json_read.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
@@ -202,20 +203,8 @@ void MeetingHandleAnswer(const TRestCallbackParam& param, uint32_t httpCode, con
                masked.c_str());
 
   Json::Value root;
-  bool parsed = false;
-  try {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
-    builder["allowComments"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-  } catch (const std::exception& e) {
-    // Nesting beyond the reader's limit.
-    MT_LOG_ERROR(kRestModule, "[ApiCallBack_Meeting] json reader failed [%s]", e.what());
-    parsed = false;
-  }
-  if (!parsed) {
+  // Comments allowed; text nested past the reader's limit is no JSON either.
+  if (!JsonReadText(text, root)) {
     MeetingAnswerNotJson(param, text);
     return;
   }

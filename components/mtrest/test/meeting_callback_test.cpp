@@ -35,6 +35,7 @@ constexpr uint32_t kAnyError = 0xFFFFFFFF;
 
 TEST_F(MeetingCallbackTest, FrameAnswersTable) {
   const std::string stopWithBlank = std::string(ev::Ev_MT_RestStopConference_Req) + " ";
+  const std::string deep = R"({"success":true,"meetings":)" + std::string(1001, '[') + std::string(1001, ']') + "}";
   const std::vector<FrameCase> cases = {
       {"empty 200", ev::Ev_MT_RestGetMeetingsList_Req, 200, "", {ev::Ev_MT_RestGetMeetingsList_Rsp}, 200},
       {"no answer", ev::Ev_MT_RestGetMeetingsList_Req, 0, "", {ev::Ev_MT_RestGetMeetingsList_Rsp}, 0},
@@ -57,6 +58,8 @@ TEST_F(MeetingCallbackTest, FrameAnswersTable) {
       // Mended: an answer that is neither JSON nor an XML error document gets
       // errorid 10000 instead of leaving the requester waiting.
       {"not json", ev::Ev_MT_RestGetMeetingsList_Req, 200, "<html>oops", {ev::Ev_MT_RestGetMeetingsList_Rsp},
+       10000},
+      {"nested 1001 deep", ev::Ev_MT_RestGetMeetingsList_Req, 200, deep.c_str(), {ev::Ev_MT_RestGetMeetingsList_Rsp},
        10000},
       {"truncated json", ev::Ev_MT_RestGetMeetingsList_Req, 200, R"({"success":true,"total":2,"meet)",
        {ev::Ev_MT_RestGetMeetingsList_Rsp}, 10000},

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -23,59 +24,74 @@ namespace {
 
 // ---- tables
 
+// How the record of a conference up-call is copied (the adapter hands each
+// type one record type, of its own size): a size copies that many bytes of a
+// record without strings or lists; the two SDP types are kept under a key;
+// types the adapter hands no record with copy nothing.
+constexpr uint16_t kRtcNoRecord = 0;
+constexpr uint16_t kRtcKeptSdp = 0xFFFF;
+
+template <class T>
+constexpr uint16_t RtcPlainRecord() {
+  static_assert(std::is_trivially_copyable_v<T>, "a record holding strings or lists never travels as bytes");
+  static_assert(sizeof(T) > 0 && sizeof(T) < kRtcKeptSdp);
+  return static_cast<uint16_t>(sizeof(T));
+}
+
 struct TRtcConfMsgRow {
   uint16_t type;     // the adapter's conference message type
   const char* name;  // the service event that carries it
+  uint16_t record;   // how its record is copied (above)
 };
 
 // The adapter's conference messages the service takes, by type.
 constexpr TRtcConfMsgRow kRtcConfMsgRows[] = {
-    {1, ev::Ev_MT_Transport_Rsp},
-    {3, ev::Ev_MT_TerminalAssign_Ntf},
-    {5, ev::Ev_MT_Terminallist_Rsp},
-    {6, ev::Ev_MT_Terminallist_Ntf},
-    {8, ev::Ev_MT_Streamlist_Rsp},
-    {9, ev::Ev_MT_Streamlist_Ntf},
-    {10, ev::Ev_Rtc_MixStreamlist_Ntf},
-    {14, ev::Ev_MT_SubscribeError_Ntf},
-    {18, ev::Ev_MT_Pubanswer_Ntf},
-    {19, ev::Ev_MT_Suboffer_Ntf},
-    {22, ev::Ev_Rtc_ChairInviteFailed_Ntf},
-    {24, ev::Ev_Rtc_SimpleConfInfo_Ntf},
-    {25, ev::Ev_Rtc_ConfWillEnd_Ntf},
-    {28, ev::Ev_Rtc_MakeMeChair_Rsp},
-    {29, ev::Ev_Rtc_ChairApply_Ntf},
-    {31, ev::Ev_Rtc_Chair_Ntf},
-    {32, ev::Ev_Rtc_WithdrawChair_Ntf},
-    {33, ev::Ev_Rtc_MakeTerQuiet_Cmd},
-    {34, ev::Ev_Rtc_MakeTerMute_Cmd},
-    {35, ev::Ev_Rtc_McSetAudioVolume_Cmd},
-    {36, ev::Ev_Rtc_CancelMute_Cmd},
-    {37, ev::Ev_Rtc_McGetTerStatus_Req},
-    {38, ev::Ev_Rtc_TerGetTerStatus_Ntf},
-    {40, ev::Ev_Rtc_ReqProlong_Rsp},
-    {41, ev::Ev_Rtc_ConfDelay_Ntf},
-    {43, ev::Ev_Rtc_ModifyConf_Rsp},
-    {46, ev::Ev_Rtc_TerApplySpeak_Ntf},
-    {48, ev::Ev_Rtc_Broadcast_Rsp},
-    {49, ev::Ev_Rtc_SeenByAll_Ntf},
-    {51, ev::Ev_Rtc_CancelSeenByAll_Ntf},
-    {52, ev::Ev_Rtc_ConfPassword_Cmd},
-    {54, ev::Ev_Rtc_VipList_Ntf},
-    {55, ev::Ev_Rtc_SeeBroadcast_Cmd},
-    {56, ev::Ev_Rtc_SimpleMsg_Ntf},
-    {57, ev::Ev_Rtc_VmpParam_Ntf},
-    {58, ev::Ev_Rtc_FeccMsg_Ntf},
-    {61, ev::Ev_Rtc_FlowCtrl_Cmd},
-    {63, ev::Ev_Rtc_ConfInfo_Rsp},
-    {65, ev::Ev_Rtc_ChangeMeeting_Ntf},
-    {67, ev::Ev_Rtc_ChangeMeeting_Rsp},
-    {72, ev::Ev_Rtc_ChimeInState_Ntf},
-    {73, ev::Ev_Rtc_ApplyChimeIn_Ntf},
-    {76, ev::Ev_Rtc_VideoAlias_Req},
-    {79, ev::Ev_Rtc_TerGetTerAlias_Rsp},
-    {81, ev::Ev_Rtc_WaterMark_Ntf},
-    {82, ev::Ev_Rtc_Custommsg_Rsp},
+    {1, ev::Ev_MT_Transport_Rsp, RtcPlainRecord<TRtcTransportRsp>()},
+    {3, ev::Ev_MT_TerminalAssign_Ntf, RtcPlainRecord<TRtcTermNumber>()},
+    {5, ev::Ev_MT_Terminallist_Rsp, kRtcNoRecord},
+    {6, ev::Ev_MT_Terminallist_Ntf, kRtcNoRecord},
+    {8, ev::Ev_MT_Streamlist_Rsp, RtcPlainRecord<TRtcStreamDescList>()},
+    {9, ev::Ev_MT_Streamlist_Ntf, RtcPlainRecord<TRtcStreamDescList>()},
+    {10, ev::Ev_Rtc_MixStreamlist_Ntf, kRtcNoRecord},
+    {14, ev::Ev_MT_SubscribeError_Ntf, RtcPlainRecord<TRtcSubscribeError>()},
+    {18, ev::Ev_MT_Pubanswer_Ntf, kRtcKeptSdp},
+    {19, ev::Ev_MT_Suboffer_Ntf, kRtcKeptSdp},
+    {22, ev::Ev_Rtc_ChairInviteFailed_Ntf, kRtcNoRecord},
+    {24, ev::Ev_Rtc_SimpleConfInfo_Ntf, kRtcNoRecord},
+    {25, ev::Ev_Rtc_ConfWillEnd_Ntf, kRtcNoRecord},
+    {28, ev::Ev_Rtc_MakeMeChair_Rsp, kRtcNoRecord},
+    {29, ev::Ev_Rtc_ChairApply_Ntf, RtcPlainRecord<TRtcLabel>()},
+    {31, ev::Ev_Rtc_Chair_Ntf, RtcPlainRecord<TRtcTermInfo>()},
+    {32, ev::Ev_Rtc_WithdrawChair_Ntf, kRtcNoRecord},
+    {33, ev::Ev_Rtc_MakeTerQuiet_Cmd, kRtcNoRecord},
+    {34, ev::Ev_Rtc_MakeTerMute_Cmd, kRtcNoRecord},
+    {35, ev::Ev_Rtc_McSetAudioVolume_Cmd, kRtcNoRecord},
+    {36, ev::Ev_Rtc_CancelMute_Cmd, RtcPlainRecord<TRtcLabel>()},
+    {37, ev::Ev_Rtc_McGetTerStatus_Req, kRtcNoRecord},
+    {38, ev::Ev_Rtc_TerGetTerStatus_Ntf, kRtcNoRecord},
+    {40, ev::Ev_Rtc_ReqProlong_Rsp, kRtcNoRecord},
+    {41, ev::Ev_Rtc_ConfDelay_Ntf, kRtcNoRecord},
+    {43, ev::Ev_Rtc_ModifyConf_Rsp, kRtcNoRecord},
+    {46, ev::Ev_Rtc_TerApplySpeak_Ntf, kRtcNoRecord},
+    {48, ev::Ev_Rtc_Broadcast_Rsp, kRtcNoRecord},
+    {49, ev::Ev_Rtc_SeenByAll_Ntf, kRtcNoRecord},
+    {51, ev::Ev_Rtc_CancelSeenByAll_Ntf, kRtcNoRecord},
+    {52, ev::Ev_Rtc_ConfPassword_Cmd, kRtcNoRecord},
+    {54, ev::Ev_Rtc_VipList_Ntf, kRtcNoRecord},
+    {55, ev::Ev_Rtc_SeeBroadcast_Cmd, kRtcNoRecord},
+    {56, ev::Ev_Rtc_SimpleMsg_Ntf, kRtcNoRecord},
+    {57, ev::Ev_Rtc_VmpParam_Ntf, kRtcNoRecord},
+    {58, ev::Ev_Rtc_FeccMsg_Ntf, kRtcNoRecord},
+    {61, ev::Ev_Rtc_FlowCtrl_Cmd, RtcPlainRecord<TRtcFlowCtrl>()},
+    {63, ev::Ev_Rtc_ConfInfo_Rsp, kRtcNoRecord},
+    {65, ev::Ev_Rtc_ChangeMeeting_Ntf, RtcPlainRecord<TRtcMeetingType>()},
+    {67, ev::Ev_Rtc_ChangeMeeting_Rsp, kRtcNoRecord},
+    {72, ev::Ev_Rtc_ChimeInState_Ntf, kRtcNoRecord},
+    {73, ev::Ev_Rtc_ApplyChimeIn_Ntf, RtcPlainRecord<TRtcLabel>()},
+    {76, ev::Ev_Rtc_VideoAlias_Req, kRtcNoRecord},
+    {79, ev::Ev_Rtc_TerGetTerAlias_Rsp, kRtcNoRecord},
+    {81, ev::Ev_Rtc_WaterMark_Ntf, kRtcNoRecord},
+    {82, ev::Ev_Rtc_Custommsg_Rsp, kRtcNoRecord},
 };
 static_assert(std::size(kRtcConfMsgRows) == 46);
 
@@ -113,6 +129,15 @@ const char* RtcUpCallName(const TRtcUpCallRow (&rows)[N], uint16_t type) {
   return nullptr;
 }
 
+// How the record of a conference type is copied; kRtcNoRecord for types the
+// service does not take.
+uint16_t RtcConfRecord(uint16_t type) {
+  for (const TRtcConfMsgRow& row : kRtcConfMsgRows) {
+    if (row.type == type) return row.record;
+  }
+  return kRtcNoRecord;
+}
+
 template <size_t N>
 bool RtcUpCallHasName(const TRtcUpCallRow (&rows)[N], std::string_view name) {
   return std::any_of(std::begin(rows), std::end(rows), [&](const TRtcUpCallRow& row) { return name == row.name; });
@@ -143,6 +168,14 @@ mt::TStackHandle RtcStackHandle(int hApp, int h) {
   handle.set_call(h);
   handle.set_app_call(hApp);
   return handle;
+}
+
+// True when the adapter's length is the record's size; otherwise logged.
+bool RtcConfRecordFits(uint16_t wMsgType, uint16_t wBufLen, size_t size) {
+  if (wBufLen == size) return true;
+  MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::OnCBConfCtrlMsg] wMsgType=%d, wBufLen=%d is not the record size %zu ",
+               wMsgType, wBufLen, size);
+  return false;
 }
 
 mt::TBytes RtcRecordBytes(const uint8_t* pbyBuf, uint16_t wBufLen) {
@@ -393,15 +426,23 @@ int CMtRtcAdp::OnCBConfCtrlMsg(int hAppCall, int hCall, uint16_t wMsgType, const
   CMtRtcAdp* adp = GetInstance();
   const std::string name = adp->ConfEventName(wMsgType);
   const mt::TStackHandle handle = RtcStackHandle(hAppCall, hCall);
-  if (wMsgType == emRtcConfSdpPubAnswer || wMsgType == emRtcConfSdpSubOffer) {
-    // A structured record: kept here under a key that the message carries.
+  const uint16_t record = RtcConfRecord(wMsgType);
+  if (record == kRtcKeptSdp) {
+    // A structured record: copied as its type, kept here under a key that the
+    // message carries; its length is not needed.
     mt::TU64 key;
     key.set_value(0);  // names nothing: no record came
     if (pbyBuf != nullptr) key.set_value(adp->KeepSdp(*reinterpret_cast<const TRtcSdpClientParam*>(pbyBuf)));
     if (!RtcPostSelf(name, {&handle, &key}) && key.value() != 0) (void)adp->TakeSdp(key.value());
     return 0;
   }
-  const mt::TBytes bytes = RtcRecordBytes(pbyBuf, wBufLen);
+  // Never more than the record of the type: wBufLen alone is no bound.
+  uint16_t copied = 0;
+  if (pbyBuf != nullptr && wBufLen != 0 && record != kRtcNoRecord) {
+    (void)RtcConfRecordFits(wMsgType, wBufLen, record);
+    copied = std::min(wBufLen, record);
+  }
+  const mt::TBytes bytes = RtcRecordBytes(pbyBuf, copied);
   (void)RtcPostSelf(name, {&handle, &bytes});
   return 0;
 }

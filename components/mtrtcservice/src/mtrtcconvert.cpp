@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "enum.pb.h"
+#include "jsonread/json_read.h"
 #include "enum1.pb.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
@@ -551,10 +552,8 @@ bool RtcReadCompressedTerLists(const Json::Value& msg, TRtcTerminalList& online,
   offline.m_emStatus = emRtcMemberDisconnected;
 
   Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (!reader->parse(json.get(), json.get() + jsonLen, &root, &errors) || !root.isObject()) {
+  // Also text nested past the reader's limit: the lists stay empty.
+  if (!JsonReadText(std::string_view(json.get(), jsonLen), root) || !root.isObject()) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[RtcReadCompressedTerLists] inflated text is not a JSON object");
     return true;
   }

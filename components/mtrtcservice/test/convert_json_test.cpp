@@ -386,16 +386,19 @@ TEST(ConvertTerLists, InflatedTextBounds) {
 }
 
 TEST(ConvertTerLists, TextThatIsNotJsonEmptiesBothRecords) {
-  for (const std::string text : {"not json at all", "[1,2]", "{\"terminfo\":5,\"bEnd\":true}"}) {
+  const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+  const std::string texts[] = {"not json at all", "[1,2]", "{\"terminfo\":5,\"bEnd\":true}", deep,
+                               "{\"bEnd\":true,\"terminfo\":[" + ConvertItem(1, 1) + "," + deep + "]}"};
+  for (const std::string& text : texts) {
     TRtcTerminalList on, off;
     on.m_wListCount = 7;
     on.m_bEnd = 1;
     off.m_wListCount = 3;
-    ASSERT_TRUE(RtcReadCompressedTerLists(ConvertPacked(text), on, off)) << text;
-    EXPECT_EQ(on.m_wListCount, 0) << text;
-    EXPECT_EQ(off.m_wListCount, 0) << text;
-    EXPECT_EQ(on.m_emStatus, 1) << text;
-    EXPECT_EQ(off.m_emStatus, 2) << text;
+    ASSERT_TRUE(RtcReadCompressedTerLists(ConvertPacked(text), on, off)) << text.substr(0, 60);
+    EXPECT_EQ(on.m_wListCount, 0) << text.substr(0, 60);
+    EXPECT_EQ(off.m_wListCount, 0) << text.substr(0, 60);
+    EXPECT_EQ(on.m_emStatus, 1) << text.substr(0, 60);
+    EXPECT_EQ(off.m_emStatus, 2) << text.substr(0, 60);
   }
 }
 

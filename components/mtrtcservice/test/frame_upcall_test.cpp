@@ -6,12 +6,15 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "frame_log.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcadp.h"
 #include "mtrtccommon.h"
+#include "rtcadapter/rtcbodies.h"
 #include "rtcsvc_env.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
@@ -39,35 +42,61 @@ mt::TBytes FrameUpBytes(const std::string& value) {
   return bytes;
 }
 
-// The conference messages the service takes, by adapter type.
+// The conference messages the service takes, by adapter type, with the size
+// of the record the adapter hands up with each (0: none, nothing is copied;
+// the two SDP types are kept under a key).
 struct FrameConfRow {
   uint16_t type;
   const char* name;
+  size_t record;
 };
 constexpr FrameConfRow kFrameConfRows[] = {
-    {1, ev::Ev_MT_Transport_Rsp},           {3, ev::Ev_MT_TerminalAssign_Ntf},
-    {5, ev::Ev_MT_Terminallist_Rsp},        {6, ev::Ev_MT_Terminallist_Ntf},
-    {8, ev::Ev_MT_Streamlist_Rsp},          {9, ev::Ev_MT_Streamlist_Ntf},
-    {10, ev::Ev_Rtc_MixStreamlist_Ntf},     {14, ev::Ev_MT_SubscribeError_Ntf},
-    {18, ev::Ev_MT_Pubanswer_Ntf},          {19, ev::Ev_MT_Suboffer_Ntf},
-    {22, ev::Ev_Rtc_ChairInviteFailed_Ntf}, {24, ev::Ev_Rtc_SimpleConfInfo_Ntf},
-    {25, ev::Ev_Rtc_ConfWillEnd_Ntf},       {28, ev::Ev_Rtc_MakeMeChair_Rsp},
-    {29, ev::Ev_Rtc_ChairApply_Ntf},        {31, ev::Ev_Rtc_Chair_Ntf},
-    {32, ev::Ev_Rtc_WithdrawChair_Ntf},     {33, ev::Ev_Rtc_MakeTerQuiet_Cmd},
-    {34, ev::Ev_Rtc_MakeTerMute_Cmd},       {35, ev::Ev_Rtc_McSetAudioVolume_Cmd},
-    {36, ev::Ev_Rtc_CancelMute_Cmd},        {37, ev::Ev_Rtc_McGetTerStatus_Req},
-    {38, ev::Ev_Rtc_TerGetTerStatus_Ntf},   {40, ev::Ev_Rtc_ReqProlong_Rsp},
-    {41, ev::Ev_Rtc_ConfDelay_Ntf},         {43, ev::Ev_Rtc_ModifyConf_Rsp},
-    {46, ev::Ev_Rtc_TerApplySpeak_Ntf},     {48, ev::Ev_Rtc_Broadcast_Rsp},
-    {49, ev::Ev_Rtc_SeenByAll_Ntf},         {51, ev::Ev_Rtc_CancelSeenByAll_Ntf},
-    {52, ev::Ev_Rtc_ConfPassword_Cmd},      {54, ev::Ev_Rtc_VipList_Ntf},
-    {55, ev::Ev_Rtc_SeeBroadcast_Cmd},      {56, ev::Ev_Rtc_SimpleMsg_Ntf},
-    {57, ev::Ev_Rtc_VmpParam_Ntf},          {58, ev::Ev_Rtc_FeccMsg_Ntf},
-    {61, ev::Ev_Rtc_FlowCtrl_Cmd},          {63, ev::Ev_Rtc_ConfInfo_Rsp},
-    {65, ev::Ev_Rtc_ChangeMeeting_Ntf},     {67, ev::Ev_Rtc_ChangeMeeting_Rsp},
-    {72, ev::Ev_Rtc_ChimeInState_Ntf},      {73, ev::Ev_Rtc_ApplyChimeIn_Ntf},
-    {76, ev::Ev_Rtc_VideoAlias_Req},        {79, ev::Ev_Rtc_TerGetTerAlias_Rsp},
-    {81, ev::Ev_Rtc_WaterMark_Ntf},         {82, ev::Ev_Rtc_Custommsg_Rsp},
+    {1, ev::Ev_MT_Transport_Rsp, sizeof(TRtcTransportRsp)},
+    {3, ev::Ev_MT_TerminalAssign_Ntf, sizeof(TRtcTermNumber)},
+    {5, ev::Ev_MT_Terminallist_Rsp, 0},
+    {6, ev::Ev_MT_Terminallist_Ntf, 0},
+    {8, ev::Ev_MT_Streamlist_Rsp, sizeof(TRtcStreamDescList)},
+    {9, ev::Ev_MT_Streamlist_Ntf, sizeof(TRtcStreamDescList)},
+    {10, ev::Ev_Rtc_MixStreamlist_Ntf, 0},
+    {14, ev::Ev_MT_SubscribeError_Ntf, sizeof(TRtcSubscribeError)},
+    {18, ev::Ev_MT_Pubanswer_Ntf, 0},
+    {19, ev::Ev_MT_Suboffer_Ntf, 0},
+    {22, ev::Ev_Rtc_ChairInviteFailed_Ntf, 0},
+    {24, ev::Ev_Rtc_SimpleConfInfo_Ntf, 0},
+    {25, ev::Ev_Rtc_ConfWillEnd_Ntf, 0},
+    {28, ev::Ev_Rtc_MakeMeChair_Rsp, 0},
+    {29, ev::Ev_Rtc_ChairApply_Ntf, sizeof(TRtcLabel)},
+    {31, ev::Ev_Rtc_Chair_Ntf, sizeof(TRtcTermInfo)},
+    {32, ev::Ev_Rtc_WithdrawChair_Ntf, 0},
+    {33, ev::Ev_Rtc_MakeTerQuiet_Cmd, 0},
+    {34, ev::Ev_Rtc_MakeTerMute_Cmd, 0},
+    {35, ev::Ev_Rtc_McSetAudioVolume_Cmd, 0},
+    {36, ev::Ev_Rtc_CancelMute_Cmd, sizeof(TRtcLabel)},
+    {37, ev::Ev_Rtc_McGetTerStatus_Req, 0},
+    {38, ev::Ev_Rtc_TerGetTerStatus_Ntf, 0},
+    {40, ev::Ev_Rtc_ReqProlong_Rsp, 0},
+    {41, ev::Ev_Rtc_ConfDelay_Ntf, 0},
+    {43, ev::Ev_Rtc_ModifyConf_Rsp, 0},
+    {46, ev::Ev_Rtc_TerApplySpeak_Ntf, 0},
+    {48, ev::Ev_Rtc_Broadcast_Rsp, 0},
+    {49, ev::Ev_Rtc_SeenByAll_Ntf, 0},
+    {51, ev::Ev_Rtc_CancelSeenByAll_Ntf, 0},
+    {52, ev::Ev_Rtc_ConfPassword_Cmd, 0},
+    {54, ev::Ev_Rtc_VipList_Ntf, 0},
+    {55, ev::Ev_Rtc_SeeBroadcast_Cmd, 0},
+    {56, ev::Ev_Rtc_SimpleMsg_Ntf, 0},
+    {57, ev::Ev_Rtc_VmpParam_Ntf, 0},
+    {58, ev::Ev_Rtc_FeccMsg_Ntf, 0},
+    {61, ev::Ev_Rtc_FlowCtrl_Cmd, sizeof(TRtcFlowCtrl)},
+    {63, ev::Ev_Rtc_ConfInfo_Rsp, 0},
+    {65, ev::Ev_Rtc_ChangeMeeting_Ntf, sizeof(TRtcMeetingType)},
+    {67, ev::Ev_Rtc_ChangeMeeting_Rsp, 0},
+    {72, ev::Ev_Rtc_ChimeInState_Ntf, 0},
+    {73, ev::Ev_Rtc_ApplyChimeIn_Ntf, sizeof(TRtcLabel)},
+    {76, ev::Ev_Rtc_VideoAlias_Req, 0},
+    {79, ev::Ev_Rtc_TerGetTerAlias_Rsp, 0},
+    {81, ev::Ev_Rtc_WaterMark_Ntf, 0},
+    {82, ev::Ev_Rtc_Custommsg_Rsp, 0},
 };
 
 // A fake in the service's place: the up-calls post to instance 0x910001.
@@ -160,14 +189,63 @@ TEST_F(FrameUpCall, ConferenceTypesFollowTheMap) {
     EXPECT_EQ(adp->ConfEventName(row.type), row.name);
     EXPECT_TRUE(RtcIsBindingName(row.name));
     if (row.type == emRtcConfSdpPubAnswer || row.type == emRtcConfSdpSubOffer) continue;
-    EXPECT_EQ(CMtRtcAdp::OnCBConfCtrlMsg(9, 2, row.type, Rec(), RecLen()), 0);
+    // A buffer of exactly the record's size, every byte set: the record goes
+    // whole; a type without a record copies nothing of what it is handed.
+    std::vector<uint8_t> buf(row.record != 0 ? row.record : record_.size());
+    for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>(i * 7 + 1);
+    EXPECT_EQ(CMtRtcAdp::OnCBConfCtrlMsg(9, 2, row.type, buf.data(), static_cast<uint16_t>(buf.size())), 0);
     env_.Run();
-    self_.Expect(row.name).With(FrameUpHandle(2, 9)).With(FrameUpBytes(record_)).From(kMtRtcServiceInsId);
+    const std::string copied = row.record != 0 ? std::string(buf.begin(), buf.end()) : std::string();
+    self_.Expect(row.name).With(FrameUpHandle(2, 9)).With(FrameUpBytes(copied)).From(kMtRtcServiceInsId);
   }
-  // An unmapped type goes out with an empty name (the service drops it).
+  // An unmapped type goes out with an empty name (the service drops it) and
+  // nothing of its record.
   EXPECT_EQ(CMtRtcAdp::OnCBConfCtrlMsg(9, 2, emRtcConfTransportReq, Rec(), RecLen()), 0);
   env_.Run();
-  self_.Expect("").With(FrameUpHandle(2, 9)).With(FrameUpBytes(record_));
+  self_.Expect("").With(FrameUpHandle(2, 9)).With(FrameUpBytes(""));
+}
+
+// The adapter's length is no bound: an up-call copies at most the record of
+// its type. The stops and the registrar side's SDP records hold lists and
+// texts and are not taken: nothing of them is copied, whatever length comes
+// with them (a subscribe_stop with 511 stream ids once came with 65,476).
+TEST_F(FrameUpCall, NoUpCallCopiesBeyondTheRecordOfItsType) {
+  auto stop = std::make_unique<TRtcStreamIdList>();
+  rtcsvctest::SetText(stop->m_achTransportId, "transport-7");
+  stop->m_vStreamIds.resize(511);
+  auto offer = std::make_unique<TRtcSdpServerParam>();
+  offer->m_strSdp = "v=0\r\n" + std::string(60000, 'a');
+  auto list = std::make_unique<TRtcStreamDescList>();
+  list->m_wStreamNum = 1;
+  rtcsvctest::SetText(list->m_atStream[0].m_achStreamId, "stream-a");
+  struct Row {
+    uint16_t type;
+    const char* name;  // "" for a type the service does not take
+    const void* record;
+    size_t size;
+    uint16_t len;  // what the adapter hands with it
+  } const rows[] = {
+      {emRtcConfSubscribeStop, "", stop.get(), sizeof(TRtcStreamIdList), 68 + 128 * 511},
+      {emRtcConfPublishStop, "", stop.get(), sizeof(TRtcStreamIdList), 68 + 128 * 511},
+      {emRtcConfSdpPubOffer, "", offer.get(), sizeof(TRtcSdpServerParam), 64 + 60005},
+      {emRtcConfSdpSubAnswer, "", offer.get(), sizeof(TRtcSdpServerParam), 64 + 60005},
+      {8, ev::Ev_MT_Streamlist_Rsp, list.get(), sizeof(TRtcStreamDescList), 0xFFFF},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    rtcsvctest::FrameLogCapture log(env_.Fx().Base() + "/frame.log");
+    EXPECT_EQ(CMtRtcAdp::OnCBConfCtrlMsg(9, 2, row.type, static_cast<const uint8_t*>(row.record), row.len), 0);
+    env_.Run();
+    const std::string text = log.Finish();
+    const auto* first = static_cast<const char*>(row.record);
+    const std::string copied = *row.name != '\0' ? std::string(first, row.size) : std::string();
+    self_.Expect(row.name).With(FrameUpHandle(2, 9)).With(FrameUpBytes(copied));
+    if (*row.name != '\0') {
+      EXPECT_NE(text.find("[CMtRtcAdp::OnCBConfCtrlMsg] wMsgType=8, wBufLen=65535 is not the record size"),
+                std::string::npos)
+          << text;
+    }
+  }
 }
 
 TEST_F(FrameUpCall, BindingNamesAreTheUpCallNamesOnly) {

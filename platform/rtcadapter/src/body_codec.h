@@ -7,11 +7,13 @@
 // writer (one line, keys sorted, "\n" at the end) into `out`. Never fails.
 //
 // Parse: reads "data" of the received message text into the record. Returns
-// false, leaving the record untouched, when the text is not JSON, or when the
-// root, "data", a nested object or a list has the wrong JSON type (such a
-// body is malformed: the caller drops and logs the message). A scalar member
-// of the wrong JSON type counts as absent: its field keeps its value. The
-// record should be fresh (value-initialised, `TRtcXxx rec{}`), except where a
+// false, leaving the record untouched, only for a body that cannot be read:
+// text that is not JSON or is nested past the reader's limit, a root that is
+// not an object, or "data" that is neither an object nor null (the caller
+// drops and logs the message). A member of another JSON type (a scalar, a
+// nested object, a list or an element of one) counts as absent: its field
+// keeps its value, one warning line names the member, and the rest of the
+// body is read. The record should be fresh (value-initialised, `TRtcXxx rec{}`), except where a
 // growable list appends to what it holds.
 //
 // One overload pair per body record; the messages each serves are listed.

@@ -3,6 +3,7 @@
 #include "body_json.h"
 
 #include <cstring>
+#include <string>
 
 #include "body_codec.h"
 
@@ -19,8 +20,8 @@ bool RtcBodyObject(const Json::Value& obj, const char* key, const Json::Value*& 
   const Json::Value* v = RtcJsonMember(obj, key);
   if (v == nullptr || v->isNull()) return true;
   if (!v->isObject()) {
-    RtcLog(LOG_EXP, "[RtcParseBody] \"%s\" is not an object\n", key);
-    return false;
+    RtcJsonTypeWarnings::Note(key, "an object");
+    return true;
   }
   out = v;
   return true;
@@ -31,18 +32,20 @@ bool RtcBodyArray(const Json::Value& obj, const char* key, const Json::Value*& o
   const Json::Value* v = RtcJsonMember(obj, key);
   if (v == nullptr || v->isNull()) return true;
   if (!v->isArray()) {
-    RtcLog(LOG_EXP, "[RtcParseBody] \"%s\" is not an array\n", key);
-    return false;
+    RtcJsonTypeWarnings::Note(key, "a list");
+    return true;
   }
   out = v;
   return true;
 }
 
 bool RtcBodyElement(const Json::Value& element, const char* key, bool& skip) {
-  skip = element.isNull();
-  if (skip || element.isObject()) return true;
-  RtcLog(LOG_EXP, "[RtcParseBody] an element of \"%s\" is not an object\n", key);
-  return false;
+  skip = !element.isObject();
+  if (!element.isNull() && skip) {
+    const std::string name = std::string(key != nullptr ? key : "?") + "[]";
+    RtcJsonTypeWarnings::Note(name.c_str(), "an object");
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- capabilities

@@ -4,10 +4,11 @@
 // the one parse path every body decoder goes through.
 //
 // Decoders ("RtcBodyAs...") read a value into a record by the conversion
-// rules of the wire (src/wire_json.h): scalar members of the wrong JSON type
-// count as absent. They return false when the value, or an object or list
-// nested in it, has the wrong JSON kind (a null counts as absent); the caller
-// then drops the whole message.
+// rules of the wire (src/wire_json.h): a member of another JSON type, scalar,
+// object, list or list element alike, counts as absent (its field keeps its
+// value) and is named in a warning line. They return false only when the
+// value they are given is not an object (the caller then drops the whole
+// message); a null counts as absent.
 
 #include <json/value.h>
 
@@ -20,12 +21,13 @@
 #include "wire_json.h"
 
 // ---- nested members -----------------------------------------------------------
-// *out := the member when it is an object (array); nullptr when it is absent
-// or null. False (logged) when it is of another JSON type.
+// *out := the member when it is an object (array); nullptr when it is absent,
+// null or of another JSON type (then named in a warning line). Always true.
 [[nodiscard]] bool RtcBodyObject(const Json::Value& obj, const char* key, const Json::Value*& out);
 [[nodiscard]] bool RtcBodyArray(const Json::Value& obj, const char* key, const Json::Value*& out);
-// An element of a list of records: usable when an object; skipped when null;
-// false (logged) otherwise. *skip tells a null element.
+// An element of a list of records: usable when an object; otherwise *skip
+// is set and the element keeps its fresh value (one of another JSON type is
+// named in a warning line, a null is not). Always true.
 [[nodiscard]] bool RtcBodyElement(const Json::Value& element, const char* key, bool& skip);
 
 // ---- capabilities ---------------------------------------------------------------
@@ -64,13 +66,9 @@ template <class R, class F>
   const Json::Value* data = nullptr;
   if (!RtcParseMessage(text.data(), text.size(), root, &data) || data == nullptr) return false;
   R copy = body;
-  RtcJsonTypeErrors typeErrors;
+  RtcJsonTypeWarnings warnings;  // each mistyped member: one warning line
   if (!decode(*data, copy)) {
     RtcLog(LOG_EXP, "[RtcParseBody] malformed body, message dropped\n");
-    return false;
-  }
-  if (!typeErrors.First().empty()) {
-    RtcLog(LOG_EXP, "[RtcParseBody] member \"%s\" of the wrong type, message dropped\n", typeErrors.First().c_str());
     return false;
   }
   body = std::move(copy);

@@ -69,6 +69,19 @@ int32_t ConfRxUpCallAndAck(ConfRx& rx, const void* body, uint16_t len) {
   return 0;
 }
 
+// The size a record goes up with: its own, never the length of what it holds
+// (an up-call copies that many bytes).
+template <class T>
+constexpr uint16_t ConfRxRecordSize() {
+  static_assert(sizeof(T) <= 0xFFFF, "an up-call length is 16 bits");
+  return static_cast<uint16_t>(sizeof(T));
+}
+
+template <class T>
+int32_t ConfRxUpCallAndAck(ConfRx& rx, const T& rec) {
+  return ConfRxUpCallAndAck(rx, &rec, ConfRxRecordSize<T>());
+}
+
 // A body that does not decode is dropped: handing up a record of defaults
 // would report a message the server never sent.
 int32_t ConfRxDropMalformed(const ConfRx& rx) {
@@ -82,7 +95,7 @@ int32_t ConfRxPlain(ConfRx& rx) {
   T rec{};
   if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
   if (!ConfRxRunTsx(rx)) return 0;
-  return ConfRxUpCallAndAck(rx, &rec, sizeof(T));
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 // Messages without a body: their receipt is the event.
@@ -116,7 +129,7 @@ int32_t ConfRxTransportRsp(ConfRx& rx) {
     RtcLog(LOG_EXP, "[ProcessingConfMsg] receive h_transport_rsp, CreateSdpSession failed\n");
     return -1;
   }
-  return ConfRxUpCallAndAck(rx, &rec, sizeof(rec));
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 int32_t ConfRxSubscribe(ConfRx& rx) {
@@ -130,7 +143,7 @@ int32_t ConfRxSubscribe(ConfRx& rx) {
     if (!HandleTsx(rx.hCall, rx.wMsgType, 0, key, rx.text_z.c_str(), {&id, 1})) pass = false;
   }
   if (!pass) return 0;
-  return ConfRxUpCallAndAck(rx, &rec, sizeof(rec));
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 int32_t ConfRxSubscribeError(ConfRx& rx) {
@@ -138,7 +151,7 @@ int32_t ConfRxSubscribeError(ConfRx& rx) {
   if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
   const std::string id = ConfRxFixedText(rec.m_achStreamId, sizeof(rec.m_achStreamId));
   if (!ConfRxRunTsx(rx, {&id, 1})) return 0;
-  return ConfRxUpCallAndAck(rx, &rec, sizeof(rec));
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 int32_t ConfRxStop(ConfRx& rx) {
@@ -149,7 +162,7 @@ int32_t ConfRxStop(ConfRx& rx) {
     for (const auto& id : rec.m_vStreamIds) ids.push_back(ConfRxFixedText(id.m_achStreamId, sizeof(id.m_achStreamId)));
   }
   if (!ConfRxRunTsx(rx, ids, false)) return 0;
-  return ConfRxUpCallAndAck(rx, &rec, static_cast<uint16_t>(68 + 128 * rec.m_vStreamIds.size()));
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 // sdp_puboffer, sdp_subanswer (the registrar side's offers and answers).
@@ -157,8 +170,7 @@ int32_t ConfRxSdpServer(ConfRx& rx) {
   TRtcSdpServerParam rec{};
   if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
   if (!ConfRxRunTsx(rx)) return 0;
-  const size_t entries = rec.m_tStreamSet.m_vEntries.size() * sizeof(TRtcStreamSetEntry);
-  return ConfRxUpCallAndAck(rx, &rec, static_cast<uint16_t>(64 + rec.m_strSdp.size() + entries / 4 * 4));
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 // sdp_pubanswer, sdp_suboffer: merged into the session, handed up complete.
@@ -194,8 +206,7 @@ int32_t ConfRxSdpClient(ConfRx& rx) {
            SdpForLog(rec.m_strSdp).c_str());
   }
   rec.m_vStreamExtras = session->m_vStreamExtras;
-  const size_t len = 68 + rec.m_strSdp.size() + rec.m_vStreamExtras.size() * sizeof(TRtcStreamRids);
-  return ConfRxUpCallAndAck(rx, &rec, static_cast<uint16_t>(len));
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 int32_t ConfRxRestartIceRsp(ConfRx& rx) {
@@ -228,7 +239,8 @@ int32_t ConfRxRestartIceRsp(ConfRx& rx) {
   answer.m_bRestartIce = 1;
   answer.m_bSlides = session->m_bSlides;
   answer.m_vStreamExtras = session->m_vStreamExtras;
-  NotifyConfMsg(rx.hCall, reported, reinterpret_cast<const uint8_t*>(&answer), 128);
+  NotifyConfMsg(rx.hCall, reported, reinterpret_cast<const uint8_t*>(&answer),
+                ConfRxRecordSize<TRtcSdpClientParam>());
   return 0;
 }
 

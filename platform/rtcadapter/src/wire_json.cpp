@@ -3,16 +3,15 @@
 
 #include "wire_json.h"
 
-#include <json/reader.h>
 #include <sys/socket.h>
 #include <json/writer.h>
 
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <sstream>
 
+#include "jsonread/json_read.h"
 #include "rtc_log.h"
 #include "zur/os.h"
 
@@ -70,21 +69,11 @@ bool RtcParseJson(const char* text, size_t length, Json::Value& root) {
     RtcLog(LOG_EXP, "[RtcParseJson] text of %zu bytes exceeds %zu, dropped\n", length, kRtcMaxMsgLen);
     return false;
   }
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["strictRoot"] = false;
-  builder["stackLimit"] = kRtcMaxJsonDepth;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
+  TJsonReadError error;
   Json::Value parsed;
-  try {
-    if (!reader->parse(text, text + length, &parsed, &errors)) {
-      RtcLog(LOG_EXP, "[RtcParseJson] not JSON, dropped: %.200s\n", errors.c_str());
-      return false;
-    }
-  } catch (const std::exception& e) {
-    // jsoncpp throws past its nesting limit.
-    RtcLog(LOG_EXP, "[RtcParseJson] not readable, dropped: %.200s\n", e.what());
+  if (!JsonReadText(std::string_view(text, length), parsed, {}, &error)) {
+    // Also text nested deeper than the reader's limit.
+    RtcLog(LOG_EXP, "[RtcParseJson] not JSON, dropped: %.200s\n", error.text.c_str());
     return false;
   }
   root.swap(parsed);
@@ -116,20 +105,23 @@ bool RtcParseMessage(const char* text, size_t length, Json::Value& root, const J
 // ---------------------------------------------------------------- members
 
 namespace {
-thread_local RtcJsonTypeErrors* g_wireTypeErrors = nullptr;
+thread_local RtcJsonTypeWarnings* g_wireTypeWarnings = nullptr;
 
 // Notes a member that is there with another JSON type than its reader's.
-void WireNoteType(const Json::Value* v, const char* key, bool (Json::Value::*is)() const) {
-  if (v != nullptr && !v->isNull() && !(v->*is)()) RtcJsonTypeErrors::Note(key);
+void WireNoteType(const Json::Value* v, const char* key, bool (Json::Value::*is)() const, const char* kind) {
+  if (v != nullptr && !v->isNull() && !(v->*is)()) RtcJsonTypeWarnings::Note(key, kind);
 }
 }  // namespace
 
-RtcJsonTypeErrors::RtcJsonTypeErrors() : outer_(g_wireTypeErrors) { g_wireTypeErrors = this; }
-RtcJsonTypeErrors::~RtcJsonTypeErrors() { g_wireTypeErrors = outer_; }
+RtcJsonTypeWarnings::RtcJsonTypeWarnings() : outer_(g_wireTypeWarnings) { g_wireTypeWarnings = this; }
+RtcJsonTypeWarnings::~RtcJsonTypeWarnings() { g_wireTypeWarnings = outer_; }
 
-void RtcJsonTypeErrors::Note(const char* key) {
-  RtcJsonTypeErrors* errors = g_wireTypeErrors;
-  if (errors != nullptr && errors->first_.empty()) errors->first_ = key != nullptr && *key != '\0' ? key : "?";
+void RtcJsonTypeWarnings::Note(const char* key, const char* kind) {
+  RtcJsonTypeWarnings* warnings = g_wireTypeWarnings;
+  if (warnings == nullptr) return;
+  ++warnings->count_;
+  RtcLog(LOG_INFO, "[RtcParseBody] WARN member \"%s\" is not %s: its field keeps its value\n",
+         key != nullptr && *key != '\0' ? key : "?", kind != nullptr ? kind : "of its type");
 }
 
 const Json::Value* RtcJsonMember(const Json::Value& obj, const char* key) {
@@ -176,7 +168,7 @@ bool RtcJsonAsText(const Json::Value& v, char* out, size_t size) {
 
 bool RtcJsonGetU8(const Json::Value& obj, const char* key, uint8_t& out) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  WireNoteType(v, key, &Json::Value::isNumeric);
+  WireNoteType(v, key, &Json::Value::isNumeric, "a number");
   int32_t n = 0;
   if (v == nullptr || !WireAsIntegerInt32(*v, n) || n < 0) return false;
   out = static_cast<uint8_t>(n);
@@ -185,25 +177,25 @@ bool RtcJsonGetU8(const Json::Value& obj, const char* key, uint8_t& out) {
 
 bool RtcJsonGetU16(const Json::Value& obj, const char* key, uint16_t& out) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  WireNoteType(v, key, &Json::Value::isNumeric);
+  WireNoteType(v, key, &Json::Value::isNumeric, "a number");
   return v != nullptr && RtcJsonAsU16(*v, out);
 }
 
 bool RtcJsonGetU32(const Json::Value& obj, const char* key, uint32_t& out) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  WireNoteType(v, key, &Json::Value::isNumeric);
+  WireNoteType(v, key, &Json::Value::isNumeric, "a number");
   return v != nullptr && RtcJsonAsU32(*v, out);
 }
 
 bool RtcJsonGetS32(const Json::Value& obj, const char* key, int32_t& out) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  WireNoteType(v, key, &Json::Value::isNumeric);
+  WireNoteType(v, key, &Json::Value::isNumeric, "a number");
   return v != nullptr && RtcJsonAsS32(*v, out);
 }
 
 bool RtcJsonGetBool(const Json::Value& obj, const char* key, int32_t& out) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  WireNoteType(v, key, &Json::Value::isBool);
+  WireNoteType(v, key, &Json::Value::isBool, "a boolean");
   if (v == nullptr || !v->isBool()) return false;
   out = v->asBool() ? 1 : 0;
   return true;
@@ -211,13 +203,13 @@ bool RtcJsonGetBool(const Json::Value& obj, const char* key, int32_t& out) {
 
 bool RtcJsonGetText(const Json::Value& obj, const char* key, char* out, size_t size) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  WireNoteType(v, key, &Json::Value::isString);
+  WireNoteType(v, key, &Json::Value::isString, "a text");
   return v != nullptr && RtcJsonAsText(*v, out, size);
 }
 
 bool RtcJsonGetString(const Json::Value& obj, const char* key, std::string& out) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  WireNoteType(v, key, &Json::Value::isString);
+  WireNoteType(v, key, &Json::Value::isString, "a text");
   if (v == nullptr || !v->isString()) return false;
   out = v->asString();
   return true;

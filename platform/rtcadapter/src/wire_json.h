@@ -5,7 +5,8 @@
 //
 // Reading never throws and never trusts a JSON type: a member that is
 // missing or of another type leaves the field as it was (the receiving
-// layers zero or default the record first). Use only these readers on
+// layers zero or default the record first); one of another type is named in
+// a warning line while a body is parsed (RtcJsonTypeWarnings). Use only these readers on
 // received values; jsoncpp's own accessors throw on a wrong type.
 
 #include <json/value.h>
@@ -15,13 +16,14 @@
 #include <functional>
 #include <string>
 
+#include "jsonread/json_read.h"
 #include "rtcadapter/rtcwire.h"
 #include "wire_enum.h"
 
 // Largest message the adapter reads or writes (bytes).
 inline constexpr size_t kRtcMaxMsgLen = 1024 * 1024;
 // Deepest nesting accepted in a received text.
-inline constexpr int kRtcMaxJsonDepth = 64;
+inline constexpr int kRtcMaxJsonDepth = kJsonReadStackLimit;
 
 // ---------------------------------------------------------------- envelope
 
@@ -56,25 +58,27 @@ const Json::Value* RtcJsonObject(const Json::Value& obj, const char* key);
 const Json::Value* RtcJsonArray(const Json::Value& obj, const char* key);
 
 // Members that are there (not null) but of another JSON type than their
-// field's kind (a text where a number belongs, a number for a boolean, ...)
-// are noted on the calling thread while a collector lives: a body parse
-// refuses such a message as a whole rather than acting on a record whose
-// fields silently kept their defaults. Numbers out of a field's range follow
-// the readers' own rules below and are not noted.
-class RtcJsonTypeErrors {
+// field's kind (a text where a number belongs, a number for a boolean, a
+// text where an object or a list belongs, ...) keep their field's value and
+// go on; while a collector lives on the calling thread (a body parse), each
+// is named in one warning line of the adapter log (level LOG_INFO, "WARN").
+// Numbers out of a field's range follow the readers' own rules below and are
+// not noted.
+class RtcJsonTypeWarnings {
  public:
-  RtcJsonTypeErrors();
-  ~RtcJsonTypeErrors();
-  RtcJsonTypeErrors(const RtcJsonTypeErrors&) = delete;
-  RtcJsonTypeErrors& operator=(const RtcJsonTypeErrors&) = delete;
-  // The first member noted, or empty.
-  const std::string& First() const { return first_; }
-  // Notes key with the collector of this thread, if any.
-  static void Note(const char* key);
+  RtcJsonTypeWarnings();
+  ~RtcJsonTypeWarnings();
+  RtcJsonTypeWarnings(const RtcJsonTypeWarnings&) = delete;
+  RtcJsonTypeWarnings& operator=(const RtcJsonTypeWarnings&) = delete;
+  // Members noted so far.
+  int Count() const { return count_; }
+  // Notes key, which is not `kind` ("a number", "an object", ...), with the
+  // collector of this thread, if any.
+  static void Note(const char* key, const char* kind);
 
  private:
-  RtcJsonTypeErrors* outer_;
-  std::string first_;
+  RtcJsonTypeWarnings* outer_;
+  int count_ = 0;
 };
 
 // Readers by field kind: true when the member was there with a usable value.
@@ -107,7 +111,7 @@ bool RtcJsonAsText(const Json::Value& v, char* out, size_t size);
 template <class E>
 void RtcJsonGetEnum(const Json::Value& obj, const char* key, E& out) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  if (v != nullptr && !v->isNull() && !v->isString()) RtcJsonTypeErrors::Note(key);
+  if (v != nullptr && !v->isNull() && !v->isString()) RtcJsonTypeWarnings::Note(key, "a text");
   out = RtcTextToEnum<E>(v != nullptr && v->isString() ? std::string_view(v->asCString()) : std::string_view());
 }
 template <class E>

@@ -381,12 +381,16 @@ TEST(BodyConfSdp, SlidesFlagOnlyFromABoolean) {
   TRtcSdpClientParam p{};
   ASSERT_TRUE(RtcParseBody(Wrap("{\"bSlides\":true,\"sdp\":\"v=0\"}"), p));
   EXPECT_EQ(p.m_bSlides, 1);
-  // A number for the flag or for the text refuses the body.
+  // The number 1 is not a boolean, nor 7 a text: the fields keep their
+  // cleared values and the rest is read.
   TRtcSdpClientParam q{};
-  EXPECT_FALSE(RtcParseBody(Wrap("{\"bSlides\":1}"), q));
-  EXPECT_FALSE(RtcParseBody(Wrap("{\"sdp\":7}"), q));
+  EXPECT_TRUE(RtcParseBody(Wrap("{\"bSlides\":1,\"sdp\":\"v=0\"}"), q));
   EXPECT_EQ(q.m_bSlides, 0);
-  EXPECT_TRUE(q.m_strSdp.empty());
+  EXPECT_EQ(q.m_strSdp, "v=0");
+  TRtcSdpClientParam r{};
+  EXPECT_TRUE(RtcParseBody(Wrap("{\"sdp\":7,\"bSlides\":true}"), r));
+  EXPECT_TRUE(r.m_strSdp.empty());
+  EXPECT_EQ(r.m_bSlides, 1);
 }
 
 TEST(BodyConfSdp, RequiredListCapacityAndDefaults) {

@@ -1,13 +1,16 @@
-// Malformed received bodies: a body that cannot be decoded, or holds a member
-// of the wrong JSON type, is refused (parse false, record untouched) and never
-// crashes; a null member counts as absent.
+// Malformed received bodies: a body that cannot be read (not JSON, nested too
+// deep, a root or "data" that is not an object) is refused (parse false,
+// record untouched) and never crashes; a member of another JSON type counts
+// as absent, as a null member does, and is named in a warning line.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "adapter_fixture.h"
 #include "body_codec.h"
 #include "rtcadapter/rtcbodies.h"
 
@@ -38,6 +41,38 @@ MalformedCase Refused(const char* name, const std::string& text) {
           }};
 }
 
+
+struct MistypedCase {
+  const char* key;       // the member the warning line names
+  std::string mistyped;  // "data" with that member of another type
+  std::string without;   // the same "data" without it
+  std::function<std::string(const std::string&)> read;  // built text of the record read; "refused"
+};
+
+template <class R>
+MistypedCase Mistyped(const char* key, const std::string& mistyped, const std::string& without) {
+  return {key, mistyped, without, [](const std::string& text) {
+            R rec{};
+            if (!RtcParseBody(text, rec)) return std::string("refused");
+            std::string built;
+            RtcBuildBody(rec, TMsgHeader{}, built);
+            return built;
+          }};
+}
+
+// The adapter's log lines, saved while a test runs (no adapter is started).
+class BodyFaultLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_tRtcAdapter.tCfg.LogCallBack;
+    g_tRtcAdapter.tCfg.LogCallBack = &adaptertest::SavedLog::Callback;
+  }
+  void TearDown() override { g_tRtcAdapter.tCfg.LogCallBack = saved_; }
+
+ private:
+  PFRtcAdapterLogCallBack saved_ = nullptr;
+};
+
 }  // namespace
 
 TEST(BodyFault, TextsThatAreNotAMessageBodyAreRefused) {
@@ -66,62 +101,102 @@ TEST(BodyFault, TextsThatAreNotAMessageBodyAreRefused) {
   }
 }
 
-TEST(BodyFault, NestedObjectsAndListsOfTheWrongKindRefuseTheWholeBody) {
+// Members of another JSON type, at any depth (scalars, nested objects,
+// lists and their elements): the field keeps its value, one warning line
+// names the member, and the rest of the body is read. Each case reads as the
+// same body without that member (an element as an empty object).
+TEST_F(BodyFaultLog, MembersOfAnotherTypeKeepTheirFieldAndTheBodyIsRead) {
+  const MistypedCase cases[] = {
+      // registration and call bodies
+      Mistyped<TRtcCallParam>("vendor", R"({"caller":"x","vendor":"v"})", R"({"caller":"x"})"),
+      Mistyped<TRtcCallParam>("custom", R"({"caller":"x","custom":{"type":"t"}})", R"({"caller":"x"})"),
+      Mistyped<TRtcCallParam>("custom[]", R"({"custom":[1,{"type":"t"}]})", R"({"custom":[{},{"type":"t"}]})"),
+      Mistyped<TRtcCallParam>("mediacap", R"({"caller":"x","mediacap":1})", R"({"caller":"x"})"),
+      Mistyped<TRtcCallParam>("video", R"({"mediacap":{"video":{},"audio":[{"payload":"PCMA"}]}})",
+                              R"({"mediacap":{"audio":[{"payload":"PCMA"}]}})"),
+      Mistyped<TRtcCallParam>("cap", R"({"mediacap":{"video":[{"cap":"c"}]}})", R"({"mediacap":{"video":[{}]}})"),
+      Mistyped<TRtcCallParam>("audio", R"({"mediacap":{"audio":[]}})", R"({"mediacap":{}})"),
+      Mistyped<TRtcCallParam>("term_set", R"({"term_set":[],"caller":"x"})", R"({"caller":"x"})"),
+      Mistyped<TRtcCallParam>("caller", R"({"caller":5,"forward_count":3})", R"({"forward_count":3})"),
+      Mistyped<TRtcCallParam>("forward_count", R"({"forward_count":"7","caller":"a"})", R"({"caller":"a"})"),
+      Mistyped<TRtcCallParam>("call_priority", R"({"call_priority":true,"caller":"a"})", R"({"caller":"a"})"),
+      Mistyped<TRtcCallParam>("mix", R"({"mix":1,"caller":"a"})", R"({"caller":"a"})"),
+      Mistyped<TRtcCallParam>("meeting_type", R"({"meeting_type":3,"caller":"a"})", R"({"caller":"a"})"),
+      Mistyped<TRtcCallParam>("caller", R"({"caller":{"a":1},"callee":"b"})", R"({"callee":"b"})"),
+      Mistyped<TRtcRegReqExt>("regname", R"({"regname":{"name":"n"},"expires":60})", R"({"expires":60})"),
+      Mistyped<TRtcRegReqExt>("regaddr[]", R"({"regaddr":["1.2.3.4"]})", R"({"regaddr":[{}]})"),
+      Mistyped<TRtcRegReqExt>("auth", R"({"auth":"digest","userid":"u"})", R"({"userid":"u"})"),
+      Mistyped<TRtcRegRsp>("auth", R"({"reason":"Need Auth","auth":[]})", R"({"reason":"Need Auth"})"),
+      Mistyped<TRtcUnRegMsg>("reason", R"({"reason":[1],"callid":"c"})", R"({"callid":"c"})"),
+      Mistyped<TRtcRedirect>("redirect_addr", R"({"redirect_addr":"1.2.3.4"})", "{}"),
+      Mistyped<TRtcRedirect>("port", R"({"redirect_addr":{"ip":"1.2.3.4","port":"80"}})",
+                             R"({"redirect_addr":{"ip":"1.2.3.4"}})"),
+      Mistyped<TRtcRedirectInd>("custom", R"({"custom":"c","callid":"c1"})", R"({"callid":"c1"})"),
+      // conference bodies: streams and transports
+      Mistyped<TRtcFingerprint>("fingerprint", R"({"fingerprint":"f"})", "{}"),
+      Mistyped<TRtcStreamDescList>("streaminfo", R"({"streaminfo":{},"bEnd":true})", R"({"bEnd":true})"),
+      Mistyped<TRtcStreamDescList>("label", R"({"streaminfo":[{"label":5,"streamid":"s"}]})",
+                                   R"({"streaminfo":[{"streamid":"s"}]})"),
+      Mistyped<TRtcSubscribe>("layeredcap", R"({"streaminfo":[{"layeredcap":"l","streamid":"s"}]})",
+                              R"({"streaminfo":[{"streamid":"s"}]})"),
+      Mistyped<TRtcTermInfo>("addr", R"({"addr":1,"e164":"5550001"})", R"({"e164":"5550001"})"),
+      // conference bodies: transports, SDP and stream control
+      Mistyped<TRtcTransportRsp>("serveraddr", R"({"serveraddr":[],"transportid":"tp-1"})",
+                                 R"({"transportid":"tp-1"})"),
+      Mistyped<TRtcTransportRsp>("reason", R"({"reason":0,"transportid":"tp-1"})", R"({"transportid":"tp-1"})"),
+      Mistyped<TRtcStreamIdList>("streaminfo", R"({"streaminfo":"s","transportid":"tp-1"})",
+                                 R"({"transportid":"tp-1"})"),
+      Mistyped<TRtcSdpClientParam>("bSlides", R"({"bSlides":1,"sdp":"v=0"})", R"({"sdp":"v=0"})"),
+      Mistyped<TRtcSdpClientParam>("sdp", R"({"sdp":7,"bSlides":true})", R"({"bSlides":true})"),
+      Mistyped<TRtcSdpClientParam>("streaminfo[]", R"({"streaminfo":["s",{"streamid":"a"}]})",
+                                   R"({"streaminfo":[{},{"streamid":"a"}]})"),
+      Mistyped<TRtcSdpClientParam>("rids", R"({"streaminfo":[{"rids":{},"streamid":"a"}]})",
+                                   R"({"streaminfo":[{"streamid":"a"}]})"),
+      Mistyped<TRtcSdpServerParam>("streaminfo", R"({"streaminfo":3,"sdp":"v=0"})", R"({"sdp":"v=0"})"),
+      Mistyped<TRtcStreamRequiredList>("requiredinfo", R"({"requiredinfo":3})", "{}"),
+      Mistyped<TRtcStreamRequiredList>("label", R"({"requiredinfo":[{"label":"l","priority":"high"}]})",
+                                       R"({"requiredinfo":[{"priority":"high"}]})"),
+      Mistyped<TRtcStreamRequiredList>("mediatype", R"({"requiredinfo":[{"mediatype":1}]})",
+                                       R"({"requiredinfo":[{}]})"),
+      Mistyped<TRtcFlowCtrl>("flowinfo", R"({"flowinfo":{}})", "{}"),
+  };
+  for (const MistypedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " in " + c.mistyped);
+    adaptertest::SavedLog::Take();
+    const std::string got = c.read(Wrap(c.mistyped));
+    const std::vector<std::string> lines = adaptertest::SavedLog::Take();
+    EXPECT_NE(got, "refused");
+    EXPECT_EQ(got, c.read(Wrap(c.without)));
+    EXPECT_TRUE(adaptertest::SavedLog::Contains(lines, std::string("[INFO]  [RtcParseBody] WARN member \"") + c.key +
+                                                             "\" is not "))
+        << (lines.empty() ? std::string("no line") : lines.front());
+    EXPECT_FALSE(adaptertest::SavedLog::Contains(lines, "[ERROR]")) << lines.front();
+  }
+}
+
+TEST(BodyFault, ABodyThatIsNotAnObjectIsRefused) {
   const MalformedCase cases[] = {
-      Refused<TRtcCallParam>("vendor as text", Wrap("{\"caller\":\"x\",\"vendor\":\"v\"}")),
-      Refused<TRtcCallParam>("custom as object", Wrap("{\"custom\":{\"type\":\"t\"}}")),
-      Refused<TRtcCallParam>("custom element as number", Wrap("{\"custom\":[1]}")),
-      Refused<TRtcCallParam>("mediacap as number", Wrap("{\"mediacap\":1}")),
-      Refused<TRtcCallParam>("video as object", Wrap("{\"mediacap\":{\"video\":{}}}")),
-      Refused<TRtcCallParam>("video cap as text", Wrap("{\"mediacap\":{\"video\":[{\"cap\":\"c\"}]}}")),
-      Refused<TRtcCallParam>("audio as array", Wrap("{\"mediacap\":{\"audio\":[]}}")),
-      Refused<TRtcCallParam>("term_set as array", Wrap("{\"term_set\":[]}")),
-      Refused<TRtcRegReqExt>("regname as object", Wrap("{\"regname\":{\"name\":\"n\"}}")),
-      Refused<TRtcRegReqExt>("regaddr element as text", Wrap("{\"regaddr\":[\"1.2.3.4\"]}")),
-      Refused<TRtcRegReqExt>("auth as text", Wrap("{\"auth\":\"digest\"}")),
-      Refused<TRtcRegRsp>("challenge as array", Wrap("{\"reason\":\"Need Auth\",\"auth\":[]}")),
-      Refused<TRtcRedirect>("redirect_addr as text", Wrap("{\"redirect_addr\":\"1.2.3.4\"}")),
-      Refused<TRtcRedirectInd>("custom as text", Wrap("{\"custom\":\"c\"}")),
-      Refused<TRtcFingerprint>("fingerprint as text", Wrap("{\"fingerprint\":\"f\"}")),
-      Refused<TRtcStreamDescList>("streaminfo as object", Wrap("{\"streaminfo\":{}}")),
-      Refused<TRtcStreamDescList>("label as number", Wrap("{\"streaminfo\":[{\"label\":5}]}")),
-      Refused<TRtcSubscribe>("layeredcap as text", Wrap("{\"streaminfo\":[{\"layeredcap\":\"l\"}]}")),
-      Refused<TRtcTermInfo>("addr as number", Wrap("{\"addr\":1}")),
       Refused<TRtcLabel>("label body as array", Wrap("[]")),
-      Refused<TRtcTransportRsp>("serveraddr as array", Wrap("{\"serveraddr\":[]}")),
-      Refused<TRtcStreamIdList>("streaminfo as text", Wrap("{\"streaminfo\":\"s\"}")),
-      Refused<TRtcSdpClientParam>("streaminfo element as text", Wrap("{\"streaminfo\":[\"s\"]}")),
-      Refused<TRtcSdpClientParam>("rids as object", Wrap("{\"streaminfo\":[{\"rids\":{}}]}")),
-      Refused<TRtcSdpServerParam>("streaminfo as number", Wrap("{\"streaminfo\":3}")),
-      Refused<TRtcStreamRequiredList>("requiredinfo as number", Wrap("{\"requiredinfo\":3}")),
-      Refused<TRtcStreamRequiredList>("required label as text", Wrap("{\"requiredinfo\":[{\"label\":\"l\"}]}")),
-      Refused<TRtcFlowCtrl>("flowinfo as object", Wrap("{\"flowinfo\":{}}")),
+      Refused<TRtcCallParam>("call body as text", Wrap("\"caller\"")),
+      Refused<TRtcSdpClientParam>("SDP body as number", Wrap("5")),
   };
   for (const MalformedCase& c : cases) EXPECT_FALSE(c.parse()) << c.name;
 }
 
-TEST(BodyFault, RefusedParseLeavesAGrowableListAsItWas) {
+TEST(BodyFault, ElementsOfAnotherTypeAppendFreshEntriesToAGrowableList) {
   TRtcSdpClientParam p{};
   p.m_vStreamExtras.resize(2);
   p.m_strSdp = "old";
-  // The first element is fine, the second is not: nothing may be appended.
-  EXPECT_FALSE(RtcParseBody(Wrap("{\"sdp\":\"new\",\"streaminfo\":[{\"streamid\":\"a\"},7]}"), p));
-  EXPECT_EQ(p.m_vStreamExtras.size(), 2u);
-  EXPECT_EQ(p.m_strSdp, "old");
-}
-
-TEST(BodyFault, ScalarMembersOfTheWrongTypeRefuseTheWholeBody) {
-  const MalformedCase cases[] = {
-      Refused<TRtcCallParam>("text as number", Wrap("{\"caller\":5}")),
-      Refused<TRtcCallParam>("number as text", Wrap("{\"forward_count\":\"7\"}")),
-      Refused<TRtcCallParam>("number as boolean", Wrap("{\"call_priority\":true}")),
-      Refused<TRtcCallParam>("boolean as number", Wrap("{\"mix\":1}")),
-      Refused<TRtcCallParam>("enumeration as number", Wrap("{\"meeting_type\":3}")),
-      Refused<TRtcCallParam>("text as object", Wrap("{\"caller\":{\"a\":1}}")),
-      Refused<TRtcUnRegMsg>("reason as list", Wrap("{\"reason\":[1]}")),
-      Refused<TRtcRedirect>("port as text", Wrap("{\"redirect_addr\":{\"ip\":\"1.2.3.4\",\"port\":\"80\"}}")),
-  };
-  for (const MalformedCase& c : cases) EXPECT_FALSE(c.parse()) << c.name;
+  ASSERT_TRUE(RtcParseBody(Wrap("{\"sdp\":\"new\",\"streaminfo\":[{\"streamid\":\"a\"},7]}"), p));
+  ASSERT_EQ(p.m_vStreamExtras.size(), 4u);
+  EXPECT_STREQ(p.m_vStreamExtras[2].m_achStreamId, "a");
+  EXPECT_STREQ(p.m_vStreamExtras[3].m_achStreamId, "");
+  EXPECT_EQ(p.m_vStreamExtras[3].m_atRid[0].m_byPayloadType, 255);  // a fresh extra
+  EXPECT_EQ(p.m_strSdp, "new");
+  // A body that does not parse appends nothing.
+  EXPECT_FALSE(RtcParseBody(Wrap("{\"sdp\":\"newer\",\"streaminfo\":[{\"streamid\":\"b\"}"), p));
+  EXPECT_EQ(p.m_vStreamExtras.size(), 4u);
+  EXPECT_EQ(p.m_strSdp, "new");
 }
 
 TEST(BodyFault, NullMembersCountAsAbsent) {

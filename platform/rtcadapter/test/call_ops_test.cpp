@@ -455,8 +455,8 @@ TEST_F(CallOpsTest, MalformedBodiesAreDroppedAndTheCallLives) {
       {"bye_data_array",
        R"({"callid":"call-1","data":[1,2],"from":"2002@127.0.0.1:7961","msgid":"bye","to":"1001@127.0.0.1:40000"})"},
       {"connect_not_json", R"({"callid":"call-1","from":"2002@127.0.0.1:7961","msgid":"connect","to":"1001@)"},
-      {"redirect_addr_string",
-       R"({"callid":"call-1","data":{"redirect_addr":"x"},"from":"2002@127.0.0.1:7961","msgid":"redirect","to":"1001@127.0.0.1:40000"})"},
+      {"redirect_data_string",
+       R"({"callid":"call-1","data":"x","from":"2002@127.0.0.1:7961","msgid":"redirect","to":"1001@127.0.0.1:40000"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,12 +69,9 @@ TEST_F(ConfDispatchTest, MalformedBodiesAreDroppedAndLeaveNoTrace) {
   } cases[] = {
       {"data is a text", "streamlist_notify", RawFrame("streamlist_notify", "\"x\"")},
       {"data is a list", "streamlist_notify", RawFrame("streamlist_notify", "[1,2]")},
-      {"list is an object", "streamlist_notify", RawFrame("streamlist_notify", "{\"streaminfo\":{\"a\":1}}")},
-      {"element is a number", "streamlist_notify", RawFrame("streamlist_notify", "{\"streaminfo\":[5]}")},
       {"not JSON", "streamlist_notify", good.substr(0, good.size() - 5)},
       {"root is a list", "streamlist_notify", "[" + good.substr(0, good.size() - 1) + "]\n"},
-      {"SDP list is a text", "sdp_suboffer",
-       RawFrame("sdp_suboffer", "{\"sdp\":\"m=video 9\",\"streaminfo\":\"x\",\"transportid\":\"tp-1\"}")},
+      {"SDP data is a text", "sdp_suboffer", RawFrame("sdp_suboffer", "\"m=video 9\"")},
       {"nested too deep", "subscribe_change",
        RawFrame("subscribe_change", "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}")},
   };
@@ -99,6 +96,38 @@ TEST_F(ConfDispatchTest, MalformedBodiesAreDroppedAndLeaveNoTrace) {
   EXPECT_EQ(Sent(tp_).size(), 1u);
 }
 
+// A member of another JSON type keeps its field's default: the rest of the
+// message is handed up and acknowledged.
+TEST_F(ConfDispatchTest, MembersOfAnotherTypeKeepTheirDefaultsAndTheMessageGoesUp) {
+  struct Case {
+    const char* name;
+    std::string data;
+    uint16_t streams;
+  } const cases[] = {
+      {"list is an object", "{\"bEnd\":true,\"streaminfo\":{\"a\":1}}", 0},
+      {"element is a number", "{\"bEnd\":true,\"streaminfo\":[5,{\"streamid\":\"S2\"}]}", 2},
+      {"flag is a number", "{\"bEnd\":1,\"streaminfo\":[{\"streamid\":\"S1\"}]}", 1},
+  };
+  int branch = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearConfUps();
+    ASSERT_EQ(Receive(RawFrame("streamlist_notify", c.data, "MT-" + std::to_string(++branch))), 0);
+    const auto ups = ConfUps();
+    ASSERT_EQ(ups.size(), 1u);
+    const auto list = ups[0].As<TRtcStreamDescList>();
+    EXPECT_EQ(list.m_wStreamNum, c.streams);
+    EXPECT_EQ(list.m_bEnd, c.data.find("\"bEnd\":true") != std::string::npos ? 1 : 0);
+    if (c.streams == 2) {
+      EXPECT_EQ(Fixed(list.m_atStream[0].m_achStreamId), "");
+      EXPECT_EQ(Fixed(list.m_atStream[1].m_achStreamId), "S2");
+    }
+    const auto sent = Sent(tp_);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(DataOf(sent[0]), "{\"str\":\"streamlist_notify\"}");
+  }
+}
+
 TEST_F(ConfDispatchTest, ReceivedSubscribeRunsOneTransactionPerStreamAndIsHandedUpOnce) {
   TRtcSubscribe sub{};
   SetText(sub.m_achTransportId, "tp-1");
@@ -117,7 +146,7 @@ TEST_F(ConfDispatchTest, ReceivedSubscribeRunsOneTransactionPerStreamAndIsHanded
   EXPECT_TRUE(Sent(tp_).empty());
 }
 
-TEST_F(ConfDispatchTest, StopsReportTheirLengthAndAreAcknowledged) {
+TEST_F(ConfDispatchTest, StopsGoUpWithTheRecordSizeAndAreAcknowledged) {
   TRtcStreamIdList stop{};
   SetText(stop.m_achTransportId, "tp-1");
   stop.m_vStreamIds.resize(2);
@@ -126,7 +155,7 @@ TEST_F(ConfDispatchTest, StopsReportTheirLengthAndAreAcknowledged) {
   ASSERT_EQ(ReceiveRecord(emRtcConfSubscribeStop, stop, "ST"), 0);
   auto ups = ConfUps();
   ASSERT_EQ(ups.size(), 1u);
-  EXPECT_EQ(ups[0].len, 324);
+  EXPECT_EQ(ups[0].len, sizeof(TRtcStreamIdList));
   ASSERT_EQ(ups[0].stop.m_vStreamIds.size(), 2u);
   EXPECT_EQ(Fixed(ups[0].stop.m_vStreamIds[1].m_achStreamId), "B");
   auto sent = Sent(tp_);
@@ -137,6 +166,60 @@ TEST_F(ConfDispatchTest, StopsReportTheirLengthAndAreAcknowledged) {
   // The same stop again is answered by its transaction, not handed up.
   ASSERT_EQ(ReceiveRecord(emRtcConfSubscribeStop, stop, "ST"), 0);
   EXPECT_EQ(ConfUps().size(), 1u);
+}
+
+// Records holding lists and texts go up with their own size, however much
+// they hold: an up-call that copies wBufLen bytes, as the RTC service does,
+// stays inside the record.
+TEST_F(ConfDispatchTest, RecordsHoldingListsAndTextsGoUpWithTheirOwnSize) {
+  TRtcStreamIdList stop{};
+  SetText(stop.m_achTransportId, "tp-1");
+  stop.m_vStreamIds.resize(511);  // 68 + 128 * 511 = 65,476
+  for (size_t i = 0; i < stop.m_vStreamIds.size(); ++i) {
+    SetText(stop.m_vStreamIds[i].m_achStreamId, "stream-" + std::to_string(i));
+  }
+  TRtcSdpServerParam offer;
+  SetText(offer.m_tStreamSet.m_achTransportId, "tp-1");
+  offer.m_strSdp = "v=0\r\n" + std::string(60000, 'a');
+  offer.m_tStreamSet.m_vEntries.resize(3);
+  for (size_t i = 0; i < offer.m_tStreamSet.m_vEntries.size(); ++i) {
+    SetText(offer.m_tStreamSet.m_vEntries[i].m_tRids.m_achStreamId, "stream-" + std::to_string(i));
+  }
+  struct Case {
+    uint16_t type;
+    size_t size;
+  } const cases[] = {
+      {emRtcConfSubscribeStop, sizeof(TRtcStreamIdList)},
+      {emRtcConfPublishStop, sizeof(TRtcStreamIdList)},
+      {emRtcConfSdpPubOffer, sizeof(TRtcSdpServerParam)},
+      {emRtcConfSdpSubAnswer, sizeof(TRtcSdpServerParam)},
+  };
+  int branch = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(RtcMsgName(emRtcMsgClassConf, c.type));
+    ClearConfUps();
+    const std::string key = "BR-" + std::to_string(++branch);
+    // An answer goes up without an offer of ours only from a server without
+    // transactions.
+    if (c.type == emRtcConfSdpSubAnswer) Call()->m_nPeerTsxVer = 0;
+    if (c.size == sizeof(TRtcStreamIdList)) {
+      ASSERT_EQ(ReceiveRecord(c.type, stop, key), 0);
+    } else {
+      ASSERT_EQ(ReceiveRecord(c.type, offer, key), 0);
+    }
+    const auto ups = ConfUps();
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].type, c.type);
+    EXPECT_EQ(ups[0].len, c.size);
+    EXPECT_EQ(ups[0].bytes.size(), c.size);
+    if (c.size == sizeof(TRtcStreamIdList)) {
+      ASSERT_EQ(ups[0].stop.m_vStreamIds.size(), 511u);
+      EXPECT_EQ(Fixed(ups[0].stop.m_vStreamIds[510].m_achStreamId), "stream-510");
+    } else {
+      EXPECT_EQ(ups[0].server.m_strSdp, offer.m_strSdp);
+      EXPECT_EQ(ups[0].server.m_tStreamSet.m_vEntries.size(), 3u);
+    }
+  }
 }
 
 TEST_F(ConfDispatchTest, TransportAnswerOpensOneSessionPerTransportId) {

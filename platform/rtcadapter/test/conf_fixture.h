@@ -25,8 +25,9 @@
 
 namespace conftest {
 
-// One conference up-call. Records holding strings or lists are copied as
-// records; the others as bytes.
+// One conference up-call. Every up-call copies wBufLen bytes of its buffer,
+// as the RTC service does (so a length beyond the record reads past it);
+// records holding strings or lists are also copied as records.
 struct ConfUp {
   int hApp = -1;
   int hCall = -1;
@@ -35,7 +36,7 @@ struct ConfUp {
   bool null_body = false;
   std::thread::id thread;
   size_t frames_queued = 0;  // frames waiting on the watched transport at that moment
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes;  // the wBufLen bytes
   TRtcSdpClientParam client{};
   TRtcSdpServerParam server{};
   TRtcStreamIdList stop{};
@@ -61,6 +62,7 @@ inline int RecordConfUp(int hApp, int hCall, uint16_t type, const uint8_t* buf, 
   // Up-calls run with the adapter lock held: the transport may be read.
   if (CRtcTransport* tp = RtcTransportAt(g_watchedTransport)) up.frames_queued = tp->m_queSend.size();
   if (buf != nullptr) {
+    up.bytes.assign(buf, buf + len);
     switch (type) {
       case emRtcConfSdpPubAnswer:
       case emRtcConfSdpSubOffer:
@@ -75,7 +77,7 @@ inline int RecordConfUp(int hApp, int hCall, uint16_t type, const uint8_t* buf, 
         up.stop = *reinterpret_cast<const TRtcStreamIdList*>(buf);
         break;
       default:
-        up.bytes.assign(buf, buf + len);
+        break;
     }
   }
   std::lock_guard<std::mutex> lock(g_confMutex);

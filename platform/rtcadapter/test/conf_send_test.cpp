@@ -324,7 +324,7 @@ TEST_F(ConfSendTest, PublishOfferSendsOnlyNewStreamsAndTheAnswerComesUpComplete)
             std::string::npos);
   ASSERT_EQ(up.client.m_vStreamExtras.size(), 3u);
   EXPECT_EQ(Fixed(up.client.m_vStreamExtras[0].m_achStreamId), "webrtc-datachannel-streamid");
-  EXPECT_EQ(up.len, 68 + sdp.size() + 3 * sizeof(TRtcStreamRids));
+  EXPECT_EQ(up.len, sizeof(TRtcSdpClientParam));
   EXPECT_TRUE(Sent(tp_).empty());  // an answer is not acknowledged
 
   // The same answer again belongs to no transaction: it is not handed up.
@@ -372,7 +372,7 @@ TEST_F(ConfSendTest, IceRestartSendsRestartIceReqAndTheAnswerComesUpWithNewCrede
   auto ups = ConfUps();
   ASSERT_EQ(ups.size(), 1u);
   EXPECT_EQ(ups[0].type, emRtcConfSdpPubAnswer);
-  EXPECT_EQ(ups[0].len, 128);
+  EXPECT_EQ(ups[0].len, sizeof(TRtcSdpClientParam));
   EXPECT_EQ(ups[0].client.m_bRestartIce, 1);
   EXPECT_EQ(Fixed(ups[0].client.m_achTransportId), "tp-1");
   EXPECT_NE(ups[0].client.m_strSdp.find("a=ice-ufrag:SRVUF\r\na=ice-pwd:SRVPW\r\n"), std::string::npos);
@@ -456,7 +456,7 @@ TEST_F(ConfSendTest, SubscribeStopHandsUpTheLocalOfferBeforeTheStopLeaves) {
   EXPECT_NE(ups[0].client.m_strSdp.find("m=video 0 "), std::string::npos);
   EXPECT_NE(ups[0].client.m_strSdp.find("a=inactive\r\n"), std::string::npos);
   EXPECT_EQ(Fixed(ups[0].client.m_vStreamExtras[2].m_achStreamId), "");
-  EXPECT_EQ(ups[0].len, static_cast<uint16_t>(ups[0].client.m_strSdp.size() + 3 * sizeof(TRtcStreamRids) + 68));
+  EXPECT_EQ(ups[0].len, sizeof(TRtcSdpClientParam));
   auto sent = Sent(tp_);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(Header(sent[0]).m_strMsgId, "subscribe_stop");

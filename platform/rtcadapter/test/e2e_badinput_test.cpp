@@ -71,13 +71,11 @@ TEST_F(BadInputE2eTest, BadFramesAreDroppedAndLoggedAndTheConnectionLives) {
       {"bye whose data is a string", Frame("bye", "\"Busy\"")},
       {"bye whose data is a list", Frame("bye", "[\"Busy\"]")},
       {"bye nested too deep", Frame("bye", "{\"reason\":\"Busy\",\"x\":" + deep + "}")},
-      {"streamlist_notify whose list is an object",
-       Frame("streamlist_notify", "{\"bEnd\":true,\"streaminfo\":{\"streamid\":\"s\"}}", ",\"branch\":\"bad1\"")},
-      {"streamlist_notify whose entry is a number",
-       Frame("streamlist_notify", "{\"bEnd\":true,\"streaminfo\":[7]}", ",\"branch\":\"bad2\"")},
+      {"streamlist_notify whose data is a number", Frame("streamlist_notify", "7", ",\"branch\":\"bad1\"")},
+      {"streamlist_notify nested too deep",
+       Frame("streamlist_notify", "{\"bEnd\":true,\"streaminfo\":" + deep + "}", ",\"branch\":\"bad2\"")},
       {"sdp_suboffer whose data is a string", Frame("sdp_suboffer", "\"v=0\"", ",\"branch\":\"bad3\"")},
-      {"transport_rsp whose address is a list",
-       Frame("transport_rsp", "{\"transportid\":\"tp-x\",\"serveraddr\":[1,2]}", ",\"branch\":\"bad4\"")},
+      {"transport_rsp whose data is a list", Frame("transport_rsp", "[{\"transportid\":\"tp-x\"}]", ",\"branch\":\"bad4\"")},
       {"register_rsp whose data is a number",
        "{\"callid\":\"bad-reg\",\"data\":5,\"from\":\"\",\"msgid\":\"register_rsp\",\"to\":\"\"}\n"},
   };
@@ -97,6 +95,21 @@ TEST_F(BadInputE2eTest, BadFramesAreDroppedAndLoggedAndTheConnectionLives) {
   EXPECT_EQ(zrtRegGetAppHandle(hReg_, &hApp), 0) << "the registration lives";
   EXPECT_EQ(fake_.TotalConns(), 1);
   EXPECT_TRUE(fake_.Messages("bye").empty()) << "nothing was answered";
+}
+
+// A member of another JSON type keeps its field's default and is named in a
+// warning line; the message is handed up as it came, and nothing is an error.
+TEST_F(BadInputE2eTest, MembersOfAnotherTypeKeepTheirDefaultsAndTheMessageGoesUp) {
+  const size_t errors = AdapterLog::Count("[ERROR]");
+  ASSERT_TRUE(fake_.SendRaw(
+      Frame("streamlist_notify", "{\"bEnd\":1,\"streaminfo\":{\"streamid\":\"s\"}}", ",\"branch\":\"mt1\"")));
+  UpEvent ev;
+  ASSERT_TRUE(UpCalls::Get().WaitFor(kConf, 9 /* streamlist_notify */, &ev));
+  EXPECT_EQ(ev.value, 0);  // no stream
+  ExpectRoundTrip();
+  EXPECT_TRUE(AdapterLog::Contains("[RtcParseBody] WARN member \"streaminfo\" is not a list"));
+  EXPECT_TRUE(AdapterLog::Contains("[RtcParseBody] WARN member \"bEnd\" is not a boolean"));
+  EXPECT_EQ(AdapterLog::Count("[ERROR]"), errors);
 }
 
 TEST_F(BadInputE2eTest, OnlyTheTopLevelHeaderCounts) {

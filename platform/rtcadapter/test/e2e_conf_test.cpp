@@ -192,7 +192,7 @@ TEST_F(ConfE2eTest, NotificationsAreAcknowledgedAndRepeatedRequestsHandedUpOnce)
   const Json::Value stop_sent = ParseJson(text);
   ASSERT_TRUE(UpCalls::Get().WaitFor(kConf, emRtcConfSubscribeStop, &ev));
   EXPECT_EQ(ev.value, 1);
-  EXPECT_EQ(ev.len, 68 + 128);
+  EXPECT_EQ(ev.len, sizeof(TRtcStreamIdList));
   acks = fake_.Wait("auto_ack", 2);
   ASSERT_EQ(acks.size(), 2u);
   EXPECT_EQ(acks[1]["branch"], stop_sent["branch"]);

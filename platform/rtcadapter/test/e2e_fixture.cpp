@@ -71,6 +71,7 @@ int E2eCallUpCall(int hAppCall, int hCall, uint16_t type, const uint8_t* buf, ui
 
 int E2eConfUpCall(int hAppCall, int hCall, uint16_t type, const uint8_t* buf, uint16_t len) {
   UpEvent ev = E2eNewEvent(kConf, hAppCall, hCall, type, len);
+  E2eKeepRaw(ev, buf, len);  // wBufLen bytes, as the RTC service copies them
   if (buf != nullptr) {
     switch (type) {
       case emRtcConfTransportRsp: {

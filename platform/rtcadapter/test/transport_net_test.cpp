@@ -144,7 +144,7 @@ TEST_F(TransportNetTest, BadFramesAreDroppedAndTheConnectionLives) {
       R"({"callid":"","msgid":"register_rsp","data":{"reason":"Success"}})",
       R"({"callid":")" + callid + R"(","msgid":"no_such_message"})",
       R"({"callid":")" + callid + R"(","data":"Success","msgid":"register_rsp"})",
-      R"({"callid":")" + callid + R"(","data":{"reason":[1]},"msgid":"unregister_rsp"})",
+      R"({"callid":")" + callid + R"(","data":[{"reason":"Success"}],"msgid":"unregister_rsp"})",
       R"({"callid":"nobody","data":{"reason":"Success"},"msgid":"unregister_rsp"})",
       // Header names inside "data" do not reroute the message.
       R"({"callid":")" + callid + R"(","data":{"msgid":"unregister_rsp","reason":"Success"},"msgid":"no_such"})",
