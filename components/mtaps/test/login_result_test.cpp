@@ -556,6 +556,18 @@ TEST_F(LoginResultTest, LogoutAfterAFailedFirstLoginLogsNoError) {
   EXPECT_EQ(apstest::Read<mt::TU32>("emMt_Rt_SupportConfProtocol").value(), kApsSupportAll);
 }
 
+// A stop while a request is out logs no error: the closed request's answer
+// still finds the client there.
+TEST_F(LoginResultTest, StopWithARequestInFlightLogsNoError) {
+  logintest::WriteLoginConfig(server_.Port(), 1);
+  StartLogin();
+  ASSERT_TRUE(server_.WaitConnections(1)) << "the platform information was not asked";
+  env_.StopAps();
+  log_.Stop();
+  EXPECT_NE(log_.Text().find("[MtApsStop]..."), std::string::npos);
+  EXPECT_EQ(log_.Errors(), "");
+}
+
 TEST_F(LoginResultTest, MissingBodiesAreDropped) {
   StartLogin();
   env_.Svc().Clear();
