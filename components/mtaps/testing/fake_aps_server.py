@@ -64,8 +64,9 @@ m_szAccount "alice", m_szPrivilegeList
 60. Default m_tPlatformAttr: m_szVersion "7.0", m_bSelfBuilt false,
 m_szSupportConfType "0,1", m_dwResourceType 1. Default servers: NMS 1001,
 NTS 1002, SUS 1003/1103, PlatApi 8080/8443, Meeting 1005/1105, XMPP 5222,
-NTP 123, VRS 1006/1106, DCS 1007, SIP 5060/5061, WebRTC 7080/7443 (port /
-TLS port), all on 127.0.0.1.
+NTP 123, VRS 1006/1106, DCS 1007, SIP 5060/5061, WebRTC 7080/7443, Weibo
+1008, NS 1009, KIS 1010, CVS 1011 (port / TLS port), all on 127.0.0.1: every
+address object of the reply document.
 
 What is checked (the result goes into the request's "verdict", "ok" or a
 reason; a request that fails a check is not served):
@@ -166,6 +167,10 @@ DEFAULT_SERVERS = {
     "m_tDcsAddrInfo": {"port": 1007},
     "m_tSipAddrInfo": {"port": 5060, "tls_port": 5061},
     "m_tWebrtcAddrInfo": {"port": 7080, "tls_port": 7443},
+    "m_tWeiboAddrInfo": {"port": 1008},
+    "m_tNsAddrInfo": {"port": 1009},
+    "m_tKisAddrInfo": {"port": 1010},
+    "m_tCvsAddrInfo": {"port": 1011},
 }
 
 
