@@ -149,6 +149,11 @@ uint32_t CMtApsIns::InsInit(uint32_t /*initParam*/) {
 }
 
 void CMtApsIns::InsExit() {
+  // The requests still out end here, while the application is there to take
+  // their answers (code 0, dropped with its mailbox): nothing of this client
+  // is left to call back once it has gone, and nothing starts a request
+  // after its exit.
+  CMtApsHttpAdp::CloseAllTransfers();
   CMtApsMsgHandlerMgr::Release();
   delete g_pcApsDumpHandler;
   g_pcApsDumpHandler = nullptr;

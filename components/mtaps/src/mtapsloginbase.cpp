@@ -482,9 +482,8 @@ uint32_t CMtApsLoginBase::OnGotoLoginAps(CMtMsg* /*msg*/, uint32_t /*srcId*/, ui
 // ---------------------------------------------------------------- reset (tests)
 
 void CMtApsLoginBase::ResetStatics() {
-  // Requests still out answer now (to nobody), so no answer of this run is
-  // counted against the next one.
-  CMtApsHttpAdp::CloseAllTransfers();
+  // The client's requests were closed at its exit (CMtApsIns::InsExit); the
+  // counts of answers still due start afresh below.
   m_queApsLogin.clear();
   m_bApsExit = 0;
   m_bChangeAps = 0;

@@ -63,8 +63,11 @@ mt::TMtAPSSvrAddr ResultReadCurAps() {
   return cur;
 }
 
+// The logout's clears write empty records, also to keys that a login which
+// failed never wrote: stored as ClearServerIP stores its cleared addresses,
+// so an empty record on such a key leaves it empty instead of failing.
 void ResultWrite(const char* key, const google::protobuf::Message& record) {
-  if (mtDscSetData(key, &record) != 0) MT_LOG_ERROR(kMdlMtAps, "[CMtApsLoginBase] write %s failed", key);
+  if (ApsDscStore(key, record) != 0) MT_LOG_ERROR(kMdlMtAps, "[CMtApsLoginBase] write %s failed", key);
 }
 
 // Wait before retry n (n >= 2): the base doubled per retry, capped.

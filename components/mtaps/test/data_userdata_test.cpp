@@ -458,6 +458,7 @@ TEST_F(DataUserTest, TerminalNameFollowsTheUsersNumber) {
 // ---- address check after the first login
 
 TEST_F(DataUserTest, AsksForAnotherApsOnlyWhenTheFirstSuppliedAddressDiffers) {
+  env_.StartAps();  // the client takes what the check posts to it
   apstest::ApsLogCapture log(env_.Fx().Base() + "/aps.log");
   struct Row {
     const char* name;

@@ -536,6 +536,38 @@ TEST_F(LoginResultTest, LogoutClearsServersStatesAndSecrets) {
   EXPECT_EQ(logintest::CountOf(log_.Text(), "[CMtApsLoginBase::OnLoginNextApsTimeOut] "), fired);
 }
 
+// A logout after a first login that failed finds keys the login never
+// wrote: clearing them is no error, and the cleared records are announced
+// as after any login.
+TEST_F(LoginResultTest, LogoutAfterAFailedFirstLoginLogsNoError) {
+  StartLogin();
+  env_.PostToAps(LoginRsp(LoginResult(false, 500, 0)));
+  env_.Svc().Clear();
+  const std::string before = log_.Errors();
+
+  env_.Svc().Send(ev::Ev_MT_LogoutApsSvr_Cmd);
+  env_.Bus().RunUntilIdle();
+  env_.Svc().Prepone(ev::Ev_MT_BLL_SetUserPrevilegeRt_Ntf).With(mt::TMTUserPrevilege());
+  EXPECT_NE(log_.Text().find("[OnLogoutApsServer] end "), std::string::npos);
+  EXPECT_EQ(log_.Errors().substr(before.size()), "");
+  EXPECT_EQ(logintest::ReadOrEmpty<mt::TMTUserPrevilege>("emMt_Rt_UserPrevilege").ByteSizeLong(), 0u);
+  EXPECT_EQ(logintest::ReadOrEmpty<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").ByteSizeLong(), 0u);
+  EXPECT_EQ(logintest::ReadOrEmpty<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS").ByteSizeLong(), 0u);
+  EXPECT_EQ(apstest::Read<mt::TU32>("emMt_Rt_SupportConfProtocol").value(), kApsSupportAll);
+}
+
+// A stop while a request is out logs no error: the closed request's answer
+// still finds the client there.
+TEST_F(LoginResultTest, StopWithARequestInFlightLogsNoError) {
+  logintest::WriteLoginConfig(server_.Port(), 1);
+  StartLogin();
+  ASSERT_TRUE(server_.WaitConnections(1)) << "the platform information was not asked";
+  env_.StopAps();
+  log_.Stop();
+  EXPECT_NE(log_.Text().find("[MtApsStop]..."), std::string::npos);
+  EXPECT_EQ(log_.Errors(), "");
+}
+
 TEST_F(LoginResultTest, MissingBodiesAreDropped) {
   StartLogin();
   env_.Svc().Clear();

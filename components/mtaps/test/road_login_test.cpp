@@ -527,11 +527,18 @@ TEST_F(RoadLoginTest, LogoutClearsAndNoSecretIsKept) {
 }
 
 // A reply that arrives after the logout is dropped: the login goes no further.
+// The fake holds its answer until the logout has been handled, so the reply
+// cannot overtake the logout on its way through the bus.
 TEST_F(RoadLoginTest, LateReplyAfterLogoutIsDropped) {
+  ASSERT_TRUE(aps_.SetScenario(R"({"hold": ["/v5/aps/platinfo"]})"));
   Begin(RoadSetup());
   apstest::ApsLogCapture& log = Log();
   Login();
   Env().Svc().Send(ev::Ev_MT_LogoutApsSvr_Cmd);
+  Env().Bus().RunUntilIdle();  // both commands handled; the answer waits in the fake
+  Env().Svc().Prepone(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf);  // the logout ran
+  ASSERT_EQ(RoadOf(aps_.WaitRequests(1)), "P1");
+  ASSERT_EQ(aps_.Release(), 1) << "the answer was not held";
   ASSERT_TRUE(Env().Bus().RunUntil(
       [&log] { return log.Text().find("[OnApsPlatInfoNtf] m_bApsExit is true, return ") != std::string::npos; },
       kRoadWait))

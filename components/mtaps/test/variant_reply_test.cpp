@@ -23,7 +23,20 @@ namespace {
 // A complete login answer; the rows take members out or change them.
 constexpr char kVariantGoodReply[] = R"({"m_dwErrorId": 0,
   "m_tSrvInfo": {"m_tApsBackupList": {"m_dwCurSize": 1, "m_atArray": [
-      {"m_szIpAddr": "127.0.0.1", "m_szNetDomainName": "", "m_wPort": 60090, "priority": 0, "timeout": 60000}]}},
+      {"m_szIpAddr": "127.0.0.1", "m_szNetDomainName": "", "m_wPort": 60090, "priority": 0, "timeout": 60000}]},
+    "m_tNmsAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1001},
+    "m_tNdsAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1002},
+    "m_tSusAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1003, "m_wTlsPort": 1103},
+    "m_tPlatApiAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 8080, "m_wTlsPort": 8443},
+    "m_tMeetingAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1005, "m_wTlsPort": 1105},
+    "m_tWeiboAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1008},
+    "m_tNtpAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 123},
+    "m_tVrsAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1006, "m_wTlsPort": 1106},
+    "m_tDcsAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1007},
+    "m_tXmppAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 5222},
+    "m_tNsAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1009},
+    "m_tKisAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1010},
+    "m_tCvsAddrInfo": {"m_szIpAddr": "127.0.0.1", "m_wPort": 1011}},
   "m_tMtInfo": {"m_szE164NO": "0512110000001", "m_szJID": "alice@xmpp.fake", "m_szXmppPwd": "Xp-secret-5150",
                 "m_szToken": "Tk-secret-7170", "m_szPrivilegeList": "enableCall;", "m_dwKeepAliveDuration": 60},
   "m_tPlatformAttr": {"m_szVersion": "7.0", "m_bSelfBuilt": false}})";

@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VariantUrlTest, Ipv6HostInBrackets) {
   apstest::ApsEnv env;
   apstest::ApsLogCapture log(env.Fx().Base() + "/aps.log");
+  apstest::WriteApsConfig({"127.0.0.1"});  // the preferred address comes from it
   CMtApsLoginBase* main = ApsMainLogin();
   ASSERT_NE(main, nullptr);
   mt::TMtAPSSvrAddr addr;

@@ -112,6 +112,20 @@ bool FakeAps::Control(const std::string& method, const std::string& path, const 
 bool FakeAps::SetScenario(const std::string& json) { return Control("POST", "/__fake/scenario", json, nullptr); }
 bool FakeAps::Reset() { return Control("POST", "/__fake/reset", "", nullptr); }
 
+int FakeAps::Release() {
+  std::string text;
+  if (!Control("POST", "/__fake/release", "", &text)) return -1;
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream in(text);
+  if (!Json::parseFromStream(builder, in, &root, &errors) || !root["released"].isInt()) {
+    ADD_FAILURE() << "FakeAps: the release answer is not understood: " << text;
+    return -1;
+  }
+  return root["released"].asInt();
+}
+
 std::vector<ApsRequest> FakeAps::Requests() {
   std::string text;
   if (!Control("GET", "/__fake/log", "", &text)) return {};

@@ -50,6 +50,9 @@ Scenario (a JSON object; every key optional; {} is a working normal login):
      "keepalive": {"status": 200, "m_dwErrorId": 0, "body": "..."},
      "http_paths": ["/v5/aps/platinfo"],   # paths served over plain HTTP;
                                            # others get 404 there (logged)
+     "hold": ["/v5/aps/platinfo"],         # answers to these paths wait,
+                                           # once recorded, for
+                                           # POST /__fake/release
      "hosts": {"127.0.0.2": {...}}}        # per address: a scenario merged
                                            # over the whole one (one level)
 
@@ -61,8 +64,9 @@ m_szAccount "alice", m_szPrivilegeList
 60. Default m_tPlatformAttr: m_szVersion "7.0", m_bSelfBuilt false,
 m_szSupportConfType "0,1", m_dwResourceType 1. Default servers: NMS 1001,
 NTS 1002, SUS 1003/1103, PlatApi 8080/8443, Meeting 1005/1105, XMPP 5222,
-NTP 123, VRS 1006/1106, DCS 1007, SIP 5060/5061, WebRTC 7080/7443 (port /
-TLS port), all on 127.0.0.1.
+NTP 123, VRS 1006/1106, DCS 1007, SIP 5060/5061, WebRTC 7080/7443, Weibo
+1008, NS 1009, KIS 1010, CVS 1011 (port / TLS port), all on 127.0.0.1: every
+address object of the reply document.
 
 What is checked (the result goes into the request's "verdict", "ok" or a
 reason; a request that fails a check is not served):
@@ -90,6 +94,8 @@ Control endpoints on either listener (never recorded):
                             the log once it holds N requests (408 with the log
                             when T ms pass first; default 10000)
     POST /__fake/reset      scenario {} and log cleared
+    POST /__fake/release    the held answers go out ({"ok": true, "released":
+                            N}); a new scenario or a reset releases them too
 
 A recorded request: {"scheme" "http"|"https", "host" (the local address it
 came to), "method", "path", "query" (raw text after "?"), "headers" {name:
@@ -161,6 +167,10 @@ DEFAULT_SERVERS = {
     "m_tDcsAddrInfo": {"port": 1007},
     "m_tSipAddrInfo": {"port": 5060, "tls_port": 5061},
     "m_tWebrtcAddrInfo": {"port": 7080, "tls_port": 7443},
+    "m_tWeiboAddrInfo": {"port": 1008},
+    "m_tNsAddrInfo": {"port": 1009},
+    "m_tKisAddrInfo": {"port": 1010},
+    "m_tCvsAddrInfo": {"port": 1011},
 }
 
 
@@ -195,11 +205,34 @@ class FakeAps:
         self.https_port = https_port
         self.log = []
         self.logged = None  # asyncio.Condition, made on the server's loop
+        self.released = None  # asyncio.Event the held answers wait for
+        self.held = 0  # answers waiting on it
         self.set_scenario({})
 
     def set_scenario(self, scenario):
         self.scenario = scenario
         self.digest = {}  # host -> Digest
+        self.release_held()  # held for the scenario that ends here
+
+    def release_held(self):
+        """Lets every held answer go; the number of them."""
+        count, self.held = self.held, 0
+        if self.released is not None:
+            self.released.set()
+        self.released = None
+        return count
+
+    async def hold(self):
+        """Waits until the held answers are released."""
+        if self.released is None:
+            self.released = asyncio.Event()
+        released = self.released
+        self.held += 1
+        try:
+            await released.wait()
+        finally:
+            if not released.is_set():  # the client gave up first
+                self.held -= 1
 
     def scenario_for(self, host):
         overlay = self.scenario.get("hosts", {}).get(host)
@@ -391,6 +424,8 @@ class FakeAps:
         else:
             resp = self.answer(scenario.get("keepalive", {}), {"m_dwErrorId": 0, "m_bServerChange": False})
         await self.record(entry)
+        if request.path in scenario.get("hold", []):
+            await self.hold()
         return resp
 
     def serve_normal(self, scenario, request, entry):
@@ -450,6 +485,8 @@ class FakeAps:
             except asyncio.TimeoutError:
                 return web.json_response(self.log, status=408)
             return web.json_response(self.log)
+        if what == "release" and request.method == "POST":
+            return web.json_response({"ok": True, "released": self.release_held()})
         if what == "reset" and request.method == "POST":
             self.set_scenario({})
             self.log = []

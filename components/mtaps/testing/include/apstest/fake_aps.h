@@ -93,6 +93,9 @@ class FakeAps {
   // Control: replace the scenario (a JSON object), reset scenario and log.
   bool SetScenario(const std::string& json);
   bool Reset();
+  // Lets the answers the scenario's "hold" keeps back go out: how many were
+  // waiting, -1 when the call fails.
+  int Release();
   // The whole log, parsed from the server's JSON text.
   static std::vector<ApsRequest> ParseLog(const std::string& text);
   // The requests received since the start or the last reset.

@@ -9,6 +9,7 @@
 //   ... the component runs ...
 //   log.Stop();                          // drained, capture ended
 //   EXPECT_NE(log.Text().find("..."), std::string::npos);
+//   EXPECT_EQ(log.Errors(), "");         // no ERROR (or FATAL) record
 
 #include <log4cplus/logger.h>
 
@@ -35,11 +36,16 @@ class DebugLogCapture {
   // a bus the test pumps).
   DebugLogCapture(const std::string& logFile, std::initializer_list<LogModule> modules,
                   std::function<void()> drain = {})
-      : capture_(new LogCapture()), ref_(capture_), drain_(std::move(drain)) {
+      : capture_(new LogCapture()),
+        ref_(capture_),
+        errors_(new LogCapture(log4cplus::ERROR_LOG_LEVEL)),
+        errorsRef_(errors_),
+        drain_(std::move(drain)) {
     (void)mtLogInit(logFile.c_str(), 0, "");  // may already run
     for (const LogModule& m : modules) mtLogRegModule(m.module, m.app, 0);
     mtLogEnableAll(1);
     log4cplus::Logger::getRoot().addAppender(ref_);
+    log4cplus::Logger::getRoot().addAppender(errorsRef_);
     (void)lcdbgon(0);  // DEBUG lines of every module reach the appender
   }
   ~DebugLogCapture() { Stop(); }
@@ -54,14 +60,19 @@ class DebugLogCapture {
     (void)lcdbgoff(0);
     mtLogEnableAll(0);
     log4cplus::Logger::getRoot().removeAppender(ref_);
+    log4cplus::Logger::getRoot().removeAppender(errorsRef_);
     mtLogStop();
   }
   // Every record captured so far.
   std::string Text() { return capture_->Text(); }
+  // The records of level ERROR and above among them ("" when none).
+  std::string Errors() { return errors_->Text(); }
 
  private:
   LogCapture* capture_;  // owned through ref_
   log4cplus::SharedAppenderPtr ref_;
+  LogCapture* errors_;  // owned through errorsRef_
+  log4cplus::SharedAppenderPtr errorsRef_;
   std::function<void()> drain_;
   bool stopped_ = false;
 };
