@@ -5,11 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <json/json.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -18,11 +16,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../testing/sdp_text.h"
 #include "e2e_peer_channel.h"
 #include "mtrtcmp_fixture.h"
+#include "rtcframework/rtcframework.h"
 #include "webrtchelper.h"
 
 namespace mtrtcmptest {
@@ -70,19 +70,37 @@ inline void E2eSendCallConnected(BridgeFixture& bridge, uint32_t band) {
   bridge.SendCallConnected(band);
 }
 
-// Tests of layers that must come back (after a layer switch or an ICE
-// restart) run only on a machine of at least four cores that runs nothing
-// else beside them (MTRTCMP_LAYER_TESTS=1): with the CPU shared, with the
-// peer's decoders or with other tests, the delays the bandwidth estimate
-// measures keep it below the upper layers for longer than a test can wait.
-inline constexpr const char* kE2eFewCoresReason =
-    "layer recovery needs a quiet machine of four cores or more: set MTRTCMP_LAYER_TESTS=1 to run it";
-inline bool E2eFewCores() {
-  const char* asked = std::getenv("MTRTCMP_LAYER_TESTS");
-  if (asked == nullptr || std::string(asked) != "1") return true;
-  cpu_set_t cpus;
-  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 4;
-}
+// The library's CPU-overuse adaptation set aside for the connections made
+// while it lives. On cores shared with the peer's decoders and other tests
+// encoding may take most of a frame interval; the library then lowers the
+// picture step by step, and a 1280 x 720 simulcast sender at 640 x 360 has
+// no high layer left. Tests about layers set it aside (the adaptation itself
+// has a test of its own).
+class E2eCpuAdaptationAside {
+ public:
+  E2eCpuAdaptationAside() : was_(rtcf::CpuAdaptationEnabled()) { rtcf::SetCpuAdaptationEnabled(false); }
+  ~E2eCpuAdaptationAside() { rtcf::SetCpuAdaptationEnabled(was_); }
+  E2eCpuAdaptationAside(const E2eCpuAdaptationAside&) = delete;
+  E2eCpuAdaptationAside& operator=(const E2eCpuAdaptationAside&) = delete;
+
+ private:
+  bool was_;
+};
+
+// One of the library's field trials set while it lives, taken out again at
+// the end.
+class E2eScopedFieldTrial {
+ public:
+  E2eScopedFieldTrial(std::string name, const std::string& value) : name_(std::move(name)) {
+    rtcf::SetFieldTrial(name_, value);
+  }
+  ~E2eScopedFieldTrial() { rtcf::SetFieldTrial(name_, ""); }
+  E2eScopedFieldTrial(const E2eScopedFieldTrial&) = delete;
+  E2eScopedFieldTrial& operator=(const E2eScopedFieldTrial&) = delete;
+
+ private:
+  std::string name_;
+};
 
 // Ev_MT_GetOffer_Cmd (0, video), the answer with its list, then the unasked
 // second offer and its answer, as the RTC service relays them. False (with

@@ -13,6 +13,7 @@
 #include "e2e_peer_channel.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcmp_fixture.h"
+#include "rtcframework/rtcframework.h"
 #include "structconf.pb.h"
 #include "webrtchelper.h"
 
@@ -93,7 +94,7 @@ TEST_F(E2ePublishTest, SfuPeerDecodesAllThreeLayersAndOpusOverLoopback) {
 }
 
 TEST_F(E2ePublishTest, HighLayerTurnsOffAndOnWithoutRenegotiation) {
-  if (E2eFewCores()) GTEST_SKIP() << kE2eFewCoresReason;
+  const E2eCpuAdaptationAside aside;
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
   E2ePublished pub;
@@ -146,7 +147,7 @@ TEST_F(E2ePublishTest, HighLayerTurnsOffAndOnWithoutRenegotiation) {
 }
 
 TEST_F(E2ePublishTest, IceRestartOfferIsAnsweredAndEveryLayerGoesOn) {
-  if (E2eFewCores()) GTEST_SKIP() << kE2eFewCoresReason;
+  const E2eCpuAdaptationAside aside;
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
   E2ePublished pub;
@@ -172,6 +173,44 @@ TEST_F(E2ePublishTest, IceRestartOfferIsAnsweredAndEveryLayerGoesOn) {
   const Json::Value after =
       E2eWaitFrames(peer, {{"0", before.at("0") + 30}, {"1", before.at("1") + 30}, {"2", before.at("2") + 30}});
   EXPECT_TRUE(E2eOk(after)) << E2eLine(after);
+}
+
+// The library's CPU adaptation, on as in a call: a CPU that cannot keep up
+// with 1280 x 720 makes the sender lower its picture step by step, and at
+// 640 x 360 the simulcast sender has no high layer left while the low one goes
+// on, without a new offer. The library's pixel-limit resource plays that CPU:
+// it reports overuse under the CPU's reason every 5 s while the picture is
+// larger than 640 x 360. (The overuse detector itself gives its first verdict
+// only after 20 s of encoding and steps every 10 s.)
+TEST_F(E2ePublishTest, CpuOveruseTurnsTheHighLayerOffWhileTheLowLayerGoesOn) {
+  ASSERT_TRUE(rtcf::CpuAdaptationEnabled());
+  const E2eScopedFieldTrial overuse("WebRTC-PixelLimitResource", "Enabled-230400");
+  BridgeLog log;
+  E2ePeerChannel peer;
+  ASSERT_TRUE(peer.StartMediaPeer());
+  E2ePublished pub;
+  ASSERT_TRUE(E2ePublishMain(bridge_, E2eMediaPeerAnswer(peer), &pub));
+  ASSERT_TRUE(E2eOk(E2eWaitFrames(peer, {{"0", 10}})));
+
+  ASSERT_TRUE(log.WaitFor("Reducing simulcast layer count from 3 to 2", 60s)) << "the picture was not lowered";
+  auto engine = bridge_.Engine();
+  ASSERT_TRUE(engine);
+  bool cpu = false;
+  for (const auto& s : E2eBridgeStats(*engine, mtrtcmp::EmPub)) {
+    if (!s.inbound && s.kind == "video" && s.qualityLimitationReason == "cpu") cpu = true;
+  }
+  EXPECT_TRUE(cpu) << "the sender names another limit";
+
+  // Once the frames on their way are in, the high layer stands still while
+  // the low one goes on.
+  std::map<std::string, uint64_t> before = E2eFrames(peer.CallOk(E2eCommand("frames")));
+  ASSERT_TRUE(E2eOk(E2eWaitFrames(peer, {{"0", before["0"] + 20}})));
+  const uint64_t high = E2eFrames(peer.CallOk(E2eCommand("frames")))["2"];
+  before = E2eFrames(peer.CallOk(E2eCommand("frames")));
+  const Json::Value low = E2eWaitFrames(peer, {{"0", before["0"] + 30}});
+  ASSERT_TRUE(E2eOk(low)) << E2eLine(low);
+  EXPECT_EQ(E2eFrames(low)["2"], high) << E2eLine(low);
+  bridge_.Service().ExpectNone(ev::Ev_MT_GetOffer_Ntf);
 }
 
 TEST_F(E2ePublishTest, PlainAiortcAnswererGetsOneLayerAndDecodesIt) {

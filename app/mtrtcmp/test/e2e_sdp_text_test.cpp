@@ -38,6 +38,9 @@ const std::string kE2eSdpOffer = E2eSdpJoin({
     "a=sendonly",
     "a=msid:ARDAMS ARDAMSv0",
     "a=rtpmap:96 VP8/90000",
+    "a=rtcp-fb:96 nack",
+    "a=rtpmap:97 rtx/90000",
+    "a=fmtp:97 apt=96",
     "a=rid:0 send",
     "a=rid:1 send",
     "a=rid:2 send",
@@ -127,6 +130,32 @@ TEST(E2eSdpTextTest, SimulcastOfferSplitsIntoOneSectionPerLayerAndTheAnswerFolds
   EXPECT_FALSE(mtrtcmp_testing::SdpHasLine(video, "a=candidate:2 ")) << "only loopback candidates leave";
   EXPECT_EQ(mtrtcmp_testing::SdpMid(answer.media[1]), "1");
   EXPECT_TRUE(E2eSdpHas(answer.media[1], "a=extmap:4 urn:ietf:params:rtp-hdrext:sdes:mid"));
+}
+
+// Retransmissions of a layer travel on an SSRC of their own that names no
+// layer the receiving sections know (the repaired stream id does not
+// survive the split), so the receiver could not place them and the sender
+// would count them lost. The layers' sections offer no retransmission
+// format: the sender then repeats lost packets on the layer's own SSRC.
+TEST(E2eSdpTextTest, LayerSectionsOfferNoRetransmissionFormat) {
+  SimulcastSplit split;
+  std::string error;
+  ASSERT_TRUE(SplitSimulcastOffer(kE2eSdpOffer, &split, &error)) << error;
+  const SdpText local = SdpText::Parse(split.localOffer);
+  ASSERT_EQ(local.media.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    const auto& layer = local.media[static_cast<size_t>(i)];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layer.front(), "m=video 9 UDP/TLS/RTP/SAVPF 96");
+    EXPECT_TRUE(E2eSdpHas(layer, "a=rtpmap:96 VP8/90000"));
+    EXPECT_TRUE(E2eSdpHas(layer, "a=rtcp-fb:96 nack"));
+    for (const char* gone : {"a=rtpmap:97", "a=fmtp:97", "a=rtcp-fb:97"}) {
+      EXPECT_FALSE(mtrtcmp_testing::SdpHasLine(layer, gone)) << gone;
+    }
+  }
+  // A section without retransmission formats stays as it is.
+  const mtrtcmp_testing::SdpLines audio = SdpText::Parse(kE2eSdpOffer).media[1];
+  EXPECT_EQ(mtrtcmp_testing::SdpWithoutRtx(audio), audio);
 }
 
 TEST(E2eSdpTextTest, OfferWithoutSimulcastPassesUnchangedAndOneWithoutStreamIdsIsRefused) {

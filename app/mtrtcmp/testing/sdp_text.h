@@ -7,8 +7,13 @@
 // 0;1;2"). A receiving peer connection of the library decodes one stream per
 // section, so the offer it is given has one receive section per layer
 // instead: each layer's section is the video section with the layer's id as
-// its mid, without rid, simulcast, ssrc and msid lines, and with the RTP
-// stream id header extension's number declared as the mid extension. Every
+// its mid, without rid, simulcast, ssrc and msid lines and without the
+// retransmission ("rtx") formats, and with the RTP stream id header
+// extension's number declared as the mid extension. (Retransmissions and
+// padding travel on SSRCs that no section could claim: the receiver would
+// drop them and the sender's bandwidth estimate would count them lost;
+// without the format the sender repeats lost packets on the layer's own
+// SSRC.) Every
 // packet of layer "1" then carries "1" where the receiver reads its mid and
 // lands on the section "1". The receiver's answer is folded back into one
 // section for the sender: the mid extension number becomes the stream id
@@ -197,6 +202,48 @@ inline std::vector<std::string> SdpSimulcastLayers(const SdpLines& section, std:
   return layers;
 }
 
+// A section without its retransmission formats: the "rtx" payload types
+// leave the "m=" line, and their "a=rtpmap:", "a=fmtp:" and "a=rtcp-fb:"
+// lines go.
+inline SdpLines SdpWithoutRtx(const SdpLines& section) {
+  static constexpr std::string_view kRtpmap = "a=rtpmap:";
+  std::set<std::string> rtx;
+  for (const std::string& line : section) {
+    if (!SdpStartsWith(line, kRtpmap)) continue;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    std::string codec = line.substr(space + 1);
+    for (char& c : codec) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (SdpStartsWith(codec, "rtx/")) rtx.insert(line.substr(kRtpmap.size(), space - kRtpmap.size()));
+  }
+  if (rtx.empty()) return section;
+  auto ofRtx = [&](const std::string& line) {
+    for (std::string_view prefix : {kRtpmap, std::string_view("a=fmtp:"), std::string_view("a=rtcp-fb:")}) {
+      if (!SdpStartsWith(line, prefix)) continue;
+      const size_t end = line.find(' ', prefix.size());
+      return rtx.count(line.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size())) != 0;
+    }
+    return false;
+  };
+  SdpLines out;
+  for (const std::string& line : section) {
+    if (SdpStartsWith(line, "m=")) {
+      // "m=<kind> <port> <proto> <formats...>"
+      std::istringstream fields(line);
+      std::string field;
+      std::string kept;
+      for (int i = 0; fields >> field; ++i) {
+        if (i >= 3 && rtx.count(field) != 0) continue;
+        kept += (i == 0 ? "" : " ") + field;
+      }
+      out.push_back(kept);
+    } else if (!ofRtx(line)) {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
 // How an offer was split, to fold the answer back.
 struct SimulcastSplit {
   bool split = false;               // false: no simulcast section, the offer is used as it is
@@ -308,7 +355,7 @@ inline bool SplitSimulcastOffer(const std::string& offer, SimulcastSplit* out, s
             lines.push_back(line);
           }
         }
-        local.media.push_back(std::move(lines));
+        local.media.push_back(SdpWithoutRtx(lines));
       }
       continue;
     }

@@ -1,12 +1,15 @@
 // The factory: the library's three threads, its media engine with VP8/VP9
-// and Opus, the audio device module, and the local sources and tracks.
+// (encoders bound to the cores the process may use) and Opus, the audio
+// device module, and the local sources and tracks.
 
 #include <linux/capability.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "api/audio_codecs/audio_decoder_factory_template.h"
 #include "api/audio_codecs/audio_encoder_factory_template.h"
@@ -23,6 +26,8 @@
 #include "api/video_codecs/video_decoder_factory_template.h"
 #include "api/video_codecs/video_decoder_factory_template_libvpx_vp8_adapter.h"
 #include "api/video_codecs/video_decoder_factory_template_libvpx_vp9_adapter.h"
+#include "api/video_codecs/video_encoder.h"
+#include "api/video_codecs/video_encoder_factory.h"
 #include "api/video_codecs/video_encoder_factory_template.h"
 #include "api/video_codecs/video_encoder_factory_template_libvpx_vp8_adapter.h"
 #include "api/video_codecs/video_encoder_factory_template_libvpx_vp9_adapter.h"
@@ -107,6 +112,71 @@ std::unique_ptr<rtc::Thread> StartThread(std::unique_ptr<rtc::Thread> thread, co
   return thread;
 }
 
+// The cores this process may run on (its affinity mask); 0 when unknown.
+int UsableCores() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
+  return CPU_COUNT(&cpus);
+}
+
+// An encoder that is told no more cores than the process may use. The
+// library counts every online core; a process confined to a few (taskset, a
+// cpuset) would have a VP8 encoder of 1280 x 720 start threads for cores it
+// cannot have, and they wait for each other on the cores that are taken: one
+// frame then takes most of a second.
+class CoreBoundEncoder final : public webrtc::VideoEncoder {
+ public:
+  explicit CoreBoundEncoder(std::unique_ptr<webrtc::VideoEncoder> inner) : inner_(std::move(inner)) {}
+
+  using webrtc::VideoEncoder::InitEncode;
+  int InitEncode(const webrtc::VideoCodec* codec, const Settings& settings) override {
+    Settings bound = settings;
+    const int usable = UsableCores();
+    if (usable > 0 && usable < bound.number_of_cores) bound.number_of_cores = usable;
+    return inner_->InitEncode(codec, bound);
+  }
+  void SetFecControllerOverride(webrtc::FecControllerOverride* fec) override { inner_->SetFecControllerOverride(fec); }
+  int32_t RegisterEncodeCompleteCallback(webrtc::EncodedImageCallback* callback) override {
+    return inner_->RegisterEncodeCompleteCallback(callback);
+  }
+  int32_t Release() override { return inner_->Release(); }
+  int32_t Encode(const webrtc::VideoFrame& frame, const std::vector<webrtc::VideoFrameType>* types) override {
+    return inner_->Encode(frame, types);
+  }
+  void SetRates(const RateControlParameters& parameters) override { inner_->SetRates(parameters); }
+  void OnPacketLossRateUpdate(float rate) override { inner_->OnPacketLossRateUpdate(rate); }
+  void OnRttUpdate(int64_t rtt_ms) override { inner_->OnRttUpdate(rtt_ms); }
+  void OnLossNotification(const LossNotification& notification) override { inner_->OnLossNotification(notification); }
+  EncoderInfo GetEncoderInfo() const override { return inner_->GetEncoderInfo(); }
+
+ private:
+  std::unique_ptr<webrtc::VideoEncoder> inner_;
+};
+
+class CoreBoundEncoderFactory final : public webrtc::VideoEncoderFactory {
+ public:
+  explicit CoreBoundEncoderFactory(std::unique_ptr<webrtc::VideoEncoderFactory> inner) : inner_(std::move(inner)) {}
+
+  std::vector<webrtc::SdpVideoFormat> GetSupportedFormats() const override { return inner_->GetSupportedFormats(); }
+  std::vector<webrtc::SdpVideoFormat> GetImplementations() const override { return inner_->GetImplementations(); }
+  CodecSupport QueryCodecSupport(const webrtc::SdpVideoFormat& format,
+                                 absl::optional<std::string> scalability_mode) const override {
+    return inner_->QueryCodecSupport(format, std::move(scalability_mode));
+  }
+  std::unique_ptr<webrtc::VideoEncoder> CreateVideoEncoder(const webrtc::SdpVideoFormat& format) override {
+    std::unique_ptr<webrtc::VideoEncoder> encoder = inner_->CreateVideoEncoder(format);
+    if (!encoder) return nullptr;
+    return std::make_unique<CoreBoundEncoder>(std::move(encoder));
+  }
+  std::unique_ptr<EncoderSelectorInterface> GetEncoderSelector() const override {
+    return inner_->GetEncoderSelector();
+  }
+
+ private:
+  std::unique_ptr<webrtc::VideoEncoderFactory> inner_;
+};
+
 }  // namespace
 
 struct Core::State {
@@ -164,8 +234,9 @@ std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*optio
                                         webrtc::AudioEncoderG711>(),
       webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus, webrtc::AudioDecoderG722,
                                         webrtc::AudioDecoderG711>(),
-      std::make_unique<webrtc::VideoEncoderFactoryTemplate<webrtc::LibvpxVp8EncoderTemplateAdapter,
-                                                           webrtc::LibvpxVp9EncoderTemplateAdapter>>(),
+      std::make_unique<CoreBoundEncoderFactory>(
+          std::make_unique<webrtc::VideoEncoderFactoryTemplate<webrtc::LibvpxVp8EncoderTemplateAdapter,
+                                                               webrtc::LibvpxVp9EncoderTemplateAdapter>>()),
       std::make_unique<webrtc::VideoDecoderFactoryTemplate<webrtc::LibvpxVp8DecoderTemplateAdapter,
                                                            webrtc::LibvpxVp9DecoderTemplateAdapter>>(),
       nullptr /* default mixer */, nullptr /* default audio processing */);

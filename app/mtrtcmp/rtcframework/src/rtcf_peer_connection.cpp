@@ -329,6 +329,7 @@ class StatsCallback : public webrtc::RTCStatsCollectorCallback {
       s.frameHeight = in->frame_height.ValueOrDefault(0u);
       s.framesPerSecond = in->frames_per_second.ValueOrDefault(0.0);
       s.codec = CodecOf(report, in->codec_id);
+      s.qualityLimitationReason = in->quality_limitation_reason.ValueOrDefault(std::string());
       out.push_back(std::move(s));
     }
     return out;
@@ -667,6 +668,7 @@ std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, c
                                           ? webrtc::PeerConnectionInterface::GATHER_CONTINUALLY
                                           : webrtc::PeerConnectionInterface::GATHER_ONCE;
   config.media_config.video.periodic_alr_bandwidth_probing = configuration.enablePeriodicAlrBandwidthProbing;
+  config.set_cpu_adaptation(CpuAdaptationEnabled());
   for (const std::string& url : configuration.iceServerUrls) {
     webrtc::PeerConnectionInterface::IceServer server;
     server.urls.push_back(url);

@@ -1,11 +1,13 @@
 // Process-wide set-up of the library: field trials, SSL, tracing, logging,
-// the audio device choice and the loopback switch.
+// the audio device choice, the loopback and CPU-adaptation switches.
 
 #include <atomic>
 #include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "rtc_base/event_tracer.h"
 #include "rtc_base/logging.h"
@@ -19,6 +21,7 @@ namespace {
 
 std::atomic<AudioDeviceKind> g_audio_device_kind{AudioDeviceKind::kPulse};
 std::atomic<bool> g_loopback_allowed{false};
+std::atomic<bool> g_cpu_adaptation{true};
 
 // The library reads the field-trial text through a pointer for the life of
 // the process: every text given stays (they are few and short).
@@ -56,7 +59,12 @@ void internal::QuietLibraryConsoleOnce() {
   });
 }
 
-void InitFieldTrialDictionary(const std::vector<std::pair<std::string, std::string>>& trials) {
+namespace {
+
+using FieldTrials = std::vector<std::pair<std::string, std::string>>;
+
+// "Name/Value/" pairs; a name or value holding '/' (or empty) is left out.
+std::string FieldTrialText(const FieldTrials& trials) {
   std::string text;
   for (const auto& [name, value] : trials) {
     if (name.empty() || value.empty() || name.find('/') != std::string::npos ||
@@ -66,10 +74,56 @@ void InitFieldTrialDictionary(const std::vector<std::pair<std::string, std::stri
     }
     text += name + "/" + value + "/";
   }
-  std::lock_guard<std::mutex> lock(g_field_trials_mutex);
+  return text;
+}
+
+FieldTrials ParseFieldTrialText(const std::string& text) {
+  FieldTrials trials;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t nameEnd = text.find('/', at);
+    if (nameEnd == std::string::npos) break;
+    const size_t valueEnd = text.find('/', nameEnd + 1);
+    if (valueEnd == std::string::npos) break;
+    trials.emplace_back(text.substr(at, nameEnd - at), text.substr(nameEnd + 1, valueEnd - nameEnd - 1));
+    at = valueEnd + 1;
+  }
+  return trials;
+}
+
+// Under g_field_trials_mutex.
+void InstallFieldTrialText(std::string text) {
   std::list<std::string>& texts = FieldTrialTexts();
   if (texts.empty() || texts.back() != text) texts.push_back(std::move(text));
   webrtc::field_trial::InitFieldTrialsFromString(texts.back().c_str());
+}
+
+}  // namespace
+
+void InitFieldTrialDictionary(const std::vector<std::pair<std::string, std::string>>& trials) {
+  std::string text = FieldTrialText(trials);
+  std::lock_guard<std::mutex> lock(g_field_trials_mutex);
+  InstallFieldTrialText(std::move(text));
+}
+
+void SetFieldTrial(const std::string& name, const std::string& value) {
+  std::lock_guard<std::mutex> lock(g_field_trials_mutex);
+  const std::list<std::string>& texts = FieldTrialTexts();
+  FieldTrials trials = ParseFieldTrialText(texts.empty() ? std::string() : texts.back());
+  bool found = false;
+  for (auto it = trials.begin(); it != trials.end();) {
+    if (it->first != name) {
+      ++it;
+    } else if (value.empty() || found) {
+      it = trials.erase(it);
+    } else {
+      it->second = value;
+      found = true;
+      ++it;
+    }
+  }
+  if (!found && !value.empty()) trials.emplace_back(name, value);
+  InstallFieldTrialText(FieldTrialText(trials));
 }
 
 bool InitializeSSL() {
@@ -241,6 +295,8 @@ void SetAudioDeviceKind(AudioDeviceKind kind) { g_audio_device_kind = kind; }
 AudioDeviceKind GetAudioDeviceKind() { return g_audio_device_kind; }
 void SetLoopbackCandidatesAllowed(bool allowed) { g_loopback_allowed = allowed; }
 bool LoopbackCandidatesAllowed() { return g_loopback_allowed; }
+void SetCpuAdaptationEnabled(bool enabled) { g_cpu_adaptation = enabled; }
+bool CpuAdaptationEnabled() { return g_cpu_adaptation; }
 
 const char* SdpTypeName(SessionDescription::Type type) {
   switch (type) {

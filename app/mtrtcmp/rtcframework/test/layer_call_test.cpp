@@ -4,6 +4,7 @@
 // threads gone after everything is released.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -649,6 +650,56 @@ TEST_F(LayerCall, Sm4Sm3SuiteIsRefused) {
   rtcf::Configuration config = Config();
   config.cryptoOptions.srtpEnableSm4Sm3CryptoSuite = true;
   EXPECT_FALSE(factory_->peerConnectionWithConfiguration(config, PcConstraints(), &a_delegate_));
+}
+
+// A process confined to one core (taskset, a cpuset): the VP8 encoder of a
+// 1280 x 720 picture is told of that core alone and starts no threads beside
+// its queue. (Told of every online core it starts two more, which then wait
+// for each other on the one core.)
+class LayerCallOnOneCore : public LayerCall {
+ protected:
+  void SetUp() override {
+    CPU_ZERO(&all_);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all_, &all_), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    confined_ = true;
+    LayerCall::SetUp();  // the library's threads start on that core
+  }
+
+  void TearDown() override {
+    LayerCall::TearDown();
+    if (confined_) ::sched_setaffinity(0, sizeof all_, &all_);
+  }
+
+  cpu_set_t all_;
+  bool confined_ = false;
+};
+
+TEST_F(LayerCallOnOneCore, VideoEncoderStartsNoThreadsBesideItsQueue) {
+  MakePair();
+  // A start high enough for the full picture (the library starts smaller
+  // below it).
+  a_->setBweMinBitrateBps(300000, 2000000, 3000000);
+  AddSendMedia(1280, 720, 15);
+  Negotiate();
+  std::vector<rtcf::RtpStreamStats> stats;
+  ASSERT_TRUE(StatsUntil(
+      *a_,
+      [](const std::vector<rtcf::RtpStreamStats>& s) {
+        const auto* video = Find(s, false, "video");
+        return video && video->frames >= 5;
+      },
+      &stats));
+  EXPECT_EQ(Find(stats, false, "video")->frameWidth, 1280u);
+  EXPECT_EQ(zurtest::ThreadNames().count("EncoderQueue"), 1u);
 }
 
 // The video codecs come without FFmpeg (a GPL build on Debian).

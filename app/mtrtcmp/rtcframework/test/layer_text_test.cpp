@@ -119,4 +119,20 @@ TEST(LayerText, FieldTrialsReachTheLibrary) {
   EXPECT_EQ(webrtc::field_trial::FindFullName("WebRTC-LayerTestTrial"), "");
 }
 
+TEST(LayerText, OneFieldTrialIsAddedChangedAndTakenOutBesideTheOthers) {
+  rtcf::InitFieldTrialDictionary({{"WebRTC-LayerKept", "Enabled"}});
+  rtcf::SetFieldTrial("WebRTC-LayerOne", "Enabled-1");
+  EXPECT_EQ(webrtc::field_trial::FindFullName("WebRTC-LayerOne"), "Enabled-1");
+  rtcf::SetFieldTrial("WebRTC-LayerOne", "Enabled-2");
+  EXPECT_EQ(webrtc::field_trial::FindFullName("WebRTC-LayerOne"), "Enabled-2");
+  EXPECT_EQ(webrtc::field_trial::FindFullName("WebRTC-LayerKept"), "Enabled");
+  rtcf::SetFieldTrial("WebRTC-LayerOne", "");
+  EXPECT_EQ(webrtc::field_trial::FindFullName("WebRTC-LayerOne"), "");
+  EXPECT_EQ(webrtc::field_trial::FindFullName("WebRTC-LayerKept"), "Enabled");
+  EXPECT_STREQ(webrtc::field_trial::GetFieldTrialString(), "WebRTC-LayerKept/Enabled/");
+  rtcf::SetFieldTrial("Bad/Name", "x");  // refused as the dictionary refuses it
+  EXPECT_STREQ(webrtc::field_trial::GetFieldTrialString(), "WebRTC-LayerKept/Enabled/");
+  rtcf::InitFieldTrialDictionary({});
+}
+
 }  // namespace

@@ -29,6 +29,10 @@ namespace rtcf {
 // Installs the library's field trials ("Name" -> "Value"); call before the
 // first factory. The layer keeps the text alive for the process.
 void InitFieldTrialDictionary(const std::vector<std::pair<std::string, std::string>>& trials);
+// Sets one trial in the installed ones (an empty value takes it out); the
+// library reads it for what it makes afterwards (connections, streams,
+// encoders).
+void SetFieldTrial(const std::string& name, const std::string& value);
 bool InitializeSSL();
 bool CleanupSSL();
 void SetupInternalTracer();
@@ -79,6 +83,14 @@ AudioDeviceKind GetAudioDeviceKind();
 // tests and the peers on one machine switch it on.
 void SetLoopbackCandidatesAllowed(bool allowed);
 bool LoopbackCandidatesAllowed();
+
+// The library's CPU-overuse adaptation of video senders: while encoding takes
+// too large a share of the frame interval it lowers the frame rate or the
+// resolution, and a simulcast sender with a smaller picture turns its upper
+// layers off. On by default; for every peer connection made afterwards.
+// Process-wide; tests about layers on cores they share set it aside.
+void SetCpuAdaptationEnabled(bool enabled);
+bool CpuAdaptationEnabled();
 
 // ---------------------------------------------------------------------------
 // Plain values
@@ -267,6 +279,9 @@ struct RtpStreamStats {
   uint32_t frameHeight = 0;
   double framesPerSecond = 0;
   std::string codec;             // "video/VP8", "audio/opus", ...
+  // Outbound video: what limits the layer now ("none", "cpu", "bandwidth",
+  // "other").
+  std::string qualityLimitationReason;
 };
 
 // ---------------------------------------------------------------------------
