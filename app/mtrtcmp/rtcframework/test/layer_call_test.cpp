@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -13,9 +14,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "../../testing/sdp_text.h"
 #include "rtcframework/rtcframework.h"
 #include "zurtest/threads.h"
 
@@ -126,38 +129,6 @@ std::vector<rtcf::RtpStreamStats> LayerStats(PeerConnection& pc) {
   return future.get();
 }
 
-// The text of the media section of `kind` ("video") in an SDP.
-std::pair<size_t, size_t> LayerSection(const std::string& sdp, const std::string& kind) {
-  const size_t begin = sdp.find("m=" + kind);
-  if (begin == std::string::npos) return {std::string::npos, std::string::npos};
-  size_t end = sdp.find("\r\nm=", begin);
-  end = end == std::string::npos ? sdp.size() : end + 2;
-  return {begin, end};
-}
-
-// Turns a plain answer into one a forwarding server gives: it receives the
-// offer's three layers by rid.
-std::string LayerSimulcastAnswer(const std::string& offer, const std::string& answer) {
-  auto [begin, end] = LayerSection(answer, "video");
-  if (begin == std::string::npos) return answer;
-  std::string add;
-  // The rid header extensions as the offer numbered them.
-  auto [offer_begin, offer_end] = LayerSection(offer, "video");
-  const std::string offer_video = offer.substr(offer_begin, offer_end - offer_begin);
-  const std::string answer_video = answer.substr(begin, end - begin);
-  for (const char* uri : {"urn:ietf:params:rtp-hdrext:sdes:rtp-stream-id",
-                          "urn:ietf:params:rtp-hdrext:sdes:repaired-rtp-stream-id"}) {
-    const size_t at = offer_video.find(uri);
-    if (at == std::string::npos || answer_video.find(uri) != std::string::npos) continue;
-    const size_t line = offer_video.rfind("a=extmap:", at);
-    add += offer_video.substr(line, at - line) + uri + "\r\n";
-  }
-  add += "a=rid:0 recv\r\na=rid:1 recv\r\na=rid:2 recv\r\na=simulcast:recv 0;1;2\r\n";
-  std::string out = answer;
-  out.insert(end, add);
-  return out;
-}
-
 class LayerCall : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -221,19 +192,33 @@ class LayerCall : public ::testing::Test {
     ASSERT_TRUE(video_transceiver_);
   }
 
-  // A offers, B answers (the answer A sees may be rewritten), then the
-  // candidates cross until both report ICE connected.
-  void Negotiate(const std::function<std::string(const std::string&, const std::string&)>& rewrite = nullptr) {
+  // A offers, B answers, then the candidates cross until both report ICE
+  // connected. With `forward_layers` B takes the offer as a forwarding server
+  // does: each simulcast layer on a receive section of its own (a connection
+  // of the library decodes one stream per section; handed all layers on one,
+  // it mixes their packets, and with them their timestamps).
+  void Negotiate(bool forward_layers = false) {
     LayerSdpResult offer = LayerMake(*a_, true);
     ASSERT_TRUE(offer.sdp) << offer.error;
     offer_sdp_ = offer.sdp->sdp;
     ASSERT_EQ(LayerApply(*a_, true, *offer.sdp), "");
-    ASSERT_EQ(LayerApply(*b_, false, *offer.sdp), "");
+    split_ = mtrtcmp_testing::SimulcastSplit();
+    SessionDescription for_b = *offer.sdp;
+    if (forward_layers) {
+      std::string error;
+      ASSERT_TRUE(mtrtcmp_testing::SplitSimulcastOffer(offer_sdp_, &split_, &error)) << error;
+      ASSERT_TRUE(split_.split);
+      for_b.sdp = split_.localOffer;
+    }
+    ASSERT_EQ(LayerApply(*b_, false, for_b), "");
     LayerSdpResult answer = LayerMake(*b_, false);
     ASSERT_TRUE(answer.sdp) << answer.error;
     ASSERT_EQ(LayerApply(*b_, true, *answer.sdp), "");
     SessionDescription for_a = *answer.sdp;
-    if (rewrite) for_a.sdp = rewrite(offer_sdp_, for_a.sdp);
+    if (forward_layers) {
+      std::string error;
+      ASSERT_TRUE(mtrtcmp_testing::JoinSimulcastAnswer(answer.sdp->sdp, split_, &for_a.sdp, &error)) << error;
+    }
     ASSERT_EQ(LayerApply(*a_, false, for_a), "");
     ASSERT_TRUE(ConnectIce());
   }
@@ -257,9 +242,34 @@ class LayerCall : public ::testing::Test {
         b_events_.candidatesTaken = b_events_.candidates.size();
       }
       // Outside the lock: the library's delegate calls take it.
-      for (const auto& c : to_b) b_->addIceCandidate(c);
-      for (const auto& c : to_a) a_->addIceCandidate(c);
+      for (auto& c : to_b) {
+        c.sdpMid = MidOnB(c.sdpMid);
+        b_->addIceCandidate(c);
+      }
+      for (auto& c : to_a) {
+        c.sdpMid = MidOnA(c.sdpMid);
+        if (!c.sdpMid.empty()) a_->addIceCandidate(c);
+      }
     }
+  }
+
+  // The section a candidate names on the other side: B's sections of a
+  // split offer have mids of their own (empty: a layer's section after the
+  // first, which A does not have).
+  std::string MidOnB(const std::string& mid) const {
+    if (!split_.split) return mid;
+    if (mid == split_.videoMid) return split_.layers.front();
+    for (const auto& [local, offered] : split_.remoteMidOf) {
+      if (offered == mid) return local;
+    }
+    return mid;
+  }
+  std::string MidOnA(const std::string& mid) const {
+    if (!split_.split) return mid;
+    if (mid == split_.layers.front()) return split_.videoMid;
+    if (std::find(split_.layers.begin(), split_.layers.end(), mid) != split_.layers.end()) return {};
+    auto it = split_.remoteMidOf.find(mid);
+    return it == split_.remoteMidOf.end() ? mid : it->second;
   }
 
   // Waits for `count` more frames captured on A: the test's clock.
@@ -310,6 +320,7 @@ class LayerCall : public ::testing::Test {
   std::shared_ptr<rtcf::RtpSender> audio_sender_;
   std::shared_ptr<rtcf::RtpTransceiver> video_transceiver_;
   std::string offer_sdp_;
+  mtrtcmp_testing::SimulcastSplit split_;  // how B was given the offer
 };
 
 TEST_F(LayerCall, VideoAndOpusFlowOverLoopback) {
@@ -408,7 +419,7 @@ TEST_F(LayerCall, ThreeEncodingsSwitchWithoutRenegotiation) {
     encodings[i].maxFramerate = 15;
   }
   AddSendMedia(960, 540, 15, encodings);
-  Negotiate(LayerSimulcastAnswer);
+  Negotiate(/*forward_layers=*/true);
 
   EXPECT_NE(offer_sdp_.find("a=simulcast:send 0;1;2"), std::string::npos) << rtcf::MaskSdpSecrets(offer_sdp_);
   for (const char* rid : {"a=rid:0 send", "a=rid:1 send", "a=rid:2 send"}) {
@@ -417,13 +428,50 @@ TEST_F(LayerCall, ThreeEncodingsSwitchWithoutRenegotiation) {
   a_->setBweMinBitrateBps(300000, 1500000, 3000000);
 
   // All three layers go out.
-  ASSERT_TRUE(StatsUntil(*a_, [](const std::vector<rtcf::RtpStreamStats>& s) {
-    for (const char* rid : {"0", "1", "2"}) {
-      const auto* layer = Find(s, false, "video", rid);
-      if (!layer || layer->frames == 0) return false;
+  std::vector<rtcf::RtpStreamStats> sent;
+  ASSERT_TRUE(StatsUntil(
+      *a_,
+      [](const std::vector<rtcf::RtpStreamStats>& s) {
+        for (const char* rid : {"0", "1", "2"}) {
+          const auto* layer = Find(s, false, "video", rid);
+          if (!layer || layer->frames == 0) return false;
+        }
+        return true;
+      },
+      &sent));
+  // B decodes each layer on its own section, from that layer's SSRC alone,
+  // and no section ever takes another layer's SSRC.
+  std::map<std::string, uint32_t> layer_ssrc;
+  for (const char* rid : {"0", "1", "2"}) layer_ssrc[rid] = Find(sent, false, "video", rid)->ssrc;
+  ASSERT_EQ(std::set<uint32_t>({layer_ssrc["0"], layer_ssrc["1"], layer_ssrc["2"]}).size(), 3u);
+  std::set<std::string> foreign;  // "<section> <ssrc>" of a stream on another layer's section
+  auto each_layer_decoded = [&](const std::vector<rtcf::RtpStreamStats>& s, const std::set<std::string>& needed) {
+    size_t found = 0;
+    for (const auto& in : s) {
+      if (!in.inbound || in.kind != "video") continue;
+      auto own = layer_ssrc.find(in.mid);
+      if (own == layer_ssrc.end() || in.ssrc != own->second) {
+        foreign.insert(in.mid + " " + std::to_string(in.ssrc));
+      }
+      // The size comes with the first frame rendered, a little after the
+      // first decoded.
+      if (needed.count(in.mid) != 0 && in.frames > 0 && in.frameWidth > 0) ++found;
     }
-    return true;
-  }));
+    return found == needed.size();
+  };
+  std::vector<rtcf::RtpStreamStats> received;
+  ASSERT_TRUE(StatsUntil(
+      *b_, [&](const std::vector<rtcf::RtpStreamStats>& s) { return each_layer_decoded(s, {"0", "1", "2"}); },
+      &received));
+  const auto width_of = [&](const std::string& mid) {
+    for (const auto& in : received) {
+      if (in.inbound && in.kind == "video" && in.mid == mid) return in.frameWidth;
+    }
+    return 0u;
+  };
+  EXPECT_LT(width_of("0"), width_of("1"));
+  EXPECT_LT(width_of("1"), width_of("2"));
+  EXPECT_TRUE(foreign.empty()) << *foreign.begin();
 
   std::shared_ptr<rtcf::RtpSender> sender = video_transceiver_->sender();
   rtcf::RtpParameters parameters = sender->parameters();
@@ -477,6 +525,19 @@ TEST_F(LayerCall, ThreeEncodingsSwitchWithoutRenegotiation) {
     const auto* high = Find(s, false, "video", "2");
     return high && high->frames > high_frames + 5;
   }));
+  // B's high section takes it up again, still from its own SSRC.
+  uint64_t high_received = 0;
+  for (const auto& in : received) {
+    if (in.inbound && in.kind == "video" && in.mid == "2") high_received = in.frames;
+  }
+  ASSERT_TRUE(StatsUntil(*b_, [&](const std::vector<rtcf::RtpStreamStats>& s) {
+    each_layer_decoded(s, {});
+    for (const auto& in : s) {
+      if (in.inbound && in.kind == "video" && in.mid == "2" && in.frames > high_received + 5) return true;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(foreign.empty()) << *foreign.begin();
 
   // A parameter set of another shape is refused with a reason.
   rtcf::RtpParameters wrong = sender->parameters();
