@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and starts the program.
+# Installs what is missing, builds the program into build/ (no test program)
+# and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/build.sh
+# mtstack is the whole program: the stack, its components and the media
+# bridge are linked in, and it starts no program of ours.
+tools/build.sh mtstack
 exec build/bin/mtstack "$@"

@@ -23,9 +23,17 @@ function(mt_apply_sanitizer kind)
 endfunction()
 set(MT_TEST_TIMEOUT 120)
 
-# mt_add_tests(<prefix> <dir> LIBS <libs...> [PROPERTIES <name> <value>...])
+# mt_add_tests(<prefix> <dir> LIBS <libs...> [NO_UNITY <files...>]
+#              [PROPERTIES <name> <value>...])
 # One test executable <prefix>_tests of every <dir>/*_test.cpp and the
 # folder's shared helpers (*_fixture.cpp), linked with gtest_main and <libs>.
+# The test files compile in unity batches of 16 (unless MT_UNITY_BUILD is
+# off): one test object costs mostly its headers (gtest, gmock, often the
+# whole schema's precompiled header), so a batch costs little more than one
+# file, and the test objects, the largest part of a clean build, cost less
+# than half of what they did. A file whose file-local names (anonymous
+# namespace, static) clash with another file's of the program is named under
+# NO_UNITY (file names relative to <dir>) and compiles alone.
 # Every test case is its own ctest test, run alone in a process of its own
 # (--gtest_filter), with the label <prefix> (ctest -L '^zur$' runs the
 # platform's tests) and the extra test PROPERTIES given. A test file's own
@@ -57,7 +65,7 @@ function(mt_add_test_pch)
 endfunction()
 
 function(mt_add_tests prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;NO_UNITY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*_fixture.cpp)
   if(NOT tests)
@@ -69,7 +77,10 @@ function(mt_add_tests prefix dir)
   target_include_directories(${target} PRIVATE ${dir})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_options(${target} PRIVATE ${MT_TEST_COMPILE_OPTIONS})
-  set_target_properties(${target} PROPERTIES MT_TEST ON)
+  set_target_properties(${target} PROPERTIES MT_TEST ON UNITY_BUILD ${MT_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
+  foreach(file ${ARG_NO_UNITY})
+    set_source_files_properties(${dir}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MT_TEST_TIMEOUT} LABELS ${prefix}
                        ${ARG_PROPERTIES})
 endfunction()

@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Configures build/ (once) and builds everything. Shared by run.sh and test.sh.
+# Configures build/ (once) and builds the targets given, or everything when
+# none is given. Shared by run.sh (the program only) and test.sh (all).
+#
+# The first configure sets the build both scripts share: RelWithDebInfo with
+# MT_TEST_BUILD (libraries and programs at -O1 -g1, tests at -O0 -g1) and no
+# benchmarks. Either script may run first; the other then builds in the same
+# configuration. BUILD_TYPE, MT_TEST_BUILD and BUILD_BENCHMARKS change that
+# first configure (BUILD_BENCHMARKS=ON ./test.sh builds the benchmarks too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    -DMT_TEST_BUILD="${MT_TEST_BUILD:-ON}" -DBUILD_BENCHMARKS="${BUILD_BENCHMARKS:-OFF}"
 fi
-cmake --build build -j "${JOBS:-$(nproc)}"
+targets=()
+for target in "$@"; do
+  targets+=(--target "$target")
+done
+cmake --build build -j "${JOBS:-$(nproc)}" "${targets[@]}"
