@@ -1,5 +1,7 @@
 #include "road_fixture.h"
 
+#include <chrono>
+
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/msgnames.h"
@@ -132,6 +134,20 @@ void RoadTest::LogIn() {
   auto answer = AwaitAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp);
   ASSERT_TRUE(answer.Found());
   ASSERT_EQ(RoadErrorId(answer), 1000u);
+}
+
+void RoadTest::LogInWithoutAnAnswer() {
+  std::string routes = MainRoutes();
+  routes.insert(1, R"({"method": "POST", "path": "/api5/login", "abort": true},)");
+  ASSERT_TRUE(Fake().SetRoutes(routes));
+  StartRest();
+  peer_.Subscribe({ev::Ev_MT_ServerState_Ntf});
+  Send(ev::Ev_MT_RestGetPlatformAccountToken_Req);
+  ASSERT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp)), 1000u);
+  SendLogin();
+  EXPECT_TRUE(peer_.Await(ev::Ev_MT_ServerState_Ntf, std::chrono::milliseconds(15000)).Found());
+  EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp)), 0u);
+  bus_->RunUntilIdle();
 }
 
 uint32_t RoadErrorId(const mtbustest::Expectation& answer) {

@@ -53,6 +53,10 @@ class RoadTest : public ::testing::Test {
   void SendLogin();
   // Token and login through the digest round, both answered with 1000.
   void LogIn();
+  // Starts "rest" at a platform whose login connection drops, takes the
+  // token and sends the login, which fails without an answer (errorid 0)
+  // and brings a server-state notice; the retry is armed.
+  void LogInWithoutAnAnswer();
 
   static webapitest::FakeWebApi& Fake() { return *s_fake; }
 

@@ -191,18 +191,7 @@ TEST_F(RoadTest, ExpiredSessionLogsInAgainAfterTheBackoff) {
 // A login that gets no answer at all (transport failure) is retried after
 // a backoff that doubles, one login at a time.
 TEST_F(RoadTest, TransportFailureRetriesWithADoublingBackoff) {
-  std::string routes = MainRoutes();
-  routes.insert(1, R"({"method": "POST", "path": "/api5/login", "abort": true},)");
-  ASSERT_TRUE(Fake().SetRoutes(routes));
-  StartRest();
-  peer_.Subscribe({ev::Ev_MT_ServerState_Ntf});
-
-  Send(ev::Ev_MT_RestGetPlatformAccountToken_Req);
-  ASSERT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp)), 1000u);
-  SendLogin();
-  EXPECT_TRUE(peer_.Await(ev::Ev_MT_ServerState_Ntf, 15000ms).Found());
-  EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp)), 0u);
-  bus_->RunUntilIdle();
+  ASSERT_NO_FATAL_FAILURE(LogInWithoutAnAnswer());
 
   // The client may try a dropped connection twice itself: count attempts
   // from what the fake has seen once each failure is through.
@@ -228,17 +217,7 @@ TEST_F(RoadTest, TransportFailureRetriesWithADoublingBackoff) {
 TEST_F(RoadTest, ANewLoginCommandEndsTheRetryOfTheOldOne) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "rest_retry.log", {{kRestModule, "rest"}},
                                  [this] { (void)bus_->RunUntilIdle(); });
-  std::string routes = MainRoutes();
-  routes.insert(1, R"({"method": "POST", "path": "/api5/login", "abort": true},)");
-  ASSERT_TRUE(Fake().SetRoutes(routes));
-  StartRest();
-  peer_.Subscribe({ev::Ev_MT_ServerState_Ntf});
-  Send(ev::Ev_MT_RestGetPlatformAccountToken_Req);
-  ASSERT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestGetPlatformAccountToken_Rsp)), 1000u);
-  SendLogin();
-  EXPECT_TRUE(peer_.Await(ev::Ev_MT_ServerState_Ntf, 15000ms).Found());
-  EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp)), 0u);
-  bus_->RunUntilIdle();
+  ASSERT_NO_FATAL_FAILURE(LogInWithoutAnAnswer());
   ASSERT_NE(log.Text().find("[CMtRestMsgLoginHandler::ArmRetryLogin] retry login in 2000 ms"), std::string::npos);
 
   // The platform answers again, and the user logs in anew before the wait
