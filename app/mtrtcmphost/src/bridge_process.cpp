@@ -193,7 +193,12 @@ struct BridgeProcess::State {
           char buf[512];
           if (p.revents != 0 && read(c.out, buf, sizeof buf) <= 0) break;
         }
-        if (waitpid(c.pid, status, WNOHANG) == c.pid) {
+        // Its output may close a moment before it can be reaped.
+        pid_t reaped = 0;
+        while ((reaped = waitpid(c.pid, status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+          (void)poll(nullptr, 0, 10);
+        }
+        if (reaped == c.pid) {
           c.pid = 0;
         } else {
           clean = false;
