@@ -97,6 +97,7 @@ struct BridgeProcess::State {
     argv.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
       close(fds[0]);
@@ -107,7 +108,7 @@ struct BridgeProcess::State {
       // Only async-signal-safe calls until exec. The bridge ends with the
       // stack, however the stack ends.
       (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() == 1) _exit(127);
+      if (getppid() != parent) _exit(127);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
