@@ -1,7 +1,7 @@
 // mtstack: brings up the platform and the terminal stack (service manager,
 // bus, configuration service, terminal service, security, access gateway, APS
 // client, with the linked-in components registered) and then the RTC media
-// bridge, runs until SIGINT or SIGTERM, then stops the bridge, the stack and
+// bridge (a child process, restarted when it ends), runs until SIGINT or SIGTERM, then stops the bridge, the stack and
 // the platform and exits 0. Each start and
 // stop step is printed as it runs. One mtstack runs per base (a lock on
 // it); a base in use or a failed start step ends it with status 1.
@@ -23,7 +23,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
-#include "mtrtcmp/mtrtcmp.h"
+#include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
 #include "zur/log.h"
 #include "zur/shell.h"
@@ -244,6 +244,16 @@ void EndAfterStack() {
   ZurCloseLogFile();
 }
 
+// The bridge program lies next to mtstack's own executable.
+std::string BridgeProgram() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<size_t>(n));
+  const auto slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "mtrtcmp";
+}
+
 // Progress lines: every start and stop step of the stack.
 void PrintStep(const char* step) {
   std::printf("mtstack: step %s\n", step);
@@ -324,12 +334,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The RTC media bridge, once the stack runs, as the desktop starts it. A
-  // bridge that cannot be made stops mtstack again (status 1).
+  // The RTC media bridge, once the stack runs, in a process of its own: what
+  // the media library does with a peer's media ends only that process. Its
+  // watch ends the call and starts a new bridge when it ends. A first bridge
+  // that does not come up stops mtstack again (status 1).
   PrintStep("MtRtcMpStart");
-  (void)MtRtcMpConfig(0, 0, 0);
-  const bool bridge_ok = MtRtcMpStart() == 1;
-  if (!bridge_ok) std::fprintf(stderr, "mtstack: the RTC media bridge did not start\n");
+  mtrtcmphost::BridgeProcessOptions bridge_options;
+  bridge_options.program = BridgeProgram();
+  mtrtcmphost::BridgeProcess bridge(bridge_options);
+  const bool bridge_ok = bridge.Start();
+  if (!bridge_ok) std::fprintf(stderr, "mtstack: the RTC media bridge did not start (%s)\n", bridge_options.program.c_str());
 
   // A shell port that cannot be had stops mtstack again (status 1).
   const bool shell_ok = bridge_ok && (opt.shell_port == 0 || StartShell(opt.base, opt.shell_port));
@@ -346,7 +360,7 @@ int main(int argc, char** argv) {
 
   // The bridge ends first, while the stack it posts to still runs.
   PrintStep("MtRtcMpStop");
-  const bool bridge_stopped = MtRtcMpStop() == 1;
+  const bool bridge_stopped = bridge.Stop();
   if (!bridge_stopped) std::fprintf(stderr, "mtstack: the RTC media bridge did not end in time\n");
   const int stopped = MtStackStop();
   MtStackSetStepObserver(nullptr);

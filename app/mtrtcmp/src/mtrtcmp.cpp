@@ -26,6 +26,7 @@ namespace {
 // by the engine and the posts.
 MtRtcMpSettings g_mtRtcMpSettings;
 std::atomic<uint32_t> g_mtRtcMpPeerNode{0};
+std::atomic<uint32_t> g_mtRtcMpStackNode{0};
 
 using CMtRtcMpApp = zTemplate<CMtRtcMp, 1, CAppNoData, 0>;
 
@@ -42,7 +43,7 @@ constexpr TMtComponentRow kMtRtcMpRow = {kMtRtcMpAppId, kMdlMtRtcMp, {}};
 
 // Encodes msg into a fresh buffer and posts it whole as a bus message.
 uint32_t MtRtcMpPost(const CMtMsg& msg, uint32_t dstId) {
-  uint32_t dstNode = 0;
+  uint32_t dstNode = g_mtRtcMpStackNode.load(std::memory_order_acquire);
   if (g_mtRtcMpSettings.bRemoteNode) {
     // Every post goes to the peer bridge's instance; with no peer known yet
     // there is nowhere to go (the local instance would take our own offer).
@@ -67,6 +68,10 @@ uint32_t MtRtcMpPeerNode() { return g_mtRtcMpPeerNode.load(std::memory_order_acq
 
 void MtRtcMpSetPeerNode(uint32_t node) { g_mtRtcMpPeerNode.store(node, std::memory_order_release); }
 
+uint32_t MtRtcMpStackNode() {
+  return g_mtRtcMpSettings.bRemoteNode ? 0 : g_mtRtcMpStackNode.load(std::memory_order_acquire);
+}
+
 }  // namespace mtrtcmp
 
 int MtRtcMpConfig(uint8_t bRemoteNode, uint8_t bDefaultCodecsTrimOffer, uint8_t bDefaultCodecs) {
@@ -75,6 +80,8 @@ int MtRtcMpConfig(uint8_t bRemoteNode, uint8_t bDefaultCodecsTrimOffer, uint8_t 
   mtrtcmp::g_mtRtcMpSettings.bDefaultCodecs = bDefaultCodecs != 0;
   return 1;
 }
+
+void MtRtcMpSetStackNode(uint32_t node) { mtrtcmp::g_mtRtcMpStackNode.store(node, std::memory_order_release); }
 
 int MtRtcMpStart() {
   using namespace mtrtcmp;

@@ -152,7 +152,7 @@ void CMtRtcMpMsgHandler::SubscribeMsg() {
     MpLogError("[CMtRtcMpMsgHandler::SubscribeMsg] encode msg failed");
     return;
   }
-  if (ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, 0, kMtRtcMpInsId, 0, MT_POST_TIMEOUT_MS) != 0) {
+  if (ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, MtRtcMpStackNode(), kMtRtcMpInsId, 0, MT_POST_TIMEOUT_MS) != 0) {
     MpLogError("[CMtRtcMpMsgHandler::SubscribeMsg] post msg failed");
     return;
   }

@@ -38,6 +38,9 @@ inline constexpr uint16_t kMtRtcMpSubscribeBufLen = 4096;
 // once on the application's task, read from any thread.
 uint32_t MtRtcMpPeerNode();
 void MtRtcMpSetPeerNode(uint32_t node);
+// The node of the stack's dispatcher the subscription goes to (0: this
+// process's own; always 0 in remote-node mode).
+uint32_t MtRtcMpStackNode();
 
 // ---- the instance
 class CMtRtcMpMsgHandler;

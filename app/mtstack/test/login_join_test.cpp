@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -22,6 +24,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtrtcmp/mtrtcmp.h"
+#include "mtrtcmphost/bridge_process.h"
 #include "mtstacktest/whole_stack.h"
 #include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
@@ -134,6 +137,34 @@ std::string SecretIn(const std::string& text, const std::set<std::string>& secre
     if (!secret.empty() && text.find(secret) != std::string::npos) return secret;
   }
   return "";
+}
+
+// Pumps until the second peer has decoded every video layer that reaches it
+// (a layer the sender holds back, as it may on a loaded machine, sends
+// nothing) and has received audio, at most 10 s; *peer gets its last
+// statistics.
+bool PeerDecodesAndHears(WholeStack& stack, Json::Value* peer) {
+  return stack.PumpUntil(
+      [&] {
+        Json::Value request;
+        request["cmd"] = "stats";
+        request["pc"] = "publish";
+        *peer = stack.Rtc().Peer(request);
+        size_t decodedLayers = 0;
+        uint64_t audio = 0;
+        for (const Json::Value& stream : (*peer)["streams"]) {
+          if (!stream.get("inbound", false).asBool()) continue;
+          const uint64_t packets = stream.get("packets", 0).asUInt64();
+          if (stream.get("kind", "").asString() == "audio") {
+            audio += packets;
+          } else if (packets > 0) {
+            if (stream.get("frames", 0).asUInt64() == 0) return false;
+            ++decodedLayers;
+          }
+        }
+        return decodedLayers > 0 && audio > 0;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(200));
 }
 
 // Logs in at the address server and waits for the registration it brings.
@@ -264,28 +295,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   // sender holds back, as it may on a loaded machine, sends nothing), and
   // its audio arrives.
   Json::Value peer;
-  const bool peerDecodes = stack.PumpUntil(
-      [&] {
-        Json::Value request;
-        request["cmd"] = "stats";
-        request["pc"] = "publish";
-        peer = stack.Rtc().Peer(request);
-        size_t decodedLayers = 0;
-        uint64_t audio = 0;
-        for (const Json::Value& stream : peer["streams"]) {
-          if (!stream.get("inbound", false).asBool()) continue;
-          const uint64_t packets = stream.get("packets", 0).asUInt64();
-          if (stream.get("kind", "").asString() == "audio") {
-            audio += packets;
-          } else if (packets > 0) {
-            if (stream.get("frames", 0).asUInt64() == 0) return false;
-            ++decodedLayers;
-          }
-        }
-        return decodedLayers > 0 && audio > 0;
-      },
-      std::chrono::seconds(10), std::chrono::milliseconds(200));
-  EXPECT_TRUE(peerDecodes) << "the second peer: " << peer;
+  EXPECT_TRUE(PeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
   EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
                               std::chrono::milliseconds(200)))
       << "audio packets the bridge received from the second peer";
@@ -458,6 +468,64 @@ TEST(LoginJoin, LoginAfterALogoutKeepsTheRegistrationAndCalls) {
 
   EXPECT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
       << stack.Rtc().Log();
+}
+
+// The media bridge as mtstack runs it, a child process. Killed with no call
+// up, a new bridge comes and nothing else changes; killed during a call, the
+// call ends as the desktop's hang-up ends it (the server gets the bye, the
+// terminal service is idle) and the next bridge carries the next call's
+// media.
+TEST(BridgeProcess, KilledBridgeEndsTheCallAndTheNextBridgeCarriesTheNextCall) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
+#endif
+  WholeStack stack({.bridge = false, .bridgeProcess = true});
+  ASSERT_TRUE(stack.Up());
+  mtrtcmphost::BridgeProcess& bridge = *stack.BridgeProc();
+  FakePeer& watch = stack.Watch();
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+
+  // A new bridge after each end; the one before it is gone.
+  auto killAndAwaitNext = [&](uint32_t startsBefore) {
+    const pid_t first = bridge.Pid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(stack.PumpUntil([&] { return bridge.Starts() == startsBefore + 1; }, kWait))
+        << "no new bridge after the kill";
+    EXPECT_NE(bridge.Pid(), first);
+    EXPECT_NE(kill(first, 0), 0) << "the killed bridge is reaped";
+  };
+
+  // 1. No call up: the hang-up the watch sends changes nothing.
+  killAndAwaitNext(1);
+  if (HasFatalFailure()) return;
+  stack.Bus().RunUntilIdle();
+  watch.ExpectNone(ev::Ev_Mtpa_Hangup_Cmd);
+  stack.Session().ExpectNone(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
+
+  // 2. A call with media over the second bridge, which is killed.
+  ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
+  Json::Value peer;
+  ASSERT_TRUE(PeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
+  watch.Clear();
+  killAndAwaitNext(2);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
+  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+  mt::TMtCallLinkSate idle;
+  stack.LinkStatesUntil(mt::emCallIdle, &idle);
+  EXPECT_EQ(bridge.Ends(), 2u);
+
+  // 3. The next call gets media through the third bridge.
+  ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
+  EXPECT_TRUE(stack.WaitFrames("sdp_puboffer", 2)) << stack.Rtc().Log();
+  EXPECT_TRUE(PeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
+  EXPECT_EQ(stack.StopAll(), 0);
 }
 
 }  // namespace

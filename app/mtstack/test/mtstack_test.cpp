@@ -233,7 +233,11 @@ TEST_P(MtStackStop, StopsCleanlyWithinTwoSeconds) {
   ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
   struct stat st {};
   EXPECT_EQ(stat((base + "/log").c_str(), &st), 0);  // the base was created
-  EXPECT_EQ(ChildrenOf(app.pid()), 0);
+  // Its one child is the media bridge, which ends with it.
+  pid_t bridge = 0;
+  for (const zurtest::ProcEntry& p : zurtest::Processes()) bridge = p.ppid == app.pid() ? p.pid : bridge;
+  EXPECT_EQ(ChildrenOf(app.pid()), 1);
+  EXPECT_GT(bridge, 0);
   const auto start = Clock::now();
   ASSERT_EQ(kill(app.pid(), GetParam()), 0);
   const int status = app.WaitExit(2000ms);
@@ -241,6 +245,9 @@ TEST_P(MtStackStop, StopsCleanlyWithinTwoSeconds) {
   EXPECT_LT(Clock::now() - start, 2000ms);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (bridge > 0) {
+    EXPECT_NE(kill(bridge, 0), 0) << "the bridge ended and was reaped";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MtStackStop, testing::Values(SIGTERM, SIGINT),

@@ -19,6 +19,12 @@ int MtRtcMpStart();
 // running; 0 when it did not end in time.
 int MtRtcMpStop();
 
+// A bridge in a process of its own (the bridge program) reaches the stack's
+// dispatcher over a node: its subscription and every post go to that node.
+// 0 (the default) is this process's own dispatcher. Set before MtRtcMpStart;
+// not used in remote-node mode.
+void MtRtcMpSetStackNode(uint32_t node);
+
 // The engine's ways out: post a whole message to the dispatcher, or to the
 // device-management guard (app 109); in remote-node mode both go to the peer
 // bridge's instance. 0 when posted; non-zero when not: the platform refused

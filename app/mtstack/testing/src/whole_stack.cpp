@@ -18,6 +18,7 @@
 #include "mtdss/mtdss.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcmp/mtrtcmp.h"
+#include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
@@ -162,6 +163,15 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
       return;
     }
     bridgeUp_ = true;
+  } else if (options_.bridgeProcess) {
+    mtrtcmphost::BridgeProcessOptions bridge;
+    bridge.program = MTRTCMP_BIN;
+    bridge.args = {"--test-audio", "--loopback-candidates"};
+    bridgeProc_ = std::make_unique<mtrtcmphost::BridgeProcess>(bridge);
+    if (!bridgeProc_->Start()) {
+      ADD_FAILURE() << "the media bridge process did not start";
+      return;
+    }
   }
 
   watch_.Subscribe({ev::Ev_MT_LoginApsSvr_Cmd, ev::Ev_MT_Svr_State_Ntf, ev::Ev_MT_ApsLoginResult_Ntf,
@@ -265,6 +275,7 @@ WholeStack::~WholeStack() {
   other_.reset();
   if (!stopped_ && bus_ != nullptr) {
     if (bridgeUp_) (void)bus_->Call([] { return MtRtcMpStop(); });
+    if (bridgeProc_) (void)bridgeProc_->Stop();
     if (stackUp_) (void)bus_->Call([] { return MtStackStop(); });
   }
   bus_.reset();
@@ -354,6 +365,7 @@ int WholeStack::StopAll(int64_t* stackMs) {
     bridgeStopped = bus_->Call([] { return MtRtcMpStop(); }) == 1;
     bridgeUp_ = false;
   }
+  if (bridgeProc_) bridgeStopped = bridgeProc_->Stop() && bridgeStopped;
   const auto begin = std::chrono::steady_clock::now();
   const int stopped = stackUp_ ? bus_->Call([] { return MtStackStop(); }) : 0;
   if (stackMs != nullptr) {

@@ -43,6 +43,10 @@ class TMtCallParam;
 class TMtCallLinkSate;
 }  // namespace mt
 
+namespace mtrtcmphost {
+class BridgeProcess;
+}
+
 namespace mtstacktest {
 
 using namespace std::chrono_literals;
@@ -65,6 +69,9 @@ inline constexpr char kPlatformCookie[] = "SESSIONID=s-join-42";
 struct WholeStackOptions {
   bool mediaPeer = true;  // the RTC server relays SDP to the second media peer
   bool bridge = true;     // the media bridge runs in this process
+  // The media bridge runs as mtstack runs it: the bridge program as a child
+  // process, watched and restarted (in place of `bridge`).
+  bool bridgeProcess = false;
 };
 
 class WholeStack {
@@ -90,6 +97,8 @@ class WholeStack {
   apstest::FakeAps& Aps() { return aps_; }
   webapitest::FakeWebApi& Web() { return web_; }
   rtcadaptertest::FakeRtcServer& Rtc() { return rtc_; }
+  // The bridge's child process (bridgeProcess only; null otherwise).
+  mtrtcmphost::BridgeProcess* BridgeProc() { return bridgeProc_.get(); }
   // The base directory of the run (configuration, logs).
   const std::string& Base() const { return base_; }
 
@@ -116,8 +125,8 @@ class WholeStack {
   uint64_t BridgeAudioPackets();
   Json::Value PeerFrames();
 
-  // MtRtcMpStop, then MtStackStop; the stack's result (-1 when the bridge
-  // did not stop). *stackMs, when given, gets the stack stop's duration.
+  // MtRtcMpStop (or the bridge process's stop), then MtStackStop; the
+  // stack's result (-1 when the bridge did not stop). *stackMs, when given, gets the stack stop's duration.
   int StopAll(int64_t* stackMs = nullptr);
 
   // Ends the fakes and the media peer the RTC server runs; true when no
@@ -148,6 +157,7 @@ class WholeStack {
   std::unique_ptr<mtbustest::BusHarness> bus_;
   std::unique_ptr<mtapitest::ApiSession> session_;
   std::unique_ptr<mtapitest::ApiSession> other_;
+  std::unique_ptr<mtrtcmphost::BridgeProcess> bridgeProc_;
   mtbustest::FakePeer watch_;
   std::multiset<std::string> threadsBefore_;
   bool stackUp_ = false;

@@ -1,0 +1,65 @@
+#pragma once
+// The RTC media bridge as a child process of the stack, and its supervision.
+//
+// The bridge program (mtrtcmp) listens on 127.0.0.1 at a port of the
+// system's choosing and names it in its ready line; the stack connects a
+// node to it, so the stack's dispatcher stays closed to nodes of other
+// processes. One thread of the stack watches the bridge: when it ends or its
+// node drops, the call is ended as the desktop's hang-up ends it (the
+// terminal service's hang-up command) and a new bridge is started after a
+// back-off (1 s, doubling to 30 s; a bridge that ran 30 s starts the series
+// again).
+//
+//   BridgeProcess bridge({.program = dir + "/mtrtcmp"});
+//   if (!bridge.Start()) ...;   // the first bridge runs and is connected
+//   ...
+//   bridge.Stop();              // SIGTERM, a bounded wait, then SIGKILL
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mtrtcmphost {
+
+struct BridgeProcessOptions {
+  std::string program;  // the bridge program's path
+  std::vector<std::string> args;  // its arguments
+  // The ready line and the node, per start.
+  std::chrono::milliseconds startLimit{15000};
+  // From SIGTERM to the end of the process before SIGKILL.
+  std::chrono::milliseconds stopLimit{5000};
+  std::chrono::milliseconds firstDelay{1000};
+  std::chrono::milliseconds maxDelay{30000};
+};
+
+class BridgeProcess {
+ public:
+  explicit BridgeProcess(BridgeProcessOptions options);
+  ~BridgeProcess();  // Stop()
+  BridgeProcess(const BridgeProcess&) = delete;
+  BridgeProcess& operator=(const BridgeProcess&) = delete;
+
+  // Starts the first bridge and the watch; true once it runs and its node is
+  // connected, false (nothing left running) when it did not come up.
+  [[nodiscard]] bool Start();
+  // Ends the watch and the bridge; true when the bridge ended within the stop
+  // limit of its SIGTERM (or none was running), false when it needed SIGKILL.
+  bool Stop();
+
+  // The running bridge's process id and node; 0 while none runs.
+  pid_t Pid() const;
+  uint32_t Node() const;
+  // Bridges that came up so far, and bridges that ended without being asked.
+  uint32_t Starts() const;
+  uint32_t Ends() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace mtrtcmphost

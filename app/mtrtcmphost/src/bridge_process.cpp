@@ -1,0 +1,325 @@
+// The media bridge's child process: start (ready line, node), the watch
+// thread, the hang-up and the back-off after a bridge ended, and the stop.
+
+#include "mtrtcmphost/bridge_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "enum.pb.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "zur/node.h"
+#include "zur/post.h"
+
+namespace mtrtcmphost {
+
+namespace {
+
+constexpr const char* kMdl = "MtRtcMpHost";
+// How often a running bridge's node is looked at.
+constexpr int kWatchStepMs = 200;
+// Heartbeat of the bridge's node: 10 s, three silent periods drop it.
+constexpr uint16_t kNodeHb = 10;
+constexpr uint8_t kNodeHbNum = 3;
+
+// One bridge process: its id, the read end of its standard output, its node.
+struct Child {
+  pid_t pid = 0;
+  int out = -1;
+  uint32_t node = 0;
+  std::string pending;  // what came on its output after the last full line
+};
+
+std::string DescribeStatus(int status) {
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
+// The terminal service's hang-up command, as the desktop sends it: the RTC
+// service tells the server, the terminal service goes back to idle (with no
+// call up it does nothing).
+void PostHangup() {
+  mt::TU32 reason;
+  reason.set_value(mt::emDisconnect_Normal);
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_Conf_HangupCall_Cmd);
+  msg.AddBody(reason);
+  char buf[256];
+  uint16_t len = sizeof buf;
+  if (!msg.Encode(buf, len) ||
+      ZurPost(MT_DISPATCH_IID, EV_MTMSG, buf, len, 0, 0, 0, MT_POST_TIMEOUT_MS) != 0) {
+    MT_LOG_ERROR(kMdl, "[BridgeProcess::PostHangup] the hang-up command was not posted");
+  }
+}
+
+}  // namespace
+
+struct BridgeProcess::State {
+  BridgeProcessOptions options;
+  int wake = -1;  // eventfd: Stop() asks the watch to end
+  std::thread watch;
+  std::atomic<bool> stopping{false};
+  std::atomic<pid_t> pid{0};
+  std::atomic<uint32_t> node{0};
+  std::atomic<uint32_t> starts{0};
+  std::atomic<uint32_t> ends{0};
+  bool stopClean = true;  // written by the watch before it ends
+
+  // Forks and execs the program with its standard output on a pipe; false
+  // when it could not be started.
+  bool Spawn(Child& c) {
+    // Built before the fork: the child only execs.
+    std::vector<char*> argv;
+    argv.push_back(options.program.data());
+    for (auto& arg : options.args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    if (pid == 0) {
+      // Only async-signal-safe calls until exec. The bridge ends with the
+      // stack, however the stack ends.
+      (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (dup2(fds[1], STDOUT_FILENO) < 0) _exit(127);
+      // Nothing of the stack's (sockets, files) goes with it.
+      (void)close_range(3, ~0U, 0);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    c.pid = pid;
+    c.out = fds[0];
+    return true;
+  }
+
+  // Waits for the next line of the child's output, at most until deadline;
+  // false at its end of output, at the deadline or on a stop request.
+  bool ReadLine(Child& c, std::chrono::steady_clock::time_point deadline, std::string& line) {
+    for (;;) {
+      const auto nl = c.pending.find('\n');
+      if (nl != std::string::npos) {
+        line = c.pending.substr(0, nl);
+        c.pending.erase(0, nl + 1);
+        return true;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || stopping.load()) return false;
+      pollfd p[2] = {{c.out, POLLIN, 0}, {wake, POLLIN, 0}};
+      if (poll(p, 2, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+      if (p[1].revents != 0) return false;
+      if (p[0].revents != 0) {
+        char buf[512];
+        const ssize_t n = read(c.out, buf, sizeof buf);
+        if (n <= 0) return false;
+        c.pending.append(buf, static_cast<size_t>(n));
+        if (c.pending.size() > 4096) c.pending.erase(0, c.pending.size() - 4096);
+      }
+    }
+  }
+
+  // Starts one bridge: the ready line, the node, the running line.
+  bool Up(Child& c) {
+    if (!Spawn(c)) {
+      MT_LOG_ERROR(kMdl, "[BridgeProcess::Up] cannot start %s", options.program.c_str());
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + options.startLimit;
+    std::string line;
+    unsigned port = 0;
+    while (port == 0 && ReadLine(c, deadline, line)) {
+      if (line.rfind("READY port=", 0) == 0) port = static_cast<unsigned>(std::strtoul(line.c_str() + 11, nullptr, 10));
+    }
+    if (port == 0 || port > 65535) return false;
+    c.node = ZurConnectTcpNode(htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port), kNodeHb, kNodeHbNum, 3000,
+                               nullptr, 0);
+    if (c.node == 0) return false;
+    while (ReadLine(c, deadline, line)) {
+      if (line == "RUNNING") return true;
+    }
+    return false;
+  }
+
+  // Ends the child: SIGTERM first when `term`, SIGKILL when it does not end
+  // within the stop limit (or at once without `term`). True when it ended
+  // without SIGKILL.
+  bool End(Child& c, bool term, int* status) {
+    bool clean = true;
+    // The stack lets go of the node first: the bridge sees it end as well as
+    // the signal, and the stack's side logs no broken connection.
+    if (c.node != 0 && ZurIsValidTcpNode(c.node) != 0) (void)ZurDisconnectTcpNode(c.node);
+    if (c.pid > 0) {
+      if (term) {
+        (void)kill(c.pid, SIGTERM);
+        // Its output closes when it ends.
+        const auto deadline = std::chrono::steady_clock::now() + options.stopLimit;
+        for (;;) {
+          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now()).count();
+          if (left <= 0) break;
+          pollfd p = {c.out, POLLIN, 0};
+          if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+          char buf[512];
+          if (p.revents != 0 && read(c.out, buf, sizeof buf) <= 0) break;
+        }
+        // Its output may close a moment before it can be reaped.
+        pid_t reaped = 0;
+        while ((reaped = waitpid(c.pid, status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+          (void)poll(nullptr, 0, 10);
+        }
+        if (reaped == c.pid) {
+          c.pid = 0;
+        } else {
+          clean = false;
+        }
+      }
+      if (c.pid > 0) {
+        (void)kill(c.pid, SIGKILL);
+        while (waitpid(c.pid, status, 0) < 0 && errno == EINTR) {
+        }
+      }
+    }
+    if (c.out >= 0) close(c.out);
+    if (c.node != 0 && ZurIsValidTcpNode(c.node) != 0) (void)ZurDisconnectTcpNode(c.node);
+    c = Child{};
+    pid.store(0);
+    node.store(0);
+    return clean;
+  }
+
+  // Waits while the bridge runs; returns when it ended, its node dropped or a
+  // stop was asked (then true).
+  bool Watch(Child& c) {
+    for (;;) {
+      pollfd p[2] = {{c.out, POLLIN, 0}, {wake, POLLIN, 0}};
+      if (poll(p, 2, kWatchStepMs) < 0 && errno != EINTR) return stopping.load();
+      if (p[1].revents != 0 || stopping.load()) return true;
+      if (p[0].revents != 0) {
+        char buf[512];
+        if (read(c.out, buf, sizeof buf) <= 0) return false;  // the bridge ended
+      }
+      if (ZurIsValidTcpNode(c.node) == 0) return false;
+    }
+  }
+
+  // Waits out the back-off; false when a stop was asked meanwhile.
+  bool Delay(std::chrono::milliseconds delay) {
+    pollfd p = {wake, POLLIN, 0};
+    return poll(&p, 1, static_cast<int>(delay.count())) == 0 && !stopping.load();
+  }
+
+  void Run(std::promise<bool> first) {
+    pthread_setname_np(pthread_self(), "mtrtcmphost");
+    auto delay = options.firstDelay;
+    bool firstDone = false;
+    while (!stopping.load()) {
+      Child c;
+      int status = 0;
+      if (!Up(c)) {
+        (void)End(c, false, &status);
+        if (!firstDone) {
+          first.set_value(false);
+          return;
+        }
+        MT_LOG_WARN(kMdl, "[BridgeProcess::Run] the media bridge did not come up (%s); next start in %lld ms",
+                    DescribeStatus(status).c_str(), static_cast<long long>(delay.count()));
+      } else {
+        pid.store(c.pid);
+        node.store(c.node);
+        starts.fetch_add(1);
+        MT_LOG_INFO(kMdl, "[BridgeProcess::Run] the media bridge runs (process %d, node %u)", static_cast<int>(c.pid),
+                    c.node);
+        if (!firstDone) {
+          firstDone = true;
+          first.set_value(true);
+        }
+        const auto began = std::chrono::steady_clock::now();
+        if (Watch(c)) {
+          stopClean = End(c, true, &status);
+          return;
+        }
+        (void)End(c, false, &status);
+        ends.fetch_add(1);
+        if (std::chrono::steady_clock::now() - began >= options.maxDelay) delay = options.firstDelay;
+        MT_LOG_WARN(kMdl, "[BridgeProcess::Run] the media bridge ended (%s); the call ends, next start in %lld ms",
+                    DescribeStatus(status).c_str(), static_cast<long long>(delay.count()));
+        PostHangup();
+      }
+      if (!Delay(delay)) return;
+      delay = std::min(delay * 2, options.maxDelay);
+    }
+  }
+};
+
+BridgeProcess::BridgeProcess(BridgeProcessOptions options) : state_(std::make_unique<State>()) {
+  state_->options = std::move(options);
+  mtLogRegModule(kMdl, "mtstack", 0);
+}
+
+BridgeProcess::~BridgeProcess() { (void)Stop(); }
+
+bool BridgeProcess::Start() {
+  if (state_->watch.joinable()) return false;
+  state_->stopping.store(false);
+  state_->stopClean = true;
+  state_->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (state_->wake < 0) return false;
+  std::promise<bool> first;
+  auto up = first.get_future();
+  state_->watch = std::thread([this, p = std::move(first)]() mutable { state_->Run(std::move(p)); });
+  if (up.get()) return true;
+  state_->watch.join();
+  close(state_->wake);
+  state_->wake = -1;
+  return false;
+}
+
+bool BridgeProcess::Stop() {
+  if (!state_->watch.joinable()) return true;
+  state_->stopping.store(true);
+  const uint64_t one = 1;
+  (void)!write(state_->wake, &one, sizeof one);
+  state_->watch.join();
+  close(state_->wake);
+  state_->wake = -1;
+  return state_->stopClean;
+}
+
+pid_t BridgeProcess::Pid() const { return state_->pid.load(); }
+uint32_t BridgeProcess::Node() const { return state_->node.load(); }
+uint32_t BridgeProcess::Starts() const { return state_->starts.load(); }
+uint32_t BridgeProcess::Ends() const { return state_->ends.load(); }
+
+}  // namespace mtrtcmphost
