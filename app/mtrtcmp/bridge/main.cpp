@@ -2,15 +2,21 @@
 // whatever the media library does with a remote peer's media (its checks
 // abort the process) ends only this process, never the stack.
 //
-//   mtrtcmp [--test-audio] [--loopback-candidates]
+//   mtrtcmp [--log-dir DIR] [--test-audio] [--loopback-candidates]
 //
-// The two options are for tests: the library's test audio device instead of
-// PulseAudio, and host candidates on the loopback address.
+// --log-dir names the stack's log directory: the bridge writes its component
+// log to DIR/mtrtcmp.txt (0600, rolled like the stack's DIR/mtlog.txt).
+// Without it the bridge keeps no log file. The two other options are for
+// tests: the library's test audio device instead of PulseAudio, and host
+// candidates on the loopback address.
 //
 // It brings up the platform, listens for one node on 127.0.0.1 at a port
 // the system picks and says so on standard output ("READY port=N"). The
-// stack connects; the first node is the stack's, every later connection is
-// refused and the listening socket is closed. The bridge then subscribes and
+// stack connects; only a connection whose other end is a socket of the
+// bridge's parent process (the stack that started it) is taken, any other
+// is refused and named on standard error. The first node taken is the
+// stack's, every later connection is refused and the listening socket is
+// closed. The bridge then subscribes and
 // posts through that node to the stack's dispatcher and says "RUNNING". It
 // ends (status 0) on SIGTERM or SIGINT, or when the stack's node drops;
 // status 1 when no stack connected in time or the bridge did not start or
@@ -21,16 +27,20 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "mtabstractinstance/mtapps.h"
+#include "mtlog/mtlog.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "rtcframework/rtcframework.h"
 #include "zur/node.h"
 #include "zur/zur.h"
+#include "peer_check.h"
 
 namespace {
 
@@ -39,10 +49,23 @@ constexpr int kConnectLimitMs = 10000;
 // How often the stop signals and the stack's node are looked at.
 constexpr long kWatchStepNs = 200L * 1000 * 1000;
 
+// Longest log file path the log takes.
+constexpr size_t kMaxLogPath = 255;
+
 // The stack's node: the first accepted, and the only one.
 std::atomic<uint32_t> g_stackNode{0};
+// The listening port, once known; no node is taken before.
+std::atomic<uint16_t> g_listenPort{0};
 
-int OnAccept(uint32_t node, uint16_t* /*appId*/, uint32_t /*peerIp*/, uint16_t /*peerPort*/) {
+int OnAccept(uint32_t node, uint16_t* /*appId*/, uint32_t peerIp, uint16_t peerPort) {
+  // Only the process that started the bridge may drive its media.
+  if (!mtrtcmpbridge::PeerIsProcess(getppid(), peerIp, peerPort, g_listenPort.load())) {
+    char peer[INET_ADDRSTRLEN] = "?";
+    (void)inet_ntop(AF_INET, &peerIp, peer, sizeof peer);
+    std::fprintf(stderr, "mtrtcmp: refused the node from %s:%u: not a socket of the stack that started the bridge\n",
+                 peer, static_cast<unsigned>(peerPort));
+    return 0;
+  }
   uint32_t none = 0;
   return g_stackNode.compare_exchange_strong(none, node) ? 1 : 0;
 }
@@ -53,6 +76,14 @@ bool StopSignalled(const sigset_t& signals) {
   return sigtimedwait(&signals, nullptr, &step) > 0;
 }
 
+// The end of the process: the log (what was logged reaches the file), then
+// the platform.
+int Quit(int status) {
+  mtLogStop();
+  ZurQuit();
+  return status;
+}
+
 void Say(const char* line) {
   std::printf("%s\n", line);
   std::fflush(stdout);
@@ -61,14 +92,17 @@ void Say(const char* line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string log_dir;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--test-audio") == 0) {
+    if (std::strcmp(argv[i], "--log-dir") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+      log_dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--test-audio") == 0) {
       rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
     } else if (std::strcmp(argv[i], "--loopback-candidates") == 0) {
       rtcf::SetLoopbackCandidatesAllowed(true);
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--test-audio] [--loopback-candidates]\n"
+                   "usage: %s [--log-dir DIR] [--test-audio] [--loopback-candidates]\n"
                    "The RTC media bridge of mtstack; mtstack starts it.\n",
                    argv[0]);
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
@@ -90,6 +124,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mtrtcmp: platform start-up failed\n");
     return 1;
   }
+  // The component log, next to the stack's: the same client, so the same
+  // rolling, modes and masking as in the stack's process.
+  const std::string log_file = log_dir.empty() ? std::string() : log_dir + "/mtrtcmp.txt";
+  if (log_file.size() > kMaxLogPath) {
+    std::fprintf(stderr, "mtrtcmp: the log directory path is too long\n");
+    return Quit(1);
+  }
+  if (!log_file.empty()) {
+    mtLogInit(log_file.c_str(), 0, "");
+    mtLogEnableAll(1);
+  }
   // The stack's node reaches the bridge's application and nothing else.
   (void)ZurNodeOpenApp(kMtRtcMpApp);
   const int listener = ZurCreateTcpNode(htonl(INADDR_LOOPBACK), 0, false, &OnAccept);
@@ -97,9 +142,9 @@ int main(int argc, char** argv) {
   socklen_t local_len = sizeof local;
   if (listener < 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&local), &local_len) != 0) {
     std::fprintf(stderr, "mtrtcmp: cannot listen on 127.0.0.1\n");
-    ZurQuit();
-    return 1;
+    return Quit(1);
   }
+  g_listenPort.store(ntohs(local.sin_port));
   char ready[40];
   std::snprintf(ready, sizeof ready, "READY port=%u", static_cast<unsigned>(ntohs(local.sin_port)));
   Say(ready);
@@ -112,22 +157,19 @@ int main(int argc, char** argv) {
   const uint32_t node = g_stackNode.load();
   if (node == 0) {
     if (!stop) std::fprintf(stderr, "mtrtcmp: no stack connected in time\n");
-    ZurQuit();
-    return stop ? 0 : 1;
+    return Quit(stop ? 0 : 1);
   }
 
   (void)MtRtcMpConfig(0, 0, 0);
   MtRtcMpSetStackNode(node);
   if (MtRtcMpStart() != 1) {
     std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not start\n");
-    ZurQuit();
-    return 1;
+    return Quit(1);
   }
   Say("RUNNING");
   while (!stop && ZurIsValidTcpNode(node) != 0) stop = StopSignalled(stop_signals);
 
   const bool stopped = MtRtcMpStop() == 1;
   if (!stopped) std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not end in time\n");
-  ZurQuit();
-  return stopped ? 0 : 1;
+  return Quit(stopped ? 0 : 1);
 }

@@ -97,6 +97,7 @@ int MtRtcMpStart() {
   }
   // A bridge that could not be created is a failed start.
   if (MtComponentStartApp(kMtRtcMpRow, &MtRtcMpApp(), "MtRtcMpStart") != 1) return 0;
+  MT_LOG_INFO(kMdlMtRtcMp, "[MtRtcMpStart] MtRtcMp started");
   return 1;
 }
 

@@ -94,6 +94,11 @@ struct BridgeProcess::State {
     std::vector<char*> argv;
     argv.push_back(options.program.data());
     for (auto& arg : options.args) argv.push_back(arg.data());
+    std::string log_dir_option = "--log-dir";
+    if (!options.logDir.empty()) {
+      argv.push_back(log_dir_option.data());
+      argv.push_back(options.logDir.data());
+    }
     argv.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;

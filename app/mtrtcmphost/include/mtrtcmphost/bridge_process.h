@@ -10,7 +10,7 @@
 // back-off (1 s, doubling to 30 s; a bridge that ran 30 s starts the series
 // again).
 //
-//   BridgeProcess bridge({.program = dir + "/mtrtcmp"});
+//   BridgeProcess bridge({.program = dir + "/mtrtcmp", .logDir = base + "/log"});
 //   if (!bridge.Start()) ...;   // the first bridge runs and is connected
 //   ...
 //   bridge.Stop();              // SIGTERM, a bounded wait, then SIGKILL
@@ -28,6 +28,10 @@ namespace mtrtcmphost {
 struct BridgeProcessOptions {
   std::string program;  // the bridge program's path
   std::vector<std::string> args;  // its arguments
+  // The stack's log directory: given to the bridge as "--log-dir DIR" (after
+  // args), it writes its component log there (DIR/mtrtcmp.txt). None when
+  // empty.
+  std::string logDir;
   // The ready line and the node, per start.
   std::chrono::milliseconds startLimit{15000};
   // From SIGTERM to the end of the process before SIGKILL.
