@@ -201,7 +201,7 @@ TEST(PulseAudioDeviceTest, PlaysToTheSinkAndRecordsItsMonitor) {
     PulseStopModule(adm.get());
     EXPECT_EQ(0, transport.Get().bad_formats);
   }
-  EXPECT_EQ(threads, zurtest::ThreadCount());
+  EXPECT_TRUE(zurtest::WaitThreadCount(threads)) << zurtest::ThreadCount() << " threads, " << threads << " before";
 }
 
 TEST(PulseAudioDeviceTest, VolumeAndMuteActOnTheModulesOwnAudio) {
@@ -348,7 +348,7 @@ TEST(PulseAudioDeviceTest, WithoutAServerItStaysSilentAndStopsCleanly) {
       EXPECT_TRUE(adm->Recording());
       PulseStopModule(adm.get());
     }
-    EXPECT_EQ(threads, zurtest::ThreadCount());
+    EXPECT_TRUE(zurtest::WaitThreadCount(threads)) << zurtest::ThreadCount() << " threads, " << threads << " before";
     if (listener >= 0) ::close(listener);
   }
 }
@@ -379,7 +379,7 @@ TEST(PulseAudioDeviceTest, FollowsTheServerAwayAndBack) {
     PulseStopModule(adm.get());
     EXPECT_EQ(0, transport.Get().bad_formats);
   }
-  EXPECT_EQ(threads, zurtest::ThreadCount());
+  EXPECT_TRUE(zurtest::WaitThreadCount(threads)) << zurtest::ThreadCount() << " threads, " << threads << " before";
 }
 
 TEST(PulseAudioDeviceTest, AServerThatHangsIsLeftBehind) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace pulsetest {
 namespace {
@@ -47,12 +48,23 @@ class PulseTestClient {
   PulseTestClient& operator=(const PulseTestClient&) = delete;
 
   bool Connect(Clock::time_point deadline) {
+    return BeginConnect() && RunUntil(deadline, [this] { return ContextStep(); });
+  }
+
+  // Starts connecting; false when that fails at once.
+  bool BeginConnect() {
     if (loop_ == nullptr) return false;
     context_ = pa_context_new(pa_mainloop_get_api(loop_), "pulsetest");
-    if (context_ == nullptr || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      return false;
+    return context_ != nullptr && pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+  }
+
+  // Drives a connection BeginConnect() started until it is ready or has
+  // failed, or `deadline` has come (kPending).
+  PulseStep ConnectStep(Clock::time_point deadline) {
+    for (;;) {
+      const PulseStep s = ContextStep();
+      if (s != PulseStep::kPending || !Iterate(deadline)) return s;
     }
-    return RunUntil(deadline, [this] { return ContextStep(); });
   }
 
   bool OpenRecord(const std::string& source, Clock::time_point deadline) {
@@ -136,6 +148,31 @@ class PulseTestClient {
   pa_stream* stream_ = nullptr;
 };
 
+// The start's readiness check, called between short waits on the server:
+// true once a client has got through. An attempt the server has taken is
+// kept across the calls and waited out however slowly a loaded server
+// answers; only one that failed (no socket yet, connection refused or
+// dropped) is made anew.
+class PulseReadyProbe {
+ public:
+  bool Answers() {
+    if (client_ == nullptr) {
+      client_ = std::make_unique<PulseTestClient>();
+      if (!client_->BeginConnect()) {
+        client_.reset();
+        return false;
+      }
+    }
+    const PulseStep step = client_->ConnectStep(Clock::now() + kStep);
+    if (step == PulseStep::kFailed) client_.reset();
+    return step == PulseStep::kDone;
+  }
+
+ private:
+  static constexpr milliseconds kStep{10};
+  std::unique_ptr<PulseTestClient> client_;
+};
+
 }  // namespace
 
 // ---- PulseTestEnv
@@ -178,10 +215,11 @@ bool PulseServer::Start(const std::vector<NullSink>& sinks) {
                            "PULSE_COOKIE=" + dir + "/cookie"});
   // Ready once a client gets through; the server loads its script before it
   // serves anyone.
+  PulseReadyProbe probe;
   return server_.StartWhen({"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1",
                             "--use-pid-file=no", "--high-priority=no", "--realtime=no", "--log-target=stderr",
                             "--log-level=info", "-F", dir + "/server.pa"},
-                           [] { return ServerAnswers(milliseconds(1000)); }, kReadyWithin);
+                           [&probe] { return probe.Answers(); }, kReadyWithin);
 }
 
 void PulseServer::Stop() { server_.Stop(); }
