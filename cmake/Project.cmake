@@ -67,6 +67,14 @@ function(mt_add_test_pch)
   target_compile_options(mt_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${MT_TEST_COMPILE_OPTIONS})
 endfunction()
 
+# The test properties of the media tests (PROPERTIES ${MT_MEDIA_LOCK}): they
+# encode and decode real video and take turns with each other (the lock;
+# other tests run beside them). Their turns are one lane that is most of a
+# test run on 2 cores, so they are started first (a cost above every other
+# test's, which ctest uses while it has no times of its own): left to their
+# test numbers, they came last and ran one by one with the other core idle.
+set(MT_MEDIA_LOCK RESOURCE_LOCK media COST 1000)
+
 function(mt_add_tests prefix dir)
   cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;NO_UNITY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
