@@ -27,11 +27,14 @@ set(MT_TEST_TIMEOUT 120)
 #              [PROPERTIES <name> <value>...])
 # One test executable <prefix>_tests of every <dir>/*_test.cpp and the
 # folder's shared helpers (*_fixture.cpp), linked with gtest_main and <libs>.
-# The test files compile in unity batches of 16 (unless MT_UNITY_BUILD is
-# off): one test object costs mostly its headers (gtest, gmock, often the
-# whole schema's precompiled header), so a batch costs little more than one
-# file, and the test objects, the largest part of a clean build, cost less
-# than half of what they did. A file whose file-local names (anonymous
+# The test files compile in one unity batch per program (unless
+# MT_UNITY_BUILD is off): one test object costs mostly its headers (gtest,
+# gmock, often the whole schema's precompiled header, about 2.7 s just to
+# load), so a batch costs little more than one file, and the test objects,
+# the largest part of a clean build, cost less than half of what they did.
+# One batch rather than batches of 16: each further batch of a program loads
+# the same headers again, and the largest program's batch (about 25 s) is
+# still shorter than the schema's precompiled header it waits for. A file whose file-local names (anonymous
 # namespace, static) clash with another file's of the program is named under
 # NO_UNITY (file names relative to <dir>) and compiles alone.
 # Every test case is its own ctest test, run alone in a process of its own
@@ -64,6 +67,14 @@ function(mt_add_test_pch)
   target_compile_options(mt_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${MT_TEST_COMPILE_OPTIONS})
 endfunction()
 
+# The test properties of the media tests (PROPERTIES ${MT_MEDIA_LOCK}): they
+# encode and decode real video and take turns with each other (the lock;
+# other tests run beside them). Their turns are one lane that is most of a
+# test run on 2 cores, so they are started first (a cost above every other
+# test's, which ctest uses while it has no times of its own): left to their
+# test numbers, they came last and ran one by one with the other core idle.
+set(MT_MEDIA_LOCK RESOURCE_LOCK media COST 1000)
+
 function(mt_add_tests prefix dir)
   cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;NO_UNITY" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -77,7 +88,7 @@ function(mt_add_tests prefix dir)
   target_include_directories(${target} PRIVATE ${dir})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_options(${target} PRIVATE ${MT_TEST_COMPILE_OPTIONS})
-  set_target_properties(${target} PROPERTIES MT_TEST ON UNITY_BUILD ${MT_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${target} PROPERTIES MT_TEST ON UNITY_BUILD ${MT_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
   foreach(file ${ARG_NO_UNITY})
     set_source_files_properties(${dir}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()

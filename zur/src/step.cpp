@@ -28,6 +28,7 @@ struct Slot {
   bool granted = false;
   uint16_t event = 0;                 // the message at the gate (diagnostics)
   std::function<bool()> wakeable;     // while kWaiting
+  bool free = false;                  // runs freely under stepping (ZurStepRunFree)
 };
 
 struct Stepper {
@@ -80,14 +81,28 @@ void ZurStepGate(uint16_t appId, uint16_t event) {
   if (!s.enabled.load(std::memory_order_acquire) || appId > ZUR_MAX_APP_NUM) return;
   Slot& slot = s.slots[appId];
   std::unique_lock<std::mutex> lock(s.mu);
-  if (!s.enabled.load(std::memory_order_relaxed)) return;
+  if (!s.enabled.load(std::memory_order_relaxed) || slot.free) return;
   slot.granted = false;
   slot.event = event;
   slot.state.store(kReady, std::memory_order_release);
   s.cv.notify_all();
-  s.cv.wait(lock, [&] { return slot.granted || !s.enabled.load(std::memory_order_relaxed); });
+  s.cv.wait(lock, [&] { return slot.granted || slot.free || !s.enabled.load(std::memory_order_relaxed); });
+  if (slot.free && !slot.granted) {
+    slot.state.store(kFree, std::memory_order_release);
+    return;
+  }
   slot.granted = false;
   slot.state.store(kRunning, std::memory_order_release);
+}
+
+void ZurStepRunFree(uint16_t appId) {
+  if (appId > ZUR_MAX_APP_NUM) return;
+  Stepper& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.slots[appId].free = true;
+  }
+  s.cv.notify_all();
 }
 
 void ZurStepHandled(uint16_t appId) {
@@ -112,6 +127,7 @@ void ZurStepAppReset(uint16_t appId) {
     std::lock_guard<std::mutex> lock(s.mu);
     slot.state.store(kFree, std::memory_order_release);
     slot.granted = false;
+    slot.free = false;
     old.swap(slot.wakeable);
   }
   s.cv.notify_all();

@@ -89,6 +89,34 @@ TEST(AppStep, SynchronousSendInsideAHandlerLetsTheOthersRun) {
   EXPECT_TRUE(QuitApp(1211));
 }
 
+TEST(AppStep, AnApplicationLetRunFreeHandlesItsMailWithoutAStep) {
+  Stepping stepping;
+  auto* sink = StartApp<1>(1230);
+  auto* other = StartApp<1>(1231);
+  ASSERT_NE(sink, nullptr);
+  ASSERT_NE(other, nullptr);
+  // A message already held at the sink's gate goes through once it is free.
+  ASSERT_EQ(0, PostText(ZurMakeIID(1230, 1), kEvPing, "held"));
+  ASSERT_EQ(0, PostText(ZurMakeIID(1231, 1), kEvPing, "p"));
+  ZurStepRunFree(1230);
+  ASSERT_EQ(0, PostText(ZurMakeIID(1230, 1), kEvPing, "later"));
+  EXPECT_TRUE(sink->rec.WaitCount(2));
+  // The other application is still stepped: its message waits for a step.
+  EXPECT_EQ(other->rec.Count(), 0u);
+  EXPECT_EQ(RunAll(), 1);
+  EXPECT_EQ(other->rec.Count(), 1u);
+  EXPECT_TRUE(QuitApp(1230));
+  EXPECT_TRUE(QuitApp(1231));
+
+  // A new application under the id is stepped again.
+  auto* again = StartApp<1>(1230);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(0, PostText(ZurMakeIID(1230, 1), kEvPing, "p"));
+  EXPECT_EQ(RunAll(), 1);
+  EXPECT_EQ(again->rec.Count(), 1u);
+  EXPECT_TRUE(QuitApp(1230));
+}
+
 TEST(AppStep, AHandlerThatDoesNotEndIsReportedByName) {
   Gate release;
   auto* app = StartApp<1>(1220, [&release](TestIns*, CMessage* m) {

@@ -61,6 +61,16 @@ inline RecordSignal& Recorded() {
   static RecordSignal s;
   return s;
 }
+// Wakes every WaitFor: a recorder took a record, or a test's own callback
+// changed what a WaitFor condition reads.
+inline void NotifyRecorded() {
+  RecordSignal& sig = Recorded();
+  {
+    std::lock_guard<std::mutex> lock(sig.mu);
+    ++sig.added;
+  }
+  sig.cv.notify_all();
+}
 
 // Thread-safe list of records with waits in real time.
 template <class T>
@@ -72,12 +82,7 @@ class Recorder {
       items_.push_back(std::move(v));
     }
     cv_.notify_all();
-    RecordSignal& sig = Recorded();
-    {
-      std::lock_guard<std::mutex> lock(sig.mu);
-      ++sig.added;
-    }
-    sig.cv.notify_all();
+    NotifyRecorded();
   }
   bool WaitCount(size_t n, int ms = 10000) {
     std::unique_lock<std::mutex> lock(mu_);
@@ -135,7 +140,8 @@ inline int Deliver(const CMtMsg& msg, uint32_t dstId) {
 }
 
 // Waits until cond holds, checking it whenever an application records
-// something (a condition over the recorders), at most ms of real time.
+// something or NotifyRecorded is called (a condition over anything else
+// must call it where that changes), at most ms of real time.
 inline bool WaitFor(const std::function<bool()>& cond, int ms = 10000) {
   RecordSignal& sig = Recorded();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -300,6 +300,7 @@ std::atomic<uint16_t> g_kernelPeerPort{0};
 int KernelAccept(uint32_t node, uint16_t* /*app*/, uint32_t /*ip*/, uint16_t port) {
   g_kernelPeerPort.store(port);
   g_kernelAccepted.store(node);
+  abstest::NotifyRecorded();  // ends the test's WaitFor at once
   return 1;
 }
 

@@ -25,6 +25,7 @@
 #include "mtlog/logclient.h"
 #include "zur/app.h"
 #include "zur/log.h"
+#include "zur/step.h"
 
 namespace mtlog_internal {
 
@@ -204,7 +205,11 @@ bool FileLogStart(uint16_t appId, const std::string& file, uint32_t maxSize, uin
     }
     return true;
   }
-  return st.app->CreateApp("FileLog", appId, 80, 4096, 204800) == 0;
+  if (st.app->CreateApp("FileLog", appId, 80, 4096, 204800) != 0) return false;
+  // The file's task only writes what others post; a stepping test does not
+  // step it, so a flush at the log's stop never waits for the stepper.
+  ZurStepRunFree(appId);
+  return true;
 }
 
 void FileLogNotePosted() {

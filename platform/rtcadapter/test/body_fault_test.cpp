@@ -60,7 +60,14 @@ MistypedCase Mistyped(const char* key, const std::string& mistyped, const std::s
           }};
 }
 
+}  // namespace
+
 // The adapter's log lines, saved while a test runs (no adapter is started).
+// A named namespace: the fixture is the base of the tests' classes, and a
+// file-local base is flagged once the file is compiled inside a unity batch
+// (-Wsubobject-linkage).
+namespace bodyfaulttest {
+
 class BodyFaultLog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +80,9 @@ class BodyFaultLog : public ::testing::Test {
   PFRtcAdapterLogCallBack saved_ = nullptr;
 };
 
-}  // namespace
+}  // namespace bodyfaulttest
+
+using bodyfaulttest::BodyFaultLog;
 
 TEST(BodyFault, TextsThatAreNotAMessageBodyAreRefused) {
   const std::string deep = std::string(5000, '[') + std::string(5000, ']');

@@ -17,10 +17,11 @@
 
 namespace {
 
+// SetText is named with its namespace below: conftest has one too, and both
+// meet in one unity batch.
 using e2e::kCall;
 using e2e::kReg;
 using e2e::Loopback;
-using e2e::SetText;
 using e2e::UpCalls;
 using e2e::UpEvent;
 
@@ -118,9 +119,9 @@ TEST_F(TransportNetTest, DroppedConnectionIsReportedAsTypeFour) {
 
   // The registration lives on; its refresh opens a new connection.
   TRtcRegReq req{};
-  SetText(req.m_achCallId, callid);
+  e2e::SetText(req.m_achCallId, callid);
   req.m_wRegNameNum = 1;
-  SetText(req.m_achRegName, "1001");
+  e2e::SetText(req.m_achRegName, "1001");
   req.m_wRegAddrNum = 1;
   req.m_tRegAddr = Loopback(0);
   req.m_tServerAddr = Loopback(fake_.port());
@@ -227,7 +228,7 @@ TEST_F(TransportNetTest, CallsToOneServerShareAConnectionAndQueueInOrder) {
 
   // Dropping one call leaves the connection to the other.
   TRtcDisconnect bye{};
-  SetText(bye.m_achCallId, "call-one");
+  e2e::SetText(bye.m_achCallId, "call-one");
   bye.m_emReason = emRtcReasonNormal;
   ASSERT_EQ(SendCall(first, emRtcCallBye, &bye, sizeof(bye)), 0);
   ASSERT_EQ(fake_.Wait("bye").size(), 1u);

@@ -28,6 +28,12 @@
 void ZurStepEnable(bool on);
 bool ZurStepEnabled();
 
+// Lets the application run freely while stepping is on: a sink that only
+// takes what others post (the log file's task) and that a stepping test must
+// not have to step for a flush to end. Until the application ends; a new
+// application under the id is stepped again.
+void ZurStepRunFree(uint16_t appId);
+
 enum class EmZurStep {
   kRan,      // one handler was let through
   kIdle,     // every application settled with nothing to run
