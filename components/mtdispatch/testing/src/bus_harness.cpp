@@ -538,8 +538,11 @@ bool BusHarness::RunUntilIdle(std::chrono::milliseconds limit) {
 
 bool BusHarness::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  // A short wait bounds the wait, not the handlers: one that is slow on a
+  // loaded machine has the bound RunUntilIdle gives it.
+  const auto handlerLimit = std::max(limit, kHandlerLimit);
   for (;;) {
-    if (!RunUntilIdle(limit)) return false;
+    if (!RunUntilIdle(handlerLimit)) return false;
     if (done()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     // The awaited effect comes from outside the bus: look again shortly.

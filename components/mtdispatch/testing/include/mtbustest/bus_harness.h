@@ -255,10 +255,12 @@ class BusHarness {
   // Runs until every platform application is idle; false, with a test
   // failure, when one handler (or an application's way to its gate) takes
   // longer than `limit` of real time.
-  bool RunUntilIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+  static constexpr std::chrono::milliseconds kHandlerLimit{5000};
+  bool RunUntilIdle(std::chrono::milliseconds limit = kHandlerLimit);
   // Runs the bus until done() holds (checked whenever the bus is idle), at
   // most `limit` of real time; for effects of threads outside the bus. False
   // when the limit passed (no test failure: the caller says what was missing).
+  // Each handler may take the longer of `limit` and kHandlerLimit.
   bool RunUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   // The same, asking done() at most once every `every` (for a check that is
