@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -135,6 +136,14 @@ int ZurTaskTerminate(ZurTaskId task) {
 ZurTaskId ZurTaskSelf() { return static_cast<ZurTaskId>(pthread_self()); }
 
 uint32_t ZurTaskSelfId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
+void ZurBlockStopSignals(sigset_t* signals) {
+  sigemptyset(signals);
+  sigaddset(signals, SIGINT);
+  sigaddset(signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
 
 int ZurTaskSetPriority(ZurTaskId task, uint8_t priority, int32_t policy) {
   if (!task) return 0;

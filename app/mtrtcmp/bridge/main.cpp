@@ -111,11 +111,7 @@ int main(int argc, char** argv) {
   // Every thread inherits the mask: the stop signals reach only the waits
   // below.
   sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  ZurBlockStopSignals(&stop_signals);
 
   TZurInitParam param;
   ZurInitParamDefault(&param);

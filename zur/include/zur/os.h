@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <signal.h>
+
 // ---------------------------------------------------------------- tasks
 
 // The system thread handle (pthread_t), opaque; 0 means none.
@@ -29,6 +31,10 @@ uint32_t ZurTaskSelfId();  // kernel thread id of the caller
 int ZurTaskSetPriority(ZurTaskId task, uint8_t priority, int32_t policy);
 int ZurTaskSetNice(int32_t pid, int32_t nice_value);
 int ZurTaskSetAffinity(ZurTaskId task, uint32_t cpu);  // always 0: not supported
+// A program's stop signals: blocks SIGINT and SIGTERM for the caller and
+// every thread it starts after (so that they reach only the program's own
+// sigwait or sigtimedwait on *signals), and ignores SIGPIPE.
+void ZurBlockStopSignals(sigset_t* signals);
 
 // ---------------------------------------------------------------- semaphores
 
