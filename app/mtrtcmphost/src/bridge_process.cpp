@@ -63,9 +63,7 @@ std::string DescribeStatus(int status) {
 void PostHangup() {
   mt::TU32 reason;
   reason.set_value(mt::emDisconnect_Normal);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_Conf_HangupCall_Cmd);
-  msg.AddBody(reason);
+  const CMtMsg msg = MtMakeMsg(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, {&reason});
   char buf[256];
   uint16_t len = sizeof buf;
   if (!msg.Encode(buf, len) ||
@@ -217,7 +215,6 @@ struct BridgeProcess::State {
       }
     }
     if (c.out >= 0) close(c.out);
-    if (c.node != 0 && ZurIsValidTcpNode(c.node) != 0) (void)ZurDisconnectTcpNode(c.node);
     c = Child{};
     pid.store(0);
     node.store(0);

@@ -122,6 +122,8 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   uint32_t OnChangeApsNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnLogoutApsServer(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   int OnLoginApsTimeOut(CMessage* msg);
+  // Runs one step of the retry walk: now, or when timer 29492 fires.
+  void RunRetryStep(EApsRetryStep step);
   int OnLoginNextApsTimeOut(CMessage* msg);
   void LoginApsAgainIfRecvErrcode();
   // No backup for the configured address: the walk starts again from the

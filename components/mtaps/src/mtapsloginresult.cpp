@@ -237,10 +237,10 @@ void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
   }
   switch (next) {
     case Next::kGoto:
-      GotoLoginAps();
+      RunRetryStep(EApsRetryStep::kGoto);
       break;
     case Next::kNextFastIp:
-      (void)ApsPostNotify(ev::Ev_MT_GetNextFastIp_Req);
+      RunRetryStep(EApsRetryStep::kNextFastIp);
       break;
     case Next::kAgainTimer:
       m_emRetryStep = EApsRetryStep::kGoto;
@@ -309,6 +309,11 @@ int CMtApsLoginBase::OnLoginApsTimeOut(CMessage* /*msg*/) {
   KillTimer(kApsTimerLoginAgain);
   const EApsRetryStep step = m_emRetryStep;
   m_emRetryStep = EApsRetryStep::kGoto;
+  RunRetryStep(step);
+  return 1;
+}
+
+void CMtApsLoginBase::RunRetryStep(EApsRetryStep step) {
   switch (step) {
     case EApsRetryStep::kGoto:
       GotoLoginAps();
@@ -320,7 +325,6 @@ int CMtApsLoginBase::OnLoginApsTimeOut(CMessage* /*msg*/) {
       RestartFromConfiguredList();
       break;
   }
-  return 1;
 }
 
 int CMtApsLoginBase::OnLoginNextApsTimeOut(CMessage* /*msg*/) {
