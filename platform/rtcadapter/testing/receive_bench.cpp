@@ -193,6 +193,17 @@ bool ReceiveBenchUp() {
   return true;
 }
 
+void ReceiveBenchDown() {
+  if (!g_up) return;
+  g_up = false;
+  g_serverTransport = -1;
+  g_upCalls.clear();
+  (void)zrtDestroyRtcAdapter();
+  void* const none[4] = {nullptr, nullptr, nullptr, nullptr};
+  (void)zrtSetAdapterCallBacks(none);
+  ZurClockSetManual(false);
+}
+
 void ReceiveBenchReset() {
   CRtcLockGuard lock("ReceiveBenchReset");
   if (!lock.Locked()) return;

@@ -32,6 +32,9 @@ inline constexpr const char* kBenchSubTransport = "tp-sub";
 
 // Brings the platform and the adapter up once; false when they did not come up.
 bool ReceiveBenchUp();
+// Takes the adapter down again and gives the clock back (tests; a fuzz
+// target keeps the bench up until the process ends).
+void ReceiveBenchDown();
 // Back to the fresh state above (whatever the last text did is undone).
 void ReceiveBenchReset();
 // Hands one received text to the receive handler under the adapter lock.
