@@ -250,6 +250,32 @@ class TelnetServerUtil {
     blocked_until_ = 0;
   }
 
+  // A connection of its own, fed from a buffer as the daemon's reads feed
+  // the client's bytes (FeedClientBytes): its output goes to fd, whose far
+  // end peer is emptied after every piece of 16 bytes (a local socket's
+  // buffer holds the echo of that many single-byte sends; the pieces' size
+  // does not matter to the byte handling). Stops where the daemon would wait
+  // (a failed login holds the input back) or the connection was closed (fd
+  // closed then).
+  void FeedFrom(int fd, int peer, const uint8_t* data, size_t size) {
+    constexpr size_t kPiece = 16;
+    client_fd_.store(fd);
+    ResetConnection();
+    while (size > 0 && client_fd_.load() >= 0) {
+      const size_t n = size < kPiece ? size : kPiece;
+      std::memcpy(input_, data, n);
+      in_len_ = n;
+      in_pos_ = 0;
+      data += n;
+      size -= n;
+      ProcessInput();
+      char sink[4096];
+      while (recv(peer, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+      }
+      if (in_len_ != 0) break;
+    }
+  }
+
   uint16_t Port() const { return listen_port_.load(); }
   void Socks(int32_t* listen_sock, int32_t* client_sock) {
     std::lock_guard lock(svr_mu_);
@@ -1031,6 +1057,21 @@ TelnetServerUtil& Server() {
 }  // namespace
 
 void TestResetLoginGuard() { Server().ResetLoginGuard(); }
+
+bool FeedClientBytes(const uint8_t* data, size_t size) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  auto* conn = new TelnetServerUtil;
+  conn->FeedFrom(fds[0], fds[1], data, size);
+  int32_t listenSock = -1;
+  int32_t clientSock = -1;
+  conn->Socks(&listenSock, &clientSock);
+  const bool open = clientSock >= 0;
+  if (open) close(fds[0]);
+  close(fds[1]);
+  delete conn;
+  return open;
+}
 
 }  // namespace zurshell
 
