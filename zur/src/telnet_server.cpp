@@ -293,8 +293,10 @@ class TelnetServerUtil {
     if (text == nullptr) return 0;
     std::lock_guard lock(cli_mu_);
     int fd = client_fd_.load();
-    if (fd < 0 || !authorized_) return 0;
-    return SendText(fd, text, std::strlen(text)) ? 1 : 0;
+    if (fd < 0 || !authorized_ || unreadable_) return 0;
+    if (SendText(fd, text, std::strlen(text))) return 1;
+    unreadable_ = true;
+    return 0;
   }
 
  private:
@@ -407,7 +409,7 @@ class TelnetServerUtil {
     }
     std::lock_guard lock(cli_mu_);
     int fd = client_fd_.load();
-    if (fd >= 0) SendText(fd, bytes, len);
+    if (fd >= 0 && !unreadable_ && !SendText(fd, bytes, len)) unreadable_ = true;
   }
   void Say(const char* text) { Say(text, std::strlen(text)); }
   // A notice of the shell: printed on the screen once logged in, said to the
@@ -463,6 +465,7 @@ class TelnetServerUtil {
       client_fd_.store(-1);
     }
     authorized_ = false;
+    unreadable_ = false;
     ResetConnection();
   }
 
@@ -709,6 +712,7 @@ class TelnetServerUtil {
       RemoteText(fd, remote_, kRemoteMax + 1);
       client_fd_.store(fd);
       authorized_ = false;
+      unreadable_ = false;
     }
     Event("[telnet][accept]%s", remote_);
     last_activity_ = now;
@@ -747,10 +751,22 @@ class TelnetServerUtil {
   }
 
   void ProcessInput() {
-    while (in_pos_ < in_len_ && client_fd_.load() >= 0 && ZurTickGet() >= blocked_until_) {
+    while (in_pos_ < in_len_ && client_fd_.load() >= 0 && !Unreadable() && ZurTickGet() >= blocked_until_) {
       HandleByte(input_[in_pos_++]);
     }
     if (in_pos_ >= in_len_) in_len_ = in_pos_ = 0;
+    if (client_fd_.load() >= 0 && Unreadable()) {
+      // Its output has not drained for a whole send wait: every further
+      // byte would hold the shell (and the log's output) as long again.
+      ZUR_LOG("HINT", "telnet", ZUR_LOG_WARN, "telnet client %s reads nothing of its output, dropped\n", remote_);
+      Event("[telnet][disconnect]%s", remote_);
+      CloseClient();
+    }
+  }
+
+  bool Unreadable() {
+    std::lock_guard lock(cli_mu_);
+    return unreadable_;
   }
 
   void HandleByte(unsigned char b) {
@@ -1031,6 +1047,9 @@ class TelnetServerUtil {
   // client lock by the daemon; read by the daemon and, under the client
   // lock, by the log task.
   std::atomic<bool> authorized_{false};
+  // A send to the client waited kSendWaitMs in vain: nothing more is sent,
+  // the daemon drops the client. Under the client lock.
+  bool unreadable_ = false;
   bool listen_failed_ = false;  // the last start could not listen
   char remote_[kRemoteMax + 1] = {};
 
