@@ -192,8 +192,9 @@ void ToNetRecord(const TZurSock5Proxy* in, TZurNetSock5Proxy* out) {
   a->sin_port = htons(in->wProxyPort);
   out->byAuthNum = in->byAuthNum;
   memcpy(out->abyAuthMethod, in->abyAuthMethod, sizeof(out->abyAuthMethod));
-  strncpy(out->achUserName, in->achUserName, kZurSock5NameMax);
-  strncpy(out->achPassword, in->achPassword, kZurSock5NameMax);
+  // At most kZurSock5NameMax characters each; the record was zeroed above.
+  memcpy(out->achUserName, in->achUserName, strnlen(in->achUserName, kZurSock5NameMax));
+  memcpy(out->achPassword, in->achPassword, strnlen(in->achPassword, kZurSock5NameMax));
 }
 
 }  // namespace
