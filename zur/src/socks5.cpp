@@ -184,6 +184,36 @@ void PrintReplyFailure(const char* func, ReadResult r, uint32_t len, uint32_t wa
   }
 }
 
+constexpr uint32_t kMaxRequest = 22;
+
+// A command's reply as read: the fixed bytes, then the address and the port.
+struct TCommandReply {
+  uint8_t bytes[4 + 1 + 255 + 2] = {};
+  uint32_t len = 0;
+};
+
+// Sends a CONNECT or UDP ASSOCIATE request for an address (built into req, at
+// most kMaxRequest bytes) and reads the proxy's reply. The request's length,
+// or 0 (the failure printed) when it could not be sent or the reply not read.
+uint32_t RunCommand(int sock, uint8_t cmd, const TZurNetAddr& addr, uint32_t timeoutMs, uint8_t* req,
+                    TCommandReply* reply) {
+  const bool udp = cmd == kCmdUdpAssociate;
+  const char* func = udp ? "ZurUdpAssociateThroughSock5Proxy" : "ZurNetConnectTcpNodeThroughSock5Proxy";
+  const uint32_t reqLen = BuildRequest(cmd, addr, req);
+  if (sock < 0 || !SendAll(sock, req, reqLen)) {
+    ZurLevelPrintf(1, "[zur][%s]send %s request failed %d!\n", func, udp ? "udp associate" : "connect", errno);
+    return 0;
+  }
+  uint32_t want = 0;
+  int err = 0;
+  const ReadResult r = ReadCommandReply(sock, reply->bytes, timeoutMs, &reply->len, &want, &err);
+  if (r != ReadResult::kOk) {
+    PrintReplyFailure(func, r, reply->len, want, err, timeoutMs, udp);
+    return 0;
+  }
+  return reqLen;
+}
+
 void ToNetRecord(const TZurSock5Proxy* in, TZurNetSock5Proxy* out) {
   memset(out, 0, sizeof(*out));
   auto* a = reinterpret_cast<sockaddr_in*>(&out->tProxyAddr);
@@ -353,32 +383,18 @@ int ZurConnectToSock5Proxy(const TZurSock5Proxy* proxy, uint32_t timeoutMs) {
 }
 
 int Sock5ConnectCommand(int sock, const TZurNetAddr& dest, uint32_t timeoutMs) {
-  const char* func = "ZurNetConnectTcpNodeThroughSock5Proxy";
-  uint8_t req[22];
-  uint32_t reqLen = BuildRequest(kCmdConnect, dest, req);
-  if (!SendAll(sock, req, reqLen)) {
-    ZurLevelPrintf(1,
-                   "[zur][ZurNetConnectTcpNodeThroughSock5Proxy]send connect request failed %d!\n",
-                   errno);
-    return 0;
-  }
-  uint8_t reply[4 + 1 + 255 + 2] = {};
-  uint32_t len = 0;
-  uint32_t want = 0;
-  int err = 0;
-  ReadResult r = ReadCommandReply(sock, reply, timeoutMs, &len, &want, &err);
-  if (r != ReadResult::kOk) {
-    PrintReplyFailure(func, r, len, want, err, timeoutMs, false);
-    return 0;
-  }
+  uint8_t req[kMaxRequest];
+  TCommandReply reply;
+  if (!RunCommand(sock, kCmdConnect, dest, timeoutMs, req, &reply)) return 0;
+  const uint32_t len = reply.len;
   // The bound address is not used: a proxy may answer with any address type.
-  bool ok = len >= 4 && reply[0] == kSocksVersion && reply[1] == 0 && reply[2] == 0 &&
-            (reply[3] == kAtypIpv4 || reply[3] == kAtypIpv6 || reply[3] == kAtypDomain);
+  bool ok = len >= 4 && reply.bytes[0] == kSocksVersion && reply.bytes[1] == 0 && reply.bytes[2] == 0 &&
+            (reply.bytes[3] == kAtypIpv4 || reply.bytes[3] == kAtypIpv6 || reply.bytes[3] == kAtypDomain);
   if (!ok) {
     ZurLevelPrintf(1,
                    "[zur][ZurNetConnectTcpNodeThroughSock5Proxy] connect failed!recv first 4 byte is "
                    "[%02hhx%02hhx%02hhx%02hhx]\n",
-                   reply[0], reply[1], reply[2], reply[3]);
+                   reply.bytes[0], reply.bytes[1], reply.bytes[2], reply.bytes[3]);
     return 0;
   }
   return 1;
@@ -444,7 +460,6 @@ uint32_t ZurConnectTcpNodeThroughSock5Proxy(const TZurSock5Proxy* proxy, uint32_
 
 int ZurNetUdpAssociateThroughSock5Proxy(int32_t sock, TZurNetAddr* relay, uint32_t timeoutMs,
                                         TZurNetAddr client) {
-  const char* func = "ZurUdpAssociateThroughSock5Proxy";
   if (!FamilyOk(client.ss_family)) {
     ZurLevelPrintf(1, "[zur][ZurUdpAssociateThroughSock5Proxy]localAddr's family %d unknown!\n",
                    client.ss_family);
@@ -454,43 +469,31 @@ int ZurNetUdpAssociateThroughSock5Proxy(int32_t sock, TZurNetAddr* relay, uint32
   AddrText(client, clientText, sizeof(clientText));
   ZurLevelPrintf(1, "[zur][ZurUdpAssociateThroughSock5Proxy]from local %s@%d, please wait...\n",
                  clientText, AddrPort(client));
-  uint8_t req[22];
-  uint32_t reqLen = BuildRequest(kCmdUdpAssociate, client, req);
-  if (sock < 0 || !SendAll(sock, req, reqLen)) {
-    ZurLevelPrintf(1,
-                   "[zur][ZurUdpAssociateThroughSock5Proxy]send udp associate request failed %d!\n",
-                   errno);
-    return 0;
-  }
-  uint8_t reply[4 + 1 + 255 + 2] = {};
-  uint32_t len = 0;
-  uint32_t want = 0;
-  int err = 0;
-  ReadResult r = ReadCommandReply(sock, reply, timeoutMs, &len, &want, &err);
-  if (r != ReadResult::kOk) {
-    PrintReplyFailure(func, r, len, want, err, timeoutMs, true);
-    return 0;
-  }
+  uint8_t req[kMaxRequest];
+  TCommandReply reply;
+  const uint32_t reqLen = RunCommand(sock, kCmdUdpAssociate, client, timeoutMs, req, &reply);
+  if (reqLen == 0) return 0;
+  const uint32_t len = reply.len;
   // The relay address is used, so it must be of the request's type.
-  if (len != reqLen || reply[0] != kSocksVersion || reply[1] != 0 || reply[2] != 0 ||
-      reply[3] != req[3]) {
+  if (len != reqLen || reply.bytes[0] != kSocksVersion || reply.bytes[1] != 0 || reply.bytes[2] != 0 ||
+      reply.bytes[3] != req[3]) {
     ZurLevelPrintf(1,
                    "[zur][ZurUdpAssociateThroughSock5Proxy]udp associate failed!recv first 4 byte is "
                    "[%02hhx%02hhx%02hhx%02hhx]\n",
-                   reply[0], reply[1], reply[2], reply[3]);
+                   reply.bytes[0], reply.bytes[1], reply.bytes[2], reply.bytes[3]);
     return 0;
   }
   TZurNetAddr out{};
-  if (reply[3] == kAtypIpv4) {
+  if (reply.bytes[3] == kAtypIpv4) {
     auto* a = reinterpret_cast<sockaddr_in*>(&out);
     a->sin_family = AF_INET;
-    memcpy(&a->sin_addr, reply + 4, 4);
-    memcpy(&a->sin_port, reply + 8, 2);
+    memcpy(&a->sin_addr, reply.bytes + 4, 4);
+    memcpy(&a->sin_port, reply.bytes + 8, 2);
   } else {
     auto* a = reinterpret_cast<sockaddr_in6*>(&out);
     a->sin6_family = AF_INET6;
-    memcpy(&a->sin6_addr, reply + 4, 16);
-    memcpy(&a->sin6_port, reply + 20, 2);
+    memcpy(&a->sin6_addr, reply.bytes + 4, 16);
+    memcpy(&a->sin6_port, reply.bytes + 20, 2);
   }
   char relayText[INET6_ADDRSTRLEN] = "";
   AddrText(out, relayText, sizeof(relayText));

@@ -6,9 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "../../mtxmlrpc/fuzz/xmlrpc_quiet.h"
+#include "../../mtxmlrpc/fuzz/xmlrpc_fuzz.h"
 #include "mtxmlrpc/loopback_server.h"
 
 namespace {
@@ -27,10 +26,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string received(reinterpret_cast<const char*>(data), size);
-  const mtxmlrpc::TRequestFrame frame =
-      mtxmlrpc::FrameRequest(received, true, g_server->AccessPath(), g_server->MaxBody());
-  if (frame.kind != mtxmlrpc::TRequestFrame::kRequest) return 0;
-  (void)g_server->Respond(received.substr(frame.headLen, frame.bodyLen));
+  mtxmlrpcfuzz::ServeReceived(*g_server, data, size);
   return 0;
 }
