@@ -114,3 +114,90 @@ function(mt_add_benchmarks prefix dir)
     target_link_libraries(${prefix}_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   endforeach()
 endfunction()
+
+# mt_add_fuzzers(<prefix> <dir> LIBS <libs...>)
+# One fuzz target per <dir>/<name>_fuzz.cpp, a source that defines
+# LLVMFuzzerTestOneInput (and, if it needs the platform up once,
+# LLVMFuzzerInitialize) and calls what a peer's bytes reach. Its seed corpus is
+# <dir>/corpus/<name>/ (committed: valid messages, and every input that once
+# found a fault, named after it).
+# - The fuzz build (MT_FUZZ, clang): the libFuzzer program
+#   fuzz/<prefix>_<name>_fuzz, which tools/fuzz.sh runs. -fsanitize=fuzzer
+#   only here, at link time: as a compile flag it would differ from the
+#   precompiled headers' (every object has fuzzer-no-link).
+# - Every other build: <prefix>_<name>_replay, the same source with a main
+#   that feeds it every file of the corpus, and the ctest test
+#   fuzz.<prefix>_<name> (label fuzz) that runs it over the corpus.
+function(mt_add_fuzzers prefix dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  foreach(src ${sources})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" name ${stem})
+    set(corpus ${dir}/corpus/${name})
+    if(NOT IS_DIRECTORY ${corpus})
+      message(FATAL_ERROR "fuzz target ${prefix}_${name}: no seed corpus ${corpus}")
+    endif()
+    if(MT_FUZZ)
+      set(target ${prefix}_${name}_fuzz)
+      add_executable(${target} ${src})
+      target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+      target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+      set_property(GLOBAL APPEND PROPERTY MT_FUZZ_TARGETS "${prefix}_${name} ${corpus}")
+    else()
+      set(target ${prefix}_${name}_replay)
+      add_executable(${target} ${src})
+      # gtest only for the test programs' precompiled header (same flags and
+      # definitions as theirs); the replay uses none of it.
+      target_link_libraries(${target} PRIVATE ${ARG_LIBS} mt_fuzz_replay GTest::gtest)
+      target_compile_options(${target} PRIVATE ${MT_TEST_COMPILE_OPTIONS})
+      set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests MT_TEST ON)
+      add_test(NAME fuzz.${prefix}_${name} COMMAND ${target} ${corpus})
+      set_tests_properties(fuzz.${prefix}_${name} PROPERTIES LABELS fuzz TIMEOUT ${MT_TEST_TIMEOUT})
+    endif()
+  endforeach()
+endfunction()
+
+# mt_add_fuzz_support(): the replay main of the normal build (call once, at
+# the top level, before the folders), and in the fuzz build the compile and
+# link flags of every object.
+function(mt_add_fuzz_support)
+  if(MT_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "MT_FUZZ needs clang (tools/fuzz.sh configures clang-14)")
+    endif()
+    if(NOT MT_SANITIZE STREQUAL "")
+      message(FATAL_ERROR "MT_FUZZ brings its own sanitizers: leave MT_SANITIZE empty")
+    endif()
+    set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_options(${flags} -fsanitize=fuzzer-no-link)
+    add_link_options(${flags})
+    message(STATUS "Fuzz build: libFuzzer targets under ${CMAKE_BINARY_DIR}/fuzz")
+  else()
+    add_library(mt_fuzz_replay STATIC ${CMAKE_SOURCE_DIR}/zur/testing/fuzz_replay_main.cpp)
+    target_compile_options(mt_fuzz_replay PRIVATE ${MT_TEST_COMPILE_OPTIONS})
+  endif()
+endfunction()
+
+# mt_write_fuzz_list(): at the end of the fuzz build's configure run, the list
+# of its targets with their seed corpora (fuzzers.txt, read by tools/fuzz.sh)
+# and the target fuzzers that builds them all.
+function(mt_write_fuzz_list)
+  if(NOT MT_FUZZ)
+    return()
+  endif()
+  get_property(entries GLOBAL PROPERTY MT_FUZZ_TARGETS)
+  set(text "")
+  set(targets "")
+  foreach(entry ${entries})
+    string(APPEND text "${entry}\n")
+    string(REGEX REPLACE " .*" "" name "${entry}")
+    list(APPEND targets ${name}_fuzz)
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "${text}")
+  add_custom_target(fuzzers)
+  if(targets)
+    add_dependencies(fuzzers ${targets})
+  endif()
+endfunction()

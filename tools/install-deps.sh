@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those
 # that are missing. Runs apt-get update at most once per call.
+#   tools/install-deps.sh        what the build and the tests need
+#   tools/install-deps.sh fuzz   that, and the fuzz build's compiler and
+#                                libFuzzer runtime (tools/fuzz.sh)
 set -euo pipefail
 
 PACKAGES=(
@@ -26,6 +29,9 @@ PACKAGES=(
   # web-API client (HTTP and HTTPS over OpenSSL)
   libcurl4-openssl-dev
 )
+if [ "${1:-}" = fuzz ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -526,7 +526,13 @@ int MsgDump2Buf(char* buf, int32_t bufLen, const CMessage* msg) {
   int32_t n = 0;
   auto put = [&](const char* fmt, auto... args) {
     if (n >= bufLen - 1) return;
+    // Every format is a literal of this function; the compilers check them
+    // only where snprintf sees the literal itself.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const int w = snprintf(buf + n, static_cast<size_t>(bufLen - n), fmt, args...);
+#pragma GCC diagnostic pop
     if (w > 0) n += (w < bufLen - n) ? w : bufLen - n - 1;
   };
   const int seq = g_dump_seq.fetch_add(1) + 1;

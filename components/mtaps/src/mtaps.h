@@ -52,7 +52,7 @@ class CMtApsIns : public CAbstractIns {
   uint32_t MessageProc(CMessage* msg) override;
   // Parameter 0 sets the use-HTTP switch of the main login object, 1 clears
   // it; other values do nothing. Runs on the instance's task (dump route).
-  void InstanceDump(uint32_t param);
+  void InstanceDump(uint32_t param) override;
 };
 
 // The handler manager (a singleton bound to the instance).

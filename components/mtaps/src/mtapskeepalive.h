@@ -15,5 +15,5 @@ class CMtApsKeepAlive : public CAbstractMsgHandler {
   int OnKeepAliveTimer(CMessage* msg);
 
  private:
-  CMtApsLoginBase* m_pcMain;
+  [[maybe_unused]] CMtApsLoginBase* m_pcMain;
 };

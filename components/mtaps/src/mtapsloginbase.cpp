@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "mtaps.h"
 #include "mtapscommon.h"
@@ -57,6 +58,8 @@ std::map<uint32_t, mt::TMtAPSAddrCfg> CMtApsLoginBase::m_mapBackUpAps;
 std::map<uint32_t, mt::TMTServerAddress> CMtApsLoginBase::m_mapDelayedSrvs;
 
 namespace {
+
+constexpr std::string_view kErrorIdKey = "m_dwErrorId";
 
 // ---------------------------------------------------------------- route table
 
@@ -352,7 +355,7 @@ uint32_t CMtApsLoginBase::OnApsPlatInfoNtf(CMtMsg* msg, uint32_t /*srcId*/, uint
     bool usable = CMtApsDataConvert::PreParseHttpCBParam(param->body_data().data(),
                                                          static_cast<uint32_t>(param->body_data().size()), &parsed);
     if (usable) {
-      errorId = root.find("m_dwErrorId", "m_dwErrorId" + std::strlen("m_dwErrorId"));
+      errorId = root.find(kErrorIdKey.data(), kErrorIdKey.data() + kErrorIdKey.size());
       if (errorId != nullptr && !ApsJsonInt(*errorId, &id)) {
         MT_LOG_ERROR(kMdlMtAps, "[OnApsPlatInfoNtf] m_dwErrorId is not an integer ");
         usable = false;

@@ -121,7 +121,7 @@ class CMtCfgSrvSqliteDB {
   sqlite3_stmt* m_pInsertStmt = nullptr;
   sqlite3_stmt* m_pSelectStmt = nullptr;
   sqlite3_stmt* m_pReplaceStmt = nullptr;
-  const char* m_pszTableName = nullptr;
+  [[maybe_unused]] const char* m_pszTableName = nullptr;
   char m_szCreateSql[kSqlLen] = {};
   char m_szDropSql[kSqlLen] = {};
   char m_szInsertSql[kSqlLen] = {};

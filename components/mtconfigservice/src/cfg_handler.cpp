@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -78,12 +77,15 @@ CCfgMsgHandler::CCfgMsgHandler(CMtConfigServiceIns* ins) : CAbstractMsgHandler(i
 
 void CCfgMsgHandler::Init() {
   RegRoutes(kCfgRoutes);
-  RegMsgHandlers(std::views::keys(CfgCmdTable()), &CCfgMsgHandler::OnSetCommand);
+  std::vector<std::string> setCmds;
+  setCmds.reserve(CfgCmdTable().size());
+  for (const auto& [setCmd, entry] : CfgCmdTable()) setCmds.push_back(setCmd);
+  RegMsgHandlers(setCmds, &CCfgMsgHandler::OnSetCommand);
   InitDumpTable();
   std::vector<std::string> names;
-  names.reserve(CfgCmdTable().size() + 5);
+  names.reserve(setCmds.size() + 5);
   names.emplace_back(kRestoreCmd);
-  for (const auto& [setCmd, entry] : CfgCmdTable()) names.push_back(setCmd);
+  names.insert(names.end(), setCmds.begin(), setCmds.end());
   for (const char* name : {kExportCfgReq, kImportCfgReq, kExportDbgReq, kImportDbgReq}) names.emplace_back(name);
   // One subscription in the service's own order (not the map's): the
   // restore, the set commands in index order, then the file requests.

@@ -337,6 +337,8 @@ template <class... F>
 struct PlatformOverloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+PlatformOverloaded(F...) -> PlatformOverloaded<F...>;  // clang 14 deduces no aggregate
 
 // Success path (HTTP 200 with a body).
 void PlatformSuccess(const TRestCallbackParam& param, const char* body, uint32_t bodyLen) {

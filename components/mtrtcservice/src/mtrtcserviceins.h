@@ -22,7 +22,7 @@ class CMtRtcServiceIns : public CAbstractIns {
   uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
   uint32_t MessageProc(CMessage* msg) override;
   // The debug dumps by parameter (kRtcDump*), on the service's task.
-  void InstanceDump(uint32_t param);
+  void InstanceDump(uint32_t param) override;
 
   CMtRtcReg* Reg() const { return m_pcRtcReg; }
   CMtRtcCall* Call() const { return m_pcRtcCall; }

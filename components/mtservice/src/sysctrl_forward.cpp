@@ -3,7 +3,7 @@
 
 #include "sysctrl_forward.h"
 
-#include <ranges>
+#include <vector>
 
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
@@ -12,7 +12,8 @@
 #include "sysctrl_renames.h"
 
 void CMtServiceSysCtrlHandler::Init() {
-  const auto incoming = SysCtrlRenames() | std::views::transform(&TSysCtrlRename::incoming);
+  std::vector<const char*> incoming;
+  for (const TSysCtrlRename& row : SysCtrlRenames()) incoming.push_back(row.incoming);
   RegMsgHandlers(incoming, &CMtServiceSysCtrlHandler::OnRelay);
   mt::TSubsMsgID ids;
   for (const char* name : incoming) ids.add_msgid(name);

@@ -2,7 +2,6 @@
 // reasons, the busy terminal, the answer while joining or creating a
 // conference, the QT answer's wait, and bodies that are missing.
 
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -30,18 +29,18 @@ constexpr char kU32[] = "mt.TU32";
 mtbustest::Body CallBody(uint32_t protocol) {
   return {kParam, DescribeRecord(PeerCall(protocol), {.single_line = true, .cut_over = 0})};
 }
-mtbustest::Row IncomingRow(uint32_t protocol, std::source_location loc = std::source_location::current()) {
+mtbustest::Row IncomingRow(uint32_t protocol, mtbustest::Where loc = mtbustest::Where::Here()) {
   return Send("pa-side", ev::Ev_Mtpa_CallIncoming_Ntf, {CallBody(protocol)}, loc);
 }
-mtbustest::Row EndRow(uint32_t protocol, std::source_location loc = std::source_location::current()) {
+mtbustest::Row EndRow(uint32_t protocol, mtbustest::Where loc = mtbustest::Where::Here()) {
   return Send("pa-side", ev::Ev_Mtpa_CallDisconnected_Ntf,
               {{kU32, "value: 1"}, {kU32, "value: " + std::to_string(protocol)}}, loc);
 }
-mtbustest::Row LinkRow(const char* state, std::source_location loc = std::source_location::current()) {
+mtbustest::Row LinkRow(const char* state, mtbustest::Where loc = mtbustest::Where::Here()) {
   return Expect("ui-side", ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, {{kLink, std::string("call_state: ") + state}}, loc);
 }
 mtbustest::Row HangupRow(uint32_t reason, uint32_t protocol,
-                         std::source_location loc = std::source_location::current()) {
+                         mtbustest::Where loc = mtbustest::Where::Here()) {
   return Expect("pa-side", ev::Ev_Mtpa_Hangup_Cmd,
                 {{kU32, "value: " + std::to_string(reason)}, {kU32, "value: " + std::to_string(protocol)}}, loc)
       .UserData(kMtpaUserId);

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr char kDataKey[] = "data";  // the body member of every message
+
 std::unique_ptr<Json::StreamWriter> WireNewCompactWriter() {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
@@ -88,7 +90,7 @@ bool RtcParseMessage(const char* text, size_t length, Json::Value& root, const J
     RtcLog(LOG_EXP, "[RtcParseMessage] root is not an object (type %d), dropped\n", static_cast<int>(parsed.type()));
     return false;
   }
-  const Json::Value* body = parsed.find("data", "data" + 4);
+  const Json::Value* body = parsed.find(kDataKey, kDataKey + 4);
   if (body != nullptr && !body->isObject() && !body->isNull()) {
     RtcLog(LOG_EXP, "[RtcParseMessage] \"data\" is not an object (type %d), dropped\n", static_cast<int>(body->type()));
     return false;
@@ -96,7 +98,7 @@ bool RtcParseMessage(const char* text, size_t length, Json::Value& root, const J
   root.swap(parsed);
   if (data != nullptr) {
     static const Json::Value kNull;
-    const Json::Value* member = root.find("data", "data" + 4);
+    const Json::Value* member = root.find(kDataKey, kDataKey + 4);
     *data = member != nullptr ? member : &kNull;
   }
   return true;

@@ -120,14 +120,14 @@ auto Traced(const Row& row, const std::string& where, F&& step) {
 }
 
 Row Make(RowKind kind, std::string_view peer, std::string_view name, std::vector<Body> bodies,
-         const std::source_location& loc) {
+         const Where& loc) {
   Row r;
   r.kind = kind;
   r.peer = std::string(peer);
   r.name = std::string(name);
   r.bodies = std::move(bodies);
-  r.file = loc.file_name();
-  r.line = static_cast<int>(loc.line());
+  r.file = loc.file;
+  r.line = loc.line;
   return r;
 }
 
@@ -147,25 +147,25 @@ Row Row::UserData(std::string_view data) && {
 
 namespace rows {
 
-Row Send(std::string_view from, std::string_view name, std::vector<Body> bodies, std::source_location loc) {
+Row Send(std::string_view from, std::string_view name, std::vector<Body> bodies, Where loc) {
   return Make(RowKind::kSend, from, name, std::move(bodies), loc);
 }
 
-Row Expect(std::string_view to, std::string_view name, std::vector<Body> bodies, std::source_location loc) {
+Row Expect(std::string_view to, std::string_view name, std::vector<Body> bodies, Where loc) {
   return Make(RowKind::kExpect, to, name, std::move(bodies), loc);
 }
 
-Row Stored(std::string_view source, std::string_view key, Body record, std::source_location loc) {
+Row Stored(std::string_view source, std::string_view key, Body record, Where loc) {
   return Make(RowKind::kStored, source, key, {std::move(record)}, loc);
 }
 
-Row Advance(std::chrono::milliseconds by, std::source_location loc) {
+Row Advance(std::chrono::milliseconds by, Where loc) {
   Row r = Make(RowKind::kAdvance, {}, {}, {}, loc);
   r.time = by;
   return r;
 }
 
-Row Step(std::string_view what, std::function<void()> step, std::source_location loc) {
+Row Step(std::string_view what, std::function<void()> step, Where loc) {
   Row r = Make(RowKind::kStep, {}, what, {}, loc);
   r.run = std::move(step);
   return r;

@@ -29,7 +29,7 @@
 #include "structcontacts.pb.h"
 
 class CAbstractIns;
-class CMessage;
+struct CMessage;
 class CMtMsg;
 class CMtChanMgr;
 class CMtConfCtrl;

@@ -22,6 +22,8 @@ class CMtChan : public CMtServiceAbstractHandler {
   explicit CMtChan(CAbstractIns* ins) : CMtServiceAbstractHandler(ins) {}
   ~CMtChan() override = default;
 
+  using CMtServiceAbstractHandler::Init;
+
   // Binds the channel: call, type, index, app_chan = index << 16 | type;
   // builds the channel's map and subscribes it (nothing while it is empty).
   virtual void Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call);

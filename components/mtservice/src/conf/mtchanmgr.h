@@ -21,7 +21,7 @@
 #include "structconf.pb.h"
 
 class CAbstractIns;
-class CMessage;
+struct CMessage;
 class CMtMsg;
 class CMtCall;
 class CMtChan;

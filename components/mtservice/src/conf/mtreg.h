@@ -19,7 +19,7 @@
 #include "mtserviceabstracthandler.h"
 
 class CAbstractIns;
-class CMessage;
+struct CMessage;
 class CMtMsg;
 
 namespace mt {

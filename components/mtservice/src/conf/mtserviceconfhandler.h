@@ -13,7 +13,7 @@
 #include "mtserviceabstracthandler.h"
 
 class CAbstractIns;
-class CMessage;
+struct CMessage;
 class CMtMsg;
 class CMtCall;
 class CMtReg;

@@ -43,7 +43,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,17 +78,29 @@ struct Row {
   Row UserData(std::string_view data) &&;
 };
 
+// Where a row stands in a test: the caller's file and line, taken by a
+// default argument (Where::Here()) as std::source_location would be; that one
+// is not usable with every compiler the tree builds with (clang 14 over
+// libstdc++ 12 lacks its builtin).
+struct Where {
+  const char* file = "";
+  int line = 0;
+  static constexpr Where Here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
 // The row builders (one row per line of a table).
 namespace rows {
 Row Send(std::string_view from, std::string_view name, std::vector<Body> bodies = {},
-         std::source_location loc = std::source_location::current());
+         Where loc = Where::Here());
 Row Expect(std::string_view to, std::string_view name, std::vector<Body> bodies = {},
-           std::source_location loc = std::source_location::current());
+           Where loc = Where::Here());
 Row Stored(std::string_view source, std::string_view key, Body record,
-           std::source_location loc = std::source_location::current());
-Row Advance(std::chrono::milliseconds by, std::source_location loc = std::source_location::current());
+           Where loc = Where::Here());
+Row Advance(std::chrono::milliseconds by, Where loc = Where::Here());
 Row Step(std::string_view what, std::function<void()> step,
-        std::source_location loc = std::source_location::current());
+        Where loc = Where::Here());
 }  // namespace rows
 
 // The row in readable form: "expect mtapi <- Ev_... mt.TU32 {value: 42}".

@@ -1,0 +1,115 @@
+// The main of a fuzz target's replay program (the normal build): feeds every
+// file named on the command line, and every file under a folder named there,
+// to LLVMFuzzerTestOneInput, one by one in name order, as the fuzzer would.
+// Each input is placed so that it ends where an unreadable page begins: a
+// parser that reads one byte past what it was given faults here too, without
+// a sanitizer. Exit status 1 when there was nothing to replay.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+
+// Bytes followed by a PROT_NONE page (the mapping lives for one input).
+class GuardedInput {
+ public:
+  explicit GuardedInput(const std::string& bytes) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t data_pages = (bytes.size() + page - 1) / page;
+    length_ = (data_pages + 1) * page;
+    void* map = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+      map_ = nullptr;
+      return;
+    }
+    map_ = static_cast<uint8_t*>(map);
+    uint8_t* guard = map_ + data_pages * page;
+    if (::mprotect(guard, page, PROT_NONE) != 0) {
+      ::munmap(map_, length_);
+      map_ = nullptr;
+      return;
+    }
+    data_ = guard - bytes.size();
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  ~GuardedInput() {
+    if (map_ != nullptr) ::munmap(map_, length_);
+  }
+  GuardedInput(const GuardedInput&) = delete;
+  GuardedInput& operator=(const GuardedInput&) = delete;
+
+  const uint8_t* data() const { return data_; }
+  bool ok() const { return map_ != nullptr; }
+
+ private:
+  uint8_t* map_ = nullptr;
+  uint8_t* data_ = nullptr;
+  size_t length_ = 0;
+};
+
+bool ReadFile(const std::filesystem::path& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::filesystem::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const std::filesystem::path arg(argv[i]);
+    std::error_code ec;
+    if (std::filesystem::is_directory(arg, ec)) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(arg, ec)) {
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
+      }
+    } else if (std::filesystem::is_regular_file(arg, ec)) {
+      inputs.push_back(arg);
+    } else {
+      std::fprintf(stderr, "replay: no such file or folder: %s\n", argv[i]);
+      return 1;
+    }
+  }
+  std::sort(inputs.begin(), inputs.end());
+  if (inputs.empty()) {
+    std::fprintf(stderr, "replay: nothing to replay\n");
+    return 1;
+  }
+  if (LLVMFuzzerInitialize != nullptr) {
+    int init_argc = 1;
+    char** init_argv = argv;
+    LLVMFuzzerInitialize(&init_argc, &init_argv);
+  }
+  for (const auto& path : inputs) {
+    std::string bytes;
+    if (!ReadFile(path, &bytes)) {
+      std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+      return 1;
+    }
+    std::printf("replay: %s (%zu bytes)\n", path.c_str(), bytes.size());
+    std::fflush(stdout);
+    const GuardedInput input(bytes);
+    if (!input.ok()) {
+      std::fprintf(stderr, "replay: cannot map %zu bytes\n", bytes.size());
+      return 1;
+    }
+    LLVMFuzzerTestOneInput(input.data(), bytes.size());
+  }
+  std::printf("replay: %zu inputs, none failed\n", inputs.size());
+  return 0;
+}
