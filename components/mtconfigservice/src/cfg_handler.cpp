@@ -279,8 +279,14 @@ bool CfgImportFileModel(CMtCfgSrvSqliteDB& check, const std::string& path, int32
     return false;
   }
   mt::TU32 model;
-  model.ParseFromArray(buf.data(), static_cast<int>(len));
+  const bool parsed = model.ParseFromArray(buf.data(), static_cast<int>(len));
   check.Close();
+  // Bytes that are not a model record may still set the field before they
+  // break off: such a row names no model.
+  if (!parsed) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::IsCurMtModelCfg] emMt_Cfg_MtModel is not a model record");
+    return false;
+  }
   if (fileModel != nullptr) *fileModel = static_cast<int32_t>(model.value());
   return true;
 }
