@@ -5,14 +5,18 @@
 //
 // The platform and the data store come up once; the login objects are the
 // client's own, but every request they start is taken as queued and never
-// leaves the process, so no address of an answer is ever contacted.
+// leaves the process, so no address of an answer is ever contacted. What
+// the handling posts to the client itself (the attempt's result, a change
+// of address server, the next attempt) is handled after it, in order, as
+// the client's task would; posts to the bus go nowhere.
 //
 // Input: byte 0 picks the kind (bits 0-1) and the request's state: bit 2 a
 // context came back, bit 3 it was the digest request with credentials, bit 4
 // the address was configured as an IP, bit 5 a stale challenge was answered
 // already, bit 6 the supplied list of an earlier answer is kept, bit 7 the
 // business platform (digest login). Byte 1: the HTTP status (low 4 bits, from
-// the table below) and a transfer error (bit 7). Bytes 2-3: the header
+// the table below), whether what the client posts to itself is handled too
+// (bit 4; without it the input runs faster), and a transfer error (bit 7). Bytes 2-3: the header
 // block's length (little end first, cut to what follows). Then the header
 // block, then the body.
 
@@ -21,11 +25,15 @@
 
 #include <google/protobuf/stubs/logging.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "mtabstractinstance/mtlifecycle.h"
+#include "mtaps.h"
 #include "mtapscommon.h"
 #include "mtapshttpadp.h"
 #include "mtapskeepalive.h"
@@ -33,10 +41,13 @@
 #include "mtapsloginbase.h"
 #include "mtapsloginnormal.h"
 #include "mtdsc/mtdsc.h"
-#include "mtlog/mtlog.h"
 #include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
+#include "zur/app.h"
+#include "zur/post.h"
 
 namespace {
 
@@ -53,6 +64,45 @@ class OfflineLogin : public Base {
     return 0;
   }
 };
+
+// The client's own mailbox (application 148, instance 1): what the
+// handling posts to itself is kept here until the fuzzing thread takes it.
+constexpr uint16_t kFuzzMarkEvent = 29990;  // posted behind the client's own posts
+constexpr int kFuzzMaxFollowUps = 256;      // the client posting to itself without end is a fault
+
+std::mutex g_selfMu;
+std::condition_variable g_selfCv;
+std::deque<std::string> g_selfPosted;
+bool g_selfMarked = false;
+
+class SelfMailbox : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    if (msg == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_selfMu);
+    if (msg->event == EV_MTMSG) {
+      g_selfPosted.emplace_back(reinterpret_cast<const char*>(msg->content), msg->length);
+    } else if (msg->event == kFuzzMarkEvent) {
+      g_selfMarked = true;
+      g_selfCv.notify_all();
+    }
+  }
+};
+zTemplate<SelfMailbox, 1> g_selfApp;
+
+// What the client has posted to itself so far, oldest first.
+std::deque<std::string> TakeSelfPosted() {
+  {
+    std::lock_guard<std::mutex> lock(g_selfMu);
+    g_selfMarked = false;
+  }
+  if (ZurPost(kMtApsInsId, kFuzzMarkEvent, nullptr, 0, 0, 0, 0, 1000) != 0) return {};
+  std::unique_lock<std::mutex> lock(g_selfMu);
+  g_selfCv.wait(lock, [] { return g_selfMarked; });
+  std::deque<std::string> posted;
+  posted.swap(g_selfPosted);
+  return posted;
+}
 
 struct FuzzClient {
   OfflineLogin<CMtApsLoginBase>* main = nullptr;
@@ -76,6 +126,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   mtLogRegModule("MDL_MTAPS", "mtaps", 0);
   // Nor the protobuf library's notes (a text that is not UTF-8) on standard error.
   google::protobuf::SetLogHandler(nullptr);
+  if (MtStartApp(&g_selfApp, "mtaps", kMtApsAppId, 80, 1024, 409600, 0) != 1) return 1;
   uint16_t port = 0;
   if (InitDSS(&port, nullptr) != 1) return 1;
   InitMtDsc(port);
@@ -155,7 +206,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.req_sqn = 1;
   context.is_ip_svr = (flags & 0x10u) != 0 ? 1 : 0;
   context.request_state = (flags & 0x08u) != 0 ? kApsRequestStart : 0;
+  (void)TakeSelfPosted();  // nothing left from the input before
   (void)ApsHandleReply(main, kind, error, code, rest + headerLen, static_cast<uint32_t>(restLen - headerLen), rest,
                        static_cast<uint32_t>(headerLen), (flags & 0x04u) != 0 ? &context : nullptr);
+  if ((data[1] & 0x10u) == 0) return 0;
+  int followUps = 0;
+  for (std::deque<std::string> posted = TakeSelfPosted(); !posted.empty(); posted = TakeSelfPosted()) {
+    for (const std::string& bytes : posted) {
+      if (++followUps > kFuzzMaxFollowUps) __builtin_trap();
+      CMtMsg msg;
+      (void)msg.Decode(bytes.data(), static_cast<uint16_t>(bytes.size()));
+      (void)main->HandleMsg(&msg, kMtApsInsId, 0);
+    }
+  }
   return 0;
 }
