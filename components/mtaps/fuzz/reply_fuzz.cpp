@@ -28,6 +28,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -50,6 +52,12 @@
 #include "zur/post.h"
 
 namespace {
+
+// What the target needs could not be brought up: no input would mean anything.
+[[noreturn]] void SetUpFailed(const char* what) {
+  std::fprintf(stderr, "%s: %s\n", "reply_fuzz", what);
+  std::abort();
+}
 
 constexpr uint32_t kFuzzCodes[16] = {200, 200, 200, 200, 401, 401, 405, 0, 500, 404, 302, 204, 403, 503, 200, 401};
 
@@ -121,14 +129,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     (void)::dup2(null, STDOUT_FILENO);
     ::close(null);
   }
-  if (MtEnsurePlatform("MDL_MTAPS", "reply_fuzz") != 1) return 1;
+  if (MtEnsurePlatform("MDL_MTAPS", "reply_fuzz") != 1) SetUpFailed("no platform");
   // Registered, so that every line is formatted as in the client.
   mtLogRegModule("MDL_MTAPS", "mtaps", 0);
   // Nor the protobuf library's notes (a text that is not UTF-8) on standard error.
   google::protobuf::SetLogHandler(nullptr);
-  if (MtStartApp(&g_selfApp, "mtaps", kMtApsAppId, 80, 1024, 409600, 0) != 1) return 1;
+  if (MtStartApp(&g_selfApp, "mtaps", kMtApsAppId, 80, 1024, 409600, 0) != 1) SetUpFailed("no mailbox");
   uint16_t port = 0;
-  if (InitDSS(&port, nullptr) != 1) return 1;
+  if (InitDSS(&port, nullptr) != 1) SetUpFailed("no data store");
   InitMtDsc(port);
 
   mt::TTerminalInfo terminal;

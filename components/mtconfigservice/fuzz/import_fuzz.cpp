@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cfg_db.h"
@@ -26,8 +28,21 @@
 
 namespace {
 
+// What the target needs could not be brought up: no input would mean anything.
+[[noreturn]] void SetUpFailed(const char* what) {
+  std::fprintf(stderr, "%s: %s\n", "import_fuzz", what);
+  std::abort();
+}
+
+std::string g_dir;
 std::string g_path;
 CMtCfgSrvSqliteDB* g_check = nullptr;
+
+// The input file and its folder go at the end of the run.
+void RemoveInput() {
+  (void)::unlink(g_path.c_str());
+  (void)::rmdir(g_dir.c_str());
+}
 
 bool WriteInput(const uint8_t* data, size_t size) {
   const int fd = ::open(g_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -55,11 +70,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Nor the protobuf library's notes (a text that is not UTF-8) on standard error.
   google::protobuf::SetLogHandler(nullptr);
   char dir[] = "/tmp/mtcfg_import_fuzz.XXXXXX";
-  if (::mkdtemp(dir) == nullptr) return 1;
-  g_path = std::string(dir) + "/mtcfg.db";
+  if (::mkdtemp(dir) == nullptr) SetUpFailed("no temporary directory");
+  g_dir = dir;
+  g_path = g_dir + "/mtcfg.db";
   const int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return 1;
+  if (fd < 0) SetUpFailed("no input file");
   ::close(fd);
+  (void)std::atexit(&RemoveInput);
   // The record types of the keys (their defaults).
   CDefaultCfgMgr::LoadAll();
   g_check = new CMtCfgSrvSqliteDB(kCfgSrvTableName);
