@@ -29,6 +29,11 @@ cores=$(nproc)
 jobs="${JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}"
 
 tools/install-deps.sh fuzz || exit 1
+# Several runs of the script may share the build directory: one configures
+# and builds at a time (two builds at once would relink the same libraries).
+mkdir -p "$dir"
+exec 9>"$dir/.fuzz-build.lock"
+flock 9
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
   -DCMAKE_CXX_COMPILER=clang++-14 -DMT_FUZZ=ON -DBUILD_BENCHMARKS=OFF >/dev/null || exit 1
 
@@ -55,6 +60,7 @@ fi
 build=()
 for t in "${targets[@]}"; do build+=(--target "${t}_fuzz"); done
 cmake --build "$dir" -j "${BUILD_JOBS:-$cores}" "${build[@]}" || exit 1
+flock -u 9
 
 run_one() {  # target
   local t="$1"

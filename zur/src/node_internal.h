@@ -33,6 +33,17 @@ int NodeSockGet(uint32_t dwNode, int32_t* pnSock);
 // Node count N (0 before NodePoolInit).
 uint32_t NodeNumGet();
 
+// The SOCKS5 dialogue on a connected socket to the proxy, what the connect
+// functions of zur/socks5.h run after connecting (the socket stays open
+// either way; the caller closes it on 0):
+// - the method greeting and, when the proxy picks it, the user name and
+//   password (the record's fields as ZurNetConnectToSock5Proxy checked
+//   them); 1 authenticated;
+// - CONNECT for dest and its reply (any bound address type); 1 connected.
+struct TZurNetSock5Proxy;
+int Sock5Authenticate(int nSock, const TZurNetSock5Proxy* ptProxy, uint32_t dwTimeoutMs);
+int Sock5ConnectCommand(int nSock, const TZurNetAddr& tDest, uint32_t dwTimeoutMs);
+
 struct iovec;
 // Writes a gather list (at most 10 pieces) completely: partial sends go on
 // from the byte reached, EINTR repeats, other errors use one of 3 tries.

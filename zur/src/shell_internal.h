@@ -1,6 +1,7 @@
 #pragma once
 // Private parts of the telnet debug shell shared by its sources and tests.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zur/shell.h"
@@ -46,6 +47,14 @@ void PrintHelp(bool whole);
 
 // Tests: forgets earlier failed logins and their delay.
 void TestResetLoginGuard();
+
+// What a telnet client's bytes do to a fresh shell connection (of its own,
+// not the running server's; its output is read and dropped): option
+// negotiation, line editing and the login steps, as the daemon handles its
+// reads. Feeding stops where the daemon would hold the input back (after a
+// failed login) or where the connection is closed. True when the connection
+// is still open at the end.
+bool FeedClientBytes(const uint8_t* data, size_t size);
 
 }  // namespace zurshell
 

@@ -192,14 +192,14 @@ void ToNetRecord(const TZurSock5Proxy* in, TZurNetSock5Proxy* out) {
   a->sin_port = htons(in->wProxyPort);
   out->byAuthNum = in->byAuthNum;
   memcpy(out->abyAuthMethod, in->abyAuthMethod, sizeof(out->abyAuthMethod));
-  strncpy(out->achUserName, in->achUserName, kZurSock5NameMax);
-  strncpy(out->achPassword, in->achPassword, kZurSock5NameMax);
+  // At most kZurSock5NameMax characters each; the record was zeroed above.
+  memcpy(out->achUserName, in->achUserName, strnlen(in->achUserName, kZurSock5NameMax));
+  memcpy(out->achPassword, in->achPassword, strnlen(in->achPassword, kZurSock5NameMax));
 }
 
 }  // namespace
 
 int ZurNetConnectToSock5Proxy(const TZurNetSock5Proxy* proxy, uint32_t timeoutMs) {
-  const char* func = "ZurConnectToSock5Proxy";
   if (proxy == nullptr) return -1;
   const TZurNetAddr& pa = proxy->tProxyAddr;
   if (!FamilyOk(pa.ss_family)) {
@@ -244,11 +244,18 @@ int ZurNetConnectToSock5Proxy(const TZurNetSock5Proxy* proxy, uint32_t timeoutMs
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]set keep alive failed %d\n", errno);
   }
   ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]connect to%s@%d OK!\n", addrText, port);
-
-  auto fail = [&]() {
+  if (Sock5Authenticate(sock, proxy, timeoutMs) == 0) {
     close(sock);
     return -1;
-  };
+  }
+  return sock;
+}
+
+int Sock5Authenticate(int sock, const TZurNetSock5Proxy* proxy, uint32_t timeoutMs) {
+  const char* func = "ZurConnectToSock5Proxy";
+  auto fail = []() { return 0; };
+  size_t userLen = strnlen(proxy->achUserName, sizeof(proxy->achUserName));
+  size_t pwdLen = strnlen(proxy->achPassword, sizeof(proxy->achPassword));
 
   uint8_t greeting[2 + 255];
   greeting[0] = kSocksVersion;
@@ -283,7 +290,7 @@ int ZurNetConnectToSock5Proxy(const TZurNetSock5Proxy* proxy, uint32_t timeoutMs
   }
   if (choice[1] == ZUR_SOCK5_NO_AUTH) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate success!\n\n");
-    return sock;
+    return 1;
   }
   if (choice[1] != ZUR_SOCK5_USER_PASS) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate be denied!\n");
@@ -333,7 +340,7 @@ int ZurNetConnectToSock5Proxy(const TZurNetSock5Proxy* proxy, uint32_t timeoutMs
     return fail();
   }
   ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate success!\n\n");
-  return sock;
+  return 1;
 }
 
 int ZurConnectToSock5Proxy(const TZurSock5Proxy* proxy, uint32_t timeoutMs) {
@@ -345,11 +352,42 @@ int ZurConnectToSock5Proxy(const TZurSock5Proxy* proxy, uint32_t timeoutMs) {
   return sock;
 }
 
+int Sock5ConnectCommand(int sock, const TZurNetAddr& dest, uint32_t timeoutMs) {
+  const char* func = "ZurNetConnectTcpNodeThroughSock5Proxy";
+  uint8_t req[22];
+  uint32_t reqLen = BuildRequest(kCmdConnect, dest, req);
+  if (!SendAll(sock, req, reqLen)) {
+    ZurLevelPrintf(1,
+                   "[zur][ZurNetConnectTcpNodeThroughSock5Proxy]send connect request failed %d!\n",
+                   errno);
+    return 0;
+  }
+  uint8_t reply[4 + 1 + 255 + 2] = {};
+  uint32_t len = 0;
+  uint32_t want = 0;
+  int err = 0;
+  ReadResult r = ReadCommandReply(sock, reply, timeoutMs, &len, &want, &err);
+  if (r != ReadResult::kOk) {
+    PrintReplyFailure(func, r, len, want, err, timeoutMs, false);
+    return 0;
+  }
+  // The bound address is not used: a proxy may answer with any address type.
+  bool ok = len >= 4 && reply[0] == kSocksVersion && reply[1] == 0 && reply[2] == 0 &&
+            (reply[3] == kAtypIpv4 || reply[3] == kAtypIpv6 || reply[3] == kAtypDomain);
+  if (!ok) {
+    ZurLevelPrintf(1,
+                   "[zur][ZurNetConnectTcpNodeThroughSock5Proxy] connect failed!recv first 4 byte is "
+                   "[%02hhx%02hhx%02hhx%02hhx]\n",
+                   reply[0], reply[1], reply[2], reply[3]);
+    return 0;
+  }
+  return 1;
+}
+
 uint32_t ZurNetConnectTcpNodeThroughSock5Proxy(const TZurNetSock5Proxy* proxy, uint16_t hb,
                                                uint8_t hbNum, uint32_t timeoutMs,
                                                uint32_t /*reserved1*/, uint32_t /*reserved2*/,
                                                TZurNetAddr dest) {
-  const char* func = "ZurNetConnectTcpNodeThroughSock5Proxy";
   if (proxy == nullptr) return 0;
   if (!FamilyOk(dest.ss_family)) {
     ZurLevelPrintf(1,
@@ -373,33 +411,7 @@ uint32_t ZurNetConnectTcpNodeThroughSock5Proxy(const TZurNetSock5Proxy* proxy, u
   ZurLevelPrintf(
       1, "[zur][ZurNetConnectTcpNodeThroughSock5Proxy]connect to server %s@%hu, please wait...\n",
       destText, AddrPort(dest));
-  uint8_t req[22];
-  uint32_t reqLen = BuildRequest(kCmdConnect, dest, req);
-  if (!SendAll(sock, req, reqLen)) {
-    ZurLevelPrintf(1,
-                   "[zur][ZurNetConnectTcpNodeThroughSock5Proxy]send connect request failed %d!\n",
-                   errno);
-    return fail();
-  }
-  uint8_t reply[4 + 1 + 255 + 2] = {};
-  uint32_t len = 0;
-  uint32_t want = 0;
-  int err = 0;
-  ReadResult r = ReadCommandReply(sock, reply, timeoutMs, &len, &want, &err);
-  if (r != ReadResult::kOk) {
-    PrintReplyFailure(func, r, len, want, err, timeoutMs, false);
-    return fail();
-  }
-  // The bound address is not used: a proxy may answer with any address type.
-  bool ok = len >= 4 && reply[0] == kSocksVersion && reply[1] == 0 && reply[2] == 0 &&
-            (reply[3] == kAtypIpv4 || reply[3] == kAtypIpv6 || reply[3] == kAtypDomain);
-  if (!ok) {
-    ZurLevelPrintf(1,
-                   "[zur][ZurNetConnectTcpNodeThroughSock5Proxy] connect failed!recv first 4 byte is "
-                   "[%02hhx%02hhx%02hhx%02hhx]\n",
-                   reply[0], reply[1], reply[2], reply[3]);
-    return fail();
-  }
+  if (Sock5ConnectCommand(sock, dest, timeoutMs) == 0) return fail();
   uint32_t node = 0;
   if (Regist(sock, &node, hb, hbNum, 0, proxy->tProxyAddr) == 0) {
     ZurLevelPrintf(1,

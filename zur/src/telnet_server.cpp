@@ -250,6 +250,32 @@ class TelnetServerUtil {
     blocked_until_ = 0;
   }
 
+  // A connection of its own, fed from a buffer as the daemon's reads feed
+  // the client's bytes (FeedClientBytes): its output goes to fd, whose far
+  // end peer is emptied after every piece of 16 bytes (a local socket's
+  // buffer holds the echo of that many single-byte sends; the pieces' size
+  // does not matter to the byte handling). Stops where the daemon would wait
+  // (a failed login holds the input back) or the connection was closed (fd
+  // closed then).
+  void FeedFrom(int fd, int peer, const uint8_t* data, size_t size) {
+    constexpr size_t kPiece = 16;
+    client_fd_.store(fd);
+    ResetConnection();
+    while (size > 0 && client_fd_.load() >= 0) {
+      const size_t n = size < kPiece ? size : kPiece;
+      std::memcpy(input_, data, n);
+      in_len_ = n;
+      in_pos_ = 0;
+      data += n;
+      size -= n;
+      ProcessInput();
+      char sink[4096];
+      while (recv(peer, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+      }
+      if (in_len_ != 0) break;
+    }
+  }
+
   uint16_t Port() const { return listen_port_.load(); }
   void Socks(int32_t* listen_sock, int32_t* client_sock) {
     std::lock_guard lock(svr_mu_);
@@ -267,8 +293,10 @@ class TelnetServerUtil {
     if (text == nullptr) return 0;
     std::lock_guard lock(cli_mu_);
     int fd = client_fd_.load();
-    if (fd < 0 || !authorized_) return 0;
-    return SendText(fd, text, std::strlen(text)) ? 1 : 0;
+    if (fd < 0 || !authorized_ || unreadable_) return 0;
+    if (SendText(fd, text, std::strlen(text))) return 1;
+    unreadable_ = true;
+    return 0;
   }
 
  private:
@@ -381,7 +409,7 @@ class TelnetServerUtil {
     }
     std::lock_guard lock(cli_mu_);
     int fd = client_fd_.load();
-    if (fd >= 0) SendText(fd, bytes, len);
+    if (fd >= 0 && !unreadable_ && !SendText(fd, bytes, len)) unreadable_ = true;
   }
   void Say(const char* text) { Say(text, std::strlen(text)); }
   // A notice of the shell: printed on the screen once logged in, said to the
@@ -437,6 +465,7 @@ class TelnetServerUtil {
       client_fd_.store(-1);
     }
     authorized_ = false;
+    unreadable_ = false;
     ResetConnection();
   }
 
@@ -683,6 +712,7 @@ class TelnetServerUtil {
       RemoteText(fd, remote_, kRemoteMax + 1);
       client_fd_.store(fd);
       authorized_ = false;
+      unreadable_ = false;
     }
     Event("[telnet][accept]%s", remote_);
     last_activity_ = now;
@@ -721,10 +751,22 @@ class TelnetServerUtil {
   }
 
   void ProcessInput() {
-    while (in_pos_ < in_len_ && client_fd_.load() >= 0 && ZurTickGet() >= blocked_until_) {
+    while (in_pos_ < in_len_ && client_fd_.load() >= 0 && !Unreadable() && ZurTickGet() >= blocked_until_) {
       HandleByte(input_[in_pos_++]);
     }
     if (in_pos_ >= in_len_) in_len_ = in_pos_ = 0;
+    if (client_fd_.load() >= 0 && Unreadable()) {
+      // Its output has not drained for a whole send wait: every further
+      // byte would hold the shell (and the log's output) as long again.
+      ZUR_LOG("HINT", "telnet", ZUR_LOG_WARN, "telnet client %s reads nothing of its output, dropped\n", remote_);
+      Event("[telnet][disconnect]%s", remote_);
+      CloseClient();
+    }
+  }
+
+  bool Unreadable() {
+    std::lock_guard lock(cli_mu_);
+    return unreadable_;
   }
 
   void HandleByte(unsigned char b) {
@@ -1005,6 +1047,9 @@ class TelnetServerUtil {
   // client lock by the daemon; read by the daemon and, under the client
   // lock, by the log task.
   std::atomic<bool> authorized_{false};
+  // A send to the client waited kSendWaitMs in vain: nothing more is sent,
+  // the daemon drops the client. Under the client lock.
+  bool unreadable_ = false;
   bool listen_failed_ = false;  // the last start could not listen
   char remote_[kRemoteMax + 1] = {};
 
@@ -1031,6 +1076,21 @@ TelnetServerUtil& Server() {
 }  // namespace
 
 void TestResetLoginGuard() { Server().ResetLoginGuard(); }
+
+bool FeedClientBytes(const uint8_t* data, size_t size) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  auto* conn = new TelnetServerUtil;
+  conn->FeedFrom(fds[0], fds[1], data, size);
+  int32_t listenSock = -1;
+  int32_t clientSock = -1;
+  conn->Socks(&listenSock, &clientSock);
+  const bool open = clientSock >= 0;
+  if (open) close(fds[0]);
+  close(fds[1]);
+  delete conn;
+  return open;
+}
 
 }  // namespace zurshell
 

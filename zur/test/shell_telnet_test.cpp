@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -365,6 +367,39 @@ TEST_F(ShellTelnetTest, ClientNotLoggedInGivesWayToTheNewest) {
   ASSERT_TRUE(second.WaitFor("*======"));
   EXPECT_TRUE(first.WaitClosed());
   EXPECT_TRUE(second.Login());
+}
+
+// A client that sends and never reads fills the socket with its echo: once a
+// send has waited in vain, the shell drops it instead of waiting as long
+// again for every further byte (holding the log's output meanwhile), and the
+// next client is served.
+TEST_F(ShellTelnetTest, ClientThatReadsNothingIsDropped) {
+  uint16_t port = StartServer();
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  int small = 4096;
+  ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string flood(65536, 'a');  // user-name lines, each one too long
+  bool dropped = false;
+  auto end = std::chrono::steady_clock::now() + 15s;
+  while (!dropped && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    if ((p.revents & (POLLERR | POLLHUP)) != 0) {
+      dropped = true;
+      break;
+    }
+    if (send(fd, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) dropped = true;
+  }
+  close(fd);
+  EXPECT_TRUE(dropped);
+  Client next(port);
+  EXPECT_TRUE(next.Login());
 }
 
 // Before the login a client gets the banner, the prompts and its echo, and

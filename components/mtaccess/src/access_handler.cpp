@@ -79,6 +79,19 @@ bool AccessEnvelopeIsWhole(const void* data, uint32_t length) {
   return envelope.ParseFromArray(data, static_cast<int>(length)) && !envelope.header().msg_id().empty();
 }
 
+bool AccessDecodeSessionMsg(const TSdkInfo* slot, uint16_t event, const uint8_t* content, uint32_t length,
+                            CMtMsg& decoded) {
+  decoded.Clear();
+  if (length == 0 || !content) return false;
+  if (event == EV_MTMSG_SECURE && CConnectSdkMng::HasSessionKey(slot)) {
+    std::memset(g_abyPlain, 0, sizeof(g_abyPlain));
+    uint32_t plainLen = sizeof(g_abyPlain);
+    return CConnectSdkMng::DecryptMsg(slot, content, length, g_abyPlain, plainLen) &&
+           AccessEnvelopeIsWhole(g_abyPlain, plainLen) && decoded.Decode(g_abyPlain, static_cast<uint16_t>(plainLen));
+  }
+  return AccessEnvelopeIsWhole(content, length) && decoded.Decode(content, static_cast<uint16_t>(length));
+}
+
 void AccessRefuseUndecodable(uint32_t srcId, uint32_t srcNode, uint32_t length) {
   MT_LOG_INFO(kMdlAccess, "[CMtAccessMsgHandler::HandleMsg] Decodec Error, srcid=%d, srcnode=%d,lenth=%d",
               static_cast<int>(srcId), static_cast<int>(srcNode), static_cast<int>(length));
@@ -276,17 +289,7 @@ int CMtAccessMsgHandler::OnSecureMsg(CMessage* msg) {
   const uint32_t srcNode = msg->srcnode;
   const TSdkInfo* slot = m_pcSdkMng->GetSdk(srcId, srcNode);
   CMtMsg decoded;
-  bool ok = false;
-  if (msg->length == 0 || !msg->content) {
-    ok = false;
-  } else if (CConnectSdkMng::HasSessionKey(slot)) {
-    std::memset(g_abyPlain, 0, sizeof(g_abyPlain));
-    uint32_t plainLen = sizeof(g_abyPlain);
-    ok = CConnectSdkMng::DecryptMsg(slot, msg->content, msg->length, g_abyPlain, plainLen) &&
-         AccessEnvelopeIsWhole(g_abyPlain, plainLen) && decoded.Decode(g_abyPlain, static_cast<uint16_t>(plainLen));
-  } else {
-    ok = AccessEnvelopeIsWhole(msg->content, msg->length) && decoded.Decode(msg->content, msg->length);
-  }
+  const bool ok = AccessDecodeSessionMsg(slot, msg->event, msg->content, msg->length, decoded);
   if (!ok) {
     AccessRefuseUndecodable(srcId, srcNode, msg->length);
     return 0;

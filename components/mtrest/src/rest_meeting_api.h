@@ -5,6 +5,7 @@
 // ApiCallBack_Meeting itself is declared in rest_common.h.
 
 #include <cstddef>
+#include <vector>
 
 namespace mt {
 class TMtJoinConfParamList;
@@ -19,3 +20,6 @@ void RestClearJoinConfList();
 size_t RestJoinConfListSize();
 // A copy of the join-conference list (tests, debug commands).
 void RestCopyJoinConfList(mt::TMtJoinConfParamList& out);
+
+// The request events of the meeting callback's dispatch table, in its order.
+std::vector<const char*> RestMeetingAnswerEvents();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <json/json.h>
 
@@ -235,6 +236,12 @@ void MeetingHandleAnswer(const TRestCallbackParam& param, uint32_t httpCode, con
 }
 
 }  // namespace
+
+std::vector<const char*> RestMeetingAnswerEvents() {
+  std::vector<const char*> events;
+  for (const TMeetingDispatchRow& row : kMeetingDispatch) events.push_back(row.event);
+  return events;
+}
 
 void ApiCallBack_Meeting(loWeibo_request* request, int /*transferError*/, uint32_t httpCode, const char* body,
                          uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData) {

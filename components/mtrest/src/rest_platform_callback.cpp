@@ -385,6 +385,15 @@ bool RestPlatformParserShape(std::string_view eventId, ERestParserShape& shape) 
   return true;
 }
 
+std::vector<const char*> RestPlatformAnswerEvents() {
+  std::vector<const char*> events;
+  for (const TRestPlatformRow& row : kRestPlatformRows) events.push_back(row.eventId);
+  events.push_back(ev::Ev_MT_RestMeetingRegularFeed_Req);
+  events.push_back(ev::Ev_MT_RestGetMeetingInfo_Req);
+  events.push_back(ev::Ev_MT_RestModifyMeeting_Req);
+  return events;
+}
+
 void RestPlatformSetRetryPostForTest(std::function<void()> post) {
   std::lock_guard<std::mutex> lock(g_platformRetryMutex);
   g_platformRetryPost = std::move(post);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "rest_common.h"
 
@@ -22,6 +23,12 @@ enum class ERestParserShape : uint8_t {
 // The parser shape of an event of the dispatch table; false when the event
 // has no row (its 200 answers get no answer).
 bool RestPlatformParserShape(std::string_view eventId, ERestParserShape& shape);
+
+// Every request event the frame reads answers of by its event: the rows of
+// the dispatch table in their order, then the requests whose failures carry
+// an id of their own (regular-meeting feedback, meeting information, meeting
+// change).
+std::vector<const char*> RestPlatformAnswerEvents();
 
 // Tests: replaces the post of the retry-login event (29475 to instance 1 of
 // "rest") that a transport failure of the login or the token request makes.

@@ -107,6 +107,34 @@ bool ConnectionClose(const std::string& head) {
 
 }  // namespace
 
+TRequestFrame FrameRequest(const std::string& received, bool eof, const std::string& accessPath, size_t maxBody) {
+  TRequestFrame frame;
+  if (!HeadComplete(received)) {
+    frame.kind = eof || received.size() > kMaxHead ? TRequestFrame::kClose : TRequestFrame::kMore;
+    return frame;
+  }
+  if (!accessPath.empty() && !SameText(RequestPath(received), accessPath)) {
+    frame.kind = TRequestFrame::kForbidden;
+    return frame;
+  }
+  const size_t headLen = HeadLength(received);
+  const std::string head = received.substr(0, headLen);
+  const long bodyLen = ContentLength(head);
+  if (bodyLen < 0 || static_cast<size_t>(bodyLen) > maxBody) {
+    frame.kind = TRequestFrame::kClose;
+    return frame;
+  }
+  if (received.size() - headLen < static_cast<size_t>(bodyLen)) {
+    frame.kind = eof ? TRequestFrame::kClose : TRequestFrame::kMore;
+    return frame;
+  }
+  frame.kind = TRequestFrame::kRequest;
+  frame.headLen = headLen;
+  frame.bodyLen = static_cast<size_t>(bodyLen);
+  frame.keepAlive = !ConnectionClose(head);
+  return frame;
+}
+
 // One client connection: reads the whole request itself, lets the library go
 // on only when the path is the server's access path (or any path is served),
 // and runs single calls only.
@@ -126,25 +154,18 @@ class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
     if (_connectionState != READ_HEADER) return XmlRpcServerConnection::handleEvent(eventType);
     bool eof = false;
     if (!ReadAvailable(&eof)) return 0;
-    if (!HeadComplete(_header)) {
-      if (eof || _header.size() > kMaxHead) return 0;
-      return XmlRpc::XmlRpcDispatch::ReadableEvent;
-    }
-    const std::string& path = server_->AccessPath();
-    if (path.empty() || SameText(RequestPath(_header), path)) {
-      const size_t headLen = HeadLength(_header);
-      const long bodyLen = ContentLength(_header.substr(0, headLen));
-      if (bodyLen < 0 || static_cast<size_t>(bodyLen) > server_->MaxBody()) return 0;
-      if (_header.size() - headLen < static_cast<size_t>(bodyLen)) {
-        if (eof) return 0;
-        return XmlRpc::XmlRpcDispatch::ReadableEvent;
-      }
-      _keepAlive = !ConnectionClose(_header.substr(0, headLen));
-      _request = _header.substr(headLen, static_cast<size_t>(bodyLen));
-      _contentLength = static_cast<int>(bodyLen);
-      _header.clear();
-      _connectionState = READ_REQUEST;
-      return XmlRpcServerConnection::handleEvent(eventType);
+    const TRequestFrame frame = FrameRequest(_header, eof, server_->AccessPath(), server_->MaxBody());
+    switch (frame.kind) {
+      case TRequestFrame::kMore: return XmlRpc::XmlRpcDispatch::ReadableEvent;
+      case TRequestFrame::kClose: return 0;
+      case TRequestFrame::kRequest:
+        _keepAlive = frame.keepAlive;
+        _request = _header.substr(frame.headLen, frame.bodyLen);
+        _contentLength = static_cast<int>(frame.bodyLen);
+        _header.clear();
+        _connectionState = READ_REQUEST;
+        return XmlRpcServerConnection::handleEvent(eventType);
+      case TRequestFrame::kForbidden: break;
     }
     mtLogWarn(server_->LogModule(), "[CLoopbackConnection::handleEvent] request refused: wrong access path\n");
     _header.clear();
@@ -154,6 +175,14 @@ class CLoopbackConnection : public XmlRpc::XmlRpcServerConnection {
     _keepAlive = false;
     _connectionState = WRITE_RESPONSE;
     return XmlRpcServerConnection::handleEvent(eventType);
+  }
+
+  // The response to one framed request body, as executeRequest leaves it.
+  std::string RespondTo(const std::string& body) {
+    _request = body;
+    _response.clear();
+    executeRequest();
+    return _response;
   }
 
  protected:
@@ -423,6 +452,11 @@ void CLoopbackRpcServer::CloseAll() {
   }
   stop_.store(false);
   limitLogged_ = false;
+}
+
+std::string CLoopbackRpcServer::Respond(const std::string& body) {
+  CLoopbackConnection conn(-1, this);
+  return conn.RespondTo(body);
 }
 
 XmlRpc::XmlRpcServerConnection* CLoopbackRpcServer::createConnection(int socket) {

@@ -778,6 +778,11 @@ void CRtcClient::onClose() {
 void CRtcClient::onTextData(const char* data, uint32_t length) {
   CRtcLockGuard lock("CRtcClient::onTextData");
   if (!lock.Locked()) return;
+  RtcTpReceiveText(m_hTransId, data, length, TpReceivedAddrs(*this), this, getContext());
+}
+
+void RtcTpReceiveText(int hTransId, const char* data, uint32_t length, const tagReceivedAddrs& addrs,
+                      const void* client, const void* context) {
   if (data == nullptr || length > kRtcMaxMsgLen) {
     RtcLog(LOG_EXP, "[CRtcClient::onTextData] Callback data is error! pchData = %p, len = %d",
            static_cast<const void*>(data), static_cast<int>(length));
@@ -785,7 +790,6 @@ void CRtcClient::onTextData(const char* data, uint32_t length) {
   }
   TMsgHeader header;
   RtcPeekHeader(data, length, header);
-  const tagReceivedAddrs addrs = TpReceivedAddrs(*this);
   const std::string local = RtcAddrText(addrs.tLocalAddr);
   const std::string peer = RtcAddrText(addrs.tPeerAddr);
   if (RtcLogEnabled(LOG_DETAIL)) {
@@ -798,20 +802,18 @@ void CRtcClient::onTextData(const char* data, uint32_t length) {
     RtcLog(LOG_EXP, "[CRtcClient::onTextData] Guid is Null !");
     return;
   }
-  CRtcTransport* tp = RtcTransportAt(m_hTransId);
-  if (m_hTransId == -1 || tp == nullptr) {
-    RtcLog(LOG_EXP, "[CRtcClient::onTextData] return for client = %p, m_hTransId = -1 already closed!",
-           static_cast<void*>(this));
+  CRtcTransport* tp = RtcTransportAt(hTransId);
+  if (hTransId == -1 || tp == nullptr) {
+    RtcLog(LOG_EXP, "[CRtcClient::onTextData] return for client = %p, m_hTransId = -1 already closed!", client);
     return;
   }
   int32_t msgClass = 0;
   int32_t msgType = 0;
   if (!RtcFindMsgName(header.m_strMsgId, &msgClass, &msgType)) {
     RtcLog(LOG_EXP, "[CRtcClient::onTextData] m_strMsgId = %s error ! m_hTransId = %d, context = %p",
-           header.m_strMsgId.c_str(), m_hTransId, static_cast<void*>(getContext()));
+           header.m_strMsgId.c_str(), hTransId, context);
     return;
   }
-  const int hTransId = m_hTransId;
   RtcLog(LOG_INFO, "[CRtcClient::onTextData] DstAddr = %s:%d <--- SrcAddr = %s:%d,, m_strMsgId = %s, m_strGuid = %s, "
          "m_hTransId = %d", local.c_str(), addrs.tLocalAddr.wPort, peer.c_str(), addrs.tPeerAddr.wPort,
          header.m_strMsgId.c_str(), header.m_strGuid.c_str(), hTransId);
@@ -835,11 +837,11 @@ void CRtcClient::onTextData(const char* data, uint32_t length) {
       } else if (msgClass == emRtcMsgClassCall) {
         ProcessingCallMsg(data, length, header, hCall, wMsgType, addrs);
         RtcLog(LOG_DETAIL, "[CRtcClient::onTextData] Leave process Call message, wMsgType = %s, context = %p",
-               header.m_strMsgId.c_str(), static_cast<void*>(getContext()));
+               header.m_strMsgId.c_str(), context);
       } else {
         ProcessingConfMsg(data, length, header, hCall, wMsgType);
         RtcLog(LOG_DETAIL, "[CRtcClient::onTextData] Leave process Conf message, wMsgType = %s, context = %p",
-               header.m_strMsgId.c_str(), static_cast<void*>(getContext()));
+               header.m_strMsgId.c_str(), context);
       }
       return;
     }

@@ -57,6 +57,16 @@ tagPFC_IPADDR RtcTpAddrFromConn(const std::string& text, uint16_t port);
 // (nonce, cnonce, response, token, password, credential) masked.
 std::string RtcTpMaskedText(const char* text, size_t length);
 
+// Handles one received text of transport hTransId (adapter lock held): reads
+// its header, finds its class and type by the message name and hands it to
+// the dispatcher of its class (registration, call, conference, without
+// call). Texts without a call id or of an unknown name, longer than
+// kRtcMaxMsgLen or of a transport that is gone are dropped and logged. What
+// CRtcClient::onTextData runs for each frame; client and context only name
+// the connection in log lines (null when there is none).
+void RtcTpReceiveText(int hTransId, const char* data, uint32_t length, const tagReceivedAddrs& addrs,
+                      const void* client = nullptr, const void* context = nullptr);
+
 // A new client of no transport, entered in the registry.
 CRtcClient* RtcTpNewClient();
 

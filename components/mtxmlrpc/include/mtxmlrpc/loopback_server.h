@@ -62,6 +62,27 @@ struct TConnectionLimits {
   uint64_t idleTimeoutMs = 60000;  // platform ms without traffic; 0: no limit
 };
 
+// What a connection makes of the bytes it has read so far of a request
+// (request line, headers, body, as they came), before the library sees
+// any of them:
+// - kMore: wait for more bytes;
+// - kClose: close without an answer (the head is longer than 16 KB or ended
+//   by the client, the Content-length is missing, not a number or above
+//   maxBody, or the body was cut short by the client's end);
+// - kForbidden: answer 403 and close (accessPath set and the request's
+//   path is another);
+// - kRequest: the body is the bodyLen bytes after the headLen bytes of the
+//   head (its blank line included); keepAlive unless "Connection: close".
+// eof: the client has ended its side.
+struct TRequestFrame {
+  enum Kind { kMore, kClose, kForbidden, kRequest };
+  Kind kind = kMore;
+  size_t headLen = 0;
+  size_t bodyLen = 0;
+  bool keepAlive = false;
+};
+TRequestFrame FrameRequest(const std::string& received, bool eof, const std::string& accessPath, size_t maxBody);
+
 class CLoopbackConnection;
 
 class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
@@ -90,6 +111,12 @@ class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
   // After Serve() has returned: closes the listening socket and every
   // connection and clears the stop request for the next Serve().
   void CloseAll();
+
+  // The response a connection writes for one framed request body (see
+  // FrameRequest): the library's parse of the method call, the refusal of
+  // system.multicall, the method's run and its answer or fault. On the
+  // thread that runs the methods (the server task while Serve() runs).
+  std::string Respond(const std::string& body);
 
  protected:
   XmlRpc::XmlRpcServerConnection* createConnection(int socket) override;

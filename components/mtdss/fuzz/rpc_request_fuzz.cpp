@@ -1,0 +1,37 @@
+// A data-store client's request as the store's XML-RPC server takes it: the
+// loopback framing (head, access path "/RPC2/fuzz", Content-length, body),
+// then the library's parse of the method call and GetData, SetData or
+// DelData on a value store. The client has sent the input and ended its
+// side. The store lives across inputs (its pools are fixed, so it stays
+// bounded).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "../../mtxmlrpc/fuzz/xmlrpc_quiet.h"
+#include "dss_rpc.h"
+#include "dss_value_store.h"
+
+namespace {
+
+mtdss::CDssValueStore* g_store = nullptr;
+mtdss::CDssRpcServer* g_server = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  mtxmlrpcfuzz::SilenceXmlRpc();
+  g_store = new mtdss::CDssValueStore();
+  g_server = new mtdss::CDssRpcServer(g_store, "fuzz");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string received(reinterpret_cast<const char*>(data), size);
+  const mtxmlrpc::TRequestFrame frame =
+      mtxmlrpc::FrameRequest(received, true, g_server->AccessPath(), g_server->MaxBody());
+  if (frame.kind != mtxmlrpc::TRequestFrame::kRequest) return 0;
+  (void)g_server->Respond(received.substr(frame.headLen, frame.bodyLen));
+  return 0;
+}

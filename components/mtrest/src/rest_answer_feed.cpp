@@ -1,0 +1,104 @@
+// Feeding one answer to a callback without a network (rest_answer_feed.h).
+
+#include "rest_answer_feed.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mtmsg/msgnames.h"
+#include "rest_common.h"
+#include "rest_meeting_api.h"
+#include "rest_platform_callback.h"
+#include "rest_requests.h"
+#include "structrest.pb.h"
+
+namespace {
+
+constexpr uint32_t kFeedRegularId = 5150;
+constexpr char kFeedMeetingId[] = "1234";
+constexpr char kFeedTemplateId[] = "tmpl-1";
+constexpr char kFeedSearchText[] = "ali";
+constexpr uint32_t kFeedContextId = 31337;
+constexpr size_t kFeedRegularFeedBuf = 1024;  // the feedback request keeps its record in this much
+constexpr size_t kFeedMeetingIdBuf = 17;
+constexpr size_t kFeedSearchBuf = 1024;
+
+std::vector<TRestAnswerKind> FeedMakeKinds() {
+  std::vector<TRestAnswerKind> kinds;
+  for (const char* event : RestPlatformAnswerEvents()) kinds.push_back({event, ERestAnswerFamily::kPlatform});
+  for (const char* event : RestMeetingAnswerEvents()) kinds.push_back({event, ERestAnswerFamily::kMeeting});
+  return kinds;
+}
+
+// A byte array of size bytes (zero-filled) starting with text.
+char* FeedArray(std::string_view text, size_t size) {
+  char* data = new char[size]();
+  std::memcpy(data, text.data(), text.size() < size ? text.size() : size);
+  return data;
+}
+
+// The data the request of the event keeps for its answer.
+void FeedUserData(std::string_view event, TRestCallbackParam& param) {
+  if (event == ev::Ev_MT_RestGetAccountInfo_Req) {
+    auto* account = new TRestAccountUserData{};
+    std::strcpy(account->username, "alice");
+    std::strcpy(account->name, "Alice");
+    std::strcpy(account->email, "alice@example.com");
+    account->contextid = kFeedContextId;
+    param.pUserData = account;
+    param.emUserDataKind = ERestUserDataKind::kAccount;
+  } else if (event == ev::Ev_MT_RestUserListByStr_Req) {
+    param.pUserData = FeedArray(kFeedSearchText, kFeedSearchBuf);
+    param.emUserDataKind = ERestUserDataKind::kArray;
+  } else if (event == ev::Ev_MT_RestUpdateAccountInfo_Req) {
+    param.pUserData = new uint32_t(kFeedContextId);
+    param.emUserDataKind = ERestUserDataKind::kContextId;
+  } else if (event == ev::Ev_MT_RestMeetingRegularFeed_Req) {
+    mt::TRegularFeed feed;
+    feed.set_regularid(kFeedRegularId);
+    feed.set_accept(true);
+    param.pUserData = FeedArray(feed.SerializeAsString(), kFeedRegularFeedBuf);
+    param.emUserDataKind = ERestUserDataKind::kArray;
+  } else if (event == ev::Ev_MT_RestGetMeetingInfo_Req) {
+    param.pUserData = FeedArray(kFeedMeetingId, kFeedMeetingIdBuf);
+    param.emUserDataKind = ERestUserDataKind::kArray;
+  } else if (event == ev::Ev_MT_RestDeletePersonalTemplate_Req || event == ev::Ev_MT_RestDeleteCommonTemplate_Req) {
+    param.pUserData = FeedArray(kFeedTemplateId, sizeof kFeedTemplateId);
+    param.emUserDataKind = ERestUserDataKind::kArray;
+  }
+}
+
+}  // namespace
+
+std::span<const TRestAnswerKind> RestAnswerKinds() {
+  static const std::vector<TRestAnswerKind> kinds = FeedMakeKinds();
+  return kinds;
+}
+
+void RestFeedAnswer(const TRestAnswerKind& kind, uint32_t httpCode, std::string_view body, std::string_view header) {
+  const bool platform = kind.family == ERestAnswerFamily::kPlatform;
+  auto* param = new TRestCallbackParam;
+  param->strEventId = kind.event;
+  param->emApiType = platform ? 1 : 3;
+  param->ptRoute = new TRestRouteEntry[kRestRouteEntries]();
+  std::strcpy(param->ptRoute[0], kRestFeedSession);
+  std::strcpy(param->ptRoute[1], kRestFeedHop);
+  param->wRouteNum = 2;
+  param->bFreeRoute = 1;
+  FeedUserData(kind.event, *param);
+  if (const TRestRequestRow* row = RestFindRequestRow(kind.event); row != nullptr && row->beforeStart != nullptr) {
+    row->beforeStart();
+  }
+  // The client's buffers are not terminated: copies exactly as long as the
+  // answer, so that a read past the end is one past the allocation.
+  const std::unique_ptr<char[]> bodyCopy(new char[body.size() + (body.empty() ? 1 : 0)]);
+  const std::unique_ptr<char[]> headerCopy(new char[header.size() + (header.empty() ? 1 : 0)]);
+  if (!body.empty()) std::memcpy(bodyCopy.get(), body.data(), body.size());
+  if (!header.empty()) std::memcpy(headerCopy.get(), header.data(), header.size());
+  const int transferError = httpCode == 0 ? 7 /* CURLE_COULDNT_CONNECT */ : 0;
+  loWeibo_response_fn callback = platform ? &ApiCallBack_ : &ApiCallBack_Meeting;
+  callback(nullptr, transferError, httpCode, bodyCopy.get(), static_cast<uint32_t>(body.size()), headerCopy.get(),
+           static_cast<uint32_t>(header.size()), param);
+}

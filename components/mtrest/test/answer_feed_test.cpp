@@ -1,0 +1,80 @@
+// Feeding answers to the callbacks without a network (RestFeedAnswer): every
+// request kind reaches its handler and answers along the fed route.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mtmsg/msgnames.h"
+#include "rest_answer_feed.h"
+#include "rest_common.h"
+#include "rest_platform_callback.h"
+#include "rest_post_capture.h"
+
+namespace {
+
+class AnswerFeedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RestInitLock();
+    RestForgetSession();
+    capture_.Install();
+    RestPlatformSetRetryPostForTest([] {});
+  }
+  void TearDown() override {
+    capture_.Remove();
+    RestPlatformSetRetryPostForTest({});
+    RestForgetSession();
+  }
+  resttest::CRestPostCapture capture_;
+};
+
+// An unreadable 200 and a 500 of every kind: one error answer (its id answer
+// for the requests that carry one) under the kind's "_Rsp" name, on the route.
+TEST_F(AnswerFeedTest, EveryKindAnswersItsErrorsOnTheRoute) {
+  const auto kinds = RestAnswerKinds();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.front().family, ERestAnswerFamily::kPlatform);
+  EXPECT_EQ(kinds.back().family, ERestAnswerFamily::kMeeting);
+  struct Case {
+    uint32_t httpCode;
+    const char* body;
+    uint32_t errorId;
+  };
+  const Case cases[] = {{200, "not a document", 10000}, {500, "", 500}};
+  for (const TRestAnswerKind& kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.event) + " " + std::to_string(c.httpCode));
+      capture_.Clear();
+      RestFeedAnswer(kind, c.httpCode, c.body, "");
+      const auto posted = capture_.Posted();
+      ASSERT_FALSE(posted.empty());
+      const resttest::TRestPosted& last = posted.back();
+      EXPECT_EQ(last.name, RestAnswerName(kind.event));
+      EXPECT_EQ(last.session, kRestFeedSession);
+      EXPECT_EQ(last.path, std::vector<std::string>{kRestFeedHop});
+      ASSERT_NE(last.Error(), nullptr);
+      const bool idAnswer = std::string_view(kind.event) == ev::Ev_MT_RestMeetingRegularFeed_Req ||
+                            std::string_view(kind.event) == ev::Ev_MT_RestGetMeetingInfo_Req;
+      EXPECT_EQ(last.Error()->errorid(), idAnswer ? 10000u : c.errorId);
+    }
+  }
+}
+
+// The kept data of the requests that carry an id reaches the answer: the
+// regular meeting of the feedback, the meeting of the information request.
+TEST_F(AnswerFeedTest, KeptIdsReachTheAnswers) {
+  for (const TRestAnswerKind& kind : RestAnswerKinds()) {
+    const std::string_view event = kind.event;
+    if (event != ev::Ev_MT_RestMeetingRegularFeed_Req && event != ev::Ev_MT_RestGetMeetingInfo_Req) continue;
+    SCOPED_TRACE(kind.event);
+    capture_.Clear();
+    RestFeedAnswer(kind, 0, "", "");
+    const auto posted = capture_.Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    ASSERT_EQ(posted[0].Error()->params_size(), 1);
+    EXPECT_EQ(posted[0].Error()->params(0), event == ev::Ev_MT_RestMeetingRegularFeed_Req ? 5150u : 1234u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The adapter's receive path without a network (see receive_bench.h).
+
+#include "rtcadaptertest/receive_bench.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter_state.h"
+#include "call.h"
+#include "register.h"
+#include "rtcadapter/rtcadapter.h"
+#include "rtcadapter/rtcbodies.h"
+#include "sdp_session.h"
+#include "transport.h"
+#include "transport_client.h"
+#include "zur/clock.h"
+
+namespace rtcadaptertest {
+namespace {
+
+std::vector<std::string> g_upCalls;
+std::vector<uint8_t> g_upBytes;
+int g_serverTransport = -1;
+bool g_up = false;
+
+tagPFC_IPADDR BenchAddr(const char* ip, uint16_t port) {
+  tagPFC_IPADDR addr{};
+  addr.nFamily = kRtcAddrFamilyV4;
+  inet_pton(AF_INET, ip, addr.abyAddr);
+  addr.wPort = port;
+  return addr;
+}
+
+const tagPFC_IPADDR kServerAddr = BenchAddr("127.0.0.1", 7961);
+const tagPFC_IPADDR kLocalAddr = BenchAddr("127.0.0.1", 40000);
+
+template <size_t N>
+void BenchText(char (&field)[N], const char* text) {
+  std::snprintf(field, N, "%s", text);
+}
+
+// What the RTC service does with an up-call's buffer: it copies wBufLen
+// bytes, and the records that hold strings or lists as records.
+void BenchKeep(const char* kind, uint16_t type, const uint8_t* buf, uint16_t len) {
+  g_upCalls.push_back(std::string(kind) + ":" + std::to_string(type));
+  if (buf == nullptr) return;
+  g_upBytes.assign(buf, buf + len);
+}
+
+int BenchRegUp(int, int, uint16_t type, const uint8_t* buf, uint16_t len) {
+  BenchKeep("reg", type, buf, len);
+  return 0;
+}
+int BenchCallUp(int, int, uint16_t type, const uint8_t* buf, uint16_t len) {
+  BenchKeep("call", type, buf, len);
+  return 0;
+}
+// The records of the last conference up-calls that hold strings or lists.
+TRtcSdpClientParam g_upClient;
+TRtcSdpServerParam g_upServer;
+TRtcStreamIdList g_upStop;
+
+int BenchConfUp(int, int, uint16_t type, const uint8_t* buf, uint16_t len) {
+  BenchKeep("conf", type, buf, len);
+  if (buf == nullptr) return 0;
+  switch (type) {
+    case emRtcConfSdpPubAnswer:
+    case emRtcConfSdpSubOffer:
+      g_upClient = *reinterpret_cast<const TRtcSdpClientParam*>(buf);
+      break;
+    case emRtcConfSdpPubOffer:
+    case emRtcConfSdpSubAnswer:
+      g_upServer = *reinterpret_cast<const TRtcSdpServerParam*>(buf);
+      break;
+    case emRtcConfSubscribeStop:
+    case emRtcConfPublishStop:
+      g_upStop = *reinterpret_cast<const TRtcStreamIdList*>(buf);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+int BenchWithoutUp(uint16_t type, const uint8_t* buf, uint16_t len) {
+  BenchKeep("without", type, buf, len);
+  return 0;
+}
+
+// The conference's outgoing call to the server, answered: peerTsxVer 1 runs
+// the conference transactions, 0 lets every message through without them.
+void BenchCall(const char* callid, int hApp, int peerTsxVer) {
+  const int hCall = AllocNewCall(hApp);
+  if (hCall < 0) return;
+  TRtcCallParam param{};
+  BenchText(param.m_achCallId, callid);
+  BenchText(param.m_achCallerUser, "1001");
+  BenchText(param.m_achCalleeUser, "2002");
+  param.m_tCalleeAddr = kServerAddr;
+  param.m_tLocalAddr = kLocalAddr;
+  (void)OnMakeCallMsg(hCall, &param, sizeof(param));
+  CRtcCall* call = RtcCallAt(hCall);
+  call->m_emCallState = emRtcCallConnected;
+  call->m_nPeerTsxVer = peerTsxVer;
+}
+
+// The publishing transport: an offer of audio and video sent, its answer awaited.
+void BenchPublishedOffer() {
+  (void)CreateSdpSession(kBenchPubTransport);
+  TSdpSession* session = FindSdpSession(kBenchPubTransport);
+  if (session == nullptr) return;
+  (void)SetSdpSession(session, kSdpRolePublisher, 0);
+  const std::string sdp =
+      "v=0\r\no=- 7 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0 1 2\r\n"
+      "a=fingerprint:sha-256 AB:CD\r\n"
+      "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\nc=IN IP4 0.0.0.0\r\na=ice-ufrag:loc\r\n"
+      "a=ice-pwd:secret\r\na=setup:actpass\r\na=mid:0\r\n"
+      "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN IP4 0.0.0.0\r\na=ice-ufrag:loc\r\na=ice-pwd:secret\r\n"
+      "a=setup:actpass\r\na=mid:1\r\na=sendonly\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 0.0.0.0\r\na=ice-ufrag:loc\r\na=ice-pwd:secret\r\n"
+      "a=setup:actpass\r\na=mid:2\r\na=sendonly\r\na=rid:h send\r\na=rid:l send\r\na=simulcast:send h;l\r\n";
+  std::vector<TRtcStreamRids> infos = {MakeSdpStreamInfo("0", "pub-data"), MakeSdpStreamInfo("1", "pub-audio"),
+                                       MakeSdpStreamInfo("2", "pub-video")};
+  (void)AddSdpStreams(session, 1, 1, sdp, infos, 0);
+}
+
+void BenchTearDown() {
+  TRtcAdapterState& st = g_tRtcAdapter;
+  for (int h = 0; h < RtcCallMaxNum(); ++h)
+    if (CRtcCall* call = RtcCallAt(h); call != nullptr && call->m_bUsed) call->Clear();
+  for (int h = 0; h < st.tCfg.MaxRegNum; ++h)
+    if (CRtcRegister* reg = RtcRegAt(h); reg != nullptr && reg->IsUsed()) reg->Clear();
+  for (int h = 0; h < st.tCfg.MaxRegNum; ++h)
+    if (CRtcTransport* tp = RtcTransportAt(h); tp != nullptr && tp->m_bUsed) DeleteTransport(h);
+  st.m_mapTpAddr.clear();
+  st.m_nTpIndexId = 0;
+  (void)UninitSdpManager();
+  (void)InitSdpManager();
+}
+
+void BenchSetUp() {
+  if (AllocNewTransport(&g_serverTransport) != 0) return;
+  CRtcTransport* tp = RtcTransportAt(g_serverTransport);
+  tp->m_emTransState = emConnecting;
+  tp->m_tDstAddr = kServerAddr;
+  (void)AddTransportHash(kServerAddr, g_serverTransport);
+
+  const int hReg = AllocNewRegister(21);
+  if (hReg >= 0) {
+    TRtcRegReq req{};
+    BenchText(req.m_achCallId, kBenchRegCallId);
+    req.m_wRegNameNum = 1;
+    BenchText(req.m_achRegName, "1001");
+    req.m_wRegAddrNum = 1;
+    req.m_tRegAddr = kLocalAddr;
+    req.m_tServerAddr = kServerAddr;
+    req.m_nExpires = 3600;
+    req.m_emScheme = emRtcAuthSchemeDigest;
+    BenchText(req.m_achUserId, "1001");
+    BenchText(req.m_achCredential, "pw");
+    (void)OnRegisterReqMsg(hReg, req);
+  }
+  BenchCall(kBenchCallId, 11, 1);
+  BenchCall("call-2", 12, 0);
+  BenchPublishedOffer();
+  (void)CreateSdpSession(kBenchSubTransport);
+  RtcTransportAt(g_serverTransport)->m_queSend.clear();
+}
+
+}  // namespace
+
+bool ReceiveBenchUp() {
+  if (g_up) return true;
+  ZurClockSetManual(true);
+  TRtcAdapterCfg cfg{};
+  cfg.LocalAddrIpv4.nFamily = kRtcAddrFamilyV4;
+  cfg.LocalAddrIpv6.nFamily = kRtcAddrFamilyV6;
+  cfg.MaxCallNum = 4;
+  cfg.MaxRegNum = 4;
+  cfg.IsUseSdpManager = 1;
+  cfg.LogCallBack = [](const char*, uint32_t) {};
+  if (zrtInitRtcAdapter(&cfg) != 0) return false;
+  void* const callbacks[4] = {reinterpret_cast<void*>(&BenchRegUp), reinterpret_cast<void*>(&BenchCallUp),
+                              reinterpret_cast<void*>(&BenchConfUp), reinterpret_cast<void*>(&BenchWithoutUp)};
+  if (zrtSetAdapterCallBacks(callbacks) != 0) return false;
+  g_upBytes.reserve(0x10000);
+  g_up = true;
+  ReceiveBenchReset();
+  return true;
+}
+
+void ReceiveBenchDown() {
+  if (!g_up) return;
+  g_up = false;
+  g_serverTransport = -1;
+  g_upCalls.clear();
+  (void)zrtDestroyRtcAdapter();
+  void* const none[4] = {nullptr, nullptr, nullptr, nullptr};
+  (void)zrtSetAdapterCallBacks(none);
+  ZurClockSetManual(false);
+}
+
+void ReceiveBenchReset() {
+  CRtcLockGuard lock("ReceiveBenchReset");
+  if (!lock.Locked()) return;
+  BenchTearDown();
+  BenchSetUp();
+  g_upCalls.clear();
+  g_upClient = TRtcSdpClientParam{};
+  g_upServer = TRtcSdpServerParam{};
+  g_upStop = TRtcStreamIdList{};
+}
+
+void ReceiveBenchText(const char* text, size_t size) {
+  CRtcLockGuard lock("ReceiveBenchText");
+  if (!lock.Locked()) return;
+  tagReceivedAddrs addrs{};
+  addrs.tLocalAddr = kLocalAddr;
+  addrs.tPeerAddr = kServerAddr;
+  const auto length = static_cast<uint32_t>(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size);
+  RtcTpReceiveText(g_serverTransport, text, length, addrs);
+}
+
+std::vector<std::string> ReceiveBenchUpCalls() { return g_upCalls; }
+
+std::vector<std::string> ReceiveBenchSent() {
+  CRtcLockGuard lock("ReceiveBenchSent");
+  CRtcTransport* tp = RtcTransportAt(g_serverTransport);
+  if (!lock.Locked() || tp == nullptr) return {};
+  return {tp->m_queSend.begin(), tp->m_queSend.end()};
+}
+
+}  // namespace rtcadaptertest
