@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -27,30 +28,39 @@ std::atomic<CMtApsHttpAdp*> g_pcCurApsHttpAdp{nullptr};
 const t_wbCookie g_atApsHttpCookies[1] = {};
 
 // The four responses: who logs, and the notification the client posts to
-// itself.
+// itself (in the order of EApsReplyKind).
 struct TApsHttpCbRow {
   const char* caller;
   const char* notify;
 };
-enum EmApsHttpCb : size_t { kApsCbPlatInfo, kApsCbDigest, kApsCbNormal, kApsCbKeepAlive };
 constexpr TApsHttpCbRow kApsHttpCbRows[] = {
     {"CMtApsHttpAdp::OnCBPlatInfo", ev::Ev_MT_ApsPlatInfo_Ntf},
     {"CMtApsHttpAdp::OnCBLoginApsByDigest", ev::Ev_MT_ApsLogin_Digest_Ntf},
     {"CMtApsHttpAdp::OnCBLoginApsByNormal", ev::Ev_MT_ApsLogin_Normal_Ntf},
     {"CMtApsHttpAdp::OnCBApsKeepAlive", ev::Ev_MT_ApsKeepAlive_Ntf},
 };
+static_assert(std::size(kApsHttpCbRows) == kApsReplyKindCount);
 
 // A text the web-API client delivered (not terminated): up to its first
 // NUL, at most len bytes.
 std::string ApsHttpText(const char* data, uint32_t len) { return std::string(data, ::strnlen(data, len)); }
 
 // One response into one notification to self (the network thread).
-void ApsHttpPostResponse(EmApsHttpCb which, int error, uint32_t code, const char* body, uint32_t bodyLen,
+void ApsHttpPostResponse(EApsReplyKind kind, int error, uint32_t code, const char* body, uint32_t bodyLen,
                          const char* header, uint32_t headerLen, void* userData) {
-  const TApsHttpCbRow& row = kApsHttpCbRows[which];
   // The request's own copy of the context, freed here whatever happens.
   const std::unique_ptr<TApsReqContext> context(static_cast<TApsReqContext*>(userData));
+  CMtMsg msg;
+  ApsReplyNotify(kind, error, code, body, bodyLen, header, headerLen, context.get(), &msg);
+  (void)PostToSelf(msg);
+}
 
+}  // namespace
+
+void ApsReplyNotify(EApsReplyKind kind, int error, uint32_t code, const char* body, uint32_t bodyLen,
+                    const char* header, uint32_t headerLen, const TApsReqContext* context, CMtMsg* msg) {
+  if (msg == nullptr || static_cast<size_t>(kind) >= kApsReplyKindCount) return;
+  const TApsHttpCbRow& row = kApsHttpCbRows[static_cast<size_t>(kind)];
   mt::THttpCBParam param;
   param.set_error(error);
   param.set_code(code);
@@ -67,30 +77,40 @@ void ApsHttpPostResponse(EmApsHttpCb which, int error, uint32_t code, const char
   }
   if (header != nullptr && headerLen != 0) param.set_head_data(ApsHttpText(header, headerLen));
   if (context != nullptr) {
-    param.set_context(std::string(reinterpret_cast<const char*>(context.get()), sizeof(TApsReqContext)));
+    param.set_context(std::string(reinterpret_cast<const char*>(context), sizeof(TApsReqContext)));
   }
 
   std::string logged = param.body_data();
   ApsMaskSecrets(&logged);
   MT_LOG_INFO(kMdlMtAps, "[%s] body_data: %s", row.caller, logged.c_str());
 
-  CMtMsg msg;
-  msg.SetMsgId(row.notify);
-  msg.AddBody(param);
-  if (msg.EncodedSize() > kMtMsgMaxLen) {
+  *msg = CMtMsg();
+  msg->SetMsgId(row.notify);
+  msg->AddBody(param);
+  if (msg->EncodedSize() > kMtMsgMaxLen) {
     // A header block that does not fit beside the body: the response goes
     // without both, so the handler fails the attempt instead of waiting.
     MT_LOG_ERROR(kMdlMtAps, "[%s] response of %zu bytes does not fit a message, posted without it", row.caller,
-                 msg.EncodedSize());
-    mt::THttpCBParam* posted = msg.GetMutableBody<mt::THttpCBParam>(0);
+                 msg->EncodedSize());
+    mt::THttpCBParam* posted = msg->GetMutableBody<mt::THttpCBParam>(0);
     posted->clear_body_data();
     posted->clear_head_data();
     posted->set_error(kApsErrReplyTooLarge);
   }
-  (void)PostToSelf(msg);
 }
 
-}  // namespace
+uint32_t ApsHandleReply(CMtApsLoginBase* main, EApsReplyKind kind, int error, uint32_t code, const char* body,
+                        uint32_t bodyLen, const char* header, uint32_t headerLen, const TApsReqContext* context) {
+  if (main == nullptr) return 0;
+  CMtMsg msg;
+  ApsReplyNotify(kind, error, code, body, bodyLen, header, headerLen, context, &msg);
+  // As the instance hands it over: decoded from what was posted.
+  std::string bytes;
+  if (!msg.Encode(bytes) || bytes.size() > UINT16_MAX) return 0;
+  CMtMsg posted;
+  (void)posted.Decode(bytes.data(), static_cast<uint16_t>(bytes.size()));
+  return main->HandleMsg(&posted, kMtApsInsId, 0);
+}
 
 CMtApsHttpAdp* CMtApsHttpAdp::GetInstance() {
   // Lives until the process ends: a request started before a stop may
@@ -153,22 +173,22 @@ int CMtApsHttpAdp::SendHttpRequest(const std::string& url, const std::string& qu
 
 void CMtApsHttpAdp::OnCBPlatInfo(loWeibo_request* /*request*/, int error, uint32_t code, const char* body,
                                  uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData) {
-  ApsHttpPostResponse(kApsCbPlatInfo, error, code, body, bodyLen, header, headerLen, userData);
+  ApsHttpPostResponse(EApsReplyKind::kPlatInfo, error, code, body, bodyLen, header, headerLen, userData);
 }
 
 void CMtApsHttpAdp::OnCBLoginApsByDigest(loWeibo_request* /*request*/, int error, uint32_t code, const char* body,
                                          uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData) {
-  ApsHttpPostResponse(kApsCbDigest, error, code, body, bodyLen, header, headerLen, userData);
+  ApsHttpPostResponse(EApsReplyKind::kLoginDigest, error, code, body, bodyLen, header, headerLen, userData);
 }
 
 void CMtApsHttpAdp::OnCBLoginApsByNormal(loWeibo_request* /*request*/, int error, uint32_t code, const char* body,
                                          uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData) {
-  ApsHttpPostResponse(kApsCbNormal, error, code, body, bodyLen, header, headerLen, userData);
+  ApsHttpPostResponse(EApsReplyKind::kLoginNormal, error, code, body, bodyLen, header, headerLen, userData);
 }
 
 void CMtApsHttpAdp::OnCBApsKeepAlive(loWeibo_request* /*request*/, int error, uint32_t code, const char* body,
                                      uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData) {
-  ApsHttpPostResponse(kApsCbKeepAlive, error, code, body, bodyLen, header, headerLen, userData);
+  ApsHttpPostResponse(EApsReplyKind::kKeepAlive, error, code, body, bodyLen, header, headerLen, userData);
 }
 
 std::string ApsFormatUrl(bool https, const std::string& host, uint32_t isIpv4, uint32_t port, const char* path) {

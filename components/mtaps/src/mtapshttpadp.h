@@ -3,6 +3,7 @@
 // log, every request, and the response callbacks that only turn a response
 // into a notification the client posts to itself.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 struct t_wbDigestAuth;
 struct loWeibo_request;
+class CMtMsg;
 
 // Largest response body a notification carries: a larger one is posted
 // without its body (error kApsErrReplyTooLarge), so the attempt fails.
@@ -49,6 +51,31 @@ class CMtApsHttpAdp {
   static void OnCBApsKeepAlive(loWeibo_request* request, int error, uint32_t code, const char* body,
                                uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData);
 };
+
+// ---- one answer of the address server, as its callback gets it
+
+// The answer kinds, one per response callback.
+enum class EApsReplyKind : uint8_t { kPlatInfo, kLoginDigest, kLoginNormal, kKeepAlive };
+inline constexpr size_t kApsReplyKindCount = 4;
+
+// Builds into *msg the notification the binding posts to the client for an
+// answer of that kind: transfer error, HTTP status, body and header block as
+// the web-API client hands them over (neither terminated: each up to its
+// first NUL, at most its length), and the request's context (null: none
+// came back). A body over kApsMaxPostedBody, and a body and header block
+// that do not fit one message, go without both (error kApsErrReplyTooLarge).
+// Logs the masked body as the callbacks do.
+void ApsReplyNotify(EApsReplyKind kind, int error, uint32_t code, const char* body, uint32_t bodyLen,
+                    const char* header, uint32_t headerLen, const TApsReqContext* context, CMtMsg* msg);
+
+// One answer handled as the client handles it: the notification above,
+// given to `main` (the main login object: its normal, digest and keep-alive
+// objects take their kinds). What the handling posts goes out as usual. Run
+// it where main's handlers may run: on the client's task, or while the
+// client runs nothing (a test between pumps, the reply fuzz target). The
+// handler's result: 1 handled, 0 not.
+uint32_t ApsHandleReply(CMtApsLoginBase* main, EApsReplyKind kind, int error, uint32_t code, const char* body,
+                        uint32_t bodyLen, const char* header, uint32_t headerLen, const TApsReqContext* context);
 
 // The URL "scheme://host:port/path" with an IPv6 host in brackets.
 std::string ApsFormatUrl(bool https, const std::string& host, uint32_t isIpv4, uint32_t port, const char* path);

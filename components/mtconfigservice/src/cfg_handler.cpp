@@ -263,27 +263,37 @@ uint32_t CCfgMsgHandler::OnExportCfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32
   return 1;
 }
 
-int CCfgMsgHandler::IsCurMtModelCfg(const std::string& path, int32_t& fileModel) {
-  CMtCfgSrvSqliteDB& check = ins_->CheckDb();
+bool CfgImportFileModel(CMtCfgSrvSqliteDB& check, const std::string& path, int32_t* fileModel) {
   // Read only: a file that is merely checked is never written, whatever it
   // turns out to be.
   if (check.OpenDBReadOnly(path.c_str()) != 1) {
     MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::IsCurMtModelCfg]open import mtcfg.db at path: %s  failed",
                  path.c_str());
-    return 0;
+    return false;
   }
   std::vector<uint8_t> buf(kModelReadMax);
   uint32_t len = kModelReadMax;
   if (check.GetKV(kModelKey, buf.data(), len) != 1) {
     check.Close();
     MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::IsCurMtModelCfg] get key of emMt_Cfg_MtModel failed");
-    return 0;
+    return false;
   }
   mt::TU32 model;
-  model.ParseFromArray(buf.data(), static_cast<int>(len));
-  fileModel = static_cast<int32_t>(model.value());
+  const bool parsed = model.ParseFromArray(buf.data(), static_cast<int>(len));
   check.Close();
-  return model.value() == MtGetCurModel() ? 1 : 0;
+  // Bytes that are not a model record may still set the field before they
+  // break off: such a row names no model.
+  if (!parsed) {
+    MT_LOG_ERROR(kCfgSrvModule, "[CMtConfigServiceIns::IsCurMtModelCfg] emMt_Cfg_MtModel is not a model record");
+    return false;
+  }
+  if (fileModel != nullptr) *fileModel = static_cast<int32_t>(model.value());
+  return true;
+}
+
+int CCfgMsgHandler::IsCurMtModelCfg(const std::string& path, int32_t& fileModel) {
+  if (!CfgImportFileModel(ins_->CheckDb(), path, &fileModel)) return 0;
+  return static_cast<uint32_t>(fileModel) == MtGetCurModel() ? 1 : 0;
 }
 
 uint32_t CCfgMsgHandler::OnImportMtcfgFile(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {

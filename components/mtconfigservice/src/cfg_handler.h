@@ -12,6 +12,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 
 class CMtConfigServiceIns;
+class CMtCfgSrvSqliteDB;
 struct CfgCmdEntry;
 
 // Result codes of the file operations (replies carry them as TS32).
@@ -22,6 +23,13 @@ enum : int32_t {
   kCfgFileNoDest = 3,        // the destination cannot be created
   kCfgFileOtherModel = 4,    // not a configuration database of the current model
 };
+
+// The terminal model that a configuration database given for import
+// carries (its emMt_Cfg_MtModel row), read through `check`, which is opened
+// read-only on the file and closed again. False when the file does not open
+// as a database or has no readable model row (*fileModel is then left as it
+// is).
+bool CfgImportFileModel(CMtCfgSrvSqliteDB& check, const std::string& path, int32_t* fileModel);
 
 class CCfgMsgHandler : public CAbstractMsgHandler {
  public:

@@ -10,6 +10,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "enum.pb.h"
 #include "jsonread/json_read.h"
@@ -347,7 +349,9 @@ bool ReadSection(const Section& s, const Json::Value& section, google::protobuf:
   return s.read(section, rec);
 }
 
-void ApplySection(const Section& s, const Json::Value& doc) {
+// The section's record from the document: the default unless the document
+// gives the section with members of the right types.
+RecordPtr SectionRecord(const Section& s, const Json::Value& doc) {
   RecordPtr rec = MakeDefault(s);
   if (doc.isObject() && doc.isMember(s.name)) {
     const Json::Value section = doc[s.name];  // a copy: the reader never touches the document
@@ -364,6 +368,11 @@ void ApplySection(const Section& s, const Json::Value& doc) {
       MT_LOG_WARN(kModule, "[LoadMtDbgCfg]section %s has a value of the wrong type, its default is kept\n", s.name);
     }
   }
+  return rec;
+}
+
+void ApplySection(const Section& s, const Json::Value& doc) {
+  const RecordPtr rec = SectionRecord(s, doc);
   if (mtDscSetData(s.key, rec.get()) != 0) {
     // A record with no field set (such as the defaults of two sections)
     // encodes to no bytes, which the data store takes only over a value it
@@ -410,10 +419,28 @@ void Parse(const std::string& text, Json::Value& doc) {
   }
 }
 
+// The document of a file's bytes (at most kMaxFileSize): the text ends at
+// the first NUL byte, if any.
+void ParseFileText(std::string_view bytes, Json::Value& doc) {
+  const size_t nul = bytes.find('\0');
+  if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+  Parse(std::string(bytes), doc);
+}
+
 }  // namespace dbgcfg
 }  // namespace
 
 std::span<const char* const> MtDbgCfgKeys() { return dbgcfg::kKeys; }
+
+std::vector<std::unique_ptr<google::protobuf::Message>> MtDbgCfgRecords(std::string_view fileBytes) {
+  using namespace dbgcfg;
+  Json::Value doc;
+  if (fileBytes.size() <= static_cast<size_t>(kMaxFileSize)) ParseFileText(fileBytes, doc);
+  std::vector<std::unique_ptr<google::protobuf::Message>> records;
+  records.reserve(kSectionCount);
+  for (const Section& s : kSections) records.push_back(SectionRecord(s, doc));
+  return records;
+}
 
 void LoadMtDbgCfg() {
   using namespace dbgcfg;
@@ -442,12 +469,8 @@ void LoadMtDbgCfg() {
       char buffer[kMaxFileSize] = {};
       const size_t got = std::fread(buffer, 1, sizeof buffer, file);
       std::fclose(file);
-      // The text ends at the first NUL byte, if any.
-      std::string text(buffer, got);
-      const size_t nul = text.find('\0');
-      if (nul != std::string::npos) text.resize(nul);
       Json::Value doc;
-      Parse(text, doc);
+      ParseFileText(std::string_view(buffer, got), doc);
       g_jsonMtDbgCfg = std::move(doc);
     }
   }

@@ -638,6 +638,22 @@ TEST_F(CfgFileTest, CheckingAnImportFileLeavesItAsItWas) {
   svc_.ExpectNothingElse();
 }
 
+// A model row that is not a model record (its bytes stop inside a field
+// after the current model's number) is no readable model: the file is
+// refused, not taken for the current model's.
+TEST_F(CfgFileTest, ImportWhoseModelRowIsNoRecordIsRefused) {
+  const std::string path = base_ + "/import.db";
+  mt::TU32 m;
+  m.set_value(kModel);
+  ASSERT_EQ(Sqlite(path, "CREATE TABLE mtcfg(k VARCHAR PRIMARY KEY UNIQUE, v BLOB);"
+                         "INSERT INTO mtcfg VALUES('emMt_Cfg_MtModel', X'" + Hex(Encoded(m)) + "FF');"),
+            "");
+  const std::string before = cfg_test::ReadFile(DbPath());
+  Request(ev::Ev_MT_ImportMtcfg_Req, path, true);
+  svc_.Expect(ev::Ev_MT_ImportMtcfg_Rsp).With(S32(4)).With(Echo()).With(S32(0)).With(S32(kModel));
+  EXPECT_TRUE(cfg_test::ReadFile(DbPath()) == before) << "the database was replaced";
+}
+
 TEST_F(CfgFileTest, ImportReplacesTheDatabaseAndLaterSetsAreStillStored) {
   mt::TAdjustAecParamCfg imported;
   imported.set_val(55);

@@ -348,6 +348,30 @@ TEST_F(DebugCfg, FileSizeLimit) {
   ExpectDefaultsExcept({}, "removed file");
 }
 
+// The records of a file's bytes (the reader's entry) are what the loader
+// writes for that file: one per key in key order, the size limit and the
+// text up to a NUL byte included.
+TEST_F(DebugCfg, RecordsOfTheBytesAreWhatTheLoaderWrites) {
+  const std::string doc = R"({"TG711AudioDuration":{"wDuration":25},"TSipCallPort":{"tlsport":5071},)"
+                          R"("TSetQtPeerUser":{"tPeerName":"p@qkd.local"}, oops)";
+  const std::string cases[] = {doc, doc + '\0' + "more", std::string(R"({"TAutoRas":{"bEnable":true}})") +
+                                                               std::string(4097, ' ')};
+  for (const std::string& bytes : cases) {
+    WriteFile(bytes);
+    LoadMtDbgCfg();
+    const auto records = MtDbgCfgRecords(bytes);
+    ASSERT_EQ(records.size(), MtDbgCfgKeys().size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      ASSERT_NE(records[i], nullptr);
+      const std::string got = records[i]->ShortDebugString();
+      const std::string stored = Value(MtDbgCfgKeys()[i]);
+      if (got.empty() && stored == "<missing>") continue;  // an empty record the store does not hold
+      EXPECT_EQ(got, stored) << MtDbgCfgKeys()[i] << " of " << bytes.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(MtDbgCfgRecords(doc)[6]->ShortDebugString(), "value: 25");
+}
+
 // The loader writes over what the database load put into the data store.
 TEST_F(DebugCfg, OverridesEarlierDataStoreValues) {
   mt::TBOOL32 fromDb;
