@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
       return 1;
     }
-    std::printf("replay: %s (%zu bytes)\n", path.c_str(), bytes.size());
-    std::fflush(stdout);
+    // On standard error: a target may send standard output away.
+    std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.c_str(), bytes.size());
     const GuardedInput input(bytes);
     if (!input.ok()) {
       std::fprintf(stderr, "replay: cannot map %zu bytes\n", bytes.size());
@@ -110,6 +110,6 @@ int main(int argc, char** argv) {
     }
     LLVMFuzzerTestOneInput(input.data(), bytes.size());
   }
-  std::printf("replay: %zu inputs, none failed\n", inputs.size());
+  std::fprintf(stderr, "replay: %zu inputs, none failed\n", inputs.size());
   return 0;
 }

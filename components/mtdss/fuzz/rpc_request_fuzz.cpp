@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../mtxmlrpc/fuzz/xmlrpc_fuzz.h"
+#include "mtxmlrpctest/xmlrpc_fuzz.h"
 #include "dss_rpc.h"
 #include "dss_value_store.h"
 

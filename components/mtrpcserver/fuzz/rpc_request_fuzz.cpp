@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../mtxmlrpc/fuzz/xmlrpc_fuzz.h"
+#include "mtxmlrpctest/xmlrpc_fuzz.h"
 #include "mtxmlrpc/loopback_server.h"
 
 namespace {
