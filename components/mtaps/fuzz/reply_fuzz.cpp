@@ -20,9 +20,6 @@
 // block's length (little end first, cut to what follows). Then the header
 // block, then the body.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <google/protobuf/stubs/logging.h>
 
 #include <condition_variable>
@@ -50,6 +47,7 @@
 #include "structcommon.pb.h"
 #include "zur/app.h"
 #include "zur/post.h"
+#include "zurtest/quiet_output.h"
 
 namespace {
 
@@ -124,11 +122,7 @@ void WriteKey(const char* key, const google::protobuf::Message& record) { (void)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // WARN and ERROR lines go to standard output: none per input.
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    (void)::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
+  zurtest::SendStandardOutputAway();
   if (MtEnsurePlatform("MDL_MTAPS", "reply_fuzz") != 1) SetUpFailed("no platform");
   // Registered, so that every line is formatted as in the client.
   mtLogRegModule("MDL_MTAPS", "mtaps", 0);

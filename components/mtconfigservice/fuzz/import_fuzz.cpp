@@ -25,6 +25,7 @@
 #include "cfg_secret_fields.h"
 #include "default_cfg.h"
 #include "mtlog/mtlog.h"
+#include "zurtest/quiet_output.h"
 
 namespace {
 
@@ -61,11 +62,7 @@ bool WriteInput(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // ERROR and WARN lines go to standard output: none per input.
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    (void)::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
+  zurtest::SendStandardOutputAway();
   mtLogRegModule(kCfgSrvModule, "cfgsrv", 0);
   // Nor the protobuf library's notes (a text that is not UTF-8) on standard error.
   google::protobuf::SetLogHandler(nullptr);
