@@ -94,6 +94,11 @@ function(mt_add_tests prefix dir)
   endforeach()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MT_TEST_TIMEOUT} LABELS ${prefix}
                        ${ARG_PROPERTIES})
+  if(MT_FUZZ)
+    # The fuzz build is for its fuzz programs (and the libraries and programs
+    # they share); its test programs are built only when asked for by name.
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # mt_add_benchmarks(<prefix> <dir> LIBS <libs...>)
