@@ -281,11 +281,7 @@ uint32_t CMtApsLoginBase::OnLoginApsServerWithParam(CMtMsg* msg, uint32_t /*srcI
   type.set_server_type(mt::emAPS);
   InitApsLoginQueue(type);
   // The walk of an earlier command ends here, its timed steps with it.
-  m_dwRetryCount = 0;
-  m_emRetryStep = EApsRetryStep::kGoto;
-  m_bLoginFailReported = 0;
-  m_dwFastIpLeft = 0;
-  KillTimer(kApsTimerLoginAgain);
+  EndRetryWalk();
   KillTimer(kApsTimerLoginNext);
   // Closing is synchronous: the answers of the closed requests are already
   // posted (code 0) and belong to the login this command replaces. No wait

@@ -126,6 +126,9 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   void RunRetryStep(EApsRetryStep step);
   int OnLoginNextApsTimeOut(CMessage* msg);
   void LoginApsAgainIfRecvErrcode();
+  // Ends the retry walk: its counts back to 0, its timed step (timer 29492)
+  // killed. A login command, a final result and a logout end it.
+  void EndRetryWalk();
   // No backup for the configured address: the walk starts again from the
   // configured list after the next wait (SwitchBackUpAps, main object).
   void RetryFromConfiguredList();

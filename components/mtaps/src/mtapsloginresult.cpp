@@ -112,10 +112,7 @@ uint32_t CMtApsLoginBase::OnLoginApsServerRsp(CMtMsg* msg, uint32_t srcId, uint3
   }
 
   // A final result; the address test ends with it.
-  m_dwRetryCount = 0;
-  m_bLoginFailReported = 0;
-  m_dwFastIpLeft = 0;
-  KillTimer(kApsTimerLoginAgain);
+  EndRetryWalk();
   (void)ApsPostNotify(ev::Ev_MT_ExitAllThread_Req);
   m_queApsLogin.clear();
   const mt::TMtAPSSvrAddr cur = ResultReadCurAps();
@@ -304,6 +301,14 @@ void CMtApsLoginBase::ReportLoginFailureOnce(bool fromBackupSwitch) {
   PostApsLoginResultNtf(g_tApsLoginErrcode, false);
 }
 
+void CMtApsLoginBase::EndRetryWalk() {
+  m_dwRetryCount = 0;
+  m_emRetryStep = EApsRetryStep::kGoto;
+  m_bLoginFailReported = 0;
+  m_dwFastIpLeft = 0;
+  KillTimer(kApsTimerLoginAgain);
+}
+
 int CMtApsLoginBase::OnLoginApsTimeOut(CMessage* /*msg*/) {
   MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::OnLoginApsTimeOut] ");
   KillTimer(kApsTimerLoginAgain);
@@ -414,11 +419,7 @@ uint32_t CMtApsLoginBase::OnLogoutApsServer(CMtMsg* /*msg*/, uint32_t /*srcId*/,
   KillTimer(kApsTimerKeepAlive);
   KillTimer(kApsTimerSrvChange);
   // No retry of the ended login either.
-  KillTimer(kApsTimerLoginAgain);
-  m_dwRetryCount = 0;
-  m_emRetryStep = EApsRetryStep::kGoto;
-  m_bLoginFailReported = 0;
-  m_dwFastIpLeft = 0;
+  EndRetryWalk();
   m_mapDelayedSrvs.clear();
 
   m_bStartLogin = 0;

@@ -4,9 +4,6 @@
 // the document kept up to a syntax error, each section's members), each
 // record encoded as the loader stores it.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <google/protobuf/message.h>
 #include <google/protobuf/stubs/logging.h>
 
@@ -17,14 +14,11 @@
 
 #include "debug_cfg.h"
 #include "mtlog/mtlog.h"
+#include "zurtest/quiet_output.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // WARN lines go to standard output: none per input.
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) {
-    (void)::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
+  zurtest::SendStandardOutputAway();
   mtLogRegModule("MDL_CFG", "cfgsrv", 0);
   // Nor the protobuf library's notes (a text that is not UTF-8) on standard error.
   google::protobuf::SetLogHandler(nullptr);
