@@ -297,6 +297,19 @@ TEST_F(MtXmlDocTest, ParseStopsAtTheEndOfATextThatEndsInsideACharacter) {
   }
 }
 
+// The parser recurses per level: a text nested deeper than the bound is
+// refused before it is parsed (60,000 open elements overflowed the stack).
+TEST_F(MtXmlDocTest, ParseRefusesATextNestedTooDeep) {
+  std::string deep;
+  for (int i = 0; i < 60000; ++i) deep += "<a>";
+  CXmlDoc doc;
+  EXPECT_FALSE(doc.Parse(deep.c_str()));
+  std::string within;  // deeper than any real document, within the bound
+  for (int i = 0; i < 200; ++i) within += "<a>";
+  for (int i = 0; i < 200; ++i) within += "</a>";
+  EXPECT_TRUE(doc.Parse(within.c_str()));
+}
+
 TEST_F(MtXmlDocTest, AddSiblingElementNeedsAParent) {
   CXmlDoc doc;
   ASSERT_TRUE(doc.Parse("<r/>"));

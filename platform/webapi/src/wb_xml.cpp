@@ -19,57 +19,10 @@ long XmlReadLong(const char* text) { return text == nullptr ? 0 : std::strtol(te
 
 bool XmlNameIs(const TiXmlElement* e, const char* name) { return std::strcmp(e->Value(), name) == 0; }
 
-// TinyXML parses, copies and frees elements recursively, so a document nested
-// deep enough overflows the stack of the thread that reads it. Answers come
-// from servers we do not control: a document deeper than this is refused
-// before TinyXML sees it. Real answers nest a handful of levels.
-constexpr int kXmlMaxDepth = 256;
-
-// Skips to just past the terminator; null when the text ends first.
-const char* XmlSkipPast(const char* p, const char* terminator) {
-  const char* end = std::strstr(p, terminator);
-  return end == nullptr ? nullptr : end + std::strlen(terminator);
-}
-
-// True when no element of the text is nested deeper than the limit. Counts
-// start and end tags; comments, CDATA, declarations and processing
-// instructions are skipped; quoted attribute values may hold '>'. Text
-// that is not well formed is left for the parser to refuse.
-bool XmlDepthWithin(const char* p, int limit) {
-  int depth = 0;
-  while ((p = std::strchr(p, '<')) != nullptr) {
-    if (std::strncmp(p, "<!--", 4) == 0) {
-      p = XmlSkipPast(p + 4, "-->");
-    } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
-      p = XmlSkipPast(p + 9, "]]>");
-    } else if (p[1] == '!' || p[1] == '?') {
-      p = XmlSkipPast(p + 2, ">");
-    } else if (p[1] == '/') {
-      --depth;
-      p = XmlSkipPast(p + 2, ">");
-    } else {
-      char quote = 0;
-      const char* q = p + 1;
-      for (; *q != '\0' && (quote != 0 || *q != '>'); ++q) {
-        if (quote != 0) {
-          if (*q == quote) quote = 0;
-        } else if (*q == '"' || *q == '\'') {
-          quote = *q;
-        }
-      }
-      if (*q == '\0') return true;
-      if (q[-1] != '/' && ++depth > limit) return false;
-      p = q + 1;
-    }
-    if (p == nullptr) return true;
-  }
-  return true;
-}
-
 }  // namespace
 
 wbXmlElement* wbXmlParse(const char* text, const char* /*label*/) {
-  if (text == nullptr || !XmlDepthWithin(text, kXmlMaxDepth)) return nullptr;
+  if (text == nullptr) return nullptr;
   TiXmlDocument doc;
   if (!ZurXmlParsePadded(doc, text, TIXML_ENCODING_UTF8)) return nullptr;
   const TiXmlElement* root = doc.RootElement();
