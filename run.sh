@@ -3,7 +3,8 @@
 # and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
-# mtstack is the whole program: the stack, its components and the media
-# bridge are linked in, and it starts no program of ours.
+# mtstack is the program: the stack and its components are linked in; the
+# media bridge program it starts (build/bin/mtrtcmp) is built with it, as a
+# dependency of the mtstack target.
 tools/build.sh mtstack
 exec build/bin/mtstack "$@"

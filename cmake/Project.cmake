@@ -1,5 +1,9 @@
 # Shared build helpers.
 
+# AddressSanitizer and UndefinedBehaviorSanitizer, a finding of either
+# stopping the program: the sanitizer build "address" and the fuzz build.
+set(MT_ASAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
 # mt_apply_sanitizer(<kind>): compile and link everything configured after
 # the call with the sanitizer <kind> ("address", "thread" or "" for none).
 # Directory-wide on purpose: every object, including the precompiled-header
@@ -9,7 +13,7 @@ function(mt_apply_sanitizer kind)
   if(kind STREQUAL "")
     return()
   elseif(kind STREQUAL "address")
-    set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    set(flags ${MT_ASAN_FLAGS})
   elseif(kind STREQUAL "thread")
     set(flags -fsanitize=thread -fno-omit-frame-pointer)
   else()
@@ -125,7 +129,8 @@ endfunction()
 # LLVMFuzzerTestOneInput (and, if it needs the platform up once,
 # LLVMFuzzerInitialize) and calls what a peer's bytes reach. Its seed corpus is
 # <dir>/corpus/<name>/ (committed: valid messages, and every input that once
-# found a fault, named after it).
+# found a fault, named after it). A target reaches its library's private
+# headers (the folder's src/, beside <dir>), as the library's tests do.
 # - The fuzz build (MT_FUZZ, clang): the libFuzzer program
 #   fuzz/<prefix>_<name>_fuzz, which tools/fuzz.sh runs. -fsanitize=fuzzer
 #   only here, at link time: as a compile flag it would differ from the
@@ -136,6 +141,11 @@ endfunction()
 function(mt_add_fuzzers prefix dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  get_filename_component(folder ${dir} DIRECTORY)
+  set(private "")
+  if(IS_DIRECTORY ${folder}/src)
+    set(private ${folder}/src)
+  endif()
   foreach(src ${sources})
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "_fuzz$" "" name ${stem})
@@ -146,6 +156,7 @@ function(mt_add_fuzzers prefix dir)
     if(MT_FUZZ)
       set(target ${prefix}_${name}_fuzz)
       add_executable(${target} ${src})
+      target_include_directories(${target} PRIVATE ${private})
       target_link_libraries(${target} PRIVATE ${ARG_LIBS})
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
       set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -153,6 +164,7 @@ function(mt_add_fuzzers prefix dir)
     else()
       set(target ${prefix}_${name}_replay)
       add_executable(${target} ${src})
+      target_include_directories(${target} PRIVATE ${private})
       # gtest only for the test programs' precompiled header (same flags and
       # definitions as theirs); the replay uses none of it.
       target_link_libraries(${target} PRIVATE ${ARG_LIBS} mt_fuzz_replay GTest::gtest)
@@ -175,34 +187,23 @@ function(mt_add_fuzz_support)
     if(NOT MT_SANITIZE STREQUAL "")
       message(FATAL_ERROR "MT_FUZZ brings its own sanitizers: leave MT_SANITIZE empty")
     endif()
-    set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    add_compile_options(${flags} -fsanitize=fuzzer-no-link)
-    add_link_options(${flags})
+    add_compile_options(${MT_ASAN_FLAGS} -fsanitize=fuzzer-no-link)
+    add_link_options(${MT_ASAN_FLAGS})
     message(STATUS "Fuzz build: libFuzzer targets under ${CMAKE_BINARY_DIR}/fuzz")
   else()
     add_library(mt_fuzz_replay STATIC ${CMAKE_SOURCE_DIR}/zur/testing/fuzz_replay_main.cpp)
     target_compile_options(mt_fuzz_replay PRIVATE ${MT_TEST_COMPILE_OPTIONS})
+    target_link_libraries(mt_fuzz_replay PRIVATE zurtest)
   endif()
 endfunction()
 
 # mt_write_fuzz_list(): at the end of the fuzz build's configure run, the list
-# of its targets with their seed corpora (fuzzers.txt, read by tools/fuzz.sh)
-# and the target fuzzers that builds them all.
+# of its targets with their seed corpora (fuzzers.txt, read by tools/fuzz.sh).
 function(mt_write_fuzz_list)
   if(NOT MT_FUZZ)
     return()
   endif()
   get_property(entries GLOBAL PROPERTY MT_FUZZ_TARGETS)
-  set(text "")
-  set(targets "")
-  foreach(entry ${entries})
-    string(APPEND text "${entry}\n")
-    string(REGEX REPLACE " .*" "" name "${entry}")
-    list(APPEND targets ${name}_fuzz)
-  endforeach()
-  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "${text}")
-  add_custom_target(fuzzers)
-  if(targets)
-    add_dependencies(fuzzers ${targets})
-  endif()
+  list(JOIN entries "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "${text}\n")
 endfunction()

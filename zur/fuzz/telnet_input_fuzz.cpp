@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "shell_internal.h"
+#include "zurtest/quiet_output.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The option handling reports stray sequences on the console.
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+  zurtest::SendStandardOutputAway();
   return 0;
 }
 

@@ -283,7 +283,6 @@ int ZurNetConnectToSock5Proxy(const TZurNetSock5Proxy* proxy, uint32_t timeoutMs
 
 int Sock5Authenticate(int sock, const TZurNetSock5Proxy* proxy, uint32_t timeoutMs) {
   const char* func = "ZurConnectToSock5Proxy";
-  auto fail = []() { return 0; };
   size_t userLen = strnlen(proxy->achUserName, sizeof(proxy->achUserName));
   size_t pwdLen = strnlen(proxy->achPassword, sizeof(proxy->achPassword));
 
@@ -293,7 +292,7 @@ int Sock5Authenticate(int sock, const TZurNetSock5Proxy* proxy, uint32_t timeout
   memcpy(greeting + 2, proxy->abyAuthMethod, proxy->byAuthNum);
   if (!SendAll(sock, greeting, 2u + proxy->byAuthNum)) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]send authenticate request failed! %d\n", errno);
-    return fail();
+    return 0;
   }
 
   uint8_t choice[2] = {};
@@ -302,21 +301,21 @@ int Sock5Authenticate(int sock, const TZurNetSock5Proxy* proxy, uint32_t timeout
   ReadResult r = RecvExact(sock, choice, 2, timeoutMs, ZurClockNowMs(), &got, &err);
   if (r == ReadResult::kPollError) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]select/epoll failed! errno = %d\n", err);
-    return fail();
+    return 0;
   }
   if (r == ReadResult::kTimeout) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]recv authenticate reply timeout(%lu)! nRet =%d\n",
                    static_cast<unsigned long>(timeoutMs), 0);
-    return fail();
+    return 0;
   }
   if (r != ReadResult::kOk) {
     PrintShortReply(func, r, got, 2, err);
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate reply message unknown!\n");
-    return fail();
+    return 0;
   }
   if (choice[0] != kSocksVersion) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate reply message unknown!\n");
-    return fail();
+    return 0;
   }
   if (choice[1] == ZUR_SOCK5_NO_AUTH) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate success!\n\n");
@@ -324,7 +323,7 @@ int Sock5Authenticate(int sock, const TZurNetSock5Proxy* proxy, uint32_t timeout
   }
   if (choice[1] != ZUR_SOCK5_USER_PASS) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate be denied!\n");
-    return fail();
+    return 0;
   }
 
   // User name and password (RFC 1929). The lengths were limited above only
@@ -333,7 +332,7 @@ int Sock5Authenticate(int sock, const TZurNetSock5Proxy* proxy, uint32_t timeout
     ZUR_LOG("HINT", "ZurNetConnectToSock5Proxy", ZUR_LOG_ERROR,
             "username[%d] or password[%d] too long in zur sock5 connect\n",
             static_cast<int>(userLen), static_cast<int>(pwdLen));
-    return fail();
+    return 0;
   }
   uint8_t auth[3 + 255 + 255];
   uint32_t n = 0;
@@ -348,26 +347,26 @@ int Sock5Authenticate(int sock, const TZurNetSock5Proxy* proxy, uint32_t timeout
   explicit_bzero(auth, sizeof(auth));  // no copy of the password stays behind
   if (!sent) {
     ZurLevelPrintf(1, "Zur: ZurConnectToSock5Proxy() send detailed authenticate request failed!\n");
-    return fail();
+    return 0;
   }
   uint8_t status[2] = {};
   r = RecvExact(sock, status, 2, timeoutMs, ZurClockNowMs(), &got, &err);
   if (r == ReadResult::kPollError) {
     ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]select/epoll failed! errno = %d\n", err);
-    return fail();
+    return 0;
   }
   if (r == ReadResult::kTimeout) {
     ZurLevelPrintf(1,
                    "[zur][ZurConnectToSock5Proxy]recv detailed authenticate reply timeout,timeout "
                    ":%lu ms, ret=%d\n",
                    static_cast<unsigned long>(timeoutMs), 0);
-    return fail();
+    return 0;
   }
   if (r != ReadResult::kOk) PrintShortReply(func, r, got, 2, err);
   if (r != ReadResult::kOk || status[0] != kAuthVersion || status[1] != 0) {
     ZurLevelPrintf(
         1, "[zur][ZurConnectToSock5Proxy]detailed authenticate UserName or Password incorrect!\n");
-    return fail();
+    return 0;
   }
   ZurLevelPrintf(1, "[zur][ZurConnectToSock5Proxy]authenticate success!\n\n");
   return 1;
@@ -432,7 +431,7 @@ uint32_t ZurNetConnectTcpNodeThroughSock5Proxy(const TZurNetSock5Proxy* proxy, u
   if (Regist(sock, &node, hb, hbNum, 0, proxy->tProxyAddr) == 0) {
     ZurLevelPrintf(1,
                    "[zur][ZurNetConnectTcpNodeThroughSock5Proxy]regist socket failed, close it.\n");
-    return fail();
+    return 0;
   }
   ZurLevelPrintf(
       1,

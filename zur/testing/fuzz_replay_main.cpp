@@ -4,9 +4,6 @@
 // Each input is placed so that it ends where an unreadable page begins: a
 // parser that reads one byte past what it was given faults here too, without
 // a sanitizer. Exit status 1 when there was nothing to replay.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,47 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "zurtest/guarded_page.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
-
-// Bytes followed by a PROT_NONE page (the mapping lives for one input).
-class GuardedInput {
- public:
-  explicit GuardedInput(const std::string& bytes) {
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t data_pages = (bytes.size() + page - 1) / page;
-    length_ = (data_pages + 1) * page;
-    void* map = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) {
-      map_ = nullptr;
-      return;
-    }
-    map_ = static_cast<uint8_t*>(map);
-    uint8_t* guard = map_ + data_pages * page;
-    if (::mprotect(guard, page, PROT_NONE) != 0) {
-      ::munmap(map_, length_);
-      map_ = nullptr;
-      return;
-    }
-    data_ = guard - bytes.size();
-    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
-  }
-  ~GuardedInput() {
-    if (map_ != nullptr) ::munmap(map_, length_);
-  }
-  GuardedInput(const GuardedInput&) = delete;
-  GuardedInput& operator=(const GuardedInput&) = delete;
-
-  const uint8_t* data() const { return data_; }
-  bool ok() const { return map_ != nullptr; }
-
- private:
-  uint8_t* map_ = nullptr;
-  uint8_t* data_ = nullptr;
-  size_t length_ = 0;
-};
 
 bool ReadFile(const std::filesystem::path& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -103,12 +65,13 @@ int main(int argc, char** argv) {
     }
     // On standard error: a target may send standard output away.
     std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.c_str(), bytes.size());
-    const GuardedInput input(bytes);
-    if (!input.ok()) {
+    zurtest::GuardedPage page(bytes.size());
+    const char* input = page.Place(bytes);
+    if (input == nullptr) {
       std::fprintf(stderr, "replay: cannot map %zu bytes\n", bytes.size());
       return 1;
     }
-    LLVMFuzzerTestOneInput(input.data(), bytes.size());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input), bytes.size());
   }
   std::fprintf(stderr, "replay: %zu inputs, none failed\n", inputs.size());
   return 0;

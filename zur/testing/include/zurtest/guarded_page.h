@@ -6,6 +6,8 @@
 //   zurtest::GuardedPage page;
 //   const char* text = page.Place(std::string("<a>\xf0", 5));  // with its NUL
 //   Parse(text);  // a read past the NUL is a SIGSEGV
+//
+// GuardedPage page(size) holds up to size bytes (one page by default).
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,18 +20,20 @@ namespace zurtest {
 
 class GuardedPage {
  public:
-  GuardedPage() {
-    page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    void* map = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  explicit GuardedPage(size_t capacity = 1) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    capacity_ = capacity > page ? (capacity + page - 1) / page * page : page;
+    length_ = capacity_ + page;
+    void* map = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) return;
     base_ = static_cast<char*>(map);
-    if (::mprotect(base_ + page_, page_, PROT_NONE) != 0) {
-      ::munmap(base_, 2 * page_);
+    if (::mprotect(base_ + capacity_, page, PROT_NONE) != 0) {
+      ::munmap(base_, length_);
       base_ = nullptr;
     }
   }
   ~GuardedPage() {
-    if (base_ != nullptr) ::munmap(base_, 2 * page_);
+    if (base_ != nullptr) ::munmap(base_, length_);
   }
   GuardedPage(const GuardedPage&) = delete;
   GuardedPage& operator=(const GuardedPage&) = delete;
@@ -38,16 +42,17 @@ class GuardedPage {
   bool Ready() const { return base_ != nullptr; }
   // Copies bytes so that the last one is the last readable byte and returns
   // where they start; a text that must be terminated brings its NUL along.
-  // Null for more than a page.
+  // Null for more than the pages hold.
   const char* Place(std::string_view bytes) {
-    if (base_ == nullptr || bytes.size() > page_) return nullptr;
-    char* start = base_ + page_ - bytes.size();
+    if (base_ == nullptr || bytes.size() > capacity_) return nullptr;
+    char* start = base_ + capacity_ - bytes.size();
     if (!bytes.empty()) std::memcpy(start, bytes.data(), bytes.size());
     return start;
   }
 
  private:
-  size_t page_ = 0;
+  size_t capacity_ = 0;  // the readable bytes, whole pages
+  size_t length_ = 0;    // with the guard page
   char* base_ = nullptr;
 };
 
