@@ -76,8 +76,6 @@ const TRestPlatformRow* PlatformFindRow(std::string_view eventId) {
 constexpr uint32_t kPlatformHttpOk = 200;
 constexpr uint32_t kPlatformHttpChallenge = 401;
 constexpr char kPlatformDigestMarker[] = "WWW-Authenticate: Digest_SM3";
-constexpr size_t kPlatformRegularFeedBuf = 1024;
-constexpr size_t kPlatformMeetingIdChars = 16;
 
 std::mutex g_platformRetryMutex;
 std::function<void()> g_platformRetryPost;  // tests only
