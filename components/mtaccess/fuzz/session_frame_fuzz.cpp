@@ -1,12 +1,11 @@
-// An API session's message content as the access gateway decodes it: plain
-// (EV_MTMSG) or secure (EV_MTMSG_SECURE) with or without a session key
-// (AES-256-CBC or SM4), then the envelope; a login's fields then go through
-// the slot's login check (nonce, session key unwrapped with the handshake's
-// RSA key).
+// An API session's message content as the access gateway decodes it: from a
+// slot with or without a session key (AES-256-CBC or SM4), then the
+// envelope; a login's fields then go through the slot's login check (nonce,
+// session key unwrapped with the handshake's RSA key).
 //
 // The first input byte:
-//   bits 0-1  0 plain; 1 secure, slot without key; 2 secure, AES key;
-//             3 secure, SM4 key
+//   bits 0-1  0 and 1 slot without key (the content is the envelope); 2 AES
+//             key; 3 SM4 key
 //   bit 2     with a key: the rest is enciphered with it first (so the
 //             envelope parse behind the cipher is reached); else the rest is
 //             taken as the ciphertext
@@ -19,7 +18,6 @@
 
 #include "access_handler.h"
 #include "access_sdk.h"
-#include "mtaccess/mtaccess.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
@@ -65,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t length = static_cast<uint32_t>(size - 1);
   const TSdkInfo* slots[4] = {&g_plain, &g_plain, &g_aes, &g_sm4};
   const TSdkInfo* slot = slots[mode & 3];
-  const uint16_t event = (mode & 3) == 0 ? EV_MTMSG : EV_MTMSG_SECURE;
   std::vector<uint8_t> sealed;
   if ((mode & 3) >= 2 && (mode & 4) != 0) {
     sealed.resize(length + 32);
@@ -76,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     length = sealedLen;
   }
   CMtMsg decoded;
-  if (!AccessDecodeSessionMsg(slot, event, content, length, decoded)) return 0;
+  if (!AccessDecodeSessionMsg(slot, content, length, decoded)) return 0;
   if (const auto* login = decoded.GetBody<mt::TMtcLoginParam>(0)) {
     TSdkInfo slotCopy = g_login;
     (void)CConnectSdkMng::GetInstance()->SetLoginParam(&slotCopy, *login);

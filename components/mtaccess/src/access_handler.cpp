@@ -79,11 +79,10 @@ bool AccessEnvelopeIsWhole(const void* data, uint32_t length) {
   return envelope.ParseFromArray(data, static_cast<int>(length)) && !envelope.header().msg_id().empty();
 }
 
-bool AccessDecodeSessionMsg(const TSdkInfo* slot, uint16_t event, const uint8_t* content, uint32_t length,
-                            CMtMsg& decoded) {
+bool AccessDecodeSessionMsg(const TSdkInfo* slot, const uint8_t* content, uint32_t length, CMtMsg& decoded) {
   decoded.Clear();
   if (length == 0 || !content) return false;
-  if (event == EV_MTMSG_SECURE && CConnectSdkMng::HasSessionKey(slot)) {
+  if (CConnectSdkMng::HasSessionKey(slot)) {
     std::memset(g_abyPlain, 0, sizeof(g_abyPlain));
     uint32_t plainLen = sizeof(g_abyPlain);
     return CConnectSdkMng::DecryptMsg(slot, content, length, g_abyPlain, plainLen) &&
@@ -289,7 +288,7 @@ int CMtAccessMsgHandler::OnSecureMsg(CMessage* msg) {
   const uint32_t srcNode = msg->srcnode;
   const TSdkInfo* slot = m_pcSdkMng->GetSdk(srcId, srcNode);
   CMtMsg decoded;
-  const bool ok = AccessDecodeSessionMsg(slot, msg->event, msg->content, msg->length, decoded);
+  const bool ok = AccessDecodeSessionMsg(slot, msg->content, msg->length, decoded);
   if (!ok) {
     AccessRefuseUndecodable(srcId, srcNode, msg->length);
     return 0;

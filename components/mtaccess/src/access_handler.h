@@ -19,12 +19,11 @@ class CClientAppMng;
 // True when the bytes parse completely as an envelope (a cut or padded
 // envelope does not; CMtMsg::Decode would keep whatever it read).
 bool AccessEnvelopeIsWhole(const void* data, uint32_t length);
-// A session's message content (event EV_MTMSG or EV_MTMSG_SECURE) as the
-// gateway decodes it: a secure one deciphered with the slot's session key
-// when the slot has one, then taken only when it is a whole envelope. false:
-// undecodable (decoded then holds nothing to rely on). Gateway task only.
-bool AccessDecodeSessionMsg(const TSdkInfo* slot, uint16_t event, const uint8_t* content, uint32_t length,
-                            CMtMsg& decoded);
+// A session's message content (event EV_MTMSG_SECURE) as the gateway
+// decodes it: deciphered with the slot's session key when the slot has one,
+// then taken only when it is a whole envelope. false: undecodable (decoded
+// then holds nothing to rely on). Gateway task only.
+bool AccessDecodeSessionMsg(const TSdkInfo* slot, const uint8_t* content, uint32_t length, CMtMsg& decoded);
 // A session's content that is not a whole envelope: logged and dropped.
 void AccessRefuseUndecodable(uint32_t srcId, uint32_t srcNode, uint32_t length);
 // A message handed over to the gateway's task by MtAccessPostToSdk or

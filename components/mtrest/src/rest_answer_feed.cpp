@@ -21,8 +21,6 @@ constexpr char kFeedMeetingId[] = "1234";
 constexpr char kFeedTemplateId[] = "tmpl-1";
 constexpr char kFeedSearchText[] = "ali";
 constexpr uint32_t kFeedContextId = 31337;
-constexpr size_t kFeedRegularFeedBuf = 1024;  // the feedback request keeps its record in this much
-constexpr size_t kFeedMeetingIdBuf = 17;
 constexpr size_t kFeedSearchBuf = 1024;
 
 std::vector<TRestAnswerKind> FeedMakeKinds() {
@@ -59,10 +57,10 @@ void FeedUserData(std::string_view event, TRestCallbackParam& param) {
     mt::TRegularFeed feed;
     feed.set_regularid(kFeedRegularId);
     feed.set_accept(true);
-    param.pUserData = FeedArray(feed.SerializeAsString(), kFeedRegularFeedBuf);
+    param.pUserData = FeedArray(feed.SerializeAsString(), kPlatformRegularFeedBuf);
     param.emUserDataKind = ERestUserDataKind::kArray;
   } else if (event == ev::Ev_MT_RestGetMeetingInfo_Req) {
-    param.pUserData = FeedArray(kFeedMeetingId, kFeedMeetingIdBuf);
+    param.pUserData = FeedArray(kFeedMeetingId, kPlatformMeetingIdChars + 1);
     param.emUserDataKind = ERestUserDataKind::kArray;
   } else if (event == ev::Ev_MT_RestDeletePersonalTemplate_Req || event == ev::Ev_MT_RestDeleteCommonTemplate_Req) {
     param.pUserData = FeedArray(kFeedTemplateId, sizeof kFeedTemplateId);

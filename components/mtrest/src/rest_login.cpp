@@ -119,9 +119,7 @@ uint32_t CMtRestMsgLoginHandler::OnPlatformLogin(CMtMsg* msg, uint32_t /*srcId*/
   }
   // The retry of the login this command replaces ends here; a failure of
   // the new one arms it afresh from the first wait.
-  KillTimer(kRestRetryLoginTimer);
-  m_bRetryArmed = false;
-  m_dwNextBackoffMs = kRestRetryLoginFirstMs;
+  CancelRetryLogin();
   g_bRestDigestSent.store(0);
   RestLoadHosts();
   LoginAddInFlight();
@@ -201,6 +199,12 @@ void CMtRestMsgLoginHandler::ArmRetryLogin() {
   m_bRetryArmed = true;
 }
 
+void CMtRestMsgLoginHandler::CancelRetryLogin() {
+  KillTimer(kRestRetryLoginTimer);
+  m_bRetryArmed = false;
+  m_dwNextBackoffMs = kRestRetryLoginFirstMs;
+}
+
 int CMtRestMsgLoginHandler::OnRetryLoginTimer(CMessage* /*msg*/) {
   m_bRetryArmed = false;
   KillTimer(kRestRetryLoginTimer);
@@ -236,9 +240,7 @@ uint32_t CMtRestMsgLoginHandler::OnPlatformLogout(CMtMsg* /*msg*/, uint32_t /*sr
     (void)RestSendRowRequest(*row, parts, nullptr, 0);
   }
   RestForgetSession();
-  KillTimer(kRestRetryLoginTimer);
-  m_bRetryArmed = false;
-  m_dwNextBackoffMs = kRestRetryLoginFirstMs;
+  CancelRetryLogin();
 
   CMtMsg state;
   state.SetMsgId(ev::Ev_MT_ServerState_Ntf);

@@ -59,6 +59,9 @@ class CMtRestMsgLoginHandler : public CAbstractMsgHandler {
   // goes (a copy is made), none for a retry of the handler's own.
   void StartPlatformLogin(const TRestRouteEntry* route, uint16_t routeNum);
   void ArmRetryLogin();
+  // Ends the retry login: the timer stops and the next arming waits the
+  // first step again.
+  void CancelRetryLogin();
 
   TRestRouteEntry m_atRoute[kRestRouteEntries] = {};
   uint16_t m_wRouteNum = 0;

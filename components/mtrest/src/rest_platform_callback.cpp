@@ -73,11 +73,22 @@ const TRestPlatformRow* PlatformFindRow(std::string_view eventId) {
   return nullptr;
 }
 
+// The requests whose XML error document carries an id of their own: the
+// key of the id in the document and the answer that carries it.
+struct TPlatformIdRow {
+  const char* eventId;
+  const char* idKey;
+  const char* answer;
+};
+constexpr TPlatformIdRow kPlatformIdRows[] = {
+    {ev::Ev_MT_RestMeetingRegularFeed_Req, "regularId", ev::Ev_MT_RestMeetingRegularFeed_Rsp},
+    {ev::Ev_MT_RestGetMeetingInfo_Req, "meetingId", ev::Ev_MT_RestGetMeetingInfo_Rsp},
+    {ev::Ev_MT_RestModifyMeeting_Req, "meetingId", ev::Ev_MT_RestModifyMeeting_Rsp},
+};
+
 constexpr uint32_t kPlatformHttpOk = 200;
 constexpr uint32_t kPlatformHttpChallenge = 401;
 constexpr char kPlatformDigestMarker[] = "WWW-Authenticate: Digest_SM3";
-constexpr size_t kPlatformRegularFeedBuf = 1024;
-constexpr size_t kPlatformMeetingIdChars = 16;
 
 std::mutex g_platformRetryMutex;
 std::function<void()> g_platformRetryPost;  // tests only
@@ -182,17 +193,7 @@ bool PlatformIsLogin(const TRestCallbackParam& param) { return param.strEventId 
 // XML error document (HTTP 200, root "errorCode").
 void PlatformXmlError(const TRestCallbackParam& param, const wbXmlElement* root) {
   MT_LOG_ERROR(kRestModule, "[ApiCallBack_] xml error code[%d] strEventId[%s]", 200, param.strEventId.c_str());
-  struct TIdRow {
-    const char* eventId;
-    const char* idKey;
-    const char* answer;
-  };
-  static constexpr TIdRow kIdRows[] = {
-      {ev::Ev_MT_RestMeetingRegularFeed_Req, "regularId", ev::Ev_MT_RestMeetingRegularFeed_Rsp},
-      {ev::Ev_MT_RestGetMeetingInfo_Req, "meetingId", ev::Ev_MT_RestGetMeetingInfo_Rsp},
-      {ev::Ev_MT_RestModifyMeeting_Req, "meetingId", ev::Ev_MT_RestModifyMeeting_Rsp},
-  };
-  for (const TIdRow& row : kIdRows) {
+  for (const TPlatformIdRow& row : kPlatformIdRows) {
     if (param.strEventId != row.eventId) continue;
     mt::TRestErrorInfo info;
     GetRestErrorInfo(info, 0, param.emApiType, root, row.idKey);
@@ -388,9 +389,7 @@ bool RestPlatformParserShape(std::string_view eventId, ERestParserShape& shape) 
 std::vector<const char*> RestPlatformAnswerEvents() {
   std::vector<const char*> events;
   for (const TRestPlatformRow& row : kRestPlatformRows) events.push_back(row.eventId);
-  events.push_back(ev::Ev_MT_RestMeetingRegularFeed_Req);
-  events.push_back(ev::Ev_MT_RestGetMeetingInfo_Req);
-  events.push_back(ev::Ev_MT_RestModifyMeeting_Req);
+  for (const TPlatformIdRow& row : kPlatformIdRows) events.push_back(row.eventId);
   return events;
 }
 

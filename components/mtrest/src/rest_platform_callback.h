@@ -4,6 +4,7 @@
 // transport failure apart, calls the parser of the request's event name by
 // one dispatch table, builds the error answers and frees the context.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -19,6 +20,14 @@ enum class ERestParserShape : uint8_t {
   kRoute,         // P: route, count
   kNone,          // N: nothing; the parser posts without route
 };
+
+// The data the requests with an id of their own keep for a failure's
+// answer: the regular-meeting feedback a serialized TRegularFeed followed by
+// zero bytes in kPlatformRegularFeedBuf bytes, the meeting information the
+// meeting id in decimal, at most kPlatformMeetingIdChars characters and a
+// terminating zero.
+inline constexpr size_t kPlatformRegularFeedBuf = 1024;
+inline constexpr size_t kPlatformMeetingIdChars = 16;
 
 // The parser shape of an event of the dispatch table; false when the event
 // has no row (its 200 answers get no answer).

@@ -14,6 +14,7 @@ namespace {
 
 using platformtest::PlatformAnswerTest;
 using platformtest::PostedMsg;
+using platformtest::XmlDoc;
 
 class PlatformAccountTest : public PlatformAnswerTest {};
 
@@ -27,12 +28,6 @@ std::string UsersXml(int count) {
   for (int i = 0; i < count; ++i) xml += UserXml(i);
   return xml;
 }
-
-struct XmlDoc {
-  explicit XmlDoc(const std::string& text) : root(wbXmlParse(text.c_str())) {}
-  ~XmlDoc() { wbXmlFree(root); }
-  wbXmlElement* root;
-};
 
 TEST_F(PlatformAccountTest, EveryUserRowNamesARealField) {
   const google::protobuf::Descriptor* descriptor = mt::TMTWbParse_Quor_EntUser::descriptor();

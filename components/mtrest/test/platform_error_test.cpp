@@ -13,14 +13,9 @@
 namespace {
 
 using platformtest::PlatformAnswerTest;
+using platformtest::XmlDoc;
 
 class PlatformErrorTest : public PlatformAnswerTest {};
-
-struct XmlDoc {
-  explicit XmlDoc(const char* text) : root(wbXmlParse(text)) {}
-  ~XmlDoc() { wbXmlFree(root); }
-  wbXmlElement* root;
-};
 
 TEST_F(PlatformErrorTest, HttpCodeWithoutRootPostsNothing) {
   mt::TRestErrorInfo info;

@@ -15,12 +15,20 @@
 #include "rest_common.h"
 #include "rest_platform_callback.h"
 #include "rest_post_capture.h"
+#include "webapi/loweibo.h"
 
 namespace platformtest {
 
 inline constexpr char kRetryMarker[] = "retry";
 
 using PostedMsg = resttest::TRestPosted;
+
+// A parsed XML document, freed at the end of the scope.
+struct XmlDoc {
+  explicit XmlDoc(const std::string& text) : root(wbXmlParse(text.c_str())) {}
+  ~XmlDoc() { wbXmlFree(root); }
+  wbXmlElement* root;
+};
 
 class PlatformAnswerTest : public ::testing::Test {
  protected:
