@@ -129,13 +129,12 @@ const char* RtcUpCallName(const TRtcUpCallRow (&rows)[N], uint16_t type) {
   return nullptr;
 }
 
-// How the record of a conference type is copied; kRtcNoRecord for types the
-// service does not take.
-uint16_t RtcConfRecord(uint16_t type) {
+// The row of a conference type; null for types the service does not take.
+const TRtcConfMsgRow* RtcConfRow(uint16_t type) {
   for (const TRtcConfMsgRow& row : kRtcConfMsgRows) {
-    if (row.type == type) return row.record;
+    if (row.type == type) return &row;
   }
-  return kRtcNoRecord;
+  return nullptr;
 }
 
 template <size_t N>
@@ -170,12 +169,11 @@ mt::TStackHandle RtcStackHandle(int hApp, int h) {
   return handle;
 }
 
-// True when the adapter's length is the record's size; otherwise logged.
-bool RtcConfRecordFits(uint16_t wMsgType, uint16_t wBufLen, size_t size) {
-  if (wBufLen == size) return true;
+// Logs an adapter length that is not the record's size.
+void RtcCheckConfRecordSize(uint16_t wMsgType, uint16_t wBufLen, size_t size) {
+  if (wBufLen == size) return;
   MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcAdp::OnCBConfCtrlMsg] wMsgType=%d, wBufLen=%d is not the record size %zu ",
                wMsgType, wBufLen, size);
-  return false;
 }
 
 mt::TBytes RtcRecordBytes(const uint8_t* pbyBuf, uint16_t wBufLen) {
@@ -236,9 +234,7 @@ void CMtRtcAdp::Release() {
   delete adp;
 }
 
-CMtRtcAdp::CMtRtcAdp() {
-  for (const TRtcConfMsgRow& row : kRtcConfMsgRows) m_mapConfMsg.emplace(row.type, row.name);
-}
+CMtRtcAdp::CMtRtcAdp() = default;
 
 CMtRtcAdp::~CMtRtcAdp() = default;
 
@@ -354,8 +350,8 @@ int CMtRtcAdp::RtcSendWithoutCallMsg(uint16_t wMsgType, const void* pRecord, uin
 }
 
 std::string CMtRtcAdp::ConfEventName(uint16_t wMsgType) const {
-  const auto it = m_mapConfMsg.find(wMsgType);
-  return it != m_mapConfMsg.end() ? it->second : std::string();
+  const TRtcConfMsgRow* row = RtcConfRow(wMsgType);
+  return row != nullptr ? std::string(row->name) : std::string();
 }
 
 // ---------------------------------------------------------------- SDP table
@@ -424,9 +420,10 @@ int CMtRtcAdp::OnCBConfCtrlMsg(int hAppCall, int hCall, uint16_t wMsgType, const
   MT_LOG_DEBUG(kMdlMtRtcSer, "[CMtRtcAdp::OnCBConfCtrlMsg] hAppCall=%d, hCall=%d, wMsgType=%d, wBufLen=%d ", hAppCall,
                hCall, wMsgType, wBufLen);
   CMtRtcAdp* adp = GetInstance();
-  const std::string name = adp->ConfEventName(wMsgType);
+  const TRtcConfMsgRow* row = RtcConfRow(wMsgType);
+  const std::string name = row != nullptr ? row->name : "";
   const mt::TStackHandle handle = RtcStackHandle(hAppCall, hCall);
-  const uint16_t record = RtcConfRecord(wMsgType);
+  const uint16_t record = row != nullptr ? row->record : kRtcNoRecord;
   if (record == kRtcKeptSdp) {
     // A structured record: copied as its type, kept here under a key that the
     // message carries; its length is not needed.
@@ -439,7 +436,7 @@ int CMtRtcAdp::OnCBConfCtrlMsg(int hAppCall, int hCall, uint16_t wMsgType, const
   // Never more than the record of the type: wBufLen alone is no bound.
   uint16_t copied = 0;
   if (pbyBuf != nullptr && wBufLen != 0 && record != kRtcNoRecord) {
-    (void)RtcConfRecordFits(wMsgType, wBufLen, record);
+    RtcCheckConfRecordSize(wMsgType, wBufLen, record);
     copied = std::min(wBufLen, record);
   }
   const mt::TBytes bytes = RtcRecordBytes(pbyBuf, copied);

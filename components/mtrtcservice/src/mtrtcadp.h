@@ -47,7 +47,6 @@ class CMtRtcAdp {
   int RtcSendWithoutCallMsg(uint16_t wMsgType, const void* pRecord, uint32_t dwLen);
 
   // The service event of a conference message type; empty when unmapped.
-  // Never changes the map (the up-calls read it from the adapter's threads).
   std::string ConfEventName(uint16_t wMsgType) const;
 
   // ---- the SDP table (any thread)
@@ -70,7 +69,6 @@ class CMtRtcAdp {
   CMtRtcAdp();
   uint64_t KeepSdp(const TRtcSdpClientParam& record);
 
-  std::map<uint16_t, std::string> m_mapConfMsg;  // filled by the constructor only
   mutable std::mutex m_mtxSdp;
   uint64_t m_qwNextSdpKey = 1;
   std::map<uint64_t, std::unique_ptr<TRtcSdpClientParam>> m_mapSdp;

@@ -27,25 +27,19 @@ void BodyCallRegAddr(uint16_t count, const tagPFC_IPADDR& addr, Json::Value& dat
 // Element 0 of "regname" / "regaddr" when the array is not empty; the count
 // becomes 1, else 0.
 bool BodyCallAsRegName(const Json::Value& data, uint16_t& count, char (&name)[129]) {
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(data, "regname", list)) return false;
+  const Json::Value* list = RtcBodyArray(data, "regname");
   count = 0;
   if (list == nullptr || list->empty()) return true;
-  bool skip = false;
-  if (!RtcBodyElement((*list)[0], "regname", skip)) return false;
-  if (!skip) (void)RtcJsonAsNameObject((*list)[0], name, sizeof name);
+  if (RtcBodyElement((*list)[0], "regname")) (void)RtcJsonAsNameObject((*list)[0], name, sizeof name);
   count = 1;
   return true;
 }
 
 bool BodyCallAsRegAddr(const Json::Value& data, uint16_t& count, tagPFC_IPADDR& addr) {
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(data, "regaddr", list)) return false;
+  const Json::Value* list = RtcBodyArray(data, "regaddr");
   count = 0;
   if (list == nullptr || list->empty()) return true;
-  bool skip = false;
-  if (!RtcBodyElement((*list)[0], "regaddr", skip)) return false;
-  if (!skip) (void)RtcJsonAsAddr((*list)[0], addr);
+  if (RtcBodyElement((*list)[0], "regaddr")) (void)RtcJsonAsAddr((*list)[0], addr);
   count = 1;
   return true;
 }
@@ -53,8 +47,7 @@ bool BodyCallAsRegAddr(const Json::Value& data, uint16_t& count, tagPFC_IPADDR& 
 void BodyCallVendor(const TRtcVendorData& vendor, Json::Value& data) { data["vendor"] = RtcJsonVendor(vendor); }
 
 bool BodyCallAsVendor(const Json::Value& data, TRtcVendorData& vendor) {
-  const Json::Value* v = nullptr;
-  if (!RtcBodyObject(data, "vendor", v)) return false;
+  const Json::Value* v = RtcBodyObject(data, "vendor");
   if (v != nullptr) (void)RtcJsonAsVendor(*v, vendor);
   return true;
 }
@@ -68,21 +61,17 @@ void BodyCallCustom(const TRtcCustomItem (&items)[kRtcMaxCustomNum], uint16_t co
 }
 
 bool BodyCallAsCustom(const Json::Value& data, TRtcCustomItem (&items)[kRtcMaxCustomNum], uint16_t& count) {
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(data, "custom", list)) return false;
+  const Json::Value* list = RtcBodyArray(data, "custom");
   const int n = list == nullptr ? 0 : BodyCallMin(static_cast<int>(list->size()), kRtcMaxCustomNum);
   for (int i = 0; i < n; ++i) {
-    bool skip = false;
-    if (!RtcBodyElement((*list)[i], "custom", skip)) return false;
-    if (!skip) (void)RtcJsonAsCustomItem((*list)[i], items[i]);
+    if (RtcBodyElement((*list)[i], "custom")) (void)RtcJsonAsCustomItem((*list)[i], items[i]);
   }
   count = static_cast<uint16_t>(n);
   return true;
 }
 
 bool BodyCallAsRedirectAddr(const Json::Value& data, tagPFC_IPADDR& addr) {
-  const Json::Value* v = nullptr;
-  if (!RtcBodyObject(data, "redirect_addr", v)) return false;
+  const Json::Value* v = RtcBodyObject(data, "redirect_addr");
   if (v != nullptr) (void)RtcJsonAsAddr(*v, addr);
   return true;
 }
@@ -139,8 +128,7 @@ bool BodyCallDecodeRegReq(const Json::Value& data, TRtcRegReqExt& ext) {
   RtcJsonGetEnum(data, "regscheme", scheme);
   req.m_emScheme = scheme;
   (void)RtcJsonGetText(data, "userid", req.m_achUserId);
-  const Json::Value* auth = nullptr;
-  if (!RtcBodyObject(data, "auth", auth)) return false;
+  const Json::Value* auth = RtcBodyObject(data, "auth");
   if (auth != nullptr) {
     // Both blocks, whatever the scheme.
     TRtcDigestAuth& d = ext.m_tDigest;
@@ -188,8 +176,7 @@ bool BodyCallDecodeRegRsp(const Json::Value& data, TRtcRegRsp& rsp) {
   EmRtcAuthResult result{};
   RtcJsonGetEnum(data, "reason", result);
   rsp.m_emResult = result;
-  const Json::Value* auth = nullptr;
-  if (!RtcBodyObject(data, "auth", auth)) return false;
+  const Json::Value* auth = RtcBodyObject(data, "auth");
   if (auth != nullptr) {
     TRtcAuthChallenge& c = rsp.m_tChallenge;
     (void)RtcJsonGetText(*auth, "realm", c.m_achRealm);
@@ -233,8 +220,7 @@ bool BodyCallDecodeCallParam(const Json::Value& data, TRtcCallParam& p) {
   (void)RtcJsonGetText(data, "callee", p.m_achCallee);
   if (!BodyCallAsVendor(data, p.m_tVendor) || !BodyCallAsCustom(data, p.m_atCustom, p.m_wCustomNum)) return false;
   TRtcConfDesc& conf = p.m_tConfDesc;
-  const Json::Value* cap = nullptr;
-  if (!RtcBodyObject(data, "mediacap", cap)) return false;
+  const Json::Value* cap = RtcBodyObject(data, "mediacap");
   if (cap != nullptr) {
     if (!RtcBodyAsMediaCapSet(*cap, conf.m_tMediaCap)) return false;
     // Only a set that differs from the default counts as given.
@@ -249,8 +235,7 @@ bool BodyCallDecodeCallParam(const Json::Value& data, TRtcCallParam& p) {
   (void)RtcJsonGetU16(data, "conf_scale", conf.m_wConfScale);
   (void)RtcJsonGetU16(data, "max_vmp_num", conf.m_wMaxVmpNum);
   (void)RtcJsonGetBool(data, "audio_joinconf", p.m_tTermSet.m_bAudioJoinConf);
-  const Json::Value* termSet = nullptr;
-  if (!RtcBodyObject(data, "term_set", termSet)) return false;
+  const Json::Value* termSet = RtcBodyObject(data, "term_set");
   if (termSet != nullptr) {
     (void)RtcJsonGetS32(*termSet, "rp_type", p.m_tTermSet.m_nRpType);
     (void)RtcJsonGetU16(*termSet, "screen_num", p.m_tTermSet.m_wScreenNum);

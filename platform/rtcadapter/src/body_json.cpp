@@ -15,37 +15,33 @@ int BodyJsonMin(int a, int b) { return a < b ? a : b; }
 
 // ---------------------------------------------------------------- nested members
 
-bool RtcBodyObject(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  out = nullptr;
+const Json::Value* RtcBodyObject(const Json::Value& obj, const char* key) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  if (v == nullptr || v->isNull()) return true;
+  if (v == nullptr || v->isNull()) return nullptr;
   if (!v->isObject()) {
     RtcJsonTypeWarnings::Note(key, "an object");
-    return true;
+    return nullptr;
   }
-  out = v;
-  return true;
+  return v;
 }
 
-bool RtcBodyArray(const Json::Value& obj, const char* key, const Json::Value*& out) {
-  out = nullptr;
+const Json::Value* RtcBodyArray(const Json::Value& obj, const char* key) {
   const Json::Value* v = RtcJsonMember(obj, key);
-  if (v == nullptr || v->isNull()) return true;
+  if (v == nullptr || v->isNull()) return nullptr;
   if (!v->isArray()) {
     RtcJsonTypeWarnings::Note(key, "a list");
-    return true;
+    return nullptr;
   }
-  out = v;
-  return true;
+  return v;
 }
 
-bool RtcBodyElement(const Json::Value& element, const char* key, bool& skip) {
-  skip = !element.isObject();
-  if (!element.isNull() && skip) {
+bool RtcBodyElement(const Json::Value& element, const char* key) {
+  if (element.isObject()) return true;
+  if (!element.isNull()) {
     const std::string name = std::string(key != nullptr ? key : "?") + "[]";
     RtcJsonTypeWarnings::Note(name.c_str(), "an object");
   }
-  return true;
+  return false;
 }
 
 // ---------------------------------------------------------------- capabilities
@@ -103,8 +99,7 @@ int32_t BodyJsonPayloadType(const Json::Value& obj) {
 bool BodyJsonAsVideoMediaCap(const Json::Value& value, TRtcVideoMediaCap& cap) {
   cap.m_emPayloadType = BodyJsonPayloadType(value);
   (void)RtcJsonGetU16(value, "payload", cap.m_wPayload);
-  const Json::Value* limits = nullptr;
-  if (!RtcBodyObject(value, "cap", limits)) return false;
+  const Json::Value* limits = RtcBodyObject(value, "cap");
   return limits == nullptr || RtcBodyAsVideoCap(*limits, cap.m_tCap);
 }
 
@@ -115,14 +110,11 @@ void BodyJsonVideoList(const TRtcVideoMediaCap* caps, uint8_t count, Json::Value
 }
 
 bool BodyJsonAsVideoList(const Json::Value& obj, const char* key, TRtcVideoMediaCap* caps, uint8_t& count) {
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(obj, key, list)) return false;
+  const Json::Value* list = RtcBodyArray(obj, key);
   const int n = list == nullptr ? 0 : BodyJsonMin(static_cast<int>(list->size()), kRtcMaxVideoCapNum);
   for (int i = 0; i < n; ++i) {
     const Json::Value& element = (*list)[i];
-    bool skip = false;
-    if (!RtcBodyElement(element, key, skip)) return false;
-    if (!skip && !BodyJsonAsVideoMediaCap(element, caps[i])) return false;
+    if (RtcBodyElement(element, key) && !BodyJsonAsVideoMediaCap(element, caps[i])) return false;
   }
   count = static_cast<uint8_t>(n);
   return true;
@@ -144,8 +136,7 @@ void RtcBodyMediaCapSet(const TRtcMediaCapSet& set, Json::Value& out) {
 bool RtcBodyAsMediaCapSet(const Json::Value& value, TRtcMediaCapSet& set) {
   if (value.isNull()) return true;
   if (!value.isObject()) return false;
-  const Json::Value* audio = nullptr;
-  if (!RtcBodyObject(value, "audio", audio)) return false;
+  const Json::Value* audio = RtcBodyObject(value, "audio");
   if (audio != nullptr) {
     set.m_tAudio.m_emPayloadType = BodyJsonPayloadType(*audio);
     (void)RtcJsonGetU16(*audio, "payload", set.m_tAudio.m_wPayload);
@@ -184,8 +175,8 @@ bool RtcBodyAsLabel(const Json::Value& value, TRtcLabel& label) {
 namespace {
 
 bool BodyJsonLabelMember(const Json::Value& obj, TRtcLabel& label) {
-  const Json::Value* v = nullptr;
-  return RtcBodyObject(obj, "label", v) && (v == nullptr || RtcBodyAsLabel(*v, label));
+  const Json::Value* v = RtcBodyObject(obj, "label");
+  return v == nullptr || RtcBodyAsLabel(*v, label);
 }
 
 }  // namespace
@@ -206,8 +197,7 @@ bool RtcBodyAsTermInfo(const Json::Value& value, TRtcTermInfo& info) {
   if (!value.isObject() || !BodyJsonLabelMember(value, info.m_tLabel)) return false;
   (void)RtcJsonGetText(value, "alias", info.m_achAlias);
   (void)RtcJsonGetText(value, "e164", info.m_achE164);
-  const Json::Value* addr = nullptr;
-  if (!RtcBodyObject(value, "addr", addr)) return false;
+  const Json::Value* addr = RtcBodyObject(value, "addr");
   if (addr != nullptr) (void)RtcJsonAsAddr(*addr, info.m_tAddr);
   (void)RtcJsonGetU32(value, "ssrc", info.m_dwSSRC);
   (void)RtcJsonGetS32(value, "subtype", info.m_emSubType);
@@ -236,8 +226,7 @@ bool RtcBodyAsStreamDesc(const Json::Value& value, TRtcStreamDesc& desc) {
   EmRtcMediaType media{};
   RtcJsonGetEnum(value, "mediatype", media);
   desc.m_emMediaType = media;
-  const Json::Value* cap = nullptr;
-  if (!RtcBodyObject(value, "mediacap", cap)) return false;
+  const Json::Value* cap = RtcBodyObject(value, "mediacap");
   if (cap != nullptr && !RtcBodyAsMediaCapSet(*cap, desc.m_tMediaCap)) return false;
   (void)RtcJsonGetU8(value, "index", desc.m_byIndex);
   EmRtcScreenPos pos{};
@@ -265,14 +254,11 @@ bool RtcBodyAsStreamRids(const Json::Value& value, TRtcStreamRids& rids) {
   if (!value.isObject()) return false;
   (void)RtcJsonGetText(value, "streamid", rids.m_achStreamId);
   (void)RtcJsonGetU8(value, "index", rids.m_byIndex);
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(value, "rids", list)) return false;
+  const Json::Value* list = RtcBodyArray(value, "rids");
   const int n = list == nullptr ? 0 : BodyJsonMin(static_cast<int>(list->size()), kRtcMaxRidNum);
   for (int i = 0; i < n; ++i) {
     const Json::Value& element = (*list)[i];
-    bool skip = false;
-    if (!RtcBodyElement(element, "rids", skip)) return false;
-    if (skip) continue;
+    if (!RtcBodyElement(element, "rids")) continue;
     const Json::Value* text = RtcJsonMember(element, "rid");
     if (text != nullptr && text->isString()) RtcRidFromText(text->asString(), rids.m_atRid[i]);
   }
@@ -294,14 +280,11 @@ bool RtcBodyAsStreamSet(const Json::Value& value, TRtcStreamSet& set) {
   if (!value.isObject()) return false;
   (void)RtcJsonGetText(value, "transportid", set.m_achTransportId);
   (void)RtcJsonGetBool(value, "bSlides", set.m_bSlides);
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(value, "streaminfo", list)) return false;
+  const Json::Value* list = RtcBodyArray(value, "streaminfo");
   if (list == nullptr) return true;
   for (const Json::Value& element : *list) {
-    bool skip = false;
-    if (!RtcBodyElement(element, "streaminfo", skip)) return false;
     TRtcStreamSetEntry entry{};
-    if (!skip && !RtcBodyAsStreamRids(element, entry.m_tRids)) return false;
+    if (RtcBodyElement(element, "streaminfo") && !RtcBodyAsStreamRids(element, entry.m_tRids)) return false;
     set.m_vEntries.push_back(entry);
   }
   return true;

@@ -21,14 +21,14 @@
 #include "wire_json.h"
 
 // ---- nested members -----------------------------------------------------------
-// *out := the member when it is an object (array); nullptr when it is absent,
-// null or of another JSON type (then named in a warning line). Always true.
-[[nodiscard]] bool RtcBodyObject(const Json::Value& obj, const char* key, const Json::Value*& out);
-[[nodiscard]] bool RtcBodyArray(const Json::Value& obj, const char* key, const Json::Value*& out);
-// An element of a list of records: usable when an object; otherwise *skip
-// is set and the element keeps its fresh value (one of another JSON type is
-// named in a warning line, a null is not). Always true.
-[[nodiscard]] bool RtcBodyElement(const Json::Value& element, const char* key, bool& skip);
+// The member when it is an object (array); nullptr when it is absent, null or
+// of another JSON type (then named in a warning line).
+[[nodiscard]] const Json::Value* RtcBodyObject(const Json::Value& obj, const char* key);
+[[nodiscard]] const Json::Value* RtcBodyArray(const Json::Value& obj, const char* key);
+// An element of a list of records: true when it is usable, an object;
+// otherwise its record keeps its fresh value (an element of another JSON type
+// is named in a warning line, a null is not).
+[[nodiscard]] bool RtcBodyElement(const Json::Value& element, const char* key);
 
 // ---- capabilities ---------------------------------------------------------------
 void RtcBodyVideoCap(const TRtcVideoCap& cap, Json::Value& out);

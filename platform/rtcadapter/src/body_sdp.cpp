@@ -13,13 +13,10 @@ int BodySdpMin(int a, int b) { return a < b ? a : b; }
 // and sets count; a missing list gives count 0.
 template <class T, int N, class F>
 bool BodySdpFixedList(const Json::Value& data, const char* key, T (&slots)[N], uint16_t& count, F&& decode) {
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(data, key, list)) return false;
+  const Json::Value* list = RtcBodyArray(data, key);
   const int n = list == nullptr ? 0 : BodySdpMin(static_cast<int>(list->size()), N);
   for (int i = 0; i < n; ++i) {
-    bool skip = false;
-    if (!RtcBodyElement((*list)[i], key, skip)) return false;
-    if (!skip) decode((*list)[i], slots[i]);
+    if (RtcBodyElement((*list)[i], key)) decode((*list)[i], slots[i]);
   }
   count = static_cast<uint16_t>(n);
   return true;
@@ -28,14 +25,11 @@ bool BodySdpFixedList(const Json::Value& data, const char* key, T (&slots)[N], u
 // Appends one fresh element per entry of the list key, in order.
 template <class T, class F>
 bool BodySdpGrowList(const Json::Value& data, const char* key, std::vector<T>& items, const T& fresh, F&& decode) {
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(data, key, list)) return false;
+  const Json::Value* list = RtcBodyArray(data, key);
   if (list == nullptr) return true;
   for (const Json::Value& element : *list) {
-    bool skip = false;
-    if (!RtcBodyElement(element, key, skip)) return false;
     T item = fresh;
-    if (!skip && !decode(element, item)) return false;
+    if (RtcBodyElement(element, key) && !decode(element, item)) return false;
     items.push_back(item);
   }
   return true;
@@ -94,9 +88,8 @@ bool BodySdpDecodeRequired(const Json::Value& data, TRtcStreamRequiredList& l) {
   bool ok = true;
   const bool listOk = BodySdpFixedList(data, "requiredinfo", l.m_atRequired, l.m_wNum,
                                        [&ok](const Json::Value& v, TRtcStreamRequired& r) {
-                                         const Json::Value* label = nullptr;
-                                         if (!RtcBodyObject(v, "label", label) ||
-                                             (label != nullptr && !RtcBodyAsLabel(*label, r.m_tLabel))) {
+                                         const Json::Value* label = RtcBodyObject(v, "label");
+                                         if (label != nullptr && !RtcBodyAsLabel(*label, r.m_tLabel)) {
                                            ok = false;
                                            return;
                                          }
@@ -152,14 +145,13 @@ bool RtcParseBody(std::string_view text, TRtcTransportRsp& body) {
   return RtcBodyParse(text, body, [](const Json::Value& data, TRtcTransportRsp& rec) {
     if (data.isNull()) return true;
     (void)RtcJsonGetText(data, "transportid", rec.m_achTransportId);
-    const Json::Value* addr = nullptr;
-    if (!RtcBodyObject(data, "serveraddr", addr)) return false;
+    const Json::Value* addr = RtcBodyObject(data, "serveraddr");
     if (addr != nullptr) (void)RtcJsonAsAddr(*addr, rec.m_tServerAddr);
     EmRtcServerResult reason{};
     RtcJsonGetEnum(data, "reason", reason);
     rec.m_emReason = reason;
-    const Json::Value* fp = nullptr;
-    return RtcBodyObject(data, "fingerprint", fp) && (fp == nullptr || RtcBodyAsFingerprint(*fp, rec.m_tFingerprint));
+    const Json::Value* fp = RtcBodyObject(data, "fingerprint");
+    return fp == nullptr || RtcBodyAsFingerprint(*fp, rec.m_tFingerprint);
   });
 }
 

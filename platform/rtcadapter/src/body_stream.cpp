@@ -30,13 +30,10 @@ void BodyStreamSubStream(const TRtcSubStream& s, Json::Value& out) {
 
 bool BodyStreamAsSubStream(const Json::Value& value, TRtcSubStream& s) {
   (void)RtcJsonGetText(value, "streamid", s.m_achStreamId);
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(value, "layeredcap", list)) return false;
+  const Json::Value* list = RtcBodyArray(value, "layeredcap");
   const int n = list == nullptr ? 0 : BodyStreamMin(static_cast<int>(list->size()), kRtcMaxLayerNum);
   for (int i = 0; i < n; ++i) {
-    bool skip = false;
-    if (!RtcBodyElement((*list)[i], "layeredcap", skip)) return false;
-    if (!skip && !RtcBodyAsVideoCap((*list)[i], s.m_atLayer[i])) return false;
+    if (RtcBodyElement((*list)[i], "layeredcap") && !RtcBodyAsVideoCap((*list)[i], s.m_atLayer[i])) return false;
   }
   s.m_byLayerNum = static_cast<uint8_t>(n);
   EmRtcStreamPriority priority{};
@@ -63,13 +60,10 @@ bool BodyStreamDecodeSubscribe(const Json::Value& data, TRtcSubscribe& sub) {
   EmRtcSubscribeType type{};
   RtcJsonGetEnum(data, "subtype", type);
   sub.m_emSubType = type;
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(data, "streaminfo", list)) return false;
+  const Json::Value* list = RtcBodyArray(data, "streaminfo");
   const int n = list == nullptr ? 0 : BodyStreamMin(static_cast<int>(list->size()), kRtcMaxSubStreamNum);
   for (int i = 0; i < n; ++i) {
-    bool skip = false;
-    if (!RtcBodyElement((*list)[i], "streaminfo", skip)) return false;
-    if (!skip && !BodyStreamAsSubStream((*list)[i], sub.m_atStream[i])) return false;
+    if (RtcBodyElement((*list)[i], "streaminfo") && !BodyStreamAsSubStream((*list)[i], sub.m_atStream[i])) return false;
   }
   sub.m_wStreamNum = static_cast<uint16_t>(n);
   (void)RtcJsonGetBool(data, "issupportaudiortx", sub.m_bSupportAudioRtx);
@@ -93,13 +87,10 @@ bool BodyStreamDecodeDescList(const Json::Value& data, TRtcStreamDescList& l) {
   EmRtcMemberStatus status{};
   RtcJsonGetEnum(data, "status", status);
   l.m_emStatus = status;
-  const Json::Value* list = nullptr;
-  if (!RtcBodyArray(data, "streaminfo", list)) return false;
+  const Json::Value* list = RtcBodyArray(data, "streaminfo");
   const int n = list == nullptr ? 0 : BodyStreamMin(static_cast<int>(list->size()), kRtcMaxStreamDescNum);
   for (int i = 0; i < n; ++i) {
-    bool skip = false;
-    if (!RtcBodyElement((*list)[i], "streaminfo", skip)) return false;
-    if (!skip && !RtcBodyAsStreamDesc((*list)[i], l.m_atStream[i])) return false;
+    if (RtcBodyElement((*list)[i], "streaminfo") && !RtcBodyAsStreamDesc((*list)[i], l.m_atStream[i])) return false;
   }
   l.m_wStreamNum = static_cast<uint16_t>(n);
   return true;
@@ -121,8 +112,8 @@ void RtcBuildBody(const TRtcFingerprint& body, const TMsgHeader& header, std::st
 }
 bool RtcParseBody(std::string_view text, TRtcFingerprint& body) {
   return RtcBodyParse(text, body, [](const Json::Value& data, TRtcFingerprint& rec) {
-    const Json::Value* fp = nullptr;
-    return RtcBodyObject(data, "fingerprint", fp) && (fp == nullptr || RtcBodyAsFingerprint(*fp, rec));
+    const Json::Value* fp = RtcBodyObject(data, "fingerprint");
+    return fp == nullptr || RtcBodyAsFingerprint(*fp, rec);
   });
 }
 

@@ -63,23 +63,22 @@ bool ConfRxRunTsx(ConfRx& rx, std::span<const std::string> check_ids = {}, bool 
   return pass || !(rx.rules & kConfRxGuard);
 }
 
-int32_t ConfRxUpCallAndAck(ConfRx& rx, const void* body, uint16_t len) {
-  NotifyConfMsg(rx.hCall, rx.wMsgType, static_cast<const uint8_t*>(body), len);
+// Answers with "auto_ack" when the row asks for it.
+void ConfRxAck(const ConfRx& rx) {
   if (rx.rules & kConfRxAck) SendAutoAck(rx.hCall, rx.wMsgType, rx.header);
-  return 0;
 }
 
-// The size a record goes up with: its own, never the length of what it holds
-// (an up-call copies that many bytes).
-template <class T>
-constexpr uint16_t ConfRxRecordSize() {
-  static_assert(sizeof(T) <= 0xFFFF, "an up-call length is 16 bits");
-  return static_cast<uint16_t>(sizeof(T));
+int32_t ConfRxUpCallAndAck(ConfRx& rx, const void* body, uint16_t len) {
+  NotifyConfMsg(rx.hCall, rx.wMsgType, static_cast<const uint8_t*>(body), len);
+  ConfRxAck(rx);
+  return 0;
 }
 
 template <class T>
 int32_t ConfRxUpCallAndAck(ConfRx& rx, const T& rec) {
-  return ConfRxUpCallAndAck(rx, &rec, ConfRxRecordSize<T>());
+  NotifyConfRecord(rx.hCall, rx.wMsgType, rec);
+  ConfRxAck(rx);
+  return 0;
 }
 
 // A body that does not decode is dropped: handing up a record of defaults
@@ -109,7 +108,7 @@ int32_t ConfRxNotBuilt(ConfRx& rx) {
   RtcLog(LOG_INFO, "[ProcessingConfMsg] wMsgType = %s( %d ) is not supported yet, not handed up, hCall = %d\n",
          ConfRxName(rx.wMsgType), rx.wMsgType, rx.hCall);
   if (!ConfRxRunTsx(rx)) return -1;
-  if (rx.rules & kConfRxAck) SendAutoAck(rx.hCall, rx.wMsgType, rx.header);
+  ConfRxAck(rx);
   return -1;
 }
 
@@ -239,8 +238,7 @@ int32_t ConfRxRestartIceRsp(ConfRx& rx) {
   answer.m_bRestartIce = 1;
   answer.m_bSlides = session->m_bSlides;
   answer.m_vStreamExtras = session->m_vStreamExtras;
-  NotifyConfMsg(rx.hCall, reported, reinterpret_cast<const uint8_t*>(&answer),
-                ConfRxRecordSize<TRtcSdpClientParam>());
+  NotifyConfRecord(rx.hCall, reported, answer);
   return 0;
 }
 

@@ -16,6 +16,14 @@
 // stays the caller's and lives only for the duration of the up-call.
 int32_t NotifyConfMsg(int32_t hCall, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen);
 
+// Hands record rec up as message type: the up-call length is the record's own
+// size, never the length of what it holds (an up-call copies that many bytes).
+template <class T>
+int32_t NotifyConfRecord(int32_t hCall, uint16_t type, const T& rec) {
+  static_assert(sizeof(T) <= 0xFFFF, "an up-call length is 16 bits");
+  return NotifyConfMsg(hCall, type, reinterpret_cast<const uint8_t*>(&rec), static_cast<uint16_t>(sizeof(T)));
+}
+
 // Sends "auto_ack" for the received message of type wAckedMsgType when the
 // peer runs transactions and the message carried a branch; then completes
 // the acknowledged transaction.

@@ -241,10 +241,7 @@ int ConfTxStop(ConfTxJob& job) {
   snprintf(answer.m_achTransportId, sizeof(answer.m_achTransportId), "%s", session->RtcTpId.c_str());
   if (GetSdpStreams(session, pub_stop ? 0 : 1, 1, answer.m_strSdp, session->m_vStreamExtras)) {
     answer.m_vStreamExtras = session->m_vStreamExtras;
-    // The record's own size, never the length of what it holds.
-    static_assert(sizeof(answer) <= 0xFFFF);
-    NotifyConfMsg(job.hCall, pub_stop ? emRtcConfSdpPubAnswer : emRtcConfSdpSubOffer,
-                  reinterpret_cast<const uint8_t*>(&answer), static_cast<uint16_t>(sizeof(answer)));
+    NotifyConfRecord(job.hCall, pub_stop ? emRtcConfSdpPubAnswer : emRtcConfSdpSubOffer, answer);
   } else {
     // A session without streams has no SDP to hand up; an empty one would
     // only confuse the media engine.

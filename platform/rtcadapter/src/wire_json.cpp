@@ -121,7 +121,6 @@ RtcJsonTypeWarnings::~RtcJsonTypeWarnings() { g_wireTypeWarnings = outer_; }
 void RtcJsonTypeWarnings::Note(const char* key, const char* kind) {
   RtcJsonTypeWarnings* warnings = g_wireTypeWarnings;
   if (warnings == nullptr) return;
-  ++warnings->count_;
   RtcLog(LOG_INFO, "[RtcParseBody] WARN member \"%s\" is not %s: its field keeps its value\n",
          key != nullptr && *key != '\0' ? key : "?", kind != nullptr ? kind : "of its type");
 }

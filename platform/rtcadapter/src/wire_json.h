@@ -70,15 +70,12 @@ class RtcJsonTypeWarnings {
   ~RtcJsonTypeWarnings();
   RtcJsonTypeWarnings(const RtcJsonTypeWarnings&) = delete;
   RtcJsonTypeWarnings& operator=(const RtcJsonTypeWarnings&) = delete;
-  // Members noted so far.
-  int Count() const { return count_; }
   // Notes key, which is not `kind` ("a number", "an object", ...), with the
   // collector of this thread, if any.
   static void Note(const char* key, const char* kind);
 
  private:
   RtcJsonTypeWarnings* outer_;
-  int count_ = 0;
 };
 
 // Readers by field kind: true when the member was there with a usable value.

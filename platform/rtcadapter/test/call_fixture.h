@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -25,6 +23,7 @@
 #include "codec_text.h"
 #include "rtcadapter/rtcadapter.h"
 #include "transport.h"
+#include "transport_client.h"
 #include "websocketwrapper/wsswrapper.h"
 #include "zur/clock.h"
 
@@ -68,17 +67,9 @@ inline int RecordWithoutUp(uint16_t type, const uint8_t* buf, uint16_t len) {
   return 0;
 }
 
-inline tagPFC_IPADDR Addr(const char* ip, uint16_t port) {
-  tagPFC_IPADDR addr{};
-  addr.nFamily = kRtcAddrFamilyV4;
-  inet_pton(AF_INET, ip, addr.abyAddr);
-  addr.wPort = port;
-  return addr;
-}
-
 // The peer's side of the wire.
-inline const tagPFC_IPADDR kServer = Addr("127.0.0.1", 7961);
-inline const tagPFC_IPADDR kLocal = Addr("127.0.0.1", 40000);
+inline const tagPFC_IPADDR kServer = RtcTpAddrFromConn("127.0.0.1", 7961);
+inline const tagPFC_IPADDR kLocal = RtcTpAddrFromConn("127.0.0.1", 40000);
 
 class CallFixture : public ::testing::Test {
  protected:

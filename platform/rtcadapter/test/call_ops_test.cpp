@@ -13,7 +13,7 @@
 namespace calltest {
 namespace {
 
-const tagPFC_IPADDR kRedirect = Addr("127.0.0.2", 7962);
+const tagPFC_IPADDR kRedirect = RtcTpAddrFromConn("127.0.0.2", 7962);
 
 TRtcCallParam PlacedParam(const char* callid = "call-1") {
   TRtcCallParam param{};

@@ -212,7 +212,7 @@ TEST_F(CallTsxTest, NotificationIsAckedAndTheAckCompletesIt) {
 }
 
 TEST_F(CallTsxTest, TransportChangeResendsWaitingMessagesInQueueOrder) {
-  const int tp5 = Transport(Addr("127.0.0.5", 7961));
+  const int tp5 = Transport(RtcTpAddrFromConn("127.0.0.5", 7961));
   const std::string r1 = SendRequest(kTransportReq, "R1");
   const std::string r2 = SendRequest(kSdpPubOffer, "R2");
   ASSERT_TRUE(ReceiveTsx(kSubscribe, "sub", {"S"}));

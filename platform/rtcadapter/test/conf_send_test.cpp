@@ -273,7 +273,7 @@ TEST_F(ConfSendTest, TransportDestroyRemovesTheSessionEvenWhenTheSendFails) {
   // The call has lost its transport and cannot open one: the send fails.
   RtcTransportAt(tp_)->m_setCall.erase(hCall_);
   Call()->SetTransport(-1);
-  Call()->m_tCalleeAddr = calltest::Addr("127.0.0.1", 9);
+  Call()->m_tCalleeAddr = RtcTpAddrFromConn("127.0.0.1", 9);
   TRtcTransportId id{};
   SetText(id.m_achTransportId, "tp-1");
   EXPECT_EQ(Send(emRtcConfTransportDestroy, &id), -1);

@@ -3,7 +3,6 @@
 // registration sends waits in its queue, where the test reads it; the
 // server's answers go straight into ProcessingRegMsg.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -20,14 +19,6 @@
 #include "transport_client.h"
 
 namespace {
-
-tagPFC_IPADDR V4(const char* ip, uint16_t port) {
-  tagPFC_IPADDR addr{};
-  addr.nFamily = kRtcAddrFamilyV4;
-  inet_pton(AF_INET, ip, addr.abyAddr);
-  addr.wPort = port;
-  return addr;
-}
 
 struct UpCall {
   int hAppReg;
@@ -149,8 +140,8 @@ class RegisterFlowTest : public ::testing::Test {
 
   TRtcAdapterCfg saved_cfg_{};
   int tp_ = -1;
-  tagPFC_IPADDR server_ = V4("127.0.0.1", 7961);
-  tagPFC_IPADDR local_ = V4("192.168.1.20", 5060);
+  tagPFC_IPADDR server_ = RtcTpAddrFromConn("127.0.0.1", 7961);
+  tagPFC_IPADDR local_ = RtcTpAddrFromConn("192.168.1.20", 5060);
   std::vector<UpCall> upcalls_;
   bool reopen_on_loss_ = false;
 };
@@ -434,7 +425,7 @@ TEST_F(RegisterFlowTest, SecretsNeverReachTheLog) {
 }
 
 TEST(TransportAddr, ValidityAndComparison) {
-  tagPFC_IPADDR a = V4("10.0.0.1", 7961);
+  tagPFC_IPADDR a = RtcTpAddrFromConn("10.0.0.1", 7961);
   tagPFC_IPADDR b = a;
   std::memset(b.abyAddr + 4, 0x5a, 12);
   b.dwScopeId = 3;
@@ -447,8 +438,8 @@ TEST(TransportAddr, ValidityAndComparison) {
   v6.wPort = 1;
   EXPECT_TRUE(RtcAddrIsValid(v6));
   EXPECT_FALSE(RtcAddrEqual(a, v6));
-  EXPECT_FALSE(RtcAddrIsValid(V4("0.0.0.0", 7961)));
-  EXPECT_FALSE(RtcAddrIsValid(V4("10.0.0.1", 0)));
+  EXPECT_FALSE(RtcAddrIsValid(RtcTpAddrFromConn("0.0.0.0", 7961)));
+  EXPECT_FALSE(RtcAddrIsValid(RtcTpAddrFromConn("10.0.0.1", 0)));
   tagPFC_IPADDR odd = a;
   odd.nFamily = 2;
   EXPECT_FALSE(RtcAddrIsValid(odd));

@@ -2,8 +2,6 @@
 
 #include "rtcadaptertest/receive_bench.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -28,16 +26,8 @@ std::vector<uint8_t> g_upBytes;
 int g_serverTransport = -1;
 bool g_up = false;
 
-tagPFC_IPADDR BenchAddr(const char* ip, uint16_t port) {
-  tagPFC_IPADDR addr{};
-  addr.nFamily = kRtcAddrFamilyV4;
-  inet_pton(AF_INET, ip, addr.abyAddr);
-  addr.wPort = port;
-  return addr;
-}
-
-const tagPFC_IPADDR kServerAddr = BenchAddr("127.0.0.1", 7961);
-const tagPFC_IPADDR kLocalAddr = BenchAddr("127.0.0.1", 40000);
+const tagPFC_IPADDR kServerAddr = RtcTpAddrFromConn("127.0.0.1", 7961);
+const tagPFC_IPADDR kLocalAddr = RtcTpAddrFromConn("127.0.0.1", 40000);
 
 template <size_t N>
 void BenchText(char (&field)[N], const char* text) {
