@@ -8,20 +8,17 @@
 #include <cstdint>
 
 #include "mtxmlrpctest/xmlrpc_fuzz.h"
-#include "mtxmlrpc/loopback_server.h"
+#include "rpc_server.h"
 
 namespace {
 
-// As the media RPC server is made (rpc_server.cpp).
-constexpr size_t kMaxBody = 65536;
 mtxmlrpc::CLoopbackRpcServer* g_server = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   mtxmlrpcfuzz::SilenceXmlRpc();
-  g_server = new mtxmlrpc::CLoopbackRpcServer(mtxmlrpc::AccessPath("fuzz"), kMaxBody, "MDL_RPCSERVER");
-  g_server->enableIntrospection(true);
+  g_server = MakeRpcServer("fuzz").release();
   return 0;
 }
 

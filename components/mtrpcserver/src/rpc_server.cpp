@@ -1,6 +1,8 @@
 // The media RPC server: start, restart and stop of "RpcServerTask", its port
 // choice and access token, and the debug commands.
 
+#include "rpc_server.h"
+
 #include <pthread.h>
 
 #include <atomic>
@@ -41,6 +43,16 @@ struct RpcServerState {
   std::atomic<bool> listening{false};                 // set by the task before it gives semRpc
 };
 
+}  // namespace
+
+std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> MakeRpcServer(const std::string& token) {
+  auto server = std::make_unique<mtxmlrpc::CLoopbackRpcServer>(mtxmlrpc::AccessPath(token), kMaxBody, kModule);
+  server->enableIntrospection(true);
+  return server;
+}
+
+namespace {
+
 RpcServerState& State() {
   static auto* state = new RpcServerState();  // never destroyed: the task may outlive exit
   return *state;
@@ -55,7 +67,6 @@ void RpcServerTask(RpcServerState* st) {
   });
   MT_LOG_INFO(kModule, "[RpcServerTask] port =%d, times=%d", port, times);
   if (fd >= 0) {
-    st->server->enableIntrospection(true);
     st->server->ServeSocket(fd, port);
     st->port = port;
     st->listening = true;
@@ -140,7 +151,7 @@ int InitRpcServer(uint16_t* port) {
     std::lock_guard<std::mutex> lock(st.tokenLock);
     st.token = token;
   }
-  st.server = std::make_unique<mtxmlrpc::CLoopbackRpcServer>(mtxmlrpc::AccessPath(token), kMaxBody, kModule);
+  st.server = MakeRpcServer(token);
   st.port = kMtRpcServerFirstPort;
   if (!StartTask(&st)) {
     // Nothing listens: undo, so a caller never takes this for a running server.

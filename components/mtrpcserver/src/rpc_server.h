@@ -1,0 +1,12 @@
+#pragma once
+// The media RPC server as "RpcServerTask" serves it (private to the library,
+// its tests and its fuzz target).
+
+#include <memory>
+#include <string>
+
+#include "mtxmlrpc/loopback_server.h"
+
+// The server of an access token: its access path, request bodies of at most
+// 64 KB, its log module and the introspection methods on.
+std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> MakeRpcServer(const std::string& token);
