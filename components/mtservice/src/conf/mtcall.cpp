@@ -113,7 +113,11 @@ void CMtCall::BuildMsgMap() {
   RegCoreRoutes();
   RegOutRoutes();
   RegInRoutes();
+  RegConfRoutes();
+  RegRecordRoutes();
+  RegEncryptRoutes();
   if (SubscribeMsgMap(*this) != 1) MT_LOG_ERROR(kMdlMtConf, "[CMtCall::BuildMsgMap] subscribe failed\n");
+  RegReplyRoutes();
 }
 
 uint32_t CMtCall::Create() {

@@ -8,8 +8,11 @@
 //                                                       call records, link state
 //   mtcall_in.cpp, mtcall_conn.cpp, mtcall_media.cpp    incoming call, connection and
 //                                                       release, media-side parameters
+//   mtcall_conf.cpp                                      conference creation, joining, lists
+//   mtcall_rec.cpp, mtcall_enc.cpp                       recording and spare cloud record,
+//                                                       encryption and QT keys
 // BuildMsgMap registers the rows of every share (RegCoreRoutes, RegOutRoutes,
-// RegInRoutes) and subscribes the whole map once.
+// RegInRoutes, ...) and subscribes the whole map once; the reply rows come after.
 //
 // Everything runs on the one task of the "mtservice" application; the
 // singleton and its fields are used without locks.
@@ -284,6 +287,13 @@ class CMtCall : public CMtServiceAbstractHandler {
   // The system hint of an up rate of 64 kbit/s or less (Ev_MT_BLL_SysHint_Ntf, hint 16).
   void NotifyUpLoadBitrateLessThan64();
 
+  // ---------------------------------------------------------------- conference creation, joining and lists (mtcall_conf.cpp)
+
+  // The platform created a conference for this terminal (the REST bridge):
+  // restarts the creation timer while creating, keeps the id as the call's
+  // conference number and in the call record (Ev_MT_RecordModify_Req).
+  void SetCreateJoinParam(const mt::TString& confId);
+
   // ---------------------------------------------------------------- incoming call, connection, release, media side
 
   // Timers of this share.
@@ -340,6 +350,9 @@ class CMtCall : public CMtServiceAbstractHandler {
   // The call's second attempt over another protocol (reason 65) was made.
   uint32_t m_bSecondCallTried = 0;
 
+  // ---------------------------------------------------------------- recording, spare cloud record, encryption, QT keys
+  // (mtcall_rec.cpp, mtcall_enc.cpp)
+
  private:
   // Timers of this share.
   int OnHangingGuardTimeout(CMessage* msg);
@@ -368,6 +381,12 @@ class CMtCall : public CMtServiceAbstractHandler {
   void RegCoreRoutes();
   void RegOutRoutes();
   void RegInRoutes();
+  void RegConfRoutes();
+  void RegRecordRoutes();
+  void RegEncryptRoutes();
+  // Rows registered after the subscription: names that reach call control
+  // only as replies along their request's route.
+  void RegReplyRoutes();
 
   static CMtCall* s_pInstance;
 };
