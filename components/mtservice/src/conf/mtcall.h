@@ -353,6 +353,55 @@ class CMtCall : public CMtServiceAbstractHandler {
   // ---------------------------------------------------------------- recording, spare cloud record, encryption, QT keys
   // (mtcall_rec.cpp, mtcall_enc.cpp)
 
+  // ---- spare cloud record, local recording and file transfer (mtcall_rec.cpp)
+  // Ev_MT_BLL_Conf_StartSpareCloudRecord_Cmd (body 0: TMtCallParam): places
+  // the recording call. 0 when a call exists (nothing changes), else 1.
+  uint32_t OnStartSpareCloudRecord_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Ev_MT_BLL_Conf_StopSpareCloudRecord_Cmd (body 0: TU32 reason): hangs the
+  // recording call up. 0 when no cloud record runs, else 1.
+  uint32_t OnStopSpareCloudRecord_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetSpareCloudRecordState_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // A channel of the recording call connected: the record's start time,
+  // announced (Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf).
+  void NotifyUiSpareCloudRecordState();
+  // Recording and transfer commands for the media side, and its reports for
+  // the desktop side, passed on under their other names. 1.
+  uint32_t OnEnableRecordFile_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnEnableTransferFile_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetRecAndTransDiskLevel_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCodecTransOver_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCodecRecFile_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCodecTransFile_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnNewFileCallBack_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCodecRecTransDiskAlarm_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Ev_MT_BLL_SetRtcPublishCfgCfg_Cmd (body 0: TRtcPublishConfig): stored
+  // under emMt_Cfg_RtcPublishCfg and announced. 1.
+  uint32_t OnSetRtcPublishCfgCfg_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- encryption state and QT keys (mtcall_enc.cpp)
+  // The send audio channel's SRTP crypto type (0: none): m_bEncrypt and
+  // m_emEncryptType, emMt_Rt_EncryptType, Ev_MT_BLL_Conf_CallEncrypt_Ntf.
+  void NotifyConfEncType(uint32_t encType);
+  uint32_t OnUIGetCallEncrypt_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetEncryptTypeReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The peer's device id for a prepared QT call (body 0: TString). 1.
+  uint32_t OnTerGetPeerDevId_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Channel keys from the key component (body 0: TMtKeyIdAndKey): re-key,
+  // answer or place the call, by the call state. 1.
+  uint32_t OnGetQtKey_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The peer's new keys (body 0: TMtKeyIdAndKey) for the key component. 1.
+  uint32_t OnReinvite_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The key component took the peer's keys: the protocol side answers the
+  // re-invitation. 1.
+  uint32_t OnRe200ok_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Overwrites the key bytes of m_tCallParam's keys and drops them; part of
+  // every reset of the call's fields.
+  void WipeCallKeys();
+
+  // A QT answer has asked the key component for its keys (the keys then
+  // answer the incoming call); reset with the call's fields.
+  uint32_t m_bQtAnswerWaitsKeys = 0;
+
  private:
   // Timers of this share.
   int OnHangingGuardTimeout(CMessage* msg);
