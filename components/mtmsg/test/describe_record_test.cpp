@@ -83,6 +83,18 @@ TEST(DescribeRecord, TextFormWithSecretsMasked) {
        "call_rate: 1024\ncallid: \"call-7\"\nkeyid_and_key {\n  ******\n}\n"},
       {"secret nested record on one line", CallWithKeys, {.single_line = true},
        "call_rate: 1024 callid: \"call-7\" keyid_and_key { ****** } "},
+      {"a key list alone: every channel's key masked, key ids shown",
+       [] {
+         auto keys = std::make_unique<mt::TMtKeyIdAndKey>();
+         for (const char* key : {"key-one", "key-two"}) {
+           mt::TMtOneChanKey* chan = keys->add_chankey();
+           chan->set_keyid("id");
+           chan->set_key(key);
+         }
+         return keys;
+       },
+       {.single_line = true},
+       "chankey { keyid: \"id\" key: \"******\" } chankey { keyid: \"id\" key: \"******\" } "},
       {"secret number",
        [] {
          auto room = std::make_unique<mt::TVrsRoomState>();

@@ -105,6 +105,9 @@ void CMtCall::InitCallParam() {
   m_tCallId.Clear();
   m_emSipConnectType = 0;
   m_bPeerSptConfSub = 0;
+  // m_tCallParam is kept, but not the channel keys of the call.
+  WipeCallKeys();
+  m_bQtAnswerWaitsKeys = 0;
 }
 
 void CMtCall::RegCoreRoutes() { (void)RegRoutes(mtcallcore::kCoreRoutes); }

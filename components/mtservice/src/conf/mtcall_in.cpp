@@ -250,6 +250,7 @@ int CMtCall::OnQtAnswerDelay(CMessage* /*msg*/) {
     req.AddBody(m_tCallParam.keyid_and_key());
   }
   (void)PostMsgToDispatch(req, emRouteNotify, 0);
+  m_bQtAnswerWaitsKeys = 1;  // the keys that come back answer the call
   return 1;
 }
 

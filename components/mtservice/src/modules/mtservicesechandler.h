@@ -49,6 +49,8 @@ class CMtServiceSecHandler : public CMtServiceModule<CMtServiceSecHandler> {
   // QT: the setting (quantum-key calls required) and the pre-call flag.
   uint32_t m_bQtSetting = 0;
   uint32_t m_bQtPreCall = 0;
+  // The call id of the prepared QT call, given to the call its keys place.
+  std::string m_strQtCallId;
 
  private:
   friend class CMtServiceModule<CMtServiceSecHandler>;
