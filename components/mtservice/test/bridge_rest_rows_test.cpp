@@ -8,6 +8,7 @@
 #include <log4cplus/logger.h>
 
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,13 @@ constexpr std::string_view kBridgeRestPlain = ev::family::kMt;
 
 bool BridgeRestIsRequest(const TBridgeRow& row) { return std::string_view(row.incoming).starts_with(kBridgeRestBll); }
 
+// The first generation's rows: all but the later request groups' section,
+// which has tests of its own.
+std::span<const TBridgeRow> BridgeRestFirstRows() {
+  const std::span<const TBridgeRow> all = CMtServiceRestHandler::Rows();
+  return all.first(all.size() - CMtServiceRestHandler::LaterRows().size());
+}
+
 // "On" and the name without its prefix and underscores.
 std::string BridgeRestMethodOf(std::string_view incoming) {
   incoming.remove_prefix(incoming.starts_with(kBridgeRestBll) ? kBridgeRestBll.size() : kBridgeRestPlain.size());
@@ -50,7 +58,7 @@ TEST(BridgeRestRows, NamesFollowTheRenamingRuleWithoutException) {
   size_t requests = 0;
   size_t answers = 0;
   std::set<std::string> incoming;
-  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+  for (const TBridgeRow& row : BridgeRestFirstRows()) {
     SCOPED_TRACE(row.incoming);
     const std::string_view in(row.incoming);
     std::string want;
@@ -77,9 +85,9 @@ TEST(BridgeRestRows, SubscriptionHoldsTheRequestsAndTheForwardedAnswers) {
   for (const char* name : CMtServiceRestHandler::Subscription()) {
     EXPECT_TRUE(subscribed.insert(name).second) << name << " twice";
   }
-  EXPECT_EQ(subscribed.size(), 145u);
+  EXPECT_EQ(subscribed.size(), 145u + 58u);  // and the later request groups' 58
   size_t rows = 0;
-  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+  for (const TBridgeRow& row : BridgeRestFirstRows()) {
     SCOPED_TRACE(row.incoming);
     ++rows;
     const bool isSubscribed = subscribed.count(row.incoming) == 1;
@@ -129,7 +137,7 @@ void BridgeRestCheckBodies(mtbustest::Expectation& got, const TBridgeRow& row, u
 TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
   BridgeEnv env;
   FakePeer watch = env.Bus().Fake("watch");
-  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+  for (const TBridgeRow& row : BridgeRestFirstRows()) {
     if (BridgeRestIsRequest(row)) {
       env.rest.Subscribe({row.outgoing});
     } else {
@@ -145,7 +153,7 @@ TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
   svctest::LevelLogCapture log(env.Fixture().Base() + "/bridge_rest_rows.log");
 
   uint32_t i = 0;
-  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+  for (const TBridgeRow& row : BridgeRestFirstRows()) {
     SCOPED_TRACE(row.incoming);
     if (BridgeRestIsRequest(row)) {
       // From session A through the gateway, which puts A on the path and
@@ -215,7 +223,7 @@ TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
   log.Stop();
   const std::string allText = log.All();
   const std::string infoText = log.InfoUp();
-  for (const TBridgeRow& row : CMtServiceRestHandler::Rows()) {
+  for (const TBridgeRow& row : BridgeRestFirstRows()) {
     SCOPED_TRACE(row.incoming);
     const std::string line = std::string("[CMtServiceRestHandler::") + row.method + "]...\n";
     if (row.log == EmBridgeLog::kInfo) {

@@ -8,7 +8,8 @@
 // parameter; the user-information answer also goes to the IM bridge, which
 // fills in its contacts' numbers.
 //
-// The rows are in mtservicerestroutes.cpp.
+// The rows are in mtservicerestroutes.cpp; the handlers of the later request
+// groups (keep-alive, public groups, feedback) in mtservicerestlater.cpp.
 
 #include <cstdint>
 #include <span>
@@ -28,6 +29,8 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
 
   // Every row in registration order, and the subscription in its order.
   static std::span<const TBridgeRow> Rows();
+  // The rows of the later request groups (the last section of Rows()).
+  static std::span<const TBridgeRow> LaterRows();
   static std::span<const char* const> Subscription();
 
   // Wipes the kept password-change request.
@@ -49,6 +52,28 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   // Forwards (reply mode), then hands the message to the IM bridge's
   // SetUserInfo.
   uint32_t OnRestQueryUserInfoRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The whole user list of the user domain: the request stops the login
+  // module's address-server keep-alive (whether or not its post succeeds),
+  // the final page starts it again before it is passed on; the pages in
+  // between leave it stopped.
+  uint32_t OnRestGetAllUserDomainUserReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRestGetAllUserDomainUserFinRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // One handler for a public-group query's pages and its final page (and
+  // one for its users'): a page keeps the page's name, any other name leaves
+  // as the final page. 0 only without a message.
+  uint32_t OnRestGetPublicGroupRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRestGetPublicGroupUserRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // A terminal feedback (TMTFeedbackParam). With upload_log the REST service
+  // first uploads the file file_path names (Ev_MT_RestUploadFile_Req), but
+  // only a file that resolves inside the terminal's log directory; any other
+  // path, and a request without the record, goes on as a plain feedback
+  // (Ev_MT_CreateTerminalFeedback_Req). Request mode, body unchanged.
+  uint32_t OnCreateTerminalFeedbackReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The feedback's result (reply mode; it comes without a route, so it
+  // reaches the subscribers of its name), then a body-less
+  // Ev_MT_CreateTerminalFeedback_Req, which ends the REST service's pending
+  // feedback.
+  uint32_t OnCreateTerminalFeedbackRsq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
   // The create-conference request waiting for its result (its session and
   // route), the kept password-change request, and whether the conference
