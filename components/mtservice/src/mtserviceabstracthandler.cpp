@@ -137,10 +137,19 @@ void RelayAs(CMtMsg& msg, const char* name) {
 
 void AnswerRequest(const CMtMsg& req, const char* name,
                    std::initializer_list<const google::protobuf::Message*> bodies) {
+  // Without a session and a path nothing names the requester: a posted
+  // answer would reach every subscriber of its name instead.
+  if (req.GetSessionId().empty() && req.GetReqPath().empty()) {
+    MT_LOG_WARN(kMdlMtService, "[::AnswerRequest] %s has neither a session nor a path, %s not sent\n",
+                req.GetMsgId().c_str(), name);
+    return;
+  }
   CMtMsg rsp;
-  rsp.SetMsgId(name);
-  rsp.SetSessionId(req.GetSessionId());
+  rsp.Clear();
   rsp.SetReqPath(req.GetReqPath());
+  rsp.PushReqPath(req.GetSessionId());  // nothing when the request's session is empty
+  rsp.SetMsgId(name);
   for (const google::protobuf::Message* body : bodies) rsp.AddBody(*body);
-  (void)CMtServiceAbstractHandler::PostTo(rsp, emRouteNotify);
+  // Reply mode pops the hop just pushed (or the path's last) into the session.
+  (void)PostMsgToDispatch(rsp, emRouteReply, 0);  // a failure is logged
 }

@@ -80,8 +80,10 @@ uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler);
 // Renames a received message, empties its session id and posts it (mode 2)
 // to the subscribers of the new name. A failure is logged.
 void RelayAs(CMtMsg& msg, const char* name);
-// Answers a request: a new message named name with the request's session id
-// and path and the bodies in order, posted in mode 2, so the requester gets
-// it first. A failure is logged.
+// Answers a request: a new message named name with the bodies in order, the
+// request's path and its session id pushed as the last hop, posted in reply
+// mode: the requesting session (the path's last hop when the request had no
+// session) gets it, with the request's own path. A request with neither a
+// session nor a path gets no answer (logged); a failed post is logged.
 void AnswerRequest(const CMtMsg& req, const char* name,
                    std::initializer_list<const google::protobuf::Message*> bodies);

@@ -143,6 +143,75 @@ TEST_F(PostRouteTest, SubscribeMsgMapPostsOneCommandWithTheNamesAscending) {
   dispatch_.ExpectNothingElse();
 }
 
+// A request answered with a new message: the request's session pushed onto
+// its path, then reply mode, so the session (or, without one, the path's
+// last hop) becomes the answer's session and the answer keeps the request's
+// own path; a request with neither gets no answer.
+TEST_F(PostRouteTest, AnswerRequestGoesBackAlongTheRequestsRoute) {
+  const struct {
+    const char* name;
+    const char* session;
+    std::vector<std::string> path;
+    bool answered;
+    const char* wantSession;
+    std::vector<std::string> wantPath;
+  } cases[] = {
+      {"session, no path", "7*0", {}, true, "7*0", {}},
+      {"session and path", "7*0", {"1*0", "2*0"}, true, "7*0", {"1*0", "2*0"}},
+      {"path, no session: the last hop", "", {"1*0", "2*0"}, true, "2*0", {"1*0"}},
+      {"neither", "", {}, false, "", {}},
+  };
+  const mt::TString first = mtpbtest::Str("call-7");
+  const mt::TU32 second = mtpbtest::U32(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtMsg req = Make(c.session, c.path);
+    AnswerRequest(req, ev::Ev_MT_BLL_Conf_GetCallId_Rsp, {&first, &second});
+    bus_.RunUntilIdle();
+    if (c.answered) {
+      dispatch_.Expect(ev::Ev_MT_BLL_Conf_GetCallId_Rsp)
+          .From(kServiceInsId)
+          .WithSession(c.wantSession)
+          .WithPath(c.wantPath)
+          .WithUserData("")
+          .WithBodyCount(2)
+          .With(first)
+          .With(second);
+    }
+    dispatch_.ExpectNothingElse();
+  }
+}
+
+// On the real bus: an answer to a request that came without a session (a
+// handler called directly) reaches the hop its path names, not every
+// subscriber of the answer's name; without a path nobody gets one.
+TEST(PostAnswerRequest, AnswerWithoutASessionGoesToThePathNotToTheSubscribers) {
+  mtservicetest::ServiceFixture fx;
+  FakePeer asker = fx.Bus().Fake("asker");
+  FakePeer bystander = fx.Bus().Fake("bystander");
+  bystander.Subscribe({ev::Ev_MT_BLL_Conf_GetCallId_Rsp});
+  fx.Bus().RunUntilIdle();
+
+  CMtMsg viaPath;
+  viaPath.SetMsgId(ev::Ev_MT_BLL_Conf_GetCallId_Req);
+  viaPath.SetReqPath({asker.Key()});
+  const mt::TString body = mtpbtest::Str("call-8");
+  AnswerRequest(viaPath, ev::Ev_MT_BLL_Conf_GetCallId_Rsp, {&body});
+  fx.Bus().RunUntilIdle();
+  asker.Expect(ev::Ev_MT_BLL_Conf_GetCallId_Rsp).From(kServiceInsId).WithPath({}).With(body);
+  // The bus also hands a message addressed to a session to the name's subscribers.
+  (void)bystander.Allow(ev::Ev_MT_BLL_Conf_GetCallId_Rsp);
+  asker.ExpectNothingElse();
+  bystander.ExpectNothingElse();
+
+  CMtMsg neither;
+  neither.SetMsgId(ev::Ev_MT_BLL_Conf_GetCallId_Req);
+  AnswerRequest(neither, ev::Ev_MT_BLL_Conf_GetCallId_Rsp, {&body});
+  fx.Bus().RunUntilIdle();
+  asker.ExpectNothingElse();
+  bystander.ExpectNothingElse();
+}
+
 // With the real bus and data store: the protocol-side target follows the
 // inner MC's state.
 TEST(PostPaTarget, TheInnerMcInAConferenceTakesTheProtocolCommands) {

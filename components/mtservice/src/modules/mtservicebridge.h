@@ -85,11 +85,13 @@ uint32_t BridgeSubscribe(CMtServiceAbstractHandler& handler, std::span<const cha
 template <class T>
 class CMtServiceBridgeModule : public CMtServiceModule<T> {
  public:
-  // BuildMsgMap, then one subscription of T::Subscription() (its result is
-  // not checked: a failed post is logged). A module with state of its own
-  // overrides Init and sets it up between the two.
+  // T's BuildMsgMap, then one subscription of T::Subscription() (its result
+  // is not checked: a failed post is logged). A module with state of its own
+  // overrides Init and sets it up between the two; a module with timers
+  // declares a BuildMsgMap of its own that binds the rows through this one
+  // and then registers its timer ids.
   void Init() override {
-    BuildMsgMap();
+    static_cast<T&>(*this).BuildMsgMap();
     (void)BridgeSubscribe(*this, T::Subscription());
   }
   // Binds every row of T::Rows().

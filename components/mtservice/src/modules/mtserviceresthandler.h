@@ -6,10 +6,14 @@
 // that asked. A password change keeps the request's body until its answer,
 // which on success stores the new password in the address-server login
 // parameter; the user-information answer also goes to the IM bridge, which
-// fills in its contacts' numbers.
+// fills in its contacts' numbers. A conference creation is coupled with
+// call control: refused while a call is in progress, it puts call control
+// into the creating state, waits 20 seconds for the result and answers the
+// asker itself when none comes.
 //
 // The rows are in mtservicerestroutes.cpp; the handlers of the later request
-// groups (keep-alive, public groups, feedback) in mtservicerestlater.cpp.
+// groups (keep-alive, public groups, feedback) in mtservicerestlater.cpp, the
+// creation in mtservicerestconf.cpp.
 
 #include <cstdint>
 #include <span>
@@ -36,8 +40,8 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   // Wipes the kept password-change request.
   ~CMtServiceRestHandler() override;
 
-  // Init (the frame's): BuildMsgMap binds the rows, then the list is
-  // subscribed.
+  // Init (the frame's): BuildMsgMap binds the rows and the creation timer,
+  // then the list is subscribed.
 
   // Request mode with a TString body (the platform server address); without
   // one 0, nothing posted.
@@ -75,6 +79,36 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   // feedback.
   uint32_t OnCreateTerminalFeedbackRsq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
+  // ---- conference creation (mtservicerestconf.cpp)
+  // The wait for the REST service's creation result: one shot.
+  static constexpr uint32_t kTimerCreateConf = 29507;
+  static constexpr uint32_t kCreateConfWaitMs = 20000;
+  // errorid of the answer the module gives itself when no usable result
+  // came (the wait ran out, or the result could not be read).
+  static constexpr uint32_t kRestErrorIdCreateTimeout = 1004;
+
+  // The rows (the frame's BuildMsgMap), then timer 29507.
+  void BuildMsgMap();
+  // Refused (0, nothing posted or kept) unless call control is idle.
+  // Otherwise forwards in request mode, keeps the route for the answer,
+  // starts timer 29507 and, with a TMTInstantConference body, decides
+  // m_bCreatConfIncludeSelf, writes the call record and sets call control
+  // creating. 1.
+  uint32_t OnRestCreateConferenceReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The same for the personal meeting room, without reading the body. 0 / 1.
+  uint32_t OnCreatePersonalMeetingRoomConfReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Stops timer 29507. A success that includes this terminal hands the
+  // conference id to call control; any other result ends the creation (or
+  // is dropped when call control is already idle). Passed on in reply mode.
+  // A result that cannot be read ends a pending creation like the time-out.
+  // 1.
+  uint32_t OnRestCreateConferenceRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The same for the personal meeting room (every success hands the id on). 1.
+  uint32_t OnCreatePersonalMeetingRoomConfRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Timer 29507: when call control is not idle, sets it idle and answers the
+  // requester with errorid 1004 (Ev_MT_BLL_RestCreateConference_Rsp). 1.
+  int OnCreateConfOverTime(CMessage* msg);
+
   // The create-conference request waiting for its result (its session and
   // route), the kept password-change request, and whether the conference
   // being created includes this terminal.
@@ -88,6 +122,16 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
 
   // Overwrites the kept password-change request's texts, then clears it.
   void WipeModifyPwd();
+  // The shared first steps of both creation requests: refused (false) unless
+  // call control is idle; else forwarded by the row, route kept, timer on.
+  bool StartCreation(CMtMsg& msg, const char* method);
+  // Sets call control idle and answers the kept route with errorid 1004
+  // under `name`; nothing but a log line when call control is idle.
+  void AnswerCreationTimeout(const char* name, const char* method);
+  // A result whose bodies cannot be read: a pending creation (call control
+  // creating) ends as on the time-out, answered under `name`; otherwise
+  // dropped. Logged either way.
+  void EndUnreadableResult(const CMtMsg& msg, const char* name, const char* method, const char* what);
   // The kept new password into emMt_Cfg_ApsLoginParam (data store), then
   // Ev_MT_SetApsLoginParamCfg_Cmd; nothing when no new password is kept or
   // the stored parameter cannot be read.

@@ -68,6 +68,13 @@ const TBridgeRow CMtServiceRestHandler::kRows[] = {
     {ev::Ev_MT_BLL_RestGetVConfDetailInfo_Req, ev::Ev_MT_RestGetVConfDetailInfo_Req, kDispatch, emRouteRequest, kInfo, "OnRestGetVConfDetailInfoReq"},
     {ev::Ev_MT_BLL_RestGetVConfResource_Req, ev::Ev_MT_RestGetVConfResource_Req, kDispatch, emRouteRequest, kInfo, "OnRestGetVConfResourceReq"},
     {ev::Ev_MT_BLL_RestGetVConfList_Req, ev::Ev_MT_RestGetVConfList_Req, kDispatch, emRouteRequest, kInfo, "OnRestGetVConfListReq"},
+    // ---- conference creation (coupled with call control): the requests in
+    // request mode, their results in reply mode; the handlers write their own
+    // entry lines for the results
+    {ev::Ev_MT_BLL_RestCreateConference_Req, ev::Ev_MT_RestCreateConference_Req, kDispatch, emRouteRequest, kInfo, "OnRestCreateConferenceReq", BridgeFn(&CMtServiceRestHandler::OnRestCreateConferenceReq)},
+    {ev::Ev_MT_BLL_RestCreatePersonalMeetingRoomConf_Req, ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Req, kDispatch, emRouteRequest, kInfo, "OnCreatePersonalMeetingRoomConfReq", BridgeFn(&CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfReq)},
+    {ev::Ev_MT_RestCreateConference_Rsp, ev::Ev_MT_BLL_RestCreateConference_Rsp, kDispatch, emRouteReply, kNone, "OnRestCreateConferenceRsp", BridgeFn(&CMtServiceRestHandler::OnRestCreateConferenceRsp)},
+    {ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Rsp, ev::Ev_MT_BLL_RestCreatePersonalMeetingRoomConf_Rsp, kDispatch, emRouteReply, kNone, "OnCreatePersonalMeetingRoomConfRsp", BridgeFn(&CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfRsp)},
     // ---- requests and commands, forward mode
     {ev::Ev_MT_BLL_RestGetMeetingList_Req, ev::Ev_MT_RestGetMeetingList_Req, kPostTo, emRouteNotify, kInfo, "OnRestGetMeetingListReq"},
     {ev::Ev_MT_BLL_RestGetBookingInfo_Req, ev::Ev_MT_RestGetBookingInfo_Req, kPostTo, emRouteNotify, kInfo, "OnRestGetBookingInfoReq"},
@@ -411,6 +418,8 @@ const char* const CMtServiceRestHandler::kSubscription[] = {
     ev::Ev_MT_BLL_RestGetVConfDetailInfo_Req,
     ev::Ev_MT_BLL_RestGetVConfResource_Req,
     ev::Ev_MT_BLL_RestGetVConfList_Req,
+    ev::Ev_MT_BLL_RestCreateConference_Req,
+    ev::Ev_MT_BLL_RestCreatePersonalMeetingRoomConf_Req,
     ev::Ev_MT_BLL_RestGetMeetingList_Req,
     ev::Ev_MT_BLL_RestGetBookingInfo_Req,
     ev::Ev_MT_BLL_RestGetMeetingListOfPerson_Req,
