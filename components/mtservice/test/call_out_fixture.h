@@ -86,6 +86,7 @@ class CallOutFixture {
   CallOutFixture() : CallOutFixture([] {}) {}
 
   mtbustest::BusHarness& Bus() { return fx_.Bus(); }
+  mtservicetest::ServiceFixture& Fixture() { return fx_; }
   mtbustest::FakePeer& Ui() { return ui_; }
   mtbustest::FakePeer& Pa() { return pa_; }
   mtbustest::FakePeer& Record() { return record_; }

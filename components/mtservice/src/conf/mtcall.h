@@ -289,10 +289,50 @@ class CMtCall : public CMtServiceAbstractHandler {
 
   // ---------------------------------------------------------------- conference creation, joining and lists (mtcall_conf.cpp)
 
+  // Length of the wait for a creation's or a join's result and the server's call.
+  static constexpr uint32_t kCreateJoinWaitMs = 20000;
+
   // The platform created a conference for this terminal (the REST bridge):
   // restarts the creation timer while creating, keeps the id as the call's
   // conference number and in the call record (Ev_MT_RecordModify_Req).
   void SetCreateJoinParam(const mt::TString& confId);
+  // Ev_MT_BLL_Conf_CreateConf_Cmd (body 0: TMtCreateConfParam): only from
+  // emCallIdle. 1.
+  uint32_t OnCreateConfReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Completes the bitrate and resolution, enters emCallRasConfCreating and
+  // sends Ev_Mtpa_RasCreateConf_Req; the call record of the conference.
+  void CreateConf(const mt::TMtCreateConfParam& param);
+  // Ev_Mtpa_CreateConfResult_Rsp (TU32 result, TString number): the
+  // pre-result notice; a failure ends the attempt. 1.
+  uint32_t OnCreateConfRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Ev_MT_BLL_Conf_JoinConf_Cmd (body 0: TMtJoinConfParam): an RTC make-call,
+  // or Ev_Mtpa_RasJoinConf_Req over H.323 or SIP. 1.
+  uint32_t OnJoinConfReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Ev_Mtpa_JoinConfResult_Rsp (TU32 result, TString number). 1.
+  uint32_t OnJoinConfRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Ev_MT_BLL_Conf_JoinAliConf_Cmd (TString number): the join of an
+  // externally hosted conference (Ev_MtIsv_JoinConf_Cmd). 1.
+  uint32_t OnJoinAliConfCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The conference list: the request goes to the protocol side with the
+  // asking session on its route; the answer goes back to that session only.
+  uint32_t OnConfListReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnConfListRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // A conference's details and the room numbers: forwarded both ways with
+  // their bodies.
+  uint32_t OnDetailConfReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnDetailConfRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRoomPoolReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRoomPoolRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Timers 29404 and 29405: the creation or the join ran out of time; the
+  // protocol side is told to drop it. 1.
+  int OnCreateConfTimeout(CMessage* msg);
+  int OnJoinConfTimeout(CMessage* msg);
+  // The security module reset strong authentication while a creation or a
+  // join was pending: the attempt ends (emDisConnect_AuthenticationErr).
+  void OnStrongAuthEnd();
+  // Hang-up reason (EmMtCallDisReason) of a create or join result code
+  // (EmMtJoinCreateConfRsp); codes outside 1..20 give emDisconnect_Rejected.
+  static uint32_t JoinCreateErrToDisReason(uint32_t code);
 
   // ---------------------------------------------------------------- incoming call, connection, release, media side
 

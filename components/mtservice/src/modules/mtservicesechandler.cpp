@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "conf/mtcall.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
@@ -39,8 +40,13 @@ void CMtServiceSecHandler::ResetStrongAuth() {
   m_dwStrongAuthState = emStrongAuthNone;
   m_strAuthCallId.clear();
   KillTimer(kStrongAuthTimer);
-  // No conference creation or joining waits here: authentication never
-  // starts in this build (StartStrongAutCall).
+  // A conference creation or joining that waited on the authentication ends
+  // with it. Call control is only looked at here, never created.
+  CMtCall* call = CMtCall::PeekInstance();
+  if (call == nullptr) return;
+  if (call->IsCallState(mt::emCallRasConfJoining) || call->IsCallState(mt::emCallRasConfCreating)) {
+    call->OnStrongAuthEnd();
+  }
 }
 
 uint32_t CMtServiceSecHandler::StartStrongAutCall(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
