@@ -154,60 +154,38 @@ void CMtServiceRestHandler::EndUnreadableResult(const CMtMsg& msg, const char* n
 }
 
 uint32_t CMtServiceRestHandler::OnRestCreateConferenceRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  constexpr char kMethod[] = "OnRestCreateConferenceRsp";
   REST_CONF_LOG("[CMtServiceRestHandler::OnRestCreateConferenceRsp]m_bCreatConfIncludeSelf=%d",
                 static_cast<int>(m_bCreatConfIncludeSelf));
+  // Only a conference that includes this terminal is for call control.
+  return HandleCreationResult(msg, "OnRestCreateConferenceRsp", m_bCreatConfIncludeSelf == 1);
+}
+
+uint32_t CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  REST_CONF_LOG("[CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfRsp] ");
+  return HandleCreationResult(msg, "OnCreatePersonalMeetingRoomConfRsp", true);
+}
+
+uint32_t CMtServiceRestHandler::HandleCreationResult(CMtMsg* msg, const char* method, bool forCallControl) {
   KillTimer(kTimerCreateConf);
   if (msg == nullptr) return 1;
   const TBridgeRow* row = RowOf(msg->GetMsgId());
   if (row == nullptr) return 1;
   const auto* result = msg->GetBody<mt::TRestErrorInfo>(0);
   if (result == nullptr) {
-    EndUnreadableResult(*msg, row->outgoing, kMethod, "no TRestErrorInfo");
+    EndUnreadableResult(*msg, row->outgoing, method, "no TRestErrorInfo");
     return 1;
   }
   CMtCall* call = RestConfCall();
-  if (result->errorid() == kRestErrorIdSuccess && m_bCreatConfIncludeSelf == 1) {
+  if (result->errorid() == kRestErrorIdSuccess && forCallControl) {
     const auto* confId = msg->GetBody<mt::TString>(1);
     if (confId == nullptr) {
-      EndUnreadableResult(*msg, row->outgoing, kMethod, "success without the conference id");
+      EndUnreadableResult(*msg, row->outgoing, method, "success without the conference id");
       return 1;
     }
     if (call != nullptr) call->SetCreateJoinParam(*confId);  // call control goes on from here
   } else {
     if (RestConfCallIdle(call)) {
-      REST_CONF_LOG("[CMtServiceRestHandler::OnRestCreateConferenceRsp] call idle, not post to ui ");
-      return 1;
-    }
-    call->EnterCallState(mt::emCallIdle);
-  }
-  BridgePostRow(*row, *msg);
-  return 1;
-}
-
-uint32_t CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  constexpr char kMethod[] = "OnCreatePersonalMeetingRoomConfRsp";
-  REST_CONF_LOG("[CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfRsp] ");
-  KillTimer(kTimerCreateConf);
-  if (msg == nullptr) return 1;
-  const TBridgeRow* row = RowOf(msg->GetMsgId());
-  if (row == nullptr) return 1;
-  const auto* result = msg->GetBody<mt::TRestErrorInfo>(0);
-  if (result == nullptr) {
-    EndUnreadableResult(*msg, row->outgoing, kMethod, "no TRestErrorInfo");
-    return 1;
-  }
-  CMtCall* call = RestConfCall();
-  if (result->errorid() == kRestErrorIdSuccess) {
-    const auto* confId = msg->GetBody<mt::TString>(1);
-    if (confId == nullptr) {
-      EndUnreadableResult(*msg, row->outgoing, kMethod, "success without the conference id");
-      return 1;
-    }
-    if (call != nullptr) call->SetCreateJoinParam(*confId);
-  } else {
-    if (RestConfCallIdle(call)) {
-      REST_CONF_LOG("[CMtServiceRestHandler::OnCreatePersonalMeetingRoomConfRsp] call idle, not post to ui ");
+      REST_CONF_LOG("[CMtServiceRestHandler::%s] call idle, not post to ui ", method);
       return 1;
     }
     call->EnterCallState(mt::emCallIdle);

@@ -120,6 +120,12 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
   friend class CMtServiceModule<CMtServiceRestHandler>;
   explicit CMtServiceRestHandler(CAbstractIns* ins) : CMtServiceBridgeModule(ins) {}
 
+  // A creation result (both answers): timer stopped; a success for call
+  // control (forCallControl) hands the conference id on, any other result
+  // ends the creation (dropped when call control is already idle); passed on
+  // in reply mode. An unreadable result ends a pending creation.
+  uint32_t HandleCreationResult(CMtMsg* msg, const char* method, bool forCallControl);
+
   // Overwrites the kept password-change request's texts, then clears it.
   void WipeModifyPwd();
   // The shared first steps of both creation requests: refused (false) unless
