@@ -77,6 +77,9 @@ void PostMsgToPa(CMtMsg& msg);
 void SetPaTarget(CMtMsg& msg);
 // One Ev_MT_Subscribe_Cmd with every name of the handler's map, ascending.
 uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler);
+// A notification: posted in mode 2 (session id emptied) to the subscribers of
+// its name. A failure is logged by the post.
+inline void NotifySubscribers(CMtMsg& msg) { (void)PostMsgToDispatch(msg, emRouteNotify, 0); }
 // Renames a received message, empties its session id and posts it (mode 2)
 // to the subscribers of the new name. A failure is logged.
 void RelayAs(CMtMsg& msg, const char* name);

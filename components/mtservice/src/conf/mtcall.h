@@ -404,6 +404,9 @@ class CMtCall : public CMtServiceAbstractHandler {
   // A channel of the recording call connected: the record's start time,
   // announced (Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf).
   void NotifyUiSpareCloudRecordState();
+  // The record is over (its call went idle or was never placed):
+  // emMt_Rt_IsCloudRecord and is_cloud_record false, announced.
+  void EndSpareCloudRecord();
   // Recording and transfer commands for the media side, and its reports for
   // the desktop side, passed on under their other names. 1.
   uint32_t OnEnableRecordFile_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

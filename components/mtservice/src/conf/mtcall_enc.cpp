@@ -30,9 +30,6 @@ const TMtMsgRoute<CMtCall> kEncryptRoutes[] = {
 // SRTP crypto type that stands for "encrypted, type unknown".
 constexpr uint32_t kEncAnyType = 1;
 
-// A notification: a new message without session id, route mode 2.
-void EncNotify(CMtMsg& msg) { (void)PostMsgToDispatch(msg, emRouteNotify, 0); }
-
 }  // namespace mtcallenc
 
 void CMtCall::RegEncryptRoutes() { (void)RegRoutes(mtcallenc::kEncryptRoutes); }
@@ -57,7 +54,7 @@ void CMtCall::NotifyConfEncType(uint32_t encType) {
   ntf.SetMsgId(ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf);
   ntf.AddBody(encrypted);
   ntf.AddBody(type);
-  mtcallenc::EncNotify(ntf);
+  NotifySubscribers(ntf);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::NotifyConfEncType]m_bEncrypt=%d, m_emEncryptType=%d", m_bEncrypt,
               m_emEncryptType);
 }
@@ -97,7 +94,7 @@ uint32_t CMtCall::OnTerGetPeerDevId_Rsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   CMtMsg req;
   req.SetMsgId(ev::Ev_MT_GetLocalKey_Cmd);
   req.AddBody(*devId);
-  mtcallenc::EncNotify(req);
+  NotifySubscribers(req);
   return 1;
 }
 
@@ -165,7 +162,7 @@ uint32_t CMtCall::OnReinvite_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*src
   CMtMsg reset;
   reset.SetMsgId(ev::Ev_MT_ReSetPeerKey_Cmd);
   reset.AddBody(*keys);
-  mtcallenc::EncNotify(reset);
+  NotifySubscribers(reset);
   return 1;
 }
 

@@ -22,9 +22,6 @@ namespace mtcalllink {
 // Up and down limits at or below which the conference is an audio one.
 constexpr uint32_t kLinkAudioRate = 64;
 
-// A notification: a new message without session id, route mode 2.
-void LinkNotify(CMtMsg& msg) { (void)PostMsgToDispatch(msg, emRouteNotify, 0); }
-
 }  // namespace mtcalllink
 
 // ---------------------------------------------------------------- link state
@@ -83,17 +80,10 @@ void CMtCall::CallLinkStateNotify() {
     CMtMsg ntf;
     ntf.SetMsgId(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf);
     ntf.AddBody(state);
-    mtcalllink::LinkNotify(ntf);
+    NotifySubscribers(ntf);
   }
   if (cloudRecord && state.call_state() == mt::emCallIdle) {
-    mt::TBOOL32 off;
-    off.set_value(false);
-    (void)mtDscSetData("emMt_Rt_IsCloudRecord", &off);
-    m_tCloudRecordState.set_is_cloud_record(false);
-    CMtMsg ntf;
-    ntf.SetMsgId(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
-    ntf.AddBody(m_tCloudRecordState);
-    mtcalllink::LinkNotify(ntf);
+    EndSpareCloudRecord();
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::CallStateNotifyAndSetDs] Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf");
   }
 }
@@ -130,7 +120,7 @@ int CMtCall::OnWaitForMccStartTimeout(CMessage* /*msg*/) {
   if (m_pcChanMgr != nullptr && m_pcChanMgr->m_bPrimoVideoOff != 0) {
     CMtMsg ntf;
     ntf.SetMsgId(ev::Ev_MT_BLL_Conf_PrimoVideoOff_Ntf);
-    mtcalllink::LinkNotify(ntf);
+    NotifySubscribers(ntf);
   }
   ModifyCallRecordToP2P();
   return 1;
@@ -146,7 +136,7 @@ uint32_t CMtCall::OnHangupCallCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode)
     mt::TU32 one;
     one.set_value(1);
     cancel.AddBody(one);
-    mtcalllink::LinkNotify(cancel);
+    NotifySubscribers(cancel);
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnHangupCall]: SecAuting...");
     return 1;
   }
@@ -208,7 +198,7 @@ uint32_t CMtCall::OnNotifyConfType_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
   ntf.SetMsgId(ev::Ev_MT_BLL_Conf_NotifyConfType_Ntf);
   ntf.AddBody(confType);
   ntf.AddBody(peerRate);
-  mtcalllink::LinkNotify(ntf);
+  NotifySubscribers(ntf);
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnNotifyConfType_Ntf] emConferenceType:%s, wPeerVideoBitrate:%d",
               MtEnumName(mt::EmMtConfType_descriptor(), confType.value()), peerRate.value());
   return 1;
@@ -220,7 +210,7 @@ void CMtCall::NotifyUpLoadBitrateLessThan64() {
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_BLL_SysHint_Ntf);
   ntf.AddBody(hint);
-  mtcalllink::LinkNotify(ntf);
+  NotifySubscribers(ntf);
 }
 
 uint32_t CMtCall::OnUpLoadBitrateLessThan64_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
@@ -269,7 +259,7 @@ uint32_t CMtCall::OnSetRecallDial_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Ntf);
   ntf.AddBody(*recall);
-  mtcalllink::LinkNotify(ntf);
+  NotifySubscribers(ntf);
   return 1;
 }
 
@@ -294,6 +284,6 @@ uint32_t CMtCall::OnRecallDial_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
   ntf.SetMsgId(ev::Ev_MT_BLL_Conf_IsRecallDialResult_Ntf);
   ntf.AddBody(*recall);
   ntf.AddBody(*number);
-  mtcalllink::LinkNotify(ntf);
+  NotifySubscribers(ntf);
   return 1;
 }

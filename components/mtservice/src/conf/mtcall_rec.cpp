@@ -28,9 +28,6 @@ const TMtMsgRoute<CMtCall> kRecordRoutes[] = {
     {ev::Ev_MT_BLL_SetRtcPublishCfgCfg_Cmd, &CMtCall::OnSetRtcPublishCfgCfg_Cmd},
 };
 
-// A notification: a new message without session id, route mode 2.
-void RecNotify(CMtMsg& msg) { (void)PostMsgToDispatch(msg, emRouteNotify, 0); }
-
 // The received message passed on under `to` (bodies as they came).
 uint32_t RecRelay(CMtMsg& msg, const char* handler, const char* to) {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::%s] %s -> %s", handler, msg.GetMsgId().c_str(), to);
@@ -67,12 +64,7 @@ uint32_t CMtCall::OnStartSpareCloudRecord_Cmd(CMtMsg* msg, uint32_t /*srcId*/, u
   if (IsCallState(mt::emCallIdle)) {
     // The call could not be placed and its fields are reset already: the
     // record ended before it began, as when its call goes idle.
-    mtcallrec::SetCloudRecordKey(false);
-    m_tCloudRecordState.set_is_cloud_record(false);
-    CMtMsg ntf;
-    ntf.SetMsgId(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
-    ntf.AddBody(m_tCloudRecordState);
-    mtcallrec::RecNotify(ntf);
+    EndSpareCloudRecord();
     MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnStartSpareCloudRecord_Cmd] call not placed, cloud record ended");
   }
   return 1;
@@ -97,6 +89,15 @@ uint32_t CMtCall::OnGetSpareCloudRecordState_Req(CMtMsg* msg, uint32_t /*srcId*/
   return 1;
 }
 
+void CMtCall::EndSpareCloudRecord() {
+  mtcallrec::SetCloudRecordKey(false);
+  m_tCloudRecordState.set_is_cloud_record(false);
+  CMtMsg ntf;
+  ntf.SetMsgId(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
+  ntf.AddBody(m_tCloudRecordState);
+  NotifySubscribers(ntf);
+}
+
 void CMtCall::NotifyUiSpareCloudRecordState() {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::NotifyUiSpareCloudRecordState] ...");
   TMtSysTime now{};
@@ -112,7 +113,7 @@ void CMtCall::NotifyUiSpareCloudRecordState() {
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
   ntf.AddBody(m_tCloudRecordState);
-  mtcallrec::RecNotify(ntf);
+  NotifySubscribers(ntf);
 }
 
 // ---------------------------------------------------------------- recording and transfer relays
@@ -178,6 +179,6 @@ uint32_t CMtCall::OnSetRtcPublishCfgCfg_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uin
   CMtMsg ntf;
   ntf.SetMsgId(ev::Ev_MT_SetRtcPublishCfgCfg_Cmd);
   ntf.AddBody(*cfg);
-  mtcallrec::RecNotify(ntf);
+  NotifySubscribers(ntf);
   return 1;
 }
