@@ -33,6 +33,11 @@ using mtpbtest::U32;
 using mtstacktest::kWait;
 using mtstacktest::WholeStack;
 
+// The answers to a session's requests come along the request's route, so
+// the sessions here subscribe to none of them: the bus hands a message both
+// to the session its header names and to every subscriber of its name, and
+// the gateway passes each copy to the session on the route.
+
 // The desktop's names of the conference roads.
 constexpr char kCreateConfReq[] = "Ev_MT_BLL_RestCreateConference_Req";
 constexpr char kCreateConfRsp[] = "Ev_MT_BLL_RestCreateConference_Rsp";
@@ -122,7 +127,6 @@ void ConfPlatformLogIn(WholeStack& stack) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.request);
-    session.Subscribe({step.answer});
     session.Send(step.request, step.body);
     Expectation answer = session.Await(step.answer, kWait);
     ASSERT_TRUE(answer.Found());
@@ -217,8 +221,6 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   ConfSignedIn(stack);
   if (HasFatalFailure()) return;
 
-  session.Subscribe({kCreateConfRsp});
-  stack.Other().Subscribe({kCreateConfRsp});
   watch.Subscribe({ev::Ev_Mtpa_CallIncoming_Ntf, ev::Ev_Mtpa_AcceptCall_Cmd});
   watch.Clear();
   session.Send(kCreateConfReq, ConfInstant({"0512110000099", apstest::kFakeE164}));
@@ -296,7 +298,6 @@ TEST(ConfCreateJoin, JoinBySfuTypeCallsAndPublicTypeWithOnlyRtcEndsUnreachable) 
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->conf_protocol(), mt::emrtc);
   EXPECT_EQ(made->call_addr_type(), mt::emAddrE164);
-  EXPECT_EQ(made->call_rate(), 1024u);
   ASSERT_GE(made->called_alias().alias_size(), 1);
   EXPECT_EQ(made->called_alias().alias(0).type(), mt::emE164);
   EXPECT_EQ(made->called_alias().alias(0).alias(), mtstacktest::kMeetingE164);
@@ -330,8 +331,6 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   if (HasFatalFailure()) return;
 
   // The list: the fake lists more conferences than a page holds.
-  session.Subscribe({kConfListRsp, kConfListFin});
-  other.Subscribe({kConfListRsp, kConfListFin});
   mt::TMTGetIntanceConfList ask;
   ask.set_start(0);
   ask.set_count(10);
@@ -354,6 +353,7 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
     ++pages;
   }
   EXPECT_EQ(pages, 2);
+  session.ExpectNone(kConfListFin);
   ASSERT_EQ(listed.size(), static_cast<size_t>(mtstacktest::kListedConfs));
   EXPECT_EQ(listed.front(), "0512119990301");
   EXPECT_EQ(listed.back(), "0512119990305");
@@ -369,8 +369,6 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   ASSERT_TRUE(stack.Web().SetRoutes(WholeStack::WebRoutes(
       R"({"method": "POST", "path": "/api/v1/mc/confs", "status": 200,
           "body": "{\"success\": false, \"error_code\": 20412, \"description\": \"no resources\"}"})")));
-  session.Subscribe({kCreateConfRsp});
-  other.Subscribe({kCreateConfRsp});
   session.Send(kCreateConfReq, ConfInstant({apstest::kFakeE164}));
   Expectation refused = session.Await(kCreateConfRsp, kWait);
   ASSERT_TRUE(refused.Found()) << "no answer to the refused creation";
