@@ -34,9 +34,11 @@ using mtstacktest::kWait;
 using mtstacktest::WholeStack;
 
 // The answers to a session's requests come along the request's route, so
-// the sessions here subscribe to none of them: the bus hands a message both
-// to the session its header names and to every subscriber of its name, and
-// the gateway passes each copy to the session on the route.
+// the asking session subscribes to none of them: the bus hands a message
+// both to the session its header names and to every subscriber of its name,
+// and the gateway passes each copy to the session on the route (a session
+// subscribed to an answer gets it twice). Where the other session
+// subscribes to an answer, an answer that lost its route would reach it.
 
 // The desktop's names of the conference roads.
 constexpr char kCreateConfReq[] = "Ev_MT_BLL_RestCreateConference_Req";
@@ -221,6 +223,7 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   ConfSignedIn(stack);
   if (HasFatalFailure()) return;
 
+  stack.Other().Subscribe({kCreateConfRsp});
   watch.Subscribe({ev::Ev_Mtpa_CallIncoming_Ntf, ev::Ev_Mtpa_AcceptCall_Cmd});
   watch.Clear();
   session.Send(kCreateConfReq, ConfInstant({"0512110000099", apstest::kFakeE164}));
@@ -273,7 +276,6 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
   stack.Bus().RunUntilIdle();
   stack.Other().ExpectNone(kCreateConfRsp);
-  session.ExpectNone(kCreateConfRsp);
   EXPECT_EQ(stack.StopAll(), 0);
 }
 
@@ -369,6 +371,7 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   ASSERT_TRUE(stack.Web().SetRoutes(WholeStack::WebRoutes(
       R"({"method": "POST", "path": "/api/v1/mc/confs", "status": 200,
           "body": "{\"success\": false, \"error_code\": 20412, \"description\": \"no resources\"}"})")));
+  other.Subscribe({kCreateConfRsp});
   session.Send(kCreateConfReq, ConfInstant({apstest::kFakeE164}));
   Expectation refused = session.Await(kCreateConfRsp, kWait);
   ASSERT_TRUE(refused.Found()) << "no answer to the refused creation";
