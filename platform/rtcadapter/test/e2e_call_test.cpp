@@ -157,6 +157,80 @@ TEST_F(CallE2eTest, IncomingSetupIsAnsweredAndDroppedByTheServer) {
   EXPECT_TRUE(Unregister(hReg, "reg-in"));
 }
 
+// The conference scenario's server calls the registered terminal: into a
+// named conference (the setup carries its id) or from a number. The setup
+// reads as a real server's (caller, callee, media capabilities, conference
+// bitrate); once the terminal answers, the fake assigns its number as for a
+// dialled call.
+TEST_F(CallE2eTest, ServerCallsTheRegisteredTerminalIntoAConferenceOrFromANumber) {
+  ASSERT_TRUE(fake_.Start({"--scenario", "conference"}));
+  InitAdapter();
+  int32_t result = 0;
+  const int hReg = Register(fake_.port(), "reg-call", &result);
+  ASSERT_EQ(result, emRtcAuthSuccess);
+  const Json::Value reg = fake_.Messages("register_req").back();
+
+  struct Case {
+    const char* number;
+    const char* conference;
+    const char* name;
+    const char* callerUser;
+    const char* mainConfId;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"", "0512119990777", "Weekly", "0512119990777", "0512119990777", "Weekly"},
+      {"3003", "", "", "3003", "", "3003"},
+  };
+  int hApp = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callerUser);
+    const std::string callid = fake_.CallTerminal(c.number, c.conference, c.name, 2048);
+    ASSERT_FALSE(callid.empty());
+    UpEvent in;
+    ASSERT_TRUE(UpCalls::Get().WaitFor(kCall, emRtcCallCallIncomming, &in));
+    EXPECT_EQ(in.callid, callid);
+    ASSERT_EQ(in.raw.size(), sizeof(TRtcCallParam));
+    TRtcCallParam param;
+    std::memcpy(static_cast<void*>(&param), in.raw.data(), sizeof(param));
+    EXPECT_STREQ(param.m_achCallerUser, c.callerUser);
+    EXPECT_STREQ(param.m_achCalleeUser, "1001");
+    EXPECT_STREQ(param.m_achCaller, c.caller);
+    EXPECT_STREQ(param.m_achCallee, "1001");
+    EXPECT_STREQ(param.m_tConfDesc.m_achMainConfId, c.mainConfId);
+    EXPECT_EQ(param.m_tConfDesc.m_dwConfBitrate, 2048u);
+    EXPECT_EQ(param.m_tConfDesc.m_bMediaCapPresent, 1);
+    EXPECT_EQ(param.m_tConfDesc.m_tMediaCap.m_byVideoNum, 1);
+    EXPECT_EQ(param.m_tConfDesc.m_tMediaCap.m_atVideo[0].m_tCap.m_dwMaxBitrate, 2048u);
+    EXPECT_NE(param.m_tConfDesc.m_tMediaCap.m_atVideo[0].m_tCap.m_emResolution, 0);
+    EXPECT_NE(param.m_tConfDesc.m_tMediaCap.m_tAudio.m_emPayloadType, 0);
+
+    // Answered: the connect goes back on the registration's connection and
+    // the meeting begins with the terminal's number.
+    ASSERT_EQ(zrtCallSetAppHandle(hApp, in.handle), 0);
+    ASSERT_EQ(SendCall(in.handle, emRtcCallAnswer, &param, sizeof(param)), 0);
+    const std::vector<Json::Value> connects = fake_.Wait("connect", static_cast<size_t>(hApp - 39));
+    ASSERT_EQ(connects.size(), static_cast<size_t>(hApp - 39));
+    EXPECT_EQ(connects.back()["callid"], callid);
+    EXPECT_EQ(connects.back()["_conn"], reg["_conn"]);
+    UpEvent assigned;
+    ASSERT_TRUE(UpCalls::Get().WaitFor(kConf, 3 /* termnumber_assign */, &assigned));
+    EXPECT_EQ(assigned.handle, in.handle);
+
+    // The terminal hangs up.
+    TRtcDisconnect bye{};
+    SetText(bye.m_achCallId, callid);
+    bye.m_emReason = emRtcReasonNormal;
+    ASSERT_EQ(SendCall(in.handle, emRtcCallBye, &bye, sizeof(bye)), 0);
+    const std::vector<Json::Value> byes = fake_.Wait("bye", static_cast<size_t>(hApp - 39));
+    ASSERT_EQ(byes.size(), static_cast<size_t>(hApp - 39));
+    EXPECT_EQ(byes.back()["callid"], callid);
+    ASSERT_TRUE(UpCalls::Get().WaitFor(kCall, emRtcCallDisconnect));
+    ++hApp;
+  }
+  EXPECT_TRUE(Unregister(hReg, "reg-call"));
+}
+
 TEST_F(CallE2eTest, RedirectMovesTheCallToTheNewServerUnderTheNewId) {
   FakeServer target;
   ASSERT_TRUE(target.Start());

@@ -185,6 +185,22 @@ std::string FakeRtcServer::Send(const Json::Value& msg, int conn, int repeat, in
   return rsp["text"].asString();
 }
 
+std::string FakeRtcServer::CallTerminal(const std::string& from, const std::string& conference,
+                                        const std::string& name, uint32_t rate) {
+  Json::Value cmd;
+  cmd["cmd"] = "call";
+  if (!from.empty()) cmd["number"] = from;
+  if (!conference.empty()) cmd["conference"] = conference;
+  if (!name.empty()) cmd["name"] = name;
+  cmd["rate"] = rate;
+  const Json::Value rsp = Cmd(cmd);
+  if (!rsp["ok"].asBool()) {
+    ADD_FAILURE() << "fake: call " << cmd << ": " << rsp;
+    return "";
+  }
+  return rsp["callid"].asString();
+}
+
 bool FakeRtcServer::SendRaw(const std::string& text, int conn) {
   Json::Value cmd;
   cmd["cmd"] = "send";

@@ -38,7 +38,8 @@ Calls (server): setup gets connect (tsxver 1, from/to swapped, the setup's
 body), or what --on-setup says: "connect", "none", "redirect" (a redirect to
 --redirect-to IP:PORT with the new call id --redirect-callid) or "busy" (bye
 "Busy"). keepalive gets keepalive_rsp with its cseq; bye, connect and
-keepalive_rsp are only recorded.
+keepalive_rsp are only recorded (but the connect that answers a call the
+fake placed starts its meeting, scenario conference).
     --refuse-number N       a setup called to number N (the user part of
                             "to") gets bye "PeerNotExist" whatever --on-setup
                             says (repeatable): a meeting that does not exist
@@ -75,6 +76,11 @@ Conference (scenario conference): as the server, and besides
     The sections the fake offers leave out the mid header extension: the
     adapter renumbers the mids of subscribed streams, so the bridge finds
     the peer's packets by their SSRC.
+    The fake also calls the terminal (control command "call"): it sends the
+    terminal that registered last a setup as the RTC server sends one, from
+    a number or, into a named conference, from the conference with its id
+    as "main_conf_id"; once the terminal answers (connect) the meeting goes
+    on as for a dialled call (termnumber_assign, transports, SDP relay).
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -116,6 +122,22 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
     peer       request [timeout=60]    relays a command to the media peer
                                        (--media-peer) and answers its reply
                                        under "reply"
+    call       number N | conference ID [name TEXT] [callid] [rate=1024]
+                                       calls the terminal that registered
+                                       last, on its registration's
+                                       connection: a setup (tsxver 1, cseq 1)
+                                       from "N@host:port" or "ID@host:port"
+                                       to the registration's "from", with a
+                                       body as the server sends it (caller
+                                       NAME or the number, callee the
+                                       terminal's number, vendor, custom,
+                                       mediacap of opus and H264 up to rate
+                                       kbit/s, conf_bitrate rate, mix,
+                                       meeting_type, conf_scale, max_vmp_num,
+                                       audio_joinconf, term_set,
+                                       call_priority, forward_count; and
+                                       "main_conf_id" ID into a conference).
+                                       Answers the call id and the text sent
 
     fake_rtc_server.py --self-test     checks the digest against RFC 2617's
                                        example and SM3 against GB/T 32905's
@@ -378,6 +400,8 @@ class Fake:
         self.nonces = {}  # registration callid -> nonce issued
         self.stale_sent = set()
         self.calls = {}  # callid -> {"from", "to", "conn", "cseq"}
+        self.registered = None  # {"conn", "party"} of the last accepted registration
+        self.placed = {}  # callid of a call the fake placed -> True once the terminal answered
         self.transports = 0
         self.ice = 0
         self.background = []  # sends running after their command was answered
@@ -550,6 +574,7 @@ class Fake:
             await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Need Auth", self.challenge(callid))))
             return
         if self.no_auth:
+            self.registered = {"conn": conn.id, "party": msg.get("from", "")}
             await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Success")))
             return
         if auth is None:
@@ -568,6 +593,7 @@ class Fake:
                               compact(self.reg_rsp(msg, "Need Auth", self.challenge(callid, stale=True))))
             return
         LOG.info("register %s: digest accepted", callid)
+        self.registered = {"conn": conn.id, "party": msg.get("from", "")}
         await self.answer(conn, "register_req", compact(self.reg_rsp(msg, "Success")))
 
     async def on_unregister_req(self, conn, msg):
@@ -610,6 +636,55 @@ class Fake:
         if self.conference:
             await self.assign_number(conn, msg)
 
+    async def place_call(self, req):
+        """The "call" command: a setup to the registered terminal."""
+        if self.registered is None:
+            return {"ok": False, "error": "no terminal registered"}
+        number = str(req.get("number", ""))
+        conference = str(req.get("conference", ""))
+        if bool(number) == bool(conference):
+            return {"ok": False, "error": "give a number or a conference"}
+        conn = self.conns.get(self.registered["conn"])
+        if conn is None or not conn.open:
+            return {"ok": False, "error": "the registration's connection is closed"}
+        caller = conference or number
+        terminal = self.registered["party"]
+        server_party = f"{caller}@{self.host}:{self.port}"
+        callid = str(req.get("callid", "")) or secrets.token_hex(16)
+        rate = int(req.get("rate", 1024))
+        video = {"max-width": 1280, "max-height": 720, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
+        dual = {"max-width": 1920, "max-height": 1080, "max-fps": 30, "max-br": rate, "profile": "h264bp"}
+        data = {"caller": str(req.get("name", caller)), "callee": user_part(terminal),
+                "vendor": {"product": "fake rtc server", "version": "1.0"}, "custom": [],
+                "mediacap": {"audio": {"pttype": "opus", "payload": 111, "samplerate": 48000},
+                             "video": [{"pttype": "H264", "payload": 96, "cap": video}],
+                             "dualvideo": [{"pttype": "H264", "payload": 97, "cap": dual}]},
+                "conf_bitrate": rate, "mix": False, "meeting_type": "Speaking", "conf_scale": 192,
+                "max_vmp_num": 1, "audio_joinconf": False, "term_set": {"rp_type": 0, "screen_num": 1},
+                "call_priority": 0, "forward_count": 0}
+        if conference:
+            data["main_conf_id"] = conference
+        msg = {"callid": callid, "msgid": "setup", "from": server_party, "to": terminal, "tsxver": 1, "cseq": 1,
+               "data": data}
+        # Kept as a terminal's setup is kept: "from" the terminal's side.
+        self.calls[callid] = {"from": terminal, "to": server_party, "conn": conn.id, "cseq": 1}
+        self.placed[callid] = False
+        text = compact(msg)
+        if not await self.send_text(conn, text):
+            return {"ok": False, "error": "no open connection", "text": text}
+        return {"ok": True, "callid": callid, "text": text, "conn": conn.id}
+
+    async def on_connect(self, conn, msg):
+        """The terminal answered a call the fake placed: the meeting starts
+        as for a dialled call."""
+        callid = msg.get("callid", "")
+        if self.placed.get(callid) is not False:
+            return  # only recorded
+        self.placed[callid] = True
+        call = self.calls.get(callid)
+        if self.conference and call is not None:
+            await self.assign_number(conn, {"callid": callid, "from": call["from"], "to": call["to"]})
+
     async def on_keepalive(self, conn, msg):
         out = header_of(msg, "keepalive_rsp")
         out["data"] = None
@@ -617,6 +692,7 @@ class Fake:
 
     async def on_bye(self, conn, msg):
         self.calls.pop(msg.get("callid", ""), None)
+        self.placed.pop(msg.get("callid", ""), None)
         if self.conference:  # the meeting ends with the call
             self.pub.clear()
             self.sub_offer = None
@@ -959,6 +1035,8 @@ class Fake:
                 return {"ok": False, "error": f"unknown option {key!r}"}
             setattr(self, key, req["value"])
             return {"ok": True}
+        if cmd == "call":
+            return await self.place_call(req)
         if cmd == "quiet":
             self.answering = False
             return {"ok": True}

@@ -75,10 +75,55 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort) {
   return Compact(scenario);
 }
 
-// The platform's answers to the login model's requests: the account token,
-// the login through the Digest_SM3 round (the account's name and password),
-// the account information.
-std::string WebRoutes() {
+// One listed ongoing conference as the meeting API lists it, every field.
+Json::Value ListedConf(int index) {
+  const std::string number = std::to_string(index);
+  Json::Value conf;
+  conf["name"] = "Listed meeting " + number;
+  conf["meeting_room_name"] = "Room " + number;
+  conf["conf_id"] = "05121199903" + std::string(index < 10 ? "0" : "") + number;
+  conf["voice_activity_detection"] = 0;
+  conf["conf_type"] = 1;
+  conf["enable_rtc"] = 1;
+  conf["start_time"] = "2026-12-19T09:00:00+08:00";
+  conf["end_time"] = "2026-12-19T11:00:00+08:00";
+  conf["duration"] = 120;
+  conf["bitrate"] = 1024;
+  conf["closed_conf"] = 0;
+  conf["safe_conf"] = 0;
+  conf["auto_end"] = 1;
+  conf["preoccupy_resource"] = 0;
+  conf["encrypted_type"] = 0;
+  conf["encrypted_auth"] = 0;
+  conf["mute"] = 0;
+  conf["silence"] = 0;
+  conf["video_quality"] = 0;
+  conf["encrypted_key"] = "";
+  conf["dual_mode"] = 1;
+  conf["public_conf"] = 0;
+  conf["max_join_mt"] = 192;
+  Json::Value& creator = conf["creator"];
+  creator["name"] = "Alice";
+  creator["account"] = apstest::kFakeUser;
+  creator["account_type"] = 1;
+  creator["telephone"] = "";
+  creator["mobile"] = "";
+  conf["vacinterval"] = 0;
+  conf["conf_level"] = 3;
+  conf["need_password"] = 0;
+  conf["force_broadcast"] = 0;
+  conf["fec_mode"] = 0;
+  conf["doubleflow"] = 0;
+  conf["mute_filter"] = 0;
+  conf["meeting_id"] = "5c0e7a1d" + number;
+  conf["anonymous_mt"] = 0;
+  conf["enable_audience"] = 0;
+  return conf;
+}
+
+}  // namespace
+
+std::string WholeStack::WebRoutes(const std::string& before) {
   Json::Value digest;
   digest["scheme"] = "Digest_SM3";
   digest["realm"] = "platform";
@@ -108,10 +153,32 @@ std::string WebRoutes() {
         Joined({"<user><account>", apstest::kFakeUser, "</account><name>Alice</name><e164>", apstest::kFakeE164,
                 "</e164></user>"}),
         false);
+  // The meeting API: an instant conference created, and the ongoing
+  // conferences listed (more than a page of the REST service's).
+  Json::Value created;
+  created["success"] = true;
+  created["conf_id"] = kCreatedConfId;
+  created["meeting_id"] = kCreatedMeetingId;
+  route("POST", "/api/v1/mc/confs", Compact(created), false);
+  Json::Value listed;
+  listed["success"] = true;
+  listed["total"] = kListedConfs;
+  listed["confs"] = Json::Value(Json::arrayValue);
+  for (int i = 1; i <= kListedConfs; ++i) listed["confs"].append(ListedConf(i));
+  route("GET", "/api/v1/mc/confs", Compact(listed), false);
+  if (!before.empty()) {
+    const Json::Value first = rtcadaptertest::ParseJson(before);
+    Json::Value all(Json::arrayValue);
+    if (first.isArray()) {
+      for (const Json::Value& r : first) all.append(r);
+    } else {
+      all.append(first);
+    }
+    for (const Json::Value& r : routes) all.append(r);
+    return Compact(all);
+  }
   return Compact(routes);
 }
-
-}  // namespace
 
 WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   if (!StartFakes()) return;

@@ -66,6 +66,12 @@ inline constexpr char kClientSecret[] = "join-client-secret-3";
 inline constexpr char kPlatformToken[] = "Tk-join-platform-8080";
 inline constexpr char kPlatformCookie[] = "SESSIONID=s-join-42";
 
+// The instant conference the fake web API creates, and how many ongoing
+// conferences it lists.
+inline constexpr char kCreatedConfId[] = "0512119990202";
+inline constexpr char kCreatedMeetingId[] = "5c0e7a1d9b3f4e21a8d6c0f2e4b19a37";
+inline constexpr int kListedConfs = 5;
+
 struct WholeStackOptions {
   bool mediaPeer = true;  // the RTC server relays SDP to the second media peer
   bool bridge = true;     // the media bridge runs in this process
@@ -107,6 +113,10 @@ class WholeStack {
   static mt::TMtApsLoginParam LoginParam(const std::string& password = "");
   // The make-call command of the conference adapter: RTC, the meeting's E.164.
   static mt::TMtCallParam CallParam(const std::string& e164 = kMeetingE164);
+  // The fake web API's routes (platform login, account, the meeting API's
+  // conference creation and list), after `before` (one route object or a
+  // list of them, served first).
+  static std::string WebRoutes(const std::string& before = "");
 
   // Pumps the bus until done() holds, at most `limit`; done() is asked at
   // most every `every` (it may be a round trip to a process).

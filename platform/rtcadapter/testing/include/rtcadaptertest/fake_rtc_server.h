@@ -82,6 +82,12 @@ class FakeRtcServer {
   std::vector<int> OpenConns();
   bool WaitClosed(int conn, double timeout_s = 10);
   bool WaitConns(int total, double timeout_s = 10);
+  // The server calls the terminal that registered last ("call" command):
+  // from a number, or into the conference `conference` (its id, the setup's
+  // main_conf_id) when `from` is empty; `name` is the caller's alias (empty:
+  // the number or id). The call id, or "" with a test failure.
+  std::string CallTerminal(const std::string& from, const std::string& conference = "",
+                           const std::string& name = "", uint32_t rate = 1024);
   // A command relayed to the media peer the fake runs (--media-peer); the
   // peer's reply (null when none).
   Json::Value Peer(const Json::Value& request, std::chrono::milliseconds within = std::chrono::seconds(30));

@@ -1,0 +1,390 @@
+// Conferences over the whole stack, after the login at the address server,
+// the registration at the RTC server and the platform login: the desktop
+// session creates an instant meeting through the meeting API (fake web API)
+// and the RTC server (fake) calls the terminal into it, which answers by
+// itself and gets media with the second media peer; a join by conference
+// type becomes an RTC call or ends at once; the conference list comes back
+// in pages to the asking session only; a creation the platform refuses
+// leaves the terminal free to call.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apstest/fake_aps.h"
+#include "mtdsc/mtdsc.h"
+#include "mtmsg/msgnames.h"
+#include "mtpbtest/records.h"
+#include "mtstacktest/whole_stack.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structconf.pb.h"
+#include "structrest.pb.h"
+
+namespace confcreatejoin {
+namespace {
+
+using mtbustest::Expectation;
+using mtbustest::FakePeer;
+using mtpbtest::U32;
+using mtstacktest::kWait;
+using mtstacktest::WholeStack;
+
+// The answers to a session's requests come along the request's route, so
+// the asking session subscribes to none of them: the bus hands a message
+// both to the session its header names and to every subscriber of its name,
+// and the gateway passes each copy to the session on the route (a session
+// subscribed to an answer gets it twice). Where the other session
+// subscribes to an answer, an answer that lost its route would reach it.
+
+// The desktop's names of the conference roads.
+constexpr char kCreateConfReq[] = "Ev_MT_BLL_RestCreateConference_Req";
+constexpr char kCreateConfRsp[] = "Ev_MT_BLL_RestCreateConference_Rsp";
+constexpr char kJoinConfCmd[] = "Ev_MT_BLL_Conf_JoinConf_Cmd";
+constexpr char kConfListReq[] = "Ev_MT_BLL_RestGetConferenceList_Req";
+constexpr char kConfListRsp[] = "Ev_MT_BLL_RestGetConferenceList_Rsp";
+constexpr char kConfListFin[] = "Ev_MT_BLL_RestGetConferenceList_Fin_Rsp";
+
+// The meeting the desktop creates.
+constexpr char kConfName[] = "Standup";
+
+// Waits until `names` have all arrived at the peer in this order (others may
+// come between them); the peer keeps them for the checks of their bodies.
+::testing::AssertionResult ConfRoadInOrder(WholeStack& stack, FakePeer& peer, const std::vector<std::string>& names) {
+  auto inOrder = [&] {
+    const std::vector<std::string> pending = peer.PendingNames();
+    auto at = pending.begin();
+    for (const std::string& name : names) {
+      at = std::find(at, pending.end(), name);
+      if (at == pending.end()) return false;
+      ++at;
+    }
+    return true;
+  };
+  if (stack.PumpUntil(inOrder, kWait, std::chrono::milliseconds(10))) return ::testing::AssertionSuccess();
+  std::ostringstream seen;
+  for (const std::string& name : peer.PendingNames()) seen << " " << name;
+  return ::testing::AssertionFailure() << "not in order on the bus; arrived:" << seen.str();
+}
+
+uint32_t ConfErrorId(const Expectation& answer) {
+  const auto* error = answer.Found() ? answer.Msg().GetBody<mt::TRestErrorInfo>(0) : nullptr;
+  return error != nullptr ? error->errorid() : 0xFFFFFFFFu;
+}
+
+std::string ConfText(const Expectation& answer, uint32_t index) {
+  const auto* text = answer.Found() ? answer.Msg().GetBody<mt::TString>(index) : nullptr;
+  return text != nullptr ? text->value() : "<none>";
+}
+
+// The requests of `method` and `path` the fake web API has received.
+std::vector<webapitest::FakeRequest> ConfWebRequests(WholeStack& stack, const std::string& method,
+                                                     const std::string& path) {
+  std::vector<webapitest::FakeRequest> out;
+  for (const webapitest::FakeRequest& r : stack.Web().Requests()) {
+    if (r.method == method && r.path == path) out.push_back(r);
+  }
+  return out;
+}
+
+// The login at the address server and the RTC registration it brings.
+void ConfLogInAndRegister(WholeStack& stack) {
+  mtapitest::ApiSession& session = stack.Session();
+  session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
+  Expectation ui = session.Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
+  const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->is_sucess()) << code->DebugString();
+  Expectation reg = session.Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait);
+  ASSERT_TRUE(reg.Found()) << stack.Rtc().Log();
+  ASSERT_TRUE(stack.PumpUntil([] {
+    mt::TBOOL32 registered;
+    return mtDscGetData("emMt_Rt_IsRtcRigisted", &registered) == 0 && registered.value();
+  })) << "the RTC registration";
+}
+
+// The platform login (token, login through the digest round, account
+// information), each answer to the asking session.
+void ConfPlatformLogIn(WholeStack& stack) {
+  mtapitest::ApiSession& session = stack.Session();
+  mt::TString platformAddr;
+  platformAddr.set_value(stack.Web().Host());
+  mt::TMTWeiboLogin login;
+  login.set_username(apstest::kFakeUser);
+  login.set_password(apstest::kFakePassword);
+  mt::TMTAccountManagerSystem account;
+  account.set_username(apstest::kFakeUser);
+  struct Step {
+    const char* request;
+    const char* answer;
+    const google::protobuf::Message& body;
+  };
+  const Step steps[] = {
+      {ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, ev::Ev_MT_BLL_RestGetPlatformAccountToken_Rsp, platformAddr},
+      {ev::Ev_MT_BLL_RestPlatformAPILogin_Req, ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, login},
+      {ev::Ev_MT_BLL_RestGetAccountInfo_Req, ev::Ev_MT_BLL_RestGetAccountInfo_Rsp, account},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.request);
+    session.Send(step.request, step.body);
+    Expectation answer = session.Await(step.answer, kWait);
+    ASSERT_TRUE(answer.Found());
+    ASSERT_EQ(ConfErrorId(answer), 1000u);
+  }
+}
+
+// Login, registration and the platform login: where every case starts.
+void ConfSignedIn(WholeStack& stack) {
+  ConfLogInAndRegister(stack);
+  if (::testing::Test::HasFatalFailure()) return;
+  ConfPlatformLogIn(stack);
+}
+
+// An instant meeting of `members` (account numbers).
+mt::TMTInstantConference ConfInstant(const std::vector<std::string>& members) {
+  mt::TMTInstantConference conf;
+  conf.set_name(kConfName);
+  conf.set_duration(60);
+  conf.set_bitrate(1024);
+  conf.set_meetingtype(mt::emRestMeetingType_Sfu);
+  for (const std::string& account : members) {
+    mt::TMTInviteMember* member = conf.add_invitemembers();
+    member->set_name(account);
+    member->set_account(account);
+    member->set_accounttype(mt::emAddrE164);
+    member->set_protocol(mt::emrtc);
+  }
+  return conf;
+}
+
+mt::TMtJoinConfParam ConfJoin(const std::string& e164, mt::EmRestMeetingSafeType type) {
+  mt::TMtJoinConfParam join;
+  join.set_call_rate(1024);
+  join.set_conf_e164(e164);
+  join.set_is_dial(false);
+  join.set_conf_name(kConfName);
+  join.set_conf_type(type);
+  return join;
+}
+
+// Pumps until the second peer has decoded every video layer that reaches it
+// and has received audio, at most 10 s; *peer gets its last statistics.
+bool ConfPeerDecodesAndHears(WholeStack& stack, Json::Value* peer) {
+  return stack.PumpUntil(
+      [&] {
+        Json::Value request;
+        request["cmd"] = "stats";
+        request["pc"] = "publish";
+        *peer = stack.Rtc().Peer(request);
+        size_t decodedLayers = 0;
+        uint64_t audio = 0;
+        for (const Json::Value& stream : (*peer)["streams"]) {
+          if (!stream.get("inbound", false).asBool()) continue;
+          const uint64_t packets = stream.get("packets", 0).asUInt64();
+          if (stream.get("kind", "").asString() == "audio") {
+            audio += packets;
+          } else if (packets > 0) {
+            if (stream.get("frames", 0).asUInt64() == 0) return false;
+            ++decodedLayers;
+          }
+        }
+        return decodedLayers > 0 && audio > 0;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(200));
+}
+
+// The session hangs up; the call ends idle with the normal reason.
+void ConfHangUp(WholeStack& stack) {
+  stack.Watch().Clear();
+  stack.Session().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, U32(mt::emDisconnect_Normal));
+  ASSERT_TRUE(ConfRoadInOrder(stack, stack.Watch(), {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
+  mt::TMtCallLinkSate idle;
+  const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallIdle, &idle);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), static_cast<uint32_t>(mt::emCallIdle));
+  EXPECT_EQ(idle.call_dis_reason(), mt::emDisconnect_Normal);
+}
+
+// The session creates an instant meeting that lists its own account: the
+// platform creates it, the answer reaches the session alone, the RTC server
+// calls the terminal into it and the call is answered without the user; it
+// carries media both ways and the hang-up ends it.
+TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
+#endif
+  WholeStack stack;
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  FakePeer& watch = stack.Watch();
+  ConfSignedIn(stack);
+  if (HasFatalFailure()) return;
+
+  stack.Other().Subscribe({kCreateConfRsp});
+  watch.Subscribe({ev::Ev_Mtpa_CallIncoming_Ntf, ev::Ev_Mtpa_AcceptCall_Cmd});
+  watch.Clear();
+  session.Send(kCreateConfReq, ConfInstant({"0512110000099", apstest::kFakeE164}));
+
+  Expectation created = session.Await(kCreateConfRsp, kWait);
+  ASSERT_TRUE(created.Found()) << "no creation answer";
+  EXPECT_EQ(ConfErrorId(created), 1000u);
+  EXPECT_EQ(ConfText(created, 1), mtstacktest::kCreatedConfId);
+  EXPECT_EQ(ConfText(created, 2), mtstacktest::kCreatedMeetingId);
+  const std::vector<webapitest::FakeRequest> posts = ConfWebRequests(stack, "POST", "/api/v1/mc/confs");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].body.find(kConfName), std::string::npos) << posts[0].body;
+  EXPECT_NE(posts[0].body.find(apstest::kFakeE164), std::string::npos) << posts[0].body;
+
+  // The platform's RTC server calls the terminal into the new meeting.
+  const size_t connectsBefore = stack.Rtc().Count("connect");
+  const std::string callid = stack.Rtc().CallTerminal("", mtstacktest::kCreatedConfId, kConfName);
+  ASSERT_FALSE(callid.empty());
+  ASSERT_TRUE(ConfRoadInOrder(stack, watch,
+                              {ev::Ev_Mtpa_CallIncoming_Ntf, ev::Ev_Mtpa_AcceptCall_Cmd,
+                               ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  Expectation incoming = watch.Prepone(ev::Ev_Mtpa_CallIncoming_Ntf);
+  const auto* in = incoming.Found() ? incoming.Msg().GetBody<mt::TMtCallParam>(0) : nullptr;
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->conf_protocol(), mt::emrtc);
+  EXPECT_EQ(in->conf_base_info().conf_id(), mtstacktest::kCreatedConfId);
+  // Answered by the terminal itself: no ringing state on the way.
+  const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallMCC);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), static_cast<uint32_t>(mt::emCallMCC));
+  EXPECT_EQ(std::count(states.begin(), states.end(), static_cast<uint32_t>(mt::emCallIncoming)), 0)
+      << "the call waited for the user";
+  ASSERT_TRUE(stack.WaitFrames("connect", connectsBefore + 1)) << stack.Rtc().Log();
+  const std::vector<Json::Value> connects = stack.Rtc().Frames("connect");
+  ASSERT_FALSE(connects.empty());
+  EXPECT_EQ(connects.back()["callid"].asString(), callid);
+
+  // Media both ways, as for a dialled meeting.
+  ASSERT_TRUE(ConfRoadInOrder(stack, watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
+      << stack.Rtc().Log();
+  ASSERT_TRUE(stack.WaitFrames("sdp_subanswer", 1)) << stack.Rtc().Log();
+  Json::Value peer;
+  EXPECT_TRUE(ConfPeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
+  EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
+                              std::chrono::milliseconds(200)))
+      << "audio packets the bridge received from the second peer";
+
+  ConfHangUp(stack);
+  EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
+  stack.Bus().RunUntilIdle();
+  stack.Other().ExpectNone(kCreateConfRsp);
+  EXPECT_EQ(stack.StopAll(), 0);
+}
+
+// A join of the SFU type is an RTC call to the conference's number and
+// reaches the meeting; a join of the public type, with only the RTC
+// registration, has no protocol: it ends idle as unreachable and nothing
+// is dialled.
+TEST(ConfCreateJoin, JoinBySfuTypeCallsAndPublicTypeWithOnlyRtcEndsUnreachable) {
+  WholeStack stack({.mediaPeer = false, .bridge = false});
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  FakePeer& watch = stack.Watch();
+  ConfSignedIn(stack);
+  if (HasFatalFailure()) return;
+
+  watch.Clear();
+  session.Send(kJoinConfCmd, ConfJoin(mtstacktest::kMeetingE164, mt::emRestMeetingType_Sfu));
+  ASSERT_TRUE(ConfRoadInOrder(stack, watch, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  Expectation make = watch.Prepone(ev::Ev_Mtpa_MakeCall_Cmd);
+  const auto* made = make.Found() ? make.Msg().GetBody<mt::TMtCallParam>(0) : nullptr;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->conf_protocol(), mt::emrtc);
+  EXPECT_EQ(made->call_addr_type(), mt::emAddrE164);
+  ASSERT_GE(made->called_alias().alias_size(), 1);
+  EXPECT_EQ(made->called_alias().alias(0).type(), mt::emE164);
+  EXPECT_EQ(made->called_alias().alias(0).alias(), mtstacktest::kMeetingE164);
+  EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
+  ConfHangUp(stack);
+  if (HasFatalFailure()) return;
+
+  const size_t setups = stack.Rtc().Count("setup");
+  watch.Clear();
+  session.Send(kJoinConfCmd, ConfJoin(mtstacktest::kMeetingE164, mt::emRestMeetingType_Public));
+  mt::TMtCallLinkSate idle;
+  const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallIdle, &idle);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), static_cast<uint32_t>(mt::emCallIdle));
+  EXPECT_EQ(idle.call_dis_reason(), mt::emDisconnect_Unreachable);
+  stack.Bus().RunUntilIdle();
+  watch.ExpectNone(ev::Ev_Mtpa_MakeCall_Cmd);
+  EXPECT_EQ(stack.Rtc().Count("setup"), setups) << "the server saw no setup";
+}
+
+// The conference list comes back in pages, then the final answer, to the
+// session that asked and no other; a creation the platform refuses returns
+// the terminal to idle, and the next call connects.
+TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTerminalFree) {
+  WholeStack stack({.mediaPeer = false, .bridge = false});
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  mtapitest::ApiSession& other = stack.Other();
+  FakePeer& watch = stack.Watch();
+  ConfSignedIn(stack);
+  if (HasFatalFailure()) return;
+
+  // The list: the fake lists more conferences than a page holds.
+  mt::TMTGetIntanceConfList ask;
+  ask.set_start(0);
+  ask.set_count(10);
+  ask.set_ownconf(0);
+  session.Send(kConfListReq, ask);
+  ASSERT_TRUE(session.WaitFor(kConfListFin, kWait).has_value()) << "no final answer of the list";
+  std::vector<std::string> listed;
+  int pages = 0;
+  while (true) {
+    const std::vector<std::string> pending = session.PendingNames();
+    if (std::find(pending.begin(), pending.end(), kConfListRsp) == pending.end()) break;
+    Expectation page = session.Prepone(kConfListRsp);
+    ASSERT_TRUE(page.Found());
+    EXPECT_EQ(ConfErrorId(page), 1000u);
+    const auto* list = page.Msg().GetBody<mt::TMTInstantConferenceList>(1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->total(), static_cast<uint32_t>(mtstacktest::kListedConfs));
+    EXPECT_EQ(list->count(), static_cast<uint32_t>(list->instantconflist_size()));
+    for (const mt::TMTInstantConfElement& conf : list->instantconflist()) listed.push_back(conf.confid());
+    ++pages;
+  }
+  EXPECT_EQ(pages, 2);
+  session.ExpectNone(kConfListFin);
+  ASSERT_EQ(listed.size(), static_cast<size_t>(mtstacktest::kListedConfs));
+  EXPECT_EQ(listed.front(), "0512119990301");
+  EXPECT_EQ(listed.back(), "0512119990305");
+  const std::vector<webapitest::FakeRequest> gets = ConfWebRequests(stack, "GET", "/api/v1/mc/confs");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_NE(gets[0].query.find("count=10"), std::string::npos) << gets[0].query;
+  stack.Bus().RunUntilIdle();
+  other.ExpectNone(kConfListRsp);
+  other.ExpectNone(kConfListFin);
+
+  // A creation the platform refuses: the refusal reaches the session, and
+  // the terminal is idle again.
+  ASSERT_TRUE(stack.Web().SetRoutes(WholeStack::WebRoutes(
+      R"({"method": "POST", "path": "/api/v1/mc/confs", "status": 200,
+          "body": "{\"success\": false, \"error_code\": 20412, \"description\": \"no resources\"}"})")));
+  other.Subscribe({kCreateConfRsp});
+  session.Send(kCreateConfReq, ConfInstant({apstest::kFakeE164}));
+  Expectation refused = session.Await(kCreateConfRsp, kWait);
+  ASSERT_TRUE(refused.Found()) << "no answer to the refused creation";
+  EXPECT_EQ(ConfErrorId(refused), 20412u);
+  stack.Bus().RunUntilIdle();
+  other.ExpectNone(kCreateConfRsp);
+
+  watch.Clear();
+  session.Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam());
+  ASSERT_TRUE(ConfRoadInOrder(stack, watch, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+      << stack.Rtc().Log();
+  EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
+}
+
+}  // namespace
+}  // namespace confcreatejoin
