@@ -40,13 +40,6 @@ using mtstacktest::WholeStack;
 // subscribed to an answer gets it twice). Where the other session
 // subscribes to an answer, an answer that lost its route would reach it.
 
-// The desktop's names of the conference roads.
-constexpr char kCreateConfReq[] = "Ev_MT_BLL_RestCreateConference_Req";
-constexpr char kCreateConfRsp[] = "Ev_MT_BLL_RestCreateConference_Rsp";
-constexpr char kJoinConfCmd[] = "Ev_MT_BLL_Conf_JoinConf_Cmd";
-constexpr char kConfListReq[] = "Ev_MT_BLL_RestGetConferenceList_Req";
-constexpr char kConfListRsp[] = "Ev_MT_BLL_RestGetConferenceList_Rsp";
-constexpr char kConfListFin[] = "Ev_MT_BLL_RestGetConferenceList_Fin_Rsp";
 
 // The meeting the desktop creates.
 constexpr char kConfName[] = "Standup";
@@ -223,12 +216,12 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   ConfSignedIn(stack);
   if (HasFatalFailure()) return;
 
-  stack.Other().Subscribe({kCreateConfRsp});
+  stack.Other().Subscribe({ev::Ev_MT_BLL_RestCreateConference_Rsp});
   watch.Subscribe({ev::Ev_Mtpa_CallIncoming_Ntf, ev::Ev_Mtpa_AcceptCall_Cmd});
   watch.Clear();
-  session.Send(kCreateConfReq, ConfInstant({"0512110000099", apstest::kFakeE164}));
+  session.Send(ev::Ev_MT_BLL_RestCreateConference_Req, ConfInstant({"0512110000099", apstest::kFakeE164}));
 
-  Expectation created = session.Await(kCreateConfRsp, kWait);
+  Expectation created = session.Await(ev::Ev_MT_BLL_RestCreateConference_Rsp, kWait);
   ASSERT_TRUE(created.Found()) << "no creation answer";
   EXPECT_EQ(ConfErrorId(created), 1000u);
   EXPECT_EQ(ConfText(created, 1), mtstacktest::kCreatedConfId);
@@ -275,7 +268,7 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   ConfHangUp(stack);
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
   stack.Bus().RunUntilIdle();
-  stack.Other().ExpectNone(kCreateConfRsp);
+  stack.Other().ExpectNone(ev::Ev_MT_BLL_RestCreateConference_Rsp);
   EXPECT_EQ(stack.StopAll(), 0);
 }
 
@@ -292,7 +285,7 @@ TEST(ConfCreateJoin, JoinBySfuTypeCallsAndPublicTypeWithOnlyRtcEndsUnreachable) 
   if (HasFatalFailure()) return;
 
   watch.Clear();
-  session.Send(kJoinConfCmd, ConfJoin(mtstacktest::kMeetingE164, mt::emRestMeetingType_Sfu));
+  session.Send(ev::Ev_MT_BLL_Conf_JoinConf_Cmd, ConfJoin(mtstacktest::kMeetingE164, mt::emRestMeetingType_Sfu));
   ASSERT_TRUE(ConfRoadInOrder(stack, watch, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
       << stack.Rtc().Log();
   Expectation make = watch.Prepone(ev::Ev_Mtpa_MakeCall_Cmd);
@@ -309,7 +302,7 @@ TEST(ConfCreateJoin, JoinBySfuTypeCallsAndPublicTypeWithOnlyRtcEndsUnreachable) 
 
   const size_t setups = stack.Rtc().Count("setup");
   watch.Clear();
-  session.Send(kJoinConfCmd, ConfJoin(mtstacktest::kMeetingE164, mt::emRestMeetingType_Public));
+  session.Send(ev::Ev_MT_BLL_Conf_JoinConf_Cmd, ConfJoin(mtstacktest::kMeetingE164, mt::emRestMeetingType_Public));
   mt::TMtCallLinkSate idle;
   const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallIdle, &idle);
   ASSERT_FALSE(states.empty());
@@ -337,14 +330,14 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   ask.set_start(0);
   ask.set_count(10);
   ask.set_ownconf(0);
-  session.Send(kConfListReq, ask);
-  ASSERT_TRUE(session.WaitFor(kConfListFin, kWait).has_value()) << "no final answer of the list";
+  session.Send(ev::Ev_MT_BLL_RestGetConferenceList_Req, ask);
+  ASSERT_TRUE(session.WaitFor(ev::Ev_MT_BLL_RestGetConferenceList_Fin_Rsp, kWait).has_value()) << "no final answer of the list";
   std::vector<std::string> listed;
   int pages = 0;
   while (true) {
     const std::vector<std::string> pending = session.PendingNames();
-    if (std::find(pending.begin(), pending.end(), kConfListRsp) == pending.end()) break;
-    Expectation page = session.Prepone(kConfListRsp);
+    if (std::find(pending.begin(), pending.end(), ev::Ev_MT_BLL_RestGetConferenceList_Rsp) == pending.end()) break;
+    Expectation page = session.Prepone(ev::Ev_MT_BLL_RestGetConferenceList_Rsp);
     ASSERT_TRUE(page.Found());
     EXPECT_EQ(ConfErrorId(page), 1000u);
     const auto* list = page.Msg().GetBody<mt::TMTInstantConferenceList>(1);
@@ -355,7 +348,7 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
     ++pages;
   }
   EXPECT_EQ(pages, 2);
-  session.ExpectNone(kConfListFin);
+  session.ExpectNone(ev::Ev_MT_BLL_RestGetConferenceList_Fin_Rsp);
   ASSERT_EQ(listed.size(), static_cast<size_t>(mtstacktest::kListedConfs));
   EXPECT_EQ(listed.front(), "0512119990301");
   EXPECT_EQ(listed.back(), "0512119990305");
@@ -363,21 +356,21 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   ASSERT_EQ(gets.size(), 1u);
   EXPECT_NE(gets[0].query.find("count=10"), std::string::npos) << gets[0].query;
   stack.Bus().RunUntilIdle();
-  other.ExpectNone(kConfListRsp);
-  other.ExpectNone(kConfListFin);
+  other.ExpectNone(ev::Ev_MT_BLL_RestGetConferenceList_Rsp);
+  other.ExpectNone(ev::Ev_MT_BLL_RestGetConferenceList_Fin_Rsp);
 
   // A creation the platform refuses: the refusal reaches the session, and
   // the terminal is idle again.
   ASSERT_TRUE(stack.Web().SetRoutes(WholeStack::WebRoutes(
       R"({"method": "POST", "path": "/api/v1/mc/confs", "status": 200,
           "body": "{\"success\": false, \"error_code\": 20412, \"description\": \"no resources\"}"})")));
-  other.Subscribe({kCreateConfRsp});
-  session.Send(kCreateConfReq, ConfInstant({apstest::kFakeE164}));
-  Expectation refused = session.Await(kCreateConfRsp, kWait);
+  other.Subscribe({ev::Ev_MT_BLL_RestCreateConference_Rsp});
+  session.Send(ev::Ev_MT_BLL_RestCreateConference_Req, ConfInstant({apstest::kFakeE164}));
+  Expectation refused = session.Await(ev::Ev_MT_BLL_RestCreateConference_Rsp, kWait);
   ASSERT_TRUE(refused.Found()) << "no answer to the refused creation";
   EXPECT_EQ(ConfErrorId(refused), 20412u);
   stack.Bus().RunUntilIdle();
-  other.ExpectNone(kCreateConfRsp);
+  other.ExpectNone(ev::Ev_MT_BLL_RestCreateConference_Rsp);
 
   watch.Clear();
   session.Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam());
