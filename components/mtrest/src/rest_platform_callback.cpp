@@ -301,9 +301,15 @@ void PlatformLoginFailure(const TRestCallbackParam& param, uint32_t httpCode, co
 // Failure path: an HTTP code other than 200, or no body.
 void PlatformFailure(const TRestCallbackParam& param, uint32_t httpCode, const char* body, uint32_t bodyLen,
                      const char* header, uint32_t headerLen) {
-  MT_LOG_ERROR(kRestModule, "[ApiCallBack_] error code[%d] strEventId[%s]", static_cast<int>(httpCode),
-               param.strEventId.c_str());
   const bool login = PlatformIsLogin(param);
+  if (httpCode == kPlatformHttpChallenge && login && g_bRestDigestSent.load() == 0) {
+    // The login's challenge: the first step of the digest round.
+    MT_LOG_INFO(kRestModule, "[ApiCallBack_] error code[%d] strEventId[%s]", static_cast<int>(httpCode),
+                param.strEventId.c_str());
+  } else {
+    MT_LOG_ERROR(kRestModule, "[ApiCallBack_] error code[%d] strEventId[%s]", static_cast<int>(httpCode),
+                 param.strEventId.c_str());
+  }
   if (httpCode == 0 && (login || param.strEventId == ev::Ev_MT_RestGetPlatformAccountToken_Req)) {
     bool retry = false;
     {

@@ -131,6 +131,19 @@ TEST_F(RoadTest, MainRoadAnswersOnItsRoutes) {
   }
 }
 
+// The login's challenge is its first step, not a failure: a login through
+// the digest round logs no ERROR line.
+TEST_F(RoadTest, DigestLoginLogsNoError) {
+  ASSERT_TRUE(Fake().SetRoutes(MainRoutes()));
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "rest_digest.log", {{kRestModule, "rest"}},
+                                 [this] { (void)bus_->RunUntilIdle(); });
+  StartRest();
+  LogIn();
+  log.Stop();
+  EXPECT_NE(log.Text().find("[ApiCallBack_] error code[401]"), std::string::npos) << log.Text();
+  EXPECT_EQ(log.Errors(), "");
+}
+
 // A server that challenges every digest answer gets one digest round per
 // command; the command then ends with 401.
 TEST_F(RoadTest, EndlessChallengeEndsWithOneDigestRound) {

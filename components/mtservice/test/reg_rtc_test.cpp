@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "modules/mtserviceloginhandler.h"
+#include "mtdsc/mtdsc.h"
 #include "mtmsg/describe_record.h"
 #include "reg_test_env.h"
+#include "service_test_util.h"
 
 namespace {
 
@@ -67,6 +69,30 @@ TEST(RegRtc, LoginRegistersAndTheResultIsStoredAndShown) {
   env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(servers);
   env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).With(Net(kLocalIp));
   env.ExpectQuiet();
+}
+
+// Until the desktop names the local address in use, the registration goes
+// out without one; that is no failure and logs no ERROR line.
+TEST(RegRtc, NoLocalAddressYetRegistersWithoutOneAndLogsNoError) {
+  RegEnv env(false);  // every setting but the local address in use
+  WriteKey("emMt_Cfg_RtcSvr", RtcSvr(true));
+  WriteKey("emMt_Cfg_TerminalName", Name("1234", "Desk"));
+  WriteKey("emMt_Cfg_NAT", Disabled<mt::TMTNat>());
+  WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(false));
+  WriteKey("emMt_Cfg_CSU", Disabled<mt::TMtCSUAddr>());
+  WriteKey("emMt_Cfg_SipSvr", Disabled<mt::TMtSipSvrAddr>());
+  WriteKey("emMt_Rt_SupportConfProtocol", U32(1));
+  mt::TNetUsedInfo none;
+  ASSERT_NE(mtDscGetData("emMt_Rt_NetUsedInfo", &none), 0);
+  svctest::ServiceLogCapture errors(env.Fixture().Base() + "/reg_no_net.log", log4cplus::ERROR_LOG_LEVEL);
+  mt::TMtRegistReq want = Ipv4Req(7961, 30);
+  want.mutable_local_addr()->set_ip(0);
+  AddAliases(want, "Desk", "1234");
+  env.Login().WithBodyCount(3).With(U32(5)).With(want).With(Bool(false));
+  env.Result(true);
+  env.Bus().RunUntilIdle();
+  errors.Stop();
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST(RegRtc, UnreachableServerIsRetriedEveryThreeSeconds) {

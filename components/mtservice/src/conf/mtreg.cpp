@@ -101,6 +101,12 @@ namespace mtreg_detail {
 
 CMtReg* g_pcMtReg = nullptr;
 
+// Reads the local address in use, which the desktop writes once it knows it:
+// until then the record stays empty (no address), without a log line.
+void ReadNetUsedInfo(mt::TNetUsedInfo& net) {
+  if (mtDscGetData("emMt_Rt_NetUsedInfo", &net) != 0) net.Clear();
+}
+
 // Reads a key; false (logged) when the store cannot give it.
 bool ReadKey(const char* key, google::protobuf::MessageLite& record) {
   if (mtDscGetData(key, &record) == 0) return true;
@@ -426,7 +432,7 @@ void CMtReg::OnRtcRegParamChange(uint32_t bUIReg) {
   m_bUIReg = bUIReg;
 
   mt::TNetUsedInfo net;
-  (void)mtreg_detail::ReadKey("emMt_Rt_NetUsedInfo", net);
+  mtreg_detail::ReadNetUsedInfo(net);
   mt::TMtTerminalName name;
   (void)mtreg_detail::ReadKey("emMt_Cfg_TerminalName", name);
   mt::TMtRtcSvrAddr svr;
@@ -700,7 +706,7 @@ void CMtReg::AfterRegistResult(uint32_t protocol) {
   }
 
   mt::TNetUsedInfo net;
-  (void)mtreg_detail::ReadKey("emMt_Rt_NetUsedInfo", net);
+  mtreg_detail::ReadNetUsedInfo(net);
   if (agent != nullptr) (void)agent->OnNetInfoCmd(net);
 }
 
@@ -813,7 +819,7 @@ int CMtReg::OnRtcUnReachbleInd(CMessage*) {
 
 void CMtReg::PrintRegState() {
   mt::TNetUsedInfo net;
-  (void)mtreg_detail::ReadKey("emMt_Rt_NetUsedInfo", net);
+  mtreg_detail::ReadNetUsedInfo(net);
   mt::TMTNat nat;
   (void)mtreg_detail::ReadKey("emMt_Cfg_NAT", nat);
   mt::TMtTerminalName name;
