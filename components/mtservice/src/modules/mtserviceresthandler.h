@@ -128,6 +128,9 @@ class CMtServiceRestHandler : public CMtServiceBridgeModule<CMtServiceRestHandle
 
   // Overwrites the kept password-change request's texts, then clears it.
   void WipeModifyPwd();
+  // A shared page handler: msg by the row of `page` when it is named so,
+  // else by the row of `final`. 0 only without a message.
+  uint32_t ForwardPageOrFinal(CMtMsg* msg, const char* page, const char* final);
   // The shared first steps of both creation requests: refused (false) unless
   // call control is idle; else forwarded by the row, route kept, timer on.
   bool StartCreation(CMtMsg& msg, const char* method);

@@ -99,25 +99,21 @@ uint32_t CMtServiceRestHandler::OnRestGetAllUserDomainUserFinRsp(CMtMsg* msg, ui
 // The two shared page handlers: a page goes by the page's row, any other
 // name by the final page's.
 
-uint32_t CMtServiceRestHandler::OnRestGetPublicGroupRsp(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtServiceRestHandler::ForwardPageOrFinal(CMtMsg* msg, const char* page, const char* final) {
   if (msg == nullptr) return 0;
-  const bool page = msg->GetMsgId() == ev::Ev_MT_RestGetPublicGroup_Rsp;
-  const TBridgeRow* row = RowOf(page ? ev::Ev_MT_RestGetPublicGroup_Rsp : ev::Ev_MT_RestGetPublicGroup_Fin_Rsp);
+  const TBridgeRow* row = RowOf(msg->GetMsgId() == page ? page : final);
   if (row == nullptr) return 0;
   LogRow(*row);
   BridgePostRow(*row, *msg);
   return 1;
 }
 
+uint32_t CMtServiceRestHandler::OnRestGetPublicGroupRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  return ForwardPageOrFinal(msg, ev::Ev_MT_RestGetPublicGroup_Rsp, ev::Ev_MT_RestGetPublicGroup_Fin_Rsp);
+}
+
 uint32_t CMtServiceRestHandler::OnRestGetPublicGroupUserRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  if (msg == nullptr) return 0;
-  const bool page = msg->GetMsgId() == ev::Ev_MT_RestGetPublicGroupUser_Rsp;
-  const TBridgeRow* row =
-      RowOf(page ? ev::Ev_MT_RestGetPublicGroupUser_Rsp : ev::Ev_MT_RestGetPublicGroupUser_Fin_Rsp);
-  if (row == nullptr) return 0;
-  LogRow(*row);
-  BridgePostRow(*row, *msg);
-  return 1;
+  return ForwardPageOrFinal(msg, ev::Ev_MT_RestGetPublicGroupUser_Rsp, ev::Ev_MT_RestGetPublicGroupUser_Fin_Rsp);
 }
 
 uint32_t CMtServiceRestHandler::OnCreateTerminalFeedbackReq(CMtMsg* msg, uint32_t, uint32_t) {
