@@ -44,30 +44,6 @@ using mtstacktest::WholeStack;
 // The meeting the desktop creates.
 constexpr char kConfName[] = "Standup";
 
-// Waits until `names` have all arrived at the peer in this order (others may
-// come between them); the peer keeps them for the checks of their bodies.
-::testing::AssertionResult ConfRoadInOrder(WholeStack& stack, FakePeer& peer, const std::vector<std::string>& names) {
-  auto inOrder = [&] {
-    const std::vector<std::string> pending = peer.PendingNames();
-    auto at = pending.begin();
-    for (const std::string& name : names) {
-      at = std::find(at, pending.end(), name);
-      if (at == pending.end()) return false;
-      ++at;
-    }
-    return true;
-  };
-  if (stack.PumpUntil(inOrder, kWait, std::chrono::milliseconds(10))) return ::testing::AssertionSuccess();
-  std::ostringstream seen;
-  for (const std::string& name : peer.PendingNames()) seen << " " << name;
-  return ::testing::AssertionFailure() << "not in order on the bus; arrived:" << seen.str();
-}
-
-uint32_t ConfErrorId(const Expectation& answer) {
-  const auto* error = answer.Found() ? answer.Msg().GetBody<mt::TRestErrorInfo>(0) : nullptr;
-  return error != nullptr ? error->errorid() : 0xFFFFFFFFu;
-}
-
 std::string ConfText(const Expectation& answer, uint32_t index) {
   const auto* text = answer.Found() ? answer.Msg().GetBody<mt::TString>(index) : nullptr;
   return text != nullptr ? text->value() : "<none>";
@@ -125,7 +101,7 @@ void ConfPlatformLogIn(WholeStack& stack) {
     session.Send(step.request, step.body);
     Expectation answer = session.Await(step.answer, kWait);
     ASSERT_TRUE(answer.Found());
-    ASSERT_EQ(ConfErrorId(answer), 1000u);
+    ASSERT_EQ(WholeStack::RestErrorId(answer), 1000u);
   }
 }
 
@@ -163,37 +139,11 @@ mt::TMtJoinConfParam ConfJoin(const std::string& e164, mt::EmRestMeetingSafeType
   return join;
 }
 
-// Pumps until the second peer has decoded every video layer that reaches it
-// and has received audio, at most 10 s; *peer gets its last statistics.
-bool ConfPeerDecodesAndHears(WholeStack& stack, Json::Value* peer) {
-  return stack.PumpUntil(
-      [&] {
-        Json::Value request;
-        request["cmd"] = "stats";
-        request["pc"] = "publish";
-        *peer = stack.Rtc().Peer(request);
-        size_t decodedLayers = 0;
-        uint64_t audio = 0;
-        for (const Json::Value& stream : (*peer)["streams"]) {
-          if (!stream.get("inbound", false).asBool()) continue;
-          const uint64_t packets = stream.get("packets", 0).asUInt64();
-          if (stream.get("kind", "").asString() == "audio") {
-            audio += packets;
-          } else if (packets > 0) {
-            if (stream.get("frames", 0).asUInt64() == 0) return false;
-            ++decodedLayers;
-          }
-        }
-        return decodedLayers > 0 && audio > 0;
-      },
-      std::chrono::seconds(10), std::chrono::milliseconds(200));
-}
-
 // The session hangs up; the call ends idle with the normal reason.
 void ConfHangUp(WholeStack& stack) {
   stack.Watch().Clear();
   stack.Session().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, U32(mt::emDisconnect_Normal));
-  ASSERT_TRUE(ConfRoadInOrder(stack, stack.Watch(), {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
+  ASSERT_TRUE(stack.ArrivedInOrder(stack.Watch(), {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
   mt::TMtCallLinkSate idle;
   const std::vector<uint32_t> states = stack.LinkStatesUntil(mt::emCallIdle, &idle);
   ASSERT_FALSE(states.empty());
@@ -223,7 +173,7 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
 
   Expectation created = session.Await(ev::Ev_MT_BLL_RestCreateConference_Rsp, kWait);
   ASSERT_TRUE(created.Found()) << "no creation answer";
-  EXPECT_EQ(ConfErrorId(created), 1000u);
+  EXPECT_EQ(WholeStack::RestErrorId(created), 1000u);
   EXPECT_EQ(ConfText(created, 1), mtstacktest::kCreatedConfId);
   EXPECT_EQ(ConfText(created, 2), mtstacktest::kCreatedMeetingId);
   const std::vector<webapitest::FakeRequest> posts = ConfWebRequests(stack, "POST", "/api/v1/mc/confs");
@@ -235,7 +185,7 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   const size_t connectsBefore = stack.Rtc().Count("connect");
   const std::string callid = stack.Rtc().CallTerminal("", mtstacktest::kCreatedConfId, kConfName);
   ASSERT_FALSE(callid.empty());
-  ASSERT_TRUE(ConfRoadInOrder(stack, watch,
+  ASSERT_TRUE(stack.ArrivedInOrder(watch,
                               {ev::Ev_Mtpa_CallIncoming_Ntf, ev::Ev_Mtpa_AcceptCall_Cmd,
                                ev::Ev_Mtpa_CallConnected_Ntf}))
       << stack.Rtc().Log();
@@ -256,11 +206,11 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   EXPECT_EQ(connects.back()["callid"].asString(), callid);
 
   // Media both ways, as for a dialled meeting.
-  ASSERT_TRUE(ConfRoadInOrder(stack, watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
+  ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
       << stack.Rtc().Log();
   ASSERT_TRUE(stack.WaitFrames("sdp_subanswer", 1)) << stack.Rtc().Log();
   Json::Value peer;
-  EXPECT_TRUE(ConfPeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
+  EXPECT_TRUE(stack.PeerDecodesAndHears(&peer)) << "the second peer: " << peer;
   EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
                               std::chrono::milliseconds(200)))
       << "audio packets the bridge received from the second peer";
@@ -286,7 +236,7 @@ TEST(ConfCreateJoin, JoinBySfuTypeCallsAndPublicTypeWithOnlyRtcEndsUnreachable) 
 
   watch.Clear();
   session.Send(ev::Ev_MT_BLL_Conf_JoinConf_Cmd, ConfJoin(mtstacktest::kMeetingE164, mt::emRestMeetingType_Sfu));
-  ASSERT_TRUE(ConfRoadInOrder(stack, watch, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+  ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
       << stack.Rtc().Log();
   Expectation make = watch.Prepone(ev::Ev_Mtpa_MakeCall_Cmd);
   const auto* made = make.Found() ? make.Msg().GetBody<mt::TMtCallParam>(0) : nullptr;
@@ -339,7 +289,7 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
     if (std::find(pending.begin(), pending.end(), ev::Ev_MT_BLL_RestGetConferenceList_Rsp) == pending.end()) break;
     Expectation page = session.Prepone(ev::Ev_MT_BLL_RestGetConferenceList_Rsp);
     ASSERT_TRUE(page.Found());
-    EXPECT_EQ(ConfErrorId(page), 1000u);
+    EXPECT_EQ(WholeStack::RestErrorId(page), 1000u);
     const auto* list = page.Msg().GetBody<mt::TMTInstantConferenceList>(1);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->total(), static_cast<uint32_t>(mtstacktest::kListedConfs));
@@ -368,13 +318,13 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   session.Send(ev::Ev_MT_BLL_RestCreateConference_Req, ConfInstant({apstest::kFakeE164}));
   Expectation refused = session.Await(ev::Ev_MT_BLL_RestCreateConference_Rsp, kWait);
   ASSERT_TRUE(refused.Found()) << "no answer to the refused creation";
-  EXPECT_EQ(ConfErrorId(refused), 20412u);
+  EXPECT_EQ(WholeStack::RestErrorId(refused), 20412u);
   stack.Bus().RunUntilIdle();
   other.ExpectNone(ev::Ev_MT_BLL_RestCreateConference_Rsp);
 
   watch.Clear();
   session.Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam());
-  ASSERT_TRUE(ConfRoadInOrder(stack, watch, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
+  ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
       << stack.Rtc().Log();
   EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
 }

@@ -42,31 +42,12 @@ using mtpbtest::U32;
 using mtstacktest::kWait;
 using mtstacktest::WholeStack;
 
-// Waits until `names` have all arrived at the peer in this order (others may
-// come between them); then the peer keeps them for the checks of their bodies.
-::testing::AssertionResult ArrivedInOrder(WholeStack& stack, FakePeer& peer, const std::vector<std::string>& names) {
-  auto inOrder = [&] {
-    const std::vector<std::string> pending = peer.PendingNames();
-    auto at = pending.begin();
-    for (const std::string& name : names) {
-      at = std::find(at, pending.end(), name);
-      if (at == pending.end()) return false;
-      ++at;
-    }
-    return true;
-  };
-  if (stack.PumpUntil(inOrder, kWait, std::chrono::milliseconds(10))) return ::testing::AssertionSuccess();
-  std::ostringstream seen;
-  for (const std::string& name : peer.PendingNames()) seen << " " << name;
-  return ::testing::AssertionFailure() << "not in order on the bus; arrived:" << seen.str();
-}
-
 // The session dials e164 (the watcher's inbox emptied first); success once
 // the bus has carried `road` in order.
 ::testing::AssertionResult Dial(WholeStack& stack, const std::string& e164, const std::vector<std::string>& road) {
   stack.Watch().Clear();
   stack.Session().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam(e164));
-  return ArrivedInOrder(stack, stack.Watch(), road);
+  return stack.ArrivedInOrder(stack.Watch(), road);
 }
 
 template <class T>
@@ -86,11 +67,6 @@ bool ApsStateReached(mtapitest::ApiSession& session, mt::EmServerState state) {
       if (item.svr_type() == mt::emAPS && item.svr_state() == state) return true;
     }
   }
-}
-
-uint32_t ErrorId(const Expectation& answer) {
-  const auto* error = answer.Found() ? answer.Msg().GetBody<mt::TRestErrorInfo>(0) : nullptr;
-  return error != nullptr ? error->errorid() : 0xFFFFFFFFu;
 }
 
 std::string Md5Hex(const std::string& text) {
@@ -139,40 +115,12 @@ std::string SecretIn(const std::string& text, const std::set<std::string>& secre
   return "";
 }
 
-// Pumps until the second peer has decoded every video layer that reaches it
-// (a layer the sender holds back, as it may on a loaded machine, sends
-// nothing) and has received audio, at most 10 s; *peer gets its last
-// statistics.
-bool PeerDecodesAndHears(WholeStack& stack, Json::Value* peer) {
-  return stack.PumpUntil(
-      [&] {
-        Json::Value request;
-        request["cmd"] = "stats";
-        request["pc"] = "publish";
-        *peer = stack.Rtc().Peer(request);
-        size_t decodedLayers = 0;
-        uint64_t audio = 0;
-        for (const Json::Value& stream : (*peer)["streams"]) {
-          if (!stream.get("inbound", false).asBool()) continue;
-          const uint64_t packets = stream.get("packets", 0).asUInt64();
-          if (stream.get("kind", "").asString() == "audio") {
-            audio += packets;
-          } else if (packets > 0) {
-            if (stream.get("frames", 0).asUInt64() == 0) return false;
-            ++decodedLayers;
-          }
-        }
-        return decodedLayers > 0 && audio > 0;
-      },
-      std::chrono::seconds(10), std::chrono::milliseconds(200));
-}
-
 // Logs in at the address server and waits for the registration it brings.
 void LogInAndRegister(WholeStack& stack) {
   mtapitest::ApiSession& session = stack.Session();
   FakePeer& watch = stack.Watch();
   session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
-  ASSERT_TRUE(ArrivedInOrder(stack, watch,
+  ASSERT_TRUE(stack.ArrivedInOrder(watch,
                              {ev::Ev_MT_LoginApsSvr_Cmd, ev::Ev_MT_Svr_State_Ntf, ev::Ev_MT_ApsLoginResult_Ntf}));
   watch.Prepone(ev::Ev_MT_LoginApsSvr_Cmd);
   watch.Prepone(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emAPS)).With(U32(mt::emLogin_Succ));
@@ -188,7 +136,7 @@ void LogInAndRegister(WholeStack& stack) {
   EXPECT_TRUE(ApsStateReached(session, mt::emLogin_Succ));
 
   // Registration follows the address server's result.
-  ASSERT_TRUE(ArrivedInOrder(stack, watch,
+  ASSERT_TRUE(stack.ArrivedInOrder(watch,
                              {ev::Ev_MT_ChangeGk_Ntf, ev::Ev_Mtpa_RegistReq_Cmd, ev::Ev_Mtpa_RegResult_Ntf}))
       << stack.Rtc().Log();
   // One notice per registration protocol; the RTC one (5) among them.
@@ -262,7 +210,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
     session.Send(step.request, step.body);
     Expectation answer = session.Await(step.answer, kWait);
     ASSERT_TRUE(answer.Found());
-    EXPECT_EQ(ErrorId(answer), 1000u);
+    EXPECT_EQ(WholeStack::RestErrorId(answer), 1000u);
     stack.Other().ExpectNone(step.answer);
   }
   bool digestRound = false;
@@ -287,15 +235,15 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   EXPECT_EQ(states.back(), static_cast<uint32_t>(mt::emCallMCC));
 
   // 5. Media both ways.
-  ASSERT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
+  ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf, ev::Ev_MT_SetAnswer_Cmd}))
       << stack.Rtc().Log();
-  ASSERT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf})) << stack.Rtc().Log();
+  ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf})) << stack.Rtc().Log();
   ASSERT_TRUE(stack.WaitFrames("sdp_subanswer", 1)) << stack.Rtc().Log();
   // Every layer that reaches the second peer is decoded (a layer the
   // sender holds back, as it may on a loaded machine, sends nothing), and
   // its audio arrives.
   Json::Value peer;
-  EXPECT_TRUE(PeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
+  EXPECT_TRUE(stack.PeerDecodesAndHears(&peer)) << "the second peer: " << peer;
   EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
                               std::chrono::milliseconds(200)))
       << "audio packets the bridge received from the second peer";
@@ -305,7 +253,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   // 6. Hang-up.
   watch.Clear();
   session.Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, U32(mt::emDisconnect_Normal));
-  ASSERT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
+  ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
   mt::TMtCallLinkSate idle;
   stack.LinkStatesUntil(mt::emCallIdle, &idle);
@@ -461,7 +409,7 @@ TEST(LoginJoin, LoginAfterALogoutKeepsTheRegistrationAndCalls) {
   const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
   ASSERT_NE(code, nullptr);
   EXPECT_TRUE(code->is_sucess());
-  EXPECT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_MT_ChangeGk_Ntf}));
+  EXPECT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_ChangeGk_Ntf}));
   stack.Bus().RunUntilIdle();
   EXPECT_EQ(stack.Rtc().Count("register_req"), 2u) << "the registration of the first login holds";
   EXPECT_TRUE(Stored<mt::TBOOL32>("emMt_Rt_IsRtcRigisted").value());
@@ -509,11 +457,11 @@ TEST(BridgeProcess, KilledBridgeEndsTheCallAndTheNextBridgeCarriesTheNextCall) {
       << stack.Rtc().Log();
   EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
   Json::Value peer;
-  ASSERT_TRUE(PeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
+  ASSERT_TRUE(stack.PeerDecodesAndHears(&peer)) << "the second peer: " << peer;
   watch.Clear();
   killAndAwaitNext(2);
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(ArrivedInOrder(stack, watch, {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
+  EXPECT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
   EXPECT_TRUE(stack.WaitFrames("bye", 1)) << stack.Rtc().Log();
   mt::TMtCallLinkSate idle;
   stack.LinkStatesUntil(mt::emCallIdle, &idle);
@@ -524,7 +472,7 @@ TEST(BridgeProcess, KilledBridgeEndsTheCallAndTheNextBridgeCarriesTheNextCall) {
       << stack.Rtc().Log();
   EXPECT_EQ(stack.LinkStatesUntil(mt::emCallMCC).back(), static_cast<uint32_t>(mt::emCallMCC));
   EXPECT_TRUE(stack.WaitFrames("sdp_puboffer", 2)) << stack.Rtc().Log();
-  EXPECT_TRUE(PeerDecodesAndHears(stack, &peer)) << "the second peer: " << peer;
+  EXPECT_TRUE(stack.PeerDecodesAndHears(&peer)) << "the second peer: " << peer;
   EXPECT_EQ(stack.StopAll(), 0);
 }
 

@@ -390,6 +390,52 @@ bool WholeStack::PumpUntil(const std::function<bool()>& done, std::chrono::milli
   return bus_->RunUntilEvery(done, limit, every);
 }
 
+::testing::AssertionResult WholeStack::ArrivedInOrder(mtbustest::FakePeer& peer, const std::vector<std::string>& names) {
+  auto inOrder = [&] {
+    const std::vector<std::string> pending = peer.PendingNames();
+    auto at = pending.begin();
+    for (const std::string& name : names) {
+      at = std::find(at, pending.end(), name);
+      if (at == pending.end()) return false;
+      ++at;
+    }
+    return true;
+  };
+  if (PumpUntil(inOrder, kWait, std::chrono::milliseconds(10))) return ::testing::AssertionSuccess();
+  std::ostringstream seen;
+  for (const std::string& name : peer.PendingNames()) seen << " " << name;
+  return ::testing::AssertionFailure() << "not in order on the bus; arrived:" << seen.str();
+}
+
+bool WholeStack::PeerDecodesAndHears(Json::Value* peer) {
+  return PumpUntil(
+      [&] {
+        Json::Value request;
+        request["cmd"] = "stats";
+        request["pc"] = "publish";
+        *peer = rtc_.Peer(request);
+        size_t decodedLayers = 0;
+        uint64_t audio = 0;
+        for (const Json::Value& stream : (*peer)["streams"]) {
+          if (!stream.get("inbound", false).asBool()) continue;
+          const uint64_t packets = stream.get("packets", 0).asUInt64();
+          if (stream.get("kind", "").asString() == "audio") {
+            audio += packets;
+          } else if (packets > 0) {
+            if (stream.get("frames", 0).asUInt64() == 0) return false;
+            ++decodedLayers;
+          }
+        }
+        return decodedLayers > 0 && audio > 0;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(200));
+}
+
+uint32_t WholeStack::RestErrorId(const mtbustest::Expectation& answer) {
+  const auto* error = answer.Found() ? answer.Msg().GetBody<mt::TRestErrorInfo>(0) : nullptr;
+  return error != nullptr ? error->errorid() : 0xFFFFFFFFu;
+}
+
 bool WholeStack::WaitFrames(const std::string& msgid, size_t count, std::chrono::milliseconds limit) {
   return PumpUntil([&] { return rtc_.Count(msgid) >= count; }, limit);
 }

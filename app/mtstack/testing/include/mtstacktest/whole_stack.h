@@ -47,6 +47,10 @@ namespace mtrtcmphost {
 class BridgeProcess;
 }
 
+namespace testing {
+class AssertionResult;
+}
+
 namespace mtstacktest {
 
 using namespace std::chrono_literals;
@@ -122,6 +126,17 @@ class WholeStack {
   // most every `every` (it may be a round trip to a process).
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait,
                  std::chrono::milliseconds every = 50ms);
+  // Pumps until `names` have all arrived at `peer` in this order (others may
+  // come between them); the peer keeps them for the checks of their bodies.
+  // The failure names what arrived.
+  ::testing::AssertionResult ArrivedInOrder(mtbustest::FakePeer& peer, const std::vector<std::string>& names);
+  // Pumps until the second peer has decoded every video layer that reaches
+  // it (a layer the sender holds back, as it may on a loaded machine, sends
+  // nothing) and has received audio, at most 10 s; *peer gets its last
+  // statistics.
+  bool PeerDecodesAndHears(Json::Value* peer);
+  // errorid of a REST answer's TRestErrorInfo (body 0); 0xFFFFFFFF without one.
+  static uint32_t RestErrorId(const mtbustest::Expectation& answer);
   // Pumps until the RTC server has received `count` frames of msgid.
   bool WaitFrames(const std::string& msgid, size_t count, std::chrono::milliseconds limit = kWait);
 
