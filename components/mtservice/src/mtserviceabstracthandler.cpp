@@ -135,6 +135,19 @@ void RelayAs(CMtMsg& msg, const char* name) {
   (void)CMtServiceAbstractHandler::PostTo(msg, emRouteNotify);
 }
 
+void NotifySubscribers(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg ntf;
+  ntf.SetMsgId(name);
+  for (const google::protobuf::Message* body : bodies) ntf.AddBody(*body);
+  NotifySubscribers(ntf);
+}
+
+void RelayToPa(CMtMsg& msg, const char* name) {
+  msg.SetMsgId(name);
+  msg.SetSessionId("");
+  PostMsgToPa(msg);
+}
+
 void AnswerRequest(const CMtMsg& req, const char* name,
                    std::initializer_list<const google::protobuf::Message*> bodies) {
   // Without a session and a path nothing names the requester: a posted

@@ -80,9 +80,14 @@ uint32_t SubscribeMsgMap(const CAbstractMsgHandler& handler);
 // A notification: posted in mode 2 (session id emptied) to the subscribers of
 // its name. A failure is logged by the post.
 inline void NotifySubscribers(CMtMsg& msg) { (void)PostMsgToDispatch(msg, emRouteNotify, 0); }
+// A new notification named name with the bodies in order, posted as above.
+void NotifySubscribers(const char* name, std::initializer_list<const google::protobuf::Message*> bodies);
 // Renames a received message, empties its session id and posts it (mode 2)
 // to the subscribers of the new name. A failure is logged.
 void RelayAs(CMtMsg& msg, const char* name);
+// Renames a received message, empties its session id and sends it to the
+// protocol side (PostMsgToPa), bodies as they came.
+void RelayToPa(CMtMsg& msg, const char* name);
 // Answers a request: a new message named name with the bodies in order, the
 // request's path and its session id pushed as the last hop, posted in reply
 // mode: the requesting session (the path's last hop when the request had no

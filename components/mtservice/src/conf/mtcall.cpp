@@ -110,6 +110,18 @@ void CMtCall::InitCallParam() {
   m_bQtAnswerWaitsKeys = 0;
 }
 
+void CMtCall::SetNow(mt::TMTTime& time) {
+  TMtSysTime now{};
+  mtGetSysTime(&now);
+  time.set_year(static_cast<uint32_t>(now.nYear));
+  time.set_month(static_cast<uint32_t>(now.nMonth));
+  time.set_day(static_cast<uint32_t>(now.nDay));
+  time.set_hour(static_cast<uint32_t>(now.nHour));
+  time.set_minute(static_cast<uint32_t>(now.nMinute));
+  time.set_second(static_cast<uint32_t>(now.nSecond));
+  time.set_microsecond(static_cast<uint32_t>(now.nMilliSecond));  // the milliseconds, as the record carries them
+}
+
 void CMtCall::RegCoreRoutes() { (void)RegRoutes(mtcallcore::kCoreRoutes); }
 
 void CMtCall::BuildMsgMap() {

@@ -89,6 +89,8 @@ class CMtCall : public CMtServiceAbstractHandler {
   bool LoadCallCapFromXmlFile();
   // Writes the reset value of every per-call field.
   void InitCallParam();
+  // The local time now as a record time (the milliseconds in microsecond).
+  static void SetNow(mt::TMTTime& time);
   // Ends the current call locally: timers, reset, channel manager and
   // conference control reset, strong authentication.
   void ReleaseCall();
@@ -256,6 +258,8 @@ class CMtCall : public CMtServiceAbstractHandler {
   void ModifyCallRecordWithUpdatePeerInfo();
   // The call turned out point-to-point (timer 29483).
   void ModifyCallRecordToP2P();
+  // The platform named the conference's number.
+  void ModifyCallRecordE164(const std::string& e164);
   // The address of a record: dotted IPv4, or the IPv6 text (at most 64
   // characters; "" when empty).
   static std::string CallRecordAddrText(const mt::TNetAddr& addr);

@@ -329,6 +329,11 @@ void CMtCall::ModifyCallRecordWithUpdatePeerInfo() {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::ModifyCallRecordWithUpdatePeerInfo]");
 }
 
+void CMtCall::ModifyCallRecordE164(const std::string& e164) {
+  m_tCallRecord.set_e164(e164);
+  mtcalladmit::AdmitPostRecord(ev::Ev_MT_RecordModify_Req, m_tCallRecord);
+}
+
 void CMtCall::ModifyCallRecordToP2P() {
   m_tCallRecord.set_confmode(mt::emP2PConf);
   for (const auto& a : m_tPeerAlias.alias()) {

@@ -82,14 +82,6 @@ constexpr TConfResByRate kConfResByRate[] = {
     {767, mt::emMtHD720p1280x720},
 };
 
-// A message named `name` with one body, posted to the subscribers.
-void ConfNotify(const char* name, const google::protobuf::Message& body) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(body);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged by the post
-}
-
 // The two bodies of a create or join result; false (logged) when one is
 // missing or of another type.
 bool ConfResultBodies(const CMtMsg& msg, const char* who, const mt::TU32*& result, const mt::TString*& number) {
@@ -98,6 +90,17 @@ bool ConfResultBodies(const CMtMsg& msg, const char* who, const mt::TU32*& resul
   if (result != nullptr && number != nullptr) return true;
   MT_LOG_WARN(kMdlMtConf, "[CMtCall::%s] result needs a TU32 code and a TString number, dropped\n", who);
   return false;
+}
+
+// A creation or join that waited too long: the attempt ends with `reason`
+// and the protocol side is told to forget it (`clear`, no body). 1.
+int ConfWaitOver(CMtCall& call, uint32_t reason, const char* clear) {
+  call.m_emHangupReason = reason;
+  call.EndCallSetup();
+  CMtMsg msg;
+  msg.SetMsgId(clear);
+  PostMsgToPa(msg);
+  return 1;
 }
 
 }  // namespace mtcallconf
@@ -174,7 +177,7 @@ uint32_t CMtCall::OnCreateConfRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*sr
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCreateConfRsp] result=%u, conf e164=%s", result->value(),
               number->value().c_str());
   m_tConfE164 = *number;
-  mtcallconf::ConfNotify(ev::Ev_MT_BLL_Conf_PreCreateConfResult_Ntf, *result);
+  NotifySubscribers(ev::Ev_MT_BLL_Conf_PreCreateConfResult_Ntf, {result});
   if (result->value() == mt::emJoinCreat_Success) return 1;  // the conference server calls this terminal next
 
   // The server's own time-out is the creation's time-out.
@@ -187,12 +190,7 @@ uint32_t CMtCall::OnCreateConfRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*sr
 
 int CMtCall::OnCreateConfTimeout(CMessage* /*msg*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnCreateConfTimeout] call_state=%s", CallStateName());
-  m_emHangupReason = mt::emDisconnect_Createconftimeout;
-  EndCallSetup();
-  CMtMsg clear;
-  clear.SetMsgId(ev::Ev_Mtpa_RasClearCreateConf_Cmd);
-  PostMsgToPa(clear);
-  return 1;
+  return mtcallconf::ConfWaitOver(*this, mt::emDisconnect_Createconftimeout, ev::Ev_Mtpa_RasClearCreateConf_Cmd);
 }
 
 // ---------------------------------------------------------------- join
@@ -289,7 +287,7 @@ uint32_t CMtCall::OnJoinConfRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcN
     EndCallSetup();
     return 1;
   }
-  mtcallconf::ConfNotify(ev::Ev_MT_BLL_Conf_PreJoinConfResult_Ntf, *result);  // the server's call follows
+  NotifySubscribers(ev::Ev_MT_BLL_Conf_PreJoinConfResult_Ntf, {result});  // the server's call follows
   return 1;
 }
 
@@ -309,7 +307,7 @@ uint32_t CMtCall::OnJoinAliConfCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
     return 1;
   }
   m_emPeerEndpointType = mt::emEndpointTypeMCU;
-  mtcallconf::ConfNotify(ev::Ev_MtIsv_JoinConf_Cmd, *number);
+  NotifySubscribers(ev::Ev_MtIsv_JoinConf_Cmd, {number});
 
   m_emCallingType = mt::emJoinConf;
   EnterCallState(mt::emCallRasConfJoining);
@@ -325,12 +323,7 @@ uint32_t CMtCall::OnJoinAliConfCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
 
 int CMtCall::OnJoinConfTimeout(CMessage* /*msg*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnJoinConfTimeout] call_state=%s", CallStateName());
-  m_emHangupReason = mt::emDisconnect_Joinconftimeout;
-  EndCallSetup();
-  CMtMsg clear;
-  clear.SetMsgId(ev::Ev_Mtpa_RasClearJoinConf_Cmd);
-  PostMsgToPa(clear);
-  return 1;
+  return mtcallconf::ConfWaitOver(*this, mt::emDisconnect_Joinconftimeout, ev::Ev_Mtpa_RasClearJoinConf_Cmd);
 }
 
 // ---------------------------------------------------------------- strong authentication, platform conference
@@ -347,11 +340,7 @@ void CMtCall::SetCreateJoinParam(const mt::TString& confId) {
   // The wait for the conference server's call starts again.
   if (IsCallState(mt::emCallRasConfCreating)) SetTimer(kTimerCreateConf, kCreateJoinWaitMs);
   m_tConfE164 = confId;
-  m_tCallRecord.set_e164(confId.value());
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_RecordModify_Req);
-  msg.AddBody(m_tCallRecord);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged by the post
+  ModifyCallRecordE164(confId.value());
 }
 
 // ---------------------------------------------------------------- list, details, rooms
@@ -387,9 +376,7 @@ uint32_t CMtCall::OnConfListRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcN
 }
 
 uint32_t CMtCall::OnDetailConfReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  msg->SetMsgId(ev::Ev_Mtpa_GetConfDetailInfo_Req);
-  msg->SetSessionId("");
-  PostMsgToPa(*msg);
+  RelayToPa(*msg, ev::Ev_Mtpa_GetConfDetailInfo_Req);
   return 1;
 }
 
@@ -399,9 +386,7 @@ uint32_t CMtCall::OnDetailConfRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*sr
 }
 
 uint32_t CMtCall::OnRoomPoolReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  msg->SetMsgId(ev::Ev_Mtpa_GetRoomNum_Req);
-  msg->SetSessionId("");
-  PostMsgToPa(*msg);
+  RelayToPa(*msg, ev::Ev_Mtpa_GetRoomNum_Req);
   return 1;
 }
 

@@ -111,18 +111,11 @@ uint32_t CMtCall::OnCallConnectedInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNo
     // (No external hook is installed: its call events are skipped.)
   }
 
-  TMtSysTime now{};
-  mtGetSysTime(&now);
-  m_tConfStartTime.set_year(static_cast<uint32_t>(now.nYear));
-  m_tConfStartTime.set_month(static_cast<uint32_t>(now.nMonth));
-  m_tConfStartTime.set_day(static_cast<uint32_t>(now.nDay));
-  m_tConfStartTime.set_hour(static_cast<uint32_t>(now.nHour));
-  m_tConfStartTime.set_minute(static_cast<uint32_t>(now.nMinute));
-  m_tConfStartTime.set_second(static_cast<uint32_t>(now.nSecond));
-  m_tConfStartTime.set_microsecond(static_cast<uint32_t>(now.nMilliSecond));
+  SetNow(m_tConfStartTime);
+  const mt::TMTTime& t = m_tConfStartTime;
   MT_LOG_INFO(kMdlMtConf,
               "[CMtCall::OnCallConnectedInd] year=%d, day=%d, month=%d, hour=%d, minute=%d, second=%d, micrsec=%d",
-              now.nYear, now.nDay, now.nMonth, now.nHour, now.nMinute, now.nSecond, now.nMilliSecond);
+              t.year(), t.day(), t.month(), t.hour(), t.minute(), t.second(), t.microsecond());
 
   if (IsCallState(mt::emCallMCC)) {
     CallLinkStateNotify();

@@ -50,11 +50,7 @@ void CMtCall::NotifyConfEncType(uint32_t encType) {
   }
   mt::TBOOL32 encrypted;
   encrypted.set_value(m_bEncrypt != 0);
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf);
-  ntf.AddBody(encrypted);
-  ntf.AddBody(type);
-  NotifySubscribers(ntf);
+  NotifySubscribers(ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf, {&encrypted, &type});
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::NotifyConfEncType]m_bEncrypt=%d, m_emEncryptType=%d", m_bEncrypt,
               m_emEncryptType);
 }
@@ -91,10 +87,7 @@ uint32_t CMtCall::OnTerGetPeerDevId_Rsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_
     sec->m_bQtPreCall = 0;
     return 1;
   }
-  CMtMsg req;
-  req.SetMsgId(ev::Ev_MT_GetLocalKey_Cmd);
-  req.AddBody(*devId);
-  NotifySubscribers(req);
+  NotifySubscribers(ev::Ev_MT_GetLocalKey_Cmd, {devId});
   return 1;
 }
 
@@ -159,18 +152,13 @@ uint32_t CMtCall::OnReinvite_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*src
     MT_LOG_WARN(kMdlMtConf, "[CMtCall::OnReinvite_Ntf] no TMtKeyIdAndKey body, dropped\n");
     return 1;
   }
-  CMtMsg reset;
-  reset.SetMsgId(ev::Ev_MT_ReSetPeerKey_Cmd);
-  reset.AddBody(*keys);
-  NotifySubscribers(reset);
+  NotifySubscribers(ev::Ev_MT_ReSetPeerKey_Cmd, {keys});
   return 1;
 }
 
 uint32_t CMtCall::OnRe200ok_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::OnRe200ok_Cmd]...");
-  msg->SetMsgId(ev::Ev_Mtpa_Re200ok_Cmd);
-  msg->SetSessionId("");
-  PostMsgToPa(*msg);
+  RelayToPa(*msg, ev::Ev_Mtpa_Re200ok_Cmd);
   return 1;
 }
 

@@ -230,9 +230,7 @@ uint32_t CMtCall::OnStackInitFailedReason_Ntf(CMtMsg* msg, uint32_t /*srcId*/, u
 uint32_t CMtCall::OnCodeStreamStatus_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtService, "[CMtCall::OnCodeStreamStatus_Ntf] call state %s\n", CallStateName());
   if (!IsCallState(mt::emCallP2P) && !IsCallState(mt::emCallMCC)) return 1;
-  msg->SetMsgId(ev::Ev_Mtpa_CodeStreamStatus_Ntf);
-  msg->SetSessionId("");  // to the protocol side, not back to the media side
-  PostMsgToPa(*msg);
+  RelayToPa(*msg, ev::Ev_Mtpa_CodeStreamStatus_Ntf);  // to the protocol side, not back to the media side
   MT_LOG_INFO(kMdlMtService, "[send  Ev_Mtpa_CodeStreamStatus_Ntf ] bodies=%u\n", msg->GetBodyCount());
   return 1;
 }

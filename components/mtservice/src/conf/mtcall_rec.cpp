@@ -7,7 +7,6 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
-#include "mtutils/mtutils.h"
 #include "structmp.pb.h"
 
 namespace mtcallrec {
@@ -92,28 +91,13 @@ uint32_t CMtCall::OnGetSpareCloudRecordState_Req(CMtMsg* msg, uint32_t /*srcId*/
 void CMtCall::EndSpareCloudRecord() {
   mtcallrec::SetCloudRecordKey(false);
   m_tCloudRecordState.set_is_cloud_record(false);
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
-  ntf.AddBody(m_tCloudRecordState);
-  NotifySubscribers(ntf);
+  NotifySubscribers(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf, {&m_tCloudRecordState});
 }
 
 void CMtCall::NotifyUiSpareCloudRecordState() {
   MT_LOG_INFO(kMdlMtConf, "[CMtCall::NotifyUiSpareCloudRecordState] ...");
-  TMtSysTime now{};
-  mtGetSysTime(&now);
-  mt::TMTTime* at = m_tCloudRecordState.mutable_cloud_record_time();
-  at->set_year(static_cast<uint32_t>(now.nYear));
-  at->set_month(static_cast<uint32_t>(now.nMonth));
-  at->set_day(static_cast<uint32_t>(now.nDay));
-  at->set_hour(static_cast<uint32_t>(now.nHour));
-  at->set_minute(static_cast<uint32_t>(now.nMinute));
-  at->set_second(static_cast<uint32_t>(now.nSecond));
-  at->set_microsecond(static_cast<uint32_t>(now.nMilliSecond));  // the milliseconds, as the record carries them
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
-  ntf.AddBody(m_tCloudRecordState);
-  NotifySubscribers(ntf);
+  SetNow(*m_tCloudRecordState.mutable_cloud_record_time());
+  NotifySubscribers(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf, {&m_tCloudRecordState});
 }
 
 // ---------------------------------------------------------------- recording and transfer relays
@@ -176,9 +160,6 @@ uint32_t CMtCall::OnSetRtcPublishCfgCfg_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uin
   if (mtDscSetData("emMt_Cfg_RtcPublishCfg", cfg) != 0) {
     MT_LOG_WARN(kMdlMtConf, "[CMtCall::OnSetRtcPublishCfgCfg_Cmd] emMt_Cfg_RtcPublishCfg could not be written\n");
   }
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_MT_SetRtcPublishCfgCfg_Cmd);
-  ntf.AddBody(*cfg);
-  NotifySubscribers(ntf);
+  NotifySubscribers(ev::Ev_MT_SetRtcPublishCfgCfg_Cmd, {cfg});
   return 1;
 }

@@ -293,9 +293,7 @@ uint32_t CMtReg::OnGetGkRegMtList_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtReg::OnGetGKRegMtList_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  msg->SetMsgId(ev::Ev_Mtpa_GetGkRegMtList_Req);
-  msg->SetSessionId("");
-  PostMsgToPa(*msg);
+  RelayToPa(*msg, ev::Ev_Mtpa_GetGkRegMtList_Req);
   return 1;
 }
 
