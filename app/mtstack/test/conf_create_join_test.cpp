@@ -79,26 +79,9 @@ void ConfLogInAndRegister(WholeStack& stack) {
 // information), each answer to the asking session.
 void ConfPlatformLogIn(WholeStack& stack) {
   mtapitest::ApiSession& session = stack.Session();
-  mt::TString platformAddr;
-  platformAddr.set_value(stack.Web().Host());
-  mt::TMTWeiboLogin login;
-  login.set_username(apstest::kFakeUser);
-  login.set_password(apstest::kFakePassword);
-  mt::TMTAccountManagerSystem account;
-  account.set_username(apstest::kFakeUser);
-  struct Step {
-    const char* request;
-    const char* answer;
-    const google::protobuf::Message& body;
-  };
-  const Step steps[] = {
-      {ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, ev::Ev_MT_BLL_RestGetPlatformAccountToken_Rsp, platformAddr},
-      {ev::Ev_MT_BLL_RestPlatformAPILogin_Req, ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, login},
-      {ev::Ev_MT_BLL_RestGetAccountInfo_Req, ev::Ev_MT_BLL_RestGetAccountInfo_Rsp, account},
-  };
-  for (const Step& step : steps) {
+  for (const WholeStack::PlatformStep& step : stack.PlatformLoginSteps()) {
     SCOPED_TRACE(step.request);
-    session.Send(step.request, step.body);
+    session.Send(step.request, *step.body);
     Expectation answer = session.Await(step.answer, kWait);
     ASSERT_TRUE(answer.Found());
     ASSERT_EQ(WholeStack::RestErrorId(answer), 1000u);

@@ -187,27 +187,10 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
 
   // 3. The platform: token, login through the SM3 digest round, account
   // information; each answer to the asking session only.
-  mt::TString platformAddr;
-  platformAddr.set_value(stack.Web().Host());
-  mt::TMTWeiboLogin login;
-  login.set_username(apstest::kFakeUser);
-  login.set_password(apstest::kFakePassword);
-  mt::TMTAccountManagerSystem account;
-  account.set_username(apstest::kFakeUser);
-  struct PlatformStep {
-    const char* request;
-    const char* answer;
-    const google::protobuf::Message& body;
-  };
-  const PlatformStep steps[] = {
-      {ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, ev::Ev_MT_BLL_RestGetPlatformAccountToken_Rsp, platformAddr},
-      {ev::Ev_MT_BLL_RestPlatformAPILogin_Req, ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, login},
-      {ev::Ev_MT_BLL_RestGetAccountInfo_Req, ev::Ev_MT_BLL_RestGetAccountInfo_Rsp, account},
-  };
-  for (const PlatformStep& step : steps) {
+  for (const WholeStack::PlatformStep& step : stack.PlatformLoginSteps()) {
     SCOPED_TRACE(step.request);
     session.Subscribe({step.answer});
-    session.Send(step.request, step.body);
+    session.Send(step.request, *step.body);
     Expectation answer = session.Await(step.answer, kWait);
     ASSERT_TRUE(answer.Found());
     EXPECT_EQ(WholeStack::RestErrorId(answer), 1000u);

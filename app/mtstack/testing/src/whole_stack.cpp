@@ -24,6 +24,8 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "structim.pb.h"
+#include "structrest.pb.h"
 #include "zurtest/procfs.h"
 #include "zurtest/temp_dir.h"
 #include "zurtest/threads.h"
@@ -372,6 +374,21 @@ mt::TMtApsLoginParam WholeStack::LoginParam(const std::string& password) {
   p.set_software_ver("7.0.0.1");
   p.set_model_name("OrbDesk");
   return p;
+}
+
+std::vector<WholeStack::PlatformStep> WholeStack::PlatformLoginSteps() const {
+  auto platformAddr = std::make_shared<mt::TString>();
+  platformAddr->set_value(web_.Host());
+  auto login = std::make_shared<mt::TMTWeiboLogin>();
+  login->set_username(apstest::kFakeUser);
+  login->set_password(apstest::kFakePassword);
+  auto account = std::make_shared<mt::TMTAccountManagerSystem>();
+  account->set_username(apstest::kFakeUser);
+  return {
+      {ev::Ev_MT_BLL_RestGetPlatformAccountToken_Req, ev::Ev_MT_BLL_RestGetPlatformAccountToken_Rsp, platformAddr},
+      {ev::Ev_MT_BLL_RestPlatformAPILogin_Req, ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, login},
+      {ev::Ev_MT_BLL_RestGetAccountInfo_Req, ev::Ev_MT_BLL_RestGetAccountInfo_Rsp, account},
+  };
 }
 
 mt::TMtCallParam WholeStack::CallParam(const std::string& e164) {

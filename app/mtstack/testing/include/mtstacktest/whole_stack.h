@@ -51,6 +51,10 @@ namespace testing {
 class AssertionResult;
 }
 
+namespace google::protobuf {
+class Message;
+}
+
 namespace mtstacktest {
 
 using namespace std::chrono_literals;
@@ -115,6 +119,17 @@ class WholeStack {
   // The login command as the login model sends it (user, password, version,
   // model); password empty: the fake's account password.
   static mt::TMtApsLoginParam LoginParam(const std::string& password = "");
+  // One step of the platform login as the desktop runs it: the request, the
+  // name of its answer and the request's body.
+  struct PlatformStep {
+    const char* request;
+    const char* answer;
+    std::shared_ptr<const google::protobuf::Message> body;
+  };
+  // The platform login: the account token (the fake web API's address), the
+  // login through the digest round (the fake's account), the account
+  // information.
+  std::vector<PlatformStep> PlatformLoginSteps() const;
   // The make-call command of the conference adapter: RTC, the meeting's E.164.
   static mt::TMtCallParam CallParam(const std::string& e164 = kMeetingE164);
   // The fake web API's routes (platform login, account, the meeting API's
