@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge_env.h"
+#include "bridge_rest_bodies.h"
 #include "modules/mtserviceloginhandler.h"
 #include "modules/mtserviceresthandler.h"
 #include "mtmsg/msgfamilies.h"
@@ -278,26 +279,6 @@ TEST(BridgeRestLaterRows, SubscriptionTakesTheRequestsNotificationsAndTheFeedbac
   EXPECT_EQ(ours, 48u + 9u + 1u);
 }
 
-// Bodies no forwarding handler reads; the feedback request gets its record
-// (no upload: the plain feedback).
-void RestLaterAddBodies(CMtMsg& msg, const TBridgeRow& row, uint32_t i) {
-  if (std::string_view(row.incoming) == ev::Ev_MT_BLL_CreateTerminalFeedback_Req) {
-    mt::TMTFeedbackParam feedback;
-    feedback.set_content("rows feedback");
-    feedback.set_upload_log(false);
-    msg.AddBody(feedback);
-  } else {
-    msg.AddBody(mtpbtest::Str(std::string("body of ") + row.incoming));
-  }
-  msg.AddBody(mtpbtest::U32(i));
-}
-
-void RestLaterCheckBodies(mtbustest::Expectation& got, const TBridgeRow& row, uint32_t i) {
-  CMtMsg want;
-  RestLaterAddBodies(want, row, i);
-  got.WithBodyCount(2).WithBody(0, *want.GetBody(0)).WithBody(1, *want.GetBody(1));
-}
-
 TEST(BridgeRestLaterRows, EveryRowIsRenamedRoutedAndLogged) {
   BridgeEnv env;
   FakePeer watch = env.Bus().Fake("watch");
@@ -333,11 +314,11 @@ TEST(BridgeRestLaterRows, EveryRowIsRenamedRoutedAndLogged) {
       // the last hop and empties the session.
       CMtMsg msg;
       msg.SetMsgId(row.incoming);
-      RestLaterAddBodies(msg, row, i);
+      bridgetest::RestRowBodies(msg, row, i);
       env.A().Send(msg);
       env.Bus().RunUntilIdle();
       auto got = env.rest.Expect(row.outgoing).From(kServiceIid).WithPath(routeA);
-      RestLaterCheckBodies(got, row, i);
+      bridgetest::ExpectRestRowBodies(got, row, i);
     } else {
       // From the REST service, along a path naming A and along an empty
       // one. What nobody subscribes reaches the service by its session,
@@ -349,11 +330,11 @@ TEST(BridgeRestLaterRows, EveryRowIsRenamedRoutedAndLogged) {
         msg.SetMsgId(row.incoming);
         msg.SetReqPath(path);
         if (!subscribed.at(in)) msg.SetSessionId(serviceKey);
-        RestLaterAddBodies(msg, row, i);
+        bridgetest::RestRowBodies(msg, row, i);
         env.rest.Send(msg);
         env.Bus().RunUntilIdle();
         auto got = watch.Expect(row.outgoing).From(kServiceIid);
-        RestLaterCheckBodies(got, row, i);
+        bridgetest::ExpectRestRowBodies(got, row, i);
         if (row.mode == emRouteReply) {
           // The last hop (the gateway) became the session; it takes the
           // answer on to A.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge_env.h"
+#include "bridge_rest_bodies.h"
 #include "modules/mtserviceresthandler.h"
 #include "mtlog/logclient.h"
 #include "mtlog/mtlog.h"
@@ -119,34 +120,6 @@ TEST(BridgeRestRows, SubscriptionHoldsTheRequestsAndTheForwardedAnswers) {
   }
 }
 
-// Bodies that no forwarding handler reads; the handlers that read body 0 get
-// the record they take (the password-change answer a failure, so nothing is
-// stored).
-void BridgeRestAddBodies(CMtMsg& msg, const TBridgeRow& row, uint32_t i) {
-  const std::string_view in(row.incoming);
-  if (in == ev::Ev_MT_BLL_RestUpdatePassword_Req) {
-    mt::TModifyPwd pwd;
-    pwd.set_username("desk");
-    pwd.set_oldpwd("rows-old");
-    pwd.set_newpwd("rows-new");
-    msg.AddBody(pwd);
-  } else if (in == ev::Ev_MT_RestUpdatePassword_Rsp) {
-    mt::TRestErrorInfo failed;
-    failed.set_errorid(1001);
-    msg.AddBody(failed);
-  } else {
-    msg.AddBody(mtpbtest::Str(std::string("body of ") + row.incoming));
-  }
-  msg.AddBody(mtpbtest::U32(i));
-}
-
-// The bodies as they must arrive.
-void BridgeRestCheckBodies(mtbustest::Expectation& got, const TBridgeRow& row, uint32_t i) {
-  CMtMsg want;
-  BridgeRestAddBodies(want, row, i);
-  got.WithBodyCount(2).WithBody(0, *want.GetBody(0)).WithBody(1, *want.GetBody(1));
-}
-
 TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
   BridgeEnv env;
   FakePeer watch = env.Bus().Fake("watch");
@@ -175,7 +148,7 @@ TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
       // empties the session); forward mode leaves the path as it came.
       CMtMsg msg;
       msg.SetMsgId(row.incoming);
-      BridgeRestAddBodies(msg, row, i);
+      bridgetest::RestRowBodies(msg, row, i);
       env.A().Send(msg);
       env.Bus().RunUntilIdle();
       // The gateway puts A on the path of a request (not of a command).
@@ -183,7 +156,7 @@ TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
           std::string_view(row.incoming).ends_with("_Req") ? std::vector<std::string>{routeA.front()}
                                                            : std::vector<std::string>{};
       auto got = env.rest.Expect(row.outgoing).From(kServiceIid);
-      BridgeRestCheckBodies(got, row, i);
+      bridgetest::ExpectRestRowBodies(got, row, i);
       if (row.mode == emRouteRequest) {
         EXPECT_EQ(row.post, EmBridgePost::kDispatch);
         got.WithPath(routeA);
@@ -207,11 +180,11 @@ TEST(BridgeRestRows, EveryRowIsRenamedRoutedAndLogged) {
         msg.SetMsgId(row.incoming);
         msg.SetReqPath(path);
         if (!subscribed) msg.SetSessionId(serviceKey);
-        BridgeRestAddBodies(msg, row, i);
+        bridgetest::RestRowBodies(msg, row, i);
         env.rest.Send(msg);
         env.Bus().RunUntilIdle();
         auto got = watch.Expect(row.outgoing).From(kServiceIid);
-        BridgeRestCheckBodies(got, row, i);
+        bridgetest::ExpectRestRowBodies(got, row, i);
         if (row.mode == emRouteReply) {
           // The last hop (the gateway) became the session: the gateway
           // takes it on to A.
