@@ -25,13 +25,14 @@
 #include "structcommon.pb.h"
 #include "zur/log.h"
 
-// The handlers built now, in the order of the conference map. Bus names are
+// The conference map, in its order (96 names). Bus names are
 // subscribed; the names only the adapter binding posts (RtcIsBindingName)
 // are bound after the subscription, so they are never taken from the bus.
 const TMtMsgRoute<CMtRtcConfCtrl> CMtRtcConfCtrl::kRoutes[] = {
     {ev::Ev_Rtc_Close_MainVid_Cmd, &CMtRtcConfCtrl::OnClose_MainVid_Cmd},
     {ev::Ev_Mtpa_CloseStream_Cmd, &CMtRtcConfCtrl::OnCloseStream_Cmd},
     {ev::Ev_Mtpa_OpenAssStream_Cmd, &CMtRtcConfCtrl::OnOpenAssStream_Cmd},
+    {ev::Ev_MT_RtcPlay_Cmd, &CMtRtcConfCtrl::OnRtcPlay_Cmd},
     {ev::Ev_Mtpa_TerGetAllTerName_Req, &CMtRtcConfCtrl::OnTerGetAllTerName_Req},
     {ev::Ev_Mtpa_TerGetRangeTer_Cmd, &CMtRtcConfCtrl::OnTerGetRangeTer_Cmd},
     {ev::Ev_Mtpa_Confsubscribe_Cmd, &CMtRtcConfCtrl::OnConfsubscribe_Cmd},
@@ -45,7 +46,85 @@ const TMtMsgRoute<CMtRtcConfCtrl> CMtRtcConfCtrl::kRoutes[] = {
     {ev::Ev_MT_Suboffer_Ntf, &CMtRtcConfCtrl::OnSubOffer_Ntf},
     {ev::Ev_MT_Streamlist_Rsp, &CMtRtcConfCtrl::OnStreamlist_Rsp},
     {ev::Ev_MT_Streamlist_Ntf, &CMtRtcConfCtrl::OnStreamlist_Ntf},
+    {ev::Ev_MT_Terminallist_Rsp, &CMtRtcConfCtrl::OnTerminallist_Rsp},
+    {ev::Ev_MT_Terminallist_Ntf, &CMtRtcConfCtrl::OnTerminallist_Ntf},
     {ev::Ev_MT_TerminalAssign_Ntf, &CMtRtcConfCtrl::OnTerminalAssign_Ntf},
+    {ev::Ev_MT_SubscribeError_Ntf, &CMtRtcConfCtrl::OnSubscribeError_Ntf},
+    {ev::Ev_Rtc_ConfPassword_Cmd, &CMtRtcConfCtrl::OnMcGetTerPwd_Req},
+    {ev::Ev_Mtpa_McGetTerPwd_Rsp, &CMtRtcConfCtrl::OnMcGetTerPwd_Rsp},
+    {ev::Ev_Rtc_MixStreamlist_Ntf, &CMtRtcConfCtrl::OnMixStreamlist_Ntf},
+    {ev::Ev_Mtpa_MakeMeChair_Req, &CMtRtcConfCtrl::OnMakeMeChair_Req},
+    {ev::Ev_Rtc_MakeMeChair_Rsp, &CMtRtcConfCtrl::OnMakeMeChair_Rsp},
+    {ev::Ev_Rtc_ChairApply_Ntf, &CMtRtcConfCtrl::OnChairApply_Ntf},
+    {ev::Ev_Mtpa_WithdrawChair_Cmd, &CMtRtcConfCtrl::OnWithDrawChair_Cmd},
+    {ev::Ev_Rtc_WithdrawChair_Ntf, &CMtRtcConfCtrl::OnWithDrawChair_Ntf},
+    {ev::Ev_Mtpa_ChairTransfer_Req, &CMtRtcConfCtrl::OnChairTransfer_Req},
+    {ev::Ev_Rtc_Chair_Ntf, &CMtRtcConfCtrl::OnChair_Ntf},
+    {ev::Ev_Mtpa_Broadcast_Req, &CMtRtcConfCtrl::OnBroadcastReq},
+    {ev::Ev_Rtc_Broadcast_Rsp, &CMtRtcConfCtrl::OnBroadcastRsp},
+    {ev::Ev_Mtpa_Broadcast_Cmd, &CMtRtcConfCtrl::OnBroadcastCmd},
+    {ev::Ev_Mtpa_CancelBroadcast_Cmd, &CMtRtcConfCtrl::OnCancelBroadcastCmd},
+    {ev::Ev_Rtc_CancelSeenByAll_Ntf, &CMtRtcConfCtrl::OnCancelSeenByAllNtf},
+    {ev::Ev_Mtpa_ApplyMcSpeak_Req, &CMtRtcConfCtrl::OnApplySpeakCmd},
+    {ev::Ev_Rtc_TerApplySpeak_Ntf, &CMtRtcConfCtrl::OnTerApplySpeakNtf},
+    {ev::Ev_Rtc_SeenByAll_Ntf, &CMtRtcConfCtrl::OnSeenByAll},
+    {ev::Ev_Mtpa_ChairInviteTer_Req, &CMtRtcConfCtrl::OnChairInviteTer_Req},
+    {ev::Ev_Rtc_ChairInviteFailed_Ntf, &CMtRtcConfCtrl::OnChairInviteFailed_Ntf},
+    {ev::Ev_Mtpa_EndConf_Cmd, &CMtRtcConfCtrl::OnEndConfCmd},
+    {ev::Ev_Mtpa_DropTer_Cmd, &CMtRtcConfCtrl::OnDropTerCmd},
+    {ev::Ev_Rtc_ConfWillEnd_Ntf, &CMtRtcConfCtrl::OnConfWillEnd_Ntf},
+    {ev::Ev_Mtpa_GetConfInfo_Req, &CMtRtcConfCtrl::OnGetConfStatus_Req},
+    {ev::Ev_Rtc_ConfInfo_Rsp, &CMtRtcConfCtrl::OnGetConfInfo_Rsp},
+    {ev::Ev_Rtc_SimpleConfInfo_Ntf, &CMtRtcConfCtrl::OnSimpleConfInfo_Ntf},
+    {ev::Ev_Mtpa_ModifyVmpShowAlias_Req, &CMtRtcConfCtrl::OnModifyVmpShowAlias_Req},
+    {ev::Ev_Mtpa_ModifyConfName_Req, &CMtRtcConfCtrl::OnModifyConfName_Req},
+    {ev::Ev_Mtpa_ModifyConfOpne_Req, &CMtRtcConfCtrl::OnModifyConfOpen_Req},
+    {ev::Ev_Mtpa_ModifyConfPwd_Req, &CMtRtcConfCtrl::OnModifyConfPwd_Req},
+    {ev::Ev_Mtpa_ModifyConfDualMode_Req, &CMtRtcConfCtrl::OnModifyConfDualMode_Req},
+    {ev::Ev_Mtpa_ModifyDuration_Req, &CMtRtcConfCtrl::OnModifyDuration_Req},
+    {ev::Ev_Mtpa_SetConfDumb_Req, &CMtRtcConfCtrl::OnModifyConfDumb_Req},
+    {ev::Ev_Mtpa_SetConfNoDisturb_Req, &CMtRtcConfCtrl::OnModifyConfNoDisturb_Req},
+    {ev::Ev_Mtpa_SetWaterMark_Req, &CMtRtcConfCtrl::OnModifyConfWaterMark_Req},
+    {ev::Ev_Rtc_ModifyConf_Rsp, &CMtRtcConfCtrl::OnModifyConf_Rsp},
+    {ev::Ev_Mtpa_ReqProlong_Req, &CMtRtcConfCtrl::OnConfDelay_Req},
+    {ev::Ev_Rtc_ReqProlong_Rsp, &CMtRtcConfCtrl::OnConfDelay_Rsp},
+    {ev::Ev_Rtc_ConfDelay_Ntf, &CMtRtcConfCtrl::OnConfDelay_Ntf},
+    {ev::Ev_Rtc_McGetTerStatus_Req, &CMtRtcConfCtrl::OnMcGetTerStatusReq},
+    {ev::Ev_Mtpa_McGetTerStatus_Rsp, &CMtRtcConfCtrl::OnMcGetTerStatusRsp},
+    {ev::Ev_Rtc_TerGetTerStatus_Ntf, &CMtRtcConfCtrl::OnTerGetTerStatus_Ntf},
+    {ev::Ev_Mtpa_MakeTerMute_Cmd, &CMtRtcConfCtrl::OnMakeTerMute_Cmd},
+    {ev::Ev_Mtpa_MakeTerQuiet_Cmd, &CMtRtcConfCtrl::OnMakeTerQuiet_Cmd},
+    {ev::Ev_Rtc_MakeTerMute_Cmd, &CMtRtcConfCtrl::OnMakeSelfMute_Ntf},
+    {ev::Ev_Rtc_MakeTerQuiet_Cmd, &CMtRtcConfCtrl::OnMakeSelfQuiet_Ntf},
+    {ev::Ev_Rtc_McSetAudioVolume_Cmd, &CMtRtcConfCtrl::OnMcSetAudioVolume_Cmd},
+    {ev::Ev_Mtpa_CancelTerMute_Cmd, &CMtRtcConfCtrl::OnCancelTerMute_Cmd},
+    {ev::Ev_Rtc_CancelMute_Cmd, &CMtRtcConfCtrl::OnCancelTerMute_Ntf},
+    {ev::Ev_Mtpa_GetMtListStatus_Req, &CMtRtcConfCtrl::OnGetMtListStatus_Req},
+    {ev::Ev_MtRtc_GetConfInfo_Req, &CMtRtcConfCtrl::OnGetConfInfo_Req},
+    {ev::Ev_Rtc_ApplyChimeIn_Ntf, &CMtRtcConfCtrl::OnApplyChimeIn_Ntf},
+    {ev::Ev_Rtc_ChimeInState_Ntf, &CMtRtcConfCtrl::OnChimeInState_Ntf},
+    {ev::Ev_Mtpa_ApplyChiemeIn_Cmd, &CMtRtcConfCtrl::OnApplyChiemeIn_Cmd},
+    {ev::Ev_Mtpa_ChiemeIn_Cmd, &CMtRtcConfCtrl::OnChiemeIn_Cmd},
+    {ev::Ev_Mtpa_MakeTerChimeIn_Cmd, &CMtRtcConfCtrl::OnMakeTerChimeIn_Cmd},
+    {ev::Ev_Mtpa_RemoveTerChimeIn_Cmd, &CMtRtcConfCtrl::OnRemoveTerChimeIn_Cmd},
+    {ev::Ev_Rtc_VipList_Ntf, &CMtRtcConfCtrl::OnVipList_Ntf},
+    {ev::Ev_Rtc_SimpleMsg_Ntf, &CMtRtcConfCtrl::OnSimpleMsg_Ntf},
+    {ev::Ev_Rtc_VmpParam_Ntf, &CMtRtcConfCtrl::OnVmpParam_Ntf},
+    {ev::Ev_Rtc_SeeBroadcast_Cmd, &CMtRtcConfCtrl::OnSeeBroadcast_Ntf},
+    {ev::Ev_Mtpa_FeccMsg_Cmd, &CMtRtcConfCtrl::OnFeccMsg_Cmd},
+    {ev::Ev_Rtc_FeccMsg_Ntf, &CMtRtcConfCtrl::OnFeccMsg_Ntf},
+    {ev::Ev_Rtc_FlowCtrl_Cmd, &CMtRtcConfCtrl::OnFlowCtrl_Cmd},
+    {ev::Ev_Rtc_ChangeMeeting_Ntf, &CMtRtcConfCtrl::OnChangeMeeting_Cmd},
+    {ev::Ev_Rtc_Custommsg_Rsp, &CMtRtcConfCtrl::OnCustommsg_Rsp},
+    {ev::Ev_Rtc_WaterMark_Ntf, &CMtRtcConfCtrl::WaterMark_Ntf},
+    {ev::Ev_Mtpa_ApplyChangeMeeting_Req, &CMtRtcConfCtrl::OnChangeMeeting_Req},
+    {ev::Ev_Rtc_ChangeMeeting_Rsp, &CMtRtcConfCtrl::OnChangeMeeting_Rsp},
+    {ev::Ev_MT_RtcGetTerInfo_Cmd, &CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd},
+    {ev::Ev_Rtc_TermianlInfo_Rsp, &CMtRtcConfCtrl::OnTerminalInfo_Rsp},
+    {ev::Ev_Rtc_VideoAlias_Req, &CMtRtcConfCtrl::OnVideoAlias_Req},
+    {ev::Ev_Mtpa_VideoAlias_Rsp, &CMtRtcConfCtrl::OnVideoAlias_Rsp},
+    {ev::Ev_Mtpa_TerGetTerAlias_Req, &CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req},
+    {ev::Ev_Rtc_TerGetTerAlias_Rsp, &CMtRtcConfCtrl::OnTerGetTerAlias_Rsp},
 };
 const TMtTimerRoute<CMtRtcConfCtrl> CMtRtcConfCtrl::kTimers[] = {
     {kTimerRtcRetrySubErr, &CMtRtcConfCtrl::OnRetrySubErrCmd},
@@ -64,12 +143,6 @@ constexpr uint16_t kConfTypeCustomMsg = emRtcConfCustomMsg;              // "cus
 constexpr uint32_t kConfSpeakingMeeting = 0;
 // Ev_MT_BLL_Conf_CallEncrypt_Ntf: the call is reported encrypted, type 3.
 constexpr uint32_t kConfCallEncryptType = 3;
-
-// Record of "confSubscribe_cmd" (the adapter does not carry it yet).
-struct TRtcConfSubscribeCmd {
-  uint32_t m_dwConfSubStatus = 0;   // confsub_status: 1 subscribe, 0 cancel
-  uint32_t m_dwConfSubMsgType = 1;  // confsub_msgtype: always 1
-};
 
 // Copies the adapter's record of body 1 (TBytes) over `rec`, at most the
 // record's size. An empty body prints the bounded-copy line and leaves `rec`
@@ -281,8 +354,9 @@ uint32_t CMtRtcConfCtrl::OnConfsubscribe_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnConfsubscribe_Cmd] body 0 is not TBOOL32, dropped");
     return 1;
   }
-  TRtcConfSubscribeCmd rec;
-  rec.m_dwConfSubStatus = flag->value() ? 1 : 0;
+  TRtcConfSubscribe rec;
+  rec.m_nConfSubStatus = flag->value() ? 1 : 0;
+  rec.m_nConfSubMsgType = 1;
   (void)SendConfMsg(kConfTypeConfSubscribeCmd, &rec, sizeof(rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnConfsubscribe_Cmd] %d", flag->value());
   return 1;

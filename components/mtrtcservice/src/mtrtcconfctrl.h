@@ -67,7 +67,7 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
 
   // BuildMsgMap, then Reset.
   void Init();
-  // Binds the handlers built now and timer 29538, subscribes the names.
+  // Binds the 96 names of the map and timer 29538, subscribes the bus names.
   void BuildMsgMap();
   // Ends all per-call state.
   void Reset();
@@ -102,6 +102,20 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   void CloseAssStream();
   void ProcessNextAssPub();
 
+  // ---- terminal lists, main-conference pages, custom-message answers (mtrtcterlist.cpp)
+  void HandleTerminallist(bool bFilter, bool bRsp, uint32_t emStatus, bool bEnd, const TRtcTerminalList& list);
+  void NotifyTerminalChange(uint32_t emStatus, uint32_t emLeftReason, const std::map<RtcLabelKey, TRtcTermInfo>& changes);
+  void HandlMianConfTerminallist(bool bEnd, const TRtcTerminalList& list);
+  void HandlMianConfOfflineTerminallist(bool bEnd, const TRtcTerminalList& list);
+  void JudgeHaveStreamInfo(uint32_t mcu, uint32_t ter, const std::string& streamId);
+  void HandleTransparentChannelMsg(const char* json, uint32_t len);
+  void HandleConfInfoSubscribeMsg(const char* json, uint32_t len);
+  void SendModifyConfRspToService(uint32_t type, uint32_t result);
+
+  // ---- play planning (mtrtcplay.cpp)
+  void OnRtcPlay_Cmd();
+  void HandleIdParam();
+
   // ---- debug (dumps, service task)
   void PrintConfCtrlState() const;
   void PrintSdp() const;
@@ -124,7 +138,7 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   bool StreamRspEnd() const { return m_bRcvStreamRspEnd; }
 
  private:
-  // Route tables (mtrtcconfctrl.cpp): the handlers built now, in map order; bus
+  // Route tables (mtrtcconfctrl.cpp): the conference map in its order; bus
   // names are subscribed, binding names (RtcIsBindingName) bound after the
   // subscription.
   static const TMtMsgRoute<CMtRtcConfCtrl> kRoutes[];
@@ -141,6 +155,103 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnStreamlist_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnStreamlist_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnTerminalAssign_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- terminal-list handlers (mtrtcterlist.cpp)
+  uint32_t OnTerminallist_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerminallist_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // (end of the terlist handlers)
+
+  // ---- play request (mtrtcplay.cpp)
+  uint32_t OnRtcPlay_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // (end of the play handlers)
+
+  // ---- chair, speaker and membership handlers (mtrtcchair.cpp)
+  uint32_t OnMakeMeChair_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMakeMeChair_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChairApply_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnWithDrawChair_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnWithDrawChair_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChairTransfer_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChair_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnBroadcastReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnBroadcastRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnBroadcastCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCancelBroadcastCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCancelSeenByAllNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnApplySpeakCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerApplySpeakNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSeenByAll(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChairInviteTer_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChairInviteFailed_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnEndConfCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnDropTerCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnConfWillEnd_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // (end of the chair handlers)
+
+  // ---- conference information and settings handlers (mtrtcconfinfo.cpp)
+  uint32_t OnMcGetTerPwd_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMcGetTerPwd_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetConfStatus_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetConfInfo_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSimpleConfInfo_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyVmpShowAlias_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConfName_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConfOpen_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConfPwd_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConfDualMode_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyDuration_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConfDumb_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConfNoDisturb_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConfWaterMark_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnModifyConf_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnConfDelay_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnConfDelay_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnConfDelay_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetMtListStatus_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetConfInfo_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnVipList_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnVmpParam_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChangeMeeting_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCustommsg_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t WaterMark_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChangeMeeting_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChangeMeeting_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // (end of the confinfo handlers)
+
+  // ---- terminal status, audio and chime-in handlers (mtrtcaudio.cpp)
+  uint32_t OnMcGetTerStatusReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMcGetTerStatusRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerGetTerStatus_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMakeTerMute_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMakeTerQuiet_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMakeSelfMute_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMakeSelfQuiet_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMcSetAudioVolume_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCancelTerMute_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnCancelTerMute_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnApplyChimeIn_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChimeInState_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnApplyChiemeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChiemeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMakeTerChimeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRemoveTerChimeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // (end of the audio handlers)
+
+  // ---- stream, view and camera-control handlers (mtrtcview.cpp)
+  uint32_t OnSubscribeError_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMixStreamlist_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSimpleMsg_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSeeBroadcast_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnFeccMsg_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnFeccMsg_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnFlowCtrl_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRtcGetTerInfo_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerminalInfo_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnVideoAlias_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnVideoAlias_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // (end of the view handlers)
 
   // ---- negotiation handlers (mtrtcnegotiate.cpp)
   uint32_t OnPubOffer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -197,4 +308,11 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   std::string m_strPubSdp;
   std::string m_strSubSdp;
   mt::TMtConfInfo m_tConfInfo;
+
+  // ---- members of the terminal lists (mtrtcterlist.cpp)
+  // ---- members of the play planning (mtrtcplay.cpp)
+  // ---- members of chair and speaker (mtrtcchair.cpp)
+  // ---- members of conference information (mtrtcconfinfo.cpp)
+  // ---- members of terminal status and audio (mtrtcaudio.cpp)
+  // ---- members of streams, view and camera control (mtrtcview.cpp)
 };

@@ -926,3 +926,18 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr) {
   }
   return {};
 }
+
+// ---------------------------------------------------------------------------
+// Conference information: short information, dual mode, conference information
+
+// (end of the conference-information conversions)
+
+// ---------------------------------------------------------------------------
+// Terminal status
+
+// (end of the terminal-status conversions)
+
+// ---------------------------------------------------------------------------
+// Short messages and far-end camera control
+
+// (end of the message and camera conversions)

@@ -152,3 +152,16 @@ void RtcDefaultRegReq(TRtcRegReq& out);
 void RtcRegReqFromParam(const mt::TMtRegistReq& param, TRtcRegReq& out);
 // Text form of an address record ("" for a family other than 1 and 5).
 std::string RtcAddrToText(const tagPFC_IPADDR& addr);
+
+// ---- conference information: short information, dual mode, conference
+// information (used by mtrtcconfinfo.cpp)
+
+// (end of the conference-information conversions)
+
+// ---- terminal status (used by mtrtcaudio.cpp)
+
+// (end of the terminal-status conversions)
+
+// ---- short messages and far-end camera control (used by mtrtcview.cpp)
+
+// (end of the message and camera conversions)

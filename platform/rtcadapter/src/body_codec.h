@@ -1,7 +1,6 @@
 #pragma once
 // Build and parse operations of the message bodies (registration, call,
-// without-call and the conference bodies of streams, transports, SDP and
-// stream control).
+// without-call and every conference body).
 //
 // Build: header keys and the record under "data", written by the compact
 // writer (one line, keys sorted, "\n" at the end) into `out`. Never fails.
@@ -122,6 +121,94 @@ void RtcBuildBody(const TRtcFlowCtrl& body, const TMsgHeader& header, std::strin
 // A single stream id ({"streamid"}); no message selects it.
 void RtcBuildBody(const TRtcStreamId& body, const TMsgHeader& header, std::string& out);
 [[nodiscard]] bool RtcParseBody(std::string_view text, TRtcStreamId& body);
+
+// ---- conference: members, chair, speaker and terminal control (body_member.cpp)
+// terminallist_rsp, terminallist_notify, viplist_notify.
+void RtcBuildBody(const TRtcTerminalList& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTerminalList& body);
+// inviteTerminal_req.
+void RtcBuildBody(const TRtcInviteList& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcInviteList& body);
+// inviteTerminal_error.
+void RtcBuildBody(const TRtcInviteError& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcInviteError& body);
+// applyChair_rsp, delayConfTime_rsp, applySpeaker_rsp, specSpeaker_rsp, changeMeeting_rsp.
+void RtcBuildBody(const TRtcApplyResult& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcApplyResult& body);
+// makeTerQuiet_cmd, makeTerMute_cmd.
+void RtcBuildBody(const TRtcTerCtrl& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTerCtrl& body);
+// setAudioVolume_cmd.
+void RtcBuildBody(const TRtcAudioVolume& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcAudioVolume& body);
+// termStatus_ind.
+void RtcBuildBody(const TRtcTerStatusInd& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTerStatusInd& body);
+// termStatusList_notify.
+void RtcBuildBody(const TRtcTerStatusList& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTerStatusList& body);
+// applySpeaker_ind.
+void RtcBuildBody(const TRtcSpeakerInd& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcSpeakerInd& body);
+// seeBroadcast_cmd.
+void RtcBuildBody(const TRtcSeeBroadcast& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcSeeBroadcast& body);
+// fecc_msg.
+void RtcBuildBody(const TRtcFeccMsg& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcFeccMsg& body);
+// terminalInfo_cmd.
+void RtcBuildBody(const TRtcTermInfoCmdList& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTermInfoCmdList& body);
+// terminalInfo_error.
+void RtcBuildBody(const TRtcTermInfoErrorList& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTermInfoErrorList& body);
+// chimeInStatus_ind.
+void RtcBuildBody(const TRtcChimeInStatus& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcChimeInStatus& body);
+// terminals and streams in one notice; no message selects it.
+void RtcBuildBody(const TRtcTermInfoNotify& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTermInfoNotify& body);
+
+// ---- conference: information, mixing, layout and messages (body_confinfo.cpp)
+// mixStreamlist_notify.
+void RtcBuildBody(const TRtcMixStreamList& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcMixStreamList& body);
+// simpleConfInfo_ind.
+void RtcBuildBody(const TRtcSimpleConfInfo& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcSimpleConfInfo& body);
+// confWillEnd_ind, delayConfTime_req, delayConfTime_ind.
+void RtcBuildBody(const TRtcConfTime& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcConfTime& body);
+// modifyConfInfo_req: "type" and the one key it selects.
+void RtcBuildBody(const TRtcModifyConfInfo& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcModifyConfInfo& body);
+// modifyConfInfo_rsp.
+void RtcBuildBody(const TRtcModifyConfRsp& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcModifyConfRsp& body);
+// simpleMsg_ind.
+void RtcBuildBody(const TRtcSimpleMsg& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcSimpleMsg& body);
+// vmpParam_notify.
+void RtcBuildBody(const TRtcVmpParam& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcVmpParam& body);
+// confinfo_ind.
+void RtcBuildBody(const TRtcConfInfo& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcConfInfo& body);
+// recordinfo_notify.
+void RtcBuildBody(const TRtcRecordInfo& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcRecordInfo& body);
+// confSubscribe_cmd.
+void RtcBuildBody(const TRtcConfSubscribe& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcConfSubscribe& body);
+// videoAlias_ind, videoAlias_rsp.
+void RtcBuildBody(const TRtcVideoAlias& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcVideoAlias& body);
+// vrs_msg, custom_msg.
+void RtcBuildBody(const TRtcTypeValue& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcTypeValue& body);
+// watermark_notify.
+void RtcBuildBody(const TRtcWatermark& body, const TMsgHeader& header, std::string& out);
+[[nodiscard]] bool RtcParseBody(std::string_view text, TRtcWatermark& body);
 
 // ---- text of one simulcast rid ----------------------------------------------
 // "h send ;max-br=800000" and the like.

@@ -489,14 +489,17 @@ struct TRtcFlowCtrl {
 };
 
 // ===========================================================================
-// Conference bodies: members and free texts (records of the RTC service; the
-// adapter does not carry these messages yet)
+// Conference bodies: members, chair, speaker and terminal control
 // ===========================================================================
 
 inline constexpr int kRtcMaxTermInfoNum = 64;
+inline constexpr int kRtcMaxInviteNum = 32;
+inline constexpr int kRtcMaxTerStatusNum = 64;
+inline constexpr int kRtcMaxVideoLoseNum = 3;
 
 // terminallist_rsp, terminallist_notify, viplist_notify: up to 64 terminals
-// per message; "bEnd" marks the last one.
+// per message; "bEnd" marks the last one. "left_reason" is sent only for a
+// disconnected status (2).
 struct TRtcTerminalList {
   int32_t m_bEnd = 0;
   int32_t m_emStatus = 0;  // EmRtcMemberStatus
@@ -505,9 +508,108 @@ struct TRtcTerminalList {
   TRtcTermInfo m_atTermInfo[kRtcMaxTermInfoNum];
 };
 
-// One terminal-information request: by label (m_bUseLabel) or by SSRC.
+// One invited terminal. A fresh entry has an IPv4 address.
+struct TRtcInviteInfo {
+  tagPFC_IPADDR m_tAddr{};
+  char m_achName[129] = {};
+  uint32_t m_dwBitrate = 0;
+};
+
+// inviteTerminal_req.
+struct TRtcInviteList {
+  uint16_t m_wNum = 0;
+  TRtcInviteInfo m_atInvite[kRtcMaxInviteNum];
+};
+
+// inviteTerminal_error. A fresh record has an IPv4 address and reason 4.
+struct TRtcInviteError {
+  tagPFC_IPADDR m_tAddr{};
+  char m_achName[129] = {};
+  int32_t m_nReason = 4;
+};
+
+// applyChair_rsp, delayConfTime_rsp, applySpeaker_rsp, specSpeaker_rsp,
+// changeMeeting_rsp: "granted" (1), "denied" (2), "error" (anything else).
+struct TRtcApplyResult {
+  int32_t m_emResult = 0;  // EmRtcApplyResult
+};
+
+// applySpeaker_ind.
+struct TRtcSpeakerInd {
+  TRtcLabel m_tLabel{};
+  char m_achStreamId[128] = {};
+};
+
+// makeTerQuiet_cmd, makeTerMute_cmd. A fresh record turns on, as a chair
+// command, without forbidding.
+struct TRtcTerCtrl {
+  TRtcLabel m_tLabel{};
+  int32_t m_bTurnOn = 1;
+  int32_t m_bForbid = 0;
+  int32_t m_bChairCmd = 1;
+};
+
+// setAudioVolume_cmd.
+struct TRtcAudioVolume {
+  int32_t m_bOut = 0;  // the output side's volume
+  uint32_t m_dwValue = 0;
+};
+
+// Status of one terminal.
+struct TRtcTerStatus {
+  TRtcLabel m_tLabel{};
+  int32_t m_emBoardType = 0;  // EmRtcTerminalType
+  uint32_t m_dwEncVol = 0;
+  uint32_t m_dwDecVol = 0;
+  int32_t m_bMute = 0;
+  int32_t m_bQuiet = 0;
+};
+
+// termStatus_ind.
+struct TRtcTerStatusInd {
+  TRtcTerStatus m_tStatus;
+  char m_achMac[32] = {};
+  char m_achSerialNo[64] = {};
+  uint8_t m_byVideoLoseNum = 0;
+  int32_t m_abVideoLose[kRtcMaxVideoLoseNum] = {};
+};
+
+// termStatusList_notify.
+struct TRtcTerStatusList {
+  int32_t m_bEnd = 0;
+  uint16_t m_wNum = 0;
+  TRtcTerStatus m_atStatus[kRtcMaxTerStatusNum];
+};
+
+// seeBroadcast_cmd.
+struct TRtcSeeBroadcast {
+  int32_t m_bTurnOn = 0;
+  int32_t m_bForce = 0;
+  TRtcLabel m_tLabel{};
+  char m_achStreamId[128] = {};
+};
+
+// One far-end camera command: a camera message (its type) or an action with
+// its argument and timeout.
+struct TRtcFeccCmd {
+  int32_t m_bCmeMsg = 0;
+  uint8_t m_byCmeType = 0;  // sent as "cemtype", read as "cmetype"
+  uint8_t m_byAction = 0;
+  uint8_t m_byArgument = 0;
+  uint8_t m_byTimeout = 0;
+};
+
+// fecc_msg.
+struct TRtcFeccMsg {
+  TRtcFeccCmd m_tFecc;
+  TRtcLabel m_tSrcLabel{};
+  TRtcLabel m_tDstLabel{};
+};
+
+// One terminal-information request: by label (m_bUseLabel, the default) or
+// by SSRC.
 struct TRtcTermInfoCmd {
-  int32_t m_bUseLabel = 0;
+  int32_t m_bUseLabel = 1;
   TRtcLabel m_tLabel{};
   uint32_t m_dwSsrc = 0;
   char m_achStreamId[128] = {};
@@ -517,6 +619,212 @@ struct TRtcTermInfoCmd {
 struct TRtcTermInfoCmdList {
   uint16_t m_wNum = 0;
   TRtcTermInfoCmd m_atCmd[kRtcMaxTermInfoNum];
+};
+
+// One terminal-information error: by label (the default) or by SSRC.
+struct TRtcTermInfoError {
+  int32_t m_bUseLabel = 1;
+  TRtcLabel m_tLabel{};
+  uint32_t m_dwSsrc = 0;
+  int32_t m_nErrorCode = 0;
+  char m_achStreamId[128] = {};
+};
+
+// terminalInfo_error.
+struct TRtcTermInfoErrorList {
+  uint16_t m_wNum = 0;
+  TRtcTermInfoError m_atError[kRtcMaxTermInfoNum];
+};
+
+// chimeInStatus_ind.
+struct TRtcChimeInStatus {
+  uint8_t m_byStatus = 0;
+};
+
+// Terminals and streams in one notice (no message carries it).
+struct TRtcTermInfoNotify {
+  uint16_t m_wTermNum = 0;
+  TRtcTermInfo m_atTermInfo[kRtcMaxTermInfoNum];
+  uint16_t m_wStreamNum = 0;
+  TRtcStreamDesc m_atStream[kRtcMaxStreamDescNum];
+};
+
+// ===========================================================================
+// Conference bodies: conference information, mixing, layout and messages
+// ===========================================================================
+
+inline constexpr int kRtcMaxSimpleStreamNum = 7;
+inline constexpr int kRtcMaxMixMemberNum = 16;
+inline constexpr int kRtcMaxMixInfoNum = 8;
+inline constexpr int kRtcMaxVmpMemberNum = 32;
+inline constexpr int kRtcMaxVideoSrcAliasNum = 32;
+inline constexpr int kRtcMaxVideoAliasInfoNum = 3;
+
+// Speaker and chair.
+struct TRtcSpeakChairInfo {
+  TRtcLabel m_tSpeak{};
+  TRtcLabel m_tChair{};
+  char m_achSpeakStreamId[128] = {};
+};
+
+// simpleConfInfo_ind.
+struct TRtcSimpleConfInfo {
+  TRtcSpeakChairInfo m_tBasic;
+  int32_t m_nMixMod = 0;
+  int32_t m_nVmpMod = 0;
+  uint16_t m_wStreamNum = 0;
+  TRtcStreamId m_atStreamId[kRtcMaxSimpleStreamNum];
+};
+
+// confWillEnd_ind, delayConfTime_req, delayConfTime_ind.
+struct TRtcConfTime {
+  uint32_t m_dwTime = 0;
+};
+
+// Selectors of modifyConfInfo_req (and modifyConfInfo_rsp).
+inline constexpr int32_t kRtcModConfName = 1;
+inline constexpr int32_t kRtcModDuration = 2;
+inline constexpr int32_t kRtcModPassword = 3;
+inline constexpr int32_t kRtcModDualMode = 4;
+inline constexpr int32_t kRtcModAddAlias = 5;
+inline constexpr int32_t kRtcModOpenMode = 6;
+inline constexpr int32_t kRtcModConfDumb = 7;
+inline constexpr int32_t kRtcModConfClosed = 8;
+
+// modifyConfInfo_req: the selector and the one value it selects. A fresh
+// record selects the name and has open mode 1.
+struct TRtcModifyConfInfo {
+  int32_t m_nType = kRtcModConfName;
+  char m_achConfName[129] = {};
+  uint32_t m_dwDuration = 0;
+  char m_achPassword[64] = {};  // never logged
+  int32_t m_nDualMode = 0;
+  int32_t m_bAddAlias = 0;
+  int32_t m_nOpenMode = 1;
+  int32_t m_bConfDumb = 0;
+  int32_t m_bConfClosed = 0;
+};
+
+// modifyConfInfo_rsp. A fresh record has selector 1.
+struct TRtcModifyConfRsp {
+  int32_t m_nType = kRtcModConfName;
+  int32_t m_emResult = 0;  // EmRtcApplyResult
+};
+
+struct TRtcDateTime {
+  uint32_t m_dwYear = 0;
+  uint32_t m_dwMonth = 0;
+  uint32_t m_dwDay = 0;
+  uint32_t m_dwHour = 0;
+  uint32_t m_dwMinute = 0;
+  uint32_t m_dwSecond = 0;
+};
+
+// Mixing parameters. A fresh record has mix mode 1.
+struct TRtcMixParam {
+  int32_t m_nMixMod = 1;
+  uint16_t m_wMemberNum = 0;
+  TRtcLabel m_atMember[kRtcMaxMixMemberNum]{};
+  uint32_t m_dwMaxMtNum = 0;
+};
+
+// confinfo_ind. A fresh record has open mode 1 (and mix mode 1).
+struct TRtcConfInfo {
+  TRtcDateTime m_tStartTime;
+  uint32_t m_dwDuration = 0;
+  uint32_t m_dwConfBitrate = 0;
+  char m_achConfName[129] = {};
+  char m_achConfE164[129] = {};
+  char m_achConfPwd[129] = {};  // never logged
+  int32_t m_bConfDumb = 0;
+  int32_t m_bConfClosed = 0;
+  int32_t m_bBroadcast = 0;
+  int32_t m_nOpenMode = 1;
+  int32_t m_nDualMode = 0;
+  int32_t m_nConfType = 0;
+  int32_t m_nRecordType = 0;
+  int32_t m_nRecordMode = 0;
+  TRtcMixParam m_tMixParam;
+  uint16_t m_wConfScale = 0;
+  TRtcSpeakChairInfo m_tBasic;
+};
+
+// recordinfo_notify.
+struct TRtcRecordInfo {
+  int32_t m_nRecordType = 0;
+  int32_t m_nRecordMode = 0;
+};
+
+// One mixed stream.
+struct TRtcMixInfo {
+  TRtcLabel m_tLabel{};
+  char m_achE164[129] = {};
+  char m_achStreamId[128] = {};
+};
+
+// mixStreamlist_notify.
+struct TRtcMixStreamList {
+  uint16_t m_wNum = 0;
+  TRtcMixInfo m_atMix[kRtcMaxMixInfoNum];
+};
+
+// One member of the picture composition.
+struct TRtcVmpMember {
+  TRtcLabel m_tLabel{};
+  uint32_t m_dwId = 0;
+  char m_achStreamId[128] = {};
+};
+
+// vmpParam_notify. A fresh record has composition style 2.
+struct TRtcVmpParam {
+  int32_t m_bForce = 0;
+  int32_t m_bVmpPublish = 0;
+  uint16_t m_wMemberNum = 0;
+  TRtcVmpMember m_atMember[kRtcMaxVmpMemberNum];
+  int32_t m_nVmpStyle = 2;
+  int32_t m_nVmpMod = 0;
+};
+
+// simpleMsg_ind.
+struct TRtcSimpleMsg {
+  int32_t m_nMsgType = 0;
+  int32_t m_nMsgSpeed = 0;
+  uint16_t m_wRollTimes = 0;
+  TRtcLabel m_tSrcLabel{};
+  TRtcLabel m_tDstLabel{};
+  char m_achSimpleMsg[4096] = {};
+};
+
+// confSubscribe_cmd.
+struct TRtcConfSubscribe {
+  int32_t m_nConfSubStatus = 0;   // 1 subscribe, 0 cancel
+  int32_t m_nConfSubMsgType = 0;
+};
+
+// Alias of one video source.
+struct TRtcVideoSrcAlias {
+  uint8_t m_byVideoSrcIndex = 0;
+  char m_achVideoSrcAlias[129] = {};
+};
+
+// The aliases of one codec.
+struct TRtcVideoAliasInfo {
+  int32_t m_nCodecType = 0;
+  int32_t m_nCodecIndex = 0;
+  uint16_t m_wNum = 0;
+  TRtcVideoSrcAlias m_atAlias[kRtcMaxVideoSrcAliasNum];
+};
+
+// videoAlias_ind, videoAlias_rsp.
+struct TRtcVideoAlias {
+  TRtcLabel m_tLabel{};
+  uint16_t m_wNum = 0;
+  TRtcVideoAliasInfo m_atInfo[kRtcMaxVideoAliasInfoNum];
+};
+
+// watermark_notify.
+struct TRtcWatermark {
+  int32_t m_bWatermark = 0;
 };
 
 // vrs_msg, custom_msg: a kind and a free text passed through unchanged.
