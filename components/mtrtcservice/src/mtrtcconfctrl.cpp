@@ -252,6 +252,15 @@ bool CMtRtcConfCtrl::SendConfMsg(uint16_t wType, const void* pRecord, uint32_t d
   return adp->RtcSendConfCtrlMsg(m_pcRtcCall->CallHandle(), wType, pRecord, dwLen) == 0;
 }
 
+bool CMtRtcConfCtrl::SendConfMsgAs(const char* handler, uint16_t wType, const void* pRecord, uint32_t dwLen) {
+  CMtRtcAdp* adp = RtcCurAdp();
+  if (adp == nullptr || m_pcRtcCall == nullptr) return false;
+  if (adp->RtcSendConfCtrlMsg(m_pcRtcCall->CallHandle(), wType, pRecord, dwLen) == 0) return true;
+  MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] send %s(%d) failed", handler,
+              RtcMsgNameOrUnknown(emRtcMsgClassConf, wType), wType);
+  return false;
+}
+
 bool CMtRtcConfCtrl::IsLocalMtId(const mt::TMtId& id) const {
   return id.mcu_id() == m_tLocalLabel.m_wMcu && id.ter_id() == m_tLocalLabel.m_wMt;
 }

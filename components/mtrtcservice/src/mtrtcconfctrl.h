@@ -75,6 +75,9 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   // Sends a conference message on the owning call's adapter handle. True
   // when there is a binding and the adapter took it.
   bool SendConfMsg(uint16_t wType, const void* pRecord, uint32_t dwLen);
+  // SendConfMsg for a handler: a send the adapter refuses is logged with the
+  // handler's name and the message's wire name (no binding: silent, false).
+  bool SendConfMsgAs(const char* handler, uint16_t wType, const void* pRecord, uint32_t dwLen);
   bool IsLocalMtId(const mt::TMtId& id) const;
   bool IsLocalLabel(const TRtcLabel& label) const;
   // Presentation states reported off (call control, at disconnect).
