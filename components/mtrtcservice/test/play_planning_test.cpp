@@ -593,3 +593,18 @@ TEST_F(PlayTest, NinthAudioStreamOfTheConferenceIsNotSubscribed) {
 }
 
 }  // namespace
+
+// A play request passes without a bound call; the terminals it names are not
+// asked for on a call that does not exist (the adapter would refuse the
+// handle and log an error).
+TEST(PlayNoCallTest, RequestBeforeACallAsksNobody) {
+  rtcsvctest::RtcEnv env;
+  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/rtc.log");
+  env.Svc().Send(ev::Ev_MT_RtcPlay_Cmd, PlayParam(1, {{"vid-0"}}, {{1, 20}, {1, 22}}));
+  env.Run();
+  EXPECT_TRUE(env.Adp().Sends(kConf, kPlayTerminalInfoCmd).empty());
+  EXPECT_TRUE(env.Adp().Sends(kConf, kPlayStreamListCmd).empty());
+  env.Svc().Expect(ev::Ev_MT_PlayStream_Cmd);
+  const std::string text = log.Finish();
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "ERROR"), 0u) << text;
+}
