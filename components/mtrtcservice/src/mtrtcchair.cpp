@@ -47,7 +47,7 @@ std::string ChairDescribe(const google::protobuf::Message& record) {
 // ---------------------------------------------------------------------------
 // Shared steps
 
-const std::string* CMtRtcConfCtrl::ServerRecord(const CMtMsg& msg, const char* handler) {
+const std::string* CMtRtcConfCtrl::ChairServerRecord(const CMtMsg& msg, const char* handler) {
   const auto* bytes = msg.GetBody<mt::TBytes>(1);
   if (bytes == nullptr) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", handler);
@@ -56,7 +56,7 @@ const std::string* CMtRtcConfCtrl::ServerRecord(const CMtMsg& msg, const char* h
   return &bytes->value();
 }
 
-void CMtRtcConfCtrl::SendLabelOf(const CMtMsg& msg, const char* handler, uint16_t wType) {
+void CMtRtcConfCtrl::ChairSendLabel(const CMtMsg& msg, const char* handler, uint16_t wType) {
   const auto* id = msg.GetBody<mt::TMtId>(0);
   if (id == nullptr) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 0 is not TMtId, dropped", handler);
@@ -77,7 +77,7 @@ uint32_t CMtRtcConfCtrl::OnMakeMeChair_Req(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnMakeMeChair_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ServerRecord(*msg, "OnMakeMeChair_Rsp");
+  const std::string* bytes = ChairServerRecord(*msg, "OnMakeMeChair_Rsp");
   if (bytes == nullptr) return 1;
   TRtcApplyResult rec;
   RtcCopyRecord(*bytes, rec);
@@ -88,7 +88,7 @@ uint32_t CMtRtcConfCtrl::OnMakeMeChair_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChairApply_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ServerRecord(*msg, "OnChairApply_Ntf");
+  const std::string* bytes = ChairServerRecord(*msg, "OnChairApply_Ntf");
   if (bytes == nullptr) return 1;
   TRtcLabel label;
   RtcCopyRecord(*bytes, label);
@@ -112,12 +112,12 @@ uint32_t CMtRtcConfCtrl::OnWithDrawChair_Ntf(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChairTransfer_Req(CMtMsg* msg, uint32_t, uint32_t) {
-  SendLabelOf(*msg, "OnChairTransfer_Req", kChairSpecReq);
+  ChairSendLabel(*msg, "OnChairTransfer_Req", kChairSpecReq);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnChair_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ServerRecord(*msg, "OnChair_Ntf");
+  const std::string* bytes = ChairServerRecord(*msg, "OnChair_Ntf");
   if (bytes == nullptr) return 1;
   auto term = std::make_unique<TRtcTermInfo>();
   RtcCopyRecord(*bytes, *term);
@@ -132,12 +132,12 @@ uint32_t CMtRtcConfCtrl::OnChair_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 // Speaker
 
 uint32_t CMtRtcConfCtrl::OnBroadcastReq(CMtMsg* msg, uint32_t, uint32_t) {
-  SendLabelOf(*msg, "OnBroadcastReq", kChairSpecSpeakerReq);
+  ChairSendLabel(*msg, "OnBroadcastReq", kChairSpecSpeakerReq);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnBroadcastRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ServerRecord(*msg, "OnBroadcastRsp");
+  const std::string* bytes = ChairServerRecord(*msg, "OnBroadcastRsp");
   if (bytes == nullptr) return 1;
   TRtcApplyResult rec;
   RtcCopyRecord(*bytes, rec);
@@ -148,7 +148,7 @@ uint32_t CMtRtcConfCtrl::OnBroadcastRsp(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnBroadcastCmd(CMtMsg* msg, uint32_t, uint32_t) {
-  SendLabelOf(*msg, "OnBroadcastCmd", kChairSpecSpeakerReq);
+  ChairSendLabel(*msg, "OnBroadcastCmd", kChairSpecSpeakerReq);
   return 1;
 }
 
@@ -171,7 +171,7 @@ uint32_t CMtRtcConfCtrl::OnApplySpeakCmd(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnTerApplySpeakNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ServerRecord(*msg, "OnTerApplySpeakNtf");
+  const std::string* bytes = ChairServerRecord(*msg, "OnTerApplySpeakNtf");
   if (bytes == nullptr) return 1;
   TRtcSpeakerInd rec;
   RtcCopyRecord(*bytes, rec);
@@ -214,7 +214,7 @@ uint32_t CMtRtcConfCtrl::OnChairInviteTer_Req(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChairInviteFailed_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ServerRecord(*msg, "OnChairInviteFailed_Ntf");
+  const std::string* bytes = ChairServerRecord(*msg, "OnChairInviteFailed_Ntf");
   if (bytes == nullptr) return 1;
   TRtcInviteError rec;
   RtcCopyRecord(*bytes, rec);
@@ -240,12 +240,12 @@ uint32_t CMtRtcConfCtrl::OnEndConfCmd(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnDropTerCmd(CMtMsg* msg, uint32_t, uint32_t) {
-  SendLabelOf(*msg, "OnDropTerCmd", kChairDropTerminal);
+  ChairSendLabel(*msg, "OnDropTerCmd", kChairDropTerminal);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnConfWillEnd_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ServerRecord(*msg, "OnConfWillEnd_Ntf");
+  const std::string* bytes = ChairServerRecord(*msg, "OnConfWillEnd_Ntf");
   if (bytes == nullptr) return 1;
   TRtcConfTime rec;
   RtcCopyRecord(*bytes, rec);
