@@ -199,6 +199,12 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnEndConfCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnDropTerCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnConfWillEnd_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The server's record of a conference message (body 1, TBytes); null, with
+  // a line naming the handler, when that body is missing or of another type.
+  static const std::string* ChairServerRecord(const CMtMsg& msg, const char* handler);
+  // A request whose only body is the TMtId of a terminal: its label sent as
+  // `wType`; nothing is sent, with a line, without the TMtId.
+  void ChairSendLabel(const CMtMsg& msg, const char* handler, uint16_t wType);
   // (end of the chair handlers)
 
   // ---- conference information and settings handlers (mtrtcconfinfo.cpp)
@@ -248,6 +254,8 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnChiemeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnMakeTerChimeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnRemoveTerChimeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // One `wType` message per terminal of body 0 (TRpMtId), in list order.
+  void AudioSendMixMembers(const CMtMsg& msg, const char* handler, uint16_t wType);
   // (end of the audio handlers)
 
   // ---- stream, view and camera-control handlers (mtrtcview.cpp)

@@ -935,6 +935,23 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr) {
 // ---------------------------------------------------------------------------
 // Terminal status
 
+void RtcTerStatusToMt(const TRtcTerStatus& in, mt::TTerStatus& out) {
+  out.set_mt_model(static_cast<mt::EmMtModel>(RtcModelCodeToModel(static_cast<uint32_t>(in.m_emBoardType))));
+  out.set_enc_vol(in.m_dwEncVol);
+  out.set_dec_vol(in.m_dwDecVol);
+  out.set_bmute(in.m_bMute != 0);
+  out.set_bquiet(in.m_bQuiet != 0);
+}
+
+void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out) {
+  out.m_tLabel = TRtcLabel{};
+  out.m_emBoardType = static_cast<int32_t>(RtcModelToModelCode(static_cast<uint32_t>(in.mt_model())));
+  out.m_dwEncVol = in.enc_vol();
+  out.m_dwDecVol = in.dec_vol();
+  out.m_bMute = in.bmute() ? 1 : 0;
+  out.m_bQuiet = in.bquiet() ? 1 : 0;
+}
+
 // (end of the terminal-status conversions)
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class TRtcGetMtStatusParam;
 class TConfParticipantsCount;
 class TTerStatusList;
 class TMtConfInfo;
+class TTerStatus;
 }  // namespace mt
 
 // ---- custom messages ("custom_msg", record TRtcTypeValue)
@@ -159,6 +160,13 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr);
 // (end of the conference-information conversions)
 
 // ---- terminal status (used by mtrtcaudio.cpp)
+
+// A terminal's status as the server reports it: the model of "boardtype"
+// (RtcModelCodeToModel), the two volumes, mute and quiet (not 0).
+void RtcTerStatusToMt(const TRtcTerStatus& in, mt::TTerStatus& out);
+// The status this terminal reports: label 0, "boardtype" the model code of
+// `mt_model` (RtcModelToModelCode), the volumes, mute and quiet as 0 or 1.
+void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out);
 
 // (end of the terminal-status conversions)
 
