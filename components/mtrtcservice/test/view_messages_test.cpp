@@ -296,6 +296,7 @@ TEST_F(ViewMsgTest, CameraCommandsTakeTheArgumentOfTheirAction) {
 }
 
 TEST_F(ViewMsgTest, CameraMessageCarriesItsType) {
+  rtcsvctest::FrameLogCapture log(env_.Fx().Base() + "/view.log");
   mt::TMtFeccMsg fecc;
   fecc.set_is_cme_msg(1);
   fecc.set_cme_msg_type(mt::emFeccCMEExtraCapInfo);
@@ -312,6 +313,7 @@ TEST_F(ViewMsgTest, CameraMessageCarriesItsType) {
   EXPECT_EQ(rec.m_tSrcLabel.m_wMtNo, 4);
   EXPECT_EQ(rec.m_tDstLabel.m_wMcuNo, 2);
   EXPECT_EQ(rec.m_tDstLabel.m_wMtNo, 6);
+  EXPECT_EQ(log.Errors(), "");
 }
 
 TEST_F(ViewMsgTest, CameraCommandWithoutItsBodiesSendsNothing) {
@@ -375,6 +377,7 @@ TEST_F(ViewMsgTest, ReceivedCameraControlReachesTheTerminalService) {
 // Terminal information by SSRC or label
 
 TEST_F(ViewMsgTest, TerminalInformationBySsrcThenLabel) {
+  rtcsvctest::FrameLogCapture log(env_.Fx().Base() + "/view.log");
   mt::TMultiU32 ssrcs;
   ssrcs.add_values(0x1111);
   ssrcs.add_values(0x2222);
@@ -396,6 +399,7 @@ TEST_F(ViewMsgTest, TerminalInformationBySsrcThenLabel) {
   EXPECT_EQ(req.m_atCmd[2].m_tLabel.m_wMtNo, 9);
   EXPECT_EQ(req.m_atCmd[2].m_dwSsrc, 0u);
   EXPECT_EQ(req.m_atCmd[3].m_bUseLabel, 1);  // unused entries stay fresh
+  EXPECT_EQ(log.Errors(), "");
 }
 
 TEST_F(ViewMsgTest, TerminalInformationRequestBodies) {
@@ -512,6 +516,7 @@ TEST_F(ViewMsgTest, ServerAsksForTheVideoAliases) {
 }
 
 TEST_F(ViewMsgTest, OwnVideoAliasesGoToTheServer) {
+  rtcsvctest::FrameLogCapture log(env_.Fx().Base() + "/view.log");
   mt::TRpMtVideoAlias aliases;
   ViewMsgAddAlias(aliases, mt::emVidMainEncoder, mt::em1st, {{1, "HDMI 1"}, {2, "Camera"}});
   ViewMsgAddAlias(aliases, mt::emVidAssEncoder, mt::em2nd, {{3, "PC"}, {4, "VGA"}});
@@ -534,6 +539,7 @@ TEST_F(ViewMsgTest, OwnVideoAliasesGoToTheServer) {
   EXPECT_EQ(rec->m_atInfo[1].m_nCodecIndex, mt::em2nd);
   EXPECT_EQ(rec->m_atInfo[1].m_atAlias[1].m_byVideoSrcIndex, 4);
   EXPECT_STREQ(rec->m_atInfo[1].m_atAlias[1].m_achVideoSrcAlias, "VGA");
+  EXPECT_EQ(log.Errors(), "");
 }
 
 TEST_F(ViewMsgTest, OwnVideoAliasesAreCutToTheRecord) {
@@ -578,6 +584,7 @@ TEST_F(ViewMsgTest, AnotherTerminalsVideoAliasesAreAskedFor) {
 }
 
 TEST_F(ViewMsgTest, AnotherTerminalsVideoAliasesReachTheTerminalService) {
+  rtcsvctest::FrameLogCapture log(env_.Fx().Base() + "/view.log");
   auto rec = std::make_unique<TRtcVideoAlias>();
   rec->m_tLabel = TRtcLabel{1, 9};
   rec->m_wNum = 2;
@@ -596,6 +603,7 @@ TEST_F(ViewMsgTest, AnotherTerminalsVideoAliasesReachTheTerminalService) {
   ViewMsgAddAlias(expected, mt::emVidMainEncoder, mt::em1st, {{0, "Main A"}, {1, "Main B"}});
   ViewMsgAddAlias(expected, mt::emVidAssEncoder, mt::em2nd, {{10, "Ass A"}, {11, "Ass B"}});
   env_.Svc().Expect(ev::Ev_Mtpa_TerGetTerAlias_Rsp).With(ViewMsgId(1, 9)).With(expected).WithBodyCount(2);
+  EXPECT_EQ(log.Errors(), "");
 }
 
 TEST_F(ViewMsgTest, AnotherTerminalsVideoAliasesAreCutToTheRecord) {
