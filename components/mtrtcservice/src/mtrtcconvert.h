@@ -26,8 +26,6 @@ class TRtcGetMtStatusParam;
 class TConfParticipantsCount;
 class TTerStatusList;
 class TMtConfInfo;
-class TShortMsg;
-class TMtFeccMsg;
 }  // namespace mt
 
 // ---- custom messages ("custom_msg", record TRtcTypeValue)
@@ -165,6 +163,11 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr);
 // (end of the terminal-status conversions)
 
 // ---- short messages and far-end camera control (used by mtrtcview.cpp)
+
+namespace mt {
+class TShortMsg;
+class TMtFeccMsg;
+}  // namespace mt
 
 // A short message of the conference: the type (message type 2, 3, 4 give
 // 1, 2, 3; type 1 at speed 0 is a static title, 3; anything else 0), the roll

@@ -2,6 +2,8 @@
 // stream labels, flow control, view orders, far-end camera control, video
 // aliases and short messages.
 
+#include "mtrtcconfctrl.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -13,7 +15,6 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtccommon.h"
-#include "mtrtcconfctrl.h"
 #include "mtrtcconvert.h"
 #include "mtutils/mtutils.h"
 #include "structbase.pb.h"
