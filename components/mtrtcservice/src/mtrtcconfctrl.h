@@ -272,6 +272,8 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnVideoAlias_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The view tests stand in for the play planning and read the retry list.
+  friend struct ViewConfPeer;
   // (end of the view handlers)
 
   // ---- negotiation handlers (mtrtcnegotiate.cpp)

@@ -957,4 +957,78 @@ void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out) {
 // ---------------------------------------------------------------------------
 // Short messages and far-end camera control
 
+namespace {
+
+// Message types of a short message record ("msgtype").
+constexpr int32_t kConvertSmsPageTitle = 1;
+// Camera actions and the field of TMtFeccMsg their argument comes from.
+constexpr uint32_t kConvertFeccFirstRequest = 1;
+constexpr uint32_t kConvertFeccLastRequest = 3;
+constexpr uint32_t kConvertFeccFirstSource = 4;
+constexpr uint32_t kConvertFeccLastSource = 5;
+constexpr uint32_t kConvertFeccFirstPreset = 6;
+constexpr uint32_t kConvertFeccLastPreset = 7;
+constexpr uint32_t kConvertFeccMaxPreset = 15;
+
+uint8_t ConvertFeccLow8(uint32_t value) { return static_cast<uint8_t>(value & 0xFFu); }
+
+}  // namespace
+
+void RtcSimpleMsgToShortMsg(const TRtcSimpleMsg& rec, mt::TShortMsg& out) {
+  out.Clear();
+  mt::EmSMSType type = mt::emSMSSingleLine;
+  switch (rec.m_nMsgType) {
+    case 2:
+      type = mt::emSMSPageTitle;
+      break;
+    case 3:
+      type = mt::emSMSRollTitle;
+      break;
+    case 4:
+      type = mt::emSMSStaticTitle;
+      break;
+    default:
+      break;
+  }
+  if (rec.m_nMsgType == kConvertSmsPageTitle && rec.m_nMsgSpeed == 0) type = mt::emSMSStaticTitle;
+  out.set_sms_type(type);
+  out.set_roll_speed(mt::EmRollMsgSpeed_IsValid(rec.m_nMsgSpeed) ? static_cast<mt::EmRollMsgSpeed>(rec.m_nMsgSpeed)
+                                                                  : mt::emROLL_SPEED_1);
+  out.set_roll_times(rec.m_wRollTimes);
+  // A text without its NUL is cut to the field less one character.
+  out.set_text(std::string(rec.m_achSimpleMsg, strnlen(rec.m_achSimpleMsg, sizeof(rec.m_achSimpleMsg) - 1)));
+  RtcLabelToMtId(rec.m_tSrcLabel, *out.mutable_mt_src());
+  RtcLabelToMtId(rec.m_tDstLabel, *out.add_mt_dst());
+}
+
+void RtcFeccMsgToCmd(const mt::TMtFeccMsg& msg, TRtcFeccCmd& out) {
+  out = TRtcFeccCmd{};
+  out.m_bCmeMsg = static_cast<int32_t>(msg.is_cme_msg());
+  out.m_byCmeType = ConvertFeccLow8(static_cast<uint32_t>(msg.cme_msg_type()));
+  out.m_byAction = ConvertFeccLow8(msg.action());
+  out.m_byTimeout = ConvertFeccLow8(msg.timeout());
+  const uint32_t action = msg.action();
+  uint32_t argument = 0;
+  if (action >= kConvertFeccFirstRequest && action <= kConvertFeccLastRequest) {
+    argument = msg.request();
+  } else if (action >= kConvertFeccFirstSource && action <= kConvertFeccLastSource) {
+    argument = msg.sourceno();
+  } else if (action >= kConvertFeccFirstPreset && action <= kConvertFeccLastPreset) {
+    argument = std::min(msg.presetno(), kConvertFeccMaxPreset);
+  }
+  out.m_byArgument = ConvertFeccLow8(argument);
+}
+
+void RtcFeccCmdToMsg(const TRtcFeccCmd& cmd, mt::TMtFeccMsg& out) {
+  out.Clear();
+  out.set_action(cmd.m_byAction);
+  out.set_timeout(cmd.m_byTimeout);
+  out.set_is_cme_msg(static_cast<uint32_t>(cmd.m_bCmeMsg));
+  out.set_request(cmd.m_byArgument);
+  out.set_sourceno(cmd.m_byArgument);
+  out.set_presetno(cmd.m_byArgument);
+  out.set_cme_msg_type(mt::EmFeccCMEMsgType_IsValid(cmd.m_byCmeType) ? static_cast<mt::EmFeccCMEMsgType>(cmd.m_byCmeType)
+                                                                       : mt::emFeccCMEInvalid);
+}
+
 // (end of the message and camera conversions)

@@ -172,4 +172,22 @@ void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out);
 
 // ---- short messages and far-end camera control (used by mtrtcview.cpp)
 
+namespace mt {
+class TShortMsg;
+class TMtFeccMsg;
+}  // namespace mt
+
+// A short message of the conference: the type (message type 2, 3, 4 give
+// 1, 2, 3; type 1 at speed 0 is a static title, 3; anything else 0), the roll
+// speed (1 when not an EmRollMsgSpeed), the roll count, the text (at most the
+// field less one character), the source and the one destination.
+void RtcSimpleMsgToShortMsg(const TRtcSimpleMsg& rec, mt::TShortMsg& out);
+// The camera command of a far-end camera request. "argument" is the request
+// for actions 1 to 3, the source for 4 and 5, the preset for 6 and 7 (16 and
+// above sent as 15), 0 otherwise; values travel in 8 bits.
+void RtcFeccMsgToCmd(const mt::TMtFeccMsg& msg, TRtcFeccCmd& out);
+// A received camera command: request, source and preset all from
+// "argument"; the camera message type 0 when not an EmFeccCMEMsgType.
+void RtcFeccCmdToMsg(const TRtcFeccCmd& cmd, mt::TMtFeccMsg& out);
+
 // (end of the message and camera conversions)
