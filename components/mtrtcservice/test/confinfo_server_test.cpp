@@ -172,17 +172,29 @@ TEST(ConfInfoServerTest, ShortInformationIsReportedAndStored) {
 }
 
 TEST(ConfInfoServerTest, ShortInformationStreamCountIsCutToTheRecord) {
+  struct Row {
+    uint16_t count;
+    int taken;
+  };
+  constexpr Row kRows[] = {{kRtcMaxSimpleStreamNum, kRtcMaxSimpleStreamNum},
+                           {kRtcMaxSimpleStreamNum + 1, kRtcMaxSimpleStreamNum},
+                           {500, kRtcMaxSimpleStreamNum}};
   RtcEnv env;
   ConfInfoSrvInConference(env);
-  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/confinfo.log");
-  TRtcSimpleConfInfo rec{};
-  rec.m_tBasic.m_tSpeak = TRtcLabel{1, 1};
-  rec.m_wStreamNum = 500;
-  for (auto& id : rec.m_atStreamId) std::strcpy(id.m_achStreamId, "s");
-  ConfInfoSrvUp(env, ev::Ev_Rtc_SimpleConfInfo_Ntf, rec);
-  env.Svc().Expect(ev::Ev_Mtpa_SimpleConfInfo_Ntf);
-  const std::string text = log.Finish();
-  EXPECT_NE(text.find("[CMtRtcConfCtrl::OnSimpleConfInfo_Ntf] stream count: 7 "), std::string::npos) << text;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.count);
+    rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/confinfo.log");
+    TRtcSimpleConfInfo rec{};
+    rec.m_tBasic.m_tSpeak = TRtcLabel{1, 1};
+    rec.m_wStreamNum = row.count;
+    for (auto& id : rec.m_atStreamId) std::strcpy(id.m_achStreamId, "s");
+    ConfInfoSrvUp(env, ev::Ev_Rtc_SimpleConfInfo_Ntf, rec);
+    env.Svc().Expect(ev::Ev_Mtpa_SimpleConfInfo_Ntf);
+    const std::string text = log.Finish();
+    EXPECT_NE(text.find("[CMtRtcConfCtrl::OnSimpleConfInfo_Ntf] stream count: " + std::to_string(row.taken) + " "),
+              std::string::npos)
+        << text;
+  }
 }
 
 // The second video sent while another terminal speaks: stopped only in
@@ -373,7 +385,8 @@ TEST(ConfInfoServerTest, PictureCompositionParameters) {
   constexpr Row kRows[] = {
       {"no members", 0, 2, 0, 2},
       {"unknown style", 1, 100000, 1, 0},
-      {"count above the record's capacity", 40, 2, kRtcMaxVmpMemberNum, 2},
+      {"count one above the record's capacity", kRtcMaxVmpMemberNum + 1, 2, kRtcMaxVmpMemberNum, 2},
+      {"count far above the record's capacity", 40000, 2, kRtcMaxVmpMemberNum, 2},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.what);
@@ -477,6 +490,34 @@ TEST(ConfInfoServerTest, ServerMessagesWithoutARecordBodyAreDropped) {
   }
   const std::string text = log.Finish();
   EXPECT_EQ(rtcsvctest::FrameCount(text, "is not a record (TBytes), dropped"), 2 * names) << text;
+}
+
+// The service's instance drops them before conference control sees them.
+TEST(ConfInfoServerTest, ServerMessagesOfAnotherCallAreDropped) {
+  RtcEnv env;
+  ConfInfoSrvInConference(env);
+  mt::TStackHandle other;
+  other.set_call(env.CallHandle() + 1);
+  mt::TBytes record;
+  record.set_value(std::string(sizeof(TRtcMeetingType), '\x01'));
+  rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/confinfo.log");
+  size_t names = 0;
+  for (const char* name :
+       {ev::Ev_Rtc_ConfInfo_Rsp, ev::Ev_Rtc_SimpleConfInfo_Ntf, ev::Ev_Rtc_ModifyConf_Rsp, ev::Ev_Rtc_ReqProlong_Rsp,
+        ev::Ev_Rtc_ConfDelay_Ntf, ev::Ev_Rtc_ConfPassword_Cmd, ev::Ev_Rtc_ChangeMeeting_Ntf,
+        ev::Ev_Rtc_ChangeMeeting_Rsp, ev::Ev_Rtc_WaterMark_Ntf, ev::Ev_Rtc_VmpParam_Ntf, ev::Ev_Rtc_VipList_Ntf,
+        ev::Ev_Rtc_Custommsg_Rsp}) {
+    SCOPED_TRACE(name);
+    const size_t pubQueue = env.Conf()->PubQueue().size();
+    env.PostToService(Msg(name, {&other, &record}));
+    EXPECT_EQ(env.Svc().Pending(), 0u);
+    EXPECT_EQ(env.Mp().Pending(), 0u);
+    EXPECT_TRUE(env.Adp().Sends(kConf).empty());
+    EXPECT_EQ(env.Conf()->PubQueue().size(), pubQueue);
+    ++names;
+  }
+  const std::string text = log.Finish();
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "call_handle is error, not process"), names) << text;
 }
 
 // ---- the conference password in the log
