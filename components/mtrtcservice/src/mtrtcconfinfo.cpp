@@ -469,7 +469,7 @@ uint32_t CMtRtcConfCtrl::OnVmpParam_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   param.set_is_force(rec->m_bForce != 0);
   param.set_bvmppublish(rec->m_bVmpPublish != 0);
   param.set_vmp_style(mt::EmMtVmpStyle_IsValid(rec->m_nVmpStyle) ? static_cast<mt::EmMtVmpStyle>(rec->m_nVmpStyle)
-                                                                 : static_cast<mt::EmMtVmpStyle>(0));
+                                                                 : mt::emInvalid_Style);
   param.set_vmp_mode(mt::EmMtVmpMode_IsValid(rec->m_nVmpMod) ? static_cast<mt::EmMtVmpMode>(rec->m_nVmpMod)
                                                               : mt::emMt_VMP_MODE_NONE);
   const int count = std::min<int>(rec->m_wMemberNum, kRtcMaxVmpMemberNum);

@@ -239,6 +239,27 @@ TEST(ConfInfoServerTest, AnotherSpeakerStopsTheSecondVideoInSpeakerOnlyDualMode)
   }
 }
 
+TEST(ConfInfoServerTest, FullInformationInSpeakerOnlyDualModeStopsTheSecondVideo) {
+  struct Row {
+    int32_t dualMode;
+    bool stops;
+  };
+  constexpr Row kRows[] = {{mt::MT_DUAL_MODE_SPEAKER, true}, {mt::MT_DUAL_MODE_EVERYONE, false}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.dualMode);
+    RtcEnv env;
+    ConfInfoSrvInConference(env);
+    const mt::TU32 label = mtpbtest::U32(20);
+    env.Svc().Send(Msg(ev::Ev_Mtpa_OpenAssStream_Cmd, {&label}));
+    env.Run();
+    ASSERT_TRUE(env.Conf()->SendDual());
+    // No speaker stored: the default label is not this terminal.
+    ConfInfoSrvUp(env, ev::Ev_Rtc_ConfInfo_Rsp, ConfInfoSrvRecord(row.dualMode));
+    env.Svc().Expect(ev::Ev_Mtpa_GetConfInfo_Rsp);
+    EXPECT_EQ(env.Conf()->AssPubQueue().size(), row.stops ? 2u : 1u);
+  }
+}
+
 // ---- prolonging, password request, watermark
 
 TEST(ConfInfoServerTest, ProlongAnswerAndNotice) {
