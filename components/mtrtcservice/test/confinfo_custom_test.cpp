@@ -17,6 +17,7 @@
 #include "mtrtcconfctrl.h"
 #include "rtcsvc_env.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 
