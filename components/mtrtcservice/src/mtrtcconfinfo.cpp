@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
