@@ -235,6 +235,13 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t WaterMark_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnChangeMeeting_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnChangeMeeting_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // "modifyConfInfo_req" of a change request, for the handler's log lines.
+  void SendModifyConfInfo(const char* handler, const TRtcModifyConfInfo& rec);
+  // The main conference's E.164 number of the owning call ("" without one).
+  std::string MainConfE164() const;
+  // Stops sending the second video when the stored information names
+  // another speaker in speaker-only dual mode (`what` names the log line).
+  void CheckDualOnConfInfo(const char* handler, const char* what);
   // (end of the confinfo handlers)
 
   // ---- terminal status, audio and chime-in handlers (mtrtcaudio.cpp)

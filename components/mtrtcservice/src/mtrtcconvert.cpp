@@ -930,6 +930,66 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr) {
 // ---------------------------------------------------------------------------
 // Conference information: short information, dual mode, conference information
 
+void RtcSimpleConfInfoToSimp(const TRtcSimpleConfInfo& rec, mt::TMtSimpConfInfo& out) {
+  RtcLabelToMtId(rec.m_tBasic.m_tSpeak, *out.mutable_speaker());
+  RtcLabelToMtId(rec.m_tBasic.m_tChair, *out.mutable_chairman());
+  out.set_discuss_mode(mt::EmMtMixType_IsValid(rec.m_nMixMod) ? static_cast<mt::EmMtMixType>(rec.m_nMixMod)
+                                                               : mt::emMcuNoMix);
+  out.set_vmp_mode(mt::EmMtVmpMode_IsValid(rec.m_nVmpMod) ? static_cast<mt::EmMtVmpMode>(rec.m_nVmpMod)
+                                                           : mt::emMt_VMP_MODE_NONE);
+  out.set_speak_streamid(RtcFieldText(rec.m_atStreamId[0].m_achStreamId));
+}
+
+bool RtcDualModeOf(int32_t mode, uint32_t& out) {
+  if (mode != mt::MT_DUAL_MODE_SPEAKER && mode != mt::MT_DUAL_MODE_EVERYONE) return false;
+  out = static_cast<uint32_t>(mode);
+  return true;
+}
+
+bool RtcConfInfoToMtConfInfo(const TRtcConfInfo& rec, mt::TMtConfInfo& out) {
+  if (!mt::EmMtOpenMode_IsValid(rec.m_nOpenMode) || !mt::EmMtDualMode_IsValid(rec.m_nDualMode) ||
+      !mt::EmMtMixType_IsValid(rec.m_tMixParam.m_nMixMod)) {
+    return false;
+  }
+  mt::TMTTime& start = *out.mutable_start_time();
+  start.set_year(rec.m_tStartTime.m_dwYear);
+  start.set_month(rec.m_tStartTime.m_dwMonth);
+  start.set_day(rec.m_tStartTime.m_dwDay);
+  start.set_hour(rec.m_tStartTime.m_dwHour);
+  start.set_minute(rec.m_tStartTime.m_dwMinute);
+  start.set_second(rec.m_tStartTime.m_dwSecond);
+  out.set_duration(rec.m_dwDuration);
+  out.set_bitrate(rec.m_dwConfBitrate);
+  out.set_conf_name(RtcFieldText(rec.m_achConfName));
+  out.set_conf_pwd(RtcFieldText(rec.m_achConfPwd));
+  out.set_open_mode(static_cast<mt::EmMtOpenMode>(rec.m_nOpenMode));
+  uint32_t dual = 0;
+  if (RtcDualModeOf(rec.m_nDualMode, dual)) out.set_dual_mode(static_cast<mt::EmMtDualMode>(dual));
+  // EmRestMeetingSafeType: the record's 2, 3 and 4 are 1, 2 and 3.
+  const int32_t type = rec.m_nConfType;
+  out.set_conf_type(type >= 2 && type <= 4 ? static_cast<mt::EmRestMeetingSafeType>(type - 1)
+                                           : mt::emRestMeetingType_Public);
+  out.set_is_all_init_dumb(rec.m_bConfDumb != 0);
+  out.set_is_conf_no_disturb(rec.m_bConfClosed != 0);
+  out.set_is_force_broadcast(rec.m_bBroadcast != 0);
+  out.set_record_mode(static_cast<uint32_t>(rec.m_nRecordMode));
+  mt::TMtMixParam& mix = *out.mutable_mix_param();
+  mix.Clear();
+  mix.set_discuss_mode(static_cast<mt::EmMtMixType>(rec.m_tMixParam.m_nMixMod));
+  mt::TRpMtId& items = *mix.mutable_mix_item();
+  const int members = std::min<int>(rec.m_tMixParam.m_wMemberNum, kRtcMaxMixMemberNum);
+  for (int i = 0; i < members; ++i) RtcLabelToMtId(rec.m_tMixParam.m_atMember[i], *items.add_mt_id());
+  // The conference scale: up to 192 speaking terminals, above that an
+  // audience conference; other values say nothing.
+  const uint16_t scale = rec.m_wConfScale;
+  if (scale >= 1 && scale <= 192) {
+    out.set_is_enable_audience(false);
+  } else if (scale >= 193 && scale <= 3000) {
+    out.set_is_enable_audience(true);
+  }
+  return true;
+}
+
 // (end of the conference-information conversions)
 
 // ---------------------------------------------------------------------------

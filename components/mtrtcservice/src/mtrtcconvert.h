@@ -27,6 +27,7 @@ class TConfParticipantsCount;
 class TTerStatusList;
 class TMtConfInfo;
 class TTerStatus;
+class TMtSimpConfInfo;
 }  // namespace mt
 
 // ---- custom messages ("custom_msg", record TRtcTypeValue)
@@ -156,6 +157,21 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr);
 
 // ---- conference information: short information, dual mode, conference
 // information (used by mtrtcconfinfo.cpp)
+
+// Short conference information: speaker and chair, the mix mode
+// (discuss_mode) and the composition mode (0 when a mode is not an
+// enumerator), and speak_streamid from the first of the stream ids (the
+// record's own speaker stream id is not read).
+void RtcSimpleConfInfoToSimp(const TRtcSimpleConfInfo& rec, mt::TMtSimpConfInfo& out);
+// A dual mode of the server: 0 and 1 are stored into `out` (true); any other
+// value leaves `out` untouched (false).
+bool RtcDualModeOf(int32_t mode, uint32_t& out);
+// Conference information into `out`: the fields the record gives replace
+// those of `out` (mix_param is rebuilt from the record's mixing part, its
+// members cut to the record's capacity). False, `out` untouched, when the
+// open mode, the dual mode or the mix mode is not an enumerator of its
+// enumeration: such a record is refused whole.
+bool RtcConfInfoToMtConfInfo(const TRtcConfInfo& rec, mt::TMtConfInfo& out);
 
 // (end of the conference-information conversions)
 
