@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame_log.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtrtccommon.h"
@@ -87,6 +88,13 @@ class TerListTest : public ::testing::Test {
     env_.Connect();
     env_.Assign(1, 1);
     Drain();
+    log_ = std::make_unique<rtcsvctest::FrameLogCapture>(env_.Fx().Base() + "/terlist.log");
+  }
+
+  // The normal road logs no error.
+  void ExpectNoErrorLine() {
+    const std::string text = log_->Finish();
+    EXPECT_EQ(rtcsvctest::FrameCount(text, " ERROR - "), 0u) << text;
   }
 
   void Drain() {
@@ -141,6 +149,7 @@ class TerListTest : public ::testing::Test {
   CMtRtcConfCtrl& Conf() { return *env_.Conf(); }
 
   RtcEnv env_;
+  std::unique_ptr<rtcsvctest::FrameLogCapture> log_;
 };
 
 // ---- the complete list
@@ -165,6 +174,7 @@ TEST_F(TerListTest, ThreePageResponsePostsTheCompleteListOnce) {
   env_.Svc().ExpectNone(ev::Ev_Mtpa_GetTerminalInfo_Rsp);
   EXPECT_TRUE(Conf().TermListRspEnd());
   EXPECT_EQ(Conf().TerminalList().size(), 4u);
+  ExpectNoErrorLine();
 }
 
 TEST_F(TerListTest, TerminalsLeavingBeforeTheCompleteListAreRemovedQuietly) {
@@ -305,6 +315,7 @@ TEST_F(TerListTest, LeavingTerminalStopsItsStreamsAndAsksForAFreshPage) {
   EXPECT_EQ(Conf().StreamList().count("v2"), 0u);
   EXPECT_EQ(Conf().StreamList().count("a3"), 1u);
   EXPECT_EQ(Conf().TerminalList().count(RtcKeyOf(1, 2)), 0u);
+  ExpectNoErrorLine();
 }
 
 TEST_F(TerListTest, NoFreshPageWhileTheTableHoldsAPageOrMore) {
@@ -362,6 +373,7 @@ TEST_F(TerListTest, StreamsOfManyLeavingTerminalsAllLeave) {
     announced += static_cast<size_t>(left.Msg().GetBody<mt::TRtcStreamList>(0)->stream_size());
   }
   EXPECT_EQ(announced, 66u);
+  ExpectNoErrorLine();
 }
 
 // ---- the record
