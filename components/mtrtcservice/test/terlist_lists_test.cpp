@@ -437,3 +437,20 @@ TEST_F(TerListTest, UnknownStreamIsAskedForByLabelAndId) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerListTest, RefusedQuestionsAreLoggedWithTheirHandler) {
+  env_.Adp().FailNext("zrtSendConfCtrlMsg");
+  Conf().JudgeHaveTerInfo(1, 4, emRtcMediaVideo);
+  env_.Adp().FailNext("zrtSendConfCtrlMsg");
+  Conf().JudgeHaveStreamInfo(1, 4, "v4");
+  env_.Run();
+  const std::string text = log_->Finish();
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "[CMtRtcConfCtrl::JudgeHaveTerInfo] send terminalInfo_cmd(69) failed"), 1u)
+      << text;
+  EXPECT_EQ(rtcsvctest::FrameCount(text, "[CMtRtcConfCtrl::JudgeHaveStreamInfo] send terminalInfo_cmd(69) failed"), 1u)
+      << text;
+}
+
+}  // namespace
