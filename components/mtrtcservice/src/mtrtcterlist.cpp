@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -171,8 +172,7 @@ void CMtRtcConfCtrl::HandleTerminallist(bool bFilter, bool bRsp, uint32_t emStat
       const std::string oldAlias = RtcFieldText(stored->second.m_achAlias);
       const std::string newAlias = RtcFieldText(entry.m_achAlias);
       if (oldAlias != newAlias) {
-        MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleTerminallist] old alias=%s,new alias=%s", oldAlias.c_str(),
-                    newAlias.c_str());
+        MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleTerminallist] old alias=%s,new alias", oldAlias.c_str());
         RtcSetField(stored->second.m_achAlias, newAlias);
         mt::TMtInfo info;
         RtcTermInfoToMtInfo(stored->second, info);
