@@ -6,6 +6,8 @@
 // of its own without a call or a bus: what it would post to the terminal
 // service is dropped by the post (no bus is running) and sends find no
 // adapter binding.
+#include <google/protobuf/stubs/logging.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,9 @@ constexpr size_t kCustomMsgMaxInput = 16 * 1024;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   lcprintfoff();  // the handlers' warnings stay off the console
+  // A server's text that is not UTF-8 passes into the records' strings as it
+  // stands; the schema library says so on every encoding.
+  google::protobuf::SetLogHandler(nullptr);
   return 0;
 }
 
