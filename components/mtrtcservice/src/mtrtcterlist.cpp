@@ -40,21 +40,6 @@ constexpr size_t kTerListPrintMax = 8000;
 // Status entries of a terminal status list (the adapter's capacity).
 constexpr int kTerListMaxStatus = kRtcMaxTerStatusNum;
 
-// Copies the adapter's record of body 1 (TBytes) over a fresh record, at most
-// the record's size (an empty body prints the bounded-copy line and the
-// record stays fresh). False, with a log line, when body 1 is missing or not
-// TBytes.
-template <class T>
-bool TerListReadRecord(const CMtMsg& msg, const char* who, T& rec) {
-  const auto* bytes = msg.GetBody<mt::TBytes>(1);
-  if (bytes == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", who);
-    return false;
-  }
-  RtcCopyRecord(bytes->value(), rec);
-  return true;
-}
-
 // Entries used of a terminal list, never above its capacity.
 int TerListCount(const TRtcTerminalList& list) { return std::min<int>(list.m_wListCount, kRtcMaxTermInfoNum); }
 
@@ -129,7 +114,7 @@ std::string_view TerListText(const char* json, uint32_t len) {
 
 uint32_t CMtRtcConfCtrl::OnTerminallist_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   auto list = std::make_unique<TRtcTerminalList>();
-  if (!TerListReadRecord(*msg, "OnTerminallist_Rsp", *list)) return 1;
+  if (!ReadServerRecord(*msg, "OnTerminallist_Rsp", *list)) return 1;
   const bool bFirst = !m_bRcvTermListRspEnd;
   HandleTerminallist(true, bFirst, static_cast<uint32_t>(list->m_emStatus), list->m_bEnd != 0, *list);
   return 1;
@@ -137,7 +122,7 @@ uint32_t CMtRtcConfCtrl::OnTerminallist_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnTerminallist_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   auto list = std::make_unique<TRtcTerminalList>();
-  if (!TerListReadRecord(*msg, "OnTerminallist_Ntf", *list)) return 1;
+  if (!ReadServerRecord(*msg, "OnTerminallist_Ntf", *list)) return 1;
   HandleTerminallist(false, false, static_cast<uint32_t>(list->m_emStatus), list->m_bEnd != 0, *list);
   return 1;
 }
