@@ -75,6 +75,37 @@ mt::TRpMtInfo TerListAll(const std::map<RtcLabelKey, TRtcTermInfo>& table) {
   return all;
 }
 
+// The room an Ev_Mtpa_GetTerminalInfo_Rsp leaves its terminals within the
+// bus's limit (the envelope and the other two bodies take the rest).
+constexpr size_t kTerListPostBudget = kMtMsgMaxLen - 1024;
+
+// The complete terminal list to the terminal service: the first message says
+// "complete" (true, 0); a list too long for one bus message goes on in
+// messages of new terminals (false, unset), so that no terminal is left out.
+void TerListPostComplete(const std::map<RtcLabelKey, TRtcTermInfo>& table) {
+  mt::TRpMtInfo part;
+  size_t size = 0;
+  bool first = true;
+  const auto post = [&] {
+    const mt::TBOOL32 full = RtcBool(first);
+    const mt::TU32 zero = RtcU32(0);
+    const mt::TU32 unset;
+    (void)RtcPostNotify(ev::Ev_Mtpa_GetTerminalInfo_Rsp, {&full, first ? &zero : &unset, &part});
+    first = false;
+    part.Clear();
+    size = 0;
+  };
+  for (const auto& [key, entry] : table) {
+    mt::TMtInfo info;
+    RtcTermInfoToMtInfo(entry, info);
+    const size_t add = info.ByteSizeLong() + 8;  // the entry with its tag and length
+    if (size + add > kTerListPostBudget && part.mt_info_size() > 0) post();
+    *part.add_mt_info() = std::move(info);
+    size += add;
+  }
+  post();
+}
+
 // A member of a parsed object (null when missing).
 const Json::Value* TerListMember(const Json::Value& obj, const char* key) {
   return obj.isObject() ? obj.find(key, key + std::strlen(key)) : nullptr;
@@ -170,10 +201,7 @@ void CMtRtcConfCtrl::HandleTerminallist(bool bFilter, bool bRsp, uint32_t emStat
 
   if (bRsp && bEnd) m_bRcvTermListRspEnd = true;
   if (bRsp && bEnd && !m_mapTerminalList.empty()) {
-    const mt::TBOOL32 full = RtcBool(true);
-    const mt::TU32 zero = RtcU32(0);
-    const mt::TRpMtInfo all = TerListAll(m_mapTerminalList);
-    (void)RtcPostNotify(ev::Ev_Mtpa_GetTerminalInfo_Rsp, {&full, &zero, &all});
+    TerListPostComplete(m_mapTerminalList);
   }
 
   if (bRsp) return;
