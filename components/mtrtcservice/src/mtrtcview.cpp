@@ -179,7 +179,7 @@ uint32_t CMtRtcConfCtrl::OnFeccMsg_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* dst = msg->GetBody<mt::TMtId>(1);
   const auto* src = msg->GetBody<mt::TMtId>(2);
   if (fecc == nullptr || dst == nullptr || src == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnFeccMsg_Cmd] needs TMtFeccMsg, TMtId, TMtId, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnFeccMsg_Cmd] needs TMtFeccMsg, TMtId, TMtId, dropped");
     return 1;
   }
   TRtcFeccMsg rec{};
@@ -215,7 +215,7 @@ uint32_t CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* ssrcs = msg->GetBody<mt::TMultiU32>(0);
   const auto* ids = msg->GetBody<mt::TRpMtId>(1);
   if ((bodies > 0 && ssrcs == nullptr) || (bodies > 1 && ids == nullptr)) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd] bodies are not TMultiU32, TRpMtId, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd] bodies are not TMultiU32, TRpMtId, dropped");
     return 1;
   }
   if (m_emMeetingType == mt::emAudienceMeeting && m_tConfInfo.conf_type() != mt::emRestMeetingType_Sfu) {
@@ -269,7 +269,7 @@ uint32_t CMtRtcConfCtrl::OnVideoAlias_Req(CMtMsg*, uint32_t, uint32_t) {
 uint32_t CMtRtcConfCtrl::OnVideoAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* aliases = msg->GetBody<mt::TRpMtVideoAlias>(0);
   if (aliases == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVideoAlias_Rsp] body 0 is not TRpMtVideoAlias, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVideoAlias_Rsp] body 0 is not TRpMtVideoAlias, dropped");
     return 1;
   }
   if (aliases->video_alias_list_size() == 0) {
@@ -302,7 +302,7 @@ uint32_t CMtRtcConfCtrl::OnVideoAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* id = msg->GetBody<mt::TMtId>(0);
   if (id == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req] body 0 is not TMtId, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req] body 0 is not TMtId, dropped");
     return 1;
   }
   const TRtcLabel label = RtcMtIdToLabel(*id);
