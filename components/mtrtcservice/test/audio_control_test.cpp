@@ -69,12 +69,7 @@ class AudioControl : public ::testing::Test {
 
   // A server message as the adapter binding posts it.
   void Server(std::string_view name, const std::string& bytes) {
-    mt::TStackHandle handle;
-    handle.set_call(env.CallHandle());
-    handle.set_app_call(env.Call()->AppCallHandle());
-    mt::TBytes record;
-    record.set_value(bytes);
-    env.PostToService(rtcsvctest::Msg(name, {&handle, &record}));
+    env.PostServerRecord(name, bytes.data(), bytes.size());
   }
 
   std::vector<rtcsvctest::AdpCall> Sent() {

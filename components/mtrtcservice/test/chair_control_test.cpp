@@ -64,12 +64,7 @@ class ChairControl : public ::testing::Test {
   // A server message as the adapter binding posts it: the call's handles,
   // then the record's bytes.
   void Server(std::string_view name, const std::string& bytes, int hCall = -2) {
-    mt::TStackHandle handle;
-    handle.set_call(hCall == -2 ? env.CallHandle() : hCall);
-    handle.set_app_call(env.Call()->AppCallHandle());
-    mt::TBytes record;
-    record.set_value(bytes);
-    env.PostToService(rtcsvctest::Msg(name, {&handle, &record}));
+    env.PostServerRecord(name, bytes.data(), bytes.size(), hCall);
   }
 
   // The only conference message the service sent, of that type.

@@ -37,11 +37,7 @@ void ConfInfoCusInConference(RtcEnv& env) {
 
 template <class T>
 void ConfInfoCusUp(RtcEnv& env, const char* name, const T& rec) {
-  mt::TStackHandle handle;
-  handle.set_call(env.CallHandle());
-  mt::TBytes bytes;
-  bytes.set_value(std::string(reinterpret_cast<const char*>(&rec), sizeof(T)));
-  env.PostToService(Msg(name, {&handle, &bytes}));
+  env.PostServerRecordOf(name, rec);
 }
 
 void ConfInfoCusCustom(RtcEnv& env, const std::string& kind, const std::string& json) {

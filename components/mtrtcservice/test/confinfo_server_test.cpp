@@ -43,11 +43,7 @@ void ConfInfoSrvInConference(RtcEnv& env) {
 // A server message as the adapter binding posts it: the call's handle and
 // the record's bytes.
 void ConfInfoSrvUp(RtcEnv& env, const char* name, const void* rec, size_t len) {
-  mt::TStackHandle handle;
-  handle.set_call(env.CallHandle());
-  mt::TBytes bytes;
-  bytes.set_value(std::string(static_cast<const char*>(rec), len));
-  env.PostToService(Msg(name, {&handle, &bytes}));
+  env.PostServerRecord(name, rec, len);
 }
 template <class T>
 void ConfInfoSrvUp(RtcEnv& env, const char* name, const T& rec) {

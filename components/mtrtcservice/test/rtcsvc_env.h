@@ -70,6 +70,14 @@ class RtcEnv {
   // Posts msg straight to the service's instance (the road of its own
   // steps and of the adapter binding's events), then runs until idle.
   void PostToService(const CMtMsg& msg);
+  // A server message as the adapter binding posts it (the call's handles,
+  // then the record's bytes), straight to the service; hCall -2: the
+  // service's call.
+  void PostServerRecord(std::string_view name, const void* rec, size_t len, int hCall = -2);
+  template <class T>
+  void PostServerRecordOf(std::string_view name, const T& rec, int hCall = -2) {
+    PostServerRecord(name, &rec, sizeof(T), hCall);
+  }
 
   // The adapter's up-calls, on the test thread, then Run().
   void UpReg(uint16_t type, const void* data, uint16_t len, int hReg = -2);  // -2: the service's handle

@@ -17,6 +17,15 @@
 
 namespace rtcsvctest {
 
+void RtcEnv::PostServerRecord(std::string_view name, const void* rec, size_t len, int hCall) {
+  mt::TStackHandle handle;
+  handle.set_call(hCall == -2 ? CallHandle() : hCall);
+  if (Call() != nullptr) handle.set_app_call(Call()->AppCallHandle());
+  mt::TBytes bytes;
+  bytes.set_value(rec == nullptr ? std::string() : std::string(static_cast<const char*>(rec), len));
+  PostToService(Msg(name, {&handle, &bytes}));
+}
+
 namespace {
 
 constexpr char kEnvServerIp[] = "127.0.0.1";

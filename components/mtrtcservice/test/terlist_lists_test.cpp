@@ -61,19 +61,10 @@ std::unique_ptr<TRtcTerminalList> TerListOf(int32_t status, bool end, std::initi
   return list;
 }
 
-mt::TBytes TerListBytes(const void* rec, size_t size) {
-  mt::TBytes bytes;
-  bytes.set_value(std::string(static_cast<const char*>(rec), size));
-  return bytes;
-}
-
 // The binding's post of a terminal list: the call's handles, then the
 // adapter's record as bytes.
 void TerListPost(RtcEnv& env, std::string_view name, const TRtcTerminalList& list) {
-  mt::TStackHandle handle;
-  handle.set_call(env.CallHandle());
-  const mt::TBytes bytes = TerListBytes(&list, sizeof list);
-  env.PostToService(Msg(name, {&handle, &bytes}));
+  env.PostServerRecordOf(name, list);
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> TerListLabels(const mt::TRpMtInfo& info) {

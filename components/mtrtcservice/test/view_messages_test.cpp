@@ -67,15 +67,7 @@ class ViewMsgTest : public ::testing::Test {
 
   // A server message as the adapter binding posts it: the call's handles,
   // then the record's bytes.
-  void Up(std::string_view name, const void* rec, size_t len) {
-    mt::TStackHandle handle;
-    handle.set_call(env_.CallHandle());
-    handle.set_app_call(env_.Call()->AppCallHandle());
-    mt::TBytes bytes;
-    if (rec != nullptr) bytes.set_value(std::string(static_cast<const char*>(rec), len));
-    if (rec == nullptr) bytes.set_value(std::string());
-    env_.PostToService(Msg(name, {&handle, &bytes}));
-  }
+  void Up(std::string_view name, const void* rec, size_t len) { env_.PostServerRecord(name, rec, len); }
   template <class T>
   void Up(std::string_view name, const T& rec) {
     Up(name, &rec, sizeof(T));
