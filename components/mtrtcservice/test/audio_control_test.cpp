@@ -62,9 +62,7 @@ class AudioControl : public ::testing::Test {
   void SetUp() override {
     env.Connect();
     env.Assign(1, 2);
-    env.Svc().Clear();
-    env.Mp().Clear();
-    env.Adp().ClearCalls();
+    env.Drain();
   }
 
   // A server message as the adapter binding posts it.

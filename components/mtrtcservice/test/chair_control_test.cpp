@@ -56,9 +56,7 @@ class ChairControl : public ::testing::Test {
 
   void Settle() {
     env.Run();
-    env.Svc().Clear();
-    env.Mp().Clear();
-    env.Adp().ClearCalls();
+    env.Drain();
   }
 
   // A server message as the adapter binding posts it: the call's handles,

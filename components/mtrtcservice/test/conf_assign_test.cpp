@@ -34,9 +34,7 @@ mt::TMtId ConfAssignId(uint32_t mcu, uint32_t ter) {
 
 void ConfAssignConnected(RtcEnv& env) {
   env.Connect();
-  env.Svc().Clear();
-  env.Mp().Clear();
-  env.Adp().ClearCalls();
+  env.Drain();
 }
 
 // Every message of the conference's start after a first number.
@@ -76,9 +74,7 @@ TEST(ConfAssignTest, SecondNumberIsOnlyReported) {
   RtcEnv env;
   ConfAssignConnected(env);
   env.Assign(192, 3);
-  env.Svc().Clear();
-  env.Mp().Clear();
-  env.Adp().ClearCalls();
+  env.Drain();
 
   env.Assign(192, 8);
   env.Svc().Expect(ev::Ev_Mtpa_AssignTerId_Ntf).With(ConfAssignId(192, 8));
@@ -140,9 +136,7 @@ TEST(ConfAssignTest, RecordsOfOtherLengths) {
     ConfAssignConnected(env);
     if (row.firstAlready) {
       env.Assign(1, 1);
-      env.Svc().Clear();
-      env.Mp().Clear();
-      env.Adp().ClearCalls();
+      env.Drain();
     }
     testing::internal::CaptureStdout();
     env.UpConf(kConfAssignType, static_cast<const void*>(&wide), row.len, -2);

@@ -51,9 +51,7 @@ Json::Value ConfFrameJson(const TRtcTypeValue& rec) {
 void ConfFrameInConference(RtcEnv& env) {
   env.Connect();
   env.Assign(1, 1);
-  env.Svc().Clear();
-  env.Mp().Clear();
-  env.Adp().ClearCalls();
+  env.Drain();
 }
 
 mt::TBytes ConfFrameBytes(const void* data, size_t len) {

@@ -30,9 +30,7 @@ using rtcsvctest::RtcEnv;
 void ConfInfoCusInConference(RtcEnv& env) {
   env.Connect();
   env.Assign(1, 1);
-  env.Svc().Clear();
-  env.Mp().Clear();
-  env.Adp().ClearCalls();
+  env.Drain();
 }
 
 template <class T>

@@ -41,9 +41,7 @@ constexpr uint16_t kConfInfoReqCustom = 82;
 void ConfInfoReqInConference(RtcEnv& env) {
   env.Connect();
   env.Assign(1, 1);
-  env.Svc().Clear();
-  env.Mp().Clear();
-  env.Adp().ClearCalls();
+  env.Drain();
 }
 
 mt::TBytes ConfInfoReqBytes(const std::string& text) {

@@ -35,9 +35,7 @@ constexpr uint16_t kConfInfoSrvTerminalInfoCmd = 69;
 void ConfInfoSrvInConference(RtcEnv& env) {
   env.Connect();
   env.Assign(1, 1);
-  env.Svc().Clear();
-  env.Mp().Clear();
-  env.Adp().ClearCalls();
+  env.Drain();
 }
 
 // A server message as the adapter binding posts it: the call's handle and

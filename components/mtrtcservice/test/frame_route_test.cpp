@@ -91,9 +91,7 @@ TEST_F(FrameRoute, ConferenceMessageOfAnotherCallHandleIsDropped) {
   env_.Connect();
   const int bound = env_.CallHandle();
   ASSERT_GE(bound, 0);
-  env_.Svc().Clear();
-  env_.Mp().Clear();
-  env_.Adp().ClearCalls();
+  env_.Drain();
 
   TRtcTermNumber number{};
   number.m_wMcu = 192;

@@ -183,9 +183,7 @@ class FrameShellDump : public ::testing::Test {
 
 TEST_F(FrameShellDump, DumpsRunOnTheServiceTask) {
   env_.Connect();
-  env_.Svc().Clear();
-  env_.Mp().Clear();
-  env_.Adp().ClearCalls();
+  env_.Drain();
   struct Row {
     const char* line;
     uint32_t dumpId;

@@ -151,9 +151,7 @@ class PlayRoom {
   CMtRtcConfCtrl& Conf() { return *env.Conf(); }
 
   void Drain() {
-    env.Svc().Clear();
-    env.Mp().Clear();
-    env.Adp().ClearCalls();
+    env.Drain();
   }
 
   void Play(const mt::TRtcPlayParam& param) {

@@ -70,6 +70,9 @@ class RtcEnv {
   // Posts msg straight to the service's instance (the road of its own
   // steps and of the adapter binding's events), then runs until idle.
   void PostToService(const CMtMsg& msg);
+  // Every inbox of the fake peers and the fake adapter's record of calls
+  // emptied.
+  void Drain();
   // A server message as the adapter binding posts it (the call's handles,
   // then the record's bytes), straight to the service; hCall -2: the
   // service's call.

@@ -17,6 +17,12 @@
 
 namespace rtcsvctest {
 
+void RtcEnv::Drain() {
+  svc_.Clear();
+  mp_.Clear();
+  adp_->ClearCalls();
+}
+
 void RtcEnv::PostServerRecord(std::string_view name, const void* rec, size_t len, int hCall) {
   mt::TStackHandle handle;
   handle.set_call(hCall == -2 ? CallHandle() : hCall);

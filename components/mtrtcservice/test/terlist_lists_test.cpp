@@ -89,9 +89,7 @@ class TerListTest : public ::testing::Test {
   }
 
   void Drain() {
-    env_.Svc().Clear();
-    env_.Mp().Clear();
-    env_.Adp().ClearCalls();
+    env_.Drain();
   }
 
   void Rsp(const TRtcTerminalList& list) { TerListPost(env_, ev::Ev_MT_Terminallist_Rsp, list); }

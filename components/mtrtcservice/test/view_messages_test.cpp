@@ -74,9 +74,7 @@ class ViewMsgTest : public ::testing::Test {
   }
 
   void Drain() {
-    env_.Svc().Clear();
-    env_.Mp().Clear();
-    env_.Adp().ClearCalls();
+    env_.Drain();
   }
 
   CMtRtcConfCtrl& Conf() { return *env_.Conf(); }

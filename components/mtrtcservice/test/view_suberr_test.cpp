@@ -96,9 +96,7 @@ class ViewErrRoom {
   void Error(int32_t reason, const std::string& id) { env_.UpConf(kViewErrSubscribeError, ViewErrRecord(reason, id)); }
 
   void Drain() {
-    env_.Svc().Clear();
-    env_.Mp().Clear();
-    env_.Adp().ClearCalls();
+    env_.Drain();
   }
 
   std::set<std::string> Wanted() {
