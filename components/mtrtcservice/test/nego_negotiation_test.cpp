@@ -130,18 +130,7 @@ class NegoTest : public ::testing::Test {
   }
   void ServerSdp(uint16_t type, std::string_view id, std::initializer_list<std::string_view> ids,
                  std::string sdp = "v=0\r\na=ice-pwd:server\r\n", int32_t ice = 0) {
-    TRtcSdpClientParam rec{};
-    SetText(rec.m_achTransportId, id);
-    rec.m_strSdp = std::move(sdp);
-    rec.m_bRestartIce = ice;
-    int mid = 0;
-    for (std::string_view s : ids) {
-      TRtcStreamRids rids{};
-      SetText(rids.m_achMid, std::to_string(mid++));
-      SetText(rids.m_achStreamId, s);
-      rec.m_vStreamExtras.push_back(rids);
-    }
-    env.UpConf(type, rec);
+    env.UpServerSdp(type, id, ids, std::move(sdp), ice);
   }
   void PubAnswer(std::string_view id, std::initializer_list<std::string_view> ids) {
     ServerSdp(emRtcConfSdpPubAnswer, id, ids);

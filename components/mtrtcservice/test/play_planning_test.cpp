@@ -174,17 +174,7 @@ class PlayRoom {
 
   // The server's subscribe offer for the receive connection.
   void SubOffer(std::initializer_list<std::string_view> ids, std::string sdp = "v=0\r\na=ice-pwd:server\r\n") {
-    TRtcSdpClientParam rec{};
-    SetText(rec.m_achTransportId, kPlayTransSub);
-    rec.m_strSdp = std::move(sdp);
-    int mid = 0;
-    for (std::string_view s : ids) {
-      TRtcStreamRids rids{};
-      SetText(rids.m_achMid, std::to_string(mid++));
-      SetText(rids.m_achStreamId, s);
-      rec.m_vStreamExtras.push_back(rids);
-    }
-    env.UpConf(emRtcConfSdpSubOffer, rec);
+    env.UpServerSdp(emRtcConfSdpSubOffer, kPlayTransSub, ids, std::move(sdp));
   }
 
   // The bridge takes the offer it was given and answers it.

@@ -19,6 +19,7 @@
 //   env.Assign(192, 3);             // termnumber_assign: the conference starts
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,10 @@ class RtcEnv {
   // Posts msg straight to the service's instance (the road of its own
   // steps and of the adapter binding's events), then runs until idle.
   void PostToService(const CMtMsg& msg);
+  // The server's SDP message (sdp_pubanswer, sdp_suboffer) handed up for a
+  // transport: one media record per stream id, mids "0", "1", ...
+  void UpServerSdp(uint16_t type, std::string_view transId, std::initializer_list<std::string_view> streamIds,
+                   std::string sdp = "v=0\r\na=ice-pwd:server\r\n", int32_t restartIce = 0);
   // Every inbox of the fake peers and the fake adapter's record of calls
   // emptied.
   void Drain();

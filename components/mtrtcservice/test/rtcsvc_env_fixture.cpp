@@ -17,6 +17,22 @@
 
 namespace rtcsvctest {
 
+void RtcEnv::UpServerSdp(uint16_t type, std::string_view transId, std::initializer_list<std::string_view> streamIds,
+                         std::string sdp, int32_t restartIce) {
+  TRtcSdpClientParam rec{};
+  SetText(rec.m_achTransportId, transId);
+  rec.m_strSdp = std::move(sdp);
+  rec.m_bRestartIce = restartIce;
+  int mid = 0;
+  for (std::string_view id : streamIds) {
+    TRtcStreamRids rids{};
+    SetText(rids.m_achMid, std::to_string(mid++));
+    SetText(rids.m_achStreamId, id);
+    rec.m_vStreamExtras.push_back(rids);
+  }
+  UpConf(type, rec);
+}
+
 void RtcEnv::Drain() {
   svc_.Clear();
   mp_.Clear();
