@@ -248,13 +248,15 @@ void CMtRtcConfCtrl::Reset() {
 
 bool CMtRtcConfCtrl::SendConfMsg(uint16_t wType, const void* pRecord, uint32_t dwLen) {
   CMtRtcAdp* adp = RtcCurAdp();
-  if (adp == nullptr || m_pcRtcCall == nullptr) return false;
+  // Without a binding, or before a call exists (the play request and the
+  // audio-only switch pass without one), there is nobody to send to.
+  if (adp == nullptr || m_pcRtcCall == nullptr || m_pcRtcCall->CallHandle() < 0) return false;
   return adp->RtcSendConfCtrlMsg(m_pcRtcCall->CallHandle(), wType, pRecord, dwLen) == 0;
 }
 
 bool CMtRtcConfCtrl::SendConfMsgAs(const char* handler, uint16_t wType, const void* pRecord, uint32_t dwLen) {
   CMtRtcAdp* adp = RtcCurAdp();
-  if (adp == nullptr || m_pcRtcCall == nullptr) return false;
+  if (adp == nullptr || m_pcRtcCall == nullptr || m_pcRtcCall->CallHandle() < 0) return false;
   if (adp->RtcSendConfCtrlMsg(m_pcRtcCall->CallHandle(), wType, pRecord, dwLen) == 0) return true;
   MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] send %s(%d) failed", handler,
               RtcMsgNameOrUnknown(emRtcMsgClassConf, wType), wType);

@@ -118,6 +118,13 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   // ---- play planning (mtrtcplay.cpp)
   void OnRtcPlay_Cmd();
   void HandleIdParam();
+  // State of the play requests, read by tests and dumps.
+  bool HasNextPlay() const { return m_bHasNextPlay; }
+  const mt::TRtcPlayParam& NextPlayParam() const { return m_tNextPlayParam; }
+  const mt::TRtcPlayParam& CurPlayParam() const { return m_tCurPlayParam; }
+  const std::map<RtcLabelKey, uint32_t>& ReqTerInfo() const { return m_mapReqTerInfo; }
+  // Puts a terminal into the terminal table as a terminal list does (tests).
+  void PutTerminalForTest(const TRtcTermInfo& info);
 
   // ---- debug (dumps, service task)
   void PrintConfCtrlState() const;
@@ -166,6 +173,9 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
 
   // ---- play request (mtrtcplay.cpp)
   uint32_t OnRtcPlay_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // Appends the steps of one planning to the step queue (all of them) and
+  // starts the front when the queue was idle.
+  void PlayQueueSteps(std::list<TRtcAddStopItem>& steps);
   // (end of the play handlers)
 
   // ---- chair, speaker and membership handlers (mtrtcchair.cpp)

@@ -175,6 +175,12 @@ void CMtRtcConfCtrl::PopAddStoplist() {
   done.set_value(true);
   RtcPostNotify(ev::Ev_MT_RtcPlay_Ntf, {&index, &done});
   m_tCurPlayParam.Clear();
+  if (m_bHasNextPlay) {
+    // The request that waited for the steps is planned now.
+    m_tCurPlayParam = m_tNextPlayParam;
+    m_tNextPlayParam.clear_playlist();
+    OnRtcPlay_Cmd();
+  }
 }
 
 // ---------------------------------------------------------------------------
