@@ -94,6 +94,14 @@ void RoomLoop::PlayVideo(const std::vector<std::pair<std::string, mt::EmMtResolu
   road_.Svc().Send(ev::Ev_MT_RtcPlay_Cmd, param);
 }
 
+mtbustest::Expectation RoomLoop::AwaitPlayed(uint32_t index) {
+  for (;;) {
+    mtbustest::Expectation got = road_.Svc().Await(ev::Ev_MT_RtcPlay_Ntf, roadtest::kRoadWait);
+    const auto* done = got.Found() ? got.Msg().GetBody<mt::TU32>(0) : nullptr;
+    if (!got.Found() || (done != nullptr && done->value() == index)) return got;
+  }
+}
+
 uint64_t RoomLoop::BridgeVideoFrames() {
   TMtRtcMpRecvTotals totals;
   return MtRtcMpRecvTotals(kRoomBridgeSubscribe, &totals, 2000) ? totals.videoFramesDecoded : 0;

@@ -70,6 +70,10 @@ class RoomLoop {
   // resolutions, in order, acknowledged with `index`.
   void PlayVideo(const std::vector<std::pair<std::string, mt::EmMtResolution>>& items, uint32_t index);
 
+  // The acknowledgement of the play request `index` (those of other
+  // requests and of the subscriptions of audio, index 0, are passed over).
+  mtbustest::Expectation AwaitPlayed(uint32_t index);
+
   // Video frames the bridge's receive connection decoded (0 when none in time).
   uint64_t BridgeVideoFrames();
   // Frames a room terminal's peer decoded of what the bridge publishes.

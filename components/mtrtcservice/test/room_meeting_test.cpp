@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iostream>
 #include <set>
 #include <string>
 
@@ -56,6 +58,18 @@ TEST(RoomMeetingTest, TerminalJoinsIsPlayedBothWaysChangesResolutionAndLeaves) {
   ASSERT_TRUE(room.Up());
   rtcsvctest::FrameLogCapture log(::testing::TempDir() + "room_meeting.log");
   ASSERT_TRUE(room.EnterMeeting());
+  // A failed run shows the end of what the service and the adapter logged.
+  struct RoomLogOnFailure {
+    rtcsvctest::FrameLogCapture& log;
+    ~RoomLogOnFailure() {
+      if (!::testing::Test::HasFailure()) return;
+      const std::string text = log.Finish();
+      const std::string path = ::testing::TempDir() + "room_meeting_failed.log";
+      std::ofstream(path) << text;
+      std::cerr << "---- the service's log (all of it in " << path << ") ----\n"
+                << (text.size() > 40000 ? text.substr(text.size() - 40000) : text) << "---- end ----\n";
+    }
+  } showLog{log};
   auto& svc = room.Svc();
   auto& fake = room.Server();
   const std::string bAudio = RoomStream("audio", kRoomBMt);
@@ -65,22 +79,26 @@ TEST(RoomMeetingTest, TerminalJoinsIsPlayedBothWaysChangesResolutionAndLeaves) {
   // The complete terminal list first: this terminal and C.
   svc.Send(ev::Ev_Mtpa_TerGetAllTerName_Req);
   mtbustest::Expectation all = svc.Await(ev::Ev_Mtpa_GetTerminalInfo_Rsp, roadtest::kRoadWait);
-  ASSERT_TRUE(all.Found()) << fake.Log();
-  all.WithBody(0, mtpbtest::Bool(true));
-  EXPECT_EQ(RoomLabels(all.Msg().GetBody<mt::TRpMtInfo>(2)),
-            (std::set<std::pair<uint32_t, uint32_t>>{{kRoomMcu, roadtest::kRoadOwnMt}, {kRoomMcu, kRoomCMt}}));
+  EXPECT_TRUE(all.Found());
+  if (all.Found()) {
+    all.WithBody(0, mtpbtest::Bool(true));
+    EXPECT_EQ(RoomLabels(all.Msg().GetBody<mt::TRpMtInfo>(2)),
+              (std::set<std::pair<uint32_t, uint32_t>>{{kRoomMcu, roadtest::kRoadOwnMt}, {kRoomMcu, kRoomCMt}}));
+  }
 
   // B joins: announced by itself, its streams added, its audio subscribed.
   ASSERT_TRUE(fake.RoomJoin(kRoomB));
   mtbustest::Expectation joined = svc.Await(ev::Ev_Mtpa_GetTerminalInfo_Rsp, roadtest::kRoadWait);
-  ASSERT_TRUE(joined.Found()) << fake.Log();
-  joined.WithBody(0, mtpbtest::Bool(false));
-  const auto* bInfo = joined.Msg().GetBody<mt::TRpMtInfo>(2);
-  ASSERT_NE(bInfo, nullptr);
-  ASSERT_EQ(bInfo->mt_info_size(), 1);
-  EXPECT_EQ(bInfo->mt_info(0).label().ter_id(), kRoomBMt);
-  EXPECT_EQ(bInfo->mt_info(0).alias(), "terminal 3");
-  EXPECT_EQ(bInfo->mt_info(0).e164(), "3003");
+  EXPECT_TRUE(joined.Found());
+  if (joined.Found()) {
+    joined.WithBody(0, mtpbtest::Bool(false));
+    const auto* bInfo = joined.Msg().GetBody<mt::TRpMtInfo>(2);
+    ASSERT_NE(bInfo, nullptr);
+    ASSERT_EQ(bInfo->mt_info_size(), 1);
+    EXPECT_EQ(bInfo->mt_info(0).label().ter_id(), kRoomBMt);
+    EXPECT_EQ(bInfo->mt_info(0).alias(), "terminal 3");
+    EXPECT_EQ(bInfo->mt_info(0).e164(), "3003");
+  }
   mtbustest::Expectation added = svc.Await(ev::Ev_MT_RtcStreamAdded_Ntf, roadtest::kRoadWait);
   ASSERT_TRUE(added.Found());
   EXPECT_EQ(RoomStreamIds(added.Msg().GetBody<mt::TRtcStreamList>(0)), (std::set<std::string>{bAudio, bVideo}));
@@ -89,14 +107,19 @@ TEST(RoomMeetingTest, TerminalJoinsIsPlayedBothWaysChangesResolutionAndLeaves) {
   // The play request for B's video: subscribed, offered by the room, answered
   // by the bridge, acknowledged.
   room.PlayVideo({{bVideo, mt::emMtHD720p1280x720}}, 7);
-  mtbustest::Expectation played = svc.Await(ev::Ev_MT_RtcPlay_Ntf, roadtest::kRoadWait);
+  mtbustest::Expectation played = room.AwaitPlayed(7);
   ASSERT_TRUE(played.Found()) << fake.Log();
-  played.WithBody(0, mtpbtest::U32(7));
   played.WithBody(1, mtpbtest::Bool(true));
   const std::vector<Json::Value> subscribes = fake.Frames("subscribe");
   ASSERT_TRUE(RoomSubscribes(subscribes, bVideo)) << fake.Log();
+  // The room's sdp_suboffer reached the bridge with B's video in its list.
   bool offered = false;
-  for (const Json::Value& offer : fake.Messages("sdp_suboffer")) offered = offered || RoomStreamIds(offer).count(bVideo);
+  while (!offered) {
+    mtbustest::Expectation offer = room.Road().Watch().Await(ev::Ev_MT_SetOffer_Cmd, roadtest::kRoadWait);
+    if (!offer.Found()) break;
+    const auto* media = offer.Msg().GetBody<mt::TRtcMedialist>(2);
+    for (int i = 0; media != nullptr && i < media->media_size(); ++i) offered = offered || media->media(i).streamid() == bVideo;
+  }
   EXPECT_TRUE(offered);
   EXPECT_TRUE(RoomSubscribes(room.Frames("sdp_subanswer", 3), bVideo)) << "the bridge answered B's video";
 
@@ -111,9 +134,9 @@ TEST(RoomMeetingTest, TerminalJoinsIsPlayedBothWaysChangesResolutionAndLeaves) {
   const std::vector<Json::Value> changes = room.Frames("subscribe_change", 1);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(RoomStreamIds(changes[0]), std::set<std::string>{bVideo});
-  mtbustest::Expectation changed = svc.Await(ev::Ev_MT_RtcPlay_Ntf, roadtest::kRoadWait);
+  mtbustest::Expectation changed = room.AwaitPlayed(8);
   ASSERT_TRUE(changed.Found());
-  changed.WithBody(0, mtpbtest::U32(8));
+  changed.WithBody(1, mtpbtest::Bool(true));
   EXPECT_EQ(fake.Count("subscribe"), subscribes.size()) << "a new resolution subscribes nothing new";
 
   // B leaves: it is gone, its streams leave and stop, the list is refilled.

@@ -1188,11 +1188,16 @@ class Fake:
             if branch:
                 out["branch"] = branch if len(ids) == 1 else f"{branch}+{i + 1}"
             out["data"] = {"transportid": data.get("transportid", ""), "bSlides": False,
-                           "sdp": self.sub_offer["session"] + without_mid_extension(section),
+                           "sdp": self.sub_offer["session"] + server_extmaps(without_mid_extension(section)),
                            "streaminfo": [{"streamid": streamid}]}
             texts.append(compact(out))
         for text in texts:
             await self.answer(conn, "subscribe", text)
+
+    def sub_offer_extmaps(self, mid):
+        """The media peer's own header extension ids (URI -> id) of its offered section `mid`."""
+        section = dict(self.sub_offer["sections"]).get(mid, "") if self.sub_offer else ""
+        return {uri: ext_id for ext_id, uri in extmap_lines(section)}
 
     async def relay_subanswer(self, data):
         """The answer's sections back under the peer's mids; once every
@@ -1213,7 +1218,7 @@ class Fake:
                 continue
             if mid in waiting:
                 waiting.remove(mid)
-            self.sub_answers[mid] = with_mid(section, mid)
+            self.sub_answers[mid] = with_mid(peer_extmaps(section, self.sub_offer_extmaps(mid)), mid)
         if waiting:
             LOG.info("subscribe answer: sections %s still unanswered", waiting)
             return
@@ -1432,6 +1437,61 @@ def with_session_lines(session):
 def with_mid(section, mid):
     return "".join((f"a=mid:{mid}" if line.startswith("a=mid:") else line) + "\r\n"
                    for line in section.split("\r\n") if line)
+
+
+# The RTP header extension ids of the server's offers: those of the
+# adapter's probator section (mid 1, abs-send-time 4, transport-cc 5,
+# video-orientation 11, toffset 12) and the audio level; one numbering for
+# the whole BUNDLE group, as a server keeps it.
+SERVER_EXTMAP = {
+    "urn:ietf:params:rtp-hdrext:sdes:mid": 1,
+    "http://www.webrtc.org/experiments/rtp-hdrext/abs-send-time": 4,
+    "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01": 5,
+    "urn:ietf:params:rtp-hdrext:ssrc-audio-level": 10,
+    "urn:3gpp:video-orientation": 11,
+    "urn:ietf:params:rtp-hdrext:toffset": 12,
+}
+
+
+def extmap_lines(section):
+    """(id, URI) of the a=extmap lines of a section."""
+    out = []
+    for line in section.split("\r\n"):
+        if line.startswith("a=extmap:"):
+            head, _, rest = line[9:].partition(" ")
+            ext_id = head.split("/", 1)[0]
+            if ext_id.isdigit():
+                out.append((int(ext_id), rest.split(" ", 1)[0]))
+    return out
+
+
+def renumber_extmaps(section, ids):
+    """The section with its header extensions renumbered by URI (ids: URI ->
+    id); an extension without a number there is left out."""
+    out = []
+    for line in section.split("\r\n"):
+        if not line:
+            continue
+        if line.startswith("a=extmap:"):
+            head, _, rest = line[9:].partition(" ")
+            uri = rest.split(" ", 1)[0]
+            if uri not in ids:
+                continue
+            direction = head[len(head.split("/", 1)[0]):]
+            line = f"a=extmap:{ids[uri]}{direction} {rest}"
+        out.append(line)
+    return "".join(line + "\r\n" for line in out)
+
+
+def server_extmaps(section):
+    """A media peer's offered section as the server offers it: the server's
+    extension numbering (a BUNDLE group must not give one id two meanings)."""
+    return renumber_extmaps(section, SERVER_EXTMAP)
+
+
+def peer_extmaps(section, peer_ids):
+    """An answer section back in the media peer's own extension numbering."""
+    return renumber_extmaps(section, peer_ids)
 
 
 def without_mid_extension(section):
