@@ -1,27 +1,257 @@
 // Chair, speaker and membership control: the terminal service's requests
 // to the server and the server's notices back.
 
-#include "mtrtcconfctrl.h"
+#include <memory>
+#include <string>
 
+#include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtrtccommon.h"
+#include "mtrtcconfctrl.h"
+#include "mtrtcconvert.h"
+#include "structbase.pb.h"
+#include "structcommon.pb.h"
 
-uint32_t CMtRtcConfCtrl::OnMakeMeChair_Req(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnMakeMeChair_Rsp(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnChairApply_Ntf(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnWithDrawChair_Cmd(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnWithDrawChair_Ntf(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnChairTransfer_Req(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnChair_Ntf(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnBroadcastReq(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnBroadcastRsp(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnBroadcastCmd(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnCancelBroadcastCmd(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnCancelSeenByAllNtf(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnApplySpeakCmd(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnTerApplySpeakNtf(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnSeenByAll(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnChairInviteTer_Req(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnChairInviteFailed_Ntf(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnEndConfCmd(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnDropTerCmd(CMtMsg*, uint32_t, uint32_t) { return 1; }
-uint32_t CMtRtcConfCtrl::OnConfWillEnd_Ntf(CMtMsg*, uint32_t, uint32_t) { return 1; }
+namespace {
+
+// Conference message types sent from this file (the adapter's name table).
+constexpr uint16_t kChairInviteReq = 21;        // "inviteTerminal_req"
+constexpr uint16_t kChairDropTerminal = 23;     // "dropTerminal"
+constexpr uint16_t kChairDropConference = 26;   // "dropConference"
+constexpr uint16_t kChairApplyReq = 27;         // "applyChair_req"
+constexpr uint16_t kChairSpecReq = 30;          // "specChair_req"
+constexpr uint16_t kChairCancel = 32;           // "cancelChair_ind"
+constexpr uint16_t kChairApplySpeakerReq = 44;  // "applySpeaker_req"
+constexpr uint16_t kChairSpecSpeakerReq = 47;   // "specSpeaker_req"
+constexpr uint16_t kChairCancelSpeaker = 50;    // "cancelSpeaker_cmd"
+
+// The adapter's result code of a granted request.
+constexpr int32_t kChairGranted = 1;
+// Bitrate of an audio-only invitation.
+constexpr uint32_t kChairAudioOnlyBitrate = 64;
+
+mt::TMtId ChairMtId(const TRtcLabel& label) {
+  mt::TMtId id;
+  RtcLabelToMtId(label, id);
+  return id;
+}
+
+std::string ChairDescribe(const google::protobuf::Message& record) {
+  return DescribeRecord(record, {.single_line = true});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+const std::string* CMtRtcConfCtrl::ChairServerRecord(const CMtMsg& msg, const char* handler) {
+  const auto* bytes = msg.GetBody<mt::TBytes>(1);
+  if (bytes == nullptr) {
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", handler);
+    return nullptr;
+  }
+  return &bytes->value();
+}
+
+void CMtRtcConfCtrl::ChairSendLabel(const CMtMsg& msg, const char* handler, uint16_t wType) {
+  const auto* id = msg.GetBody<mt::TMtId>(0);
+  if (id == nullptr) {
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 0 is not TMtId, dropped", handler);
+    return;
+  }
+  const TRtcLabel label = RtcMtIdToLabel(*id);
+  (void)SendConfMsgAs(handler, wType, &label, sizeof(label));
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] mcu_id: %d, ter_id: %d ", handler, label.m_wMcuNo, label.m_wMtNo);
+}
+
+// ---------------------------------------------------------------------------
+// Chair
+
+uint32_t CMtRtcConfCtrl::OnMakeMeChair_Req(CMtMsg*, uint32_t, uint32_t) {
+  (void)SendConfMsgAs("OnMakeMeChair_Req", kChairApplyReq, nullptr, 0);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMakeMeChair_Req] apply for the chair");
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnMakeMeChair_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const std::string* bytes = ChairServerRecord(*msg, "OnMakeMeChair_Rsp");
+  if (bytes == nullptr) return 1;
+  TRtcApplyResult rec;
+  RtcCopyRecord(*bytes, rec);
+  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == kChairGranted);
+  (void)RtcPostNotify(ev::Ev_Mtpa_MakeMeChair_Rsp, {&granted});
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMakeMeChair_Rsp] emCtrlResult=%d", rec.m_emResult);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnChairApply_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const std::string* bytes = ChairServerRecord(*msg, "OnChairApply_Ntf");
+  if (bytes == nullptr) return 1;
+  TRtcLabel label;
+  RtcCopyRecord(*bytes, label);
+  const mt::TMtId id = ChairMtId(label);
+  (void)RtcPostNotify(ev::Ev_Mtpa_ChairApply_Ntf, {&id});
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairApply_Ntf] mcu_id: %d, ter_id: %d ", label.m_wMcuNo,
+              label.m_wMtNo);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnWithDrawChair_Cmd(CMtMsg*, uint32_t, uint32_t) {
+  (void)SendConfMsgAs("OnWithDrawChair_Cmd", kChairCancel, nullptr, 0);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnWithDrawChair_Cmd] give the chair back");
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnWithDrawChair_Ntf(CMtMsg*, uint32_t, uint32_t) {
+  (void)RtcPostNotify(ev::Ev_Mtpa_WithdrawChair_Ntf);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnWithDrawChair_Ntf] chair withdrawn");
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnChairTransfer_Req(CMtMsg* msg, uint32_t, uint32_t) {
+  ChairSendLabel(*msg, "OnChairTransfer_Req", kChairSpecReq);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnChair_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const std::string* bytes = ChairServerRecord(*msg, "OnChair_Ntf");
+  if (bytes == nullptr) return 1;
+  auto term = std::make_unique<TRtcTermInfo>();
+  RtcCopyRecord(*bytes, *term);
+  const mt::TMtId id = ChairMtId(term->m_tLabel);
+  (void)RtcPostNotify(ev::Ev_Mtpa_ChairPos_Rsp, {&id});
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChair_Ntf] mcu_id: %d, ter_id: %d ", term->m_tLabel.m_wMcuNo,
+              term->m_tLabel.m_wMtNo);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Speaker
+
+uint32_t CMtRtcConfCtrl::OnBroadcastReq(CMtMsg* msg, uint32_t, uint32_t) {
+  ChairSendLabel(*msg, "OnBroadcastReq", kChairSpecSpeakerReq);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnBroadcastRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const std::string* bytes = ChairServerRecord(*msg, "OnBroadcastRsp");
+  if (bytes == nullptr) return 1;
+  TRtcApplyResult rec;
+  RtcCopyRecord(*bytes, rec);
+  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == kChairGranted);
+  (void)RtcPostNotify(ev::Ev_Mtpa_Broadcast_Rsp, {&granted});
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnBroadcastRsp] bGranted=%d", rec.m_emResult);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnBroadcastCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  ChairSendLabel(*msg, "OnBroadcastCmd", kChairSpecSpeakerReq);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnCancelBroadcastCmd(CMtMsg*, uint32_t, uint32_t) {
+  (void)SendConfMsgAs("OnCancelBroadcastCmd", kChairCancelSpeaker, nullptr, 0);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnCancelBroadcastCmd] cancel the speaker");
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnCancelSeenByAllNtf(CMtMsg*, uint32_t, uint32_t) {
+  (void)RtcPostNotify(ev::Ev_Mtpa_CancelSeenByAll_Ntf);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnCancelSeenByAllNtf] speaker cancelled");
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnApplySpeakCmd(CMtMsg*, uint32_t, uint32_t) {
+  (void)SendConfMsgAs("OnApplySpeakCmd", kChairApplySpeakerReq, nullptr, 0);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnApplySpeakCmd] apply to speak");
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnTerApplySpeakNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  const std::string* bytes = ChairServerRecord(*msg, "OnTerApplySpeakNtf");
+  if (bytes == nullptr) return 1;
+  TRtcSpeakerInd rec;
+  RtcCopyRecord(*bytes, rec);
+  const mt::TMtId id = ChairMtId(rec.m_tLabel);
+  (void)RtcPostNotify(ev::Ev_Mtpa_TerApplySpeak_Ntf, {&id});
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerApplySpeakNtf] mcu_id: %d, ter_id: %d ", rec.m_tLabel.m_wMcuNo,
+              rec.m_tLabel.m_wMtNo);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnSeenByAll(CMtMsg*, uint32_t, uint32_t) {
+  (void)RtcPostNotify(ev::Ev_Mtpa_SeenByAll_Ntf);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnSeenByAll] seen by all");
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Membership
+
+uint32_t CMtRtcConfCtrl::OnChairInviteTer_Req(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* addr = msg->GetBody<mt::TMtAddr>(0);
+  if (addr == nullptr) {
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairInviteTer_Req] body 0 is not TMtAddr, dropped");
+    return 1;
+  }
+  auto list = std::make_unique<TRtcInviteList>();
+  list->m_wNum = 1;
+  TRtcInviteInfo& entry = list->m_atInvite[0];
+  if (addr->type() == mt::emAddrE164 || addr->type() == mt::emDialNum) {
+    RtcSetField(entry.m_achName, addr->alias());
+  } else {
+    RtcNetAddrToAddr(addr->ip_addr(), entry.m_tAddr);
+  }
+  // A second body false asks for an audio-only call.
+  const auto* video = msg->GetBody<mt::TBOOL32>(1);
+  entry.m_dwBitrate = video != nullptr && !video->value() ? kChairAudioOnlyBitrate : 0;
+  (void)SendConfMsgAs("OnChairInviteTer_Req", kChairInviteReq, list.get(), sizeof(*list));
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairInviteTer_Req] ptAddr: %s ", ChairDescribe(*addr).c_str());
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnChairInviteFailed_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const std::string* bytes = ChairServerRecord(*msg, "OnChairInviteFailed_Ntf");
+  if (bytes == nullptr) return 1;
+  TRtcInviteError rec;
+  RtcCopyRecord(*bytes, rec);
+  mt::TMtAddr addr;
+  const std::string name = RtcFieldText(rec.m_achName);
+  if (!name.empty()) {
+    addr.set_type(mt::emAddrE164);
+    addr.set_alias(name);
+  } else {
+    addr.set_type(mt::emAddrIP);
+    RtcAddrToNetAddr(rec.m_tAddr, *addr.mutable_ip_addr());
+  }
+  const mt::TU32 reason = RtcU32(RtcInviteReasonToDisReason(static_cast<uint32_t>(rec.m_nReason)));
+  (void)RtcPostNotify(ev::Ev_Mtpa_ChairInviteFailed_Ntf, {&addr, &reason});
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairInviteFailed_Ntf] tMtAddr: %s ", ChairDescribe(addr).c_str());
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnEndConfCmd(CMtMsg*, uint32_t, uint32_t) {
+  (void)SendConfMsgAs("OnEndConfCmd", kChairDropConference, nullptr, 0);
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnEndConfCmd] end the conference");
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnDropTerCmd(CMtMsg* msg, uint32_t, uint32_t) {
+  ChairSendLabel(*msg, "OnDropTerCmd", kChairDropTerminal);
+  return 1;
+}
+
+uint32_t CMtRtcConfCtrl::OnConfWillEnd_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  const std::string* bytes = ChairServerRecord(*msg, "OnConfWillEnd_Ntf");
+  if (bytes == nullptr) return 1;
+  TRtcConfTime rec;
+  RtcCopyRecord(*bytes, rec);
+  mt::TU16 remain;
+  remain.set_value(rec.m_dwTime);
+  (void)RtcPostNotify(ev::Ev_Mtpa_ConfWillEnd_Ntf, {&remain});
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnConfWillEnd_Ntf] wRemain: %u ", rec.m_dwTime);
+  return 1;
+}

@@ -416,14 +416,11 @@ uint32_t CMtRtcConfCtrl::OnTerminalAssign_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerminalAssign_Ntf] body 1 is not a record (TBytes), dropped");
     return 1;
   }
-  if (bytes->value().empty()) {
-    // Prints the bounded-copy line; the label stays as it is.
-    (void)SAFE_MEMCPY(static_cast<void*>(&m_tLocalLabel), sizeof(m_tLocalLabel), bytes->value().data(), 0);
-  } else {
-    TRtcTermNumber number{};
-    (void)ConfReadRecord(*msg, "OnTerminalAssign_Ntf", number);
-    m_tLocalLabel = number;
-  }
+  // Over the label and the SSRC as they are: a shorter record changes only
+  // what it holds, an empty one prints the bounded-copy line and nothing.
+  const std::string& value = bytes->value();
+  (void)SAFE_MEMCPY(static_cast<void*>(&m_tLocalLabel), sizeof(m_tLocalLabel), value.data(),
+                    std::min(value.size(), sizeof(m_tLocalLabel)));
 
   const mt::TMtId id = ConfMtId(m_tLocalLabel.m_wMcu, m_tLocalLabel.m_wMt);
   (void)RtcPostNotify(ev::Ev_Mtpa_AssignTerId_Ntf, {&id});
@@ -437,7 +434,7 @@ uint32_t CMtRtcConfCtrl::OnTerminalAssign_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     if (m_emMeetingType == kConfSpeakingMeeting) PubMainCmd(false);
     TRtcListReq req{};
     req.m_wListNum = RtcListPageSize();
-    (void)SendConfMsg(kConfTypeStreamListReq, &req, sizeof(req));
+    (void)SendConfMsgAs("OnTerminalAssign_Ntf", kConfTypeStreamListReq, &req, sizeof(req));
     mt::TBOOL32 encrypted;
     encrypted.set_value(true);
     mt::TU32 type;

@@ -199,6 +199,12 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnEndConfCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnDropTerCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnConfWillEnd_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The server's record of a conference message (body 1, TBytes); null, with
+  // a line naming the handler, when that body is missing or of another type.
+  static const std::string* ChairServerRecord(const CMtMsg& msg, const char* handler);
+  // A request whose only body is the TMtId of a terminal: its label sent as
+  // `wType`; nothing is sent, with a line, without the TMtId.
+  void ChairSendLabel(const CMtMsg& msg, const char* handler, uint16_t wType);
   // (end of the chair handlers)
 
   // ---- conference information and settings handlers (mtrtcconfinfo.cpp)
@@ -229,6 +235,13 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t WaterMark_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnChangeMeeting_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnChangeMeeting_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // "modifyConfInfo_req" of a change request, for the handler's log lines.
+  void SendModifyConfInfo(const char* handler, const TRtcModifyConfInfo& rec);
+  // The main conference's E.164 number of the owning call ("" without one).
+  std::string MainConfE164() const;
+  // Stops sending the second video when the stored information names
+  // another speaker in speaker-only dual mode (`what` names the log line).
+  void CheckDualOnConfInfo(const char* handler, const char* what);
   // (end of the confinfo handlers)
 
   // ---- terminal status, audio and chime-in handlers (mtrtcaudio.cpp)
@@ -248,6 +261,8 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnChiemeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnMakeTerChimeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnRemoveTerChimeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // One `wType` message per terminal of body 0 (TRpMtId), in list order.
+  void AudioSendMixMembers(const CMtMsg& msg, const char* handler, uint16_t wType);
   // (end of the audio handlers)
 
   // ---- stream, view and camera-control handlers (mtrtcview.cpp)
@@ -264,6 +279,8 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnVideoAlias_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The view tests stand in for the play planning and read the retry list.
+  friend struct ViewConfPeer;
   // (end of the view handlers)
 
   // ---- negotiation handlers (mtrtcnegotiate.cpp)

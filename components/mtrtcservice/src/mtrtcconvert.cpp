@@ -930,14 +930,165 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr) {
 // ---------------------------------------------------------------------------
 // Conference information: short information, dual mode, conference information
 
+void RtcSimpleConfInfoToSimp(const TRtcSimpleConfInfo& rec, mt::TMtSimpConfInfo& out) {
+  RtcLabelToMtId(rec.m_tBasic.m_tSpeak, *out.mutable_speaker());
+  RtcLabelToMtId(rec.m_tBasic.m_tChair, *out.mutable_chairman());
+  out.set_discuss_mode(mt::EmMtMixType_IsValid(rec.m_nMixMod) ? static_cast<mt::EmMtMixType>(rec.m_nMixMod)
+                                                               : mt::emMcuNoMix);
+  out.set_vmp_mode(mt::EmMtVmpMode_IsValid(rec.m_nVmpMod) ? static_cast<mt::EmMtVmpMode>(rec.m_nVmpMod)
+                                                           : mt::emMt_VMP_MODE_NONE);
+  out.set_speak_streamid(RtcFieldText(rec.m_atStreamId[0].m_achStreamId));
+}
+
+bool RtcDualModeOf(int32_t mode, uint32_t& out) {
+  if (mode != mt::MT_DUAL_MODE_SPEAKER && mode != mt::MT_DUAL_MODE_EVERYONE) return false;
+  out = static_cast<uint32_t>(mode);
+  return true;
+}
+
+bool RtcConfInfoToMtConfInfo(const TRtcConfInfo& rec, mt::TMtConfInfo& out) {
+  if (!mt::EmMtOpenMode_IsValid(rec.m_nOpenMode) || !mt::EmMtDualMode_IsValid(rec.m_nDualMode) ||
+      !mt::EmMtMixType_IsValid(rec.m_tMixParam.m_nMixMod)) {
+    return false;
+  }
+  mt::TMTTime& start = *out.mutable_start_time();
+  start.set_year(rec.m_tStartTime.m_dwYear);
+  start.set_month(rec.m_tStartTime.m_dwMonth);
+  start.set_day(rec.m_tStartTime.m_dwDay);
+  start.set_hour(rec.m_tStartTime.m_dwHour);
+  start.set_minute(rec.m_tStartTime.m_dwMinute);
+  start.set_second(rec.m_tStartTime.m_dwSecond);
+  out.set_duration(rec.m_dwDuration);
+  out.set_bitrate(rec.m_dwConfBitrate);
+  out.set_conf_name(RtcFieldText(rec.m_achConfName));
+  out.set_conf_pwd(RtcFieldText(rec.m_achConfPwd));
+  out.set_open_mode(static_cast<mt::EmMtOpenMode>(rec.m_nOpenMode));
+  uint32_t dual = 0;
+  if (RtcDualModeOf(rec.m_nDualMode, dual)) out.set_dual_mode(static_cast<mt::EmMtDualMode>(dual));
+  // EmRestMeetingSafeType: the record's 2, 3 and 4 are 1, 2 and 3.
+  const int32_t type = rec.m_nConfType;
+  out.set_conf_type(type >= 2 && type <= 4 ? static_cast<mt::EmRestMeetingSafeType>(type - 1)
+                                           : mt::emRestMeetingType_Public);
+  out.set_is_all_init_dumb(rec.m_bConfDumb != 0);
+  out.set_is_conf_no_disturb(rec.m_bConfClosed != 0);
+  out.set_is_force_broadcast(rec.m_bBroadcast != 0);
+  out.set_record_mode(static_cast<uint32_t>(rec.m_nRecordMode));
+  mt::TMtMixParam& mix = *out.mutable_mix_param();
+  mix.Clear();
+  mix.set_discuss_mode(static_cast<mt::EmMtMixType>(rec.m_tMixParam.m_nMixMod));
+  mt::TRpMtId& items = *mix.mutable_mix_item();
+  const int members = std::min<int>(rec.m_tMixParam.m_wMemberNum, kRtcMaxMixMemberNum);
+  for (int i = 0; i < members; ++i) RtcLabelToMtId(rec.m_tMixParam.m_atMember[i], *items.add_mt_id());
+  // The conference scale: up to 192 speaking terminals, above that an
+  // audience conference; other values say nothing.
+  const uint16_t scale = rec.m_wConfScale;
+  if (scale >= 1 && scale <= 192) {
+    out.set_is_enable_audience(false);
+  } else if (scale >= 193 && scale <= 3000) {
+    out.set_is_enable_audience(true);
+  }
+  return true;
+}
+
 // (end of the conference-information conversions)
 
 // ---------------------------------------------------------------------------
 // Terminal status
 
+void RtcTerStatusToMt(const TRtcTerStatus& in, mt::TTerStatus& out) {
+  out.set_mt_model(static_cast<mt::EmMtModel>(RtcModelCodeToModel(static_cast<uint32_t>(in.m_emBoardType))));
+  out.set_enc_vol(in.m_dwEncVol);
+  out.set_dec_vol(in.m_dwDecVol);
+  out.set_bmute(in.m_bMute != 0);
+  out.set_bquiet(in.m_bQuiet != 0);
+}
+
+void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out) {
+  out.m_tLabel = TRtcLabel{};
+  out.m_emBoardType = static_cast<int32_t>(RtcModelToModelCode(static_cast<uint32_t>(in.mt_model())));
+  out.m_dwEncVol = in.enc_vol();
+  out.m_dwDecVol = in.dec_vol();
+  out.m_bMute = in.bmute() ? 1 : 0;
+  out.m_bQuiet = in.bquiet() ? 1 : 0;
+}
+
 // (end of the terminal-status conversions)
 
 // ---------------------------------------------------------------------------
 // Short messages and far-end camera control
+
+namespace {
+
+// Message types of a short message record ("msgtype").
+constexpr int32_t kConvertSmsPageTitle = 1;
+// Camera actions and the field of TMtFeccMsg their argument comes from.
+constexpr uint32_t kConvertFeccFirstRequest = 1;
+constexpr uint32_t kConvertFeccLastRequest = 3;
+constexpr uint32_t kConvertFeccFirstSource = 4;
+constexpr uint32_t kConvertFeccLastSource = 5;
+constexpr uint32_t kConvertFeccFirstPreset = 6;
+constexpr uint32_t kConvertFeccLastPreset = 7;
+constexpr uint32_t kConvertFeccMaxPreset = 15;
+
+uint8_t ConvertFeccLow8(uint32_t value) { return static_cast<uint8_t>(value & 0xFFu); }
+
+}  // namespace
+
+void RtcSimpleMsgToShortMsg(const TRtcSimpleMsg& rec, mt::TShortMsg& out) {
+  out.Clear();
+  mt::EmSMSType type = mt::emSMSSingleLine;
+  switch (rec.m_nMsgType) {
+    case 2:
+      type = mt::emSMSPageTitle;
+      break;
+    case 3:
+      type = mt::emSMSRollTitle;
+      break;
+    case 4:
+      type = mt::emSMSStaticTitle;
+      break;
+    default:
+      break;
+  }
+  if (rec.m_nMsgType == kConvertSmsPageTitle && rec.m_nMsgSpeed == 0) type = mt::emSMSStaticTitle;
+  out.set_sms_type(type);
+  out.set_roll_speed(mt::EmRollMsgSpeed_IsValid(rec.m_nMsgSpeed) ? static_cast<mt::EmRollMsgSpeed>(rec.m_nMsgSpeed)
+                                                                  : mt::emROLL_SPEED_1);
+  out.set_roll_times(rec.m_wRollTimes);
+  // A text without its NUL is cut to the field less one character.
+  out.set_text(std::string(rec.m_achSimpleMsg, strnlen(rec.m_achSimpleMsg, sizeof(rec.m_achSimpleMsg) - 1)));
+  RtcLabelToMtId(rec.m_tSrcLabel, *out.mutable_mt_src());
+  RtcLabelToMtId(rec.m_tDstLabel, *out.add_mt_dst());
+}
+
+void RtcFeccMsgToCmd(const mt::TMtFeccMsg& msg, TRtcFeccCmd& out) {
+  out = TRtcFeccCmd{};
+  out.m_bCmeMsg = static_cast<int32_t>(msg.is_cme_msg());
+  out.m_byCmeType = ConvertFeccLow8(static_cast<uint32_t>(msg.cme_msg_type()));
+  out.m_byAction = ConvertFeccLow8(msg.action());
+  out.m_byTimeout = ConvertFeccLow8(msg.timeout());
+  const uint32_t action = msg.action();
+  uint32_t argument = 0;
+  if (action >= kConvertFeccFirstRequest && action <= kConvertFeccLastRequest) {
+    argument = msg.request();
+  } else if (action >= kConvertFeccFirstSource && action <= kConvertFeccLastSource) {
+    argument = msg.sourceno();
+  } else if (action >= kConvertFeccFirstPreset && action <= kConvertFeccLastPreset) {
+    argument = std::min(msg.presetno(), kConvertFeccMaxPreset);
+  }
+  out.m_byArgument = ConvertFeccLow8(argument);
+}
+
+void RtcFeccCmdToMsg(const TRtcFeccCmd& cmd, mt::TMtFeccMsg& out) {
+  out.Clear();
+  out.set_action(cmd.m_byAction);
+  out.set_timeout(cmd.m_byTimeout);
+  out.set_is_cme_msg(static_cast<uint32_t>(cmd.m_bCmeMsg));
+  out.set_request(cmd.m_byArgument);
+  out.set_sourceno(cmd.m_byArgument);
+  out.set_presetno(cmd.m_byArgument);
+  out.set_cme_msg_type(mt::EmFeccCMEMsgType_IsValid(cmd.m_byCmeType) ? static_cast<mt::EmFeccCMEMsgType>(cmd.m_byCmeType)
+                                                                       : mt::emFeccCMEInvalid);
+}
 
 // (end of the message and camera conversions)

@@ -26,6 +26,8 @@ class TRtcGetMtStatusParam;
 class TConfParticipantsCount;
 class TTerStatusList;
 class TMtConfInfo;
+class TTerStatus;
+class TMtSimpConfInfo;
 }  // namespace mt
 
 // ---- custom messages ("custom_msg", record TRtcTypeValue)
@@ -156,12 +158,52 @@ std::string RtcAddrToText(const tagPFC_IPADDR& addr);
 // ---- conference information: short information, dual mode, conference
 // information (used by mtrtcconfinfo.cpp)
 
+// Short conference information: speaker and chair, the mix mode
+// (discuss_mode) and the composition mode (0 when a mode is not an
+// enumerator), and speak_streamid from the first of the stream ids (the
+// record's own speaker stream id is not read).
+void RtcSimpleConfInfoToSimp(const TRtcSimpleConfInfo& rec, mt::TMtSimpConfInfo& out);
+// A dual mode of the server: 0 and 1 are stored into `out` (true); any other
+// value leaves `out` untouched (false).
+bool RtcDualModeOf(int32_t mode, uint32_t& out);
+// Conference information into `out`: the fields the record gives replace
+// those of `out` (mix_param is rebuilt from the record's mixing part, its
+// members cut to the record's capacity). False, `out` untouched, when the
+// open mode, the dual mode or the mix mode is not an enumerator of its
+// enumeration: such a record is refused whole.
+bool RtcConfInfoToMtConfInfo(const TRtcConfInfo& rec, mt::TMtConfInfo& out);
+
 // (end of the conference-information conversions)
 
 // ---- terminal status (used by mtrtcaudio.cpp)
 
+// A terminal's status as the server reports it: the model of "boardtype"
+// (RtcModelCodeToModel), the two volumes, mute and quiet (not 0).
+void RtcTerStatusToMt(const TRtcTerStatus& in, mt::TTerStatus& out);
+// The status this terminal reports: label 0, "boardtype" the model code of
+// `mt_model` (RtcModelToModelCode), the volumes, mute and quiet as 0 or 1.
+void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out);
+
 // (end of the terminal-status conversions)
 
 // ---- short messages and far-end camera control (used by mtrtcview.cpp)
+
+namespace mt {
+class TShortMsg;
+class TMtFeccMsg;
+}  // namespace mt
+
+// A short message of the conference: the type (message type 2, 3, 4 give
+// 1, 2, 3; type 1 at speed 0 is a static title, 3; anything else 0), the roll
+// speed (1 when not an EmRollMsgSpeed), the roll count, the text (at most the
+// field less one character), the source and the one destination.
+void RtcSimpleMsgToShortMsg(const TRtcSimpleMsg& rec, mt::TShortMsg& out);
+// The camera command of a far-end camera request. "argument" is the request
+// for actions 1 to 3, the source for 4 and 5, the preset for 6 and 7 (16 and
+// above sent as 15), 0 otherwise; values travel in 8 bits.
+void RtcFeccMsgToCmd(const mt::TMtFeccMsg& msg, TRtcFeccCmd& out);
+// A received camera command: request, source and preset all from
+// "argument"; the camera message type 0 when not an EmFeccCMEMsgType.
+void RtcFeccCmdToMsg(const TRtcFeccCmd& cmd, mt::TMtFeccMsg& out);
 
 // (end of the message and camera conversions)

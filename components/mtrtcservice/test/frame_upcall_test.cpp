@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -53,50 +54,50 @@ struct FrameConfRow {
 constexpr FrameConfRow kFrameConfRows[] = {
     {1, ev::Ev_MT_Transport_Rsp, sizeof(TRtcTransportRsp)},
     {3, ev::Ev_MT_TerminalAssign_Ntf, sizeof(TRtcTermNumber)},
-    {5, ev::Ev_MT_Terminallist_Rsp, 0},
-    {6, ev::Ev_MT_Terminallist_Ntf, 0},
+    {5, ev::Ev_MT_Terminallist_Rsp, sizeof(TRtcTerminalList)},
+    {6, ev::Ev_MT_Terminallist_Ntf, sizeof(TRtcTerminalList)},
     {8, ev::Ev_MT_Streamlist_Rsp, sizeof(TRtcStreamDescList)},
     {9, ev::Ev_MT_Streamlist_Ntf, sizeof(TRtcStreamDescList)},
-    {10, ev::Ev_Rtc_MixStreamlist_Ntf, 0},
+    {10, ev::Ev_Rtc_MixStreamlist_Ntf, sizeof(TRtcMixStreamList)},
     {14, ev::Ev_MT_SubscribeError_Ntf, sizeof(TRtcSubscribeError)},
     {18, ev::Ev_MT_Pubanswer_Ntf, 0},
     {19, ev::Ev_MT_Suboffer_Ntf, 0},
-    {22, ev::Ev_Rtc_ChairInviteFailed_Ntf, 0},
-    {24, ev::Ev_Rtc_SimpleConfInfo_Ntf, 0},
-    {25, ev::Ev_Rtc_ConfWillEnd_Ntf, 0},
-    {28, ev::Ev_Rtc_MakeMeChair_Rsp, 0},
+    {22, ev::Ev_Rtc_ChairInviteFailed_Ntf, sizeof(TRtcInviteError)},
+    {24, ev::Ev_Rtc_SimpleConfInfo_Ntf, sizeof(TRtcSimpleConfInfo)},
+    {25, ev::Ev_Rtc_ConfWillEnd_Ntf, sizeof(TRtcConfTime)},
+    {28, ev::Ev_Rtc_MakeMeChair_Rsp, sizeof(TRtcApplyResult)},
     {29, ev::Ev_Rtc_ChairApply_Ntf, sizeof(TRtcLabel)},
     {31, ev::Ev_Rtc_Chair_Ntf, sizeof(TRtcTermInfo)},
     {32, ev::Ev_Rtc_WithdrawChair_Ntf, 0},
-    {33, ev::Ev_Rtc_MakeTerQuiet_Cmd, 0},
-    {34, ev::Ev_Rtc_MakeTerMute_Cmd, 0},
-    {35, ev::Ev_Rtc_McSetAudioVolume_Cmd, 0},
+    {33, ev::Ev_Rtc_MakeTerQuiet_Cmd, sizeof(TRtcTerCtrl)},
+    {34, ev::Ev_Rtc_MakeTerMute_Cmd, sizeof(TRtcTerCtrl)},
+    {35, ev::Ev_Rtc_McSetAudioVolume_Cmd, sizeof(TRtcAudioVolume)},
     {36, ev::Ev_Rtc_CancelMute_Cmd, sizeof(TRtcLabel)},
-    {37, ev::Ev_Rtc_McGetTerStatus_Req, 0},
-    {38, ev::Ev_Rtc_TerGetTerStatus_Ntf, 0},
-    {40, ev::Ev_Rtc_ReqProlong_Rsp, 0},
-    {41, ev::Ev_Rtc_ConfDelay_Ntf, 0},
-    {43, ev::Ev_Rtc_ModifyConf_Rsp, 0},
-    {46, ev::Ev_Rtc_TerApplySpeak_Ntf, 0},
-    {48, ev::Ev_Rtc_Broadcast_Rsp, 0},
+    {37, ev::Ev_Rtc_McGetTerStatus_Req, sizeof(TRtcTerStatusInd)},
+    {38, ev::Ev_Rtc_TerGetTerStatus_Ntf, sizeof(TRtcTerStatusList)},
+    {40, ev::Ev_Rtc_ReqProlong_Rsp, sizeof(TRtcApplyResult)},
+    {41, ev::Ev_Rtc_ConfDelay_Ntf, sizeof(TRtcConfTime)},
+    {43, ev::Ev_Rtc_ModifyConf_Rsp, sizeof(TRtcModifyConfRsp)},
+    {46, ev::Ev_Rtc_TerApplySpeak_Ntf, sizeof(TRtcSpeakerInd)},
+    {48, ev::Ev_Rtc_Broadcast_Rsp, sizeof(TRtcApplyResult)},
     {49, ev::Ev_Rtc_SeenByAll_Ntf, 0},
     {51, ev::Ev_Rtc_CancelSeenByAll_Ntf, 0},
     {52, ev::Ev_Rtc_ConfPassword_Cmd, 0},
-    {54, ev::Ev_Rtc_VipList_Ntf, 0},
-    {55, ev::Ev_Rtc_SeeBroadcast_Cmd, 0},
-    {56, ev::Ev_Rtc_SimpleMsg_Ntf, 0},
-    {57, ev::Ev_Rtc_VmpParam_Ntf, 0},
-    {58, ev::Ev_Rtc_FeccMsg_Ntf, 0},
+    {54, ev::Ev_Rtc_VipList_Ntf, sizeof(TRtcTerminalList)},
+    {55, ev::Ev_Rtc_SeeBroadcast_Cmd, sizeof(TRtcSeeBroadcast)},
+    {56, ev::Ev_Rtc_SimpleMsg_Ntf, sizeof(TRtcSimpleMsg)},
+    {57, ev::Ev_Rtc_VmpParam_Ntf, sizeof(TRtcVmpParam)},
+    {58, ev::Ev_Rtc_FeccMsg_Ntf, sizeof(TRtcFeccMsg)},
     {61, ev::Ev_Rtc_FlowCtrl_Cmd, sizeof(TRtcFlowCtrl)},
-    {63, ev::Ev_Rtc_ConfInfo_Rsp, 0},
+    {63, ev::Ev_Rtc_ConfInfo_Rsp, sizeof(TRtcConfInfo)},
     {65, ev::Ev_Rtc_ChangeMeeting_Ntf, sizeof(TRtcMeetingType)},
-    {67, ev::Ev_Rtc_ChangeMeeting_Rsp, 0},
-    {72, ev::Ev_Rtc_ChimeInState_Ntf, 0},
+    {67, ev::Ev_Rtc_ChangeMeeting_Rsp, sizeof(TRtcApplyResult)},
+    {72, ev::Ev_Rtc_ChimeInState_Ntf, sizeof(TRtcChimeInStatus)},
     {73, ev::Ev_Rtc_ApplyChimeIn_Ntf, sizeof(TRtcLabel)},
     {76, ev::Ev_Rtc_VideoAlias_Req, 0},
-    {79, ev::Ev_Rtc_TerGetTerAlias_Rsp, 0},
-    {81, ev::Ev_Rtc_WaterMark_Ntf, 0},
-    {82, ev::Ev_Rtc_Custommsg_Rsp, 0},
+    {79, ev::Ev_Rtc_TerGetTerAlias_Rsp, sizeof(TRtcVideoAlias)},
+    {81, ev::Ev_Rtc_WaterMark_Ntf, sizeof(TRtcWatermark)},
+    {82, ev::Ev_Rtc_Custommsg_Rsp, sizeof(TRtcTypeValue)},
 };
 
 // A fake in the service's place: the up-calls post to instance 0x910001.
@@ -245,6 +246,27 @@ TEST_F(FrameUpCall, NoUpCallCopiesBeyondTheRecordOfItsType) {
                 std::string::npos)
           << text;
     }
+  }
+}
+
+// Every type with a record, handed more than its record: only the record is
+// copied, and the length is logged as not the record's.
+TEST_F(FrameUpCall, EveryRecordIsCopiedToItsOwnSizeOnly) {
+  std::vector<uint8_t> buf(0xFFFF);
+  for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>(i * 13 + 5);
+  for (const FrameConfRow& row : kFrameConfRows) {
+    if (row.record == 0) continue;
+    SCOPED_TRACE(row.name);
+    rtcsvctest::FrameLogCapture log(env_.Fx().Base() + "/frame.log");
+    EXPECT_EQ(CMtRtcAdp::OnCBConfCtrlMsg(9, 2, row.type, buf.data(), 0xFFFF), 0);
+    env_.Run();
+    const std::string text = log.Finish();
+    self_.Expect(row.name).With(FrameUpHandle(2, 9)).With(
+        FrameUpBytes(std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(row.record))));
+    EXPECT_NE(text.find("[CMtRtcAdp::OnCBConfCtrlMsg] wMsgType=" + std::to_string(row.type) +
+                        ", wBufLen=65535 is not the record size " + std::to_string(row.record)),
+              std::string::npos)
+        << text;
   }
 }
 

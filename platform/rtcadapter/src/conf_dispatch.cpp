@@ -4,8 +4,8 @@
 // transaction rules apply (tsx: the receive side of the call's transaction;
 // guard: hand up only when the transaction says so; ack: answer with
 // "auto_ack" after the up-call). One mechanism reads the row; the transport
-// answer, subscribe, the stops, the SDP answers and offers and the ICE-restart
-// answer have their own steps.
+// answer, subscribe, the stops, the SDP answers and offers, the ICE-restart
+// answer and simpleConfInfo_ind have their own steps.
 
 #include "conf_dispatch.h"
 
@@ -103,13 +103,15 @@ int32_t ConfRxNoBody(ConfRx& rx) {
   return ConfRxUpCallAndAck(rx, nullptr, 0);
 }
 
-// Bodies not carried yet: only the transaction and acknowledgement rules run.
-int32_t ConfRxNotBuilt(ConfRx& rx) {
-  RtcLog(LOG_INFO, "[ProcessingConfMsg] wMsgType = %s( %d ) is not supported yet, not handed up, hCall = %d\n",
-         ConfRxName(rx.wMsgType), rx.wMsgType, rx.hCall);
-  if (!ConfRxRunTsx(rx)) return -1;
-  ConfRxAck(rx);
-  return -1;
+// simpleConfInfo_ind: the speaker's stream id stands first among the stream
+// ids handed up, and the list holds at least that one.
+int32_t ConfRxSimpleConfInfo(ConfRx& rx) {
+  TRtcSimpleConfInfo rec{};
+  if (!RtcParseBody(rx.text, rec)) return ConfRxDropMalformed(rx);
+  memcpy(rec.m_atStreamId[0].m_achStreamId, rec.m_tBasic.m_achSpeakStreamId,
+         sizeof(rec.m_atStreamId[0].m_achStreamId));
+  if (rec.m_wStreamNum == 0) rec.m_wStreamNum = 1;
+  return ConfRxUpCallAndAck(rx, rec);
 }
 
 int32_t ConfRxAutoAck(ConfRx& rx) {
@@ -246,9 +248,13 @@ constexpr uint32_t kConfRxTsxAck = kConfRxTsx | kConfRxAck;
 constexpr uint32_t kConfRxTsxGuard = kConfRxTsx | kConfRxGuard;
 constexpr uint32_t kConfRxTsxGuardAck = kConfRxTsx | kConfRxGuard | kConfRxAck;
 
-constexpr TConfRxRow kConfRxNotBuiltRow{&ConfRxNotBuilt, 0};
 constexpr TConfRxRow kConfRxNoBodyRow{&ConfRxNoBody, 0};
 constexpr TConfRxRow kConfRxLabelRow{&ConfRxPlain<TRtcLabel>, 0};
+constexpr TConfRxRow kConfRxTimeRow{&ConfRxPlain<TRtcConfTime>, 0};
+constexpr TConfRxRow kConfRxApplyResultRow{&ConfRxPlain<TRtcApplyResult>, 0};
+constexpr TConfRxRow kConfRxTerCtrlRow{&ConfRxPlain<TRtcTerCtrl>, 0};
+constexpr TConfRxRow kConfRxVideoAliasRow{&ConfRxPlain<TRtcVideoAlias>, 0};
+constexpr TConfRxRow kConfRxTypeValueRow{&ConfRxPlain<TRtcTypeValue>, 0};
 
 // Indexed by conference type 0..83.
 const TConfRxRow kConfRxRows[kRtcConfMsgNum] = {
@@ -257,12 +263,12 @@ const TConfRxRow kConfRxRows[kRtcConfMsgNum] = {
     /*  2 transport_destroy */ {&ConfRxPlain<TRtcTransportId>, kConfRxTsxAck},
     /*  3 termnumber_assign */ {&ConfRxPlain<TRtcTermNumber>, 0},
     /*  4 terminallist_req */ {&ConfRxPlain<TRtcListReq>, 0},
-    /*  5 terminallist_rsp */ kConfRxNotBuiltRow,
-    /*  6 terminallist_notify */ {&ConfRxNotBuilt, kConfRxTsxAck},
+    /*  5 terminallist_rsp */ {&ConfRxPlain<TRtcTerminalList>, 0},
+    /*  6 terminallist_notify */ {&ConfRxPlain<TRtcTerminalList>, kConfRxTsxAck},
     /*  7 streamlist_req */ {&ConfRxPlain<TRtcListReq>, 0},
     /*  8 streamlist_rsp */ {&ConfRxPlain<TRtcStreamDescList>, 0},
     /*  9 streamlist_notify */ {&ConfRxPlain<TRtcStreamDescList>, kConfRxTsxAck},
-    /* 10 mixStreamlist_notify */ kConfRxNotBuiltRow,
+    /* 10 mixStreamlist_notify */ {&ConfRxPlain<TRtcMixStreamList>, 0},
     /* 11 streamlist_cmd */ {&ConfRxPlain<TRtcStreamRequiredList>, 0},
     /* 12 subscribe */ {&ConfRxSubscribe, kConfRxTsxGuard},
     /* 13 subscribe_change */ {&ConfRxPlain<TRtcSubscribe>, kConfRxTsxAck},
@@ -273,68 +279,68 @@ const TConfRxRow kConfRxRows[kRtcConfMsgNum] = {
     /* 18 sdp_pubanswer */ {&ConfRxSdpClient, kConfRxTsxGuard},
     /* 19 sdp_suboffer */ {&ConfRxSdpClient, kConfRxTsxGuard},
     /* 20 sdp_subanswer */ {&ConfRxSdpServer, kConfRxTsxGuard},
-    /* 21 inviteTerminal_req */ kConfRxNotBuiltRow,
-    /* 22 inviteTerminal_error */ kConfRxNotBuiltRow,
+    /* 21 inviteTerminal_req */ {&ConfRxPlain<TRtcInviteList>, 0},
+    /* 22 inviteTerminal_error */ {&ConfRxPlain<TRtcInviteError>, 0},
     /* 23 dropTerminal */ kConfRxLabelRow,
-    /* 24 simpleConfInfo_ind */ kConfRxNotBuiltRow,
-    /* 25 confWillEnd_ind */ kConfRxNotBuiltRow,
+    /* 24 simpleConfInfo_ind */ {&ConfRxSimpleConfInfo, 0},
+    /* 25 confWillEnd_ind */ kConfRxTimeRow,
     /* 26 dropConference */ {&ConfRxNoBody, kConfRxTsxAck},
     /* 27 applyChair_req */ kConfRxNoBodyRow,
-    /* 28 applyChair_rsp */ kConfRxNotBuiltRow,
+    /* 28 applyChair_rsp */ kConfRxApplyResultRow,
     /* 29 applyChair_ind */ kConfRxLabelRow,
     /* 30 specChair_req */ kConfRxLabelRow,
     /* 31 specChair_rsp */ {&ConfRxPlain<TRtcTermInfo>, 0},
     /* 32 cancelChair_ind */ kConfRxNoBodyRow,
-    /* 33 makeTerQuiet_cmd */ kConfRxNotBuiltRow,
-    /* 34 makeTerMute_cmd */ kConfRxNotBuiltRow,
-    /* 35 setAudioVolume_cmd */ kConfRxNotBuiltRow,
+    /* 33 makeTerQuiet_cmd */ kConfRxTerCtrlRow,
+    /* 34 makeTerMute_cmd */ kConfRxTerCtrlRow,
+    /* 35 setAudioVolume_cmd */ {&ConfRxPlain<TRtcAudioVolume>, 0},
     /* 36 cancelMute_req */ kConfRxLabelRow,
-    /* 37 termStatus_ind */ kConfRxNotBuiltRow,
-    /* 38 termStatusList_notify */ kConfRxNotBuiltRow,
-    /* 39 delayConfTime_req */ kConfRxNotBuiltRow,
-    /* 40 delayConfTime_rsp */ kConfRxNotBuiltRow,
-    /* 41 delayConfTime_ind */ kConfRxNotBuiltRow,
-    /* 42 modifyConfInfo_req */ kConfRxNotBuiltRow,
-    /* 43 modifyConfInfo_rsp */ kConfRxNotBuiltRow,
+    /* 37 termStatus_ind */ {&ConfRxPlain<TRtcTerStatusInd>, 0},
+    /* 38 termStatusList_notify */ {&ConfRxPlain<TRtcTerStatusList>, 0},
+    /* 39 delayConfTime_req */ kConfRxTimeRow,
+    /* 40 delayConfTime_rsp */ kConfRxApplyResultRow,
+    /* 41 delayConfTime_ind */ kConfRxTimeRow,
+    /* 42 modifyConfInfo_req */ {&ConfRxPlain<TRtcModifyConfInfo>, 0},
+    /* 43 modifyConfInfo_rsp */ {&ConfRxPlain<TRtcModifyConfRsp>, 0},
     /* 44 applySpeaker_req */ kConfRxNoBodyRow,
-    /* 45 applySpeaker_rsp */ kConfRxNotBuiltRow,
-    /* 46 applySpeaker_ind */ kConfRxNotBuiltRow,
+    /* 45 applySpeaker_rsp */ kConfRxApplyResultRow,
+    /* 46 applySpeaker_ind */ {&ConfRxPlain<TRtcSpeakerInd>, 0},
     /* 47 specSpeaker_req */ kConfRxLabelRow,
-    /* 48 specSpeaker_rsp */ kConfRxNotBuiltRow,
+    /* 48 specSpeaker_rsp */ kConfRxApplyResultRow,
     /* 49 specSpeaker_ind */ kConfRxNoBodyRow,
     /* 50 cancelSpeaker_cmd */ kConfRxNoBodyRow,
     /* 51 cancelSpeaker_ind */ kConfRxNoBodyRow,
     /* 52 confPassword_req */ kConfRxNoBodyRow,
     /* 53 confPassword_rsp */ {&ConfRxPlain<TRtcConfPassword>, 0},
-    /* 54 viplist_notify */ kConfRxNotBuiltRow,
-    /* 55 seeBroadcast_cmd */ kConfRxNotBuiltRow,
-    /* 56 simpleMsg_ind */ kConfRxNotBuiltRow,
-    /* 57 vmpParam_notify */ kConfRxNotBuiltRow,
-    /* 58 fecc_msg */ kConfRxNotBuiltRow,
+    /* 54 viplist_notify */ {&ConfRxPlain<TRtcTerminalList>, 0},
+    /* 55 seeBroadcast_cmd */ {&ConfRxPlain<TRtcSeeBroadcast>, 0},
+    /* 56 simpleMsg_ind */ {&ConfRxPlain<TRtcSimpleMsg>, 0},
+    /* 57 vmpParam_notify */ {&ConfRxPlain<TRtcVmpParam>, 0},
+    /* 58 fecc_msg */ {&ConfRxPlain<TRtcFeccMsg>, 0},
     /* 59 restartICE_req */ {&ConfRxPlain<TRtcTransportId>, kConfRxTsxGuard},
     /* 60 restartICE_rsp */ {&ConfRxRestartIceRsp, kConfRxTsxGuard},
     /* 61 flowctrl_cmd */ {&ConfRxPlain<TRtcFlowCtrl>, 0},
     /* 62 confinfo_req */ kConfRxNoBodyRow,
-    /* 63 confinfo_ind */ kConfRxNotBuiltRow,
-    /* 64 recordinfo_notify */ kConfRxNotBuiltRow,
+    /* 63 confinfo_ind */ {&ConfRxPlain<TRtcConfInfo>, 0},
+    /* 64 recordinfo_notify */ {&ConfRxPlain<TRtcRecordInfo>, 0},
     /* 65 changeMeeting_cmd */ {&ConfRxPlain<TRtcMeetingType>, 0},
     /* 66 changeMeeting_req */ {&ConfRxPlain<TRtcMeetingType>, 0},
-    /* 67 changeMeeting_rsp */ kConfRxNotBuiltRow,
-    /* 68 confSubscribe_cmd */ kConfRxNotBuiltRow,
-    /* 69 terminalInfo_cmd */ kConfRxNotBuiltRow,
-    /* 70 terminalInfo_error */ kConfRxNotBuiltRow,
+    /* 67 changeMeeting_rsp */ kConfRxApplyResultRow,
+    /* 68 confSubscribe_cmd */ {&ConfRxPlain<TRtcConfSubscribe>, 0},
+    /* 69 terminalInfo_cmd */ {&ConfRxPlain<TRtcTermInfoCmdList>, 0},
+    /* 70 terminalInfo_error */ {&ConfRxPlain<TRtcTermInfoErrorList>, 0},
     /* 71 chimeIn_req */ kConfRxNoBodyRow,
-    /* 72 chimeInStatus_ind */ kConfRxNotBuiltRow,
+    /* 72 chimeInStatus_ind */ {&ConfRxPlain<TRtcChimeInStatus>, 0},
     /* 73 otherReqChimeIn_ind */ kConfRxLabelRow,
     /* 74 addTerToMix_cmd */ kConfRxLabelRow,
     /* 75 removeTerFromMix_cmd */ kConfRxLabelRow,
     /* 76 videoAlias_cmd */ kConfRxNoBodyRow,
-    /* 77 videoAlias_ind */ kConfRxNotBuiltRow,
+    /* 77 videoAlias_ind */ kConfRxVideoAliasRow,
     /* 78 videoAlias_req */ kConfRxLabelRow,
-    /* 79 videoAlias_rsp */ kConfRxNotBuiltRow,
-    /* 80 vrs_msg */ kConfRxNotBuiltRow,
-    /* 81 watermark_notify */ kConfRxNotBuiltRow,
-    /* 82 custom_msg */ kConfRxNotBuiltRow,
+    /* 79 videoAlias_rsp */ kConfRxVideoAliasRow,
+    /* 80 vrs_msg */ kConfRxTypeValueRow,
+    /* 81 watermark_notify */ {&ConfRxPlain<TRtcWatermark>, 0},
+    /* 82 custom_msg */ kConfRxTypeValueRow,
     /* 83 auto_ack */ {&ConfRxAutoAck, kConfRxTsx},
 };
 

@@ -2,7 +2,8 @@
 //
 // One row per conference type says how the type is sent (the handling
 // groups below); one mechanism reads the row. The SDP messages, subscribe,
-// the stops, transport_destroy and confPassword_rsp have their own steps.
+// the stops, transport_destroy, simpleConfInfo_ind and confPassword_rsp have
+// their own steps.
 
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,6 @@ enum class ConfTx {
   kTsxBody,        // buffer; transaction (with the check value when one is given); body
   kBody,           // buffer; body; no transaction
   kSpecial,        // buffer; own steps
-  kNotBuilt,       // its body is not carried yet: refused
 };
 
 struct TConfTxRow {
@@ -64,10 +64,14 @@ struct TConfTxRow {
   ConfTxCheckFn check;
 };
 
-constexpr TConfTxRow kConfTxNotBuilt{ConfTx::kNotBuilt, nullptr, nullptr};
 constexpr TConfTxRow kConfTxHeaderOnly{ConfTx::kHeaderOnly, nullptr, nullptr};
 constexpr TConfTxRow kConfTxSpecial{ConfTx::kSpecial, nullptr, nullptr};
 constexpr TConfTxRow kConfTxLabel{ConfTx::kBody, &ConfTxBuild<TRtcLabel>, nullptr};
+constexpr TConfTxRow kConfTxTime{ConfTx::kBody, &ConfTxBuild<TRtcConfTime>, nullptr};
+constexpr TConfTxRow kConfTxApplyResult{ConfTx::kBody, &ConfTxBuild<TRtcApplyResult>, nullptr};
+constexpr TConfTxRow kConfTxTerCtrl{ConfTx::kBody, &ConfTxBuild<TRtcTerCtrl>, nullptr};
+constexpr TConfTxRow kConfTxVideoAlias{ConfTx::kBody, &ConfTxBuild<TRtcVideoAlias>, nullptr};
+constexpr TConfTxRow kConfTxTypeValue{ConfTx::kBody, &ConfTxBuild<TRtcTypeValue>, nullptr};
 
 // Indexed by conference type 0..82 (83 auto_ack and above are refused).
 const TConfTxRow kConfTxRows[kRtcConfMsgNum - 1] = {
@@ -76,12 +80,12 @@ const TConfTxRow kConfTxRows[kRtcConfMsgNum - 1] = {
     /*  2 transport_destroy */ kConfTxSpecial,
     /*  3 termnumber_assign */ {ConfTx::kBody, &ConfTxBuild<TRtcTermNumber>, nullptr},
     /*  4 terminallist_req */ {ConfTx::kOptionalBody, &ConfTxBuild<TRtcListReq>, nullptr},
-    /*  5 terminallist_rsp */ kConfTxNotBuilt,
-    /*  6 terminallist_notify */ kConfTxNotBuilt,
+    /*  5 terminallist_rsp */ {ConfTx::kBody, &ConfTxBuild<TRtcTerminalList>, nullptr},
+    /*  6 terminallist_notify */ {ConfTx::kTsxBody, &ConfTxBuild<TRtcTerminalList>, nullptr},
     /*  7 streamlist_req */ {ConfTx::kOptionalBody, &ConfTxBuild<TRtcListReq>, nullptr},
     /*  8 streamlist_rsp */ {ConfTx::kBody, &ConfTxBuild<TRtcStreamDescList>, nullptr},
     /*  9 streamlist_notify */ {ConfTx::kTsxBody, &ConfTxBuild<TRtcStreamDescList>, nullptr},
-    /* 10 mixStreamlist_notify */ kConfTxNotBuilt,
+    /* 10 mixStreamlist_notify */ {ConfTx::kBody, &ConfTxBuild<TRtcMixStreamList>, nullptr},
     /* 11 streamlist_cmd */ {ConfTx::kBody, &ConfTxBuild<TRtcStreamRequiredList>, nullptr},
     /* 12 subscribe */ kConfTxSpecial,
     /* 13 subscribe_change */ {ConfTx::kTsxBody, &ConfTxBuild<TRtcSubscribe>, nullptr},
@@ -92,68 +96,68 @@ const TConfTxRow kConfTxRows[kRtcConfMsgNum - 1] = {
     /* 18 sdp_pubanswer */ {ConfTx::kTsxBody, &ConfTxBuild<TRtcSdpServerParam>, &ConfTxCheckSdpServer},
     /* 19 sdp_suboffer */ {ConfTx::kTsxBody, &ConfTxBuild<TRtcSdpServerParam>, &ConfTxCheckSdpServer},
     /* 20 sdp_subanswer */ kConfTxSpecial,
-    /* 21 inviteTerminal_req */ kConfTxNotBuilt,
-    /* 22 inviteTerminal_error */ kConfTxNotBuilt,
+    /* 21 inviteTerminal_req */ {ConfTx::kBody, &ConfTxBuild<TRtcInviteList>, nullptr},
+    /* 22 inviteTerminal_error */ {ConfTx::kBody, &ConfTxBuild<TRtcInviteError>, nullptr},
     /* 23 dropTerminal */ kConfTxLabel,
-    /* 24 simpleConfInfo_ind */ kConfTxNotBuilt,
-    /* 25 confWillEnd_ind */ kConfTxNotBuilt,
+    /* 24 simpleConfInfo_ind */ kConfTxSpecial,
+    /* 25 confWillEnd_ind */ kConfTxTime,
     /* 26 dropConference */ {ConfTx::kHeaderOnlyTsx, nullptr, nullptr},
     /* 27 applyChair_req */ kConfTxHeaderOnly,
-    /* 28 applyChair_rsp */ kConfTxNotBuilt,
+    /* 28 applyChair_rsp */ kConfTxApplyResult,
     /* 29 applyChair_ind */ kConfTxLabel,
     /* 30 specChair_req */ kConfTxLabel,
     /* 31 specChair_rsp */ {ConfTx::kBody, &ConfTxBuild<TRtcTermInfo>, nullptr},
     /* 32 cancelChair_ind */ kConfTxHeaderOnly,
-    /* 33 makeTerQuiet_cmd */ kConfTxNotBuilt,
-    /* 34 makeTerMute_cmd */ kConfTxNotBuilt,
-    /* 35 setAudioVolume_cmd */ kConfTxNotBuilt,
+    /* 33 makeTerQuiet_cmd */ kConfTxTerCtrl,
+    /* 34 makeTerMute_cmd */ kConfTxTerCtrl,
+    /* 35 setAudioVolume_cmd */ {ConfTx::kBody, &ConfTxBuild<TRtcAudioVolume>, nullptr},
     /* 36 cancelMute_req */ kConfTxLabel,
-    /* 37 termStatus_ind */ kConfTxNotBuilt,
-    /* 38 termStatusList_notify */ kConfTxNotBuilt,
-    /* 39 delayConfTime_req */ kConfTxNotBuilt,
-    /* 40 delayConfTime_rsp */ kConfTxNotBuilt,
-    /* 41 delayConfTime_ind */ kConfTxNotBuilt,
-    /* 42 modifyConfInfo_req */ kConfTxNotBuilt,
-    /* 43 modifyConfInfo_rsp */ kConfTxNotBuilt,
+    /* 37 termStatus_ind */ {ConfTx::kBody, &ConfTxBuild<TRtcTerStatusInd>, nullptr},
+    /* 38 termStatusList_notify */ {ConfTx::kBody, &ConfTxBuild<TRtcTerStatusList>, nullptr},
+    /* 39 delayConfTime_req */ kConfTxTime,
+    /* 40 delayConfTime_rsp */ kConfTxApplyResult,
+    /* 41 delayConfTime_ind */ kConfTxTime,
+    /* 42 modifyConfInfo_req */ {ConfTx::kBody, &ConfTxBuild<TRtcModifyConfInfo>, nullptr},
+    /* 43 modifyConfInfo_rsp */ {ConfTx::kBody, &ConfTxBuild<TRtcModifyConfRsp>, nullptr},
     /* 44 applySpeaker_req */ kConfTxHeaderOnly,
-    /* 45 applySpeaker_rsp */ kConfTxNotBuilt,
-    /* 46 applySpeaker_ind */ kConfTxNotBuilt,
+    /* 45 applySpeaker_rsp */ kConfTxApplyResult,
+    /* 46 applySpeaker_ind */ {ConfTx::kBody, &ConfTxBuild<TRtcSpeakerInd>, nullptr},
     /* 47 specSpeaker_req */ kConfTxLabel,
-    /* 48 specSpeaker_rsp */ kConfTxNotBuilt,
+    /* 48 specSpeaker_rsp */ kConfTxApplyResult,
     /* 49 specSpeaker_ind */ kConfTxHeaderOnly,
     /* 50 cancelSpeaker_cmd */ kConfTxHeaderOnly,
     /* 51 cancelSpeaker_ind */ kConfTxHeaderOnly,
     /* 52 confPassword_req */ kConfTxHeaderOnly,
     /* 53 confPassword_rsp */ kConfTxSpecial,
-    /* 54 viplist_notify */ kConfTxNotBuilt,
-    /* 55 seeBroadcast_cmd */ kConfTxNotBuilt,
-    /* 56 simpleMsg_ind */ kConfTxNotBuilt,
-    /* 57 vmpParam_notify */ kConfTxNotBuilt,
-    /* 58 fecc_msg */ kConfTxNotBuilt,
+    /* 54 viplist_notify */ {ConfTx::kBody, &ConfTxBuild<TRtcTerminalList>, nullptr},
+    /* 55 seeBroadcast_cmd */ {ConfTx::kBody, &ConfTxBuild<TRtcSeeBroadcast>, nullptr},
+    /* 56 simpleMsg_ind */ {ConfTx::kBody, &ConfTxBuild<TRtcSimpleMsg>, nullptr},
+    /* 57 vmpParam_notify */ {ConfTx::kBody, &ConfTxBuild<TRtcVmpParam>, nullptr},
+    /* 58 fecc_msg */ {ConfTx::kBody, &ConfTxBuild<TRtcFeccMsg>, nullptr},
     /* 59 restartICE_req */ {ConfTx::kTsxBody, &ConfTxBuild<TRtcTransportId>, nullptr},
     /* 60 restartICE_rsp */ {ConfTx::kTsxBody, &ConfTxBuild<TRtcIceRestartRsp>, nullptr},
     /* 61 flowctrl_cmd */ {ConfTx::kBody, &ConfTxBuild<TRtcFlowCtrl>, nullptr},
     /* 62 confinfo_req */ kConfTxHeaderOnly,
-    /* 63 confinfo_ind */ kConfTxNotBuilt,
-    /* 64 recordinfo_notify */ kConfTxNotBuilt,
+    /* 63 confinfo_ind */ {ConfTx::kBody, &ConfTxBuild<TRtcConfInfo>, nullptr},
+    /* 64 recordinfo_notify */ {ConfTx::kBody, &ConfTxBuild<TRtcRecordInfo>, nullptr},
     /* 65 changeMeeting_cmd */ {ConfTx::kBody, &ConfTxBuild<TRtcMeetingType>, nullptr},
     /* 66 changeMeeting_req */ {ConfTx::kBody, &ConfTxBuild<TRtcMeetingType>, nullptr},
-    /* 67 changeMeeting_rsp */ kConfTxNotBuilt,
-    /* 68 confSubscribe_cmd */ kConfTxNotBuilt,
-    /* 69 terminalInfo_cmd */ kConfTxNotBuilt,
-    /* 70 terminalInfo_error */ kConfTxNotBuilt,
+    /* 67 changeMeeting_rsp */ kConfTxApplyResult,
+    /* 68 confSubscribe_cmd */ {ConfTx::kBody, &ConfTxBuild<TRtcConfSubscribe>, nullptr},
+    /* 69 terminalInfo_cmd */ {ConfTx::kBody, &ConfTxBuild<TRtcTermInfoCmdList>, nullptr},
+    /* 70 terminalInfo_error */ {ConfTx::kBody, &ConfTxBuild<TRtcTermInfoErrorList>, nullptr},
     /* 71 chimeIn_req */ kConfTxHeaderOnly,
-    /* 72 chimeInStatus_ind */ kConfTxNotBuilt,
+    /* 72 chimeInStatus_ind */ {ConfTx::kBody, &ConfTxBuild<TRtcChimeInStatus>, nullptr},
     /* 73 otherReqChimeIn_ind */ kConfTxLabel,
     /* 74 addTerToMix_cmd */ kConfTxLabel,
     /* 75 removeTerFromMix_cmd */ kConfTxLabel,
     /* 76 videoAlias_cmd */ kConfTxHeaderOnly,
-    /* 77 videoAlias_ind */ kConfTxNotBuilt,
+    /* 77 videoAlias_ind */ kConfTxVideoAlias,
     /* 78 videoAlias_req */ kConfTxLabel,
-    /* 79 videoAlias_rsp */ kConfTxNotBuilt,
-    /* 80 vrs_msg */ kConfTxNotBuilt,
-    /* 81 watermark_notify */ kConfTxNotBuilt,
-    /* 82 custom_msg */ kConfTxNotBuilt,
+    /* 79 videoAlias_rsp */ kConfTxVideoAlias,
+    /* 80 vrs_msg */ kConfTxTypeValue,
+    /* 81 watermark_notify */ {ConfTx::kBody, &ConfTxBuild<TRtcWatermark>, nullptr},
+    /* 82 custom_msg */ kConfTxTypeValue,
 };
 
 const char* ConfTxName(uint16_t wMsgType) { return RtcMsgNameOrUnknown(emRtcMsgClassConf, wMsgType); }
@@ -327,6 +331,16 @@ int ConfTxSpecialType(ConfTxJob& job) {
     case emRtcConfSdpPubOffer:
     case emRtcConfSdpSubAnswer:
       return ConfTxSdp(job);
+    case emRtcConfSimpleConfInfoInd: {
+      // The speaker's stream id goes out as the first of the stream ids. The
+      // copy takes it: the application's record is its own and stays as it
+      // was handed over.
+      TRtcSimpleConfInfo info = *reinterpret_cast<const TRtcSimpleConfInfo*>(job.pbyBuf);
+      memcpy(info.m_tBasic.m_achSpeakStreamId, info.m_atStreamId[0].m_achStreamId,
+             sizeof(info.m_tBasic.m_achSpeakStreamId));
+      RtcBuildBody(info, job.header, job.text);
+      return 1;
+    }
     case emRtcConfConfPasswordRsp: {
       // The application's text holds up to 128 characters; the copy ends in a NUL.
       TRtcConfPassword pwd{};
@@ -371,11 +385,6 @@ extern "C" int zrtSendConfCtrlMsg(int hCall, uint16_t wMsgType, const uint8_t* p
   }
   const TConfTxRow& row = kConfTxRows[wMsgType];
   switch (row.handling) {
-    case ConfTx::kNotBuilt:
-      RtcLog(LOG_EXP, "[zrtSendConfCtrlMsg] wMsgType = %d( %s ) is not supported yet, hCall = %d\n", wMsgType,
-             ConfTxName(wMsgType), hCall);
-      ConfTxLeaveError(hCall, wMsgType, wBufLen);
-      return -1;
     case ConfTx::kHeaderOnly:
       RtcBuildEmptyBody(job.header, job.text);
       break;

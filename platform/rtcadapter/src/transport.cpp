@@ -223,8 +223,8 @@ void TpRunConnect(uint64_t serial, bool reconnect) {
 }
 
 // Secret keys of the messages whose values never reach the log.
-constexpr const char* kTpSecretKeys[] = {"\"nonce\"", "\"cnonce\"", "\"response\"", "\"token\"", "\"password\"",
-                                         "\"credential\""};
+constexpr const char* kTpSecretKeys[] = {"\"nonce\"",    "\"cnonce\"",     "\"response\"", "\"token\"",
+                                         "\"password\"", "\"credential\"", "\"confpwd\""};
 
 }  // namespace
 

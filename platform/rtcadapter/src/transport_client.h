@@ -54,7 +54,7 @@ class CRtcClient : public CWSSClient {
 tagPFC_IPADDR RtcTpAddrFromConn(const std::string& text, uint16_t port);
 
 // A copy of a message text for the log, with the values of the secret keys
-// (nonce, cnonce, response, token, password, credential) masked.
+// (nonce, cnonce, response, token, password, credential, confpwd) masked.
 std::string RtcTpMaskedText(const char* text, size_t length);
 
 // Handles one received text of transport hTransId (adapter lock held): reads

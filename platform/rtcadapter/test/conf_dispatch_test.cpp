@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "conf_fixture.h"
+#include "transport_client.h"
+#include "wire_json.h"
 
 namespace {
 
@@ -14,6 +21,10 @@ using conftest::ConfFixture;
 using conftest::ConfUp;
 using conftest::Fixed;
 using conftest::SetText;
+
+constexpr uint16_t kDispTerminalListRsp = 5;
+constexpr uint16_t kDispTerminalListNotify = 6;
+constexpr uint16_t kDispConfInfoInd = 63;
 
 class ConfDispatchTest : public ConfFixture {
  protected:
@@ -248,17 +259,184 @@ TEST_F(ConfDispatchTest, BadArgumentsAndUnknownTypesFail) {
   EXPECT_EQ(NotifyConfMsg(-1, 62, nullptr, 0), -1);
 }
 
-TEST_F(ConfDispatchTest, BodiesNotCarriedYetOnlyRunTheirTransactionRules) {
-  // terminallist_notify: transaction and acknowledgement, no up-call.
-  EXPECT_EQ(Receive(RawFrame("terminallist_notify", "{\"bEnd\":true,\"terminfo\":[]}", "TL")), -1);
-  EXPECT_TRUE(ConfUps().empty());
+// terminallist_notify runs its transaction, goes up with its record and is
+// acknowledged; terminallist_rsp and confinfo_ind go up with theirs and are
+// not acknowledged.
+TEST_F(ConfDispatchTest, TerminalListsAndConfInfoGoUpWithTheirRecords) {
+  TRtcTerminalList terminals{};
+  terminals.m_bEnd = 1;
+  terminals.m_wListCount = 1;
+  SetText(terminals.m_atTermInfo[0].m_achAlias, "ter-1");
+  ASSERT_EQ(ReceiveRecord(kDispTerminalListNotify, terminals, "TL", 5), 0);
+  auto ups = ConfUps();
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0].type, kDispTerminalListNotify);
+  EXPECT_EQ(ups[0].len, sizeof(TRtcTerminalList));
   auto sent = Sent(tp_);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(DataOf(sent[0]), "{\"str\":\"terminallist_notify\"}");
-  // confinfo_ind: nothing at all.
-  EXPECT_EQ(Receive(RawFrame("confinfo_ind", "{}", "CI")), -1);
-  EXPECT_TRUE(ConfUps().empty());
+  EXPECT_EQ(Header(sent[0]).m_nCseq, 5);
+  // A notice is not guarded by its transaction: the same one again goes up
+  // again and is acknowledged again.
+  ASSERT_EQ(ReceiveRecord(kDispTerminalListNotify, terminals, "TL", 5), 0);
+  EXPECT_EQ(ConfUps().size(), 2u);
+  sent = Sent(tp_);
+  ASSERT_FALSE(sent.empty());
+  for (const std::string& frame : sent) {
+    EXPECT_EQ(Header(frame).m_strMsgId, "auto_ack");
+    EXPECT_EQ(Header(frame).m_strBranch, "TL");
+  }
+
+  ClearConfUps();
+  ASSERT_EQ(ReceiveRecord(kDispTerminalListRsp, terminals, "TR"), 0);
+  ASSERT_EQ(ReceiveRecord(kDispConfInfoInd, TRtcConfInfo{}, "CI"), 0);
+  ups = ConfUps();
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_EQ(ups[0].type, kDispTerminalListRsp);
+  EXPECT_EQ(ups[0].len, sizeof(TRtcTerminalList));
+  EXPECT_EQ(ups[1].type, kDispConfInfoInd);
+  EXPECT_EQ(ups[1].len, sizeof(TRtcConfInfo));
+  EXPECT_EQ(ups[1].bytes.size(), sizeof(TRtcConfInfo));
   EXPECT_TRUE(Sent(tp_).empty());
+}
+
+// A received message's record and the frame the server would send with it.
+struct DispatchAllRow {
+  size_t size = 0;  // the record's size; 0: no body
+  std::function<std::string(const TMsgHeader&)> frame;
+};
+template <class T>
+DispatchAllRow DispatchAllOf(const T& rec = T{}) {
+  auto copy = std::make_shared<const T>(rec);
+  return {sizeof(T), [copy](const TMsgHeader& header) {
+            std::string out;
+            RtcBuildBody(*copy, header, out);
+            return out;
+          }};
+}
+DispatchAllRow DispatchAllEmpty() {
+  return {0, [](const TMsgHeader& header) {
+            std::string out;
+            RtcBuildEmptyBody(header, out);
+            return out;
+          }};
+}
+
+// Every type the server may send goes up once, as its own type, with its
+// record's size (none for the types without a body); auto_ack goes up never.
+TEST_F(ConfDispatchTest, EveryTypeGoesUpWithItsRecordsSize) {
+  std::map<uint16_t, DispatchAllRow> rows = {
+      {0, DispatchAllOf<TRtcFingerprint>()},      {1, DispatchAllOf<TRtcTransportRsp>()},
+      {2, DispatchAllOf<TRtcTransportId>()},      {3, DispatchAllOf<TRtcTermNumber>()},
+      {4, DispatchAllOf<TRtcListReq>()},          {5, DispatchAllOf<TRtcTerminalList>()},
+      {6, DispatchAllOf<TRtcTerminalList>()},     {7, DispatchAllOf<TRtcListReq>()},
+      {8, DispatchAllOf<TRtcStreamDescList>()},   {9, DispatchAllOf<TRtcStreamDescList>()},
+      {10, DispatchAllOf<TRtcMixStreamList>()},   {11, DispatchAllOf<TRtcStreamRequiredList>()},
+      {12, DispatchAllOf<TRtcSubscribe>()},       {13, DispatchAllOf<TRtcSubscribe>()},
+      {14, DispatchAllOf<TRtcSubscribeError>()},  {15, DispatchAllOf<TRtcStreamIdList>()},
+      {16, DispatchAllOf<TRtcStreamIdList>()},    {17, DispatchAllOf<TRtcSdpServerParam>()},
+      {20, DispatchAllOf<TRtcSdpServerParam>()},  {21, DispatchAllOf<TRtcInviteList>()},
+      {22, DispatchAllOf<TRtcInviteError>()},     {24, DispatchAllOf<TRtcSimpleConfInfo>()},
+      {31, DispatchAllOf<TRtcTermInfo>()},        {33, DispatchAllOf<TRtcTerCtrl>()},
+      {34, DispatchAllOf<TRtcTerCtrl>()},         {35, DispatchAllOf<TRtcAudioVolume>()},
+      {37, DispatchAllOf<TRtcTerStatusInd>()},    {38, DispatchAllOf<TRtcTerStatusList>()},
+      {42, DispatchAllOf<TRtcModifyConfInfo>()},  {43, DispatchAllOf<TRtcModifyConfRsp>()},
+      {46, DispatchAllOf<TRtcSpeakerInd>()},      {53, DispatchAllOf<TRtcConfPassword>()},
+      {54, DispatchAllOf<TRtcTerminalList>()},    {55, DispatchAllOf<TRtcSeeBroadcast>()},
+      {56, DispatchAllOf<TRtcSimpleMsg>()},       {57, DispatchAllOf<TRtcVmpParam>()},
+      {58, DispatchAllOf<TRtcFeccMsg>()},         {59, DispatchAllOf<TRtcTransportId>()},
+      {61, DispatchAllOf<TRtcFlowCtrl>()},        {63, DispatchAllOf<TRtcConfInfo>()},
+      {64, DispatchAllOf<TRtcRecordInfo>()},      {65, DispatchAllOf<TRtcMeetingType>()},
+      {66, DispatchAllOf<TRtcMeetingType>()},     {68, DispatchAllOf<TRtcConfSubscribe>()},
+      {69, DispatchAllOf<TRtcTermInfoCmdList>()}, {70, DispatchAllOf<TRtcTermInfoErrorList>()},
+      {72, DispatchAllOf<TRtcChimeInStatus>()},   {77, DispatchAllOf<TRtcVideoAlias>()},
+      {79, DispatchAllOf<TRtcVideoAlias>()},      {80, DispatchAllOf<TRtcTypeValue>()},
+      {81, DispatchAllOf<TRtcWatermark>()},       {82, DispatchAllOf<TRtcTypeValue>()},
+  };
+  for (uint16_t t : {23, 29, 30, 36, 47, 73, 74, 75, 78}) rows[t] = DispatchAllOf<TRtcLabel>(TRtcLabel{1, 2});
+  for (uint16_t t : {25, 39, 41}) rows[t] = DispatchAllOf<TRtcConfTime>();
+  for (uint16_t t : {28, 40, 45, 48, 67}) rows[t] = DispatchAllOf<TRtcApplyResult>();
+  for (uint16_t t : {26, 27, 32, 44, 49, 50, 51, 52, 62, 71, 76}) rows[t] = DispatchAllEmpty();
+  // The SDP answers and offers to this side are merged into a session: their
+  // up-calls are the SDP tests'.
+  const std::set<uint16_t> sdp_tests = {18, 19, 60};
+
+  // A server without transactions: each message is handled as it comes.
+  Call()->m_nPeerTsxVer = 0;
+  for (uint16_t type = 0; type < kRtcConfMsgNum; ++type) {
+    if (sdp_tests.count(type)) continue;
+    SCOPED_TRACE(g_achRtcConfMsgName[type]);
+    ClearConfUps();
+    const TMsgHeader header = ServerHeader(type, "DA-" + std::to_string(type));
+    if (type == emRtcConfAutoAck) {
+      std::string frame;
+      RtcBuildMessage(header, [](Json::Value& data) { data = RtcJsonStrBody("streamlist_notify"); }, frame);
+      EXPECT_EQ(Receive(frame), 0);
+      EXPECT_TRUE(ConfUps().empty());
+      continue;
+    }
+    const auto it = rows.find(type);
+    ASSERT_NE(it, rows.end());
+    EXPECT_EQ(Receive(it->second.frame(header)), 0);
+    const auto ups = ConfUps();
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].type, type);
+    EXPECT_EQ(ups[0].hApp, 11);
+    EXPECT_EQ(ups[0].hCall, hCall_);
+    EXPECT_EQ(ups[0].len, it->second.size);
+    EXPECT_EQ(ups[0].bytes.size(), it->second.size);
+    EXPECT_EQ(ups[0].null_body, it->second.size == 0);
+  }
+  EXPECT_TRUE(Sent(tp_).empty());  // nothing is acknowledged to a server without transactions
+}
+
+// simpleConfInfo_ind: the speaker's stream id goes up as the first stream id,
+// and a list of none counts one.
+TEST_F(ConfDispatchTest, SimpleConfInfoPutsTheSpeakersStreamFirst) {
+  for (uint16_t count : {0, 3}) {
+    SCOPED_TRACE(count);
+    ClearConfUps();
+    TRtcSimpleConfInfo info{};
+    SetText(info.m_tBasic.m_achSpeakStreamId, "speaker-stream");
+    info.m_wStreamNum = count;
+    for (uint16_t i = 0; i < count; ++i) SetText(info.m_atStreamId[i].m_achStreamId, "s" + std::to_string(i));
+    std::string frame;
+    RtcBuildBody(info, ServerHeader(emRtcConfSimpleConfInfoInd, ""), frame);
+    ASSERT_EQ(Receive(frame), 0);
+    const auto ups = ConfUps();
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].len, sizeof(TRtcSimpleConfInfo));
+    const auto got = ups[0].As<TRtcSimpleConfInfo>();
+    // What the body holds, with the speaker's stream first.
+    TRtcSimpleConfInfo want{};
+    ASSERT_TRUE(RtcParseBody(frame, want));
+    std::memcpy(want.m_atStreamId[0].m_achStreamId, want.m_tBasic.m_achSpeakStreamId, 128);
+    if (want.m_wStreamNum == 0) want.m_wStreamNum = 1;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+    EXPECT_GE(got.m_wStreamNum, 1);
+    EXPECT_EQ(Fixed(got.m_atStreamId[0].m_achStreamId), Fixed(got.m_tBasic.m_achSpeakStreamId));
+  }
+  EXPECT_TRUE(Sent(tp_).empty());
+}
+
+// A conference message of a call id no call has is answered with a bye and
+// handed up never; a handle beyond the pool is refused.
+TEST_F(ConfDispatchTest, UnknownCallsGetNothingHandedUp) {
+  const std::string frame = RawFrame("terminallist_rsp", "{\"bEnd\":true,\"terminfo\":[]}");
+  TMsgHeader header;
+  header.m_strMsgId = "terminallist_rsp";
+  EXPECT_EQ(ProcessingConfMsg(frame.data(), static_cast<uint32_t>(frame.size()), header,
+                              static_cast<int32_t>(RtcCallMaxNum()), kDispTerminalListRsp),
+            -1);
+  const std::string stray = "{\"callid\":\"call-9\",\"cseq\":1,\"data\":null,\"from\":\"2002@127.0.0.1:7961\","
+                            "\"msgid\":\"custom_msg\",\"to\":\"1001@127.0.0.1:40000\"}\n";
+  tagReceivedAddrs addrs{};
+  RtcTpReceiveText(tp_, stray.data(), static_cast<uint32_t>(stray.size()), addrs);
+  EXPECT_TRUE(ConfUps().empty());
+  const auto sent = Sent(tp_);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(Header(sent[0]).m_strMsgId, "bye");
+  EXPECT_EQ(Header(sent[0]).m_strGuid, "call-9");
 }
 
 TEST_F(ConfDispatchTest, SdpMessagesNeedTheirSessionAndTheirTransaction) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,8 +146,10 @@ TEST_F(ConfSendTest, EachHandlingGroupBuildsItsFrame) {
        "{\"confpwd\":\"" + std::string(128, 'x') + "\"}", false, 1},
       {"dropTerminal without buffer", 23, nullptr, 0, -1, "", false, 1},
       {"termnumber_assign of length 0", 3, &term, 0, -1, "", false, 1},
-      {"terminallist_rsp is not carried yet", 5, &label, sizeof label, -1, "", false, 1},
-      {"simpleConfInfo_ind is not carried yet", 24, &label, sizeof label, -1, "", false, 1},
+      {"terminallist_rsp without buffer", 5, nullptr, 0, -1, "", false, 1},
+      {"terminallist_notify without buffer", 6, nullptr, 0, -1, "", false, 1},
+      {"simpleConfInfo_ind without buffer", 24, nullptr, 0, -1, "", false, 1},
+      {"custom_msg of length 0", 82, &label, 0, -1, "", false, 1},
       {"auto_ack is not the application's", 83, &label, sizeof label, -1, "", false, 1},
       {"beyond the table", 84, &label, sizeof label, -1, "", false, 0},
   };
@@ -196,7 +199,7 @@ TypedRecord HeaderOnly() {
           }};
 }
 
-TEST_F(ConfSendTest, EveryCarriedTypeGoesOutWithItsOwnBodyAndTheOthersAreRefused) {
+TEST_F(ConfSendTest, EveryTypeGoesOutWithItsOwnBodyAndAutoAckAndBeyondAreRefused) {
   TRtcLabel label{7, 8};
   TRtcFingerprint fp{};
   SetText(fp.m_achHash, "AA");
@@ -228,6 +231,60 @@ TEST_F(ConfSendTest, EveryCarriedTypeGoesOutWithItsOwnBodyAndTheOthersAreRefused
   TRtcConfPassword pwd{};
   SetText(pwd.m_achConfPwd, "pw");
 
+  // The members, chair, speaker and conference bodies.
+  TRtcTerminalList terminals{};
+  terminals.m_bEnd = 1;
+  terminals.m_wListCount = 1;
+  SetText(terminals.m_atTermInfo[0].m_achAlias, "ter-1");
+  TRtcMixStreamList mix{};
+  mix.m_wNum = 1;
+  SetText(mix.m_atMix[0].m_achStreamId, "mix-1");
+  TRtcInviteList invite{};
+  invite.m_wNum = 1;
+  SetText(invite.m_atInvite[0].m_achName, "guest");
+  TRtcInviteError invite_error{};
+  SetText(invite_error.m_achName, "guest");
+  TRtcSimpleConfInfo simple{};
+  simple.m_wStreamNum = 1;
+  SetText(simple.m_atStreamId[0].m_achStreamId, "spk");
+  SetText(simple.m_tBasic.m_achSpeakStreamId, "spk");  // as the copy makes it
+  TRtcConfTime time{90};
+  TRtcApplyResult granted{1};
+  TRtcTerCtrl ter_ctrl{};
+  ter_ctrl.m_tLabel = label;
+  TRtcAudioVolume volume{1, 40};
+  TRtcTerStatusInd status{};
+  SetText(status.m_achMac, "00:11");
+  TRtcTerStatusList status_list{};
+  status_list.m_wNum = 1;
+  TRtcModifyConfInfo modify{};
+  SetText(modify.m_achConfName, "weekly");
+  TRtcModifyConfRsp modify_rsp{};
+  TRtcSpeakerInd speaker{};
+  SetText(speaker.m_achStreamId, "spk");
+  TRtcSeeBroadcast broadcast{};
+  TRtcSimpleMsg short_msg{};
+  SetText(short_msg.m_achSimpleMsg, "hello");
+  TRtcVmpParam vmp{};
+  TRtcFeccMsg fecc{};
+  fecc.m_tFecc.m_byAction = 6;
+  TRtcConfInfo conf_info{};
+  SetText(conf_info.m_achConfName, "weekly");
+  TRtcRecordInfo record_info{1, 2};
+  TRtcConfSubscribe conf_sub{1, 3};
+  TRtcTermInfoCmdList ter_cmd{};
+  ter_cmd.m_wNum = 1;
+  ter_cmd.m_atCmd[0].m_tLabel = label;
+  TRtcTermInfoErrorList ter_error{};
+  ter_error.m_wNum = 1;
+  TRtcChimeInStatus chime{1};
+  TRtcVideoAlias alias{};
+  alias.m_tLabel = label;
+  TRtcTypeValue custom{};
+  SetText(custom.m_achType, "GetRangeTerlistReq");
+  SetText(custom.m_achValue, "{\"start\":0}");
+  TRtcWatermark watermark{1};
+
   std::map<uint16_t, TypedRecord> carried = {
       {0, Typed(fp)},          {1, Typed(rsp)},         {2, Typed(tpid)},      {3, Typed(term)},
       {4, Typed(list)},        {7, Typed(list)},        {8, Typed(streams)},   {9, Typed(streams)},
@@ -235,28 +292,79 @@ TEST_F(ConfSendTest, EveryCarriedTypeGoesOutWithItsOwnBodyAndTheOthersAreRefused
       {18, Typed(server)},     {19, Typed(server)},     {31, Typed(term_info)}, {53, Typed(pwd)},
       {59, Typed(tpid)},       {60, Typed(ice)},        {61, Typed(flow)},     {65, Typed(meeting)},
       {66, Typed(meeting)},
+      {5, Typed(terminals)},   {6, Typed(terminals)},   {10, Typed(mix)},      {21, Typed(invite)},
+      {22, Typed(invite_error)}, {24, Typed(simple)},   {33, Typed(ter_ctrl)}, {34, Typed(ter_ctrl)},
+      {35, Typed(volume)},     {37, Typed(status)},     {38, Typed(status_list)}, {42, Typed(modify)},
+      {43, Typed(modify_rsp)}, {46, Typed(speaker)},    {54, Typed(terminals)}, {55, Typed(broadcast)},
+      {56, Typed(short_msg)},  {57, Typed(vmp)},        {58, Typed(fecc)},     {63, Typed(conf_info)},
+      {64, Typed(record_info)}, {68, Typed(conf_sub)},  {69, Typed(ter_cmd)},  {70, Typed(ter_error)},
+      {72, Typed(chime)},      {77, Typed(alias)},      {79, Typed(alias)},    {80, Typed(custom)},
+      {81, Typed(watermark)},  {82, Typed(custom)},
   };
   for (uint16_t t : {23, 29, 30, 36, 47, 73, 74, 75, 78}) carried[t] = Typed(label);
+  for (uint16_t t : {25, 39, 41}) carried[t] = Typed(time);
+  for (uint16_t t : {28, 40, 45, 48, 67}) carried[t] = Typed(granted);
   for (uint16_t t : {26, 27, 32, 44, 49, 50, 51, 52, 62, 71, 76}) carried[t] = HeaderOnly();
-  // The SDP offers and answers of this side and the stops have tests of their own.
+  // The SDP offers and answers of this side and the stops need an SDP
+  // session: the tests below send each of them.
   const std::set<uint16_t> own_tests = {15, 16, 17, 20};
+  // Requests that open a transaction (a fresh branch), and answers that look
+  // for one of the server's (none here); every other type has no branch.
+  const std::set<uint16_t> requests = {0, 2, 6, 9, 12, 13, 26, 59};
+  const std::set<uint16_t> answers = {1, 14, 18, 19, 60};
 
-  for (uint16_t type = 0; type < 84; ++type) {
+  for (uint16_t type = 0; type <= 84; ++type) {
     if (own_tests.count(type)) continue;
     SCOPED_TRACE(RtcMsgNameOrUnknown(emRtcMsgClassConf, type));
+    const uint32_t cseq = Call()->m_nCSeq;
     const auto it = carried.find(type);
-    if (it == carried.end()) {
-      EXPECT_EQ(Send(type, reinterpret_cast<const uint8_t*>(&label), sizeof label), -1);
+    if (type >= emRtcConfAutoAck) {
+      // auto_ack is the adapter's own; beyond it there is no type. Only a
+      // named type advances the sequence counter.
+      EXPECT_EQ(Send(type, &label), -1);
+      EXPECT_EQ(Call()->m_nCSeq, type == emRtcConfAutoAck ? cseq + 1 : cseq);
       EXPECT_TRUE(Sent(tp_).empty());
       continue;
     }
+    ASSERT_NE(it, carried.end()) << "every type below auto_ack is sent";
     EXPECT_EQ(Send(type, static_cast<const uint8_t*>(it->second.record.get()), it->second.len), 0);
+    EXPECT_EQ(Call()->m_nCSeq, cseq + 1);
     const auto sent = Sent(tp_);
     ASSERT_EQ(sent.size(), 1u);
     const TMsgHeader header = Header(sent[0]);
-    EXPECT_EQ(header.m_strMsgId, RtcMsgName(emRtcMsgClassConf, type));
+    EXPECT_EQ(header.m_strMsgId, g_achRtcConfMsgName[type]);
+    EXPECT_EQ(header.m_nCseq, static_cast<int32_t>(cseq + 1));
     EXPECT_EQ(sent[0], it->second.frame(header));
+    if (requests.count(type)) {
+      EXPECT_EQ(header.m_strBranch.size(), 32u);
+    } else if (!answers.count(type)) {
+      EXPECT_EQ(header.m_strBranch, "");
+    }
   }
+}
+
+// simpleConfInfo_ind goes out with the first stream id as the speaker's; the
+// application's record stays as it was handed over.
+TEST_F(ConfSendTest, SimpleConfInfoSendsTheFirstStreamIdAsTheSpeakers) {
+  TRtcSimpleConfInfo info{};
+  SetText(info.m_tBasic.m_achSpeakStreamId, "old-speaker");
+  info.m_tBasic.m_tSpeak = TRtcLabel{1, 3};
+  info.m_wStreamNum = 2;
+  SetText(info.m_atStreamId[0].m_achStreamId, "first-stream");
+  SetText(info.m_atStreamId[1].m_achStreamId, "second-stream");
+  const TRtcSimpleConfInfo before = info;
+  ASSERT_EQ(Send(emRtcConfSimpleConfInfoInd, &info), 0);
+  const auto sent = Sent(tp_);
+  ASSERT_EQ(sent.size(), 1u);
+  const TMsgHeader header = Header(sent[0]);
+  EXPECT_EQ(header.m_strMsgId, "simpleConfInfo_ind");
+  EXPECT_EQ(header.m_strBranch, "");
+  TRtcSimpleConfInfo want = before;
+  SetText(want.m_tBasic.m_achSpeakStreamId, "first-stream");
+  std::string frame;
+  RtcBuildBody(want, header, frame);
+  EXPECT_EQ(sent[0], frame);
+  EXPECT_EQ(std::memcmp(&info, &before, sizeof info), 0);
 }
 
 TEST_F(ConfSendTest, WithoutPeerTransactionsRequestsCarryNoBranch) {
