@@ -76,11 +76,39 @@ Conference (scenario conference): as the server, and besides
     The sections the fake offers leave out the mid header extension: the
     adapter renumbers the mids of subscribed streams, so the bridge finds
     the peer's packets by their SSRC.
+    The offered sections carry the server's header-extension numbering
+    (SERVER_EXTMAP, as the adapter's probator section has it: one id per
+    extension across the BUNDLE group); the answer goes back to the peer in
+    its own numbering.
     The fake also calls the terminal (control command "call"): it sends the
     terminal that registered last a setup as the RTC server sends one, from
     a number or, into a named conference, from the conference with its id
     as "main_conf_id"; once the terminal answers (connect) the meeting goes
     on as for a dialled call (termnumber_assign, transports, SDP relay).
+
+The room (scenario conference): the meeting's other terminals. Without
+--room-peer it is the --remote-label terminal (with --media-peer's process).
+With --room-peer MCU,MT=PATH (repeatable) each terminal has its own second
+media peer (PATH empty: listed only); a terminal named by --room-late
+MCU,MT joins later (control "join"). Every terminal has one audio and one
+video stream, "remote-<kind>-<mt>", alias "terminal <mt>", E.164 3000+mt.
+Media: the terminal's publish goes to --media-peer, else to the first room
+terminal's peer (the room forwards it to the others); its receive
+connection goes to the peer of the owner of the first stream it subscribes
+in the meeting, and every later subscribed stream is forwarded through that
+peer under its own stream id.
+    - terminallist_req gets terminallist_rsp: this terminal and the room's
+      present terminals, in pages of "list_num" (bEnd on the last);
+    - confinfo_req gets confinfo_ind; applyChair_req gets applyChair_rsp
+      (--chair-answer, default "granted");
+    - custom_msg "Transparent_channel_msg" with "GetRangeTerlistReq" gets
+      "GetRangeTerlistRsp": the main conference's terminals [start, end]
+      (--main-conf-size, default 128, the first half online; "status" 1
+      online only, 2 offline only) as JSON, zlib-compressed, in Base64;
+      custom_msg "confinfo_subscribe" with "Subscribe" gets
+      "PushSubscribeDate" (conf_164, online_mt_num, online_audience_num);
+    - a subscription of a stream armed with "sub_error" gets subscribe_error
+      in place of its sdp_suboffer.
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -138,6 +166,27 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        call_priority, forward_count; and
                                        "main_conf_id" ID into a conference).
                                        Answers the call id and the text sent
+
+    join       label "MCU,MT"          a room terminal joins: terminallist_notify
+                                       and streamlist_notify (connected)
+    leave      label [reason=1]        it leaves: the same, disconnected, with
+                                       "left_reason"
+    play       msg NAME [options]      a server message of the meeting with
+                                       its whole body: applyChair_rsp
+                                       [result], makeTerMute_cmd /
+                                       makeTerQuiet_cmd [label on forbid],
+                                       confinfo_ind, simpleConfInfo_ind
+                                       [speaker chair], subscribe_error
+                                       [transportid streamid reason],
+                                       flowctrl_cmd [streamid bitrate],
+                                       fecc_msg [action argument timeout src
+                                       dst], custom_msg [kind value]; "data"
+                                       replaces body keys
+    sub_error  streamid [reason]       the next subscription of the stream is
+                                       answered with subscribe_error
+    peer ... [label "MCU,MT" | role "subscribe"]
+                                       relays to that room terminal's peer
+                                       (default: the publish peer)
 
     fake_rtc_server.py --self-test     checks the digest against RFC 2617's
                                        example and SM3 against GB/T 32905's
