@@ -562,7 +562,7 @@ void CMtRtcConfCtrl::JudgeHaveTerInfo(uint32_t mcu, uint32_t ter, uint32_t kind)
   req->m_wNum = 1;
   req->m_atCmd[0].m_bUseLabel = 1;
   req->m_atCmd[0].m_tLabel = label;
-  (void)SendConfMsg(kConfTypeTerminalInfoCmd, req.get(), sizeof(*req));
+  (void)SendConfMsgAs("JudgeHaveTerInfo", kConfTypeTerminalInfoCmd, req.get(), sizeof(*req));
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,9 @@
 #include "structconf.pb.h"
 
 class CMtRtcCall;
+namespace mt {
+class TConfParticipantsCount;
+}  // namespace mt
 
 // A terminal of the conference (mcu id, terminal id) as one key that orders
 // by mcu id, then terminal id.
@@ -114,6 +117,14 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   void HandleTransparentChannelMsg(const char* json, uint32_t len);
   void HandleConfInfoSubscribeMsg(const char* json, uint32_t len);
   void SendModifyConfRspToService(uint32_t type, uint32_t result);
+  void SendConfStatusRspToService(const mt::TMtConfInfo& info);
+  // Ev_Mtpa_GetMtListStatus_Rsp (at most 64 status entries) and
+  // Ev_Rtc_SetParticipantsCountSubMode_Ntf.
+  void HandleTerStatusListRsp(const mt::TTerStatusList& list);
+  void HandleParticipantsCountRsp(const mt::TConfParticipantsCount& count, bool bResult);
+  // The terminal table, read by tests and dumps.
+  const std::map<RtcLabelKey, TRtcTermInfo>& TerminalList() const { return m_mapTerminalList; }
+  bool TermListRspEnd() const { return m_bRcvTermListRspEnd; }
 
   // ---- play planning (mtrtcplay.cpp)
   void OnRtcPlay_Cmd();
