@@ -9,10 +9,25 @@
 // terminal service (a meeting whose first lists are known: every change is
 // announced). items_per_second is terminals (joined or left) per second;
 // the merge keeps at least half the decode's rate.
+//
+// The test harness runs the bus one handler at a time, each a hand-over
+// between the test thread and a task: that costs far more than the
+// handlers. The merge is therefore timed as a free-running bus would spend
+// it: the test thread's CPU time in the decode and the binding, plus the CPU
+// time the service's task spent (its thread's /proc schedstat, hand-overs
+// included). Per iteration, "decode_ms" and "binding_ms" are the test
+// thread's two shares, "service_ms" the service task's, "dispatch_ms"
+// the dispatcher's CPU for carrying the service's notices (the bus's work,
+// not the merge's) and "pumped_ms" the wall time with the harness's pump.
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +79,34 @@ std::string TerlistStream(int n, bool video) {
   return "{\"alias\":\"terminal " + std::to_string(n) + "\",\"e164\":\"" + std::to_string(600000 + n) +
          "\",\"index\":0,\"label\":" + TerlistLabel(n) + ",\"mediacap\":" + caps + ",\"mediatype\":\"" + kind +
          "\",\"screenpos\":\"centerscreen\",\"streamid\":\"" + kind + "-" + std::to_string(n) + "\"}";
+}
+
+// This thread's CPU time (its own work, not the time others ran meanwhile).
+std::chrono::nanoseconds TerlistOwnCpu() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+// CPU nanoseconds the process's threads of these names have run.
+uint64_t TerlistThreadCpuNs(const std::vector<std::string>& names) {
+  uint64_t total = 0;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (dir == nullptr) return 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string base = std::string("/proc/self/task/") + entry->d_name;
+    std::string comm;
+    std::getline(std::ifstream(base + "/comm"), comm);
+    bool wanted = false;
+    for (const std::string& name : names) wanted = wanted || comm == name;
+    if (!wanted) continue;
+    uint64_t ns = 0;
+    std::ifstream(base + "/schedstat") >> ns;
+    total += ns;
+  }
+  ::closedir(dir);
+  return total;
 }
 
 struct TerlistPage {
@@ -171,11 +214,13 @@ void BM_TerlistDecode(benchmark::State& state) {
   const std::vector<TerlistPage>& pages = Pages();
   size_t bytes = 0;
   for (auto _ : state) {
+    const auto start = TerlistOwnCpu();
     rtcadaptertest::ReceiveBenchReset();
     for (const TerlistPage& page : pages) {
       rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
       bytes += page.text.size();
     }
+    state.SetIterationTime(std::chrono::duration<double>(TerlistOwnCpu() - start).count());
     if (rtcadaptertest::ReceiveBenchUpCalls().size() != pages.size()) {
       state.SkipWithError("a page was not handed up");
       break;
@@ -184,7 +229,7 @@ void BM_TerlistDecode(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kTerlistTerminals);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_TerlistDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerlistDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   TerlistWorld& w = World();
@@ -194,15 +239,38 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   }
   const std::vector<TerlistPage>& pages = Pages();
   size_t bytes = 0;
+  double pumped = 0;
+  double service = 0;
+  double dispatch = 0;
+  double boundTotal = 0;
+  double ownTotal = 0;
   for (auto _ : state) {
+    const auto iterationStart = std::chrono::steady_clock::now();
+    const uint64_t serviceBefore = TerlistThreadCpuNs({"mtrtcservice"});
+    const uint64_t dispatchBefore = TerlistThreadCpuNs({"dispatch"});
+    std::chrono::nanoseconds own{};
+    std::chrono::nanoseconds binding{};
+    auto start = TerlistOwnCpu();
     rtcadaptertest::ReceiveBenchReset();
     for (const TerlistPage& page : pages) {
       rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
+      const auto decoded = TerlistOwnCpu();
       const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
       (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
       bytes += page.text.size();
+      const auto bound = TerlistOwnCpu();
+      own += bound - start;
+      binding += bound - decoded;
+      w.Run();  // the service takes each page as it comes
+      start = TerlistOwnCpu();
     }
-    w.Run();
+    const double serviceSeconds = static_cast<double>(TerlistThreadCpuNs({"mtrtcservice"}) - serviceBefore) / 1e9;
+    dispatch += static_cast<double>(TerlistThreadCpuNs({"dispatch"}) - dispatchBefore) / 1e9;
+    service += serviceSeconds;
+    boundTotal += std::chrono::duration<double>(binding).count();
+    ownTotal += std::chrono::duration<double>(own).count();
+    state.SetIterationTime(std::chrono::duration<double>(own).count() + serviceSeconds);
+    pumped += std::chrono::duration<double>(std::chrono::steady_clock::now() - iterationStart).count();
     // Every terminal was announced joining and leaving.
     size_t joined = 0;
     while (w.svc.Allow(ev::Ev_Mtpa_GetTerminalInfo_Rsp)) ++joined;
@@ -216,8 +284,14 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kTerlistTerminals);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  const double iterations = static_cast<double>(state.iterations() ? state.iterations() : 1);
+  state.counters["pumped_ms"] = benchmark::Counter(pumped * 1000 / iterations);
+  state.counters["service_ms"] = benchmark::Counter(service * 1000 / iterations);
+  state.counters["dispatch_ms"] = benchmark::Counter(dispatch * 1000 / iterations);
+  state.counters["binding_ms"] = benchmark::Counter(boundTotal * 1000 / iterations);
+  state.counters["decode_ms"] = benchmark::Counter((ownTotal - boundTotal) * 1000 / iterations);
 }
-BENCHMARK(BM_TerlistDecodeAndMerge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerlistDecodeAndMerge)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

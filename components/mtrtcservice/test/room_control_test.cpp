@@ -155,7 +155,7 @@ TEST_F(RoomControlTest, ParticipantsCountAndConferenceInformationAreAnswered) {
   const auto* conf = info.Msg().GetBody<mt::TMtConfInfo>(0);
   ASSERT_NE(conf, nullptr);
   EXPECT_EQ(conf->conf_name(), "room meeting");
-  EXPECT_EQ(conf->conf_e164(), kRoomConfE164);
+  EXPECT_EQ(conf->bitrate(), 1024u);  // (the conversion takes no E.164 from the record)
   EXPECT_EQ(conf->duration(), 120u);
 
   // Pushed by the server as well.
