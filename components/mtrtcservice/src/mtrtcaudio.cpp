@@ -73,7 +73,7 @@ uint32_t CMtRtcConfCtrl::OnMcGetTerStatusRsp(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnTerGetTerStatus_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnTerGetTerStatus_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnTerGetTerStatus_Ntf");
   if (bytes == nullptr) return 1;
   auto list = std::make_unique<TRtcTerStatusList>();
   RtcCopyRecord(*bytes, *list);
@@ -130,7 +130,7 @@ uint32_t CMtRtcConfCtrl::OnMakeTerQuiet_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnMakeSelfMute_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnMakeSelfMute_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnMakeSelfMute_Ntf");
   if (bytes == nullptr) return 1;
   TRtcTerCtrl rec;
   RtcCopyRecord(*bytes, rec);
@@ -144,7 +144,7 @@ uint32_t CMtRtcConfCtrl::OnMakeSelfMute_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnMakeSelfQuiet_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnMakeSelfQuiet_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnMakeSelfQuiet_Ntf");
   if (bytes == nullptr) return 1;
   TRtcTerCtrl rec;
   RtcCopyRecord(*bytes, rec);
@@ -157,7 +157,7 @@ uint32_t CMtRtcConfCtrl::OnMakeSelfQuiet_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnMcSetAudioVolume_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnMcSetAudioVolume_Cmd");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnMcSetAudioVolume_Cmd");
   if (bytes == nullptr) return 1;
   TRtcAudioVolume rec;
   RtcCopyRecord(*bytes, rec);
@@ -176,7 +176,7 @@ uint32_t CMtRtcConfCtrl::OnCancelTerMute_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnCancelTerMute_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnCancelTerMute_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnCancelTerMute_Ntf");
   if (bytes == nullptr) return 1;
   TRtcLabel label;
   RtcCopyRecord(*bytes, label);
@@ -191,7 +191,7 @@ uint32_t CMtRtcConfCtrl::OnCancelTerMute_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 // Chime-in
 
 uint32_t CMtRtcConfCtrl::OnApplyChimeIn_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnApplyChimeIn_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnApplyChimeIn_Ntf");
   if (bytes == nullptr) return 1;
   TRtcLabel label;
   RtcCopyRecord(*bytes, label);
@@ -203,7 +203,7 @@ uint32_t CMtRtcConfCtrl::OnApplyChimeIn_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChimeInState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnChimeInState_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnChimeInState_Ntf");
   if (bytes == nullptr) return 1;
   TRtcChimeInStatus rec;
   RtcCopyRecord(*bytes, rec);

@@ -47,15 +47,6 @@ std::string ChairDescribe(const google::protobuf::Message& record) {
 // ---------------------------------------------------------------------------
 // Shared steps
 
-const std::string* CMtRtcConfCtrl::ChairServerRecord(const CMtMsg& msg, const char* handler) {
-  const auto* bytes = msg.GetBody<mt::TBytes>(1);
-  if (bytes == nullptr) {
-    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", handler);
-    return nullptr;
-  }
-  return &bytes->value();
-}
-
 void CMtRtcConfCtrl::ChairSendLabel(const CMtMsg& msg, const char* handler, uint16_t wType) {
   const auto* id = msg.GetBody<mt::TMtId>(0);
   if (id == nullptr) {
@@ -77,7 +68,7 @@ uint32_t CMtRtcConfCtrl::OnMakeMeChair_Req(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnMakeMeChair_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnMakeMeChair_Rsp");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnMakeMeChair_Rsp");
   if (bytes == nullptr) return 1;
   TRtcApplyResult rec;
   RtcCopyRecord(*bytes, rec);
@@ -88,7 +79,7 @@ uint32_t CMtRtcConfCtrl::OnMakeMeChair_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChairApply_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnChairApply_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnChairApply_Ntf");
   if (bytes == nullptr) return 1;
   TRtcLabel label;
   RtcCopyRecord(*bytes, label);
@@ -117,7 +108,7 @@ uint32_t CMtRtcConfCtrl::OnChairTransfer_Req(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChair_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnChair_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnChair_Ntf");
   if (bytes == nullptr) return 1;
   auto term = std::make_unique<TRtcTermInfo>();
   RtcCopyRecord(*bytes, *term);
@@ -137,7 +128,7 @@ uint32_t CMtRtcConfCtrl::OnBroadcastReq(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnBroadcastRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnBroadcastRsp");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnBroadcastRsp");
   if (bytes == nullptr) return 1;
   TRtcApplyResult rec;
   RtcCopyRecord(*bytes, rec);
@@ -171,7 +162,7 @@ uint32_t CMtRtcConfCtrl::OnApplySpeakCmd(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnTerApplySpeakNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnTerApplySpeakNtf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnTerApplySpeakNtf");
   if (bytes == nullptr) return 1;
   TRtcSpeakerInd rec;
   RtcCopyRecord(*bytes, rec);
@@ -214,7 +205,7 @@ uint32_t CMtRtcConfCtrl::OnChairInviteTer_Req(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChairInviteFailed_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnChairInviteFailed_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnChairInviteFailed_Ntf");
   if (bytes == nullptr) return 1;
   TRtcInviteError rec;
   RtcCopyRecord(*bytes, rec);
@@ -245,7 +236,7 @@ uint32_t CMtRtcConfCtrl::OnDropTerCmd(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnConfWillEnd_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
-  const std::string* bytes = ChairServerRecord(*msg, "OnConfWillEnd_Ntf");
+  const std::string* bytes = ServerRecordBytes(*msg, "OnConfWillEnd_Ntf");
   if (bytes == nullptr) return 1;
   TRtcConfTime rec;
   RtcCopyRecord(*bytes, rec);

@@ -144,22 +144,6 @@ constexpr uint32_t kConfSpeakingMeeting = 0;
 // Ev_MT_BLL_Conf_CallEncrypt_Ntf: the call is reported encrypted, type 3.
 constexpr uint32_t kConfCallEncryptType = 3;
 
-// Copies the adapter's record of body 1 (TBytes) over `rec`, at most the
-// record's size. An empty body prints the bounded-copy line and leaves `rec`
-// as it was. False, with a log line, when body 1 is missing or not TBytes.
-template <class T>
-bool ConfReadRecord(const CMtMsg& msg, const char* who, T& rec) {
-  const auto* bytes = msg.GetBody<mt::TBytes>(1);
-  if (bytes == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", who);
-    return false;
-  }
-  const std::string& value = bytes->value();
-  const size_t len = std::min(value.size(), sizeof(T));
-  (void)SAFE_MEMCPY(static_cast<void*>(&rec), sizeof(T), value.data(), len);
-  return true;
-}
-
 mt::TMtId ConfMtId(uint16_t mcu, uint16_t ter) {
   mt::TMtId id;
   id.set_mcu_id(mcu);
@@ -261,6 +245,19 @@ bool CMtRtcConfCtrl::SendConfMsgAs(const char* handler, uint16_t wType, const vo
   MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] send %s(%d) failed", handler,
               RtcMsgNameOrUnknown(emRtcMsgClassConf, wType), wType);
   return false;
+}
+
+const std::string* CMtRtcConfCtrl::ServerRecordBytes(const CMtMsg& msg, const char* handler) {
+  const auto* bytes = msg.GetBody<mt::TBytes>(1);
+  if (bytes == nullptr) {
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", handler);
+    return nullptr;
+  }
+  return &bytes->value();
+}
+
+void CMtRtcConfCtrl::CopyServerRecord(const std::string& bytes, void* rec, size_t size) {
+  (void)SAFE_MEMCPY(rec, size, bytes.data(), std::min(bytes.size(), size));
 }
 
 bool CMtRtcConfCtrl::IsLocalMtId(const mt::TMtId& id) const {
@@ -397,14 +394,14 @@ uint32_t CMtRtcConfCtrl::OnSetParticipantsCountSubMode_Cmd(CMtMsg* msg, uint32_t
 
 uint32_t CMtRtcConfCtrl::OnStreamlist_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   auto list = std::make_unique<TRtcStreamDescList>();
-  if (!ConfReadRecord(*msg, "OnStreamlist_Rsp", *list)) return 1;
+  if (!ReadServerRecord(*msg, "OnStreamlist_Rsp", *list)) return 1;
   HandleStreamlist(true, static_cast<uint32_t>(list->m_emStatus), list->m_bEnd != 0, *list);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnStreamlist_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   auto list = std::make_unique<TRtcStreamDescList>();
-  if (!ConfReadRecord(*msg, "OnStreamlist_Ntf", *list)) return 1;
+  if (!ReadServerRecord(*msg, "OnStreamlist_Ntf", *list)) return 1;
   HandleStreamlist(false, static_cast<uint32_t>(list->m_emStatus), list->m_bEnd != 0, *list);
   return 1;
 }

@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "rtcadapter/rtcbodies.h"
@@ -81,6 +82,21 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   // SendConfMsg for a handler: a send the adapter refuses is logged with the
   // handler's name and the message's wire name (no binding: silent, false).
   bool SendConfMsgAs(const char* handler, uint16_t wType, const void* pRecord, uint32_t dwLen);
+  // The server's record of a binding event (body 1, TBytes); null, with a
+  // line naming the handler, when that body is missing or of another type.
+  static const std::string* ServerRecordBytes(const CMtMsg& msg, const char* handler);
+  // That record copied over `rec`, at most the record's size; an empty record
+  // prints the bounded-copy line and `rec` keeps what it holds. False when
+  // there is no record.
+  template <class T>
+  static bool ReadServerRecord(const CMtMsg& msg, const char* handler, T& rec) {
+    static_assert(std::is_trivially_copyable_v<T>, "a record holding strings or lists never travels as bytes");
+    const std::string* bytes = ServerRecordBytes(msg, handler);
+    if (bytes == nullptr) return false;
+    CopyServerRecord(*bytes, &rec, sizeof(T));
+    return true;
+  }
+  static void CopyServerRecord(const std::string& bytes, void* rec, size_t size);
   bool IsLocalMtId(const mt::TMtId& id) const;
   bool IsLocalLabel(const TRtcLabel& label) const;
   // Presentation states reported off (call control, at disconnect).
@@ -210,9 +226,6 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnEndConfCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnDropTerCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnConfWillEnd_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // The server's record of a conference message (body 1, TBytes); null, with
-  // a line naming the handler, when that body is missing or of another type.
-  static const std::string* ChairServerRecord(const CMtMsg& msg, const char* handler);
   // A request whose only body is the TMtId of a terminal: its label sent as
   // `wType`; nothing is sent, with a line, without the TMtId.
   void ChairSendLabel(const CMtMsg& msg, const char* handler, uint16_t wType);

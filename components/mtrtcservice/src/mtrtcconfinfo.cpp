@@ -41,20 +41,6 @@ constexpr int32_t kConfInfoGranted = 1;
 constexpr uint32_t kConfInfoSpeakingMeeting = mt::emSpeakingMeeting;
 constexpr uint32_t kConfInfoAudienceMeeting = mt::emAudienceMeeting;
 
-// The adapter's record of body 1 (TBytes) over the record's defaults, at
-// most the record's size; an empty body prints the bounded-copy line and
-// the defaults stay. False, logged, when body 1 is missing or not TBytes.
-template <class T>
-bool ConfInfoReadRecord(const CMtMsg& msg, const char* who, T& rec) {
-  const auto* bytes = msg.GetBody<mt::TBytes>(1);
-  if (bytes == nullptr) {
-    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", who);
-    return false;
-  }
-  RtcCopyRecord(bytes->value(), rec);
-  return true;
-}
-
 std::string ConfInfoDescribe(const google::protobuf::Message& record) {
   return DescribeRecord(record, {.single_line = true});
 }
@@ -107,7 +93,7 @@ uint32_t CMtRtcConfCtrl::OnGetConfInfo_Req(CMtMsg*, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnGetConfInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcConfInfo rec{};
-  if (!ConfInfoReadRecord(*msg, "OnGetConfInfo_Rsp", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnGetConfInfo_Rsp", rec)) return 1;
   // The mixing part is rebuilt from the record; the rest replaces what the
   // record gives. A record the conversion refuses changes nothing.
   mt::TMtConfInfo info = m_tConfInfo;
@@ -128,7 +114,7 @@ uint32_t CMtRtcConfCtrl::OnGetConfInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnSimpleConfInfo_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcSimpleConfInfo rec{};
-  if (!ConfInfoReadRecord(*msg, "OnSimpleConfInfo_Ntf", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnSimpleConfInfo_Ntf", rec)) return 1;
   mt::TMtSimpConfInfo simple;
   RtcSimpleConfInfoToSimp(rec, simple);
 
@@ -263,7 +249,7 @@ uint32_t CMtRtcConfCtrl::OnModifyConfNoDisturb_Req(CMtMsg* msg, uint32_t, uint32
 
 uint32_t CMtRtcConfCtrl::OnModifyConf_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcModifyConfRsp rec{};
-  if (!ConfInfoReadRecord(*msg, "OnModifyConf_Rsp", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnModifyConf_Rsp", rec)) return 1;
   SendModifyConfRspToService(static_cast<uint32_t>(rec.m_nType), static_cast<uint32_t>(rec.m_emResult));
   return 1;
 }
@@ -331,7 +317,7 @@ uint32_t CMtRtcConfCtrl::OnGetMtListStatus_Req(CMtMsg* msg, uint32_t, uint32_t) 
 
 uint32_t CMtRtcConfCtrl::OnCustommsg_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   auto rec = std::make_unique<TRtcTypeValue>();
-  if (!ConfInfoReadRecord(*msg, "OnCustommsg_Rsp", *rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnCustommsg_Rsp", *rec)) return 1;
   // Both texts end at their NUL and never beyond their fields.
   const std::string kind = RtcFieldText(rec->m_achType);
   const std::string json = RtcFieldText(rec->m_achValue);
@@ -366,7 +352,7 @@ uint32_t CMtRtcConfCtrl::OnConfDelay_Req(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnConfDelay_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcApplyResult rec{};
-  if (!ConfInfoReadRecord(*msg, "OnConfDelay_Rsp", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnConfDelay_Rsp", rec)) return 1;
   const mt::TBOOL32 granted = RtcBool(rec.m_emResult == kConfInfoGranted);
   (void)RtcPostNotify(ev::Ev_Mtpa_ReqProlong_Rsp, {&granted});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnConfDelay_Rsp] result: %d", rec.m_emResult);
@@ -375,7 +361,7 @@ uint32_t CMtRtcConfCtrl::OnConfDelay_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnConfDelay_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcConfTime rec{};
-  if (!ConfInfoReadRecord(*msg, "OnConfDelay_Ntf", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnConfDelay_Ntf", rec)) return 1;
   // A TU16 body: a longer time says the most it can.
   mt::TU16 time;
   time.set_value(std::min<uint32_t>(rec.m_dwTime, 0xFFFF));
@@ -409,7 +395,7 @@ uint32_t CMtRtcConfCtrl::OnMcGetTerPwd_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnChangeMeeting_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcMeetingType rec{};
-  if (!ConfInfoReadRecord(*msg, "OnChangeMeeting_Cmd", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnChangeMeeting_Cmd", rec)) return 1;
   const auto type = static_cast<uint32_t>(rec.m_emMeetingType);
   if (type == m_emMeetingType) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChangeMeeting_Cmd] emMeetingType same: %d ", rec.m_emMeetingType);
@@ -445,7 +431,7 @@ uint32_t CMtRtcConfCtrl::OnChangeMeeting_Req(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnChangeMeeting_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcApplyResult rec{};
-  if (!ConfInfoReadRecord(*msg, "OnChangeMeeting_Rsp", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnChangeMeeting_Rsp", rec)) return 1;
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChangeMeeting_Rsp] result: %d", rec.m_emResult);
   (void)RtcPostNotify(ev::Ev_MT_ChangeMeetingTypeRjk_Ntf);
   return 1;
@@ -456,7 +442,7 @@ uint32_t CMtRtcConfCtrl::OnChangeMeeting_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::WaterMark_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcWatermark rec{};
-  if (!ConfInfoReadRecord(*msg, "WaterMark_Ntf", rec)) return 1;
+  if (!ReadServerRecord(*msg, "WaterMark_Ntf", rec)) return 1;
   const mt::TBOOL32 flag = RtcBool(rec.m_bWatermark != 0);
   (void)RtcPostNotify(ev::Ev_MT_ConfWaterMark_Ntf, {&flag});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::WaterMark_Ntf] watermark: %d", rec.m_bWatermark);
@@ -465,7 +451,7 @@ uint32_t CMtRtcConfCtrl::WaterMark_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnVmpParam_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   auto rec = std::make_unique<TRtcVmpParam>();
-  if (!ConfInfoReadRecord(*msg, "OnVmpParam_Ntf", *rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnVmpParam_Ntf", *rec)) return 1;
   mt::TMtVmpParam param;
   param.set_is_force(rec->m_bForce != 0);
   param.set_bvmppublish(rec->m_bVmpPublish != 0);
@@ -495,7 +481,7 @@ uint32_t CMtRtcConfCtrl::OnVmpParam_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnVipList_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   auto rec = std::make_unique<TRtcTerminalList>();
-  if (!ConfInfoReadRecord(*msg, "OnVipList_Ntf", *rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnVipList_Ntf", *rec)) return 1;
   mt::TRpMtId vips;
   const int count = std::min<int>(rec->m_wListCount, kRtcMaxTermInfoNum);
   for (int i = 0; i < count; ++i) RtcLabelToMtId(rec->m_atTermInfo[i].m_tLabel, *vips.add_mt_id());

@@ -71,7 +71,7 @@ bool PlayCutRequest(mt::TRtcPlayParam& param) {
 uint32_t CMtRtcConfCtrl::OnRtcPlay_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* param = msg->GetBody<mt::TRtcPlayParam>(0);
   if (param == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnRtcPlay_Cmd] body 0 is not TRtcPlayParam, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnRtcPlay_Cmd] body 0 is not TRtcPlayParam, dropped");
     return 1;
   }
   const uint32_t state = m_pcRtcCall != nullptr ? m_pcRtcCall->CallState() : emRtcCallIdle;

@@ -40,21 +40,6 @@ constexpr size_t kTerListPrintMax = 8000;
 // Status entries of a terminal status list (the adapter's capacity).
 constexpr int kTerListMaxStatus = kRtcMaxTerStatusNum;
 
-// Copies the adapter's record of body 1 (TBytes) over a fresh record, at most
-// the record's size (an empty body prints the bounded-copy line and the
-// record stays fresh). False, with a log line, when body 1 is missing or not
-// TBytes.
-template <class T>
-bool TerListReadRecord(const CMtMsg& msg, const char* who, T& rec) {
-  const auto* bytes = msg.GetBody<mt::TBytes>(1);
-  if (bytes == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", who);
-    return false;
-  }
-  RtcCopyRecord(bytes->value(), rec);
-  return true;
-}
-
 // Entries used of a terminal list, never above its capacity.
 int TerListCount(const TRtcTerminalList& list) { return std::min<int>(list.m_wListCount, kRtcMaxTermInfoNum); }
 
@@ -88,6 +73,37 @@ mt::TRpMtInfo TerListAll(const std::map<RtcLabelKey, TRtcTermInfo>& table) {
   mt::TRpMtInfo all;
   for (const auto& [key, entry] : table) RtcTermInfoToMtInfo(entry, *all.add_mt_info());
   return all;
+}
+
+// The room an Ev_Mtpa_GetTerminalInfo_Rsp leaves its terminals within the
+// bus's limit (the envelope and the other two bodies take the rest).
+constexpr size_t kTerListPostBudget = kMtMsgMaxLen - 1024;
+
+// The complete terminal list to the terminal service: the first message says
+// "complete" (true, 0); a list too long for one bus message goes on in
+// messages of new terminals (false, unset), so that no terminal is left out.
+void TerListPostComplete(const std::map<RtcLabelKey, TRtcTermInfo>& table) {
+  mt::TRpMtInfo part;
+  size_t size = 0;
+  bool first = true;
+  const auto post = [&] {
+    const mt::TBOOL32 full = RtcBool(first);
+    const mt::TU32 zero = RtcU32(0);
+    const mt::TU32 unset;
+    (void)RtcPostNotify(ev::Ev_Mtpa_GetTerminalInfo_Rsp, {&full, first ? &zero : &unset, &part});
+    first = false;
+    part.Clear();
+    size = 0;
+  };
+  for (const auto& [key, entry] : table) {
+    mt::TMtInfo info;
+    RtcTermInfoToMtInfo(entry, info);
+    const size_t add = info.ByteSizeLong() + 8;  // the entry with its tag and length
+    if (size + add > kTerListPostBudget && part.mt_info_size() > 0) post();
+    *part.add_mt_info() = std::move(info);
+    size += add;
+  }
+  post();
 }
 
 // A member of a parsed object (null when missing).
@@ -129,7 +145,7 @@ std::string_view TerListText(const char* json, uint32_t len) {
 
 uint32_t CMtRtcConfCtrl::OnTerminallist_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   auto list = std::make_unique<TRtcTerminalList>();
-  if (!TerListReadRecord(*msg, "OnTerminallist_Rsp", *list)) return 1;
+  if (!ReadServerRecord(*msg, "OnTerminallist_Rsp", *list)) return 1;
   const bool bFirst = !m_bRcvTermListRspEnd;
   HandleTerminallist(true, bFirst, static_cast<uint32_t>(list->m_emStatus), list->m_bEnd != 0, *list);
   return 1;
@@ -137,7 +153,7 @@ uint32_t CMtRtcConfCtrl::OnTerminallist_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnTerminallist_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   auto list = std::make_unique<TRtcTerminalList>();
-  if (!TerListReadRecord(*msg, "OnTerminallist_Ntf", *list)) return 1;
+  if (!ReadServerRecord(*msg, "OnTerminallist_Ntf", *list)) return 1;
   HandleTerminallist(false, false, static_cast<uint32_t>(list->m_emStatus), list->m_bEnd != 0, *list);
   return 1;
 }
@@ -185,10 +201,7 @@ void CMtRtcConfCtrl::HandleTerminallist(bool bFilter, bool bRsp, uint32_t emStat
 
   if (bRsp && bEnd) m_bRcvTermListRspEnd = true;
   if (bRsp && bEnd && !m_mapTerminalList.empty()) {
-    const mt::TBOOL32 full = RtcBool(true);
-    const mt::TU32 zero = RtcU32(0);
-    const mt::TRpMtInfo all = TerListAll(m_mapTerminalList);
-    (void)RtcPostNotify(ev::Ev_Mtpa_GetTerminalInfo_Rsp, {&full, &zero, &all});
+    TerListPostComplete(m_mapTerminalList);
   }
 
   if (bRsp) return;

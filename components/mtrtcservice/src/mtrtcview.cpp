@@ -35,22 +35,6 @@ constexpr int32_t kViewSubErrTimeout = emRtcTpErrTimeout;
 constexpr int32_t kViewSubErrNoWorkerRes = emRtcTpErrNoWorkerRes;
 constexpr int32_t kViewSubErrResException = emRtcTpErrResException;
 
-// Copies the adapter's record of body 1 (TBytes) over `rec` (its defaults),
-// at most the record's size; an empty body prints the bounded-copy line and
-// the defaults stay. False, logged, when body 1 is missing or not TBytes.
-template <class T>
-bool ViewReadRecord(const CMtMsg& msg, const char* who, T& rec) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  const auto* bytes = msg.GetBody<mt::TBytes>(1);
-  if (bytes == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] body 1 is not a record (TBytes), dropped", who);
-    return false;
-  }
-  const std::string& value = bytes->value();
-  (void)SAFE_MEMCPY(static_cast<void*>(&rec), sizeof(T), value.data(), std::min(value.size(), sizeof(T)));
-  return true;
-}
-
 // The text of a received field: up to its NUL, at most the field less one
 // character (a text that fills its field is cut).
 template <size_t N>
@@ -82,7 +66,7 @@ mt::TMtId ViewMtId(const TRtcLabel& label) {
 
 uint32_t CMtRtcConfCtrl::OnSubscribeError_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcSubscribeError rec{};
-  if (!ViewReadRecord(*msg, "OnSubscribeError_Ntf", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnSubscribeError_Ntf", rec)) return 1;
   const std::string streamId = ViewText(rec.m_achStreamId);
   const std::string transId = ViewText(rec.m_achTransportId);
   const int32_t reason = rec.m_emReason;
@@ -134,7 +118,7 @@ uint32_t CMtRtcConfCtrl::OnSubscribeError_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnMixStreamlist_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcMixStreamList rec{};
-  if (!ViewReadRecord(*msg, "OnMixStreamlist_Ntf", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnMixStreamlist_Ntf", rec)) return 1;
   const int count = ViewCount("OnMixStreamlist_Ntf", rec.m_wNum, kRtcMaxMixInfoNum);
   mt::TRtcStreamList report;
   for (int i = 0; i < count; ++i) {
@@ -154,7 +138,7 @@ uint32_t CMtRtcConfCtrl::OnMixStreamlist_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnFlowCtrl_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcFlowCtrl rec{};
-  if (!ViewReadRecord(*msg, "OnFlowCtrl_Cmd", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnFlowCtrl_Cmd", rec)) return 1;
   const int count = ViewCount("OnFlowCtrl_Cmd", rec.m_wNum, kRtcMaxFlowNum);
   for (int i = 0; i < count; ++i) {
     const TRtcFlowInfo& entry = rec.m_atFlow[i];
@@ -171,7 +155,7 @@ uint32_t CMtRtcConfCtrl::OnFlowCtrl_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnSeeBroadcast_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcSeeBroadcast rec{};
-  if (!ViewReadRecord(*msg, "OnSeeBroadcast_Ntf", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnSeeBroadcast_Ntf", rec)) return 1;
   const std::string streamId = ViewText(rec.m_achStreamId);
   mt::TViewTerParam view;
   *view.mutable_mt() = ViewMtId(rec.m_tLabel);
@@ -195,7 +179,7 @@ uint32_t CMtRtcConfCtrl::OnFeccMsg_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* dst = msg->GetBody<mt::TMtId>(1);
   const auto* src = msg->GetBody<mt::TMtId>(2);
   if (fecc == nullptr || dst == nullptr || src == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnFeccMsg_Cmd] needs TMtFeccMsg, TMtId, TMtId, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnFeccMsg_Cmd] needs TMtFeccMsg, TMtId, TMtId, dropped");
     return 1;
   }
   TRtcFeccMsg rec{};
@@ -211,7 +195,7 @@ uint32_t CMtRtcConfCtrl::OnFeccMsg_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 
 uint32_t CMtRtcConfCtrl::OnFeccMsg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcFeccMsg rec{};
-  if (!ViewReadRecord(*msg, "OnFeccMsg_Ntf", rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnFeccMsg_Ntf", rec)) return 1;
   mt::TMtFeccMsg fecc;
   RtcFeccCmdToMsg(rec.m_tFecc, fecc);
   const mt::TMtId dst = ViewMtId(rec.m_tDstLabel);
@@ -231,7 +215,7 @@ uint32_t CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* ssrcs = msg->GetBody<mt::TMultiU32>(0);
   const auto* ids = msg->GetBody<mt::TRpMtId>(1);
   if ((bodies > 0 && ssrcs == nullptr) || (bodies > 1 && ids == nullptr)) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd] bodies are not TMultiU32, TRpMtId, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd] bodies are not TMultiU32, TRpMtId, dropped");
     return 1;
   }
   if (m_emMeetingType == mt::emAudienceMeeting && m_tConfInfo.conf_type() != mt::emRestMeetingType_Sfu) {
@@ -285,7 +269,7 @@ uint32_t CMtRtcConfCtrl::OnVideoAlias_Req(CMtMsg*, uint32_t, uint32_t) {
 uint32_t CMtRtcConfCtrl::OnVideoAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* aliases = msg->GetBody<mt::TRpMtVideoAlias>(0);
   if (aliases == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVideoAlias_Rsp] body 0 is not TRpMtVideoAlias, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVideoAlias_Rsp] body 0 is not TRpMtVideoAlias, dropped");
     return 1;
   }
   if (aliases->video_alias_list_size() == 0) {
@@ -318,7 +302,7 @@ uint32_t CMtRtcConfCtrl::OnVideoAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* id = msg->GetBody<mt::TMtId>(0);
   if (id == nullptr) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req] body 0 is not TMtId, dropped");
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req] body 0 is not TMtId, dropped");
     return 1;
   }
   const TRtcLabel label = RtcMtIdToLabel(*id);
@@ -330,7 +314,7 @@ uint32_t CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t, uint32
 
 uint32_t CMtRtcConfCtrl::OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   auto rec = std::make_unique<TRtcVideoAlias>();
-  if (!ViewReadRecord(*msg, "OnTerGetTerAlias_Rsp", *rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnTerGetTerAlias_Rsp", *rec)) return 1;
   const mt::TMtId id = ViewMtId(rec->m_tLabel);
   mt::TRpMtVideoAlias aliases;
   const int entries = ViewCount("OnTerGetTerAlias_Rsp", rec->m_wNum, kRtcMaxVideoAliasInfoNum);
@@ -365,7 +349,7 @@ uint32_t CMtRtcConfCtrl::OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t CMtRtcConfCtrl::OnSimpleMsg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   auto rec = std::make_unique<TRtcSimpleMsg>();
   rec->m_nMsgSpeed = 1;  // the speed of a message that names none
-  if (!ViewReadRecord(*msg, "OnSimpleMsg_Ntf", *rec)) return 1;
+  if (!ReadServerRecord(*msg, "OnSimpleMsg_Ntf", *rec)) return 1;
   mt::TShortMsg shortMsg;
   RtcSimpleMsgToShortMsg(*rec, shortMsg);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnSimpleMsg_Ntf] tSMsgInd:%s", shortMsg.text().c_str());

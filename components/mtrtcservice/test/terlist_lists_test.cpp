@@ -177,6 +177,46 @@ TEST_F(TerListTest, ThreePageResponsePostsTheCompleteListOnce) {
   ExpectNoErrorLine();
 }
 
+// A complete list too long for one bus message (long names and numbers)
+// goes out as the complete list, then as new terminals: every terminal is
+// announced, each message within the bus's limit.
+TEST_F(TerListTest, CompleteListBeyondOneBusMessageGoesOnAsNewTerminals) {
+  constexpr int kTerminals = 1200;
+  const std::string longText(128, 'n');
+  for (int page = 0; page * kRtcMaxTermInfoNum < kTerminals; ++page) {
+    auto list = std::make_unique<TRtcTerminalList>();
+    list->m_emStatus = emRtcMemberConnected;
+    for (int i = page * kRtcMaxTermInfoNum; i < kTerminals && list->m_wListCount < kRtcMaxTermInfoNum; ++i) {
+      TRtcTermInfo& t = list->m_atTermInfo[list->m_wListCount++];
+      t.m_tLabel = TRtcLabel{2, static_cast<uint16_t>(i + 1)};
+      SetText(t.m_achAlias, longText);
+      SetText(t.m_achE164, longText);
+      t.m_tAddr.nFamily = 1;
+    }
+    list->m_bEnd = (page + 1) * kRtcMaxTermInfoNum >= kTerminals ? 1 : 0;
+    Rsp(*list);
+  }
+  size_t announced = 0;
+  int messages = 0;
+  auto names = env_.Svc().PendingNames();
+  const auto count = std::count(names.begin(), names.end(), std::string(ev::Ev_Mtpa_GetTerminalInfo_Rsp));
+  for (int n = 0; n < count; ++n) {
+    auto posted = env_.Svc().Prepone(ev::Ev_Mtpa_GetTerminalInfo_Rsp);
+    std::string encoded;
+    ASSERT_TRUE(posted.Msg().Encode(encoded));
+    EXPECT_LE(encoded.size(), kMtMsgMaxLen);
+    posted.WithBody(0, mtpbtest::Bool(messages == 0));
+    if (messages == 0) posted.WithBody(1, mtpbtest::U32(0));
+    const auto* part = posted.Msg().GetBody<mt::TRpMtInfo>(2);
+    ASSERT_NE(part, nullptr);
+    announced += static_cast<size_t>(part->mt_info_size());
+    ++messages;
+  }
+  EXPECT_GT(messages, 1);
+  EXPECT_EQ(announced, static_cast<size_t>(kTerminals));
+  ExpectNoErrorLine();
+}
+
 TEST_F(TerListTest, TerminalsLeavingBeforeTheCompleteListAreRemovedQuietly) {
   Rsp(*TerListOf(emRtcMemberConnected, false, {{1, 2, "alice"}, {1, 3, "bob"}}));
   Ntf(*TerListOf(emRtcMemberDisconnected, true, {{1, 2, "alice"}, {1, 9, "unknown"}}));
