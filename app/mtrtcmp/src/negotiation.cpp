@@ -288,6 +288,11 @@ void NegoAnswerCreate(const NegoRoundPtr& round) {
                                return;
                              }
                              round->description = *sdp;
+                             std::vector<std::string> rejected;
+                             round->description.sdp = WebRTCHelper::rejectCodeclessSections(sdp->sdp, &rejected);
+                             for (const std::string& mid : rejected) {
+                               RtcLog("answer:%d mid %s has no codec, rejected", round->type, mid.c_str());
+                             }
                              NegoContinue(round, &NegoAnswerSetLocal);
                            });
 }
@@ -520,6 +525,62 @@ std::string WebRTCHelper::trimDefaultCodecsOffer(const std::string& sdp) {
   std::string trimmed = sdp;
   trimmed.erase(first, last + kLast.size() - first);
   return trimmed;
+}
+
+std::string WebRTCHelper::rejectCodeclessSections(const std::string& answer, std::vector<std::string>* rejected) {
+  if (rejected != nullptr) rejected->clear();
+  // The text before the first section, then one piece per "m=" section.
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t at = answer.find("\r\nm="); at != std::string::npos; at = answer.find("\r\nm=", start)) {
+    pieces.push_back(answer.substr(start, at + 2 - start));
+    start = at + 2;
+  }
+  pieces.push_back(answer.substr(start));
+  if (pieces.size() < 2) return answer;
+  std::vector<std::string> mids;
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    std::string& section = pieces[i];
+    const size_t lineEnd = section.find("\r\n");
+    const std::string mline = section.substr(0, lineEnd);
+    // "m=<media> <port> <proto> <formats>": an RTP section, not rejected yet.
+    const size_t portAt = mline.find(' ');
+    const size_t protoAt = portAt == std::string::npos ? std::string::npos : mline.find(' ', portAt + 1);
+    if (protoAt == std::string::npos || mline.find("RTP", protoAt) == std::string::npos) continue;
+    if (mline.compare(portAt + 1, protoAt - portAt - 1, "0") == 0) continue;
+    if (section.find("\r\na=rtpmap:") != std::string::npos) continue;
+    section.replace(portAt + 1, protoAt - portAt - 1, "0");
+    const size_t midAt = section.find("\r\na=mid:");
+    if (midAt == std::string::npos) continue;
+    const size_t value = midAt + 8;
+    mids.push_back(section.substr(value, section.find("\r\n", value) - value));
+  }
+  if (rejected != nullptr) *rejected = mids;
+  if (mids.empty()) return answer;
+  // Out of the BUNDLE group ("a=group:BUNDLE a b c").
+  std::string& session = pieces[0];
+  const size_t group = session.find("a=group:BUNDLE");
+  if (group != std::string::npos) {
+    const size_t end = session.find("\r\n", group);
+    std::string line = session.substr(group, end == std::string::npos ? std::string::npos : end - group);
+    std::string kept = "a=group:BUNDLE";
+    size_t at = std::string_view("a=group:BUNDLE").size();
+    while (at < line.size()) {
+      while (at < line.size() && line[at] == ' ') ++at;
+      const size_t stop = std::min(line.find(' ', at), line.size());
+      const std::string mid = line.substr(at, stop - at);
+      if (!mid.empty() && std::find(mids.begin(), mids.end(), mid) == mids.end()) kept += " " + mid;
+      at = stop;
+    }
+    if (kept.size() == std::string_view("a=group:BUNDLE").size()) {
+      session.erase(group, end == std::string::npos ? std::string::npos : end + 2 - group);  // nothing left bundled
+    } else {
+      session.replace(group, line.size(), kept);
+    }
+  }
+  std::string out;
+  for (const std::string& piece : pieces) out += piece;
+  return out;
 }
 
 void WebRTCHelper::setPostHookForTesting(std::function<void(const std::string& envelope)> hook) {

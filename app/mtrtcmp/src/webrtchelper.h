@@ -377,6 +377,12 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   // The offer without the text from "a=rtpmap:98 H264/90000" through the end
   // of the next "a=fmtp:101 apt=100\r\n"; unchanged when either is missing.
   static std::string trimDefaultCodecsOffer(const std::string& sdp);
+  // An answer in which every RTP media section without a codec (no
+  // "a=rtpmap:" line) is rejected: its port 0 and its mid out of the BUNDLE
+  // group. The framework may answer an offered section it has no codec for
+  // (the server's H.264 probator section) as accepted but empty, and then
+  // refuses its own answer. The rejected mids go to *rejected.
+  static std::string rejectCodeclessSections(const std::string& answer, std::vector<std::string>* rejected);
 
   // Tests only: while set, the negotiation's posts go to this function as
   // encoded envelopes instead of to the bus (called on any thread).

@@ -113,4 +113,39 @@ TEST(NegoTextTest, TrimDefaultCodecsOffer) {
   }
 }
 
+struct NegoRejectCase {
+  const char* name;
+  const char* answer;
+  const char* out;
+  std::vector<std::string> rejected;
+};
+
+TEST(NegoTextTest, RejectCodeclessSections) {
+  const char* kAudio = "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:2\r\na=rtpmap:111 opus/48000/2\r\n";
+  const std::string bundled = std::string("v=0\r\na=group:BUNDLE data prob 2\r\nm=application 9 UDP/DTLS/SCTP x\r\n"
+                                          "a=mid:data\r\nm=video 9 UDP/TLS/RTP/SAVPF 0\r\na=mid:prob\r\na=recvonly\r\n") +
+                              kAudio;
+  const std::string expected = std::string("v=0\r\na=group:BUNDLE data 2\r\nm=application 9 UDP/DTLS/SCTP x\r\n"
+                                           "a=mid:data\r\nm=video 0 UDP/TLS/RTP/SAVPF 0\r\na=mid:prob\r\na=recvonly\r\n") +
+                               kAudio;
+  const std::string onlyProb = "v=0\r\na=group:BUNDLE prob\r\nt=0 0\r\nm=video 9 UDP/TLS/RTP/SAVPF 0\r\na=mid:prob\r\n";
+  const NegoRejectCase cases[] = {
+      {"an empty video section bundled", bundled.c_str(), expected.c_str(), {"prob"}},
+      {"every section has a codec", kAudio, kAudio, {}},
+      {"already rejected stays", "v=0\r\nm=video 0 UDP/TLS/RTP/SAVPF 0\r\na=mid:prob\r\n",
+       "v=0\r\nm=video 0 UDP/TLS/RTP/SAVPF 0\r\na=mid:prob\r\n", {}},
+      {"a data section has no rtpmap and is no RTP section", "v=0\r\nm=application 9 UDP/DTLS/SCTP x\r\na=mid:data\r\n",
+       "v=0\r\nm=application 9 UDP/DTLS/SCTP x\r\na=mid:data\r\n", {}},
+      {"the group's only mid: the group goes", onlyProb.c_str(),
+       "v=0\r\nt=0 0\r\nm=video 0 UDP/TLS/RTP/SAVPF 0\r\na=mid:prob\r\n", {"prob"}},
+      {"no media section", "v=0\r\n", "v=0\r\n", {}},
+  };
+  for (const NegoRejectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> rejected = {"stale"};
+    EXPECT_EQ(WebRTCHelper::rejectCodeclessSections(c.answer, &rejected), c.out);
+    EXPECT_EQ(rejected, c.rejected);
+  }
+}
+
 }  // namespace

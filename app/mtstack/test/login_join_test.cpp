@@ -203,6 +203,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   EXPECT_TRUE(digestRound) << "the platform login answered the SM3 challenge";
 
   // 4. The call.
+  session.Subscribe({ev::Ev_MT_RtcStreamList_Ntf, ev::Ev_MT_RtcPlay_Ntf});
   ASSERT_TRUE(Dial(stack, mtstacktest::kMeetingE164, {ev::Ev_Mtpa_MakeCall_Cmd, ev::Ev_Mtpa_CallConnected_Ntf}))
       << stack.Rtc().Log();
   Expectation make = watch.Prepone(ev::Ev_Mtpa_MakeCall_Cmd);
@@ -230,6 +231,38 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   EXPECT_TRUE(stack.PumpUntil([&] { return stack.BridgeAudioPackets() > 0; }, std::chrono::seconds(10),
                               std::chrono::milliseconds(200)))
       << "audio packets the bridge received from the second peer";
+  // The session plays the other terminal's video from the stream list: it
+  // is subscribed, the play acknowledged, and the bridge decodes its frames.
+  Expectation streams = session.Await(ev::Ev_MT_RtcStreamList_Ntf, kWait);
+  const auto* list = streams.Found() ? streams.Msg().GetBody<mt::TRtcStreamList>(0) : nullptr;
+  ASSERT_NE(list, nullptr);
+  std::string remoteVideo;
+  for (const mt::TRtcStream& stream : list->stream()) {
+    if (!stream.is_audio() && !stream.is_ass()) remoteVideo = stream.streamid();
+  }
+  ASSERT_FALSE(remoteVideo.empty()) << list->DebugString();
+  mt::TRtcPlayParam play;
+  mt::TRtcPlayItem* item = play.add_playlist();
+  item->set_streamid(remoteVideo);
+  item->set_res(mt::emMtHD720p1280x720);
+  item->set_mpi(30);
+  item->set_vid_format(mt::emVH264);
+  play.set_index(1);
+  session.Send(ev::Ev_MT_RtcPlay_Cmd, play);
+  // (The subscription of the room's audio is acknowledged too, with index 0.)
+  Expectation played;
+  for (played = session.Await(ev::Ev_MT_RtcPlay_Ntf, kWait); played.Found();
+       played = session.Await(ev::Ev_MT_RtcPlay_Ntf, kWait)) {
+    const auto* index = played.Msg().GetBody<mt::TU32>(0);
+    if (index != nullptr && index->value() == 1) break;
+  }
+  ASSERT_TRUE(played.Found()) << stack.Rtc().Log();
+  played.WithBody(1, Bool(true));
+  EXPECT_EQ(stack.Rtc().Count("subscribe"), 2u) << "the room's audio, then the played video";
+  TMtRtcMpRecvTotals received;
+  EXPECT_TRUE(stack.PumpUntil([&] { return MtRtcMpRecvTotals(1, &received, 500) && received.videoFramesDecoded >= 10; },
+                              std::chrono::seconds(20), std::chrono::milliseconds(200)))
+      << "video frames the bridge decoded of the other terminal: " << received.videoFramesDecoded;
   // Nothing of ours listens beyond loopback while the meeting runs.
   EXPECT_EQ(WholeStack::ListenersBeyondLoopback(), std::vector<std::string>{});
 
@@ -320,6 +353,14 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   }
   for (const auto& [path, text] : files) {
     EXPECT_EQ(SecretIn(text, secrets), "") << path;
+  }
+  // A normal meeting logs no refused send and no error.
+  const auto componentLog = files.find(stack.Base() + "/log/mtlog.txt");
+  ASSERT_NE(componentLog, files.end());
+  EXPECT_EQ(componentLog->second.find("not supported yet"), std::string::npos);
+  std::istringstream lines(componentLog->second);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.find("] ERROR - ") == std::string::npos && line.find("] FATAL - ") == std::string::npos) << line;
   }
 }
 

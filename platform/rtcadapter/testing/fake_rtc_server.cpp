@@ -262,4 +262,53 @@ Json::Value FakeRtcServer::Peer(const Json::Value& request, std::chrono::millise
   return Cmd(cmd, within + std::chrono::seconds(5))["reply"];
 }
 
+Json::Value FakeRtcServer::RoomPeer(const std::string& label, const Json::Value& request,
+                                    std::chrono::milliseconds within) {
+  Json::Value cmd;
+  cmd["cmd"] = "peer";
+  cmd["label"] = label;
+  cmd["request"] = request;
+  cmd["timeout"] = static_cast<double>(within.count()) / 1000.0;
+  return Cmd(cmd, within + std::chrono::seconds(5))["reply"];
+}
+
+bool FakeRtcServer::RoomJoin(const std::string& label) {
+  Json::Value cmd;
+  cmd["cmd"] = "join";
+  cmd["label"] = label;
+  const Json::Value rsp = Cmd(cmd);
+  if (!rsp["ok"].asBool()) ADD_FAILURE() << "fake: join " << label << ": " << rsp;
+  return rsp["ok"].asBool();
+}
+
+bool FakeRtcServer::RoomLeave(const std::string& label, int reason) {
+  Json::Value cmd;
+  cmd["cmd"] = "leave";
+  cmd["label"] = label;
+  cmd["reason"] = reason;
+  const Json::Value rsp = Cmd(cmd);
+  if (!rsp["ok"].asBool()) ADD_FAILURE() << "fake: leave " << label << ": " << rsp;
+  return rsp["ok"].asBool();
+}
+
+std::string FakeRtcServer::Play(const std::string& msgid, const Json::Value& options) {
+  Json::Value cmd = options.isObject() ? options : Json::Value(Json::objectValue);
+  cmd["cmd"] = "play";
+  cmd["msg"] = msgid;
+  const Json::Value rsp = Cmd(cmd);
+  if (!rsp["ok"].asBool()) {
+    ADD_FAILURE() << "fake: play " << msgid << ": " << rsp;
+    return "";
+  }
+  return rsp["text"].asString();
+}
+
+bool FakeRtcServer::RefuseSubscription(const std::string& streamid, const std::string& reason) {
+  Json::Value cmd;
+  cmd["cmd"] = "sub_error";
+  cmd["streamid"] = streamid;
+  cmd["reason"] = reason;
+  return Cmd(cmd)["ok"].asBool();
+}
+
 }  // namespace rtcadaptertest

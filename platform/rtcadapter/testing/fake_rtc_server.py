@@ -76,11 +76,39 @@ Conference (scenario conference): as the server, and besides
     The sections the fake offers leave out the mid header extension: the
     adapter renumbers the mids of subscribed streams, so the bridge finds
     the peer's packets by their SSRC.
+    The offered sections carry the server's header-extension numbering
+    (SERVER_EXTMAP, as the adapter's probator section has it: one id per
+    extension across the BUNDLE group); the answer goes back to the peer in
+    its own numbering.
     The fake also calls the terminal (control command "call"): it sends the
     terminal that registered last a setup as the RTC server sends one, from
     a number or, into a named conference, from the conference with its id
     as "main_conf_id"; once the terminal answers (connect) the meeting goes
     on as for a dialled call (termnumber_assign, transports, SDP relay).
+
+The room (scenario conference): the meeting's other terminals. Without
+--room-peer it is the --remote-label terminal (with --media-peer's process).
+With --room-peer MCU,MT=PATH (repeatable) each terminal has its own second
+media peer (PATH empty: listed only); a terminal named by --room-late
+MCU,MT joins later (control "join"). Every terminal has one audio and one
+video stream, "remote-<kind>-<mt>", alias "terminal <mt>", E.164 3000+mt.
+Media: the terminal's publish goes to --media-peer, else to the first room
+terminal's peer (the room forwards it to the others); its receive
+connection goes to the peer of the owner of the first stream it subscribes
+in the meeting, and every later subscribed stream is forwarded through that
+peer under its own stream id.
+    - terminallist_req gets terminallist_rsp: this terminal and the room's
+      present terminals, in pages of "list_num" (bEnd on the last);
+    - confinfo_req gets confinfo_ind; applyChair_req gets applyChair_rsp
+      (--chair-answer, default "granted");
+    - custom_msg "Transparent_channel_msg" with "GetRangeTerlistReq" gets
+      "GetRangeTerlistRsp": the main conference's terminals [start, end]
+      (--main-conf-size, default 128, the first half online; "status" 1
+      online only, 2 offline only) as JSON, zlib-compressed, in Base64;
+      custom_msg "confinfo_subscribe" with "Subscribe" gets
+      "PushSubscribeDate" (conf_164, online_mt_num, online_audience_num);
+    - a subscription of a stream armed with "sub_error" gets subscribe_error
+      in place of its sdp_suboffer.
 
 Faults on answers (--fault MSGID:ACTION[:TIMES], repeatable; TIMES limits how
 many received MSGIDs the rule applies to, default all):
@@ -139,11 +167,33 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        "main_conf_id" ID into a conference).
                                        Answers the call id and the text sent
 
+    join       label "MCU,MT"          a room terminal joins: terminallist_notify
+                                       and streamlist_notify (connected)
+    leave      label [reason=1]        it leaves: the same, disconnected, with
+                                       "left_reason"
+    play       msg NAME [options]      a server message of the meeting with
+                                       its whole body: applyChair_rsp
+                                       [result], makeTerMute_cmd /
+                                       makeTerQuiet_cmd [label on forbid],
+                                       confinfo_ind, simpleConfInfo_ind
+                                       [speaker chair], subscribe_error
+                                       [transportid streamid reason],
+                                       flowctrl_cmd [streamid bitrate],
+                                       fecc_msg [action argument timeout src
+                                       dst], custom_msg [kind value]; "data"
+                                       replaces body keys
+    sub_error  streamid [reason]       the next subscription of the stream is
+                                       answered with subscribe_error
+    peer ... [label "MCU,MT" | role "subscribe"]
+                                       relays to that room terminal's peer
+                                       (default: the publish peer)
+
     fake_rtc_server.py --self-test     checks the digest against RFC 2617's
                                        example and SM3 against GB/T 32905's
 """
 
 import asyncio
+import base64
 import hashlib
 import json
 import logging
@@ -152,6 +202,7 @@ import secrets
 import signal
 import struct
 import sys
+import zlib
 
 sys.dont_write_bytecode = True  # run from the source tree: leave no cache there
 
@@ -366,6 +417,34 @@ class MediaPeerChild:
         LOG.info("media peer ended (%s)", self.proc.returncode)
 
 
+class RoomTerminal:
+    """Another terminal of the meeting: its label, whether it is in the
+    meeting now, and its media peer (None: listed only)."""
+
+    def __init__(self, label, peer, present):
+        self.label = label
+        self.peer = peer
+        self.present = present
+
+    def entry(self):
+        mcu, mt = self.label
+        return {"label": {"mcu": mcu, "mt": mt}, "alias": f"terminal {mt}", "e164": f"{3000 + mt}",
+                "addr": {"ip": f"10.0.0.{mt % 250 + 1}", "port": 0}, "ssrc": 1000 + mt, "subtype": 0,
+                "audio_joinconf": False}
+
+    def streams(self):
+        """One audio and one video stream, as the stream lists carry them."""
+        mcu, mt = self.label
+        caps = {"audio": {"audio": {"pttype": "opus", "payload": 111, "samplerate": 48000}},
+                "video": {"video": [{"pttype": "H264", "payload": 96,
+                                     "cap": {"max-width": 1280, "max-height": 720, "max-fps": 30,
+                                             "max-br": 1024, "profile": "h264bp"}}]}}
+        return [{"label": {"mcu": mcu, "mt": mt}, "e164": f"{3000 + mt}", "alias": f"terminal {mt}",
+                 "streamid": f"remote-{kind}-{mt}", "mediatype": kind, "mediacap": caps[kind], "index": 0,
+                 "screenpos": "centerscreen"}
+                for kind in ("audio", "video")]
+
+
 class Fake:
     def __init__(self, args):
         self.args = args
@@ -376,6 +455,11 @@ class Fake:
         self.term_label = parse_label(args.term_label)
         self.remote_label = parse_label(args.remote_label)
         self.peer = MediaPeerChild(args.media_peer) if args.media_peer else None
+        self.room = self.build_room(args)
+        self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
+        self.sub_errors = {}  # stream id -> reason text of the next subscription of it
+        self.chair_answer = args.chair_answer
+        self.main_conf_size = args.main_conf_size
         self.pub = {}  # transport id -> {"session": text, "sections": {mid: text}} of the joined offer
         self.sub_offer = None  # the peer's last subscribe offer: {"session", "sections": [(mid, text)]}
         self.sub_mids = {}  # stream id -> the peer's mid of its section
@@ -698,9 +782,10 @@ class Fake:
             self.sub_offer = None
             self.sub_mids.clear()
             self.sub_answers.clear()
-            if self.peer is not None:  # the next meeting starts on new connections
+            for peer in self.all_peers():  # the next meeting starts on new connections
                 for pc in ("publish", "subscribe"):
-                    await self.peer.call({"cmd": "close", "pc": pc})
+                    await peer.call({"cmd": "close", "pc": pc})
+            self.sub_peer = None
 
     # -- conference --------------------------------------------------------
 
@@ -727,7 +812,7 @@ class Fake:
 
     async def on_sdp_puboffer(self, conn, msg):
         data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
-        if self.conference and self.peer is not None:
+        if self.conference and self.pub_peer() is not None:
             await self.relay_puboffer(conn, msg, data)
             return
         sections = split_sdp(data.get("sdp", "") if isinstance(data.get("sdp"), str) else "")[1]
@@ -748,7 +833,7 @@ class Fake:
 
     async def on_subscribe(self, conn, msg):
         data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
-        if self.conference and self.peer is not None:
+        if self.conference and self.pub_peer() is not None:
             await self.relay_subscribe(conn, msg, data)
             return
         streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
@@ -767,7 +852,7 @@ class Fake:
             await self.answer(conn, "subscribe", text)
 
     async def on_sdp_subanswer(self, conn, msg):
-        if not (self.conference and self.peer is not None):
+        if not (self.conference and self.sub_peer is not None):
             return  # only recorded
         data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
         await self.relay_subanswer(data)
@@ -795,17 +880,279 @@ class Fake:
         await self.send_text(conn, compact(out))
 
     def remote_streams(self):
-        """The other terminal's streams: one audio, one video."""
-        mcu, mt = self.remote_label
-        return [{"label": {"mcu": mcu, "mt": mt}, "e164": f"{3000 + mt}", "alias": f"terminal {mt}",
-                 "streamid": f"remote-{kind}-{mt}", "mediatype": kind, "index": 0}
-                for kind in ("audio", "video")]
+        """The streams of the room's terminals in the meeting: one audio and
+        one video each."""
+        return [stream for ter in self.room.values() if ter.present for stream in ter.streams()]
 
     def remote_kind(self, streamid):
-        for stream in self.remote_streams():
-            if stream["streamid"] == streamid:
-                return stream["mediatype"]
+        ter = self.stream_owner(streamid)
+        if ter is None:
+            return None
+        return next(s["mediatype"] for s in ter.streams() if s["streamid"] == streamid)
+
+    # -- the room (scenario conference) ------------------------------------
+
+    def build_room(self, args):
+        """The other terminals of the meeting, by label: the --remote-label
+        terminal (with --media-peer's process), or the --room-peer terminals,
+        each with its own process; --room-late ones join later."""
+        room = {}
+        if not args.room_peer:
+            room[self.remote_label] = RoomTerminal(self.remote_label, self.peer, True)
+            return room
+        late = {parse_label(text) for text in args.room_late}
+        for text in args.room_peer:
+            label_text, _, path = text.partition("=")
+            label = parse_label(label_text)
+            room[label] = RoomTerminal(label, MediaPeerChild(path) if path else None, label not in late)
+        return room
+
+    def all_peers(self):
+        peers = [self.peer] if self.peer is not None else []
+        return peers + [t.peer for t in self.room.values() if t.peer is not None and t.peer is not self.peer]
+
+    def pub_peer(self):
+        """The peer that takes the terminal's publish (the room forwards it to
+        the others): --media-peer, else the first room terminal's."""
+        peers = self.all_peers()
+        return peers[0] if peers else None
+
+    def peer_for(self, req):
+        """The peer a "peer" command names by "label" ("MCU,MT"); else the
+        publish peer, or with "role" "subscribe" the meeting's receive one."""
+        if req.get("label"):
+            ter = self.room.get(parse_label(str(req["label"])))
+            return ter.peer if ter is not None else None
+        if req.get("role") == "subscribe":
+            return self.sub_peer
+        return self.pub_peer()
+
+    def stream_owner(self, streamid):
+        for ter in self.room.values():
+            if ter.present and any(s["streamid"] == streamid for s in ter.streams()):
+                return ter
         return None
+
+    def own_entry(self):
+        """This terminal's entry in the server's terminal lists."""
+        mcu, mt = self.term_label
+        party = self.registered["party"] if self.registered else self.user
+        return {"label": {"mcu": mcu, "mt": mt}, "alias": user_part(party), "e164": user_part(party),
+                "addr": {"ip": "127.0.0.1", "port": 0}, "ssrc": 0, "subtype": 0, "audio_joinconf": False}
+
+    def meeting(self):
+        """(callid, conn) of the meeting: the newest call."""
+        if not self.calls:
+            return None, None
+        callid = list(self.calls)[-1]
+        return callid, self.conns.get(self.calls[callid]["conn"])
+
+    def conf_e164(self):
+        callid, _ = self.meeting()
+        call = self.calls.get(callid) if callid else None
+        return user_part(call["to"]) if call else ""
+
+    async def push(self, msgid, data):
+        """A message of the server to the terminal in the meeting (from/to of
+        the call, a fresh branch, the call's next cseq); the text, or None."""
+        callid, conn = self.meeting()
+        if callid is None or conn is None or not conn.open:
+            return None
+        call = self.calls[callid]
+        call["cseq"] += 1
+        text = compact({"callid": callid, "msgid": msgid, "from": call["to"], "to": call["from"],
+                        "branch": new_branch(), "cseq": call["cseq"], "data": data})
+        return text if await self.send_text(conn, text) else None
+
+    def room_terminal(self, req):
+        ter = self.room.get(parse_label(str(req.get("label", ""))))
+        if ter is None:
+            raise ValueError(f"no room terminal {req.get('label')!r}")
+        return ter
+
+    async def room_join(self, req):
+        """A terminal joins: terminallist_notify, then streamlist_notify of its streams."""
+        ter = self.room_terminal(req)
+        ter.present = True
+        texts = [await self.push("terminallist_notify", {"bEnd": True, "status": "connected",
+                                                         "terminfo": [ter.entry()]}),
+                 await self.push("streamlist_notify", {"bEnd": True, "status": "connected",
+                                                       "streaminfo": ter.streams()})]
+        return {"ok": None not in texts, "texts": texts}
+
+    async def room_leave(self, req):
+        """A terminal leaves (left_reason "reason", default 1): terminallist_notify
+        disconnected, then streamlist_notify of its streams gone."""
+        ter = self.room_terminal(req)
+        streams = ter.streams()
+        ter.present = False
+        texts = [await self.push("terminallist_notify", {"bEnd": True, "status": "disconnected",
+                                                         "left_reason": int(req.get("reason", 1)),
+                                                         "terminfo": [ter.entry()]}),
+                 await self.push("streamlist_notify", {"bEnd": True, "status": "disconnected",
+                                                       "streaminfo": streams})]
+        return {"ok": None not in texts, "texts": texts}
+
+    async def room_sub_error(self, req):
+        """The next subscription of "streamid" is answered with subscribe_error "reason"."""
+        self.sub_errors[str(req["streamid"])] = str(req.get("reason", "producer_not_exist"))
+        return {"ok": True}
+
+    async def room_play(self, req):
+        """A server message of the meeting, by its wire name ("msg"), with the
+        body a server sends; "data" replaces the body's keys it names."""
+        name = str(req.get("msg", ""))
+        builder = getattr(self, "body_" + name, None)
+        if builder is None:
+            return {"ok": False, "error": f"no body for {name!r}"}
+        data = builder(req)
+        if isinstance(req.get("data"), dict):
+            data.update(req["data"])
+        text = await self.push(name, data)
+        return {"ok": text is not None, "text": text}
+
+    # Bodies of the server's messages (every key a server writes).
+
+    def label_of(self, req, key="label", default=None):
+        if req.get(key):
+            mcu, mt = parse_label(str(req[key]))
+        else:
+            mcu, mt = default or self.term_label
+        return {"mcu": mcu, "mt": mt}
+
+    def first_room_label(self):
+        for label, ter in self.room.items():
+            if ter.present:
+                return label
+        return self.remote_label
+
+    def body_applyChair_rsp(self, req):
+        return {"result": str(req.get("result", self.chair_answer))}
+
+    def body_makeTerMute_cmd(self, req):
+        return {"label": self.label_of(req), "bturnon": bool(req.get("on", True)),
+                "bforbid": bool(req.get("forbid", False)), "bchaircmd": True}
+
+    def body_makeTerQuiet_cmd(self, req):
+        return self.body_makeTerMute_cmd(req)
+
+    def speak_chair(self, req):
+        speaker = self.label_of(req, "speaker", self.first_room_label())
+        ter = self.room.get((speaker["mcu"], speaker["mt"]))
+        return {"speak": speaker, "chair": self.label_of(req, "chair"),
+                "speak_streamid": f"remote-video-{speaker['mt']}" if ter is not None else ""}
+
+    def body_simpleConfInfo_ind(self, req):
+        basic = self.speak_chair(req)
+        ids = [{"streamid": basic["speak_streamid"]}] if basic["speak_streamid"] else []
+        return {"basic": basic, "mixMod": 1, "vmpMod": 0, "streamids": ids}
+
+    def body_confinfo_ind(self, req):
+        present = [t for t in self.room.values() if t.present]
+        return {"start_time": {"year": 2026, "month": 12, "day": 19, "hour": 9, "minute": 30, "second": 0},
+                "duration": 120, "conf_bitrate": 1024, "confname": "room meeting",
+                "confe164": self.conf_e164(), "confpwd": "", "bconfdumb": False, "bconfclosed": False,
+                "broadcast": False, "openmod": 1, "dualmod": 0, "conftype": 1, "record_type": 0,
+                "record_mode": 0,
+                "mix_param": {"mixMod": 1, "label_info": [{"mcu": t.label[0], "mt": t.label[1]} for t in present],
+                              "max_mt_num": 8},
+                "conf_scale": 192, "basic": self.speak_chair(req)}
+
+    def body_subscribe_error(self, req):
+        return {"transportid": str(req.get("transportid", "")), "streamid": str(req.get("streamid", "")),
+                "reason": str(req.get("reason", "producer_not_exist"))}
+
+    def body_flowctrl_cmd(self, req):
+        streamid = str(req.get("streamid", ""))
+        if not streamid:
+            streamid = next((server_stream_id(x, i) for pub in self.pub.values()
+                             for i, x in enumerate(pub["sections"].values()) if sdp_kind(x) == "video"), "")
+        return {"flowinfo": [{"bitrate": int(req.get("bitrate", 512)), "bsendflow": True, "streamid": streamid}]}
+
+    def body_fecc_msg(self, req):
+        return {"fecc": {"bcmemsg": False, "action": int(req.get("action", 1)),
+                         "argument": int(req.get("argument", 2)), "timeout": int(req.get("timeout", 3))},
+                "srclabel": self.label_of(req, "src", self.first_room_label()), "dstlabel": self.label_of(req, "dst")}
+
+    def body_custom_msg(self, req):
+        return {"type": str(req.get("kind", "Transparent_channel_msg")), "value": str(req.get("value", ""))}
+
+    # Answers of the meeting's requests.
+
+    async def on_terminallist_req(self, conn, msg):
+        """The meeting's terminals (this one first), in pages of "list_num"."""
+        if not self.conference:
+            return
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        page = data.get("list_num") if isinstance(data.get("list_num"), int) and data["list_num"] > 0 else 16
+        entries = [self.own_entry()] + [t.entry() for t in self.room.values() if t.present]
+        for at in range(0, len(entries), page):
+            out = header_of(msg, "terminallist_rsp")
+            out["data"] = {"bEnd": at + page >= len(entries), "status": "connected",
+                           "terminfo": entries[at:at + page]}
+            await self.answer(conn, "terminallist_req", compact(out))
+
+    async def on_confinfo_req(self, conn, msg):
+        if not self.conference:
+            return
+        out = header_of(msg, "confinfo_ind")
+        out["data"] = self.body_confinfo_ind({})
+        await self.answer(conn, "confinfo_req", compact(out))
+
+    async def on_applyChair_req(self, conn, msg):
+        if not self.conference:
+            return
+        out = header_of(msg, "applyChair_rsp")
+        out["data"] = self.body_applyChair_rsp({})
+        await self.answer(conn, "applyChair_req", compact(out))
+
+    async def on_custom_msg(self, conn, msg):
+        """Transparent-channel requests and the conference-information
+        subscription: their pushes come back as custom_msg."""
+        if not self.conference:
+            return
+        data = msg.get("data") if isinstance(msg.get("data"), dict) else {}
+        kind = data.get("type", "")
+        try:
+            value = json.loads(data.get("value", ""))
+        except (TypeError, ValueError):
+            LOG.info("custom_msg: the value is no JSON")
+            return
+        if not isinstance(value, dict):
+            return
+        answer = None
+        if kind == "Transparent_channel_msg" and value.get("type") == "GetRangeTerlistReq":
+            answer = {"type": "GetRangeTerlistRsp", "id": value.get("id", 1), "conf_164": self.conf_e164(),
+                      "body": self.range_terlist(value.get("body") if isinstance(value.get("body"), dict) else {})}
+        elif kind == "confinfo_subscribe" and value.get("type") == "Subscribe":
+            present = sum(1 for t in self.room.values() if t.present) + 1
+            body = {"conf_164": self.conf_e164(), "online_mt_num": present, "online_audience_num": 0}
+            answer = {"type": "PushSubscribeDate", "body": json.dumps(body, separators=(",", ":"))}
+        if answer is None:
+            return
+        text = json.dumps(answer, indent=3)
+        out = header_of(msg, "custom_msg")
+        out["data"] = {"type": kind, "value": text}
+        await self.answer(conn, "custom_msg", compact(out))
+
+    def range_terlist(self, body):
+        """The main conference's terminals [start, end] ("status" 1 online, 2
+        offline, else both), as the server sends them: a JSON text, zlib
+        compressed, in Base64. The first half of the main conference is online."""
+        start = body.get("start", 0) if isinstance(body.get("start"), int) else 0
+        end = body.get("end", self.main_conf_size - 1) if isinstance(body.get("end"), int) else self.main_conf_size - 1
+        want = body.get("status", 0)
+        items = []
+        for i in range(max(start, 0), min(end, self.main_conf_size - 1) + 1):
+            online = i < (self.main_conf_size + 1) // 2
+            if (want == 1 and not online) or (want == 2 and online):
+                continue
+            mt = 100 + i
+            items.append({"label": {"mcu": 1, "mt": mt}, "displayname": f"main {mt}", "e164": f"{5000 + mt}",
+                          "status": 1 if online else 0, "ssrc": 7000 + mt, "mtcsrc": "",
+                          "addr": {"ip": f"10.1.{mt // 256}.{mt % 256}"}, "audio_joinconf": 0, "subtype": 0})
+        text = json.dumps({"bEnd": True, "terminfo": items}, separators=(",", ":"))
+        return base64.b64encode(zlib.compress(text.encode())).decode()
 
     async def relay_puboffer(self, conn, msg, data):
         """A partial publish offer joined into the complete one, answered by
@@ -818,7 +1165,7 @@ class Fake:
         for section in sections:
             pub["sections"][sdp_mid(section)] = section  # a known mid keeps its place
         offer = pub["session"] + bundle_line(pub["sections"]) + "".join(pub["sections"].values())
-        reply = await self.peer.call({"cmd": "answer_publish", "sdp": offer, "mode": "sfu"})
+        reply = await self.pub_peer().call({"cmd": "answer_publish", "sdp": offer, "mode": "sfu"})
         if not reply.get("ok"):
             LOG.error("publish offer of %s: the media peer gave no answer: %s", tpid, reply.get("error"))
             return
@@ -844,6 +1191,20 @@ class Fake:
         """The media peer offers the subscribed streams; one sdp_suboffer each."""
         streams = data.get("streaminfo") if isinstance(data.get("streaminfo"), list) else []
         ids = [s.get("streamid", "") if isinstance(s, dict) else "" for s in streams]
+        refused = [i for i in ids if i in self.sub_errors]
+        for streamid in refused:  # the server cannot deliver it: subscribe_error
+            out = header_of(msg, "subscribe_error")
+            if msg.get("branch") and len(ids) > 1:
+                out["branch"] = f"{msg['branch']}+{ids.index(streamid) + 1}"
+            out["data"] = {"transportid": data.get("transportid", ""), "streamid": streamid,
+                           "reason": self.sub_errors.pop(streamid)}
+            await self.answer(conn, "subscribe", compact(out))
+        ids = [i for i in ids if i not in refused]
+        if not ids:
+            return
+        if self.sub_peer is None:  # the meeting's receive connection goes to the first owner's peer
+            owner = self.stream_owner(ids[0])
+            self.sub_peer = (owner.peer if owner is not None and owner.peer is not None else self.pub_peer())
         tracks = []
         for streamid in ids:
             kind = self.remote_kind(streamid)
@@ -852,7 +1213,7 @@ class Fake:
                 continue
             if streamid not in self.sub_mids:
                 tracks.append({"kind": kind, "stream": streamid})
-        reply = await self.peer.call({"cmd": "offer_subscribe", "tracks": tracks, "ice_restart": False})
+        reply = await self.sub_peer.call({"cmd": "offer_subscribe", "tracks": tracks, "ice_restart": False})
         if not reply.get("ok"):
             LOG.error("subscribe: the media peer made no offer: %s", reply.get("error"))
             return
@@ -876,11 +1237,16 @@ class Fake:
             if branch:
                 out["branch"] = branch if len(ids) == 1 else f"{branch}+{i + 1}"
             out["data"] = {"transportid": data.get("transportid", ""), "bSlides": False,
-                           "sdp": self.sub_offer["session"] + without_mid_extension(section),
+                           "sdp": self.sub_offer["session"] + server_extmaps(without_mid_extension(section)),
                            "streaminfo": [{"streamid": streamid}]}
             texts.append(compact(out))
         for text in texts:
             await self.answer(conn, "subscribe", text)
+
+    def sub_offer_extmaps(self, mid):
+        """The media peer's own header extension ids (URI -> id) of its offered section `mid`."""
+        section = dict(self.sub_offer["sections"]).get(mid, "") if self.sub_offer else ""
+        return {uri: ext_id for ext_id, uri in extmap_lines(section)}
 
     async def relay_subanswer(self, data):
         """The answer's sections back under the peer's mids; once every
@@ -901,14 +1267,14 @@ class Fake:
                 continue
             if mid in waiting:
                 waiting.remove(mid)
-            self.sub_answers[mid] = with_mid(section, mid)
+            self.sub_answers[mid] = with_mid(peer_extmaps(section, self.sub_offer_extmaps(mid)), mid)
         if waiting:
             LOG.info("subscribe answer: sections %s still unanswered", waiting)
             return
         mids = [mid for mid, _ in self.sub_offer["sections"]]
         answer = (with_session_lines(without_group(session)) + bundle_line(mids)
                   + "".join(self.sub_answers[mid] for mid in mids))
-        reply = await self.peer.call({"cmd": "answer_subscribe", "sdp": answer})
+        reply = await self.sub_peer.call({"cmd": "answer_subscribe", "sdp": answer})
         if not reply.get("ok"):
             LOG.error("subscribe answer: the media peer refused it: %s", reply.get("error"))
 
@@ -963,10 +1329,13 @@ class Fake:
         if cmd == "count":
             return {"ok": True, "count": len(self.select_frames(req))}
         if cmd == "peer":
-            if self.peer is None:
-                return {"ok": False, "error": "no media peer (--media-peer)"}
-            reply = await self.peer.call(req["request"], float(req.get("timeout", 60)))
+            peer = self.peer_for(req)
+            if peer is None:
+                return {"ok": False, "error": "no such media peer (--media-peer, --room-peer)"}
+            reply = await peer.call(req["request"], float(req.get("timeout", 60)))
             return {"ok": True, "reply": reply}
+        if cmd in ("join", "leave", "play", "sub_error"):
+            return await getattr(self, "room_" + cmd)(req)
         if cmd == "conns":
             return {"ok": True, "open": [c.id for c in self.conns.values() if c.open], "total": self.total}
         if cmd == "wait_conns":
@@ -1119,6 +1488,61 @@ def with_mid(section, mid):
                    for line in section.split("\r\n") if line)
 
 
+# The RTP header extension ids of the server's offers: those of the
+# adapter's probator section (mid 1, abs-send-time 4, transport-cc 5,
+# video-orientation 11, toffset 12) and the audio level; one numbering for
+# the whole BUNDLE group, as a server keeps it.
+SERVER_EXTMAP = {
+    "urn:ietf:params:rtp-hdrext:sdes:mid": 1,
+    "http://www.webrtc.org/experiments/rtp-hdrext/abs-send-time": 4,
+    "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01": 5,
+    "urn:ietf:params:rtp-hdrext:ssrc-audio-level": 10,
+    "urn:3gpp:video-orientation": 11,
+    "urn:ietf:params:rtp-hdrext:toffset": 12,
+}
+
+
+def extmap_lines(section):
+    """(id, URI) of the a=extmap lines of a section."""
+    out = []
+    for line in section.split("\r\n"):
+        if line.startswith("a=extmap:"):
+            head, _, rest = line[9:].partition(" ")
+            ext_id = head.split("/", 1)[0]
+            if ext_id.isdigit():
+                out.append((int(ext_id), rest.split(" ", 1)[0]))
+    return out
+
+
+def renumber_extmaps(section, ids):
+    """The section with its header extensions renumbered by URI (ids: URI ->
+    id); an extension without a number there is left out."""
+    out = []
+    for line in section.split("\r\n"):
+        if not line:
+            continue
+        if line.startswith("a=extmap:"):
+            head, _, rest = line[9:].partition(" ")
+            uri = rest.split(" ", 1)[0]
+            if uri not in ids:
+                continue
+            direction = head[len(head.split("/", 1)[0]):]
+            line = f"a=extmap:{ids[uri]}{direction} {rest}"
+        out.append(line)
+    return "".join(line + "\r\n" for line in out)
+
+
+def server_extmaps(section):
+    """A media peer's offered section as the server offers it: the server's
+    extension numbering (a BUNDLE group must not give one id two meanings)."""
+    return renumber_extmaps(section, SERVER_EXTMAP)
+
+
+def peer_extmaps(section, peer_ids):
+    """An answer section back in the media peer's own extension numbering."""
+    return renumber_extmaps(section, peer_ids)
+
+
 def without_mid_extension(section):
     return "".join(line + "\r\n" for line in section.split("\r\n")
                    if line and not (line.startswith("a=extmap:") and line.endswith(" urn:ietf:params:rtp-hdrext:sdes:mid")))
@@ -1173,6 +1597,13 @@ def add_arguments(parser):
     parser.add_argument("--media-peer", default="", help="the second media peer program (scenario conference)")
     parser.add_argument("--term-label", default="192,2", help="MCU,MT assigned to the terminal")
     parser.add_argument("--remote-label", default="192,3", help="MCU,MT of the other terminal's streams")
+    parser.add_argument("--room-peer", action="append", default=[],
+                        help="MCU,MT=PATH: a terminal of the room with its own media peer (repeatable)")
+    parser.add_argument("--room-late", action="append", default=[],
+                        help="MCU,MT of a --room-peer terminal that joins later (control command join)")
+    parser.add_argument("--chair-answer", default="granted", help="the result of applyChair_rsp")
+    parser.add_argument("--main-conf-size", type=int, default=128,
+                        help="terminals of the main conference (GetRangeTerlistRsp), the first half online")
     parser.add_argument("--user", default="1001", help="registration user of the digest")
     parser.add_argument("--password", default="secret", help="its password")
     parser.add_argument("--realm", default="rtc.fake")
@@ -1226,16 +1657,16 @@ async def serve(args):
         await stop.wait()
         server.close()
     else:
-        if fake.peer is not None:
-            await fake.peer.start()
+        for peer in fake.all_peers():
+            await peer.start()
         try:
             async with websockets.serve(fake.handler, sock=sock, ssl=tls, close_timeout=0.5, max_size=MAX_FRAME,
                                         ping_interval=None, compression=None):
                 fakepeer.ready(port=fake.port, scheme=scheme, control=control_port)
                 await stop.wait()
         finally:
-            if fake.peer is not None:
-                await fake.peer.stop()
+            for peer in fake.all_peers():
+                await peer.stop()
     control.close()
 
 

@@ -217,6 +217,8 @@ void ReceiveBenchText(const char* text, size_t size) {
 
 std::vector<std::string> ReceiveBenchUpCalls() { return g_upCalls; }
 
+const std::vector<uint8_t>& ReceiveBenchLastUpBytes() { return g_upBytes; }
+
 std::vector<std::string> ReceiveBenchSent() {
   CRtcLockGuard lock("ReceiveBenchSent");
   CRtcTransport* tp = RtcTransportAt(g_serverTransport);

@@ -8,6 +8,8 @@
 //   ... the adapter connects to 127.0.0.1:fake.port() ...
 //   auto regs = fake.Wait("register_req");        // blocks in the fake, bounded
 //   fake.Send(msg);                                 // a message to the client
+//   fake.RoomJoin("192,3");                         // a terminal joins the meeting
+//   fake.Play("makeTerMute_cmd");                   // a server message, every field
 //
 // The commands block (bounded in real time) and fail the running test when
 // the fake does not answer them; nothing sleeps.
@@ -91,6 +93,26 @@ class FakeRtcServer {
   // A command relayed to the media peer the fake runs (--media-peer); the
   // peer's reply (null when none).
   Json::Value Peer(const Json::Value& request, std::chrono::milliseconds within = std::chrono::seconds(30));
+  // The same to the media peer of one room terminal (label "MCU,MT",
+  // --room-peer).
+  Json::Value RoomPeer(const std::string& label, const Json::Value& request,
+                       std::chrono::milliseconds within = std::chrono::seconds(30));
+
+  // The room of the meeting (scenario conference): a --room-peer terminal
+  // ("MCU,MT") joins (terminallist_notify, streamlist_notify connected) or
+  // leaves (the same, disconnected, with its left reason); false with a
+  // test failure when the fake could not send them.
+  bool RoomJoin(const std::string& label);
+  bool RoomLeave(const std::string& label, int reason = 1);
+  // A server message of the meeting by its wire name, with the body the
+  // fake writes for it (applyChair_rsp, makeTerMute_cmd, makeTerQuiet_cmd,
+  // confinfo_ind, simpleConfInfo_ind, subscribe_error, flowctrl_cmd,
+  // fecc_msg, custom_msg); `options` are the command's (e.g. "label",
+  // "on", "forbid", "result", "kind", "value"; "data" overrides body keys).
+  // The text sent, or "" with a test failure.
+  std::string Play(const std::string& msgid, const Json::Value& options = Json::Value(Json::objectValue));
+  // The next subscription of the stream is answered with subscribe_error.
+  bool RefuseSubscription(const std::string& streamid, const std::string& reason);
 
  private:
   bool Connect();

@@ -17,6 +17,7 @@
 // logged. Not thread-safe: one thread drives it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,8 @@ void ReceiveBenchText(const char* text, size_t size);
 std::vector<std::string> ReceiveBenchUpCalls();
 // Frames the adapter queued on the server transport since the last reset.
 std::vector<std::string> ReceiveBenchSent();
+// The bytes of the last up-call that carried a buffer (what the RTC
+// service's binding copies), e.g. to hand them on to the service.
+const std::vector<uint8_t>& ReceiveBenchLastUpBytes();
 
 }  // namespace rtcadaptertest
