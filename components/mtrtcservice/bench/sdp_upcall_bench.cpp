@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_call.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr size_t kSdpBytes = 20 * 1024;
 constexpr char kFinger[] = "AA:BB:CC:DD:EE:FF";
 constexpr char kTransPub[] = "tp-pub";
-constexpr uint16_t kTermNumberAssign = 3;
 constexpr uint32_t kConnPub = 0;
 
 template <size_t N>
@@ -74,24 +74,8 @@ struct BenchWorld {
   BenchWorld() {
     mp.Subscribe({ev::Ev_MT_SetAnswer_Cmd, ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetFingerPrint_Cmd});
     fx.Bus().Start("mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop);
-    mt::TMtCallParam param;
-    param.set_conf_protocol(mt::emrtc);
-    param.set_call_rate(2048);
-    mt::TMtAlias* called = param.mutable_called_alias()->add_alias();
-    called->set_type(mt::emE164);
-    called->set_alias("7654321");
-    svc.Send(ev::Ev_Mtpa_MakeCall_Cmd, param);
-    Run();
-    const auto setup = adp.Sends(rtcsvctest::kCall, emRtcCallSetup);
-    if (setup.empty()) return;
-    hCall = setup.back().handle;
-    (void)adp.UpCall(0, hCall, emRtcCallConnect, setup.back().As<TRtcCallParam>());
-    Run();
-    TRtcTermNumber number{};
-    number.m_wMcu = 1;
-    number.m_wMt = 3;
-    (void)adp.UpConf(0, hCall, kTermNumberAssign, number);
-    Run();
+    hCall = rtcsvcbench::ConnectedCall(adp, svc, fx.Bus());
+    if (hCall < 0) return;
     mt::TString offer;
     offer.set_value(BenchSdp());
     mt::TRtcMedialist media;

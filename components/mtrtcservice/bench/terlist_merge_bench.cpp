@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_call.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcservice/start.h"
@@ -47,7 +48,6 @@ namespace {
 constexpr int kTerlistTerminals = 3000;
 constexpr int kTerlistPage = 64;  // entries a list record holds
 constexpr uint16_t kTerlistMcu = 7;
-constexpr uint16_t kTerlistTermNumberAssign = 3;
 constexpr uint16_t kTerlistTerminalListRsp = 5;
 constexpr uint16_t kTerlistTerminalListNtf = 6;
 constexpr uint16_t kTerlistStreamListRsp = 8;
@@ -159,24 +159,8 @@ struct TerlistWorld {
                    ev::Ev_MT_RtcStreamLeft_Ntf});
     mp.Subscribe({ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetFingerPrint_Cmd});
     fx.Bus().Start("mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop);
-    mt::TMtCallParam param;
-    param.set_conf_protocol(mt::emrtc);
-    param.set_call_rate(2048);
-    mt::TMtAlias* called = param.mutable_called_alias()->add_alias();
-    called->set_type(mt::emE164);
-    called->set_alias("7654321");
-    svc.Send(ev::Ev_Mtpa_MakeCall_Cmd, param);
-    Run();
-    const auto setup = adp.Sends(rtcsvctest::kCall, emRtcCallSetup);
-    if (setup.empty()) return;
-    hCall = setup.back().handle;
-    (void)adp.UpCall(0, hCall, emRtcCallConnect, setup.back().As<TRtcCallParam>());
-    Run();
-    TRtcTermNumber number{};
-    number.m_wMcu = 1;
-    number.m_wMt = 3;
-    (void)adp.UpConf(0, hCall, kTerlistTermNumberAssign, number);
-    Run();
+    hCall = rtcsvcbench::ConnectedCall(adp, svc, fx.Bus());
+    if (hCall < 0) return;
     TRtcTerminalList terminals{};
     terminals.m_bEnd = 1;
     terminals.m_emStatus = 1;
