@@ -150,8 +150,6 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   const mt::TRtcPlayParam& NextPlayParam() const { return m_tNextPlayParam; }
   const mt::TRtcPlayParam& CurPlayParam() const { return m_tCurPlayParam; }
   const std::map<RtcLabelKey, uint32_t>& ReqTerInfo() const { return m_mapReqTerInfo; }
-  // Puts a terminal into the terminal table as a terminal list does (tests).
-  void PutTerminalForTest(const TRtcTermInfo& info);
 
   // ---- debug (dumps, service task)
   void PrintConfCtrlState() const;

@@ -269,4 +269,3 @@ void CMtRtcConfCtrl::HandleIdParam() {
   }
 }
 
-void CMtRtcConfCtrl::PutTerminalForTest(const TRtcTermInfo& info) { m_mapTerminalList[RtcKeyOf(info.m_tLabel)] = info; }

@@ -154,6 +154,22 @@ class PlayRoom {
     env.Drain();
   }
 
+  // The conference's terminal list as the server sends it (pages of the
+  // record's capacity, the last one ending it); the service's notices taken.
+  void Terminals(const std::vector<TRtcTermInfo>& terminals) {
+    size_t at = 0;
+    do {
+      auto list = std::make_unique<TRtcTerminalList>();
+      list->m_emStatus = emRtcMemberConnected;
+      while (at < terminals.size() && list->m_wListCount < kRtcMaxTermInfoNum) {
+        list->m_atTermInfo[list->m_wListCount++] = terminals[at++];
+      }
+      list->m_bEnd = at == terminals.size() ? 1 : 0;
+      env.PostServerRecordOf(ev::Ev_MT_Terminallist_Rsp, *list);
+    } while (at < terminals.size());
+    Drain();
+  }
+
   void Play(const mt::TRtcPlayParam& param) {
     env.Svc().Send(ev::Ev_MT_RtcPlay_Cmd, param);
     env.Run();
@@ -483,8 +499,7 @@ TEST_F(PlayTest, TerminalsOfTheRequestAreAskedForStreamsOrInformation) {
   TRtcTermInfo audioOnly{};
   audioOnly.m_tLabel = TRtcLabel{1, 21};
   audioOnly.m_bAudioJoinConf = 1;
-  room.Conf().PutTerminalForTest(video);
-  room.Conf().PutTerminalForTest(audioOnly);
+  room.Terminals({video, audioOnly});
 
   room.Play(PlayParam(1, {}, {{1, 20}, {1, 21}, {1, 22}, {3, 0x10005}}));
   const auto required = room.Sent(kPlayStreamListCmd);
@@ -515,11 +530,9 @@ TEST_F(PlayTest, TerminalsOfTheRequestAreAskedForStreamsOrInformation) {
 }
 
 TEST_F(PlayTest, TerminalRequestsKeepTheFirstEntriesTheirRecordsHold) {
-  for (uint16_t t = 100; t < 140; ++t) {
-    TRtcTermInfo known{};
-    known.m_tLabel = TRtcLabel{1, t};
-    room.Conf().PutTerminalForTest(known);
-  }
+  std::vector<TRtcTermInfo> known(40);
+  for (uint16_t t = 100; t < 140; ++t) known[t - 100].m_tLabel = TRtcLabel{1, t};
+  room.Terminals(known);
   std::vector<std::pair<uint16_t, uint16_t>> ids;
   for (uint16_t t = 100; t < 140; ++t) ids.emplace_back(1, t);  // 40 known
   for (uint16_t t = 200; t < 270; ++t) ids.emplace_back(1, t);  // 70 unknown
