@@ -8,7 +8,9 @@
 // service until it has merged the lists into its tables and told the
 // terminal service (a meeting whose first lists are known: every change is
 // announced). items_per_second is terminals (joined or left) per second;
-// the merge keeps at least half the decode's rate.
+// the merge keeps at least half the decode's rate. BM_TerlistPipelined runs
+// the same pages with the bus free, as the product does (the adapter's
+// worker decoding while the service merges), and gives that rate end to end.
 //
 // The test harness runs the bus one handler at a time, each a hand-over
 // between the test thread and a task: that costs far more than the
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_call.h"
@@ -40,6 +43,7 @@
 #include "rtcadapter/rtcwire.h"
 #include "rtcadaptertest/receive_bench.h"
 #include "rtcsvctest/fake_adapter.h"
+#include "zur/step.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 
@@ -276,6 +280,64 @@ void BM_TerlistDecodeAndMerge(benchmark::State& state) {
   state.counters["decode_ms"] = benchmark::Counter((ownTotal - boundTotal) * 1000 / iterations);
 }
 BENCHMARK(BM_TerlistDecodeAndMerge)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same pages with the bus running freely, as in the product: the test
+// thread decodes each page and hands it to the binding as the adapter's
+// worker does, while the service's task merges on its own thread. Timed
+// (real time) from the first page until the terminal service holds every
+// announcement; items_per_second is then the pipeline's rate, to set beside
+// BM_TerlistDecode's.
+void BM_TerlistPipelined(benchmark::State& state) {
+  TerlistWorld& w = World();
+  if (!w.ready || !rtcadaptertest::ReceiveBenchUp()) {
+    state.SkipWithError("the service or the adapter did not come up");
+    return;
+  }
+  const std::vector<TerlistPage>& pages = Pages();
+  // One stepped round first: what the terminal service is told of a round.
+  rtcadaptertest::ReceiveBenchReset();
+  for (const TerlistPage& page : pages) {
+    rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
+    const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
+    (void)w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size()));
+    w.Run();
+  }
+  const size_t expected = w.svc.Pending();
+  w.svc.Clear();
+  w.mp.Clear();
+  w.adp.ClearCalls();
+  for (auto _ : state) {
+    ZurStepEnable(false);
+    const auto start = std::chrono::steady_clock::now();
+    rtcadaptertest::ReceiveBenchReset();
+    bool posted = true;
+    for (const TerlistPage& page : pages) {
+      rtcadaptertest::ReceiveBenchText(page.text.data(), page.text.size());
+      const std::vector<uint8_t>& record = rtcadaptertest::ReceiveBenchLastUpBytes();
+      posted = w.adp.UpConf(0, w.hCall, page.type, record.data(), static_cast<uint16_t>(record.size())) && posted;
+    }
+    const auto limit = start + std::chrono::seconds(30);
+    while (w.svc.Pending() < expected && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    const auto end = std::chrono::steady_clock::now();
+    ZurStepEnable(true);
+    w.Run();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (!posted) {
+      state.SkipWithError("the service's mailbox refused a page");
+      break;
+    }
+    if (w.svc.Pending() != expected) {
+      state.SkipWithError(("the service announced " + std::to_string(w.svc.Pending()) + " changes, not " +
+                           std::to_string(expected)).c_str());
+      break;
+    }
+    w.svc.Clear();
+    w.mp.Clear();
+    w.adp.ClearCalls();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kTerlistTerminals);
+}
+BENCHMARK(BM_TerlistPipelined)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
