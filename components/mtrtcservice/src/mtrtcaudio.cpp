@@ -18,23 +18,8 @@
 
 namespace {
 
-// Conference message types sent from this file (the adapter's name table).
-constexpr uint16_t kAudioTerQuiet = 33;       // "makeTerQuiet_cmd"
-constexpr uint16_t kAudioTerMute = 34;        // "makeTerMute_cmd"
-constexpr uint16_t kAudioCancelMute = 36;     // "cancelMute_req"
-constexpr uint16_t kAudioTermStatus = 37;     // "termStatus_ind"
-constexpr uint16_t kAudioChimeInReq = 71;     // "chimeIn_req"
-constexpr uint16_t kAudioAddToMix = 74;       // "addTerToMix_cmd"
-constexpr uint16_t kAudioRemoveFromMix = 75;  // "removeTerFromMix_cmd"
-
 // The chime-in status byte of a terminal in the mix.
 constexpr uint8_t kAudioChimedIn = 1;
-
-mt::TMtId AudioMtId(const TRtcLabel& label) {
-  mt::TMtId id;
-  RtcLabelToMtId(label, id);
-  return id;
-}
 
 }  // namespace
 
@@ -64,7 +49,7 @@ uint32_t CMtRtcConfCtrl::OnMcGetTerStatusRsp(CMtMsg* msg, uint32_t, uint32_t) {
     }
     MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMcGetTerStatusRsp] ptMac = %s, ", rec.m_achMac);
   }
-  (void)SendConfMsgAs("OnMcGetTerStatusRsp", kAudioTermStatus, &rec, sizeof(rec));
+  (void)SendConfMsgAs("OnMcGetTerStatusRsp", emRtcConfTermStatusInd, &rec, sizeof(rec));
   MT_LOG_INFO(kMdlMtRtcSer,
               "[CMtRtcConfCtrl::OnMcGetTerStatusRsp] boardtype: %d, encvol: %u, decvol: %u, bmute: %d, bquiet: %d ",
               rec.m_tStatus.m_emBoardType, rec.m_tStatus.m_dwEncVol, rec.m_tStatus.m_dwDecVol, rec.m_tStatus.m_bMute,
@@ -80,7 +65,7 @@ uint32_t CMtRtcConfCtrl::OnTerGetTerStatus_Ntf(CMtMsg* msg, uint32_t, uint32_t) 
   const int count = std::min<int>(list->m_wNum, kRtcMaxTerStatusNum);
   for (int i = 0; i < count; ++i) {
     const TRtcTerStatus& entry = list->m_atStatus[i];
-    const mt::TMtId id = AudioMtId(entry.m_tLabel);
+    const mt::TMtId id = RtcMtIdOf(entry.m_tLabel);
     mt::TTerStatus status;
     RtcTerStatusToMt(entry, status);
     (void)RtcPostNotify(ev::Ev_Mtpa_TerGetTerStatus_Rsp, {&id, &status});
@@ -105,7 +90,7 @@ uint32_t CMtRtcConfCtrl::OnMakeTerMute_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   rec.m_bTurnOn = mute->value() ? 1 : 0;
   rec.m_bForbid = forbid->value() ? 1 : 0;
   rec.m_bChairCmd = 1;
-  (void)SendConfMsgAs("OnMakeTerMute_Cmd", kAudioTerMute, &rec, sizeof(rec));
+  (void)SendConfMsgAs("OnMakeTerMute_Cmd", emRtcConfMakeTerMuteCmd, &rec, sizeof(rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMakeTerMute_Cmd] mucid = %d, terid = %d , ptMute: %d ,ptForbid: %d ",
               rec.m_tLabel.m_wMcuNo, rec.m_tLabel.m_wMtNo, rec.m_bTurnOn, rec.m_bForbid);
   return 1;
@@ -123,7 +108,7 @@ uint32_t CMtRtcConfCtrl::OnMakeTerQuiet_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   rec.m_bTurnOn = quiet->value() ? 1 : 0;
   rec.m_bForbid = 0;
   rec.m_bChairCmd = 1;
-  (void)SendConfMsgAs("OnMakeTerQuiet_Cmd", kAudioTerQuiet, &rec, sizeof(rec));
+  (void)SendConfMsgAs("OnMakeTerQuiet_Cmd", emRtcConfMakeTerQuietCmd, &rec, sizeof(rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMakeTerQuiet_Cmd] mucid = %d, terid = %d, ptQuiet: %d ",
               rec.m_tLabel.m_wMcuNo, rec.m_tLabel.m_wMtNo, rec.m_bTurnOn);
   return 1;
@@ -134,7 +119,7 @@ uint32_t CMtRtcConfCtrl::OnMakeSelfMute_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcTerCtrl rec;
   RtcCopyRecord(*bytes, rec);
-  const mt::TMtId id = AudioMtId(rec.m_tLabel);
+  const mt::TMtId id = RtcMtIdOf(rec.m_tLabel);
   const mt::TBOOL32 mute = RtcBool(rec.m_bTurnOn != 0);
   const mt::TBOOL32 forbid = RtcBool(rec.m_bForbid != 0);
   (void)RtcPostNotify(ev::Ev_Mtpa_MakeTerMute_Ntf, {&id, &mute, &forbid});
@@ -148,7 +133,7 @@ uint32_t CMtRtcConfCtrl::OnMakeSelfQuiet_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcTerCtrl rec;
   RtcCopyRecord(*bytes, rec);
-  const mt::TMtId id = AudioMtId(rec.m_tLabel);
+  const mt::TMtId id = RtcMtIdOf(rec.m_tLabel);
   const mt::TBOOL32 quiet = RtcBool(rec.m_bTurnOn != 0);
   (void)RtcPostNotify(ev::Ev_Mtpa_MakeTerQuiet_Ntf, {&id, &quiet});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMakeSelfQuiet_Ntf] mcu_id: %d, ter_id: %d, bturnon: %d ",
@@ -171,7 +156,7 @@ uint32_t CMtRtcConfCtrl::OnMcSetAudioVolume_Cmd(CMtMsg* msg, uint32_t, uint32_t)
 }
 
 uint32_t CMtRtcConfCtrl::OnCancelTerMute_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  ChairSendLabel(*msg, "OnCancelTerMute_Cmd", kAudioCancelMute);
+  ChairSendLabel(*msg, "OnCancelTerMute_Cmd", emRtcConfCancelMuteReq);
   return 1;
 }
 
@@ -180,7 +165,7 @@ uint32_t CMtRtcConfCtrl::OnCancelTerMute_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcLabel label;
   RtcCopyRecord(*bytes, label);
-  const mt::TMtId id = AudioMtId(label);
+  const mt::TMtId id = RtcMtIdOf(label);
   (void)RtcPostNotify(ev::Ev_Mtpa_CancelTerMute_Ntf, {&id});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnCancelTerMute_Ntf] mcu_id: %d, ter_id: %d ", label.m_wMcuNo,
               label.m_wMtNo);
@@ -195,7 +180,7 @@ uint32_t CMtRtcConfCtrl::OnApplyChimeIn_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcLabel label;
   RtcCopyRecord(*bytes, label);
-  const mt::TMtId id = AudioMtId(label);
+  const mt::TMtId id = RtcMtIdOf(label);
   (void)RtcPostNotify(ev::Ev_Mtpa_ApplyChimeIn_Ntf, {&id});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnApplyChimeIn_Ntf] mcu_id: %d, ter_id: %d ", label.m_wMcuNo,
               label.m_wMtNo);
@@ -214,23 +199,23 @@ uint32_t CMtRtcConfCtrl::OnChimeInState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnApplyChiemeIn_Cmd(CMtMsg*, uint32_t, uint32_t) {
-  (void)SendConfMsgAs("OnApplyChiemeIn_Cmd", kAudioChimeInReq, nullptr, 0);
+  (void)SendConfMsgAs("OnApplyChiemeIn_Cmd", emRtcConfChimeInReq, nullptr, 0);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnApplyChiemeIn_Cmd] apply to chime in");
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnChiemeIn_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  ChairSendLabel(*msg, "OnChiemeIn_Cmd", kAudioAddToMix);
+  ChairSendLabel(*msg, "OnChiemeIn_Cmd", emRtcConfAddTerToMixCmd);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnMakeTerChimeIn_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  AudioSendMixMembers(*msg, "OnMakeTerChimeIn_Cmd", kAudioAddToMix);
+  AudioSendMixMembers(*msg, "OnMakeTerChimeIn_Cmd", emRtcConfAddTerToMixCmd);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnRemoveTerChimeIn_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
-  AudioSendMixMembers(*msg, "OnRemoveTerChimeIn_Cmd", kAudioRemoveFromMix);
+  AudioSendMixMembers(*msg, "OnRemoveTerChimeIn_Cmd", emRtcConfRemoveTerFromMixCmd);
   return 1;
 }
 

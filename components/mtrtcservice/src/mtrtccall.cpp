@@ -93,10 +93,6 @@ constexpr const char* kCallStateNames[] = {
     "emRtcCallAccepted",  "emRtcCallHanguping", "emRtcCallConnected",
 };
 
-std::string CallDescribe(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
-
 const char* CallDisReasonName(uint32_t reason) {
   if (!mt::EmMtCallDisReason_IsValid(static_cast<int>(reason))) return "";
   return mt::EmMtCallDisReason_Name(static_cast<mt::EmMtCallDisReason>(reason)).c_str();
@@ -290,7 +286,7 @@ uint32_t CMtRtcCall::OnRtcMakeCall(CMtMsg* msg, uint32_t, uint32_t) {
       LocalDisconnect(hCall, kCallAdpReasonLocal);
       MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcCall::OnRtcMakeCall] makecall failed: %d ", ret);
     }
-    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcCall::OnRtcMakeCall] callparam:%s", CallDescribe(param).c_str());
+    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcCall::OnRtcMakeCall] callparam:%s", RtcDescribe(param).c_str());
     return 1;
   }
 
@@ -330,7 +326,7 @@ uint32_t CMtRtcCall::OnRtcCallincoming(CMtMsg* msg, uint32_t, uint32_t) {
   RtcRecordToCallParam(rec, param);
   const bool mix = RtcCallRecordMix(rec);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcCall::OnRtcCallincoming]mix=%d, tCallParam: %s ", mix,
-              CallDescribe(param).c_str());
+              RtcDescribe(param).c_str());
   const std::string callId = RtcFieldText(rec.m_achCallId);
 
   if (m_emCallState != emRtcCallIdle) {
@@ -390,7 +386,7 @@ void CMtRtcCall::HandleAcceptCall(mt::TMtCallParam param) {
   TRtcCallParam rec;
   RtcDefaultCallRecord(rec);
   RtcCallParamToRecord(param, rec);
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcCall::HandleAcceptCall] callparam:%s", CallDescribe(param).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcCall::HandleAcceptCall] callparam:%s", RtcDescribe(param).c_str());
   CMtRtcAdp* adp = RtcCurAdp();
   const int ret = adp != nullptr ? adp->RtcSendCallCtrlMsg(m_nCallHandle, emRtcCallAnswer, &rec, sizeof(rec)) : -1;
   if (ret != 0) {
@@ -444,7 +440,7 @@ uint32_t CMtRtcCall::OnRtcCallconnected(CMtMsg* msg, uint32_t, uint32_t) {
 
   MT_LOG_INFO(kMdlMtRtcSer,
               "[CMtRtcCall::OnRtcCallconnected] mix=%d, m_emMtResolution:%s, m_nRoundTripDelay=%d, tCallParam: %s ",
-              mix, RtcResolutionName(m_emMtResolution), m_nRoundTripDelay, CallDescribe(param).c_str());
+              mix, RtcResolutionName(m_emMtResolution), m_nRoundTripDelay, RtcDescribe(param).c_str());
   m_emCallState = emRtcCallConnected;
   (void)RtcPostNotify(ev::Ev_Mtpa_CallConnected_Ntf, {&param});
   if (m_pcConfCtrl) m_pcConfCtrl->NotifyMeetingType();

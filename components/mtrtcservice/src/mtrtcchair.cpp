@@ -16,31 +16,8 @@
 
 namespace {
 
-// Conference message types sent from this file (the adapter's name table).
-constexpr uint16_t kChairInviteReq = 21;        // "inviteTerminal_req"
-constexpr uint16_t kChairDropTerminal = 23;     // "dropTerminal"
-constexpr uint16_t kChairDropConference = 26;   // "dropConference"
-constexpr uint16_t kChairApplyReq = 27;         // "applyChair_req"
-constexpr uint16_t kChairSpecReq = 30;          // "specChair_req"
-constexpr uint16_t kChairCancel = 32;           // "cancelChair_ind"
-constexpr uint16_t kChairApplySpeakerReq = 44;  // "applySpeaker_req"
-constexpr uint16_t kChairSpecSpeakerReq = 47;   // "specSpeaker_req"
-constexpr uint16_t kChairCancelSpeaker = 50;    // "cancelSpeaker_cmd"
-
-// The adapter's result code of a granted request.
-constexpr int32_t kChairGranted = 1;
 // Bitrate of an audio-only invitation.
 constexpr uint32_t kChairAudioOnlyBitrate = 64;
-
-mt::TMtId ChairMtId(const TRtcLabel& label) {
-  mt::TMtId id;
-  RtcLabelToMtId(label, id);
-  return id;
-}
-
-std::string ChairDescribe(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
 
 }  // namespace
 
@@ -62,7 +39,7 @@ void CMtRtcConfCtrl::ChairSendLabel(const CMtMsg& msg, const char* handler, uint
 // Chair
 
 uint32_t CMtRtcConfCtrl::OnMakeMeChair_Req(CMtMsg*, uint32_t, uint32_t) {
-  (void)SendConfMsgAs("OnMakeMeChair_Req", kChairApplyReq, nullptr, 0);
+  (void)SendConfMsgAs("OnMakeMeChair_Req", emRtcConfApplyChairReq, nullptr, 0);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMakeMeChair_Req] apply for the chair");
   return 1;
 }
@@ -72,7 +49,7 @@ uint32_t CMtRtcConfCtrl::OnMakeMeChair_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcApplyResult rec;
   RtcCopyRecord(*bytes, rec);
-  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == kChairGranted);
+  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == emRtcApplyGranted);
   (void)RtcPostNotify(ev::Ev_Mtpa_MakeMeChair_Rsp, {&granted});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMakeMeChair_Rsp] emCtrlResult=%d", rec.m_emResult);
   return 1;
@@ -83,7 +60,7 @@ uint32_t CMtRtcConfCtrl::OnChairApply_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcLabel label;
   RtcCopyRecord(*bytes, label);
-  const mt::TMtId id = ChairMtId(label);
+  const mt::TMtId id = RtcMtIdOf(label);
   (void)RtcPostNotify(ev::Ev_Mtpa_ChairApply_Ntf, {&id});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairApply_Ntf] mcu_id: %d, ter_id: %d ", label.m_wMcuNo,
               label.m_wMtNo);
@@ -91,7 +68,7 @@ uint32_t CMtRtcConfCtrl::OnChairApply_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnWithDrawChair_Cmd(CMtMsg*, uint32_t, uint32_t) {
-  (void)SendConfMsgAs("OnWithDrawChair_Cmd", kChairCancel, nullptr, 0);
+  (void)SendConfMsgAs("OnWithDrawChair_Cmd", emRtcConfCancelChairInd, nullptr, 0);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnWithDrawChair_Cmd] give the chair back");
   return 1;
 }
@@ -103,7 +80,7 @@ uint32_t CMtRtcConfCtrl::OnWithDrawChair_Ntf(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnChairTransfer_Req(CMtMsg* msg, uint32_t, uint32_t) {
-  ChairSendLabel(*msg, "OnChairTransfer_Req", kChairSpecReq);
+  ChairSendLabel(*msg, "OnChairTransfer_Req", emRtcConfSpecChairReq);
   return 1;
 }
 
@@ -112,7 +89,7 @@ uint32_t CMtRtcConfCtrl::OnChair_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   auto term = std::make_unique<TRtcTermInfo>();
   RtcCopyRecord(*bytes, *term);
-  const mt::TMtId id = ChairMtId(term->m_tLabel);
+  const mt::TMtId id = RtcMtIdOf(term->m_tLabel);
   (void)RtcPostNotify(ev::Ev_Mtpa_ChairPos_Rsp, {&id});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChair_Ntf] mcu_id: %d, ter_id: %d ", term->m_tLabel.m_wMcuNo,
               term->m_tLabel.m_wMtNo);
@@ -123,7 +100,7 @@ uint32_t CMtRtcConfCtrl::OnChair_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 // Speaker
 
 uint32_t CMtRtcConfCtrl::OnBroadcastReq(CMtMsg* msg, uint32_t, uint32_t) {
-  ChairSendLabel(*msg, "OnBroadcastReq", kChairSpecSpeakerReq);
+  ChairSendLabel(*msg, "OnBroadcastReq", emRtcConfSpecSpeakerReq);
   return 1;
 }
 
@@ -132,19 +109,19 @@ uint32_t CMtRtcConfCtrl::OnBroadcastRsp(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcApplyResult rec;
   RtcCopyRecord(*bytes, rec);
-  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == kChairGranted);
+  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == emRtcApplyGranted);
   (void)RtcPostNotify(ev::Ev_Mtpa_Broadcast_Rsp, {&granted});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnBroadcastRsp] bGranted=%d", rec.m_emResult);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnBroadcastCmd(CMtMsg* msg, uint32_t, uint32_t) {
-  ChairSendLabel(*msg, "OnBroadcastCmd", kChairSpecSpeakerReq);
+  ChairSendLabel(*msg, "OnBroadcastCmd", emRtcConfSpecSpeakerReq);
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnCancelBroadcastCmd(CMtMsg*, uint32_t, uint32_t) {
-  (void)SendConfMsgAs("OnCancelBroadcastCmd", kChairCancelSpeaker, nullptr, 0);
+  (void)SendConfMsgAs("OnCancelBroadcastCmd", emRtcConfCancelSpeakerCmd, nullptr, 0);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnCancelBroadcastCmd] cancel the speaker");
   return 1;
 }
@@ -156,7 +133,7 @@ uint32_t CMtRtcConfCtrl::OnCancelSeenByAllNtf(CMtMsg*, uint32_t, uint32_t) {
 }
 
 uint32_t CMtRtcConfCtrl::OnApplySpeakCmd(CMtMsg*, uint32_t, uint32_t) {
-  (void)SendConfMsgAs("OnApplySpeakCmd", kChairApplySpeakerReq, nullptr, 0);
+  (void)SendConfMsgAs("OnApplySpeakCmd", emRtcConfApplySpeakerReq, nullptr, 0);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnApplySpeakCmd] apply to speak");
   return 1;
 }
@@ -166,7 +143,7 @@ uint32_t CMtRtcConfCtrl::OnTerApplySpeakNtf(CMtMsg* msg, uint32_t, uint32_t) {
   if (bytes == nullptr) return 1;
   TRtcSpeakerInd rec;
   RtcCopyRecord(*bytes, rec);
-  const mt::TMtId id = ChairMtId(rec.m_tLabel);
+  const mt::TMtId id = RtcMtIdOf(rec.m_tLabel);
   (void)RtcPostNotify(ev::Ev_Mtpa_TerApplySpeak_Ntf, {&id});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerApplySpeakNtf] mcu_id: %d, ter_id: %d ", rec.m_tLabel.m_wMcuNo,
               rec.m_tLabel.m_wMtNo);
@@ -199,8 +176,8 @@ uint32_t CMtRtcConfCtrl::OnChairInviteTer_Req(CMtMsg* msg, uint32_t, uint32_t) {
   // A second body false asks for an audio-only call.
   const auto* video = msg->GetBody<mt::TBOOL32>(1);
   entry.m_dwBitrate = video != nullptr && !video->value() ? kChairAudioOnlyBitrate : 0;
-  (void)SendConfMsgAs("OnChairInviteTer_Req", kChairInviteReq, list.get(), sizeof(*list));
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairInviteTer_Req] ptAddr: %s ", ChairDescribe(*addr).c_str());
+  (void)SendConfMsgAs("OnChairInviteTer_Req", emRtcConfInviteTerminalReq, list.get(), sizeof(*list));
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairInviteTer_Req] ptAddr: %s ", RtcDescribe(*addr).c_str());
   return 1;
 }
 
@@ -220,18 +197,18 @@ uint32_t CMtRtcConfCtrl::OnChairInviteFailed_Ntf(CMtMsg* msg, uint32_t, uint32_t
   }
   const mt::TU32 reason = RtcU32(RtcInviteReasonToDisReason(static_cast<uint32_t>(rec.m_nReason)));
   (void)RtcPostNotify(ev::Ev_Mtpa_ChairInviteFailed_Ntf, {&addr, &reason});
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairInviteFailed_Ntf] tMtAddr: %s ", ChairDescribe(addr).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChairInviteFailed_Ntf] tMtAddr: %s ", RtcDescribe(addr).c_str());
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnEndConfCmd(CMtMsg*, uint32_t, uint32_t) {
-  (void)SendConfMsgAs("OnEndConfCmd", kChairDropConference, nullptr, 0);
+  (void)SendConfMsgAs("OnEndConfCmd", emRtcConfDropConference, nullptr, 0);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnEndConfCmd] end the conference");
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnDropTerCmd(CMtMsg* msg, uint32_t, uint32_t) {
-  ChairSendLabel(*msg, "OnDropTerCmd", kChairDropTerminal);
+  ChairSendLabel(*msg, "OnDropTerCmd", emRtcConfDropTerminal);
   return 1;
 }
 

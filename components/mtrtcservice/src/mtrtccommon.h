@@ -97,6 +97,9 @@ std::string RtcMaskSdp(std::string_view sdp);
 uint16_t RtcListPageSize();
 void RtcSetListPageSize(uint16_t size);
 
+// A record on one line for a log line, its secrets masked.
+std::string RtcDescribe(const google::protobuf::Message& record);
+
 // One-value bodies.
 mt::TU32 RtcU32(uint32_t value);
 mt::TBOOL32 RtcBool(bool value);

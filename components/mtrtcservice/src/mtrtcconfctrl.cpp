@@ -132,28 +132,8 @@ const TMtTimerRoute<CMtRtcConfCtrl> CMtRtcConfCtrl::kTimers[] = {
 
 namespace {
 
-// Conference message types sent from this file (the adapter's name table).
-constexpr uint16_t kConfTypeTerminalListReq = emRtcConfTerminalListReq;  // "terminallist_req"
-constexpr uint16_t kConfTypeStreamListReq = emRtcConfStreamListReq;      // "streamlist_req"
-constexpr uint16_t kConfTypeConfSubscribeCmd = 68;                       // "confSubscribe_cmd"
-constexpr uint16_t kConfTypeTerminalInfoCmd = 69;                        // "terminalInfo_cmd"
-constexpr uint16_t kConfTypeCustomMsg = emRtcConfCustomMsg;              // "custom_msg"
-
-// EmMeetingType value used here.
-constexpr uint32_t kConfSpeakingMeeting = 0;
 // Ev_MT_BLL_Conf_CallEncrypt_Ntf: the call is reported encrypted, type 3.
 constexpr uint32_t kConfCallEncryptType = 3;
-
-mt::TMtId ConfMtId(uint16_t mcu, uint16_t ter) {
-  mt::TMtId id;
-  id.set_mcu_id(mcu);
-  id.set_ter_id(ter);
-  return id;
-}
-
-std::string ConfDescribe(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
 
 // The EmMtResolution name of each video layer of a capability list.
 std::string ConfResolutionNames(const TRtcVideoMediaCap* caps, uint8_t count) {
@@ -330,7 +310,7 @@ uint32_t CMtRtcConfCtrl::OnCloseStream_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t CMtRtcConfCtrl::OnTerGetAllTerName_Req(CMtMsg*, uint32_t, uint32_t) {
   TRtcListReq req{};
   req.m_wListNum = RtcListPageSize();
-  (void)SendConfMsg(kConfTypeTerminalListReq, &req, sizeof(req));
+  (void)SendConfMsg(emRtcConfTerminalListReq, &req, sizeof(req));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetAllTerName_Req] list_num=%d", req.m_wListNum);
   return 1;
 }
@@ -350,7 +330,7 @@ uint32_t CMtRtcConfCtrl::OnTerGetRangeTer_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetRangeTer_Cmd] request does not fit its record, not sent");
     return 1;
   }
-  (void)SendConfMsg(kConfTypeCustomMsg, rec.get(), sizeof(*rec));
+  (void)SendConfMsg(emRtcConfCustomMsg, rec.get(), sizeof(*rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetRangeTer_Cmd] %d,%d,%d ", status->value(), start->value(),
               end->value());
   return 1;
@@ -365,7 +345,7 @@ uint32_t CMtRtcConfCtrl::OnConfsubscribe_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcConfSubscribe rec;
   rec.m_nConfSubStatus = flag->value() ? 1 : 0;
   rec.m_nConfSubMsgType = 1;
-  (void)SendConfMsg(kConfTypeConfSubscribeCmd, &rec, sizeof(rec));
+  (void)SendConfMsg(emRtcConfConfSubscribeCmd, &rec, sizeof(rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnConfsubscribe_Cmd] %d", flag->value());
   return 1;
 }
@@ -383,7 +363,7 @@ uint32_t CMtRtcConfCtrl::OnSetParticipantsCountSubMode_Cmd(CMtMsg* msg, uint32_t
                  "[CMtRtcConfCtrl::OnSetParticipantsCountSubMode_Cmd] request does not fit its record, not sent");
     return 1;
   }
-  (void)SendConfMsg(kConfTypeCustomMsg, rec.get(), sizeof(*rec));
+  (void)SendConfMsg(emRtcConfCustomMsg, rec.get(), sizeof(*rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnSetParticipantsCountSubMode_Cmd] %d,%d ", mode->value(),
               dataType->value());
   return 1;
@@ -419,7 +399,7 @@ uint32_t CMtRtcConfCtrl::OnTerminalAssign_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   (void)SAFE_MEMCPY(static_cast<void*>(&m_tLocalLabel), sizeof(m_tLocalLabel), value.data(),
                     std::min(value.size(), sizeof(m_tLocalLabel)));
 
-  const mt::TMtId id = ConfMtId(m_tLocalLabel.m_wMcu, m_tLocalLabel.m_wMt);
+  const mt::TMtId id = RtcMtIdOf(TRtcLabel{m_tLocalLabel.m_wMcu, m_tLocalLabel.m_wMt});
   (void)RtcPostNotify(ev::Ev_Mtpa_AssignTerId_Ntf, {&id});
 
   if (wOldMt == 0) {
@@ -428,10 +408,10 @@ uint32_t CMtRtcConfCtrl::OnTerminalAssign_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     mt::TU32 sub;
     sub.set_value(kRtcConnSub);
     (void)RtcPostNotify(ev::Ev_MT_GetFingerPrint_Cmd, {&sub});
-    if (m_emMeetingType == kConfSpeakingMeeting) PubMainCmd(false);
+    if (m_emMeetingType == mt::emSpeakingMeeting) PubMainCmd(false);
     TRtcListReq req{};
     req.m_wListNum = RtcListPageSize();
-    (void)SendConfMsgAs("OnTerminalAssign_Ntf", kConfTypeStreamListReq, &req, sizeof(req));
+    (void)SendConfMsgAs("OnTerminalAssign_Ntf", emRtcConfStreamListReq, &req, sizeof(req));
     mt::TBOOL32 encrypted;
     encrypted.set_value(true);
     mt::TU32 type;
@@ -461,7 +441,7 @@ void CMtRtcConfCtrl::HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, c
           // The terminal asked for has no such stream: tell the client so.
           mt::TRtcStream* holder = changes.add_stream();
           holder->set_streamid("");
-          *holder->mutable_mtid() = ConfMtId(entry.m_tLabel.m_wMcuNo, entry.m_tLabel.m_wMtNo);
+          *holder->mutable_mtid() = RtcMtIdOf(entry.m_tLabel);
           holder->set_is_audio(false);
           holder->set_is_ass(false);
           holder->set_is_mix(false);
@@ -525,12 +505,12 @@ void CMtRtcConfCtrl::HandleStreamlist(bool bRsp, uint32_t emStatus, bool bEnd, c
   if (emStatus == emRtcMemberConnected) {
     (void)RtcPostNotify(ev::Ev_MT_RtcStreamAdded_Ntf, {&changes});
     SubOrStopStream(false, true, changes);
-    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleStreamlist] add stream_list: %s ", ConfDescribe(changes).c_str());
+    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleStreamlist] add stream_list: %s ", RtcDescribe(changes).c_str());
   } else if (emStatus == emRtcMemberDisconnected) {
     (void)RtcPostNotify(ev::Ev_MT_RtcStreamLeft_Ntf, {&changes});
     SubOrStopStream(false, false, changes);
     MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleStreamlist] left stream_list: %s ",
-                ConfDescribe(changes).c_str());
+                RtcDescribe(changes).c_str());
   }
 }
 
@@ -540,7 +520,7 @@ void CMtRtcConfCtrl::PostFullStreamList(const char* caller) {
     RtcStreamDescToStream(entry, *all.add_stream());
     JudgeHaveTerInfo(entry.m_tLabel.m_wMcuNo, entry.m_tLabel.m_wMtNo, static_cast<uint32_t>(entry.m_emMediaType));
   }
-  MT_LOG_INFO(kMdlMtRtcSer, "[%s] post stream_list: %s ", caller, ConfDescribe(all).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[%s] post stream_list: %s ", caller, RtcDescribe(all).c_str());
   (void)RtcPostNotify(ev::Ev_MT_RtcStreamList_Ntf, {&all});
   SubOrStopStream(true, true, all);
 }
@@ -559,7 +539,7 @@ void CMtRtcConfCtrl::JudgeHaveTerInfo(uint32_t mcu, uint32_t ter, uint32_t kind)
   req->m_wNum = 1;
   req->m_atCmd[0].m_bUseLabel = 1;
   req->m_atCmd[0].m_tLabel = label;
-  (void)SendConfMsgAs("JudgeHaveTerInfo", kConfTypeTerminalInfoCmd, req.get(), sizeof(*req));
+  (void)SendConfMsgAs("JudgeHaveTerInfo", emRtcConfTerminalInfoCmd, req.get(), sizeof(*req));
 }
 
 // ---------------------------------------------------------------------------

@@ -194,14 +194,12 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   // ---- terminal-list handlers (mtrtcterlist.cpp)
   uint32_t OnTerminallist_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnTerminallist_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // (end of the terlist handlers)
 
   // ---- play request (mtrtcplay.cpp)
   uint32_t OnRtcPlay_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Appends the steps of one planning to the step queue (all of them) and
   // starts the front when the queue was idle.
   void PlayQueueSteps(std::list<TRtcAddStopItem>& steps);
-  // (end of the play handlers)
 
   // ---- chair, speaker and membership handlers (mtrtcchair.cpp)
   uint32_t OnMakeMeChair_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -227,7 +225,6 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   // A request whose only body is the TMtId of a terminal: its label sent as
   // `wType`; nothing is sent, with a line, without the TMtId.
   void ChairSendLabel(const CMtMsg& msg, const char* handler, uint16_t wType);
-  // (end of the chair handlers)
 
   // ---- conference information and settings handlers (mtrtcconfinfo.cpp)
   uint32_t OnMcGetTerPwd_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -264,7 +261,6 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   // Stops sending the second video when the stored information names
   // another speaker in speaker-only dual mode (`what` names the log line).
   void CheckDualOnConfInfo(const char* handler, const char* what);
-  // (end of the confinfo handlers)
 
   // ---- terminal status, audio and chime-in handlers (mtrtcaudio.cpp)
   uint32_t OnMcGetTerStatusReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -285,7 +281,6 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnRemoveTerChimeIn_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // One `wType` message per terminal of body 0 (TRpMtId), in list order.
   void AudioSendMixMembers(const CMtMsg& msg, const char* handler, uint16_t wType);
-  // (end of the audio handlers)
 
   // ---- stream, view and camera-control handlers (mtrtcview.cpp)
   uint32_t OnSubscribeError_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -303,7 +298,6 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   uint32_t OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The view tests stand in for the play planning and read the retry list.
   friend struct ViewConfPeer;
-  // (end of the view handlers)
 
   // ---- negotiation handlers (mtrtcnegotiate.cpp)
   uint32_t OnPubOffer_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -360,11 +354,4 @@ class CMtRtcConfCtrl : public CAbstractMsgHandler {
   std::string m_strPubSdp;
   std::string m_strSubSdp;
   mt::TMtConfInfo m_tConfInfo;
-
-  // ---- members of the terminal lists (mtrtcterlist.cpp)
-  // ---- members of the play planning (mtrtcplay.cpp)
-  // ---- members of chair and speaker (mtrtcchair.cpp)
-  // ---- members of conference information (mtrtcconfinfo.cpp)
-  // ---- members of terminal status and audio (mtrtcaudio.cpp)
-  // ---- members of streams, view and camera control (mtrtcview.cpp)
 };

@@ -23,27 +23,8 @@
 
 namespace {
 
-// Conference message types sent from this file (the adapter's name table).
-constexpr uint16_t kConfInfoTypeDelayReq = 39;        // "delayConfTime_req"
-constexpr uint16_t kConfInfoTypeModifyReq = 42;       // "modifyConfInfo_req"
-constexpr uint16_t kConfInfoTypePasswordRsp = emRtcConfConfPasswordRsp;  // "confPassword_rsp"
-constexpr uint16_t kConfInfoTypeConfInfoReq = 62;     // "confinfo_req"
-constexpr uint16_t kConfInfoTypeChangeMeetingReq = 66;  // "changeMeeting_req"
-constexpr uint16_t kConfInfoTypeCustomMsg = emRtcConfCustomMsg;  // "custom_msg"
-
 // Texts a change request carries: the name 128 characters, a new password 63.
 constexpr size_t kConfInfoMaxNewPwd = sizeof(TRtcModifyConfInfo::m_achPassword) - 1;
-
-// Results of the server ("granted").
-constexpr int32_t kConfInfoGranted = 1;
-
-// Values of EmMeetingType.
-constexpr uint32_t kConfInfoSpeakingMeeting = mt::emSpeakingMeeting;
-constexpr uint32_t kConfInfoAudienceMeeting = mt::emAudienceMeeting;
-
-std::string ConfInfoDescribe(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
 
 void ConfInfoBodyMissing(const char* who, const char* what) {
   MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] %s, dropped", who, what);
@@ -56,7 +37,7 @@ std::string CMtRtcConfCtrl::MainConfE164() const {
 }
 
 void CMtRtcConfCtrl::SendModifyConfInfo(const char* handler, const TRtcModifyConfInfo& rec) {
-  (void)SendConfMsgAs(handler, kConfInfoTypeModifyReq, &rec, sizeof(rec));
+  (void)SendConfMsgAs(handler, emRtcConfModifyConfInfoReq, &rec, sizeof(rec));
 }
 
 void CMtRtcConfCtrl::CheckDualOnConfInfo(const char* handler, const char* what) {
@@ -80,13 +61,13 @@ uint32_t CMtRtcConfCtrl::OnGetConfStatus_Req(CMtMsg*, uint32_t, uint32_t) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnGetConfStatus_Req] request does not fit its record, not sent");
     return 1;
   }
-  (void)SendConfMsgAs("OnGetConfStatus_Req", kConfInfoTypeCustomMsg, rec.get(), sizeof(*rec));
+  (void)SendConfMsgAs("OnGetConfStatus_Req", emRtcConfCustomMsg, rec.get(), sizeof(*rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnGetConfStatus_Req] ConfStatusReq");
   return 1;
 }
 
 uint32_t CMtRtcConfCtrl::OnGetConfInfo_Req(CMtMsg*, uint32_t, uint32_t) {
-  (void)SendConfMsgAs("OnGetConfInfo_Req", kConfInfoTypeConfInfoReq, nullptr, 0);
+  (void)SendConfMsgAs("OnGetConfInfo_Req", emRtcConfConfInfoReq, nullptr, 0);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnGetConfInfo_Req] confinfo_req");
   return 1;
 }
@@ -108,7 +89,7 @@ uint32_t CMtRtcConfCtrl::OnGetConfInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   (void)RtcPostNotify(ev::Ev_Mtpa_GetConfInfo_Rsp, {&m_tConfInfo});
   CheckDualOnConfInfo("OnGetConfInfo_Rsp", "ConfInfo");
   // The record print masks the conference password.
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnGetConfInfo_Rsp] tConfInfo: %s ", ConfInfoDescribe(m_tConfInfo).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnGetConfInfo_Rsp] tConfInfo: %s ", RtcDescribe(m_tConfInfo).c_str());
   return 1;
 }
 
@@ -271,7 +252,7 @@ uint32_t CMtRtcConfCtrl::OnModifyConfDumb_Req(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnModifyConfDumb_Req] request does not fit its record, not sent");
     return 1;
   }
-  (void)SendConfMsgAs("OnModifyConfDumb_Req", kConfInfoTypeCustomMsg, rec.get(), sizeof(*rec));
+  (void)SendConfMsgAs("OnModifyConfDumb_Req", emRtcConfCustomMsg, rec.get(), sizeof(*rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnModifyConfDumb_Req] conf_mute: %d, isbanmtcancelmute: %d",
               mute->value(), banCancel);
   return 1;
@@ -289,7 +270,7 @@ uint32_t CMtRtcConfCtrl::OnModifyConfWaterMark_Req(CMtMsg* msg, uint32_t, uint32
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnModifyConfWaterMark_Req] request does not fit its record, not sent");
     return 1;
   }
-  (void)SendConfMsgAs("OnModifyConfWaterMark_Req", kConfInfoTypeCustomMsg, rec.get(), sizeof(*rec));
+  (void)SendConfMsgAs("OnModifyConfWaterMark_Req", emRtcConfCustomMsg, rec.get(), sizeof(*rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnModifyConfWaterMark_Req] watermark: %d", flag->value());
   return 1;
 }
@@ -309,7 +290,7 @@ uint32_t CMtRtcConfCtrl::OnGetMtListStatus_Req(CMtMsg* msg, uint32_t, uint32_t) 
                 param->dwassignmtid_size());
     return 1;
   }
-  (void)SendConfMsgAs("OnGetMtListStatus_Req", kConfInfoTypeCustomMsg, rec.get(), sizeof(*rec));
+  (void)SendConfMsgAs("OnGetMtListStatus_Req", emRtcConfCustomMsg, rec.get(), sizeof(*rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnGetMtListStatus_Req] ids: %d, status: %u, start: %u, end: %u",
               param->dwassignmtid_size(), param->dwstatus(), param->dwstart(), param->dwend());
   return 1;
@@ -345,7 +326,7 @@ uint32_t CMtRtcConfCtrl::OnConfDelay_Req(CMtMsg* msg, uint32_t, uint32_t) {
   }
   TRtcConfTime rec{};
   rec.m_dwTime = static_cast<uint16_t>(time->value());
-  (void)SendConfMsgAs("OnConfDelay_Req", kConfInfoTypeDelayReq, &rec, sizeof(rec));
+  (void)SendConfMsgAs("OnConfDelay_Req", emRtcConfDelayConfTimeReq, &rec, sizeof(rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnConfDelay_Req] time: %u", rec.m_dwTime);
   return 1;
 }
@@ -353,7 +334,7 @@ uint32_t CMtRtcConfCtrl::OnConfDelay_Req(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t CMtRtcConfCtrl::OnConfDelay_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   TRtcApplyResult rec{};
   if (!ReadServerRecord(*msg, "OnConfDelay_Rsp", rec)) return 1;
-  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == kConfInfoGranted);
+  const mt::TBOOL32 granted = RtcBool(rec.m_emResult == emRtcApplyGranted);
   (void)RtcPostNotify(ev::Ev_Mtpa_ReqProlong_Rsp, {&granted});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnConfDelay_Rsp] result: %d", rec.m_emResult);
   return 1;
@@ -386,7 +367,7 @@ uint32_t CMtRtcConfCtrl::OnMcGetTerPwd_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   }
   TRtcConfPassword rec{};
   RtcSetField(rec.m_achConfPwd, pwd->value());
-  (void)SendConfMsgAs("OnMcGetTerPwd_Rsp", kConfInfoTypePasswordRsp, &rec, sizeof(rec));
+  (void)SendConfMsgAs("OnMcGetTerPwd_Rsp", emRtcConfConfPasswordRsp, &rec, sizeof(rec));
   std::memset(rec.m_achConfPwd, 0, sizeof(rec.m_achConfPwd));
   // The answer only: the password never reaches the log.
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMcGetTerPwd_Rsp] confPassword_rsp");
@@ -401,9 +382,9 @@ uint32_t CMtRtcConfCtrl::OnChangeMeeting_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChangeMeeting_Cmd] emMeetingType same: %d ", rec.m_emMeetingType);
     return 1;
   }
-  if (type == kConfInfoAudienceMeeting) {
+  if (type == mt::emAudienceMeeting) {
     UnPubMainCmd();
-  } else if (type == kConfInfoSpeakingMeeting) {
+  } else if (type == mt::emSpeakingMeeting) {
     PubMainCmd(false);
   } else {
     MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChangeMeeting_Cmd] emMeetingType error: %d ", rec.m_emMeetingType);
@@ -424,7 +405,7 @@ uint32_t CMtRtcConfCtrl::OnChangeMeeting_Req(CMtMsg* msg, uint32_t, uint32_t) {
   // Asked for only: the meeting type changes when the server says so.
   TRtcMeetingType rec{};
   rec.m_emMeetingType = static_cast<int32_t>(type->value());
-  (void)SendConfMsgAs("OnChangeMeeting_Req", kConfInfoTypeChangeMeetingReq, &rec, sizeof(rec));
+  (void)SendConfMsgAs("OnChangeMeeting_Req", emRtcConfChangeMeetingReq, &rec, sizeof(rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnChangeMeeting_Req] emMeetingType: %u", type->value());
   return 1;
 }
@@ -486,6 +467,6 @@ uint32_t CMtRtcConfCtrl::OnVipList_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const int count = std::min<int>(rec->m_wListCount, kRtcMaxTermInfoNum);
   for (int i = 0; i < count; ++i) RtcLabelToMtId(rec->m_atTermInfo[i].m_tLabel, *vips.add_mt_id());
   (void)RtcPostNotify(ev::Ev_Mtpa_McInfoTerVip_Ntf, {&vips});
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVipList_Ntf] VipList:%s", ConfInfoDescribe(vips).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVipList_Ntf] VipList:%s", RtcDescribe(vips).c_str());
   return 1;
 }

@@ -32,8 +32,6 @@ namespace {
 
 // ---------------------------------------------------------------- small helpers
 
-
-
 // The member key of an object, or null (missing key or not an object).
 const Json::Value* ConvertMember(const Json::Value& obj, const char* key) {
   if (!obj.isObject()) return nullptr;
@@ -590,6 +588,12 @@ void RtcLabelToMtId(const TRtcLabel& label, mt::TMtId& out) {
   out.set_ter_id(label.m_wMtNo);
 }
 
+mt::TMtId RtcMtIdOf(const TRtcLabel& label) {
+  mt::TMtId id;
+  RtcLabelToMtId(label, id);
+  return id;
+}
+
 TRtcLabel RtcMtIdToLabel(const mt::TMtId& id) {
   TRtcLabel label;
   label.m_wMcuNo = static_cast<uint16_t>(id.mcu_id());
@@ -990,8 +994,6 @@ bool RtcConfInfoToMtConfInfo(const TRtcConfInfo& rec, mt::TMtConfInfo& out) {
   return true;
 }
 
-// (end of the conference-information conversions)
-
 // ---------------------------------------------------------------------------
 // Terminal status
 
@@ -1011,8 +1013,6 @@ void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out) {
   out.m_bMute = in.bmute() ? 1 : 0;
   out.m_bQuiet = in.bquiet() ? 1 : 0;
 }
-
-// (end of the terminal-status conversions)
 
 // ---------------------------------------------------------------------------
 // Short messages and far-end camera control
@@ -1091,4 +1091,3 @@ void RtcFeccCmdToMsg(const TRtcFeccCmd& cmd, mt::TMtFeccMsg& out) {
                                                                        : mt::emFeccCMEInvalid);
 }
 
-// (end of the message and camera conversions)

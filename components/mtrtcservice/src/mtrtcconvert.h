@@ -88,6 +88,7 @@ bool RtcReadCompressedTerLists(const Json::Value& msg, TRtcTerminalList& online,
 // ---- labels, addresses, codes
 
 void RtcLabelToMtId(const TRtcLabel& label, mt::TMtId& out);
+mt::TMtId RtcMtIdOf(const TRtcLabel& label);
 TRtcLabel RtcMtIdToLabel(const mt::TMtId& id);  // low 16 bits
 void RtcAddrToNetAddr(const tagPFC_IPADDR& addr, mt::TNetAddr& out);
 void RtcNetAddrToAddr(const mt::TNetAddr& addr, tagPFC_IPADDR& out);
@@ -173,8 +174,6 @@ bool RtcDualModeOf(int32_t mode, uint32_t& out);
 // enumeration: such a record is refused whole.
 bool RtcConfInfoToMtConfInfo(const TRtcConfInfo& rec, mt::TMtConfInfo& out);
 
-// (end of the conference-information conversions)
-
 // ---- terminal status (used by mtrtcaudio.cpp)
 
 // A terminal's status as the server reports it: the model of "boardtype"
@@ -183,8 +182,6 @@ void RtcTerStatusToMt(const TRtcTerStatus& in, mt::TTerStatus& out);
 // The status this terminal reports: label 0, "boardtype" the model code of
 // `mt_model` (RtcModelToModelCode), the volumes, mute and quiet as 0 or 1.
 void RtcMtToTerStatus(const mt::TTerStatus& in, TRtcTerStatus& out);
-
-// (end of the terminal-status conversions)
 
 // ---- short messages and far-end camera control (used by mtrtcview.cpp)
 
@@ -206,4 +203,3 @@ void RtcFeccMsgToCmd(const mt::TMtFeccMsg& msg, TRtcFeccCmd& out);
 // "argument"; the camera message type 0 when not an EmFeccCMEMsgType.
 void RtcFeccCmdToMsg(const TRtcFeccCmd& cmd, mt::TMtFeccMsg& out);
 
-// (end of the message and camera conversions)

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Conference message types sent from here.
-constexpr uint16_t kPlayStreamListCmd = 11;    // "streamlist_cmd"
-constexpr uint16_t kPlayTerminalInfoCmd = 69;  // "terminalInfo_cmd"
-
 // Play items and ids are counted with an 8-bit position: a request is taken
 // with at most this many of each (the first ones).
 constexpr int kPlayMaxItems = 255;
@@ -262,10 +258,10 @@ void CMtRtcConfCtrl::HandleIdParam() {
     MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleIdParam] tTermInfoCmdList:%d", terInfo->m_wNum);
   }
   if (required->m_wNum != 0) {
-    (void)SendConfMsgAs("HandleIdParam", kPlayStreamListCmd, required.get(), sizeof(*required));
+    (void)SendConfMsgAs("HandleIdParam", emRtcConfStreamListCmd, required.get(), sizeof(*required));
   }
   if (terInfo->m_wNum != 0) {
-    (void)SendConfMsgAs("HandleIdParam", kPlayTerminalInfoCmd, terInfo.get(), sizeof(*terInfo));
+    (void)SendConfMsgAs("HandleIdParam", emRtcConfTerminalInfoCmd, terInfo.get(), sizeof(*terInfo));
   }
 }
 

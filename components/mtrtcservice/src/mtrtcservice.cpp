@@ -12,6 +12,7 @@
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtccommon.h"
@@ -298,6 +299,10 @@ void RtcRegCommandsOnce() {
 }
 
 }  // namespace
+
+std::string RtcDescribe(const google::protobuf::Message& record) {
+  return DescribeRecord(record, {.single_line = true});
+}
 
 mt::TU32 RtcU32(uint32_t value) {
   mt::TU32 rec;

@@ -21,7 +21,7 @@ namespace {
 
 // Conference message types of the steps.
 constexpr uint16_t kSubQSubscribe = emRtcConfSubscribe;          // "subscribe"
-constexpr uint16_t kSubQSubscribeChange = 13;                    // "subscribe_change"
+constexpr uint16_t kSubQSubscribeChange = emRtcConfSubscribeChange;  // "subscribe_change"
 constexpr uint16_t kSubQSubscribeStop = emRtcConfSubscribeStop;  // "subscribe_stop"
 constexpr uint16_t kSubQRestartIce = emRtcConfRestartIceReq;     // "restartICE_req"
 

@@ -26,15 +26,10 @@
 
 namespace {
 
-constexpr uint16_t kTerListTypeTerminalListReq = emRtcConfTerminalListReq;  // "terminallist_req"
-constexpr uint16_t kTerListTypeTerminalInfoCmd = 69;                        // "terminalInfo_cmd"
-
 // EmMtModifyConfInfoType values of the custom-message answers.
 constexpr uint32_t kTerListModifyDumb = 7;       // MT_MODIFY_CONF_DUMB
 constexpr uint32_t kTerListModifyWatermark = 9;  // MT_MODIFY_CONF_WATERMARK
 constexpr uint32_t kTerListModifyTypeEnd = 10;   // not an EmMtModifyConfInfoType from here on
-// EmMeetingType of an audience meeting.
-constexpr uint32_t kTerListAudienceMeeting = 1;
 // The text the record print of a terminal list fills at most.
 constexpr size_t kTerListPrintMax = 8000;
 // Status entries of a terminal status list (the adapter's capacity).
@@ -42,10 +37,6 @@ constexpr int kTerListMaxStatus = kRtcMaxTerStatusNum;
 
 // Entries used of a terminal list, never above its capacity.
 int TerListCount(const TRtcTerminalList& list) { return std::min<int>(list.m_wListCount, kRtcMaxTermInfoNum); }
-
-std::string TerListDescribe(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
 
 // The record print of a terminal list, cut to kTerListPrintMax characters.
 std::string TerListPrint(const TRtcTerminalList& list) {
@@ -229,7 +220,7 @@ void CMtRtcConfCtrl::NotifyTerminalChange(uint32_t emStatus, uint32_t emLeftReas
       mt::TRpMtInfo one;
       RtcTermInfoToMtInfo(entry, *one.add_mt_info());
       MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleTerminallist] emConnected tRpMtInfo=%s",
-                  TerListDescribe(one).c_str());
+                  RtcDescribe(one).c_str());
       const mt::TBOOL32 full = RtcBool(false);
       const mt::TU32 unset;
       (void)RtcPostNotify(ev::Ev_Mtpa_GetTerminalInfo_Rsp, {&full, &unset, &one});
@@ -273,7 +264,7 @@ void CMtRtcConfCtrl::NotifyTerminalChange(uint32_t emStatus, uint32_t emLeftReas
   if (m_mapTerminalList.size() < listNum) {
     TRtcListReq req{};
     req.m_wListNum = listNum;
-    (void)SendConfMsgAs("NotifyTerminalChange", kTerListTypeTerminalListReq, &req, sizeof(req));
+    (void)SendConfMsgAs("NotifyTerminalChange", emRtcConfTerminalListReq, &req, sizeof(req));
   }
 }
 
@@ -286,7 +277,7 @@ void CMtRtcConfCtrl::HandlMianConfTerminallist(bool bEnd, const TRtcTerminalList
   for (int i = 0; i < count; ++i) m_mapMainConfTerList[RtcKeyOf(list.m_atTermInfo[i].m_tLabel)] = list.m_atTermInfo[i];
   if (!bEnd) return;
   const mt::TRpMtInfo all = TerListAll(m_mapMainConfTerList);
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandlMianConfTerminallist] tAllList=%s", TerListDescribe(all).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandlMianConfTerminallist] tAllList=%s", RtcDescribe(all).c_str());
   mt::TU8 status;
   status.set_value(static_cast<uint32_t>(list.m_emStatus) & 0xFFu);
   (void)RtcPostNotify(ev::Ev_MtRtc_MianConfTerminalInfo_Rsp, {&all, &status});
@@ -302,7 +293,7 @@ void CMtRtcConfCtrl::HandlMianConfOfflineTerminallist(bool bEnd, const TRtcTermi
   if (!bEnd) return;
   const mt::TRpMtInfo all = TerListAll(m_mapMainConfOfflineTerList);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandlMianConfOfflineTerminallist] tAllList=%s",
-              TerListDescribe(all).c_str());
+              RtcDescribe(all).c_str());
   mt::TU8 status;
   status.set_value(static_cast<uint32_t>(list.m_emStatus) & 0xFFu);
   (void)RtcPostNotify(ev::Ev_MtRtc_MianConfTerminalInfo_Rsp, {&all, &status});
@@ -320,7 +311,7 @@ void CMtRtcConfCtrl::JudgeHaveStreamInfo(uint32_t mcu, uint32_t ter, const std::
   req->m_atCmd[0].m_bUseLabel = 1;
   req->m_atCmd[0].m_tLabel = TRtcLabel{static_cast<uint16_t>(mcu), static_cast<uint16_t>(ter)};
   RtcSetField(req->m_atCmd[0].m_achStreamId, streamId);
-  (void)SendConfMsgAs("JudgeHaveStreamInfo", kTerListTypeTerminalInfoCmd, req.get(), sizeof(*req));
+  (void)SendConfMsgAs("JudgeHaveStreamInfo", emRtcConfTerminalInfoCmd, req.get(), sizeof(*req));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::JudgeHaveStreamInfo]stream = %s, ", req->m_atCmd[0].m_achStreamId);
 }
 
@@ -353,7 +344,7 @@ void CMtRtcConfCtrl::HandleTransparentChannelMsg(const char* json, uint32_t len)
       auto online = std::make_unique<TRtcTerminalList>();
       auto offline = std::make_unique<TRtcTerminalList>();
       if (!RtcReadCompressedTerLists(root, *online, *offline)) return;
-      if (m_tConfInfo.conf_type() == mt::emRestMeetingType_Sfu || m_emMeetingType != kTerListAudienceMeeting) {
+      if (m_tConfInfo.conf_type() == mt::emRestMeetingType_Sfu || m_emMeetingType != mt::emAudienceMeeting) {
         HandleTerminallist(true, false, emRtcMemberConnected, true, *online);
       }
       HandlMianConfTerminallist(online->m_bEnd != 0, *online);
@@ -417,7 +408,7 @@ void CMtRtcConfCtrl::SendModifyConfRspToService(uint32_t type, uint32_t result) 
 void CMtRtcConfCtrl::SendConfStatusRspToService(const mt::TMtConfInfo& info) {
   (void)RtcPostNotify(ev::Ev_MT_ConfStatus_Rsp, {&info});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::SendConfStatusRspToService] tConfInfo: %s ",
-              TerListDescribe(info).c_str());
+              RtcDescribe(info).c_str());
 }
 
 void CMtRtcConfCtrl::HandleTerStatusListRsp(const mt::TTerStatusList& list) {
@@ -431,13 +422,13 @@ void CMtRtcConfCtrl::HandleTerStatusListRsp(const mt::TTerStatusList& list) {
     send = &cut;
   }
   MT_LOG_DEBUG(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleTerAudStatusList]tTerminalStatusList=%s",
-               TerListDescribe(*send).c_str());
+               RtcDescribe(*send).c_str());
   (void)RtcPostNotify(ev::Ev_Mtpa_GetMtListStatus_Rsp, {send});
 }
 
 void CMtRtcConfCtrl::HandleParticipantsCountRsp(const mt::TConfParticipantsCount& count, bool bResult) {
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::HandleTerAudStatusList]tConfParticipantsCount=%s,bResult=%d",
-              TerListDescribe(count).c_str(), bResult);
+              RtcDescribe(count).c_str(), bResult);
   const mt::TBOOL32 result = RtcBool(bResult);
   (void)RtcPostNotify(ev::Ev_Rtc_SetParticipantsCountSubMode_Ntf, {&count, &result});
 }

@@ -23,12 +23,6 @@
 
 namespace {
 
-// Conference message types sent from this file (the adapter's name table).
-constexpr uint16_t kViewTypeFeccMsg = 58;          // "fecc_msg"
-constexpr uint16_t kViewTypeTerminalInfoCmd = 69;  // "terminalInfo_cmd"
-constexpr uint16_t kViewTypeVideoAliasInd = 77;    // "videoAlias_ind"
-constexpr uint16_t kViewTypeVideoAliasReq = 78;    // "videoAlias_req"
-
 // Reasons of a subscription error (EmRtcTransportError) that ask for a retry,
 // and the one that ends the stream.
 constexpr int32_t kViewSubErrTimeout = emRtcTpErrTimeout;
@@ -47,16 +41,6 @@ int ViewCount(const char* who, uint32_t count, int capacity) {
   if (count <= static_cast<uint32_t>(capacity)) return static_cast<int>(count);
   MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcConfCtrl::%s] count %u above %d, cut", who, count, capacity);
   return capacity;
-}
-
-std::string ViewDescribe(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
-
-mt::TMtId ViewMtId(const TRtcLabel& label) {
-  mt::TMtId id;
-  RtcLabelToMtId(label, id);
-  return id;
 }
 
 }  // namespace
@@ -129,10 +113,10 @@ uint32_t CMtRtcConfCtrl::OnMixStreamlist_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     stream->second.m_tLabel = entry.m_tLabel;
     mt::TRtcStream* s = report.add_stream();
     s->set_streamid(id);
-    *s->mutable_mtid() = ViewMtId(entry.m_tLabel);
+    *s->mutable_mtid() = RtcMtIdOf(entry.m_tLabel);
   }
   (void)RtcPostNotify(ev::Ev_MT_MixStreamLabelChange_Ntf, {&report});
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMixStreamlist_Ntf] tStreamList:%s", ViewDescribe(report).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnMixStreamlist_Ntf] tStreamList:%s", RtcDescribe(report).c_str());
   return 1;
 }
 
@@ -158,7 +142,7 @@ uint32_t CMtRtcConfCtrl::OnSeeBroadcast_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (!ReadServerRecord(*msg, "OnSeeBroadcast_Ntf", rec)) return 1;
   const std::string streamId = ViewText(rec.m_achStreamId);
   mt::TViewTerParam view;
-  *view.mutable_mt() = ViewMtId(rec.m_tLabel);
+  *view.mutable_mt() = RtcMtIdOf(rec.m_tLabel);
   view.set_is_force(rec.m_bForce != 0);
   view.set_streamid(streamId);
   // The terminal and its stream asked for when they are not known yet.
@@ -167,7 +151,7 @@ uint32_t CMtRtcConfCtrl::OnSeeBroadcast_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const mt::TBOOL32 turnOn = RtcBool(rec.m_bTurnOn != 0);
   (void)RtcPostNotify(ev::Ev_Mtpa_SendThisTer_Ntf, {&turnOn, &view});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnSeeBroadcast_Ntf] bTurnOn:%d, tViewTer:%s", turnOn.value(),
-              ViewDescribe(view).c_str());
+              RtcDescribe(view).c_str());
   return 1;
 }
 
@@ -188,8 +172,8 @@ uint32_t CMtRtcConfCtrl::OnFeccMsg_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
   rec.m_tDstLabel = RtcMtIdToLabel(*dst);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnFeccMsg_Cmd] src_terid=%d,src_mcuid=%d, dst_terid=%d,dst_mcuid=%d,feccmsg=%s",
               rec.m_tSrcLabel.m_wMtNo, rec.m_tSrcLabel.m_wMcuNo, rec.m_tDstLabel.m_wMtNo, rec.m_tDstLabel.m_wMcuNo,
-              ViewDescribe(*fecc).c_str());
-  (void)SendConfMsgAs("OnFeccMsg_Cmd", kViewTypeFeccMsg, &rec, sizeof(rec));
+              RtcDescribe(*fecc).c_str());
+  (void)SendConfMsgAs("OnFeccMsg_Cmd", emRtcConfFeccMsg, &rec, sizeof(rec));
   return 1;
 }
 
@@ -198,11 +182,11 @@ uint32_t CMtRtcConfCtrl::OnFeccMsg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (!ReadServerRecord(*msg, "OnFeccMsg_Ntf", rec)) return 1;
   mt::TMtFeccMsg fecc;
   RtcFeccCmdToMsg(rec.m_tFecc, fecc);
-  const mt::TMtId dst = ViewMtId(rec.m_tDstLabel);
-  const mt::TMtId src = ViewMtId(rec.m_tSrcLabel);
+  const mt::TMtId dst = RtcMtIdOf(rec.m_tDstLabel);
+  const mt::TMtId src = RtcMtIdOf(rec.m_tSrcLabel);
   (void)RtcPostNotify(ev::Ev_Mtpa_FeccMsg_Ntf, {&fecc, &dst, &src});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnFeccMsg_Ntf] src_terid=%d,src_mcuid=%d, dst_terid=%d,dst_mcuid=%d,feccmsg=%s",
-              src.ter_id(), src.mcu_id(), dst.ter_id(), dst.mcu_id(), ViewDescribe(fecc).c_str());
+              src.ter_id(), src.mcu_id(), dst.ter_id(), dst.mcu_id(), RtcDescribe(fecc).c_str());
   return 1;
 }
 
@@ -245,7 +229,7 @@ uint32_t CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd(CMtMsg* msg, uint32_t, uint32_t) {
       entry.m_tLabel = RtcMtIdToLabel(id);
     }
   }
-  (void)SendConfMsgAs("OnRtcGetTerInfo_Cmd", kViewTypeTerminalInfoCmd, rec.get(), sizeof(*rec));
+  (void)SendConfMsgAs("OnRtcGetTerInfo_Cmd", emRtcConfTerminalInfoCmd, rec.get(), sizeof(*rec));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnRtcGetTerInfo_Cmd]count:%d,ter0id=%d, ssrc0=0x%x", rec->m_wNum,
               rec->m_atCmd[0].m_tLabel.m_wMtNo, rec->m_atCmd[0].m_dwSsrc);
   return 1;
@@ -294,8 +278,8 @@ uint32_t CMtRtcConfCtrl::OnVideoAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
       RtcSetField(info.m_atAlias[j].m_achVideoSrcAlias, sources[j].port_name());
     }
   }
-  (void)SendConfMsgAs("OnVideoAlias_Rsp", kViewTypeVideoAliasInd, rec.get(), sizeof(*rec));
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVideoAlias_Rsp] tRpMtVidAlias:%s", ViewDescribe(*aliases).c_str());
+  (void)SendConfMsgAs("OnVideoAlias_Rsp", emRtcConfVideoAliasInd, rec.get(), sizeof(*rec));
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnVideoAlias_Rsp] tRpMtVidAlias:%s", RtcDescribe(*aliases).c_str());
   return 1;
 }
 
@@ -306,7 +290,7 @@ uint32_t CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t, uint32
     return 1;
   }
   const TRtcLabel label = RtcMtIdToLabel(*id);
-  (void)SendConfMsgAs("OnTerGetTerVideoAlias_Req", kViewTypeVideoAliasReq, &label, sizeof(label));
+  (void)SendConfMsgAs("OnTerGetTerVideoAlias_Req", emRtcConfVideoAliasReq, &label, sizeof(label));
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req] mcu:%d, ter:%d", label.m_wMcuNo,
               label.m_wMtNo);
   return 1;
@@ -315,7 +299,7 @@ uint32_t CMtRtcConfCtrl::OnTerGetTerVideoAlias_Req(CMtMsg* msg, uint32_t, uint32
 uint32_t CMtRtcConfCtrl::OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   auto rec = std::make_unique<TRtcVideoAlias>();
   if (!ReadServerRecord(*msg, "OnTerGetTerAlias_Rsp", *rec)) return 1;
-  const mt::TMtId id = ViewMtId(rec->m_tLabel);
+  const mt::TMtId id = RtcMtIdOf(rec->m_tLabel);
   mt::TRpMtVideoAlias aliases;
   const int entries = ViewCount("OnTerGetTerAlias_Rsp", rec->m_wNum, kRtcMaxVideoAliasInfoNum);
   for (int i = 0; i < entries; ++i) {
@@ -339,7 +323,7 @@ uint32_t CMtRtcConfCtrl::OnTerGetTerAlias_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   }
   (void)RtcPostNotify(ev::Ev_Mtpa_TerGetTerAlias_Rsp, {&id, &aliases});
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnTerGetTerAlias_Rsp] tRpMtVidAlias:%s, tMtId:%s",
-              ViewDescribe(aliases).c_str(), ViewDescribe(id).c_str());
+              RtcDescribe(aliases).c_str(), RtcDescribe(id).c_str());
   return 1;
 }
 
@@ -354,6 +338,6 @@ uint32_t CMtRtcConfCtrl::OnSimpleMsg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   RtcSimpleMsgToShortMsg(*rec, shortMsg);
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnSimpleMsg_Ntf] tSMsgInd:%s", shortMsg.text().c_str());
   (void)RtcPostNotify(ev::Ev_Mtpa_SMS_Ntf, {&shortMsg});
-  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnSimpleMsg_Ntf] tShort:%s", ViewDescribe(shortMsg).c_str());
+  MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcConfCtrl::OnSimpleMsg_Ntf] tShort:%s", RtcDescribe(shortMsg).c_str());
   return 1;
 }
