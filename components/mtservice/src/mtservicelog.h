@@ -4,3 +4,4 @@
 
 inline constexpr char kMdlMtService[] = "MDL_MTSERVICE";  // the application, the frame, most modules
 inline constexpr char kMdlMtConf[] = "MDL_MTCONF";        // conference module, call, registration, conference control
+inline constexpr char kMdlMtMc[] = "MDL_MTMC";            // conference control's data-store error

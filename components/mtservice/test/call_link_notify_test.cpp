@@ -97,9 +97,12 @@ TEST(CallLink, NotificationsAndCommandsPassThroughCallControl) {
              {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"80001\""}}),
       // ... or not: nothing goes out.
       Send("ui", ev::Ev_MT_BLL_Conf_RecallDial_Cmd, {{"mt.TBOOL32", "value: false"}, {"mt.TString", "value: \"80001\""}}),
-      // Only the chairman sets recall dial.
+      // Only the chairman sets recall dial: this terminal is 192/2, another
+      // terminal holds the chair, then this one.
+      Send("mtpa", ev::Ev_Mtpa_AssignTerId_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}}),
+      Send("mtpa", ev::Ev_Mtpa_ChairPos_Rsp, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}}),
       Send("ui", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Cmd, {{"mt.TBOOL32", "value: false"}}),
-      Step("this terminal takes the chair", [] { callouttest::CallControl().m_pcConfCtrl->m_bIsChairman = 1; }),
+      Send("mtpa", ev::Ev_Mtpa_ChairPos_Rsp, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}}),
       Send("ui", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Cmd, {{"mt.TBOOL32", "value: false"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_ChairSetRecallDial_Ntf, {{"mt.TBOOL32", "value: false"}}),
       // A hang-up while strong authentication runs cancels the authentication.
@@ -202,7 +205,6 @@ TEST(CallLink, PointToPointToMultipointHangsUpTheStandingCall) {
 TEST(CallLink, MissingOrWronglyTypedBodiesPostNothing) {
   CallOutFixture f;
   PlaceSipCall(f);
-  callouttest::CallControl().m_pcConfCtrl->m_bIsChairman = 1;
   const mt::TU32 u32 = U32(1);
   const mt::TString text = Str("x");
   struct BadCase {
