@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mtserviceabstracthandler.h"
+#include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 
