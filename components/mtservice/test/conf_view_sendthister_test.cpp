@@ -146,7 +146,8 @@ TEST(ConfViewSendThisTer, McNotificationSetsAndEndsTheView) {
 // nor changes the flag or the request, a failure included.
 TEST(ConfViewSendThisTer, ResultIsReportedAndChangesNothing) {
   ConfViewEnv env;
-  const mt::TViewTerParam asked = ConfViewParam("mt { mcu_id: 192 ter_id: 3 } type: emMediaVideo is_see_all_chan: true");
+  const mt::TViewTerParam asked =
+      ConfViewParam("mt { mcu_id: 192 ter_id: 3 } type: emMediaVideo is_see_all_chan: true");
   env.f.Ui().Send(ev::Ev_MT_BLL_Conf_SendThisTer_Cmd, asked);
   env.f.ClearAll();
   for (const bool result : {false, true}) {
