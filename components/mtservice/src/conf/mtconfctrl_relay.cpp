@@ -1,13 +1,14 @@
-// Conference control: relayed conference messages.
+// Conference control: relayed conference messages. Each handler passes the
+// received message on under its new name with its bodies unchecked and
+// unchanged and its session id emptied: to the protocol side (RelayToPa) or
+// to whoever subscribes the new name (RelayAs).
 
 #include "conf/mtconfctrl.h"
 
-#include "conf/mtcall.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
-#include "structconf.pb.h"
 
 namespace mtconfctrl_relay {
 
@@ -40,42 +41,107 @@ const TMtMsgRoute<CMtConfCtrl> kRelayRoutes[] = {
 
 void CMtConfCtrl::RegRelayRoutes() { (void)RegRoutes(mtconfctrl_relay::kRelayRoutes); }
 
-uint32_t CMtConfCtrl::OnRtcPlay_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnRtcPlay_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_RtcPlay_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnDataConfCreatedNtf_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnDataConfCreatedNtf_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnDataConfCreatedNtf_Cmd] ...");
+  RelayToPa(*msg, ev::Ev_Mtpa_DataConfCreatedNtf_Cmd);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::JoinDataConf_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::JoinDataConf_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::JoinDataConf_Cmd] ...");
+  RelayToPa(*msg, ev::Ev_Mtpa_JoinDataConf_Cmd);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::JoinDataConf_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::JoinDataConf_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::JoinDataConf_Ntf] ...");
+  RelayAs(*msg, ev::Ev_MT_BLL_Conf_JoinDataConf_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnRtcPlay_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnRtcPlay_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_RtcPlay_Cmd);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnRtcStreamList_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnRtcStreamList_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_RtcStream_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnRtcStreamAdded_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnRtcStreamAdded_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_RtcStreamAdded_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnRtcStreamLeft_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnRtcStreamLeft_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_RtcStreamLeft_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnRtcSpeakerInfo_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnRtcSpeakerInfo_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_RtcSpeakerInfo_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnMixStreamLabelChange_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnMixStreamLabelChange_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_RtcMixStreamLabelChange_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnMeetingType_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+// Ev_MT_MeetingType_Ntf and Ev_Mtpa_MeetingType_Ntf.
+uint32_t CMtConfCtrl::OnMeetingType_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_MeetingType_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnChangeMeetingRjk_Ntf(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+// Ev_MT_ChangeMeetingTypeRjk_Ntf and Ev_Mtpa_ChangeMeeting_Rsp.
+uint32_t CMtConfCtrl::OnChangeMeetingRjk_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_BLL_MeetingTypeRjk_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnApplyChangeMeeting_Req(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnApplyChangeMeeting_Req(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayToPa(*msg, ev::Ev_Mtpa_ApplyChangeMeeting_Req);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnGetAliTerDetail_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnGetAliTerDetail_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MtIsv_GetUserDetail_Cmd);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnNotifyCsvConfState_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnNotifyCsvConfState_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MtIsv_NotifyCsvConfState_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnNotifyCsvVoiceState_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnNotifyCsvVoiceState_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MtIsv_NotifyCsvAudState_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnNotifyCsvShareState_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnNotifyCsvShareState_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MtIsv_NotifyCsvSharedState_Ntf);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnNotifyCsvAddUsers_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnNotifyCsvAddUsers_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MtIsv_InviteUser_Cmd);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnSetFontFilePath_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnSetFontFilePath_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_SetFontFilePath_Cmd);
+  return 1;
+}
 
-uint32_t CMtConfCtrl::OnSetStatusImage_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) { return 1; }
+uint32_t CMtConfCtrl::OnSetStatusImage_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  RelayAs(*msg, ev::Ev_MT_SetStatusImage_Cmd);
+  return 1;
+}
