@@ -63,7 +63,6 @@ const TMtMsgRoute<CMtConfCtrl> kTerRoutes[] = {
     {ev::Ev_MT_BLL_Conf_SetParticipantsCountSubMode_Cmd, &CMtConfCtrl::SetParticipantsCountSubMode_Cmd},
 };
 
-
 // The MC's information codes and the hints they become; any other code is
 // emHintBegin.
 struct TMcInfoHintRow {
