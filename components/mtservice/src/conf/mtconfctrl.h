@@ -136,6 +136,9 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   void OnSendVideoAliasToMc();
   // The conference password as DTMF digits (the debug command mtconfdtmf).
   void SendDtmfPwd(const char* password);
+  // Sends msg (the digits) the way the call's protocol carries DTMF; false
+  // for a protocol that carries none.
+  [[nodiscard]] bool SendDtmf(CMtMsg& msg);
 
   // ---- queries, relays and the terminal lists (mtconfctrl_lists.cpp)
   void RegListRoutes();
