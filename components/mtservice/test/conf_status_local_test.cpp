@@ -1,6 +1,7 @@
 // Conference control's local status towards the conference and the desktop
 // side by call state, the volume the MC sets, the local IP change, the local
-// switch queries, the four request time-outs and the debug prints.
+// switch queries, the four request time-outs, the lookups of unlisted
+// terminals with the list notices, and the debug prints.
 
 #include <chrono>
 #include <string>
@@ -317,6 +318,63 @@ TEST(ConfStatusLocal, RequestTimeoutsNotifyAfterThirtySeconds) {
     f.Ui().Expect(tc.ntf).WithBodyCount(0);
     f.ExpectNothingElse();
   }
+}
+
+// ---- the lists the status work reads
+
+// Lookups of a terminal that is not listed keep the output and log; deletes
+// of one log for the online list only; the lists go to the desktop side.
+TEST(ConfStatusLists, MissingTerminalsAndTheListNotices) {
+  ConfCtrlFixture f;
+  f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf, ev::Ev_MT_BLL_Conf_OffLineTerList_Ntf});
+  f.InConference(mt::emrtc);
+  CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
+  c.m_mapTerList.clear();
+  c.m_mapTerStatus.clear();
+  c.AddTerInfo(Info(192, 3, "three"));
+  c.AddTerInfo(Info(192, 5, "phone", "5005", mt::EmMt_Type_PHONE));
+  const mt::TMtEntityStatus three = ConfStatusEntity(Id(192, 3), FromText<mt::TTerStatus>("enc_vol: 3"));
+  c.SaveTerStatus(&three);
+
+  svctest::ServiceLogCapture errors(::testing::TempDir() + "conf_status_lists.log", log4cplus::ERROR_LOG_LEVEL);
+  mt::TMtInfo info = Info(9, 9, "kept");
+  EXPECT_FALSE(c.GetSpecTerInfo(Id(192, 4), info));
+  EXPECT_EQ(info.alias(), "kept");
+  mt::TMtEntityStatus status = ConfStatusEntity(Id(9, 9), FromText<mt::TTerStatus>("dec_vol: 9"));
+  EXPECT_FALSE(c.GetSpecTerInfo(Id(192, 5), status));
+  EXPECT_EQ(status.ter_status().dec_vol(), 9u);
+  EXPECT_TRUE(c.GetSpecTerInfo(Id(192, 3), status));
+  EXPECT_EQ(status.ter_status().enc_vol(), 3u);
+
+  EXPECT_TRUE(c.IsPhone(Id(192, 5)));
+  EXPECT_FALSE(c.IsPhone(Id(192, 3)));
+  EXPECT_FALSE(c.IsPhone(Id(192, 4)));
+
+  const mt::TMtId missing = Id(192, 4);
+  c.DeleteTerFromList(&missing);
+  c.DeleteTerFromList(nullptr);
+  c.DeleteTerStatus(&missing);
+  c.DeleteTerStatus(nullptr);
+  EXPECT_EQ(c.m_mapTerList.size(), 2u);
+  EXPECT_EQ(c.m_mapTerStatus.size(), 1u);
+  errors.Stop();
+  EXPECT_EQ(errors.Text(),
+            "MDL_MTCONF [CMtConfCtrl::GetSpecTerInfo] Get specific terminal information failed!\n"
+            "MDL_MTCONF [CMtConfCtrl::GetSpecTerInfo] Get specific terminal information failed!\n"
+            "MDL_MTCONF [CMtConfCtrl::DeleteTerFromList] not find the pos \n"
+            "MDL_MTCONF [CMtConfCtrl::DeleteTerFromList] not find the pos \n");
+
+  const mt::TMtId phone = Id(192, 5);
+  c.DeleteTerFromList(&phone);
+  c.m_tOffLineTerList = FromText<mt::TRpMtInfo>("mt_info { label { mcu_id: 192 ter_id: 8 } alias: \"eight\" }");
+  c.SendTerListToUI(true);
+  c.SendTerListToUI(false);
+  f.Bus().RunUntilIdle();
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_OnLineTerList_Ntf)
+      .With(FromText<mt::TRpMtInfo>("mt_info { label { mcu_id: 192 ter_id: 3 } alias: \"three\" type: EmMt_Type_Mt }"))
+      .WithBodyCount(1);
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_OffLineTerList_Ntf).With(c.m_tOffLineTerList).WithBodyCount(1);
+  f.ExpectNothingElse();
 }
 
 // ---- debug prints
