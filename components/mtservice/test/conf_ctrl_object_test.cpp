@@ -106,6 +106,38 @@ TEST(ConfCtrlObject, ListsAreOrderedByMcuThenTerminal) {
   CMtConfCtrl::DestroyInstance();
 }
 
+// After a call's end every per-conference field is empty; the conference
+// information key keeps the last conference's, and an apply-chair timer
+// armed before the end still fires.
+TEST(ConfCtrlObject, CallEndClearsTheConferenceButNotTheKeyOrTheTimers) {
+  ConfCtrlFixture f;
+  f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_ApplyChairTimerOut_Ntf});
+  f.InConference(mt::emrtc);
+  f.Label(192, 2);
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_ApplyChair_Cmd);
+  f.Bus().RunUntilIdle();
+  CMtConfCtrl& ctrl = ConfCtrlFixture::Ctrl();
+  EXPECT_TRUE(ctrl.IsLocal(Id(192, 2)));
+  ctrl.m_tConfInfo.set_conf_name("weekly");
+  ASSERT_TRUE(ctrl.SetConfInfoKey());
+
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_HangupCall_Cmd, mtpbtest::U32(1));
+  f.Pa().Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, mtpbtest::U32(mt::emDisconnect_Normal),
+                           mtpbtest::U32(mt::emrtc)));
+  f.Bus().RunUntilIdle();
+  ASSERT_EQ(ConfCtrlFixture::Call().GetCallState(), mt::emCallIdle);
+  EXPECT_FALSE(ctrl.m_tLocalId.has_mcu_id());
+  EXPECT_TRUE(ctrl.m_mapYouAreSeeing.empty());
+  EXPECT_TRUE(ctrl.m_mapTerStatus.empty());
+  EXPECT_EQ(ctrl.m_tConfInfo.ByteSizeLong(), 0u);
+  mt::TMtConfInfo kept;
+  ASSERT_EQ(mtDscGetData("emMt_Rt_TConfinfo", &kept), 0);
+  EXPECT_EQ(kept.conf_name(), "weekly");
+
+  f.Bus().AdvanceBy(CMtConfCtrl::kApplyWaitMs * 1ms + callouttest::kTimerSlack);
+  EXPECT_TRUE(f.Ui().Prepone(ev::Ev_MT_BLL_Conf_ApplyChairTimerOut_Ntf).Found());
+}
+
 // A conference call over each protocol reaches conference control with
 // the call's protocol and the peer's flags.
 TEST(ConfCtrlObject, ConferenceCallOverEachProtocolKnowsItsPeer) {
