@@ -173,6 +173,11 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   void RegPwdRoutes();
   uint32_t OnUIRspPwdCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnMcGetTerPwdReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The MC takes passwords as digests: m_bEncPwd on a SIP call.
+  bool WantsPwdDigest() const;
+  // The password's MD5 digest as 32 lower-case hex digits into hex (false,
+  // hex untouched, when it cannot be made).
+  static bool PwdDigest(const std::string& pwd, std::string& hex);
 
   // ---- chair, speaker, chime-in and terminal status (mtconfctrl_chair.cpp)
   void RegChairRoutes();
