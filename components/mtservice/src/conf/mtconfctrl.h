@@ -260,6 +260,10 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   uint32_t OnConfRestTime_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnConfStatus_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnConfWaterMark_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The effects of a new chairman in the conference information, before it
+  // is kept: the statuses asked on gaining the chair, polling stopped on
+  // losing it.
+  void OnConfChairman(const mt::TMtId& next);
 
   // ---- audio mixing and picture composition (mtconfctrl_mix.cpp)
   void RegMixRoutes();
