@@ -177,6 +177,11 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   void RegPwdRoutes();
   uint32_t OnUIRspPwdCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnMcGetTerPwdReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The MC takes passwords as digests: m_bEncPwd on a SIP call.
+  bool WantsPwdDigest() const;
+  // The password's MD5 digest as 32 lower-case hex digits into hex (false,
+  // hex untouched, when it cannot be made).
+  static bool PwdDigest(const std::string& pwd, std::string& hex);
 
   // ---- chair, speaker, chime-in and terminal status (mtconfctrl_chair.cpp)
   void RegChairRoutes();
@@ -259,6 +264,10 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   uint32_t OnConfRestTime_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnConfStatus_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnConfWaterMark_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The effects of a new chairman in the conference information, before it
+  // is kept: the statuses asked on gaining the chair, polling stopped on
+  // losing it.
+  void OnConfChairman(const mt::TMtId& next);
 
   // ---- audio mixing and picture composition (mtconfctrl_mix.cpp)
   void RegMixRoutes();
