@@ -16,6 +16,7 @@
 #include "mtabstractinstance/mtapps.h"
 #include "mtmsg/msgnames.h"
 #include "service_test_util.h"
+#include "structcfg.pb.h"
 #include "structconf.pb.h"
 #include "zur/shell.h"
 #include "zurtest/telnet_capture.h"
@@ -63,12 +64,18 @@ class ConfCmdsDumpTest : public zurtest::TelnetFixture {
     TakeTelnet();
   }
   void TearDown() override {
+    f_.Bus().RunUntilIdle();
+    EXPECT_EQ(errors_.Text(), "") << "no error is logged";
     MtSetDumpHook(nullptr);
     (void)ConfDumpTake();
     TelnetFixture::TearDown();
   }
 
   ConfCtrlFixture f_;
+  // The component log runs while the service does (a debug line of a log
+  // that never started is a print of its own); its error lines are kept.
+  zurtest::TempDir logDir_;
+  svctest::ServiceLogCapture errors_{logDir_.path() + "/conf_cmds.log", log4cplus::ERROR_LOG_LEVEL};
 };
 
 TEST_F(ConfCmdsDumpTest, CommandsAreRegisteredOncePerProcess) {
@@ -110,6 +117,11 @@ TEST_F(ConfCmdsDumpTest, HelpAndVersionPrintTheirLines) {
 }
 
 TEST_F(ConfCmdsDumpTest, StateCommandsRunOnTheServiceTask) {
+  // The settings the registration dump reads (the configuration service's
+  // defaults in a running stack).
+  svctest::WriteKey("emMt_Cfg_NAT", svctest::FromText<mt::TMTNat>("enable: false"));
+  svctest::WriteKey("emMt_Cfg_TerminalName",
+                    svctest::FromText<mt::TMtTerminalName>("alias: \"desk-7\" e164: \"0512\""));
   f_.InConference(mt::emrtc);
   struct Row {
     const char* line;
@@ -127,6 +139,7 @@ TEST_F(ConfCmdsDumpTest, StateCommandsRunOnTheServiceTask) {
     f_.Bus().RunUntilIdle();
     EXPECT_EQ(ConfDumpTake(), (Dumps{{kConfDumpServiceId, row.dumpId}}));
   }
+  EXPECT_NE(TakeTelnet().find("Current DS alias = desk-7, e164=0512\n"), std::string::npos);
   // Reading changes nothing and sends nothing.
   EXPECT_EQ(ConfCtrlFixture::Call().GetCallState(), mt::emCallMCC);
   f_.ExpectNothingElse();
@@ -145,8 +158,7 @@ TEST_F(ConfCmdsDumpTest, ReleaseEndsTheCallOnTheServiceTask) {
 }
 
 TEST_F(ConfCmdsDumpTest, DtmfPasswordGoesToConferenceControlAndIsNeverShown) {
-  zurtest::TempDir dir;
-  svctest::ServiceLogCapture log(dir.path() + "/conf_cmds_dtmf.log");
+  svctest::ServiceLogCapture log(logDir_.path() + "/conf_cmds_dtmf.log");
   f_.InConference(mt::emrtc);
   ConfDumpRun("mtconfdtmf 80417#");  // a bare number: the shell passes its value
   ConfDumpRun("mtconfdtmf \"9*31#\"");

@@ -11,10 +11,12 @@
 #include "conf_ctrl_fixture.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtmsg/msgnames.h"
+#include "service_test_util.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 #include "zur/shell.h"
 #include "zurtest/telnet_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace {
 
@@ -47,8 +49,17 @@ class ConfCmdsPostTest : public zurtest::TelnetFixture {
     f_.Bus().RunUntilIdle();
     TakeTelnet();
   }
+  void TearDown() override {
+    f_.Bus().RunUntilIdle();
+    EXPECT_EQ(errors_.Text(), "") << "no error is logged";
+    TelnetFixture::TearDown();
+  }
 
   ConfCtrlFixture f_;
+  // The component log runs while the service does (a debug line of a log
+  // that never started is a print of its own); its error lines are kept.
+  zurtest::TempDir logDir_;
+  svctest::ServiceLogCapture errors_{logDir_.path() + "/conf_cmds.log", log4cplus::ERROR_LOG_LEVEL};
   mtbustest::FakePeer watch_;
 };
 
