@@ -86,7 +86,10 @@ uint32_t CMtServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNod
 uint32_t CMtServiceIns::ZurMessageProc(CMessage* msg) {
   if (msg == nullptr) return 0;
   MT_LOG_INFO(kMdlMtService, "event incoming: %d", static_cast<int>(msg->event));
-  if (msg->event == EV_MTINS_DUMP) return m_cShell.HandleDump(msg) != 0 ? 1 : 0;
+  // A dump the instance's own table does not bind belongs to a module's
+  // table (the conference module's commands): the modules get it as they
+  // get the timers.
+  if (msg->event == EV_MTINS_DUMP && m_cShell.HandleDump(msg) != 0) return 1;
   return CMtServiceMsgHandlerMgr::GetInstance()->HandleMsg(msg) != 0 ? 1 : 0;
 }
 

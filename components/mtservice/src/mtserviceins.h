@@ -39,7 +39,8 @@ class CMtServiceIns : public CAbstractIns {
   void InsExit() override;
   // 1 when a module took the message (it enters the history), else 0.
   uint32_t MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  // Platform events: the shell's dump requests, then the modules' timers.
+  // Platform events: the shell's dump requests (the instance's table, then
+  // the modules'), then the modules' timers.
   uint32_t MessageProc(CMessage* msg) override { return ZurMessageProc(msg); }
   uint32_t ZurMessageProc(CMessage* msg);
   // Parameter 99 prints the history (on the service's task); any other

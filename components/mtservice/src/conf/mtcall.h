@@ -102,6 +102,9 @@ class CMtCall : public CMtServiceAbstractHandler {
   // Debug dumps.
   void PrintCallInfo();
   void PrintChanInfo();
+  // The capability lists of a protocol (EmConfProtocol): the SIP set for
+  // emsip, else the H.323 sets (mtcall_capprint.cpp).
+  void PrintCallCap(uint32_t protocol);
 
   // Own map, then the channel manager, then conference control.
   uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;

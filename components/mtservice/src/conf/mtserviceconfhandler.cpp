@@ -3,8 +3,11 @@
 
 #include "conf/mtserviceconfhandler.h"
 
+#include <mutex>
+
 #include "conf/mtcall.h"
 #include "conf/mtreg.h"
+#include "conf/mtserviceconfhandler_cmds.h"
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -34,6 +37,11 @@ CMtServiceConfHandler* CMtServiceConfHandler::GetInstance(CAbstractIns* ins) {
 
 void CMtServiceConfHandler::Init() {
   (void)mtLogRegModule(kMdlMtConf, "mtservice", 0);
+  // The shell keeps every registration (a second one would be a second
+  // entry): once per process, whatever the number of service starts.
+  static std::once_flag commandsOnce;
+  std::call_once(commandsOnce, MtConfRegCommands);
+  InitConfDumps();
 
   auto* ins = static_cast<CAbstractIns*>(GetOwner());
   m_pcCall = CMtCall::GetInstance(ins);
@@ -84,6 +92,7 @@ uint32_t CMtServiceConfHandler::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t 
 }
 
 int CMtServiceConfHandler::HandleMsg(CMessage* msg) {
+  if (msg != nullptr && msg->event == EV_MTINS_DUMP) return HandleDump(msg);
   if (m_pcReg == nullptr || m_pcCall == nullptr) return 0;
   if (m_pcReg->HandleMsg(msg) != 0) return 1;
   return m_pcCall->HandleMsg(msg) != 0 ? 1 : 0;
