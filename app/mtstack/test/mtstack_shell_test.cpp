@@ -187,7 +187,7 @@ TEST_F(MtStackShell, ConfCtrPrintsTheLocalInfoWithoutAPassword) {
   // Printed by the service's task: on the console or in the component log.
   const bool printed = session_->Then("LocalInfo: mcu_id=");
   EXPECT_TRUE(printed || ShellLogHas(ComponentLog(), "LocalInfo: mcu_id=")) << session_->Since();
-  for (const char* secret : {"password", "Password", "pwd=", "Pwd="}) {
+  for (const char* secret : {"password", "Password", "pwd=", "conf_pwd"}) {
     EXPECT_EQ(session_->Since().find(secret), std::string::npos) << secret;
   }
 }

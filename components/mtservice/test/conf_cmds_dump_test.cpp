@@ -159,7 +159,7 @@ TEST_F(ConfCmdsDumpTest, ReleaseEndsTheCallOnTheServiceTask) {
 
 TEST_F(ConfCmdsDumpTest, DtmfPasswordGoesToConferenceControlAndIsNeverShown) {
   svctest::ServiceLogCapture log(logDir_.path() + "/conf_cmds_dtmf.log");
-  f_.InConference(mt::emrtc);
+  f_.InConference(mt::em323);  // the protocol side signals the digits
   ConfDumpRun("mtconfdtmf 80417#");  // a bare number: the shell passes its value
   ConfDumpRun("mtconfdtmf \"9*31#\"");
   f_.Bus().RunUntilIdle();
