@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "call_out_fixture.h"
 #include "conf_chair_env.h"
 #include "conf_ctrl_fixture.h"
+#include "zur/clock.h"
 
 namespace {
 
@@ -99,8 +101,13 @@ TEST(ConfChairTimers, RefusalThenTimeOutAsTheDesktopSeesIt) {
   f.ExpectNothingElse();
 }
 
-// A new chair asks every other online terminal's status, in list order,
-// when the peer is 5.0 or later; the chair already held asks nothing.
+// A new chair asks every other online terminal's status when the peer is
+// 5.0 or later: with 200 terminals online (listed by the protocol side out
+// of order, over two MCUs) the 199 requests leave in list order while the
+// grant is handled, and no platform time passes: under the virtual clock time
+// moves only when the test moves it, so a handler that waited on platform
+// time (a delay between the requests) would not end and the run would fail. The chair already
+// held, or an older peer, asks nothing.
 TEST(ConfChairTimers, NewChairAsksEveryOtherTerminalsStatusInOrder) {
   struct AskCase {
     const char* name;
@@ -118,20 +125,33 @@ TEST(ConfChairTimers, NewChairAsksEveryOtherTerminalsStatusInOrder) {
     ConfCtrlFixture f;
     JoinAsLocal(f, c.peerAfter5p0);
     f.Pa().Send(ev::Ev_Mtpa_ChairPos_Rsp, c.alreadyChair ? Id(192, 2) : Id(192, 3));
+    mt::TRpMtInfo online;
+    for (uint32_t ter = 100; ter >= 1; --ter) *online.add_mt_info() = Info(193, ter);
+    for (uint32_t ter = 100; ter >= 1; --ter) *online.add_mt_info() = Info(192, ter);
+    f.Pa().Send(ev::Ev_Mtpa_TerGetAllTerName_Rsp, online);
     f.ClearAll();
     CMtConfCtrl& ctrl = ConfCtrlFixture::Ctrl();
-    // 200 online terminals over two MCUs, the local one among them, added
-    // out of order.
-    for (uint32_t ter = 100; ter >= 1; --ter) ctrl.AddTerInfo(Info(193, ter));
-    for (uint32_t ter = 1; ter <= 100; ++ter) ctrl.AddTerInfo(Info(192, ter));
+    ASSERT_EQ(ctrl.m_mapTerList.size(), 200u);
+
+    const uint64_t nowBefore = f.Bus().NowMs();
+    const uint64_t clockMovesBefore = ZurClockGeneration();
     f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(true));
+    ASSERT_TRUE(f.Bus().RunUntilIdle());
+    EXPECT_EQ(f.Bus().NowMs(), nowBefore);
+    EXPECT_EQ(ZurClockGeneration(), clockMovesBefore);
+
     f.Ui().Expect(ev::Ev_MT_BLL_Conf_GetChairToken_Ntf).With(mtpbtest::Bool(true));
     if (c.asks) {
+      std::vector<mt::TMtId> want;  // the online list's order: by mcu_id, then ter_id
       for (uint32_t mcu : {192u, 193u}) {
         for (uint32_t ter = 1; ter <= 100; ++ter) {
-          if (mcu == 192 && ter == 2) continue;
-          f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(mcu, ter)).WithUserData(kPaUserData);
+          if (!(mcu == 192 && ter == 2)) want.push_back(Id(mcu, ter));
         }
+      }
+      ASSERT_EQ(want.size(), 199u);
+      for (const mt::TMtId& id : want) {
+        auto req = f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(id).WithBodyCount(1).WithUserData(kPaUserData);
+        if (!req.Found()) break;
       }
     }
     f.ExpectNothingElse();

@@ -117,8 +117,9 @@ TEST(ConfListsLeave, PhoneLeavingTwiceIsOfferedOnce) {
   f.ExpectNothingElse();
 }
 
-// The leave decides whether the chair's polling stops (the poll command
-// that stops it is the polling's own work).
+// The leave stops the chair's polling once no polled terminal but the local
+// one is left online: the desktop side hears the stopped state and the
+// protocol side ends the polled view.
 TEST(ConfListsLeave, PollingStopsWhenNoPolledTerminalIsLeftOnline) {
   struct PollCase {
     const char* name;
@@ -140,6 +141,10 @@ TEST(ConfListsLeave, PollingStopsWhenNoPolledTerminalIsLeftOnline) {
     SCOPED_TRACE(c.name);
     ConfCtrlFixture f;
     ConfListsLeaveConference(f, c.chair);
+    ConfCtrlFixture::Call().m_bRecallDial = 0;  // the phone leaving is offered nothing
+    f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_PollState_Ntf});
+    f.Pa().Subscribe({ev::Ev_Mtpa_CancelSendThisTer_Cmd});
+    f.ClearAll();
     CMtConfCtrl& ctrl = ConfCtrlFixture::Ctrl();
     ctrl.m_tPollInfo.set_action(c.action);
     ctrl.m_tPollInfo.set_keep_time(10);
@@ -147,13 +152,24 @@ TEST(ConfListsLeave, PollingStopsWhenNoPolledTerminalIsLeftOnline) {
     svctest::ServiceLogCapture log(::testing::TempDir() + "conf_lists_leave_poll.log", log4cplus::INFO_LOG_LEVEL);
     f.Pa().Send(ConfListsLeft(c.leaving, 1u));
     ConfListsExpectLeft(f, c.leaving, 1u);
+    if (c.stops) {
+      f.Ui()
+          .Expect(ev::Ev_MT_BLL_Conf_PollState_Ntf)
+          .With(svctest::FromText<mt::TMtPollInfo>("action: emStop"))
+          .WithBodyCount(1);
+      f.Pa().Expect(ev::Ev_Mtpa_CancelSendThisTer_Cmd).WithBodyCount(0).WithUserData(callouttest::kPaUserData);
+    }
+    f.ExpectNothingElse();
     log.Stop();
     EXPECT_EQ(log.Text().find(kConfListsPollStopLine) != std::string::npos, c.stops) << log.Text();
+    EXPECT_EQ(ctrl.m_tPollInfo.action(), c.stops ? mt::emStop : c.action);
+    EXPECT_EQ(ctrl.m_tPollInfo.mtlist_size(), c.stops ? 0 : static_cast<int>(c.polled.size()));
   }
 }
 
-// The leave decides whether the chair's view of the leaving terminal ends
-// (the cancellation itself is the view's own work).
+// The chair's view of the leaving terminal ends with it: the protocol side
+// ends the view, emMt_Rt_IsSelectView is false and the desktop side hears
+// it with an empty request.
 TEST(ConfListsLeave, ChairsViewOfTheLeavingTerminalEnds) {
   struct ViewCase {
     const char* name;
@@ -173,15 +189,67 @@ TEST(ConfListsLeave, ChairsViewOfTheLeavingTerminalEnds) {
     SCOPED_TRACE(c.name);
     ConfCtrlFixture f;
     ConfListsLeaveConference(f, c.chair);
+    ConfCtrlFixture::Call().m_bRecallDial = 0;  // the phone leaving is offered nothing
+    f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_SendThisTer_Ntf});
+    f.Pa().Subscribe({ev::Ev_Mtpa_CancelSendThisTer_Cmd, ev::Ev_Mtpa_CacelSelecttViewChan_Cmd});
+    f.ClearAll();
+    svctest::WriteKey("emMt_Rt_IsSelectView", mtpbtest::Bool(c.selectView != 0));
     CMtConfCtrl& ctrl = ConfCtrlFixture::Ctrl();
     ctrl.m_bSelectView = c.selectView;
     *ctrl.m_tViewTerParam.mutable_mt() = Id(192, c.viewed);
     ctrl.m_tViewTerParam.set_is_see_all_chan(true);
+    const mt::TViewTerParam viewBefore = ctrl.m_tViewTerParam;
     svctest::ServiceLogCapture log(::testing::TempDir() + "conf_lists_leave_view.log", log4cplus::INFO_LOG_LEVEL);
     f.Pa().Send(ConfListsLeft(c.leaving, std::nullopt));
     ConfListsExpectLeft(f, c.leaving, std::nullopt);
+    if (c.cancels) {
+      f.Pa().Expect(ev::Ev_Mtpa_CancelSendThisTer_Cmd).WithBodyCount(0).WithUserData(callouttest::kPaUserData);
+      f.Ui()
+          .Expect(ev::Ev_MT_BLL_Conf_SendThisTer_Ntf)
+          .With(mtpbtest::Bool(false))
+          .With(mt::TViewTerParam())
+          .WithBodyCount(2);
+    }
+    f.ExpectNothingElse();
     log.Stop();
     EXPECT_EQ(log.Text().find(kConfListsViewLeftLine) != std::string::npos, c.cancels) << log.Text();
+    EXPECT_EQ(ctrl.m_bSelectView, c.cancels ? 0u : c.selectView);
+    EXPECT_EQ(svctest::ReadKey<mt::TBOOL32>("emMt_Rt_IsSelectView").value(), !c.cancels && c.selectView != 0);
+    EXPECT_EQ(ctrl.m_tViewTerParam.SerializeAsString(),
+              c.cancels ? std::string() : viewBefore.SerializeAsString());
+  }
+}
+
+// A terminal the chair dropped is never offered for recall when it leaves,
+// also when the protocol side refused the drop: the whole road over the bus.
+TEST(ConfListsLeave, DroppedPhoneIsNotOfferedWhenItLeaves) {
+  struct DropCase {
+    const char* name;
+    bool refused;
+  };
+  for (const DropCase& c : {DropCase{"dropped", false}, DropCase{"drop refused", true}}) {
+    SCOPED_TRACE(c.name);
+    ConfCtrlFixture f;
+    ConfListsLeaveConference(f, true);
+    ConfCtrlFixture::Call().m_bRecallDial = 1;
+    f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_DropTerReject_Ntf});
+    f.Pa().Subscribe({ev::Ev_Mtpa_DropTer_Cmd});
+    f.ClearAll();
+
+    f.Ui().Send(ev::Ev_MT_BLL_Conf_DropTer_Cmd, Id(192, 5));
+    f.Pa().Expect(ev::Ev_Mtpa_DropTer_Cmd).With(Id(192, 5)).WithBodyCount(1);
+    f.ExpectNothingElse();
+    EXPECT_EQ(ConfCtrlFixture::Ctrl().QueryTerLeftTimes(Id(192, 5)), -1);
+    if (c.refused) {
+      f.Pa().Send(ev::Ev_Mtpa_DropTerRej_Ntf);
+      f.Ui().Expect(ev::Ev_MT_BLL_Conf_DropTerReject_Ntf).WithBodyCount(0);
+      f.ExpectNothingElse();
+    }
+
+    f.Pa().Send(ConfListsLeft(5, 1u));
+    ConfListsExpectLeft(f, 5, 1u);
+    f.ExpectNothingElse();  // no Ev_MT_BLL_Conf_IsRecallDial_Ntf
+    EXPECT_EQ(ConfCtrlFixture::Ctrl().QueryTerLeftTimes(Id(192, 5)), -1);
   }
 }
 

@@ -1,12 +1,11 @@
-// Conference control's chair polling with its timer on the virtual clock,
-// the reaction to a change of chair, the status requests on becoming chair
-// and the current polled terminal.
+// Conference control's chair polling over the bus (the desktop side's poll
+// command, the protocol side's status answers) with its timer on the virtual
+// clock, the reaction to a change of chair, the status requests on becoming
+// chair and the current polled terminal.
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,44 +34,63 @@ mt::TMtPollInfo ConfStatusPoll(mt::EmAction action, uint32_t keepTime = 0,
   return info;
 }
 
-// A conference this terminal (192/2) chairs, with 192/3 and 192/4 online;
-// the poll traffic subscribed.
-void ConfStatusChairedConference(ConfCtrlFixture& f) {
-  f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_PollState_Ntf, ev::Ev_MT_BLL_Conf_PollingMt_Ntf});
-  f.Pa().Subscribe({ev::Ev_Mtpa_TerGetTerStatus_Req, ev::Ev_Mtpa_SendThisTer_Cmd, ev::Ev_Mtpa_CancelSendThisTer_Cmd});
+// A terminal's status answer from the protocol side, with or without video.
+CMtMsg ConfStatusAnswer(uint32_t ter, bool hasVideo) {
+  mt::TTerStatus status;
+  status.add_videoinfo()->set_has_video(hasVideo);
+  return svctest::Msg(ev::Ev_Mtpa_TerGetTerStatus_Rsp, Id(192, ter), status);
+}
+
+// A conference as 192/2 over RTC with 192/3 and 192/4 online (the protocol
+// side's list answer); the chair granted to this terminal (`chair`) or held
+// by 192/3; the poll, chair and status traffic subscribed; every inbox
+// emptied.
+void ConfStatusChairedConference(ConfCtrlFixture& f, bool chair = true) {
+  f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_PollState_Ntf, ev::Ev_MT_BLL_Conf_PollingMt_Ntf,
+                    ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, ev::Ev_MT_BLL_Conf_GetChairToken_Ntf,
+                    ev::Ev_MT_BLL_Conf_Chair_Ntf});
+  f.Pa().Subscribe({ev::Ev_Mtpa_TerGetTerStatus_Req, ev::Ev_Mtpa_SendThisTer_Cmd, ev::Ev_Mtpa_CancelSendThisTer_Cmd,
+                    ev::Ev_Mtpa_ChairInviteTer_Req});
   f.InConference(mt::emrtc);
   f.Label(192, 2);
-  CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
-  *c.m_tConfInfo.mutable_chairman() = Id(192, 2);
-  c.AddTerInfo(Info(192, 2, "local"));
-  c.AddTerInfo(Info(192, 3, "three"));
-  c.AddTerInfo(Info(192, 4, "four"));
-}
-
-void ConfStatusCmd(mt::TMtPollInfo info) { ConfCtrlFixture::Ctrl().PollCmd(&info); }
-
-// What the terminal-status response does with the answer of a terminal while
-// polling runs: the awaited terminal with video is shown, one without video
-// is skipped and the next one asked at once.
-void ConfStatusPollAnswer(const mt::TMtId& from, bool hasVideo) {
-  CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
-  const auto size = static_cast<uint32_t>(c.m_tPollInfo.mtlist_size());
-  if (c.m_dwPollIdx >= size || c.m_tPollInfo.action() != mt::emStart) return;
-  if (c.m_bPollingReq == 0 || !CMtConfCtrl::SameLabel(from, c.m_tPollInfo.mtlist(static_cast<int>(c.m_dwPollIdx)))) {
-    return;
-  }
-  c.m_bPollingReq = 0;
-  if (hasVideo) {
-    c.OnPolling();
+  mt::TRpMtInfo online;
+  for (const uint32_t ter : {2u, 3u, 4u}) *online.add_mt_info() = Info(192, ter, "t" + std::to_string(ter));
+  f.Pa().Send(ev::Ev_Mtpa_TerGetAllTerName_Rsp, online);
+  if (chair) {
+    f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(true));
   } else {
-    ++c.m_dwPollIdx;
-    c.OnPollReq();
+    f.Pa().Send(ev::Ev_Mtpa_ChairPos_Rsp, Id(192, 3));
   }
+  f.ClearAll();
+  ASSERT_EQ(ConfCtrlFixture::Ctrl().IsChairman(), chair);
 }
 
-// Polling's whole round: shown with video, skipped without video at once,
-// skipped offline until the timer, around again, paused, resumed, a second
-// start refused, stopped.
+// The desktop side's poll command.
+void ConfStatusCmd(ConfCtrlFixture& f, const mt::TMtPollInfo& info) {
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_Poll_Cmd, info);
+  f.Bus().RunUntilIdle();
+}
+
+// Where polling stands before the command under test, reached over the bus.
+enum class ConfStatusState { kNever, kRunning, kPaused, kStopped };
+
+// kRunning: polling 192/3 and 192/4 for 7 s, 192/3 skipped for want of
+// video, 192/4 asked (poll index 1); paused or stopped after that.
+void ConfStatusReach(ConfCtrlFixture& f, ConfStatusState state) {
+  if (state == ConfStatusState::kNever) return;
+  ConfStatusCmd(f, ConfStatusPoll(mt::emStart, 7, {{192, 3}, {192, 4}}));
+  f.Pa().Send(ConfStatusAnswer(3, false));
+  if (state == ConfStatusState::kPaused) ConfStatusCmd(f, ConfStatusPoll(mt::emPause));
+  if (state == ConfStatusState::kStopped) ConfStatusCmd(f, ConfStatusPoll(mt::emStop));
+  f.ClearAll();
+  const bool midRound = state == ConfStatusState::kRunning || state == ConfStatusState::kPaused;
+  ASSERT_EQ(ConfCtrlFixture::Ctrl().m_dwPollIdx, midRound ? 1u : 0u);
+}
+
+// Polling's whole round over the bus: shown with video, skipped without
+// video at once, skipped offline until the timer, an answer nobody awaits
+// taking no step, around again, paused, resumed, a second start refused,
+// stopped, a late answer after the stop.
 TEST(ConfStatusPoll, RoundSkipsPausesResumesAndStops) {
   ConfCtrlFixture f;
   ConfStatusChairedConference(f);
@@ -82,15 +100,20 @@ TEST(ConfStatusPoll, RoundSkipsPausesResumesAndStops) {
   mtbustest::Scenario s(f.Bus());
   f.AddTo(s);
   const mtbustest::Row table[] = {
-      Step("start: 192/3, 192/4, 192/9 (offline), 10 s each",
-           [] { ConfStatusCmd(ConfStatusPoll(mt::emStart, 10, {{192, 3}, {192, 4}, {192, 9}})); }),
+      Send("ui", ev::Ev_MT_BLL_Conf_Poll_Cmd,
+           {{"mt.TMtPollInfo", "action: emStart keep_time: 10 media_type: emMediaVideo "
+                               "mtlist { mcu_id: 192 ter_id: 3 } mtlist { mcu_id: 192 ter_id: 4 } "
+                               "mtlist { mcu_id: 192 ter_id: 9 }"}}),  // 192/9 is not online
       Expect("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Req, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}})
           .UserData(kConfStatusPaUser),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", "action: emStart keep_time: 10"}}),
       // No timer while the request is outstanding.
       Advance(60s),
       Step("nothing while 192/3 has not answered", [&] { f.ExpectNothingElse(); }),
-      Step("192/3 answers with video", [] { ConfStatusPollAnswer(Id(192, 3), true); }),
+      Send("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Rsp,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}, {"mt.TTerStatus", "videoinfo { has_video: true }"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf,
+             {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 3 } ter_status { videoinfo { has_video: true } }"}}),
       Expect("mtpa", ev::Ev_Mtpa_SendThisTer_Cmd,
              {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}, {"mt.TU32", "value: 1"}}),  // emMediaVideo
       Expect("ui", ev::Ev_MT_BLL_Conf_PollingMt_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}}),
@@ -98,49 +121,60 @@ TEST(ConfStatusPoll, RoundSkipsPausesResumesAndStops) {
       Step("192/3 is shown for its 10 s", [&] { f.ExpectNothingElse(); }),
       Advance(200ms),
       Expect("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Req, {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}}),
-      Step("192/4 answers without video", [&] {
-        answeredAt = f.Bus().NowMs();
-        ConfStatusPollAnswer(Id(192, 4), false);
-      }),
+      Step("the answer's time", [&] { answeredAt = f.Bus().NowMs(); }),
+      Send("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Rsp,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}, {"mt.TTerStatus", "videoinfo { has_video: false }"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 4 }"}}),
       Expect("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Req, {{"mt.TMtId", "mcu_id: 192 ter_id: 9"}}),
-      Step("skipped at once", [&] { EXPECT_EQ(f.Bus().NowMs(), answeredAt); }),
-      Step("192/9 answers with video but is not online", [] { ConfStatusPollAnswer(Id(192, 9), true); }),
-      Step("nothing shown; around again on the timer", [&] {
+      Step("192/4 skipped at once", [&] { EXPECT_EQ(f.Bus().NowMs(), answeredAt); }),
+      Send("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Rsp,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 9"}, {"mt.TTerStatus", "videoinfo { has_video: true }"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 9 }"}}),
+      Step("192/9 is not online: nothing shown, around again on the timer", [&] {
         f.ExpectNothingElse();
         EXPECT_EQ(c.m_dwPollIdx, 0u);
         EXPECT_TRUE(CMtConfCtrl::SameLabel(c.m_tPollingMt, Id(192, 3)));
       }),
       Advance(9900ms),
-      Step("the skipped terminal's turn passes", [&] { f.ExpectNothingElse(); }),
+      Step("the offline terminal's turn passes", [&] { f.ExpectNothingElse(); }),
       Advance(200ms),
       Expect("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Req, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}}),
-      Step("192/3 answers with video", [] { ConfStatusPollAnswer(Id(192, 3), true); }),
+      Send("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Rsp,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}, {"mt.TTerStatus", "videoinfo { has_video: true }"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 4 }"}}),
+      Step("192/4 was not asked: no poll step", [&] { f.ExpectNothingElse(); }),
+      Send("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Rsp,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}, {"mt.TTerStatus", "videoinfo { has_video: true }"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 3 }"}}),
       Expect("mtpa", ev::Ev_Mtpa_SendThisTer_Cmd, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollingMt_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}}),
       // Pause: the running timer is stopped.
-      Step("pause", [] { ConfStatusCmd(ConfStatusPoll(mt::emPause)); }),
+      Send("ui", ev::Ev_MT_BLL_Conf_Poll_Cmd, {{"mt.TMtPollInfo", "action: emPause"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", "action: emPause keep_time: 10"}}),
       Advance(60s),
       Step("nothing while paused", [&] { f.ExpectNothingElse(); }),
-      Step("a start while paused", [] {
-        ConfStatusCmd(ConfStatusPoll(mt::emStart, 5, {{192, 4}}));
-      }),
+      Send("ui", ev::Ev_MT_BLL_Conf_Poll_Cmd,
+           {{"mt.TMtPollInfo", "action: emStart keep_time: 5 mtlist { mcu_id: 192 ter_id: 4 }"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", "action: emPause keep_time: 10"}}),
-      Step("resume", [] { ConfStatusCmd(ConfStatusPoll(mt::emResume)); }),
+      Send("ui", ev::Ev_MT_BLL_Conf_Poll_Cmd, {{"mt.TMtPollInfo", "action: emResume"}}),
       Expect("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Req, {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", "action: emStart keep_time: 10"}}),
-      Step("a start while running", [] {
-        ConfStatusCmd(ConfStatusPoll(mt::emStart, 5, {{192, 4}}));
-      }),
+      Send("ui", ev::Ev_MT_BLL_Conf_Poll_Cmd,
+           {{"mt.TMtPollInfo", "action: emStart keep_time: 5 mtlist { mcu_id: 192 ter_id: 4 }"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", "action: emStart keep_time: 10"}}),
-      Step("192/4 answers with video", [] { ConfStatusPollAnswer(Id(192, 4), true); }),
+      Send("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Rsp,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}, {"mt.TTerStatus", "videoinfo { has_video: true }"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 4 }"}}),
       Expect("mtpa", ev::Ev_Mtpa_SendThisTer_Cmd, {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollingMt_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 4"}}),
       // Stop: the running timer is stopped and the view cancelled.
-      Step("stop", [] { ConfStatusCmd(ConfStatusPoll(mt::emStop)); }),
-      Expect("mtpa", ev::Ev_Mtpa_CancelSendThisTer_Cmd),
+      Send("ui", ev::Ev_MT_BLL_Conf_Poll_Cmd, {{"mt.TMtPollInfo", "action: emStop"}}),
+      Expect("mtpa", ev::Ev_Mtpa_CancelSendThisTer_Cmd).UserData(kConfStatusPaUser),
       Expect("ui", ev::Ev_MT_BLL_Conf_PollState_Ntf, {{"mt.TMtPollInfo", "action: emStop"}}),
       Advance(60s),
+      Send("mtpa", ev::Ev_Mtpa_TerGetTerStatus_Rsp,
+           {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}, {"mt.TTerStatus", "videoinfo { has_video: true }"}}),
+      Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 3 }"}}),
   };
   ASSERT_TRUE(s.Run(table));
   f.ExpectNothingElse();
@@ -161,38 +195,37 @@ TEST(ConfStatusPoll, RoundSkipsPausesResumesAndStops) {
 TEST(ConfStatusPoll, StartsAreRefusedUnlessRestingChairWithListAndKeepTime) {
   struct StartCase {
     const char* name;
-    mt::EmAction before;  // the poll state at the start
+    ConfStatusState before;
     bool chair;
     mt::TMtPollInfo start;
     bool accepted;
   };
   const StartCase cases[] = {
-      {"never polled", mt::emActionBegin, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), true},
-      {"stopped", mt::emStop, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), true},
-      {"running", mt::emStart, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), false},
-      {"paused", mt::emPause, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), false},
-      {"not the chairman", mt::emActionBegin, false, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), false},
-      {"empty list", mt::emActionBegin, true, ConfStatusPoll(mt::emStart, 5), false},
-      {"keep time 0", mt::emActionBegin, true, ConfStatusPoll(mt::emStart, 0, {{192, 3}}), false},
+      {"never polled", ConfStatusState::kNever, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), true},
+      {"stopped", ConfStatusState::kStopped, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), true},
+      {"running", ConfStatusState::kRunning, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), false},
+      {"paused", ConfStatusState::kPaused, true, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), false},
+      {"not the chairman", ConfStatusState::kNever, false, ConfStatusPoll(mt::emStart, 5, {{192, 3}}), false},
+      {"empty list", ConfStatusState::kNever, true, ConfStatusPoll(mt::emStart, 5), false},
+      {"keep time 0", ConfStatusState::kNever, true, ConfStatusPoll(mt::emStart, 0, {{192, 3}}), false},
   };
   for (const StartCase& sc : cases) {
     SCOPED_TRACE(sc.name);
     ConfCtrlFixture f;
-    ConfStatusChairedConference(f);
+    ConfStatusChairedConference(f, sc.chair);
+    ConfStatusReach(f, sc.before);
     CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
-    if (!sc.chair) *c.m_tConfInfo.mutable_chairman() = Id(192, 3);
-    c.m_tPollInfo = ConfStatusPoll(sc.before, 7, {{192, 4}});
     const mt::TMtPollInfo before = c.m_tPollInfo;
     svctest::ServiceLogCapture errors(::testing::TempDir() + "conf_status_start.log", log4cplus::ERROR_LOG_LEVEL);
-    c.PollCmd(&sc.start);
-    f.Bus().RunUntilIdle();
+    ConfStatusCmd(f, sc.start);
     errors.Stop();
     const std::string refusal = std::string("[CMtConfCtrl::PollCmd] param is error,  bChair=") + (sc.chair ? "1" : "0");
     EXPECT_EQ(errors.Text().find(refusal) != std::string::npos, !sc.accepted) << errors.Text();
     const mt::TMtPollInfo& want = sc.accepted ? sc.start : before;
     if (sc.accepted) {
-      f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 3));
+      f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 3)).WithUserData(kConfStatusPaUser);
       EXPECT_EQ(c.m_bPollingReq, 1u);
+      EXPECT_EQ(c.m_dwPollIdx, 0u);
     }
     f.Ui().Expect(ev::Ev_MT_BLL_Conf_PollState_Ntf).With(want).WithBodyCount(1);
     f.ExpectNothingElse();
@@ -201,113 +234,121 @@ TEST(ConfStatusPoll, StartsAreRefusedUnlessRestingChairWithListAndKeepTime) {
 }
 
 // A stop is carried out from every state but a stop, also before polling
-// ever ran; an unknown action and a missing record change nothing.
+// ever ran; no poll timer fires after it. Actions that do not fit the state
+// change nothing.
 TEST(ConfStatusPoll, StopFromEveryStateButStopAndOtherActionsRefused) {
   struct StopCase {
     const char* name;
-    mt::EmAction before;
+    ConfStatusState before;
     mt::EmAction command;
     bool cancels;
     mt::EmAction after;
   };
   const StopCase cases[] = {
-      {"stop before any poll", mt::emActionBegin, mt::emStop, true, mt::emStop},
-      {"stop while paused", mt::emPause, mt::emStop, true, mt::emStop},
-      {"stop when stopped", mt::emStop, mt::emStop, false, mt::emStop},
-      {"pause when not running", mt::emStop, mt::emPause, false, mt::emStop},
-      {"resume when not paused", mt::emStart, mt::emResume, false, mt::emStart},
-      {"an action that is no command", mt::emStart, mt::emActionBegin, false, mt::emStart},
+      {"stop before any poll", ConfStatusState::kNever, mt::emStop, true, mt::emStop},
+      {"stop while running", ConfStatusState::kRunning, mt::emStop, true, mt::emStop},
+      {"stop while paused", ConfStatusState::kPaused, mt::emStop, true, mt::emStop},
+      {"stop when stopped", ConfStatusState::kStopped, mt::emStop, false, mt::emStop},
+      {"pause when not running", ConfStatusState::kStopped, mt::emPause, false, mt::emStop},
+      {"resume when not paused", ConfStatusState::kRunning, mt::emResume, false, mt::emStart},
+      {"an action that is no command", ConfStatusState::kRunning, mt::emActionBegin, false, mt::emStart},
   };
   for (const StopCase& sc : cases) {
     SCOPED_TRACE(sc.name);
     ConfCtrlFixture f;
     ConfStatusChairedConference(f);
+    ConfStatusReach(f, sc.before);
     CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
-    c.m_tPollInfo = ConfStatusPoll(sc.before, 7, {{192, 4}});
-    c.m_dwPollIdx = 1;
-    ConfStatusCmd(ConfStatusPoll(sc.command));
-    f.Bus().RunUntilIdle();
+    const int listBefore = c.m_tPollInfo.mtlist_size();
+    const uint32_t indexBefore = c.m_dwPollIdx;
+    ConfStatusCmd(f, ConfStatusPoll(sc.command));
     if (sc.cancels) f.Pa().Expect(ev::Ev_Mtpa_CancelSendThisTer_Cmd).WithBodyCount(0).WithUserData(kConfStatusPaUser);
-    f.Ui().Expect(ev::Ev_MT_BLL_Conf_PollState_Ntf).With(c.m_tPollInfo);
+    f.Ui().Expect(ev::Ev_MT_BLL_Conf_PollState_Ntf).With(c.m_tPollInfo).WithBodyCount(1);
     f.ExpectNothingElse();
     EXPECT_EQ(c.m_tPollInfo.action(), sc.after);
-    EXPECT_EQ(c.m_tPollInfo.mtlist_size(), sc.cancels ? 0 : 1);
-    EXPECT_EQ(c.m_dwPollIdx, sc.cancels ? 0u : 1u);
+    EXPECT_EQ(c.m_tPollInfo.mtlist_size(), sc.cancels ? 0 : listBefore);
+    EXPECT_EQ(c.m_dwPollIdx, sc.cancels ? 0u : indexBefore);
+    if (sc.after == mt::emStop) {
+      f.Bus().AdvanceBy(60s);  // no poll timer left
+      f.ExpectNothingElse();
+    }
   }
-  ConfCtrlFixture f;
-  ConfStatusChairedConference(f);
-  ConfCtrlFixture::Ctrl().PollCmd(nullptr);
-  f.ExpectNothingElse();
 }
 
-// Losing the chair stops a poll that runs or is paused, and nothing else;
-// gaining it in a conference this terminal created invites the call's
-// terminals once.
+// A missing poll record changes nothing, whether it comes over the bus
+// (the handler drops the message) or reaches the operation itself.
+TEST(ConfStatusPoll, MissingPollRecordChangesNothing) {
+  ConfCtrlFixture f;
+  ConfStatusChairedConference(f);
+  ConfStatusReach(f, ConfStatusState::kRunning);
+  CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
+  const std::string before = c.m_tPollInfo.SerializeAsString();
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_Poll_Cmd);
+  f.Ui().Send(ev::Ev_MT_BLL_Conf_Poll_Cmd, Id(192, 3));
+  f.ExpectNothingElse();
+  c.PollCmd(nullptr);
+  f.ExpectNothingElse();
+  EXPECT_EQ(c.m_tPollInfo.SerializeAsString(), before);
+}
+
+// Losing the chair (withdrawn, or a refusal while chairman) stops a poll
+// that runs or is paused, and nothing else; gaining it in a conference this
+// terminal created invites the call's terminals once.
 TEST(ConfStatusPoll, ChairChangeStopsPollingOrInvitesOnce) {
   struct LossCase {
-    mt::EmAction before;
+    const char* name;
+    ConfStatusState before;
+    bool withdrawn;  // else refused
     bool stops;
   };
-  for (const LossCase lc : {LossCase{mt::emActionBegin, false}, LossCase{mt::emStart, true},
-                            LossCase{mt::emPause, true}, LossCase{mt::emStop, false}}) {
-    SCOPED_TRACE(lc.before);
+  const LossCase cases[] = {
+      {"withdrawn, never polled", ConfStatusState::kNever, true, false},
+      {"withdrawn while running", ConfStatusState::kRunning, true, true},
+      {"withdrawn while paused", ConfStatusState::kPaused, true, true},
+      {"withdrawn when stopped", ConfStatusState::kStopped, true, false},
+      {"refused while running", ConfStatusState::kRunning, false, true},
+  };
+  for (const LossCase& lc : cases) {
+    SCOPED_TRACE(lc.name);
     ConfCtrlFixture f;
     ConfStatusChairedConference(f);
+    ConfStatusReach(f, lc.before);
     CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
-    c.m_tPollInfo = ConfStatusPoll(lc.before, 7, {{192, 4}});
-    c.OnChairChanged(false);
-    f.Bus().RunUntilIdle();
+    const mt::EmAction before = c.m_tPollInfo.action();
+    if (lc.withdrawn) {
+      f.Pa().Send(ev::Ev_Mtpa_WithdrawChair_Ntf);
+    } else {
+      f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(false));
+      f.Ui().Expect(ev::Ev_MT_BLL_Conf_GetChairToken_Ntf).With(mtpbtest::Bool(false));
+    }
     if (lc.stops) {
       f.Pa().Expect(ev::Ev_Mtpa_CancelSendThisTer_Cmd);
       f.Ui().Expect(ev::Ev_MT_BLL_Conf_PollState_Ntf).With(svctest::FromText<mt::TMtPollInfo>("action: emStop"));
     }
+    if (lc.withdrawn) f.Ui().Expect(ev::Ev_MT_BLL_Conf_Chair_Ntf).With(Id(0, 0));
     f.ExpectNothingElse();
-    EXPECT_EQ(c.m_tPollInfo.action(), lc.stops ? mt::emStop : lc.before);
+    EXPECT_EQ(c.m_tPollInfo.action(), lc.stops ? mt::emStop : before);
+    f.Bus().AdvanceBy(60s);  // no poll timer left running
+    f.ExpectNothingElse();
   }
 
   ConfCtrlFixture f;
-  ConfStatusChairedConference(f);
+  ConfStatusChairedConference(f, false);
   CMtCall& call = ConfCtrlFixture::Call();
   call.m_bCreateConf = 1;
   call.m_tMtList = svctest::FromText<mt::TRpMtAddr>(
       "mt_addr { type: emDialNum alias: \"80001\" } mt_addr { type: emAddrE164 alias: \"80002\" }");
-  ConfCtrlFixture::Ctrl().OnChairChanged(true);
-  f.Bus().RunUntilIdle();
+  f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(true));
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_GetChairToken_Ntf).With(mtpbtest::Bool(true));
+  f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 3));
+  f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(192, 4));
   f.Pa().Expect(ev::Ev_Mtpa_ChairInviteTer_Req).With(call.m_tMtList.mt_addr(0)).WithUserData(kConfStatusPaUser);
   f.Pa().Expect(ev::Ev_Mtpa_ChairInviteTer_Req).With(call.m_tMtList.mt_addr(1));
   f.ExpectNothingElse();
   EXPECT_EQ(call.m_bCreateConf, 0u);
   EXPECT_EQ(call.m_tMtList.mt_addr_size(), 2);
-  ConfCtrlFixture::Ctrl().OnChairChanged(true);  // created once: invited once
-  f.ExpectNothingElse();
-}
-
-// Chair granted with 200 online terminals: one status request for each of
-// the 199 others, in list order, and the service task does not wait.
-TEST(ConfStatusPoll, ChairGrantedWith200TerminalsAsksAllInListOrderAtOnce) {
-  ConfCtrlFixture f;
-  f.Pa().Subscribe({ev::Ev_Mtpa_TerGetTerStatus_Req});
-  f.InConference(mt::emrtc, true);
-  f.Label(192, 50);
-  CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
-  std::vector<std::pair<uint32_t, uint32_t>> want;
-  for (uint32_t i = 0; i < 200; ++i) {
-    // Inserted out of order: 193 before 192, terminals backwards.
-    const uint32_t mcu = i < 100 ? 193 : 192;
-    const uint32_t ter = 100 - (i % 100);
-    c.AddTerInfo(Info(mcu, ter));
-    if (!(mcu == 192 && ter == 50)) want.emplace_back(mcu, ter);
-  }
-  std::sort(want.begin(), want.end());
-  ASSERT_EQ(want.size(), 199u);
-  const uint64_t before = f.Bus().NowMs();
-  c.GetAllTerStatus();
-  ASSERT_TRUE(f.Bus().RunUntilIdle());
-  EXPECT_EQ(f.Bus().NowMs(), before);
-  for (const auto& [mcu, ter] : want) {
-    auto req = f.Pa().Expect(ev::Ev_Mtpa_TerGetTerStatus_Req).With(Id(mcu, ter)).WithBodyCount(1);
-    if (!req.Found()) break;
-  }
+  f.Pa().Send(ev::Ev_Mtpa_MakeMeChair_Rsp, mtpbtest::Bool(true));  // created once: invited once
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_GetChairToken_Ntf).With(mtpbtest::Bool(true));
   f.ExpectNothingElse();
 }
 
