@@ -30,8 +30,6 @@ constexpr char kOther[] = "mcu_id: 192 ter_id: 3";
 TEST(ConfChairFloor, PlainForwardsKeepTheirBodies) {
   ConfCtrlFixture f;
   JoinAsLocal(f);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_ApplySpeak_Cmd),
       Expect("mtpa", ev::Ev_Mtpa_ApplyMcSpeak_Req).UserData(kPaUserData),
@@ -70,7 +68,7 @@ TEST(ConfChairFloor, PlainForwardsKeepTheirBodies) {
   };
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "conf_chair_floor.log", {{kMdlMtConf, "mtservice"}},
                                  [&f] { f.Bus().RunUntilIdle(); });
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   f.ExpectNothingElse();
   log.Stop();
   EXPECT_NE(log.Text().find("[CMtConfCtrl::OnBroadcastRsp] bGranted =1"), std::string::npos) << log.Text();
@@ -134,8 +132,6 @@ TEST(ConfChairFloor, SeenByAllAndSpeakerInTheConferenceInformation) {
   ConfCtrlFixture f;
   JoinAsLocal(f);
   CMtConfCtrl& ctrl = ConfCtrlFixture::Ctrl();
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("mtpa", ev::Ev_Mtpa_SeenByAll_Ntf),
       Expect("ui", ev::Ev_MT_BLL_Conf_SeenByAll_Ntf),
@@ -165,7 +161,7 @@ TEST(ConfChairFloor, SeenByAllAndSpeakerInTheConferenceInformation) {
         EXPECT_TRUE(ctrl.IsSpeaker());
       }),
   };
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 
@@ -174,8 +170,6 @@ TEST(ConfChairFloor, ChairmanNamedByTheMcIsStoredNotFlagged) {
   ConfCtrlFixture f;
   JoinAsLocal(f);
   CMtConfCtrl& ctrl = ConfCtrlFixture::Ctrl();
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("mtpa", ev::Ev_Mtpa_ChairPos_Rsp, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_Chair_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}}),
@@ -193,7 +187,7 @@ TEST(ConfChairFloor, ChairmanNamedByTheMcIsStoredNotFlagged) {
         EXPECT_EQ(ctrl.m_bIsChair, 1u);
       }),
   };
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 

@@ -83,8 +83,6 @@ TEST(ConfChairTimers, ApplicationsTimeOutAfter30sUnlessAnswered) {
 TEST(ConfChairTimers, RefusalThenTimeOutAsTheDesktopSeesIt) {
   ConfCtrlFixture f;
   JoinAsLocal(f);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("mtpa", ev::Ev_Mtpa_ChairPos_Rsp, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_Chair_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}}),
@@ -97,7 +95,7 @@ TEST(ConfChairTimers, RefusalThenTimeOutAsTheDesktopSeesIt) {
       Expect("ui", ev::Ev_MT_BLL_Conf_ApplyChairTimerOut_Ntf),
       Stored("ds", "emMt_Rt_TConfinfo", {"mt.TMtConfInfo", "chairman { mcu_id: 192 ter_id: 3 }"}),
   };
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 

@@ -14,6 +14,7 @@
 // harness's runs), as they do call control.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,12 @@ class ConfCtrlFixture {
   mtbustest::FakePeer& Record() { return f_.Record(); }
   mtbustest::FakePeer& Media() { return f_.Media(); }
   void AddTo(mtbustest::Scenario& scenario) { f_.AddTo(scenario); }
+  // A scenario table over the peers and the data store ("ds").
+  bool Run(std::span<const mtbustest::Row> table) {
+    mtbustest::Scenario scenario(Bus());
+    AddTo(scenario);
+    return scenario.Run(table);
+  }
 
   static CMtCall& Call() { return callouttest::CallControl(); }
   static CMtConfCtrl& Ctrl() { return *callouttest::CallControl().m_pcConfCtrl; }

@@ -71,8 +71,6 @@ TEST(ConfInfoRows, EveryHandlerOnItsRoad) {
   stored.set_conf_name("as stored");
   svctest::WriteKey("emMt_Rt_TConfinfo", stored);
   svctest::ServiceLogCapture errors(::testing::TempDir() + "conf_info_rows.log", log4cplus::ERROR_LOG_LEVEL);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("mtpa", ev::Ev_Mtpa_ChairInviteFailed_Ntf,
            {{"mt.TMtAddr", "type: emSipAddr alias: \"bob@example.org\""}, {"mt.TU32", "value: 3"}}),
@@ -169,7 +167,7 @@ TEST(ConfInfoRows, EveryHandlerOnItsRoad) {
                  svctest::ReadKey<mt::TMtConfInfo>("emMt_Rt_TConfinfo"), stored));
            }),
   };
-  EXPECT_TRUE(s.Run(table));
+  EXPECT_TRUE(f.Run(table));
   f.ExpectNothingElse();
   errors.Stop();
   EXPECT_EQ(errors.Text(), "");

@@ -45,8 +45,6 @@ TEST(ConfListsLabel, LabelEmptiesTheOnlineListUnlessTheConferenceIsSfu) {
     ConfCtrlFixture f;
     conflists::Subscribe(f);
     f.InConference(mt::emsip);
-    mtbustest::Scenario s(f.Bus());
-    f.AddTo(s);
     const mtbustest::Row table[] = {
         Step("two terminals listed",
              [&] {
@@ -63,7 +61,7 @@ TEST(ConfListsLabel, LabelEmptiesTheOnlineListUnlessTheConferenceIsSfu) {
         Expect("mtpa", ev::Ev_Mtpa_OffLineTerList_Req).UserData(callouttest::kPaUserData),
         Expect("mtpa", ev::Ev_Mtpa_TerGetAllTerName_Req).UserData(callouttest::kPaUserData),
     };
-    ASSERT_TRUE(s.Run(table));
+    ASSERT_TRUE(f.Run(table));
     f.ExpectNothingElse();
     const CMtConfCtrl& ctrl = ConfCtrlFixture::Ctrl();
     EXPECT_EQ(OnlineLabels(), c.online);
@@ -80,8 +78,6 @@ TEST(ConfListsLabel, LabelWhileChairRewritesTheConferenceInformation) {
   ConfCtrlFixture f;
   conflists::Subscribe(f);
   f.InConference(mt::emsip);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       // Not chair: the chairman the MC named stays.
       Send("mtpa", ev::Ev_Mtpa_ChairPos_Rsp, {{"mt.TMtId", "mcu_id: 192 ter_id: 9"}}),
@@ -98,7 +94,7 @@ TEST(ConfListsLabel, LabelWhileChairRewritesTheConferenceInformation) {
              {{"mt.TMtId", "mcu_id: 192 ter_id: 5"}, {"mt.TBOOL32", "value: true"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 5 }"}}),
   };
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   f.Pa().Clear();  // the lists asked after each label
   f.ExpectNothingElse();
   EXPECT_TRUE(ConfCtrlFixture::Ctrl().IsChairman());
@@ -130,8 +126,6 @@ TEST(ConfListsTerList, ListJoinsAndNamesFillTheOnlineList) {
   conflists::Subscribe(f);
   f.InConference(mt::emsip);
   f.Label(192, 2);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Step("one named terminal", [] { ConfCtrlFixture::Ctrl().AddTerInfo(Info(192, 4, "named", "2004")); }),
       Send("mtpa", ev::Ev_Mtpa_TerList_Rsp,
@@ -160,7 +154,7 @@ TEST(ConfListsTerList, ListJoinsAndNamesFillTheOnlineList) {
              {{"mt.TRpMtInfo",
                "mt_info { label { mcu_id: 192 ter_id: 4 } alias: \"four\" } mt_info { label { ter_id: 9 } alias: \"nine\" }"}}),
   };
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   f.ExpectNothingElse();
   EXPECT_EQ(OnlineLabels(), "192/3 192/4 192/6");
   EXPECT_EQ(ConfCtrlFixture::Ctrl().m_mapTerList.at({192, 4}).alias(), "four");

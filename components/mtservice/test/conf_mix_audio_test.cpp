@@ -47,11 +47,7 @@ class ConfMixAudioPeers {
     f.Label(192, 2);
   }
 
-  bool Run(std::span<const mtbustest::Row> table) {
-    mtbustest::Scenario s(f.Bus());
-    f.AddTo(s);
-    return s.Run(table);
-  }
+  bool Run(std::span<const mtbustest::Row> table) { return f.Run(table); }
 
   ConfCtrlFixture f;
 };

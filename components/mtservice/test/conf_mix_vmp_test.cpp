@@ -45,11 +45,7 @@ class ConfMixVmpPeers {
     f.Label(192, 2);
   }
 
-  bool Run(std::span<const mtbustest::Row> table) {
-    mtbustest::Scenario s(f.Bus());
-    f.AddTo(s);
-    return s.Run(table);
-  }
+  bool Run(std::span<const mtbustest::Row> table) { return f.Run(table); }
 
   ConfCtrlFixture f;
 };

@@ -97,8 +97,6 @@ TEST(ConfStatusPoll, RoundSkipsPausesResumesAndStops) {
   CMtConfCtrl& c = ConfCtrlFixture::Ctrl();
   svctest::ServiceLogCapture errors(::testing::TempDir() + "conf_status_round.log", log4cplus::ERROR_LOG_LEVEL);
   uint64_t answeredAt = 0;
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_Poll_Cmd,
            {{"mt.TMtPollInfo", "action: emStart keep_time: 10 media_type: emMediaVideo "
@@ -176,7 +174,7 @@ TEST(ConfStatusPoll, RoundSkipsPausesResumesAndStops) {
            {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}, {"mt.TTerStatus", "videoinfo { has_video: true }"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {{"mt.TMtEntityStatus", "label { mcu_id: 192 ter_id: 3 }"}}),
   };
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   f.ExpectNothingElse();
   errors.Stop();
   // The two refused starts, nothing else.

@@ -70,57 +70,42 @@ void ConfTerDtmfSubscribe(ConfCtrlFixture& f) {
   f.Pa().Subscribe({ev::Ev_Mtpa_PasswordDtmf_Cmd});
 }
 
-// The desktop's DTMF command: over SIP to the local media side (and back to
-// the sending session), over H.323 to the protocol side (session emptied),
-// otherwise nowhere.
-TEST(ConfTerDtmf, DesktopDigitsTravelByProtocol) {
-  for (const ConfTerDtmfCase& c : kConfTerDtmfCases) {
-    SCOPED_TRACE(c.name);
-    ConfCtrlFixture f;
-    ConfTerDtmfSubscribe(f);
-    f.InConference(c.protocol);
-    ConfTerAudioChannel channel(c);
-    svctest::ServiceLogCapture log(testing::TempDir() + "conf_ter_dtmf.log");
-    f.Ui().Send(ev::Ev_MT_BLL_Conf_PasswordDtmf_Cmd, Str(kConfTerDigits));
-    f.Bus().RunUntilIdle();
-    if (c.way == ConfTerDtmfWay::kMedia) {
-      f.Media().Expect(ev::Ev_MT_Codec_PasswordDtmf_Cmd).WithBodyCount(1).With(Str(kConfTerDigits));
-      f.Ui().Expect(ev::Ev_MT_Codec_PasswordDtmf_Cmd).With(Str(kConfTerDigits));  // the session named the sender
+// DTMF digits from the desktop's command or the debug command: over SIP to
+// the local media side (the desktop's command also back to its session),
+// over H.323 to the protocol side (session emptied), otherwise nowhere; the
+// debug command logs a protocol without DTMF as an error.
+TEST(ConfTerDtmf, DigitsTravelByProtocolFromEitherEntry) {
+  for (const bool fromDesktop : {true, false}) {
+    for (const ConfTerDtmfCase& c : kConfTerDtmfCases) {
+      SCOPED_TRACE(std::string(c.name) + (fromDesktop ? ", desktop command" : ", debug command"));
+      ConfCtrlFixture f;
+      ConfTerDtmfSubscribe(f);
+      f.InConference(c.protocol);
+      ConfTerAudioChannel channel(c);
+      svctest::ServiceLogCapture log(testing::TempDir() + "conf_ter_dtmf.log");
+      if (fromDesktop) {
+        f.Ui().Send(ev::Ev_MT_BLL_Conf_PasswordDtmf_Cmd, Str(kConfTerDigits));
+      } else {
+        ConfCtrlFixture::Ctrl().SendDtmfPwd(kConfTerDigits);
+      }
+      f.Bus().RunUntilIdle();
+      if (c.way == ConfTerDtmfWay::kMedia) {
+        f.Media().Expect(ev::Ev_MT_Codec_PasswordDtmf_Cmd).WithBodyCount(1).With(Str(kConfTerDigits));
+        // The desktop's session named the sender.
+        if (fromDesktop) f.Ui().Expect(ev::Ev_MT_Codec_PasswordDtmf_Cmd).With(Str(kConfTerDigits));
+      }
+      if (c.way == ConfTerDtmfWay::kProtocol) {
+        f.Pa().Expect(ev::Ev_Mtpa_PasswordDtmf_Cmd).WithBodyCount(1).With(Str(kConfTerDigits)).WithUserData("mtpa*0*0");
+      }
+      f.ExpectNothingElse();
+      log.Stop();
+      const std::string text = log.Text();
+      EXPECT_EQ(text.find(kConfTerDigits), std::string::npos) << text;
+      EXPECT_EQ(text.find("[CMtConfCtrl::sip dtmf]") != std::string::npos, c.protocol == mt::emsip) << text;
+      EXPECT_EQ(text.find("[CMtConfCtrl::SendDtmfPwd] error") != std::string::npos,
+                c.protocol == mt::emrtc && !fromDesktop)
+          << text;
     }
-    if (c.way == ConfTerDtmfWay::kProtocol) {
-      f.Pa().Expect(ev::Ev_Mtpa_PasswordDtmf_Cmd).WithBodyCount(1).With(Str(kConfTerDigits)).WithUserData("mtpa*0*0");
-    }
-    f.ExpectNothingElse();
-    log.Stop();
-    const std::string text = log.Text();
-    EXPECT_EQ(text.find(kConfTerDigits), std::string::npos) << text;
-    EXPECT_EQ(text.find("[CMtConfCtrl::sip dtmf]") != std::string::npos, c.protocol == mt::emsip) << text;
-  }
-}
-
-// The debug command's digits go the same ways as a new message; a protocol
-// without DTMF is logged as an error.
-TEST(ConfTerDtmf, DebugCommandDigitsTravelTheSameWay) {
-  for (const ConfTerDtmfCase& c : kConfTerDtmfCases) {
-    SCOPED_TRACE(c.name);
-    ConfCtrlFixture f;
-    ConfTerDtmfSubscribe(f);
-    f.InConference(c.protocol);
-    ConfTerAudioChannel channel(c);
-    svctest::ServiceLogCapture log(testing::TempDir() + "conf_ter_dtmf_cmd.log");
-    ConfCtrlFixture::Ctrl().SendDtmfPwd(kConfTerDigits);
-    f.Bus().RunUntilIdle();
-    if (c.way == ConfTerDtmfWay::kMedia) {
-      f.Media().Expect(ev::Ev_MT_Codec_PasswordDtmf_Cmd).WithBodyCount(1).With(Str(kConfTerDigits));
-    }
-    if (c.way == ConfTerDtmfWay::kProtocol) {
-      f.Pa().Expect(ev::Ev_Mtpa_PasswordDtmf_Cmd).WithBodyCount(1).With(Str(kConfTerDigits)).WithUserData("mtpa*0*0");
-    }
-    f.ExpectNothingElse();
-    log.Stop();
-    const std::string text = log.Text();
-    EXPECT_EQ(text.find(kConfTerDigits), std::string::npos) << text;
-    EXPECT_EQ(text.find("[CMtConfCtrl::SendDtmfPwd] error") != std::string::npos, c.protocol == mt::emrtc) << text;
   }
 }
 

@@ -36,8 +36,6 @@ TEST(ConfTerMute, ChairCommandsGoToTheProtocolSide) {
   ConfTerMuteSubscribe(f);
   f.InConference(mt::emsip);
   f.Label(192, 2);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_MakeTerMute_Cmd,
            {{"mt.TMtId", "mcu_id: 192 ter_id: 3"}, {"mt.TBOOL32", "value: true"}, {"mt.TBOOL32", "value: false"}}),
@@ -52,7 +50,7 @@ TEST(ConfTerMute, ChairCommandsGoToTheProtocolSide) {
       Send("mtpa", ev::Ev_Mtpa_CancelTerMute_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 5"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_CancelTerMute_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 5"}}),
   };
-  EXPECT_TRUE(s.Run(table));
+  EXPECT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 
@@ -67,8 +65,6 @@ TEST(ConfTerMute, OnlyTheLocalTerminalsNoticeMutesAndStopsTheCancelTimer) {
   f.Label(192, 2);
   WriteKey("emMt_Rt_IsMute", Bool(true));
   const uint32_t idle = ConfTerMuteTimers();
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_CancelTerMute_Cmd, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}}),
       Expect("mtpa", ev::Ev_Mtpa_CancelTerMute_Cmd, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}}).UserData("mtpa*0*0"),
@@ -90,7 +86,7 @@ TEST(ConfTerMute, OnlyTheLocalTerminalsNoticeMutesAndStopsTheCancelTimer) {
       Step("the cancel timer stopped", [&] { EXPECT_EQ(ConfTerMuteTimers(), idle); }),
       Advance(31s),
   };
-  EXPECT_TRUE(s.Run(table));
+  EXPECT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 
@@ -119,8 +115,6 @@ TEST(ConfTerMute, QuietNoticeForTheLocalTerminalReachesTheSpeaker) {
   f.InConference(mt::em323);
   f.Label(192, 2);
   WriteKey("emMt_Rt_IsQuite", Bool(false));
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("mtpa", ev::Ev_Mtpa_MakeTerQuiet_Ntf, {{"mt.TMtId", "mcu_id: 192 ter_id: 9"}, {"mt.TBOOL32", "value: true"}}),
       Stored("ds", "emMt_Rt_IsQuite", {"mt.TBOOL32", "value: false"}),
@@ -129,7 +123,7 @@ TEST(ConfTerMute, QuietNoticeForTheLocalTerminalReachesTheSpeaker) {
       Expect("ui", ev::Ev_MT_BLL_CodecQuiet_Ntf, {{"mt.TBOOL32", "value: true"}}),
       Stored("ds", "emMt_Rt_IsQuite", {"mt.TBOOL32", "value: true"}),
   };
-  EXPECT_TRUE(s.Run(table));
+  EXPECT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 

@@ -77,13 +77,11 @@ TEST(ConfTerHints, McInformationCodesBecomeHints) {
 TEST(ConfTerHints, ProtocolHintIsPassedOn) {
   ConfCtrlFixture f;
   f.InConference(mt::em323);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("mtpa", ev::Ev_Mtpa_Hint_Ntf, {{"mt.TSysHint", "hint_code: emBePolledNext extra_param: \"x\""}}),
       Expect("ui", ev::Ev_MT_BLL_SysHint_Ntf, {{"mt.TSysHint", "hint_code: emBePolledNext extra_param: \"x\""}}),
   };
-  EXPECT_TRUE(s.Run(table));
+  EXPECT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 
@@ -125,8 +123,6 @@ TEST(ConfTerStack, SetStackSwitchesOnlyTheH323Stack) {
   f.Pa().Subscribe({ev::Ev_Mtpa_StackOnOff_Cmd});
   f.Bus().RunUntilIdle();
   WriteKey("emMt_Rt_IsH323StackStand", Bool(false));
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_SetStack_Cmd, {{"mt.TU32", "value: 2"}, {"mt.TBOOL32", "value: true"}}),
       Stored("ds", "emMt_Rt_IsH323StackStand", {"mt.TBOOL32", "value: false"}),
@@ -137,7 +133,7 @@ TEST(ConfTerStack, SetStackSwitchesOnlyTheH323Stack) {
       Send("ui", ev::Ev_MT_BLL_Conf_StackOnOff_Cmd, {{"mt.TBOOL32", "value: true"}}),
       Expect("mtpa", ev::Ev_Mtpa_StackOnOff_Cmd, {{"mt.TBOOL32", "value: true"}}).UserData("mtpa*0*0"),
   };
-  EXPECT_TRUE(s.Run(table));
+  EXPECT_TRUE(f.Run(table));
   f.ExpectNothingElse();
 }
 
@@ -154,8 +150,6 @@ TEST(ConfTerAlias, OwnAliasAndPresetsAreAnsweredLocally) {
   f.InConference(mt::emsip);
   f.Label(192, 2);
   WriteKey("emHD_Cfg_PresetNameInfo", FromText<mt::TMTAllPreSetNameInfoCfg>(presets));
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_TerGetTerVideoAlias_Cmd, {{"mt.TMtId", "mcu_id: 192 ter_id: 2"}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_TerGetTerVideoAlias_Ntf,
@@ -190,7 +184,7 @@ TEST(ConfTerAlias, OwnAliasAndPresetsAreAnsweredLocally) {
       Send("mtpa", ev::Ev_Mtpa_PeerVideoAlias_Ntf, {{"mt.TRpMtVideoAlias", alias}}),
       Expect("ui", ev::Ev_MT_BLL_Conf_PeerVideoAlias_Ntf, {{"mt.TRpMtVideoAlias", alias}}),
   };
-  EXPECT_TRUE(s.Run(table));
+  EXPECT_TRUE(f.Run(table));
   f.ExpectNothingElse();
   EXPECT_EQ(ConfCtrlFixture::Ctrl().m_tPeerVideoAlias.video_alias_list_size(), 1);
 }
@@ -274,14 +268,12 @@ TEST(ConfTerRelay, RelaysKeepTheSendersSessionAndBodies) {
   f.InConference(mt::emrtc);
   for (const RelayCase& c : cases) {
     SCOPED_TRACE(c.in);
-    mtbustest::Scenario s(f.Bus());
-    f.AddTo(s);
     const mtbustest::Row table[] = {
         Send("ui", c.in, c.bodies),
         Expect("mtpa", c.out, c.bodies).UserData(""),
         Expect("ui", c.out, c.bodies),  // the session named the sender
     };
-    EXPECT_TRUE(s.Run(table));
+    EXPECT_TRUE(f.Run(table));
     f.ExpectNothingElse();
   }
 }

@@ -172,10 +172,8 @@ TEST(ConfViewChair, MissingOrMistypedBodiesDoNothing) {
     ConfCtrlFixture f;
     ConfChairCmdStart(f);
     const mt::TViewTerParam before = ConfCtrlFixture::Ctrl().m_tViewTerParam;
-    mtbustest::Scenario s(f.Bus());
-    f.AddTo(s);
     const mtbustest::Row table[] = {Send(c.from, c.msg, c.bodies)};
-    ASSERT_TRUE(s.Run(table));
+    ASSERT_TRUE(f.Run(table));
     f.ExpectNothingElse();
     EXPECT_EQ(ConfCtrlFixture::Ctrl().m_bSelectView, 0u);
     EXPECT_EQ(ConfCtrlFixture::Ctrl().m_tViewTerParam.ByteSizeLong(), before.ByteSizeLong());
@@ -191,8 +189,6 @@ TEST(ConfViewChair, MainPathsLogTheirLinesAndNoError) {
   auto* errors = new mtlogtest::LogCapture(log4cplus::ERROR_LOG_LEVEL);
   log4cplus::SharedAppenderPtr errorsRef(errors);
   log4cplus::Logger::getRoot().addAppender(errorsRef);
-  mtbustest::Scenario s(f.Bus());
-  f.AddTo(s);
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_SendThisTer_Cmd,
            {{"mt.TViewTerParam", "mt { mcu_id: 192 ter_id: 3 } type: emMediaVideo is_see_all_chan: true"}}),
@@ -207,7 +203,7 @@ TEST(ConfViewChair, MainPathsLogTheirLinesAndNoError) {
       Send("ui", ev::Ev_MT_BLL_Conf_ChairInviteTer_Cmd,
            {{"mt.TMtAddr", "type: emAddrIP ip_addr { ip: 167772170 }"}, {"mt.TBOOL32", "value: true"}}),
   };
-  ASSERT_TRUE(s.Run(table));
+  ASSERT_TRUE(f.Run(table));
   log4cplus::Logger::getRoot().removeAppender(errorsRef);
   log.Stop();
   const std::string text = log.Text();

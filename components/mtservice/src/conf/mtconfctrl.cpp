@@ -9,6 +9,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -33,6 +34,10 @@ CMtMsg NewMsg(const char* name, std::initializer_list<const google::protobuf::Me
 }
 
 }  // namespace mtconfctrl_core
+
+std::string ConfLine(const google::protobuf::Message& record) {
+  return DescribeRecord(record, {.single_line = true});
+}
 
 CMtConfCtrl* CMtConfCtrl::s_pInstance = nullptr;
 
@@ -233,8 +238,7 @@ void CMtConfCtrl::NotifySendThisTer(const mt::TBOOL32& selectView) {
 }
 
 void CMtConfCtrl::WriteSelectView() {
-  mt::TBOOL32 flag;
-  flag.set_value(m_bSelectView != 0);
+  const mt::TBOOL32 flag = ConfBool(m_bSelectView != 0);
   if (mtDscSetData("emMt_Rt_IsSelectView", &flag) != 0) {
     MT_LOG_WARN(kMdlMtConf, "[CMtConfCtrl] emMt_Rt_IsSelectView could not be written\n");
   }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,20 @@
 
 class CAbstractIns;
 class CMtCall;
+
+// The small records conference control builds its bodies of.
+inline mt::TU32 ConfU32(uint32_t value) {
+  mt::TU32 u32;
+  u32.set_value(value);
+  return u32;
+}
+inline mt::TBOOL32 ConfBool(bool value) {
+  mt::TBOOL32 flag;
+  flag.set_value(value);
+  return flag;
+}
+// A record's one-line text for a log line.
+std::string ConfLine(const google::protobuf::Message& record);
 
 // How often a terminal left the conference (-1: the chair dropped it).
 struct TTerLeftTimes {

@@ -49,10 +49,6 @@ const TMtMsgRoute<CMtConfCtrl> kChairRoutes[] = {
 // Decoder channels are EmCodecComponentIndex values: em1st (0) to em9th (8).
 constexpr uint32_t kMaxDecoderChanIdx = mt::EmCodecComponentIndex_MAX;
 
-std::string OneLine(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
-
 }  // namespace mtconfctrl_chair
 
 void CMtConfCtrl::RegChairRoutes() { (void)RegRoutes(mtconfctrl_chair::kChairRoutes); }
@@ -338,7 +334,7 @@ uint32_t CMtConfCtrl::OnUITerGetTerStatus_Cmd(CMtMsg* msg, uint32_t /*srcId*/, u
   const auto it = m_mapTerStatus.find(KeyOf(*id));
   if (it != m_mapTerStatus.end() && it->second.label().ter_id() != 0) {
     MT_LOG_DEBUG(kMdlMtConf, "[CMtConfCtrl::OnUITerGetTerStatus_Cmd] status =%s",
-                 mtconfctrl_chair::OneLine(it->second).c_str());
+                 ConfLine(it->second).c_str());
     SendMsgToUI(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {&it->second});
   } else {
     SendMsgToPa(ev::Ev_Mtpa_TerGetTerStatus_Req, {id});
@@ -363,7 +359,7 @@ uint32_t CMtConfCtrl::OnTerGetTerStatus_Rsp(CMtMsg* msg, uint32_t /*srcId*/, uin
   *entry.mutable_ter_status() = *status;
   SendMsgToUI(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, {&entry});
   MT_LOG_DEBUG(kMdlMtConf, "[CMtConfCtrl::OnTerGetTerStatus_Rsp] ter_id=%d, mcu_id=%d, ptStatus=%s", id->ter_id(),
-               id->mcu_id(), mtconfctrl_chair::OneLine(*status).c_str());
+               id->mcu_id(), ConfLine(*status).c_str());
   if (!IsLocal(*id)) SaveTerStatus(&entry);
 
   if (m_dwPollIdx >= static_cast<uint32_t>(m_tPollInfo.mtlist_size()) || m_tPollInfo.action() != mt::emStart) {

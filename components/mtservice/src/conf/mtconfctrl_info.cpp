@@ -269,8 +269,7 @@ uint32_t CMtConfCtrl::OnUIModifyConfPwd_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uin
       MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnUIModifyConfPwd_Cmd] no digest of the password, nothing sent");
       return 1;
     }
-    mt::TBOOL32 isDigest;
-    isDigest.set_value(true);
+    const mt::TBOOL32 isDigest = ConfBool(true);
     req.AddBody(digest);
     req.AddBody(isDigest);
     MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUIModifyConfPwd_Cmd] m_bEncPwd == TRUE");

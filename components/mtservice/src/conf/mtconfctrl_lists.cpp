@@ -48,12 +48,6 @@ const TMtMsgRoute<CMtConfCtrl> kListRoutes[] = {
     {ev::Ev_Mtpa_PeerVideoSrc_Ntf, &CMtConfCtrl::OnPeerVideoSrcInd},
 };
 
-mt::TBOOL32 Flag(uint32_t value) {
-  mt::TBOOL32 flag;
-  flag.set_value(value != 0);
-  return flag;
-}
-
 // The alias and E164 of a record for a log line ("" when absent).
 const char* AliasOf(const mt::TMtInfo& info) { return info.alias().c_str(); }
 const char* E164Of(const mt::TMtInfo& info) { return info.e164().c_str(); }
@@ -105,7 +99,7 @@ uint32_t CMtConfCtrl::OffLineTerListReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_
 }
 
 uint32_t CMtConfCtrl::TerLabelReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const mt::TBOOL32 chair = mtconfctrl_lists::Flag(m_bIsChair);
+  const mt::TBOOL32 chair = ConfBool(m_bIsChair != 0);
   AnswerRequest(*msg, ev::Ev_MT_BLL_Conf_TerLabel_Rsp, {&m_tLocalId, &chair});
   return 1;
 }
@@ -128,7 +122,7 @@ uint32_t CMtConfCtrl::PeerVideoAliasReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_
 }
 
 uint32_t CMtConfCtrl::IsEnterPasswordReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const mt::TBOOL32 need = mtconfctrl_lists::Flag(m_bNeedEnterPwd);
+  const mt::TBOOL32 need = ConfBool(m_bNeedEnterPwd != 0);
   AnswerRequest(*msg, ev::Ev_MT_BLL_Conf_IsEnterPassword_Rsp, {&need});
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::IsEnterPasswordReq] m_bNeedEnterPwd=%d", m_bNeedEnterPwd);
   return 1;
@@ -145,7 +139,7 @@ uint32_t CMtConfCtrl::ChairSpecTerSendAssParam_Req(CMtMsg* msg, uint32_t /*srcId
 }
 
 uint32_t CMtConfCtrl::OnGetSendThisTerParam_Req(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const mt::TBOOL32 selectView = mtconfctrl_lists::Flag(m_bSelectView);
+  const mt::TBOOL32 selectView = ConfBool(m_bSelectView != 0);
   AnswerRequest(*msg, ev::Ev_MT_BLL_Conf_GetSendThisTerParam_Rsp, {&selectView, &m_tViewTerParam});
   return 1;
 }
@@ -303,8 +297,7 @@ uint32_t CMtConfCtrl::OnLabelNtf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*src
     *m_tConfInfo.mutable_chairman() = m_tLocalId;
     (void)SetConfInfoKey();
   }
-  mt::TBOOL32 chair;
-  chair.set_value(m_bIsChair != 0);
+  const mt::TBOOL32 chair = ConfBool(m_bIsChair != 0);
   SendMsgToUI(ev::Ev_MT_BLL_Conf_TerLabel_Ntf, {&m_tLocalId, &chair});
   if (m_tConfInfo.conf_type() != mt::emRestMeetingType_Sfu) m_mapTerList.clear();
 

@@ -333,8 +333,7 @@ uint32_t CMtConfCtrl::OnStopVMPResult_Rsp(CMtMsg* msg, uint32_t /*srcId*/, uint3
   // stop ends that start, so the desktop side hears of a failed start.
   if (m_bUIStartVmp != 0) {
     MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnStopVMPResult_Rsp] m_bUIStartVmp: TRUE ");
-    mt::TBOOL32 failed;
-    failed.set_value(false);
+    const mt::TBOOL32 failed = ConfBool(false);
     SendMsgToUI(custom ? ev::Ev_MT_BLL_Conf_StartCustomVMPResult_Ntf : ev::Ev_MT_BLL_Conf_StartVMPResult_Ntf,
                 {&failed});
   } else {

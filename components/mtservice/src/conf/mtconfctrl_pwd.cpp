@@ -63,8 +63,7 @@ uint32_t CMtConfCtrl::OnUIRspPwdCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*
       MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnUIRspPwdCmd] no digest of the password, nothing sent");
       return 1;
     }
-    mt::TBOOL32 isDigest;
-    isDigest.set_value(true);
+    const mt::TBOOL32 isDigest = ConfBool(true);
     rsp.AddBody(digest);
     rsp.AddBody(isDigest);
     MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUIRspPwdCmd] m_bEncPwd == TRUE");

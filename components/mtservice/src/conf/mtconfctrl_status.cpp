@@ -37,9 +37,6 @@ bool InConnectedCall(const CMtCall* call) {
                              call->IsCallState(mt::emCallMCC));
 }
 
-// A record's one-line text form for the logs and the prints.
-std::string Text(const google::protobuf::Message& record) { return DescribeRecord(record, {.single_line = true}); }
-
 const char* ActionName(mt::EmAction action) { return MtEnumName(mt::EmAction_descriptor(), action); }
 
 // The poll timer's length: keep_time seconds (kept inside the timer's range).
@@ -55,14 +52,13 @@ void SendLocalStatusToMc(CMtConfCtrl& ctrl) {
   mt::TString mac;
   (void)mtDscGetData("emMt_Rt_DeviceMacInfo", &mac);  // unread: an empty text
   ctrl.SendMsgToPa(ev::Ev_Mtpa_McGetTerStatus_Rsp, {&ctrl.m_tLocalStatus, &mac});
-  MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnSendStatusToPeer] local status: %s", Text(ctrl.m_tLocalStatus).c_str());
+  MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnSendStatusToPeer] local status: %s", ConfLine(ctrl.m_tLocalStatus).c_str());
 }
 
 // Answers a local switch query with the run-time key (false when unread).
 void AnswerSwitch(const CMtMsg& req, const char* key, const char* rspName) {
   mt::TBOOL32 stored;
-  mt::TBOOL32 value;
-  value.set_value(mtDscGetData(key, &stored) == 0 && stored.value());
+  const mt::TBOOL32 value = ConfBool(mtDscGetData(key, &stored) == 0 && stored.value());
   AnswerRequest(req, rspName, {&value});
 }
 
@@ -91,8 +87,7 @@ uint32_t CMtConfCtrl::OnMcSetAudioVolume_Cmd(CMtMsg* msg, uint32_t /*srcId*/, ui
     MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnMcSetAudioVolume_Cmd] set %s failed", key);
   }
   if (output->value()) {
-    mt::TBOOL32 no;
-    no.set_value(false);
+    const mt::TBOOL32 no = ConfBool(false);
     SendMsgToUI(ev::Ev_MT_CodecSetAudOutVol_Cmd, {volume, &no});
     SendMsgToUI(ev::Ev_MT_SetAudVolOutCfg_Cmd, {volume, &no});
   } else {
@@ -265,8 +260,7 @@ void CMtConfCtrl::OnPolling() {
     if (IsOnline(id)) {
       m_tPollingMt = id;
       *m_tViewTerParam.mutable_mt() = id;
-      mt::TU32 media;
-      media.set_value(static_cast<uint32_t>(m_tPollInfo.media_type()));
+      const mt::TU32 media = ConfU32(static_cast<uint32_t>(m_tPollInfo.media_type()));
       SendMsgToPa(ev::Ev_Mtpa_SendThisTer_Cmd, {&id, &media});
       SendMsgToUI(ev::Ev_MT_BLL_Conf_PollingMt_Ntf, {&id});
       ++m_dwPollIdx;
@@ -312,7 +306,6 @@ int CMtConfCtrl::OnCancelMuteTimeout(CMessage* /*msg*/) {
 // The conference password is never printed: only whether the MC wants it
 // digested.
 void CMtConfCtrl::PrintConfInfo() {
-  using mtconfctrl_status::Text;
   mtPrintf("LocalInfo: mcu_id=%d, ter_id=%d, mtlistnum=%d, mtstatusnum=%d\n", m_tLocalId.mcu_id(),
            m_tLocalId.ter_id(), static_cast<int>(m_mapTerList.size()), static_cast<int>(m_mapTerStatus.size()));
   mtPrintf("Speaker: mcu_id=%d, ter_id=%d\n", m_tConfInfo.speaker().mcu_id(), m_tConfInfo.speaker().ter_id());
@@ -321,7 +314,7 @@ void CMtConfCtrl::PrintConfInfo() {
     mtPrintf("MtListInfo: terid=%d, mcuid=%d, %s, %s\n", info.label().ter_id(), info.label().mcu_id(),
              info.alias().c_str(), info.e164().c_str());
   }
-  for (const auto& [key, status] : m_mapTerStatus) mtPrintf("MtStatusList: status=%s\n", Text(status).c_str());
+  for (const auto& [key, status] : m_mapTerStatus) mtPrintf("MtStatusList: status=%s\n", ConfLine(status).c_str());
   const mt::TMtConfInfo& c = m_tConfInfo;
   mtPrintf(
       "ConfInfo: duration=%d, bitrate=%d, mainres=%s, assres=%s, confname=%s, audiencenum=%d, e164=%s, "
@@ -332,11 +325,11 @@ void CMtConfCtrl::PrintConfInfo() {
       c.is_conf_no_disturb() ? 1 : 0, MtEnumName(mt::EmMtDualMode_descriptor(), c.dual_mode()),
       c.is_port_mode() ? 1 : 0, c.is_force_broadcast() ? 1 : 0, m_bEncPwd);
   mtPrintf("VmpParam: bConfVmp=%d, bCustomVmp=%d\n", m_bConfVmp, m_bCustomVmp);
-  mtPrintf("%s\n", Text(c.vmp_param()).c_str());
-  mtPrintf("MixParam:%s\n", Text(c.mix_param()).c_str());
-  mtPrintf("StartTime:%s\n", Text(c.start_time()).c_str());
-  mtPrintf("MtStatus:%s\n", Text(m_tLocalStatus).c_str());
-  mtPrintf("PollParam:%s\n", Text(m_tPollInfo).c_str());
+  mtPrintf("%s\n", ConfLine(c.vmp_param()).c_str());
+  mtPrintf("MixParam:%s\n", ConfLine(c.mix_param()).c_str());
+  mtPrintf("StartTime:%s\n", ConfLine(c.start_time()).c_str());
+  mtPrintf("MtStatus:%s\n", ConfLine(m_tLocalStatus).c_str());
+  mtPrintf("PollParam:%s\n", ConfLine(m_tPollInfo).c_str());
   mtPrintf("dwPollIdx=%d, bPollingReq=%d, PollingMtTerid=%d, PollingMtMcuId=%d\n", m_dwPollIdx, m_bPollingReq,
            m_tPollingMt.ter_id(), m_tPollingMt.mcu_id());
   for (const auto& [index, id] : m_mapYouAreSeeing) {
@@ -345,18 +338,17 @@ void CMtConfCtrl::PrintConfInfo() {
 }
 
 void CMtConfCtrl::PrintVidSrcInfo() {
-  using mtconfctrl_status::Text;
   // An unread key prints its empty record.
   mt::TMTVideoSrcTagList tags;
   (void)mtDscGetData("emHD_Cfg_VideoSrcTag", &tags);
-  mtPrintf("VideoSrcTag:%s\n", Text(tags).c_str());
+  mtPrintf("VideoSrcTag:%s\n", ConfLine(tags).c_str());
   mt::TMTVidSrc2FarCtrlIdList farCtrl;
   (void)mtDscGetData("emHD_Rt_VidSrc2FarCtrlId", &farCtrl);
-  mtPrintf("VideoSrc2FarCtrList:%s\n", Text(farCtrl).c_str());
+  mtPrintf("VideoSrc2FarCtrList:%s\n", ConfLine(farCtrl).c_str());
   const char* const ports[] = {"emHD_Cfg_Pri1stVidInPort", "emHD_Cfg_Pri2ndVidInPort", "emHD_Cfg_Pri3rdVidInPort"};
   for (size_t i = 0; i < std::size(ports); ++i) {
     mt::TMTHDVidInPort port;
     (void)mtDscGetData(ports[i], &port);
-    mtPrintf("HDVidInPort%d:%s\n", static_cast<int>(i + 1), Text(port).c_str());
+    mtPrintf("HDVidInPort%d:%s\n", static_cast<int>(i + 1), ConfLine(port).c_str());
   }
 }

@@ -132,12 +132,6 @@ void ForwardKeepingSession(CMtMsg& msg, const char* name) {
   (void)CMtServiceAbstractHandler::PostTo(msg, emRouteNotify);  // a failure is logged by PostTo
 }
 
-mt::TU32 U32Of(uint32_t value) {
-  mt::TU32 u;
-  u.set_value(value);
-  return u;
-}
-
 }  // namespace mtconfctrl_ter
 
 void CMtConfCtrl::RegTerRoutes() { (void)RegRoutes(mtconfctrl_ter::kTerRoutes); }
@@ -421,8 +415,8 @@ uint32_t CMtConfCtrl::OnSubMtListCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   SendMsgToPa(ev::Ev_Mtpa_Confsubscribe_Cmd, {sub});
   if (!sub->value()) return 1;
   if (m_pcMtCall->m_emCallProtocol == mt::emrtc) {
-    const mt::TU32 first = mtconfctrl_ter::U32Of(1);
-    const mt::TU32 zero = mtconfctrl_ter::U32Of(0);
+    const mt::TU32 first = ConfU32(1);
+    const mt::TU32 zero = ConfU32(0);
     SendMsgToPa(ev::Ev_Mtpa_TerGetRangeTer_Cmd, {&first, &zero, &zero});
   } else {
     m_mapTerList.clear();  // the names come again in full
@@ -481,8 +475,7 @@ uint32_t CMtConfCtrl::PeerIsSupportFec_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint
   mt::TMTFecInfo fec;
   if (mtDscGetData("emMt_Cfg_FEC", &fec) != 0) fec.Clear();  // unreadable: FEC stays off
   if (fec.is_enable() && peerSpt->value()) {
-    mt::TBOOL32 on;
-    on.set_value(true);
+    const mt::TBOOL32 on = ConfBool(true);
     SendMsgToUI(ev::Ev_MT_Codec_EnableFec, {&on, &on});
     SendMsgToUI(ev::Ev_MT_BLL_Conf_Pc_EnableFec_Cmd, {&on});
   }

@@ -30,12 +30,6 @@ const TMtMsgRoute<CMtConfCtrl> kViewRoutes[] = {
 constexpr uint32_t kH323CallPort = 1720;
 constexpr uint32_t kSipCallPort = 5060;
 
-mt::TU32 U32Of(uint32_t value) {
-  mt::TU32 u32;
-  u32.set_value(value);
-  return u32;
-}
-
 // A required body that is missing or of another type ends the handler.
 void BodyMissing(const char* handler, uint32_t index, const char* type) {
   MT_LOG_WARN(kMdlMtConf, "[CMtConfCtrl::%s] body %u is not %s, dropped", handler, index, type);
@@ -60,12 +54,12 @@ uint32_t CMtConfCtrl::OnUISendThisTer_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint3
   (void)m_tViewTerParam.mutable_mt();  // an absent label goes out as (0, 0) and is kept so
   m_bSelectView = 1;
 
-  const mt::TU32 type = mtconfctrl_view::U32Of(static_cast<uint32_t>(m_tViewTerParam.type()));
+  const mt::TU32 type = ConfU32(static_cast<uint32_t>(m_tViewTerParam.type()));
   if (m_tViewTerParam.is_see_all_chan()) {
     SendMsgToPa(ev::Ev_Mtpa_SendThisTer_Cmd, {&m_tViewTerParam.mt(), &type});
     MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUISendThisTer_Cmd] view ter ...");
   } else {
-    const mt::TU32 chan = mtconfctrl_view::U32Of(static_cast<uint32_t>(m_tViewTerParam.chan_idx()));
+    const mt::TU32 chan = ConfU32(static_cast<uint32_t>(m_tViewTerParam.chan_idx()));
     SendMsgToPa(ev::Ev_Mtpa_SelectViewChan_Cmd, {&m_tViewTerParam.mt(), &type, &chan});
     MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUISendThisTer_Cmd] view chan...");
   }
@@ -81,8 +75,8 @@ uint32_t CMtConfCtrl::OnUICancelSendThisTer_Cmd(CMtMsg* /*msg*/, uint32_t /*srcI
     MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::Ev_Mtpa_CancelSendThisTer_Cmd] ...");
   } else {
     // Without a view in force the stored request is empty: media type 0.
-    const mt::TU32 type = mtconfctrl_view::U32Of(static_cast<uint32_t>(m_tViewTerParam.type()));
-    const mt::TU32 chan = mtconfctrl_view::U32Of(0);
+    const mt::TU32 type = ConfU32(static_cast<uint32_t>(m_tViewTerParam.type()));
+    const mt::TU32 chan = ConfU32(0);
     SendMsgToPa(ev::Ev_Mtpa_CacelSelecttViewChan_Cmd, {&type, &chan});
     MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::Ev_Mtpa_CacelSelecttViewChan_Cmd] ...");
   }
