@@ -99,6 +99,8 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   bool IsChairman() const { return SameLabel(m_tLocalId, m_tConfInfo.chairman()); }
   bool IsSpeaker() const { return SameLabel(m_tLocalId, m_tConfInfo.speaker()); }
   bool IsLocal(const mt::TMtId& id) const { return SameLabel(m_tLocalId, id); }
+  // A poll runs or is paused (it was started and not stopped since).
+  bool IsPolling() const { return m_tPollInfo.action() != mt::emActionBegin && m_tPollInfo.action() != mt::emStop; }
 
   // ---- terminal and status lists
   void AddTerInfo(const mt::TMtInfo& info);
@@ -192,11 +194,11 @@ class CMtConfCtrl : public CMtServiceAbstractHandler {
   void RegPwdRoutes();
   uint32_t OnUIRspPwdCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnMcGetTerPwdReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  // The MC takes passwords as digests: m_bEncPwd on a SIP call.
-  bool WantsPwdDigest() const;
-  // The password's MD5 digest as 32 lower-case hex digits into hex (false,
-  // hex untouched, when it cannot be made).
-  static bool PwdDigest(const std::string& pwd, std::string& hex);
+  // Appends a password to msg as the MC takes it: on a SIP call with
+  // m_bEncPwd its MD5 digest (32 lower-case hex digits) and a TBOOL32 true,
+  // otherwise the password as entered. False, logged for `handler`, when no
+  // digest could be made: the message must not go out.
+  bool AddPwdBodies(CMtMsg& msg, const mt::TBytes& pwd, const char* handler) const;
 
   // ---- chair, speaker, chime-in and terminal status (mtconfctrl_chair.cpp)
   void RegChairRoutes();

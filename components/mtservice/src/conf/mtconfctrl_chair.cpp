@@ -7,7 +7,6 @@
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
 #include "mtlog/mtlog.h"
-#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"

@@ -72,17 +72,11 @@ void CMtConfCtrl::OnConfChairman(const mt::TMtId& next) {
                   next.mcu_id(), next.ter_id());
       GetAllTerStatus();
       break;
-    case mtconfctrl_info::ChairTurn::kLost: {
-      const bool polling = m_tPollInfo.action() != mt::emActionBegin && m_tPollInfo.action() != mt::emStop;
+    case mtconfctrl_info::ChairTurn::kLost:
       MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnConfChairman] chair lost to <%d,%d>, poll action=%d, stop=%d",
-                  next.mcu_id(), next.ter_id(), static_cast<int>(m_tPollInfo.action()), polling ? 1 : 0);
-      if (polling) {
-        mt::TMtPollInfo stop;
-        stop.set_action(mt::emStop);
-        PollCmd(&stop);
-      }
+                  next.mcu_id(), next.ter_id(), static_cast<int>(m_tPollInfo.action()), IsPolling() ? 1 : 0);
+      OnChairChanged(false);  // a running or paused poll stops
       break;
-    }
     case mtconfctrl_info::ChairTurn::kNone:
       break;
   }
@@ -263,19 +257,7 @@ uint32_t CMtConfCtrl::OnUIModifyConfPwd_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uin
   CMtMsg req;
   req.SetMsgId(ev::Ev_Mtpa_ModifyConfPwd_Req);
   req.AddBody(*usePwd);
-  if (WantsPwdDigest()) {
-    mt::TBytes digest;
-    if (!PwdDigest(pwd->value(), *digest.mutable_value())) {
-      MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnUIModifyConfPwd_Cmd] no digest of the password, nothing sent");
-      return 1;
-    }
-    const mt::TBOOL32 isDigest = ConfBool(true);
-    req.AddBody(digest);
-    req.AddBody(isDigest);
-    MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUIModifyConfPwd_Cmd] m_bEncPwd == TRUE");
-  } else {
-    req.AddBody(*pwd);
-  }
+  if (!AddPwdBodies(req, *pwd, "OnUIModifyConfPwd_Cmd")) return 1;
   PostMsgToPa(req);
   return 1;
 }

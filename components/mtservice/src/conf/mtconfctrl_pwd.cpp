@@ -32,14 +32,22 @@ constexpr size_t kPwdDigestChars = 32;
 
 void CMtConfCtrl::RegPwdRoutes() { (void)RegRoutes(mtconfctrl_pwd::kPwdRoutes); }
 
-bool CMtConfCtrl::WantsPwdDigest() const { return m_bEncPwd != 0 && m_pcMtCall->m_emCallProtocol == mt::emsip; }
-
-bool CMtConfCtrl::PwdDigest(const std::string& pwd, std::string& hex) {
+bool CMtConfCtrl::AddPwdBodies(CMtMsg& msg, const mt::TBytes& pwd, const char* handler) const {
+  if (m_bEncPwd == 0 || m_pcMtCall->m_emCallProtocol != mt::emsip) {
+    msg.AddBody(pwd);
+    return true;
+  }
   char text[mtconfctrl_pwd::kPwdDigestChars + 1] = {};
-  if (mtMd5HexStr(reinterpret_cast<const uint8_t*>(pwd.data()), static_cast<uint32_t>(pwd.size()), text) != 0) {
+  const std::string& value = pwd.value();
+  if (mtMd5HexStr(reinterpret_cast<const uint8_t*>(value.data()), static_cast<uint32_t>(value.size()), text) != 0) {
+    MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::%s] no digest of the password, nothing sent", handler);
     return false;
   }
-  hex.assign(text, mtconfctrl_pwd::kPwdDigestChars);
+  mt::TBytes digest;
+  digest.set_value(std::string(text, mtconfctrl_pwd::kPwdDigestChars));
+  msg.AddBody(digest);
+  msg.AddBody(ConfBool(true));
+  MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::%s] m_bEncPwd == TRUE", handler);
   return true;
 }
 
@@ -57,19 +65,7 @@ uint32_t CMtConfCtrl::OnUIRspPwdCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*
   CMtMsg rsp;
   rsp.SetMsgId(ev::Ev_Mtpa_McGetTerPwd_Rsp);
   rsp.AddBody(m_tLocalId);
-  if (WantsPwdDigest()) {
-    mt::TBytes digest;
-    if (!PwdDigest(pwd->value(), *digest.mutable_value())) {
-      MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnUIRspPwdCmd] no digest of the password, nothing sent");
-      return 1;
-    }
-    const mt::TBOOL32 isDigest = ConfBool(true);
-    rsp.AddBody(digest);
-    rsp.AddBody(isDigest);
-    MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUIRspPwdCmd] m_bEncPwd == TRUE");
-  } else {
-    rsp.AddBody(*pwd);
-  }
+  if (!AddPwdBodies(rsp, *pwd, "OnUIRspPwdCmd")) return 1;
   PostMsgToPa(rsp);
   m_bNeedEnterPwd = 0;
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnUIRspPwdCmd] password sent to the MC, label <%d,%d>", m_tLocalId.mcu_id(),

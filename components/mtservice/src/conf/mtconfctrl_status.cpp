@@ -12,7 +12,6 @@
 #include "mtdsc/mtdsc.h"
 #include "mtenumname.h"
 #include "mtlog/mtlog.h"
-#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -172,8 +171,7 @@ void CMtConfCtrl::GetAllTerStatus() {
 void CMtConfCtrl::OnChairChanged(bool bChair) {
   MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::OnChairChanged] bChair=%d", bChair ? 1 : 0);
   if (!bChair) {
-    const mt::EmAction action = m_tPollInfo.action();
-    if (action != mt::emActionBegin && action != mt::emStop) {
+    if (IsPolling()) {
       mt::TMtPollInfo stop;
       stop.set_action(mt::emStop);
       PollCmd(&stop);
@@ -200,8 +198,7 @@ void CMtConfCtrl::PollCmd(const mt::TMtPollInfo* info) {
   switch (info->action()) {
     case mt::emStart: {
       const bool chair = IsChairman();
-      if ((current == mt::emActionBegin || current == mt::emStop) && info->mtlist_size() > 0 &&
-          info->keep_time() != 0 && chair) {
+      if (!IsPolling() && info->mtlist_size() > 0 && info->keep_time() != 0 && chair) {
         m_tPollInfo.CopyFrom(*info);
         m_dwPollIdx = 0;
         OnPollReq();

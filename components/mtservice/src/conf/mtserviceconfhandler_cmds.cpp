@@ -91,6 +91,23 @@ mt::TU8 U8(uint32_t value) {
   return v;
 }
 
+// "setftp" and "setssh": the switch as the desktop side's configuration
+// command.
+void PostSwitch(intptr_t onOff, const char* name) {
+  bool on = false;
+  if (ArgOnOff(onOff, on)) PostToSubscribers(name, ConfBool(on));
+}
+
+// "seth323tos" and "setdatatos": the whole number as the setting.
+void PostTos(intptr_t tos, const char* name) {
+  if (!ArgNumber(tos)) {
+    ZurPrintf(1, 0, "%s", kParamInvalid);
+    return;
+  }
+  const mt::TU8 value = U8(static_cast<uint32_t>(tos));
+  PostSetting(name, {&value});
+}
+
 }  // namespace mtconfcmds
 
 // ---------------------------------------------------------------- the commands (shell's task)
@@ -163,20 +180,12 @@ int mtconfvidsrc() {
 }
 
 int setftp(intptr_t onOff) {
-  bool on = false;
-  if (!mtconfcmds::ArgOnOff(onOff, on)) return 0;
-  mt::TBOOL32 use;
-  use.set_value(on);
-  mtconfcmds::PostToSubscribers(ev::Ev_MT_BLL_SetUseFtpCfg_Cmd, use);
+  mtconfcmds::PostSwitch(onOff, ev::Ev_MT_BLL_SetUseFtpCfg_Cmd);
   return 0;
 }
 
 int setssh(intptr_t onOff) {
-  bool on = false;
-  if (!mtconfcmds::ArgOnOff(onOff, on)) return 0;
-  mt::TBOOL32 use;
-  use.set_value(on);
-  mtconfcmds::PostToSubscribers(ev::Ev_MT_BLL_SetUseTelnetCfg_Cmd, use);
+  mtconfcmds::PostSwitch(onOff, ev::Ev_MT_BLL_SetUseTelnetCfg_Cmd);
   return 0;
 }
 
@@ -185,9 +194,7 @@ int osdlog(intptr_t value) {
     ZurPrintf(1, 0, "%s", mtconfcmds::kParamInvalid);
     return 0;
   }
-  mt::TU32 ctrl;
-  ctrl.set_value(static_cast<uint32_t>(value));
-  mtconfcmds::PostToSubscribers(ev::Ev_MT_BLL_SetOsdLogCtrl_Ntf, ctrl);
+  mtconfcmds::PostToSubscribers(ev::Ev_MT_BLL_SetOsdLogCtrl_Ntf, ConfU32(static_cast<uint32_t>(value)));
   return 0;
 }
 
@@ -204,22 +211,12 @@ int setcodectos(intptr_t audioTos, intptr_t videoTos) {
 }
 
 int seth323tos(intptr_t tos) {
-  if (!mtconfcmds::ArgNumber(tos)) {
-    ZurPrintf(1, 0, "%s", mtconfcmds::kParamInvalid);
-    return 0;
-  }
-  const mt::TU8 value = mtconfcmds::U8(static_cast<uint32_t>(tos));  // the whole number
-  mtconfcmds::PostSetting(ev::Ev_Mtpa_SetH323Tos_Cmd, {&value});
+  mtconfcmds::PostTos(tos, ev::Ev_Mtpa_SetH323Tos_Cmd);
   return 0;
 }
 
 int setdatatos(intptr_t tos) {
-  if (!mtconfcmds::ArgNumber(tos)) {
-    ZurPrintf(1, 0, "%s", mtconfcmds::kParamInvalid);
-    return 0;
-  }
-  const mt::TU8 value = mtconfcmds::U8(static_cast<uint32_t>(tos));  // the whole number
-  mtconfcmds::PostSetting(ev::Ev_Mtpa_SetFeccTos_Cmd, {&value});
+  mtconfcmds::PostTos(tos, ev::Ev_Mtpa_SetFeccTos_Cmd);
   return 0;
 }
 
