@@ -1,0 +1,29 @@
+#pragma once
+// IMtDataShare: the configuration interface of one API session.
+//
+// Setters post one configuration command each and answer at once (0 posted,
+// else the post's code); notification handlers turn the terminal's
+// configuration notifications into numbered observer events; getters answer
+// the item's current value. The setters and the notification handlers are
+// implemented once, here, from the data share's row table; the getters are
+// pure here and answered by the local share (CMtLocDataShare: the
+// terminal's data store) or the remote share (a cache of bus messages).
+//
+// The declarations come from the table (tables/datashare.tsv) through the
+// generator: setters in imtdatashare_setters.inc, getters in
+// imtdatashare_getters.inc.
+
+#include "mtapi/mtapi_imtobject.h"
+#include "mtapi/mtapi_structs.h"
+
+class IMtDataShare : public IMtApiIF {
+ public:
+  // ---- setters (generated)
+#include "imtdatashare_setters.inc"
+
+  // ---- getters (generated; pure)
+#include "imtdatashare_getters.inc"
+
+  // Binds every notification name of the table to its handler.
+  virtual uint32_t RegMsgHandlers();
+};

@@ -1,0 +1,305 @@
+// The object model's shared parts: the session part (addressing, key, posts
+// to the bus and to the observer), the root's reference count, packages and
+// function sets.
+
+#include "mtapi/mtapi_imtobject.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "mtlog/mtlog.h"
+#include "mtmsg/mtmsg.h"
+#include "mtutils/mtcrypto.h"
+#include "mtutils/mterrcode.h"
+#include "structcommon.pb.h"
+#include "zur/post.h"
+
+namespace {
+
+constexpr uint32_t kBadIID = 0xFFFB;  // the platform's "no instance"
+constexpr uint32_t kEnvelopeMax = 65535;
+
+// Enciphers or deciphers with the key type's cipher: AES-256-CBC for type 2,
+// SM4-ECB for every other type. The key buffer always holds 65 bytes, so the
+// 32 bytes AES reads are there even for a shorter key (zero filled).
+int SessionCipher(uint32_t keyType, const uint8_t* key, const uint8_t* in, uint32_t inLen, uint8_t* out,
+                  uint32_t* outLen, int direction) {
+  if (keyType == kMtKeyAes) return mtAesCbcCode(key, in, inLen, out, outLen, direction);
+  return encrypt::mtGenSM4Code(key, in, inLen, out, outLen, direction);
+}
+
+}  // namespace
+
+// ---- IMtObject ---------------------------------------------------------------
+
+IMtObject::~IMtObject() {
+  // The key leaves no copy behind in freed memory.
+  std::fill(std::begin(m_abySessionKey), std::end(m_abySessionKey), uint8_t(0));
+  __asm__ __volatile__("" : : "r"(m_abySessionKey) : "memory");
+}
+
+void IMtObject::SetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID, const uint8_t* key,
+                               const uint16_t* keyLen, uint32_t keyType) {
+  m_dwSessionTag = tag;
+  m_dwSrcIID = srcIID;
+  m_dwDstNode = dstNode;
+  m_dwDstIID = dstIID;
+  std::fill(std::begin(m_abySessionKey), std::end(m_abySessionKey), uint8_t(0));
+  uint16_t stored = 0;
+  if (key != nullptr && keyLen != nullptr && *keyLen != 0) {
+    stored = std::min<uint16_t>(*keyLen, sizeof m_abySessionKey);
+    std::memcpy(m_abySessionKey, key, stored);
+  }
+  m_wKeyLen = stored;
+  m_dwKeyType = keyType;
+}
+
+uint32_t IMtObject::GetSessionKey(uint8_t* buffer, uint16_t* size, uint32_t* type) const {
+  if (m_wKeyLen != 0) {
+    if (buffer == nullptr || size == nullptr || *size == 0) {
+      mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!\n",
+               unsigned(reinterpret_cast<uintptr_t>(buffer)), size != nullptr ? int(*size) : 0,
+               unsigned(reinterpret_cast<uintptr_t>(m_abySessionKey)), int(m_wKeyLen), __FILE__, __LINE__);
+    } else {
+      std::memcpy(buffer, m_abySessionKey, std::min<uint16_t>(*size, m_wKeyLen));
+    }
+  }
+  if (size != nullptr) *size = m_wKeyLen;
+  if (type != nullptr) *type = m_dwKeyType;
+  return m_dwKeyType;
+}
+
+int IMtObject::DecryptMsg(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen) const {
+  if (in == nullptr || out == nullptr || outLen == nullptr) return 0;
+  return SessionCipher(m_dwKeyType, m_abySessionKey, in, inLen, out, outLen, 0);
+}
+
+uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
+  if (m_dwDstIID == kBadIID || m_dwSrcIID == kBadIID || m_dwSrcIID == 0) {
+    mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Check Failed  DstNode=%d, DstIID=%d, MsgID=%s \n",
+               int(m_dwDstNode), int(m_dwDstIID), msg.GetMsgId().c_str());
+    return 1;
+  }
+  // Each call encodes into buffers of its own: commands post from many
+  // threads at once. 64 KB each, so they live on the heap.
+  auto plain = std::make_unique<uint8_t[]>(kEnvelopeMax);
+  uint16_t msgLen = kEnvelopeMax;
+  if (!msg.Encode(plain.get(), msgLen)) {
+    mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Encode Failed, MsgID=%s (over %u bytes)",
+               msg.GetMsgId().c_str(), unsigned(kEnvelopeMax));
+    return 1;
+  }
+  const uint8_t* content = plain.get();
+  uint16_t length = msgLen;
+  uint16_t event = kEvMtApiPlain;
+  std::unique_ptr<uint8_t[]> sealed;
+  uint32_t encLen = 0;
+  if (HasSessionKey()) {
+    if (m_dwKeyType != kMtKeyAes && m_dwKeyType != kMtKeySm4) {
+      // No cipher is defined for other key types: refuse rather than send
+      // a message marked protected that no peer can read.
+      mtLogError(m_strModule.c_str(), "PostMsgToDispatch() key type %u has no cipher, MsgID=%s not sent",
+                 unsigned(m_dwKeyType), msg.GetMsgId().c_str());
+      return 1;
+    }
+    sealed = std::make_unique<uint8_t[]>(kEnvelopeMax + 32);
+    encLen = kEnvelopeMax + 32;
+    if (SessionCipher(m_dwKeyType, m_abySessionKey, plain.get(), msgLen, sealed.get(), &encLen, 1) != 1 ||
+        encLen > kEnvelopeMax) {
+      // Padding can take an envelope past what a platform message carries:
+      // refused whole, never cut.
+      mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Encrypt Failed, MsgID=%s wMsgLen=%d, wEncMsgLen=%u",
+                 msg.GetMsgId().c_str(), int(msgLen), unsigned(encLen));
+      return 1;
+    }
+    content = sealed.get();
+    length = uint16_t(encLen);
+    event = kEvMtApiSecure;
+  }
+  if (ZurPost(m_dwDstIID, event, content, length, m_dwDstNode, m_dwSrcIID, 0, 2000) != 0) {
+    mtLogError(m_strModule.c_str(),
+               "PostMsgToDispatch() Send msg Failed , MsgID=%s DstIID=%d DstNode=%d SrcIID=%d,wMsgLen=%d, "
+               "wEncMsgLen=%d",
+               msg.GetMsgId().c_str(), int(m_dwDstIID), int(m_dwDstNode), int(m_dwSrcIID), int(msgLen),
+               int(encLen));
+    return GetErrCode(10);
+  }
+  return 0;
+}
+
+uint32_t IMtObject::PostMsgToObserver(uint32_t eventId, const void* param1, const void* param2, uint32_t len1,
+                                      uint32_t len2) const {
+  if (m_cbNotify == nullptr) {
+    mtLogError(m_strModule.c_str(), "PostMsgToObserver() Post Failed, m_cbNotify Is NULL, SessionID=%d, EventID=%d\n",
+               int(SessionId()), int(eventId));
+    return 1;
+  }
+  uint32_t ret = m_cbNotify(eventId, param1, param2, len1, len2, SessionId());
+  mtLogDebug(m_strModule.c_str(), "PostMsgToObserver() Post Result, SessionID=%d, EventID=%d,  dwRet=%d\n",
+             int(SessionId()), int(eventId), int(ret));
+  return ret;
+}
+
+uint32_t IMtObject::PostMsgToObserver(uint32_t eventId, const TMtApiMsgBuf& buf) const {
+  uint16_t len = std::min<uint16_t>(buf.wLen, uint16_t(kMtApiMsgBufSize));
+  return PostMsgToObserver(eventId, len != 0 ? buf.abyData : nullptr, nullptr, len, 0);
+}
+
+uint32_t IMtObject::GetErrCode(uint32_t number) const {
+  if (m_byErrModule == 0) return 1;
+  return mtMakeErrCode(1, m_byErrModule, number, 0);
+}
+
+// ---- IMtApiIF ----------------------------------------------------------------
+
+IMtApiIF::~IMtApiIF() = default;
+
+int32_t IMtApiIF::AddRef() {
+  std::lock_guard<std::mutex> g(m_refLock);
+  return ++m_nRef;
+}
+
+int32_t IMtApiIF::Release() {
+  int32_t n;
+  {
+    std::lock_guard<std::mutex> g(m_refLock);
+    n = --m_nRef;
+  }
+  if (n == 0) delete this;
+  return n;
+}
+
+void IMtApiIF::InitFunctionObject(uint8_t errModule, const char* logModule) {
+  SetErrModule(errModule);
+  m_strModule = logModule;
+}
+
+uint32_t IMtApiIF::QueryOwnInterface(const TMtGuid& own, const TMtGuid& iid, void** out) {
+  if (out == nullptr) return 1;
+  if (iid == own || iid == IID_IMtApiIF) {
+    AddRef();
+    *out = this;
+    return 0;
+  }
+  *out = nullptr;
+  return 1;
+}
+
+// ---- IMtApi ------------------------------------------------------------------
+
+IMtApi::~IMtApi() { IMtApi::DestroyAllSessions(); }
+
+uint32_t IMtApi::QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) {
+  if (out == nullptr) return 1;
+  if (iid == IID_IMtFSet) {
+    auto it = m_mapFSet.find(sessionId);
+    if (it == m_mapFSet.end() || it->second == nullptr) return 1;
+    it->second->AddRef();
+    *out = it->second;
+    return 0;
+  }
+  return QueryOwnInterface(IID_IMtApi, iid, out);
+}
+
+uint32_t IMtApi::SetFSetSessionInfo(uint32_t sessionId, uint32_t tag, uint32_t srcIID, uint32_t dstNode,
+                                    uint32_t dstIID, const uint8_t* key, uint16_t keyLen, uint32_t keyType) {
+  auto it = m_mapFSet.find(sessionId);
+  if (it == m_mapFSet.end() || it->second == nullptr) return 0;
+  it->second->SetFSetSessionInfo(tag, srcIID, dstNode, dstIID, key, keyLen, keyType);
+  return 1;
+}
+
+void IMtApi::SetNotifyCallback(MtApiNotifyCallback cb) {
+  IMtObject::SetNotifyCallback(cb);
+  for (auto& [id, set] : m_mapFSet)
+    if (set != nullptr) set->SetNotifyCallback(cb);
+}
+
+uint32_t IMtApi::CreateSession(uint32_t) { return 1; }
+uint32_t IMtApi::DestroySession(uint32_t) { return 1; }
+
+uint32_t IMtApi::DestroyAllSessions() {
+  bool held = false;
+  auto sets = std::move(m_mapFSet);
+  m_mapFSet.clear();
+  for (auto& [id, set] : sets) {
+    if (set != nullptr) {
+      held = true;
+      set->Release();
+    }
+  }
+  return held ? 0 : 1;
+}
+
+uint32_t IMtApi::DispatchMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode, uint32_t sessionId) {
+  if (msg == nullptr) return 1;
+  auto it = m_mapFSet.find(sessionId);
+  if (it == m_mapFSet.end() || it->second == nullptr) return 1;
+  it->second->HandleMsg(msg, srcId, srcNode);
+  return 0;
+}
+
+// ---- IMtFSet -----------------------------------------------------------------
+
+IMtFSet::IMtFSet() : m_ptSubs(new mt::TSubsMsgID) {}
+
+IMtFSet::~IMtFSet() {
+  ReleaseObjects();
+  delete m_ptSubs;
+}
+
+// The walks read the list's length again after each member: a member call
+// may shorten it.
+uint32_t IMtFSet::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  uint32_t own = CAbstractMsgHandler::HandleMsg(msg, srcId, srcNode);
+  for (size_t i = 0; i < m_vecMembers.size(); ++i)
+    if (IMtApiIF* m = m_vecMembers[i].object) m->HandleMsg(msg, srcId, srcNode);
+  return own;
+}
+
+uint32_t IMtFSet::QueryInterface(const TMtGuid& iid, void** out, uint32_t) {
+  if (out == nullptr) return 1;
+  if (IMtApiIF* found = FindObject(iid)) {
+    *out = found;
+    return 0;
+  }
+  return QueryOwnInterface(OwnSetIID(), iid, out);
+}
+
+void IMtFSet::SetFSetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID,
+                                 const uint8_t* key, uint16_t keyLen, uint32_t keyType) {
+  SetSessionInfo(tag, srcIID, dstNode, dstIID, key, &keyLen, keyType);
+  for (size_t i = 0; i < m_vecMembers.size(); ++i)
+    if (IMtApiIF* m = m_vecMembers[i].object) m->SetSessionInfo(tag, srcIID, dstNode, dstIID, key, &keyLen, keyType);
+}
+
+void IMtFSet::SetNotifyCallback(MtApiNotifyCallback cb) {
+  IMtObject::SetNotifyCallback(cb);
+  for (size_t i = 0; i < m_vecMembers.size(); ++i)
+    if (IMtApiIF* m = m_vecMembers[i].object) m->SetNotifyCallback(cb);
+}
+
+IMtApiIF* IMtFSet::FindObject(const TMtGuid& iid) {
+  for (size_t i = 0; i < m_vecMembers.size(); ++i) {
+    const Member& e = m_vecMembers[i];
+    if (e.iid == iid) {
+      if (e.object == nullptr) return nullptr;
+      e.object->AddRef();
+      return e.object;
+    }
+    if (e.object != nullptr) {
+      void* p = nullptr;
+      if (e.object->QueryInterface(iid, &p, 0) == 0 && p != nullptr) return static_cast<IMtApiIF*>(p);
+    }
+  }
+  return nullptr;
+}
+
+void IMtFSet::ReleaseObjects() {
+  for (size_t i = 0; i < m_vecMembers.size(); ++i) {
+    if (IMtApiIF* m = m_vecMembers[i].object) {
+      m_vecMembers[i].object = nullptr;
+      m->Release();
+    }
+  }
+}
