@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "mtapi/mtapi_imtobject.h"
 #include "mtapi_app.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kInsEnvelopeMax = 65535;
 constexpr uint32_t kInsErrZurInit = 10100013;
 constexpr uint32_t kInsErrCreateApp = 10100014;
 
-using InsCMtApiApp = zTemplate<CMtApiMsgIns, kMtApiInsNum, CAppNoData, 0>;
+using CMtApiInsApp = zTemplate<CMtApiMsgIns, kMtApiInsNum, CAppNoData, 0>;
 
 // ---- the API lock: a plain mutex that knows its holder
 std::mutex g_ins_apiLock;
@@ -30,7 +31,7 @@ std::atomic<std::thread::id> g_ins_apiLockOwner{};
 
 // ---- the application and its binding
 std::mutex g_ins_appLock;          // g_ins_app, g_ins_zurStartedHere
-InsCMtApiApp* g_ins_app = nullptr;    // made once; lives as long as the process
+CMtApiInsApp* g_ins_app = nullptr;    // replaced when the platform restarts
 bool g_ins_zurStartedHere = false;
 std::mutex g_ins_bindLock;         // g_ins_binding
 TMtApiAppBinding g_ins_binding;
@@ -83,7 +84,17 @@ uint32_t MtApiAppStart(const TMtApiAppBinding& binding) {
     }
   }
   if (!running) {
-    if (g_ins_app == nullptr) g_ins_app = new InsCMtApiApp();
+    // The platform ended the application (a platform restart): its
+    // instances still hold the old task, so a fresh object takes over.
+    if (g_ins_app != nullptr) {
+      if (g_ins_app->IsExiting()) {
+        static std::vector<CMtApiInsApp*> retired;  // its task still tears it down
+        retired.push_back(g_ins_app);
+      } else {
+        delete g_ins_app;
+      }
+    }
+    g_ins_app = new CMtApiInsApp();
     constexpr const TMtAppRow& kRow = MtAppRow(kMtApiApp);
     if (MtStartApp(g_ins_app, kRow.name, kRow.appId, kRow.priority, kRow.queueSize, kRow.stackSize, 0) != 1) {
       mtLogError(kInsMdl, "[mtbaseapi-MtApiAppStart]Create MTAPI App failed!\n");
