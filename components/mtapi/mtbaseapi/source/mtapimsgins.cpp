@@ -60,10 +60,10 @@ bool MtApiLockHeldHere() { return g_ins_apiLockOwner.load(std::memory_order_acqu
 // ---- start and stop --------------------------------------------------------
 
 uint32_t MtApiAppStart(const TMtApiAppBinding& binding) {
-  mtLogInfo(__FILE__, __LINE__, kInsMdl, "[mtbaseapi-MtApiAppStart] Start \n");
+  MT_LOG_INFO(kInsMdl, "[mtbaseapi-MtApiAppStart] Start \n");
   std::lock_guard<std::mutex> g(g_ins_appLock);
   if (!ZurIsInitialized()) {
-    mtLogInfo(__FILE__, __LINE__, kInsMdl, "[mtbaseapi-MtApiAppStart] Zur Not Init \n");
+    MT_LOG_INFO(kInsMdl, "[mtbaseapi-MtApiAppStart] Zur Not Init \n");
     if (ZurInit(0, 0, nullptr, 512, 1024) != 1) {
       mtLogError(kInsMdl, "[mtbaseapi-MtApiAppStart] ZurInit Faied......\n");
       return kInsErrZurInit;
@@ -105,7 +105,7 @@ uint32_t MtApiAppStart(const TMtApiAppBinding& binding) {
     std::lock_guard<std::mutex> b(g_ins_bindLock);
     g_ins_binding = binding;
   }
-  mtLogInfo(__FILE__, __LINE__, kInsMdl, "[mtbaseapi-MtApiAppStart] MtApiAppStart Success ......\n");
+  MT_LOG_INFO(kInsMdl, "[mtbaseapi-MtApiAppStart] MtApiAppStart Success ......\n");
   return 0;
 }
 
@@ -116,11 +116,11 @@ uint32_t MtApiAppStop() {
   }
   std::lock_guard<std::mutex> g(g_ins_appLock);
   if (g_ins_zurStartedHere) {
-    mtLogInfo(__FILE__, __LINE__, kInsMdl, "[mtbaseapi] MtApiAppStop Call ZurQuit \n");
+    MT_LOG_INFO(kInsMdl, "[mtbaseapi] MtApiAppStop Call ZurQuit \n");
     g_ins_zurStartedHere = false;
     ZurQuit();
   }
-  mtLogInfo(__FILE__, __LINE__, kInsMdl, "[mtbaseapi] MtApiAppStop Success ......\n");
+  MT_LOG_INFO(kInsMdl, "[mtbaseapi] MtApiAppStop Success ......\n");
   return 0;
 }
 

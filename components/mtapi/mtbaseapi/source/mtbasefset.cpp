@@ -99,7 +99,7 @@ void FSetDumpHex(const char* label, const std::string& bytes) {
     text[n++] = kHex[c & 15];
   }
   text[n] = '\0';
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "%s: %s", label, text);
+  MT_LOG_INFO(kFSetMdl, "%s: %s", label, text);
 }
 
 // Network order: the first byte in memory is the first part.
@@ -277,13 +277,13 @@ void CMtBaseFSet::HandShakeReq() {
   CMtMsg req;
   req.SetMsgId(ev::Ev_MT_BLL_HandShake_Req);
   (void)PostPlain(req, m_dwDstIID);
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::HandShakeReq] DstID:%d, DstNode:%d, SrcId:%d ", int(m_dwDstIID),
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::HandShakeReq] DstID:%d, DstNode:%d, SrcId:%d ", int(m_dwDstIID),
             int(m_dwDstNode), int(m_dwSrcIID));
   if (MtApiSetSessionTimer(SessionId(), kMtApiHandShakeTimer, kMtApiHandShakeMs) != 0) {
     mtLogError(kFSetMdl, "[CMtBaseFSet::HandShakeReq] timer %u not started, SessionID=%d", unsigned(kMtApiHandShakeTimer),
                int(SessionId()));
   }
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::HandShakeReq]");
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::HandShakeReq]");
 }
 
 void CMtBaseFSet::FailLogin(const char* why) {
@@ -304,7 +304,7 @@ void CMtBaseFSet::FailLogin(const char* why) {
 uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* hs = msg != nullptr ? msg->GetBody<mt::THandShakeParam>(0) : nullptr;
   if (hs == nullptr) return 1;
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp], enc_type=%d, digest_type=%d, pubpri_type=%d",
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp], enc_type=%d, digest_type=%d, pubpri_type=%d",
             int(hs->enc_type()), int(hs->digest_type()), int(hs->pubpri_type()));
   FSetDumpHex("nonce", hs->nonce());
   FSetDumpHex("pk", hs->pk());
@@ -379,11 +379,11 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   FSetWipeString(*login.mutable_digest_pwd());
   const uint32_t rc = PostPlain(req, m_dwDstIID);
   if (auto* sent = req.GetMutableBody<mt::TMtcLoginParam>(0)) FSetWipeString(*sent->mutable_digest_pwd());
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp] user_name=%s, app_type=%d, auth_type=%d",
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp] user_name=%s, app_type=%d, auth_type=%d",
             login.user_name().c_str(), int(login.app_type()), int(login.auth_type()));
   FSetDumpHex("conce", login.cnonce());
   // The wrapped key is key material: only its length is logged.
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "enc_key: (%u bytes)", unsigned(login.enc_key().size()));
+  MT_LOG_INFO(kFSetMdl, "enc_key: (%u bytes)", unsigned(login.enc_key().size()));
   if (rc != 0) FailLogin("the login could not be posted");
   return 1;
 }
@@ -417,7 +417,7 @@ int CMtBaseFSet::OnHandShakeTimeout(CMessage*) {
 }
 
 uint32_t CMtBaseFSet::OnNewMtcLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t srcNode) {
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] begin...... ");
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] begin...... ");
   const auto* r = msg != nullptr ? msg->GetBody<mt::TMtcLoginRet>(0) : nullptr;
   if (r == nullptr) return 1;
   m_dwLoginState = r->result() ? 1 : 0;
@@ -443,7 +443,7 @@ uint32_t CMtBaseFSet::OnNewMtcLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t srcNode)
     ForgetKey();
   }
   SyncSessionInfo();
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] %s",
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] %s",
             DescribeRecord(*r, {.single_line = true}).c_str());
   return 1;
 }
@@ -457,9 +457,9 @@ uint32_t CMtBaseFSet::OnMTCLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   } else {
     m_dwLoginState = 0;
   }
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtUser::OnMTCLogin_Rsp]  %d ................\n",
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp]  %d ................\n",
             int(r->user_info().mtc_type()));
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtUser::OnMTCLogin_Rsp] exist = %d,cnt = %d,time = %d \n",
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp] exist = %d,cnt = %d,time = %d \n",
             int(r->user_is_exist()), int(r->user_login_error_count()), int(r->user_login_time()));
   TMtcLoginRet_Api ret;
   std::memset(&ret, 0, sizeof ret);
@@ -489,7 +489,7 @@ uint32_t CMtBaseFSet::OnHaveBeenKicked_Ntf(CMtMsg* msg, uint32_t, uint32_t srcNo
   std::memcpy(buf->abyData, &info, sizeof info);
   buf->wLen = sizeof info;
   (void)PostMsgToObserver(kMtApiEvKicked, *buf);
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtUser::OnHaveBeenKicked_Ntf] localName=%s, local_emAppType=%d, kicker_name=%s",
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnHaveBeenKicked_Ntf] localName=%s, local_emAppType=%d, kicker_name=%s",
             info.tLocalInfo.achUserName, int(info.tLocalInfo.emAppType), info.tKickerInfo.achUserName);
   return 1;
 }
@@ -511,7 +511,7 @@ uint32_t CMtBaseFSet::OnGetMTVersionInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t src
   for (int i = n; i < 16; ++i) FSetEmptyBaseInfo(rsp->tMtcList.atMtcList[i]);
   rsp->tMtcList.byCount = uint8_t(n);
   (void)PostMsgToObserver(kMtApiEvMtInfo, rsp.get(), nullptr, sizeof *rsp, 0);
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtUser::OnGetMTVersionInfo_Rsp] achMtIP:%s, ptVerInfo: %s ", rsp->achMtIP,
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnGetMTVersionInfo_Rsp] achMtIP:%s, ptVerInfo: %s ", rsp->achMtIP,
             DescribeRecord(*ver, {.single_line = true}).c_str());
   return 1;
 }
@@ -544,19 +544,19 @@ uint32_t CMtBaseFSet::ConnectMt(const TMtCreateSessionParam_Api& param) {
   }
   (void)ZurNodeDiscCBRegQ(node, kMtAccessApp, SessionId());
   (void)ZurNodeDiscCBRegQ(node, kMtApiApp, SessionId());
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::ConnectMt]MtLoginReq success(%d)...\n", 0);
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::ConnectMt]MtLoginReq success(%d)...\n", 0);
   return 0;
 }
 
 uint32_t CMtBaseFSet::DisConnectMt(int check) {
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::DisConnectMt]  disconnect.........\n");
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::DisConnectMt]  disconnect.........\n");
   if (check == 1 && IsIdle()) return GetErrCode(6);
   const uint16_t sessionId = SessionId();
   if (m_dwDstNode != 0) ZurDisconnectTcpNode(m_dwDstNode);
   (void)MtApiKillSessionTimer(sessionId, kMtApiHandShakeTimer);
   m_dwRemoteIp = 0;
   m_dwLoginState = 0;
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::DisConnectMt] wSrcInsId = %d\n", int(sessionId));
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::DisConnectMt] wSrcInsId = %d\n", int(sessionId));
   (void)PostMsgToObserver(kMtApiEvDisconnected, nullptr, nullptr, 0, 0);
   ClearSessionInfo();
   WipeLoginParam();
@@ -566,7 +566,7 @@ uint32_t CMtBaseFSet::DisConnectMt(int check) {
 int CMtBaseFSet::OnDisconnect_Ntf(CMessage*) {
   const uint16_t sessionId = SessionId();
   m_dwRemoteIp = 0;
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::OnDisconnect_Ntf] wSrcInsId = %d\n", int(sessionId));
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnDisconnect_Ntf] wSrcInsId = %d\n", int(sessionId));
   if (m_dwLoginState != 0) (void)PostMsgToObserver(kMtApiEvDisconnected, nullptr, nullptr, 0, 0);
   m_dwLoginState = 0;
   (void)MtApiKillSessionTimer(sessionId, kMtApiHandShakeTimer);
@@ -580,7 +580,7 @@ int CMtBaseFSet::OnDisconnect_Ntf(CMessage*) {
     std::lock_guard<std::mutex> g(g_fset_moduleLock);
     MtApiAppSessionLost(sessionId);
   }
-  mtLogInfo(__FILE__, __LINE__, kFSetMdl, "[CMtBaseFSet::OnDisconnect_Ntf] ZUR disconnect...\n");
+  MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnDisconnect_Ntf] ZUR disconnect...\n");
   return 1;
 }
 
