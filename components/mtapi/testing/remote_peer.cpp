@@ -3,8 +3,9 @@
 // gateway on the loopback address, hand-shakes, logs in and subscribes, and
 // prints one line per observer event and per session loss:
 //
-//   mtapi_remote_peer <port> <password> [<user>]
+//   MTAPI_PEER_PASSWORD=<password> mtapi_remote_peer <port> [<user>]
 //
+// (the password comes by the environment, never on the command line)
 //   READY port=<port>        at start (the test's ready line)
 //   @@ CONNECT <rc>          ConnectMt's result (0 connected)
 //   @@ EV 1025 <result>      the login's result
@@ -131,8 +132,9 @@ void Lost(uint32_t sessionId) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <port> <password> [<user>]\n", argv[0]);
+  const char* pwd = std::getenv("MTAPI_PEER_PASSWORD");
+  if (argc < 2 || pwd == nullptr) {
+    std::fprintf(stderr, "usage: MTAPI_PEER_PASSWORD=<password> %s <port> [<user>]\n", argv[0]);
     return 2;
   }
   signal(SIGTERM, [](int) { g_stop.store(true); });
@@ -158,11 +160,11 @@ int main(int argc, char** argv) {
   TMtCreateSessionParam_Api param{};
   param.emAppType = 9;  // emClientAppPexdora: several at once, inner password allowed
   param.emMode = 1;     // inner password
-  std::strncpy(param.achUserName, argc > 3 ? argv[3] : "remote", sizeof param.achUserName - 1);
-  std::strncpy(param.achPassword, argv[2], sizeof param.achPassword - 1);
+  std::strncpy(param.achUserName, argc > 2 ? argv[2] : "remote", sizeof param.achUserName - 1);
+  std::strncpy(param.achPassword, pwd, sizeof param.achPassword - 1);
   std::strncpy(param.achMtIp, "127.0.0.1", sizeof param.achMtIp - 1);
   param.wPort = port;
-  std::memset(argv[2], 0, std::strlen(argv[2]));
+  unsetenv("MTAPI_PEER_PASSWORD");
   {
     CMtApiAutoLock lock;
     set->SetSrcIID(kMtApiInsBase + kSession);
