@@ -347,6 +347,91 @@ TEST(FsetLogin, InProcessSessionSendsTheDigestAndNoKey) {
   EXPECT_EQ(FsetProbe::Dispatched(), 1u);  // then to the packages
 }
 
+// ---- what the session part refuses to post
+
+TEST(FsetPost, KeyTypesWithoutACipherAndOversizedSealedEnvelopesAreRefusedWhole) {
+  FsetRig rig(1);
+  const std::string key(32, '\x5a');
+  const uint16_t keyLen = 32;
+  struct {
+    uint32_t keyType;
+    size_t bodyBytes;
+    uint32_t expected;
+  } cases[] = {
+      {7, 16, 1},       // marked protected, but no cipher for it
+      {4, 65500, 1},    // fits plain; padded by SM4 it would pass 65,535
+      {2, 65500, 1},    // the same with AES
+      {4, 16, 0},       // a small one goes out sealed
+  };
+  for (const auto& c : cases) {
+    rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()),
+                            &keyLen, c.keyType);
+    // A large envelope is tuned to 65,525 bytes: plain it fits, padded to
+    // whole blocks it would be 65,536.
+    auto build = [](size_t n) {
+      mt::TBytes body;
+      body.set_value(std::string(n, 'b'));
+      CMtMsg msg;
+      msg.SetMsgId(ev::Ev_MT_BLL_GetMTInfo_Req);
+      msg.AddBody(body);
+      return msg;
+    };
+    CMtMsg msg = build(c.bodyBytes);
+    if (c.bodyBytes > 1000) {
+      msg = build(c.bodyBytes + 65525 - msg.EncodedSize());
+      ASSERT_EQ(msg.EncodedSize(), 65525u);
+    }
+    EXPECT_EQ(rig.set->PostMsgToDispatch(msg), c.expected) << c.keyType << " " << c.bodyBytes;
+    rig.bus.RunUntilIdle();
+    const auto raw = rig.gateway.RawEvents();
+    EXPECT_EQ(raw.size(), c.expected == 0 ? 1u : 0u) << c.keyType << " " << c.bodyBytes;
+    if (!raw.empty()) {
+      EXPECT_EQ(raw.back(), kEvMtApiSecure);
+    }
+    rig.gateway.Clear();
+  }
+}
+
+// ---- the version answer
+
+TEST(FsetVersion, AnswerRaises1582WithTheVersionAndTheClipped16Clients) {
+  FsetRig rig(0);
+  mt::TMtVersionInfo ver;
+  ver.set_version("V7.0.0.1");
+  ver.set_model(mt::EmMtModel(1));
+  ver.set_is_support_sm(true);
+  mt::TMtcBaseInfoList list;
+  for (int i = 0; i < 18; ++i) {
+    auto* e = list.add_mtc_list();
+    e->set_user_name("user" + std::to_string(i));
+    e->set_app_type(mt::EmClientAppType(9));
+    e->set_auth_type(mt::EmAuthType(1));
+  }
+  CMtMsg rsp;
+  rsp.SetMsgId(ev::Ev_MT_BLL_GetMTInfo_Rsp);
+  rsp.AddBody(ver);
+  rsp.AddBody(list);
+  rig.ToSession(rsp);
+  const auto got = FsetProbe::EventsOf(kMtApiEvMtInfo);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].data.size(), sizeof(TMtGetMTInfoRsp_Api));
+  auto info = std::make_unique<TMtGetMTInfoRsp_Api>();
+  std::memcpy(info.get(), got[0].data.data(), sizeof *info);
+  EXPECT_STREQ(info->achMtIP, "0.0.0.0");
+  EXPECT_STREQ(info->achVersion, "V7.0.0.1");
+  EXPECT_EQ(info->dwModel, 1u);
+  EXPECT_EQ(info->bSupportSm, 1u);
+  EXPECT_EQ(info->tMtcList.byCount, 16u);
+  EXPECT_STREQ(info->tMtcList.atMtcList[15].achUserName, "user15");
+  // Without both bodies nothing is raised.
+  FsetProbe::Reset();
+  CMtMsg bare;
+  bare.SetMsgId(ev::Ev_MT_BLL_GetMTInfo_Rsp);
+  bare.AddBody(ver);
+  rig.ToSession(bare);
+  EXPECT_TRUE(FsetProbe::EventsOf(kMtApiEvMtInfo).empty());
+}
+
 // ---- delivery, disconnection and the set's ids
 
 TEST(FsetDelivery, MessageForAnInstanceWithoutSessionReachesNobody) {
