@@ -14,7 +14,6 @@ nothing.
 """
 
 import re
-import sys
 
 TABLE = "subscribe.tsv"
 OUTPUT = "mtbasefset_subscribe.inc"
@@ -42,61 +41,3 @@ def generate(model):
     if not seen:
         raise model.GenError("%s:1" % TABLE, "no names")
     return {OUTPUT: "\n".join(lines) + "\n"}
-
-
-# ---- without gen_api.py: the few parts of the model this stage reads
-
-
-class _GenError(Exception):
-    def __init__(self, where, message):
-        super().__init__("%s: %s" % (where, message))
-
-
-class _Model:
-    GenError = _GenError
-
-    def __init__(self, tables_dir):
-        self.tables_dir = tables_dir
-
-    def read_tsv(self, file_name):
-        import os
-        rows, block = [], ""
-        with open(os.path.join(self.tables_dir, file_name), encoding="utf-8") as f:
-            for no, raw in enumerate(f, 1):
-                line = raw.rstrip("\n")
-                if line.startswith("# ---- "):
-                    block = line[len("# ---- "):].strip()
-                    continue
-                if not line.strip() or line.lstrip().startswith("#"):
-                    continue
-                rows.append((no, block, line.split("\t")))
-        return rows
-
-
-def _main(argv):
-    import argparse
-    import os
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tables", required=True)
-    ap.add_argument("--out-dir", required=True)
-    args, _ = ap.parse_known_args(argv)
-    try:
-        outputs = generate(_Model(args.tables))
-    except _GenError as e:
-        print(e, file=sys.stderr)
-        return 1
-    for rel, text in outputs.items():
-        path = os.path.join(args.out_dir, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old != text:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(_main(sys.argv[1:]))

@@ -421,7 +421,7 @@ TEST(FsetVersion, AnswerRaises1582WithTheVersionAndTheClipped16Clients) {
   EXPECT_STREQ(info->achVersion, "V7.0.0.1");
   EXPECT_EQ(info->dwModel, 1u);
   EXPECT_EQ(info->bSupportSm, 1u);
-  EXPECT_EQ(info->tMtcList.byCount, 16u);
+  EXPECT_EQ(info->tMtcList.byMtcListNum, 16u);
   EXPECT_STREQ(info->tMtcList.atMtcList[15].achUserName, "user15");
   // Without both bodies nothing is raised.
   FsetProbe::Reset();

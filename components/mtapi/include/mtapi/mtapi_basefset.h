@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "mtapi/apistruct_structcommon.h"
+
 inline constexpr uint32_t kMtApiEvLoginResult = 1025;
 inline constexpr uint32_t kMtApiEvDisconnected = 1026;
 inline constexpr uint32_t kMtApiEvKicked = 1034;
@@ -26,21 +28,9 @@ struct TMtCreateSessionParam_Api {
 };
 static_assert(sizeof(TMtCreateSessionParam_Api) == 176);
 
-// A control client of the terminal. The empty form: empty texts, app type
-// 10 (emClientAppMTCEnd), auth type 3 (emAuthEnd).
-struct MtcBaseInfo_Api {
-  char achIp[33];
-  int32_t emAppType;
-  int32_t emAuthType;
-  char achUserName[33];
-};
-static_assert(sizeof(MtcBaseInfo_Api) == 80);
-
-struct TMtcBaseInfoList_Api {
-  MtcBaseInfo_Api atMtcList[16];
-  uint8_t byCount;  // entries taken, at most 16
-};
-static_assert(sizeof(TMtcBaseInfoList_Api) == 1284);
+// MtcBaseInfo_Api (a control client of the terminal; empty form: empty
+// texts, app type 10, auth type 3) and TMtcBaseInfoList_Api (16 of them and
+// their count) are the generated API structs of the schema's common records.
 
 struct TMtcKickedInfo_Api {
   MtcBaseInfo_Api tLocalInfo;

@@ -82,10 +82,7 @@ void FSetEmptyBaseInfo(MtcBaseInfo_Api& info) {
 
 void FSetToApi(const mt::TMtcBaseInfo& in, MtcBaseInfo_Api& out) {
   FSetEmptyBaseInfo(out);
-  FSetCopyText(out.achIp, in.ip());
-  out.emAppType = int32_t(in.app_type());
-  out.emAuthType = int32_t(in.auth_type());
-  FSetCopyText(out.achUserName, in.user_name());
+  (void)Pb2Api_TMtcBaseInfo(&in, &out);
 }
 
 // "%s: %s", the bytes as lower-case hex, at most 1,023 of them.
@@ -506,10 +503,8 @@ uint32_t CMtBaseFSet::OnGetMTVersionInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t src
   FSetCopyText(rsp->achVersion, ver->version());
   rsp->dwModel = uint32_t(ver->model());
   rsp->bSupportSm = ver->is_support_sm() ? 1 : 0;
-  const int n = std::min(list->mtc_list_size(), 16);
-  for (int i = 0; i < n; ++i) FSetToApi(list->mtc_list(i), rsp->tMtcList.atMtcList[i]);
-  for (int i = n; i < 16; ++i) FSetEmptyBaseInfo(rsp->tMtcList.atMtcList[i]);
-  rsp->tMtcList.byCount = uint8_t(n);
+  for (MtcBaseInfo_Api& e : rsp->tMtcList.atMtcList) FSetEmptyBaseInfo(e);
+  (void)Pb2Api_GetMTVersionInfo(list, &rsp->tMtcList);  // at most 16, the count clipped
   (void)PostMsgToObserver(kMtApiEvMtInfo, rsp.get(), nullptr, sizeof *rsp, 0);
   MT_LOG_INFO(kFSetMdl, "[CMtUser::OnGetMTVersionInfo_Rsp] achMtIP:%s, ptVerInfo: %s ", rsp->achMtIP,
             DescribeRecord(*ver, {.single_line = true}).c_str());
