@@ -22,6 +22,7 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/login_digest.h"
 #include "mtutils/mtcrypto.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kFSetPostBufSize = 32769;
 constexpr uint32_t kFSetCnonceLen = 16;
 constexpr uint32_t kFSetSessionKeyLen = 32;
 constexpr uint32_t kFSetWrappedMax = 2049;
-constexpr uint32_t kFSetDigestSm3 = 0, kFSetDigestMd5 = 1;
 constexpr uint32_t kFSetPubRsa = 1;
 constexpr uint32_t kFSetAppEnd = 10;   // emClientAppMTCEnd
 constexpr uint32_t kFSetAuthEnd = 3;   // emAuthEnd
@@ -105,39 +105,6 @@ std::string FSetIpText(uint32_t netIp) {
   char text[20] = {};
   std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
   return text;
-}
-
-// The login's proof of the password: H1 = MD5 hex (digest type 1) or SM3
-// (type 0) of the password, then H1 ":" nonce ":" cnonce digested again,
-// as the gateway checks it. false when it cannot be computed.
-bool FSetLoginDigest(uint32_t digestType, const char* pwd, size_t pwdLen, const std::string& nonce,
-                 const std::string& cnonce, std::string& out) {
-  out.clear();
-  uint8_t h1[64] = {};
-  uint32_t h1Len = 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(pwd);
-  if (digestType == kFSetDigestMd5) {
-    char hex[33] = {};
-    if (mtMd5HexStr(bytes, uint32_t(pwdLen), hex) != 0) return false;
-    std::memcpy(h1, hex, 32);
-    h1Len = 32;
-    OPENSSL_cleanse(hex, sizeof hex);
-  } else if (digestType == kFSetDigestSm3) {
-    h1Len = sizeof h1;
-    if (encrypt::mtGenSM3Code(bytes, uint32_t(pwdLen), h1, &h1Len) != 1 || h1Len == 0) return false;
-  } else {
-    return false;
-  }
-  uint8_t digest[64] = {};
-  uint32_t digestLen = sizeof digest;
-  const bool ok = MTUTILS::CalcDigPwd(int(digestType), reinterpret_cast<const char*>(h1), h1Len, nonce.data(),
-                                      uint32_t(nonce.size()), cnonce.data(), uint32_t(cnonce.size()), digest,
-                                      &digestLen) == 1 &&
-                  digestLen != 0;
-  if (ok) out.assign(reinterpret_cast<const char*>(digest), digestLen);
-  OPENSSL_cleanse(h1, sizeof h1);
-  OPENSSL_cleanse(digest, sizeof digest);
-  return ok;
 }
 
 void FSetWipeString(std::string& s) {
@@ -326,8 +293,10 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const size_t pwdLen = strnlen(m_tLoginParam.achPassword, sizeof m_tLoginParam.achPassword);
   if (pwdLen != 0) {
     std::string digest;
-    if (!FSetLoginDigest(uint32_t(hs->digest_type()), m_tLoginParam.achPassword, pwdLen, login.nonce(), login.cnonce(),
-                     digest)) {
+    std::string pwd(m_tLoginParam.achPassword, pwdLen);
+    const bool made = LoginClientDigest(uint32_t(hs->digest_type()), pwd, login.nonce(), login.cnonce(), digest);
+    FSetWipeString(pwd);
+    if (!made) {
       FailLogin("password digest not computed");
       return 1;
     }
