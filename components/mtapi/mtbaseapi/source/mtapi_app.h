@@ -73,6 +73,11 @@ void MtApiAppSessionLost(uint32_t sessionId);
 int MtApiSetSessionTimer(uint16_t sessionId, uint32_t timerId, uint32_t ms);
 int MtApiKillSessionTimer(uint16_t sessionId, uint32_t timerId);
 
+// The content of a session's event 29305 as the application reads it:
+// deciphered with the set's session key when it has one, then decoded. False
+// (logged "decode msg err1" / "err2") when it is not a whole envelope.
+bool MtApiDecodeSessionContent(const IMtApiIF& set, const uint8_t* content, uint16_t length, CMtMsg& decoded);
+
 // ---- the API lock
 
 void MtApiLock();

@@ -145,6 +145,24 @@ int MtApiKillSessionTimer(uint16_t sessionId, uint32_t timerId) {
   return ins != nullptr ? ins->KillTimer(timerId) : 1;
 }
 
+bool MtApiDecodeSessionContent(const IMtApiIF& set, const uint8_t* content, uint16_t length, CMtMsg& decoded) {
+  bool ok = false;
+  if (set.HasSessionKey()) {
+    // The cipher writes whole blocks: room for one more than the input.
+    const uint32_t room = uint32_t(length) + 32;
+    auto plain = std::make_unique<uint8_t[]>(room);
+    uint32_t plainLen = room;
+    ok = content != nullptr && set.DecryptMsg(content, length, plain.get(), &plainLen) == 1 &&
+         plainLen <= kInsEnvelopeMax && decoded.Decode(plain.get(), uint16_t(plainLen)) &&
+         !decoded.GetMsgId().empty();
+    if (!ok) mtLogError(kInsMdl, "decode msg err1, %d", int(length));
+  } else {
+    ok = content != nullptr && decoded.Decode(content, length) && !decoded.GetMsgId().empty();
+    if (!ok) mtLogError(kInsMdl, "decode msg err2, %d", int(length));
+  }
+  return ok;
+}
+
 // ---- the instance ------------------------------------------------------------
 
 uint32_t CMtApiMsgIns::InsInit(uint32_t) { return 1; }
@@ -198,19 +216,7 @@ uint32_t CMtApiMsgIns::RawStep(CMessage* msg) {
   uint32_t result = 0;
   if (msg->event == EV_MTMSG_SESSION) {
     CMtMsg decoded;
-    bool ok = false;
-    if (set->HasSessionKey()) {
-      // The cipher writes whole blocks: room for one more than the input.
-      const uint32_t room = uint32_t(msg->length) + 32;
-      auto plain = std::make_unique<uint8_t[]>(room);
-      uint32_t plainLen = room;
-      ok = set->DecryptMsg(msg->content, msg->length, plain.get(), &plainLen) == 1 && plainLen <= kInsEnvelopeMax &&
-           decoded.Decode(plain.get(), uint16_t(plainLen)) && !decoded.GetMsgId().empty();
-      if (!ok) mtLogError(kInsMdl, "decode msg err1, %d", int(msg->length));
-    } else {
-      ok = msg->content != nullptr && decoded.Decode(msg->content, msg->length) && !decoded.GetMsgId().empty();
-      if (!ok) mtLogError(kInsMdl, "decode msg err2, %d", int(msg->length));
-    }
+    const bool ok = MtApiDecodeSessionContent(*set, msg->content, msg->length, decoded);
     set->Release();
     if (!ok) return 0;
     mtLogDebug(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s", decoded.GetMsgId().c_str());
