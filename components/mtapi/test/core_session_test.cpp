@@ -21,7 +21,11 @@
 #include "mtapi/mtapi.h"
 #include "mtapi_app.h"
 #include "mtapi_baseapi.h"
+#include "mtbaseapi.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "structcommon.pb.h"
 #include "zur/node.h"
 #include "zur/zur.h"
 
@@ -455,6 +459,108 @@ TEST_F(CoreSessionTest, EntryFunctionsReadTheTableWhileSessionsComeAndGo) {
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(CheckBsSession(1), 1u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+// ---- on the API task ------------------------------------------------------------
+
+std::atomic<uint32_t> g_coreTaskDestroy{0};
+std::atomic<uint32_t> g_coreTaskCount{0};
+std::atomic<bool> g_coreTaskHeld{false};
+void CoreReenterOnTask(uint32_t eventId, uint16_t sessionId) {
+  if (eventId != 1025) return;
+  g_coreTaskHeld = MtApiLockHeldHere();
+  g_coreTaskDestroy = ZrtMt_DestroySession(sessionId);
+  g_coreTaskCount = ZrtMt_GetSessionNum();
+}
+
+std::vector<uint32_t> g_corePkgSessions;
+int CoreTaskPackage(CMtMsg* msg, uint32_t, uint32_t, uint32_t sessionId) {
+  if (msg != nullptr && msg->GetMsgId() == ev::Ev_MT_BLL_NewMtcLogin_Rsp) g_corePkgSessions.push_back(sessionId);
+  return 1;
+}
+
+// Posts the login's answer to session 1's instance as the gateway does.
+void CoreSendLoginOk(mtbustest::FakePeer& access) {
+  mt::TMtcLoginRet ret;
+  ret.set_result(true);
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
+  msg.AddBody(ret);
+  std::string bytes;
+  msg.Encode(bytes);
+  ASSERT_EQ(access.PostRaw(0x6E0001, EV_MTMSG, bytes.data(), uint16_t(bytes.size())), 0);
+}
+
+TEST_F(CoreSessionTest, TheObserverOnTheApiTaskGetsOneFromALockingBaseFunction) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  bus_.RunUntilIdle();
+  CoreObserver::SetReentry(&CoreReenterOnTask);
+  CoreSendLoginOk(access_);
+  ASSERT_TRUE(bus_.RunUntilIdle()) << "the API task never finished the delivery";
+  CoreObserver::SetReentry(nullptr);
+  EXPECT_EQ(CoreObserver::Count(1025), 1u);
+  EXPECT_TRUE(g_coreTaskHeld.load()) << "the observer ran inside the delivery";
+  EXPECT_EQ(g_coreTaskDestroy.load(), 1u);
+  EXPECT_EQ(g_coreTaskCount.load(), 1u);
+  EXPECT_EQ(CheckBsSession(1), 0u) << "the refused destroy left the session";
+  EXPECT_EQ(ZrtMt_DestroySession(1), 0u) << "from a caller's thread it works";
+}
+
+TEST_F(CoreSessionTest, ADeliveredMessageReachesThePackagesWithItsSession) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  {
+    CMtApiLockScope lock("core test package start");
+    ASSERT_TRUE(lock.Taken());
+    ASSERT_NE(MtBsApiObject(), nullptr);
+    EXPECT_EQ(MtBsApiObject()->RegPackage(MtGuid(0xC0DE0009, 0, 0, 0, 9), &CoreTaskPackage), 1);
+  }
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  bus_.RunUntilIdle();
+  g_corePkgSessions.clear();
+  CoreSendLoginOk(access_);
+  bus_.RunUntilIdle();
+  EXPECT_EQ(g_corePkgSessions, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(CoreObserver::Count(1025), 1u) << "the base set had it first";
+}
+
+TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  struct Row {
+    const TMtGuid* iid;
+    uint32_t result;
+  } rows[] = {{&IID_IMtCommon, 0}, {&IID_IMtUser, 0},          {&IID_IMtEntity, 0},
+              {&IID_IMtNetwork, 0}, {&IID_IMtAgent, 0},        {&IID_IMtserviceCtrl, 0},
+              {&IID_IMtServerLogin, 0}, {&IID_IMtBaseFSet, 0}, {&IID_IMtFSet, 1},
+              {&IID_IMtBaseApi, 1}};
+  for (const Row& r : rows) {
+    void* obj = nullptr;
+    EXPECT_EQ(QueryBsSessionIF(1, *r.iid, &obj), r.result) << std::hex << r.iid->data1;
+    if (obj == nullptr) continue;
+    auto* o = static_cast<IMtApiIF*>(obj);
+    void* again = nullptr;
+    EXPECT_EQ(o->QueryInterface(*r.iid, &again, 0), 0u) << "the object found is the one asked for";
+    if (again != nullptr) o->Release();
+    o->Release();
+  }
+  void* obj = nullptr;
+  EXPECT_EQ(QueryBsSessionIF(2, IID_IMtCommon, &obj), 1u) << "no session 2";
 }
 
 }  // namespace
