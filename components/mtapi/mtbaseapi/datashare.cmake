@@ -1,0 +1,29 @@
+# The data share's generated parts (included by components/mtapi/CMakeLists.txt):
+# the setters and notification handlers with their row tables, and the
+# configuration entry functions, from tables/datashare.tsv and
+# tables/entries.tsv through tools/gen/gen_api.py.
+set(MTAPI_GEN_TOOL ${CMAKE_SOURCE_DIR}/tools/gen/gen_api.py)
+set(MTAPI_GEN_ARGS --proto-dir ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto
+    --messages ${CMAKE_SOURCE_DIR}/tables/messages.tsv --tables ${MTAPI_DIR}/tables --out-dir ${MTAPI_GEN_DIR})
+file(GLOB MTAPI_SHARE_PROTOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto/*.proto)
+
+# ---- setters, notifications and change entry functions (stage share)
+if(EXISTS ${MTAPI_GEN_TOOL})
+  set(MTAPI_SHARE_OUT ${MTAPI_GEN_DIR}/imtdatashare_setters.inc ${MTAPI_GEN_DIR}/imtdatashare_rows.cpp
+      ${MTAPI_GEN_DIR}/include/mtapi/mtapi_cfgset.h ${MTAPI_GEN_DIR}/mtapi_cfgset.cpp)
+  add_custom_command(
+    OUTPUT ${MTAPI_SHARE_OUT}
+    COMMAND Python3::Interpreter ${MTAPI_GEN_TOOL} ${MTAPI_GEN_ARGS} --stage share
+    DEPENDS ${MTAPI_GEN_TOOL} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_share.py ${MTAPI_DIR}/tables/datashare.tsv
+            ${MTAPI_DIR}/tables/entries.tsv ${CMAKE_SOURCE_DIR}/tables/messages.tsv ${MTAPI_SHARE_PROTOS}
+    COMMENT "Generating the data share's setters and notifications"
+    VERBATIM)
+  list(APPEND MTAPI_GEN_SOURCES ${MTAPI_GEN_DIR}/imtdatashare_rows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgset.cpp)
+  list(APPEND MTAPI_GEN_DEPENDS ${MTAPI_SHARE_OUT})
+  # Large constexpr tables: kept out of the unity batches.
+  set_source_files_properties(${MTAPI_GEN_DIR}/imtdatashare_rows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgset.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
+
+# ---- getters (stage getters): shareB's block
+# ---- end of getters
