@@ -1,0 +1,33 @@
+#include "apiconv_util.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "mtutils/mtutils.h"
+
+namespace apiconv {
+
+void CopyText(char* dst, size_t width, const std::string& src) {
+  if (width == 0) {
+    return;
+  }
+  const size_t n = std::min(src.size(), width - 1);
+  std::memcpy(dst, src.data(), n);
+  std::memset(dst + n, 0, width - n);
+}
+
+void CopyUtf8(char* dst, size_t width, const std::string& src) {
+  if (width == 0) {
+    return;
+  }
+  // mtUtf8StrNCpy reads a terminated text: cut the string at its first zero
+  // byte as the copy would.
+  mtUtf8StrNCpy(src.c_str(), dst, static_cast<uint32_t>(width));
+}
+
+void AssignText(std::string* dst, const char* src, size_t width) {
+  const void* end = std::memchr(src, 0, width);
+  dst->assign(src, end != nullptr ? static_cast<const char*>(end) - src : width);
+}
+
+}  // namespace apiconv

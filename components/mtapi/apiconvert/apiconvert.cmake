@@ -1,0 +1,56 @@
+# The API structs and their converters, generated from tables/structs.tsv by
+# tools/gen/gen_api.py (stage convert): a family header per schema file
+# (mtapi/apistruct_<file>.h: plain structs, converters declared over
+# forward-declared records), one converter source per schema file that
+# includes only that file's generated header, the umbrella
+# mtapi/mtapi_structs.h and the type-erased converters
+# (mtapi/apiconv_erased.h). Members the tables leave to hand-written code are
+# converted in custom_*.cpp beside this file (declared in apiconv_custom.h).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(MTAPI_GENERATOR ${CMAKE_SOURCE_DIR}/tools/gen/gen_api.py)
+set(MTAPI_GEN_ARGS
+    --proto-dir ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto
+    --messages ${CMAKE_SOURCE_DIR}/tables/messages.tsv
+    --tables ${MTAPI_DIR}/tables
+    --out-dir ${MTAPI_GEN_DIR})
+file(GLOB MTAPI_SCHEMA_PROTOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto/*.proto)
+file(GLOB MTAPI_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)
+
+# One family per schema file that defines records.
+set(MTAPI_CONV_HEADERS ${MTAPI_GEN_DIR}/include/mtapi/mtapi_structs.h ${MTAPI_GEN_DIR}/include/mtapi/apiconv_erased.h
+    ${MTAPI_GEN_DIR}/apiconv_custom.h)
+set(MTAPI_CONV_SOURCES ${MTAPI_GEN_DIR}/apiconv_erased.cpp)
+foreach(proto ${MTAPI_SCHEMA_PROTOS})
+  file(STRINGS ${proto} records REGEX "^message ")
+  if(records)
+    get_filename_component(family ${proto} NAME_WE)
+    list(APPEND MTAPI_CONV_HEADERS ${MTAPI_GEN_DIR}/include/mtapi/apistruct_${family}.h)
+    list(APPEND MTAPI_CONV_SOURCES ${MTAPI_GEN_DIR}/apiconv_${family}.cpp)
+  endif()
+endforeach()
+add_custom_command(
+  OUTPUT ${MTAPI_CONV_HEADERS} ${MTAPI_CONV_SOURCES}
+  COMMAND Python3::Interpreter ${MTAPI_GENERATOR} ${MTAPI_GEN_ARGS} --stage convert
+  DEPENDS ${MTAPI_GENERATOR} ${MTAPI_DIR}/tables/structs.tsv ${CMAKE_SOURCE_DIR}/tables/messages.tsv
+          ${MTAPI_SCHEMA_PROTOS}
+  COMMENT "Generating the API structs and converters"
+  VERBATIM)
+# Each converter source compiles on its own (in parallel, never merged into
+# the library's unity sources), with line tables only: full debug
+# information of the generated code costs a third more compile time.
+set_source_files_properties(${MTAPI_CONV_SOURCES} PROPERTIES
+  SKIP_UNITY_BUILD_INCLUSION ON
+  COMPILE_OPTIONS "$<$<CONFIG:Debug,RelWithDebInfo>:-g1>")
+# The hand-written parts beside this file likewise: each custom_<family>.cpp
+# includes its family's schema header only.
+file(GLOB MTAPI_CONV_HAND CONFIGURE_DEPENDS ${MTAPI_DIR}/apiconvert/*.cpp)
+set_source_files_properties(${MTAPI_CONV_HAND} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+list(APPEND MTAPI_GEN_SOURCES ${MTAPI_CONV_SOURCES})
+list(APPEND MTAPI_GEN_DEPENDS ${MTAPI_CONV_HEADERS} ${MTAPI_CONV_SOURCES})
+
+# The generator refuses a bad table with its line.
+if(EXISTS ${MTAPI_DIR}/test/gen_api_test.py)
+  add_test(NAME mtapi_gen_api_errors
+           COMMAND Python3::Interpreter ${MTAPI_DIR}/test/gen_api_test.py ${MTAPI_GENERATOR})
+  set_tests_properties(mtapi_gen_api_errors PROPERTIES LABELS mtapi TIMEOUT 120)
+endif()
