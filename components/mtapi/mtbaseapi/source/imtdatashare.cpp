@@ -181,8 +181,9 @@ void ShareWipeTexts(Message& rec) {
   r->ListFields(rec, &fields);
   for (const FieldDescriptor* f : fields) {
     if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING && !f->is_repeated()) {
-      std::string* s = r->MutableString(&rec, f);  // own copy, not shared
-      ShareWipe(s->data(), s->size());
+      // Same length: the record's string is assigned in place, over the text.
+      const size_t n = r->GetStringReference(rec, f, nullptr).size();
+      r->SetString(&rec, f, std::string(n, '\0'));
     }
   }
 }
@@ -414,7 +415,7 @@ uint32_t ShareNtfPost(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* msg)
       return false;
     }();
     if (!body && mayBeAbsent) continue;
-    if (!ShareBodyIs(body, row.records[b])) return 0;
+    if (!ShareBodyIs(body, row.records ? row.records[b] : nullptr)) return 0;
   }
   uint32_t event = row.event;
   if (row.altName) {
