@@ -97,8 +97,8 @@ def _check_getter(model, g):
         conv = model.converters.get(g.conv)
         if conv is None or conv.direction != "pb2api":
             raise E(g.where, "no record-to-struct converter %s" % g.conv)
-        if conv.record != g.record:
-            raise E(g.where, "%s reads %s, not %s" % (g.conv, conv.record, g.record))
+        if conv.record != g.record and not _element_of(model, g.record, conv.record):
+            raise E(g.where, "%s reads %s, not %s (nor an entry of it)" % (g.conv, conv.record, g.record))
         if g.api == "-":
             g.struct = conv.struct
         elif g.api in SCALARS:
@@ -138,6 +138,12 @@ def _check_getter(model, g):
         raise E(g.where, "only a struct has preset fields")
     if (g.log == "-") != (g.logmod == "-"):
         raise E(g.where, "a log line needs its module, and a module its line")
+
+
+def _element_of(model, record, element):
+    """Whether a repeated field of record holds element records (a lookup)."""
+    short = element.split(".")[-1]
+    return any(f.label == "repeated" and f.type.split(".")[-1] == short for f in model.records[record].values())
 
 
 def _params(g):
