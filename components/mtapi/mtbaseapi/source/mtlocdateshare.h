@@ -107,7 +107,3 @@ using TCfgGetCall = uint32_t (*)(IMtDataShare* ds, void* out, uint32_t arg);
 // untouched) when the session is unknown or has no data share.
 uint32_t MtCfgGetEntry(uint32_t sessionId, void* out, uint32_t arg, TCfgGetCall call);
 
-// The session table's lookup (the core's): CheckBsSession's answer for the
-// session (0: known, with a base function set) and then that set with a
-// reference, found under the table's read lock; null otherwise.
-uint32_t MtBsGetSessionFSet(uint32_t sessionId, IMtFSet** fset);
