@@ -252,7 +252,7 @@ TEST_F(ShareGetLocalTest, OsdOrderCopiesNoMoreThanIsStoredOrFits) {
     mt::TMTOrder order;
     order.set_count(c.count);
     order.set_order(c.order);
-    Store("emMt_Cfg_DRUXCtrlOsdFunc", order);
+    Store("emMt_Cfg_OVRACtrlOsdFunc", order);
     const auto r = share_->GetDRUXCtrlOsdFuncCfg();
     const auto* b = reinterpret_cast<const uint8_t*>(&r);
     EXPECT_EQ(b[0], c.want_count) << "count " << c.count;
