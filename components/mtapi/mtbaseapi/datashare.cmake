@@ -58,4 +58,9 @@ function(mtapi_getters_test_includes)
   endif()
 endfunction()
 cmake_language(DEFER CALL mtapi_getters_test_includes)
+# The getters' stage refuses a bad row, naming its line.
+add_test(NAME mtapi_gen_getters_errors
+         COMMAND Python3::Interpreter ${MTAPI_DIR}/test/share_get_gen_test.py
+                 ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py)
+set_tests_properties(mtapi_gen_getters_errors PROPERTIES LABELS mtapi TIMEOUT 60)
 # ---- end of getters

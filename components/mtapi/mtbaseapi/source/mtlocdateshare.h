@@ -96,6 +96,11 @@ class CMtLocDataShare : public IMtDataShare {
 
   // ---- getters (generated declarations)
 #include "mtlocdateshare_getters.inc"
+
+  // The class's own two, reached through no interface: zero structs, no
+  // read.
+  virtual TMTVideoEncoderParamCfg_Api GetVidEncParamCfg();
+  virtual TMTVideoDecoderParamCfg_Api GetVidDecParamCfg();
 };
 
 // ---- entry functions -------------------------------------------------------

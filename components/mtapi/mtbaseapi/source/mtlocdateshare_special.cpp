@@ -361,3 +361,7 @@ TMtSecAdateCreatRes_Api CMtLocDataShare::GetSecKeyAdapterCreateResRt() {
 uint32_t CMtLocDataShare::GetVidDecTypeModeCfg() { return uint32_t(LocRow(kLocRow_GetVidDecTypeModeCfg).fail); }
 
 BOOL32 CMtLocDataShare::GetIsBusiSecMtRt() { return BOOL32(LocRow(kLocRow_GetIsBusiSecMtRt).fail); }
+
+TMTVideoEncoderParamCfg_Api CMtLocDataShare::GetVidEncParamCfg() { return LocZero<TMTVideoEncoderParamCfg_Api>(); }
+
+TMTVideoDecoderParamCfg_Api CMtLocDataShare::GetVidDecParamCfg() { return LocZero<TMTVideoDecoderParamCfg_Api>(); }
