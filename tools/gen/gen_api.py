@@ -277,6 +277,7 @@ class Model:
         s = Struct(where, name, record, size, tag)
         self.structs[name] = s
         for spec in cols[3].split() if cols[3] != "-" else []:
+            spec, _, conv_record = spec.partition("=")
             conv_name, _, flags = spec.partition(":")
             flags = set(f for f in flags.split(",") if f)
             bad = flags - {"custom", "zero"}
@@ -291,9 +292,15 @@ class Model:
             if conv_name in self.converters:
                 raise GenError(where, "converter %s is given twice (first at %s)" % (
                     conv_name, self.converters[conv_name].where))
-            if record is None:
+            if conv_record:
+                if conv_record not in self.records:
+                    raise GenError(where, "%s: record %r is not a message of the schema" % (conv_name, conv_record))
+                if "custom" not in flags:
+                    raise GenError(where, "%s: a converter of another record than the struct's is written by hand"
+                                   " (:custom)" % conv_name)
+            elif record is None:
                 raise GenError(where, "%s: converter %s without a record" % (name, conv_name))
-            self.converters[conv_name] = Conv(where, conv_name, name, record, direction, flags)
+            self.converters[conv_name] = Conv(where, conv_name, name, conv_record or record, direction, flags)
         return s
 
     def _member_row(self, where, s, cols):
@@ -313,8 +320,9 @@ class Model:
         kind, args = words[0], words[1:]
         need = KINDS[kind]
         if kind == "count":
-            if len(args) not in (1, 2) or (len(args) == 2 and args[1] != "refuse"):
-                raise GenError(where, "%s.%s: count takes the list member [and 'refuse']" % (s.name, mname))
+            if (len(args) not in (1, 2, 3) or (len(args) >= 2 and args[1] != "refuse")
+                    or (len(args) == 3 and not args[2].isdigit())):
+                raise GenError(where, "%s.%s: count takes the list member [and 'refuse' [limit]]" % (s.name, mname))
         elif len(args) != need:
             raise GenError(where, "%s.%s: kind %s takes %d argument(s)" % (s.name, mname, kind, need))
         m = Member(where, mname, ctype, None if field == "-" else field, kind, args, way)
@@ -757,10 +765,13 @@ def converter_text(model, c, hooks):
         e.emit("int %s(const %s* src, %s* dst) {" % (c.name, c.struct, rec), 0)
         e.emit("if (src == nullptr || dst == nullptr) return 0;", 1)
         e.emit("const %s& a = *src;" % c.struct, 1)
-        refuse = [m for m in s.members if m.kind == "count" and len(m.args) == 2]
+        refuse = [m for m in s.members if m.kind == "count" and len(m.args) >= 2]
         for m in refuse:
             lst = next(x for x in s.members if x.name == m.args[0])
-            e.emit("if (a.%s > %d) return 0;" % (m.name, int(lst.args[1])), 1)
+            if len(m.args) == 3:
+                e.emit("if (a.%s >= %d) return 0;" % (m.name, int(m.args[2])), 1)
+            else:
+                e.emit("if (a.%s > %d) return 0;" % (m.name, int(lst.args[1])), 1)
         e.emit("int ok = 1;", 1)
         body_start = len(e.lines)
         e.api2pb(s, "a", "dst", 1)
