@@ -33,6 +33,9 @@ CTYPE = {'u32': 'uint32_t', 's32': 'int32_t', 'u16': 'uint16_t', 'u8': 'uint8_t'
          'softb32': 'BOOL32'}
 
 
+PREFIX = {'u32': 'dw', 's32': 'n', 'u16': 'w', 'u8': 'by', 'b32': 'b'}
+
+
 def _align(off, a):
     return (off + a - 1) // a * a
 
@@ -207,10 +210,12 @@ def generate(model):
                     raise err(r.line, f'{st} is neither generated nor laid out by the fields')
                 members = []
                 for ty, f, off, size in lay:
+                    camel = ''.join(w[:1].upper() + w[1:] for w in f.split('_'))
                     if ty.startswith('str') or ty.startswith('bytes') or ty == 'b64s33':
-                        members.append(('char' if not ty.startswith('bytes') else 'uint8_t', f, size))
+                        bytes_ = ty.startswith('bytes')
+                        members.append(('uint8_t' if bytes_ else 'char', ('aby' if bytes_ else 'ach') + camel, size))
                     else:
-                        members.append((CTYPE[ty], f, None))
+                        members.append((CTYPE[ty], PREFIX[ty] + camel, None))
                 extra_structs.setdefault(st, members)
             elif kind == 'val':
                 total = max((off + size for _, _, off, size in layouts.get(i, [])), default=0)
@@ -245,8 +250,8 @@ def generate(model):
         bodies = _toks(r.fields)
         fields = []
         off = 0
-        if r.api == 'fields' or r.api == 'buf':
-            payload = 'kFields' if r.api == 'fields' else 'kBuffer'
+        if r.api in ('fields', 'buf', 'two'):
+            payload = {'fields': 'kFields', 'buf': 'kBuffer', 'two': 'kTwo'}[r.api]
             maxal = 1
             for b, toks in enumerate(bodies):
                 for f, ty, _ in toks:
@@ -274,7 +279,7 @@ def generate(model):
                     off += size
             size = _align(off, maxal)
             nbodies = max(len(bodies), len(recs))
-            convrec = 'nullptr'
+            convrec = f'"{conv.record}"' if conv else 'nullptr'
         else:
             if not conv:
                 raise err(r.line, 'a record payload needs a converter')
@@ -352,14 +357,18 @@ def _logs(r, err, recs, model, setter):
             when, t = {'entry': 'kEntry', 'pre': 'kPre', 'post': 'kPost'}[m.group(1)], m.group(2)
         items = []
         for x in ([] if a == '-' else a.split(',')):
-            m = re.match(r'^(?:(ip4|count):)?(\d+)\.(\w+)$', x)
+            m = re.match(r'^arg(\d+)\+(\d+):(\d+)$', x)
+            if m:
+                items.append(f'{{ShareLa::kArgText, {m.group(1)}, nullptr, {m.group(2)}, {m.group(3)}}}')
+                continue
+            m = re.match(r'^(?:(ip4|count|len):)?(\d+)\.(\w+)$', x)
             if m:
                 b = int(m.group(2))
                 if b >= len(recs):
                     raise err(r.line, f'log argument {x}: no body {b}')
                 if m.group(3) not in model.records[recs[b]]:
                     raise err(r.line, f'log argument {x}: {recs[b]} has no field {m.group(3)}')
-                kind = {'ip4': 'kIp4', 'count': 'kCount', None: 'kField'}[m.group(1)]
+                kind = {'ip4': 'kIp4', 'count': 'kCount', 'len': 'kLength', None: 'kField'}[m.group(1)]
                 items.append(f'{{ShareLa::{kind}, {b}, "{m.group(3)}"}}')
                 continue
             m = re.match(r'^text:(\d+)$', x)

@@ -25,6 +25,15 @@ if(EXISTS ${MTAPI_GEN_TOOL})
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 
+# The generic routines are the data share's only source that sees protobuf:
+# kept out of the unity batches so that no other source does.
+set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# Until the getters' stage is there, IMtDataShare has no getters.
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py AND NOT EXISTS ${MTAPI_GEN_DIR}/imtdatashare_getters.inc)
+  file(WRITE ${MTAPI_GEN_DIR}/imtdatashare_getters.inc "// (no getters generated)\n")
+endif()
+
 # ---- getters (stage getters): shareB's block
 # The pure getters of IMtDataShare, the local share's overrides and row
 # table, and the read entry functions with their public header
@@ -64,3 +73,14 @@ add_test(NAME mtapi_gen_getters_errors
                  ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py)
 set_tests_properties(mtapi_gen_getters_errors PROPERTIES LABELS mtapi TIMEOUT 60)
 # ---- end of getters
+
+# The tests reach the data share's interface and row tables from their
+# sources: its private headers and the generated ones (the test program is
+# made after this fragment, so this runs at the end of the directory).
+function(mtapi_share_test_includes)
+  if(TARGET mtapi_tests)
+    target_include_directories(mtapi_tests PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
+    target_link_libraries(mtapi_tests PRIVATE mtlogtest)  # the setters' and handlers' log lines
+  endif()
+endfunction()
+cmake_language(DEFER CALL mtapi_share_test_includes)

@@ -40,7 +40,7 @@ constexpr ShareNtfRow kShareNtfMtu = {"Ev_MT_BLL_SetMTUCfg_Ntf", kShareNtfAny, 1
 constexpr const char* kShareNtfVolR[] = {"mt.TU32", "mt.TBOOL32"};
 constexpr ShareField kShareNtfVolF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}, {1, ShareFt::kSoftB32, 0, 4, 4, "value"}};
 constexpr ShareNtfRow kShareNtfVol = {"Ev_MT_BLL_SetAudVolOutCfg_Ntf", kShareNtfVolR, 2, nullptr, nullptr, 8,
-                                      SharePk::kFields, kShareNtfVolF, 2, 1117, nullptr, 0, nullptr, 0};
+                                      SharePk::kTwo, kShareNtfVolF, 2, 1117, nullptr, 0, nullptr, 0};
 
 constexpr const char* kShareNtfAnyTwo[] = {"", ""};
 constexpr ShareField kShareNtfAccountF[] = {{0, ShareFt::kB64, 0, 0, 33, "username"}, {1, ShareFt::kB64, 0, 33, 33, "password"}};
@@ -177,9 +177,10 @@ TEST_F(ShareNtfTest, OutputVolumeInEveryForm) {
     ASSERT_EQ(g_shareNtfEvents.size(), 1u);
     const auto& e = g_shareNtfEvents[0];
     EXPECT_EQ(e.event, 1117u);
-    EXPECT_EQ(e.len1, 8u);
+    ASSERT_EQ(e.len1, 4u);
+    ASSERT_EQ(e.len2, 4u);
     EXPECT_EQ(ShareNtfWord(e.p1, 0), 20u);
-    EXPECT_EQ(ShareNtfWord(e.p1, 4), c.soft);
+    EXPECT_EQ(ShareNtfWord(e.p2, 0), c.soft);
   }
 }
 

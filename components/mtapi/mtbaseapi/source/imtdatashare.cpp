@@ -55,9 +55,14 @@ std::string ShareNumber(const Message& rec, const FieldDescriptor* f) {
 
 // The values of one log line, each as text.
 void ShareLogValues(const ShareLogLine& line, const std::vector<std::unique_ptr<Message>>& bodies,
-                    const uint8_t* payload, uint32_t payloadSize, std::vector<std::string>& out) {
+                    const uint8_t* payload, uint32_t payloadSize, const void* const* args, std::vector<std::string>& out) {
   for (uint8_t i = 0; i < line.nArgs; ++i) {
     const ShareLogArg& a = line.args[i];
+    if (a.kind == ShareLa::kArgText) {
+      const char* text = args ? static_cast<const char*>(args[a.body]) + a.offset : "";
+      out.emplace_back(text, strnlen(text, a.size));
+      continue;
+    }
     if (a.kind == ShareLa::kPayload) {
       uint32_t v = 0;
       if (payload && (a.body + 1u) * 4u <= payloadSize) std::memcpy(&v, payload + a.body * 4u, 4);
@@ -76,6 +81,10 @@ void ShareLogValues(const ShareLogLine& line, const std::vector<std::unique_ptr<
     const FieldDescriptor* f = ShareFieldOf(*rec, a.field);
     if (!f) {
       out.emplace_back("0");
+    } else if (a.kind == ShareLa::kLength) {
+      out.push_back(std::to_string(f->cpp_type() == FieldDescriptor::CPPTYPE_STRING && !f->is_repeated()
+                                       ? rec->GetReflection()->GetStringReference(*rec, f, nullptr).size()
+                                       : 0));
     } else if (a.kind == ShareLa::kCount) {
       out.push_back(std::to_string(f->is_repeated() ? rec->GetReflection()->FieldSize(*rec, f) : 0));
     } else if (a.kind == ShareLa::kIp4) {
@@ -111,15 +120,15 @@ void ShareLogWrite(const char* module, const char* text, const std::vector<std::
     ++next;
     p = q;
   }
-  mtLogInfo(kShareSource, 0, module, "%s", line.c_str());
+  mtLogInfo(kShareSource, __LINE__, module, "%s", line.c_str());
 }
 
 void ShareLog(const ShareLogLine* lines, uint8_t n, ShareLw when, const std::vector<std::unique_ptr<Message>>& bodies,
-              const uint8_t* payload = nullptr, uint32_t payloadSize = 0) {
+              const uint8_t* payload = nullptr, uint32_t payloadSize = 0, const void* const* args = nullptr) {
   for (uint8_t i = 0; i < n; ++i) {
     if (lines[i].when != when) continue;
     std::vector<std::string> values;
-    ShareLogValues(lines[i], bodies, payload, payloadSize, values);
+    ShareLogValues(lines[i], bodies, payload, payloadSize, args, values);
     ShareLogWrite(lines[i].module, lines[i].text, values);
   }
 }
@@ -249,7 +258,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
         lastNumber = v;
         lastNumberField = f;
         if (f && !ShareSetNumber(rec, f, v, fd.type)) {
-          mtLogError("MDL_MTAPI_BS", "[IMtDataShare::%s] %u is no value of %s, not sent", row.op, v,
+          mtLogWarn("MDL_MTAPI_BS", "[IMtDataShare::%s] %u is no value of %s, not sent", row.op, v,
                      std::string(f->enum_type()->full_name()).c_str());
           return row.fail ? row.fail : 1;
         }
@@ -257,7 +266,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
       }
     }
   }
-  ShareLog(row.logs, row.nLogs, ShareLw::kBefore, bodies);
+  ShareLog(row.logs, row.nLogs, ShareLw::kBefore, bodies, nullptr, 0, args);
   CMtMsg msg;
   msg.SetMsgId(row.command);
   for (auto& b : bodies) msg.AddBody(*b);
@@ -352,6 +361,8 @@ bool ShareFillFields(const ShareNtfRow& row, CMtMsg* msg, uint8_t* out, TMtApiMs
     if (!body) return false;
     const FieldDescriptor* f = ShareFieldOf(*body, fd.name);
     if (fd.type == ShareFt::kConv) {
+      // A converter reads only its own record.
+      if (!ShareBodyIs(body, row.convRecord)) return false;
       if (row.conv) (void)row.conv(body, out + fd.offset);
       continue;
     }
@@ -409,7 +420,7 @@ uint32_t ShareNtfPost(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* msg)
   if (!msg) return 0;
   for (uint8_t b = 0; b < row.nBodies; ++b) {
     const Message* body = msg->GetBody(b);
-    const bool mayBeAbsent = row.payload == SharePk::kFields && b > 0 && row.fields && [&] {
+    const bool mayBeAbsent = row.payload != SharePk::kRecord && b > 0 && row.fields && [&] {
       for (uint8_t i = 0; i < row.nFields; ++i)
         if (row.fields[i].body == b) return row.fields[i].type == ShareFt::kSoftB32;
       return false;
@@ -443,7 +454,12 @@ uint32_t ShareNtfPost(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* msg)
     return 0;
   }
   ShareLog(row.logs, row.nLogs, ShareLw::kPre, bodies, payload.data(), payload.size());
-  (void)obj.PostMsgToObserver(event, payload.data(), nullptr, payload.size(), 0);
+  if (row.payload == SharePk::kTwo && row.nFields > 1) {
+    const uint32_t cut = row.fields[1].offset;
+    (void)obj.PostMsgToObserver(event, payload.data(), payload.data() + cut, cut, payload.size() - cut);
+  } else {
+    (void)obj.PostMsgToObserver(event, payload.data(), nullptr, payload.size(), 0);
+  }
   ShareLog(row.logs, row.nLogs, ShareLw::kPost, bodies, payload.data(), payload.size());
   return 1;
 }

@@ -3,17 +3,11 @@
 #include "imtdatashare_entry.h"
 
 #include "zur/log.h"
-
-// Until the generated API structs are there, the data share cannot be built.
-#if __has_include("mtapi/mtapi_structs.h")
 #include "imtdatashare.h"
-#define MT_SHARE_ENTRY_READY 1
-#endif
 
 // Until the API core's session table links in, no session is known.
 __attribute__((weak)) IMtFSet* MtApiFindSessionFSet(uint32_t) { return nullptr; }
 
-#ifdef MT_SHARE_ENTRY_READY
 ShareRef::ShareRef(uint32_t sessionId) {
   IMtFSet* set = MtApiFindSessionFSet(sessionId);
   if (!set) return;
@@ -32,4 +26,3 @@ ShareRef::ShareRef(uint32_t sessionId) {
 ShareRef::~ShareRef() {
   if (share_) share_->Release();
 }
-#endif

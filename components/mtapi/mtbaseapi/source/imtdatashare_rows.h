@@ -59,11 +59,15 @@ enum class ShareLa : uint8_t {
   kText,     // a body's record in redacted text form
   kCount,    // the number of entries of a repeated field
   kPayload,  // the n-th 32-bit value of the notification's payload (body = n)
+  kLength,   // the length of a text or bytes field
+  kArgText,  // a setter's char[size] argument text: argument body, at offset, of size
 };
 struct ShareLogArg {
   ShareLa kind;
   uint8_t body;
   const char* field;
+  uint16_t offset = 0;
+  uint16_t size = 0;
 };
 enum class ShareLw : uint8_t { kBefore, kEntry, kPre, kPost };
 struct ShareLogLine {
@@ -91,6 +95,7 @@ enum class SharePk : uint8_t {
   kRecord,  // the converter's API struct (payloadSize bytes)
   kFields,  // laid out by the fields
   kBuffer,  // the observer buffer: the fields' values appended
+  kTwo,     // laid out by the fields, posted as two payloads: the first field, the rest
 };
 
 struct ShareNtfRow {
