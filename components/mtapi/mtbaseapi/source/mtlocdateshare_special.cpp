@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_structs.h"
 #include "mtlocdateshare.h"
 #include "mtlocdateshare_rows.h"
