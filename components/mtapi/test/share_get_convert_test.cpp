@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "mtlogtest/debug_log_capture.h"
 #include "share_get_fixture.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -104,6 +105,36 @@ TEST_F(ShareGetConvertTest, AStoredRecordReplacesThePresets) {
   const TServerLoginPort_Api p = share_->GetServerLoginPortCfg();
   EXPECT_EQ(p.dwHttpPort, 80u);
   EXPECT_EQ(p.dwHttpsPort, 60090u);  // the record's own default
+}
+
+// The logging getters' lines; the XMPP account's password reaches no line.
+TEST_F(ShareGetConvertTest, LoggingGettersWriteTheirLinesWithoutThePassword) {
+  mt::TMtXMPPInfo xmpp;
+  xmpp.set_domain("xmpp.example.cn");
+  xmpp.set_name("room-user");
+  xmpp.set_password("xmpp-Secret-9");
+  Store("emMt_Rt_XNU", xmpp);
+  mt::TU32 soft;
+  soft.set_value(9);
+  Store("emMt_Cfg_AudVolOutSoft", soft);
+
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/shareget.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  const TMtXMPPInfo_Api r = share_->GetXMPPCfg();
+  EXPECT_EQ(share_->GetAudOutVolCfg(1), 9u);
+  EXPECT_EQ(share_->GetAudOutVolCfg(0), 0u);
+  EXPECT_EQ(share_->GetMTUCfg(), 1024u);
+  log.Stop();
+  const std::string text = log.Text();
+
+  EXPECT_STREQ(r.achPassword, "xmpp-Secret-9");  // the caller gets it; the log does not
+  EXPECT_NE(text.find("[CMtLocDataShare::GetXMPPCfg] "), std::string::npos) << text;
+  EXPECT_NE(text.find("room-user"), std::string::npos) << text;
+  EXPECT_EQ(text.find("xmpp-Secret-9"), std::string::npos) << text;
+  EXPECT_NE(text.find("[IMtDataShare::GetAudOutVolCfg] dwAudOutVol=9, bSoft=1, dwRet=0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[IMtDataShare::GetAudOutVolCfg] dwAudOutVol=0, bSoft=0, dwRet=1"), std::string::npos) << text;
+  EXPECT_NE(text.find("[CMtLocDataShare::GetDsCfgData] emMt_Cfg_AudVolOut Get Error"), std::string::npos) << text;
+  EXPECT_NE(text.find("[CMtLocDataShare::GetDsCfgData] emMt_Cfg_MTU Get Error"), std::string::npos) << text;
+  EXPECT_EQ(log.Errors(), "");
 }
 
 }  // namespace
