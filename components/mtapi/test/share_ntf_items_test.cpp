@@ -21,11 +21,14 @@ struct ShareNtfItemEvent {
   uint32_t event;
   std::vector<uint8_t> p1, p2;
   uint32_t len1, len2;
+  bool onStack;  // the first payload lies within 1 MiB of the observer's frame
 };
 std::vector<ShareNtfItemEvent> g_shareNtfItemEvents;
 
 uint32_t ShareNtfItemObserver(uint32_t event, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
-  ShareNtfItemEvent e{event, {}, {}, len1, len2};
+  const char here = 0;
+  const auto distance = reinterpret_cast<intptr_t>(p1) - reinterpret_cast<intptr_t>(&here);
+  ShareNtfItemEvent e{event, {}, {}, len1, len2, p1 && distance > -(1 << 20) && distance < (1 << 20)};
   if (p1) e.p1.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
   if (p2) e.p2.assign(static_cast<const uint8_t*>(p2), static_cast<const uint8_t*>(p2) + len2);
   g_shareNtfItemEvents.push_back(std::move(e));
@@ -297,10 +300,16 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
 TEST_F(ShareNtfItemsTest, LargeItemsReachTheObserverWhole) {
   static_assert(sizeof(TMTBannerInfoList_Api) == 282516);
   static_assert(sizeof(TMTAllVideoMatrixScheme_Api) == 217096);
+  // The API task's stack holds 409,600 bytes: these never sit on it.
   EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", mt::TMTBannerInfoList()), 1u);
   EXPECT_EQ(One().len1, 282516u);
+  EXPECT_FALSE(One().onStack);
   EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetVideoMatrixSchemeCfg_Ntf", mt::TMTAllVideoMatrixScheme()), 1u);
   EXPECT_EQ(One().len1, 217096u);
+  EXPECT_FALSE(One().onStack);
+  // A small one does (no allocation).
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", ShareNtfItemU32(1)), 1u);
+  EXPECT_TRUE(One().onStack);
 }
 
 TEST_F(ShareNtfItemsTest, MissingOrForeignBodiesPostNothing) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../mtbaseapi/source/imtdatashare.h"
+#include "mtapi/mtapi_cfgset.h"
 #include "mtbustest/bus_harness.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/mtmsg.h"
@@ -259,6 +260,19 @@ TEST_F(ShareSetItemsTest, LogLinesShowTheValuesAndNeverThePassword) {
   EXPECT_EQ(text.find("Very$ecret"), std::string::npos);
   EXPECT_EQ(text.find("VmVyeSRlY3JldA"), std::string::npos);  // nor its Base64 form
   EXPECT_EQ(log.Errors(), "");
+}
+
+TEST_F(ShareSetItemsTest, EntryFunctionsOfAnUnknownSessionAnswerOne) {
+  TMTIPQoS_Api qos{};
+  TMTFtpTelnetAccountInfo_Api account{};
+  EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1400, 77), 1u);
+  EXPECT_EQ(ZrtMt_CFGSetIPQoSCfg(&qos, 77), 1u);
+  EXPECT_EQ(ZrtMt_CFGSetAudVolOutCfg(1, 1, 77), 1u);
+  EXPECT_EQ(ZrtMt_CFGSetTelnetFtpUserInfoCfg(account, 77), 1u);
+  EXPECT_EQ(ZrtMt_CFGOperaterSerial(77), 1u);
+  EXPECT_EQ(ZrtMt_CFGCheckDataShare(77), 1u);
+  bus_.RunUntilIdle();
+  EXPECT_EQ(peer_.Pending(), 0u);
 }
 
 }  // namespace
