@@ -25,6 +25,13 @@ if(EXISTS ${MTAPI_GEN_TOOL})
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 
+# The stage refuses a bad row with its line; the real tables regenerate
+# byte-identically.
+if(EXISTS ${MTAPI_DIR}/test/share_gen_test.py AND EXISTS ${MTAPI_GEN_TOOL})
+  add_test(NAME mtapi_gen_share COMMAND Python3::Interpreter ${MTAPI_DIR}/test/share_gen_test.py ${MTAPI_GEN_TOOL})
+  set_tests_properties(mtapi_gen_share PROPERTIES LABELS mtapi TIMEOUT 120)
+endif()
+
 # The generic routines are the data share's only source that sees protobuf:
 # kept out of the unity batches so that no other source does.
 set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
