@@ -57,3 +57,15 @@ function(mtapi_share_test_includes)
   endif()
 endfunction()
 cmake_language(DEFER CALL mtapi_share_test_includes)
+
+# The notification handlers read a peer's records: a fuzz target over every
+# bound name (fuzz/share_ntf_fuzz.cpp, replayed over its corpus by ctest).
+if(EXISTS ${MTAPI_DIR}/fuzz/share_ntf_fuzz.cpp)
+  mt_add_fuzzers(mtapi ${MTAPI_DIR}/fuzz LIBS mtapi mtmsg mtpbstruct mtdsc mtutils mtlog zur)
+  foreach(fuzz mtapi_share_ntf_fuzz mtapi_share_ntf_replay)
+    if(TARGET ${fuzz})
+      target_include_directories(${fuzz} PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
+      add_dependencies(${fuzz} mtapi)
+    endif()
+  endforeach()
+endif()
