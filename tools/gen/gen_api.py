@@ -277,6 +277,7 @@ class Model:
         s = Struct(where, name, record, size, tag)
         self.structs[name] = s
         for spec in cols[3].split() if cols[3] != "-" else []:
+            spec, _, conv_record = spec.partition("=")
             conv_name, _, flags = spec.partition(":")
             flags = set(f for f in flags.split(",") if f)
             bad = flags - {"custom", "zero"}
@@ -291,9 +292,15 @@ class Model:
             if conv_name in self.converters:
                 raise GenError(where, "converter %s is given twice (first at %s)" % (
                     conv_name, self.converters[conv_name].where))
-            if record is None:
+            if conv_record:
+                if conv_record not in self.records:
+                    raise GenError(where, "%s: record %r is not a message of the schema" % (conv_name, conv_record))
+                if "custom" not in flags:
+                    raise GenError(where, "%s: a converter of another record than the struct's is written by hand"
+                                   " (:custom)" % conv_name)
+            elif record is None:
                 raise GenError(where, "%s: converter %s without a record" % (name, conv_name))
-            self.converters[conv_name] = Conv(where, conv_name, name, record, direction, flags)
+            self.converters[conv_name] = Conv(where, conv_name, name, conv_record or record, direction, flags)
         return s
 
     def _member_row(self, where, s, cols):
@@ -313,8 +320,9 @@ class Model:
         kind, args = words[0], words[1:]
         need = KINDS[kind]
         if kind == "count":
-            if len(args) not in (1, 2) or (len(args) == 2 and args[1] != "refuse"):
-                raise GenError(where, "%s.%s: count takes the list member [and 'refuse']" % (s.name, mname))
+            if (len(args) not in (1, 2, 3) or (len(args) >= 2 and args[1] != "refuse")
+                    or (len(args) == 3 and not args[2].isdigit())):
+                raise GenError(where, "%s.%s: count takes the list member [and 'refuse' [limit]]" % (s.name, mname))
         elif len(args) != need:
             raise GenError(where, "%s.%s: kind %s takes %d argument(s)" % (s.name, mname, kind, need))
         m = Member(where, mname, ctype, None if field == "-" else field, kind, args, way)
@@ -757,10 +765,13 @@ def converter_text(model, c, hooks):
         e.emit("int %s(const %s* src, %s* dst) {" % (c.name, c.struct, rec), 0)
         e.emit("if (src == nullptr || dst == nullptr) return 0;", 1)
         e.emit("const %s& a = *src;" % c.struct, 1)
-        refuse = [m for m in s.members if m.kind == "count" and len(m.args) == 2]
+        refuse = [m for m in s.members if m.kind == "count" and len(m.args) >= 2]
         for m in refuse:
             lst = next(x for x in s.members if x.name == m.args[0])
-            e.emit("if (a.%s > %d) return 0;" % (m.name, int(lst.args[1])), 1)
+            if len(m.args) == 3:
+                e.emit("if (a.%s >= %d) return 0;" % (m.name, int(m.args[2])), 1)
+            else:
+                e.emit("if (a.%s > %d) return 0;" % (m.name, int(lst.args[1])), 1)
         e.emit("int ok = 1;", 1)
         body_start = len(e.lines)
         e.api2pb(s, "a", "dst", 1)
@@ -852,6 +863,48 @@ def custom_header_text(model):
     return "\n".join(out)
 
 
+def symmetric(model, sname, trail=()):
+    """True when the struct's members convert alike both ways (a record to
+    struct to record to struct round trip gives the first struct back)."""
+    s = model.structs[sname]
+    for m in s.members:
+        if m.kind == "custom" or m.way != "both":
+            return False
+        if m.kind == "count" and len(m.args) >= 2:
+            return False
+        if m.kind in ("nested", "list") and m.base in model.structs and m.base not in trail:
+            if not symmetric(model, m.base, trail + (sname,)):
+                return False
+    return not any(c.custom for c in model.converters.values() if c.struct == sname)
+
+
+def pairs_text(model):
+    out = [GEN_NOTE, "#pragma once",
+           "// Every converter pair (a record to struct converter and a struct to record",
+           "// converter of the same struct and record), for tests and tools that walk",
+           "// all converters.", "", "#include <cstddef>", "", '#include "mtapi/apiconv_erased.h"',
+           '#include "mtapi/mtapi_structs.h"', "", "namespace apierased {", "",
+           "struct TConvPair {",
+           "  const char* structName;",
+           "  const char* record;  // full schema type name",
+           "  size_t structSize;",
+           "  ConvFn pb2api;",
+           "  ConvFn api2pb;",
+           "  bool symmetric;  // every member converts both ways alike",
+           "};", "", "inline constexpr TConvPair kConvPairs[] = {"]
+    convs = sorted(model.converters.values(), key=lambda c: c.name)
+    for a in convs:
+        if a.direction != "pb2api":
+            continue
+        for b in convs:
+            if b.direction == "api2pb" and b.struct == a.struct and b.record == a.record:
+                sym = symmetric(model, a.struct) and a.record == model.structs[a.struct].record
+                out.append('    {"%s", "%s", sizeof(%s), &%s, &%s, %s},' % (
+                    a.struct, a.record, a.struct, a.name, b.name, "true" if sym else "false"))
+    out += ["};", "", "}  // namespace apierased", ""]
+    return "\n".join(out)
+
+
 def generate_convert(model):
     check_family_cycles(model)
     model.hooks = set()
@@ -863,6 +916,7 @@ def generate_convert(model):
     outputs["include/mtapi/apiconv_erased.h"] = erased_header_text(model)
     outputs["apiconv_erased.cpp"] = erased_source_text(model)
     outputs["apiconv_custom.h"] = custom_header_text(model)
+    outputs["include/mtapi/apiconv_pairs.h"] = pairs_text(model)
     return outputs
 
 

@@ -18,7 +18,7 @@ file(GLOB MTAPI_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)
 
 # One family per schema file that defines records.
 set(MTAPI_CONV_HEADERS ${MTAPI_GEN_DIR}/include/mtapi/mtapi_structs.h ${MTAPI_GEN_DIR}/include/mtapi/apiconv_erased.h
-    ${MTAPI_GEN_DIR}/apiconv_custom.h)
+    ${MTAPI_GEN_DIR}/include/mtapi/apiconv_pairs.h ${MTAPI_GEN_DIR}/apiconv_custom.h)
 set(MTAPI_CONV_SOURCES ${MTAPI_GEN_DIR}/apiconv_erased.cpp)
 foreach(proto ${MTAPI_SCHEMA_PROTOS})
   file(STRINGS ${proto} records REGEX "^message ")
