@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "imtdatashare.h"
+#include "mtapi_factory.h"
 #include "mtmsg/mtmsg.h"
 
 namespace {
 
-class ShareNtfFuzzShare : public IMtDataShare {
- public:
-  uint32_t Init(void*) override { return RegMsgHandlers(); }
-  uint32_t Exit() override {
-    ClearMsgHandlers();
-    return 0;
-  }
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t) override {
-    return QueryOwnInterface(IID_IMtDataShare, iid, out);
-  }
-};
-
-ShareNtfFuzzShare* g_share = nullptr;
+IMtDataShare* g_share = nullptr;
 std::vector<std::string>* g_names = nullptr;
 volatile uint8_t g_sink = 0;
 
@@ -41,10 +30,16 @@ uint32_t ShareNtfFuzzObserver(uint32_t, const void* p1, const void* p2, uint32_t
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_share = new ShareNtfFuzzShare();
+  // The local data share as the factory makes it (its Init binds the base
+  // handlers); kept for the whole run.
+  int appType = 0;
+  IMtApiIF* obj = NewMtLocDataShare(&appType);
+  (void)obj->Init(&appType);
+  void* out = nullptr;
+  if (obj->QueryInterface(IID_IMtDataShare, &out, 0) != 0) return 1;
+  g_share = static_cast<IMtDataShare*>(out);
   g_share->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
   g_share->SetNotifyCallback(&ShareNtfFuzzObserver);
-  (void)g_share->Init(nullptr);
   g_names = new std::vector<std::string>(g_share->GetMsgNames());
   return 0;
 }

@@ -45,6 +45,46 @@ if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py AND NOT EXISTS ${
 endif()
 
 # ---- getters (stage getters): shareB's block
+# The pure getters of IMtDataShare, the local share's overrides and row
+# table, and the read entry functions with their public header
+# mtapi/mtapi_cfgget.h.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(EXISTS ${MTAPI_GEN_TOOL})
+  set(MTAPI_GETTERS_OUT ${MTAPI_GEN_DIR}/imtdatashare_getters.inc ${MTAPI_GEN_DIR}/mtlocdateshare_getters.inc
+      ${MTAPI_GEN_DIR}/mtlocdateshare_rows.h ${MTAPI_GEN_DIR}/mtlocdateshare_rows.cpp
+      ${MTAPI_GEN_DIR}/include/mtapi/mtapi_cfgget.h ${MTAPI_GEN_DIR}/mtapi_cfgget.cpp)
+  file(GLOB MTAPI_GETTERS_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)
+  add_custom_command(
+    OUTPUT ${MTAPI_GETTERS_OUT}
+    COMMAND Python3::Interpreter ${MTAPI_GEN_TOOL} ${MTAPI_GEN_ARGS} --stage getters
+    DEPENDS ${MTAPI_GEN_TOOL} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py ${MTAPI_GETTERS_TABLES}
+            ${CMAKE_SOURCE_DIR}/tables/messages.tsv ${MTAPI_SHARE_PROTOS}
+    COMMENT "Generating the data share's getters and read entry functions"
+    VERBATIM)
+  list(APPEND MTAPI_GEN_SOURCES ${MTAPI_GEN_DIR}/mtlocdateshare_rows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgget.cpp)
+  list(APPEND MTAPI_GEN_DEPENDS ${MTAPI_GETTERS_OUT})
+  # Large constexpr tables and many one-line functions: kept out of the
+  # unity batches.
+  set_source_files_properties(${MTAPI_GEN_DIR}/mtlocdateshare_rows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgget.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
+# The local share's generic routines are its only source that sees protobuf.
+set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/mtlocdateshare_generic.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The getter tests reach CMtLocDataShare through the library's private
+# headers (the test target is made after this fragment, hence deferred).
+function(mtapi_getters_test_includes)
+  if(TARGET mtapi_tests)
+    target_include_directories(mtapi_tests PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
+    add_dependencies(mtapi_tests mtapi)
+  endif()
+endfunction()
+cmake_language(DEFER CALL mtapi_getters_test_includes)
+# The getters' stage refuses a bad row, naming its line.
+add_test(NAME mtapi_gen_getters_errors
+         COMMAND Python3::Interpreter ${MTAPI_DIR}/test/share_get_gen_test.py
+                 ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py)
+set_tests_properties(mtapi_gen_getters_errors PROPERTIES LABELS mtapi TIMEOUT 60)
 # ---- end of getters
 
 # The tests reach the data share's interface and row tables from their

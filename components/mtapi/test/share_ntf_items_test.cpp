@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../mtbaseapi/source/imtdatashare.h"
+#include "../mtbaseapi/source/mtapi_factory.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -35,25 +36,35 @@ uint32_t ShareNtfItemObserver(uint32_t event, const void* p1, const void* p2, ui
   return 0;
 }
 
-class ShareNtfItemShare : public IMtDataShare {
+// The local data share as the factory makes it; its Init binds the base
+// notification handlers.
+class ShareNtfItemLocal {
  public:
-  uint32_t Init(void*) override { return RegMsgHandlers(); }
-  uint32_t Exit() override {
-    ClearMsgHandlers();
-    return 0;
+  ShareNtfItemLocal() {
+    int appType = 0;
+    obj_ = NewMtLocDataShare(&appType);
+    (void)obj_->Init(&appType);
+    void* out = nullptr;
+    if (obj_->QueryInterface(IID_IMtDataShare, &out, 0) == 0) share_ = static_cast<IMtDataShare*>(out);
   }
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t) override {
-    return QueryOwnInterface(IID_IMtDataShare, iid, out);
+  ~ShareNtfItemLocal() {
+    if (share_) share_->Release();
   }
+  ShareNtfItemLocal(const ShareNtfItemLocal&) = delete;
+  ShareNtfItemLocal& operator=(const ShareNtfItemLocal&) = delete;
+  IMtDataShare* operator->() const { return share_; }
+
+ private:
+  IMtApiIF* obj_ = nullptr;
+  IMtDataShare* share_ = nullptr;
 };
 
 class ShareNtfItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_shareNtfItemEvents.clear();
-    share_.SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-    share_.SetNotifyCallback(&ShareNtfItemObserver);
-    share_.Init(nullptr);
+    share_->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
+    share_->SetNotifyCallback(&ShareNtfItemObserver);
   }
   template <class... B>
   uint32_t Deliver(const char* name, const B&... bodies) {
@@ -61,7 +72,7 @@ class ShareNtfItemsTest : public ::testing::Test {
     CMtMsg msg;
     msg.SetMsgId(name);
     (msg.AddBody(bodies), ...);
-    return share_.HandleMsg(&msg, 0, 0);
+    return share_->HandleMsg(&msg, 0, 0);
   }
   // The one event posted, or a failure.
   const ShareNtfItemEvent& One() {
@@ -69,7 +80,7 @@ class ShareNtfItemsTest : public ::testing::Test {
     EXPECT_EQ(g_shareNtfItemEvents.size(), 1u);
     return g_shareNtfItemEvents.size() == 1 ? g_shareNtfItemEvents[0] : kNone;
   }
-  ShareNtfItemShare share_;
+  ShareNtfItemLocal share_;
 };
 
 uint32_t ShareNtfItemWord(const std::vector<uint8_t>& p, size_t at) {
@@ -94,8 +105,8 @@ mt::TString ShareNtfItemText(const std::string& v) {
 }
 
 TEST_F(ShareNtfItemsTest, EveryNameIsBound) {
-  EXPECT_EQ(share_.GetMsgNames().size(), 216u);
-  share_.Exit();
+  EXPECT_EQ(share_->GetMsgNames().size(), 216u);
+  share_->Exit();
   EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", ShareNtfItemU32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
