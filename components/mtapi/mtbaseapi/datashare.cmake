@@ -25,9 +25,19 @@ if(EXISTS ${MTAPI_GEN_TOOL})
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 
+# The stage refuses a bad row with its line; the real tables regenerate
+# byte-identically.
+if(EXISTS ${MTAPI_DIR}/test/share_gen_test.py AND EXISTS ${MTAPI_GEN_TOOL})
+  add_test(NAME mtapi_gen_share COMMAND Python3::Interpreter ${MTAPI_DIR}/test/share_gen_test.py ${MTAPI_GEN_TOOL})
+  set_tests_properties(mtapi_gen_share PROPERTIES LABELS mtapi TIMEOUT 120)
+endif()
+
 # The generic routines are the data share's only source that sees protobuf:
 # kept out of the unity batches so that no other source does.
 set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# It holds a weak stand-in for the API core's session lookup: never in one
+# unity source with the core's definition.
+set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare_entry.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # Until the getters' stage is there, IMtDataShare has no getters.
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py AND NOT EXISTS ${MTAPI_GEN_DIR}/imtdatashare_getters.inc)
@@ -87,3 +97,15 @@ function(mtapi_share_test_includes)
   endif()
 endfunction()
 cmake_language(DEFER CALL mtapi_share_test_includes)
+
+# The notification handlers read a peer's records: a fuzz target over every
+# bound name (fuzz/share_ntf_fuzz.cpp, replayed over its corpus by ctest).
+if(EXISTS ${MTAPI_DIR}/fuzz/share_ntf_fuzz.cpp)
+  mt_add_fuzzers(mtapi ${MTAPI_DIR}/fuzz LIBS mtapi mtmsg mtpbstruct mtdsc mtutils mtlog zur)
+  foreach(fuzz mtapi_share_ntf_fuzz mtapi_share_ntf_replay)
+    if(TARGET ${fuzz})
+      target_include_directories(${fuzz} PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
+      add_dependencies(${fuzz} mtapi)
+    endif()
+  endforeach()
+endif()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../mtbaseapi/source/imtdatashare.h"
+#include "../mtbaseapi/source/mtapi_factory.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -21,36 +22,49 @@ struct ShareNtfItemEvent {
   uint32_t event;
   std::vector<uint8_t> p1, p2;
   uint32_t len1, len2;
+  bool onStack;  // the first payload lies within 1 MiB of the observer's frame
 };
 std::vector<ShareNtfItemEvent> g_shareNtfItemEvents;
 
 uint32_t ShareNtfItemObserver(uint32_t event, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
-  ShareNtfItemEvent e{event, {}, {}, len1, len2};
+  const char here = 0;
+  const auto distance = reinterpret_cast<intptr_t>(p1) - reinterpret_cast<intptr_t>(&here);
+  ShareNtfItemEvent e{event, {}, {}, len1, len2, p1 && distance > -(1 << 20) && distance < (1 << 20)};
   if (p1) e.p1.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
   if (p2) e.p2.assign(static_cast<const uint8_t*>(p2), static_cast<const uint8_t*>(p2) + len2);
   g_shareNtfItemEvents.push_back(std::move(e));
   return 0;
 }
 
-class ShareNtfItemShare : public IMtDataShare {
+// The local data share as the factory makes it; its Init binds the base
+// notification handlers.
+class ShareNtfItemLocal {
  public:
-  uint32_t Init(void*) override { return RegMsgHandlers(); }
-  uint32_t Exit() override {
-    ClearMsgHandlers();
-    return 0;
+  ShareNtfItemLocal() {
+    int appType = 0;
+    obj_ = NewMtLocDataShare(&appType);
+    (void)obj_->Init(&appType);
+    void* out = nullptr;
+    if (obj_->QueryInterface(IID_IMtDataShare, &out, 0) == 0) share_ = static_cast<IMtDataShare*>(out);
   }
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t) override {
-    return QueryOwnInterface(IID_IMtDataShare, iid, out);
+  ~ShareNtfItemLocal() {
+    if (share_) share_->Release();
   }
+  ShareNtfItemLocal(const ShareNtfItemLocal&) = delete;
+  ShareNtfItemLocal& operator=(const ShareNtfItemLocal&) = delete;
+  IMtDataShare* operator->() const { return share_; }
+
+ private:
+  IMtApiIF* obj_ = nullptr;
+  IMtDataShare* share_ = nullptr;
 };
 
 class ShareNtfItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_shareNtfItemEvents.clear();
-    share_.SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-    share_.SetNotifyCallback(&ShareNtfItemObserver);
-    share_.Init(nullptr);
+    share_->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
+    share_->SetNotifyCallback(&ShareNtfItemObserver);
   }
   template <class... B>
   uint32_t Deliver(const char* name, const B&... bodies) {
@@ -58,7 +72,7 @@ class ShareNtfItemsTest : public ::testing::Test {
     CMtMsg msg;
     msg.SetMsgId(name);
     (msg.AddBody(bodies), ...);
-    return share_.HandleMsg(&msg, 0, 0);
+    return share_->HandleMsg(&msg, 0, 0);
   }
   // The one event posted, or a failure.
   const ShareNtfItemEvent& One() {
@@ -66,7 +80,7 @@ class ShareNtfItemsTest : public ::testing::Test {
     EXPECT_EQ(g_shareNtfItemEvents.size(), 1u);
     return g_shareNtfItemEvents.size() == 1 ? g_shareNtfItemEvents[0] : kNone;
   }
-  ShareNtfItemShare share_;
+  ShareNtfItemLocal share_;
 };
 
 uint32_t ShareNtfItemWord(const std::vector<uint8_t>& p, size_t at) {
@@ -91,8 +105,8 @@ mt::TString ShareNtfItemText(const std::string& v) {
 }
 
 TEST_F(ShareNtfItemsTest, EveryNameIsBound) {
-  EXPECT_EQ(share_.GetMsgNames().size(), 216u);
-  share_.Exit();
+  EXPECT_EQ(share_->GetMsgNames().size(), 216u);
+  share_->Exit();
   EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", ShareNtfItemU32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
@@ -297,10 +311,16 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
 TEST_F(ShareNtfItemsTest, LargeItemsReachTheObserverWhole) {
   static_assert(sizeof(TMTBannerInfoList_Api) == 282516);
   static_assert(sizeof(TMTAllVideoMatrixScheme_Api) == 217096);
+  // The API task's stack holds 409,600 bytes: these never sit on it.
   EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", mt::TMTBannerInfoList()), 1u);
   EXPECT_EQ(One().len1, 282516u);
+  EXPECT_FALSE(One().onStack);
   EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetVideoMatrixSchemeCfg_Ntf", mt::TMTAllVideoMatrixScheme()), 1u);
   EXPECT_EQ(One().len1, 217096u);
+  EXPECT_FALSE(One().onStack);
+  // A small one does (no allocation).
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", ShareNtfItemU32(1)), 1u);
+  EXPECT_TRUE(One().onStack);
 }
 
 TEST_F(ShareNtfItemsTest, MissingOrForeignBodiesPostNothing) {
