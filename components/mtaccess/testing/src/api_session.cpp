@@ -233,7 +233,7 @@ bool ApiSession::Login(mt::TMtcLoginRet* ret, std::chrono::milliseconds limit) {
   if (!o.password.empty()) {
     // The gateway's own digest rules (H1 of the password, then
     // H1:nonce:cnonce); a digest type other than SM3 counts as MD5.
-    const uint32_t digestType = hs.digest_type() == kDigestSm3 ? kDigestSm3 : kDigestMd5;
+    const uint32_t digestType = static_cast<uint32_t>(hs.digest_type()) == kDigestSm3 ? kDigestSm3 : kDigestMd5;
     const std::string cnonceText(reinterpret_cast<const char*>(cnonce), kCnonceLen);
     std::string digest;
     if (LoginClientDigest(digestType, o.password, hs.nonce(), cnonceText, digest)) {
