@@ -189,6 +189,20 @@ TEST_P(FsetHandShakeTimeout, EndsAsTheApplicationTypeSays) {
     EXPECT_EQ(user->password(), hex);
     EXPECT_EQ(user->user_name(), "fsetuser");
     EXPECT_EQ(int(user->mtc_type()), 1);
+    // The older login's answer: 0 is success.
+    mt::TUserReqResult ok;
+    ok.set_user_req_result(0);
+    ok.set_user_is_exist(true);
+    ok.mutable_user_info()->set_user_name("fsetuser");
+    CMtMsg rsp;
+    rsp.SetMsgId(ev::Ev_MT_BLL_MTCLogin_Rsp);
+    rsp.AddBody(ok);
+    rig.ToSession(rsp);
+    const auto older = FsetProbe::EventsOf(kMtApiEvLoginResult);
+    ASSERT_EQ(older.size(), 1u);
+    EXPECT_EQ(FsetLoginRet(older[0]).dwResult, 1u);
+    EXPECT_STREQ(FsetLoginRet(older[0]).tLocal.achUserName, "fsetuser");
+    EXPECT_EQ(rig.set->IsLogin(), 1u);
   }
   rig.gateway.ExpectNothingElse();
 }
@@ -345,6 +359,24 @@ TEST(FsetLogin, InProcessSessionSendsTheDigestAndNoKey) {
   EXPECT_STREQ(info.tKickerInfo.achUserName, "other");
   EXPECT_EQ(info.tKickerInfo.emAppType, 5);
   EXPECT_EQ(FsetProbe::Dispatched(), 1u);  // then to the packages
+}
+
+TEST(FsetLogin, TheSessionsPasswordIsGoneOnceItEnds) {
+  FsetRig rig(0);
+  {
+    CMtApiAutoLock lock;
+    EXPECT_EQ(rig.set->DisConnectMt(0), 0u);
+  }
+  // Addressed again, the set answers a handshake without anything to prove.
+  rig.set->SetSrcIID(kFsetSet1);
+  rig.set->SetDstIID(rig.gateway.InsId());
+  rig.HandShake();
+  rig.Answer(2, 1, 1, FsetMakeKeyPair(1).pub, nullptr, false);
+  // The login parameters are gone with the password: the type and mode
+  // outside their enumerations end the login unsent.
+  const auto logins = FsetProbe::EventsOf(kMtApiEvLoginResult);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(FsetLoginRet(logins[0]).dwResult, 0u);
 }
 
 // ---- what the session part refuses to post

@@ -123,9 +123,7 @@ IMtApiIF* NewMtBaseFSet(void* context) { return new CMtBaseFSet(context); }
 
 CMtBaseFSet::CMtBaseFSet(void* context) {
   m_nAppType = context != nullptr ? *static_cast<const int*>(context) : 0;
-  m_tLoginParam.emAppType = kFSetAppEnd;
-  m_tLoginParam.emMode = kFSetAuthEnd;
-  m_tLoginParam.wPort = kFSetDefaultPort;
+  WipeLoginParam();
   for (const FSetTMemberRow& row : kFSetMembers) m_vecMembers.push_back(Member{*row.clsid, *row.iid, nullptr});
   if (m_nAppType != 0) {
     m_vecMembers.push_back(Member{CLSID_CMtRmtDataShare, IID_IMtRmtDataShare, nullptr});
@@ -188,8 +186,12 @@ void CMtBaseFSet::ForgetKey() {
   SetSessionInfo(m_dwSessionTag, m_dwSrcIID, m_dwDstNode, m_dwDstIID, nullptr, &none, 0);
 }
 
+// Back to the parameters of a set before SetLoginParam, the password wiped.
 void CMtBaseFSet::WipeLoginParam() {
   OPENSSL_cleanse(&m_tLoginParam, sizeof m_tLoginParam);
+  m_tLoginParam.emAppType = kFSetAppEnd;
+  m_tLoginParam.emMode = kFSetAuthEnd;
+  m_tLoginParam.wPort = kFSetDefaultPort;
 }
 
 void CMtBaseFSet::SetLoginParam(const TMtCreateSessionParam_Api& param) {
@@ -274,8 +276,9 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   FSetDumpHex("pk", hs->pk());
   (void)MtApiKillSessionTimer(SessionId(), kMtApiHandShakeTimer);
 
-  if (!mt::EmClientAppType_IsValid(int(m_tLoginParam.emAppType)) ||
-      !mt::EmAuthType_IsValid(int(m_tLoginParam.emMode))) {
+  // The end markers (10, 3) are no client kind: a set without parameters
+  // (or whose session ended) has nothing to log in with.
+  if (m_tLoginParam.emAppType >= kFSetAppEnd || m_tLoginParam.emMode >= kFSetAuthEnd) {
     FailLogin("app type or mode outside its enumeration");
     return 1;
   }
@@ -535,9 +538,6 @@ int CMtBaseFSet::OnDisconnect_Ntf(CMessage*) {
   m_dwLoginState = 0;
   (void)MtApiKillSessionTimer(sessionId, kMtApiHandShakeTimer);
   WipeLoginParam();
-  m_tLoginParam.emAppType = kFSetAppEnd;
-  m_tLoginParam.emMode = kFSetAuthEnd;
-  m_tLoginParam.wPort = kFSetDefaultPort;
   ClearSessionInfo();
   {
     // The delivery holds its own reference: the set outlives the release.
