@@ -160,7 +160,7 @@ struct FsetTimeoutCase {
   int appType;
   bool legacy;
   uint32_t loggedIn;
-  size_t loginEvents;      // 1025 with result 0
+  size_t loginEvents;  // 1025 with result 0
   bool olderLoginSent;
 };
 
@@ -212,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FsetTimeoutCase{"in-process: counts as logged in", 0, false, 1, 0, false},
                       FsetTimeoutCase{"remote: the login fails", 1, false, 0, 1, false},
                       FsetTimeoutCase{"remote, compatibility on: the older login", 1, true, 0, 0, true}),
-    [](const auto& info) { return std::string(info.param.appType == 0 ? "InProcess" : info.param.legacy ? "RemoteLegacy" : "Remote"); });
+    [](const auto& info) {
+      return std::string(info.param.appType == 0 ? "InProcess" : info.param.legacy ? "RemoteLegacy" : "Remote");
+    });
 
 // ---- the session keys of types 2 and 4
 
@@ -272,8 +274,7 @@ TEST_P(FsetSessionKey, WrappedKeyDeciphersTheAnswerAndSealsTheSessionsPosts) {
   rig.gateway.ExpectNothingElse();
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, FsetSessionKey,
-                         ::testing::Values(FsetKeyCase{2, 1, 1}, FsetKeyCase{4, 0, 2}),
+INSTANTIATE_TEST_SUITE_P(Types, FsetSessionKey, ::testing::Values(FsetKeyCase{2, 1, 1}, FsetKeyCase{4, 0, 2}),
                          [](const auto& info) { return info.param.encType == 2 ? "AesRsa" : "Sm4Sm2"; });
 
 // ---- logins that must not go out
@@ -390,14 +391,14 @@ TEST(FsetPost, KeyTypesWithoutACipherAndOversizedSealedEnvelopesAreRefusedWhole)
     size_t bodyBytes;
     uint32_t expected;
   } cases[] = {
-      {7, 16, 1},       // marked protected, but no cipher for it
-      {4, 65500, 1},    // fits plain; padded by SM4 it would pass 65,535
-      {2, 65500, 1},    // the same with AES
-      {4, 16, 0},       // a small one goes out sealed
+      {7, 16, 1},     // marked protected, but no cipher for it
+      {4, 65500, 1},  // fits plain; padded by SM4 it would pass 65,535
+      {2, 65500, 1},  // the same with AES
+      {4, 16, 0},     // a small one goes out sealed
   };
   for (const auto& c : cases) {
-    rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()),
-                            &keyLen, c.keyType);
+    rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()), &keyLen,
+                            c.keyType);
     // A large envelope is tuned to 65,525 bytes: plain it fits, padded to
     // whole blocks it would be 65,536.
     auto build = [](size_t n) {
