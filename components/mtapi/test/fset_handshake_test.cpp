@@ -476,6 +476,30 @@ TEST(FsetDelivery, MessageForAnInstanceWithoutSessionReachesNobody) {
   EXPECT_EQ(FsetProbe::Dispatched(), 0u);
 }
 
+TEST(FsetDelivery, ProtectedContentThatDoesNotDecipherIsDropped) {
+  FsetRig rig(1);
+  const std::string key(32, '\x21');
+  const uint16_t keyLen = 32;
+  rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()), &keyLen,
+                          kMtKeySm4);
+  mt::TMtcLoginRet ret;
+  ret.set_result(true);
+  CMtMsg rsp;
+  rsp.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
+  rsp.AddBody(ret);
+  // Sealed with another key: the padding check fails or the envelope does not parse.
+  rig.ToSession(rsp, kMtKeySm4, std::string(32, '\x22'));
+  // Bytes that are no ciphertext at all (not whole blocks).
+  const char junk[] = "0123456789";
+  ASSERT_EQ(rig.gateway.PostRaw(kFsetSet1, kEvMtApiSecure, junk, sizeof junk - 1), 0);
+  rig.bus.RunUntilIdle();
+  EXPECT_TRUE(FsetProbe::Events().empty());
+  EXPECT_EQ(FsetProbe::Dispatched(), 0u);
+  // Sealed with the session's own key it is read.
+  rig.ToSession(rsp, kMtKeySm4, key);
+  EXPECT_EQ(FsetProbe::EventsOf(kMtApiEvLoginResult).size(), 1u);
+}
+
 TEST(FsetDelivery, AfterTheStopNothingIsDelivered) {
   FsetRig rig(0);
   MtApiAppStop();
