@@ -198,6 +198,8 @@ def generate(model):
                 if not w:
                     raise err(r.line, f'field type "{ty}" unknown')
                 size, al, ft = w
+                if ft == 'kB64' and args[argi][0] != 'val':
+                    raise err(r.line, 'a Base64 secret is read from an argument by value (the setter wipes its copy)')
                 off = _align(offsets.get(argi, 0), al)
                 offsets[argi] = off + size
                 layouts.setdefault(argi, []).append((ty, f, off, size))

@@ -141,6 +141,17 @@ TEST_F(ShareSetItemsTest, TelnetAccountTravelsAsTwoBase64Texts) {
   peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(user).With(pwd);
 }
 
+TEST_F(ShareSetItemsTest, TelnetAccountGoesToTheOwnTerminalOnly) {
+  ShareSetLocal remote;
+  remote->SetSessionInfo(0, 0x6E0002, 5, peer_.InsId(), nullptr, nullptr, 0);  // a session over node 5
+  TMTFtpTelnetAccountInfo_Api account{};
+  std::strcpy(account.achUsername, "admin");
+  std::strcpy(account.achPassword, "s3cret!");
+  EXPECT_EQ(remote->SetTelnetFtpUserInfoCfgCmd(account), 1u);
+  bus_.RunUntilIdle();
+  EXPECT_EQ(peer_.Pending(), 0u);
+}
+
 TEST_F(ShareSetItemsTest, SpecialRows) {
   TMtNMAAddr_Api nms{};
   nms.dwIp = 0x04030201;
