@@ -245,6 +245,26 @@ TEST_F(ShareSetItemsTest, RefusedArgumentsPostNothing) {
   peer_.Expect("Ev_MT_BLL_SetCallProtocolCfg_Cmd").With(sip);
 }
 
+TEST_F(ShareSetItemsTest, PriorityListOverTwentyGoesOutEmpty) {
+  TMTMainVideoPriorCfg_Api prior{};
+  prior.byVideoPriorParamNum = 21;
+  EXPECT_EQ(share_->SetPriVidPriorCfgCmd(&prior), 0u);
+  peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd").WithBodyCount(1).With(mt::TMTMainVideoPriorCfg());
+  prior.byVideoPriorParamNum = 2;
+  prior.atVideoPriorParam[1] = {3, 4};
+  EXPECT_EQ(share_->SetPriVidPriorCfgCmd(&prior), 0u);
+  auto got = Body<mt::TMTMainVideoPriorCfg>(peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd"), 0);
+  ASSERT_EQ(got.video_prior_param_size(), 2);
+  EXPECT_EQ(int(got.video_prior_param(1).video_format()), 3);
+  EXPECT_EQ(int(got.video_prior_param(1).video_res()), 4);
+}
+
+TEST_F(ShareSetItemsTest, AFailedPostAnswersTheErrorCode) {
+  // An instance nobody runs: the platform refuses the post.
+  share_->SetSessionInfo(0, 0x6E0001, 0, 0x0F9F0001, nullptr, nullptr, 0);
+  EXPECT_EQ(share_->SetMTUCfgCmd(1400), 10100010u);
+}
+
 TEST_F(ShareSetItemsTest, WithoutSessionInformationEverySetterAnswersOne) {
   ShareSetLocal fresh;
   EXPECT_EQ(fresh->SetMTUCfgCmd(1400), 1u);
