@@ -294,6 +294,9 @@ def generate(model):
             convrec = f'"{conv.record}"'
             if recs and recs[0] != conv.record:
                 raise err(r.line, f'{r.conv} reads {conv.record}, not {recs[0]}')
+            have = model.messages[r.notification]
+            if have and have[0] != conv.record:
+                raise err(r.line, f'{r.notification} carries {have[0]} in tables/messages.tsv; {r.conv} reads {conv.record}')
         logs = _logs(r, err, recs, model, setter=False)
         ntf_out.append((r, dict(recs=recs, nbodies=nbodies, conv=r.conv if conv else None, convrec=convrec,
                                 size=size, payload=payload, fields=fields, ev=ev, logs=logs), None))
