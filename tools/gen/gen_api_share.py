@@ -374,15 +374,15 @@ def _logs(r, err, recs, model, setter):
                 if m.group(3) not in model.records[recs[b]]:
                     raise err(r.line, f'log argument {x}: {recs[b]} has no field {m.group(3)}')
                 kind = {'ip4': 'kIp4', 'count': 'kCount', 'len': 'kLength', None: 'kField'}[m.group(1)]
-                items.append(f'{{ShareLa::{kind}, {b}, "{m.group(3)}"}}')
+                items.append(f'{{ShareLa::{kind}, {b}, "{m.group(3)}", 0, 0}}')
                 continue
             m = re.match(r'^text:(\d+)$', x)
             if m:
-                items.append(f'{{ShareLa::kText, {m.group(1)}, nullptr}}')
+                items.append(f'{{ShareLa::kText, {m.group(1)}, nullptr, 0, 0}}')
                 continue
             m = re.match(r'^v(\d+)$', x)
             if m:
-                items.append(f'{{ShareLa::kPayload, {m.group(1)}, nullptr}}')
+                items.append(f'{{ShareLa::kPayload, {m.group(1)}, nullptr, 0, 0}}')
                 continue
             raise err(r.line, f'log argument "{x}" unknown')
         out.append((when, r.logmod, t, items))
