@@ -39,11 +39,6 @@ set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPE
 # unity source with the core's definition.
 set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare_entry.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
-# Until the getters' stage is there, IMtDataShare has no getters.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py AND NOT EXISTS ${MTAPI_GEN_DIR}/imtdatashare_getters.inc)
-  file(WRITE ${MTAPI_GEN_DIR}/imtdatashare_getters.inc "// (no getters generated)\n")
-endif()
-
 # ---- getters (stage getters): shareB's block
 # The pure getters of IMtDataShare, the local share's overrides and row
 # table, and the read entry functions with their public header

@@ -141,6 +141,17 @@ TEST_F(ShareSetItemsTest, TelnetAccountTravelsAsTwoBase64Texts) {
   peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(user).With(pwd);
 }
 
+TEST_F(ShareSetItemsTest, TelnetAccountGoesToTheOwnTerminalOnly) {
+  ShareSetLocal remote;
+  remote->SetSessionInfo(0, 0x6E0002, 5, peer_.InsId(), nullptr, nullptr, 0);  // a session over node 5
+  TMTFtpTelnetAccountInfo_Api account{};
+  std::strcpy(account.achUsername, "admin");
+  std::strcpy(account.achPassword, "s3cret!");
+  EXPECT_EQ(remote->SetTelnetFtpUserInfoCfgCmd(account), 1u);
+  bus_.RunUntilIdle();
+  EXPECT_EQ(peer_.Pending(), 0u);
+}
+
 TEST_F(ShareSetItemsTest, SpecialRows) {
   TMtNMAAddr_Api nms{};
   nms.dwIp = 0x04030201;
@@ -232,6 +243,26 @@ TEST_F(ShareSetItemsTest, RefusedArgumentsPostNothing) {
   mt::TMTCallerProtocol sip;
   sip.set_protocol(mt::emsip);
   peer_.Expect("Ev_MT_BLL_SetCallProtocolCfg_Cmd").With(sip);
+}
+
+TEST_F(ShareSetItemsTest, PriorityListOverTwentyGoesOutEmpty) {
+  TMTMainVideoPriorCfg_Api prior{};
+  prior.byVideoPriorParamNum = 21;
+  EXPECT_EQ(share_->SetPriVidPriorCfgCmd(&prior), 0u);
+  peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd").WithBodyCount(1).With(mt::TMTMainVideoPriorCfg());
+  prior.byVideoPriorParamNum = 2;
+  prior.atVideoPriorParam[1] = {3, 4};
+  EXPECT_EQ(share_->SetPriVidPriorCfgCmd(&prior), 0u);
+  auto got = Body<mt::TMTMainVideoPriorCfg>(peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd"), 0);
+  ASSERT_EQ(got.video_prior_param_size(), 2);
+  EXPECT_EQ(int(got.video_prior_param(1).video_format()), 3);
+  EXPECT_EQ(int(got.video_prior_param(1).video_res()), 4);
+}
+
+TEST_F(ShareSetItemsTest, AFailedPostAnswersTheErrorCode) {
+  // An instance nobody runs: the platform refuses the post.
+  share_->SetSessionInfo(0, 0x6E0001, 0, 0x0F9F0001, nullptr, nullptr, 0);
+  EXPECT_EQ(share_->SetMTUCfgCmd(1400), 10100010u);
 }
 
 TEST_F(ShareSetItemsTest, WithoutSessionInformationEverySetterAnswersOne) {

@@ -200,6 +200,15 @@ void ShareWipeTexts(Message& rec) {
 }  // namespace
 
 uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* const* args) {
+  // An account's password travels as Base64, which protects nothing: it goes
+  // to the terminal's own bus only, never to a remote node.
+  for (uint8_t i = 0; i < row.nFields; ++i) {
+    if (row.fields[i].type == ShareFt::kB64 && obj.GetDstNode() != 0) {
+      mtLogWarn("MDL_MTAPI_BS", "[IMtDataShare::%s] the account is sent to the own terminal only, not to node %u",
+                row.op, obj.GetDstNode());
+      return 1;
+    }
+  }
   std::vector<std::unique_ptr<Message>> bodies;
   bodies.reserve(row.nBodies);
   for (uint8_t b = 0; b < row.nBodies; ++b) {
@@ -274,6 +283,11 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
   if (secret) {
     for (auto& b : bodies) ShareWipeTexts(*b);
     for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) ShareWipeTexts(*msg.GetBody(i));
+    // The texts came in the setter's own copy of its argument (by value).
+    for (uint8_t i = 0; i < row.nFields; ++i) {
+      const ShareField& fd = row.fields[i];
+      if (fd.type == ShareFt::kB64) ShareWipe(const_cast<uint8_t*>(static_cast<const uint8_t*>(args[fd.arg])) + fd.offset, fd.size);
+    }
   }
   return ret;
 }
