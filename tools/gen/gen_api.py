@@ -20,6 +20,9 @@ What the model offers a stage (read only):
   model.GenError(where, message)   the exception that stops the run; where is
                                    "file:line"
   model.messages                   {bus name: ["mt.TU32", ...]} (messages.tsv)
+  model.message(where, name)       its body records; GenError at where when
+                                   the message table lacks the name
+  model.where(file_name, line)     "file:line" of a row of a table
   model.records                    {"mt.TNetAddr": {field name: Field}};
                                    Field(name, type, label, number), type as
                                    written in the .proto ("uint32", "string",
@@ -201,6 +204,13 @@ class Model:
                 rows.append((number, block, [c.strip() for c in line.split("\t")]))
         return rows
 
+    def message(self, where, name):
+        """The body records of a bus message; stops at where when the message
+        table does not have it."""
+        if name not in self.messages:
+            raise GenError(where, "unknown message %r (not in the message table)" % name)
+        return self.messages[name]
+
     def where(self, file_name, line):
         return "%s:%d" % (os.path.join(self.tables_dir, file_name), line)
 
@@ -355,6 +365,10 @@ class Model:
                     raise GenError(m.where, "%s.%s: count of %r, which is no list member" % (s.name, m.name, m.args[0]))
                 if m.base not in ("uint32", "uint16", "uint8", "int32") or m.dims:
                     raise GenError(m.where, "%s.%s: a count is an integer" % (s.name, m.name))
+                limit = {"uint8": 255, "uint16": 65535}.get(m.base)
+                if limit is not None and lst.args[1].isdigit() and int(lst.args[1]) > limit:
+                    raise GenError(m.where, "%s.%s: a %s cannot count %s elements" % (
+                        s.name, m.name, m.base, lst.args[1]))
                 continue
             f = self._field(s, m)
             ftype = self.resolve_type(s.record, f.type)
@@ -863,6 +877,48 @@ def custom_header_text(model):
     return "\n".join(out)
 
 
+def symmetric(model, sname, trail=()):
+    """True when the struct's members convert alike both ways (a record to
+    struct to record to struct round trip gives the first struct back)."""
+    s = model.structs[sname]
+    for m in s.members:
+        if m.kind == "custom" or m.way != "both":
+            return False
+        if m.kind == "count" and len(m.args) >= 2:
+            return False
+        if m.kind in ("nested", "list") and m.base in model.structs and m.base not in trail:
+            if not symmetric(model, m.base, trail + (sname,)):
+                return False
+    return not any(c.custom for c in model.converters.values() if c.struct == sname)
+
+
+def pairs_text(model):
+    out = [GEN_NOTE, "#pragma once",
+           "// Every converter pair (a record to struct converter and a struct to record",
+           "// converter of the same struct and record), for tests and tools that walk",
+           "// all converters.", "", "#include <cstddef>", "", '#include "mtapi/apiconv_erased.h"',
+           '#include "mtapi/mtapi_structs.h"', "", "namespace apierased {", "",
+           "struct TConvPair {",
+           "  const char* structName;",
+           "  const char* record;  // full schema type name",
+           "  size_t structSize;",
+           "  ConvFn pb2api;",
+           "  ConvFn api2pb;",
+           "  bool symmetric;  // every member converts both ways alike",
+           "};", "", "inline constexpr TConvPair kConvPairs[] = {"]
+    convs = sorted(model.converters.values(), key=lambda c: c.name)
+    for a in convs:
+        if a.direction != "pb2api":
+            continue
+        for b in convs:
+            if b.direction == "api2pb" and b.struct == a.struct and b.record == a.record:
+                sym = symmetric(model, a.struct) and a.record == model.structs[a.struct].record
+                out.append('    {"%s", "%s", sizeof(%s), &%s, &%s, %s},' % (
+                    a.struct, a.record, a.struct, a.name, b.name, "true" if sym else "false"))
+    out += ["};", "", "}  // namespace apierased", ""]
+    return "\n".join(out)
+
+
 def generate_convert(model):
     check_family_cycles(model)
     model.hooks = set()
@@ -874,6 +930,7 @@ def generate_convert(model):
     outputs["include/mtapi/apiconv_erased.h"] = erased_header_text(model)
     outputs["apiconv_erased.cpp"] = erased_source_text(model)
     outputs["apiconv_custom.h"] = custom_header_text(model)
+    outputs["include/mtapi/apiconv_pairs.h"] = pairs_text(model)
     return outputs
 
 

@@ -18,7 +18,7 @@ file(GLOB MTAPI_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)
 
 # One family per schema file that defines records.
 set(MTAPI_CONV_HEADERS ${MTAPI_GEN_DIR}/include/mtapi/mtapi_structs.h ${MTAPI_GEN_DIR}/include/mtapi/apiconv_erased.h
-    ${MTAPI_GEN_DIR}/apiconv_custom.h)
+    ${MTAPI_GEN_DIR}/include/mtapi/apiconv_pairs.h ${MTAPI_GEN_DIR}/apiconv_custom.h)
 set(MTAPI_CONV_SOURCES ${MTAPI_GEN_DIR}/apiconv_erased.cpp)
 foreach(proto ${MTAPI_SCHEMA_PROTOS})
   file(STRINGS ${proto} records REGEX "^message ")
@@ -47,6 +47,12 @@ file(GLOB MTAPI_CONV_HAND CONFIGURE_DEPENDS ${MTAPI_DIR}/apiconvert/*.cpp)
 set_source_files_properties(${MTAPI_CONV_HAND} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 list(APPEND MTAPI_GEN_SOURCES ${MTAPI_CONV_SOURCES})
 list(APPEND MTAPI_GEN_DEPENDS ${MTAPI_CONV_HEADERS} ${MTAPI_CONV_SOURCES})
+
+# The structs alone (plain headers, no converter) for the stack's desktop
+# facade, which takes the terminal record as the client API declares it.
+add_library(mtapi_structs INTERFACE)
+target_include_directories(mtapi_structs INTERFACE ${MTAPI_GEN_DIR}/include)
+add_custom_target(mtapi_structs_gen DEPENDS ${MTAPI_CONV_HEADERS})
 
 # The generator refuses a bad table with its line.
 if(EXISTS ${MTAPI_DIR}/test/gen_api_test.py)

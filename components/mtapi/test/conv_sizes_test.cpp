@@ -1,0 +1,166 @@
+// The sizes the desktop side relies on: every struct the catalogue gives a
+// size for has exactly that size (checked when this file compiles).
+
+#include <gtest/gtest.h>
+
+#include "mtapi/mtapi_structs.h"
+
+namespace {
+
+static_assert(sizeof(TAdjustAecParamCfg_Api) == 16);
+static_assert(sizeof(TAudCapList_Api) == 196);
+static_assert(sizeof(TAudDes_Api) == 12);
+static_assert(sizeof(TAudInputState_Api) == 8);
+static_assert(sizeof(TAudOutputState_Api) == 8);
+static_assert(sizeof(TDNSNameToIpResult_Api) == 44);
+static_assert(sizeof(TDefaultImageParam_Api) == 20);
+static_assert(sizeof(TE1Cfg_Api) == 748);
+static_assert(sizeof(TE1Group_Api) == 184);
+static_assert(sizeof(TE1Unit_Api) == 24);
+static_assert(sizeof(TEthnetCardInfo_Api) == 1108);
+static_assert(sizeof(TEthnetCfg_Api) == 2224);
+static_assert(sizeof(TEthnetPPPoECfg_Api) == 144);
+static_assert(sizeof(TEthnetWorkModeList_Api) == 8);
+static_assert(sizeof(TImageParam_Api) == 12);
+static_assert(sizeof(TInnerMCRunInfo_Api) == 16);
+static_assert(sizeof(TMTAllPreSetNameInfoCfg_Api) == 27660);
+static_assert(sizeof(TMTAllVideoDecoderParamCfg_Api) == 68);
+static_assert(sizeof(TMTAllVideoEncoderParamCfg_Api) == 1364);
+static_assert(sizeof(TMTAllVideoMatrixScheme_Api) == 217096);
+static_assert(sizeof(TMTAutoSleep_Api) == 12);
+static_assert(sizeof(TMTBannerInfoList_Api) == 282516);
+static_assert(sizeof(TMTBannerInfo_Api) == 70628);
+static_assert(sizeof(TMTCallBitRate_Api) == 68);
+static_assert(sizeof(TMTCameraPresetPicList_Api) == 8324);
+static_assert(sizeof(TMTCameraTypeInfo_Api) == 76);
+static_assert(sizeof(TMTCameraTypeList_Api) == 4868);
+static_assert(sizeof(TMTCameraUpgrade_Api) == 268);
+static_assert(sizeof(TMTCfgSystemTime_Api) == 8);
+static_assert(sizeof(TMTChrmanPollSchemeList_Api) == 7944);
+static_assert(sizeof(TMTChrmanPollScheme_Api) == 1588);
+static_assert(sizeof(TMTCodecVidSrcInfo_Api) == 8);
+static_assert(sizeof(TMTCpuAndMemState_Api) == 16);
+static_assert(sizeof(TMTDisplayRatio_Api) == 8);
+static_assert(sizeof(TMTEnablePresetBanner_Api) == 8);
+static_assert(sizeof(TMTHDAudInPortList_Api) == 272);
+static_assert(sizeof(TMTHDAudInPort_Api) == 132);
+static_assert(sizeof(TMTHDAudOutPortList_Api) == 132);
+static_assert(sizeof(TMTHDCameraCfg_Api) == 284);
+static_assert(sizeof(TMTHDCameraList_Api) == 9092);
+static_assert(sizeof(TMTHDImageDeformationTensile_Api) == 16);
+static_assert(sizeof(TMTHDImageGeometricScaling_Api) == 12);
+static_assert(sizeof(TMTHDImageNoise_Api) == 4);
+static_assert(sizeof(TMTHDMultiVideo_Api) == 140);
+static_assert(sizeof(TMTHDSerialCtrl_Api) == 20);
+static_assert(sizeof(TMTHDVidInPortCapList_Api) == 444);
+static_assert(sizeof(TMTHDVidInPortCap_Api) == 88);
+static_assert(sizeof(TMTHDVidInPort_Api) == 8);
+static_assert(sizeof(TMTInnerMcAssVidCfg_Api) == 12);
+static_assert(sizeof(TMTKeyPressInfo_Api) == 20);
+static_assert(sizeof(TMTLabelInfo_Api) == 17808);
+static_assert(sizeof(TMTLastDisplay_Api) == 8);
+static_assert(sizeof(TMTNTPInfo_Api) == 144);
+static_assert(sizeof(TMTOneChanDSInfo_Api) == 120);
+static_assert(sizeof(TMTPreSetNameInfo_Api) == 72);
+static_assert(sizeof(TMTResizeMode_Api) == 4);
+static_assert(sizeof(TMTRestoreDefaultCfgInfo_Api) == 16644);
+static_assert(sizeof(TMTSUSAddr_Api) == 408);
+static_assert(sizeof(TMTSatelliteFlag_Api) == 8);
+static_assert(sizeof(TMTServiceInfo_Api) == 416);
+static_assert(sizeof(TMTShortMsgCfg_Api) == 12);
+static_assert(sizeof(TMTSingleSysPathPrefix_Api) == 136);
+static_assert(sizeof(TMTSnapShotFtpCfg_Api) == 368);
+static_assert(sizeof(TMTSrvInfoList_Api) == 4884);
+static_assert(sizeof(TMTSrvInfo_Api) == 244);
+static_assert(sizeof(TMTSysPathPrefixs_Api) == 69636);
+static_assert(sizeof(TMTTotalUsedPort_Api) == 28188);
+static_assert(sizeof(TMTUpgradeClientInfo_Api) == 712);
+static_assert(sizeof(TMTUpgradeDeviceInfo_Api) == 296);
+static_assert(sizeof(TMTUpgradeNetParam_Api) == 416);
+static_assert(sizeof(TMTUsedPortList_Api) == 2168);
+static_assert(sizeof(TMTUsedPort_Api) == 72);
+static_assert(sizeof(TMTUserInfoFromAps_Api) == 632);
+static_assert(sizeof(TMTVgaImageAdjustCfg_Api) == 24);
+static_assert(sizeof(TMTVidInPortMode_Api) == 8);
+static_assert(sizeof(TMTVidOutPortMode_Api) == 8);
+static_assert(sizeof(TMTVideoDecoderParamCfg_Api) == 8);
+static_assert(sizeof(TMTVideoEncoderParamCfg_Api) == 68);
+static_assert(sizeof(TMTVideoMatrixScheme_Api) == 848);
+static_assert(sizeof(TMTVideoOutPort2InPort_Api) == 8);
+static_assert(sizeof(TMTVideoOutPortMode_Api) == 20);
+static_assert(sizeof(TMTVideoSrcTagList_Api) == 2180);
+static_assert(sizeof(TMTVideoSrcTag_Api) == 136);
+static_assert(sizeof(TMobileDataCurDetailInfo_Api) == 188);
+static_assert(sizeof(TMobileDataStatisInfo_Api) == 20);
+static_assert(sizeof(TMobileDataWorkMode_Api) == 4);
+static_assert(sizeof(TMtAPSSvrAddr_Api) == 204);
+static_assert(sizeof(TMtAddLogoParam_Api) == 32);
+static_assert(sizeof(TMtApsLoginErrcode_Api) == 12);
+static_assert(sizeof(TMtApsLoginParam_Api) == 396);
+static_assert(sizeof(TMtAudDecStatistic_Api) == 184);
+static_assert(sizeof(TMtAudEncStatistic_Api) == 40);
+static_assert(sizeof(TMtAudMixStatistic_Api) == 136);
+static_assert(sizeof(TMtCodecStatistic_Api) == 4040);
+static_assert(sizeof(TMtDCSSvrAddr_Api) == 344);
+static_assert(sizeof(TMtFullLogoParam_Api) == 292);
+static_assert(sizeof(TMtLoginPlatformPwdCfg_Api) == 72);
+static_assert(sizeof(TMtLoginTacticsTable_Api) == 752);
+static_assert(sizeof(TMtMeetingSvrAddr_Api) == 204);
+static_assert(sizeof(TMtMicroBlogAddr_Api) == 136);
+static_assert(sizeof(TMtPlatformApiAddr_Api) == 200);
+static_assert(sizeof(TMtPollInfo_Api) == 1552);
+static_assert(sizeof(TMtTranspDColor_Api) == 16);
+static_assert(sizeof(TMtVidDecStatistic_Api) == 184);
+static_assert(sizeof(TMtVidEncStatistic_Api) == 56);
+static_assert(sizeof(TMtVidInPortResInfoList_Api) == 644);
+static_assert(sizeof(TMtVidInPortResInfo_Api) == 20);
+static_assert(sizeof(TMtVidMixStatistic_Api) == 4);
+static_assert(sizeof(TMtVidSrcInfoList_Api) == 484);
+static_assert(sizeof(TMtVidSrcInfo_Api) == 24);
+static_assert(sizeof(TMultiAudInputState_Api) == 132);
+static_assert(sizeof(TMultiAudOutputState_Api) == 68);
+static_assert(sizeof(TMutiChanDsInfo_Api) == 2404);
+static_assert(sizeof(TMutiTServiceDefInfo_Api) == 29700);
+static_assert(sizeof(TMutiTServiceInfoRtData_Api) == 18724);
+static_assert(sizeof(TNMSClientHWInfo_Api) == 272);
+static_assert(sizeof(TNMSLogInResult_Api) == 8);
+static_assert(sizeof(TNetConfilictedInfo_Api) == 516);
+static_assert(sizeof(TNetUsedInfo_Api) == 168);
+static_assert(sizeof(TPPPoEState_Api) == 24);
+static_assert(sizeof(TPingCmdOption_Api) == 16);
+static_assert(sizeof(TPingResult_Api) == 24);
+static_assert(sizeof(TPingTestParam_Api) == 56);
+static_assert(sizeof(TRecordParam_Api) == 404);
+static_assert(sizeof(TRouteItemInfoList_Api) == 1284);
+static_assert(sizeof(TRouteItemInfo_Api) == 20);
+static_assert(sizeof(TRpVideoInfo_Api) == 132);
+static_assert(sizeof(TServiceDefInfo_Api) == 464);
+static_assert(sizeof(TSnapshotFileInfo_Api) == 140);
+static_assert(sizeof(TSnapshotFileList_Api) == 17922);
+static_assert(sizeof(TSrvKeepLiveInfo_Api) == 76);
+static_assert(sizeof(TStringAndTextFormat_Api) == 1096);
+static_assert(sizeof(TTerminalInfo_Api) == 468);
+static_assert(sizeof(TVidCapList_Api) == 4424);
+static_assert(sizeof(TVidDes_Api) == 16);
+static_assert(sizeof(TVidFormatCap_Api) == 276);
+static_assert(sizeof(TVideoInfo_Api) == 16);
+static_assert(sizeof(TViewTerParam_Api) == 156);
+static_assert(sizeof(TWifiApConfiguration_Api) == 192);
+static_assert(sizeof(TWifiConfiguration_Api) == 20);
+static_assert(sizeof(TWifiConnParam_Api) == 180);
+static_assert(sizeof(TWifiCurDetailInfo_Api) == 284);
+static_assert(sizeof(TWifiScanResultList_Api) == 3716);
+static_assert(sizeof(TWifiScanResult_Api) == 116);
+static_assert(sizeof(TWifiStatisInfo_Api) == 116);
+static_assert(sizeof(TWifiWorkMode_Api) == 196);
+
+// Structs copied whole into an event keep the layout of their members: a
+// few offsets the desktop reads directly.
+TEST(ConvSizes, MemberOffsets) {
+  EXPECT_EQ(4u, offsetof(TMtXAPSvrList_Api, byCurIndex));
+  EXPECT_EQ(8u, offsetof(TMtXAPSvrList_Api, atSrvAddrList));
+  EXPECT_EQ(2768u, offsetof(TMtXAPSvrList_Api, bySrvAddrListCount));
+  EXPECT_EQ(4u, offsetof(TTerminalInfo_Api, achModelName));
+}
+
+}  // namespace
