@@ -139,6 +139,28 @@ int In_TTerStatus_Api_tVideoinfo(const mt::TTerStatus& src, TTerStatus_Api& dst)
   return 1;
 }
 
+// ---- make-call: the members to call (at most 256 addresses), and the rate,
+// which is the conference's bit rate too. A make-call always asks to create
+// a call.
+
+int Out_TMtCallParam_Api_atMtList(const TMtCallParam_Api& src, mt::TMtCallParam* dst) {
+  int ok = 1;
+  const uint32_t n = std::min<uint32_t>(src.wMtListNum, 256);
+  mt::TRpMtAddr* list = dst->mutable_mt_list();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (::Api2Pb_TMtAddr(&src.atMtList[i], list->add_mt_addr()) == 0) ok = 0;
+  }
+  return ok;
+}
+
+int Out_TMtCallParam_Api_wCallRate(const TMtCallParam_Api& src, mt::TMtCallParam* dst) {
+  dst->set_call_rate(src.wCallRate);
+  dst->mutable_conf_base_info()->set_conf_bitrate(src.wCallRate);
+  dst->set_call_type(mt::emCreate);
+  dst->set_bcreate_conf(true);
+  return 1;
+}
+
 }  // namespace apicustom
 
 // The receive streams: members 0 to 2 of each entry, at most 3 entries.
@@ -190,15 +212,8 @@ int Pb2Api_TMutiChanDsInfo(const mt::TMutiChanDsInfo* src, TMutiChanDsInfo_Api* 
   return 1;
 }
 
-// The make-call and create-conference requests belong to the conference
-// object, which is not built yet: their requests are refused, never sent
-// half converted.
-int Api2Pb_TMtCallParam(const TMtCallParam_Api* src, mt::TMtCallParam* dst) {
-  (void)src;
-  (void)dst;
-  return 0;
-}
-
+// The create-conference request belongs to the conference object, which is
+// not built yet: its request is refused, never sent half converted.
 int Api2Pb_TMtCreateConfParam(const TMtCreateConfParam_Api* src, mt::TMtCreateConfParam* dst) {
   (void)src;
   (void)dst;
