@@ -16,7 +16,7 @@
 
 namespace {
 
-TMTCreateConfMember_Api ConfMember(const char* name, const char* account, int32_t type) {
+TMTCreateConfMember_Api ConvConfMember(const char* name, const char* account, int32_t type) {
   TMTCreateConfMember_Api m{};
   std::snprintf(m.achName, sizeof(m.achName), "%s", name);
   std::snprintf(m.achAccount, sizeof(m.achAccount), "%s", account);
@@ -24,46 +24,46 @@ TMTCreateConfMember_Api ConfMember(const char* name, const char* account, int32_
   return m;
 }
 
-TEST(ConfAddr, MemberToTerminalAddress) {
+TEST(ConvConfAddr, MemberToTerminalAddress) {
   mt::TMtAddr ip;
-  auto member = ConfMember("", "10.1.2.3", mt::emAddrIP);
+  auto member = ConvConfMember("", "10.1.2.3", mt::emAddrIP);
   ASSERT_EQ(1, Api2Pb_TMtAddr_2(&member, &ip));
   EXPECT_EQ(mt::emAddrIP, ip.type());
   EXPECT_EQ(inet_addr("10.1.2.3"), ip.ip_addr().ip());
   EXPECT_FALSE(ip.has_alias());
 
   mt::TMtAddr number;
-  member = ConfMember("1234#", "", mt::emAddrNiid);
+  member = ConvConfMember("1234#", "", mt::emAddrNiid);
   ASSERT_EQ(1, Api2Pb_TMtAddr_2(&member, &number));
   EXPECT_EQ(mt::emAddrE164, number.type());
   EXPECT_EQ("1234#", number.alias());
 
   mt::TMtAddr name;
-  member = ConfMember("meeting room", "", mt::emAddrNiid);
+  member = ConvConfMember("meeting room", "", mt::emAddrNiid);
   ASSERT_EQ(1, Api2Pb_TMtAddr_2(&member, &name));
   EXPECT_EQ(mt::emAddrAlias, name.type());
 
   mt::TMtAddr none;
-  member = ConfMember("x", "y", 4);
+  member = ConvConfMember("x", "y", 4);
   ASSERT_EQ(1, Api2Pb_TMtAddr_2(&member, &none));
   EXPECT_EQ(0u, none.ByteSizeLong());
 }
 
-std::unique_ptr<TMtCreateConfParam_Api> ConfRequest() {
+std::unique_ptr<TMtCreateConfParam_Api> ConvConfRequest() {
   auto p = std::make_unique<TMtCreateConfParam_Api>();
   std::memset(static_cast<void*>(p.get()), 0, sizeof(*p));
-  p->atMtList[0] = ConfMember("a", "1001", mt::emAddrE164);
-  p->atMtList[1] = ConfMember("b", "1002", mt::emAddrE164);
-  p->atMtList[2] = ConfMember("c", "1003", mt::emAddrE164);
+  p->atMtList[0] = ConvConfMember("a", "1001", mt::emAddrE164);
+  p->atMtList[1] = ConvConfMember("b", "1002", mt::emAddrE164);
+  p->atMtList[2] = ConvConfMember("c", "1003", mt::emAddrE164);
   p->dwMtListNum = 3;
   return p;
 }
 
-TEST(ConfCreate, IndexListsNameInvitedMembersByPosition) {
-  auto p = ConfRequest();
-  p->atVipList[0] = ConfMember("1003", "", 0);       // its name is the third member's account
-  p->atVipList[1] = ConfMember("zzz", "nobody", 0);  // matches no one: adds nothing
-  p->atVipList[2] = ConfMember("a", "1002", 0);      // matches the first and the second: the first
+TEST(ConvConfCreate, IndexListsNameInvitedMembersByPosition) {
+  auto p = ConvConfRequest();
+  p->atVipList[0] = ConvConfMember("1003", "", 0);       // its name is the third member's account
+  p->atVipList[1] = ConvConfMember("zzz", "nobody", 0);  // matches no one: adds nothing
+  p->atVipList[2] = ConvConfMember("a", "1002", 0);      // matches the first and the second: the first
   p->dwVipListNum = 3;
   mt::TMtCreateConfParam record;
   ASSERT_EQ(1, Api2Pb_TMtCreateConfParam(p.get(), &record));
@@ -74,7 +74,7 @@ TEST(ConfCreate, IndexListsNameInvitedMembersByPosition) {
   EXPECT_EQ(mt::emCONF_RELEASEMODE_NOMT, record.release_mode());
 }
 
-TEST(ConfCreate, VideoMixAndMixAndScale) {
+TEST(ConvConfCreate, VideoMixAndMixAndScale) {
   struct Case {
     int32_t style;
     mt::EmMtVmpMode mode;
@@ -82,7 +82,7 @@ TEST(ConfCreate, VideoMixAndMixAndScale) {
   };
   for (const Case& c : {Case{0, mt::emMt_VMP_MODE_AUTO, mt::emMt_VMP_STYLE_DYNAMIC},
                         Case{1, mt::emMt_VMP_MODE_AUTO, mt::emMt_VMP_STYLE_DYNAMIC}, Case{7, mt::emMt_VMP_MODE_CTRL, 7}}) {
-    auto p = ConfRequest();
+    auto p = ConvConfRequest();
     p->tVmpParam.bEnable = 1;
     p->tVmpParam.emStyle = c.style;
     mt::TMtCreateConfParam record;
@@ -91,7 +91,7 @@ TEST(ConfCreate, VideoMixAndMixAndScale) {
     EXPECT_EQ(c.stored, record.vmp_param().vmp_style()) << c.style;
   }
 
-  auto p = ConfRequest();
+  auto p = ConvConfRequest();
   p->bVoiceActivation = 1;
   p->emMixMode = 2;
   mt::TMtCreateConfParam record;
@@ -103,7 +103,7 @@ TEST(ConfCreate, VideoMixAndMixAndScale) {
     uint32_t joined;
   };
   for (const Scale& s : {Scale{1, 4}, Scale{2, 8}, Scale{3, 192}, Scale{0, 192}}) {
-    auto q = ConfRequest();
+    auto q = ConvConfRequest();
     q->dwMaxJoinedMt = s.member;
     mt::TMtCreateConfParam r;
     Api2Pb_TMtCreateConfParam(q.get(), &r);
@@ -112,8 +112,8 @@ TEST(ConfCreate, VideoMixAndMixAndScale) {
 }
 
 // Counts above the 192-entry arrays clip instead of reading past them.
-TEST(ConfCreate, CountsAboveTheArraysClip) {
-  auto p = ConfRequest();
+TEST(ConvConfCreate, CountsAboveTheArraysClip) {
+  auto p = ConvConfRequest();
   p->dwMtListNum = 1000;
   p->dwVipListNum = 1000;
   p->tVmpParam.dwMemberCount = 1000;
@@ -124,7 +124,7 @@ TEST(ConfCreate, CountsAboveTheArraysClip) {
   EXPECT_EQ(192, record.mt_list().mt_addr_size());
 }
 
-TEST(ConfShortMsg, RollSpeedOutsideItsEnumerationStaysAbsent) {
+TEST(ConvConfShortMsg, RollSpeedOutsideItsEnumerationStaysAbsent) {
   TShortMsg_Api api{};
   api.emRollSpeed = 0;
   mt::TShortMsg record;
@@ -132,7 +132,7 @@ TEST(ConfShortMsg, RollSpeedOutsideItsEnumerationStaysAbsent) {
   EXPECT_FALSE(record.has_roll_speed());
 }
 
-TEST(ConfMissedCall, AliasFilterKeepsNamesAndNumbers) {
+TEST(ConvConfMissedCall, AliasFilterKeepsNamesAndNumbers) {
   mt::TMtCallParam record;
   auto* alias = record.mutable_calling_alias();
   auto* a = alias->add_alias();
