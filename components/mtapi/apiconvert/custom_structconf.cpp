@@ -440,3 +440,26 @@ int Api2Pb_TMtCreateConfParam(const TMtCreateConfParam_Api* src, mt::TMtCreateCo
   dst->set_max_joined_mt(p.dwMaxJoinedMt == 1 ? 4 : p.dwMaxJoinedMt == 2 ? 8 : 192);
   return ok;
 }
+
+// One audio format of a capability: the format and channels from the
+// struct, the packet time, sample rate and codec rates fixed.
+int Api2Pb_TAudDes(const TAudDes_Api* src, mt::TAudDes* dst) {
+  if (src == nullptr || dst == nullptr) return 0;
+  int ok = 1;
+  if (mt::EmAudFormat_IsValid(src->emFormat)) {
+    dst->set_format(static_cast<mt::EmAudFormat>(src->emFormat));
+  } else {
+    ok = 0;
+  }
+  dst->set_pack_time(30);
+  if (mt::EmAacChnlNum_IsValid(src->emChnlNum)) {
+    dst->set_chnl_num(static_cast<mt::EmAacChnlNum>(src->emChnlNum));
+  } else {
+    ok = 0;
+  }
+  dst->set_samp_freq(mt::emASF32000);
+  dst->set_opus_min_rate(8);
+  dst->set_opus_max_rate(16);
+  dst->set_g7221_rate(7);
+  return ok;
+}

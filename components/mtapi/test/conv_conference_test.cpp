@@ -158,4 +158,20 @@ TEST(ConvConfMissedCall, AliasFilterKeepsNamesAndNumbers) {
   EXPECT_STREQ("1234", api.tCallingAlias.atAlias[1].achAlias);
 }
 
+// An audio format of a capability carries fixed packet time, sample rate
+// and codec rates whatever the struct holds.
+TEST(ConvConfCapability, AudioFormatFixedValues) {
+  TAudDes_Api api{};
+  api.emFormat = 0;
+  api.emChnlNum = 0;
+  mt::TAudDes record;
+  ASSERT_EQ(1, Api2Pb_TAudDes(&api, &record));
+  EXPECT_EQ(30u, record.pack_time());
+  EXPECT_EQ(mt::emASF32000, record.samp_freq());
+  EXPECT_EQ(8u, record.opus_min_rate());
+  EXPECT_EQ(16u, record.opus_max_rate());
+  EXPECT_EQ(7u, record.g7221_rate());
+  EXPECT_FALSE(record.has_aac_rate());
+}
+
 }  // namespace
