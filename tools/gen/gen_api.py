@@ -51,9 +51,13 @@ What the model offers a stage (read only):
 Generated C++ (stage convert): mtapi/apistruct_<schema file>.h (the plain
 structs and the typed converters over forward-declared mt:: records),
 mtapi/mtapi_structs.h (every family), mtapi/apiconv_erased.h with
-apierased::<converter>(const void* src, void* dst) for every converter, and
-the sources apiconv_<schema file>.cpp (one per schema file, including only its
-own .pb.h) and apiconv_erased.cpp.
+apierased::<converter>(const void* src, void* dst) for every converter (type
+apierased::ConvFn; light: includes nothing), mtapi/apiconv_pairs.h (every
+record-to-struct / struct-to-record pair, for tests), the private
+apiconv_custom.h (the hand-written members, apiconvert/custom_*.cpp), and the
+sources apiconv_<schema file>.cpp (one per schema file, including only its
+own .pb.h) and apiconv_erased.cpp. Outputs go under --out-dir, public headers
+under its include/.
 """
 
 import argparse
