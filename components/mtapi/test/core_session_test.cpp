@@ -27,6 +27,7 @@
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"
+#include "zur/shell.h"
 #include "zur/zur.h"
 
 namespace coretest {
@@ -579,6 +580,56 @@ TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
   ASSERT_EQ(ZrtMt_BSUninit(), 0u);
   ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 10100001u);
   EXPECT_EQ(MtApiFindSessionFSet(1), nullptr) << "not initialised";
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, TheStartRegistersTheDebugCommands) {
+  const char* const commands[] = {"mtbaseapiver", "mtbaseapishow", "mtapihelp", "mtapiver"};
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  for (const char* c : commands) {
+    int result = -1;
+    EXPECT_EQ(ZurShellRunLine(c, &result), 0) << c;
+    EXPECT_EQ(result, 0) << c;
+  }
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, AVersionRequestInProcessGoesOutFromSessionOne) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  bus_.RunUntilIdle();
+  access_.Clear();
+  EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 0), 0u);
+  auto req = access_.Prepone(ev::Ev_MT_BLL_GetMTInfo_Req);
+  ASSERT_TRUE(req.Found());
+  EXPECT_EQ(req.Got().srcId, 0x6E0001u);
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 1u) << "the request's own set is gone again";
+  EXPECT_EQ(CheckBsSession(1), 0u);
+}
+
+TEST_F(CoreSessionTest, AVersionRequestToAnUnreachableTerminalFails) {
+  ASSERT_EQ(Init(1), 0u);
+  // Not an address: no node is tried at all.
+  EXPECT_EQ(bus_.Call([] { return ZrtMt_GetMtVersionInfoReq("not an address", 1); }), 10100005u);
+  EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 1), 10100011u);
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
 }
 
 }  // namespace
