@@ -20,6 +20,9 @@ What the model offers a stage (read only):
   model.GenError(where, message)   the exception that stops the run; where is
                                    "file:line"
   model.messages                   {bus name: ["mt.TU32", ...]} (messages.tsv)
+  model.message(where, name)       its body records; GenError at where when
+                                   the message table lacks the name
+  model.where(file_name, line)     "file:line" of a row of a table
   model.records                    {"mt.TNetAddr": {field name: Field}};
                                    Field(name, type, label, number), type as
                                    written in the .proto ("uint32", "string",
@@ -201,6 +204,13 @@ class Model:
                 rows.append((number, block, [c.strip() for c in line.split("\t")]))
         return rows
 
+    def message(self, where, name):
+        """The body records of a bus message; stops at where when the message
+        table does not have it."""
+        if name not in self.messages:
+            raise GenError(where, "unknown message %r (not in the message table)" % name)
+        return self.messages[name]
+
     def where(self, file_name, line):
         return "%s:%d" % (os.path.join(self.tables_dir, file_name), line)
 
@@ -355,6 +365,10 @@ class Model:
                     raise GenError(m.where, "%s.%s: count of %r, which is no list member" % (s.name, m.name, m.args[0]))
                 if m.base not in ("uint32", "uint16", "uint8", "int32") or m.dims:
                     raise GenError(m.where, "%s.%s: a count is an integer" % (s.name, m.name))
+                limit = {"uint8": 255, "uint16": 65535}.get(m.base)
+                if limit is not None and lst.args[1].isdigit() and int(lst.args[1]) > limit:
+                    raise GenError(m.where, "%s.%s: a %s cannot count %s elements" % (
+                        s.name, m.name, m.base, lst.args[1]))
                 continue
             f = self._field(s, m)
             ftype = self.resolve_type(s.record, f.type)

@@ -48,6 +48,12 @@ set_source_files_properties(${MTAPI_CONV_HAND} PROPERTIES SKIP_UNITY_BUILD_INCLU
 list(APPEND MTAPI_GEN_SOURCES ${MTAPI_CONV_SOURCES})
 list(APPEND MTAPI_GEN_DEPENDS ${MTAPI_CONV_HEADERS} ${MTAPI_CONV_SOURCES})
 
+# The structs alone (plain headers, no converter) for the stack's desktop
+# facade, which takes the terminal record as the client API declares it.
+add_library(mtapi_structs INTERFACE)
+target_include_directories(mtapi_structs INTERFACE ${MTAPI_GEN_DIR}/include)
+add_custom_target(mtapi_structs_gen DEPENDS ${MTAPI_CONV_HEADERS})
+
 # The generator refuses a bad table with its line.
 if(EXISTS ${MTAPI_DIR}/test/gen_api_test.py)
   add_test(NAME mtapi_gen_api_errors

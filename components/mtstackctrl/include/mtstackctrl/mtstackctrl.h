@@ -29,28 +29,15 @@
 
 #include <cstdint>
 
+// The desktop's terminal record, TTerminalInfo_Api (468 bytes): model (an
+// EmMtModel value) and NUL-terminated texts; the client API's struct of the
+// terminal information.
+#include "mtapi/apistruct_structcfg.h"
+
 namespace mt {
 class TTerminalInfo;
 }
 
-// The desktop's terminal record (468 bytes): model (an EmMtModel value) and
-// NUL-terminated texts.
-struct TTerminalInfo_Api {
-  int32_t emModel;
-  char achModelName[33];
-  char achMainModelName[33];
-  char achHardwareVer[33];
-  char achSoftwareVer[33];
-  char achOemInfo[65];
-  char achFpga1Ver[33];
-  char achFpga2Ver[33];
-  char achCpldVer[33];
-  char achSerialNum[33];
-  char achInfraredVer[33];
-  char achFpga3Ver[33];
-  char achFpga4Ver[33];
-  char achPtzVer[33];
-};
 static_assert(sizeof(TTerminalInfo_Api) == 468, "the desktop's terminal record is 468 bytes");
 
 // ---- facade of the desktop layer (0 success, as the desktop expects)
