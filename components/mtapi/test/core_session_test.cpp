@@ -27,6 +27,7 @@
 #include "mtmsg/mtmsg.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"
+#include "zur/shell.h"
 #include "zur/zur.h"
 
 namespace coretest {
@@ -438,11 +439,8 @@ TEST_F(CoreSessionTest, EntryFunctionsReadTheTableWhileSessionsComeAndGo) {
           o->Release();
         }
         // The configuration entry functions' way in.
-        if (IMtFSet* set = MtApiFindSessionFSet(1)) {
-          void* share = nullptr;
-          if (set->QueryInterface(IID_IMtDataShare, &share, 0) == 0) static_cast<IMtApiIF*>(share)->Release();
-          set->Release();
-        }
+        void* share = nullptr;
+        if (QueryBsSessionIF(1, IID_IMtDataShare, &share) == 0) static_cast<IMtApiIF*>(share)->Release();
         (void)CheckBsSession(1);
         std::this_thread::yield();
       }
@@ -568,17 +566,92 @@ TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
   void* obj = nullptr;
   EXPECT_EQ(QueryBsSessionIF(2, IID_IMtCommon, &obj), 1u) << "no session 2";
 
-  // The configuration entry functions' way to the set.
-  IMtFSet* set = MtApiFindSessionFSet(1);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetSrcIID(), 0x6E0001u);
-  set->Release();
-  EXPECT_EQ(MtApiFindSessionFSet(2), nullptr);
   ASSERT_EQ(ZrtMt_DestroySession(1), 0u);
-  EXPECT_EQ(MtApiFindSessionFSet(1), nullptr);
-  ASSERT_EQ(ZrtMt_BSUninit(), 0u);
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 10100001u);
-  EXPECT_EQ(MtApiFindSessionFSet(1), nullptr) << "not initialised";
+  EXPECT_EQ(QueryBsSessionIF(1, IID_IMtDataShare, &obj), 1u) << "gone with its session";
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, TheStartRegistersTheDebugCommands) {
+  const char* const commands[] = {"mtbaseapiver", "mtbaseapishow", "mtapihelp", "mtapiver"};
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  for (const char* c : commands) {
+    int result = -1;
+    EXPECT_EQ(ZurShellRunLine(c, &result), 0) << c;
+    EXPECT_EQ(result, 0) << c;
+  }
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, AVersionRequestInProcessGoesOutFromSessionOne) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  bus_.RunUntilIdle();
+  access_.Clear();
+  EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 0), 0u);
+  auto req = access_.Prepone(ev::Ev_MT_BLL_GetMTInfo_Req);
+  ASSERT_TRUE(req.Found());
+  EXPECT_EQ(req.Got().srcId, 0x6E0001u);
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 1u) << "the request's own set is gone again";
+  EXPECT_EQ(CheckBsSession(1), 0u);
+}
+
+TEST_F(CoreSessionTest, AVersionRequestToAnUnreachableTerminalFails) {
+  ASSERT_EQ(Init(1), 0u);
+  // Not an address: no node is tried at all.
+  EXPECT_EQ(bus_.Call([] { return ZrtMt_GetMtVersionInfoReq("not an address", 1); }), 10100005u);
+  EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 1), 10100011u);
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, ALostNodeRunsTheDestroyHooksAndLeavesBothTables) {
+  int sock = -1;
+  const uint16_t port = CoreListen(&sock);
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(Init(1), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  ASSERT_NE(RegBsSessionDestroyHook(&CoreDestroyHook, "core-d"), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  std::strcpy(p.achMtIp, "127.0.0.1");
+  p.wPort = port;
+  uint32_t id = 0;
+  ASSERT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 0u);
+  ASSERT_EQ(id, 1u);
+  const uint32_t node = CoreSessionSet(1).dstNode;
+  ASSERT_NE(node, 0u);
+  (void)CoreHookCalls();
+
+  ASSERT_EQ(ZurDisconnectTcpNode(node), 1);
+  ASSERT_TRUE(bus_.RunUntil([] { return CheckBsSession(1) == 1; }));
+  EXPECT_EQ(CoreHookCalls(), (std::vector<std::pair<char, uint32_t>>{{'D', 1}}));
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 0u) << "the base API object let it go too";
+  EXPECT_EQ(CoreObserver::Count(1026), 0u) << "it never logged in";
+  EXPECT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 0u);
+  EXPECT_EQ(id, 1u) << "its id is free again";
+  EXPECT_EQ(bus_.Call([] { return ZrtMt_BSUninit(); }), 0u);
+  ZurCloseTcpNode(sock);
 }
 
 }  // namespace
