@@ -30,14 +30,9 @@ static_assert(sizeof(TMtCreateSessionParam_Api) == 176);
 
 // MtcBaseInfo_Api (a control client of the terminal; empty form: empty
 // texts, app type 10, auth type 3) and TMtcBaseInfoList_Api (16 of them and
-// their count) are the generated API structs of the schema's common records.
-
-struct TMtcKickedInfo_Api {
-  MtcBaseInfo_Api tLocalInfo;
-  uint32_t bKicked;
-  MtcBaseInfo_Api tKickerInfo;
-};
-static_assert(sizeof(TMtcKickedInfo_Api) == 164);
+// their count) and TMtcKickedInfo_Api (the event 1034: the local client, a
+// kicked flag, the client that took over) are the generated API structs of
+// the schema's common records.
 
 struct TMtcLoginRet_Api {
   uint32_t dwResult;  // 1 logged in

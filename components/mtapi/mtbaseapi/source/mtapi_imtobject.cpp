@@ -44,12 +44,17 @@ void IMtObject::SetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, 
   m_dwSrcIID = srcIID;
   m_dwDstNode = dstNode;
   m_dwDstIID = dstIID;
-  std::fill(std::begin(m_abySessionKey), std::end(m_abySessionKey), uint8_t(0));
+  // The key may be this object's own buffer (a set passing its key on):
+  // take it before the buffer is cleared.
+  uint8_t taken[sizeof m_abySessionKey] = {};
   uint16_t stored = 0;
   if (key != nullptr && keyLen != nullptr && *keyLen != 0) {
     stored = std::min<uint16_t>(*keyLen, sizeof m_abySessionKey);
-    std::memcpy(m_abySessionKey, key, stored);
+    std::memcpy(taken, key, stored);
   }
+  std::memcpy(m_abySessionKey, taken, sizeof m_abySessionKey);
+  std::fill(std::begin(taken), std::end(taken), uint8_t(0));
+  __asm__ __volatile__("" : : "r"(taken) : "memory");
   m_wKeyLen = stored;
   m_dwKeyType = keyType;
 }

@@ -175,11 +175,7 @@ uint32_t CMtBaseFSet::RegMsgHandlers() {
 // ---- session information ------------------------------------------------------
 
 void CMtBaseFSet::SyncSessionInfo() {
-  // SetSessionInfo clears the key before it copies: hand it a copy of our own.
-  uint8_t key[sizeof m_abySessionKey];
-  std::memcpy(key, m_abySessionKey, sizeof key);
-  SetFSetSessionInfo(m_dwSessionTag, m_dwSrcIID, m_dwDstNode, m_dwDstIID, key, m_wKeyLen, m_dwKeyType);
-  OPENSSL_cleanse(key, sizeof key);
+  SetFSetSessionInfo(m_dwSessionTag, m_dwSrcIID, m_dwDstNode, m_dwDstIID, m_abySessionKey, m_wKeyLen, m_dwKeyType);
 }
 
 void CMtBaseFSet::ClearSessionInfo() { SetFSetSessionInfo(0, 0, 0, 0, nullptr, 0, 0); }
