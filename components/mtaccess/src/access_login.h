@@ -10,6 +10,12 @@
 // subscription manager's (base HandleMsg), and calls RemoveSdkFromAuth when a
 // session's node goes down. Everything runs on the gateway's task.
 //
+// A hand-shake is a session's first message: one from a key that already
+// holds a slot starts a new session there (a session of this process that
+// ended and was created again; the platform reports no end for it). The
+// earlier session's login, session key and subscriptions are dropped before
+// the answer goes out.
+//
 // Passwords, digests and key bytes never reach a log line or a dump.
 
 #include <array>
@@ -50,6 +56,8 @@ struct TLoginPorts {
   std::function<bool(uint32_t& loginCount, uint32_t& waitMinutes)> strategy;
   // Registers the gateway for the node's disconnection (remote sessions).
   std::function<void(uint32_t node)> watchNode;
+  // Takes the slot out of every subscriber set (its session is over).
+  std::function<void(int idx)> dropSubscriptions;
   static TLoginPorts Gateway();
 };
 

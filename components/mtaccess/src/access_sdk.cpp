@@ -3,6 +3,7 @@
 #include "access_sdk.h"
 
 #include <arpa/inet.h>
+#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,19 @@ TSdkInfo* CConnectSdkMng::GetSdk(uint32_t srcId, uint32_t srcNode) {
 TSdkInfo* CConnectSdkMng::GetSdkByIdx(int idx) {
   if (idx < 0 || idx >= static_cast<int>(kSdkNum)) return nullptr;
   return m_atSdk[idx].used ? &m_atSdk[idx] : nullptr;
+}
+
+void CConnectSdkMng::RestartSdk(int idx) {
+  TSdkInfo* slot = GetSdkByIdx(idx);
+  if (!slot) return;
+  const uint32_t srcId = slot->srcId;
+  const uint32_t srcNod = slot->srcNod;
+  OPENSSL_cleanse(slot->encKey, sizeof slot->encKey);
+  OPENSSL_cleanse(slot->priKey, sizeof slot->priKey);
+  slot->Reset();
+  slot->used = 1;
+  slot->srcId = srcId;
+  slot->srcNod = srcNod;
 }
 
 void CConnectSdkMng::GetSdkBaseInfo(const TSdkInfo* slot, mt::TMtcBaseInfo& info) const {

@@ -57,6 +57,10 @@ class CConnectSdkMng {
   int FindSdkIdx(uint32_t srcId, uint32_t srcNode) const;
   TSdkInfo* GetSdk(uint32_t srcId, uint32_t srcNode);
   TSdkInfo* GetSdkByIdx(int idx);  // null outside 0..29 or when free
+  // The used slot idx starts over for a new session of the same key: its
+  // login, user, types, nonce, key pair, session key and flags go back to
+  // their free values; it keeps its key and its place in the key map.
+  void RestartSdk(int idx);
 
   void GetSdkBaseInfo(const TSdkInfo* slot, mt::TMtcBaseInfo& info) const;
   void GetAllSdkBaseInfo(mt::TMtcBaseInfoList& list) const;

@@ -7,6 +7,7 @@
 
 #include <openssl/crypto.h>
 
+#include "access_handler.h"
 #include "access_log.h"
 #include "access_login.h"
 #include "access_sdk.h"
@@ -110,6 +111,10 @@ TLoginPorts TLoginPorts::Gateway() {
   p.toBus = [](CMtMsg& m) { MtAccessPostToDispatch(m); };
   p.strategy = &ReadStrategyFromStore;
   p.watchNode = [](uint32_t node) { ZurNodeDiscCBRegQ(node, MT_ACCESS_APPID, 1); };
+  p.dropSubscriptions = [](int idx) {
+    CMtAccessMsgHandler* handler = CMtAccessMsgHandler::GetInstance();
+    if (handler && handler->SubMng()) handler->SubMng()->RemoveSdk(idx);
+  };
   return p;
 }
 
@@ -198,8 +203,18 @@ uint32_t CClientAppMng::OnHandShakeReq(CMtMsg* msg, uint32_t srcId, uint32_t src
   (void)msg;
   MT_LOG_INFO(kMdl, "[CClientAppMng::OnHandShakeReq] begin...... ");
   CConnectSdkMng* sdk = CConnectSdkMng::GetInstance();
+  const bool known = sdk->GetSdk(srcId, srcNode) != nullptr;
   const int idx = sdk->AllocSdk(srcId, srcNode);
   if (idx < 0) return 1;
+  if (known) {
+    // The session before this one on the slot is over: nothing of its login,
+    // key or subscriptions carries over to the new one.
+    RemoveSdkFromAuth(idx);
+    if (ports_.dropSubscriptions) ports_.dropSubscriptions(idx);
+    sdk->RestartSdk(idx);
+    MT_LOG_INFO(kMdl, "[CClientAppMng::OnHandShakeReq] srcid=%u, srcnode=%u hand-shakes again, slot %d starts over",
+                srcId, srcNode, idx);
+  }
   TSdkInfo* slot = sdk->GetSdkByIdx(idx);
   mt::THandShakeParam param;
   if (!sdk->BuildHandShakeParam(slot, param)) {
