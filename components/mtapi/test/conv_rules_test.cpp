@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "structnet.pb.h"
+#include "structim.pb.h"
 #include "structrest.pb.h"
 
 namespace {
@@ -356,6 +358,59 @@ TEST(ConvCore, ControlClientTextsCutAt32) {
   ASSERT_EQ(1, Pb2Api_TMtcBaseInfo(&record, &api));
   EXPECT_EQ(std::string(32, '1'), api.achIp);
   EXPECT_EQ(std::string(32, 'u'), api.achUserName);
+}
+
+// The empty control client: empty texts, application type 10,
+// authentication type 3.
+TEST(ConvCore, EmptyControlClient) {
+  static_assert(kEmptyMtcBaseInfo.emAppType == 10);
+  static_assert(kEmptyMtcBaseInfo.emAuthType == 3);
+  EXPECT_EQ('\0', kEmptyMtcBaseInfo.achIp[0]);
+  EXPECT_EQ('\0', kEmptyMtcBaseInfo.achUserName[0]);
+}
+
+// A make-call always asks to create a call; its addresses clip at 256 and
+// its rate is the conference's bit rate too.
+TEST(ConvCore, MakeCallRequest) {
+  auto* api = new TMtCallParam_Api{};
+  api->wMtListNum = 300;
+  api->wCallRate = 2048;
+  mt::TMtCallParam record;
+  EXPECT_EQ(1, Api2Pb_TMtCallParam(api, &record));
+  EXPECT_EQ(mt::emCreate, record.call_type());
+  EXPECT_TRUE(record.bcreate_conf());
+  EXPECT_EQ(256, record.mt_list().mt_addr_size());
+  EXPECT_EQ(2048u, record.call_rate());
+  EXPECT_EQ(2048u, record.conf_base_info().conf_bitrate());
+  delete api;
+}
+
+// The platform API's error: text cut at 256, at most four parameters.
+TEST(ConvCore, PlatformApiErrorClipsItsParameters) {
+  mt::TRestErrorInfo record;
+  record.set_errorinfo(std::string(300, 'e'));
+  record.set_errorid(1000);
+  for (uint32_t i = 0; i < 6; ++i) {
+    record.add_params(10 + i);
+  }
+  auto api = ConvFilled<TRestErrorInfo_Api>('x');
+  ASSERT_EQ(1, Pb2Api_LoginPlatformAPIRsp(&record, &api));
+  EXPECT_EQ(std::string(256, 'e'), api.achErrorinfo);
+  EXPECT_EQ(1000u, api.dwErrorid);
+  EXPECT_EQ(4u, api.dwParamsNum);
+  EXPECT_EQ(13u, api.Params[3]);
+}
+
+TEST(ConvCore, KisFlagsInFieldOrder) {
+  static_assert(offsetof(TKisConnectStatus_Api, bVideoKisConnStatus) == 4);
+  static_assert(offsetof(TKisConnectStatus_Api, bAudioOrderKisConnStatus) == 8);
+  static_assert(offsetof(TKisConnectStatus_Api, bAudioTextKisConnStatus) == 12);
+  mt::TKisConnectStatus record;
+  record.set_audio_text_kis_conn_status(true);
+  auto api = ConvFilled<TKisConnectStatus_Api>(0xFF);
+  ASSERT_EQ(1, Pb2Api_TKisConnectStatus(&record, &api));
+  EXPECT_EQ(0, api.bIKisConnStatus);
+  EXPECT_EQ(1, api.bAudioTextKisConnStatus);
 }
 
 TEST(ConvCore, ControlClientListClipsAt16) {
