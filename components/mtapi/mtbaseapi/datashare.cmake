@@ -35,9 +35,6 @@ endif()
 # The generic routines are the data share's only source that sees protobuf:
 # kept out of the unity batches so that no other source does.
 set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# It holds a weak stand-in for the API core's session lookup: never in one
-# unity source with the core's definition.
-set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare_entry.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # ---- getters (stage getters): shareB's block
 # The pure getters of IMtDataShare, the local share's overrides and row

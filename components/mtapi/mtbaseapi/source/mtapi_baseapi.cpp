@@ -217,6 +217,8 @@ CMtApiLockScope::~CMtApiLockScope() {
 
 // ---- for the entry functions and the base set -----------------------------
 
+IMtBaseApi* MtBsApiObject() { return g_bIsBsApiInited ? g_pcMtBsApiIF : nullptr; }
+
 uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out) {
   if (out == nullptr) return 1;
   std::shared_lock<CSessionTableLock> g(g_tableLock);

@@ -23,6 +23,12 @@ class CMtApiLockScope {
   bool taken_;
 };
 
+// The base API object while the API is initialised, else null; no
+// reference: use it under the API lock (the packages' start and stop
+// register there with RegPackage / UnRegPackage).
+class IMtBaseApi;
+IMtBaseApi* MtBsApiObject();
+
 // Steps 1 to 3 of every entry function of a feature object: the session's
 // base function set asked for iid. 0 and a referenced object in *out (the
 // caller releases it); CheckBsSession's 1 or 10100001, or 1 when the set has
