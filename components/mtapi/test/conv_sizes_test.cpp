@@ -109,6 +109,7 @@ static_assert(sizeof(TMtMeetingSvrAddr_Api) == 204);
 static_assert(sizeof(TMtMicroBlogAddr_Api) == 136);
 static_assert(sizeof(TMtPlatformApiAddr_Api) == 200);
 static_assert(sizeof(TMtPollInfo_Api) == 1552);
+static_assert(sizeof(TMtSendCap_Api) == 32160);
 static_assert(sizeof(TMtTranspDColor_Api) == 16);
 static_assert(sizeof(TMtVidDecStatistic_Api) == 184);
 static_assert(sizeof(TMtVidEncStatistic_Api) == 56);
