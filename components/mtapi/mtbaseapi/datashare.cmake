@@ -69,10 +69,6 @@ set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/mtlocdateshare_generic
 # The getter tests reach CMtLocDataShare through the library's private
 # headers (the targets are made after this fragment, hence deferred).
 function(mtapi_getters_test_includes)
-  # Every program linking the library gets the local data share: the factory
-  # reaches it only through NewMtLocDataShare, of which the core's stubs hold
-  # a weak stand-in that would otherwise satisfy the link without this object.
-  target_link_options(mtapi INTERFACE "LINKER:--undefined=_ZN15CMtLocDataShare4InitEPv")
   if(TARGET mtapi_tests)
     target_include_directories(mtapi_tests PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
     add_dependencies(mtapi_tests mtapi)
