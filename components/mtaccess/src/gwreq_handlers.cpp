@@ -13,7 +13,7 @@
 #include "access_handler.h"
 #include "access_log.h"
 #include "access_sdk.h"
-#include "login_digest.h"
+#include "mtutils/login_digest.h"
 #include "mtaccess/mtaccess.h"
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"

@@ -10,7 +10,7 @@
 #include "access_log.h"
 #include "access_login.h"
 #include "access_sdk.h"
-#include "login_digest.h"
+#include "mtutils/login_digest.h"
 #include "mtaccess/mtaccess.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"

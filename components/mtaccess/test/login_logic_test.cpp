@@ -9,8 +9,8 @@
 #include <string>
 
 #include "login_client_fixture.h"
-#include "login_digest.h"
 #include "login_failbook.h"
+#include "mtutils/login_digest.h"
 
 namespace {
 

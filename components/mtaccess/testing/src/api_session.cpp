@@ -17,6 +17,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
+#include "mtutils/login_digest.h"
 #include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"
@@ -230,26 +231,14 @@ bool ApiSession::Login(mt::TMtcLoginRet* ret, std::chrono::milliseconds limit) {
   mtGenRandBytes(cnonce, sizeof(cnonce));
   param.set_cnonce(cnonce, sizeof(cnonce));
   if (!o.password.empty()) {
-    // H1 = the password's digest; then H1:nonce:cnonce digested again.
-    const int digestType = hs.digest_type();
-    std::string h1;
-    if (digestType == 0) {
-      uint8_t d[32];
-      uint32_t dl = sizeof(d);
-      encrypt::mtGenSM3Code(reinterpret_cast<const uint8_t*>(o.password.data()),
-                            static_cast<uint32_t>(o.password.size()), d, &dl);
-      h1.assign(reinterpret_cast<char*>(d), dl);
-    } else {
-      char hex[33] = {};
-      mtMd5HexStr(reinterpret_cast<const uint8_t*>(o.password.data()), static_cast<uint32_t>(o.password.size()), hex);
-      h1 = hex;
+    // The gateway's own digest rules (H1 of the password, then
+    // H1:nonce:cnonce); a digest type other than SM3 counts as MD5.
+    const uint32_t digestType = static_cast<uint32_t>(hs.digest_type()) == kDigestSm3 ? kDigestSm3 : kDigestMd5;
+    const std::string cnonceText(reinterpret_cast<const char*>(cnonce), kCnonceLen);
+    std::string digest;
+    if (LoginClientDigest(digestType, o.password, hs.nonce(), cnonceText, digest)) {
+      param.set_digest_pwd(digest);
     }
-    uint8_t out[64];
-    uint32_t outLen = sizeof(out);
-    MTUTILS::CalcDigPwd(digestType, h1.data(), static_cast<uint32_t>(h1.size()), hs.nonce().data(),
-                        static_cast<uint32_t>(hs.nonce().size()), reinterpret_cast<const char*>(cnonce), kCnonceLen,
-                        out, &outLen);
-    param.set_digest_pwd(out, outLen);
   }
   std::vector<uint8_t> key;
   if (o.wrapSessionKey) {

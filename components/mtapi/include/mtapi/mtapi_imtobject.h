@@ -184,8 +184,8 @@ class IMtApiIF : public CAbstractMsgHandler, public IMtObject {
   virtual int32_t Release();
 
  protected:
-  // The common frame of a function object: error module 1, log module
-  // "MDL_MTAPI_BS", then RegMsgHandlers.
+  // The common frame of a function object: error module 1 and log module
+  // "MDL_MTAPI_BS"; the object's Init then binds its map (RegMsgHandlers).
   void InitFunctionObject(uint8_t errModule = 1, const char* logModule = "MDL_MTAPI_BS");
   // Own id or the root id: this with a reference and 0; else null and 1.
   uint32_t QueryOwnInterface(const TMtGuid& own, const TMtGuid& iid, void** out);

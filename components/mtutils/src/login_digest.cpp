@@ -1,6 +1,6 @@
 // Password digests of the login and the random digit passwords.
 
-#include "login_digest.h"
+#include "mtutils/login_digest.h"
 
 #include <openssl/crypto.h>
 
@@ -40,6 +40,15 @@ bool LoginExpectedDigest(uint32_t digestType, const std::string& h1, const std::
   }
   digest.assign(reinterpret_cast<const char*>(out), outLen);
   return true;
+}
+
+bool LoginClientDigest(uint32_t digestType, const std::string& pwd, const std::string& nonce,
+                       const std::string& cnonce, std::string& digest) {
+  digest.clear();
+  std::string h1;
+  const bool ok = LoginPasswordH1(digestType, pwd, h1) && LoginExpectedDigest(digestType, h1, nonce, cnonce, digest);
+  if (!h1.empty()) OPENSSL_cleanse(h1.data(), h1.size());
+  return ok;
 }
 
 bool LoginDigestEquals(const std::string& a, const std::string& b) {

@@ -1,0 +1,36 @@
+#pragma once
+// The client API's process-wide state as the other parts of the library
+// reach it: the API lock's scope for the base functions, the session table
+// of the entry functions and the clean-up of a session whose node went away.
+
+#include <cstdint>
+
+#include "mtapi/mtapi_imtobject.h"
+
+// Scope of the API lock (mtapi_app.h) for a base function named `who`.
+// Taken() false: the calling thread holds the lock already (the observer
+// or a hook calling a base function); taking it again would never return,
+// so nothing is taken and the refusal is logged as "[who] ...".
+class CMtApiLockScope {
+ public:
+  explicit CMtApiLockScope(const char* who);
+  ~CMtApiLockScope();
+  CMtApiLockScope(const CMtApiLockScope&) = delete;
+  CMtApiLockScope& operator=(const CMtApiLockScope&) = delete;
+  bool Taken() const { return taken_; }
+
+ private:
+  bool taken_;
+};
+
+// Steps 1 to 3 of every entry function of a feature object: the session's
+// base function set asked for iid. 0 and a referenced object in *out (the
+// caller releases it); CheckBsSession's 1 or 10100001, or 1 when the set has
+// no such object. The table stays read-locked until the object holds its
+// reference, so a node loss cannot free it in between.
+uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out);
+
+// A session whose node went away (the base set's disconnect handler, on the
+// API task under the API lock): runs the destroy hooks, lets the base API
+// object release it and removes it from the session table.
+void MtBsApiSessionLost(uint32_t sessionId);
