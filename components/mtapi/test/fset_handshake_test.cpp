@@ -160,7 +160,7 @@ struct FsetTimeoutCase {
   int appType;
   bool legacy;
   uint32_t loggedIn;
-  size_t loginEvents;      // 1025 with result 0
+  size_t loginEvents;  // 1025 with result 0
   bool olderLoginSent;
 };
 
@@ -189,6 +189,20 @@ TEST_P(FsetHandShakeTimeout, EndsAsTheApplicationTypeSays) {
     EXPECT_EQ(user->password(), hex);
     EXPECT_EQ(user->user_name(), "fsetuser");
     EXPECT_EQ(int(user->mtc_type()), 1);
+    // The older login's answer: 0 is success.
+    mt::TUserReqResult ok;
+    ok.set_user_req_result(0);
+    ok.set_user_is_exist(true);
+    ok.mutable_user_info()->set_user_name("fsetuser");
+    CMtMsg rsp;
+    rsp.SetMsgId(ev::Ev_MT_BLL_MTCLogin_Rsp);
+    rsp.AddBody(ok);
+    rig.ToSession(rsp);
+    const auto older = FsetProbe::EventsOf(kMtApiEvLoginResult);
+    ASSERT_EQ(older.size(), 1u);
+    EXPECT_EQ(FsetLoginRet(older[0]).dwResult, 1u);
+    EXPECT_STREQ(FsetLoginRet(older[0]).tLocal.achUserName, "fsetuser");
+    EXPECT_EQ(rig.set->IsLogin(), 1u);
   }
   rig.gateway.ExpectNothingElse();
 }
@@ -198,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FsetTimeoutCase{"in-process: counts as logged in", 0, false, 1, 0, false},
                       FsetTimeoutCase{"remote: the login fails", 1, false, 0, 1, false},
                       FsetTimeoutCase{"remote, compatibility on: the older login", 1, true, 0, 0, true}),
-    [](const auto& info) { return std::string(info.param.appType == 0 ? "InProcess" : info.param.legacy ? "RemoteLegacy" : "Remote"); });
+    [](const auto& info) {
+      return std::string(info.param.appType == 0 ? "InProcess" : info.param.legacy ? "RemoteLegacy" : "Remote");
+    });
 
 // ---- the session keys of types 2 and 4
 
@@ -258,8 +274,7 @@ TEST_P(FsetSessionKey, WrappedKeyDeciphersTheAnswerAndSealsTheSessionsPosts) {
   rig.gateway.ExpectNothingElse();
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, FsetSessionKey,
-                         ::testing::Values(FsetKeyCase{2, 1, 1}, FsetKeyCase{4, 0, 2}),
+INSTANTIATE_TEST_SUITE_P(Types, FsetSessionKey, ::testing::Values(FsetKeyCase{2, 1, 1}, FsetKeyCase{4, 0, 2}),
                          [](const auto& info) { return info.param.encType == 2 ? "AesRsa" : "Sm4Sm2"; });
 
 // ---- logins that must not go out
@@ -347,6 +362,24 @@ TEST(FsetLogin, InProcessSessionSendsTheDigestAndNoKey) {
   EXPECT_EQ(FsetProbe::Dispatched(), 1u);  // then to the packages
 }
 
+TEST(FsetLogin, TheSessionsPasswordIsGoneOnceItEnds) {
+  FsetRig rig(0);
+  {
+    CMtApiAutoLock lock;
+    EXPECT_EQ(rig.set->DisConnectMt(0), 0u);
+  }
+  // Addressed again, the set answers a handshake without anything to prove.
+  rig.set->SetSrcIID(kFsetSet1);
+  rig.set->SetDstIID(rig.gateway.InsId());
+  rig.HandShake();
+  rig.Answer(2, 1, 1, FsetMakeKeyPair(1).pub, nullptr, false);
+  // The login parameters are gone with the password: the type and mode
+  // outside their enumerations end the login unsent.
+  const auto logins = FsetProbe::EventsOf(kMtApiEvLoginResult);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(FsetLoginRet(logins[0]).dwResult, 0u);
+}
+
 // ---- what the session part refuses to post
 
 TEST(FsetPost, KeyTypesWithoutACipherAndOversizedSealedEnvelopesAreRefusedWhole) {
@@ -358,14 +391,14 @@ TEST(FsetPost, KeyTypesWithoutACipherAndOversizedSealedEnvelopesAreRefusedWhole)
     size_t bodyBytes;
     uint32_t expected;
   } cases[] = {
-      {7, 16, 1},       // marked protected, but no cipher for it
-      {4, 65500, 1},    // fits plain; padded by SM4 it would pass 65,535
-      {2, 65500, 1},    // the same with AES
-      {4, 16, 0},       // a small one goes out sealed
+      {7, 16, 1},     // marked protected, but no cipher for it
+      {4, 65500, 1},  // fits plain; padded by SM4 it would pass 65,535
+      {2, 65500, 1},  // the same with AES
+      {4, 16, 0},     // a small one goes out sealed
   };
   for (const auto& c : cases) {
-    rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()),
-                            &keyLen, c.keyType);
+    rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()), &keyLen,
+                            c.keyType);
     // A large envelope is tuned to 65,525 bytes: plain it fits, padded to
     // whole blocks it would be 65,536.
     auto build = [](size_t n) {
@@ -441,6 +474,30 @@ TEST(FsetDelivery, MessageForAnInstanceWithoutSessionReachesNobody) {
   rig.ToSession(ntf, 0, "", 0, kMtApiInsBase + 5);
   EXPECT_TRUE(FsetProbe::Events().empty());
   EXPECT_EQ(FsetProbe::Dispatched(), 0u);
+}
+
+TEST(FsetDelivery, ProtectedContentThatDoesNotDecipherIsDropped) {
+  FsetRig rig(1);
+  const std::string key(32, '\x21');
+  const uint16_t keyLen = 32;
+  rig.set->SetSessionInfo(0, kFsetSet1, 0, rig.gateway.InsId(), reinterpret_cast<const uint8_t*>(key.data()), &keyLen,
+                          kMtKeySm4);
+  mt::TMtcLoginRet ret;
+  ret.set_result(true);
+  CMtMsg rsp;
+  rsp.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
+  rsp.AddBody(ret);
+  // Sealed with another key: the padding check fails or the envelope does not parse.
+  rig.ToSession(rsp, kMtKeySm4, std::string(32, '\x22'));
+  // Bytes that are no ciphertext at all (not whole blocks).
+  const char junk[] = "0123456789";
+  ASSERT_EQ(rig.gateway.PostRaw(kFsetSet1, kEvMtApiSecure, junk, sizeof junk - 1), 0);
+  rig.bus.RunUntilIdle();
+  EXPECT_TRUE(FsetProbe::Events().empty());
+  EXPECT_EQ(FsetProbe::Dispatched(), 0u);
+  // Sealed with the session's own key it is read.
+  rig.ToSession(rsp, kMtKeySm4, key);
+  EXPECT_EQ(FsetProbe::EventsOf(kMtApiEvLoginResult).size(), 1u);
 }
 
 TEST(FsetDelivery, AfterTheStopNothingIsDelivered) {

@@ -63,8 +63,7 @@ std::string FsetBytesOfHex(const std::string& hex) {
 std::string FsetLoggedHex(const std::string& log, const std::string& label) {
   const std::regex re(label + ": ([0-9a-f]+)");
   std::string last;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it)
-    last = (*it)[1];
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it) last = (*it)[1];
   return last;
 }
 

@@ -19,12 +19,12 @@ inline constexpr uint32_t kMtApiEvMtInfo = 1582;
 
 // A session's parameters; copied whole into the session's set.
 struct TMtCreateSessionParam_Api {
-  uint32_t emAppType;     // EmClientAppType, sent in the login
-  uint32_t emMode;        // EmAuthType
+  uint32_t emAppType;  // EmClientAppType, sent in the login
+  uint32_t emMode;     // EmAuthType
   char achUserName[33];
-  char achPassword[65];   // the session's password (the desktop's inner password)
-  char achMtIp[65];       // dotted IPv4; only for a session over a TCP node
-  uint16_t wPort;         // 0: 60001
+  char achPassword[65];  // the session's password (the desktop's inner password)
+  char achMtIp[65];      // dotted IPv4; only for a session over a TCP node
+  uint16_t wPort;        // 0: 60001
 };
 static_assert(sizeof(TMtCreateSessionParam_Api) == 176);
 
@@ -56,8 +56,8 @@ static_assert(sizeof(TMtcLoginRet_Api) == 192);
 struct TMtGetMTInfoRsp_Api {
   char achMtIP[129];  // the terminal's address, dotted
   char achVersion[129];
-  uint32_t dwModel;      // EmMtModel
-  uint32_t bSupportSm;   // national ciphers
+  uint32_t dwModel;     // EmMtModel
+  uint32_t bSupportSm;  // national ciphers
   TMtcBaseInfoList_Api tMtcList;
 };
 static_assert(sizeof(TMtGetMTInfoRsp_Api) == 1552);

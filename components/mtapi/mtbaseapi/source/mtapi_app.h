@@ -28,8 +28,8 @@
 class IMtApiIF;
 class CMtMsg;
 
-inline constexpr uint16_t kMtApiInsNum = 128;        // sessions 1..128
-inline constexpr uint32_t kMtApiInsBase = 0x6E0000;  // SrcIID = base + session id
+inline constexpr uint16_t kMtApiInsNum = 128;          // sessions 1..128
+inline constexpr uint32_t kMtApiInsBase = 0x6E0000;    // SrcIID = base + session id
 inline constexpr uint32_t kMtApiAccessIID = 0x6A0001;  // the access gateway, instance 1
 inline constexpr uint32_t kMtApiHandShakeTimer = 29512;
 inline constexpr uint32_t kMtApiHandShakeMs = 4000;

@@ -11,6 +11,7 @@
 
 #include "mtapi/mtapi_imtobject.h"
 #include "mtapi_app.h"
+#include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "zur/app.h"
@@ -30,10 +31,10 @@ std::mutex g_ins_apiLock;
 std::atomic<std::thread::id> g_ins_apiLockOwner{};
 
 // ---- the application and its binding
-std::mutex g_ins_appLock;          // g_ins_app, g_ins_zurStartedHere
-CMtApiInsApp* g_ins_app = nullptr;    // replaced when the platform restarts
+std::mutex g_ins_appLock;           // g_ins_app, g_ins_zurStartedHere
+CMtApiInsApp* g_ins_app = nullptr;  // replaced when the platform restarts
 bool g_ins_zurStartedHere = false;
-std::mutex g_ins_bindLock;         // g_ins_binding
+std::mutex g_ins_bindLock;  // g_ins_binding
 TMtApiAppBinding g_ins_binding;
 
 TMtApiAppBinding InsBinding() {
@@ -65,7 +66,7 @@ uint32_t MtApiAppStart(const TMtApiAppBinding& binding) {
   if (!ZurIsInitialized()) {
     MT_LOG_INFO(kInsMdl, "[mtbaseapi-MtApiAppStart] Zur Not Init \n");
     if (ZurInit(0, 0, nullptr, 512, 1024) != 1) {
-      mtLogError(kInsMdl, "[mtbaseapi-MtApiAppStart] ZurInit Faied......\n");
+      MT_LOG_ERROR(kInsMdl, "[mtbaseapi-MtApiAppStart] ZurInit Faied......\n");
       return kInsErrZurInit;
     }
     g_ins_zurStartedHere = true;
@@ -77,7 +78,7 @@ uint32_t MtApiAppStart(const TMtApiAppBinding& binding) {
       // Another object under our id (a test client's) cannot deliver to
       // our sessions.
       if (app.get() != g_ins_app) {
-        mtLogError(kInsMdl, "[mtbaseapi-MtApiAppStart]Create MTAPI App failed! (id %u taken)\n", unsigned(kMtApiApp));
+        MT_LOG_ERROR(kInsMdl, "[mtbaseapi-MtApiAppStart]Create MTAPI App failed! (id %u taken)\n", unsigned(kMtApiApp));
         return kInsErrCreateApp;
       }
       running = true;
@@ -97,7 +98,7 @@ uint32_t MtApiAppStart(const TMtApiAppBinding& binding) {
     g_ins_app = new CMtApiInsApp();
     constexpr const TMtAppRow& kRow = MtAppRow(kMtApiApp);
     if (MtStartApp(g_ins_app, kRow.name, kRow.appId, kRow.priority, kRow.queueSize, kRow.stackSize, 0) != 1) {
-      mtLogError(kInsMdl, "[mtbaseapi-MtApiAppStart]Create MTAPI App failed!\n");
+      MT_LOG_ERROR(kInsMdl, "[mtbaseapi-MtApiAppStart]Create MTAPI App failed!\n");
       return kInsErrCreateApp;
     }
   }
@@ -105,6 +106,7 @@ uint32_t MtApiAppStart(const TMtApiAppBinding& binding) {
     std::lock_guard<std::mutex> b(g_ins_bindLock);
     g_ins_binding = binding;
   }
+  (void)mtUtilsInit(&mtPrintf);  // the block registry of the deliveries (once)
   MT_LOG_INFO(kInsMdl, "[mtbaseapi-MtApiAppStart] MtApiAppStart Success ......\n");
   return 0;
 }
@@ -133,15 +135,15 @@ void MtApiAppSessionLost(uint32_t sessionId) {
 
 int MtApiSetSessionTimer(uint16_t sessionId, uint32_t timerId, uint32_t ms) {
   std::lock_guard<std::mutex> g(g_ins_appLock);
-  CInstance* ins = g_ins_app != nullptr && sessionId >= 1 && sessionId <= kMtApiInsNum ? g_ins_app->GetInstance(sessionId)
-                                                                                    : nullptr;
+  CInstance* ins =
+      g_ins_app != nullptr && sessionId >= 1 && sessionId <= kMtApiInsNum ? g_ins_app->GetInstance(sessionId) : nullptr;
   return ins != nullptr ? ins->SetTimer(timerId, ms) : 1;
 }
 
 int MtApiKillSessionTimer(uint16_t sessionId, uint32_t timerId) {
   std::lock_guard<std::mutex> g(g_ins_appLock);
-  CInstance* ins = g_ins_app != nullptr && sessionId >= 1 && sessionId <= kMtApiInsNum ? g_ins_app->GetInstance(sessionId)
-                                                                                    : nullptr;
+  CInstance* ins =
+      g_ins_app != nullptr && sessionId >= 1 && sessionId <= kMtApiInsNum ? g_ins_app->GetInstance(sessionId) : nullptr;
   return ins != nullptr ? ins->KillTimer(timerId) : 1;
 }
 
@@ -153,12 +155,11 @@ bool MtApiDecodeSessionContent(const IMtApiIF& set, const uint8_t* content, uint
     auto plain = std::make_unique<uint8_t[]>(room);
     uint32_t plainLen = room;
     ok = content != nullptr && set.DecryptMsg(content, length, plain.get(), &plainLen) == 1 &&
-         plainLen <= kInsEnvelopeMax && decoded.Decode(plain.get(), uint16_t(plainLen)) &&
-         !decoded.GetMsgId().empty();
-    if (!ok) mtLogError(kInsMdl, "decode msg err1, %d", int(length));
+         plainLen <= kInsEnvelopeMax && decoded.Decode(plain.get(), uint16_t(plainLen)) && !decoded.GetMsgId().empty();
+    if (!ok) MT_LOG_ERROR(kInsMdl, "decode msg err1, %d", int(length));
   } else {
     ok = content != nullptr && decoded.Decode(content, length) && !decoded.GetMsgId().empty();
-    if (!ok) mtLogError(kInsMdl, "decode msg err2, %d", int(length));
+    if (!ok) MT_LOG_ERROR(kInsMdl, "decode msg err2, %d", int(length));
   }
   return ok;
 }
@@ -171,13 +172,13 @@ void CMtApiMsgIns::InsExit() {}
 
 uint32_t CMtApiMsgIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   if (msg == nullptr) return 1;
-  mtLogDebug(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s", msg->GetMsgId().c_str());
+  MT_LOG_DEBUG(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s", msg->GetMsgId().c_str());
   uint32_t result;
   {
     CMtApiAutoLock lock;
     result = MessageStep(msg, srcId, srcNode);
   }
-  mtLogDebug(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s end", msg->GetMsgId().c_str());
+  MT_LOG_DEBUG(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s end", msg->GetMsgId().c_str());
   return result;
 }
 
@@ -203,9 +204,15 @@ uint32_t CMtApiMsgIns::MessageStep(CMtMsg* msg, uint32_t srcId, uint32_t srcNode
   const TMtApiAppBinding b = InsBinding();
   IMtApiIF* set = FindOwnSet(b.baseApi);
   if (set == nullptr) return 0;  // no session here: neither the set nor a package sees it
+  // Where the API task is while the handlers run (mtshowblock).
+  TMtBlockGuard guard;
+  mtBlockGuardInit(&guard);
+  (void)mtBlockGuardReg(&guard, "%s:%d--->CMtApiMsgIns::MessageProc msg--%s", __FILE_NAME__, 50,
+                        msg->GetMsgId().c_str());
   const uint32_t result = set->HandleMsg(msg, srcId, srcNode);
   set->Release();
   if (b.dispatchToPackages != nullptr) b.dispatchToPackages(msg, srcId, srcNode, GetInsID());
+  (void)mtBlockGuardUnReg(&guard);
   return result;
 }
 
@@ -219,7 +226,7 @@ uint32_t CMtApiMsgIns::RawStep(CMessage* msg) {
     const bool ok = MtApiDecodeSessionContent(*set, msg->content, msg->length, decoded);
     set->Release();
     if (!ok) return 0;
-    mtLogDebug(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s", decoded.GetMsgId().c_str());
+    MT_LOG_DEBUG(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s", decoded.GetMsgId().c_str());
     return MessageStep(&decoded, msg->srcid, msg->srcnode);
   }
   result = uint32_t(set->HandleMsg(msg));

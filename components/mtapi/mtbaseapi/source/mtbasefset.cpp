@@ -40,10 +40,10 @@ constexpr uint32_t kFSetCnonceLen = 16;
 constexpr uint32_t kFSetSessionKeyLen = 32;
 constexpr uint32_t kFSetWrappedMax = 2049;
 constexpr uint32_t kFSetPubRsa = 1;
-constexpr uint32_t kFSetAppEnd = 10;   // emClientAppMTCEnd
-constexpr uint32_t kFSetAuthEnd = 3;   // emAuthEnd
-constexpr uint32_t kFSetMtcPcdv = 2;   // emPcdvT
-constexpr uint32_t kFSetMtcMtc = 1;    // emMtcT
+constexpr uint32_t kFSetAppEnd = 10;  // emClientAppMTCEnd
+constexpr uint32_t kFSetAuthEnd = 3;  // emAuthEnd
+constexpr uint32_t kFSetMtcPcdv = 2;  // emPcdvT
+constexpr uint32_t kFSetMtcMtc = 1;   // emMtcT
 
 // The session's broadcast names, in the order they are sent (generated from
 // tables/subscribe.tsv).
@@ -62,9 +62,12 @@ struct FSetTMemberRow {
   const TMtGuid* iid;
 };
 constexpr FSetTMemberRow kFSetMembers[] = {
-    {&CLSID_CMtEntity, &IID_IMtEntity},           {&CLSID_CMtUser, &IID_IMtUser},
-    {&CLSID_CMtserviceCtrl, &IID_IMtserviceCtrl}, {&CLSID_CMtServerLogin, &IID_IMtServerLogin},
-    {&CLSID_CMtCommon, &IID_IMtCommon},           {&CLSID_CMtNetwork, &IID_IMtNetwork},
+    {&CLSID_CMtEntity, &IID_IMtEntity},
+    {&CLSID_CMtUser, &IID_IMtUser},
+    {&CLSID_CMtserviceCtrl, &IID_IMtserviceCtrl},
+    {&CLSID_CMtServerLogin, &IID_IMtServerLogin},
+    {&CLSID_CMtCommon, &IID_IMtCommon},
+    {&CLSID_CMtNetwork, &IID_IMtNetwork},
     {&CLSID_CMtAgent, &IID_IMtAgent},
 };
 
@@ -123,9 +126,7 @@ IMtApiIF* NewMtBaseFSet(void* context) { return new CMtBaseFSet(context); }
 
 CMtBaseFSet::CMtBaseFSet(void* context) {
   m_nAppType = context != nullptr ? *static_cast<const int*>(context) : 0;
-  m_tLoginParam.emAppType = kFSetAppEnd;
-  m_tLoginParam.emMode = kFSetAuthEnd;
-  m_tLoginParam.wPort = kFSetDefaultPort;
+  WipeLoginParam();
   for (const FSetTMemberRow& row : kFSetMembers) m_vecMembers.push_back(Member{*row.clsid, *row.iid, nullptr});
   if (m_nAppType != 0) {
     m_vecMembers.push_back(Member{CLSID_CMtRmtDataShare, IID_IMtRmtDataShare, nullptr});
@@ -188,8 +189,12 @@ void CMtBaseFSet::ForgetKey() {
   SetSessionInfo(m_dwSessionTag, m_dwSrcIID, m_dwDstNode, m_dwDstIID, nullptr, &none, 0);
 }
 
+// Back to the parameters of a set before SetLoginParam, the password wiped.
 void CMtBaseFSet::WipeLoginParam() {
   OPENSSL_cleanse(&m_tLoginParam, sizeof m_tLoginParam);
+  m_tLoginParam.emAppType = kFSetAppEnd;
+  m_tLoginParam.emMode = kFSetAuthEnd;
+  m_tLoginParam.wPort = kFSetDefaultPort;
 }
 
 void CMtBaseFSet::SetLoginParam(const TMtCreateSessionParam_Api& param) {
@@ -218,15 +223,15 @@ uint32_t CMtBaseFSet::PostPlain(const CMtMsg& msg, uint32_t dstIID) const {
   auto buf = std::make_unique<uint8_t[]>(kFSetPostBufSize);
   uint16_t len = uint16_t(kFSetPostBufSize - 1);
   if (!msg.Encode(buf.get(), len)) {
-    mtLogError(kFSetMdl, "[CMtBaseFSet::PostPlain] encode failed, MsgID=%s", msg.GetMsgId().c_str());
+    MT_LOG_ERROR(kFSetMdl, "[CMtBaseFSet::PostPlain] encode failed, MsgID=%s", msg.GetMsgId().c_str());
     return GetErrCode(7);
   }
   const int rc = ZurPost(dstIID, kEvMtApiPlain, buf.get(), len, m_dwDstNode, m_dwSrcIID, 0, 2000);
   // The login's envelope carries the digest: no copy stays behind.
   OPENSSL_cleanse(buf.get(), len);
   if (rc != 0) {
-    mtLogError(kFSetMdl, "[CMtBaseFSet::PostPlain] post failed, MsgID=%s DstIID=%d DstNode=%d SrcIID=%d",
-               msg.GetMsgId().c_str(), int(dstIID), int(m_dwDstNode), int(m_dwSrcIID));
+    MT_LOG_ERROR(kFSetMdl, "[CMtBaseFSet::PostPlain] post failed, MsgID=%s DstIID=%d DstNode=%d SrcIID=%d",
+                 msg.GetMsgId().c_str(), int(dstIID), int(m_dwDstNode), int(m_dwSrcIID));
     return GetErrCode(8);
   }
   return 0;
@@ -242,16 +247,16 @@ void CMtBaseFSet::HandShakeReq() {
   req.SetMsgId(ev::Ev_MT_BLL_HandShake_Req);
   (void)PostPlain(req, m_dwDstIID);
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::HandShakeReq] DstID:%d, DstNode:%d, SrcId:%d ", int(m_dwDstIID),
-            int(m_dwDstNode), int(m_dwSrcIID));
+              int(m_dwDstNode), int(m_dwSrcIID));
   if (MtApiSetSessionTimer(SessionId(), kMtApiHandShakeTimer, kMtApiHandShakeMs) != 0) {
-    mtLogError(kFSetMdl, "[CMtBaseFSet::HandShakeReq] timer %u not started, SessionID=%d", unsigned(kMtApiHandShakeTimer),
-               int(SessionId()));
+    MT_LOG_ERROR(kFSetMdl, "[CMtBaseFSet::HandShakeReq] timer %u not started, SessionID=%d",
+                 unsigned(kMtApiHandShakeTimer), int(SessionId()));
   }
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::HandShakeReq]");
 }
 
 void CMtBaseFSet::FailLogin(const char* why) {
-  mtLogWarn(kFSetMdl, "[CMtBaseFSet::FailLogin] login of SessionID=%d ended: %s", int(SessionId()), why);
+  MT_LOG_WARN(kFSetMdl, "[CMtBaseFSet::FailLogin] login of SessionID=%d ended: %s", int(SessionId()), why);
   m_dwLoginState = 0;
   TMtcLoginRet_Api ret;
   std::memset(&ret, 0, sizeof ret);
@@ -269,13 +274,14 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* hs = msg != nullptr ? msg->GetBody<mt::THandShakeParam>(0) : nullptr;
   if (hs == nullptr) return 1;
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp], enc_type=%d, digest_type=%d, pubpri_type=%d",
-            int(hs->enc_type()), int(hs->digest_type()), int(hs->pubpri_type()));
+              int(hs->enc_type()), int(hs->digest_type()), int(hs->pubpri_type()));
   FSetDumpHex("nonce", hs->nonce());
   FSetDumpHex("pk", hs->pk());
   (void)MtApiKillSessionTimer(SessionId(), kMtApiHandShakeTimer);
 
-  if (!mt::EmClientAppType_IsValid(int(m_tLoginParam.emAppType)) ||
-      !mt::EmAuthType_IsValid(int(m_tLoginParam.emMode))) {
+  // The end markers (10, 3) are no client kind: a set without parameters
+  // (or whose session ended) has nothing to log in with.
+  if (m_tLoginParam.emAppType >= kFSetAppEnd || m_tLoginParam.emMode >= kFSetAuthEnd) {
     FailLogin("app type or mode outside its enumeration");
     return 1;
   }
@@ -346,7 +352,7 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t rc = PostPlain(req, m_dwDstIID);
   if (auto* sent = req.GetMutableBody<mt::TMtcLoginParam>(0)) FSetWipeString(*sent->mutable_digest_pwd());
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp] user_name=%s, app_type=%d, auth_type=%d",
-            login.user_name().c_str(), int(login.app_type()), int(login.auth_type()));
+              login.user_name().c_str(), int(login.app_type()), int(login.auth_type()));
   FSetDumpHex("conce", login.cnonce());
   // The wrapped key is key material: only its length is logged.
   MT_LOG_INFO(kFSetMdl, "enc_key: (%u bytes)", unsigned(login.enc_key().size()));
@@ -409,8 +415,7 @@ uint32_t CMtBaseFSet::OnNewMtcLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t srcNode)
     ForgetKey();
   }
   SyncSessionInfo();
-  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] %s",
-            DescribeRecord(*r, {.single_line = true}).c_str());
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] %s", DescribeRecord(*r, {.single_line = true}).c_str());
   return 1;
 }
 
@@ -423,10 +428,9 @@ uint32_t CMtBaseFSet::OnMTCLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   } else {
     m_dwLoginState = 0;
   }
-  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp]  %d ................\n",
-            int(r->user_info().mtc_type()));
-  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp] exist = %d,cnt = %d,time = %d \n",
-            int(r->user_is_exist()), int(r->user_login_error_count()), int(r->user_login_time()));
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp]  %d ................\n", int(r->user_info().mtc_type()));
+  MT_LOG_INFO(kFSetMdl, "[CMtUser::OnMTCLogin_Rsp] exist = %d,cnt = %d,time = %d \n", int(r->user_is_exist()),
+              int(r->user_login_error_count()), int(r->user_login_time()));
   TMtcLoginRet_Api ret;
   std::memset(&ret, 0, sizeof ret);
   ret.dwResult = m_dwLoginState;
@@ -456,7 +460,7 @@ uint32_t CMtBaseFSet::OnHaveBeenKicked_Ntf(CMtMsg* msg, uint32_t, uint32_t srcNo
   buf->wLen = sizeof info;
   (void)PostMsgToObserver(kMtApiEvKicked, *buf);
   MT_LOG_INFO(kFSetMdl, "[CMtUser::OnHaveBeenKicked_Ntf] localName=%s, local_emAppType=%d, kicker_name=%s",
-            info.tLocalInfo.achUserName, int(info.tLocalInfo.emAppType), info.tKickerInfo.achUserName);
+              info.tLocalInfo.achUserName, int(info.tLocalInfo.emAppType), info.tKickerInfo.achUserName);
   return 1;
 }
 
@@ -476,7 +480,7 @@ uint32_t CMtBaseFSet::OnGetMTVersionInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t src
   (void)Pb2Api_GetMTVersionInfo(list, &rsp->tMtcList);  // at most 16, the count clipped
   (void)PostMsgToObserver(kMtApiEvMtInfo, rsp.get(), nullptr, sizeof *rsp, 0);
   MT_LOG_INFO(kFSetMdl, "[CMtUser::OnGetMTVersionInfo_Rsp] achMtIP:%s, ptVerInfo: %s ", rsp->achMtIP,
-            DescribeRecord(*ver, {.single_line = true}).c_str());
+              DescribeRecord(*ver, {.single_line = true}).c_str());
   return 1;
 }
 
@@ -491,7 +495,7 @@ uint32_t CMtBaseFSet::GetMTInfoReq() {
 
 uint32_t CMtBaseFSet::ConnectMt(const TMtCreateSessionParam_Api& param) {
   if (!IsIdle()) {
-    mtLogError(kFSetMdl, "[CMtBaseFSet::ConnectMt]ERR_MTAPI_BS_ALREADY_CONNECTED\n");
+    MT_LOG_ERROR(kFSetMdl, "[CMtBaseFSet::ConnectMt]ERR_MTAPI_BS_ALREADY_CONNECTED\n");
     return GetErrCode(4);
   }
   char address[sizeof param.achMtIp + 1] = {};
@@ -503,7 +507,7 @@ uint32_t CMtBaseFSet::ConnectMt(const TMtCreateSessionParam_Api& param) {
   m_dwRemoteIp = node != 0 ? ip.s_addr : 0;
   SetDstNode(node);
   if (node == 0) {
-    mtLogError(kFSetMdl, "[CMtBaseFSet::ConnectMt]ERR_MTAPI_BS_CONNECT_FAILED\n");
+    MT_LOG_ERROR(kFSetMdl, "[CMtBaseFSet::ConnectMt]ERR_MTAPI_BS_CONNECT_FAILED\n");
     return GetErrCode(5);
   }
   (void)ZurNodeDiscCBRegQ(node, kMtAccessApp, SessionId());
@@ -535,9 +539,6 @@ int CMtBaseFSet::OnDisconnect_Ntf(CMessage*) {
   m_dwLoginState = 0;
   (void)MtApiKillSessionTimer(sessionId, kMtApiHandShakeTimer);
   WipeLoginParam();
-  m_tLoginParam.emAppType = kFSetAppEnd;
-  m_tLoginParam.emMode = kFSetAuthEnd;
-  m_tLoginParam.wPort = kFSetDefaultPort;
   ClearSessionInfo();
   {
     // The delivery holds its own reference: the set outlives the release.

@@ -79,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (keyType != 0 && (mode & 4) != 0) {
     std::vector<uint8_t> sealed(content.size() + 32);
     uint32_t sealedLen = uint32_t(sealed.size());
-    const int ok = keyType == 2 ? mtAesCbcCode(g_key, content.data(), uint32_t(content.size()), sealed.data(),
-                                               &sealedLen, 1)
-                                : encrypt::mtGenSM4Code(g_key, content.data(), uint32_t(content.size()),
-                                                        sealed.data(), &sealedLen, 1);
+    const int ok =
+        keyType == 2
+            ? mtAesCbcCode(g_key, content.data(), uint32_t(content.size()), sealed.data(), &sealedLen, 1)
+            : encrypt::mtGenSM4Code(g_key, content.data(), uint32_t(content.size()), sealed.data(), &sealedLen, 1);
     if (ok != 1 || sealedLen > kMtMsgMaxLen) return 0;
     sealed.resize(sealedLen);
     content.swap(sealed);
