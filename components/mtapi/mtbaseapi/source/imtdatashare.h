@@ -14,7 +14,10 @@
 // imtdatashare_getters.inc.
 
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapi/mtapi_cfgset.h"  // the by-value argument structs of the setters
 #include "mtapi/mtapi_structs.h"
+
+class CMtMsg;
 
 class IMtDataShare : public IMtApiIF {
  public:

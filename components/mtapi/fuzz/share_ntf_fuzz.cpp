@@ -1,0 +1,54 @@
+// A configuration notification as the data share's handlers take it from a
+// peer: the first byte picks one of the bound names, the rest is the bus
+// envelope (mt.TMessage) whose bodies the handler reads. The observer reads
+// every byte it is handed, so a payload cut short or laid out past its
+// length shows under the sanitizers.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imtdatashare.h"
+#include "mtapi_factory.h"
+#include "mtmsg/mtmsg.h"
+
+namespace {
+
+IMtDataShare* g_share = nullptr;
+std::vector<std::string>* g_names = nullptr;
+volatile uint8_t g_sink = 0;
+
+uint32_t ShareNtfFuzzObserver(uint32_t, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
+  const auto* a = static_cast<const uint8_t*>(p1);
+  const auto* b = static_cast<const uint8_t*>(p2);
+  for (uint32_t i = 0; a && i < len1; ++i) g_sink = g_sink ^ a[i];
+  for (uint32_t i = 0; b && i < len2; ++i) g_sink = g_sink ^ b[i];
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The local data share as the factory makes it (its Init binds the base
+  // handlers); kept for the whole run.
+  int appType = 0;
+  IMtApiIF* obj = NewMtLocDataShare(&appType);
+  (void)obj->Init(&appType);
+  void* out = nullptr;
+  if (obj->QueryInterface(IID_IMtDataShare, &out, 0) != 0) return 1;
+  g_share = static_cast<IMtDataShare*>(out);
+  g_share->SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
+  g_share->SetNotifyCallback(&ShareNtfFuzzObserver);
+  g_names = new std::vector<std::string>(g_share->GetMsgNames());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > kMtMsgMaxLen + 1 || g_names->empty()) return 0;
+  CMtMsg msg;
+  (void)msg.Decode(data + 1, uint16_t(size - 1));  // whatever was read is handled
+  msg.SetMsgId((*g_names)[data[0] % g_names->size()]);
+  (void)g_share->HandleMsg(&msg, 0, 0);
+  return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A real data store (server on an ephemeral loopback port in a temporary
+// directory, the process's clients pointed at it) and one local data share
+// made by the factory, reached as IMtDataShare.
+
+#include <gtest/gtest.h>
+
+#include <google/protobuf/message_lite.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "mtapi/mtapi_imtobject.h"
+#include "mtdsc/mtdsc.h"
+#include "mtapi_factory.h"
+#include "mtdss/mtdss.h"
+#include "mtlocdateshare.h"
+#include "zurtest/temp_dir.h"
+
+class ShareGetStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = zurtest::MakeTempDir("share_get");
+    ASSERT_FALSE(dir_.empty());
+    uint16_t port = 0;
+    ASSERT_EQ(InitDSS(&port, dir_.c_str()), 1);
+    InitMtDsc(port);
+    // As the factory makes it: new object, Init, the first reference
+    // through QueryInterface.
+    int appType = 0;
+    IMtApiIF* obj = NewMtLocDataShare(&appType);
+    ASSERT_NE(obj, nullptr);
+    (void)obj->Init(&appType);
+    void* ds = nullptr;
+    ASSERT_EQ(obj->QueryInterface(IID_IMtDataShare, &ds, 0), 0u);
+    share_ = static_cast<IMtDataShare*>(ds);
+  }
+  void TearDown() override {
+    if (share_ != nullptr) {
+      share_->Release();
+    }
+    mtDscSetReInit(0);
+    mtDscQuit();
+    QuitDSS();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Stores a record under a key, as the terminal's services do.
+  void Store(const char* key, const google::protobuf::MessageLite& record) {
+    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
+  }
+
+  std::string dir_;
+  IMtDataShare* share_ = nullptr;
+};
