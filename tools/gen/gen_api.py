@@ -35,7 +35,12 @@ What the model offers a stage (read only):
                                    .name, .size (bytes, computed), .header
                                    ("mtapi/apistruct_structcfg.h"), .record
                                    ("mt.TNetAddr" or None), .family
-                                   ("structcfg"), .members [Member]
+                                   ("structcfg"), .members [Member], .empty
+                                   [(member, number)] (its non-zero empty form)
+                                   Member: .name, .ctype ("char[129]"), .base
+                                   ("char"), .dims ([129]), .field (or None),
+                                   .kind ("text"), .args (["129"]), .way
+                                   ("both" / "in" / "out")
   model.converters                 {converter name: Conv}; Conv has .name,
                                    .direction ("pb2api" / "api2pb"), .record
                                    ("mt.TNetAddr"), .struct ("TNetAddr_Api"),
@@ -264,6 +269,10 @@ class Model:
                 self._member_row(where, current, cols)
         for s in self.structs.values():
             self._check_struct(s)
+            for member, _ in s.empty:
+                m = next((x for x in s.members if x.name == member), None)
+                if m is None or m.base in ("char",) or m.dims or m.base in self.structs:
+                    raise GenError(s.where, "%s: the empty form sets %r, which is no integer member" % (s.name, member))
         self._layout()
         self._families()
 
@@ -285,6 +294,13 @@ class Model:
             size = int(cols[2])
         tag = cols[4] if len(cols) > 4 and cols[4] not in ("", "-") else None
         s = Struct(where, name, record, size, tag)
+        s.empty = []
+        if len(cols) > 5 and cols[5] not in ("", "-"):
+            for item in cols[5].split(","):
+                member, eq, value = item.partition("=")
+                if not eq or not re.match(r"^-?\d+$", value):
+                    raise GenError(where, "%s: empty form %r is not member=number" % (name, item))
+                s.empty.append((member, int(value)))
         self.structs[name] = s
         for spec in cols[3].split() if cols[3] != "-" else []:
             spec, _, conv_record = spec.partition("=")
@@ -602,6 +618,11 @@ def header_text(model, family):
             out.append(member_decl(m))
         out.append("}%s;" % ((" " + n) if s.tag else ""))
         out.append("static_assert(sizeof(%s) == %d, \"%s is %d bytes\");" % (n, s.size, n, s.size))
+        if s.empty:
+            values = dict(s.empty)
+            inits = ", ".join(".%s = %s" % (m.name, values[m.name] if m.name in values else "{}") for m in s.members)
+            out.append("// The empty form: zeros and empty texts but for these members.")
+            out.append("inline constexpr %s kEmpty%s{%s};" % (n, n[:-4] if n.endswith("_Api") else n, inits))
         out.append("")
     convs = [c for c in sorted(model.converters.values(), key=lambda c: c.name)
              if model.structs[c.struct].family == family]

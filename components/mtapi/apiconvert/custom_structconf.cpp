@@ -2,7 +2,11 @@
 
 #include "apiconv_custom.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "apiconv_util.h"
 #include "structconf.pb.h"
@@ -139,6 +143,28 @@ int In_TTerStatus_Api_tVideoinfo(const mt::TTerStatus& src, TTerStatus_Api& dst)
   return 1;
 }
 
+// ---- make-call: the members to call (at most 256 addresses), and the rate,
+// which is the conference's bit rate too. A make-call always asks to create
+// a call.
+
+int Out_TMtCallParam_Api_atMtList(const TMtCallParam_Api& src, mt::TMtCallParam* dst) {
+  int ok = 1;
+  const uint32_t n = std::min<uint32_t>(src.wMtListNum, 256);
+  mt::TRpMtAddr* list = dst->mutable_mt_list();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (::Api2Pb_TMtAddr(&src.atMtList[i], list->add_mt_addr()) == 0) ok = 0;
+  }
+  return ok;
+}
+
+int Out_TMtCallParam_Api_wCallRate(const TMtCallParam_Api& src, mt::TMtCallParam* dst) {
+  dst->set_call_rate(src.wCallRate);
+  dst->mutable_conf_base_info()->set_conf_bitrate(src.wCallRate);
+  dst->set_call_type(mt::emCreate);
+  dst->set_bcreate_conf(true);
+  return 1;
+}
+
 }  // namespace apicustom
 
 // The receive streams: members 0 to 2 of each entry, at most 3 entries.
@@ -190,17 +216,227 @@ int Pb2Api_TMutiChanDsInfo(const mt::TMutiChanDsInfo* src, TMutiChanDsInfo_Api* 
   return 1;
 }
 
-// The make-call and create-conference requests belong to the conference
-// object, which is not built yet: their requests are refused, never sent
-// half converted.
-int Api2Pb_TMtCallParam(const TMtCallParam_Api* src, mt::TMtCallParam* dst) {
-  (void)src;
-  (void)dst;
-  return 0;
+// ---- the create-conference request
+
+namespace {
+
+std::string ConvText(const char* text, size_t width) {
+  std::string out;
+  apiconv::AssignText(&out, text, width);
+  return out;
 }
 
+// Two members are the same when an account or name of one is the account or
+// name of the other (tested in this order: accounts, account and name, name
+// and account, names).
+bool SameMember(const TMTCreateConfMember_Api& a, const TMTCreateConfMember_Api& b) {
+  const std::string aAccount = ConvText(a.achAccount, sizeof(a.achAccount));
+  const std::string bAccount = ConvText(b.achAccount, sizeof(b.achAccount));
+  const std::string aName = ConvText(a.achName, sizeof(a.achName));
+  const std::string bName = ConvText(b.achName, sizeof(b.achName));
+  return aAccount == bAccount || aAccount == bName || aName == bAccount || aName == bName;
+}
+
+// The position of the first invited member that is the same as the entry, or -1.
+int InvitedIndex(const TMtCreateConfParam_Api& p, uint32_t invited, const TMTCreateConfMember_Api& entry) {
+  for (uint32_t i = 0; i < invited; ++i) {
+    if (SameMember(p.atMtList[i], entry)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+template <typename Add>
+void IndexList(const TMtCreateConfParam_Api& p, uint32_t invited, const TMTCreateConfMember_Api* list, uint32_t count,
+               Add add) {
+  const uint32_t n = std::min<uint32_t>(count, 192);
+  for (uint32_t k = 0; k < n; ++k) {
+    const int index = InvitedIndex(p, invited, list[k]);
+    if (index >= 0) {
+      add(static_cast<uint32_t>(index));
+    }
+  }
+}
+
+template <typename E>
+bool SetEnum(int32_t value, bool (*valid)(int), E* out) {
+  if (!valid(value)) return false;
+  *out = static_cast<E>(value);
+  return true;
+}
+
+}  // namespace
+
 int Api2Pb_TMtCreateConfParam(const TMtCreateConfParam_Api* src, mt::TMtCreateConfParam* dst) {
-  (void)src;
-  (void)dst;
-  return 0;
+  if (src == nullptr || dst == nullptr) return 0;
+  const TMtCreateConfParam_Api& p = *src;
+  int ok = 1;
+  // 1-3: the conference's own settings
+  apiconv::AssignText(dst->mutable_conf_pwd(), p.achConfPwd, sizeof(p.achConfPwd));
+  apiconv::AssignText(dst->mutable_conf_name(), p.achConfName, sizeof(p.achConfName));
+  dst->set_conf_duration(p.dwConfDuration);
+  dst->set_conf_bitrate(p.dwConfBitrate);
+  dst->set_open_mode(mt::EmMtOpenMode_IsValid(p.emOpenMode) ? static_cast<mt::EmMtOpenMode>(p.emOpenMode)
+                                                            : mt::emMt_OPEN);
+  dst->set_release_mode(mt::emCONF_RELEASEMODE_NOMT);
+  dst->set_is_all_init_dumb(p.bIsAllInitDumb != 0);
+  mt::EmEncryptArithmetic encrypt;
+  if (SetEnum(p.emConfEncrypt, mt::EmEncryptArithmetic_IsValid, &encrypt)) {
+    dst->set_conf_encrypt(encrypt);
+  } else {
+    ok = 0;
+  }
+  apiconv::AssignText(dst->mutable_enckey(), p.achEnckey, sizeof(p.achEnckey));
+  dst->set_is_satdcast_mode(p.tIsSatdcastMode.bEnable != 0);
+  dst->set_min_bitrate_for_opus(8);
+  dst->set_max_bitrate_for_opus(16);
+  dst->set_is_public_conf(p.bIsPublicConf != 0);
+  dst->set_is_port_mode(p.dwIsPortMode == 1);
+  dst->set_is_conf_nodisturb(p.dwIsConfNodisturb == 1);
+  dst->set_calltimes(p.dwCalltimes);
+  dst->set_callinterval(p.dwCallinterval);
+  dst->set_is_callchase(p.bIsCallChase != 0);
+  mt::EmRestVideoQuality quality;
+  if (SetEnum(p.emVideoQuality, mt::EmRestVideoQuality_IsValid, &quality)) {
+    dst->set_video_quality(quality);
+  } else {
+    ok = 0;
+  }
+  mt::EmMtDualMode dual;
+  if (SetEnum(p.emDualMode, mt::EmMtDualMode_IsValid, &dual)) {
+    dst->set_dual_mode(dual);
+  } else {
+    ok = 0;
+  }
+  dst->set_cascademode(p.dwCascademode);
+  dst->set_is_cascadeupload(p.bIsCascadeupload != 0);
+  dst->set_is_cascadereturn(p.bIsCascadereturn != 0);
+  dst->set_cascadereturnpara(p.dwCascadereturnpara);
+  {
+    const std::string addr = ConvText(p.tMulticastaddr.achMulticastAddr, sizeof(p.tMulticastaddr.achMulticastAddr));
+    in_addr parsed{};
+    const uint32_t ip = inet_aton(addr.c_str(), &parsed) != 0 ? parsed.s_addr : INADDR_NONE;
+    dst->mutable_multicastaddr()->set_ip(ip);
+    dst->mutable_multicastaddr()->set_port(p.tMulticastaddr.dwPort);
+    dst->set_is_multicastenable(p.tMulticastaddr.bEnable != 0);
+  }
+  // 4: the invited members, in order
+  const uint32_t invited = std::min<uint32_t>(p.dwMtListNum, 192);
+  mt::TRpMtAddr* list = dst->mutable_mt_list();
+  for (uint32_t i = 0; i < invited; ++i) {
+    Api2Pb_TMtAddr_2(&p.atMtList[i], list->add_mt_addr());
+  }
+  // 5-6: lists of invited members by their position
+  IndexList(p, invited, p.atVipList, p.dwVipListNum, [dst](uint32_t i) { dst->add_vip_list(i); });
+  IndexList(p, invited, p.atCallChaselist, p.dwCallChaselistNum, [dst](uint32_t i) { dst->add_call_chaselist(i); });
+  // 7: the mix
+  if (p.bVoiceActivation != 0) {
+    dst->set_mix_vacinterval(p.dwMixVacinterval);
+    if (p.emMixMode == 0) {
+      dst->set_mix_mode(mt::emMcuVacMix);
+    } else if (p.emMixMode == 1) {
+      dst->set_mix_mode(mt::emMcuVacWholeMix);
+    }
+  } else {
+    mt::EmMtMixType mix;
+    if (SetEnum(p.emMixMode, mt::EmMtMixType_IsValid, &mix)) {
+      dst->set_mix_mode(mix);
+    } else {
+      ok = 0;
+    }
+  }
+  IndexList(p, invited, p.atMixList, p.dwMixListNum, [dst](uint32_t i) { dst->add_mix_list(i); });
+  // 8: polling
+  {
+    mt::TMtMiniPollInfo* poll = dst->mutable_poll_info();
+    const TMTCreateConfPoll_Api& in = p.tPollInfo;
+    if (in.bEnable != 0) {
+      poll->set_media_mode(in.bSpeaker != 0 ? mt::emPOLL_MODE_SPEAKER : mt::emOLL_MODE_VIDEO);
+      poll->set_poll_num(in.dwNum);
+      poll->set_keep_time(in.dwInterval);
+      IndexList(p, invited, in.atMemberList, in.dwMemberCount, [poll](uint32_t i) { poll->add_poll_mt(i); });
+    } else {
+      poll->set_media_mode(mt::emPOLL_MODE_NONE);
+    }
+  }
+  // 9: the video mix
+  {
+    mt::TMtMiniVmpParam* vmp = dst->mutable_vmp_param();
+    const TMTCreateConfVmp_Api& in = p.tVmpParam;
+    if (in.bEnable != 0) {
+      mt::EmMtVmpStyle style;
+      if (in.emStyle > 1) {
+        if (SetEnum(in.emStyle, mt::EmMtVmpStyle_IsValid, &style)) {
+          vmp->set_vmp_style(style);
+        } else {
+          ok = 0;
+        }
+        vmp->set_vmp_mode(mt::emMt_VMP_MODE_CTRL);
+      } else {
+        vmp->set_vmp_style(mt::emMt_VMP_STYLE_DYNAMIC);
+        vmp->set_vmp_mode(mt::emMt_VMP_MODE_AUTO);
+      }
+    } else {
+      vmp->set_vmp_mode(mt::emMt_VMP_MODE_NONE);
+    }
+    vmp->set_is_add_mmbalias(in.bShowMTName != 0);
+    vmp->set_is_vmp_brdst(in.bIsBroadcast != 0);
+    vmp->set_keep_poll_time(p.tPollInfo.dwInterval);
+    vmp->set_poll_num(p.tPollInfo.dwNum);
+    vmp->set_is_voice_hint(in.bVoiceHint != 0);
+    const uint32_t n = std::min<uint32_t>(in.dwMemberCount, 192);
+    for (uint32_t k = 0; k < n; ++k) {
+      TMTCreateConfMember_Api probe{};
+      std::memcpy(probe.achName, in.atMemberList[k].achName, sizeof(probe.achName));
+      std::memcpy(probe.achAccount, in.atMemberList[k].achAccount, sizeof(probe.achAccount));
+      const int index = InvitedIndex(p, invited, probe);
+      if (index < 0) continue;
+      mt::TMtMiniVMPMember* member = vmp->add_vmp_member();
+      member->set_member(static_cast<uint32_t>(index));
+      mt::EmMtVMPMmbType type;
+      if (SetEnum(in.atMemberList[k].emFollowType, mt::EmMtVMPMmbType_IsValid, &type)) {
+        member->set_member_type(type);
+      } else {
+        ok = 0;
+      }
+      member->set_mem_index(in.atMemberList[k].dwIndex);
+    }
+  }
+  // 10: formats (entry 0 of each list), speaker and chairman
+  {
+    const TMTVideoFormatList_Api& v = p.atVidFormat[0];
+    mt::EmVidFormat format;
+    if (SetEnum(v.emVideoFormat, mt::EmVidFormat_IsValid, &format)) dst->set_vid_format(format); else ok = 0;
+    dst->set_h264_profile(mt::EmH264Profile_IsValid(v.emVideoProfile) ? static_cast<mt::EmH264Profile>(v.emVideoProfile)
+                                                                      : static_cast<mt::EmH264Profile>(1));
+    mt::EmMtResolution res;
+    if (SetEnum(v.emResolution, mt::EmMtResolution_IsValid, &res)) dst->set_vid_res(res); else ok = 0;
+    dst->set_vid_fps(v.dwFrame);
+    const TMTDualFormatList_Api& d = p.atAssvidFormat[0];
+    if (SetEnum(d.emVideoFormat, mt::EmVidFormat_IsValid, &format)) dst->set_assvid_format(format); else ok = 0;
+    if (SetEnum(d.emResolution, mt::EmMtResolution_IsValid, &res)) dst->set_assvid_res(res); else ok = 0;
+    dst->set_assvid_fps(d.dwFrame);
+    const TMTAudioFormatList_Api& a = p.atAudFormat[0];
+    mt::EmAudFormat aud;
+    if (SetEnum(a.emAudioFormat, mt::EmAudFormat_IsValid, &aud)) dst->set_aud_format(aud); else ok = 0;
+    mt::EmAacChnlNum chnl;
+    if (SetEnum(a.emAaccnnlNum, mt::EmAacChnlNum_IsValid, &chnl)) dst->set_chnl_num(chnl); else ok = 0;
+  }
+  Api2Pb_TMtAddr_2(&p.tSpeaker, dst->mutable_speaker());
+  Api2Pb_TMtAddr_2(&p.tChairman, dst->mutable_chairman());
+  // 11: recording
+  {
+    mt::TMtAutorecattrb rec;
+    rec.set_autorec(p.tAutorecord.bEnable != 0);
+    rec.set_isrecmainvideo(p.tAutorecord.bMain != 0);
+    rec.set_isrecdstream(p.tAutorecord.bDoubleFlow != 0);
+    rec.set_publishmode(p.tAutorecord.bPublish != 0 ? 1 : 0);
+    dst->mutable_autorecord()->MergeFrom(rec);
+  }
+  // 12
+  dst->set_is_onereforming(p.bIsOnereforming != 0);
+  apiconv::AssignText(dst->mutable_conf_e164(), p.achConfE164, sizeof(p.achConfE164));
+  dst->set_max_joined_mt(p.dwMaxJoinedMt == 1 ? 4 : p.dwMaxJoinedMt == 2 ? 8 : 192);
+  return ok;
 }

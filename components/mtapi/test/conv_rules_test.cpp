@@ -358,6 +358,31 @@ TEST(ConvCore, ControlClientTextsCutAt32) {
   EXPECT_EQ(std::string(32, 'u'), api.achUserName);
 }
 
+// The empty control client: empty texts, application type 10,
+// authentication type 3.
+TEST(ConvCore, EmptyControlClient) {
+  static_assert(kEmptyMtcBaseInfo.emAppType == 10);
+  static_assert(kEmptyMtcBaseInfo.emAuthType == 3);
+  EXPECT_EQ('\0', kEmptyMtcBaseInfo.achIp[0]);
+  EXPECT_EQ('\0', kEmptyMtcBaseInfo.achUserName[0]);
+}
+
+// A make-call always asks to create a call; its addresses clip at 256 and
+// its rate is the conference's bit rate too.
+TEST(ConvCore, MakeCallRequest) {
+  auto* api = new TMtCallParam_Api{};
+  api->wMtListNum = 300;
+  api->wCallRate = 2048;
+  mt::TMtCallParam record;
+  EXPECT_EQ(1, Api2Pb_TMtCallParam(api, &record));
+  EXPECT_EQ(mt::emCreate, record.call_type());
+  EXPECT_TRUE(record.bcreate_conf());
+  EXPECT_EQ(256, record.mt_list().mt_addr_size());
+  EXPECT_EQ(2048u, record.call_rate());
+  EXPECT_EQ(2048u, record.conf_base_info().conf_bitrate());
+  delete api;
+}
+
 TEST(ConvCore, ControlClientListClipsAt16) {
   mt::TMtcBaseInfoList record;
   for (int i = 0; i < 20; ++i) {
