@@ -294,6 +294,9 @@ def generate(model):
             convrec = f'"{conv.record}"'
             if recs and recs[0] != conv.record:
                 raise err(r.line, f'{r.conv} reads {conv.record}, not {recs[0]}')
+            have = model.messages[r.notification]
+            if have and have[0] != conv.record:
+                raise err(r.line, f'{r.notification} carries {have[0]} in tables/messages.tsv; {r.conv} reads {conv.record}')
         logs = _logs(r, err, recs, model, setter=False)
         ntf_out.append((r, dict(recs=recs, nbodies=nbodies, conv=r.conv if conv else None, convrec=convrec,
                                 size=size, payload=payload, fields=fields, ev=ev, logs=logs), None))
@@ -371,15 +374,15 @@ def _logs(r, err, recs, model, setter):
                 if m.group(3) not in model.records[recs[b]]:
                     raise err(r.line, f'log argument {x}: {recs[b]} has no field {m.group(3)}')
                 kind = {'ip4': 'kIp4', 'count': 'kCount', 'len': 'kLength', None: 'kField'}[m.group(1)]
-                items.append(f'{{ShareLa::{kind}, {b}, "{m.group(3)}"}}')
+                items.append(f'{{ShareLa::{kind}, {b}, "{m.group(3)}", 0, 0}}')
                 continue
             m = re.match(r'^text:(\d+)$', x)
             if m:
-                items.append(f'{{ShareLa::kText, {m.group(1)}, nullptr}}')
+                items.append(f'{{ShareLa::kText, {m.group(1)}, nullptr, 0, 0}}')
                 continue
             m = re.match(r'^v(\d+)$', x)
             if m:
-                items.append(f'{{ShareLa::kPayload, {m.group(1)}, nullptr}}')
+                items.append(f'{{ShareLa::kPayload, {m.group(1)}, nullptr, 0, 0}}')
                 continue
             raise err(r.line, f'log argument "{x}" unknown')
         out.append((when, r.logmod, t, items))

@@ -35,9 +35,6 @@ endif()
 # The generic routines are the data share's only source that sees protobuf:
 # kept out of the unity batches so that no other source does.
 set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# It holds a weak stand-in for the API core's session lookup: never in one
-# unity source with the core's definition.
-set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare_entry.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # ---- getters (stage getters): shareB's block
 # The pure getters of IMtDataShare, the local share's overrides and row
@@ -63,8 +60,11 @@ if(EXISTS ${MTAPI_GEN_TOOL})
   set_source_files_properties(${MTAPI_GEN_DIR}/mtlocdateshare_rows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgget.cpp
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
-# The local share's generic routines are its only source that sees protobuf.
+# The local share's generic routines are its only source that sees protobuf;
+# its frame defines the factory's constructor, which the core's stubs hold a
+# weak stand-in of (a unity batch with both would define it twice).
 set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/mtlocdateshare_generic.cpp
+                            ${MTAPI_DIR}/mtbaseapi/source/mtlocdateshare.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The getter tests reach CMtLocDataShare through the library's private
 # headers (the test target is made after this fragment, hence deferred).

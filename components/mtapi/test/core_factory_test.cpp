@@ -61,8 +61,6 @@ TEST(CoreFactory, EveryClassIsMadeWithOneReferenceAndAnswersItsIdAndTheRoot) {
   int appType = 0;
   for (const CoreClassRow& c : kCoreClasses) {
     SCOPED_TRACE(c.name);
-    // The local data share is linked in with its getters (its own tests).
-    if (c.clsid == &CLSID_CMtLocDataShare) continue;
     IMtApiIF* obj = reinterpret_cast<IMtApiIF*>(1);
     ASSERT_EQ(CreateBaseObject(*c.clsid, &obj, &appType), 0u);
     ASSERT_NE(obj, nullptr);

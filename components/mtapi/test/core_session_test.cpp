@@ -21,8 +21,13 @@
 #include "mtapi/mtapi.h"
 #include "mtapi_app.h"
 #include "mtapi_baseapi.h"
+#include "mtbaseapi.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "structcommon.pb.h"
 #include "zur/node.h"
+#include "zur/shell.h"
 #include "zur/zur.h"
 
 namespace coretest {
@@ -433,6 +438,12 @@ TEST_F(CoreSessionTest, EntryFunctionsReadTheTableWhileSessionsComeAndGo) {
           if (o->GetErrCode(10) == 10100010u) ++found;
           o->Release();
         }
+        // The configuration entry functions' way in.
+        if (IMtFSet* set = MtApiFindSessionFSet(1)) {
+          void* share = nullptr;
+          if (set->QueryInterface(IID_IMtDataShare, &share, 0) == 0) static_cast<IMtApiIF*>(share)->Release();
+          set->Release();
+        }
         (void)CheckBsSession(1);
         std::this_thread::yield();
       }
@@ -454,6 +465,170 @@ TEST_F(CoreSessionTest, EntryFunctionsReadTheTableWhileSessionsComeAndGo) {
   stop = true;
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(CheckBsSession(1), 1u);
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+// ---- on the API task ------------------------------------------------------------
+
+std::atomic<uint32_t> g_coreTaskDestroy{0};
+std::atomic<uint32_t> g_coreTaskCount{0};
+std::atomic<bool> g_coreTaskHeld{false};
+void CoreReenterOnTask(uint32_t eventId, uint16_t sessionId) {
+  if (eventId != 1025) return;
+  g_coreTaskHeld = MtApiLockHeldHere();
+  g_coreTaskDestroy = ZrtMt_DestroySession(sessionId);
+  g_coreTaskCount = ZrtMt_GetSessionNum();
+}
+
+std::vector<uint32_t> g_corePkgSessions;
+int CoreTaskPackage(CMtMsg* msg, uint32_t, uint32_t, uint32_t sessionId) {
+  if (msg != nullptr && msg->GetMsgId() == ev::Ev_MT_BLL_NewMtcLogin_Rsp) g_corePkgSessions.push_back(sessionId);
+  return 1;
+}
+
+// Posts the login's answer to session 1's instance as the gateway does.
+void CoreSendLoginOk(mtbustest::FakePeer& access) {
+  mt::TMtcLoginRet ret;
+  ret.set_result(true);
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
+  msg.AddBody(ret);
+  std::string bytes;
+  msg.Encode(bytes);
+  ASSERT_EQ(access.PostRaw(0x6E0001, EV_MTMSG, bytes.data(), uint16_t(bytes.size())), 0);
+}
+
+TEST_F(CoreSessionTest, TheObserverOnTheApiTaskGetsOneFromALockingBaseFunction) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  bus_.RunUntilIdle();
+  CoreObserver::SetReentry(&CoreReenterOnTask);
+  CoreSendLoginOk(access_);
+  ASSERT_TRUE(bus_.RunUntilIdle()) << "the API task never finished the delivery";
+  CoreObserver::SetReentry(nullptr);
+  EXPECT_EQ(CoreObserver::Count(1025), 1u);
+  EXPECT_TRUE(g_coreTaskHeld.load()) << "the observer ran inside the delivery";
+  EXPECT_EQ(g_coreTaskDestroy.load(), 1u);
+  EXPECT_EQ(g_coreTaskCount.load(), 1u);
+  EXPECT_EQ(CheckBsSession(1), 0u) << "the refused destroy left the session";
+  EXPECT_EQ(ZrtMt_DestroySession(1), 0u) << "from a caller's thread it works";
+}
+
+TEST_F(CoreSessionTest, ADeliveredMessageReachesThePackagesWithItsSession) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  {
+    CMtApiLockScope lock("core test package start");
+    ASSERT_TRUE(lock.Taken());
+    ASSERT_NE(MtBsApiObject(), nullptr);
+    EXPECT_EQ(MtBsApiObject()->RegPackage(MtGuid(0xC0DE0009, 0, 0, 0, 9), &CoreTaskPackage), 1);
+  }
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  bus_.RunUntilIdle();
+  g_corePkgSessions.clear();
+  CoreSendLoginOk(access_);
+  bus_.RunUntilIdle();
+  EXPECT_EQ(g_corePkgSessions, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(CoreObserver::Count(1025), 1u) << "the base set had it first";
+}
+
+TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  struct Row {
+    const TMtGuid* iid;
+    uint32_t result;
+  } rows[] = {{&IID_IMtCommon, 0}, {&IID_IMtUser, 0},          {&IID_IMtEntity, 0},
+              {&IID_IMtNetwork, 0}, {&IID_IMtAgent, 0},        {&IID_IMtserviceCtrl, 0},
+              {&IID_IMtServerLogin, 0}, {&IID_IMtBaseFSet, 0}, {&IID_IMtFSet, 1},
+              {&IID_IMtBaseApi, 1}};
+  for (const Row& r : rows) {
+    void* obj = nullptr;
+    EXPECT_EQ(QueryBsSessionIF(1, *r.iid, &obj), r.result) << std::hex << r.iid->data1;
+    if (obj == nullptr) continue;
+    auto* o = static_cast<IMtApiIF*>(obj);
+    void* again = nullptr;
+    EXPECT_EQ(o->QueryInterface(*r.iid, &again, 0), 0u) << "the object found is the one asked for";
+    if (again != nullptr) o->Release();
+    o->Release();
+  }
+  void* obj = nullptr;
+  EXPECT_EQ(QueryBsSessionIF(2, IID_IMtCommon, &obj), 1u) << "no session 2";
+
+  // The configuration entry functions' way to the set.
+  IMtFSet* set = MtApiFindSessionFSet(1);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->GetSrcIID(), 0x6E0001u);
+  set->Release();
+  EXPECT_EQ(MtApiFindSessionFSet(2), nullptr);
+  ASSERT_EQ(ZrtMt_DestroySession(1), 0u);
+  EXPECT_EQ(MtApiFindSessionFSet(1), nullptr);
+  ASSERT_EQ(ZrtMt_BSUninit(), 0u);
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 10100001u);
+  EXPECT_EQ(MtApiFindSessionFSet(1), nullptr) << "not initialised";
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, TheStartRegistersTheDebugCommands) {
+  const char* const commands[] = {"mtbaseapiver", "mtbaseapishow", "mtapihelp", "mtapiver"};
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  for (const char* c : commands) {
+    int result = -1;
+    EXPECT_EQ(ZurShellRunLine(c, &result), 0) << c;
+    EXPECT_EQ(result, 0) << c;
+  }
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, AVersionRequestInProcessGoesOutFromSessionOne) {
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  bus_.RunUntilIdle();
+  access_.Clear();
+  EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 0), 0u);
+  auto req = access_.Prepone(ev::Ev_MT_BLL_GetMTInfo_Req);
+  ASSERT_TRUE(req.Found());
+  EXPECT_EQ(req.Got().srcId, 0x6E0001u);
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 1u) << "the request's own set is gone again";
+  EXPECT_EQ(CheckBsSession(1), 0u);
+}
+
+TEST_F(CoreSessionTest, AVersionRequestToAnUnreachableTerminalFails) {
+  ASSERT_EQ(Init(1), 0u);
+  // Not an address: no node is tried at all.
+  EXPECT_EQ(bus_.Call([] { return ZrtMt_GetMtVersionInfoReq("not an address", 1); }), 10100005u);
+  EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 1), 10100011u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
 }
 

@@ -89,8 +89,6 @@ struct FsetRig {
     api.Put(1, set);
   }
   ~FsetRig() {
-    MtApiLock();
-    MtApiUnlock();
     MtApiAppStop();
     MtBaseFSetAllowLegacyLogin(false);
     if (set != nullptr) set->Release();

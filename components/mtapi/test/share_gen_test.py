@@ -73,6 +73,7 @@ class ShareGenTest(unittest.TestCase):
             ("datashare.tsv", ["set", "SetAudVolOutCfgCmd"], 13, "0.value,1.nosuch", "has no field nosuch"),
             ("datashare.tsv", ["ntf", "OnSetIPQoSCfg_Ntf"], 4, "TMTNat_Api", "fills TMTIPQoS_Api, not TMTNat_Api"),
             ("datashare.tsv", ["ntf", "OnSetIPQoSCfg_Ntf"], 8, "many", "is no number"),
+            ("datashare.tsv", ["ntf", "OnHD_SetAutoSleepCfg_Ntf"], 5, "Pb2Api_TMTHDImageNoise", "carries mt.TMTAutoSleep in tables/messages.tsv"),
             ("datashare.tsv", ["ntf", "OnSetSUSCfg_Ntf"], 1, "as 300", "is no handler before this row"),
             ("datashare.tsv", ["ntf", "OnSetMTUCfg_Ntf"], 12, "during:[x] y", "starts with entry:, pre: or post:"),
             ("datashare.tsv", ["set", "SetMTUCfgCmd"], 0, "get it", "is neither set nor ntf"),

@@ -24,7 +24,7 @@ constexpr ShareSetRow kShareSetMtu = {"SetMTUCfgCmd", "Ev_MT_BLL_SetMTUCfg_Cmd",
 
 constexpr const char* kShareSetVolR[] = {"mt.TU32", "mt.TBOOL32"};
 constexpr ShareField kShareSetVolF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}, {1, ShareFt::kB32, 1, 0, 4, "value"}};
-constexpr ShareLogArg kShareSetVolA[] = {{ShareLa::kField, 0, "value"}, {ShareLa::kField, 1, "value"}};
+constexpr ShareLogArg kShareSetVolA[] = {{ShareLa::kField, 0, "value", 0, 0}, {ShareLa::kField, 1, "value", 0, 0}};
 constexpr ShareLogLine kShareSetVolL[] = {
     {ShareLw::kBefore, "MDL_MTAPI_BS", "[SetAudVolOutCfgCmd]dwVolOut=%d,bSoft=%d", kShareSetVolA, 2}};
 constexpr ShareSetRow kShareSetVol = {"SetAudVolOutCfgCmd", "Ev_MT_BLL_SetAudVolOutCfg_Cmd", kShareSetVolR, 2,

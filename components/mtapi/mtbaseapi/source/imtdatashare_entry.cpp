@@ -2,18 +2,19 @@
 
 #include "imtdatashare_entry.h"
 
-#include "zur/log.h"
 #include "imtdatashare.h"
+#include "mtapi_baseapi.h"
+#include "zur/log.h"
 
-// Until the API core's session table links in, no session is known.
-__attribute__((weak)) IMtFSet* MtApiFindSessionFSet(uint32_t) { return nullptr; }
+IMtFSet* MtApiFindSessionFSet(uint32_t sessionId) {
+  void* out = nullptr;
+  if (QueryBsSessionIF(sessionId, IID_IMtApiIF, &out) != 0 || !out) return nullptr;
+  return static_cast<IMtFSet*>(static_cast<IMtApiIF*>(out));
+}
 
 ShareRef::ShareRef(uint32_t sessionId) {
-  IMtFSet* set = MtApiFindSessionFSet(sessionId);
-  if (!set) return;
   void* out = nullptr;
-  const uint32_t ret = set->QueryInterface(IID_IMtDataShare, &out, 0);
-  set->Release();
+  const uint32_t ret = QueryBsSessionIF(sessionId, IID_IMtDataShare, &out);
   if (ret != 0 || !out) {
     ZurPrintf(1, 0, "[MTAPI_DATASHARE_PROCESS_BGN] dwRet = %d, pcIMtDataShare = %p\n", ret, out);
     return;

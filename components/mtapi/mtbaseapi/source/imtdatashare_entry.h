@@ -4,9 +4,9 @@
 //   ShareRef s(dwSessionId);
 //   return s ? s->SetMTUCfgCmd(a0) : 1;
 //
-// The session table belongs to the API core: MtApiFindSessionFSet answers the
-// session's base function set with a reference (null for an unknown session
-// or an API not initialised), read under the table's reader lock.
+// The session's base function set is asked for IMtDataShare through the
+// API core's session table (QueryBsSessionIF, under the table's reader
+// lock); the reference is released when the call is done.
 
 #include <cstdint>
 
@@ -14,9 +14,10 @@
 
 class IMtDataShare;
 
+// The session's base function set with a reference (null for an unknown
+// session or an API not started): QueryBsSessionIF for the root id.
 IMtFSet* MtApiFindSessionFSet(uint32_t sessionId);
 
-// The session's data share, referenced for the call and released after it.
 class ShareRef {
  public:
   explicit ShareRef(uint32_t sessionId);

@@ -217,6 +217,8 @@ CMtApiLockScope::~CMtApiLockScope() {
 
 // ---- for the entry functions and the base set -----------------------------
 
+IMtBaseApi* MtBsApiObject() { return g_bIsBsApiInited ? g_pcMtBsApiIF : nullptr; }
+
 uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out) {
   if (out == nullptr) return 1;
   std::shared_lock<CSessionTableLock> g(g_tableLock);
@@ -226,6 +228,14 @@ uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out) {
   if (set->QueryInterface(iid, &p, 0) != 0 || p == nullptr) return 1;
   *out = p;
   return 0;
+}
+
+IMtFSet* MtApiFindSessionFSet(uint32_t sessionId) {
+  std::shared_lock<CSessionTableLock> g(g_tableLock);
+  IMtApiIF* set = nullptr;
+  if (CheckLocked(sessionId, &set) != 0) return nullptr;
+  set->AddRef();
+  return static_cast<IMtFSet*>(set);  // every entry is a base function set
 }
 
 void MtBsApiSessionLost(uint32_t sessionId) {

@@ -23,12 +23,23 @@ class CMtApiLockScope {
   bool taken_;
 };
 
+// The base API object while the API is initialised, else null; no
+// reference: use it under the API lock (the packages' start and stop
+// register there with RegPackage / UnRegPackage).
+class IMtBaseApi;
+IMtBaseApi* MtBsApiObject();
+
 // Steps 1 to 3 of every entry function of a feature object: the session's
 // base function set asked for iid. 0 and a referenced object in *out (the
 // caller releases it); CheckBsSession's 1 or 10100001, or 1 when the set has
 // no such object. The table stays read-locked until the object holds its
 // reference, so a node loss cannot free it in between.
 uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out);
+
+// The session's base function set with a reference (the caller releases
+// it); null for an unknown session or an API not initialised. Read under the
+// table's reader lock. The configuration entry functions go through it.
+IMtFSet* MtApiFindSessionFSet(uint32_t sessionId);
 
 // A session whose node went away (the base set's disconnect handler, on the
 // API task under the API lock): runs the destroy hooks, lets the base API

@@ -38,10 +38,6 @@ class CMtRmtDataShare final : public CoreEmptyObject<IID_IMtRmtDataShare> {};
 
 }  // namespace
 
-// The local data share is built beside its getters; until it is linked in,
-// a session's set keeps an empty entry for it (the factory answers 1).
-__attribute__((weak)) IMtApiIF* NewMtLocDataShare(void*) { return nullptr; }
-
 IMtApiIF* NewMtUser(void*) { return new CMtUser; }
 IMtApiIF* NewMtEntity(void*) { return new CMtEntity; }
 IMtApiIF* NewMtRmtDataShare(void*) { return new CMtRmtDataShare; }

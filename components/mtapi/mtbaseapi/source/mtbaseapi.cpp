@@ -156,7 +156,10 @@ uint32_t CMtBaseApi::GetMtVersionInfoReq(const char* mtIp) {
     }
     set->SetSrcIID(SessionSrcIID(id));
     set->SetDstIID(kAccessIID);
-    const uint32_t node = ZurConnectTcpNode(ParseIPv4(mtIp), kDefaultMtPort, 10, 3, 5000, nullptr, 0);
+    // An address that is no dotted IPv4 reaches no terminal (0.0.0.0 would
+    // mean this host).
+    const uint32_t ip = ParseIPv4(mtIp);
+    const uint32_t node = ip != 0 ? ZurConnectTcpNode(ip, kDefaultMtPort, 10, 3, 5000, nullptr, 0) : 0;
     if (node == 0) {
       set->Release();
       created->Release();
