@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mtabstractinstance/mtabstractinstance.h"
+#include "mtapi_app.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "zur/message.h"
@@ -41,8 +42,10 @@ CoreCaptureApp g_coreCaptureApp;
 
 uint32_t CoreObserver::result = 0;
 
-uint32_t CoreObserver::Callback(uint32_t eventId, const void*, const void*, uint32_t len1, uint32_t len2,
+uint32_t CoreObserver::Callback(uint32_t eventId, const void* p1, const void*, uint32_t len1, uint32_t len2,
                                 uint16_t sessionId) {
+  CoreEvent e{eventId, sessionId, len1, len2, {}, MtApiLockHeldHere()};
+  if (p1 != nullptr && len1 != 0) e.data.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
   void (*reentry)(uint32_t, uint16_t) = nullptr;
   {
     std::lock_guard<std::mutex> g(g_coreLock);
@@ -50,7 +53,7 @@ uint32_t CoreObserver::Callback(uint32_t eventId, const void*, const void*, uint
   }
   if (reentry != nullptr) reentry(eventId, sessionId);
   std::lock_guard<std::mutex> g(g_coreLock);
-  g_coreEvents.push_back({eventId, sessionId, len1, len2});
+  g_coreEvents.push_back(std::move(e));
   return result;
 }
 

@@ -22,6 +22,8 @@ struct CoreEvent {
   uint16_t sessionId;
   uint32_t len1;
   uint32_t len2;
+  std::vector<uint8_t> data;  // the first payload
+  bool underApiLock;          // called while its thread held the API lock
 };
 
 // The observer's calls of this process, oldest first. The observer runs

@@ -439,11 +439,8 @@ TEST_F(CoreSessionTest, EntryFunctionsReadTheTableWhileSessionsComeAndGo) {
           o->Release();
         }
         // The configuration entry functions' way in.
-        if (IMtFSet* set = MtApiFindSessionFSet(1)) {
-          void* share = nullptr;
-          if (set->QueryInterface(IID_IMtDataShare, &share, 0) == 0) static_cast<IMtApiIF*>(share)->Release();
-          set->Release();
-        }
+        void* share = nullptr;
+        if (QueryBsSessionIF(1, IID_IMtDataShare, &share) == 0) static_cast<IMtApiIF*>(share)->Release();
         (void)CheckBsSession(1);
         std::this_thread::yield();
       }
@@ -569,17 +566,8 @@ TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
   void* obj = nullptr;
   EXPECT_EQ(QueryBsSessionIF(2, IID_IMtCommon, &obj), 1u) << "no session 2";
 
-  // The configuration entry functions' way to the set.
-  IMtFSet* set = MtApiFindSessionFSet(1);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->GetSrcIID(), 0x6E0001u);
-  set->Release();
-  EXPECT_EQ(MtApiFindSessionFSet(2), nullptr);
   ASSERT_EQ(ZrtMt_DestroySession(1), 0u);
-  EXPECT_EQ(MtApiFindSessionFSet(1), nullptr);
-  ASSERT_EQ(ZrtMt_BSUninit(), 0u);
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 10100001u);
-  EXPECT_EQ(MtApiFindSessionFSet(1), nullptr) << "not initialised";
+  EXPECT_EQ(QueryBsSessionIF(1, IID_IMtDataShare, &obj), 1u) << "gone with its session";
 }
 
 }  // namespace

@@ -230,14 +230,6 @@ uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out) {
   return 0;
 }
 
-IMtFSet* MtApiFindSessionFSet(uint32_t sessionId) {
-  std::shared_lock<CSessionTableLock> g(g_tableLock);
-  IMtApiIF* set = nullptr;
-  if (CheckLocked(sessionId, &set) != 0) return nullptr;
-  set->AddRef();
-  return static_cast<IMtFSet*>(set);  // every entry is a base function set
-}
-
 void MtBsApiSessionLost(uint32_t sessionId) {
   // Runs on the API task inside a delivery, which holds the lock already.
   const bool taken = !MtApiLockHeldHere();
