@@ -8,7 +8,8 @@
 
 IMtFSet* MtApiFindSessionFSet(uint32_t sessionId) {
   void* out = nullptr;
-  if (QueryBsSessionIF(sessionId, IID_IMtApiIF, &out) != 0 || !out) return nullptr;
+  // The set answers its own id (its members come first for any other).
+  if (QueryBsSessionIF(sessionId, IID_IMtBaseFSet, &out) != 0 || !out) return nullptr;
   return static_cast<IMtFSet*>(static_cast<IMtApiIF*>(out));
 }
 
