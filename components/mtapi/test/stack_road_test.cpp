@@ -210,6 +210,7 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
   const std::string log = StackRoadReadFile(base + "/log/mtlog.txt");
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log.find("[ZrtMt_CreateSession]"), std::string::npos);
+  EXPECT_EQ(log.find("] ERROR - "), std::string::npos) << "a normal run logs no error";
   EXPECT_EQ(log.find(kStackRoadPwd), std::string::npos);
   EXPECT_EQ(log.find(StackRoadHex(kStackRoadPwd)), std::string::npos);
   // The digest the session sent, rebuilt from the nonces that are logged
