@@ -67,11 +67,29 @@ set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/mtlocdateshare_generic
                             ${MTAPI_DIR}/mtbaseapi/source/mtlocdateshare.cpp
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The getter tests reach CMtLocDataShare through the library's private
-# headers (the test target is made after this fragment, hence deferred).
+# headers (the targets are made after this fragment, hence deferred).
 function(mtapi_getters_test_includes)
+  # Every program linking the library gets the local data share: the factory
+  # reaches it only through NewMtLocDataShare, of which the core's stubs hold
+  # a weak stand-in that would otherwise satisfy the link without this object.
+  target_link_options(mtapi INTERFACE "LINKER:--undefined=_ZN15CMtLocDataShare4InitEPv")
   if(TARGET mtapi_tests)
     target_include_directories(mtapi_tests PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
     add_dependencies(mtapi_tests mtapi)
+  endif()
+  # A program of public headers only gets the local share from the factory.
+  add_executable(mtapi_share_get_link ${MTAPI_DIR}/test/share_get_link_main.cpp)
+  target_link_libraries(mtapi_share_get_link PRIVATE mtapi)
+  set_target_properties(mtapi_share_get_link PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME mtapi_share_get_link COMMAND mtapi_share_get_link)
+  set_tests_properties(mtapi_share_get_link PROPERTIES LABELS mtapi TIMEOUT 60)
+  if(TARGET mtapi_tests)
+    add_dependencies(mtapi_tests mtapi_share_get_link)
+  endif()
+  # The read benchmark runs the API over a real data store and bus.
+  if(TARGET mtapi_share_get_bench)
+    target_link_libraries(mtapi_share_get_bench PRIVATE mtbustest mtdss mtdispatch zurtest mtabstractinstance mtlog)
+    target_include_directories(mtapi_share_get_bench PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
   endif()
 endfunction()
 cmake_language(DEFER CALL mtapi_getters_test_includes)

@@ -622,3 +622,37 @@ TEST_F(CoreSessionTest, AVersionRequestToAnUnreachableTerminalFails) {
 
 }  // namespace
 }  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(CoreSessionTest, ALostNodeRunsTheDestroyHooksAndLeavesBothTables) {
+  int sock = -1;
+  const uint16_t port = CoreListen(&sock);
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(Init(1), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
+  ASSERT_NE(RegBsSessionDestroyHook(&CoreDestroyHook, "core-d"), 0u);
+  TMtCreateSessionParam_Api p = LocalParam();
+  std::strcpy(p.achMtIp, "127.0.0.1");
+  p.wPort = port;
+  uint32_t id = 0;
+  ASSERT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 0u);
+  ASSERT_EQ(id, 1u);
+  const uint32_t node = CoreSessionSet(1).dstNode;
+  ASSERT_NE(node, 0u);
+  (void)CoreHookCalls();
+
+  ASSERT_EQ(ZurDisconnectTcpNode(node), 1);
+  ASSERT_TRUE(bus_.RunUntil([] { return CheckBsSession(1) == 1; }));
+  EXPECT_EQ(CoreHookCalls(), (std::vector<std::pair<char, uint32_t>>{{'D', 1}}));
+  EXPECT_EQ(ZrtMt_GetSessionNum(), 0u) << "the base API object let it go too";
+  EXPECT_EQ(CoreObserver::Count(1026), 0u) << "it never logged in";
+  EXPECT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 0u);
+  EXPECT_EQ(id, 1u) << "its id is free again";
+  EXPECT_EQ(bus_.Call([] { return ZrtMt_BSUninit(); }), 0u);
+  ZurCloseTcpNode(sock);
+}
+
+}  // namespace
+}  // namespace coretest

@@ -1,9 +1,10 @@
 // A client API of application type 1 in a second process (the remote peer
-// program) against the real gateway of this process over a TCP node on the
+// program, through the flat functions) against the real gateway of this process over a TCP node on the
 // loopback address: the login answer arrives enciphered with the session
 // key (SM4 under the business-security mode, AES otherwise) and reads as
 // result 1; a wrong password gives result 0 and the node is dropped; a lost
-// node gives one event 1026 and releases the session.
+// node gives one event 1026, runs the session-destroy hook and leaves no
+// session.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -86,8 +87,10 @@ TEST_P(FsetRemote, LoginAnswerIsDecipheredAndALostNodeEndsTheSessionOnce) {
   const std::vector<uint32_t> before = FsetLiveNodes();
   zurtest::PeerProcess peer;
   ASSERT_TRUE(rig.Start(peer, kFsetRemotePwd));
-  ASSERT_TRUE(rig.Await(peer, "@@ EV 1025 ")) << peer.Log();
-  EXPECT_NE(peer.Log().find("@@ CONNECT 0"), std::string::npos);
+  // The key line follows the login's result (the peer prints it once the
+  // event is in).
+  ASSERT_TRUE(rig.Await(peer, "@@ KEY ")) << peer.Log();
+  EXPECT_NE(peer.Log().find("@@ CREATE 0 1"), std::string::npos) << peer.Log();
   EXPECT_NE(peer.Log().find("@@ EV 1025 1"), std::string::npos) << peer.Log();
   EXPECT_NE(peer.Log().find(std::string("@@ ") + GetParam().key), std::string::npos) << peer.Log();
 
@@ -98,10 +101,12 @@ TEST_P(FsetRemote, LoginAnswerIsDecipheredAndALostNodeEndsTheSessionOnce) {
   }
   ASSERT_FALSE(fresh.empty());
   for (uint32_t n : fresh) ZurDisconnectTcpNode(n);
-  ASSERT_TRUE(rig.Await(peer, "@@ LOST 1")) << peer.Log();
+  ASSERT_TRUE(rig.Await(peer, "@@ SESSIONS ")) << peer.Log();
   EXPECT_EQ(FsetCount(peer.Log(), "@@ EV 1026"), 1u) << peer.Log();
+  EXPECT_EQ(FsetCount(peer.Log(), "@@ HOOK 1"), 1u) << peer.Log();
+  EXPECT_NE(peer.Log().find("@@ SESSIONS 0"), std::string::npos) << peer.Log();
   const std::string log = peer.Log();
-  EXPECT_LT(log.find("@@ EV 1026"), log.find("@@ LOST 1"));
+  EXPECT_LT(log.find("@@ EV 1026"), log.find("@@ HOOK 1"));
   EXPECT_EQ(log.find(kFsetRemotePwd), std::string::npos);
 }
 
@@ -117,7 +122,9 @@ TEST(FsetRemoteLogin, WrongPasswordGivesResultZeroAndDropsTheNode) {
   EXPECT_NE(peer.Log().find("@@ EV 1025 0"), std::string::npos) << peer.Log();
   // The dropped node ends the session: released, without a 1026 (it never
   // logged in).
-  ASSERT_TRUE(rig.Await(peer, "@@ LOST 1")) << peer.Log();
+  ASSERT_TRUE(rig.Await(peer, "@@ SESSIONS ")) << peer.Log();
+  EXPECT_EQ(FsetCount(peer.Log(), "@@ HOOK 1"), 1u) << peer.Log();
+  EXPECT_NE(peer.Log().find("@@ SESSIONS 0"), std::string::npos) << peer.Log();
   EXPECT_EQ(FsetCount(peer.Log(), "@@ EV 1026"), 0u) << peer.Log();
   EXPECT_EQ(peer.Log().find("not-the-inner-password"), std::string::npos);
 }

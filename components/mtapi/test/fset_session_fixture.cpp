@@ -7,20 +7,6 @@
 #include "mtapi_factory.h"
 #include "mtutils/mtcrypto.h"
 
-// Until the factory of the base package is linked in, the tests make the
-// one class they need; the factory's own definition takes precedence.
-__attribute__((weak)) uint32_t CreateBaseObject(const TMtGuid& clsid, IMtApiIF** out, void* context) {
-  if (out == nullptr) return 1;
-  *out = nullptr;
-  if (!(clsid == CLSID_CMtBaseFSet)) return 1;
-  IMtApiIF* object = NewMtBaseFSet(context);
-  object->Init(context);
-  void* p = nullptr;
-  const uint32_t rc = object->QueryInterface(IID_IMtBaseFSet, &p, 0);
-  *out = static_cast<IMtApiIF*>(p);
-  return rc;
-}
-
 namespace fsettest {
 
 namespace {

@@ -50,7 +50,9 @@ extern "C" {
 // terminals are reached over platform TCP nodes (128 sessions). Type 1 starts
 // the log client: to ".\conf\mtclog.txt" with fileLog set, else remote with
 // logCfgPath (1 without one). 10100013 / 10100014 when the platform or the
-// API application cannot be started (the API stays uninitialised).
+// API application cannot be started (the API stays uninitialised). Empties
+// the hook registries: packages start after it. While initialised it
+// changes nothing and answers 0.
 uint32_t ZrtMt_BSInitalize(uint32_t appType, int fileLog, const char* logCfgPath);
 // Destroys every session (destroy hooks first); 10100001 when not initialised.
 uint32_t ZrtMt_BSUninit();
@@ -73,8 +75,10 @@ uint32_t ZrtMt_GetMtVersionInfoReq(const char* mtIp, uint32_t appType);
 uint32_t CheckBsSession(uint32_t sessionId);
 
 // Hooks of the other packages, each function at most once (the first name
-// stays; the name must outlive the registration). Reg: nonzero. UnReg: 1 when
-// it was registered, else 0.
+// stays; the name must outlive the registration), called in the order of the
+// registry's keys (the functions), under the API lock: a hook must not call
+// a base function that takes it. Reg: nonzero. UnReg: 1 when it was
+// registered, else 0.
 uint32_t RegBsSessionCreateHook(MtBsSessionHook fn, const char* name);
 uint32_t UnRegBsSessionCreateHook(MtBsSessionHook fn);
 uint32_t RegBsSessionDestroyHook(MtBsSessionHook fn, const char* name);

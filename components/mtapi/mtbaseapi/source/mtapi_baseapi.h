@@ -36,6 +36,11 @@ IMtBaseApi* MtBsApiObject();
 // reference, so a node loss cannot free it in between.
 uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out);
 
+// The session's base function set with a reference, null for an unknown
+// session or an API not initialised (defined beside the data share's entry
+// frame, over QueryBsSessionIF).
+IMtFSet* MtApiFindSessionFSet(uint32_t sessionId);
+
 // A session whose node went away (the base set's disconnect handler, on the
 // API task under the API lock): runs the destroy hooks, lets the base API
 // object release it and removes it from the session table.

@@ -22,12 +22,6 @@
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 
-// Members are not needed here: the set alone parses what the peer sent.
-__attribute__((weak)) uint32_t CreateBaseObject(const TMtGuid&, IMtApiIF** out, void*) {
-  if (out != nullptr) *out = nullptr;
-  return 1;
-}
-
 namespace {
 
 constexpr uint32_t kFuzzSession = 1;
