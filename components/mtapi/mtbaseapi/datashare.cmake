@@ -108,6 +108,11 @@ function(mtapi_share_test_includes)
     target_include_directories(mtapi_tests PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
     target_link_libraries(mtapi_tests PRIVATE mtlogtest)  # the setters' and handlers' log lines
   endif()
+  # The change benchmark runs the API over the bus.
+  if(TARGET mtapi_share_set_bench)
+    target_link_libraries(mtapi_share_set_bench PRIVATE mtbustest mtdispatch zurtest mtabstractinstance mtlog)
+    target_include_directories(mtapi_share_set_bench PRIVATE ${MTAPI_DIR}/mtbaseapi/source ${MTAPI_GEN_DIR})
+  endif()
 endfunction()
 cmake_language(DEFER CALL mtapi_share_test_includes)
 
