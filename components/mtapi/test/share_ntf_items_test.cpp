@@ -10,6 +10,7 @@
 
 #include "../mtbaseapi/source/imtdatashare.h"
 #include "../mtbaseapi/source/mtapi_factory.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -348,6 +349,30 @@ TEST_F(ShareNtfItemsTest, MissingOrForeignBodiesPostNothing) {
     EXPECT_EQ(r, 0u);
     EXPECT_TRUE(g_shareNtfItemEvents.empty());
   }
+}
+
+TEST_F(ShareNtfItemsTest, LogLinesShowTheValuesAndNeverThePassword) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/sharentf.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAudVolOutCfg_Ntf", ShareNtfItemU32(33), ShareNtfItemBool(true)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetCameraContrlExchangeCfg_Ntf", ShareNtfItemBool(true)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetConfOccupyCfg_Ntf"), 0u);  // logged on entry all the same
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareNtfItemText("YWRtaW4="),
+                    ShareNtfItemText("VmVyeSRlY3JldA==")),
+            1u);
+  log.Stop();
+  const std::string text = log.Text();
+  for (const char* line : {
+           "[IMtDataShare::OnAudVolOutCfg_Ntf] volume=33, bSoft=1",
+           "[IMtDataShare::OnSetCameraContrlExchangeCfgNtf] ....",
+           "[IMtDataShare::OnSetCameraContrlExchangeCfgNtf] bDirection = 1",
+           "[IMtDataShare::OnSetConfOccupy_Ntf] ....",
+           "user=admin",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find("Very$ecret"), std::string::npos);
+  EXPECT_EQ(text.find("VmVyeSRlY3JldA"), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ std::string ShareNumber(const Message& rec, const FieldDescriptor* f) {
 }
 
 // The values of one log line, each as text.
-void ShareLogValues(const ShareLogLine& line, const std::vector<std::unique_ptr<Message>>& bodies,
+using ShareBodies = std::vector<const Message*>;
+
+void ShareLogValues(const ShareLogLine& line, const ShareBodies& bodies,
                     const uint8_t* payload, uint32_t payloadSize, const void* const* args, std::vector<std::string>& out) {
   for (uint8_t i = 0; i < line.nArgs; ++i) {
     const ShareLogArg& a = line.args[i];
@@ -69,7 +71,7 @@ void ShareLogValues(const ShareLogLine& line, const std::vector<std::unique_ptr<
       out.push_back(std::to_string(v));
       continue;
     }
-    const Message* rec = a.body < bodies.size() ? bodies[a.body].get() : nullptr;
+    const Message* rec = a.body < bodies.size() ? bodies[a.body] : nullptr;
     if (!rec) {
       out.emplace_back("0");
       continue;
@@ -123,7 +125,7 @@ void ShareLogWrite(const char* module, const char* text, const std::vector<std::
   mtLogInfo(kShareSource, __LINE__, module, "%s", line.c_str());
 }
 
-void ShareLog(const ShareLogLine* lines, uint8_t n, ShareLw when, const std::vector<std::unique_ptr<Message>>& bodies,
+void ShareLog(const ShareLogLine* lines, uint8_t n, ShareLw when, const ShareBodies& bodies,
               const uint8_t* payload = nullptr, uint32_t payloadSize = 0, const void* const* args = nullptr) {
   for (uint8_t i = 0; i < n; ++i) {
     if (lines[i].when != when) continue;
@@ -275,7 +277,11 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
       }
     }
   }
-  ShareLog(row.logs, row.nLogs, ShareLw::kBefore, bodies, nullptr, 0, args);
+  if (row.nLogs) {
+    ShareBodies filled;
+    for (auto& b : bodies) filled.push_back(b.get());
+    ShareLog(row.logs, row.nLogs, ShareLw::kBefore, filled, nullptr, 0, args);
+  }
   CMtMsg msg;
   msg.SetMsgId(row.command);
   for (auto& b : bodies) msg.AddBody(*b);
@@ -318,13 +324,17 @@ bool ShareBodyIs(const Message* body, const char* record) {
 class SharePayload {
  public:
   explicit SharePayload(uint32_t size) : size_(size) {
-    if (size > sizeof(small_)) heap_ = std::make_unique<uint8_t[]>(size);  // zeroed
+    if (size > sizeof(small_)) {
+      heap_ = std::make_unique<uint8_t[]>(size);  // zeroed
+    } else {
+      std::memset(small_, 0, size);
+    }
   }
   uint8_t* data() { return heap_ ? heap_.get() : small_; }
   uint32_t size() const { return size_; }
 
  private:
-  alignas(8) uint8_t small_[kShareStackPayloadMax] = {};
+  alignas(8) uint8_t small_[kShareStackPayloadMax];  // the first size_ bytes zeroed
   std::unique_ptr<uint8_t[]> heap_;
   uint32_t size_;
 };
@@ -408,14 +418,12 @@ bool ShareFillFields(const ShareNtfRow& row, CMtMsg* msg, uint8_t* out, TMtApiMs
   return true;
 }
 
-std::vector<std::unique_ptr<Message>> ShareBodyCopies(CMtMsg* msg, bool want) {
-  std::vector<std::unique_ptr<Message>> v;
+// The message's bodies as the log lines read them (none when the row logs
+// no record).
+ShareBodies ShareBodiesOf(const CMtMsg* msg, bool want) {
+  ShareBodies v;
   if (!want || !msg) return v;
-  for (uint32_t i = 0; i < msg->GetBodyCount(); ++i) {
-    std::unique_ptr<Message> c(msg->GetBody(i)->New());
-    c->CopyFrom(*msg->GetBody(i));
-    v.push_back(std::move(c));
-  }
+  for (uint32_t i = 0; i < msg->GetBodyCount(); ++i) v.push_back(msg->GetBody(i));
   return v;
 }
 
@@ -429,7 +437,7 @@ bool ShareRowLogsBodies(const ShareNtfRow& row) {
 }  // namespace
 
 uint32_t ShareNtfPost(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* msg) {
-  static const std::vector<std::unique_ptr<Message>> kNoBodies;
+  static const ShareBodies kNoBodies;
   ShareLog(row.logs, row.nLogs, ShareLw::kEntry, kNoBodies);
   if (!msg) return 0;
   for (uint8_t b = 0; b < row.nBodies; ++b) {
@@ -450,7 +458,7 @@ uint32_t ShareNtfPost(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* msg)
       return 1;  // a shared handler reached by another name posts nothing
     }
   }
-  const auto bodies = ShareBodyCopies(msg, ShareRowLogsBodies(row));
+  const ShareBodies bodies = ShareBodiesOf(msg, ShareRowLogsBodies(row));
   if (row.payload == SharePk::kBuffer) {
     TMtApiMsgBuf buf;
     std::memset(&buf, 0, sizeof buf);
