@@ -328,11 +328,6 @@ uint32_t OnApiEvent(uint32_t eventId, const void* param1, const void*, uint32_t 
   if (eventId == kMtApiEvLoginResult) {
     TMtcLoginRet_Api ret{};
     if (param1 != nullptr && len1 >= sizeof ret) std::memcpy(&ret, param1, sizeof ret);
-    {
-      std::lock_guard<std::mutex> g(g_login.lock);
-      g_login.done = true;
-    }
-    g_login.arrived.notify_all();
     if (ret.dwResult == 1) {
       std::printf("mtstack: session %u logged in\n", static_cast<unsigned>(sessionId));
       std::fflush(stdout);
@@ -341,6 +336,12 @@ uint32_t OnApiEvent(uint32_t eventId, const void* param1, const void*, uint32_t 
                    static_cast<unsigned>(sessionId), static_cast<unsigned>(ret.dwResult),
                    static_cast<unsigned>(ret.dwLoginErrReason));
     }
+    // Once its line is out: the start goes on to say that mtstack runs.
+    {
+      std::lock_guard<std::mutex> g(g_login.lock);
+      g_login.done = true;
+    }
+    g_login.arrived.notify_all();
   } else if (eventId == kMtApiEvDisconnected) {
     std::printf("mtstack: session %u ended\n", static_cast<unsigned>(sessionId));
     std::fflush(stdout);
