@@ -1,9 +1,11 @@
 // mtstack: brings up the platform and the terminal stack (service manager,
 // bus, configuration service, terminal service, security, access gateway, APS
 // client, with the linked-in components registered) and then the RTC media
-// bridge (a child process, restarted when it ends), runs until SIGINT or SIGTERM, then stops the bridge, the stack and
-// the platform and exits 0. Each start and
-// stop step is printed as it runs. One mtstack runs per base (a lock on
+// bridge (a child process, restarted when it ends) and the client API with
+// its session 1 (the desktop's session, logged in at the access gateway with
+// the inner password), runs until SIGINT or SIGTERM, then ends the session and
+// the API, stops the bridge, the stack and the platform and exits 0. Each
+// start and stop step is printed as it runs. One mtstack runs per base (a lock on
 // it); a base in use or a failed start step ends it with status 1.
 
 #include <errno.h>
@@ -11,15 +13,21 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "mtaccess/mtaccess.h"
+#include "mtapi/mtapi.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -269,6 +277,126 @@ TTerminalInfo_Api LauncherRecord() {
   return record;
 }
 
+// ---- the client API and session 1 ------------------------------------------
+
+// The inner password: 31 printable characters, as the desktop keeps it.
+constexpr size_t kInnerPwdLen = 31;
+
+// The compiler keeps stores through a volatile pointer.
+void Wipe(void* data, size_t size) {
+  volatile char* p = static_cast<volatile char*>(data);
+  for (size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+// A fresh inner password for this run (characters 0x21..0x7E, evenly drawn),
+// so that no built-in secret is shared by every installation. False when the
+// system has no random bytes to give.
+bool MakeInnerPwd(char (&pwd)[kInnerPwdLen + 1]) {
+  size_t n = 0;
+  while (n < kInnerPwdLen) {
+    unsigned char bytes[64];
+    const ssize_t got = getrandom(bytes, sizeof bytes, 0);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      Wipe(pwd, sizeof pwd);
+      return false;
+    }
+    for (ssize_t i = 0; i < got && n < kInnerPwdLen; ++i) {
+      if (bytes[i] < 188) pwd[n++] = static_cast<char>(0x21 + bytes[i] % 94);  // 188 = 2 * 94
+    }
+    Wipe(bytes, sizeof bytes);
+  }
+  pwd[kInnerPwdLen] = '\0';
+  return true;
+}
+
+// How long the start waits for session 1's login result (the gateway
+// answers at once; the session's own handshake time-out is 4 s).
+constexpr auto kLoginWait = std::chrono::seconds(10);
+
+// The first login result of the run, for the start to wait on.
+struct LoginResult {
+  std::mutex lock;
+  std::condition_variable arrived;
+  bool done = false;
+};
+LoginResult g_login;
+
+// The observer of the client API (on the API task): the login of a session
+// and its end.
+uint32_t OnApiEvent(uint32_t eventId, const void* param1, const void*, uint32_t len1, uint32_t, uint16_t sessionId) {
+  if (eventId == kMtApiEvLoginResult) {
+    TMtcLoginRet_Api ret{};
+    if (param1 != nullptr && len1 >= sizeof ret) std::memcpy(&ret, param1, sizeof ret);
+    if (ret.dwResult == 1) {
+      std::printf("mtstack: session %u logged in\n", static_cast<unsigned>(sessionId));
+      std::fflush(stdout);
+    } else {
+      std::fprintf(stderr, "mtstack: session %u was not logged in (result %u, reason %u)\n",
+                   static_cast<unsigned>(sessionId), static_cast<unsigned>(ret.dwResult),
+                   static_cast<unsigned>(ret.dwLoginErrReason));
+    }
+    // Once its line is out: the start goes on to say that mtstack runs.
+    {
+      std::lock_guard<std::mutex> g(g_login.lock);
+      g_login.done = true;
+    }
+    g_login.arrived.notify_all();
+  } else if (eventId == kMtApiEvDisconnected) {
+    std::printf("mtstack: session %u ended\n", static_cast<unsigned>(sessionId));
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// The client API in this process and its session 1 (the desktop's: type 7,
+// inner password). The login's result comes to OnApiEvent. pwd is the inner
+// password set for the gateway. Waits for the login's result (at most
+// kLoginWait; a refused or missing login is reported and the session stays).
+// The session id (1); 0 after a message when the API or the session cannot be
+// made (what was made is ended again).
+uint32_t StartClientApi(const char* pwd) {
+  PrintStep("ZrtMt_BSInitalize");
+  const uint32_t rc = ZrtMt_BSInitalize(0, 0, nullptr);
+  if (rc != 0) {
+    std::fprintf(stderr, "mtstack: the client API did not start (code %u)\n", static_cast<unsigned>(rc));
+    return 0;
+  }
+  (void)ZrtMt_SetNotifyCallback(&OnApiEvent);
+  PrintStep("ZrtMt_CreateSession");
+  TMtCreateSessionParam_Api param{};
+  param.emAppType = 7;  // the client type of the desktop's session
+  param.emMode = 1;     // emInnerPwdAuth
+  param.wPort = 60001;
+  std::snprintf(param.achPassword, sizeof param.achPassword, "%s", pwd);
+  uint32_t sessionId = 0;
+  const uint32_t created = ZrtMt_CreateSession(&sessionId, &param);
+  Wipe(&param, sizeof param);
+  if (created != 0 || sessionId == 0) {
+    std::fprintf(stderr, "mtstack: the client API session did not start (code %u)\n", static_cast<unsigned>(created));
+    (void)ZrtMt_BSUninit();
+    return 0;
+  }
+  std::unique_lock<std::mutex> g(g_login.lock);
+  if (!g_login.arrived.wait_for(g, kLoginWait, [] { return g_login.done; })) {
+    std::fprintf(stderr, "mtstack: session %u has no login result after %lld s\n", static_cast<unsigned>(sessionId),
+                 static_cast<long long>(kLoginWait.count()));
+  }
+  return sessionId;
+}
+
+// Ends the session (its event 1026) and the client API.
+void StopClientApi(uint32_t sessionId) {
+  PrintStep("ZrtMt_DestroySession");
+  const uint32_t destroyed = ZrtMt_DestroySession(sessionId);
+  if (destroyed != 0) {
+    std::fprintf(stderr, "mtstack: session %u did not end (code %u)\n", static_cast<unsigned>(sessionId),
+                 static_cast<unsigned>(destroyed));
+  }
+  PrintStep("ZrtMt_BSUninit");
+  (void)ZrtMt_BSUninit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,6 +423,12 @@ int main(int argc, char** argv) {
   }
   const int base_lock = LockBase(opt.base);  // held until the process ends
   if (base_lock < 0) return 1;
+  // The gateway's inner password for this run: session 1 logs in with it.
+  char inner_pwd[kInnerPwdLen + 1] = {};
+  if (!MakeInnerPwd(inner_pwd) || !MtAccessSetInnerPwd(inner_pwd)) {
+    std::fprintf(stderr, "mtstack: no inner password could be made for the client API session\n");
+    return 1;
+  }
 
   // Every thread the platform starts inherits this mask, so the two stop
   // signals reach only the sigwait below.
@@ -306,6 +440,7 @@ int main(int argc, char** argv) {
   param.pchModuleName = "mtstack";
   const uint32_t rc = ZurInitEx(&param);
   if (rc != ZUR_INIT_OK) {
+    Wipe(inner_pwd, sizeof inner_pwd);
     std::fprintf(stderr, "mtstack: platform start-up failed (code %u)\n", rc);
     return 1;
   }
@@ -321,6 +456,7 @@ int main(int argc, char** argv) {
   std::printf("mtstack: starting the stack\n");
   std::fflush(stdout);
   if (MtStackStart(LauncherRecord()) != 0) {
+    Wipe(inner_pwd, sizeof inner_pwd);
     // The stack stopped what it had started; the rest ends as after a stop.
     const char* step = MtStackFailedStep();
     std::fprintf(stderr, "mtstack: the stack did not start: %s failed (see %s/mtlog.txt)\n",
@@ -342,8 +478,15 @@ int main(int argc, char** argv) {
   const bool bridge_ok = bridge.Start();
   if (!bridge_ok) std::fprintf(stderr, "mtstack: the RTC media bridge did not start (%s)\n", bridge_options.program.c_str());
 
+  // The client API and session 1, as the desktop will start them; an API or
+  // a session that cannot be made stops mtstack again (status 1). A login
+  // the gateway refuses is reported and mtstack runs on.
+  const uint32_t session = bridge_ok ? StartClientApi(inner_pwd) : 0;
+  const bool api_ok = session != 0;
+  Wipe(inner_pwd, sizeof inner_pwd);
+
   // A shell port that cannot be had stops mtstack again (status 1).
-  const bool shell_ok = bridge_ok && (opt.shell_port == 0 || StartShell(opt.base, opt.shell_port));
+  const bool shell_ok = api_ok && (opt.shell_port == 0 || StartShell(opt.base, opt.shell_port));
   if (shell_ok) {
     std::printf("mtstack: running (base %s)\n", opt.base.c_str());
     std::fflush(stdout);
@@ -355,7 +498,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  // The bridge ends first, while the stack it posts to still runs.
+  // The session and the API end first, then the bridge, while the stack
+  // they post to still runs.
+  if (api_ok) StopClientApi(session);
   PrintStep("MtRtcMpStop");
   const bool bridge_stopped = bridge.Stop();
   if (!bridge_stopped) std::fprintf(stderr, "mtstack: the RTC media bridge did not end in time\n");

@@ -131,7 +131,7 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
             (std::vector<std::string>{"InitDSS", "MtSysCtrlAppStart", "MtDispatchStart", "SetMtInfo",
                                       "ConfigServiceStart", "InitRpcServer", "RPC_InitClient", "MtServiceStart",
                                       "SubscribeMsg", "MtSecureStart", "MtAccessStart", "MtApsStart",
-                                      "MtRtcMpStart"}));
+                                      "MtRtcMpStart", "ZrtMt_BSInitalize", "ZrtMt_CreateSession"}));
   struct stat st {};
   EXPECT_EQ(stat((base + "/conf").c_str(), &st), 0);
   EXPECT_EQ(stat((base + "/log/mtlog.txt").c_str(), &st), 0);
@@ -141,12 +141,12 @@ TEST(MtStack, StartsTheStackInOrderAndStopsItInOrder) {
   ASSERT_NE(status, -1) << app.output();
   app.WaitFor("mtstack: stopped", 1000ms);
   const std::vector<std::string> steps = Steps(app.output());
-  ASSERT_GE(steps.size(), 13u);
-  // The RTC media bridge first, then every registered component's end
-  // function, in registration order, then the stack's own applications and
-  // servers.
-  EXPECT_EQ(std::vector<std::string>(steps.begin() + 13, steps.end()),
-            (std::vector<std::string>{"MtRtcMpStop", "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop",
+  ASSERT_GE(steps.size(), 15u);
+  // Session 1 and the client API first, then the RTC media bridge, then every
+  // registered component's end function, in registration order, then the
+  // stack's own applications and servers.
+  EXPECT_EQ(std::vector<std::string>(steps.begin() + 15, steps.end()),
+            (std::vector<std::string>{"ZrtMt_DestroySession", "ZrtMt_BSUninit", "MtRtcMpStop", "MtSysCtrlAppStop", "AgentStop", "MiscStop", "RestStop",
                                       "UpgradeStop", "RecordStop", "ImStop", "StopMtDcs", "MtRtcServiceStop",
                                       "StopRpcServer", "MtDispatchStop", "ConfigServiceStop", "MtSecureStop",
                                       "MtServiceStop", "mtLogStop"}));
@@ -512,6 +512,39 @@ TEST(MtStack, EverythingItMakesUnderTheBaseIsOwnerOnly) {
   struct stat st {};
   ASSERT_EQ(stat(base.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// The client API starts with the stack, as the desktop will start it:
+// session 1 (the desktop's, with the inner password) has logged in at the
+// access gateway before mtstack says it runs, and the stop ends it (its one
+// end event) before the stack stops, logging no ERROR on either side.
+TEST(MtStack, SessionOneLogsInBeforeItRunsAndEndsAtTheStop) {
+  TempDir dir;
+  const std::string base = dir.path() + "/base";
+  Launcher app({"--base", base});
+  ASSERT_TRUE(app.WaitFor("mtstack: running", kStartLimit)) << app.output();
+  const size_t login = app.output().find("mtstack: session 1 logged in\n");
+  ASSERT_NE(login, std::string::npos) << app.output();
+  EXPECT_LT(login, app.output().find("mtstack: running"));
+  EXPECT_GT(login, app.output().find("mtstack: step ZrtMt_CreateSession\n"));
+  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+  const int status = app.WaitExit(kStopLimit);
+  app.WaitFor("mtstack: stopped", 1000ms);
+  ASSERT_NE(status, -1) << app.output();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string& out = app.output();
+  const std::string ended = "mtstack: session 1 ended\n";
+  const size_t end = out.find(ended);
+  ASSERT_NE(end, std::string::npos) << out;
+  EXPECT_EQ(out.find(ended, end + 1), std::string::npos) << "ended once\n" << out;
+  EXPECT_GT(end, out.find("mtstack: step ZrtMt_DestroySession\n"));
+  EXPECT_LT(end, out.find("mtstack: step ZrtMt_BSUninit\n"));
+  EXPECT_EQ(out.find("was not logged in"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  const std::string log = ReadText(base + "/log/mtlog.txt");
+  EXPECT_NE(log.find("CreateSession success"), std::string::npos);
+  EXPECT_EQ(log.find(" ERROR - "), std::string::npos) << log;
 }
 
 // A start on an empty base and a stop log no ERROR, neither in the

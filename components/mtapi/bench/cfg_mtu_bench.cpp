@@ -1,0 +1,236 @@
+// Cost of the configuration entry functions of the client API beside what a
+// caller does by hand, on the desktop's session 1 of an API started in this
+// process (application type 0, local data share):
+//
+// - ZrtMt_CFGSetMTUCfg(1400, 1): the session lookup, the data share's
+//   setter, the record made by name and filled by its converter, the encode
+//   and the post of Ev_MT_BLL_SetMTUCfg_Cmd to the access gateway's instance.
+//   Baselines: the same message made once and only encoded and posted each
+//   time (BM_MtuMsgEncodePost), and made, encoded and posted each time
+//   (BM_MtuMsgMakeEncodePost). Target: the entry function at least 0.5 of
+//   the first one's rate.
+// - ZrtMt_CFGGetMTUCfg(&v, 1): the lookup, the getter, the data-store read
+//   by key and the converter. Baseline: mtDscGetData of the same key into a
+//   mt::TU32. Target: at least 0.8 of its rate.
+//
+// Each entry function runs with the console prints on (argument 1: as it
+// ships; the session check prints "[CheckBsSession] bExist = ..." on every
+// call) and off (argument 0: the shell's lcprintfoff). Run with standard
+// output sent away (> /dev/null) and --benchmark_out for the figures.
+//
+// A sink application stands at the access gateway's id and drops what it is
+// sent (the gateway's own work is not measured); every post benchmark keeps
+// at most kCfgBenchWindow messages in flight, as mailboxes refuse posts when
+// full. The data store is the real one (server and client in this process).
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "mtapi/mtapi.h"
+#include "mtapi/mtapi_cfgget.h"
+#include "mtapi/mtapi_cfgset.h"
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+#include "zur/app.h"
+#include "zur/post.h"
+#include "zur/zur.h"
+
+namespace {
+
+constexpr uint16_t kCfgBenchGatewayApp = 106;  // the access gateway's application id
+constexpr uint32_t kCfgBenchGatewayIID = ZurMakeIID(kCfgBenchGatewayApp, 1);
+constexpr uint32_t kCfgBenchSessionIID = 0x6E0001;  // session 1 of "mtapi5.0"
+constexpr uint16_t kCfgBenchPlain = 29302;          // a session's plain bus message
+constexpr uint64_t kCfgBenchWindow = 256;
+constexpr uint16_t kCfgBenchEnvelopeMax = 65535;
+
+std::atomic<uint64_t> g_cfgBenchDelivered{0};
+
+// Stands where the session's commands go and drops them.
+class CfgBenchSink : public CInstance {
+ public:
+  void InstanceEntry(CMessage* msg) override {
+    if (msg->event == kCfgBenchPlain) g_cfgBenchDelivered.fetch_add(1, std::memory_order_release);
+  }
+};
+zTemplate<CfgBenchSink, 1> g_cfgBenchSink;
+
+uint32_t CfgBenchObserver(uint32_t, const void*, const void*, uint32_t, uint32_t, uint16_t) { return 0; }
+
+void CfgBenchWaitFor(uint64_t n) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_cfgBenchDelivered.load(std::memory_order_acquire) < n && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+}
+
+// The platform, the log and the data store as the stack starts them, the
+// sink, the API and session 1 (made once for every benchmark of the run).
+// Null when something did not start.
+const char* CfgBenchWorld() {
+  static const char* const failure = []() -> const char* {
+    TZurInitParam param;
+    ZurInitParamDefault(&param);
+    if (ZurInitEx(&param) != ZUR_INIT_OK) return "the platform did not start";
+    static char dir[] = "/tmp/mtapi-cfg-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return "no temporary folder";
+    (void)mtLogStartInBase(dir);
+    uint16_t port = 0;
+    if (InitDSS(&port, dir) != 1) return "the data store did not start";
+    InitMtDsc(port);
+    mt::TU32 mtu;
+    mtu.set_value(1400);
+    if (mtDscSetData("emMt_Cfg_MTU", &mtu) != 0) return "the data store took no value";
+    if (g_cfgBenchSink.CreateApp("cfgbenchsink", kCfgBenchGatewayApp, 80, 4096, 819200) != 0) return "no sink";
+    if (ZrtMt_BSInitalize(0, 0, nullptr) != 0) return "the client API did not start";
+    (void)ZrtMt_SetNotifyCallback(&CfgBenchObserver);
+    TMtCreateSessionParam_Api p{};
+    p.emAppType = 7;
+    p.emMode = 1;
+    std::strncpy(p.achPassword, "cfg-bench-inner-secret", sizeof p.achPassword - 1);
+    uint32_t id = 0;
+    if (ZrtMt_CreateSession(&id, &p) != 0 || id != 1) return "session 1 was not made";
+    CfgBenchWaitFor(2);  // the handshake request and the subscription
+    return nullptr;
+  }();
+  return failure;
+}
+
+// Keeps at most kCfgBenchWindow posts in flight.
+void CfgBenchThrottle(uint64_t posted) {
+  while (posted - g_cfgBenchDelivered.load(std::memory_order_acquire) >= kCfgBenchWindow)
+    std::this_thread::yield();
+}
+
+// Console prints on (1) or off (0) for the run of one benchmark.
+void CfgBenchPrints(const benchmark::State& state) {
+  if (state.range(0) != 0) {
+    (void)lcprintfon();
+  } else {
+    (void)lcprintfoff();
+  }
+}
+
+void BM_MtuEntrySet(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  CfgBenchPrints(state);
+  uint64_t posted = g_cfgBenchDelivered.load();
+  for (auto _ : state) {
+    CfgBenchThrottle(posted);
+    if (ZrtMt_CFGSetMTUCfg(1400, 1) != 0) {
+      state.SkipWithError("ZrtMt_CFGSetMTUCfg failed");
+      break;
+    }
+    ++posted;
+  }
+  CfgBenchWaitFor(posted);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuEntrySet)->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+// The message made once; each time encoded into a buffer and posted.
+void BM_MtuMsgEncodePost(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_SetMTUCfg_Cmd);
+  mt::TU32 body;
+  body.set_value(1400);
+  msg.AddBody(body);
+  auto buf = std::make_unique<uint8_t[]>(kCfgBenchEnvelopeMax);
+  uint64_t posted = g_cfgBenchDelivered.load();
+  for (auto _ : state) {
+    CfgBenchThrottle(posted);
+    uint16_t len = kCfgBenchEnvelopeMax;
+    if (!msg.Encode(buf.get(), len) ||
+        ZurPost(kCfgBenchGatewayIID, kCfgBenchPlain, buf.get(), len, 0, kCfgBenchSessionIID, 0, 2000) != 0) {
+      state.SkipWithError("encode or post failed");
+      break;
+    }
+    ++posted;
+  }
+  CfgBenchWaitFor(posted);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuMsgEncodePost)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+// The message made, encoded and posted each time, as a hand-written caller
+// would.
+void BM_MtuMsgMakeEncodePost(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  auto buf = std::make_unique<uint8_t[]>(kCfgBenchEnvelopeMax);
+  uint64_t posted = g_cfgBenchDelivered.load();
+  for (auto _ : state) {
+    CfgBenchThrottle(posted);
+    CMtMsg msg;
+    msg.SetMsgId(ev::Ev_MT_BLL_SetMTUCfg_Cmd);
+    mt::TU32 body;
+    body.set_value(1400);
+    msg.AddBody(body);
+    uint16_t len = kCfgBenchEnvelopeMax;
+    if (!msg.Encode(buf.get(), len) ||
+        ZurPost(kCfgBenchGatewayIID, kCfgBenchPlain, buf.get(), len, 0, kCfgBenchSessionIID, 0, 2000) != 0) {
+      state.SkipWithError("encode or post failed");
+      break;
+    }
+    ++posted;
+  }
+  CfgBenchWaitFor(posted);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuMsgMakeEncodePost)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+void BM_MtuEntryGet(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  CfgBenchPrints(state);
+  for (auto _ : state) {
+    uint32_t mtu = 0;
+    if (ZrtMt_CFGGetMTUCfg(&mtu, 1) != 0 || mtu != 1400) {
+      state.SkipWithError("ZrtMt_CFGGetMTUCfg failed");
+      break;
+    }
+    benchmark::DoNotOptimize(mtu);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuEntryGet)->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+void BM_MtuDscGetData(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  for (auto _ : state) {
+    mt::TU32 mtu;
+    if (mtDscGetData("emMt_Cfg_MTU", &mtu) != 0 || mtu.value() != 1400) {
+      state.SkipWithError("mtDscGetData failed");
+      break;
+    }
+    benchmark::DoNotOptimize(mtu);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuDscGetData)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+}  // namespace

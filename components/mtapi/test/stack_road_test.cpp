@@ -1,0 +1,241 @@
+// One road through every part of the client API with the whole stack in
+// this process, through the flat functions only: the API starts over the
+// running stack, session 1 logs in at the real access gateway with the inner
+// password, a configuration change goes from the entry function through the
+// data share, the terminal service and the configuration service into the
+// data store and comes back to the observer as its notification on the API
+// task, the read entry function answers the new value, and the destroy ends
+// the session with one event 1026. The component log keeps no secret of the
+// session.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fset_session_fixture.h"
+#include "mtabstractinstance/mtapps.h"
+#include "mtaccess/mtaccess.h"
+#include "mtapi/mtapi.h"
+#include "mtapi/mtapi_cfgget.h"
+#include "mtapi/mtapi_cfgset.h"
+#include "mtapi_baseapi.h"
+#include "mtbustest/bus_harness.h"
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "mtstackctrl/mtstackctrl.h"
+#include "structbase.pb.h"
+#include "zur/app.h"
+#include "zur/os.h"
+#include "zurtest/temp_dir.h"
+
+namespace {
+
+constexpr char kStackRoadPwd[] = "stack-road-inner-secret";
+constexpr uint32_t kStackRoadEvMtu = 1061;
+
+// One observer call: its first payload copied, and whether it ran on the
+// API application's task.
+struct StackRoadEvent {
+  uint32_t id = 0;
+  std::vector<uint8_t> data;
+  uint16_t session = 0;
+  bool onApiTask = false;
+};
+
+std::mutex g_stackRoadLock;
+std::vector<StackRoadEvent> g_stackRoadEvents;
+ZurTaskId g_stackRoadApiTask = 0;
+
+uint32_t StackRoadObserve(uint32_t eventId, const void* p1, const void*, uint32_t len1, uint32_t, uint16_t sessionId) {
+  StackRoadEvent e;
+  e.id = eventId;
+  if (p1 != nullptr && len1 != 0) e.data.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
+  e.session = sessionId;
+  std::lock_guard<std::mutex> g(g_stackRoadLock);
+  e.onApiTask = g_stackRoadApiTask != 0 && ZurTaskSelf() == g_stackRoadApiTask;
+  g_stackRoadEvents.push_back(std::move(e));
+  return 0;
+}
+
+std::vector<StackRoadEvent> StackRoadEventsOf(uint32_t id) {
+  std::lock_guard<std::mutex> g(g_stackRoadLock);
+  std::vector<StackRoadEvent> out;
+  for (const StackRoadEvent& e : g_stackRoadEvents)
+    if (e.id == id) out.push_back(e);
+  return out;
+}
+
+TTerminalInfo_Api StackRoadRecord() {
+  TTerminalInfo_Api r{};
+  r.emModel = 1;  // emOrbWindows
+  std::strncpy(r.achModelName, "OrbDesk", sizeof r.achModelName - 1);
+  std::strncpy(r.achSoftwareVer, "V7.0.0.1.20261217", sizeof r.achSoftwareVer - 1);
+  return r;
+}
+
+std::string StackRoadReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string StackRoadHex(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  return out;
+}
+
+std::string StackRoadUnhex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// Every hex value logged under a label ("nonce: 0a1b...").
+std::vector<std::string> StackRoadLoggedHex(const std::string& log, const std::string& label) {
+  const std::regex re(label + ": ([0-9a-f]+)");
+  std::vector<std::string> all;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it)
+    all.push_back((*it)[1]);
+  return all;
+}
+
+// The session's key as the session's own set holds it (bytes and type).
+std::string StackRoadSessionKey(uint32_t sessionId, uint32_t* type) {
+  void* p = nullptr;
+  if (QueryBsSessionIF(sessionId, IID_IMtBaseFSet, &p) != 0 || p == nullptr) return {};
+  auto* set = static_cast<IMtApiIF*>(p);
+  uint8_t key[kMtApiKeyMax + 1] = {};
+  uint16_t len = sizeof key;
+  *type = 0;
+  std::string out;
+  if (set->GetSessionKey(key, &len, type) == 0) out.assign(reinterpret_cast<char*>(key), len);
+  set->Release();
+  return out;
+}
+
+TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceWithoutSecretsInTheLog) {
+  const std::string base = zurtest::MakeTempDir("stackroad");
+  ASSERT_FALSE(base.empty());
+  MtStackSetBaseDir((base + "/").c_str(), 0);
+  MtStackSetBaseDir((base + "/").c_str(), 1);
+  ASSERT_TRUE(MtAccessSetInnerPwd(kStackRoadPwd));
+  {
+    std::lock_guard<std::mutex> g(g_stackRoadLock);
+    g_stackRoadEvents.clear();
+    g_stackRoadApiTask = 0;
+  }
+  std::string sessionKey;
+  uint32_t sessionKeyType = 0;
+  {
+    mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{false, false});  // real clock
+    ASSERT_EQ(bus.Call([] { return MtStackStart(StackRoadRecord()); }), 0);
+    (void)mtLogEnableAll(1);  // every module's INFO lines reach the file: the secrets check sees them all
+
+    ASSERT_EQ(bus.Call([] { return ZrtMt_BSInitalize(0, 0, nullptr); }), 0u);
+    {
+      CAppRef app(kMtApiApp);
+      ASSERT_TRUE(app);
+      std::lock_guard<std::mutex> g(g_stackRoadLock);
+      g_stackRoadApiTask = app->m_hTask;
+    }
+    ASSERT_EQ(ZrtMt_SetNotifyCallback(&StackRoadObserve), 0u);
+
+    TMtCreateSessionParam_Api param{};
+    param.emAppType = 7;  // the desktop
+    param.emMode = 1;     // inner password
+    std::strncpy(param.achPassword, kStackRoadPwd, sizeof param.achPassword - 1);
+    param.wPort = 60001;
+    uint32_t sessionId = 0;
+    ASSERT_EQ(bus.Call([&] { return ZrtMt_CreateSession(&sessionId, &param); }), 0u);
+    EXPECT_EQ(sessionId, 1u);
+    ASSERT_TRUE(bus.RunUntil([] { return !StackRoadEventsOf(kMtApiEvLoginResult).empty(); }));
+    const auto logins = StackRoadEventsOf(kMtApiEvLoginResult);
+    ASSERT_EQ(logins.size(), 1u);
+    TMtcLoginRet_Api ret{};
+    ASSERT_EQ(logins[0].data.size(), sizeof ret);
+    std::memcpy(&ret, logins[0].data.data(), sizeof ret);
+    EXPECT_EQ(ret.dwResult, 1u);
+    EXPECT_EQ(logins[0].session, 1u);
+    EXPECT_TRUE(logins[0].onApiTask);
+    sessionKey = StackRoadSessionKey(1, &sessionKeyType);
+
+    // The change: the entry function posts the command and returns; the
+    // stack stores the value and announces it; the session's data share
+    // hands it to the observer on the API task.
+    EXPECT_EQ(bus.Call([] { return ZrtMt_CFGSetMTUCfg(1400, 1); }), 0u);
+    ASSERT_TRUE(bus.RunUntil([] { return !StackRoadEventsOf(kStackRoadEvMtu).empty(); }));
+    bus.RunUntilIdle();
+    const auto mtus = StackRoadEventsOf(kStackRoadEvMtu);
+    ASSERT_EQ(mtus.size(), 1u);
+    uint32_t announced = 0;
+    ASSERT_EQ(mtus[0].data.size(), sizeof announced);
+    std::memcpy(&announced, mtus[0].data.data(), sizeof announced);
+    EXPECT_EQ(announced, 1400u);
+    EXPECT_EQ(mtus[0].session, 1u);
+    EXPECT_TRUE(mtus[0].onApiTask);
+
+    uint32_t read = 0;
+    EXPECT_EQ(bus.Call([&] { return ZrtMt_CFGGetMTUCfg(&read, 1); }), 0u);
+    EXPECT_EQ(read, 1400u);
+    mt::TU32 stored;
+    ASSERT_EQ(bus.Call([&] { return mtDscGetData("emMt_Cfg_MTU", &stored); }), 0);
+    EXPECT_EQ(stored.value(), 1400u);
+
+    EXPECT_EQ(bus.Call([] { return ZrtMt_DestroySession(1); }), 0u);
+    bus.RunUntilIdle();
+    EXPECT_EQ(StackRoadEventsOf(kMtApiEvDisconnected).size(), 1u);
+    EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
+    EXPECT_EQ(bus.Call([] { return ZrtMt_BSUninit(); }), 0u);
+    EXPECT_EQ(StackRoadEventsOf(kMtApiEvDisconnected).size(), 1u);  // the stop ends no session twice
+    EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
+  }
+  mtLogStop();
+  mtDscQuit();
+  QuitDSS();
+
+  const std::string log = StackRoadReadFile(base + "/log/mtlog.txt");
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.find("[ZrtMt_CreateSession]"), std::string::npos);
+  EXPECT_EQ(log.find("] ERROR - "), std::string::npos) << "a normal run logs no error";
+  EXPECT_EQ(log.find(kStackRoadPwd), std::string::npos);
+  EXPECT_EQ(log.find(StackRoadHex(kStackRoadPwd)), std::string::npos);
+  // The digest the session sent, rebuilt from the nonces that are logged
+  // (they are public), in either digest type: neither it nor its hex form.
+  const std::vector<std::string> nonces = StackRoadLoggedHex(log, "nonce");
+  const std::vector<std::string> cnonces = StackRoadLoggedHex(log, "conce");
+  ASSERT_FALSE(nonces.empty());
+  ASSERT_FALSE(cnonces.empty());
+  for (const std::string& nonce : nonces) {
+    for (const std::string& cnonce : cnonces) {
+      for (uint32_t type : {0u, 1u}) {
+        const std::string digest =
+            fsettest::FsetExpectedDigest(type, kStackRoadPwd, StackRoadUnhex(nonce), StackRoadUnhex(cnonce));
+        ASSERT_FALSE(digest.empty());
+        EXPECT_EQ(log.find(digest), std::string::npos) << type;
+        EXPECT_EQ(log.find(StackRoadHex(digest)), std::string::npos) << type;
+      }
+    }
+  }
+  // A session in the terminal's process agrees on no key (its messages
+  // never leave the process): nothing of one can reach the log.
+  EXPECT_TRUE(sessionKey.empty()) << "key type " << sessionKeyType << ", logged: "
+                                  << (log.find(StackRoadHex(sessionKey)) != std::string::npos);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+}
+
+}  // namespace
