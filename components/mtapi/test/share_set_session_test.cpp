@@ -15,6 +15,7 @@
 #include "core_fixture.h"
 #include "mtbasefset.h"
 #include "mtapi/mtapi.h"
+#include "mtapi_baseapi.h"
 #include "mtapi/mtapi_cfgset.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
@@ -27,6 +29,16 @@ int SessionCipher(uint32_t keyType, const uint8_t* key, const uint8_t* in, uint3
   if (keyType == kMtKeyAes) return mtAesCbcCode(key, in, inLen, out, outLen, direction);
   return encrypt::mtGenSM4Code(key, in, inLen, out, outLen, direction);
 }
+
+// Overwrites a buffer when the scope ends, in a way the compiler keeps.
+struct WipeOnExit {
+  void* data;
+  size_t size;
+  ~WipeOnExit() {
+    if (size != 0) std::memset(data, 0, size);
+    __asm__ __volatile__("" : : "r"(data) : "memory");
+  }
+};
 
 }  // namespace
 
@@ -85,19 +97,22 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
                int(m_dwDstNode), int(m_dwDstIID), msg.GetMsgId().c_str());
     return 1;
   }
-  // Each call encodes into buffers of its own: commands post from many
-  // threads at once. 64 KB each, so they live on the heap.
-  auto plain = std::make_unique<uint8_t[]>(kEnvelopeMax);
-  uint16_t msgLen = kEnvelopeMax;
-  if (!msg.Encode(plain.get(), msgLen)) {
-    mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Encode Failed, MsgID=%s (over %u bytes)",
-               msg.GetMsgId().c_str(), unsigned(kEnvelopeMax));
+  // Each call encodes into buffers of its own, sized to the message:
+  // commands post from many threads at once. Both are wiped when the post
+  // is done (bodies may carry secrets: an account's password, a digest).
+  std::string plain;
+  msg.Encode(plain);
+  WipeOnExit wipePlain{plain.data(), plain.size()};
+  if (plain.size() > kEnvelopeMax) {
+    mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Encode Failed, MsgID=%s (%zu bytes, over %u)",
+               msg.GetMsgId().c_str(), plain.size(), unsigned(kEnvelopeMax));
     return 1;
   }
-  const uint8_t* content = plain.get();
+  const uint16_t msgLen = uint16_t(plain.size());
+  const uint8_t* content = reinterpret_cast<const uint8_t*>(plain.data());
   uint16_t length = msgLen;
   uint16_t event = kEvMtApiPlain;
-  std::unique_ptr<uint8_t[]> sealed;
+  std::vector<uint8_t> sealed;
   uint32_t encLen = 0;
   if (HasSessionKey()) {
     if (m_dwKeyType != kMtKeyAes && m_dwKeyType != kMtKeySm4) {
@@ -107,9 +122,9 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
                  unsigned(m_dwKeyType), msg.GetMsgId().c_str());
       return 1;
     }
-    sealed = std::make_unique<uint8_t[]>(kEnvelopeMax + 32);
-    encLen = kEnvelopeMax + 32;
-    if (SessionCipher(m_dwKeyType, m_abySessionKey, plain.get(), msgLen, sealed.get(), &encLen, 1) != 1 ||
+    sealed.resize(size_t(msgLen) + 32);  // room for the padding block
+    encLen = uint32_t(sealed.size());
+    if (SessionCipher(m_dwKeyType, m_abySessionKey, content, msgLen, sealed.data(), &encLen, 1) != 1 ||
         encLen > kEnvelopeMax) {
       // Padding can take an envelope past what a platform message carries:
       // refused whole, never cut.
@@ -117,7 +132,7 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
                  msg.GetMsgId().c_str(), int(msgLen), unsigned(encLen));
       return 1;
     }
-    content = sealed.get();
+    content = sealed.data();
     length = uint16_t(encLen);
     event = kEvMtApiSecure;
   }
