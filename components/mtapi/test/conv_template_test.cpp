@@ -1,0 +1,196 @@
+// The personal templates read from the platform and the template parts the
+// requests store: the mixing members, the account and the format lists.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "mtapi/mtapi_structs.h"
+#include "structrest.pb.h"
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T> ConvTplFilled(unsigned char byte) {
+  auto p = std::make_unique<T>();
+  std::memset(static_cast<void*>(p.get()), byte, sizeof(T));
+  return p;
+}
+
+TEST(ConvTemplate, SetMixInfoAppendsItsAccountsClippedTo64) {
+  struct Case {
+    uint32_t count;
+    int expected;
+  };
+  const Case cases[] = {{0, 0}, {3, 3}, {64, 64}, {70, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    auto mix = ConvTplFilled<TMTSetMixInfo_Api>(0);
+    mix->bEnable = 2;
+    mix->emMode = mt::emMcuPartMix;
+    for (int i = 0; i < 64; ++i) {
+      std::snprintf(mix->atMixMemberList[i].achAccount, sizeof(mix->atMixMemberList[i].achAccount), "10%02d", i);
+      mix->atMixMemberList[i].emAccountType = i % 2 == 0 ? mt::emAddrE164 : mt::emAddrAlias;
+    }
+    mix->dwMixMemberCount = c.count;
+    mt::TMTSetMixInfo record;
+    ASSERT_EQ(1, Api2Pb_TMTSetMixInfo(mix.get(), &record));
+    EXPECT_TRUE(record.has_enable());
+    EXPECT_TRUE(record.enable());
+    EXPECT_EQ(mt::emMcuPartMix, record.mode());
+    ASSERT_EQ(c.expected, record.mixmemberlist_size());
+    for (int i = 0; i < c.expected; ++i) {
+      char account[16];
+      std::snprintf(account, sizeof(account), "10%02d", i);
+      EXPECT_EQ(account, record.mixmemberlist(i).account());
+      EXPECT_EQ(i % 2 == 0 ? mt::emAddrE164 : mt::emAddrAlias, record.mixmemberlist(i).accounttype());
+    }
+  }
+}
+
+TEST(ConvTemplate, AccountCarriesEmptyTextAndRefusesAnUnknownType) {
+  TMTTemplateAccount_Api account{};
+  account.emAccountType = mt::emAddrIP;
+  mt::TMTTemplateAccount record;
+  ASSERT_EQ(1, Api2Pb_TMTTemplateAccount(&account, &record));
+  EXPECT_TRUE(record.has_account());
+  EXPECT_EQ("", record.account());
+  EXPECT_TRUE(record.has_accounttype());
+
+  std::snprintf(account.achAccount, sizeof(account.achAccount), "%s", "5001");
+  account.emAccountType = 1000;
+  mt::TMTTemplateAccount refused;
+  EXPECT_EQ(0, Api2Pb_TMTTemplateAccount(&account, &refused));
+  EXPECT_EQ("5001", refused.account());
+  EXPECT_FALSE(refused.has_accounttype());
+}
+
+TEST(ConvTemplate, FormatListsMemberForField) {
+  TMTVideoFormatList_Api video{mt::emVH264, mt::emMain, mt::emMtCIF, 30, 2048};
+  mt::TMTVideoFormatList v;
+  ASSERT_EQ(1, Api2Pb_TMTVideoFormatList(&video, &v));
+  EXPECT_EQ(mt::emVH264, v.videoformat());
+  EXPECT_EQ(mt::emMain, v.videoprofile());
+  EXPECT_EQ(mt::emMtCIF, v.resolution());
+  EXPECT_EQ(30u, v.frame());
+  EXPECT_EQ(2048u, v.rate());
+
+  TMTAudioFormatList_Api audio{mt::emAG722, mt::emCnNum2};
+  mt::TMTAudioFormatList a;
+  ASSERT_EQ(1, Api2Pb_TMTAudioFormatList(&audio, &a));
+  EXPECT_EQ(mt::emAG722, a.audioformat());
+  EXPECT_EQ(mt::emCnNum2, a.aaccnnlnum());
+
+  TMTDualFormatList_Api dual{0, mt::emMtResAuto, mt::emVH261};
+  mt::TMTDualFormatList d;
+  ASSERT_EQ(1, Api2Pb_TMTDualFormatList(&dual, &d));
+  EXPECT_TRUE(d.has_frame());
+  EXPECT_EQ(0u, d.frame());
+  EXPECT_TRUE(d.has_resolution());
+  EXPECT_TRUE(d.has_videoformat());
+
+  audio.emAaccnnlNum = 3;  // between emCnNum2 and emCnNum3: no value
+  mt::TMTAudioFormatList bad;
+  EXPECT_EQ(0, Api2Pb_TMTAudioFormatList(&audio, &bad));
+  EXPECT_FALSE(bad.has_aaccnnlnum());
+}
+
+TEST(ConvTemplate, SimpleInfoCutsTheNameAndKeepsTheResolutionNumber) {
+  struct Case {
+    size_t nameLength;
+    int32_t resolution;
+  };
+  const Case cases[] = {{0, mt::emMtResAuto}, {128, mt::emMtCIF}, {129, mt::emMtQCIF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameLength);
+    mt::TMTPerTemplateSimpleInfo record;
+    record.set_templateid(77);
+    record.set_name(std::string(c.nameLength, 'n'));
+    record.set_duration(120);
+    record.set_bitrate(4096);
+    record.set_resolution(static_cast<mt::EmMtResolution>(c.resolution));
+    auto info = ConvTplFilled<TMTPerTemplateSimpleInfo_Api>(0xAB);
+    ASSERT_EQ(1, Pb2Api_TMTPerTemplateSimpleInfo(&record, info.get()));
+    EXPECT_EQ(77u, info->dwTemplateId);
+    EXPECT_EQ(std::string(std::min<size_t>(c.nameLength, 128), 'n'), info->achName);
+    EXPECT_EQ('\0', info->achName[128]);
+    EXPECT_EQ(120u, info->dwDuration);
+    EXPECT_EQ(4096u, info->dwBitrate);
+    EXPECT_EQ(c.resolution, info->emResolution);
+  }
+}
+
+mt::TMTTemplateMember ConvTplMember(int i) {
+  mt::TMTTemplateMember m;
+  m.set_name("member " + std::to_string(i));
+  m.set_account(std::to_string(5000 + i));
+  m.set_accounttype(mt::emAddrE164);
+  m.set_confe164("9" + std::to_string(i));
+  return m;
+}
+
+TEST(ConvTemplate, DetailClipsItsMembersAndReadsAnAbsentSimpleInfoAsDefaults) {
+  struct Case {
+    int members;
+    uint32_t expected;
+  };
+  const Case cases[] = {{0, 0}, {2, 2}, {256, 256}, {300, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members);
+    mt::TMTPerTemplateDetail record;
+    for (int i = 0; i < c.members; ++i) {
+      *record.add_members() = ConvTplMember(i);
+    }
+    auto detail = ConvTplFilled<TMTPerTemplateDetail_Api>(0xAB);
+    ASSERT_EQ(1, Pb2Api_TMTPerTemplateDetail(&record, detail.get()));
+    EXPECT_EQ(0u, detail->tPersonalTemplate.dwTemplateId);
+    EXPECT_EQ('\0', detail->tPersonalTemplate.achName[0]);
+    EXPECT_EQ(0, detail->tPersonalTemplate.emResolution);
+    ASSERT_EQ(c.expected, detail->dwMemberNum);
+    for (uint32_t i = 0; i < c.expected; ++i) {
+      EXPECT_EQ("member " + std::to_string(i), detail->atMembers[i].achName);
+      EXPECT_EQ(std::to_string(5000 + i), detail->atMembers[i].achAccount);
+      EXPECT_EQ(mt::emAddrE164, detail->atMembers[i].emAccountType);
+      EXPECT_EQ("9" + std::to_string(i), detail->atMembers[i].achConfE164);
+    }
+    if (c.expected < 256) {
+      EXPECT_EQ(static_cast<char>(0xAB), detail->atMembers[c.expected].achName[0]);  // slots behind keep theirs
+    }
+  }
+}
+
+TEST(ConvTemplate, ListClipsToFourDetailsInOrder) {
+  struct Case {
+    int details;
+    uint32_t expected;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {4, 4}, {6, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.details);
+    mt::TMTPerTemplateList record;
+    for (int i = 0; i < c.details; ++i) {
+      auto* d = record.add_templatedetail();
+      d->mutable_personaltemplate()->set_templateid(100 + static_cast<uint32_t>(i));
+      d->mutable_personaltemplate()->set_name("template " + std::to_string(i));
+      for (int k = 0; k <= i; ++k) {
+        *d->add_members() = ConvTplMember(k);
+      }
+    }
+    auto list = ConvTplFilled<TMTPerTemplateList_Api>(0);
+    ASSERT_EQ(1, Pb2Api_TMTPerTemplateList(&record, list.get()));
+    ASSERT_EQ(c.expected, list->dwTemplateDetailNum);
+    for (uint32_t i = 0; i < c.expected; ++i) {
+      const TMTPerTemplateDetail_Api& d = list->atTemplateDetail[i];
+      EXPECT_EQ(100 + i, d.tPersonalTemplate.dwTemplateId);
+      EXPECT_EQ("template " + std::to_string(i), d.tPersonalTemplate.achName);
+      EXPECT_EQ(i + 1, d.dwMemberNum);
+      EXPECT_EQ("member " + std::to_string(i), d.atMembers[i].achName);
+    }
+  }
+}
+
+}  // namespace
