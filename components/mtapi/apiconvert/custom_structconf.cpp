@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apiconv_util.h"
+#include "mtapi/apiconv_cap.h"
 #include "structconf.pb.h"
 
 namespace apicustom {
@@ -462,4 +463,55 @@ int Api2Pb_TAudDes(const TAudDes_Api* src, mt::TAudDes* dst) {
   dst->set_opus_max_rate(16);
   dst->set_g7221_rate(7);
   return ok;
+}
+
+// ---- the call capability ----------------------------------------------------
+
+namespace {
+
+// The four lists of one capability struct into the four repeated fields of
+// its record (send or receive), in member order.
+template <class Record, class AudAdd, class VidAdd, class AssAudAdd, class AssVidAdd>
+int ApiCapListsToPb(const TMtSendCap_Api& cap, Record* rec, AudAdd aud, VidAdd vid, AssAudAdd assAud,
+                    AssVidAdd assVid) {
+  const uint32_t nAud = std::min<uint32_t>(cap.dwMainAudSendCapNum, 3);
+  const uint32_t nVid = std::min<uint32_t>(cap.dwMainVidSendCapNum, 4);
+  const uint32_t nAssAud = std::min<uint32_t>(cap.dwAssAudSendCapNum, 3);
+  const uint32_t nAssVid = std::min<uint32_t>(cap.dwAssVidSendCapNum, 3);
+  for (uint32_t i = 0; i < nAud; ++i)
+    if (Api2Pb_TAudCapList(&cap.atMainAudSendCap[i], (rec->*aud)()) != 1) return 0;
+  for (uint32_t i = 0; i < nVid; ++i)
+    if (Api2Pb_TVidCapList(&cap.atMainVidSendCap[i], (rec->*vid)()) != 1) return 0;
+  for (uint32_t i = 0; i < nAssAud; ++i)
+    if (Api2Pb_TAudCapList(&cap.atAssAudSendCap[i], (rec->*assAud)()) != 1) return 0;
+  for (uint32_t i = 0; i < nAssVid; ++i)
+    if (Api2Pb_TVidCapList(&cap.atAssVidSendCap[i], (rec->*assVid)()) != 1) return 0;
+  return 1;
+}
+
+}  // namespace
+
+int Api2Pb_TMtCap(const TMtSendCap_Api* send, const TMtRecvCap_Api* recv, mt::TMtCap* dst) {
+  if (send == nullptr || recv == nullptr || dst == nullptr) return 0;
+  // Built apart and merged only when whole: a refused element leaves the
+  // caller's record as it was.
+  mt::TMtCap out;
+  out.set_vendor(2);
+  mt::TMtSendCap* s = out.mutable_send_cap();
+  mt::TMtRecvCap* r = out.mutable_recv_cap();
+  if (ApiCapListsToPb(*send, s, &mt::TMtSendCap::add_main_aud_send_cap, &mt::TMtSendCap::add_main_vid_send_cap,
+                      &mt::TMtSendCap::add_ass_aud_send_cap, &mt::TMtSendCap::add_ass_vid_send_cap) != 1 ||
+      ApiCapListsToPb(*recv, r, &mt::TMtRecvCap::add_main_aud_recv_cap, &mt::TMtRecvCap::add_main_vid_recv_cap,
+                      &mt::TMtRecvCap::add_ass_aud_recv_cap, &mt::TMtRecvCap::add_ass_vid_recv_cap) != 1) {
+    return 0;
+  }
+  mt::TDecSimuCap* simu = r->mutable_h323_dec_cap()->add_dec_simu_cap();
+  const uint32_t a = std::min<uint32_t>(recv->atMainAudSendCap[0].dwAudListCount, 16);
+  const uint32_t v = std::min<uint32_t>(recv->atMainVidSendCap[0].dwVidListCount, 16);
+  const uint32_t sv = std::min<uint32_t>(recv->atAssVidSendCap[0].dwVidListCount, 16);
+  for (uint32_t i = 0; i < a; ++i) simu->add_aud_list(i);
+  for (uint32_t i = 0; i < v; ++i) simu->add_main_vid_list(i);
+  for (uint32_t i = 0; i < sv; ++i) simu->add_ass_vid_list(i);
+  dst->MergeFrom(out);
+  return 1;
 }
