@@ -9,9 +9,13 @@
 //   time (BM_MtuMsgEncodePost), and made, encoded and posted each time
 //   (BM_MtuMsgMakeEncodePost). Target: the entry function at least 0.5 of
 //   the first one's rate.
+//   The setter alone on the session's data share (BM_MtuSetterAlone) shows
+//   what the entry function's session lookup adds.
 // - ZrtMt_CFGGetMTUCfg(&v, 1): the lookup, the getter, the data-store read
 //   by key and the converter. Baseline: mtDscGetData of the same key into a
-//   mt::TU32. Target: at least 0.8 of its rate.
+//   mt::TU32. Target: at least 0.8 of its rate. The getter alone
+//   (BM_MtuGetterAlone) and the session lookup alone (BM_MtuSessionLookup)
+//   split the entry function's cost.
 //
 // Each entry function runs with the console prints on (argument 1: as it
 // ships; the session check prints "[CheckBsSession] bExist = ..." on every
@@ -33,9 +37,11 @@
 #include <memory>
 #include <thread>
 
+#include "imtdatashare.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi_baseapi.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -141,6 +147,40 @@ void BM_MtuEntrySet(benchmark::State& state) {
 }
 BENCHMARK(BM_MtuEntrySet)->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
+// Session 1's data share (one reference), null when the session has none.
+IMtDataShare* CfgBenchShare() {
+  void* obj = nullptr;
+  if (QueryBsSessionIF(1, IID_IMtDataShare, &obj) != 0 || obj == nullptr) return nullptr;
+  return static_cast<IMtDataShare*>(static_cast<IMtApiIF*>(obj));
+}
+
+// The setter alone on the session's data share (no session lookup, no
+// console print).
+void BM_MtuSetterAlone(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  IMtDataShare* share = CfgBenchShare();
+  if (share == nullptr) {
+    state.SkipWithError("session 1 has no data share");
+    return;
+  }
+  uint64_t posted = g_cfgBenchDelivered.load();
+  for (auto _ : state) {
+    CfgBenchThrottle(posted);
+    if (share->SetMTUCfgCmd(1400) != 0) {
+      state.SkipWithError("SetMTUCfgCmd failed");
+      break;
+    }
+    ++posted;
+  }
+  share->Release();
+  CfgBenchWaitFor(posted);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuSetterAlone)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
 // The message made once; each time encoded into a buffer and posted.
 void BM_MtuMsgEncodePost(benchmark::State& state) {
   if (const char* why = CfgBenchWorld()) {
@@ -215,6 +255,49 @@ void BM_MtuEntryGet(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_MtuEntryGet)->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+// The getter alone on the session's data share (no session lookup, no
+// console print).
+void BM_MtuGetterAlone(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  IMtDataShare* share = CfgBenchShare();
+  if (share == nullptr) {
+    state.SkipWithError("session 1 has no data share");
+    return;
+  }
+  for (auto _ : state) {
+    const uint32_t mtu = share->GetMTUCfg();
+    if (mtu != 1400) {
+      state.SkipWithError("GetMTUCfg failed");
+      break;
+    }
+    benchmark::DoNotOptimize(mtu);
+  }
+  share->Release();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuGetterAlone)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+// The session lookup alone (the core's session table and the set's query).
+void BM_MtuSessionLookup(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return;
+  }
+  for (auto _ : state) {
+    IMtDataShare* share = CfgBenchShare();
+    if (share == nullptr) {
+      state.SkipWithError("session 1 has no data share");
+      break;
+    }
+    share->Release();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MtuSessionLookup)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
 void BM_MtuDscGetData(benchmark::State& state) {
   if (const char* why = CfgBenchWorld()) {
