@@ -296,11 +296,7 @@ TEST_F(CoreSessionTest, AfterTheStopNoSessionIsLeftAndItStartsAgain) {
 }
 
 TEST_F(CoreSessionTest, ASecondStartKeepsTheSessionsOfTheFirst) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   EXPECT_EQ(Init(0), 0u);
   EXPECT_EQ(CheckBsSession(1), 0u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 1u);
@@ -383,11 +379,7 @@ void CoreReenter(uint32_t eventId, uint16_t sessionId) {
 }
 
 TEST_F(CoreSessionTest, TheObserverCallingABaseFunctionGetsOneInsteadOfAHang) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   CoreObserver::SetReentry(&CoreReenter);
   // The destroy raises 1026 under the API lock, on the destroying thread.
   auto destroy = std::async(std::launch::async, [] { return ZrtMt_DestroySession(1); });
@@ -502,11 +494,7 @@ void CoreSendLoginOk(mtbustest::FakePeer& access) {
 }
 
 TEST_F(CoreSessionTest, TheObserverOnTheApiTaskGetsOneFromALockingBaseFunction) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   bus_.RunUntilIdle();
   CoreObserver::SetReentry(&CoreReenterOnTask);
   CoreSendLoginOk(access_);
@@ -597,11 +585,7 @@ namespace coretest {
 namespace {
 
 TEST_F(CoreSessionTest, AVersionRequestInProcessGoesOutFromSessionOne) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   bus_.RunUntilIdle();
   access_.Clear();
   EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 0), 0u);
