@@ -134,4 +134,11 @@ TMtCreateSessionParam_Api CoreApiTest::LocalParam() {
   return p;
 }
 
+TMtCreateSessionParam_Api CoreApiTest::RemoteParam(uint16_t port) {
+  TMtCreateSessionParam_Api p = LocalParam();
+  std::strcpy(p.achMtIp, "127.0.0.1");
+  p.wPort = port;
+  return p;
+}
+
 }  // namespace coretest

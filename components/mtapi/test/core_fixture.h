@@ -63,6 +63,8 @@ class CoreApiTest : public ::testing::Test {
  public:
   // The in-process login of the desktop: type 5, inner password.
   static TMtCreateSessionParam_Api LocalParam();
+  // The same login to a terminal listening on the loopback port.
+  static TMtCreateSessionParam_Api RemoteParam(uint16_t port);
 
  protected:
   CoreApiTest();

@@ -153,9 +153,7 @@ TEST_F(CoreSessionTest, RemoteClientReusesTheLowestFreeIdWithItsInstance) {
   ASSERT_EQ(Init(1), 0u);
   ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
   EXPECT_EQ(ZrtMt_GetMaxSessionNum(), 128u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  std::strcpy(p.achMtIp, "127.0.0.1");
-  p.wPort = port;
+  TMtCreateSessionParam_Api p = RemoteParam(port);
   auto create = [&] {
     uint32_t id = 0;
     const uint32_t ret = bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); });
@@ -197,9 +195,7 @@ TEST_F(CoreSessionTest, ARemoteTerminalThatCannotBeReachedCreatesNoSession) {
   ASSERT_EQ(Init(1), 0u);
   ASSERT_NE(RegBsSessionCreateHook(&CoreCreateHookA, "core-a"), 0u);
   (void)CoreHookCalls();
-  TMtCreateSessionParam_Api p = LocalParam();
-  std::strcpy(p.achMtIp, "127.0.0.1");
-  p.wPort = port;
+  TMtCreateSessionParam_Api p = RemoteParam(port);
   uint32_t id = 9;
   EXPECT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 1u);
   EXPECT_EQ(id, 0u);
@@ -617,9 +613,7 @@ TEST_F(CoreSessionTest, ALostNodeRunsTheDestroyHooksAndLeavesBothTables) {
   ASSERT_EQ(Init(1), 0u);
   ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
   ASSERT_NE(RegBsSessionDestroyHook(&CoreDestroyHook, "core-d"), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  std::strcpy(p.achMtIp, "127.0.0.1");
-  p.wPort = port;
+  TMtCreateSessionParam_Api p = RemoteParam(port);
   uint32_t id = 0;
   ASSERT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 0u);
   ASSERT_EQ(id, 1u);
