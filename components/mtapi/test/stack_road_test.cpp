@@ -24,6 +24,7 @@
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi_app.h"
 #include "mtapi_baseapi.h"
 #include "mtbustest/bus_harness.h"
 #include "mtbasefset.h"
@@ -40,13 +41,14 @@ namespace {
 constexpr char kStackRoadPwd[] = "stack-road-inner-secret";
 constexpr uint32_t kStackRoadEvMtu = 1061;
 
-// One observer call: its first payload copied, and whether it ran on the
-// API application's task.
+// One observer call: its first payload copied, whether it ran on the API
+// application's task and whether its thread held the API lock.
 struct StackRoadEvent {
   uint32_t id = 0;
   std::vector<uint8_t> data;
   uint16_t session = 0;
   bool onApiTask = false;
+  bool underApiLock = false;
 };
 
 std::mutex g_stackRoadLock;
@@ -58,6 +60,7 @@ uint32_t StackRoadObserve(uint32_t eventId, const void* p1, const void*, uint32_
   e.id = eventId;
   if (p1 != nullptr && len1 != 0) e.data.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
   e.session = sessionId;
+  e.underApiLock = MtApiLockHeldHere();
   std::lock_guard<std::mutex> g(g_stackRoadLock);
   e.onApiTask = g_stackRoadApiTask != 0 && ZurTaskSelf() == g_stackRoadApiTask;
   g_stackRoadEvents.push_back(std::move(e));
@@ -155,6 +158,7 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     EXPECT_EQ(ret.dwResult, 1u);
     EXPECT_EQ(logins[0].session, 1u);
     EXPECT_TRUE(logins[0].onApiTask);
+    EXPECT_TRUE(logins[0].underApiLock);
     uint32_t loginState = 0;
     sessionKey = StackRoadSessionKey(1, &sessionKeyType, &loginState);
     EXPECT_EQ(loginState, 1u) << "the session's set is logged in";
@@ -173,6 +177,7 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     EXPECT_EQ(announced, 1400u);
     EXPECT_EQ(mtus[0].session, 1u);
     EXPECT_TRUE(mtus[0].onApiTask);
+    EXPECT_TRUE(mtus[0].underApiLock);
 
     uint32_t read = 0;
     EXPECT_EQ(ZrtMt_CFGGetMTUCfg(&read, 1), 0u);
