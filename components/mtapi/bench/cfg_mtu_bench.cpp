@@ -9,9 +9,13 @@
 //   time (BM_MtuMsgEncodePost), and made, encoded and posted each time
 //   (BM_MtuMsgMakeEncodePost). Target: the entry function at least 0.5 of
 //   the first one's rate.
+//   The setter alone on the session's data share (BM_MtuSetterAlone) shows
+//   what the entry function's session lookup adds.
 // - ZrtMt_CFGGetMTUCfg(&v, 1): the lookup, the getter, the data-store read
 //   by key and the converter. Baseline: mtDscGetData of the same key into a
-//   mt::TU32. Target: at least 0.8 of its rate.
+//   mt::TU32. Target: at least 0.8 of its rate. The getter alone
+//   (BM_MtuGetterAlone) and the session lookup alone (BM_MtuSessionLookup)
+//   split the entry function's cost.
 //
 // Each entry function runs with the console prints on (argument 1: as it
 // ships; the session check prints "[CheckBsSession] bExist = ..." on every
@@ -33,9 +37,11 @@
 #include <memory>
 #include <thread>
 
+#include "imtdatashare.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi_baseapi.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
@@ -121,17 +127,15 @@ void CfgBenchPrints(const benchmark::State& state) {
   }
 }
 
-void BM_MtuEntrySet(benchmark::State& state) {
-  if (const char* why = CfgBenchWorld()) {
-    state.SkipWithError(why);
-    return;
-  }
-  CfgBenchPrints(state);
+// Runs post once an iteration (true when it posted), keeping at most
+// kCfgBenchWindow posts in flight; the run ends with why when a post fails.
+template <class Post>
+void CfgBenchPosts(benchmark::State& state, const char* why, Post&& post) {
   uint64_t posted = g_cfgBenchDelivered.load();
   for (auto _ : state) {
     CfgBenchThrottle(posted);
-    if (ZrtMt_CFGSetMTUCfg(1400, 1) != 0) {
-      state.SkipWithError("ZrtMt_CFGSetMTUCfg failed");
+    if (!post()) {
+      state.SkipWithError(why);
       break;
     }
     ++posted;
@@ -139,97 +143,143 @@ void BM_MtuEntrySet(benchmark::State& state) {
   CfgBenchWaitFor(posted);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+
+// Runs read once an iteration (true when it read 1400); the run ends with
+// why when a read fails.
+template <class Read>
+void CfgBenchReads(benchmark::State& state, const char* why, Read&& read) {
+  for (auto _ : state) {
+    if (!read()) {
+      state.SkipWithError(why);
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// Session 1's data share (one reference), null when the session has none.
+IMtDataShare* CfgBenchShare() {
+  void* obj = nullptr;
+  if (QueryBsSessionIF(1, IID_IMtDataShare, &obj) != 0 || obj == nullptr) return nullptr;
+  return static_cast<IMtDataShare*>(static_cast<IMtApiIF*>(obj));
+}
+
+// The world made; false (and the run skipped) when it is not.
+bool CfgBenchReady(benchmark::State& state) {
+  if (const char* why = CfgBenchWorld()) {
+    state.SkipWithError(why);
+    return false;
+  }
+  return true;
+}
+
+// The set command encoded into buf and posted from session 1 to the gateway.
+bool CfgBenchEncodePost(CMtMsg& msg, uint8_t* buf) {
+  uint16_t len = kCfgBenchEnvelopeMax;
+  return msg.Encode(buf, len) &&
+         ZurPost(kCfgBenchGatewayIID, kCfgBenchPlain, buf, len, 0, kCfgBenchSessionIID, 0, 2000) == 0;
+}
+
+void BM_MtuEntrySet(benchmark::State& state) {
+  if (!CfgBenchReady(state)) return;
+  CfgBenchPrints(state);
+  CfgBenchPosts(state, "ZrtMt_CFGSetMTUCfg failed", [] { return ZrtMt_CFGSetMTUCfg(1400, 1) == 0; });
+}
 BENCHMARK(BM_MtuEntrySet)->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+// The setter alone on the session's data share (no session lookup, no
+// console print).
+void BM_MtuSetterAlone(benchmark::State& state) {
+  if (!CfgBenchReady(state)) return;
+  IMtDataShare* share = CfgBenchShare();
+  if (share == nullptr) {
+    state.SkipWithError("session 1 has no data share");
+    return;
+  }
+  CfgBenchPosts(state, "SetMTUCfgCmd failed", [share] { return share->SetMTUCfgCmd(1400) == 0; });
+  share->Release();
+}
+BENCHMARK(BM_MtuSetterAlone)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
 // The message made once; each time encoded into a buffer and posted.
 void BM_MtuMsgEncodePost(benchmark::State& state) {
-  if (const char* why = CfgBenchWorld()) {
-    state.SkipWithError(why);
-    return;
-  }
+  if (!CfgBenchReady(state)) return;
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_SetMTUCfg_Cmd);
   mt::TU32 body;
   body.set_value(1400);
   msg.AddBody(body);
   auto buf = std::make_unique<uint8_t[]>(kCfgBenchEnvelopeMax);
-  uint64_t posted = g_cfgBenchDelivered.load();
-  for (auto _ : state) {
-    CfgBenchThrottle(posted);
-    uint16_t len = kCfgBenchEnvelopeMax;
-    if (!msg.Encode(buf.get(), len) ||
-        ZurPost(kCfgBenchGatewayIID, kCfgBenchPlain, buf.get(), len, 0, kCfgBenchSessionIID, 0, 2000) != 0) {
-      state.SkipWithError("encode or post failed");
-      break;
-    }
-    ++posted;
-  }
-  CfgBenchWaitFor(posted);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  CfgBenchPosts(state, "encode or post failed", [&] { return CfgBenchEncodePost(msg, buf.get()); });
 }
 BENCHMARK(BM_MtuMsgEncodePost)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
 // The message made, encoded and posted each time, as a hand-written caller
 // would.
 void BM_MtuMsgMakeEncodePost(benchmark::State& state) {
-  if (const char* why = CfgBenchWorld()) {
-    state.SkipWithError(why);
-    return;
-  }
+  if (!CfgBenchReady(state)) return;
   auto buf = std::make_unique<uint8_t[]>(kCfgBenchEnvelopeMax);
-  uint64_t posted = g_cfgBenchDelivered.load();
-  for (auto _ : state) {
-    CfgBenchThrottle(posted);
+  CfgBenchPosts(state, "encode or post failed", [&] {
     CMtMsg msg;
     msg.SetMsgId(ev::Ev_MT_BLL_SetMTUCfg_Cmd);
     mt::TU32 body;
     body.set_value(1400);
     msg.AddBody(body);
-    uint16_t len = kCfgBenchEnvelopeMax;
-    if (!msg.Encode(buf.get(), len) ||
-        ZurPost(kCfgBenchGatewayIID, kCfgBenchPlain, buf.get(), len, 0, kCfgBenchSessionIID, 0, 2000) != 0) {
-      state.SkipWithError("encode or post failed");
-      break;
-    }
-    ++posted;
-  }
-  CfgBenchWaitFor(posted);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    return CfgBenchEncodePost(msg, buf.get());
+  });
 }
 BENCHMARK(BM_MtuMsgMakeEncodePost)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
 void BM_MtuEntryGet(benchmark::State& state) {
-  if (const char* why = CfgBenchWorld()) {
-    state.SkipWithError(why);
-    return;
-  }
+  if (!CfgBenchReady(state)) return;
   CfgBenchPrints(state);
-  for (auto _ : state) {
+  CfgBenchReads(state, "ZrtMt_CFGGetMTUCfg failed", [] {
     uint32_t mtu = 0;
-    if (ZrtMt_CFGGetMTUCfg(&mtu, 1) != 0 || mtu != 1400) {
-      state.SkipWithError("ZrtMt_CFGGetMTUCfg failed");
-      break;
-    }
+    const bool ok = ZrtMt_CFGGetMTUCfg(&mtu, 1) == 0 && mtu == 1400;
     benchmark::DoNotOptimize(mtu);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    return ok;
+  });
 }
 BENCHMARK(BM_MtuEntryGet)->Arg(1)->Arg(0)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
-void BM_MtuDscGetData(benchmark::State& state) {
-  if (const char* why = CfgBenchWorld()) {
-    state.SkipWithError(why);
+// The getter alone on the session's data share (no session lookup, no
+// console print).
+void BM_MtuGetterAlone(benchmark::State& state) {
+  if (!CfgBenchReady(state)) return;
+  IMtDataShare* share = CfgBenchShare();
+  if (share == nullptr) {
+    state.SkipWithError("session 1 has no data share");
     return;
   }
-  for (auto _ : state) {
-    mt::TU32 mtu;
-    if (mtDscGetData("emMt_Cfg_MTU", &mtu) != 0 || mtu.value() != 1400) {
-      state.SkipWithError("mtDscGetData failed");
-      break;
-    }
+  CfgBenchReads(state, "GetMTUCfg failed", [share] {
+    const uint32_t mtu = share->GetMTUCfg();
     benchmark::DoNotOptimize(mtu);
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    return mtu == 1400;
+  });
+  share->Release();
+}
+BENCHMARK(BM_MtuGetterAlone)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+// The session lookup alone (the core's session table and the set's query).
+void BM_MtuSessionLookup(benchmark::State& state) {
+  if (!CfgBenchReady(state)) return;
+  CfgBenchReads(state, "session 1 has no data share", [] {
+    IMtDataShare* share = CfgBenchShare();
+    if (share == nullptr) return false;
+    share->Release();
+    return true;
+  });
+}
+BENCHMARK(BM_MtuSessionLookup)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+
+void BM_MtuDscGetData(benchmark::State& state) {
+  if (!CfgBenchReady(state)) return;
+  CfgBenchReads(state, "mtDscGetData failed", [] {
+    mt::TU32 mtu;
+    const bool ok = mtDscGetData("emMt_Cfg_MTU", &mtu) == 0 && mtu.value() == 1400;
+    benchmark::DoNotOptimize(mtu);
+    return ok;
+  });
 }
 BENCHMARK(BM_MtuDscGetData)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 

@@ -118,12 +118,26 @@ uint32_t CoreApiTest::Init(uint32_t appType) {
   return ret;
 }
 
+uint32_t CoreApiTest::StartSessionOne() {
+  if (Init(0) != 0 || ZrtMt_SetNotifyCallback(&CoreObserver::Callback) != 0) return 0;
+  TMtCreateSessionParam_Api p = LocalParam();
+  uint32_t id = 0;
+  return ZrtMt_CreateSession(&id, &p) == 0 ? id : 0;
+}
+
 TMtCreateSessionParam_Api CoreApiTest::LocalParam() {
   TMtCreateSessionParam_Api p{};
   p.emAppType = 5;  // emClientAppOrbWindows
   p.emMode = 1;     // emInnerPwdAuth
   std::strcpy(p.achUserName, "admin");
   std::strcpy(p.achPassword, "core-inner-secret");
+  return p;
+}
+
+TMtCreateSessionParam_Api CoreApiTest::RemoteParam(uint16_t port) {
+  TMtCreateSessionParam_Api p = LocalParam();
+  std::strcpy(p.achMtIp, "127.0.0.1");
+  p.wPort = port;
   return p;
 }
 

@@ -63,6 +63,8 @@ class CoreApiTest : public ::testing::Test {
  public:
   // The in-process login of the desktop: type 5, inner password.
   static TMtCreateSessionParam_Api LocalParam();
+  // The same login to a terminal listening on the loopback port.
+  static TMtCreateSessionParam_Api RemoteParam(uint16_t port);
 
  protected:
   CoreApiTest();
@@ -71,6 +73,9 @@ class CoreApiTest : public ::testing::Test {
   // ZrtMt_BSInitalize(type, 0, nullptr) for type 0; any other type starts
   // with the file-log switch set, into the test's own log file.
   uint32_t Init(uint32_t appType);
+  // Init(0), the recording observer and the in-process session; its id (0
+  // when a step failed).
+  uint32_t StartSessionOne();
 
   mtbustest::BusHarness bus_;
   mtbustest::FakePeer access_;

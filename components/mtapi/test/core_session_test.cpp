@@ -153,9 +153,7 @@ TEST_F(CoreSessionTest, RemoteClientReusesTheLowestFreeIdWithItsInstance) {
   ASSERT_EQ(Init(1), 0u);
   ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
   EXPECT_EQ(ZrtMt_GetMaxSessionNum(), 128u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  std::strcpy(p.achMtIp, "127.0.0.1");
-  p.wPort = port;
+  TMtCreateSessionParam_Api p = RemoteParam(port);
   auto create = [&] {
     uint32_t id = 0;
     const uint32_t ret = bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); });
@@ -197,9 +195,7 @@ TEST_F(CoreSessionTest, ARemoteTerminalThatCannotBeReachedCreatesNoSession) {
   ASSERT_EQ(Init(1), 0u);
   ASSERT_NE(RegBsSessionCreateHook(&CoreCreateHookA, "core-a"), 0u);
   (void)CoreHookCalls();
-  TMtCreateSessionParam_Api p = LocalParam();
-  std::strcpy(p.achMtIp, "127.0.0.1");
-  p.wPort = port;
+  TMtCreateSessionParam_Api p = RemoteParam(port);
   uint32_t id = 9;
   EXPECT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 1u);
   EXPECT_EQ(id, 0u);
@@ -296,11 +292,7 @@ TEST_F(CoreSessionTest, AfterTheStopNoSessionIsLeftAndItStartsAgain) {
 }
 
 TEST_F(CoreSessionTest, ASecondStartKeepsTheSessionsOfTheFirst) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   EXPECT_EQ(Init(0), 0u);
   EXPECT_EQ(CheckBsSession(1), 0u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 1u);
@@ -383,11 +375,7 @@ void CoreReenter(uint32_t eventId, uint16_t sessionId) {
 }
 
 TEST_F(CoreSessionTest, TheObserverCallingABaseFunctionGetsOneInsteadOfAHang) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   CoreObserver::SetReentry(&CoreReenter);
   // The destroy raises 1026 under the API lock, on the destroying thread.
   auto destroy = std::async(std::launch::async, [] { return ZrtMt_DestroySession(1); });
@@ -502,11 +490,7 @@ void CoreSendLoginOk(mtbustest::FakePeer& access) {
 }
 
 TEST_F(CoreSessionTest, TheObserverOnTheApiTaskGetsOneFromALockingBaseFunction) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   bus_.RunUntilIdle();
   CoreObserver::SetReentry(&CoreReenterOnTask);
   CoreSendLoginOk(access_);
@@ -597,11 +581,7 @@ namespace coretest {
 namespace {
 
 TEST_F(CoreSessionTest, AVersionRequestInProcessGoesOutFromSessionOne) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   bus_.RunUntilIdle();
   access_.Clear();
   EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 0), 0u);
@@ -633,9 +613,7 @@ TEST_F(CoreSessionTest, ALostNodeRunsTheDestroyHooksAndLeavesBothTables) {
   ASSERT_EQ(Init(1), 0u);
   ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
   ASSERT_NE(RegBsSessionDestroyHook(&CoreDestroyHook, "core-d"), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  std::strcpy(p.achMtIp, "127.0.0.1");
-  p.wPort = port;
+  TMtCreateSessionParam_Api p = RemoteParam(port);
   uint32_t id = 0;
   ASSERT_EQ(bus_.Call([&] { return ZrtMt_CreateSession(&id, &p); }), 0u);
   ASSERT_EQ(id, 1u);

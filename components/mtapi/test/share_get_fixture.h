@@ -19,14 +19,39 @@
 #include "mtlocdateshare.h"
 #include "zurtest/temp_dir.h"
 
-class ShareGetStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = zurtest::MakeTempDir("share_get");
+// The real data store alone: started in a new temporary directory named
+// after a tag, records stored as the terminal's services store them, and
+// stopped with its directory removed.
+class ShareGetDataStore {
+ public:
+  // A failure fails the test (ASSERT_NO_FATAL_FAILURE around it).
+  void Start(const char* tag) {
+    dir_ = zurtest::MakeTempDir(tag);
     ASSERT_FALSE(dir_.empty());
     uint16_t port = 0;
     ASSERT_EQ(InitDSS(&port, dir_.c_str()), 1);
     InitMtDsc(port);
+  }
+  void Stop() {
+    mtDscSetReInit(0);
+    mtDscQuit();
+    QuitDSS();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Stores a record under a key, as the terminal's services do.
+  void Store(const char* key, const google::protobuf::MessageLite& record) {
+    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
+  }
+
+ private:
+  std::string dir_;
+};
+
+class ShareGetStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(store_.Start("share_get"));
     // As the factory makes it: new object, Init, the first reference
     // through QueryInterface.
     int appType = 0;
@@ -41,17 +66,10 @@ class ShareGetStoreTest : public ::testing::Test {
     if (share_ != nullptr) {
       share_->Release();
     }
-    mtDscSetReInit(0);
-    mtDscQuit();
-    QuitDSS();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    store_.Stop();
   }
-  // Stores a record under a key, as the terminal's services do.
-  void Store(const char* key, const google::protobuf::MessageLite& record) {
-    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
-  }
+  void Store(const char* key, const google::protobuf::MessageLite& record) { store_.Store(key, record); }
 
-  std::string dir_;
+  ShareGetDataStore store_;
   IMtDataShare* share_ = nullptr;
 };

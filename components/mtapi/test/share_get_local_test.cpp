@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "share_get_fixture.h"
+#include "share_record_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
 namespace {
+
+using namespace sharetest;
 
 // A 32-bit field of an API struct at its offset in the documented layout.
 template <class T>
@@ -40,37 +43,26 @@ bool ShareGetAllZero(const T& s) {
   return true;
 }
 
-mt::TU32 ShareGetU32Record(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 ShareGetBoolRecord(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-
 using ShareGetLocalTest = ShareGetStoreTest;
 
 // ---- one item per payload kind ----------------------------------------------
 
 TEST_F(ShareGetLocalTest, MtuIs1024OnAnEmptyStoreAndTheStoredValueAfterAWrite) {
   EXPECT_EQ(share_->GetMTUCfg(), 1024u);
-  Store("emMt_Cfg_MTU", ShareGetU32Record(1400));
+  Store("emMt_Cfg_MTU", ShareU32(1400));
   EXPECT_EQ(share_->GetMTUCfg(), 1400u);
-  Store("emMt_Cfg_MTU", ShareGetU32Record(0));
+  Store("emMt_Cfg_MTU", ShareU32(0));
   EXPECT_EQ(share_->GetMTUCfg(), 0u);  // a stored 0 is a value, not a failure
 }
 
 TEST_F(ShareGetLocalTest, ShowMtTimeIsTrueOnAnEmptyStoreAndTheStoredFlagOtherwise) {
   EXPECT_EQ(share_->GetShowMtTimeCfg(), 1);
   EXPECT_EQ(share_->GetShowConfNameCfg(), 0);
-  Store("emMt_Cfg_ShowMtTime", ShareGetBoolRecord(false));
-  Store("emMt_Cfg_ShowConfName", ShareGetBoolRecord(false));
+  Store("emMt_Cfg_ShowMtTime", ShareBool(false));
+  Store("emMt_Cfg_ShowConfName", ShareBool(false));
   EXPECT_EQ(share_->GetShowMtTimeCfg(), 0);
   EXPECT_EQ(share_->GetShowConfNameCfg(), 0);
-  Store("emMt_Cfg_ShowConfName", ShareGetBoolRecord(true));
+  Store("emMt_Cfg_ShowConfName", ShareBool(true));
   EXPECT_EQ(share_->GetShowConfNameCfg(), 1);
 }
 
@@ -79,11 +71,11 @@ TEST_F(ShareGetLocalTest, ShowMtTimeIsTrueOnAnEmptyStoreAndTheStoredFlagOtherwis
 TEST_F(ShareGetLocalTest, OutputVolumeReadsTheKeyTheSoftFlagNames) {
   EXPECT_EQ(share_->GetAudOutVolCfg(1), 0u);
   EXPECT_EQ(share_->GetAudOutVolCfg(0), 0u);
-  Store("emMt_Cfg_AudVolOutSoft", ShareGetU32Record(7));
+  Store("emMt_Cfg_AudVolOutSoft", ShareU32(7));
   EXPECT_EQ(share_->GetAudOutVolCfg(1), 7u);
   EXPECT_EQ(share_->GetAudOutVolCfg(2), 7u);
   EXPECT_EQ(share_->GetAudOutVolCfg(0), 0u);
-  Store("emMt_Cfg_AudVolOut", ShareGetU32Record(16));
+  Store("emMt_Cfg_AudVolOut", ShareU32(16));
   EXPECT_EQ(share_->GetAudOutVolCfg(0), 16u);
   EXPECT_EQ(share_->GetAudOutVolCfg(1), 7u);
 }

@@ -18,6 +18,7 @@
 #include "mtapi/mtapi_cfgget.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
+#include "share_get_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "zurtest/temp_dir.h"
@@ -54,11 +55,7 @@ std::function<bool(uint32_t, uint32_t*)> ShareGetZeroed(uint32_t (*fn)(T*, uint3
 class ShareGetSessionTest : public coretest::CoreApiTest {
  protected:
   void SetUp() override {
-    dir_ = zurtest::MakeTempDir("share_get_session");
-    ASSERT_FALSE(dir_.empty());
-    uint16_t port = 0;
-    ASSERT_EQ(InitDSS(&port, dir_.c_str()), 1);
-    InitMtDsc(port);
+    ASSERT_NO_FATAL_FAILURE(store_.Start("share_get_session"));
     ASSERT_EQ(Init(0), 0u);
     TMtCreateSessionParam_Api p = LocalParam();
     ASSERT_EQ(ZrtMt_CreateSession(&session_, &p), 0u);
@@ -66,17 +63,11 @@ class ShareGetSessionTest : public coretest::CoreApiTest {
   }
   void TearDown() override {
     coretest::CoreApiTest::TearDown();
-    mtDscSetReInit(0);
-    mtDscQuit();
-    QuitDSS();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    store_.Stop();
   }
-  void Store(const char* key, const google::protobuf::MessageLite& record) {
-    ASSERT_EQ(mtDscSetData(key, &record), 0) << key;
-  }
+  void Store(const char* key, const google::protobuf::MessageLite& record) { store_.Store(key, record); }
 
-  std::string dir_;
+  ShareGetDataStore store_;
   uint32_t session_ = 0;
 };
 

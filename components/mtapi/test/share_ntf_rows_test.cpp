@@ -9,12 +9,15 @@
 
 #include "../mtbaseapi/source/imtdatashare_rows.h"
 #include "mtmsg/mtmsg.h"
+#include "share_record_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structnet.pb.h"
 
 namespace {
+
+using namespace sharetest;
 
 struct ShareNtfEvent {
   uint32_t event;
@@ -103,21 +106,6 @@ class ShareNtfTest : public ::testing::Test {
   IMtObject obj_;
 };
 
-mt::TU32 ShareNtfU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 ShareNtfBool(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TString ShareNtfText(const std::string& v) {
-  mt::TString r;
-  r.set_value(v);
-  return r;
-}
 uint32_t ShareNtfWord(const std::vector<uint8_t>& p, size_t at) {
   uint32_t v = 0;
   std::memcpy(&v, p.data() + at, 4);
@@ -125,7 +113,7 @@ uint32_t ShareNtfWord(const std::vector<uint8_t>& p, size_t at) {
 }
 
 TEST_F(ShareNtfTest, MtuReachesTheObserverAsFourBytes) {
-  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", ShareNtfU32(1400)), 1u);
+  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", ShareU32(1400)), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   const auto& e = g_shareNtfEvents[0];
   EXPECT_EQ(e.event, 1061u);
@@ -144,7 +132,7 @@ TEST_F(ShareNtfTest, MissingBodyPostsNothing) {
 
 TEST_F(ShareNtfTest, WithoutObserverAWellFormedNotificationIsStillHandled) {
   obj_.SetNotifyCallback(nullptr);
-  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", ShareNtfU32(1)), 1u);
+  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", ShareU32(1)), 1u);
 }
 
 // The output volume: the setter's two bodies, and the stack's one volume
@@ -166,9 +154,9 @@ TEST_F(ShareNtfTest, OutputVolumeInEveryForm) {
     SCOPED_TRACE(c.what);
     g_shareNtfEvents.clear();
     uint32_t r = 0;
-    if (c.bodies == 1) r = Run(kShareNtfVol, c.name, ShareNtfU32(20));
-    if (c.bodies == 2) r = Run(kShareNtfVol, c.name, ShareNtfU32(20), ShareNtfBool(true));
-    if (c.bodies == 3) r = Run(kShareNtfVol, c.name, ShareNtfU32(20), ShareNtfU32(1));
+    if (c.bodies == 1) r = Run(kShareNtfVol, c.name, ShareU32(20));
+    if (c.bodies == 2) r = Run(kShareNtfVol, c.name, ShareU32(20), ShareBool(true));
+    if (c.bodies == 3) r = Run(kShareNtfVol, c.name, ShareU32(20), ShareU32(1));
     EXPECT_EQ(r, c.handled);
     if (!c.handled) {
       EXPECT_TRUE(g_shareNtfEvents.empty());
@@ -207,7 +195,7 @@ TEST_F(ShareNtfTest, AccountFromBase64TextsAndFromTheStacksRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_shareNtfEvents.clear();
-    const uint32_t r = c.form == 0 ? Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareNtfText(c.user64), ShareNtfText(c.pwd64))
+    const uint32_t r = c.form == 0 ? Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareText(c.user64), ShareText(c.pwd64))
                                    : Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", plain);
     EXPECT_EQ(r, 1u);
     ASSERT_EQ(g_shareNtfEvents.size(), 1u);
@@ -220,7 +208,7 @@ TEST_F(ShareNtfTest, AccountFromBase64TextsAndFromTheStacksRecord) {
     EXPECT_EQ(e.p1[65], 0);
   }
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareNtfText("YWRtaW4=")), 0u);
+  EXPECT_EQ(Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareText("YWRtaW4=")), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
@@ -246,13 +234,13 @@ TEST_F(ShareNtfTest, OrderCountIsCutToThePlaceAndToTheData) {
     for (size_t i = 0; i < 129; ++i) EXPECT_EQ(p[1 + i], i < c.sent ? uint8_t(i + 1) : 0) << i;
   }
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfOrder, "Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", ShareNtfU32(1)), 0u);  // typed body
+  EXPECT_EQ(Run(kShareNtfOrder, "Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", ShareU32(1)), 0u);  // typed body
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
 TEST_F(ShareNtfTest, EmailIsCutToFiftyCharacters) {
   const std::string sixty(60, 'm');
-  EXPECT_EQ(Run(kShareNtfMail, "Ev_MT_BLL_SetEmailCfg_Ntf", ShareNtfText(sixty)), 1u);
+  EXPECT_EQ(Run(kShareNtfMail, "Ev_MT_BLL_SetEmailCfg_Ntf", ShareText(sixty)), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   EXPECT_EQ(g_shareNtfEvents[0].event, 1346u);
   EXPECT_EQ(g_shareNtfEvents[0].len1, 51u);
@@ -260,11 +248,11 @@ TEST_F(ShareNtfTest, EmailIsCutToFiftyCharacters) {
 }
 
 TEST_F(ShareNtfTest, ImageParametersTravelInTheObserverBuffer) {
-  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", ShareNtfU32(1), ShareNtfU32(2), ShareNtfU32(3)), 0u);
+  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", ShareU32(1), ShareU32(2), ShareU32(3)), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
   mt::TS32 neg;
   neg.set_value(-4);
-  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", ShareNtfU32(1), ShareNtfU32(2), ShareNtfU32(3), neg), 0u);
+  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", ShareU32(1), ShareU32(2), ShareU32(3), neg), 0u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   const auto& e = g_shareNtfEvents[0];
   EXPECT_EQ(e.event, 1374u);
@@ -295,7 +283,7 @@ TEST_F(ShareNtfTest, LargeRecordsAreBuiltWhole) {
   EXPECT_EQ(g_shareNtfEvents[0].p1.back(), 0x5A);
   // A converter reads only its own record.
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfBanner, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", ShareNtfU32(1)), 0u);
+  EXPECT_EQ(Run(kShareNtfBanner, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", ShareU32(1)), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 

@@ -13,12 +13,15 @@
 #include "mtbustest/bus_harness.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/mtmsg.h"
+#include "share_record_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structmp.pb.h"
 
 namespace {
+
+using namespace sharetest;
 
 // The local data share as the factory makes it (new object, Init, the first
 // reference through QueryInterface), reached as IMtDataShare: the setters
@@ -65,20 +68,9 @@ class ShareSetItemsTest : public ::testing::Test {
   ShareSetLocal share_;
 };
 
-mt::TU32 ShareSetItemU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 ShareSetItemBool(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-
 TEST_F(ShareSetItemsTest, Mtu) {
   EXPECT_EQ(share_->SetMTUCfgCmd(1400), 0u);
-  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(ShareSetItemU32(1400));
+  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(ShareU32(1400));
   peer_.ExpectNothingElse();
 }
 
@@ -125,9 +117,9 @@ TEST_F(ShareSetItemsTest, EmailShowMtTimeAndOutputVolume) {
   mail.set_value("user@example.com");
   peer_.Expect("Ev_MT_BLL_SetEmailCfg_Cmd").With(mail);
   EXPECT_EQ(share_->SetShowMtTimeCfgCmd(2), 0u);  // any non-zero flag is true
-  peer_.Expect("Ev_MT_BLL_SetShowMtTimeCfg_Cmd").With(ShareSetItemBool(true));
+  peer_.Expect("Ev_MT_BLL_SetShowMtTimeCfg_Cmd").With(ShareBool(true));
   EXPECT_EQ(share_->SetAudVolOutCfgCmd(25, 1), 0u);
-  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(ShareSetItemU32(25)).With(ShareSetItemBool(true));
+  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(ShareU32(25)).With(ShareBool(true));
 }
 
 TEST_F(ShareSetItemsTest, TelnetAccountTravelsAsTwoBase64Texts) {
@@ -171,7 +163,7 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
   peer_.Expect("Ev_MT_BLL_RtSetAgentInfo_Cmd").With(agent);
 
   EXPECT_EQ(share_->SetHttpsCertTypeCfgCmd(uint8_t(0x105)), 0u);
-  peer_.Expect("Ev_MT_BLL_SetHttpsCertificateTypeCfg_Cmd").With(ShareSetItemU32(5));
+  peer_.Expect("Ev_MT_BLL_SetHttpsCertificateTypeCfg_Cmd").With(ShareU32(5));
 
   EXPECT_EQ(share_->SetVidImgParamCmd(1, -2, 3, -4), 0u);
   mt::TS32 s[4];
@@ -217,7 +209,7 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
 
   const BOOL32 on = 3;
   EXPECT_EQ(share_->SetCommEnableCmd(1200, &on), 0u);
-  peer_.Expect("Ev_MT_BLL_SetCommEnableCfg_Cmd").WithBodyCount(2).With(ShareSetItemU32(1200)).With(ShareSetItemBool(true));
+  peer_.Expect("Ev_MT_BLL_SetCommEnableCfg_Cmd").WithBodyCount(2).With(ShareU32(1200)).With(ShareBool(true));
   peer_.ExpectNothingElse();
 }
 

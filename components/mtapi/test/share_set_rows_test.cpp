@@ -11,11 +11,14 @@
 #include "../mtbaseapi/source/imtdatashare_rows.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/mtmsg.h"
+#include "share_record_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
 namespace {
+
+using namespace sharetest;
 
 constexpr const char* kShareSetU32[] = {"mt.TU32"};
 constexpr ShareField kShareSetMtuF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}};
@@ -89,26 +92,10 @@ class ShareSetTest : public ::testing::Test {
   IMtObject obj_;
 };
 
-mt::TU32 ShareSetU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 ShareSetBool(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBytes ShareSetBytes(const std::string& v) {
-  mt::TBytes r;
-  r.set_value(v);
-  return r;
-}
-
 TEST_F(ShareSetTest, MtuPostsOneU32) {
   const uint32_t mtu = 1400;
   EXPECT_EQ(Post(kShareSetMtu, {&mtu}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(ShareSetU32(1400));
+  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(ShareU32(1400));
   peer_.ExpectNothingElse();
 }
 
@@ -123,7 +110,7 @@ TEST_F(ShareSetTest, OutputVolumePostsVolumeThenSoftFlag) {
   const uint32_t volume = 25;
   const BOOL32 soft = 2;  // any non-zero value is true
   EXPECT_EQ(Post(kShareSetVol, {&volume, &soft}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(ShareSetU32(25)).With(ShareSetBool(true));
+  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(ShareU32(25)).With(ShareBool(true));
 }
 
 TEST_F(ShareSetTest, AccountPostsBase64OfNameThenPassword) {
@@ -136,8 +123,8 @@ TEST_F(ShareSetTest, AccountPostsBase64OfNameThenPassword) {
   EXPECT_EQ(Post(kShareSetAccount, {&account}), 0u);
   peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd")
       .WithBodyCount(2)
-      .With(ShareSetBytes("YWRtaW4="))
-      .With(ShareSetBytes("czNjcmV0IQ=="));
+      .With(ShareBytes("YWRtaW4="))
+      .With(ShareBytes("czNjcmV0IQ=="));
 }
 
 TEST_F(ShareSetTest, AccountWithEmptyPasswordPostsAnEmptySecondBody) {
@@ -147,7 +134,7 @@ TEST_F(ShareSetTest, AccountWithEmptyPasswordPostsAnEmptySecondBody) {
   } account{};
   std::strcpy(account.user, "a");
   EXPECT_EQ(Post(kShareSetAccount, {&account}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(ShareSetBytes("YQ==")).With(ShareSetBytes(""));
+  peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(ShareBytes("YQ==")).With(ShareBytes(""));
 }
 
 TEST_F(ShareSetTest, OrderCountIsClippedToTheArray) {

@@ -5,17 +5,16 @@
 // data share, the terminal service and the configuration service into the
 // data store and comes back to the observer as its notification on the API
 // task, the read entry function answers the new value, and the destroy ends
-// the session with one event 1026. The component log keeps no secret of the
-// session.
+// the session with one event 1026 (after it, the session's entry functions
+// refuse). The entry functions are called from the test's own thread, as
+// the desktop calls them: they return without waiting for the stack. The
+// component log keeps no secret of the session.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,29 +24,31 @@
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi_app.h"
 #include "mtapi_baseapi.h"
 #include "mtbustest/bus_harness.h"
+#include "mtbasefset.h"
 #include "mtdsc/mtdsc.h"
-#include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
 #include "mtstackctrl/mtstackctrl.h"
+#include "stack_road_fixture.h"
 #include "structbase.pb.h"
 #include "zur/app.h"
 #include "zur/os.h"
-#include "zurtest/temp_dir.h"
 
 namespace {
 
 constexpr char kStackRoadPwd[] = "stack-road-inner-secret";
 constexpr uint32_t kStackRoadEvMtu = 1061;
 
-// One observer call: its first payload copied, and whether it ran on the
-// API application's task.
+// One observer call: its first payload copied, whether it ran on the API
+// application's task and whether its thread held the API lock.
 struct StackRoadEvent {
   uint32_t id = 0;
   std::vector<uint8_t> data;
   uint16_t session = 0;
   bool onApiTask = false;
+  bool underApiLock = false;
 };
 
 std::mutex g_stackRoadLock;
@@ -59,6 +60,7 @@ uint32_t StackRoadObserve(uint32_t eventId, const void* p1, const void*, uint32_
   e.id = eventId;
   if (p1 != nullptr && len1 != 0) e.data.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
   e.session = sessionId;
+  e.underApiLock = MtApiLockHeldHere();
   std::lock_guard<std::mutex> g(g_stackRoadLock);
   e.onApiTask = g_stackRoadApiTask != 0 && ZurTaskSelf() == g_stackRoadApiTask;
   g_stackRoadEvents.push_back(std::move(e));
@@ -71,21 +73,6 @@ std::vector<StackRoadEvent> StackRoadEventsOf(uint32_t id) {
   for (const StackRoadEvent& e : g_stackRoadEvents)
     if (e.id == id) out.push_back(e);
   return out;
-}
-
-TTerminalInfo_Api StackRoadRecord() {
-  TTerminalInfo_Api r{};
-  r.emModel = 1;  // emOrbWindows
-  std::strncpy(r.achModelName, "OrbDesk", sizeof r.achModelName - 1);
-  std::strncpy(r.achSoftwareVer, "V7.0.0.1.20261217", sizeof r.achSoftwareVer - 1);
-  return r;
-}
-
-std::string StackRoadReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string StackRoadHex(const std::string& bytes) {
@@ -113,14 +100,17 @@ std::vector<std::string> StackRoadLoggedHex(const std::string& log, const std::s
   return all;
 }
 
-// The session's key as the session's own set holds it (bytes and type).
-std::string StackRoadSessionKey(uint32_t sessionId, uint32_t* type) {
+// The session's key as the session's own set holds it (bytes and type),
+// and the set's login state.
+std::string StackRoadSessionKey(uint32_t sessionId, uint32_t* type, uint32_t* login) {
+  *type = 0;
+  *login = 0;
   void* p = nullptr;
   if (QueryBsSessionIF(sessionId, IID_IMtBaseFSet, &p) != 0 || p == nullptr) return {};
-  auto* set = static_cast<IMtApiIF*>(p);
+  auto* set = static_cast<IMtBaseFSet*>(static_cast<IMtApiIF*>(p));
+  *login = set->IsLogin();
   uint8_t key[kMtApiKeyMax + 1] = {};
   uint16_t len = sizeof key;
-  *type = 0;
   std::string out;
   if (set->GetSessionKey(key, &len, type) == 0) out.assign(reinterpret_cast<char*>(key), len);
   set->Release();
@@ -128,11 +118,8 @@ std::string StackRoadSessionKey(uint32_t sessionId, uint32_t* type) {
 }
 
 TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceWithoutSecretsInTheLog) {
-  const std::string base = zurtest::MakeTempDir("stackroad");
+  const std::string base = stackroad::StackRoadBegin("stackroad", kStackRoadPwd);
   ASSERT_FALSE(base.empty());
-  MtStackSetBaseDir((base + "/").c_str(), 0);
-  MtStackSetBaseDir((base + "/").c_str(), 1);
-  ASSERT_TRUE(MtAccessSetInnerPwd(kStackRoadPwd));
   {
     std::lock_guard<std::mutex> g(g_stackRoadLock);
     g_stackRoadEvents.clear();
@@ -142,7 +129,7 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
   uint32_t sessionKeyType = 0;
   {
     mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{false, false});  // real clock
-    ASSERT_EQ(bus.Call([] { return MtStackStart(StackRoadRecord()); }), 0);
+    ASSERT_EQ(bus.Call([] { return MtStackStart(stackroad::StackRoadRecord()); }), 0);
     (void)mtLogEnableAll(1);  // every module's INFO lines reach the file: the secrets check sees them all
 
     ASSERT_EQ(bus.Call([] { return ZrtMt_BSInitalize(0, 0, nullptr); }), 0u);
@@ -171,12 +158,15 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     EXPECT_EQ(ret.dwResult, 1u);
     EXPECT_EQ(logins[0].session, 1u);
     EXPECT_TRUE(logins[0].onApiTask);
-    sessionKey = StackRoadSessionKey(1, &sessionKeyType);
+    EXPECT_TRUE(logins[0].underApiLock);
+    uint32_t loginState = 0;
+    sessionKey = StackRoadSessionKey(1, &sessionKeyType, &loginState);
+    EXPECT_EQ(loginState, 1u) << "the session's set is logged in";
 
     // The change: the entry function posts the command and returns; the
     // stack stores the value and announces it; the session's data share
     // hands it to the observer on the API task.
-    EXPECT_EQ(bus.Call([] { return ZrtMt_CFGSetMTUCfg(1400, 1); }), 0u);
+    EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1400, 1), 0u);
     ASSERT_TRUE(bus.RunUntil([] { return !StackRoadEventsOf(kStackRoadEvMtu).empty(); }));
     bus.RunUntilIdle();
     const auto mtus = StackRoadEventsOf(kStackRoadEvMtu);
@@ -187,29 +177,28 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     EXPECT_EQ(announced, 1400u);
     EXPECT_EQ(mtus[0].session, 1u);
     EXPECT_TRUE(mtus[0].onApiTask);
+    EXPECT_TRUE(mtus[0].underApiLock);
 
     uint32_t read = 0;
-    EXPECT_EQ(bus.Call([&] { return ZrtMt_CFGGetMTUCfg(&read, 1); }), 0u);
+    EXPECT_EQ(ZrtMt_CFGGetMTUCfg(&read, 1), 0u);
     EXPECT_EQ(read, 1400u);
     mt::TU32 stored;
-    ASSERT_EQ(bus.Call([&] { return mtDscGetData("emMt_Cfg_MTU", &stored); }), 0);
+    ASSERT_EQ(mtDscGetData("emMt_Cfg_MTU", &stored), 0);
     EXPECT_EQ(stored.value(), 1400u);
 
     EXPECT_EQ(bus.Call([] { return ZrtMt_DestroySession(1); }), 0u);
     bus.RunUntilIdle();
     EXPECT_EQ(StackRoadEventsOf(kMtApiEvDisconnected).size(), 1u);
     EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
+    EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1300, 1), 1u) << "no session 1 any more";
     EXPECT_EQ(bus.Call([] { return ZrtMt_BSUninit(); }), 0u);
     EXPECT_EQ(StackRoadEventsOf(kMtApiEvDisconnected).size(), 1u);  // the stop ends no session twice
     EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
   }
-  mtLogStop();
-  mtDscQuit();
-  QuitDSS();
-
-  const std::string log = StackRoadReadFile(base + "/log/mtlog.txt");
+  const std::string log = stackroad::StackRoadEnd(base);
   ASSERT_FALSE(log.empty());
   EXPECT_NE(log.find("[ZrtMt_CreateSession]"), std::string::npos);
+  EXPECT_NE(log.find("[CMtBaseFSet::HandShakeReq]"), std::string::npos);
   EXPECT_EQ(log.find("] ERROR - "), std::string::npos) << "a normal run logs no error";
   EXPECT_EQ(log.find(kStackRoadPwd), std::string::npos);
   EXPECT_EQ(log.find(StackRoadHex(kStackRoadPwd)), std::string::npos);
@@ -219,6 +208,7 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
   const std::vector<std::string> cnonces = StackRoadLoggedHex(log, "conce");
   ASSERT_FALSE(nonces.empty());
   ASSERT_FALSE(cnonces.empty());
+  for (const std::string& cnonce : cnonces) EXPECT_EQ(cnonce.size(), 32u) << "a 16-byte client nonce";
   for (const std::string& nonce : nonces) {
     for (const std::string& cnonce : cnonces) {
       for (uint32_t type : {0u, 1u}) {
@@ -234,8 +224,6 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
   // never leave the process): nothing of one can reach the log.
   EXPECT_TRUE(sessionKey.empty()) << "key type " << sessionKeyType << ", logged: "
                                   << (log.find(StackRoadHex(sessionKey)) != std::string::npos);
-  std::error_code ec;
-  std::filesystem::remove_all(base, ec);
 }
 
 }  // namespace
