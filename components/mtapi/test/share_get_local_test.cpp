@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "share_get_fixture.h"
-#include "share_record_fixture.h"
+#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
 namespace {
 
-using namespace sharetest;
 
 // A 32-bit field of an API struct at its offset in the documented layout.
 template <class T>
@@ -49,20 +48,20 @@ using ShareGetLocalTest = ShareGetStoreTest;
 
 TEST_F(ShareGetLocalTest, MtuIs1024OnAnEmptyStoreAndTheStoredValueAfterAWrite) {
   EXPECT_EQ(share_->GetMTUCfg(), 1024u);
-  Store("emMt_Cfg_MTU", ShareU32(1400));
+  Store("emMt_Cfg_MTU", mtpbtest::U32(1400));
   EXPECT_EQ(share_->GetMTUCfg(), 1400u);
-  Store("emMt_Cfg_MTU", ShareU32(0));
+  Store("emMt_Cfg_MTU", mtpbtest::U32(0));
   EXPECT_EQ(share_->GetMTUCfg(), 0u);  // a stored 0 is a value, not a failure
 }
 
 TEST_F(ShareGetLocalTest, ShowMtTimeIsTrueOnAnEmptyStoreAndTheStoredFlagOtherwise) {
   EXPECT_EQ(share_->GetShowMtTimeCfg(), 1);
   EXPECT_EQ(share_->GetShowConfNameCfg(), 0);
-  Store("emMt_Cfg_ShowMtTime", ShareBool(false));
-  Store("emMt_Cfg_ShowConfName", ShareBool(false));
+  Store("emMt_Cfg_ShowMtTime", mtpbtest::Bool(false));
+  Store("emMt_Cfg_ShowConfName", mtpbtest::Bool(false));
   EXPECT_EQ(share_->GetShowMtTimeCfg(), 0);
   EXPECT_EQ(share_->GetShowConfNameCfg(), 0);
-  Store("emMt_Cfg_ShowConfName", ShareBool(true));
+  Store("emMt_Cfg_ShowConfName", mtpbtest::Bool(true));
   EXPECT_EQ(share_->GetShowConfNameCfg(), 1);
 }
 
@@ -71,11 +70,11 @@ TEST_F(ShareGetLocalTest, ShowMtTimeIsTrueOnAnEmptyStoreAndTheStoredFlagOtherwis
 TEST_F(ShareGetLocalTest, OutputVolumeReadsTheKeyTheSoftFlagNames) {
   EXPECT_EQ(share_->GetAudOutVolCfg(1), 0u);
   EXPECT_EQ(share_->GetAudOutVolCfg(0), 0u);
-  Store("emMt_Cfg_AudVolOutSoft", ShareU32(7));
+  Store("emMt_Cfg_AudVolOutSoft", mtpbtest::U32(7));
   EXPECT_EQ(share_->GetAudOutVolCfg(1), 7u);
   EXPECT_EQ(share_->GetAudOutVolCfg(2), 7u);
   EXPECT_EQ(share_->GetAudOutVolCfg(0), 0u);
-  Store("emMt_Cfg_AudVolOut", ShareU32(16));
+  Store("emMt_Cfg_AudVolOut", mtpbtest::U32(16));
   EXPECT_EQ(share_->GetAudOutVolCfg(0), 16u);
   EXPECT_EQ(share_->GetAudOutVolCfg(1), 7u);
 }

@@ -12,7 +12,7 @@
 #include "../mtbaseapi/source/mtapi_factory.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/mtmsg.h"
-#include "share_record_fixture.h"
+#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-using namespace sharetest;
 
 struct ShareNtfItemEvent {
   uint32_t event;
@@ -96,12 +95,12 @@ uint32_t ShareNtfItemWord(const std::vector<uint8_t>& p, size_t at) {
 TEST_F(ShareNtfItemsTest, EveryNameIsBound) {
   EXPECT_EQ(share_->GetMsgNames().size(), 216u);
   share_->Exit();
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", ShareU32(1)), 0u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
 
 TEST_F(ShareNtfItemsTest, Mtu) {
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", ShareU32(1400)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1400)), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1061u);
   EXPECT_EQ(e.len1, 4u);
@@ -143,7 +142,7 @@ TEST_F(ShareNtfItemsTest, ApsList) {
 }
 
 TEST_F(ShareNtfItemsTest, EmailIsCutToFifty) {
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetEmailCfg_Ntf", ShareText(std::string(60, 'x'))), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetEmailCfg_Ntf", mtpbtest::Str(std::string(60, 'x'))), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1346u);
   ASSERT_EQ(e.len1, 51u);
@@ -151,13 +150,13 @@ TEST_F(ShareNtfItemsTest, EmailIsCutToFifty) {
 }
 
 TEST_F(ShareNtfItemsTest, ShowMtTime) {
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetShowMtTimeCfg_Ntf", ShareBool(true)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetShowMtTimeCfg_Ntf", mtpbtest::Bool(true)), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1533u);
   EXPECT_EQ(e.len1, 4u);
   EXPECT_EQ(ShareNtfItemWord(e.p1, 0), 1u);
   // A typed row: any other record posts nothing.
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetShowMtTimeCfg_Ntf", ShareU32(1)), 0u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetShowMtTimeCfg_Ntf", mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
 
@@ -174,8 +173,8 @@ TEST_F(ShareNtfItemsTest, OutputVolumeInTheSettersAndTheStacksForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const uint32_t r = c.withFlag ? Deliver(c.name, ShareU32(21), ShareBool(true))
-                                  : Deliver(c.name, ShareU32(21));
+    const uint32_t r = c.withFlag ? Deliver(c.name, mtpbtest::U32(21), mtpbtest::Bool(true))
+                                  : Deliver(c.name, mtpbtest::U32(21));
     EXPECT_EQ(r, 1u);
     const auto& e = One();
     EXPECT_EQ(e.event, 1117u);
@@ -184,7 +183,7 @@ TEST_F(ShareNtfItemsTest, OutputVolumeInTheSettersAndTheStacksForm) {
     EXPECT_EQ(ShareNtfItemWord(e.p1, 0), 21u);
     EXPECT_EQ(ShareNtfItemWord(e.p2, 0), c.soft);
   }
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAudVolOutCfg_Ntf", ShareU32(21), ShareU32(1)), 0u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAudVolOutCfg_Ntf", mtpbtest::U32(21), mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
 
@@ -194,8 +193,8 @@ TEST_F(ShareNtfItemsTest, TelnetAccountInTheSettersAndTheStacksForm) {
   plain.set_password("pw");
   for (int form = 0; form < 2; ++form) {
     SCOPED_TRACE(form);
-    const uint32_t r = form == 0 ? Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareText("UXVvcl9Vc2Vy"),
-                                           ShareText("cHc="))
+    const uint32_t r = form == 0 ? Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str("UXVvcl9Vc2Vy"),
+                                           mtpbtest::Str("cHc="))
                                  : Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", plain);
     EXPECT_EQ(r, 1u);
     const auto& e = One();
@@ -244,7 +243,7 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
   };
   for (const Scalar& s : scalars) {
     SCOPED_TRACE(s.name);
-    EXPECT_EQ(Deliver(s.name, ShareU32(s.value)), 1u);
+    EXPECT_EQ(Deliver(s.name, mtpbtest::U32(s.value)), 1u);
     const auto& e = One();
     EXPECT_EQ(e.event, s.event);
     ASSERT_EQ(e.len1, s.len);
@@ -288,7 +287,7 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
   EXPECT_EQ(Deliver("Ev_MT_BLL_SetSipCfg_Ntf", sip), 1u);
   EXPECT_EQ(One().event, 1111u);
   EXPECT_EQ(ShareNtfItemWord(g_shareNtfItemEvents[0].p1, 0), 1u);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetCommEnableCfg_Ntf", ShareU32(1300), ShareBool(true)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetCommEnableCfg_Ntf", mtpbtest::U32(1300), mtpbtest::Bool(true)), 1u);
   {
     const auto& e = One();
     EXPECT_EQ(e.event, 1667u);
@@ -308,7 +307,7 @@ TEST_F(ShareNtfItemsTest, LargeItemsReachTheObserverWhole) {
   EXPECT_EQ(One().len1, 217096u);
   EXPECT_FALSE(One().onStack);
   // A small one does (no allocation).
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", ShareU32(1)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1)), 1u);
   EXPECT_TRUE(One().onStack);
 }
 
@@ -332,7 +331,7 @@ TEST_F(ShareNtfItemsTest, MissingOrForeignBodiesPostNothing) {
     SCOPED_TRACE(c.name);
     uint32_t r = 9;
     if (c.bodies == 0) r = Deliver(c.name);
-    if (c.bodies == 1) r = Deliver(c.name, ShareU32(1));
+    if (c.bodies == 1) r = Deliver(c.name, mtpbtest::U32(1));
     if (c.bodies == 3) r = Deliver(c.name, s, s, s);
     EXPECT_EQ(r, 0u);
     EXPECT_TRUE(g_shareNtfItemEvents.empty());
@@ -341,11 +340,11 @@ TEST_F(ShareNtfItemsTest, MissingOrForeignBodiesPostNothing) {
 
 TEST_F(ShareNtfItemsTest, LogLinesShowTheValuesAndNeverThePassword) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "/sharentf.log", {{"MDL_MTAPI_BS", "mtapi"}});
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAudVolOutCfg_Ntf", ShareU32(33), ShareBool(true)), 1u);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetCameraContrlExchangeCfg_Ntf", ShareBool(true)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAudVolOutCfg_Ntf", mtpbtest::U32(33), mtpbtest::Bool(true)), 1u);
+  EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetCameraContrlExchangeCfg_Ntf", mtpbtest::Bool(true)), 1u);
   EXPECT_EQ(Deliver("Ev_MT_BLL_SetConfOccupyCfg_Ntf"), 0u);  // logged on entry all the same
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareText("YWRtaW4="),
-                    ShareText("VmVyeSRlY3JldA==")),
+  EXPECT_EQ(Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str("YWRtaW4="),
+                    mtpbtest::Str("VmVyeSRlY3JldA==")),
             1u);
   log.Stop();
   const std::string text = log.Text();

@@ -9,7 +9,7 @@
 
 #include "../mtbaseapi/source/imtdatashare_rows.h"
 #include "mtmsg/mtmsg.h"
-#include "share_record_fixture.h"
+#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-using namespace sharetest;
 
 struct ShareNtfEvent {
   uint32_t event;
@@ -113,7 +112,7 @@ uint32_t ShareNtfWord(const std::vector<uint8_t>& p, size_t at) {
 }
 
 TEST_F(ShareNtfTest, MtuReachesTheObserverAsFourBytes) {
-  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", ShareU32(1400)), 1u);
+  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1400)), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   const auto& e = g_shareNtfEvents[0];
   EXPECT_EQ(e.event, 1061u);
@@ -132,7 +131,7 @@ TEST_F(ShareNtfTest, MissingBodyPostsNothing) {
 
 TEST_F(ShareNtfTest, WithoutObserverAWellFormedNotificationIsStillHandled) {
   obj_.SetNotifyCallback(nullptr);
-  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", ShareU32(1)), 1u);
+  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1)), 1u);
 }
 
 // The output volume: the setter's two bodies, and the stack's one volume
@@ -154,9 +153,9 @@ TEST_F(ShareNtfTest, OutputVolumeInEveryForm) {
     SCOPED_TRACE(c.what);
     g_shareNtfEvents.clear();
     uint32_t r = 0;
-    if (c.bodies == 1) r = Run(kShareNtfVol, c.name, ShareU32(20));
-    if (c.bodies == 2) r = Run(kShareNtfVol, c.name, ShareU32(20), ShareBool(true));
-    if (c.bodies == 3) r = Run(kShareNtfVol, c.name, ShareU32(20), ShareU32(1));
+    if (c.bodies == 1) r = Run(kShareNtfVol, c.name, mtpbtest::U32(20));
+    if (c.bodies == 2) r = Run(kShareNtfVol, c.name, mtpbtest::U32(20), mtpbtest::Bool(true));
+    if (c.bodies == 3) r = Run(kShareNtfVol, c.name, mtpbtest::U32(20), mtpbtest::U32(1));
     EXPECT_EQ(r, c.handled);
     if (!c.handled) {
       EXPECT_TRUE(g_shareNtfEvents.empty());
@@ -195,7 +194,7 @@ TEST_F(ShareNtfTest, AccountFromBase64TextsAndFromTheStacksRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_shareNtfEvents.clear();
-    const uint32_t r = c.form == 0 ? Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareText(c.user64), ShareText(c.pwd64))
+    const uint32_t r = c.form == 0 ? Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str(c.user64), mtpbtest::Str(c.pwd64))
                                    : Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", plain);
     EXPECT_EQ(r, 1u);
     ASSERT_EQ(g_shareNtfEvents.size(), 1u);
@@ -208,7 +207,7 @@ TEST_F(ShareNtfTest, AccountFromBase64TextsAndFromTheStacksRecord) {
     EXPECT_EQ(e.p1[65], 0);
   }
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", ShareText("YWRtaW4=")), 0u);
+  EXPECT_EQ(Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str("YWRtaW4=")), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
@@ -234,13 +233,13 @@ TEST_F(ShareNtfTest, OrderCountIsCutToThePlaceAndToTheData) {
     for (size_t i = 0; i < 129; ++i) EXPECT_EQ(p[1 + i], i < c.sent ? uint8_t(i + 1) : 0) << i;
   }
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfOrder, "Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", ShareU32(1)), 0u);  // typed body
+  EXPECT_EQ(Run(kShareNtfOrder, "Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", mtpbtest::U32(1)), 0u);  // typed body
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
 TEST_F(ShareNtfTest, EmailIsCutToFiftyCharacters) {
   const std::string sixty(60, 'm');
-  EXPECT_EQ(Run(kShareNtfMail, "Ev_MT_BLL_SetEmailCfg_Ntf", ShareText(sixty)), 1u);
+  EXPECT_EQ(Run(kShareNtfMail, "Ev_MT_BLL_SetEmailCfg_Ntf", mtpbtest::Str(sixty)), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   EXPECT_EQ(g_shareNtfEvents[0].event, 1346u);
   EXPECT_EQ(g_shareNtfEvents[0].len1, 51u);
@@ -248,11 +247,11 @@ TEST_F(ShareNtfTest, EmailIsCutToFiftyCharacters) {
 }
 
 TEST_F(ShareNtfTest, ImageParametersTravelInTheObserverBuffer) {
-  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", ShareU32(1), ShareU32(2), ShareU32(3)), 0u);
+  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", mtpbtest::U32(1), mtpbtest::U32(2), mtpbtest::U32(3)), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
   mt::TS32 neg;
   neg.set_value(-4);
-  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", ShareU32(1), ShareU32(2), ShareU32(3), neg), 0u);
+  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", mtpbtest::U32(1), mtpbtest::U32(2), mtpbtest::U32(3), neg), 0u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   const auto& e = g_shareNtfEvents[0];
   EXPECT_EQ(e.event, 1374u);
@@ -283,7 +282,7 @@ TEST_F(ShareNtfTest, LargeRecordsAreBuiltWhole) {
   EXPECT_EQ(g_shareNtfEvents[0].p1.back(), 0x5A);
   // A converter reads only its own record.
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfBanner, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", ShareU32(1)), 0u);
+  EXPECT_EQ(Run(kShareNtfBanner, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 

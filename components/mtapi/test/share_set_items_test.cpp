@@ -13,7 +13,7 @@
 #include "mtbustest/bus_harness.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/mtmsg.h"
-#include "share_record_fixture.h"
+#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-using namespace sharetest;
 
 // The local data share as the factory makes it (new object, Init, the first
 // reference through QueryInterface), reached as IMtDataShare: the setters
@@ -70,7 +69,7 @@ class ShareSetItemsTest : public ::testing::Test {
 
 TEST_F(ShareSetItemsTest, Mtu) {
   EXPECT_EQ(share_->SetMTUCfgCmd(1400), 0u);
-  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(ShareU32(1400));
+  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(mtpbtest::U32(1400));
   peer_.ExpectNothingElse();
 }
 
@@ -117,9 +116,9 @@ TEST_F(ShareSetItemsTest, EmailShowMtTimeAndOutputVolume) {
   mail.set_value("user@example.com");
   peer_.Expect("Ev_MT_BLL_SetEmailCfg_Cmd").With(mail);
   EXPECT_EQ(share_->SetShowMtTimeCfgCmd(2), 0u);  // any non-zero flag is true
-  peer_.Expect("Ev_MT_BLL_SetShowMtTimeCfg_Cmd").With(ShareBool(true));
+  peer_.Expect("Ev_MT_BLL_SetShowMtTimeCfg_Cmd").With(mtpbtest::Bool(true));
   EXPECT_EQ(share_->SetAudVolOutCfgCmd(25, 1), 0u);
-  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(ShareU32(25)).With(ShareBool(true));
+  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(mtpbtest::U32(25)).With(mtpbtest::Bool(true));
 }
 
 TEST_F(ShareSetItemsTest, TelnetAccountTravelsAsTwoBase64Texts) {
@@ -163,7 +162,7 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
   peer_.Expect("Ev_MT_BLL_RtSetAgentInfo_Cmd").With(agent);
 
   EXPECT_EQ(share_->SetHttpsCertTypeCfgCmd(uint8_t(0x105)), 0u);
-  peer_.Expect("Ev_MT_BLL_SetHttpsCertificateTypeCfg_Cmd").With(ShareU32(5));
+  peer_.Expect("Ev_MT_BLL_SetHttpsCertificateTypeCfg_Cmd").With(mtpbtest::U32(5));
 
   EXPECT_EQ(share_->SetVidImgParamCmd(1, -2, 3, -4), 0u);
   mt::TS32 s[4];
@@ -209,7 +208,7 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
 
   const BOOL32 on = 3;
   EXPECT_EQ(share_->SetCommEnableCmd(1200, &on), 0u);
-  peer_.Expect("Ev_MT_BLL_SetCommEnableCfg_Cmd").WithBodyCount(2).With(ShareU32(1200)).With(ShareBool(true));
+  peer_.Expect("Ev_MT_BLL_SetCommEnableCfg_Cmd").WithBodyCount(2).With(mtpbtest::U32(1200)).With(mtpbtest::Bool(true));
   peer_.ExpectNothingElse();
 }
 

@@ -11,14 +11,13 @@
 #include "../mtbaseapi/source/imtdatashare_rows.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/mtmsg.h"
-#include "share_record_fixture.h"
+#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
 namespace {
 
-using namespace sharetest;
 
 constexpr const char* kShareSetU32[] = {"mt.TU32"};
 constexpr ShareField kShareSetMtuF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}};
@@ -95,7 +94,7 @@ class ShareSetTest : public ::testing::Test {
 TEST_F(ShareSetTest, MtuPostsOneU32) {
   const uint32_t mtu = 1400;
   EXPECT_EQ(Post(kShareSetMtu, {&mtu}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(ShareU32(1400));
+  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(mtpbtest::U32(1400));
   peer_.ExpectNothingElse();
 }
 
@@ -110,7 +109,7 @@ TEST_F(ShareSetTest, OutputVolumePostsVolumeThenSoftFlag) {
   const uint32_t volume = 25;
   const BOOL32 soft = 2;  // any non-zero value is true
   EXPECT_EQ(Post(kShareSetVol, {&volume, &soft}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(ShareU32(25)).With(ShareBool(true));
+  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(mtpbtest::U32(25)).With(mtpbtest::Bool(true));
 }
 
 TEST_F(ShareSetTest, AccountPostsBase64OfNameThenPassword) {
@@ -123,8 +122,8 @@ TEST_F(ShareSetTest, AccountPostsBase64OfNameThenPassword) {
   EXPECT_EQ(Post(kShareSetAccount, {&account}), 0u);
   peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd")
       .WithBodyCount(2)
-      .With(ShareBytes("YWRtaW4="))
-      .With(ShareBytes("czNjcmV0IQ=="));
+      .With(mtpbtest::Bytes("YWRtaW4="))
+      .With(mtpbtest::Bytes("czNjcmV0IQ=="));
 }
 
 TEST_F(ShareSetTest, AccountWithEmptyPasswordPostsAnEmptySecondBody) {
@@ -134,7 +133,7 @@ TEST_F(ShareSetTest, AccountWithEmptyPasswordPostsAnEmptySecondBody) {
   } account{};
   std::strcpy(account.user, "a");
   EXPECT_EQ(Post(kShareSetAccount, {&account}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(ShareBytes("YQ==")).With(ShareBytes(""));
+  peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(mtpbtest::Bytes("YQ==")).With(mtpbtest::Bytes(""));
 }
 
 TEST_F(ShareSetTest, OrderCountIsClippedToTheArray) {

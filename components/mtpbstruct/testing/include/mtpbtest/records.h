@@ -35,4 +35,10 @@ inline mt::TString Str(const std::string& v) {
   return r;
 }
 
+inline mt::TBytes Bytes(const std::string& v) {
+  mt::TBytes r;
+  r.set_value(v);
+  return r;
+}
+
 }  // namespace mtpbtest
