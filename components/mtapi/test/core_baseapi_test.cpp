@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mtbaseapi.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 
 namespace coretest {
@@ -21,9 +22,9 @@ IMtBaseApi* CoreNewBaseApi() {
 std::vector<int> g_corePackageCalls;
 int g_corePackageResult[3] = {1, 1, 1};
 IMtBaseApi* g_corePackageApi = nullptr;
-const TMtGuid kCorePkgA = MtGuid(0xC0DE0001, 0, 0, 0, 1);
-const TMtGuid kCorePkgB = MtGuid(0xC0DE0002, 0, 0, 0, 2);
-const TMtGuid kCorePkgC = MtGuid(0xC0DE0003, 0, 0, 0, 3);
+const TMtApiGuid kCorePkgA = MtGuid(0xC0DE0001, 0, 0, 0, 1);
+const TMtApiGuid kCorePkgB = MtGuid(0xC0DE0002, 0, 0, 0, 2);
+const TMtApiGuid kCorePkgC = MtGuid(0xC0DE0003, 0, 0, 0, 3);
 
 int CorePackageA(CMtMsg*, uint32_t, uint32_t, uint32_t sessionId) {
   g_corePackageCalls.push_back(100 + int(sessionId));
@@ -72,7 +73,7 @@ TEST(CoreBaseApi, QueriesGiveTheObjectOrAKnownSessionOnly) {
   EXPECT_EQ(p, reinterpret_cast<void*>(1)) << "left as it was";
   EXPECT_EQ(api->QueryInterface(IID_IMtApi, &p, 0), 1u) << "not a package";
   EXPECT_EQ(p, nullptr);
-  for (const TMtGuid* iid : {&IID_IMtBaseApi, &IID_IMtApiIF}) {
+  for (const TMtApiGuid* iid : {&IID_IMtBaseApi, &IID_IMtApiIF}) {
     ASSERT_EQ(api->QueryInterface(*iid, &p, 0), 0u);
     EXPECT_EQ(p, static_cast<void*>(static_cast<IMtApiIF*>(api)));
     EXPECT_EQ(api->Release(), 1);
@@ -104,7 +105,7 @@ TEST(CoreBaseApi, PackagesRegisterOnceAndAreCalledInOrder) {
   ASSERT_NE(api, nullptr);
   g_corePackageCalls.clear();
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_CoreProbe_Ntf");
+  msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Ntf);
   EXPECT_EQ(api->DispatchToPackages(&msg, 0, 0, 1), 0) << "no package";
 
   EXPECT_EQ(api->RegPackage(kCorePkgA, &CorePackageA), 1);

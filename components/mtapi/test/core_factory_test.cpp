@@ -12,8 +12,8 @@ namespace {
 
 struct CoreClassRow {
   const char* name;
-  const TMtGuid* clsid;
-  const TMtGuid* iid;
+  const TMtApiGuid* clsid;
+  const TMtApiGuid* iid;
 };
 
 // The eleven classes with their ids typed as the design gives them.
@@ -37,7 +37,7 @@ TEST(CoreIds, TheConstantsHoldTheDesignsBytes) {
                             0x82, 0x59, 0x1E, 0x22, 0xEF, 0x9E, 0x88, 0x32};
   EXPECT_EQ(std::memcmp(&IID_IMtApiIF, root, 16), 0);
   struct Row {
-    const TMtGuid* id;
+    const TMtApiGuid* id;
     uint32_t d1;
     uint16_t d2, d3;
     uint8_t d4[8];

@@ -11,6 +11,7 @@
 #include "core_fixture.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtapi/mtapi_imtobject.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 #include "structcommon.pb.h"
@@ -23,7 +24,7 @@ namespace {
 // root; counts the messages it was handed.
 class CoreObj : public IMtApiIF {
  public:
-  explicit CoreObj(const TMtGuid& own = IID_IMtUser, int* deleted = nullptr) : own_(own), deleted_(deleted) {}
+  explicit CoreObj(const TMtApiGuid& own = IID_IMtUser, int* deleted = nullptr) : own_(own), deleted_(deleted) {}
   ~CoreObj() override {
     if (deleted_ != nullptr) ++*deleted_;
   }
@@ -32,7 +33,7 @@ class CoreObj : public IMtApiIF {
     return 0;
   }
   uint32_t Exit() override { return 0; }
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t) override {
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t) override {
     return QueryOwnInterface(own_, iid, out);
   }
   uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override {
@@ -44,7 +45,7 @@ class CoreObj : public IMtApiIF {
   std::function<void()> onHandle;
 
  private:
-  TMtGuid own_;
+  TMtApiGuid own_;
   int* deleted_;
 };
 
@@ -226,7 +227,7 @@ TEST_F(CorePostTest, PostMsgToDispatchChecksTheAddressingAndProtectsWithTheKey) 
     o.Init(nullptr);
     o.SetSessionInfo(0, r.srcIID, 0, r.dstIID, kCoreKey32, &r.keyLen, r.keyType);
     CMtMsg msg;
-    msg.SetMsgId("Ev_MT_BLL_CoreProbe_Cmd");
+    msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Cmd);
     mt::TU32 v;
     v.set_value(1400);
     msg.AddBody(v);
@@ -241,7 +242,7 @@ TEST_F(CorePostTest, PostMsgToDispatchChecksTheAddressingAndProtectsWithTheKey) 
     EXPECT_EQ(got[0].event, r.event);
     EXPECT_EQ(got[0].srcId, r.srcIID);
     if (r.event == 29302) {
-      EXPECT_EQ(got[0].msgId, "Ev_MT_BLL_CoreProbe_Cmd");
+      EXPECT_EQ(got[0].msgId, ev::Ev_MT_BLL_CoreProbe_Cmd);
       continue;
     }
     uint8_t out[256];
@@ -254,7 +255,7 @@ TEST_F(CorePostTest, PostMsgToDispatchChecksTheAddressingAndProtectsWithTheKey) 
     ASSERT_EQ(ok, 1);
     CMtMsg back;
     ASSERT_TRUE(back.Decode(out, uint16_t(outLen)));
-    EXPECT_EQ(back.GetMsgId(), "Ev_MT_BLL_CoreProbe_Cmd");
+    EXPECT_EQ(back.GetMsgId(), ev::Ev_MT_BLL_CoreProbe_Cmd);
     const auto* body = back.GetBody<mt::TU32>(0);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->value(), 1400u);
@@ -264,13 +265,13 @@ TEST_F(CorePostTest, PostMsgToDispatchChecksTheAddressingAndProtectsWithTheKey) 
 TEST_F(CorePostTest, AnEnvelopeThatPaddingTakesPastTheLimitIsRefusedWhole) {
   // A plain envelope a few bytes under 65,535: its padded form is over.
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_CoreProbe_Cmd");
+  msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Cmd);
   mt::TBytes b;
   size_t body = 65500;
   for (int i = 0; i < 3; ++i) {
     b.set_value(std::string(body, 'x'));
     msg.Clear();
-    msg.SetMsgId("Ev_MT_BLL_CoreProbe_Cmd");
+    msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Cmd);
     msg.AddBody(b);
     body = body + 65525 - msg.EncodedSize();
   }
@@ -298,7 +299,7 @@ TEST_F(CorePostTest, ARefusedPostGivesTheModulesCode) {
   // No instance 1 of application 3999 to take it.
   o.SetSessionInfo(0, 0x6E0001, 0, ZurMakeIID(3999, 1), nullptr, nullptr, 0);
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_CoreProbe_Cmd");
+  msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Cmd);
   EXPECT_EQ(o.PostMsgToDispatch(msg), 10100010u);
   o.SetErrModule(0);
   EXPECT_EQ(o.PostMsgToDispatch(msg), 1u);
@@ -340,7 +341,7 @@ TEST(CoreFSet, QueryFindsMembersByIdOrThroughTheirOwnAnswer) {
                     {CLSID_CMtEntity, IID_IMtEntity, common}};  // answers IMtCommon, not its row's id
   struct Row {
     const char* name;
-    const TMtGuid* iid;
+    const TMtApiGuid* iid;
     IMtApiIF* expect;  // null: 1 and null
   } rows[] = {
       {"a member's id", &IID_IMtUser, user},
@@ -367,7 +368,7 @@ TEST(CoreFSet, QueryFindsMembersByIdOrThroughTheirOwnAnswer) {
 TEST(CoreFSet, MessagesReachTheSetFirstThenEveryMemberAndTheWalkSurvivesAShorterList) {
   auto* set = new CoreSet;
   set->AddRef();
-  ASSERT_EQ(set->RegMsgHandler("Ev_MT_BLL_CoreProbe_Ntf", &CoreSet::OnOwn), 1);
+  ASSERT_EQ(set->RegMsgHandler(ev::Ev_MT_BLL_CoreProbe_Ntf, &CoreSet::OnOwn), 1);
   auto* a = new CoreObj;
   auto* b = new CoreObj;
   auto* c = new CoreObj;
@@ -377,7 +378,7 @@ TEST(CoreFSet, MessagesReachTheSetFirstThenEveryMemberAndTheWalkSurvivesAShorter
   int aOrder = 0;
   a->onHandle = [&] { aOrder = ++set->order; };
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_CoreProbe_Ntf");
+  msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Ntf);
   EXPECT_EQ(set->HandleMsg(&msg, 0, 0), 1u) << "the set's own result";
   EXPECT_EQ(set->ownOrder, 1);
   EXPECT_EQ(aOrder, 2);
@@ -449,7 +450,7 @@ TEST(CorePackageApi, SessionsAreFoundByIdAndReleasedWithThePackage) {
   EXPECT_EQ(p, nullptr);
 
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_BLL_CoreProbe_Ntf");
+  msg.SetMsgId(ev::Ev_MT_BLL_CoreProbe_Ntf);
   EXPECT_EQ(pkg->DispatchMsg(nullptr, 0, 0, 1), 1u);
   EXPECT_EQ(pkg->DispatchMsg(&msg, 0, 0, 2), 1u);
   EXPECT_EQ(pkg->DispatchMsg(&msg, 0, 0, 1), 0u);

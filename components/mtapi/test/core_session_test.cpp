@@ -531,7 +531,7 @@ TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
   uint32_t id = 0;
   ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
   struct Row {
-    const TMtGuid* iid;
+    const TMtApiGuid* iid;
     uint32_t result;
   } rows[] = {{&IID_IMtCommon, 0}, {&IID_IMtUser, 0},          {&IID_IMtEntity, 0},
               {&IID_IMtNetwork, 0}, {&IID_IMtAgent, 0},        {&IID_IMtserviceCtrl, 0},

@@ -75,7 +75,7 @@ size_t FsetProbe::Dispatched() {
   return g_fsetDispatched;
 }
 
-uint32_t FsetBaseApi::QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) {
+uint32_t FsetBaseApi::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) {
   if (out == nullptr) return 1;
   if (iid == IID_IMtBaseFSet) {
     std::lock_guard<std::mutex> g(lock_);

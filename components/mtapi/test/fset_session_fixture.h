@@ -43,7 +43,7 @@ class FsetBaseApi : public IMtApiIF {
  public:
   uint32_t Init(void*) override { return 0; }
   uint32_t Exit() override { return 0; }
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) override;
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
   void Put(uint32_t sessionId, CMtBaseFSet* set);  // takes a reference
   void Drop(uint32_t sessionId);
   bool Has(uint32_t sessionId);

@@ -11,6 +11,7 @@
 #include "../mtbaseapi/source/imtdatashare.h"
 #include "../mtbaseapi/source/mtapi_factory.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
@@ -95,12 +96,12 @@ uint32_t ShareNtfItemWord(const std::vector<uint8_t>& p, size_t at) {
 TEST_F(ShareNtfItemsTest, EveryNameIsBound) {
   EXPECT_EQ(share_->GetMsgNames().size(), 216u);
   share_->Exit();
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1)), 0u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetMTUCfg_Ntf, mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
 
 TEST_F(ShareNtfItemsTest, Mtu) {
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1400)), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetMTUCfg_Ntf, mtpbtest::U32(1400)), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1061u);
   EXPECT_EQ(e.len1, 4u);
@@ -114,7 +115,7 @@ TEST_F(ShareNtfItemsTest, IpQos) {
   qos.set_tos_type(mt::EmTOS(2));
   qos.mutable_param_diff_service()->set_audio(46);
   qos.mutable_param_ip_precedence()->set_video(5);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetIPQoSCfg_Ntf", qos), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetIPQoSCfg_Ntf, qos), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1059u);
   ASSERT_EQ(e.len1, sizeof(TMTIPQoS_Api));
@@ -130,7 +131,7 @@ TEST_F(ShareNtfItemsTest, ApsList) {
   mt::TMtAPSSvrList list;
   list.set_is_auto_select(true);
   for (int i = 0; i < 12; ++i) list.add_srv_addr_list()->set_aps_login_ip(1000 + i);  // more than the 10 places
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAPSListCfg_Ntf", list), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetAPSListCfg_Ntf, list), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1065u);
   ASSERT_EQ(e.len1, 2772u);
@@ -142,7 +143,7 @@ TEST_F(ShareNtfItemsTest, ApsList) {
 }
 
 TEST_F(ShareNtfItemsTest, EmailIsCutToFifty) {
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetEmailCfg_Ntf", mtpbtest::Str(std::string(60, 'x'))), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetEmailCfg_Ntf, mtpbtest::Str(std::string(60, 'x'))), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1346u);
   ASSERT_EQ(e.len1, 51u);
@@ -150,13 +151,13 @@ TEST_F(ShareNtfItemsTest, EmailIsCutToFifty) {
 }
 
 TEST_F(ShareNtfItemsTest, ShowMtTime) {
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetShowMtTimeCfg_Ntf", mtpbtest::Bool(true)), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetShowMtTimeCfg_Ntf, mtpbtest::Bool(true)), 1u);
   const auto& e = One();
   EXPECT_EQ(e.event, 1533u);
   EXPECT_EQ(e.len1, 4u);
   EXPECT_EQ(ShareNtfItemWord(e.p1, 0), 1u);
   // A typed row: any other record posts nothing.
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetShowMtTimeCfg_Ntf", mtpbtest::U32(1)), 0u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetShowMtTimeCfg_Ntf, mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
 
@@ -167,9 +168,9 @@ TEST_F(ShareNtfItemsTest, OutputVolumeInTheSettersAndTheStacksForm) {
     bool withFlag;
     uint32_t soft;
   } cases[] = {
-      {"volume and flag", "Ev_MT_BLL_SetAudVolOutCfg_Ntf", true, 1},
-      {"stack: normal volume", "Ev_MT_BLL_SetAudVolOutCfg_Ntf", false, 0},
-      {"stack: soft volume", "Ev_MT_BLL_SetAudVolOutSoftCfg_Ntf", false, 1},
+      {"volume and flag", ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, true, 1},
+      {"stack: normal volume", ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, false, 0},
+      {"stack: soft volume", ev::Ev_MT_BLL_SetAudVolOutSoftCfg_Ntf, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,7 +184,7 @@ TEST_F(ShareNtfItemsTest, OutputVolumeInTheSettersAndTheStacksForm) {
     EXPECT_EQ(ShareNtfItemWord(e.p1, 0), 21u);
     EXPECT_EQ(ShareNtfItemWord(e.p2, 0), c.soft);
   }
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAudVolOutCfg_Ntf", mtpbtest::U32(21), mtpbtest::U32(1)), 0u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, mtpbtest::U32(21), mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfItemEvents.empty());
 }
 
@@ -193,9 +194,9 @@ TEST_F(ShareNtfItemsTest, TelnetAccountInTheSettersAndTheStacksForm) {
   plain.set_password("pw");
   for (int form = 0; form < 2; ++form) {
     SCOPED_TRACE(form);
-    const uint32_t r = form == 0 ? Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str("UXVvcl9Vc2Vy"),
+    const uint32_t r = form == 0 ? Deliver(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, mtpbtest::Str("UXVvcl9Vc2Vy"),
                                            mtpbtest::Str("cHc="))
-                                 : Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", plain);
+                                 : Deliver(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, plain);
     EXPECT_EQ(r, 1u);
     const auto& e = One();
     EXPECT_EQ(e.event, 1458u);
@@ -207,16 +208,16 @@ TEST_F(ShareNtfItemsTest, TelnetAccountInTheSettersAndTheStacksForm) {
 
 TEST_F(ShareNtfItemsTest, SpecialRows) {
   mt::TMtSUSAddr sus;
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetSUSCfg_Ntf", sus), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetSUSCfg_Ntf, sus), 1u);
   EXPECT_EQ(One().event, 1076u);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetSusManuCfg_Ntf", sus), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetSusManuCfg_Ntf, sus), 1u);
   EXPECT_EQ(One().event, 1078u);
   mt::TMtNMSAddr nms;
   nms.set_ip(7);
   nms.set_domain("nms.example");
   nms.set_port(99);
   nms.set_ipv6("fe80::1");
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetNmsManuCfg_Ntf", nms), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetNmsManuCfg_Ntf, nms), 1u);
   {
     const auto& e = One();
     EXPECT_EQ(e.event, 1082u);
@@ -235,11 +236,11 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
     uint32_t len;
     uint32_t posted;
   } scalars[] = {
-      {"Ev_MT_BLL_SetCallRateLvCfg_Ntf", 0, 1167, 4, 0},
-      {"Ev_MT_BLL_SetCallRateLvCfg_Ntf", 768, 1167, 4, 1},
-      {"Ev_MT_BLL_SetH323CallingPortRt_Ntf", 0x12345, 1240, 2, 0x2345},
-      {"Ev_MT_BLL_SetHttpsCertificateTypeCfg_Ntf", 0x105, 1549, 1, 5},
-      {"Ev_MT_BLL_SetSysCtrlSrvNumRt_Ntf", 3, 1232, 4, 3},
+      {ev::Ev_MT_BLL_SetCallRateLvCfg_Ntf, 0, 1167, 4, 0},
+      {ev::Ev_MT_BLL_SetCallRateLvCfg_Ntf, 768, 1167, 4, 1},
+      {ev::Ev_MT_BLL_SetH323CallingPortRt_Ntf, 0x12345, 1240, 2, 0x2345},
+      {ev::Ev_MT_BLL_SetHttpsCertificateTypeCfg_Ntf, 0x105, 1549, 1, 5},
+      {ev::Ev_MT_BLL_SetSysCtrlSrvNumRt_Ntf, 3, 1232, 4, 3},
   };
   for (const Scalar& s : scalars) {
     SCOPED_TRACE(s.name);
@@ -254,7 +255,7 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
   mt::TMTAgentInfo agent;
   agent.set_is_agent(true);
   agent.set_agent_id(300);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_RtSetAgentInfo_Ntf", agent), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_RtSetAgentInfo_Ntf, agent), 1u);
   {
     const auto& e = One();
     EXPECT_EQ(e.event, 1558u);
@@ -265,7 +266,7 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
   mt::TMTOrder order;
   order.set_count(500);
   order.set_order(std::string(300, '\x07'));
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", order), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, order), 1u);
   {
     const auto& e = One();
     EXPECT_EQ(e.event, 1547u);
@@ -275,7 +276,7 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
   }
   mt::TS32 img[4];
   for (int i = 0; i < 4; ++i) img[i].set_value(10 * (i + 1));
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetVidImgParam_Ntf", img[0], img[1], img[2], img[3]), 0u);  // the observer's answer
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetVidImgParam_Ntf, img[0], img[1], img[2], img[3]), 0u);  // the observer's answer
   {
     const auto& e = One();
     EXPECT_EQ(e.event, 1374u);
@@ -284,10 +285,10 @@ TEST_F(ShareNtfItemsTest, SpecialRows) {
   }
   mt::TMtSipCfg sip;
   sip.set_enable_bfcp(true);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetSipCfg_Ntf", sip), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetSipCfg_Ntf, sip), 1u);
   EXPECT_EQ(One().event, 1111u);
   EXPECT_EQ(ShareNtfItemWord(g_shareNtfItemEvents[0].p1, 0), 1u);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetCommEnableCfg_Ntf", mtpbtest::U32(1300), mtpbtest::Bool(true)), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, mtpbtest::U32(1300), mtpbtest::Bool(true)), 1u);
   {
     const auto& e = One();
     EXPECT_EQ(e.event, 1667u);
@@ -300,14 +301,14 @@ TEST_F(ShareNtfItemsTest, LargeItemsReachTheObserverWhole) {
   static_assert(sizeof(TMTBannerInfoList_Api) == 282516);
   static_assert(sizeof(TMTAllVideoMatrixScheme_Api) == 217096);
   // The API task's stack holds 409,600 bytes: these never sit on it.
-  EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", mt::TMTBannerInfoList()), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf, mt::TMTBannerInfoList()), 1u);
   EXPECT_EQ(One().len1, 282516u);
   EXPECT_FALSE(One().onStack);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetVideoMatrixSchemeCfg_Ntf", mt::TMTAllVideoMatrixScheme()), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_HD_SetVideoMatrixSchemeCfg_Ntf, mt::TMTAllVideoMatrixScheme()), 1u);
   EXPECT_EQ(One().len1, 217096u);
   EXPECT_FALSE(One().onStack);
   // A small one does (no allocation).
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1)), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetMTUCfg_Ntf, mtpbtest::U32(1)), 1u);
   EXPECT_TRUE(One().onStack);
 }
 
@@ -316,15 +317,15 @@ TEST_F(ShareNtfItemsTest, MissingOrForeignBodiesPostNothing) {
     const char* name;
     int bodies;  // 0: none; 1: a TU32; 3: three TS32
   } cases[] = {
-      {"Ev_MT_BLL_SetMTUCfg_Ntf", 0},
-      {"Ev_MT_BLL_SetIPQoSCfg_Ntf", 0},
-      {"Ev_MT_BLL_SetIPQoSCfg_Ntf", 1},  // a converter reads only its own record
-      {"Ev_MT_BLL_SetAudVolOutCfg_Ntf", 0},
-      {"Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", 0},
-      {"Ev_MT_BLL_SetCommEnableCfg_Ntf", 1},
-      {"Ev_MT_BLL_ChooseSerialUse_Ntf", 1},
-      {"Ev_MT_BLL_OperaterSerial_Ntf", 1},
-      {"Ev_MT_BLL_SetVidImgParam_Ntf", 3},
+      {ev::Ev_MT_BLL_SetMTUCfg_Ntf, 0},
+      {ev::Ev_MT_BLL_SetIPQoSCfg_Ntf, 0},
+      {ev::Ev_MT_BLL_SetIPQoSCfg_Ntf, 1},  // a converter reads only its own record
+      {ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, 0},
+      {ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, 0},
+      {ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, 1},
+      {ev::Ev_MT_BLL_ChooseSerialUse_Ntf, 1},
+      {ev::Ev_MT_BLL_OperaterSerial_Ntf, 1},
+      {ev::Ev_MT_BLL_SetVidImgParam_Ntf, 3},
   };
   mt::TS32 s;
   for (const Case& c : cases) {
@@ -340,10 +341,10 @@ TEST_F(ShareNtfItemsTest, MissingOrForeignBodiesPostNothing) {
 
 TEST_F(ShareNtfItemsTest, LogLinesShowTheValuesAndNeverThePassword) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "/sharentf.log", {{"MDL_MTAPI_BS", "mtapi"}});
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetAudVolOutCfg_Ntf", mtpbtest::U32(33), mtpbtest::Bool(true)), 1u);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_HD_SetCameraContrlExchangeCfg_Ntf", mtpbtest::Bool(true)), 1u);
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetConfOccupyCfg_Ntf"), 0u);  // logged on entry all the same
-  EXPECT_EQ(Deliver("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str("YWRtaW4="),
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, mtpbtest::U32(33), mtpbtest::Bool(true)), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_HD_SetCameraContrlExchangeCfg_Ntf, mtpbtest::Bool(true)), 1u);
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetConfOccupyCfg_Ntf), 0u);  // logged on entry all the same
+  EXPECT_EQ(Deliver(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, mtpbtest::Str("YWRtaW4="),
                     mtpbtest::Str("VmVyeSRlY3JldA==")),
             1u);
   log.Stop();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../mtbaseapi/source/imtdatashare_rows.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
@@ -36,26 +37,26 @@ uint32_t ShareNtfObserver(uint32_t event, const void* p1, const void* p2, uint32
 
 constexpr const char* kShareNtfAny[] = {""};
 constexpr ShareField kShareNtfMtuF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}};
-constexpr ShareNtfRow kShareNtfMtu = {"Ev_MT_BLL_SetMTUCfg_Ntf", kShareNtfAny, 1, nullptr, nullptr, 4, SharePk::kFields,
+constexpr ShareNtfRow kShareNtfMtu = {ev::Ev_MT_BLL_SetMTUCfg_Ntf, kShareNtfAny, 1, nullptr, nullptr, 4, SharePk::kFields,
                                       kShareNtfMtuF, 1, 1061, nullptr, 0, nullptr, 0};
 
 constexpr const char* kShareNtfVolR[] = {"mt.TU32", "mt.TBOOL32"};
 constexpr ShareField kShareNtfVolF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}, {1, ShareFt::kSoftB32, 0, 4, 4, "value"}};
-constexpr ShareNtfRow kShareNtfVol = {"Ev_MT_BLL_SetAudVolOutCfg_Ntf", kShareNtfVolR, 2, nullptr, nullptr, 8,
+constexpr ShareNtfRow kShareNtfVol = {ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, kShareNtfVolR, 2, nullptr, nullptr, 8,
                                       SharePk::kTwo, kShareNtfVolF, 2, 1117, nullptr, 0, nullptr, 0};
 
 constexpr const char* kShareNtfAnyTwo[] = {"", ""};
 constexpr ShareField kShareNtfAccountF[] = {{0, ShareFt::kB64, 0, 0, 33, "username"}, {1, ShareFt::kB64, 0, 33, 33, "password"}};
-constexpr ShareNtfRow kShareNtfAccount = {"Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", kShareNtfAnyTwo, 2, nullptr, nullptr,
+constexpr ShareNtfRow kShareNtfAccount = {ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, kShareNtfAnyTwo, 2, nullptr, nullptr,
                                           66, SharePk::kFields, kShareNtfAccountF, 2, 1458, nullptr, 0, nullptr, 0};
 
 constexpr const char* kShareNtfOrderR[] = {"mt.TMTOrder"};
 constexpr ShareField kShareNtfOrderF[] = {{0, ShareFt::kU8, 0, 0, 1, "count"}, {0, ShareFt::kBytes, 0, 1, 129, "order"}};
-constexpr ShareNtfRow kShareNtfOrder = {"Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", kShareNtfOrderR, 1, nullptr, nullptr, 130,
+constexpr ShareNtfRow kShareNtfOrder = {ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, kShareNtfOrderR, 1, nullptr, nullptr, 130,
                                         SharePk::kFields, kShareNtfOrderF, 2, 1547, nullptr, 0, nullptr, 0};
 
 constexpr ShareField kShareNtfMailF[] = {{0, ShareFt::kStr, 0, 0, 51, "value"}};
-constexpr ShareNtfRow kShareNtfMail = {"Ev_MT_BLL_SetEmailCfg_Ntf", kShareNtfAny, 1, nullptr, nullptr, 51, SharePk::kFields,
+constexpr ShareNtfRow kShareNtfMail = {ev::Ev_MT_BLL_SetEmailCfg_Ntf, kShareNtfAny, 1, nullptr, nullptr, 51, SharePk::kFields,
                                        kShareNtfMailF, 1, 1346, nullptr, 0, nullptr, 0};
 
 constexpr const char* kShareNtfAnyFour[] = {"", "", "", ""};
@@ -63,12 +64,12 @@ constexpr ShareField kShareNtfImgF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"},
                                         {1, ShareFt::kU32, 0, 0, 4, "value"},
                                         {2, ShareFt::kU32, 0, 0, 4, "value"},
                                         {3, ShareFt::kU32, 0, 0, 4, "value"}};
-constexpr ShareNtfRow kShareNtfImg = {"Ev_MT_BLL_SetVidImgParam_Ntf", kShareNtfAnyFour, 4, nullptr, nullptr, 0,
+constexpr ShareNtfRow kShareNtfImg = {ev::Ev_MT_BLL_SetVidImgParam_Ntf, kShareNtfAnyFour, 4, nullptr, nullptr, 0,
                                       SharePk::kBuffer, kShareNtfImgF, 4, 1374, nullptr, 0, nullptr, 0};
 
 constexpr const char* kShareNtfAgentR[] = {"mt.TMTAgentInfo"};
 constexpr ShareField kShareNtfAgentF[] = {{0, ShareFt::kB32, 0, 0, 4, "is_agent"}, {0, ShareFt::kU8, 0, 4, 1, "agent_id"}};
-constexpr ShareNtfRow kShareNtfAgent = {"Ev_MT_BLL_RtSetAgentInfo_Ntf", kShareNtfAgentR, 1, nullptr, nullptr, 8,
+constexpr ShareNtfRow kShareNtfAgent = {ev::Ev_MT_BLL_RtSetAgentInfo_Ntf, kShareNtfAgentR, 1, nullptr, nullptr, 8,
                                         SharePk::kFields, kShareNtfAgentF, 2, 1558, nullptr, 0, nullptr, 0};
 
 // A record row: the converter writes the struct's first and last bytes.
@@ -78,14 +79,14 @@ int ShareNtfMarkConv(const void*, void* dst) {
   p[282515] = 0x5A;
   return 1;
 }
-constexpr ShareNtfRow kShareNtfBanner = {"Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", nullptr, 1, &ShareNtfMarkConv,
+constexpr ShareNtfRow kShareNtfBanner = {ev::Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf, nullptr, 1, &ShareNtfMarkConv,
                                          "mt.TMTBannerInfoList", 282516, SharePk::kRecord, nullptr, 0, 1262,
                                          nullptr, 0, nullptr, 0};
 
 constexpr const char* kShareNtfSusR[] = {"mt.TMtSUSAddr"};
 int ShareNtfNoConv(const void*, void*) { return 1; }
-constexpr ShareNtfRow kShareNtfSus = {"Ev_MT_BLL_SetSUSCfg_Ntf", kShareNtfSusR, 1, &ShareNtfNoConv, "mt.TMtSUSAddr", 16,
-                                      SharePk::kRecord, nullptr, 0, 1076, "Ev_MT_BLL_SetSusManuCfg_Ntf", 1078, nullptr, 0};
+constexpr ShareNtfRow kShareNtfSus = {ev::Ev_MT_BLL_SetSUSCfg_Ntf, kShareNtfSusR, 1, &ShareNtfNoConv, "mt.TMtSUSAddr", 16,
+                                      SharePk::kRecord, nullptr, 0, 1076, ev::Ev_MT_BLL_SetSusManuCfg_Ntf, 1078, nullptr, 0};
 
 class ShareNtfTest : public ::testing::Test {
  protected:
@@ -112,7 +113,7 @@ uint32_t ShareNtfWord(const std::vector<uint8_t>& p, size_t at) {
 }
 
 TEST_F(ShareNtfTest, MtuReachesTheObserverAsFourBytes) {
-  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1400)), 1u);
+  EXPECT_EQ(Run(kShareNtfMtu, ev::Ev_MT_BLL_SetMTUCfg_Ntf, mtpbtest::U32(1400)), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   const auto& e = g_shareNtfEvents[0];
   EXPECT_EQ(e.event, 1061u);
@@ -124,14 +125,14 @@ TEST_F(ShareNtfTest, MtuReachesTheObserverAsFourBytes) {
 }
 
 TEST_F(ShareNtfTest, MissingBodyPostsNothing) {
-  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf"), 0u);
+  EXPECT_EQ(Run(kShareNtfMtu, ev::Ev_MT_BLL_SetMTUCfg_Ntf), 0u);
   EXPECT_EQ(ShareNtfPost(obj_, kShareNtfMtu, nullptr), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
 TEST_F(ShareNtfTest, WithoutObserverAWellFormedNotificationIsStillHandled) {
   obj_.SetNotifyCallback(nullptr);
-  EXPECT_EQ(Run(kShareNtfMtu, "Ev_MT_BLL_SetMTUCfg_Ntf", mtpbtest::U32(1)), 1u);
+  EXPECT_EQ(Run(kShareNtfMtu, ev::Ev_MT_BLL_SetMTUCfg_Ntf, mtpbtest::U32(1)), 1u);
 }
 
 // The output volume: the setter's two bodies, and the stack's one volume
@@ -144,10 +145,10 @@ TEST_F(ShareNtfTest, OutputVolumeInEveryForm) {
     uint32_t handled;
     uint32_t soft;
   } cases[] = {
-      {"two bodies", "Ev_MT_BLL_SetAudVolOutCfg_Ntf", 2, 1, 1},
-      {"stack form, normal", "Ev_MT_BLL_SetAudVolOutCfg_Ntf", 1, 1, 0},
-      {"stack form, soft", "Ev_MT_BLL_SetAudVolOutSoftCfg_Ntf", 1, 1, 1},
-      {"mistyped flag", "Ev_MT_BLL_SetAudVolOutCfg_Ntf", 3, 0, 0},
+      {"two bodies", ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, 2, 1, 1},
+      {"stack form, normal", ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, 1, 1, 0},
+      {"stack form, soft", ev::Ev_MT_BLL_SetAudVolOutSoftCfg_Ntf, 1, 1, 1},
+      {"mistyped flag", ev::Ev_MT_BLL_SetAudVolOutCfg_Ntf, 3, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,8 +195,8 @@ TEST_F(ShareNtfTest, AccountFromBase64TextsAndFromTheStacksRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_shareNtfEvents.clear();
-    const uint32_t r = c.form == 0 ? Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str(c.user64), mtpbtest::Str(c.pwd64))
-                                   : Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", plain);
+    const uint32_t r = c.form == 0 ? Run(kShareNtfAccount, ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, mtpbtest::Str(c.user64), mtpbtest::Str(c.pwd64))
+                                   : Run(kShareNtfAccount, ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, plain);
     EXPECT_EQ(r, 1u);
     ASSERT_EQ(g_shareNtfEvents.size(), 1u);
     const auto& e = g_shareNtfEvents[0];
@@ -207,7 +208,7 @@ TEST_F(ShareNtfTest, AccountFromBase64TextsAndFromTheStacksRecord) {
     EXPECT_EQ(e.p1[65], 0);
   }
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfAccount, "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf", mtpbtest::Str("YWRtaW4=")), 0u);
+  EXPECT_EQ(Run(kShareNtfAccount, ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Ntf, mtpbtest::Str("YWRtaW4=")), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
@@ -225,7 +226,7 @@ TEST_F(ShareNtfTest, OrderCountIsCutToThePlaceAndToTheData) {
     std::string data(c.have, '\0');
     for (size_t i = 0; i < c.have; ++i) data[i] = char(i + 1);
     order.set_order(data);
-    EXPECT_EQ(Run(kShareNtfOrder, "Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", order), 1u);
+    EXPECT_EQ(Run(kShareNtfOrder, ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, order), 1u);
     ASSERT_EQ(g_shareNtfEvents.size(), 1u);
     const auto& p = g_shareNtfEvents[0].p1;
     ASSERT_EQ(p.size(), 130u);
@@ -233,13 +234,13 @@ TEST_F(ShareNtfTest, OrderCountIsCutToThePlaceAndToTheData) {
     for (size_t i = 0; i < 129; ++i) EXPECT_EQ(p[1 + i], i < c.sent ? uint8_t(i + 1) : 0) << i;
   }
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfOrder, "Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf", mtpbtest::U32(1)), 0u);  // typed body
+  EXPECT_EQ(Run(kShareNtfOrder, ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Ntf, mtpbtest::U32(1)), 0u);  // typed body
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
 TEST_F(ShareNtfTest, EmailIsCutToFiftyCharacters) {
   const std::string sixty(60, 'm');
-  EXPECT_EQ(Run(kShareNtfMail, "Ev_MT_BLL_SetEmailCfg_Ntf", mtpbtest::Str(sixty)), 1u);
+  EXPECT_EQ(Run(kShareNtfMail, ev::Ev_MT_BLL_SetEmailCfg_Ntf, mtpbtest::Str(sixty)), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   EXPECT_EQ(g_shareNtfEvents[0].event, 1346u);
   EXPECT_EQ(g_shareNtfEvents[0].len1, 51u);
@@ -247,11 +248,11 @@ TEST_F(ShareNtfTest, EmailIsCutToFiftyCharacters) {
 }
 
 TEST_F(ShareNtfTest, ImageParametersTravelInTheObserverBuffer) {
-  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", mtpbtest::U32(1), mtpbtest::U32(2), mtpbtest::U32(3)), 0u);
+  EXPECT_EQ(Run(kShareNtfImg, ev::Ev_MT_BLL_SetVidImgParam_Ntf, mtpbtest::U32(1), mtpbtest::U32(2), mtpbtest::U32(3)), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
   mt::TS32 neg;
   neg.set_value(-4);
-  EXPECT_EQ(Run(kShareNtfImg, "Ev_MT_BLL_SetVidImgParam_Ntf", mtpbtest::U32(1), mtpbtest::U32(2), mtpbtest::U32(3), neg), 0u);
+  EXPECT_EQ(Run(kShareNtfImg, ev::Ev_MT_BLL_SetVidImgParam_Ntf, mtpbtest::U32(1), mtpbtest::U32(2), mtpbtest::U32(3), neg), 0u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   const auto& e = g_shareNtfEvents[0];
   EXPECT_EQ(e.event, 1374u);
@@ -264,7 +265,7 @@ TEST_F(ShareNtfTest, AgentIdArrivesAsItsLowByte) {
   mt::TMTAgentInfo agent;
   agent.set_is_agent(true);
   agent.set_agent_id(0x1FF);
-  EXPECT_EQ(Run(kShareNtfAgent, "Ev_MT_BLL_RtSetAgentInfo_Ntf", agent), 1u);
+  EXPECT_EQ(Run(kShareNtfAgent, ev::Ev_MT_BLL_RtSetAgentInfo_Ntf, agent), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   const auto& p = g_shareNtfEvents[0].p1;
   ASSERT_EQ(p.size(), 8u);
@@ -275,14 +276,14 @@ TEST_F(ShareNtfTest, AgentIdArrivesAsItsLowByte) {
 
 TEST_F(ShareNtfTest, LargeRecordsAreBuiltWhole) {
   mt::TMTBannerInfoList banners;
-  EXPECT_EQ(Run(kShareNtfBanner, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", banners), 1u);
+  EXPECT_EQ(Run(kShareNtfBanner, ev::Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf, banners), 1u);
   ASSERT_EQ(g_shareNtfEvents.size(), 1u);
   ASSERT_EQ(g_shareNtfEvents[0].len1, 282516u);
   EXPECT_EQ(g_shareNtfEvents[0].p1.front(), 0xA5);
   EXPECT_EQ(g_shareNtfEvents[0].p1.back(), 0x5A);
   // A converter reads only its own record.
   g_shareNtfEvents.clear();
-  EXPECT_EQ(Run(kShareNtfBanner, "Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf", mtpbtest::U32(1)), 0u);
+  EXPECT_EQ(Run(kShareNtfBanner, ev::Ev_MT_BLL_HD_SetMtcBannerInfoCfg_Ntf, mtpbtest::U32(1)), 0u);
   EXPECT_TRUE(g_shareNtfEvents.empty());
 }
 
@@ -292,7 +293,7 @@ TEST_F(ShareNtfTest, SharedHandlerPostsTheEventOfItsName) {
     const char* name;
     size_t posts;
     uint32_t event;
-  } cases[] = {{"Ev_MT_BLL_SetSUSCfg_Ntf", 1, 1076}, {"Ev_MT_BLL_SetSusManuCfg_Ntf", 1, 1078}, {"Ev_MT_BLL_Other_Ntf", 0, 0}};
+  } cases[] = {{ev::Ev_MT_BLL_SetSUSCfg_Ntf, 1, 1076}, {ev::Ev_MT_BLL_SetSusManuCfg_Ntf, 1, 1078}, {ev::Ev_MT_BLL_Other_Ntf, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_shareNtfEvents.clear();

@@ -12,6 +12,7 @@
 #include "mtapi/mtapi_cfgset.h"
 #include "mtbustest/bus_harness.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
@@ -69,7 +70,7 @@ class ShareSetItemsTest : public ::testing::Test {
 
 TEST_F(ShareSetItemsTest, Mtu) {
   EXPECT_EQ(share_->SetMTUCfgCmd(1400), 0u);
-  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(mtpbtest::U32(1400));
+  peer_.Expect(ev::Ev_MT_BLL_SetMTUCfg_Cmd).WithBodyCount(1).With(mtpbtest::U32(1400));
   peer_.ExpectNothingElse();
 }
 
@@ -80,7 +81,7 @@ TEST_F(ShareSetItemsTest, IpQos) {
   qos.tParamDiffService = {1, 2, 3, 4};
   qos.tParamIpPrecedence = {5, 6, 7, 0};
   EXPECT_EQ(share_->SetIPQoSCfgCmd(&qos), 0u);
-  auto got = Body<mt::TMTIPQoS>(peer_.Expect("Ev_MT_BLL_SetIPQoSCfg_Cmd").WithBodyCount(1), 0);
+  auto got = Body<mt::TMTIPQoS>(peer_.Expect(ev::Ev_MT_BLL_SetIPQoSCfg_Cmd).WithBodyCount(1), 0);
   EXPECT_EQ(got.qos_type(), mt::emIPPrecedence);
   EXPECT_EQ(int(got.tos_type()), 2);
   EXPECT_EQ(got.param_diff_service().signalling(), 1u);
@@ -100,7 +101,7 @@ TEST_F(ShareSetItemsTest, ApsList) {
   std::strcpy(list.atSrvAddrList[1].achAlias, "backup");
   list.atSrvAddrList[1].dwIp = 0x0100007F;
   EXPECT_EQ(share_->SetAPSListCfgCmd(&list), 0u);
-  auto got = Body<mt::TMtAPSSvrList>(peer_.Expect("Ev_MT_BLL_SetAPSListCfg_Cmd"), 0);
+  auto got = Body<mt::TMtAPSSvrList>(peer_.Expect(ev::Ev_MT_BLL_SetAPSListCfg_Cmd), 0);
   EXPECT_TRUE(got.is_auto_select());
   EXPECT_EQ(got.cur_index(), 1u);
   ASSERT_EQ(got.srv_addr_list_size(), 2);
@@ -114,11 +115,11 @@ TEST_F(ShareSetItemsTest, EmailShowMtTimeAndOutputVolume) {
   EXPECT_EQ(share_->SetEmailCfgCmd("user@example.com"), 0u);
   mt::TString mail;
   mail.set_value("user@example.com");
-  peer_.Expect("Ev_MT_BLL_SetEmailCfg_Cmd").With(mail);
+  peer_.Expect(ev::Ev_MT_BLL_SetEmailCfg_Cmd).With(mail);
   EXPECT_EQ(share_->SetShowMtTimeCfgCmd(2), 0u);  // any non-zero flag is true
-  peer_.Expect("Ev_MT_BLL_SetShowMtTimeCfg_Cmd").With(mtpbtest::Bool(true));
+  peer_.Expect(ev::Ev_MT_BLL_SetShowMtTimeCfg_Cmd).With(mtpbtest::Bool(true));
   EXPECT_EQ(share_->SetAudVolOutCfgCmd(25, 1), 0u);
-  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(mtpbtest::U32(25)).With(mtpbtest::Bool(true));
+  peer_.Expect(ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd).WithBodyCount(2).With(mtpbtest::U32(25)).With(mtpbtest::Bool(true));
 }
 
 TEST_F(ShareSetItemsTest, TelnetAccountTravelsAsTwoBase64Texts) {
@@ -129,7 +130,7 @@ TEST_F(ShareSetItemsTest, TelnetAccountTravelsAsTwoBase64Texts) {
   mt::TBytes user, pwd;
   user.set_value("YWRtaW4=");
   pwd.set_value("czNjcmV0IQ==");
-  peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(user).With(pwd);
+  peer_.Expect(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd).WithBodyCount(2).With(user).With(pwd);
 }
 
 TEST_F(ShareSetItemsTest, TelnetAccountGoesToTheOwnTerminalOnly) {
@@ -153,41 +154,41 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
   mt::TMtNMSAddr nmsWant;
   nmsWant.set_ip(0x04030201);
   nmsWant.set_domain("nms.example");  // port and IPv6 are not sent
-  peer_.Expect("Ev_MT_BLL_SetNMSCfg_Cmd").With(nmsWant);
+  peer_.Expect(ev::Ev_MT_BLL_SetNMSCfg_Cmd).With(nmsWant);
 
   EXPECT_EQ(share_->SetAgentInfoCmd(7, uint8_t(0x1FF)), 0u);
   mt::TMTAgentInfo agent;
   agent.set_is_agent(true);
   agent.set_agent_id(0xFF);
-  peer_.Expect("Ev_MT_BLL_RtSetAgentInfo_Cmd").With(agent);
+  peer_.Expect(ev::Ev_MT_BLL_RtSetAgentInfo_Cmd).With(agent);
 
   EXPECT_EQ(share_->SetHttpsCertTypeCfgCmd(uint8_t(0x105)), 0u);
-  peer_.Expect("Ev_MT_BLL_SetHttpsCertificateTypeCfg_Cmd").With(mtpbtest::U32(5));
+  peer_.Expect(ev::Ev_MT_BLL_SetHttpsCertificateTypeCfg_Cmd).With(mtpbtest::U32(5));
 
   EXPECT_EQ(share_->SetVidImgParamCmd(1, -2, 3, -4), 0u);
   mt::TS32 s[4];
   const int32_t v[4] = {1, -2, 3, -4};
   for (int i = 0; i < 4; ++i) s[i].set_value(v[i]);
-  peer_.Expect("Ev_MT_BLL_SetVidImgParam_Cmd").WithBodyCount(4).With(s[0]).With(s[1]).With(s[2]).With(s[3]);
+  peer_.Expect(ev::Ev_MT_BLL_SetVidImgParam_Cmd).WithBodyCount(4).With(s[0]).With(s[1]).With(s[2]).With(s[3]);
 
   EXPECT_EQ(share_->OperaterSerialCmd(), 0u);
-  peer_.Expect("Ev_MT_BLL_OperaterSerial_Cmd").WithBodyCount(0);
+  peer_.Expect(ev::Ev_MT_BLL_OperaterSerial_Cmd).WithBodyCount(0);
 
   TMtCSUAddr_Api gk{};
   EXPECT_EQ(share_->SetHDGKCfgCmd(&gk), 0u);
-  peer_.Expect("Ev_MT_BLL_SetGKCfg_Cmd").WithBodyCount(1);
+  peer_.Expect(ev::Ev_MT_BLL_SetGKCfg_Cmd).WithBodyCount(1);
 
   EXPECT_EQ(share_->SetStaticPicCfgCmd(1, "/pic/idle.jpg"), 0u);
   mt::TStaticPicCfg pic;
   pic.set_enable_send(true);
   pic.set_pic_path("/pic/idle.jpg");
-  peer_.Expect("Ev_MT_BLL_SetStaticPicCfg_Cmd").With(pic);
+  peer_.Expect(ev::Ev_MT_BLL_SetStaticPicCfg_Cmd).With(pic);
 
   EXPECT_EQ(share_->ForceSetH323StackCfgCmd({1, 0}), 0u);
   mt::TMtForceSetH323Stack h323;
   h323.set_enable(true);
   h323.set_bstand(false);
-  peer_.Expect("Ev_MT_BLL_ForceSetH323StackCfg_Cmd").With(h323);
+  peer_.Expect(ev::Ev_MT_BLL_ForceSetH323StackCfg_Cmd).With(h323);
 
   EXPECT_EQ(share_->SetCameraLastPosCfgCmd({1, -5, 6, 2}), 0u);
   mt::TMtCameraLastPos pos;
@@ -195,7 +196,7 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
   pos.set_pos_x(-5);
   pos.set_pos_y(6);
   pos.set_type(2);
-  peer_.Expect("Ev_MT_BLL_HD_SetCameraLastPosCfgCfg_Cmd").With(pos);
+  peer_.Expect(ev::Ev_MT_BLL_HD_SetCameraLastPosCfgCfg_Cmd).With(pos);
 
   TMTOrder_Api order{};
   order.byCount = 200;
@@ -204,11 +205,11 @@ TEST_F(ShareSetItemsTest, SpecialRows) {
   mt::TMTOrder orderWant;
   orderWant.set_count(129);  // clipped to the array
   orderWant.set_order(std::string(reinterpret_cast<const char*>(order.abyOrder), 129));
-  peer_.Expect("Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd").With(orderWant);
+  peer_.Expect(ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd).With(orderWant);
 
   const BOOL32 on = 3;
   EXPECT_EQ(share_->SetCommEnableCmd(1200, &on), 0u);
-  peer_.Expect("Ev_MT_BLL_SetCommEnableCfg_Cmd").WithBodyCount(2).With(mtpbtest::U32(1200)).With(mtpbtest::Bool(true));
+  peer_.Expect(ev::Ev_MT_BLL_SetCommEnableCfg_Cmd).WithBodyCount(2).With(mtpbtest::U32(1200)).With(mtpbtest::Bool(true));
   peer_.ExpectNothingElse();
 }
 
@@ -233,18 +234,18 @@ TEST_F(ShareSetItemsTest, RefusedArgumentsPostNothing) {
   EXPECT_EQ(share_->SetCallProtocolCfgCmd(2), 0u);
   mt::TMTCallerProtocol sip;
   sip.set_protocol(mt::emsip);
-  peer_.Expect("Ev_MT_BLL_SetCallProtocolCfg_Cmd").With(sip);
+  peer_.Expect(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd).With(sip);
 }
 
 TEST_F(ShareSetItemsTest, PriorityListOverTwentyGoesOutEmpty) {
   TMTMainVideoPriorCfg_Api prior{};
   prior.byVideoPriorParamNum = 21;
   EXPECT_EQ(share_->SetPriVidPriorCfgCmd(&prior), 0u);
-  peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd").WithBodyCount(1).With(mt::TMTMainVideoPriorCfg());
+  peer_.Expect(ev::Ev_MT_BLL_SetPriVidPriorCfg_Cmd).WithBodyCount(1).With(mt::TMTMainVideoPriorCfg());
   prior.byVideoPriorParamNum = 2;
   prior.atVideoPriorParam[1] = {3, 4};
   EXPECT_EQ(share_->SetPriVidPriorCfgCmd(&prior), 0u);
-  auto got = Body<mt::TMTMainVideoPriorCfg>(peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd"), 0);
+  auto got = Body<mt::TMTMainVideoPriorCfg>(peer_.Expect(ev::Ev_MT_BLL_SetPriVidPriorCfg_Cmd), 0);
   ASSERT_EQ(got.video_prior_param_size(), 2);
   EXPECT_EQ(int(got.video_prior_param(1).video_format()), 3);
   EXPECT_EQ(int(got.video_prior_param(1).video_res()), 4);

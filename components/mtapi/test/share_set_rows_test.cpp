@@ -10,6 +10,7 @@
 
 #include "../mtbaseapi/source/imtdatashare_rows.h"
 #include "mtbustest/bus_harness.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* kShareSetU32[] = {"mt.TU32"};
 constexpr ShareField kShareSetMtuF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}};
-constexpr ShareSetRow kShareSetMtu = {"SetMTUCfgCmd", "Ev_MT_BLL_SetMTUCfg_Cmd", kShareSetU32, 1, nullptr,
+constexpr ShareSetRow kShareSetMtu = {"SetMTUCfgCmd", ev::Ev_MT_BLL_SetMTUCfg_Cmd, kShareSetU32, 1, nullptr,
                                       kShareSetMtuF, 1, 0, nullptr, 0};
 
 constexpr const char* kShareSetVolR[] = {"mt.TU32", "mt.TBOOL32"};
@@ -29,30 +30,30 @@ constexpr ShareField kShareSetVolF[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}, {1
 constexpr ShareLogArg kShareSetVolA[] = {{ShareLa::kField, 0, "value", 0, 0}, {ShareLa::kField, 1, "value", 0, 0}};
 constexpr ShareLogLine kShareSetVolL[] = {
     {ShareLw::kBefore, "MDL_MTAPI_BS", "[SetAudVolOutCfgCmd]dwVolOut=%d,bSoft=%d", kShareSetVolA, 2}};
-constexpr ShareSetRow kShareSetVol = {"SetAudVolOutCfgCmd", "Ev_MT_BLL_SetAudVolOutCfg_Cmd", kShareSetVolR, 2,
+constexpr ShareSetRow kShareSetVol = {"SetAudVolOutCfgCmd", ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd, kShareSetVolR, 2,
                                       nullptr, kShareSetVolF, 2, 0, kShareSetVolL, 1};
 
 constexpr const char* kShareSetAccountR[] = {"mt.TBytes", "mt.TBytes"};
 constexpr ShareField kShareSetAccountF[] = {{0, ShareFt::kB64, 0, 0, 33, "value"}, {1, ShareFt::kB64, 0, 33, 33, "value"}};
-constexpr ShareSetRow kShareSetAccount = {"SetTelnetFtpUserInfoCfgCmd", "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd",
+constexpr ShareSetRow kShareSetAccount = {"SetTelnetFtpUserInfoCfgCmd", ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd,
                                           kShareSetAccountR, 2, nullptr, kShareSetAccountF, 2, 0, nullptr, 0};
 
 constexpr const char* kShareSetOrderR[] = {"mt.TMTOrder"};
 constexpr ShareField kShareSetOrderF[] = {{0, ShareFt::kU8, 0, 0, 1, "count"}, {0, ShareFt::kBytes, 0, 1, 129, "order"}};
-constexpr ShareSetRow kShareSetOrder = {"SetOVRACtrlOsdFuncCfgCmd", "Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd",
+constexpr ShareSetRow kShareSetOrder = {"SetOVRACtrlOsdFuncCfgCmd", ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd,
                                         kShareSetOrderR, 1, nullptr, kShareSetOrderF, 2, 0, nullptr, 0};
 
 constexpr const char* kShareSetProtoR[] = {"mt.TMTCallerProtocol"};
 constexpr ShareField kShareSetProtoF[] = {{0, ShareFt::kU32, 0, 0, 4, "protocol"}};
-constexpr ShareSetRow kShareSetProto = {"SetCallProtocolCfgCmd", "Ev_MT_BLL_SetCallProtocolCfg_Cmd", kShareSetProtoR,
+constexpr ShareSetRow kShareSetProto = {"SetCallProtocolCfgCmd", ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd, kShareSetProtoR,
                                         1, nullptr, kShareSetProtoF, 1, 1, nullptr, 0};
 
 constexpr const char* kShareSetEmailR[] = {"mt.TString"};
 constexpr ShareField kShareSetEmailF[] = {{0, ShareFt::kCStr, 0, 0, 0, "value"}};
-constexpr ShareSetRow kShareSetEmail = {"SetEmailCfgCmd", "Ev_MT_BLL_SetEmailCfg_Cmd", kShareSetEmailR, 1, nullptr,
+constexpr ShareSetRow kShareSetEmail = {"SetEmailCfgCmd", ev::Ev_MT_BLL_SetEmailCfg_Cmd, kShareSetEmailR, 1, nullptr,
                                         kShareSetEmailF, 1, 0, nullptr, 0};
 
-constexpr ShareSetRow kShareSetNoBody = {"OperaterSerialCmd", "Ev_MT_BLL_OperaterSerial_Cmd", nullptr, 0, nullptr,
+constexpr ShareSetRow kShareSetNoBody = {"OperaterSerialCmd", ev::Ev_MT_BLL_OperaterSerial_Cmd, nullptr, 0, nullptr,
                                          nullptr, 0, 0, nullptr, 0};
 
 // The priority list: 20 entries of format and resolution, then the count.
@@ -74,7 +75,7 @@ int ShareSetPriorConv(const void* src, void* dst) {
 constexpr const char* kShareSetPriorR[] = {"mt.TMTMainVideoPriorCfg"};
 constexpr ShareField kShareSetPriorF[] = {{0, ShareFt::kListCheck, 0, 160, 20, nullptr},
                                           {0, ShareFt::kConv, 0, 0, 0, nullptr}};
-constexpr ShareSetRow kShareSetPriorRow = {"SetPriVidPriorCfgCmd", "Ev_MT_BLL_SetPriVidPriorCfg_Cmd", kShareSetPriorR, 1,
+constexpr ShareSetRow kShareSetPriorRow = {"SetPriVidPriorCfgCmd", ev::Ev_MT_BLL_SetPriVidPriorCfg_Cmd, kShareSetPriorR, 1,
                                            &ShareSetPriorConv, kShareSetPriorF, 2, 1, nullptr, 0};
 
 class ShareSetTest : public ::testing::Test {
@@ -94,7 +95,7 @@ class ShareSetTest : public ::testing::Test {
 TEST_F(ShareSetTest, MtuPostsOneU32) {
   const uint32_t mtu = 1400;
   EXPECT_EQ(Post(kShareSetMtu, {&mtu}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(mtpbtest::U32(1400));
+  peer_.Expect(ev::Ev_MT_BLL_SetMTUCfg_Cmd).WithBodyCount(1).With(mtpbtest::U32(1400));
   peer_.ExpectNothingElse();
 }
 
@@ -102,14 +103,14 @@ TEST_F(ShareSetTest, WithoutSessionInformationNothingIsPosted) {
   IMtObject fresh;
   const uint32_t mtu = 1400;
   EXPECT_EQ(ShareSetPost(fresh, kShareSetMtu, std::data({static_cast<const void*>(&mtu)})), 1u);
-  peer_.ExpectNone("Ev_MT_BLL_SetMTUCfg_Cmd");
+  peer_.ExpectNone(ev::Ev_MT_BLL_SetMTUCfg_Cmd);
 }
 
 TEST_F(ShareSetTest, OutputVolumePostsVolumeThenSoftFlag) {
   const uint32_t volume = 25;
   const BOOL32 soft = 2;  // any non-zero value is true
   EXPECT_EQ(Post(kShareSetVol, {&volume, &soft}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(mtpbtest::U32(25)).With(mtpbtest::Bool(true));
+  peer_.Expect(ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd).WithBodyCount(2).With(mtpbtest::U32(25)).With(mtpbtest::Bool(true));
 }
 
 TEST_F(ShareSetTest, AccountPostsBase64OfNameThenPassword) {
@@ -120,7 +121,7 @@ TEST_F(ShareSetTest, AccountPostsBase64OfNameThenPassword) {
   std::strcpy(account.user, "admin");
   std::strcpy(account.pwd, "s3cret!");
   EXPECT_EQ(Post(kShareSetAccount, {&account}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd")
+  peer_.Expect(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd)
       .WithBodyCount(2)
       .With(mtpbtest::Bytes("YWRtaW4="))
       .With(mtpbtest::Bytes("czNjcmV0IQ=="));
@@ -133,7 +134,7 @@ TEST_F(ShareSetTest, AccountWithEmptyPasswordPostsAnEmptySecondBody) {
   } account{};
   std::strcpy(account.user, "a");
   EXPECT_EQ(Post(kShareSetAccount, {&account}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(mtpbtest::Bytes("YQ==")).With(mtpbtest::Bytes(""));
+  peer_.Expect(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd).WithBodyCount(2).With(mtpbtest::Bytes("YQ==")).With(mtpbtest::Bytes(""));
 }
 
 TEST_F(ShareSetTest, OrderCountIsClippedToTheArray) {
@@ -153,29 +154,29 @@ TEST_F(ShareSetTest, OrderCountIsClippedToTheArray) {
     mt::TMTOrder want;
     want.set_count(c.sent);
     want.set_order(std::string(reinterpret_cast<const char*>(arg.order), size_t(c.sent)));
-    peer_.Expect("Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd").With(want);
+    peer_.Expect(ev::Ev_MT_BLL_SetOVRACtrlOsdFuncCfg_Cmd).With(want);
   }
 }
 
 TEST_F(ShareSetTest, EnumerationValuesOutsideTheEnumerationPostNothing) {
   const uint32_t sip = 2, bad = 99;
   EXPECT_EQ(Post(kShareSetProto, {&bad}), 1u);
-  peer_.ExpectNone("Ev_MT_BLL_SetCallProtocolCfg_Cmd");
+  peer_.ExpectNone(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd);
   EXPECT_EQ(Post(kShareSetProto, {&sip}), 0u);
   mt::TMTCallerProtocol want;
   want.set_protocol(mt::emsip);
-  peer_.Expect("Ev_MT_BLL_SetCallProtocolCfg_Cmd").With(want);
+  peer_.Expect(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd).With(want);
 }
 
 TEST_F(ShareSetTest, EmptyPriorityListPostsNothing) {
   ShareSetPrior prior{};
   static_assert(offsetof(ShareSetPrior, count) == 160);
   EXPECT_EQ(Post(kShareSetPriorRow, {&prior}), 1u);
-  peer_.ExpectNone("Ev_MT_BLL_SetPriVidPriorCfg_Cmd");
+  peer_.ExpectNone(ev::Ev_MT_BLL_SetPriVidPriorCfg_Cmd);
   // Over 20 entries: the converter fills nothing, an empty list is sent.
   prior.count = 21;
   EXPECT_EQ(Post(kShareSetPriorRow, {&prior}), 0u);
-  peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd").With(mt::TMTMainVideoPriorCfg());
+  peer_.Expect(ev::Ev_MT_BLL_SetPriVidPriorCfg_Cmd).With(mt::TMTMainVideoPriorCfg());
   prior.count = 1;
   prior.entries[0][0] = 1;
   prior.entries[0][1] = 2;
@@ -184,16 +185,16 @@ TEST_F(ShareSetTest, EmptyPriorityListPostsNothing) {
   auto* e = one.add_video_prior_param();
   e->set_video_format(mt::EmVidFormat(1));
   e->set_video_res(mt::EmMtResolution(2));
-  peer_.Expect("Ev_MT_BLL_SetPriVidPriorCfg_Cmd").With(one);
+  peer_.Expect(ev::Ev_MT_BLL_SetPriVidPriorCfg_Cmd).With(one);
 }
 
 TEST_F(ShareSetTest, TextAndBodilessCommands) {
   EXPECT_EQ(Post(kShareSetEmail, {"a@b.example"}), 0u);
   mt::TString mail;
   mail.set_value("a@b.example");
-  peer_.Expect("Ev_MT_BLL_SetEmailCfg_Cmd").With(mail);
+  peer_.Expect(ev::Ev_MT_BLL_SetEmailCfg_Cmd).With(mail);
   EXPECT_EQ(ShareSetPost(obj_, kShareSetNoBody, nullptr), 0u);
-  peer_.Expect("Ev_MT_BLL_OperaterSerial_Cmd").WithBodyCount(0);
+  peer_.Expect(ev::Ev_MT_BLL_OperaterSerial_Cmd).WithBodyCount(0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "mtapi/mtapi.h"
 #include "mtapi_baseapi.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -70,8 +71,8 @@ class ShareSetSessionTest : public coretest::CoreApiTest {
     (void)base->SetLoginState(1);
     base->Release();
     svc_ = bus_.Fake("mtservice");
-    svc_.Subscribe({"Ev_MT_BLL_SetMTUCfg_Cmd", "Ev_MT_BLL_SetCallProtocolCfg_Cmd", "Ev_MT_BLL_SetPriVidPriorCfg_Cmd",
-                    "Ev_MT_BLL_SetAudVolOutCfg_Cmd", "Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd"});
+    svc_.Subscribe({ev::Ev_MT_BLL_SetMTUCfg_Cmd, ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd, ev::Ev_MT_BLL_SetPriVidPriorCfg_Cmd,
+                    ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd, ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd});
     bus_.RunUntilIdle();
   }
   // The access application delivers a notification to session 1.
@@ -89,10 +90,10 @@ TEST_F(ShareSetSessionTest, MtuGoesOutAndItsNotificationReachesTheObserverOnTheA
   EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1400, 1), 0u);
   mt::TU32 mtu;
   mtu.set_value(1400);
-  svc_.Expect("Ev_MT_BLL_SetMTUCfg_Cmd").WithBodyCount(1).With(mtu);
+  svc_.Expect(ev::Ev_MT_BLL_SetMTUCfg_Cmd).WithBodyCount(1).With(mtu);
 
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_SetMTUCfg_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_SetMTUCfg_Ntf);
   ntf.AddBody(mtu);
   Deliver(ntf);
   const auto events = ShareSessionEventsOf(1061);
@@ -121,7 +122,7 @@ TEST_F(ShareSetSessionTest, OutputVolumeAndAccountThroughTheEntryFunctions) {
   volume.set_value(12);
   mt::TBOOL32 soft;
   soft.set_value(true);
-  svc_.Expect("Ev_MT_BLL_SetAudVolOutCfg_Cmd").WithBodyCount(2).With(volume).With(soft);
+  svc_.Expect(ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd).WithBodyCount(2).With(volume).With(soft);
 
   TMTFtpTelnetAccountInfo_Api account{};
   std::strcpy(account.achUsername, "admin");
@@ -130,11 +131,11 @@ TEST_F(ShareSetSessionTest, OutputVolumeAndAccountThroughTheEntryFunctions) {
   mt::TBytes user, pwd;
   user.set_value("YWRtaW4=");
   pwd.set_value("czNjcmV0IQ==");
-  svc_.Expect("Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd").WithBodyCount(2).With(user).With(pwd);
+  svc_.Expect(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd).WithBodyCount(2).With(user).With(pwd);
 
   // The stack's form of the volume notification: one value, the flag from the name.
   CMtMsg ntf;
-  ntf.SetMsgId("Ev_MT_BLL_SetAudVolOutSoftCfg_Ntf");
+  ntf.SetMsgId(ev::Ev_MT_BLL_SetAudVolOutSoftCfg_Ntf);
   ntf.AddBody(volume);
   Deliver(ntf);
   const auto events = ShareSessionEventsOf(1117);

@@ -14,3 +14,8 @@ void mtWipeString(std::string* text) {
   OPENSSL_cleanse(text->data(), text->size());
   text->clear();
 }
+
+void mtWipeBytes(void* data, size_t size) {
+  if (data == nullptr || size == 0) return;
+  OPENSSL_cleanse(data, size);
+}

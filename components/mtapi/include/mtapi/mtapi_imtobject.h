@@ -40,50 +40,51 @@ using BOOL32 = int32_t;
 
 // A class or interface id: GUID layout (a 32-bit, two 16-bit and eight 8-bit
 // fields; the multi-byte fields little-endian in memory), compared as 16 raw
-// bytes.
-struct TMtGuid {
+// bytes. Not the utility library's TMtGuid, whose first field is a long (24
+// bytes here).
+struct TMtApiGuid {
   uint32_t data1;
   uint16_t data2;
   uint16_t data3;
   uint8_t data4[8];
 };
-static_assert(sizeof(TMtGuid) == 16);
-inline bool operator==(const TMtGuid& a, const TMtGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+static_assert(sizeof(TMtApiGuid) == 16);
+inline bool operator==(const TMtApiGuid& a, const TMtApiGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // "28175898-4447-4453-8259-1E22EF9E8832" as a constant.
-constexpr TMtGuid MtGuid(uint32_t d1, uint16_t d2, uint16_t d3, uint16_t d4, uint64_t d5) {
-  return TMtGuid{d1, d2, d3,
+constexpr TMtApiGuid MtGuid(uint32_t d1, uint16_t d2, uint16_t d3, uint16_t d4, uint64_t d5) {
+  return TMtApiGuid{d1, d2, d3,
                  {uint8_t(d4 >> 8), uint8_t(d4), uint8_t(d5 >> 40), uint8_t(d5 >> 32), uint8_t(d5 >> 24),
                   uint8_t(d5 >> 16), uint8_t(d5 >> 8), uint8_t(d5)}};
 }
 
-inline constexpr TMtGuid IID_IMtApiIF = MtGuid(0x28175898, 0x4447, 0x4453, 0x8259, 0x1E22EF9E8832);
-inline constexpr TMtGuid IID_IMtApi = MtGuid(0xF6E0184C, 0x800B, 0x4B93, 0x8119, 0x7544EFC9FF54);
-inline constexpr TMtGuid IID_IMtFSet = MtGuid(0x5CF43261, 0x0CA4, 0x4EF5, 0xB7A0, 0x827AF3B15973);
+inline constexpr TMtApiGuid IID_IMtApiIF = MtGuid(0x28175898, 0x4447, 0x4453, 0x8259, 0x1E22EF9E8832);
+inline constexpr TMtApiGuid IID_IMtApi = MtGuid(0xF6E0184C, 0x800B, 0x4B93, 0x8119, 0x7544EFC9FF54);
+inline constexpr TMtApiGuid IID_IMtFSet = MtGuid(0x5CF43261, 0x0CA4, 0x4EF5, 0xB7A0, 0x827AF3B15973);
 
 // The eleven classes of the base package, in the factory's order.
-inline constexpr TMtGuid CLSID_CMtBaseApi = MtGuid(0x8C22471B, 0x3D90, 0x49AF, 0x93CD, 0xA03A2419B912);
-inline constexpr TMtGuid IID_IMtBaseApi = MtGuid(0xDB99BDF3, 0x8A41, 0x46E1, 0x9741, 0x356A8D15272A);
-inline constexpr TMtGuid CLSID_CMtBaseFSet = MtGuid(0x6066EECB, 0xF5C4, 0x47AD, 0xBCF0, 0x57E73A52F2E1);
-inline constexpr TMtGuid IID_IMtBaseFSet = MtGuid(0xEA006618, 0xFBD1, 0x4985, 0x8B45, 0x652106119098);
-inline constexpr TMtGuid CLSID_CMtUser = MtGuid(0xEC936D50, 0xE330, 0x4BA9, 0x8696, 0xBB1872D36E7E);
-inline constexpr TMtGuid IID_IMtUser = MtGuid(0x242AE735, 0x340B, 0x454E, 0xA0DB, 0xC713AF5C226D);
-inline constexpr TMtGuid CLSID_CMtEntity = MtGuid(0x14B6A9BE, 0x5B20, 0x4F22, 0x90B9, 0x9BB9961AC8B2);
-inline constexpr TMtGuid IID_IMtEntity = MtGuid(0x9C2F66B3, 0x0227, 0x4234, 0x9BFD, 0x526D84C63AB2);
-inline constexpr TMtGuid CLSID_CMtLocDataShare = MtGuid(0xD460F247, 0x385E, 0x484D, 0x854A, 0xDA1454A67C3A);
-inline constexpr TMtGuid IID_IMtDataShare = MtGuid(0xE92D17A4, 0x947E, 0x4297, 0x9476, 0x1B898FA2BA95);
-inline constexpr TMtGuid CLSID_CMtRmtDataShare = MtGuid(0xAB1B98D4, 0xB0D5, 0x4133, 0xA377, 0x4E57B2BD8040);
-inline constexpr TMtGuid IID_IMtRmtDataShare = MtGuid(0x938BAAC3, 0xD5EF, 0x4ECA, 0xAD47, 0x7FED0556969D);
-inline constexpr TMtGuid CLSID_CMtserviceCtrl = MtGuid(0x53E85A7A, 0x7D8B, 0x4C5F, 0xA20B, 0xE59DD1859CEC);
-inline constexpr TMtGuid IID_IMtserviceCtrl = MtGuid(0xAB95E420, 0xFB0F, 0x491B, 0x890C, 0x4CF290AEFCE7);
-inline constexpr TMtGuid CLSID_CMtServerLogin = MtGuid(0x62C037B1, 0x915E, 0x4BA2, 0xA6A2, 0xA8E5EB2BBC7F);
-inline constexpr TMtGuid IID_IMtServerLogin = MtGuid(0x26EAF336, 0xA0DF, 0x41CB, 0x9EE1, 0x4FC77D122AD3);
-inline constexpr TMtGuid CLSID_CMtCommon = MtGuid(0x95EC784C, 0xC9BD, 0x4034, 0xA992, 0x1D7459DA6D10);
-inline constexpr TMtGuid IID_IMtCommon = MtGuid(0x5B17F1CF, 0xEA02, 0x477F, 0xBCF9, 0x3D8023405811);
-inline constexpr TMtGuid CLSID_CMtNetwork = MtGuid(0x5E36291C, 0xFE6C, 0x4203, 0xB4BF, 0x5CB4E5100F3D);
-inline constexpr TMtGuid IID_IMtNetwork = MtGuid(0xDC934FCE, 0x0DA3, 0x44C3, 0x93F5, 0xE606C40F4774);
-inline constexpr TMtGuid CLSID_CMtAgent = MtGuid(0x506B8FA3, 0xC335, 0x48F4, 0x85C7, 0x79014AE42549);
-inline constexpr TMtGuid IID_IMtAgent = MtGuid(0x1B5A657A, 0x796E, 0x4405, 0x8A08, 0xB9613A8F1C89);
+inline constexpr TMtApiGuid CLSID_CMtBaseApi = MtGuid(0x8C22471B, 0x3D90, 0x49AF, 0x93CD, 0xA03A2419B912);
+inline constexpr TMtApiGuid IID_IMtBaseApi = MtGuid(0xDB99BDF3, 0x8A41, 0x46E1, 0x9741, 0x356A8D15272A);
+inline constexpr TMtApiGuid CLSID_CMtBaseFSet = MtGuid(0x6066EECB, 0xF5C4, 0x47AD, 0xBCF0, 0x57E73A52F2E1);
+inline constexpr TMtApiGuid IID_IMtBaseFSet = MtGuid(0xEA006618, 0xFBD1, 0x4985, 0x8B45, 0x652106119098);
+inline constexpr TMtApiGuid CLSID_CMtUser = MtGuid(0xEC936D50, 0xE330, 0x4BA9, 0x8696, 0xBB1872D36E7E);
+inline constexpr TMtApiGuid IID_IMtUser = MtGuid(0x242AE735, 0x340B, 0x454E, 0xA0DB, 0xC713AF5C226D);
+inline constexpr TMtApiGuid CLSID_CMtEntity = MtGuid(0x14B6A9BE, 0x5B20, 0x4F22, 0x90B9, 0x9BB9961AC8B2);
+inline constexpr TMtApiGuid IID_IMtEntity = MtGuid(0x9C2F66B3, 0x0227, 0x4234, 0x9BFD, 0x526D84C63AB2);
+inline constexpr TMtApiGuid CLSID_CMtLocDataShare = MtGuid(0xD460F247, 0x385E, 0x484D, 0x854A, 0xDA1454A67C3A);
+inline constexpr TMtApiGuid IID_IMtDataShare = MtGuid(0xE92D17A4, 0x947E, 0x4297, 0x9476, 0x1B898FA2BA95);
+inline constexpr TMtApiGuid CLSID_CMtRmtDataShare = MtGuid(0xAB1B98D4, 0xB0D5, 0x4133, 0xA377, 0x4E57B2BD8040);
+inline constexpr TMtApiGuid IID_IMtRmtDataShare = MtGuid(0x938BAAC3, 0xD5EF, 0x4ECA, 0xAD47, 0x7FED0556969D);
+inline constexpr TMtApiGuid CLSID_CMtserviceCtrl = MtGuid(0x53E85A7A, 0x7D8B, 0x4C5F, 0xA20B, 0xE59DD1859CEC);
+inline constexpr TMtApiGuid IID_IMtserviceCtrl = MtGuid(0xAB95E420, 0xFB0F, 0x491B, 0x890C, 0x4CF290AEFCE7);
+inline constexpr TMtApiGuid CLSID_CMtServerLogin = MtGuid(0x62C037B1, 0x915E, 0x4BA2, 0xA6A2, 0xA8E5EB2BBC7F);
+inline constexpr TMtApiGuid IID_IMtServerLogin = MtGuid(0x26EAF336, 0xA0DF, 0x41CB, 0x9EE1, 0x4FC77D122AD3);
+inline constexpr TMtApiGuid CLSID_CMtCommon = MtGuid(0x95EC784C, 0xC9BD, 0x4034, 0xA992, 0x1D7459DA6D10);
+inline constexpr TMtApiGuid IID_IMtCommon = MtGuid(0x5B17F1CF, 0xEA02, 0x477F, 0xBCF9, 0x3D8023405811);
+inline constexpr TMtApiGuid CLSID_CMtNetwork = MtGuid(0x5E36291C, 0xFE6C, 0x4203, 0xB4BF, 0x5CB4E5100F3D);
+inline constexpr TMtApiGuid IID_IMtNetwork = MtGuid(0xDC934FCE, 0x0DA3, 0x44C3, 0x93F5, 0xE606C40F4774);
+inline constexpr TMtApiGuid CLSID_CMtAgent = MtGuid(0x506B8FA3, 0xC335, 0x48F4, 0x85C7, 0x79014AE42549);
+inline constexpr TMtApiGuid IID_IMtAgent = MtGuid(0x1B5A657A, 0x796E, 0x4405, 0x8A08, 0xB9613A8F1C89);
 
 // ---- the observer ----------------------------------------------------------
 
@@ -178,7 +179,7 @@ class IMtApiIF : public CAbstractMsgHandler, public IMtObject {
   virtual uint32_t Init(void* context) = 0;
   virtual uint32_t Exit() = 0;
   // 0 and a referenced object, or 1 (and, as a rule, null).
-  virtual uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) = 0;
+  virtual uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) = 0;
   virtual int32_t AddRef();
   // The new count; the object deletes itself at 0.
   virtual int32_t Release();
@@ -188,7 +189,7 @@ class IMtApiIF : public CAbstractMsgHandler, public IMtObject {
   // "MDL_MTAPI_BS"; the object's Init then binds its map (RegMsgHandlers).
   void InitFunctionObject(uint8_t errModule = 1, const char* logModule = "MDL_MTAPI_BS");
   // Own id or the root id: this with a reference and 0; else null and 1.
-  uint32_t QueryOwnInterface(const TMtGuid& own, const TMtGuid& iid, void** out);
+  uint32_t QueryOwnInterface(const TMtApiGuid& own, const TMtApiGuid& iid, void** out);
 
  private:
   std::mutex m_refLock;
@@ -203,7 +204,7 @@ class IMtFSet;
 class IMtApi : public IMtApiIF {
  public:
   ~IMtApi() override;
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) override;
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
   virtual void SetAppType(int type) { m_nAppType = type; }
   // 1 when the session has a set (the information passed on), 0 otherwise.
   virtual uint32_t SetFSetSessionInfo(uint32_t sessionId, uint32_t tag, uint32_t srcIID, uint32_t dstNode,
@@ -226,8 +227,8 @@ class IMtApi : public IMtApiIF {
 class IMtFSet : public IMtApiIF {
  public:
   struct Member {
-    TMtGuid clsid;
-    TMtGuid iid;
+    TMtApiGuid clsid;
+    TMtApiGuid iid;
     IMtApiIF* object;  // may be null
   };
   IMtFSet();
@@ -235,7 +236,7 @@ class IMtFSet : public IMtApiIF {
 
   // Its own map first, then every member in list order; its own result.
   uint32_t HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) override;
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) override;
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
   // Stores the information and passes it to every member.
   virtual void SetFSetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID,
                                   const uint8_t* key, uint16_t keyLen, uint32_t keyType);
@@ -243,13 +244,13 @@ class IMtFSet : public IMtApiIF {
   virtual uint32_t SubscribeMsg() = 0;
   // The member answering iid (directly or through its QueryInterface), with
   // a reference; null when none does.
-  IMtApiIF* FindObject(const TMtGuid& iid);
+  IMtApiIF* FindObject(const TMtApiGuid& iid);
   void ReleaseObjects();
 
  protected:
   // Same id as QueryInterface answers for the set itself (the base set
   // answers its own id in place of IMtFSet's).
-  virtual const TMtGuid& OwnSetIID() const { return IID_IMtFSet; }
+  virtual const TMtApiGuid& OwnSetIID() const { return IID_IMtFSet; }
   std::vector<Member> m_vecMembers;
   mt::TSubsMsgID* m_ptSubs = nullptr;  // names of SubscribeMsg (owned)
 };
@@ -258,4 +259,4 @@ class IMtFSet : public IMtApiIF {
 
 // context: pointer to the application type (int; 0 in-process). 0 and a
 // referenced object, or 1 and null for an unknown class id.
-uint32_t CreateBaseObject(const TMtGuid& clsid, IMtApiIF** out, void* context);
+uint32_t CreateBaseObject(const TMtApiGuid& clsid, IMtApiIF** out, void* context);

@@ -18,6 +18,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtpbstruct/mtpbstruct.h"
 #include "mtutils/mtcrypto.h"
+#include "mtutils/mtutils.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ constexpr char kShareSource[] = "imtdatashare";
 
 const FieldDescriptor* ShareFieldOf(const Message& rec, const char* name) {
   return name ? rec.GetDescriptor()->FindFieldByName(name) : nullptr;
-}
-
-// Wipes a buffer that held a secret (a store the compiler cannot drop).
-void ShareWipe(void* p, size_t n) {
-  volatile uint8_t* b = static_cast<volatile uint8_t*>(p);
-  while (n--) *b++ = 0;
 }
 
 // ---- log lines -------------------------------------------------------------
@@ -181,7 +176,7 @@ void ShareSetBase64(Message& rec, const FieldDescriptor* f, const char* src, uin
   const uint32_t n = uint32_t(strnlen(src, size ? size - 1 : 0));
   const uint32_t len = mtBase64Encode(reinterpret_cast<const uint8_t*>(src), n, text);
   std::string value(text, len);
-  ShareWipe(text, sizeof text);
+  mtWipeBytes(text, sizeof text);
   ShareSetText(rec, f, std::move(value));
 }
 
@@ -292,7 +287,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
     // The texts came in the setter's own copy of its argument (by value).
     for (uint8_t i = 0; i < row.nFields; ++i) {
       const ShareField& fd = row.fields[i];
-      if (fd.type == ShareFt::kB64) ShareWipe(const_cast<uint8_t*>(static_cast<const uint8_t*>(args[fd.arg])) + fd.offset, fd.size);
+      if (fd.type == ShareFt::kB64) mtWipeBytes(const_cast<uint8_t*>(static_cast<const uint8_t*>(args[fd.arg])) + fd.offset, fd.size);
     }
   }
   return ret;
@@ -504,7 +499,7 @@ uint32_t ShareNtfAccount(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* m
     SharePutText(reinterpret_cast<uint8_t*>(account.user), 33, received);
     std::string pwd = fp ? b0->GetReflection()->GetString(*b0, fp) : std::string();
     SharePutText(reinterpret_cast<uint8_t*>(account.pwd), 33, pwd);
-    ShareWipe(pwd.data(), pwd.size());
+    mtWipeBytes(pwd.data(), pwd.size());
   } else {
     // Two Base64 texts, the user name and the password.
     if (!b0 || !b1) return 0;
@@ -530,13 +525,13 @@ uint32_t ShareNtfAccount(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* m
       }
       std::memcpy(places[k], decoded, cut);
       if (k == 0) received = in;
-      ShareWipe(text, sizeof text);
-      ShareWipe(decoded, sizeof decoded);
+      mtWipeBytes(text, sizeof text);
+      mtWipeBytes(decoded, sizeof decoded);
     }
   }
   mtLogInfo(kShareSource, __LINE__, "MDL_MTAPI_BS", "[IMtDataShare::OnSetTelnetFtpUserInfoCfg_Ntf] received user=%s, user=%s",
             received.c_str(), account.user);
   (void)obj.PostMsgToObserver(row.event, &account, nullptr, sizeof account, 0);
-  ShareWipe(&account, sizeof account);
+  mtWipeBytes(&account, sizeof account);
   return 1;
 }

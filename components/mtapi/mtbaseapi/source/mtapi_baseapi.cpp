@@ -25,6 +25,7 @@
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/mtutils.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -182,12 +183,6 @@ void RegShellCommands() {
   });
 }
 
-// The compiler keeps stores through a volatile pointer.
-void WipeKey(uint8_t* key, size_t size) {
-  volatile uint8_t* v = key;
-  for (size_t i = 0; i < size; ++i) v[i] = 0;
-}
-
 // The application's step hands every delivered message to the packages.
 void CoreDispatchToPackages(CMtMsg* msg, uint32_t srcId, uint32_t srcNode, uint32_t sessionId) {
   if (g_pcMtBsApiIF != nullptr) (void)g_pcMtBsApiIF->DispatchToPackages(msg, srcId, srcNode, sessionId);
@@ -219,7 +214,7 @@ CMtApiLockScope::~CMtApiLockScope() {
 
 IMtBaseApi* MtBsApiObject() { return g_bIsBsApiInited ? g_pcMtBsApiIF : nullptr; }
 
-uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out) {
+uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtApiGuid& iid, void** out) {
   if (out == nullptr) return 1;
   std::shared_lock<CSessionTableLock> g(g_tableLock);
   IMtApiIF* set = nullptr;
@@ -232,14 +227,12 @@ uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out) {
 
 void MtBsApiSessionLost(uint32_t sessionId) {
   // Runs on the API task inside a delivery, which holds the lock already.
-  const bool taken = !MtApiLockHeldHere();
-  if (taken) MtApiLock();
+  CMtApiLockUnlessHeld lock;
   if (g_pcMtBsApiIF != nullptr) {
     g_destroyHooks.Run(sessionId);
     (void)g_pcMtBsApiIF->ReleaseSession(sessionId);
     TableRemove(sessionId);
   }
-  if (taken) MtApiUnlock();
 }
 
 // ---- flat functions ---------------------------------------------------------------
@@ -398,19 +391,13 @@ uint32_t ZrtMt_SetNotifyCallback(MtApiNotifyCallback cb) {
 // Read-only: on a thread that holds the API lock already (the observer) they
 // answer without taking it.
 uint32_t ZrtMt_GetMaxSessionNum() {
-  const bool taken = !MtApiLockHeldHere();
-  if (taken) MtApiLock();
-  const uint32_t n = g_bIsBsApiInited && g_pcMtBsApiIF != nullptr ? uint32_t(g_pcMtBsApiIF->GetMaxSessionNum()) : 0;
-  if (taken) MtApiUnlock();
-  return n;
+  CMtApiLockUnlessHeld lock;
+  return g_bIsBsApiInited && g_pcMtBsApiIF != nullptr ? uint32_t(g_pcMtBsApiIF->GetMaxSessionNum()) : 0;
 }
 
 uint32_t ZrtMt_GetSessionNum() {
-  const bool taken = !MtApiLockHeldHere();
-  if (taken) MtApiLock();
-  const uint32_t n = g_bIsBsApiInited && g_pcMtBsApiIF != nullptr ? g_pcMtBsApiIF->GetSessionNum() : 0;
-  if (taken) MtApiUnlock();
-  return n;
+  CMtApiLockUnlessHeld lock;
+  return g_bIsBsApiInited && g_pcMtBsApiIF != nullptr ? g_pcMtBsApiIF->GetSessionNum() : 0;
 }
 
 uint32_t ZrtMt_GetMtVersionInfoReq(const char* mtIp, uint32_t appType) {
@@ -452,8 +439,7 @@ int mtbaseapiver() {
 }
 
 int mtbaseapishow() {
-  const bool taken = !MtApiLockHeldHere();
-  if (taken) MtApiLock();
+  CMtApiLockUnlessHeld lock;
   if (g_bIsBsApiInited && g_pcMtBsApiIF != nullptr) {
     auto* api = static_cast<CMtBaseApi*>(g_pcMtBsApiIF);
     ZurPrintf(1, 0, "emMode=%d\n", api->GetAppType());
@@ -465,13 +451,12 @@ int mtbaseapishow() {
       uint16_t keyLen = sizeof key;
       uint32_t keyType = 0;
       (void)s->GetSessionKey(key, &keyLen, &keyType);  // only the length and type are shown
-      WipeKey(key, sizeof key);
+      mtWipeBytes(key, sizeof key);
       ZurPrintf(1, 0, "id=%d, ip=%s, bIdle=%d, bLogin=%d,dstNode=%d\n", int(id), set->GetIp().c_str(),
                 set->IsIdle() ? 1 : 0, int(set->IsLogin()), int(s->GetDstNode()));
       ZurPrintf(1, 0, " wkeylen=%d, emenc=%d\n", int(keyLen), int(keyType));
     }
   }
-  if (taken) MtApiUnlock();
   return 0;
 }
 

@@ -34,7 +34,7 @@ IMtBaseApi* MtBsApiObject();
 // caller releases it); CheckBsSession's 1 or 10100001, or 1 when the set has
 // no such object. The table stays read-locked until the object holds its
 // reference, so a node loss cannot free it in between.
-uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtGuid& iid, void** out);
+uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtApiGuid& iid, void** out);
 
 // The session's base function set with a reference, null for an unknown
 // session or an API not initialised (defined beside the data share's entry

@@ -5,8 +5,8 @@
 namespace {
 
 struct FactoryRow {
-  const TMtGuid* clsid;
-  const TMtGuid* iid;  // what the new object is asked for
+  const TMtApiGuid* clsid;
+  const TMtApiGuid* iid;  // what the new object is asked for
   IMtApiIF* (*make)(void* context);
 };
 
@@ -27,7 +27,7 @@ constexpr FactoryRow kFactoryRows[] = {
 
 }  // namespace
 
-uint32_t CreateBaseObject(const TMtGuid& clsid, IMtApiIF** out, void* context) {
+uint32_t CreateBaseObject(const TMtApiGuid& clsid, IMtApiIF** out, void* context) {
   if (out == nullptr) return 1;
   *out = nullptr;
   for (const FactoryRow& row : kFactoryRows) {

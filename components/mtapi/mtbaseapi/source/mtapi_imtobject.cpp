@@ -13,6 +13,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtutils/mtcrypto.h"
 #include "mtutils/mterrcode.h"
+#include "mtutils/mtutils.h"
 #include "structcommon.pb.h"
 #include "zur/post.h"
 
@@ -30,24 +31,13 @@ int SessionCipher(uint32_t keyType, const uint8_t* key, const uint8_t* in, uint3
   return encrypt::mtGenSM4Code(key, in, inLen, out, outLen, direction);
 }
 
-// Overwrites a buffer when the scope ends, in a way the compiler keeps.
-struct WipeOnExit {
-  void* data;
-  size_t size;
-  ~WipeOnExit() {
-    if (size != 0) std::memset(data, 0, size);
-    __asm__ __volatile__("" : : "r"(data) : "memory");
-  }
-};
-
 }  // namespace
 
 // ---- IMtObject ---------------------------------------------------------------
 
 IMtObject::~IMtObject() {
   // The key leaves no copy behind in freed memory.
-  std::fill(std::begin(m_abySessionKey), std::end(m_abySessionKey), uint8_t(0));
-  __asm__ __volatile__("" : : "r"(m_abySessionKey) : "memory");
+  mtWipeBytes(m_abySessionKey, sizeof m_abySessionKey);
 }
 
 void IMtObject::SetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, uint32_t dstIID, const uint8_t* key,
@@ -65,8 +55,7 @@ void IMtObject::SetSessionInfo(uint32_t tag, uint32_t srcIID, uint32_t dstNode, 
     std::memcpy(taken, key, stored);
   }
   std::memcpy(m_abySessionKey, taken, sizeof m_abySessionKey);
-  std::fill(std::begin(taken), std::end(taken), uint8_t(0));
-  __asm__ __volatile__("" : : "r"(taken) : "memory");
+  mtWipeBytes(taken, sizeof taken);
   m_wKeyLen = stored;
   m_dwKeyType = keyType;
 }
@@ -102,7 +91,10 @@ uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
   // is done (bodies may carry secrets: an account's password, a digest).
   std::string plain;
   msg.Encode(plain);
-  WipeOnExit wipePlain{plain.data(), plain.size()};
+  struct WipePlain {
+    std::string& text;
+    ~WipePlain() { mtWipeString(&text); }
+  } wipePlain{plain};
   if (plain.size() > kEnvelopeMax) {
     mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Encode Failed, MsgID=%s (%zu bytes, over %u)",
                msg.GetMsgId().c_str(), plain.size(), unsigned(kEnvelopeMax));
@@ -194,7 +186,7 @@ void IMtApiIF::InitFunctionObject(uint8_t errModule, const char* logModule) {
   m_strModule = logModule;
 }
 
-uint32_t IMtApiIF::QueryOwnInterface(const TMtGuid& own, const TMtGuid& iid, void** out) {
+uint32_t IMtApiIF::QueryOwnInterface(const TMtApiGuid& own, const TMtApiGuid& iid, void** out) {
   if (out == nullptr) return 1;
   if (iid == own || iid == IID_IMtApiIF) {
     AddRef();
@@ -209,7 +201,7 @@ uint32_t IMtApiIF::QueryOwnInterface(const TMtGuid& own, const TMtGuid& iid, voi
 
 IMtApi::~IMtApi() { IMtApi::DestroyAllSessions(); }
 
-uint32_t IMtApi::QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) {
+uint32_t IMtApi::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) {
   if (out == nullptr) return 1;
   if (iid == IID_IMtFSet) {
     auto it = m_mapFSet.find(sessionId);
@@ -277,7 +269,7 @@ uint32_t IMtFSet::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   return own;
 }
 
-uint32_t IMtFSet::QueryInterface(const TMtGuid& iid, void** out, uint32_t) {
+uint32_t IMtFSet::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t) {
   if (out == nullptr) return 1;
   if (IMtApiIF* found = FindObject(iid)) {
     *out = found;
@@ -299,7 +291,7 @@ void IMtFSet::SetNotifyCallback(MtApiNotifyCallback cb) {
     if (IMtApiIF* m = m_vecMembers[i].object) m->SetNotifyCallback(cb);
 }
 
-IMtApiIF* IMtFSet::FindObject(const TMtGuid& iid) {
+IMtApiIF* IMtFSet::FindObject(const TMtApiGuid& iid) {
   for (size_t i = 0; i < m_vecMembers.size(); ++i) {
     const Member& e = m_vecMembers[i];
     if (e.iid == iid) {

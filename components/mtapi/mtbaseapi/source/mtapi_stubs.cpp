@@ -8,7 +8,7 @@
 
 namespace {
 
-template <const TMtGuid& kIID>
+template <const TMtApiGuid& kIID>
 class CoreEmptyObject : public IMtApiIF {
  public:
   uint32_t Init(void*) override {
@@ -20,7 +20,7 @@ class CoreEmptyObject : public IMtApiIF {
     ClearMsgHandlers();
     return 0;
   }
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t) override {
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t) override {
     return QueryOwnInterface(kIID, iid, out);
   }
   virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet

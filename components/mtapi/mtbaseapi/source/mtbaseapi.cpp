@@ -50,7 +50,7 @@ uint32_t CMtBaseApi::Exit() {
   return 0;
 }
 
-uint32_t CMtBaseApi::QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) {
+uint32_t CMtBaseApi::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) {
   if (out == nullptr) return 1;
   if (iid == IID_IMtBaseFSet) {
     auto it = m_mapSession.find(sessionId);
@@ -213,14 +213,14 @@ uint32_t CMtBaseApi::ReleaseSession(uint32_t sessionId) {
   return 0;
 }
 
-int CMtBaseApi::RegPackage(const TMtGuid& clsid, MtApiPackageCallback cb) {
+int CMtBaseApi::RegPackage(const TMtApiGuid& clsid, MtApiPackageCallback cb) {
   for (const Package& p : m_vecPackages)
     if (p.clsid == clsid) return 0;
   m_vecPackages.push_back({clsid, cb});
   return 1;
 }
 
-int CMtBaseApi::UnRegPackage(const TMtGuid& clsid) {
+int CMtBaseApi::UnRegPackage(const TMtApiGuid& clsid) {
   for (auto it = m_vecPackages.begin(); it != m_vecPackages.end(); ++it) {
     if (it->clsid == clsid) {
       m_vecPackages.erase(it);

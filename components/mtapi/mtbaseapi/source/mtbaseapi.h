@@ -36,9 +36,9 @@ class IMtBaseApi : public IMtApiIF {
   virtual int GetMaxSessionNum() const = 0;
   virtual uint16_t GetSessionNum() const = 0;
   // 1 added; 0 when the class id is registered (the first callback stays).
-  virtual int RegPackage(const TMtGuid& clsid, MtApiPackageCallback cb) = 0;
+  virtual int RegPackage(const TMtApiGuid& clsid, MtApiPackageCallback cb) = 0;
   // 1 removed; 0 when not registered.
-  virtual int UnRegPackage(const TMtGuid& clsid) = 0;
+  virtual int UnRegPackage(const TMtApiGuid& clsid) = 0;
   // Every package in registration order: 0 when each returned an odd value.
   virtual int DispatchToPackages(CMtMsg* msg, uint32_t srcId, uint32_t srcNode, uint32_t sessionId) = 0;
   // SetNotifyCallback (the session part's slot) passes the observer on to
@@ -52,7 +52,7 @@ class CMtBaseApi final : public IMtBaseApi {
 
   uint32_t Init(void* context) override;
   uint32_t Exit() override;
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) override;
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
 
   void SetAppType(int type) override { m_nAppType = type; }
   int GetAppType() const override { return m_nAppType; }
@@ -62,8 +62,8 @@ class CMtBaseApi final : public IMtBaseApi {
   uint32_t ReleaseSession(uint32_t sessionId) override;
   int GetMaxSessionNum() const override { return m_nAppType == 0 ? 1 : 128; }
   uint16_t GetSessionNum() const override { return uint16_t(m_mapSession.size()); }
-  int RegPackage(const TMtGuid& clsid, MtApiPackageCallback cb) override;
-  int UnRegPackage(const TMtGuid& clsid) override;
+  int RegPackage(const TMtApiGuid& clsid, MtApiPackageCallback cb) override;
+  int UnRegPackage(const TMtApiGuid& clsid) override;
   int DispatchToPackages(CMtMsg* msg, uint32_t srcId, uint32_t srcNode, uint32_t sessionId) override;
   void SetNotifyCallback(MtApiNotifyCallback cb) override;
 
@@ -72,7 +72,7 @@ class CMtBaseApi final : public IMtBaseApi {
 
  private:
   struct Package {
-    TMtGuid clsid;
+    TMtApiGuid clsid;
     MtApiPackageCallback cb;
   };
   // The lowest free id in 1..GetMaxSessionNum(); 0 when none is free.

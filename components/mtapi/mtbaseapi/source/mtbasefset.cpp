@@ -5,7 +5,6 @@
 #include "mtbasefset.h"
 
 #include <arpa/inet.h>
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +23,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtutils/login_digest.h"
 #include "mtutils/mtcrypto.h"
+#include "mtutils/mtutils.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"
@@ -58,8 +58,8 @@ std::atomic<bool> g_fset_legacyLogin{false};
 
 // The members in list order: class id and interface id.
 struct FSetTMemberRow {
-  const TMtGuid* clsid;
-  const TMtGuid* iid;
+  const TMtApiGuid* clsid;
+  const TMtApiGuid* iid;
 };
 constexpr FSetTMemberRow kFSetMembers[] = {
     {&CLSID_CMtEntity, &IID_IMtEntity},
@@ -110,10 +110,6 @@ std::string FSetIpText(uint32_t netIp) {
   return text;
 }
 
-void FSetWipeString(std::string& s) {
-  if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-  s.clear();
-}
 
 }  // namespace
 
@@ -157,7 +153,7 @@ uint32_t CMtBaseFSet::Exit() {
   return 0;
 }
 
-uint32_t CMtBaseFSet::QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) {
+uint32_t CMtBaseFSet::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) {
   return IMtFSet::QueryInterface(iid, out, sessionId);
 }
 
@@ -187,7 +183,7 @@ void CMtBaseFSet::ForgetKey() {
 
 // Back to the parameters of a set before SetLoginParam, the password wiped.
 void CMtBaseFSet::WipeLoginParam() {
-  OPENSSL_cleanse(&m_tLoginParam, sizeof m_tLoginParam);
+  mtWipeBytes(&m_tLoginParam, sizeof m_tLoginParam);
   m_tLoginParam.emAppType = kFSetAppEnd;
   m_tLoginParam.emMode = kFSetAuthEnd;
   m_tLoginParam.wPort = kFSetDefaultPort;
@@ -224,7 +220,7 @@ uint32_t CMtBaseFSet::PostPlain(const CMtMsg& msg, uint32_t dstIID) const {
   }
   const int rc = ZurPost(dstIID, kEvMtApiPlain, buf.get(), len, m_dwDstNode, m_dwSrcIID, 0, 2000);
   // The login's envelope carries the digest: no copy stays behind.
-  OPENSSL_cleanse(buf.get(), len);
+  mtWipeBytes(buf.get(), len);
   if (rc != 0) {
     MT_LOG_ERROR(kFSetMdl, "[CMtBaseFSet::PostPlain] post failed, MsgID=%s DstIID=%d DstNode=%d SrcIID=%d",
                  msg.GetMsgId().c_str(), int(dstIID), int(m_dwDstNode), int(m_dwSrcIID));
@@ -297,13 +293,13 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
     std::string digest;
     std::string pwd(m_tLoginParam.achPassword, pwdLen);
     const bool made = LoginClientDigest(uint32_t(hs->digest_type()), pwd, login.nonce(), login.cnonce(), digest);
-    FSetWipeString(pwd);
+    mtWipeString(&pwd);
     if (!made) {
       FailLogin("password digest not computed");
       return 1;
     }
     login.set_digest_pwd(digest);
-    FSetWipeString(digest);
+    mtWipeString(&digest);
   }
 
   if (m_nAppType != 0) {
@@ -312,7 +308,7 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
     // the key does not wrap, no login goes out.
     const uint32_t keyType = uint32_t(hs->enc_type());
     if (keyType != kMtKeyAes && keyType != kMtKeySm4) {
-      FSetWipeString(*login.mutable_digest_pwd());
+      mtWipeString(login.mutable_digest_pwd());
       FailLogin("the offered session cipher is not known");
       return 1;
     }
@@ -328,8 +324,8 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
       EncSm2Code(pk, uint32_t(hs->pk().size()), key, sizeof key, wrapped.get(), &wrappedLen);
     }
     if (wrappedLen == 0 || wrappedLen > kFSetWrappedMax) {
-      OPENSSL_cleanse(key, sizeof key);
-      FSetWipeString(*login.mutable_digest_pwd());
+      mtWipeBytes(key, sizeof key);
+      mtWipeString(login.mutable_digest_pwd());
       FailLogin("the session key could not be wrapped");
       return 1;
     }
@@ -338,15 +334,15 @@ uint32_t CMtBaseFSet::OnHandShake_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
     // The set deciphers the gateway's answer with it at once; the members
     // get it with the login's result.
     SetSessionInfo(m_dwSessionTag, m_dwSrcIID, m_dwDstNode, m_dwDstIID, key, &keyLen, keyType);
-    OPENSSL_cleanse(key, sizeof key);
+    mtWipeBytes(key, sizeof key);
   }
 
   CMtMsg req;
   req.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Req);
   req.AddBody(login);
-  FSetWipeString(*login.mutable_digest_pwd());
+  mtWipeString(login.mutable_digest_pwd());
   const uint32_t rc = PostPlain(req, m_dwDstIID);
-  if (auto* sent = req.GetMutableBody<mt::TMtcLoginParam>(0)) FSetWipeString(*sent->mutable_digest_pwd());
+  if (auto* sent = req.GetMutableBody<mt::TMtcLoginParam>(0)) mtWipeString(sent->mutable_digest_pwd());
   MT_LOG_INFO(kFSetMdl, "[CMtBaseFSet::OnHandShake_Rsp] user_name=%s, app_type=%d, auth_type=%d",
               login.user_name().c_str(), int(login.app_type()), int(login.auth_type()));
   FSetDumpHex("conce", login.cnonce());
@@ -373,14 +369,14 @@ int CMtBaseFSet::OnHandShakeTimeout(CMessage*) {
   mtMd5HexStr(reinterpret_cast<const uint8_t*>(m_tLoginParam.achPassword),
               uint32_t(strnlen(m_tLoginParam.achPassword, sizeof m_tLoginParam.achPassword)), hex);
   user.set_password(hex, 32);
-  OPENSSL_cleanse(hex, sizeof hex);
+  mtWipeBytes(hex, sizeof hex);
   user.set_mtc_type(m_tLoginParam.emAppType == kFSetMtcPcdv ? mt::EmMtcType(kFSetMtcPcdv) : mt::EmMtcType(kFSetMtcMtc));
   CMtMsg req;
   req.SetMsgId(ev::Ev_MT_BLL_MTCLogin_Req);
   req.AddBody(user);
-  FSetWipeString(*user.mutable_password());
+  mtWipeString(user.mutable_password());
   const uint32_t rc = PostToAccess(req);
-  if (auto* sent = req.GetMutableBody<mt::TUserFullInfo>(0)) FSetWipeString(*sent->mutable_password());
+  if (auto* sent = req.GetMutableBody<mt::TUserFullInfo>(0)) mtWipeString(sent->mutable_password());
   return int(rc);
 }
 

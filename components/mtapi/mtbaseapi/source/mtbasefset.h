@@ -61,7 +61,7 @@ class CMtBaseFSet : public IMtBaseFSet {
 
   uint32_t Init(void* context) override;
   uint32_t Exit() override;
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) override;
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
 
   uint32_t SubscribeMsg() override;
   uint32_t ConnectMt(const TMtCreateSessionParam_Api& param) override;
@@ -78,7 +78,7 @@ class CMtBaseFSet : public IMtBaseFSet {
   int AppType() const { return m_nAppType; }
 
  protected:
-  const TMtGuid& OwnSetIID() const override { return IID_IMtBaseFSet; }
+  const TMtApiGuid& OwnSetIID() const override { return IID_IMtBaseFSet; }
 
  private:
   uint32_t OnMTCLogin_Rsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

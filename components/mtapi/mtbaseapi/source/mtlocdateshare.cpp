@@ -18,7 +18,7 @@ uint32_t CMtLocDataShare::Exit() {
 
 // The IMtDataShare id and the root id only: a local session has no
 // IMtRmtDataShare.
-uint32_t CMtLocDataShare::QueryInterface(const TMtGuid& iid, void** out, uint32_t /*sessionId*/) {
+uint32_t CMtLocDataShare::QueryInterface(const TMtApiGuid& iid, void** out, uint32_t /*sessionId*/) {
   return QueryOwnInterface(IID_IMtDataShare, iid, out);
 }
 

@@ -86,7 +86,7 @@ class CMtLocDataShare : public IMtDataShare {
 
   uint32_t Init(void* context) override;
   uint32_t Exit() override;
-  uint32_t QueryInterface(const TMtGuid& iid, void** out, uint32_t sessionId) override;
+  uint32_t QueryInterface(const TMtApiGuid& iid, void** out, uint32_t sessionId) override;
 
   // Reads key into record through the data store: 0 read; 1 not (logged),
   // the record then as the store left it.

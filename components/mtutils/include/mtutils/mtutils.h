@@ -6,6 +6,7 @@
 // The host is little-endian; UCS-2 is 16-bit units stored low byte first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,10 @@ int mtSafeMemcpy(void* dst, int dst_size, const void* src, int src_size, const c
 // password or key kept in a std::string before the string is dropped or
 // reused. A null pointer is ignored.
 void mtWipeString(std::string* text);
+// Overwrites size bytes at data with zeros in a way the compiler keeps (a
+// key or password buffer before it goes out of scope or is freed). A null
+// pointer or size 0 is ignored.
+void mtWipeBytes(void* data, size_t size);
 
 // ---- Charsets ----
 // The destination is optional: without it, or when it is too small, the
