@@ -602,63 +602,7 @@ void WebRTCHelper::closePeerConnection(uint32_t type) {
   if (pc) pc->close();
 }
 
-// ---------------------------------------------------------------- ticks, quiet and mute
-
-void WebRTCHelper::statistic() {}
-
-void WebRTCHelper::statisticForMediaCollect() {}
-
-void WebRTCHelper::setQuiet(bool on) {
-  RtcLog("mtrtcmp setQuiet:%d begin", on ? 1 : 0);
-  if (on != isQuiet) {
-    bool receiving = false;
-    {
-      std::lock_guard<std::mutex> lock(pcMutex);
-      receiving = mainStreamReceivePeerConnection != nullptr;
-    }
-    if (receiving) {
-      isQuiet = on;
-      RtcLog("mtrtcmp setQuiet:%d succeed", on ? 1 : 0);
-    } else {
-      RtcLog("mtrtcmp setQuiet:%d failed", on ? 1 : 0);
-    }
-  }
-  RtcLog("mtrtcmp setQuiet:%d end", on ? 1 : 0);
-}
-
-void WebRTCHelper::setMute(bool on) {
-  // The track is made and released on the serial queue: change it there.
-  auto apply = [this, on] {
-    if (mainSendAudioTrack) mainSendAudioTrack->setEnabled(!on);
-    isMute = on;
-  };
-  std::shared_ptr<SerialQueue> queue = serialQueue();
-  if (queue) {
-    queue->Sync(apply);
-  } else {
-    apply();
-  }
-}
-
 // ---------------------------------------------------------------- operations filled in later
-
-void WebRTCHelper::flowControlStream(const std::string& streamId, bool isOpen) {
-  RtcLog("WebRTCHelper flowControlStream streamId:%s isOpen:%d", streamId.c_str(), isOpen ? 1 : 0);
-}
-
-void WebRTCHelper::requestCodecStatistic() { RtcLog("WebRTCHelper requestCodecStatistic"); }
-
-void WebRTCHelper::mediaCollect(bool start, uint32_t interval, int32_t codecKind) {
-  RtcLog("WebRTCHelper mediaCollect start:%d interval:%u codecKind:%d", start ? 1 : 0, interval, codecKind);
-}
-
-void WebRTCHelper::requestCameraList() { RtcLog("WebRTCHelper requestCameraList"); }
-
-void WebRTCHelper::requestUpdateCameraList() { RtcLog("WebRTCHelper requestUpdateCameraList"); }
-
-void WebRTCHelper::requestMicphoneList() { RtcLog("WebRTCHelper requestMicphoneList"); }
-
-void WebRTCHelper::requestUpdateMicphoneList() { RtcLog("WebRTCHelper requestUpdateMicphoneList"); }
 
 void WebRTCHelper::requestDevicePerformance() { RtcLog("WebRTCHelper requestDevicePerformance"); }
 

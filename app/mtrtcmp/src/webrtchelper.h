@@ -389,6 +389,31 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   static void setPostHookForTesting(std::function<void(const std::string& envelope)> hook);
 
   // ---- end of that section
+
+  // Each part below declares its own members and methods in its section
+  // (the sources named there define them).
+
+  // ---- statistics and quality reports, flow control, mute and quiet
+  // (statistics.cpp, flowcontrol.cpp, rtcstatsdata.h)
+  // ---- end of statistics
+
+  // ---- codec statistics and media-collect reports, diagnostics
+  // (codecstatistic.cpp, diagnostics.cpp)
+  // ---- end of diagnostics
+
+  // ---- packet capture (packetcapture.cpp, packetcapture.h)
+  // ---- end of packet capture
+
+  // ---- devices and camera capture, wake observer
+  // (devices.cpp, rtccameravideocapturer.cpp, wakeobserver.cpp)
+  // ---- end of devices
+
+  // ---- capture manager and image capturer
+  // (rtccapturer.cpp, rtcimagecapturer.cpp, imagefile.cpp)
+  // ---- end of capture
+
+  // ---- facade and log writer (rtchelper.cpp, rtcconst.cpp)
+  // ---- end of facade
 };
 
 // The standard statistics of a peer connection: asks for them and waits at

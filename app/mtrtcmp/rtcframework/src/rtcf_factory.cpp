@@ -320,6 +320,14 @@ class FactoryImpl final : public PeerConnectionFactory {
     return MakeMediaStream(core_, core_->factory()->CreateLocalMediaStream(streamId));
   }
 
+  // pending: the audio device module's operations and the AEC dump
+  AudioDeviceControl& audioDevices() override { return internal::PendingAudioDeviceControl(); }
+  bool startAecDump(int fd, int64_t) override {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  void stopAecDump() override {}
+
  private:
   std::shared_ptr<Core> core_;
 };

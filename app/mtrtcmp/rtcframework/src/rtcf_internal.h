@@ -86,3 +86,8 @@ std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, c
                                                    PeerConnectionDelegate* delegate);
 
 }  // namespace rtcf::internal
+
+namespace rtcf::internal {
+// pending: the operations before the factory's module has them.
+AudioDeviceControl& PendingAudioDeviceControl();
+}  // namespace rtcf::internal

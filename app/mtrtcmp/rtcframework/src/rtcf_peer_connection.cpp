@@ -169,6 +169,7 @@ class ReceiverImpl final : public RtpReceiver {
 
   std::string receiverId() const override { return receiver_->id(); }
   std::shared_ptr<MediaStreamTrack> track() const override { return core_->WrapTrack(core_, receiver_->track()); }
+  std::vector<RtpSource> sources() const override { return {}; }  // pending
 
  private:
   std::shared_ptr<Core> core_;
@@ -598,6 +599,21 @@ class PeerConnectionImpl final : public PeerConnection {
   void statistics(std::function<void(std::vector<RtpStreamStats>)> done) override {
     pc_->GetStats(rtc::make_ref_counted<StatsCallback>(std::move(done)).get());
   }
+
+  // pending: the statistics, playout and packet extensions
+  void legacyStatistics(std::function<void(std::vector<LegacyStatsReport>)> done) override { done({}); }
+  void statisticsForSender(std::shared_ptr<RtpSender>,
+                           std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
+    done(nullptr);
+  }
+  void statisticsForReceiver(std::shared_ptr<RtpReceiver>,
+                             std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
+    done(nullptr);
+  }
+  void setAudioPlayout(bool playout) override { playout_ = playout; }
+  bool audioPlayout() const override { return playout_; }
+  void setPacketObserver(std::shared_ptr<PacketObserver>) override {}
+  bool playout_ = true;
 
   void close() override {
     link_->Cut();  // waits for a delegate call running on another thread

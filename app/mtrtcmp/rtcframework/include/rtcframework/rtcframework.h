@@ -238,11 +238,22 @@ class RtpSender {
   virtual std::string setParameters(const RtpParameters& parameters) = 0;
 };
 
+// A synchronisation or contributing source a receiver heard lately.
+struct RtpSource {
+  enum class Type { kSsrc = 0, kCsrc = 1 };
+  Type sourceType = Type::kSsrc;
+  uint32_t sourceId = 0;
+  int64_t timestampMs = 0;              // when the last packet of the source arrived
+  std::optional<uint8_t> audioLevel;    // audio: the packet's level (0 loudest .. 127), when sent
+};
+
 class RtpReceiver {
  public:
   virtual ~RtpReceiver();
   virtual std::string receiverId() const = 0;
   virtual std::shared_ptr<MediaStreamTrack> track() const = 0;
+  // The sources of the last ten seconds, SSRC and CSRC entries.
+  virtual std::vector<RtpSource> sources() const = 0;
 };
 
 struct RtpTransceiverInit {
@@ -282,6 +293,56 @@ struct RtpStreamStats {
   // Outbound video: what limits the layer now ("none", "cpu", "bandwidth",
   // "other").
   std::string qualityLimitationReason;
+};
+
+
+// The legacy statistics of every track of a connection (the "standard"
+// output level), one report per object: "ssrc" reports carry the keys
+// "mediaType", "googTrackId", "bytesSent", "bytesReceived", "packetsLost",
+// "packetsSent", "packetsReceived", "audioInputLevel", "audioOutputLevel",
+// "googFrameRateSent", "googFrameRateReceived", "googFrameWidthSent",
+// "googFrameHeightSent", "googFrameWidthReceived", "googFrameHeightReceived",
+// "framesEncoded", "framesDecoded", "googCodecName", "ssrc"; the candidate
+// reports ("localcandidate", "remotecandidate") "candidateType",
+// "ipAddress", "portNumber". Every value is text.
+struct LegacyStatsReport {
+  std::string id;
+  std::string type;
+  double timestampMs = 0;
+  std::map<std::string, std::string> values;
+};
+
+// One object of a standard statistics report ("outbound-rtp",
+// "inbound-rtp", "remote-inbound-rtp", "codec", "candidate-pair", ...): its
+// members as text ("ssrc", "rid", "bytesSent", "packetsSent", "packetsLost",
+// "frameWidth", "frameHeight", "framesPerSecond", "jitter",
+// "roundTripTime", ...). Numbers are written as the library writes them in
+// JSON; a member the library leaves out is absent.
+struct StatsObject {
+  std::string id;
+  std::string type;
+  double timestampUs = 0;
+  std::map<std::string, std::string> values;
+};
+
+// The standard statistics of one sender or receiver.
+struct StatisticsReport {
+  double timestamp_us = 0;
+  std::map<std::string, StatsObject> statistics;  // by id
+  std::string json;                               // the whole report as the library writes it
+  const std::string& ToJson() const { return json; }
+};
+
+// Every RTP packet a peer connection sends or receives, as it is on the wire
+// (SRTP: the RTP header is readable, the payload enciphered). The layer taps
+// the connection's UDP sockets; the media type and mid come from the
+// negotiated descriptions (the SSRC's section), kUnsupported and "" when the
+// SSRC is in none. Called on the library's network thread: copy and return.
+class PacketObserver {
+ public:
+  virtual ~PacketObserver();
+  virtual void onRtpPacket(bool outgoing, MediaType mediaType, const std::string& mid, uint32_t ssrc,
+                           const uint8_t* data, size_t size) = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -367,10 +428,192 @@ class PeerConnection {
   // The standard statistics of every RTP stream; the completion runs once,
   // on a library thread.
   virtual void statistics(std::function<void(std::vector<RtpStreamStats>)> done) = 0;
+  // The legacy reports of every track; once, on a library thread (an empty
+  // list when the connection is closed).
+  virtual void legacyStatistics(std::function<void(std::vector<LegacyStatsReport>)> done) = 0;
+  // The standard report of one sender or receiver of this connection; once,
+  // on a library thread (null when the sender or receiver is not this
+  // connection's or the connection is closed).
+  virtual void statisticsForSender(std::shared_ptr<RtpSender> sender,
+                                   std::function<void(std::shared_ptr<const StatisticsReport>)> done) = 0;
+  virtual void statisticsForReceiver(std::shared_ptr<RtpReceiver> receiver,
+                                     std::function<void(std::shared_ptr<const StatisticsReport>)> done) = 0;
+
+  // Received audio is played out (true, the start) or not; the audio keeps
+  // being received and decoded either way.
+  virtual void setAudioPlayout(bool playout) = 0;
+  virtual bool audioPlayout() const = 0;
+
+  // Hands every RTP packet of the connection to the observer from now on
+  // (null stops it). The connection holds the observer.
+  virtual void setPacketObserver(std::shared_ptr<PacketObserver> observer) = 0;
 
   // Ends the connection; the delegate hears nothing more afterwards.
   virtual void close() = 0;
 };
+
+
+// ---------------------------------------------------------------------------
+// Audio devices of a factory's audio device module. Type 0 is the input
+// (microphone), any other the output (speaker). Results in the library's
+// convention where the engine logs them: 0 success, -1 failure.
+class AudioDeviceControl {
+ public:
+  virtual ~AudioDeviceControl();
+  virtual int16_t audioDevicesNumber(int32_t type) = 0;
+  virtual std::string audioDeviceName(int16_t index, int32_t type) = 0;
+  virtual int32_t stopAudioDevice(int32_t type) = 0;      // stop playout / recording
+  virtual int32_t setAudioDevice(int16_t index, int32_t type) = 0;
+  virtual int32_t initAudioDevice(int32_t type) = 0;      // init playout / recording
+  virtual int32_t startAudioDevice(int32_t type) = 0;     // start playout / recording
+  // Switches a device that may be running: stop, set, init, and start again
+  // when it ran.
+  virtual int32_t changeAudioDevice(int16_t index, int32_t type) = 0;
+  virtual bool setAudioDeviceVolume(uint32_t volume, int32_t type) = 0;  // 0..255
+  virtual bool audioDeviceVolume(uint32_t* volume, int32_t type) = 0;
+  virtual bool setAudioDeviceMute(bool mute, int32_t type) = 0;
+  virtual bool audioDeviceMute(bool* mute, int32_t type) = 0;
+  // A device test: the output plays a raw PCM file (48 kHz, 16-bit, mono,
+  // a regular file of at most kMaxTestSoundBytes, opened without following
+  // links) in a loop; the input measures what the microphone records.
+  static constexpr int64_t kMaxTestSoundBytes = 16 * 1024 * 1024;
+  virtual bool audioDeviceTestStart(int32_t type, const std::string& soundPath) = 0;
+  virtual bool audioDeviceTestStop(int32_t type) = 0;
+  // The running test's level, 0..32767 (the peak of the last 10 ms frames).
+  virtual uint16_t audioDeviceTestPower(int32_t type) = 0;
+  // Ends and starts again the whole module (after the computer woke).
+  virtual void admTerminate() = 0;
+  virtual void admInit() = 0;
+};
+
+// Calls the function whenever the sound server's default input (type 0) or
+// output (type 1) changes, on a thread of the listener; until destroyed.
+// Without a server it waits for one quietly.
+class AudioDeviceListener {
+ public:
+  using Changed = std::function<void(int32_t type)>;
+  static std::unique_ptr<AudioDeviceListener> Start(Changed changed);
+  virtual ~AudioDeviceListener();
+};
+
+// ---------------------------------------------------------------------------
+// Cameras. The program's module is the library's V4L2 module; tests install
+// a module of their own (SetCameraModule) that plays formats, frames, errors
+// and unplugging.
+
+struct FrameRateRange {
+  double minFrameRate = 0;
+  double maxFrameRate = 0;
+};
+
+struct CameraFormat {
+  int width = 0;
+  int height = 0;
+  uint32_t pixelFormat = 0;  // the device's FourCC ('YUYV', 'MJPG', ...)
+  std::vector<FrameRateRange> frameRateRanges;
+};
+
+struct CameraDevice {
+  std::string uniqueId;       // stable per device (the V4L2 bus info)
+  std::string localizedName;  // as the driver names it
+};
+
+// One camera picture, converted to I420 (planes with their strides).
+struct CameraFrame {
+  int width = 0;
+  int height = 0;
+  const uint8_t* y = nullptr;
+  const uint8_t* u = nullptr;
+  const uint8_t* v = nullptr;
+  int strideY = 0;
+  int strideU = 0;
+  int strideV = 0;
+  int rotation = 0;  // degrees
+  int64_t timestampNs = 0;
+};
+
+// What a running capture tells its owner, on the capture's thread.
+class CameraSink {
+ public:
+  virtual ~CameraSink();
+  virtual void onCameraFrame(const CameraFrame& frame) = 0;
+  // A runtime error: the capture has stopped (the device failed or left).
+  virtual void onCameraError(const std::string& error) = 0;
+};
+
+class CameraCapture {
+ public:
+  virtual ~CameraCapture();  // stops
+  virtual void stop() = 0;
+  virtual bool isRunning() const = 0;
+};
+
+class CameraModule {
+ public:
+  virtual ~CameraModule();
+  virtual std::vector<CameraDevice> devices() = 0;
+  virtual std::vector<CameraFormat> formats(const std::string& uniqueId) = 0;
+  // Opens the device in the format at the rate and starts delivering frames
+  // to the sink (which must outlive the capture); null with *error set
+  // when the device does not open.
+  virtual std::unique_ptr<CameraCapture> start(const std::string& uniqueId, const CameraFormat& format, int fps,
+                                               CameraSink* sink, std::string* error) = 0;
+};
+std::shared_ptr<CameraModule> V4l2CameraModule();
+// Process-wide; null puts the V4L2 module back.
+void SetCameraModule(std::shared_ptr<CameraModule> module);
+std::shared_ptr<CameraModule> GetCameraModule();
+
+// ---------------------------------------------------------------------------
+// Desktop pictures. Pixels are 32-bit, B, G, R, A in memory (the library's
+// desktop layout, libyuv's "ARGB").
+
+struct DesktopFrame {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::vector<uint8_t> pixels;
+  int64_t captureTimeUs = 0;
+};
+
+struct DesktopCaptureOptions {
+  bool withCursor = true;     // the cursor drawn in (the library's cursor composer)
+  uint64_t excludedWindow = 0;  // a window left out of the picture, 0 none
+};
+
+class DesktopCapturer {
+ public:
+  // The library's X11 screen capturer on an X session ($DISPLAY), its
+  // PipeWire capturer through the desktop portal on a Wayland session;
+  // null when neither is at hand.
+  static std::unique_ptr<DesktopCapturer> CreateScreenCapturer(const DesktopCaptureOptions& options);
+  virtual ~DesktopCapturer();
+  virtual const char* backend() const = 0;  // "x11" or "pipewire"
+  // Whether the backend honours DesktopCaptureOptions::excludedWindow.
+  virtual bool excludesWindows() const = 0;
+  virtual std::vector<std::pair<int64_t, std::string>> screens() = 0;
+  virtual bool selectScreen(int64_t id) = 0;
+  // One picture of the selected screen; null when none could be taken.
+  virtual std::shared_ptr<const DesktopFrame> captureFrame() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Picture helpers on the library's libyuv.
+
+struct I420Buffer {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> y, u, v;  // tightly packed, as VideoSource::PushI420Frame takes them
+};
+// ARGB (B, G, R, A in memory) to I420 of the same size.
+void ArgbToI420(const uint8_t* argb, int stride, int width, int height, I420Buffer* out);
+// ARGB scaled (bilinear) into dst (dstStride bytes a row).
+void ScaleArgb(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int dstStride,
+               int dstWidth, int dstHeight);
+void ScaleI420(const I420Buffer& src, int width, int height, I420Buffer* out);
+void CopyI420(const CameraFrame& frame, I420Buffer* out);
+// The library's own I420 -> ARGB, for snapshots.
+void I420ToArgb(const I420Buffer& src, uint8_t* argb, int stride);
 
 // ---------------------------------------------------------------------------
 // Factory
@@ -400,6 +643,13 @@ class PeerConnectionFactory {
   virtual std::shared_ptr<VideoTrack> videoTrackWithSource(std::shared_ptr<VideoSource> source,
                                                            const std::string& trackId) = 0;
   virtual std::shared_ptr<MediaStream> mediaStreamWithStreamId(const std::string& streamId) = 0;
+
+  // The audio device module's operations (never null).
+  virtual AudioDeviceControl& audioDevices() = 0;
+  // Echo-canceller dump into the file (the layer takes the descriptor and
+  // closes it), up to maxSizeBytes (-1 unbounded). false when refused.
+  virtual bool startAecDump(int fd, int64_t maxSizeBytes) = 0;
+  virtual void stopAecDump() = 0;
 };
 
 }  // namespace rtcf
