@@ -1,17 +1,11 @@
-// Stand-ins of the layer's device, capture and picture operations until
-// their own sources hold them (each moves out of here with its source).
+// Stand-in of the layer's audio device operations until its own source holds it.
 
 #include "rtcf_internal.h"
 
 namespace rtcf {
 
-PacketObserver::~PacketObserver() = default;
 AudioDeviceControl::~AudioDeviceControl() = default;
 AudioDeviceListener::~AudioDeviceListener() = default;
-CameraSink::~CameraSink() = default;
-CameraCapture::~CameraCapture() = default;
-CameraModule::~CameraModule() = default;
-DesktopCapturer::~DesktopCapturer() = default;
 
 namespace internal {
 namespace {
@@ -43,19 +37,5 @@ AudioDeviceControl& PendingAudioDeviceControl() {
 }  // namespace internal
 
 std::unique_ptr<AudioDeviceListener> AudioDeviceListener::Start(Changed) { return nullptr; }
-
-std::shared_ptr<CameraModule> V4l2CameraModule() { return nullptr; }
-void SetCameraModule(std::shared_ptr<CameraModule>) {}
-std::shared_ptr<CameraModule> GetCameraModule() { return nullptr; }
-
-std::unique_ptr<DesktopCapturer> DesktopCapturer::CreateScreenCapturer(const DesktopCaptureOptions&) {
-  return nullptr;
-}
-
-void ArgbToI420(const uint8_t*, int, int, int, I420Buffer*) {}
-void ScaleArgb(const uint8_t*, int, int, int, uint8_t*, int, int, int) {}
-void ScaleI420(const I420Buffer&, int, int, I420Buffer*) {}
-void CopyI420(const CameraFrame&, I420Buffer*) {}
-void I420ToArgb(const I420Buffer&, uint8_t*, int) {}
 
 }  // namespace rtcf
