@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "../../testing/sdp_text.h"
+#include "api/transport/rtp/rtp_source.h"
 #include "pulse_server_fixture.h"
+#include "rtcf_stats.h"
 #include "rtcframework/rtcframework.h"
 
 namespace {
@@ -641,6 +643,39 @@ TEST_F(LstCall, ReceiverSourcesNameTheSendersSsrc) {
     EXPECT_GT(sources.front().timestampMs, 0);
     // The audio level travels in a header extension of the audio packets.
     EXPECT_EQ(sources.front().audioLevel.has_value(), type == rtcf::MediaType::kAudio);
+  }
+}
+
+// The contributing sources a mixer names in its packets come out as CSRC
+// entries beside the SSRC entry, each with the level it was sent with.
+TEST(LstSources, SsrcAndCsrcEntriesKeepTheirKindAndLevel) {
+  webrtc::RtpSource::Extensions loud;
+  loud.audio_level = 3;
+  webrtc::RtpSource::Extensions none;
+  const std::vector<webrtc::RtpSource> library = {
+      {1000, 0x11111111u, webrtc::RtpSourceType::SSRC, 90000, loud},
+      {1001, 7u, webrtc::RtpSourceType::CSRC, 90000, loud},
+      {1002, 0xfffffffeu, webrtc::RtpSourceType::CSRC, 90000, none},
+  };
+  const std::vector<rtcf::RtpSource> ours = rtcf::internal::ConvertSources(library);
+  ASSERT_EQ(ours.size(), library.size());
+  struct Expected {
+    rtcf::RtpSource::Type type;
+    uint32_t id;
+    int64_t timestampMs;
+    std::optional<uint8_t> level;
+  };
+  const Expected expected[] = {
+      {rtcf::RtpSource::Type::kSsrc, 0x11111111u, 1000, 3},
+      {rtcf::RtpSource::Type::kCsrc, 7u, 1001, 3},
+      {rtcf::RtpSource::Type::kCsrc, 0xfffffffeu, 1002, std::nullopt},
+  };
+  for (size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ours[i].sourceType, expected[i].type);
+    EXPECT_EQ(ours[i].sourceId, expected[i].id);
+    EXPECT_EQ(ours[i].timestampMs, expected[i].timestampMs);
+    EXPECT_EQ(ours[i].audioLevel, expected[i].level);
   }
 }
 
