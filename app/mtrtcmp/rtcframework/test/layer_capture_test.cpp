@@ -187,6 +187,28 @@ TEST_F(LayerCaptureScreen, ExcludedWindowStaysInTheX11Picture) {
   EXPECT_EQ(CaptureCountOther(*composed_frame, 40, 30, 140, 90, kCaptureRed), 0);
 }
 
+TEST_F(LayerCaptureScreen, ServerThatGoesAwayLeavesNoPicturesAndTheProcessAlive) {
+  for (const bool with_cursor : {false, true}) {
+    SCOPED_TRACE(with_cursor ? "with cursor" : "without cursor");
+    if (!display_.running()) {
+      ASSERT_TRUE(display_.Start());
+      display_.UseAsDisplay();
+    }
+    rtcf::DesktopCaptureOptions options;
+    options.withCursor = with_cursor;
+    auto capturer = rtcf::DesktopCapturer::CreateScreenCapturer(options);
+    ASSERT_TRUE(capturer);
+    ASSERT_TRUE(Capture(*capturer));
+    windows_.Stop();
+    display_.Stop();  // the session's X server ends
+    EXPECT_FALSE(capturer->captureFrame());
+    EXPECT_FALSE(capturer->captureFrame());
+    EXPECT_TRUE(capturer->screens().empty());
+    EXPECT_FALSE(capturer->selectScreen(0));
+    capturer.reset();
+  }
+}
+
 TEST(LayerCaptureSession, BackendFollowsTheSession) {
   // No X display and no Wayland session: no capturer.
   {
