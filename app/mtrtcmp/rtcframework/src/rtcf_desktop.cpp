@@ -7,11 +7,14 @@
 // (calls serialised here). The PipeWire capturer talks to the portal over
 // D-Bus, whose answers come through a GLib main context: it lives on a
 // thread of its own that runs one, and every call to it is made there.
+// An X server that goes away ends the X11 capturer's pictures, not the
+// process.
 //
 // Neither capturer leaves a window out of the picture (the library's
 // excluded-window option acts on other systems' capturers only): the option
 // is handed on all the same, and excludesWindows() says false.
 
+#include <X11/Xlib.h>
 #include <glib.h>
 #include <stdlib.h>
 
