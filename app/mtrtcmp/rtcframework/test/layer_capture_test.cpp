@@ -90,6 +90,7 @@ TEST_F(LayerCaptureScreen, PictureHoldsTheWindowsOnTheBackground) {
   const auto screens = capturer->screens();
   ASSERT_FALSE(screens.empty());
   EXPECT_TRUE(capturer->selectScreen(screens.front().first));
+  EXPECT_FALSE(capturer->selectScreen(123456789));  // no such screen: the choice stays
 
   const auto frame = Capture(*capturer);
   ASSERT_TRUE(frame);
