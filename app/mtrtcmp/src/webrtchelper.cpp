@@ -375,12 +375,34 @@ void WebRTCHelper::initStatsData() {
   isStatsNoReceivedBytesChanged = false;
   statsNoReceivedBytesChangedCount = 0;
   std::lock_guard<std::mutex> lock(statsCondition);
+  for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                      &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                      &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+    *array = std::make_unique<std::vector<StatsValues>>();
+  }
+  for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                      &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                      &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                      &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+    *table = std::make_unique<RtcStatsDictionary>();
+  }
   statsReady = true;
 }
 
 void WebRTCHelper::clearStatsData() {
   {
     std::lock_guard<std::mutex> lock(statsCondition);
+    for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                        &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                        &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+      array->reset();
+    }
+    for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                        &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                        &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                        &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+      table->reset();
+    }
     statsReady = false;
   }
   isStatsNoReceivedBytesChanged = false;

@@ -30,6 +30,7 @@
 
 #include "dispatchqueue.h"
 #include "rtcframework/rtcframework.h"
+#include "rtcstatsdata.h"
 
 namespace mt {
 class TRtcMedialist;
@@ -94,6 +95,28 @@ class WebRTCHelperDelegate {
   // 0 connected, 1 disconnected, 2 disconnected by a role change.
   virtual void status(WebRTCHelper& helper, int32_t status) {}
   virtual void needRtcPlayAgain(WebRTCHelper& helper, bool again) {}
+  // Per connection and tick while the statistics display is on (data type 0
+  // to 3, the connection; null when the connection does not exist or gave no
+  // record), and per sending video track for its simulcast layers (3 main, 4
+  // second stream; records with isRtpStats).
+  virtual void statisticWithDataArray(WebRTCHelper& helper, const std::vector<RtcStatsData>* dataArray,
+                                      int32_t dataType) {}
+  // Connections 0 (local audio) and 1: track id to "can be heard", and the
+  // ids that are heard (null when none is).
+  virtual void audioTrackCanBeHeard(WebRTCHelper& helper, const std::map<std::string, bool>& heard,
+                                    const std::vector<std::string>* heardArray, bool isLocalAudio) {}
+  // Connections 0 (local video) and 1: key to "has frames".
+  virtual void videoTrackHasFrame(WebRTCHelper& helper, const std::map<std::string, bool>& hasFrame,
+                                  bool isLocalVideo) {}
+  // A loss anomaly on connection 0, 1 or 2.
+  virtual void netAnomalyWithDataType(WebRTCHelper& helper, int32_t dataType) {}
+  // The mixed-audio map of the receive connection changed (or a restart was
+  // asked): received audio track id to its contributing source. The answer
+  // lists the sources whose terminal the bridge asks for; null is no answer.
+  virtual std::optional<std::vector<uint32_t>> mixAudioWithTrackIdCsrcDictionary(
+      WebRTCHelper& helper, const std::map<std::string, uint32_t>& trackIdCsrc, bool needRtcPlay) {
+    return std::nullopt;
+  }
 };
 
 // The desktop's configuration of the engine.
@@ -395,6 +418,87 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // ---- statistics and quality reports, flow control, mute and quiet
   // (statistics.cpp, flowcontrol.cpp, rtcstatsdata.h)
+
+  // Tracking tables (key: track id; a main send video report without a track
+  // id under its SSRC text) and the layer tables of the sending video (key:
+  // the rid as decimal text). Under statsCondition; made by initStatsData,
+  // released by clearStatsData (null outside a call).
+  std::unique_ptr<RtcStatsDictionary> mainStreamSendAudioRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamReceiveAudioRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamSendVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamReceiveVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> secondStreamSendVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> secondStreamReceiveVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamSendVideoRtcRtpStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> secondStreamSendVideoRtcRtpStatsDictionary;
+  // The codec statistic's arrays: the legacy values of one report each.
+  // Under statsCondition; made by initStatsData, released by clearStatsData.
+  std::unique_ptr<std::vector<StatsValues>> mainStreamSendAudioStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> mainStreamSendVideoStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> mainStreamReceiveAudioStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> mainStreamReceiveVideoStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> secondStreamSendVideoStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> secondStreamReceiveVideoStatisticArray;
+
+  // The values one statistics tick shares with the work it starts.
+  struct StatsTick {
+    int32_t peerConnectionCount = 0;
+    std::atomic<int32_t> reportedCount{0};  // legacy reports arrived
+    std::atomic<int32_t> finishedCount{0};  // connection reports done
+    std::atomic<bool> isNoReceivedBytes{true};
+    int32_t interval = 5;
+    bool isIntervalChanged = false;
+    bool isRepeatStart = false;
+    bool isMinuteBoundary = false;
+  };
+  // The tick's context from the engine's timer state (advances the tick
+  // counter: dispatchSourceStatisticCount).
+  std::shared_ptr<StatsTick> makeStatsTick();
+
+  // Switches between the normal and the repeated statistics timer.
+  void statisticRepeat(bool start);
+  // The next tick reports the mixed-audio map even when it did not change.
+  void restartMixAudioStatistic();
+
+  // Pure steps of a tick, over report values.
+  // The tick counter after one more tick at `interval` seconds; true when the
+  // tick closes a minute (the counter then starts again at 0).
+  static bool advanceStatisticCount(int32_t interval, int32_t* count);
+  // Bitrate from the cumulative byte counter; true when the counter moved.
+  static bool trackBitrate(RtcStatsData& entry, int64_t bytes, int32_t interval, bool isIntervalChanged);
+  // The closed minute's average loss from its accumulator.
+  static double minuteAverageLoss(double accumulator, int32_t interval);
+  static void translateSendAudioStats(const StatsValues& v, RtcStatsData& r);
+  static void translateReceiveAudioStats(const StatsValues& v, RtcStatsData& r);
+  static void translateSendVideoStats(const StatsValues& v, RtcStatsData& r);
+  static void translateReceiveVideoStats(const StatsValues& v, RtcStatsData& r);
+  static void translateSendVideoOutboundRtpStats(const StatsValues& v, RtcStatsData& r);
+  static void translateSendVideoInboundRtpStats(const StatsValues& v, RtcStatsData& r);
+  static void calculatePackageLostPercent(const StatsValues& v, RtcStatsData& e, bool isSent);
+  // A sender's standard report into layer records (one per SSRC, appended to
+  // or merged into `layers`), then rates and losses against the layer table,
+  // sorted by rid, highest first.
+  static void layerRecordsFromReport(const rtcf::StatisticsReport& report, std::vector<RtcStatsData>& layers);
+  static void updateLayerRecords(std::vector<RtcStatsData>& layers, RtcStatsDictionary& layerTable,
+                                 int32_t interval, bool isIntervalChanged);
+  // True when `m` differs from lastMixAudioCsrcDictionary (or that is null).
+  bool isMixAudioCsrcDictionaryChanged(const std::map<std::string, uint32_t>& m);
+
+  // Parts of a tick (on the concurrent queue; tests call them with reports).
+  void statisticConnectionReport(uint32_t i, const std::vector<rtcf::LegacyStatsReport>& reports,
+                                 const std::vector<std::string>& trackIdSet,
+                                 const std::vector<std::string>& receiverSsrcSet,
+                                 const std::shared_ptr<StatsTick>& tick);
+  void statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, std::vector<RtcStatsData> layers,
+                       const std::shared_ptr<StatsTick>& tick);
+  void mixAudioReport(const std::map<std::string, uint32_t>& m);
+
+  // Bus messages: the stream status and the terminal lookup by CSRC.
+  void sendStatsNoReceivedBytes(bool noBytes);
+  void sendCsrcForMtid(uint32_t csrc);
+  // Tests only: while set, the posts of the statistics go to this function as
+  // encoded envelopes instead of to the bus (called on any thread).
+  static void setStatsPostHookForTesting(std::function<void(const std::string& envelope)> hook);
   // ---- end of statistics
 
   // ---- codec statistics and media-collect reports, diagnostics
