@@ -368,7 +368,12 @@ void WebRTCHelper::startRtcLog() {
     RtcLog("startRtcLog isStartRtcLog return");
     return;
   }
-  if (!rtcFileLog) {
+  bool hasFileLog = false;
+  {
+    std::lock_guard<std::mutex> lock(rtcFileLogMutex);
+    hasFileLog = rtcFileLog != nullptr;
+  }
+  if (!hasFileLog) {
     if (std::optional<std::string> dir = pathOfLog()) {
       uint64_t maxFileSize = 0;
       int maxFiles = 0;
@@ -398,6 +403,7 @@ void WebRTCHelper::startRtcLog() {
         fileLog->logger.setAdditivity(false);
         fileLog->logger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
         fileLog->logger.addAppender(rolling);
+        std::lock_guard<std::mutex> lock(rtcFileLogMutex);
         rtcFileLog = std::move(fileLog);
       } else {
         RtcLog("startRtcLog %s is not a file of ours", kRtcLogFileName);
@@ -409,17 +415,23 @@ void WebRTCHelper::startRtcLog() {
   if (!callbackLogger) callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
   // The engine stops the logger (which waits for a line being delivered)
   // before it goes.
-  std::shared_ptr<RtcFileLog> fileLog = rtcFileLog;
-  callbackLogger->Start([this, fileLog](rtcf::LogSeverity, const std::string& line) {
-    if (isSaveRtcLogToNDLog) {
-      mtPrintfLn("%s", line.c_str());
-      RtcLog("%s", line.c_str());
-    } else if (isSaveRtcLogToMtLog) {
-      RtcLog("%s", line.c_str());
-    }
-    if (fileLog) fileLog->write(line);
-  });
+  callbackLogger->Start([this](rtcf::LogSeverity, const std::string& line) { writeRtcLogLine(line); });
   isStartRtcLog = true;
+}
+
+void WebRTCHelper::writeRtcLogLine(const std::string& line) {
+  if (isSaveRtcLogToNDLog) {
+    mtPrintfLn("%s", line.c_str());
+    RtcLog("%s", line.c_str());
+  } else if (isSaveRtcLogToMtLog) {
+    RtcLog("%s", line.c_str());
+  }
+  std::shared_ptr<RtcFileLog> fileLog;
+  {
+    std::lock_guard<std::mutex> lock(rtcFileLogMutex);
+    fileLog = rtcFileLog;
+  }
+  if (fileLog) fileLog->write(line);
 }
 
 void WebRTCHelper::stopRtcLog() {

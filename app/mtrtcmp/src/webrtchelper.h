@@ -574,6 +574,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   // pathOfLog, and into the component log while a copy switch is on.
   void startRtcLog();
   void stopRtcLog();
+  // One framework line where the switches send it (any thread).
+  void writeRtcLogLine(const std::string& line);
   static constexpr uint64_t kRtcLogMaxFileSize = 20971520;
   static constexpr int kRtcLogMaxFiles = 10;
   static constexpr const char* kRtcLogFileName = "rtcframework.log";
@@ -623,6 +625,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   uint64_t netCaptureDirDevice = 0;
   uint64_t netCaptureDirInode = 0;
   struct RtcFileLog;  // the framework log's file writer (diagnostics.cpp)
+  std::mutex rtcFileLogMutex;  // guards rtcFileLog (read by library threads)
   std::shared_ptr<RtcFileLog> rtcFileLog;
   // ---- end of diagnostics
 
