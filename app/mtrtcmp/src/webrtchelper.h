@@ -509,6 +509,21 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   // ---- end of diagnostics
 
   // ---- packet capture (packetcapture.cpp, packetcapture.h)
+  // The observers of a running capture, one per captured connection; under
+  // packetObserverMutex (the statistics read them on their queue).
+  mutable std::mutex packetObserverMutex;
+  std::shared_ptr<class RtcPacketObserver> mainStreamSendPacketObserver;
+  std::shared_ptr<class RtcPacketObserver> mainStreamReceivePacketObserver;
+  std::shared_ptr<class RtcPacketObserver> secondStreamSendPacketObserver;
+  // The observer of connection 0 (main send), 1 (main receive) or 2 (second
+  // send); null for any other index or while none is installed.
+  std::shared_ptr<RtcPacketObserver> selectPacketObserver(int64_t index) const;
+  // A fresh observer on each of the main send, main receive and second send
+  // connections that exists, in that order; the number installed.
+  int installPacketObservers();
+  // Takes the observers off their connections and releases them; returns
+  // once none of them is being called.
+  void removePacketObservers();
   // ---- end of packet capture
 
   // ---- devices and camera capture, wake observer
