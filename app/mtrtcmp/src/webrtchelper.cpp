@@ -115,8 +115,9 @@ WebRTCHelper::WebRTCHelper() {
   secondStreamCapturerWidth = 1280;
   secondStreamCapturerHeight = 720;
   secondStreamMaxFrameRate = 15;
+  registerZurCommond();
   callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
-  callbackLogger->Start([](rtcf::LogSeverity, const std::string& line) { RtcLog("%s", line.c_str()); });
+  startRtcLog();
 }
 
 WebRTCHelper::~WebRTCHelper() {
@@ -365,6 +366,8 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
     assistantTrackId.clear();
   }
 
+  stopNetCaptureTimer();
+  stopNetCapture();
   deleteAllPeerConnection();
   RtcLog("WebRTCHelper destroyDataExceptQueue end");
 }

@@ -21,10 +21,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 
 namespace mt {
 class TRtcMedialist;
+class TAgentCodecStatistic;
 }
 
 namespace mtrtcmp {
@@ -360,7 +363,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   int32_t statsNoReceivedBytesChangedCount = 0;
   bool isSaveStats = false;
   bool isRestartMixAudioStatistic = false;
-  bool isCodecStatisticRequested = false;
+  std::atomic<bool> isCodecStatisticRequested{false};
 
   // call and send state
   std::atomic<bool> isCallConnected_{false};
@@ -506,6 +509,124 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // ---- codec statistics and media-collect reports, diagnostics
   // (codecstatistic.cpp, diagnostics.cpp)
+
+  // The values of one legacy report ("mediaType", "googTrackId", ...). The
+  // six statistic arrays are the statistics section's (null outside a call).
+  using StatisticValues = StatsValues;
+  // Empties the six arrays that exist; call under statsCondition.
+  void resetCodecStatisticArrays();
+
+  // Everything the guard's record is made of, copied under statsCondition.
+  struct CodecStatisticInput {
+    std::vector<StatisticValues> mainSendAudio;
+    std::vector<StatisticValues> mainReceiveAudio;
+    std::vector<StatisticValues> mainSendVideo;
+    std::vector<StatisticValues> mainReceiveVideo;
+    std::vector<StatisticValues> secondSendVideo;
+    std::vector<StatisticValues> secondReceiveVideo;
+    // The last bitrate (kbit/s) of each tracked stream by its key; nullopt
+    // when the tracking table does not exist.
+    std::optional<std::map<std::string, uint32_t>> mainSendVideoBitrates;
+    std::optional<std::map<std::string, uint32_t>> secondSendVideoBitrates;
+    std::optional<std::map<std::string, uint32_t>> mainReceiveVideoBitrates;
+    std::optional<std::map<std::string, uint32_t>> secondReceiveVideoBitrates;
+    uint32_t maxFrameRate = 0;
+    uint32_t capturerWidth = 0;
+    uint32_t capturerHeight = 0;
+    uint32_t secondStreamMaxFrameRate = 0;
+    uint32_t secondStreamCapturerWidth = 0;
+    uint32_t secondStreamCapturerHeight = 0;
+  };
+  // The record of the input (no engine state read).
+  static void buildCodecStatistic(const CodecStatisticInput& in, mt::TAgentCodecStatistic* out);
+  // packetsLost / packetsReceived x 100, truncated; 0 without received packets.
+  static uint32_t codecStatisticLossRate(const StatisticValues& values);
+
+  // An upload pass answers once every connection's reports are sorted, or
+  // after this long with what arrived by then.
+  static constexpr std::chrono::milliseconds kCodecStatisticWait{5000};
+
+  void statisticAllStream(bool isAll, bool isUploadReport);
+  // One pass's count and answer (codecstatistic.cpp).
+  struct CodecStatisticPass;
+  // Sorts (or prints) the reports of connection `index` for the pass.
+  void sortCodecStatisticReports(CodecStatisticPass& pass, int index, const std::set<std::string>& trackIdSet,
+                                 const std::vector<rtcf::LegacyStatsReport>& reports);
+  // The tracking tables' last bitrates into the input; under statsCondition.
+  void fillCodecStatisticBitrates(CodecStatisticInput* in);
+  void sendCodecStatistic();
+  // Posts one media-collect report; nothing without a JSON text.
+  void sendStatsForMediaCollect(const std::string& json, const char* kind, const char* direction,
+                                double timestampUs);
+  void requestMTRunTime();
+
+  // Diagnostic files go only below the stack's base directory:
+  // <base>/diag/rtc/<yyyyMMddHHmmss>/ for one run, <base>/log/ for the
+  // framework log (directories 0700, files 0600). Without a base no file is
+  // written. Process-wide.
+  static void setDiagnosticBaseDir(const std::string& baseDir);
+  static std::string diagnosticBaseDir();
+  // A new directory of one diagnostic run, or the framework log's; nullopt
+  // when it cannot be made.
+  std::optional<std::string> pathOfRtcHelper();
+  std::optional<std::string> pathOfLog();
+
+  bool startAecDump();
+  void stopAecDump();
+  // The framework's log lines into a rolling file (20 MiB x 10) below
+  // pathOfLog, and into the component log while a copy switch is on.
+  void startRtcLog();
+  void stopRtcLog();
+  static constexpr uint64_t kRtcLogMaxFileSize = 20971520;
+  static constexpr int kRtcLogMaxFiles = 10;
+  static constexpr const char* kRtcLogFileName = "rtcframework.log";
+  // Tests only: smaller limits for the file logger made afterwards.
+  static void setRtcLogLimitsForTesting(uint64_t maxFileSize, int maxFiles);
+  void saveScreen();
+  void saveScreenSent();
+  void saveStaticImageSent();
+  void startSaveSendBuffer();
+  void stopSaveSendBuffer();
+  void startNetCapture();
+  void stopNetCapture();
+  void restartNetCapture();
+  void startNetCaptureTimer();
+  void stopNetCaptureTimer();
+  static constexpr std::chrono::milliseconds kNetCaptureRestartPeriod{1800000};
+  // The bridge's debug commands (once per process).
+  void registerZurCommond();
+
+  // Timers of the diagnostics (the upload pass's bounded wait, the capture's
+  // restart). The program's run on a queue of their own on the real clock;
+  // tests install driven ones. A timer's block must not cancel itself.
+  class DiagnosticTimers {
+   public:
+    virtual ~DiagnosticTimers() = default;
+    // Fires first after `first`, then every `period` (once when zero). An id, never 0.
+    virtual uint64_t start(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                           std::function<void()> fire) = 0;
+    virtual void cancel(uint64_t id) = 0;
+  };
+  // Null puts the program's timers back.
+  static void setDiagnosticTimersForTesting(std::shared_ptr<DiagnosticTimers> timers);
+  static uint64_t diagnosticTimerStart(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                                       std::function<void()> fire);
+  static void diagnosticTimerCancel(uint64_t id);
+
+  std::atomic<bool> isStartRtcLog{false};
+  std::atomic<bool> isSaveRtcLogToNDLog{false};
+  std::atomic<bool> isSaveRtcLogToMtLog{false};
+  // network capture, under diagCondition
+  std::mutex diagCondition;
+  bool isNetCaptureStarted = false;
+  uint64_t netCaptureTimer = 0;
+  std::string netCaptureSavePath;
+  // the capture's directory as made (deleted on restart only when it made it)
+  bool netCaptureDirMade = false;
+  uint64_t netCaptureDirDevice = 0;
+  uint64_t netCaptureDirInode = 0;
+  struct RtcFileLog;  // the framework log's file writer (diagnostics.cpp)
+  std::shared_ptr<RtcFileLog> rtcFileLog;
   // ---- end of diagnostics
 
   // ---- packet capture (packetcapture.cpp, packetcapture.h)
