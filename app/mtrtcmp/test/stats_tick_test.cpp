@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "mtmsg/msgnames.h"
 #include "mtrtcmp_fixture.h"
+#include "packetcapture.h"
 #include "stats_support.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -531,6 +534,52 @@ TEST_F(StatsTickTest, NothingAfterTheCallEnded) {
   EXPECT_TRUE(log_.HasLine("statistic statsForTrack callback return"));
   EXPECT_TRUE(log_.HasLine("statistic isCallDisconnected return"));
   EXPECT_TRUE(log_.HasLine("statisticRepeat isCallDisconnected return"));
+}
+
+rtcf::LegacyStatsReport StatsCandidate(const char* type, const char* kind, const char* ip, const char* port) {
+  rtcf::LegacyStatsReport report;
+  report.id = std::string("Cand-") + ip;
+  report.type = type;
+  report.values = {{"candidateType", kind}, {"ipAddress", ip}, {"portNumber", port}};
+  return report;
+}
+
+TEST_F(StatsTickTest, HostCandidatesGiveTheCapturedConnectionsEndpoints) {
+  auto observer = std::make_shared<RtcPacketObserver>();
+  {
+    std::lock_guard<std::mutex> lock(engine_->packetObserverMutex);
+    engine_->mainStreamReceivePacketObserver = observer;
+  }
+  const std::vector<rtcf::LegacyStatsReport> reports = {
+      StatsCandidate("localcandidate", "host", "127.0.0.1", "5000"),
+      StatsCandidate("remotecandidate", "host", "10.1.2.3", "3478"),
+      StatsCandidate("localcandidate", "srflx", "192.0.2.7", "6000"),
+      StatsCandidate("remotecandidate", "relay", "192.0.2.8", "6001")};
+
+  Report(EmSub, reports, Tick());  // no capture running: untouched
+  EXPECT_EQ(observer->localAddress().sin_family, 0);
+  EXPECT_EQ(observer->remoteAddress().sin_port, 0);
+
+  {
+    std::lock_guard<std::mutex> lock(engine_->diagCondition);
+    engine_->isNetCaptureStarted = true;
+  }
+  Report(EmPub, reports, Tick());  // connection 0 has no observer here
+  EXPECT_EQ(observer->localAddress().sin_family, 0);
+  Report(EmSub, reports, Tick());
+  const sockaddr_in local = observer->localAddress();
+  const sockaddr_in remote = observer->remoteAddress();
+  EXPECT_EQ(local.sin_family, AF_INET);
+  EXPECT_EQ(local.sin_addr.s_addr, htonl(0x7f000001));
+  EXPECT_EQ(local.sin_port, 5000);  // the plain number
+  EXPECT_EQ(remote.sin_addr.s_addr, htonl(0x0a010203));
+  EXPECT_EQ(remote.sin_port, 3478);
+  {
+    std::lock_guard<std::mutex> lock(engine_->diagCondition);
+    engine_->isNetCaptureStarted = false;
+  }
+  std::lock_guard<std::mutex> lock(engine_->packetObserverMutex);
+  engine_->mainStreamReceivePacketObserver.reset();
 }
 
 TEST(StatsTranslateTest, RecordsFromLegacyAndStandardValues) {
