@@ -495,6 +495,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   void statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, std::vector<RtcStatsData> layers,
                        const std::shared_ptr<StatsTick>& tick);
   void mixAudioReport(const std::map<std::string, uint32_t>& m);
+  // A candidate report while the network capture runs: the host addresses
+  // of the connection's packet observer.
+  void statisticCandidateReport(uint32_t i, const rtcf::LegacyStatsReport& report);
 
   // Bus messages: the stream status and the terminal lookup by CSRC.
   void sendStatsNoReceivedBytes(bool noBytes);
