@@ -35,6 +35,7 @@
 
 #include "mtlog/mtlog.h"
 #include "packetcapture.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
 #include "webrtchelper.h"
 #include "zur/clock.h"
@@ -529,9 +530,29 @@ void WebRTCHelper::stopNetCaptureTimer() {
 
 // ---------------------------------------------------------------- snapshots and send buffers
 
-void WebRTCHelper::saveScreen() { RtcLog("saveScreen _secondSendImageCapturer ==nil"); }
+// The image capturers write into the directory given them: a new run
+// directory for each request.
+void WebRTCHelper::saveScreen() {
+  if (!secondSendImageCapturer) return;
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("saveScreen pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  secondSendImageCapturer->saveCaptureImage();
+}
 
-void WebRTCHelper::saveScreenSent() { RtcLog("saveScreenSent _secondSendImageCapturer ==nil"); }
+void WebRTCHelper::saveScreenSent() {
+  if (!secondSendImageCapturer) return;
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("saveScreenSent pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  secondSendImageCapturer->saveSendImage();
+}
 
 void WebRTCHelper::saveStaticImageSent() { RtcLog("saveStaticImageSent _mainSendImageCapturer ==nil"); }
 
