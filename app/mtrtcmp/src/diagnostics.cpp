@@ -365,10 +365,8 @@ void WebRTCHelper::stopAecDump() {
 // ---------------------------------------------------------------- framework log
 
 void WebRTCHelper::startRtcLog() {
-  if (isStartRtcLog) {
-    RtcLog("startRtcLog isStartRtcLog return");
-    return;
-  }
+  // The file comes as soon as there is a base for it (a running log takes it
+  // from its next line on).
   bool hasFileLog = false;
   {
     std::lock_guard<std::mutex> lock(rtcFileLogMutex);
@@ -412,6 +410,10 @@ void WebRTCHelper::startRtcLog() {
     } else {
       RtcLog("startRtcLog pathOfLog==nil");
     }
+  }
+  if (isStartRtcLog) {
+    RtcLog("startRtcLog isStartRtcLog return");
+    return;
   }
   if (!callbackLogger) callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
   // The engine stops the logger (which waits for a line being delivered)
@@ -569,6 +571,12 @@ void WebRTCHelper::mediaCollect(bool start, uint32_t interval, int32_t codecKind
     mediaCollectType = codecKind;
   }
   if (start) {
+    // Outside a call a pass collects nothing, and the idle engine keeps no
+    // queue for its timer.
+    if (!isCallConnected()) {
+      RtcLog("mediaCollect isCallDisconnected return");
+      return;
+    }
     initMediaCollectTimer(interval);
   } else {
     destroyMediaCollectTimer();

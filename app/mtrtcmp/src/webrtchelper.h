@@ -618,7 +618,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   std::atomic<bool> isStartRtcLog{false};
   std::atomic<bool> isSaveRtcLogToNDLog{false};
-  std::atomic<bool> isSaveRtcLogToMtLog{false};
+  // On from the start: the library's lines have always reached the
+  // component log (mtrtcmtlogstop keeps them in the file alone).
+  std::atomic<bool> isSaveRtcLogToMtLog{true};
   // network capture, under diagCondition
   std::mutex diagCondition;
   bool isNetCaptureStarted = false;

@@ -329,6 +329,8 @@ TEST_F(DiagPrintCommands, HelpAndSwitchLines) {
   EXPECT_NE(help.find("mtrtcndlogstart :save rtc log to ndlog,mtlog\n"), std::string::npos) << help;
   EXPECT_NE(help.find("mtrtcmtlogstop \n"), std::string::npos) << help;
 
+  EXPECT_NE(Shell("mtrtcmtlogstop").find("mtrtcmtlogstop  success\n"), std::string::npos);
+  EXPECT_FALSE(engine_->isSaveRtcLogToMtLog);
   EXPECT_NE(Shell("mtrtcmtlogstart").find("mtrtcmtlogstart  success\n"), std::string::npos);
   EXPECT_TRUE(engine_->isSaveRtcLogToMtLog);
   EXPECT_NE(Shell("mtrtcmtlogstop").find("mtrtcmtlogstop  success\n"), std::string::npos);

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +21,9 @@
 #include "structagent.pb.h"
 #include "structbase.pb.h"
 #include "webrtchelper.h"
+#include "zur/shell.h"
+#include "zurtest/run_program.h"
+#include "zurtest/temp_dir.h"
 
 namespace mtrtcmptest {
 namespace {
@@ -110,6 +117,47 @@ TEST_F(DiagE2e, MediaCollectPostsTheSendersReportsAsJson) {
         return engine->mediaCollectSource == 0;
       },
       kBridgeWait));
+}
+
+TEST_F(DiagE2e, NetCaptureWritesTheCallsRtpForTcpdump) {
+  zurtest::TempDir base("diage2e");
+  mtrtcmp::WebRTCHelper::setDiagnosticBaseDir(base.path());
+  int result = -1;
+  ASSERT_EQ(ZurShellRunLine("mtrtcnetcapturestart", &result), 0);
+  auto engine = bridge_.Engine();
+  ASSERT_TRUE(engine);
+  std::string file;
+  {
+    std::lock_guard<std::mutex> lock(engine->diagCondition);
+    ASSERT_TRUE(engine->isNetCaptureStarted);
+    file = engine->netCaptureSavePath + "/RtcNetCapture.pcap";
+  }
+  // Records come once the statistics have given the observer its endpoints.
+  const bool grew = bridge_.Bus().RunUntil(
+      [&] {
+        std::error_code ec;
+        return std::filesystem::file_size(file, ec) > 100000;  // about 100 video packets
+      },
+      kBridgeWait);
+  ASSERT_EQ(ZurShellRunLine("mtrtcnetcapturestop", &result), 0);
+  mtrtcmp::WebRTCHelper::setDiagnosticBaseDir("");
+  ASSERT_TRUE(grew) << "no packets in " << file;
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string out = base.path() + "/tcpdump.txt";
+  const zurtest::ProgramRun run = zurtest::RunProgram({"tcpdump", "-nn", "-r", file, "-T", "rtp", "udp"}, out, false);
+  ASSERT_TRUE(run.ok()) << "tcpdump: " << run.spawnError << " " << run.exitCode;
+  std::ifstream in(out);
+  std::string line;
+  size_t rtp = 0;
+  std::string first;
+  while (std::getline(in, line)) {
+    if (first.empty()) first = line;
+    if (line.find("127.0.0.1.") != std::string::npos && line.find("udp/rtp") != std::string::npos) ++rtp;
+  }
+  EXPECT_GE(rtp, 50u) << "RTP records read back; the first: " << first;
 }
 
 }  // namespace

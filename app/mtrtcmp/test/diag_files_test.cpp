@@ -17,6 +17,7 @@
 #include "diag_fakes.h"
 #include "log_internal.h"
 #include "mtrtcmp_fixture.h"
+#include "rtcimagecapturer.h"
 #include "webrtchelper.h"
 #include "zur/log.h"
 #include "zur/shell.h"
@@ -148,6 +149,8 @@ TEST_F(DiagFiles, FrameworkLogRollsInPrivateFiles) {
 
 TEST_F(DiagFiles, CopySwitchesSendLinesToTheComponentLog) {
   BridgeLog log;
+  EXPECT_TRUE(engine_->isSaveRtcLogToMtLog);  // the library's lines reach the component log from the start
+  engine_->isSaveRtcLogToMtLog = false;
   engine_->writeRtcLogLine("framework line one");
   engine_->isSaveRtcLogToMtLog = true;
   engine_->writeRtcLogLine("framework line two");
@@ -173,6 +176,35 @@ TEST_F(DiagFiles, EchoCancellerDumpOnlyInACall) {
   const std::vector<std::string> runs = DfNames(base_.path() + "/diag/rtc");
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(DfMode(base_.path() + "/diag/rtc/" + runs[0] + "/AecDump.dump"), 0600);
+}
+
+TEST_F(DiagFiles, ScreenSnapshotGoesIntoANewRunDirectory) {
+  int result = -1;
+  ASSERT_EQ(ZurShellRunLine("mtrtcsavescreen", &result), 0);  // nothing shared: nothing happens
+  EXPECT_FALSE(fs::exists(base_.path() + "/diag"));
+
+  Connect();
+  auto capturer = std::make_shared<mtrtcmp::RtcImageCapturer>();
+  capturer->setImageCapturerSize(64, 36);
+  capturer->isSyncSendData = true;
+  capturer->startCapture(2);
+  engine_->secondSendImageCapturer = capturer;
+  ASSERT_EQ(ZurShellRunLine("mtrtcsavescreen", &result), 0);
+  auto picture = std::make_shared<mtrtcmp::RtcPicture>();
+  picture->width = 64;
+  picture->height = 36;
+  picture->stride = 64 * 4;
+  picture->pixels.assign(static_cast<size_t>(picture->stride) * 36, 0x80);
+  capturer->captureImageRef(picture);
+  capturer->stopCapture();
+  engine_->secondSendImageCapturer.reset();
+
+  const std::vector<std::string> runs = DfNames(base_.path() + "/diag/rtc");
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string run = base_.path() + "/diag/rtc/" + runs[0];
+  EXPECT_EQ(DfMode(run), 0700);
+  EXPECT_EQ(DfMode(run + "/CaptureImage.jpg"), 0600);
+  mtrtcmp::RtcImageCapturer::setPathOfImageCapturerSaved("");
 }
 
 // ---------------------------------------------------------------- network capture
