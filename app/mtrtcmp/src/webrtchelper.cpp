@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <utility>
 
+#include "rtccapturer.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
 
 namespace mtrtcmp {
@@ -115,14 +117,15 @@ WebRTCHelper::WebRTCHelper() {
   secondStreamCapturerWidth = 1280;
   secondStreamCapturerHeight = 720;
   secondStreamMaxFrameRate = 15;
+  registerZurCommond();
   callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
-  callbackLogger->Start([](rtcf::LogSeverity, const std::string& line) { RtcLog("%s", line.c_str()); });
+  startRtcLog();
 }
 
 WebRTCHelper::~WebRTCHelper() {
   if (callbackLogger) callbackLogger->Stop();
   if (mainSendCameraCapturer) mainSendCameraCapturer->Stop();
-  if (secondSendImageCapturer) secondSendImageCapturer->Stop();
+  if (secondSendImageCapturer) secondSendImageCapturer->stopCapture();
 }
 
 // ---------------------------------------------------------------- configuration
@@ -207,6 +210,7 @@ void WebRTCHelper::initData(bool full) {
       streamIdToReceiveriIdDictionary = std::make_unique<std::map<std::string, std::string>>();
     }
   }
+  if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
 
   if (full) {
     if (configData) {
@@ -327,8 +331,7 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
   }
 
   if (secondSendImageCapturer) {
-    secondSendImageCapturer->SetSource(nullptr);
-    secondSendImageCapturer->Stop();
+    secondSendImageCapturer->stopCapture();
     secondSendImageCapturer.reset();
   }
   if (mainSendCameraCapturer) {
@@ -365,6 +368,8 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
     assistantTrackId.clear();
   }
 
+  stopNetCaptureTimer();
+  stopNetCapture();
   deleteAllPeerConnection();
   RtcLog("WebRTCHelper destroyDataExceptQueue end");
 }
@@ -375,12 +380,34 @@ void WebRTCHelper::initStatsData() {
   isStatsNoReceivedBytesChanged = false;
   statsNoReceivedBytesChangedCount = 0;
   std::lock_guard<std::mutex> lock(statsCondition);
+  for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                      &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                      &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+    *array = std::make_unique<std::vector<StatsValues>>();
+  }
+  for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                      &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                      &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                      &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+    *table = std::make_unique<RtcStatsDictionary>();
+  }
   statsReady = true;
 }
 
 void WebRTCHelper::clearStatsData() {
   {
     std::lock_guard<std::mutex> lock(statsCondition);
+    for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                        &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                        &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+      array->reset();
+    }
+    for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                        &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                        &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                        &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+      table->reset();
+    }
     statsReady = false;
   }
   isStatsNoReceivedBytesChanged = false;
