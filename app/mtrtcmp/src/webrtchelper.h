@@ -44,6 +44,8 @@ class TMTAgentMicrophoneList;
 namespace mtrtcmp {
 
 class CMtRtcMpMsgHandler;
+class RtcCapturer;
+class RtcImageCapturer;
 class WebRTCHelper;
 
 // The four peer connections of a call, as every bridge message numbers them.
@@ -309,9 +311,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   std::shared_ptr<rtcf::RtpTransceiver> mainSendRtpTransceiver;
   std::shared_ptr<rtcf::VideoTrack> secondSendVideoTrack;
   std::shared_ptr<rtcf::VideoSource> secondSendVideoSource;
-  // capture stand-ins: the main camera and the second stream's image capture
+  // capture stand-in of the main camera
   std::unique_ptr<rtcf::SyntheticVideoCapturer> mainSendCameraCapturer;
-  std::unique_ptr<rtcf::SyntheticVideoCapturer> secondSendImageCapturer;
   std::string mainSendImagePath;
   uint32_t mainSendImageCapturerWidth = 0;
   uint32_t mainSendImageCapturerHeight = 0;
@@ -727,6 +728,12 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // ---- capture manager and image capturer
   // (rtccapturer.cpp, rtcimagecapturer.cpp, imagefile.cpp)
+  // The capture manager, taken by initData; released by
+  // destroyCameraCapturer.
+  std::shared_ptr<RtcCapturer> rtcCapturer;
+  // The second stream's screen-share image capturer (capture-manager type
+  // 2), fed by the desktop capture; made by createSecondSendStream.
+  std::shared_ptr<RtcImageCapturer> secondSendImageCapturer;
   // ---- end of capture
 
   // ---- facade and log writer (rtchelper.cpp, rtcconst.cpp)
