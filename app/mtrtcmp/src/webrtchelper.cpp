@@ -119,8 +119,9 @@ WebRTCHelper::WebRTCHelper() {
   secondStreamCapturerWidth = 1280;
   secondStreamCapturerHeight = 720;
   secondStreamMaxFrameRate = 15;
+  registerZurCommond();
   callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
-  callbackLogger->Start([](rtcf::LogSeverity, const std::string& line) { RtcLog("%s", line.c_str()); });
+  startRtcLog();
 }
 
 WebRTCHelper::~WebRTCHelper() {
@@ -367,6 +368,8 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
     assistantTrackId.clear();
   }
 
+  stopNetCaptureTimer();
+  stopNetCapture();
   deleteAllPeerConnection();
   RtcLog("WebRTCHelper destroyDataExceptQueue end");
 }
@@ -377,12 +380,34 @@ void WebRTCHelper::initStatsData() {
   isStatsNoReceivedBytesChanged = false;
   statsNoReceivedBytesChangedCount = 0;
   std::lock_guard<std::mutex> lock(statsCondition);
+  for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                      &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                      &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+    *array = std::make_unique<std::vector<StatsValues>>();
+  }
+  for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                      &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                      &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                      &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+    *table = std::make_unique<RtcStatsDictionary>();
+  }
   statsReady = true;
 }
 
 void WebRTCHelper::clearStatsData() {
   {
     std::lock_guard<std::mutex> lock(statsCondition);
+    for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                        &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                        &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+      array->reset();
+    }
+    for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                        &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                        &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                        &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+      table->reset();
+    }
     statsReady = false;
   }
   isStatsNoReceivedBytesChanged = false;
