@@ -44,9 +44,9 @@ bool CamHasDevice(const std::string& uniqueId) {
 // The pixel formats the output offers, in its order: the raw formats first,
 // then the compressed one the module decodes.
 const std::vector<uint32_t>& CamOutputPixelFormats() {
-  static const std::vector<uint32_t> formats = {RtcFourCC('Y', 'U', 'Y', 'V'), RtcFourCC('U', 'Y', 'V', 'Y'),
-                                                RtcFourCC('N', 'V', '1', '2'), RtcFourCC('Y', 'U', '1', '2'),
-                                                RtcFourCC('M', 'J', 'P', 'G')};
+  static const std::vector<uint32_t> formats = {rtcf::CameraFourCC('Y', 'U', 'Y', 'V'), rtcf::CameraFourCC('U', 'Y', 'V', 'Y'),
+                                                rtcf::CameraFourCC('N', 'V', '1', '2'), rtcf::CameraFourCC('Y', 'U', '1', '2'),
+                                                rtcf::CameraFourCC('M', 'J', 'P', 'G')};
   return formats;
 }
 
@@ -61,19 +61,19 @@ std::shared_ptr<SerialQueue> RtcCaptureSessionDispatcher() {
 
 // ---------------------------------------------------------------- session
 
-class RtcCaptureSession::Output : public rtcf::CameraSink {
+class RtcCameraCaptureSession::Output : public rtcf::CameraSink {
  public:
-  explicit Output(RtcCaptureSession* session) : session_(session) {}
+  explicit Output(RtcCameraCaptureSession* session) : session_(session) {}
   void onCameraFrame(const rtcf::CameraFrame& frame) override { session_->deliver(frame); }
   void onCameraError(const std::string& error) override { session_->failed(error); }
 
  private:
-  RtcCaptureSession* session_;
+  RtcCameraCaptureSession* session_;
 };
 
-RtcCaptureSession::RtcCaptureSession() : output_(std::make_unique<Output>(this)) {}
+RtcCameraCaptureSession::RtcCameraCaptureSession() : output_(std::make_unique<Output>(this)) {}
 
-RtcCaptureSession::~RtcCaptureSession() {
+RtcCameraCaptureSession::~RtcCameraCaptureSession() {
   std::unique_ptr<rtcf::CameraCapture> capture;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -82,45 +82,45 @@ RtcCaptureSession::~RtcCaptureSession() {
   capture.reset();  // joins the capture thread before the output goes
 }
 
-int RtcCaptureSession::addFrameSink(FrameSink sink) {
+int RtcCameraCaptureSession::addFrameSink(FrameSink sink) {
   std::lock_guard<std::mutex> lock(sinkMu_);
   const int handle = nextSink_++;
   sinks_[handle] = std::make_shared<FrameSink>(std::move(sink));
   return handle;
 }
 
-void RtcCaptureSession::removeFrameSink(int handle) {
+void RtcCameraCaptureSession::removeFrameSink(int handle) {
   std::lock_guard<std::mutex> lock(sinkMu_);
   sinks_.erase(handle);
 }
 
-std::optional<rtcf::CameraDevice> RtcCaptureSession::input() const {
+std::optional<rtcf::CameraDevice> RtcCameraCaptureSession::input() const {
   std::lock_guard<std::mutex> lock(mu_);
   return input_;
 }
 
-std::optional<rtcf::CameraFormat> RtcCaptureSession::activeFormat() const {
+std::optional<rtcf::CameraFormat> RtcCameraCaptureSession::activeFormat() const {
   std::lock_guard<std::mutex> lock(mu_);
   return format_;
 }
 
-int64_t RtcCaptureSession::activeFps() const {
+int64_t RtcCameraCaptureSession::activeFps() const {
   std::lock_guard<std::mutex> lock(mu_);
   return fps_;
 }
 
-void RtcCaptureSession::setInput(std::optional<rtcf::CameraDevice> device) {
+void RtcCameraCaptureSession::setInput(std::optional<rtcf::CameraDevice> device) {
   std::lock_guard<std::mutex> lock(mu_);
   input_ = std::move(device);
 }
 
-void RtcCaptureSession::setActiveFormat(const rtcf::CameraFormat& format, int64_t fps) {
+void RtcCameraCaptureSession::setActiveFormat(const rtcf::CameraFormat& format, int64_t fps) {
   std::lock_guard<std::mutex> lock(mu_);
   format_ = format;
   fps_ = fps;
 }
 
-void RtcCaptureSession::startRunning() {
+void RtcCameraCaptureSession::startRunning() {
   if (running_) return;
   std::optional<rtcf::CameraDevice> input;
   std::optional<rtcf::CameraFormat> format;
@@ -160,7 +160,7 @@ void RtcCaptureSession::startRunning() {
   if (observer_) observer_->handleCaptureSessionDidStartRunning();
 }
 
-void RtcCaptureSession::stopRunning() {
+void RtcCameraCaptureSession::stopRunning() {
   std::unique_ptr<rtcf::CameraCapture> capture;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -174,7 +174,7 @@ void RtcCaptureSession::stopRunning() {
   }
 }
 
-void RtcCaptureSession::deliver(const rtcf::CameraFrame& frame) {
+void RtcCameraCaptureSession::deliver(const rtcf::CameraFrame& frame) {
   std::vector<std::shared_ptr<FrameSink>> sinks;
   {
     std::lock_guard<std::mutex> lock(sinkMu_);
@@ -188,7 +188,7 @@ void RtcCaptureSession::deliver(const rtcf::CameraFrame& frame) {
 
 // A runtime error: the module's capture has stopped (its thread may be the
 // caller: the capture object goes at the next start or stop).
-void RtcCaptureSession::failed(const std::string& error) {
+void RtcCameraCaptureSession::failed(const std::string& error) {
   running_ = false;
   std::lock_guard<std::mutex> lock(observerMu_);
   if (observer_) observer_->handleCaptureSessionRuntimeError(error);
@@ -197,16 +197,16 @@ void RtcCaptureSession::failed(const std::string& error) {
 // ---------------------------------------------------------------- capturer
 
 std::shared_ptr<RtcCameraVideoCapturer> RtcCameraVideoCapturer::init() {
-  return initWithDelegate(nullptr, std::make_shared<RtcCaptureSession>());
+  return initWithDelegate(nullptr, std::make_shared<RtcCameraCaptureSession>());
 }
 
 std::shared_ptr<RtcCameraVideoCapturer> RtcCameraVideoCapturer::initWithDelegate(
     std::shared_ptr<rtcf::VideoSource> delegate) {
-  return initWithDelegate(std::move(delegate), std::make_shared<RtcCaptureSession>());
+  return initWithDelegate(std::move(delegate), std::make_shared<RtcCameraCaptureSession>());
 }
 
 std::shared_ptr<RtcCameraVideoCapturer> RtcCameraVideoCapturer::initWithDelegate(
-    std::shared_ptr<rtcf::VideoSource> delegate, std::shared_ptr<RtcCaptureSession> session) {
+    std::shared_ptr<rtcf::VideoSource> delegate, std::shared_ptr<RtcCameraCaptureSession> session) {
   std::shared_ptr<RtcCameraVideoCapturer> capturer(new RtcCameraVideoCapturer());
   capturer->delegate_ = delegate;
   capturer->dispatcher_ = RtcCaptureSessionDispatcher();
@@ -225,7 +225,7 @@ RtcCameraVideoCapturer::~RtcCameraVideoCapturer() {
   session_->stopRunning();
 }
 
-bool RtcCameraVideoCapturer::setupCaptureSession(std::shared_ptr<RtcCaptureSession> session) {
+bool RtcCameraVideoCapturer::setupCaptureSession(std::shared_ptr<RtcCameraCaptureSession> session) {
   if (!session) {
     CAM_FRAMEWORK_LOG("Video data output unsupported.");
     return false;
@@ -273,9 +273,9 @@ std::vector<rtcf::CameraFormat> RtcCameraVideoCapturer::supportedFormatsForDevic
 
 const std::vector<uint32_t>& RtcCameraVideoCapturer::supportedPixelFormats() {
   // What the module hands over as I420: the raw YUV layouts and MJPEG.
-  static const std::vector<uint32_t> formats = {RtcFourCC('Y', 'U', 'Y', 'V'), RtcFourCC('U', 'Y', 'V', 'Y'),
-                                                RtcFourCC('N', 'V', '1', '2'), RtcFourCC('Y', 'U', '1', '2'),
-                                                RtcFourCC('M', 'J', 'P', 'G')};
+  static const std::vector<uint32_t> formats = {rtcf::CameraFourCC('Y', 'U', 'Y', 'V'), rtcf::CameraFourCC('U', 'Y', 'V', 'Y'),
+                                                rtcf::CameraFourCC('N', 'V', '1', '2'), rtcf::CameraFourCC('Y', 'U', '1', '2'),
+                                                rtcf::CameraFourCC('M', 'J', 'P', 'G')};
   return formats;
 }
 

@@ -25,14 +25,10 @@
 #include <vector>
 
 #include "dispatchqueue.h"
+#include "rtccapturer.h"
 #include "rtcframework/rtcframework.h"
 
 namespace mtrtcmp {
-
-constexpr uint32_t RtcFourCC(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
-}
 
 // Capture-manager types of the camera capturers: the meeting camera and the
 // settings-window preview.
@@ -45,25 +41,23 @@ std::shared_ptr<SerialQueue> RtcCaptureSessionDispatcher();
 
 class RtcCameraVideoCapturer;
 
-// A capture session: the camera input, its active format and rate, and the
-// module's running capture. One per capturer for its whole life. Its preview
-// is a set of frame sinks (the capture manager registers them in place of
-// preview layers).
-class RtcCaptureSession {
+// A camera capturer's capture session: the camera input, its active format
+// and rate, and the module's running capture. One per capturer for its whole
+// life. Its previews are frame sinks (the capture manager's preview layers
+// register them).
+class RtcCameraCaptureSession : public RtcCaptureSession {
  public:
-  using FrameSink = std::function<void(const rtcf::CameraFrame& frame)>;
-
-  RtcCaptureSession();
-  ~RtcCaptureSession();  // stops the module's capture
-  RtcCaptureSession(const RtcCaptureSession&) = delete;
-  RtcCaptureSession& operator=(const RtcCaptureSession&) = delete;
+  RtcCameraCaptureSession();
+  ~RtcCameraCaptureSession() override;  // stops the module's capture
+  RtcCameraCaptureSession(const RtcCameraCaptureSession&) = delete;
+  RtcCameraCaptureSession& operator=(const RtcCameraCaptureSession&) = delete;
 
   // Whether the module delivers pictures now (any thread).
-  bool isRunning() const { return running_.load(); }
+  bool isRunning() const override { return running_.load(); }
   // Every picture of the session from now on, on the capture thread, until
   // removed. Returns the sink's handle (never 0).
-  int addFrameSink(FrameSink sink);
-  void removeFrameSink(int handle);
+  int addFrameSink(FrameSink sink) override;
+  void removeFrameSink(int handle) override;
 
   // The camera input (none: the session runs without pictures).
   std::optional<rtcf::CameraDevice> input() const;
@@ -113,7 +107,7 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
   static std::shared_ptr<RtcCameraVideoCapturer> initWithDelegate(std::shared_ptr<rtcf::VideoSource> delegate);
   // Null when the session cannot take the output (no pixel format to ask for).
   static std::shared_ptr<RtcCameraVideoCapturer> initWithDelegate(std::shared_ptr<rtcf::VideoSource> delegate,
-                                                                  std::shared_ptr<RtcCaptureSession> session);
+                                                                  std::shared_ptr<RtcCameraCaptureSession> session);
   ~RtcCameraVideoCapturer();
   RtcCameraVideoCapturer(const RtcCameraVideoCapturer&) = delete;
   RtcCameraVideoCapturer& operator=(const RtcCameraVideoCapturer&) = delete;
@@ -138,7 +132,7 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
   std::shared_ptr<rtcf::VideoSource> delegate() const;
   void setDelegate(std::shared_ptr<rtcf::VideoSource> delegate);
 
-  const std::shared_ptr<RtcCaptureSession>& captureSession() const { return session_; }
+  const std::shared_ptr<RtcCameraCaptureSession>& captureSession() const { return session_; }
   uint32_t preferredOutputPixelFormat() const { return preferredOutputPixelFormat_; }
   uint32_t outputPixelFormat() const { return outputPixelFormat_.load(); }
   int64_t rotation() const { return 0; }
@@ -154,12 +148,12 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
 
  private:
   RtcCameraVideoCapturer() = default;
-  bool setupCaptureSession(std::shared_ptr<RtcCaptureSession> session);
+  bool setupCaptureSession(std::shared_ptr<RtcCameraCaptureSession> session);
   void handleFatalError();
   void handleNonFatalError();
 
   std::shared_ptr<SerialQueue> dispatcher_;
-  std::shared_ptr<RtcCaptureSession> session_;
+  std::shared_ptr<RtcCameraCaptureSession> session_;
   mutable std::mutex delegateMu_;
   std::weak_ptr<rtcf::VideoSource> delegate_;
   mutable std::mutex deviceMu_;

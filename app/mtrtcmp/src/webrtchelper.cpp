@@ -337,7 +337,7 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
     secondSendImageCapturer->stopCapture();
     secondSendImageCapturer.reset();
   }
-  detachCameraCapturers(full);
+  detachDeviceCapturers(full);
 
   localStream.reset();
   mainSendVideoTrack.reset();

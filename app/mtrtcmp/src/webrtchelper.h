@@ -708,16 +708,20 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // The capture manager's slot of a camera capturer (null clears it).
   void registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type);
-  // The engine's teardown of the camera capturers: detached from the main
-  // source at the end of a call (and stopped with the full form), released
+  // The engine's teardown of the main stream's capturers: at the end of a
+  // call the still image goes and the meeting camera is detached from the
+  // main source (and stopped with the full form); the cameras are released
   // with the engine.
-  void detachCameraCapturers(bool full);
+  void detachDeviceCapturers(bool full);
   void releaseCameraCapturers();
 
   // The meeting camera (capture-manager type 0) and the settings preview
   // (type 3); made on first use, kept while the engine lives.
   std::shared_ptr<RtcCameraVideoCapturer> modifyCameraVideoCapturer;
   std::shared_ptr<RtcCameraVideoCapturer> settingCameraVideoCapturer;
+  // The still image of the main stream while the camera is off
+  // (capture-manager type 4); made on first use, released at a call's end.
+  std::shared_ptr<RtcImageCapturer> mainSendImageCapturer;
 
   // The wake note: logind's PrepareForSleep(false) on the system bus (none
   // without a system bus). Started once the engine is shared.

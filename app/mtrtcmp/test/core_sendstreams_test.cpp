@@ -163,8 +163,8 @@ TEST_F(CoreSendStreamsTest, MainVideoIsOneTransceiverOfThreeEncodingsLowToHigh) 
   ASSERT_TRUE(frames.WaitFrames(3));
   EXPECT_EQ(frames.Width(), 1280);
   EXPECT_EQ(frames.Height(), 720);
-  ASSERT_TRUE(engine_->mainSendCameraCapturer);
-  EXPECT_TRUE(engine_->mainSendCameraCapturer->isRunning());
+  ASSERT_TRUE(engine_->modifyCameraVideoCapturer);
+  EXPECT_TRUE(engine_->modifyCameraVideoCapturer->captureSession()->isRunning());
 }
 
 TEST_F(CoreSendStreamsTest, BelowBand1024TheHighEncodingIsOff) {

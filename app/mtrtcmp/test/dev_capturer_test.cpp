@@ -20,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using mtrtcmp::RtcCameraVideoCapturer;
-using mtrtcmp::RtcFourCC;
 using mtrtcmptest::FakeCameraModule;
 
 // A video source that records what is pushed into it.
@@ -77,7 +76,7 @@ class DevCapturerTest : public ::testing::Test {
   }
 
   rtcf::CameraDevice Device() const { return RtcCameraVideoCapturer::captureDevices().at(0); }
-  rtcf::CameraFormat Format720(uint32_t pixel = RtcFourCC('Y', 'U', 'Y', 'V')) const {
+  rtcf::CameraFormat Format720(uint32_t pixel = rtcf::CameraFourCC('Y', 'U', 'Y', 'V')) const {
     return FakeCameraModule::Format(1280, 720, pixel, 30);
   }
   void StartAndWait(int64_t fps = 30) {
@@ -95,7 +94,7 @@ class DevCapturerTest : public ::testing::Test {
 
 TEST_F(DevCapturerTest, StartDeliversTheCameraPicturesWithTheirTimeToTheDelegate) {
   ASSERT_TRUE(capturer_);
-  EXPECT_EQ(capturer_->preferredOutputPixelFormat(), RtcFourCC('Y', 'U', 'Y', 'V'));
+  EXPECT_EQ(capturer_->preferredOutputPixelFormat(), rtcf::CameraFourCC('Y', 'U', 'Y', 'V'));
   std::vector<std::string> errors;
   capturer_->startCaptureWithDevice(Device(), Format720(), 15,
                                     [&errors](const std::string& error) { errors.push_back(error); });
@@ -113,13 +112,15 @@ TEST_F(DevCapturerTest, StartDeliversTheCameraPicturesWithTheirTimeToTheDelegate
 
   ASSERT_TRUE(camera_->DeliverFrames(3));
   const std::vector<DevRecordingSource::Pushed> pushed = source_->PushedFrames();
+  const std::vector<int64_t> stamps = camera_->Timestamps();
   ASSERT_EQ(pushed.size(), 3u);
+  ASSERT_EQ(stamps.size(), 3u);
   for (size_t i = 0; i < pushed.size(); ++i) {
     EXPECT_EQ(pushed[i].width, 1280);
     EXPECT_EQ(pushed[i].height, 720);
-    // The camera's presentation time: frame n at n/15 s.
-    EXPECT_EQ(pushed[i].timestampUs, static_cast<int64_t>(i + 1) * (1'000'000'000LL / 15) / 1000);
+    EXPECT_EQ(pushed[i].timestampUs, stamps[i] / 1000);  // the camera's own time
   }
+  EXPECT_EQ(stamps[1] - stamps[0], 1'000'000'000LL / 15);
   EXPECT_EQ(capturer_->rotation(), 0);
 
   bool stopped = false;
@@ -136,7 +137,7 @@ TEST_F(DevCapturerTest, StartDeliversTheCameraPicturesWithTheirTimeToTheDelegate
 TEST_F(DevCapturerTest, ASecondStartWhileRunningIsIgnoredWithoutItsCompletion) {
   StartAndWait();
   bool called = false;
-  capturer_->startCaptureWithDevice(Device(), FakeCameraModule::Format(640, 360, RtcFourCC('M', 'J', 'P', 'G'), 30),
+  capturer_->startCaptureWithDevice(Device(), FakeCameraModule::Format(640, 360, rtcf::CameraFourCC('M', 'J', 'P', 'G'), 30),
                                     20, [&called](const std::string&) { called = true; });
   DevDrainDispatcher();
   EXPECT_FALSE(called);
@@ -162,9 +163,9 @@ TEST_F(DevCapturerTest, TheOutputTakesTheFormatsPixelFormatOrFallsBackToThePrefe
     uint32_t output;
   };
   const Row rows[] = {
-      {"MJPEG is taken", RtcFourCC('M', 'J', 'P', 'G'), RtcFourCC('M', 'J', 'P', 'G')},
-      {"NV12 is taken", RtcFourCC('N', 'V', '1', '2'), RtcFourCC('N', 'V', '1', '2')},
-      {"H.264 is not: the preferred YUYV", RtcFourCC('H', '2', '6', '4'), RtcFourCC('Y', 'U', 'Y', 'V')},
+      {"MJPEG is taken", rtcf::CameraFourCC('M', 'J', 'P', 'G'), rtcf::CameraFourCC('M', 'J', 'P', 'G')},
+      {"NV12 is taken", rtcf::CameraFourCC('N', 'V', '1', '2'), rtcf::CameraFourCC('N', 'V', '1', '2')},
+      {"H.264 is not: the preferred YUYV", rtcf::CameraFourCC('H', '2', '6', '4'), rtcf::CameraFourCC('Y', 'U', 'Y', 'V')},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

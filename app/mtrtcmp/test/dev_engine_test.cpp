@@ -23,9 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using mtrtcmptest::FakeCameraModule;
 
-constexpr uint32_t kDevYuyv = RtcFourCC('Y', 'U', 'Y', 'V');
-constexpr uint32_t kDevMjpg = RtcFourCC('M', 'J', 'P', 'G');
-constexpr uint32_t kDevNv12 = RtcFourCC('N', 'V', '1', '2');
+constexpr uint32_t kDevYuyv = rtcf::CameraFourCC('Y', 'U', 'Y', 'V');
+constexpr uint32_t kDevMjpg = rtcf::CameraFourCC('M', 'J', 'P', 'G');
+constexpr uint32_t kDevNv12 = rtcf::CameraFourCC('N', 'V', '1', '2');
 
 void DevEngineDrain() {
   for (int i = 0; i < 4; ++i) RtcCaptureSessionDispatcher()->Sync([] {});
@@ -78,10 +78,11 @@ class DevEngineTest : public mtrtcmptest::EngineTestBase<mtrtcmptest::TestDelega
   }
   // A call's queue and factory with a main video source and its track.
   void MainSource() {
-    engine_->initData(true);
+    engine_->callConnected(2048);  // 1280 x 720 at 30
     ASSERT_TRUE(engine_->serialQueue());
     OnQueue([&] {
       engine_->mainSendVideoSource = engine_->peerConnectionFactory->videoSource(false);
+      engine_->mainSendVideoSource->adaptOutputFormat(1280, 720, 30);
       engine_->mainSendVideoTrack =
           engine_->peerConnectionFactory->videoTrackWithSource(engine_->mainSendVideoSource, "dev-video");
     });

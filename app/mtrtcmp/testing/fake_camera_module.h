@@ -34,11 +34,6 @@
 
 namespace mtrtcmptest {
 
-constexpr uint32_t FakeFourCC(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
-}
-
 class FakeCameraModule : public rtcf::CameraModule, public std::enable_shared_from_this<FakeCameraModule> {
  public:
   struct Camera {
@@ -64,7 +59,7 @@ class FakeCameraModule : public rtcf::CameraModule, public std::enable_shared_fr
     Camera camera;
     camera.device.uniqueId = std::move(uniqueId);
     camera.device.localizedName = std::move(name);
-    for (uint32_t pixel : {FakeFourCC('Y', 'U', 'Y', 'V'), FakeFourCC('M', 'J', 'P', 'G')}) {
+    for (uint32_t pixel : {rtcf::CameraFourCC('Y', 'U', 'Y', 'V'), rtcf::CameraFourCC('M', 'J', 'P', 'G')}) {
       camera.formats.push_back(Format(640, 360, pixel, 30));
       camera.formats.push_back(Format(1280, 720, pixel, 30));
       camera.formats.push_back(Format(1920, 1080, pixel, 30));
@@ -177,6 +172,11 @@ class FakeCameraModule : public rtcf::CameraModule, public std::enable_shared_fr
     std::lock_guard<std::mutex> lock(mu_);
     return allDelivered_;
   }
+  // The time stamps of every frame delivered (nanoseconds), in order.
+  std::vector<int64_t> Timestamps() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return timestamps_;
+  }
 
  private:
   class Capture : public rtcf::CameraCapture {
@@ -277,7 +277,13 @@ class FakeCameraModule : public rtcf::CameraModule, public std::enable_shared_fr
       frame.strideU = (format_.width + 1) / 2;
       frame.strideV = (format_.width + 1) / 2;
       frame.rotation = 90;  // the engine puts 0 on its frames whatever the camera says
-      frame.timestampNs = static_cast<int64_t>(index + 1) * (1'000'000'000LL / fps_);
+      // The capture time on the monotonic clock, as the library stamps a
+      // camera's pictures: the start, then a period a frame.
+      frame.timestampNs = startNs_ + static_cast<int64_t>(index) * (1'000'000'000LL / fps_);
+      {
+        std::lock_guard<std::mutex> lock(module_->mu_);
+        module_->timestamps_.push_back(frame.timestampNs);
+      }
       sink_->onCameraFrame(frame);
       std::fill_n(y_.begin() + static_cast<ptrdiff_t>(row) * format_.width, format_.width, 0x80);
     }
@@ -287,6 +293,9 @@ class FakeCameraModule : public rtcf::CameraModule, public std::enable_shared_fr
     rtcf::CameraFormat format_;
     int fps_;
     rtcf::CameraSink* sink_;
+    const int64_t startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
     std::vector<uint8_t> y_, u_, v_;
     std::thread thread_;
     // under the module's lock
@@ -313,6 +322,7 @@ class FakeCameraModule : public rtcf::CameraModule, public std::enable_shared_fr
   int failStarts_ = 0;
   std::string failText_ = "the camera is busy";
   uint64_t allDelivered_ = 0;
+  std::vector<int64_t> timestamps_;
 };
 
 // Installs a module while it lives; the program's module comes back after.
