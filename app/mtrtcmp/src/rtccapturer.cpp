@@ -355,13 +355,23 @@ bool RtcCapturer::startDesktopCapturer(StateBlock state) {
 }
 
 void RtcCapturer::stopDesktopCapturer() {
+  std::shared_ptr<SerialQueue> queue;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (dispatchQueue_ && screenShotTimer_ != 0) dispatchQueue_->CancelTimer(screenShotTimer_);
     screenShotTimer_ = 0;
     screenShotIntervalMs_ = 0;
+    queue = dispatchQueue_;
   }
   excludedWindowId_ = 0;
+  // The layer's capturer holds the display's connection: it goes with the
+  // capture (after a tick that may be running), the next start makes a new
+  // one.
+  auto release = [this] {
+    desktopCapturer_.reset();
+    desktopCapturerExcluded_ = 0;
+  };
+  if (queue) queue->Sync(release);
 }
 
 bool RtcCapturer::isDesktopCapturerRunning() const {
