@@ -1,14 +1,792 @@
 // Diagnostics: the bridge's debug commands, the framework log, the
 // echo-canceller dump, snapshots, send-buffer dumps, network capture and
 // media collection.
+//
+// Every diagnostic file lies below the stack's base directory: one run's
+// files in <base>/diag/rtc/<yyyyMMddHHmmss>/, the framework log in
+// <base>/log/. Directories are made 0700 and files 0600 whatever the umask,
+// and no link is followed below the base. The network capture's restart
+// removes only the directory that the capture made itself (checked by its
+// device and inode), and inside it removes links rather than what they name.
+//
+// The debug commands run on the telnet shell's thread; each hands its work
+// to the engine's serial queue and waits for it (outside a call the engine
+// has no queue and the work runs on the shell's thread).
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <log4cplus/fileappender.h>
+#include <log4cplus/hierarchy.h>
+#include <log4cplus/initializer.h>
+#include <log4cplus/layout.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/loglevel.h>
+
+#include "mtlog/mtlog.h"
+#include "packetcapture.h"
 #include "rtclog.h"
 #include "webrtchelper.h"
+#include "zur/clock.h"
+#include "zur/log.h"
+#include "zur/shell.h"
 
 namespace mtrtcmp {
 
+namespace {
+
+constexpr int64_t kDgAecDumpMaxBytes = 209715200;  // 200 MiB
+constexpr const char* kDgAecDumpFile = "AecDump.dump";
+
+// ---------------------------------------------------------------- process-wide settings
+
+std::mutex& DgSettingsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::string& DgBaseDir() {
+  static std::string dir;
+  return dir;
+}
+uint64_t g_dgLogMaxFileSize = WebRTCHelper::kRtcLogMaxFileSize;
+int g_dgLogMaxFiles = WebRTCHelper::kRtcLogMaxFiles;
+
+// ---------------------------------------------------------------- the diagnostics' timers
+
+// The program's timers: a queue of their own on the real clock.
+class DgQueueTimers : public WebRTCHelper::DiagnosticTimers {
+ public:
+  uint64_t start(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                 std::function<void()> fire) override {
+    return queue_.StartTimer(first, period, std::move(fire));
+  }
+  void cancel(uint64_t id) override { queue_.CancelTimer(id); }
+
+ private:
+  SerialQueue queue_{"com.quorvan.webrtchelper.diag"};
+};
+
+std::shared_ptr<WebRTCHelper::DiagnosticTimers>& DgTimersSlot() {
+  static std::shared_ptr<WebRTCHelper::DiagnosticTimers> timers;
+  return timers;
+}
+
+std::shared_ptr<WebRTCHelper::DiagnosticTimers> DgTimers() {
+  std::lock_guard<std::mutex> lock(DgSettingsMutex());
+  std::shared_ptr<WebRTCHelper::DiagnosticTimers>& slot = DgTimersSlot();
+  if (!slot) slot = std::make_shared<DgQueueTimers>();
+  return slot;
+}
+
+// ---------------------------------------------------------------- private directories and files
+
+class DgFd {
+ public:
+  explicit DgFd(int fd = -1) : fd_(fd) {}
+  ~DgFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DgFd(const DgFd&) = delete;
+  DgFd& operator=(const DgFd&) = delete;
+  DgFd(DgFd&& other) noexcept : fd_(other.release()) {}
+  DgFd& operator=(DgFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// The directory `name` inside `parent`, made 0700 when missing; a link is
+// refused. *made tells whether this call made it.
+DgFd DgOpenChildDir(int parent, const char* name, bool create, bool* made = nullptr) {
+  if (made != nullptr) *made = false;
+  if (create) {
+    if (::mkdirat(parent, name, 0700) == 0) {
+      if (made != nullptr) *made = true;
+    } else if (errno != EEXIST) {
+      return DgFd();
+    }
+  }
+  DgFd dir(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.ok() && made != nullptr && *made) (void)::fchmod(dir.get(), 0700);  // whatever the umask left
+  return dir;
+}
+
+// The base directory (it may itself be a link: the stack's configuration
+// names it); nothing without a base.
+DgFd DgOpenBase() {
+  const std::string base = WebRTCHelper::diagnosticBaseDir();
+  if (base.empty()) return DgFd();
+  return DgFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::string DgJoin(const std::string& a, const std::string& b) {
+  if (a.empty() || a.back() == '/') return a + b;
+  return a + "/" + b;
+}
+
+// A file of ours: created 0600 (an existing one loses group and other
+// access), never through a link. -1 on failure.
+int DgCreatePrivateFile(int dir, const char* name, bool truncate) {
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+  const int fd = ::openat(dir, name, flags, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  if ((st.st_mode & 0777) != 0600) (void)::fchmod(fd, 0600);
+  return fd;
+}
+
+// The local time of platform time as "yyyyMMddHHmmss".
+std::string DgRunName() {
+  const time_t now = static_cast<time_t>(ZurClockWallNowSec());
+  struct tm local {};
+  localtime_r(&now, &local);
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return name;
+}
+
+// <base>/diag/rtc, opened (made when missing).
+DgFd DgOpenRunParent() {
+  DgFd base = DgOpenBase();
+  if (!base.ok()) return DgFd();
+  DgFd diag = DgOpenChildDir(base.get(), "diag", true);
+  if (!diag.ok()) return DgFd();
+  return DgOpenChildDir(diag.get(), "rtc", true);
+}
+
+struct DgRunDir {
+  std::string path;
+  bool made = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+std::optional<DgRunDir> DgMakeRunDir() {
+  DgFd parent = DgOpenRunParent();
+  if (!parent.ok()) return std::nullopt;
+  DgRunDir run;
+  const std::string name = DgRunName();
+  DgFd dir = DgOpenChildDir(parent.get(), name.c_str(), true, &run.made);
+  if (!dir.ok()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(dir.get(), &st) != 0) return std::nullopt;
+  run.device = static_cast<uint64_t>(st.st_dev);
+  run.inode = static_cast<uint64_t>(st.st_ino);
+  run.path = DgJoin(DgJoin(DgJoin(WebRTCHelper::diagnosticBaseDir(), "diag"), "rtc"), name);
+  return run;
+}
+
+// Removes everything inside the open directory; links are removed, never
+// followed. True when all went.
+bool DgRemoveContents(int dirFd) {
+  const int listFd = ::dup(dirFd);
+  if (listFd < 0) return false;
+  DIR* list = ::fdopendir(listFd);
+  if (list == nullptr) {
+    ::close(listFd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(list)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(list);
+  bool all = true;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      all = false;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      DgFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!child.ok() || !DgRemoveContents(child.get())) {
+        all = false;
+        continue;
+      }
+      if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) all = false;
+    } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
+      all = false;
+    }
+  }
+  return all;
+}
+
+// Deletes the run directory `name` below <base>/diag/rtc when it is still
+// the one made (same device and inode) and no link. True when it is gone.
+bool DgDeleteRunDir(const std::string& path, uint64_t device, uint64_t inode) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  DgFd base = DgOpenBase();
+  if (!base.ok()) return false;
+  DgFd diag = DgOpenChildDir(base.get(), "diag", false);
+  if (!diag.ok()) return false;
+  DgFd parent = DgOpenChildDir(diag.get(), "rtc", false);
+  if (!parent.ok()) return false;
+  DgFd dir = DgOpenChildDir(parent.get(), name.c_str(), false);
+  if (!dir.ok()) return false;
+  struct stat st {};
+  if (::fstat(dir.get(), &st) != 0 || static_cast<uint64_t>(st.st_dev) != device ||
+      static_cast<uint64_t>(st.st_ino) != inode) {
+    return false;
+  }
+  if (!DgRemoveContents(dir.get())) return false;
+  return ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// ---------------------------------------------------------------- the framework log's file
+
+// log4cplus's rolling file whose every (re)open, the new file after a
+// roll-over too, makes the file 0600 first and refuses a link.
+class DgPrivateRollingFileAppender : public log4cplus::RollingFileAppender {
+ public:
+  using RollingFileAppender::RollingFileAppender;
+
+ protected:
+  void open(std::ios_base::openmode mode) override {
+    struct stat st {};
+    if (::lstat(filename.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;  // a link or worse: no file
+    const int fd = DgCreatePrivateFile(AT_FDCWD, filename.c_str(), false);
+    if (fd < 0) return;
+    ::close(fd);
+    RollingFileAppender::open(mode);
+  }
+};
+
+}  // namespace
+
+struct WebRTCHelper::RtcFileLog {
+  log4cplus::Hierarchy hierarchy;
+  log4cplus::Logger logger = hierarchy.getInstance("rtcframework");
+
+  void write(const std::string& line) { logger.forcedLog(log4cplus::INFO_LOG_LEVEL, line); }
+  ~RtcFileLog() { hierarchy.shutdown(); }
+};
+
+// ---------------------------------------------------------------- settings
+
+void WebRTCHelper::setDiagnosticBaseDir(const std::string& baseDir) {
+  std::lock_guard<std::mutex> lock(DgSettingsMutex());
+  DgBaseDir() = baseDir;
+}
+
+std::string WebRTCHelper::diagnosticBaseDir() {
+  std::lock_guard<std::mutex> lock(DgSettingsMutex());
+  return DgBaseDir();
+}
+
+void WebRTCHelper::setRtcLogLimitsForTesting(uint64_t maxFileSize, int maxFiles) {
+  std::lock_guard<std::mutex> lock(DgSettingsMutex());
+  g_dgLogMaxFileSize = maxFileSize;
+  g_dgLogMaxFiles = maxFiles;
+}
+
+void WebRTCHelper::setDiagnosticTimersForTesting(std::shared_ptr<DiagnosticTimers> timers) {
+  std::lock_guard<std::mutex> lock(DgSettingsMutex());
+  DgTimersSlot() = std::move(timers);
+}
+
+uint64_t WebRTCHelper::diagnosticTimerStart(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                                            std::function<void()> fire) {
+  return DgTimers()->start(first, period, std::move(fire));
+}
+
+void WebRTCHelper::diagnosticTimerCancel(uint64_t id) {
+  if (id != 0) DgTimers()->cancel(id);
+}
+
+std::optional<std::string> WebRTCHelper::pathOfRtcHelper() {
+  std::optional<DgRunDir> run = DgMakeRunDir();
+  if (!run) return std::nullopt;
+  return run->path;
+}
+
+std::optional<std::string> WebRTCHelper::pathOfLog() {
+  DgFd base = DgOpenBase();
+  if (!base.ok()) return std::nullopt;
+  DgFd log = DgOpenChildDir(base.get(), "log", true);
+  if (!log.ok()) return std::nullopt;
+  return DgJoin(diagnosticBaseDir(), "log");
+}
+
+// ---------------------------------------------------------------- echo-canceller dump
+
+bool WebRTCHelper::startAecDump() {
+  if (!isCallConnected() || !peerConnectionFactory) return false;
+  std::optional<DgRunDir> run = DgMakeRunDir();
+  if (!run) {
+    RtcLog("startAecDump pathOfRtcHelper==nil");
+    return false;
+  }
+  DgFd dir(::open(run->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const int fd = dir.ok() ? DgCreatePrivateFile(dir.get(), kDgAecDumpFile, true) : -1;
+  if (fd < 0) {
+    RtcLog("startAecDump open %s failed", kDgAecDumpFile);
+    return false;
+  }
+  return peerConnectionFactory->startAecDump(fd, kDgAecDumpMaxBytes);
+}
+
+void WebRTCHelper::stopAecDump() {
+  if (peerConnectionFactory) peerConnectionFactory->stopAecDump();
+}
+
+// ---------------------------------------------------------------- framework log
+
+void WebRTCHelper::startRtcLog() {
+  if (isStartRtcLog) {
+    RtcLog("startRtcLog isStartRtcLog return");
+    return;
+  }
+  if (!rtcFileLog) {
+    if (std::optional<std::string> dir = pathOfLog()) {
+      uint64_t maxFileSize = 0;
+      int maxFiles = 0;
+      {
+        std::lock_guard<std::mutex> lock(DgSettingsMutex());
+        maxFileSize = g_dgLogMaxFileSize;
+        maxFiles = g_dgLogMaxFiles;
+      }
+      log4cplus::initialize();
+      const std::string file = DgJoin(*dir, kRtcLogFileName);
+      {
+        // The first open runs in log4cplus's constructor, before the override
+        // exists: the file is made for it here.
+        DgFd logDir(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const int fd = logDir.ok() ? DgCreatePrivateFile(logDir.get(), kRtcLogFileName, false) : -1;
+        if (fd >= 0) ::close(fd);
+      }
+      struct stat st {};
+      if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        auto fileLog = std::make_shared<RtcFileLog>();
+        // The current file and maxFiles - 1 backups.
+        log4cplus::SharedAppenderPtr rolling(new DgPrivateRollingFileAppender(
+            file, static_cast<long>(maxFileSize), maxFiles > 1 ? maxFiles - 1 : 1, /*immediateFlush=*/true,
+            /*createDirs=*/false));
+        rolling->setName("RtcFrameworkLog");
+        rolling->setLayout(std::make_unique<log4cplus::PatternLayout>("%D{%Y-%m-%d %H:%M:%S.%q} %m%n"));
+        fileLog->logger.setAdditivity(false);
+        fileLog->logger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
+        fileLog->logger.addAppender(rolling);
+        rtcFileLog = std::move(fileLog);
+      } else {
+        RtcLog("startRtcLog %s is not a file of ours", kRtcLogFileName);
+      }
+    } else {
+      RtcLog("startRtcLog pathOfLog==nil");
+    }
+  }
+  if (!callbackLogger) callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
+  // The engine stops the logger (which waits for a line being delivered)
+  // before it goes.
+  std::shared_ptr<RtcFileLog> fileLog = rtcFileLog;
+  callbackLogger->Start([this, fileLog](rtcf::LogSeverity, const std::string& line) {
+    if (isSaveRtcLogToNDLog) {
+      mtPrintfLn("%s", line.c_str());
+      RtcLog("%s", line.c_str());
+    } else if (isSaveRtcLogToMtLog) {
+      RtcLog("%s", line.c_str());
+    }
+    if (fileLog) fileLog->write(line);
+  });
+  isStartRtcLog = true;
+}
+
+void WebRTCHelper::stopRtcLog() {
+  if (callbackLogger) callbackLogger->Stop();
+  isStartRtcLog = false;
+}
+
+// ---------------------------------------------------------------- network capture
+
+void WebRTCHelper::startNetCapture() {
+  std::lock_guard<std::mutex> lock(diagCondition);
+  if (!isCallConnected()) {
+    RtcLog("startNetCapture isCallDisconnected return");
+    return;
+  }
+  if (isNetCaptureStarted) {
+    RtcLog("startNetCapture _isNetCaptureStarted return");
+    return;
+  }
+  std::optional<DgRunDir> run = DgMakeRunDir();
+  if (!run) {
+    RtcLog("startNetCapture pathOfRtcHelper==nil return");
+    return;
+  }
+  PcapFileWriter& writer = RtcPacketObserver::pcapFileWriter();
+  writer.SetPath(run->path);
+  if (!writer.Open()) {
+    RtcLog("startNetCapture open failed return");
+    return;
+  }
+  netCaptureSavePath = run->path;
+  netCaptureDirMade = run->made;
+  netCaptureDirDevice = run->device;
+  netCaptureDirInode = run->inode;
+  const int installed = installPacketObservers();
+  RtcLog("startNetCapture observers:%d", installed);
+  isNetCaptureStarted = true;
+}
+
+void WebRTCHelper::stopNetCapture() {
+  std::lock_guard<std::mutex> lock(diagCondition);
+  if (!isNetCaptureStarted) {
+    RtcLog("startNetCapture _isNetCaptureStarted is false return");
+    return;
+  }
+  removePacketObservers();
+  RtcPacketObserver::pcapFileWriter().Close();
+  isNetCaptureStarted = false;
+}
+
+void WebRTCHelper::restartNetCapture() {
+  stopNetCapture();
+  {
+    std::lock_guard<std::mutex> lock(diagCondition);
+    if (!netCaptureSavePath.empty()) {
+      // Only a directory this capture made goes, and only while it is still
+      // that directory.
+      const bool removed = netCaptureDirMade && !isNetCaptureStarted &&
+                           DgDeleteRunDir(netCaptureSavePath, netCaptureDirDevice, netCaptureDirInode);
+      RtcLog("restartNetCapture result:%d", removed ? 1 : 0);
+      netCaptureSavePath.clear();
+      netCaptureDirMade = false;
+    }
+  }
+  startNetCapture();
+}
+
+void WebRTCHelper::startNetCaptureTimer() {
+  std::lock_guard<std::mutex> lock(diagCondition);
+  if (netCaptureTimer != 0) return;
+  std::weak_ptr<WebRTCHelper> weak = weak_from_this();
+  netCaptureTimer = diagnosticTimerStart(kNetCaptureRestartPeriod, kNetCaptureRestartPeriod, [weak] {
+    std::shared_ptr<WebRTCHelper> self = weak.lock();
+    if (!self) return;
+    // On the engine's queue, as every capture step.
+    if (std::shared_ptr<SerialQueue> queue = self->serialQueue()) {
+      queue->Async([weak] {
+        if (std::shared_ptr<WebRTCHelper> engine = weak.lock()) engine->restartNetCapture();
+      });
+    } else {
+      self->restartNetCapture();
+    }
+  });
+}
+
+void WebRTCHelper::stopNetCaptureTimer() {
+  uint64_t timer = 0;
+  {
+    std::lock_guard<std::mutex> lock(diagCondition);
+    timer = netCaptureTimer;
+    netCaptureTimer = 0;
+  }
+  diagnosticTimerCancel(timer);
+}
+
+// ---------------------------------------------------------------- snapshots and send buffers
+
+void WebRTCHelper::saveScreen() { RtcLog("saveScreen _secondSendImageCapturer ==nil"); }
+
+void WebRTCHelper::saveScreenSent() { RtcLog("saveScreenSent _secondSendImageCapturer ==nil"); }
+
+void WebRTCHelper::saveStaticImageSent() { RtcLog("saveStaticImageSent _mainSendImageCapturer ==nil"); }
+
+void WebRTCHelper::startSaveSendBuffer() { RtcLog("startSaveSendBuffer _mainSendImageCapturer ==nil"); }
+
+void WebRTCHelper::stopSaveSendBuffer() { RtcLog("stopSaveSendBuffer _mainSendImageCapturer ==nil"); }
+
+// ---------------------------------------------------------------- media collection, agent requests
+
 void WebRTCHelper::mediaCollect(bool start, uint32_t interval, int32_t codecKind) {
   RtcLog("WebRTCHelper mediaCollect start:%d interval:%u codecKind:%d", start ? 1 : 0, interval, codecKind);
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    mediaCollectType = codecKind;
+  }
+  if (start) {
+    initMediaCollectTimer(interval);
+  } else {
+    destroyMediaCollectTimer();
+  }
+}
+
+void WebRTCHelper::requestMTRunTime() {}
+
+// ---------------------------------------------------------------- debug commands
+
+namespace {
+
+// The work of a command on the engine's queue; outside a call (no queue) on
+// the shell's thread. Nothing without an engine.
+bool DgOnEngine(const std::function<void(WebRTCHelper&)>& work) {
+  std::shared_ptr<WebRTCHelper> engine = WebRTCHelper::sharedInstance();
+  if (!engine) return false;
+  if (std::shared_ptr<SerialQueue> queue = engine->serialQueue()) {
+    queue->Sync([&] { work(*engine); });
+  } else {
+    work(*engine);
+  }
+  return true;
+}
+
+void DgPrint(const char* line) { ZurPrintf(1, 0, "%s\n", line); }
+
+int mtrtchelp() {
+  static const char* const kCommands[] = {
+      "mtrtcstats",          "mtrtcallstats",        "mtrtcstartaecdump",        "mtrtcstopaecdump",
+      "mtrtclogstart",       "mtrtclogstop",         "mtrtcsavescreen",          "mtrtcsavescreensent",
+      "mtrtcsavestaticimagesent", "mtrtcnetcapturestart", "mtrtcnetcapturestop", "mtrtcsavesendbufferstart",
+      "mtrtcsavesendbufferstop"};
+  for (const char* command : kCommands) ZurPrintf(1, 0, "%s \n", command);
+  DgPrint("mtrtcndlogstart :save rtc log to ndlog,mtlog");
+  DgPrint("mtrtcndlogstop ");
+  DgPrint("mtrtcmtlogstart :save rtc log to mtlog ");
+  DgPrint("mtrtcmtlogstop ");
+  return 0;
+}
+
+int mtrtcstats() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcmpstats statisticAllStream:no");
+    engine.isCodecStatisticRequested = true;
+    engine.statisticAllStream(false, false);
+  });
+  return 0;
+}
+
+int mtrtcallstats() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcmpstats statisticAllStream:yes");
+    engine.isCodecStatisticRequested = true;
+    engine.statisticAllStream(true, false);
+  });
+  return 0;
+}
+
+int mtrtcstartsavestats() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcstartsavestats");
+    std::lock_guard<std::mutex> lock(engine.statsCondition);
+    engine.isSaveStats = true;
+  });
+  return 0;
+}
+
+int mtrtcstopsavestats() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcstopsavestats");
+    std::lock_guard<std::mutex> lock(engine.statsCondition);
+    engine.isSaveStats = false;
+  });
+  return 0;
+}
+
+int mtrtcstartaecdump() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    const char* line = engine.startAecDump() ? "mtrtcstartaecdump success" : "mtrtcstartaecdump fail";
+    RtcLog("%s", line);
+    DgPrint(line);
+  });
+  return 0;
+}
+
+int mtrtcstopaecdump() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcstopaecdump");
+    engine.stopAecDump();
+    DgPrint("mtrtcstopaecdump");
+  });
+  return 0;
+}
+
+int mtrtclogstart() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    const bool already = engine.isStartRtcLog;
+    engine.startRtcLog();
+    const char* line = already ? "mtrtclogstart already start" : "mtrtclogstart success";
+    RtcLog("%s", line);
+    DgPrint(line);
+  });
+  return 0;
+}
+
+int mtrtclogstop() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtclogstop");
+    engine.stopRtcLog();
+    DgPrint("mtrtclogstop");
+  });
+  return 0;
+}
+
+int mtrtcndlogstart() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    engine.isSaveRtcLogToNDLog = true;
+    RtcLog("mtrtcndlogstart success");
+    DgPrint("mtrtcndlogstart  success");
+  });
+  return 0;
+}
+
+int mtrtcndlogstop() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    engine.isSaveRtcLogToNDLog = false;
+    RtcLog("mtrtcndlogstop success");
+    DgPrint("mtrtcndlogstop  success");
+  });
+  return 0;
+}
+
+int mtrtcmtlogstart() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    engine.isSaveRtcLogToMtLog = true;
+    RtcLog("mtrtcmtlogstart success");
+    DgPrint("mtrtcmtlogstart  success");
+  });
+  return 0;
+}
+
+int mtrtcmtlogstop() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    engine.isSaveRtcLogToMtLog = false;
+    RtcLog("mtrtcmtlogstop success");
+    DgPrint("mtrtcmtlogstop  success");
+  });
+  return 0;
+}
+
+int mtrtcsavescreen() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcsavescreen");
+    engine.saveScreen();
+  });
+  return 0;
+}
+
+int mtrtcsavescreensent() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcsavescreensent");
+    engine.saveScreenSent();
+  });
+  return 0;
+}
+
+int mtrtcsavestaticimagesent() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcsavestaticimagesent");
+    engine.saveStaticImageSent();
+  });
+  return 0;
+}
+
+int mtrtctest() { return 0; }
+
+int mtrtcnetcapturestart() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcnetcapturestart");
+    engine.startNetCapture();
+    engine.startNetCaptureTimer();
+    DgPrint("mtrtcnetcapturestart");
+  });
+  return 0;
+}
+
+int mtrtcnetcapturestop() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcnetcapturestop");
+    engine.stopNetCaptureTimer();
+    engine.stopNetCapture();
+    DgPrint("mtrtcnetcapturestop");
+  });
+  return 0;
+}
+
+int mtrtcsavesendbufferstart() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcsavesendbufferstart");
+    engine.startSaveSendBuffer();
+    DgPrint("mtrtcsavesendbufferstart");
+  });
+  return 0;
+}
+
+int mtrtcsavesendbufferstop() {
+  DgOnEngine([](WebRTCHelper& engine) {
+    RtcLog("mtrtcsavesendbufferstop");
+    engine.stopSaveSendBuffer();
+    DgPrint("mtrtcsavesendbufferstop");
+  });
+  return 0;
+}
+
+struct DgCommandRow {
+  const char* name;
+  ZurCmdFunc fn;
+};
+
+}  // namespace
+
+void WebRTCHelper::registerZurCommond() {
+  // The shell keeps every registration of a name: once per process.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const DgCommandRow rows[] = {
+        {"mtrtchelp", ZUR_CMD_FN(mtrtchelp)},
+        {"mtrtcstats", ZUR_CMD_FN(mtrtcstats)},
+        {"mtrtcallstats", ZUR_CMD_FN(mtrtcallstats)},
+        {"mtrtcstartsavestats", ZUR_CMD_FN(mtrtcstartsavestats)},
+        {"mtrtcstopsavestats", ZUR_CMD_FN(mtrtcstopsavestats)},
+        {"mtrtcstartaecdump", ZUR_CMD_FN(mtrtcstartaecdump)},
+        {"mtrtcstopaecdump", ZUR_CMD_FN(mtrtcstopaecdump)},
+        {"mtrtclogstart", ZUR_CMD_FN(mtrtclogstart)},
+        {"mtrtclogstop", ZUR_CMD_FN(mtrtclogstop)},
+        {"mtrtcndlogstart", ZUR_CMD_FN(mtrtcndlogstart)},
+        {"mtrtcndlogstop", ZUR_CMD_FN(mtrtcndlogstop)},
+        {"mtrtcmtlogstart", ZUR_CMD_FN(mtrtcmtlogstart)},
+        {"mtrtcmtlogstop", ZUR_CMD_FN(mtrtcmtlogstop)},
+        {"mtrtcsavescreen", ZUR_CMD_FN(mtrtcsavescreen)},
+        {"mtrtcsavescreensent", ZUR_CMD_FN(mtrtcsavescreensent)},
+        {"mtrtcsavestaticimagesent", ZUR_CMD_FN(mtrtcsavestaticimagesent)},
+        {"mtrtctest", ZUR_CMD_FN(mtrtctest)},
+        {"mtrtcnetcapturestart", ZUR_CMD_FN(mtrtcnetcapturestart)},
+        {"mtrtcnetcapturestop", ZUR_CMD_FN(mtrtcnetcapturestop)},
+        {"mtrtcsavesendbufferstart", ZUR_CMD_FN(mtrtcsavesendbufferstart)},
+        {"mtrtcsavesendbufferstop", ZUR_CMD_FN(mtrtcsavesendbufferstop)},
+    };
+    for (const DgCommandRow& row : rows) ZurRegCommand(row.name, row.fn, "");
+  });
 }
 
 }  // namespace mtrtcmp

@@ -8,14 +8,20 @@ namespace mtrtcmp {
 
 void WebRTCHelper::setQuiet(bool on) {
   RtcLog("mtrtcmp setQuiet:%d begin", on ? 1 : 0);
-  if (on != isQuiet) {
-    bool receiving = false;
-    {
-      std::lock_guard<std::mutex> lock(pcMutex);
-      receiving = mainStreamReceivePeerConnection != nullptr;
-    }
+  bool quiet = false;
+  {
+    std::lock_guard<std::mutex> lock(statsCondition);
+    quiet = isQuiet;
+  }
+  if (on != quiet) {
+    std::shared_ptr<rtcf::PeerConnection> receiving = selectPeerConnection(EmSub);
     if (receiving) {
-      isQuiet = on;
+      // The audio keeps being received and decoded; only its playout stops.
+      receiving->setAudioPlayout(!on);
+      {
+        std::lock_guard<std::mutex> lock(statsCondition);
+        isQuiet = on;
+      }
       RtcLog("mtrtcmp setQuiet:%d succeed", on ? 1 : 0);
     } else {
       RtcLog("mtrtcmp setQuiet:%d failed", on ? 1 : 0);
@@ -39,7 +45,67 @@ void WebRTCHelper::setMute(bool on) {
 }
 
 void WebRTCHelper::flowControlStream(const std::string& streamId, bool isOpen) {
-  RtcLog("WebRTCHelper flowControlStream streamId:%s isOpen:%d", streamId.c_str(), isOpen ? 1 : 0);
+  std::string findMid;
+  {
+    std::lock_guard<std::mutex> lock(midCondition);
+    if (mainStreamSendMidToStreamIdDictionary) {
+      for (const auto& [mid, stream] : *mainStreamSendMidToStreamIdDictionary) {
+        if (stream == streamId) {
+          findMid = mid;
+          break;
+        }
+      }
+    }
+  }
+  if (findMid.empty()) {
+    RtcLog("flowControlStream findMid==nil");
+    return;
+  }
+  std::shared_ptr<SerialQueue> queue = serialQueue();
+  if (!queue) {
+    RtcLog("flowControlStream DispatchQueue==nil");
+    return;
+  }
+  std::weak_ptr<WebRTCHelper> weak = weak_from_this();
+  queue->Async([weak, findMid, isOpen] {
+    std::shared_ptr<WebRTCHelper> self = weak.lock();
+    if (!self) return;
+    std::shared_ptr<rtcf::PeerConnection> pc = self->selectPeerConnection(EmPub);
+    if (!pc) return;
+    const std::vector<std::shared_ptr<rtcf::RtpTransceiver>> transceivers = pc->transceivers();
+    RtcLog("flowControlStream transceivers count:%d", static_cast<int>(transceivers.size()));
+    std::shared_ptr<rtcf::RtpTransceiver> transceiver;
+    for (const std::shared_ptr<rtcf::RtpTransceiver>& t : transceivers) {
+      if (t && t->mid() == findMid) {
+        transceiver = t;
+        break;
+      }
+    }
+    if (!transceiver) return;
+    std::shared_ptr<rtcf::RtpSender> sender = transceiver->sender();
+    std::shared_ptr<rtcf::MediaStreamTrack> track = sender ? sender->track() : nullptr;
+    if (!track || track->kind() != "video") return;
+
+    self->isMainSendStreamEncodingEnable = isOpen;
+    const bool sdpFinished = self->isMainSendStreamVideoAudioSdpFinished.load();
+    if (sdpFinished) {
+      rtcf::RtpParameters parameters = sender->parameters();
+      if (isOpen) {
+        self->enableMainSendStreamEncoding(parameters);
+      } else {
+        self->disableMainSendStreamEncoding(parameters);
+      }
+      const std::string error = sender->setParameters(parameters);
+      if (!error.empty()) RtcLog("flowControlStream setParameters error:%s", error.c_str());
+      RtcLog(isOpen ? "flowControlStream video is enable" : "flowControlStream video is disable");
+    } else {
+      RtcLog(isOpen ? "flowControlStream video is enable\uFF0Csdp not finish"
+                    : "flowControlStream video is disable\uFF0Csdp not finish");
+    }
+    if (self->isMainSendStreamVideoAudioSdpFinished && self->isMainSendStreamEncodingEnable) {
+      self->changeMainSendStreamBitrateBps();
+    }
+  });
 }
 
 }  // namespace mtrtcmp

@@ -63,6 +63,8 @@ std::shared_ptr<WebRTCHelper> WebRTCHelper::sharedInstance() {
   if (g_coreInstanceMade) return g_coreInstance;
   g_coreInstanceMade = true;
   g_coreInstance = std::make_shared<WebRTCHelper>();
+  // The wake note (the audio device module again after the computer woke).
+  g_coreInstance->startWakeObserver();
   std::vector<std::pair<std::string, std::string>> trials;
   for (const CoreFieldTrial& trial : kCoreFieldTrials) trials.emplace_back(trial.name, trial.value);
   rtcf::InitFieldTrialDictionary(trials);
@@ -117,8 +119,9 @@ WebRTCHelper::WebRTCHelper() {
   secondStreamCapturerWidth = 1280;
   secondStreamCapturerHeight = 720;
   secondStreamMaxFrameRate = 15;
+  registerZurCommond();
   callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
-  callbackLogger->Start([](rtcf::LogSeverity, const std::string& line) { RtcLog("%s", line.c_str()); });
+  startRtcLog();
 }
 
 WebRTCHelper::~WebRTCHelper() {
@@ -189,6 +192,7 @@ void WebRTCHelper::destroyPeerConnectionFactory() {
 void WebRTCHelper::restartEncoderAndDecoder() { destroyPeerConnectionFactory(); }
 
 void WebRTCHelper::destroyCameraCapturer() {
+  releaseCameraCapturers();
   if (mainSendCameraCapturer) {
     mainSendCameraCapturer->SetSource(nullptr);
     mainSendCameraCapturer->Stop();
@@ -333,10 +337,7 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
     secondSendImageCapturer->stopCapture();
     secondSendImageCapturer.reset();
   }
-  if (mainSendCameraCapturer) {
-    mainSendCameraCapturer->SetSource(nullptr);
-    if (full) mainSendCameraCapturer->Stop();
-  }
+  detachCameraCapturers(full);
 
   localStream.reset();
   mainSendVideoTrack.reset();
@@ -367,6 +368,8 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
     assistantTrackId.clear();
   }
 
+  stopNetCaptureTimer();
+  stopNetCapture();
   deleteAllPeerConnection();
   RtcLog("WebRTCHelper destroyDataExceptQueue end");
 }
@@ -377,12 +380,34 @@ void WebRTCHelper::initStatsData() {
   isStatsNoReceivedBytesChanged = false;
   statsNoReceivedBytesChangedCount = 0;
   std::lock_guard<std::mutex> lock(statsCondition);
+  for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                      &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                      &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+    *array = std::make_unique<std::vector<StatsValues>>();
+  }
+  for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                      &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                      &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                      &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+    *table = std::make_unique<RtcStatsDictionary>();
+  }
   statsReady = true;
 }
 
 void WebRTCHelper::clearStatsData() {
   {
     std::lock_guard<std::mutex> lock(statsCondition);
+    for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
+                        &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+                        &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+      array->reset();
+    }
+    for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
+                        &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+                        &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+                        &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
+      table->reset();
+    }
     statsReady = false;
   }
   isStatsNoReceivedBytesChanged = false;

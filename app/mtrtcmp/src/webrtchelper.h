@@ -21,18 +21,24 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dispatchqueue.h"
+#include "rtccameravideocapturer.h"
 #include "rtcframework/rtcframework.h"
+#include "rtcstatsdata.h"
 
 namespace mt {
 class TRtcMedialist;
+class TAgentCodecStatistic;
+class TMTAgentMicrophoneList;
 }
 
 namespace mtrtcmp {
@@ -96,6 +102,28 @@ class WebRTCHelperDelegate {
   // 0 connected, 1 disconnected, 2 disconnected by a role change.
   virtual void status(WebRTCHelper& helper, int32_t status) {}
   virtual void needRtcPlayAgain(WebRTCHelper& helper, bool again) {}
+  // Per connection and tick while the statistics display is on (data type 0
+  // to 3, the connection; null when the connection does not exist or gave no
+  // record), and per sending video track for its simulcast layers (3 main, 4
+  // second stream; records with isRtpStats).
+  virtual void statisticWithDataArray(WebRTCHelper& helper, const std::vector<RtcStatsData>* dataArray,
+                                      int32_t dataType) {}
+  // Connections 0 (local audio) and 1: track id to "can be heard", and the
+  // ids that are heard (null when none is).
+  virtual void audioTrackCanBeHeard(WebRTCHelper& helper, const std::map<std::string, bool>& heard,
+                                    const std::vector<std::string>* heardArray, bool isLocalAudio) {}
+  // Connections 0 (local video) and 1: key to "has frames".
+  virtual void videoTrackHasFrame(WebRTCHelper& helper, const std::map<std::string, bool>& hasFrame,
+                                  bool isLocalVideo) {}
+  // A loss anomaly on connection 0, 1 or 2.
+  virtual void netAnomalyWithDataType(WebRTCHelper& helper, int32_t dataType) {}
+  // The mixed-audio map of the receive connection changed (or a restart was
+  // asked): received audio track id to its contributing source. The answer
+  // lists the sources whose terminal the bridge asks for; null is no answer.
+  virtual std::optional<std::vector<uint32_t>> mixAudioWithTrackIdCsrcDictionary(
+      WebRTCHelper& helper, const std::map<std::string, uint32_t>& trackIdCsrc, bool needRtcPlay) {
+    return std::nullopt;
+  }
 };
 
 // The desktop's configuration of the engine.
@@ -240,8 +268,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   void changeMainSendStreamBitrateBps();
   void disableMainSendStreamEncoding(rtcf::RtpParameters& parameters);
   void enableMainSendStreamEncoding(rtcf::RtpParameters& parameters);
-  // The capture that feeds the main video source (a synthetic pattern at the
-  // capture size and rate until camera capture exists).
+  // The meeting camera on the main video source (devices: the camera
+  // capturer), and its stop.
   void startMainSendCameraCapture(bool attach = true);
   void stopMainSendCameraCapture();
 
@@ -338,7 +366,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   int32_t statsNoReceivedBytesChangedCount = 0;
   bool isSaveStats = false;
   bool isRestartMixAudioStatistic = false;
-  bool isCodecStatisticRequested = false;
+  std::atomic<bool> isCodecStatisticRequested{false};
 
   // call and send state
   std::atomic<bool> isCallConnected_{false};
@@ -396,17 +424,306 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // ---- statistics and quality reports, flow control, mute and quiet
   // (statistics.cpp, flowcontrol.cpp, rtcstatsdata.h)
+
+  // Tracking tables (key: track id; a main send video report without a track
+  // id under its SSRC text) and the layer tables of the sending video (key:
+  // the rid as decimal text). Under statsCondition; made by initStatsData,
+  // released by clearStatsData (null outside a call).
+  std::unique_ptr<RtcStatsDictionary> mainStreamSendAudioRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamReceiveAudioRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamSendVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamReceiveVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> secondStreamSendVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> secondStreamReceiveVideoRtcStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> mainStreamSendVideoRtcRtpStatsDictionary;
+  std::unique_ptr<RtcStatsDictionary> secondStreamSendVideoRtcRtpStatsDictionary;
+  // The codec statistic's arrays: the legacy values of one report each.
+  // Under statsCondition; made by initStatsData, released by clearStatsData.
+  std::unique_ptr<std::vector<StatsValues>> mainStreamSendAudioStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> mainStreamSendVideoStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> mainStreamReceiveAudioStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> mainStreamReceiveVideoStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> secondStreamSendVideoStatisticArray;
+  std::unique_ptr<std::vector<StatsValues>> secondStreamReceiveVideoStatisticArray;
+
+  // The values one statistics tick shares with the work it starts.
+  struct StatsTick {
+    int32_t peerConnectionCount = 0;
+    std::atomic<int32_t> reportedCount{0};  // legacy reports arrived
+    std::atomic<int32_t> finishedCount{0};  // connection reports done
+    std::atomic<bool> isNoReceivedBytes{true};
+    int32_t interval = 5;
+    bool isIntervalChanged = false;
+    bool isRepeatStart = false;
+    bool isMinuteBoundary = false;
+  };
+  // The tick's context from the engine's timer state (advances the tick
+  // counter: dispatchSourceStatisticCount).
+  std::shared_ptr<StatsTick> makeStatsTick();
+
+  // Switches between the normal and the repeated statistics timer.
+  void statisticRepeat(bool start);
+  // The next tick reports the mixed-audio map even when it did not change.
+  void restartMixAudioStatistic();
+
+  // Pure steps of a tick, over report values.
+  // The tick counter after one more tick at `interval` seconds; true when the
+  // tick closes a minute (the counter then starts again at 0).
+  static bool advanceStatisticCount(int32_t interval, int32_t* count);
+  // Bitrate from the cumulative byte counter; true when the counter moved.
+  static bool trackBitrate(RtcStatsData& entry, int64_t bytes, int32_t interval, bool isIntervalChanged);
+  // The closed minute's average loss from its accumulator.
+  static double minuteAverageLoss(double accumulator, int32_t interval);
+  static void translateSendAudioStats(const StatsValues& v, RtcStatsData& r);
+  static void translateReceiveAudioStats(const StatsValues& v, RtcStatsData& r);
+  static void translateSendVideoStats(const StatsValues& v, RtcStatsData& r);
+  static void translateReceiveVideoStats(const StatsValues& v, RtcStatsData& r);
+  static void translateSendVideoOutboundRtpStats(const StatsValues& v, RtcStatsData& r);
+  static void translateSendVideoInboundRtpStats(const StatsValues& v, RtcStatsData& r);
+  static void calculatePackageLostPercent(const StatsValues& v, RtcStatsData& e, bool isSent);
+  // A sender's standard report into layer records (one per SSRC, appended to
+  // or merged into `layers`), then rates and losses against the layer table,
+  // sorted by rid, highest first.
+  static void layerRecordsFromReport(const rtcf::StatisticsReport& report, std::vector<RtcStatsData>& layers);
+  static void updateLayerRecords(std::vector<RtcStatsData>& layers, RtcStatsDictionary& layerTable,
+                                 int32_t interval, bool isIntervalChanged);
+  // True when `m` differs from lastMixAudioCsrcDictionary (or that is null).
+  bool isMixAudioCsrcDictionaryChanged(const std::map<std::string, uint32_t>& m);
+
+  // Parts of a tick (on the concurrent queue; tests call them with reports).
+  void statisticConnectionReport(uint32_t i, const std::vector<rtcf::LegacyStatsReport>& reports,
+                                 const std::vector<std::string>& trackIdSet,
+                                 const std::vector<std::string>& receiverSsrcSet,
+                                 const std::shared_ptr<StatsTick>& tick);
+  void statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, std::vector<RtcStatsData> layers,
+                       const std::shared_ptr<StatsTick>& tick);
+  void mixAudioReport(const std::map<std::string, uint32_t>& m);
+  // A candidate report while the network capture runs: the host addresses
+  // of the connection's packet observer.
+  void statisticCandidateReport(uint32_t i, const rtcf::LegacyStatsReport& report);
+
+  // Bus messages: the stream status and the terminal lookup by CSRC.
+  void sendStatsNoReceivedBytes(bool noBytes);
+  void sendCsrcForMtid(uint32_t csrc);
+  // Tests only: while set, the posts of the statistics go to this function as
+  // encoded envelopes instead of to the bus (called on any thread).
+  static void setStatsPostHookForTesting(std::function<void(const std::string& envelope)> hook);
   // ---- end of statistics
 
   // ---- codec statistics and media-collect reports, diagnostics
   // (codecstatistic.cpp, diagnostics.cpp)
+
+  // The values of one legacy report ("mediaType", "googTrackId", ...). The
+  // six statistic arrays are the statistics section's (null outside a call).
+  using StatisticValues = StatsValues;
+  // Empties the six arrays that exist; call under statsCondition.
+  void resetCodecStatisticArrays();
+
+  // Everything the guard's record is made of, copied under statsCondition.
+  struct CodecStatisticInput {
+    std::vector<StatisticValues> mainSendAudio;
+    std::vector<StatisticValues> mainReceiveAudio;
+    std::vector<StatisticValues> mainSendVideo;
+    std::vector<StatisticValues> mainReceiveVideo;
+    std::vector<StatisticValues> secondSendVideo;
+    std::vector<StatisticValues> secondReceiveVideo;
+    // The last bitrate (kbit/s) of each tracked stream by its key; nullopt
+    // when the tracking table does not exist.
+    std::optional<std::map<std::string, uint32_t>> mainSendVideoBitrates;
+    std::optional<std::map<std::string, uint32_t>> secondSendVideoBitrates;
+    std::optional<std::map<std::string, uint32_t>> mainReceiveVideoBitrates;
+    std::optional<std::map<std::string, uint32_t>> secondReceiveVideoBitrates;
+    uint32_t maxFrameRate = 0;
+    uint32_t capturerWidth = 0;
+    uint32_t capturerHeight = 0;
+    uint32_t secondStreamMaxFrameRate = 0;
+    uint32_t secondStreamCapturerWidth = 0;
+    uint32_t secondStreamCapturerHeight = 0;
+  };
+  // The record of the input (no engine state read).
+  static void buildCodecStatistic(const CodecStatisticInput& in, mt::TAgentCodecStatistic* out);
+  // packetsLost / packetsReceived x 100, truncated; 0 without received packets.
+  static uint32_t codecStatisticLossRate(const StatisticValues& values);
+
+  // An upload pass answers once every connection's reports are sorted, or
+  // after this long with what arrived by then.
+  static constexpr std::chrono::milliseconds kCodecStatisticWait{5000};
+
+  void statisticAllStream(bool isAll, bool isUploadReport);
+  // One pass's count and answer (codecstatistic.cpp).
+  struct CodecStatisticPass;
+  // Sorts (or prints) the reports of connection `index` for the pass.
+  void sortCodecStatisticReports(CodecStatisticPass& pass, int index, const std::set<std::string>& trackIdSet,
+                                 const std::vector<rtcf::LegacyStatsReport>& reports);
+  // The tracking tables' last bitrates into the input; under statsCondition.
+  void fillCodecStatisticBitrates(CodecStatisticInput* in);
+  void sendCodecStatistic();
+  // Posts one media-collect report; nothing without a JSON text.
+  void sendStatsForMediaCollect(const std::string& json, const char* kind, const char* direction,
+                                double timestampUs);
+  void requestMTRunTime();
+
+  // Diagnostic files go only below the stack's base directory:
+  // <base>/diag/rtc/<yyyyMMddHHmmss>/ for one run, <base>/log/ for the
+  // framework log (directories 0700, files 0600). Without a base no file is
+  // written. Process-wide.
+  static void setDiagnosticBaseDir(const std::string& baseDir);
+  static std::string diagnosticBaseDir();
+  // A new directory of one diagnostic run, or the framework log's; nullopt
+  // when it cannot be made.
+  std::optional<std::string> pathOfRtcHelper();
+  std::optional<std::string> pathOfLog();
+
+  bool startAecDump();
+  void stopAecDump();
+  // The framework's log lines into a rolling file (20 MiB x 10) below
+  // pathOfLog, and into the component log while a copy switch is on.
+  void startRtcLog();
+  void stopRtcLog();
+  static constexpr uint64_t kRtcLogMaxFileSize = 20971520;
+  static constexpr int kRtcLogMaxFiles = 10;
+  static constexpr const char* kRtcLogFileName = "rtcframework.log";
+  // Tests only: smaller limits for the file logger made afterwards.
+  static void setRtcLogLimitsForTesting(uint64_t maxFileSize, int maxFiles);
+  void saveScreen();
+  void saveScreenSent();
+  void saveStaticImageSent();
+  void startSaveSendBuffer();
+  void stopSaveSendBuffer();
+  void startNetCapture();
+  void stopNetCapture();
+  void restartNetCapture();
+  void startNetCaptureTimer();
+  void stopNetCaptureTimer();
+  static constexpr std::chrono::milliseconds kNetCaptureRestartPeriod{1800000};
+  // The bridge's debug commands (once per process).
+  void registerZurCommond();
+
+  // Timers of the diagnostics (the upload pass's bounded wait, the capture's
+  // restart). The program's run on a queue of their own on the real clock;
+  // tests install driven ones. A timer's block must not cancel itself.
+  class DiagnosticTimers {
+   public:
+    virtual ~DiagnosticTimers() = default;
+    // Fires first after `first`, then every `period` (once when zero). An id, never 0.
+    virtual uint64_t start(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                           std::function<void()> fire) = 0;
+    virtual void cancel(uint64_t id) = 0;
+  };
+  // Null puts the program's timers back.
+  static void setDiagnosticTimersForTesting(std::shared_ptr<DiagnosticTimers> timers);
+  static uint64_t diagnosticTimerStart(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                                       std::function<void()> fire);
+  static void diagnosticTimerCancel(uint64_t id);
+
+  std::atomic<bool> isStartRtcLog{false};
+  std::atomic<bool> isSaveRtcLogToNDLog{false};
+  std::atomic<bool> isSaveRtcLogToMtLog{false};
+  // network capture, under diagCondition
+  std::mutex diagCondition;
+  bool isNetCaptureStarted = false;
+  uint64_t netCaptureTimer = 0;
+  std::string netCaptureSavePath;
+  // the capture's directory as made (deleted on restart only when it made it)
+  bool netCaptureDirMade = false;
+  uint64_t netCaptureDirDevice = 0;
+  uint64_t netCaptureDirInode = 0;
+  struct RtcFileLog;  // the framework log's file writer (diagnostics.cpp)
+  std::shared_ptr<RtcFileLog> rtcFileLog;
   // ---- end of diagnostics
 
   // ---- packet capture (packetcapture.cpp, packetcapture.h)
+  // The observers of a running capture, one per captured connection; under
+  // packetObserverMutex (the statistics read them on their queue).
+  mutable std::mutex packetObserverMutex;
+  std::shared_ptr<class RtcPacketObserver> mainStreamSendPacketObserver;
+  std::shared_ptr<class RtcPacketObserver> mainStreamReceivePacketObserver;
+  std::shared_ptr<class RtcPacketObserver> secondStreamSendPacketObserver;
+  // The observer of connection 0 (main send), 1 (main receive) or 2 (second
+  // send); null for any other index or while none is installed.
+  std::shared_ptr<RtcPacketObserver> selectPacketObserver(int64_t index) const;
+  // A fresh observer on each of the main send, main receive and second send
+  // connections that exists, in that order; the number installed.
+  int installPacketObservers();
+  // Takes the observers off their connections and releases them; returns
+  // once none of them is being called.
+  void removePacketObservers();
   // ---- end of packet capture
 
   // ---- devices and camera capture, wake observer
   // (devices.cpp, rtccameravideocapturer.cpp, wakeobserver.cpp)
+
+  // Cameras. The facade calls these on its callers' threads; the main
+  // stream's attach runs on the serial queue. Capture sessions are returned
+  // for their previews (RtcCaptureSession::addFrameSink).
+  std::vector<rtcf::CameraDevice> cameraCapturerDevices();
+  bool setCameraCapturerDevice(int16_t index);  // false unless 0 <= index < cameras
+  int16_t cameraCapturerDeviceIndex() const { return cameraIndex; }
+  std::shared_ptr<RtcCaptureSession> startCameraCapturerDevice();
+  void stopCameraCapturerDevice();  // not while it feeds the meeting
+  void restartCameraCapturerDevice();
+  std::shared_ptr<RtcCaptureSession> startSettingCameraCapturerDevice();
+  void stopSettingCameraCapturerDevice();
+  void startCapture();
+  void stopCapture();
+  void switchCamera();
+  void turnOnCamera(bool on);
+  void turnOnCamera(bool on, const std::string& imagePath);
+  void startMainSendImageCapture();
+  void stopMainSendImageCapture();
+  enum class CameraPosition { kFront, kBack };
+  std::optional<rtcf::CameraDevice> findDeviceForPosition(CameraPosition position);
+  std::optional<rtcf::CameraFormat> selectFormatForDevice(const rtcf::CameraDevice& device);
+  int64_t selectFpsForFormat(const rtcf::CameraFormat& format) const;
+  // "A camera that opens": at least one camera listed (no permission step).
+  bool isCameraEnable();
+
+  // Audio devices (type 0 the microphone, any other the speaker), on the
+  // factory's audio device module.
+  int16_t audioDevicesNumber(int32_t type);
+  std::string audioDeviceName(int16_t index, int32_t type);
+  bool setAudioDevice(int16_t index, int32_t type);
+  bool changeAudioDevice(int16_t index, int32_t type);
+  int16_t audioDeviceIndexWithType(int32_t type) const;
+  bool setAudioDeviceVolume(uint32_t volume, int32_t type);
+  bool audioDeviceVolume(uint32_t* volume, int32_t type);
+  bool setAudioDeviceMute(bool mute, int32_t type);
+  bool audioDeviceMute(bool* mute, int32_t type);
+  bool audioDeviceTestStart(int32_t type, const std::string& soundPath);  // empty path: none
+  bool audioDeviceTestStop(int32_t type);
+  uint16_t audioDeviceTestPower(int32_t type);
+  void admInit();
+  void admTerminate();
+  // After the computer woke: the audio device module ends and starts again.
+  void receiveWakeNote();
+  void setAudioPlayoutToSpeaker();
+
+  // Device lists for the device agent (posted on the bus).
+  void sendCameraList(const std::vector<rtcf::CameraDevice>& devices,
+                      const std::optional<rtcf::CameraDevice>& runningDevice);
+  void sendUpdateCameraList(const std::vector<rtcf::CameraDevice>& devices,
+                            const std::optional<rtcf::CameraDevice>& runningDevice);
+  void sendMicphoneList(const mt::TMTAgentMicrophoneList& list);
+  void sendUpdateMicphoneList();
+
+  // The capture manager's slot of a camera capturer (null clears it).
+  void registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type);
+  // The engine's teardown of the camera capturers: detached from the main
+  // source at the end of a call (and stopped with the full form), released
+  // with the engine.
+  void detachCameraCapturers(bool full);
+  void releaseCameraCapturers();
+
+  // The meeting camera (capture-manager type 0) and the settings preview
+  // (type 3); made on first use, kept while the engine lives.
+  std::shared_ptr<RtcCameraVideoCapturer> modifyCameraVideoCapturer;
+  std::shared_ptr<RtcCameraVideoCapturer> settingCameraVideoCapturer;
+
+  // The wake note: logind's PrepareForSleep(false) on the system bus (none
+  // without a system bus). Started once the engine is shared.
+  class WakeObserver;
+  void startWakeObserver();
+  std::shared_ptr<WakeObserver> wakeObserver;
   // ---- end of devices
 
   // ---- capture manager and image capturer

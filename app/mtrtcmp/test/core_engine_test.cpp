@@ -444,7 +444,6 @@ TEST_F(CoreEngineTest, QueuedCallStateChangesRunOnTheSerialQueue) {
 }
 
 TEST_F(CoreEngineTest, LaterOperationsOnlyLog) {
-  engine_->flowControlStream("s1", true);
   engine_->requestCodecStatistic();
   engine_->mediaCollect(true, 5, 2);
   engine_->requestCameraList();
@@ -452,7 +451,7 @@ TEST_F(CoreEngineTest, LaterOperationsOnlyLog) {
   engine_->requestMicphoneList();
   engine_->requestUpdateMicphoneList();
   engine_->requestDevicePerformance();
-  for (const char* name : {"flowControlStream", "requestCodecStatistic", "mediaCollect", "requestCameraList",
+  for (const char* name : {"requestCodecStatistic", "mediaCollect", "requestCameraList",
                            "requestUpdateCameraList", "requestMicphoneList", "requestUpdateMicphoneList",
                            "requestDevicePerformance"}) {
     EXPECT_TRUE(log_.Has(std::string("WebRTCHelper ") + name)) << name;

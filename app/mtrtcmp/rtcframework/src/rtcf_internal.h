@@ -48,6 +48,7 @@ class Core {
   rtc::Thread* worker() const;
   rtc::Thread* network() const;
   webrtc::PeerConnectionFactoryInterface* factory() const;
+  webrtc::AudioDeviceModule* audioDevice() const;
 
   // Serialises the factory options set right before each peer connection.
   std::mutex& creationMutex() { return creation_mutex_; }
@@ -88,6 +89,9 @@ std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, c
 }  // namespace rtcf::internal
 
 namespace rtcf::internal {
-// pending: the operations before the factory's module has them.
-AudioDeviceControl& PendingAudioDeviceControl();
+// The audio device operations over the core's module, and the echo
+// canceller's dump (rtcf_audio.cpp).
+std::unique_ptr<AudioDeviceControl> MakeAudioDeviceControl(std::shared_ptr<Core> core);
+bool StartAecDump(Core& core, int fd, int64_t maxSizeBytes);
+void StopAecDump(Core& core);
 }  // namespace rtcf::internal
