@@ -142,6 +142,14 @@ struct VideoFrameInfo {
   int width = 0;
   int height = 0;
   int64_t timestampUs = 0;
+  // A sink's frame: its I420 planes with their strides, valid during the
+  // call only (null when the frame has none at hand).
+  const uint8_t* y = nullptr;
+  const uint8_t* u = nullptr;
+  const uint8_t* v = nullptr;
+  int strideY = 0;
+  int strideU = 0;
+  int strideV = 0;
 };
 
 class VideoTrack : public MediaStreamTrack {
