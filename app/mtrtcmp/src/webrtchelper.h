@@ -33,6 +33,7 @@
 #include "dispatchqueue.h"
 #include "rtccameravideocapturer.h"
 #include "rtcframework/rtcframework.h"
+#include "rtchelperbase.h"
 #include "rtcstatsdata.h"
 
 namespace mt {
@@ -133,6 +134,9 @@ struct RtcConfigData {
   std::string staticImagePath;
   uint32_t staticImageWidth = 0;
   uint32_t staticImageHeight = 0;
+  // The send band wanted (1 512, 2 768, 3 1024, 4 1536, 5 2048, 6 3072,
+  // 7 4096 kbit/s; any other value: none).
+  int32_t sendBandType = 0;
 };
 
 struct RtcEncodeConfigData {
@@ -148,7 +152,9 @@ struct MtRtcMpSettings {
 };
 const MtRtcMpSettings& MtRtcMpGetSettings();
 
-class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public rtcf::PeerConnectionDelegate {
+class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
+                     public rtcf::PeerConnectionDelegate,
+                     public RtcHelperBase {
  public:
   // ---- shared instance, configuration (webrtchelper.cpp)
   // The one engine; created on the first call. Null after destroyInstance
@@ -192,7 +198,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   void callConnected(uint32_t meetingBand);
   void callConnectedInDispatch(uint32_t meetingBand);
-  void callDisconnected(bool roleChanged = false);
+  void callDisconnected(bool roleChanged);
   void callDisconnectedInDispatch();
   bool isWebRTCCallDisconnected() const;
   void closePeerConnection(uint32_t type);
@@ -741,6 +747,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   // ---- end of capture
 
   // ---- facade and log writer (rtchelper.cpp, rtcconst.cpp)
+  // The facade's call ends the call as the bridge's disconnect does.
+  void callDisconnected() override { callDisconnected(false); }
   // ---- end of facade
 };
 

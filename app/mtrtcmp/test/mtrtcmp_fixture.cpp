@@ -446,9 +446,16 @@ size_t BridgeLog::CountLines(const std::string& line) const {
   std::string record;
   size_t count = 0;
   while (std::getline(in, record)) {
-    // "<module> <text>": module names hold no blank.
+    // "<module> <text>": module names hold no blank. The engine's writer
+    // tags its lines with its source and line: "(RtcConst:16)<text>".
     const size_t blank = record.find(' ');
-    if (blank != std::string::npos && record.compare(blank + 1, std::string::npos, line) == 0) ++count;
+    if (blank == std::string::npos) continue;
+    std::string text = record.substr(blank + 1);
+    if (text.rfind("(RtcConst:", 0) == 0) {
+      const size_t end = text.find(')');
+      if (end != std::string::npos) text.erase(0, end + 1);
+    }
+    if (text == line) ++count;
   }
   return count;
 }
