@@ -52,7 +52,7 @@ void WebRTCHelper::registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCa
   if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
   if (!rtcCapturer) return;
   if (capturer) {
-    rtcCapturer->setVideoCapturer(std::shared_ptr<RtcCaptureSession>(capturer->captureSession()), type);
+    rtcCapturer->setVideoCapturer(capturer, type);
   } else {
     rtcCapturer->setVideoCapturer(nullptr, type);
   }

@@ -61,19 +61,19 @@ std::shared_ptr<SerialQueue> RtcCaptureSessionDispatcher() {
 
 // ---------------------------------------------------------------- session
 
-class RtcCameraCaptureSession::Output : public rtcf::CameraSink {
+class RtcCaptureSession::Output : public rtcf::CameraSink {
  public:
-  explicit Output(RtcCameraCaptureSession* session) : session_(session) {}
+  explicit Output(RtcCaptureSession* session) : session_(session) {}
   void onCameraFrame(const rtcf::CameraFrame& frame) override { session_->deliver(frame); }
   void onCameraError(const std::string& error) override { session_->failed(error); }
 
  private:
-  RtcCameraCaptureSession* session_;
+  RtcCaptureSession* session_;
 };
 
-RtcCameraCaptureSession::RtcCameraCaptureSession() : output_(std::make_unique<Output>(this)) {}
+RtcCaptureSession::RtcCaptureSession() : output_(std::make_unique<Output>(this)) {}
 
-RtcCameraCaptureSession::~RtcCameraCaptureSession() {
+RtcCaptureSession::~RtcCaptureSession() {
   std::unique_ptr<rtcf::CameraCapture> capture;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -82,45 +82,45 @@ RtcCameraCaptureSession::~RtcCameraCaptureSession() {
   capture.reset();  // joins the capture thread before the output goes
 }
 
-int RtcCameraCaptureSession::addFrameSink(FrameSink sink) {
+int RtcCaptureSession::addFrameSink(FrameSink sink) {
   std::lock_guard<std::mutex> lock(sinkMu_);
   const int handle = nextSink_++;
   sinks_[handle] = std::make_shared<FrameSink>(std::move(sink));
   return handle;
 }
 
-void RtcCameraCaptureSession::removeFrameSink(int handle) {
+void RtcCaptureSession::removeFrameSink(int handle) {
   std::lock_guard<std::mutex> lock(sinkMu_);
   sinks_.erase(handle);
 }
 
-std::optional<rtcf::CameraDevice> RtcCameraCaptureSession::input() const {
+std::optional<rtcf::CameraDevice> RtcCaptureSession::input() const {
   std::lock_guard<std::mutex> lock(mu_);
   return input_;
 }
 
-std::optional<rtcf::CameraFormat> RtcCameraCaptureSession::activeFormat() const {
+std::optional<rtcf::CameraFormat> RtcCaptureSession::activeFormat() const {
   std::lock_guard<std::mutex> lock(mu_);
   return format_;
 }
 
-int64_t RtcCameraCaptureSession::activeFps() const {
+int64_t RtcCaptureSession::activeFps() const {
   std::lock_guard<std::mutex> lock(mu_);
   return fps_;
 }
 
-void RtcCameraCaptureSession::setInput(std::optional<rtcf::CameraDevice> device) {
+void RtcCaptureSession::setInput(std::optional<rtcf::CameraDevice> device) {
   std::lock_guard<std::mutex> lock(mu_);
   input_ = std::move(device);
 }
 
-void RtcCameraCaptureSession::setActiveFormat(const rtcf::CameraFormat& format, int64_t fps) {
+void RtcCaptureSession::setActiveFormat(const rtcf::CameraFormat& format, int64_t fps) {
   std::lock_guard<std::mutex> lock(mu_);
   format_ = format;
   fps_ = fps;
 }
 
-void RtcCameraCaptureSession::startRunning() {
+void RtcCaptureSession::startRunning() {
   if (running_) return;
   std::optional<rtcf::CameraDevice> input;
   std::optional<rtcf::CameraFormat> format;
@@ -160,7 +160,7 @@ void RtcCameraCaptureSession::startRunning() {
   if (observer_) observer_->handleCaptureSessionDidStartRunning();
 }
 
-void RtcCameraCaptureSession::stopRunning() {
+void RtcCaptureSession::stopRunning() {
   std::unique_ptr<rtcf::CameraCapture> capture;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -174,7 +174,7 @@ void RtcCameraCaptureSession::stopRunning() {
   }
 }
 
-void RtcCameraCaptureSession::deliver(const rtcf::CameraFrame& frame) {
+void RtcCaptureSession::deliver(const rtcf::CameraFrame& frame) {
   std::vector<std::shared_ptr<FrameSink>> sinks;
   {
     std::lock_guard<std::mutex> lock(sinkMu_);
@@ -188,7 +188,7 @@ void RtcCameraCaptureSession::deliver(const rtcf::CameraFrame& frame) {
 
 // A runtime error: the module's capture has stopped (its thread may be the
 // caller: the capture object goes at the next start or stop).
-void RtcCameraCaptureSession::failed(const std::string& error) {
+void RtcCaptureSession::failed(const std::string& error) {
   running_ = false;
   std::lock_guard<std::mutex> lock(observerMu_);
   if (observer_) observer_->handleCaptureSessionRuntimeError(error);
@@ -197,16 +197,16 @@ void RtcCameraCaptureSession::failed(const std::string& error) {
 // ---------------------------------------------------------------- capturer
 
 std::shared_ptr<RtcCameraVideoCapturer> RtcCameraVideoCapturer::init() {
-  return initWithDelegate(nullptr, std::make_shared<RtcCameraCaptureSession>());
+  return initWithDelegate(nullptr, std::make_shared<RtcCaptureSession>());
 }
 
 std::shared_ptr<RtcCameraVideoCapturer> RtcCameraVideoCapturer::initWithDelegate(
     std::shared_ptr<rtcf::VideoSource> delegate) {
-  return initWithDelegate(std::move(delegate), std::make_shared<RtcCameraCaptureSession>());
+  return initWithDelegate(std::move(delegate), std::make_shared<RtcCaptureSession>());
 }
 
 std::shared_ptr<RtcCameraVideoCapturer> RtcCameraVideoCapturer::initWithDelegate(
-    std::shared_ptr<rtcf::VideoSource> delegate, std::shared_ptr<RtcCameraCaptureSession> session) {
+    std::shared_ptr<rtcf::VideoSource> delegate, std::shared_ptr<RtcCaptureSession> session) {
   std::shared_ptr<RtcCameraVideoCapturer> capturer(new RtcCameraVideoCapturer());
   capturer->delegate_ = delegate;
   capturer->dispatcher_ = RtcCaptureSessionDispatcher();
@@ -225,7 +225,7 @@ RtcCameraVideoCapturer::~RtcCameraVideoCapturer() {
   session_->stopRunning();
 }
 
-bool RtcCameraVideoCapturer::setupCaptureSession(std::shared_ptr<RtcCameraCaptureSession> session) {
+bool RtcCameraVideoCapturer::setupCaptureSession(std::shared_ptr<RtcCaptureSession> session) {
   if (!session) {
     CAM_FRAMEWORK_LOG("Video data output unsupported.");
     return false;

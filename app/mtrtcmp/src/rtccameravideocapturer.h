@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "dispatchqueue.h"
-#include "rtccapturer.h"
 #include "rtcframework/rtcframework.h"
 
 namespace mtrtcmp {
+
+// A pixel format's FourCC (the layer's byte order).
+constexpr uint32_t RtcFourCC(char a, char b, char c, char d) { return rtcf::CameraFourCC(a, b, c, d); }
 
 // Capture-manager types of the camera capturers: the meeting camera and the
 // settings-window preview.
@@ -45,19 +47,21 @@ class RtcCameraVideoCapturer;
 // and rate, and the module's running capture. One per capturer for its whole
 // life. Its previews are frame sinks (the capture manager's preview layers
 // register them).
-class RtcCameraCaptureSession : public RtcCaptureSession {
+class RtcCaptureSession {
  public:
-  RtcCameraCaptureSession();
-  ~RtcCameraCaptureSession() override;  // stops the module's capture
-  RtcCameraCaptureSession(const RtcCameraCaptureSession&) = delete;
-  RtcCameraCaptureSession& operator=(const RtcCameraCaptureSession&) = delete;
+  using FrameSink = std::function<void(const rtcf::CameraFrame& frame)>;
+
+  RtcCaptureSession();
+  ~RtcCaptureSession();  // stops the module's capture
+  RtcCaptureSession(const RtcCaptureSession&) = delete;
+  RtcCaptureSession& operator=(const RtcCaptureSession&) = delete;
 
   // Whether the module delivers pictures now (any thread).
-  bool isRunning() const override { return running_.load(); }
+  bool isRunning() const { return running_.load(); }
   // Every picture of the session from now on, on the capture thread, until
   // removed. Returns the sink's handle (never 0).
-  int addFrameSink(FrameSink sink) override;
-  void removeFrameSink(int handle) override;
+  int addFrameSink(FrameSink sink);
+  void removeFrameSink(int handle);
 
   // The camera input (none: the session runs without pictures).
   std::optional<rtcf::CameraDevice> input() const;
@@ -107,7 +111,7 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
   static std::shared_ptr<RtcCameraVideoCapturer> initWithDelegate(std::shared_ptr<rtcf::VideoSource> delegate);
   // Null when the session cannot take the output (no pixel format to ask for).
   static std::shared_ptr<RtcCameraVideoCapturer> initWithDelegate(std::shared_ptr<rtcf::VideoSource> delegate,
-                                                                  std::shared_ptr<RtcCameraCaptureSession> session);
+                                                                  std::shared_ptr<RtcCaptureSession> session);
   ~RtcCameraVideoCapturer();
   RtcCameraVideoCapturer(const RtcCameraVideoCapturer&) = delete;
   RtcCameraVideoCapturer& operator=(const RtcCameraVideoCapturer&) = delete;
@@ -132,7 +136,7 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
   std::shared_ptr<rtcf::VideoSource> delegate() const;
   void setDelegate(std::shared_ptr<rtcf::VideoSource> delegate);
 
-  const std::shared_ptr<RtcCameraCaptureSession>& captureSession() const { return session_; }
+  const std::shared_ptr<RtcCaptureSession>& captureSession() const { return session_; }
   uint32_t preferredOutputPixelFormat() const { return preferredOutputPixelFormat_; }
   uint32_t outputPixelFormat() const { return outputPixelFormat_.load(); }
   int64_t rotation() const { return 0; }
@@ -148,12 +152,12 @@ class RtcCameraVideoCapturer : public std::enable_shared_from_this<RtcCameraVide
 
  private:
   RtcCameraVideoCapturer() = default;
-  bool setupCaptureSession(std::shared_ptr<RtcCameraCaptureSession> session);
+  bool setupCaptureSession(std::shared_ptr<RtcCaptureSession> session);
   void handleFatalError();
   void handleNonFatalError();
 
   std::shared_ptr<SerialQueue> dispatcher_;
-  std::shared_ptr<RtcCameraCaptureSession> session_;
+  std::shared_ptr<RtcCaptureSession> session_;
   mutable std::mutex delegateMu_;
   std::weak_ptr<rtcf::VideoSource> delegate_;
   mutable std::mutex deviceMu_;
