@@ -265,6 +265,7 @@ rtc::Thread* Core::signaling() const { return state_->signaling.get(); }
 rtc::Thread* Core::worker() const { return state_->worker.get(); }
 rtc::Thread* Core::network() const { return state_->network.get(); }
 webrtc::PeerConnectionFactoryInterface* Core::factory() const { return state_->factory.get(); }
+webrtc::AudioDeviceModule* Core::audioDevice() const { return state_->audio_device.get(); }
 
 namespace {
 
