@@ -14,6 +14,9 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
+#include "imagefile.h"
+#include "rtccapturer.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
 #include "structagent.pb.h"
 #include "webrtchelper.h"
@@ -45,7 +48,14 @@ int DevLogResult(bool ok) { return ok ? 1 : 0; }
 // ---------------------------------------------------------------- cameras
 
 void WebRTCHelper::registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type) {
-  RtcLog("WebRTCHelper setVideoCapturer type:%d set:%d", type, capturer ? 1 : 0);
+  // The capture manager is known from the first camera on.
+  if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
+  if (!rtcCapturer) return;
+  if (capturer) {
+    rtcCapturer->setVideoCapturer(capturer, type);
+  } else {
+    rtcCapturer->setVideoCapturer(nullptr, type);
+  }
 }
 
 std::vector<rtcf::CameraDevice> WebRTCHelper::cameraCapturerDevices() {
@@ -266,6 +276,7 @@ void WebRTCHelper::turnOnCamera(bool on) {
     if (!mainSendVideoSource) return;
     if (on) {
       stopMainSendImageCapture();
+      if (mainSendImageCapturer) mainSendImageCapturer->setDelegate(nullptr);
       startMainSendCameraCapture(true);
       mainSendVideoSource->adaptOutputFormat(static_cast<int>(capturerWidth()), static_cast<int>(capturerHeight()),
                                              static_cast<int>(maxFrameRate()));
@@ -295,7 +306,30 @@ void WebRTCHelper::turnOnCamera(bool on, const std::string& imagePath) {
 
 void WebRTCHelper::startMainSendImageCapture() {
   RtcLog("WebRTCHelper startMainSendImageCapture");
-  if (mainSendImagePath.empty()) RtcLog("startMainSendImageCapture _mainSendImagePath ==nil");
+  if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
+  if (!mainSendImageCapturer) {
+    mainSendImageCapturer = std::make_shared<RtcImageCapturer>();
+    if (rtcCapturer) rtcCapturer->setVideoCapturer(mainSendImageCapturer, RtcCapturer::kStaticImageCapturer);
+  }
+  mainSendImageCapturer->setDelegate(mainSendVideoSource);
+
+  // The desktop's still image, else the configured file.
+  std::shared_ptr<const RtcPicture> image = rtcCapturer ? rtcCapturer->staticImage() : nullptr;
+  if (!image) {
+    if (mainSendImagePath.empty()) {
+      RtcLog("startMainSendImageCapture _mainSendImagePath ==nil");
+    } else {
+      std::string error;
+      image = DecodeImageFile(mainSendImagePath, &error);
+    }
+  }
+  if (image) {
+    mainSendImageCapturer->startCapture();
+    mainSendImageCapturer->captureImage(image);
+  } else {
+    RtcLog("startMainSendImageCapture read image failed,path:%s", mainSendImagePath.c_str());
+  }
+
   if (!mainSendVideoSource) return;
   if (mainSendImageCapturerWidth != 0 && mainSendImageCapturerHeight != 0) {
     mainSendVideoSource->adaptOutputFormat(static_cast<int>(mainSendImageCapturerWidth),
@@ -307,11 +341,20 @@ void WebRTCHelper::startMainSendImageCapture() {
   }
 }
 
-void WebRTCHelper::stopMainSendImageCapture() { RtcLog("WebRTCHelper stopMainSendImageCapture"); }
+void WebRTCHelper::stopMainSendImageCapture() {
+  RtcLog("WebRTCHelper stopMainSendImageCapture");
+  if (mainSendImageCapturer) mainSendImageCapturer->stopCapture();
+  if (rtcCapturer) rtcCapturer->setVideoCapturer(nullptr, RtcCapturer::kStaticImageCapturer);
+}
 
 // ---------------------------------------------------------------- teardown
 
-void WebRTCHelper::detachCameraCapturers(bool full) {
+void WebRTCHelper::detachDeviceCapturers(bool full) {
+  if (mainSendImageCapturer) {
+    mainSendImageCapturer->setDelegate(nullptr);
+    mainSendImageCapturer->stopCapture();
+    mainSendImageCapturer.reset();
+  }
   if (!modifyCameraVideoCapturer) return;
   modifyCameraVideoCapturer->setDelegate(nullptr);
   if (full) modifyCameraVideoCapturer->stopCapture();

@@ -44,9 +44,9 @@ bool CamHasDevice(const std::string& uniqueId) {
 // The pixel formats the output offers, in its order: the raw formats first,
 // then the compressed one the module decodes.
 const std::vector<uint32_t>& CamOutputPixelFormats() {
-  static const std::vector<uint32_t> formats = {RtcFourCC('Y', 'U', 'Y', 'V'), RtcFourCC('U', 'Y', 'V', 'Y'),
-                                                RtcFourCC('N', 'V', '1', '2'), RtcFourCC('Y', 'U', '1', '2'),
-                                                RtcFourCC('M', 'J', 'P', 'G')};
+  static const std::vector<uint32_t> formats = {rtcf::CameraFourCC('Y', 'U', 'Y', 'V'), rtcf::CameraFourCC('U', 'Y', 'V', 'Y'),
+                                                rtcf::CameraFourCC('N', 'V', '1', '2'), rtcf::CameraFourCC('Y', 'U', '1', '2'),
+                                                rtcf::CameraFourCC('M', 'J', 'P', 'G')};
   return formats;
 }
 
@@ -273,9 +273,9 @@ std::vector<rtcf::CameraFormat> RtcCameraVideoCapturer::supportedFormatsForDevic
 
 const std::vector<uint32_t>& RtcCameraVideoCapturer::supportedPixelFormats() {
   // What the module hands over as I420: the raw YUV layouts and MJPEG.
-  static const std::vector<uint32_t> formats = {RtcFourCC('Y', 'U', 'Y', 'V'), RtcFourCC('U', 'Y', 'V', 'Y'),
-                                                RtcFourCC('N', 'V', '1', '2'), RtcFourCC('Y', 'U', '1', '2'),
-                                                RtcFourCC('M', 'J', 'P', 'G')};
+  static const std::vector<uint32_t> formats = {rtcf::CameraFourCC('Y', 'U', 'Y', 'V'), rtcf::CameraFourCC('U', 'Y', 'V', 'Y'),
+                                                rtcf::CameraFourCC('N', 'V', '1', '2'), rtcf::CameraFourCC('Y', 'U', '1', '2'),
+                                                rtcf::CameraFourCC('M', 'J', 'P', 'G')};
   return formats;
 }
 

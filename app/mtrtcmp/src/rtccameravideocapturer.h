@@ -29,10 +29,8 @@
 
 namespace mtrtcmp {
 
-constexpr uint32_t RtcFourCC(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
-}
+// A pixel format's FourCC (the layer's byte order).
+constexpr uint32_t RtcFourCC(char a, char b, char c, char d) { return rtcf::CameraFourCC(a, b, c, d); }
 
 // Capture-manager types of the camera capturers: the meeting camera and the
 // settings-window preview.
@@ -45,10 +43,10 @@ std::shared_ptr<SerialQueue> RtcCaptureSessionDispatcher();
 
 class RtcCameraVideoCapturer;
 
-// A capture session: the camera input, its active format and rate, and the
-// module's running capture. One per capturer for its whole life. Its preview
-// is a set of frame sinks (the capture manager registers them in place of
-// preview layers).
+// A camera capturer's capture session: the camera input, its active format
+// and rate, and the module's running capture. One per capturer for its whole
+// life. Its previews are frame sinks (the capture manager's preview layers
+// register them).
 class RtcCaptureSession {
  public:
   using FrameSink = std::function<void(const rtcf::CameraFrame& frame)>;

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <utility>
 
+#include "rtccapturer.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
 
 namespace mtrtcmp {
@@ -125,7 +127,7 @@ WebRTCHelper::WebRTCHelper() {
 WebRTCHelper::~WebRTCHelper() {
   if (callbackLogger) callbackLogger->Stop();
   if (mainSendCameraCapturer) mainSendCameraCapturer->Stop();
-  if (secondSendImageCapturer) secondSendImageCapturer->Stop();
+  if (secondSendImageCapturer) secondSendImageCapturer->stopCapture();
 }
 
 // ---------------------------------------------------------------- configuration
@@ -211,6 +213,7 @@ void WebRTCHelper::initData(bool full) {
       streamIdToReceiveriIdDictionary = std::make_unique<std::map<std::string, std::string>>();
     }
   }
+  if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
 
   if (full) {
     if (configData) {
@@ -331,11 +334,10 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
   }
 
   if (secondSendImageCapturer) {
-    secondSendImageCapturer->SetSource(nullptr);
-    secondSendImageCapturer->Stop();
+    secondSendImageCapturer->stopCapture();
     secondSendImageCapturer.reset();
   }
-  detachCameraCapturers(full);
+  detachDeviceCapturers(full);
 
   localStream.reset();
   mainSendVideoTrack.reset();

@@ -45,6 +45,8 @@ class TMTAgentMicrophoneList;
 namespace mtrtcmp {
 
 class CMtRtcMpMsgHandler;
+class RtcCapturer;
+class RtcImageCapturer;
 class WebRTCHelper;
 
 // The four peer connections of a call, as every bridge message numbers them.
@@ -315,9 +317,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   std::shared_ptr<rtcf::RtpTransceiver> mainSendRtpTransceiver;
   std::shared_ptr<rtcf::VideoTrack> secondSendVideoTrack;
   std::shared_ptr<rtcf::VideoSource> secondSendVideoSource;
-  // capture stand-ins: the main camera and the second stream's image capture
+  // capture stand-in of the main camera
   std::unique_ptr<rtcf::SyntheticVideoCapturer> mainSendCameraCapturer;
-  std::unique_ptr<rtcf::SyntheticVideoCapturer> secondSendImageCapturer;
   std::string mainSendImagePath;
   uint32_t mainSendImageCapturerWidth = 0;
   uint32_t mainSendImageCapturerHeight = 0;
@@ -713,16 +714,20 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // The capture manager's slot of a camera capturer (null clears it).
   void registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type);
-  // The engine's teardown of the camera capturers: detached from the main
-  // source at the end of a call (and stopped with the full form), released
+  // The engine's teardown of the main stream's capturers: at the end of a
+  // call the still image goes and the meeting camera is detached from the
+  // main source (and stopped with the full form); the cameras are released
   // with the engine.
-  void detachCameraCapturers(bool full);
+  void detachDeviceCapturers(bool full);
   void releaseCameraCapturers();
 
   // The meeting camera (capture-manager type 0) and the settings preview
   // (type 3); made on first use, kept while the engine lives.
   std::shared_ptr<RtcCameraVideoCapturer> modifyCameraVideoCapturer;
   std::shared_ptr<RtcCameraVideoCapturer> settingCameraVideoCapturer;
+  // The still image of the main stream while the camera is off
+  // (capture-manager type 4); made on first use, released at a call's end.
+  std::shared_ptr<RtcImageCapturer> mainSendImageCapturer;
 
   // The wake note: logind's PrepareForSleep(false) on the system bus (none
   // without a system bus). Started once the engine is shared.
@@ -733,6 +738,12 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // ---- capture manager and image capturer
   // (rtccapturer.cpp, rtcimagecapturer.cpp, imagefile.cpp)
+  // The capture manager, taken by initData; released by
+  // destroyCameraCapturer.
+  std::shared_ptr<RtcCapturer> rtcCapturer;
+  // The second stream's screen-share image capturer (capture-manager type
+  // 2), fed by the desktop capture; made by createSecondSendStream.
+  std::shared_ptr<RtcImageCapturer> secondSendImageCapturer;
   // ---- end of capture
 
   // ---- facade and log writer (rtchelper.cpp, rtcconst.cpp)
