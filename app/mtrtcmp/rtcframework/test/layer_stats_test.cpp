@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "../../testing/sdp_text.h"
+#include "api/transport/rtp/rtp_source.h"
 #include "pulse_server_fixture.h"
+#include "rtcf_stats.h"
 #include "rtcframework/rtcframework.h"
 
 namespace {
@@ -360,8 +362,10 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
       first_video_bytes = LstNumber(LstValue(LstSsrcReport(sent, "video"), "bytesSent"));
       return false;
     }
+    // The level is that of the test device's noise.
     return audio > first_audio_bytes &&
-           LstNumber(LstValue(LstSsrcReport(sent, "video"), "bytesSent")) > first_video_bytes;
+           LstNumber(LstValue(LstSsrcReport(sent, "video"), "bytesSent")) > first_video_bytes &&
+           LstNumber(LstValue(LstSsrcReport(sent, "audio"), "audioInputLevel")) >= 400;
   }));
   const LegacyStatsReport* audio_out = LstSsrcReport(sent, "audio");
   const LegacyStatsReport* video_out = LstSsrcReport(sent, "video");
@@ -369,7 +373,7 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
   EXPECT_EQ(LstValue(video_out, "googTrackId"), "LstVideo");
   EXPECT_EQ(LstValue(audio_out, "googCodecName"), "opus");
   EXPECT_EQ(LstValue(video_out, "googCodecName"), "VP8");
-  for (const char* key : {"ssrc", "packetsSent", "audioInputLevel"}) {
+  for (const char* key : {"ssrc", "packetsSent"}) {
     EXPECT_GE(LstNumber(LstValue(audio_out, key)), 0) << key << " " << LstValue(audio_out, key);
   }
   for (const char* key : {"ssrc", "packetsSent", "googFrameRateSent", "googFrameWidthSent", "googFrameHeightSent"}) {
@@ -388,7 +392,8 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
     auto reports = LstLegacyOf(*b_);
     if (!reports) return false;
     received = *reports;
-    return LstNumber(LstValue(LstSsrcReport(received, "audio"), "bytesReceived")) > 0 &&
+    return LstNumber(LstValue(LstSsrcReport(received, "audio"), "audioOutputLevel")) >= 400 &&
+           LstNumber(LstValue(LstSsrcReport(received, "video"), "bytesReceived")) > 0 &&
            LstNumber(LstValue(LstSsrcReport(received, "video"), "framesDecoded")) > 0 &&
            LstNumber(LstValue(LstSsrcReport(received, "video"), "googFrameWidthReceived")) > 0;
   }));
@@ -398,7 +403,7 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
   EXPECT_EQ(LstValue(video_in, "googTrackId"), track_of["video"]);
   EXPECT_EQ(LstValue(audio_in, "ssrc"), LstValue(audio_out, "ssrc"));
   EXPECT_EQ(LstValue(video_in, "ssrc"), LstValue(video_out, "ssrc"));
-  for (const char* key : {"packetsReceived", "packetsLost", "audioOutputLevel"}) {
+  for (const char* key : {"bytesReceived", "packetsReceived", "packetsLost"}) {
     EXPECT_GE(LstNumber(LstValue(audio_in, key)), 0) << key << " " << LstValue(audio_in, key);
   }
   for (const char* key : {"packetsReceived", "packetsLost", "googFrameRateReceived", "googFrameHeightReceived"}) {
@@ -641,6 +646,39 @@ TEST_F(LstCall, ReceiverSourcesNameTheSendersSsrc) {
     EXPECT_GT(sources.front().timestampMs, 0);
     // The audio level travels in a header extension of the audio packets.
     EXPECT_EQ(sources.front().audioLevel.has_value(), type == rtcf::MediaType::kAudio);
+  }
+}
+
+// The contributing sources a mixer names in its packets come out as CSRC
+// entries beside the SSRC entry, each with the level it was sent with.
+TEST(LstSources, SsrcAndCsrcEntriesKeepTheirKindAndLevel) {
+  webrtc::RtpSource::Extensions loud;
+  loud.audio_level = 3;
+  webrtc::RtpSource::Extensions none;
+  const std::vector<webrtc::RtpSource> library = {
+      {1000, 0x11111111u, webrtc::RtpSourceType::SSRC, 90000, loud},
+      {1001, 7u, webrtc::RtpSourceType::CSRC, 90000, loud},
+      {1002, 0xfffffffeu, webrtc::RtpSourceType::CSRC, 90000, none},
+  };
+  const std::vector<rtcf::RtpSource> ours = rtcf::internal::ConvertSources(library);
+  ASSERT_EQ(ours.size(), library.size());
+  struct Expected {
+    rtcf::RtpSource::Type type;
+    uint32_t id;
+    int64_t timestampMs;
+    std::optional<uint8_t> level;
+  };
+  const Expected expected[] = {
+      {rtcf::RtpSource::Type::kSsrc, 0x11111111u, 1000, 3},
+      {rtcf::RtpSource::Type::kCsrc, 7u, 1001, 3},
+      {rtcf::RtpSource::Type::kCsrc, 0xfffffffeu, 1002, std::nullopt},
+  };
+  for (size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ours[i].sourceType, expected[i].type);
+    EXPECT_EQ(ours[i].sourceId, expected[i].id);
+    EXPECT_EQ(ours[i].timestampMs, expected[i].timestampMs);
+    EXPECT_EQ(ours[i].audioLevel, expected[i].level);
   }
 }
 
