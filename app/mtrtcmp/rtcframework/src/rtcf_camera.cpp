@@ -27,6 +27,7 @@
 #include "modules/video_capture/video_capture.h"
 #include "modules/video_capture/video_capture_factory.h"
 #include "rtc_base/logging.h"
+#include "rtcf_camera_capture.h"
 #include "rtcf_internal.h"
 
 namespace rtcf {
@@ -94,16 +95,13 @@ DeviceCheck CheckDevice(const std::string& key) {
   return any_error ? DeviceCheck::kUnknown : DeviceCheck::kGone;
 }
 
-class V4l2Capture : public CameraCapture, public rtc::VideoSinkInterface<webrtc::VideoFrame> {
+class LibraryCameraCapture : public CameraCapture, public rtc::VideoSinkInterface<webrtc::VideoFrame> {
  public:
-  static constexpr std::chrono::seconds kCheckEvery{1};
-  static constexpr std::chrono::seconds kPicturesWithin{5};
+  LibraryCameraCapture(rtc::scoped_refptr<webrtc::VideoCaptureModule> module, std::string name, CameraSink* sink,
+                       internal::CameraWatch watch)
+      : module_(std::move(module)), name_(std::move(name)), sink_(sink), watch_(std::move(watch)) {}
 
-  V4l2Capture(rtc::scoped_refptr<webrtc::VideoCaptureModule> module, std::string unique_id, std::string name,
-              CameraSink* sink)
-      : module_(std::move(module)), unique_id_(std::move(unique_id)), name_(std::move(name)), sink_(sink) {}
-
-  ~V4l2Capture() override {
+  ~LibraryCameraCapture() override {
     stop();
     // Released from within its own error report: the watcher touches
     // nothing of the capture after the report.
@@ -181,15 +179,15 @@ class V4l2Capture : public CameraCapture, public rtc::VideoSinkInterface<webrtc:
     {
       std::unique_lock<std::mutex> lock(mutex_);
       for (;;) {
-        if (wake_.wait_for(lock, kCheckEvery, [this] { return stopping_; })) return;
+        if (wake_.wait_for(lock, watch_.checkEvery, [this] { return stopping_; })) return;
         const Clock::time_point last = last_picture_;
         const bool seen = pictures_;
         lock.unlock();
-        if (CheckDevice(unique_id_) == DeviceCheck::kGone) {
+        if (watch_.deviceGone && watch_.deviceGone()) {
           error = "camera \"" + name_ + "\" was unplugged";
         } else if (!module_->CaptureStarted()) {
           error = "camera \"" + name_ + "\" stopped capturing";
-        } else if (Clock::now() - last > kPicturesWithin) {
+        } else if (Clock::now() - last > watch_.picturesWithin) {
           error = "camera \"" + name_ + "\" " + (seen ? "stopped delivering pictures" : "delivers no pictures");
         }
         lock.lock();
@@ -207,9 +205,9 @@ class V4l2Capture : public CameraCapture, public rtc::VideoSinkInterface<webrtc:
   }
 
   const rtc::scoped_refptr<webrtc::VideoCaptureModule> module_;
-  const std::string unique_id_;
   const std::string name_;
   CameraSink* const sink_;
+  const internal::CameraWatch watch_;
   std::atomic<bool> running_{false};
   std::mutex mutex_;  // the fields below
   std::condition_variable wake_;
@@ -299,13 +297,9 @@ class V4l2Module : public CameraModule {
       *why = "camera \"" + name + "\" does not open";
       return nullptr;
     }
-    auto capture = std::make_unique<V4l2Capture>(module, uniqueId, name, sink);
-    if (!capture->Start(capability)) {
-      *why = "camera \"" + name + "\" does not start at " + std::to_string(format.width) + "x" +
-             std::to_string(format.height) + " " + std::to_string(capability.maxFPS) + " fps";
-      return nullptr;
-    }
-    return capture;
+    internal::CameraWatch watch;
+    watch.deviceGone = [uniqueId] { return CheckDevice(uniqueId) == DeviceCheck::kGone; };
+    return internal::StartCameraCapture(module, capability, name, sink, std::move(watch), why);
   }
 };
 
@@ -313,6 +307,25 @@ std::mutex g_module_mutex;
 std::shared_ptr<CameraModule> g_installed_module;
 
 }  // namespace
+
+std::unique_ptr<CameraCapture> internal::StartCameraCapture(rtc::scoped_refptr<webrtc::VideoCaptureModule> module,
+                                                            const webrtc::VideoCaptureCapability& capability,
+                                                            const std::string& name, CameraSink* sink,
+                                                            CameraWatch watch, std::string* error) {
+  if (!module || sink == nullptr) {
+    if (error != nullptr) *error = "camera \"" + name + "\": " + (module ? "no sink for its pictures" : "no module");
+    return nullptr;
+  }
+  auto capture = std::make_unique<LibraryCameraCapture>(std::move(module), name, sink, std::move(watch));
+  if (!capture->Start(capability)) {
+    if (error != nullptr) {
+      *error = "camera \"" + name + "\" does not start at " + std::to_string(capability.width) + "x" +
+               std::to_string(capability.height) + " " + std::to_string(capability.maxFPS) + " fps";
+    }
+    return nullptr;
+  }
+  return capture;
+}
 
 std::shared_ptr<CameraModule> V4l2CameraModule() {
   internal::QuietLibraryConsoleOnce();

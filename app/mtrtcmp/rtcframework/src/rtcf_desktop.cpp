@@ -7,14 +7,18 @@
 // (calls serialised here). The PipeWire capturer talks to the portal over
 // D-Bus, whose answers come through a GLib main context: it lives on a
 // thread of its own that runs one, and every call to it is made there.
+// An X server that goes away ends the X11 capturer's pictures, not the
+// process.
 //
 // Neither capturer leaves a window out of the picture (the library's
 // excluded-window option acts on other systems' capturers only): the option
 // is handed on all the same, and excludesWindows() says false.
 
+#include <X11/Xlib.h>
 #include <glib.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -120,32 +124,64 @@ std::unique_ptr<webrtc::DesktopCapturer> WithCursor(std::unique_ptr<webrtc::Desk
   return std::make_unique<webrtc::DesktopAndCursorComposer>(std::move(capturer), options);
 }
 
+// The X11 capturer (and its cursor monitor) on a connection of their own. A
+// connection that breaks (the X server ends) would end the process through
+// Xlib's default handler: here it only ends the pictures.
 class X11Capturer : public DesktopCapturer {
  public:
-  explicit X11Capturer(std::unique_ptr<webrtc::DesktopCapturer> capturer) : core_(std::move(capturer)) {}
-
-  void Start(uint64_t excluded_window) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    core_.Start(excluded_window);
+  // Null when the capturer does not start on the display.
+  static std::unique_ptr<X11Capturer> Create(const webrtc::DesktopCaptureOptions& options, bool with_cursor,
+                                             uint64_t excluded_window) {
+    // Xlib's process-wide handler ends the process itself; ours returns, so
+    // that each connection's own exit handler decides (Xlib's default one
+    // still ends the process for connections that are not ours).
+    static std::once_flag handler_once;
+    std::call_once(handler_once, [] { XSetIOErrorHandler([](Display*) { return 0; }); });
+    std::unique_ptr<X11Capturer> capturer(new X11Capturer());
+    XSetIOErrorExitHandler(options.x_display()->display(), &X11Capturer::OnConnectionLost, &capturer->lost_);
+    std::unique_ptr<webrtc::DesktopCapturer> raw = webrtc::ScreenCapturerX11::CreateRawScreenCapturer(options);
+    if (!raw) {
+      RTC_LOG(LS_WARNING) << "the X11 screen capturer does not start";
+      XSetIOErrorExitHandler(options.x_display()->display(), &X11Capturer::OnConnectionLost, nullptr);
+      return nullptr;
+    }
+    capturer->core_ = std::make_unique<CapturerCore>(WithCursor(std::move(raw), options, with_cursor));
+    capturer->core_->Start(excluded_window);
+    return capturer;
   }
+
   const char* backend() const override { return "x11"; }
   bool excludesWindows() const override { return false; }
   std::vector<std::pair<int64_t, std::string>> screens() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    return core_.Screens();
+    if (lost_) return {};
+    return core_->Screens();
   }
   bool selectScreen(int64_t id) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    return core_.Select(id);
+    return !lost_ && core_->Select(id);
   }
   std::shared_ptr<const DesktopFrame> captureFrame() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    return core_.Capture();
+    if (lost_) return nullptr;
+    auto picture = core_->Capture();
+    return lost_ ? nullptr : picture;
   }
 
  private:
+  X11Capturer() = default;
+
+  // Xlib's handler of a broken connection, on the thread of the call that
+  // found it (one of ours, under mutex_). Returning leaves the connection
+  // dead: every later call on it fails at once.
+  static void OnConnectionLost(Display*, void* lost) {
+    auto* flag = static_cast<std::atomic<bool>*>(lost);
+    if (flag != nullptr && !flag->exchange(true)) RTC_LOG(LS_WARNING) << "the X server's connection broke: no more desktop pictures";
+  }
+
   std::mutex mutex_;
-  CapturerCore core_;
+  std::atomic<bool> lost_{false};  // outlives the connection's users below
+  std::unique_ptr<CapturerCore> core_;
 };
 
 // A thread running a GLib main context of its own; Run() executes a task
@@ -240,27 +276,24 @@ class PipeWireCapturer : public DesktopCapturer {
 
 std::unique_ptr<DesktopCapturer> DesktopCapturer::CreateScreenCapturer(const DesktopCaptureOptions& options) {
   internal::QuietLibraryConsoleOnce();
-  // The X display only when there is one to open (XWayland's on a Wayland
-  // session, for the cursor).
-  webrtc::DesktopCaptureOptions library_options;
-  if (EnvSet("DISPLAY")) library_options.set_x_display(webrtc::SharedXDisplay::CreateDefault());
   if (WaylandSession()) {
+    // No X display: the cursor comes with the PipeWire stream.
+    webrtc::DesktopCaptureOptions library_options;
     library_options.set_allow_pipewire(true);
     library_options.set_screencast_stream(webrtc::SharedScreenCastStream::CreateDefault());
     return std::make_unique<PipeWireCapturer>(library_options, options.withCursor, options.excludedWindow);
   }
+  if (!EnvSet("DISPLAY")) {
+    RTC_LOG(LS_WARNING) << "no desktop to capture: neither an X display nor a Wayland session";
+    return nullptr;
+  }
+  webrtc::DesktopCaptureOptions library_options;
+  library_options.set_x_display(webrtc::SharedXDisplay::CreateDefault());
   if (!library_options.x_display()) {
-    RTC_LOG(LS_WARNING) << "no desktop to capture: no X display" << (EnvSet("DISPLAY") ? " opens" : " is set");
+    RTC_LOG(LS_WARNING) << "no desktop to capture: the X display does not open";
     return nullptr;
   }
-  std::unique_ptr<webrtc::DesktopCapturer> raw = webrtc::ScreenCapturerX11::CreateRawScreenCapturer(library_options);
-  if (!raw) {
-    RTC_LOG(LS_WARNING) << "the X11 screen capturer does not start";
-    return nullptr;
-  }
-  auto capturer = std::make_unique<X11Capturer>(WithCursor(std::move(raw), library_options, options.withCursor));
-  capturer->Start(options.excludedWindow);
-  return capturer;
+  return X11Capturer::Create(library_options, options.withCursor, options.excludedWindow);
 }
 
 }  // namespace rtcf

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <functional>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +17,10 @@
 #include <vector>
 
 #include "../../testing/xvfb_display.h"
+#include "api/make_ref_counted.h"
+#include "api/video/i420_buffer.h"
+#include "api/video/video_frame.h"
+#include "rtcf_camera_capture.h"
 #include "rtcframework/rtcframework.h"
 #include "zurtest/scoped_env.h"
 
@@ -83,6 +90,7 @@ TEST_F(LayerCaptureScreen, PictureHoldsTheWindowsOnTheBackground) {
   const auto screens = capturer->screens();
   ASSERT_FALSE(screens.empty());
   EXPECT_TRUE(capturer->selectScreen(screens.front().first));
+  EXPECT_FALSE(capturer->selectScreen(123456789));  // no such screen: the choice stays
 
   const auto frame = Capture(*capturer);
   ASSERT_TRUE(frame);
@@ -178,6 +186,28 @@ TEST_F(LayerCaptureScreen, ExcludedWindowStaysInTheX11Picture) {
   const auto composed_frame = Capture(*composed);
   ASSERT_TRUE(composed_frame);
   EXPECT_EQ(CaptureCountOther(*composed_frame, 40, 30, 140, 90, kCaptureRed), 0);
+}
+
+TEST_F(LayerCaptureScreen, ServerThatGoesAwayLeavesNoPicturesAndTheProcessAlive) {
+  for (const bool with_cursor : {false, true}) {
+    SCOPED_TRACE(with_cursor ? "with cursor" : "without cursor");
+    if (!display_.running()) {
+      ASSERT_TRUE(display_.Start());
+      display_.UseAsDisplay();
+    }
+    rtcf::DesktopCaptureOptions options;
+    options.withCursor = with_cursor;
+    auto capturer = rtcf::DesktopCapturer::CreateScreenCapturer(options);
+    ASSERT_TRUE(capturer);
+    ASSERT_TRUE(Capture(*capturer));
+    windows_.Stop();
+    display_.Stop();  // the session's X server ends
+    EXPECT_FALSE(capturer->captureFrame());
+    EXPECT_FALSE(capturer->captureFrame());
+    EXPECT_TRUE(capturer->screens().empty());
+    EXPECT_FALSE(capturer->selectScreen(0));
+    capturer.reset();
+  }
 }
 
 TEST(LayerCaptureSession, BackendFollowsTheSession) {
@@ -381,18 +411,39 @@ TEST(LayerCapturePicture, CameraPlanesAreCopiedWithoutTheirPadding) {
 
 // ---- cameras
 
+// What a capture told: its frames (the first pixel of each plane kept, the
+// planes are valid in the call only) and its errors.
 class CaptureFrameLog : public rtcf::CameraSink {
  public:
+  struct Pixels {
+    uint8_t y, u, v;
+  };
   void onCameraFrame(const rtcf::CameraFrame& frame) override {
     std::lock_guard<std::mutex> lock(mutex_);
     frames_.push_back(frame);
-    frames_.back().y = frames_.back().u = frames_.back().v = nullptr;  // valid in the call only
+    pixels_.push_back({frame.y[0], frame.u[0], frame.v[0]});
+    frames_.back().y = frames_.back().u = frames_.back().v = nullptr;
     changed_.notify_all();
   }
   void onCameraError(const std::string& error) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      errors_.push_back(error);
+    }
+    if (on_error_) on_error_();
     std::lock_guard<std::mutex> lock(mutex_);
-    errors_.push_back(error);
+    error_handled_ = true;
     changed_.notify_all();
+  }
+  // Run within onCameraError (before the error counts as told).
+  void set_on_error(std::function<void()> on_error) { on_error_ = std::move(on_error); }
+  bool WaitError(std::chrono::milliseconds within) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, within, [&] { return error_handled_; });
+  }
+  std::vector<Pixels> pixels() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pixels_;
   }
   bool WaitFrames(size_t count, std::chrono::milliseconds within) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -412,7 +463,10 @@ class CaptureFrameLog : public rtcf::CameraSink {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<rtcf::CameraFrame> frames_;
+  std::vector<Pixels> pixels_;
   std::vector<std::string> errors_;
+  std::function<void()> on_error_;
+  bool error_handled_ = false;
 };
 
 bool CaptureAnyVideoNode() {
@@ -511,6 +565,206 @@ TEST(LayerCamera, HardwareCameraDeliversPictures) {
   capture.reset();
   EXPECT_EQ(sink.frames().size(), after_stop);
   EXPECT_TRUE(sink.errors().empty());
+}
+
+// A library capture module of the test's own: it delivers the pictures the
+// test gives it, under one lock with the callback's registration (as the
+// library's module does), and counts its stops.
+class CaptureFakeLibraryModule : public webrtc::VideoCaptureModule {
+ public:
+  void RegisterCaptureDataCallback(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = sink;
+  }
+  void DeRegisterCaptureDataCallback() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = nullptr;
+  }
+  int32_t StartCapture(const webrtc::VideoCaptureCapability& capability) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    capability_ = capability;
+    started_ = start_result_ == 0;
+    return start_result_;
+  }
+  int32_t StopCapture() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++stops_;
+    started_ = false;
+    return 0;
+  }
+  const char* CurrentDeviceName() const override { return "fake"; }
+  bool CaptureStarted() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+  int32_t CaptureSettings(webrtc::VideoCaptureCapability& settings) override {
+    settings = capability_;
+    return 0;
+  }
+  int32_t SetCaptureRotation(webrtc::VideoRotation) override { return 0; }
+  bool SetApplyRotation(bool) override { return true; }
+  bool GetApplyRotation() override { return false; }
+
+  // A 64x48 picture of the given plane values; false when nobody listens.
+  bool Deliver(uint8_t y, uint8_t u, uint8_t v, int64_t timestamp_us) {
+    rtc::scoped_refptr<webrtc::I420Buffer> buffer = webrtc::I420Buffer::Create(64, 48);
+    std::memset(buffer->MutableDataY(), y, static_cast<size_t>(buffer->StrideY()) * 48);
+    std::memset(buffer->MutableDataU(), u, static_cast<size_t>(buffer->StrideU()) * 24);
+    std::memset(buffer->MutableDataV(), v, static_cast<size_t>(buffer->StrideV()) * 24);
+    const webrtc::VideoFrame frame = webrtc::VideoFrame::Builder()
+                                         .set_video_frame_buffer(buffer)
+                                         .set_rotation(webrtc::kVideoRotation_90)
+                                         .set_timestamp_us(timestamp_us)
+                                         .build();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sink_ == nullptr) return false;
+    sink_->OnFrame(frame);
+    return true;
+  }
+  // The module stops capturing by itself.
+  void Fail() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    started_ = false;
+  }
+  void set_start_result(int32_t result) { start_result_ = result; }
+  int stops() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stops_;
+  }
+  webrtc::VideoCaptureCapability capability() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return capability_;
+  }
+
+ private:
+  std::mutex mutex_;
+  rtc::VideoSinkInterface<webrtc::VideoFrame>* sink_ = nullptr;
+  webrtc::VideoCaptureCapability capability_;
+  bool started_ = false;
+  int32_t start_result_ = 0;
+  int stops_ = 0;
+};
+
+webrtc::VideoCaptureCapability CaptureVga() {
+  webrtc::VideoCaptureCapability capability;
+  capability.width = 640;
+  capability.height = 480;
+  capability.maxFPS = 30;
+  capability.videoType = webrtc::VideoType::kYUY2;
+  return capability;
+}
+
+TEST(LayerCameraCapture, PicturesReachTheSinkUntilStopped) {
+  auto module = rtc::make_ref_counted<CaptureFakeLibraryModule>();
+  CaptureFrameLog sink;
+  rtcf::internal::CameraWatch watch;
+  watch.checkEvery = 10ms;
+  watch.picturesWithin = 60s;
+  watch.deviceGone = [] { return false; };
+  std::string error;
+  auto capture = rtcf::internal::StartCameraCapture(module, CaptureVga(), "Fake Cam", &sink, watch, &error);
+  ASSERT_TRUE(capture) << error;
+  EXPECT_TRUE(capture->isRunning());
+  EXPECT_EQ(module->capability(), CaptureVga());
+
+  ASSERT_TRUE(module->Deliver(77, 88, 99, 1234));
+  ASSERT_TRUE(module->Deliver(78, 89, 100, 1300));
+  ASSERT_TRUE(sink.WaitFrames(2, 10s));
+  const auto frames = sink.frames();
+  EXPECT_EQ(frames[0].width, 64);
+  EXPECT_EQ(frames[0].height, 48);
+  EXPECT_GE(frames[0].strideY, 64);
+  EXPECT_GE(frames[0].strideU, 32);
+  EXPECT_GE(frames[0].strideV, 32);
+  EXPECT_EQ(frames[0].rotation, 90);
+  EXPECT_EQ(frames[0].timestampNs, 1234000);
+  EXPECT_EQ(frames[1].timestampNs, 1300000);
+  const auto pixels = sink.pixels();
+  EXPECT_EQ(pixels[0].y, 77);
+  EXPECT_EQ(pixels[0].u, 88);
+  EXPECT_EQ(pixels[0].v, 99);
+
+  capture->stop();
+  EXPECT_FALSE(capture->isRunning());
+  EXPECT_EQ(module->stops(), 1);
+  EXPECT_FALSE(module->Deliver(1, 2, 3, 2000));  // unregistered
+  capture->stop();
+  capture.reset();
+  EXPECT_EQ(module->stops(), 1);
+  EXPECT_EQ(sink.frames().size(), 2u);
+  EXPECT_TRUE(sink.errors().empty());
+}
+
+TEST(LayerCameraCapture, FailingOrLeavingCameraEndsTheCaptureWithOneError) {
+  enum class How { kUnplugged, kModuleStops, kNoPictures, kPicturesStop };
+  struct Case {
+    How how;
+    const char* text;
+  };
+  const Case cases[] = {
+      {How::kUnplugged, "camera \"Fake Cam\" was unplugged"},
+      {How::kModuleStops, "camera \"Fake Cam\" stopped capturing"},
+      {How::kNoPictures, "camera \"Fake Cam\" delivers no pictures"},
+      {How::kPicturesStop, "camera \"Fake Cam\" stopped delivering pictures"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto module = rtc::make_ref_counted<CaptureFakeLibraryModule>();
+    CaptureFrameLog sink;
+    std::atomic<bool> gone{false};
+    rtcf::internal::CameraWatch watch;
+    watch.checkEvery = 10ms;
+    // Long enough for the pictures of the other cases, never waited out.
+    watch.picturesWithin = c.how == How::kNoPictures || c.how == How::kPicturesStop ? 100ms : 60s;
+    watch.deviceGone = [&gone] { return gone.load(); };
+    auto capture = rtcf::internal::StartCameraCapture(module, CaptureVga(), "Fake Cam", &sink, watch, nullptr);
+    ASSERT_TRUE(capture);
+    if (c.how != How::kNoPictures) {
+      ASSERT_TRUE(module->Deliver(10, 20, 30, 1));
+      ASSERT_TRUE(sink.WaitFrames(1, 10s));
+    }
+    if (c.how == How::kUnplugged) gone = true;
+    if (c.how == How::kModuleStops) module->Fail();
+
+    ASSERT_TRUE(sink.WaitError(10s));
+    EXPECT_EQ(sink.errors(), std::vector<std::string>{c.text});
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_EQ(module->stops(), 1);
+    EXPECT_FALSE(module->Deliver(1, 2, 3, 2));
+    capture->stop();
+    capture.reset();
+    EXPECT_EQ(module->stops(), 1);
+    EXPECT_EQ(sink.errors().size(), 1u);
+  }
+}
+
+TEST(LayerCameraCapture, OwnerMayReleaseTheCaptureWithinItsError) {
+  auto module = rtc::make_ref_counted<CaptureFakeLibraryModule>();
+  CaptureFrameLog sink;
+  rtcf::internal::CameraWatch watch;
+  watch.checkEvery = 10ms;
+  watch.deviceGone = [] { return true; };
+  std::unique_ptr<rtcf::CameraCapture> capture;
+  sink.set_on_error([&] { capture.reset(); });  // the watcher's own thread
+  capture = rtcf::internal::StartCameraCapture(module, CaptureVga(), "Fake Cam", &sink, watch, nullptr);
+  ASSERT_TRUE(capture);
+  ASSERT_TRUE(sink.WaitError(10s));
+  EXPECT_FALSE(capture);
+  EXPECT_EQ(module->stops(), 1);
+}
+
+TEST(LayerCameraCapture, ModuleThatDoesNotStartIsRefused) {
+  auto module = rtc::make_ref_counted<CaptureFakeLibraryModule>();
+  module->set_start_result(-1);
+  CaptureFrameLog sink;
+  std::string error;
+  EXPECT_FALSE(rtcf::internal::StartCameraCapture(module, CaptureVga(), "Fake Cam", &sink, {}, &error));
+  EXPECT_EQ(error, "camera \"Fake Cam\" does not start at 640x480 30 fps");
+  EXPECT_FALSE(module->Deliver(1, 2, 3, 1));  // its callback taken back
+  module->set_start_result(0);
+  error.clear();
+  EXPECT_FALSE(rtcf::internal::StartCameraCapture(module, CaptureVga(), "Fake Cam", nullptr, {}, &error));
+  EXPECT_NE(error.find("no sink"), std::string::npos) << error;
 }
 
 }  // namespace
