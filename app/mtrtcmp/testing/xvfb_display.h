@@ -377,9 +377,9 @@ class XWindows {
     Stop();
     std::vector<std::string> argv = {kPython, TestingDir() + "/xwindows.py", "--display", display};
     for (const XWindow& w : windows) {
-      char spec[96];
-      std::snprintf(spec, sizeof spec, "%d,%d,%d,%d,%06x", w.x, w.y, w.width, w.height, w.rgb & 0xffffffu);
-      argv.push_back(spec);
+      char window_arg[96];
+      std::snprintf(window_arg, sizeof window_arg, "%d,%d,%d,%d,%06x", w.x, w.y, w.width, w.height, w.rgb & 0xffffffu);
+      argv.push_back(window_arg);
     }
     if (!script_.Launch(argv, 1, true)) return false;
     bool timed_out = false;
