@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "rtccapturer.h"
 #include "rtclog.h"
 #include "zur/clock.h"
 
@@ -137,6 +138,7 @@ RtcHelper::~RtcHelper() {
 }
 
 void RtcHelper::initData() {
+  rtcCapturer_ = RtcCapturer::sharedInstance();
   std::shared_ptr<WebRTCHelper> engine = WebRTCHelper::sharedInstance();
   webRTCHelper_ = engine;
   if (engine) engine->setDelegate(this);
@@ -150,6 +152,7 @@ void RtcHelper::destroyData() {
   }
   WebRTCHelper::destroyInstance();
   webRTCHelper_.reset();
+  rtcCapturer_.reset();
   removeAudioDeviceListener();
 }
 

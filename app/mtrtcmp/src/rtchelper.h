@@ -27,6 +27,7 @@
 namespace mtrtcmp {
 
 class RtcHelper;
+class RtcCapturer;
 
 // The engine's events as the desktop receives them. Every call is optional:
 // the defaults answer false ("does not answer to it"), an implementation
@@ -120,13 +121,14 @@ class RtcHelper final : public RtcHelperBase,
   RtcHelper(const RtcHelper&) = delete;
   RtcHelper& operator=(const RtcHelper&) = delete;
 
-  // Takes the engine (whose delegate it becomes) and starts the
-  // default-input listener.
+  // Takes the capture manager and the engine (whose delegate it becomes)
+  // and starts the default-input listener.
   void initData();
   // Destroys the engine, lets go of both and ends the listener.
   void destroyData();
 
   std::shared_ptr<WebRTCHelper> webRTCHelper() const { return webRTCHelper_.lock(); }
+  std::shared_ptr<RtcCapturer> rtcCapturer() const { return rtcCapturer_.lock(); }
   void setDelegate(RtcHelperDelegate* delegate) { delegate_.store(delegate); }
   RtcHelperDelegate* delegate() const { return delegate_.load(); }
   void setAudioDeviceTestDelegate(RtcAudioDeviceTestDelegate* delegate) { audioDeviceTestDelegate_.store(delegate); }
@@ -227,6 +229,7 @@ class RtcHelper final : public RtcHelperBase,
   void relay(const char* missingLine, Call call);
 
   std::weak_ptr<WebRTCHelper> webRTCHelper_;
+  std::weak_ptr<RtcCapturer> rtcCapturer_;
   std::atomic<RtcHelperDelegate*> delegate_{nullptr};
   std::atomic<RtcAudioDeviceTestDelegate*> audioDeviceTestDelegate_{nullptr};
   std::atomic<RtcHelperStatsDelegate*> statsDelegate_{nullptr};

@@ -16,13 +16,13 @@
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
-#include <set>
 #include <sstream>
 #include <utility>
 
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
+#include "packetcapture.h"
 #include "rtclog.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -626,8 +626,31 @@ void WebRTCHelper::statisticConnectionReport(uint32_t i, const std::vector<rtcf:
 }
 
 void WebRTCHelper::statisticCandidateReport(uint32_t i, const rtcf::LegacyStatsReport& report) {
-  (void)i;
-  (void)report;
+  {
+    std::lock_guard<std::mutex> lock(diagCondition);
+    if (!isNetCaptureStarted) return;
+  }
+  const bool local = report.type == "localcandidate";
+  if (!local && report.type != "remotecandidate") return;
+  std::shared_ptr<RtcPacketObserver> observer = selectPacketObserver(i);
+  if (!observer) return;
+  const std::string* candidateType = StatsFind(report.values, "candidateType");
+  if (!candidateType || *candidateType != "host") return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  if (const std::string* ip = StatsFind(report.values, "ipAddress")) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, ip->c_str(), &parsed) == 1) address.sin_addr = parsed;
+  }
+  // The observer's convention: the plain port number, not in network order.
+  address.sin_port = static_cast<in_port_t>(StatsIntOr(report.values, "portNumber"));
+  const sockaddr_in current = local ? observer->localAddress() : observer->remoteAddress();
+  if (current.sin_addr.s_addr == address.sin_addr.s_addr && current.sin_port == address.sin_port) return;
+  if (local) {
+    observer->setLocalAddress(address);
+  } else {
+    observer->setRemoteAddress(address);
+  }
 }
 
 // ---------------------------------------------------------------- layers of the sending video

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mtrtcmp_fixture.h"
+#include "rtccapturer.h"
 #include "rtchelper.h"
 #include "stats_support.h"
 #include "webrtchelper.h"
@@ -134,9 +135,12 @@ class FacadeRelay : public ::testing::Test {
 
 TEST_F(FacadeRelay, TheFacadeIsTheEnginesDelegateAndMadeOnce) {
   EXPECT_EQ(engine_->delegate(), helper_.get());
+  EXPECT_EQ(helper_->rtcCapturer(), mtrtcmp::RtcCapturer::sharedInstance());
   EXPECT_EQ(RtcHelper::sharedInstance(), helper_);
   RtcHelper::destroyInstance();
   EXPECT_EQ(nullptr, helper_->webRTCHelper()) << "the engine is let go";
+  EXPECT_EQ(nullptr, helper_->rtcCapturer());
+  EXPECT_EQ(nullptr, engine_->delegate()) << "an engine still held reports to nobody";
   EXPECT_EQ(nullptr, RtcHelper::sharedInstance()) << "not made again";
   EXPECT_EQ(nullptr, RtcHelper::sharedInstance());
 }

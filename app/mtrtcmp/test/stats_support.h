@@ -46,9 +46,11 @@ struct StatsMixCall {
   bool needRtcPlay = false;
 };
 
-// Records every quality call; the mixed-audio report is answered with
-// `mixAnswer` (no answer while it is empty).
-class StatsRecorder : public mtrtcmp::WebRTCHelperDelegate {
+// Records every quality call over the calls of `Base` (the plain delegate,
+// or the bridge fixture's that records tracks); the mixed-audio report is
+// answered with the answer set (no answer while there is none).
+template <class Base>
+class StatsRecorderOf : public Base {
  public:
   void statisticWithDataArray(mtrtcmp::WebRTCHelper&, const std::vector<mtrtcmp::RtcStatsData>* dataArray,
                               int32_t dataType) override {
@@ -101,7 +103,8 @@ class StatsRecorder : public mtrtcmp::WebRTCHelperDelegate {
 
   // Waits (bounded) until the predicate, run under the recorder's lock,
   // holds over the recorder.
-  bool WaitFor(const std::function<bool(const StatsRecorder&)>& done, std::chrono::milliseconds limit = kStatsWait) {
+  bool WaitFor(const std::function<bool(const StatsRecorderOf&)>& done,
+               std::chrono::milliseconds limit = kStatsWait) {
     std::unique_lock<std::mutex> lock(mu_);
     return cv_.wait_for(lock, limit, [&] { return done(*this); });
   }
@@ -133,6 +136,8 @@ class StatsRecorder : public mtrtcmp::WebRTCHelperDelegate {
   std::vector<StatsMixCall> mixes_;
   std::optional<std::vector<uint32_t>> mixAnswer_;
 };
+
+using StatsRecorder = StatsRecorderOf<mtrtcmp::WebRTCHelperDelegate>;
 
 // The statistics' posts while the capture lives, decoded, in order.
 class StatsPosts {

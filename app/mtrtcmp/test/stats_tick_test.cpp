@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mtmsg/msgnames.h"
 #include "mtrtcmp_fixture.h"
+#include "packetcapture.h"
 #include "stats_support.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
@@ -531,6 +536,120 @@ TEST_F(StatsTickTest, NothingAfterTheCallEnded) {
   EXPECT_TRUE(log_.HasLine("statistic statsForTrack callback return"));
   EXPECT_TRUE(log_.HasLine("statistic isCallDisconnected return"));
   EXPECT_TRUE(log_.HasLine("statisticRepeat isCallDisconnected return"));
+}
+
+// A real call of the engine (queues, the statistic timer), ticked by the
+// test on the serial queue as the timer does.
+class StatsCallTest : public mtrtcmptest::EngineTestBase<StatsRecorder> {
+ protected:
+  void SetUp() override {
+    EngineTestBase::SetUp();
+    engine_->callConnected(2048);
+    engine_->destroyStatisticTimer();  // the test ticks
+  }
+  void OnQueue(const std::function<void()>& block) {
+    std::shared_ptr<SerialQueue> queue = engine_->serialQueue();
+    ASSERT_TRUE(queue);
+    queue->Sync(block);
+  }
+
+  mtrtcmptest::BridgeLog log_;
+};
+
+TEST_F(StatsCallTest, MissingConnectionsGiveNoRecordsWhileTheDisplayIsOn) {
+  engine_->isStatisticRepeatStart = true;
+  OnQueue([&] { engine_->statistic(); });
+  ASSERT_TRUE(delegate_.WaitFor([](const StatsRecorder& d) { return d.arraysLocked().size() == 4; }));
+  std::vector<int32_t> types;
+  for (const auto& call : delegate_.Arrays()) {
+    EXPECT_TRUE(call.null);
+    types.push_back(call.dataType);
+  }
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_FALSE(log_.Has("statistic statsForTrack:"));
+  EXPECT_EQ(engine_->dispatchSourceStatisticCount.load(), 1);
+}
+
+TEST_F(StatsCallTest, AReceiveConnectionWithoutContributingSourcesForgetsTheLastMap) {
+  {
+    std::lock_guard<std::mutex> lock(engine_->midCondition);
+    engine_->lastMixAudioCsrcDictionary =
+        std::make_unique<std::map<std::string, uint32_t>>(std::map<std::string, uint32_t>{{"a", 7}});
+  }
+  OnQueue([&] {
+    engine_->selectOrCreatePeerConnection(EmSub);
+    engine_->statistic();
+  });
+  EXPECT_TRUE(log_.HasLine("statistic isMixAudioCsrcDictionaryChanged nil"));
+  EXPECT_TRUE(log_.HasLine("statistic statsForTrack:1"));
+  std::lock_guard<std::mutex> lock(engine_->midCondition);
+  EXPECT_FALSE(engine_->lastMixAudioCsrcDictionary);
+}
+
+TEST_F(StatsCallTest, TheDisplaySwitchesBetweenTheTimers) {
+  engine_->initStatisticTimer();
+  engine_->statisticRepeat(true);
+  EXPECT_TRUE(engine_->isStatisticRepeatStart.load());
+  EXPECT_TRUE(engine_->isStatisticDispatchSourcePaused);
+  EXPECT_NE(engine_->statisticDispatchRepeatSource, 0u);
+  EXPECT_EQ(engine_->dispatchSourceInterval.load(), 3);
+  const SerialQueue::TimerId repeat = engine_->statisticDispatchRepeatSource;
+  engine_->statisticRepeat(true);  // already on: nothing
+  EXPECT_EQ(engine_->statisticDispatchRepeatSource, repeat);
+
+  engine_->statisticRepeat(false);
+  EXPECT_FALSE(engine_->isStatisticRepeatStart.load());
+  EXPECT_EQ(engine_->statisticDispatchRepeatSource, 0u);
+  EXPECT_FALSE(engine_->isStatisticDispatchSourcePaused);
+  EXPECT_EQ(engine_->dispatchSourceInterval.load(), 5);
+  engine_->destroyStatisticTimer();
+}
+
+rtcf::LegacyStatsReport StatsCandidate(const char* type, const char* kind, const char* ip, const char* port) {
+  rtcf::LegacyStatsReport report;
+  report.id = std::string("Cand-") + ip;
+  report.type = type;
+  report.values = {{"candidateType", kind}, {"ipAddress", ip}, {"portNumber", port}};
+  return report;
+}
+
+TEST_F(StatsTickTest, HostCandidatesGiveTheCapturedConnectionsEndpoints) {
+  auto observer = std::make_shared<RtcPacketObserver>();
+  {
+    std::lock_guard<std::mutex> lock(engine_->packetObserverMutex);
+    engine_->mainStreamReceivePacketObserver = observer;
+  }
+  const std::vector<rtcf::LegacyStatsReport> reports = {
+      StatsCandidate("localcandidate", "host", "127.0.0.1", "5000"),
+      StatsCandidate("remotecandidate", "host", "10.1.2.3", "3478"),
+      StatsCandidate("localcandidate", "srflx", "192.0.2.7", "6000"),
+      StatsCandidate("remotecandidate", "relay", "192.0.2.8", "6001")};
+
+  Report(EmSub, reports, Tick());  // no capture running: untouched
+  EXPECT_EQ(observer->localAddress().sin_family, 0);
+  EXPECT_EQ(observer->remoteAddress().sin_port, 0);
+
+  {
+    std::lock_guard<std::mutex> lock(engine_->diagCondition);
+    engine_->isNetCaptureStarted = true;
+  }
+  Report(EmPub, reports, Tick());  // connection 0 has no observer here
+  EXPECT_EQ(observer->localAddress().sin_family, 0);
+  Report(EmSub, reports, Tick());
+  const sockaddr_in local = observer->localAddress();
+  const sockaddr_in remote = observer->remoteAddress();
+  EXPECT_EQ(local.sin_family, AF_INET);
+  EXPECT_EQ(local.sin_addr.s_addr, htonl(0x7f000001));
+  EXPECT_EQ(local.sin_port, 5000);  // the plain number
+  EXPECT_EQ(remote.sin_addr.s_addr, htonl(0x0a010203));
+  EXPECT_EQ(remote.sin_port, 3478);
+  {
+    std::lock_guard<std::mutex> lock(engine_->diagCondition);
+    engine_->isNetCaptureStarted = false;
+  }
+  std::lock_guard<std::mutex> lock(engine_->packetObserverMutex);
+  engine_->mainStreamReceivePacketObserver.reset();
 }
 
 TEST(StatsTranslateTest, RecordsFromLegacyAndStandardValues) {

@@ -44,6 +44,9 @@ struct RtcEnvOptions {
   bool manualClock = true;   // the platform's virtual clock
   bool startService = true;  // start the service (MtRtcServiceStart), stop it at the end
   uint32_t model = 1;        // terminal model in the data store
+  // The fake media bridge; false starts the real bridge "MtRtcMp" in this
+  // process instead (before the service; the harness stops it after).
+  bool fakeBridge = true;
 };
 
 class RtcEnv {
@@ -58,7 +61,7 @@ class RtcEnv {
   FakeAdapter& Adp() { return *adp_; }
   // The fake terminal service; subscribes SvcNames().
   mtbustest::FakePeer& Svc() { return svc_; }
-  // The fake media bridge; subscribes MpNames().
+  // The fake media bridge; subscribes MpNames() (only with fakeBridge).
   mtbustest::FakePeer& Mp() { return mp_; }
 
   void StartService();
@@ -132,6 +135,7 @@ class RtcEnv {
   std::unique_ptr<mtservicetest::ServiceFixture> fx_;
   mtbustest::FakePeer svc_;
   mtbustest::FakePeer mp_;
+  bool fakeBridge_ = true;
   bool started_ = false;
 };
 

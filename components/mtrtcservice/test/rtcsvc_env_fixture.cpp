@@ -4,6 +4,7 @@
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtmsg/msgnames.h"
+#include "mtrtcmp/mtrtcmp.h"
 #include "mtrtccall.h"
 #include "mtrtccommon.h"
 #include "mtrtcconfctrl.h"
@@ -11,6 +12,7 @@
 #include "mtrtcserviceins.h"
 #include "mtrtcservice/start.h"
 #include "mtutils/mtutils.h"
+#include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
@@ -35,7 +37,7 @@ void RtcEnv::UpServerSdp(uint16_t type, std::string_view transId, std::initializ
 
 void RtcEnv::Drain() {
   svc_.Clear();
-  mp_.Clear();
+  if (fakeBridge_) mp_.Clear();
   adp_->ClearCalls();
 }
 
@@ -67,8 +69,19 @@ RtcEnv::RtcEnv(const RtcEnvOptions& options) {
   fx_ = std::make_unique<mtservicetest::ServiceFixture>(fxOptions);
   svc_ = fx_->Bus().Fake("mtservice");
   for (const std::string& name : SvcNames()) svc_.Subscribe({name});
-  mp_ = fx_->Bus().Fake("MtRtcMp");
-  for (const std::string& name : MpNames()) mp_.Subscribe({name});
+  fakeBridge_ = options.fakeBridge;
+  if (fakeBridge_) {
+    mp_ = fx_->Bus().Fake("MtRtcMp");
+    for (const std::string& name : MpNames()) mp_.Subscribe({name});
+  } else {
+    // Before the engine exists: the library's test audio device and host
+    // candidates on loopback.
+    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
+    rtcf::SetLoopbackCandidatesAllowed(true);
+    MtRtcMpConfig(0, 0, 0);
+    fx_->Bus().Start(
+        "MtRtcMp", [] { return MtRtcMpStart(); }, [] { return MtRtcMpStop(); });
+  }
   fx_->Bus().RunUntilIdle();
   if (options.startService) StartService();
 }

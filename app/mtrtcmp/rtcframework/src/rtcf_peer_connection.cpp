@@ -2,10 +2,12 @@
 // senders, receivers and transceivers, the delegate calls and the standard
 // statistics.
 
+#include <atomic>
 #include <mutex>
 
 #include "api/jsep.h"
 #include "api/peer_connection_interface.h"
+#include "modules/audio_device/include/audio_device.h"
 #include "api/stats/rtc_stats_collector_callback.h"
 #include "api/stats/rtc_stats_report.h"
 #include "api/stats/rtcstats_objects.h"
@@ -13,6 +15,7 @@
 #include "rtc_base/network_constants.h"
 #include "rtc_base/thread.h"
 #include "rtcf_internal.h"
+#include "rtcf_stats.h"
 
 namespace rtcf::internal {
 namespace {
@@ -169,7 +172,9 @@ class ReceiverImpl final : public RtpReceiver {
 
   std::string receiverId() const override { return receiver_->id(); }
   std::shared_ptr<MediaStreamTrack> track() const override { return core_->WrapTrack(core_, receiver_->track()); }
-  std::vector<RtpSource> sources() const override { return {}; }  // pending
+  std::vector<RtpSource> sources() const override { return ConvertSources(receiver_->GetSources()); }
+
+  webrtc::RtpReceiverInterface* library() const { return receiver_.get(); }
 
  private:
   std::shared_ptr<Core> core_;
@@ -600,20 +605,88 @@ class PeerConnectionImpl final : public PeerConnection {
     pc_->GetStats(rtc::make_ref_counted<StatsCallback>(std::move(done)).get());
   }
 
-  // pending: the statistics, playout and packet extensions
-  void legacyStatistics(std::function<void(std::vector<LegacyStatsReport>)> done) override { done({}); }
-  void statisticsForSender(std::shared_ptr<RtpSender>,
+  // The requests are made on the signalling thread, so that no caller waits
+  // for the library's collection (the legacy one blocks on the worker and
+  // network threads) and every completion comes from there.
+  void legacyStatistics(std::function<void(std::vector<LegacyStatsReport>)> done) override {
+    core_->signaling()->PostTask([core = core_, pc = pc_, done = std::move(done)]() mutable {
+      if (pc->signaling_state() == webrtc::PeerConnectionInterface::kClosed) {
+        done({});
+        return;
+      }
+      rtc::scoped_refptr<webrtc::StatsObserver> observer = MakeLegacyStatsObserver(std::move(done));
+      // Refused: the observer, released here unanswered, hands an empty list.
+      pc->GetStats(observer.get(), nullptr, webrtc::PeerConnectionInterface::kStatsOutputLevelStandard);
+    });
+  }
+
+  void statisticsForSender(std::shared_ptr<RtpSender> sender,
                            std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
-    done(nullptr);
+    auto* impl = dynamic_cast<SenderImpl*>(sender.get());
+    rtc::scoped_refptr<webrtc::RtpSenderInterface> library(impl ? impl->library() : nullptr);
+    core_->signaling()->PostTask([core = core_, pc = pc_, library, done = std::move(done)]() mutable {
+      // The library answers a sender of another connection with an empty
+      // report; the layer's answer is null.
+      bool ours = false;
+      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
+        for (const auto& sender : pc->GetSenders()) ours |= sender == library;
+      }
+      if (!ours) {
+        done(nullptr);
+        return;
+      }
+      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
+    });
   }
-  void statisticsForReceiver(std::shared_ptr<RtpReceiver>,
+
+  void statisticsForReceiver(std::shared_ptr<RtpReceiver> receiver,
                              std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
-    done(nullptr);
+    auto* impl = dynamic_cast<ReceiverImpl*>(receiver.get());
+    rtc::scoped_refptr<webrtc::RtpReceiverInterface> library(impl ? impl->library() : nullptr);
+    core_->signaling()->PostTask([core = core_, pc = pc_, library, done = std::move(done)]() mutable {
+      bool ours = false;
+      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
+        for (const auto& receiver : pc->GetReceivers()) ours |= receiver == library;
+      }
+      if (!ours) {
+        done(nullptr);
+        return;
+      }
+      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
+    });
   }
-  void setAudioPlayout(bool playout) override { playout_ = playout; }
+
+  // The factory's audio state: playout of every connection of the factory
+  // stops (the device's playout ends) and resumes; decoding goes on, polled
+  // by the library.
+  void setAudioPlayout(bool playout) override {
+    if (!playout) {
+      core_->worker()->BlockingCall([this] {
+        webrtc::AudioDeviceModule* device = core_->audioDevice();
+        device_played_ = device && device->Playing();
+      });
+    }
+    pc_->SetAudioPlayout(playout);
+    // The library restarts the device with StartPlayout alone, which a
+    // device whose StopPlayout ended its initialisation refuses: then it is
+    // initialised again and started here.
+    if (playout) {
+      core_->worker()->BlockingCall([this] {
+        webrtc::AudioDeviceModule* device = core_->audioDevice();
+        if (!device || device->Playing()) return;
+        if (!device_played_ && !device->PlayoutIsInitialized()) return;  // nothing was received yet
+        if (!device->PlayoutIsInitialized() && device->InitPlayout() != 0) {
+          RTC_LOG(LS_WARNING) << "playout: the audio device does not initialise";
+          return;
+        }
+        if (device->StartPlayout() != 0) RTC_LOG(LS_WARNING) << "playout: the audio device does not start";
+      });
+    }
+    playout_ = playout;
+  }
   bool audioPlayout() const override { return playout_; }
+
   void setPacketObserver(std::shared_ptr<PacketObserver>) override {}
-  bool playout_ = true;
 
   void close() override {
     link_->Cut();  // waits for a delegate call running on another thread
@@ -654,6 +727,8 @@ class PeerConnectionImpl final : public PeerConnection {
   std::shared_ptr<DelegateLink> link_;
   std::unique_ptr<Observer> observer_;
   rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc_;
+  std::atomic<bool> playout_{true};
+  bool device_played_ = false;  // the device was playing when playout was turned off (worker thread)
 };
 
 }  // namespace

@@ -448,7 +448,9 @@ class PeerConnection {
                                      std::function<void(std::shared_ptr<const StatisticsReport>)> done) = 0;
 
   // Received audio is played out (true, the start) or not; the audio keeps
-  // being received and decoded either way.
+  // being received and decoded either way. The connections of one factory
+  // share its audio device: the switch acts on the playout of all of them
+  // (audioPlayout() is what this connection was told last).
   virtual void setAudioPlayout(bool playout) = 0;
   virtual bool audioPlayout() const = 0;
 
