@@ -586,6 +586,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // pathOfLog, and into the component log while a copy switch is on.
   void startRtcLog();
   void stopRtcLog();
+  // One framework line where the switches send it (any thread).
+  void writeRtcLogLine(const std::string& line);
   static constexpr uint64_t kRtcLogMaxFileSize = 20971520;
   static constexpr int kRtcLogMaxFiles = 10;
   static constexpr const char* kRtcLogFileName = "rtcframework.log";
@@ -624,7 +626,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   std::atomic<bool> isStartRtcLog{false};
   std::atomic<bool> isSaveRtcLogToNDLog{false};
-  std::atomic<bool> isSaveRtcLogToMtLog{false};
+  // On from the start: the library's lines have always reached the
+  // component log (mtrtcmtlogstop keeps them in the file alone).
+  std::atomic<bool> isSaveRtcLogToMtLog{true};
   // network capture, under diagCondition
   std::mutex diagCondition;
   bool isNetCaptureStarted = false;
@@ -635,6 +639,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   uint64_t netCaptureDirDevice = 0;
   uint64_t netCaptureDirInode = 0;
   struct RtcFileLog;  // the framework log's file writer (diagnostics.cpp)
+  std::mutex rtcFileLogMutex;  // guards rtcFileLog (read by library threads)
   std::shared_ptr<RtcFileLog> rtcFileLog;
   // ---- end of diagnostics
 
