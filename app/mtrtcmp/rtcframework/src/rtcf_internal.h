@@ -48,7 +48,6 @@ class Core {
   rtc::Thread* worker() const;
   rtc::Thread* network() const;
   webrtc::PeerConnectionFactoryInterface* factory() const;
-  // The factory's audio device module; called on the worker thread.
   webrtc::AudioDeviceModule* audioDevice() const;
 
   // Serialises the factory options set right before each peer connection.

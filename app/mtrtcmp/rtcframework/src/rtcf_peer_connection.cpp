@@ -1,16 +1,16 @@
 // Peer connections of the layer: configuration, descriptions, candidates,
-// senders, receivers and transceivers, the delegate calls and the standard
-// statistics.
+// senders, receivers and transceivers, the delegate calls, the statistics
+// (their conversions in rtcf_stats.cpp) and the playout switch.
 
 #include <atomic>
 #include <mutex>
 
 #include "api/jsep.h"
 #include "api/peer_connection_interface.h"
-#include "modules/audio_device/include/audio_device.h"
 #include "api/stats/rtc_stats_collector_callback.h"
 #include "api/stats/rtc_stats_report.h"
 #include "api/stats/rtcstats_objects.h"
+#include "modules/audio_device/include/audio_device.h"
 #include "rtc_base/logging.h"
 #include "rtc_base/network_constants.h"
 #include "rtc_base/thread.h"
@@ -673,8 +673,10 @@ class PeerConnectionImpl final : public PeerConnection {
     if (playout) {
       core_->worker()->BlockingCall([this] {
         webrtc::AudioDeviceModule* device = core_->audioDevice();
+        const bool played = device_played_;
+        device_played_ = false;
         if (!device || device->Playing()) return;
-        if (!device_played_ && !device->PlayoutIsInitialized()) return;  // nothing was received yet
+        if (!played && !device->PlayoutIsInitialized()) return;  // nothing was received yet
         if (!device->PlayoutIsInitialized() && device->InitPlayout() != 0) {
           RTC_LOG(LS_WARNING) << "playout: the audio device does not initialise";
           return;

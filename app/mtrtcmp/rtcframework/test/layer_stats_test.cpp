@@ -362,8 +362,10 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
       first_video_bytes = LstNumber(LstValue(LstSsrcReport(sent, "video"), "bytesSent"));
       return false;
     }
+    // The level is that of the test device's noise.
     return audio > first_audio_bytes &&
-           LstNumber(LstValue(LstSsrcReport(sent, "video"), "bytesSent")) > first_video_bytes;
+           LstNumber(LstValue(LstSsrcReport(sent, "video"), "bytesSent")) > first_video_bytes &&
+           LstNumber(LstValue(LstSsrcReport(sent, "audio"), "audioInputLevel")) >= 400;
   }));
   const LegacyStatsReport* audio_out = LstSsrcReport(sent, "audio");
   const LegacyStatsReport* video_out = LstSsrcReport(sent, "video");
@@ -371,7 +373,7 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
   EXPECT_EQ(LstValue(video_out, "googTrackId"), "LstVideo");
   EXPECT_EQ(LstValue(audio_out, "googCodecName"), "opus");
   EXPECT_EQ(LstValue(video_out, "googCodecName"), "VP8");
-  for (const char* key : {"ssrc", "packetsSent", "audioInputLevel"}) {
+  for (const char* key : {"ssrc", "packetsSent"}) {
     EXPECT_GE(LstNumber(LstValue(audio_out, key)), 0) << key << " " << LstValue(audio_out, key);
   }
   for (const char* key : {"ssrc", "packetsSent", "googFrameRateSent", "googFrameWidthSent", "googFrameHeightSent"}) {
@@ -390,7 +392,8 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
     auto reports = LstLegacyOf(*b_);
     if (!reports) return false;
     received = *reports;
-    return LstNumber(LstValue(LstSsrcReport(received, "audio"), "bytesReceived")) > 0 &&
+    return LstNumber(LstValue(LstSsrcReport(received, "audio"), "audioOutputLevel")) >= 400 &&
+           LstNumber(LstValue(LstSsrcReport(received, "video"), "bytesReceived")) > 0 &&
            LstNumber(LstValue(LstSsrcReport(received, "video"), "framesDecoded")) > 0 &&
            LstNumber(LstValue(LstSsrcReport(received, "video"), "googFrameWidthReceived")) > 0;
   }));
@@ -400,7 +403,7 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
   EXPECT_EQ(LstValue(video_in, "googTrackId"), track_of["video"]);
   EXPECT_EQ(LstValue(audio_in, "ssrc"), LstValue(audio_out, "ssrc"));
   EXPECT_EQ(LstValue(video_in, "ssrc"), LstValue(video_out, "ssrc"));
-  for (const char* key : {"packetsReceived", "packetsLost", "audioOutputLevel"}) {
+  for (const char* key : {"bytesReceived", "packetsReceived", "packetsLost"}) {
     EXPECT_GE(LstNumber(LstValue(audio_in, key)), 0) << key << " " << LstValue(audio_in, key);
   }
   for (const char* key : {"packetsReceived", "packetsLost", "googFrameRateReceived", "googFrameHeightReceived"}) {
