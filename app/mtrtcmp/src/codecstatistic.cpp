@@ -277,6 +277,11 @@ void WebRTCHelper::sortCodecStatisticReports(CodecStatisticPass& pass, int index
     return;
   }
   const char* label = kCsConnectionLabels[index];
+  std::string assistant;
+  if (index == EmSub) {
+    std::lock_guard<std::mutex> midLock(midCondition);
+    assistant = assistantTrackId;
+  }
   std::vector<std::string> printed;
   {
     std::lock_guard<std::mutex> lock(statsCondition);
@@ -303,11 +308,6 @@ void WebRTCHelper::sortCodecStatisticReports(CodecStatisticPass& pass, int index
         if (pass.isUploadReport) {
           if (index == 1) {
             if (video) {
-              std::string assistant;
-              {
-                std::lock_guard<std::mutex> midLock(midCondition);
-                assistant = assistantTrackId;
-              }
               if (!assistant.empty() && assistant == key) {
                 CsAppend(secondStreamReceiveVideoStatisticArray, v);
               } else {

@@ -35,6 +35,7 @@
 
 #include "mtlog/mtlog.h"
 #include "packetcapture.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
 #include "webrtchelper.h"
 #include "zur/clock.h"
@@ -364,11 +365,14 @@ void WebRTCHelper::stopAecDump() {
 // ---------------------------------------------------------------- framework log
 
 void WebRTCHelper::startRtcLog() {
-  if (isStartRtcLog) {
-    RtcLog("startRtcLog isStartRtcLog return");
-    return;
+  // The file comes as soon as there is a base for it (a running log takes it
+  // from its next line on).
+  bool hasFileLog = false;
+  {
+    std::lock_guard<std::mutex> lock(rtcFileLogMutex);
+    hasFileLog = rtcFileLog != nullptr;
   }
-  if (!rtcFileLog) {
+  if (!hasFileLog) {
     if (std::optional<std::string> dir = pathOfLog()) {
       uint64_t maxFileSize = 0;
       int maxFiles = 0;
@@ -398,6 +402,7 @@ void WebRTCHelper::startRtcLog() {
         fileLog->logger.setAdditivity(false);
         fileLog->logger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
         fileLog->logger.addAppender(rolling);
+        std::lock_guard<std::mutex> lock(rtcFileLogMutex);
         rtcFileLog = std::move(fileLog);
       } else {
         RtcLog("startRtcLog %s is not a file of ours", kRtcLogFileName);
@@ -406,20 +411,30 @@ void WebRTCHelper::startRtcLog() {
       RtcLog("startRtcLog pathOfLog==nil");
     }
   }
+  if (isStartRtcLog) {
+    RtcLog("startRtcLog isStartRtcLog return");
+    return;
+  }
   if (!callbackLogger) callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
   // The engine stops the logger (which waits for a line being delivered)
   // before it goes.
-  std::shared_ptr<RtcFileLog> fileLog = rtcFileLog;
-  callbackLogger->Start([this, fileLog](rtcf::LogSeverity, const std::string& line) {
-    if (isSaveRtcLogToNDLog) {
-      mtPrintfLn("%s", line.c_str());
-      RtcLog("%s", line.c_str());
-    } else if (isSaveRtcLogToMtLog) {
-      RtcLog("%s", line.c_str());
-    }
-    if (fileLog) fileLog->write(line);
-  });
+  callbackLogger->Start([this](rtcf::LogSeverity, const std::string& line) { writeRtcLogLine(line); });
   isStartRtcLog = true;
+}
+
+void WebRTCHelper::writeRtcLogLine(const std::string& line) {
+  if (isSaveRtcLogToNDLog) {
+    mtPrintfLn("%s", line.c_str());
+    RtcLog("%s", line.c_str());
+  } else if (isSaveRtcLogToMtLog) {
+    RtcLog("%s", line.c_str());
+  }
+  std::shared_ptr<RtcFileLog> fileLog;
+  {
+    std::lock_guard<std::mutex> lock(rtcFileLogMutex);
+    fileLog = rtcFileLog;
+  }
+  if (fileLog) fileLog->write(line);
 }
 
 void WebRTCHelper::stopRtcLog() {
@@ -517,9 +532,29 @@ void WebRTCHelper::stopNetCaptureTimer() {
 
 // ---------------------------------------------------------------- snapshots and send buffers
 
-void WebRTCHelper::saveScreen() { RtcLog("saveScreen _secondSendImageCapturer ==nil"); }
+// The image capturers write into the directory given them: a new run
+// directory for each request.
+void WebRTCHelper::saveScreen() {
+  if (!secondSendImageCapturer) return;
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("saveScreen pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  secondSendImageCapturer->saveCaptureImage();
+}
 
-void WebRTCHelper::saveScreenSent() { RtcLog("saveScreenSent _secondSendImageCapturer ==nil"); }
+void WebRTCHelper::saveScreenSent() {
+  if (!secondSendImageCapturer) return;
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("saveScreenSent pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  secondSendImageCapturer->saveSendImage();
+}
 
 void WebRTCHelper::saveStaticImageSent() { RtcLog("saveStaticImageSent _mainSendImageCapturer ==nil"); }
 
@@ -536,6 +571,12 @@ void WebRTCHelper::mediaCollect(bool start, uint32_t interval, int32_t codecKind
     mediaCollectType = codecKind;
   }
   if (start) {
+    // Outside a call a pass collects nothing, and the idle engine keeps no
+    // queue for its timer.
+    if (!isCallConnected()) {
+      RtcLog("mediaCollect isCallDisconnected return");
+      return;
+    }
     initMediaCollectTimer(interval);
   } else {
     destroyMediaCollectTimer();

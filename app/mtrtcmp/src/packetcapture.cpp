@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "mtlog/mtlog.h"
@@ -209,8 +210,15 @@ bool PcapFileWriter::CloseLocked() {
 // RtcPacketObserver
 
 PcapFileWriter& RtcPacketObserver::pcapFileWriter() {
-  static PcapFileWriter writer("RtcNetCapture", PcapType::ethernet);
-  return writer;
+  // Never destroyed: a connection's thread may still hand a packet over while
+  // the process ends. The file is closed at exit; a later packet finds no
+  // file.
+  static PcapFileWriter* const writer = [] {
+    auto* made = new PcapFileWriter("RtcNetCapture", PcapType::ethernet);
+    std::atexit([] { RtcPacketObserver::pcapFileWriter().Close(); });
+    return made;
+  }();
+  return *writer;
 }
 
 RtcPacketObserver::RtcPacketObserver(PcapFileWriter* writer) : writer_(writer ? *writer : pcapFileWriter()) {}

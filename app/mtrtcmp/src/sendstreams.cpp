@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "rtccapturer.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
 #include "webrtchelper.h"
 
@@ -276,9 +278,17 @@ void WebRTCHelper::createSecondSendStream() {
   const int fps = static_cast<int>(secondStreamMaxFrameRate);
   secondSendVideoSource->adaptOutputFormat(width, height, fps);
 
-  if (secondSendImageCapturer) secondSendImageCapturer->Stop();
-  secondSendImageCapturer = std::make_unique<rtcf::SyntheticVideoCapturer>(secondSendVideoSource);
-  secondSendImageCapturer->Start(width, height, fps);
+  // The desktop capture feeds the stream: the screen-share image capturer,
+  // registered with the capture manager, fits every picture into the
+  // stream's size and sends it at once.
+  if (secondSendImageCapturer) secondSendImageCapturer->stopCapture();
+  secondSendImageCapturer = std::make_shared<RtcImageCapturer>(secondSendVideoSource);
+  secondSendImageCapturer->setImageCapturerSize(width, height);
+  if (rtcCapturer) rtcCapturer->setVideoCapturer(secondSendImageCapturer, RtcCapturer::kScreenShareImageCapturer);
+  secondSendImageCapturer->isSyncSendData = true;
+  secondSendImageCapturer->isAdaptSendFrameSize = true;
+  secondSendImageCapturer->isScreenCast = true;
+  secondSendImageCapturer->startCapture(2);
 
   secondSendVideoTrack = peerConnectionFactory->videoTrackWithSource(secondSendVideoSource, kSendVideoTrackId);
   if (!secondSendVideoTrack) {
@@ -325,10 +335,10 @@ void WebRTCHelper::destroySecondSendStream() {
   RtcLog("destroySecondSendStream");
   secondSendVideoSource.reset();
   if (secondSendImageCapturer) {
-    secondSendImageCapturer->SetSource(nullptr);
-    secondSendImageCapturer->Stop();
+    secondSendImageCapturer->stopCapture();
     secondSendImageCapturer.reset();
   }
+  if (rtcCapturer) rtcCapturer->setVideoCapturer(nullptr, RtcCapturer::kScreenShareImageCapturer);
   secondSendVideoTrack.reset();
   SendRemoveTracks(selectPeerConnection(EmAssPub).get(), "destroySecondSendStream");
   if (std::shared_ptr<RtcEncodingParametersData> plan = encodingParametersData()) {

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <utility>
 
+#include "rtccapturer.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
 
 namespace mtrtcmp {
@@ -123,7 +125,7 @@ WebRTCHelper::WebRTCHelper() {
 WebRTCHelper::~WebRTCHelper() {
   if (callbackLogger) callbackLogger->Stop();
   if (mainSendCameraCapturer) mainSendCameraCapturer->Stop();
-  if (secondSendImageCapturer) secondSendImageCapturer->Stop();
+  if (secondSendImageCapturer) secondSendImageCapturer->stopCapture();
 }
 
 // ---------------------------------------------------------------- configuration
@@ -208,6 +210,7 @@ void WebRTCHelper::initData(bool full) {
       streamIdToReceiveriIdDictionary = std::make_unique<std::map<std::string, std::string>>();
     }
   }
+  if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
 
   if (full) {
     if (configData) {
@@ -328,8 +331,7 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
   }
 
   if (secondSendImageCapturer) {
-    secondSendImageCapturer->SetSource(nullptr);
-    secondSendImageCapturer->Stop();
+    secondSendImageCapturer->stopCapture();
     secondSendImageCapturer.reset();
   }
   if (mainSendCameraCapturer) {

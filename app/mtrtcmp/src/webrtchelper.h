@@ -42,6 +42,8 @@ class TAgentCodecStatistic;
 namespace mtrtcmp {
 
 class CMtRtcMpMsgHandler;
+class RtcCapturer;
+class RtcImageCapturer;
 class WebRTCHelper;
 
 // The four peer connections of a call, as every bridge message numbers them.
@@ -307,9 +309,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   std::shared_ptr<rtcf::RtpTransceiver> mainSendRtpTransceiver;
   std::shared_ptr<rtcf::VideoTrack> secondSendVideoTrack;
   std::shared_ptr<rtcf::VideoSource> secondSendVideoSource;
-  // capture stand-ins: the main camera and the second stream's image capture
+  // capture stand-in of the main camera
   std::unique_ptr<rtcf::SyntheticVideoCapturer> mainSendCameraCapturer;
-  std::unique_ptr<rtcf::SyntheticVideoCapturer> secondSendImageCapturer;
   std::string mainSendImagePath;
   uint32_t mainSendImageCapturerWidth = 0;
   uint32_t mainSendImageCapturerHeight = 0;
@@ -577,6 +578,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   // pathOfLog, and into the component log while a copy switch is on.
   void startRtcLog();
   void stopRtcLog();
+  // One framework line where the switches send it (any thread).
+  void writeRtcLogLine(const std::string& line);
   static constexpr uint64_t kRtcLogMaxFileSize = 20971520;
   static constexpr int kRtcLogMaxFiles = 10;
   static constexpr const char* kRtcLogFileName = "rtcframework.log";
@@ -615,7 +618,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   std::atomic<bool> isStartRtcLog{false};
   std::atomic<bool> isSaveRtcLogToNDLog{false};
-  std::atomic<bool> isSaveRtcLogToMtLog{false};
+  // On from the start: the library's lines have always reached the
+  // component log (mtrtcmtlogstop keeps them in the file alone).
+  std::atomic<bool> isSaveRtcLogToMtLog{true};
   // network capture, under diagCondition
   std::mutex diagCondition;
   bool isNetCaptureStarted = false;
@@ -626,6 +631,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   uint64_t netCaptureDirDevice = 0;
   uint64_t netCaptureDirInode = 0;
   struct RtcFileLog;  // the framework log's file writer (diagnostics.cpp)
+  std::mutex rtcFileLogMutex;  // guards rtcFileLog (read by library threads)
   std::shared_ptr<RtcFileLog> rtcFileLog;
   // ---- end of diagnostics
 
@@ -653,6 +659,12 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // ---- capture manager and image capturer
   // (rtccapturer.cpp, rtcimagecapturer.cpp, imagefile.cpp)
+  // The capture manager, taken by initData; released by
+  // destroyCameraCapturer.
+  std::shared_ptr<RtcCapturer> rtcCapturer;
+  // The second stream's screen-share image capturer (capture-manager type
+  // 2), fed by the desktop capture; made by createSecondSendStream.
+  std::shared_ptr<RtcImageCapturer> secondSendImageCapturer;
   // ---- end of capture
 
   // ---- facade and log writer (rtchelper.cpp, rtcconst.cpp)

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "mtrtcmp_fixture.h"
+#include "rtccapturer.h"
 #include "rtcframework/rtcframework.h"
+#include "rtcimagecapturer.h"
 #include "webrtchelper.h"
 
 namespace mtrtcmp {
@@ -271,8 +273,26 @@ TEST_F(CoreSendStreamsTest, SecondStreamSendsOneEncodingAndGivesTheBudgetBack) {
   ASSERT_TRUE(engine_->secondSendVideoTrack);
   EXPECT_EQ(engine_->secondSendVideoTrack->trackId(), "ARDAMSv0");
   {
+    // The desktop capture feeds it: the screen-share image capturer is the
+    // capture manager's, started synchronous, fitted and screen-cast, and a
+    // screen picture goes out at the stream's size.
+    std::shared_ptr<mtrtcmp::RtcImageCapturer> screen = engine_->secondSendImageCapturer;
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(engine_->rtcCapturer);
+    EXPECT_EQ(engine_->rtcCapturer->imageCapturer(), screen);
+    EXPECT_TRUE(screen->isStarted());
+    EXPECT_TRUE(screen->isSyncSendData.load());
+    EXPECT_TRUE(screen->isAdaptSendFrameSize.load());
+    EXPECT_TRUE(screen->isScreenCast.load());
+    EXPECT_EQ(screen->sendFrameRate.load(), 15);
     CoreFrameWatch frames(engine_->secondSendVideoTrack);
-    ASSERT_TRUE(frames.WaitFrames(2));
+    auto picture = std::make_shared<mtrtcmp::RtcPicture>();
+    picture->width = 2880;
+    picture->height = 1620;
+    picture->stride = 2880 * 4;
+    picture->pixels.assign(static_cast<size_t>(picture->stride) * 1620, 0x80);
+    screen->captureImageRef(picture, true);
+    ASSERT_TRUE(frames.WaitFrames(1));
     EXPECT_EQ(frames.Width(), 1920);
     EXPECT_EQ(frames.Height(), 1080);
   }
@@ -285,6 +305,7 @@ TEST_F(CoreSendStreamsTest, SecondStreamSendsOneEncodingAndGivesTheBudgetBack) {
   EXPECT_TRUE(log_.Has("destroySecondSendStream trackid:ARDAMSv0,trackkind:video,senderid:"));
   EXPECT_FALSE(engine_->secondSendVideoTrack);
   EXPECT_FALSE(engine_->secondSendImageCapturer);
+  EXPECT_FALSE(engine_->rtcCapturer->imageCapturer());
   for (const std::shared_ptr<rtcf::RtpSender>& sender : pc->senders()) EXPECT_FALSE(sender->track());
   EXPECT_EQ(plan->mainStreamSendPeerConnectionMaxBitrate, 2048000u);
   EXPECT_EQ(plan->mainStreamSendPeerConnectionCurrentBitrate, 1124000u);

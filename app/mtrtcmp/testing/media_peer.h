@@ -60,12 +60,53 @@ class Handover {
   std::optional<T> value_;
 };
 
-// Frames decoded per key (a layer, or a mid), with the last frame's size.
+// The average colour of a part of a picture, 0..255 a channel.
+struct FrameColour {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+};
+
+// Frames decoded per key (a layer, or a mid), with the last frame's size
+// and the average colours of its quadrants (top left, top right, bottom
+// left, bottom right; each over the middle half of the quadrant, away from
+// the edges the encoder blurs). No colours when the frame had no pixels.
 struct FrameCount {
   uint64_t frames = 0;
   int width = 0;
   int height = 0;
+  std::vector<FrameColour> quadrants;
 };
+
+// The quadrants' average colours of an I420 frame (BT.601 studio range, as
+// the library converts), every second pixel of every second row.
+inline std::vector<FrameColour> QuadrantColours(const rtcf::VideoFrameInfo& info) {
+  std::vector<FrameColour> colours;
+  if (!info.y || !info.u || !info.v || info.width < 8 || info.height < 8) return colours;
+  const int qw = info.width / 2;
+  const int qh = info.height / 2;
+  for (int q = 0; q < 4; ++q) {
+    const int x0 = (q % 2) * qw + qw / 4;
+    const int y0 = (q / 2) * qh + qh / 4;
+    double sy = 0, su = 0, sv = 0;
+    int n = 0;
+    for (int y = y0; y < y0 + qh / 2; y += 2) {
+      for (int x = x0; x < x0 + qw / 2; x += 2) {
+        sy += info.y[static_cast<size_t>(y) * info.strideY + x];
+        su += info.u[static_cast<size_t>(y / 2) * info.strideU + x / 2];
+        sv += info.v[static_cast<size_t>(y / 2) * info.strideV + x / 2];
+        ++n;
+      }
+    }
+    if (n == 0) return {};
+    const double yy = 1.164 * (sy / n - 16);
+    const double uu = su / n - 128;
+    const double vv = sv / n - 128;
+    auto clamp = [](double c) { return c < 0 ? 0 : (c > 255 ? 255 : static_cast<int>(c + 0.5)); };
+    colours.push_back({clamp(yy + 1.596 * vv), clamp(yy - 0.392 * uu - 0.813 * vv), clamp(yy + 2.017 * uu)});
+  }
+  return colours;
+}
 
 class FrameCounters {
  public:
@@ -75,6 +116,7 @@ class FrameCounters {
     ++count.frames;
     count.width = info.width;
     count.height = info.height;
+    count.quadrants = QuadrantColours(info);
     cv_.notify_all();
   }
   std::map<std::string, FrameCount> Snapshot() const {

@@ -36,7 +36,9 @@
 //       that many audio packets; "ok" false when the time runs out.
 //                                                          -> as "frames"
 //   {"cmd":"frames"}
-//       -> "frames":{"<layer>":{"frames","width","height"}},
+//       -> "frames":{"<layer>":{"frames","width","height","quadrants"}},
+//          "quadrants": the last frame's average colours [{"r","g","b"}] of
+//          its top left, top right, bottom left and bottom right quarters,
 //          "audio":{"packets","codec"}
 //   {"cmd":"stats","pc":"publish"|"subscribe"}
 //       -> "streams":[{"inbound","kind","mid","rid","ssrc","packets","bytes",
@@ -249,6 +251,15 @@ class PeerProgram {
       f["frames"] = static_cast<Json::UInt64>(count.frames);
       f["width"] = count.width;
       f["height"] = count.height;
+      Json::Value quadrants(Json::arrayValue);
+      for (const mtrtcmp_testing::FrameColour& c : count.quadrants) {
+        Json::Value colour;
+        colour["r"] = c.r;
+        colour["g"] = c.g;
+        colour["b"] = c.b;
+        quadrants.append(colour);
+      }
+      f["quadrants"] = quadrants;
       frames[key] = f;
     }
     (*reply)["frames"] = frames;

@@ -52,6 +52,16 @@ class FrameSink final : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
     info.width = frame.width();
     info.height = frame.height();
     info.timestampUs = frame.timestamp_us();
+    rtc::scoped_refptr<webrtc::I420BufferInterface> i420;
+    if (frame.video_frame_buffer()) i420 = frame.video_frame_buffer()->ToI420();
+    if (i420) {
+      info.y = i420->DataY();
+      info.u = i420->DataU();
+      info.v = i420->DataV();
+      info.strideY = i420->StrideY();
+      info.strideU = i420->StrideU();
+      info.strideV = i420->StrideV();
+    }
     fn_(info);
   }
 

@@ -15,6 +15,7 @@
 #include "rtc_base/network_constants.h"
 #include "rtc_base/thread.h"
 #include "rtcf_internal.h"
+#include "rtcf_packets.h"
 #include "rtcf_stats.h"
 
 namespace rtcf::internal {
@@ -462,8 +463,12 @@ class Observer final : public webrtc::PeerConnectionObserver {
 class PeerConnectionImpl final : public PeerConnection {
  public:
   PeerConnectionImpl(std::shared_ptr<Core> core, std::shared_ptr<DelegateLink> link, std::unique_ptr<Observer> observer,
-                     rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc)
-      : core_(std::move(core)), link_(std::move(link)), observer_(std::move(observer)), pc_(std::move(pc)) {}
+                     rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc, std::shared_ptr<PacketTap> packets)
+      : core_(std::move(core)),
+        link_(std::move(link)),
+        observer_(std::move(observer)),
+        pc_(std::move(pc)),
+        packets_(std::move(packets)) {}
 
   ~PeerConnectionImpl() override {
     link_->Cut();
@@ -490,12 +495,14 @@ class PeerConnectionImpl final : public PeerConnection {
   }
 
   void setLocalDescription(const SessionDescription& sdp, Completion done) override {
+    done = TapDescriptions(packets_, pc_.get(), std::move(done));
     std::unique_ptr<webrtc::SessionDescriptionInterface> description = Parse(sdp, done);
     if (!description) return;
     pc_->SetLocalDescription(std::move(description), rtc::make_ref_counted<SetLocalObserver>(std::move(done)));
   }
 
   void setRemoteDescription(const SessionDescription& sdp, Completion done) override {
+    done = TapDescriptions(packets_, pc_.get(), std::move(done));
     std::unique_ptr<webrtc::SessionDescriptionInterface> description = Parse(sdp, done);
     if (!description) return;
     pc_->SetRemoteDescription(std::move(description), rtc::make_ref_counted<SetRemoteObserver>(std::move(done)));
@@ -688,7 +695,9 @@ class PeerConnectionImpl final : public PeerConnection {
   }
   bool audioPlayout() const override { return playout_; }
 
-  void setPacketObserver(std::shared_ptr<PacketObserver>) override {}
+  void setPacketObserver(std::shared_ptr<PacketObserver> observer) override {
+    SetTapObserver(*packets_, std::move(observer));
+  }
 
   void close() override {
     link_->Cut();  // waits for a delegate call running on another thread
@@ -731,6 +740,7 @@ class PeerConnectionImpl final : public PeerConnection {
   rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc_;
   std::atomic<bool> playout_{true};
   bool device_played_ = false;  // the device was playing when playout was turned off (worker thread)
+  std::shared_ptr<PacketTap> packets_;
 };
 
 }  // namespace
@@ -779,6 +789,7 @@ std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, c
   auto link = std::make_shared<DelegateLink>();
   auto observer = std::make_unique<Observer>(core, link);
   rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc;
+  std::shared_ptr<PacketTap> packets = MakePacketTap();
   {
     // The factory's options apply to the next connection it makes.
     std::lock_guard<std::mutex> lock(core->creationMutex());
@@ -787,14 +798,17 @@ std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, c
       options.network_ignore_mask &= ~rtc::ADAPTER_TYPE_LOOPBACK;
     }
     core->factory()->SetOptions(options);
-    auto result = core->factory()->CreatePeerConnectionOrError(config, webrtc::PeerConnectionDependencies(observer.get()));
+    webrtc::PeerConnectionDependencies dependencies(observer.get());
+    // UDP sockets of our own factory: the packet observer's tap.
+    dependencies.allocator = MakeTappedPortAllocator(core, packets, options.network_ignore_mask);
+    auto result = core->factory()->CreatePeerConnectionOrError(config, std::move(dependencies));
     if (!result.ok()) {
       RTC_LOG(LS_ERROR) << "peer connection refused: " << result.error().message();
       return nullptr;
     }
     pc = result.MoveValue();
   }
-  auto ours = std::make_shared<PeerConnectionImpl>(core, link, std::move(observer), std::move(pc));
+  auto ours = std::make_shared<PeerConnectionImpl>(core, link, std::move(observer), std::move(pc), std::move(packets));
   {
     std::lock_guard<std::recursive_mutex> lock(link->mutex);
     link->pc = ours.get();

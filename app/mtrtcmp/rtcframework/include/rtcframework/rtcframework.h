@@ -142,6 +142,14 @@ struct VideoFrameInfo {
   int width = 0;
   int height = 0;
   int64_t timestampUs = 0;
+  // A sink's frame: its I420 planes with their strides, valid during the
+  // call only (null when the frame has none at hand).
+  const uint8_t* y = nullptr;
+  const uint8_t* u = nullptr;
+  const uint8_t* v = nullptr;
+  int strideY = 0;
+  int strideU = 0;
+  int strideV = 0;
 };
 
 class VideoTrack : public MediaStreamTrack {
@@ -511,7 +519,9 @@ struct FrameRateRange {
 struct CameraFormat {
   int width = 0;
   int height = 0;
-  uint32_t pixelFormat = 0;  // the device's FourCC ('YUYV', 'MJPG', ...)
+  // The device's FourCC as V4L2 writes it (the first letter in the lowest
+  // byte: CameraFourCC('Y', 'U', 'Y', 'V'), 'MJPG', ...); 0 when unknown.
+  uint32_t pixelFormat = 0;
   std::vector<FrameRateRange> frameRateRanges;
 };
 
@@ -534,7 +544,17 @@ struct CameraFrame {
   int64_t timestampNs = 0;
 };
 
-// What a running capture tells its owner, on the capture's thread.
+constexpr uint32_t CameraFourCC(char a, char b, char c, char d) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
+}
+
+// What a running capture tells its owner, on the capture's thread (the
+// V4L2 module: pictures on its capture thread, the error on the capture's
+// watcher, which notices a device that fails or leaves within seconds). A
+// frame's planes are valid during the call only; stop the capture from
+// another thread than the one of onCameraFrame (onCameraError may release
+// it).
 class CameraSink {
  public:
   virtual ~CameraSink();
@@ -568,7 +588,7 @@ std::shared_ptr<CameraModule> GetCameraModule();
 
 // ---------------------------------------------------------------------------
 // Desktop pictures. Pixels are 32-bit, B, G, R, A in memory (the library's
-// desktop layout, libyuv's "ARGB").
+// desktop layout, libyuv's "ARGB"), A always 255.
 
 struct DesktopFrame {
   int width = 0;
@@ -591,7 +611,8 @@ class DesktopCapturer {
   static std::unique_ptr<DesktopCapturer> CreateScreenCapturer(const DesktopCaptureOptions& options);
   virtual ~DesktopCapturer();
   virtual const char* backend() const = 0;  // "x11" or "pipewire"
-  // Whether the backend honours DesktopCaptureOptions::excludedWindow.
+  // Whether the backend honours DesktopCaptureOptions::excludedWindow
+  // (neither Linux backend does: the window stays in the picture).
   virtual bool excludesWindows() const = 0;
   virtual std::vector<std::pair<int64_t, std::string>> screens() = 0;
   virtual bool selectScreen(int64_t id) = 0;

@@ -1,0 +1,16 @@
+// A peer's session description through the packet tap's reading of its
+// media sections (mids, SSRCs, the MID extension's id).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "../rtcframework/src/rtp_header.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const auto& section : rtcf::packets::ReadSdpMediaSections(text)) {
+    if (section.midExtensionId < 0 || section.midExtensionId > 255) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,97 @@
+// Picture helpers on the library's libyuv: desktop pictures (ARGB: B, G, R,
+// A in memory) to I420 and back, scaling, and camera pictures copied out of
+// the capture's buffers.
+
+#include "libyuv/convert.h"
+#include "libyuv/convert_argb.h"
+#include "libyuv/scale.h"
+#include "libyuv/scale_argb.h"
+#include "rtcframework/rtcframework.h"
+
+namespace rtcf {
+namespace {
+
+int ChromaSize(int size) { return (size + 1) / 2; }
+
+// Sizes `out` for width x height (tightly packed planes); an empty buffer
+// for a size that is not positive.
+bool Allocate(int width, int height, I420Buffer* out) {
+  if (width <= 0 || height <= 0) {
+    *out = I420Buffer{};
+    return false;
+  }
+  out->width = width;
+  out->height = height;
+  out->y.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const size_t chroma = static_cast<size_t>(ChromaSize(width)) * static_cast<size_t>(ChromaSize(height));
+  out->u.resize(chroma);
+  out->v.resize(chroma);
+  return true;
+}
+
+// Whether the buffer's planes hold its size.
+bool Holds(const I420Buffer& buffer) {
+  if (buffer.width <= 0 || buffer.height <= 0) return false;
+  const size_t luma = static_cast<size_t>(buffer.width) * static_cast<size_t>(buffer.height);
+  const size_t chroma = static_cast<size_t>(ChromaSize(buffer.width)) * static_cast<size_t>(ChromaSize(buffer.height));
+  return buffer.y.size() >= luma && buffer.u.size() >= chroma && buffer.v.size() >= chroma;
+}
+
+}  // namespace
+
+void ArgbToI420(const uint8_t* argb, int stride, int width, int height, I420Buffer* out) {
+  if (out == nullptr) return;
+  if (argb == nullptr || stride < width * 4 || !Allocate(width, height, out)) {
+    *out = I420Buffer{};
+    return;
+  }
+  libyuv::ARGBToI420(argb, stride, out->y.data(), width, out->u.data(), ChromaSize(width), out->v.data(),
+                     ChromaSize(width), width, height);
+}
+
+void ScaleArgb(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int dstStride,
+               int dstWidth, int dstHeight) {
+  if (src == nullptr || dst == nullptr || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0 ||
+      srcStride < srcWidth * 4 || dstStride < dstWidth * 4) {
+    return;
+  }
+  libyuv::ARGBScale(src, srcStride, srcWidth, srcHeight, dst, dstStride, dstWidth, dstHeight,
+                    libyuv::kFilterBilinear);
+}
+
+void ScaleI420(const I420Buffer& src, int width, int height, I420Buffer* out) {
+  if (out == nullptr) return;
+  if (&src == out) {  // scaled in place: from a copy
+    const I420Buffer copy = src;
+    ScaleI420(copy, width, height, out);
+    return;
+  }
+  if (!Holds(src) || !Allocate(width, height, out)) {
+    *out = I420Buffer{};
+    return;
+  }
+  libyuv::I420Scale(src.y.data(), src.width, src.u.data(), ChromaSize(src.width), src.v.data(), ChromaSize(src.width),
+                    src.width, src.height, out->y.data(), width, out->u.data(), ChromaSize(width), out->v.data(),
+                    ChromaSize(width), width, height, libyuv::kFilterBilinear);
+}
+
+void CopyI420(const CameraFrame& frame, I420Buffer* out) {
+  if (out == nullptr) return;
+  if (frame.y == nullptr || frame.u == nullptr || frame.v == nullptr || frame.strideY < frame.width ||
+      frame.strideU < ChromaSize(frame.width) || frame.strideV < ChromaSize(frame.width) ||
+      !Allocate(frame.width, frame.height, out)) {
+    *out = I420Buffer{};
+    return;
+  }
+  libyuv::I420Copy(frame.y, frame.strideY, frame.u, frame.strideU, frame.v, frame.strideV, out->y.data(),
+                   frame.width, out->u.data(), ChromaSize(frame.width), out->v.data(), ChromaSize(frame.width),
+                   frame.width, frame.height);
+}
+
+void I420ToArgb(const I420Buffer& src, uint8_t* argb, int stride) {
+  if (argb == nullptr || !Holds(src) || stride < src.width * 4) return;
+  libyuv::I420ToARGB(src.y.data(), src.width, src.u.data(), ChromaSize(src.width), src.v.data(),
+                     ChromaSize(src.width), argb, stride, src.width, src.height);
+}
+
+}  // namespace rtcf

@@ -1,0 +1,311 @@
+// The diagnostics' files: only below the stack's base, directories 0700 and
+// files 0600 whatever the umask, the framework log's rolling, the echo-
+// canceller dump's file, and the network capture with its restart, which
+// deletes only the directory it made and follows no link.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diag_fakes.h"
+#include "log_internal.h"
+#include "mtrtcmp_fixture.h"
+#include "rtcimagecapturer.h"
+#include "webrtchelper.h"
+#include "zur/log.h"
+#include "zur/shell.h"
+#include "zurtest/temp_dir.h"
+
+namespace mtrtcmptest {
+namespace {
+
+namespace fs = std::filesystem;
+using mtrtcmp::WebRTCHelper;
+
+// Permission bits of a path (not following a link); -1 when it is missing.
+int DfMode(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+std::vector<std::string> DfNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string DfRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh engine whose diagnostics write below a temporary base, under a
+// umask that would leave every file open to all.
+class DiagFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(base_.path().empty());
+    oldMask_ = ::umask(0);
+    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
+    WebRTCHelper::setDiagnosticBaseDir(base_.path());
+    MakeEngine();
+  }
+  void TearDown() override {
+    engine_.reset();
+    WebRTCHelper::resetForTesting();
+    WebRTCHelper::setDiagnosticBaseDir("");
+    WebRTCHelper::setRtcLogLimitsForTesting(WebRTCHelper::kRtcLogMaxFileSize, WebRTCHelper::kRtcLogMaxFiles);
+    ::umask(oldMask_);
+  }
+  void MakeEngine() {
+    engine_.reset();
+    WebRTCHelper::resetForTesting();
+    engine_ = WebRTCHelper::sharedInstance();
+    ASSERT_TRUE(engine_);
+  }
+  // The engine as in a call, with its queues (no library connection).
+  void Connect() {
+    engine_->isCallConnected_ = true;
+    engine_->initRtcDispatchQueue();
+  }
+
+  zurtest::TempDir base_{"diagfiles"};
+  zurtest::TempDir outside_{"diagoutside"};
+  std::shared_ptr<WebRTCHelper> engine_;
+  mode_t oldMask_ = 022;
+};
+
+TEST_F(DiagFiles, RunDirectoryAndLogDirectoryArePrivateBelowTheBase) {
+  auto run = engine_->pathOfRtcHelper();
+  ASSERT_TRUE(run);
+  const std::string parent = base_.path() + "/diag/rtc/";
+  ASSERT_EQ(run->rfind(parent, 0), 0u) << *run;
+  const std::string name = run->substr(parent.size());
+  EXPECT_EQ(name.size(), 14u) << name;
+  EXPECT_EQ(name.find_first_not_of("0123456789"), std::string::npos) << name;
+  EXPECT_EQ(DfMode(base_.path() + "/diag"), 0700);
+  EXPECT_EQ(DfMode(base_.path() + "/diag/rtc"), 0700);
+  EXPECT_EQ(DfMode(*run), 0700);
+
+  auto log = engine_->pathOfLog();
+  ASSERT_TRUE(log);
+  EXPECT_EQ(*log, base_.path() + "/log");
+  EXPECT_EQ(DfMode(*log), 0700);
+  EXPECT_EQ(DfMode(*log + "/" + WebRTCHelper::kRtcLogFileName), 0600);  // made by the engine's start
+}
+
+TEST_F(DiagFiles, NoBaseNoFilesAndNoLinkFollowed) {
+  // A planted link where the diagnostics' directory goes.
+  ASSERT_EQ(::symlink(outside_.path().c_str(), (base_.path() + "/diag").c_str()), 0);
+  EXPECT_FALSE(engine_->pathOfRtcHelper());
+  Connect();
+  auto send = std::make_shared<DiagFakePeerConnection>();
+  DiagInstallConnection(*engine_, mtrtcmp::EmPub, send);
+  engine_->startNetCapture();
+  EXPECT_EQ(send->ObserverSets(), 0);
+  EXPECT_TRUE(DfNames(outside_.path()).empty());
+
+  WebRTCHelper::setDiagnosticBaseDir("");
+  EXPECT_FALSE(engine_->pathOfRtcHelper());
+  EXPECT_FALSE(engine_->pathOfLog());
+}
+
+TEST_F(DiagFiles, FrameworkLogRollsInPrivateFiles) {
+  // log4cplus's smallest file size.
+  constexpr uint64_t kSize = 204800;
+  WebRTCHelper::setRtcLogLimitsForTesting(kSize, 3);
+  fs::remove_all(base_.path() + "/log");
+  MakeEngine();
+  const std::string file = base_.path() + "/log/" + WebRTCHelper::kRtcLogFileName;
+  const std::string filler(1000, 'x');
+  for (int i = 0; i < 800; ++i) engine_->writeRtcLogLine("line " + std::to_string(i) + " " + filler);
+  EXPECT_EQ(DfNames(base_.path() + "/log"),
+            (std::vector<std::string>{"rtcframework.log", "rtcframework.log.1", "rtcframework.log.2"}));
+  for (const char* suffix : {"", ".1", ".2"}) {
+    EXPECT_EQ(DfMode(file + suffix), 0600) << suffix;
+    EXPECT_LE(fs::file_size(file + suffix), kSize + 1100u) << suffix;
+  }
+  EXPECT_NE(DfRead(file).find("line 799 "), std::string::npos);
+  EXPECT_EQ(DfRead(file + ".2").find("line 0 "), std::string::npos);  // the oldest are gone
+
+  // The library's own lines reach the file too.
+  WebRTCHelper::setRtcLogLimitsForTesting(WebRTCHelper::kRtcLogMaxFileSize, WebRTCHelper::kRtcLogMaxFiles);
+  fs::remove_all(base_.path() + "/log");
+  MakeEngine();
+  engine_->initPeerConnectionFactory();
+  ASSERT_TRUE(engine_->peerConnectionFactory);
+  EXPECT_GT(fs::file_size(file), 0u);
+}
+
+TEST_F(DiagFiles, CopySwitchesSendLinesToTheComponentLog) {
+  BridgeLog log;
+  EXPECT_TRUE(engine_->isSaveRtcLogToMtLog);  // the library's lines reach the component log from the start
+  engine_->isSaveRtcLogToMtLog = false;
+  engine_->writeRtcLogLine("framework line one");
+  engine_->isSaveRtcLogToMtLog = true;
+  engine_->writeRtcLogLine("framework line two");
+  engine_->isSaveRtcLogToMtLog = false;
+  engine_->writeRtcLogLine("framework line three");
+  EXPECT_FALSE(log.Has("framework line one"));
+  EXPECT_TRUE(log.Has("framework line two"));
+  EXPECT_FALSE(log.Has("framework line three"));
+  const std::string file = base_.path() + "/log/" + WebRTCHelper::kRtcLogFileName;
+  for (const char* line : {"framework line one", "framework line two", "framework line three"}) {
+    EXPECT_NE(DfRead(file).find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(DiagFiles, EchoCancellerDumpOnlyInACall) {
+  EXPECT_FALSE(engine_->startAecDump());
+  EXPECT_FALSE(fs::exists(base_.path() + "/diag"));
+  Connect();
+  engine_->initPeerConnectionFactory();
+  ASSERT_TRUE(engine_->peerConnectionFactory);
+  (void)engine_->startAecDump();
+  engine_->stopAecDump();
+  const std::vector<std::string> runs = DfNames(base_.path() + "/diag/rtc");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(DfMode(base_.path() + "/diag/rtc/" + runs[0] + "/AecDump.dump"), 0600);
+}
+
+TEST_F(DiagFiles, ScreenSnapshotGoesIntoANewRunDirectory) {
+  int result = -1;
+  ASSERT_EQ(ZurShellRunLine("mtrtcsavescreen", &result), 0);  // nothing shared: nothing happens
+  EXPECT_FALSE(fs::exists(base_.path() + "/diag"));
+
+  Connect();
+  auto capturer = std::make_shared<mtrtcmp::RtcImageCapturer>();
+  capturer->setImageCapturerSize(64, 36);
+  capturer->isSyncSendData = true;
+  capturer->startCapture(2);
+  engine_->secondSendImageCapturer = capturer;
+  ASSERT_EQ(ZurShellRunLine("mtrtcsavescreen", &result), 0);
+  auto picture = std::make_shared<mtrtcmp::RtcPicture>();
+  picture->width = 64;
+  picture->height = 36;
+  picture->stride = 64 * 4;
+  picture->pixels.assign(static_cast<size_t>(picture->stride) * 36, 0x80);
+  capturer->captureImageRef(picture);
+  capturer->stopCapture();
+  engine_->secondSendImageCapturer.reset();
+
+  const std::vector<std::string> runs = DfNames(base_.path() + "/diag/rtc");
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string run = base_.path() + "/diag/rtc/" + runs[0];
+  EXPECT_EQ(DfMode(run), 0700);
+  EXPECT_EQ(DfMode(run + "/CaptureImage.jpg"), 0600);
+  mtrtcmp::RtcImageCapturer::setPathOfImageCapturerSaved("");
+}
+
+// ---------------------------------------------------------------- network capture
+
+class DiagNetCapture : public DiagFiles {
+ protected:
+  static int Shell(const char* line) {
+    int result = -1;
+    return ZurShellRunLine(line, &result);
+  }
+  std::vector<std::string> Runs() { return DfNames(base_.path() + "/diag/rtc"); }
+  std::string RunPath(const std::string& name) { return base_.path() + "/diag/rtc/" + name; }
+
+  DiagTimersScope timers_;
+  std::shared_ptr<DiagFakePeerConnection> send_ = std::make_shared<DiagFakePeerConnection>();
+};
+
+TEST_F(DiagNetCapture, StartOutsideACallStartsOnlyTheTimerThenTheRestartCaptures) {
+  ASSERT_EQ(Shell("mtrtcnetcapturestart"), 0);
+  EXPECT_FALSE(fs::exists(base_.path() + "/diag"));
+  EXPECT_EQ(timers_->Active(), 1u);
+
+  Connect();
+  DiagInstallConnection(*engine_, mtrtcmp::EmPub, send_);  // the only connection
+  timers_->Advance(WebRTCHelper::kNetCaptureRestartPeriod);
+  DiagDrainQueues(*engine_);
+  const std::vector<std::string> runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(DfMode(RunPath(runs[0])), 0700);
+  EXPECT_EQ(DfMode(RunPath(runs[0]) + "/RtcNetCapture.pcap"), 0600);
+  EXPECT_EQ(send_->ObserverSets(), 1);
+  EXPECT_TRUE(send_->Observer());
+  EXPECT_TRUE(engine_->selectPacketObserver(mtrtcmp::EmPub));
+  EXPECT_FALSE(engine_->selectPacketObserver(mtrtcmp::EmSub));
+  EXPECT_FALSE(engine_->selectPacketObserver(mtrtcmp::EmAssPub));
+
+  ASSERT_EQ(Shell("mtrtcnetcapturestop"), 0);
+  EXPECT_EQ(timers_->Active(), 0u);
+  EXPECT_FALSE(send_->Observer());
+  EXPECT_FALSE(engine_->selectPacketObserver(mtrtcmp::EmPub));
+}
+
+TEST_F(DiagNetCapture, RestartDeletesItsDirectoryWithoutFollowingLinks) {
+  // What lies outside and must stay.
+  const std::string keep = outside_.path() + "/keep";
+  std::ofstream(keep) << "precious";
+  ASSERT_EQ(::mkdir((outside_.path() + "/inner").c_str(), 0700), 0);
+  std::ofstream(outside_.path() + "/inner/keep2") << "precious too";
+
+  Connect();
+  DiagInstallConnection(*engine_, mtrtcmp::EmPub, send_);
+  ASSERT_EQ(Shell("mtrtcnetcapturestart"), 0);
+  std::vector<std::string> runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string run = RunPath(runs[0]);
+  // Links planted in the capture's directory, and a directory of its own.
+  ASSERT_EQ(::symlink(outside_.path().c_str(), (run + "/evil").c_str()), 0);
+  ASSERT_EQ(::symlink(keep.c_str(), (run + "/evil-file").c_str()), 0);
+  ASSERT_EQ(::mkdir((run + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((outside_.path() + "/inner").c_str(), (run + "/sub/evil").c_str()), 0);
+
+  BridgeLog log;
+  timers_->Advance(WebRTCHelper::kNetCaptureRestartPeriod);
+  DiagDrainQueues(*engine_);
+  EXPECT_TRUE(log.Has("restartNetCapture result:1"));
+  EXPECT_EQ(DfRead(keep), "precious");
+  EXPECT_EQ(DfRead(outside_.path() + "/inner/keep2"), "precious too");
+  // A fresh capture directory (it may carry the same second's name).
+  runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(DfNames(RunPath(runs[0])), (std::vector<std::string>{"RtcNetCapture.pcap"}));
+  EXPECT_EQ(send_->ObserverSets(), 3);  // installed, removed, installed
+
+  // The directory swapped for a link to somewhere else: nothing there goes.
+  const std::string current = RunPath(runs[0]);
+  ASSERT_EQ(::rename(current.c_str(), (base_.path() + "/moved").c_str()), 0);
+  ASSERT_EQ(::symlink(outside_.path().c_str(), current.c_str()), 0);
+  timers_->Advance(WebRTCHelper::kNetCaptureRestartPeriod);
+  DiagDrainQueues(*engine_);
+  EXPECT_TRUE(log.Has("restartNetCapture result:0"));
+  EXPECT_EQ(DfNames(outside_.path()), (std::vector<std::string>{"inner", "keep"}));
+  EXPECT_EQ(DfNames(base_.path() + "/moved"), (std::vector<std::string>{"RtcNetCapture.pcap"}));
+  ASSERT_EQ(Shell("mtrtcnetcapturestop"), 0);
+}
+
+TEST_F(DiagNetCapture, StopBeforeAnyStartIsLoggedAndPrinted) {
+  BridgeLog log;
+  engine_->stopNetCapture();
+  EXPECT_TRUE(log.Has("startNetCapture _isNetCaptureStarted is false return"));
+}
+
+TEST_F(DiagNetCapture, TeardownEndsTheCaptureAndItsTimer) {
+  Connect();
+  DiagInstallConnection(*engine_, mtrtcmp::EmPub, send_);
+  ASSERT_EQ(Shell("mtrtcnetcapturestart"), 0);
+  EXPECT_TRUE(send_->Observer());
+  engine_->callDisconnected(false);
+  EXPECT_EQ(timers_->Active(), 0u);
+  EXPECT_FALSE(send_->Observer());
+  EXPECT_FALSE(engine_->isNetCaptureStarted);
+}
+
+}  // namespace
+}  // namespace mtrtcmptest
