@@ -8,20 +8,12 @@ namespace mtrtcmp {
 
 void WebRTCHelper::setQuiet(bool on) {
   RtcLog("mtrtcmp setQuiet:%d begin", on ? 1 : 0);
-  bool quiet = false;
-  {
-    std::lock_guard<std::mutex> lock(statsCondition);
-    quiet = isQuiet;
-  }
-  if (on != quiet) {
+  if (on != isQuiet.load()) {
     std::shared_ptr<rtcf::PeerConnection> receiving = selectPeerConnection(EmSub);
     if (receiving) {
       // The audio keeps being received and decoded; only its playout stops.
       receiving->setAudioPlayout(!on);
-      {
-        std::lock_guard<std::mutex> lock(statsCondition);
-        isQuiet = on;
-      }
+      isQuiet = on;
       RtcLog("mtrtcmp setQuiet:%d succeed", on ? 1 : 0);
     } else {
       RtcLog("mtrtcmp setQuiet:%d failed", on ? 1 : 0);

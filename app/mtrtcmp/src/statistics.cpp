@@ -680,24 +680,12 @@ void WebRTCHelper::statisticLayers(uint32_t i, const rtcf::StatisticsReport* rep
 // ---------------------------------------------------------------- mixed audio
 
 void WebRTCHelper::mixAudioReport(const std::map<std::string, uint32_t>& m) {
-  bool report = false;
-  {
-    std::lock_guard<std::mutex> lock(statsCondition);
-    if (isRestartMixAudioStatistic) {
-      isRestartMixAudioStatistic = false;
-      report = true;
-    }
-  }
+  bool report = isRestartMixAudioStatistic.exchange(false);
   if (!report) report = isMixAudioCsrcDictionaryChanged(m);
   if (report) {
     RtcLog("statistic isMixAudioCsrcDictionaryChanged");
-    bool quiet = false;
-    {
-      std::lock_guard<std::mutex> lock(statsCondition);
-      quiet = isQuiet;
-    }
     std::optional<std::vector<uint32_t>> answer;
-    if (WebRTCHelperDelegate* d = delegate()) answer = d->mixAudioWithTrackIdCsrcDictionary(*this, m, quiet);
+    if (WebRTCHelperDelegate* d = delegate()) answer = d->mixAudioWithTrackIdCsrcDictionary(*this, m, isQuiet.load());
     if (answer) {
       for (uint32_t csrc : *answer) sendCsrcForMtid(csrc);
     }
@@ -706,10 +694,7 @@ void WebRTCHelper::mixAudioReport(const std::map<std::string, uint32_t>& m) {
   lastMixAudioCsrcDictionary = std::make_unique<std::map<std::string, uint32_t>>(m);
 }
 
-void WebRTCHelper::restartMixAudioStatistic() {
-  std::lock_guard<std::mutex> lock(statsCondition);
-  isRestartMixAudioStatistic = true;
-}
+void WebRTCHelper::restartMixAudioStatistic() { isRestartMixAudioStatistic = true; }
 
 // ---------------------------------------------------------------- repeated display
 

@@ -377,9 +377,9 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
 // ---------------------------------------------------------------- statistics containers
 
 void WebRTCHelper::initStatsData() {
+  std::lock_guard<std::mutex> lock(statsCondition);
   isStatsNoReceivedBytesChanged = false;
   statsNoReceivedBytesChangedCount = 0;
-  std::lock_guard<std::mutex> lock(statsCondition);
   for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
                       &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
                       &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
@@ -409,9 +409,9 @@ void WebRTCHelper::clearStatsData() {
       table->reset();
     }
     statsReady = false;
+    isStatsNoReceivedBytesChanged = false;
+    statsNoReceivedBytesChangedCount = 0;
   }
-  isStatsNoReceivedBytesChanged = false;
-  statsNoReceivedBytesChangedCount = 0;
   isSaveStats = false;
 }
 

@@ -370,15 +370,15 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   std::atomic<double> mainReceiveStreamAveragePacketLostPercentInMinute{0};
   bool isStatsNoReceivedBytesChanged = false;
   int32_t statsNoReceivedBytesChangedCount = 0;
-  bool isSaveStats = false;
-  bool isRestartMixAudioStatistic = false;
+  std::atomic<bool> isSaveStats{false};                 // read on the concurrent queue
+  std::atomic<bool> isRestartMixAudioStatistic{false};  // set by the facade, taken by a tick
   std::atomic<bool> isCodecStatisticRequested{false};
 
   // call and send state
   std::atomic<bool> isCallConnected_{false};
   std::atomic<bool> isCallDisconnectRoleChanged{false};
   std::atomic<bool> isCallDisconnectRoleChangedNeedRtcPlayAgain{false};
-  bool isQuiet = false;
+  std::atomic<bool> isQuiet{false};  // read by the statistics on the concurrent queue
   bool isMute = false;
   bool isCameraTurnOn = true;
   std::atomic<bool> isMainSendStreamEncodingEnable{true};

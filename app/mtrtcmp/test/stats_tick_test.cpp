@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mtmsg/msgnames.h"
@@ -585,6 +586,29 @@ TEST_F(StatsCallTest, AReceiveConnectionWithoutContributingSourcesForgetsTheLast
   EXPECT_TRUE(log_.HasLine("statistic statsForTrack:1"));
   std::lock_guard<std::mutex> lock(engine_->midCondition);
   EXPECT_FALSE(engine_->lastMixAudioCsrcDictionary);
+}
+
+TEST_F(StatsCallTest, TheTickContextFollowsTheTimer) {
+  engine_->dispatchSourceInterval = 0;  // counts as 5 for rates, never closes a minute
+  for (int n = 0; n < 30; ++n) {
+    auto tick = engine_->makeStatsTick();
+    EXPECT_EQ(tick->interval, 5);
+    EXPECT_FALSE(tick->isMinuteBoundary);
+  }
+  engine_->dispatchSourceInterval = 3;
+  engine_->dispatchSourceStatisticCount = 18;
+  engine_->isDispatchSourceChanged = true;
+  engine_->isStatisticRepeatStart = true;
+  auto tick = engine_->makeStatsTick();
+  EXPECT_EQ(tick->interval, 3);
+  EXPECT_FALSE(tick->isMinuteBoundary);
+  EXPECT_TRUE(tick->isIntervalChanged);
+  EXPECT_TRUE(tick->isRepeatStart);
+  EXPECT_TRUE(tick->isNoReceivedBytes.load());
+  tick = engine_->makeStatsTick();  // the 20th
+  EXPECT_TRUE(tick->isMinuteBoundary);
+  EXPECT_EQ(engine_->dispatchSourceStatisticCount.load(), 0);
+  engine_->isStatisticRepeatStart = false;
 }
 
 TEST_F(StatsCallTest, TheDisplaySwitchesBetweenTheTimers) {
