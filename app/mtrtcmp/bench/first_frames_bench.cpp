@@ -28,7 +28,7 @@
 #include <string>
 #include <utility>
 
-#include "../testing/media_peer.h"
+#include "media_peer.h"
 #include "mtbustest/bus_harness.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "../src/rtcimagecapturer.h"
+#include "rtcimagecapturer.h"
 #include "rtcframework/rtcframework.h"
 
 namespace {

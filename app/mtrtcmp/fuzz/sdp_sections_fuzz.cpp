@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../rtcframework/src/rtp_header.h"
+#include "rtp_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

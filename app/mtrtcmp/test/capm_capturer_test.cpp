@@ -7,7 +7,7 @@
 #include <atomic>
 #include <map>
 
-#include "../testing/fake_camera_module.h"
+#include "fake_camera_module.h"
 #include "capm_support.h"
 #include "mtrtcmp_fixture.h"
 #include "rtccameravideocapturer.h"

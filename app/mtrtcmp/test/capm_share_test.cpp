@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "../testing/xvfb_display.h"
+#include "xvfb_display.h"
 #include "e2e_bridge_flows.h"
 #include "e2e_peer_channel.h"
 #include "mtrtcmp_fixture.h"

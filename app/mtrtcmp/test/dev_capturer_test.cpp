@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../testing/fake_camera_module.h"
+#include "fake_camera_module.h"
 #include "mtrtcmp_fixture.h"
 #include "rtccameravideocapturer.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../testing/fake_camera_module.h"
+#include "fake_camera_module.h"
 #include "imagefile.h"
 #include "mtrtcmp_fixture.h"
 #include "rtcimagecapturer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../testing/fake_camera_module.h"
+#include "fake_camera_module.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp_fixture.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "../testing/sdp_text.h"
+#include "sdp_text.h"
 #include "e2e_peer_channel.h"
 #include "mtrtcmp_fixture.h"
 #include "rtcframework/rtcframework.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../testing/sdp_text.h"
+#include "sdp_text.h"
 
 namespace mtrtcmptest {
 namespace {

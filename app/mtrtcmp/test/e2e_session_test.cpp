@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../testing/sdp_text.h"
+#include "sdp_text.h"
 #include "e2e_bridge_flows.h"
 #include "e2e_peer_channel.h"
 #include "mtmsg/msgnames.h"

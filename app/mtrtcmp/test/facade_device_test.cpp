@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../rtcframework/test/pulse_server_fixture.h"
+#include "pulse_server_fixture.h"
 #include "mtrtcmp_fixture.h"
 #include "rtchelper.h"
 #include "webrtchelper.h"

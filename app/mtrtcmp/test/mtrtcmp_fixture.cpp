@@ -13,7 +13,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmpmsghandler.h"
-#include "../testing/fake_camera_module.h"
+#include "fake_camera_module.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../rtcframework/test/pulse_server_fixture.h"
+#include "pulse_server_fixture.h"
 #include "e2e_bridge_flows.h"
 #include "e2e_peer_channel.h"
 #include "mtmsg/msgnames.h"

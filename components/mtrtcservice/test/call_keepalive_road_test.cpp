@@ -24,13 +24,8 @@
 #include "rtcsvc_env.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
-#include "../../../app/mtrtcmp/src/webrtchelper.h"
-
-// This test drives only the second media peer of the bridge's test kit.
-#ifndef MTRTCMP_TESTING_DIR
-#define MTRTCMP_TESTING_DIR ""
-#endif
-#include "../../../app/mtrtcmp/test/e2e_peer_channel.h"
+#include "e2e_peer_channel.h"
+#include "engine_kit.h"
 
 namespace {
 
@@ -51,7 +46,7 @@ class CallKaRoadAnswers {
  public:
   CallKaRoadAnswers() : state_(std::make_shared<State>()) {
     std::shared_ptr<State> state = state_;
-    mtrtcmp::WebRTCHelper::setPostHookForTesting([state](const std::string& envelope) {
+    mtrtcmptest::SetEnginePostHook([state](const std::string& envelope) {
       CMtMsg msg;
       if (envelope.size() > kMtMsgMaxLen || !msg.Decode(envelope.data(), static_cast<uint16_t>(envelope.size()))) {
         return;
@@ -63,7 +58,7 @@ class CallKaRoadAnswers {
       state->cv.notify_all();
     });
   }
-  ~CallKaRoadAnswers() { mtrtcmp::WebRTCHelper::setPostHookForTesting(nullptr); }
+  ~CallKaRoadAnswers() { mtrtcmptest::SetEnginePostHook(nullptr); }
   CallKaRoadAnswers(const CallKaRoadAnswers&) = delete;
   CallKaRoadAnswers& operator=(const CallKaRoadAnswers&) = delete;
 
@@ -86,18 +81,16 @@ class CallKaRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // One engine per bridge start: the last test's bridge destroyed its own.
-    mtrtcmp::WebRTCHelper::resetForTesting();
+    mtrtcmptest::ResetEngine();
     env_ = std::make_unique<RtcEnv>(rtcsvctest::RtcEnvOptions{.fakeBridge = false});
     watch_ = Env().Bus().Fake("kawatch");
     watch_.Subscribe({ev::Ev_MtRtcCodeStreamStatus_Ntf});
     Env().Run();
     Env().Connect();
     ASSERT_EQ(Env().Call()->CallState(), emRtcCallConnected);
-    engine_ = mtrtcmp::WebRTCHelper::sharedInstance();
-    ASSERT_TRUE(engine_);
-    ASSERT_TRUE(Env().Bus().RunUntil([&] { return engine_->isCallConnected(); }, kCallKaRoadWait))
+    ASSERT_TRUE(Env().Bus().RunUntil([&] { return mtrtcmptest::EngineCallConnected(); }, kCallKaRoadWait))
         << "the bridge did not take the call";
-    engine_->destroyStatisticTimer();  // the test ticks
+    mtrtcmptest::StopEngineStatisticTimer();  // the test ticks
     Env().Adp().ClearCalls();
 
     // The peer's audio on the bridge's receive connection.
@@ -115,7 +108,7 @@ class CallKaRoadTest : public ::testing::Test {
     media->set_streamid("ka-audio");
     {
       CallKaRoadAnswers answers;
-      engine_->setOfferSessionDescription(offer["sdp"].asString().c_str(), mtrtcmp::EmSub, &list, false);
+      mtrtcmptest::EngineApplySubscribeOffer(offer["sdp"].asString(), list);
       const std::string answer = answers.Await();
       ASSERT_FALSE(answer.empty()) << "the bridge did not answer";
       peer_.CallOk(mtrtcmptest::E2eCommand("answer_subscribe", {{"sdp", answer}}));
@@ -126,12 +119,10 @@ class CallKaRoadTest : public ::testing::Test {
 
   uint64_t BridgeAudioPackets() {
     TMtRtcMpRecvTotals totals;
-    return MtRtcMpRecvTotals(mtrtcmp::EmSub, &totals, 2000) ? totals.audioPacketsReceived : 0;
+    return MtRtcMpRecvTotals(1 /* the main receive connection */, &totals, 2000) ? totals.audioPacketsReceived : 0;
   }
   RtcEnv& Env() { return *env_; }
-  void Tick() {
-    if (auto queue = engine_->serialQueue()) queue->Async([engine = engine_] { engine->statistic(); });
-  }
+  void Tick() { mtrtcmptest::EngineTick(); }
   // Ticks until the bridge posts its stream status; its value.
   std::optional<bool> TickUntilStreamStatus() {
     const auto deadline = std::chrono::steady_clock::now() + kCallKaRoadWait;
@@ -160,15 +151,13 @@ class CallKaRoadTest : public ::testing::Test {
   size_t Byes() { return Env().Adp().Sends(kCall, emRtcCallBye).size(); }
 
   void TearDown() override {
-    engine_.reset();
     peer_.Stop();
     env_.reset();  // the service, then the bridge with its engine
-    mtrtcmp::WebRTCHelper::resetForTesting();
+    mtrtcmptest::ResetEngine();
   }
 
   std::unique_ptr<RtcEnv> env_;
   mtbustest::FakePeer watch_;
-  std::shared_ptr<mtrtcmp::WebRTCHelper> engine_;
   mtrtcmptest::E2ePeerChannel peer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "rtcsvc_env.h"
 
+#include "fake_camera_module.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcmp/mtrtcmp.h"
@@ -78,6 +79,10 @@ RtcEnv::RtcEnv(const RtcEnvOptions& options) {
     // candidates on loopback.
     rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
     rtcf::SetLoopbackCandidatesAllowed(true);
+    rtcf::SetCameraModule(std::make_shared<mtrtcmptest::FakeCameraModule>(
+        std::vector<mtrtcmptest::FakeCameraModule::Camera>{
+            mtrtcmptest::FakeCameraModule::Camera720p("env-camera", "Env Camera")},
+        /*paced=*/true));
     MtRtcMpConfig(0, 0, 0);
     fx_->Bus().Start(
         "MtRtcMp", [] { return MtRtcMpStart(); }, [] { return MtRtcMpStop(); });
@@ -90,6 +95,7 @@ RtcEnv::~RtcEnv() {
   StopService();
   fx_.reset();
   adp_.reset();
+  if (!fakeBridge_) rtcf::SetCameraModule(nullptr);
 }
 
 void RtcEnv::StartService() {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../../testing/sdp_text.h"
+#include "sdp_text.h"
 #include "rtcframework/rtcframework.h"
 #include "zurtest/threads.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../../testing/xvfb_display.h"
+#include "xvfb_display.h"
 #include "api/make_ref_counted.h"
 #include "api/video/i420_buffer.h"
 #include "api/video/video_frame.h"

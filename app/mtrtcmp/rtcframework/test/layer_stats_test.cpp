@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../testing/sdp_text.h"
+#include "sdp_text.h"
 #include "api/transport/rtp/rtp_source.h"
 #include "pulse_server_fixture.h"
 #include "rtcf_stats.h"
