@@ -113,9 +113,7 @@ void WebRTCHelper::createMainSendVideoTrack() {
   if (isCameraTurnOn) {
     startMainSendCameraCapture();
   } else {
-    // The still image stands in for the camera.
-    if (mainSendCameraCapturer) mainSendCameraCapturer->SetSource(nullptr);
-    RtcLog("WebRTCHelper startMainSendImageCapture");
+    startMainSendImageCapture();  // the still image stands in for the camera
   }
 
   if (mainSendVideoTrack) return;  // a repeated call only attaches the capture again
@@ -244,7 +242,6 @@ void WebRTCHelper::enableMainSendStreamEncoding(rtcf::RtpParameters& parameters)
 void WebRTCHelper::destroyMainSendStream() {
   RtcLog("destroyMainSendStream");
   mainSendVideoSource.reset();
-  if (isCameraTurnOn && mainSendCameraCapturer) mainSendCameraCapturer->SetSource(nullptr);
   mainSendVideoTrack.reset();
   mainSendAudioTrack.reset();
   SendRemoveTracks(selectPeerConnection(EmPub).get(), "destroyMainSendStream");

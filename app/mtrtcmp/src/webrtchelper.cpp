@@ -126,7 +126,6 @@ WebRTCHelper::WebRTCHelper() {
 
 WebRTCHelper::~WebRTCHelper() {
   if (callbackLogger) callbackLogger->Stop();
-  if (mainSendCameraCapturer) mainSendCameraCapturer->Stop();
   if (secondSendImageCapturer) secondSendImageCapturer->stopCapture();
 }
 
@@ -193,10 +192,10 @@ void WebRTCHelper::restartEncoderAndDecoder() { destroyPeerConnectionFactory(); 
 
 void WebRTCHelper::destroyCameraCapturer() {
   releaseCameraCapturers();
-  if (mainSendCameraCapturer) {
-    mainSendCameraCapturer->SetSource(nullptr);
-    mainSendCameraCapturer->Stop();
-    mainSendCameraCapturer.reset();
+  // Last the screen-share slot, and the engine lets the manager go.
+  if (rtcCapturer) {
+    rtcCapturer->setVideoCapturer(nullptr, RtcCapturer::kScreenShareImageCapturer);
+    rtcCapturer.reset();
   }
 }
 

@@ -167,17 +167,17 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   WebRTCHelper();
   ~WebRTCHelper() override;
 
-  void initWithConfig(std::shared_ptr<RtcConfigData> config);
-  void initWithEncodeConfig(std::shared_ptr<RtcEncodeConfigData> config);
-  void initWithAbility(bool is1080PEnable);
-  void initAssistantStreamId(const std::string& streamId);
+  void initWithConfig(std::shared_ptr<RtcConfigData> config) override;
+  void initWithEncodeConfig(std::shared_ptr<RtcEncodeConfigData> config) override;
+  void initWithAbility(bool is1080PEnable) override;
+  void initAssistantStreamId(const std::string& streamId) override;
   void initWithMtRtcMpMsgHandler(CMtRtcMpMsgHandler* handler);
   void setDelegate(WebRTCHelperDelegate* delegate);  // not owned
   WebRTCHelperDelegate* delegate() const { return delegate_.load(); }
 
   void initPeerConnectionFactory();
   void destroyPeerConnectionFactory();
-  void restartEncoderAndDecoder();
+  void restartEncoderAndDecoder() override;
   void destroyCameraCapturer();
 
   void initData(bool full = true);
@@ -200,16 +200,16 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   void callConnectedInDispatch(uint32_t meetingBand);
   void callDisconnected(bool roleChanged);
   void callDisconnectedInDispatch();
-  bool isWebRTCCallDisconnected() const;
+  bool isWebRTCCallDisconnected() const override;
   void closePeerConnection(uint32_t type);
 
-  // Statistic ticks: filled in by the statistics code; nothing yet.
-  void statistic();
+  // Statistic ticks (statistics.cpp, codecstatistic.cpp), quiet and mute
+  // (flowcontrol.cpp).
+  void statistic() override;
   void statisticForMediaCollect();
   void setQuiet(bool on);  // speaker off: no playout
-  void setMute(bool on);   // microphone off: the audio track disabled
-  // Operations of the bridge's table that the flow-control, statistics,
-  // device and diagnostics code fills in; for now each logs its name.
+  void setMute(bool on) override;  // microphone off: the audio track disabled
+  // Operations of the bridge's message table.
   void flowControlStream(const std::string& streamId, bool isOpen);
   void requestCodecStatistic();
   void mediaCollect(bool start, uint32_t interval, int32_t codecKind);
@@ -317,8 +317,6 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   std::shared_ptr<rtcf::RtpTransceiver> mainSendRtpTransceiver;
   std::shared_ptr<rtcf::VideoTrack> secondSendVideoTrack;
   std::shared_ptr<rtcf::VideoSource> secondSendVideoSource;
-  // capture stand-in of the main camera
-  std::unique_ptr<rtcf::SyntheticVideoCapturer> mainSendCameraCapturer;
   std::string mainSendImagePath;
   uint32_t mainSendImageCapturerWidth = 0;
   uint32_t mainSendImageCapturerHeight = 0;
@@ -468,9 +466,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   std::shared_ptr<StatsTick> makeStatsTick();
 
   // Switches between the normal and the repeated statistics timer.
-  void statisticRepeat(bool start);
+  void statisticRepeat(bool start) override;
   // The next tick reports the mixed-audio map even when it did not change.
-  void restartMixAudioStatistic();
+  void restartMixAudioStatistic() override;
 
   // Pure steps of a tick, over report values.
   // The tick counter after one more tick at `interval` seconds; true when the
@@ -667,19 +665,19 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // Cameras. The facade calls these on its callers' threads; the main
   // stream's attach runs on the serial queue. Capture sessions are returned
   // for their previews (RtcCaptureSession::addFrameSink).
-  std::vector<rtcf::CameraDevice> cameraCapturerDevices();
-  bool setCameraCapturerDevice(int16_t index);  // false unless 0 <= index < cameras
-  int16_t cameraCapturerDeviceIndex() const { return cameraIndex; }
-  std::shared_ptr<RtcCaptureSession> startCameraCapturerDevice();
-  void stopCameraCapturerDevice();  // not while it feeds the meeting
-  void restartCameraCapturerDevice();
-  std::shared_ptr<RtcCaptureSession> startSettingCameraCapturerDevice();
-  void stopSettingCameraCapturerDevice();
+  std::vector<rtcf::CameraDevice> cameraCapturerDevices() override;
+  bool setCameraCapturerDevice(int16_t index) override;  // false unless 0 <= index < cameras
+  int16_t cameraCapturerDeviceIndex() const override { return cameraIndex; }
+  std::shared_ptr<RtcCaptureSession> startCameraCapturerDevice() override;
+  void stopCameraCapturerDevice() override;  // not while it feeds the meeting
+  void restartCameraCapturerDevice() override;
+  std::shared_ptr<RtcCaptureSession> startSettingCameraCapturerDevice() override;
+  void stopSettingCameraCapturerDevice() override;
   void startCapture();
   void stopCapture();
-  void switchCamera();
-  void turnOnCamera(bool on);
-  void turnOnCamera(bool on, const std::string& imagePath);
+  void switchCamera() override;
+  void turnOnCamera(bool on) override;
+  void turnOnCamera(bool on, const std::string& imagePath) override;
   void startMainSendImageCapture();
   void stopMainSendImageCapture();
   enum class CameraPosition { kFront, kBack };
@@ -691,18 +689,18 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // Audio devices (type 0 the microphone, any other the speaker), on the
   // factory's audio device module.
-  int16_t audioDevicesNumber(int32_t type);
-  std::string audioDeviceName(int16_t index, int32_t type);
-  bool setAudioDevice(int16_t index, int32_t type);
-  bool changeAudioDevice(int16_t index, int32_t type);
-  int16_t audioDeviceIndexWithType(int32_t type) const;
-  bool setAudioDeviceVolume(uint32_t volume, int32_t type);
-  bool audioDeviceVolume(uint32_t* volume, int32_t type);
-  bool setAudioDeviceMute(bool mute, int32_t type);
-  bool audioDeviceMute(bool* mute, int32_t type);
-  bool audioDeviceTestStart(int32_t type, const std::string& soundPath);  // empty path: none
-  bool audioDeviceTestStop(int32_t type);
-  uint16_t audioDeviceTestPower(int32_t type);
+  int16_t audioDevicesNumber(int32_t type) override;
+  std::string audioDeviceName(int16_t index, int32_t type) override;
+  bool setAudioDevice(int16_t index, int32_t type) override;
+  bool changeAudioDevice(int16_t index, int32_t type) override;
+  int16_t audioDeviceIndexWithType(int32_t type) const override;
+  bool setAudioDeviceVolume(uint32_t volume, int32_t type) override;
+  bool audioDeviceVolume(uint32_t* volume, int32_t type) override;
+  bool setAudioDeviceMute(bool mute, int32_t type) override;
+  bool audioDeviceMute(bool* mute, int32_t type) override;
+  bool audioDeviceTestStart(int32_t type, const std::string& soundPath) override;  // empty path: none
+  bool audioDeviceTestStop(int32_t type) override;
+  uint16_t audioDeviceTestPower(int32_t type) override;
   void admInit();
   void admTerminate();
   // After the computer woke: the audio device module ends and starts again.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,11 +130,28 @@ TEST(E2eSessionTest, SilentServerBringsAnIceRestartRequestAndTheRestartOfferHasN
   EXPECT_EQ(E2eCount(offer->sdp, "m=audio"), 1u);
 }
 
+// The threads that appeared since `before` and are still there, apart from
+// the two that serve the whole process once started: GLib's worker ("gmain",
+// from the wake observer's system-bus connection) and the capture sessions'
+// dispatcher ("ccapturesession", shared by every camera capturer).
+std::multiset<std::string> E2eSessionThreadsLeft(const std::multiset<std::string>& before) {
+  std::multiset<std::string> left = zurtest::ThreadNames();
+  for (const std::string& name : before) {
+    auto it = left.find(name);
+    if (it != left.end()) left.erase(it);
+  }
+  for (const char* processWide : {"gmain", "ccapturesession"}) {
+    auto it = left.find(processWide);
+    if (it != left.end()) left.erase(it);
+  }
+  return left;
+}
+
 TEST(E2eSessionTest, StopLeavesNoThreadOfTheBridgeOrItsEngine) {
   BridgeFixture bridge({.startBridge = false});
   E2ePeerChannel peer;
   ASSERT_TRUE(peer.StartMediaPeer());
-  const size_t before = zurtest::ThreadCount();
+  const std::multiset<std::string> before = zurtest::ThreadNames();
 
   bridge.StartBridge();
   E2eSendCallConnected(bridge, 2048);
@@ -141,19 +159,23 @@ TEST(E2eSessionTest, StopLeavesNoThreadOfTheBridgeOrItsEngine) {
   E2ePublished pub;
   ASSERT_TRUE(E2ePublishMain(bridge, E2eMediaPeerAnswer(peer), &pub));
   ASSERT_TRUE(E2eOk(E2eWaitFrames(peer, {{"0", 5}}, 10)));
-  EXPECT_GT(zurtest::ThreadCount(), before);
+  EXPECT_FALSE(E2eSessionThreadsLeft(before).empty());
 
   EXPECT_EQ(bridge.StopBridge(), 1);
   // What the test itself still holds of the engine's tracks goes too.
   bridge.Delegate().Clear();
-  size_t now = 0;
+  std::multiset<std::string> left;
   EXPECT_TRUE(bridge.Bus().RunUntil(
       [&] {
-        now = zurtest::ThreadCount();
-        return now == before;
+        left = E2eSessionThreadsLeft(before);
+        return left.empty();
       },
       kBridgeWait))
-      << now << " threads, " << before << " before the start";
+      << "left: " << [&] {
+           std::string text;
+           for (const std::string& name : left) text += " " + name;
+           return text;
+         }();
 }
 
 }  // namespace
