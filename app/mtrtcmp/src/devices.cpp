@@ -1,17 +1,578 @@
 // Cameras, the still image, the audio devices and the device lists of the
 // device agent.
+//
+// Cameras come from the layer's camera module through the camera capturer
+// class; the camera check is "a camera that opens": the module lists only the
+// cameras it can open, and there is no permission step on this system.
+// Microphones and speakers are the factory's audio device module.
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
+
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtrtcmp/mtrtcmp.h"
+#include "imagefile.h"
+#include "rtccapturer.h"
+#include "rtcimagecapturer.h"
 #include "rtclog.h"
+#include "structagent.pb.h"
 #include "webrtchelper.h"
 
 namespace mtrtcmp {
 
-void WebRTCHelper::requestCameraList() { RtcLog("WebRTCHelper requestCameraList"); }
+namespace {
 
-void WebRTCHelper::requestUpdateCameraList() { RtcLog("WebRTCHelper requestUpdateCameraList"); }
+constexpr int64_t kDevSettingMaxFps = 10;
 
-void WebRTCHelper::requestMicphoneList() { RtcLog("WebRTCHelper requestMicphoneList"); }
+void DevPost(const CMtMsg& msg) { (void)MtRtcMpPostMsg(msg); }
 
-void WebRTCHelper::requestUpdateMicphoneList() { RtcLog("WebRTCHelper requestUpdateMicphoneList"); }
+// Camera entries in list order: unique id, name, status true.
+mt::TMTAgentCameraInfolist DevCameraList(const std::vector<rtcf::CameraDevice>& devices) {
+  mt::TMTAgentCameraInfolist list;
+  for (const rtcf::CameraDevice& device : devices) {
+    mt::TMTAgentCameraInfo* info = list.add_camera();
+    info->set_id(device.uniqueId);
+    info->set_name(device.localizedName);
+    info->set_status(true);
+  }
+  return list;
+}
+
+int DevLogResult(bool ok) { return ok ? 1 : 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- cameras
+
+void WebRTCHelper::registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type) {
+  // The capture manager is known from the first camera on.
+  if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
+  if (!rtcCapturer) return;
+  if (capturer) {
+    rtcCapturer->setVideoCapturer(capturer, type);
+  } else {
+    rtcCapturer->setVideoCapturer(nullptr, type);
+  }
+}
+
+std::vector<rtcf::CameraDevice> WebRTCHelper::cameraCapturerDevices() {
+  return RtcCameraVideoCapturer::captureDevices();
+}
+
+bool WebRTCHelper::setCameraCapturerDevice(int16_t index) {
+  const size_t count = RtcCameraVideoCapturer::captureDevices().size();
+  if (index < 0 || static_cast<size_t>(index) >= count) return false;
+  cameraIndex = index;
+  return true;
+}
+
+std::optional<rtcf::CameraDevice> WebRTCHelper::findDeviceForPosition(CameraPosition) {
+  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
+  if (devices.empty()) return std::nullopt;
+  if (cameraIndex < 0) {
+    RtcLog("findDeviceForPosition _cameraIndex<0 reset");
+    cameraIndex = 0;
+  }
+  if (devices.size() <= static_cast<size_t>(cameraIndex)) {
+    RtcLog("findDeviceForPosition captureDevices.count<=_cameraIndex reset");
+    cameraIndex = 0;
+  }
+  return devices[static_cast<size_t>(cameraIndex)];
+}
+
+std::optional<rtcf::CameraFormat> WebRTCHelper::selectFormatForDevice(const rtcf::CameraDevice& device) {
+  const std::vector<rtcf::CameraFormat> formats = RtcCameraVideoCapturer::supportedFormatsForDevice(device);
+  const int64_t wantedWidth = capturerWidth();
+  const int64_t wantedHeight = capturerHeight();
+  // Before the meeting camera exists there is no preferred pixel format:
+  // ties keep the first format.
+  const uint32_t preferred = modifyCameraVideoCapturer ? modifyCameraVideoCapturer->preferredOutputPixelFormat() : 0;
+  int64_t best = INT32_MAX;
+  std::optional<rtcf::CameraFormat> selected;
+  for (const rtcf::CameraFormat& format : formats) {
+    const int64_t distance = std::llabs(wantedWidth - format.width) + std::llabs(wantedHeight - format.height);
+    if (distance < best) {
+      selected = format;
+      best = distance;
+    } else if (distance == best && preferred != 0 && format.pixelFormat == preferred) {
+      selected = format;
+    }
+  }
+  const int width = selected ? selected->width : 0;
+  const int height = selected ? selected->height : 0;
+  RtcLog("selectFormatForDevice width:%d,height:%d", width, height);
+  cameraCapturerWidth = static_cast<uint64_t>(std::max(width, 0));
+  cameraCapturerHeight = static_cast<uint64_t>(std::max(height, 0));
+  return selected;
+}
+
+int64_t WebRTCHelper::selectFpsForFormat(const rtcf::CameraFormat& format) const {
+  double top = 0;
+  for (const rtcf::FrameRateRange& range : format.frameRateRanges) top = std::max(top, range.maxFrameRate);
+  top = std::min(top, static_cast<double>(maxFrameRate()));
+  return static_cast<int64_t>(top);
+}
+
+bool WebRTCHelper::isCameraEnable() {
+  if (!RtcCameraVideoCapturer::captureDevices().empty()) return true;
+  RtcLog("isCameraEnable failed:该设备不能打开摄像头");
+  return false;
+}
+
+std::shared_ptr<RtcCaptureSession> WebRTCHelper::startCameraCapturerDevice() {
+  RtcLog("WebRTCHelper startCameraCapturerDevice ");
+  if (cameraIndex < 0) {
+    if (modifyCameraVideoCapturer) modifyCameraVideoCapturer->stopCapture();
+    cameraIndex = 0;
+    return nullptr;
+  }
+  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
+  if (static_cast<size_t>(cameraIndex) >= devices.size()) {
+    RtcLog("startCameraCapturerDevice _cameraIndex>=captureDevices.count ");
+    return nullptr;
+  }
+  const rtcf::CameraDevice& device = devices[static_cast<size_t>(cameraIndex)];
+  std::optional<rtcf::CameraFormat> format = selectFormatForDevice(device);
+  if (!format) {
+    RtcLog("No valid formats for device %s", device.uniqueId.c_str());
+    return nullptr;
+  }
+  if (!modifyCameraVideoCapturer) {
+    modifyCameraVideoCapturer = RtcCameraVideoCapturer::init();
+    if (!modifyCameraVideoCapturer) return nullptr;
+    registerCameraCapturer(modifyCameraVideoCapturer, kRtcMeetingCameraType);
+  }
+  modifyCameraVideoCapturer->startCaptureWithDevice(device, *format, selectFpsForFormat(*format));
+  return modifyCameraVideoCapturer->captureSession();
+}
+
+void WebRTCHelper::stopCameraCapturerDevice() {
+  RtcLog("WebRTCHelper stopCameraCapturerDevice ");
+  if (!modifyCameraVideoCapturer) {
+    RtcLog("WebRTCHelper stopCameraCapturerDevice modifyCameraVideoCapturer==nil");
+    return;
+  }
+  if (!modifyCameraVideoCapturer->captureSession()->isRunning()) {
+    RtcLog("WebRTCHelper stopCameraCapturerDevice modifyCameraVideoCapturer not running");
+    return;
+  }
+  // The camera that feeds the meeting keeps running.
+  std::shared_ptr<rtcf::VideoSource> feeding = modifyCameraVideoCapturer->delegate();
+  std::shared_ptr<rtcf::VideoSource> mainSource;
+  auto read = [this, &mainSource] { mainSource = mainSendVideoSource; };
+  if (std::shared_ptr<SerialQueue> queue = serialQueue()) {
+    queue->Sync(read);
+  } else {
+    read();
+  }
+  if (feeding && feeding == mainSource) return;
+  modifyCameraVideoCapturer->stopCapture();
+}
+
+void WebRTCHelper::restartCameraCapturerDevice() {
+  if (!modifyCameraVideoCapturer) {
+    RtcLog("WebRTCHelper restartCameraCapturerDevice modifyCameraVideoCapturer==nil");
+  } else if (!modifyCameraVideoCapturer->captureSession()->isRunning()) {
+    RtcLog("WebRTCHelper restartCameraCapturerDevice modifyCameraVideoCapturer not running");
+  } else {
+    modifyCameraVideoCapturer->stopCapture();
+    startCameraCapturerDevice();
+  }
+  if (!settingCameraVideoCapturer) {
+    RtcLog("WebRTCHelper restartCameraCapturerDevice settingCameraVideoCapturer==nil");
+  } else if (!settingCameraVideoCapturer->captureSession()->isRunning()) {
+    RtcLog("WebRTCHelper restartCameraCapturerDevice settingCameraVideoCapturer not running");
+  } else {
+    settingCameraVideoCapturer->stopCapture();
+    startSettingCameraCapturerDevice();
+  }
+}
+
+std::shared_ptr<RtcCaptureSession> WebRTCHelper::startSettingCameraCapturerDevice() {
+  RtcLog("WebRTCHelper startSettingCameraCapturerDevice ");
+  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
+  RtcLog("captureDevices count:%d", static_cast<int>(devices.size()));
+  if (cameraIndex < 0) {
+    if (settingCameraVideoCapturer) settingCameraVideoCapturer->stopCapture();
+    cameraIndex = 0;
+    return nullptr;
+  }
+  if (static_cast<size_t>(cameraIndex) >= devices.size()) {
+    RtcLog("startSettingCameraCapturerDevice _cameraIndex>=captureDevices.count ");
+    return nullptr;
+  }
+  const rtcf::CameraDevice& device = devices[static_cast<size_t>(cameraIndex)];
+  std::optional<rtcf::CameraFormat> format = selectFormatForDevice(device);
+  if (!format) {
+    RtcLog("No valid formats for device %s", device.uniqueId.c_str());
+    return nullptr;
+  }
+  if (!settingCameraVideoCapturer) {
+    settingCameraVideoCapturer = RtcCameraVideoCapturer::init();
+    if (!settingCameraVideoCapturer) return nullptr;
+    registerCameraCapturer(settingCameraVideoCapturer, kRtcSettingCameraType);
+  }
+  const int64_t fps = std::min(selectFpsForFormat(*format), kDevSettingMaxFps);
+  settingCameraVideoCapturer->startCaptureWithDevice(device, *format, fps);
+  return settingCameraVideoCapturer->captureSession();
+}
+
+void WebRTCHelper::stopSettingCameraCapturerDevice() {
+  if (!settingCameraVideoCapturer) {
+    RtcLog("WebRTCHelper stopSettingCameraCapturerDevice settingCameraVideoCapturer==nil");
+    return;
+  }
+  if (!settingCameraVideoCapturer->captureSession()->isRunning()) {
+    RtcLog("WebRTCHelper stopSettingCameraCapturerDevice settingCameraVideoCapturer not running");
+    return;
+  }
+  settingCameraVideoCapturer->stopCapture();
+}
+
+void WebRTCHelper::startCapture() {
+  RtcLog("WebRTCHelper startCapture capturer:%lu",
+         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(modifyCameraVideoCapturer.get())));
+  if (!modifyCameraVideoCapturer) {
+    modifyCameraVideoCapturer = RtcCameraVideoCapturer::init();
+    if (!modifyCameraVideoCapturer) return;
+    registerCameraCapturer(modifyCameraVideoCapturer, kRtcMeetingCameraType);
+  }
+  const CameraPosition position = usingFrontCamera ? CameraPosition::kFront : CameraPosition::kBack;
+  std::optional<rtcf::CameraDevice> device = findDeviceForPosition(position);
+  if (!device) {
+    RtcLog("No camera device %s", usingFrontCamera ? "front" : "back");
+    return;
+  }
+  std::optional<rtcf::CameraFormat> format = selectFormatForDevice(*device);
+  if (!format) {
+    RtcLog("No valid formats for device %s", device->uniqueId.c_str());
+    return;
+  }
+  modifyCameraVideoCapturer->startCaptureWithDevice(*device, *format, selectFpsForFormat(*format));
+}
+
+void WebRTCHelper::stopCapture() {
+  RtcLog("WebRTCHelper stopCapture");
+  if (modifyCameraVideoCapturer) modifyCameraVideoCapturer->stopCapture();
+}
+
+void WebRTCHelper::switchCamera() {
+  stopCapture();
+  usingFrontCamera = !usingFrontCamera;
+  startCapture();
+}
+
+void WebRTCHelper::turnOnCamera(bool on) {
+  RtcLog("WebRTCHelper turnOnCamera:%d", on ? 1 : 0);
+  isCameraTurnOn = on;
+  // The main stream is made and changed on the serial queue; without one
+  // there is no stream yet and the flag takes effect when it is made.
+  std::shared_ptr<SerialQueue> queue = serialQueue();
+  if (!queue) return;
+  queue->Sync([this, on] {
+    if (!mainSendVideoSource) return;
+    if (on) {
+      stopMainSendImageCapture();
+      if (mainSendImageCapturer) mainSendImageCapturer->setDelegate(nullptr);
+      startMainSendCameraCapture(true);
+      mainSendVideoSource->adaptOutputFormat(static_cast<int>(capturerWidth()), static_cast<int>(capturerHeight()),
+                                             static_cast<int>(maxFrameRate()));
+    } else {
+      stopMainSendCameraCapture();
+      if (modifyCameraVideoCapturer) modifyCameraVideoCapturer->setDelegate(nullptr);
+      startMainSendImageCapture();
+    }
+    if (std::shared_ptr<RtcEncodingParametersData> plan = encodingParametersData()) {
+      plan->calculateWithSecondStream(secondSendVideoTrack != nullptr, on);
+    }
+    changeMainSendStreamBitrateBps();
+  });
+}
+
+void WebRTCHelper::turnOnCamera(bool on, const std::string& imagePath) {
+  isCameraTurnOn = on;
+  if (on) {
+    mainSendImagePath.clear();
+  } else {
+    mainSendImagePath = imagePath;
+  }
+  turnOnCamera(on);
+}
+
+// ---------------------------------------------------------------- main stream
+
+void WebRTCHelper::startMainSendImageCapture() {
+  RtcLog("WebRTCHelper startMainSendImageCapture");
+  if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
+  if (!mainSendImageCapturer) {
+    mainSendImageCapturer = std::make_shared<RtcImageCapturer>();
+    if (rtcCapturer) rtcCapturer->setVideoCapturer(mainSendImageCapturer, RtcCapturer::kStaticImageCapturer);
+  }
+  mainSendImageCapturer->setDelegate(mainSendVideoSource);
+
+  // The desktop's still image, else the configured file.
+  std::shared_ptr<const RtcPicture> image = rtcCapturer ? rtcCapturer->staticImage() : nullptr;
+  if (!image) {
+    if (mainSendImagePath.empty()) {
+      RtcLog("startMainSendImageCapture _mainSendImagePath ==nil");
+    } else {
+      std::string error;
+      image = DecodeImageFile(mainSendImagePath, &error);
+    }
+  }
+  if (image) {
+    mainSendImageCapturer->startCapture();
+    mainSendImageCapturer->captureImage(image);
+  } else {
+    RtcLog("startMainSendImageCapture read image failed,path:%s", mainSendImagePath.c_str());
+  }
+
+  if (!mainSendVideoSource) return;
+  if (mainSendImageCapturerWidth != 0 && mainSendImageCapturerHeight != 0) {
+    mainSendVideoSource->adaptOutputFormat(static_cast<int>(mainSendImageCapturerWidth),
+                                           static_cast<int>(mainSendImageCapturerHeight),
+                                           static_cast<int>(maxFrameRate()));
+  } else {
+    mainSendVideoSource->adaptOutputFormat(static_cast<int>(capturerWidth()), static_cast<int>(capturerHeight()),
+                                           static_cast<int>(maxFrameRate()));
+  }
+}
+
+void WebRTCHelper::stopMainSendImageCapture() {
+  RtcLog("WebRTCHelper stopMainSendImageCapture");
+  if (mainSendImageCapturer) mainSendImageCapturer->stopCapture();
+  if (rtcCapturer) rtcCapturer->setVideoCapturer(nullptr, RtcCapturer::kStaticImageCapturer);
+}
+
+// ---------------------------------------------------------------- teardown
+
+void WebRTCHelper::detachDeviceCapturers(bool full) {
+  if (mainSendImageCapturer) {
+    mainSendImageCapturer->setDelegate(nullptr);
+    mainSendImageCapturer->stopCapture();
+    mainSendImageCapturer.reset();
+  }
+  if (!modifyCameraVideoCapturer) return;
+  modifyCameraVideoCapturer->setDelegate(nullptr);
+  if (full) modifyCameraVideoCapturer->stopCapture();
+}
+
+void WebRTCHelper::releaseCameraCapturers() {
+  if (modifyCameraVideoCapturer) {
+    modifyCameraVideoCapturer->setDelegate(nullptr);
+    if (modifyCameraVideoCapturer->captureSession()->isRunning()) modifyCameraVideoCapturer->stopCapture();
+    modifyCameraVideoCapturer.reset();
+    registerCameraCapturer(nullptr, kRtcMeetingCameraType);
+  }
+  if (settingCameraVideoCapturer) {
+    settingCameraVideoCapturer->setDelegate(nullptr);
+    if (settingCameraVideoCapturer->captureSession()->isRunning()) settingCameraVideoCapturer->stopCapture();
+    settingCameraVideoCapturer.reset();
+    registerCameraCapturer(nullptr, kRtcSettingCameraType);
+  }
+}
+
+// ---------------------------------------------------------------- audio devices
+
+int16_t WebRTCHelper::audioDevicesNumber(int32_t type) {
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory) return 0;
+  return peerConnectionFactory->audioDevices().audioDevicesNumber(type);
+}
+
+std::string WebRTCHelper::audioDeviceName(int16_t index, int32_t type) {
+  RtcLog("WebRTCHelper audioDeviceName:%d type:%d", index, type);
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory) return std::string();
+  return peerConnectionFactory->audioDevices().audioDeviceName(index, type);
+}
+
+bool WebRTCHelper::setAudioDevice(int16_t index, int32_t type) {
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory) return false;
+  rtcf::AudioDeviceControl& control = peerConnectionFactory->audioDevices();
+  const int32_t stopResult = control.stopAudioDevice(type);
+  const int32_t result = control.setAudioDevice(index, type);
+  const int32_t initResult = control.initAudioDevice(type);
+  RtcLog("WebRTCHelper setAudioDevice:%d type:%d,result:%d,stopResult:%d,initResult:%d", index, type, result,
+         stopResult, initResult);
+  if (result != 0) return false;
+  if (type == 0) {
+    audioInputDeviceIndex = index;
+  } else {
+    audioOutputDeviceIndex = index;
+  }
+  return true;
+}
+
+bool WebRTCHelper::changeAudioDevice(int16_t index, int32_t type) {
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory) return false;
+  rtcf::AudioDeviceControl& control = peerConnectionFactory->audioDevices();
+  int32_t result = -1;
+  if (type == 1 && isQuiet) {
+    // The speaker is muted: switch it without starting playout.
+    const int32_t stopResult = control.stopAudioDevice(type);
+    result = control.setAudioDevice(index, type);
+    const int32_t startResult = control.initAudioDevice(type);
+    RtcLog("WebRTCHelper _isQuiet changeAudioDevice :%d type:%d,result:%d,stopResult:%d,startResult:%d", index, type,
+           result, stopResult, startResult);
+  } else {
+    result = control.changeAudioDevice(index, type);
+    RtcLog("WebRTCHelper changeAudioDevice:%d type:%d,result:%d", index, type, result);
+  }
+  if (result != 0) return false;
+  if (type == 0) {
+    audioInputDeviceIndex = index;
+  } else {
+    audioOutputDeviceIndex = index;
+  }
+  return true;
+}
+
+int16_t WebRTCHelper::audioDeviceIndexWithType(int32_t type) const {
+  return type == 0 ? audioInputDeviceIndex : audioOutputDeviceIndex;
+}
+
+bool WebRTCHelper::setAudioDeviceVolume(uint32_t volume, int32_t type) {
+  RtcLog("WebRTCHelper setAudioDeviceVolume:%u type:%d", volume, type);
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory) return false;
+  return peerConnectionFactory->audioDevices().setAudioDeviceVolume(volume, type);
+}
+
+bool WebRTCHelper::audioDeviceVolume(uint32_t* volume, int32_t type) {
+  RtcLog("WebRTCHelper audioDeviceVolume type:%d", type);
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory || volume == nullptr) return false;
+  return peerConnectionFactory->audioDevices().audioDeviceVolume(volume, type);
+}
+
+bool WebRTCHelper::setAudioDeviceMute(bool mute, int32_t type) {
+  RtcLog("WebRTCHelper setAudioDeviceMute:%d type:%d", DevLogResult(mute), type);
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory) return false;
+  return peerConnectionFactory->audioDevices().setAudioDeviceMute(mute, type);
+}
+
+bool WebRTCHelper::audioDeviceMute(bool* mute, int32_t type) {
+  RtcLog("WebRTCHelper audioDeviceMute type:%d", type);
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory || mute == nullptr) return false;
+  return peerConnectionFactory->audioDevices().audioDeviceMute(mute, type);
+}
+
+bool WebRTCHelper::audioDeviceTestStart(int32_t type, const std::string& soundPath) {
+  RtcLog("WebRTCHelper audioDeviceTestStart type:%d", type);
+  initPeerConnectionFactory();
+  if (!peerConnectionFactory) return false;
+  return peerConnectionFactory->audioDevices().audioDeviceTestStart(type, soundPath);
+}
+
+bool WebRTCHelper::audioDeviceTestStop(int32_t type) {
+  RtcLog("WebRTCHelper audioDeviceTestStop type:%d", type);
+  if (!peerConnectionFactory) return false;
+  return peerConnectionFactory->audioDevices().audioDeviceTestStop(type);
+}
+
+uint16_t WebRTCHelper::audioDeviceTestPower(int32_t type) {
+  RtcLog("WebRTCHelper audioDeviceTestPower type:%d", type);
+  if (!peerConnectionFactory) return 0;
+  return peerConnectionFactory->audioDevices().audioDeviceTestPower(type);
+}
+
+void WebRTCHelper::admInit() {
+  initPeerConnectionFactory();
+  if (peerConnectionFactory) peerConnectionFactory->audioDevices().admInit();
+}
+
+void WebRTCHelper::admTerminate() {
+  initPeerConnectionFactory();
+  if (peerConnectionFactory) peerConnectionFactory->audioDevices().admTerminate();
+}
+
+void WebRTCHelper::receiveWakeNote() {
+  RtcLog("receiveWakeNote admTerminate");
+  admTerminate();
+  RtcLog("receiveWakeNote admInit");
+  admInit();
+}
+
+void WebRTCHelper::setAudioPlayoutToSpeaker() { RtcLog("setAudioPlayoutToSpeaker"); }
+
+// ---------------------------------------------------------------- device lists
+
+void WebRTCHelper::requestCameraList() {
+  RtcLog("WebRTCHelper requestCameraList");
+  std::optional<rtcf::CameraDevice> running;
+  if (modifyCameraVideoCapturer && modifyCameraVideoCapturer->captureSession()->isRunning()) {
+    running = modifyCameraVideoCapturer->currentRunningDevice();
+  }
+  sendCameraList(RtcCameraVideoCapturer::captureDevices(), running);
+}
+
+void WebRTCHelper::requestUpdateCameraList() {
+  RtcLog("WebRTCHelper requestUpdateCameraList");
+  std::optional<rtcf::CameraDevice> running;
+  if (modifyCameraVideoCapturer && modifyCameraVideoCapturer->captureSession()->isRunning()) {
+    running = modifyCameraVideoCapturer->currentRunningDevice();
+  }
+  sendUpdateCameraList(RtcCameraVideoCapturer::captureDevices(), running);
+}
+
+void WebRTCHelper::sendCameraList(const std::vector<rtcf::CameraDevice>& devices,
+                                  const std::optional<rtcf::CameraDevice>&) {
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_Agent_GetCameraList_Ntf);
+  msg.AddBody(DevCameraList(devices));
+  DevPost(msg);
+  RtcLog("WebRTCHelper sendCameraList count:%d", static_cast<int>(devices.size()));
+}
+
+void WebRTCHelper::sendUpdateCameraList(const std::vector<rtcf::CameraDevice>& devices,
+                                        const std::optional<rtcf::CameraDevice>&) {
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_Agent_UpgradeVidCapDevList_Ntf);
+  msg.AddBody(DevCameraList(devices));
+  DevPost(msg);
+  RtcLog("WebRTCHelper sendUpdateCameraList count:%d", static_cast<int>(devices.size()));
+}
+
+void WebRTCHelper::requestMicphoneList() {
+  RtcLog("WebRTCHelper requestMicphoneList");
+  mt::TMTAgentMicrophoneList list;
+  const int16_t count = audioDevicesNumber(0);
+  for (int16_t i = 0; i < count; ++i) {
+    // The sound server names its sources uniquely: the name is the id too.
+    const std::string name = audioDeviceName(i, 0);
+    mt::TMTAgentMicrophoneInfo* info = list.add_micinfo();
+    info->set_id(name);
+    info->set_name(name);
+    info->set_status(true);
+  }
+  sendMicphoneList(list);
+}
+
+void WebRTCHelper::requestUpdateMicphoneList() {
+  RtcLog("WebRTCHelper requestUpdateMicphoneList");
+  sendUpdateMicphoneList();
+}
+
+void WebRTCHelper::sendMicphoneList(const mt::TMTAgentMicrophoneList& list) {
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_Agent_GetMicphoneList_Ntf);
+  msg.AddBody(list);
+  DevPost(msg);
+  RtcLog("WebRTCHelper sendMicphoneList count:%d", list.micinfo_size());
+}
+
+void WebRTCHelper::sendUpdateMicphoneList() {
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_Agent_UpgradeAudCapDevList_Ntf);
+  DevPost(msg);
+}
 
 }  // namespace mtrtcmp

@@ -124,11 +124,12 @@ RtcCapturer::~RtcCapturer() {
 
 // ---------------------------------------------------------------- slots
 
-void RtcCapturer::setVideoCapturer(std::shared_ptr<RtcCaptureSession> capturer, int32_t type) {
+void RtcCapturer::setVideoCapturer(std::shared_ptr<RtcCameraVideoCapturer> capturer, int32_t type) {
   if (!capturer) {
     setVideoCapturer(nullptr, type);
     return;
   }
+  const std::shared_ptr<RtcCaptureSession>& session = capturer->captureSession();
   // Layers replaced here end after the lock (they take their sinks off).
   std::shared_ptr<RtcPreviewLayer> replaced[2];
   std::lock_guard<std::mutex> lock(mutex_);
@@ -138,18 +139,18 @@ void RtcCapturer::setVideoCapturer(std::shared_ptr<RtcCaptureSession> capturer, 
     case kOwnCameraCapturer:
       modifyCameraVideoCapturer_ = capturer;
       RtcLog("weakSelf.captureVideoPreviewLayer new begin");
-      captureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(capturer);
+      captureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(session);
       RtcLog("weakSelf.captureVideoPreviewLayer new end");
       break;
     case kFrameworkCameraCapturer:
       cameraVideoCapturer_ = capturer;
-      captureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(capturer);
-      settingCaptureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(capturer);
+      captureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(session);
+      settingCaptureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(session);
       break;
     case kSettingCameraCapturer:
       settingCameraVideoCapturer_ = capturer;
       RtcLog("weakSelf.settingCaptureVideoPreviewLayer new begin");
-      settingCaptureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(capturer);
+      settingCaptureVideoPreviewLayer_ = std::make_shared<RtcPreviewLayer>(session);
       RtcLog("weakSelf.settingCaptureVideoPreviewLayer new end");
       break;
     default:
@@ -178,54 +179,69 @@ void RtcCapturer::setVideoCapturer(std::shared_ptr<RtcImageCapturer> capturer, i
 }
 
 void RtcCapturer::setVideoCapturer(std::nullptr_t, int32_t type) {
-  std::shared_ptr<RtcPreviewLayer> dropped[2];
   std::shared_ptr<RtcImageCapturer> previous;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    switch (type) {
-      case kOwnCameraCapturer:
-        modifyCameraVideoCapturer_.reset();
-        RtcLog("weakSelf.captureVideoPreviewLayer=nil; begin");
-        dropped[0] = std::move(captureVideoPreviewLayer_);
-        RtcLog("weakSelf.captureVideoPreviewLayer=nil; end");
-        break;
-      case kFrameworkCameraCapturer:
-        cameraVideoCapturer_.reset();
-        dropped[0] = std::move(captureVideoPreviewLayer_);
-        dropped[1] = std::move(settingCaptureVideoPreviewLayer_);
-        break;
-      case kScreenShareImageCapturer:
-        previous = std::move(imageCapturer_);
-        break;
-      case kSettingCameraCapturer:
-        settingCameraVideoCapturer_.reset();
-        RtcLog("weakSelf.settingCaptureVideoPreviewLayer=nil; begin");
-        dropped[0] = std::move(settingCaptureVideoPreviewLayer_);
-        RtcLog("weakSelf.settingCaptureVideoPreviewLayer=nil; end");
-        break;
-      case kStaticImageCapturer:
-        previous = std::move(staticImageCapturer_);
-        break;
-      default:
-        break;
+  switch (type) {
+    case kOwnCameraCapturer:
+    case kFrameworkCameraCapturer:
+    case kSettingCameraCapturer: {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (type == kOwnCameraCapturer) modifyCameraVideoCapturer_.reset();
+        if (type == kFrameworkCameraCapturer) cameraVideoCapturer_.reset();
+        if (type == kSettingCameraCapturer) settingCameraVideoCapturer_.reset();
+      }
+      // The previews go on the capture-session dispatcher, after the session
+      // changes queued before.
+      std::weak_ptr<RtcCapturer> weak = weak_from_this();
+      RtcCaptureSessionDispatcher()->Async([weak, type] {
+        std::shared_ptr<RtcCapturer> self = weak.lock();
+        if (!self) return;
+        // The layers end after the lock (they take their sinks off).
+        std::shared_ptr<RtcPreviewLayer> dropped[2];
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        if (type == kOwnCameraCapturer) {
+          RtcLog("weakSelf.captureVideoPreviewLayer=nil; begin");
+          dropped[0] = std::move(self->captureVideoPreviewLayer_);
+          RtcLog("weakSelf.captureVideoPreviewLayer=nil; end");
+        } else if (type == kFrameworkCameraCapturer) {
+          dropped[0] = std::move(self->captureVideoPreviewLayer_);
+          dropped[1] = std::move(self->settingCaptureVideoPreviewLayer_);
+        } else {
+          RtcLog("weakSelf.settingCaptureVideoPreviewLayer=nil; begin");
+          dropped[0] = std::move(self->settingCaptureVideoPreviewLayer_);
+          RtcLog("weakSelf.settingCaptureVideoPreviewLayer=nil; end");
+        }
+      });
+      break;
     }
+    case kScreenShareImageCapturer: {
+      std::lock_guard<std::mutex> lock(mutex_);
+      previous = std::move(imageCapturer_);
+      break;
+    }
+    case kStaticImageCapturer: {
+      std::lock_guard<std::mutex> lock(mutex_);
+      previous = std::move(staticImageCapturer_);
+      break;
+    }
+    default:
+      break;
   }
   // A capturer that left its slot no longer reports here.
   if (previous && previous->imageCapturerDelegate() == this) previous->setImageCapturerDelegate(nullptr);
-  // The layers end outside the lock (they take their sinks off the session).
 }
 
-std::shared_ptr<RtcCaptureSession> RtcCapturer::modifyCameraVideoCapturer() const {
+std::shared_ptr<RtcCameraVideoCapturer> RtcCapturer::modifyCameraVideoCapturer() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return modifyCameraVideoCapturer_;
 }
 
-std::shared_ptr<RtcCaptureSession> RtcCapturer::cameraVideoCapturer() const {
+std::shared_ptr<RtcCameraVideoCapturer> RtcCapturer::cameraVideoCapturer() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return cameraVideoCapturer_;
 }
 
-std::shared_ptr<RtcCaptureSession> RtcCapturer::settingCameraVideoCapturer() const {
+std::shared_ptr<RtcCameraVideoCapturer> RtcCapturer::settingCameraVideoCapturer() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return settingCameraVideoCapturer_;
 }
@@ -254,7 +270,9 @@ std::shared_ptr<RtcPreviewLayer> RtcCapturer::settingCameraCapturerPreviewLayer(
 
 std::shared_ptr<RtcCaptureSession> RtcCapturer::cameraCapturerSession() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return modifyCameraVideoCapturer_ ? modifyCameraVideoCapturer_ : cameraVideoCapturer_;
+  if (modifyCameraVideoCapturer_) return modifyCameraVideoCapturer_->captureSession();
+  if (cameraVideoCapturer_) return cameraVideoCapturer_->captureSession();
+  return nullptr;
 }
 
 bool RtcCapturer::isCameraCapturerRunning() const {
@@ -263,13 +281,15 @@ bool RtcCapturer::isCameraCapturerRunning() const {
 }
 
 bool RtcCapturer::isSettingCameraCapturerRunning() const {
-  std::shared_ptr<RtcCaptureSession> session = settingCameraVideoCapturer();
+  std::shared_ptr<RtcCameraVideoCapturer> capturer = settingCameraVideoCapturer();
+  const std::shared_ptr<RtcCaptureSession> session = capturer ? capturer->captureSession() : nullptr;
   return session && session->isRunning();
 }
 
 void RtcCapturer::destroyCameraCapturerPreviewLayer() {
   std::shared_ptr<RtcPreviewLayer> layer = cameraCapturerPreviewLayer();
-  if (layer) layer->setSession(nullptr);
+  if (!layer) return;
+  RtcCaptureSessionDispatcher()->Async([layer] { layer->setSession(nullptr); });
 }
 
 // ---------------------------------------------------------------- still image
@@ -355,13 +375,23 @@ bool RtcCapturer::startDesktopCapturer(StateBlock state) {
 }
 
 void RtcCapturer::stopDesktopCapturer() {
+  std::shared_ptr<SerialQueue> queue;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (dispatchQueue_ && screenShotTimer_ != 0) dispatchQueue_->CancelTimer(screenShotTimer_);
     screenShotTimer_ = 0;
     screenShotIntervalMs_ = 0;
+    queue = dispatchQueue_;
   }
   excludedWindowId_ = 0;
+  // The layer's capturer holds the display's connection: it goes with the
+  // capture (after a tick that may be running), the next start makes a new
+  // one.
+  auto release = [this] {
+    desktopCapturer_.reset();
+    desktopCapturerExcluded_ = 0;
+  };
+  if (queue) queue->Sync(release);
 }
 
 bool RtcCapturer::isDesktopCapturerRunning() const {

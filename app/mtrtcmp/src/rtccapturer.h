@@ -4,8 +4,8 @@
 // The engine registers its capturers by type (0 own camera capturer, 1 the
 // framework's camera capturer, 2 screen-share image capturer, 3 the settings
 // preview's camera capturer, 4 still-image capturer). The desktop reads the
-// camera previews from here (frame-sink registrations on the camera's
-// capture session), asks whether a camera runs, sets the still image, and
+// camera previews from here (frame-sink registrations on the camera
+// capturer's capture session), asks whether a camera runs, sets the still image, and
 // starts and stops the desktop capture: a timer on the serial queue
 // "com.quorvan.rtcmacdesktopcapturer" takes one picture of the screen per
 // tick through the layer's desktop capturer (X11, or PipeWire on Wayland;
@@ -24,27 +24,15 @@
 
 #include "dispatchqueue.h"
 #include "imagefile.h"
+#include "rtccameravideocapturer.h"
 #include "rtcframework/rtcframework.h"
 #include "rtcimagecapturer.h"
 
 namespace mtrtcmp {
 
-// A camera's capture session as the capture manager and the desktop see it:
-// whether it runs, and its pictures for previews. The engine's camera
-// capturer (RtcCameraVideoCapturer) is one.
-class RtcCaptureSession {
- public:
-  using FrameSink = std::function<void(const rtcf::CameraFrame& frame)>;
-  virtual ~RtcCaptureSession() = default;
-  virtual bool isRunning() const = 0;
-  // Calls the sink with every picture the session captures, on the
-  // session's thread, until removed. Returns a handle (0: refused).
-  virtual int addFrameSink(FrameSink sink) = 0;
-  virtual void removeFrameSink(int handle) = 0;
-};
-
-// A camera preview: the desktop's registrations of frame sinks on a capture
-// session. Shown mirrored left to right, filling its area (aspect fill).
+// A camera preview: the desktop's registrations of frame sinks on a camera
+// capturer's capture session. Shown mirrored left to right, filling its area
+// (aspect fill).
 class RtcPreviewLayer {
  public:
   explicit RtcPreviewLayer(std::shared_ptr<RtcCaptureSession> session);
@@ -110,12 +98,14 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
 
   // ---- capturer slots. Types 0, 1, 3 take camera capturers, 2 and 4 image
   // capturers; a capturer of the wrong kind, or an unknown type, is ignored.
-  void setVideoCapturer(std::shared_ptr<RtcCaptureSession> capturer, int32_t type);
+  // A camera slot's previews are made on the caller's thread and cleared on
+  // the capture-session dispatcher (ordered with the sessions' changes).
+  void setVideoCapturer(std::shared_ptr<RtcCameraVideoCapturer> capturer, int32_t type);
   void setVideoCapturer(std::shared_ptr<RtcImageCapturer> capturer, int32_t type);
   void setVideoCapturer(std::nullptr_t, int32_t type);  // clears the slot
-  std::shared_ptr<RtcCaptureSession> modifyCameraVideoCapturer() const;
-  std::shared_ptr<RtcCaptureSession> cameraVideoCapturer() const;
-  std::shared_ptr<RtcCaptureSession> settingCameraVideoCapturer() const;
+  std::shared_ptr<RtcCameraVideoCapturer> modifyCameraVideoCapturer() const;
+  std::shared_ptr<RtcCameraVideoCapturer> cameraVideoCapturer() const;
+  std::shared_ptr<RtcCameraVideoCapturer> settingCameraVideoCapturer() const;
   std::shared_ptr<RtcImageCapturer> imageCapturer() const;
   std::shared_ptr<RtcImageCapturer> staticImageCapturer() const;
 
@@ -126,7 +116,8 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
   std::shared_ptr<RtcCaptureSession> cameraCapturerSession() const;
   bool isCameraCapturerRunning() const;
   bool isSettingCameraCapturerRunning() const;
-  // Detaches the meeting preview from its session.
+  // Detaches the meeting preview from its session (on the capture-session
+  // dispatcher).
   void destroyCameraCapturerPreviewLayer();
 
   // ---- desktop capture
@@ -178,10 +169,10 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
   void desktopScreenShotOnQueue();
 
   mutable std::mutex mutex_;  // guards the slots, layers, image, timer
-  std::shared_ptr<RtcCaptureSession> modifyCameraVideoCapturer_;
-  std::shared_ptr<RtcCaptureSession> cameraVideoCapturer_;
+  std::shared_ptr<RtcCameraVideoCapturer> modifyCameraVideoCapturer_;
+  std::shared_ptr<RtcCameraVideoCapturer> cameraVideoCapturer_;
   std::shared_ptr<RtcImageCapturer> imageCapturer_;
-  std::shared_ptr<RtcCaptureSession> settingCameraVideoCapturer_;
+  std::shared_ptr<RtcCameraVideoCapturer> settingCameraVideoCapturer_;
   std::shared_ptr<RtcImageCapturer> staticImageCapturer_;
   std::shared_ptr<RtcPreviewLayer> captureVideoPreviewLayer_;
   std::shared_ptr<RtcPreviewLayer> settingCaptureVideoPreviewLayer_;

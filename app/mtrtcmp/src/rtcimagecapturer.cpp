@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "rtclog.h"
 
@@ -146,17 +147,17 @@ std::shared_ptr<const rtcf::I420Buffer> RtcPixelBuffer::toI420() const {
   const int h = std::clamp(cropHeight, 1, p.height - y);
   const uint8_t* origin = p.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(p.stride) +
                           static_cast<size_t>(x) * 4;
-  auto full = std::make_shared<rtcf::I420Buffer>();
-  rtcf::ArgbToI420(origin, p.stride, w, h, full.get());
+  auto out = std::make_shared<rtcf::I420Buffer>();
   if (w == adaptedWidth && h == adaptedHeight) {
-    i420_ = std::move(full);
-    return i420_;
+    rtcf::ArgbToI420(origin, p.stride, w, h, out.get());
+  } else {
+    // Scaled first: the conversion then has the smaller picture (measured
+    // faster than converting and scaling the planes).
+    std::vector<uint8_t> scaled(static_cast<size_t>(adaptedWidth) * static_cast<size_t>(adaptedHeight) * 4);
+    rtcf::ScaleArgb(origin, p.stride, w, h, scaled.data(), adaptedWidth * 4, adaptedWidth, adaptedHeight);
+    rtcf::ArgbToI420(scaled.data(), adaptedWidth * 4, adaptedWidth, adaptedHeight, out.get());
   }
-  // Converting first and scaling the planes costs less than scaling the
-  // 32-bit picture: the scaler then moves 1.5 bytes a pixel, not 4.
-  auto scaled = std::make_shared<rtcf::I420Buffer>();
-  rtcf::ScaleI420(*full, adaptedWidth, adaptedHeight, scaled.get());
-  i420_ = std::move(scaled);
+  i420_ = std::move(out);
   return i420_;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "rtcconst.h"
+
 namespace mtrtcmp {
 
 namespace {
@@ -30,11 +32,11 @@ void RtcLogV(RtcLogTo to, const char* format, va_list args) {
   std::vsnprintf(text, sizeof text, format, args);
   switch (to) {
     case RtcLogTo::kEngine:
-      mtLogInfoStr(kMdlMtApiBs, text);
+      RtcConst::saveLog(text);
       break;
     case RtcLogTo::kBridge:
       mtLogInfoStr(kMdlMtRtcMp, text);
-      mtLogInfoStr(kMdlMtApiBs, text);
+      RtcConst::saveLog(text);
       break;
     case RtcLogTo::kBridgeError:
       mtLogError(kMdlMtRtcMp, "%s", text);

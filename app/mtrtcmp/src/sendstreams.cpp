@@ -168,28 +168,22 @@ void WebRTCHelper::createMainSendVideoTrack() {
   });
 }
 
+// The meeting camera on the main video source (attach) or on none; it
+// starts when the camera is on and a camera opens.
 void WebRTCHelper::startMainSendCameraCapture(bool attach) {
-  RtcLog("WebRTCHelper startMainSendCameraCapture:%d startCapture:%d", attach ? 1 : 0, 1);
+  const bool enable = isCameraEnable();
+  RtcLog("WebRTCHelper startMainSendCameraCapture:%d startCapture:%d", attach ? 1 : 0, enable ? 1 : 0);
   std::shared_ptr<rtcf::VideoSource> source = attach ? mainSendVideoSource : nullptr;
-  if (!mainSendCameraCapturer) {
-    mainSendCameraCapturer = std::make_unique<rtcf::SyntheticVideoCapturer>(source);
+  if (!modifyCameraVideoCapturer) {
+    modifyCameraVideoCapturer = RtcCameraVideoCapturer::initWithDelegate(source);
+    if (modifyCameraVideoCapturer) registerCameraCapturer(modifyCameraVideoCapturer, kRtcMeetingCameraType);
   } else {
-    mainSendCameraCapturer->SetSource(source);
+    modifyCameraVideoCapturer->setDelegate(source);
   }
-  if (!isCameraTurnOn) return;
-  const uint32_t width = capturerWidth();
-  const uint32_t height = capturerHeight();
-  const uint32_t fps = maxFrameRate();
-  RtcLog("WebRTCHelper startCapture width:%u height:%u fps:%u", width, height, fps);
-  cameraCapturerWidth = width;
-  cameraCapturerHeight = height;
-  mainSendCameraCapturer->Start(static_cast<int>(width), static_cast<int>(height), static_cast<int>(fps));
+  if (isCameraTurnOn && enable) startCapture();
 }
 
-void WebRTCHelper::stopMainSendCameraCapture() {
-  RtcLog("WebRTCHelper stopCapture");
-  if (mainSendCameraCapturer) mainSendCameraCapturer->Stop();
-}
+void WebRTCHelper::stopMainSendCameraCapture() { stopCapture(); }
 
 void WebRTCHelper::changeMainSendStreamBitrateBps() {
   RtcLog("changeMainSendStreamBitrateBps");

@@ -63,6 +63,8 @@ std::shared_ptr<WebRTCHelper> WebRTCHelper::sharedInstance() {
   if (g_coreInstanceMade) return g_coreInstance;
   g_coreInstanceMade = true;
   g_coreInstance = std::make_shared<WebRTCHelper>();
+  // The wake note (the audio device module again after the computer woke).
+  g_coreInstance->startWakeObserver();
   std::vector<std::pair<std::string, std::string>> trials;
   for (const CoreFieldTrial& trial : kCoreFieldTrials) trials.emplace_back(trial.name, trial.value);
   rtcf::InitFieldTrialDictionary(trials);
@@ -190,6 +192,7 @@ void WebRTCHelper::destroyPeerConnectionFactory() {
 void WebRTCHelper::restartEncoderAndDecoder() { destroyPeerConnectionFactory(); }
 
 void WebRTCHelper::destroyCameraCapturer() {
+  releaseCameraCapturers();
   if (mainSendCameraCapturer) {
     mainSendCameraCapturer->SetSource(nullptr);
     mainSendCameraCapturer->Stop();
@@ -334,10 +337,7 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
     secondSendImageCapturer->stopCapture();
     secondSendImageCapturer.reset();
   }
-  if (mainSendCameraCapturer) {
-    mainSendCameraCapturer->SetSource(nullptr);
-    if (full) mainSendCameraCapturer->Stop();
-  }
+  detachDeviceCapturers(full);
 
   localStream.reset();
   mainSendVideoTrack.reset();

@@ -31,12 +31,15 @@
 #include <vector>
 
 #include "dispatchqueue.h"
+#include "rtccameravideocapturer.h"
 #include "rtcframework/rtcframework.h"
+#include "rtchelperbase.h"
 #include "rtcstatsdata.h"
 
 namespace mt {
 class TRtcMedialist;
 class TAgentCodecStatistic;
+class TMTAgentMicrophoneList;
 }
 
 namespace mtrtcmp {
@@ -131,6 +134,9 @@ struct RtcConfigData {
   std::string staticImagePath;
   uint32_t staticImageWidth = 0;
   uint32_t staticImageHeight = 0;
+  // The send band wanted (1 512, 2 768, 3 1024, 4 1536, 5 2048, 6 3072,
+  // 7 4096 kbit/s; any other value: none).
+  int32_t sendBandType = 0;
 };
 
 struct RtcEncodeConfigData {
@@ -146,7 +152,9 @@ struct MtRtcMpSettings {
 };
 const MtRtcMpSettings& MtRtcMpGetSettings();
 
-class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public rtcf::PeerConnectionDelegate {
+class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
+                     public rtcf::PeerConnectionDelegate,
+                     public RtcHelperBase {
  public:
   // ---- shared instance, configuration (webrtchelper.cpp)
   // The one engine; created on the first call. Null after destroyInstance
@@ -190,7 +198,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   void callConnected(uint32_t meetingBand);
   void callConnectedInDispatch(uint32_t meetingBand);
-  void callDisconnected(bool roleChanged = false);
+  void callDisconnected(bool roleChanged);
   void callDisconnectedInDispatch();
   bool isWebRTCCallDisconnected() const;
   void closePeerConnection(uint32_t type);
@@ -266,8 +274,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   void changeMainSendStreamBitrateBps();
   void disableMainSendStreamEncoding(rtcf::RtpParameters& parameters);
   void enableMainSendStreamEncoding(rtcf::RtpParameters& parameters);
-  // The capture that feeds the main video source (a synthetic pattern at the
-  // capture size and rate until camera capture exists).
+  // The meeting camera on the main video source (devices: the camera
+  // capturer), and its stop.
   void startMainSendCameraCapture(bool attach = true);
   void stopMainSendCameraCapture();
 
@@ -655,6 +663,82 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
 
   // ---- devices and camera capture, wake observer
   // (devices.cpp, rtccameravideocapturer.cpp, wakeobserver.cpp)
+
+  // Cameras. The facade calls these on its callers' threads; the main
+  // stream's attach runs on the serial queue. Capture sessions are returned
+  // for their previews (RtcCaptureSession::addFrameSink).
+  std::vector<rtcf::CameraDevice> cameraCapturerDevices();
+  bool setCameraCapturerDevice(int16_t index);  // false unless 0 <= index < cameras
+  int16_t cameraCapturerDeviceIndex() const { return cameraIndex; }
+  std::shared_ptr<RtcCaptureSession> startCameraCapturerDevice();
+  void stopCameraCapturerDevice();  // not while it feeds the meeting
+  void restartCameraCapturerDevice();
+  std::shared_ptr<RtcCaptureSession> startSettingCameraCapturerDevice();
+  void stopSettingCameraCapturerDevice();
+  void startCapture();
+  void stopCapture();
+  void switchCamera();
+  void turnOnCamera(bool on);
+  void turnOnCamera(bool on, const std::string& imagePath);
+  void startMainSendImageCapture();
+  void stopMainSendImageCapture();
+  enum class CameraPosition { kFront, kBack };
+  std::optional<rtcf::CameraDevice> findDeviceForPosition(CameraPosition position);
+  std::optional<rtcf::CameraFormat> selectFormatForDevice(const rtcf::CameraDevice& device);
+  int64_t selectFpsForFormat(const rtcf::CameraFormat& format) const;
+  // "A camera that opens": at least one camera listed (no permission step).
+  bool isCameraEnable();
+
+  // Audio devices (type 0 the microphone, any other the speaker), on the
+  // factory's audio device module.
+  int16_t audioDevicesNumber(int32_t type);
+  std::string audioDeviceName(int16_t index, int32_t type);
+  bool setAudioDevice(int16_t index, int32_t type);
+  bool changeAudioDevice(int16_t index, int32_t type);
+  int16_t audioDeviceIndexWithType(int32_t type) const;
+  bool setAudioDeviceVolume(uint32_t volume, int32_t type);
+  bool audioDeviceVolume(uint32_t* volume, int32_t type);
+  bool setAudioDeviceMute(bool mute, int32_t type);
+  bool audioDeviceMute(bool* mute, int32_t type);
+  bool audioDeviceTestStart(int32_t type, const std::string& soundPath);  // empty path: none
+  bool audioDeviceTestStop(int32_t type);
+  uint16_t audioDeviceTestPower(int32_t type);
+  void admInit();
+  void admTerminate();
+  // After the computer woke: the audio device module ends and starts again.
+  void receiveWakeNote();
+  void setAudioPlayoutToSpeaker();
+
+  // Device lists for the device agent (posted on the bus).
+  void sendCameraList(const std::vector<rtcf::CameraDevice>& devices,
+                      const std::optional<rtcf::CameraDevice>& runningDevice);
+  void sendUpdateCameraList(const std::vector<rtcf::CameraDevice>& devices,
+                            const std::optional<rtcf::CameraDevice>& runningDevice);
+  void sendMicphoneList(const mt::TMTAgentMicrophoneList& list);
+  void sendUpdateMicphoneList();
+
+  // The capture manager's slot of a camera capturer (null clears it).
+  void registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type);
+  // The engine's teardown of the main stream's capturers: at the end of a
+  // call the still image goes and the meeting camera is detached from the
+  // main source (and stopped with the full form); the cameras are released
+  // with the engine.
+  void detachDeviceCapturers(bool full);
+  void releaseCameraCapturers();
+
+  // The meeting camera (capture-manager type 0) and the settings preview
+  // (type 3); made on first use, kept while the engine lives.
+  std::shared_ptr<RtcCameraVideoCapturer> modifyCameraVideoCapturer;
+  std::shared_ptr<RtcCameraVideoCapturer> settingCameraVideoCapturer;
+  // The still image of the main stream while the camera is off
+  // (capture-manager type 4); made on first use, released at a call's end.
+  std::shared_ptr<RtcImageCapturer> mainSendImageCapturer;
+
+  // The wake note: logind's PrepareForSleep(false) on the system bus (none
+  // without a system bus). Started once the engine is shared.
+  class WakeObserver;
+  void startWakeObserver();
+  std::shared_ptr<WakeObserver> wakeObserver;
   // ---- end of devices
 
   // ---- capture manager and image capturer
@@ -668,6 +752,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>, public r
   // ---- end of capture
 
   // ---- facade and log writer (rtchelper.cpp, rtcconst.cpp)
+  // The facade's call ends the call as the bridge's disconnect does.
+  void callDisconnected() override { callDisconnected(false); }
   // ---- end of facade
 };
 

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <map>
 
+#include "../testing/fake_camera_module.h"
 #include "capm_support.h"
 #include "mtrtcmp_fixture.h"
+#include "rtccameravideocapturer.h"
 #include "rtccapturer.h"
 #include "rtcimagecapturer.h"
 
@@ -16,40 +18,10 @@ namespace capmtest {
 namespace {
 
 using mtrtcmp::RtcCapturer;
-using mtrtcmp::RtcCaptureSession;
+using mtrtcmp::RtcCameraVideoCapturer;
 using mtrtcmp::RtcImageCapturer;
 
-// A camera's session: a running flag and its sinks.
-class CapmSession : public RtcCaptureSession {
- public:
-  bool isRunning() const override { return running; }
-  int addFrameSink(FrameSink sink) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    sinks_[++last_] = std::move(sink);
-    return last_;
-  }
-  void removeFrameSink(int handle) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    sinks_.erase(handle);
-  }
-  size_t Sinks() const {
-    std::lock_guard<std::mutex> lock(mu_);
-    return sinks_.size();
-  }
-  void Deliver(int width, int height) {
-    rtcf::CameraFrame frame;
-    frame.width = width;
-    frame.height = height;
-    std::lock_guard<std::mutex> lock(mu_);
-    for (auto& [handle, sink] : sinks_) sink(frame);
-  }
-  std::atomic<bool> running{false};
-
- private:
-  mutable std::mutex mu_;
-  std::map<int, FrameSink> sinks_;
-  int last_ = 0;
-};
+void CapmDrainDispatcher() { mtrtcmp::RtcCaptureSessionDispatcher()->Sync([] {}); }
 
 // What the manager's desktop capturers were made with, and their pictures.
 struct CapmDesktopLog {
@@ -96,6 +68,14 @@ class CapmCapturerTest : public ::testing::Test {
     manager_->stopDesktopCapturer();
     manager_.reset();
     RtcCapturer::resetForTesting();
+    CapmDrainDispatcher();
+  }
+  rtcf::CameraDevice Device() const { return RtcCameraVideoCapturer::captureDevices().at(0); }
+  // Starts a camera capturer on the test's camera and waits until it runs.
+  void StartCamera(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int running) {
+    capturer->startCaptureWithDevice(Device(), mtrtcmptest::FakeCameraModule::Format(640, 360, mtrtcmp::RtcFourCC('Y', 'U', 'Y', 'V'), 30), 30);
+    CapmDrainDispatcher();
+    ASSERT_TRUE(camera_->WaitRunning(running));
   }
   // The screen-share capturer as the engine makes it.
   std::shared_ptr<RtcImageCapturer> ScreenShare(std::shared_ptr<CapmSource> source) {
@@ -113,6 +93,9 @@ class CapmCapturerTest : public ::testing::Test {
   }
 
   mtrtcmptest::BridgeLog log_;
+  std::shared_ptr<mtrtcmptest::FakeCameraModule> camera_ = std::make_shared<mtrtcmptest::FakeCameraModule>(
+      std::vector<mtrtcmptest::FakeCameraModule::Camera>{mtrtcmptest::FakeCameraModule::Camera720p("cam-1", "Camera 1")});
+  mtrtcmptest::ScopedCameraModule installed_{camera_};
   std::shared_ptr<RtcCapturer> manager_;
   std::shared_ptr<CapmDesktopLog> desktop_;
 };
@@ -127,56 +110,67 @@ TEST_F(CapmCapturerTest, CameraRunningFollowsTheOwnCapturerFirst) {
   EXPECT_FALSE(manager_->isCameraCapturerRunning());
   EXPECT_FALSE(manager_->isSettingCameraCapturerRunning());
   EXPECT_FALSE(manager_->cameraCapturerSession());
-  auto own = std::make_shared<CapmSession>();
-  auto framework = std::make_shared<CapmSession>();
-  framework->running = true;
+  auto framework = RtcCameraVideoCapturer::init();
+  auto own = RtcCameraVideoCapturer::init();
+  StartCamera(framework, 1);
   manager_->setVideoCapturer(framework, RtcCapturer::kFrameworkCameraCapturer);
   EXPECT_TRUE(manager_->isCameraCapturerRunning());
   manager_->setVideoCapturer(own, RtcCapturer::kOwnCameraCapturer);
-  EXPECT_EQ(manager_->cameraCapturerSession(), own);
+  EXPECT_EQ(manager_->cameraCapturerSession(), own->captureSession());
   EXPECT_FALSE(manager_->isCameraCapturerRunning());  // the own capturer's, not running
-  own->running = true;
+  StartCamera(own, 2);
   EXPECT_TRUE(manager_->isCameraCapturerRunning());
-  auto setting = std::make_shared<CapmSession>();
-  setting->running = true;
+  auto setting = RtcCameraVideoCapturer::init();
   manager_->setVideoCapturer(setting, RtcCapturer::kSettingCameraCapturer);
-  EXPECT_TRUE(manager_->isSettingCameraCapturerRunning());
+  EXPECT_FALSE(manager_->isSettingCameraCapturerRunning());
   EXPECT_TRUE(log_.HasLine("weakSelf.settingCaptureVideoPreviewLayer new begin"));
   EXPECT_TRUE(log_.HasLine("weakSelf.settingCaptureVideoPreviewLayer new end"));
   // A camera in an image slot, an unknown type: ignored.
   manager_->setVideoCapturer(own, RtcCapturer::kStaticImageCapturer);
   manager_->setVideoCapturer(own, 9);
   EXPECT_FALSE(manager_->staticImageCapturer());
+  manager_->setVideoCapturer(nullptr, RtcCapturer::kOwnCameraCapturer);
+  manager_->setVideoCapturer(nullptr, RtcCapturer::kFrameworkCameraCapturer);
+  manager_->setVideoCapturer(nullptr, RtcCapturer::kSettingCameraCapturer);
+  EXPECT_FALSE(manager_->isCameraCapturerRunning());
+  own.reset();  // the cameras stop with their capturers
+  framework.reset();
+  CapmDrainDispatcher();
 }
 
 TEST_F(CapmCapturerTest, PreviewsAreSinkRegistrationsThatFollowTheCameraSlots) {
-  auto own = std::make_shared<CapmSession>();
+  auto own = RtcCameraVideoCapturer::init();
   manager_->setVideoCapturer(own, RtcCapturer::kOwnCameraCapturer);
   EXPECT_TRUE(log_.HasLine("weakSelf.captureVideoPreviewLayer new begin"));
   EXPECT_TRUE(log_.HasLine("weakSelf.captureVideoPreviewLayer new end"));
   auto layer = manager_->cameraCapturerPreviewLayer();
   ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->session(), own->captureSession());
   EXPECT_TRUE(layer->mirrored());
   EXPECT_TRUE(layer->aspectFill());
   std::atomic<int> shown{0};
   const int handle = layer->addFrameSink([&](const rtcf::CameraFrame& frame) { shown += frame.width; });
-  EXPECT_EQ(own->Sinks(), 1u);
-  own->Deliver(640, 360);
+  StartCamera(own, 1);
+  ASSERT_TRUE(camera_->DeliverFrames(1));
   EXPECT_EQ(shown.load(), 640);
   layer->removeFrameSink(handle);
-  EXPECT_EQ(own->Sinks(), 0u);
+  ASSERT_TRUE(camera_->DeliverFrames(1));
+  EXPECT_EQ(shown.load(), 640);
   layer->addFrameSink([&](const rtcf::CameraFrame&) { ++shown; });
-  // Detached: the session keeps no sink of the preview.
+  // Detached on the dispatcher: the session keeps no sink of the preview.
   manager_->destroyCameraCapturerPreviewLayer();
-  EXPECT_EQ(own->Sinks(), 0u);
+  CapmDrainDispatcher();
   EXPECT_FALSE(layer->session());
+  ASSERT_TRUE(camera_->DeliverFrames(1));
+  EXPECT_EQ(shown.load(), 640);
 
   // The framework capturer gives both previews; clearing it takes both.
-  auto framework = std::make_shared<CapmSession>();
+  auto framework = RtcCameraVideoCapturer::init();
   manager_->setVideoCapturer(framework, RtcCapturer::kFrameworkCameraCapturer);
   ASSERT_TRUE(manager_->cameraCapturerPreviewLayer());
   ASSERT_TRUE(manager_->settingCameraCapturerPreviewLayer());
   manager_->setVideoCapturer(nullptr, RtcCapturer::kFrameworkCameraCapturer);
+  CapmDrainDispatcher();
   EXPECT_FALSE(manager_->cameraCapturerPreviewLayer());
   EXPECT_FALSE(manager_->settingCameraCapturerPreviewLayer());
 
@@ -184,12 +178,15 @@ TEST_F(CapmCapturerTest, PreviewsAreSinkRegistrationsThatFollowTheCameraSlots) {
   manager_->setVideoCapturer(framework, RtcCapturer::kFrameworkCameraCapturer);
   manager_->setVideoCapturer(own, RtcCapturer::kOwnCameraCapturer);
   manager_->setVideoCapturer(nullptr, RtcCapturer::kOwnCameraCapturer);
+  CapmDrainDispatcher();
   EXPECT_TRUE(log_.HasLine("weakSelf.captureVideoPreviewLayer=nil; begin"));
   EXPECT_TRUE(log_.HasLine("weakSelf.captureVideoPreviewLayer=nil; end"));
   EXPECT_FALSE(manager_->cameraCapturerPreviewLayer());
   EXPECT_TRUE(manager_->settingCameraCapturerPreviewLayer());
   EXPECT_FALSE(manager_->modifyCameraVideoCapturer());
-  EXPECT_EQ(manager_->cameraCapturerSession(), framework);
+  EXPECT_EQ(manager_->cameraCapturerSession(), framework->captureSession());
+  own.reset();
+  CapmDrainDispatcher();
 }
 
 TEST_F(CapmCapturerTest, ImageSlotsSetTheDelegateAndANullEmptiesTheSlot) {

@@ -165,8 +165,8 @@ TEST_F(CoreSendStreamsTest, MainVideoIsOneTransceiverOfThreeEncodingsLowToHigh) 
   ASSERT_TRUE(frames.WaitFrames(3));
   EXPECT_EQ(frames.Width(), 1280);
   EXPECT_EQ(frames.Height(), 720);
-  ASSERT_TRUE(engine_->mainSendCameraCapturer);
-  EXPECT_TRUE(engine_->mainSendCameraCapturer->isRunning());
+  ASSERT_TRUE(engine_->modifyCameraVideoCapturer);
+  EXPECT_TRUE(engine_->modifyCameraVideoCapturer->captureSession()->isRunning());
 }
 
 TEST_F(CoreSendStreamsTest, BelowBand1024TheHighEncodingIsOff) {
@@ -350,16 +350,19 @@ TEST_F(CoreSendStreamsTest, CallEndStopsTheCapture) {
     engine_->createMainSendVideoTrack();
     engine_->createSecondSendStream();
   });
-  ASSERT_TRUE(engine_->mainSendCameraCapturer);
-  EXPECT_TRUE(engine_->mainSendCameraCapturer->isRunning());
+  ASSERT_TRUE(engine_->modifyCameraVideoCapturer);
+  RtcCaptureSessionDispatcher()->Sync([] {});  // the camera's start has run
+  EXPECT_TRUE(engine_->modifyCameraVideoCapturer->captureSession()->isRunning());
   engine_->callDisconnected(false);
-  ASSERT_TRUE(engine_->mainSendCameraCapturer);  // kept for the next call
-  EXPECT_FALSE(engine_->mainSendCameraCapturer->isRunning());
+  ASSERT_TRUE(engine_->modifyCameraVideoCapturer);  // kept for the next call
+  RtcCaptureSessionDispatcher()->Sync([] {});  // and its stop
+  EXPECT_FALSE(engine_->modifyCameraVideoCapturer->captureSession()->isRunning());
+  EXPECT_FALSE(engine_->modifyCameraVideoCapturer->delegate());
   EXPECT_FALSE(engine_->secondSendImageCapturer);
   EXPECT_EQ(engine_->cameraCapturerWidth, 0u);
   EXPECT_FALSE(engine_->selectPeerConnection(EmPub));
   engine_->destroyCameraCapturer();
-  EXPECT_FALSE(engine_->mainSendCameraCapturer);
+  EXPECT_FALSE(engine_->modifyCameraVideoCapturer);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmpmsghandler.h"
+#include "../testing/fake_camera_module.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
 
@@ -182,6 +183,16 @@ void TestDelegate::Clear() {
   playAgain_.clear();
 }
 
+// ---------------------------------------------------------------- camera
+
+void InstallTestCamera() {
+  rtcf::SetCameraModule(std::make_shared<FakeCameraModule>(
+      std::vector<FakeCameraModule::Camera>{FakeCameraModule::Camera720p("fixture-camera", "Test Camera")},
+      /*paced=*/true));
+}
+
+void ResetTestCamera() { rtcf::SetCameraModule(nullptr); }
+
 // ---------------------------------------------------------------- fixture
 
 
@@ -190,6 +201,8 @@ BridgeFixture::BridgeFixture(const BridgeFixtureOptions& options) : options_(opt
   // candidates on loopback (the peers of the tests live on 127.0.0.1).
   rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
   rtcf::SetLoopbackCandidatesAllowed(true);
+  // The main stream's camera.
+  InstallTestCamera();
   mtrtcmp::WebRTCHelper::resetForTesting();
   bus_ = std::make_unique<mtbustest::BusHarness>(
       mtbustest::BusHarnessOptions{.manualClock = false, .startDispatch = !options_.fakeDispatch});
@@ -212,6 +225,7 @@ BridgeFixture::~BridgeFixture() {
   bus_.reset();
   MtRtcMpConfig(0, 0, 0);
   mtrtcmp::MtRtcMpSetPeerNode(0);
+  ResetTestCamera();
 }
 
 void BridgeFixture::StartBridge() {
@@ -432,9 +446,16 @@ size_t BridgeLog::CountLines(const std::string& line) const {
   std::string record;
   size_t count = 0;
   while (std::getline(in, record)) {
-    // "<module> <text>": module names hold no blank.
+    // "<module> <text>": module names hold no blank. The engine's writer
+    // tags its lines with its source and line: "(RtcConst:16)<text>".
     const size_t blank = record.find(' ');
-    if (blank != std::string::npos && record.compare(blank + 1, std::string::npos, line) == 0) ++count;
+    if (blank == std::string::npos) continue;
+    std::string text = record.substr(blank + 1);
+    if (text.rfind("(RtcConst:", 0) == 0) {
+      const size_t end = text.find(')');
+      if (end != std::string::npos) text.erase(0, end + 1);
+    }
+    if (text == line) ++count;
   }
   return count;
 }

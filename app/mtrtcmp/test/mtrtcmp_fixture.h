@@ -250,6 +250,12 @@ class BridgeLog {
 // A media list of (mid, stream id) pairs.
 mt::TRtcMedialist MakeMediaList(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// Installs the tests' camera (a camera module with one 720p webcam that
+// delivers at its rate), so that the main stream gets frames; ResetTestCamera
+// puts the program's module back.
+void InstallTestCamera();
+void ResetTestCamera();
+
 // A fresh shared engine on the library's test audio device with the test's
 // delegate, torn down at the end (its queues joined, so no notice comes
 // later) so that the next test makes a new one.
@@ -259,6 +265,7 @@ class EngineTestBase : public ::testing::Test {
   void SetUp() override {
     rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
     rtcf::SetLoopbackCandidatesAllowed(true);
+    InstallTestCamera();
     mtrtcmp::WebRTCHelper::resetForTesting();
     engine_ = mtrtcmp::WebRTCHelper::sharedInstance();
     ASSERT_TRUE(engine_);
@@ -267,6 +274,7 @@ class EngineTestBase : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     mtrtcmp::WebRTCHelper::resetForTesting();
+    ResetTestCamera();
   }
 
   Delegate delegate_;

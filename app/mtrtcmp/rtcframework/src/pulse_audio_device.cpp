@@ -13,6 +13,10 @@
 // Index 0 of each device list is the server's default device; 1..n are the
 // server's sinks (playout) or sources (recording) in its order. Volume and
 // mute act on the module's own audio, not on the server's devices.
+//
+// The device test runs each direction once more on a thread and stream of
+// its own: the output plays the test's sound instead of the meeting's audio,
+// the input keeps the peak of what it records instead of handing it on.
 
 #include "pulse_audio_device.h"
 
@@ -24,8 +28,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -225,10 +231,64 @@ void ApplyLevel(int16_t* samples, size_t count, uint32_t volume, bool mute) {
   }
 }
 
-class PulseAudioDeviceModule : public webrtc::AudioDeviceModule {
+// The modules alive, to tell ours from the library's (no RTTI across it).
+std::mutex& LiveModulesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<webrtc::AudioDeviceModule*>& LiveModules() {
+  static std::set<webrtc::AudioDeviceModule*> modules;
+  return modules;
+}
+
+class PulseAudioDeviceModule : public webrtc::AudioDeviceModule, public PulseDeviceTest {
  public:
-  PulseAudioDeviceModule() = default;
-  ~PulseAudioDeviceModule() override { Terminate(); }
+  PulseAudioDeviceModule() {
+    std::lock_guard<std::mutex> lock(LiveModulesMutex());
+    LiveModules().insert(this);
+  }
+  ~PulseAudioDeviceModule() override {
+    {
+      std::lock_guard<std::mutex> lock(LiveModulesMutex());
+      LiveModules().erase(this);
+    }
+    Terminate();
+  }
+  PulseAudioDeviceModule(const PulseAudioDeviceModule&) = delete;
+  PulseAudioDeviceModule& operator=(const PulseAudioDeviceModule&) = delete;
+
+  // ---- the device test
+
+  bool StartDeviceTest(bool playout, std::vector<int16_t> sound) override {
+    std::lock_guard<std::mutex> lock(api_mutex_);
+    if (playout && sound.empty()) return false;
+    Side& test = playout ? playout_test_ : recording_test_;
+    const Side& meeting = playout ? playout_ : recording_;
+    StopSide(test);
+    test.test_sound = std::move(sound);
+    test.test_position = 0;
+    test.test_power.store(0);
+    test.stop.store(false);
+    test.latency_ms.store(0);
+    test.thread = std::thread(&PulseAudioDeviceModule::RunSide, this, std::ref(test),
+                              StreamSettings{meeting.device, 1});
+    test.running.store(true);
+    return true;
+  }
+
+  bool StopDeviceTest(bool playout) override {
+    std::lock_guard<std::mutex> lock(api_mutex_);
+    Side& test = playout ? playout_test_ : recording_test_;
+    const bool ran = test.thread.joinable();
+    StopSide(test);
+    test.test_power.store(0);
+    return ran;
+  }
+
+  uint16_t DeviceTestPower(bool playout) const override {
+    const Side& test = playout ? playout_test_ : recording_test_;
+    return test.running.load() ? test.test_power.load() : 0;
+  }
 
   int32_t ActiveAudioLayer(AudioLayer* audio_layer) const override {
     if (audio_layer == nullptr) return -1;
@@ -260,6 +320,8 @@ class PulseAudioDeviceModule : public webrtc::AudioDeviceModule {
     std::lock_guard<std::mutex> lock(api_mutex_);
     StopSide(playout_);
     StopSide(recording_);
+    StopSide(playout_test_);
+    StopSide(recording_test_);
     playout_.initialized.store(false);
     recording_.initialized.store(false);
     speaker_initialized_.store(false);
@@ -374,9 +436,16 @@ class PulseAudioDeviceModule : public webrtc::AudioDeviceModule {
   // One direction: its settings (under api_mutex_), its thread and what the
   // thread shares with the callers.
   struct Side {
-    Side(bool is_playout, const char* thread_name) : playout(is_playout), thread_name(thread_name) {}
+    Side(bool is_playout, const char* thread_name, Side* meeting = nullptr)
+        : playout(is_playout), thread_name(thread_name), levels(meeting != nullptr ? *meeting : *this) {}
+    Side(const Side&) = delete;
+    Side& operator=(const Side&) = delete;
     const bool playout;
     const char* const thread_name;
+    // Whose volume and mute apply: the side's own, or for a test side its
+    // meeting side's.
+    Side& levels;
+    bool test() const { return &levels != this; }
     const char* what() const { return playout ? "playout" : "recording"; }
 
     // Changed under api_mutex_; the flags are read without it, so that a
@@ -395,6 +464,12 @@ class PulseAudioDeviceModule : public webrtc::AudioDeviceModule {
     std::atomic<uint32_t> volume{kMaxVolume};
     std::atomic<bool> mute{false};
     std::atomic<uint32_t> latency_ms{0};
+
+    // A test side: its sound and position (the thread's while it runs) and
+    // the last frame's peak.
+    std::vector<int16_t> test_sound;
+    size_t test_position = 0;
+    std::atomic<uint16_t> test_power{0};
   };
 
   // What a thread works with, fixed when it starts.
@@ -779,6 +854,10 @@ class PulseAudioDeviceModule : public webrtc::AudioDeviceModule {
 
   void PullPlayout(Side& side, int16_t* frame, size_t channels) {
     const size_t samples = kFramesPer10Ms * channels;
+    if (side.test()) {
+      PlayTestSound(side, frame, samples);
+      return;
+    }
     size_t samples_out = 0;
     if (webrtc::AudioTransport* transport = transport_.load()) {
       int64_t elapsed_time_ms = -1;
@@ -789,11 +868,33 @@ class PulseAudioDeviceModule : public webrtc::AudioDeviceModule {
       }
     }
     if (samples_out < samples) std::fill(frame + samples_out, frame + samples, int16_t{0});
-    ApplyLevel(frame, samples, side.volume.load(), side.mute.load());
+    ApplyLevel(frame, samples, side.levels.volume.load(), side.levels.mute.load());
+  }
+
+  // The test's sound, in a loop, at the output's levels; the peak of what
+  // is played.
+  static void PlayTestSound(Side& side, int16_t* frame, size_t samples) {
+    const std::vector<int16_t>& sound = side.test_sound;
+    for (size_t i = 0; i < samples; ++i) {
+      if (side.test_position >= sound.size()) side.test_position = 0;
+      frame[i] = sound.empty() ? int16_t{0} : sound[side.test_position++];
+    }
+    ApplyLevel(frame, samples, side.levels.volume.load(), side.levels.mute.load());
+    side.test_power.store(static_cast<uint16_t>(Peak(frame, samples)));
+  }
+
+  static int Peak(const int16_t* samples, size_t count) {
+    int peak = 0;
+    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return std::min(peak, 32767);
   }
 
   void DeliverRecording(Side& side, int16_t* frame, size_t channels) {
-    ApplyLevel(frame, kFramesPer10Ms * channels, side.volume.load(), side.mute.load());
+    ApplyLevel(frame, kFramesPer10Ms * channels, side.levels.volume.load(), side.levels.mute.load());
+    if (side.test()) {
+      side.test_power.store(static_cast<uint16_t>(Peak(frame, kFramesPer10Ms * channels)));
+      return;
+    }
     webrtc::AudioTransport* transport = transport_.load();
     if (transport == nullptr) return;
     const uint32_t delay_ms = side.latency_ms.load() + playout_.latency_ms.load();
@@ -816,9 +917,122 @@ class PulseAudioDeviceModule : public webrtc::AudioDeviceModule {
   std::atomic<webrtc::AudioTransport*> transport_{nullptr};
   Side playout_{true, "MtRtcMpPlayout"};
   Side recording_{false, "MtRtcMpRecord"};
+  Side playout_test_{true, "MtRtcMpPlayTest", &playout_};
+  Side recording_test_{false, "MtRtcMpRecTest", &recording_};
+};
+
+// Follows the server's default source and sink through its server events.
+class PulseDeviceListener final : public AudioDeviceListener {
+ public:
+  explicit PulseDeviceListener(Changed changed) : changed_(std::move(changed)) {
+    thread_ = std::thread(&PulseDeviceListener::Run, this);
+  }
+  ~PulseDeviceListener() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_.store(true);
+      if (loop_ != nullptr) pa_mainloop_wakeup(loop_);
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  PulseDeviceListener(const PulseDeviceListener&) = delete;
+  PulseDeviceListener& operator=(const PulseDeviceListener&) = delete;
+
+ private:
+  struct Defaults {
+    std::string source;
+    std::string sink;
+  };
+
+  void Run() {
+    pthread_setname_np(pthread_self(), "MtRtcMpDevWatch");
+    while (!stop_.load()) {
+      Listen();
+      if (stop_.load()) break;
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, kRetryInterval, [this] { return stop_.load(); });
+    }
+  }
+
+  // One connection: the defaults as they stand, then every server change
+  // compared with them. Returns when the server goes or a stop comes.
+  void Listen() {
+    PulseConnection connection(&stop_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_.load()) return;
+      loop_ = connection.loop();
+    }
+    Watch(connection);
+    std::lock_guard<std::mutex> lock(mutex_);
+    loop_ = nullptr;
+  }
+
+  void Watch(PulseConnection& connection) {
+    if (!connection.Connect(Clock::now() + kConnectTimeout)) return;
+    pa_context* context = connection.context();
+    bool server_changed = false;
+    pa_context_set_subscribe_callback(
+        context,
+        [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
+          if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
+            *static_cast<bool*>(data) = true;
+          }
+        },
+        &server_changed);
+    if (!connection.Finish(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr),
+                           Clock::now() + kQueryTimeout)) {
+      return;
+    }
+    Defaults known;
+    if (!Query(connection, &known)) return;
+    server_changed = false;
+    while (!stop_.load() && connection.Ready()) {
+      if (!server_changed && !connection.Iterate(kRetryInterval)) return;
+      if (!server_changed) continue;
+      server_changed = false;
+      Defaults now;
+      if (!Query(connection, &now)) return;
+      const bool source = now.source != known.source;
+      const bool sink = now.sink != known.sink;
+      known = now;
+      if (source && !stop_.load()) changed_(0);
+      if (sink && !stop_.load()) changed_(1);
+    }
+  }
+
+  static bool Query(PulseConnection& connection, Defaults* out) {
+    const auto on_server = [](pa_context*, const pa_server_info* info, void* data) {
+      auto* d = static_cast<Defaults*>(data);
+      if (info == nullptr) return;
+      d->source = info->default_source_name != nullptr ? info->default_source_name : "";
+      d->sink = info->default_sink_name != nullptr ? info->default_sink_name : "";
+    };
+    return connection.Finish(pa_context_get_server_info(connection.context(), on_server, out),
+                             Clock::now() + kQueryTimeout);
+  }
+
+  const Changed changed_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  pa_mainloop* loop_ = nullptr;  // under mutex_: the connection's loop, to wake it
+  std::thread thread_;
 };
 
 }  // namespace
+
+PulseDeviceTest* PulseDeviceTestOf(webrtc::AudioDeviceModule* module) {
+  std::lock_guard<std::mutex> lock(LiveModulesMutex());
+  if (module == nullptr || LiveModules().count(module) == 0) return nullptr;
+  return static_cast<PulseAudioDeviceModule*>(module);
+}
+
+std::unique_ptr<AudioDeviceListener> StartPulseDeviceListener(AudioDeviceListener::Changed changed) {
+  if (!changed) return nullptr;
+  return std::make_unique<PulseDeviceListener>(std::move(changed));
+}
 
 rtc::scoped_refptr<webrtc::AudioDeviceModule> CreatePulseAudioDeviceModule(
     webrtc::TaskQueueFactory* /*task_queue_factory*/) {

@@ -281,7 +281,7 @@ bool ConstraintIsTrue(const MediaConstraints& constraints, const std::string& ke
 
 class FactoryImpl final : public PeerConnectionFactory {
  public:
-  explicit FactoryImpl(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+  explicit FactoryImpl(std::shared_ptr<Core> core) : core_(std::move(core)), audio_devices_(MakeAudioDeviceControl(core_)) {}
 
   std::shared_ptr<PeerConnection> peerConnectionWithConfiguration(const Configuration& configuration,
                                                                   const MediaConstraints& constraints,
@@ -321,16 +321,13 @@ class FactoryImpl final : public PeerConnectionFactory {
     return MakeMediaStream(core_, core_->factory()->CreateLocalMediaStream(streamId));
   }
 
-  // pending: the audio device module's operations and the AEC dump
-  AudioDeviceControl& audioDevices() override { return internal::PendingAudioDeviceControl(); }
-  bool startAecDump(int fd, int64_t) override {
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  void stopAecDump() override {}
+  AudioDeviceControl& audioDevices() override { return *audio_devices_; }
+  bool startAecDump(int fd, int64_t maxSizeBytes) override { return StartAecDump(*core_, fd, maxSizeBytes); }
+  void stopAecDump() override { StopAecDump(*core_); }
 
  private:
   std::shared_ptr<Core> core_;
+  std::unique_ptr<AudioDeviceControl> audio_devices_;
 };
 
 }  // namespace

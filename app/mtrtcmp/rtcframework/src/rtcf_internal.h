@@ -89,6 +89,9 @@ std::shared_ptr<PeerConnection> MakePeerConnection(std::shared_ptr<Core> core, c
 }  // namespace rtcf::internal
 
 namespace rtcf::internal {
-// pending: the operations before the factory's module has them.
-AudioDeviceControl& PendingAudioDeviceControl();
+// The audio device operations over the core's module, and the echo
+// canceller's dump (rtcf_audio.cpp).
+std::unique_ptr<AudioDeviceControl> MakeAudioDeviceControl(std::shared_ptr<Core> core);
+bool StartAecDump(Core& core, int fd, int64_t maxSizeBytes);
+void StopAecDump(Core& core);
 }  // namespace rtcf::internal

@@ -1,0 +1,27 @@
+// The engine's log writer.
+
+#include "rtcconst.h"
+
+#include "mtlog/mtlog.h"
+#include "rtclog.h"
+
+namespace mtrtcmp {
+
+namespace {
+// The source tag and line of the engine's lines in the terminal log.
+constexpr const char* kRtcConstSource = "RtcConst";
+constexpr int kRtcConstLine = 16;
+}  // namespace
+
+void RtcConst::saveLog(const char* text) {
+  if (text == nullptr) return;
+  // The module is registered with the first line, whoever writes it first
+  // (a queue of a test, the library's first words).
+  static const bool registered = (mtLogRegModule(kMdlMtApiBs, "MtRtcMp", 0), true);
+  (void)registered;
+  mtLogInfo(kRtcConstSource, kRtcConstLine, kMdlMtApiBs, "%s", text);
+}
+
+void RtcConst::saveLog(const std::string& text) { saveLog(text.c_str()); }
+
+}  // namespace mtrtcmp
