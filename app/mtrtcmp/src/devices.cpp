@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <utility>
 
@@ -46,6 +47,20 @@ int DevLogResult(bool ok) { return ok ? 1 : 0; }
 }  // namespace
 
 // ---------------------------------------------------------------- cameras
+
+std::shared_ptr<RtcCameraVideoCapturer> WebRTCHelper::cameraCapturer(int32_t type, bool create) {
+  std::shared_ptr<RtcCameraVideoCapturer> made;
+  {
+    std::lock_guard<std::mutex> lock(cameraCapturerMutex);
+    std::shared_ptr<RtcCameraVideoCapturer>& slot =
+        type == kRtcMeetingCameraType ? modifyCameraVideoCapturer : settingCameraVideoCapturer;
+    if (slot || !create) return slot;
+    slot = RtcCameraVideoCapturer::init();  // without a delegate
+    made = slot;
+  }
+  if (made) registerCameraCapturer(made, type);
+  return made;
+}
 
 void WebRTCHelper::registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type) {
   // The capture manager is known from the first camera on.
@@ -89,7 +104,8 @@ std::optional<rtcf::CameraFormat> WebRTCHelper::selectFormatForDevice(const rtcf
   const int64_t wantedHeight = capturerHeight();
   // Before the meeting camera exists there is no preferred pixel format:
   // ties keep the first format.
-  const uint32_t preferred = modifyCameraVideoCapturer ? modifyCameraVideoCapturer->preferredOutputPixelFormat() : 0;
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
+  const uint32_t preferred = meeting ? meeting->preferredOutputPixelFormat() : 0;
   int64_t best = INT32_MAX;
   std::optional<rtcf::CameraFormat> selected;
   for (const rtcf::CameraFormat& format : formats) {
@@ -125,7 +141,7 @@ bool WebRTCHelper::isCameraEnable() {
 std::shared_ptr<RtcCaptureSession> WebRTCHelper::startCameraCapturerDevice() {
   RtcLog("WebRTCHelper startCameraCapturerDevice ");
   if (cameraIndex < 0) {
-    if (modifyCameraVideoCapturer) modifyCameraVideoCapturer->stopCapture();
+    if (std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType)) meeting->stopCapture();
     cameraIndex = 0;
     return nullptr;
   }
@@ -140,27 +156,25 @@ std::shared_ptr<RtcCaptureSession> WebRTCHelper::startCameraCapturerDevice() {
     RtcLog("No valid formats for device %s", device.uniqueId.c_str());
     return nullptr;
   }
-  if (!modifyCameraVideoCapturer) {
-    modifyCameraVideoCapturer = RtcCameraVideoCapturer::init();
-    if (!modifyCameraVideoCapturer) return nullptr;
-    registerCameraCapturer(modifyCameraVideoCapturer, kRtcMeetingCameraType);
-  }
-  modifyCameraVideoCapturer->startCaptureWithDevice(device, *format, selectFpsForFormat(*format));
-  return modifyCameraVideoCapturer->captureSession();
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType, true);
+  if (!meeting) return nullptr;
+  meeting->startCaptureWithDevice(device, *format, selectFpsForFormat(*format));
+  return meeting->captureSession();
 }
 
 void WebRTCHelper::stopCameraCapturerDevice() {
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
   RtcLog("WebRTCHelper stopCameraCapturerDevice ");
-  if (!modifyCameraVideoCapturer) {
+  if (!meeting) {
     RtcLog("WebRTCHelper stopCameraCapturerDevice modifyCameraVideoCapturer==nil");
     return;
   }
-  if (!modifyCameraVideoCapturer->captureSession()->isRunning()) {
+  if (!meeting->captureSession()->isRunning()) {
     RtcLog("WebRTCHelper stopCameraCapturerDevice modifyCameraVideoCapturer not running");
     return;
   }
   // The camera that feeds the meeting keeps running.
-  std::shared_ptr<rtcf::VideoSource> feeding = modifyCameraVideoCapturer->delegate();
+  std::shared_ptr<rtcf::VideoSource> feeding = meeting->delegate();
   std::shared_ptr<rtcf::VideoSource> mainSource;
   auto read = [this, &mainSource] { mainSource = mainSendVideoSource; };
   if (std::shared_ptr<SerialQueue> queue = serialQueue()) {
@@ -169,24 +183,26 @@ void WebRTCHelper::stopCameraCapturerDevice() {
     read();
   }
   if (feeding && feeding == mainSource) return;
-  modifyCameraVideoCapturer->stopCapture();
+  meeting->stopCapture();
 }
 
 void WebRTCHelper::restartCameraCapturerDevice() {
-  if (!modifyCameraVideoCapturer) {
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
+  std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType);
+  if (!meeting) {
     RtcLog("WebRTCHelper restartCameraCapturerDevice modifyCameraVideoCapturer==nil");
-  } else if (!modifyCameraVideoCapturer->captureSession()->isRunning()) {
+  } else if (!meeting->captureSession()->isRunning()) {
     RtcLog("WebRTCHelper restartCameraCapturerDevice modifyCameraVideoCapturer not running");
   } else {
-    modifyCameraVideoCapturer->stopCapture();
+    meeting->stopCapture();
     startCameraCapturerDevice();
   }
-  if (!settingCameraVideoCapturer) {
+  if (!setting) {
     RtcLog("WebRTCHelper restartCameraCapturerDevice settingCameraVideoCapturer==nil");
-  } else if (!settingCameraVideoCapturer->captureSession()->isRunning()) {
+  } else if (!setting->captureSession()->isRunning()) {
     RtcLog("WebRTCHelper restartCameraCapturerDevice settingCameraVideoCapturer not running");
   } else {
-    settingCameraVideoCapturer->stopCapture();
+    setting->stopCapture();
     startSettingCameraCapturerDevice();
   }
 }
@@ -196,7 +212,7 @@ std::shared_ptr<RtcCaptureSession> WebRTCHelper::startSettingCameraCapturerDevic
   const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
   RtcLog("captureDevices count:%d", static_cast<int>(devices.size()));
   if (cameraIndex < 0) {
-    if (settingCameraVideoCapturer) settingCameraVideoCapturer->stopCapture();
+    if (std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType)) setting->stopCapture();
     cameraIndex = 0;
     return nullptr;
   }
@@ -210,36 +226,31 @@ std::shared_ptr<RtcCaptureSession> WebRTCHelper::startSettingCameraCapturerDevic
     RtcLog("No valid formats for device %s", device.uniqueId.c_str());
     return nullptr;
   }
-  if (!settingCameraVideoCapturer) {
-    settingCameraVideoCapturer = RtcCameraVideoCapturer::init();
-    if (!settingCameraVideoCapturer) return nullptr;
-    registerCameraCapturer(settingCameraVideoCapturer, kRtcSettingCameraType);
-  }
+  std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType, true);
+  if (!setting) return nullptr;
   const int64_t fps = std::min(selectFpsForFormat(*format), kDevSettingMaxFps);
-  settingCameraVideoCapturer->startCaptureWithDevice(device, *format, fps);
-  return settingCameraVideoCapturer->captureSession();
+  setting->startCaptureWithDevice(device, *format, fps);
+  return setting->captureSession();
 }
 
 void WebRTCHelper::stopSettingCameraCapturerDevice() {
-  if (!settingCameraVideoCapturer) {
+  std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType);
+  if (!setting) {
     RtcLog("WebRTCHelper stopSettingCameraCapturerDevice settingCameraVideoCapturer==nil");
     return;
   }
-  if (!settingCameraVideoCapturer->captureSession()->isRunning()) {
+  if (!setting->captureSession()->isRunning()) {
     RtcLog("WebRTCHelper stopSettingCameraCapturerDevice settingCameraVideoCapturer not running");
     return;
   }
-  settingCameraVideoCapturer->stopCapture();
+  setting->stopCapture();
 }
 
 void WebRTCHelper::startCapture() {
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType, true);
   RtcLog("WebRTCHelper startCapture capturer:%lu",
-         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(modifyCameraVideoCapturer.get())));
-  if (!modifyCameraVideoCapturer) {
-    modifyCameraVideoCapturer = RtcCameraVideoCapturer::init();
-    if (!modifyCameraVideoCapturer) return;
-    registerCameraCapturer(modifyCameraVideoCapturer, kRtcMeetingCameraType);
-  }
+         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(meeting.get())));
+  if (!meeting) return;
   const CameraPosition position = usingFrontCamera ? CameraPosition::kFront : CameraPosition::kBack;
   std::optional<rtcf::CameraDevice> device = findDeviceForPosition(position);
   if (!device) {
@@ -251,12 +262,12 @@ void WebRTCHelper::startCapture() {
     RtcLog("No valid formats for device %s", device->uniqueId.c_str());
     return;
   }
-  modifyCameraVideoCapturer->startCaptureWithDevice(*device, *format, selectFpsForFormat(*format));
+  meeting->startCaptureWithDevice(*device, *format, selectFpsForFormat(*format));
 }
 
 void WebRTCHelper::stopCapture() {
   RtcLog("WebRTCHelper stopCapture");
-  if (modifyCameraVideoCapturer) modifyCameraVideoCapturer->stopCapture();
+  if (std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType)) meeting->stopCapture();
 }
 
 void WebRTCHelper::switchCamera() {
@@ -282,7 +293,9 @@ void WebRTCHelper::turnOnCamera(bool on) {
                                              static_cast<int>(maxFrameRate()));
     } else {
       stopMainSendCameraCapture();
-      if (modifyCameraVideoCapturer) modifyCameraVideoCapturer->setDelegate(nullptr);
+      if (std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType)) {
+        meeting->setDelegate(nullptr);
+      }
       startMainSendImageCapture();
     }
     if (std::shared_ptr<RtcEncodingParametersData> plan = encodingParametersData()) {
@@ -355,23 +368,23 @@ void WebRTCHelper::detachDeviceCapturers(bool full) {
     mainSendImageCapturer->stopCapture();
     mainSendImageCapturer.reset();
   }
-  if (!modifyCameraVideoCapturer) return;
-  modifyCameraVideoCapturer->setDelegate(nullptr);
-  if (full) modifyCameraVideoCapturer->stopCapture();
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
+  if (!meeting) return;
+  meeting->setDelegate(nullptr);
+  if (full) meeting->stopCapture();
 }
 
 void WebRTCHelper::releaseCameraCapturers() {
-  if (modifyCameraVideoCapturer) {
-    modifyCameraVideoCapturer->setDelegate(nullptr);
-    if (modifyCameraVideoCapturer->captureSession()->isRunning()) modifyCameraVideoCapturer->stopCapture();
-    modifyCameraVideoCapturer.reset();
-    registerCameraCapturer(nullptr, kRtcMeetingCameraType);
-  }
-  if (settingCameraVideoCapturer) {
-    settingCameraVideoCapturer->setDelegate(nullptr);
-    if (settingCameraVideoCapturer->captureSession()->isRunning()) settingCameraVideoCapturer->stopCapture();
-    settingCameraVideoCapturer.reset();
-    registerCameraCapturer(nullptr, kRtcSettingCameraType);
+  for (int32_t type : {kRtcMeetingCameraType, kRtcSettingCameraType}) {
+    std::shared_ptr<RtcCameraVideoCapturer> capturer;
+    {
+      std::lock_guard<std::mutex> lock(cameraCapturerMutex);
+      capturer = std::move(type == kRtcMeetingCameraType ? modifyCameraVideoCapturer : settingCameraVideoCapturer);
+    }
+    if (!capturer) continue;
+    capturer->setDelegate(nullptr);
+    if (capturer->captureSession()->isRunning()) capturer->stopCapture();
+    registerCameraCapturer(nullptr, type);
   }
 }
 
@@ -508,8 +521,9 @@ void WebRTCHelper::setAudioPlayoutToSpeaker() { RtcLog("setAudioPlayoutToSpeaker
 void WebRTCHelper::requestCameraList() {
   RtcLog("WebRTCHelper requestCameraList");
   std::optional<rtcf::CameraDevice> running;
-  if (modifyCameraVideoCapturer && modifyCameraVideoCapturer->captureSession()->isRunning()) {
-    running = modifyCameraVideoCapturer->currentRunningDevice();
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
+  if (meeting && meeting->captureSession()->isRunning()) {
+    running = meeting->currentRunningDevice();
   }
   sendCameraList(RtcCameraVideoCapturer::captureDevices(), running);
 }
@@ -517,8 +531,9 @@ void WebRTCHelper::requestCameraList() {
 void WebRTCHelper::requestUpdateCameraList() {
   RtcLog("WebRTCHelper requestUpdateCameraList");
   std::optional<rtcf::CameraDevice> running;
-  if (modifyCameraVideoCapturer && modifyCameraVideoCapturer->captureSession()->isRunning()) {
-    running = modifyCameraVideoCapturer->currentRunningDevice();
+  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
+  if (meeting && meeting->captureSession()->isRunning()) {
+    running = meeting->currentRunningDevice();
   }
   sendUpdateCameraList(RtcCameraVideoCapturer::captureDevices(), running);
 }

@@ -419,8 +419,17 @@ void RtcCapturer::desktopScreenShotOnQueue() {
   std::shared_ptr<RtcImageCapturer> capturer = imageCapturer();
   if (!capturer) return;
   // The layer's capturer leaves out the window it was made for: a new
-  // excluded window makes a new capturer from this tick on.
+  // excluded window makes a new capturer from this tick on where the backend
+  // leaves windows out. One that cannot keeps its capturer (a new PipeWire
+  // capturer would ask the user again) and the window stays in.
   const uint64_t excluded = static_cast<uint64_t>(static_cast<uint32_t>(excludedWindowId_.load()));
+  if (desktopCapturer_ && desktopCapturerExcluded_ != excluded && !desktopCapturer_->excludesWindows()) {
+    desktopCapturerExcluded_ = excluded;
+    if (excluded != 0) {
+      RtcLog("RtcCapturer desktopScreenShot the %s capturer cannot leave windows out: window %llu stays in",
+             desktopCapturer_->backend(), static_cast<unsigned long long>(excluded));
+    }
+  }
   if (!desktopCapturer_ || desktopCapturerExcluded_ != excluded) {
     DesktopCapturerFactory factory;
     {

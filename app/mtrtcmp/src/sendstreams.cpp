@@ -174,11 +174,8 @@ void WebRTCHelper::startMainSendCameraCapture(bool attach) {
   const bool enable = isCameraEnable();
   RtcLog("WebRTCHelper startMainSendCameraCapture:%d startCapture:%d", attach ? 1 : 0, enable ? 1 : 0);
   std::shared_ptr<rtcf::VideoSource> source = attach ? mainSendVideoSource : nullptr;
-  if (!modifyCameraVideoCapturer) {
-    modifyCameraVideoCapturer = RtcCameraVideoCapturer::initWithDelegate(source);
-    if (modifyCameraVideoCapturer) registerCameraCapturer(modifyCameraVideoCapturer, kRtcMeetingCameraType);
-  } else {
-    modifyCameraVideoCapturer->setDelegate(source);
+  if (std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType, true)) {
+    meeting->setDelegate(source);
   }
   if (isCameraTurnOn && enable) startCapture();
 }

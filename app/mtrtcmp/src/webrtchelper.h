@@ -717,6 +717,10 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   void sendMicphoneList(const mt::TMTAgentMicrophoneList& list);
   void sendUpdateMicphoneList();
 
+  // The camera capturer of the type (meeting or preview) under
+  // cameraCapturerMutex (the facade's threads and the serial queue both reach
+  // them); with create, made without a delegate and registered when absent.
+  std::shared_ptr<RtcCameraVideoCapturer> cameraCapturer(int32_t type, bool create = false);
   // The capture manager's slot of a camera capturer (null clears it).
   void registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type);
   // The engine's teardown of the main stream's capturers: at the end of a
@@ -730,6 +734,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // (type 3); made on first use, kept while the engine lives.
   std::shared_ptr<RtcCameraVideoCapturer> modifyCameraVideoCapturer;
   std::shared_ptr<RtcCameraVideoCapturer> settingCameraVideoCapturer;
+  std::mutex cameraCapturerMutex;
   // The still image of the main stream while the camera is off
   // (capture-manager type 4); made on first use, released at a call's end.
   std::shared_ptr<RtcImageCapturer> mainSendImageCapturer;

@@ -300,6 +300,13 @@ TEST_F(CapmCapturerTest, BackendThatCannotExcludeSaysSoAndSendsTheWholeScreen) {
   EXPECT_FALSE(manager_->desktopCapturerExcludesWindows());
   EXPECT_TRUE(log_.HasLine("RtcCapturer desktopScreenShot the x11 capturer cannot leave windows out: window 77 stays in"));
   EXPECT_GE(source->Count(), 1u);
+  // Another window: the same capturer goes on (a new one would change
+  // nothing), and the note names the new window.
+  manager_->startDesktopCapturerWithExcludedWindowId(78);
+  manager_->desktopScreenShot();
+  manager_->flushDesktopQueueForTesting();
+  EXPECT_EQ(Made().size(), 1u);
+  EXPECT_TRUE(log_.HasLine("RtcCapturer desktopScreenShot the x11 capturer cannot leave windows out: window 78 stays in"));
   manager_->stopDesktopCapturer();
   screen->stopCapture();
 }

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "../testing/fake_camera_module.h"
+#include "imagefile.h"
 #include "mtrtcmp_fixture.h"
+#include "rtcimagecapturer.h"
 #include "webrtchelper.h"
+#include "zurtest/temp_dir.h"
 
 namespace mtrtcmp {
 namespace {
@@ -288,6 +291,35 @@ TEST_F(DevEngineTest, TurningTheCameraOffAndOnSwitchesTheMainSourceBetweenImageA
   EXPECT_TRUE(engine_->mainSendImagePath.empty());
   EXPECT_EQ(engine_->modifyCameraVideoCapturer->delegate(), engine_->mainSendVideoSource);
   EXPECT_TRUE(log_.HasLine("WebRTCHelper stopMainSendImageCapture"));
+}
+
+TEST_F(DevEngineTest, WithTheCameraOffTheConfiguredStillImageFeedsTheMainTrack) {
+  UseCameras({FakeCameraModule::Camera720p("cam-1", "One")}, /*paced=*/true);
+  zurtest::TempDir dir("devstill");
+  RtcPicture picture;
+  picture.width = 320;
+  picture.height = 240;
+  picture.stride = 320 * 4;
+  picture.pixels.assign(static_cast<size_t>(picture.stride) * picture.height, 0x80);
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(dir.path(), "still.png", picture, ImageFileType::kPng, &error)) << error;
+  MainSource();
+  OnQueue([&] { engine_->startMainSendCameraCapture(true); });
+  DevEngineDrain();
+  ASSERT_TRUE(camera_->WaitRunning(1));
+
+  engine_->turnOnCamera(false, dir.path() + "/still.png");
+  DevEngineDrain();
+  EXPECT_EQ(camera_->RunningCount(), 0);
+  ASSERT_TRUE(engine_->mainSendImageCapturer);
+  EXPECT_EQ(engine_->mainSendImageCapturer->delegate(), engine_->mainSendVideoSource);
+  EXPECT_FALSE(log_.Has("startMainSendImageCapture read image failed"));
+  DevTrackFrames frames(engine_->mainSendVideoTrack);
+  EXPECT_TRUE(frames.WaitFrames(3));  // the still image's frames
+
+  // The end of the call takes the still image away.
+  engine_->destroyData(true);
+  EXPECT_FALSE(engine_->mainSendImageCapturer);
 }
 
 TEST_F(DevEngineTest, WithoutACameraTheCheckFailsAndTheMeetingCameraDoesNotStart) {
