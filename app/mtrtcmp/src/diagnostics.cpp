@@ -556,11 +556,38 @@ void WebRTCHelper::saveScreenSent() {
   secondSendImageCapturer->saveSendImage();
 }
 
-void WebRTCHelper::saveStaticImageSent() { RtcLog("saveStaticImageSent _mainSendImageCapturer ==nil"); }
+void WebRTCHelper::saveStaticImageSent() {
+  if (!mainSendImageCapturer) return;
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("saveStaticImageSent pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  mainSendImageCapturer->saveSendImage();
+}
 
-void WebRTCHelper::startSaveSendBuffer() { RtcLog("startSaveSendBuffer _mainSendImageCapturer ==nil"); }
+void WebRTCHelper::startSaveSendBuffer() {
+  if (!mainSendImageCapturer) {
+    RtcLog("startSaveSendBuffer _mainSendImageCapturer ==nil");
+    return;
+  }
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("startSaveSendBuffer pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  mainSendImageCapturer->startSaveSendBufferYuv();
+}
 
-void WebRTCHelper::stopSaveSendBuffer() { RtcLog("stopSaveSendBuffer _mainSendImageCapturer ==nil"); }
+void WebRTCHelper::stopSaveSendBuffer() {
+  if (!mainSendImageCapturer) {
+    RtcLog("stopSaveSendBuffer _mainSendImageCapturer ==nil");
+    return;
+  }
+  mainSendImageCapturer->stopSaveSendBufferYuv();
+}
 
 // ---------------------------------------------------------------- media collection, agent requests
 
