@@ -355,7 +355,13 @@ bool WebRTCHelper::startAecDump() {
     RtcLog("startAecDump open %s failed", kDgAecDumpFile);
     return false;
   }
-  return peerConnectionFactory->startAecDump(fd, kDgAecDumpMaxBytes);
+  // The layer takes the descriptor whatever it answers.
+  const bool started = peerConnectionFactory->startAecDump(fd, kDgAecDumpMaxBytes);
+  if (!started) {
+    RtcLog("startAecDump refused");
+    (void)::unlinkat(dir.get(), kDgAecDumpFile, 0);  // no empty dump left behind
+  }
+  return started;
 }
 
 void WebRTCHelper::stopAecDump() {
