@@ -355,7 +355,13 @@ bool WebRTCHelper::startAecDump() {
     RtcLog("startAecDump open %s failed", kDgAecDumpFile);
     return false;
   }
-  return peerConnectionFactory->startAecDump(fd, kDgAecDumpMaxBytes);
+  // The layer takes the descriptor whatever it answers.
+  const bool started = peerConnectionFactory->startAecDump(fd, kDgAecDumpMaxBytes);
+  if (!started) {
+    RtcLog("startAecDump refused");
+    (void)::unlinkat(dir.get(), kDgAecDumpFile, 0);  // no empty dump left behind
+  }
+  return started;
 }
 
 void WebRTCHelper::stopAecDump() {
@@ -556,11 +562,38 @@ void WebRTCHelper::saveScreenSent() {
   secondSendImageCapturer->saveSendImage();
 }
 
-void WebRTCHelper::saveStaticImageSent() { RtcLog("saveStaticImageSent _mainSendImageCapturer ==nil"); }
+void WebRTCHelper::saveStaticImageSent() {
+  if (!mainSendImageCapturer) return;
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("saveStaticImageSent pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  mainSendImageCapturer->saveSendImage();
+}
 
-void WebRTCHelper::startSaveSendBuffer() { RtcLog("startSaveSendBuffer _mainSendImageCapturer ==nil"); }
+void WebRTCHelper::startSaveSendBuffer() {
+  if (!mainSendImageCapturer) {
+    RtcLog("startSaveSendBuffer _mainSendImageCapturer ==nil");
+    return;
+  }
+  std::optional<std::string> dir = pathOfRtcHelper();
+  if (!dir) {
+    RtcLog("startSaveSendBuffer pathOfRtcHelper==nil");
+    return;
+  }
+  RtcImageCapturer::setPathOfImageCapturerSaved(*dir);
+  mainSendImageCapturer->startSaveSendBufferYuv();
+}
 
-void WebRTCHelper::stopSaveSendBuffer() { RtcLog("stopSaveSendBuffer _mainSendImageCapturer ==nil"); }
+void WebRTCHelper::stopSaveSendBuffer() {
+  if (!mainSendImageCapturer) {
+    RtcLog("stopSaveSendBuffer _mainSendImageCapturer ==nil");
+    return;
+  }
+  mainSendImageCapturer->stopSaveSendBufferYuv();
+}
 
 // ---------------------------------------------------------------- media collection, agent requests
 

@@ -341,6 +341,10 @@ TEST_F(DiagPrintCommands, HelpAndSwitchLines) {
   EXPECT_NE(Shell("mtrtclogstart").find("mtrtclogstart success\n"), std::string::npos);
   EXPECT_TRUE(engine_->isStartRtcLog);
   EXPECT_EQ(Shell("mtrtcsavescreen"), "");  // nothing shared: nothing happens
+  // The library of this build refuses the echo canceller's dump.
+  EXPECT_NE(Shell("mtrtcstartaecdump").find("mtrtcstartaecdump fail\n"), std::string::npos);
+  EXPECT_NE(Shell("mtrtcstopaecdump").find("mtrtcstopaecdump\n"), std::string::npos);
+  EXPECT_NE(Shell("mtrtcnetcapturestop").find("mtrtcnetcapturestop\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- media collect
