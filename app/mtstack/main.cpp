@@ -474,6 +474,7 @@ int main(int argc, char** argv) {
   mtrtcmphost::BridgeProcessOptions bridge_options;
   bridge_options.program = BridgeProgram();
   bridge_options.logDir = log_dir;  // its component log: BASE/log/mtrtcmp.txt
+  bridge_options.args = {"--base-dir", opt.base};  // its diagnostic files under BASE
   mtrtcmphost::BridgeProcess bridge(bridge_options);
   const bool bridge_ok = bridge.Start();
   if (!bridge_ok) std::fprintf(stderr, "mtstack: the RTC media bridge did not start (%s)\n", bridge_options.program.c_str());

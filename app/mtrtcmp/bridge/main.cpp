@@ -2,11 +2,13 @@
 // whatever the media library does with a remote peer's media (its checks
 // abort the process) ends only this process, never the stack.
 //
-//   mtrtcmp [--log-dir DIR] [--test-audio] [--loopback-candidates]
+//   mtrtcmp [--log-dir DIR] [--base-dir DIR] [--test-audio] [--loopback-candidates]
 //
 // --log-dir names the stack's log directory: the bridge writes its component
 // log to DIR/mtrtcmp.txt (0600, rolled like the stack's DIR/mtlog.txt).
-// Without it the bridge keeps no log file. The two other options are for
+// Without it the bridge keeps no log file. --base-dir names the stack's base:
+// the engine's diagnostic files (captures, dumps, snapshots, the framework
+// log) go under it; without it there are none. The two other options are for
 // tests: the library's test audio device instead of PulseAudio, and host
 // candidates on the loopback address.
 //
@@ -93,16 +95,19 @@ void Say(const char* line) {
 
 int main(int argc, char** argv) {
   std::string log_dir;
+  std::string base_dir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--log-dir") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
       log_dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--base-dir") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+      base_dir = argv[++i];
     } else if (std::strcmp(argv[i], "--test-audio") == 0) {
       rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
     } else if (std::strcmp(argv[i], "--loopback-candidates") == 0) {
       rtcf::SetLoopbackCandidatesAllowed(true);
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--log-dir DIR] [--test-audio] [--loopback-candidates]\n"
+                   "usage: %s [--log-dir DIR] [--base-dir DIR] [--test-audio] [--loopback-candidates]\n"
                    "The RTC media bridge of mtstack; mtstack starts it.\n",
                    argv[0]);
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
@@ -158,6 +163,7 @@ int main(int argc, char** argv) {
 
   (void)MtRtcMpConfig(0, 0, 0);
   MtRtcMpSetStackNode(node);
+  if (!base_dir.empty()) MtRtcMpSetBaseDir(base_dir.c_str());
   if (MtRtcMpStart() != 1) {
     std::fprintf(stderr, "mtrtcmp: the RTC media bridge did not start\n");
     return Quit(1);

@@ -83,6 +83,8 @@ int MtRtcMpConfig(uint8_t bRemoteNode, uint8_t bDefaultCodecsTrimOffer, uint8_t 
 
 void MtRtcMpSetStackNode(uint32_t node) { mtrtcmp::g_mtRtcMpStackNode.store(node, std::memory_order_release); }
 
+void MtRtcMpSetBaseDir(const char* dir) { mtrtcmp::WebRTCHelper::setDiagnosticBaseDir(dir != nullptr ? dir : ""); }
+
 int MtRtcMpStart() {
   using namespace mtrtcmp;
   mtLogRegModule(kMdlMtRtcMp, "MtRtcMp", 0);

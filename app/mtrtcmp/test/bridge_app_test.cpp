@@ -65,6 +65,15 @@ CMtMsg BridgeAppOffer(const std::string& sdp) {
   return msg;
 }
 
+TEST(BridgeAppTest, BaseDirectoryReachesTheEnginesDiagnostics) {
+  const std::string earlier = mtrtcmp::WebRTCHelper::diagnosticBaseDir();
+  MtRtcMpSetBaseDir("/var/lib/stack-base");
+  EXPECT_EQ(mtrtcmp::WebRTCHelper::diagnosticBaseDir(), "/var/lib/stack-base");
+  MtRtcMpSetBaseDir(nullptr);
+  EXPECT_EQ(mtrtcmp::WebRTCHelper::diagnosticBaseDir(), "") << "none: no diagnostic files";
+  mtrtcmp::WebRTCHelper::setDiagnosticBaseDir(earlier);
+}
+
 TEST(BridgeAppTest, SubscribesItsTwentyNamesOnceInTableOrder) {
   BridgeFixture fx({.fakeDispatch = true});
   fx.Dispatch()

@@ -25,6 +25,11 @@ int MtRtcMpStop();
 // not used in remote-node mode.
 void MtRtcMpSetStackNode(uint32_t node);
 
+// The stack's base directory: the bridge's diagnostic files go under it
+// (DIR/diag/rtc/<time>/, the framework log in DIR/log/). Without one the
+// bridge writes none. Set before MtRtcMpStart.
+void MtRtcMpSetBaseDir(const char* dir);
+
 // The engine's ways out: post a whole message to the dispatcher, or to the
 // device-management guard (app 109); in remote-node mode both go to the peer
 // bridge's instance. 0 when posted; non-zero when not: the platform refused
