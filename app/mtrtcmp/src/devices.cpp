@@ -7,6 +7,7 @@
 // Microphones and speakers are the factory's audio device module.
 
 #include <algorithm>
+#include <limits>
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
@@ -140,14 +141,24 @@ bool WebRTCHelper::isCameraEnable() {
 
 std::shared_ptr<RtcCaptureSession> WebRTCHelper::startCameraCapturerDevice() {
   RtcLog("WebRTCHelper startCameraCapturerDevice ");
+  return startCameraOfType(kRtcMeetingCameraType, "startCameraCapturerDevice _cameraIndex>=captureDevices.count ",
+                           std::numeric_limits<int64_t>::max());
+}
+
+// The meeting camera or the settings preview on the chosen camera: a negative
+// index stops the capturer of that type and is reset; an index beyond the
+// list, or a camera without formats, starts nothing.
+std::shared_ptr<RtcCaptureSession> WebRTCHelper::startCameraOfType(int32_t type, const char* outOfRangeLine,
+                                                                   int64_t maxFps) {
+  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
+  if (type == kRtcSettingCameraType) RtcLog("captureDevices count:%d", static_cast<int>(devices.size()));
   if (cameraIndex < 0) {
-    if (std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType)) meeting->stopCapture();
+    if (std::shared_ptr<RtcCameraVideoCapturer> capturer = cameraCapturer(type)) capturer->stopCapture();
     cameraIndex = 0;
     return nullptr;
   }
-  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
   if (static_cast<size_t>(cameraIndex) >= devices.size()) {
-    RtcLog("startCameraCapturerDevice _cameraIndex>=captureDevices.count ");
+    RtcLog("%s", outOfRangeLine);
     return nullptr;
   }
   const rtcf::CameraDevice& device = devices[static_cast<size_t>(cameraIndex)];
@@ -156,10 +167,10 @@ std::shared_ptr<RtcCaptureSession> WebRTCHelper::startCameraCapturerDevice() {
     RtcLog("No valid formats for device %s", device.uniqueId.c_str());
     return nullptr;
   }
-  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType, true);
-  if (!meeting) return nullptr;
-  meeting->startCaptureWithDevice(device, *format, selectFpsForFormat(*format));
-  return meeting->captureSession();
+  std::shared_ptr<RtcCameraVideoCapturer> capturer = cameraCapturer(type, true);
+  if (!capturer) return nullptr;
+  capturer->startCaptureWithDevice(device, *format, std::min(selectFpsForFormat(*format), maxFps));
+  return capturer->captureSession();
 }
 
 void WebRTCHelper::stopCameraCapturerDevice() {
@@ -187,50 +198,31 @@ void WebRTCHelper::stopCameraCapturerDevice() {
 }
 
 void WebRTCHelper::restartCameraCapturerDevice() {
-  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
-  std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType);
-  if (!meeting) {
-    RtcLog("WebRTCHelper restartCameraCapturerDevice modifyCameraVideoCapturer==nil");
-  } else if (!meeting->captureSession()->isRunning()) {
-    RtcLog("WebRTCHelper restartCameraCapturerDevice modifyCameraVideoCapturer not running");
-  } else {
-    meeting->stopCapture();
-    startCameraCapturerDevice();
-  }
-  if (!setting) {
-    RtcLog("WebRTCHelper restartCameraCapturerDevice settingCameraVideoCapturer==nil");
-  } else if (!setting->captureSession()->isRunning()) {
-    RtcLog("WebRTCHelper restartCameraCapturerDevice settingCameraVideoCapturer not running");
-  } else {
-    setting->stopCapture();
-    startSettingCameraCapturerDevice();
+  struct Restart {
+    int32_t type;
+    const char* name;
+    std::shared_ptr<RtcCaptureSession> (WebRTCHelper::*start)();
+  };
+  for (const Restart& row : {Restart{kRtcMeetingCameraType, "modifyCameraVideoCapturer",
+                                     &WebRTCHelper::startCameraCapturerDevice},
+                             Restart{kRtcSettingCameraType, "settingCameraVideoCapturer",
+                                     &WebRTCHelper::startSettingCameraCapturerDevice}}) {
+    std::shared_ptr<RtcCameraVideoCapturer> capturer = cameraCapturer(row.type);
+    if (!capturer) {
+      RtcLog("WebRTCHelper restartCameraCapturerDevice %s==nil", row.name);
+    } else if (!capturer->captureSession()->isRunning()) {
+      RtcLog("WebRTCHelper restartCameraCapturerDevice %s not running", row.name);
+    } else {
+      capturer->stopCapture();
+      (this->*row.start)();
+    }
   }
 }
 
 std::shared_ptr<RtcCaptureSession> WebRTCHelper::startSettingCameraCapturerDevice() {
   RtcLog("WebRTCHelper startSettingCameraCapturerDevice ");
-  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
-  RtcLog("captureDevices count:%d", static_cast<int>(devices.size()));
-  if (cameraIndex < 0) {
-    if (std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType)) setting->stopCapture();
-    cameraIndex = 0;
-    return nullptr;
-  }
-  if (static_cast<size_t>(cameraIndex) >= devices.size()) {
-    RtcLog("startSettingCameraCapturerDevice _cameraIndex>=captureDevices.count ");
-    return nullptr;
-  }
-  const rtcf::CameraDevice& device = devices[static_cast<size_t>(cameraIndex)];
-  std::optional<rtcf::CameraFormat> format = selectFormatForDevice(device);
-  if (!format) {
-    RtcLog("No valid formats for device %s", device.uniqueId.c_str());
-    return nullptr;
-  }
-  std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType, true);
-  if (!setting) return nullptr;
-  const int64_t fps = std::min(selectFpsForFormat(*format), kDevSettingMaxFps);
-  setting->startCaptureWithDevice(device, *format, fps);
-  return setting->captureSession();
+  return startCameraOfType(kRtcSettingCameraType, "startSettingCameraCapturerDevice _cameraIndex>=captureDevices.count ",
+                           kDevSettingMaxFps);
 }
 
 void WebRTCHelper::stopSettingCameraCapturerDevice() {

@@ -52,16 +52,22 @@ void ImgJpegErrorExit(j_common_ptr cinfo) {
 
 void ImgJpegNoOutput(j_common_ptr) {}
 
+// The error manager of one libjpeg call: errors jump back, nothing is printed.
+jpeg_error_mgr* ImgJpegErrors(ImgJpegError* err) {
+  jpeg_error_mgr* mgr = jpeg_std_error(&err->mgr);
+  err->mgr.error_exit = ImgJpegErrorExit;
+  err->mgr.output_message = ImgJpegNoOutput;
+  err->message[0] = '\0';
+  return mgr;
+}
+
 // The libjpeg calls between setjmp and the end: no object with a destructor
 // lives here, so a longjmp out of the library leaks nothing.
 bool ImgDecodeJpegRaw(const uint8_t* data, size_t size, RtcPicture** out, std::string* message) {
   jpeg_decompress_struct cinfo;
   ImgJpegError err;
   std::memset(&cinfo, 0, sizeof(cinfo));
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = ImgJpegErrorExit;
-  err.mgr.output_message = ImgJpegNoOutput;
-  err.message[0] = '\0';
+  cinfo.err = ImgJpegErrors(&err);
   RtcPicture* volatile picture = nullptr;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -100,10 +106,7 @@ bool ImgEncodeJpegRaw(const RtcPicture& picture, int quality, unsigned char** bu
   jpeg_compress_struct cinfo;
   ImgJpegError err;
   std::memset(&cinfo, 0, sizeof(cinfo));
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = ImgJpegErrorExit;
-  err.mgr.output_message = ImgJpegNoOutput;
-  err.message[0] = '\0';
+  cinfo.err = ImgJpegErrors(&err);
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
     *message = err.message;

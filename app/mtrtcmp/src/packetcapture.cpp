@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -299,14 +300,16 @@ std::shared_ptr<RtcPacketObserver> WebRTCHelper::selectPacketObserver(int64_t in
   }
 }
 
+// The connections a capture taps, in the order of their observers: main
+// send, main receive, second send (the second stream's receive connection is
+// not captured).
+std::array<std::shared_ptr<rtcf::PeerConnection>, 3> WebRTCHelper::capturedPeerConnections() const {
+  std::lock_guard<std::mutex> lock(pcMutex);
+  return {mainStreamSendPeerConnection, mainStreamReceivePeerConnection, secondStreamSendPeerConnection};
+}
+
 int WebRTCHelper::installPacketObservers() {
-  std::shared_ptr<rtcf::PeerConnection> connections[3];
-  {
-    std::lock_guard<std::mutex> lock(pcMutex);
-    connections[0] = mainStreamSendPeerConnection;
-    connections[1] = mainStreamReceivePeerConnection;
-    connections[2] = secondStreamSendPeerConnection;
-  }
+  const std::array<std::shared_ptr<rtcf::PeerConnection>, 3> connections = capturedPeerConnections();
   std::shared_ptr<RtcPacketObserver> observers[3];
   int installed = 0;
   for (int i = 0; i < 3; ++i) {
@@ -327,13 +330,7 @@ int WebRTCHelper::installPacketObservers() {
 }
 
 void WebRTCHelper::removePacketObservers() {
-  std::shared_ptr<rtcf::PeerConnection> connections[3];
-  {
-    std::lock_guard<std::mutex> lock(pcMutex);
-    connections[0] = mainStreamSendPeerConnection;
-    connections[1] = mainStreamReceivePeerConnection;
-    connections[2] = secondStreamSendPeerConnection;
-  }
+  const std::array<std::shared_ptr<rtcf::PeerConnection>, 3> connections = capturedPeerConnections();
   std::shared_ptr<RtcPacketObserver> observers[3];
   {
     std::lock_guard<std::mutex> lock(packetObserverMutex);

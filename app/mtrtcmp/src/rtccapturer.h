@@ -73,10 +73,10 @@ struct RtcCapturerConfigData {
 class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_from_this<RtcCapturer> {
  public:
   enum CapturerType : int32_t {
-    kOwnCameraCapturer = 0,
+    kOwnCameraCapturer = kRtcMeetingCameraType,
     kFrameworkCameraCapturer = 1,
     kScreenShareImageCapturer = 2,
-    kSettingCameraCapturer = 3,
+    kSettingCameraCapturer = kRtcSettingCameraType,
     kStaticImageCapturer = 4,
   };
   using StateBlock = std::function<void(int32_t state)>;

@@ -140,24 +140,38 @@ void WebRTCHelper::translateSendAudioStats(const StatsValues& v, RtcStatsData& r
 
 void WebRTCHelper::translateReceiveAudioStats(const StatsValues& v, RtcStatsData& r) { translateSendAudioStats(v, r); }
 
-void WebRTCHelper::translateSendVideoStats(const StatsValues& v, RtcStatsData& r) {
+namespace {
+
+// The legacy keys of a video report, sent or received.
+struct StatsVideoKeys {
+  const char* width;
+  const char* height;
+  const char* rate;
+  const char* frames;
+};
+constexpr StatsVideoKeys kStatsSentVideo{"googFrameWidthSent", "googFrameHeightSent", "googFrameRateSent",
+                                         "framesEncoded"};
+constexpr StatsVideoKeys kStatsReceivedVideo{"googFrameWidthReceived", "googFrameHeightReceived",
+                                             "googFrameRateReceived", "framesDecoded"};
+
+void StatsTranslateVideo(const StatsValues& v, const StatsVideoKeys& keys, RtcStatsData& r) {
   r.mediaType = 1;
   if (const std::string* id = StatsFind(v, "googTrackId")) r.trackId = *id;
-  r.frameWidth = StatsU32(v, "googFrameWidthSent");
-  r.frameHeigth = StatsU32(v, "googFrameHeightSent");
-  r.frameRate = StatsU32(v, "googFrameRateSent");
-  r.frameCount = StatsIntOr(v, "framesEncoded");
+  r.frameWidth = StatsU32(v, keys.width);
+  r.frameHeigth = StatsU32(v, keys.height);
+  r.frameRate = StatsU32(v, keys.rate);
+  r.frameCount = StatsIntOr(v, keys.frames);
   if (const std::string* codec = StatsFind(v, "googCodecName")) r.protocol = *codec;
 }
 
+}  // namespace
+
+void WebRTCHelper::translateSendVideoStats(const StatsValues& v, RtcStatsData& r) {
+  StatsTranslateVideo(v, kStatsSentVideo, r);
+}
+
 void WebRTCHelper::translateReceiveVideoStats(const StatsValues& v, RtcStatsData& r) {
-  r.mediaType = 1;
-  if (const std::string* id = StatsFind(v, "googTrackId")) r.trackId = *id;
-  r.frameWidth = StatsU32(v, "googFrameWidthReceived");
-  r.frameHeigth = StatsU32(v, "googFrameHeightReceived");
-  r.frameRate = StatsU32(v, "googFrameRateReceived");
-  r.frameCount = StatsIntOr(v, "framesDecoded");
-  if (const std::string* codec = StatsFind(v, "googCodecName")) r.protocol = *codec;
+  StatsTranslateVideo(v, kStatsReceivedVideo, r);
 }
 
 void WebRTCHelper::translateSendVideoOutboundRtpStats(const StatsValues& v, RtcStatsData& r) {

@@ -18,6 +18,7 @@
 
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -653,6 +654,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   std::shared_ptr<RtcPacketObserver> selectPacketObserver(int64_t index) const;
   // A fresh observer on each of the main send, main receive and second send
   // connections that exists, in that order; the number installed.
+  std::array<std::shared_ptr<rtcf::PeerConnection>, 3> capturedPeerConnections() const;
   int installPacketObservers();
   // Takes the observers off their connections and releases them; returns
   // once none of them is being called.
@@ -719,6 +721,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // cameraCapturerMutex (the facade's threads and the serial queue both reach
   // them); with create, made without a delegate and registered when absent.
   std::shared_ptr<RtcCameraVideoCapturer> cameraCapturer(int32_t type, bool create = false);
+  std::shared_ptr<RtcCaptureSession> startCameraOfType(int32_t type, const char* outOfRangeLine, int64_t maxFps);
   // The capture manager's slot of a camera capturer (null clears it).
   void registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type);
   // The engine's teardown of the main stream's capturers: at the end of a
