@@ -2,15 +2,17 @@
 // whatever the media library does with a remote peer's media (its checks
 // abort the process) ends only this process, never the stack.
 //
-//   mtrtcmp [--log-dir DIR] [--base-dir DIR] [--test-audio] [--loopback-candidates]
+//   mtrtcmp [--log-dir DIR] [--base-dir DIR] [--test-audio] [--test-camera]
+//           [--loopback-candidates]
 //
 // --log-dir names the stack's log directory: the bridge writes its component
 // log to DIR/mtrtcmp.txt (0600, rolled like the stack's DIR/mtlog.txt).
 // Without it the bridge keeps no log file. --base-dir names the stack's base:
 // the engine's diagnostic files (captures, dumps, snapshots, the framework
-// log) go under it; without it there are none. The two other options are for
-// tests: the library's test audio device instead of PulseAudio, and host
-// candidates on the loopback address.
+// log) go under it; without it there are none. The other options are for
+// tests: the library's test audio device instead of PulseAudio, the
+// synthetic camera instead of the V4L2 cameras, and host candidates on the
+// loopback address.
 //
 // It brings up the platform, listens for one node on 127.0.0.1 at a port
 // the system picks and says so on standard output ("READY port=N"). The
@@ -103,11 +105,13 @@ int main(int argc, char** argv) {
       base_dir = argv[++i];
     } else if (std::strcmp(argv[i], "--test-audio") == 0) {
       rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
+    } else if (std::strcmp(argv[i], "--test-camera") == 0) {
+      rtcf::SetCameraModule(rtcf::SyntheticCameraModule());
     } else if (std::strcmp(argv[i], "--loopback-candidates") == 0) {
       rtcf::SetLoopbackCandidatesAllowed(true);
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--log-dir DIR] [--base-dir DIR] [--test-audio] [--loopback-candidates]\n"
+                   "usage: %s [--log-dir DIR] [--base-dir DIR] [--test-audio] [--test-camera] [--loopback-candidates]\n"
                    "The RTC media bridge of mtstack; mtstack starts it.\n",
                    argv[0]);
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;

@@ -4,6 +4,7 @@
 #include "rtccameravideocapturer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "rtclog.h"
@@ -53,10 +54,18 @@ const std::vector<uint32_t>& CamOutputPixelFormats() {
 }  // namespace
 
 std::shared_ptr<SerialQueue> RtcCaptureSessionDispatcher() {
-  // Kept for the process: capturers and the capture manager live as long.
-  static std::shared_ptr<SerialQueue>* queue = new std::shared_ptr<SerialQueue>(
-      std::make_shared<SerialQueue>(kCamDispatcherLabel));
-  return *queue;
+  // One queue while anything holds it (every capturer holds it, a block
+  // queued by another holds it until it ran); the next holder after the
+  // last one let go makes a new one, so no thread outlives the capturers.
+  static std::mutex* mutex = new std::mutex;
+  static std::weak_ptr<SerialQueue>* current = new std::weak_ptr<SerialQueue>;
+  std::lock_guard<std::mutex> lock(*mutex);
+  std::shared_ptr<SerialQueue> queue = current->lock();
+  if (!queue) {
+    queue = std::make_shared<SerialQueue>(kCamDispatcherLabel);
+    *current = queue;
+  }
+  return queue;
 }
 
 // ---------------------------------------------------------------- session

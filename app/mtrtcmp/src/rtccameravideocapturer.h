@@ -38,7 +38,8 @@ inline constexpr int32_t kRtcMeetingCameraType = 0;
 inline constexpr int32_t kRtcSettingCameraType = 3;
 
 // The serial queue "com.quorvan.rtccapturesession" on which every camera
-// session change runs; made on first use, kept for the process.
+// session change runs; one at a time, made on first use and ended when the
+// last holder lets it go (hold it in a block queued from elsewhere).
 std::shared_ptr<SerialQueue> RtcCaptureSessionDispatcher();
 
 class RtcCameraVideoCapturer;

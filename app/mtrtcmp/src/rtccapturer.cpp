@@ -193,7 +193,9 @@ void RtcCapturer::setVideoCapturer(std::nullptr_t, int32_t type) {
       // The previews go on the capture-session dispatcher, after the session
       // changes queued before.
       std::weak_ptr<RtcCapturer> weak = weak_from_this();
-      RtcCaptureSessionDispatcher()->Async([weak, type] {
+      std::shared_ptr<SerialQueue> dispatcher = RtcCaptureSessionDispatcher();
+      dispatcher->Async([dispatcher, weak, type] {
+        (void)dispatcher;  // the queue lives until this block ran
         std::shared_ptr<RtcCapturer> self = weak.lock();
         if (!self) return;
         // The layers end after the lock (they take their sinks off).
@@ -289,7 +291,11 @@ bool RtcCapturer::isSettingCameraCapturerRunning() const {
 void RtcCapturer::destroyCameraCapturerPreviewLayer() {
   std::shared_ptr<RtcPreviewLayer> layer = cameraCapturerPreviewLayer();
   if (!layer) return;
-  RtcCaptureSessionDispatcher()->Async([layer] { layer->setSession(nullptr); });
+  std::shared_ptr<SerialQueue> dispatcher = RtcCaptureSessionDispatcher();
+  dispatcher->Async([dispatcher, layer] {
+    (void)dispatcher;  // the queue lives until this block ran
+    layer->setSession(nullptr);
+  });
 }
 
 // ---------------------------------------------------------------- still image

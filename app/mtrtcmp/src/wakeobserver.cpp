@@ -9,7 +9,9 @@
 // process), the subscription and the signal calls all live there.
 
 #include <gio/gio.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,8 +59,31 @@ void WakeOnSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
   if (std::shared_ptr<WebRTCHelper> engine = state->engine.lock()) engine->receiveWakeNote();
 }
 
+// The system bus's address: the environment's, else the well-known socket.
+std::string WakeSystemBusAddress() {
+  const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  return address != nullptr && address[0] != '\0' ? address : "unix:path=/var/run/dbus/system_bus_socket";
+}
+
+// A bus at a socket path that is not there: no bus. Checked before GIO is
+// asked anything: its first bus call starts GLib's worker thread, which then
+// stays for the whole process.
+bool WakeBusSocketMissing(const std::string& address) {
+  constexpr const char kPath[] = "unix:path=";
+  if (address.compare(0, sizeof(kPath) - 1, kPath) != 0) return false;
+  const std::string path = address.substr(sizeof(kPath) - 1, address.find(',') - (sizeof(kPath) - 1));
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0;
+}
+
 void WakeRun(const std::shared_ptr<WakeObserverState>& state) {
   g_main_context_push_thread_default(state->context);
+  const std::string systemBus = WakeSystemBusAddress();
+  if (WakeBusSocketMissing(systemBus)) {
+    RtcLog("WebRTCHelper wake observer: no system bus (%s is not there)", systemBus.c_str());
+    g_main_context_pop_thread_default(state->context);
+    return;
+  }
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
   GDBusConnection* connection = nullptr;

@@ -130,18 +130,11 @@ TEST(E2eSessionTest, SilentServerBringsAnIceRestartRequestAndTheRestartOfferHasN
   EXPECT_EQ(E2eCount(offer->sdp, "m=audio"), 1u);
 }
 
-// The threads that appeared since `before` and are still there, apart from
-// the two that serve the whole process once started: GLib's worker ("gmain",
-// from the wake observer's system-bus connection) and the capture sessions'
-// dispatcher ("ccapturesession", shared by every camera capturer).
+// The threads that appeared since `before` and are still there, by name.
 std::multiset<std::string> E2eSessionThreadsLeft(const std::multiset<std::string>& before) {
   std::multiset<std::string> left = zurtest::ThreadNames();
   for (const std::string& name : before) {
     auto it = left.find(name);
-    if (it != left.end()) left.erase(it);
-  }
-  for (const char* processWide : {"gmain", "ccapturesession"}) {
-    auto it = left.find(processWide);
     if (it != left.end()) left.erase(it);
   }
   return left;

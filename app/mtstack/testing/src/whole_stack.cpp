@@ -226,6 +226,7 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   }
   stackUp_ = true;
   if (options_.bridge) {
+    rtcf::SetCameraModule(rtcf::SyntheticCameraModule());  // the bridge's camera
     (void)MtRtcMpConfig(0, 0, 0);
     if (bus_->Call([] { return MtRtcMpStart(); }) != 1) {
       ADD_FAILURE() << "the media bridge did not start";
@@ -235,7 +236,7 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   } else if (options_.bridgeProcess) {
     mtrtcmphost::BridgeProcessOptions bridge;
     bridge.program = MTRTCMP_BIN;
-    bridge.args = {"--test-audio", "--loopback-candidates"};
+    bridge.args = {"--test-audio", "--test-camera", "--loopback-candidates"};
     bridgeProc_ = std::make_unique<mtrtcmphost::BridgeProcess>(bridge);
     if (!bridgeProc_->Start()) {
       ADD_FAILURE() << "the media bridge process did not start";

@@ -582,6 +582,11 @@ class CameraModule {
                                                CameraSink* sink, std::string* error) = 0;
 };
 std::shared_ptr<CameraModule> V4l2CameraModule();
+// One camera, "synthetic-camera" ("Test Camera"), with 1280x720 and 640x480
+// I420 formats up to 30 fps, that delivers the synthetic capturer's moving
+// pattern at the rate it is started with: the camera of the bridge's
+// test runs (the bridge program's --test-camera).
+std::shared_ptr<CameraModule> SyntheticCameraModule();
 // Process-wide; null puts the V4L2 module back.
 void SetCameraModule(std::shared_ptr<CameraModule> module);
 std::shared_ptr<CameraModule> GetCameraModule();
