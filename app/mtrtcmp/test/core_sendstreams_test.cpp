@@ -58,42 +58,6 @@ class CoreSendDelegate : public WebRTCHelperDelegate {
   uint64_t height_ = 0;
 };
 
-// The size of the frames a video track renders, waited for.
-class CoreFrameWatch {
- public:
-  explicit CoreFrameWatch(std::shared_ptr<rtcf::VideoTrack> track) : track_(std::move(track)) {
-    handle_ = track_->AddFrameSink([this](const rtcf::VideoFrameInfo& info) {
-      std::lock_guard<std::mutex> lock(mu_);
-      ++frames_;
-      width_ = info.width;
-      height_ = info.height;
-      cv_.notify_all();
-    });
-  }
-  ~CoreFrameWatch() { track_->RemoveFrameSink(handle_); }
-  bool WaitFrames(int n) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, kCoreSendWait, [&] { return frames_ >= n; });
-  }
-  int Width() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return width_;
-  }
-  int Height() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return height_;
-  }
-
- private:
-  std::shared_ptr<rtcf::VideoTrack> track_;
-  int handle_ = 0;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int frames_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-};
-
 class CoreSendStreamsTest : public mtrtcmptest::EngineTestBase<CoreSendDelegate> {
  protected:
 
@@ -161,7 +125,7 @@ TEST_F(CoreSendStreamsTest, MainVideoIsOneTransceiverOfThreeEncodingsLowToHigh) 
   EXPECT_EQ(delegate_.Height(), 720u);
   EXPECT_EQ(engine_->cameraCapturerWidth, 1280u);
   EXPECT_EQ(engine_->cameraCapturerHeight, 720u);
-  CoreFrameWatch frames(track);
+  mtrtcmptest::TrackFrames frames(track);
   ASSERT_TRUE(frames.WaitFrames(3));
   EXPECT_EQ(frames.Width(), 1280);
   EXPECT_EQ(frames.Height(), 720);
@@ -285,7 +249,7 @@ TEST_F(CoreSendStreamsTest, SecondStreamSendsOneEncodingAndGivesTheBudgetBack) {
     EXPECT_TRUE(screen->isAdaptSendFrameSize.load());
     EXPECT_TRUE(screen->isScreenCast.load());
     EXPECT_EQ(screen->sendFrameRate.load(), 15);
-    CoreFrameWatch frames(engine_->secondSendVideoTrack);
+    mtrtcmptest::TrackFrames frames(engine_->secondSendVideoTrack);
     auto picture = std::make_shared<mtrtcmp::RtcPicture>();
     picture->width = 2880;
     picture->height = 1620;

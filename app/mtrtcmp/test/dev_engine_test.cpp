@@ -34,36 +34,6 @@ void DevEngineDrain() {
   for (int i = 0; i < 4; ++i) RtcCaptureSessionDispatcher()->Sync([] {});
 }
 
-// Frames a video track renders, counted.
-class DevTrackFrames {
- public:
-  explicit DevTrackFrames(std::shared_ptr<rtcf::VideoTrack> track) : track_(std::move(track)) {
-    handle_ = track_->AddFrameSink([this](const rtcf::VideoFrameInfo& info) {
-      std::lock_guard<std::mutex> lock(mu_);
-      ++frames_;
-      width_ = info.width;
-      cv_.notify_all();
-    });
-  }
-  ~DevTrackFrames() { track_->RemoveFrameSink(handle_); }
-  bool WaitFrames(int n) {
-    std::unique_lock<std::mutex> lock(mu_);
-    return cv_.wait_for(lock, 20s, [&] { return frames_ >= n; });
-  }
-  int Width() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return width_;
-  }
-
- private:
-  std::shared_ptr<rtcf::VideoTrack> track_;
-  int handle_ = 0;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int frames_ = 0;
-  int width_ = 0;
-};
-
 class DevEngineTest : public mtrtcmptest::EngineTestBase<mtrtcmptest::TestDelegate> {
  protected:
   // The cameras of this test (in place of the fixture's camera).
@@ -239,7 +209,7 @@ TEST_F(DevEngineTest, ARestartMovesTheRunningMeetingCameraToTheChosenCamera) {
 TEST_F(DevEngineTest, TheCameraFeedingTheMeetingKeepsRunningOnAStopRequest) {
   UseCameras({FakeCameraModule::Camera720p("cam-1", "One")}, /*paced=*/true);
   MainSource();
-  DevTrackFrames frames(engine_->mainSendVideoTrack);
+  mtrtcmptest::TrackFrames frames(engine_->mainSendVideoTrack);
   OnQueue([&] { engine_->startMainSendCameraCapture(true); });
   EXPECT_TRUE(log_.HasLine("WebRTCHelper startMainSendCameraCapture:1 startCapture:1"));
   DevEngineDrain();
@@ -314,7 +284,7 @@ TEST_F(DevEngineTest, WithTheCameraOffTheConfiguredStillImageFeedsTheMainTrack) 
   ASSERT_TRUE(engine_->mainSendImageCapturer);
   EXPECT_EQ(engine_->mainSendImageCapturer->delegate(), engine_->mainSendVideoSource);
   EXPECT_FALSE(log_.Has("startMainSendImageCapture read image failed"));
-  DevTrackFrames frames(engine_->mainSendVideoTrack);
+  mtrtcmptest::TrackFrames frames(engine_->mainSendVideoTrack);
   EXPECT_TRUE(frames.WaitFrames(3));  // the still image's frames
 
   // The end of the call takes the still image away.

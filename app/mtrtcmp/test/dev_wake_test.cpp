@@ -118,6 +118,13 @@ class DevWakeTest : public ::testing::Test {
     engine_ = mtrtcmp::WebRTCHelper::sharedInstance();
     ASSERT_TRUE(engine_);
   }
+  // The engine watching the test's system bus.
+  void StartEngineOnBus() {
+    StartBus();
+    env_.Set("DBUS_SYSTEM_BUS_ADDRESS", address_);
+    StartEngine();
+    ASSERT_TRUE(DevWakeWaitLog(log_, "WebRTCHelper wake observer on the system bus"));
+  }
   void TearDown() override {
     engine_.reset();
     mtrtcmp::WebRTCHelper::resetForTesting();
@@ -132,10 +139,7 @@ class DevWakeTest : public ::testing::Test {
 };
 
 TEST_F(DevWakeTest, LogindsWakeEndsAndStartsTheAudioDeviceModule) {
-  StartBus();
-  env_.Set("DBUS_SYSTEM_BUS_ADDRESS", address_);
-  StartEngine();
-  ASSERT_TRUE(DevWakeWaitLog(log_, "WebRTCHelper wake observer on the system bus"));
+  ASSERT_NO_FATAL_FAILURE(StartEngineOnBus());
   DevFakeLogind logind(address_);
   ASSERT_TRUE(logind.ok());
 
@@ -154,10 +158,7 @@ TEST_F(DevWakeTest, LogindsWakeEndsAndStartsTheAudioDeviceModule) {
 }
 
 TEST_F(DevWakeTest, TheSameSignalFromAnotherProgramIsNotAWakeNote) {
-  StartBus();
-  env_.Set("DBUS_SYSTEM_BUS_ADDRESS", address_);
-  StartEngine();
-  ASSERT_TRUE(DevWakeWaitLog(log_, "WebRTCHelper wake observer on the system bus"));
+  ASSERT_NO_FATAL_FAILURE(StartEngineOnBus());
   DevFakeLogind logind(address_);
   ASSERT_TRUE(logind.ok());
 

@@ -49,6 +49,26 @@ std::string DfRead(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A started image capturer of 64 x 36 that sends each picture on the caller's
+// thread.
+std::shared_ptr<mtrtcmp::RtcImageCapturer> DfCapturer() {
+  auto capturer = std::make_shared<mtrtcmp::RtcImageCapturer>();
+  capturer->setImageCapturerSize(64, 36);
+  capturer->isSyncSendData = true;
+  capturer->startCapture(2);
+  return capturer;
+}
+
+// A 64 x 36 picture of one grey.
+std::shared_ptr<mtrtcmp::RtcPicture> DfPicture(uint8_t grey) {
+  auto picture = std::make_shared<mtrtcmp::RtcPicture>();
+  picture->width = 64;
+  picture->height = 36;
+  picture->stride = 64 * 4;
+  picture->pixels.assign(static_cast<size_t>(picture->stride) * 36, grey);
+  return picture;
+}
+
 // A fresh engine whose diagnostics write below a temporary base, under a
 // umask that would leave every file open to all.
 class DiagFiles : public ::testing::Test {
@@ -185,17 +205,10 @@ TEST_F(DiagFiles, ScreenSnapshotGoesIntoANewRunDirectory) {
   EXPECT_FALSE(fs::exists(base_.path() + "/diag"));
 
   Connect();
-  auto capturer = std::make_shared<mtrtcmp::RtcImageCapturer>();
-  capturer->setImageCapturerSize(64, 36);
-  capturer->isSyncSendData = true;
-  capturer->startCapture(2);
+  auto capturer = DfCapturer();
   engine_->secondSendImageCapturer = capturer;
   ASSERT_EQ(ZurShellRunLine("mtrtcsavescreen", &result), 0);
-  auto picture = std::make_shared<mtrtcmp::RtcPicture>();
-  picture->width = 64;
-  picture->height = 36;
-  picture->stride = 64 * 4;
-  picture->pixels.assign(static_cast<size_t>(picture->stride) * 36, 0x80);
+  auto picture = DfPicture(0x80);
   capturer->captureImageRef(picture);
   capturer->stopCapture();
   engine_->secondSendImageCapturer.reset();
@@ -216,18 +229,11 @@ TEST_F(DiagFiles, StillImageSnapshotAndSendBufferDump) {
   EXPECT_FALSE(fs::exists(base_.path() + "/diag"));
 
   Connect();
-  auto capturer = std::make_shared<mtrtcmp::RtcImageCapturer>();
-  capturer->setImageCapturerSize(64, 36);
-  capturer->isSyncSendData = true;
-  capturer->startCapture(2);
+  auto capturer = DfCapturer();
   engine_->mainSendImageCapturer = capturer;
   ASSERT_EQ(ZurShellRunLine("mtrtcsavestaticimagesent", &result), 0);
   ASSERT_EQ(ZurShellRunLine("mtrtcsavesendbufferstart", &result), 0);
-  auto picture = std::make_shared<mtrtcmp::RtcPicture>();
-  picture->width = 64;
-  picture->height = 36;
-  picture->stride = 64 * 4;
-  picture->pixels.assign(static_cast<size_t>(picture->stride) * 36, 0x40);
+  auto picture = DfPicture(0x40);
   capturer->captureImageRef(picture);
   capturer->captureImageRef(picture);
   capturer->stopCapture();  // closes the dump

@@ -151,6 +151,33 @@ inline Json::Value E2eWaitFrames(E2ePeerChannel& peer, const std::map<std::strin
                    std::chrono::milliseconds(timeoutMs + 15000));
 }
 
+// An audio-only meeting (the call at 384 kbit/s) with the second media
+// peer: Ev_MT_GetOffer_Cmd, the peer's answer with its list, until the peer
+// hears the audio. False (with a test failure) when a step is missing;
+// `offer` is the engine's offer, `heard` the peer's reply.
+inline bool E2eAudioOnlyMeeting(BridgeFixture& bridge, E2ePeerChannel& peer, SdpNtf* offer, Json::Value* heard) {
+  E2eSendCallConnected(bridge, 384);
+  const bool started = bridge.WaitCallConnected() && peer.StartMediaPeer();
+  EXPECT_TRUE(started) << "the call or the media peer did not start";
+  if (!started) return false;
+  bridge.SendGetOffer(mtrtcmp::EmPub, 1);
+  auto got = bridge.AwaitGetOffer();
+  EXPECT_TRUE(got) << "no offer";
+  if (!got) return false;
+  *offer = *got;
+  const std::string answer = E2eMediaPeerAnswer(peer)(offer->sdp);
+  EXPECT_FALSE(answer.empty());
+  if (answer.empty()) return false;
+  const mt::TRtcMedialist list = MakeMediaList({{"0", kE2eMainAudioStream}});
+  bridge.SendSetAnswer(mtrtcmp::EmPub, answer, &list);
+  const bool idle = bridge.Bus().RunUntilIdle();
+  EXPECT_TRUE(idle);
+  if (!idle) return false;
+  *heard = E2eWaitFrames(peer, {}, 50);
+  EXPECT_TRUE(E2eOk(*heard)) << E2eLine(*heard);
+  return E2eOk(*heard);
+}
+
 // The "a=candidate:" lines of a description.
 inline std::vector<std::string> E2eCandidates(const std::string& sdp) {
   std::vector<std::string> candidates;

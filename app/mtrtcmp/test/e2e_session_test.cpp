@@ -24,35 +24,24 @@ using namespace std::chrono_literals;
 
 TEST(E2eSessionTest, AudioOnlyMeetingOffersAudioAndListsTheTopLayerAtTheBand) {
   BridgeFixture bridge;
-  E2eSendCallConnected(bridge, 384);
-  ASSERT_TRUE(bridge.WaitCallConnected());
   E2ePeerChannel peer;
-  ASSERT_TRUE(peer.StartMediaPeer());
+  SdpNtf offer;
+  Json::Value got;
+  // The answer completes the stream: no second round, and Opus flows.
+  ASSERT_TRUE(E2eAudioOnlyMeeting(bridge, peer, &offer, &got));
+  EXPECT_EQ(got["audio"]["codec"].asString(), "audio/opus");
+  bridge.Service().ExpectNone(ev::Ev_MT_GetOffer_Ntf);
 
-  bridge.SendGetOffer(mtrtcmp::EmPub, 1);
-  auto offer = bridge.AwaitGetOffer();
-  ASSERT_TRUE(offer);
-  EXPECT_EQ(E2eCount(offer->sdp, "m=audio"), 1u) << offer->sdp;
-  EXPECT_EQ(E2eCount(offer->sdp, "m=video"), 0u) << offer->sdp;
-  ASSERT_EQ(offer->list.media_size(), 1);
-  const mt::TRtcMedia& media = offer->list.media(0);
+  EXPECT_EQ(E2eCount(offer.sdp, "m=audio"), 1u) << offer.sdp;
+  EXPECT_EQ(E2eCount(offer.sdp, "m=video"), 0u) << offer.sdp;
+  ASSERT_EQ(offer.list.media_size(), 1);
+  const mt::TRtcMedia& media = offer.list.media(0);
   EXPECT_EQ(media.mid(), "0");
   ASSERT_EQ(media.ridlist_size(), 3);
   EXPECT_EQ(media.ridlist(0).emres(), mt::emMt320x180);
   EXPECT_EQ(media.ridlist(1).emres(), mt::emMt640x360);
   EXPECT_EQ(media.ridlist(2).emres(), mt::emMtHD720p1280x720);
   EXPECT_EQ(media.ridlist(2).bitrate(), 384000u);
-
-  // The answer completes the stream: no second round, and Opus flows.
-  const std::string answer = E2eMediaPeerAnswer(peer)(offer->sdp);
-  ASSERT_FALSE(answer.empty());
-  const mt::TRtcMedialist list = MakeMediaList({{"0", kE2eMainAudioStream}});
-  bridge.SendSetAnswer(mtrtcmp::EmPub, answer, &list);
-  ASSERT_TRUE(bridge.Bus().RunUntilIdle());
-  const Json::Value got = E2eWaitFrames(peer, {}, 50);
-  ASSERT_TRUE(E2eOk(got)) << E2eLine(got);
-  EXPECT_EQ(got["audio"]["codec"].asString(), "audio/opus");
-  bridge.Service().ExpectNone(ev::Ev_MT_GetOffer_Ntf);
 }
 
 TEST(E2eSessionTest, AnswerWhoseLastEntryLacksAStreamIdClosesTheMainSendConnection) {

@@ -50,20 +50,10 @@ class FacadeLoopbackDelegate : public mtrtcmp::RtcHelperDelegate {
 
 TEST(FacadeLoopback, StatisticsOfTheCallReachTheFacadesDelegate) {
   BridgeFixture bridge;
-  E2eSendCallConnected(bridge, 384);
-  ASSERT_TRUE(bridge.WaitCallConnected());
   E2ePeerChannel peer;
-  ASSERT_TRUE(peer.StartMediaPeer());
-  bridge.SendGetOffer(mtrtcmp::EmPub, 1);
-  auto offer = bridge.AwaitGetOffer();
-  ASSERT_TRUE(offer);
-  const std::string answer = E2eMediaPeerAnswer(peer)(offer->sdp);
-  ASSERT_FALSE(answer.empty());
-  const mt::TRtcMedialist list = MakeMediaList({{"0", kE2eMainAudioStream}});
-  bridge.SendSetAnswer(mtrtcmp::EmPub, answer, &list);
-  ASSERT_TRUE(bridge.Bus().RunUntilIdle());
-  const Json::Value got = E2eWaitFrames(peer, {}, 50);
-  ASSERT_TRUE(E2eOk(got)) << E2eLine(got);
+  SdpNtf offer;
+  Json::Value heard;
+  ASSERT_TRUE(E2eAudioOnlyMeeting(bridge, peer, &offer, &heard));
 
   // A facade of its own over the bridge's engine (the process's one would
   // end the engine with it).

@@ -256,6 +256,44 @@ mt::TRtcMedialist MakeMediaList(const std::vector<std::pair<std::string, std::st
 void InstallTestCamera();
 void ResetTestCamera();
 
+// The frames a video track renders and their size, waited for (bounded).
+class TrackFrames {
+ public:
+  explicit TrackFrames(std::shared_ptr<rtcf::VideoTrack> track) : track_(std::move(track)) {
+    handle_ = track_->AddFrameSink([this](const rtcf::VideoFrameInfo& info) {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++frames_;
+      width_ = info.width;
+      height_ = info.height;
+      cv_.notify_all();
+    });
+  }
+  ~TrackFrames() { track_->RemoveFrameSink(handle_); }
+  TrackFrames(const TrackFrames&) = delete;
+  TrackFrames& operator=(const TrackFrames&) = delete;
+  bool WaitFrames(int n) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return frames_ >= n; });
+  }
+  int Width() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return width_;
+  }
+  int Height() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return height_;
+  }
+
+ private:
+  std::shared_ptr<rtcf::VideoTrack> track_;
+  int handle_ = 0;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int frames_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
 // A fresh shared engine on the library's test audio device with the test's
 // delegate, torn down at the end (its queues joined, so no notice comes
 // later) so that the next test makes a new one.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sdp_text.h"
+#include "layer_pair_fixture.h"
 #include "rtcframework/rtcframework.h"
 #include "zurtest/threads.h"
 
@@ -29,18 +29,19 @@ using rtcf::IceConnectionState;
 using rtcf::MediaConstraints;
 using rtcf::PeerConnection;
 using rtcf::SessionDescription;
+using layer_pair::ApplyDescription;
+using layer_pair::MadeDescription;
+using layer_pair::MakeDescription;
+using layer_pair::StreamStats;
 
 constexpr auto kLayerLongWait = 30s;
 
 // Everything one side's delegate heard, under the test's one lock.
-struct LayerEvents {
+struct LayerEvents : layer_pair::IceSide {
   LayerEvents(std::mutex& mutex, std::condition_variable& changed) : mutex(mutex), changed(changed) {}
   std::mutex& mutex;
   std::condition_variable& changed;
-  std::vector<rtcf::IceCandidate> candidates;
-  size_t candidatesTaken = 0;
   IceConnectionState ice = IceConnectionState::kNew;
-  bool connected = false;
   std::vector<std::shared_ptr<rtcf::RtpTransceiver>> receiving;
   std::vector<std::string> removedReceivers;
   int negotiationRequests = 0;
@@ -59,7 +60,7 @@ class LayerDelegate : public rtcf::PeerConnectionDelegate {
   void didChangeIceConnectionState(PeerConnection& pc, IceConnectionState state) override {
     Note(pc, [&] {
       events_.ice = state;
-      if (state == IceConnectionState::kConnected || state == IceConnectionState::kCompleted) events_.connected = true;
+      if (layer_pair::IsConnected(state)) events_.connected = true;
     });
   }
   void didChangeConnectionState(PeerConnection& pc, rtcf::PeerConnectionState) override { Note(pc, [] {}); }
@@ -87,47 +88,6 @@ class LayerDelegate : public rtcf::PeerConnectionDelegate {
   }
   LayerEvents& events_;
 };
-
-struct LayerSdpResult {
-  std::optional<SessionDescription> sdp;
-  std::string error = "no answer in time";
-};
-
-LayerSdpResult LayerMake(PeerConnection& pc, bool offer, const MediaConstraints& constraints = {}) {
-  auto promise = std::make_shared<std::promise<LayerSdpResult>>();
-  auto future = promise->get_future();
-  auto done = [promise](std::optional<SessionDescription> sdp, const std::string& error) {
-    promise->set_value(LayerSdpResult{std::move(sdp), error});
-  };
-  if (offer) {
-    pc.offerForConstraints(constraints, done);
-  } else {
-    pc.answerForConstraints(constraints, done);
-  }
-  if (future.wait_for(kLayerLongWait) != std::future_status::ready) return {};
-  return future.get();
-}
-
-std::string LayerApply(PeerConnection& pc, bool local, const SessionDescription& sdp) {
-  auto promise = std::make_shared<std::promise<std::string>>();
-  auto future = promise->get_future();
-  auto done = [promise](const std::string& error) { promise->set_value(error); };
-  if (local) {
-    pc.setLocalDescription(sdp, done);
-  } else {
-    pc.setRemoteDescription(sdp, done);
-  }
-  if (future.wait_for(kLayerLongWait) != std::future_status::ready) return "no completion in time";
-  return future.get();
-}
-
-std::vector<rtcf::RtpStreamStats> LayerStats(PeerConnection& pc) {
-  auto promise = std::make_shared<std::promise<std::vector<rtcf::RtpStreamStats>>>();
-  auto future = promise->get_future();
-  pc.statistics([promise](std::vector<rtcf::RtpStreamStats> stats) { promise->set_value(std::move(stats)); });
-  if (future.wait_for(kLayerLongWait) != std::future_status::ready) return {};
-  return future.get();
-}
 
 class LayerCall : public ::testing::Test {
  protected:
@@ -193,84 +153,13 @@ class LayerCall : public ::testing::Test {
   }
 
   // A offers, B answers, then the candidates cross until both report ICE
-  // connected. With `forward_layers` B takes the offer as a forwarding server
-  // does: each simulcast layer on a receive section of its own (a connection
-  // of the library decodes one stream per section; handed all layers on one,
-  // it mixes their packets, and with them their timestamps).
+  // connected (with `forward_layers` B takes each simulcast layer on a
+  // receive section of its own, as a forwarding server does).
   void Negotiate(bool forward_layers = false) {
-    LayerSdpResult offer = LayerMake(*a_, true);
-    ASSERT_TRUE(offer.sdp) << offer.error;
-    offer_sdp_ = offer.sdp->sdp;
-    ASSERT_EQ(LayerApply(*a_, true, *offer.sdp), "");
-    split_ = mtrtcmp_testing::SimulcastSplit();
-    SessionDescription for_b = *offer.sdp;
-    if (forward_layers) {
-      std::string error;
-      ASSERT_TRUE(mtrtcmp_testing::SplitSimulcastOffer(offer_sdp_, &split_, &error)) << error;
-      ASSERT_TRUE(split_.split);
-      for_b.sdp = split_.localOffer;
-    }
-    ASSERT_EQ(LayerApply(*b_, false, for_b), "");
-    LayerSdpResult answer = LayerMake(*b_, false);
-    ASSERT_TRUE(answer.sdp) << answer.error;
-    ASSERT_EQ(LayerApply(*b_, true, *answer.sdp), "");
-    SessionDescription for_a = *answer.sdp;
-    if (forward_layers) {
-      std::string error;
-      ASSERT_TRUE(mtrtcmp_testing::JoinSimulcastAnswer(answer.sdp->sdp, split_, &for_a.sdp, &error)) << error;
-    }
-    ASSERT_EQ(LayerApply(*a_, false, for_a), "");
-    ASSERT_TRUE(ConnectIce());
+    ASSERT_EQ(layer_pair::Connect(Pair(), forward_layers, &split_, &offer_sdp_), "");
   }
 
-  bool ConnectIce() {
-    const auto deadline = std::chrono::steady_clock::now() + kLayerLongWait;
-    while (true) {
-      std::vector<rtcf::IceCandidate> to_b, to_a;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_until(lock, deadline, [this] {
-          return (a_events_.connected && b_events_.connected) ||
-                 a_events_.candidatesTaken < a_events_.candidates.size() ||
-                 b_events_.candidatesTaken < b_events_.candidates.size();
-        });
-        if (a_events_.connected && b_events_.connected) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        to_b.assign(a_events_.candidates.begin() + a_events_.candidatesTaken, a_events_.candidates.end());
-        to_a.assign(b_events_.candidates.begin() + b_events_.candidatesTaken, b_events_.candidates.end());
-        a_events_.candidatesTaken = a_events_.candidates.size();
-        b_events_.candidatesTaken = b_events_.candidates.size();
-      }
-      // Outside the lock: the library's delegate calls take it.
-      for (auto& c : to_b) {
-        c.sdpMid = MidOnB(c.sdpMid);
-        b_->addIceCandidate(c);
-      }
-      for (auto& c : to_a) {
-        c.sdpMid = MidOnA(c.sdpMid);
-        if (!c.sdpMid.empty()) a_->addIceCandidate(c);
-      }
-    }
-  }
-
-  // The section a candidate names on the other side: B's sections of a
-  // split offer have mids of their own (empty: a layer's section after the
-  // first, which A does not have).
-  std::string MidOnB(const std::string& mid) const {
-    if (!split_.split) return mid;
-    if (mid == split_.videoMid) return split_.layers.front();
-    for (const auto& [local, offered] : split_.remoteMidOf) {
-      if (offered == mid) return local;
-    }
-    return mid;
-  }
-  std::string MidOnA(const std::string& mid) const {
-    if (!split_.split) return mid;
-    if (mid == split_.layers.front()) return split_.videoMid;
-    if (std::find(split_.layers.begin(), split_.layers.end(), mid) != split_.layers.end()) return {};
-    auto it = split_.remoteMidOf.find(mid);
-    return it == split_.remoteMidOf.end() ? mid : it->second;
-  }
+  layer_pair::Pair Pair() { return {*a_, *b_, mutex_, changed_, a_events_, b_events_}; }
 
   // Waits for `count` more frames captured on A: the test's clock.
   bool WaitCaptured(uint64_t count) {
@@ -285,7 +174,7 @@ class LayerCall : public ::testing::Test {
                   std::vector<rtcf::RtpStreamStats>* last = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + kLayerLongWait;
     while (std::chrono::steady_clock::now() < deadline) {
-      std::vector<rtcf::RtpStreamStats> stats = LayerStats(pc);
+      std::vector<rtcf::RtpStreamStats> stats = StreamStats(pc);
       if (last) *last = stats;
       if (done(stats)) return true;
       if (!WaitCaptured(3)) return false;
@@ -493,7 +382,7 @@ TEST_F(LayerCall, ThreeEncodingsSwitchWithoutRenegotiation) {
   EXPECT_FALSE(sender->parameters().encodings[2].active);
   EXPECT_TRUE(sender->parameters().encodings[0].active);
   ASSERT_TRUE(WaitCaptured(5));  // frames already in the encoder drain
-  std::vector<rtcf::RtpStreamStats> before = LayerStats(*a_);
+  std::vector<rtcf::RtpStreamStats> before = StreamStats(*a_);
   const auto* high_before = Find(before, false, "video", "2");
   const auto* low_before = Find(before, false, "video", "0");
   ASSERT_TRUE(low_before);
@@ -591,7 +480,7 @@ TEST_F(LayerCall, ConstraintsShapeTheOffer) {
   for (const Case& c : cases) {
     auto pc = factory_->peerConnectionWithConfiguration(Config(), PcConstraints(), nullptr);
     ASSERT_TRUE(pc);
-    LayerSdpResult offer = LayerMake(*pc, true, c.constraints);
+    MadeDescription offer = MakeDescription(*pc, true, c.constraints);
     ASSERT_TRUE(offer.sdp) << c.name << ": " << offer.error;
     EXPECT_EQ(offer.sdp->type, SessionDescription::Type::kOffer);
     EXPECT_EQ(offer.sdp->sdp.find("m=audio") != std::string::npos, c.audio) << c.name;
@@ -610,11 +499,11 @@ TEST_F(LayerCall, IceRestartOfferHasNewCredentials) {
   const std::string first = LayerIceUfrag(offer_sdp_);
   ASSERT_FALSE(first.empty());
 
-  LayerSdpResult again = LayerMake(*a_, true);
+  MadeDescription again = MakeDescription(*a_, true);
   ASSERT_TRUE(again.sdp) << again.error;
   EXPECT_EQ(LayerIceUfrag(again.sdp->sdp), first);
 
-  LayerSdpResult restart = LayerMake(*a_, true, {{{"IceRestart", "true"}}, {}});
+  MadeDescription restart = MakeDescription(*a_, true, {{{"IceRestart", "true"}}, {}});
   ASSERT_TRUE(restart.sdp) << restart.error;
   EXPECT_NE(LayerIceUfrag(restart.sdp->sdp), first);
 }
@@ -635,14 +524,14 @@ TEST_F(LayerCall, RemovedTrackReachesTheOtherSide) {
 
   ASSERT_TRUE(a_->removeTrack(audio_sender_));
   EXPECT_FALSE(a_->removeTrack(nullptr));
-  LayerSdpResult offer = LayerMake(*a_, true);
+  MadeDescription offer = MakeDescription(*a_, true);
   ASSERT_TRUE(offer.sdp) << offer.error;
-  ASSERT_EQ(LayerApply(*a_, true, *offer.sdp), "");
-  ASSERT_EQ(LayerApply(*b_, false, *offer.sdp), "");
-  LayerSdpResult answer = LayerMake(*b_, false);
+  ASSERT_EQ(ApplyDescription(*a_, true, *offer.sdp), "");
+  ASSERT_EQ(ApplyDescription(*b_, false, *offer.sdp), "");
+  MadeDescription answer = MakeDescription(*b_, false);
   ASSERT_TRUE(answer.sdp) << answer.error;
-  ASSERT_EQ(LayerApply(*b_, true, *answer.sdp), "");
-  ASSERT_EQ(LayerApply(*a_, false, *answer.sdp), "");
+  ASSERT_EQ(ApplyDescription(*b_, true, *answer.sdp), "");
+  ASSERT_EQ(ApplyDescription(*a_, false, *answer.sdp), "");
 
   std::unique_lock<std::mutex> lock(mutex_);
   ASSERT_TRUE(changed_.wait_for(lock, kLayerLongWait, [this] { return !b_events_.removedReceivers.empty(); }));
@@ -671,9 +560,9 @@ TEST_F(LayerCall, LoopbackCandidatesOnlyWhenAllowed) {
     auto pc = factory_->peerConnectionWithConfiguration(config, PcConstraints(), &delegate);
     rtcf::SetLoopbackCandidatesAllowed(false);
     ASSERT_TRUE(pc);
-    LayerSdpResult offer = LayerMake(*pc, true, {{{"OfferToReceiveAudio", "true"}}, {}});
+    MadeDescription offer = MakeDescription(*pc, true, {{{"OfferToReceiveAudio", "true"}}, {}});
     ASSERT_TRUE(offer.sdp) << offer.error;
-    ASSERT_EQ(LayerApply(*pc, true, *offer.sdp), "");
+    ASSERT_EQ(ApplyDescription(*pc, true, *offer.sdp), "");
     std::unique_lock<std::mutex> lock(mutex_);
     ASSERT_TRUE(changed_.wait_for(lock, kLayerLongWait, [&] { return events.gathered; })) << c.name;
     bool loopback = false;
@@ -700,7 +589,7 @@ TEST_F(LayerCall, CloseEndsDelegateCalls) {
 
 TEST_F(LayerCall, DescriptionsThatCannotBeParsedFailTheCompletionOnce) {
   MakePair();
-  const std::string error = LayerApply(*a_, false, SessionDescription{SessionDescription::Type::kOffer, "not sdp"});
+  const std::string error = ApplyDescription(*a_, false, SessionDescription{SessionDescription::Type::kOffer, "not sdp"});
   EXPECT_NE(error, "");
   EXPECT_NE(error, "no completion in time");
   EXPECT_FALSE(a_->remoteDescription());
@@ -793,9 +682,9 @@ TEST(LayerLifetime, NoThreadRemainsAfterEverythingIsReleased) {
     auto audio = factory->audioTrackWithSource(factory->audioSourceWithConstraints({}), "a");
     ASSERT_TRUE(pc->addTrack(audio, {"s"}));
     ASSERT_TRUE(pc->addTransceiverWithTrack(track, {}));
-    LayerSdpResult offer = LayerMake(*pc, true);
+    MadeDescription offer = MakeDescription(*pc, true);
     ASSERT_TRUE(offer.sdp);
-    ASSERT_EQ(LayerApply(*pc, true, *offer.sdp), "");
+    ASSERT_EQ(ApplyDescription(*pc, true, *offer.sdp), "");
     EXPECT_GT(zurtest::ThreadCount(), threads);
     factory.reset();  // the connection and the tracks still hold the threads
     EXPECT_TRUE(pc->localDescription());

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "sdp_text.h"
+#include "layer_pair_fixture.h"
 #include "rtcframework/rtcframework.h"
 #include "rtp_header.h"
 
@@ -69,12 +68,12 @@ class PacketsRecorder : public rtcf::PacketObserver {
 };
 
 // Hands the candidates over as they come; notes ICE connected.
-class PacketsDelegate : public rtcf::PeerConnectionDelegate {
+class PacketsDelegate : public rtcf::PeerConnectionDelegate, public layer_pair::IceSide {
  public:
   PacketsDelegate(std::mutex& mutex, std::condition_variable& changed) : mutex_(mutex), changed_(changed) {}
   void didChangeIceConnectionState(rtcf::PeerConnection&, rtcf::IceConnectionState state) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    connected |= state == rtcf::IceConnectionState::kConnected || state == rtcf::IceConnectionState::kCompleted;
+    connected |= layer_pair::IsConnected(state);
     changed_.notify_all();
   }
   void didGenerateIceCandidate(rtcf::PeerConnection&, const rtcf::IceCandidate& candidate) override {
@@ -82,10 +81,6 @@ class PacketsDelegate : public rtcf::PeerConnectionDelegate {
     candidates.push_back(candidate);
     changed_.notify_all();
   }
-  bool connected = false;
-  std::vector<rtcf::IceCandidate> candidates;
-  size_t taken = 0;
-
  private:
   std::mutex& mutex_;
   std::condition_variable& changed_;
@@ -141,98 +136,10 @@ class PacketsTap : public ::testing::Test {
     ASSERT_TRUE(a_->addTransceiverWithTrack(video_track_, init));
   }
 
-  static std::string Make(rtcf::PeerConnection& pc, bool offer, rtcf::SessionDescription* out) {
-    auto promise = std::make_shared<std::promise<std::string>>();
-    auto future = promise->get_future();
-    auto done = [promise, out](std::optional<rtcf::SessionDescription> sdp, const std::string& error) {
-      if (sdp) *out = *sdp;
-      promise->set_value(sdp ? std::string() : error + " (none)");
-    };
-    if (offer) {
-      pc.offerForConstraints({}, done);
-    } else {
-      pc.answerForConstraints({}, done);
-    }
-    if (future.wait_for(kPacketsWait) != std::future_status::ready) return "no description in time";
-    return future.get();
-  }
-
-  static std::string Apply(rtcf::PeerConnection& pc, bool local, const rtcf::SessionDescription& sdp) {
-    auto promise = std::make_shared<std::promise<std::string>>();
-    auto future = promise->get_future();
-    auto done = [promise](const std::string& error) { promise->set_value(error); };
-    if (local) {
-      pc.setLocalDescription(sdp, done);
-    } else {
-      pc.setRemoteDescription(sdp, done);
-    }
-    if (future.wait_for(kPacketsWait) != std::future_status::ready) return "no completion in time";
-    return future.get();
-  }
-
   // With `split_layers` B takes each simulcast layer on a section of its
   // own, as a forwarding server does (else it answers one layer only).
   void Negotiate(bool split_layers = false) {
-    rtcf::SessionDescription offer, answer;
-    ASSERT_EQ(Make(*a_, true, &offer), "");
-    ASSERT_EQ(Apply(*a_, true, offer), "");
-    rtcf::SessionDescription for_b = offer;
-    if (split_layers) {
-      std::string error;
-      ASSERT_TRUE(mtrtcmp_testing::SplitSimulcastOffer(offer.sdp, &split_, &error)) << error;
-      ASSERT_TRUE(split_.split);
-      for_b.sdp = split_.localOffer;
-    }
-    ASSERT_EQ(Apply(*b_, false, for_b), "");
-    ASSERT_EQ(Make(*b_, false, &answer), "");
-    ASSERT_EQ(Apply(*b_, true, answer), "");
-    rtcf::SessionDescription for_a = answer;
-    if (split_layers) {
-      std::string error;
-      ASSERT_TRUE(mtrtcmp_testing::JoinSimulcastAnswer(answer.sdp, split_, &for_a.sdp, &error)) << error;
-    }
-    ASSERT_EQ(Apply(*a_, false, for_a), "");
-    const auto deadline = std::chrono::steady_clock::now() + kPacketsWait;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!(a_delegate_.connected && b_delegate_.connected)) {
-      std::vector<rtcf::IceCandidate> to_b(a_delegate_.candidates.begin() + a_delegate_.taken, a_delegate_.candidates.end());
-      std::vector<rtcf::IceCandidate> to_a(b_delegate_.candidates.begin() + b_delegate_.taken, b_delegate_.candidates.end());
-      a_delegate_.taken = a_delegate_.candidates.size();
-      b_delegate_.taken = b_delegate_.candidates.size();
-      lock.unlock();  // the library's delegate calls take the lock
-      for (auto c : to_b) {
-        c.sdpMid = MidOnB(c.sdpMid);
-        b_->addIceCandidate(c);
-      }
-      for (auto c : to_a) {
-        c.sdpMid = MidOnA(c.sdpMid);
-        if (!c.sdpMid.empty()) a_->addIceCandidate(c);
-      }
-      lock.lock();
-      changed_.wait_until(lock, deadline, [this] {
-        return (a_delegate_.connected && b_delegate_.connected) || a_delegate_.taken < a_delegate_.candidates.size() ||
-               b_delegate_.taken < b_delegate_.candidates.size();
-      });
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "ICE did not connect";
-    }
-  }
-
-  // A candidate's section on the other side of a split offer (empty: a
-  // layer's section after the first, which A does not have).
-  std::string MidOnB(const std::string& mid) const {
-    if (!split_.split) return mid;
-    if (mid == split_.videoMid) return split_.layers.front();
-    for (const auto& [local, offered] : split_.remoteMidOf) {
-      if (offered == mid) return local;
-    }
-    return mid;
-  }
-  std::string MidOnA(const std::string& mid) const {
-    if (!split_.split) return mid;
-    if (mid == split_.layers.front()) return split_.videoMid;
-    if (std::find(split_.layers.begin(), split_.layers.end(), mid) != split_.layers.end()) return {};
-    auto it = split_.remoteMidOf.find(mid);
-    return it == split_.remoteMidOf.end() ? mid : it->second;
+    ASSERT_EQ(layer_pair::Connect({*a_, *b_, mutex_, changed_, a_delegate_, b_delegate_}, split_layers, &split_), "");
   }
 
   std::string MidOf(rtcf::MediaType type) const {
@@ -260,19 +167,11 @@ class PacketsTap : public ::testing::Test {
     return changed_.wait_for(lock, kPacketsWait, [&] { return captured_ >= target; });
   }
 
-  std::vector<rtcf::RtpStreamStats> Stats(rtcf::PeerConnection& pc) {
-    auto promise = std::make_shared<std::promise<std::vector<rtcf::RtpStreamStats>>>();
-    auto future = promise->get_future();
-    pc.statistics([promise](std::vector<rtcf::RtpStreamStats> s) { promise->set_value(std::move(s)); });
-    if (future.wait_for(kPacketsWait) != std::future_status::ready) return {};
-    return future.get();
-  }
-
   // The SSRCs of A's outbound streams of `kind`, once each has sent.
   std::set<uint32_t> SentSsrcs(const std::string& kind, size_t streams) {
     for (int i = 0; i < 100; ++i) {
       std::set<uint32_t> ssrcs;
-      for (const auto& s : Stats(*a_)) {
+      for (const auto& s : layer_pair::StreamStats(*a_)) {
         if (!s.inbound && s.kind == kind && s.packets > 0) ssrcs.insert(s.ssrc);
       }
       if (ssrcs.size() >= streams) return ssrcs;

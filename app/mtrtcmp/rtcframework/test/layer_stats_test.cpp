@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "sdp_text.h"
 #include "api/transport/rtp/rtp_source.h"
+#include "layer_pair_fixture.h"
 #include "pulse_server_fixture.h"
 #include "rtcf_stats.h"
 #include "rtcframework/rtcframework.h"
@@ -33,17 +32,13 @@ namespace {
 using namespace std::chrono_literals;
 using rtcf::LegacyStatsReport;
 using rtcf::PeerConnection;
-using rtcf::SessionDescription;
 using rtcf::StatisticsReport;
 using rtcf::StatsObject;
 
 constexpr auto kLstWait = 30s;
 
 // What one side's delegate heard.
-struct LstEvents {
-  std::vector<rtcf::IceCandidate> candidates;
-  size_t candidatesTaken = 0;
-  bool connected = false;
+struct LstEvents : layer_pair::IceSide {
   std::vector<std::shared_ptr<rtcf::RtpTransceiver>> receiving;
 };
 
@@ -53,10 +48,7 @@ class LstDelegate : public rtcf::PeerConnectionDelegate {
       : mutex_(mutex), changed_(changed), events_(events) {}
 
   void didChangeIceConnectionState(PeerConnection&, rtcf::IceConnectionState state) override {
-    Note([&] {
-      events_.connected |=
-          state == rtcf::IceConnectionState::kConnected || state == rtcf::IceConnectionState::kCompleted;
-    });
+    Note([&] { events_.connected |= layer_pair::IsConnected(state); });
   }
   void didGenerateIceCandidate(PeerConnection&, const rtcf::IceCandidate& candidate) override {
     Note([&] { events_.candidates.push_back(candidate); });
@@ -229,82 +221,7 @@ class LstCall : public ::testing::Test {
   // receive section of its own, as a forwarding server takes them), then the
   // candidates cross until both sides are connected.
   void Negotiate(bool split_layers = false) {
-    auto offer = Make(*a_, true);
-    ASSERT_TRUE(offer);
-    ASSERT_EQ(Apply(*a_, true, *offer), "");
-    SessionDescription for_b = *offer;
-    if (split_layers) {
-      std::string error;
-      ASSERT_TRUE(mtrtcmp_testing::SplitSimulcastOffer(offer->sdp, &split_, &error)) << error;
-      ASSERT_TRUE(split_.split);
-      for_b.sdp = split_.localOffer;
-    }
-    ASSERT_EQ(Apply(*b_, false, for_b), "");
-    auto answer = Make(*b_, false);
-    ASSERT_TRUE(answer);
-    ASSERT_EQ(Apply(*b_, true, *answer), "");
-    SessionDescription for_a = *answer;
-    if (split_layers) {
-      std::string error;
-      ASSERT_TRUE(mtrtcmp_testing::JoinSimulcastAnswer(answer->sdp, split_, &for_a.sdp, &error)) << error;
-    }
-    ASSERT_EQ(Apply(*a_, false, for_a), "");
-    ASSERT_TRUE(ConnectIce());
-  }
-
-  static std::optional<SessionDescription> Make(PeerConnection& pc, bool offer) {
-    auto promise = std::make_shared<std::promise<std::optional<SessionDescription>>>();
-    auto future = promise->get_future();
-    auto done = [promise](std::optional<SessionDescription> sdp, const std::string&) { promise->set_value(sdp); };
-    offer ? pc.offerForConstraints({}, done) : pc.answerForConstraints({}, done);
-    if (future.wait_for(kLstWait) != std::future_status::ready) return std::nullopt;
-    return future.get();
-  }
-
-  static std::string Apply(PeerConnection& pc, bool local, const SessionDescription& sdp) {
-    auto promise = std::make_shared<std::promise<std::string>>();
-    auto future = promise->get_future();
-    auto done = [promise](const std::string& error) { promise->set_value(error); };
-    local ? pc.setLocalDescription(sdp, done) : pc.setRemoteDescription(sdp, done);
-    if (future.wait_for(kLstWait) != std::future_status::ready) return "no completion in time";
-    return future.get();
-  }
-
-  bool ConnectIce() {
-    const auto deadline = std::chrono::steady_clock::now() + kLstWait;
-    while (true) {
-      std::vector<rtcf::IceCandidate> to_b, to_a;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_until(lock, deadline, [this] {
-          return (a_events_.connected && b_events_.connected) ||
-                 a_events_.candidatesTaken < a_events_.candidates.size() ||
-                 b_events_.candidatesTaken < b_events_.candidates.size();
-        });
-        if (a_events_.connected && b_events_.connected) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        to_b.assign(a_events_.candidates.begin() + a_events_.candidatesTaken, a_events_.candidates.end());
-        to_a.assign(b_events_.candidates.begin() + b_events_.candidatesTaken, b_events_.candidates.end());
-        a_events_.candidatesTaken = a_events_.candidates.size();
-        b_events_.candidatesTaken = b_events_.candidates.size();
-      }
-      // Outside the lock: the library's delegate calls take it. A split
-      // offer's first layer section is A's video section; the other layers'
-      // sections are B's alone.
-      for (auto& c : to_b) {
-        if (split_.split && c.sdpMid == split_.videoMid) c.sdpMid = split_.layers.front();
-        b_->addIceCandidate(c);
-      }
-      for (auto& c : to_a) {
-        if (split_.split && c.sdpMid == split_.layers.front()) {
-          c.sdpMid = split_.videoMid;
-        } else if (split_.split &&
-                   std::find(split_.layers.begin(), split_.layers.end(), c.sdpMid) != split_.layers.end()) {
-          continue;
-        }
-        a_->addIceCandidate(c);
-      }
-    }
+    ASSERT_EQ(layer_pair::Connect({*a_, *b_, mutex_, changed_, a_events_, b_events_}, split_layers, &split_), "");
   }
 
   // B's receiving transceivers, once `count` have started.
