@@ -383,40 +383,36 @@ void WebRTCHelper::releaseCameraCapturers() {
 // ---------------------------------------------------------------- audio devices
 
 int16_t WebRTCHelper::audioDevicesNumber(int32_t type) {
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory) return 0;
-  return peerConnectionFactory->audioDevices().audioDevicesNumber(type);
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control) return 0;
+  return control->audioDevicesNumber(type);
 }
 
 std::string WebRTCHelper::audioDeviceName(int16_t index, int32_t type) {
   RtcLog("WebRTCHelper audioDeviceName:%d type:%d", index, type);
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory) return std::string();
-  return peerConnectionFactory->audioDevices().audioDeviceName(index, type);
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control) return std::string();
+  return control->audioDeviceName(index, type);
 }
 
 bool WebRTCHelper::setAudioDevice(int16_t index, int32_t type) {
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory) return false;
-  rtcf::AudioDeviceControl& control = peerConnectionFactory->audioDevices();
+  rtcf::AudioDeviceControl* devices = audioControl(true);
+  if (!devices) return false;
+  rtcf::AudioDeviceControl& control = *devices;
   const int32_t stopResult = control.stopAudioDevice(type);
   const int32_t result = control.setAudioDevice(index, type);
   const int32_t initResult = control.initAudioDevice(type);
   RtcLog("WebRTCHelper setAudioDevice:%d type:%d,result:%d,stopResult:%d,initResult:%d", index, type, result,
          stopResult, initResult);
-  if (result != 0) return false;
-  if (type == 0) {
-    audioInputDeviceIndex = index;
-  } else {
-    audioOutputDeviceIndex = index;
-  }
+  if (result != 0) return false;  // the stored index stays
+  (type == 0 ? audioInputDeviceIndex : audioOutputDeviceIndex) = index;
   return true;
 }
 
 bool WebRTCHelper::changeAudioDevice(int16_t index, int32_t type) {
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory) return false;
-  rtcf::AudioDeviceControl& control = peerConnectionFactory->audioDevices();
+  rtcf::AudioDeviceControl* devices = audioControl(true);
+  if (!devices) return false;
+  rtcf::AudioDeviceControl& control = *devices;
   int32_t result = -1;
   if (type == 1 && isQuiet) {
     // The speaker is muted: switch it without starting playout.
@@ -429,13 +425,16 @@ bool WebRTCHelper::changeAudioDevice(int16_t index, int32_t type) {
     result = control.changeAudioDevice(index, type);
     RtcLog("WebRTCHelper changeAudioDevice:%d type:%d,result:%d", index, type, result);
   }
-  if (result != 0) return false;
-  if (type == 0) {
-    audioInputDeviceIndex = index;
-  } else {
-    audioOutputDeviceIndex = index;
-  }
+  if (result != 0) return false;  // the stored index stays
+  (type == 0 ? audioInputDeviceIndex : audioOutputDeviceIndex) = index;
   return true;
+}
+
+// The factory's audio device operations (the factory made first when `make`);
+// null without a factory.
+rtcf::AudioDeviceControl* WebRTCHelper::audioControl(bool make) {
+  if (make) initPeerConnectionFactory();
+  return peerConnectionFactory ? &peerConnectionFactory->audioDevices() : nullptr;
 }
 
 int16_t WebRTCHelper::audioDeviceIndexWithType(int32_t type) const {
@@ -444,59 +443,59 @@ int16_t WebRTCHelper::audioDeviceIndexWithType(int32_t type) const {
 
 bool WebRTCHelper::setAudioDeviceVolume(uint32_t volume, int32_t type) {
   RtcLog("WebRTCHelper setAudioDeviceVolume:%u type:%d", volume, type);
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory) return false;
-  return peerConnectionFactory->audioDevices().setAudioDeviceVolume(volume, type);
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control) return false;
+  return control->setAudioDeviceVolume(volume, type);
 }
 
 bool WebRTCHelper::audioDeviceVolume(uint32_t* volume, int32_t type) {
   RtcLog("WebRTCHelper audioDeviceVolume type:%d", type);
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory || volume == nullptr) return false;
-  return peerConnectionFactory->audioDevices().audioDeviceVolume(volume, type);
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control || volume == nullptr) return false;
+  return control->audioDeviceVolume(volume, type);
 }
 
 bool WebRTCHelper::setAudioDeviceMute(bool mute, int32_t type) {
   RtcLog("WebRTCHelper setAudioDeviceMute:%d type:%d", DevLogResult(mute), type);
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory) return false;
-  return peerConnectionFactory->audioDevices().setAudioDeviceMute(mute, type);
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control) return false;
+  return control->setAudioDeviceMute(mute, type);
 }
 
 bool WebRTCHelper::audioDeviceMute(bool* mute, int32_t type) {
   RtcLog("WebRTCHelper audioDeviceMute type:%d", type);
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory || mute == nullptr) return false;
-  return peerConnectionFactory->audioDevices().audioDeviceMute(mute, type);
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control || mute == nullptr) return false;
+  return control->audioDeviceMute(mute, type);
 }
 
 bool WebRTCHelper::audioDeviceTestStart(int32_t type, const std::string& soundPath) {
   RtcLog("WebRTCHelper audioDeviceTestStart type:%d", type);
-  initPeerConnectionFactory();
-  if (!peerConnectionFactory) return false;
-  return peerConnectionFactory->audioDevices().audioDeviceTestStart(type, soundPath);
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control) return false;
+  return control->audioDeviceTestStart(type, soundPath);
 }
 
 bool WebRTCHelper::audioDeviceTestStop(int32_t type) {
   RtcLog("WebRTCHelper audioDeviceTestStop type:%d", type);
-  if (!peerConnectionFactory) return false;
-  return peerConnectionFactory->audioDevices().audioDeviceTestStop(type);
+  rtcf::AudioDeviceControl* control = audioControl(false);
+  if (!control) return false;
+  return control->audioDeviceTestStop(type);
 }
 
 uint16_t WebRTCHelper::audioDeviceTestPower(int32_t type) {
   RtcLog("WebRTCHelper audioDeviceTestPower type:%d", type);
-  if (!peerConnectionFactory) return 0;
-  return peerConnectionFactory->audioDevices().audioDeviceTestPower(type);
+  rtcf::AudioDeviceControl* control = audioControl(false);
+  if (!control) return 0;
+  return control->audioDeviceTestPower(type);
 }
 
 void WebRTCHelper::admInit() {
-  initPeerConnectionFactory();
-  if (peerConnectionFactory) peerConnectionFactory->audioDevices().admInit();
+  if (rtcf::AudioDeviceControl* control = audioControl(true)) control->admInit();
 }
 
 void WebRTCHelper::admTerminate() {
-  initPeerConnectionFactory();
-  if (peerConnectionFactory) peerConnectionFactory->audioDevices().admTerminate();
+  if (rtcf::AudioDeviceControl* control = audioControl(true)) control->admTerminate();
 }
 
 void WebRTCHelper::receiveWakeNote() {

@@ -696,6 +696,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   bool setAudioDevice(int16_t index, int32_t type) override;
   bool changeAudioDevice(int16_t index, int32_t type) override;
   int16_t audioDeviceIndexWithType(int32_t type) const override;
+  rtcf::AudioDeviceControl* audioControl(bool make);
   bool setAudioDeviceVolume(uint32_t volume, int32_t type) override;
   bool audioDeviceVolume(uint32_t* volume, int32_t type) override;
   bool setAudioDeviceMute(bool mute, int32_t type) override;
