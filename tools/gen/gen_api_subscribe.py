@@ -5,12 +5,11 @@ Reads components/mtapi/tables/subscribe.tsv (one name per row, in the order
 they are sent) and writes mtbasefset_subscribe.inc, the initializer of the
 name array that CMtBaseFSet::SubscribeMsg sends in one Ev_MT_Subscribe_Cmd:
 
-    "Ev_MT_BLL_MTCAddUser_Ntf",  // subscribe.tsv:7
+    ev::Ev_MT_BLL_MTCAddUser_Ntf,  // subscribe.tsv:7
 
 A name must look like a bus message name ("Ev_" then letters, digits and
-single underscores) and stand once. The names are not required to be in
-tables/messages.tsv: a subscribed name that no component sends costs
-nothing.
+single underscores), be a name of tables/messages.tsv (the list is written
+with its generated constants, mtmsg/msgnames.h) and stand once.
 """
 
 import re
@@ -34,10 +33,12 @@ def generate(model):
         name = cols[0].strip()
         if not _NAME.match(name):
             raise model.GenError(where, "not a message name: %r" % name)
+        if name not in model.messages:
+            raise model.GenError(where, "%s is not a name of tables/messages.tsv" % name)
         if name in seen:
             raise model.GenError(where, "%s stands twice (first at line %d)" % (name, seen[name]))
         seen[name] = line_no
-        lines.append('"%s",  // %s' % (name, where))
+        lines.append("ev::%s,  // %s" % (name, where))
     if not seen:
         raise model.GenError("%s:1" % TABLE, "no names")
     return {OUTPUT: "\n".join(lines) + "\n"}

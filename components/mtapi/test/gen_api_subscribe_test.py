@@ -49,7 +49,7 @@ class SubscribeStage(unittest.TestCase):
         path = os.path.join(self.out, "mtbasefset_subscribe.inc")
         with open(path) as f:
             text = f.read()
-        names = [l.split('"')[1] for l in text.splitlines() if l.startswith('"')]
+        names = [l.split(",")[0][len("ev::"):] for l in text.splitlines() if l.startswith("ev::")]
         self.assertEqual(len(names), 347)
         self.assertEqual(names[0], "Ev_MT_BLL_MTCAddUser_Ntf")
         self.assertEqual(names[346], "Ev_MT_BLL_Conf_RcvInvitedFromCsv_Ntf")
@@ -60,13 +60,16 @@ class SubscribeStage(unittest.TestCase):
             self.assertEqual(f.read(), text)
 
     def test_a_name_twice(self):
-        self.refused(["Ev_MT_BLL_A_Ntf", "Ev_MT_BLL_B_Ntf", "Ev_MT_BLL_A_Ntf"], 4, "twice")
+        self.refused(["Ev_MT_BLL_SetMTUCfg_Ntf", "Ev_MT_BLL_SetNATCfg_Ntf", "Ev_MT_BLL_SetMTUCfg_Ntf"], 4, "twice")
+
+    def test_a_name_the_bus_does_not_know(self):
+        self.refused(["Ev_MT_BLL_SetMTUCfg_Ntf", "Ev_MT_BLL_NoSuchName_Ntf"], 3, "not a name of tables/messages.tsv")
 
     def test_not_a_message_name(self):
-        self.refused(["Ev_MT_BLL_A_Ntf", "Ev_MT__Bad"], 3, "not a message name")
+        self.refused(["Ev_MT_BLL_SetMTUCfg_Ntf", "Ev_MT__Bad"], 3, "not a message name")
 
     def test_two_columns(self):
-        self.refused(["Ev_MT_BLL_A_Ntf\tmt.TU32"], 2, "one name per row")
+        self.refused(["Ev_MT_BLL_SetMTUCfg_Ntf\tmt.TU32"], 2, "one name per row")
 
     def test_no_names(self):
         self.write([])
