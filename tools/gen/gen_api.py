@@ -67,6 +67,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_messages  # noqa: E402  the message table's reader and the writer of outputs
+
 
 class GenError(Exception):
     def __init__(self, where, message):
@@ -239,22 +242,13 @@ class Model:
         return type_name if type_name in self.records or type_name in self.enums else None
 
     def _load_messages(self, path):
-        messages = {}
-        with open(path, encoding="utf-8") as f:
-            for number, line in enumerate(f, 1):
-                line = line.rstrip("\r\n")
-                if not line.strip() or line.lstrip().startswith("#"):
-                    continue
-                cols = [c.strip() for c in line.split("\t")]
-                where = "%s:%d" % (path, number)
-                if cols[0] in messages:
-                    raise GenError(where, "message %s is given twice" % cols[0])
-                bodies = [c for c in cols[1:] if c]
-                for b in bodies:
-                    if b not in self.records:
-                        raise GenError(where, "%s: body record %r is not a message of the schema" % (cols[0], b))
-                messages[cols[0]] = bodies
-        return messages
+        # The message table's own reader and its rules (tools/gen/gen_messages.py).
+        try:
+            rows = gen_messages.read_table(path, set(self.records))
+        except gen_messages.GenError as e:
+            where, _, message = str(e).partition(": ")
+            raise GenError(where, message)
+        return dict(rows)
 
     # -- structs.tsv
     def _load_structs(self):
@@ -961,19 +955,7 @@ def generate_convert(model):
 
 # ---- driver ----------------------------------------------------------------------
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return False
-    except OSError:
-        pass
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
-    return True
+write_if_changed = gen_messages.write_if_changed
 
 
 def load_stage(stage):

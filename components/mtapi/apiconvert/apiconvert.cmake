@@ -6,14 +6,6 @@
 # mtapi/mtapi_structs.h and the type-erased converters
 # (mtapi/apiconv_erased.h). Members the tables leave to hand-written code are
 # converted in custom_*.cpp beside this file (declared in apiconv_custom.h).
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(MTAPI_GENERATOR ${CMAKE_SOURCE_DIR}/tools/gen/gen_api.py)
-set(MTAPI_GEN_ARGS
-    --proto-dir ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto
-    --messages ${CMAKE_SOURCE_DIR}/tables/messages.tsv
-    --tables ${MTAPI_DIR}/tables
-    --out-dir ${MTAPI_GEN_DIR})
-file(GLOB MTAPI_SCHEMA_PROTOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto/*.proto)
 file(GLOB MTAPI_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)
 
 # One family per schema file that defines records.
@@ -31,8 +23,7 @@ endforeach()
 add_custom_command(
   OUTPUT ${MTAPI_CONV_HEADERS} ${MTAPI_CONV_SOURCES}
   COMMAND Python3::Interpreter ${MTAPI_GENERATOR} ${MTAPI_GEN_ARGS} --stage convert
-  DEPENDS ${MTAPI_GENERATOR} ${MTAPI_DIR}/tables/structs.tsv ${CMAKE_SOURCE_DIR}/tables/messages.tsv
-          ${MTAPI_SCHEMA_PROTOS}
+  DEPENDS ${MTAPI_GENERATOR_DEPENDS} ${MTAPI_DIR}/tables/structs.tsv
   COMMENT "Generating the API structs and converters"
   VERBATIM)
 # Each converter source compiles on its own (in parallel, never merged into

@@ -2,20 +2,16 @@
 # the setters and notification handlers with their row tables, and the
 # configuration entry functions, from tables/datashare.tsv and
 # tables/entries.tsv through tools/gen/gen_api.py.
-set(MTAPI_GEN_TOOL ${CMAKE_SOURCE_DIR}/tools/gen/gen_api.py)
-set(MTAPI_GEN_ARGS --proto-dir ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto
-    --messages ${CMAKE_SOURCE_DIR}/tables/messages.tsv --tables ${MTAPI_DIR}/tables --out-dir ${MTAPI_GEN_DIR})
-file(GLOB MTAPI_SHARE_PROTOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/components/mtpbstruct/proto/*.proto)
 
 # ---- setters, notifications and change entry functions (stage share)
-if(EXISTS ${MTAPI_GEN_TOOL})
+if(EXISTS ${MTAPI_GENERATOR})
   set(MTAPI_SHARE_OUT ${MTAPI_GEN_DIR}/imtdatashare_setters.inc ${MTAPI_GEN_DIR}/imtdatashare_rows.cpp
       ${MTAPI_GEN_DIR}/include/mtapi/mtapi_cfgset.h ${MTAPI_GEN_DIR}/mtapi_cfgset.cpp)
   add_custom_command(
     OUTPUT ${MTAPI_SHARE_OUT}
-    COMMAND Python3::Interpreter ${MTAPI_GEN_TOOL} ${MTAPI_GEN_ARGS} --stage share
-    DEPENDS ${MTAPI_GEN_TOOL} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_share.py ${MTAPI_DIR}/tables/datashare.tsv
-            ${MTAPI_DIR}/tables/entries.tsv ${CMAKE_SOURCE_DIR}/tables/messages.tsv ${MTAPI_SHARE_PROTOS}
+    COMMAND Python3::Interpreter ${MTAPI_GENERATOR} ${MTAPI_GEN_ARGS} --stage share
+    DEPENDS ${MTAPI_GENERATOR_DEPENDS} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_share.py ${MTAPI_DIR}/tables/datashare.tsv
+            ${MTAPI_DIR}/tables/entries.tsv
     COMMENT "Generating the data share's setters and notifications"
     VERBATIM)
   list(APPEND MTAPI_GEN_SOURCES ${MTAPI_GEN_DIR}/imtdatashare_rows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgset.cpp)
@@ -27,8 +23,8 @@ endif()
 
 # The stage refuses a bad row with its line; the real tables regenerate
 # byte-identically.
-if(EXISTS ${MTAPI_DIR}/test/share_gen_test.py AND EXISTS ${MTAPI_GEN_TOOL})
-  add_test(NAME mtapi_gen_share COMMAND Python3::Interpreter ${MTAPI_DIR}/test/share_gen_test.py ${MTAPI_GEN_TOOL})
+if(EXISTS ${MTAPI_DIR}/test/share_gen_test.py AND EXISTS ${MTAPI_GENERATOR})
+  add_test(NAME mtapi_gen_share COMMAND Python3::Interpreter ${MTAPI_DIR}/test/share_gen_test.py ${MTAPI_GENERATOR})
   set_tests_properties(mtapi_gen_share PROPERTIES LABELS mtapi TIMEOUT 120)
 endif()
 
@@ -40,17 +36,15 @@ set_source_files_properties(${MTAPI_DIR}/mtbaseapi/source/imtdatashare.cpp PROPE
 # The pure getters of IMtDataShare, the local share's overrides and row
 # table, and the read entry functions with their public header
 # mtapi/mtapi_cfgget.h.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-if(EXISTS ${MTAPI_GEN_TOOL})
+if(EXISTS ${MTAPI_GENERATOR})
   set(MTAPI_GETTERS_OUT ${MTAPI_GEN_DIR}/imtdatashare_getters.inc ${MTAPI_GEN_DIR}/mtlocdateshare_getters.inc
       ${MTAPI_GEN_DIR}/mtlocdateshare_rows.h ${MTAPI_GEN_DIR}/mtlocdateshare_rows.cpp
       ${MTAPI_GEN_DIR}/include/mtapi/mtapi_cfgget.h ${MTAPI_GEN_DIR}/mtapi_cfgget.cpp)
   file(GLOB MTAPI_GETTERS_TABLES CONFIGURE_DEPENDS ${MTAPI_DIR}/tables/*.tsv)
   add_custom_command(
     OUTPUT ${MTAPI_GETTERS_OUT}
-    COMMAND Python3::Interpreter ${MTAPI_GEN_TOOL} ${MTAPI_GEN_ARGS} --stage getters
-    DEPENDS ${MTAPI_GEN_TOOL} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py ${MTAPI_GETTERS_TABLES}
-            ${CMAKE_SOURCE_DIR}/tables/messages.tsv ${MTAPI_SHARE_PROTOS}
+    COMMAND Python3::Interpreter ${MTAPI_GENERATOR} ${MTAPI_GEN_ARGS} --stage getters
+    DEPENDS ${MTAPI_GENERATOR_DEPENDS} ${CMAKE_SOURCE_DIR}/tools/gen/gen_api_getters.py ${MTAPI_GETTERS_TABLES}
     COMMENT "Generating the data share's getters and read entry functions"
     VERBATIM)
   list(APPEND MTAPI_GEN_SOURCES ${MTAPI_GEN_DIR}/mtlocdateshare_rows.cpp ${MTAPI_GEN_DIR}/mtapi_cfgget.cpp)

@@ -176,6 +176,8 @@ class GenApiTest(unittest.TestCase):
         os.makedirs(gen_dir)
         generator = os.path.join(gen_dir, "gen_api.py")
         shutil.copy(GENERATOR, generator)
+        # with the message table's reader it imports
+        shutil.copy(os.path.join(os.path.dirname(GENERATOR), "gen_messages.py"), gen_dir)
         with open(os.path.join(gen_dir, "gen_api_probe.py"), "w") as f:
             f.write(PROBE_STAGE)
         with open(os.path.join(self.tables, "probe.tsv"), "w") as f:
