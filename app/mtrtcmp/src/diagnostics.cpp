@@ -616,8 +616,6 @@ void WebRTCHelper::mediaCollect(bool start, uint32_t interval, int32_t codecKind
   }
 }
 
-void WebRTCHelper::requestMTRunTime() {}
-
 // ---------------------------------------------------------------- debug commands
 
 namespace {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "enginepost.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
@@ -32,33 +33,14 @@ namespace {
 
 // ---------------------------------------------------------------- posts
 
-std::mutex& NegoPostHookMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The one way out of this file (a message that does not encode is dropped
+// by the post; the caller's log line follows either way).
+EnginePosts& NegoPosts() {
+  static EnginePosts posts;
+  return posts;
 }
 
-std::function<void(const std::string&)>& NegoPostHook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
-
-// The one way out of this file.
-void NegoPost(const CMtMsg& msg) {
-  std::function<void(const std::string&)> hook;
-  {
-    std::lock_guard<std::mutex> lock(NegoPostHookMutex());
-    hook = NegoPostHook();
-  }
-  if (hook) {
-    std::string envelope;
-    msg.Encode(envelope);
-    hook(envelope);
-    return;
-  }
-  // A message that does not encode is dropped by the post; the caller's log
-  // line follows either way.
-  (void)MtRtcMpPostMsg(msg);
-}
+void NegoPost(const CMtMsg& msg) { NegoPosts().Post(msg); }
 
 mt::TU32 NegoU32(uint32_t value) {
   mt::TU32 body;
@@ -584,8 +566,7 @@ std::string WebRTCHelper::rejectCodeclessSections(const std::string& answer, std
 }
 
 void WebRTCHelper::setPostHookForTesting(std::function<void(const std::string& envelope)> hook) {
-  std::lock_guard<std::mutex> lock(NegoPostHookMutex());
-  NegoPostHook() = std::move(hook);
+  NegoPosts().SetHook(std::move(hook));
 }
 
 // ---------------------------------------------------------------- operations

@@ -246,28 +246,14 @@ void RtcPacketObserver::setRemoteAddress(const sockaddr_in& address) {
   remote_ = address;
 }
 
-void RtcPacketObserver::onSendPacket(bool, int64_t, const char*, uint32_t, const uint8_t* packetData,
-                                     int32_t packetLength) {
-  Write(true, packetData, packetLength);
+// The media type, mid and SSRC are not used: every packet is written (one
+// over kPcapMaxPacket is refused by the writer).
+void RtcPacketObserver::onRtpPacket(bool outgoing, rtcf::MediaType, const std::string&, uint32_t, const uint8_t* data,
+                                    size_t size) {
+  Write(outgoing, data, size);
 }
 
-void RtcPacketObserver::onRecvPacket(bool, int64_t, const char*, uint32_t, const uint8_t* packetData,
-                                     int32_t packetLength) {
-  Write(false, packetData, packetLength);
-}
-
-void RtcPacketObserver::onRtpPacket(bool outgoing, rtcf::MediaType mediaType, const std::string& mid, uint32_t ssrc,
-                                    const uint8_t* data, size_t size) {
-  const auto length = static_cast<int32_t>(size > kPcapMaxPacket ? kPcapMaxPacket + 1 : size);
-  if (outgoing) {
-    onSendPacket(true, static_cast<int64_t>(mediaType), mid.c_str(), ssrc, data, length);
-  } else {
-    onRecvPacket(true, static_cast<int64_t>(mediaType), mid.c_str(), ssrc, data, length);
-  }
-}
-
-void RtcPacketObserver::Write(bool sent, const uint8_t* data, int32_t length) {
-  if (length < 0) return;
+void RtcPacketObserver::Write(bool sent, const uint8_t* data, size_t length) {
   sockaddr_in source{};
   sockaddr_in destination{};
   {
@@ -284,7 +270,7 @@ void RtcPacketObserver::Write(bool sent, const uint8_t* data, int32_t length) {
       return;
     }
   }
-  writer_.WritePacket(source, destination, data, static_cast<size_t>(length));
+  writer_.WritePacket(source, destination, data, length);
 }
 
 // ---------------------------------------------------------------------------
@@ -337,9 +323,6 @@ void WebRTCHelper::removePacketObservers() {
     observers[0] = std::move(mainStreamSendPacketObserver);
     observers[1] = std::move(mainStreamReceivePacketObserver);
     observers[2] = std::move(secondStreamSendPacketObserver);
-    mainStreamSendPacketObserver = nullptr;
-    mainStreamReceivePacketObserver = nullptr;
-    secondStreamSendPacketObserver = nullptr;
   }
   // Returns once no packet of these connections is being handed over.
   for (int i = 0; i < 3; ++i) {

@@ -126,18 +126,12 @@ class RtcPacketObserver : public rtcf::PacketObserver {
   sockaddr_in remoteAddress() const;
   void setRemoteAddress(const sockaddr_in& address);
 
-  // The media type, mid and ssrc are not used: every packet is written.
-  void onSendPacket(bool isRtp, int64_t mediaType, const char* mid, uint32_t ssrc, const uint8_t* packetData,
-                    int32_t packetLength);
-  void onRecvPacket(bool isRtp, int64_t mediaType, const char* mid, uint32_t ssrc, const uint8_t* packetData,
-                    int32_t packetLength);
-
   // rtcf::PacketObserver, on the layer's network thread.
   void onRtpPacket(bool outgoing, rtcf::MediaType mediaType, const std::string& mid, uint32_t ssrc,
                    const uint8_t* data, size_t size) override;
 
  private:
-  void Write(bool sent, const uint8_t* data, int32_t length);
+  void Write(bool sent, const uint8_t* data, size_t length);
 
   PcapFileWriter& writer_;
   mutable std::mutex mutex_;

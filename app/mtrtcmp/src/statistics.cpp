@@ -19,6 +19,7 @@
 #include <sstream>
 #include <utility>
 
+#include "enginepost.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
@@ -66,30 +67,12 @@ void StatsAddOnce(std::vector<std::string>& set, const std::string& key) {
 
 // ---------------------------------------------------------------- posts
 
-std::mutex& StatsPostHookMutex() {
-  static std::mutex mutex;
-  return mutex;
+EnginePosts& StatsPosts() {
+  static EnginePosts posts;
+  return posts;
 }
 
-std::function<void(const std::string&)>& StatsPostHook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
-
-void StatsPost(const CMtMsg& msg) {
-  std::function<void(const std::string&)> hook;
-  {
-    std::lock_guard<std::mutex> lock(StatsPostHookMutex());
-    hook = StatsPostHook();
-  }
-  if (hook) {
-    std::string envelope;
-    msg.Encode(envelope);
-    hook(envelope);
-    return;
-  }
-  (void)MtRtcMpPostMsg(msg);  // a refused post is dropped
-}
+void StatsPost(const CMtMsg& msg) { StatsPosts().Post(msg); }
 
 // The record of a tick's report, completed from its tracking entries.
 void StatsComplete(RtcStatsData& record, const RtcStatsData* bitrateEntry, const RtcStatsData* lossEntry) {
@@ -104,8 +87,7 @@ void StatsComplete(RtcStatsData& record, const RtcStatsData* bitrateEntry, const
 }  // namespace
 
 void WebRTCHelper::setStatsPostHookForTesting(std::function<void(const std::string& envelope)> hook) {
-  std::lock_guard<std::mutex> lock(StatsPostHookMutex());
-  StatsPostHook() = std::move(hook);
+  StatsPosts().SetHook(std::move(hook));
 }
 
 // ---------------------------------------------------------------- pure steps
@@ -255,10 +237,8 @@ void WebRTCHelper::updateLayerRecords(std::vector<RtcStatsData>& layers, RtcStat
     RtcStatsData& previous = it->second;
     if (created) previous.rid = r.rid;
 
-    const int64_t d = r.transferBytes - previous.transferBytes;
-    r.bitrate = (d >= 0 && !isIntervalChanged && interval > 0) ? (d / 128) / interval : previous.bitrate;
-    previous.bitrate = r.bitrate;
-    previous.transferBytes = r.transferBytes;
+    trackBitrate(previous, r.transferBytes, interval, isIntervalChanged);
+    r.bitrate = previous.bitrate;
 
     if (r.packageLost == -1) {  // no report from the far end
       previous.realTimePackageLostPercent = -1;
@@ -282,14 +262,7 @@ void WebRTCHelper::updateLayerRecords(std::vector<RtcStatsData>& layers, RtcStat
 
 bool WebRTCHelper::isMixAudioCsrcDictionaryChanged(const std::map<std::string, uint32_t>& m) {
   std::lock_guard<std::mutex> lock(midCondition);
-  if (!lastMixAudioCsrcDictionary) return true;
-  const std::map<std::string, uint32_t>& last = *lastMixAudioCsrcDictionary;
-  if (last.size() != m.size()) return true;
-  for (const auto& [trackId, csrc] : last) {
-    auto it = m.find(trackId);
-    if (it == m.end() || it->second != csrc) return true;
-  }
-  return false;
+  return !lastMixAudioCsrcDictionary || *lastMixAudioCsrcDictionary != m;
 }
 
 // ---------------------------------------------------------------- the tick
@@ -399,7 +372,6 @@ void WebRTCHelper::statistic() {
     RtcLog("statistic statsForTrack:%d", static_cast<int>(i));
     pc->legacyStatistics([weak, i, tick, trackIdSet = std::move(trackIdSet),
                           receiverSsrcSet = std::move(receiverSsrcSet)](std::vector<rtcf::LegacyStatsReport> reports) {
-      tick->reportedCount.fetch_add(1);
       std::shared_ptr<WebRTCHelper> self = weak.lock();
       if (!self) return;
       std::shared_ptr<ConcurrentQueue> queue = self->concurrentQueue();
@@ -640,12 +612,12 @@ void WebRTCHelper::statisticConnectionReport(uint32_t i, const std::vector<rtcf:
 }
 
 void WebRTCHelper::statisticCandidateReport(uint32_t i, const rtcf::LegacyStatsReport& report) {
+  const bool local = report.type == "localcandidate";
+  if (!local && report.type != "remotecandidate") return;
   {
     std::lock_guard<std::mutex> lock(diagCondition);
     if (!isNetCaptureStarted) return;
   }
-  const bool local = report.type == "localcandidate";
-  if (!local && report.type != "remotecandidate") return;
   std::shared_ptr<RtcPacketObserver> observer = selectPacketObserver(i);
   if (!observer) return;
   const std::string* candidateType = StatsFind(report.values, "candidateType");

@@ -120,7 +120,6 @@ WebRTCHelper::WebRTCHelper() {
   secondStreamCapturerHeight = 720;
   secondStreamMaxFrameRate = 15;
   registerZurCommond();
-  callbackLogger = std::make_unique<rtcf::CallbackLogger>(rtcf::LogSeverity::kInfo);
   startRtcLog();
 }
 

@@ -454,7 +454,6 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // The values one statistics tick shares with the work it starts.
   struct StatsTick {
     int32_t peerConnectionCount = 0;
-    std::atomic<int32_t> reportedCount{0};  // legacy reports arrived
     std::atomic<int32_t> finishedCount{0};  // connection reports done
     std::atomic<bool> isNoReceivedBytes{true};
     int32_t interval = 5;
@@ -566,7 +565,6 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // Posts one media-collect report; nothing without a JSON text.
   void sendStatsForMediaCollect(const std::string& json, const char* kind, const char* direction,
                                 double timestampUs);
-  void requestMTRunTime();
 
   // Diagnostic files go only below the stack's base directory:
   // <base>/diag/rtc/<yyyyMMddHHmmss>/ for one run, <base>/log/ for the

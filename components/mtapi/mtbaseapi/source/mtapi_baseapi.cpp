@@ -301,8 +301,6 @@ uint32_t ZrtMt_BSInitalize(uint32_t appType, int fileLog, const char* logCfgPath
       }
       api->Release();
       ret = appRet;
-    } else {
-      (void)mtUtilsInit(&mtPrintf);
     }
   }
   if (ret == 0) {

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include "mtabstractinstance/mtapps.h"
+#include "mtapi_app.h"
 #include "mtapi_factory.h"
 #include "mtbasefset.h"
 #include "mtlog/mtlog.h"
@@ -15,10 +16,9 @@
 namespace {
 
 constexpr const char* kMdlBaseApi = "MDL_MTAPI_BS";
-constexpr uint32_t kAccessIID = ZurMakeIID(kMtAccessApp, 1);  // 0x6A0001
 constexpr uint16_t kDefaultMtPort = 60001;
 
-uint32_t SessionSrcIID(uint32_t sessionId) { return ZurMakeIID(kMtApiApp, uint16_t(sessionId)); }
+uint32_t SessionSrcIID(uint32_t sessionId) { return kMtApiInsBase + uint16_t(sessionId); }
 
 // Dotted IPv4 in network order; 0 when it is not one.
 uint32_t ParseIPv4(const char* text) {
@@ -107,7 +107,7 @@ uint32_t CMtBaseApi::CreateSession(uint32_t* sessionId, const TMtCreateSessionPa
   }
   const uint32_t id = AllocSessionId();  // a free id exists: count < max
   set->SetSrcIID(SessionSrcIID(id));
-  set->SetDstIID(kAccessIID);
+  set->SetDstIID(kMtApiAccessIID);
   set->SetLoginParam(*param);
   mtLogInfo(__FILE__, __LINE__, kMdlBaseApi, "[CMtBaseApi::CreateSession]dwSessionId = %d,Srciid = %d", int(id),
             int(SessionSrcIID(id)));
@@ -155,7 +155,7 @@ uint32_t CMtBaseApi::GetMtVersionInfoReq(const char* mtIp) {
       return GetErrCode(3);
     }
     set->SetSrcIID(SessionSrcIID(id));
-    set->SetDstIID(kAccessIID);
+    set->SetDstIID(kMtApiAccessIID);
     // An address that is no dotted IPv4 reaches no terminal (0.0.0.0 would
     // mean this host).
     const uint32_t ip = ParseIPv4(mtIp);
@@ -173,7 +173,7 @@ uint32_t CMtBaseApi::GetMtVersionInfoReq(const char* mtIp) {
     inMap = true;
   } else {
     set->SetSrcIID(SessionSrcIID(1));
-    set->SetDstIID(kAccessIID);
+    set->SetDstIID(kMtApiAccessIID);
     auto it = m_mapSession.find(1);
     if (it == m_mapSession.end() || it->second == nullptr) {
       m_mapSession[1] = set;

@@ -1,0 +1,47 @@
+// One part of the engine's way out to the bus, which a test may take over:
+// while a hook is set, the part's posts go to it as encoded envelopes
+// instead of to the bus (the hook is called on the posting thread).
+
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "mtmsg/mtmsg.h"
+#include "mtrtcmp/mtrtcmp.h"
+
+namespace mtrtcmp {
+
+class EnginePosts {
+ public:
+  using Hook = std::function<void(const std::string& envelope)>;
+
+  void SetHook(Hook hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hook_ = std::move(hook);
+  }
+
+  // A message the bus refuses (or that does not encode) is dropped.
+  void Post(const CMtMsg& msg) {
+    Hook hook;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hook = hook_;
+    }
+    if (hook) {
+      std::string envelope;
+      msg.Encode(envelope);
+      hook(envelope);
+      return;
+    }
+    (void)MtRtcMpPostMsg(msg);
+  }
+
+ private:
+  std::mutex mutex_;
+  Hook hook_;
+};
+
+}  // namespace mtrtcmp
