@@ -67,11 +67,7 @@ void WebRTCHelper::registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCa
   // The capture manager is known from the first camera on.
   if (!rtcCapturer) rtcCapturer = RtcCapturer::sharedInstance();
   if (!rtcCapturer) return;
-  if (capturer) {
-    rtcCapturer->setVideoCapturer(capturer, type);
-  } else {
-    rtcCapturer->setVideoCapturer(nullptr, type);
-  }
+  rtcCapturer->setVideoCapturer(capturer, type);  // a null capturer clears the slot
 }
 
 std::vector<rtcf::CameraDevice> WebRTCHelper::cameraCapturerDevices() {

@@ -19,7 +19,8 @@ class SerialQueue {
 
   explicit SerialQueue(std::string label);
   // Runs no block that has not started, cancels the timers and joins the
-  // thread. Must not run on the queue itself.
+  // thread; on the queue itself (its last owner let go in a block) the
+  // thread ends after that block instead.
   ~SerialQueue();
   SerialQueue(const SerialQueue&) = delete;
   SerialQueue& operator=(const SerialQueue&) = delete;

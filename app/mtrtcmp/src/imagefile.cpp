@@ -30,12 +30,6 @@ bool ImgSizeAllowed(uint64_t width, uint64_t height) {
          height <= static_cast<uint64_t>(kMaxImageSide);
 }
 
-bool ImgPictureUsable(const RtcPicture& picture) {
-  return picture.width > 0 && picture.height > 0 && picture.stride >= picture.width * 4 &&
-         picture.pixels.size() >= static_cast<size_t>(picture.stride) * static_cast<size_t>(picture.height - 1) +
-                                      static_cast<size_t>(picture.width) * 4;
-}
-
 // ---------------------------------------------------------------- JPEG
 
 struct ImgJpegError {
@@ -319,7 +313,7 @@ std::shared_ptr<RtcPicture> DecodeImageFile(const std::string& path, std::string
 }
 
 bool EncodeJpeg(const RtcPicture& picture, int quality, std::vector<uint8_t>* out, std::string* error) {
-  if (!ImgPictureUsable(picture)) return ImgSetError(error, "empty picture");
+  if (!PictureHolds(picture)) return ImgSetError(error, "empty picture");
   unsigned char* buffer = nullptr;
   unsigned long length = 0;
   std::string message;
@@ -331,7 +325,7 @@ bool EncodeJpeg(const RtcPicture& picture, int quality, std::vector<uint8_t>* ou
 }
 
 bool EncodePng(const RtcPicture& picture, std::vector<uint8_t>* out, std::string* error) {
-  if (!ImgPictureUsable(picture)) return ImgSetError(error, "empty picture");
+  if (!PictureHolds(picture)) return ImgSetError(error, "empty picture");
   out->clear();
   std::string message;
   if (!ImgEncodePngRaw(picture, out, &message)) return ImgSetError(error, message);
@@ -359,17 +353,7 @@ bool WriteFileInDirectory(const std::string& directory, const std::string& name,
     ::close(dir);
     return ImgSetError(error, text);
   }
-  size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  bool ok = WriteAll(fd, data, size);
   std::string text;
   if (!ok) text = std::string("cannot write: ") + std::strerror(errno);
   if (::close(fd) != 0 && ok) {
@@ -399,6 +383,23 @@ bool WriteImageFile(const std::string& directory, const std::string& name, const
     return ImgSetError(error, "unknown picture type");
   }
   return ok && WriteFileInDirectory(directory, name, bytes.data(), bytes.size(), error);
+}
+
+bool PictureHolds(const RtcPicture& picture) {
+  return picture.width > 0 && picture.height > 0 && picture.stride >= picture.width * 4 &&
+         picture.pixels.size() >= static_cast<size_t>(picture.stride) * static_cast<size_t>(picture.height - 1) +
+                                      static_cast<size_t>(picture.width) * 4;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace mtrtcmp

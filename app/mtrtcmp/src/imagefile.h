@@ -42,6 +42,12 @@ std::shared_ptr<RtcPicture> DecodeImageFile(const std::string& path, std::string
 bool EncodeJpeg(const RtcPicture& picture, int quality, std::vector<uint8_t>* out, std::string* error);
 bool EncodePng(const RtcPicture& picture, std::vector<uint8_t>* out, std::string* error);
 
+// Whether the picture's pixels cover its size at its stride.
+bool PictureHolds(const RtcPicture& picture);
+// Writes all bytes to the descriptor (interrupted writes go on); false on an
+// error.
+bool WriteAll(int fd, const uint8_t* data, size_t size);
+
 // Writes bytes as `name` in `directory` (see the top of this file). The name
 // must be a plain file name (no '/', not "." or "..").
 bool WriteFileInDirectory(const std::string& directory, const std::string& name, const uint8_t* data, size_t size,

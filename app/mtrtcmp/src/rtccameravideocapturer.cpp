@@ -42,15 +42,6 @@ bool CamHasDevice(const std::string& uniqueId) {
   return false;
 }
 
-// The pixel formats the output offers, in its order: the raw formats first,
-// then the compressed one the module decodes.
-const std::vector<uint32_t>& CamOutputPixelFormats() {
-  static const std::vector<uint32_t> formats = {rtcf::CameraFourCC('Y', 'U', 'Y', 'V'), rtcf::CameraFourCC('U', 'Y', 'V', 'Y'),
-                                                rtcf::CameraFourCC('N', 'V', '1', '2'), rtcf::CameraFourCC('Y', 'U', '1', '2'),
-                                                rtcf::CameraFourCC('M', 'J', 'P', 'G')};
-  return formats;
-}
-
 }  // namespace
 
 std::shared_ptr<SerialQueue> RtcCaptureSessionDispatcher() {
@@ -254,18 +245,9 @@ bool RtcCameraVideoCapturer::setupCaptureSession(std::shared_ptr<RtcCaptureSessi
     return false;
   }
   session_ = std::move(session);
-  const std::vector<uint32_t>& supported = supportedPixelFormats();
-  for (uint32_t format : CamOutputPixelFormats()) {
-    if (std::find(supported.begin(), supported.end(), format) != supported.end()) {
-      preferredOutputPixelFormat_ = format;
-      break;
-    }
-  }
-  if (preferredOutputPixelFormat_ == 0) {
-    // No picture format to ask the output for: the session takes no output.
-    CAM_FRAMEWORK_LOG("Video data output unsupported.");
-    return false;
-  }
+  // The output's first format (the raw layouts first, then the compressed
+  // one the module decodes).
+  preferredOutputPixelFormat_ = supportedPixelFormats().front();
   outputPixelFormat_ = preferredOutputPixelFormat_;
   return true;
 }

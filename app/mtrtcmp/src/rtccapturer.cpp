@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <thread>
 
 #include "rtclog.h"
 
@@ -24,13 +23,6 @@ struct CapInstance {
 CapInstance& CapShared() {
   static CapInstance shared;
   return shared;
-}
-
-// A queue must not end on its own thread: another thread ends it then.
-void CapReleaseQueue(std::shared_ptr<SerialQueue> queue) {
-  if (queue && queue->IsCurrent()) {
-    std::thread([q = std::move(queue)]() mutable { q.reset(); }).detach();
-  }
 }
 
 }  // namespace
@@ -119,7 +111,7 @@ RtcCapturer::~RtcCapturer() {
     }
     queue = std::move(dispatchQueue_);
   }
-  CapReleaseQueue(std::move(queue));
+  queue.reset();  // may be on the queue's own thread: it then ends after this block
 }
 
 // ---------------------------------------------------------------- slots

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "rtclog.h"
@@ -50,17 +49,6 @@ void ImgCloseYuvDump() {
   std::lock_guard<std::mutex> lock(dump.mutex);
   if (dump.fd >= 0) ::close(dump.fd);
   dump.fd = -1;
-}
-
-bool ImgWriteAll(int fd, const uint8_t* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 int64_t ImgNowUs() {
@@ -105,12 +93,6 @@ std::shared_ptr<RtcPicture> ImgScaled(const RtcPicture& src, int width, int heig
   return out;
 }
 
-bool ImgPictureHolds(const RtcPicture& picture) {
-  return picture.width > 0 && picture.height > 0 && picture.stride >= picture.width * 4 &&
-         picture.pixels.size() >= static_cast<size_t>(picture.stride) * static_cast<size_t>(picture.height - 1) +
-                                      static_cast<size_t>(picture.width) * 4;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- content
@@ -138,7 +120,7 @@ std::shared_ptr<RtcPixelBuffer> RtcPixelBuffer::initWithPixelBuffer(std::shared_
 std::shared_ptr<const rtcf::I420Buffer> RtcPixelBuffer::toI420() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (i420_) return i420_;
-  if (!picture || !ImgPictureHolds(*picture) || adaptedWidth <= 0 || adaptedHeight <= 0) return nullptr;
+  if (!picture || !PictureHolds(*picture) || adaptedWidth <= 0 || adaptedHeight <= 0) return nullptr;
   const RtcPicture& p = *picture;
   // The crop rectangle, kept inside the picture.
   const int x = std::clamp(cropX, 0, p.width - 1);
@@ -176,8 +158,7 @@ RtcImageCapturer::~RtcImageCapturer() {
     queue = std::move(dispatchQueue_);
   }
   // The last owner may let go inside a block of the capturer's own queue:
-  // the queue cannot end on its own thread, another thread ends it.
-  if (queue && queue->IsCurrent()) std::thread([q = std::move(queue)]() mutable { q.reset(); }).detach();
+  // the queue then ends after that block.
 }
 
 void RtcImageCapturer::setDelegate(std::shared_ptr<rtcf::VideoSource> source) {
@@ -322,7 +303,6 @@ void RtcImageCapturer::stopCapture() {
     std::lock_guard<std::mutex> lock(mutex_);
     queue = std::move(dispatchQueue_);
   }
-  if (queue && queue->IsCurrent()) std::thread([q = std::move(queue)]() mutable { q.reset(); }).detach();
   queue.reset();
   RtcLog("RtcImageCaputer stopCapture end");
 }
@@ -469,7 +449,7 @@ void RtcImageCapturer::dispatchCaptureImage(std::shared_ptr<const RtcPicture> im
   }
   const auto [cw, ch] = imageCapturerSize();
   if (cw <= 0 || ch <= 0) RtcLog("RtcImageCapturer scaleImage imageCapturerSize error:%f,%f ", cw, ch);
-  if (!ImgPictureHolds(*image)) {
+  if (!PictureHolds(*image)) {
     RtcLog("RtcImageCapturer captureImage picture empty");
     return;
   }
@@ -497,7 +477,7 @@ void RtcImageCapturer::dispatchCaptureImageRef(const std::shared_ptr<const RtcPi
   const RtcImageFitPlan plan =
       planDesktopPicture(static_cast<int>(frameWidth), static_cast<int>(frameHeight), cw, ch, isAdaptSendFrameSize,
                          isScreenCast);
-  if (!plan.valid || !ImgPictureHolds(*image)) {
+  if (!plan.valid || !PictureHolds(*image)) {
     RtcLog("dispatchCaptureImageRef frame size wrong, return frameWidth:%f,frameHeight:%f", frameWidth, frameHeight);
     return;
   }
@@ -527,7 +507,7 @@ void RtcImageCapturer::capturePixelBufferRef(std::shared_ptr<const RtcPicture> b
     RtcLog("RtcImageCapturer capturePixelBufferRef not started");
     return;
   }
-  if (!buffer || !ImgPictureHolds(*buffer)) {
+  if (!buffer || !PictureHolds(*buffer)) {
     RtcLog("RtcImageCapturer capturePixelBufferRef buffer empty");
     return;
   }
@@ -633,9 +613,9 @@ void RtcImageCapturer::saveYuvToFile(const rtcf::I420Buffer& frame) {
   const size_t chroma = static_cast<size_t>((frame.width + 1) / 2) * static_cast<size_t>((frame.height + 1) / 2);
   const size_t luma = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
   if (frame.y.size() < luma || frame.u.size() < chroma || frame.v.size() < chroma) return;
-  ImgWriteAll(dump.fd, frame.y.data(), luma);
-  ImgWriteAll(dump.fd, frame.u.data(), chroma);
-  ImgWriteAll(dump.fd, frame.v.data(), chroma);
+  WriteAll(dump.fd, frame.y.data(), luma);
+  WriteAll(dump.fd, frame.u.data(), chroma);
+  WriteAll(dump.fd, frame.v.data(), chroma);
 }
 
 }  // namespace mtrtcmp
