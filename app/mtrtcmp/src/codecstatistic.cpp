@@ -47,14 +47,9 @@ struct WebRTCHelper::CodecStatisticPass {
 
 namespace {
 
-const std::string* CsValue(const WebRTCHelper::StatisticValues& values, const char* key) {
-  auto it = values.find(key);
-  return it == values.end() ? nullptr : &it->second;
-}
-
 // The integer value of a report's text (0 when missing or not a number).
-int64_t CsInteger(const WebRTCHelper::StatisticValues& values, const char* key) {
-  const std::string* text = CsValue(values, key);
+int64_t CsInteger(const StatsValues& values, const char* key) {
+  const std::string* text = StatsFind(values, key);
   if (text == nullptr || text->empty()) return 0;
   errno = 0;
   char* end = nullptr;
@@ -71,7 +66,7 @@ uint32_t CsCount(int64_t value) {
 }
 
 // The description of one report's values, as the print and the log show it.
-std::string CsDescribe(const WebRTCHelper::StatisticValues& values) {
+std::string CsDescribe(const StatsValues& values) {
   std::string text = "{\n";
   for (const auto& [key, value] : values) text += "    " + key + " = " + value + ";\n";
   text += "}";
@@ -89,7 +84,7 @@ uint32_t CsBitrate(const std::optional<std::map<std::string, uint32_t>>& table, 
   return it == table->end() ? 0 : it->second;
 }
 
-void CsFillVideoDecoder(const WebRTCHelper::StatisticValues& v,
+void CsFillVideoDecoder(const StatsValues& v,
                         const std::optional<std::map<std::string, uint32_t>>& bitrates,
                         mt::TAgentVidDecStatistic* element) {
   element->set_index(0);
@@ -99,7 +94,7 @@ void CsFillVideoDecoder(const WebRTCHelper::StatisticValues& v,
   element->set_framerate(CsCount(CsInteger(v, "googFrameRateDecoded")));
   element->set_vid_width(CsCount(CsInteger(v, "googFrameWidthReceived")));
   element->set_vid_height(CsCount(CsInteger(v, "googFrameHeightReceived")));
-  element->set_bitrate(CsBitrate(bitrates, CsValue(v, "googTrackId")));
+  element->set_bitrate(CsBitrate(bitrates, StatsFind(v, "googTrackId")));
   element->set_pkts_lose(CsCount(CsInteger(v, "packetsLost")));
   element->set_pkts_loserate(WebRTCHelper::codecStatisticLossRate(v));
 }
@@ -108,7 +103,7 @@ void CsFillVideoDecoder(const WebRTCHelper::StatisticValues& v,
 
 // ---------------------------------------------------------------- the record
 
-uint32_t WebRTCHelper::codecStatisticLossRate(const StatisticValues& values) {
+uint32_t WebRTCHelper::codecStatisticLossRate(const StatsValues& values) {
   const int64_t received = CsInteger(values, "packetsReceived");
   if (received == 0) return 0;
   const long double rate =
@@ -126,7 +121,7 @@ void WebRTCHelper::buildCodecStatistic(const CodecStatisticInput& in, mt::TAgent
     element->set_format(12);
     element->set_enc_start(true);
   }
-  for (const StatisticValues& v : in.mainReceiveAudio) {
+  for (const StatsValues& v : in.mainReceiveAudio) {
     mt::TAgentAudDecStatistic* element = out->add_auddec_statics();
     element->set_index(0);
     element->set_bitrate(64);
@@ -135,14 +130,14 @@ void WebRTCHelper::buildCodecStatistic(const CodecStatisticInput& in, mt::TAgent
     element->set_pkts_lose(CsCount(CsInteger(v, "packetsLost")));
     element->set_pkts_loserate(codecStatisticLossRate(v));
   }
-  for (const StatisticValues& v : in.mainSendVideo) {
+  for (const StatsValues& v : in.mainSendVideo) {
     mt::TAgentVidEncStatistic* element = out->add_pri_videnc_statics();
     element->set_index(0);
     element->set_format(4);
     element->set_enc_start(true);
     element->set_bitrate(0);
-    const std::string* key = CsValue(v, "googTrackId");
-    if (key == nullptr) key = CsValue(v, "ssrc");
+    const std::string* key = StatsFind(v, "googTrackId");
+    if (key == nullptr) key = StatsFind(v, "ssrc");
     // A report without a key is not matched to the tracked streams.
     if (in.mainSendVideoBitrates && key == nullptr) continue;
     element->set_bitrate(CsBitrate(in.mainSendVideoBitrates, key));
@@ -151,19 +146,19 @@ void WebRTCHelper::buildCodecStatistic(const CodecStatisticInput& in, mt::TAgent
     element->set_vid_height(in.capturerHeight);
     element->set_hw_enc_status(true);
   }
-  for (const StatisticValues& v : in.mainReceiveVideo) CsFillVideoDecoder(v, in.mainReceiveVideoBitrates, out->add_pri_viddec_statics());
-  for (const StatisticValues& v : in.secondSendVideo) {
+  for (const StatsValues& v : in.mainReceiveVideo) CsFillVideoDecoder(v, in.mainReceiveVideoBitrates, out->add_pri_viddec_statics());
+  for (const StatsValues& v : in.secondSendVideo) {
     mt::TAgentVidEncStatistic* element = out->add_ass_videnc_statics();
     element->set_index(0);
     element->set_format(4);
     element->set_enc_start(true);
-    element->set_bitrate(CsBitrate(in.secondSendVideoBitrates, CsValue(v, "googTrackId")));
+    element->set_bitrate(CsBitrate(in.secondSendVideoBitrates, StatsFind(v, "googTrackId")));
     element->set_framerate(in.secondStreamMaxFrameRate);
     element->set_vid_width(in.secondStreamCapturerWidth);
     element->set_vid_height(in.secondStreamCapturerHeight);
     element->set_hw_enc_status(true);
   }
-  for (const StatisticValues& v : in.secondReceiveVideo) {
+  for (const StatsValues& v : in.secondReceiveVideo) {
     CsFillVideoDecoder(v, in.secondReceiveVideoBitrates, out->add_ass_viddec_statics());
   }
 }
@@ -183,9 +178,7 @@ void WebRTCHelper::fillCodecStatisticBitrates(CodecStatisticInput* in) {
 }
 
 void WebRTCHelper::resetCodecStatisticArrays() {
-  for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamReceiveAudioStatisticArray,
-                      &mainStreamSendVideoStatisticArray, &mainStreamReceiveVideoStatisticArray,
-                      &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
+  for (auto* array : statisticArrays()) {
     if (*array) (*array)->clear();
   }
 }
@@ -286,12 +279,12 @@ void WebRTCHelper::sortCodecStatisticReports(CodecStatisticPass& pass, int index
   {
     std::lock_guard<std::mutex> lock(statsCondition);
     for (const rtcf::LegacyStatsReport& report : reports) {
-      const StatisticValues& v = report.values;
-      const std::string* mediaType = CsValue(v, "mediaType");
+      const StatsValues& v = report.values;
+      const std::string* mediaType = StatsFind(v, "mediaType");
       if (mediaType == nullptr) continue;
       if (!isCodecStatisticRequested) continue;
       if (pass.isAll) RtcLog("%s", (report.id + " " + report.type + " " + CsDescribe(v)).c_str());
-      const std::string* trackId = CsValue(v, "googTrackId");
+      const std::string* trackId = StatsFind(v, "googTrackId");
       const std::string key = trackId != nullptr ? *trackId : std::string();
       const bool video = *mediaType == "video";
       const bool audio = *mediaType == "audio";

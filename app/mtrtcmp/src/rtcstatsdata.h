@@ -16,6 +16,12 @@ namespace mtrtcmp {
 // The text values of one statistics report or object, by key.
 using StatsValues = std::map<std::string, std::string>;
 
+// A report's value by its key; null when the report does not carry it.
+inline const std::string* StatsFind(const StatsValues& values, const char* key) {
+  auto it = values.find(key);
+  return it == values.end() ? nullptr : &it->second;
+}
+
 class RtcStatsData {
  public:
   std::string trackId;  // "googTrackId"; empty when the report has none

@@ -35,11 +35,6 @@ namespace {
 
 // ---------------------------------------------------------------- values
 
-const std::string* StatsFind(const StatsValues& v, const char* key) {
-  auto it = v.find(key);
-  return it == v.end() ? nullptr : &it->second;
-}
-
 // A text's leading integer (0 when it has none), as the reports write them.
 int64_t StatsInt(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 

@@ -374,38 +374,33 @@ void WebRTCHelper::destroyDataExceptQueue(bool full) {
 
 // ---------------------------------------------------------------- statistics containers
 
+std::array<std::unique_ptr<std::vector<StatsValues>>*, 6> WebRTCHelper::statisticArrays() {
+  return {&mainStreamSendAudioStatisticArray,  &mainStreamSendVideoStatisticArray,
+          &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
+          &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray};
+}
+
+std::array<std::unique_ptr<RtcStatsDictionary>*, 8> WebRTCHelper::statsTables() {
+  return {&mainStreamSendAudioRtcStatsDictionary,   &mainStreamSendVideoRtcStatsDictionary,
+          &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
+          &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
+          &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary};
+}
+
 void WebRTCHelper::initStatsData() {
   std::lock_guard<std::mutex> lock(statsCondition);
   isStatsNoReceivedBytesChanged = false;
   statsNoReceivedBytesChangedCount = 0;
-  for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
-                      &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
-                      &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
-    *array = std::make_unique<std::vector<StatsValues>>();
-  }
-  for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
-                      &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
-                      &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
-                      &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
-    *table = std::make_unique<RtcStatsDictionary>();
-  }
+  for (auto* array : statisticArrays()) *array = std::make_unique<std::vector<StatsValues>>();
+  for (auto* table : statsTables()) *table = std::make_unique<RtcStatsDictionary>();
   statsReady = true;
 }
 
 void WebRTCHelper::clearStatsData() {
   {
     std::lock_guard<std::mutex> lock(statsCondition);
-    for (auto* array : {&mainStreamSendAudioStatisticArray, &mainStreamSendVideoStatisticArray,
-                        &mainStreamReceiveAudioStatisticArray, &mainStreamReceiveVideoStatisticArray,
-                        &secondStreamSendVideoStatisticArray, &secondStreamReceiveVideoStatisticArray}) {
-      array->reset();
-    }
-    for (auto* table : {&mainStreamSendAudioRtcStatsDictionary, &mainStreamSendVideoRtcStatsDictionary,
-                        &mainStreamReceiveAudioRtcStatsDictionary, &mainStreamReceiveVideoRtcStatsDictionary,
-                        &secondStreamSendVideoRtcStatsDictionary, &secondStreamReceiveVideoRtcStatsDictionary,
-                        &mainStreamSendVideoRtcRtpStatsDictionary, &secondStreamSendVideoRtcRtpStatsDictionary}) {
-      table->reset();
-    }
+    for (auto* array : statisticArrays()) array->reset();
+    for (auto* table : statsTables()) table->reset();
     statsReady = false;
     isStatsNoReceivedBytesChanged = false;
     statsNoReceivedBytesChangedCount = 0;

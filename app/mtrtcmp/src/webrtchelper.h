@@ -184,6 +184,10 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   void initData(bool full = true);
   void destroyData(bool full = true);
   void destroyDataExceptQueue(bool full);
+  // The codec statistic's six arrays and the eight tracking and layer
+  // tables, for making, emptying and releasing them together.
+  std::array<std::unique_ptr<std::vector<StatsValues>>*, 6> statisticArrays();
+  std::array<std::unique_ptr<RtcStatsDictionary>*, 8> statsTables();
   void initStatsData();
   void clearStatsData();
   void initRtcDispatchQueue();
@@ -519,18 +523,17 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // The values of one legacy report ("mediaType", "googTrackId", ...). The
   // six statistic arrays are the statistics section's (null outside a call).
-  using StatisticValues = StatsValues;
   // Empties the six arrays that exist; call under statsCondition.
   void resetCodecStatisticArrays();
 
   // Everything the guard's record is made of, copied under statsCondition.
   struct CodecStatisticInput {
-    std::vector<StatisticValues> mainSendAudio;
-    std::vector<StatisticValues> mainReceiveAudio;
-    std::vector<StatisticValues> mainSendVideo;
-    std::vector<StatisticValues> mainReceiveVideo;
-    std::vector<StatisticValues> secondSendVideo;
-    std::vector<StatisticValues> secondReceiveVideo;
+    std::vector<StatsValues> mainSendAudio;
+    std::vector<StatsValues> mainReceiveAudio;
+    std::vector<StatsValues> mainSendVideo;
+    std::vector<StatsValues> mainReceiveVideo;
+    std::vector<StatsValues> secondSendVideo;
+    std::vector<StatsValues> secondReceiveVideo;
     // The last bitrate (kbit/s) of each tracked stream by its key; nullopt
     // when the tracking table does not exist.
     std::optional<std::map<std::string, uint32_t>> mainSendVideoBitrates;
@@ -547,7 +550,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // The record of the input (no engine state read).
   static void buildCodecStatistic(const CodecStatisticInput& in, mt::TAgentCodecStatistic* out);
   // packetsLost / packetsReceived x 100, truncated; 0 without received packets.
-  static uint32_t codecStatisticLossRate(const StatisticValues& values);
+  static uint32_t codecStatisticLossRate(const StatsValues& values);
 
   // An upload pass answers once every connection's reports are sorted, or
   // after this long with what arrived by then.

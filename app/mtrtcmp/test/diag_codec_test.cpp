@@ -26,7 +26,7 @@ namespace mtrtcmptest {
 namespace {
 
 using mtrtcmp::WebRTCHelper;
-using Values = WebRTCHelper::StatisticValues;
+using Values = mtrtcmp::StatsValues;
 
 // ---------------------------------------------------------------- the record
 

@@ -26,6 +26,7 @@ class ShareRef {
   ShareRef& operator=(const ShareRef&) = delete;
   explicit operator bool() const { return share_ != nullptr; }
   IMtDataShare* operator->() const { return share_; }
+  IMtDataShare* get() const { return share_; }
 
  private:
   IMtDataShare* share_ = nullptr;

@@ -204,6 +204,13 @@ uint32_t CMtApiMsgIns::MessageStep(CMtMsg* msg, uint32_t srcId, uint32_t srcNode
   const TMtApiAppBinding b = InsBinding();
   IMtApiIF* set = FindOwnSet(b.baseApi);
   if (set == nullptr) return 0;  // no session here: neither the set nor a package sees it
+  return DeliverToSet(set, b, msg, srcId, srcNode);
+}
+
+// The set (its reference is released here, before the packages see the
+// message), then the packages.
+uint32_t CMtApiMsgIns::DeliverToSet(IMtApiIF* set, const TMtApiAppBinding& b, CMtMsg* msg, uint32_t srcId,
+                                    uint32_t srcNode) {
   // Where the API task is while the handlers run (mtshowblock).
   TMtBlockGuard guard;
   mtBlockGuardInit(&guard);
@@ -223,11 +230,12 @@ uint32_t CMtApiMsgIns::RawStep(CMessage* msg) {
   uint32_t result = 0;
   if (msg->event == EV_MTMSG_SESSION) {
     CMtMsg decoded;
-    const bool ok = MtApiDecodeSessionContent(*set, msg->content, msg->length, decoded);
-    set->Release();
-    if (!ok) return 0;
+    if (!MtApiDecodeSessionContent(*set, msg->content, msg->length, decoded)) {
+      set->Release();
+      return 0;
+    }
     MT_LOG_DEBUG(kInsMdl, "[CMtApiMsgIns::MessageProc] msg--%s", decoded.GetMsgId().c_str());
-    return MessageStep(&decoded, msg->srcid, msg->srcnode);
+    return DeliverToSet(set, b, &decoded, msg->srcid, msg->srcnode);
   }
   result = uint32_t(set->HandleMsg(msg));
   set->Release();

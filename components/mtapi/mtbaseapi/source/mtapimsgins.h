@@ -12,6 +12,7 @@
 #include "mtabstractinstance/mtabstractinstance.h"
 
 class IMtApiIF;
+struct TMtApiAppBinding;
 
 class CMtApiMsgIns : public CAbstractIns {
  public:
@@ -26,6 +27,7 @@ class CMtApiMsgIns : public CAbstractIns {
   // Both with the API lock held.
   uint32_t MessageStep(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t RawStep(CMessage* msg);
+  uint32_t DeliverToSet(IMtApiIF* set, const TMtApiAppBinding& b, CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The session's base set when it belongs to this instance, with a
   // reference; null otherwise.
   IMtApiIF* FindOwnSet(IMtApiIF* baseApi) const;
