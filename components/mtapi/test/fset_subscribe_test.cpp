@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -407,14 +408,17 @@ TEST(FsetSubscribe, OneCommandCarriesTheListInOrderWithNoNameTwice) {
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], kFsetSubscribeExpected[i]) << "entry " << i + 1;
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 347u);
 
-  // The shape the list is known by: 346 of the terminal's names and one
-  // other; by ending 328, 16, 2 and the one joined without an underscore.
-  size_t bll = 0, ntf = 0, rsp = 0, cmd = 0, joined = 0;
+  // The shape the list is known by: 346 of the terminal's names and the QT
+  // client's session notice; by ending 328, 16, 2 and the one joined without
+  // an underscore.
+  const size_t qt = std::count(names.begin(), names.end(), ev::Ev_MT_QtClientCreatSession_Ntf);
+  EXPECT_EQ(qt, 1u);
+  const size_t bll = names.size() - qt;
+  size_t ntf = 0, rsp = 0, cmd = 0, joined = 0;
   auto ends = [](const std::string& s, const std::string& e) {
     return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
   };
   for (const auto& n : names) {
-    if (n.rfind("Ev_MT_BLL_", 0) == 0) ++bll;
     if (ends(n, "_Ntf")) ++ntf;
     else if (ends(n, "_Rsp")) ++rsp;
     else if (ends(n, "_Cmd")) ++cmd;
