@@ -44,7 +44,7 @@ uint32_t CoreObserver::result = 0;
 
 uint32_t CoreObserver::Callback(uint32_t eventId, const void* p1, const void*, uint32_t len1, uint32_t len2,
                                 uint16_t sessionId) {
-  CoreEvent e{eventId, sessionId, len1, len2, {}, MtApiLockHeldHere()};
+  CoreEvent e{eventId, sessionId, len1, len2, {}, MtApiLockHeldHere(), ZurTaskSelf()};
   if (p1 != nullptr && len1 != 0) e.data.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
   void (*reentry)(uint32_t, uint16_t) = nullptr;
   {
@@ -60,6 +60,14 @@ uint32_t CoreObserver::Callback(uint32_t eventId, const void* p1, const void*, u
 std::vector<CoreEvent> CoreObserver::Events() {
   std::lock_guard<std::mutex> g(g_coreLock);
   return g_coreEvents;
+}
+
+std::vector<CoreEvent> CoreObserver::EventsOf(uint32_t eventId) {
+  std::lock_guard<std::mutex> g(g_coreLock);
+  std::vector<CoreEvent> out;
+  for (const CoreEvent& e : g_coreEvents)
+    if (e.eventId == eventId) out.push_back(e);
+  return out;
 }
 
 size_t CoreObserver::Count(uint32_t eventId) {
@@ -120,9 +128,19 @@ uint32_t CoreApiTest::Init(uint32_t appType) {
 
 uint32_t CoreApiTest::StartSessionOne() {
   if (Init(0) != 0 || ZrtMt_SetNotifyCallback(&CoreObserver::Callback) != 0) return 0;
+  return CreateSessionOne();
+}
+
+uint32_t CoreApiTest::CreateSessionOne() {
   TMtCreateSessionParam_Api p = LocalParam();
   uint32_t id = 0;
   return ZrtMt_CreateSession(&id, &p) == 0 ? id : 0;
+}
+
+void CoreApiTest::Deliver(const CMtMsg& msg, uint16_t event) {
+  std::string wire;
+  ASSERT_TRUE(msg.Encode(wire));
+  ASSERT_EQ(access_.PostRaw(kMtApiInsBase + 1, event, wire.data(), uint16_t(wire.size())), 0);
 }
 
 TMtCreateSessionParam_Api CoreApiTest::LocalParam() {

@@ -13,6 +13,9 @@
 
 #include "mtapi/mtapi.h"
 #include "mtbustest/bus_harness.h"
+#include "zur/os.h"
+
+class CMtMsg;
 
 namespace coretest {
 
@@ -24,6 +27,7 @@ struct CoreEvent {
   uint32_t len2;
   std::vector<uint8_t> data;  // the first payload
   bool underApiLock;          // called while its thread held the API lock
+  ZurTaskId task;             // the platform task it ran on (ZurTaskSelf)
 };
 
 // The observer's calls of this process, oldest first. The observer runs
@@ -33,6 +37,7 @@ class CoreObserver {
   static uint32_t Callback(uint32_t eventId, const void* p1, const void* p2, uint32_t len1, uint32_t len2,
                            uint16_t sessionId);
   static std::vector<CoreEvent> Events();
+  static std::vector<CoreEvent> EventsOf(uint32_t eventId);
   static size_t Count(uint32_t eventId);
   static void Clear();
   // Called inside the observer (on whatever thread it runs), e.g. to call a
@@ -76,6 +81,13 @@ class CoreApiTest : public ::testing::Test {
   // Init(0), the recording observer and the in-process session; its id (0
   // when a step failed).
   uint32_t StartSessionOne();
+  // Only the last step of it: the in-process session; its id (0 when the
+  // create failed).
+  uint32_t CreateSessionOne();
+  // Posts the encoded message from the fake access application to session
+  // 1's instance (0x6E0001) as bus event `event`, as the gateway delivers it;
+  // the caller runs the bus.
+  void Deliver(const CMtMsg& msg, uint16_t event);
 
   mtbustest::BusHarness bus_;
   mtbustest::FakePeer access_;

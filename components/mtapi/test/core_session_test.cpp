@@ -453,12 +453,6 @@ TEST_F(CoreSessionTest, EntryFunctionsReadTheTableWhileSessionsComeAndGo) {
   EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
 }
 
-}  // namespace
-}  // namespace coretest
-
-namespace coretest {
-namespace {
-
 // ---- on the API task ------------------------------------------------------------
 
 std::atomic<uint32_t> g_coreTaskDestroy{0};
@@ -477,23 +471,21 @@ int CoreTaskPackage(CMtMsg* msg, uint32_t, uint32_t, uint32_t sessionId) {
   return 1;
 }
 
-// Posts the login's answer to session 1's instance as the gateway does.
-void CoreSendLoginOk(mtbustest::FakePeer& access) {
+// The login's answer as the gateway sends it to session 1.
+CMtMsg CoreLoginOk() {
   mt::TMtcLoginRet ret;
   ret.set_result(true);
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_NewMtcLogin_Rsp);
   msg.AddBody(ret);
-  std::string bytes;
-  msg.Encode(bytes);
-  ASSERT_EQ(access.PostRaw(0x6E0001, EV_MTMSG, bytes.data(), uint16_t(bytes.size())), 0);
+  return msg;
 }
 
 TEST_F(CoreSessionTest, TheObserverOnTheApiTaskGetsOneFromALockingBaseFunction) {
   ASSERT_EQ(StartSessionOne(), 1u);
   bus_.RunUntilIdle();
   CoreObserver::SetReentry(&CoreReenterOnTask);
-  CoreSendLoginOk(access_);
+  Deliver(CoreLoginOk(), EV_MTMSG);
   ASSERT_TRUE(bus_.RunUntilIdle()) << "the API task never finished the delivery";
   CoreObserver::SetReentry(nullptr);
   EXPECT_EQ(CoreObserver::Count(1025), 1u);
@@ -513,23 +505,17 @@ TEST_F(CoreSessionTest, ADeliveredMessageReachesThePackagesWithItsSession) {
     ASSERT_NE(MtBsApiObject(), nullptr);
     EXPECT_EQ(MtBsApiObject()->RegPackage(MtGuid(0xC0DE0009, 0, 0, 0, 9), &CoreTaskPackage), 1);
   }
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(CreateSessionOne(), 1u);
   bus_.RunUntilIdle();
   g_corePkgSessions.clear();
-  CoreSendLoginOk(access_);
+  Deliver(CoreLoginOk(), EV_MTMSG);
   bus_.RunUntilIdle();
   EXPECT_EQ(g_corePkgSessions, (std::vector<uint32_t>{1}));
   EXPECT_EQ(CoreObserver::Count(1025), 1u) << "the base set had it first";
 }
 
 TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   struct Row {
     const TMtApiGuid* iid;
     uint32_t result;
@@ -554,31 +540,15 @@ TEST_F(CoreSessionTest, ASessionsSetAnswersForItsMembers) {
   EXPECT_EQ(QueryBsSessionIF(1, IID_IMtDataShare, &obj), 1u) << "gone with its session";
 }
 
-}  // namespace
-}  // namespace coretest
-
-namespace coretest {
-namespace {
-
 TEST_F(CoreSessionTest, TheStartRegistersTheDebugCommands) {
   const char* const commands[] = {"mtbaseapiver", "mtbaseapishow", "mtapihelp", "mtapiver"};
-  ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&CoreObserver::Callback), 0u);
-  TMtCreateSessionParam_Api p = LocalParam();
-  uint32_t id = 0;
-  ASSERT_EQ(ZrtMt_CreateSession(&id, &p), 0u);
+  ASSERT_EQ(StartSessionOne(), 1u);
   for (const char* c : commands) {
     int result = -1;
     EXPECT_EQ(ZurShellRunLine(c, &result), 0) << c;
     EXPECT_EQ(result, 0) << c;
   }
 }
-
-}  // namespace
-}  // namespace coretest
-
-namespace coretest {
-namespace {
 
 TEST_F(CoreSessionTest, AVersionRequestInProcessGoesOutFromSessionOne) {
   ASSERT_EQ(StartSessionOne(), 1u);
@@ -599,12 +569,6 @@ TEST_F(CoreSessionTest, AVersionRequestToAnUnreachableTerminalFails) {
   EXPECT_EQ(ZrtMt_GetMtVersionInfoReq("", 1), 10100011u);
   EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
 }
-
-}  // namespace
-}  // namespace coretest
-
-namespace coretest {
-namespace {
 
 TEST_F(CoreSessionTest, ALostNodeRunsTheDestroyHooksAndLeavesBothTables) {
   int sock = -1;

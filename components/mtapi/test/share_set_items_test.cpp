@@ -113,9 +113,7 @@ TEST_F(ShareSetItemsTest, ApsList) {
 
 TEST_F(ShareSetItemsTest, EmailShowMtTimeAndOutputVolume) {
   EXPECT_EQ(share_->SetEmailCfgCmd("user@example.com"), 0u);
-  mt::TString mail;
-  mail.set_value("user@example.com");
-  peer_.Expect(ev::Ev_MT_BLL_SetEmailCfg_Cmd).With(mail);
+  peer_.Expect(ev::Ev_MT_BLL_SetEmailCfg_Cmd).With(mtpbtest::Str("user@example.com"));
   EXPECT_EQ(share_->SetShowMtTimeCfgCmd(2), 0u);  // any non-zero flag is true
   peer_.Expect(ev::Ev_MT_BLL_SetShowMtTimeCfg_Cmd).With(mtpbtest::Bool(true));
   EXPECT_EQ(share_->SetAudVolOutCfgCmd(25, 1), 0u);
@@ -127,10 +125,10 @@ TEST_F(ShareSetItemsTest, TelnetAccountTravelsAsTwoBase64Texts) {
   std::strcpy(account.achUsername, "admin");
   std::strcpy(account.achPassword, "s3cret!");
   EXPECT_EQ(share_->SetTelnetFtpUserInfoCfgCmd(account), 0u);
-  mt::TBytes user, pwd;
-  user.set_value("YWRtaW4=");
-  pwd.set_value("czNjcmV0IQ==");
-  peer_.Expect(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd).WithBodyCount(2).With(user).With(pwd);
+  peer_.Expect(ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd)
+      .WithBodyCount(2)
+      .With(mtpbtest::Bytes("YWRtaW4="))
+      .With(mtpbtest::Bytes("czNjcmV0IQ=="));
 }
 
 TEST_F(ShareSetItemsTest, TelnetAccountGoesToTheOwnTerminalOnly) {

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "core_fixture.h"
 #include "fset_session_fixture.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtaccess/mtaccess.h"
@@ -40,40 +40,6 @@ namespace {
 
 constexpr char kStackRoadPwd[] = "stack-road-inner-secret";
 constexpr uint32_t kStackRoadEvMtu = 1061;
-
-// One observer call: its first payload copied, whether it ran on the API
-// application's task and whether its thread held the API lock.
-struct StackRoadEvent {
-  uint32_t id = 0;
-  std::vector<uint8_t> data;
-  uint16_t session = 0;
-  bool onApiTask = false;
-  bool underApiLock = false;
-};
-
-std::mutex g_stackRoadLock;
-std::vector<StackRoadEvent> g_stackRoadEvents;
-ZurTaskId g_stackRoadApiTask = 0;
-
-uint32_t StackRoadObserve(uint32_t eventId, const void* p1, const void*, uint32_t len1, uint32_t, uint16_t sessionId) {
-  StackRoadEvent e;
-  e.id = eventId;
-  if (p1 != nullptr && len1 != 0) e.data.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
-  e.session = sessionId;
-  e.underApiLock = MtApiLockHeldHere();
-  std::lock_guard<std::mutex> g(g_stackRoadLock);
-  e.onApiTask = g_stackRoadApiTask != 0 && ZurTaskSelf() == g_stackRoadApiTask;
-  g_stackRoadEvents.push_back(std::move(e));
-  return 0;
-}
-
-std::vector<StackRoadEvent> StackRoadEventsOf(uint32_t id) {
-  std::lock_guard<std::mutex> g(g_stackRoadLock);
-  std::vector<StackRoadEvent> out;
-  for (const StackRoadEvent& e : g_stackRoadEvents)
-    if (e.id == id) out.push_back(e);
-  return out;
-}
 
 std::string StackRoadHex(const std::string& bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -120,11 +86,10 @@ std::string StackRoadSessionKey(uint32_t sessionId, uint32_t* type, uint32_t* lo
 TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceWithoutSecretsInTheLog) {
   const std::string base = stackroad::StackRoadBegin("stackroad", kStackRoadPwd);
   ASSERT_FALSE(base.empty());
-  {
-    std::lock_guard<std::mutex> g(g_stackRoadLock);
-    g_stackRoadEvents.clear();
-    g_stackRoadApiTask = 0;
-  }
+  coretest::CoreObserver::Clear();
+  coretest::CoreObserver::SetReentry(nullptr);
+  coretest::CoreObserver::result = 0;
+  ZurTaskId apiTask = 0;  // the API application's task, where the observer runs
   std::string sessionKey;
   uint32_t sessionKeyType = 0;
   {
@@ -136,10 +101,10 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     {
       CAppRef app(kMtApiApp);
       ASSERT_TRUE(app);
-      std::lock_guard<std::mutex> g(g_stackRoadLock);
-      g_stackRoadApiTask = app->m_hTask;
+      apiTask = app->m_hTask;
     }
-    ASSERT_EQ(ZrtMt_SetNotifyCallback(&StackRoadObserve), 0u);
+    ASSERT_NE(apiTask, 0u);
+    ASSERT_EQ(ZrtMt_SetNotifyCallback(&coretest::CoreObserver::Callback), 0u);
 
     TMtCreateSessionParam_Api param{};
     param.emAppType = 7;  // the desktop
@@ -149,15 +114,15 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     uint32_t sessionId = 0;
     ASSERT_EQ(bus.Call([&] { return ZrtMt_CreateSession(&sessionId, &param); }), 0u);
     EXPECT_EQ(sessionId, 1u);
-    ASSERT_TRUE(bus.RunUntil([] { return !StackRoadEventsOf(kMtApiEvLoginResult).empty(); }));
-    const auto logins = StackRoadEventsOf(kMtApiEvLoginResult);
+    ASSERT_TRUE(bus.RunUntil([] { return !coretest::CoreObserver::EventsOf(kMtApiEvLoginResult).empty(); }));
+    const auto logins = coretest::CoreObserver::EventsOf(kMtApiEvLoginResult);
     ASSERT_EQ(logins.size(), 1u);
     TMtcLoginRet_Api ret{};
     ASSERT_EQ(logins[0].data.size(), sizeof ret);
     std::memcpy(&ret, logins[0].data.data(), sizeof ret);
     EXPECT_EQ(ret.dwResult, 1u);
-    EXPECT_EQ(logins[0].session, 1u);
-    EXPECT_TRUE(logins[0].onApiTask);
+    EXPECT_EQ(logins[0].sessionId, 1u);
+    EXPECT_EQ(logins[0].task, apiTask);
     EXPECT_TRUE(logins[0].underApiLock);
     uint32_t loginState = 0;
     sessionKey = StackRoadSessionKey(1, &sessionKeyType, &loginState);
@@ -167,16 +132,16 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
     // stack stores the value and announces it; the session's data share
     // hands it to the observer on the API task.
     EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1400, 1), 0u);
-    ASSERT_TRUE(bus.RunUntil([] { return !StackRoadEventsOf(kStackRoadEvMtu).empty(); }));
+    ASSERT_TRUE(bus.RunUntil([] { return !coretest::CoreObserver::EventsOf(kStackRoadEvMtu).empty(); }));
     bus.RunUntilIdle();
-    const auto mtus = StackRoadEventsOf(kStackRoadEvMtu);
+    const auto mtus = coretest::CoreObserver::EventsOf(kStackRoadEvMtu);
     ASSERT_EQ(mtus.size(), 1u);
     uint32_t announced = 0;
     ASSERT_EQ(mtus[0].data.size(), sizeof announced);
     std::memcpy(&announced, mtus[0].data.data(), sizeof announced);
     EXPECT_EQ(announced, 1400u);
-    EXPECT_EQ(mtus[0].session, 1u);
-    EXPECT_TRUE(mtus[0].onApiTask);
+    EXPECT_EQ(mtus[0].sessionId, 1u);
+    EXPECT_EQ(mtus[0].task, apiTask);
     EXPECT_TRUE(mtus[0].underApiLock);
 
     uint32_t read = 0;
@@ -188,11 +153,11 @@ TEST(StackRoad, SessionOneLogsInSetsTheMtuThroughTheStackReadsItBackAndEndsOnceW
 
     EXPECT_EQ(bus.Call([] { return ZrtMt_DestroySession(1); }), 0u);
     bus.RunUntilIdle();
-    EXPECT_EQ(StackRoadEventsOf(kMtApiEvDisconnected).size(), 1u);
+    EXPECT_EQ(coretest::CoreObserver::EventsOf(kMtApiEvDisconnected).size(), 1u);
     EXPECT_EQ(ZrtMt_GetSessionNum(), 0u);
     EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1300, 1), 1u) << "no session 1 any more";
     EXPECT_EQ(bus.Call([] { return ZrtMt_BSUninit(); }), 0u);
-    EXPECT_EQ(StackRoadEventsOf(kMtApiEvDisconnected).size(), 1u);  // the stop ends no session twice
+    EXPECT_EQ(coretest::CoreObserver::EventsOf(kMtApiEvDisconnected).size(), 1u);  // the stop ends no session twice
     EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
   }
   const std::string log = stackroad::StackRoadEnd(base);
