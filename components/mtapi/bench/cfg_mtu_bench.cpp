@@ -38,9 +38,11 @@
 #include <thread>
 
 #include "imtdatashare.h"
+#include "mtabstractinstance/mtapps.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi_app.h"
 #include "mtapi_baseapi.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
@@ -54,10 +56,6 @@
 
 namespace {
 
-constexpr uint16_t kCfgBenchGatewayApp = 106;  // the access gateway's application id
-constexpr uint32_t kCfgBenchGatewayIID = ZurMakeIID(kCfgBenchGatewayApp, 1);
-constexpr uint32_t kCfgBenchSessionIID = 0x6E0001;  // session 1 of "mtapi5.0"
-constexpr uint16_t kCfgBenchPlain = 29302;          // a session's plain bus message
 constexpr uint64_t kCfgBenchWindow = 256;
 constexpr uint16_t kCfgBenchEnvelopeMax = 65535;
 
@@ -67,7 +65,7 @@ std::atomic<uint64_t> g_cfgBenchDelivered{0};
 class CfgBenchSink : public CInstance {
  public:
   void InstanceEntry(CMessage* msg) override {
-    if (msg->event == kCfgBenchPlain) g_cfgBenchDelivered.fetch_add(1, std::memory_order_release);
+    if (msg->event == kEvMtApiPlain) g_cfgBenchDelivered.fetch_add(1, std::memory_order_release);
   }
 };
 zTemplate<CfgBenchSink, 1> g_cfgBenchSink;
@@ -97,7 +95,7 @@ const char* CfgBenchWorld() {
     mt::TU32 mtu;
     mtu.set_value(1400);
     if (mtDscSetData("emMt_Cfg_MTU", &mtu) != 0) return "the data store took no value";
-    if (g_cfgBenchSink.CreateApp("cfgbenchsink", kCfgBenchGatewayApp, 80, 4096, 819200) != 0) return "no sink";
+    if (g_cfgBenchSink.CreateApp("cfgbenchsink", kMtAccessApp, 80, 4096, 819200) != 0) return "no sink";
     if (ZrtMt_BSInitalize(0, 0, nullptr) != 0) return "the client API did not start";
     (void)ZrtMt_SetNotifyCallback(&CfgBenchObserver);
     TMtCreateSessionParam_Api p{};
@@ -177,7 +175,7 @@ bool CfgBenchReady(benchmark::State& state) {
 bool CfgBenchEncodePost(CMtMsg& msg, uint8_t* buf) {
   uint16_t len = kCfgBenchEnvelopeMax;
   return msg.Encode(buf, len) &&
-         ZurPost(kCfgBenchGatewayIID, kCfgBenchPlain, buf, len, 0, kCfgBenchSessionIID, 0, 2000) == 0;
+         ZurPost(kMtApiAccessIID, kEvMtApiPlain, buf, len, 0, kMtApiInsBase + 1, 0, 2000) == 0;
 }
 
 void BM_MtuEntrySet(benchmark::State& state) {
