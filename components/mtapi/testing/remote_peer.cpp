@@ -73,11 +73,12 @@ void DestroyHook(uint32_t sessionId) {
 
 // The key the session holds now (type and length only).
 void SayKey(uint32_t sessionId) {
-  IMtFSet* set = MtApiFindSessionFSet(sessionId);
-  if (set == nullptr) {
+  void* p = nullptr;
+  if (QueryBsSessionIF(sessionId, IID_IMtBaseFSet, &p) != 0 || p == nullptr) {
     Say("KEY none");
     return;
   }
+  auto* set = static_cast<IMtFSet*>(static_cast<IMtApiIF*>(p));
   uint8_t key[kMtApiKeyMax + 1] = {};
   uint16_t size = sizeof key;
   uint32_t type = 0;

@@ -6,13 +6,6 @@
 #include "mtapi_baseapi.h"
 #include "zur/log.h"
 
-IMtFSet* MtApiFindSessionFSet(uint32_t sessionId) {
-  void* out = nullptr;
-  // The set answers its own id (its members come first for any other).
-  if (QueryBsSessionIF(sessionId, IID_IMtBaseFSet, &out) != 0 || !out) return nullptr;
-  return static_cast<IMtFSet*>(static_cast<IMtApiIF*>(out));
-}
-
 ShareRef::ShareRef(uint32_t sessionId) {
   void* out = nullptr;
   const uint32_t ret = QueryBsSessionIF(sessionId, IID_IMtDataShare, &out);

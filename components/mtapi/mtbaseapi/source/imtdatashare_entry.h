@@ -14,10 +14,6 @@
 
 class IMtDataShare;
 
-// The session's base function set with a reference (null for an unknown
-// session or an API not started): QueryBsSessionIF for the base set's id.
-IMtFSet* MtApiFindSessionFSet(uint32_t sessionId);
-
 class ShareRef {
  public:
   explicit ShareRef(uint32_t sessionId);

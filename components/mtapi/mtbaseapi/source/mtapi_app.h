@@ -94,19 +94,3 @@ class CMtApiAutoLock {
   CMtApiAutoLock& operator=(const CMtApiAutoLock&) = delete;
 };
 
-// Takes the API lock unless this thread holds it already (a read-only base
-// function called by the observer, a node loss inside a delivery).
-class CMtApiLockUnlessHeld {
- public:
-  CMtApiLockUnlessHeld() : taken_(!MtApiLockHeldHere()) {
-    if (taken_) MtApiLock();
-  }
-  ~CMtApiLockUnlessHeld() {
-    if (taken_) MtApiUnlock();
-  }
-  CMtApiLockUnlessHeld(const CMtApiLockUnlessHeld&) = delete;
-  CMtApiLockUnlessHeld& operator=(const CMtApiLockUnlessHeld&) = delete;
-
- private:
-  bool taken_;
-};

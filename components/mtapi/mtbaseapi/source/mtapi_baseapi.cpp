@@ -199,7 +199,7 @@ void PrintNotInited(const char* fn) {
 CMtApiLockScope::CMtApiLockScope(const char* who) : taken_(!MtApiLockHeldHere()) {
   if (taken_) {
     MtApiLock();
-  } else {
+  } else if (who != nullptr) {
     // The observer or a hook called a base function while the API lock is
     // held on this thread (on the API task: every delivery holds it).
     mtLogError(kMdlBaseFn, "[%s] called while this thread holds the API lock (observer or hook): refused\n", who);
@@ -227,7 +227,7 @@ uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtApiGuid& iid, void** out)
 
 void MtBsApiSessionLost(uint32_t sessionId) {
   // Runs on the API task inside a delivery, which holds the lock already.
-  CMtApiLockUnlessHeld lock;
+  CMtApiLockScope lock(nullptr);
   if (g_pcMtBsApiIF != nullptr) {
     g_destroyHooks.Run(sessionId);
     (void)g_pcMtBsApiIF->ReleaseSession(sessionId);
@@ -389,12 +389,12 @@ uint32_t ZrtMt_SetNotifyCallback(MtApiNotifyCallback cb) {
 // Read-only: on a thread that holds the API lock already (the observer) they
 // answer without taking it.
 uint32_t ZrtMt_GetMaxSessionNum() {
-  CMtApiLockUnlessHeld lock;
+  CMtApiLockScope lock(nullptr);
   return g_bIsBsApiInited && g_pcMtBsApiIF != nullptr ? uint32_t(g_pcMtBsApiIF->GetMaxSessionNum()) : 0;
 }
 
 uint32_t ZrtMt_GetSessionNum() {
-  CMtApiLockUnlessHeld lock;
+  CMtApiLockScope lock(nullptr);
   return g_bIsBsApiInited && g_pcMtBsApiIF != nullptr ? g_pcMtBsApiIF->GetSessionNum() : 0;
 }
 
@@ -437,7 +437,7 @@ int mtbaseapiver() {
 }
 
 int mtbaseapishow() {
-  CMtApiLockUnlessHeld lock;
+  CMtApiLockScope lock(nullptr);
   if (g_bIsBsApiInited && g_pcMtBsApiIF != nullptr) {
     auto* api = static_cast<CMtBaseApi*>(g_pcMtBsApiIF);
     ZurPrintf(1, 0, "emMode=%d\n", api->GetAppType());

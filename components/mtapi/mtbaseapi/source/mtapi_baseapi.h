@@ -10,7 +10,10 @@
 // Scope of the API lock (mtapi_app.h) for a base function named `who`.
 // Taken() false: the calling thread holds the lock already (the observer
 // or a hook calling a base function); taking it again would never return,
-// so nothing is taken and the refusal is logged as "[who] ...".
+// so nothing is taken and the refusal is logged as "[who] ...". A null
+// `who` logs nothing: for what may run either way (a read-only base
+// function called by the observer, a node loss inside a delivery), which
+// then goes on under the lock its thread holds.
 class CMtApiLockScope {
  public:
   explicit CMtApiLockScope(const char* who);
@@ -35,11 +38,6 @@ IMtBaseApi* MtBsApiObject();
 // no such object. The table stays read-locked until the object holds its
 // reference, so a node loss cannot free it in between.
 uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtApiGuid& iid, void** out);
-
-// The session's base function set with a reference, null for an unknown
-// session or an API not initialised (defined beside the data share's entry
-// frame, over QueryBsSessionIF).
-IMtFSet* MtApiFindSessionFSet(uint32_t sessionId);
 
 // A session whose node went away (the base set's disconnect handler, on the
 // API task under the API lock): runs the destroy hooks, lets the base API
