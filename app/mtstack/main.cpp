@@ -13,7 +13,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +32,8 @@
 #include "mtlog/mtlog.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
+#include "mtutils/mtcrypto.h"
+#include "mtutils/mtutils.h"
 #include "zur/log.h"
 #include "zur/shell.h"
 #include "zur/zur.h"
@@ -282,29 +283,21 @@ TTerminalInfo_Api LauncherRecord() {
 // The inner password: 31 printable characters, as the desktop keeps it.
 constexpr size_t kInnerPwdLen = 31;
 
-// The compiler keeps stores through a volatile pointer.
-void Wipe(void* data, size_t size) {
-  volatile char* p = static_cast<volatile char*>(data);
-  for (size_t i = 0; i < size; ++i) p[i] = 0;
-}
-
 // A fresh inner password for this run (characters 0x21..0x7E, evenly drawn),
 // so that no built-in secret is shared by every installation. False when the
 // system has no random bytes to give.
 bool MakeInnerPwd(char (&pwd)[kInnerPwdLen + 1]) {
   size_t n = 0;
   while (n < kInnerPwdLen) {
-    unsigned char bytes[64];
-    const ssize_t got = getrandom(bytes, sizeof bytes, 0);
-    if (got <= 0) {
-      if (got < 0 && errno == EINTR) continue;
-      Wipe(pwd, sizeof pwd);
+    uint8_t bytes[64];
+    if (mtGenRandBytes(bytes, sizeof bytes) != 1) {
+      mtWipeBytes(pwd, sizeof pwd);
       return false;
     }
-    for (ssize_t i = 0; i < got && n < kInnerPwdLen; ++i) {
+    for (size_t i = 0; i < sizeof bytes && n < kInnerPwdLen; ++i) {
       if (bytes[i] < 188) pwd[n++] = static_cast<char>(0x21 + bytes[i] % 94);  // 188 = 2 * 94
     }
-    Wipe(bytes, sizeof bytes);
+    mtWipeBytes(bytes, sizeof bytes);
   }
   pwd[kInnerPwdLen] = '\0';
   return true;
@@ -371,7 +364,7 @@ uint32_t StartClientApi(const char* pwd) {
   std::snprintf(param.achPassword, sizeof param.achPassword, "%s", pwd);
   uint32_t sessionId = 0;
   const uint32_t created = ZrtMt_CreateSession(&sessionId, &param);
-  Wipe(&param, sizeof param);
+  mtWipeBytes(&param, sizeof param);
   if (created != 0 || sessionId == 0) {
     std::fprintf(stderr, "mtstack: the client API session did not start (code %u)\n", static_cast<unsigned>(created));
     (void)ZrtMt_BSUninit();
@@ -440,7 +433,7 @@ int main(int argc, char** argv) {
   param.pchModuleName = "mtstack";
   const uint32_t rc = ZurInitEx(&param);
   if (rc != ZUR_INIT_OK) {
-    Wipe(inner_pwd, sizeof inner_pwd);
+    mtWipeBytes(inner_pwd, sizeof inner_pwd);
     std::fprintf(stderr, "mtstack: platform start-up failed (code %u)\n", rc);
     return 1;
   }
@@ -456,7 +449,7 @@ int main(int argc, char** argv) {
   std::printf("mtstack: starting the stack\n");
   std::fflush(stdout);
   if (MtStackStart(LauncherRecord()) != 0) {
-    Wipe(inner_pwd, sizeof inner_pwd);
+    mtWipeBytes(inner_pwd, sizeof inner_pwd);
     // The stack stopped what it had started; the rest ends as after a stop.
     const char* step = MtStackFailedStep();
     std::fprintf(stderr, "mtstack: the stack did not start: %s failed (see %s/mtlog.txt)\n",
@@ -484,7 +477,7 @@ int main(int argc, char** argv) {
   // the gateway refuses is reported and mtstack runs on.
   const uint32_t session = bridge_ok ? StartClientApi(inner_pwd) : 0;
   const bool api_ok = session != 0;
-  Wipe(inner_pwd, sizeof inner_pwd);
+  mtWipeBytes(inner_pwd, sizeof inner_pwd);
 
   // A shell port that cannot be had stops mtstack again (status 1).
   const bool shell_ok = api_ok && (opt.shell_port == 0 || StartShell(opt.base, opt.shell_port));
