@@ -297,6 +297,11 @@ int CMtAccessMsgHandler::OnSecureMsg(CMessage* msg) {
   return 1;
 }
 
+void CMtAccessMsgHandler::ForgetSlot(int idx) {
+  m_pcSubMng->RemoveSdk(idx);
+  m_pcAppMng->RemoveSdkFromAuth(idx);
+}
+
 int CMtAccessMsgHandler::OnZurDisconnect(CMessage* msg) {
   uint32_t node = 0;
   if (!msg->content || msg->length < sizeof(node)) {
@@ -312,8 +317,7 @@ int CMtAccessMsgHandler::OnZurDisconnect(CMessage* msg) {
   for (uint32_t n = 0; n < kSdkNum; ++n) {
     const int idx = m_pcSdkMng->FindSdkIdx(0, node);
     if (idx < 0) break;
-    m_pcSubMng->RemoveSdk(idx);
-    m_pcAppMng->RemoveSdkFromAuth(idx);
+    ForgetSlot(idx);
     m_pcSdkMng->OnHandleZurDisconnect(idx);
     MT_LOG_INFO(kMdlAccess, "[CMtAccessMsgHandler::OnZurDisconnect] nIdx=%d", idx);
   }

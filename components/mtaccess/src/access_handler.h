@@ -98,6 +98,9 @@ class CMtAccessMsgHandler : public CAbstractMsgHandler {
   // The own map, the subscription map, the login map in turn; 0 when none
   // takes it.
   uint32_t HandleLocal(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The session on slot idx is over: out of every subscriber set and of the
+  // logged-in sets (the slot itself stays as it is).
+  void ForgetSlot(int idx);
 
   CConnectSdkMng* SdkMng() const { return m_pcSdkMng; }
   CMsgSubAndDispatchMng* SubMng() const { return m_pcSubMng.get(); }

@@ -56,8 +56,9 @@ struct TLoginPorts {
   std::function<bool(uint32_t& loginCount, uint32_t& waitMinutes)> strategy;
   // Registers the gateway for the node's disconnection (remote sessions).
   std::function<void(uint32_t node)> watchNode;
-  // Takes the slot out of every subscriber set (its session is over).
-  std::function<void(int idx)> dropSubscriptions;
+  // The slot's session is over: the gateway forgets its login and its
+  // subscriptions (the handler's ForgetSlot).
+  std::function<void(int idx)> forgetSlot;
   static TLoginPorts Gateway();
 };
 

@@ -3,7 +3,6 @@
 #include "access_sdk.h"
 
 #include <arpa/inet.h>
-#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "mtaccess/mtaccess.h"
 #include "mtdsc/mtdsc.h"
 #include "mtutils/mtcrypto.h"
+#include "mtutils/mtutils.h"
 #include "structcommon.pb.h"
 #include "zur/node.h"
 
@@ -62,10 +62,7 @@ int CConnectSdkMng::AllocSdk(uint32_t srcId, uint32_t srcNode) {
   if (it != m_mapKey.end()) return it->second;
   for (int i = 0; i < static_cast<int>(kSdkNum); ++i) {
     if (m_atSdk[i].used != 0) continue;
-    m_atSdk[i].Reset();
-    m_atSdk[i].used = 1;
-    m_atSdk[i].srcId = srcId;
-    m_atSdk[i].srcNod = srcNode;
+    InitSlot(i, srcId, srcNode);
     m_adwPeerIp[i] = srcNode == 0 ? 0 : ZurNodeIpGet(srcNode);
     m_mapKey.emplace(Key(srcId, srcNode), i);
     return i;
@@ -95,17 +92,19 @@ TSdkInfo* CConnectSdkMng::GetSdkByIdx(int idx) {
   return m_atSdk[idx].used ? &m_atSdk[idx] : nullptr;
 }
 
+void CConnectSdkMng::InitSlot(int idx, uint32_t srcId, uint32_t srcNode) {
+  TSdkInfo& slot = m_atSdk[idx];
+  mtWipeBytes(slot.encKey, sizeof slot.encKey);
+  mtWipeBytes(slot.priKey, sizeof slot.priKey);
+  slot.Reset();
+  slot.used = 1;
+  slot.srcId = srcId;
+  slot.srcNod = srcNode;
+}
+
 void CConnectSdkMng::RestartSdk(int idx) {
-  TSdkInfo* slot = GetSdkByIdx(idx);
-  if (!slot) return;
-  const uint32_t srcId = slot->srcId;
-  const uint32_t srcNod = slot->srcNod;
-  OPENSSL_cleanse(slot->encKey, sizeof slot->encKey);
-  OPENSSL_cleanse(slot->priKey, sizeof slot->priKey);
-  slot->Reset();
-  slot->used = 1;
-  slot->srcId = srcId;
-  slot->srcNod = srcNod;
+  const TSdkInfo* slot = GetSdkByIdx(idx);
+  if (slot) InitSlot(idx, slot->srcId, slot->srcNod);
 }
 
 void CConnectSdkMng::GetSdkBaseInfo(const TSdkInfo* slot, mt::TMtcBaseInfo& info) const {

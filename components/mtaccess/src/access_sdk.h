@@ -88,6 +88,9 @@ class CConnectSdkMng {
   void ShowAllSdk() const;
 
  private:
+  // Slot idx taken by the key: every field at its free value (the keys wiped
+  // first), then used, with the key's id and node.
+  void InitSlot(int idx, uint32_t srcId, uint32_t srcNode);
   static uint64_t Key(uint32_t srcId, uint32_t srcNode) {
     return (static_cast<uint64_t>(srcNode) << 32) | srcId;  // node first, then id
   }

@@ -111,9 +111,8 @@ TLoginPorts TLoginPorts::Gateway() {
   p.toBus = [](CMtMsg& m) { MtAccessPostToDispatch(m); };
   p.strategy = &ReadStrategyFromStore;
   p.watchNode = [](uint32_t node) { ZurNodeDiscCBRegQ(node, MT_ACCESS_APPID, 1); };
-  p.dropSubscriptions = [](int idx) {
-    CMtAccessMsgHandler* handler = CMtAccessMsgHandler::GetInstance();
-    if (handler && handler->SubMng()) handler->SubMng()->RemoveSdk(idx);
+  p.forgetSlot = [](int idx) {
+    if (CMtAccessMsgHandler* handler = CMtAccessMsgHandler::GetInstance()) handler->ForgetSlot(idx);
   };
   return p;
 }
@@ -209,8 +208,7 @@ uint32_t CClientAppMng::OnHandShakeReq(CMtMsg* msg, uint32_t srcId, uint32_t src
   if (known) {
     // The session before this one on the slot is over: nothing of its login,
     // key or subscriptions carries over to the new one.
-    RemoveSdkFromAuth(idx);
-    if (ports_.dropSubscriptions) ports_.dropSubscriptions(idx);
+    if (ports_.forgetSlot) ports_.forgetSlot(idx);
     sdk->RestartSdk(idx);
     MT_LOG_INFO(kMdl, "[CClientAppMng::OnHandShakeReq] srcid=%u, srcnode=%u hand-shakes again, slot %d starts over",
                 srcId, srcNode, idx);
