@@ -180,3 +180,34 @@ bool MtCheckSecretFields() {
   }
   return bad.empty();
 }
+
+bool MtIsSecretField(const google::protobuf::FieldDescriptor& field) { return describe::IsSecret(field); }
+
+void MtWipeRecordTexts(google::protobuf::Message& record, bool secret_only) {
+  using google::protobuf::FieldDescriptor;
+  const google::protobuf::Reflection* refl = record.GetReflection();
+  std::vector<const FieldDescriptor*> fields;
+  refl->ListFields(record, &fields);
+  for (const FieldDescriptor* field : fields) {
+    if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+      if (field->is_repeated()) {
+        const int n = refl->FieldSize(record, field);
+        for (int i = 0; i < n; ++i) MtWipeRecordTexts(*refl->MutableRepeatedMessage(&record, field, i), secret_only);
+      } else {
+        MtWipeRecordTexts(*refl->MutableMessage(&record, field), secret_only);
+      }
+    } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_STRING && (!secret_only || describe::IsSecret(*field))) {
+      // A text of the same length is assigned over the same buffer.
+      if (field->is_repeated()) {
+        const int n = refl->FieldSize(record, field);
+        for (int i = 0; i < n; ++i) {
+          const size_t size = refl->GetRepeatedStringReference(record, field, i, nullptr).size();
+          refl->SetRepeatedString(&record, field, i, std::string(size, '\0'));
+        }
+      } else {
+        const size_t size = refl->GetStringReference(record, field, nullptr).size();
+        refl->SetString(&record, field, std::string(size, '\0'));
+      }
+    }
+  }
+}

@@ -290,4 +290,54 @@ TEST(SecretFields, EverySecretFieldOfTheSchemaIsMasked) {
   EXPECT_GT(masked, 70u);  // the walk does meet the secret fields
 }
 
+// The indexed lookup answers as the table reads, row by row: a field is
+// secret when a row names its record (by full name) or every record, and
+// its name.
+TEST(SecretFields, TheLookupAnswersAsTheTableRowsRead) {
+  std::vector<std::string> differ;
+  size_t secret = 0;
+  for (const Descriptor* type : SchemaRecords()) {
+    for (int i = 0; i < type->field_count(); ++i) {
+      const FieldDescriptor* field = type->field(i);
+      bool byRows = false;
+      for (const SecretField& row : SecretFields()) {
+        byRows = byRows || (field->name() == row.field &&
+                            (std::string(row.record) == kEveryRecord || type->full_name() == row.record));
+      }
+      if (MtIsSecretField(*field) != byRows) differ.push_back(field->full_name());
+      secret += byRows ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differ, std::vector<std::string>());
+  EXPECT_GT(secret, 70u);
+}
+
+TEST(WipeRecordTexts, SecretTextsOnlyOrEveryTextAtAnyDepthKeepingTheirLengths) {
+  const std::string zeros12(12, '\0'), zeros13(13, '\0');
+  {
+    auto e1 = E1WithTwoGroups();
+    MtWipeRecordTexts(*e1, /*secret_only=*/true);
+    const auto& wiped = static_cast<const mt::TE1Cfg&>(*e1);
+    ASSERT_EQ(wiped.group_detail_size(), 2);
+    EXPECT_EQ(wiped.group_detail(0).svr_usrpwd(), zeros12);
+    EXPECT_EQ(wiped.group_detail(1).svr_usrpwd(), zeros13);
+    EXPECT_EQ(wiped.group_detail(0).svr_usrname(), "bob") << "not a secret";
+    EXPECT_EQ(wiped.clock_type(), 2u);
+  }
+  {
+    auto e1 = E1WithTwoGroups();
+    MtWipeRecordTexts(*e1, /*secret_only=*/false);
+    const auto& wiped = static_cast<const mt::TE1Cfg&>(*e1);
+    EXPECT_EQ(wiped.group_detail(1).svr_usrpwd(), zeros13);
+    EXPECT_EQ(wiped.group_detail(1).svr_usrname(), std::string(3, '\0'));
+    EXPECT_EQ(wiped.clock_type(), 2u) << "numbers stay";
+  }
+  auto sip = SipServer();
+  MtWipeRecordTexts(*sip, /*secret_only=*/true);
+  const auto& wiped = static_cast<const mt::TMtSipSvrAddr&>(*sip);
+  EXPECT_EQ(wiped.password(), std::string(7, '\0'));
+  EXPECT_EQ(wiped.auth_name(), "alice");
+  EXPECT_FALSE(wiped.has_domain()) << "no field is set by the wipe";
+}
+
 }  // namespace

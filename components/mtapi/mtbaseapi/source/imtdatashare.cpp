@@ -180,20 +180,6 @@ void ShareSetBase64(Message& rec, const FieldDescriptor* f, const char* src, uin
   ShareSetText(rec, f, std::move(value));
 }
 
-// Overwrites every text of a record in place before it is freed.
-void ShareWipeTexts(Message& rec) {
-  const Reflection* r = rec.GetReflection();
-  std::vector<const FieldDescriptor*> fields;
-  r->ListFields(rec, &fields);
-  for (const FieldDescriptor* f : fields) {
-    if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING && !f->is_repeated()) {
-      // Same length: the record's string is assigned in place, over the text.
-      const size_t n = r->GetStringReference(rec, f, nullptr).size();
-      r->SetString(&rec, f, std::string(n, '\0'));
-    }
-  }
-}
-
 }  // namespace
 
 uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* const* args) {
@@ -282,8 +268,8 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
   for (auto& b : bodies) msg.AddBody(*b);
   const uint32_t ret = obj.PostMsgToDispatch(msg);
   if (secret) {
-    for (auto& b : bodies) ShareWipeTexts(*b);
-    for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) ShareWipeTexts(*msg.GetBody(i));
+    for (auto& b : bodies) MtWipeRecordTexts(*b, /*secret_only=*/false);
+    for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) MtWipeRecordTexts(*msg.GetBody(i), /*secret_only=*/false);
     // The texts came in the setter's own copy of its argument (by value).
     for (uint8_t i = 0; i < row.nFields; ++i) {
       const ShareField& fd = row.fields[i];

@@ -7,8 +7,6 @@
 #include <google/protobuf/message.h>
 
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 #include "mtdsc/mtdsc.h"
 #include "mtlocdateshare.h"
@@ -51,42 +49,6 @@ int64_t LocScalarAt(const Message& m, const FieldDescriptor* f, int i) {
   }
 }
 
-bool LocIsSecret(const google::protobuf::Descriptor* d, const FieldDescriptor* f) {
-  for (const SecretField& row : SecretFields()) {
-    if (f->name() == row.field && (std::string_view(row.record) == kEveryRecord || d->full_name() == row.record)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Overwrites the secret texts of a record (and of the records in it) with
-// zeros in place, before it is freed: a password read from the store leaves
-// no copy in freed memory.
-void LocWipeSecrets(Message* m) {
-  const Reflection* r = m->GetReflection();
-  std::vector<const FieldDescriptor*> fields;
-  r->ListFields(*m, &fields);
-  for (const FieldDescriptor* f : fields) {
-    if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-      if (f->is_repeated()) {
-        for (int i = 0; i < r->FieldSize(*m, f); ++i) LocWipeSecrets(r->MutableRepeatedMessage(m, f, i));
-      } else {
-        LocWipeSecrets(r->MutableMessage(m, f));
-      }
-    } else if (f->cpp_type() == FieldDescriptor::CPPTYPE_STRING && LocIsSecret(m->GetDescriptor(), f)) {
-      // Assigning a text of the same length writes over the same buffer.
-      if (f->is_repeated()) {
-        for (int i = 0; i < r->FieldSize(*m, f); ++i) {
-          r->SetRepeatedString(m, f, i, std::string(r->GetRepeatedString(*m, f, i).size(), '\0'));
-        }
-      } else {
-        r->SetString(m, f, std::string(r->GetString(*m, f).size(), '\0'));
-      }
-    }
-  }
-}
-
 }  // namespace
 
 // ---- the data store --------------------------------------------------------
@@ -109,8 +71,9 @@ BOOL32 CMtLocDataShare::GetDsCfgBool(const char* key) {
 
 CLocRecord::CLocRecord(const char* type) : record_(MtMsgCreateByTypeName(type)) {}
 CLocRecord::~CLocRecord() {
+  // A password read from the store leaves no copy in freed memory.
   if (record_ != nullptr) {
-    LocWipeSecrets(record_.get());
+    MtWipeRecordTexts(*record_, /*secret_only=*/true);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace google::protobuf {
+class FieldDescriptor;
 class Message;
 }  // namespace google::protobuf
 
@@ -50,6 +51,17 @@ struct SecretField {
 
 // The rows of the table.
 std::span<const SecretField> SecretFields();
+
+// True when the table names the field: a kEveryRecord row of its name, or
+// the row of its record and name. The table is indexed once.
+[[nodiscard]] bool MtIsSecretField(const google::protobuf::FieldDescriptor& field);
+
+// Overwrites texts (string and bytes fields) of the record in place, at any
+// depth and in every element of repeated fields, with as many zeros as they
+// hold: a record about to be freed leaves no copy of them in freed memory.
+// secret_only: only the texts MtIsSecretField names (a record is entered
+// whether or not its field is secret); else every text.
+void MtWipeRecordTexts(google::protobuf::Message& record, bool secret_only);
 
 // One text per row that names no real field of the schema ("mt.TFoo.bar: no
 // such record"), in row order; empty when every row is good. A kEveryRecord
