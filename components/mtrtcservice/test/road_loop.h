@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtservicetest/service_fixture.h"
 #include "rtcadaptertest/fake_rtc_server.h"
+#include "rtcsvc_bridge.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 
@@ -100,6 +102,7 @@ class RoadLoop {
   RoadOptions options_;
   rtcadaptertest::FakeRtcServer server_;
   std::unique_ptr<mtservicetest::ServiceFixture> fx_;
+  std::optional<mtrtcmptest::ScopedCameraModule> camera_;  // with the real bridge
   mtbustest::FakePeer svc_;
   mtbustest::FakePeer watch_;
   bool up_ = false;

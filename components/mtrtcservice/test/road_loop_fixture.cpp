@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "mtmsg/msgnames.h"
-#include "fake_camera_module.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "rtcframework/rtcframework.h"
 #include "rtcsvc_env.h"
@@ -69,14 +68,7 @@ RoadLoop::RoadLoop(const RoadOptions& options) : options_(options) {
   fx_->Bus().RunUntilIdle();
 
   if (options_.bridge) {
-    // The bridge's camera: a paced test camera in place of the V4L2 module.
-    rtcf::SetCameraModule(std::make_shared<mtrtcmptest::FakeCameraModule>(
-        std::vector<mtrtcmptest::FakeCameraModule::Camera>{
-            mtrtcmptest::FakeCameraModule::Camera720p("road-camera", "Road Camera")},
-        /*paced=*/true));
-    MtRtcMpConfig(0, 0, 0);
-    fx_->Bus().Start(
-        "MtRtcMp", [] { return MtRtcMpStart(); }, [] { return MtRtcMpStop(); });
+    rtcsvctest::StartRealBridge(fx_->Bus(), camera_, "road-camera", "Road Camera");
   }
   rtcsvctest::StartRtcService(fx_->Bus());
   up_ = !::testing::Test::HasFatalFailure();
@@ -86,7 +78,7 @@ RoadLoop::~RoadLoop() {
   // The harness stops the service (and with it the adapter), then the bridge.
   fx_.reset();
   server_.Stop();
-  rtcf::SetCameraModule(nullptr);
+  camera_.reset();
 }
 
 bool RoadLoop::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicetest/service_fixture.h"
+#include "rtcsvc_bridge.h"
 #include "rtcsvctest/fake_adapter.h"
 
 class CMtRtcServiceIns;
@@ -133,6 +135,7 @@ class RtcEnv {
  private:
   std::unique_ptr<FakeAdapter> adp_;
   std::unique_ptr<mtservicetest::ServiceFixture> fx_;
+  std::optional<mtrtcmptest::ScopedCameraModule> camera_;  // with the real bridge
   mtbustest::FakePeer svc_;
   mtbustest::FakePeer mp_;
   bool fakeBridge_ = true;

@@ -2,10 +2,8 @@
 
 #include "rtcsvc_env.h"
 
-#include "fake_camera_module.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtmsg/msgnames.h"
-#include "mtrtcmp/mtrtcmp.h"
 #include "mtrtccall.h"
 #include "mtrtccommon.h"
 #include "mtrtcconfctrl.h"
@@ -79,13 +77,7 @@ RtcEnv::RtcEnv(const RtcEnvOptions& options) {
     // candidates on loopback.
     rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
     rtcf::SetLoopbackCandidatesAllowed(true);
-    rtcf::SetCameraModule(std::make_shared<mtrtcmptest::FakeCameraModule>(
-        std::vector<mtrtcmptest::FakeCameraModule::Camera>{
-            mtrtcmptest::FakeCameraModule::Camera720p("env-camera", "Env Camera")},
-        /*paced=*/true));
-    MtRtcMpConfig(0, 0, 0);
-    fx_->Bus().Start(
-        "MtRtcMp", [] { return MtRtcMpStart(); }, [] { return MtRtcMpStop(); });
+    StartRealBridge(fx_->Bus(), camera_, "env-camera", "Env Camera");
   }
   fx_->Bus().RunUntilIdle();
   if (options.startService) StartService();
@@ -95,7 +87,7 @@ RtcEnv::~RtcEnv() {
   StopService();
   fx_.reset();
   adp_.reset();
-  if (!fakeBridge_) rtcf::SetCameraModule(nullptr);
+  camera_.reset();
 }
 
 void RtcEnv::StartService() {
