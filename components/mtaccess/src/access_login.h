@@ -7,8 +7,9 @@
 //
 // The access handler owns one CClientAppMng (created in InsInit after the slot
 // table), calls Create() once, tries its message map after its own and the
-// subscription manager's (base HandleMsg), and calls RemoveSdkFromAuth when a
-// session's node goes down. Everything runs on the gateway's task.
+// subscription manager's (base HandleMsg), and calls RemoveSdkFromAuth (in its
+// ForgetSlot) when a session's node goes down or a new hand-shake starts the
+// session's slot over. Everything runs on the gateway's task.
 //
 // A hand-shake is a session's first message: one from a key that already
 // holds a slot starts a new session there (a session of this process that
