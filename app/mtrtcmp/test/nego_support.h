@@ -105,7 +105,7 @@ class PostCapture {
 // The log lines written while it lives, with a bounded wait for a line.
 class LogWaiter {
  public:
-  LogWaiter() : capture_(new Capture()), ref_(capture_) {
+  LogWaiter() : capture_(new mtlogtest::LogCapture()), ref_(capture_) {
     const std::string file = ::testing::TempDir() + "mtrtcmp_nego_log.txt";
     (void)mtLogInit(file.c_str(), 0, "");  // may run already
     mtLogEnableAll(1);
@@ -121,40 +121,21 @@ class LogWaiter {
 
   std::string Text() const { return capture_->Text(); }
   bool Has(const std::string& part) const { return capture_->Text().find(part) != std::string::npos; }
-  size_t Count(const std::string& part) const {
-    const std::string text = capture_->Text();
+  size_t Count(const std::string& part) const { return CountIn(capture_->Text(), part); }
+  bool WaitFor(const std::string& part, std::chrono::milliseconds limit = kNegoWait) { return WaitFor(part, 1, limit); }
+  // Until `part` came `times` times.
+  bool WaitFor(const std::string& part, size_t times, std::chrono::milliseconds limit = kNegoWait) {
+    return capture_->WaitUntil([&](const std::string& text) { return CountIn(text, part) >= times; }, limit);
+  }
+
+ private:
+  static size_t CountIn(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
   }
-  bool WaitFor(const std::string& part, std::chrono::milliseconds limit = kNegoWait) { return WaitFor(part, 1, limit); }
-  // Until `part` came `times` times.
-  bool WaitFor(const std::string& part, size_t times, std::chrono::milliseconds limit = kNegoWait) {
-    return capture_->WaitFor([&] { return Count(part) >= times; }, limit);
-  }
 
- private:
-  class Capture : public mtlogtest::LogCapture {
-   public:
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-      std::unique_lock<std::mutex> lock(mu_);
-      // done() reads the text under the base's own lock; append never holds
-      // both locks at once.
-      return cv_.wait_for(lock, limit, done);
-    }
-
-   protected:
-    void append(const log4cplus::spi::InternalLoggingEvent& e) override {
-      mtlogtest::LogCapture::append(e);
-      { std::lock_guard<std::mutex> lock(mu_); }
-      cv_.notify_all();
-    }
-
-   private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-  };
-  Capture* capture_;
+  mtlogtest::LogCapture* capture_;  // owned through ref_
   log4cplus::SharedAppenderPtr ref_;
 };
 
