@@ -27,6 +27,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmp_fixture.h"
+#include "post_capture.h"
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
@@ -39,68 +40,7 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kNegoWait = 20s;
 
 // Every message the engine posts while the capture lives, decoded, in order.
-class PostCapture {
- public:
-  PostCapture() : state_(std::make_shared<State>()) {
-    std::shared_ptr<State> state = state_;
-    mtrtcmp::WebRTCHelper::setPostHookForTesting([state](const std::string& envelope) {
-      auto msg = std::make_shared<CMtMsg>();
-      const bool decoded = envelope.size() <= kMtMsgMaxLen &&
-                           msg->Decode(envelope.data(), static_cast<uint16_t>(envelope.size()));
-      {
-        std::lock_guard<std::mutex> lock(state->mu);
-        if (decoded) {
-          state->posts.push_back(std::move(msg));
-        } else {
-          ++state->undecoded;
-        }
-      }
-      state->cv.notify_all();
-    });
-  }
-  ~PostCapture() { mtrtcmp::WebRTCHelper::setPostHookForTesting(nullptr); }
-  PostCapture(const PostCapture&) = delete;
-  PostCapture& operator=(const PostCapture&) = delete;
-
-  // The first message named `name` not taken yet, waiting up to `limit`;
-  // null when none came.
-  std::shared_ptr<CMtMsg> Await(const std::string& name, std::chrono::milliseconds limit = kNegoWait) {
-    std::unique_lock<std::mutex> lock(state_->mu);
-    std::shared_ptr<CMtMsg> found;
-    state_->cv.wait_for(lock, limit, [&] {
-      for (auto it = state_->posts.begin(); it != state_->posts.end(); ++it) {
-        if ((*it)->GetMsgId() == name) {
-          found = *it;
-          state_->posts.erase(it);
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
-  // The names of the messages not taken yet.
-  std::vector<std::string> Names() const {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    std::vector<std::string> names;
-    for (const auto& msg : state_->posts) names.push_back(msg->GetMsgId());
-    return names;
-  }
-  int Undecoded() const {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    return state_->undecoded;
-  }
-
- private:
-  struct State {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::shared_ptr<CMtMsg>> posts;
-    int undecoded = 0;
-  };
-  std::shared_ptr<State> state_;
-};
+using mtrtcmptest::PostCapture;
 
 // The log lines written while it lives, with a bounded wait for a line.
 class LogWaiter {
