@@ -21,8 +21,6 @@ using mtrtcmp::RtcCapturer;
 using mtrtcmp::RtcCameraVideoCapturer;
 using mtrtcmp::RtcImageCapturer;
 
-void CapmDrainDispatcher() { mtrtcmp::RtcCaptureSessionDispatcher()->Sync([] {}); }
-
 // What the manager's desktop capturers were made with, and their pictures.
 struct CapmDesktopLog {
   std::mutex mu;
@@ -68,13 +66,13 @@ class CapmCapturerTest : public ::testing::Test {
     manager_->stopDesktopCapturer();
     manager_.reset();
     RtcCapturer::resetForTesting();
-    CapmDrainDispatcher();
+    mtrtcmptest::DrainCaptureDispatcher();
   }
   rtcf::CameraDevice Device() const { return RtcCameraVideoCapturer::captureDevices().at(0); }
   // Starts a camera capturer on the test's camera and waits until it runs.
   void StartCamera(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int running) {
     capturer->startCaptureWithDevice(Device(), mtrtcmptest::FakeCameraModule::Format(640, 360, mtrtcmp::RtcFourCC('Y', 'U', 'Y', 'V'), 30), 30);
-    CapmDrainDispatcher();
+    mtrtcmptest::DrainCaptureDispatcher();
     ASSERT_TRUE(camera_->WaitRunning(running));
   }
   // The screen-share capturer as the engine makes it.
@@ -135,7 +133,7 @@ TEST_F(CapmCapturerTest, CameraRunningFollowsTheOwnCapturerFirst) {
   EXPECT_FALSE(manager_->isCameraCapturerRunning());
   own.reset();  // the cameras stop with their capturers
   framework.reset();
-  CapmDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
 }
 
 TEST_F(CapmCapturerTest, PreviewsAreSinkRegistrationsThatFollowTheCameraSlots) {
@@ -159,7 +157,7 @@ TEST_F(CapmCapturerTest, PreviewsAreSinkRegistrationsThatFollowTheCameraSlots) {
   layer->addFrameSink([&](const rtcf::CameraFrame&) { ++shown; });
   // Detached on the dispatcher: the session keeps no sink of the preview.
   manager_->destroyCameraCapturerPreviewLayer();
-  CapmDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(layer->session());
   ASSERT_TRUE(camera_->DeliverFrames(1));
   EXPECT_EQ(shown.load(), 640);
@@ -170,7 +168,7 @@ TEST_F(CapmCapturerTest, PreviewsAreSinkRegistrationsThatFollowTheCameraSlots) {
   ASSERT_TRUE(manager_->cameraCapturerPreviewLayer());
   ASSERT_TRUE(manager_->settingCameraCapturerPreviewLayer());
   manager_->setVideoCapturer(nullptr, RtcCapturer::kFrameworkCameraCapturer);
-  CapmDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(manager_->cameraCapturerPreviewLayer());
   EXPECT_FALSE(manager_->settingCameraCapturerPreviewLayer());
 
@@ -178,7 +176,7 @@ TEST_F(CapmCapturerTest, PreviewsAreSinkRegistrationsThatFollowTheCameraSlots) {
   manager_->setVideoCapturer(framework, RtcCapturer::kFrameworkCameraCapturer);
   manager_->setVideoCapturer(own, RtcCapturer::kOwnCameraCapturer);
   manager_->setVideoCapturer(nullptr, RtcCapturer::kOwnCameraCapturer);
-  CapmDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_TRUE(log_.HasLine("weakSelf.captureVideoPreviewLayer=nil; begin"));
   EXPECT_TRUE(log_.HasLine("weakSelf.captureVideoPreviewLayer=nil; end"));
   EXPECT_FALSE(manager_->cameraCapturerPreviewLayer());
@@ -186,7 +184,7 @@ TEST_F(CapmCapturerTest, PreviewsAreSinkRegistrationsThatFollowTheCameraSlots) {
   EXPECT_FALSE(manager_->modifyCameraVideoCapturer());
   EXPECT_EQ(manager_->cameraCapturerSession(), framework->captureSession());
   own.reset();
-  CapmDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
 }
 
 TEST_F(CapmCapturerTest, ImageSlotsSetTheDelegateAndANullEmptiesTheSlot) {

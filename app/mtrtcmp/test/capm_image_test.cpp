@@ -124,7 +124,7 @@ class CapmImageTest : public ::testing::Test {
   }
 
   mtrtcmptest::BridgeLog log_;
-  CapmTempDir dir_;
+  zurtest::TempDir dir_{"capm"};
   std::shared_ptr<CapmSource> source_;
   std::shared_ptr<RtcImageCapturer> capturer_;
 };
@@ -268,7 +268,7 @@ TEST_F(CapmImageTest, SnapshotsDecodeBackToThePictures) {
   EXPECT_TRUE(log_.Has("saveCaptureImageToLocal writeToFile:" + dir_.path() + "/CaptureImage.jpg,success:1"));
 
   std::string error;
-  auto jpeg = mtrtcmp::DecodeImageFile(dir_.File("CaptureImage.jpg"), &error);
+  auto jpeg = mtrtcmp::DecodeImageFile(CapmFile(dir_, "CaptureImage.jpg"), &error);
   ASSERT_TRUE(jpeg) << error;
   EXPECT_EQ(jpeg->width, 320);
   EXPECT_EQ(jpeg->height, 240);
@@ -279,40 +279,40 @@ TEST_F(CapmImageTest, SnapshotsDecodeBackToThePictures) {
           << "quarter " << q;
     }
   }
-  auto png = mtrtcmp::DecodeImageFile(dir_.File("SendImage.png"), &error);
+  auto png = mtrtcmp::DecodeImageFile(CapmFile(dir_, "SendImage.png"), &error);
   ASSERT_TRUE(png) << error;
   ASSERT_EQ(png->width, 320);
   ASSERT_EQ(png->height, 240);
   EXPECT_EQ(png->pixels, picture->pixels);  // lossless
-  EXPECT_EQ(CapmMode(dir_.File("CaptureImage.jpg")), 0600u);
-  EXPECT_EQ(CapmMode(dir_.File("SendImage.png")), 0600u);
+  EXPECT_EQ(CapmMode(CapmFile(dir_, "CaptureImage.jpg")), 0600u);
+  EXPECT_EQ(CapmMode(CapmFile(dir_, "SendImage.png")), 0600u);
 
   // One shot: the next conversion saves nothing.
-  std::remove(dir_.File("SendImage.png").c_str());
+  std::remove(CapmFile(dir_, "SendImage.png").c_str());
   capturer_->captureImageRef(picture, true);
-  EXPECT_FALSE(CapmExists(dir_.File("SendImage.png")));
+  EXPECT_FALSE(CapmExists(CapmFile(dir_, "SendImage.png")));
 }
 
 TEST_F(CapmImageTest, SnapshotReplacesALinkAtItsNameAndNeverWritesThroughIt) {
-  CapmTempDir elsewhere;
-  const std::string target = elsewhere.File("victim");
+  zurtest::TempDir elsewhere("capm");
+  const std::string target = CapmFile(elsewhere, "victim");
   { std::ofstream(target) << "keep"; }
-  ASSERT_EQ(::symlink(target.c_str(), dir_.File("SendImage.png").c_str()), 0);
+  ASSERT_EQ(::symlink(target.c_str(), CapmFile(dir_, "SendImage.png").c_str()), 0);
   StartScreenShare(1920, 1080);
   capturer_->saveSendImage();
   capturer_->captureImageRef(CapmSolid(32, 32, 0x123456), true);
   std::ifstream in(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
   struct stat st {};
-  ASSERT_EQ(::lstat(dir_.File("SendImage.png").c_str(), &st), 0);
+  ASSERT_EQ(::lstat(CapmFile(dir_, "SendImage.png").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
 
   // A directory given as a link is refused.
-  const std::string link = elsewhere.File("dirlink");
+  const std::string link = CapmFile(elsewhere, "dirlink");
   ASSERT_EQ(::symlink(dir_.path().c_str(), link.c_str()), 0);
   std::string error;
   EXPECT_FALSE(mtrtcmp::WriteImageFile(link, "x.png", *CapmSolid(4, 4, 0), mtrtcmp::ImageFileType::kPng, &error));
-  EXPECT_FALSE(CapmExists(dir_.File("x.png")));
+  EXPECT_FALSE(CapmExists(CapmFile(dir_, "x.png")));
   EXPECT_FALSE(mtrtcmp::WriteImageFile(dir_.path(), "../x.png", *CapmSolid(4, 4, 0), mtrtcmp::ImageFileType::kPng,
                                        &error));
 }
@@ -323,7 +323,7 @@ TEST_F(CapmImageTest, YuvDumpAppendsEverySentFrameUntilAStopWithTheFlagClosesIt)
   capturer_->startSaveSendBufferYuv();
   capturer_->captureImageRef(CapmSolid(64, 48, 0x808080), true);
   capturer_->sendData();
-  const std::string dump = dir_.File("SendBuffer.yuv");
+  const std::string dump = CapmFile(dir_, "SendBuffer.yuv");
   EXPECT_EQ(CapmSize(dump), 2 * frameBytes);
   EXPECT_EQ(CapmMode(dump), 0600u);
   // Stopping the dump only clears the flag: the file stays open, and a new

@@ -69,14 +69,14 @@ TEST(CapmImageFileTest, DamagedForeignAndOversizedInputIsRefused) {
     EXPECT_FALSE(error.empty());
   }
 
-  CapmTempDir dir;
-  CapmWriteBytes(dir.File("still.png"), png);
-  ASSERT_TRUE(mtrtcmp::DecodeImageFile(dir.File("still.png"), &error)) << error;
-  ASSERT_EQ(::symlink(dir.File("still.png").c_str(), dir.File("link.png").c_str()), 0);
-  EXPECT_FALSE(mtrtcmp::DecodeImageFile(dir.File("link.png"), &error));  // not through a link
+  zurtest::TempDir dir("capm");
+  CapmWriteBytes(CapmFile(dir, "still.png"), png);
+  ASSERT_TRUE(mtrtcmp::DecodeImageFile(CapmFile(dir, "still.png"), &error)) << error;
+  ASSERT_EQ(::symlink(CapmFile(dir, "still.png").c_str(), CapmFile(dir, "link.png").c_str()), 0);
+  EXPECT_FALSE(mtrtcmp::DecodeImageFile(CapmFile(dir, "link.png"), &error));  // not through a link
   EXPECT_FALSE(mtrtcmp::DecodeImageFile(dir.path(), &error));             // not a directory
   EXPECT_EQ(error, "not a regular file");
-  EXPECT_FALSE(mtrtcmp::DecodeImageFile(dir.File("missing.png"), &error));
+  EXPECT_FALSE(mtrtcmp::DecodeImageFile(CapmFile(dir, "missing.png"), &error));
   EXPECT_FALSE(mtrtcmp::EncodePng(mtrtcmp::RtcPicture(), &png, &error));  // empty picture
 }
 

@@ -5,13 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +16,7 @@
 
 #include "imagefile.h"
 #include "rtcframework/rtcframework.h"
+#include "zurtest/temp_dir.h"
 
 namespace capmtest {
 
@@ -96,7 +94,6 @@ class CapmSource : public rtcf::VideoSource {
     f.timestampUs = timestampUs;
     std::lock_guard<std::mutex> lock(mu_);
     frames_.push_back(std::move(f));
-    cv_.notify_all();
   }
   std::vector<CapmPushed> Frames() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -113,30 +110,14 @@ class CapmSource : public rtcf::VideoSource {
 
  private:
   mutable std::mutex mu_;
-  std::condition_variable cv_;
   std::vector<CapmPushed> frames_;
   std::vector<CapmAdapt> adapts_;
 };
 
-// A private directory (0700), removed with what is in it.
-class CapmTempDir {
- public:
-  CapmTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "capm-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data())) path_ = buffer.data();
-  }
-  ~CapmTempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// A file of a test's private directory.
+inline std::string CapmFile(const zurtest::TempDir& dir, const std::string& name) {
+  return dir.path() + "/" + name;
+}
 
 inline bool CapmExists(const std::string& path) {
   struct stat st {};

@@ -315,11 +315,11 @@ TEST_F(CoreSendStreamsTest, CallEndStopsTheCapture) {
     engine_->createSecondSendStream();
   });
   ASSERT_TRUE(engine_->modifyCameraVideoCapturer);
-  RtcCaptureSessionDispatcher()->Sync([] {});  // the camera's start has run
+  mtrtcmptest::DrainCaptureDispatcher();  // the camera's start has run
   EXPECT_TRUE(engine_->modifyCameraVideoCapturer->captureSession()->isRunning());
   engine_->callDisconnected(false);
   ASSERT_TRUE(engine_->modifyCameraVideoCapturer);  // kept for the next call
-  RtcCaptureSessionDispatcher()->Sync([] {});  // and its stop
+  mtrtcmptest::DrainCaptureDispatcher();  // and its stop
   EXPECT_FALSE(engine_->modifyCameraVideoCapturer->captureSession()->isRunning());
   EXPECT_FALSE(engine_->modifyCameraVideoCapturer->delegate());
   EXPECT_FALSE(engine_->secondSendImageCapturer);

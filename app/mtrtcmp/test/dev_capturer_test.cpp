@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fake_camera_module.h"
@@ -36,7 +34,6 @@ class DevRecordingSource : public rtcf::VideoSource {
                      int64_t timestampUs) override {
     std::lock_guard<std::mutex> lock(mu_);
     pushed_.push_back({width, height, timestampUs});
-    cv_.notify_all();
   }
   std::vector<Pushed> PushedFrames() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -45,24 +42,8 @@ class DevRecordingSource : public rtcf::VideoSource {
 
  private:
   mutable std::mutex mu_;
-  std::condition_variable cv_;
   std::vector<Pushed> pushed_;
 };
-
-// Every block queued on the capture-session dispatcher so far has run.
-void DevDrainDispatcher() {
-  for (int i = 0; i < 4; ++i) mtrtcmp::RtcCaptureSessionDispatcher()->Sync([] {});
-}
-
-// Waits (bounded) for a log line holding `part` (lines of other threads).
-bool DevWaitLog(const mtrtcmptest::BridgeLog& log, const std::string& part, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!log.Has(part)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 class DevCapturerTest : public ::testing::Test {
  protected:
@@ -72,7 +53,7 @@ class DevCapturerTest : public ::testing::Test {
         installed_(camera_) {}
   ~DevCapturerTest() override {
     capturer_.reset();
-    DevDrainDispatcher();
+    mtrtcmptest::DrainCaptureDispatcher();
   }
 
   rtcf::CameraDevice Device() const { return RtcCameraVideoCapturer::captureDevices().at(0); }
@@ -81,7 +62,7 @@ class DevCapturerTest : public ::testing::Test {
   }
   void StartAndWait(int64_t fps = 30) {
     capturer_->startCaptureWithDevice(Device(), Format720(), fps);
-    DevDrainDispatcher();
+    mtrtcmptest::DrainCaptureDispatcher();
     ASSERT_TRUE(camera_->WaitRunning(1));
   }
 
@@ -99,7 +80,7 @@ TEST_F(DevCapturerTest, StartDeliversTheCameraPicturesWithTheirTimeToTheDelegate
   capturer_->startCaptureWithDevice(Device(), Format720(), 15,
                                     [&errors](const std::string& error) { errors.push_back(error); });
   EXPECT_TRUE(capturer_->willBeRunning());
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_EQ(errors, std::vector<std::string>{""});
   EXPECT_TRUE(capturer_->isRunning());
   EXPECT_TRUE(capturer_->captureSession()->isRunning());
@@ -126,7 +107,7 @@ TEST_F(DevCapturerTest, StartDeliversTheCameraPicturesWithTheirTimeToTheDelegate
   bool stopped = false;
   capturer_->stopCaptureWithCompletionHandler([&stopped] { stopped = true; });
   EXPECT_FALSE(capturer_->willBeRunning());
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_TRUE(stopped);
   EXPECT_FALSE(capturer_->isRunning());
   EXPECT_FALSE(capturer_->captureSession()->isRunning());
@@ -139,7 +120,7 @@ TEST_F(DevCapturerTest, ASecondStartWhileRunningIsIgnoredWithoutItsCompletion) {
   bool called = false;
   capturer_->startCaptureWithDevice(Device(), FakeCameraModule::Format(640, 360, rtcf::CameraFourCC('M', 'J', 'P', 'G'), 30),
                                     20, [&called](const std::string&) { called = true; });
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(called);
   EXPECT_TRUE(log_.HasLine("startCaptureWithDevice self.isRunning==YES"));
   EXPECT_EQ(camera_->Starts().size(), 1u);
@@ -151,7 +132,7 @@ TEST_F(DevCapturerTest, ASecondStartWhileRunningIsIgnoredWithoutItsCompletion) {
 TEST_F(DevCapturerTest, AStopBeforeAnyStartIsIgnoredWithoutItsCompletion) {
   bool called = false;
   capturer_->stopCaptureWithCompletionHandler([&called] { called = true; });
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(called);
   EXPECT_TRUE(log_.HasLine("stopCaptureWithCompletionHandler self.isRunning==NO"));
 }
@@ -170,10 +151,10 @@ TEST_F(DevCapturerTest, TheOutputTakesTheFormatsPixelFormatOrFallsBackToThePrefe
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     capturer_->startCaptureWithDevice(Device(), Format720(row.formatPixel), 30);
-    DevDrainDispatcher();
+    mtrtcmptest::DrainCaptureDispatcher();
     EXPECT_EQ(capturer_->outputPixelFormat(), row.output);
     capturer_->stopCapture();
-    DevDrainDispatcher();
+    mtrtcmptest::DrainCaptureDispatcher();
   }
 }
 
@@ -182,7 +163,7 @@ TEST_F(DevCapturerTest, AStartOnACameraThatIsGoneReportsTheErrorAndDoesNotRun) {
   gone.uniqueId = "cam-9";
   std::string error;
   capturer_->startCaptureWithDevice(gone, Format720(), 30, [&error](const std::string& e) { error = e; });
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(capturer_->willBeRunning());
   EXPECT_FALSE(capturer_->isRunning());
@@ -200,7 +181,7 @@ TEST_F(DevCapturerTest, PreviewSinksSeeThePicturesAlsoWithoutADelegate) {
     if (frame.width == 1280) ++seen;
   });
   preview->startCaptureWithDevice(Device(), Format720(), 10);
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(camera_->WaitRunning(1));
   ASSERT_TRUE(camera_->DeliverFrames(2));
   {
@@ -225,18 +206,18 @@ TEST_F(DevCapturerTest, AnErrorMidRunRestartsTheSessionOnceAndASecondErrorDoesNo
   camera_->FailRunning();
   ASSERT_TRUE(camera_->WaitStarts(2));  // the restart
   ASSERT_TRUE(camera_->WaitRunning(1));
-  EXPECT_TRUE(DevWaitLog(log_, "Attempting to recover from fatal capture error."));
+  EXPECT_TRUE(log_.WaitFor("Attempting to recover from fatal capture error.", 10s));
   ASSERT_TRUE(camera_->DeliverFrames(2));
   EXPECT_EQ(source_->PushedFrames().size(), 2u);
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(capturer_->hasRetriedOnFatalError());  // started again: a new retry
 
   // The next error's restart fails: that error ends the recovery.
   camera_->FailNextStarts(1);
   camera_->FailRunning();
   ASSERT_TRUE(camera_->WaitStarts(3));
-  ASSERT_TRUE(DevWaitLog(log_, "Previous fatal error recovery failed."));
-  DevDrainDispatcher();
+  ASSERT_TRUE(log_.WaitFor("Previous fatal error recovery failed.", 10s));
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(camera_->Starts().size(), 3u);
   EXPECT_EQ(camera_->RunningCount(), 0);
   EXPECT_TRUE(capturer_->isRunning());  // as the system left it
@@ -247,15 +228,15 @@ TEST_F(DevCapturerTest, AnErrorMidRunRestartsTheSessionOnceAndASecondErrorDoesNo
 TEST_F(DevCapturerTest, AnUnpluggedCameraEndsItsCaptureAndTheRecoveryGivesUp) {
   StartAndWait();
   camera_->Unplug("cam-1");
-  ASSERT_TRUE(DevWaitLog(log_, "Previous fatal error recovery failed."));
-  DevDrainDispatcher();
+  ASSERT_TRUE(log_.WaitFor("Previous fatal error recovery failed.", 10s));
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_TRUE(log_.Has("Capture session runtime error: the device left"));
   EXPECT_EQ(camera_->Starts().size(), 2u);  // the one restart, refused
   EXPECT_TRUE(RtcCameraVideoCapturer::captureDevices().empty());
   EXPECT_FALSE(capturer_->captureSession()->isRunning());
   // A stop afterwards still ends the capture's state.
   capturer_->stopCapture();
-  DevDrainDispatcher();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(capturer_->isRunning());
 }
 

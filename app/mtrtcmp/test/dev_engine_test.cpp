@@ -30,10 +30,6 @@ constexpr uint32_t kDevYuyv = rtcf::CameraFourCC('Y', 'U', 'Y', 'V');
 constexpr uint32_t kDevMjpg = rtcf::CameraFourCC('M', 'J', 'P', 'G');
 constexpr uint32_t kDevNv12 = rtcf::CameraFourCC('N', 'V', '1', '2');
 
-void DevEngineDrain() {
-  for (int i = 0; i < 4; ++i) RtcCaptureSessionDispatcher()->Sync([] {});
-}
-
 class DevEngineTest : public mtrtcmptest::EngineTestBase<mtrtcmptest::TestDelegate> {
  protected:
   // The cameras of this test (in place of the fixture's camera).
@@ -142,14 +138,14 @@ TEST_F(DevEngineTest, ThePreviewRunsAtTenAndTheMeetingCameraAtTheEnginesRate) {
   engine_->maxFrameRate_ = 30;
   ASSERT_TRUE(engine_->startSettingCameraCapturerDevice());
   ASSERT_TRUE(engine_->startCameraCapturerDevice());
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_EQ(camera_->Starts().size(), 2u);
   EXPECT_EQ(camera_->Starts()[0].fps, 10);
   EXPECT_EQ(camera_->Starts()[1].fps, 30);
   EXPECT_NE(engine_->settingCameraVideoCapturer, engine_->modifyCameraVideoCapturer);
   EXPECT_TRUE(log_.HasLine("captureDevices count:1"));
   engine_->stopSettingCameraCapturerDevice();
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(camera_->RunningCount(), 1);
   engine_->stopSettingCameraCapturerDevice();
   EXPECT_TRUE(log_.HasLine(
@@ -178,7 +174,7 @@ TEST_F(DevEngineTest, TheMeetingCameraStartedTwiceOpensTheCameraOnce) {
   UseCameras({FakeCameraModule::Camera720p("cam-1", "One")});
   std::shared_ptr<RtcCaptureSession> first = engine_->startCameraCapturerDevice();
   std::shared_ptr<RtcCaptureSession> second = engine_->startCameraCapturerDevice();
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(first);
   EXPECT_EQ(first, second);
   EXPECT_TRUE(first->isRunning());
@@ -188,7 +184,7 @@ TEST_F(DevEngineTest, TheMeetingCameraStartedTwiceOpensTheCameraOnce) {
   // A negative index stops it and comes back as 0.
   engine_->cameraIndex = -1;
   EXPECT_FALSE(engine_->startCameraCapturerDevice());
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(engine_->cameraCapturerDeviceIndex(), 0);
   EXPECT_FALSE(first->isRunning());
 }
@@ -196,10 +192,10 @@ TEST_F(DevEngineTest, TheMeetingCameraStartedTwiceOpensTheCameraOnce) {
 TEST_F(DevEngineTest, ARestartMovesTheRunningMeetingCameraToTheChosenCamera) {
   UseCameras({FakeCameraModule::Camera720p("cam-1", "One"), FakeCameraModule::Camera720p("cam-2", "Two")});
   ASSERT_TRUE(engine_->startCameraCapturerDevice());
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(engine_->setCameraCapturerDevice(1));
   engine_->restartCameraCapturerDevice();
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_EQ(camera_->Starts().size(), 2u);
   EXPECT_EQ(camera_->Starts()[1].uniqueId, "cam-2");
   EXPECT_EQ(camera_->RunningCount(), 1);
@@ -212,20 +208,20 @@ TEST_F(DevEngineTest, TheCameraFeedingTheMeetingKeepsRunningOnAStopRequest) {
   mtrtcmptest::TrackFrames frames(engine_->mainSendVideoTrack);
   OnQueue([&] { engine_->startMainSendCameraCapture(true); });
   EXPECT_TRUE(log_.HasLine("WebRTCHelper startMainSendCameraCapture:1 startCapture:1"));
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(camera_->WaitRunning(1));
   ASSERT_TRUE(frames.WaitFrames(3));  // the camera's pictures reach the main track
   EXPECT_EQ(frames.Width(), 1280);
 
   engine_->stopCameraCapturerDevice();
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(camera_->RunningCount(), 1);
 
   // Detached from the meeting, the same request stops it.
   OnQueue([&] { engine_->startMainSendCameraCapture(false); });
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   engine_->stopCameraCapturerDevice();
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(camera_->RunningCount(), 0);
 }
 
@@ -236,7 +232,7 @@ TEST_F(DevEngineTest, TurningTheCameraOnBeforeAnyMainStreamOnlyStoresTheFlag) {
   engine_->initData(true);  // a call, still without a main stream
   engine_->turnOnCamera(true);
   EXPECT_TRUE(engine_->isCameraTurnOn);
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_TRUE(camera_->Starts().empty());
   EXPECT_FALSE(engine_->modifyCameraVideoCapturer);
 }
@@ -245,18 +241,18 @@ TEST_F(DevEngineTest, TurningTheCameraOffAndOnSwitchesTheMainSourceBetweenImageA
   UseCameras({FakeCameraModule::Camera720p("cam-1", "One")}, /*paced=*/true);
   MainSource();
   OnQueue([&] { engine_->startMainSendCameraCapture(true); });
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(camera_->WaitRunning(1));
 
   engine_->turnOnCamera(false, "/nonexistent/still.jpg");
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(camera_->RunningCount(), 0);
   EXPECT_FALSE(engine_->modifyCameraVideoCapturer->delegate());
   EXPECT_EQ(engine_->mainSendImagePath, "/nonexistent/still.jpg");
   EXPECT_TRUE(log_.HasLine("WebRTCHelper startMainSendImageCapture"));
 
   engine_->turnOnCamera(true, "/ignored.jpg");
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(camera_->WaitRunning(1));
   EXPECT_TRUE(engine_->mainSendImagePath.empty());
   EXPECT_EQ(engine_->modifyCameraVideoCapturer->delegate(), engine_->mainSendVideoSource);
@@ -275,11 +271,11 @@ TEST_F(DevEngineTest, WithTheCameraOffTheConfiguredStillImageFeedsTheMainTrack) 
   ASSERT_TRUE(WriteImageFile(dir.path(), "still.png", picture, ImageFileType::kPng, &error)) << error;
   MainSource();
   OnQueue([&] { engine_->startMainSendCameraCapture(true); });
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(camera_->WaitRunning(1));
 
   engine_->turnOnCamera(false, dir.path() + "/still.png");
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(camera_->RunningCount(), 0);
   ASSERT_TRUE(engine_->mainSendImageCapturer);
   EXPECT_EQ(engine_->mainSendImageCapturer->delegate(), engine_->mainSendVideoSource);
@@ -299,7 +295,7 @@ TEST_F(DevEngineTest, WithoutACameraTheCheckFailsAndTheMeetingCameraDoesNotStart
   MainSource();
   ASSERT_TRUE(engine_->isCameraTurnOn);
   OnQueue([&] { engine_->startMainSendCameraCapture(true); });
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_TRUE(log_.HasLine("WebRTCHelper startMainSendCameraCapture:1 startCapture:0"));
   EXPECT_TRUE(camera_->Starts().empty());
   EXPECT_FALSE(engine_->startCameraCapturerDevice());
@@ -310,10 +306,10 @@ TEST_F(DevEngineTest, TheEndOfACallStopsAndDetachesTheMeetingCamera) {
   UseCameras({FakeCameraModule::Camera720p("cam-1", "One")}, /*paced=*/true);
   MainSource();
   OnQueue([&] { engine_->startMainSendCameraCapture(true); });
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   ASSERT_TRUE(camera_->WaitRunning(1));
   engine_->destroyData(true);
-  DevEngineDrain();
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_EQ(camera_->RunningCount(), 0);
   ASSERT_TRUE(engine_->modifyCameraVideoCapturer);
   EXPECT_FALSE(engine_->modifyCameraVideoCapturer->delegate());

@@ -44,7 +44,7 @@ TEST_F(DevHardwareTest, TheMachinesCameraDeliversPicturesToThePreview) {
   }
   session->removeFrameSink(handle);
   engine_->stopCameraCapturerDevice();
-  RtcCaptureSessionDispatcher()->Sync([] {});
+  mtrtcmptest::DrainCaptureDispatcher();
   EXPECT_FALSE(session->isRunning());
 }
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "mtrtcmp_fixture.h"
 #include "webrtchelper.h"
@@ -51,18 +50,6 @@ using namespace std::chrono_literals;
 constexpr int kDevWakeAuthClient = 1 << 0;   // G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
 constexpr int kDevWakeMessageBus = 1 << 3;   // G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION
 constexpr uint32_t kDevWakeNameOwner = 1;    // RequestName: the primary owner now
-
-// Waits (bounded) for a log line holding `part` (lines of the observer's
-// thread).
-bool DevWakeWaitLog(const mtrtcmptest::BridgeLog& log, const std::string& part,
-                    std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!log.Has(part)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 // logind on the test's bus: a connection that owns org.freedesktop.login1
 // and sends PrepareForSleep.
@@ -123,7 +110,7 @@ class DevWakeTest : public ::testing::Test {
     StartBus();
     env_.Set("DBUS_SYSTEM_BUS_ADDRESS", address_);
     StartEngine();
-    ASSERT_TRUE(DevWakeWaitLog(log_, "WebRTCHelper wake observer on the system bus"));
+    ASSERT_TRUE(log_.WaitFor("WebRTCHelper wake observer on the system bus", 10s));
   }
   void TearDown() override {
     engine_.reset();
@@ -145,11 +132,11 @@ TEST_F(DevWakeTest, LogindsWakeEndsAndStartsTheAudioDeviceModule) {
 
   // Going to sleep: nothing yet.
   ASSERT_TRUE(logind.PrepareForSleep(true));
-  ASSERT_TRUE(DevWakeWaitLog(log_, "WebRTCHelper PrepareForSleep:1"));
+  ASSERT_TRUE(log_.WaitFor("WebRTCHelper PrepareForSleep:1", 10s));
   EXPECT_FALSE(log_.Has("receiveWakeNote"));
 
   ASSERT_TRUE(logind.PrepareForSleep(false));
-  ASSERT_TRUE(DevWakeWaitLog(log_, "receiveWakeNote admInit"));
+  ASSERT_TRUE(log_.WaitFor("receiveWakeNote admInit", 10s));
   const std::string text = log_.Text();
   const size_t terminate = text.find("receiveWakeNote admTerminate");
   ASSERT_NE(terminate, std::string::npos);
@@ -170,7 +157,7 @@ TEST_F(DevWakeTest, TheSameSignalFromAnotherProgramIsNotAWakeNote) {
   ASSERT_TRUE(emit.ok()) << "gdbus emit: spawn " << emit.spawnError << " exit " << emit.exitCode;
   // logind's own signal after it: the other one would have come first.
   ASSERT_TRUE(logind.PrepareForSleep(true));
-  ASSERT_TRUE(DevWakeWaitLog(log_, "WebRTCHelper PrepareForSleep:1"));
+  ASSERT_TRUE(log_.WaitFor("WebRTCHelper PrepareForSleep:1", 10s));
   EXPECT_FALSE(log_.Has("WebRTCHelper PrepareForSleep:0"));
   EXPECT_FALSE(log_.Has("receiveWakeNote"));
 }
@@ -178,7 +165,7 @@ TEST_F(DevWakeTest, TheSameSignalFromAnotherProgramIsNotAWakeNote) {
 TEST_F(DevWakeTest, WithoutASystemBusThereIsNoWakeNoteAndTheEngineRuns) {
   env_.Set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_.path() + "/no_bus_here");
   StartEngine();
-  ASSERT_TRUE(DevWakeWaitLog(log_, "WebRTCHelper wake observer: no system bus"));
+  ASSERT_TRUE(log_.WaitFor("WebRTCHelper wake observer: no system bus", 10s));
   engine_->callConnected(2048);
   EXPECT_TRUE(engine_->isCallConnected());
   engine_->callDisconnected(false);

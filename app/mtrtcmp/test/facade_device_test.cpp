@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -30,10 +29,9 @@ constexpr auto kFacadeDeviceWait = 20s;
 
 class FacadeDeviceDelegate : public mtrtcmp::RtcAudioDeviceTestDelegate {
  public:
-  void receiveAudioPower(RtcHelper&, double level, int32_t type) override {
+  void receiveAudioPower(RtcHelper&, double level, int32_t) override {
     std::lock_guard<std::mutex> lock(mutex_);
     levels_.push_back(level);
-    types_.push_back(type);
     changed_.notify_all();
   }
   void audioDeviceChangedWithType(RtcHelper&, int32_t type) override {
@@ -62,7 +60,6 @@ class FacadeDeviceDelegate : public mtrtcmp::RtcAudioDeviceTestDelegate {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<double> levels_;
-  std::vector<int32_t> types_;
   std::vector<int32_t> changes_;
 };
 
@@ -99,7 +96,7 @@ TEST_F(FacadeDevice, DefaultDeviceChangeReachesTheDelegate) {
   // The listener may still be connecting: the change is repeated until heard.
   const char* sources[] = {"pulseother.monitor", "pulsetest.monitor"};
   for (int i = 0;; ++i) {
-    ASSERT_EQ(0, std::system((std::string("pactl set-default-source ") + sources[i % 2] + " >/dev/null 2>&1").c_str()));
+    ASSERT_TRUE(pulsetest::Pactl({"set-default-source", sources[i % 2]}));
     if (delegate_.WaitChange(200ms)) break;
     ASSERT_LT(i, 100) << "no change heard";
   }
@@ -107,15 +104,15 @@ TEST_F(FacadeDevice, DefaultDeviceChangeReachesTheDelegate) {
   EXPECT_EQ(std::vector<int32_t>(changes.size(), 0), changes);
   EXPECT_GE(log.CountLines("audioDeviceChangedWithType isInput:1,isOutput:0"), 1u);
 
-  ASSERT_EQ(0, std::system("pactl set-default-sink pulseother >/dev/null 2>&1"));
+  ASSERT_TRUE(pulsetest::Pactl({"set-default-sink", "pulseother"}));
   ASSERT_TRUE(delegate_.WaitChange(kFacadeDeviceWait));
   EXPECT_EQ(std::vector<int32_t>{1}, delegate_.TakeChanges());
 
   // Once the facade is gone, nothing more is reported.
   RtcHelper::destroyInstance();
   helper_.reset();
-  ASSERT_EQ(0, std::system("pactl set-default-source pulseother.monitor >/dev/null 2>&1"));
-  ASSERT_EQ(0, std::system("pactl set-default-source pulsetest.monitor >/dev/null 2>&1"));
+  ASSERT_TRUE(pulsetest::Pactl({"set-default-source", "pulseother.monitor"}));
+  ASSERT_TRUE(pulsetest::Pactl({"set-default-source", "pulsetest.monitor"}));
   EXPECT_FALSE(delegate_.WaitChange(300ms));
 }
 

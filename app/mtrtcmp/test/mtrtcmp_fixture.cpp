@@ -13,6 +13,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmpmsghandler.h"
+#include "rtccameravideocapturer.h"
 #include "fake_camera_module.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
@@ -192,6 +193,10 @@ void InstallTestCamera() {
 }
 
 void ResetTestCamera() { rtcf::SetCameraModule(nullptr); }
+
+void DrainCaptureDispatcher() {
+  for (int i = 0; i < 4; ++i) mtrtcmp::RtcCaptureSessionDispatcher()->Sync([] {});
+}
 
 // ---------------------------------------------------------------- fixture
 
@@ -463,7 +468,7 @@ size_t BridgeLog::CountLines(const std::string& line) const {
 bool BridgeLog::WaitFor(const std::string& part, std::chrono::milliseconds limit) const {
   if (mtbustest::BusHarness* bus = mtbustest::BusHarness::Current())
     return bus->RunUntil([&] { return Has(part); }, limit);
-  return Has(part);
+  return capture_->WaitFor(part, limit);
 }
 
 mt::TRtcMedialist MakeMediaList(const std::vector<std::pair<std::string, std::string>>& entries) {

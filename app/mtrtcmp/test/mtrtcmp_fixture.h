@@ -238,8 +238,9 @@ class BridgeLog {
   bool Has(const std::string& part) const;
   // Lines whose text is exactly `line`.
   size_t CountLines(const std::string& line) const;
-  // Runs the bus until a line holding `part` came (lines of library
-  // threads), at most `limit` of real time.
+  // Waits until a line holding `part` came (lines of library threads), at
+  // most `limit` of real time: runs the bus of the current BusHarness, or
+  // waits on the capture when there is none.
   bool WaitFor(const std::string& part, std::chrono::milliseconds limit = kBridgeWait) const;
 
  private:
@@ -255,6 +256,11 @@ mt::TRtcMedialist MakeMediaList(const std::vector<std::pair<std::string, std::st
 // puts the program's module back.
 void InstallTestCamera();
 void ResetTestCamera();
+
+// Waits until the blocks queued on the capture-session dispatcher so far
+// have run, and those they queued in turn (four rounds: an error's recovery
+// queues the restart, a session's start queues the reset of its retry).
+void DrainCaptureDispatcher();
 
 // The frames a video track renders and their size, waited for (bounded).
 class TrackFrames {

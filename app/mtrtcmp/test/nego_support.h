@@ -27,6 +27,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmp_fixture.h"
+#include "post_capture.h"
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
 #include "structconf.pb.h"
@@ -39,73 +40,12 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kNegoWait = 20s;
 
 // Every message the engine posts while the capture lives, decoded, in order.
-class PostCapture {
- public:
-  PostCapture() : state_(std::make_shared<State>()) {
-    std::shared_ptr<State> state = state_;
-    mtrtcmp::WebRTCHelper::setPostHookForTesting([state](const std::string& envelope) {
-      auto msg = std::make_shared<CMtMsg>();
-      const bool decoded = envelope.size() <= kMtMsgMaxLen &&
-                           msg->Decode(envelope.data(), static_cast<uint16_t>(envelope.size()));
-      {
-        std::lock_guard<std::mutex> lock(state->mu);
-        if (decoded) {
-          state->posts.push_back(std::move(msg));
-        } else {
-          ++state->undecoded;
-        }
-      }
-      state->cv.notify_all();
-    });
-  }
-  ~PostCapture() { mtrtcmp::WebRTCHelper::setPostHookForTesting(nullptr); }
-  PostCapture(const PostCapture&) = delete;
-  PostCapture& operator=(const PostCapture&) = delete;
-
-  // The first message named `name` not taken yet, waiting up to `limit`;
-  // null when none came.
-  std::shared_ptr<CMtMsg> Await(const std::string& name, std::chrono::milliseconds limit = kNegoWait) {
-    std::unique_lock<std::mutex> lock(state_->mu);
-    std::shared_ptr<CMtMsg> found;
-    state_->cv.wait_for(lock, limit, [&] {
-      for (auto it = state_->posts.begin(); it != state_->posts.end(); ++it) {
-        if ((*it)->GetMsgId() == name) {
-          found = *it;
-          state_->posts.erase(it);
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-
-  // The names of the messages not taken yet.
-  std::vector<std::string> Names() const {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    std::vector<std::string> names;
-    for (const auto& msg : state_->posts) names.push_back(msg->GetMsgId());
-    return names;
-  }
-  int Undecoded() const {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    return state_->undecoded;
-  }
-
- private:
-  struct State {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::shared_ptr<CMtMsg>> posts;
-    int undecoded = 0;
-  };
-  std::shared_ptr<State> state_;
-};
+using mtrtcmptest::PostCapture;
 
 // The log lines written while it lives, with a bounded wait for a line.
 class LogWaiter {
  public:
-  LogWaiter() : capture_(new Capture()), ref_(capture_) {
+  LogWaiter() : capture_(new mtlogtest::LogCapture()), ref_(capture_) {
     const std::string file = ::testing::TempDir() + "mtrtcmp_nego_log.txt";
     (void)mtLogInit(file.c_str(), 0, "");  // may run already
     mtLogEnableAll(1);
@@ -121,40 +61,21 @@ class LogWaiter {
 
   std::string Text() const { return capture_->Text(); }
   bool Has(const std::string& part) const { return capture_->Text().find(part) != std::string::npos; }
-  size_t Count(const std::string& part) const {
-    const std::string text = capture_->Text();
+  size_t Count(const std::string& part) const { return CountIn(capture_->Text(), part); }
+  bool WaitFor(const std::string& part, std::chrono::milliseconds limit = kNegoWait) { return WaitFor(part, 1, limit); }
+  // Until `part` came `times` times.
+  bool WaitFor(const std::string& part, size_t times, std::chrono::milliseconds limit = kNegoWait) {
+    return capture_->WaitUntil([&](const std::string& text) { return CountIn(text, part) >= times; }, limit);
+  }
+
+ private:
+  static size_t CountIn(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
     return count;
   }
-  bool WaitFor(const std::string& part, std::chrono::milliseconds limit = kNegoWait) { return WaitFor(part, 1, limit); }
-  // Until `part` came `times` times.
-  bool WaitFor(const std::string& part, size_t times, std::chrono::milliseconds limit = kNegoWait) {
-    return capture_->WaitFor([&] { return Count(part) >= times; }, limit);
-  }
 
- private:
-  class Capture : public mtlogtest::LogCapture {
-   public:
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-      std::unique_lock<std::mutex> lock(mu_);
-      // done() reads the text under the base's own lock; append never holds
-      // both locks at once.
-      return cv_.wait_for(lock, limit, done);
-    }
-
-   protected:
-    void append(const log4cplus::spi::InternalLoggingEvent& e) override {
-      mtlogtest::LogCapture::append(e);
-      { std::lock_guard<std::mutex> lock(mu_); }
-      cv_.notify_all();
-    }
-
-   private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-  };
-  Capture* capture_;
+  mtlogtest::LogCapture* capture_;  // owned through ref_
   log4cplus::SharedAppenderPtr ref_;
 };
 

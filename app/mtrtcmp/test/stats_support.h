@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mtmsg/mtmsg.h"
+#include "post_capture.h"
 #include "rtcframework/rtcframework.h"
 #include "webrtchelper.h"
 
@@ -140,42 +141,9 @@ class StatsRecorderOf : public Base {
 using StatsRecorder = StatsRecorderOf<mtrtcmp::WebRTCHelperDelegate>;
 
 // The statistics' posts while the capture lives, decoded, in order.
-class StatsPosts {
+class StatsPosts : public mtrtcmptest::PostCapture {
  public:
-  StatsPosts() : state_(std::make_shared<State>()) {
-    std::shared_ptr<State> state = state_;
-    mtrtcmp::WebRTCHelper::setStatsPostHookForTesting([state](const std::string& envelope) {
-      auto msg = std::make_shared<CMtMsg>();
-      if (envelope.size() > kMtMsgMaxLen || !msg->Decode(envelope.data(), static_cast<uint16_t>(envelope.size()))) {
-        return;
-      }
-      {
-        std::lock_guard<std::mutex> lock(state->mu);
-        state->posts.push_back(std::move(msg));
-      }
-      state->cv.notify_all();
-    });
-  }
-  ~StatsPosts() { mtrtcmp::WebRTCHelper::setStatsPostHookForTesting(nullptr); }
-  StatsPosts(const StatsPosts&) = delete;
-  StatsPosts& operator=(const StatsPosts&) = delete;
-
-  std::vector<std::shared_ptr<CMtMsg>> All() const {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    return state_->posts;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    state_->posts.clear();
-  }
-
- private:
-  struct State {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::vector<std::shared_ptr<CMtMsg>> posts;
-  };
-  std::shared_ptr<State> state_;
+  StatsPosts() : PostCapture(&mtrtcmp::WebRTCHelper::setStatsPostHookForTesting) {}
 };
 
 // A legacy "ssrc" report with these values.

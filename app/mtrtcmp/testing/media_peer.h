@@ -111,12 +111,15 @@ inline std::vector<FrameColour> QuadrantColours(const rtcf::VideoFrameInfo& info
 class FrameCounters {
  public:
   void Add(const std::string& key, const rtcf::VideoFrameInfo& info) {
+    // The colours are read off the frame before the lock: the waiters and
+    // the other tracks' decoders do not wait on the pixels.
+    std::vector<FrameColour> quadrants = QuadrantColours(info);
     std::lock_guard<std::mutex> lock(mu_);
     FrameCount& count = counts_[key];
     ++count.frames;
     count.width = info.width;
     count.height = info.height;
-    count.quadrants = QuadrantColours(info);
+    count.quadrants = std::move(quadrants);
     cv_.notify_all();
   }
   std::map<std::string, FrameCount> Snapshot() const {

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
+
+#include "zurtest/run_program.h"
 
 namespace pulsetest {
 namespace {
@@ -98,6 +102,66 @@ class PulseTestClient {
       }
       if (!Iterate(deadline) || StreamStep() != PulseStep::kDone) return false;
     }
+  }
+
+  // The server's sink inputs now; -1 when it does not tell by `deadline`.
+  int CountSinkInputs(Clock::time_point deadline) {
+    struct Listing {
+      int count = 0;
+      bool done = false;
+    } listing;
+    pa_operation* op = pa_context_get_sink_input_info_list(
+        context_,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* user) {
+          auto* l = static_cast<Listing*>(user);
+          if (eol != 0) {
+            if (eol < 0) l->count = -1;
+            l->done = true;
+          } else if (info != nullptr) {
+            ++l->count;
+          }
+        },
+        &listing);
+    if (op == nullptr) return -1;
+    const bool told = RunUntil(deadline, [&] {
+      if (listing.done) return PulseStep::kDone;
+      return ContextStep() == PulseStep::kDone ? PulseStep::kPending : PulseStep::kFailed;
+    });
+    // A listing not finished is called off: nothing writes `listing` later.
+    if (!told) pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return told ? listing.count : -1;
+  }
+
+  // Waits until the server has `count` sink inputs, counting them anew after
+  // every change the server reports.
+  bool WaitSinkInputs(int count, Clock::time_point deadline) {
+    bool changed = true;  // the first count
+    pa_context_set_subscribe_callback(
+        context_,
+        [](pa_context*, pa_subscription_event_type_t, uint32_t, void* user) { *static_cast<bool*>(user) = true; },
+        &changed);
+    // The server answers in order: a change after the subscription is
+    // reported, and every count is asked for after it.
+    pa_operation* op = pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr);
+    if (op == nullptr) return false;
+    pa_operation_unref(op);
+    bool reached = false;
+    for (;;) {
+      if (changed) {
+        changed = false;
+        const int now = CountSinkInputs(deadline);
+        if (now < 0) break;
+        if (now == count) {
+          reached = true;
+          break;
+        }
+      } else if (!Iterate(deadline) || ContextStep() != PulseStep::kDone) {
+        break;
+      }
+    }
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    return reached;
   }
 
  private:
@@ -231,6 +295,31 @@ void PulseServer::Signal(int signal_number) { server_.Signal(signal_number); }
 bool ServerAnswers(milliseconds within) {
   PulseTestClient client;
   return client.Connect(Clock::now() + within);
+}
+
+bool Pactl(const std::vector<std::string>& args) {
+  const zurtest::TempDir dir("pactl");
+  const std::string log = dir.path() + "/pactl.log";
+  std::vector<std::string> argv{"pactl"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!dir.path().empty() && zurtest::RunProgram(argv, log, false).ok()) return true;
+  std::ifstream in(log);
+  std::cerr << "pactl";
+  for (const std::string& a : args) std::cerr << ' ' << a;
+  std::cerr << " failed: " << std::string(std::istreambuf_iterator<char>(in), {}) << "\n";
+  return false;
+}
+
+int PlaybackStreams(milliseconds within) {
+  const auto deadline = Clock::now() + within;
+  PulseTestClient client;
+  return client.Connect(deadline) ? client.CountSinkInputs(deadline) : -1;
+}
+
+bool WaitPlaybackStreams(int count, milliseconds within) {
+  const auto deadline = Clock::now() + within;
+  PulseTestClient client;
+  return client.Connect(deadline) && client.WaitSinkInputs(count, deadline);
 }
 
 bool RecordSource(const std::string& source, milliseconds within,

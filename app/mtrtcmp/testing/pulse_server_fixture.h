@@ -6,6 +6,8 @@
 //   pulsetest::PulseServer server(env);
 //   ASSERT_TRUE(server.Start({{"pulsetest", "PulseTest"}}));   // null sink, its monitor the default source
 //   pulsetest::RecordSource("pulsetest.monitor", 20s, [](const std::vector<int16_t>& s) { ... });
+//   ASSERT_TRUE(pulsetest::Pactl({"set-default-sink", "pulsetest"}));
+//   EXPECT_TRUE(pulsetest::WaitPlaybackStreams(1, 10s));
 //
 // The server runs in a temporary directory of its own (runtime, state and
 // configuration), reads no system configuration, listens on a unix socket
@@ -79,6 +81,19 @@ class PulseServer {
 
 // True when the server PULSE_SERVER names answers within `within`.
 bool ServerAnswers(std::chrono::milliseconds within);
+
+// Runs pactl with these arguments against the PULSE_SERVER server; true
+// when it exits with 0 (else its output goes to the test's log).
+bool Pactl(const std::vector<std::string>& args);
+
+// The PULSE_SERVER server's playback streams (sink inputs) now; -1 when
+// the server does not tell within `within`.
+int PlaybackStreams(std::chrono::milliseconds within);
+
+// Waits until the PULSE_SERVER server has `count` playback streams: it
+// counts them anew whenever the server reports a change of one. False when
+// that does not happen within `within` or the server fails.
+bool WaitPlaybackStreams(int count, std::chrono::milliseconds within);
 
 // Records mono 16-bit 48 kHz audio from `source` of the PULSE_SERVER server
 // until `enough` (called with everything recorded so far) says so. False

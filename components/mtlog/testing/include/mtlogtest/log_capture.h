@@ -6,11 +6,14 @@
 //   log4cplus::Logger::getRoot().addAppender(log4cplus::SharedAppenderPtr(capture));
 //   ...
 //   EXPECT_NE(capture->Text().find("..."), std::string::npos);
+//   EXPECT_TRUE(capture->WaitFor("...", 10s));   // a record of another thread, bounded
 
 #include <log4cplus/appender.h>
 #include <log4cplus/loglevel.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -26,17 +29,32 @@ class LogCapture : public log4cplus::Appender {
     std::lock_guard<std::mutex> lock(mu_);
     return text_;
   }
+  // Waits up to `limit` until the text holds `part`; false when it does not.
+  bool WaitFor(const std::string& part, std::chrono::milliseconds limit) {
+    return WaitUntil([&part](const std::string& text) { return text.find(part) != std::string::npos; }, limit);
+  }
+  // Waits up to `limit` until done(text) holds; done runs under the
+  // capture's lock and must not log.
+  template <class Done>
+  bool WaitUntil(Done done, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return appended_.wait_for(lock, limit, [&] { return done(static_cast<const std::string&>(text_)); });
+  }
 
  protected:
   void append(const log4cplus::spi::InternalLoggingEvent& e) override {
     if (e.getLogLevel() < least_) return;
-    std::lock_guard<std::mutex> lock(mu_);
-    text_ += e.getLoggerName() + " " + e.getMessage() + "\n";
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      text_ += e.getLoggerName() + " " + e.getMessage() + "\n";
+    }
+    appended_.notify_all();
   }
 
  private:
   const log4cplus::LogLevel least_;
   std::mutex mu_;
+  std::condition_variable appended_;
   std::string text_;
 };
 
