@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,61 @@ TEST(PeerProcess, StopTakesTheWholeGroupAlsoWhenSigtermIsIgnored) {
     ::close(childFd);
     EXPECT_EQ(peer.Stop(), -1);  // once only
   }
+}
+
+TEST(PeerProcess, PeerWithAStdinPipeAnswersLineByLineAfterItsReadyLine) {
+  // The ready line and a first line in one write; an answer to each line
+  // read; "bye" once stdin ends.
+  const std::string script =
+      "import sys\n"
+      "sys.stdout.write('READY mode=talk\\nfirst\\n')\n"
+      "sys.stdout.flush()\n"
+      "for line in sys.stdin:\n"
+      "    print('got ' + line.strip(), flush=True)\n"
+      "print('bye', flush=True)\n";
+  PeerProcess peer;
+  peer.set_stdin_pipe(true);
+  ASSERT_TRUE(peer.Start({zurtest::kPeerPython, "-c", script}));
+  EXPECT_EQ(peer.Value("mode"), "talk");
+  EXPECT_EQ(peer.WaitLine(), "first");
+  ASSERT_TRUE(peer.WriteLine("one"));
+  EXPECT_EQ(peer.WaitLine(), "got one");
+  ASSERT_TRUE(peer.WriteLine("two"));
+  ASSERT_TRUE(peer.WriteLine("three"));
+  EXPECT_EQ(peer.WaitLine(), "got two");
+  EXPECT_EQ(peer.WaitLine(), "got three");
+  EXPECT_NE(peer.Log().find("first\ngot one\ngot two\ngot three\n"), std::string::npos) << peer.Log();
+  peer.CloseInput();
+  EXPECT_FALSE(peer.WriteLine("four"));
+  EXPECT_EQ(peer.WaitLine(), "bye");
+  // Its output has ended: no wait for a line that cannot come.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(peer.WaitLine(20s), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+  const int status = peer.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // Without the pipe: stdin is empty and nothing is kept.
+  PeerProcess plain;
+  ASSERT_TRUE(plain.Start({"/bin/sh", "-c", "read line || echo READY stdin=ended; echo after; exec sleep 600"}));
+  EXPECT_EQ(plain.Value("stdin"), "ended");
+  EXPECT_FALSE(plain.WriteLine("one"));
+  EXPECT_EQ(plain.WaitLine(0ms), std::nullopt);
+}
+
+TEST(PeerProcess, StartWhenLineTakesTheReadyLineItIsGiven) {
+  const auto digits = [](const std::string& line) {
+    return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+  };
+  PeerProcess peer;
+  ASSERT_TRUE(peer.StartWhenLine({"/bin/sh", "-c", "echo starting 1; echo 42; exec sleep 600"}, digits));
+  EXPECT_EQ(peer.ready_line(), "42");
+  EXPECT_EQ(peer.Value("42"), "");
+
+  PeerProcess quitter;
+  const std::string failure =
+      OnlyFailureOf([&] { return quitter.StartWhenLine({"/bin/sh", "-c", "echo READY port=1; exit 2"}, digits); });
+  EXPECT_NE(failure.find("closed its output before its ready line (exit status 2)"), std::string::npos) << failure;
 }
 
 TEST(PeerProcess, HttpsFakeEndsOnSigtermByItself) {

@@ -67,31 +67,11 @@ class PacketsRecorder : public rtcf::PacketObserver {
   std::vector<PacketsSeen> packets_;
 };
 
-// Hands the candidates over as they come; notes ICE connected.
-class PacketsDelegate : public rtcf::PeerConnectionDelegate, public layer_pair::IceSide {
- public:
-  PacketsDelegate(std::mutex& mutex, std::condition_variable& changed) : mutex_(mutex), changed_(changed) {}
-  void didChangeIceConnectionState(rtcf::PeerConnection&, rtcf::IceConnectionState state) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    connected |= layer_pair::IsConnected(state);
-    changed_.notify_all();
-  }
-  void didGenerateIceCandidate(rtcf::PeerConnection&, const rtcf::IceCandidate& candidate) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    candidates.push_back(candidate);
-    changed_.notify_all();
-  }
- private:
-  std::mutex& mutex_;
-  std::condition_variable& changed_;
-};
-
-class PacketsTap : public ::testing::Test {
+class PacketsTap : public layer_pair::PairTest {
  protected:
   void SetUp() override {
-    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-    factory_ = rtcf::PeerConnectionFactory::Create();
-    ASSERT_TRUE(factory_);
+    PairTest::SetUp();
+    if (HasFatalFailure()) return;
     rtcf::Configuration config;
     config.cryptoOptions.srtpEnableGcmCryptoSuites = true;
     config.tcpCandidatePolicy = 1;
@@ -99,47 +79,23 @@ class PacketsTap : public ::testing::Test {
     config.allowLoopbackCandidates = true;
     rtcf::MediaConstraints constraints;
     constraints.optional["DtlsSrtpKeyAgreement"] = "true";
-    a_ = factory_->peerConnectionWithConfiguration(config, constraints, &a_delegate_);
-    b_ = factory_->peerConnectionWithConfiguration(config, constraints, &b_delegate_);
-    ASSERT_TRUE(a_ && b_);
+    MakePair(config, constraints);
+    if (HasFatalFailure()) return;
     // From the start: the checks and the key exchange pass the tap too.
     a_->setPacketObserver(a_seen_);
     b_->setPacketObserver(b_seen_);
   }
 
-  void TearDown() override {
-    if (capturer_) capturer_->Stop();
-    if (a_) a_->close();
-    if (b_) b_->close();
-  }
-
   // Audio and video from A to B; video sent with `encodings` (none: one).
   void AddMedia(const std::vector<rtcf::RtpEncodingParameters>& encodings = {}, int width = 640, int height = 360) {
-    auto source = factory_->videoSource(false);
-    ASSERT_TRUE(source);
-    video_track_ = factory_->videoTrackWithSource(source, "PKTv0");
+    AddAudio("PKTa0", "PKT");
+    AddVideo("PKTv0", "PKT", width, height, 30, encodings);
     ASSERT_TRUE(video_track_);
     video_track_->AddFrameSink([this](const rtcf::VideoFrameInfo&) {
       std::lock_guard<std::mutex> lock(mutex_);
       ++captured_;
       changed_.notify_all();
     });
-    capturer_ = std::make_unique<rtcf::SyntheticVideoCapturer>(source);
-    capturer_->Start(width, height, 30);
-    auto audio = factory_->audioTrackWithSource(factory_->audioSourceWithConstraints({}), "PKTa0");
-    ASSERT_TRUE(audio);
-    ASSERT_TRUE(a_->addTrack(audio, {"PKT"}));
-    rtcf::RtpTransceiverInit init;
-    init.direction = rtcf::TransceiverDirection::kSendOnly;
-    init.streamIds = {"PKT"};
-    init.sendEncodings = encodings;
-    ASSERT_TRUE(a_->addTransceiverWithTrack(video_track_, init));
-  }
-
-  // With `split_layers` B takes each simulcast layer on a section of its
-  // own, as a forwarding server does (else it answers one layer only).
-  void Negotiate(bool split_layers = false) {
-    ASSERT_EQ(layer_pair::Connect({*a_, *b_, mutex_, changed_, a_delegate_, b_delegate_}, split_layers, &split_), "");
   }
 
   std::string MidOf(rtcf::MediaType type) const {
@@ -180,19 +136,9 @@ class PacketsTap : public ::testing::Test {
     return {};
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  PacketsDelegate a_delegate_{mutex_, changed_};
-  PacketsDelegate b_delegate_{mutex_, changed_};
   std::shared_ptr<PacketsRecorder> a_seen_ = std::make_shared<PacketsRecorder>(mutex_, changed_);
   std::shared_ptr<PacketsRecorder> b_seen_ = std::make_shared<PacketsRecorder>(mutex_, changed_);
   uint64_t captured_ = 0;
-  std::shared_ptr<rtcf::PeerConnectionFactory> factory_;
-  std::shared_ptr<rtcf::PeerConnection> a_;
-  std::shared_ptr<rtcf::PeerConnection> b_;
-  std::shared_ptr<rtcf::VideoTrack> video_track_;
-  std::unique_ptr<rtcf::SyntheticVideoCapturer> capturer_;
-  mtrtcmp_testing::SimulcastSplit split_;
 };
 
 TEST_F(PacketsTap, SentAndReceivedRtpCarryTheirSsrcMidAndMediaType) {

@@ -12,6 +12,19 @@ using namespace std::chrono_literals;
 constexpr auto kPairWait = 30s;
 }  // namespace
 
+void SideDelegate::didChangeIceConnectionState(rtcf::PeerConnection&, rtcf::IceConnectionState state) {
+  Note([&] { connected |= IsConnected(state); });
+}
+
+void SideDelegate::didGenerateIceCandidate(rtcf::PeerConnection&, const rtcf::IceCandidate& candidate) {
+  Note([&] { candidates.push_back(candidate); });
+}
+
+void SideDelegate::didStartReceivingOnTransceiver(rtcf::PeerConnection&,
+                                                  std::shared_ptr<rtcf::RtpTransceiver> transceiver) {
+  Note([&] { receiving.push_back(std::move(transceiver)); });
+}
+
 bool IsConnected(rtcf::IceConnectionState state) {
   return state == rtcf::IceConnectionState::kConnected || state == rtcf::IceConnectionState::kCompleted;
 }
@@ -125,6 +138,53 @@ std::string Connect(const Pair& pair, bool split_layers, mtrtcmp_testing::Simulc
   if (std::string error = ApplyDescription(pair.a, false, for_a); !error.empty()) return "A's answer: " + error;
   if (!ExchangeCandidates(pair, *split)) return "ICE did not connect";
   return "";
+}
+
+void PairTest::SetUp() {
+  rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
+  factory_ = rtcf::PeerConnectionFactory::Create();
+  ASSERT_TRUE(factory_);
+}
+
+void PairTest::TearDown() {
+  if (capturer_) capturer_->Stop();
+  if (a_) a_->close();
+  if (b_) b_->close();
+}
+
+void PairTest::MakePair(const rtcf::Configuration& config, const rtcf::MediaConstraints& constraints,
+                        rtcf::PeerConnectionFactory* b_factory) {
+  a_ = factory_->peerConnectionWithConfiguration(config, constraints, &a_side_);
+  b_ = (b_factory ? *b_factory : *factory_).peerConnectionWithConfiguration(config, constraints, &b_side_);
+  ASSERT_TRUE(a_ && b_);
+}
+
+void PairTest::AddAudio(const std::string& track_id, const std::string& stream_id) {
+  audio_track_ = factory_->audioTrackWithSource(factory_->audioSourceWithConstraints({}), track_id);
+  ASSERT_TRUE(audio_track_);
+  audio_sender_ = a_->addTrack(audio_track_, {stream_id});
+  ASSERT_TRUE(audio_sender_);
+}
+
+void PairTest::AddVideo(const std::string& track_id, const std::string& stream_id, int width, int height, int fps,
+                        const std::vector<rtcf::RtpEncodingParameters>& encodings) {
+  auto source = factory_->videoSource(false);
+  ASSERT_TRUE(source);
+  video_track_ = factory_->videoTrackWithSource(source, track_id);
+  ASSERT_TRUE(video_track_);
+  capturer_ = std::make_unique<rtcf::SyntheticVideoCapturer>(source);
+  capturer_->Start(width, height, fps);
+  rtcf::RtpTransceiverInit init;
+  init.direction = rtcf::TransceiverDirection::kSendOnly;
+  init.streamIds = {stream_id};
+  init.sendEncodings = encodings;
+  auto transceiver = a_->addTransceiverWithTrack(video_track_, init);
+  ASSERT_TRUE(transceiver);
+  video_sender_ = transceiver->sender();
+}
+
+void PairTest::Negotiate(bool split_layers) {
+  ASSERT_EQ(Connect({*a_, *b_, mutex_, changed_, a_side_, b_side_}, split_layers, &split_), "");
 }
 
 }  // namespace layer_pair

@@ -5,7 +5,10 @@
 
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +25,30 @@ struct IceSide {
   std::vector<rtcf::IceCandidate> candidates;
   size_t taken = 0;  // handed to the other side
   bool connected = false;
+};
+
+// One side's delegate: hands the candidates over as they come, notes ICE
+// connected and the transceivers that start receiving, each under the
+// pair's lock.
+class SideDelegate : public rtcf::PeerConnectionDelegate, public IceSide {
+ public:
+  SideDelegate(std::mutex& mutex, std::condition_variable& changed) : mutex_(mutex), changed_(changed) {}
+
+  void didChangeIceConnectionState(rtcf::PeerConnection&, rtcf::IceConnectionState state) override;
+  void didGenerateIceCandidate(rtcf::PeerConnection&, const rtcf::IceCandidate& candidate) override;
+  void didStartReceivingOnTransceiver(rtcf::PeerConnection&, std::shared_ptr<rtcf::RtpTransceiver> transceiver) override;
+
+  std::vector<std::shared_ptr<rtcf::RtpTransceiver>> receiving;  // under the pair's lock
+
+ private:
+  template <typename F>
+  void Note(F&& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f();
+    changed_.notify_all();
+  }
+  std::mutex& mutex_;
+  std::condition_variable& changed_;
 };
 
 // True for the ICE states that count as connected.
@@ -66,5 +93,42 @@ bool ExchangeCandidates(const Pair& pair, const mtrtcmp_testing::SimulcastSplit&
 // `offer_sdp` (when given) the offer A made. "" or what failed.
 std::string Connect(const Pair& pair, bool split_layers, mtrtcmp_testing::SimulcastSplit* split,
                     std::string* offer_sdp = nullptr);
+
+// A test on a pair of one factory (the test audio device): A sends audio
+// and video, B receives them.
+class PairTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // Stops the capturer and closes both connections.
+  void TearDown() override;
+
+  // A and B on `config`; B on `b_factory` when given (another audio device).
+  void MakePair(const rtcf::Configuration& config, const rtcf::MediaConstraints& constraints = {},
+                rtcf::PeerConnectionFactory* b_factory = nullptr);
+  // An audio track of A's on stream `stream_id`.
+  void AddAudio(const std::string& track_id, const std::string& stream_id);
+  // A video track of A's fed by a synthetic capturer, sent only, with
+  // `encodings` (none: one).
+  void AddVideo(const std::string& track_id, const std::string& stream_id, int width, int height, int fps,
+                const std::vector<rtcf::RtpEncodingParameters>& encodings = {});
+  // A offers, B answers (with `split_layers` each simulcast layer on a
+  // receive section of its own, as a forwarding server takes them), then the
+  // candidates cross until both sides are connected.
+  void Negotiate(bool split_layers = false);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  SideDelegate a_side_{mutex_, changed_};
+  SideDelegate b_side_{mutex_, changed_};
+  std::shared_ptr<rtcf::PeerConnectionFactory> factory_;
+  std::shared_ptr<rtcf::PeerConnection> a_;
+  std::shared_ptr<rtcf::PeerConnection> b_;
+  std::shared_ptr<rtcf::AudioTrack> audio_track_;
+  std::shared_ptr<rtcf::RtpSender> audio_sender_;
+  std::shared_ptr<rtcf::VideoTrack> video_track_;
+  std::shared_ptr<rtcf::RtpSender> video_sender_;
+  std::unique_ptr<rtcf::SyntheticVideoCapturer> capturer_;
+  mtrtcmp_testing::SimulcastSplit split_;
+};
 
 }  // namespace layer_pair

@@ -37,38 +37,6 @@ using rtcf::StatsObject;
 
 constexpr auto kLstWait = 30s;
 
-// What one side's delegate heard.
-struct LstEvents : layer_pair::IceSide {
-  std::vector<std::shared_ptr<rtcf::RtpTransceiver>> receiving;
-};
-
-class LstDelegate : public rtcf::PeerConnectionDelegate {
- public:
-  LstDelegate(std::mutex& mutex, std::condition_variable& changed, LstEvents& events)
-      : mutex_(mutex), changed_(changed), events_(events) {}
-
-  void didChangeIceConnectionState(PeerConnection&, rtcf::IceConnectionState state) override {
-    Note([&] { events_.connected |= layer_pair::IsConnected(state); });
-  }
-  void didGenerateIceCandidate(PeerConnection&, const rtcf::IceCandidate& candidate) override {
-    Note([&] { events_.candidates.push_back(candidate); });
-  }
-  void didStartReceivingOnTransceiver(PeerConnection&, std::shared_ptr<rtcf::RtpTransceiver> transceiver) override {
-    Note([&] { events_.receiving.push_back(transceiver); });
-  }
-
- private:
-  template <typename F>
-  void Note(F&& f) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    f();
-    changed_.notify_all();
-  }
-  std::mutex& mutex_;
-  std::condition_variable& changed_;
-  LstEvents& events_;
-};
-
 // Waits (bounded) for a completion of the layer and notes the thread it came
 // on and how often it came.
 template <typename T>
@@ -154,28 +122,11 @@ std::string LstMember(const StatsObject* object, const std::string& key) {
   return it == object->values.end() ? std::string() : it->second;
 }
 
-// Polls `probe` until it says done, bounded, a few polls a second.
-bool LstPollUntil(const std::function<bool()>& probe) {
-  const auto deadline = std::chrono::steady_clock::now() + kLstWait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (probe()) return true;
-    std::this_thread::sleep_for(50ms);  // the pace of the polls, not a wait for anything
-  }
-  return false;
-}
-
-class LstCall : public ::testing::Test {
+class LstCall : public layer_pair::PairTest {
  protected:
-  void SetUp() override {
-    rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
-    a_factory_ = rtcf::PeerConnectionFactory::Create();
-    ASSERT_TRUE(a_factory_);
-  }
-
   void TearDown() override {
-    if (capturer_) capturer_->Stop();
-    if (a_) a_->close();
-    if (b_) b_->close();
+    if (pacer_) pacer_->Stop();
+    PairTest::TearDown();
     rtcf::SetAudioDeviceKind(rtcf::AudioDeviceKind::kTest);
   }
 
@@ -188,47 +139,34 @@ class LstCall : public ::testing::Test {
 
   // B on a factory of its own when given one (another audio device).
   void MakePair(std::shared_ptr<rtcf::PeerConnectionFactory> b_factory = nullptr) {
-    b_factory_ = b_factory ? b_factory : a_factory_;
-    a_ = a_factory_->peerConnectionWithConfiguration(Config(), {}, &a_delegate_);
-    b_ = b_factory_->peerConnectionWithConfiguration(Config(), {}, &b_delegate_);
-    ASSERT_TRUE(a_ && b_);
+    b_factory_ = b_factory ? b_factory : factory_;
+    PairTest::MakePair(Config(), {}, b_factory_.get());
   }
 
-  void AddAudio() {
-    audio_track_ = a_factory_->audioTrackWithSource(a_factory_->audioSourceWithConstraints({}), "LstAudio");
-    ASSERT_TRUE(audio_track_);
-    audio_sender_ = a_->addTrack(audio_track_, {"LstStream"});
-    ASSERT_TRUE(audio_sender_);
-  }
+  void AddAudio() { PairTest::AddAudio("LstAudio", "LstStream"); }
 
   void AddVideo(int width, int height, int fps, const std::vector<rtcf::RtpEncodingParameters>& encodings = {}) {
-    auto source = a_factory_->videoSource(false);
-    ASSERT_TRUE(source);
-    video_track_ = a_factory_->videoTrackWithSource(source, "LstVideo");
-    ASSERT_TRUE(video_track_);
-    capturer_ = std::make_unique<rtcf::SyntheticVideoCapturer>(source);
-    capturer_->Start(width, height, fps);
-    rtcf::RtpTransceiverInit init;
-    init.direction = rtcf::TransceiverDirection::kSendOnly;
-    init.streamIds = {"LstStream"};
-    init.sendEncodings = encodings;
-    auto transceiver = a_->addTransceiverWithTrack(video_track_, init);
-    ASSERT_TRUE(transceiver);
-    video_sender_ = transceiver->sender();
+    PairTest::AddVideo("LstVideo", "LstStream", width, height, fps, encodings);
   }
 
-  // A offers, B answers (with `split_layers` each simulcast layer on a
-  // receive section of its own, as a forwarding server takes them), then the
-  // candidates cross until both sides are connected.
-  void Negotiate(bool split_layers = false) {
-    ASSERT_EQ(layer_pair::Connect({*a_, *b_, mutex_, changed_, a_events_, b_events_}, split_layers, &split_), "");
+  // Polls `probe` until it says done, bounded; between two polls the next
+  // frame of a capturer of the poll's own (a few polls a second).
+  bool PollUntil(const std::function<bool()>& probe) {
+    if (!StartPacer()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kLstWait;
+    while (!probe()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const uint64_t next = paced_ + 1;
+      if (!changed_.wait_until(lock, deadline, [&] { return paced_ >= next; })) return false;
+    }
+    return true;
   }
 
   // B's receiving transceivers, once `count` have started.
   std::vector<std::shared_ptr<rtcf::RtpTransceiver>> Receiving(size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, kLstWait, [&] { return b_events_.receiving.size() >= count; });
-    return b_events_.receiving;
+    changed_.wait_for(lock, kLstWait, [&] { return b_side_.receiving.size() >= count; });
+    return b_side_.receiving;
   }
 
   std::shared_ptr<rtcf::RtpReceiver> ReceiverOf(rtcf::MediaType type) {
@@ -238,22 +176,32 @@ class LstCall : public ::testing::Test {
     return nullptr;
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  LstEvents a_events_;
-  LstEvents b_events_;
-  LstDelegate a_delegate_{mutex_, changed_, a_events_};
-  LstDelegate b_delegate_{mutex_, changed_, b_events_};
-  std::shared_ptr<rtcf::PeerConnectionFactory> a_factory_;
   std::shared_ptr<rtcf::PeerConnectionFactory> b_factory_;
-  std::shared_ptr<PeerConnection> a_;
-  std::shared_ptr<PeerConnection> b_;
-  std::shared_ptr<rtcf::AudioTrack> audio_track_;
-  std::shared_ptr<rtcf::RtpSender> audio_sender_;
-  std::shared_ptr<rtcf::VideoTrack> video_track_;
-  std::shared_ptr<rtcf::RtpSender> video_sender_;
-  std::unique_ptr<rtcf::SyntheticVideoCapturer> capturer_;
-  mtrtcmp_testing::SimulcastSplit split_;
+
+ private:
+  // The pace of the polls: a small picture, 20 frames a second, on a track
+  // that goes nowhere.
+  bool StartPacer() {
+    if (pacer_) return true;
+    auto source = factory_->videoSource(false);
+    EXPECT_TRUE(source);
+    if (!source) return false;
+    pacer_track_ = factory_->videoTrackWithSource(source, "LstPacer");
+    EXPECT_TRUE(pacer_track_);
+    if (!pacer_track_) return false;
+    pacer_track_->AddFrameSink([this](const rtcf::VideoFrameInfo&) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++paced_;
+      changed_.notify_all();
+    });
+    pacer_ = std::make_unique<rtcf::SyntheticVideoCapturer>(source);
+    pacer_->Start(16, 16, 20);
+    return true;
+  }
+
+  std::shared_ptr<rtcf::VideoTrack> pacer_track_;
+  std::unique_ptr<rtcf::SyntheticVideoCapturer> pacer_;
+  uint64_t paced_ = 0;  // under mutex_
 };
 
 TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
@@ -267,7 +215,7 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
   // The sender's streams: both reports with their keys, the counters moving.
   LstLegacy sent;
   int64_t first_audio_bytes = -1, first_video_bytes = -1;
-  ASSERT_TRUE(LstPollUntil([&] {
+  ASSERT_TRUE(PollUntil([&] {
     auto reports = LstLegacyOf(*a_);
     if (!reports) return false;
     sent = *reports;
@@ -305,7 +253,7 @@ TEST_F(LstCall, LegacyReportsCarryTheKeysOfEveryStream) {
     track_of[t->mediaType() == rtcf::MediaType::kAudio ? "audio" : "video"] = t->receiver()->track()->trackId();
   }
   LstLegacy received;
-  ASSERT_TRUE(LstPollUntil([&] {
+  ASSERT_TRUE(PollUntil([&] {
     auto reports = LstLegacyOf(*b_);
     if (!reports) return false;
     received = *reports;
@@ -387,7 +335,7 @@ TEST_F(LstCall, StandardReportsOfASenderAndAReceiver) {
   // The audio sender: its outbound stream, and the far end's view of it once
   // B's first receiver report came back.
   LstReport sent;
-  ASSERT_TRUE(LstPollUntil([&] {
+  ASSERT_TRUE(PollUntil([&] {
     auto report = LstReportOf(*a_, audio_sender_);
     if (!report || !*report) return false;
     sent = *report;
@@ -440,7 +388,7 @@ TEST_F(LstCall, StandardReportsOfASenderAndAReceiver) {
 
   // B's receiver: the inbound stream of that very SSRC.
   LstReport received;
-  ASSERT_TRUE(LstPollUntil([&] {
+  ASSERT_TRUE(PollUntil([&] {
     auto report = LstReportOf(*b_, nullptr, audio_receiver);
     if (!report || !*report) return false;
     received = *report;
@@ -467,7 +415,7 @@ TEST_F(LstCall, SimulcastSenderReportsEachLayer) {
   a_->setBweMinBitrateBps(300000, 1500000, 3000000);
 
   LstReport sent;
-  ASSERT_TRUE(LstPollUntil([&] {
+  ASSERT_TRUE(PollUntil([&] {
     auto report = LstReportOf(*a_, video_sender_);
     if (!report || !*report) return false;
     sent = *report;
@@ -553,7 +501,7 @@ TEST_F(LstCall, ReceiverSourcesNameTheSendersSsrc) {
     auto receiver = ReceiverOf(type);
     ASSERT_TRUE(receiver);
     std::vector<rtcf::RtpSource> sources;
-    ASSERT_TRUE(LstPollUntil([&] {
+    ASSERT_TRUE(PollUntil([&] {
       sources = receiver->sources();
       return !sources.empty();
     }));
@@ -665,7 +613,7 @@ TEST_F(LstPlayout, OffSilencesTheSinkAndOnResumesIt) {
   EXPECT_TRUE(MonitorTail(false)) << "playout goes on";
   const int64_t decoded = SamplesDecoded(receiver);
   EXPECT_GT(decoded, 0);
-  EXPECT_TRUE(LstPollUntil([&] { return SamplesDecoded(receiver) > decoded + 48000 / 10; }))
+  EXPECT_TRUE(PollUntil([&] { return SamplesDecoded(receiver) > decoded + 48000 / 10; }))
       << "decoding stopped with playout";
 
   b_->setAudioPlayout(true);

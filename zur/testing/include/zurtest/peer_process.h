@@ -13,6 +13,12 @@
 //   server.set_environment({"HOME=" + dir});     // and run with exactly this environment
 //   ASSERT_TRUE(server.StartWhen({"/usr/bin/pulseaudio", ...}, [] { return Answers(); }));
 //
+//   zurtest::PeerProcess script;                 // a peer the test talks with
+//   script.set_stdin_pipe(true);                 // its stdin a pipe, its later lines kept
+//   ASSERT_TRUE(script.Start({zurtest::kPeerPython, "script.py"}));
+//   ASSERT_TRUE(script.WriteLine("move 1 2"));
+//   EXPECT_EQ(script.WaitLine(), "OK");          // the next line it printed
+//
 // Start() waits for the ready line the peer prints on stdout once it listens:
 //
 //   READY port=43211 tls_port=43212
@@ -57,9 +63,14 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -175,6 +186,57 @@ class PeerProcess {
     return false;
   }
 
+  // For a program whose ready line is not "READY ...": ready once a line
+  // arrives that `is_ready` takes (its text is ready_line(); no values).
+  bool StartWhenLine(std::vector<std::string> argv, const std::function<bool(const std::string&)>& is_ready,
+                     std::chrono::milliseconds within = kReadyWithin) {
+    if (!Launch(argv)) return false;
+    std::string why;
+    if (WaitReadyLine(within, &why, is_ready)) return true;
+    FailStart(why);
+    return false;
+  }
+
+  // From the next start, the peer's stdin is a pipe for WriteLine(), and the
+  // lines it prints once ready are kept (besides going to the log) for
+  // WaitLine(). Without it stdin is /dev/null and nothing is kept.
+  void set_stdin_pipe(bool on) { stdin_pipe_ = on; }
+
+  // Writes `line` and a line end to the peer's stdin; false without the pipe
+  // or when the peer no longer reads it.
+  bool WriteLine(const std::string& line) {
+    if (in_ < 0) return false;
+    const std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // The next line the peer printed once ready (without its line end),
+  // waiting up to `within`; nullopt when none came in time or the peer's
+  // output ended.
+  std::optional<std::string> WaitLine(std::chrono::milliseconds within = kReadyWithin) {
+    std::unique_lock<std::mutex> lock(lines_mutex_);
+    if (!lines_changed_.wait_for(lock, within, [this] { return !lines_.empty() || output_ended_; }) ||
+        lines_.empty()) {
+      return std::nullopt;
+    }
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    return line;
+  }
+
+  // Closes the peer's stdin (a peer that reads it to its end then exits).
+  void CloseInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
+
   // The environment of the next start, exactly ("NAME=value" each); without
   // it the peer inherits the test's.
   void set_environment(std::vector<std::string> env) { env_ = std::move(env); }
@@ -281,6 +343,13 @@ class PeerProcess {
       ADD_FAILURE() << "peer " << name_ << ": pipe: " << std::strerror(errno);
       return false;
     }
+    int in[2] = {-1, -1};
+    if (stdin_pipe_ && ::pipe2(in, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "peer " << name_ << ": pipe: " << std::strerror(errno);
+      ::close(out[0]);
+      ::close(out[1]);
+      return false;
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -288,8 +357,12 @@ class PeerProcess {
       ::setpgid(0, 0);
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(126);  // the test is already gone
-      const int null = ::open("/dev/null", O_RDONLY);
-      if (null >= 0) ::dup2(null, 0);
+      if (in[0] >= 0) {
+        ::dup2(in[0], 0);
+      } else {
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) ::dup2(null, 0);
+      }
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
       if (env_.empty()) {
@@ -302,8 +375,10 @@ class PeerProcess {
       ::_exit(127);
     }
     ::close(out[1]);
+    if (in[0] >= 0) ::close(in[0]);
     if (pid < 0) {
       ::close(out[0]);
+      if (in[1] >= 0) ::close(in[1]);
       ADD_FAILURE() << "peer " << name_ << ": fork: " << std::strerror(errno);
       return false;
     }
@@ -311,40 +386,79 @@ class PeerProcess {
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);
     pid_ = pid;
     out_ = out[0];
+    in_ = in[1];
     pidfd_ = PidfdOpen(pid);
     ready_line_.clear();
     values_.clear();
     pending_.clear();
+    keep_lines_ = stdin_pipe_;
+    std::lock_guard<std::mutex> lock(lines_mutex_);
+    lines_.clear();
+    partial_.clear();
+    output_ended_ = false;
     return true;
   }
 
   // Appends what the pipe holds now to the log (and to the line buffer while
-  // waiting for the ready line). False at the pipe's end.
+  // waiting for the ready line, or to the kept lines after it). False at the
+  // pipe's end.
   bool Drain(bool collectLines = false) {
     char buf[4096];
     ssize_t n;
+    std::string kept;
     for (;;) {
       n = ::read(out_, buf, sizeof buf);
       if (n > 0) {
         log_.write(buf, n);
-        if (collectLines) pending_.append(buf, static_cast<size_t>(n));
+        if (collectLines) {
+          pending_.append(buf, static_cast<size_t>(n));
+        } else if (keep_lines_) {
+          kept.append(buf, static_cast<size_t>(n));
+        }
       } else if (n == 0 || errno != EINTR) {
         break;
       }
     }
     log_.flush();
+    // A line handed to WaitLine() is in the log already.
+    if (!kept.empty()) KeepLines(kept);
+    if (n == 0) EndLines();
     return n != 0;
   }
 
-  // True when a complete "READY ..." line has arrived (its values parsed).
-  bool TakeReadyLine() {
+  // Adds the complete lines of `text` to the kept lines.
+  void KeepLines(std::string_view text) {
+    std::lock_guard<std::mutex> lock(lines_mutex_);
+    partial_.append(text);
+    size_t end;
+    while ((end = partial_.find('\n')) != std::string::npos) {
+      std::string line = partial_.substr(0, end);
+      partial_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines_.push_back(std::move(line));
+    }
+    lines_changed_.notify_all();
+  }
+
+  void EndLines() {
+    std::lock_guard<std::mutex> lock(lines_mutex_);
+    output_ended_ = true;
+    lines_changed_.notify_all();
+  }
+
+  static bool IsReadyLine(const std::string& line) { return line == "READY" || line.rfind("READY ", 0) == 0; }
+
+  // True when a complete ready line has arrived (the values of a "READY ..."
+  // line parsed).
+  bool TakeReadyLine(const std::function<bool(const std::string&)>& is_ready) {
     size_t end;
     while ((end = pending_.find('\n')) != std::string::npos) {
       std::string line = pending_.substr(0, end);
       pending_.erase(0, end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line != "READY" && line.rfind("READY ", 0) != 0) continue;
+      if (!is_ready(line)) continue;
       ready_line_ = line;
+      if (!IsReadyLine(line)) return true;
       std::istringstream fields(line.substr(5));
       std::string field;
       while (fields >> field) {
@@ -361,7 +475,8 @@ class PeerProcess {
     return left > 0 ? static_cast<int>(left) : 0;
   }
 
-  bool WaitReadyLine(std::chrono::milliseconds within, std::string* why) {
+  bool WaitReadyLine(std::chrono::milliseconds within, std::string* why,
+                     const std::function<bool(const std::string&)>& is_ready = IsReadyLine) {
     const auto deadline = Clock::now() + within;
     for (;;) {
       pollfd p{out_, POLLIN, 0};
@@ -372,7 +487,10 @@ class PeerProcess {
         return false;
       }
       const bool open = Drain(true);
-      if (TakeReadyLine()) {
+      if (TakeReadyLine(is_ready)) {
+        // What came after the ready line is the first of the kept lines.
+        if (keep_lines_) KeepLines(pending_);
+        pending_.clear();
         StartDrainer();
         return true;
       }
@@ -481,6 +599,7 @@ class PeerProcess {
 
   int StopProcess() {
     int status = -1;
+    CloseInput();
     if (pid_ > 0) {
       ::kill(-pid_, SIGTERM);
       ::kill(-pid_, SIGCONT);  // a stopped peer takes the SIGTERM only once it runs
@@ -561,6 +680,7 @@ class PeerProcess {
   std::ofstream log_;
   pid_t pid_ = -1;
   int out_ = -1;
+  int in_ = -1;  // the peer's stdin, with set_stdin_pipe()
   int pidfd_ = -1;
   int stop_pipe_[2] = {-1, -1};
   std::thread drainer_;
@@ -570,6 +690,14 @@ class PeerProcess {
   std::vector<std::string> env_;
   std::chrono::milliseconds stop_within_ = kStopWithin;
   bool start_failed_ = false;
+  bool stdin_pipe_ = false;
+  bool keep_lines_ = false;  // for the peer now running
+  // The lines printed once ready, kept by the drainer for WaitLine().
+  std::mutex lines_mutex_;
+  std::condition_variable lines_changed_;
+  std::deque<std::string> lines_;
+  std::string partial_;
+  bool output_ended_ = false;
 };
 
 }  // namespace zurtest
