@@ -335,7 +335,7 @@ void RtcCapturer::startDesktopTimer(int64_t intervalMs) {
   std::weak_ptr<RtcCapturer> weak = weak_from_this();
   const std::chrono::milliseconds period(intervalMs);
   screenShotTimer_ = queue->StartTimer(period, period, [weak] {
-    if (std::shared_ptr<RtcCapturer> self = weak.lock()) self->desktopScreenShot();
+    if (std::shared_ptr<RtcCapturer> self = weak.lock()) self->desktopScreenShotTick();
   });
   screenShotIntervalMs_ = intervalMs;
 }
@@ -399,6 +399,14 @@ void RtcCapturer::desktopScreenShot() {
   desktopQueue()->Async([weak] {
     if (std::shared_ptr<RtcCapturer> self = weak.lock()) self->desktopScreenShotOnQueue();
   });
+}
+
+void RtcCapturer::desktopScreenShotTick() {
+  if (!imageCapturer()) {
+    RtcLog("rtcCapturer.imageCapturer==nil");
+    return;
+  }
+  desktopScreenShotOnQueue();
 }
 
 void RtcCapturer::desktopScreenShotOnQueue() {

@@ -158,6 +158,9 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
  private:
   void startDesktopTimer(int64_t intervalMs);
   std::shared_ptr<SerialQueue> desktopQueue();
+  // One timer tick, on the desktop queue: the screen-share capturer's check,
+  // then the picture.
+  void desktopScreenShotTick();
   void desktopScreenShotOnQueue();
 
   mutable std::mutex mutex_;  // guards the slots, layers, image, timer
