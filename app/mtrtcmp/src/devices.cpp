@@ -507,40 +507,21 @@ void WebRTCHelper::setAudioPlayoutToSpeaker() { RtcLog("setAudioPlayoutToSpeaker
 
 void WebRTCHelper::requestCameraList() {
   RtcLog("WebRTCHelper requestCameraList");
-  std::optional<rtcf::CameraDevice> running;
-  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
-  if (meeting && meeting->captureSession()->isRunning()) {
-    running = meeting->currentRunningDevice();
-  }
-  sendCameraList(RtcCameraVideoCapturer::captureDevices(), running);
+  postCameraList(ev::Ev_MT_Agent_GetCameraList_Ntf, "sendCameraList");
 }
 
 void WebRTCHelper::requestUpdateCameraList() {
   RtcLog("WebRTCHelper requestUpdateCameraList");
-  std::optional<rtcf::CameraDevice> running;
-  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
-  if (meeting && meeting->captureSession()->isRunning()) {
-    running = meeting->currentRunningDevice();
-  }
-  sendUpdateCameraList(RtcCameraVideoCapturer::captureDevices(), running);
+  postCameraList(ev::Ev_MT_Agent_UpgradeVidCapDevList_Ntf, "sendUpdateCameraList");
 }
 
-void WebRTCHelper::sendCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                                  const std::optional<rtcf::CameraDevice>&) {
+void WebRTCHelper::postCameraList(const char* msgId, const char* logName) {
+  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
   CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_GetCameraList_Ntf);
+  msg.SetMsgId(msgId);
   msg.AddBody(DevCameraList(devices));
   DevPost(msg);
-  RtcLog("WebRTCHelper sendCameraList count:%d", static_cast<int>(devices.size()));
-}
-
-void WebRTCHelper::sendUpdateCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                                        const std::optional<rtcf::CameraDevice>&) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_UpgradeVidCapDevList_Ntf);
-  msg.AddBody(DevCameraList(devices));
-  DevPost(msg);
-  RtcLog("WebRTCHelper sendUpdateCameraList count:%d", static_cast<int>(devices.size()));
+  RtcLog("WebRTCHelper %s count:%d", logName, static_cast<int>(devices.size()));
 }
 
 void WebRTCHelper::requestMicphoneList() {

@@ -711,11 +711,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   void receiveWakeNote();
   void setAudioPlayoutToSpeaker();
 
-  // Device lists for the device agent (posted on the bus).
-  void sendCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                      const std::optional<rtcf::CameraDevice>& runningDevice);
-  void sendUpdateCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                            const std::optional<rtcf::CameraDevice>& runningDevice);
+  // Device lists for the device agent (posted on the bus): the cameras now
+  // present, as the message msgId, logged under logName.
+  void postCameraList(const char* msgId, const char* logName);
   void sendMicphoneList(const mt::TMTAgentMicrophoneList& list);
   void sendUpdateMicphoneList();
 
