@@ -45,6 +45,11 @@ mt::TMTAgentCameraInfolist DevCameraList(const std::vector<rtcf::CameraDevice>& 
 
 int DevLogResult(bool ok) { return ok ? 1 : 0; }
 
+// The name the logs give a camera capturer slot.
+const char* DevCameraCapturerName(int32_t type) {
+  return type == kRtcMeetingCameraType ? "modifyCameraVideoCapturer" : "settingCameraVideoCapturer";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- cameras
@@ -169,17 +174,24 @@ std::shared_ptr<RtcCaptureSession> WebRTCHelper::startCameraOfType(int32_t type,
   return capturer->captureSession();
 }
 
+std::shared_ptr<RtcCameraVideoCapturer> WebRTCHelper::runningCameraCapturer(int32_t type, const char* operation) {
+  std::shared_ptr<RtcCameraVideoCapturer> capturer = cameraCapturer(type);
+  if (!capturer) {
+    RtcLog("WebRTCHelper %s %s==nil", operation, DevCameraCapturerName(type));
+    return nullptr;
+  }
+  if (!capturer->captureSession()->isRunning()) {
+    RtcLog("WebRTCHelper %s %s not running", operation, DevCameraCapturerName(type));
+    return nullptr;
+  }
+  return capturer;
+}
+
 void WebRTCHelper::stopCameraCapturerDevice() {
-  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
   RtcLog("WebRTCHelper stopCameraCapturerDevice ");
-  if (!meeting) {
-    RtcLog("WebRTCHelper stopCameraCapturerDevice modifyCameraVideoCapturer==nil");
-    return;
-  }
-  if (!meeting->captureSession()->isRunning()) {
-    RtcLog("WebRTCHelper stopCameraCapturerDevice modifyCameraVideoCapturer not running");
-    return;
-  }
+  std::shared_ptr<RtcCameraVideoCapturer> meeting =
+      runningCameraCapturer(kRtcMeetingCameraType, "stopCameraCapturerDevice");
+  if (!meeting) return;
   // The camera that feeds the meeting keeps running.
   std::shared_ptr<rtcf::VideoSource> feeding = meeting->delegate();
   std::shared_ptr<rtcf::VideoSource> mainSource;
@@ -196,19 +208,12 @@ void WebRTCHelper::stopCameraCapturerDevice() {
 void WebRTCHelper::restartCameraCapturerDevice() {
   struct Restart {
     int32_t type;
-    const char* name;
     std::shared_ptr<RtcCaptureSession> (WebRTCHelper::*start)();
   };
-  for (const Restart& row : {Restart{kRtcMeetingCameraType, "modifyCameraVideoCapturer",
-                                     &WebRTCHelper::startCameraCapturerDevice},
-                             Restart{kRtcSettingCameraType, "settingCameraVideoCapturer",
-                                     &WebRTCHelper::startSettingCameraCapturerDevice}}) {
-    std::shared_ptr<RtcCameraVideoCapturer> capturer = cameraCapturer(row.type);
-    if (!capturer) {
-      RtcLog("WebRTCHelper restartCameraCapturerDevice %s==nil", row.name);
-    } else if (!capturer->captureSession()->isRunning()) {
-      RtcLog("WebRTCHelper restartCameraCapturerDevice %s not running", row.name);
-    } else {
+  for (const Restart& row : {Restart{kRtcMeetingCameraType, &WebRTCHelper::startCameraCapturerDevice},
+                             Restart{kRtcSettingCameraType, &WebRTCHelper::startSettingCameraCapturerDevice}}) {
+    if (std::shared_ptr<RtcCameraVideoCapturer> capturer =
+            runningCameraCapturer(row.type, "restartCameraCapturerDevice")) {
       capturer->stopCapture();
       (this->*row.start)();
     }
@@ -222,16 +227,10 @@ std::shared_ptr<RtcCaptureSession> WebRTCHelper::startSettingCameraCapturerDevic
 }
 
 void WebRTCHelper::stopSettingCameraCapturerDevice() {
-  std::shared_ptr<RtcCameraVideoCapturer> setting = cameraCapturer(kRtcSettingCameraType);
-  if (!setting) {
-    RtcLog("WebRTCHelper stopSettingCameraCapturerDevice settingCameraVideoCapturer==nil");
-    return;
+  if (std::shared_ptr<RtcCameraVideoCapturer> setting =
+          runningCameraCapturer(kRtcSettingCameraType, "stopSettingCameraCapturerDevice")) {
+    setting->stopCapture();
   }
-  if (!setting->captureSession()->isRunning()) {
-    RtcLog("WebRTCHelper stopSettingCameraCapturerDevice settingCameraVideoCapturer not running");
-    return;
-  }
-  setting->stopCapture();
 }
 
 void WebRTCHelper::startCapture() {
@@ -391,36 +390,37 @@ std::string WebRTCHelper::audioDeviceName(int16_t index, int32_t type) {
   return control->audioDeviceName(index, type);
 }
 
+WebRTCHelper::AudioDeviceSwitch WebRTCHelper::switchAudioDevice(rtcf::AudioDeviceControl& control, int16_t index,
+                                                                 int32_t type) {
+  AudioDeviceSwitch done;
+  done.stopResult = control.stopAudioDevice(type);
+  done.result = control.setAudioDevice(index, type);
+  done.initResult = control.initAudioDevice(type);
+  if (done.result == 0) (type == 0 ? audioInputDeviceIndex : audioOutputDeviceIndex) = index;
+  return done;
+}
+
 bool WebRTCHelper::setAudioDevice(int16_t index, int32_t type) {
-  rtcf::AudioDeviceControl* devices = audioControl(true);
-  if (!devices) return false;
-  rtcf::AudioDeviceControl& control = *devices;
-  const int32_t stopResult = control.stopAudioDevice(type);
-  const int32_t result = control.setAudioDevice(index, type);
-  const int32_t initResult = control.initAudioDevice(type);
-  RtcLog("WebRTCHelper setAudioDevice:%d type:%d,result:%d,stopResult:%d,initResult:%d", index, type, result,
-         stopResult, initResult);
-  if (result != 0) return false;  // the stored index stays
-  (type == 0 ? audioInputDeviceIndex : audioOutputDeviceIndex) = index;
-  return true;
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control) return false;
+  const AudioDeviceSwitch done = switchAudioDevice(*control, index, type);
+  RtcLog("WebRTCHelper setAudioDevice:%d type:%d,result:%d,stopResult:%d,initResult:%d", index, type, done.result,
+         done.stopResult, done.initResult);
+  return done.result == 0;  // on failure the stored index stays
 }
 
 bool WebRTCHelper::changeAudioDevice(int16_t index, int32_t type) {
-  rtcf::AudioDeviceControl* devices = audioControl(true);
-  if (!devices) return false;
-  rtcf::AudioDeviceControl& control = *devices;
-  int32_t result = -1;
+  rtcf::AudioDeviceControl* control = audioControl(true);
+  if (!control) return false;
   if (type == 1 && isQuiet) {
     // The speaker is muted: switch it without starting playout.
-    const int32_t stopResult = control.stopAudioDevice(type);
-    result = control.setAudioDevice(index, type);
-    const int32_t startResult = control.initAudioDevice(type);
+    const AudioDeviceSwitch done = switchAudioDevice(*control, index, type);
     RtcLog("WebRTCHelper _isQuiet changeAudioDevice :%d type:%d,result:%d,stopResult:%d,startResult:%d", index, type,
-           result, stopResult, startResult);
-  } else {
-    result = control.changeAudioDevice(index, type);
-    RtcLog("WebRTCHelper changeAudioDevice:%d type:%d,result:%d", index, type, result);
+           done.result, done.stopResult, done.initResult);
+    return done.result == 0;
   }
+  const int32_t result = control->changeAudioDevice(index, type);
+  RtcLog("WebRTCHelper changeAudioDevice:%d type:%d,result:%d", index, type, result);
   if (result != 0) return false;  // the stored index stays
   (type == 0 ? audioInputDeviceIndex : audioOutputDeviceIndex) = index;
   return true;
@@ -507,40 +507,21 @@ void WebRTCHelper::setAudioPlayoutToSpeaker() { RtcLog("setAudioPlayoutToSpeaker
 
 void WebRTCHelper::requestCameraList() {
   RtcLog("WebRTCHelper requestCameraList");
-  std::optional<rtcf::CameraDevice> running;
-  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
-  if (meeting && meeting->captureSession()->isRunning()) {
-    running = meeting->currentRunningDevice();
-  }
-  sendCameraList(RtcCameraVideoCapturer::captureDevices(), running);
+  postCameraList(ev::Ev_MT_Agent_GetCameraList_Ntf, "sendCameraList");
 }
 
 void WebRTCHelper::requestUpdateCameraList() {
   RtcLog("WebRTCHelper requestUpdateCameraList");
-  std::optional<rtcf::CameraDevice> running;
-  std::shared_ptr<RtcCameraVideoCapturer> meeting = cameraCapturer(kRtcMeetingCameraType);
-  if (meeting && meeting->captureSession()->isRunning()) {
-    running = meeting->currentRunningDevice();
-  }
-  sendUpdateCameraList(RtcCameraVideoCapturer::captureDevices(), running);
+  postCameraList(ev::Ev_MT_Agent_UpgradeVidCapDevList_Ntf, "sendUpdateCameraList");
 }
 
-void WebRTCHelper::sendCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                                  const std::optional<rtcf::CameraDevice>&) {
+void WebRTCHelper::postCameraList(const char* msgId, const char* logName) {
+  const std::vector<rtcf::CameraDevice> devices = RtcCameraVideoCapturer::captureDevices();
   CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_GetCameraList_Ntf);
+  msg.SetMsgId(msgId);
   msg.AddBody(DevCameraList(devices));
   DevPost(msg);
-  RtcLog("WebRTCHelper sendCameraList count:%d", static_cast<int>(devices.size()));
-}
-
-void WebRTCHelper::sendUpdateCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                                        const std::optional<rtcf::CameraDevice>&) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_UpgradeVidCapDevList_Ntf);
-  msg.AddBody(DevCameraList(devices));
-  DevPost(msg);
-  RtcLog("WebRTCHelper sendUpdateCameraList count:%d", static_cast<int>(devices.size()));
+  RtcLog("WebRTCHelper %s count:%d", logName, static_cast<int>(devices.size()));
 }
 
 void WebRTCHelper::requestMicphoneList() {

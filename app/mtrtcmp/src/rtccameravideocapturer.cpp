@@ -296,7 +296,6 @@ void RtcCameraVideoCapturer::startCaptureWithDevice(const rtcf::CameraDevice& de
     if (!self) return;
     const std::string formatText = CamFormatText(format);
     CAM_FRAMEWORK_LOG("startCaptureWithDevice %s @ %ld fps", formatText.c_str(), static_cast<long>(fps));
-    RtcLog("startCaptureWithDevice %s @ %ld fps", formatText.c_str(), static_cast<long>(fps));
     if (self->isRunning_) {
       RtcLog("startCaptureWithDevice self.isRunning==YES");
       return;
@@ -309,7 +308,6 @@ void RtcCameraVideoCapturer::startCaptureWithDevice(const rtcf::CameraDevice& de
     if (!CamHasDevice(device.uniqueId)) {
       const std::string error = "the camera " + device.uniqueId + " is not present";
       CAM_FRAMEWORK_LOG("Failed to lock device %s. Error: %s", device.uniqueId.c_str(), error.c_str());
-      RtcLog("Failed to lock device %s. Error: %s", device.uniqueId.c_str(), error.c_str());
       if (completion) completion(error);
       self->willBeRunning_ = false;
       return;

@@ -312,12 +312,7 @@ int32_t RtcCapturer::getCPUNumber() {
   return count > 0 ? static_cast<int32_t>(count) : 1;
 }
 
-void RtcCapturer::initWithConfig(std::shared_ptr<RtcCapturerConfigData> config, StateBlock state) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  configData_ = std::move(config);
-  desktopCapturerStateBlock_ = std::move(state);
-  desktopCapturerState_ = 1;
-}
+void RtcCapturer::initWithConfig(std::shared_ptr<RtcCapturerConfigData>, StateBlock) { desktopCapturerState_ = 1; }
 
 void* RtcCapturer::requestImageWithType(RtcImageCapturer&, int32_t) { return nullptr; }
 
@@ -340,7 +335,7 @@ void RtcCapturer::startDesktopTimer(int64_t intervalMs) {
   std::weak_ptr<RtcCapturer> weak = weak_from_this();
   const std::chrono::milliseconds period(intervalMs);
   screenShotTimer_ = queue->StartTimer(period, period, [weak] {
-    if (std::shared_ptr<RtcCapturer> self = weak.lock()) self->desktopScreenShot();
+    if (std::shared_ptr<RtcCapturer> self = weak.lock()) self->desktopScreenShotTick();
   });
   screenShotIntervalMs_ = intervalMs;
 }
@@ -363,14 +358,7 @@ bool RtcCapturer::startDesktopCapturer() {
   return true;
 }
 
-bool RtcCapturer::startDesktopCapturer(StateBlock state) {
-  const bool started = startDesktopCapturer();
-  if (started) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    desktopCapturerStateBlock_ = std::move(state);
-  }
-  return started;
-}
+bool RtcCapturer::startDesktopCapturer(StateBlock) { return startDesktopCapturer(); }
 
 void RtcCapturer::stopDesktopCapturer() {
   std::shared_ptr<SerialQueue> queue;
@@ -411,6 +399,14 @@ void RtcCapturer::desktopScreenShot() {
   desktopQueue()->Async([weak] {
     if (std::shared_ptr<RtcCapturer> self = weak.lock()) self->desktopScreenShotOnQueue();
   });
+}
+
+void RtcCapturer::desktopScreenShotTick() {
+  if (!imageCapturer()) {
+    RtcLog("rtcCapturer.imageCapturer==nil");
+    return;
+  }
+  desktopScreenShotOnQueue();
 }
 
 void RtcCapturer::desktopScreenShotOnQueue() {

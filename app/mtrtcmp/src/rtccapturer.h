@@ -50,8 +50,6 @@ class RtcPreviewLayer {
 
   bool mirrored() const { return true; }      // scale (-1, 1)
   bool aspectFill() const { return true; }    // resize aspect fill
-  double anchorX() const { return 0.5; }
-  double anchorY() const { return 0.5; }
 
  private:
   struct Registration {
@@ -64,7 +62,7 @@ class RtcPreviewLayer {
   int lastHandle_ = 0;
 };
 
-// Stored, read by nothing.
+// Handed to initWithConfig, which does not keep it: nothing reads it.
 struct RtcCapturerConfigData {
   std::string broadcastUploadExtension;
   uint64_t broadcastPort = 0;
@@ -123,6 +121,7 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
   // ---- desktop capture
   void startDesktopCapturerWithExcludedWindowId(int64_t windowId);
   bool startDesktopCapturer();
+  // The state block is not kept: nothing calls it.
   bool startDesktopCapturer(StateBlock state);
   void stopDesktopCapturer();
   bool isDesktopCapturerRunning() const;
@@ -139,6 +138,8 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
   bool isVerticalOrientation() const { return isVerticalOrientation_.load(); }
 
   static int32_t getCPUNumber();
+  // Sets desktopCapturerState to 1; the configuration and the block are not
+  // kept (nothing reads them).
   void initWithConfig(std::shared_ptr<RtcCapturerConfigData> config, StateBlock state);
   int32_t desktopCapturerState() const { return desktopCapturerState_.load(); }
 
@@ -154,18 +155,12 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
   // none was made yet).
   bool desktopCapturerExcludesWindows() const;
 
-  // Operations kept empty.
-  void startSocket() {}
-  void stopSocket() {}
-  void startSendBrodcastBuffer() {}
-  void reConfigDesktopCapturer() {}
-  void startImageCapturer() {}
-  void stopImageCapturer() {}
-  void createCameraCapturerPreviewLayer() {}
-
  private:
   void startDesktopTimer(int64_t intervalMs);
   std::shared_ptr<SerialQueue> desktopQueue();
+  // One timer tick, on the desktop queue: the screen-share capturer's check,
+  // then the picture.
+  void desktopScreenShotTick();
   void desktopScreenShotOnQueue();
 
   mutable std::mutex mutex_;  // guards the slots, layers, image, timer
@@ -182,9 +177,7 @@ class RtcCapturer : public RtcImageCapturerDelegate, public std::enable_shared_f
   std::shared_ptr<SerialQueue> dispatchQueue_;
   SerialQueue::TimerId screenShotTimer_ = 0;
   int64_t screenShotIntervalMs_ = 0;
-  StateBlock desktopCapturerStateBlock_;
   std::atomic<int32_t> desktopCapturerState_{0};
-  std::shared_ptr<RtcCapturerConfigData> configData_;
   DesktopCapturerFactory desktopCapturerFactory_;
 
   // On the desktop queue only: the layer's capturer and the window it was

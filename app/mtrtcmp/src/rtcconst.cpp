@@ -15,9 +15,8 @@ constexpr int kRtcConstLine = 16;
 
 void RtcConst::saveLog(const char* text) {
   if (text == nullptr) return;
-  // The module is registered with the first line, whoever writes it first
-  // (a queue of a test, the library's first words).
-  static const bool registered = (mtLogRegModule(kMdlMtApiBs, "MtRtcMp", 0), true);
+  // The module is registered with the first line, whoever writes it first.
+  static const bool registered = (RtcLogEnsureModule(kMdlMtApiBs), true);
   (void)registered;
   mtLogInfo(kRtcConstSource, kRtcConstLine, kMdlMtApiBs, "%s", text);
 }

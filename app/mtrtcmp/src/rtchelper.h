@@ -93,12 +93,6 @@ class RtcAudioDeviceTestDelegate {
   virtual void audioDeviceChangedWithType(RtcHelper& helper, int32_t type) = 0;
 };
 
-// A delegate slot for statistics that nothing calls through.
-class RtcHelperStatsDelegate {
- public:
-  virtual ~RtcHelperStatsDelegate() = default;
-};
-
 class RtcHelper final : public RtcHelperBase,
                         public WebRTCHelperDelegate,
                         public std::enable_shared_from_this<RtcHelper> {
@@ -133,8 +127,6 @@ class RtcHelper final : public RtcHelperBase,
   RtcHelperDelegate* delegate() const { return delegate_.load(); }
   void setAudioDeviceTestDelegate(RtcAudioDeviceTestDelegate* delegate) { audioDeviceTestDelegate_.store(delegate); }
   RtcAudioDeviceTestDelegate* audioDeviceTestDelegate() const { return audioDeviceTestDelegate_.load(); }
-  void setStatsDelegate(RtcHelperStatsDelegate* delegate) { statsDelegate_.store(delegate); }
-  RtcHelperStatsDelegate* statsDelegate() const { return statsDelegate_.load(); }
   int32_t testedAudioDeviceType() const { return testedAudioDeviceType_.load(); }
   // Whether the test meter runs.
   bool isAudioDeviceTestMetering() const;
@@ -232,7 +224,6 @@ class RtcHelper final : public RtcHelperBase,
   std::weak_ptr<RtcCapturer> rtcCapturer_;
   std::atomic<RtcHelperDelegate*> delegate_{nullptr};
   std::atomic<RtcAudioDeviceTestDelegate*> audioDeviceTestDelegate_{nullptr};
-  std::atomic<RtcHelperStatsDelegate*> statsDelegate_{nullptr};
   std::atomic<int32_t> testedAudioDeviceType_{0};
 
   mutable std::mutex mutex_;  // the members below

@@ -135,7 +135,6 @@ class RtcImageCapturer : public std::enable_shared_from_this<RtcImageCapturer> {
   static bool isSaveSendBufferYuvFileOpenForTesting();
 
   void setIsVertical(bool vertical) {}
-  void deviceOrientationDidChange() {}
 
   // ---- the fit rules (pure)
   // Desktop picture W x H into the stream size cw x ch: with size fitting

@@ -14,20 +14,11 @@ namespace {
 
 constexpr size_t kRtcLogLine = 8192;
 
-// The engine's module is registered by the engine as it starts; a line
-// written before that (a queue of a test, the library's first words) must
-// not be lost either.
-void RtcLogEnsureModule() {
-  static const bool registered = (mtLogRegModule(kMdlMtApiBs, "MtRtcMp", 0), true);
-  (void)registered;
-}
-
 enum class RtcLogTo { kEngine, kBridge, kBridgeError };
 
 // Formats once and hands the same text to every module the line goes to.
 void RtcLogV(RtcLogTo to, const char* format, va_list args) {
   if (format == nullptr) return;
-  RtcLogEnsureModule();
   char text[kRtcLogLine];
   std::vsnprintf(text, sizeof text, format, args);
   switch (to) {
@@ -39,6 +30,7 @@ void RtcLogV(RtcLogTo to, const char* format, va_list args) {
       RtcConst::saveLog(text);
       break;
     case RtcLogTo::kBridgeError:
+      RtcLogEnsureModule(kMdlMtApiBs);  // the engine's writer registers it for the other two
       mtLogError(kMdlMtRtcMp, "%s", text);
       mtLogError(kMdlMtApiBs, "%s", text);
       break;
@@ -46,6 +38,11 @@ void RtcLogV(RtcLogTo to, const char* format, va_list args) {
 }
 
 }  // namespace
+
+void RtcLogEnsureModule(const char* module) {
+  if (module == nullptr || *module == '\0') return;
+  (void)mtLogRegModule(module, "MtRtcMp", 0);
+}
 
 void RtcLog(const char* format, ...) {
   va_list args;

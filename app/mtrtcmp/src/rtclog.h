@@ -14,6 +14,11 @@ namespace mtrtcmp {
 inline constexpr const char* kMdlMtRtcMp = "MDL_MTRTCMP";
 inline constexpr const char* kMdlMtApiBs = "MDL_MTAPI_BS";
 
+// Registers a log module of the media bridge with the terminal log, so that a
+// line written before the component's start (a queue of a test, the
+// library's first words) is not dropped. Registering again changes nothing.
+void RtcLogEnsureModule(const char* module);
+
 void RtcLog(const char* format, ...) MTLOG_PRINTF_FMT(1, 2);
 void MpLog(const char* format, ...) MTLOG_PRINTF_FMT(1, 2);
 void MpLogError(const char* format, ...) MTLOG_PRINTF_FMT(1, 2);

@@ -112,7 +112,6 @@ void WebRTCHelper::resetForTesting() {
 }
 
 WebRTCHelper::WebRTCHelper() {
-  mtLogRegModule(kMdlMtApiBs, "MtRtcMp", 0);
   capturerWidth_ = 1280;
   capturerHeight_ = 720;
   maxFrameRate_ = 30;

@@ -698,6 +698,14 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   bool changeAudioDevice(int16_t index, int32_t type) override;
   int16_t audioDeviceIndexWithType(int32_t type) const override;
   rtcf::AudioDeviceControl* audioControl(bool make);
+  // stop -> set -> init of the device of the type; the index is kept when
+  // the set succeeded (result 0).
+  struct AudioDeviceSwitch {
+    int32_t stopResult = -1;
+    int32_t result = -1;
+    int32_t initResult = -1;
+  };
+  AudioDeviceSwitch switchAudioDevice(rtcf::AudioDeviceControl& control, int16_t index, int32_t type);
   bool setAudioDeviceVolume(uint32_t volume, int32_t type) override;
   bool audioDeviceVolume(uint32_t* volume, int32_t type) override;
   bool setAudioDeviceMute(bool mute, int32_t type) override;
@@ -711,11 +719,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   void receiveWakeNote();
   void setAudioPlayoutToSpeaker();
 
-  // Device lists for the device agent (posted on the bus).
-  void sendCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                      const std::optional<rtcf::CameraDevice>& runningDevice);
-  void sendUpdateCameraList(const std::vector<rtcf::CameraDevice>& devices,
-                            const std::optional<rtcf::CameraDevice>& runningDevice);
+  // Device lists for the device agent (posted on the bus): the cameras now
+  // present, as the message msgId, logged under logName.
+  void postCameraList(const char* msgId, const char* logName);
   void sendMicphoneList(const mt::TMTAgentMicrophoneList& list);
   void sendUpdateMicphoneList();
 
@@ -724,6 +730,9 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // them); with create, made without a delegate and registered when absent.
   std::shared_ptr<RtcCameraVideoCapturer> cameraCapturer(int32_t type, bool create = false);
   std::shared_ptr<RtcCaptureSession> startCameraOfType(int32_t type, const char* outOfRangeLine, int64_t maxFps);
+  // The camera capturer of the type when it runs; else null, logged for the
+  // operation as "<slot>==nil" or "<slot> not running".
+  std::shared_ptr<RtcCameraVideoCapturer> runningCameraCapturer(int32_t type, const char* operation);
   // The capture manager's slot of a camera capturer (null clears it).
   void registerCameraCapturer(const std::shared_ptr<RtcCameraVideoCapturer>& capturer, int32_t type);
   // The engine's teardown of the main stream's capturers: at the end of a
