@@ -112,6 +112,7 @@ void WebRTCHelper::resetForTesting() {
 }
 
 WebRTCHelper::WebRTCHelper() {
+  RtcLogEnsureModule(kMdlMtApiBs);  // the log commands know the engine's module from its start
   capturerWidth_ = 1280;
   capturerHeight_ = 720;
   maxFrameRate_ = 30;
