@@ -86,11 +86,6 @@ bool AudioEventually(F done) {
 }
 
 // Runs pactl against the test's server (PULSE_SERVER of the environment).
-bool AudioPactl(const std::string& arguments) {
-  const std::string command = "pactl " + arguments + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 class LayerAudio : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,7 +137,7 @@ TEST_F(LayerAudio, DeviceListsFollowTheServer) {
   EXPECT_GT(IndexOf("Monitor of PulseOther", kAudioInput), 0);
 
   // A sink that comes is listed.
-  ASSERT_TRUE(AudioPactl("load-module module-null-sink sink_name=pulsethird sink_properties=device.description=Third"));
+  ASSERT_TRUE(pulsetest::Pactl({"load-module", "module-null-sink", "sink_name=pulsethird", "sink_properties=device.description=Third"}));
   EXPECT_EQ(4, devices().audioDevicesNumber(kAudioOutput));
   EXPECT_EQ(3, IndexOf("Third", kAudioOutput));
 }
@@ -324,7 +319,7 @@ TEST_F(LayerAudio, ListenerHearsTheDefaultDevicesChange) {
   // The listener may still be connecting: the change is repeated until heard.
   const std::string sources[] = {"pulseother.monitor", "pulsetest.monitor"};
   for (int i = 0;; ++i) {
-    ASSERT_TRUE(AudioPactl("set-default-source " + sources[i % 2]));
+    ASSERT_TRUE(pulsetest::Pactl({"set-default-source", sources[i % 2]}));
     std::unique_lock<std::mutex> lock(mutex);
     if (changed.wait_for(lock, 200ms, [&] { return !heard.empty(); })) break;
     ASSERT_LT(i, 100) << "no change heard";
@@ -334,7 +329,7 @@ TEST_F(LayerAudio, ListenerHearsTheDefaultDevicesChange) {
     EXPECT_EQ(std::vector<int32_t>(heard.size(), kAudioInput), heard);
     heard.clear();
   }
-  ASSERT_TRUE(AudioPactl("set-default-sink pulseother"));
+  ASSERT_TRUE(pulsetest::Pactl({"set-default-sink", "pulseother"}));
   ASSERT_TRUE(wait_for(1));
   {
     std::lock_guard<std::mutex> lock(mutex);
