@@ -296,8 +296,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // ---- members. Written on the bridge's task and the serial queue; the
   // maps only under midCondition, the statistics only under statsCondition.
-  // (Plain members are public as the engine's properties are: the parts of
-  // the engine and its tests read them.)
+  // (Plain members are public as the engine's properties are: the engine's
+  // other sources and its tests read them.)
 
   // factory and configuration
   std::shared_ptr<rtcf::PeerConnectionFactory> peerConnectionFactory;
@@ -428,8 +428,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // ---- end of that section
 
-  // Each part below declares its own members and methods in its section
-  // (the sources named there define them).
+  // Each section below declares its own members and methods (the sources
+  // named there define them).
 
   // ---- statistics and quality reports, flow control, mute and quiet
   // (statistics.cpp, flowcontrol.cpp, rtcstatsdata.h)
@@ -498,7 +498,7 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // True when `m` differs from lastMixAudioCsrcDictionary (or that is null).
   bool isMixAudioCsrcDictionaryChanged(const std::map<std::string, uint32_t>& m);
 
-  // Parts of a tick (on the concurrent queue; tests call them with reports).
+  // The steps of a tick (on the concurrent queue; tests call them with reports).
   void statisticConnectionReport(uint32_t i, const std::vector<rtcf::LegacyStatsReport>& reports,
                                  const std::vector<std::string>& trackIdSet,
                                  const std::vector<std::string>& receiverSsrcSet,
