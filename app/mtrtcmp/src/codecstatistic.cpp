@@ -199,13 +199,6 @@ void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
   auto pass = std::make_shared<CodecStatisticPass>();
   pass->isAll = isAll;
   pass->isUploadReport = isUploadReport;
-  if (isUploadReport) {
-    for (int64_t i = 0; i < 4; ++i) {
-      if (selectPeerConnection(i)) ++pass->peerConnectionCount;
-    }
-    std::lock_guard<std::mutex> lock(statsCondition);
-    resetCodecStatisticArrays();
-  }
   std::shared_ptr<SerialQueue> queue = serialQueue();
   if (!queue) {
     RtcLog("statisticAllStream weakSelf.rtcSerialDispatchQueue==nil return");
@@ -215,7 +208,17 @@ void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
   queue->Async([weak, pass] {
     std::shared_ptr<WebRTCHelper> self = weak.lock();
     if (!self) return;
+    // The connections are taken once: the pass waits for exactly those it asks.
+    std::shared_ptr<rtcf::PeerConnection> connections[4];
+    for (int64_t i = 0; i < 4; ++i) {
+      connections[i] = self->selectPeerConnection(i);
+      if (connections[i]) ++pass->peerConnectionCount;
+    }
     if (pass->isUploadReport) {
+      {
+        std::lock_guard<std::mutex> lock(self->statsCondition);
+        self->resetCodecStatisticArrays();
+      }
       if (pass->peerConnectionCount == 0) {
         // Nothing to wait for: the guard hears the empty record.
         if (!pass->answered.exchange(true)) self->sendCodecStatistic();
@@ -234,7 +237,7 @@ void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
       if (pass->answered.load()) diagnosticTimerCancel(timer);
     }
     for (int64_t i = 0; i < 4; ++i) {
-      std::shared_ptr<rtcf::PeerConnection> pc = self->selectPeerConnection(i);
+      const std::shared_ptr<rtcf::PeerConnection>& pc = connections[i];
       if (!pc) continue;
       auto trackIdSet = std::make_shared<std::set<std::string>>();
       for (const std::shared_ptr<rtcf::RtpTransceiver>& transceiver : pc->transceivers()) {
