@@ -368,7 +368,6 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // statistics, under statsCondition (filled by the statistics code)
   std::mutex statsCondition;
-  bool statsReady = false;
   std::atomic<double> mainSendStreamAveragePacketLostPercentInMinute{0};
   std::atomic<double> mainReceiveStreamAveragePacketLostPercentInMinute{0};
   bool isStatsNoReceivedBytesChanged = false;
