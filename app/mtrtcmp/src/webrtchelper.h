@@ -499,11 +499,10 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // The steps of a tick (on the concurrent queue; tests call them with reports).
   void statisticConnectionReport(uint32_t i, const std::vector<rtcf::LegacyStatsReport>& reports,
-                                 const std::vector<std::string>& trackIdSet,
-                                 const std::vector<std::string>& receiverSsrcSet,
+                                 const std::set<std::string>& trackIdSet,
+                                 const std::set<std::string>& receiverSsrcSet,
                                  const std::shared_ptr<StatsTick>& tick);
-  void statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, std::vector<RtcStatsData> layers,
-                       const std::shared_ptr<StatsTick>& tick);
+  void statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, const std::shared_ptr<StatsTick>& tick);
   void mixAudioReport(const std::map<std::string, uint32_t>& m);
   // A candidate report while the network capture runs: the host addresses
   // of the connection's packet observer.
