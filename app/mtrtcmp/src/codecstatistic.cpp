@@ -174,11 +174,11 @@ void WebRTCHelper::resetCodecStatisticArrays() {
 
 void WebRTCHelper::requestCodecStatistic() {
   RtcLog("WebRTCHelper requestCodecStatistic");
-  isCodecStatisticRequested = true;
   statisticAllStream(false, true);
 }
 
 void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
+  isCodecStatisticRequested = true;
   if (!isCallConnected()) {
     RtcLog("statisticAllStream return");
     return;
@@ -266,13 +266,12 @@ void WebRTCHelper::sortCodecStatisticReports(CodecStatisticPass& pass, int index
     assistant = assistantTrackId;
   }
   std::vector<std::string> printed;
-  {
+  if (isCodecStatisticRequested) {
     std::lock_guard<std::mutex> lock(statsCondition);
     for (const rtcf::LegacyStatsReport& report : reports) {
       const StatsValues& v = report.values;
       const std::string* mediaType = StatsFind(v, "mediaType");
       if (mediaType == nullptr) continue;
-      if (!isCodecStatisticRequested) continue;
       if (pass.isAll) RtcLog("%s", (report.id + " " + report.type + " " + CsDescribe(v)).c_str());
       const std::string* trackId = StatsFind(v, "googTrackId");
       const std::string key = trackId != nullptr ? *trackId : std::string();

@@ -652,7 +652,6 @@ int mtrtchelp() {
 int mtrtcstats() {
   DgOnEngine([](WebRTCHelper& engine) {
     RtcLog("mtrtcmpstats statisticAllStream:no");
-    engine.isCodecStatisticRequested = true;
     engine.statisticAllStream(false, false);
   });
   return 0;
@@ -661,7 +660,6 @@ int mtrtcstats() {
 int mtrtcallstats() {
   DgOnEngine([](WebRTCHelper& engine) {
     RtcLog("mtrtcmpstats statisticAllStream:yes");
-    engine.isCodecStatisticRequested = true;
     engine.statisticAllStream(true, false);
   });
   return 0;

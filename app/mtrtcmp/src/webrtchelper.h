@@ -554,6 +554,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // after this long with what arrived by then.
   static constexpr std::chrono::milliseconds kCodecStatisticWait{5000};
 
+  // A collection pass (an upload for the guard, or a print); the call's
+  // codec statistic counts as asked for from then on.
   void statisticAllStream(bool isAll, bool isUploadReport);
   // One pass's count and answer (codecstatistic.cpp).
   struct CodecStatisticPass;
