@@ -444,11 +444,7 @@ void WebRTCHelper::statisticConnectionReport(uint32_t i, const std::vector<rtcf:
         }
         if (tick->isRepeatStart && (i == EmPub || i == EmSub)) {
           RtcStatsData record;
-          if (i == EmPub) {
-            translateSendAudioStats(v, record);
-          } else {
-            translateReceiveAudioStats(v, record);
-          }
+          translateSendAudioStats(v, record);  // sent and received audio read alike
           StatsComplete(record, bitrateEntry, loss);
           dataArray.push_back(std::move(record));
         }
