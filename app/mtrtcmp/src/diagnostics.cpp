@@ -33,6 +33,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
+#include "imagefile.h"
 #include "mtlog/mtlog.h"
 #include "packetcapture.h"
 #include "rtcimagecapturer.h"
@@ -146,21 +147,6 @@ DgFd DgOpenBase() {
 std::string DgJoin(const std::string& a, const std::string& b) {
   if (a.empty() || a.back() == '/') return a + b;
   return a + "/" + b;
-}
-
-// A file of ours: created 0600 (an existing one loses group and other
-// access), never through a link. -1 on failure.
-int DgCreatePrivateFile(int dir, const char* name, bool truncate) {
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-  const int fd = ::openat(dir, name, flags, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  if ((st.st_mode & 0777) != 0600) (void)::fchmod(fd, 0600);
-  return fd;
 }
 
 // The local time of platform time as "yyyyMMddHHmmss".
@@ -277,7 +263,7 @@ class DgPrivateRollingFileAppender : public log4cplus::RollingFileAppender {
   void open(std::ios_base::openmode mode) override {
     struct stat st {};
     if (::lstat(filename.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;  // a link or worse: no file
-    const int fd = DgCreatePrivateFile(AT_FDCWD, filename.c_str(), false);
+    const int fd = CreatePrivateFile(AT_FDCWD, filename.c_str(), PrivateFileOpen::kAppend);
     if (fd < 0) return;
     ::close(fd);
     RollingFileAppender::open(mode);
@@ -350,7 +336,7 @@ bool WebRTCHelper::startAecDump() {
     return false;
   }
   DgFd dir(::open(run->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const int fd = dir.ok() ? DgCreatePrivateFile(dir.get(), kDgAecDumpFile, true) : -1;
+  const int fd = dir.ok() ? CreatePrivateFile(dir.get(), kDgAecDumpFile, PrivateFileOpen::kTruncate) : -1;
   if (fd < 0) {
     RtcLog("startAecDump open %s failed", kDgAecDumpFile);
     return false;
@@ -393,7 +379,7 @@ void WebRTCHelper::startRtcLog() {
         // The first open runs in log4cplus's constructor, before the override
         // exists: the file is made for it here.
         DgFd logDir(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const int fd = logDir.ok() ? DgCreatePrivateFile(logDir.get(), kRtcLogFileName, false) : -1;
+        const int fd = logDir.ok() ? CreatePrivateFile(logDir.get(), kRtcLogFileName, PrivateFileOpen::kAppend) : -1;
         if (fd >= 0) ::close(fd);
       }
       struct stat st {};
