@@ -20,7 +20,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -39,8 +38,8 @@
 #include "rtcimagecapturer.h"
 #include "rtclog.h"
 #include "webrtchelper.h"
-#include "zur/clock.h"
 #include "zur/log.h"
+#include "zur/os.h"
 #include "zur/shell.h"
 
 namespace mtrtcmp {
@@ -151,12 +150,11 @@ std::string DgJoin(const std::string& a, const std::string& b) {
 
 // The local time of platform time as "yyyyMMddHHmmss".
 std::string DgRunName() {
-  const time_t now = static_cast<time_t>(ZurClockWallNowSec());
-  struct tm local {};
-  localtime_r(&now, &local);
+  TZurLocalTime local{};
+  (void)ZurGetLocalTime(&local);
   char name[32];
-  std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(name, sizeof name, "%04u%02u%02u%02u%02u%02u", unsigned{local.wYear}, unsigned{local.wMonth},
+                unsigned{local.wDay}, unsigned{local.wHour}, unsigned{local.wMinute}, unsigned{local.wSecond});
   return name;
 }
 
