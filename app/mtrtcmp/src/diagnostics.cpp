@@ -167,7 +167,9 @@ DgFd DgOpenRunParent() {
   return DgOpenChildDir(diag.get(), "rtc", true);
 }
 
+// A run directory, kept open: a file is made in it through `dir`.
 struct DgRunDir {
+  DgFd dir;
   std::string path;
   bool made = false;
   uint64_t device = 0;
@@ -179,10 +181,10 @@ std::optional<DgRunDir> DgMakeRunDir() {
   if (!parent.ok()) return std::nullopt;
   DgRunDir run;
   const std::string name = DgRunName();
-  DgFd dir = DgOpenChildDir(parent.get(), name.c_str(), true, &run.made);
-  if (!dir.ok()) return std::nullopt;
+  run.dir = DgOpenChildDir(parent.get(), name.c_str(), true, &run.made);
+  if (!run.dir.ok()) return std::nullopt;
   struct stat st {};
-  if (::fstat(dir.get(), &st) != 0) return std::nullopt;
+  if (::fstat(run.dir.get(), &st) != 0) return std::nullopt;
   run.device = static_cast<uint64_t>(st.st_dev);
   run.inode = static_cast<uint64_t>(st.st_ino);
   run.path = DgJoin(DgJoin(DgJoin(WebRTCHelper::diagnosticBaseDir(), "diag"), "rtc"), name);
@@ -333,8 +335,7 @@ bool WebRTCHelper::startAecDump() {
     RtcLog("startAecDump pathOfRtcHelper==nil");
     return false;
   }
-  DgFd dir(::open(run->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const int fd = dir.ok() ? CreatePrivateFile(dir.get(), kDgAecDumpFile, PrivateFileOpen::kTruncate) : -1;
+  const int fd = CreatePrivateFile(run->dir.get(), kDgAecDumpFile, PrivateFileOpen::kTruncate);
   if (fd < 0) {
     RtcLog("startAecDump open %s failed", kDgAecDumpFile);
     return false;
@@ -343,7 +344,7 @@ bool WebRTCHelper::startAecDump() {
   const bool started = peerConnectionFactory->startAecDump(fd, kDgAecDumpMaxBytes);
   if (!started) {
     RtcLog("startAecDump refused");
-    (void)::unlinkat(dir.get(), kDgAecDumpFile, 0);  // no empty dump left behind
+    (void)::unlinkat(run->dir.get(), kDgAecDumpFile, 0);  // no empty dump left behind
   }
   return started;
 }
