@@ -21,11 +21,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <log4cplus/fileappender.h>
+#include <log4cplus/appender.h>
 #include <log4cplus/hierarchy.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
@@ -34,6 +35,7 @@
 
 #include "imagefile.h"
 #include "mtlog/mtlog.h"
+#include "mtlog/privatelogfile.h"
 #include "packetcapture.h"
 #include "rtcimagecapturer.h"
 #include "rtclog.h"
@@ -251,25 +253,6 @@ bool DgDeleteRunDir(const std::string& path, uint64_t device, uint64_t inode) {
   return ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// ---------------------------------------------------------------- the framework log's file
-
-// log4cplus's rolling file whose every (re)open, the new file after a
-// roll-over too, makes the file 0600 first and refuses a link.
-class DgPrivateRollingFileAppender : public log4cplus::RollingFileAppender {
- public:
-  using RollingFileAppender::RollingFileAppender;
-
- protected:
-  void open(std::ios_base::openmode mode) override {
-    struct stat st {};
-    if (::lstat(filename.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;  // a link or worse: no file
-    const int fd = CreatePrivateFile(AT_FDCWD, filename.c_str(), PrivateFileOpen::kAppend);
-    if (fd < 0) return;
-    ::close(fd);
-    RollingFileAppender::open(mode);
-  }
-};
-
 }  // namespace
 
 struct WebRTCHelper::RtcFileLog {
@@ -373,21 +356,14 @@ void WebRTCHelper::startRtcLog() {
         maxFiles = g_dgLogMaxFiles;
       }
       log4cplus::initialize();
-      const std::string file = DgJoin(*dir, kRtcLogFileName);
-      {
-        // The first open runs in log4cplus's constructor, before the override
-        // exists: the file is made for it here.
-        DgFd logDir(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const int fd = logDir.ok() ? CreatePrivateFile(logDir.get(), kRtcLogFileName, PrivateFileOpen::kAppend) : -1;
-        if (fd >= 0) ::close(fd);
-      }
-      struct stat st {};
-      if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      // The current file and maxFiles - 1 backups; a link at the name is
+      // never written through.
+      std::unique_ptr<log4cplus::Appender> appender =
+          mtLogMakePrivateRollingAppender(DgJoin(*dir, kRtcLogFileName), static_cast<long>(maxFileSize),
+                                          maxFiles > 1 ? maxFiles - 1 : 1, /*refuseLinks=*/true);
+      if (appender) {
         auto fileLog = std::make_shared<RtcFileLog>();
-        // The current file and maxFiles - 1 backups.
-        log4cplus::SharedAppenderPtr rolling(new DgPrivateRollingFileAppender(
-            file, static_cast<long>(maxFileSize), maxFiles > 1 ? maxFiles - 1 : 1, /*immediateFlush=*/true,
-            /*createDirs=*/false));
+        log4cplus::SharedAppenderPtr rolling(appender.release());
         rolling->setName("RtcFrameworkLog");
         rolling->setLayout(std::make_unique<log4cplus::PatternLayout>("%D{%Y-%m-%d %H:%M:%S.%q} %m%n"));
         fileLog->logger.setAdditivity(false);

@@ -169,6 +169,21 @@ TEST_F(DiagFiles, FrameworkLogRollsInPrivateFiles) {
   EXPECT_GT(fs::file_size(file), 0u);
 }
 
+TEST_F(DiagFiles, FrameworkLogRefusesALinkAtItsName) {
+  fs::remove_all(base_.path() + "/log");
+  ASSERT_TRUE(fs::create_directory(base_.path() + "/log"));
+  const std::string target = outside_.path() + "/target";
+  std::ofstream(target) << "keep";
+  const std::string file = base_.path() + "/log/" + WebRTCHelper::kRtcLogFileName;
+  ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+  BridgeLog log;
+  MakeEngine();
+  engine_->writeRtcLogLine("framework line");
+  EXPECT_TRUE(log.Has(std::string("startRtcLog ") + WebRTCHelper::kRtcLogFileName + " is not a file of ours"));
+  EXPECT_EQ(DfRead(target), "keep");
+  EXPECT_TRUE(fs::is_symlink(file));
+}
+
 TEST_F(DiagFiles, CopySwitchesSendLinesToTheComponentLog) {
   BridgeLog log;
   EXPECT_TRUE(engine_->isSaveRtcLogToMtLog);  // the library's lines reach the component log from the start
