@@ -8,8 +8,6 @@
 // after kCodecStatisticWait with what arrived by then.
 
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -47,17 +45,6 @@ struct WebRTCHelper::CodecStatisticPass {
 
 namespace {
 
-// The integer value of a report's text (0 when missing or not a number).
-int64_t CsInteger(const StatsValues& values, const char* key) {
-  const std::string* text = StatsFind(values, key);
-  if (text == nullptr || text->empty()) return 0;
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text->c_str(), &end, 10);
-  if (end == text->c_str() || errno == ERANGE) return 0;
-  return value;
-}
-
 // A count of the record: negative or too large values do not wrap.
 uint32_t CsCount(int64_t value) {
   if (value < 0) return 0;
@@ -91,11 +78,11 @@ void CsFillVideoDecoder(const StatsValues& v,
   element->set_format(4);
   element->set_dec_start(true);
   element->set_hw_dec_status(true);
-  element->set_framerate(CsCount(CsInteger(v, "googFrameRateDecoded")));
-  element->set_vid_width(CsCount(CsInteger(v, "googFrameWidthReceived")));
-  element->set_vid_height(CsCount(CsInteger(v, "googFrameHeightReceived")));
+  element->set_framerate(CsCount(StatsIntOr(v, "googFrameRateDecoded")));
+  element->set_vid_width(CsCount(StatsIntOr(v, "googFrameWidthReceived")));
+  element->set_vid_height(CsCount(StatsIntOr(v, "googFrameHeightReceived")));
   element->set_bitrate(CsBitrate(bitrates, StatsFind(v, "googTrackId")));
-  element->set_pkts_lose(CsCount(CsInteger(v, "packetsLost")));
+  element->set_pkts_lose(CsCount(StatsIntOr(v, "packetsLost")));
   element->set_pkts_loserate(WebRTCHelper::codecStatisticLossRate(v));
 }
 
@@ -104,10 +91,10 @@ void CsFillVideoDecoder(const StatsValues& v,
 // ---------------------------------------------------------------- the record
 
 uint32_t WebRTCHelper::codecStatisticLossRate(const StatsValues& values) {
-  const int64_t received = CsInteger(values, "packetsReceived");
+  const int64_t received = StatsIntOr(values, "packetsReceived");
   if (received == 0) return 0;
   const long double rate =
-      static_cast<long double>(CsInteger(values, "packetsLost")) / static_cast<long double>(received) * 100.0L;
+      static_cast<long double>(StatsIntOr(values, "packetsLost")) / static_cast<long double>(received) * 100.0L;
   if (!(rate > 0)) return 0;
   if (rate >= static_cast<long double>(UINT32_MAX)) return UINT32_MAX;
   return static_cast<uint32_t>(rate);  // toward zero
@@ -127,7 +114,7 @@ void WebRTCHelper::buildCodecStatistic(const CodecStatisticInput& in, mt::TAgent
     element->set_bitrate(64);
     element->set_format(12);
     element->set_dec_start(true);
-    element->set_pkts_lose(CsCount(CsInteger(v, "packetsLost")));
+    element->set_pkts_lose(CsCount(StatsIntOr(v, "packetsLost")));
     element->set_pkts_loserate(codecStatisticLossRate(v));
   }
   for (const StatsValues& v : in.mainSendVideo) {
@@ -187,11 +174,11 @@ void WebRTCHelper::resetCodecStatisticArrays() {
 
 void WebRTCHelper::requestCodecStatistic() {
   RtcLog("WebRTCHelper requestCodecStatistic");
-  isCodecStatisticRequested = true;
   statisticAllStream(false, true);
 }
 
 void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
+  isCodecStatisticRequested = true;
   if (!isCallConnected()) {
     RtcLog("statisticAllStream return");
     return;
@@ -199,13 +186,6 @@ void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
   auto pass = std::make_shared<CodecStatisticPass>();
   pass->isAll = isAll;
   pass->isUploadReport = isUploadReport;
-  if (isUploadReport) {
-    for (int64_t i = 0; i < 4; ++i) {
-      if (selectPeerConnection(i)) ++pass->peerConnectionCount;
-    }
-    std::lock_guard<std::mutex> lock(statsCondition);
-    resetCodecStatisticArrays();
-  }
   std::shared_ptr<SerialQueue> queue = serialQueue();
   if (!queue) {
     RtcLog("statisticAllStream weakSelf.rtcSerialDispatchQueue==nil return");
@@ -215,7 +195,17 @@ void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
   queue->Async([weak, pass] {
     std::shared_ptr<WebRTCHelper> self = weak.lock();
     if (!self) return;
+    // The connections are taken once: the pass waits for exactly those it asks.
+    std::shared_ptr<rtcf::PeerConnection> connections[4];
+    for (int64_t i = 0; i < 4; ++i) {
+      connections[i] = self->selectPeerConnection(i);
+      if (connections[i]) ++pass->peerConnectionCount;
+    }
     if (pass->isUploadReport) {
+      {
+        std::lock_guard<std::mutex> lock(self->statsCondition);
+        self->resetCodecStatisticArrays();
+      }
       if (pass->peerConnectionCount == 0) {
         // Nothing to wait for: the guard hears the empty record.
         if (!pass->answered.exchange(true)) self->sendCodecStatistic();
@@ -234,7 +224,7 @@ void WebRTCHelper::statisticAllStream(bool isAll, bool isUploadReport) {
       if (pass->answered.load()) diagnosticTimerCancel(timer);
     }
     for (int64_t i = 0; i < 4; ++i) {
-      std::shared_ptr<rtcf::PeerConnection> pc = self->selectPeerConnection(i);
+      const std::shared_ptr<rtcf::PeerConnection>& pc = connections[i];
       if (!pc) continue;
       auto trackIdSet = std::make_shared<std::set<std::string>>();
       for (const std::shared_ptr<rtcf::RtpTransceiver>& transceiver : pc->transceivers()) {
@@ -276,13 +266,12 @@ void WebRTCHelper::sortCodecStatisticReports(CodecStatisticPass& pass, int index
     assistant = assistantTrackId;
   }
   std::vector<std::string> printed;
-  {
+  if (isCodecStatisticRequested) {
     std::lock_guard<std::mutex> lock(statsCondition);
     for (const rtcf::LegacyStatsReport& report : reports) {
       const StatsValues& v = report.values;
       const std::string* mediaType = StatsFind(v, "mediaType");
       if (mediaType == nullptr) continue;
-      if (!isCodecStatisticRequested) continue;
       if (pass.isAll) RtcLog("%s", (report.id + " " + report.type + " " + CsDescribe(v)).c_str());
       const std::string* trackId = StatsFind(v, "googTrackId");
       const std::string key = trackId != nullptr ? *trackId : std::string();

@@ -20,26 +20,28 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <log4cplus/fileappender.h>
+#include <log4cplus/appender.h>
 #include <log4cplus/hierarchy.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
+#include "imagefile.h"
 #include "mtlog/mtlog.h"
+#include "mtlog/privatelogfile.h"
 #include "packetcapture.h"
 #include "rtcimagecapturer.h"
 #include "rtclog.h"
 #include "webrtchelper.h"
-#include "zur/clock.h"
 #include "zur/log.h"
+#include "zur/os.h"
 #include "zur/shell.h"
 
 namespace mtrtcmp {
@@ -148,29 +150,13 @@ std::string DgJoin(const std::string& a, const std::string& b) {
   return a + "/" + b;
 }
 
-// A file of ours: created 0600 (an existing one loses group and other
-// access), never through a link. -1 on failure.
-int DgCreatePrivateFile(int dir, const char* name, bool truncate) {
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-  const int fd = ::openat(dir, name, flags, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  if ((st.st_mode & 0777) != 0600) (void)::fchmod(fd, 0600);
-  return fd;
-}
-
 // The local time of platform time as "yyyyMMddHHmmss".
 std::string DgRunName() {
-  const time_t now = static_cast<time_t>(ZurClockWallNowSec());
-  struct tm local {};
-  localtime_r(&now, &local);
+  TZurLocalTime local{};
+  (void)ZurGetLocalTime(&local);
   char name[32];
-  std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(name, sizeof name, "%04u%02u%02u%02u%02u%02u", unsigned{local.wYear}, unsigned{local.wMonth},
+                unsigned{local.wDay}, unsigned{local.wHour}, unsigned{local.wMinute}, unsigned{local.wSecond});
   return name;
 }
 
@@ -183,7 +169,9 @@ DgFd DgOpenRunParent() {
   return DgOpenChildDir(diag.get(), "rtc", true);
 }
 
+// A run directory, kept open: a file is made in it through `dir`.
 struct DgRunDir {
+  DgFd dir;
   std::string path;
   bool made = false;
   uint64_t device = 0;
@@ -195,10 +183,10 @@ std::optional<DgRunDir> DgMakeRunDir() {
   if (!parent.ok()) return std::nullopt;
   DgRunDir run;
   const std::string name = DgRunName();
-  DgFd dir = DgOpenChildDir(parent.get(), name.c_str(), true, &run.made);
-  if (!dir.ok()) return std::nullopt;
+  run.dir = DgOpenChildDir(parent.get(), name.c_str(), true, &run.made);
+  if (!run.dir.ok()) return std::nullopt;
   struct stat st {};
-  if (::fstat(dir.get(), &st) != 0) return std::nullopt;
+  if (::fstat(run.dir.get(), &st) != 0) return std::nullopt;
   run.device = static_cast<uint64_t>(st.st_dev);
   run.inode = static_cast<uint64_t>(st.st_ino);
   run.path = DgJoin(DgJoin(DgJoin(WebRTCHelper::diagnosticBaseDir(), "diag"), "rtc"), name);
@@ -265,25 +253,6 @@ bool DgDeleteRunDir(const std::string& path, uint64_t device, uint64_t inode) {
   return ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// ---------------------------------------------------------------- the framework log's file
-
-// log4cplus's rolling file whose every (re)open, the new file after a
-// roll-over too, makes the file 0600 first and refuses a link.
-class DgPrivateRollingFileAppender : public log4cplus::RollingFileAppender {
- public:
-  using RollingFileAppender::RollingFileAppender;
-
- protected:
-  void open(std::ios_base::openmode mode) override {
-    struct stat st {};
-    if (::lstat(filename.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;  // a link or worse: no file
-    const int fd = DgCreatePrivateFile(AT_FDCWD, filename.c_str(), false);
-    if (fd < 0) return;
-    ::close(fd);
-    RollingFileAppender::open(mode);
-  }
-};
-
 }  // namespace
 
 struct WebRTCHelper::RtcFileLog {
@@ -349,8 +318,7 @@ bool WebRTCHelper::startAecDump() {
     RtcLog("startAecDump pathOfRtcHelper==nil");
     return false;
   }
-  DgFd dir(::open(run->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const int fd = dir.ok() ? DgCreatePrivateFile(dir.get(), kDgAecDumpFile, true) : -1;
+  const int fd = CreatePrivateFile(run->dir.get(), kDgAecDumpFile, PrivateFileOpen::kTruncate);
   if (fd < 0) {
     RtcLog("startAecDump open %s failed", kDgAecDumpFile);
     return false;
@@ -359,7 +327,7 @@ bool WebRTCHelper::startAecDump() {
   const bool started = peerConnectionFactory->startAecDump(fd, kDgAecDumpMaxBytes);
   if (!started) {
     RtcLog("startAecDump refused");
-    (void)::unlinkat(dir.get(), kDgAecDumpFile, 0);  // no empty dump left behind
+    (void)::unlinkat(run->dir.get(), kDgAecDumpFile, 0);  // no empty dump left behind
   }
   return started;
 }
@@ -388,21 +356,14 @@ void WebRTCHelper::startRtcLog() {
         maxFiles = g_dgLogMaxFiles;
       }
       log4cplus::initialize();
-      const std::string file = DgJoin(*dir, kRtcLogFileName);
-      {
-        // The first open runs in log4cplus's constructor, before the override
-        // exists: the file is made for it here.
-        DgFd logDir(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const int fd = logDir.ok() ? DgCreatePrivateFile(logDir.get(), kRtcLogFileName, false) : -1;
-        if (fd >= 0) ::close(fd);
-      }
-      struct stat st {};
-      if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      // The current file and maxFiles - 1 backups; a link at the name is
+      // never written through.
+      std::unique_ptr<log4cplus::Appender> appender =
+          mtLogMakePrivateRollingAppender(DgJoin(*dir, kRtcLogFileName), static_cast<long>(maxFileSize),
+                                          maxFiles > 1 ? maxFiles - 1 : 1, /*refuseLinks=*/true);
+      if (appender) {
         auto fileLog = std::make_shared<RtcFileLog>();
-        // The current file and maxFiles - 1 backups.
-        log4cplus::SharedAppenderPtr rolling(new DgPrivateRollingFileAppender(
-            file, static_cast<long>(maxFileSize), maxFiles > 1 ? maxFiles - 1 : 1, /*immediateFlush=*/true,
-            /*createDirs=*/false));
+        log4cplus::SharedAppenderPtr rolling(appender.release());
         rolling->setName("RtcFrameworkLog");
         rolling->setLayout(std::make_unique<log4cplus::PatternLayout>("%D{%Y-%m-%d %H:%M:%S.%q} %m%n"));
         fileLog->logger.setAdditivity(false);
@@ -652,7 +613,6 @@ int mtrtchelp() {
 int mtrtcstats() {
   DgOnEngine([](WebRTCHelper& engine) {
     RtcLog("mtrtcmpstats statisticAllStream:no");
-    engine.isCodecStatisticRequested = true;
     engine.statisticAllStream(false, false);
   });
   return 0;
@@ -661,7 +621,6 @@ int mtrtcstats() {
 int mtrtcallstats() {
   DgOnEngine([](WebRTCHelper& engine) {
     RtcLog("mtrtcmpstats statisticAllStream:yes");
-    engine.isCodecStatisticRequested = true;
     engine.statisticAllStream(true, false);
   });
   return 0;

@@ -1,5 +1,5 @@
-// One part of the engine's way out to the bus, which a test may take over:
-// while a hook is set, the part's posts go to it as encoded envelopes
+// One piece of the engine's way out to the bus, which a test may take over:
+// while a hook is set, these posts go to the hook as encoded envelopes
 // instead of to the bus (the hook is called on the posting thread).
 
 #pragma once

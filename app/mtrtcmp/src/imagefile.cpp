@@ -371,6 +371,27 @@ bool WriteFileInDirectory(const std::string& directory, const std::string& name,
   return true;
 }
 
+int CreatePrivateFile(int dir, const char* name, PrivateFileOpen how) {
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+  switch (how) {
+    case PrivateFileOpen::kTruncate: flags |= O_TRUNC; break;
+    case PrivateFileOpen::kAppend: flags |= O_APPEND; break;
+    case PrivateFileOpen::kReplace:
+      (void)::unlinkat(dir, name, 0);
+      flags |= O_EXCL;
+      break;
+  }
+  const int fd = ::openat(dir, name, flags, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  if ((st.st_mode & 0777) != 0600) (void)::fchmod(fd, 0600);
+  return fd;
+}
+
 bool WriteImageFile(const std::string& directory, const std::string& name, const RtcPicture& picture,
                     ImageFileType type, std::string* error) {
   std::vector<uint8_t> bytes;

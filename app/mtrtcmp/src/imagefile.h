@@ -1,7 +1,8 @@
 // Picture files of the media bridge: JPEG (libjpeg-turbo) and PNG (libpng)
 // decoded into and encoded from the layer's 32-bit pictures (B, G, R, A in
 // memory, rtcf::DesktopFrame). Used for the still image sent while the camera
-// is off and for the capturers' snapshots.
+// is off and for the capturers' snapshots; the private files of the
+// capturers' dumps and the diagnostics are made here too.
 //
 // Files are written without following links: the directory is opened as a
 // directory (not a link), the picture goes into a new file of mode 0600
@@ -52,6 +53,17 @@ bool WriteAll(int fd, const uint8_t* data, size_t size);
 // must be a plain file name (no '/', not "." or "..").
 bool WriteFileInDirectory(const std::string& directory, const std::string& name, const uint8_t* data, size_t size,
                           std::string* error);
+// How CreatePrivateFile treats what is already at the name.
+enum class PrivateFileOpen {
+  kTruncate,  // an existing file is emptied
+  kAppend,    // an existing file is written on at its end
+  kReplace,   // whatever is there (a file or a link) goes; a new file is made
+};
+// A file of ours as `name` in the open directory `dir`: mode 0600 (an
+// existing one loses group and other access), never opened through a link,
+// a regular file only. The descriptor for writing, or -1.
+int CreatePrivateFile(int dir, const char* name, PrivateFileOpen how);
+
 // Encodes and writes the picture as `name` in `directory`.
 bool WriteImageFile(const std::string& directory, const std::string& name, const RtcPicture& picture,
                     ImageFileType type, std::string* error);

@@ -175,7 +175,7 @@ bool PcapFileWriter::WritePacket(const sockaddr_in& source, const sockaddr_in& d
   const size_t headers = PcapNetworkHeadersSize(linkType_);
   PcapWriteNetworkHeaders(linkType_, source, destination, static_cast<uint32_t>(length), record_.data());
   if (length > 0) std::memcpy(record_.data() + headers, data, length);
-  // One clock reading for both parts: a record never goes back a second.
+  // One clock reading for seconds and fraction: a record never goes back a second.
   const timespec now = clock_ ? clock_() : PcapSystemClock();
   pcap_pkthdr header{};
   header.ts.tv_sec = now.tv_sec;

@@ -605,8 +605,7 @@ void RtcImageCapturer::saveYuvToFile(const rtcf::I420Buffer& frame) {
     if (dir < 0) return;
     // A new file each time it is opened: what was there (a file or a link)
     // goes, the dump never writes through a link.
-    ::unlinkat(dir, kImgSendBufferFile, 0);
-    dump.fd = ::openat(dir, kImgSendBufferFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    dump.fd = CreatePrivateFile(dir, kImgSendBufferFile, PrivateFileOpen::kReplace);
     ::close(dir);
     if (dump.fd < 0) return;
   }

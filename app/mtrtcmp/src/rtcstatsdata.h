@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -20,6 +21,16 @@ using StatsValues = std::map<std::string, std::string>;
 inline const std::string* StatsFind(const StatsValues& values, const char* key) {
   auto it = values.find(key);
   return it == values.end() ? nullptr : &it->second;
+}
+
+// A text's leading integer (0 when it has none), as the reports write them.
+inline int64_t StatsInt(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+// A report's integer value by its key; `otherwise` when the report does not
+// carry it.
+inline int64_t StatsIntOr(const StatsValues& values, const char* key, int64_t otherwise = 0) {
+  const std::string* text = StatsFind(values, key);
+  return text ? StatsInt(*text) : otherwise;
 }
 
 class RtcStatsData {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -35,14 +36,6 @@ namespace {
 
 // ---------------------------------------------------------------- values
 
-// A text's leading integer (0 when it has none), as the reports write them.
-int64_t StatsInt(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
-
-int64_t StatsIntOr(const StatsValues& v, const char* key, int64_t otherwise = 0) {
-  const std::string* text = StatsFind(v, key);
-  return text ? StatsInt(*text) : otherwise;
-}
-
 double StatsDoubleOr(const StatsValues& v, const char* key, double otherwise) {
   const std::string* text = StatsFind(v, key);
   return text ? std::strtod(text->c_str(), nullptr) : otherwise;
@@ -50,14 +43,6 @@ double StatsDoubleOr(const StatsValues& v, const char* key, double otherwise) {
 
 uint32_t StatsU32(const StatsValues& v, const char* key) {
   return static_cast<uint32_t>(StatsIntOr(v, key));
-}
-
-bool StatsContains(const std::vector<std::string>& set, const std::string& key) {
-  return std::find(set.begin(), set.end(), key) != set.end();
-}
-
-void StatsAddOnce(std::vector<std::string>& set, const std::string& key) {
-  if (!StatsContains(set, key)) set.push_back(key);
 }
 
 // ---------------------------------------------------------------- posts
@@ -302,8 +287,8 @@ void WebRTCHelper::statistic() {
       continue;
     }
 
-    std::vector<std::string> trackIdSet;
-    std::vector<std::string> receiverSsrcSet;
+    std::set<std::string> trackIdSet;
+    std::set<std::string> receiverSsrcSet;
     std::optional<std::map<std::string, uint32_t>> mixAudioCsrcDictionary;
     for (const std::shared_ptr<rtcf::RtpTransceiver>& transceiver : pc->transceivers()) {
       if (!transceiver || transceiver->mid().empty()) continue;
@@ -311,8 +296,8 @@ void WebRTCHelper::statistic() {
       std::shared_ptr<rtcf::RtpSender> sender = transceiver->sender();
       std::shared_ptr<rtcf::MediaStreamTrack> receiverTrack = receiver ? receiver->track() : nullptr;
       std::shared_ptr<rtcf::MediaStreamTrack> senderTrack = sender ? sender->track() : nullptr;
-      if (receiverTrack) StatsAddOnce(trackIdSet, receiverTrack->trackId());
-      if (senderTrack) StatsAddOnce(trackIdSet, senderTrack->trackId());
+      if (receiverTrack) trackIdSet.insert(receiverTrack->trackId());
+      if (senderTrack) trackIdSet.insert(senderTrack->trackId());
       const rtcf::MediaType kind = transceiver->mediaType();
 
       if ((i == EmPub || i == EmAssPub) && tick->isRepeatStart && kind == rtcf::MediaType::kVideo && sender) {
@@ -323,7 +308,7 @@ void WebRTCHelper::statistic() {
           if (!queue) return;
           queue->Async([weak, i, tick, report] {
             std::shared_ptr<WebRTCHelper> engine = weak.lock();
-            if (engine) engine->statisticLayers(i, report.get(), {}, tick);
+            if (engine) engine->statisticLayers(i, report.get(), tick);
           });
         });
       }
@@ -335,7 +320,7 @@ void WebRTCHelper::statistic() {
           for (const rtcf::RtpSource& source : receiver->sources()) {
             if (source.sourceType != wanted) continue;
             if (kind == rtcf::MediaType::kVideo) {
-              StatsAddOnce(receiverSsrcSet, std::to_string(source.sourceId));
+              receiverSsrcSet.insert(std::to_string(source.sourceId));
             } else {
               if (!mixAudioCsrcDictionary) mixAudioCsrcDictionary.emplace();
               (*mixAudioCsrcDictionary)[receiverTrack->trackId()] = source.sourceId;
@@ -366,12 +351,14 @@ void WebRTCHelper::statistic() {
     }
     RtcLog("statistic statsForTrack:%d", static_cast<int>(i));
     pc->legacyStatistics([weak, i, tick, trackIdSet = std::move(trackIdSet),
-                          receiverSsrcSet = std::move(receiverSsrcSet)](std::vector<rtcf::LegacyStatsReport> reports) {
+                          receiverSsrcSet = std::move(receiverSsrcSet)](
+                             std::vector<rtcf::LegacyStatsReport> reports) mutable {
       std::shared_ptr<WebRTCHelper> self = weak.lock();
       if (!self) return;
       std::shared_ptr<ConcurrentQueue> queue = self->concurrentQueue();
       if (!queue) return;
-      queue->Async([weak, i, tick, reports = std::move(reports), trackIdSet, receiverSsrcSet] {
+      queue->Async([weak, i, tick, reports = std::move(reports), trackIdSet = std::move(trackIdSet),
+                    receiverSsrcSet = std::move(receiverSsrcSet)] {
         if (std::shared_ptr<WebRTCHelper> engine = weak.lock()) {
           engine->statisticConnectionReport(i, reports, trackIdSet, receiverSsrcSet, tick);
         }
@@ -383,8 +370,8 @@ void WebRTCHelper::statistic() {
 // ---------------------------------------------------------------- a connection's reports
 
 void WebRTCHelper::statisticConnectionReport(uint32_t i, const std::vector<rtcf::LegacyStatsReport>& reports,
-                                             const std::vector<std::string>& trackIdSet,
-                                             const std::vector<std::string>& receiverSsrcSet,
+                                             const std::set<std::string>& trackIdSet,
+                                             const std::set<std::string>& receiverSsrcSet,
                                              const std::shared_ptr<StatsTick>& tick) {
   if (!isCallConnected()) {
     RtcLog("statistic statsForTrack callback return");
@@ -437,7 +424,7 @@ void WebRTCHelper::statisticConnectionReport(uint32_t i, const std::vector<rtcf:
         continue;
       }
       const std::string& key = *trackId;
-      if (!StatsContains(trackIdSet, key)) continue;
+      if (trackIdSet.count(key) == 0) continue;
       {
         std::lock_guard<std::mutex> lock(statsCondition);
         RtcStatsDictionary* table = nullptr;
@@ -457,11 +444,7 @@ void WebRTCHelper::statisticConnectionReport(uint32_t i, const std::vector<rtcf:
         }
         if (tick->isRepeatStart && (i == EmPub || i == EmSub)) {
           RtcStatsData record;
-          if (i == EmPub) {
-            translateSendAudioStats(v, record);
-          } else {
-            translateReceiveAudioStats(v, record);
-          }
+          translateSendAudioStats(v, record);  // sent and received audio read alike
           StatsComplete(record, bitrateEntry, loss);
           dataArray.push_back(std::move(record));
         }
@@ -478,10 +461,10 @@ void WebRTCHelper::statisticConnectionReport(uint32_t i, const std::vector<rtcf:
       std::string key;
       if (const std::string* trackId = StatsFind(v, "googTrackId")) {
         key = *trackId;
-        if (!StatsContains(trackIdSet, key)) continue;
+        if (trackIdSet.count(key) == 0) continue;
         if (i == EmSub) {
           const std::string* ssrc = StatsFind(v, "ssrc");
-          if (!ssrc || !StatsContains(receiverSsrcSet, *ssrc)) continue;
+          if (!ssrc || receiverSsrcSet.count(*ssrc) == 0) continue;
         }
       } else if (i == EmPub) {
         const std::string* ssrc = StatsFind(v, "ssrc");
@@ -636,7 +619,7 @@ void WebRTCHelper::statisticCandidateReport(uint32_t i, const rtcf::LegacyStatsR
 
 // ---------------------------------------------------------------- layers of the sending video
 
-void WebRTCHelper::statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, std::vector<RtcStatsData> layers,
+void WebRTCHelper::statisticLayers(uint32_t i, const rtcf::StatisticsReport* report,
                                    const std::shared_ptr<StatsTick>& tick) {
   if (isSaveStats && report) {
     std::ostringstream text;
@@ -647,6 +630,7 @@ void WebRTCHelper::statisticLayers(uint32_t i, const rtcf::StatisticsReport* rep
     }
     RtcLog("test:%d :%s", static_cast<int>(i), text.str().c_str());
   }
+  std::vector<RtcStatsData> layers;
   if (report) layerRecordsFromReport(*report, layers);
   {
     std::lock_guard<std::mutex> lock(statsCondition);

@@ -393,7 +393,6 @@ void WebRTCHelper::initStatsData() {
   statsNoReceivedBytesChangedCount = 0;
   for (auto* array : statisticArrays()) *array = std::make_unique<std::vector<StatsValues>>();
   for (auto* table : statsTables()) *table = std::make_unique<RtcStatsDictionary>();
-  statsReady = true;
 }
 
 void WebRTCHelper::clearStatsData() {
@@ -401,7 +400,6 @@ void WebRTCHelper::clearStatsData() {
     std::lock_guard<std::mutex> lock(statsCondition);
     for (auto* array : statisticArrays()) array->reset();
     for (auto* table : statsTables()) table->reset();
-    statsReady = false;
     isStatsNoReceivedBytesChanged = false;
     statsNoReceivedBytesChangedCount = 0;
   }

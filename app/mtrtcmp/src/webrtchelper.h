@@ -296,8 +296,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // ---- members. Written on the bridge's task and the serial queue; the
   // maps only under midCondition, the statistics only under statsCondition.
-  // (Plain members are public as the engine's properties are: the parts of
-  // the engine and its tests read them.)
+  // (Plain members are public as the engine's properties are: the engine's
+  // other sources and its tests read them.)
 
   // factory and configuration
   std::shared_ptr<rtcf::PeerConnectionFactory> peerConnectionFactory;
@@ -368,7 +368,6 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // statistics, under statsCondition (filled by the statistics code)
   std::mutex statsCondition;
-  bool statsReady = false;
   std::atomic<double> mainSendStreamAveragePacketLostPercentInMinute{0};
   std::atomic<double> mainReceiveStreamAveragePacketLostPercentInMinute{0};
   bool isStatsNoReceivedBytesChanged = false;
@@ -428,8 +427,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
 
   // ---- end of that section
 
-  // Each part below declares its own members and methods in its section
-  // (the sources named there define them).
+  // Each section below declares its own members and methods (the sources
+  // named there define them).
 
   // ---- statistics and quality reports, flow control, mute and quiet
   // (statistics.cpp, flowcontrol.cpp, rtcstatsdata.h)
@@ -498,13 +497,12 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // True when `m` differs from lastMixAudioCsrcDictionary (or that is null).
   bool isMixAudioCsrcDictionaryChanged(const std::map<std::string, uint32_t>& m);
 
-  // Parts of a tick (on the concurrent queue; tests call them with reports).
+  // The steps of a tick (on the concurrent queue; tests call them with reports).
   void statisticConnectionReport(uint32_t i, const std::vector<rtcf::LegacyStatsReport>& reports,
-                                 const std::vector<std::string>& trackIdSet,
-                                 const std::vector<std::string>& receiverSsrcSet,
+                                 const std::set<std::string>& trackIdSet,
+                                 const std::set<std::string>& receiverSsrcSet,
                                  const std::shared_ptr<StatsTick>& tick);
-  void statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, std::vector<RtcStatsData> layers,
-                       const std::shared_ptr<StatsTick>& tick);
+  void statisticLayers(uint32_t i, const rtcf::StatisticsReport* report, const std::shared_ptr<StatsTick>& tick);
   void mixAudioReport(const std::map<std::string, uint32_t>& m);
   // A candidate report while the network capture runs: the host addresses
   // of the connection's packet observer.
@@ -556,6 +554,8 @@ class WebRTCHelper : public std::enable_shared_from_this<WebRTCHelper>,
   // after this long with what arrived by then.
   static constexpr std::chrono::milliseconds kCodecStatisticWait{5000};
 
+  // A collection pass (an upload for the guard, or a print); the call's
+  // codec statistic counts as asked for from then on.
   void statisticAllStream(bool isAll, bool isUploadReport);
   // One pass's count and answer (codecstatistic.cpp).
   struct CodecStatisticPass;

@@ -6,7 +6,9 @@
 #include <json/json.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -248,6 +250,70 @@ TEST_F(DiagCodecPass, AnswerInTimeLeavesNoWaitBehind) {
   timers->Advance(WebRTCHelper::kCodecStatisticWait);
   DiagDrainQueues(*engine_);
   guard_.ExpectNone(ev::Ev_MT_Agent_RtcCodecStatistic_Rsp);
+}
+
+// The serial queue held until Release: what the test changes meanwhile
+// happens between a request and its pass on the queue.
+class DcHeldSerialQueue {
+ public:
+  explicit DcHeldSerialQueue(WebRTCHelper& engine) {
+    engine.serialQueue()->Async([state = state_] {
+      std::unique_lock<std::mutex> lock(state->mu);
+      state->cv.wait_for(lock, std::chrono::seconds(20), [&] { return state->released; });
+    });
+  }
+  ~DcHeldSerialQueue() { Release(); }
+  void Release() {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->released = true;
+    state_->cv.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST_F(DiagCodecPass, ConnectionGoneBeforeThePassRunsIsNotWaitedFor) {
+  DiagTimersScope timers;
+  DcHeldSerialQueue held(*engine_);
+  engine_->requestCodecStatistic();
+  DiagInstallConnection(*engine_, mtrtcmp::EmSub, nullptr);
+  held.Release();
+  // Answered by the one connection left, without the wait.
+  auto record = AwaitRecord();
+  ASSERT_TRUE(record) << "the pass waited for a connection that was gone";
+  EXPECT_EQ(record->audenc_statics_size(), 1);
+  EXPECT_EQ(record->auddec_statics_size(), 0);
+  DiagDrainQueues(*engine_);
+  EXPECT_EQ(timers->Active(), 0u);
+}
+
+TEST_F(DiagCodecPass, ConnectionThatCameBeforeThePassRunsIsWaitedFor) {
+  DiagTimersScope timers;
+  DiagInstallConnection(*engine_, mtrtcmp::EmSub, nullptr);
+  DcHeldSerialQueue held(*engine_);
+  engine_->requestCodecStatistic();
+  DiagInstallConnection(*engine_, mtrtcmp::EmSub, recv_);
+  send_->SetSilent(true);
+  held.Release();
+  DiagDrainQueues(*engine_);
+  // The connection that came is waited for as well: no answer on the other's
+  // report alone.
+  guard_.ExpectNone(ev::Ev_MT_Agent_RtcCodecStatistic_Rsp);
+  ASSERT_TRUE(send_->AnswerLate());
+  auto record = AwaitRecord();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->audenc_statics_size(), 1);
+  EXPECT_EQ(record->auddec_statics_size(), 1);
+  EXPECT_EQ(record->pri_viddec_statics_size(), 1);
+  DiagDrainQueues(*engine_);
+  guard_.ExpectNone(ev::Ev_MT_Agent_RtcCodecStatistic_Rsp);
+  EXPECT_EQ(recv_->LegacyRequests(), 1);
 }
 
 TEST_F(DiagCodecPass, WithoutConnectionsTheEmptyRecordGoesAtOnce) {

@@ -4,6 +4,7 @@
 // deletes only the directory it made and follows no link.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "diag_fakes.h"
+#include "imagefile.h"
 #include "log_internal.h"
 #include "mtrtcmp_fixture.h"
 #include "rtcimagecapturer.h"
@@ -167,6 +169,21 @@ TEST_F(DiagFiles, FrameworkLogRollsInPrivateFiles) {
   EXPECT_GT(fs::file_size(file), 0u);
 }
 
+TEST_F(DiagFiles, FrameworkLogRefusesALinkAtItsName) {
+  fs::remove_all(base_.path() + "/log");
+  ASSERT_TRUE(fs::create_directory(base_.path() + "/log"));
+  const std::string target = outside_.path() + "/target";
+  std::ofstream(target) << "keep";
+  const std::string file = base_.path() + "/log/" + WebRTCHelper::kRtcLogFileName;
+  ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+  BridgeLog log;
+  MakeEngine();
+  engine_->writeRtcLogLine("framework line");
+  EXPECT_TRUE(log.Has(std::string("startRtcLog ") + WebRTCHelper::kRtcLogFileName + " is not a file of ours"));
+  EXPECT_EQ(DfRead(target), "keep");
+  EXPECT_TRUE(fs::is_symlink(file));
+}
+
 TEST_F(DiagFiles, CopySwitchesSendLinesToTheComponentLog) {
   BridgeLog log;
   EXPECT_TRUE(engine_->isSaveRtcLogToMtLog);  // the library's lines reach the component log from the start
@@ -182,6 +199,55 @@ TEST_F(DiagFiles, CopySwitchesSendLinesToTheComponentLog) {
   const std::string file = base_.path() + "/log/" + WebRTCHelper::kRtcLogFileName;
   for (const char* line : {"framework line one", "framework line two", "framework line three"}) {
     EXPECT_NE(DfRead(file).find(line), std::string::npos) << line;
+  }
+}
+
+// The private files of the dumps and logs: what each way of opening does to
+// an existing file of 0644 and to a planted link.
+TEST(DiagPrivateFile, ModesOverAFileAndALink) {
+  struct Case {
+    mtrtcmp::PrivateFileOpen how;
+    const char* afterFile;  // the file's text after "new" was written
+    bool linkOpens;         // whether a link at the name gives a file
+  };
+  const Case cases[] = {
+      {mtrtcmp::PrivateFileOpen::kTruncate, "new", false},
+      {mtrtcmp::PrivateFileOpen::kAppend, "oldnew", false},
+      {mtrtcmp::PrivateFileOpen::kReplace, "new", true},
+  };
+  for (const Case& c : cases) {
+    const int mode = static_cast<int>(c.how);
+    zurtest::TempDir dir{"diagprivate"};
+    zurtest::TempDir outside{"diagprivateout"};
+    {
+      std::ofstream(dir.path() + "/f") << "old";
+      std::ofstream(outside.path() + "/target") << "keep";
+    }
+    ASSERT_EQ(::chmod((dir.path() + "/f").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink((outside.path() + "/target").c_str(), (dir.path() + "/l").c_str()), 0);
+    const int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+
+    const int fd = mtrtcmp::CreatePrivateFile(dirFd, "f", c.how);
+    ASSERT_GE(fd, 0) << mode;
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(DfRead(dir.path() + "/f"), c.afterFile) << mode;
+    EXPECT_EQ(DfMode(dir.path() + "/f"), 0600) << mode;
+
+    const int linked = mtrtcmp::CreatePrivateFile(dirFd, "l", c.how);
+    EXPECT_EQ(linked >= 0, c.linkOpens) << mode;
+    if (linked >= 0) {
+      ::close(linked);
+      EXPECT_EQ(DfMode(dir.path() + "/l"), 0600) << mode;  // a file of its own now
+    }
+    EXPECT_EQ(DfRead(outside.path() + "/target"), "keep") << mode;
+
+    const int fresh = mtrtcmp::CreatePrivateFile(dirFd, "n", c.how);
+    ASSERT_GE(fresh, 0) << mode;
+    ::close(fresh);
+    EXPECT_EQ(DfMode(dir.path() + "/n"), 0600) << mode;
+    ::close(dirFd);
   }
 }
 

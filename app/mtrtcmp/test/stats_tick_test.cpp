@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,8 +53,8 @@ class StatsTickTest : public mtrtcmptest::EngineTestBase<StatsRecorder> {
     return tick;
   }
   void Report(uint32_t i, const std::vector<rtcf::LegacyStatsReport>& reports,
-              const std::shared_ptr<WebRTCHelper::StatsTick>& tick, std::vector<std::string> tracks = {},
-              std::vector<std::string> ssrcs = {}) {
+              const std::shared_ptr<WebRTCHelper::StatsTick>& tick, const std::set<std::string>& tracks = {},
+              const std::set<std::string>& ssrcs = {}) {
     engine_->statisticConnectionReport(i, reports, tracks, ssrcs, tick);
   }
   RtcStatsData Entry(RtcStatsDictionary* table, const std::string& key) {
@@ -233,8 +234,8 @@ TEST(StatsLayerTest, LayersRatedAgainstTheirLastValuesAndDeliveredHighestFirst) 
 
 TEST_F(StatsTickTest, LayerReportReachesTheDelegateByRidHighestFirst) {
   const rtcf::StatisticsReport report = StatsLayerReport({{0, 100, 10, 0}, {2, 300, 30, 0}, {1, 200, 20, 0}});
-  engine_->statisticLayers(EmPub, &report, {}, Tick());
-  engine_->statisticLayers(EmAssPub, &report, {}, Tick());
+  engine_->statisticLayers(EmPub, &report, Tick());
+  engine_->statisticLayers(EmAssPub, &report, Tick());
   const auto arrays = delegate_.Arrays();
   ASSERT_EQ(arrays.size(), 2u);
   EXPECT_EQ(arrays[0].dataType, 3);

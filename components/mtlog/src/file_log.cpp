@@ -18,11 +18,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "log_filters.h"
 #include "mtlog_internal.h"
 #include "mtlog/logclient.h"
+#include "mtlog/privatelogfile.h"
 #include "zur/app.h"
 #include "zur/log.h"
 #include "zur/step.h"
@@ -119,17 +121,40 @@ void MakePrivateLogFile(const std::string& file) {
   close(fd);
 }
 
+// The file made private before log4cplus opens it. Refusing links, nothing
+// but a regular file at the name is opened (no link followed, no FIFO waited
+// on) and no directory is made; the file is made 0600, an existing one too.
+// False when the name is not such a file.
+bool PreparePrivateLogFile(const std::string& file, bool refuseLinks) {
+  if (!refuseLinks) {
+    MakePrivateLogFile(file);
+    return true;
+  }
+  struct stat st {};
+  if (lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && (st.st_mode & 0777) != 0600) (void)fchmod(fd, 0600);
+  close(fd);
+  return regular;
+}
+
 // log4cplus's rolling file, whose every (re)open, also the new file after a
-// roll-over, goes through MakePrivateLogFile first.
+// roll-over, goes through PreparePrivateLogFile first (refused: no file).
 class CPrivateRollingFileAppender : public log4cplus::RollingFileAppender {
  public:
-  using RollingFileAppender::RollingFileAppender;
+  CPrivateRollingFileAppender(const std::string& file, long maxSize, int maxBackups, bool refuseLinks)
+      : RollingFileAppender(file, maxSize, maxBackups, /*immediateFlush=*/true, /*createDirs=*/!refuseLinks),
+        refuseLinks_(refuseLinks) {}
 
  protected:
   void open(std::ios_base::openmode mode) override {
-    MakePrivateLogFile(filename);
-    RollingFileAppender::open(mode);
+    if (PreparePrivateLogFile(filename, refuseLinks_)) RollingFileAppender::open(mode);
   }
+
+ private:
+  bool refuseLinks_;
 };
 
 class CZurFileInstance : public CInstance {
@@ -183,11 +208,8 @@ bool FileLogStart(uint16_t appId, const std::string& file, uint32_t maxSize, uin
   FileLogState& st = State();
   std::lock_guard lock(st.start_mu);
 
-  // The first open runs inside log4cplus's constructor, before the override
-  // exists: the file is made here for it.
-  MakePrivateLogFile(file);
-  log4cplus::SharedAppenderPtr rolling(new CPrivateRollingFileAppender(
-      file, static_cast<long>(maxSize), maxBackups, /*immediateFlush=*/true, /*createDirs=*/true));
+  log4cplus::SharedAppenderPtr rolling(
+      mtLogMakePrivateRollingAppender(file, static_cast<long>(maxSize), maxBackups, /*refuseLinks=*/false).release());
   rolling->setName("FileLogRolling");
   rolling->setLayout(MakeLogLayout());
   rolling->setFilter(log4cplus::spi::FilterPtr(new CDenyDebugLevelFilter()));
@@ -237,3 +259,11 @@ void FileLogWrite(const LogRecord& r) {
 }
 
 }  // namespace mtlog_internal
+
+std::unique_ptr<log4cplus::Appender> mtLogMakePrivateRollingAppender(const std::string& file, long maxSize,
+                                                                     int maxBackups, bool refuseLinks) {
+  // The first open runs inside log4cplus's constructor, before the override
+  // exists: the file is made here for it.
+  if (!mtlog_internal::PreparePrivateLogFile(file, refuseLinks)) return nullptr;
+  return std::make_unique<mtlog_internal::CPrivateRollingFileAppender>(file, maxSize, maxBackups, refuseLinks);
+}
