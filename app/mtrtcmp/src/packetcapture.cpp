@@ -26,15 +26,11 @@ namespace {
 // The largest packet a record takes: its IPv4 total length must fit 16 bits.
 constexpr size_t kPcapMaxPacket = 0xFFFF - kPcapIpv4HeaderSize - kPcapUdpHeaderSize;
 
-void PcapEnsureModule() {
-  static const bool registered = (mtLogRegModule(kMdlRtcMp, "MtRtcMp", 0), true);
-  (void)registered;
-}
-
-#define PCAP_LOG_ERROR(...)        \
-  do {                             \
-    PcapEnsureModule();            \
-    mtLogError(kMdlRtcMp, __VA_ARGS__); \
+// Error lines only: the module is registered before each.
+#define PCAP_LOG_ERROR(...)              \
+  do {                                   \
+    RtcLogEnsureModule(kMdlRtcMp);       \
+    mtLogError(kMdlRtcMp, __VA_ARGS__);  \
   } while (0)
 
 void PcapPut16(uint8_t* out, uint32_t value) {
