@@ -34,6 +34,7 @@
 #include "modules/audio_device/include/test_audio_device.h"
 #include "pulse_audio_device.h"
 #include "rtc_base/logging.h"
+#include "rtc_base/network.h"
 #include "rtc_base/thread.h"
 #include "rtcf_internal.h"
 
@@ -185,6 +186,9 @@ struct Core::State {
   std::unique_ptr<rtc::Thread> signaling;
   std::unique_ptr<webrtc::TaskQueueFactory> task_queue_factory;
   rtc::scoped_refptr<webrtc::AudioDeviceModule> audio_device;
+  // Made, used and released on the network thread; released after the
+  // factory, whose connections' allocators use it to their end.
+  std::unique_ptr<rtc::BasicNetworkManager> network_manager;
   rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory;
 };
 
@@ -200,6 +204,7 @@ void Teardown(std::unique_ptr<Core::State> state) {
       state->audio_device = nullptr;
     }
   }
+  if (state->network_manager) state->network->BlockingCall([&state] { state->network_manager.reset(); });
   if (state->signaling) state->signaling->Stop();
   if (state->worker) state->worker->Stop();
   if (state->network) state->network->Stop();
@@ -224,6 +229,9 @@ std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*optio
     return nullptr;
   }
   state->task_queue_factory = webrtc::CreateDefaultTaskQueueFactory();
+  state->network->BlockingCall([&state] {
+    state->network_manager = std::make_unique<rtc::BasicNetworkManager>(state->network->socketserver());
+  });
   state->worker->BlockingCall(
       [&state] { state->audio_device = CreateAudioDevice(state->task_queue_factory.get()); });
   // VP8 and VP9 only, whatever the options say: the library's default video
@@ -266,6 +274,7 @@ rtc::Thread* Core::worker() const { return state_->worker.get(); }
 rtc::Thread* Core::network() const { return state_->network.get(); }
 webrtc::PeerConnectionFactoryInterface* Core::factory() const { return state_->factory.get(); }
 webrtc::AudioDeviceModule* Core::audioDevice() const { return state_->audio_device.get(); }
+rtc::NetworkManager* Core::networkManager() const { return state_->network_manager.get(); }
 
 namespace {
 

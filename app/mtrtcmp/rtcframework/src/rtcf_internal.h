@@ -14,6 +14,7 @@
 #include "rtcframework/rtcframework.h"
 
 namespace rtc {
+class NetworkManager;
 class Thread;
 }  // namespace rtc
 
@@ -32,10 +33,11 @@ int ToLibrarySeverity(LogSeverity severity);
 // otherwise; the bridge wants its lines only through a CallbackLogger.
 void QuietLibraryConsoleOnce();
 
-// The library's threads, its factory and the audio device module. Every
-// object of the layer that holds a library object holds the core too, so the
-// threads stop only after the last of them is gone. The core may be released
-// on any thread, one of its own included.
+// The library's threads, its factory, the audio device module and the
+// network manager of the connections' port allocators. Every object of the
+// layer that holds a library object holds the core too, so the threads stop
+// only after the last of them is gone. The core may be released on any
+// thread, one of its own included.
 class Core {
  public:
   // Builds the threads and the factory; null when that fails.
@@ -49,6 +51,9 @@ class Core {
   rtc::Thread* network() const;
   webrtc::PeerConnectionFactoryInterface* factory() const;
   webrtc::AudioDeviceModule* audioDevice() const;
+  // The networks of every connection's port allocator: one listing and
+  // watching of the interfaces for the factory. Used on the network thread.
+  rtc::NetworkManager* networkManager() const;
 
   // Serialises the factory options set right before each peer connection.
   std::mutex& creationMutex() { return creation_mutex_; }

@@ -29,7 +29,6 @@
 #include "api/peer_connection_interface.h"
 #include "p2p/base/basic_packet_socket_factory.h"
 #include "p2p/client/basic_port_allocator.h"
-#include "rtc_base/network.h"
 #include "rtc_base/thread.h"
 #include "rtcf_internal.h"
 #include "rtp_header.h"
@@ -208,20 +207,6 @@ class TappedSocketFactory final : public rtc::BasicPacketSocketFactory {
   std::shared_ptr<PacketTap> tap_;
 };
 
-// The network manager goes first: the allocator, which uses it to its end,
-// is destroyed before it.
-struct TapNetworkManager {
-  explicit TapNetworkManager(rtc::SocketFactory* sockets) : manager(std::make_unique<rtc::BasicNetworkManager>(sockets)) {}
-  std::unique_ptr<rtc::BasicNetworkManager> manager;
-};
-
-class TappedPortAllocator final : private TapNetworkManager, public cricket::BasicPortAllocator {
- public:
-  TappedPortAllocator(rtc::SocketFactory* sockets, std::shared_ptr<PacketTap> tap)
-      : TapNetworkManager(sockets),
-        cricket::BasicPortAllocator(manager.get(), std::make_unique<TappedSocketFactory>(sockets, std::move(tap))) {}
-};
-
 }  // namespace
 
 std::shared_ptr<PacketTap> MakePacketTap() { return std::make_shared<PacketTap>(); }
@@ -232,7 +217,10 @@ std::unique_ptr<cricket::PortAllocator> MakeTappedPortAllocator(const std::share
   std::unique_ptr<cricket::PortAllocator> allocator;
   rtc::Thread* network = core->network();
   network->BlockingCall([&] {
-    auto made = std::make_unique<TappedPortAllocator>(network->socketserver(), std::move(tap));
+    // The core holds the manager beyond every connection, so beyond every
+    // allocator.
+    auto made = std::make_unique<cricket::BasicPortAllocator>(
+        core->networkManager(), std::make_unique<TappedSocketFactory>(network->socketserver(), std::move(tap)));
     made->SetNetworkIgnoreMask(networkIgnoreMask);
     allocator = std::move(made);
   });
