@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -45,30 +44,17 @@ namespace {
 constexpr int kTestAudioRate = 48000;
 constexpr int16_t kTestAudioAmplitude = 8000;
 
-// Silence in 10 ms frames: the stand-in when no sound server module exists.
-class SilentCapturer final : public webrtc::TestAudioDeviceModule::Capturer {
- public:
-  int SamplingFrequency() const override { return kTestAudioRate; }
-  int NumChannels() const override { return 1; }
-  bool Capture(rtc::BufferT<int16_t>* buffer) override {
-    buffer->SetSize(webrtc::TestAudioDeviceModule::SamplesPerFrame(kTestAudioRate));
-    std::fill(buffer->begin(), buffer->end(), 0);
-    return true;
-  }
-};
-
-rtc::scoped_refptr<webrtc::AudioDeviceModule> CreateAudioDevice(webrtc::TaskQueueFactory* task_queue_factory) {
+// The module of the kind set for the process; the program's own module
+// hands its device test through `test` (the library's test module has none).
+rtc::scoped_refptr<webrtc::AudioDeviceModule> CreateAudioDevice(webrtc::TaskQueueFactory* task_queue_factory,
+                                                                PulseDeviceTest** test) {
   if (GetAudioDeviceKind() == AudioDeviceKind::kTest) {
     return webrtc::TestAudioDeviceModule::Create(
         task_queue_factory,
         webrtc::TestAudioDeviceModule::CreatePulsedNoiseCapturer(kTestAudioAmplitude, kTestAudioRate),
         webrtc::TestAudioDeviceModule::CreateDiscardRenderer(kTestAudioRate));
   }
-  rtc::scoped_refptr<webrtc::AudioDeviceModule> pulse = CreatePulseAudioDeviceModule(task_queue_factory);
-  if (pulse) return pulse;
-  RTC_LOG(LS_WARNING) << "no sound server module: audio stays silent";
-  return webrtc::TestAudioDeviceModule::Create(task_queue_factory, std::make_unique<SilentCapturer>(),
-                                               webrtc::TestAudioDeviceModule::CreateDiscardRenderer(kTestAudioRate));
+  return CreatePulseAudioDeviceModule(task_queue_factory, test);
 }
 
 // The library asks for real-time (FIFO) scheduling for the threads of its
@@ -186,6 +172,7 @@ struct Core::State {
   std::unique_ptr<rtc::Thread> signaling;
   std::unique_ptr<webrtc::TaskQueueFactory> task_queue_factory;
   rtc::scoped_refptr<webrtc::AudioDeviceModule> audio_device;
+  PulseDeviceTest* device_test = nullptr;  // audio_device's own, null for the library's test module
   // Made, used and released on the network thread; released after the
   // factory, whose connections' allocators use it to their end.
   std::unique_ptr<rtc::BasicNetworkManager> network_manager;
@@ -203,6 +190,7 @@ void Teardown(std::unique_ptr<Core::State> state) {
     } else {
       state->audio_device = nullptr;
     }
+    state->device_test = nullptr;
   }
   if (state->network_manager) state->network->BlockingCall([&state] { state->network_manager.reset(); });
   if (state->signaling) state->signaling->Stop();
@@ -233,7 +221,7 @@ std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*optio
     state->network_manager = std::make_unique<rtc::BasicNetworkManager>(state->network->socketserver());
   });
   state->worker->BlockingCall(
-      [&state] { state->audio_device = CreateAudioDevice(state->task_queue_factory.get()); });
+      [&state] { state->audio_device = CreateAudioDevice(state->task_queue_factory.get(), &state->device_test); });
   // VP8 and VP9 only, whatever the options say: the library's default video
   // factories bring H.264, whose decoder is FFmpeg's.
   state->factory = webrtc::CreatePeerConnectionFactory(
@@ -274,6 +262,7 @@ rtc::Thread* Core::worker() const { return state_->worker.get(); }
 rtc::Thread* Core::network() const { return state_->network.get(); }
 webrtc::PeerConnectionFactoryInterface* Core::factory() const { return state_->factory.get(); }
 webrtc::AudioDeviceModule* Core::audioDevice() const { return state_->audio_device.get(); }
+PulseDeviceTest* Core::deviceTest() const { return state_->device_test; }
 rtc::NetworkManager* Core::networkManager() const { return state_->network_manager.get(); }
 
 namespace {

@@ -26,6 +26,8 @@ class TaskQueueFactory;
 
 namespace rtcf::internal {
 
+class PulseDeviceTest;
+
 // Library severity of ours (same numbering) and back.
 int ToLibrarySeverity(LogSeverity severity);
 
@@ -51,6 +53,9 @@ class Core {
   rtc::Thread* network() const;
   webrtc::PeerConnectionFactoryInterface* factory() const;
   webrtc::AudioDeviceModule* audioDevice() const;
+  // The device test of the audio device module: the program's module has
+  // one, the library's test module none (null).
+  PulseDeviceTest* deviceTest() const;
   // The networks of every connection's port allocator: one listing and
   // watching of the interfaces for the factory. Used on the network thread.
   rtc::NetworkManager* networkManager() const;
