@@ -630,37 +630,15 @@ class PeerConnectionImpl final : public PeerConnection {
   void statisticsForSender(std::shared_ptr<RtpSender> sender,
                            std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
     auto* impl = dynamic_cast<SenderImpl*>(sender.get());
-    rtc::scoped_refptr<webrtc::RtpSenderInterface> library(impl ? impl->library() : nullptr);
-    core_->signaling()->PostTask([core = core_, pc = pc_, library, done = std::move(done)]() mutable {
-      // The library answers a sender of another connection with an empty
-      // report; the layer's answer is null.
-      bool ours = false;
-      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
-        for (const auto& sender : pc->GetSenders()) ours |= sender == library;
-      }
-      if (!ours) {
-        done(nullptr);
-        return;
-      }
-      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
-    });
+    StatisticsOf(rtc::scoped_refptr<webrtc::RtpSenderInterface>(impl ? impl->library() : nullptr),
+                 &webrtc::PeerConnectionInterface::GetSenders, std::move(done));
   }
 
   void statisticsForReceiver(std::shared_ptr<RtpReceiver> receiver,
                              std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
     auto* impl = dynamic_cast<ReceiverImpl*>(receiver.get());
-    rtc::scoped_refptr<webrtc::RtpReceiverInterface> library(impl ? impl->library() : nullptr);
-    core_->signaling()->PostTask([core = core_, pc = pc_, library, done = std::move(done)]() mutable {
-      bool ours = false;
-      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
-        for (const auto& receiver : pc->GetReceivers()) ours |= receiver == library;
-      }
-      if (!ours) {
-        done(nullptr);
-        return;
-      }
-      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
-    });
+    StatisticsOf(rtc::scoped_refptr<webrtc::RtpReceiverInterface>(impl ? impl->library() : nullptr),
+                 &webrtc::PeerConnectionInterface::GetReceivers, std::move(done));
   }
 
   // The factory's audio state: playout of every connection of the factory
@@ -718,6 +696,26 @@ class PeerConnectionImpl final : public PeerConnection {
     if (auto audio = lookup("OfferToReceiveAudio")) options.offer_to_receive_audio = *audio ? 1 : 0;
     if (auto video = lookup("OfferToReceiveVideo")) options.offer_to_receive_video = *video ? 1 : 0;
     return options;
+  }
+
+  // The report of one sender or receiver, asked on the signalling thread.
+  // The library answers for one of another connection (not among `members`
+  // of this one) with an empty report; the layer's answer is null.
+  template <typename Library, typename Members>
+  void StatisticsOf(rtc::scoped_refptr<Library> library, Members members,
+                    std::function<void(std::shared_ptr<const StatisticsReport>)> done) {
+    core_->signaling()->PostTask([core = core_, pc = pc_, library = std::move(library), members,
+                                  done = std::move(done)]() mutable {
+      bool ours = false;
+      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
+        for (const auto& member : (pc.get()->*members)()) ours |= member == library;
+      }
+      if (!ours) {
+        done(nullptr);
+        return;
+      }
+      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
+    });
   }
 
   // The parsed description, or null after handing the parse error to the
