@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/audio_codecs/audio_decoder_factory_template.h"
@@ -264,6 +265,32 @@ webrtc::PeerConnectionFactoryInterface* Core::factory() const { return state_->f
 webrtc::AudioDeviceModule* Core::audioDevice() const { return state_->audio_device.get(); }
 PulseDeviceTest* Core::deviceTest() const { return state_->device_test; }
 rtc::NetworkManager* Core::networkManager() const { return state_->network_manager.get(); }
+
+void Core::setAudioPlayout(webrtc::PeerConnectionInterface& pc, bool playout) {
+  std::lock_guard<std::mutex> lock(playout_mutex_);
+  webrtc::AudioDeviceModule* device = audioDevice();
+  if (!playout) {
+    // Turned off again (through any connection), the device has stopped
+    // already: what it did before the first stays.
+    worker()->BlockingCall([&] { device_played_ = device_played_ || (device && device->Playing()); });
+  }
+  pc.SetAudioPlayout(playout);
+  // The library restarts the device with StartPlayout alone, which a device
+  // whose StopPlayout ended its initialisation refuses: then it is
+  // initialised again and started here.
+  if (playout) {
+    worker()->BlockingCall([&] {
+      const bool played = std::exchange(device_played_, false);
+      if (!device || device->Playing()) return;
+      if (!played && !device->PlayoutIsInitialized()) return;  // nothing was received yet
+      if (!device->PlayoutIsInitialized() && device->InitPlayout() != 0) {
+        RTC_LOG(LS_WARNING) << "playout: the audio device does not initialise";
+        return;
+      }
+      if (device->StartPlayout() != 0) RTC_LOG(LS_WARNING) << "playout: the audio device does not start";
+    });
+  }
+}
 
 namespace {
 

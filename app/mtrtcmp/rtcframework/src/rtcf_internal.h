@@ -20,6 +20,7 @@ class Thread;
 
 namespace webrtc {
 class PeerConnectionFactoryInterface;
+class PeerConnectionInterface;
 class AudioDeviceModule;
 class TaskQueueFactory;
 }  // namespace webrtc
@@ -60,6 +61,12 @@ class Core {
   // watching of the interfaces for the factory. Used on the network thread.
   rtc::NetworkManager* networkManager() const;
 
+  // The playout switch of `pc`, which acts on the factory's audio state:
+  // the playout of every connection of the factory stops (the device's
+  // playout ends) and resumes. The device is started again here when the
+  // library's restart is refused. One switch at a time.
+  void setAudioPlayout(webrtc::PeerConnectionInterface& pc, bool playout);
+
   // Serialises the factory options set right before each peer connection.
   std::mutex& creationMutex() { return creation_mutex_; }
 
@@ -74,6 +81,10 @@ class Core {
   Core() = default;
   std::unique_ptr<State> state_;
   std::mutex creation_mutex_;
+  std::mutex playout_mutex_;
+  // The device was playing when the factory's playout was turned off (under
+  // playout_mutex_, on the worker thread).
+  bool device_played_ = false;
   std::mutex tracks_mutex_;
   std::map<webrtc::MediaStreamTrackInterface*, std::weak_ptr<MediaStreamTrack>> tracks_;
 };

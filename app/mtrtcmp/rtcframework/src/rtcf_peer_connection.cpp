@@ -10,7 +10,6 @@
 #include "api/stats/rtc_stats_collector_callback.h"
 #include "api/stats/rtc_stats_report.h"
 #include "api/stats/rtcstats_objects.h"
-#include "modules/audio_device/include/audio_device.h"
 #include "rtc_base/logging.h"
 #include "rtc_base/network_constants.h"
 #include "rtc_base/thread.h"
@@ -641,34 +640,10 @@ class PeerConnectionImpl final : public PeerConnection {
                  &webrtc::PeerConnectionInterface::GetReceivers, std::move(done));
   }
 
-  // The factory's audio state: playout of every connection of the factory
-  // stops (the device's playout ends) and resumes; decoding goes on, polled
-  // by the library.
+  // The factory's audio state (Core::setAudioPlayout); decoding goes on,
+  // polled by the library.
   void setAudioPlayout(bool playout) override {
-    if (!playout) {
-      core_->worker()->BlockingCall([this] {
-        webrtc::AudioDeviceModule* device = core_->audioDevice();
-        device_played_ = device && device->Playing();
-      });
-    }
-    pc_->SetAudioPlayout(playout);
-    // The library restarts the device with StartPlayout alone, which a
-    // device whose StopPlayout ended its initialisation refuses: then it is
-    // initialised again and started here.
-    if (playout) {
-      core_->worker()->BlockingCall([this] {
-        webrtc::AudioDeviceModule* device = core_->audioDevice();
-        const bool played = device_played_;
-        device_played_ = false;
-        if (!device || device->Playing()) return;
-        if (!played && !device->PlayoutIsInitialized()) return;  // nothing was received yet
-        if (!device->PlayoutIsInitialized() && device->InitPlayout() != 0) {
-          RTC_LOG(LS_WARNING) << "playout: the audio device does not initialise";
-          return;
-        }
-        if (device->StartPlayout() != 0) RTC_LOG(LS_WARNING) << "playout: the audio device does not start";
-      });
-    }
+    core_->setAudioPlayout(*pc_, playout);
     playout_ = playout;
   }
   bool audioPlayout() const override { return playout_; }
@@ -737,7 +712,6 @@ class PeerConnectionImpl final : public PeerConnection {
   std::unique_ptr<Observer> observer_;
   rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc_;
   std::atomic<bool> playout_{true};
-  bool device_played_ = false;  // the device was playing when playout was turned off (worker thread)
   std::shared_ptr<PacketTap> packets_;
 };
 
