@@ -76,15 +76,18 @@ class PacketTap {
   struct Sections {
     static constexpr size_t kMaxLearnt = 64;
     std::vector<packets::SdpMediaSection> sections;
+    std::vector<MediaType> types;  // of each section, from its media
     std::map<uint32_t, size_t> bySsrc;
     std::map<uint32_t, std::string> learnt;  // mids: they outlive a renegotiation
     std::vector<int> midIds;
 
     void Reset(std::vector<packets::SdpMediaSection> read) {
       sections = std::move(read);
+      types.clear();
       bySsrc.clear();
       midIds.clear();
       for (size_t i = 0; i < sections.size(); ++i) {
+        types.push_back(TypeOf(sections[i].media));
         for (uint32_t ssrc : sections[i].ssrcs) bySsrc.emplace(ssrc, i);
         const int id = sections[i].midExtensionId;
         if (id != 0 && std::find(midIds.begin(), midIds.end(), id) == midIds.end()) midIds.push_back(id);
@@ -116,13 +119,15 @@ class PacketTap {
       }
       if (!section) return;
       *mid = section->mid;
-      if (section->media == "audio") {
-        *type = MediaType::kAudio;
-      } else if (section->media == "video") {
-        *type = MediaType::kVideo;
-      } else if (section->media == "application") {
-        *type = MediaType::kData;
-      }
+      *type = types[static_cast<size_t>(section - sections.data())];
+    }
+
+    // The type of a section's media; kUnsupported for any other.
+    static MediaType TypeOf(const std::string& media) {
+      if (media == "audio") return MediaType::kAudio;
+      if (media == "video") return MediaType::kVideo;
+      if (media == "application") return MediaType::kData;
+      return MediaType::kUnsupported;
     }
   };
 
