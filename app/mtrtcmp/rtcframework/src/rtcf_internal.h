@@ -19,6 +19,7 @@ class Thread;
 }  // namespace rtc
 
 namespace webrtc {
+class I420BufferInterface;
 class PeerConnectionFactoryInterface;
 class PeerConnectionInterface;
 class AudioDeviceModule;
@@ -94,6 +95,9 @@ class Core {
 webrtc::MediaStreamTrackInterface* LibraryTrack(const MediaStreamTrack* track);
 webrtc::VideoTrackSourceInterface* LibraryVideoSource(const VideoSource* source);
 webrtc::AudioSourceInterface* LibraryAudioSource(const AudioSource* source);
+
+// The planes of a library picture (valid while it lives).
+I420Planes PlanesOf(const webrtc::I420BufferInterface& buffer);
 
 std::shared_ptr<VideoSource> MakeVideoSource(bool screencast);
 std::shared_ptr<AudioSource> MakeAudioSource(std::shared_ptr<Core> core,
