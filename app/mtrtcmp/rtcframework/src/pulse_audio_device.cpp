@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -231,29 +230,10 @@ void ApplyLevel(int16_t* samples, size_t count, uint32_t volume, bool mute) {
   }
 }
 
-// The modules alive, to tell ours from the library's (no RTTI across it).
-std::mutex& LiveModulesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::set<webrtc::AudioDeviceModule*>& LiveModules() {
-  static std::set<webrtc::AudioDeviceModule*> modules;
-  return modules;
-}
-
 class PulseAudioDeviceModule : public webrtc::AudioDeviceModule, public PulseDeviceTest {
  public:
-  PulseAudioDeviceModule() {
-    std::lock_guard<std::mutex> lock(LiveModulesMutex());
-    LiveModules().insert(this);
-  }
-  ~PulseAudioDeviceModule() override {
-    {
-      std::lock_guard<std::mutex> lock(LiveModulesMutex());
-      LiveModules().erase(this);
-    }
-    Terminate();
-  }
+  PulseAudioDeviceModule() = default;
+  ~PulseAudioDeviceModule() override { Terminate(); }
   PulseAudioDeviceModule(const PulseAudioDeviceModule&) = delete;
   PulseAudioDeviceModule& operator=(const PulseAudioDeviceModule&) = delete;
 
@@ -1023,20 +1003,16 @@ class PulseDeviceListener final : public AudioDeviceListener {
 
 }  // namespace
 
-PulseDeviceTest* PulseDeviceTestOf(webrtc::AudioDeviceModule* module) {
-  std::lock_guard<std::mutex> lock(LiveModulesMutex());
-  if (module == nullptr || LiveModules().count(module) == 0) return nullptr;
-  return static_cast<PulseAudioDeviceModule*>(module);
-}
-
 std::unique_ptr<AudioDeviceListener> StartPulseDeviceListener(AudioDeviceListener::Changed changed) {
   if (!changed) return nullptr;
   return std::make_unique<PulseDeviceListener>(std::move(changed));
 }
 
 rtc::scoped_refptr<webrtc::AudioDeviceModule> CreatePulseAudioDeviceModule(
-    webrtc::TaskQueueFactory* /*task_queue_factory*/) {
-  return rtc::scoped_refptr<webrtc::AudioDeviceModule>(new rtc::RefCountedObject<PulseAudioDeviceModule>());
+    webrtc::TaskQueueFactory* /*task_queue_factory*/, PulseDeviceTest** test) {
+  auto* module = new rtc::RefCountedObject<PulseAudioDeviceModule>();
+  if (test != nullptr) *test = module;
+  return rtc::scoped_refptr<webrtc::AudioDeviceModule>(module);
 }
 
 }  // namespace rtcf::internal

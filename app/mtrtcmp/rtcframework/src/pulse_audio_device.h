@@ -20,8 +20,6 @@
 
 namespace rtcf::internal {
 
-rtc::scoped_refptr<webrtc::AudioDeviceModule> CreatePulseAudioDeviceModule(webrtc::TaskQueueFactory* task_queue_factory);
-
 // The device test of a module made by CreatePulseAudioDeviceModule. Each
 // direction's test runs on a stream of its own beside the meeting's audio,
 // on the device chosen for that direction (the server's default until one
@@ -42,9 +40,10 @@ class PulseDeviceTest {
   ~PulseDeviceTest() = default;
 };
 
-// The test of the module, or null when `module` is not one of ours (the
-// library's test module).
-PulseDeviceTest* PulseDeviceTestOf(webrtc::AudioDeviceModule* module);
+// The module, never null; its device test through `test` when given (valid
+// while the module lives).
+rtc::scoped_refptr<webrtc::AudioDeviceModule> CreatePulseAudioDeviceModule(webrtc::TaskQueueFactory* task_queue_factory,
+                                                                           PulseDeviceTest** test = nullptr);
 
 // Watches the server's default source (type 0) and sink (type 1): calls
 // `changed` on a thread of its own when one changes, until destroyed (which

@@ -184,7 +184,7 @@ class ModuleAudioDevices final : public AudioDeviceControl {
   }
 
   bool audioDeviceTestStart(int32_t type, const std::string& soundPath) override {
-    PulseDeviceTest* test = PulseDeviceTestOf(core_->audioDevice());
+    PulseDeviceTest* test = core_->deviceTest();
     if (test == nullptr) {
       RTC_LOG(LS_WARNING) << "audio device test: this audio device module has none";
       return false;
@@ -200,12 +200,12 @@ class ModuleAudioDevices final : public AudioDeviceControl {
   }
 
   bool audioDeviceTestStop(int32_t type) override {
-    PulseDeviceTest* test = PulseDeviceTestOf(core_->audioDevice());
+    PulseDeviceTest* test = core_->deviceTest();
     return test != nullptr && test->StopDeviceTest(!Input(type));
   }
 
   uint16_t audioDeviceTestPower(int32_t type) override {
-    const PulseDeviceTest* test = PulseDeviceTestOf(core_->audioDevice());
+    const PulseDeviceTest* test = core_->deviceTest();
     return test != nullptr ? test->DeviceTestPower(!Input(type)) : uint16_t{0};
   }
 

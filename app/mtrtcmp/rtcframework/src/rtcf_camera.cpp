@@ -148,14 +148,9 @@ class LibraryCameraCapture : public CameraCapture, public rtc::VideoSinkInterfac
       pictures_ = true;
     }
     CameraFrame out;
+    static_cast<I420Planes&>(out) = internal::PlanesOf(*i420);
     out.width = i420->width();
     out.height = i420->height();
-    out.y = i420->DataY();
-    out.u = i420->DataU();
-    out.v = i420->DataV();
-    out.strideY = i420->StrideY();
-    out.strideU = i420->StrideU();
-    out.strideV = i420->StrideV();
     out.rotation = static_cast<int>(frame.rotation());
     out.timestampNs = frame.timestamp_us() * 1000;
     sink_->onCameraFrame(out);

@@ -7,8 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/audio_codecs/audio_decoder_factory_template.h"
@@ -34,6 +34,7 @@
 #include "modules/audio_device/include/test_audio_device.h"
 #include "pulse_audio_device.h"
 #include "rtc_base/logging.h"
+#include "rtc_base/network.h"
 #include "rtc_base/thread.h"
 #include "rtcf_internal.h"
 
@@ -44,30 +45,17 @@ namespace {
 constexpr int kTestAudioRate = 48000;
 constexpr int16_t kTestAudioAmplitude = 8000;
 
-// Silence in 10 ms frames: the stand-in when no sound server module exists.
-class SilentCapturer final : public webrtc::TestAudioDeviceModule::Capturer {
- public:
-  int SamplingFrequency() const override { return kTestAudioRate; }
-  int NumChannels() const override { return 1; }
-  bool Capture(rtc::BufferT<int16_t>* buffer) override {
-    buffer->SetSize(webrtc::TestAudioDeviceModule::SamplesPerFrame(kTestAudioRate));
-    std::fill(buffer->begin(), buffer->end(), 0);
-    return true;
-  }
-};
-
-rtc::scoped_refptr<webrtc::AudioDeviceModule> CreateAudioDevice(webrtc::TaskQueueFactory* task_queue_factory) {
+// The module of the kind set for the process; the program's own module
+// hands its device test through `test` (the library's test module has none).
+rtc::scoped_refptr<webrtc::AudioDeviceModule> CreateAudioDevice(webrtc::TaskQueueFactory* task_queue_factory,
+                                                                PulseDeviceTest** test) {
   if (GetAudioDeviceKind() == AudioDeviceKind::kTest) {
     return webrtc::TestAudioDeviceModule::Create(
         task_queue_factory,
         webrtc::TestAudioDeviceModule::CreatePulsedNoiseCapturer(kTestAudioAmplitude, kTestAudioRate),
         webrtc::TestAudioDeviceModule::CreateDiscardRenderer(kTestAudioRate));
   }
-  rtc::scoped_refptr<webrtc::AudioDeviceModule> pulse = CreatePulseAudioDeviceModule(task_queue_factory);
-  if (pulse) return pulse;
-  RTC_LOG(LS_WARNING) << "no sound server module: audio stays silent";
-  return webrtc::TestAudioDeviceModule::Create(task_queue_factory, std::make_unique<SilentCapturer>(),
-                                               webrtc::TestAudioDeviceModule::CreateDiscardRenderer(kTestAudioRate));
+  return CreatePulseAudioDeviceModule(task_queue_factory, test);
 }
 
 // The library asks for real-time (FIFO) scheduling for the threads of its
@@ -185,6 +173,10 @@ struct Core::State {
   std::unique_ptr<rtc::Thread> signaling;
   std::unique_ptr<webrtc::TaskQueueFactory> task_queue_factory;
   rtc::scoped_refptr<webrtc::AudioDeviceModule> audio_device;
+  PulseDeviceTest* device_test = nullptr;  // audio_device's own, null for the library's test module
+  // Made, used and released on the network thread; released after the
+  // factory, whose connections' allocators use it to their end.
+  std::unique_ptr<rtc::BasicNetworkManager> network_manager;
   rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory;
 };
 
@@ -199,7 +191,9 @@ void Teardown(std::unique_ptr<Core::State> state) {
     } else {
       state->audio_device = nullptr;
     }
+    state->device_test = nullptr;
   }
+  if (state->network_manager) state->network->BlockingCall([&state] { state->network_manager.reset(); });
   if (state->signaling) state->signaling->Stop();
   if (state->worker) state->worker->Stop();
   if (state->network) state->network->Stop();
@@ -224,8 +218,11 @@ std::shared_ptr<Core> Core::Create(const PeerConnectionFactory::Options& /*optio
     return nullptr;
   }
   state->task_queue_factory = webrtc::CreateDefaultTaskQueueFactory();
+  state->network->BlockingCall([&state] {
+    state->network_manager = std::make_unique<rtc::BasicNetworkManager>(state->network->socketserver());
+  });
   state->worker->BlockingCall(
-      [&state] { state->audio_device = CreateAudioDevice(state->task_queue_factory.get()); });
+      [&state] { state->audio_device = CreateAudioDevice(state->task_queue_factory.get(), &state->device_test); });
   // VP8 and VP9 only, whatever the options say: the library's default video
   // factories bring H.264, whose decoder is FFmpeg's.
   state->factory = webrtc::CreatePeerConnectionFactory(
@@ -266,6 +263,34 @@ rtc::Thread* Core::worker() const { return state_->worker.get(); }
 rtc::Thread* Core::network() const { return state_->network.get(); }
 webrtc::PeerConnectionFactoryInterface* Core::factory() const { return state_->factory.get(); }
 webrtc::AudioDeviceModule* Core::audioDevice() const { return state_->audio_device.get(); }
+PulseDeviceTest* Core::deviceTest() const { return state_->device_test; }
+rtc::NetworkManager* Core::networkManager() const { return state_->network_manager.get(); }
+
+void Core::setAudioPlayout(webrtc::PeerConnectionInterface& pc, bool playout) {
+  std::lock_guard<std::mutex> lock(playout_mutex_);
+  webrtc::AudioDeviceModule* device = audioDevice();
+  if (!playout) {
+    // Turned off again (through any connection), the device has stopped
+    // already: what it did before the first stays.
+    worker()->BlockingCall([&] { device_played_ = device_played_ || (device && device->Playing()); });
+  }
+  pc.SetAudioPlayout(playout);
+  // The library restarts the device with StartPlayout alone, which a device
+  // whose StopPlayout ended its initialisation refuses: then it is
+  // initialised again and started here.
+  if (playout) {
+    worker()->BlockingCall([&] {
+      const bool played = std::exchange(device_played_, false);
+      if (!device || device->Playing()) return;
+      if (!played && !device->PlayoutIsInitialized()) return;  // nothing was received yet
+      if (!device->PlayoutIsInitialized() && device->InitPlayout() != 0) {
+        RTC_LOG(LS_WARNING) << "playout: the audio device does not initialise";
+        return;
+      }
+      if (device->StartPlayout() != 0) RTC_LOG(LS_WARNING) << "playout: the audio device does not start";
+    });
+  }
+}
 
 namespace {
 

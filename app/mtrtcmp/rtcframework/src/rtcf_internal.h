@@ -14,16 +14,21 @@
 #include "rtcframework/rtcframework.h"
 
 namespace rtc {
+class NetworkManager;
 class Thread;
 }  // namespace rtc
 
 namespace webrtc {
+class I420BufferInterface;
 class PeerConnectionFactoryInterface;
+class PeerConnectionInterface;
 class AudioDeviceModule;
 class TaskQueueFactory;
 }  // namespace webrtc
 
 namespace rtcf::internal {
+
+class PulseDeviceTest;
 
 // Library severity of ours (same numbering) and back.
 int ToLibrarySeverity(LogSeverity severity);
@@ -32,10 +37,11 @@ int ToLibrarySeverity(LogSeverity severity);
 // otherwise; the bridge wants its lines only through a CallbackLogger.
 void QuietLibraryConsoleOnce();
 
-// The library's threads, its factory and the audio device module. Every
-// object of the layer that holds a library object holds the core too, so the
-// threads stop only after the last of them is gone. The core may be released
-// on any thread, one of its own included.
+// The library's threads, its factory, the audio device module and the
+// network manager of the connections' port allocators. Every object of the
+// layer that holds a library object holds the core too, so the threads stop
+// only after the last of them is gone. The core may be released on any
+// thread, one of its own included.
 class Core {
  public:
   // Builds the threads and the factory; null when that fails.
@@ -49,6 +55,18 @@ class Core {
   rtc::Thread* network() const;
   webrtc::PeerConnectionFactoryInterface* factory() const;
   webrtc::AudioDeviceModule* audioDevice() const;
+  // The device test of the audio device module: the program's module has
+  // one, the library's test module none (null).
+  PulseDeviceTest* deviceTest() const;
+  // The networks of every connection's port allocator: one listing and
+  // watching of the interfaces for the factory. Used on the network thread.
+  rtc::NetworkManager* networkManager() const;
+
+  // The playout switch of `pc`, which acts on the factory's audio state:
+  // the playout of every connection of the factory stops (the device's
+  // playout ends) and resumes. The device is started again here when the
+  // library's restart is refused. One switch at a time.
+  void setAudioPlayout(webrtc::PeerConnectionInterface& pc, bool playout);
 
   // Serialises the factory options set right before each peer connection.
   std::mutex& creationMutex() { return creation_mutex_; }
@@ -64,6 +82,10 @@ class Core {
   Core() = default;
   std::unique_ptr<State> state_;
   std::mutex creation_mutex_;
+  std::mutex playout_mutex_;
+  // The device was playing when the factory's playout was turned off (under
+  // playout_mutex_, on the worker thread).
+  bool device_played_ = false;
   std::mutex tracks_mutex_;
   std::map<webrtc::MediaStreamTrackInterface*, std::weak_ptr<MediaStreamTrack>> tracks_;
 };
@@ -73,6 +95,9 @@ class Core {
 webrtc::MediaStreamTrackInterface* LibraryTrack(const MediaStreamTrack* track);
 webrtc::VideoTrackSourceInterface* LibraryVideoSource(const VideoSource* source);
 webrtc::AudioSourceInterface* LibraryAudioSource(const AudioSource* source);
+
+// The planes of a library picture (valid while it lives).
+I420Planes PlanesOf(const webrtc::I420BufferInterface& buffer);
 
 std::shared_ptr<VideoSource> MakeVideoSource(bool screencast);
 std::shared_ptr<AudioSource> MakeAudioSource(std::shared_ptr<Core> core,

@@ -18,6 +18,17 @@
 namespace rtcf {
 namespace internal {
 
+I420Planes PlanesOf(const webrtc::I420BufferInterface& buffer) {
+  I420Planes planes;
+  planes.y = buffer.DataY();
+  planes.u = buffer.DataU();
+  planes.v = buffer.DataV();
+  planes.strideY = buffer.StrideY();
+  planes.strideU = buffer.StrideU();
+  planes.strideV = buffer.StrideV();
+  return planes;
+}
+
 namespace {
 
 // Gives access to the library object behind a layer track.
@@ -54,14 +65,7 @@ class FrameSink final : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
     info.timestampUs = frame.timestamp_us();
     rtc::scoped_refptr<webrtc::I420BufferInterface> i420;
     if (frame.video_frame_buffer()) i420 = frame.video_frame_buffer()->ToI420();
-    if (i420) {
-      info.y = i420->DataY();
-      info.u = i420->DataU();
-      info.v = i420->DataV();
-      info.strideY = i420->StrideY();
-      info.strideU = i420->StrideU();
-      info.strideV = i420->StrideV();
-    }
+    if (i420) static_cast<I420Planes&>(info) = PlanesOf(*i420);
     fn_(info);
   }
 

@@ -29,7 +29,6 @@
 #include "api/peer_connection_interface.h"
 #include "p2p/base/basic_packet_socket_factory.h"
 #include "p2p/client/basic_port_allocator.h"
-#include "rtc_base/network.h"
 #include "rtc_base/thread.h"
 #include "rtcf_internal.h"
 #include "rtp_header.h"
@@ -77,15 +76,18 @@ class PacketTap {
   struct Sections {
     static constexpr size_t kMaxLearnt = 64;
     std::vector<packets::SdpMediaSection> sections;
+    std::vector<MediaType> types;  // of each section, from its media
     std::map<uint32_t, size_t> bySsrc;
     std::map<uint32_t, std::string> learnt;  // mids: they outlive a renegotiation
     std::vector<int> midIds;
 
     void Reset(std::vector<packets::SdpMediaSection> read) {
       sections = std::move(read);
+      types.clear();
       bySsrc.clear();
       midIds.clear();
       for (size_t i = 0; i < sections.size(); ++i) {
+        types.push_back(TypeOf(sections[i].media));
         for (uint32_t ssrc : sections[i].ssrcs) bySsrc.emplace(ssrc, i);
         const int id = sections[i].midExtensionId;
         if (id != 0 && std::find(midIds.begin(), midIds.end(), id) == midIds.end()) midIds.push_back(id);
@@ -117,13 +119,15 @@ class PacketTap {
       }
       if (!section) return;
       *mid = section->mid;
-      if (section->media == "audio") {
-        *type = MediaType::kAudio;
-      } else if (section->media == "video") {
-        *type = MediaType::kVideo;
-      } else if (section->media == "application") {
-        *type = MediaType::kData;
-      }
+      *type = types[static_cast<size_t>(section - sections.data())];
+    }
+
+    // The type of a section's media; kUnsupported for any other.
+    static MediaType TypeOf(const std::string& media) {
+      if (media == "audio") return MediaType::kAudio;
+      if (media == "video") return MediaType::kVideo;
+      if (media == "application") return MediaType::kData;
+      return MediaType::kUnsupported;
     }
   };
 
@@ -208,20 +212,6 @@ class TappedSocketFactory final : public rtc::BasicPacketSocketFactory {
   std::shared_ptr<PacketTap> tap_;
 };
 
-// The network manager goes first: the allocator, which uses it to its end,
-// is destroyed before it.
-struct TapNetworkManager {
-  explicit TapNetworkManager(rtc::SocketFactory* sockets) : manager(std::make_unique<rtc::BasicNetworkManager>(sockets)) {}
-  std::unique_ptr<rtc::BasicNetworkManager> manager;
-};
-
-class TappedPortAllocator final : private TapNetworkManager, public cricket::BasicPortAllocator {
- public:
-  TappedPortAllocator(rtc::SocketFactory* sockets, std::shared_ptr<PacketTap> tap)
-      : TapNetworkManager(sockets),
-        cricket::BasicPortAllocator(manager.get(), std::make_unique<TappedSocketFactory>(sockets, std::move(tap))) {}
-};
-
 }  // namespace
 
 std::shared_ptr<PacketTap> MakePacketTap() { return std::make_shared<PacketTap>(); }
@@ -232,7 +222,10 @@ std::unique_ptr<cricket::PortAllocator> MakeTappedPortAllocator(const std::share
   std::unique_ptr<cricket::PortAllocator> allocator;
   rtc::Thread* network = core->network();
   network->BlockingCall([&] {
-    auto made = std::make_unique<TappedPortAllocator>(network->socketserver(), std::move(tap));
+    // The core holds the manager beyond every connection, so beyond every
+    // allocator.
+    auto made = std::make_unique<cricket::BasicPortAllocator>(
+        core->networkManager(), std::make_unique<TappedSocketFactory>(network->socketserver(), std::move(tap)));
     made->SetNetworkIgnoreMask(networkIgnoreMask);
     allocator = std::move(made);
   });

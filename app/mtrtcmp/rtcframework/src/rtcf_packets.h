@@ -24,8 +24,8 @@ class PacketTap;
 
 std::shared_ptr<PacketTap> MakePacketTap();
 
-// The port allocator of one connection: the library's own, on a network
-// manager of its own and our socket factory (which wraps the library's
+// The port allocator of one connection: the library's own, on the core's
+// network manager and our socket factory (which wraps the library's
 // BasicPacketSocketFactory). Made on the core's network thread.
 std::unique_ptr<cricket::PortAllocator> MakeTappedPortAllocator(const std::shared_ptr<Core>& core,
                                                                 std::shared_ptr<PacketTap> tap,

@@ -10,7 +10,6 @@
 #include "api/stats/rtc_stats_collector_callback.h"
 #include "api/stats/rtc_stats_report.h"
 #include "api/stats/rtcstats_objects.h"
-#include "modules/audio_device/include/audio_device.h"
 #include "rtc_base/logging.h"
 #include "rtc_base/network_constants.h"
 #include "rtc_base/thread.h"
@@ -630,67 +629,21 @@ class PeerConnectionImpl final : public PeerConnection {
   void statisticsForSender(std::shared_ptr<RtpSender> sender,
                            std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
     auto* impl = dynamic_cast<SenderImpl*>(sender.get());
-    rtc::scoped_refptr<webrtc::RtpSenderInterface> library(impl ? impl->library() : nullptr);
-    core_->signaling()->PostTask([core = core_, pc = pc_, library, done = std::move(done)]() mutable {
-      // The library answers a sender of another connection with an empty
-      // report; the layer's answer is null.
-      bool ours = false;
-      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
-        for (const auto& sender : pc->GetSenders()) ours |= sender == library;
-      }
-      if (!ours) {
-        done(nullptr);
-        return;
-      }
-      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
-    });
+    StatisticsOf(rtc::scoped_refptr<webrtc::RtpSenderInterface>(impl ? impl->library() : nullptr),
+                 &webrtc::PeerConnectionInterface::GetSenders, std::move(done));
   }
 
   void statisticsForReceiver(std::shared_ptr<RtpReceiver> receiver,
                              std::function<void(std::shared_ptr<const StatisticsReport>)> done) override {
     auto* impl = dynamic_cast<ReceiverImpl*>(receiver.get());
-    rtc::scoped_refptr<webrtc::RtpReceiverInterface> library(impl ? impl->library() : nullptr);
-    core_->signaling()->PostTask([core = core_, pc = pc_, library, done = std::move(done)]() mutable {
-      bool ours = false;
-      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
-        for (const auto& receiver : pc->GetReceivers()) ours |= receiver == library;
-      }
-      if (!ours) {
-        done(nullptr);
-        return;
-      }
-      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
-    });
+    StatisticsOf(rtc::scoped_refptr<webrtc::RtpReceiverInterface>(impl ? impl->library() : nullptr),
+                 &webrtc::PeerConnectionInterface::GetReceivers, std::move(done));
   }
 
-  // The factory's audio state: playout of every connection of the factory
-  // stops (the device's playout ends) and resumes; decoding goes on, polled
-  // by the library.
+  // The factory's audio state (Core::setAudioPlayout); decoding goes on,
+  // polled by the library.
   void setAudioPlayout(bool playout) override {
-    if (!playout) {
-      core_->worker()->BlockingCall([this] {
-        webrtc::AudioDeviceModule* device = core_->audioDevice();
-        device_played_ = device && device->Playing();
-      });
-    }
-    pc_->SetAudioPlayout(playout);
-    // The library restarts the device with StartPlayout alone, which a
-    // device whose StopPlayout ended its initialisation refuses: then it is
-    // initialised again and started here.
-    if (playout) {
-      core_->worker()->BlockingCall([this] {
-        webrtc::AudioDeviceModule* device = core_->audioDevice();
-        const bool played = device_played_;
-        device_played_ = false;
-        if (!device || device->Playing()) return;
-        if (!played && !device->PlayoutIsInitialized()) return;  // nothing was received yet
-        if (!device->PlayoutIsInitialized() && device->InitPlayout() != 0) {
-          RTC_LOG(LS_WARNING) << "playout: the audio device does not initialise";
-          return;
-        }
-        if (device->StartPlayout() != 0) RTC_LOG(LS_WARNING) << "playout: the audio device does not start";
-      });
-    }
+    core_->setAudioPlayout(*pc_, playout);
     playout_ = playout;
   }
   bool audioPlayout() const override { return playout_; }
@@ -720,6 +673,26 @@ class PeerConnectionImpl final : public PeerConnection {
     return options;
   }
 
+  // The report of one sender or receiver, asked on the signalling thread.
+  // The library answers for one of another connection (not among `members`
+  // of this one) with an empty report; the layer's answer is null.
+  template <typename Library, typename Members>
+  void StatisticsOf(rtc::scoped_refptr<Library> library, Members members,
+                    std::function<void(std::shared_ptr<const StatisticsReport>)> done) {
+    core_->signaling()->PostTask([core = core_, pc = pc_, library = std::move(library), members,
+                                  done = std::move(done)]() mutable {
+      bool ours = false;
+      if (library && pc->signaling_state() != webrtc::PeerConnectionInterface::kClosed) {
+        for (const auto& member : (pc.get()->*members)()) ours |= member == library;
+      }
+      if (!ours) {
+        done(nullptr);
+        return;
+      }
+      pc->GetStats(library, MakeStatisticsReportCallback(std::move(done)));
+    });
+  }
+
   // The parsed description, or null after handing the parse error to the
   // completion (on the signalling thread, like every completion).
   std::unique_ptr<webrtc::SessionDescriptionInterface> Parse(const SessionDescription& sdp, Completion& done) {
@@ -739,7 +712,6 @@ class PeerConnectionImpl final : public PeerConnection {
   std::unique_ptr<Observer> observer_;
   rtc::scoped_refptr<webrtc::PeerConnectionInterface> pc_;
   std::atomic<bool> playout_{true};
-  bool device_played_ = false;  // the device was playing when playout was turned off (worker thread)
   std::shared_ptr<PacketTap> packets_;
 };
 

@@ -84,48 +84,31 @@ bool ReadRtpHeader(const uint8_t* data, size_t size, RtpHeader* header) {
 bool FindRtpHeaderExtension(const uint8_t* data, const RtpHeader& header, int id, const uint8_t** value,
                             size_t* length) {
   if (!data || !value || !length || header.extensionSize == 0 || id <= 0) return false;
+  // One-byte elements: id and length - 1 in a byte's halves, ids 1..14;
+  // two-byte elements: a byte each, ids 1..255.
+  const bool one = header.extensionProfile == kOneByteProfile;
+  if (!one && (header.extensionProfile & 0xFFF0) != kTwoByteProfile) return false;
+  if (id > (one ? 14 : 255)) return false;
+  const size_t elementHeader = one ? 1 : 2;
   const uint8_t* p = data + header.extensionOffset;
   const uint8_t* const end = p + header.extensionSize;
-  if (header.extensionProfile == kOneByteProfile) {
-    if (id > 14) return false;
-    while (p < end) {
-      const int element = *p >> 4;
-      if (element == 0) {  // padding
-        ++p;
-        continue;
-      }
-      if (element == 15) return false;  // the rest is not to be read
-      const size_t size = static_cast<size_t>(*p & 0x0F) + 1;
+  while (p < end) {
+    const int element = one ? *p >> 4 : *p;
+    if (element == 0) {  // padding
       ++p;
-      if (size > static_cast<size_t>(end - p)) return false;
-      if (element == id) {
-        *value = p;
-        *length = size;
-        return true;
-      }
-      p += size;
+      continue;
     }
-    return false;
-  }
-  if ((header.extensionProfile & 0xFFF0) == kTwoByteProfile) {
-    if (id > 255) return false;
-    while (p < end) {
-      const int element = *p;
-      if (element == 0) {  // padding
-        ++p;
-        continue;
-      }
-      if (end - p < 2) return false;
-      const size_t size = p[1];
-      p += 2;
-      if (size > static_cast<size_t>(end - p)) return false;
-      if (element == id) {
-        *value = p;
-        *length = size;
-        return true;
-      }
-      p += size;
+    if (one && element == 15) return false;  // the rest is not to be read
+    if (static_cast<size_t>(end - p) < elementHeader) return false;
+    const size_t size = one ? static_cast<size_t>(*p & 0x0F) + 1 : p[1];
+    p += elementHeader;
+    if (size > static_cast<size_t>(end - p)) return false;
+    if (element == id) {
+      *value = p;
+      *length = size;
+      return true;
     }
+    p += size;
   }
   return false;
 }

@@ -137,19 +137,23 @@ class MediaStreamTrack {
   virtual void setEnabled(bool enabled) = 0;
 };
 
-// A raw frame for sinks and pushers: I420 planes, tightly packed.
-struct VideoFrameInfo {
-  int width = 0;
-  int height = 0;
-  int64_t timestampUs = 0;
-  // A sink's frame: its I420 planes with their strides, valid during the
-  // call only (null when the frame has none at hand).
+// The planes of an I420 picture and their strides (the bytes from one row
+// to the next, at least the plane's width).
+struct I420Planes {
   const uint8_t* y = nullptr;
   const uint8_t* u = nullptr;
   const uint8_t* v = nullptr;
   int strideY = 0;
   int strideU = 0;
   int strideV = 0;
+};
+
+// A frame of a sink: its size, its time and its I420 planes with their
+// strides, valid during the call only (null when the frame has none at hand).
+struct VideoFrameInfo : I420Planes {
+  int width = 0;
+  int height = 0;
+  int64_t timestampUs = 0;
 };
 
 class VideoTrack : public MediaStreamTrack {
@@ -531,15 +535,9 @@ struct CameraDevice {
 };
 
 // One camera picture, converted to I420 (planes with their strides).
-struct CameraFrame {
+struct CameraFrame : I420Planes {
   int width = 0;
   int height = 0;
-  const uint8_t* y = nullptr;
-  const uint8_t* u = nullptr;
-  const uint8_t* v = nullptr;
-  int strideY = 0;
-  int strideU = 0;
-  int strideV = 0;
   int rotation = 0;  // degrees
   int64_t timestampNs = 0;
 };
