@@ -621,4 +621,25 @@ TEST_F(LstPlayout, OffSilencesTheSinkAndOnResumesIt) {
   EXPECT_TRUE(MonitorTail(true)) << "playout did not resume";
 }
 
+// The connections of one factory share its device: playout turned off on
+// one and again on another, turned on through the second, comes back.
+TEST_F(LstPlayout, OnThroughAnotherConnectionOfTheFactoryResumesIt) {
+  MakePair(pulse_factory_);
+  AddAudio();
+  Negotiate();
+  ASSERT_TRUE(ReceiverOf(rtcf::MediaType::kAudio));
+  ASSERT_TRUE(MonitorTail(true)) << "the received audio never reached the sink";
+  auto other = pulse_factory_->peerConnectionWithConfiguration(Config(), {}, nullptr);
+  ASSERT_TRUE(other);
+
+  b_->setAudioPlayout(false);
+  other->setAudioPlayout(false);
+  EXPECT_TRUE(MonitorTail(false)) << "playout goes on";
+  other->setAudioPlayout(true);
+  EXPECT_TRUE(other->audioPlayout());
+  EXPECT_FALSE(b_->audioPlayout());
+  EXPECT_TRUE(MonitorTail(true)) << "playout did not resume";
+  other->close();
+}
+
 }  // namespace
