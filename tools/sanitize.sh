@@ -35,7 +35,7 @@ tsan_supp="$PWD/tools/tsan.supp"
 # The platform, bus, access, data-store client, configuration service,
 # terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack,
 # REST, APS client and RTC service tests (ctest labels, one per test prefix).
-tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack
+tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
   mtrest mtaps mtrtcservice)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"

@@ -1,0 +1,382 @@
+#pragma once
+// What the parts of the data switch offer each other. Each block names the
+// code that owns it (its .cpp files implement it).
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "ds_types.h"
+
+struct msghdr;
+
+// ===========================================================================
+// @owner core: log, tuning values, helpers, debug commands
+// ===========================================================================
+
+// Log levels.
+enum : int { DS_LOG_ERR = 1, DS_LOG_DBG = 2, DS_LOG_RECV = 3, DS_LOG_SEND = 4, DS_LOG_STAT = 6,
+             DS_LOG_HOLE = 7, DS_LOG_SYS = 8, DS_LOG_ALWAYS = -1 };
+
+// Tuning values (process-wide; written by the debug commands, read unlocked).
+extern volatile uint32_t g_dsLogMask;            // default 2
+extern volatile uint16_t g_dsrlVerbose;
+extern volatile uint32_t g_ds_assert_rtp_padding;
+extern volatile uint32_t g_ds_chgssrc_seqinc;    // default 6
+extern volatile int32_t g_dsTransLimit[DS_MAX_INSTANCES];
+extern volatile uint32_t g_dsMaxTransTick[DS_MAX_INSTANCES];
+extern volatile uint32_t g_dsTransEnable;
+extern volatile uint32_t g_mdyPacketTick;        // default 150
+extern volatile uint32_t g_dsSkipStatis;         // default 2
+extern volatile uint32_t g_dsGrpStatisOn;        // on when bit 1 of skip_statis is clear
+extern volatile uint32_t g_dsHrEnable, g_dsHrFilter, g_dsHrParam;
+extern volatile uint32_t g_max_rest_count_timer; // default 2000
+extern volatile uint8_t g_dsPinholeFilterTable[256];
+extern volatile uint32_t g_filter_pinhole;
+extern volatile uint32_t g_bDsJustRecv;
+extern volatile uint32_t g_dsPerf;
+extern volatile uint32_t g_dsRcvTraceIp, g_dsSndTraceIp;
+extern volatile uint16_t g_dsRcvTracePort, g_dsSndTracePort;
+extern volatile uint32_t g_dsExFlag;
+extern volatile uint32_t g_support_ipv6_raw;
+extern volatile uint32_t g_dsByteOrderSwitch;    // endpoint ids in host order when set
+extern volatile uint32_t g_dsRawSendEnable;      // raw send sockets allowed (setting)
+
+extern TDSInitParam g_dsInitParam;
+extern int g_bSetInitParam;
+
+struct TDSIfEntry {
+  int32_t Id;
+  int32_t State;
+  char Name[64];
+  char Description[64];
+  uint8_t MacAddr[8];
+  uint32_t IpNum;
+  sockaddr_storage addrs[16];
+};
+struct TDSIfTable {
+  uint32_t count;
+  TDSIfEntry entries[3];
+};
+extern TDSIfTable g_dsIfTable;
+
+void dsLog(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void dsLogAddr(int level, const sockaddr_storage* addr, const char* prefix);
+// Prints to the log file only (the "print to the log file" lines).
+void dsFilePrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Prints to the screen only.
+void dsScreenPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void dslogtofile(int on);
+void dsInitModule();
+void dsRegDebugCommands();
+
+// Sockets.
+int32_t createUDPSocket(const sockaddr_storage* addr);
+void dsGrpSockInit(TDSGrpSock* s);
+int dsGrpSockOpen(TDSGrpSock* s, const sockaddr_storage* addr);
+void dsGrpSockClose(TDSGrpSock* s);
+int32_t dsGrpSockGet(const TDSGrpSock* s, const sockaddr_storage* addr);
+bool dsIsAnyAddr(const sockaddr_storage* addr);
+void dsPrintGrpSock(const TDSGrpSock* s);
+
+// Addresses.
+char* dsAddrToStr(const sockaddr_storage* addr, char* buf, uint32_t size);
+char* dsAddrToStrAs(const sockaddr_storage* addr, int family, char* buf, uint32_t size);
+uint16_t dsAddrPort(const sockaddr_storage* addr);  // network order
+int dsAddrFamilyIndex(const sockaddr_storage* addr);
+bool dsAddrEqual(const sockaddr_storage* a, const sockaddr_storage* b);
+bool dsAddrEqualNoPort(const sockaddr_storage* a, const sockaddr_storage* b);
+// An IPv4 or IPv6 address with a port.
+bool dsAddrHasPort(const sockaddr_storage* addr);
+// Specific: not the wildcard, with a port.
+bool dsAddrIsSpecific(const sockaddr_storage* addr);
+// Group address match: a wildcard group address matches by port alone.
+bool dsGrpAddrMatch(const sockaddr_storage* grpAddr, const sockaddr_storage* addr);
+
+// Ids.
+int32_t dsAllocInstNo();
+void dsFreeInstNo(int32_t no);
+bool dsIsInstNo(int32_t no);
+uint32_t dsListInstNos(int32_t* out, uint32_t count);
+void dsResetInstNos();
+void dsResetRtpIds(int32_t instIdx);
+void dsResetSipIds(int32_t instIdx);
+int32_t dsAllocRtpId(int32_t instIdx);
+int32_t dsAllocSipId(int32_t instIdx);
+void dsFreeRtpId(int32_t id);
+void dsFreeSipId(int32_t id);
+
+// Endpoint conversions.
+void dsNetAddrToCmd(const TDSNetAddr* ep, TDSCmdNetAddr* out);
+int dsNetAddrCopyPooled(int32_t instIdx, const TDSNetAddr* ep, TDSNetAddr* out);
+void dsCmdToNetAddrs(TDSCommand* cmd, TDSNetAddr* src, TDSNetAddr* mod, TDSNetAddr* dst);
+void dsCmdEpToNetAddr(TDSCmdNetAddr* cmdEp, TDSNetAddr* out);
+void dsRuleToNetAddr(const TDSNetAddr* stored, TDSNetAddr* out);
+// Pooled copies go back to the instance's pools; caller-owned ones are freed.
+void dsFreeNetAddrAttrsPooled(int32_t instIdx, TDSNetAddr* ep);
+void dsFreeNetAddrAttrs(TDSNetAddr* ep);
+int dsSetKeepAliveBlock(TDSNetAddr* ep, const TDSKeepAliveAttr* attr);
+int dsSetMediaBlock(TDSNetAddr* ep, const TDSMediaAttr* attr);
+int dsSetKfrBlock(TDSNetAddr* ep, const TDSKfrAttr* attr);
+bool dsHasKeepAlive(const TDSNetAddr* ep);
+bool dsHasMedia(const TDSNetAddr* ep);
+bool dsHasKfr(const TDSNetAddr* ep);
+uint32_t dsKeepAliveValue(const TDSNetAddr* ep);
+bool dsIsAudioEp(const TDSNetAddr* ep);
+bool dsIsAudioKeepAliveEp(const TDSNetAddr* ep);
+// Endpoint classes.
+bool dsEpById(const TDSNetAddr* ep);
+bool dsEpByAddr(const TDSNetAddr* ep);
+bool dsEpIsAny(const TDSNetAddr* ep);
+bool dsEpIsDecryptSrc(const TDSNetAddr* ep);
+// Known destination: by id, dump, or an address with port.
+bool dsEpDstKnown(const TDSNetAddr* ep);
+// Same id and address.
+bool dsEpEqual(const TDSNetAddr* a, const TDSNetAddr* b);
+void dsEpHead(const TDSNetAddr* ep, TDSEpHead* out);
+
+// Payload types.
+bool dsIsAudioPt(const TDSMediaAttr* m);
+uint32_t dsAudioCodecType(const TDSMediaAttr* m);
+void dsSetAudioDefaults(TDSMediaAttr* m);
+bool dsIsAudioPtValue(uint32_t pt);
+
+// Packet and command classes.
+int dsIsHoleKind(uint32_t kind);
+int dsCmdPrintClass(uint32_t cmd);
+const char* dsCmdName(uint32_t cmd);
+
+// Text builder.
+struct TDSText {
+  char buf[6000];
+  uint32_t capacity;
+  uint32_t pos;
+  uint32_t room;
+  uint32_t ok;
+};
+void dsTextInit(TDSText* t);
+void dsTextReset(TDSText* t);
+int dsTextAppend(TDSText* t, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+const char* dsTextGet(const TDSText* t);
+
+// Hash and time.
+uint32_t dsHash(const void* data, uint32_t len);
+uint64_t dsNowUs();  // follows the platform clock
+int dsSetStamp(uint64_t* out, const uint64_t* value);
+struct TDSDeadline {
+  uint64_t startUs;
+  uint64_t durationUs;
+};
+int dsCheckDeadline(const TDSDeadline* d, uint64_t nowUs);
+uint32_t dsMsToTicks(uint32_t ms);
+uint32_t dsDiffBorrow(uint32_t a, uint32_t b);
+void dsBeforeSendHook();
+
+// Rule dump (debug commands).
+void dsPrintNetAddr(TDSText* t, const TDSNetAddr* ep);
+void dsPrintSipAddr(TDSText* t, const TDSSipAddr* ep);
+
+// ===========================================================================
+// @owner instances: module settings, instances, command channel, API, loop shell
+// ===========================================================================
+
+extern uint32_t g_dsMaxSwitchNodes;
+extern uint32_t g_dsMaxTargets;
+extern int32_t g_dsCmdTimeoutMs;
+extern volatile uint32_t g_dsInitialized;
+extern volatile uint32_t g_dsSn;
+
+// A cleared command record with the caller defaults (RtpId, ifindex and
+// dsBindRtpSId all -1).
+void dsCmdInit(TDSCommand* cmd, uint32_t code);
+// Takes the instance's semaphore, increments the sequence number, sends and
+// waits for the acknowledgement.
+uint32_t dsSendCmd(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* ext = nullptr);
+uint32_t dsSendBindPauseCmd(int32_t instIdx, TDSCommand* cmd, TDSBindRtpDstInfo** out);
+// The instance's semaphore (callers that store statistics pointers take it).
+int dsTakeInstSem(int32_t instIdx);
+int dsGiveInstSem(int32_t instIdx);
+uint32_t CSockSwitchSetCmd(int32_t instIdx, const TDSCommand* cmd, const TDSUserDataExt* ext);
+uint32_t CSockSwitchSetBindPauseCmd(int32_t instIdx, const TDSCommand* cmd, TDSBindRtpDstInfo** out,
+                                   const TDSUserDataExt* ext);
+// Task side.
+bool CSockSwitchProcessInterMsg(CSockSwitch* inst);
+void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen);
+// The peer end of another instance's inter-instance pair (-1 when none).
+int32_t dsInterPeerSock(int32_t instIdx);
+
+// Views of a command's endpoints while it runs.
+struct TDSCmdViews {
+  TDSNetAddr src;
+  TDSNetAddr mod;
+  TDSNetAddr dst;
+  TDSNetAddr bind;
+};
+using DsCmdHandler = uint32_t (*)(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+
+// ===========================================================================
+// @owner rules: groups, forwarding databases, hubs, audio mute, rules, cipher
+// ===========================================================================
+
+// Instance tables (AllocMemory and the pools, hashes and id maps; their release).
+int dsInstAllocTables(CSockSwitch* inst);
+void dsInstReleaseTables(CSockSwitch* inst);
+void dsBuildMuteFrames(CSockSwitch* inst);
+
+// Command handlers.
+uint32_t dsCmdCreateRtpSwitch(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdAddRtp(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdDelRtp(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdDelAllRtpIn(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdDestroyRtpSwitch(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdCreateSipSwitch(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdAddSip(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdDelSip(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdDestroySipSwitch(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdFlush(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+
+// Groups.
+TDSRcvGrp* dsFindGrp(CSockSwitch* inst, uint32_t id);
+TDSRcvGrp* GetRcvGrp(const sockaddr_storage* addr, CSockSwitch* inst);
+TDSRcvGrp* dsSockMapFind(CSockSwitch* inst, int32_t sock, uint32_t* sockIdx);
+
+// Lookups.
+TDSSrcItem* dsFindSrcById(DsHashTable* t, uint64_t id);
+TDSSrcItem* dsFindSrcByAddr(DsHashTable* t, const sockaddr_storage* addr);
+TDSHubItem* dsHubFind(CSockSwitch* inst, uint64_t epId);
+TDSSipHubItem* dsSipHubFind(CSockSwitch* inst, const TDSSipAddr* key);
+int dsSipHubUpdateAddr(CSockSwitch* inst, const TDSSipAddr* key, const sockaddr_storage* addr);
+TDSSipSrcItem* dsFindSipSrc(TDSRcvGrp* grp, const TDSSipAddr* key);
+TDSHoleItem* dsHoleFind(CSockSwitch* inst, bool rtp, uint16_t port);
+TDSNetAddr* GetRtpSrcInfo(CSockSwitch* inst, uint32_t dsRtpSId, const TDSNetAddr* ep, uint64_t flags);
+// Own-media check for header-only packets that carry an endpoint id.
+bool dsIsOwnMedia(TDSRcvGrp* grp, const TDSPktInfo* pkt);
+
+// Forward lists.
+TDSRule* dsFwListInsert(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* src, const TDSNetAddr* mod,
+                        const TDSNetAddr* dst, uint32_t priority, uint64_t ruleType, int32_t sendSock,
+                        uint8_t rawSend);
+TDSRule* dsFwListAddBindRule(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* src, const TDSNetAddr* mod,
+                             const TDSNetAddr* bindEp, const TDSNetAddr* bindDst, TDSBindRtpDstInfo* dstInfo,
+                             uint32_t priority, uint64_t ruleType, int32_t sendSock, uint8_t rawSend);
+// The first rule whose Mod and destination equal the given ones (each only
+// when given).
+TDSRule* dsFwListMatch(TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr* dst);
+int dsFwListRemove(CSockSwitch* inst, TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr* dst);
+void dsFwListUnlink(TDSFwList* list, TDSRule* rule);
+void dsFwListRemoveAll(CSockSwitch* inst, TDSFwList* list);
+void dsReleaseRule(CSockSwitch* inst, TDSRule* rule);
+void dsRecomputeSrcCounts(TDSRcvGrp* grp, uint64_t ruleType);
+
+// Audio mute.
+TDSTimerBlk* dsAllocTimerBlk(CSockSwitch* inst, TDSRule* rule, TDSRcvGrp* grp);
+void dsFreeTimerBlk(CSockSwitch* inst, TDSRule* rule);
+int dsAddAudioMuteFrame(CSockSwitch* inst, uint32_t codecType, const uint8_t* data, uint32_t len);
+void DoAudioMuteTimer(CSockSwitch* inst);
+void TransAudioMuteFrame(CSockSwitch* inst);
+
+// Cipher processors.
+class dsCipherProc {
+ public:
+  virtual ~dsCipherProc();
+  virtual int Encrypt(uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t* outLen) = 0;
+  virtual int Decrypt(uint8_t* in, uint32_t len, uint8_t* out) = 0;
+  virtual void Dump(TDSText* t, const char* prefix) = 0;
+  virtual int Check() = 0;
+  static dsCipherProc* Create(const TDSNetAddr* ep, int32_t id, int bRtp);
+
+  int32_t id_ = -1;
+  uint32_t created_ = 0;
+  TDSCipherAttr cfg_{};
+};
+dsCipherProc* dsCreateCipherProc(const TDSNetAddr* ep, int32_t id, uint32_t flags);
+int dsCreateSrcCipherProc(TDSSrcItem* item, int32_t id, uint32_t flags);
+bool dsIsCipherPolicyKnown(const TDSNetAddr* ep);
+int dsDecryptPacket(dsCipherProc* proc, uint8_t* pkt, uint32_t len, uint8_t* out, uint32_t* outLen,
+                    TDSFwList* rules, TDSPktInfo* info);
+int dsEncryptPacket(TDSRule* rule, const TDSNetAddr* ep, uint8_t* pkt, uint32_t len, uint8_t* out,
+                    uint32_t* outLen);
+uint32_t getRtpHdrLen(const uint8_t* pkt, uint32_t len);
+
+// ===========================================================================
+// @owner recv: receive and forward loop (classification, learning, forwarding), frame filters
+// ===========================================================================
+
+// The task entry (the loop itself is the instances' code; it calls these).
+int TransRtpRtcpData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_t* buf);
+int TransSipData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_t* buf);
+int ProcessInterUdpData(CSockSwitch* inst, uint8_t* buf);
+
+// Parsers of received bytes (each bounded by pkt->len).
+int ParseRtpHdr(TDSPktInfo* pkt);
+// RTP extension elements and RTCP compound walk; sets pkt->kind.
+int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt);
+// SIP-mode header and identity element; 0 when rejected.
+int dsParseSipPacket(TDSPktInfo* pkt);
+
+int UpdateRtpRule(TDSRcvGrp* grp, TDSRule* rule, TDSPktInfo* pkt, uint8_t cls);
+int ForwardRtpRtcpList(CSockSwitch* inst, TDSFwList* list, TDSPktInfo* pkt, int* filterDrop);
+
+// Frame filters (per source), the RTCP key-frame-request filter, key frames.
+// Returns 1 when the packet is dropped.
+int dsRunFrameFilters(CSockSwitch* inst, TDSSrcItem* item, TDSPktInfo* pkt);
+void dsRunRtcpKfrFilter(CSockSwitch* inst, TDSSrcItem* item, TDSPktInfo* pkt);
+int IsKeyFrame(const TDSPktInfo* pkt);
+// The destination's key-frame gate: 1 when the packet may be sent.
+int dsKeyFrameGate(TDSRule* rule, TDSPktInfo* pkt);
+
+// ===========================================================================
+// @owner send: send path and RTP rewriting, SIP-mode sending, raw sockets
+// ===========================================================================
+
+int SendDatamsg(int32_t instIdx, int32_t sock, msghdr* msg, int flags, uint32_t* outLen);
+uint32_t dsInetChecksum(const void* data, uint32_t len, uint32_t sum);
+int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt);
+// Forwarding along one rule (the dst-unknown rule) with the given statistics.
+int ForwardRtpRtcpOne(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt, TDSStatRec* stat, int* filterDrop);
+// Destination-address learning of a rule.
+void dsLearnDstAddr(TDSRule* rule, const TDSPktInfo* pkt, uint8_t cls);
+// Inter-instance frames: send one to the bound instance, handle one received.
+int SendInterUdpData(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt);
+void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len);
+int SendSipPacket(int32_t instIdx, TDSSipRule* rule, TDSPktInfo* pkt);
+int dsRemoveRtpExt(const TDSPktInfo* info, const uint8_t* pkt, uint32_t ignored, uint8_t* out, uint32_t* outLen);
+// Raw send sockets of an instance (opened when allowed; -1 otherwise).
+void dsOpenRawSockets(CSockSwitch* inst);
+void dsCloseRawSockets(CSockSwitch* inst);
+
+// ===========================================================================
+// @owner bind: bind rules, endpoint mute and silence, rule lookup
+// ===========================================================================
+
+uint32_t dsCmdBindRuleSrc(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdBindRuleDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdDstInfoUpdate(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdBindRuleSrcRmv(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdBindRuleDstRmv(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+// Pause: the result, and the paused rule's destination record in *out.
+uint32_t dsCmdBindPauseDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v, TDSBindRtpDstInfo** out);
+uint32_t dsCmdBindContinueDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdSetRtpEpMute(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdSetRtpEpSilent(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdSetRtpEpSilentBind(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktInfo* pkt, uint8_t cls);
+// Rule lookup: the rule of a group that a (src, mod, dst) triple names.
+TDSRule* dsFindRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod,
+                    const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut);
+
+// ===========================================================================
+// @owner stats: statistics counting, tick, queries, merge, sequence tracking
+// ===========================================================================
+
+void dsStatCount(TDSStatRec* rec, const TDSPktInfo* pkt, uint32_t len, int ssrcCheck, int seqTrack);
+void dsStatTrackSeq(TDSStatRec* rec, const TDSPktInfo* pkt);
+void dsStatTickRec(TDSStatRec* rec, uint64_t intervalMs);
+void dsStatTick(CSockSwitch* inst);
+void dsPrintStatRec(const char* prefix, const TDSStatis* s);
+uint32_t dsCmdGetRtpRtcpSwitchStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdGetRtpRuleStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t dsCmdGetDsStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
+uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req);
+TDSRule* CSockSwitchFindRtpSrcAndRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
+                                      const TDSNetAddr* mod, const TDSNetAddr* dst, TDSFwList** listOut,
+                                      int srcOnly, int* muxOut, uint64_t ruleType, uint64_t ctrlFlags);
