@@ -66,6 +66,9 @@ void dsFilePrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Prints to the screen only.
 void dsScreenPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void dslogtofile(int on);
+// Tests: every text the switch prints (console and file) goes to the hook as
+// well, as printed (with its "[DS] " prefix); null ends it.
+void dsSetPrintHookForTest(void (*hook)(const char* text));
 void dsInitModule();
 void dsRegDebugCommands();
 

@@ -8,6 +8,7 @@ void dsLogAddr(int level, const sockaddr_storage* addr, const char* prefix) {}
 void dsFilePrint(const char* fmt, ...) {}
 void dsScreenPrint(const char* fmt, ...) {}
 void dslogtofile(int on) {}
+void dsSetPrintHookForTest(void (*hook)(const char* text)) {}
 void dsInitModule() {}
 void dsRegDebugCommands() {}
 int32_t createUDPSocket(const sockaddr_storage* addr) { return 0; }
