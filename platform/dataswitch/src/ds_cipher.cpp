@@ -158,8 +158,8 @@ int dsDecryptPacket(dsCipherProc* proc, uint8_t* pkt, uint32_t len, uint8_t* out
     if (info != nullptr) info->bDecrypted = 1;
     return 1;
   }
-  char dst[64] = "";
-  char src[64] = "";
+  char dst[128] = "";
+  char src[128] = "";
   if (info != nullptr) {
     dsAddrToStr(&info->dst, dst, sizeof dst);
     dsAddrToStr(&info->src, src, sizeof src);
