@@ -464,6 +464,7 @@ struct TDSSrcItem {
   TDSSrcFilterState filt;
   dsCipherProc* cipher;  // decrypt-source containers
   uint8_t inHash;
+  TDSRcvGrp* grp;  // rules: the group whose container holds the entry
 };
 
 // Mux item (one for RTP, one for RTCP, per mux group).
@@ -506,6 +507,7 @@ struct TDSSipHubItem {
   DsList link;
   TDSSipAddr key;  // with the target's current address
   TDSSipRule* rule;
+  sockaddr_storage keyAddr;  // rules: the local address an address-mode item is keyed by (its port)
 };
 
 // Audio-mute timer block.
