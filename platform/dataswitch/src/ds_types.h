@@ -663,6 +663,9 @@ class CSockSwitch {
   DsPool<TDSMediaAttr> mediaPool;
   DsPool<TDSFrameCbAttr> frameCbPool;
   DsPool<TDSKfrAttr> kfrPool;
+  // A comfort frame is copied here (with the send path's headroom in front)
+  // before it is sent, so rewriting never touches the template.
+  std::vector<uint8_t> muteSendBuf;
 
   // owner: receive loop
   // owner: send path
