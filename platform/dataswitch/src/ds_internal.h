@@ -422,6 +422,9 @@ uint32_t dsCmdGetRtpRtcpSwitchStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdV
 uint32_t dsCmdGetRtpRuleStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdGetDsStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req);
+// The rule a (src, mod, dst) triple names in a group and the source-side
+// statistics that count for it: the source's forward list, or the group's
+// record of its dst-unknown rule.
 TDSRule* CSockSwitchFindRtpSrcAndRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
-                                      const TDSNetAddr* mod, const TDSNetAddr* dst, TDSFwList** listOut,
+                                      const TDSNetAddr* mod, const TDSNetAddr* dst, TDSStatRec** statOut,
                                       int srcOnly, int* muxOut, uint64_t ruleType, uint64_t ctrlFlags);
