@@ -12,6 +12,6 @@ uint32_t dsCmdGetRtpRtcpSwitchStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdV
 uint32_t dsCmdGetRtpRuleStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) { return 0; }
 uint32_t dsCmdGetDsStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) { return 0; }
 uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req) { return 0; }
-TDSRule* CSockSwitchFindRtpSrcAndRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst, TDSFwList** listOut, int srcOnly, int* muxOut, uint64_t ruleType, uint64_t ctrlFlags) { return nullptr; }
+TDSRule* CSockSwitchFindRtpSrcAndRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst, TDSStatRec** statOut, int srcOnly, int* muxOut, uint64_t ruleType, uint64_t ctrlFlags) { return nullptr; }
 uint32_t dsGetRtpSwitchRuleStatistics(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst, uint64_t ruleType, TDSStatis* out1, TDSStatis* out2) { return 0; }
 uint32_t _dsMergeStatFromBtoA(TDSStatis* a, const TDSStatis* b) { return 0; }
