@@ -669,6 +669,9 @@ class CSockSwitch {
 
   // owner: receive loop
   // owner: send path
+  // Work area of the send path (encryption and the payload-modification
+  // copy), made on first use; only the task touches it.
+  std::vector<uint8_t> sendWork;
   // owner: bind
   // owner: statistics
 };
