@@ -345,6 +345,29 @@ void dsRunRtcpKfrFilter(CSockSwitch* inst, TDSSrcItem* item, TDSPktInfo* pkt);
 int IsKeyFrame(const TDSPktInfo* pkt);
 // The destination's key-frame gate: 1 when the packet may be sent.
 int dsKeyFrameGate(TDSRule* rule, TDSPktInfo* pkt);
+// Key frames on raw RTP bytes (the whole packet, header included).
+int IsKeyFrame(uint32_t payloadType, const uint8_t* pkt, uint32_t len);
+// Single tests on the first payload bytes (n bytes).
+int dsIsH261KeyFrame(const uint8_t* payload, uint32_t n);
+int dsIsH263KeyFrame(const uint8_t* payload, uint32_t n);
+int dsIsH264KeyFrame(const uint8_t* payload, uint32_t n);
+int dsIsH265KeyFrame(const uint8_t* payload, uint32_t n);
+// The header-extension marker: extension data of at least one word whose third byte is 1.
+int dsIsExtKeyFrame(const uint8_t* extData, uint32_t extLen);
+
+// Steps of the receive path, past the read (tests drive them with descriptors).
+int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int ProcessNonStdPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int TransMuxRtpData(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt, int isRtp);
+// Forwarding in a non-mux group by the packet's RTCP flag.
+int dsForwardRtpRtcp(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int dsForwardDecryptSrc(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int dsProcessSipPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+// A header-only RTP packet of the stream a rule of the group forwards.
+bool dsIsForwardedStream(TDSRcvGrp* grp, const TDSPktInfo* pkt);
+// A datagram that is exactly one RTCP sender report of 28 bytes.
+bool dsIsSingleSr28(const TDSPktInfo* pkt);
 
 // ===========================================================================
 // @owner send: send path and RTP rewriting, SIP-mode sending, raw sockets

@@ -231,6 +231,7 @@ struct TDSPktInfo {
   // owner: filters
   uint8_t bFrameFiltered;
   uint8_t bKfrDone;
+  uint8_t bDropKfr;  // the compound carries a FIR that the source's kfr attr withholds
 };
 
 // ---------------------------------------------------------------------------
