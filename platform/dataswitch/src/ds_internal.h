@@ -408,6 +408,16 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
 // Rule lookup: the rule of a group that a (src, mod, dst) triple names.
 TDSRule* dsFindRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod,
                     const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut);
+// The same by group id (GetRtpRule). An endpoint that names nothing (no id,
+// no address, no flag) or a null one is not compared.
+TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                      const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut);
+// The bind source rule (status 1) of a group (GetBindSrcRule): src is the
+// bind endpoint the rule matches on, dst is compared with the rule's bind
+// destination endpoint. *grpOut gets the group (null when it is not an RTP
+// group of this instance).
+TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                           const TDSNetAddr* dst, uint64_t ruleType, TDSRcvGrp** grpOut);
 
 // ===========================================================================
 // @owner stats: statistics counting, tick, queries, merge, sequence tracking
