@@ -206,6 +206,31 @@ bool CSockSwitchProcessInterMsg(CSockSwitch* inst);
 void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen);
 // The peer end of another instance's inter-instance pair (-1 when none).
 int32_t dsInterPeerSock(int32_t instIdx);
+// As dsSendCmd, for a caller that already holds the instance's semaphore
+// (statistics queries store their result pointers first).
+uint32_t dsSendCmdHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* ext = nullptr);
+// True while the instance's task runs and takes commands.
+bool dsInstLive(int32_t instIdx);
+// The instance semaphores and the semaphores a task gives when it has stopped.
+extern ZurSemHandle g_dsInstSem[DS_MAX_INSTANCES];
+extern ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES];
+// Frees an instance number under the number table's lock.
+void dsInstFreeNo(int32_t no);
+// Sends one inter-instance frame to the instance (never waits: a full queue
+// fails with EAGAIN); safe against the instance's end closing meanwhile.
+// sendmsg's result, -1 when the instance has no pair.
+int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags);
+// Closes the instance's interPeer under the lock dsInterPeerSendMsg takes.
+void dsInstCloseInterPeer(CSockSwitch* inst);
+// The instance task (CSockSwitch::DataSwitchTaskProc).
+void CSockSwitchDataSwitchTaskProc(void* param);
+// Tests: sees every command an instance task has carried out (after its
+// handler) and may change the result it acknowledges; null ends it.
+using DsCmdTestHook = uint32_t (*)(int32_t instIdx, const TDSCommand* cmd, uint32_t result);
+void dsSetCmdHookForTest(DsCmdTestHook hook);
+// Tests: makes the given step of the next instance starts fail (2 tables,
+// 4 command channel, 5 inter-instance pair, 7 task); 0 ends it.
+void dsSetStartFailStepForTest(int step);
 
 // Views of a command's endpoints while it runs.
 struct TDSCmdViews {
