@@ -231,6 +231,7 @@ struct TDSPktInfo {
   // owner: filters
   uint8_t bFrameFiltered;
   uint8_t bKfrDone;
+  uint8_t bDropKfr;  // the compound carries a FIR that the source's kfr attr withholds
 };
 
 // ---------------------------------------------------------------------------
@@ -669,6 +670,9 @@ class CSockSwitch {
 
   // owner: receive loop
   // owner: send path
+  // Work area of the send path (encryption and the payload-modification
+  // copy), made on first use; only the task touches it.
+  std::vector<uint8_t> sendWork;
   // owner: bind
   // owner: statistics
 };
