@@ -52,34 +52,6 @@ uint32_t dsRemoveAllSrcManyToOne(int32_t DsId, uint32_t localIp, uint16_t localP
 uint32_t dsAddDump(int32_t DsId, uint32_t localIp, uint16_t localPort) { return 0; }
 uint32_t dsRemoveDump(int32_t DsId, uint32_t localIp, uint16_t localPort) { return 0; }
 uint32_t dsSetUserData(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t ignored, uint32_t srcIp, uint16_t srcPort, uint32_t dstIp, uint16_t dstPort, int32_t dstIfIndex, uint32_t userValue, const void* data, uint32_t len) { return 0; }
-uint32_t dsSetFixSsrcAttr(TDSNetAddr* ep, const TDSFixSsrcAttr* attr) { return 0; }
-uint32_t dsSetDumpFlag(TDSNetAddr* ep) { return 0; }
-uint32_t dsSetFilterFecFlag(TDSNetAddr* ep) { return 0; }
-uint32_t dsSetModPayloadFlag(TDSNetAddr* ep) { return 0; }
-uint32_t dsSetFrameCbAttr(TDSNetAddr* ep, const TDSFrameCbAttr* attr) { return 0; }
-uint32_t dsSetFixPtAttr(TDSNetAddr* ep, const TDSFixPtAttr* attr) { return 0; }
-uint32_t dsSetCipherAttr(TDSNetAddr* ep, const TDSCipherAttr* attr) { return 0; }
-uint32_t dsSetFilterRedFlag(TDSNetAddr* ep) { return 0; }
-uint32_t dsSetAttrBit8(TDSNetAddr* ep) { return 0; }
-uint32_t dsSetAttrBit9(TDSNetAddr* ep) { return 0; }
-uint32_t dsSetMuteAttr(TDSNetAddr* ep, const TDSMuteAttr* attr) { return 0; }
-uint32_t dsSetSilentAttr(TDSNetAddr* ep, const TDSSilentAttr* attr) { return 0; }
-uint32_t dsSetKeepAliveAttr(TDSNetAddr* ep, const TDSKeepAliveAttr* attr) { return 0; }
-uint32_t dsSetMediaAttr(TDSNetAddr* ep, const TDSMediaAttr* attr) { return 0; }
-uint32_t dsSetKfrAttr(TDSNetAddr* ep, const TDSKfrAttr* attr) { return 0; }
-uint32_t dsCopyNetAddrAttr(TDSNetAddr* dst, const TDSNetAddr* src) { return 0; }
-uint32_t dsClearNetAddrAttr(TDSNetAddr* ep) { return 0; }
-uint32_t dsIsModPayload(const TDSNetAddr* ep) { return 0; }
-uint32_t dsIsFrameCb(const TDSNetAddr* ep) { return 0; }
-uint32_t dsIsFixPt(const TDSNetAddr* ep) { return 0; }
-uint32_t dsIsFilterRed(const TDSNetAddr* ep) { return 0; }
-uint32_t dsIsAttrBit9(const TDSNetAddr* ep) { return 0; }
-uint32_t dsIsMute(const TDSNetAddr* ep) { return 0; }
-uint32_t dsIsSilent(const TDSNetAddr* ep) { return 0; }
-TDSFrameCbAttr* dsGetFrameCbAttr(const TDSNetAddr* ep) { return nullptr; }
-TDSFixPtAttr* dsGetFixPtAttr(const TDSNetAddr* ep) { return nullptr; }
-TDSMuteAttr* dsGetMuteAttr(const TDSNetAddr* ep) { return nullptr; }
-TDSSilentAttr* dsGetSilentAttr(const TDSNetAddr* ep) { return nullptr; }
 uint64_t dsGetTotalRecvBytes() { return 0; }
 uint64_t dsGetTotalSendBytes() { return 0; }
 uint32_t dsSetInitParam(const TDSInitParam* param) { return 0; }
