@@ -70,3 +70,11 @@ int32_t g_dsCmdTimeoutMs = 10000;
 volatile uint32_t g_dsInitialized = 0;
 volatile uint32_t g_dsSn = 0;
 CSockSwitch g_dsInst[DS_MAX_INSTANCES];
+uint32_t dsSendCmdHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* ext) { return 0; }
+bool dsInstLive(int32_t instIdx) { return false; }
+void dsInstFreeNo(int32_t no) {}
+void CSockSwitchDataSwitchTaskProc(void* param) {}
+void dsSetCmdHookForTest(DsCmdTestHook hook) {}
+void dsSetStartFailStepForTest(int step) {}
+ZurSemHandle g_dsInstSem[DS_MAX_INSTANCES] = {};
+ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES] = {};
