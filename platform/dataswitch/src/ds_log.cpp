@@ -64,6 +64,20 @@ constexpr uint32_t kDsLogFileMaxNum = 20;
 
 std::atomic<void (*)(const char*)> g_dsLogHook{nullptr};
 
+// The platform log file keeps only warning and error lines, so the switch's
+// file lines go there through a module of its own at the warning level.
+constexpr const char* kDsLogModule = "DS";
+
+void dsLogToFile(const char* text) {
+  if (!ZurLogIsRunning()) return;
+  const uint32_t len = static_cast<uint32_t>(std::strlen(text));
+  int rc = ZurLogUniText(ZUR_LOG_HANDLE_PROTOCOL, kDsLogModule, nullptr, ZUR_LOG_WARN, 0, 1, text, len);
+  if (rc == ZUR_LOG_ERR_NO_MODULE) {
+    ZurLogSetModule(ZUR_LOG_HANDLE_PROTOCOL, kDsLogModule, ZUR_LOG_WARN, ZUR_LOG_DST_FILE);
+    ZurLogUniText(ZUR_LOG_HANDLE_PROTOCOL, kDsLogModule, nullptr, ZUR_LOG_WARN, 0, 1, text, len);
+  }
+}
+
 void dsLogToHook(const char* text) {
   auto hook = g_dsLogHook.load(std::memory_order_acquire);
   if (hook != nullptr) hook(text);
@@ -106,7 +120,8 @@ void dsLog(int level, const char* fmt, ...) {
   char line[kDsLogMaxText + 32];
   if (level == DS_LOG_SYS) {
     std::snprintf(line, sizeof line, "[DS][DS_LOG_SYS] %s", text);
-    ZurPrintf(1, 1, "%s", line);
+    ZurPrintf(1, 0, "%s", line);
+    dsLogToFile(line);
   } else {
     std::snprintf(line, sizeof line, "[DS] %s", text);
     ZurPrintf(1, 0, "%s", line);
@@ -120,7 +135,7 @@ void dsFilePrint(const char* fmt, ...) {
   va_start(ap, fmt);
   const std::string text = dsLogFormatV(fmt, ap);
   va_end(ap);
-  ZurPrintf(0, 1, "%s", text.c_str());
+  dsLogToFile(text.c_str());
   dsLogToHook(text.c_str());
 }
 
