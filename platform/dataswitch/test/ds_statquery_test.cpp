@@ -409,4 +409,158 @@ TEST(DsStatQueryCall, RefusedBeforeSending) {
   EXPECT_EQ(_dsGetRtpRuleStat(&req), 0u);
 }
 
+// ---------------------------------------------------------------------------
+// End to end: packets through a running instance over loopback, the tick
+// driven by the platform clock, the records read back through the API.
+
+class DsStatQueryE2E : public dskit::SwitchFixture {
+ protected:
+  // The instance's first tick comes one interval after its start; a command
+  // round trip after the clock moved makes sure the task has passed the top
+  // of its loop (where it ticks) before the next command is read.
+  void Tick() {
+    clock_.Advance(1000);
+    TDSStatis a{}, b{};
+    ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
+  }
+  // Sends RTP with the sequence numbers first..last (but the missing ones)
+  // and waits for every copy at the receiver.
+  static void Stream(dskit::UdpPeer& from, const sockaddr_storage& to, dskit::UdpPeer& rcv, uint16_t first,
+                     uint16_t last, const std::vector<uint16_t>& missing, uint32_t ssrc) {
+    size_t sent = 0;
+    for (uint32_t n = first; n <= last; ++n) {
+      bool skip = false;
+      for (uint16_t m : missing) skip = skip || m == n;
+      if (skip) continue;
+      ASSERT_TRUE(from.SendTo(to, dskit::RtpOfSize(200, static_cast<uint16_t>(n), ssrc)));
+      ++sent;
+    }
+    ASSERT_EQ(rcv.RecvN(sent).size(), sent);
+  }
+  ZurManualClock clock_;
+};
+
+TEST_F(DsStatQueryE2E, RuleAndGroupStatisticsOfAForwardedStream) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  dskit::UdpPeer sender, receiver;
+  const TDSNetAddr src = AnyEp();
+  const TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  Stream(sender, local, receiver, 100, 149, {110, 120, 130, 140, 145}, 0xABCD0001);
+  Tick();
+
+  TDSStatis s{}, d{};
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  EXPECT_EQ(s.totalPkts, 45u);
+  EXPECT_EQ(s.ppsCur, 45u);
+  EXPECT_EQ(s.totalBytes, 45u * 200u);
+  EXPECT_EQ(s.ssrc, 0xABCD0001u);
+  EXPECT_EQ(s.expectedPkts, 49u);
+  EXPECT_EQ(s.lostPkts, 4u);
+  EXPECT_EQ(s.lossCur, 8);
+  EXPECT_EQ(d.totalPkts, 45u);
+  EXPECT_EQ(d.ssrc, 0xABCD0001u);
+
+  // Only the source side.
+  TDSStatis s2{}, d2{};
+  d2.totalPkts = 99;
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, nullptr, DS_RULE_RTP, &s2, &d2), 1u);
+  EXPECT_EQ(s2.totalPkts, 45u);
+  EXPECT_EQ(d2.totalPkts, 0u);
+
+  // The instance's records count everything received and sent.
+  TDSStatis is{}, id{};
+  ASSERT_EQ(dsGetStatistics(ds(), &is, &id), 1u);
+  EXPECT_EQ(is.totalPkts, 45u);
+  EXPECT_EQ(id.totalPkts, 45u);
+
+  // Group records stay empty while group statistics are off.
+  TDSStatis gs{}, gd{};
+  ASSERT_EQ(dsGetRtpRtcpSwitchStatistics(grp, &gs, &gd), 1u);
+  EXPECT_EQ(gs.totalPkts, 0u);
+
+  // A destination nobody forwards to.
+  dskit::UdpPeer other;
+  const TDSNetAddr none = Ep(other.addr());
+  print().Allow("[CSockSwitch::GetRtpRuleStat]not find rule[(nil)]\n");
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &none, DS_RULE_RTP, &s, &d), 0u);
+}
+
+TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
+  const uint32_t skip = g_dsSkipStatis;
+  g_dsSkipStatis = 7;
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  dskit::UdpPeer sender, receiver;
+  const TDSNetAddr src = AnyEp();
+  const TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  Stream(sender, local, receiver, 1, 20, {}, 7);
+  Tick();
+  TDSStatis s{}, d{};
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  g_dsSkipStatis = skip;
+  EXPECT_EQ(s.totalPkts, 0u);
+  EXPECT_EQ(d.totalPkts, 0u);
+  TDSStatis is{}, id{};
+  ASSERT_EQ(dsGetStatistics(ds(), &is, &id), 1u);
+  EXPECT_EQ(is.totalPkts, 0u);
+}
+
+// A bind hands rule B's destination to a bind source in group A; A forwards.
+// A query of B follows the bind to A; a query of A's bind source is refused.
+class DsStatQueryBind : public DsStatQueryE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) {
+  const bool otherInstance = GetParam();
+  int32_t ds2 = -1;
+  sockaddr_storage localA{}, localB{};
+  uint32_t grpA = 0xFFFFFFFFu;
+  if (otherInstance) {
+    ds2 = dsCreate();
+    ASSERT_GT(ds2, 0);
+    localA = dskit::Loopback4(dskit::PickUdpPort());
+    grpA = dsCreateRtpSwitch(ds2, &localA, 0);
+  } else {
+    grpA = CreateRtpGroup(&localA);
+  }
+  ASSERT_NE(grpA, 0xFFFFFFFFu);
+  const uint32_t grpB = CreateRtpGroup(&localB);
+  ASSERT_NE(grpB, 0xFFFFFFFFu);
+
+  dskit::UdpPeer sender, receiver;
+  const TDSNetAddr src = AnyEp();
+  const TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grpB, &src, nullptr, &dst, 0), 1u);
+  const TDSNetAddr bindEp = AnyEp();
+  ASSERT_EQ(dsAddBindRule(grpA, &bindEp, grpB, &src, nullptr, &dst), 1u);
+
+  Stream(sender, localA, receiver, 500, 529, {}, 0x5151);
+  if (otherInstance) {
+    clock_.Advance(1000);
+    TDSStatis a{}, b{};
+    ASSERT_EQ(dsGetStatistics(ds2, &a, &b), 1u);
+    ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
+  } else {
+    Tick();
+  }
+
+  TDSStatis s{}, d{};
+  ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grpB, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  EXPECT_EQ(d.totalPkts, 30u);
+  EXPECT_EQ(d.ssrc, 0x5151u);
+  EXPECT_EQ(std::memcmp(&s, &d, sizeof(s)), 0);
+
+  print().Allow("[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n");
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grpA, &bindEp, nullptr, &dst, DS_RULE_RTP, &s, &d), 0u);
+  EXPECT_TRUE(print().Contains("[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n"));
+
+  ASSERT_EQ(dsRemoveBindRule(grpA, &bindEp, grpB, &src, nullptr, &dst), 1u);
+  if (ds2 > 0) dsDestroy(ds2);
+}
+
+INSTANTIATE_TEST_SUITE_P(SameOrOtherInstance, DsStatQueryBind, ::testing::Bool());
+
 }  // namespace ds_statquery_test
