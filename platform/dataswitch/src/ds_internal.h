@@ -221,6 +221,12 @@ extern ZurSemHandle g_dsInstSem[DS_MAX_INSTANCES];
 extern ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES];
 // Frees an instance number under the number table's lock.
 void dsInstFreeNo(int32_t no);
+// Sends one inter-instance frame to the instance (never waits: a full queue
+// fails with EAGAIN); safe against the instance's end closing meanwhile.
+// sendmsg's result, -1 when the instance has no pair.
+int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags);
+// Closes the instance's interPeer under the lock dsInterPeerSendMsg takes.
+void dsInstCloseInterPeer(CSockSwitch* inst);
 // The instance task (CSockSwitch::DataSwitchTaskProc).
 void CSockSwitchDataSwitchTaskProc(void* param);
 // Tests: sees every command an instance task has carried out (after its
