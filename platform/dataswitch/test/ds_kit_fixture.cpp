@@ -590,8 +590,12 @@ void PrintLog::Hook(const char* text) {
 }
 
 void PrintLog::Add(const char* text) {
+  // A "[DS] " line is an error line only when the mask showed nothing but
+  // errors as it was printed.
+  const bool errorsOnly = (g_dsLogMask & ~((1u << DS_LOG_ERR) | (1u << DS_LOG_SYS))) == 0;
   std::lock_guard lock(mu_);
   lines_.emplace_back(text);
+  errorsOnly_.push_back(errorsOnly);
 }
 
 std::vector<std::string> PrintLog::Lines() const {
@@ -618,6 +622,7 @@ size_t PrintLog::Count(const std::string& text) const {
 void PrintLog::Clear() {
   std::lock_guard lock(mu_);
   lines_.clear();
+  errorsOnly_.clear();
 }
 
 void PrintLog::Allow(const std::string& text) {
@@ -628,8 +633,9 @@ void PrintLog::Allow(const std::string& text) {
 std::vector<std::string> PrintLog::ErrorLines() const {
   std::lock_guard lock(mu_);
   std::vector<std::string> out;
-  for (const auto& l : lines_) {
-    if (l.rfind("[DS] ", 0) != 0) continue;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const std::string& l = lines_[i];
+    if (!errorsOnly_[i] || l.rfind("[DS] ", 0) != 0) continue;
     bool ok = false;
     for (const char* a : kKitAlwaysPrinted) ok = ok || l.find(a) != std::string::npos;
     for (const auto& a : allowed_) ok = ok || l.find(a) != std::string::npos;

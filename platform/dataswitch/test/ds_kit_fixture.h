@@ -293,11 +293,12 @@ class PrintLog {
   bool Contains(const std::string& text) const;
   size_t Count(const std::string& text) const;
   void Clear();
-  // Lines printed as log lines ("[DS] ...", not the system level's
-  // "[DS][DS_LOG_SYS] ..."): with the default mask (2) these are level-1
-  // errors, apart from the few texts that are always printed (the task's
-  // start and end lines, which are allowed here) and those allowed with
-  // Allow (texts a test provokes).
+  // Level-1 error lines. The hook gets texts without their level, so these
+  // are the log lines ("[DS] ...", not the system level's
+  // "[DS][DS_LOG_SYS] ...") printed while the mask showed errors only (the
+  // default 2), apart from the few texts that are always printed (the task's
+  // start and end lines, allowed here) and those allowed with Allow (texts a
+  // test provokes). Lines printed under a wider mask are not judged.
   std::vector<std::string> ErrorLines() const;
   void Allow(const std::string& text);
 
@@ -306,6 +307,7 @@ class PrintLog {
   void Add(const char* text);
   mutable std::mutex mu_;
   std::vector<std::string> lines_;
+  std::vector<bool> errorsOnly_;  // per line: the mask showed only errors
   std::vector<std::string> allowed_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include "ds_internal.h"
 #include "ds_kit_fixture.h"
 
 namespace ds_kit_test {
@@ -238,5 +239,33 @@ TEST_P(DsKitPeer, SendsAndReceivesOnLoopback) {
 
 INSTANTIATE_TEST_SUITE_P(Families, DsKitPeer, ::testing::Values(AF_INET, AF_INET6),
                          [](const auto& info) { return info.param == AF_INET ? "v4" : "v6"; });
+
+}  // namespace ds_kit_test
+
+namespace ds_kit_test {
+
+TEST(DsKit, PrintLogTellsErrorLines) {
+  const uint32_t mask = g_dsLogMask;
+  g_dsLogMask = 2;
+  dskit::PrintLog print;
+  dsLog(DS_LOG_ERR, "an error %d\n", 1);
+  dsLog(DS_LOG_SYS, "a system line\n");
+  dsLog(DS_LOG_DBG, "a debug line\n");  // not shown under mask 2
+  dsLog(DS_LOG_ERR, "a provoked error\n");
+  dsFilePrint("a file line\n");
+  dsLog(DS_LOG_ALWAYS, "Starting inter server ....!\n");
+  print.Allow("provoked");
+  EXPECT_EQ(print.ErrorLines(), std::vector<std::string>{"[DS] an error 1\n"});
+  EXPECT_TRUE(print.Contains("[DS][DS_LOG_SYS] a system line\n"));
+  EXPECT_FALSE(print.Contains("a debug line"));
+  EXPECT_EQ(print.Count("line\n"), 2u);
+  g_dsLogMask = mask | (1u << DS_LOG_DBG);
+  dsLog(DS_LOG_DBG, "a debug line\n");  // under a wider mask: not judged
+  g_dsLogMask = mask;
+  EXPECT_EQ(print.ErrorLines().size(), 1u);
+  print.Clear();
+  EXPECT_TRUE(print.Lines().empty());
+  EXPECT_TRUE(print.ErrorLines().empty());
+}
 
 }  // namespace ds_kit_test
