@@ -6,3 +6,6 @@
 void dsRegDebugCommands() {}
 void dsPrintNetAddr(TDSText* t, const TDSNetAddr* ep) {}
 void dsPrintSipAddr(TDSText* t, const TDSSipAddr* ep) {}
+void dsPrintStat(const TDSStatRec* rec, const char* prefix, const char* title, TDSText* t) {}
+void RcvRules(int32_t instIdx, int32_t number) {}
+void dsDumpAllRules() {}
