@@ -6,6 +6,8 @@
 // endpoint hub), hands it to the bind source in instance A, and A sends there
 // from its own group socket (no raw socket needed).
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ds_internal.h"
@@ -49,8 +51,8 @@ class BindTwoInstances : public SwitchFixture {
     gB_ = dsCreateRtpSwitch(dsB_, &addrB_, 0);
     ASSERT_NE(gB_, 0xFFFFFFFFu);
     ASSERT_TRUE(r_.ok() && sa_.ok() && sb_.ok());
-    dst_ = AnyEp();
-    dst_.id = kDstId;
+    // By id; the family picks the group's socket that sends to it.
+    dst_ = Ep(AnyAddr(AF_INET, 0), kDstId);
     bindEp_ = Ep(sa_.addr());
   }
   void TearDown() override {
@@ -233,11 +235,14 @@ TEST_F(BindTwoInstances, CommandsAfterDestroyGiveZeroAndChangeNothing) {
   AddRuleB();
   dsDestroy(dsB_);
   dsB_ = -1;
+  print().Allow("is not running, cmd");
   TDSNetAddr any = AnyEp();
   EXPECT_EQ(Bind(), 0u);
   EXPECT_EQ(Unbind(), 0u);
   EXPECT_EQ(dsSetRtpEpSilent(gB_, &any, nullptr, &dst_, DS_RULE_RTP, 1), 0u);
   EXPECT_EQ(dsSetRtpEpMute(gB_, &any, DS_RULE_RTP, 1), 0u);
+  for (int code : {DSCMD_BIND_PAUSE_DST, DSCMD_BIND_RULE_DST_RMV, DSCMD_SET_RTP_EP_SILENT, DSCMD_SET_RTP_EP_MUTE})
+    EXPECT_TRUE(print().Contains("is not running, cmd " + std::to_string(code) + " refused")) << code;
   // A is untouched: no bind source was made, so its source's packet goes
   // nowhere, while an ordinary rule added now works.
   TDSNetAddr to = Ep(r_.addr());
