@@ -171,6 +171,23 @@ TEST_F(BindTwoInstances, BindToAMissingRuleFailsAndChangesNothing) {
   EXPECT_EQ(Bind(), 1u);
 }
 
+// A bind source that cannot be made fails the bind, which then leaves B's
+// rule as it was (not bound to nothing).
+TEST_F(BindTwoInstances, BindSourceThatCannotBeMadeRollsTheBindBack) {
+  AddRuleB();
+  TDSNetAddr any = AnyEp();
+  const uint32_t noGroup = (static_cast<uint32_t>(ds() - 1) << 16) | 4000u;
+  print().Allow("[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!");
+  EXPECT_EQ(dsAddBindRule(noGroup, &bindEp_, gB_, &any, nullptr, &dst_), 0u);
+  // B sends its traffic itself, to the address the hole packet teaches.
+  ASSERT_TRUE(r_.SendTo(addrB_, Hole(kDstId)));
+  ASSERT_TRUE(sb_.SendTo(addrB_, Media(80, kMediaSsrcB)));
+  auto p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 80);
+  EXPECT_TRUE(SameAddr(p->from, addrB_)) << AddrText(p->from);
+}
+
 TEST_F(BindTwoInstances, SilenceOfABindDestinationIsForwardedToTheBindSource) {
   TDSSilentAttr silent{};
   ASSERT_EQ(dsSetSilentAttr(&dst_, &silent), 1u);
