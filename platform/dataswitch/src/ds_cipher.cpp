@@ -36,21 +36,6 @@ int dsCipherPassDecrypt(uint8_t* in, uint32_t len, uint8_t* out) {
   return 1;
 }
 
-// RTP header length (fixed part, CSRCs, extension), bounded by len; 0 when
-// the header does not fit.
-uint32_t dsCipherRtpHdrLen(const uint8_t* pkt, uint32_t len) {
-  if (len < 12) return 0;
-  uint32_t off = 12u + 4u * (pkt[0] & 0x0f);
-  if (off > len) return 0;
-  if (pkt[0] & 0x10) {
-    if (off + 4 > len) return 0;
-    const uint32_t extLen = 4u * (static_cast<uint32_t>(pkt[off + 2]) << 8 | pkt[off + 3]);
-    if (off + 4 + extLen > len) return 0;
-    off += 4 + extLen;
-  }
-  return off;
-}
-
 bool dsCipherIsRtcpType(uint8_t pt) { return pt == 192 || pt == 195 || (pt >= 200 && pt <= 207); }
 
 }  // namespace
@@ -190,7 +175,13 @@ uint32_t getRtpHdrLen(const uint8_t* pkt, uint32_t len) {
     dsLog(DS_LOG_ERR, "getRtpHdrLen failed!");
     return 0;
   }
-  const uint32_t hdrLen = dsCipherRtpHdrLen(pkt, len);
-  if (hdrLen == 0) dsLog(DS_LOG_ERR, "getRtpHdrLen failed!");
-  return hdrLen;
+  // The receive path's parser, bounded by len; it only reads the packet.
+  TDSPktInfo info{};
+  info.data = const_cast<uint8_t*>(pkt);
+  info.len = len;
+  if (!ParseRtpHdr(&info)) {
+    dsLog(DS_LOG_ERR, "getRtpHdrLen failed!");
+    return 0;
+  }
+  return info.hdrLen;
 }
