@@ -211,6 +211,31 @@ bool CSockSwitchProcessInterMsg(CSockSwitch* inst);
 void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen);
 // The peer end of another instance's inter-instance pair (-1 when none).
 int32_t dsInterPeerSock(int32_t instIdx);
+// As dsSendCmd, for a caller that already holds the instance's semaphore
+// (statistics queries store their result pointers first).
+uint32_t dsSendCmdHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* ext = nullptr);
+// True while the instance's task runs and takes commands.
+bool dsInstLive(int32_t instIdx);
+// The instance semaphores and the semaphores a task gives when it has stopped.
+extern ZurSemHandle g_dsInstSem[DS_MAX_INSTANCES];
+extern ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES];
+// Frees an instance number under the number table's lock.
+void dsInstFreeNo(int32_t no);
+// Sends one inter-instance frame to the instance (never waits: a full queue
+// fails with EAGAIN); safe against the instance's end closing meanwhile.
+// sendmsg's result, -1 when the instance has no pair.
+int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags);
+// Closes the instance's interPeer under the lock dsInterPeerSendMsg takes.
+void dsInstCloseInterPeer(CSockSwitch* inst);
+// The instance task (CSockSwitch::DataSwitchTaskProc).
+void CSockSwitchDataSwitchTaskProc(void* param);
+// Tests: sees every command an instance task has carried out (after its
+// handler) and may change the result it acknowledges; null ends it.
+using DsCmdTestHook = uint32_t (*)(int32_t instIdx, const TDSCommand* cmd, uint32_t result);
+void dsSetCmdHookForTest(DsCmdTestHook hook);
+// Tests: makes the given step of the next instance starts fail (2 tables,
+// 4 command channel, 5 inter-instance pair, 7 task); 0 ends it.
+void dsSetStartFailStepForTest(int step);
 
 // Views of a command's endpoints while it runs.
 struct TDSCmdViews {
@@ -305,6 +330,51 @@ int dsEncryptPacket(TDSRule* rule, const TDSNetAddr* ep, uint8_t* pkt, uint32_t 
                     uint32_t* outLen);
 uint32_t getRtpHdrLen(const uint8_t* pkt, uint32_t len);
 
+// --- Shared between the rules' own files (groups, tables, rules, audio mute).
+// Ports of hole items are in network order, as dsAddrPort gives them.
+inline constexpr uint32_t kDsHashBuckets = 4096;
+using DsHashDeleter = int (*)(CSockSwitch* inst, DsList* item);
+bool dsHashCreate(DsHashTable* t, uint32_t buckets);
+// Unlinks every item and hands it to the deleter (when given).
+void dsHashClear(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del);
+// Clears what is left, then frees the buckets.
+void dsHashDestroy(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del);
+// Per-item deleters of the group tables (0 for a null item, else 1).
+int DsRtpFwDbDelSrcInHash(CSockSwitch* inst, DsList* item);
+int DsRtpIpFwDbDelSrcInHash(CSockSwitch* inst, DsList* item);
+int DsSipFwDbDelSrcInHash(CSockSwitch* inst, DsList* item);
+void dsSrcHashAdd(DsHashTable* t, TDSSrcItem* item, bool byId);
+void dsSrcHashRemove(DsHashTable* t, TDSSrcItem* item, bool byId);
+int dsHubInsert(CSockSwitch* inst, TDSHubItem* item);
+void dsHubRemove(CSockSwitch* inst, TDSHubItem* item);
+int dsSipHubInsert(CSockSwitch* inst, TDSSipHubItem* item);
+void dsSipHubRemove(CSockSwitch* inst, TDSSipHubItem* item);
+int dsHoleAdd(CSockSwitch* inst, bool rtp, TDSHoleItem* item);
+void dsHoleRemove(CSockSwitch* inst, bool rtp, TDSHoleItem* item);
+int dsSockMapInsert(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx);
+void dsSockMapRemove(CSockSwitch* inst, TDSRcvGrp* grp);
+void dsSipSrcHashAdd(TDSRcvGrp* grp, TDSSipSrcItem* item);
+void dsSipSrcHashRemove(TDSRcvGrp* grp, TDSSipSrcItem* item);
+// Groups.
+TDSRcvGrp* AllocGrp(CSockSwitch* inst, const sockaddr_storage* local, uint8_t mode);
+void dsReleaseGrp(CSockSwitch* inst, TDSRcvGrp* grp);
+void dsGrpSlotReset(TDSRcvGrp* grp);
+// Rules and containers.
+void dsRuleSlotReset(TDSRule* rule);
+void dsSrcItemInit(TDSSrcItem* item, TDSRcvGrp* grp);
+// Releases every rule of an entry and its source copy (the entry stays where it is).
+void dsSrcItemDestroy(CSockSwitch* inst, TDSSrcItem* item);
+void dsFreeMuxItem(CSockSwitch* inst, TDSMuxItem* mux);
+void dsFreeDecryptContainer(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp);
+void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp);
+void dsReleaseSipRule(CSockSwitch* inst, TDSSipRule* rule);
+void dsFreeSipRules(CSockSwitch* inst, TDSRcvGrp* grp);
+void CheckGrpHoleMode(CSockSwitch* inst, TDSRcvGrp* grp);
+void dsDetachGrpHoles(CSockSwitch* inst, TDSRcvGrp* grp);
+// Audio-mute items of a rule whose destination is an audio keepalive endpoint.
+void AddAudioMuteItem(CSockSwitch* inst, TDSRule* rule, TDSRcvGrp* grp);
+void DelAudioMuteItem(CSockSwitch* inst, TDSRule* rule);
+
 // ===========================================================================
 // @owner recv: receive and forward loop (classification, learning, forwarding), frame filters
 // ===========================================================================
@@ -331,6 +401,29 @@ void dsRunRtcpKfrFilter(CSockSwitch* inst, TDSSrcItem* item, TDSPktInfo* pkt);
 int IsKeyFrame(const TDSPktInfo* pkt);
 // The destination's key-frame gate: 1 when the packet may be sent.
 int dsKeyFrameGate(TDSRule* rule, TDSPktInfo* pkt);
+// Key frames on raw RTP bytes (the whole packet, header included).
+int IsKeyFrame(uint32_t payloadType, const uint8_t* pkt, uint32_t len);
+// Single tests on the first payload bytes (n bytes).
+int dsIsH261KeyFrame(const uint8_t* payload, uint32_t n);
+int dsIsH263KeyFrame(const uint8_t* payload, uint32_t n);
+int dsIsH264KeyFrame(const uint8_t* payload, uint32_t n);
+int dsIsH265KeyFrame(const uint8_t* payload, uint32_t n);
+// The header-extension marker: extension data of at least one word whose third byte is 1.
+int dsIsExtKeyFrame(const uint8_t* extData, uint32_t extLen);
+
+// Steps of the receive path, past the read (tests drive them with descriptors).
+int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int ProcessNonStdPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int TransMuxRtpData(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt, int isRtp);
+// Forwarding in a non-mux group by the packet's RTCP flag.
+int dsForwardRtpRtcp(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int dsForwardDecryptSrc(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+int dsProcessSipPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt);
+// A header-only RTP packet of the stream a rule of the group forwards.
+bool dsIsForwardedStream(TDSRcvGrp* grp, const TDSPktInfo* pkt);
+// A datagram that is exactly one RTCP sender report of 28 bytes.
+bool dsIsSingleSr28(const TDSPktInfo* pkt);
 
 // ===========================================================================
 // @owner send: send path and RTP rewriting, SIP-mode sending, raw sockets
@@ -371,6 +464,16 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
 // Rule lookup: the rule of a group that a (src, mod, dst) triple names.
 TDSRule* dsFindRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod,
                     const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut);
+// The same by group id (GetRtpRule). An endpoint that names nothing (no id,
+// no address, no flag) or a null one is not compared.
+TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                      const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut);
+// The bind source rule (status 1) of a group (GetBindSrcRule): src is the
+// bind endpoint the rule matches on, dst is compared with the rule's bind
+// destination endpoint. *grpOut gets the group (null when it is not an RTP
+// group of this instance).
+TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                           const TDSNetAddr* dst, uint64_t ruleType, TDSRcvGrp** grpOut);
 
 // ===========================================================================
 // @owner stats: statistics counting, tick, queries, merge, sequence tracking
@@ -385,6 +488,9 @@ uint32_t dsCmdGetRtpRtcpSwitchStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdV
 uint32_t dsCmdGetRtpRuleStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdGetDsStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req);
+// The rule a (src, mod, dst) triple names in a group and the source-side
+// statistics that count for it: the source's forward list, or the group's
+// record of its dst-unknown rule.
 TDSRule* CSockSwitchFindRtpSrcAndRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
-                                      const TDSNetAddr* mod, const TDSNetAddr* dst, TDSFwList** listOut,
+                                      const TDSNetAddr* mod, const TDSNetAddr* dst, TDSStatRec** statOut,
                                       int srcOnly, int* muxOut, uint64_t ruleType, uint64_t ctrlFlags);

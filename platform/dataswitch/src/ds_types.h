@@ -231,6 +231,7 @@ struct TDSPktInfo {
   // owner: filters
   uint8_t bFrameFiltered;
   uint8_t bKfrDone;
+  uint8_t bDropKfr;  // the compound carries a FIR that the source's kfr attr withholds
 };
 
 // ---------------------------------------------------------------------------
@@ -464,6 +465,7 @@ struct TDSSrcItem {
   TDSSrcFilterState filt;
   dsCipherProc* cipher;  // decrypt-source containers
   uint8_t inHash;
+  TDSRcvGrp* grp;  // rules: the group whose container holds the entry
 };
 
 // Mux item (one for RTP, one for RTCP, per mux group).
@@ -506,6 +508,7 @@ struct TDSSipHubItem {
   DsList link;
   TDSSipAddr key;  // with the target's current address
   TDSSipRule* rule;
+  sockaddr_storage keyAddr;  // rules: the local address an address-mode item is keyed by (its port)
 };
 
 // Audio-mute timer block.
@@ -661,9 +664,15 @@ class CSockSwitch {
   DsPool<TDSMediaAttr> mediaPool;
   DsPool<TDSFrameCbAttr> frameCbPool;
   DsPool<TDSKfrAttr> kfrPool;
+  // A comfort frame is copied here (with the send path's headroom in front)
+  // before it is sent, so rewriting never touches the template.
+  std::vector<uint8_t> muteSendBuf;
 
   // owner: receive loop
   // owner: send path
+  // Work area of the send path (encryption and the payload-modification
+  // copy), made on first use; only the task touches it.
+  std::vector<uint8_t> sendWork;
   // owner: bind
   // owner: statistics
 };

@@ -1,0 +1,813 @@
+// Bind rules, endpoint mute and silence, and the two rule lookups.
+//
+// A bind joins a rule of group B (the bind destination, whose destination is
+// learned from hole packets) with a rule of group A (the bind source), which
+// refers to B's destination record instead of owning one. While bound, B's
+// packets go to A's instance and are sent by A, and the address B learns is
+// carried to A with DSCMD_DST_INFO_UPDATE. Everything here runs on the task of
+// the instance the command addresses.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <new>
+
+#include "ds_internal.h"
+
+namespace {
+
+// An endpoint view that names nothing (no id, no address, no flag) counts as
+// not given: lookups then match any rule on that side.
+const TDSNetAddr* dsBindGiven(const TDSNetAddr* ep) {
+  if (!ep) return nullptr;
+  if (ep->id == 0 && ep->addr.ss_family == AF_UNSPEC && ep->flags == 0) return nullptr;
+  return ep;
+}
+
+// A Mod equal to the group's own address is no modification at all.
+const TDSNetAddr* dsBindClearGrpMod(const TDSRcvGrp* grp, const TDSNetAddr* mod) {
+  if (mod && dsAddrEqual(&mod->addr, &grp->sock.addr)) return nullptr;
+  return mod;
+}
+
+bool dsBindGrpOk(const TDSRcvGrp* grp) { return grp && grp->inUse && grp->emSwitchmode == DS_MODE_RTP; }
+
+uint32_t dsBindInstOf(uint32_t grpId) { return grpId >> 16; }
+
+// The given endpoint's address line, or the none line.
+void dsBindLogAddrOr(const TDSNetAddr* ep, const char* prefix, const char* noneFmt) {
+  if (ep)
+    dsLogAddr(DS_LOG_DBG, &ep->addr, prefix);
+  else
+    dsLog(DS_LOG_DBG, noneFmt, static_cast<const void*>(ep));
+}
+
+// Ordinary match (rule lookups by destination as given) and bind match (by
+// the bind destination endpoint); the source is not compared, the list was
+// chosen by source.
+TDSRule* dsBindMatchList(TDSFwList* list, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
+                         bool bindMatch) {
+  if (!list) return nullptr;
+  const char* idFmt = bindMatch ? "getbind : id[%lld][%lld]\n" : "get : id[%lld][%lld]\n";
+  for (DsList* l = list->rules.next; l != &list->rules; l = l->next) {
+    TDSRule* rule = DsListEntry<TDSRule, &TDSRule::link>(l);
+    const TDSNetAddr* ruleDst = bindMatch ? &rule->bindDst : &rule->dstRaw;
+    dsLog(DS_LOG_DBG, idFmt, static_cast<long long>(src ? src->id : 0), static_cast<long long>(rule->src.id));
+    if (bindMatch) {
+      dsBindLogAddrOr(mod, "getbind mod addr", "getbind : mod[%p]\n");
+      dsLogAddr(DS_LOG_DBG, &rule->mod.addr, "getbind Mod addr");
+      dsBindLogAddrOr(dst, "getbind dst addr", "getbind : dst[%p]\n");
+      dsLogAddr(DS_LOG_DBG, &ruleDst->addr, "getbind Dst addr");
+    } else {
+      dsBindLogAddrOr(mod, "get mod addr", "get : mod[%p]\n");
+      dsLogAddr(DS_LOG_DBG, &rule->mod.addr, "get Mod addr");
+      dsBindLogAddrOr(dst, "get dst addr", "get : dst[%p]\n");
+      dsLogAddr(DS_LOG_DBG, &ruleDst->addr, "get Dst addr");
+    }
+    if (mod && !dsEpEqual(&rule->mod, mod)) continue;
+    if (dst && !dsEpEqual(ruleDst, dst)) continue;
+    return rule;
+  }
+  return nullptr;
+}
+
+TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, const TDSNetAddr* src,
+                          const TDSNetAddr* mod, const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut) {
+  (void)inst;
+  if (listOut) *listOut = nullptr;
+  dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule\n");
+  if (!dsBindGrpOk(grp)) {
+    dsLog(DS_LOG_DBG, "Get RtpId.%u Rcv grp fail or switch mode is wrong.\n", grpId);
+    return nullptr;
+  }
+  src = dsBindGiven(src);
+  mod = dsBindClearGrpMod(grp, dsBindGiven(mod));
+  dst = dsBindGiven(dst);
+  auto notFound = [] {
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : 3 rule[%p]\n", static_cast<void*>(nullptr));
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : no found rule!\n");
+    return static_cast<TDSRule*>(nullptr);
+  };
+  if (!(ruleType & DS_RULE_RTP)) {
+    // Only RTP rules can be looked up.
+    if (!(ruleType & DS_RULE_RTCP))
+      dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule scope is err ! ruleType[%0llx]\n",
+            static_cast<unsigned long long>(ruleType));
+    return notFound();
+  }
+  TDSFwList* list = nullptr;
+  if (grp->bMux) {
+    if (!grp->rtpMux) return nullptr;
+    if (ruleType & DS_RULE_UP)
+      list = &grp->rtpMux->up.list;
+    else if (ruleType & DS_RULE_DOWN)
+      list = &grp->rtpMux->down.list;
+    else
+      return nullptr;
+    TDSRule* rule = dsBindMatchList(list, src, mod, dst, false);
+    if (rule && listOut) *listOut = list;
+    return rule;
+  }
+  if (src && dsEpIsDecryptSrc(src)) {
+    if (!grp->rtpDecrypt) return nullptr;
+    list = &grp->rtpDecrypt->list;
+    TDSRule* rule = dsBindMatchList(list, src, mod, dst, false);
+    if (rule && listOut) *listOut = list;
+    return rule;
+  }
+  if (dst && dsEpDstKnown(dst)) {
+    TDSSrcItem* item = nullptr;
+    if (src && dsEpById(src))
+      item = dsFindSrcById(&grp->rtpById, src->id);
+    else if (src && dsEpByAddr(src))
+      item = dsFindSrcByAddr(&grp->rtpByAddr, &src->addr);
+    else
+      item = &grp->rtpAny;
+    if (!item) return notFound();
+    list = &item->list;
+    TDSRule* rule = dsBindMatchList(list, src, mod, dst, false);
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : 3 rule[%p]\n", static_cast<void*>(rule));
+    if (!rule) {
+      dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : no found rule!\n");
+      return nullptr;
+    }
+    if (listOut) *listOut = list;
+    return rule;
+  }
+  if (!grp->bRtpDstUnknow) return nullptr;
+  TDSRule* slot = &grp->rtpDstUnknown;
+  TDSNetAddr none{};
+  none.ifindex = -1;
+  const TDSNetAddr* s = src ? src : &none;
+  char a[64], b[64];
+  dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : bRtpDstUnknow[%d]  id[%lld][%lld]\n", grp->bRtpDstUnknow,
+        static_cast<long long>(s->id), static_cast<long long>(slot->src.id));
+  dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : ip[%s][%s] sin_family[%d][%d]\n", dsAddrToStr(&s->addr, a, sizeof a),
+        dsAddrToStr(&slot->src.addr, b, sizeof b), s->addr.ss_family, slot->src.addr.ss_family);
+  if (dsEpEqual(&slot->src, s)) {
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : 1 rule[%p]\n", static_cast<void*>(slot));
+    return slot;
+  }
+  dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : 2 rule[%p]\n", static_cast<void*>(nullptr));
+  return nullptr;
+}
+
+}  // namespace
+
+TDSRule* dsFindRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod,
+                    const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut) {
+  return dsBindGetRtpRule(inst, grp, grp ? grp->id : 0, src, mod, dst, ruleType, listOut);
+}
+
+TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                      const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut) {
+  return dsBindGetRtpRule(inst, inst ? dsFindGrp(inst, grpId) : nullptr, grpId, src, mod, dst, ruleType, listOut);
+}
+
+TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                           const TDSNetAddr* dst, uint64_t ruleType, TDSRcvGrp** grpOut) {
+  dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule\n");
+  TDSRcvGrp* grp = inst ? dsFindGrp(inst, grpId) : nullptr;
+  if (grpOut) *grpOut = nullptr;
+  if (!dsBindGrpOk(grp)) {
+    dsLog(DS_LOG_ERR, "Get RtpId.%u Rcv grp fail or switch mode is wrong. ptRcvGrp[%p]\n", grpId,
+          static_cast<void*>(grp));
+    return nullptr;
+  }
+  if (grpOut) *grpOut = grp;
+  src = dsBindGiven(src);
+  mod = dsBindClearGrpMod(grp, dsBindGiven(mod));
+  dst = dsBindGiven(dst);
+  if (!(ruleType & (DS_RULE_RTP | DS_RULE_RTCP))) {
+    dsLog(DS_LOG_DBG, "remove rule type %lld not support.\n", static_cast<long long>(ruleType));
+    return nullptr;
+  }
+  auto notFound = [](TDSRule* r) {
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule : 3 rule[%p]\n", static_cast<void*>(r));
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule : no found rule!\n");
+    return static_cast<TDSRule*>(nullptr);
+  };
+  if (!(ruleType & DS_RULE_RTP)) {
+    if (!(ruleType & DS_RULE_RTCP))
+      dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule scope is err ! ruleType[%0llx]\n",
+            static_cast<unsigned long long>(ruleType));
+    return notFound(nullptr);
+  }
+  if (src && dsEpIsDecryptSrc(src)) {
+    if (!grp->rtpDecrypt) return notFound(nullptr);
+    return dsBindMatchList(&grp->rtpDecrypt->list, src, mod, dst, true);
+  }
+  TDSSrcItem* item = nullptr;
+  if (!src || src->id == 0) {
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule 111111111\n");
+    item = &grp->rtpAny;
+  } else {
+    item = dsFindSrcById(&grp->rtpById, src->id);
+    if (!item) return notFound(nullptr);
+  }
+  TDSRule* rule = dsBindMatchList(&item->list, src, mod, dst, true);
+  dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule : 3 rule[%p]\n", static_cast<void*>(rule));
+  if (!rule) {
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule : no found rule!\n");
+    return nullptr;
+  }
+  if (rule->bindStatus != DS_BIND_SRC) {
+    dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule : rule status[%p] err\n", static_cast<void*>(rule));
+    return nullptr;
+  }
+  return rule;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Containers of bind source rules: the RTP (RTCP) by-id hash for sources by
+// id, the any-source entry for every other source, and the decrypt-source
+// containers. Never the by-address hash.
+
+constexpr uint32_t kDsBindHashBuckets = 4096;
+
+bool dsBindHashCreate(DsHashTable* t) {
+  if (t->Created()) return true;
+  try {
+    std::vector<DsHashBucket> b(kDsBindHashBuckets);
+    t->buckets.swap(b);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  t->count = 0;
+  return true;
+}
+
+DsHashBucket* dsBindIdBucket(DsHashTable* t, uint64_t id) {
+  return &t->buckets[dsHash(&id, sizeof id) % t->buckets.size()];
+}
+
+void dsBindInitItem(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* src) {
+  // The entry keeps the source's id and address; the forward list's insert
+  // gives the entry its copy (with attributes) of the first rule's source.
+  item->src = TDSNetAddr{};
+  item->src.id = src->id;
+  item->src.addr = src->addr;
+  item->src.ifindex = src->ifindex;
+  DsListInit(&item->link);
+  DsListInit(&item->list.rules);
+  item->list.count = 0;
+  item->list.instIdx = inst->m_Id;
+  item->list.src = &item->src;
+}
+
+TDSSrcItem* dsBindIdItem(CSockSwitch* inst, DsHashTable* t, const TDSNetAddr* src, bool create) {
+  if (t->Created()) {
+    if (TDSSrcItem* item = dsFindSrcById(t, src->id)) return item;
+  }
+  if (!create) return nullptr;
+  TDSSrcItem* item = inst->srcItemPool.Take();
+  if (!item) return nullptr;
+  dsBindInitItem(inst, item, src);
+  DsHashBucket* b = dsBindIdBucket(t, src->id);
+  DsListAddTail(&b->head, &item->link);
+  ++b->count;
+  ++t->count;
+  item->inHash = 1;
+  return item;
+}
+
+void dsBindIdItemReleaseIfEmpty(CSockSwitch* inst, DsHashTable* t, TDSSrcItem* item) {
+  if (!item || !DsListEmpty(&item->list.rules) || !item->inHash) return;
+  DsHashBucket* b = dsBindIdBucket(t, item->src.id);
+  DsListDel(&item->link);
+  if (b->count) --b->count;
+  if (t->count) --t->count;
+  item->inHash = 0;
+  dsFreeNetAddrAttrsPooled(inst->m_Id, &item->src);
+  inst->srcItemPool.Give(item);
+}
+
+TDSSrcItem* dsBindDecryptItem(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp, const TDSNetAddr* src, bool create) {
+  TDSSrcItem** slot = rtp ? &grp->rtpDecrypt : &grp->rtcpDecrypt;
+  if (*slot || !create) return *slot;
+  TDSSrcItem* item = inst->srcItemPool.Take();
+  if (!item) return nullptr;
+  dsBindInitItem(inst, item, src);
+  // The processor is made from the source's cipher attribute (the view's,
+  // still in the command); the entry keeps the plain key as above.
+  item->src = *src;
+  dsCreateSrcCipherProc(item, static_cast<int32_t>(grp->id), rtp ? 1 : 0);
+  dsBindInitItem(inst, item, src);
+  *slot = item;
+  (rtp ? grp->pGrpCipherRtpSrc : grp->pGrpCipherRtcpSrc) = 1;
+  return item;
+}
+
+void dsBindDecryptReleaseIfEmpty(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
+  TDSSrcItem** slot = rtp ? &grp->rtpDecrypt : &grp->rtcpDecrypt;
+  TDSSrcItem* item = *slot;
+  if (!item || !DsListEmpty(&item->list.rules)) return;
+  delete item->cipher;
+  item->cipher = nullptr;
+  dsFreeNetAddrAttrsPooled(inst->m_Id, &item->src);
+  inst->srcItemPool.Give(item);
+  *slot = nullptr;
+  (rtp ? grp->pGrpCipherRtpSrc : grp->pGrpCipherRtcpSrc) = 0;
+}
+
+uint8_t dsBindCipherPolicy(const TDSNetAddr* ep) {
+  if (!ep || !(ep->flags & DS_EP_CIPHER) || !ep->ptCipherAttr) return 0;
+  return ep->ptCipherAttr->policy;
+}
+
+// The checks every new rule passes (the same as for ordinary rules).
+bool dsBindCanAddRule(TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
+                      uint64_t ruleType) {
+  if (dsBindCipherPolicy(src) >= 3 || dsBindCipherPolicy(mod) >= 3 || dsBindCipherPolicy(dst) >= 3) {
+    dsLog(DS_LOG_ALWAYS, "[canAddRule] canCipher return false!\n");
+    return false;
+  }
+  const bool dstKnown = dst && dsEpDstKnown(dst);
+  if (!dstKnown && !(mod && dsAddrIsSpecific(&mod->addr))) {
+    dsLog(DS_LOG_ALWAYS, "[canAddRule] dst is unknown and not set mod addr!\n");
+    return false;
+  }
+  if (dst && (dst->flags & DS_EP_PAYLOAD_HOLE)) {
+    if (mod && dsAddrEqual(&mod->addr, &grp->sock.addr)) {
+      dsLog(DS_LOG_ALWAYS, "[canAddRule] dst is payload hole and mod addr is recv grp addr !\n");
+      return false;
+    }
+    if (grp->bMux) {
+      dsLog(DS_LOG_ALWAYS, "[canAddRule] GrpType[0x%x] isEpPayloadHole return false!\n", 1u);
+      return false;
+    }
+  }
+  const bool decrypt = src && dsEpIsDecryptSrc(src);
+  char a[64];
+  auto sameSrc = [](const TDSNetAddr* s, const TDSSrcItem* c) {
+    return s->id != 0 ? s->id == c->src.id : dsAddrEqual(&s->addr, &c->src.addr);
+  };
+  if (ruleType & DS_RULE_RTCP) {
+    if (decrypt) {
+      if (grp->nRtcpSrcCnt != 0) {
+        dsLog(DS_LOG_ALWAYS, "[canCipher] return false, cannot add rtcp cipher src to rcv grp nRtcpSrcCnt[%d]!\n",
+              grp->nRtcpSrcCnt);
+        return false;
+      }
+      if (grp->pGrpCipherRtcpSrc) {
+        if (!grp->rtcpDecrypt) {
+          dsLog(DS_LOG_ALWAYS, "[canCipher] rtcp return false ????? !");
+          return false;
+        }
+        if (!sameSrc(src, grp->rtcpDecrypt)) {
+          dsLog(DS_LOG_ALWAYS,
+                "[canCipher] return false, cannot add rtcp cipher src to rcv grp pGrpCipherRtcpSrc src id[%d] "
+                "ip[%s]!\n",
+                static_cast<int>(grp->rtcpDecrypt->src.id), dsAddrToStr(&grp->rtcpDecrypt->src.addr, a, sizeof a));
+          return false;
+        }
+      }
+    } else if (grp->pGrpCipherRtcpSrc) {
+      dsLog(DS_LOG_ALWAYS,
+            "[canCipher] rtcp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
+      return false;
+    }
+  } else if (ruleType & DS_RULE_RTP) {
+    if (decrypt) {
+      if (grp->nRtpSrcCnt != 0) {
+        dsLog(DS_LOG_ALWAYS, "[canCipher] return false, cannot add rtp cipher src to rcv grp nRtpSrcCnt[%d]!\n",
+              grp->nRtpSrcCnt);
+        return false;
+      }
+      if (grp->pGrpCipherRtpSrc) {
+        if (!grp->rtpDecrypt) {
+          dsLog(DS_LOG_ALWAYS, "[canCipher] rtp return false ?????  !");
+          return false;
+        }
+        if (!sameSrc(src, grp->rtpDecrypt)) {
+          const auto* in4 = reinterpret_cast<const sockaddr_in*>(&grp->rtpDecrypt->src.addr);
+          dsLog(DS_LOG_ALWAYS,
+                "[canCipher] return false, cannot add rtp cipher src to rcv grp pGrpCipherRtpSrc src id[%d] "
+                "ip[%x@%x]!\n",
+                static_cast<int>(grp->rtpDecrypt->src.id), in4->sin_addr.s_addr, in4->sin_port);
+          return false;
+        }
+      }
+    } else if (grp->pGrpCipherRtpSrc) {
+      dsLog(DS_LOG_ALWAYS,
+            "[canCipher] rtp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The send socket of a new rule, as for ordinary rules.
+int32_t dsBindSendSock(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* mod, const TDSNetAddr* dst,
+                       uint8_t* raw) {
+  *raw = 0;
+  const bool modPort = mod && dsAddrHasPort(&mod->addr);
+  if (dst && dsEpDstKnown(dst)) {
+    const bool v6 = dst->addr.ss_family == AF_INET6;
+    if (modPort) {
+      *raw = 1;
+      return v6 ? inst->rawSock6 : (dst->addr.ss_family == AF_INET ? inst->rawSock4 : -1);
+    }
+    return v6 ? grp->sock.sock6 : grp->sock.sock4;
+  }
+  if (!modPort) return -1;
+  *raw = 1;
+  return mod->addr.ss_family == AF_INET6 ? inst->rawSock6 : inst->rawSock4;
+}
+
+// AddRtpRtcpRuleBind: a bind source rule into its containers.
+uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                       const TDSNetAddr* dst, const TDSNetAddr* bindInfo, TDSBindRtpDstInfo* dstInfo,
+                       uint64_t ruleType, uint32_t priority) {
+  TDSRcvGrp* grp = dsFindGrp(inst, grpId);
+  if (!dsBindGrpOk(grp)) {
+    dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!\n");
+    return 0;
+  }
+  if (!dstInfo) {
+    // A bind source sends through the bind destination's record; without one
+    // there is nothing to send to.
+    dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] cannot add the rule!\n");
+    return 0;
+  }
+  if (!dsBindCanAddRule(grp, src, mod, dst, ruleType)) {
+    dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] cannot add the rule!\n");
+    return 0;
+  }
+  uint8_t raw = 0;
+  const int32_t sock = dsBindSendSock(inst, grp, mod, dst, &raw);
+  if (sock == -1) {
+    dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] sendsock is invalid!\n");
+    return 0;
+  }
+  mod = dsBindClearGrpMod(grp, mod);
+  TDSNetAddr none{};
+  none.ifindex = -1;
+  const TDSNetAddr* s = src ? src : &none;
+  if (dsEpIsDecryptSrc(s)) {
+    for (int rtp = 1; rtp >= 0; --rtp) {
+      if (!(ruleType & (rtp ? DS_RULE_RTP : DS_RULE_RTCP))) continue;
+      TDSSrcItem* item = dsBindDecryptItem(inst, grp, rtp != 0, s, true);
+      if (!item || !dsFwListAddBindRule(inst, item, s, mod, bindInfo, dst, dstInfo, priority,
+                                        rtp ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP), sock, raw)) {
+        dsLog(DS_LOG_ERR, rtp ? "[AddRtpRtcpRuleBind] insert rtp rule failed\n"
+                              : "[AddRtpRtcpRuleBind] insert rtcp rule failed\n");
+        dsBindDecryptReleaseIfEmpty(inst, grp, rtp != 0);
+        return 0;
+      }
+    }
+    dsRecomputeSrcCounts(grp, ruleType);
+    return 1;
+  }
+  struct Side {
+    uint64_t bit;
+    DsHashTable* byId;
+    TDSSrcItem* any;
+    const char* allocText;
+    const char* insertText;
+  };
+  const Side sides[2] = {
+      {DS_RULE_RTP, &grp->rtpById, &grp->rtpAny, "[AddRtpRtcpRuleBind] alloc rtp send hash failed\n",
+       "[AddRtpRtcpRuleBind] insert rtp rule failed\n"},
+      {DS_RULE_RTCP, &grp->rtcpById, &grp->rtcpAny, "[AddRtpRtcpRuleBind] alloc rtcp send hash failed\n",
+       "[AddRtpRtcpRuleBind] insert rtcp rule failed\n"},
+  };
+  for (const Side& side : sides) {
+    if (!(ruleType & side.bit)) continue;
+    const uint64_t type = side.bit == DS_RULE_RTP ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP);
+    TDSSrcItem* item = side.any;
+    if (dsEpById(s)) {
+      if (!dsBindHashCreate(side.byId)) {
+        dsLog(DS_LOG_ERR, "%s", side.allocText);
+        return 0;
+      }
+      item = dsBindIdItem(inst, side.byId, s, true);
+      if (!item) {
+        dsLog(DS_LOG_ERR, "%s", side.allocText);
+        return 0;
+      }
+    }
+    if (!dsFwListAddBindRule(inst, item, s, mod, bindInfo, dst, dstInfo, priority, type, sock, raw)) {
+      dsLog(DS_LOG_ERR, "%s", side.insertText);
+      if (item != side.any) dsBindIdItemReleaseIfEmpty(inst, side.byId, item);
+      dsRecomputeSrcCounts(grp, ruleType);
+      return 0;
+    }
+  }
+  dsRecomputeSrcCounts(grp, ruleType);
+  return 1;
+}
+
+// RemoveRtpRtcpRuleBind: only bind source rules are taken out this way.
+uint32_t dsBindRemoveRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+                          const TDSNetAddr* dst, uint64_t ruleType) {
+  if (!(ruleType & (DS_RULE_RTP | DS_RULE_RTCP))) {
+    dsLog(DS_LOG_DBG, "RemoveRtpRtcpRuleBind remove rule type %lld not support.\n",
+          static_cast<long long>(ruleType));
+    return 0;
+  }
+  TDSRcvGrp* grp = dsFindGrp(inst, grpId);
+  if (!dsBindGrpOk(grp)) {
+    dsLog(DS_LOG_DBG, "RemoveRtpRtcpRuleBind Get RtpId.%llu Rcv grp fail or switch mode is wrong.",
+          static_cast<unsigned long long>(grpId));
+    return 0;
+  }
+  mod = dsBindClearGrpMod(grp, dsBindGiven(mod));
+  dst = dsBindGiven(dst);
+  TDSNetAddr none{};
+  none.ifindex = -1;
+  const TDSNetAddr* s = src ? src : &none;
+  uint32_t result = 0;
+  auto removeFrom = [&](TDSSrcItem* item) -> TDSRule* {
+    if (!item) return nullptr;
+    TDSRule* rule = dsBindMatchList(&item->list, s, mod, dst, true);
+    if (!rule || rule->bindStatus != DS_BIND_SRC) return nullptr;
+    dsFwListUnlink(&item->list, rule);
+    dsReleaseRule(inst, rule);
+    return rule;
+  };
+  for (int rtp = 1; rtp >= 0; --rtp) {
+    const uint64_t bit = rtp ? DS_RULE_RTP : DS_RULE_RTCP;
+    if (!(ruleType & bit)) continue;
+    if (dsEpIsDecryptSrc(s)) {
+      TDSSrcItem* item = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
+      TDSRule* removed = removeFrom(item);
+      result = removed ? 1 : 0;
+      if (removed && (ruleType & DS_RULE_PASSTHROUGH_HOLEPKG)) {
+        uint32_t& pass = rtp ? grp->rtpPassthrough : grp->rtcpPassthrough;
+        if (pass) --pass;
+      }
+      dsBindDecryptReleaseIfEmpty(inst, grp, rtp != 0);
+      continue;
+    }
+    DsHashTable* byId = rtp ? &grp->rtpById : &grp->rtcpById;
+    TDSSrcItem* item = dsEpById(s) ? dsBindIdItem(inst, byId, s, false) : (rtp ? &grp->rtpAny : &grp->rtcpAny);
+    result = removeFrom(item) ? 1 : 0;
+    if (item && dsEpById(s)) dsBindIdItemReleaseIfEmpty(inst, byId, item);
+  }
+  dsRecomputeSrcCounts(grp, ruleType);
+  return result;
+}
+
+// Copies of the bind endpoints of a bind destination, released when the bind
+// ends or the rule goes.
+void dsBindReleaseInfo(CSockSwitch* inst, TDSRule* rule) {
+  dsFreeNetAddrAttrsPooled(inst->m_Id, &rule->bindEp);
+  dsFreeNetAddrAttrsPooled(inst->m_Id, &rule->bindDst);
+  rule->bindEp = TDSNetAddr{};
+  rule->bindEp.ifindex = -1;
+  rule->bindDst = TDSNetAddr{};
+  rule->bindDst.ifindex = -1;
+}
+
+bool dsBindSamePartner(const TDSRule* rule, const TDSCommand* cmd, const TDSNetAddr* bindEp) {
+  return rule->dsBindRtpSId == cmd->dsBindRtpSId && dsEpEqual(&rule->bindEp, bindEp);
+}
+
+// UpdateBindDstInf: the address learned for a bind destination reaches the
+// bind source that sends there.
+void dsBindUpdateDstInf(CSockSwitch* inst, TDSRule* rule, const sockaddr_storage* addr, uint32_t ssrc, uint8_t cls) {
+  if (!rule || !rule->dst || !rule->dstInfo) return;
+  if (dsAddrEqual(&rule->dst->addr, addr)) return;
+  char a[64];
+  dsFilePrint("UpdateBindDstInf update ds[%d] rtp addr[%s]\n", inst->m_Id, dsAddrToStr(addr, a, sizeof a));
+  TDSBindRtpDstInfo* info = rule->dstInfo;
+  if (info->ruleType & DS_RULE_DOWN) {
+    if (info->learnState == DS_LEARN_DONE && info->learnClass < cls) return;
+    info->learnState = DS_LEARN_DONE;
+    info->learnSsrc = ssrc;
+    info->learnClass = cls;
+    rule->dst->addr = *addr;
+    return;
+  }
+  TDSPktInfo pkt{};
+  pkt.src = *addr;
+  pkt.ssrc = ssrc;
+  dsLearnDstAddr(rule, &pkt, cls);
+}
+
+uint32_t dsBindSetSilent(TDSRule* rule, uint32_t on) {
+  TDSNetAddr* d = rule->dst;
+  if (!d || !(d->flags & DS_EP_SILENT) || !d->ptSilentAttr) return 0;
+  d->ptSilentAttr->enable = on;
+  if (on && rule->dstInfo && rule->dstInfo->timerBlk) rule->dstInfo->restCount = rule->dstInfo->timerBlk->countTimer;
+  return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Command handlers.
+
+uint32_t dsCmdBindRuleSrc(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : AddBindRuleSrc\n");
+  if (v->src.flags != 0) {
+    dsLog(DS_LOG_ERR, "CSockSwitch::AddBindRuleSrc no support src have attr!\n");
+    return 0;
+  }
+  dsBindRemoveRule(inst, cmd->RtpId, &v->bind, &v->mod, &v->dst, DS_RULE_RTP);
+  // The add's own result: a bind source that could not be made is reported as
+  // such, so the caller rolls the bind back instead of binding B to nothing.
+  return dsBindAddRule(inst, cmd->RtpId, &v->bind, dsBindGiven(&v->mod), &v->dst, &v->src, cmd->pBindRtpDstInfo,
+                       DS_RULE_RTP, 0);
+}
+
+uint32_t dsCmdBindRuleDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : AddBindRuleDst\n");
+  if (v->src.flags != 0) {
+    dsLog(DS_LOG_ERR, "CSockSwitch::AddBindRuleDst no support src have attr!\n");
+    return 0;
+  }
+  TDSRule* rule = dsGetRtpRule(inst, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN, nullptr);
+  if (!rule) {
+    dsLog(DS_LOG_ERR, "CSockSwitch::ProcessInterMsg : AddBindRuleDst rule is null!\n");
+    return 0;
+  }
+  if (rule->bindStatus != DS_BIND_DST_PAUSE && !dsBindSamePartner(rule, cmd, &v->bind)) {
+    dsLog(DS_LOG_ERR, "CSockSwitch::ProcessInterMsg : AddBindRuleDst dst rule bindStatus[%d] Err!\n",
+          rule->bindStatus);
+    return 0;
+  }
+  TDSNetAddr bindEp{}, bindDst{};
+  dsNetAddrCopyPooled(inst->m_Id, &v->bind, &bindEp);
+  dsNetAddrCopyPooled(inst->m_Id, &v->dst, &bindDst);
+  dsBindReleaseInfo(inst, rule);
+  rule->dsBindRtpSId = cmd->dsBindRtpSId;
+  rule->bindEp = bindEp;
+  rule->bindDst = bindDst;
+  rule->bindStatus = DS_BIND_DST;
+  return 1;
+}
+
+uint32_t dsCmdDstInfoUpdate(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : UpdateBindRuleDstInf\n");
+  TDSRcvGrp* grp = nullptr;
+  TDSRule* rule = dsFindBindSrcRule(inst, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP, &grp);
+  if (!grp) return 0;
+  if (rule) dsBindUpdateDstInf(inst, rule, &cmd->Local, cmd->Priority, static_cast<uint8_t>(cmd->type));
+  return 1;
+}
+
+uint32_t dsCmdBindRuleSrcRmv(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : RmvBindRuleSrc\n");
+  return dsBindRemoveRule(inst, cmd->RtpId, &v->bind, &v->mod, &v->dst, DS_RULE_RTP);
+}
+
+uint32_t dsCmdBindRuleDstRmv(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : RmvBindRuleDst\n");
+  TDSRcvGrp* grp = dsFindGrp(inst, cmd->RtpId);
+  TDSRule* rule = dsBindGetRtpRule(inst, grp, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN,
+                                   nullptr);
+  if (!dsBindGrpOk(grp)) return 0;
+  if (rule && rule->bindStatus == DS_BIND_DST) {
+    rule->dsBindRtpSId = 0;
+    rule->bindStatus = DS_BIND_NONE;
+    dsBindReleaseInfo(inst, rule);
+  }
+  return 1;
+}
+
+uint32_t dsCmdBindPauseDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v, TDSBindRtpDstInfo** out) {
+  if (out) *out = nullptr;
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : PauseBindRuleDst\n");
+  if (v->src.flags != 0) {
+    dsLog(DS_LOG_ERR, "CSockSwitch::PauseBindRuleDst no support src have attr!\n");
+    return 0;
+  }
+  TDSRule* rule = dsGetRtpRule(inst, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN, nullptr);
+  if (!rule) {
+    dsLog(DS_LOG_ERR, "CSockSwitch::ProcessInterMsg : PauseBindRuleDst rule is null!\n");
+    return 0;
+  }
+  if (rule->bindStatus != DS_BIND_NONE && !dsBindSamePartner(rule, cmd, &v->bind)) {
+    dsLog(DS_LOG_ERR, "CSockSwitch::ProcessInterMsg : PauseBindRuleDst dst rule bindStatus[%d] Err!\n",
+          rule->bindStatus);
+    return 0;
+  }
+  rule->bindStatus = DS_BIND_DST_PAUSE;
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : PauseBindRuleDst get ppdsRtpDst[%p] !\n",
+        static_cast<void*>(rule->dstInfo));
+  if (out) *out = rule->dstInfo;
+  dsLog(DS_LOG_DBG, "DSCMD_BIND_PAUSE_DST get pdsRtpDst[%p] !\n", static_cast<void*>(rule->dstInfo));
+  return 1;
+}
+
+uint32_t dsCmdBindContinueDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : ContinueBindRuleDst\n");
+  TDSRcvGrp* grp = dsFindGrp(inst, cmd->RtpId);
+  TDSRule* rule = dsBindGetRtpRule(inst, grp, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN,
+                                   nullptr);
+  if (!dsBindGrpOk(grp)) return 0;
+  if (rule && rule->bindStatus == DS_BIND_DST_PAUSE) rule->bindStatus = DS_BIND_NONE;
+  return 1;
+}
+
+uint32_t dsCmdSetRtpEpMute(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  dsLog(DS_LOG_DBG, "SetEpMute dsRtpSId[%u]!\n", cmd->RtpId);
+  TDSNetAddr* src = GetRtpSrcInfo(inst, cmd->RtpId, &v->src, cmd->ruleType);
+  if (!src) {
+    dsLog(DS_LOG_ERR, "[SetEpMute] not get the src!\n");
+    return 0;
+  }
+  if (!(src->flags & DS_EP_MUTE) || !src->ptMuteAttr) {
+    dsLog(DS_LOG_ERR, "[SetEpMute] not set mute attr!\n");
+    return 0;
+  }
+  src->ptMuteAttr->enable = cmd->Flags;
+  return 1;
+}
+
+uint32_t dsCmdSetRtpEpSilent(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  TDSRule* rule = dsGetRtpRule(inst, cmd->RtpId, &v->src, &v->mod, &v->dst, cmd->ruleType, nullptr);
+  if (!rule) {
+    dsLog(DS_LOG_ERR, "[SetEpSilent] not found rtp rule!\n");
+    return 0;
+  }
+  if (rule->bindStatus == DS_BIND_SRC || rule->bindStatus == DS_BIND_DST_PAUSE) {
+    dsLog(DS_LOG_ERR, "[SetEpSilent] not support bindStatus[%d]!\n", rule->bindStatus);
+    return 0;
+  }
+  if (!(v->dst.flags & DS_EP_SILENT)) {
+    dsLog(DS_LOG_ERR, "[SetEpSilent] not set silent attr!\n");
+    return 0;
+  }
+  const uint32_t bindInst = dsBindInstOf(rule->dsBindRtpSId);
+  if (rule->bindStatus == DS_BIND_DST && static_cast<int32_t>(bindInst) != inst->m_Id) {
+    if (bindInst >= DS_MAX_INSTANCES) {
+      dsLog(DS_LOG_ERR, "[SetEpSilent] not found rtp rule!\n");
+      return 0;
+    }
+    TDSCommand fwd;
+    dsCmdInit(&fwd, DSCMD_SET_RTP_EP_SILENT_BIND);
+    fwd.DsId = -1;
+    fwd.RtpId = rule->dsBindRtpSId;
+    dsNetAddrToCmd(&rule->bindEp, &fwd.Src);
+    dsNetAddrToCmd(&rule->mod, &fwd.Mod);
+    fwd.Dst = cmd->Dst;
+    dsNetAddrToCmd(&rule->src, &fwd.BindEp);
+    fwd.ruleType = cmd->ruleType;
+    fwd.Flags = cmd->Flags;
+    dsSendCmd(static_cast<int32_t>(bindInst), &fwd);
+    return 1;
+  }
+  if (!dsBindSetSilent(rule, cmd->Flags)) {
+    dsLog(DS_LOG_ERR, "[SetEpSilent] not set silent attr!\n");
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t dsCmdSetRtpEpSilentBind(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
+  TDSRule* rule = dsFindBindSrcRule(inst, cmd->RtpId, &v->src, &v->mod, &v->dst, cmd->ruleType, nullptr);
+  if (!rule) {
+    dsLog(DS_LOG_ERR, "[SetBindEpSilent] not found rtp rule!\n");
+    return 0;
+  }
+  if (rule->bindStatus != DS_BIND_SRC) {
+    dsLog(DS_LOG_ERR, "[SetBindEpSilent] not support bindStatus[%d]!\n", rule->bindStatus);
+    return 0;
+  }
+  if ((v->dst.flags & DS_EP_SILENT) && dsBindSetSilent(rule, cmd->Flags)) {
+    dsLog(DS_LOG_DBG, "[SetBindEpSilent] set dst silent[%d]!\n", static_cast<int>(cmd->Flags));
+    return 1;
+  }
+  dsLog(DS_LOG_ERR, "[SetBindEpSilent] not set silent attr!\n");
+  return 0;
+}
+
+int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktInfo* pkt, uint8_t cls) {
+  if (!inst || !rule) return 0;
+  if (!pkt) dsLog(DS_LOG_DBG, "CSockSwitch::UpdateBindDstAddr dst addr is invalid 1111!\n");
+  const uint32_t ssrc = pkt ? pkt->ssrc : 0;
+  const uint32_t bindInst = dsBindInstOf(rule->dsBindRtpSId);
+  // The bind source matches on its bind destination endpoint, which is this
+  // rule's copy of the bind's Dst (its own destination may be a hub copy whose
+  // address was learned before the bind).
+  const TDSNetAddr* learned = &rule->bindDst;
+  if (static_cast<int32_t>(bindInst) == inst->m_Id) {
+    TDSRule* src = dsFindBindSrcRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, learned, DS_RULE_RTP,
+                                     nullptr);
+    if (!src) {
+      dsLog(DS_LOG_DBG, "CSockSwitch::UpdateBindDstAddr no found bind src rule!\n");
+      return 0;
+    }
+    if (pkt) dsBindUpdateDstInf(inst, src, &pkt->src, ssrc, cls);
+    return 1;
+  }
+  if (!pkt || bindInst >= DS_MAX_INSTANCES) return 0;
+  TDSCommand cmd;
+  dsCmdInit(&cmd, DSCMD_DST_INFO_UPDATE);
+  cmd.DsId = -1;
+  cmd.RtpId = rule->dsBindRtpSId;
+  cmd.type = cls;
+  cmd.Local = pkt->src;
+  cmd.Priority = ssrc;
+  dsNetAddrToCmd(&rule->bindEp, &cmd.Src);
+  dsNetAddrToCmd(&rule->src, &cmd.BindEp);
+  dsNetAddrToCmd(&rule->mod, &cmd.Mod);
+  dsNetAddrToCmd(learned, &cmd.Dst);
+  return dsSendCmd(static_cast<int32_t>(bindInst), &cmd) ? 1 : 0;
+}

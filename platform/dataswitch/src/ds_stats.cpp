@@ -1,0 +1,283 @@
+// Switch statistics: counting packets into records as they pass, sequence
+// tracking of the sources, and the periodic tick of an instance that turns
+// the counts into rates, averages and loss.
+#include <cstdio>
+#include <cstring>
+
+#include "ds_internal.h"
+
+namespace {
+
+// Every counter is off with all three skip bits set.
+bool dsStatsOff() { return (g_dsSkipStatis & 7u) == 7u; }
+
+bool dsStatsIsRtp(const TDSPktInfo* pkt) {
+  if (pkt->bRtcp) return false;
+  switch (pkt->kind) {
+    case DS_PKT_RTCP_HOLE:
+    case DS_PKT_RTCP:
+    case DS_PKT_RTCP_HOLE_EPID:
+    case DS_PKT_SIP:
+    case DS_PKT_SIP_HUB:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void dsStatsRestartWindow(TDSStatRec* rec, const TDSPktInfo* pkt) {
+  rec->lowsn = pkt->seq;
+  rec->highsn = pkt->seq;
+  rec->recv = 1;
+  rec->lastRecvUs = pkt->recvUs;
+  rec->pub.reorderPkts = 0;
+}
+
+// Sequence tracking with the SSRC-changed flag of the counting step.
+void dsStatsTrackSeq(TDSStatRec* rec, const TDSPktInfo* pkt, bool ssrcChanged) {
+  if (!dsStatsIsRtp(pkt) || pkt->bFec || pkt->bRtx || pkt->bRed) return;
+  const uint16_t n = pkt->seq;
+  const uint64_t t = pkt->recvUs;
+  if (ssrcChanged || (rec->lastRecvUs < t && t - rec->lastRecvUs >= 30000)) {
+    dsStatsRestartWindow(rec, pkt);
+    return;
+  }
+  const uint16_t fromHigh = static_cast<uint16_t>(n - rec->highsn);
+  const uint16_t fromLow = static_cast<uint16_t>(n - rec->lowsn);
+  if (n != rec->highsn && fromHigh < 32768) {
+    rec->highsn = n;
+    rec->recv += 1;
+    rec->lastRecvUs = t;
+  } else if (n != rec->lowsn && fromLow >= 32768) {
+    // older than the window: not counted
+  } else {
+    rec->pub.reorderPkts += 1;
+  }
+}
+
+uint32_t dsStatsAvg(uint32_t avg, uint32_t now) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(avg) * 90 + static_cast<uint64_t>(now) * 10) / 100);
+}
+
+void dsStatsTickList(TDSFwList* list, uint64_t intervalMs) {
+  if (list->count == 0 || DsListEmpty(&list->rules)) return;
+  dsStatTickRec(&list->stat, intervalMs);
+  for (DsList* l = list->rules.next; l != &list->rules; l = l->next) {
+    TDSRule* rule = DsListEntry<TDSRule, &TDSRule::link>(l);
+    if (rule->bindStatus == DS_BIND_DST || rule->bindStatus == DS_BIND_DST_PAUSE) continue;
+    if (rule->dstInfo) dsStatTickRec(&rule->dstInfo->stat, intervalMs);
+  }
+}
+
+void dsStatsTickHash(DsHashTable* t, uint64_t intervalMs) {
+  if (!t->Created() || t->count == 0) return;
+  for (DsHashBucket& b : t->buckets) {
+    for (DsList* l = b.head.next; l != &b.head; l = l->next) {
+      dsStatsTickList(&DsListEntry<TDSSrcItem, &TDSSrcItem::link>(l)->list, intervalMs);
+    }
+  }
+}
+
+void dsStatsTickSlot(TDSRule* rule, TDSStatRec* srcStat, uint64_t intervalMs) {
+  dsStatTickRec(srcStat, intervalMs);
+  if (rule->bindStatus == DS_BIND_DST || rule->bindStatus == DS_BIND_DST_PAUSE) return;
+  if (rule->dstInfo) dsStatTickRec(&rule->dstInfo->stat, intervalMs);
+}
+
+void dsStatsTickGroup(TDSRcvGrp* grp, uint64_t intervalMs) {
+  if (grp->bMux) {
+    for (TDSMuxItem* item : {grp->rtpMux, grp->rtcpMux}) {
+      if (!item) continue;
+      dsStatsTickList(&item->up.list, intervalMs);
+      dsStatsTickList(&item->down.list, intervalMs);
+    }
+  } else if (grp->pGrpCipherRtpSrc || grp->pGrpCipherRtcpSrc) {
+    if (grp->rtpDecrypt) dsStatsTickList(&grp->rtpDecrypt->list, intervalMs);
+    if (grp->rtcpDecrypt) dsStatsTickList(&grp->rtcpDecrypt->list, intervalMs);
+  } else {
+    dsStatsTickHash(&grp->rtpById, intervalMs);
+    dsStatsTickHash(&grp->rtpByAddr, intervalMs);
+    dsStatsTickList(&grp->rtpAny.list, intervalMs);
+    if (grp->bRtpDstUnknow) dsStatsTickSlot(&grp->rtpDstUnknown, &grp->rtpDstUnknownStat, intervalMs);
+    dsStatsTickHash(&grp->rtcpById, intervalMs);
+    dsStatsTickHash(&grp->rtcpByAddr, intervalMs);
+    dsStatsTickList(&grp->rtcpAny.list, intervalMs);
+    if (grp->bRtcpDstUnknow) dsStatsTickSlot(&grp->rtcpDstUnknown, &grp->rtcpDstUnknownStat, intervalMs);
+  }
+  if (g_dsGrpStatisOn) {
+    dsStatTickRec(&grp->srcStat, intervalMs);
+    dsStatTickRec(&grp->dstStat, intervalMs);
+  }
+}
+
+// The record printer: the verbose lines with dsrl_verbose on, else one line.
+// The window fields are shown when the whole record is at hand.
+void dsStatsPrintRec(const char* prefix, const char* title, const TDSStatis* s, const TDSStatRec* rec) {
+  TDSText text;
+  TDSText* t = &text;
+  dsTextInit(t);
+  if (g_dsrlVerbose) {
+    dsTextAppend(t, "%s%s\n", prefix, title);
+    dsTextAppend(t, "%s  status: (pkts=%llu bytes=%llu ssrc=0x%x lowsn=%hu highsn=%hu recv:%u exp:%u)\n", prefix,
+                 static_cast<unsigned long long>(rec ? rec->periodPkts : 0),
+                 static_cast<unsigned long long>(rec ? rec->periodBytes : 0), rec ? rec->periodSsrc : s->ssrc,
+                 static_cast<unsigned short>(rec ? rec->lowsn : 0), static_cast<unsigned short>(rec ? rec->highsn : 0),
+                 rec ? rec->recv : 0u, rec ? rec->expected : 0u);
+    dsTextAppend(t, "%s  total packets: %llu(fec=%hu red=%hu rtx=%hu), total bits: %llu\n", prefix,
+                 static_cast<unsigned long long>(s->totalPkts), s->fecPkts, s->redPkts, s->rtxPkts,
+                 static_cast<unsigned long long>(s->totalBytes * 8));
+    dsTextAppend(t, "%s  total errors: %llu(cipher=%hu)\n", prefix, static_cast<unsigned long long>(s->totalErrors),
+                 s->cipherErrors);
+    dsTextAppend(t, "%s  total drops: %llu(fec=%hu red=%hu oversize=%hu)\n", prefix,
+                 static_cast<unsigned long long>(s->totalDrops), s->dropFec, s->dropRed, s->dropOversize);
+    dsTextAppend(t, "%s  pps: cur=%u max=%u avg=%u\n", prefix, s->ppsCur, s->ppsMax, s->ppsAvg);
+    dsTextAppend(t, "%s  bps: cur=%u max=%u avg=%u\n", prefix, s->bpsCur * 8, s->bpsMax * 8, s->bpsAvg * 8);
+    dsTextAppend(t, "%s  loss: (loss=%u/expected=%u)\n", prefix, s->lostPkts, s->expectedPkts);
+    dsTextAppend(t, "%s  loss: cur=%hhu max=%hhu avg=%hhu\n", prefix, s->lossCur, s->lossMax, s->lossAvg);
+    dsTextAppend(t, "%s  reorder: total:%llu\n", prefix, static_cast<unsigned long long>(s->reorderPkts));
+    dsTextAppend(t, "%s  modify total: %llu(rmvId=%hu rmvExtHdr=%hu)\n", prefix,
+                 static_cast<unsigned long long>(s->totalModified), s->removedIds, s->removedExtHdrs);
+  } else {
+    dsTextAppend(t,
+                 "%s%s pkts=%llu bits=%llu err=(%llu,%u,%u) drops=(%llu,%u,%u,%u,%u,%u,%u) mod=%llu pps=(%u,%u,%u) "
+                 "bps=(%u,%u,%u) loss=(%hhu,%hhu,%hhu) reorder=(%llu)\n",
+                 prefix, title, static_cast<unsigned long long>(s->totalPkts),
+                 static_cast<unsigned long long>(s->totalBytes * 8), static_cast<unsigned long long>(s->totalErrors),
+                 s->cipherErrors, s->errorSub2, static_cast<unsigned long long>(s->totalDrops), s->dropFec, s->dropRed,
+                 s->dropSub3, s->dropSub4, s->dropOversize, s->dropSub6,
+                 static_cast<unsigned long long>(s->totalModified), s->ppsCur, s->ppsAvg, s->ppsMax, s->bpsCur * 8,
+                 s->bpsAvg * 8, s->bpsMax * 8, s->lossCur, s->lossAvg, s->lossMax,
+                 static_cast<unsigned long long>(s->reorderPkts));
+  }
+  dsScreenPrint("%s", dsTextGet(t));
+}
+
+}  // namespace
+
+void dsStatTrackSeq(TDSStatRec* rec, const TDSPktInfo* pkt) {
+  if (!rec || !pkt || dsStatsOff()) return;
+  dsStatsTrackSeq(rec, pkt, false);
+}
+
+void dsStatCount(TDSStatRec* rec, const TDSPktInfo* pkt, uint32_t len, int ssrcCheck, int seqTrack) {
+  if (!rec || dsStatsOff()) return;
+  if (!pkt) {
+    rec->periodPkts += 1;
+    rec->periodBytes += len;
+    return;
+  }
+  const bool rtp = dsStatsIsRtp(pkt);
+  bool changed = false;
+  if (ssrcCheck && rtp && pkt->ssrc != rec->periodSsrc) {
+    rec->periodSsrc = pkt->ssrc;
+    rec->periodPkts = 0;
+    rec->periodBytes = 0;
+    dsStatsRestartWindow(rec, pkt);
+    changed = true;
+  }
+  rec->periodPkts += 1;
+  rec->periodBytes += len ? len : pkt->len;
+  if (rtp) {
+    if (pkt->bFec) {
+      rec->pub.fecPkts++;
+    } else if (pkt->bRtx) {
+      rec->pub.rtxPkts++;
+    } else if (pkt->bRed) {
+      rec->pub.redPkts++;
+    }
+  }
+  // The window already restarted with this packet when its SSRC was new.
+  if (seqTrack && !changed) dsStatsTrackSeq(rec, pkt, false);
+}
+
+void dsStatTickRec(TDSStatRec* rec, uint64_t intervalMs) {
+  if (!rec || dsStatsOff()) return;
+  if (intervalMs == 0) intervalMs = 1000;
+  TDSStatis& s = rec->pub;
+  // 1. The public part belongs to one stream.
+  if (rec->periodSsrc != s.ssrc) {
+    std::memset(&s, 0, sizeof(s));
+    s.ssrc = rec->periodSsrc;
+  }
+  // 2. Rates.
+  const uint32_t pps = static_cast<uint32_t>(rec->periodPkts * 1000 / intervalMs);
+  s.ppsCur = pps;
+  if (pps > s.ppsMax) s.ppsMax = pps;
+  s.ppsAvg = dsStatsAvg(s.ppsAvg, pps);
+  const uint32_t bps = static_cast<uint32_t>(rec->periodBytes * 1000 / intervalMs);
+  s.bpsCur = bps;
+  if (bps > s.bpsMax) s.bpsMax = bps;
+  s.bpsAvg = dsStatsAvg(s.bpsAvg, bps);
+  // 3. Loss over the window.
+  uint8_t lossNow = 0;
+  uint32_t expected = 0;
+  if (rec->lowsn || rec->highsn || rec->recv || rec->expected) {
+    if (rec->lowsn < rec->highsn) {
+      expected = static_cast<uint32_t>(rec->highsn - rec->lowsn);
+    } else if (rec->lowsn > rec->highsn) {
+      // wrapped past 65535
+      expected = static_cast<uint32_t>(rec->highsn) + 65536u - rec->lowsn;
+    } else {
+      // A window of one sequence number (a stream restarted by a new SSRC or
+      // a pause, with nothing after it yet) expects nothing beyond its start.
+      expected = 0;
+    }
+    rec->expected = expected;
+    const uint32_t lost = expected > rec->recv ? expected - rec->recv : 0;
+    s.lostPkts += lost;
+    s.expectedPkts += expected;
+    if (expected) {
+      uint32_t pct = static_cast<uint32_t>(static_cast<uint64_t>(lost) * 100 / expected);
+      if (pct == 0 && lost) pct = 1;
+      lossNow = static_cast<uint8_t>(pct);
+    }
+    s.lossCur = lossNow;
+    if (lossNow > s.lossMax) s.lossMax = lossNow;
+    rec->lossAcc = (rec->lossAcc * 90 + 10.0 * lossNow) / 100;
+    uint8_t avg = static_cast<uint8_t>(static_cast<uint32_t>(rec->lossAcc));
+    if (avg == 0 && lossNow) avg = 1;
+    s.lossAvg = avg;
+  }
+  // 4. Totals; the next window starts where this one ended.
+  s.totalBytes += rec->periodBytes;
+  s.totalPkts += rec->periodPkts;
+  if (expected) rec->lowsn = rec->highsn;
+  rec->recv = 0;
+  rec->expected = 0;
+  rec->periodPkts = 0;
+  rec->periodBytes = 0;
+  // 5. The loss report.
+  if (g_dsHrEnable && (!g_dsHrFilter || lossNow >= g_dsHrParam)) {
+    char line[65];
+    std::memset(line, '>', 64);
+    line[64] = 0;
+    dsScreenPrint("%s\n", line);
+    dsStatsPrintRec("dshr:", "", &s, rec);
+    std::memset(line, '<', 64);
+    dsScreenPrint("%s\n", line);
+  }
+}
+
+void dsStatTick(CSockSwitch* inst) {
+  if (!inst || dsStatsOff()) return;
+  const uint64_t start = dsNowUs();
+  const uint64_t intervalMs = inst->statIntervalMs ? inst->statIntervalMs : 1000;
+  if (start >= inst->statLastUs && start - inst->statLastUs < intervalMs * 1000) return;
+  unsigned long groups = 0;
+  for (DsList* l = inst->rtpGrps.next; l != &inst->rtpGrps; l = l->next) {
+    dsStatsTickGroup(DsListEntry<TDSRcvGrp, &TDSRcvGrp::grpLink>(l), intervalMs);
+    ++groups;
+  }
+  dsStatTickRec(&inst->srcStat, intervalMs);
+  dsStatTickRec(&inst->dstStat, intervalMs);
+  inst->statLastUs = start;
+  const uint64_t end = dsNowUs();
+  dsLog(DS_LOG_STAT, "%lu groups, start: %llu(ms), end: %llu(ms), diff: %llu(ms)\n", groups,
+        static_cast<unsigned long long>(start / 1000), static_cast<unsigned long long>(end / 1000),
+        static_cast<unsigned long long>((end - start) / 1000));
+}
+
+void dsPrintStatRec(const char* prefix, const TDSStatis* s) {
+  if (!s) return;
+  dsStatsPrintRec(prefix ? prefix : "", "", s, nullptr);
+}
