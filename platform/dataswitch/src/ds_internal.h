@@ -177,6 +177,11 @@ void dsBeforeSendHook();
 // Rule dump (debug commands).
 void dsPrintNetAddr(TDSText* t, const TDSNetAddr* ep);
 void dsPrintSipAddr(TDSText* t, const TDSSipAddr* ep);
+// Appends a statistics record (verbose lines or one line, by dsrl_verbose).
+void dsPrintStat(const TDSStatRec* rec, const char* prefix, const char* title, TDSText* t);
+// The rule dump of one instance (dsinfo, dsrl), and of all 64.
+void RcvRules(int32_t instIdx, int32_t number);
+void dsDumpAllRules();
 
 // ===========================================================================
 // @owner instances: module settings, instances, command channel, API, loop shell
