@@ -330,6 +330,51 @@ int dsEncryptPacket(TDSRule* rule, const TDSNetAddr* ep, uint8_t* pkt, uint32_t 
                     uint32_t* outLen);
 uint32_t getRtpHdrLen(const uint8_t* pkt, uint32_t len);
 
+// --- Shared between the rules' own files (groups, tables, rules, audio mute).
+// Ports of hole items are in network order, as dsAddrPort gives them.
+inline constexpr uint32_t kDsHashBuckets = 4096;
+using DsHashDeleter = int (*)(CSockSwitch* inst, DsList* item);
+bool dsHashCreate(DsHashTable* t, uint32_t buckets);
+// Unlinks every item and hands it to the deleter (when given).
+void dsHashClear(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del);
+// Clears what is left, then frees the buckets.
+void dsHashDestroy(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del);
+// Per-item deleters of the group tables (0 for a null item, else 1).
+int DsRtpFwDbDelSrcInHash(CSockSwitch* inst, DsList* item);
+int DsRtpIpFwDbDelSrcInHash(CSockSwitch* inst, DsList* item);
+int DsSipFwDbDelSrcInHash(CSockSwitch* inst, DsList* item);
+void dsSrcHashAdd(DsHashTable* t, TDSSrcItem* item, bool byId);
+void dsSrcHashRemove(DsHashTable* t, TDSSrcItem* item, bool byId);
+int dsHubInsert(CSockSwitch* inst, TDSHubItem* item);
+void dsHubRemove(CSockSwitch* inst, TDSHubItem* item);
+int dsSipHubInsert(CSockSwitch* inst, TDSSipHubItem* item);
+void dsSipHubRemove(CSockSwitch* inst, TDSSipHubItem* item);
+int dsHoleAdd(CSockSwitch* inst, bool rtp, TDSHoleItem* item);
+void dsHoleRemove(CSockSwitch* inst, bool rtp, TDSHoleItem* item);
+int dsSockMapInsert(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx);
+void dsSockMapRemove(CSockSwitch* inst, TDSRcvGrp* grp);
+void dsSipSrcHashAdd(TDSRcvGrp* grp, TDSSipSrcItem* item);
+void dsSipSrcHashRemove(TDSRcvGrp* grp, TDSSipSrcItem* item);
+// Groups.
+TDSRcvGrp* AllocGrp(CSockSwitch* inst, const sockaddr_storage* local, uint8_t mode);
+void dsReleaseGrp(CSockSwitch* inst, TDSRcvGrp* grp);
+void dsGrpSlotReset(TDSRcvGrp* grp);
+// Rules and containers.
+void dsRuleSlotReset(TDSRule* rule);
+void dsSrcItemInit(TDSSrcItem* item, TDSRcvGrp* grp);
+// Releases every rule of an entry and its source copy (the entry stays where it is).
+void dsSrcItemDestroy(CSockSwitch* inst, TDSSrcItem* item);
+void dsFreeMuxItem(CSockSwitch* inst, TDSMuxItem* mux);
+void dsFreeDecryptContainer(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp);
+void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp);
+void dsReleaseSipRule(CSockSwitch* inst, TDSSipRule* rule);
+void dsFreeSipRules(CSockSwitch* inst, TDSRcvGrp* grp);
+void CheckGrpHoleMode(CSockSwitch* inst, TDSRcvGrp* grp);
+void dsDetachGrpHoles(CSockSwitch* inst, TDSRcvGrp* grp);
+// Audio-mute items of a rule whose destination is an audio keepalive endpoint.
+void AddAudioMuteItem(CSockSwitch* inst, TDSRule* rule, TDSRcvGrp* grp);
+void DelAudioMuteItem(CSockSwitch* inst, TDSRule* rule);
+
 // ===========================================================================
 // @owner recv: receive and forward loop (classification, learning, forwarding), frame filters
 // ===========================================================================
