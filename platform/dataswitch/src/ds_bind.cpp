@@ -244,7 +244,7 @@ DsHashBucket* dsBindIdBucket(DsHashTable* t, uint64_t id) {
   return &t->buckets[dsHash(&id, sizeof id) % t->buckets.size()];
 }
 
-void dsBindInitItem(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* src) {
+void dsBindInitItem(CSockSwitch* inst, TDSRcvGrp* grp, TDSSrcItem* item, const TDSNetAddr* src) {
   // The entry keeps the source's id and address; the forward list's insert
   // gives the entry its copy (with attributes) of the first rule's source.
   item->src = TDSNetAddr{};
@@ -256,16 +256,17 @@ void dsBindInitItem(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* src) 
   item->list.count = 0;
   item->list.instIdx = inst->m_Id;
   item->list.src = &item->src;
+  item->grp = grp;
 }
 
-TDSSrcItem* dsBindIdItem(CSockSwitch* inst, DsHashTable* t, const TDSNetAddr* src, bool create) {
+TDSSrcItem* dsBindIdItem(CSockSwitch* inst, TDSRcvGrp* grp, DsHashTable* t, const TDSNetAddr* src, bool create) {
   if (t->Created()) {
     if (TDSSrcItem* item = dsFindSrcById(t, src->id)) return item;
   }
   if (!create) return nullptr;
   TDSSrcItem* item = inst->srcItemPool.Take();
   if (!item) return nullptr;
-  dsBindInitItem(inst, item, src);
+  dsBindInitItem(inst, grp, item, src);
   DsHashBucket* b = dsBindIdBucket(t, src->id);
   DsListAddTail(&b->head, &item->link);
   ++b->count;
@@ -290,12 +291,12 @@ TDSSrcItem* dsBindDecryptItem(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp, const
   if (*slot || !create) return *slot;
   TDSSrcItem* item = inst->srcItemPool.Take();
   if (!item) return nullptr;
-  dsBindInitItem(inst, item, src);
+  dsBindInitItem(inst, grp, item, src);
   // The processor is made from the source's cipher attribute (the view's,
   // still in the command); the entry keeps the plain key as above.
   item->src = *src;
   dsCreateSrcCipherProc(item, static_cast<int32_t>(grp->id), rtp ? 1 : 0);
-  dsBindInitItem(inst, item, src);
+  dsBindInitItem(inst, grp, item, src);
   *slot = item;
   (rtp ? grp->pGrpCipherRtpSrc : grp->pGrpCipherRtcpSrc) = 1;
   return item;
@@ -484,7 +485,7 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
         dsLog(DS_LOG_ERR, "%s", side.allocText);
         return 0;
       }
-      item = dsBindIdItem(inst, side.byId, s, true);
+      item = dsBindIdItem(inst, grp, side.byId, s, true);
       if (!item) {
         dsLog(DS_LOG_ERR, "%s", side.allocText);
         return 0;
@@ -544,7 +545,7 @@ uint32_t dsBindRemoveRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* s
       continue;
     }
     DsHashTable* byId = rtp ? &grp->rtpById : &grp->rtcpById;
-    TDSSrcItem* item = dsEpById(s) ? dsBindIdItem(inst, byId, s, false) : (rtp ? &grp->rtpAny : &grp->rtcpAny);
+    TDSSrcItem* item = dsEpById(s) ? dsBindIdItem(inst, grp, byId, s, false) : (rtp ? &grp->rtpAny : &grp->rtcpAny);
     result = removeFrom(item) ? 1 : 0;
     if (item && dsEpById(s)) dsBindIdItemReleaseIfEmpty(inst, byId, item);
   }
