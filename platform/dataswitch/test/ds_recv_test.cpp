@@ -277,6 +277,25 @@ TEST_F(RecvGroup, LyingRtpHeaderIsDroppedAndCounted) {
   EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
 }
 
+// An RTCP packet at a group with an RTCP decrypt source and a payload-hole
+// RTP destination does not teach the RTP destination (its sender is the
+// RTCP port, not where RTP goes).
+TEST_F(RecvGroup, RtcpAtADecryptSourceGroupDoesNotTeachTheRtpRule) {
+  grp_->rtpHoleMode = 1 | 2;
+  grp_->pGrpCipherRtcpSrc = 1;
+  const sockaddr_storage a = dskit::Loopback4(40009);
+  TDSPktInfo rr = Desc(dskit::RtcpRr(1, {dskit::ReportBlock{}}), a);
+  rr.bRtcp = 1;
+  EXPECT_EQ(dsForwardDecryptSrc(inst_.get(), grp_.get(), &rr), 0);  // no container yet
+  EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
+  // RTP media there does teach it (class 2).
+  TDSPktInfo media = Desc(dskit::RtpOfSize(100), a);
+  ParseRtpHdr(&media);
+  dsForwardDecryptSrc(inst_.get(), grp_.get(), &media);
+  EXPECT_TRUE(dskit::SameAddr(rtpRule_.dst->addr, a));
+  EXPECT_EQ(rtpInfo_.learnClass, DS_LEARN_PAYLOAD);
+}
+
 // Inter-instance frames: a frame whose command field is not 0 is refused.
 TEST_F(RecvGroup, InterFrameWithAnotherCommandIsRefused) {
   dskit::PrintLog log;
