@@ -661,6 +661,32 @@ TEST_F(RecvSwitch, FullIntraRequestReachesTheKfrCallbackAndIsWithheld) {
   EXPECT_EQ(app.lastSsrc.load(), 0x62u);
 }
 
+// A mux group whose first down rule is a broadcast rule with a source
+// address: packets from that source go down, all others up.
+TEST_F(RecvSwitch, MuxGroupBroadcastDirection) {
+  sockaddr_storage muxAddr{};
+  const uint32_t mux = CreateRtpGroup(&muxAddr, AF_INET, 1);
+  ASSERT_NE(mux, 0xFFFFFFFFu);
+  dskit::UdpPeer down, up, other;
+  TDSNetAddr any = AnyEp(), src = Ep(src_.addr()), downDst = Ep(down.addr()), upDst = Ep(up.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &src, nullptr, &downDst, 0, DS_RULE_RTP | DS_RULE_DOWN | DS_RULE_BROADCAST), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &any, nullptr, &upDst, 0, DS_RULE_RTP | DS_RULE_UP), 1u);
+  Send(src_, Media(1), &muxAddr);
+  Send(other, Media(2), &muxAddr);
+  auto d = down.Recv();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(SeqOf(*d), 1);
+  auto u = up.Recv();
+  ASSERT_TRUE(u);
+  EXPECT_EQ(SeqOf(*u), 2);
+  // The packet from the source did not go up as well (fence).
+  Send(src_, Media(3), &muxAddr);
+  Send(other, Media(4), &muxAddr);
+  auto u2 = up.Recv();
+  ASSERT_TRUE(u2);
+  EXPECT_EQ(SeqOf(*u2), 4);
+}
+
 // SIP mode: a 0x20 packet of type 11 from a target updates the SIP hub, so
 // the rule whose destination is keyed by (e164, call id) sends there; a 0x40
 // packet is rejected and changes nothing. The rule sends from its Mod address
