@@ -308,9 +308,11 @@ TEST_F(BindHandlers, RuleLookupFindsTheDstUnknownRuleBySource) {
   // stays the rule's own.
   const TDSNetAddr mod = EpOf(Loopback4(PickUdpPort()));
   dsSetRawSendEnable(1);
+  dsOpenRawSockets(inst_);
   const uint32_t added = AddRule(g, src, mod, NoEp());
   dsSetRawSendEnable(0);
   if (added != 1u) {
+    dsCloseRawSockets(inst_);
     print_->Clear();
     GTEST_SKIP() << "no raw send socket (needs CAP_NET_RAW)";
   }
@@ -319,6 +321,7 @@ TEST_F(BindHandlers, RuleLookupFindsTheDstUnknownRuleBySource) {
   EXPECT_EQ(r, &dsFindGrp(inst_, g)->rtpDstUnknown);
   const TDSNetAddr other = EpOf(Loopback4(5001));
   EXPECT_EQ(dsGetRtpRule(inst_, g, &other, nullptr, nullptr, DS_RULE_RTP, nullptr), nullptr);
+  dsCloseRawSockets(inst_);
 }
 
 // UpdateBindDstInf on a down rule: a learned address is replaced only by an
@@ -406,7 +409,8 @@ TEST_F(BindHandlers, SilenceOfBindRules) {
   TDSNetAddr dst = EpOf(peer_.addr());
   ASSERT_EQ(dsSetSilentAttr(&dst, &silentAttr), 1u);
   const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
+  // By id, so that the ordinary lookup reaches the bind source too.
+  const TDSNetAddr bindEp = EpOf(Loopback4(6000), kBindId);
   ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
   TDSRule* bRule = Rule(b, src, dst);
   ASSERT_NE(bRule, nullptr);
