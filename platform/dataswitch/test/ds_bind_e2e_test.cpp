@@ -118,6 +118,30 @@ TEST_F(BindTwoInstances, LearnedAddressReachesTheBindSourceWhichSendsThere) {
   EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
 }
 
+// Both groups in one instance: the learned address is handed over directly,
+// and the bound rule's packets go through the instance's own pair.
+TEST_F(BindTwoInstances, BindWithinOneInstance) {
+  sockaddr_storage addrA2{};
+  const uint32_t gA2 = CreateRtpGroup(&addrA2);
+  ASSERT_NE(gA2, 0xFFFFFFFFu);
+  TDSNetAddr any = AnyEp();
+  ASSERT_EQ(dsAddRtpSwitch(gA2, &any, nullptr, &dst_, 0), 1u);
+  ASSERT_EQ(dsAddBindRule(gA_, &bindEp_, gA2, &any, nullptr, &dst_), 1u);
+  ASSERT_TRUE(r_.SendTo(addrA2, Hole(kDstId)));
+  Settle(ds());
+
+  ASSERT_TRUE(sa_.SendTo(addrA_, Media(90, kMediaSsrcA)));
+  auto p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 90);
+  EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
+  ASSERT_TRUE(sb_.SendTo(addrA2, Media(91, kMediaSsrcB)));
+  p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 91);
+  EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
+}
+
 TEST_F(BindTwoInstances, BoundDestinationIsNotRemovedByAPlainRemove) {
   AddRuleB();
   ASSERT_EQ(Bind(), 1u);
