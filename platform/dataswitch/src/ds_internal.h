@@ -268,7 +268,10 @@ uint32_t dsCmdDestroySipSwitch(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* 
 uint32_t dsCmdFlush(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 
 // Groups.
+// RTP and SIP-mode ids come from two maps and may be equal: dsFindGrp
+// prefers the RTP group of an id, dsFindGrpMode takes only the given mode.
 TDSRcvGrp* dsFindGrp(CSockSwitch* inst, uint32_t id);
+TDSRcvGrp* dsFindGrpMode(CSockSwitch* inst, uint32_t id, uint8_t mode);
 TDSRcvGrp* GetRcvGrp(const sockaddr_storage* addr, CSockSwitch* inst);
 TDSRcvGrp* dsSockMapFind(CSockSwitch* inst, int32_t sock, uint32_t* sockIdx);
 
@@ -444,6 +447,74 @@ int dsRemoveRtpExt(const TDSPktInfo* info, const uint8_t* pkt, uint32_t ignored,
 // Raw send sockets of an instance (opened when allowed; -1 otherwise).
 void dsOpenRawSockets(CSockSwitch* inst);
 void dsCloseRawSockets(CSockSwitch* inst);
+
+// Gather list of one copy: the pieces of the packet as it leaves (a raw
+// header is kept apart and goes in front at the send). Rewrites never touch
+// the received bytes, which the other destinations of the packet still get:
+// changed bytes travel in small copies that take their place in the list.
+#include <sys/uio.h>
+inline constexpr uint32_t kDsSendMaxIov = 8;
+struct TDSIoList {
+  iovec v[kDsSendMaxIov];
+  uint32_t count;
+};
+// Puts `with` (n bytes, or nothing when null) in place of the n bytes at
+// `from`, which must lie inside one piece; 0 when they do not or the list is
+// full. Empty pieces are left out.
+int dsIoListReplace(TDSIoList* io, const uint8_t* from, uint32_t n, const uint8_t* with);
+uint32_t dsIoListLen(const TDSIoList* io);
+// Copies the pieces into buf; 0 (logged) when they would not fit.
+uint32_t iovec2buf(const iovec* iov, uint32_t count, uint8_t* buf, uint32_t bufSize);
+
+// The 12-byte RTP header copy that header rewrites go into.
+struct TDSRtpHdrCopy {
+  uint8_t b[12];
+  uint8_t copied;   // b holds the packet's fixed header
+  uint8_t spliced;  // b stands in the list for the packet's first 12 bytes
+};
+void setRtpHdr(uint32_t fixPtOn, const TDSFixPtAttr* fixPt, uint32_t fixSsrcOn, const TDSFixSsrcAttr* fixSsrc,
+               TDSRewrite* rw, const TDSPktInfo* pkt, TDSIoList* io, TDSRtpHdrCopy* hdr, const uint8_t* pktData);
+// Small copies that stand in for changed bytes of one copy.
+struct TDSSendCopies {
+  TDSRtpHdrCopy hdr;
+  uint8_t extHdr[4];  // extension header with a new length word
+  uint8_t id[8];      // rewritten identifier value
+  uint8_t rtcpIdCut;  // the identifier APP packet is already out of the list
+};
+// Leaves the X bit clear in the header copy and splices it in; 0 when no
+// piece starts at the packet.
+int dsHdrClearX(const TDSPktInfo* pkt, TDSIoList* io, TDSSendCopies* c);
+// Cuts the identifier APP packet of an RTCP compound out of the list; 1 when
+// the packet carries one.
+int dsCutRtcpId(const TDSPktInfo* pkt, TDSIoList* io, TDSSendCopies* c);
+// The header-extension rewriting that Mod's id selects (counted in stat).
+void dsRewriteByMod(const TDSNetAddr* mod, int modPresent, const TDSPktInfo* pkt, TDSIoList* io, TDSSendCopies* c,
+                    TDSStatRec* stat);
+// Duplicate filter of a destination with flag 0x80: 1 when the packet is a
+// copy already sent (the table comes from the instance's pool).
+int dsDupFilter(CSockSwitch* inst, TDSBindRtpDstInfo* d, const TDSPktInfo* pkt);
+// The 20-byte identifier APP packet of an RTCP compound (subtype 30 or 31),
+// or null.
+const uint8_t* dsRtcpIdApp(const TDSPktInfo* pkt);
+
+// Hand-built IPv4 (28 bytes) or IPv6 (48 bytes) and UDP header.
+struct TDSRawHdr {
+  uint8_t b[48];
+  uint32_t len;  // 28 or 48, 0 when not built
+};
+// 1, or 0 when the two addresses are not both IPv4 or both IPv6.
+int dsRawHdrBuild(TDSRawHdr* h, const sockaddr_storage* src, const sockaddr_storage* dst);
+// Lengths and the UDP checksum over the pieces that follow the header; 0 for
+// a null or empty piece or a datagram too long for the lengths.
+int dsRawHdrFill(TDSRawHdr* h, const iovec* pieces, uint32_t count);
+// Sum over pieces as one byte stream (an odd piece carries its last byte
+// over into the next); 0 for a null or empty piece.
+int dsInetChecksumPieces(const iovec* pieces, uint32_t count, uint32_t* sum);
+uint16_t dsInetChecksumFinish(uint32_t sum);
+
+// Inter-instance frame: header size and field offsets.
+inline constexpr uint32_t kDsInterHdrSize = 1248;
+inline constexpr uint32_t kDsInterEpSize = 304;
 
 // ===========================================================================
 // @owner bind: bind rules, endpoint mute and silence, rule lookup

@@ -131,7 +131,7 @@ int UpdateRtpRule(TDSRcvGrp* grp, TDSRule* rule, TDSPktInfo* pkt, uint8_t cls) {
   if (dst->id != 0 || !dsAddrHasPort(&rule->mod.addr)) return 0;
   if (!dsAddrEqual(&pkt->dst, &rule->mod.addr)) return 0;
   if (dsAddrEqual(&dst->addr, &pkt->src)) return 1;
-  char a[64], m[64];
+  char a[128], m[128];
   dsRecvAddrStr(&pkt->src, a, sizeof(a));
   dsRecvAddrStr(&rule->mod.addr, m, sizeof(m));
   const uint32_t ruleGrpId = rule->hole.grp ? rule->hole.grp->id : grp->id;
@@ -188,7 +188,7 @@ int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
     TDSHubItem* hub = dsHubFind(inst, pkt->epId);
     if (hub) {
       if (dsAddrEqual(&hub->dst.addr, &pkt->src)) return 1;
-      char s[64], d[64];
+      char s[128], d[128];
       dsRecvAddrStr(&pkt->src, s, sizeof(s));
       dsRecvAddrStr(dsRecvGrpAddr(grp, pkt), d, sizeof(d));
       dsFilePrint("update ds[%d] item EpId[%llu] E164[%llu] rtp[%d] src addr[%s] dst addr[%s]\n",
@@ -213,7 +213,7 @@ int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
   if (dst->id != 0 || !dsAddrHasPort(&rule->mod.addr)) return 0;
   if (!dsAddrEqual(&pkt->dst, &rule->mod.addr)) return 0;
   if (dsAddrEqual(&dst->addr, &pkt->src)) return 1;
-  char a[64], m[64];
+  char a[128], m[128];
   dsRecvAddrStr(&pkt->src, a, sizeof(a));
   dsRecvAddrStr(&rule->mod.addr, m, sizeof(m));
   const uint32_t ruleGrpId = rule->hole.grp ? rule->hole.grp->id : grp->id;
@@ -235,7 +235,7 @@ int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
 
 int ForwardRtpRtcpList(CSockSwitch* inst, TDSFwList* list, TDSPktInfo* pkt, int* filterDrop) {
   if (!list || list->count == 0 || DsListEmpty(&list->rules)) return 0;
-  char g[64], s[64];
+  char g[128], s[128];
   if (!list->src) {
     dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
     dsRecvAddrStr(&pkt->src, s, sizeof(s));
@@ -451,7 +451,7 @@ int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
 
   dsParsePacketKind(grp, pkt);
   if (!pkt->bRtcp && pkt->bPadding && (g_ds_assert_rtp_padding & 1)) {
-    char s[64], g[64];
+    char s[128], g[128];
     dsRecvAddrStr(&pkt->src, s, sizeof(s));
     dsRecvAddrStr(&grp->sock.addr, g, sizeof(g));
     dsLog(DS_LOG_ALWAYS, "rcv a padding packet rtp[%d] src[%s] dst[%s]!\n", 1, s, g);

@@ -188,8 +188,12 @@ TDSRule* CSockSwitchFindRtpSrcAndRule(CSockSwitch* inst, uint32_t grpId, const T
   TDSFwList* list = nullptr;
   if (src && dsEpById(src)) {
     list = dsStatqListIfRules(dsFindSrcById(&grp->rtpById, src->id));
-  } else if (src && dsEpByAddr(src)) {
+  } else if (src && dsEpByAddr(src) && !(ctrlFlags & DS_CTRL_REDIRECT)) {
     list = dsStatqListIfRules(dsFindSrcByAddr(&grp->rtpByAddr, &src->addr));
+  } else if (src && dsEpByAddr(src)) {
+    // A redirect looks for a bind source, and bind sources given by address
+    // are kept in the any-source entry, never in the address hash.
+    list = dsStatqListIfRules(&grp->rtpAny);
   } else {
     list = dsStatqListIfRules(&grp->rtpAny);
   }
@@ -264,11 +268,11 @@ uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req) {
   const int32_t idx = static_cast<int32_t>(instIdx);
   if (!dsTakeInstSem(idx)) return 0;
   CSockSwitch& inst = g_dsInst[instIdx];
-  g_dsSn = g_dsSn + 1;
   inst.statOutSrc = req->out1;
   inst.statOutDst = req->out2;
   inst.statSrcOnly = req->dst ? 0 : 1;
-  const uint32_t r = CSockSwitchSetCmd(idx, &cmd, nullptr);
+  // Increments the sequence number and sends with CSockSwitch::SetCmd.
+  const uint32_t r = dsSendCmdHeld(idx, &cmd);
   inst.statSrcOnly = 0;
   inst.statOutSrc = nullptr;
   inst.statOutDst = nullptr;

@@ -1,0 +1,547 @@
+// The send path: every copy of a received packet that the forwarding loop
+// hands to one destination rule is filtered, rewritten, optionally encrypted
+// and wrapped in a hand-built IP/UDP header, sent with one gathered sendmsg
+// and counted. Also the forwarding along one rule, the hand-over of packets
+// to the instance of a bound rule, and the learning of destination addresses
+// from pinhole packets.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <zur/os.h>
+
+#include "ds_internal.h"
+
+// ---------------------------------------------------------------------------
+// Small helpers.
+
+static bool dsSendAddrUsable(const sockaddr_storage* a) {
+  if (a->ss_family == AF_INET) {
+    const auto* s4 = reinterpret_cast<const sockaddr_in*>(a);
+    return s4->sin_addr.s_addr != 0 && s4->sin_port != 0;
+  }
+  if (a->ss_family == AF_INET6) {
+    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(a);
+    return !IN6_IS_ADDR_UNSPECIFIED(&s6->sin6_addr) && s6->sin6_port != 0;
+  }
+  return false;
+}
+
+static socklen_t dsSendAddrLen(const sockaddr_storage* a) {
+  return a->ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+static const char* dsSendAddrText(const sockaddr_storage* a, char* buf, size_t size) {
+  char ip[INET6_ADDRSTRLEN] = "";
+  uint16_t port = 0;
+  if (a && a->ss_family == AF_INET) {
+    const auto* s4 = reinterpret_cast<const sockaddr_in*>(a);
+    inet_ntop(AF_INET, &s4->sin_addr, ip, sizeof(ip));
+    port = ntohs(s4->sin_port);
+  } else if (a && a->ss_family == AF_INET6) {
+    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(a);
+    inet_ntop(AF_INET6, &s6->sin6_addr, ip, sizeof(ip));
+    port = ntohs(s6->sin6_port);
+  }
+  snprintf(buf, size, "%s:%u", ip, port);
+  return buf;
+}
+
+static bool dsSendIsHole(uint8_t kind) {
+  return kind == DS_PKT_RTP_HOLE || kind == DS_PKT_RTCP_HOLE || kind == DS_PKT_RTP_HOLE_EPID ||
+         kind == DS_PKT_RTCP_HOLE_EPID || kind == DS_PKT_NONSTD_PINHOLE;
+}
+
+// Same family, address and port.
+static bool dsSendAddrSame(const sockaddr_storage* a, const sockaddr_storage* b) {
+  if (a->ss_family != b->ss_family) return false;
+  if (a->ss_family == AF_INET) {
+    const auto* x = reinterpret_cast<const sockaddr_in*>(a);
+    const auto* y = reinterpret_cast<const sockaddr_in*>(b);
+    return x->sin_addr.s_addr == y->sin_addr.s_addr && x->sin_port == y->sin_port;
+  }
+  if (a->ss_family == AF_INET6) {
+    const auto* x = reinterpret_cast<const sockaddr_in6*>(a);
+    const auto* y = reinterpret_cast<const sockaddr_in6*>(b);
+    return memcmp(&x->sin6_addr, &y->sin6_addr, 16) == 0 && x->sin6_port == y->sin6_port;
+  }
+  return true;  // neither has an address
+}
+
+static bool dsSendEpPresent(const TDSNetAddr* ep) {
+  return ep->id != 0 || ep->addr.ss_family == AF_INET || ep->addr.ss_family == AF_INET6;
+}
+
+static void dsSendStatDrop(TDSStatRec* rec, uint16_t TDSStatis::*counter) {
+  if (!rec) return;
+  rec->pub.*counter = static_cast<uint16_t>(rec->pub.*counter + 1);
+  ++rec->pub.totalDrops;
+}
+
+static CSockSwitch* dsSendInst(int32_t instIdx) {
+  return instIdx >= 0 && instIdx < static_cast<int32_t>(DS_MAX_INSTANCES) ? &g_dsInst[instIdx] : nullptr;
+}
+
+// The three places a copy's drops, errors and sends are counted in.
+struct TDSSendStats {
+  TDSStatRec* dst;
+  TDSStatRec* inst;
+  TDSStatRec* grp;
+};
+
+static int dsSendDrop(const TDSSendStats& s, uint16_t TDSStatis::*counter, const char* text) {
+  dsLog(DS_LOG_SEND, "%s", text);
+  dsSendStatDrop(s.dst, counter);
+  dsSendStatDrop(s.inst, counter);
+  dsSendStatDrop(s.grp, counter);
+  return 0;
+}
+
+// Counts an error (the caller has logged it).
+static int dsSendError(const TDSSendStats& s) {
+  for (TDSStatRec* r : {s.dst, s.inst, s.grp})
+    if (r) ++r->pub.totalErrors;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+int SendDatamsg(int32_t instIdx, int32_t sock, msghdr* msg, int flags, uint32_t* outLen) {
+  if (sock < 0) {
+    dsLog(DS_LOG_ERR, "SendDatamsg failed, sock is INVALID_SOCKET\n");
+    return 0;
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t n = sendmsg(sock, msg, flags | MSG_NOSIGNAL);
+    if (n >= 0) {
+      if (outLen) *outLen = static_cast<uint32_t>(n);
+      if (CSockSwitch* inst = dsSendInst(instIdx)) inst->sendBytes += static_cast<uint64_t>(n);
+      return 1;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Destination address learning.
+
+static void dsSendLearnApply(TDSRule* rule, uint32_t ssrc, const sockaddr_storage* addr, uint8_t cls) {
+  TDSBindRtpDstInfo* d = rule->dstInfo;
+  d->learnState = DS_LEARN_DONE;
+  d->learnSsrc = ssrc;
+  d->learnClass = cls;
+  d->appliedClass = cls;
+  if (rule->dst) rule->dst->addr = *addr;
+}
+
+void dsLearnDstAddr(TDSRule* rule, const TDSPktInfo* pkt, uint8_t cls) {
+  if (!rule || !rule->dstInfo || !pkt) return;
+  TDSBindRtpDstInfo* d = rule->dstInfo;
+  if (cls != DS_LEARN_NONSTD && (!d->firstRecorded || pkt->ssrc == d->firstSsrc)) {
+    // Not yet sending, or the hole carries what we send: wait for the stream.
+    d->learnState = DS_LEARN_PENDING;
+    d->learnSsrc = pkt->ssrc;
+    d->learnClass = cls;
+    d->pendingAddr = pkt->src;
+    return;
+  }
+  if (d->learnState == DS_LEARN_DONE && d->appliedClass < cls) return;  // a stronger class holds
+  dsSendLearnApply(rule, pkt->ssrc, &pkt->src, cls);
+}
+
+// Step 10's record of what is being sent, which settles a pending address.
+static void dsSendRecordSendInfo(TDSRule* rule, const TDSPktInfo* pkt) {
+  TDSBindRtpDstInfo* d = rule->dstInfo;
+  d->firstRecorded = 1;
+  d->firstSsrc = pkt->ssrc;
+  d->firstPt = pkt->pt & 0x7F;
+  if (d->learnState == DS_LEARN_PENDING && d->learnSsrc != pkt->ssrc) {
+    const sockaddr_storage addr = d->pendingAddr;
+    dsSendLearnApply(rule, d->learnSsrc, &addr, d->learnClass);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Payload modification test (flag 0x8).
+
+static void dsSendScheduleMod(TDSBindRtpDstInfo* d) {
+  d->nextModTick = ZurTickGet() + g_mdyPacketTick + static_cast<uint32_t>(rand() % 10);
+}
+
+static void dsSendModPayload(CSockSwitch* inst, TDSBindRtpDstInfo* d, const TDSPktInfo* pkt, TDSIoList* io,
+                             uint8_t* work) {
+  ++d->stat.pub.totalModified;
+  if (pkt->payloadLen <= 63 || io->count == 0 || !work || !inst) return;
+  if (!d->nextModTick) {
+    dsSendScheduleMod(d);
+    return;
+  }
+  const uint64_t now = ZurTickGet();
+  if (now < d->nextModTick) return;
+  iovec& last = io->v[io->count - 1];
+  const uint32_t pieceLen = static_cast<uint32_t>(last.iov_len);
+  const uint32_t payLen = pkt->payloadLen < pieceLen ? pkt->payloadLen : pieceLen;
+  memcpy(work, last.iov_base, pieceLen);
+  const uint32_t p = static_cast<uint32_t>(rand()) % payLen;
+  for (uint32_t i = pieceLen - payLen + p; i < payLen; ++i) work[i] = static_cast<uint8_t>(work[i] + 5);
+  last.iov_base = work;
+  dsLog(DS_LOG_DBG, "MdyRtpData cur[%d] sn[%d] data_iov->iov_len[%d] data_len[%d] pos[%d]\n",
+        static_cast<int>(now), pkt->seq, static_cast<int>(pieceLen), static_cast<int>(payLen), static_cast<int>(p));
+  dsSendScheduleMod(d);
+}
+
+static uint8_t* dsSendWork(CSockSwitch* inst) {
+  if (inst->sendWork.size() < 2 * kDsRecvBufSize) inst->sendWork.assign(2 * kDsRecvBufSize, 0);
+  return inst->sendWork.data();
+}
+
+// ---------------------------------------------------------------------------
+
+int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
+  CSockSwitch* inst = dsSendInst(instIdx);
+  if (!inst || !rule || !rule->dst || !rule->dstInfo || !pkt || !pkt->data) return 0;
+  TDSNetAddr* dst = rule->dst;
+  TDSBindRtpDstInfo* d = rule->dstInfo;
+  const bool rtcp = pkt->bRtcp != 0;
+  const bool hole = dsSendIsHole(pkt->kind);
+  const TDSSendStats st{&d->stat, &inst->dstStat, (g_dsGrpStatisOn && pkt->grp) ? &pkt->grp->dstStat : nullptr};
+
+  // 2-6: drops before anything is touched.
+  if (hole && !(rule->ruleType & DS_RULE_PASSTHROUGH_HOLEPKG)) {
+    dsLog(DS_LOG_SEND,
+          "SendRtpRtcpPacket drop a hole pkg , the rule is not a DS_RULE_PASSTHROUGH_HOLEPKG rule!!\n");
+    return 1;
+  }
+  if ((dst->flags & DS_EP_SILENT) && dst->ptSilentAttr && dst->ptSilentAttr->enable)
+    return dsSendDrop(st, &TDSStatis::dropSub3, "SendRtpRtcpPacket drop a pkg, the ep is silent !!\n");
+  if (rule->bindStatus == DS_BIND_DST_PAUSE)
+    return dsSendDrop(st, &TDSStatis::dropSub4, "SendRtpRtcpPacket DS_BIND_DST_PAUSE drop_bind!!\n");
+  if (rule->bindStatus == DS_BIND_DST) {
+    if (SendInterUdpData(inst, rule, pkt)) return 1;
+    return dsSendDrop(st, &TDSStatis::dropSub4, "SendRtpRtcpPacket DS_BIND_DST drop_bind!!\n");
+  }
+  if (!rtcp && pkt->bFec && !d->bAcceptFec)
+    return dsSendDrop(st, &TDSStatis::dropFec, "SendRtpRtcpPacket filter FEC!!\n");
+
+  // 7-8: what is sent (own-media check) and the mute-timer count.
+  if (!rtcp && !d->firstRecorded) {
+    d->firstRecorded = 1;
+    d->firstSsrc = pkt->ssrc;
+    d->firstPt = pkt->pt & 0x7F;
+  }
+  if (!pkt->bGenerated) d->restCount = g_max_rest_count_timer;
+
+  // 9-11: the destination itself.
+  if (dst->flags & DS_EP_DUMP) {
+    dsLog(DS_LOG_DBG, "the rule is dump rule!!\n");
+    return dsSendError(st);
+  }
+  if (!d->bAddrValid) {
+    const TDSRcvGrp* holeGrp = rule->hole.grp;
+    const uint32_t holeMode = holeGrp ? (rule->ruleType & DS_RULE_RTP ? holeGrp->rtpHoleMode : holeGrp->rtcpHoleMode) : 0;
+    if (!rtcp && !(holeMode & 0x4)) dsSendRecordSendInfo(rule, pkt);
+    if (!dsSendAddrUsable(&dst->addr)) {
+      dsLog(DS_LOG_SEND, "the rule dst addr is not a valid addr!!\n");
+      return dsSendError(st);
+    }
+    d->bAddrValid = 1;
+  }
+  if (rule->sendSock < 0) {
+    dsLog(DS_LOG_ERR, "the send socket is invalid socket!!\n");
+    return dsSendError(st);
+  }
+
+  // 12: duplicates.
+  if (!rtcp && !pkt->bFec && !pkt->bRtx && (dst->flags & DS_EP_FILTER_RED) && dsDupFilter(inst, d, pkt))
+    return dsSendDrop(st, &TDSStatis::dropRed, "SendRtpRtcpPacket filter RED!!\n");
+
+  // 13-15: the gather list, the raw header, the identifier rewriting.
+  TDSIoList io{};
+  io.v[0] = {pkt->data, pkt->len};
+  io.count = 1;
+  TDSSendCopies copies{};
+  const TDSNetAddr* mod = &rule->mod;
+  const int modPresent = dsSendEpPresent(mod) ? 1 : 0;
+  TDSRawHdr raw{};
+  const bool rawPath = modPresent && rule->bRawSend && dsSendAddrUsable(&mod->addr);
+  bool rawFamilyOk = false;
+  if (rawPath) {
+    rawFamilyOk = dsRawHdrBuild(&raw, &mod->addr, &dst->addr) != 0;
+    if (rtcp) (void)dsCutRtcpId(pkt, &io, &copies);
+  }
+  dsRewriteByMod(mod, modPresent, pkt, &io, &copies, &d->stat);
+
+  // 16: fixed SSRC and payload type.
+  if (!rtcp && !pkt->bFec && (dst->flags & (DS_EP_FIXSSRC | DS_EP_FIXPT))) {
+    const bool fixSsrc = (dst->flags & DS_EP_FIXSSRC) && dst->ptFixSsrcAttr;
+    if (fixSsrc && !dsKeyFrameGate(rule, pkt)) {
+      dsLog(DS_LOG_ERR, "dst filter ssrc[0x%x] sn[%d] filter!\n", pkt->ssrc, pkt->seq);
+      return dsSendError(st);
+    }
+    setRtpHdr((dst->flags & DS_EP_FIXPT) ? 1 : 0, dst->ptFixPtAttr, fixSsrc ? 1 : 0, dst->ptFixSsrcAttr, &d->rw, pkt,
+              &io, &copies.hdr, pkt->data);
+  }
+
+  // 17: payload modification test.
+  uint8_t* work = nullptr;
+  if (dst->flags & DS_EP_MOD_PAYLOAD) {
+    work = dsSendWork(inst);
+    dsSendModPayload(inst, d, pkt, &io, work + kDsRecvBufSize);
+  }
+
+  // 18: encryption.
+  if ((dst->flags & DS_EP_CIPHER) && dst->ptCipherAttr && !hole &&
+      (dst->ptCipherAttr->policy == DS_CIPHERPOLICY_H235 || dst->ptCipherAttr->policy == DS_CIPHERPOLICY_SRTP) &&
+      dst->ptCipherAttr->isCipher) {
+    if (!work) work = dsSendWork(inst);
+    const uint32_t n = iovec2buf(io.v, io.count, work, kDsRecvBufSize);
+    uint32_t outLen = kDsRecvBufSize;
+    if (n == 0 || !dsEncryptPacket(rule, dst, work, n, work, &outLen) || outLen == 0 || outLen > kDsRecvBufSize) {
+      for (TDSStatRec* r : {st.dst, st.inst, st.grp})
+        if (r) r->pub.cipherErrors = static_cast<uint16_t>(r->pub.cipherErrors + 1);
+      if (rawPath) {
+        char text[64];
+        dsLog(DS_LOG_ERR, "encrypted error 1!\n");
+        dsLog(DS_LOG_DBG, "SendRtpRtcpPacket encrypted 1 failed! rtcp[%d] dst info add[%s] \n", rtcp ? 1 : 0,
+              dsSendAddrText(&dst->addr, text, sizeof(text)));
+      } else {
+        dsLog(DS_LOG_ERR, "encrypted error 2!\n");
+      }
+      return dsSendError(st);
+    }
+    io.v[0] = {work, outLen};
+    io.count = 1;
+  }
+
+  // 19: send.
+  iovec pieces[kDsSendMaxIov + 1];
+  uint32_t np = 0;
+  sockaddr_storage name = dst->addr;
+  if (rawPath) {
+    if (!rawFamilyOk) {
+      dsLog(DS_LOG_ERR, "socket family error!\n");
+      for (TDSStatRec* r : {st.dst, st.inst, st.grp})
+        if (r) r->pub.errorSub2 = static_cast<uint16_t>(r->pub.errorSub2 + 1);
+      return dsSendError(st);
+    }
+    if (!dsRawHdrFill(&raw, io.v, io.count)) {
+      dsLog(DS_LOG_ERR, "%s", raw.len == 28 ? "calculate ipv4 udp checksum error\n" : "calculate ipv6 udp checksum error\n");
+      for (TDSStatRec* r : {st.dst, st.inst, st.grp})
+        if (r) r->pub.errorSub2 = static_cast<uint16_t>(r->pub.errorSub2 + 1);
+      return dsSendError(st);
+    }
+    pieces[np++] = {raw.b, raw.len};
+    // A raw socket reads the port of the name as a protocol; the header has it.
+    if (name.ss_family == AF_INET6)
+      reinterpret_cast<sockaddr_in6*>(&name)->sin6_port = 0;
+    else
+      reinterpret_cast<sockaddr_in*>(&name)->sin_port = 0;
+  }
+  for (uint32_t i = 0; i < io.count; ++i) pieces[np++] = io.v[i];
+  msghdr msg{};
+  msg.msg_name = &name;
+  msg.msg_namelen = dsSendAddrLen(&name);
+  msg.msg_iov = pieces;
+  msg.msg_iovlen = np;
+  uint32_t sent = 0;
+  if (!SendDatamsg(instIdx, rule->sendSock, &msg, 0, &sent)) {
+    d->bAddrValid = 0;
+    if (rawPath)
+      dsLog(DS_LOG_ERR, "SendRtpRtcpPacket Send Raw data failed!!\n");
+    else
+      dsLog(DS_LOG_ALWAYS, "SendRtpRtcpPacket Send data failed!!\n");
+    return dsSendError(st);
+  }
+
+  // 20: what was sent.
+  if (!rtcp && !pkt->bGenerated) {
+    rule->lastSentSsrc = pkt->ssrc;
+    d->lastValid = 1;
+    d->lastSsrc = pkt->ssrc;
+    d->lastPt = pkt->pt & 0x7F;
+  }
+  dsStatCount(&d->stat, pkt, sent, 1, 0);
+  if (st.grp) dsStatCount(st.grp, pkt, sent, 0, 0);
+  dsStatCount(&inst->dstStat, pkt, sent, 0, 0);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+
+int ForwardRtpRtcpOne(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt, TDSStatRec* stat, int* filterDrop) {
+  if (filterDrop) *filterDrop = 0;
+  if (!inst || !pkt) return 0;
+  char grpText[64], srcText[64];
+  const sockaddr_storage* grpAddr = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
+  if (!rule) {
+    dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule not src! addr[%s] src info addr[%s]\n",
+          dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
+    return 0;
+  }
+  const TDSNetAddr* src = rule->srcItem ? &rule->srcItem->src : &rule->src;
+  if ((src->flags & DS_EP_MUTE) && src->ptMuteAttr && src->ptMuteAttr->enable) {
+    dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule drop a packet! src is mute grp info addr[%s] src info addr[%s]\n",
+          dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
+    return 0;
+  }
+  if (!pkt->bRtcp) {
+    const int drop = rule->srcItem ? dsRunFrameFilters(inst, rule->srcItem, pkt) : 0;
+    if (filterDrop) *filterDrop = drop;
+    if (drop) {
+      dsLog(11, "ForwardRtpRtcp rule filter drop a packet! grp info addr[%s] src info addr[%s]\n",
+            dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
+      return 0;
+    }
+  } else if (rule->srcItem) {
+    dsRunRtcpKfrFilter(inst, rule->srcItem, pkt);
+  }
+  if (stat) dsStatCount(stat, pkt, pkt->len, 1, 1);
+  (void)SendRtpRtcpPacket(inst->m_Id, rule, pkt);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Inter-instance frames.
+
+static void dsSendEpHeadOf(const TDSNetAddr* ep, TDSEpHead* out) {
+  memset(out, 0, sizeof(*out));
+  if (!ep) return;
+  out->id = ep->id;
+  out->addr = ep->addr;
+  out->ifindex = ep->ifindex;
+  out->flags = ep->flags;
+}
+
+static void dsSendPut32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+static uint32_t dsSendGet32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+int SendInterUdpData(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt) {
+  if (!inst || !rule || !pkt || !pkt->data) return 0;
+  if (!pkt->buf || pkt->data < pkt->buf || static_cast<size_t>(pkt->data - pkt->buf) < kDsInterHdrSize ||
+      static_cast<size_t>(pkt->data - pkt->buf) + pkt->len > kDsRecvBufSize) {
+    dsLog(DS_LOG_ERR, "SendInterUdpData err reserve no set!\n");
+    return 0;
+  }
+  const int32_t target = static_cast<int32_t>(rule->dsBindRtpSId >> 16);
+  uint8_t* h = pkt->data - kDsInterHdrSize;
+  memset(h, 0, kDsInterHdrSize);
+  dsSendPut32(h + 0, static_cast<uint32_t>(inst->m_Id));
+  dsSendPut32(h + 4, rule->dsBindRtpSId >> 16);
+  dsSendPut32(h + 8, 0);
+  dsSendPut32(h + 12, pkt->len + kDsInterHdrSize - 16);
+  dsSendPut32(h + 16, rule->dsBindRtpSId);
+  dsSendPut32(h + 20, pkt->grp ? pkt->grp->id : 0);
+  TDSEpHead ep;
+  dsSendEpHeadOf(&rule->bindEp, &ep);
+  memcpy(h + 24, &ep, kDsInterEpSize);
+  dsSendEpHeadOf(&rule->src, &ep);
+  memcpy(h + 328, &ep, kDsInterEpSize);
+  dsSendEpHeadOf(&rule->mod, &ep);
+  memcpy(h + 632, &ep, kDsInterEpSize);
+  dsSendEpHeadOf(rule->bindDst.addr.ss_family || rule->bindDst.id ? &rule->bindDst : &rule->dstRaw, &ep);
+  memcpy(h + 936, &ep, kDsInterEpSize);
+  dsSendPut32(h + 1240, pkt->len);
+  const size_t total = static_cast<size_t>(pkt->len) + kDsInterHdrSize;
+  iovec v{h, total};
+  msghdr msg{};
+  msg.msg_iov = &v;
+  msg.msg_iovlen = 1;
+  const int n = dsInterPeerSendMsg(target, &msg, 0);
+  if (n < 0) {
+    dsLog(DS_LOG_ERR, "SendInterUdpData udp socket send failed with error %d\n", errno);
+    return 0;
+  }
+  if (static_cast<size_t>(n) != total) {
+    dsLog(DS_LOG_ERR, "SendInterUdpData udp socket send less : %d/%d\n", static_cast<int>(n),
+          static_cast<int>(total));
+    return 0;
+  }
+  return 1;
+}
+
+// An endpoint of the frame (all zero: not given) against one of a rule.
+static bool dsSendEpHeadGiven(const TDSEpHead* h) {
+  static const TDSEpHead zero{};
+  return memcmp(h, &zero, sizeof(zero)) != 0;
+}
+static bool dsSendEpHeadMatch(const TDSEpHead* h, const TDSNetAddr* ep) {
+  return h->id == ep->id && dsSendAddrSame(&h->addr, &ep->addr);
+}
+
+// The bind source rule of a list that the frame names (bind match).
+static TDSRule* dsSendFindBindSrc(TDSFwList* list, const TDSEpHead* mod, const TDSEpHead* dst) {
+  if (!list || list->rules.next == nullptr) return nullptr;
+  for (DsList* l = list->rules.next; l != &list->rules; l = l->next) {
+    TDSRule* r = DsListEntry<TDSRule, &TDSRule::link>(l);
+    if (r->bindStatus != DS_BIND_SRC) continue;
+    if (dsSendEpHeadGiven(mod) && !dsSendEpHeadMatch(mod, &r->mod)) continue;
+    if (dsSendEpHeadGiven(dst) && !dsSendEpHeadMatch(dst, &r->bindDst)) continue;
+    return r;
+  }
+  return nullptr;
+}
+
+void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len) {
+  if (!inst || !buf || len < kDsInterHdrSize) return;
+  const uint32_t pktLen = dsSendGet32(buf + 1240);
+  if (pktLen == 0 || pktLen != len - kDsInterHdrSize || dsSendGet32(buf + 12) != pktLen + kDsInterHdrSize - 16 ||
+      dsSendGet32(buf + 8) != 0)
+    return;
+  const uint32_t boundId = dsSendGet32(buf + 16);
+  if (static_cast<int32_t>(boundId >> 16) != inst->m_Id) return;
+  TDSEpHead bindEp, src, mod, dst;
+  memcpy(&bindEp, buf + 24, sizeof(bindEp));
+  memcpy(&src, buf + 328, sizeof(src));
+  memcpy(&mod, buf + 632, sizeof(mod));
+  memcpy(&dst, buf + 936, sizeof(dst));
+
+  TDSRcvGrp* grp = nullptr;
+  for (TDSRcvGrp& g : inst->grps)
+    if (g.inUse && g.id == boundId && g.emSwitchmode == DS_MODE_RTP) {
+      grp = &g;
+      break;
+    }
+  if (!grp) return;
+  TDSRule* rule = nullptr;
+  if (grp->rtpDecrypt) rule = dsSendFindBindSrc(&grp->rtpDecrypt->list, &mod, &dst);
+  if (!rule && bindEp.id != 0 && grp->rtpById.Created()) {
+    TDSSrcItem* item = dsFindSrcById(&grp->rtpById, bindEp.id);
+    if (item) rule = dsSendFindBindSrc(&item->list, &mod, &dst);
+  }
+  if (!rule && bindEp.id == 0) rule = dsSendFindBindSrc(&grp->rtpAny.list, &mod, &dst);
+  if (!rule) return;
+
+  TDSPktInfo pkt{};
+  pkt.data = buf + kDsInterHdrSize;
+  pkt.buf = buf;
+  pkt.len = pktLen;
+  pkt.src = src.addr;
+  pkt.dst = grp->sock.addr;
+  pkt.grp = grp;
+  pkt.bDecrypted = 1;
+  pkt.recvUs = dsNowUs();
+  const uint8_t* p = pkt.data;
+  if (pktLen >= 4 && (p[0] & 0xC0) == 0x80) {
+    if (p[1] == 192 || p[1] == 195 || (p[1] >= 200 && p[1] <= 207)) {
+      pkt.bRtcp = 1;
+      (void)dsParsePacketKind(grp, &pkt);
+    } else if (pktLen >= 12 && ParseRtpHdr(&pkt)) {
+      (void)dsParsePacketKind(grp, &pkt);
+    }
+  }
+  if (!pkt.bRtcp && pkt.bPadding && (g_ds_assert_rtp_padding & 1)) {
+    char text[64];
+    dsLog(DS_LOG_ALWAYS, "1rcv a padding packet rtp[%d] dst[%s]!\n", 1,
+          dsSendAddrText(rule->dst ? &rule->dst->addr : &pkt.dst, text, sizeof(text)));
+  }
+  (void)SendRtpRtcpPacket(inst->m_Id, rule, &pkt);
+}

@@ -1,0 +1,136 @@
+#pragma once
+// Hand-built pieces for the send-path tests: a received datagram in a receive
+// buffer (classified by the switch's parsers, as the loop would hand it on),
+// a destination rule with its destination record, and a fixture with the
+// switch-side socket and a receiver on loopback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ds_internal.h"
+#include "ds_kit_fixture.h"
+
+namespace ds_send_fixture {
+
+inline TDSNetAddr EpOf(const sockaddr_storage& addr, uint64_t id = 0) {
+  TDSNetAddr ep{};
+  ep.id = id;
+  ep.addr = addr;
+  ep.ifindex = -1;
+  return ep;
+}
+inline TDSNetAddr NoEp() {
+  TDSNetAddr ep{};
+  ep.ifindex = -1;
+  return ep;
+}
+
+// An RTP packet (version 2, no CSRCs or extension unless the caller adds them).
+struct RtpSpec {
+  uint16_t seq = 1;
+  uint32_t ssrc = 0x11223344;
+  dskit::Bytes payload = dskit::Bytes(20, 0x5A);  // media, not a hole packet
+  uint8_t pt = 96;
+  uint32_t ts = 1000;
+  bool marker = false;
+  RtpSpec& Seq(uint16_t v) { seq = v; return *this; }
+  RtpSpec& Ssrc(uint32_t v) { ssrc = v; return *this; }
+  RtpSpec& Payload(dskit::Bytes v) { payload = std::move(v); return *this; }
+  RtpSpec& Pt(uint8_t v) { pt = v; return *this; }
+  RtpSpec& Ts(uint32_t v) { ts = v; return *this; }
+  RtpSpec& Marker(bool v) { marker = v; return *this; }
+};
+inline dskit::Rtp RtpOf(const RtpSpec& s) {
+  dskit::Rtp r;
+  r.seq = s.seq;
+  r.ssrc = s.ssrc;
+  r.payload = s.payload;
+  r.pt = s.pt;
+  r.ts = s.ts;
+  r.marker = s.marker;
+  return r;
+}
+inline dskit::Bytes RtpPkt(const RtpSpec& s) { return RtpOf(s).Build(); }
+
+// One datagram at the receive offset of a 64 KiB buffer.
+struct Received {
+  std::vector<uint8_t> buf = std::vector<uint8_t>(kDsRecvBufSize, 0);
+  TDSPktInfo pkt{};
+  explicit Received(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) { Load(b, headroom); }
+  void Load(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) {
+    memcpy(buf.data() + headroom, b.data(), b.size());
+    pkt = TDSPktInfo{};
+    pkt.buf = buf.data();
+    pkt.data = buf.data() + headroom;
+    pkt.len = static_cast<uint32_t>(b.size());
+    pkt.bDecrypted = 1;
+    pkt.src = dskit::Loopback4(40000);
+    if (b.size() >= 2 && (b[1] == 192 || b[1] == 195 || (b[1] >= 200 && b[1] <= 207))) {
+      pkt.bRtcp = 1;
+      dsParsePacketKind(nullptr, &pkt);
+    } else if (ParseRtpHdr(&pkt)) {
+      dsParsePacketKind(nullptr, &pkt);
+    }
+  }
+  dskit::Bytes Data() const { return dskit::Bytes(pkt.data, pkt.data + pkt.len); }
+};
+
+// A destination rule as the rules code leaves it (no Mod, any source).
+struct Dest {
+  TDSNetAddr ep{};
+  TDSBindRtpDstInfo info{};
+  TDSRule rule{};
+  TDSSilentAttr silent{};
+  TDSFixSsrcAttr fixSsrc{};
+  Dest(const sockaddr_storage& to, int sock) {
+    ep = EpOf(to);
+    rule.src = NoEp();
+    rule.mod = NoEp();
+    rule.dstRaw = ep;
+    rule.dst = &ep;
+    rule.dstInfo = &info;
+    rule.sendSock = sock;
+    rule.ruleType = DS_RULE_RTP;
+    info.bAcceptFec = 1;
+    info.ruleType = DS_RULE_RTP;
+  }
+  Dest(const Dest&) = delete;
+  Dest& operator=(const Dest&) = delete;
+  void SetSilent(uint32_t on) {
+    silent.enable = on;
+    ep.ptSilentAttr = &silent;
+    ep.flags |= DS_EP_SILENT;
+  }
+  void SetFixSsrc(uint32_t valid, uint32_t ssrc) {
+    fixSsrc.isValidSSRC = valid;
+    fixSsrc.ssrc = ssrc;
+    ep.ptFixSsrcAttr = &fixSsrc;
+    ep.flags |= DS_EP_FIXSSRC;
+  }
+};
+
+// The switch side (tx, whose socket the rule sends from) and a receiver.
+class SendFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_dsLogMask = 2;
+    g_dsInst[0].dstStat = TDSStatRec{};
+    g_dsInst[0].sendBytes = 0;
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(rx.ok());
+  }
+  void TearDown() override {
+    g_dsLogMask = 2;
+    const auto errors = print.ErrorLines();
+    std::string text;
+    for (const auto& e : errors) text += e;
+    EXPECT_TRUE(errors.empty()) << "error lines the test did not expect:\n" << text;
+  }
+  dskit::PrintLog print;
+  dskit::UdpPeer tx;
+  dskit::UdpPeer rx;
+  Dest dst{rx.addr(), tx.fd()};
+};
+
+}  // namespace ds_send_fixture

@@ -1,0 +1,465 @@
+// The send path on hand-built rules: a destination rule with its destination
+// record, a received datagram in a receive buffer (classified by the
+// switch's own parsers) and real UDP sockets on loopback on both sides.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "ds_internal.h"
+#include "ds_kit_fixture.h"
+#include "ds_send_fixture.h"
+
+namespace ds_send_test {
+
+using dskit::Bytes;
+using dskit::ParseRtp;
+using dskit::Rtp;
+using dskit::UdpPeer;
+using namespace ds_send_fixture;
+
+class SendPath : public SendFixture {};
+
+TEST_F(SendPath, PlainRtpArrivesUnchangedAndIsCounted) {
+  const Bytes pkt = RtpPkt(RtpSpec().Seq(7).Ssrc(0xCAFE).Payload(Bytes(40, 0x11)));
+  Received in(pkt);
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->data, pkt);
+  EXPECT_TRUE(dskit::SameAddr(got->from, tx.addr()));
+  EXPECT_EQ(dst.info.stat.periodPkts, 1u);
+  EXPECT_EQ(dst.info.stat.periodBytes, pkt.size());
+  EXPECT_EQ(g_dsInst[0].dstStat.periodPkts, 1u);
+  EXPECT_EQ(g_dsInst[0].sendBytes, pkt.size());
+  EXPECT_EQ(dst.rule.lastSentSsrc, 0xCAFEu);
+  EXPECT_TRUE(dst.info.firstRecorded);
+  EXPECT_EQ(dst.info.firstSsrc, 0xCAFEu);
+  EXPECT_EQ(dst.info.restCount, g_max_rest_count_timer);
+  EXPECT_EQ(dst.info.stat.pub.totalErrors + dst.info.stat.pub.totalDrops, 0u);
+}
+
+TEST_F(SendPath, SilentDestinationDropIsCountedWithoutAnError) {
+  g_dsLogMask = 2 | (1u << DS_LOG_SEND);
+  dst.SetSilent(1);
+  Received first(RtpPkt(RtpSpec().Seq(1)));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &first.pkt), 0);
+  EXPECT_TRUE(print.Contains("SendRtpRtcpPacket drop a pkg, the ep is silent !!\n"));
+  EXPECT_EQ(dst.info.stat.pub.dropSub3, 1u);
+  EXPECT_EQ(dst.info.stat.pub.totalDrops, 1u);
+  EXPECT_EQ(dst.info.stat.pub.totalErrors, 0u);
+  EXPECT_EQ(g_dsInst[0].dstStat.pub.totalDrops, 1u);
+  EXPECT_EQ(g_dsInst[0].dstStat.pub.totalErrors, 0u);
+  // The fence: once the silence ends the next packet is the first to arrive.
+  dst.SetSilent(0);
+  Received fence(RtpPkt(RtpSpec().Seq(2)));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &fence.pkt), 1);
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(ParseRtp(got->data).seq, 2);
+}
+
+TEST_F(SendPath, PortZeroDestinationErrorsForEveryPacket) {
+  g_dsLogMask = 2 | (1u << DS_LOG_SEND);
+  Dest zero(dskit::Loopback4(0), tx.fd());
+  for (uint16_t seq = 1; seq <= 3; ++seq) {
+    Received in(RtpPkt(RtpSpec().Seq(seq)));
+    EXPECT_EQ(SendRtpRtcpPacket(0, &zero.rule, &in.pkt), 0);
+  }
+  EXPECT_EQ(print.Count("the rule dst addr is not a valid addr!!\n"), 3u);
+  EXPECT_EQ(zero.info.stat.pub.totalErrors, 3u);
+  EXPECT_EQ(zero.info.stat.pub.totalDrops, 0u);
+  EXPECT_FALSE(zero.info.bAddrValid);
+  EXPECT_EQ(g_dsInst[0].sendBytes, 0u);
+}
+
+// Drops and errors that happen before anything is sent, one row each.
+struct DropCase {
+  const char* name;
+  void (*setup)(Dest& d, Received& in);
+  int result;
+  const char* text;
+  uint16_t TDSStatis::*counter;  // null: an error, not a drop
+};
+
+TEST_F(SendPath, DropAndErrorTable) {
+  g_dsLogMask = 2 | (1u << DS_LOG_SEND) | (1u << DS_LOG_DBG);
+  const DropCase cases[] = {
+      {"paused bind destination", [](Dest& d, Received&) { d.rule.bindStatus = DS_BIND_DST_PAUSE; }, 0,
+       "SendRtpRtcpPacket DS_BIND_DST_PAUSE drop_bind!!\n", &TDSStatis::dropSub4},
+      {"FEC to a destination that filters it",
+       [](Dest& d, Received& in) {
+         d.info.bAcceptFec = 0;
+         in.pkt.bFec = 1;
+       },
+       0, "SendRtpRtcpPacket filter FEC!!\n", &TDSStatis::dropFec},
+      {"dump destination", [](Dest& d, Received&) { d.ep.flags |= DS_EP_DUMP; }, 0, "the rule is dump rule!!\n",
+       nullptr},
+      {"no send socket", [](Dest& d, Received&) { d.rule.sendSock = -1; }, 0,
+       "the send socket is invalid socket!!\n", nullptr},
+  };
+  print.Allow("the send socket is invalid socket!!\n");
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dest d(rx.addr(), tx.fd());
+    Received in(RtpPkt(RtpSpec().Seq(5)));
+    c.setup(d, in);
+    print.Clear();
+    EXPECT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), c.result);
+    EXPECT_TRUE(print.Contains(c.text));
+    if (c.counter) {
+      EXPECT_EQ(d.info.stat.pub.*(c.counter), 1u);
+      EXPECT_EQ(d.info.stat.pub.totalDrops, 1u);
+      EXPECT_EQ(d.info.stat.pub.totalErrors, 0u);
+    } else {
+      EXPECT_EQ(d.info.stat.pub.totalErrors, 1u);
+      EXPECT_EQ(d.info.stat.pub.totalDrops, 0u);
+    }
+  }
+  EXPECT_TRUE(rx.ExpectNothing());
+}
+
+TEST_F(SendPath, HolePacketsPassOnlyAlongPassthroughRules) {
+  Received hole(RtpPkt(RtpSpec().Seq(9).Payload({})));  // no payload: a hole packet here
+  ASSERT_EQ(hole.pkt.kind, DS_PKT_RTP_HOLE);
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &hole.pkt), 1);  // taken, not sent
+  EXPECT_EQ(dst.info.stat.pub.totalDrops + dst.info.stat.pub.totalErrors, 0u);
+  dst.rule.ruleType |= DS_RULE_PASSTHROUGH_HOLEPKG;
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &hole.pkt), 1);
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->data, hole.Data());
+  EXPECT_EQ(dst.info.stat.periodPkts, 1u);
+}
+
+TEST_F(SendPath, DuplicateFilterDropsRepeatsPerSsrcAndSequenceZeroOnce) {
+  dst.ep.flags |= DS_EP_FILTER_RED;
+  struct Step {
+    uint32_t ssrc;
+    uint16_t seq;
+    int sent;
+  };
+  const Step steps[] = {
+      {0xA, 1000, 1}, {0xA, 1000, 0},  // the second copy goes
+      {0xB, 1000, 1},                  // a new SSRC starts over
+      {0xB, 0, 1},    {0xB, 0, 0},     // sequence 0: once
+      {0xB, 1001, 1},
+  };
+  size_t expectSent = 0;
+  for (const Step& s : steps) {
+    Received in(RtpPkt(RtpSpec().Seq(s.seq).Ssrc(s.ssrc).Payload(Bytes(20, 1))));
+    EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), s.sent) << "ssrc " << s.ssrc << " seq " << s.seq;
+    expectSent += static_cast<size_t>(s.sent);
+  }
+  auto got = rx.RecvN(expectSent);
+  ASSERT_EQ(got.size(), expectSent);
+  EXPECT_EQ(ParseRtp(got.back().data).seq, 1001);
+  EXPECT_EQ(dst.info.stat.pub.dropRed, 2u);
+  EXPECT_EQ(dst.info.stat.pub.totalDrops, 2u);
+  ASSERT_NE(dst.info.dup, nullptr);
+  g_dsInst[0].dupPool.Give(dst.info.dup);
+  dst.info.dup = nullptr;
+}
+
+TEST_F(SendPath, FixSsrcStartsAt0x1234AndStepsOverAnSsrcChange) {
+  dst.SetFixSsrc(1, 0x1234);
+  // Payload type 100 counts as a key frame, so the gate opens at once.
+  struct In {
+    uint32_t ssrc;
+    uint16_t seq;
+    uint32_t ts;
+    uint16_t outSeq;
+    uint32_t outTs;
+  };
+  const In ins[] = {
+      {0xA, 500, 1000, 0, 1000},  {0xA, 501, 4000, 1, 4000}, {0xA, 502, 7000, 2, 7000},
+      {0xB, 9, 90000, 8, 10000},  // +6 and the last step of A (3000)
+      {0xB, 10, 93000, 9, 13000},
+  };
+  for (const In& i : ins) {
+    Received in(RtpPkt(RtpSpec().Pt(100).Seq(i.seq).Ts(i.ts).Ssrc(i.ssrc).Payload(Bytes(30, 7))));
+    ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
+    auto got = rx.Recv();
+    ASSERT_TRUE(got);
+    const auto v = ParseRtp(got->data);
+    EXPECT_EQ(v.ssrc, 0x1234u);
+    EXPECT_EQ(v.seq, i.outSeq) << "in seq " << i.seq;
+    EXPECT_EQ(v.ts, i.outTs) << "in seq " << i.seq;
+    EXPECT_EQ(v.payload, Bytes(30, 7));
+    // The received packet itself keeps its header for the other destinations.
+    EXPECT_EQ(ParseRtp(in.Data()).ssrc, i.ssrc);
+  }
+}
+
+TEST_F(SendPath, FixPayloadTypeKeepsTheMarker) {
+  TDSFixPtAttr pt{};
+  pt.ptype = 111;
+  dst.ep.ptFixPtAttr = &pt;
+  dst.ep.flags |= DS_EP_FIXPT;
+  Received in(RtpPkt(RtpSpec().Pt(96).Marker(true).Seq(3).Payload(Bytes(10, 2))));
+  ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  const auto v = ParseRtp(got->data);
+  EXPECT_EQ(v.pt, 111);
+  EXPECT_TRUE(v.marker);
+  EXPECT_EQ(v.seq, 3);
+  EXPECT_EQ(ParseRtp(in.Data()).pt, 96);
+}
+
+TEST_F(SendPath, SendFailureClearsTheAddressValidFlag) {
+  UdpPeer v6(AF_INET6);
+  if (!dskit::Ipv6LoopbackUsable() || !v6.ok()) GTEST_SKIP() << "no IPv6 loopback";
+  // An IPv4 socket cannot send to an IPv6 name: the send fails.
+  Dest d(v6.addr(), tx.fd());
+  d.info.bAddrValid = 1;
+  print.Allow("SendRtpRtcpPacket Send data failed!!\n");
+  Received in(RtpPkt(RtpSpec().Seq(1).Payload(Bytes(4, 0))));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 0);
+  EXPECT_TRUE(print.Contains("SendRtpRtcpPacket Send data failed!!\n"));
+  EXPECT_FALSE(d.info.bAddrValid);
+  EXPECT_EQ(d.info.stat.pub.totalErrors, 1u);
+}
+
+TEST_F(SendPath, EncryptedDestinationGoesThroughItsCipherProcessor) {
+  TDSCipherAttr attr{};
+  attr.enable = 1;
+  attr.policy = DS_CIPHERPOLICY_SRTP;
+  attr.isCipher = 1;
+  attr.cipherAlgId = DS_SEC_ALG_AES_128;
+  attr.cipherMod = SRTP_AES_ICM;
+  attr.keytype = DS_SECKEY_TYPE_STATIC;
+  attr.keylen = 30;
+  dst.ep.ptCipherAttr = &attr;
+  dst.ep.flags |= DS_EP_CIPHER;
+  // Without a processor the copy fails and counts a cipher error.
+  print.Allow("encrypted error 2!\n");
+  Received in(RtpPkt(RtpSpec().Seq(4).Payload(Bytes(16, 9))));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 0);
+  EXPECT_EQ(dst.info.stat.pub.cipherErrors, 1u);
+  EXPECT_EQ(dst.info.stat.pub.totalErrors, 1u);
+  // With one (pass-through today) the gathered copy is sent.
+  dst.info.cipher = dsCreateCipherProc(&dst.ep, 1, 1);
+  ASSERT_NE(dst.info.cipher, nullptr);
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->data, in.Data());
+  delete dst.info.cipher;
+  dst.info.cipher = nullptr;
+}
+
+TEST_F(SendPath, LearnedAddressWaitsForADifferentStream) {
+  Dest d(dskit::Loopback4(0), tx.fd());  // learned from hole packets
+  Received hole(RtpPkt(RtpSpec().Seq(1).Ssrc(0x77).Payload({})));
+  hole.pkt.src = rx.addr();
+  dsLearnDstAddr(&d.rule, &hole.pkt, DS_LEARN_HOLE);
+  EXPECT_EQ(d.info.learnState, DS_LEARN_PENDING);  // nothing sent yet
+  // The first media packet of another SSRC applies the pending address.
+  Received media(RtpPkt(RtpSpec().Seq(2).Ssrc(0x99).Payload(Bytes(8, 1))));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &d.rule, &media.pkt), 1);
+  EXPECT_EQ(d.info.learnState, DS_LEARN_DONE);
+  EXPECT_TRUE(dskit::SameAddr(d.ep.addr, rx.addr()));
+  ASSERT_TRUE(rx.Recv());
+  // A weaker class does not move an address learned from a hole packet.
+  UdpPeer other;
+  Received payloadHole(RtpPkt(RtpSpec().Seq(3).Ssrc(0x55).Payload(Bytes(8, 1))));
+  payloadHole.pkt.src = other.addr();
+  dsLearnDstAddr(&d.rule, &payloadHole.pkt, DS_LEARN_PAYLOAD);
+  EXPECT_TRUE(dskit::SameAddr(d.ep.addr, rx.addr()));
+  dsLearnDstAddr(&d.rule, &payloadHole.pkt, DS_LEARN_NONSTD);
+  EXPECT_TRUE(dskit::SameAddr(d.ep.addr, rx.addr()));
+  // The same class does.
+  Received hole2(RtpPkt(RtpSpec().Seq(4).Ssrc(0x56).Payload({})));
+  hole2.pkt.src = other.addr();
+  dsLearnDstAddr(&d.rule, &hole2.pkt, DS_LEARN_HOLE);
+  EXPECT_TRUE(dskit::SameAddr(d.ep.addr, other.addr()));
+  EXPECT_EQ(d.info.learnSsrc, 0x56u);
+}
+
+TEST_F(SendPath, HoleWithTheSsrcBeingSentStaysPending) {
+  Dest d(rx.addr(), tx.fd());
+  Received media(RtpPkt(RtpSpec().Seq(2).Ssrc(0x99).Payload(Bytes(8, 1))));
+  ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &media.pkt), 1);
+  UdpPeer other;
+  Received hole(RtpPkt(RtpSpec().Seq(3).Ssrc(0x99).Payload({})));
+  hole.pkt.src = other.addr();
+  dsLearnDstAddr(&d.rule, &hole.pkt, DS_LEARN_HOLE);
+  EXPECT_EQ(d.info.learnState, DS_LEARN_PENDING);
+  EXPECT_TRUE(dskit::SameAddr(d.ep.addr, rx.addr()));
+  // The non-standard pinhole never waits.
+  dsLearnDstAddr(&d.rule, &hole.pkt, DS_LEARN_NONSTD);
+  EXPECT_EQ(d.info.learnState, DS_LEARN_DONE);
+  EXPECT_TRUE(dskit::SameAddr(d.ep.addr, other.addr()));
+}
+
+TEST(SendDatamsg, RefusesAnInvalidSocketAndCountsSentBytes) {
+  dskit::PrintLog print;
+  g_dsLogMask = 2;
+  print.Allow("SendDatamsg failed, sock is INVALID_SOCKET\n");
+  uint8_t byte = 1;
+  iovec v{&byte, 1};
+  msghdr msg{};
+  msg.msg_iov = &v;
+  msg.msg_iovlen = 1;
+  uint32_t n = 0;
+  EXPECT_EQ(SendDatamsg(1, -1, &msg, 0, &n), 0);
+  EXPECT_TRUE(print.Contains("SendDatamsg failed, sock is INVALID_SOCKET\n"));
+  UdpPeer a, b;
+  sockaddr_storage to = b.addr();
+  msg.msg_name = &to;
+  msg.msg_namelen = sizeof(sockaddr_in);
+  const uint64_t before = g_dsInst[1].sendBytes;
+  EXPECT_EQ(SendDatamsg(1, a.fd(), &msg, 0, &n), 1);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(g_dsInst[1].sendBytes, before + 1);
+  EXPECT_TRUE(b.Recv());
+}
+
+// Inter-instance frames. The bound instance is played by an instance record
+// whose pair end is a socketpair of the test; its receiving side by a record
+// with one hand-built group that holds the bind source rule.
+class InterFrame : public SendFixture {
+ protected:
+  static constexpr int32_t kBound = 61;  // the instance of the bind source
+  void SetUp() override {
+    SendFixture::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+    int big = 1 << 20;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof(big));
+    setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
+    CSockSwitch& a = g_dsInst[kBound];
+    a.m_Id = kBound;
+    a.interPeer = pair[0];
+    __atomic_store_n(&a.running, 1, __ATOMIC_RELEASE);
+    a.grps.resize(1);
+    TDSRcvGrp& g = a.grps[0];
+    g.inUse = 1;
+    g.DsId = kBound + 1;
+    g.id = (static_cast<uint32_t>(kBound) << 16) | 1;
+    g.emSwitchmode = DS_MODE_RTP;
+    g.sock.addr = dskit::MakeAddr("127.0.0.1", 7000);
+    // The bind destination (here, instance 0) and the bind source (kBound).
+    bindEp = EpOf(dskit::MakeAddr("127.0.0.1", 5150));  // by address: the any-source entry
+    b.rule.bindStatus = DS_BIND_DST;
+    b.rule.dsBindRtpSId = g.id;
+    b.rule.bindEp = bindEp;
+    b.rule.bindDst = dst.ep;
+    b.rule.src = EpOf(dskit::MakeAddr("127.0.0.1", 6000));
+    a_.rule.bindStatus = DS_BIND_SRC;
+    a_.rule.src = bindEp;
+    a_.rule.bindDst = dst.ep;
+    DsListAddTail(&g.rtpAny.list.rules, &a_.rule.link);
+  }
+  void TearDown() override {
+    CSockSwitch& a = g_dsInst[kBound];
+    __atomic_store_n(&a.running, 0, __ATOMIC_RELEASE);
+    a.interPeer = -1;
+    a.m_Id = -1;
+    a.grps.clear();
+    close(pair[0]);
+    close(pair[1]);
+    SendFixture::TearDown();
+  }
+  Bytes ReadFrame() {
+    Bytes f(kDsRecvBufSize + 16);
+    const ssize_t n = recv(pair[1], f.data(), f.size(), MSG_DONTWAIT);
+    f.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return f;
+  }
+  static uint32_t U32(const Bytes& f, size_t at) {
+    uint32_t v;
+    memcpy(&v, f.data() + at, 4);
+    return v;
+  }
+  int pair[2] = {-1, -1};
+  TDSNetAddr bindEp{};
+  UdpPeer bRx;
+  Dest b{bRx.addr(), tx.fd()};  // B's rule: bound, its packets go to kBound
+  Dest a_{rx.addr(), tx.fd()};  // A's bind source rule, sends to dst's address
+};
+
+TEST_F(InterFrame, BoundDestinationHandsThePacketToTheBindSource) {
+  const Bytes pkt = RtpPkt(RtpSpec().Seq(31).Ssrc(0xB0B).Payload(Bytes(50, 0x42)));
+  Received in(pkt);
+  ASSERT_EQ(SendRtpRtcpPacket(0, &b.rule, &in.pkt), 1);
+  EXPECT_TRUE(bRx.ExpectNothing(20));  // B itself sends nothing
+  Bytes frame = ReadFrame();
+  ASSERT_EQ(frame.size(), pkt.size() + kDsInterHdrSize);
+  EXPECT_EQ(U32(frame, 4), static_cast<uint32_t>(kBound));
+  EXPECT_EQ(U32(frame, 8), 0u);
+  EXPECT_EQ(U32(frame, 12), pkt.size() + 1232);
+  EXPECT_EQ(U32(frame, 16), b.rule.dsBindRtpSId);
+  EXPECT_EQ(U32(frame, 1240), pkt.size());
+  TDSEpHead ep;
+  memcpy(&ep, frame.data() + 24, sizeof(ep));
+  EXPECT_TRUE(dskit::SameAddr(ep.addr, bindEp.addr));
+  memcpy(&ep, frame.data() + 328, sizeof(ep));
+  EXPECT_TRUE(dskit::SameAddr(ep.addr, b.rule.src.addr));
+  EXPECT_EQ(Bytes(frame.begin() + kDsInterHdrSize, frame.end()), pkt);
+  // The receiving instance sends it along its bind source rule.
+  dsHandleForwardedPacket(&g_dsInst[kBound], frame.data(), static_cast<uint32_t>(frame.size()));
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->data, pkt);
+  EXPECT_EQ(a_.info.stat.periodPkts, 1u);
+}
+
+TEST_F(InterFrame, TheLargestPacketTheBufferHoldsFitsAndOneMoreIsRefused) {
+  print.Allow("SendInterUdpData err reserve no set!\n");
+  const uint32_t largest = kDsRecvBufSize - kDsRtpHeadroom;  // 64288
+  // The buffer is exactly the receive buffer: a write past it would show
+  // under the address sanitizer.
+  Received in(RtpPkt(RtpSpec().Seq(1).Payload(Bytes(largest - 12, 0x11))));
+  ASSERT_EQ(in.pkt.len, largest);
+  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
+  EXPECT_EQ(ReadFrame().size(), kDsRecvBufSize);
+  in.pkt.len = largest + 1;  // would end past the buffer
+  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 0);
+  in.pkt.len = 100;
+  in.pkt.data = in.buf.data() + kDsRtpHeadroom - 1;  // too little room in front
+  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 0);
+  EXPECT_EQ(print.Count("SendInterUdpData err reserve no set!\n"), 2u);
+  EXPECT_TRUE(ReadFrame().empty());
+}
+
+TEST_F(InterFrame, AFrameThatLiesOrNamesAnotherGroupIsIgnored) {
+  const Bytes pkt = RtpPkt(RtpSpec().Seq(32).Payload(Bytes(30, 0x43)));
+  Received in(pkt);
+  ASSERT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
+  const Bytes frame = ReadFrame();
+  ASSERT_EQ(frame.size(), pkt.size() + kDsInterHdrSize);
+  auto with = [&](size_t at, uint32_t v) {
+    Bytes f = frame;
+    memcpy(f.data() + at, &v, 4);
+    return f;
+  };
+  std::vector<Bytes> bad = {
+      with(1240, static_cast<uint32_t>(pkt.size() + 1)),  // longer than what came
+      with(1240, 0xFFFFFFF0u), with(12, 5u), with(16, b.rule.dsBindRtpSId + 1),
+      Bytes(frame.begin(), frame.begin() + kDsInterHdrSize - 1),
+  };
+  for (Bytes& f : bad) dsHandleForwardedPacket(&g_dsInst[kBound], f.data(), static_cast<uint32_t>(f.size()));
+  // A frame whose Mod does not match the bind source finds no rule.
+  Bytes otherMod = frame;
+  TDSEpHead mod{};
+  mod.id = 99;
+  memcpy(otherMod.data() + 632, &mod, sizeof(mod));
+  dsHandleForwardedPacket(&g_dsInst[kBound], otherMod.data(), static_cast<uint32_t>(otherMod.size()));
+  EXPECT_TRUE(rx.ExpectNothing());
+  EXPECT_EQ(a_.info.stat.periodPkts, 0u);
+}
+
+TEST_F(InterFrame, NoBoundInstanceDropsWithTheBindCounter) {
+  g_dsLogMask = 2 | (1u << DS_LOG_SEND);
+  b.rule.dsBindRtpSId = (62u << 16) | 1;  // not running
+  Received in(RtpPkt(RtpSpec().Seq(33)));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &b.rule, &in.pkt), 0);
+  EXPECT_TRUE(print.Contains("SendRtpRtcpPacket DS_BIND_DST drop_bind!!\n"));
+  EXPECT_EQ(b.info.stat.pub.dropSub4, 1u);
+  EXPECT_EQ(b.info.stat.pub.totalDrops, 1u);
+}
+
+}  // namespace ds_send_test
