@@ -415,11 +415,12 @@ TEST(DsStatQueryCall, RefusedBeforeSending) {
 
 class DsStatQueryE2E : public dskit::SwitchFixture {
  protected:
-  // The instance's first tick comes one interval after its start; a command
-  // round trip after the clock moved makes sure the task has passed the top
-  // of its loop (where it ticks) before the next command is read.
+  // One interval and a little more (the switch's clock reads calendar time,
+  // which may lag the platform clock by a millisecond); a command round trip
+  // after the clock moved makes sure the task has passed the top of its loop
+  // (where it ticks) before the next command is read.
   void Tick() {
-    clock_.Advance(1000);
+    clock_.Advance(1100);
     TDSStatis a{}, b{};
     ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
   }
@@ -511,14 +512,21 @@ TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
 
 // A bind hands rule B's destination to a bind source in group A; A forwards.
 // A query of B follows the bind to A; a query of A's bind source is refused.
-class DsStatQueryBind : public DsStatQueryE2E, public ::testing::WithParamInterface<bool> {};
+// The bind endpoint (the bind source's source) is any-source, an id or an
+// address; A and B are in one instance or in two.
+enum class BindEp { kAny, kId, kAddr };
+struct BindCase {
+  bool otherInstance;
+  BindEp ep;
+};
+class DsStatQueryBind : public DsStatQueryE2E, public ::testing::WithParamInterface<BindCase> {};
 
 TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) {
-  const bool otherInstance = GetParam();
+  const BindCase c = GetParam();
   int32_t ds2 = -1;
   sockaddr_storage localA{}, localB{};
   uint32_t grpA = 0xFFFFFFFFu;
-  if (otherInstance) {
+  if (c.otherInstance) {
     ds2 = dsCreate();
     ASSERT_GT(ds2, 0);
     localA = dskit::Loopback4(dskit::PickUdpPort());
@@ -534,18 +542,29 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
   const TDSNetAddr src = AnyEp();
   const TDSNetAddr dst = Ep(receiver.addr());
   ASSERT_EQ(dsAddRtpSwitch(grpB, &src, nullptr, &dst, 0), 1u);
-  const TDSNetAddr bindEp = AnyEp();
+  TDSNetAddr bindEp = AnyEp();
+  if (c.ep == BindEp::kId) bindEp.id = 0x12345400;
+  if (c.ep == BindEp::kAddr) bindEp = Ep(sender.addr());
   ASSERT_EQ(dsAddBindRule(grpA, &bindEp, grpB, &src, nullptr, &dst), 1u);
 
-  Stream(sender, localA, receiver, 500, 529, {}, 0x5151);
-  if (otherInstance) {
-    clock_.Advance(1000);
-    TDSStatis a{}, b{};
-    ASSERT_EQ(dsGetStatistics(ds2, &a, &b), 1u);
-    ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
-  } else {
-    Tick();
+  // A's traffic: from the bind endpoint's address, or with its id.
+  size_t sent = 0;
+  for (uint16_t n = 500; n < 530; ++n) {
+    dskit::Rtp rtp;
+    rtp.seq = n;
+    rtp.ssrc = 0x5151;
+    rtp.payload.assign(100, 0xab);
+    if (c.ep == BindEp::kId) rtp.Ext({dskit::EpIdElem(bindEp.id)});
+    ASSERT_TRUE(sender.SendTo(localA, rtp.Build()));
+    ++sent;
   }
+  ASSERT_EQ(receiver.RecvN(sent).size(), sent);
+  clock_.Advance(1100);
+  TDSStatis a{}, b{};
+  if (ds2 > 0) {
+    ASSERT_EQ(dsGetStatistics(ds2, &a, &b), 1u);
+  }
+  ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
 
   TDSStatis s{}, d{};
   ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grpB, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
@@ -553,14 +572,22 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
   EXPECT_EQ(d.ssrc, 0x5151u);
   EXPECT_EQ(std::memcmp(&s, &d, sizeof(s)), 0);
 
-  print().Allow("[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n");
+  // Asked directly, the bind source does not answer for the destination.
+  const std::string refused =
+      c.ep == BindEp::kAddr
+          ? "[CSockSwitch::GetRtpRuleStat]not found src stat:(nil)\n"  // a bind source is never in the address hash
+          : "[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n";
+  print().Allow(refused);
   EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grpA, &bindEp, nullptr, &dst, DS_RULE_RTP, &s, &d), 0u);
-  EXPECT_TRUE(print().Contains("[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n"));
+  EXPECT_TRUE(print().Contains(refused));
 
   ASSERT_EQ(dsRemoveBindRule(grpA, &bindEp, grpB, &src, nullptr, &dst), 1u);
   if (ds2 > 0) dsDestroy(ds2);
 }
 
-INSTANTIATE_TEST_SUITE_P(SameOrOtherInstance, DsStatQueryBind, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(
+    DsStatQuery, DsStatQueryBind,
+    ::testing::Values(BindCase{false, BindEp::kAny}, BindCase{true, BindEp::kAny}, BindCase{false, BindEp::kId},
+                      BindCase{true, BindEp::kId}, BindCase{false, BindEp::kAddr}, BindCase{true, BindEp::kAddr}));
 
 }  // namespace ds_statquery_test
