@@ -588,6 +588,10 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
 INSTANTIATE_TEST_SUITE_P(
     DsStatQuery, DsStatQueryBind,
     ::testing::Values(BindCase{false, BindEp::kAny}, BindCase{true, BindEp::kAny}, BindCase{false, BindEp::kId},
-                      BindCase{true, BindEp::kId}, BindCase{false, BindEp::kAddr}, BindCase{true, BindEp::kAddr}));
+                      BindCase{true, BindEp::kId}, BindCase{false, BindEp::kAddr}, BindCase{true, BindEp::kAddr}),
+    [](const ::testing::TestParamInfo<BindCase>& info) {
+      const char* ep = info.param.ep == BindEp::kAny ? "AnySource" : info.param.ep == BindEp::kId ? "ById" : "ByAddress";
+      return std::string(info.param.otherInstance ? "OtherInstance" : "SameInstance") + ep;
+    });
 
 }  // namespace ds_statquery_test
