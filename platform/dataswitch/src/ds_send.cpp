@@ -431,8 +431,7 @@ int SendInterUdpData(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt) {
     dsLog(DS_LOG_ERR, "SendInterUdpData err reserve no set!\n");
     return 0;
   }
-  const int32_t peer = dsInterPeerSock(static_cast<int32_t>(rule->dsBindRtpSId >> 16));
-  if (peer < 0) return 0;
+  const int32_t target = static_cast<int32_t>(rule->dsBindRtpSId >> 16);
   uint8_t* h = pkt->data - kDsInterHdrSize;
   memset(h, 0, kDsInterHdrSize);
   dsSendPut32(h + 0, static_cast<uint32_t>(inst->m_Id));
@@ -452,7 +451,11 @@ int SendInterUdpData(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt) {
   memcpy(h + 936, &ep, kDsInterEpSize);
   dsSendPut32(h + 1240, pkt->len);
   const size_t total = static_cast<size_t>(pkt->len) + kDsInterHdrSize;
-  const ssize_t n = send(peer, h, total, MSG_DONTWAIT | MSG_NOSIGNAL);
+  iovec v{h, total};
+  msghdr msg{};
+  msg.msg_iov = &v;
+  msg.msg_iovlen = 1;
+  const int n = dsInterPeerSendMsg(target, &msg, 0);
   if (n < 0) {
     dsLog(DS_LOG_ERR, "SendInterUdpData udp socket send failed with error %d\n", errno);
     return 0;

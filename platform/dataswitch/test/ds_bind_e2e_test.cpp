@@ -6,6 +6,8 @@
 // endpoint hub), hands it to the bind source in instance A, and A sends there
 // from its own group socket (no raw socket needed).
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ds_internal.h"
@@ -49,8 +51,8 @@ class BindTwoInstances : public SwitchFixture {
     gB_ = dsCreateRtpSwitch(dsB_, &addrB_, 0);
     ASSERT_NE(gB_, 0xFFFFFFFFu);
     ASSERT_TRUE(r_.ok() && sa_.ok() && sb_.ok());
-    dst_ = AnyEp();
-    dst_.id = kDstId;
+    // By id; the family picks the group's socket that sends to it.
+    dst_ = Ep(AnyAddr(AF_INET, 0), kDstId);
     bindEp_ = Ep(sa_.addr());
   }
   void TearDown() override {
@@ -116,6 +118,30 @@ TEST_F(BindTwoInstances, LearnedAddressReachesTheBindSourceWhichSendsThere) {
   EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
 }
 
+// Both groups in one instance: the learned address is handed over directly,
+// and the bound rule's packets go through the instance's own pair.
+TEST_F(BindTwoInstances, BindWithinOneInstance) {
+  sockaddr_storage addrA2{};
+  const uint32_t gA2 = CreateRtpGroup(&addrA2);
+  ASSERT_NE(gA2, 0xFFFFFFFFu);
+  TDSNetAddr any = AnyEp();
+  ASSERT_EQ(dsAddRtpSwitch(gA2, &any, nullptr, &dst_, 0), 1u);
+  ASSERT_EQ(dsAddBindRule(gA_, &bindEp_, gA2, &any, nullptr, &dst_), 1u);
+  ASSERT_TRUE(r_.SendTo(addrA2, Hole(kDstId)));
+  Settle(ds());
+
+  ASSERT_TRUE(sa_.SendTo(addrA_, Media(90, kMediaSsrcA)));
+  auto p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 90);
+  EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
+  ASSERT_TRUE(sb_.SendTo(addrA2, Media(91, kMediaSsrcB)));
+  p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 91);
+  EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
+}
+
 TEST_F(BindTwoInstances, BoundDestinationIsNotRemovedByAPlainRemove) {
   AddRuleB();
   ASSERT_EQ(Bind(), 1u);
@@ -167,6 +193,23 @@ TEST_F(BindTwoInstances, BindToAMissingRuleFailsAndChangesNothing) {
   EXPECT_EQ(dsAddBindRule(gA_, &bindEp_, noGroup, &any, nullptr, &dst_), 0u);
   // Neither left a trace: B's rule is still ordinary and binds as usual.
   EXPECT_EQ(Bind(), 1u);
+}
+
+// A bind source that cannot be made fails the bind, which then leaves B's
+// rule as it was (not bound to nothing).
+TEST_F(BindTwoInstances, BindSourceThatCannotBeMadeRollsTheBindBack) {
+  AddRuleB();
+  TDSNetAddr any = AnyEp();
+  const uint32_t noGroup = (static_cast<uint32_t>(ds() - 1) << 16) | 4000u;
+  print().Allow("[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!");
+  EXPECT_EQ(dsAddBindRule(noGroup, &bindEp_, gB_, &any, nullptr, &dst_), 0u);
+  // B sends its traffic itself, to the address the hole packet teaches.
+  ASSERT_TRUE(r_.SendTo(addrB_, Hole(kDstId)));
+  ASSERT_TRUE(sb_.SendTo(addrB_, Media(80, kMediaSsrcB)));
+  auto p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 80);
+  EXPECT_TRUE(SameAddr(p->from, addrB_)) << AddrText(p->from);
 }
 
 TEST_F(BindTwoInstances, SilenceOfABindDestinationIsForwardedToTheBindSource) {
@@ -233,11 +276,14 @@ TEST_F(BindTwoInstances, CommandsAfterDestroyGiveZeroAndChangeNothing) {
   AddRuleB();
   dsDestroy(dsB_);
   dsB_ = -1;
+  print().Allow("is not running, cmd");
   TDSNetAddr any = AnyEp();
   EXPECT_EQ(Bind(), 0u);
   EXPECT_EQ(Unbind(), 0u);
   EXPECT_EQ(dsSetRtpEpSilent(gB_, &any, nullptr, &dst_, DS_RULE_RTP, 1), 0u);
   EXPECT_EQ(dsSetRtpEpMute(gB_, &any, DS_RULE_RTP, 1), 0u);
+  for (int code : {DSCMD_BIND_PAUSE_DST, DSCMD_BIND_RULE_DST_RMV, DSCMD_SET_RTP_EP_SILENT, DSCMD_SET_RTP_EP_MUTE})
+    EXPECT_TRUE(print().Contains("is not running, cmd " + std::to_string(code) + " refused")) << code;
   // A is untouched: no bind source was made, so its source's packet goes
   // nowhere, while an ordinary rule added now works.
   TDSNetAddr to = Ep(r_.addr());

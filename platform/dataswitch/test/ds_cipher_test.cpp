@@ -320,3 +320,110 @@ TEST(DsCipher, RtpHeaderLength) {
 }
 
 }  // namespace ds_cipher_test
+
+namespace ds_cipher_test {
+
+// Protected legs on a running instance: a destination and a decrypt source
+// with a cipher configuration forward their packets as they came.
+class DsCipherSwitch : public dskit::SwitchFixture {
+ protected:
+  static TDSCipherAttr Srtp() {
+    TDSCipherAttr a{};
+    a.enable = 1;
+    a.policy = DS_CIPHERPOLICY_SRTP;
+    a.isCipher = 1;
+    a.cipherAlgId = DS_SEC_ALG_AES_128;
+    a.cipherMod = SRTP_AES_ICM;
+    a.keytype = DS_SECKEY_TYPE_STATIC;
+    a.keylen = 30;
+    for (int i = 0; i < 30; ++i) a.key[i] = static_cast<uint8_t>(i + 1);
+    a.isAuth = 1;
+    a.auth_alg_id = DS_AUTH_ALG_SHA1;
+    return a;
+  }
+  static TDSCipherAttr H235() {
+    TDSCipherAttr a{};
+    a.enable = 1;
+    a.policy = DS_CIPHERPOLICY_H235;
+    a.isCipher = 1;
+    a.cipherAlgId = DS_SEC_ALG_AES_128;
+    a.cipherMod = H235_AES_CBC;
+    a.keytype = DS_SECKEY_TYPE_STATIC;
+    a.keylen = 16;
+    return a;
+  }
+  static Bytes Media(uint16_t seq) {
+    dskit::Rtp r;
+    r.seq = seq;
+    r.ts = 3000u * seq;
+    r.csrcs = {0x77};
+    r.Ext({dskit::MarkerElem(dskit::kExtRtx)});
+    r.payload.assign(1150, static_cast<uint8_t>(seq));
+    return r.Build();
+  }
+  dskit::UdpPeer sender_, receiver_;
+};
+
+TEST_F(DsCipherSwitch, ProtectedDestinationGetsThePacketsAsSentAndSaysSoOnce) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  TDSNetAddr src = AnyEp();
+  dskit::OwnedEp dst(Ep(receiver_.addr()));
+  const TDSCipherAttr cipher = Srtp();
+  ASSERT_EQ(dsSetCipherAttr(dst.get(), &cipher), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, dst.get(), 0), 1u);
+  for (uint16_t seq = 1; seq <= 3; ++seq) {
+    const Bytes pkt = Media(seq);
+    ASSERT_TRUE(sender_.SendTo(local, pkt));
+    const auto got = receiver_.Recv();
+    ASSERT_TRUE(got.has_value()) << seq;
+    EXPECT_EQ(got->data, pkt) << seq;
+  }
+  EXPECT_EQ(print().Count("policy[2] bRtp[1]: no protection built in, the leg is forwarded as received"), 1u)
+      << print().Joined();
+}
+
+TEST_F(DsCipherSwitch, DecryptSourceForwardsThePacketsAsReceived) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  dskit::OwnedEp src(Ep(sender_.addr()));
+  const TDSCipherAttr cipher = H235();
+  ASSERT_EQ(dsSetCipherAttr(src.get(), &cipher), 1u);
+  TDSNetAddr dst = Ep(receiver_.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp, src.get(), nullptr, &dst, 0, DS_RULE_RTP | DS_RULE_RTCP), 1u);
+  const Bytes rtp = Media(5);
+  ASSERT_TRUE(sender_.SendTo(local, rtp));
+  auto got = receiver_.Recv();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->data, rtp);
+  const Bytes rtcp = dskit::Compound({dskit::RtcpRr(0x11223344, {{0x55}}), dskit::RtcpFir(1, 2, {{3, 4}})});
+  ASSERT_TRUE(sender_.SendTo(local, rtcp));
+  got = receiver_.Recv();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->data, rtcp);
+  // One processor per leg of the source: RTP and RTCP.
+  EXPECT_EQ(print().Count("policy[1] bRtp[1]: no protection built in"), 1u) << print().Joined();
+  EXPECT_EQ(print().Count("policy[1] bRtp[0]: no protection built in"), 1u) << print().Joined();
+}
+
+TEST_F(DsCipherSwitch, UnknownPolicyIsRefusedByTheRuleChecks) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  TDSCipherAttr attr = Srtp();
+  attr.policy = 3;
+  // The setter refuses the record, so put it on the endpoint by hand.
+  TDSNetAddr dst = Ep(receiver_.addr());
+  dst.flags |= DS_EP_CIPHER;
+  dst.ptCipherAttr = &attr;
+  TDSNetAddr src = AnyEp();
+  print().Allow("[canAddRule] canCipher return false!");
+  print().Allow("[AddRtpRtcpRule] cannot add the rule!");
+  EXPECT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 0u);
+  EXPECT_TRUE(print().Contains("[canAddRule] canCipher return false!\n")) << print().Joined();
+  EXPECT_EQ(print().Count("no protection built in"), 0u);
+}
+
+}  // namespace ds_cipher_test

@@ -269,3 +269,29 @@ TEST(DsKit, PrintLogTellsErrorLines) {
 }
 
 }  // namespace ds_kit_test
+
+namespace ds_kit_test {
+
+// The fixture's instance forwards over a group it made: any source to a
+// receiver, bytes unchanged, sent from the group's address.
+class DsKitSwitch : public dskit::SwitchFixture {};
+
+TEST_F(DsKitSwitch, ForwardsThroughAGroupOfTheFixture) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  EXPECT_EQ(local.ss_family, AF_INET);
+  EXPECT_NE(dskit::PortOf(local), 0);
+  dskit::UdpPeer sender, receiver;
+  TDSNetAddr src = AnyEp();
+  TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  const Bytes pkt = dskit::RtpOfSize(1200, 9);
+  ASSERT_TRUE(sender.SendTo(local, pkt));
+  const auto got = receiver.Recv();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->data, pkt);
+  EXPECT_TRUE(dskit::SameAddr(got->from, local)) << dskit::AddrText(got->from);
+}
+
+}  // namespace ds_kit_test

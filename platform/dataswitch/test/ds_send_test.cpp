@@ -3,6 +3,9 @@
 // switch's own parsers) and real UDP sockets on loopback on both sides.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "ds_internal.h"
@@ -313,6 +316,150 @@ TEST(SendDatamsg, RefusesAnInvalidSocketAndCountsSentBytes) {
   EXPECT_EQ(n, 1u);
   EXPECT_EQ(g_dsInst[1].sendBytes, before + 1);
   EXPECT_TRUE(b.Recv());
+}
+
+// Inter-instance frames. The bound instance is played by an instance record
+// whose pair end is a socketpair of the test; its receiving side by a record
+// with one hand-built group that holds the bind source rule.
+class InterFrame : public SendFixture {
+ protected:
+  static constexpr int32_t kBound = 61;  // the instance of the bind source
+  void SetUp() override {
+    SendFixture::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+    int big = 1 << 20;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof(big));
+    setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof(big));
+    CSockSwitch& a = g_dsInst[kBound];
+    a.m_Id = kBound;
+    a.interPeer = pair[0];
+    __atomic_store_n(&a.running, 1, __ATOMIC_RELEASE);
+    a.grps.resize(1);
+    TDSRcvGrp& g = a.grps[0];
+    g.inUse = 1;
+    g.DsId = kBound + 1;
+    g.id = (static_cast<uint32_t>(kBound) << 16) | 1;
+    g.emSwitchmode = DS_MODE_RTP;
+    g.sock.addr = dskit::MakeAddr("127.0.0.1", 7000);
+    // The bind destination (here, instance 0) and the bind source (kBound).
+    bindEp = EpOf(dskit::MakeAddr("127.0.0.1", 5150));  // by address: the any-source entry
+    b.rule.bindStatus = DS_BIND_DST;
+    b.rule.dsBindRtpSId = g.id;
+    b.rule.bindEp = bindEp;
+    b.rule.bindDst = dst.ep;
+    b.rule.src = EpOf(dskit::MakeAddr("127.0.0.1", 6000));
+    a_.rule.bindStatus = DS_BIND_SRC;
+    a_.rule.src = bindEp;
+    a_.rule.bindDst = dst.ep;
+    DsListAddTail(&g.rtpAny.list.rules, &a_.rule.link);
+  }
+  void TearDown() override {
+    CSockSwitch& a = g_dsInst[kBound];
+    __atomic_store_n(&a.running, 0, __ATOMIC_RELEASE);
+    a.interPeer = -1;
+    a.m_Id = -1;
+    a.grps.clear();
+    close(pair[0]);
+    close(pair[1]);
+    SendFixture::TearDown();
+  }
+  Bytes ReadFrame() {
+    Bytes f(kDsRecvBufSize + 16);
+    const ssize_t n = recv(pair[1], f.data(), f.size(), MSG_DONTWAIT);
+    f.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return f;
+  }
+  static uint32_t U32(const Bytes& f, size_t at) {
+    uint32_t v;
+    memcpy(&v, f.data() + at, 4);
+    return v;
+  }
+  int pair[2] = {-1, -1};
+  TDSNetAddr bindEp{};
+  UdpPeer bRx;
+  Dest b{bRx.addr(), tx.fd()};  // B's rule: bound, its packets go to kBound
+  Dest a_{rx.addr(), tx.fd()};  // A's bind source rule, sends to dst's address
+};
+
+TEST_F(InterFrame, BoundDestinationHandsThePacketToTheBindSource) {
+  const Bytes pkt = RtpPkt(RtpSpec().Seq(31).Ssrc(0xB0B).Payload(Bytes(50, 0x42)));
+  Received in(pkt);
+  ASSERT_EQ(SendRtpRtcpPacket(0, &b.rule, &in.pkt), 1);
+  EXPECT_TRUE(bRx.ExpectNothing(20));  // B itself sends nothing
+  Bytes frame = ReadFrame();
+  ASSERT_EQ(frame.size(), pkt.size() + kDsInterHdrSize);
+  EXPECT_EQ(U32(frame, 4), static_cast<uint32_t>(kBound));
+  EXPECT_EQ(U32(frame, 8), 0u);
+  EXPECT_EQ(U32(frame, 12), pkt.size() + 1232);
+  EXPECT_EQ(U32(frame, 16), b.rule.dsBindRtpSId);
+  EXPECT_EQ(U32(frame, 1240), pkt.size());
+  TDSEpHead ep;
+  memcpy(&ep, frame.data() + 24, sizeof(ep));
+  EXPECT_TRUE(dskit::SameAddr(ep.addr, bindEp.addr));
+  memcpy(&ep, frame.data() + 328, sizeof(ep));
+  EXPECT_TRUE(dskit::SameAddr(ep.addr, b.rule.src.addr));
+  EXPECT_EQ(Bytes(frame.begin() + kDsInterHdrSize, frame.end()), pkt);
+  // The receiving instance sends it along its bind source rule.
+  dsHandleForwardedPacket(&g_dsInst[kBound], frame.data(), static_cast<uint32_t>(frame.size()));
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->data, pkt);
+  EXPECT_EQ(a_.info.stat.periodPkts, 1u);
+}
+
+TEST_F(InterFrame, TheLargestPacketTheBufferHoldsFitsAndOneMoreIsRefused) {
+  print.Allow("SendInterUdpData err reserve no set!\n");
+  const uint32_t largest = kDsRecvBufSize - kDsRtpHeadroom;  // 64288
+  // The buffer is exactly the receive buffer: a write past it would show
+  // under the address sanitizer.
+  Received in(RtpPkt(RtpSpec().Seq(1).Payload(Bytes(largest - 12, 0x11))));
+  ASSERT_EQ(in.pkt.len, largest);
+  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
+  EXPECT_EQ(ReadFrame().size(), kDsRecvBufSize);
+  in.pkt.len = largest + 1;  // would end past the buffer
+  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 0);
+  in.pkt.len = 100;
+  in.pkt.data = in.buf.data() + kDsRtpHeadroom - 1;  // too little room in front
+  EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 0);
+  EXPECT_EQ(print.Count("SendInterUdpData err reserve no set!\n"), 2u);
+  EXPECT_TRUE(ReadFrame().empty());
+}
+
+TEST_F(InterFrame, AFrameThatLiesOrNamesAnotherGroupIsIgnored) {
+  const Bytes pkt = RtpPkt(RtpSpec().Seq(32).Payload(Bytes(30, 0x43)));
+  Received in(pkt);
+  ASSERT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
+  const Bytes frame = ReadFrame();
+  ASSERT_EQ(frame.size(), pkt.size() + kDsInterHdrSize);
+  auto with = [&](size_t at, uint32_t v) {
+    Bytes f = frame;
+    memcpy(f.data() + at, &v, 4);
+    return f;
+  };
+  std::vector<Bytes> bad = {
+      with(1240, static_cast<uint32_t>(pkt.size() + 1)),  // longer than what came
+      with(1240, 0xFFFFFFF0u), with(12, 5u), with(16, b.rule.dsBindRtpSId + 1),
+      Bytes(frame.begin(), frame.begin() + kDsInterHdrSize - 1),
+  };
+  for (Bytes& f : bad) dsHandleForwardedPacket(&g_dsInst[kBound], f.data(), static_cast<uint32_t>(f.size()));
+  // A frame whose Mod does not match the bind source finds no rule.
+  Bytes otherMod = frame;
+  TDSEpHead mod{};
+  mod.id = 99;
+  memcpy(otherMod.data() + 632, &mod, sizeof(mod));
+  dsHandleForwardedPacket(&g_dsInst[kBound], otherMod.data(), static_cast<uint32_t>(otherMod.size()));
+  EXPECT_TRUE(rx.ExpectNothing());
+  EXPECT_EQ(a_.info.stat.periodPkts, 0u);
+}
+
+TEST_F(InterFrame, NoBoundInstanceDropsWithTheBindCounter) {
+  g_dsLogMask = 2 | (1u << DS_LOG_SEND);
+  b.rule.dsBindRtpSId = (62u << 16) | 1;  // not running
+  Received in(RtpPkt(RtpSpec().Seq(33)));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &b.rule, &in.pkt), 0);
+  EXPECT_TRUE(print.Contains("SendRtpRtcpPacket DS_BIND_DST drop_bind!!\n"));
+  EXPECT_EQ(b.info.stat.pub.dropSub4, 1u);
+  EXPECT_EQ(b.info.stat.pub.totalDrops, 1u);
 }
 
 }  // namespace ds_send_test
