@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -510,6 +511,86 @@ TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
   EXPECT_EQ(is.totalPkts, 0u);
 }
 
+// What the task saw of the rule queries it carried out.
+struct SeenQuery {
+  uint32_t cmd;
+  uint8_t srcOnly;
+  uint64_t ctrlFlags;
+};
+std::vector<SeenQuery> g_seen;
+std::mutex g_seenMu;
+uint32_t SeeQuery(int32_t instIdx, const TDSCommand* cmd, uint32_t result) {
+  if (cmd->cmd == DSCMD_GET_RTP_RULE_STATIS) {
+    std::lock_guard<std::mutex> lock(g_seenMu);
+    g_seen.push_back({cmd->cmd, g_dsInst[instIdx].statSrcOnly, cmd->ctrlFlags});
+  }
+  return result;
+}
+
+TEST_F(DsStatQueryE2E, WhatTheRuleQuerySends) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  dskit::UdpPeer receiver;
+  const TDSNetAddr src = AnyEp();
+  const TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  {
+    std::lock_guard<std::mutex> lock(g_seenMu);
+    g_seen.clear();
+  }
+  dsSetCmdHookForTest(&SeeQuery);
+  TDSStatis s{}, d{};
+
+  // An unknown destination without a Mod is refused before anything is sent.
+  const TDSNetAddr unknown = ds_statquery_test::Ep("0.0.0.0", 0);
+  print().Allow("[dsGetRtpSwitchRuleStatistics]get statis for nonedst, please pass valid mod in\n");
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &unknown, DS_RULE_RTP, &s, &d), 0u);
+  // With a Mod it is sent, as a query with a destination.
+  const TDSNetAddr mod = ds_statquery_test::Ep("10.0.0.1", 5000);
+  print().Allow("[CSockSwitch::GetRtpRuleStat]not found src stat:(nil)\n");
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &mod, &unknown, DS_RULE_RTP, &s, &d), 0u);
+  // No destination: the source side only.
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, nullptr, DS_RULE_RTP, &s, &d), 1u);
+  // The screen flag follows bit 6 of the log mask.
+  g_dsLogMask = g_dsLogMask | 0x40;
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  g_dsLogMask = 2;
+  dsSetCmdHookForTest(nullptr);
+
+  std::lock_guard<std::mutex> lock(g_seenMu);
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].srcOnly, 0);
+  EXPECT_EQ(g_seen[0].ctrlFlags, DS_CTRL_NO_PRINT);
+  EXPECT_EQ(g_seen[1].srcOnly, 1);
+  EXPECT_EQ(g_seen[2].srcOnly, 0);
+  EXPECT_EQ(g_seen[2].ctrlFlags, DS_CTRL_SCREEN);
+  // Nothing is left behind in the instance record.
+  EXPECT_EQ(g_dsInst[ds() - 1].statOutSrc, nullptr);
+  EXPECT_EQ(g_dsInst[ds() - 1].statOutDst, nullptr);
+  EXPECT_EQ(g_dsInst[ds() - 1].statSrcOnly, 0);
+}
+
+TEST_F(DsStatQueryE2E, GroupRecordsWithGroupStatisticsOn) {
+  const uint32_t on = g_dsGrpStatisOn;
+  g_dsGrpStatisOn = 1;
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  dskit::UdpPeer sender, receiver;
+  const TDSNetAddr src = AnyEp();
+  const TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  Stream(sender, local, receiver, 1, 12, {}, 0x77);
+  Tick();
+  TDSStatis gs{}, gd{};
+  ASSERT_EQ(dsGetRtpRtcpSwitchStatistics(grp, &gs, &gd), 1u);
+  g_dsGrpStatisOn = on;
+  EXPECT_EQ(gs.totalPkts, 12u);
+  EXPECT_EQ(gs.ppsCur, 12u);
+  EXPECT_EQ(gd.totalPkts, 12u);
+  EXPECT_EQ(gd.totalBytes, 12u * 200u);
+}
+
 // A bind hands rule B's destination to a bind source in group A; A forwards.
 // A query of B follows the bind to A; a query of A's bind source is refused.
 // The bind endpoint (the bind source's source) is any-source, an id or an
@@ -588,6 +669,10 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
 INSTANTIATE_TEST_SUITE_P(
     DsStatQuery, DsStatQueryBind,
     ::testing::Values(BindCase{false, BindEp::kAny}, BindCase{true, BindEp::kAny}, BindCase{false, BindEp::kId},
-                      BindCase{true, BindEp::kId}, BindCase{false, BindEp::kAddr}, BindCase{true, BindEp::kAddr}));
+                      BindCase{true, BindEp::kId}, BindCase{false, BindEp::kAddr}, BindCase{true, BindEp::kAddr}),
+    [](const ::testing::TestParamInfo<BindCase>& info) {
+      const char* ep = info.param.ep == BindEp::kAny ? "AnySource" : info.param.ep == BindEp::kId ? "ById" : "ByAddress";
+      return std::string(info.param.otherInstance ? "OtherInstance" : "SameInstance") + ep;
+    });
 
 }  // namespace ds_statquery_test
