@@ -9,8 +9,10 @@
 //
 // The benchmark thread is sender and receiver alike, in both cases the same
 // way: it keeps at most kBenchWindow packets on the road (well inside the
-// socket buffers, so none is lost) and counts every packet that comes back
-// as one iteration; "pkts/s" is the rate of packets through the relay.
+// socket buffers, so none is lost), sending with sendmmsg and receiving with
+// recvmmsg so that its own cost per packet stays small beside the relay's;
+// "pkts/s" is the rate of packets that came back through the relay (an
+// iteration is one send-and-receive round, not one packet).
 // BM_SwitchOneRule also reports "vs_bare", its rate over BM_BareRelay's of
 // the same run (target: at least 0.5).
 //
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -196,46 +199,73 @@ BenchSwitch& TheSwitch() {
   return *s;
 }
 
-// Sends and receives through the relay at `to`; one iteration per packet back.
-void BenchRun(benchmark::State& state, BenchEnds& ends, const sockaddr_in& to) {
+// Sends and receives through the relay at `to`: each iteration fills the
+// window with one sendmmsg and takes what has come back with one recvmmsg.
+int64_t BenchRun(benchmark::State& state, BenchEnds& ends, const sockaddr_in& to) {
   static uint16_t seq = 0;
-  uint8_t in[65536];
+  std::vector<std::vector<uint8_t>> out(kBenchWindow);
+  std::vector<iovec> outIov(kBenchWindow);
+  std::vector<mmsghdr> outMsg(kBenchWindow);
+  std::vector<std::vector<uint8_t>> in(kBenchBatch, std::vector<uint8_t>(2048));
+  std::vector<iovec> inIov(kBenchBatch);
+  std::vector<mmsghdr> inMsg(kBenchBatch);
+  sockaddr_in dest = to;
   uint32_t inFlight = 0;
   int64_t received = 0;
   // Drain what an earlier run left on the road.
-  while (::recv(ends.recv, in, sizeof in, MSG_DONTWAIT) > 0) {
+  while (::recv(ends.recv, in[0].data(), in[0].size(), MSG_DONTWAIT) > 0) {
   }
   for (auto _ : state) {
-    while (inFlight < kBenchWindow) {
-      const auto pkt = BenchRtp(seq++);
-      if (::sendto(ends.send, pkt.data(), pkt.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
-          static_cast<ssize_t>(pkt.size())) {
+    const uint32_t n = kBenchWindow - inFlight;
+    for (uint32_t i = 0; i < n; ++i) {
+      out[i] = BenchRtp(seq++);
+      outIov[i] = iovec{out[i].data(), out[i].size()};
+      outMsg[i] = mmsghdr{};
+      outMsg[i].msg_hdr.msg_name = &dest;
+      outMsg[i].msg_hdr.msg_namelen = sizeof dest;
+      outMsg[i].msg_hdr.msg_iov = &outIov[i];
+      outMsg[i].msg_hdr.msg_iovlen = 1;
+    }
+    if (n > 0) {
+      const int sent = ::sendmmsg(ends.send, outMsg.data(), n, 0);
+      if (sent != static_cast<int>(n)) {
         state.SkipWithError("send failed");
-        return;
+        break;
       }
-      ++inFlight;
+      inFlight += n;
     }
     pollfd p{ends.recv, POLLIN, 0};
     if (::poll(&p, 1, kBenchWaitMs) <= 0) {
       state.SkipWithError("a packet was lost");
-      return;
+      break;
     }
-    const ssize_t n = ::recv(ends.recv, in, sizeof in, MSG_DONTWAIT);
-    if (n != static_cast<ssize_t>(kBenchPktSize)) {
-      state.SkipWithError("a packet came back changed");
-      return;
+    for (unsigned i = 0; i < kBenchBatch; ++i) {
+      inIov[i] = iovec{in[i].data(), in[i].size()};
+      inMsg[i] = mmsghdr{};
+      inMsg[i].msg_hdr.msg_iov = &inIov[i];
+      inMsg[i].msg_hdr.msg_iovlen = 1;
     }
-    --inFlight;
-    ++received;
+    const int got = ::recvmmsg(ends.recv, inMsg.data(), kBenchBatch, MSG_DONTWAIT, nullptr);
+    for (int i = 0; i < got; ++i) {
+      if (inMsg[i].msg_len != kBenchPktSize) {
+        state.SkipWithError("a packet came back changed");
+        return received;
+      }
+    }
+    if (got > 0) {
+      inFlight -= static_cast<uint32_t>(got);
+      received += got;
+    }
   }
   // Let the rest of the window arrive so the next run starts empty.
   while (inFlight > 0) {
     pollfd p{ends.recv, POLLIN, 0};
     if (::poll(&p, 1, kBenchWaitMs) <= 0) break;
-    if (::recv(ends.recv, in, sizeof in, MSG_DONTWAIT) > 0) --inFlight;
+    if (::recv(ends.recv, in[0].data(), in[0].size(), MSG_DONTWAIT) > 0) --inFlight;
   }
   state.SetItemsProcessed(received);
   state.counters["pkts/s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
+  return received;
 }
 
 void BM_BareRelay(benchmark::State& state) {
@@ -250,9 +280,9 @@ void BM_BareRelay(benchmark::State& state) {
     return;
   }
   const auto start = std::chrono::steady_clock::now();
-  BenchRun(state, ends, relay.addr());
+  const int64_t pkts = BenchRun(state, ends, relay.addr());
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (secs > 0 && state.iterations() > 0) g_benchBareRate = static_cast<double>(state.iterations()) / secs;
+  if (secs > 0 && pkts > 0) g_benchBareRate = static_cast<double>(pkts) / secs;
 }
 
 void BM_SwitchOneRule(benchmark::State& state) {
@@ -262,10 +292,10 @@ void BM_SwitchOneRule(benchmark::State& state) {
     return;
   }
   const auto start = std::chrono::steady_clock::now();
-  BenchRun(state, sw.ends, sw.group);
+  const int64_t pkts = BenchRun(state, sw.ends, sw.group);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (secs > 0 && g_benchBareRate > 0) {
-    state.counters["vs_bare"] = static_cast<double>(state.iterations()) / secs / g_benchBareRate;
+    state.counters["vs_bare"] = static_cast<double>(pkts) / secs / g_benchBareRate;
   }
 }
 

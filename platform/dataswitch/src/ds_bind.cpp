@@ -17,11 +17,14 @@
 
 namespace {
 
-// An endpoint view that names nothing (no id, no address, no flag) counts as
-// not given: lookups then match any rule on that side.
-const TDSNetAddr* dsBindGiven(const TDSNetAddr* ep) {
-  if (!ep) return nullptr;
-  if (ep->id == 0 && ep->addr.ss_family == AF_UNSPEC && ep->flags == 0) return nullptr;
+// An endpoint view that names neither an id nor an address with a port is not
+// given: lookups then match any rule on that side (as the rules' own
+// matching does).
+const TDSNetAddr* dsBindGiven(const TDSNetAddr* ep) { return ep && !dsEpIsAny(ep) ? ep : nullptr; }
+
+TDSNetAddr dsBindNoEp() {
+  TDSNetAddr ep{};
+  ep.ifindex = -1;
   return ep;
 }
 
@@ -81,6 +84,9 @@ TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, con
     dsLog(DS_LOG_DBG, "Get RtpId.%u Rcv grp fail or switch mode is wrong.\n", grpId);
     return nullptr;
   }
+  const bool decryptSrc = dsEpIsDecryptSrc(src);
+  const bool dstKnown = dsEpDstKnown(dst);
+  const TDSNetAddr* srcIn = src;
   src = dsBindGiven(src);
   mod = dsBindClearGrpMod(grp, dsBindGiven(mod));
   dst = dsBindGiven(dst);
@@ -109,14 +115,14 @@ TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, con
     if (rule && listOut) *listOut = list;
     return rule;
   }
-  if (src && dsEpIsDecryptSrc(src)) {
+  if (decryptSrc) {
     if (!grp->rtpDecrypt) return nullptr;
     list = &grp->rtpDecrypt->list;
     TDSRule* rule = dsBindMatchList(list, src, mod, dst, false);
     if (rule && listOut) *listOut = list;
     return rule;
   }
-  if (dst && dsEpDstKnown(dst)) {
+  if (dstKnown) {
     TDSSrcItem* item = nullptr;
     if (src && dsEpById(src))
       item = dsFindSrcById(&grp->rtpById, src->id);
@@ -137,9 +143,8 @@ TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, con
   }
   if (!grp->bRtpDstUnknow) return nullptr;
   TDSRule* slot = &grp->rtpDstUnknown;
-  TDSNetAddr none{};
-  none.ifindex = -1;
-  const TDSNetAddr* s = src ? src : &none;
+  const TDSNetAddr none = dsBindNoEp();
+  const TDSNetAddr* s = srcIn ? srcIn : &none;
   char a[64], b[64];
   dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : bRtpDstUnknow[%d]  id[%lld][%lld]\n", grp->bRtpDstUnknow,
         static_cast<long long>(s->id), static_cast<long long>(slot->src.id));
@@ -176,6 +181,7 @@ TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* 
     return nullptr;
   }
   if (grpOut) *grpOut = grp;
+  const bool decryptSrc = dsEpIsDecryptSrc(src);
   src = dsBindGiven(src);
   mod = dsBindClearGrpMod(grp, dsBindGiven(mod));
   dst = dsBindGiven(dst);
@@ -194,7 +200,7 @@ TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* 
             static_cast<unsigned long long>(ruleType));
     return notFound(nullptr);
   }
-  if (src && dsEpIsDecryptSrc(src)) {
+  if (decryptSrc) {
     if (!grp->rtpDecrypt) return notFound(nullptr);
     return dsBindMatchList(&grp->rtpDecrypt->list, src, mod, dst, true);
   }
@@ -226,92 +232,35 @@ namespace {
 // id, the any-source entry for every other source, and the decrypt-source
 // containers. Never the by-address hash.
 
-constexpr uint32_t kDsBindHashBuckets = 4096;
-
-bool dsBindHashCreate(DsHashTable* t) {
-  if (t->Created()) return true;
-  try {
-    std::vector<DsHashBucket> b(kDsBindHashBuckets);
-    t->buckets.swap(b);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  t->count = 0;
-  return true;
-}
-
-DsHashBucket* dsBindIdBucket(DsHashTable* t, uint64_t id) {
-  return &t->buckets[dsHash(&id, sizeof id) % t->buckets.size()];
-}
-
-void dsBindInitItem(CSockSwitch* inst, TDSRcvGrp* grp, TDSSrcItem* item, const TDSNetAddr* src) {
-  // The entry keeps the source's id and address; the forward list's insert
-  // gives the entry its copy (with attributes) of the first rule's source.
-  item->src = TDSNetAddr{};
-  item->src.id = src->id;
-  item->src.addr = src->addr;
-  item->src.ifindex = src->ifindex;
-  DsListInit(&item->link);
-  DsListInit(&item->list.rules);
-  item->list.count = 0;
-  item->list.instIdx = inst->m_Id;
-  item->list.src = &item->src;
-  item->grp = grp;
-}
-
+// The entry of a source by id (made when `create`); null when none.
 TDSSrcItem* dsBindIdItem(CSockSwitch* inst, TDSRcvGrp* grp, DsHashTable* t, const TDSNetAddr* src, bool create) {
-  if (t->Created()) {
-    if (TDSSrcItem* item = dsFindSrcById(t, src->id)) return item;
-  }
+  if (TDSSrcItem* item = dsFindSrcById(t, src->id)) return item;
   if (!create) return nullptr;
   TDSSrcItem* item = inst->srcItemPool.Take();
   if (!item) return nullptr;
-  dsBindInitItem(inst, grp, item, src);
-  DsHashBucket* b = dsBindIdBucket(t, src->id);
-  DsListAddTail(&b->head, &item->link);
-  ++b->count;
+  dsSrcItemInit(item, grp);
+  item->src.id = src->id;
+  item->src.addr = src->addr;
+  item->src.ifindex = src->ifindex;
+  dsSrcHashAdd(t, item, true);
   ++t->count;
-  item->inHash = 1;
   return item;
 }
 
+// An entry left without rules leaves its hash and goes back to the pool.
 void dsBindIdItemReleaseIfEmpty(CSockSwitch* inst, DsHashTable* t, TDSSrcItem* item) {
-  if (!item || !DsListEmpty(&item->list.rules) || !item->inHash) return;
-  DsHashBucket* b = dsBindIdBucket(t, item->src.id);
-  DsListDel(&item->link);
-  if (b->count) --b->count;
-  if (t->count) --t->count;
-  item->inHash = 0;
-  dsFreeNetAddrAttrsPooled(inst->m_Id, &item->src);
+  if (!item || item->list.count || !DsListEmpty(&item->list.rules)) return;
+  const bool linked = item->inHash;
+  dsSrcHashRemove(t, item, true);
+  if (linked && t->count) --t->count;
+  dsSrcItemDestroy(inst, item);
   inst->srcItemPool.Give(item);
 }
 
-TDSSrcItem* dsBindDecryptItem(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp, const TDSNetAddr* src, bool create) {
-  TDSSrcItem** slot = rtp ? &grp->rtpDecrypt : &grp->rtcpDecrypt;
-  if (*slot || !create) return *slot;
-  TDSSrcItem* item = inst->srcItemPool.Take();
-  if (!item) return nullptr;
-  dsBindInitItem(inst, grp, item, src);
-  // The processor is made from the source's cipher attribute (the view's,
-  // still in the command); the entry keeps the plain key as above.
-  item->src = *src;
-  dsCreateSrcCipherProc(item, static_cast<int32_t>(grp->id), rtp ? 1 : 0);
-  dsBindInitItem(inst, grp, item, src);
-  *slot = item;
-  (rtp ? grp->pGrpCipherRtpSrc : grp->pGrpCipherRtcpSrc) = 1;
-  return item;
-}
-
-void dsBindDecryptReleaseIfEmpty(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
-  TDSSrcItem** slot = rtp ? &grp->rtpDecrypt : &grp->rtcpDecrypt;
-  TDSSrcItem* item = *slot;
-  if (!item || !DsListEmpty(&item->list.rules)) return;
-  delete item->cipher;
-  item->cipher = nullptr;
-  dsFreeNetAddrAttrsPooled(inst->m_Id, &item->src);
-  inst->srcItemPool.Give(item);
-  *slot = nullptr;
-  (rtp ? grp->pGrpCipherRtpSrc : grp->pGrpCipherRtcpSrc) = 0;
+// The any-source entry without rules drops its source copy.
+void dsBindAnyItemEmptied(CSockSwitch* inst, TDSSrcItem* item) {
+  if (item->list.count || !DsListEmpty(&item->list.rules)) return;
+  dsFwListRemoveAll(inst, &item->list);
 }
 
 uint8_t dsBindCipherPolicy(const TDSNetAddr* ep) {
@@ -319,33 +268,34 @@ uint8_t dsBindCipherPolicy(const TDSNetAddr* ep) {
   return ep->ptCipherAttr->policy;
 }
 
-// The checks every new rule passes (the same as for ordinary rules).
-bool dsBindCanAddRule(TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
+bool dsBindSameCipherSrc(const TDSNetAddr* a, const TDSNetAddr* b) {
+  if (a->id != 0) return a->id == b->id;
+  return b->id == 0 && dsAddrEqual(&a->addr, &b->addr);
+}
+
+// The checks every new rule passes (canAddRule and canCipher, as for
+// ordinary rules).
+bool dsBindCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
                       uint64_t ruleType) {
   if (dsBindCipherPolicy(src) >= 3 || dsBindCipherPolicy(mod) >= 3 || dsBindCipherPolicy(dst) >= 3) {
     dsLog(DS_LOG_ALWAYS, "[canAddRule] canCipher return false!\n");
     return false;
   }
-  const bool dstKnown = dst && dsEpDstKnown(dst);
-  if (!dstKnown && !(mod && dsAddrIsSpecific(&mod->addr))) {
+  if (!dsEpDstKnown(dst) && !dsAddrIsSpecific(&mod->addr)) {
     dsLog(DS_LOG_ALWAYS, "[canAddRule] dst is unknown and not set mod addr!\n");
     return false;
   }
-  if (dst && (dst->flags & DS_EP_PAYLOAD_HOLE)) {
-    if (mod && dsAddrEqual(&mod->addr, &grp->sock.addr)) {
+  if (dst->flags & DS_EP_PAYLOAD_HOLE) {
+    if (!dsEpIsAny(mod) && dsGrpAddrMatch(&grp->sock.addr, &mod->addr)) {
       dsLog(DS_LOG_ALWAYS, "[canAddRule] dst is payload hole and mod addr is recv grp addr !\n");
       return false;
     }
     if (grp->bMux) {
-      dsLog(DS_LOG_ALWAYS, "[canAddRule] GrpType[0x%x] isEpPayloadHole return false!\n", 1u);
+      dsLog(DS_LOG_ERR, "[canAddRule] GrpType[0x%x] isEpPayloadHole return false!\n", grp->bMux);
       return false;
     }
   }
-  const bool decrypt = src && dsEpIsDecryptSrc(src);
-  char a[64];
-  auto sameSrc = [](const TDSNetAddr* s, const TDSSrcItem* c) {
-    return s->id != 0 ? s->id == c->src.id : dsAddrEqual(&s->addr, &c->src.addr);
-  };
+  const bool decrypt = dsEpIsDecryptSrc(src);
   if (ruleType & DS_RULE_RTCP) {
     if (decrypt) {
       if (grp->nRtcpSrcCnt != 0) {
@@ -358,11 +308,14 @@ bool dsBindCanAddRule(TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* m
           dsLog(DS_LOG_ALWAYS, "[canCipher] rtcp return false ????? !");
           return false;
         }
-        if (!sameSrc(src, grp->rtcpDecrypt)) {
+        const TDSNetAddr& have = grp->rtcpDecrypt->src;
+        if (!dsBindSameCipherSrc(src, &have)) {
+          char a[128];
+          const char* t = dsAddrToStr(&have.addr, a, sizeof a);
           dsLog(DS_LOG_ALWAYS,
                 "[canCipher] return false, cannot add rtcp cipher src to rcv grp pGrpCipherRtcpSrc src id[%d] "
                 "ip[%s]!\n",
-                static_cast<int>(grp->rtcpDecrypt->src.id), dsAddrToStr(&grp->rtcpDecrypt->src.addr, a, sizeof a));
+                static_cast<int>(have.id), t ? t : "");
           return false;
         }
       }
@@ -371,7 +324,9 @@ bool dsBindCanAddRule(TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* m
             "[canCipher] rtcp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
       return false;
     }
-  } else if (ruleType & DS_RULE_RTP) {
+    return true;
+  }
+  if (ruleType & DS_RULE_RTP) {
     if (decrypt) {
       if (grp->nRtpSrcCnt != 0) {
         dsLog(DS_LOG_ALWAYS, "[canCipher] return false, cannot add rtp cipher src to rcv grp nRtpSrcCnt[%d]!\n",
@@ -383,12 +338,15 @@ bool dsBindCanAddRule(TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* m
           dsLog(DS_LOG_ALWAYS, "[canCipher] rtp return false ?????  !");
           return false;
         }
-        if (!sameSrc(src, grp->rtpDecrypt)) {
-          const auto* in4 = reinterpret_cast<const sockaddr_in*>(&grp->rtpDecrypt->src.addr);
+        const TDSNetAddr& have = grp->rtpDecrypt->src;
+        if (!dsBindSameCipherSrc(src, &have)) {
+          uint32_t ip = 0;
+          if (have.addr.ss_family == AF_INET)
+            ip = reinterpret_cast<const sockaddr_in*>(&have.addr)->sin_addr.s_addr;
           dsLog(DS_LOG_ALWAYS,
                 "[canCipher] return false, cannot add rtp cipher src to rcv grp pGrpCipherRtpSrc src id[%d] "
                 "ip[%x@%x]!\n",
-                static_cast<int>(grp->rtpDecrypt->src.id), in4->sin_addr.s_addr, in4->sin_port);
+                static_cast<int>(have.id), ntohl(ip), ntohs(dsAddrPort(&have.addr)));
           return false;
         }
       }
@@ -401,26 +359,28 @@ bool dsBindCanAddRule(TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* m
   return true;
 }
 
-// The send socket of a new rule, as for ordinary rules.
-int32_t dsBindSendSock(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* mod, const TDSNetAddr* dst,
+// The send socket of a new rule, as for ordinary rules; -1 when none.
+int32_t dsBindSendSock(const CSockSwitch* inst, const TDSRcvGrp* grp, const TDSNetAddr* mod, const TDSNetAddr* dst,
                        uint8_t* raw) {
   *raw = 0;
-  const bool modPort = mod && dsAddrHasPort(&mod->addr);
-  if (dst && dsEpDstKnown(dst)) {
-    const bool v6 = dst->addr.ss_family == AF_INET6;
+  const bool modPort = dsAddrHasPort(&mod->addr);
+  auto rawOf = [inst](int family) {
+    return family == AF_INET6 ? inst->rawSock6 : (family == AF_INET ? inst->rawSock4 : -1);
+  };
+  if (dsEpDstKnown(dst)) {
     if (modPort) {
       *raw = 1;
-      return v6 ? inst->rawSock6 : (dst->addr.ss_family == AF_INET ? inst->rawSock4 : -1);
+      return rawOf(dst->addr.ss_family);
     }
-    return v6 ? grp->sock.sock6 : grp->sock.sock4;
+    return dsGrpSockGet(&grp->sock, &dst->addr);
   }
   if (!modPort) return -1;
   *raw = 1;
-  return mod->addr.ss_family == AF_INET6 ? inst->rawSock6 : inst->rawSock4;
+  return rawOf(mod->addr.ss_family);
 }
 
 // AddRtpRtcpRuleBind: a bind source rule into its containers.
-uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
+uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* modIn,
                        const TDSNetAddr* dst, const TDSNetAddr* bindInfo, TDSBindRtpDstInfo* dstInfo,
                        uint64_t ruleType, uint32_t priority) {
   TDSRcvGrp* grp = dsFindGrp(inst, grpId);
@@ -428,72 +388,65 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!\n");
     return 0;
   }
-  if (!dstInfo) {
-    // A bind source sends through the bind destination's record; without one
-    // there is nothing to send to.
-    dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] cannot add the rule!\n");
-    return 0;
-  }
-  if (!dsBindCanAddRule(grp, src, mod, dst, ruleType)) {
+  TDSNetAddr mod = dsBindNoEp();
+  if (modIn) mod = *modIn;
+  // A bind source sends through the bind destination's record; without one
+  // there is nothing to send to.
+  if (!dstInfo || !dsBindCanAddRule(grp, src, &mod, dst, ruleType)) {
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] cannot add the rule!\n");
     return 0;
   }
   uint8_t raw = 0;
-  const int32_t sock = dsBindSendSock(inst, grp, mod, dst, &raw);
-  if (sock == -1) {
+  const int32_t sock = dsBindSendSock(inst, grp, &mod, dst, &raw);
+  if (sock < 0) {
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] sendsock is invalid!\n");
     return 0;
   }
-  mod = dsBindClearGrpMod(grp, mod);
-  TDSNetAddr none{};
-  none.ifindex = -1;
-  const TDSNetAddr* s = src ? src : &none;
-  if (dsEpIsDecryptSrc(s)) {
-    for (int rtp = 1; rtp >= 0; --rtp) {
+  if (dsAddrEqual(&mod.addr, &grp->sock.addr)) mod = dsBindNoEp();
+  if (dsEpIsDecryptSrc(src)) {
+    for (bool rtp : {true, false}) {
       if (!(ruleType & (rtp ? DS_RULE_RTP : DS_RULE_RTCP))) continue;
-      TDSSrcItem* item = dsBindDecryptItem(inst, grp, rtp != 0, s, true);
-      if (!item || !dsFwListAddBindRule(inst, item, s, mod, bindInfo, dst, dstInfo, priority,
-                                        rtp ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP), sock, raw)) {
-        dsLog(DS_LOG_ERR, rtp ? "[AddRtpRtcpRuleBind] insert rtp rule failed\n"
-                              : "[AddRtpRtcpRuleBind] insert rtcp rule failed\n");
-        dsBindDecryptReleaseIfEmpty(inst, grp, rtp != 0);
+      TDSSrcItem*& c = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
+      if (!c) {
+        c = inst->srcItemPool.Take();
+        if (!c) return 0;
+        dsSrcItemInit(c, grp);
+        c->cipher = dsCreateCipherProc(src, static_cast<int32_t>(grp->id), rtp ? 1u : 0u);
+      }
+      const uint64_t half = rtp ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP);
+      if (!dsFwListAddBindRule(inst, c, src, &mod, bindInfo, dst, dstInfo, priority, half, sock, raw)) {
+        dsLog(DS_LOG_ERR, "%s",
+              rtp ? "[AddRtpRtcpRuleBind] insert rtp rule failed\n" : "[AddRtpRtcpRuleBind] insert rtcp rule failed\n");
+        if (c->list.count == 0) dsFreeDecryptContainer(inst, grp, rtp);
         return 0;
       }
+      (rtp ? grp->pGrpCipherRtpSrc : grp->pGrpCipherRtcpSrc) = 1;
     }
     dsRecomputeSrcCounts(grp, ruleType);
     return 1;
   }
-  struct Side {
-    uint64_t bit;
-    DsHashTable* byId;
-    TDSSrcItem* any;
-    const char* allocText;
-    const char* insertText;
-  };
-  const Side sides[2] = {
-      {DS_RULE_RTP, &grp->rtpById, &grp->rtpAny, "[AddRtpRtcpRuleBind] alloc rtp send hash failed\n",
-       "[AddRtpRtcpRuleBind] insert rtp rule failed\n"},
-      {DS_RULE_RTCP, &grp->rtcpById, &grp->rtcpAny, "[AddRtpRtcpRuleBind] alloc rtcp send hash failed\n",
-       "[AddRtpRtcpRuleBind] insert rtcp rule failed\n"},
-  };
-  for (const Side& side : sides) {
-    if (!(ruleType & side.bit)) continue;
-    const uint64_t type = side.bit == DS_RULE_RTP ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP);
-    TDSSrcItem* item = side.any;
-    if (dsEpById(s)) {
-      if (!dsBindHashCreate(side.byId)) {
-        dsLog(DS_LOG_ERR, "%s", side.allocText);
-        return 0;
-      }
-      item = dsBindIdItem(inst, grp, side.byId, s, true);
+  for (bool rtp : {true, false}) {
+    if (!(ruleType & (rtp ? DS_RULE_RTP : DS_RULE_RTCP))) continue;
+    const uint64_t half = rtp ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP);
+    DsHashTable* byId = rtp ? &grp->rtpById : &grp->rtcpById;
+    TDSSrcItem* item = rtp ? &grp->rtpAny : &grp->rtcpAny;
+    const char* allocText =
+        rtp ? "[AddRtpRtcpRuleBind] alloc rtp send hash failed\n" : "[AddRtpRtcpRuleBind] alloc rtcp send hash failed\n";
+    if (dsEpById(src)) {
+      item = dsHashCreate(byId, kDsHashBuckets) ? dsBindIdItem(inst, grp, byId, src, true) : nullptr;
       if (!item) {
-        dsLog(DS_LOG_ERR, "%s", side.allocText);
+        dsLog(DS_LOG_ERR, "%s", allocText);
+        dsRecomputeSrcCounts(grp, ruleType);
         return 0;
       }
     }
-    if (!dsFwListAddBindRule(inst, item, s, mod, bindInfo, dst, dstInfo, priority, type, sock, raw)) {
-      dsLog(DS_LOG_ERR, "%s", side.insertText);
-      if (item != side.any) dsBindIdItemReleaseIfEmpty(inst, side.byId, item);
+    if (!dsFwListAddBindRule(inst, item, src, &mod, bindInfo, dst, dstInfo, priority, half, sock, raw)) {
+      dsLog(DS_LOG_ERR, "%s",
+            rtp ? "[AddRtpRtcpRuleBind] insert rtp rule failed\n" : "[AddRtpRtcpRuleBind] insert rtcp rule failed\n");
+      if (dsEpById(src))
+        dsBindIdItemReleaseIfEmpty(inst, byId, item);
+      else
+        dsBindAnyItemEmptied(inst, item);
       dsRecomputeSrcCounts(grp, ruleType);
       return 0;
     }
@@ -502,9 +455,10 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
   return 1;
 }
 
-// RemoveRtpRtcpRuleBind: only bind source rules are taken out this way.
-uint32_t dsBindRemoveRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
-                          const TDSNetAddr* dst, uint64_t ruleType) {
+// RemoveRtpRtcpRuleBind. Only bind source rules (status 1) are taken out this
+// way: an ordinary rule that happens to match stays.
+uint32_t dsBindRemoveRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* modIn,
+                          const TDSNetAddr* dstIn, uint64_t ruleType) {
   if (!(ruleType & (DS_RULE_RTP | DS_RULE_RTCP))) {
     dsLog(DS_LOG_DBG, "RemoveRtpRtcpRuleBind remove rule type %lld not support.\n",
           static_cast<long long>(ruleType));
@@ -516,38 +470,44 @@ uint32_t dsBindRemoveRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* s
           static_cast<unsigned long long>(grpId));
     return 0;
   }
-  mod = dsBindClearGrpMod(grp, dsBindGiven(mod));
-  dst = dsBindGiven(dst);
-  TDSNetAddr none{};
-  none.ifindex = -1;
-  const TDSNetAddr* s = src ? src : &none;
+  const TDSNetAddr* mod = dsBindClearGrpMod(grp, dsBindGiven(modIn));
+  const TDSNetAddr* dst = dsBindGiven(dstIn);
   uint32_t result = 0;
-  auto removeFrom = [&](TDSSrcItem* item) -> TDSRule* {
-    if (!item) return nullptr;
-    TDSRule* rule = dsBindMatchList(&item->list, s, mod, dst, true);
-    if (!rule || rule->bindStatus != DS_BIND_SRC) return nullptr;
-    dsFwListUnlink(&item->list, rule);
-    dsReleaseRule(inst, rule);
-    return rule;
+  auto removeFrom = [&](TDSSrcItem* item) {
+    if (!item) return false;
+    for (DsList* l = item->list.rules.next; l != &item->list.rules; l = l->next) {
+      TDSRule* r = DsListEntry<TDSRule, &TDSRule::link>(l);
+      if (r->bindStatus != DS_BIND_SRC) continue;
+      if (mod && !dsEpEqual(&r->mod, mod)) continue;
+      if (dst && !dsEpEqual(&r->bindDst, dst)) continue;
+      dsFwListUnlink(&item->list, r);
+      dsReleaseRule(inst, r);
+      return true;
+    }
+    return false;
   };
-  for (int rtp = 1; rtp >= 0; --rtp) {
-    const uint64_t bit = rtp ? DS_RULE_RTP : DS_RULE_RTCP;
-    if (!(ruleType & bit)) continue;
-    if (dsEpIsDecryptSrc(s)) {
-      TDSSrcItem* item = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
-      TDSRule* removed = removeFrom(item);
-      result = removed ? 1 : 0;
-      if (removed && (ruleType & DS_RULE_PASSTHROUGH_HOLEPKG)) {
+  for (bool rtp : {true, false}) {
+    if (!(ruleType & (rtp ? DS_RULE_RTP : DS_RULE_RTCP))) continue;
+    if (dsEpIsDecryptSrc(src)) {
+      TDSSrcItem* c = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
+      result = removeFrom(c) ? 1 : 0;
+      if (result && (ruleType & DS_RULE_PASSTHROUGH_HOLEPKG)) {
         uint32_t& pass = rtp ? grp->rtpPassthrough : grp->rtcpPassthrough;
         if (pass) --pass;
       }
-      dsBindDecryptReleaseIfEmpty(inst, grp, rtp != 0);
+      if (c && c->list.count == 0) dsFreeDecryptContainer(inst, grp, rtp);
       continue;
     }
-    DsHashTable* byId = rtp ? &grp->rtpById : &grp->rtcpById;
-    TDSSrcItem* item = dsEpById(s) ? dsBindIdItem(inst, grp, byId, s, false) : (rtp ? &grp->rtpAny : &grp->rtcpAny);
-    result = removeFrom(item) ? 1 : 0;
-    if (item && dsEpById(s)) dsBindIdItemReleaseIfEmpty(inst, byId, item);
+    if (dsEpById(src)) {
+      DsHashTable* byId = rtp ? &grp->rtpById : &grp->rtcpById;
+      TDSSrcItem* item = dsBindIdItem(inst, grp, byId, src, false);
+      result = removeFrom(item) ? 1 : 0;
+      dsBindIdItemReleaseIfEmpty(inst, byId, item);
+    } else {
+      TDSSrcItem* item = rtp ? &grp->rtpAny : &grp->rtcpAny;
+      result = removeFrom(item) ? 1 : 0;
+      if (result) dsBindAnyItemEmptied(inst, item);
+    }
   }
   dsRecomputeSrcCounts(grp, ruleType);
   return result;

@@ -214,8 +214,14 @@ uint32_t dsChanSendHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* 
   }
   __atomic_add_fetch(&g_dsSn, 1u, __ATOMIC_RELAXED);
   const uint32_t result = pauseOut ? dsChanSetCmd(instIdx, cmd, ext, pauseOut) : dsChanSetCmd(instIdx, cmd, ext, nullptr);
-  // The instance slot is free once its task has stopped.
-  if (cmd->cmd == DSCMD_DESTORY && !pauseOut) g_dsInst[instIdx].m_Id = -1;
+  if (cmd->cmd == DSCMD_DESTORY && !pauseOut) {
+    // The task has stopped (SetCmd waited for it); the callers' end is ours
+    // to close, and the slot is free.
+    CSockSwitch* inst = &g_dsInst[instIdx];
+    if (inst->chanCaller >= 0) close(inst->chanCaller);
+    inst->chanCaller = -1;
+    inst->m_Id = -1;
+  }
   return result;
 }
 

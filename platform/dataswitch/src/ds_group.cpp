@@ -70,8 +70,8 @@ uint32_t dsGrpCreate(CSockSwitch* inst, TDSCommand* cmd, uint8_t mode) {
 
 uint32_t dsGrpDestroy(CSockSwitch* inst, TDSCommand* cmd, uint8_t mode, const char* name) {
   TDSRcvGrp* grp = nullptr;
-  if (cmd->RtpId != 0xFFFFFFFFu && dsGrpInstLive(inst, cmd->DsId)) grp = dsFindGrp(inst, cmd->RtpId);
-  if (!grp || grp->emSwitchmode != mode) {
+  if (cmd->RtpId != 0xFFFFFFFFu && dsGrpInstLive(inst, cmd->DsId)) grp = dsFindGrpMode(inst, cmd->RtpId, mode);
+  if (!grp) {
     dsFilePrint("%s get rcv grp fail.\n", name);
     return 0;
   }
@@ -100,11 +100,22 @@ void dsGrpSlotReset(TDSRcvGrp* grp) {
   grp->sipInstIdx = -1;
 }
 
-TDSRcvGrp* dsFindGrp(CSockSwitch* inst, uint32_t id) {
+TDSRcvGrp* dsFindGrpMode(CSockSwitch* inst, uint32_t id, uint8_t mode) {
   if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
   for (TDSRcvGrp& g : inst->grps)
-    if (g.inUse && g.id == id) return &g;
+    if (g.inUse && g.id == id && g.emSwitchmode == mode) return &g;
   return nullptr;
+}
+
+TDSRcvGrp* dsFindGrp(CSockSwitch* inst, uint32_t id) {
+  if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
+  TDSRcvGrp* other = nullptr;
+  for (TDSRcvGrp& g : inst->grps) {
+    if (!g.inUse || g.id != id) continue;
+    if (g.emSwitchmode == DS_MODE_RTP) return &g;
+    if (!other) other = &g;
+  }
+  return other;
 }
 
 TDSRcvGrp* AllocGrp(CSockSwitch* inst, const sockaddr_storage* local, uint8_t mode) {

@@ -111,6 +111,8 @@ int CreateInterUdpSock(CSockSwitch* inst) {
 // releases everything it made.
 int dsInstStart(CSockSwitch* inst) {
   if (__atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) return 1;
+  // Whatever a previous life of the slot left open goes now.
+  dsInstCloseChannels(inst);
   DsListInit(&inst->rtpGrps);
   dsBuildMuteFrames(inst);
 

@@ -268,7 +268,10 @@ uint32_t dsCmdDestroySipSwitch(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* 
 uint32_t dsCmdFlush(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 
 // Groups.
+// RTP and SIP-mode ids come from two maps and may be equal: dsFindGrp
+// prefers the RTP group of an id, dsFindGrpMode takes only the given mode.
 TDSRcvGrp* dsFindGrp(CSockSwitch* inst, uint32_t id);
+TDSRcvGrp* dsFindGrpMode(CSockSwitch* inst, uint32_t id, uint8_t mode);
 TDSRcvGrp* GetRcvGrp(const sockaddr_storage* addr, CSockSwitch* inst);
 TDSRcvGrp* dsSockMapFind(CSockSwitch* inst, int32_t sock, uint32_t* sockIdx);
 

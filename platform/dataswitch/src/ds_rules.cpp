@@ -589,8 +589,7 @@ int rulesDelDstUnknown(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src,
 }
 
 TDSRcvGrp* rulesRtpGrp(CSockSwitch* inst, uint32_t id) {
-  TDSRcvGrp* grp = dsFindGrp(inst, id);
-  return grp && grp->emSwitchmode == DS_MODE_RTP ? grp : nullptr;
+  return dsFindGrpMode(inst, id, DS_MODE_RTP);
 }
 
 uint32_t rulesDelRtp(CSockSwitch* inst, uint32_t id, const TDSNetAddr* src, const TDSNetAddr* modIn,
@@ -766,8 +765,8 @@ uint32_t rulesRemoveSip(CSockSwitch* inst, uint32_t id, const TDSSipAddr* src, c
     dsLog(DS_LOG_ERR, "RemoveSipRule::not support source address rule yet!\n");
     return 0;
   }
-  TDSRcvGrp* grp = dsFindGrp(inst, id);
-  if (!grp || grp->emSwitchmode != DS_MODE_SIP) {
+  TDSRcvGrp* grp = dsFindGrpMode(inst, id, DS_MODE_SIP);
+  if (!grp) {
     dsLog(DS_LOG_DBG, "Get SipId.%llu Rcv grp fail or switch mode is wrong.", static_cast<unsigned long long>(id));
     return 0;
   }
@@ -804,8 +803,8 @@ uint32_t rulesAddSip(CSockSwitch* inst, uint32_t id, const TDSSipAddr* src, cons
     dsLog(DS_LOG_ERR, "AddSipRule::not support source address rule yet!\n");
     return 0;
   }
-  TDSRcvGrp* grp = dsFindGrp(inst, id);
-  if (!grp || grp->emSwitchmode != DS_MODE_SIP) {
+  TDSRcvGrp* grp = dsFindGrpMode(inst, id, DS_MODE_SIP);
+  if (!grp) {
     dsLog(DS_LOG_ERR, "[AddSip] get sip rcv group failed, creat first!\n");
     return 0;
   }

@@ -141,8 +141,9 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   dsTaskCloseSock(&inst->chanTask);
   dsTaskCloseSock(&inst->interSock);
   if (destroyed) {
-    // The destroying caller holds the instance's semaphore and waits for us.
-    dsTaskCloseSock(&inst->chanCaller);
+    // The destroying caller holds the instance's semaphore and may still be
+    // reading the acknowledgement: it closes the callers' end itself once we
+    // have stopped.
     dsInstCloseInterPeer(inst);
   } else {
     // A lost channel: no caller may be using the callers' end while it closes.
@@ -158,7 +159,7 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   inst->task = 0;
   dsLog(DS_LOG_ALWAYS, "\nDataswitch thread exit m_Id[%d]!\n", id);
   __atomic_store_n(&inst->running, 0, __ATOMIC_RELEASE);
-  ZurSemGive(g_dsStopSem[id]);
   // The number goes back only now, so a new instance never meets this task.
   if (!destroyed) dsInstFreeNo(id + 1);
+  ZurSemGive(g_dsStopSem[id]);
 }

@@ -6,6 +6,10 @@
 // endpoint hub), hands it to the bind source in instance A, and A sends there
 // from its own group socket (no raw socket needed).
 
+#include <unistd.h>
+
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ds_internal.h"
@@ -36,6 +40,18 @@ Bytes Hole(uint64_t epId, uint32_t ssrc = kHoleSsrc) {
   return r.Build();
 }
 
+TDSNetAddr EpAt(const sockaddr_storage& addr) {
+  TDSNetAddr ep{};
+  ep.addr = addr;
+  ep.ifindex = -1;
+  return ep;
+}
+TDSNetAddr NoEp() {
+  TDSNetAddr ep{};
+  ep.ifindex = -1;
+  return ep;
+}
+
 class BindTwoInstances : public SwitchFixture {
  protected:
   void SetUp() override {
@@ -49,8 +65,8 @@ class BindTwoInstances : public SwitchFixture {
     gB_ = dsCreateRtpSwitch(dsB_, &addrB_, 0);
     ASSERT_NE(gB_, 0xFFFFFFFFu);
     ASSERT_TRUE(r_.ok() && sa_.ok() && sb_.ok());
-    dst_ = AnyEp();
-    dst_.id = kDstId;
+    // By id; the family picks the group's socket that sends to it.
+    dst_ = Ep(AnyAddr(AF_INET, 0), kDstId);
     bindEp_ = Ep(sa_.addr());
   }
   void TearDown() override {
@@ -116,6 +132,30 @@ TEST_F(BindTwoInstances, LearnedAddressReachesTheBindSourceWhichSendsThere) {
   EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
 }
 
+// Both groups in one instance: the learned address is handed over directly,
+// and the bound rule's packets go through the instance's own pair.
+TEST_F(BindTwoInstances, BindWithinOneInstance) {
+  sockaddr_storage addrA2{};
+  const uint32_t gA2 = CreateRtpGroup(&addrA2);
+  ASSERT_NE(gA2, 0xFFFFFFFFu);
+  TDSNetAddr any = AnyEp();
+  ASSERT_EQ(dsAddRtpSwitch(gA2, &any, nullptr, &dst_, 0), 1u);
+  ASSERT_EQ(dsAddBindRule(gA_, &bindEp_, gA2, &any, nullptr, &dst_), 1u);
+  ASSERT_TRUE(r_.SendTo(addrA2, Hole(kDstId)));
+  Settle(ds());
+
+  ASSERT_TRUE(sa_.SendTo(addrA_, Media(90, kMediaSsrcA)));
+  auto p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 90);
+  EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
+  ASSERT_TRUE(sb_.SendTo(addrA2, Media(91, kMediaSsrcB)));
+  p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 91);
+  EXPECT_TRUE(SameAddr(p->from, addrA_)) << AddrText(p->from);
+}
+
 TEST_F(BindTwoInstances, BoundDestinationIsNotRemovedByAPlainRemove) {
   AddRuleB();
   ASSERT_EQ(Bind(), 1u);
@@ -167,6 +207,23 @@ TEST_F(BindTwoInstances, BindToAMissingRuleFailsAndChangesNothing) {
   EXPECT_EQ(dsAddBindRule(gA_, &bindEp_, noGroup, &any, nullptr, &dst_), 0u);
   // Neither left a trace: B's rule is still ordinary and binds as usual.
   EXPECT_EQ(Bind(), 1u);
+}
+
+// A bind source that cannot be made fails the bind, which then leaves B's
+// rule as it was (not bound to nothing).
+TEST_F(BindTwoInstances, BindSourceThatCannotBeMadeRollsTheBindBack) {
+  AddRuleB();
+  TDSNetAddr any = AnyEp();
+  const uint32_t noGroup = (static_cast<uint32_t>(ds() - 1) << 16) | 4000u;
+  print().Allow("[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!");
+  EXPECT_EQ(dsAddBindRule(noGroup, &bindEp_, gB_, &any, nullptr, &dst_), 0u);
+  // B sends its traffic itself, to the address the hole packet teaches.
+  ASSERT_TRUE(r_.SendTo(addrB_, Hole(kDstId)));
+  ASSERT_TRUE(sb_.SendTo(addrB_, Media(80, kMediaSsrcB)));
+  auto p = r_.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 80);
+  EXPECT_TRUE(SameAddr(p->from, addrB_)) << AddrText(p->from);
 }
 
 TEST_F(BindTwoInstances, SilenceOfABindDestinationIsForwardedToTheBindSource) {
@@ -233,11 +290,14 @@ TEST_F(BindTwoInstances, CommandsAfterDestroyGiveZeroAndChangeNothing) {
   AddRuleB();
   dsDestroy(dsB_);
   dsB_ = -1;
+  print().Allow("is not running, cmd");
   TDSNetAddr any = AnyEp();
   EXPECT_EQ(Bind(), 0u);
   EXPECT_EQ(Unbind(), 0u);
   EXPECT_EQ(dsSetRtpEpSilent(gB_, &any, nullptr, &dst_, DS_RULE_RTP, 1), 0u);
   EXPECT_EQ(dsSetRtpEpMute(gB_, &any, DS_RULE_RTP, 1), 0u);
+  for (int code : {DSCMD_BIND_PAUSE_DST, DSCMD_BIND_RULE_DST_RMV, DSCMD_SET_RTP_EP_SILENT, DSCMD_SET_RTP_EP_MUTE})
+    EXPECT_TRUE(print().Contains("is not running, cmd " + std::to_string(code) + " refused")) << code;
   // A is untouched: no bind source was made, so its source's packet goes
   // nowhere, while an ordinary rule added now works.
   TDSNetAddr to = Ep(r_.addr());
@@ -248,6 +308,72 @@ TEST_F(BindTwoInstances, CommandsAfterDestroyGiveZeroAndChangeNothing) {
   auto p = r_.Recv();
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(ParseRtp(p->data).seq, 71);
+}
+
+// The bound rule learns through its hole group (the group at its Mod
+// address): the bind source in the other instance then sends from that Mod
+// address through its raw socket.
+TEST(BindModAddress, HoleAtTheModGroupTeachesTheBindSourceWhichSendsFromMod) {
+  if (geteuid() != 0) GTEST_SKIP() << "raw send sockets need root (CAP_NET_RAW)";
+  g_dsLogMask = 2;
+  PrintLog print;
+  dsSetRawSendEnable(1);
+  const int32_t dsA = dsCreate();
+  const int32_t dsB = dsCreate();
+  dsSetRawSendEnable(0);
+  ASSERT_GT(dsA, 0);
+  ASSERT_GT(dsB, 0);
+  const sockaddr_storage addrA = Loopback4(PickUdpPort());
+  const sockaddr_storage addrB = Loopback4(PickUdpPort());
+  const sockaddr_storage addrH = Loopback4(PickUdpPort());
+  const uint32_t gA = dsCreateRtpSwitch(dsA, &addrA, 0);
+  const uint32_t gB = dsCreateRtpSwitch(dsB, &addrB, 0);
+  const uint32_t gH = dsCreateRtpSwitch(dsB, &addrH, 0);
+  ASSERT_NE(gA, 0xFFFFFFFFu);
+  ASSERT_NE(gB, 0xFFFFFFFFu);
+  ASSERT_NE(gH, 0xFFFFFFFFu);
+  UdpPeer r, sa, sb;
+
+  TDSNetAddr any = NoEp();
+  TDSNetAddr mod = EpAt(addrH);
+  TDSNetAddr none = NoEp();
+  TDSNetAddr bindEp = EpAt(sa.addr());
+  // The public add refuses a Mod with address and port, so the rule goes to
+  // B's task as a command of its own.
+  TDSCommand add;
+  dsCmdInit(&add, DSCMD_ADD_RTPSWITCH);
+  add.DsId = -1;
+  add.RtpId = gB;
+  dsNetAddrToCmd(&any, &add.Src);
+  dsNetAddrToCmd(&mod, &add.Mod);
+  dsNetAddrToCmd(&none, &add.Dst);
+  add.ruleType = DS_RULE_RTP;
+  ASSERT_EQ(dsSendCmd(dsB - 1, &add), 1u);
+  ASSERT_EQ(dsAddBindRule(gA, &bindEp, gB, &any, &mod, &none), 1u);
+
+  Rtp hole;
+  hole.ssrc = kHoleSsrc;
+  ASSERT_TRUE(r.SendTo(addrH, hole.Build()));
+  TDSStatis s{}, d{};
+  dsGetStatistics(dsB, &s, &d);
+
+  ASSERT_TRUE(sa.SendTo(addrA, Media(100, kMediaSsrcA)));
+  auto p = r.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 100);
+  EXPECT_TRUE(SameAddr(p->from, addrH)) << AddrText(p->from);
+  ASSERT_TRUE(sb.SendTo(addrB, Media(101, kMediaSsrcB)));
+  p = r.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 101);
+  EXPECT_TRUE(SameAddr(p->from, addrH)) << AddrText(p->from);
+
+  dsDestroy(dsB);
+  dsDestroy(dsA);
+  const auto errors = print.ErrorLines();
+  std::string text;
+  for (const auto& e : errors) text += e;
+  EXPECT_TRUE(errors.empty()) << text;
 }
 
 }  // namespace ds_bind_e2e_test

@@ -369,10 +369,10 @@ TEST_F(DsCipherSwitch, ProtectedDestinationGetsThePacketsAsSentAndSaysSoOnce) {
   const uint32_t grp = CreateRtpGroup(&local);
   ASSERT_NE(grp, 0xFFFFFFFFu);
   TDSNetAddr src = AnyEp();
-  TDSNetAddr dst = Ep(receiver_.addr());
+  dskit::OwnedEp dst(Ep(receiver_.addr()));
   const TDSCipherAttr cipher = Srtp();
-  ASSERT_EQ(dsSetCipherAttr(&dst, &cipher), 1u);
-  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  ASSERT_EQ(dsSetCipherAttr(dst.get(), &cipher), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, dst.get(), 0), 1u);
   for (uint16_t seq = 1; seq <= 3; ++seq) {
     const Bytes pkt = Media(seq);
     ASSERT_TRUE(sender_.SendTo(local, pkt));
@@ -388,11 +388,11 @@ TEST_F(DsCipherSwitch, DecryptSourceForwardsThePacketsAsReceived) {
   sockaddr_storage local{};
   const uint32_t grp = CreateRtpGroup(&local);
   ASSERT_NE(grp, 0xFFFFFFFFu);
-  TDSNetAddr src = Ep(sender_.addr());
+  dskit::OwnedEp src(Ep(sender_.addr()));
   const TDSCipherAttr cipher = H235();
-  ASSERT_EQ(dsSetCipherAttr(&src, &cipher), 1u);
+  ASSERT_EQ(dsSetCipherAttr(src.get(), &cipher), 1u);
   TDSNetAddr dst = Ep(receiver_.addr());
-  ASSERT_EQ(dsAddRtpRtcpSwitch(grp, &src, nullptr, &dst, 0, DS_RULE_RTP | DS_RULE_RTCP), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp, src.get(), nullptr, &dst, 0, DS_RULE_RTP | DS_RULE_RTCP), 1u);
   const Bytes rtp = Media(5);
   ASSERT_TRUE(sender_.SendTo(local, rtp));
   auto got = receiver_.Recv();

@@ -15,6 +15,7 @@
 #include <zurtest/print_capture.h>
 
 #include "ds_internal.h"
+#include "ds_kit_fixture.h"
 
 namespace ds_debug_test {
 
@@ -530,6 +531,55 @@ TEST_F(DsDumpTest, SipEndpointNames) {
   dsTextInit(&t);
   dsPrintNetAddr(&t, &ep);
   EXPECT_STREQ(dsTextGet(&t), "9 <192.0.2.3:1>");
+}
+
+// The dump of a running instance: its group, its rule with an SRTP
+// destination (key type and length, no key bytes), its socket.
+class DsDebugLive : public dskit::SwitchFixture {};
+
+TEST_F(DsDebugLive, DumpOfARunningInstance) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  dskit::UdpPeer peer;
+  TDSNetAddr src = AnyEp();
+  TDSNetAddr dst = Ep(peer.addr());
+  TDSCipherAttr c{};
+  c.enable = 1;
+  c.policy = DS_CIPHERPOLICY_SRTP;
+  c.isCipher = 1;
+  c.keytype = DS_SECKEY_TYPE_STATIC;
+  c.cipherAlgId = DS_SEC_ALG_AES_256;
+  c.cipherMod = SRTP_AES_GCM;
+  c.keylen = 44;
+  std::memset(c.key, 0x5A, sizeof c.key);
+  std::memcpy(c.key, "TOPSECRETKEYMATERIAL", 20);
+  ASSERT_EQ(dsSetCipherAttr(&dst, &c), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 1), 1u);
+  dsClearNetAddrAttr(&dst);
+
+  print().Clear();
+  int result = -1;
+  ASSERT_EQ(ZurShellRunLine("dsinfo", &result), 0);
+  const std::string out = print().Joined();
+  const int idx = ds() - 1;
+  EXPECT_NE(out.find("\nDS[" + std::to_string(ds()) + "] CmdChannel[" + std::to_string(g_dsInst[idx].chanTask) + "/" +
+                     std::to_string(g_dsInst[idx].chanCaller) + "] InterChannel["),
+            std::string::npos);
+  EXPECT_EQ(Count(out, "DataSwitch is not Created!\n"), 63u);
+  EXPECT_NE(out.find(dskit::AddrText(local) + " HoleMode Rtp["), std::string::npos);
+  EXPECT_NE(out.find("\nRtp default\n"), std::string::npos);
+  EXPECT_NE(out.find("<" + dskit::AddrText(peer.addr()) + ">"), std::string::npos);
+  EXPECT_NE(out.find("cipherAlgId=3(AES_256) cipherMod=2(SRTP_AES_GCM)"), std::string::npos);
+  EXPECT_NE(out.find("seckey(keytype=1(STATIC) keylen=44)"), std::string::npos);
+  EXPECT_EQ(out.find("TOPSECRET"), std::string::npos);
+  EXPECT_EQ(out.find("5a 5a"), std::string::npos);
+  EXPECT_EQ(out.find("5a5a"), std::string::npos);
+  EXPECT_NE(out.find("\nRcvRules: 1, ItemsInMatrix: 1.\n"), std::string::npos);
+
+  print().Clear();
+  ASSERT_EQ(ZurShellRunLine("dssock", &result), 0);
+  EXPECT_NE(print().Joined().find(") " + dskit::AddrText(local) + "\n"), std::string::npos);
 }
 
 TEST(DsDebug, StepLineWithoutInstances) {

@@ -532,6 +532,19 @@ TEST(DsHelpersTime, NowFollowsTheManualClock) {
   EXPECT_EQ(dsCheckDeadline(nullptr, 0), 0);
 }
 
+TEST(DsHelpersTime, NowStandsStillUnderTheManualClock) {
+  // Read across many real millisecond boundaries: not one step.
+  ZurManualClock clock;
+  const uint64_t t0 = dsNowUs();
+  uint32_t steps = 0;
+  for (int i = 0; i < 300000; ++i) {
+    if (dsNowUs() != t0) ++steps;
+  }
+  EXPECT_EQ(steps, 0u);
+  clock.Advance(10);
+  EXPECT_EQ(dsNowUs(), t0 + 10000u);
+}
+
 TEST(DsHelpersTime, RealClockIsCalendarMicroseconds) {
   const int64_t wallMs = ZurClockWallNowMs();
   const uint64_t us = dsNowUs();
@@ -540,7 +553,7 @@ TEST(DsHelpersTime, RealClockIsCalendarMicroseconds) {
   uint64_t prev = dsNowUs();
   for (int i = 0; i < 2000; ++i) {
     const uint64_t now = dsNowUs();
-    ASSERT_GE(now + 1000, prev);  // never a step back beyond the clock's millisecond
+    ASSERT_GE(now, prev);  // never a step back
     prev = now;
   }
 }

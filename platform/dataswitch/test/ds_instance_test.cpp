@@ -87,11 +87,12 @@ TEST(DsInstance, CapacityLimitsBeforeTheFirstCreateAndNoneAfter) {
   }
   const int32_t ds = dsCreate();
   ASSERT_GT(ds, 0);
+  const uint32_t nodes = g_dsMaxSwitchNodes;
   print.Clear();
   EXPECT_EQ(dsSetCapacity(1, 1), 0);
   EXPECT_EQ(dsSetCapacity(4096, 4096), 0);
   EXPECT_EQ(print.Count("Can't set capacity after dataswitch module has been initialized!\n"), 2u);
-  EXPECT_EQ(g_dsMaxSwitchNodes, 16u);
+  EXPECT_EQ(g_dsMaxSwitchNodes, nodes);
   dsDestroy(ds);
   g_dsLogMask = 2;
 }

@@ -645,6 +645,11 @@ std::vector<std::string> PrintLog::ErrorLines() const {
 }
 
 // ---------------------------------------------------------------------------
+// Endpoints.
+
+OwnedEp::~OwnedEp() { dsClearNetAddrAttr(&ep_); }
+
+// ---------------------------------------------------------------------------
 // Switch fixture.
 
 void SwitchFixture::SetUp() {

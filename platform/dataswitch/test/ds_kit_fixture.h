@@ -312,6 +312,24 @@ class PrintLog {
 };
 
 // ---------------------------------------------------------------------------
+// An endpoint whose attribute records the library's setters allocated
+// (dsSetCipherAttr, dsSetSilentAttr, ...): they are freed with it
+// (dsClearNetAddrAttr).
+class OwnedEp {
+ public:
+  explicit OwnedEp(const TDSNetAddr& ep) : ep_(ep) {}
+  ~OwnedEp();
+  OwnedEp(const OwnedEp&) = delete;
+  OwnedEp& operator=(const OwnedEp&) = delete;
+  TDSNetAddr* get() { return &ep_; }
+  TDSNetAddr& operator*() { return ep_; }
+  TDSNetAddr* operator->() { return &ep_; }
+
+ private:
+  TDSNetAddr ep_;
+};
+
+// ---------------------------------------------------------------------------
 // One switch instance per test: created in SetUp (the log mask set to its
 // default 2 and the print capture running first), destroyed in TearDown,
 // which also checks that no level-1 error line was printed that the test did

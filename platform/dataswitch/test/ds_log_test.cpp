@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <zur/log.h>
+#include <zur/shell.h>
 #include <zurtest/print_capture.h>
 #include <zurtest/telnet_capture.h>
 #include <zurtest/temp_dir.h>
@@ -176,6 +177,37 @@ TEST_F(DsLogTest, LogFileWithoutARecordIsDataswitchLogInThePlatformDirectory) {
   const std::string path = dir.path() + "/dataswitch.log";
   ASSERT_EQ(access(path.c_str(), F_OK), 0);
   EXPECT_NE(ReadFile(path).find("[DS][DS_LOG_SYS] default file"), std::string::npos);
+}
+
+TEST_F(DsLogTest, ModuleStart) {
+  zurtest::TempDir dir("dsinit");
+  ASSERT_FALSE(dir.path().empty());
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  g_bSetInitParam = 0;
+  g_dsPinholeFilterTable[5] = 1;
+  g_dsPinholeFilterTable[102] = 0;
+  g_dsInst[3].recvBytes = 9;
+  g_dsInst[3].sendBytes = 9;
+  testing::internal::CaptureStdout();
+  dsInitModule();
+  const std::string out = testing::internal::GetCapturedStdout();
+  dsLog(DS_LOG_SYS, "after the start\n");
+  ZurLogFlush(2000);
+  dslogtofile(0);
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_NE(out.find("TDSCommand sizeof[7176]\n"), std::string::npos);
+  EXPECT_EQ(g_dsPinholeFilterTable[5], 0);
+  EXPECT_EQ(g_dsPinholeFilterTable[102], 1);
+  EXPECT_EQ(g_dsInst[3].recvBytes, 0u);
+  EXPECT_EQ(g_dsInst[3].sendBytes, 0u);
+  EXPECT_NE(ReadFile(dir.path() + "/dataswitch.log").find("after the start"), std::string::npos);
+  int result = -1;
+  zurtest::PrintCapture print(&dsSetPrintHookForTest);
+  EXPECT_EQ(ZurShellRunLine("dsver", &result), 0);
+  ASSERT_EQ(print.lines.size(), 1u);
+  EXPECT_EQ(print.lines[0].find("DataSwitch Version: "), 0u);
 }
 
 TEST_F(DsLogTest, TuningValuesStartAtTheirDefaults) {

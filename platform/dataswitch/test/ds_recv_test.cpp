@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -276,6 +278,25 @@ TEST_F(RecvGroup, LyingRtpHeaderIsDroppedAndCounted) {
   EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
 }
 
+// An RTCP packet at a group with an RTCP decrypt source and a payload-hole
+// RTP destination does not teach the RTP destination (its sender is the
+// RTCP port, not where RTP goes).
+TEST_F(RecvGroup, RtcpAtADecryptSourceGroupDoesNotTeachTheRtpRule) {
+  grp_->rtpHoleMode = 1 | 2;
+  grp_->pGrpCipherRtcpSrc = 1;
+  const sockaddr_storage a = dskit::Loopback4(40009);
+  TDSPktInfo rr = Desc(dskit::RtcpRr(1, {dskit::ReportBlock{}}), a);
+  rr.bRtcp = 1;
+  EXPECT_EQ(dsForwardDecryptSrc(inst_.get(), grp_.get(), &rr), 0);  // no container yet
+  EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
+  // RTP media there does teach it (class 2).
+  TDSPktInfo media = Desc(dskit::RtpOfSize(100), a);
+  ParseRtpHdr(&media);
+  dsForwardDecryptSrc(inst_.get(), grp_.get(), &media);
+  EXPECT_TRUE(dskit::SameAddr(rtpRule_.dst->addr, a));
+  EXPECT_EQ(rtpInfo_.learnClass, DS_LEARN_PAYLOAD);
+}
+
 // Inter-instance frames: a frame whose command field is not 0 is refused.
 TEST_F(RecvGroup, InterFrameWithAnotherCommandIsRefused) {
   dskit::PrintLog log;
@@ -293,6 +314,441 @@ TEST_F(RecvGroup, InterFrameWithAnotherCommandIsRefused) {
   inst_->interSock = -1;
   close(sv[0]);
   close(sv[1]);
+}
+
+
+// ---------------------------------------------------------------------------
+// End to end: one switch instance, its task reading real loopback sockets.
+
+Bytes Media(uint16_t seq, uint32_t ssrc = 0x5100, uint8_t pt = 96) {
+  dskit::Rtp r;
+  r.seq = seq;
+  r.ssrc = ssrc;
+  r.pt = pt;
+  r.payload = Bytes(40, 0x5a);
+  return r.Build();
+}
+Bytes HeaderOnly(uint32_t ssrc, uint8_t pt = 96) {
+  dskit::Rtp r;
+  r.ssrc = ssrc;
+  r.pt = pt;
+  return r.Build();
+}
+// The RTP sequence number of what a peer received (0 for RTCP).
+uint16_t SeqOf(const dskit::UdpPeer::Packet& p) { return dskit::ParseRtp(p.data).seq; }
+bool IsRtcp(const dskit::UdpPeer::Packet& p) { return p.data.size() >= 2 && p.data[1] >= 200 && p.data[1] <= 207; }
+
+class RecvSwitch : public dskit::SwitchFixture {
+ protected:
+  void SetUp() override {
+    SwitchFixture::SetUp();
+    if (HasFatalFailure()) return;
+    grp_ = CreateRtpGroup(&local_);
+    ASSERT_NE(grp_, 0xFFFFFFFFu);
+    ASSERT_TRUE(src_.ok() && d1_.ok() && d2_.ok());
+  }
+  // Every datagram already queued on the group's socket is read before the
+  // task carries out a command.
+  void Settle() {
+    TDSStatis s{}, d{};
+    dsGetStatistics(ds(), &s, &d);
+  }
+  void Send(dskit::UdpPeer& from, const Bytes& b, const sockaddr_storage* to = nullptr) {
+    ASSERT_TRUE(from.SendTo(to ? *to : local_, b));
+    Settle();
+  }
+  // A rule added by its command record as the task takes it. The public
+  // call refuses a Mod with both an address and a port, which a rule whose
+  // destination is learned needs (its hole packets arrive at that address).
+  uint32_t AddRuleCmd(uint32_t grp, const TDSNetAddr& src, const TDSNetAddr& mod, const TDSNetAddr& dst,
+                      uint64_t ruleType) {
+    TDSCommand cmd;
+    dsCmdInit(&cmd, DSCMD_ADD_RTPSWITCH);
+    cmd.DsId = -1;
+    cmd.RtpId = grp;
+    dsNetAddrToCmd(&src, &cmd.Src);
+    dsNetAddrToCmd(&mod, &cmd.Mod);
+    dsNetAddrToCmd(&dst, &cmd.Dst);
+    cmd.ruleType = ruleType;
+    return dsSendCmd(static_cast<int32_t>(grp >> 16), &cmd);
+  }
+  uint32_t grp_ = 0;
+  sockaddr_storage local_{};
+  dskit::UdpPeer src_, d1_, d2_;
+};
+
+// RTP and RTCP go by the rule-type bits: an RTP rule forwards no RTCP and an
+// RTCP rule no RTP (each checked with a fence that must arrive first).
+TEST_F(RecvSwitch, RuleTypeBitsChooseRtpOrRtcp) {
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr()), dst2 = Ep(d2_.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp_, &src, nullptr, &dst1, 0, DS_RULE_RTP), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp_, &src, nullptr, &dst2, 0, DS_RULE_RTCP), 1u);
+  const Bytes rr = dskit::RtcpRr(0x5100, {dskit::ReportBlock{}});
+  Send(src_, rr);
+  Send(src_, Media(1));
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(IsRtcp(*a));
+  EXPECT_EQ(SeqOf(*a), 1);
+  EXPECT_TRUE(dskit::SameAddr(a->from, local_));  // sent from the group's socket
+  auto b = d2_.Recv();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->data, rr);
+  Send(src_, Media(2));
+  Send(src_, rr);
+  auto c = d2_.Recv();
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(IsRtcp(*c));  // the RTP packet before it went elsewhere
+  auto d = d1_.Recv();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(SeqOf(*d), 2);
+}
+
+// A rule with both bits forwards both; two rules of one source (a forward
+// list) each get every packet. A dump destination is a known destination
+// that takes no copy on the wire: its send is an error, the others still go.
+TEST_F(RecvSwitch, ForwardListAndDumpDestination) {
+  g_dsLogMask = 2 | 4;
+  dskit::UdpPeer dump;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr()), dst2 = Ep(d2_.addr()), dd = Ep(dump.addr());
+  ASSERT_EQ(dsSetDumpFlag(&dd), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp_, &src, nullptr, &dst1, 5, DS_RULE_RTP | DS_RULE_RTCP), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dd, 7), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst2, 9), 1u);
+  print().Clear();
+  Send(src_, Media(7));
+  for (dskit::UdpPeer* p : {&d1_, &d2_}) {
+    SCOPED_TRACE(p == &d1_ ? "d1" : "d2");
+    auto r = p->Recv();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(SeqOf(*r), 7);
+  }
+  EXPECT_TRUE(print().Contains("the rule is dump rule!!\n")) << print().Joined();
+  EXPECT_TRUE(dump.ExpectNothing());
+  Send(src_, dskit::RtcpRr(1));
+  auto r = d1_.Recv();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(IsRtcp(*r));
+  // Another sender has no rule: nothing for anyone (fence: the source's next packet).
+  dskit::UdpPeer stranger;
+  Send(stranger, Media(8));
+  Send(src_, Media(9));
+  auto f = d2_.Recv();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(SeqOf(*f), 9);
+  g_dsLogMask = 2;
+}
+
+// A header-only packet of the stream a rule forwards is media; one of
+// another SSRC is a hole packet, which a group without hole rules drops.
+TEST_F(RecvSwitch, HeaderOnlyPacketOfAForwardedStreamIsMedia) {
+  TDSNetAddr any = AnyEp(), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &any, nullptr, &dst1, 0), 1u);
+  Send(src_, Media(1, 0x7777));
+  ASSERT_TRUE(d1_.Recv());
+  Send(src_, HeaderOnly(0x7777));
+  auto h = d1_.Recv();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->data.size(), 12u);
+  Send(src_, HeaderOnly(0x8888));
+  Send(src_, Media(3, 0x7777));
+  auto f = d1_.Recv();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->data.size(), Media(3).size());  // the other SSRC's hole packet was not forwarded
+}
+
+// A group with a pass-through hole rule forwards hole packets along it
+// instead of learning from them.
+TEST_F(RecvSwitch, PassThroughHoleRuleForwardsHolePackets) {
+  TDSNetAddr any = AnyEp(), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp_, &any, nullptr, &dst1, 0, DS_RULE_RTP | DS_RULE_PASSTHROUGH_HOLEPKG), 1u);
+  Send(src_, HeaderOnly(0x4242));
+  auto h = d1_.Recv();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(dskit::ParseRtp(h->data).ssrc, 0x4242u);
+}
+
+// A rule whose destination is learned sends from its Mod through the raw
+// send socket: an instance made with raw sending allowed (as root).
+class RecvRawSwitch : public RecvSwitch {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "raw send sockets need root (CAP_NET_RAW)";
+    dsSetRawSendEnable(1);
+    RecvSwitch::SetUp();
+    dsSetRawSendEnable(0);
+  }
+};
+
+// Hole packets teach a destination: the rule on group A sends from group B
+// (its Mod) to whoever sends hole packets to B. The first is kept pending
+// until the rule sends media of another SSRC, then applied; a hole packet
+// that carries the SSRC the rule sends does not move it; a later hole packet
+// of another SSRC does.
+TEST_F(RecvRawSwitch, HolePacketsTeachTheDestination) {
+  sockaddr_storage localB{};
+  ASSERT_NE(CreateRtpGroup(&localB), 0xFFFFFFFFu);
+  ASSERT_EQ(AddRuleCmd(grp_, Ep(src_.addr()), Ep(localB), AnyEp(), DS_RULE_RTP), 1u);
+  dskit::UdpPeer t1, t2, t3;
+  Send(t1, HeaderOnly(0xAAAA), &localB);  // pending
+  Send(src_, Media(1, 0x5100));           // applies it and is sent there
+  auto m = t1.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(SeqOf(*m), 1);
+  EXPECT_TRUE(dskit::SameAddr(m->from, localB));
+  Send(t2, HeaderOnly(0x5100), &localB);  // the SSRC the rule sends: kept pending
+  Send(src_, Media(2, 0x5100));
+  auto m2 = t1.Recv();
+  ASSERT_TRUE(m2);
+  EXPECT_EQ(SeqOf(*m2), 2);
+  Send(t3, HeaderOnly(0xBBBB), &localB);
+  Send(src_, Media(3, 0x5100));
+  auto m3 = t3.Recv();
+  ASSERT_TRUE(m3);
+  EXPECT_EQ(SeqOf(*m3), 3);
+  EXPECT_TRUE(t2.ExpectNothing());
+}
+
+// A hole packet that arrives at the rule's own group (not at its Mod) does
+// not teach it; a 12-byte all-zero datagram at the Mod group does, a
+// 12-byte datagram with one non-zero byte does not.
+TEST_F(RecvRawSwitch, NonStandardPinholeTeachesTheDestination) {
+  sockaddr_storage localB{};
+  ASSERT_NE(CreateRtpGroup(&localB), 0xFFFFFFFFu);
+  ASSERT_EQ(AddRuleCmd(grp_, Ep(src_.addr()), Ep(localB), AnyEp(), DS_RULE_RTP), 1u);
+  dskit::UdpPeer wrong, t;
+  Send(wrong, Bytes(12, 0));  // to group A
+  Bytes one(12, 0);
+  one[11] = 1;
+  Send(wrong, one, &localB);
+  Send(t, Bytes(12, 0), &localB);
+  Send(src_, Media(4));
+  auto m = t.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(SeqOf(*m), 4);
+  EXPECT_TRUE(wrong.ExpectNothing());
+}
+
+// A datagram of 40000 bytes is dropped with its line; the next one passes.
+TEST_F(RecvSwitch, OversizedDatagramDropped) {
+  g_dsLogMask = 2 | 4;
+  TDSNetAddr any = AnyEp(), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &any, nullptr, &dst1, 0), 1u);
+  Send(src_, dskit::RtpOfSize(40000, 1));
+  Send(src_, Media(2));
+  auto m = d1_.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(SeqOf(*m), 2);
+  char text[64];
+  snprintf(text, sizeof(text), "rcv data abnormal(rtpid.%llu).\n", static_cast<unsigned long long>(grp_));
+  EXPECT_TRUE(print().Contains(text)) << print().Joined();
+  g_dsLogMask = 2;
+}
+
+// A mux group: with a first down rule that is no broadcast rule, packets
+// from its destination go to the up list, all others to the down list.
+TEST_F(RecvSwitch, MuxGroupDirection) {
+  sockaddr_storage muxAddr{};
+  const uint32_t mux = CreateRtpGroup(&muxAddr, AF_INET, 1);
+  ASSERT_NE(mux, 0xFFFFFFFFu);
+  dskit::UdpPeer terminal, up;
+  TDSNetAddr any = AnyEp(), down = Ep(terminal.addr()), upDst = Ep(up.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &any, nullptr, &down, 0, DS_RULE_RTP | DS_RULE_DOWN), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &any, nullptr, &upDst, 0, DS_RULE_RTP | DS_RULE_UP), 1u);
+  Send(terminal, Media(1), &muxAddr);
+  auto u = up.Recv();
+  ASSERT_TRUE(u);
+  EXPECT_EQ(SeqOf(*u), 1);
+  Send(src_, Media(2), &muxAddr);
+  auto d = terminal.Recv();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(SeqOf(*d), 2);
+  // The down packet did not go up as well (fence).
+  Send(terminal, Media(3), &muxAddr);
+  auto u2 = up.Recv();
+  ASSERT_TRUE(u2);
+  EXPECT_EQ(SeqOf(*u2), 3);
+}
+
+// The source's key-frame switch runs in its forward list: until the
+// callback agrees (here: at the first key frame) every packet of the source
+// is dropped; after it, packets of the switched SSRC pass without asking.
+struct KeyFrameApp {
+  std::atomic<int> calls{0};
+  static void Cb(void* app, const TDSFrameEvt* evt, uint32_t* out) {
+    auto* self = static_cast<KeyFrameApp*>(app);
+    self->calls.fetch_add(1);
+    *out = evt->isKeyFrame;
+  }
+};
+
+Bytes H264(uint16_t seq, uint8_t nal, uint32_t ssrc = 0x5100) {
+  dskit::Rtp r;
+  r.pt = 105;
+  r.seq = seq;
+  r.ssrc = ssrc;
+  r.payload = dskit::H264Nal(nal, 20);
+  return r.Build();
+}
+
+TEST_F(RecvSwitch, KeyFrameSwitchDropsUntilTheCallbackAgrees) {
+  KeyFrameApp app;
+  TDSFrameCbAttr fa{};
+  fa.type = DS_FRAMECB_KEYFRAME_SWITCH;
+  fa.pAppData = &app;
+  fa.pdsFrameEvtCB = &KeyFrameApp::Cb;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetFrameCbAttr(&src, &fa), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  Send(src_, H264(1, 1));  // not a key frame: dropped
+  Send(src_, H264(2, 5));  // IDR: the callback agrees
+  Send(src_, H264(3, 1));
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 2);
+  auto b = d1_.Recv();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(SeqOf(*b), 3);
+  EXPECT_EQ(app.calls.load(), 2);
+}
+
+// A muted source's packets are dropped in its forward list.
+TEST_F(RecvSwitch, MutedSourceIsDropped) {
+  dskit::UdpPeer other;
+  TDSMuteAttr mute{};
+  mute.enable = 1;
+  TDSNetAddr muted = Ep(src_.addr()), talker = Ep(other.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetMuteAttr(&muted, &mute), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &muted, nullptr, &dst1, 0), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &talker, nullptr, &dst1, 0), 1u);
+  Send(src_, Media(1));
+  Send(other, Media(2));
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 2);
+}
+
+// A full intra request from a source with the kfr attr reaches the
+// application's callback entry by entry; with isDropKFR the compound that
+// carries it is withheld from the destinations.
+struct KfrApp {
+  std::atomic<int> entries{0};
+  std::atomic<uint32_t> lastSsrc{0};
+  static void Cb(void* app, const TDSKfrEvt* evt) {
+    auto* self = static_cast<KfrApp*>(app);
+    self->entries.fetch_add(1);
+    self->lastSsrc.store(evt->firSsrc);
+  }
+};
+
+TEST_F(RecvSwitch, FullIntraRequestReachesTheKfrCallbackAndIsWithheld) {
+  KfrApp app;
+  TDSKfrAttr ka{};
+  ka.isDropKFR = 1;
+  ka.pAppData = &app;
+  ka.pdsKFREvtCB = &KfrApp::Cb;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetKfrAttr(&src, &ka), 1u);
+  ASSERT_EQ(dsAddRtcpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  const Bytes fir = dskit::Compound({dskit::RtcpRr(1), dskit::RtcpFir(1, 2, {{0x61, 1}, {0x62, 2}})});
+  Send(src_, fir);
+  const Bytes rr = dskit::RtcpRr(1, {dskit::ReportBlock{}});
+  Send(src_, rr);
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->data, rr);  // the compound with the FIR did not go out
+  EXPECT_EQ(app.entries.load(), 2);
+  EXPECT_EQ(app.lastSsrc.load(), 0x62u);
+}
+
+// A mux group whose first down rule is a broadcast rule with a source
+// address: packets from that source go down, all others up.
+TEST_F(RecvSwitch, MuxGroupBroadcastDirection) {
+  sockaddr_storage muxAddr{};
+  const uint32_t mux = CreateRtpGroup(&muxAddr, AF_INET, 1);
+  ASSERT_NE(mux, 0xFFFFFFFFu);
+  dskit::UdpPeer down, up, other;
+  TDSNetAddr any = AnyEp(), src = Ep(src_.addr()), downDst = Ep(down.addr()), upDst = Ep(up.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &src, nullptr, &downDst, 0, DS_RULE_RTP | DS_RULE_DOWN | DS_RULE_BROADCAST), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &any, nullptr, &upDst, 0, DS_RULE_RTP | DS_RULE_UP), 1u);
+  Send(src_, Media(1), &muxAddr);
+  Send(other, Media(2), &muxAddr);
+  auto d = down.Recv();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(SeqOf(*d), 1);
+  auto u = up.Recv();
+  ASSERT_TRUE(u);
+  EXPECT_EQ(SeqOf(*u), 2);
+  // The packet from the source did not go up as well (fence).
+  Send(src_, Media(3), &muxAddr);
+  Send(other, Media(4), &muxAddr);
+  auto u2 = up.Recv();
+  ASSERT_TRUE(u2);
+  EXPECT_EQ(SeqOf(*u2), 4);
+}
+
+// SIP mode: a 0x20 packet of type 11 from a target updates the SIP hub, so
+// the rule whose destination is keyed by (e164, call id) sends there; a 0x40
+// packet is rejected and changes nothing. The rule sends from its Mod address
+// through the raw socket, so the instance allows raw sending; it is
+// an instance of its own, whose first SIP-mode group id is not the id of the
+// fixture's RTP group.
+TEST_F(RecvSwitch, SipModeHubUpdateAndRejectedPacket) {
+  if (geteuid() != 0) GTEST_SKIP() << "raw send sockets need root (CAP_NET_RAW)";
+  print().Allow("Process Sip packet");
+  dsSetRawSendEnable(1);
+  const int32_t ds2 = dsCreate();
+  dsSetRawSendEnable(0);
+  ASSERT_GT(ds2, 0);
+  struct Destroy {
+    int32_t id;
+    ~Destroy() { dsDestroy(id); }
+  } destroy{ds2};
+  const sockaddr_storage sipAddr = dskit::Loopback4(dskit::PickUdpPort());
+  const uint32_t sip = dsCreateSipSwitch(ds2, &sipAddr);
+  ASSERT_NE(sip, 0xFFFFFFFFu);
+  TDSCommand cmd;
+  dsCmdInit(&cmd, DSCMD_ADD_SIPSWITCH);
+  cmd.DsId = -1;
+  cmd.RtpId = sip;
+  cmd.SipSrc.ifindex = -1;
+  cmd.SipMod.ifindex = -1;
+  const sockaddr_storage modAddr = dskit::Loopback4(dskit::PickUdpPort());
+  cmd.SipMod.addr = modAddr;
+  cmd.SipDst.ifindex = -1;
+  cmd.SipDst.action = DS_SIP_BY_E164_CALLID;
+  std::snprintf(cmd.SipDst.e164, sizeof(cmd.SipDst.e164), "%s", "1001");
+  std::snprintf(cmd.SipDst.callId, sizeof(cmd.SipDst.callId), "%s", "call-9");
+  ASSERT_EQ(dsSendCmd(static_cast<int32_t>(sip >> 16), &cmd), 1u);
+
+  dskit::UdpPeer target, other;
+  dskit::Sip hub;
+  hub.type = dskit::kSipHubUpdate;
+  hub.elements = {dskit::SipIdentity("1001", "call-9")};
+  auto settle = [&] {
+    TDSStatis st{}, dt{};
+    dsGetStatistics(ds2, &st, &dt);
+  };
+  ASSERT_TRUE(target.SendTo(sipAddr, hub.Build()));
+  settle();
+  target.Drain();  // its own update came back along the rule
+  dskit::Sip rejected = hub;
+  rejected.first = 0x40;
+  ASSERT_TRUE(other.SendTo(sipAddr, rejected.Build()));
+  settle();
+  dskit::Sip data;
+  data.type = 1;
+  data.confId = 77;
+  data.tail = Bytes(8, 0x33);
+  ASSERT_TRUE(src_.SendTo(sipAddr, data.Build()));
+  settle();
+  auto got = target.Recv();
+  ASSERT_TRUE(got);
+  const dskit::SipView v = dskit::ParseSip(got->data);
+  EXPECT_TRUE(v.ok);
+  EXPECT_EQ(v.confId, 77u);
+  EXPECT_TRUE(dskit::SameAddr(got->from, modAddr));
+  EXPECT_TRUE(other.ExpectNothing());
 }
 
 }  // namespace ds_recv_test
