@@ -6,11 +6,10 @@
 // endpoint hub), hands it to the bind source in instance A, and A sends there
 // from its own group socket (no raw socket needed).
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
