@@ -707,8 +707,9 @@ uint32_t dsCmdSetRtpEpSilent(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v)
     dsNetAddrToCmd(&rule->src, &fwd.BindEp);
     fwd.ruleType = cmd->ruleType;
     fwd.Flags = cmd->Flags;
-    dsSendCmd(static_cast<int32_t>(bindInst), &fwd);
-    return 1;
+    // The bind source's answer: a silence that was not set is not reported
+    // as set.
+    return dsSendCmd(static_cast<int32_t>(bindInst), &fwd) == 1 ? 1 : 0;
   }
   if (!dsBindSetSilent(rule, cmd->Flags)) {
     dsLog(DS_LOG_ERR, "[SetEpSilent] not set silent attr!\n");

@@ -247,6 +247,21 @@ TEST_F(BindTwoInstances, SilenceOfABindDestinationIsForwardedToTheBindSource) {
   dsClearNetAddrAttr(&dst_);
 }
 
+// A forwarded silence answers with what the bind source did: here its
+// destination has no silent attribute, so nothing was set.
+TEST_F(BindTwoInstances, ForwardedSilenceThatIsNotSetAnswersZero) {
+  AddRuleB();
+  ASSERT_EQ(Bind(), 1u);
+  TDSNetAddr silentDst = dst_;
+  TDSSilentAttr silent{};
+  ASSERT_EQ(dsSetSilentAttr(&silentDst, &silent), 1u);
+  print().Allow("[SetBindEpSilent] not set silent attr!");
+  TDSNetAddr any = AnyEp();
+  EXPECT_EQ(dsSetRtpEpSilent(gB_, &any, nullptr, &silentDst, DS_RULE_RTP, 1), 0u);
+  EXPECT_TRUE(print().Contains("[SetBindEpSilent] not set silent attr!\n"));
+  dsClearNetAddrAttr(&silentDst);
+}
+
 TEST_F(BindTwoInstances, SilenceNeedsTheSilentAttribute) {
   AddRuleB();
   ASSERT_EQ(Bind(), 1u);
