@@ -10,9 +10,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstring>
-#include <new>
-
 #include "ds_internal.h"
 
 namespace {
@@ -98,8 +95,7 @@ TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, con
   if (!(ruleType & DS_RULE_RTP)) {
     // Only RTP rules can be looked up.
     if (!(ruleType & DS_RULE_RTCP))
-      dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule scope is err ! ruleType[%0llx]\n",
-            static_cast<unsigned long long>(ruleType));
+      dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule scope is err ! ruleType[%0xllx]\n", static_cast<unsigned>(ruleType));
     return notFound();
   }
   TDSFwList* list = nullptr;
@@ -197,8 +193,8 @@ TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* 
   };
   if (!(ruleType & DS_RULE_RTP)) {
     if (!(ruleType & DS_RULE_RTCP))
-      dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule scope is err ! ruleType[%0llx]\n",
-            static_cast<unsigned long long>(ruleType));
+      dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule scope is err ! ruleType[%0xllx]\n",
+            static_cast<unsigned>(ruleType));
     return notFound(nullptr);
   }
   if (decryptSrc) {
