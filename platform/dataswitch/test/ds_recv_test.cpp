@@ -632,6 +632,32 @@ TEST_F(RecvSwitch, EndpointIdHolePacketTeachesTheHub) {
   g_dsLogMask = 2;
 }
 
+// A protected source goes into the group's decrypt-source container: its
+// media is decrypted (the processors pass it through) and forwarded; a
+// header-only packet of no forwarded stream is a hole packet there, and
+// another sender does not match the container's source.
+TEST_F(RecvSwitch, DecryptSourceContainerForwardsItsSource) {
+  TDSCipherAttr ca{};
+  ca.enable = 1;
+  ca.policy = DS_CIPHERPOLICY_SRTP;
+  ca.isCipher = 1;
+  ca.cipherAlgId = DS_SEC_ALG_AES_128;
+  ca.cipherMod = SRTP_AES_ICM;
+  ca.keytype = DS_SECKEY_TYPE_STATIC;
+  ca.keylen = 30;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetCipherAttr(&src, &ca), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  dskit::UdpPeer stranger;
+  Send(src_, HeaderOnly(0x9999));
+  Send(stranger, Media(1));
+  Send(src_, Media(2));
+  auto m = d1_.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->data, Media(2));
+  EXPECT_TRUE(print().Contains("bRtp[1]: no protection built in, the leg is forwarded as received"));
+}
+
 // A datagram of 40000 bytes is dropped with its line; the next one passes.
 TEST_F(RecvSwitch, OversizedDatagramDropped) {
   g_dsLogMask = 2 | 4;
