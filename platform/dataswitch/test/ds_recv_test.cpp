@@ -370,6 +370,13 @@ Bytes HeaderOnly(uint32_t ssrc, uint8_t pt = 96) {
 uint16_t SeqOf(const dskit::UdpPeer::Packet& p) { return dskit::ParseRtp(p.data).seq; }
 bool IsRtcp(const dskit::UdpPeer::Packet& p) { return p.data.size() >= 2 && p.data[1] >= 200 && p.data[1] <= 207; }
 
+// The attribute blocks that dsSet*Attr gave a caller's endpoint go back
+// with the endpoint.
+struct ClearAttrs {
+  TDSNetAddr* ep;
+  ~ClearAttrs() { dsClearNetAddrAttr(ep); }
+};
+
 class RecvSwitch : public dskit::SwitchFixture {
  protected:
   void SetUp() override {
@@ -646,6 +653,7 @@ TEST_F(RecvSwitch, DecryptSourceContainerForwardsItsSource) {
   ca.keytype = DS_SECKEY_TYPE_STATIC;
   ca.keylen = 30;
   TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&src};
   ASSERT_EQ(dsSetCipherAttr(&src, &ca), 1u);
   ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
   dskit::UdpPeer stranger;
@@ -727,6 +735,7 @@ TEST_F(RecvSwitch, KeyFrameSwitchDropsUntilTheCallbackAgrees) {
   fa.pAppData = &app;
   fa.pdsFrameEvtCB = &KeyFrameApp::Cb;
   TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&src};
   ASSERT_EQ(dsSetFrameCbAttr(&src, &fa), 1u);
   ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
   Send(src_, H264(1, 1));  // not a key frame: dropped
@@ -747,6 +756,7 @@ TEST_F(RecvSwitch, MutedSourceIsDropped) {
   TDSMuteAttr mute{};
   mute.enable = 1;
   TDSNetAddr muted = Ep(src_.addr()), talker = Ep(other.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&muted};
   ASSERT_EQ(dsSetMuteAttr(&muted, &mute), 1u);
   ASSERT_EQ(dsAddRtpSwitch(grp_, &muted, nullptr, &dst1, 0), 1u);
   ASSERT_EQ(dsAddRtpSwitch(grp_, &talker, nullptr, &dst1, 0), 1u);
@@ -777,6 +787,7 @@ TEST_F(RecvSwitch, FullIntraRequestReachesTheKfrCallbackAndIsWithheld) {
   ka.pAppData = &app;
   ka.pdsKFREvtCB = &KfrApp::Cb;
   TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&src};
   ASSERT_EQ(dsSetKfrAttr(&src, &ka), 1u);
   ASSERT_EQ(dsAddRtcpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
   const Bytes fir = dskit::Compound({dskit::RtcpRr(1), dskit::RtcpFir(1, 2, {{0x61, 1}, {0x62, 2}})});
