@@ -262,7 +262,12 @@ void dsStatTick(CSockSwitch* inst) {
   if (!inst || dsStatsOff()) return;
   const uint64_t start = dsNowUs();
   const uint64_t intervalMs = inst->statIntervalMs ? inst->statIntervalMs : 1000;
-  if (start >= inst->statLastUs && start - inst->statLastUs < intervalMs * 1000) return;
+  if (start < inst->statLastUs) {
+    // The clock stepped back: the interval starts again from now.
+    inst->statLastUs = start;
+    return;
+  }
+  if (start - inst->statLastUs < intervalMs * 1000) return;
   unsigned long groups = 0;
   for (DsList* l = inst->rtpGrps.next; l != &inst->rtpGrps; l = l->next) {
     dsStatsTickGroup(DsListEntry<TDSRcvGrp, &TDSRcvGrp::grpLink>(l), intervalMs);
@@ -274,7 +279,7 @@ void dsStatTick(CSockSwitch* inst) {
   const uint64_t end = dsNowUs();
   dsLog(DS_LOG_STAT, "%lu groups, start: %llu(ms), end: %llu(ms), diff: %llu(ms)\n", groups,
         static_cast<unsigned long long>(start / 1000), static_cast<unsigned long long>(end / 1000),
-        static_cast<unsigned long long>((end - start) / 1000));
+        static_cast<unsigned long long>((end > start ? end - start : 0) / 1000));
 }
 
 void dsPrintStatRec(const char* prefix, const TDSStatis* s) {

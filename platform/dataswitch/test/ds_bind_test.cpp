@@ -402,6 +402,40 @@ TEST_F(BindHandlers, UnknownGroupsAnswerZero) {
   EXPECT_EQ(info, nullptr);
 }
 
+// Silencing an audio keepalive destination restarts its comfort-frame count
+// at the timer block's count.
+TEST_F(BindHandlers, SilenceRestartsTheMuteTimerCount) {
+  const uint32_t g = Group();
+  TDSNetAddr dst = EpOf(peer_.addr());
+  TDSSilentAttr silentAttr{};
+  TDSKeepAliveAttr keep{};
+  keep.enable = 1;
+  keep.type = 1;
+  TDSMediaAttr media{};
+  media.mediaType = 8;
+  ASSERT_EQ(dsSetSilentAttr(&dst, &silentAttr), 1u);
+  ASSERT_EQ(dsSetKeepAliveAttr(&dst, &keep), 1u);
+  ASSERT_EQ(dsSetMediaAttr(&dst, &media), 1u);
+  const TDSNetAddr src = EpOf(Loopback4(5000));
+  ASSERT_EQ(AddRule(g, src, NoEp(), dst), 1u);
+  TDSRule* rule = Rule(g, src, dst);
+  ASSERT_NE(rule, nullptr);
+  ASSERT_NE(rule->dstInfo->timerBlk, nullptr);
+  ASSERT_EQ(rule->dstInfo->timerBlk->countTimer, 6u);
+  rule->dstInfo->restCount = 1999;
+
+  TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, g, src, NoEp(), dst);
+  c.ruleType = DS_RULE_RTP;
+  c.Flags = 0;
+  EXPECT_EQ(Run(dsCmdSetRtpEpSilent, c), 1u);
+  EXPECT_EQ(rule->dstInfo->restCount, 1999u);  // lifting the silence keeps it
+  c.Flags = 1;
+  EXPECT_EQ(Run(dsCmdSetRtpEpSilent, c), 1u);
+  EXPECT_EQ(rule->dst->ptSilentAttr->enable, 1u);
+  EXPECT_EQ(rule->dstInfo->restCount, 6u);
+  dsClearNetAddrAttr(&dst);
+}
+
 TEST_F(BindHandlers, SilenceOfBindRules) {
   const uint32_t b = Group();
   const uint32_t a = Group();

@@ -277,21 +277,23 @@ namespace ds_kit_test {
 class DsKitSwitch : public dskit::SwitchFixture {};
 
 TEST_F(DsKitSwitch, ForwardsThroughAGroupOfTheFixture) {
-  sockaddr_storage local{};
-  const uint32_t grp = CreateRtpGroup(&local);
-  ASSERT_NE(grp, 0xFFFFFFFFu);
-  EXPECT_EQ(local.ss_family, AF_INET);
-  EXPECT_NE(dskit::PortOf(local), 0);
-  dskit::UdpPeer sender, receiver;
-  TDSNetAddr src = AnyEp();
-  TDSNetAddr dst = Ep(receiver.addr());
-  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
-  const Bytes pkt = dskit::RtpOfSize(1200, 9);
-  ASSERT_TRUE(sender.SendTo(local, pkt));
-  const auto got = receiver.Recv();
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->data, pkt);
-  EXPECT_TRUE(dskit::SameAddr(got->from, local)) << dskit::AddrText(got->from);
+  for (const int family : {AF_INET, AF_INET6}) {
+    sockaddr_storage local{};
+    const uint32_t grp = CreateRtpGroup(&local, family);
+    ASSERT_NE(grp, 0xFFFFFFFFu) << family;
+    EXPECT_EQ(local.ss_family, family);
+    EXPECT_NE(dskit::PortOf(local), 0);
+    dskit::UdpPeer sender(family), receiver(family);
+    TDSNetAddr src = AnyEp();
+    TDSNetAddr dst = Ep(receiver.addr());
+    ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u) << family;
+    const Bytes pkt = dskit::RtpOfSize(1200, 9);
+    ASSERT_TRUE(sender.SendTo(local, pkt));
+    const auto got = receiver.Recv();
+    ASSERT_TRUE(got.has_value()) << family;
+    EXPECT_EQ(got->data, pkt);
+    EXPECT_TRUE(dskit::SameAddr(got->from, local)) << dskit::AddrText(got->from);
+  }
 }
 
 }  // namespace ds_kit_test

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -567,6 +568,123 @@ TEST_F(RecvSwitch, MuxGroupDirection) {
   auto u2 = up.Recv();
   ASSERT_TRUE(u2);
   EXPECT_EQ(SeqOf(*u2), 3);
+}
+
+// The source's key-frame switch runs in its forward list: until the
+// callback agrees (here: at the first key frame) every packet of the source
+// is dropped; after it, packets of the switched SSRC pass without asking.
+struct KeyFrameApp {
+  std::atomic<int> calls{0};
+  static void Cb(void* app, const TDSFrameEvt* evt, uint32_t* out) {
+    auto* self = static_cast<KeyFrameApp*>(app);
+    self->calls.fetch_add(1);
+    *out = evt->isKeyFrame;
+  }
+};
+
+Bytes H264(uint16_t seq, uint8_t nal, uint32_t ssrc = 0x5100) {
+  dskit::Rtp r;
+  r.pt = 105;
+  r.seq = seq;
+  r.ssrc = ssrc;
+  r.payload = dskit::H264Nal(nal, 20);
+  return r.Build();
+}
+
+TEST_F(RecvSwitch, KeyFrameSwitchDropsUntilTheCallbackAgrees) {
+  KeyFrameApp app;
+  TDSFrameCbAttr fa{};
+  fa.type = DS_FRAMECB_KEYFRAME_SWITCH;
+  fa.pAppData = &app;
+  fa.pdsFrameEvtCB = &KeyFrameApp::Cb;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetFrameCbAttr(&src, &fa), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  Send(src_, H264(1, 1));  // not a key frame: dropped
+  Send(src_, H264(2, 5));  // IDR: the callback agrees
+  Send(src_, H264(3, 1));
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 2);
+  auto b = d1_.Recv();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(SeqOf(*b), 3);
+  EXPECT_EQ(app.calls.load(), 2);
+}
+
+// A muted source's packets are dropped in its forward list.
+TEST_F(RecvSwitch, MutedSourceIsDropped) {
+  dskit::UdpPeer other;
+  TDSMuteAttr mute{};
+  mute.enable = 1;
+  TDSNetAddr muted = Ep(src_.addr()), talker = Ep(other.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetMuteAttr(&muted, &mute), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &muted, nullptr, &dst1, 0), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &talker, nullptr, &dst1, 0), 1u);
+  Send(src_, Media(1));
+  Send(other, Media(2));
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 2);
+}
+
+// A full intra request from a source with the kfr attr reaches the
+// application's callback entry by entry; with isDropKFR the compound that
+// carries it is withheld from the destinations.
+struct KfrApp {
+  std::atomic<int> entries{0};
+  std::atomic<uint32_t> lastSsrc{0};
+  static void Cb(void* app, const TDSKfrEvt* evt) {
+    auto* self = static_cast<KfrApp*>(app);
+    self->entries.fetch_add(1);
+    self->lastSsrc.store(evt->firSsrc);
+  }
+};
+
+TEST_F(RecvSwitch, FullIntraRequestReachesTheKfrCallbackAndIsWithheld) {
+  KfrApp app;
+  TDSKfrAttr ka{};
+  ka.isDropKFR = 1;
+  ka.pAppData = &app;
+  ka.pdsKFREvtCB = &KfrApp::Cb;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetKfrAttr(&src, &ka), 1u);
+  ASSERT_EQ(dsAddRtcpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  const Bytes fir = dskit::Compound({dskit::RtcpRr(1), dskit::RtcpFir(1, 2, {{0x61, 1}, {0x62, 2}})});
+  Send(src_, fir);
+  const Bytes rr = dskit::RtcpRr(1, {dskit::ReportBlock{}});
+  Send(src_, rr);
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->data, rr);  // the compound with the FIR did not go out
+  EXPECT_EQ(app.entries.load(), 2);
+  EXPECT_EQ(app.lastSsrc.load(), 0x62u);
+}
+
+// A mux group whose first down rule is a broadcast rule with a source
+// address: packets from that source go down, all others up.
+TEST_F(RecvSwitch, MuxGroupBroadcastDirection) {
+  sockaddr_storage muxAddr{};
+  const uint32_t mux = CreateRtpGroup(&muxAddr, AF_INET, 1);
+  ASSERT_NE(mux, 0xFFFFFFFFu);
+  dskit::UdpPeer down, up, other;
+  TDSNetAddr any = AnyEp(), src = Ep(src_.addr()), downDst = Ep(down.addr()), upDst = Ep(up.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &src, nullptr, &downDst, 0, DS_RULE_RTP | DS_RULE_DOWN | DS_RULE_BROADCAST), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &any, nullptr, &upDst, 0, DS_RULE_RTP | DS_RULE_UP), 1u);
+  Send(src_, Media(1), &muxAddr);
+  Send(other, Media(2), &muxAddr);
+  auto d = down.Recv();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(SeqOf(*d), 1);
+  auto u = up.Recv();
+  ASSERT_TRUE(u);
+  EXPECT_EQ(SeqOf(*u), 2);
+  // The packet from the source did not go up as well (fence).
+  Send(src_, Media(3), &muxAddr);
+  Send(other, Media(4), &muxAddr);
+  auto u2 = up.Recv();
+  ASSERT_TRUE(u2);
+  EXPECT_EQ(SeqOf(*u2), 4);
 }
 
 // SIP mode: a 0x20 packet of type 11 from a target updates the SIP hub, so
