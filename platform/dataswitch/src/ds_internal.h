@@ -548,6 +548,11 @@ TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, 
 // group of this instance).
 TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
                            const TDSNetAddr* dst, uint64_t ruleType, TDSRcvGrp** grpOut);
+// A bound destination rule (status 2) that is being released takes its bind
+// source with it: the bind source sends through the destination record that
+// goes back to the pool. Call it before the rule's destination record is
+// given back (the bind source's instance is asked and answers first).
+void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule);
 
 // ===========================================================================
 // @owner stats: statistics counting, tick, queries, merge, sequence tracking

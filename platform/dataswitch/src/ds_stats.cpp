@@ -7,8 +7,12 @@
 
 namespace {
 
+// The tuning values are single words that the debug commands write while the
+// tasks run.
+uint32_t dsStatsSetting(const volatile uint32_t& v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
+
 // Every counter is off with all three skip bits set.
-bool dsStatsOff() { return (g_dsSkipStatis & 7u) == 7u; }
+bool dsStatsOff() { return (dsStatsSetting(g_dsSkipStatis) & 7u) == 7u; }
 
 bool dsStatsIsRtp(const TDSPktInfo* pkt) {
   if (pkt->bRtcp) return false;
@@ -103,7 +107,7 @@ void dsStatsTickGroup(TDSRcvGrp* grp, uint64_t intervalMs) {
     dsStatsTickList(&grp->rtcpAny.list, intervalMs);
     if (grp->bRtcpDstUnknow) dsStatsTickSlot(&grp->rtcpDstUnknown, &grp->rtcpDstUnknownStat, intervalMs);
   }
-  if (g_dsGrpStatisOn) {
+  if (dsStatsSetting(g_dsGrpStatisOn)) {
     dsStatTickRec(&grp->srcStat, intervalMs);
     dsStatTickRec(&grp->dstStat, intervalMs);
   }
@@ -212,7 +216,8 @@ void dsStatTickRec(TDSStatRec* rec, uint64_t intervalMs) {
   rec->periodPkts = 0;
   rec->periodBytes = 0;
   // 5. The loss report.
-  if (g_dsHrEnable && (!g_dsHrFilter || lossNow >= g_dsHrParam)) {
+  if (dsStatsSetting(g_dsHrEnable) &&
+      (!dsStatsSetting(g_dsHrFilter) || lossNow >= dsStatsSetting(g_dsHrParam))) {
     char line[65];
     std::memset(line, '>', 64);
     line[64] = 0;

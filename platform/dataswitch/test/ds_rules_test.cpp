@@ -401,7 +401,8 @@ TEST_F(RulesTest, UnknownGroupsAreRefusedWithTheirTexts) {
   CreateSip(dskit::Loopback4(dskit::PickUdpPort()));
   const uint32_t sip = CreateSip(dskit::Loopback4(dskit::PickUdpPort()));  // no RTP group of that number
   print().Allow("[AddRtpRtcpRule] get rtp rcv group failed, creat first!\n");
-  for (uint32_t bad : {id + 5, sip, 0u, 0xFFFFFFFFu}) {
+  // Unknown slots, a SIP-mode group, no id, and this slot of another instance.
+  for (uint32_t bad : {id + 5, sip, 0u, 0xFFFFFFFFu, id ^ (1u << 16)}) {
     print().Clear();
     EXPECT_EQ(Add(bad, Ep("10.0.0.1", 5000), None(), Ep("10.0.0.2", 6000), 0, DS_RULE_RTP), 0u);
     EXPECT_TRUE(print().Contains("[DS] [AddRtpRtcpRule] get rtp rcv group failed, creat first!\n"));
