@@ -110,7 +110,7 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
 
   while (!__atomic_load_n(&inst->exitFlag, __ATOMIC_ACQUIRE)) {
     dsStatTick(inst);
-    const bool measure = g_dsTransEnable != 0;
+    const bool measure = __atomic_load_n(&g_dsTransEnable, __ATOMIC_RELAXED) != 0;
     const uint64_t passStart = measure ? ZurTickGet() : 0;
 
     const int n = ZurClockPoll(set.fds.data(), set.fds.size(), dsTaskPollTimeout(inst));
@@ -118,6 +118,8 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
       dsLog(DS_LOG_ERR, "CSockSwitch::DataSwitchTaskProc select Failed.ErrorNum (%d)\n", errno);
       ZurDelay(10);
     } else if (n > 0) {
+      bool stale = false;
+      for (const pollfd& p : set.fds) stale = stale || (p.revents & POLLNVAL) != 0;
       for (size_t k = 2; k < set.fds.size(); ++k) {
         if (!(set.fds[k].revents & (POLLIN | POLLERR | POLLHUP))) continue;
         TDSRcvGrp* grp = set.grps[k - 2];
@@ -131,8 +133,10 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
       if (set.fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
         destroyed = !CSockSwitchProcessInterMsg(inst) && !__atomic_load_n(&inst->exitFlag, __ATOMIC_ACQUIRE);
         // A command may have made or closed group sockets.
-        dsTaskBuildPollSet(inst, &set);
+        stale = true;
       }
+      // A descriptor closed under the set (POLLNVAL) would wake every poll.
+      if (stale) dsTaskBuildPollSet(inst, &set);
     }
     dsTaskMutePass(inst);
 
