@@ -110,7 +110,7 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
 
   while (!__atomic_load_n(&inst->exitFlag, __ATOMIC_ACQUIRE)) {
     dsStatTick(inst);
-    const bool measure = g_dsTransEnable != 0;
+    const bool measure = __atomic_load_n(&g_dsTransEnable, __ATOMIC_RELAXED) != 0;
     const uint64_t passStart = measure ? ZurTickGet() : 0;
 
     const int n = ZurClockPoll(set.fds.data(), set.fds.size(), dsTaskPollTimeout(inst));

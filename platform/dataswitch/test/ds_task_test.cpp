@@ -20,6 +20,9 @@
 
 namespace ds_task_test {
 
+// The tasks read the log mask while they run: it changes atomically.
+void SetLogMask(uint32_t mask) { __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED); }
+
 using dskit::Bytes;
 using dskit::UdpPeer;
 
@@ -60,7 +63,7 @@ class ManyFds {
 TEST(DsTask, DescriptorsAbove1024AreServed) {
   ManyFds held(1100);
   ASSERT_EQ(held.size(), 1100u);
-  g_dsLogMask = 2;
+  SetLogMask(2);
   dskit::PrintLog print;
   const int32_t ds = dsCreate();
   ASSERT_GT(ds, 0);
@@ -108,7 +111,7 @@ TEST(DsTask, DescriptorsAbove1024AreServed) {
 }
 
 TEST(DsTask, TheInterInstanceSocketIsRead) {
-  g_dsLogMask = 2;
+  SetLogMask(2);
   dskit::PrintLog print;
   const int32_t ds = dsCreate();
   ASSERT_GT(ds, 0);
@@ -141,7 +144,7 @@ bool WaitNextPass(const CSockSwitch& inst, uint64_t atLeast) {
 }
 
 TEST(DsTask, AudioMutePassesRunEveryFiveMillisecondsOfPlatformTime) {
-  g_dsLogMask = 2;
+  SetLogMask(2);
   const uint32_t savedRest = g_max_rest_count_timer;
   g_max_rest_count_timer = 3;  // a comfort frame after three silent passes
   dskit::PrintLog print;
