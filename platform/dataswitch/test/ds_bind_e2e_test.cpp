@@ -6,11 +6,10 @@
 // endpoint hub), hands it to the bind source in instance A, and A sends there
 // from its own group socket (no raw socket needed).
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
@@ -246,6 +245,21 @@ TEST_F(BindTwoInstances, SilenceOfABindDestinationIsForwardedToTheBindSource) {
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(ParseRtp(p->data).seq, 51);
   dsClearNetAddrAttr(&dst_);
+}
+
+// A forwarded silence answers with what the bind source did: here its
+// destination has no silent attribute, so nothing was set.
+TEST_F(BindTwoInstances, ForwardedSilenceThatIsNotSetAnswersZero) {
+  AddRuleB();
+  ASSERT_EQ(Bind(), 1u);
+  TDSNetAddr silentDst = dst_;
+  TDSSilentAttr silent{};
+  ASSERT_EQ(dsSetSilentAttr(&silentDst, &silent), 1u);
+  print().Allow("[SetBindEpSilent] not set silent attr!");
+  TDSNetAddr any = AnyEp();
+  EXPECT_EQ(dsSetRtpEpSilent(gB_, &any, nullptr, &silentDst, DS_RULE_RTP, 1), 0u);
+  EXPECT_TRUE(print().Contains("[SetBindEpSilent] not set silent attr!\n"));
+  dsClearNetAddrAttr(&silentDst);
 }
 
 TEST_F(BindTwoInstances, SilenceNeedsTheSilentAttribute) {
