@@ -412,7 +412,7 @@ uint32_t dsGetStatistics(int32_t DsId, TDSStatis* srcOut, TDSStatis* dstOut) {
   TDSCommand cmd;
   dsCmdInit(&cmd, DSCMD_GET_DS_STATIS);
   cmd.DsId = DsId;
-  cmd.ctrlFlags = (g_dsLogMask & 0x40) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT;
+  cmd.ctrlFlags = (__atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED) & 0x40) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT;
   return dsApiStatQuery(idx, &cmd, srcOut, dstOut);
 }
 
@@ -425,7 +425,7 @@ uint32_t dsGetRtpRtcpSwitchStatistics(uint32_t dsRtpSId, TDSStatis* out, TDSStat
   dsCmdInit(&cmd, DSCMD_GET_RTPRTCP_SWITCH_STATIS);
   cmd.DsId = idx;
   cmd.RtpId = dsRtpSId;
-  cmd.ctrlFlags = (g_dsLogMask & 0x40) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT;
+  cmd.ctrlFlags = (__atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED) & 0x40) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT;
   return dsApiStatQuery(idx, &cmd, out, out2);
 }
 

@@ -53,28 +53,40 @@ void dsTaskBuildPollSet(CSockSwitch* inst, TDSTaskPollSet* set) {
   }
 }
 
+// The next audio-mute pass (platform ms, 0 none). Tests read it while the
+// task runs.
+uint64_t dsTaskNextPass(const CSockSwitch* inst) {
+  return __atomic_load_n(&inst->nextMutePassMs, __ATOMIC_ACQUIRE);
+}
+void dsTaskSetNextPass(CSockSwitch* inst, uint64_t ms) {
+  __atomic_store_n(&inst->nextMutePassMs, ms, __ATOMIC_RELEASE);
+}
+
 int64_t dsTaskPollTimeout(CSockSwitch* inst) {
   if (inst->muteTimerCount == 0 && DsListEmpty(&inst->muteTimers)) {
-    inst->nextMutePassMs = 0;
+    dsTaskSetNextPass(inst, 0);
     return kDsTaskPollMs;
   }
   const uint64_t now = ZurClockNowMs();
-  if (inst->nextMutePassMs == 0) inst->nextMutePassMs = now + kDsMutePassMs;
-  if (inst->nextMutePassMs <= now) return 0;
-  const uint64_t wait = inst->nextMutePassMs - now;
+  if (dsTaskNextPass(inst) == 0) dsTaskSetNextPass(inst, now + kDsMutePassMs);
+  const uint64_t next = dsTaskNextPass(inst);
+  if (next <= now) return 0;
+  const uint64_t wait = next - now;
   return wait < static_cast<uint64_t>(kDsTaskPollMs) ? static_cast<int64_t>(wait) : kDsTaskPollMs;
 }
 
 // The audio-mute pass: every 5 ms of platform time while the instance has
 // audio-mute timers.
 void dsTaskMutePass(CSockSwitch* inst) {
-  if (inst->nextMutePassMs == 0) return;
+  uint64_t next = dsTaskNextPass(inst);
+  if (next == 0) return;
   const uint64_t now = ZurClockNowMs();
-  if (now < inst->nextMutePassMs) return;
+  if (now < next) return;
   TransAudioMuteFrame(inst);
-  inst->nextMutePassMs += kDsMutePassMs;
+  next += kDsMutePassMs;
   // A late pass does not try to catch up.
-  if (inst->nextMutePassMs <= now) inst->nextMutePassMs = now + kDsMutePassMs;
+  if (next <= now) next = now + kDsMutePassMs;
+  dsTaskSetNextPass(inst, next);
 }
 
 void dsTaskCloseSock(int32_t* sock) {
@@ -98,7 +110,7 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
 
   while (!__atomic_load_n(&inst->exitFlag, __ATOMIC_ACQUIRE)) {
     dsStatTick(inst);
-    const bool measure = g_dsTransEnable != 0;
+    const bool measure = __atomic_load_n(&g_dsTransEnable, __ATOMIC_RELAXED) != 0;
     const uint64_t passStart = measure ? ZurTickGet() : 0;
 
     const int n = ZurClockPoll(set.fds.data(), set.fds.size(), dsTaskPollTimeout(inst));
@@ -155,7 +167,7 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
     ZurSemGive(g_dsInstSem[id]);
   }
   inst->muteTimerListMade = 0;
-  inst->nextMutePassMs = 0;
+  dsTaskSetNextPass(inst, 0);
   inst->task = 0;
   dsLog(DS_LOG_ALWAYS, "\nDataswitch thread exit m_Id[%d]!\n", id);
   __atomic_store_n(&inst->running, 0, __ATOMIC_RELEASE);

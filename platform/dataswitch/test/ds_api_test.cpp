@@ -16,6 +16,9 @@
 
 namespace ds_api_test {
 
+// The tasks read the log mask while they run: it changes atomically.
+void SetLogMask(uint32_t mask) { __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED); }
+
 using dskit::Bytes;
 
 struct Seen {
@@ -265,7 +268,7 @@ TEST_F(DsApi, StatisticsBuffersAreZeroedOnlyWhenTheQueryGoesOut) {
   EXPECT_EQ(g_dsInst[ds() - 1].statOutDst, nullptr);
 
   // With log bit 0x40 the task prints the result on the screen.
-  g_dsLogMask = 2 | 0x40;
+  SetLogMask(2 | 0x40);
   Reset();
   sockaddr_storage local{};
   const uint32_t grp = CreateRtpGroup(&local);
@@ -278,7 +281,7 @@ TEST_F(DsApi, StatisticsBuffersAreZeroedOnlyWhenTheQueryGoesOut) {
   EXPECT_EQ(seen[1].cmd.DsId, ds() - 1);
   EXPECT_EQ(seen[1].cmd.RtpId, grp);
   EXPECT_EQ(seen[1].cmd.ctrlFlags, DS_CTRL_SCREEN);
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 TEST_F(DsApi, UserDataUpToSixteenBytesGoesOut) {

@@ -23,6 +23,9 @@
 
 namespace ds_channel_test {
 
+// The tasks read the log mask while they run: it changes atomically.
+void SetLogMask(uint32_t mask) { __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED); }
+
 using dskit::Bytes;
 using dskit::PrintLog;
 
@@ -202,7 +205,7 @@ class DsChannelCaller : public ::testing::Test {
     saved_ = g_dsInst[kIdx].chanCaller;
     g_dsInst[kIdx].chanCaller = sv_[0];
     savedTimeout_ = g_dsCmdTimeoutMs;
-    g_dsLogMask = 2;
+    SetLogMask(2);
   }
   void TearDown() override {
     g_dsInst[kIdx].chanCaller = saved_;
@@ -334,7 +337,7 @@ TEST_F(DsChannelCaller, ThePauseVariantReturnsThePointer) {
     memcpy(b.data() + 12, &ptr, 8);
     return b;
   };
-  g_dsLogMask = 2 | (1u << DS_LOG_DBG);
+  SetLogMask(2 | (1u << DS_LOG_DBG));
   PrintLog print;
   TDSBindRtpDstInfo* out = nullptr;
   uint32_t result = 0;
@@ -344,7 +347,7 @@ TEST_F(DsChannelCaller, ThePauseVariantReturnsThePointer) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(out), 0x1234u);
   EXPECT_TRUE(print.Contains("in SetBindPauseCmd, sn[")) << print.Joined();
   EXPECT_TRUE(print.Contains("SetBindPauseCmd : get ppdsBindRtpDstInfo[0x1234] !\n"));
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 // ------------------------------------------------ commands of the channel
@@ -387,7 +390,6 @@ TEST_F(DsChannelCmd, ReleaseSocketClosesOnlyForeignSockets) {
 }
 
 TEST_F(DsChannelCmd, CreateSocketFindsTheGroupsOrMakesOne) {
-  g_dsLogMask = 2 | (1u << DS_LOG_DBG);
   sockaddr_storage local{};
   const uint32_t grp = CreateRtpGroup(&local);
   ASSERT_NE(grp, 0xFFFFFFFFu);
@@ -413,11 +415,14 @@ TEST_F(DsChannelCmd, CreateSocketFindsTheGroupsOrMakesOne) {
   print().Allow("CreateSocket ip type(0) error");
   EXPECT_EQ(dsCreateSocket(ds(), &none), -1);
   EXPECT_TRUE(print().Contains("handle[-1] failed\n"));
-  g_dsLogMask = 2;
 }
 
-TEST_F(DsChannelCmd, LegacyCommandsAnswerNoSupport) {
-  g_dsLogMask = 2 | (1u << DS_LOG_DBG);
+// The texts are debug-level: the mask is set before the task starts.
+TEST(DsChannelLegacy, LegacyCommandsAnswerNoSupport) {
+  SetLogMask(2 | (1u << DS_LOG_DBG));
+  PrintLog log;
+  const int32_t id = dsCreate();
+  ASSERT_EQ(id, 1);  // the texts name instance index 0
   const uint32_t lo = htonl(INADDR_LOOPBACK);
   struct Case {
     const char* name;
@@ -438,14 +443,14 @@ TEST_F(DsChannelCmd, LegacyCommandsAnswerNoSupport) {
        [](int32_t d, uint32_t ip) { return dsSetUserData(d, ip, 5000, 0, ip, 5001, ip, 6000, -1, 7, "abc", 3); },
        "CSockSwitch::ProcessInterMsg : DSCMD_SET_USERDATA no support\n", true},
   };
-  ASSERT_EQ(ds(), 1);  // the texts name instance index 0
   for (const Case& c : cases) {
-    print().Clear();
-    EXPECT_EQ(c.call(ds(), lo), 0u) << c.name;
-    EXPECT_TRUE(print().Contains(c.text)) << c.name << "\n" << print().Joined();
-    EXPECT_EQ(print().Contains("0(Failed)\n"), c.failedLine) << c.name;
+    log.Clear();
+    EXPECT_EQ(c.call(id, lo), 0u) << c.name;
+    EXPECT_TRUE(log.Contains(c.text)) << c.name << "\n" << log.Joined();
+    EXPECT_EQ(log.Contains("0(Failed)\n"), c.failedLine) << c.name;
   }
-  g_dsLogMask = 2;
+  dsDestroy(id);
+  SetLogMask(2);
 }
 
 TEST_F(DsChannelCmd, CommandsPrintTheirRecordAndResult) {

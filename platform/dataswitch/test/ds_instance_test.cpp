@@ -18,6 +18,9 @@
 
 namespace ds_instance_test {
 
+// The tasks read the log mask while they run: it changes atomically.
+void SetLogMask(uint32_t mask) { __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED); }
+
 using dskit::PrintLog;
 
 // Commands an instance task carried out, seen through the test hook; an
@@ -61,7 +64,7 @@ void SmallCapacityIfFirst() {
 }
 
 TEST(DsInstance, CapacityLimitsBeforeTheFirstCreateAndNoneAfter) {
-  g_dsLogMask = 2 | (1u << DS_LOG_DBG);
+  SetLogMask(2 | (1u << DS_LOG_DBG));
   PrintLog print;
   if (!g_dsInitialized) {
     struct Case {
@@ -94,7 +97,7 @@ TEST(DsInstance, CapacityLimitsBeforeTheFirstCreateAndNoneAfter) {
   EXPECT_EQ(print.Count("Can't set capacity after dataswitch module has been initialized!\n"), 2u);
   EXPECT_EQ(g_dsMaxSwitchNodes, nodes);
   dsDestroy(ds);
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 TEST(DsInstance, InitParamOnlyBeforeTheFirstCreate) {
