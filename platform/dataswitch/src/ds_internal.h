@@ -279,10 +279,13 @@ TDSRcvGrp* dsSockMapFind(CSockSwitch* inst, int32_t sock, uint32_t* sockIdx);
 TDSSrcItem* dsFindSrcById(DsHashTable* t, uint64_t id);
 TDSSrcItem* dsFindSrcByAddr(DsHashTable* t, const sockaddr_storage* addr);
 TDSHubItem* dsHubFind(CSockSwitch* inst, uint64_t epId);
+// SIP hub: by the key's action (1 e164 and call id, 2 conference and user id,
+// 3 address: key->addr is the local address searched, matched by port).
+// The update stores addr as the item's current target address.
 TDSSipHubItem* dsSipHubFind(CSockSwitch* inst, const TDSSipAddr* key);
 int dsSipHubUpdateAddr(CSockSwitch* inst, const TDSSipAddr* key, const sockaddr_storage* addr);
 TDSSipSrcItem* dsFindSipSrc(TDSRcvGrp* grp, const TDSSipAddr* key);
-TDSHoleItem* dsHoleFind(CSockSwitch* inst, bool rtp, uint16_t port);
+TDSHoleItem* dsHoleFind(CSockSwitch* inst, bool rtp, uint16_t port);  // port in network order
 TDSNetAddr* GetRtpSrcInfo(CSockSwitch* inst, uint32_t dsRtpSId, const TDSNetAddr* ep, uint64_t flags);
 // Own-media check for header-only packets that carry an endpoint id.
 bool dsIsOwnMedia(TDSRcvGrp* grp, const TDSPktInfo* pkt);

@@ -280,6 +280,12 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
     rawFamilyOk = dsRawHdrBuild(&raw, &mod->addr, &dst->addr) != 0;
     if (rtcp) (void)dsCutRtcpId(pkt, &io, &copies);
   }
+  if (rule->bRawSend && !rawPath) {
+    // A raw socket sends what it is given as an IP datagram: without a
+    // header of our own (no Mod with a specific address) it must not send.
+    dsLog(DS_LOG_ERR, "SendRtpRtcpPacket raw send without a mod address!!\n");
+    return dsSendError(st);
+  }
   dsRewriteByMod(mod, modPresent, pkt, &io, &copies, &d->stat);
 
   // 16: fixed SSRC and payload type.

@@ -261,7 +261,8 @@ uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req) {
   cmd.DsId = -1;
   cmd.RtpId = req->dsRtpSId;
   cmd.ruleType = req->ruleType;
-  cmd.ctrlFlags = ((g_dsLogMask & 0x40u) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT) | req->ctrlFlags;
+  const uint32_t mask = __atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED);
+  cmd.ctrlFlags = ((mask & 0x40u) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT) | req->ctrlFlags;
   if (req->src) dsNetAddrToCmd(req->src, &cmd.Src);
   if (req->mod) dsNetAddrToCmd(req->mod, &cmd.Mod);
   if (req->dst) dsNetAddrToCmd(req->dst, &cmd.Dst);

@@ -162,6 +162,12 @@ TEST(DsClassify, LyingExtensionElementsEndTheWalk) {
   Pkt q(s.Build());
   EXPECT_EQ(dsParsePacketKind(&g.grp, &q.info), DS_PKT_RTP_HOLE);
   EXPECT_EQ(q.info.epIdOffset, 0u);
+  // Nor when payload bytes follow: the id is not read across the element.
+  s.payload = Bytes(8, 0x77);
+  Pkt r2(s.Build());
+  EXPECT_EQ(dsParsePacketKind(&g.grp, &r2.info), DS_PKT_RTP);
+  EXPECT_EQ(r2.info.epIdOffset, 0u);
+  EXPECT_EQ(r2.info.epId, 0u);
 }
 
 TEST(DsClassify, HeaderOnlyKinds) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ds_internal.h"
@@ -297,6 +298,37 @@ TEST_F(RecvGroup, RtcpAtADecryptSourceGroupDoesNotTeachTheRtpRule) {
   EXPECT_EQ(rtpInfo_.learnClass, DS_LEARN_PAYLOAD);
 }
 
+// A padded RTP packet is logged when bit 0 of the padding switch is set.
+TEST_F(RecvGroup, PaddedRtpIsLoggedOnRequest) {
+  dskit::PrintLog log;
+  dskit::UdpPeer peer;
+  dskit::Rtp r;
+  r.payload = Bytes(8, 1);
+  r.padding = 4;
+  g_ds_assert_rtp_padding = 1;
+  EXPECT_EQ(Deliver(peer, r.Build()), 1);
+  g_ds_assert_rtp_padding = 0;
+  EXPECT_TRUE(log.Contains("rcv a padding packet rtp[1] src[" + dskit::AddrText(peer.addr()) + "] dst[")) << log.Joined();
+  log.Clear();
+  EXPECT_EQ(Deliver(peer, r.Build()), 1);
+  EXPECT_FALSE(log.Contains("rcv a padding packet"));
+}
+
+// A mux group without a down rule drops RTP and counts it; what is neither
+// RTP nor RTCP is dropped too.
+TEST_F(RecvGroup, MuxGroupWithoutDownRuleDrops) {
+  dskit::PrintLog log;
+  g_dsLogMask = 2 | (1u << DS_LOG_RECV);
+  grp_->bMux = 1;
+  dskit::UdpPeer peer;
+  EXPECT_EQ(Deliver(peer, dskit::RtpOfSize(100)), 0);
+  EXPECT_TRUE(log.Contains("TransMuxRtpData hdrType[0] failed! rtcp[0] down rule is null !\n")) << log.Joined();
+  EXPECT_TRUE(log.Contains("rcv addr ipv4 ip = 127.0.0.1"));
+  EXPECT_EQ(Deliver(peer, Bytes(12, 0)), 0);
+  EXPECT_EQ(inst_->srcStat.pub.totalDrops, 2u);
+  EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
+}
+
 // Inter-instance frames: a frame whose command field is not 0 is refused.
 TEST_F(RecvGroup, InterFrameWithAnotherCommandIsRefused) {
   dskit::PrintLog log;
@@ -527,6 +559,36 @@ TEST_F(RecvRawSwitch, NonStandardPinholeTeachesTheDestination) {
   ASSERT_TRUE(m);
   EXPECT_EQ(SeqOf(*m), 4);
   EXPECT_TRUE(wrong.ExpectNothing());
+}
+
+// A hole packet that carries an endpoint id teaches the hub item of the
+// destination given by that id; one with an id the hub does not know is
+// logged and teaches nothing.
+TEST_F(RecvSwitch, EndpointIdHolePacketTeachesTheHub) {
+  g_dsLogMask = 2 | 4;
+  constexpr uint64_t kId = 4321ull << 14;
+  // By id; the wildcard address gives the family the rule sends with.
+  TDSNetAddr any = AnyEp(), dst = Ep(dskit::AnyAddr(AF_INET, 0), kId);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &any, nullptr, &dst, 0), 1u);
+  dskit::UdpPeer t, stranger;
+  dskit::Rtp unknown;
+  unknown.Ext({dskit::EpIdElem(kId + 1)});
+  Send(stranger, unknown.Build());
+  EXPECT_TRUE(print().Contains("no item EpId." + std::to_string(kId + 1) + " E164[4321] found in hub, not update.\n"))
+      << print().Joined();
+  dskit::Rtp hole;
+  hole.ssrc = 0x0badcafe;
+  hole.Ext({dskit::EpIdElem(kId)});
+  Send(t, hole.Build());
+  EXPECT_TRUE(print().Contains("update ds[" + std::to_string(ds() - 1) + "] item EpId[" + std::to_string(kId) +
+                               "] E164[4321] rtp[1] src addr[" + dskit::AddrText(t.addr()) + "]"))
+      << print().Joined();
+  Send(src_, Media(5));
+  auto m = t.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(SeqOf(*m), 5);
+  EXPECT_TRUE(stranger.ExpectNothing());
+  g_dsLogMask = 2;
 }
 
 // A datagram of 40000 bytes is dropped with its line; the next one passes.

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <zur/clock.h>
@@ -318,6 +319,26 @@ TEST(SendDatamsg, RefusesAnInvalidSocketAndCountsSentBytes) {
   EXPECT_EQ(n, 1u);
   EXPECT_EQ(g_dsInst[1].sendBytes, before + 1);
   EXPECT_TRUE(b.Recv());
+}
+
+TEST(SendDatamsg, GivesUpAfterRetriesOnAFullSocketAndSendsOnceThereIsRoom) {
+  int sp[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sp), 0);
+  uint8_t byte[64] = {};
+  int queued = 0;
+  while (send(sp[0], byte, sizeof(byte), MSG_DONTWAIT) > 0 && queued < 100000) ++queued;
+  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+  iovec v{byte, sizeof(byte)};
+  msghdr msg{};
+  msg.msg_iov = &v;
+  msg.msg_iovlen = 1;
+  uint32_t n = 0;
+  EXPECT_EQ(SendDatamsg(-1, sp[0], &msg, MSG_DONTWAIT, &n), 0);
+  ASSERT_GT(recv(sp[1], byte, sizeof(byte), 0), 0);
+  EXPECT_EQ(SendDatamsg(-1, sp[0], &msg, MSG_DONTWAIT, &n), 1);
+  EXPECT_EQ(n, sizeof(byte));
+  close(sp[0]);
+  close(sp[1]);
 }
 
 // Inter-instance frames. The bound instance is played by an instance record

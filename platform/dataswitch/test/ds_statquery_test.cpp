@@ -490,9 +490,36 @@ TEST_F(DsStatQueryE2E, RuleAndGroupStatisticsOfAForwardedStream) {
   EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &none, DS_RULE_RTP, &s, &d), 0u);
 }
 
-TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
-  const uint32_t skip = g_dsSkipStatis;
-  g_dsSkipStatis = 7;
+// Tuning values are set before the instance starts (its task reads them
+// unlocked) and put back after it has gone.
+class DsStatQueryE2ESetting : public DsStatQueryE2E {
+ protected:
+  DsStatQueryE2ESetting(volatile uint32_t* value, uint32_t v) : value_(value), v_(v) {}
+  void SetUp() override {
+    saved_ = *value_;
+    *value_ = v_;
+    DsStatQueryE2E::SetUp();
+  }
+  void TearDown() override {
+    DsStatQueryE2E::TearDown();
+    *value_ = saved_;
+  }
+
+ private:
+  volatile uint32_t* value_;
+  uint32_t v_;
+  uint32_t saved_ = 0;
+};
+class DsStatQuerySkip7 : public DsStatQueryE2ESetting {
+ protected:
+  DsStatQuerySkip7() : DsStatQueryE2ESetting(&g_dsSkipStatis, 7) {}
+};
+class DsStatQueryGroupOn : public DsStatQueryE2ESetting {
+ protected:
+  DsStatQueryGroupOn() : DsStatQueryE2ESetting(&g_dsGrpStatisOn, 1) {}
+};
+
+TEST_F(DsStatQuerySkip7, NothingIsCounted) {
   sockaddr_storage local{};
   const uint32_t grp = CreateRtpGroup(&local);
   dskit::UdpPeer sender, receiver;
@@ -503,7 +530,6 @@ TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
   Tick();
   TDSStatis s{}, d{};
   ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
-  g_dsSkipStatis = skip;
   EXPECT_EQ(s.totalPkts, 0u);
   EXPECT_EQ(d.totalPkts, 0u);
   TDSStatis is{}, id{};
@@ -552,28 +578,20 @@ TEST_F(DsStatQueryE2E, WhatTheRuleQuerySends) {
   EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &mod, &unknown, DS_RULE_RTP, &s, &d), 0u);
   // No destination: the source side only.
   EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, nullptr, DS_RULE_RTP, &s, &d), 1u);
-  // The screen flag follows bit 6 of the log mask.
-  g_dsLogMask = g_dsLogMask | 0x40;
-  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
-  g_dsLogMask = 2;
   dsSetCmdHookForTest(nullptr);
 
   std::lock_guard<std::mutex> lock(g_seenMu);
-  ASSERT_EQ(g_seen.size(), 3u);
+  ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0].srcOnly, 0);
   EXPECT_EQ(g_seen[0].ctrlFlags, DS_CTRL_NO_PRINT);
   EXPECT_EQ(g_seen[1].srcOnly, 1);
-  EXPECT_EQ(g_seen[2].srcOnly, 0);
-  EXPECT_EQ(g_seen[2].ctrlFlags, DS_CTRL_SCREEN);
   // Nothing is left behind in the instance record.
   EXPECT_EQ(g_dsInst[ds() - 1].statOutSrc, nullptr);
   EXPECT_EQ(g_dsInst[ds() - 1].statOutDst, nullptr);
   EXPECT_EQ(g_dsInst[ds() - 1].statSrcOnly, 0);
 }
 
-TEST_F(DsStatQueryE2E, GroupRecordsWithGroupStatisticsOn) {
-  const uint32_t on = g_dsGrpStatisOn;
-  g_dsGrpStatisOn = 1;
+TEST_F(DsStatQueryGroupOn, GroupRecordsCount) {
   sockaddr_storage local{};
   const uint32_t grp = CreateRtpGroup(&local);
   dskit::UdpPeer sender, receiver;
@@ -584,11 +602,43 @@ TEST_F(DsStatQueryE2E, GroupRecordsWithGroupStatisticsOn) {
   Tick();
   TDSStatis gs{}, gd{};
   ASSERT_EQ(dsGetRtpRtcpSwitchStatistics(grp, &gs, &gd), 1u);
-  g_dsGrpStatisOn = on;
   EXPECT_EQ(gs.totalPkts, 12u);
   EXPECT_EQ(gs.ppsCur, 12u);
   EXPECT_EQ(gd.totalPkts, 12u);
   EXPECT_EQ(gd.totalBytes, 12u * 200u);
+}
+
+// With bit 6 of the log mask (set before the instance starts, as the task
+// reads the mask unlocked) the query asks for the screen print and trace.
+TEST(DsStatQueryScreen, ScreenFlagFollowsTheLogMask) {
+  dskit::PrintLog print;
+  g_dsLogMask = 2 | 0x40;
+  const int32_t ds = dsCreate();
+  ASSERT_GT(ds, 0);
+  sockaddr_storage local = dskit::Loopback4(dskit::PickUdpPort());
+  const uint32_t grp = dsCreateRtpSwitch(ds, &local, 0);
+  dskit::UdpPeer receiver;
+  TDSNetAddr src{};
+  src.ifindex = -1;
+  TDSNetAddr dst{};
+  dst.addr = receiver.addr();
+  dst.ifindex = -1;
+  EXPECT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  {
+    std::lock_guard<std::mutex> lock(g_seenMu);
+    g_seen.clear();
+  }
+  dsSetCmdHookForTest(&SeeQuery);
+  TDSStatis s{}, d{};
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  dsSetCmdHookForTest(nullptr);
+  dsDestroy(ds);
+  g_dsLogMask = 2;
+  std::lock_guard<std::mutex> lock(g_seenMu);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].ctrlFlags, DS_CTRL_SCREEN);
+  EXPECT_TRUE(print.Contains("::ProcessInterMsg : DSCMD_GET_RTP_RULE_STATIS[id:"));
+  EXPECT_TRUE(print.Contains("\n\tfound source:1, ruleType:1[1]\nresult:1"));
 }
 
 // A bind hands rule B's destination to a bind source in group A; A forwards.

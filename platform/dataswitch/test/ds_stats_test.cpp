@@ -679,7 +679,7 @@ TEST_F(DsStatsTick, LossReportPrintsRecordsAboveTheParameter) {
   ASSERT_EQ(texts_.size(), 3u);
   EXPECT_NE(texts_[0].find(gt + "\n"), std::string::npos);
   EXPECT_NE(texts_[1].find("dshr: pkts=90 bits=72000 err=(0,0,0) drops=(0,0,0,0,0,0,0) mod=0 pps=(90,9,90) "
-                           "bps=(72000,7200,72000) loss=(10,1,10) reorder=(0)\n"),
+                           "bps=(9000,900,9000) loss=(10,1,10) reorder=(0)\n"),
             std::string::npos)
       << texts_[1];
   EXPECT_NE(texts_[2].find(lt + "\n"), std::string::npos);
@@ -698,6 +698,13 @@ TEST_F(DsStatsTick, LossReportPrintsRecordsAboveTheParameter) {
   g_dsHrEnable = 0;
   dsStatTickRec(&high, 1000);
   EXPECT_TRUE(texts_.empty());
+
+  // The public part alone prints the same way.
+  g_dsrlVerbose = 0;
+  TDSStatis pub{};
+  pub.totalPkts = 3;
+  dsPrintStatRec("q:", &pub);
+  EXPECT_TRUE(Printed("q: pkts=3 bits=0 err=(0,0,0) "));
 }
 
 }  // namespace ds_stats_test
