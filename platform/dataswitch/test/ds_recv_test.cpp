@@ -436,6 +436,26 @@ TEST_F(RecvSwitch, RuleTypeBitsChooseRtpOrRtcp) {
   EXPECT_EQ(SeqOf(*d), 2);
 }
 
+// A group on the IPv6 loopback reads and forwards the same way.
+TEST_F(RecvSwitch, Ipv6GroupForwards) {
+  sockaddr_storage local6{};
+  const uint32_t g6 = CreateRtpGroup(&local6, AF_INET6);
+  ASSERT_NE(g6, 0xFFFFFFFFu);
+  dskit::UdpPeer s6(AF_INET6), d6(AF_INET6);
+  ASSERT_TRUE(s6.ok() && d6.ok());
+  TDSNetAddr src = Ep(s6.addr()), dst = Ep(d6.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(g6, &src, nullptr, &dst, 0, DS_RULE_RTP | DS_RULE_RTCP), 1u);
+  Send(s6, Media(11), &local6);
+  Send(s6, dskit::RtcpRr(3, {dskit::ReportBlock{}}), &local6);  // a lone 28-byte SR would be a hole packet
+  auto a = d6.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 11);
+  EXPECT_TRUE(dskit::SameAddr(a->from, local6));
+  auto b = d6.Recv();
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(IsRtcp(*b));
+}
+
 // A rule with both bits forwards both; two rules of one source (a forward
 // list) each get every packet. A dump destination is a known destination
 // that takes no copy on the wire: its send is an error, the others still go.
@@ -498,6 +518,27 @@ TEST_F(RecvSwitch, PassThroughHoleRuleForwardsHolePackets) {
   auto h = d1_.Recv();
   ASSERT_TRUE(h);
   EXPECT_EQ(dskit::ParseRtp(h->data).ssrc, 0x4242u);
+  // The RTCP hole packet (a lone 28-byte sender report) goes the same way
+  // along an RTCP pass-through rule, and is consumed without one.
+  TDSNetAddr dst2 = Ep(d2_.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp_, &any, nullptr, &dst2, 0, DS_RULE_RTCP | DS_RULE_PASSTHROUGH_HOLEPKG), 1u);
+  Send(src_, dskit::RtcpSr(0x4242));
+  auto r = d2_.Recv();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->data, dskit::RtcpSr(0x4242));
+}
+
+// Without a pass-through rule a lone 28-byte sender report is a hole packet
+// and is not forwarded; a compound is.
+TEST_F(RecvSwitch, LoneSenderReportIsAHolePacket) {
+  TDSNetAddr any = AnyEp(), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsAddRtcpSwitch(grp_, &any, nullptr, &dst1, 0), 1u);
+  Send(src_, dskit::RtcpSr(1));
+  const Bytes compound = dskit::Compound({dskit::RtcpSr(1), dskit::RtcpRr(1)});
+  Send(src_, compound);
+  auto r = d1_.Recv();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->data, compound);
 }
 
 // A rule whose destination is learned sends from its Mod through the raw
@@ -589,6 +630,32 @@ TEST_F(RecvSwitch, EndpointIdHolePacketTeachesTheHub) {
   EXPECT_EQ(SeqOf(*m), 5);
   EXPECT_TRUE(stranger.ExpectNothing());
   g_dsLogMask = 2;
+}
+
+// A protected source goes into the group's decrypt-source container: its
+// media is decrypted (the processors pass it through) and forwarded; a
+// header-only packet of no forwarded stream is a hole packet there, and
+// another sender does not match the container's source.
+TEST_F(RecvSwitch, DecryptSourceContainerForwardsItsSource) {
+  TDSCipherAttr ca{};
+  ca.enable = 1;
+  ca.policy = DS_CIPHERPOLICY_SRTP;
+  ca.isCipher = 1;
+  ca.cipherAlgId = DS_SEC_ALG_AES_128;
+  ca.cipherMod = SRTP_AES_ICM;
+  ca.keytype = DS_SECKEY_TYPE_STATIC;
+  ca.keylen = 30;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsSetCipherAttr(&src, &ca), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  dskit::UdpPeer stranger;
+  Send(src_, HeaderOnly(0x9999));
+  Send(stranger, Media(1));
+  Send(src_, Media(2));
+  auto m = d1_.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->data, Media(2));
+  EXPECT_TRUE(print().Contains("bRtp[1]: no protection built in, the leg is forwarded as received"));
 }
 
 // A datagram of 40000 bytes is dropped with its line; the next one passes.
