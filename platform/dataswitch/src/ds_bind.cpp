@@ -765,3 +765,21 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
   dsNetAddrToCmd(learned, &cmd.Dst);
   return dsSendCmd(static_cast<int32_t>(bindInst), &cmd) ? 1 : 0;
 }
+
+void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
+  if (!inst || !rule || rule->bindStatus != DS_BIND_DST || rule->dsBindRtpSId == 0) return;
+  const uint32_t bindInst = dsBindInstOf(rule->dsBindRtpSId);
+  if (static_cast<int32_t>(bindInst) == inst->m_Id) {
+    dsBindRemoveRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, &rule->bindDst, DS_RULE_RTP);
+    return;
+  }
+  if (bindInst >= DS_MAX_INSTANCES) return;
+  TDSCommand cmd;
+  dsCmdInit(&cmd, DSCMD_BIND_RULE_SRC_RMV);
+  cmd.DsId = -1;
+  cmd.RtpId = rule->dsBindRtpSId;
+  dsNetAddrToCmd(&rule->bindEp, &cmd.BindEp);
+  dsNetAddrToCmd(&rule->mod, &cmd.Mod);
+  dsNetAddrToCmd(&rule->bindDst, &cmd.Dst);
+  dsSendCmd(static_cast<int32_t>(bindInst), &cmd);
+}

@@ -24,7 +24,6 @@ uint16_t dsStatqPort(const sockaddr_storage* a) {
 // An endpoint view of a command counts as given when it carries anything.
 bool dsStatqGiven(const TDSNetAddr* ep) { return ep && (ep->id != 0 || ep->addr.ss_family != 0 || ep->flags != 0); }
 
-
 TDSFwList* dsStatqListIfRules(TDSSrcItem* item) {
   if (!item || item->list.count == 0 || DsListEmpty(&item->list.rules)) return nullptr;
   return &item->list;
