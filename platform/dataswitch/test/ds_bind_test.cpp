@@ -14,7 +14,6 @@ namespace ds_bind_test {
 
 using namespace dskit;
 
-constexpr uint64_t kDstId = 77ull << 14;
 constexpr uint64_t kBindId = 55ull << 14;
 
 TDSNetAddr EpOf(const sockaddr_storage& a, uint64_t id = 0) {
