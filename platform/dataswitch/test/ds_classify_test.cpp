@@ -136,9 +136,9 @@ TEST(DsClassify, EndpointIdInHostOrderWithTheSwitch) {
   r.Ext({dskit::EpIdElem(0x1122334455667788ULL, dskit::kExtEpId2, true)});
   r.payload = Bytes(4, 0);
   Pkt p(r.Build());
-  g_dsByteOrderSwitch = 1;
+  __atomic_store_n(&g_dsByteOrderSwitch, 1u, __ATOMIC_RELAXED);
   dsParsePacketKind(&g.grp, &p.info);
-  g_dsByteOrderSwitch = 0;
+  __atomic_store_n(&g_dsByteOrderSwitch, 0u, __ATOMIC_RELAXED);
   EXPECT_EQ(p.info.epId, 0x1122334455667788ULL);
 }
 

@@ -22,6 +22,9 @@ namespace ds_recv_test {
 
 using dskit::Bytes;
 
+// Instance tasks read the log mask while tests change it.
+void SetLogMask(uint32_t mask) { __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED); }
+
 // One instance record and one RTP group whose IPv4 socket is a real UDP
 // socket on 127.0.0.1 (port chosen by the kernel); the group's RTP and RTCP
 // hole rules are down rules (their learning is done here, not by the send
@@ -29,8 +32,8 @@ using dskit::Bytes;
 class RecvGroup : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldMask_ = g_dsLogMask;
-    g_dsLogMask = 2;
+    oldMask_ = __atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED);
+    SetLogMask(2);
     inst_ = std::make_unique<CSockSwitch>();
     inst_->m_Id = 0;
     grp_ = std::make_unique<TDSRcvGrp>();
@@ -61,7 +64,7 @@ class RecvGroup : public ::testing::Test {
   }
   void TearDown() override {
     if (sock_ >= 0) close(sock_);
-    g_dsLogMask = oldMask_;
+    SetLogMask(oldMask_);
   }
   void MakeHoleRule(TDSRule* r, TDSBindRtpDstInfo* di, uint64_t type) {
     *r = TDSRule{};
@@ -107,7 +110,7 @@ class RecvGroup : public ::testing::Test {
 
 TEST_F(RecvGroup, OversizedDatagramIsDroppedAndCounted) {
   dskit::PrintLog log;
-  g_dsLogMask = 2 | 4;
+  SetLogMask(2 | 4);
   dskit::UdpPeer peer;
   Bytes big = dskit::RtpOfSize(40000);
   EXPECT_EQ(Deliver(peer, big), 0);
@@ -141,9 +144,9 @@ TEST_F(RecvGroup, ReadStaysInsideTheBuffer) {
 
 TEST_F(RecvGroup, JustReceiveCountsAndDrops) {
   dskit::UdpPeer peer;
-  g_bDsJustRecv = 1;
+  __atomic_store_n(&g_bDsJustRecv, 1u, __ATOMIC_RELAXED);
   EXPECT_EQ(Deliver(peer, Bytes(12, 0)), 1);
-  g_bDsJustRecv = 0;
+  __atomic_store_n(&g_bDsJustRecv, 0u, __ATOMIC_RELAXED);
   EXPECT_EQ(inst_->recvBytes, 12u);
   EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));  // nothing learned
 }
@@ -152,7 +155,7 @@ TEST_F(RecvGroup, JustReceiveCountsAndDrops) {
 // address (class 8); one non-zero byte, or another length, teaches nothing.
 TEST_F(RecvGroup, NonStandardPinhole) {
   dskit::PrintLog log;
-  g_dsLogMask = 2 | (1u << DS_LOG_HOLE);
+  SetLogMask(2 | (1u << DS_LOG_HOLE));
   dskit::UdpPeer other;
   Bytes one(12, 0);
   one[5] = 1;
@@ -253,12 +256,12 @@ TEST_F(RecvGroup, PinholeFilterConsumesMarkedPayloadTypes) {
   dskit::UdpPeer peer;
   dskit::Rtp r;
   r.pt = 102;
-  g_filter_pinhole = 1;
-  const uint8_t old = g_dsPinholeFilterTable[102];
-  g_dsPinholeFilterTable[102] = 1;
+  __atomic_store_n(&g_filter_pinhole, 1u, __ATOMIC_RELAXED);
+  const uint8_t old = __atomic_load_n(&g_dsPinholeFilterTable[102], __ATOMIC_RELAXED);
+  __atomic_store_n(&g_dsPinholeFilterTable[102], uint8_t{1}, __ATOMIC_RELAXED);
   EXPECT_EQ(Deliver(peer, r.Build()), 1);
-  g_filter_pinhole = 0;
-  g_dsPinholeFilterTable[102] = old;
+  __atomic_store_n(&g_filter_pinhole, 0u, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_dsPinholeFilterTable[102], old, __ATOMIC_RELAXED);
   EXPECT_TRUE(log.Contains("ProcessRtpRtcpPinhole filter a pinhole pt[102].\n"));
   EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
   EXPECT_EQ(Deliver(peer, r.Build()), 1);
@@ -305,9 +308,9 @@ TEST_F(RecvGroup, PaddedRtpIsLoggedOnRequest) {
   dskit::Rtp r;
   r.payload = Bytes(8, 1);
   r.padding = 4;
-  g_ds_assert_rtp_padding = 1;
+  __atomic_store_n(&g_ds_assert_rtp_padding, 1u, __ATOMIC_RELAXED);
   EXPECT_EQ(Deliver(peer, r.Build()), 1);
-  g_ds_assert_rtp_padding = 0;
+  __atomic_store_n(&g_ds_assert_rtp_padding, 0u, __ATOMIC_RELAXED);
   EXPECT_TRUE(log.Contains("rcv a padding packet rtp[1] src[" + dskit::AddrText(peer.addr()) + "] dst[")) << log.Joined();
   log.Clear();
   EXPECT_EQ(Deliver(peer, r.Build()), 1);
@@ -318,7 +321,7 @@ TEST_F(RecvGroup, PaddedRtpIsLoggedOnRequest) {
 // RTP nor RTCP is dropped too.
 TEST_F(RecvGroup, MuxGroupWithoutDownRuleDrops) {
   dskit::PrintLog log;
-  g_dsLogMask = 2 | (1u << DS_LOG_RECV);
+  SetLogMask(2 | (1u << DS_LOG_RECV));
   grp_->bMux = 1;
   dskit::UdpPeer peer;
   EXPECT_EQ(Deliver(peer, dskit::RtpOfSize(100)), 0);
@@ -467,7 +470,7 @@ TEST_F(RecvSwitch, Ipv6GroupForwards) {
 // list) each get every packet. A dump destination is a known destination
 // that takes no copy on the wire: its send is an error, the others still go.
 TEST_F(RecvSwitch, ForwardListAndDumpDestination) {
-  g_dsLogMask = 2 | 4;
+  SetLogMask(2 | 4);
   dskit::UdpPeer dump;
   TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr()), dst2 = Ep(d2_.addr()), dd = Ep(dump.addr());
   ASSERT_EQ(dsSetDumpFlag(&dd), 1u);
@@ -495,7 +498,7 @@ TEST_F(RecvSwitch, ForwardListAndDumpDestination) {
   auto f = d2_.Recv();
   ASSERT_TRUE(f);
   EXPECT_EQ(SeqOf(*f), 9);
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 // A header-only packet of the stream a rule forwards is media; one of
@@ -613,7 +616,7 @@ TEST_F(RecvRawSwitch, NonStandardPinholeTeachesTheDestination) {
 // destination given by that id; one with an id the hub does not know is
 // logged and teaches nothing.
 TEST_F(RecvSwitch, EndpointIdHolePacketTeachesTheHub) {
-  g_dsLogMask = 2 | 4;
+  SetLogMask(2 | 4);
   constexpr uint64_t kId = 4321ull << 14;
   // By id; the wildcard address gives the family the rule sends with.
   TDSNetAddr any = AnyEp(), dst = Ep(dskit::AnyAddr(AF_INET, 0), kId);
@@ -636,7 +639,7 @@ TEST_F(RecvSwitch, EndpointIdHolePacketTeachesTheHub) {
   ASSERT_TRUE(m);
   EXPECT_EQ(SeqOf(*m), 5);
   EXPECT_TRUE(stranger.ExpectNothing());
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 // A protected source goes into the group's decrypt-source container: its
@@ -668,7 +671,7 @@ TEST_F(RecvSwitch, DecryptSourceContainerForwardsItsSource) {
 
 // A datagram of 40000 bytes is dropped with its line; the next one passes.
 TEST_F(RecvSwitch, OversizedDatagramDropped) {
-  g_dsLogMask = 2 | 4;
+  SetLogMask(2 | 4);
   TDSNetAddr any = AnyEp(), dst1 = Ep(d1_.addr());
   ASSERT_EQ(dsAddRtpSwitch(grp_, &any, nullptr, &dst1, 0), 1u);
   Send(src_, dskit::RtpOfSize(40000, 1));
@@ -679,7 +682,7 @@ TEST_F(RecvSwitch, OversizedDatagramDropped) {
   char text[64];
   snprintf(text, sizeof(text), "rcv data abnormal(rtpid.%llu).\n", static_cast<unsigned long long>(grp_));
   EXPECT_TRUE(print().Contains(text)) << print().Joined();
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 // A mux group: with a first down rule that is no broadcast rule, packets
