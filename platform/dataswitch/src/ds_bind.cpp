@@ -10,9 +10,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstring>
-#include <new>
-
 #include "ds_internal.h"
 
 namespace {
@@ -98,8 +95,7 @@ TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, con
   if (!(ruleType & DS_RULE_RTP)) {
     // Only RTP rules can be looked up.
     if (!(ruleType & DS_RULE_RTCP))
-      dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule scope is err ! ruleType[%0llx]\n",
-            static_cast<unsigned long long>(ruleType));
+      dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule scope is err ! ruleType[%0xllx]\n", static_cast<unsigned>(ruleType));
     return notFound();
   }
   TDSFwList* list = nullptr;
@@ -167,13 +163,14 @@ TDSRule* dsFindRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, co
 
 TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
                       const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut) {
-  return dsBindGetRtpRule(inst, inst ? dsFindGrp(inst, grpId) : nullptr, grpId, src, mod, dst, ruleType, listOut);
+  return dsBindGetRtpRule(inst, inst ? dsFindGrpMode(inst, grpId, DS_MODE_RTP) : nullptr, grpId, src, mod, dst,
+                          ruleType, listOut);
 }
 
 TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
                            const TDSNetAddr* dst, uint64_t ruleType, TDSRcvGrp** grpOut) {
   dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule\n");
-  TDSRcvGrp* grp = inst ? dsFindGrp(inst, grpId) : nullptr;
+  TDSRcvGrp* grp = inst ? dsFindGrpMode(inst, grpId, DS_MODE_RTP) : nullptr;
   if (grpOut) *grpOut = nullptr;
   if (!dsBindGrpOk(grp)) {
     dsLog(DS_LOG_ERR, "Get RtpId.%u Rcv grp fail or switch mode is wrong. ptRcvGrp[%p]\n", grpId,
@@ -196,8 +193,8 @@ TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* 
   };
   if (!(ruleType & DS_RULE_RTP)) {
     if (!(ruleType & DS_RULE_RTCP))
-      dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule scope is err ! ruleType[%0llx]\n",
-            static_cast<unsigned long long>(ruleType));
+      dsLog(DS_LOG_DBG, "CSockSwitch::GetBindSrcRule scope is err ! ruleType[%0xllx]\n",
+            static_cast<unsigned>(ruleType));
     return notFound(nullptr);
   }
   if (decryptSrc) {
@@ -320,8 +317,7 @@ bool dsBindCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetA
         }
       }
     } else if (grp->pGrpCipherRtcpSrc) {
-      dsLog(DS_LOG_ALWAYS,
-            "[canCipher] rtcp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
+      dsLog(DS_LOG_ALWAYS, "[canCipher] rtcp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
       return false;
     }
     return true;
@@ -341,8 +337,7 @@ bool dsBindCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetA
         const TDSNetAddr& have = grp->rtpDecrypt->src;
         if (!dsBindSameCipherSrc(src, &have)) {
           uint32_t ip = 0;
-          if (have.addr.ss_family == AF_INET)
-            ip = reinterpret_cast<const sockaddr_in*>(&have.addr)->sin_addr.s_addr;
+          if (have.addr.ss_family == AF_INET) ip = reinterpret_cast<const sockaddr_in*>(&have.addr)->sin_addr.s_addr;
           dsLog(DS_LOG_ALWAYS,
                 "[canCipher] return false, cannot add rtp cipher src to rcv grp pGrpCipherRtpSrc src id[%d] "
                 "ip[%x@%x]!\n",
@@ -351,8 +346,7 @@ bool dsBindCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetA
         }
       }
     } else if (grp->pGrpCipherRtpSrc) {
-      dsLog(DS_LOG_ALWAYS,
-            "[canCipher] rtp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
+      dsLog(DS_LOG_ALWAYS, "[canCipher] rtp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
       return false;
     }
   }
@@ -381,9 +375,9 @@ int32_t dsBindSendSock(const CSockSwitch* inst, const TDSRcvGrp* grp, const TDSN
 
 // AddRtpRtcpRuleBind: a bind source rule into its containers.
 uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* modIn,
-                       const TDSNetAddr* dst, const TDSNetAddr* bindInfo, TDSBindRtpDstInfo* dstInfo,
-                       uint64_t ruleType, uint32_t priority) {
-  TDSRcvGrp* grp = dsFindGrp(inst, grpId);
+                       const TDSNetAddr* dst, const TDSNetAddr* bindInfo, TDSBindRtpDstInfo* dstInfo, uint64_t ruleType,
+                       uint32_t priority) {
+  TDSRcvGrp* grp = dsFindGrpMode(inst, grpId, DS_MODE_RTP);
   if (!dsBindGrpOk(grp)) {
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!\n");
     return 0;
@@ -430,8 +424,8 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
     const uint64_t half = rtp ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP);
     DsHashTable* byId = rtp ? &grp->rtpById : &grp->rtcpById;
     TDSSrcItem* item = rtp ? &grp->rtpAny : &grp->rtcpAny;
-    const char* allocText =
-        rtp ? "[AddRtpRtcpRuleBind] alloc rtp send hash failed\n" : "[AddRtpRtcpRuleBind] alloc rtcp send hash failed\n";
+    const char* allocText = rtp ? "[AddRtpRtcpRuleBind] alloc rtp send hash failed\n"
+                                : "[AddRtpRtcpRuleBind] alloc rtcp send hash failed\n";
     if (dsEpById(src)) {
       item = dsHashCreate(byId, kDsHashBuckets) ? dsBindIdItem(inst, grp, byId, src, true) : nullptr;
       if (!item) {
@@ -460,11 +454,10 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
 uint32_t dsBindRemoveRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* modIn,
                           const TDSNetAddr* dstIn, uint64_t ruleType) {
   if (!(ruleType & (DS_RULE_RTP | DS_RULE_RTCP))) {
-    dsLog(DS_LOG_DBG, "RemoveRtpRtcpRuleBind remove rule type %lld not support.\n",
-          static_cast<long long>(ruleType));
+    dsLog(DS_LOG_DBG, "RemoveRtpRtcpRuleBind remove rule type %lld not support.\n", static_cast<long long>(ruleType));
     return 0;
   }
-  TDSRcvGrp* grp = dsFindGrp(inst, grpId);
+  TDSRcvGrp* grp = dsFindGrpMode(inst, grpId, DS_MODE_RTP);
   if (!dsBindGrpOk(grp)) {
     dsLog(DS_LOG_DBG, "RemoveRtpRtcpRuleBind Get RtpId.%llu Rcv grp fail or switch mode is wrong.",
           static_cast<unsigned long long>(grpId));
@@ -588,8 +581,7 @@ uint32_t dsCmdBindRuleDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
     return 0;
   }
   if (rule->bindStatus != DS_BIND_DST_PAUSE && !dsBindSamePartner(rule, cmd, &v->bind)) {
-    dsLog(DS_LOG_ERR, "CSockSwitch::ProcessInterMsg : AddBindRuleDst dst rule bindStatus[%d] Err!\n",
-          rule->bindStatus);
+    dsLog(DS_LOG_ERR, "CSockSwitch::ProcessInterMsg : AddBindRuleDst dst rule bindStatus[%d] Err!\n", rule->bindStatus);
     return 0;
   }
   TDSNetAddr bindEp{}, bindDst{};
@@ -619,9 +611,9 @@ uint32_t dsCmdBindRuleSrcRmv(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v)
 
 uint32_t dsCmdBindRuleDstRmv(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
   dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : RmvBindRuleDst\n");
-  TDSRcvGrp* grp = dsFindGrp(inst, cmd->RtpId);
-  TDSRule* rule = dsBindGetRtpRule(inst, grp, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN,
-                                   nullptr);
+  TDSRcvGrp* grp = dsFindGrpMode(inst, cmd->RtpId, DS_MODE_RTP);
+  TDSRule* rule =
+      dsBindGetRtpRule(inst, grp, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN, nullptr);
   if (!dsBindGrpOk(grp)) return 0;
   if (rule && rule->bindStatus == DS_BIND_DST) {
     rule->dsBindRtpSId = 0;
@@ -658,9 +650,9 @@ uint32_t dsCmdBindPauseDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v, T
 
 uint32_t dsCmdBindContinueDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
   dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : ContinueBindRuleDst\n");
-  TDSRcvGrp* grp = dsFindGrp(inst, cmd->RtpId);
-  TDSRule* rule = dsBindGetRtpRule(inst, grp, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN,
-                                   nullptr);
+  TDSRcvGrp* grp = dsFindGrpMode(inst, cmd->RtpId, DS_MODE_RTP);
+  TDSRule* rule =
+      dsBindGetRtpRule(inst, grp, cmd->RtpId, &v->src, &v->mod, &v->dst, DS_RULE_RTP | DS_RULE_DOWN, nullptr);
   if (!dsBindGrpOk(grp)) return 0;
   if (rule && rule->bindStatus == DS_BIND_DST_PAUSE) rule->bindStatus = DS_BIND_NONE;
   return 1;
@@ -711,8 +703,9 @@ uint32_t dsCmdSetRtpEpSilent(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v)
     dsNetAddrToCmd(&rule->src, &fwd.BindEp);
     fwd.ruleType = cmd->ruleType;
     fwd.Flags = cmd->Flags;
-    dsSendCmd(static_cast<int32_t>(bindInst), &fwd);
-    return 1;
+    // The bind source's answer: a silence that was not set is not reported
+    // as set.
+    return dsSendCmd(static_cast<int32_t>(bindInst), &fwd) == 1 ? 1 : 0;
   }
   if (!dsBindSetSilent(rule, cmd->Flags)) {
     dsLog(DS_LOG_ERR, "[SetEpSilent] not set silent attr!\n");
@@ -749,8 +742,8 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
   // address was learned before the bind).
   const TDSNetAddr* learned = &rule->bindDst;
   if (static_cast<int32_t>(bindInst) == inst->m_Id) {
-    TDSRule* src = dsFindBindSrcRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, learned, DS_RULE_RTP,
-                                     nullptr);
+    TDSRule* src =
+        dsFindBindSrcRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, learned, DS_RULE_RTP, nullptr);
     if (!src) {
       dsLog(DS_LOG_DBG, "CSockSwitch::UpdateBindDstAddr no found bind src rule!\n");
       return 0;
@@ -771,4 +764,22 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
   dsNetAddrToCmd(&rule->mod, &cmd.Mod);
   dsNetAddrToCmd(learned, &cmd.Dst);
   return dsSendCmd(static_cast<int32_t>(bindInst), &cmd) ? 1 : 0;
+}
+
+void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
+  if (!inst || !rule || rule->bindStatus != DS_BIND_DST || rule->dsBindRtpSId == 0) return;
+  const uint32_t bindInst = dsBindInstOf(rule->dsBindRtpSId);
+  if (static_cast<int32_t>(bindInst) == inst->m_Id) {
+    dsBindRemoveRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, &rule->bindDst, DS_RULE_RTP);
+    return;
+  }
+  if (bindInst >= DS_MAX_INSTANCES) return;
+  TDSCommand cmd;
+  dsCmdInit(&cmd, DSCMD_BIND_RULE_SRC_RMV);
+  cmd.DsId = -1;
+  cmd.RtpId = rule->dsBindRtpSId;
+  dsNetAddrToCmd(&rule->bindEp, &cmd.BindEp);
+  dsNetAddrToCmd(&rule->mod, &cmd.Mod);
+  dsNetAddrToCmd(&rule->bindDst, &cmd.Dst);
+  dsSendCmd(static_cast<int32_t>(bindInst), &cmd);
 }

@@ -16,7 +16,7 @@ inline uint32_t dsClassifyRd32(const uint8_t* p) {
 // An endpoint id: network order unless the module's byte-order switch is set.
 inline uint64_t dsClassifyRdEpId(const uint8_t* p) {
   uint64_t v = 0;
-  if (g_dsByteOrderSwitch) {
+  if (__atomic_load_n(&g_dsByteOrderSwitch, __ATOMIC_RELAXED)) {
     std::memcpy(&v, p, sizeof(v));
     return v;
   }

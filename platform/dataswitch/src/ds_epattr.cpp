@@ -99,9 +99,6 @@ bool dsEpAttrMediaBuild(const TDSMediaAttr* in, TDSMediaAttr* out) {
   return true;
 }
 
-constexpr uint32_t kDsEpFlagOnly =
-    DS_EP_DUMP | DS_EP_FILTER_FEC | DS_EP_MOD_PAYLOAD | DS_EP_FILTER_RED | DS_EP_PAYLOAD_HOLE | DS_EP_BIT9;
-
 }  // namespace
 
 // ---- public setters ---------------------------------------------------------------
@@ -202,7 +199,7 @@ uint32_t dsCopyNetAddrAttr(TDSNetAddr* dst, const TDSNetAddr* src) {
   const TDSNetAddr s = *src;  // the source's pointers and flags as they were
   dst->flags = 0;
   const uint32_t f = s.flags;
-  dst->flags |= f & kDsEpFlagOnly;
+  // Only the attributes with a record are copied; the flag-only bits stay clear.
   if ((f & DS_EP_FIXSSRC) && s.ptFixSsrcAttr != nullptr) dsSetFixSsrcAttr(dst, s.ptFixSsrcAttr);
   if ((f & DS_EP_FRAMECB) && s.ptFrameCbAttr != nullptr) dsSetFrameCbAttr(dst, s.ptFrameCbAttr);
   if ((f & DS_EP_FIXPT) && s.ptFixPtAttr != nullptr) dsSetFixPtAttr(dst, s.ptFixPtAttr);

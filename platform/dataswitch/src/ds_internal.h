@@ -279,10 +279,13 @@ TDSRcvGrp* dsSockMapFind(CSockSwitch* inst, int32_t sock, uint32_t* sockIdx);
 TDSSrcItem* dsFindSrcById(DsHashTable* t, uint64_t id);
 TDSSrcItem* dsFindSrcByAddr(DsHashTable* t, const sockaddr_storage* addr);
 TDSHubItem* dsHubFind(CSockSwitch* inst, uint64_t epId);
+// SIP hub: by the key's action (1 e164 and call id, 2 conference and user id,
+// 3 address: key->addr is the local address searched, matched by port).
+// The update stores addr as the item's current target address.
 TDSSipHubItem* dsSipHubFind(CSockSwitch* inst, const TDSSipAddr* key);
 int dsSipHubUpdateAddr(CSockSwitch* inst, const TDSSipAddr* key, const sockaddr_storage* addr);
 TDSSipSrcItem* dsFindSipSrc(TDSRcvGrp* grp, const TDSSipAddr* key);
-TDSHoleItem* dsHoleFind(CSockSwitch* inst, bool rtp, uint16_t port);
+TDSHoleItem* dsHoleFind(CSockSwitch* inst, bool rtp, uint16_t port);  // port in network order
 TDSNetAddr* GetRtpSrcInfo(CSockSwitch* inst, uint32_t dsRtpSId, const TDSNetAddr* ep, uint64_t flags);
 // Own-media check for header-only packets that carry an endpoint id.
 bool dsIsOwnMedia(TDSRcvGrp* grp, const TDSPktInfo* pkt);
@@ -545,6 +548,11 @@ TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, 
 // group of this instance).
 TDSRule* dsFindBindSrcRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
                            const TDSNetAddr* dst, uint64_t ruleType, TDSRcvGrp** grpOut);
+// A bound destination rule (status 2) that is being released takes its bind
+// source with it: the bind source sends through the destination record that
+// goes back to the pool. Call it before the rule's destination record is
+// given back (the bind source's instance is asked and answers first).
+void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule);
 
 // ===========================================================================
 // @owner stats: statistics counting, tick, queries, merge, sequence tracking

@@ -20,6 +20,13 @@ constexpr uint32_t kDsRecvSipRoom = kDsRecvBufSize - kDsSipHeadroom;
 
 int32_t dsRecvInstIdx(const CSockSwitch* inst) { return inst ? inst->m_Id : -1; }
 
+// Tuning values are single words that the debug commands write while tasks
+// run: read them as such.
+template <class T>
+T dsRecvTuning(const volatile T& v) {
+  return __atomic_load_n(&v, __ATOMIC_RELAXED);
+}
+
 // A dropped datagram: counted in the instance's (and the group's) source
 // statistics.
 void dsRecvCountDrop(CSockSwitch* inst, TDSRcvGrp* grp, bool oversize) {
@@ -27,7 +34,7 @@ void dsRecvCountDrop(CSockSwitch* inst, TDSRcvGrp* grp, bool oversize) {
     ++inst->srcStat.pub.totalDrops;
     if (oversize) ++inst->srcStat.pub.dropOversize;
   }
-  if (grp && g_dsGrpStatisOn) {
+  if (grp && dsRecvTuning(g_dsGrpStatisOn)) {
     ++grp->srcStat.pub.totalDrops;
     if (oversize) ++grp->srcStat.pub.dropOversize;
   }
@@ -179,7 +186,7 @@ int ProcessNonStdPinhole(CSockSwitch*, TDSRcvGrp* grp, TDSPktInfo* pkt) {
 
 int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
   const bool rtp = !pkt->bRtcp;
-  if (g_filter_pinhole && rtp && g_dsPinholeFilterTable[pkt->pt & 0xFF]) {
+  if (dsRecvTuning(g_filter_pinhole) && rtp && dsRecvTuning(g_dsPinholeFilterTable[pkt->pt & 0xFF])) {
     dsLog(DS_LOG_ERR, "ProcessRtpRtcpPinhole filter a pinhole pt[%d].\n", static_cast<int>(pkt->pt));
     return 1;
   }
@@ -450,7 +457,7 @@ int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
   }
 
   dsParsePacketKind(grp, pkt);
-  if (!pkt->bRtcp && pkt->bPadding && (g_ds_assert_rtp_padding & 1)) {
+  if (!pkt->bRtcp && pkt->bPadding && (dsRecvTuning(g_ds_assert_rtp_padding) & 1)) {
     char s[128], g[128];
     dsRecvAddrStr(&pkt->src, s, sizeof(s));
     dsRecvAddrStr(&grp->sock.addr, g, sizeof(g));
@@ -479,14 +486,14 @@ int TransRtpRtcpData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_
   sockaddr_storage from;
   const uint32_t len = dsRecvRead(inst, grp, sockIdx, buf, kDsRtpHeadroom, kDsRecvRtpRoom, &from);
   if (len == 0) return 0;
-  if (g_bDsJustRecv) {
+  if (dsRecvTuning(g_bDsJustRecv)) {
     dsLog(DS_LOG_DBG, "TransRtpRtcpData  g_bDsJustRecv return!\n");
     return 1;
   }
   TDSPktInfo pkt{};
   dsRecvFillPkt(&pkt, grp, sockIdx, buf, kDsRtpHeadroom, len, &from);
   dsStatCount(&inst->srcStat, &pkt, len, 0, 0);
-  if (g_dsGrpStatisOn) dsStatCount(&grp->srcStat, &pkt, len, 0, 0);
+  if (dsRecvTuning(g_dsGrpStatisOn)) dsStatCount(&grp->srcStat, &pkt, len, 0, 0);
   const int r = dsProcessRtpRtcpPacket(inst, grp, &pkt);
   if (!r) dsLog(DS_LOG_SEND, "Process Rtp/Rtcp packet(type %d, len %d) failed\n", static_cast<int>(pkt.kind),
                 static_cast<int>(pkt.len));
@@ -541,7 +548,7 @@ int TransSipData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_t* b
   sockaddr_storage from;
   const uint32_t len = dsRecvRead(inst, grp, sockIdx, buf, kDsSipHeadroom, kDsRecvSipRoom, &from);
   if (len == 0) return 0;
-  if (g_bDsJustRecv) return 1;
+  if (dsRecvTuning(g_bDsJustRecv)) return 1;
   TDSPktInfo pkt{};
   dsRecvFillPkt(&pkt, grp, sockIdx, buf, kDsSipHeadroom, len, &from);
   return dsProcessSipPacket(inst, grp, &pkt);

@@ -82,6 +82,12 @@ static void dsSendStatDrop(TDSStatRec* rec, uint16_t TDSStatis::*counter) {
   ++rec->pub.totalDrops;
 }
 
+// The index of an instance record of the table (its m_Id while it runs).
+static int32_t dsSendInstIdx(const CSockSwitch* inst) {
+  const ptrdiff_t i = inst - g_dsInst;
+  return i >= 0 && i < static_cast<ptrdiff_t>(DS_MAX_INSTANCES) ? static_cast<int32_t>(i) : -1;
+}
+
 static CSockSwitch* dsSendInst(int32_t instIdx) {
   return instIdx >= 0 && instIdx < static_cast<int32_t>(DS_MAX_INSTANCES) ? &g_dsInst[instIdx] : nullptr;
 }
@@ -274,6 +280,12 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
     rawFamilyOk = dsRawHdrBuild(&raw, &mod->addr, &dst->addr) != 0;
     if (rtcp) (void)dsCutRtcpId(pkt, &io, &copies);
   }
+  if (rule->bRawSend && !rawPath) {
+    // A raw socket sends what it is given as an IP datagram: without a
+    // header of our own (no Mod with a specific address) it must not send.
+    dsLog(DS_LOG_ERR, "SendRtpRtcpPacket raw send without a mod address!!\n");
+    return dsSendError(st);
+  }
   dsRewriteByMod(mod, modPresent, pkt, &io, &copies, &d->stat);
 
   // 16: fixed SSRC and payload type.
@@ -401,7 +413,7 @@ int ForwardRtpRtcpOne(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt, TDSStat
     dsRunRtcpKfrFilter(inst, rule->srcItem, pkt);
   }
   if (stat) dsStatCount(stat, pkt, pkt->len, 1, 1);
-  (void)SendRtpRtcpPacket(inst->m_Id, rule, pkt);
+  (void)SendRtpRtcpPacket(dsSendInstIdx(inst), rule, pkt);
   return 1;
 }
 
@@ -434,7 +446,7 @@ int SendInterUdpData(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt) {
   const int32_t target = static_cast<int32_t>(rule->dsBindRtpSId >> 16);
   uint8_t* h = pkt->data - kDsInterHdrSize;
   memset(h, 0, kDsInterHdrSize);
-  dsSendPut32(h + 0, static_cast<uint32_t>(inst->m_Id));
+  dsSendPut32(h + 0, static_cast<uint32_t>(dsSendInstIdx(inst)));
   dsSendPut32(h + 4, rule->dsBindRtpSId >> 16);
   dsSendPut32(h + 8, 0);
   dsSendPut32(h + 12, pkt->len + kDsInterHdrSize - 16);
@@ -497,7 +509,7 @@ void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len) {
       dsSendGet32(buf + 8) != 0)
     return;
   const uint32_t boundId = dsSendGet32(buf + 16);
-  if (static_cast<int32_t>(boundId >> 16) != inst->m_Id) return;
+  if (static_cast<int32_t>(boundId >> 16) != dsSendInstIdx(inst)) return;
   TDSEpHead bindEp, src, mod, dst;
   memcpy(&bindEp, buf + 24, sizeof(bindEp));
   memcpy(&src, buf + 328, sizeof(src));
@@ -543,5 +555,5 @@ void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len) {
     dsLog(DS_LOG_ALWAYS, "1rcv a padding packet rtp[%d] dst[%s]!\n", 1,
           dsSendAddrText(rule->dst ? &rule->dst->addr : &pkt.dst, text, sizeof(text)));
   }
-  (void)SendRtpRtcpPacket(inst->m_Id, rule, &pkt);
+  (void)SendRtpRtcpPacket(dsSendInstIdx(inst), rule, &pkt);
 }

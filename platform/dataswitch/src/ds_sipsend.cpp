@@ -96,6 +96,12 @@ int SendSipPacket(int32_t instIdx, TDSSipRule* rule, TDSPktInfo* pkt) {
 
   TDSRawHdr raw{};
   const bool rawPath = modPresent && rule->bRawSend && dsSipSendAddrUsable(&mod->addr);
+  if (rule->bRawSend && !rawPath) {
+    // A raw socket needs the header built from a specific Mod address.
+    dsLog(DS_LOG_ERR, "SendSipPacket raw send without a mod address!!\n");
+    ++rule->failed;
+    return 0;
+  }
   if (rawPath && !dsRawHdrBuild(&raw, &mod->addr, &dst->addr)) {
     dsLog(DS_LOG_ERR, "SendSipPacket socket family[%d] error!\n", dst->addr.ss_family);
     ++rule->failed;

@@ -24,7 +24,6 @@ uint16_t dsStatqPort(const sockaddr_storage* a) {
 // An endpoint view of a command counts as given when it carries anything.
 bool dsStatqGiven(const TDSNetAddr* ep) { return ep && (ep->id != 0 || ep->addr.ss_family != 0 || ep->flags != 0); }
 
-
 TDSFwList* dsStatqListIfRules(TDSSrcItem* item) {
   if (!item || item->list.count == 0 || DsListEmpty(&item->list.rules)) return nullptr;
   return &item->list;
@@ -261,7 +260,8 @@ uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req) {
   cmd.DsId = -1;
   cmd.RtpId = req->dsRtpSId;
   cmd.ruleType = req->ruleType;
-  cmd.ctrlFlags = ((g_dsLogMask & 0x40u) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT) | req->ctrlFlags;
+  const uint32_t mask = __atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED);
+  cmd.ctrlFlags = ((mask & 0x40u) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT) | req->ctrlFlags;
   if (req->src) dsNetAddrToCmd(req->src, &cmd.Src);
   if (req->mod) dsNetAddrToCmd(req->mod, &cmd.Mod);
   if (req->dst) dsNetAddrToCmd(req->dst, &cmd.Dst);

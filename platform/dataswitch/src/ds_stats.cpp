@@ -1,15 +1,18 @@
 // Switch statistics: counting packets into records as they pass, sequence
 // tracking of the sources, and the periodic tick of an instance that turns
 // the counts into rates, averages and loss.
-#include <cstdio>
 #include <cstring>
 
 #include "ds_internal.h"
 
 namespace {
 
+// The tuning values are single words that the debug commands write while the
+// tasks run.
+uint32_t dsStatsSetting(const volatile uint32_t& v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
+
 // Every counter is off with all three skip bits set.
-bool dsStatsOff() { return (g_dsSkipStatis & 7u) == 7u; }
+bool dsStatsOff() { return (dsStatsSetting(g_dsSkipStatis) & 7u) == 7u; }
 
 bool dsStatsIsRtp(const TDSPktInfo* pkt) {
   if (pkt->bRtcp) return false;
@@ -104,52 +107,18 @@ void dsStatsTickGroup(TDSRcvGrp* grp, uint64_t intervalMs) {
     dsStatsTickList(&grp->rtcpAny.list, intervalMs);
     if (grp->bRtcpDstUnknow) dsStatsTickSlot(&grp->rtcpDstUnknown, &grp->rtcpDstUnknownStat, intervalMs);
   }
-  if (g_dsGrpStatisOn) {
+  if (dsStatsSetting(g_dsGrpStatisOn)) {
     dsStatTickRec(&grp->srcStat, intervalMs);
     dsStatTickRec(&grp->dstStat, intervalMs);
   }
 }
 
-// The record printer: the verbose lines with dsrl_verbose on, else one line.
-// The window fields are shown when the whole record is at hand.
-void dsStatsPrintRec(const char* prefix, const char* title, const TDSStatis* s, const TDSStatRec* rec) {
+// The record printer's text, printed to the screen.
+void dsStatsPrintRec(const char* prefix, const char* title, const TDSStatRec* rec) {
   TDSText text;
-  TDSText* t = &text;
-  dsTextInit(t);
-  if (g_dsrlVerbose) {
-    dsTextAppend(t, "%s%s\n", prefix, title);
-    dsTextAppend(t, "%s  status: (pkts=%llu bytes=%llu ssrc=0x%x lowsn=%hu highsn=%hu recv:%u exp:%u)\n", prefix,
-                 static_cast<unsigned long long>(rec ? rec->periodPkts : 0),
-                 static_cast<unsigned long long>(rec ? rec->periodBytes : 0), rec ? rec->periodSsrc : s->ssrc,
-                 static_cast<unsigned short>(rec ? rec->lowsn : 0), static_cast<unsigned short>(rec ? rec->highsn : 0),
-                 rec ? rec->recv : 0u, rec ? rec->expected : 0u);
-    dsTextAppend(t, "%s  total packets: %llu(fec=%hu red=%hu rtx=%hu), total bits: %llu\n", prefix,
-                 static_cast<unsigned long long>(s->totalPkts), s->fecPkts, s->redPkts, s->rtxPkts,
-                 static_cast<unsigned long long>(s->totalBytes * 8));
-    dsTextAppend(t, "%s  total errors: %llu(cipher=%hu)\n", prefix, static_cast<unsigned long long>(s->totalErrors),
-                 s->cipherErrors);
-    dsTextAppend(t, "%s  total drops: %llu(fec=%hu red=%hu oversize=%hu)\n", prefix,
-                 static_cast<unsigned long long>(s->totalDrops), s->dropFec, s->dropRed, s->dropOversize);
-    dsTextAppend(t, "%s  pps: cur=%u max=%u avg=%u\n", prefix, s->ppsCur, s->ppsMax, s->ppsAvg);
-    dsTextAppend(t, "%s  bps: cur=%u max=%u avg=%u\n", prefix, s->bpsCur * 8, s->bpsMax * 8, s->bpsAvg * 8);
-    dsTextAppend(t, "%s  loss: (loss=%u/expected=%u)\n", prefix, s->lostPkts, s->expectedPkts);
-    dsTextAppend(t, "%s  loss: cur=%hhu max=%hhu avg=%hhu\n", prefix, s->lossCur, s->lossMax, s->lossAvg);
-    dsTextAppend(t, "%s  reorder: total:%llu\n", prefix, static_cast<unsigned long long>(s->reorderPkts));
-    dsTextAppend(t, "%s  modify total: %llu(rmvId=%hu rmvExtHdr=%hu)\n", prefix,
-                 static_cast<unsigned long long>(s->totalModified), s->removedIds, s->removedExtHdrs);
-  } else {
-    dsTextAppend(t,
-                 "%s%s pkts=%llu bits=%llu err=(%llu,%u,%u) drops=(%llu,%u,%u,%u,%u,%u,%u) mod=%llu pps=(%u,%u,%u) "
-                 "bps=(%u,%u,%u) loss=(%hhu,%hhu,%hhu) reorder=(%llu)\n",
-                 prefix, title, static_cast<unsigned long long>(s->totalPkts),
-                 static_cast<unsigned long long>(s->totalBytes * 8), static_cast<unsigned long long>(s->totalErrors),
-                 s->cipherErrors, s->errorSub2, static_cast<unsigned long long>(s->totalDrops), s->dropFec, s->dropRed,
-                 s->dropSub3, s->dropSub4, s->dropOversize, s->dropSub6,
-                 static_cast<unsigned long long>(s->totalModified), s->ppsCur, s->ppsAvg, s->ppsMax, s->bpsCur * 8,
-                 s->bpsAvg * 8, s->bpsMax * 8, s->lossCur, s->lossAvg, s->lossMax,
-                 static_cast<unsigned long long>(s->reorderPkts));
-  }
-  dsScreenPrint("%s", dsTextGet(t));
+  dsTextInit(&text);
+  dsPrintStat(rec, prefix, title, &text);
+  dsScreenPrint("%s", dsTextGet(&text));
 }
 
 }  // namespace
@@ -247,12 +216,13 @@ void dsStatTickRec(TDSStatRec* rec, uint64_t intervalMs) {
   rec->periodPkts = 0;
   rec->periodBytes = 0;
   // 5. The loss report.
-  if (g_dsHrEnable && (!g_dsHrFilter || lossNow >= g_dsHrParam)) {
+  if (dsStatsSetting(g_dsHrEnable) &&
+      (!dsStatsSetting(g_dsHrFilter) || lossNow >= dsStatsSetting(g_dsHrParam))) {
     char line[65];
     std::memset(line, '>', 64);
     line[64] = 0;
     dsScreenPrint("%s\n", line);
-    dsStatsPrintRec("dshr:", "", &s, rec);
+    dsStatsPrintRec("dshr:", "", rec);
     std::memset(line, '<', 64);
     dsScreenPrint("%s\n", line);
   }
@@ -262,7 +232,12 @@ void dsStatTick(CSockSwitch* inst) {
   if (!inst || dsStatsOff()) return;
   const uint64_t start = dsNowUs();
   const uint64_t intervalMs = inst->statIntervalMs ? inst->statIntervalMs : 1000;
-  if (start >= inst->statLastUs && start - inst->statLastUs < intervalMs * 1000) return;
+  if (start < inst->statLastUs) {
+    // The clock stepped back: the interval starts again from now.
+    inst->statLastUs = start;
+    return;
+  }
+  if (start - inst->statLastUs < intervalMs * 1000) return;
   unsigned long groups = 0;
   for (DsList* l = inst->rtpGrps.next; l != &inst->rtpGrps; l = l->next) {
     dsStatsTickGroup(DsListEntry<TDSRcvGrp, &TDSRcvGrp::grpLink>(l), intervalMs);
@@ -274,10 +249,12 @@ void dsStatTick(CSockSwitch* inst) {
   const uint64_t end = dsNowUs();
   dsLog(DS_LOG_STAT, "%lu groups, start: %llu(ms), end: %llu(ms), diff: %llu(ms)\n", groups,
         static_cast<unsigned long long>(start / 1000), static_cast<unsigned long long>(end / 1000),
-        static_cast<unsigned long long>((end - start) / 1000));
+        static_cast<unsigned long long>((end > start ? end - start : 0) / 1000));
 }
 
 void dsPrintStatRec(const char* prefix, const TDSStatis* s) {
   if (!s) return;
-  dsStatsPrintRec(prefix ? prefix : "", "", s, nullptr);
+  TDSStatRec rec{};
+  rec.pub = *s;
+  dsStatsPrintRec(prefix ? prefix : "", "", &rec);
 }

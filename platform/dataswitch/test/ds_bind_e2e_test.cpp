@@ -6,9 +6,10 @@
 // endpoint hub), hands it to the bind source in instance A, and A sends there
 // from its own group socket (no raw socket needed).
 
-#include <string>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
@@ -36,6 +37,18 @@ Bytes Hole(uint64_t epId, uint32_t ssrc = kHoleSsrc) {
   r.ssrc = ssrc;
   r.Ext({EpIdElem(epId)});
   return r.Build();
+}
+
+TDSNetAddr EpAt(const sockaddr_storage& addr) {
+  TDSNetAddr ep{};
+  ep.addr = addr;
+  ep.ifindex = -1;
+  return ep;
+}
+TDSNetAddr NoEp() {
+  TDSNetAddr ep{};
+  ep.ifindex = -1;
+  return ep;
 }
 
 class BindTwoInstances : public SwitchFixture {
@@ -234,6 +247,21 @@ TEST_F(BindTwoInstances, SilenceOfABindDestinationIsForwardedToTheBindSource) {
   dsClearNetAddrAttr(&dst_);
 }
 
+// A forwarded silence answers with what the bind source did: here its
+// destination has no silent attribute, so nothing was set.
+TEST_F(BindTwoInstances, ForwardedSilenceThatIsNotSetAnswersZero) {
+  AddRuleB();
+  ASSERT_EQ(Bind(), 1u);
+  TDSNetAddr silentDst = dst_;
+  TDSSilentAttr silent{};
+  ASSERT_EQ(dsSetSilentAttr(&silentDst, &silent), 1u);
+  print().Allow("[SetBindEpSilent] not set silent attr!");
+  TDSNetAddr any = AnyEp();
+  EXPECT_EQ(dsSetRtpEpSilent(gB_, &any, nullptr, &silentDst, DS_RULE_RTP, 1), 0u);
+  EXPECT_TRUE(print().Contains("[SetBindEpSilent] not set silent attr!\n"));
+  dsClearNetAddrAttr(&silentDst);
+}
+
 TEST_F(BindTwoInstances, SilenceNeedsTheSilentAttribute) {
   AddRuleB();
   ASSERT_EQ(Bind(), 1u);
@@ -294,6 +322,72 @@ TEST_F(BindTwoInstances, CommandsAfterDestroyGiveZeroAndChangeNothing) {
   auto p = r_.Recv();
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(ParseRtp(p->data).seq, 71);
+}
+
+// The bound rule learns through its hole group (the group at its Mod
+// address): the bind source in the other instance then sends from that Mod
+// address through its raw socket.
+TEST(BindModAddress, HoleAtTheModGroupTeachesTheBindSourceWhichSendsFromMod) {
+  if (geteuid() != 0) GTEST_SKIP() << "raw send sockets need root (CAP_NET_RAW)";
+  g_dsLogMask = 2;
+  PrintLog print;
+  dsSetRawSendEnable(1);
+  const int32_t dsA = dsCreate();
+  const int32_t dsB = dsCreate();
+  dsSetRawSendEnable(0);
+  ASSERT_GT(dsA, 0);
+  ASSERT_GT(dsB, 0);
+  const sockaddr_storage addrA = Loopback4(PickUdpPort());
+  const sockaddr_storage addrB = Loopback4(PickUdpPort());
+  const sockaddr_storage addrH = Loopback4(PickUdpPort());
+  const uint32_t gA = dsCreateRtpSwitch(dsA, &addrA, 0);
+  const uint32_t gB = dsCreateRtpSwitch(dsB, &addrB, 0);
+  const uint32_t gH = dsCreateRtpSwitch(dsB, &addrH, 0);
+  ASSERT_NE(gA, 0xFFFFFFFFu);
+  ASSERT_NE(gB, 0xFFFFFFFFu);
+  ASSERT_NE(gH, 0xFFFFFFFFu);
+  UdpPeer r, sa, sb;
+
+  TDSNetAddr any = NoEp();
+  TDSNetAddr mod = EpAt(addrH);
+  TDSNetAddr none = NoEp();
+  TDSNetAddr bindEp = EpAt(sa.addr());
+  // The public add refuses a Mod with address and port, so the rule goes to
+  // B's task as a command of its own.
+  TDSCommand add;
+  dsCmdInit(&add, DSCMD_ADD_RTPSWITCH);
+  add.DsId = -1;
+  add.RtpId = gB;
+  dsNetAddrToCmd(&any, &add.Src);
+  dsNetAddrToCmd(&mod, &add.Mod);
+  dsNetAddrToCmd(&none, &add.Dst);
+  add.ruleType = DS_RULE_RTP;
+  ASSERT_EQ(dsSendCmd(dsB - 1, &add), 1u);
+  ASSERT_EQ(dsAddBindRule(gA, &bindEp, gB, &any, &mod, &none), 1u);
+
+  Rtp hole;
+  hole.ssrc = kHoleSsrc;
+  ASSERT_TRUE(r.SendTo(addrH, hole.Build()));
+  TDSStatis s{}, d{};
+  dsGetStatistics(dsB, &s, &d);
+
+  ASSERT_TRUE(sa.SendTo(addrA, Media(100, kMediaSsrcA)));
+  auto p = r.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 100);
+  EXPECT_TRUE(SameAddr(p->from, addrH)) << AddrText(p->from);
+  ASSERT_TRUE(sb.SendTo(addrB, Media(101, kMediaSsrcB)));
+  p = r.Recv();
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(ParseRtp(p->data).seq, 101);
+  EXPECT_TRUE(SameAddr(p->from, addrH)) << AddrText(p->from);
+
+  dsDestroy(dsB);
+  dsDestroy(dsA);
+  const auto errors = print.ErrorLines();
+  std::string text;
+  for (const auto& e : errors) text += e;
+  EXPECT_TRUE(errors.empty()) << text;
 }
 
 }  // namespace ds_bind_e2e_test

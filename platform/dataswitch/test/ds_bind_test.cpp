@@ -14,7 +14,6 @@ namespace ds_bind_test {
 
 using namespace dskit;
 
-constexpr uint64_t kDstId = 77ull << 14;
 constexpr uint64_t kBindId = 55ull << 14;
 
 TDSNetAddr EpOf(const sockaddr_storage& a, uint64_t id = 0) {
@@ -35,6 +34,10 @@ class BindHandlers : public ::testing::Test {
   void SetUp() override {
     g_dsLogMask = 2;
     print_ = std::make_unique<PrintLog>();
+    // The module's first start resets the instance numbers: have it behind
+    // us, so that the number taken here stays ours when a test starts a real
+    // instance beside it.
+    if (!g_dsInitialized) dsDestroy(dsCreate());
     no_ = dsAllocInstNo();
     ASSERT_GT(no_, 0);
     inst_ = &g_dsInst[no_ - 1];
@@ -504,6 +507,48 @@ TEST_F(BindHandlers, SilenceOfBindRules) {
     EXPECT_EQ(bRule->dst->ptSilentAttr->enable, 0u);
   }
   dsClearNetAddrAttr(&dst);
+}
+
+// A bound destination rule that goes takes its bind source with it, in the
+// same instance and in another one (whose task is asked by command).
+TEST_F(BindHandlers, ReleasedBindDestinationTakesItsBindSourceAlong) {
+  const uint32_t b = Group();
+  const uint32_t a = Group();
+  const TDSNetAddr src = EpOf(Loopback4(5000));
+  const TDSNetAddr dst = EpOf(peer_.addr());
+  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  TDSRule* bRule = Rule(b, src, dst);
+  ASSERT_NE(bRule, nullptr);
+
+  // Same instance.
+  TDSBindRtpDstInfo* info = nullptr;
+  ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, a, src, dst, bindEp), &info), 1u);
+  ASSERT_EQ(AddBindSrc(a, b, bindEp, dst, info, src), 1u);
+  ASSERT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, b, a, src, dst, bindEp)), 1u);
+  ASSERT_NE(BindSrc(a, bindEp, dst), nullptr);
+  dsBindDstReleased(inst_, bRule);
+  EXPECT_EQ(BindSrc(a, bindEp, dst), nullptr);
+  EXPECT_EQ(dsFindGrp(inst_, a)->rtpAny.list.count, 0u);
+
+  // Another instance, with a running task: the bind source there is removed
+  // by the command this sends. (B's rule, ordinary again, is bound anew.)
+  ASSERT_EQ(Run(dsCmdBindRuleDstRmv, DstCmd(DSCMD_BIND_RULE_DST_RMV, b, a, src, dst, bindEp)), 1u);
+  const int32_t other = dsCreate();
+  ASSERT_GT(other, 0);
+  sockaddr_storage la = Loopback4(PickUdpPort());
+  const uint32_t ga = dsCreateRtpSwitch(other, &la, 0);
+  ASSERT_NE(ga, 0xFFFFFFFFu);
+  ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, ga, src, dst, bindEp), &info), 1u);
+  TDSCommand add = Cmd(DSCMD_BIND_RULE_SRC, ga, src, NoEp(), dst, bindEp);
+  add.dsBindRtpSId = b;
+  add.pBindRtpDstInfo = bRule->dstInfo;
+  ASSERT_EQ(dsSendCmd(other - 1, &add), 1u);
+  ASSERT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, b, ga, src, dst, bindEp)), 1u);
+  dsBindDstReleased(inst_, bRule);
+  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, ga, NoEp(), NoEp(), dst, bindEp);
+  EXPECT_EQ(dsSendCmd(other - 1, &rmv), 0u);  // nothing left to remove
+  dsDestroy(other);
 }
 
 }  // namespace ds_bind_test

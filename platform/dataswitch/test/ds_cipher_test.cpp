@@ -213,8 +213,8 @@ class RefusingProc final : public dsCipherProc {
 
 TEST(DsCipher, DecryptFailureIsLoggedAtDebugLevelAndDropped) {
   dskit::PrintLog print;
-  const uint32_t mask = g_dsLogMask;
-  g_dsLogMask = mask | (1u << DS_LOG_DBG);
+  const uint32_t mask = __atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_dsLogMask, mask | (1u << DS_LOG_DBG), __ATOMIC_RELAXED);
   RefusingProc p;
   p.created_ = 1;
   uint8_t pkt[20] = {0x80, 0xcc};
@@ -225,7 +225,7 @@ TEST(DsCipher, DecryptFailureIsLoggedAtDebugLevelAndDropped) {
   info.dst = dskit::Loopback4(5000);
   uint32_t outLen = 0;
   EXPECT_EQ(dsDecryptPacket(&p, pkt, sizeof pkt, pkt, &outLen, nullptr, &info), 0);
-  g_dsLogMask = mask;
+  __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED);
   EXPECT_EQ(info.bDecrypted, 0);
   EXPECT_TRUE(print.Contains("decrypted failed! grp info rtcp[1] dst info addr[")) << print.Joined();
   EXPECT_TRUE(print.Contains("127.0.0.1")) << print.Joined();

@@ -136,9 +136,9 @@ TEST(DsClassify, EndpointIdInHostOrderWithTheSwitch) {
   r.Ext({dskit::EpIdElem(0x1122334455667788ULL, dskit::kExtEpId2, true)});
   r.payload = Bytes(4, 0);
   Pkt p(r.Build());
-  g_dsByteOrderSwitch = 1;
+  __atomic_store_n(&g_dsByteOrderSwitch, 1u, __ATOMIC_RELAXED);
   dsParsePacketKind(&g.grp, &p.info);
-  g_dsByteOrderSwitch = 0;
+  __atomic_store_n(&g_dsByteOrderSwitch, 0u, __ATOMIC_RELAXED);
   EXPECT_EQ(p.info.epId, 0x1122334455667788ULL);
 }
 
@@ -162,6 +162,12 @@ TEST(DsClassify, LyingExtensionElementsEndTheWalk) {
   Pkt q(s.Build());
   EXPECT_EQ(dsParsePacketKind(&g.grp, &q.info), DS_PKT_RTP_HOLE);
   EXPECT_EQ(q.info.epIdOffset, 0u);
+  // Nor when payload bytes follow: the id is not read across the element.
+  s.payload = Bytes(8, 0x77);
+  Pkt r2(s.Build());
+  EXPECT_EQ(dsParsePacketKind(&g.grp, &r2.info), DS_PKT_RTP);
+  EXPECT_EQ(r2.info.epIdOffset, 0u);
+  EXPECT_EQ(r2.info.epId, 0u);
 }
 
 TEST(DsClassify, HeaderOnlyKinds) {

@@ -343,7 +343,8 @@ TEST(DsEpAttr, CopySkipsWhatItsSetterRefuses) {
   Ep dst;
   dst->flags = 0xFFFF0000u;
   EXPECT_EQ(dsCopyNetAddrAttr(dst.get(), src.get()), 1u);
-  EXPECT_EQ(dst->flags, DS_EP_FIXSSRC | DS_EP_FIXPT | DS_EP_MUTE | DS_EP_KFR | DS_EP_MEDIA | DS_EP_DUMP);
+  // The dump bit has no record: it is not copied.
+  EXPECT_EQ(dst->flags, DS_EP_FIXSSRC | DS_EP_FIXPT | DS_EP_MUTE | DS_EP_KFR | DS_EP_MEDIA);
   ASSERT_NE(dst->ptFixSsrcAttr, nullptr);
   EXPECT_NE(dst->ptFixSsrcAttr, src->ptFixSsrcAttr);
   EXPECT_EQ(dst->ptFixSsrcAttr->ssrc, 0x1234u);
@@ -354,6 +355,21 @@ TEST(DsEpAttr, CopySkipsWhatItsSetterRefuses) {
   // The hand-made blocks are not the library's to free.
   src->flags &= ~(DS_EP_FRAMECB | DS_EP_SILENT);
   src->ptFrameCbAttr = nullptr;
+
+  // A fix ssrc without an ssrc and a cipher configuration the switch cannot
+  // run are skipped too; the rest still comes over.
+  TDSNetAddr bad{};
+  TDSFixSsrcAttr noSsrc{1, 0, {}};
+  TDSCipherAttr badCipher = Srtp(DS_SEC_ALG_AES_128, SRTP_AES_ICM, 16);
+  TDSMuteAttr mute2{0, {}};
+  bad.flags = DS_EP_FIXSSRC | DS_EP_CIPHER | DS_EP_MUTE;
+  bad.ptFixSsrcAttr = &noSsrc;
+  bad.ptCipherAttr = &badCipher;
+  bad.ptMuteAttr = &mute2;
+  Ep dst2;
+  EXPECT_EQ(dsCopyNetAddrAttr(dst2.get(), &bad), 1u);
+  EXPECT_EQ(dst2->flags, DS_EP_MUTE);
+  EXPECT_EQ(dst2->ptMuteAttr->enable, 0u);
 
   EXPECT_EQ(dsCopyNetAddrAttr(nullptr, src.get()), 0u);
   EXPECT_EQ(dsCopyNetAddrAttr(dst.get(), nullptr), 0u);

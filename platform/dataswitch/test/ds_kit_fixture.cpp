@@ -25,6 +25,7 @@ const char* const kKitAlwaysPrinted[] = {
     "Starting inter server",
     "Inter server recv connect!",
     "Dataswitch thread exit m_Id[",
+    "DSCMD_DESTORY delay.",  // a destroy waiting for its task
 };
 
 }  // namespace
@@ -592,7 +593,8 @@ void PrintLog::Hook(const char* text) {
 void PrintLog::Add(const char* text) {
   // A "[DS] " line is an error line only when the mask showed nothing but
   // errors as it was printed.
-  const bool errorsOnly = (g_dsLogMask & ~((1u << DS_LOG_ERR) | (1u << DS_LOG_SYS))) == 0;
+  const bool errorsOnly =
+      (__atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED) & ~((1u << DS_LOG_ERR) | (1u << DS_LOG_SYS))) == 0;
   std::lock_guard lock(mu_);
   lines_.emplace_back(text);
   errorsOnly_.push_back(errorsOnly);
@@ -653,7 +655,7 @@ OwnedEp::~OwnedEp() { dsClearNetAddrAttr(&ep_); }
 // Switch fixture.
 
 void SwitchFixture::SetUp() {
-  g_dsLogMask = 2;
+  __atomic_store_n(&g_dsLogMask, 2u, __ATOMIC_RELAXED);  // tasks of other instances may read it
   print_ = std::make_unique<PrintLog>();
   ds_ = dsCreate();
   ASSERT_GT(ds_, 0) << "dsCreate failed";

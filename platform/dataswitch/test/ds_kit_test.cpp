@@ -245,8 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Families, DsKitPeer, ::testing::Values(AF_INET, AF_INET
 namespace ds_kit_test {
 
 TEST(DsKit, PrintLogTellsErrorLines) {
-  const uint32_t mask = g_dsLogMask;
-  g_dsLogMask = 2;
+  const uint32_t mask = __atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_dsLogMask, 2, __ATOMIC_RELAXED);
   dskit::PrintLog print;
   dsLog(DS_LOG_ERR, "an error %d\n", 1);
   dsLog(DS_LOG_SYS, "a system line\n");
@@ -259,9 +259,9 @@ TEST(DsKit, PrintLogTellsErrorLines) {
   EXPECT_TRUE(print.Contains("[DS][DS_LOG_SYS] a system line\n"));
   EXPECT_FALSE(print.Contains("a debug line"));
   EXPECT_EQ(print.Count("line\n"), 2u);
-  g_dsLogMask = mask | (1u << DS_LOG_DBG);
+  __atomic_store_n(&g_dsLogMask, mask | (1u << DS_LOG_DBG), __ATOMIC_RELAXED);
   dsLog(DS_LOG_DBG, "a debug line\n");  // under a wider mask: not judged
-  g_dsLogMask = mask;
+  __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED);
   EXPECT_EQ(print.ErrorLines().size(), 1u);
   print.Clear();
   EXPECT_TRUE(print.Lines().empty());
@@ -277,21 +277,23 @@ namespace ds_kit_test {
 class DsKitSwitch : public dskit::SwitchFixture {};
 
 TEST_F(DsKitSwitch, ForwardsThroughAGroupOfTheFixture) {
-  sockaddr_storage local{};
-  const uint32_t grp = CreateRtpGroup(&local);
-  ASSERT_NE(grp, 0xFFFFFFFFu);
-  EXPECT_EQ(local.ss_family, AF_INET);
-  EXPECT_NE(dskit::PortOf(local), 0);
-  dskit::UdpPeer sender, receiver;
-  TDSNetAddr src = AnyEp();
-  TDSNetAddr dst = Ep(receiver.addr());
-  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
-  const Bytes pkt = dskit::RtpOfSize(1200, 9);
-  ASSERT_TRUE(sender.SendTo(local, pkt));
-  const auto got = receiver.Recv();
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->data, pkt);
-  EXPECT_TRUE(dskit::SameAddr(got->from, local)) << dskit::AddrText(got->from);
+  for (const int family : {AF_INET, AF_INET6}) {
+    sockaddr_storage local{};
+    const uint32_t grp = CreateRtpGroup(&local, family);
+    ASSERT_NE(grp, 0xFFFFFFFFu) << family;
+    EXPECT_EQ(local.ss_family, family);
+    EXPECT_NE(dskit::PortOf(local), 0);
+    dskit::UdpPeer sender(family), receiver(family);
+    TDSNetAddr src = AnyEp();
+    TDSNetAddr dst = Ep(receiver.addr());
+    ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u) << family;
+    const Bytes pkt = dskit::RtpOfSize(1200, 9);
+    ASSERT_TRUE(sender.SendTo(local, pkt));
+    const auto got = receiver.Recv();
+    ASSERT_TRUE(got.has_value()) << family;
+    EXPECT_EQ(got->data, pkt);
+    EXPECT_TRUE(dskit::SameAddr(got->from, local)) << dskit::AddrText(got->from);
+  }
 }
 
 }  // namespace ds_kit_test

@@ -174,6 +174,35 @@ TEST_F(MuteTest, PassesSendAFrameOnceTheRestCounterRunsOut) {
   EXPECT_EQ(blk->calledCnt, 2u);
 }
 
+TEST_F(MuteTest, AComfortFrameReachesTheDestination) {
+  dskit::UdpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  const uint32_t id = NewRtpGroup();
+  const TDSNetAddr src = Ep("10.0.0.1", 5000);
+  TDSNetAddr dst = AudioDst(peer.port(), 8, 8, 30, 1);
+  // The destination's fix-ssrc rewriting works on the copy that is sent,
+  // never on the template.
+  TDSFixSsrcAttr fix{};
+  fix.isValidSSRC = 1;
+  fix.ssrc = 0x1234;
+  dst.flags |= DS_EP_FIXSSRC;
+  dst.ptFixSsrcAttr = &fix;
+  ASSERT_EQ(Add(id, src, None(), dst, 0, DS_RULE_RTP), 1u);
+  TDSTimerBlk* blk = OnlyRule(id, src)->dstInfo->timerBlk;
+  ASSERT_NE(blk, nullptr);
+  for (uint32_t i = 0; i < g_max_rest_count_timer; ++i) DoAudioMuteTimer(inst_);
+  auto got = peer.Recv();
+  ASSERT_TRUE(got.has_value());
+  const dskit::RtpView v = dskit::ParseRtp(got->data);
+  ASSERT_TRUE(v.ok);
+  EXPECT_EQ(got->data.size(), 252u);
+  EXPECT_EQ(v.pt, 8);
+  EXPECT_EQ(v.ssrc, 0x1234u);
+  EXPECT_EQ(v.payload, dskit::Bytes(240, 0xD5));
+  EXPECT_EQ(dskit::GetU32(inst_->muteFrames[1].data + 8), blk->ssrc);
+  EXPECT_EQ(blk->calledCnt, 1u);
+}
+
 TEST_F(MuteTest, TransAudioMuteFrameSaysWhenThereIsNothingToDo) {
   ShowLevels({5, 9});
   TransAudioMuteFrame(inst_);

@@ -206,4 +206,18 @@ TEST_F(RawSend, ModOfAnotherFamilyThanTheDestinationIsAnError) {
   EXPECT_TRUE(rx.ExpectNothing());
 }
 
+// The API lets a Mod through only with a wildcard address (0.0.0.0:port);
+// a raw socket cannot send from that, and must not send the bare packet as
+// if it were an IP datagram.
+TEST_F(RawSend, RawSocketWithoutASpecificModAddressSendsNothing) {
+  dst.rule.mod = EpOf(dskit::MakeAddr("0.0.0.0", 4324));
+  dst.rule.sendSock = g_dsInst[0].rawSock4;
+  dst.rule.bRawSend = 1;
+  print.Allow("SendRtpRtcpPacket raw send without a mod address!!\n");
+  Received in(RtpPkt(RtpSpec().Seq(80)));
+  EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 0);
+  EXPECT_EQ(dst.info.stat.pub.totalErrors, 1u);
+  EXPECT_EQ(g_dsInst[0].sendBytes, 0u);
+}
+
 }  // namespace ds_raw_test

@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ds_internal.h"
@@ -20,6 +22,9 @@ namespace ds_recv_test {
 
 using dskit::Bytes;
 
+// Instance tasks read the log mask while tests change it.
+void SetLogMask(uint32_t mask) { __atomic_store_n(&g_dsLogMask, mask, __ATOMIC_RELAXED); }
+
 // One instance record and one RTP group whose IPv4 socket is a real UDP
 // socket on 127.0.0.1 (port chosen by the kernel); the group's RTP and RTCP
 // hole rules are down rules (their learning is done here, not by the send
@@ -27,8 +32,8 @@ using dskit::Bytes;
 class RecvGroup : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldMask_ = g_dsLogMask;
-    g_dsLogMask = 2;
+    oldMask_ = __atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED);
+    SetLogMask(2);
     inst_ = std::make_unique<CSockSwitch>();
     inst_->m_Id = 0;
     grp_ = std::make_unique<TDSRcvGrp>();
@@ -59,7 +64,7 @@ class RecvGroup : public ::testing::Test {
   }
   void TearDown() override {
     if (sock_ >= 0) close(sock_);
-    g_dsLogMask = oldMask_;
+    SetLogMask(oldMask_);
   }
   void MakeHoleRule(TDSRule* r, TDSBindRtpDstInfo* di, uint64_t type) {
     *r = TDSRule{};
@@ -105,7 +110,7 @@ class RecvGroup : public ::testing::Test {
 
 TEST_F(RecvGroup, OversizedDatagramIsDroppedAndCounted) {
   dskit::PrintLog log;
-  g_dsLogMask = 2 | 4;
+  SetLogMask(2 | 4);
   dskit::UdpPeer peer;
   Bytes big = dskit::RtpOfSize(40000);
   EXPECT_EQ(Deliver(peer, big), 0);
@@ -139,9 +144,9 @@ TEST_F(RecvGroup, ReadStaysInsideTheBuffer) {
 
 TEST_F(RecvGroup, JustReceiveCountsAndDrops) {
   dskit::UdpPeer peer;
-  g_bDsJustRecv = 1;
+  __atomic_store_n(&g_bDsJustRecv, 1u, __ATOMIC_RELAXED);
   EXPECT_EQ(Deliver(peer, Bytes(12, 0)), 1);
-  g_bDsJustRecv = 0;
+  __atomic_store_n(&g_bDsJustRecv, 0u, __ATOMIC_RELAXED);
   EXPECT_EQ(inst_->recvBytes, 12u);
   EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));  // nothing learned
 }
@@ -150,7 +155,7 @@ TEST_F(RecvGroup, JustReceiveCountsAndDrops) {
 // address (class 8); one non-zero byte, or another length, teaches nothing.
 TEST_F(RecvGroup, NonStandardPinhole) {
   dskit::PrintLog log;
-  g_dsLogMask = 2 | (1u << DS_LOG_HOLE);
+  SetLogMask(2 | (1u << DS_LOG_HOLE));
   dskit::UdpPeer other;
   Bytes one(12, 0);
   one[5] = 1;
@@ -251,12 +256,12 @@ TEST_F(RecvGroup, PinholeFilterConsumesMarkedPayloadTypes) {
   dskit::UdpPeer peer;
   dskit::Rtp r;
   r.pt = 102;
-  g_filter_pinhole = 1;
-  const uint8_t old = g_dsPinholeFilterTable[102];
-  g_dsPinholeFilterTable[102] = 1;
+  __atomic_store_n(&g_filter_pinhole, 1u, __ATOMIC_RELAXED);
+  const uint8_t old = __atomic_load_n(&g_dsPinholeFilterTable[102], __ATOMIC_RELAXED);
+  __atomic_store_n(&g_dsPinholeFilterTable[102], uint8_t{1}, __ATOMIC_RELAXED);
   EXPECT_EQ(Deliver(peer, r.Build()), 1);
-  g_filter_pinhole = 0;
-  g_dsPinholeFilterTable[102] = old;
+  __atomic_store_n(&g_filter_pinhole, 0u, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_dsPinholeFilterTable[102], old, __ATOMIC_RELAXED);
   EXPECT_TRUE(log.Contains("ProcessRtpRtcpPinhole filter a pinhole pt[102].\n"));
   EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
   EXPECT_EQ(Deliver(peer, r.Build()), 1);
@@ -294,6 +299,37 @@ TEST_F(RecvGroup, RtcpAtADecryptSourceGroupDoesNotTeachTheRtpRule) {
   dsForwardDecryptSrc(inst_.get(), grp_.get(), &media);
   EXPECT_TRUE(dskit::SameAddr(rtpRule_.dst->addr, a));
   EXPECT_EQ(rtpInfo_.learnClass, DS_LEARN_PAYLOAD);
+}
+
+// A padded RTP packet is logged when bit 0 of the padding switch is set.
+TEST_F(RecvGroup, PaddedRtpIsLoggedOnRequest) {
+  dskit::PrintLog log;
+  dskit::UdpPeer peer;
+  dskit::Rtp r;
+  r.payload = Bytes(8, 1);
+  r.padding = 4;
+  __atomic_store_n(&g_ds_assert_rtp_padding, 1u, __ATOMIC_RELAXED);
+  EXPECT_EQ(Deliver(peer, r.Build()), 1);
+  __atomic_store_n(&g_ds_assert_rtp_padding, 0u, __ATOMIC_RELAXED);
+  EXPECT_TRUE(log.Contains("rcv a padding packet rtp[1] src[" + dskit::AddrText(peer.addr()) + "] dst[")) << log.Joined();
+  log.Clear();
+  EXPECT_EQ(Deliver(peer, r.Build()), 1);
+  EXPECT_FALSE(log.Contains("rcv a padding packet"));
+}
+
+// A mux group without a down rule drops RTP and counts it; what is neither
+// RTP nor RTCP is dropped too.
+TEST_F(RecvGroup, MuxGroupWithoutDownRuleDrops) {
+  dskit::PrintLog log;
+  SetLogMask(2 | (1u << DS_LOG_RECV));
+  grp_->bMux = 1;
+  dskit::UdpPeer peer;
+  EXPECT_EQ(Deliver(peer, dskit::RtpOfSize(100)), 0);
+  EXPECT_TRUE(log.Contains("TransMuxRtpData hdrType[0] failed! rtcp[0] down rule is null !\n")) << log.Joined();
+  EXPECT_TRUE(log.Contains("rcv addr ipv4 ip = 127.0.0.1"));
+  EXPECT_EQ(Deliver(peer, Bytes(12, 0)), 0);
+  EXPECT_EQ(inst_->srcStat.pub.totalDrops, 2u);
+  EXPECT_FALSE(dsAddrHasPort(&rtpRule_.dst->addr));
 }
 
 // Inter-instance frames: a frame whose command field is not 0 is refused.
@@ -336,6 +372,13 @@ Bytes HeaderOnly(uint32_t ssrc, uint8_t pt = 96) {
 // The RTP sequence number of what a peer received (0 for RTCP).
 uint16_t SeqOf(const dskit::UdpPeer::Packet& p) { return dskit::ParseRtp(p.data).seq; }
 bool IsRtcp(const dskit::UdpPeer::Packet& p) { return p.data.size() >= 2 && p.data[1] >= 200 && p.data[1] <= 207; }
+
+// The attribute blocks that dsSet*Attr gave a caller's endpoint go back
+// with the endpoint.
+struct ClearAttrs {
+  TDSNetAddr* ep;
+  ~ClearAttrs() { dsClearNetAddrAttr(ep); }
+};
 
 class RecvSwitch : public dskit::SwitchFixture {
  protected:
@@ -403,11 +446,31 @@ TEST_F(RecvSwitch, RuleTypeBitsChooseRtpOrRtcp) {
   EXPECT_EQ(SeqOf(*d), 2);
 }
 
+// A group on the IPv6 loopback reads and forwards the same way.
+TEST_F(RecvSwitch, Ipv6GroupForwards) {
+  sockaddr_storage local6{};
+  const uint32_t g6 = CreateRtpGroup(&local6, AF_INET6);
+  ASSERT_NE(g6, 0xFFFFFFFFu);
+  dskit::UdpPeer s6(AF_INET6), d6(AF_INET6);
+  ASSERT_TRUE(s6.ok() && d6.ok());
+  TDSNetAddr src = Ep(s6.addr()), dst = Ep(d6.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(g6, &src, nullptr, &dst, 0, DS_RULE_RTP | DS_RULE_RTCP), 1u);
+  Send(s6, Media(11), &local6);
+  Send(s6, dskit::RtcpRr(3, {dskit::ReportBlock{}}), &local6);  // a lone 28-byte SR would be a hole packet
+  auto a = d6.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 11);
+  EXPECT_TRUE(dskit::SameAddr(a->from, local6));
+  auto b = d6.Recv();
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(IsRtcp(*b));
+}
+
 // A rule with both bits forwards both; two rules of one source (a forward
 // list) each get every packet. A dump destination is a known destination
 // that takes no copy on the wire: its send is an error, the others still go.
 TEST_F(RecvSwitch, ForwardListAndDumpDestination) {
-  g_dsLogMask = 2 | 4;
+  SetLogMask(2 | 4);
   dskit::UdpPeer dump;
   TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr()), dst2 = Ep(d2_.addr()), dd = Ep(dump.addr());
   ASSERT_EQ(dsSetDumpFlag(&dd), 1u);
@@ -435,7 +498,7 @@ TEST_F(RecvSwitch, ForwardListAndDumpDestination) {
   auto f = d2_.Recv();
   ASSERT_TRUE(f);
   EXPECT_EQ(SeqOf(*f), 9);
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 // A header-only packet of the stream a rule forwards is media; one of
@@ -465,6 +528,27 @@ TEST_F(RecvSwitch, PassThroughHoleRuleForwardsHolePackets) {
   auto h = d1_.Recv();
   ASSERT_TRUE(h);
   EXPECT_EQ(dskit::ParseRtp(h->data).ssrc, 0x4242u);
+  // The RTCP hole packet (a lone 28-byte sender report) goes the same way
+  // along an RTCP pass-through rule, and is consumed without one.
+  TDSNetAddr dst2 = Ep(d2_.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(grp_, &any, nullptr, &dst2, 0, DS_RULE_RTCP | DS_RULE_PASSTHROUGH_HOLEPKG), 1u);
+  Send(src_, dskit::RtcpSr(0x4242));
+  auto r = d2_.Recv();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->data, dskit::RtcpSr(0x4242));
+}
+
+// Without a pass-through rule a lone 28-byte sender report is a hole packet
+// and is not forwarded; a compound is.
+TEST_F(RecvSwitch, LoneSenderReportIsAHolePacket) {
+  TDSNetAddr any = AnyEp(), dst1 = Ep(d1_.addr());
+  ASSERT_EQ(dsAddRtcpSwitch(grp_, &any, nullptr, &dst1, 0), 1u);
+  Send(src_, dskit::RtcpSr(1));
+  const Bytes compound = dskit::Compound({dskit::RtcpSr(1), dskit::RtcpRr(1)});
+  Send(src_, compound);
+  auto r = d1_.Recv();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->data, compound);
 }
 
 // A rule whose destination is learned sends from its Mod through the raw
@@ -528,9 +612,66 @@ TEST_F(RecvRawSwitch, NonStandardPinholeTeachesTheDestination) {
   EXPECT_TRUE(wrong.ExpectNothing());
 }
 
+// A hole packet that carries an endpoint id teaches the hub item of the
+// destination given by that id; one with an id the hub does not know is
+// logged and teaches nothing.
+TEST_F(RecvSwitch, EndpointIdHolePacketTeachesTheHub) {
+  SetLogMask(2 | 4);
+  constexpr uint64_t kId = 4321ull << 14;
+  // By id; the wildcard address gives the family the rule sends with.
+  TDSNetAddr any = AnyEp(), dst = Ep(dskit::AnyAddr(AF_INET, 0), kId);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &any, nullptr, &dst, 0), 1u);
+  dskit::UdpPeer t, stranger;
+  dskit::Rtp unknown;
+  unknown.Ext({dskit::EpIdElem(kId + 1)});
+  Send(stranger, unknown.Build());
+  EXPECT_TRUE(print().Contains("no item EpId." + std::to_string(kId + 1) + " E164[4321] found in hub, not update.\n"))
+      << print().Joined();
+  dskit::Rtp hole;
+  hole.ssrc = 0x0badcafe;
+  hole.Ext({dskit::EpIdElem(kId)});
+  Send(t, hole.Build());
+  EXPECT_TRUE(print().Contains("update ds[" + std::to_string(ds() - 1) + "] item EpId[" + std::to_string(kId) +
+                               "] E164[4321] rtp[1] src addr[" + dskit::AddrText(t.addr()) + "]"))
+      << print().Joined();
+  Send(src_, Media(5));
+  auto m = t.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(SeqOf(*m), 5);
+  EXPECT_TRUE(stranger.ExpectNothing());
+  SetLogMask(2);
+}
+
+// A protected source goes into the group's decrypt-source container: its
+// media is decrypted (the processors pass it through) and forwarded; a
+// header-only packet of no forwarded stream is a hole packet there, and
+// another sender does not match the container's source.
+TEST_F(RecvSwitch, DecryptSourceContainerForwardsItsSource) {
+  TDSCipherAttr ca{};
+  ca.enable = 1;
+  ca.policy = DS_CIPHERPOLICY_SRTP;
+  ca.isCipher = 1;
+  ca.cipherAlgId = DS_SEC_ALG_AES_128;
+  ca.cipherMod = SRTP_AES_ICM;
+  ca.keytype = DS_SECKEY_TYPE_STATIC;
+  ca.keylen = 30;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&src};
+  ASSERT_EQ(dsSetCipherAttr(&src, &ca), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  dskit::UdpPeer stranger;
+  Send(src_, HeaderOnly(0x9999));
+  Send(stranger, Media(1));
+  Send(src_, Media(2));
+  auto m = d1_.Recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->data, Media(2));
+  EXPECT_TRUE(print().Contains("bRtp[1]: no protection built in, the leg is forwarded as received"));
+}
+
 // A datagram of 40000 bytes is dropped with its line; the next one passes.
 TEST_F(RecvSwitch, OversizedDatagramDropped) {
-  g_dsLogMask = 2 | 4;
+  SetLogMask(2 | 4);
   TDSNetAddr any = AnyEp(), dst1 = Ep(d1_.addr());
   ASSERT_EQ(dsAddRtpSwitch(grp_, &any, nullptr, &dst1, 0), 1u);
   Send(src_, dskit::RtpOfSize(40000, 1));
@@ -541,7 +682,7 @@ TEST_F(RecvSwitch, OversizedDatagramDropped) {
   char text[64];
   snprintf(text, sizeof(text), "rcv data abnormal(rtpid.%llu).\n", static_cast<unsigned long long>(grp_));
   EXPECT_TRUE(print().Contains(text)) << print().Joined();
-  g_dsLogMask = 2;
+  SetLogMask(2);
 }
 
 // A mux group: with a first down rule that is no broadcast rule, packets
@@ -567,6 +708,126 @@ TEST_F(RecvSwitch, MuxGroupDirection) {
   auto u2 = up.Recv();
   ASSERT_TRUE(u2);
   EXPECT_EQ(SeqOf(*u2), 3);
+}
+
+// The source's key-frame switch runs in its forward list: until the
+// callback agrees (here: at the first key frame) every packet of the source
+// is dropped; after it, packets of the switched SSRC pass without asking.
+struct KeyFrameApp {
+  std::atomic<int> calls{0};
+  static void Cb(void* app, const TDSFrameEvt* evt, uint32_t* out) {
+    auto* self = static_cast<KeyFrameApp*>(app);
+    self->calls.fetch_add(1);
+    *out = evt->isKeyFrame;
+  }
+};
+
+Bytes H264(uint16_t seq, uint8_t nal, uint32_t ssrc = 0x5100) {
+  dskit::Rtp r;
+  r.pt = 105;
+  r.seq = seq;
+  r.ssrc = ssrc;
+  r.payload = dskit::H264Nal(nal, 20);
+  return r.Build();
+}
+
+TEST_F(RecvSwitch, KeyFrameSwitchDropsUntilTheCallbackAgrees) {
+  KeyFrameApp app;
+  TDSFrameCbAttr fa{};
+  fa.type = DS_FRAMECB_KEYFRAME_SWITCH;
+  fa.pAppData = &app;
+  fa.pdsFrameEvtCB = &KeyFrameApp::Cb;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&src};
+  ASSERT_EQ(dsSetFrameCbAttr(&src, &fa), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  Send(src_, H264(1, 1));  // not a key frame: dropped
+  Send(src_, H264(2, 5));  // IDR: the callback agrees
+  Send(src_, H264(3, 1));
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 2);
+  auto b = d1_.Recv();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(SeqOf(*b), 3);
+  EXPECT_EQ(app.calls.load(), 2);
+}
+
+// A muted source's packets are dropped in its forward list.
+TEST_F(RecvSwitch, MutedSourceIsDropped) {
+  dskit::UdpPeer other;
+  TDSMuteAttr mute{};
+  mute.enable = 1;
+  TDSNetAddr muted = Ep(src_.addr()), talker = Ep(other.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&muted};
+  ASSERT_EQ(dsSetMuteAttr(&muted, &mute), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &muted, nullptr, &dst1, 0), 1u);
+  ASSERT_EQ(dsAddRtpSwitch(grp_, &talker, nullptr, &dst1, 0), 1u);
+  Send(src_, Media(1));
+  Send(other, Media(2));
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(SeqOf(*a), 2);
+}
+
+// A full intra request from a source with the kfr attr reaches the
+// application's callback entry by entry; with isDropKFR the compound that
+// carries it is withheld from the destinations.
+struct KfrApp {
+  std::atomic<int> entries{0};
+  std::atomic<uint32_t> lastSsrc{0};
+  static void Cb(void* app, const TDSKfrEvt* evt) {
+    auto* self = static_cast<KfrApp*>(app);
+    self->entries.fetch_add(1);
+    self->lastSsrc.store(evt->firSsrc);
+  }
+};
+
+TEST_F(RecvSwitch, FullIntraRequestReachesTheKfrCallbackAndIsWithheld) {
+  KfrApp app;
+  TDSKfrAttr ka{};
+  ka.isDropKFR = 1;
+  ka.pAppData = &app;
+  ka.pdsKFREvtCB = &KfrApp::Cb;
+  TDSNetAddr src = Ep(src_.addr()), dst1 = Ep(d1_.addr());
+  ClearAttrs clear{&src};
+  ASSERT_EQ(dsSetKfrAttr(&src, &ka), 1u);
+  ASSERT_EQ(dsAddRtcpSwitch(grp_, &src, nullptr, &dst1, 0), 1u);
+  const Bytes fir = dskit::Compound({dskit::RtcpRr(1), dskit::RtcpFir(1, 2, {{0x61, 1}, {0x62, 2}})});
+  Send(src_, fir);
+  const Bytes rr = dskit::RtcpRr(1, {dskit::ReportBlock{}});
+  Send(src_, rr);
+  auto a = d1_.Recv();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->data, rr);  // the compound with the FIR did not go out
+  EXPECT_EQ(app.entries.load(), 2);
+  EXPECT_EQ(app.lastSsrc.load(), 0x62u);
+}
+
+// A mux group whose first down rule is a broadcast rule with a source
+// address: packets from that source go down, all others up.
+TEST_F(RecvSwitch, MuxGroupBroadcastDirection) {
+  sockaddr_storage muxAddr{};
+  const uint32_t mux = CreateRtpGroup(&muxAddr, AF_INET, 1);
+  ASSERT_NE(mux, 0xFFFFFFFFu);
+  dskit::UdpPeer down, up, other;
+  TDSNetAddr any = AnyEp(), src = Ep(src_.addr()), downDst = Ep(down.addr()), upDst = Ep(up.addr());
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &src, nullptr, &downDst, 0, DS_RULE_RTP | DS_RULE_DOWN | DS_RULE_BROADCAST), 1u);
+  ASSERT_EQ(dsAddRtpRtcpSwitch(mux, &any, nullptr, &upDst, 0, DS_RULE_RTP | DS_RULE_UP), 1u);
+  Send(src_, Media(1), &muxAddr);
+  Send(other, Media(2), &muxAddr);
+  auto d = down.Recv();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(SeqOf(*d), 1);
+  auto u = up.Recv();
+  ASSERT_TRUE(u);
+  EXPECT_EQ(SeqOf(*u), 2);
+  // The packet from the source did not go up as well (fence).
+  Send(src_, Media(3), &muxAddr);
+  Send(other, Media(4), &muxAddr);
+  auto u2 = up.Recv();
+  ASSERT_TRUE(u2);
+  EXPECT_EQ(SeqOf(*u2), 4);
 }
 
 // SIP mode: a 0x20 packet of type 11 from a target updates the SIP hub, so

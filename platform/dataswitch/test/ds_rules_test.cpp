@@ -291,6 +291,39 @@ TEST_F(RulesTest, RemovingABindDestinationIsRefused) {
   Rules(&item->list)[0]->bindStatus = DS_BIND_NONE;
 }
 
+TEST_F(RulesTest, ABindRuleKeepsCopiesOfTheBindEndpoints) {
+  const uint32_t id = NewRtpGroup();
+  TDSRcvGrp* g = Grp(id);
+  TDSBindRtpDstInfo partner{};
+  TDSRule* r;
+  {
+    // The command's endpoints live only while the command runs.
+    TDSSilentAttr silent{};
+    silent.enable = 1;
+    TDSNetAddr bindDst = Ep("10.0.0.2", 6000);
+    bindDst.flags = DS_EP_SILENT;
+    bindDst.ptSilentAttr = &silent;
+    const TDSNetAddr bindEp = Ep("10.0.0.1", 5000);
+    r = dsFwListAddBindRule(inst_, &g->rtpAny, &bindEp, nullptr, &bindEp, &bindDst, &partner, 0, DS_RULE_RTP,
+                            g->sock.sock4, 0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->bindDst.ptSilentAttr, nullptr);
+    EXPECT_NE(r->bindDst.ptSilentAttr, &silent);
+    EXPECT_NE(r->dstRaw.ptSilentAttr, &silent);
+    silent.enable = 0;
+  }
+  EXPECT_EQ(r->bindDst.ptSilentAttr->enable, 1u);
+  EXPECT_EQ(r->bindStatus, DS_BIND_SRC);
+  EXPECT_EQ(r->dstInfo, &partner);
+  EXPECT_EQ(r->dst, &r->dstRaw);
+  EXPECT_TRUE(dskit::SameAddr(r->bindEp.addr, dskit::MakeAddr("10.0.0.1", 5000)));
+  // Releasing it leaves the partner's destination record alone.
+  const size_t infos = inst_->dstInfoPool.FreeCount();
+  dsFwListRemoveAll(inst_, &g->rtpAny.list);
+  EXPECT_EQ(inst_->dstInfoPool.FreeCount(), infos);
+  EXPECT_EQ(g->rtpAny.list.count, 0u);
+}
+
 TEST_F(RulesTest, MuxDownRulesShareTheListOnlyAsBroadcasts) {
   const uint32_t mux = NewRtpGroup(nullptr, 1);
   const TDSNetAddr src = Ep("10.0.0.1", 5000);
@@ -368,7 +401,8 @@ TEST_F(RulesTest, UnknownGroupsAreRefusedWithTheirTexts) {
   CreateSip(dskit::Loopback4(dskit::PickUdpPort()));
   const uint32_t sip = CreateSip(dskit::Loopback4(dskit::PickUdpPort()));  // no RTP group of that number
   print().Allow("[AddRtpRtcpRule] get rtp rcv group failed, creat first!\n");
-  for (uint32_t bad : {id + 5, sip, 0u, 0xFFFFFFFFu}) {
+  // Unknown slots, a SIP-mode group, no id, and this slot of another instance.
+  for (uint32_t bad : {id + 5, sip, 0u, 0xFFFFFFFFu, id ^ (1u << 16)}) {
     print().Clear();
     EXPECT_EQ(Add(bad, Ep("10.0.0.1", 5000), None(), Ep("10.0.0.2", 6000), 0, DS_RULE_RTP), 0u);
     EXPECT_TRUE(print().Contains("[DS] [AddRtpRtcpRule] get rtp rcv group failed, creat first!\n"));

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include <zur/clock.h>
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
@@ -318,6 +321,26 @@ TEST(SendDatamsg, RefusesAnInvalidSocketAndCountsSentBytes) {
   EXPECT_TRUE(b.Recv());
 }
 
+TEST(SendDatamsg, GivesUpAfterRetriesOnAFullSocketAndSendsOnceThereIsRoom) {
+  int sp[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sp), 0);
+  uint8_t byte[64] = {};
+  int queued = 0;
+  while (send(sp[0], byte, sizeof(byte), MSG_DONTWAIT) > 0 && queued < 100000) ++queued;
+  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+  iovec v{byte, sizeof(byte)};
+  msghdr msg{};
+  msg.msg_iov = &v;
+  msg.msg_iovlen = 1;
+  uint32_t n = 0;
+  EXPECT_EQ(SendDatamsg(-1, sp[0], &msg, MSG_DONTWAIT, &n), 0);
+  ASSERT_GT(recv(sp[1], byte, sizeof(byte), 0), 0);
+  EXPECT_EQ(SendDatamsg(-1, sp[0], &msg, MSG_DONTWAIT, &n), 1);
+  EXPECT_EQ(n, sizeof(byte));
+  close(sp[0]);
+  close(sp[1]);
+}
+
 // Inter-instance frames. The bound instance is played by an instance record
 // whose pair end is a socketpair of the test; its receiving side by a record
 // with one hand-built group that holds the bind source rule.
@@ -460,6 +483,90 @@ TEST_F(InterFrame, NoBoundInstanceDropsWithTheBindCounter) {
   EXPECT_TRUE(print.Contains("SendRtpRtcpPacket DS_BIND_DST drop_bind!!\n"));
   EXPECT_EQ(b.info.stat.pub.dropSub4, 1u);
   EXPECT_EQ(b.info.stat.pub.totalDrops, 1u);
+}
+
+// Forwarding along one rule (the dst-unknown rule's step).
+TEST_F(SendPath, ForwardOneCountsTheSourceAndSendsUnlessTheSourceIsMuted) {
+  TDSStatRec srcStat{};
+  int drop = -1;
+  Received in(RtpPkt(RtpSpec().Seq(40)));
+  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &in.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(drop, 0);
+  EXPECT_EQ(srcStat.periodPkts, 1u);
+  ASSERT_TRUE(rx.Recv());
+  TDSMuteAttr mute{};
+  mute.enable = 1;
+  dst.rule.src.ptMuteAttr = &mute;
+  dst.rule.src.flags |= DS_EP_MUTE;
+  g_dsLogMask = 2 | (1u << DS_LOG_DBG);
+  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &in.pkt, &srcStat, &drop), 0);
+  EXPECT_TRUE(print.Contains("ForwardRtpRtcp rule drop a packet! src is mute grp info addr["));
+  EXPECT_EQ(srcStat.periodPkts, 1u);
+  EXPECT_TRUE(rx.ExpectNothing());
+}
+
+TEST_F(SendPath, ModPayloadChangesCopiesOnceTheTickIsDue) {
+  ZurManualClock clock;
+  dst.ep.flags |= DS_EP_MOD_PAYLOAD;
+  const Bytes pkt = RtpPkt(RtpSpec().Seq(50).Payload(Bytes(100, 0x10)));
+  Received in(pkt);
+  // The first packet only schedules the change.
+  ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
+  auto first = rx.Recv();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->data, pkt);
+  EXPECT_NE(dst.info.nextModTick, 0u);
+  clock.Advance((g_mdyPacketTick + 10) * 10);  // ticks are 10 ms
+  ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
+  auto second = rx.Recv();
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->data.size(), pkt.size());
+  EXPECT_EQ(Bytes(second->data.begin(), second->data.begin() + 12), Bytes(pkt.begin(), pkt.begin() + 12));
+  EXPECT_EQ(in.Data(), pkt);  // the received packet stays as it came
+  EXPECT_EQ(dst.info.stat.pub.totalModified, 2u);
+}
+
+// Through the API: an instance, a group, a rule with fix ssrc and Mod id 1.
+class SendE2E : public dskit::SwitchFixture {};
+
+TEST_F(SendE2E, ForwardedStreamKeepsOneSsrcAndLosesItsIdentifier) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  UdpPeer from, to;
+  TDSNetAddr src = AnyEp();
+  TDSNetAddr dstEp = Ep(to.addr());
+  TDSFixSsrcAttr fix{};
+  fix.isValidSSRC = 1;
+  fix.ssrc = 0x1234;
+  ASSERT_EQ(dsSetFixSsrcAttr(&dstEp, &fix), 1u);
+  TDSNetAddr mod = AnyEp();
+  mod.id = 1;
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, &mod, &dstEp, 1), 1u);
+  dsClearNetAddrAttr(&dstEp);
+  struct In {
+    uint32_t ssrc;
+    uint16_t seq;
+    uint32_t ts;
+    uint16_t outSeq;
+    uint32_t outTs;
+  };
+  const In ins[] = {{0xA, 100, 1000, 0, 1000}, {0xA, 101, 2000, 1, 2000}, {0xB, 7, 50000, 7, 3000}};
+  for (const In& i : ins) {
+    auto r = RtpOf(RtpSpec().Seq(i.seq).Ssrc(i.ssrc).Ts(i.ts).Pt(100).Payload(Bytes(40, 0x21)));
+    r.Ext({dskit::EpIdElem(0x77)});
+    const Bytes pkt = r.Build();
+    ASSERT_TRUE(from.SendTo(local, pkt));
+    auto got = to.Recv();
+    ASSERT_TRUE(got) << "seq " << i.seq;
+    const auto v = ParseRtp(got->data);
+    EXPECT_EQ(got->data.size(), pkt.size() - 16);
+    EXPECT_FALSE(v.ext);
+    EXPECT_EQ(v.ssrc, 0x1234u);
+    EXPECT_EQ(v.seq, i.outSeq);
+    EXPECT_EQ(v.ts, i.outTs);
+    EXPECT_EQ(v.payload, Bytes(40, 0x21));
+  }
 }
 
 }  // namespace ds_send_test

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -415,11 +416,12 @@ TEST(DsStatQueryCall, RefusedBeforeSending) {
 
 class DsStatQueryE2E : public dskit::SwitchFixture {
  protected:
-  // The instance's first tick comes one interval after its start; a command
-  // round trip after the clock moved makes sure the task has passed the top
-  // of its loop (where it ticks) before the next command is read.
+  // One interval and a little more (the switch's clock reads calendar time,
+  // which may lag the platform clock by a millisecond); a command round trip
+  // after the clock moved makes sure the task has passed the top of its loop
+  // (where it ticks) before the next command is read.
   void Tick() {
-    clock_.Advance(1000);
+    clock_.Advance(1100);
     TDSStatis a{}, b{};
     ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
   }
@@ -488,9 +490,36 @@ TEST_F(DsStatQueryE2E, RuleAndGroupStatisticsOfAForwardedStream) {
   EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &none, DS_RULE_RTP, &s, &d), 0u);
 }
 
-TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
-  const uint32_t skip = g_dsSkipStatis;
-  g_dsSkipStatis = 7;
+// Tuning values are set before the instance starts (its task reads them
+// unlocked) and put back after it has gone.
+class DsStatQueryE2ESetting : public DsStatQueryE2E {
+ protected:
+  DsStatQueryE2ESetting(volatile uint32_t* value, uint32_t v) : value_(value), v_(v) {}
+  void SetUp() override {
+    saved_ = *value_;
+    *value_ = v_;
+    DsStatQueryE2E::SetUp();
+  }
+  void TearDown() override {
+    DsStatQueryE2E::TearDown();
+    *value_ = saved_;
+  }
+
+ private:
+  volatile uint32_t* value_;
+  uint32_t v_;
+  uint32_t saved_ = 0;
+};
+class DsStatQuerySkip7 : public DsStatQueryE2ESetting {
+ protected:
+  DsStatQuerySkip7() : DsStatQueryE2ESetting(&g_dsSkipStatis, 7) {}
+};
+class DsStatQueryGroupOn : public DsStatQueryE2ESetting {
+ protected:
+  DsStatQueryGroupOn() : DsStatQueryE2ESetting(&g_dsGrpStatisOn, 1) {}
+};
+
+TEST_F(DsStatQuerySkip7, NothingIsCounted) {
   sockaddr_storage local{};
   const uint32_t grp = CreateRtpGroup(&local);
   dskit::UdpPeer sender, receiver;
@@ -501,7 +530,6 @@ TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
   Tick();
   TDSStatis s{}, d{};
   ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
-  g_dsSkipStatis = skip;
   EXPECT_EQ(s.totalPkts, 0u);
   EXPECT_EQ(d.totalPkts, 0u);
   TDSStatis is{}, id{};
@@ -509,16 +537,127 @@ TEST_F(DsStatQueryE2E, SkipBits7CountNothing) {
   EXPECT_EQ(is.totalPkts, 0u);
 }
 
+// What the task saw of the rule queries it carried out.
+struct SeenQuery {
+  uint32_t cmd;
+  uint8_t srcOnly;
+  uint64_t ctrlFlags;
+};
+std::vector<SeenQuery> g_seen;
+std::mutex g_seenMu;
+uint32_t SeeQuery(int32_t instIdx, const TDSCommand* cmd, uint32_t result) {
+  if (cmd->cmd == DSCMD_GET_RTP_RULE_STATIS) {
+    std::lock_guard<std::mutex> lock(g_seenMu);
+    g_seen.push_back({cmd->cmd, g_dsInst[instIdx].statSrcOnly, cmd->ctrlFlags});
+  }
+  return result;
+}
+
+TEST_F(DsStatQueryE2E, WhatTheRuleQuerySends) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  ASSERT_NE(grp, 0xFFFFFFFFu);
+  dskit::UdpPeer receiver;
+  const TDSNetAddr src = AnyEp();
+  const TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  {
+    std::lock_guard<std::mutex> lock(g_seenMu);
+    g_seen.clear();
+  }
+  dsSetCmdHookForTest(&SeeQuery);
+  TDSStatis s{}, d{};
+
+  // An unknown destination without a Mod is refused before anything is sent.
+  const TDSNetAddr unknown = ds_statquery_test::Ep("0.0.0.0", 0);
+  print().Allow("[dsGetRtpSwitchRuleStatistics]get statis for nonedst, please pass valid mod in\n");
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &unknown, DS_RULE_RTP, &s, &d), 0u);
+  // With a Mod it is sent, as a query with a destination.
+  const TDSNetAddr mod = ds_statquery_test::Ep("10.0.0.1", 5000);
+  print().Allow("[CSockSwitch::GetRtpRuleStat]not found src stat:(nil)\n");
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, &mod, &unknown, DS_RULE_RTP, &s, &d), 0u);
+  // No destination: the source side only.
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, nullptr, DS_RULE_RTP, &s, &d), 1u);
+  dsSetCmdHookForTest(nullptr);
+
+  std::lock_guard<std::mutex> lock(g_seenMu);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].srcOnly, 0);
+  EXPECT_EQ(g_seen[0].ctrlFlags, DS_CTRL_NO_PRINT);
+  EXPECT_EQ(g_seen[1].srcOnly, 1);
+  // Nothing is left behind in the instance record.
+  EXPECT_EQ(g_dsInst[ds() - 1].statOutSrc, nullptr);
+  EXPECT_EQ(g_dsInst[ds() - 1].statOutDst, nullptr);
+  EXPECT_EQ(g_dsInst[ds() - 1].statSrcOnly, 0);
+}
+
+TEST_F(DsStatQueryGroupOn, GroupRecordsCount) {
+  sockaddr_storage local{};
+  const uint32_t grp = CreateRtpGroup(&local);
+  dskit::UdpPeer sender, receiver;
+  const TDSNetAddr src = AnyEp();
+  const TDSNetAddr dst = Ep(receiver.addr());
+  ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  Stream(sender, local, receiver, 1, 12, {}, 0x77);
+  Tick();
+  TDSStatis gs{}, gd{};
+  ASSERT_EQ(dsGetRtpRtcpSwitchStatistics(grp, &gs, &gd), 1u);
+  EXPECT_EQ(gs.totalPkts, 12u);
+  EXPECT_EQ(gs.ppsCur, 12u);
+  EXPECT_EQ(gd.totalPkts, 12u);
+  EXPECT_EQ(gd.totalBytes, 12u * 200u);
+}
+
+// With bit 6 of the log mask (set before the instance starts, as the task
+// reads the mask unlocked) the query asks for the screen print and trace.
+TEST(DsStatQueryScreen, ScreenFlagFollowsTheLogMask) {
+  dskit::PrintLog print;
+  g_dsLogMask = 2 | 0x40;
+  const int32_t ds = dsCreate();
+  ASSERT_GT(ds, 0);
+  sockaddr_storage local = dskit::Loopback4(dskit::PickUdpPort());
+  const uint32_t grp = dsCreateRtpSwitch(ds, &local, 0);
+  dskit::UdpPeer receiver;
+  TDSNetAddr src{};
+  src.ifindex = -1;
+  TDSNetAddr dst{};
+  dst.addr = receiver.addr();
+  dst.ifindex = -1;
+  EXPECT_EQ(dsAddRtpSwitch(grp, &src, nullptr, &dst, 0), 1u);
+  {
+    std::lock_guard<std::mutex> lock(g_seenMu);
+    g_seen.clear();
+  }
+  dsSetCmdHookForTest(&SeeQuery);
+  TDSStatis s{}, d{};
+  EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grp, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
+  dsSetCmdHookForTest(nullptr);
+  dsDestroy(ds);
+  g_dsLogMask = 2;
+  std::lock_guard<std::mutex> lock(g_seenMu);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].ctrlFlags, DS_CTRL_SCREEN);
+  EXPECT_TRUE(print.Contains("::ProcessInterMsg : DSCMD_GET_RTP_RULE_STATIS[id:"));
+  EXPECT_TRUE(print.Contains("\n\tfound source:1, ruleType:1[1]\nresult:1"));
+}
+
 // A bind hands rule B's destination to a bind source in group A; A forwards.
 // A query of B follows the bind to A; a query of A's bind source is refused.
-class DsStatQueryBind : public DsStatQueryE2E, public ::testing::WithParamInterface<bool> {};
+// The bind endpoint (the bind source's source) is any-source, an id or an
+// address; A and B are in one instance or in two.
+enum class BindEp { kAny, kId, kAddr };
+struct BindCase {
+  bool otherInstance;
+  BindEp ep;
+};
+class DsStatQueryBind : public DsStatQueryE2E, public ::testing::WithParamInterface<BindCase> {};
 
 TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) {
-  const bool otherInstance = GetParam();
+  const BindCase c = GetParam();
   int32_t ds2 = -1;
   sockaddr_storage localA{}, localB{};
   uint32_t grpA = 0xFFFFFFFFu;
-  if (otherInstance) {
+  if (c.otherInstance) {
     ds2 = dsCreate();
     ASSERT_GT(ds2, 0);
     localA = dskit::Loopback4(dskit::PickUdpPort());
@@ -534,18 +673,29 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
   const TDSNetAddr src = AnyEp();
   const TDSNetAddr dst = Ep(receiver.addr());
   ASSERT_EQ(dsAddRtpSwitch(grpB, &src, nullptr, &dst, 0), 1u);
-  const TDSNetAddr bindEp = AnyEp();
+  TDSNetAddr bindEp = AnyEp();
+  if (c.ep == BindEp::kId) bindEp.id = 0x12345400;
+  if (c.ep == BindEp::kAddr) bindEp = Ep(sender.addr());
   ASSERT_EQ(dsAddBindRule(grpA, &bindEp, grpB, &src, nullptr, &dst), 1u);
 
-  Stream(sender, localA, receiver, 500, 529, {}, 0x5151);
-  if (otherInstance) {
-    clock_.Advance(1000);
-    TDSStatis a{}, b{};
-    ASSERT_EQ(dsGetStatistics(ds2, &a, &b), 1u);
-    ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
-  } else {
-    Tick();
+  // A's traffic: from the bind endpoint's address, or with its id.
+  size_t sent = 0;
+  for (uint16_t n = 500; n < 530; ++n) {
+    dskit::Rtp rtp;
+    rtp.seq = n;
+    rtp.ssrc = 0x5151;
+    rtp.payload.assign(100, 0xab);
+    if (c.ep == BindEp::kId) rtp.Ext({dskit::EpIdElem(bindEp.id)});
+    ASSERT_TRUE(sender.SendTo(localA, rtp.Build()));
+    ++sent;
   }
+  ASSERT_EQ(receiver.RecvN(sent).size(), sent);
+  clock_.Advance(1100);
+  TDSStatis a{}, b{};
+  if (ds2 > 0) {
+    ASSERT_EQ(dsGetStatistics(ds2, &a, &b), 1u);
+  }
+  ASSERT_EQ(dsGetStatistics(ds(), &a, &b), 1u);
 
   TDSStatis s{}, d{};
   ASSERT_EQ(dsGetRtpSwitchRuleStatistics(grpB, &src, nullptr, &dst, DS_RULE_RTP, &s, &d), 1u);
@@ -553,14 +703,26 @@ TEST_P(DsStatQueryBind, BindDestinationReturnsTheBindSourceRecordInBothResults) 
   EXPECT_EQ(d.ssrc, 0x5151u);
   EXPECT_EQ(std::memcmp(&s, &d, sizeof(s)), 0);
 
-  print().Allow("[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n");
+  // Asked directly, the bind source does not answer for the destination.
+  const std::string refused =
+      c.ep == BindEp::kAddr
+          ? "[CSockSwitch::GetRtpRuleStat]not found src stat:(nil)\n"  // a bind source is never in the address hash
+          : "[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n";
+  print().Allow(refused);
   EXPECT_EQ(dsGetRtpSwitchRuleStatistics(grpA, &bindEp, nullptr, &dst, DS_RULE_RTP, &s, &d), 0u);
-  EXPECT_TRUE(print().Contains("[CSockSwitch::GetRtpRuleStat]not allow get stat from source side for bind rule\n"));
+  EXPECT_TRUE(print().Contains(refused));
 
   ASSERT_EQ(dsRemoveBindRule(grpA, &bindEp, grpB, &src, nullptr, &dst), 1u);
   if (ds2 > 0) dsDestroy(ds2);
 }
 
-INSTANTIATE_TEST_SUITE_P(SameOrOtherInstance, DsStatQueryBind, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(
+    DsStatQuery, DsStatQueryBind,
+    ::testing::Values(BindCase{false, BindEp::kAny}, BindCase{true, BindEp::kAny}, BindCase{false, BindEp::kId},
+                      BindCase{true, BindEp::kId}, BindCase{false, BindEp::kAddr}, BindCase{true, BindEp::kAddr}),
+    [](const ::testing::TestParamInfo<BindCase>& info) {
+      const char* ep = info.param.ep == BindEp::kAny ? "AnySource" : info.param.ep == BindEp::kId ? "ById" : "ByAddress";
+      return std::string(info.param.otherInstance ? "OtherInstance" : "SameInstance") + ep;
+    });
 
 }  // namespace ds_statquery_test

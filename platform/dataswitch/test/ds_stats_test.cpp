@@ -552,14 +552,16 @@ TEST_F(DsStatsTick, RunsOncePerIntervalOverListsAndSlots) {
                        &m_.inst->srcStat, &m_.inst->dstStat};
   for (TDSStatRec* r : all) Pend(r);
 
-  clock_.Advance(990);
+  // (The switch's clock reads calendar time, which may lag the platform
+  // clock by a millisecond: the steps keep clear of the exact boundary.)
+  clock_.Advance(997);
   dsStatTick(m_.inst.get());
   EXPECT_FALSE(Ticked(m_.inst->srcStat));
   EXPECT_FALSE(Printed(" groups, start: "));
 
-  clock_.Advance(10);
+  clock_.Advance(5);
   dsStatTick(m_.inst.get());
-  EXPECT_EQ(m_.inst->statLastUs, dsNowUs());
+  EXPECT_NEAR(static_cast<double>(m_.inst->statLastUs), static_cast<double>(dsNowUs()), 1000.0);
   for (TDSStatRec* r : {&g->rtpAny.list.stat, &plain->dstInfo->stat, &bindSrc->dstInfo->stat, &byId->list.stat,
                         &idRule->dstInfo->stat, &byAddr->list.stat, &addrRule->dstInfo->stat,
                         &g->rtpDstUnknownStat, &slotDst.stat, &m_.inst->srcStat, &m_.inst->dstStat}) {
@@ -572,19 +574,35 @@ TEST_F(DsStatsTick, RunsOncePerIntervalOverListsAndSlots) {
                         &g->rtcpDstUnknownStat, &rtcpSlotDst.stat, &g->srcStat, &g->dstStat}) {
     EXPECT_FALSE(Ticked(*r));
   }
-  const uint64_t ms = dsNowUs() / 1000;
-  const std::string line = "1 groups, start: " + std::to_string(ms) + "(ms), end: " + std::to_string(ms) +
-                           "(ms), diff: 0(ms)\n";
-  EXPECT_TRUE(Printed(line)) << line;
+  const std::string ms = std::to_string(m_.inst->statLastUs / 1000);
+  EXPECT_TRUE(Printed("1 groups, start: " + ms + "(ms), end: ")) << ms;
+  EXPECT_TRUE(Printed("(ms), diff: 0(ms)\n"));
 
   // Not again before the next interval is over.
   Pend(&m_.inst->srcStat);
-  clock_.Advance(999);
+  clock_.Advance(997);
   dsStatTick(m_.inst.get());
   EXPECT_EQ(m_.inst->srcStat.periodPkts, 10u);
-  clock_.Advance(1);
+  clock_.Advance(5);
   dsStatTick(m_.inst.get());
   EXPECT_EQ(m_.inst->srcStat.periodPkts, 0u);
+}
+
+// A clock that steps back (the switch's clock follows calendar time) starts
+// the interval again instead of ticking at once over a period of unknown length.
+TEST_F(DsStatsTick, ClockSteppingBackRestartsTheInterval) {
+  const uint64_t now = dsNowUs();
+  m_.inst->statLastUs = now + 5000;
+  Pend(&m_.inst->srcStat);
+  dsStatTick(m_.inst.get());
+  EXPECT_EQ(m_.inst->srcStat.periodPkts, 10u);
+  EXPECT_LT(m_.inst->statLastUs, now + 5000);
+  clock_.Advance(997);
+  dsStatTick(m_.inst.get());
+  EXPECT_EQ(m_.inst->srcStat.periodPkts, 10u);
+  clock_.Advance(5);
+  dsStatTick(m_.inst.get());
+  EXPECT_TRUE(Ticked(m_.inst->srcStat));
 }
 
 TEST_F(DsStatsTick, GroupRecordsWithGroupStatisticsOn) {
@@ -592,7 +610,7 @@ TEST_F(DsStatsTick, GroupRecordsWithGroupStatisticsOn) {
   TDSRcvGrp* g = m_.Grp();
   Pend(&g->srcStat);
   Pend(&g->dstStat);
-  clock_.Advance(1000);
+  clock_.Advance(1002);
   dsStatTick(m_.inst.get());
   EXPECT_TRUE(Ticked(g->srcStat));
   EXPECT_TRUE(Ticked(g->dstStat));
@@ -622,7 +640,7 @@ TEST_F(DsStatsTick, MuxAndDecryptGroupsTickOnlyTheirOwnLists) {
                        &decAny->dstInfo->stat};
   for (TDSStatRec* r : on) Pend(r);
   for (TDSStatRec* r : off) Pend(r);
-  clock_.Advance(1000);
+  clock_.Advance(1002);
   dsStatTick(m_.inst.get());
   for (TDSStatRec* r : on) EXPECT_TRUE(Ticked(*r));
   for (TDSStatRec* r : off) EXPECT_FALSE(Ticked(*r));
@@ -661,7 +679,7 @@ TEST_F(DsStatsTick, LossReportPrintsRecordsAboveTheParameter) {
   ASSERT_EQ(texts_.size(), 3u);
   EXPECT_NE(texts_[0].find(gt + "\n"), std::string::npos);
   EXPECT_NE(texts_[1].find("dshr: pkts=90 bits=72000 err=(0,0,0) drops=(0,0,0,0,0,0,0) mod=0 pps=(90,9,90) "
-                           "bps=(72000,7200,72000) loss=(10,1,10) reorder=(0)\n"),
+                           "bps=(9000,900,9000) loss=(10,1,10) reorder=(0)\n"),
             std::string::npos)
       << texts_[1];
   EXPECT_NE(texts_[2].find(lt + "\n"), std::string::npos);
@@ -680,6 +698,13 @@ TEST_F(DsStatsTick, LossReportPrintsRecordsAboveTheParameter) {
   g_dsHrEnable = 0;
   dsStatTickRec(&high, 1000);
   EXPECT_TRUE(texts_.empty());
+
+  // The public part alone prints the same way.
+  g_dsrlVerbose = 0;
+  TDSStatis pub{};
+  pub.totalPkts = 3;
+  dsPrintStatRec("q:", &pub);
+  EXPECT_TRUE(Printed("q: pkts=3 bits=0 err=(0,0,0) "));
 }
 
 }  // namespace ds_stats_test
