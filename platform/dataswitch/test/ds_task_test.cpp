@@ -131,14 +131,27 @@ TEST(DsTask, TheInterInstanceSocketIsRead) {
   EXPECT_EQ(dsInterPeerSendMsg(64, &msg, 0), -1);
 }
 
-// Waits (real time, bounded) until the task has moved its next audio-mute
-// pass to at least the given platform time.
-bool WaitNextPass(const CSockSwitch& inst, uint64_t atLeast) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+uint64_t NextPass(const CSockSwitch& inst) { return __atomic_load_n(&inst.nextMutePassMs, __ATOMIC_ACQUIRE); }
+
+// Waits (real time, bounded) until the task's next audio-mute pass is another
+// time than the given one.
+bool WaitPassMoved(const CSockSwitch& inst, uint64_t from, int waitMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   while (std::chrono::steady_clock::now() < until) {
-    const uint64_t next = __atomic_load_n(&inst.nextMutePassMs, __ATOMIC_ACQUIRE);
-    if (next != 0 && next >= atLeast) return true;
+    if (NextPass(inst) != from) return true;
     std::this_thread::yield();
+  }
+  return false;
+}
+
+// Moves the manual clock 5 ms and waits for the pass it brings. The task's
+// poll time-out is relative: a move made just before the task waits again is
+// lost to it, and the pass comes with the next move.
+bool OnePass(ZurManualClock& clock, const CSockSwitch& inst) {
+  const uint64_t before = NextPass(inst);
+  for (int moves = 0; moves < 3; ++moves) {
+    clock.Advance(5);
+    if (WaitPassMoved(inst, before, 1000)) return true;
   }
   return false;
 }
@@ -150,6 +163,15 @@ TEST(DsTask, AudioMutePassesRunEveryFiveMillisecondsOfPlatformTime) {
   dskit::PrintLog print;
   const int32_t ds = dsCreate();
   ASSERT_GT(ds, 0);
+  // The instance goes (on real time) whatever the test's outcome.
+  struct Guard {
+    int32_t ds;
+    uint32_t rest;
+    ~Guard() {
+      dsDestroy(ds);
+      g_max_rest_count_timer = rest;
+    }
+  } guard{ds, savedRest};
   const CSockSwitch& inst = g_dsInst[ds - 1];
   UdpPeer from, to;
   const sockaddr_storage local = dskit::Loopback4(dskit::PickUdpPort());
@@ -157,7 +179,7 @@ TEST(DsTask, AudioMutePassesRunEveryFiveMillisecondsOfPlatformTime) {
   ASSERT_NE(grp, 0xFFFFFFFFu);
 
   ZurManualClock clock;
-  EXPECT_EQ(__atomic_load_n(&inst.nextMutePassMs, __ATOMIC_ACQUIRE), 0u);  // no timers, no passes
+  EXPECT_EQ(NextPass(inst), 0u);  // no timers, no passes
   // An audio destination with keepalive: it gets an audio-mute timer.
   dskit::OwnedEp dst(TaskEp(to.addr()));
   TDSKeepAliveAttr ka{};
@@ -170,43 +192,34 @@ TEST(DsTask, AudioMutePassesRunEveryFiveMillisecondsOfPlatformTime) {
   ASSERT_EQ(dsSetMediaAttr(dst.get(), &media), 1u);
   TDSNetAddr src = TaskEp(from.addr());
   ASSERT_EQ(dsAddRtpSwitch(grp, &src, nullptr, dst.get(), 0), 1u);
-  ASSERT_TRUE(WaitNextPass(inst, 1));
-  uint64_t next = __atomic_load_n(&inst.nextMutePassMs, __ATOMIC_ACQUIRE);
-  EXPECT_EQ(next, clock.NowMs() + 5);
+  ASSERT_TRUE(WaitPassMoved(inst, 0, 2000));
+  EXPECT_EQ(NextPass(inst), clock.NowMs() + 5);
 
-  // Two passes: nothing yet; the third sends a frame.
-  for (int pass = 1; pass <= 3; ++pass) {
-    clock.Advance(5);
-    next += 5;
-    ASSERT_TRUE(WaitNextPass(inst, next)) << "pass " << pass;
-    EXPECT_EQ(to.Drain(), pass == 3 ? 1u : 0u) << "pass " << pass;
+  // Pass by pass: the third sends a frame (the rest counter ran out), then
+  // every sixth (30 ms, the G.711 packet time); each pass sets the next one
+  // 5 ms on.
+  std::vector<size_t> framesPerPass;
+  for (int pass = 1; pass <= 9; ++pass) {
+    ASSERT_TRUE(OnePass(clock, inst)) << "pass " << pass;
+    EXPECT_EQ(NextPass(inst), clock.NowMs() + 5) << "pass " << pass;
+    framesPerPass.push_back(to.Drain());
   }
-  // Four milliseconds are not a pass.
+  EXPECT_EQ(framesPerPass, (std::vector<size_t>{0, 0, 1, 0, 0, 0, 0, 0, 1}));
+
+  // Four milliseconds are not a pass: the task, woken by a command, leaves
+  // the next pass where it was (the second command is answered after the
+  // pass that followed the first).
+  const uint64_t next = NextPass(inst);
   clock.Advance(4);
-  ASSERT_TRUE(ZurClockWaitForWaiters(1, 2000));
-  EXPECT_EQ(__atomic_load_n(&inst.nextMutePassMs, __ATOMIC_ACQUIRE), next);
-  clock.Advance(1);
-  next += 5;
-  ASSERT_TRUE(WaitNextPass(inst, next));
-  // The next frame comes six passes (30 ms, the G.711 packet time) later.
-  size_t frames = 0;
-  for (int pass = 2; pass <= 6; ++pass) {
-    clock.Advance(5);
-    next += 5;
-    ASSERT_TRUE(WaitNextPass(inst, next)) << "pass " << pass;
-    frames += to.Drain();
-  }
-  EXPECT_EQ(frames, 1u);
+  EXPECT_EQ(dsReleaseSocket(ds, 2), 0u);
+  EXPECT_EQ(dsReleaseSocket(ds, 2), 0u);
+  EXPECT_EQ(NextPass(inst), next);
 
   // Without timers the passes stop.
   ASSERT_EQ(dsRemoveRtpSwitch(grp, &src, nullptr, dst.get()), 1u);
-  clock.Advance(5);
-  EXPECT_EQ(dsReleaseSocket(ds, 2), 0u);  // a command after the change: the loop has seen it
-  ASSERT_TRUE(ZurClockWaitForWaiters(1, 2000));
-  EXPECT_EQ(__atomic_load_n(&inst.nextMutePassMs, __ATOMIC_ACQUIRE), 0u);
+  EXPECT_TRUE(WaitPassMoved(inst, next, 2000));
+  EXPECT_EQ(NextPass(inst), 0u);
   EXPECT_TRUE(print.ErrorLines().empty());
-  dsDestroy(ds);
-  g_max_rest_count_timer = savedRest;
 }
 
 }  // namespace ds_task_test
