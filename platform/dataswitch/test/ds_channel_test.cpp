@@ -194,6 +194,23 @@ TEST_F(DsChannelTask, ALostChannelEndsTheTaskAndFreesTheNumber) {
   ASSERT_TRUE(dsTakeInstSem(idx));  // TearDown gives it back
 }
 
+TEST_F(DsChannelTask, ADestroyFrameFreesOnlyItsOwnInstanceNumber) {
+  const int32_t other = dsCreate();
+  ASSERT_GT(other, 0);
+  // The frame's DsId names the other instance; the task ends itself only.
+  Bytes frame = Frame(DSCMD_DESTORY, 11);
+  Put32(frame, 16 + 4, static_cast<uint32_t>(other));
+  ASSERT_TRUE(WriteAll(fd_, frame));
+  EXPECT_EQ(NextAck(), std::make_pair(11u, 0u));
+  ASSERT_EQ(ZurSemTakeByTime(g_dsStopSem[ds() - 1], 5000), 1);
+  EXPECT_FALSE(dsIsInstNo(ds()));
+  EXPECT_TRUE(dsIsInstNo(other));
+  EXPECT_EQ(dsReleaseSocket(other, 2), 0u);
+  EXPECT_EQ(dsIsInstActive(other), 1u);
+  dsDestroy(other);
+  print().Allow("is not running, cmd 2 refused");  // TearDown's destroy
+}
+
 // -------------------------------------------------------------- caller side
 
 // SetCmd of slot 63 talks to a pair the test holds.

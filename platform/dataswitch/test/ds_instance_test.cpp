@@ -232,6 +232,17 @@ TEST(DsInstance, DestroyReturnsAfterTheTaskHasStopped) {
   EXPECT_TRUE(print.Contains("\nDataswitch thread exit m_Id[" + std::to_string(ds - 1) + "]!\n")) << print.Joined();
   EXPECT_TRUE(print.Contains("1(Success)\n"));
   EXPECT_EQ(dsIsInstActive(ds), 0u);
+
+  // The caller reads the acknowledgement whole every time: the callers' end
+  // stays open until the task has stopped.
+  print.Clear();
+  for (int i = 0; i < 30; ++i) {
+    const int32_t n = dsCreate();
+    ASSERT_GT(n, 0);
+    dsDestroy(n);
+  }
+  EXPECT_FALSE(print.Contains("in setcmd")) << print.Joined();
+  EXPECT_FALSE(print.Contains("Inter server recv error")) << print.Joined();
 }
 
 TEST(DsInstance, CommandsToInstancesThatAreGoneAreRefused) {

@@ -25,6 +25,7 @@ const char* const kKitAlwaysPrinted[] = {
     "Starting inter server",
     "Inter server recv connect!",
     "Dataswitch thread exit m_Id[",
+    "DSCMD_DESTORY delay.",  // a destroy waiting for its task
 };
 
 }  // namespace

@@ -296,9 +296,10 @@ class PrintLog {
   // Level-1 error lines. The hook gets texts without their level, so these
   // are the log lines ("[DS] ...", not the system level's
   // "[DS][DS_LOG_SYS] ...") printed while the mask showed errors only (the
-  // default 2), apart from the few texts that are always printed (the task's
-  // start and end lines, allowed here) and those allowed with Allow (texts a
-  // test provokes). Lines printed under a wider mask are not judged.
+  // default 2), apart from the few texts that are always printed (the
+  // task's start and end lines and a destroy's wait for its task, allowed
+  // here) and those allowed with Allow (texts a test provokes). Lines
+  // printed under a wider mask are not judged.
   std::vector<std::string> ErrorLines() const;
   void Allow(const std::string& text);
 
