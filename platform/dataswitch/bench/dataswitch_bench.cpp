@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -156,6 +157,8 @@ struct BenchEnds {
   bool ok() const { return send >= 0 && recv >= 0; }
 };
 
+int32_t TheSwitchId();
+
 // The switch side, made once for the program: the platform, one instance,
 // one group and one rule to the receiver.
 struct BenchSwitch {
@@ -173,6 +176,8 @@ struct BenchSwitch {
     }
     ds = dsCreate();
     if (ds <= 0) return;
+    // The instance stops before the program's statics go.
+    std::atexit([] { dsDestroy(TheSwitchId()); });
     // The group's port: one the kernel just handed out and took back.
     sockaddr_in probe{};
     const int p = BenchBind(&probe);
@@ -198,6 +203,8 @@ BenchSwitch& TheSwitch() {
   static BenchSwitch* s = new BenchSwitch();  // lives to the end of the program
   return *s;
 }
+
+int32_t TheSwitchId() { return TheSwitch().ds; }
 
 // Sends and receives through the relay at `to`: each iteration fills the
 // window with one sendmmsg and takes what has come back with one recvmmsg.

@@ -833,9 +833,8 @@ TEST_F(RecvSwitch, MuxGroupBroadcastDirection) {
 // SIP mode: a 0x20 packet of type 11 from a target updates the SIP hub, so
 // the rule whose destination is keyed by (e164, call id) sends there; a 0x40
 // packet is rejected and changes nothing. The rule sends from its Mod address
-// through the raw socket, so the instance allows raw sending; it is
-// an instance of its own, whose first SIP-mode group id is not the id of the
-// fixture's RTP group.
+// through the raw socket: the instance is one of its own, made with raw
+// sending allowed.
 TEST_F(RecvSwitch, SipModeHubUpdateAndRejectedPacket) {
   if (geteuid() != 0) GTEST_SKIP() << "raw send sockets need root (CAP_NET_RAW)";
   print().Allow("Process Sip packet");
