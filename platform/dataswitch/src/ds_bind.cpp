@@ -781,5 +781,12 @@ void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
   dsNetAddrToCmd(&rule->bindEp, &cmd.BindEp);
   dsNetAddrToCmd(&rule->mod, &cmd.Mod);
   dsNetAddrToCmd(&rule->bindDst, &cmd.Dst);
-  dsSendCmd(static_cast<int32_t>(bindInst), &cmd);
+  // Bounded: the other instance's destroyer may hold its semaphore while it
+  // waits for a task that is itself ending and telling us the same.
+  if (!g_dsInstSem[bindInst] || !ZurSemTakeByTime(g_dsInstSem[bindInst], static_cast<uint32_t>(g_dsCmdTimeoutMs))) {
+    dsLog(DS_LOG_ERR, "DS[%u] is not running, cmd %u refused\n", bindInst + 1, cmd.cmd);
+    return;
+  }
+  dsSendCmdHeld(static_cast<int32_t>(bindInst), &cmd);
+  dsGiveInstSem(static_cast<int32_t>(bindInst));
 }

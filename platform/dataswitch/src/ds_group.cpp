@@ -70,7 +70,11 @@ uint32_t dsGrpCreate(CSockSwitch* inst, TDSCommand* cmd, uint8_t mode) {
 
 uint32_t dsGrpDestroy(CSockSwitch* inst, TDSCommand* cmd, uint8_t mode, const char* name) {
   TDSRcvGrp* grp = nullptr;
-  if (cmd->RtpId != 0xFFFFFFFFu && dsGrpInstLive(inst, cmd->DsId)) grp = dsFindGrpMode(inst, cmd->RtpId, mode);
+  // The group is this instance's (the id chose it); DsId need only name a
+  // live instance.
+  const bool live = dsGrpInstLive(inst, cmd->DsId) || (dsIsInstNo(cmd->DsId) && !inst->grps.empty());
+  if (cmd->RtpId != 0xFFFFFFFFu && live)
+    grp = dsFindGrpMode(inst, cmd->RtpId, mode);
   if (!grp) {
     dsFilePrint("%s get rcv grp fail.\n", name);
     return 0;

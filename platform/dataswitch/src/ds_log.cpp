@@ -165,11 +165,19 @@ void dsLogAddr(int level, const sockaddr_storage* addr, const char* prefix) {
   }
 }
 
+// Whether the open platform log file is the one the switch opened: a file
+// the stack opened (its own log, under its log directory) takes the switch's
+// lines too and is never closed by the switch.
+static bool g_dsOwnsLogFile = false;
+
 void dslogtofile(int on) {
+  char openDir[512];
   if (on == 0) {
-    ZurCloseLogFile();
+    if (g_dsOwnsLogFile) ZurCloseLogFile();
+    g_dsOwnsLogFile = false;
     return;
   }
+  if (ZurLogFileDir(openDir, sizeof openDir)) return;
   const bool given = g_bSetInitParam != 0;
   char dir[sizeof g_dsInitParam.LogPath + 1];
   char name[sizeof g_dsInitParam.LogFile + 1];
@@ -177,9 +185,9 @@ void dslogtofile(int on) {
   std::snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof g_dsInitParam.LogFile), g_dsInitParam.LogFile);
   const char* useDir = given && dir[0] != '\0' ? dir : kDsLogDefaultDir;
   const char* useName = given && name[0] != '\0' ? name : kDsLogDefaultFile;
-  if (ZurOpenLogFileEx(useDir, useName, kDsLogFileMaxKB, kDsLogFileMaxNum) != 0) {
-    dsScreenPrint("enable log file %s failed\n", kDsLogDefaultFile);
-  }
+  ZurOpenLogFileEx(useDir, useName, kDsLogFileMaxKB, kDsLogFileMaxNum);
+  g_dsOwnsLogFile = ZurLogFileDir(openDir, sizeof openDir);
+  if (!g_dsOwnsLogFile) dsScreenPrint("enable log file %s failed\n", kDsLogDefaultFile);
 }
 
 void dsInitModule() {

@@ -916,6 +916,7 @@ void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
   uint8_t& in = rtp ? grp->bRtpDstUnknow : grp->bRtcpDstUnknow;
   if (!in) return;
   // Released like any rule, but the record stays in the group.
+  if (r->bindStatus == DS_BIND_DST) dsBindDstReleased(inst, r);
   DelAudioMuteItem(inst, r);
   if (r->bindStatus != DS_BIND_SRC) {
     if (r->sendHash.inHub) dsHubRemove(inst, &r->sendHash);
@@ -939,6 +940,9 @@ void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
 
 void dsReleaseRule(CSockSwitch* inst, TDSRule* r) {
   if (!r) return;
+  // Its bind source sends through this rule's destination record: it goes
+  // first, before the record returns to the pool.
+  if (r->bindStatus == DS_BIND_DST) dsBindDstReleased(inst, r);
   DelAudioMuteItem(inst, r);
   if (r->bindStatus != DS_BIND_SRC) {
     if (r->sendHash.inHub && r->dst == &r->sendHash.dst) dsHubRemove(inst, &r->sendHash);

@@ -227,7 +227,9 @@ TEST_F(DsApi, DestroyRtpSwitchGoesToTheInstanceOfTheId) {
   EXPECT_EQ(seen[0].cmd.cmd, DSCMD_DESTORY_RTPSWITCH);
   EXPECT_EQ(seen[0].cmd.DsId, ds());
   EXPECT_EQ(seen[0].cmd.RtpId, grp);
-  dsDestroyRtpSwitch(second, grp);
+  // The second instance destroyed its group: a DsId that names any live
+  // instance will do.
+  EXPECT_EQ(dsDestroyRtpSwitch(second, grp), 0u);
   dsDestroy(second);
 }
 

@@ -195,6 +195,21 @@ TEST_F(BindTwoInstances, UnbindStopsTheBindSource) {
   EXPECT_TRUE(SameAddr(p->from, addrB_)) << AddrText(p->from);
 }
 
+TEST_F(BindTwoInstances, DestroyingTheBoundInstanceTakesTheBindSourceAlong) {
+  AddRuleB();
+  ASSERT_EQ(Bind(), 1u);
+  Learn();
+  // A's bind source sends through B's destination record: B's end removes the
+  // bind source first, so A neither sends nor touches the record afterwards.
+  dsDestroy(dsB_);
+  dsB_ = -1;
+  ASSERT_TRUE(sa_.SendTo(addrA_, Media(50, kMediaSsrcA)));
+  Settle(ds());
+  EXPECT_TRUE(r_.ExpectNothing());
+  TDSStatis s{}, d{};
+  EXPECT_EQ(dsGetStatistics(ds(), &s, &d), 1u);
+}
+
 TEST_F(BindTwoInstances, BindToAMissingRuleFailsAndChangesNothing) {
   // No rule in B: the pause finds nothing and the bind stops there.
   print().Allow("PauseBindRuleDst rule is null!");

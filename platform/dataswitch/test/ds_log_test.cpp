@@ -179,6 +179,22 @@ TEST_F(DsLogTest, LogFileWithoutARecordIsDataswitchLogInThePlatformDirectory) {
   EXPECT_NE(ReadFile(path).find("[DS][DS_LOG_SYS] default file"), std::string::npos);
 }
 
+TEST_F(DsLogTest, TheStacksOpenLogFileTakesTheLinesAndStaysOpen) {
+  zurtest::TempDir dir("dslogstack");
+  ASSERT_FALSE(dir.path().empty());
+  ASSERT_EQ(ZurOpenLogFileEx(dir.path().c_str(), "stack.log", 64, 2), 0);
+  g_bSetInitParam = 0;
+  dslogtofile(1);
+  dsLog(DS_LOG_SYS, "into the stack's file\n");
+  ZurLogFlush(2000);
+  // Off again: the switch closes only a file it opened itself.
+  dslogtofile(0);
+  char where[512];
+  EXPECT_TRUE(ZurLogFileDir(where, sizeof where));
+  EXPECT_NE(ReadFile(dir.path() + "/stack.log").find("[DS][DS_LOG_SYS] into the stack's file"), std::string::npos);
+  EXPECT_NE(access((dir.path() + "/dataswitch.log").c_str(), F_OK), 0);
+}
+
 TEST_F(DsLogTest, ModuleStart) {
   zurtest::TempDir dir("dsinit");
   ASSERT_FALSE(dir.path().empty());
