@@ -87,7 +87,7 @@ uint32_t dsRecvRead(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_t
     dsRecvCountDrop(inst, grp, n != 0);
     return 0;
   }
-  inst->recvBytes += static_cast<uint64_t>(n);
+  __atomic_fetch_add(&inst->recvBytes, static_cast<uint64_t>(n), __ATOMIC_RELAXED);
   return static_cast<uint32_t>(n);
 }
 

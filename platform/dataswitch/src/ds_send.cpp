@@ -125,7 +125,7 @@ int SendDatamsg(int32_t instIdx, int32_t sock, msghdr* msg, int flags, uint32_t*
     const ssize_t n = sendmsg(sock, msg, flags | MSG_NOSIGNAL);
     if (n >= 0) {
       if (outLen) *outLen = static_cast<uint32_t>(n);
-      if (CSockSwitch* inst = dsSendInst(instIdx)) inst->sendBytes += static_cast<uint64_t>(n);
+      if (CSockSwitch* inst = dsSendInst(instIdx)) __atomic_fetch_add(&inst->sendBytes, static_cast<uint64_t>(n), __ATOMIC_RELAXED);
       return 1;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
