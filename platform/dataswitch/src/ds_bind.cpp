@@ -773,7 +773,8 @@ void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
     dsBindRemoveRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, &rule->bindDst, DS_RULE_RTP);
     return;
   }
-  if (bindInst >= DS_MAX_INSTANCES) return;
+  // An instance that is gone has taken its bind source along already.
+  if (bindInst >= DS_MAX_INSTANCES || !dsInstLive(static_cast<int32_t>(bindInst))) return;
   TDSCommand cmd;
   dsCmdInit(&cmd, DSCMD_BIND_RULE_SRC_RMV);
   cmd.DsId = -1;
@@ -784,7 +785,7 @@ void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
   // Bounded: the other instance's destroyer may hold its semaphore while it
   // waits for a task that is itself ending and telling us the same.
   if (!g_dsInstSem[bindInst] || !ZurSemTakeByTime(g_dsInstSem[bindInst], static_cast<uint32_t>(g_dsCmdTimeoutMs))) {
-    dsLog(DS_LOG_ERR, "DS[%u] is not running, cmd %u refused\n", bindInst + 1, cmd.cmd);
+    dsLog(DS_LOG_ERR, "DS[%u] stays busy, cmd %u not sent\n", bindInst + 1, cmd.cmd);
     return;
   }
   dsSendCmdHeld(static_cast<int32_t>(bindInst), &cmd);

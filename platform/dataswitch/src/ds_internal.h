@@ -1,5 +1,5 @@
 #pragma once
-// What the parts of the data switch offer each other. Each block names the
+// What the pieces of the data switch offer each other. Each block names the
 // code that owns it (its .cpp files implement it).
 
 #include <cstdarg>
