@@ -618,13 +618,10 @@ int ZurOpenLogFileEx(const char* dir, const char* name, uint32_t maxSizeKB, uint
   return LogFileOpen(dir, name, maxSizeKB, maxFiles);
 }
 
-bool ZurLogFileDir(char* buf, uint32_t size) {
-  if (buf == nullptr || size == 0) return false;
-  buf[0] = '\0';
+bool ZurLogFileIsOpen() {
   zurlog::LogState& st = zurlog::State();
   std::lock_guard lock(st.file_mu);
-  if (!st.file.open || st.file.file == nullptr) return false;
-  return std::snprintf(buf, size, "%s", st.file.parent_name) < static_cast<int>(size);
+  return st.file.open && st.file.file != nullptr;
 }
 
 bool ZurCloseLogFile() {

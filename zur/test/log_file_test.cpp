@@ -59,11 +59,9 @@ class LogFileTest : public ::testing::Test {
 };
 
 TEST_F(LogFileTest, KeepsWarningsAndErrorsInAPrivateFile) {
-  char where[256];
-  EXPECT_FALSE(ZurLogFileDir(where, sizeof where));
+  EXPECT_FALSE(ZurLogFileIsOpen());
   EXPECT_EQ(ZurOpenLogFileEx(dir_.c_str(), "zur.log", 64, 3), 0);
-  ASSERT_TRUE(ZurLogFileDir(where, sizeof where));
-  EXPECT_EQ(std::string(where), dir_ + "/");
+  EXPECT_TRUE(ZurLogFileIsOpen());
   ZUR_LOG("HINT", "probe", ZUR_LOG_INFOR, "an info line\n");
   ZUR_LOG("CON", "probe", ZUR_LOG_WARN, "a warning line\n");
   ZUR_LOG("MSG", "probe", ZUR_LOG_ERROR, "an error line\n");
@@ -80,7 +78,7 @@ TEST_F(LogFileTest, KeepsWarningsAndErrorsInAPrivateFile) {
   EXPECT_EQ(ModeOf(dir_ + "/zur.log"), 0600);
   EXPECT_EQ(ModeOf(dir_), 0700);  // made by the open
   EXPECT_TRUE(ZurCloseLogFile());
-  EXPECT_FALSE(ZurLogFileDir(where, sizeof where));
+  EXPECT_FALSE(ZurLogFileIsOpen());
   ZUR_LOG("CON", "probe", ZUR_LOG_WARN, "after the close\n");
   ASSERT_TRUE(ZurLogFlush());
   EXPECT_EQ(Read(dir_ + "/zur.log").find("after the close"), std::string::npos);

@@ -171,13 +171,12 @@ void dsLogAddr(int level, const sockaddr_storage* addr, const char* prefix) {
 static bool g_dsOwnsLogFile = false;
 
 void dslogtofile(int on) {
-  char openDir[512];
   if (on == 0) {
     if (g_dsOwnsLogFile) ZurCloseLogFile();
     g_dsOwnsLogFile = false;
     return;
   }
-  if (ZurLogFileDir(openDir, sizeof openDir)) return;
+  if (ZurLogFileIsOpen()) return;
   const bool given = g_bSetInitParam != 0;
   char dir[sizeof g_dsInitParam.LogPath + 1];
   char name[sizeof g_dsInitParam.LogFile + 1];
@@ -186,7 +185,7 @@ void dslogtofile(int on) {
   const char* useDir = given && dir[0] != '\0' ? dir : kDsLogDefaultDir;
   const char* useName = given && name[0] != '\0' ? name : kDsLogDefaultFile;
   ZurOpenLogFileEx(useDir, useName, kDsLogFileMaxKB, kDsLogFileMaxNum);
-  g_dsOwnsLogFile = ZurLogFileDir(openDir, sizeof openDir);
+  g_dsOwnsLogFile = ZurLogFileIsOpen();
   if (!g_dsOwnsLogFile) dsScreenPrint("enable log file %s failed\n", kDsLogDefaultFile);
 }
 

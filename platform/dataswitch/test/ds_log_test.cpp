@@ -189,8 +189,7 @@ TEST_F(DsLogTest, TheStacksOpenLogFileTakesTheLinesAndStaysOpen) {
   ZurLogFlush(2000);
   // Off again: the switch closes only a file it opened itself.
   dslogtofile(0);
-  char where[512];
-  EXPECT_TRUE(ZurLogFileDir(where, sizeof where));
+  EXPECT_TRUE(ZurLogFileIsOpen());
   EXPECT_NE(ReadFile(dir.path() + "/stack.log").find("[DS][DS_LOG_SYS] into the stack's file"), std::string::npos);
   EXPECT_NE(access((dir.path() + "/dataswitch.log").c_str(), F_OK), 0);
 }

@@ -125,9 +125,9 @@ int ZurOpenLogFile(const char* name, uint32_t maxSizeKB, uint32_t maxFiles);
 int ZurOpenLogFileEx(const char* dir, const char* name, uint32_t maxSizeKB, uint32_t maxFiles);
 // true when an open file was closed. The log's stop closes it too.
 bool ZurCloseLogFile();
-// The directory of the open log file (ending in '/'), or false when none is
-// open: where a library that keeps its lines in the log file writes them.
-bool ZurLogFileDir(char* buf, uint32_t size);
+// Whether a log file is open (a library that would open its own finds the
+// stack's one there and writes into it).
+bool ZurLogFileIsOpen();
 uint32_t ZurLogFileNum();
 uint32_t ZurScrnLogNum();
 uint32_t ZurCurLogFileNo();
