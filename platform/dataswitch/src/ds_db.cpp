@@ -193,7 +193,7 @@ void dsHashClear(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del) {
 }
 
 void dsHashDestroy(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del) {
-  if (t->count) dsHashClear(inst, t, del);
+  dsHashClear(inst, t, del);
   dsDbFreeTable(t);
 }
 

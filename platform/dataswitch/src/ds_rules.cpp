@@ -16,12 +16,16 @@ constexpr uint64_t kRuleRtp = DS_RULE_RTP;
 constexpr uint64_t kRuleRtcp = DS_RULE_RTCP;
 constexpr uint64_t kRuleDir = DS_RULE_DOWN | DS_RULE_UP;
 
+}  // namespace
+
 void rulesNoneEp(TDSNetAddr* ep) {
   std::memset(ep, 0, sizeof(*ep));
   ep->ifindex = -1;
 }
 
 bool rulesGiven(const TDSNetAddr* ep) { return ep && !dsEpIsAny(ep); }
+
+namespace {
 
 // A pooled copy of an endpoint (its attributes in the instance's pools).
 void rulesCopyEp(CSockSwitch* inst, const TDSNetAddr* ep, TDSNetAddr* out) {
@@ -36,15 +40,14 @@ void rulesCopyEp(CSockSwitch* inst, const TDSNetAddr* ep, TDSNetAddr* out) {
   }
 }
 
+}  // namespace
+
 void rulesFreeEp(CSockSwitch* inst, TDSNetAddr* ep) {
   dsFreeNetAddrAttrsPooled(inst->m_Id, ep);
   rulesNoneEp(ep);
 }
 
-uint8_t rulesCipherPolicy(const TDSNetAddr* ep) {
-  if (!ep || !(ep->flags & DS_EP_CIPHER) || !ep->ptCipherAttr) return 0;
-  return ep->ptCipherAttr->policy;
-}
+namespace {
 
 TDSRule* rulesFirst(TDSFwList* list) {
   if (DsListEmpty(&list->rules)) return nullptr;
@@ -119,9 +122,17 @@ bool rulesCanCipher(const TDSRcvGrp* grp, const TDSNetAddr* src, uint64_t ruleTy
   return true;
 }
 
-bool rulesCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
-                     uint64_t ruleType) {
-  if (rulesCipherPolicy(src) >= 3 || rulesCipherPolicy(mod) >= 3 || rulesCipherPolicy(dst) >= 3) {
+int32_t rulesRawSock(const CSockSwitch* inst, int family) {
+  if (family == AF_INET6) return inst->rawSock6;
+  if (family == AF_INET) return inst->rawSock4;
+  return -1;
+}
+
+}  // namespace
+
+bool dsCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
+                  uint64_t ruleType) {
+  if (!dsIsCipherPolicyKnown(src) || !dsIsCipherPolicyKnown(mod) || !dsIsCipherPolicyKnown(dst)) {
     dsLog(DS_LOG_ALWAYS, "[canAddRule] canCipher return false!\n");
     return false;
   }
@@ -142,17 +153,9 @@ bool rulesCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAd
   return rulesCanCipher(grp, src, ruleType);
 }
 
-int32_t rulesRawSock(const CSockSwitch* inst, int family) {
-  if (family == AF_INET6) return inst->rawSock6;
-  if (family == AF_INET) return inst->rawSock4;
-  return -1;
-}
-
-// The send socket of a new rule; -1 when there is none. `sipMode` follows
-// the SIP-mode reading: a destination is known only with an address and port,
-// and a known destination of any family but IPv6 takes the IPv4 raw socket.
-int32_t rulesChooseSock(const CSockSwitch* inst, const TDSRcvGrp* grp, bool dstKnown, const sockaddr_storage* dstAddr,
-                        const sockaddr_storage* modAddr, bool sipMode, const char* text, uint8_t* raw) {
+// SIP-mode callers also know a destination only with an address and port.
+int32_t dsChooseSendSock(const CSockSwitch* inst, const TDSRcvGrp* grp, bool dstKnown, const sockaddr_storage* dstAddr,
+                         const sockaddr_storage* modAddr, bool sipMode, const char* text, uint8_t* raw) {
   int32_t sock = -1;
   *raw = 0;
   if (dstKnown) {
@@ -183,6 +186,8 @@ int32_t rulesChooseSock(const CSockSwitch* inst, const TDSRcvGrp* grp, bool dstK
   }
   return sock;
 }
+
+namespace {
 
 TDSRule* rulesTakeRule(CSockSwitch* inst) {
   TDSRule* r = inst->rulePool.Take();
@@ -258,6 +263,8 @@ TDSBindRtpDstInfo* rulesTakeDstInfo(CSockSwitch* inst, const TDSNetAddr* dst, ui
   return di;
 }
 
+}  // namespace
+
 void rulesEntryEmptied(CSockSwitch* inst, TDSSrcItem* item) {
   if (item->list.count || !DsListEmpty(&item->list.rules)) return;
   if (item->list.src) {
@@ -266,6 +273,8 @@ void rulesEntryEmptied(CSockSwitch* inst, TDSSrcItem* item) {
   }
   std::memset(&item->list.stat, 0, sizeof(item->list.stat));
 }
+
+namespace {
 
 // Takes the rule out of its list and releases it.
 void rulesDropRule(CSockSwitch* inst, TDSFwList* list, TDSRule* r) {
@@ -293,7 +302,8 @@ DsHashTable* rulesSrcHash(TDSRcvGrp* grp, bool rtp, bool byId) {
   return byId ? &grp->rtcpById : &grp->rtcpByAddr;
 }
 
-// The entry of a source in a hash (made when `create`); null when none.
+}  // namespace
+
 TDSSrcItem* rulesHashEntry(CSockSwitch* inst, TDSRcvGrp* grp, DsHashTable* t, const TDSNetAddr* src, bool byId,
                            bool create, bool* made) {
   *made = false;
@@ -315,6 +325,19 @@ void rulesHashEntryGive(CSockSwitch* inst, DsHashTable* t, TDSSrcItem* item, boo
   dsSrcItemDestroy(inst, item);
   inst->srcItemPool.Give(item);
 }
+
+TDSSrcItem* rulesDecryptContainer(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, bool rtp) {
+  TDSSrcItem*& c = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
+  if (!c) {
+    c = inst->srcItemPool.Take();
+    if (!c) return nullptr;
+    dsSrcItemInit(c, grp);
+    c->cipher = dsCreateCipherProc(src, static_cast<int32_t>(grp->id), rtp ? 1u : 0u);
+  }
+  return c;
+}
+
+namespace {
 
 // --- Adding.
 
@@ -416,13 +439,8 @@ int rulesAddDecrypt(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, co
                     const TDSNetAddr* dst, uint32_t priority, uint64_t ruleType, int32_t sock, uint8_t raw) {
   for (bool rtp : {true, false}) {
     if (!(ruleType & (rtp ? kRuleRtp : kRuleRtcp))) continue;
-    TDSSrcItem*& c = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
-    if (!c) {
-      c = inst->srcItemPool.Take();
-      if (!c) return 0;
-      dsSrcItemInit(c, grp);
-      c->cipher = dsCreateCipherProc(src, static_cast<int32_t>(grp->id), rtp ? 1u : 0u);
-    }
+    TDSSrcItem* c = rulesDecryptContainer(inst, grp, src, rtp);
+    if (!c) return 0;
     const uint64_t half = rtp ? (ruleType & ~kRuleRtcp) : (ruleType & ~kRuleRtp);
     if (!dsFwListInsert(inst, c, src, mod, dst, priority, half, sock, raw)) {
       dsLog(DS_LOG_ERR, "%s", rtp ? "[Addrtp] insert SrcDecrypt rtp rule failed\n"
@@ -650,13 +668,13 @@ uint32_t rulesAddRtp(CSockSwitch* inst, uint32_t id, const TDSNetAddr* src, cons
   TDSNetAddr mod;
   rulesNoneEp(&mod);
   if (modIn) mod = *modIn;
-  if (!rulesCanAddRule(grp, src, &mod, dst, ruleType)) {
+  if (!dsCanAddRule(grp, src, &mod, dst, ruleType)) {
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRule] cannot add the rule!\n");
     return 0;
   }
   const bool known = dsEpDstKnown(dst);
   uint8_t raw = 0;
-  const int32_t sock = rulesChooseSock(inst, grp, known, &dst->addr, &mod.addr, false,
+  const int32_t sock = dsChooseSendSock(inst, grp, known, &dst->addr, &mod.addr, false,
                                        "[AddRtpRtcpRule] sendsock is invalid!\n", &raw);
   if (sock < 0) return 0;
   if (dsAddrEqual(&mod.addr, &grp->sock.addr)) rulesNoneEp(&mod);
@@ -811,7 +829,7 @@ uint32_t rulesAddSip(CSockSwitch* inst, uint32_t id, const TDSSipAddr* src, cons
   TDSSipAddr mod = *modIn;
   if (dsAddrEqual(&mod.addr, &grp->sock.addr)) rulesSipNone(&mod);
   uint8_t raw = 0;
-  const int32_t sock = rulesChooseSock(inst, grp, dsAddrHasPort(&dst->addr), &dst->addr, &mod.addr, true,
+  const int32_t sock = dsChooseSendSock(inst, grp, dsAddrHasPort(&dst->addr), &dst->addr, &mod.addr, true,
                                        "[AddSip] sendsock is invalid!\n", &raw);
   if (sock < 0) return 0;
   TDSSipSrcItem* item = nullptr;
@@ -1124,10 +1142,6 @@ TDSRule* dsFwListMatch(TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr*
     return r;
   }
   return nullptr;
-}
-
-int dsFwListRemove(CSockSwitch* inst, TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr* dst) {
-  return rulesListRemove(inst, list, mod, dst, nullptr);
 }
 
 void dsFwListUnlink(TDSFwList* list, TDSRule* rule) {

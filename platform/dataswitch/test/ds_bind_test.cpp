@@ -257,6 +257,49 @@ TEST_F(BindHandlers, BindSourcesLiveInTheByIdHashOrTheAnySourceEntry) {
   }
 }
 
+// A bind source by id that joins the entry of an ordinary rule of the same id
+// counts once in the hash: with the ordinary rule and then the bind source
+// gone, the entry of another id still counts, and the group's destroy gives
+// it back with its rule.
+TEST_F(BindHandlers, BindSourceByIdSharingAnEntryCountsOnce) {
+  const uint32_t b = Group();
+  const TDSNetAddr dst = EpOf(peer_.addr());
+  ASSERT_EQ(AddRule(b, NoEp(), NoEp(), dst), 1u);
+  TDSBindRtpDstInfo* info = Rule(b, NoEp(), dst)->dstInfo;
+
+  const uint32_t a = Group();
+  TDSRcvGrp* grp = dsFindGrp(inst_, a);
+  ASSERT_NE(grp, nullptr);
+  const TDSNetAddr id1 = EpOf(Loopback4(7001), kBindId + 1);
+  const TDSNetAddr id2 = EpOf(Loopback4(7002), kBindId + 2);
+  const TDSNetAddr dst2 = EpOf(Loopback4(7100));
+  ASSERT_EQ(AddRule(a, id1, NoEp(), dst2), 1u);
+  ASSERT_EQ(AddRule(a, id2, NoEp(), dst2), 1u);
+  ASSERT_EQ(grp->rtpById.count, 2u);
+  const size_t freeBefore = inst_->srcItemPool.FreeCount();
+  const size_t rulesFreeBefore = inst_->rulePool.FreeCount();
+
+  ASSERT_EQ(AddBindSrc(a, b, id2, dst, info), 1u);
+  EXPECT_EQ(grp->rtpById.count, 2u);
+  TDSCommand del = Cmd(DSCMD_DEL_RTPSWITCH, a, id2, NoEp(), dst2);
+  del.ruleType = DS_RULE_RTP;
+  ASSERT_EQ(Run(dsCmdDelRtp, del), 1u);
+  EXPECT_EQ(grp->rtpById.count, 2u);
+  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, NoEp(), NoEp(), dst, id2);
+  ASSERT_EQ(Run(dsCmdBindRuleSrcRmv, rmv), 1u);
+  EXPECT_EQ(grp->rtpById.count, 1u);
+  EXPECT_NE(dsFindSrcById(&grp->rtpById, id1.id), nullptr);
+
+  TDSCommand destroy;
+  dsCmdInit(&destroy, DSCMD_DESTORY_RTPSWITCH);
+  destroy.DsId = no_;
+  destroy.RtpId = a;
+  ASSERT_EQ(Run(dsCmdDestroyRtpSwitch, destroy), 1u);
+  // Both entries and both ordinary rules are back in their pools.
+  EXPECT_EQ(inst_->srcItemPool.FreeCount(), freeBefore + 2);
+  EXPECT_EQ(inst_->rulePool.FreeCount(), rulesFreeBefore + 2);
+}
+
 // The bind source removal takes bind sources only, never an ordinary rule
 // that happens to match.
 TEST_F(BindHandlers, BindSourceRemovalLeavesOrdinaryRules) {
