@@ -442,6 +442,12 @@ struct TDSRule {
   TDSNetAddr bindDst;
   // owner: send path
   // owner: bind
+  // The learned destination last handed to the bind source in another
+  // instance (valid while bindSentValid); cleared by each new bind.
+  sockaddr_storage bindSentAddr;
+  uint32_t bindSentSsrc;
+  uint8_t bindSentClass;
+  uint8_t bindSentValid;
 };
 
 // Per-source filter state (frame filters).
