@@ -380,6 +380,25 @@ void dsBindUpdateDstInf(CSockSwitch* inst, TDSRule* rule, const sockaddr_storage
   dsLearnDstAddr(rule, &pkt, cls);
 }
 
+// A command of this task to the task of another instance. The wait for that
+// instance's semaphore is bounded: a task waiting for ever could wait on a
+// task that waits for it (two bound instances forwarding to each other, or a
+// destroyer holding the semaphore while it waits for a task that is itself
+// ending and telling us something).
+uint32_t dsBindSendToInst(uint32_t bindInst, TDSCommand* cmd) {
+  if (bindInst >= DS_MAX_INSTANCES || !g_dsInstSem[bindInst]) {
+    dsLog(DS_LOG_ERR, "DS[%d] is not running, cmd %u refused\n", static_cast<int>(bindInst) + 1, cmd->cmd);
+    return 0;
+  }
+  if (!ZurSemTakeByTime(g_dsInstSem[bindInst], static_cast<uint32_t>(g_dsCmdTimeoutMs))) {
+    dsLog(DS_LOG_ERR, "DS[%u] stays busy, cmd %u not sent\n", bindInst + 1, cmd->cmd);
+    return 0;
+  }
+  const uint32_t result = dsSendCmdHeld(static_cast<int32_t>(bindInst), cmd);
+  dsGiveInstSem(static_cast<int32_t>(bindInst));
+  return result;
+}
+
 uint32_t dsBindSetSilent(TDSRule* rule, uint32_t on) {
   TDSNetAddr* d = rule->dst;
   if (!d || !(d->flags & DS_EP_SILENT) || !d->ptSilentAttr) return 0;
@@ -429,6 +448,7 @@ uint32_t dsCmdBindRuleDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
   rule->dsBindRtpSId = cmd->dsBindRtpSId;
   rule->bindEp = bindEp;
   rule->bindDst = bindDst;
+  rule->bindSentValid = 0;
   rule->bindStatus = DS_BIND_DST;
   return 1;
 }
@@ -544,7 +564,7 @@ uint32_t dsCmdSetRtpEpSilent(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v)
     fwd.Flags = cmd->Flags;
     // The bind source's answer: a silence that was not set is not reported
     // as set.
-    return dsSendCmd(static_cast<int32_t>(bindInst), &fwd) == 1 ? 1 : 0;
+    return dsBindSendToInst(bindInst, &fwd) == 1 ? 1 : 0;
   }
   if (!dsBindSetSilent(rule, cmd->Flags)) {
     dsLog(DS_LOG_ERR, "[SetEpSilent] not set silent attr!\n");
@@ -591,6 +611,11 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
     return 1;
   }
   if (!pkt || bindInst >= DS_MAX_INSTANCES) return 0;
+  // The bind source was handed this very address (with the same stream and
+  // class) already: a second hand-over would change nothing there.
+  if (rule->bindSentValid && rule->bindSentSsrc == ssrc && rule->bindSentClass == cls &&
+      dsAddrEqual(&rule->bindSentAddr, &pkt->src))
+    return 1;
   TDSCommand cmd;
   dsCmdInit(&cmd, DSCMD_DST_INFO_UPDATE);
   cmd.DsId = -1;
@@ -602,11 +627,22 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
   dsNetAddrToCmd(&rule->src, &cmd.BindEp);
   dsNetAddrToCmd(&rule->mod, &cmd.Mod);
   dsNetAddrToCmd(learned, &cmd.Dst);
-  return dsSendCmd(static_cast<int32_t>(bindInst), &cmd) ? 1 : 0;
+  if (!dsBindSendToInst(bindInst, &cmd)) {
+    rule->bindSentValid = 0;
+    return 0;
+  }
+  rule->bindSentAddr = pkt->src;
+  rule->bindSentSsrc = ssrc;
+  rule->bindSentClass = cls;
+  rule->bindSentValid = 1;
+  return 1;
 }
 
 void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
-  if (!inst || !rule || rule->bindStatus != DS_BIND_DST || rule->dsBindRtpSId == 0) return;
+  // A paused rule of a re-bind still has its old bind source sending through
+  // its destination record.
+  if (!inst || !rule || rule->dsBindRtpSId == 0) return;
+  if (rule->bindStatus != DS_BIND_DST && rule->bindStatus != DS_BIND_DST_PAUSE) return;
   const uint32_t bindInst = dsBindInstOf(rule->dsBindRtpSId);
   if (static_cast<int32_t>(bindInst) == inst->m_Id) {
     dsBindRemoveRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, &rule->bindDst, DS_RULE_RTP);
@@ -621,12 +657,5 @@ void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
   dsNetAddrToCmd(&rule->bindEp, &cmd.BindEp);
   dsNetAddrToCmd(&rule->mod, &cmd.Mod);
   dsNetAddrToCmd(&rule->bindDst, &cmd.Dst);
-  // Bounded: the other instance's destroyer may hold its semaphore while it
-  // waits for a task that is itself ending and telling us the same.
-  if (!g_dsInstSem[bindInst] || !ZurSemTakeByTime(g_dsInstSem[bindInst], static_cast<uint32_t>(g_dsCmdTimeoutMs))) {
-    dsLog(DS_LOG_ERR, "DS[%u] stays busy, cmd %u not sent\n", bindInst + 1, cmd.cmd);
-    return;
-  }
-  dsSendCmdHeld(static_cast<int32_t>(bindInst), &cmd);
-  dsGiveInstSem(static_cast<int32_t>(bindInst));
+  dsBindSendToInst(bindInst, &cmd);
 }

@@ -54,6 +54,41 @@ TDSRule* rulesFirst(TDSFwList* list) {
   return DsListEntry<TDSRule, &TDSRule::link>(list->rules.next);
 }
 
+// Inserts a link before the first entry of lower priority (after all of the
+// same priority).
+void rulesInsertByPriority(DsList* head, DsList* link, uint32_t priority, uint32_t (*priorityOf)(DsList*)) {
+  DsList* pos = head;
+  for (DsList* l = head->next; l != head; l = l->next) {
+    if (priorityOf(l) < priority) {
+      pos = l;
+      break;
+    }
+  }
+  DsListInsertBefore(pos, link);
+}
+
+uint32_t rulesRulePriority(DsList* l) {
+  return DsListEntry<TDSRule, &TDSRule::link>(l)->priority;
+}
+
+// The first rule of an entry gives the entry its source copy (the bucket key
+// of an entry in a hash stays as it was linked).
+void rulesListTakeSrc(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* src) {
+  TDSFwList* list = &item->list;
+  if (list->count != 0 || list->src) return;
+  if (src) {
+    const sockaddr_storage keyAddr = item->src.addr;
+    const uint64_t keyId = item->src.id;
+    rulesCopyEp(inst, src, &item->src);
+    if (item->inHash) {
+      item->src.addr = keyAddr;
+      item->src.id = keyId;
+    }
+  }
+  list->src = &item->src;
+  list->instIdx = inst->m_Id;
+}
+
 // Same source for decrypt containers: the same id, or the same address when
 // the id is 0.
 bool rulesSameCipherSrc(const TDSNetAddr* a, const TDSNetAddr* b) {
@@ -716,15 +751,12 @@ bool rulesSipKeyed(const TDSSipAddr* src) {
   return src->action == DS_SIP_BY_E164_CALLID || src->action == DS_SIP_BY_CONF_USER;
 }
 
+uint32_t rulesSipRulePriority(DsList* l) {
+  return DsListEntry<TDSSipRule, &TDSSipRule::link>(l)->priority;
+}
+
 void rulesSipInsertByPriority(DsList* head, TDSSipRule* r) {
-  DsList* pos = head;
-  for (DsList* l = head->next; l != head; l = l->next) {
-    if (DsListEntry<TDSSipRule, &TDSSipRule::link>(l)->priority < r->priority) {
-      pos = l;
-      break;
-    }
-  }
-  DsListInsertBefore(pos, &r->link);
+  rulesInsertByPriority(head, &r->link, r->priority, rulesSipRulePriority);
 }
 
 TDSSipRule* rulesSipNewRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSSipAddr* src, const TDSSipAddr* mod,
@@ -929,38 +961,14 @@ void dsFreeDecryptContainer(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
     grp->pGrpCipherRtcpSrc = 0;
 }
 
-void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
-  TDSRule* r = rtp ? &grp->rtpDstUnknown : &grp->rtcpDstUnknown;
-  uint8_t& in = rtp ? grp->bRtpDstUnknow : grp->bRtcpDstUnknow;
-  if (!in) return;
-  // Released like any rule, but the record stays in the group.
-  if (r->bindStatus == DS_BIND_DST) dsBindDstReleased(inst, r);
-  DelAudioMuteItem(inst, r);
-  if (r->bindStatus != DS_BIND_SRC) {
-    if (r->sendHash.inHub) dsHubRemove(inst, &r->sendHash);
-    if (r->dstInfo) {
-      delete r->dstInfo->cipher;
-      r->dstInfo->cipher = nullptr;
-      if (r->dstInfo->dup) inst->dupPool.Give(r->dstInfo->dup);
-      inst->dstInfoPool.Give(r->dstInfo);
-    }
-    rulesDelHoleItem(inst, r);
-  }
-  rulesFreeEp(inst, &r->src);
-  rulesFreeEp(inst, &r->mod);
-  rulesFreeEp(inst, &r->dstRaw);
-  rulesFreeEp(inst, &r->bindEp);
-  rulesFreeEp(inst, &r->bindDst);
-  dsRuleSlotReset(r);
-  in = 0;
-  std::memset(rtp ? &grp->rtpDstUnknownStat : &grp->rtcpDstUnknownStat, 0, sizeof(TDSStatRec));
-}
+namespace {
 
-void dsReleaseRule(CSockSwitch* inst, TDSRule* r) {
-  if (!r) return;
-  // Its bind source sends through this rule's destination record: it goes
-  // first, before the record returns to the pool.
-  if (r->bindStatus == DS_BIND_DST) dsBindDstReleased(inst, r);
+// What a rule holds, given back; the record itself stays with the caller.
+void rulesReleaseParts(CSockSwitch* inst, TDSRule* r) {
+  // Its bind source (of a bound or, in a re-bind, paused rule) sends through
+  // this rule's destination record: it goes first, before the record returns
+  // to the pool.
+  dsBindDstReleased(inst, r);
   DelAudioMuteItem(inst, r);
   if (r->bindStatus != DS_BIND_SRC) {
     if (r->sendHash.inHub && r->dst == &r->sendHash.dst) dsHubRemove(inst, &r->sendHash);
@@ -978,6 +986,24 @@ void dsReleaseRule(CSockSwitch* inst, TDSRule* r) {
   rulesFreeEp(inst, &r->dstRaw);
   rulesFreeEp(inst, &r->bindEp);
   rulesFreeEp(inst, &r->bindDst);
+}
+
+}  // namespace
+
+void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
+  TDSRule* r = rtp ? &grp->rtpDstUnknown : &grp->rtcpDstUnknown;
+  uint8_t& in = rtp ? grp->bRtpDstUnknow : grp->bRtcpDstUnknow;
+  if (!in) return;
+  // Released like any rule, but the record stays in the group.
+  rulesReleaseParts(inst, r);
+  dsRuleSlotReset(r);
+  in = 0;
+  std::memset(rtp ? &grp->rtpDstUnknownStat : &grp->rtcpDstUnknownStat, 0, sizeof(TDSStatRec));
+}
+
+void dsReleaseRule(CSockSwitch* inst, TDSRule* r) {
+  if (!r) return;
+  rulesReleaseParts(inst, r);
   rulesGiveRule(inst, r);
 }
 
@@ -1023,19 +1049,7 @@ TDSRule* dsFwListInsert(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* s
     dsLog(DS_LOG_ERR, "alloc rtp rule failed\n");
     return nullptr;
   }
-  if (list->count == 0 && !list->src) {
-    if (src) {
-      const sockaddr_storage keyAddr = item->src.addr;
-      const uint64_t keyId = item->src.id;
-      rulesCopyEp(inst, src, &item->src);
-      if (item->inHash) {  // the bucket key stays as it was linked
-        item->src.addr = keyAddr;
-        item->src.id = keyId;
-      }
-    }
-    list->src = &item->src;
-    list->instIdx = inst->m_Id;
-  }
+  rulesListTakeSrc(inst, item, src);
   r->priority = priority;
   r->ruleType = ruleType;
   if (src) rulesCopyEp(inst, src, &r->src);
@@ -1064,14 +1078,7 @@ TDSRule* dsFwListInsert(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* s
     rulesAddHoleItem(inst, grp, r);
     AddAudioMuteItem(inst, r, grp);
   }
-  DsList* pos = &list->rules;
-  for (DsList* l = list->rules.next; l != &list->rules; l = l->next) {
-    if (DsListEntry<TDSRule, &TDSRule::link>(l)->priority < priority) {
-      pos = l;
-      break;
-    }
-  }
-  DsListInsertBefore(pos, &r->link);
+  rulesInsertByPriority(&list->rules, &r->link, priority, rulesRulePriority);
   ++list->count;
   r->srcItem = item;
   r->list = list;
@@ -1088,19 +1095,7 @@ TDSRule* dsFwListAddBindRule(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAd
     dsLog(DS_LOG_ERR, "alloc rtp rule failed\n");
     return nullptr;
   }
-  if (list->count == 0 && !list->src) {
-    if (src) {
-      const sockaddr_storage keyAddr = item->src.addr;
-      const uint64_t keyId = item->src.id;
-      rulesCopyEp(inst, src, &item->src);
-      if (item->inHash) {
-        item->src.addr = keyAddr;
-        item->src.id = keyId;
-      }
-    }
-    list->src = &item->src;
-    list->instIdx = inst->m_Id;
-  }
+  rulesListTakeSrc(inst, item, src);
   r->priority = priority;
   r->ruleType = ruleType;
   if (src) rulesCopyEp(inst, src, &r->src);
@@ -1117,14 +1112,7 @@ TDSRule* dsFwListAddBindRule(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAd
   r->bindStatus = DS_BIND_SRC;
   r->sendSock = sendSock;
   r->bRawSend = rawSend;
-  DsList* pos = &list->rules;
-  for (DsList* l = list->rules.next; l != &list->rules; l = l->next) {
-    if (DsListEntry<TDSRule, &TDSRule::link>(l)->priority < priority) {
-      pos = l;
-      break;
-    }
-  }
-  DsListInsertBefore(pos, &r->link);
+  rulesInsertByPriority(&list->rules, &r->link, priority, rulesRulePriority);
   ++list->count;
   r->srcItem = item;
   r->list = list;
