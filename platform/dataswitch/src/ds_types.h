@@ -641,7 +641,9 @@ class CSockSwitch {
 
   // owner: groups and rules
   std::vector<TDSRcvGrp> grps;     // max switch nodes entries
-  std::vector<int32_t> rtpIds;     // 4096, -1 when free
+  // Not used by the library: group ids come from its id tables
+  // (dsAllocRtpId, dsAllocSipId, by the instance's index).
+  std::vector<int32_t> rtpIds;
   std::vector<int32_t> sipIds;
   DsHashTable rtpHoleHash;
   DsHashTable rtcpHoleHash;
