@@ -710,7 +710,7 @@ uint32_t rulesAddRtp(CSockSwitch* inst, uint32_t id, const TDSNetAddr* src, cons
   const bool known = dsEpDstKnown(dst);
   uint8_t raw = 0;
   const int32_t sock = dsChooseSendSock(inst, grp, known, &dst->addr, &mod.addr, false,
-                                       "[AddRtpRtcpRule] sendsock is invalid!\n", &raw);
+                                        "[AddRtpRtcpRule] sendsock is invalid!\n", &raw);
   if (sock < 0) return 0;
   if (dsAddrEqual(&mod.addr, &grp->sock.addr)) rulesNoneEp(&mod);
   if (grp->bMux) return static_cast<uint32_t>(rulesAddMux(inst, grp, src, &mod, dst, priority, ruleType, sock, raw));
@@ -862,7 +862,7 @@ uint32_t rulesAddSip(CSockSwitch* inst, uint32_t id, const TDSSipAddr* src, cons
   if (dsAddrEqual(&mod.addr, &grp->sock.addr)) rulesSipNone(&mod);
   uint8_t raw = 0;
   const int32_t sock = dsChooseSendSock(inst, grp, dsAddrHasPort(&dst->addr), &dst->addr, &mod.addr, true,
-                                       "[AddSip] sendsock is invalid!\n", &raw);
+                                        "[AddSip] sendsock is invalid!\n", &raw);
   if (sock < 0) return 0;
   TDSSipSrcItem* item = nullptr;
   bool made = false;
