@@ -17,13 +17,7 @@ namespace {
 // An endpoint view that names neither an id nor an address with a port is not
 // given: lookups then match any rule on that side (as the rules' own
 // matching does).
-const TDSNetAddr* dsBindGiven(const TDSNetAddr* ep) { return ep && !dsEpIsAny(ep) ? ep : nullptr; }
-
-TDSNetAddr dsBindNoEp() {
-  TDSNetAddr ep{};
-  ep.ifindex = -1;
-  return ep;
-}
+const TDSNetAddr* dsBindGiven(const TDSNetAddr* ep) { return rulesGiven(ep) ? ep : nullptr; }
 
 // A Mod equal to the group's own address is no modification at all.
 const TDSNetAddr* dsBindClearGrpMod(const TDSRcvGrp* grp, const TDSNetAddr* mod) {
@@ -139,7 +133,8 @@ TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, con
   }
   if (!grp->bRtpDstUnknow) return nullptr;
   TDSRule* slot = &grp->rtpDstUnknown;
-  const TDSNetAddr none = dsBindNoEp();
+  TDSNetAddr none;
+  rulesNoneEp(&none);
   const TDSNetAddr* s = srcIn ? srcIn : &none;
   char a[64], b[64];
   dsLog(DS_LOG_DBG, "CSockSwitch::GetRtpRule : bRtpDstUnknow[%d]  id[%lld][%lld]\n", grp->bRtpDstUnknow,
@@ -155,11 +150,6 @@ TDSRule* dsBindGetRtpRule(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t grpId, con
 }
 
 }  // namespace
-
-TDSRule* dsFindRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod,
-                    const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut) {
-  return dsBindGetRtpRule(inst, grp, grp ? grp->id : 0, src, mod, dst, ruleType, listOut);
-}
 
 TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
                       const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut) {
@@ -229,148 +219,10 @@ namespace {
 // id, the any-source entry for every other source, and the decrypt-source
 // containers. Never the by-address hash.
 
-// The entry of a source by id (made when `create`); null when none.
-TDSSrcItem* dsBindIdItem(CSockSwitch* inst, TDSRcvGrp* grp, DsHashTable* t, const TDSNetAddr* src, bool create) {
-  if (TDSSrcItem* item = dsFindSrcById(t, src->id)) return item;
-  if (!create) return nullptr;
-  TDSSrcItem* item = inst->srcItemPool.Take();
-  if (!item) return nullptr;
-  dsSrcItemInit(item, grp);
-  item->src.id = src->id;
-  item->src.addr = src->addr;
-  item->src.ifindex = src->ifindex;
-  dsSrcHashAdd(t, item, true);
-  ++t->count;
-  return item;
-}
-
-// An entry left without rules leaves its hash and goes back to the pool.
-void dsBindIdItemReleaseIfEmpty(CSockSwitch* inst, DsHashTable* t, TDSSrcItem* item) {
+// A by-id entry left without rules leaves its hash and goes back to the pool.
+void dsBindIdEntryGiveIfEmpty(CSockSwitch* inst, DsHashTable* t, TDSSrcItem* item) {
   if (!item || item->list.count || !DsListEmpty(&item->list.rules)) return;
-  const bool linked = item->inHash;
-  dsSrcHashRemove(t, item, true);
-  if (linked && t->count) --t->count;
-  dsSrcItemDestroy(inst, item);
-  inst->srcItemPool.Give(item);
-}
-
-// The any-source entry without rules drops its source copy.
-void dsBindAnyItemEmptied(CSockSwitch* inst, TDSSrcItem* item) {
-  if (item->list.count || !DsListEmpty(&item->list.rules)) return;
-  dsFwListRemoveAll(inst, &item->list);
-}
-
-uint8_t dsBindCipherPolicy(const TDSNetAddr* ep) {
-  if (!ep || !(ep->flags & DS_EP_CIPHER) || !ep->ptCipherAttr) return 0;
-  return ep->ptCipherAttr->policy;
-}
-
-bool dsBindSameCipherSrc(const TDSNetAddr* a, const TDSNetAddr* b) {
-  if (a->id != 0) return a->id == b->id;
-  return b->id == 0 && dsAddrEqual(&a->addr, &b->addr);
-}
-
-// The checks every new rule passes (canAddRule and canCipher, as for
-// ordinary rules).
-bool dsBindCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
-                      uint64_t ruleType) {
-  if (dsBindCipherPolicy(src) >= 3 || dsBindCipherPolicy(mod) >= 3 || dsBindCipherPolicy(dst) >= 3) {
-    dsLog(DS_LOG_ALWAYS, "[canAddRule] canCipher return false!\n");
-    return false;
-  }
-  if (!dsEpDstKnown(dst) && !dsAddrIsSpecific(&mod->addr)) {
-    dsLog(DS_LOG_ALWAYS, "[canAddRule] dst is unknown and not set mod addr!\n");
-    return false;
-  }
-  if (dst->flags & DS_EP_PAYLOAD_HOLE) {
-    if (!dsEpIsAny(mod) && dsGrpAddrMatch(&grp->sock.addr, &mod->addr)) {
-      dsLog(DS_LOG_ALWAYS, "[canAddRule] dst is payload hole and mod addr is recv grp addr !\n");
-      return false;
-    }
-    if (grp->bMux) {
-      dsLog(DS_LOG_ERR, "[canAddRule] GrpType[0x%x] isEpPayloadHole return false!\n", grp->bMux);
-      return false;
-    }
-  }
-  const bool decrypt = dsEpIsDecryptSrc(src);
-  if (ruleType & DS_RULE_RTCP) {
-    if (decrypt) {
-      if (grp->nRtcpSrcCnt != 0) {
-        dsLog(DS_LOG_ALWAYS, "[canCipher] return false, cannot add rtcp cipher src to rcv grp nRtcpSrcCnt[%d]!\n",
-              grp->nRtcpSrcCnt);
-        return false;
-      }
-      if (grp->pGrpCipherRtcpSrc) {
-        if (!grp->rtcpDecrypt) {
-          dsLog(DS_LOG_ALWAYS, "[canCipher] rtcp return false ????? !");
-          return false;
-        }
-        const TDSNetAddr& have = grp->rtcpDecrypt->src;
-        if (!dsBindSameCipherSrc(src, &have)) {
-          char a[128];
-          const char* t = dsAddrToStr(&have.addr, a, sizeof a);
-          dsLog(DS_LOG_ALWAYS,
-                "[canCipher] return false, cannot add rtcp cipher src to rcv grp pGrpCipherRtcpSrc src id[%d] "
-                "ip[%s]!\n",
-                static_cast<int>(have.id), t ? t : "");
-          return false;
-        }
-      }
-    } else if (grp->pGrpCipherRtcpSrc) {
-      dsLog(DS_LOG_ALWAYS, "[canCipher] rtcp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
-      return false;
-    }
-    return true;
-  }
-  if (ruleType & DS_RULE_RTP) {
-    if (decrypt) {
-      if (grp->nRtpSrcCnt != 0) {
-        dsLog(DS_LOG_ALWAYS, "[canCipher] return false, cannot add rtp cipher src to rcv grp nRtpSrcCnt[%d]!\n",
-              grp->nRtpSrcCnt);
-        return false;
-      }
-      if (grp->pGrpCipherRtpSrc) {
-        if (!grp->rtpDecrypt) {
-          dsLog(DS_LOG_ALWAYS, "[canCipher] rtp return false ?????  !");
-          return false;
-        }
-        const TDSNetAddr& have = grp->rtpDecrypt->src;
-        if (!dsBindSameCipherSrc(src, &have)) {
-          uint32_t ip = 0;
-          if (have.addr.ss_family == AF_INET) ip = reinterpret_cast<const sockaddr_in*>(&have.addr)->sin_addr.s_addr;
-          dsLog(DS_LOG_ALWAYS,
-                "[canCipher] return false, cannot add rtp cipher src to rcv grp pGrpCipherRtpSrc src id[%d] "
-                "ip[%x@%x]!\n",
-                static_cast<int>(have.id), ntohl(ip), ntohs(dsAddrPort(&have.addr)));
-          return false;
-        }
-      }
-    } else if (grp->pGrpCipherRtpSrc) {
-      dsLog(DS_LOG_ALWAYS, "[canCipher] rtp return false the rcv grp is need Decrypt Src,  Cannot support multiplex!");
-      return false;
-    }
-  }
-  return true;
-}
-
-// The send socket of a new rule, as for ordinary rules; -1 when none.
-int32_t dsBindSendSock(const CSockSwitch* inst, const TDSRcvGrp* grp, const TDSNetAddr* mod, const TDSNetAddr* dst,
-                       uint8_t* raw) {
-  *raw = 0;
-  const bool modPort = dsAddrHasPort(&mod->addr);
-  auto rawOf = [inst](int family) {
-    return family == AF_INET6 ? inst->rawSock6 : (family == AF_INET ? inst->rawSock4 : -1);
-  };
-  if (dsEpDstKnown(dst)) {
-    if (modPort) {
-      *raw = 1;
-      return rawOf(dst->addr.ss_family);
-    }
-    return dsGrpSockGet(&grp->sock, &dst->addr);
-  }
-  if (!modPort) return -1;
-  *raw = 1;
-  return rawOf(mod->addr.ss_family);
+  rulesHashEntryGive(inst, t, item, true);
 }
 
 // AddRtpRtcpRuleBind: a bind source rule into its containers.
@@ -382,31 +234,25 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!\n");
     return 0;
   }
-  TDSNetAddr mod = dsBindNoEp();
+  TDSNetAddr mod;
+  rulesNoneEp(&mod);
   if (modIn) mod = *modIn;
   // A bind source sends through the bind destination's record; without one
   // there is nothing to send to.
-  if (!dstInfo || !dsBindCanAddRule(grp, src, &mod, dst, ruleType)) {
+  if (!dstInfo || !dsCanAddRule(grp, src, &mod, dst, ruleType)) {
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] cannot add the rule!\n");
     return 0;
   }
   uint8_t raw = 0;
-  const int32_t sock = dsBindSendSock(inst, grp, &mod, dst, &raw);
-  if (sock < 0) {
-    dsLog(DS_LOG_ERR, "[AddRtpRtcpRuleBind] sendsock is invalid!\n");
-    return 0;
-  }
-  if (dsAddrEqual(&mod.addr, &grp->sock.addr)) mod = dsBindNoEp();
+  const int32_t sock = dsChooseSendSock(inst, grp, dsEpDstKnown(dst), &dst->addr, &mod.addr, false,
+                                        "[AddRtpRtcpRuleBind] sendsock is invalid!\n", &raw);
+  if (sock < 0) return 0;
+  if (dsAddrEqual(&mod.addr, &grp->sock.addr)) rulesNoneEp(&mod);
   if (dsEpIsDecryptSrc(src)) {
     for (bool rtp : {true, false}) {
       if (!(ruleType & (rtp ? DS_RULE_RTP : DS_RULE_RTCP))) continue;
-      TDSSrcItem*& c = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
-      if (!c) {
-        c = inst->srcItemPool.Take();
-        if (!c) return 0;
-        dsSrcItemInit(c, grp);
-        c->cipher = dsCreateCipherProc(src, static_cast<int32_t>(grp->id), rtp ? 1u : 0u);
-      }
+      TDSSrcItem* c = rulesDecryptContainer(inst, grp, src, rtp);
+      if (!c) return 0;
       const uint64_t half = rtp ? (ruleType & ~DS_RULE_RTCP) : (ruleType & ~DS_RULE_RTP);
       if (!dsFwListAddBindRule(inst, c, src, &mod, bindInfo, dst, dstInfo, priority, half, sock, raw)) {
         dsLog(DS_LOG_ERR, "%s",
@@ -427,7 +273,8 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
     const char* allocText = rtp ? "[AddRtpRtcpRuleBind] alloc rtp send hash failed\n"
                                 : "[AddRtpRtcpRuleBind] alloc rtcp send hash failed\n";
     if (dsEpById(src)) {
-      item = dsHashCreate(byId, kDsHashBuckets) ? dsBindIdItem(inst, grp, byId, src, true) : nullptr;
+      bool made = false;
+      item = dsHashCreate(byId, kDsHashBuckets) ? rulesHashEntry(inst, grp, byId, src, true, true, &made) : nullptr;
       if (!item) {
         dsLog(DS_LOG_ERR, "%s", allocText);
         dsRecomputeSrcCounts(grp, ruleType);
@@ -438,9 +285,9 @@ uint32_t dsBindAddRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src,
       dsLog(DS_LOG_ERR, "%s",
             rtp ? "[AddRtpRtcpRuleBind] insert rtp rule failed\n" : "[AddRtpRtcpRuleBind] insert rtcp rule failed\n");
       if (dsEpById(src))
-        dsBindIdItemReleaseIfEmpty(inst, byId, item);
+        dsBindIdEntryGiveIfEmpty(inst, byId, item);
       else
-        dsBindAnyItemEmptied(inst, item);
+        rulesEntryEmptied(inst, item);
       dsRecomputeSrcCounts(grp, ruleType);
       return 0;
     }
@@ -493,28 +340,18 @@ uint32_t dsBindRemoveRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* s
     }
     if (dsEpById(src)) {
       DsHashTable* byId = rtp ? &grp->rtpById : &grp->rtcpById;
-      TDSSrcItem* item = dsBindIdItem(inst, grp, byId, src, false);
+      bool made = false;
+      TDSSrcItem* item = rulesHashEntry(inst, grp, byId, src, true, false, &made);
       result = removeFrom(item) ? 1 : 0;
-      dsBindIdItemReleaseIfEmpty(inst, byId, item);
+      dsBindIdEntryGiveIfEmpty(inst, byId, item);
     } else {
       TDSSrcItem* item = rtp ? &grp->rtpAny : &grp->rtcpAny;
       result = removeFrom(item) ? 1 : 0;
-      if (result) dsBindAnyItemEmptied(inst, item);
+      if (result) rulesEntryEmptied(inst, item);
     }
   }
   dsRecomputeSrcCounts(grp, ruleType);
   return result;
-}
-
-// Copies of the bind endpoints of a bind destination, released when the bind
-// ends or the rule goes.
-void dsBindReleaseInfo(CSockSwitch* inst, TDSRule* rule) {
-  dsFreeNetAddrAttrsPooled(inst->m_Id, &rule->bindEp);
-  dsFreeNetAddrAttrsPooled(inst->m_Id, &rule->bindDst);
-  rule->bindEp = TDSNetAddr{};
-  rule->bindEp.ifindex = -1;
-  rule->bindDst = TDSNetAddr{};
-  rule->bindDst.ifindex = -1;
 }
 
 bool dsBindSamePartner(const TDSRule* rule, const TDSCommand* cmd, const TDSNetAddr* bindEp) {
@@ -541,6 +378,25 @@ void dsBindUpdateDstInf(CSockSwitch* inst, TDSRule* rule, const sockaddr_storage
   pkt.src = *addr;
   pkt.ssrc = ssrc;
   dsLearnDstAddr(rule, &pkt, cls);
+}
+
+// A command of this task to the task of another instance. The wait for that
+// instance's semaphore is bounded: a task waiting for ever could wait on a
+// task that waits for it (two bound instances forwarding to each other, or a
+// destroyer holding the semaphore while it waits for a task that is itself
+// ending and telling us something).
+uint32_t dsBindSendToInst(uint32_t bindInst, TDSCommand* cmd) {
+  if (bindInst >= DS_MAX_INSTANCES || !g_dsInstSem[bindInst]) {
+    dsLog(DS_LOG_ERR, "DS[%d] is not running, cmd %u refused\n", static_cast<int>(bindInst) + 1, cmd->cmd);
+    return 0;
+  }
+  if (!ZurSemTakeByTime(g_dsInstSem[bindInst], static_cast<uint32_t>(g_dsCmdTimeoutMs))) {
+    dsLog(DS_LOG_ERR, "DS[%u] stays busy, cmd %u not sent\n", bindInst + 1, cmd->cmd);
+    return 0;
+  }
+  const uint32_t result = dsSendCmdHeld(static_cast<int32_t>(bindInst), cmd);
+  dsGiveInstSem(static_cast<int32_t>(bindInst));
+  return result;
 }
 
 uint32_t dsBindSetSilent(TDSRule* rule, uint32_t on) {
@@ -587,10 +443,12 @@ uint32_t dsCmdBindRuleDst(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v) {
   TDSNetAddr bindEp{}, bindDst{};
   dsNetAddrCopyPooled(inst->m_Id, &v->bind, &bindEp);
   dsNetAddrCopyPooled(inst->m_Id, &v->dst, &bindDst);
-  dsBindReleaseInfo(inst, rule);
+  rulesFreeEp(inst, &rule->bindEp);
+  rulesFreeEp(inst, &rule->bindDst);
   rule->dsBindRtpSId = cmd->dsBindRtpSId;
   rule->bindEp = bindEp;
   rule->bindDst = bindDst;
+  rule->bindSentValid = 0;
   rule->bindStatus = DS_BIND_DST;
   return 1;
 }
@@ -618,7 +476,8 @@ uint32_t dsCmdBindRuleDstRmv(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v)
   if (rule && rule->bindStatus == DS_BIND_DST) {
     rule->dsBindRtpSId = 0;
     rule->bindStatus = DS_BIND_NONE;
-    dsBindReleaseInfo(inst, rule);
+    rulesFreeEp(inst, &rule->bindEp);
+  rulesFreeEp(inst, &rule->bindDst);
   }
   return 1;
 }
@@ -705,7 +564,7 @@ uint32_t dsCmdSetRtpEpSilent(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v)
     fwd.Flags = cmd->Flags;
     // The bind source's answer: a silence that was not set is not reported
     // as set.
-    return dsSendCmd(static_cast<int32_t>(bindInst), &fwd) == 1 ? 1 : 0;
+    return dsBindSendToInst(bindInst, &fwd) == 1 ? 1 : 0;
   }
   if (!dsBindSetSilent(rule, cmd->Flags)) {
     dsLog(DS_LOG_ERR, "[SetEpSilent] not set silent attr!\n");
@@ -752,6 +611,11 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
     return 1;
   }
   if (!pkt || bindInst >= DS_MAX_INSTANCES) return 0;
+  // The bind source was handed this very address (with the same stream and
+  // class) already: a second hand-over would change nothing there.
+  if (rule->bindSentValid && rule->bindSentSsrc == ssrc && rule->bindSentClass == cls &&
+      dsAddrEqual(&rule->bindSentAddr, &pkt->src))
+    return 1;
   TDSCommand cmd;
   dsCmdInit(&cmd, DSCMD_DST_INFO_UPDATE);
   cmd.DsId = -1;
@@ -763,11 +627,22 @@ int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktI
   dsNetAddrToCmd(&rule->src, &cmd.BindEp);
   dsNetAddrToCmd(&rule->mod, &cmd.Mod);
   dsNetAddrToCmd(learned, &cmd.Dst);
-  return dsSendCmd(static_cast<int32_t>(bindInst), &cmd) ? 1 : 0;
+  if (!dsBindSendToInst(bindInst, &cmd)) {
+    rule->bindSentValid = 0;
+    return 0;
+  }
+  rule->bindSentAddr = pkt->src;
+  rule->bindSentSsrc = ssrc;
+  rule->bindSentClass = cls;
+  rule->bindSentValid = 1;
+  return 1;
 }
 
 void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
-  if (!inst || !rule || rule->bindStatus != DS_BIND_DST || rule->dsBindRtpSId == 0) return;
+  // A paused rule of a re-bind still has its old bind source sending through
+  // its destination record.
+  if (!inst || !rule || rule->dsBindRtpSId == 0) return;
+  if (rule->bindStatus != DS_BIND_DST && rule->bindStatus != DS_BIND_DST_PAUSE) return;
   const uint32_t bindInst = dsBindInstOf(rule->dsBindRtpSId);
   if (static_cast<int32_t>(bindInst) == inst->m_Id) {
     dsBindRemoveRule(inst, rule->dsBindRtpSId, &rule->bindEp, &rule->mod, &rule->bindDst, DS_RULE_RTP);
@@ -782,12 +657,5 @@ void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule) {
   dsNetAddrToCmd(&rule->bindEp, &cmd.BindEp);
   dsNetAddrToCmd(&rule->mod, &cmd.Mod);
   dsNetAddrToCmd(&rule->bindDst, &cmd.Dst);
-  // Bounded: the other instance's destroyer may hold its semaphore while it
-  // waits for a task that is itself ending and telling us the same.
-  if (!g_dsInstSem[bindInst] || !ZurSemTakeByTime(g_dsInstSem[bindInst], static_cast<uint32_t>(g_dsCmdTimeoutMs))) {
-    dsLog(DS_LOG_ERR, "DS[%u] stays busy, cmd %u not sent\n", bindInst + 1, cmd.cmd);
-    return;
-  }
-  dsSendCmdHeld(static_cast<int32_t>(bindInst), &cmd);
-  dsGiveInstSem(static_cast<int32_t>(bindInst));
+  dsBindSendToInst(bindInst, &cmd);
 }

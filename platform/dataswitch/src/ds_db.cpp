@@ -193,7 +193,7 @@ void dsHashClear(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del) {
 }
 
 void dsHashDestroy(CSockSwitch* inst, DsHashTable* t, DsHashDeleter del) {
-  if (t->count) dsHashClear(inst, t, del);
+  dsHashClear(inst, t, del);
   dsDbFreeTable(t);
 }
 
@@ -560,8 +560,6 @@ int dsInstAllocTables(CSockSwitch* inst) {
   const uint32_t nodes = g_dsMaxSwitchNodes ? g_dsMaxSwitchNodes : 1;
   try {
     inst->grps = std::vector<TDSRcvGrp>(nodes);
-    inst->rtpIds.assign(DS_MAX_SWITCH_NODES, -1);
-    inst->sipIds.assign(DS_MAX_SWITCH_NODES, -1);
     inst->sockMap.assign(nodes, nullptr);
     inst->muteSendBuf.assign(kDsRtpHeadroom + sizeof(TDSMuteFrame::data), 0);
   } catch (...) {
@@ -569,6 +567,9 @@ int dsInstAllocTables(CSockSwitch* inst) {
     return 0;
   }
   for (TDSRcvGrp& g : inst->grps) dsGrpSlotReset(&g);
+  // Group ids start over with the instance.
+  dsResetRtpIds(inst->m_Id);
+  dsResetSipIds(inst->m_Id);
   if (!dsHashCreate(&inst->rtpHoleHash, kDsHashBuckets) || !dsHashCreate(&inst->rtcpHoleHash, kDsHashBuckets) ||
       !dsHashCreate(&inst->epHub, kDsHashBuckets) || !dsHashCreate(&inst->sipHubE164, kDsHashBuckets) ||
       !dsHashCreate(&inst->sipHubConf, kDsHashBuckets) || !dsHashCreate(&inst->sipHubAddr, kDsHashBuckets)) {
@@ -588,8 +589,6 @@ void dsInstReleaseTables(CSockSwitch* inst) {
   for (TDSRcvGrp& g : inst->grps)
     if (g.inUse) dsReleaseGrp(inst, &g);
   std::vector<TDSRcvGrp>().swap(inst->grps);
-  std::vector<int32_t>().swap(inst->rtpIds);
-  std::vector<int32_t>().swap(inst->sipIds);
   std::vector<TDSSockMapEntry*>().swap(inst->sockMap);
   std::vector<uint8_t>().swap(inst->muteSendBuf);
   for (DsHashTable* t : {&inst->rtpHoleHash, &inst->rtcpHoleHash, &inst->epHub, &inst->sipHubE164,

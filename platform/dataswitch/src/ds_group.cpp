@@ -15,22 +15,6 @@ bool dsGrpInstLive(const CSockSwitch* inst, int32_t DsId) {
          !inst->grps.empty();
 }
 
-// The first free entry of an id map: (instance index << 16) | (entry + 1).
-int32_t dsGrpAllocId(CSockSwitch* inst, std::vector<int32_t>& map) {
-  for (size_t k = 0; k < map.size(); ++k) {
-    if (map[k] == -1) {
-      map[k] = static_cast<int32_t>((static_cast<uint32_t>(inst->m_Id) << 16) | static_cast<uint32_t>(k + 1));
-      return map[k];
-    }
-  }
-  return -1;
-}
-
-void dsGrpFreeId(std::vector<int32_t>& map, uint32_t id) {
-  const uint32_t k = id & 0xffff;
-  if (k >= 1 && k <= map.size() && map[k - 1] == static_cast<int32_t>(id)) map[k - 1] = -1;
-}
-
 void dsGrpTakeHoleMode(TDSRcvGrp* grp, bool rtp, TDSHoleItem* item) {
   const uint32_t f = item->rule ? item->rule->dstRaw.flags : 0;
   const uint32_t mode = 1u | ((f & DS_EP_PAYLOAD_HOLE) ? 2u : 0u) | ((f & DS_EP_BIT9) ? 8u : 0u);
@@ -141,7 +125,9 @@ TDSRcvGrp* AllocGrp(CSockSwitch* inst, const sockaddr_storage* local, uint8_t mo
   }
   uint32_t id = 0;
   if (mode == DS_MODE_SIP || mode == DS_MODE_RTP) {
-    const int32_t got = dsGrpAllocId(inst, mode == DS_MODE_SIP ? inst->sipIds : inst->rtpIds);
+    // (instance index << 16) | (entry + 1), from the instance's row of the
+    // library's id tables.
+    const int32_t got = mode == DS_MODE_SIP ? dsAllocSipId(inst->m_Id) : dsAllocRtpId(inst->m_Id);
     if (got == -1) {
       dsLog(DS_LOG_ERR, mode == DS_MODE_SIP ? "create sip switch id failed\n" : "create rtp switch id failed\n");
       dsGrpSockClose(&grp->sock);
@@ -211,9 +197,9 @@ void dsReleaseGrp(CSockSwitch* inst, TDSRcvGrp* grp) {
   dsFreeSipRules(inst, grp);
   dsSockMapRemove(inst, grp);
   dsGrpSockClose(&grp->sock);
-  if (grp->emSwitchmode == DS_MODE_SIP && !inst->sipIds.empty()) dsGrpFreeId(inst->sipIds, grp->id);
+  if (grp->emSwitchmode == DS_MODE_SIP) dsFreeSipId(static_cast<int32_t>(grp->id));
   if (grp->emSwitchmode == DS_MODE_RTP) {
-    if (!inst->rtpIds.empty()) dsGrpFreeId(inst->rtpIds, grp->id);
+    dsFreeRtpId(static_cast<int32_t>(grp->id));
     DsListDel(&grp->grpLink);
   }
   dsGrpSlotReset(grp);

@@ -300,7 +300,6 @@ TDSRule* dsFwListAddBindRule(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAd
 // The first rule whose Mod and destination equal the given ones (each only
 // when given).
 TDSRule* dsFwListMatch(TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr* dst);
-int dsFwListRemove(CSockSwitch* inst, TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr* dst);
 void dsFwListUnlink(TDSFwList* list, TDSRule* rule);
 void dsFwListRemoveAll(CSockSwitch* inst, TDSFwList* list);
 void dsReleaseRule(CSockSwitch* inst, TDSRule* rule);
@@ -336,7 +335,33 @@ int dsEncryptPacket(TDSRule* rule, const TDSNetAddr* ep, uint8_t* pkt, uint32_t 
                     uint32_t* outLen);
 uint32_t getRtpHdrLen(const uint8_t* pkt, uint32_t len);
 
-// --- Shared between the rules' own files (groups, tables, rules, audio mute).
+// --- Shared between the rules' own files (groups, tables, rules, audio mute,
+// bind rules).
+// An endpoint that names nothing: no id, no address, ifindex -1.
+void rulesNoneEp(TDSNetAddr* ep);
+// Given: not null and naming an id, an address or a flag.
+bool rulesGiven(const TDSNetAddr* ep);
+// Gives back an endpoint's pooled attributes and leaves it naming nothing.
+void rulesFreeEp(CSockSwitch* inst, TDSNetAddr* ep);
+// The checks every new rule passes (canAddRule, canCipher).
+bool dsCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
+                  uint64_t ruleType);
+// The send socket of a new rule (`raw` set for a raw socket); -1, with
+// `text` logged, when there is none. `sipMode` follows the SIP-mode reading:
+// a known destination of any family but IPv6 takes the IPv4 raw socket.
+int32_t dsChooseSendSock(const CSockSwitch* inst, const TDSRcvGrp* grp, bool dstKnown, const sockaddr_storage* dstAddr,
+                         const sockaddr_storage* modAddr, bool sipMode, const char* text, uint8_t* raw);
+// The entry of a source in a source hash (made when `create`; *made says
+// so); null when none. The hash's count follows its links.
+TDSSrcItem* rulesHashEntry(CSockSwitch* inst, TDSRcvGrp* grp, DsHashTable* t, const TDSNetAddr* src, bool byId,
+                           bool create, bool* made);
+// Takes an entry out of its hash and gives it back with its rules.
+void rulesHashEntryGive(CSockSwitch* inst, DsHashTable* t, TDSSrcItem* item, bool byId);
+// The any-source entry (or a mux side) without rules drops its source copy.
+void rulesEntryEmptied(CSockSwitch* inst, TDSSrcItem* item);
+// The decrypt-source container of a group (made with its cipher processor
+// when missing); null when the pool is out.
+TDSSrcItem* rulesDecryptContainer(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, bool rtp);
 // Ports of hole items are in network order, as dsAddrPort gives them.
 inline constexpr uint32_t kDsHashBuckets = 4096;
 using DsHashDeleter = int (*)(CSockSwitch* inst, DsList* item);
@@ -535,10 +560,8 @@ uint32_t dsCmdSetRtpEpMute(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdSetRtpEpSilent(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdSetRtpEpSilentBind(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 int CSockSwitchUpdateBindDstAddr(CSockSwitch* inst, TDSRule* rule, const TDSPktInfo* pkt, uint8_t cls);
-// Rule lookup: the rule of a group that a (src, mod, dst) triple names.
-TDSRule* dsFindRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod,
-                    const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut);
-// The same by group id (GetRtpRule). An endpoint that names nothing (no id,
+// Rule lookup (GetRtpRule): the rule of a group that a (src, mod, dst)
+// triple names. An endpoint that names nothing (no id,
 // no address, no flag) or a null one is not compared.
 TDSRule* dsGetRtpRule(CSockSwitch* inst, uint32_t grpId, const TDSNetAddr* src, const TDSNetAddr* mod,
                       const TDSNetAddr* dst, uint64_t ruleType, TDSFwList** listOut);

@@ -63,30 +63,18 @@ void muteBuildFrame(const MuteTemplate& t, uint8_t* out) {
 }
 
 // The descriptor of a template: RTP media of the switch's own, not encrypted,
-// with no source.
-void muteDescribe(TDSMuteFrame* f) {
-  TDSPktInfo& p = f->info;
-  p = TDSPktInfo{};
-  const uint8_t* d = f->data;
+// with no source. False when the template's header does not fit its length
+// (CSRCs and extension included).
+bool muteDescribe(uint8_t* data, uint32_t len, TDSPktInfo* out) {
+  TDSPktInfo p{};
   p.kind = DS_PKT_RTP;
-  p.len = f->len;
+  p.len = len;
   p.bGenerated = 1;
   p.bDecrypted = 1;
-  p.data = f->data;
-  p.pt = d[1] & 0x7f;
-  p.marker = (d[1] >> 7) & 1;
-  p.seq = static_cast<uint16_t>((d[2] << 8) | d[3]);
-  p.timestamp = (static_cast<uint32_t>(d[4]) << 24) | (d[5] << 16) | (d[6] << 8) | d[7];
-  p.ssrc = (static_cast<uint32_t>(d[8]) << 24) | (d[9] << 16) | (d[10] << 8) | d[11];
-  p.hdrLen = 12;
-  if ((d[0] & 0x10) && f->len >= 16) {
-    p.bExt = 1;
-    p.extOffset = 12;
-    p.extProfile = static_cast<uint16_t>((d[12] << 8) | d[13]);
-    p.extLen = static_cast<uint32_t>((d[14] << 8) | d[15]) * 4;
-    p.hdrLen = 16 + p.extLen;
-  }
-  p.payloadLen = f->len > p.hdrLen ? f->len - p.hdrLen : 0;
+  p.data = data;
+  if (!ParseRtpHdr(&p)) return false;
+  *out = p;
+  return true;
 }
 
 void mutePut32(uint8_t* p, uint32_t v) {
@@ -106,10 +94,17 @@ int dsAddAudioMuteFrame(CSockSwitch* inst, uint32_t codecType, const uint8_t* da
   }
   constexpr uint32_t kSlots = sizeof(inst->muteFrames) / sizeof(inst->muteFrames[0]);
   if (codecType >= kSlots || !data || len < 12) return 0;
+  // A template whose header runs past its length is refused; the slot keeps
+  // what it had.
+  uint8_t copy[kMuteFrameMax];
+  std::memcpy(copy, data, len);
+  TDSPktInfo info;
+  if (!muteDescribe(copy, len, &info)) return 0;
   TDSMuteFrame* f = &inst->muteFrames[codecType];
-  std::memcpy(f->data, data, len);
+  std::memcpy(f->data, copy, len);
   f->len = len;
-  muteDescribe(f);
+  f->info = info;
+  f->info.data = f->data;
   return 1;
 }
 

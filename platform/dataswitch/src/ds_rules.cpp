@@ -16,12 +16,16 @@ constexpr uint64_t kRuleRtp = DS_RULE_RTP;
 constexpr uint64_t kRuleRtcp = DS_RULE_RTCP;
 constexpr uint64_t kRuleDir = DS_RULE_DOWN | DS_RULE_UP;
 
+}  // namespace
+
 void rulesNoneEp(TDSNetAddr* ep) {
   std::memset(ep, 0, sizeof(*ep));
   ep->ifindex = -1;
 }
 
 bool rulesGiven(const TDSNetAddr* ep) { return ep && !dsEpIsAny(ep); }
+
+namespace {
 
 // A pooled copy of an endpoint (its attributes in the instance's pools).
 void rulesCopyEp(CSockSwitch* inst, const TDSNetAddr* ep, TDSNetAddr* out) {
@@ -36,19 +40,53 @@ void rulesCopyEp(CSockSwitch* inst, const TDSNetAddr* ep, TDSNetAddr* out) {
   }
 }
 
+}  // namespace
+
 void rulesFreeEp(CSockSwitch* inst, TDSNetAddr* ep) {
   dsFreeNetAddrAttrsPooled(inst->m_Id, ep);
   rulesNoneEp(ep);
 }
 
-uint8_t rulesCipherPolicy(const TDSNetAddr* ep) {
-  if (!ep || !(ep->flags & DS_EP_CIPHER) || !ep->ptCipherAttr) return 0;
-  return ep->ptCipherAttr->policy;
-}
+namespace {
 
 TDSRule* rulesFirst(TDSFwList* list) {
   if (DsListEmpty(&list->rules)) return nullptr;
   return DsListEntry<TDSRule, &TDSRule::link>(list->rules.next);
+}
+
+// Inserts a link before the first entry of lower priority (after all of the
+// same priority).
+void rulesInsertByPriority(DsList* head, DsList* link, uint32_t priority, uint32_t (*priorityOf)(DsList*)) {
+  DsList* pos = head;
+  for (DsList* l = head->next; l != head; l = l->next) {
+    if (priorityOf(l) < priority) {
+      pos = l;
+      break;
+    }
+  }
+  DsListInsertBefore(pos, link);
+}
+
+uint32_t rulesRulePriority(DsList* l) {
+  return DsListEntry<TDSRule, &TDSRule::link>(l)->priority;
+}
+
+// The first rule of an entry gives the entry its source copy (the bucket key
+// of an entry in a hash stays as it was linked).
+void rulesListTakeSrc(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* src) {
+  TDSFwList* list = &item->list;
+  if (list->count != 0 || list->src) return;
+  if (src) {
+    const sockaddr_storage keyAddr = item->src.addr;
+    const uint64_t keyId = item->src.id;
+    rulesCopyEp(inst, src, &item->src);
+    if (item->inHash) {
+      item->src.addr = keyAddr;
+      item->src.id = keyId;
+    }
+  }
+  list->src = &item->src;
+  list->instIdx = inst->m_Id;
 }
 
 // Same source for decrypt containers: the same id, or the same address when
@@ -119,9 +157,17 @@ bool rulesCanCipher(const TDSRcvGrp* grp, const TDSNetAddr* src, uint64_t ruleTy
   return true;
 }
 
-bool rulesCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
-                     uint64_t ruleType) {
-  if (rulesCipherPolicy(src) >= 3 || rulesCipherPolicy(mod) >= 3 || rulesCipherPolicy(dst) >= 3) {
+int32_t rulesRawSock(const CSockSwitch* inst, int family) {
+  if (family == AF_INET6) return inst->rawSock6;
+  if (family == AF_INET) return inst->rawSock4;
+  return -1;
+}
+
+}  // namespace
+
+bool dsCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
+                  uint64_t ruleType) {
+  if (!dsIsCipherPolicyKnown(src) || !dsIsCipherPolicyKnown(mod) || !dsIsCipherPolicyKnown(dst)) {
     dsLog(DS_LOG_ALWAYS, "[canAddRule] canCipher return false!\n");
     return false;
   }
@@ -142,17 +188,9 @@ bool rulesCanAddRule(const TDSRcvGrp* grp, const TDSNetAddr* src, const TDSNetAd
   return rulesCanCipher(grp, src, ruleType);
 }
 
-int32_t rulesRawSock(const CSockSwitch* inst, int family) {
-  if (family == AF_INET6) return inst->rawSock6;
-  if (family == AF_INET) return inst->rawSock4;
-  return -1;
-}
-
-// The send socket of a new rule; -1 when there is none. `sipMode` follows
-// the SIP-mode reading: a destination is known only with an address and port,
-// and a known destination of any family but IPv6 takes the IPv4 raw socket.
-int32_t rulesChooseSock(const CSockSwitch* inst, const TDSRcvGrp* grp, bool dstKnown, const sockaddr_storage* dstAddr,
-                        const sockaddr_storage* modAddr, bool sipMode, const char* text, uint8_t* raw) {
+// SIP-mode callers also know a destination only with an address and port.
+int32_t dsChooseSendSock(const CSockSwitch* inst, const TDSRcvGrp* grp, bool dstKnown, const sockaddr_storage* dstAddr,
+                         const sockaddr_storage* modAddr, bool sipMode, const char* text, uint8_t* raw) {
   int32_t sock = -1;
   *raw = 0;
   if (dstKnown) {
@@ -183,6 +221,8 @@ int32_t rulesChooseSock(const CSockSwitch* inst, const TDSRcvGrp* grp, bool dstK
   }
   return sock;
 }
+
+namespace {
 
 TDSRule* rulesTakeRule(CSockSwitch* inst) {
   TDSRule* r = inst->rulePool.Take();
@@ -258,6 +298,8 @@ TDSBindRtpDstInfo* rulesTakeDstInfo(CSockSwitch* inst, const TDSNetAddr* dst, ui
   return di;
 }
 
+}  // namespace
+
 void rulesEntryEmptied(CSockSwitch* inst, TDSSrcItem* item) {
   if (item->list.count || !DsListEmpty(&item->list.rules)) return;
   if (item->list.src) {
@@ -266,6 +308,8 @@ void rulesEntryEmptied(CSockSwitch* inst, TDSSrcItem* item) {
   }
   std::memset(&item->list.stat, 0, sizeof(item->list.stat));
 }
+
+namespace {
 
 // Takes the rule out of its list and releases it.
 void rulesDropRule(CSockSwitch* inst, TDSFwList* list, TDSRule* r) {
@@ -293,7 +337,8 @@ DsHashTable* rulesSrcHash(TDSRcvGrp* grp, bool rtp, bool byId) {
   return byId ? &grp->rtcpById : &grp->rtcpByAddr;
 }
 
-// The entry of a source in a hash (made when `create`); null when none.
+}  // namespace
+
 TDSSrcItem* rulesHashEntry(CSockSwitch* inst, TDSRcvGrp* grp, DsHashTable* t, const TDSNetAddr* src, bool byId,
                            bool create, bool* made) {
   *made = false;
@@ -315,6 +360,19 @@ void rulesHashEntryGive(CSockSwitch* inst, DsHashTable* t, TDSSrcItem* item, boo
   dsSrcItemDestroy(inst, item);
   inst->srcItemPool.Give(item);
 }
+
+TDSSrcItem* rulesDecryptContainer(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, bool rtp) {
+  TDSSrcItem*& c = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
+  if (!c) {
+    c = inst->srcItemPool.Take();
+    if (!c) return nullptr;
+    dsSrcItemInit(c, grp);
+    c->cipher = dsCreateCipherProc(src, static_cast<int32_t>(grp->id), rtp ? 1u : 0u);
+  }
+  return c;
+}
+
+namespace {
 
 // --- Adding.
 
@@ -416,13 +474,8 @@ int rulesAddDecrypt(CSockSwitch* inst, TDSRcvGrp* grp, const TDSNetAddr* src, co
                     const TDSNetAddr* dst, uint32_t priority, uint64_t ruleType, int32_t sock, uint8_t raw) {
   for (bool rtp : {true, false}) {
     if (!(ruleType & (rtp ? kRuleRtp : kRuleRtcp))) continue;
-    TDSSrcItem*& c = rtp ? grp->rtpDecrypt : grp->rtcpDecrypt;
-    if (!c) {
-      c = inst->srcItemPool.Take();
-      if (!c) return 0;
-      dsSrcItemInit(c, grp);
-      c->cipher = dsCreateCipherProc(src, static_cast<int32_t>(grp->id), rtp ? 1u : 0u);
-    }
+    TDSSrcItem* c = rulesDecryptContainer(inst, grp, src, rtp);
+    if (!c) return 0;
     const uint64_t half = rtp ? (ruleType & ~kRuleRtcp) : (ruleType & ~kRuleRtp);
     if (!dsFwListInsert(inst, c, src, mod, dst, priority, half, sock, raw)) {
       dsLog(DS_LOG_ERR, "%s", rtp ? "[Addrtp] insert SrcDecrypt rtp rule failed\n"
@@ -650,14 +703,14 @@ uint32_t rulesAddRtp(CSockSwitch* inst, uint32_t id, const TDSNetAddr* src, cons
   TDSNetAddr mod;
   rulesNoneEp(&mod);
   if (modIn) mod = *modIn;
-  if (!rulesCanAddRule(grp, src, &mod, dst, ruleType)) {
+  if (!dsCanAddRule(grp, src, &mod, dst, ruleType)) {
     dsLog(DS_LOG_ERR, "[AddRtpRtcpRule] cannot add the rule!\n");
     return 0;
   }
   const bool known = dsEpDstKnown(dst);
   uint8_t raw = 0;
-  const int32_t sock = rulesChooseSock(inst, grp, known, &dst->addr, &mod.addr, false,
-                                       "[AddRtpRtcpRule] sendsock is invalid!\n", &raw);
+  const int32_t sock = dsChooseSendSock(inst, grp, known, &dst->addr, &mod.addr, false,
+                                        "[AddRtpRtcpRule] sendsock is invalid!\n", &raw);
   if (sock < 0) return 0;
   if (dsAddrEqual(&mod.addr, &grp->sock.addr)) rulesNoneEp(&mod);
   if (grp->bMux) return static_cast<uint32_t>(rulesAddMux(inst, grp, src, &mod, dst, priority, ruleType, sock, raw));
@@ -698,15 +751,12 @@ bool rulesSipKeyed(const TDSSipAddr* src) {
   return src->action == DS_SIP_BY_E164_CALLID || src->action == DS_SIP_BY_CONF_USER;
 }
 
+uint32_t rulesSipRulePriority(DsList* l) {
+  return DsListEntry<TDSSipRule, &TDSSipRule::link>(l)->priority;
+}
+
 void rulesSipInsertByPriority(DsList* head, TDSSipRule* r) {
-  DsList* pos = head;
-  for (DsList* l = head->next; l != head; l = l->next) {
-    if (DsListEntry<TDSSipRule, &TDSSipRule::link>(l)->priority < r->priority) {
-      pos = l;
-      break;
-    }
-  }
-  DsListInsertBefore(pos, &r->link);
+  rulesInsertByPriority(head, &r->link, r->priority, rulesSipRulePriority);
 }
 
 TDSSipRule* rulesSipNewRule(CSockSwitch* inst, TDSRcvGrp* grp, const TDSSipAddr* src, const TDSSipAddr* mod,
@@ -811,8 +861,8 @@ uint32_t rulesAddSip(CSockSwitch* inst, uint32_t id, const TDSSipAddr* src, cons
   TDSSipAddr mod = *modIn;
   if (dsAddrEqual(&mod.addr, &grp->sock.addr)) rulesSipNone(&mod);
   uint8_t raw = 0;
-  const int32_t sock = rulesChooseSock(inst, grp, dsAddrHasPort(&dst->addr), &dst->addr, &mod.addr, true,
-                                       "[AddSip] sendsock is invalid!\n", &raw);
+  const int32_t sock = dsChooseSendSock(inst, grp, dsAddrHasPort(&dst->addr), &dst->addr, &mod.addr, true,
+                                        "[AddSip] sendsock is invalid!\n", &raw);
   if (sock < 0) return 0;
   TDSSipSrcItem* item = nullptr;
   bool made = false;
@@ -911,38 +961,14 @@ void dsFreeDecryptContainer(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
     grp->pGrpCipherRtcpSrc = 0;
 }
 
-void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
-  TDSRule* r = rtp ? &grp->rtpDstUnknown : &grp->rtcpDstUnknown;
-  uint8_t& in = rtp ? grp->bRtpDstUnknow : grp->bRtcpDstUnknow;
-  if (!in) return;
-  // Released like any rule, but the record stays in the group.
-  if (r->bindStatus == DS_BIND_DST) dsBindDstReleased(inst, r);
-  DelAudioMuteItem(inst, r);
-  if (r->bindStatus != DS_BIND_SRC) {
-    if (r->sendHash.inHub) dsHubRemove(inst, &r->sendHash);
-    if (r->dstInfo) {
-      delete r->dstInfo->cipher;
-      r->dstInfo->cipher = nullptr;
-      if (r->dstInfo->dup) inst->dupPool.Give(r->dstInfo->dup);
-      inst->dstInfoPool.Give(r->dstInfo);
-    }
-    rulesDelHoleItem(inst, r);
-  }
-  rulesFreeEp(inst, &r->src);
-  rulesFreeEp(inst, &r->mod);
-  rulesFreeEp(inst, &r->dstRaw);
-  rulesFreeEp(inst, &r->bindEp);
-  rulesFreeEp(inst, &r->bindDst);
-  dsRuleSlotReset(r);
-  in = 0;
-  std::memset(rtp ? &grp->rtpDstUnknownStat : &grp->rtcpDstUnknownStat, 0, sizeof(TDSStatRec));
-}
+namespace {
 
-void dsReleaseRule(CSockSwitch* inst, TDSRule* r) {
-  if (!r) return;
-  // Its bind source sends through this rule's destination record: it goes
-  // first, before the record returns to the pool.
-  if (r->bindStatus == DS_BIND_DST) dsBindDstReleased(inst, r);
+// What a rule holds, given back; the record itself stays with the caller.
+void rulesReleaseParts(CSockSwitch* inst, TDSRule* r) {
+  // Its bind source (of a bound or, in a re-bind, paused rule) sends through
+  // this rule's destination record: it goes first, before the record returns
+  // to the pool.
+  dsBindDstReleased(inst, r);
   DelAudioMuteItem(inst, r);
   if (r->bindStatus != DS_BIND_SRC) {
     if (r->sendHash.inHub && r->dst == &r->sendHash.dst) dsHubRemove(inst, &r->sendHash);
@@ -960,6 +986,24 @@ void dsReleaseRule(CSockSwitch* inst, TDSRule* r) {
   rulesFreeEp(inst, &r->dstRaw);
   rulesFreeEp(inst, &r->bindEp);
   rulesFreeEp(inst, &r->bindDst);
+}
+
+}  // namespace
+
+void dsReleaseSlotRule(CSockSwitch* inst, TDSRcvGrp* grp, bool rtp) {
+  TDSRule* r = rtp ? &grp->rtpDstUnknown : &grp->rtcpDstUnknown;
+  uint8_t& in = rtp ? grp->bRtpDstUnknow : grp->bRtcpDstUnknow;
+  if (!in) return;
+  // Released like any rule, but the record stays in the group.
+  rulesReleaseParts(inst, r);
+  dsRuleSlotReset(r);
+  in = 0;
+  std::memset(rtp ? &grp->rtpDstUnknownStat : &grp->rtcpDstUnknownStat, 0, sizeof(TDSStatRec));
+}
+
+void dsReleaseRule(CSockSwitch* inst, TDSRule* r) {
+  if (!r) return;
+  rulesReleaseParts(inst, r);
   rulesGiveRule(inst, r);
 }
 
@@ -1005,19 +1049,7 @@ TDSRule* dsFwListInsert(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* s
     dsLog(DS_LOG_ERR, "alloc rtp rule failed\n");
     return nullptr;
   }
-  if (list->count == 0 && !list->src) {
-    if (src) {
-      const sockaddr_storage keyAddr = item->src.addr;
-      const uint64_t keyId = item->src.id;
-      rulesCopyEp(inst, src, &item->src);
-      if (item->inHash) {  // the bucket key stays as it was linked
-        item->src.addr = keyAddr;
-        item->src.id = keyId;
-      }
-    }
-    list->src = &item->src;
-    list->instIdx = inst->m_Id;
-  }
+  rulesListTakeSrc(inst, item, src);
   r->priority = priority;
   r->ruleType = ruleType;
   if (src) rulesCopyEp(inst, src, &r->src);
@@ -1046,14 +1078,7 @@ TDSRule* dsFwListInsert(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAddr* s
     rulesAddHoleItem(inst, grp, r);
     AddAudioMuteItem(inst, r, grp);
   }
-  DsList* pos = &list->rules;
-  for (DsList* l = list->rules.next; l != &list->rules; l = l->next) {
-    if (DsListEntry<TDSRule, &TDSRule::link>(l)->priority < priority) {
-      pos = l;
-      break;
-    }
-  }
-  DsListInsertBefore(pos, &r->link);
+  rulesInsertByPriority(&list->rules, &r->link, priority, rulesRulePriority);
   ++list->count;
   r->srcItem = item;
   r->list = list;
@@ -1070,19 +1095,7 @@ TDSRule* dsFwListAddBindRule(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAd
     dsLog(DS_LOG_ERR, "alloc rtp rule failed\n");
     return nullptr;
   }
-  if (list->count == 0 && !list->src) {
-    if (src) {
-      const sockaddr_storage keyAddr = item->src.addr;
-      const uint64_t keyId = item->src.id;
-      rulesCopyEp(inst, src, &item->src);
-      if (item->inHash) {
-        item->src.addr = keyAddr;
-        item->src.id = keyId;
-      }
-    }
-    list->src = &item->src;
-    list->instIdx = inst->m_Id;
-  }
+  rulesListTakeSrc(inst, item, src);
   r->priority = priority;
   r->ruleType = ruleType;
   if (src) rulesCopyEp(inst, src, &r->src);
@@ -1099,14 +1112,7 @@ TDSRule* dsFwListAddBindRule(CSockSwitch* inst, TDSSrcItem* item, const TDSNetAd
   r->bindStatus = DS_BIND_SRC;
   r->sendSock = sendSock;
   r->bRawSend = rawSend;
-  DsList* pos = &list->rules;
-  for (DsList* l = list->rules.next; l != &list->rules; l = l->next) {
-    if (DsListEntry<TDSRule, &TDSRule::link>(l)->priority < priority) {
-      pos = l;
-      break;
-    }
-  }
-  DsListInsertBefore(pos, &r->link);
+  rulesInsertByPriority(&list->rules, &r->link, priority, rulesRulePriority);
   ++list->count;
   r->srcItem = item;
   r->list = list;
@@ -1124,10 +1130,6 @@ TDSRule* dsFwListMatch(TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr*
     return r;
   }
   return nullptr;
-}
-
-int dsFwListRemove(CSockSwitch* inst, TDSFwList* list, const TDSNetAddr* mod, const TDSNetAddr* dst) {
-  return rulesListRemove(inst, list, mod, dst, nullptr);
 }
 
 void dsFwListUnlink(TDSFwList* list, TDSRule* rule) {

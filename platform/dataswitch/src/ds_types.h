@@ -442,6 +442,12 @@ struct TDSRule {
   TDSNetAddr bindDst;
   // owner: send path
   // owner: bind
+  // The learned destination last handed to the bind source in another
+  // instance (valid while bindSentValid); cleared by each new bind.
+  sockaddr_storage bindSentAddr;
+  uint32_t bindSentSsrc;
+  uint8_t bindSentClass;
+  uint8_t bindSentValid;
 };
 
 // Per-source filter state (frame filters).
@@ -635,7 +641,9 @@ class CSockSwitch {
 
   // owner: groups and rules
   std::vector<TDSRcvGrp> grps;     // max switch nodes entries
-  std::vector<int32_t> rtpIds;     // 4096, -1 when free
+  // Not used by the library: group ids come from its id tables
+  // (dsAllocRtpId, dsAllocSipId, by the instance's index).
+  std::vector<int32_t> rtpIds;
   std::vector<int32_t> sipIds;
   DsHashTable rtpHoleHash;
   DsHashTable rtcpHoleHash;

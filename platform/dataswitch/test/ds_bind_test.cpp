@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "ds_internal.h"
@@ -15,6 +18,12 @@ namespace ds_bind_test {
 using namespace dskit;
 
 constexpr uint64_t kBindId = 55ull << 14;
+
+std::atomic<int> g_infoUpdates{0};
+uint32_t CountInfoUpdates(int32_t, const TDSCommand* cmd, uint32_t result) {
+  if (cmd->cmd == DSCMD_DST_INFO_UPDATE) ++g_infoUpdates;
+  return result;
+}
 
 TDSNetAddr EpOf(const sockaddr_storage& a, uint64_t id = 0) {
   TDSNetAddr ep{};
@@ -255,6 +264,49 @@ TEST_F(BindHandlers, BindSourcesLiveInTheByIdHashOrTheAnySourceEntry) {
     // Nothing left to remove.
     EXPECT_EQ(Run(dsCmdBindRuleSrcRmv, rmv), 0u);
   }
+}
+
+// A bind source by id that joins the entry of an ordinary rule of the same id
+// counts once in the hash: with the ordinary rule and then the bind source
+// gone, the entry of another id still counts, and the group's destroy gives
+// it back with its rule.
+TEST_F(BindHandlers, BindSourceByIdSharingAnEntryCountsOnce) {
+  const uint32_t b = Group();
+  const TDSNetAddr dst = EpOf(peer_.addr());
+  ASSERT_EQ(AddRule(b, NoEp(), NoEp(), dst), 1u);
+  TDSBindRtpDstInfo* info = Rule(b, NoEp(), dst)->dstInfo;
+
+  const uint32_t a = Group();
+  TDSRcvGrp* grp = dsFindGrp(inst_, a);
+  ASSERT_NE(grp, nullptr);
+  const TDSNetAddr id1 = EpOf(Loopback4(7001), kBindId + 1);
+  const TDSNetAddr id2 = EpOf(Loopback4(7002), kBindId + 2);
+  const TDSNetAddr dst2 = EpOf(Loopback4(7100));
+  ASSERT_EQ(AddRule(a, id1, NoEp(), dst2), 1u);
+  ASSERT_EQ(AddRule(a, id2, NoEp(), dst2), 1u);
+  ASSERT_EQ(grp->rtpById.count, 2u);
+  const size_t freeBefore = inst_->srcItemPool.FreeCount();
+  const size_t rulesFreeBefore = inst_->rulePool.FreeCount();
+
+  ASSERT_EQ(AddBindSrc(a, b, id2, dst, info), 1u);
+  EXPECT_EQ(grp->rtpById.count, 2u);
+  TDSCommand del = Cmd(DSCMD_DEL_RTPSWITCH, a, id2, NoEp(), dst2);
+  del.ruleType = DS_RULE_RTP;
+  ASSERT_EQ(Run(dsCmdDelRtp, del), 1u);
+  EXPECT_EQ(grp->rtpById.count, 2u);
+  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, NoEp(), NoEp(), dst, id2);
+  ASSERT_EQ(Run(dsCmdBindRuleSrcRmv, rmv), 1u);
+  EXPECT_EQ(grp->rtpById.count, 1u);
+  EXPECT_NE(dsFindSrcById(&grp->rtpById, id1.id), nullptr);
+
+  TDSCommand destroy;
+  dsCmdInit(&destroy, DSCMD_DESTORY_RTPSWITCH);
+  destroy.DsId = no_;
+  destroy.RtpId = a;
+  ASSERT_EQ(Run(dsCmdDestroyRtpSwitch, destroy), 1u);
+  // Both entries and both ordinary rules are back in their pools.
+  EXPECT_EQ(inst_->srcItemPool.FreeCount(), freeBefore + 2);
+  EXPECT_EQ(inst_->rulePool.FreeCount(), rulesFreeBefore + 2);
 }
 
 // The bind source removal takes bind sources only, never an ordinary rule
@@ -549,6 +601,126 @@ TEST_F(BindHandlers, ReleasedBindDestinationTakesItsBindSourceAlong) {
   TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, ga, NoEp(), NoEp(), dst, bindEp);
   EXPECT_EQ(dsSendCmd(other - 1, &rmv), 0u);  // nothing left to remove
   dsDestroy(other);
+}
+
+// B's rule bound to a bind source in another instance with a running task.
+struct OtherInstance {
+  int32_t ds = -1;
+  uint32_t grp = 0;
+  ~OtherInstance() {
+    if (ds > 0) dsDestroy(ds);
+  }
+};
+
+// Forwarded silence waits for the bind source's instance a bounded time: two
+// tasks forwarding to each other must not wait for one another for ever.
+TEST_F(BindHandlers, ForwardedSilenceToABusyInstanceGivesUp) {
+  const uint32_t b = Group();
+  TDSSilentAttr silentAttr{};
+  TDSNetAddr dst = EpOf(peer_.addr());
+  ASSERT_EQ(dsSetSilentAttr(&dst, &silentAttr), 1u);
+  const TDSNetAddr src = EpOf(Loopback4(5000));
+  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  OtherInstance other;
+  other.ds = dsCreate();
+  ASSERT_GT(other.ds, 0);
+  sockaddr_storage la = Loopback4(PickUdpPort());
+  other.grp = dsCreateRtpSwitch(other.ds, &la, 0);
+  ASSERT_NE(other.grp, 0xFFFFFFFFu);
+  TDSBindRtpDstInfo* info = nullptr;
+  ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, other.grp, src, dst, bindEp), &info), 1u);
+  ASSERT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, b, other.grp, src, dst, bindEp)), 1u);
+
+  dsSetCmdTimeout(20);
+  print_->Allow("stays busy, cmd");
+  ASSERT_EQ(dsTakeInstSem(other.ds - 1), 1);  // the other instance is busy
+  auto silence = std::async(std::launch::async, [&] {
+    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, b, src, NoEp(), dst);
+    c.ruleType = DS_RULE_RTP;
+    c.Flags = 1;
+    return Run(dsCmdSetRtpEpSilent, c);
+  });
+  const bool answered = silence.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  dsGiveInstSem(other.ds - 1);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(silence.get(), 0u);
+  dsSetCmdTimeout(0);
+  EXPECT_TRUE(print_->Contains("stays busy, cmd"));
+  dsDestroy(other.ds);
+  other.ds = -1;
+  dsClearNetAddrAttr(&dst);
+}
+
+// A re-bind pauses the bound rule while its old bind source still sends
+// through the rule's destination record: releasing the paused rule takes that
+// bind source along too.
+TEST_F(BindHandlers, ReleasedPausedRuleOfARebindTakesTheOldBindSourceAlong) {
+  const uint32_t b = Group();
+  const uint32_t a = Group();
+  const TDSNetAddr src = EpOf(Loopback4(5000));
+  const TDSNetAddr dst = EpOf(peer_.addr());
+  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  TDSBindRtpDstInfo* info = nullptr;
+  ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, a, src, dst, bindEp), &info), 1u);
+  ASSERT_EQ(AddBindSrc(a, b, bindEp, dst, info, src), 1u);
+  ASSERT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, b, a, src, dst, bindEp)), 1u);
+  // The re-bind's pause.
+  ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, a, src, dst, bindEp), &info), 1u);
+  ASSERT_EQ(Rule(b, src, dst)->bindStatus, DS_BIND_DST_PAUSE);
+  ASSERT_NE(BindSrc(a, bindEp, dst), nullptr);
+
+  // All rules of B's source go (DSCMD_DEL_ALLRTPSWITCHIN).
+  TDSCommand all = Cmd(DSCMD_DEL_ALLRTPSWITCHIN, b, src, NoEp(), NoEp());
+  all.ruleType = DS_RULE_RTP;
+  ASSERT_EQ(Run(dsCmdDelAllRtpIn, all), 1u);
+  EXPECT_EQ(Rule(b, src, dst), nullptr);
+  EXPECT_EQ(BindSrc(a, bindEp, dst), nullptr);
+  EXPECT_EQ(dsFindGrp(inst_, a)->rtpAny.list.count, 0u);
+}
+
+// While B's rule is bound, a hole packet hands the learned address to the
+// bind source's instance once: the same address again sends nothing; a new
+// address, or a new bind, does.
+TEST_F(BindHandlers, TheSameLearnedAddressIsHandedOverOnce) {
+  const uint32_t b = Group();
+  const TDSNetAddr src = EpOf(Loopback4(5000));
+  const TDSNetAddr dst = EpOf(peer_.addr());
+  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  TDSRule* bRule = Rule(b, src, dst);
+  ASSERT_NE(bRule, nullptr);
+  OtherInstance other;
+  other.ds = dsCreate();
+  ASSERT_GT(other.ds, 0);
+  sockaddr_storage la = Loopback4(PickUdpPort());
+  other.grp = dsCreateRtpSwitch(other.ds, &la, 0);
+  ASSERT_NE(other.grp, 0xFFFFFFFFu);
+  TDSBindRtpDstInfo* info = nullptr;
+  ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, other.grp, src, dst, bindEp), &info), 1u);
+  ASSERT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, b, other.grp, src, dst, bindEp)), 1u);
+
+  g_infoUpdates = 0;
+  dsSetCmdHookForTest(&CountInfoUpdates);
+  TDSPktInfo pkt{};
+  pkt.src = Loopback4(7000);
+  pkt.ssrc = 0x1234;
+  EXPECT_EQ(CSockSwitchUpdateBindDstAddr(inst_, bRule, &pkt, DS_LEARN_NONSTD), 1);
+  EXPECT_EQ(g_infoUpdates.load(), 1);
+  EXPECT_EQ(CSockSwitchUpdateBindDstAddr(inst_, bRule, &pkt, DS_LEARN_NONSTD), 1);
+  EXPECT_EQ(g_infoUpdates.load(), 1);
+  pkt.src = Loopback4(7001);
+  EXPECT_EQ(CSockSwitchUpdateBindDstAddr(inst_, bRule, &pkt, DS_LEARN_NONSTD), 1);
+  EXPECT_EQ(g_infoUpdates.load(), 2);
+  // A new bind starts over.
+  ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, other.grp, src, dst, bindEp), &info), 1u);
+  ASSERT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, b, other.grp, src, dst, bindEp)), 1u);
+  EXPECT_EQ(CSockSwitchUpdateBindDstAddr(inst_, bRule, &pkt, DS_LEARN_NONSTD), 1);
+  EXPECT_EQ(g_infoUpdates.load(), 3);
+  dsSetCmdHookForTest(nullptr);
+  dsDestroy(other.ds);
+  other.ds = -1;
 }
 
 }  // namespace ds_bind_test

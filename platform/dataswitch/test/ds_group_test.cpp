@@ -22,7 +22,16 @@ uint16_t BoundPort(int sock) {
   return dskit::PortOf(a);
 }
 
-class GroupTest : public RulesFixture {};
+class GroupTest : public RulesFixture {
+ protected:
+  // The id the next RTP group of the instance would get (nothing is kept).
+  static uint32_t NextRtpId() {
+    const int32_t id = dsAllocRtpId(kInstIdx);
+    dsFreeRtpId(id);
+    return static_cast<uint32_t>(id);
+  }
+  static uint32_t RtpIdOfSlot(uint32_t slot) { return (static_cast<uint32_t>(kInstIdx) << 16) | slot; }
+};
 
 TEST_F(GroupTest, TwoCreatesForTheSameLocalGiveOneId) {
   sockaddr_storage local;
@@ -122,7 +131,7 @@ TEST_F(GroupTest, DestroyFreesTheIdAndPrintsIt) {
   snprintf(text, sizeof text, "FlushRtpRcvGrp Destroy DsId.%u rtpS(%u)\n", kInstIdx + 1, id);
   EXPECT_TRUE(print().Contains(text));
   EXPECT_EQ(Grp(id), nullptr);
-  EXPECT_EQ(inst_->rtpIds[0], -1);
+  EXPECT_EQ(NextRtpId(), RtpIdOfSlot(1));
   EXPECT_EQ(NewRtpGroup(), id);
 }
 
@@ -171,7 +180,7 @@ TEST_F(GroupTest, BadInputIsRefusedWithoutAChange) {
   c.Local = dskit::Loopback4(dskit::PickUdpPort());
   c.DsId = 65;
   EXPECT_EQ(dsCmdCreateRtpSwitch(inst_, &c, &views_), 0xFFFFFFFFu);
-  EXPECT_EQ(inst_->rtpIds[1], -1);
+  EXPECT_EQ(NextRtpId(), RtpIdOfSlot(2));
 }
 
 TEST_F(GroupTest, ATakenPortFailsTheAllocationWithItsTexts) {
@@ -182,7 +191,7 @@ TEST_F(GroupTest, ATakenPortFailsTheAllocationWithItsTexts) {
   EXPECT_EQ(CreateRtp(taken.addr()), 0xFFFFFFFFu);
   EXPECT_TRUE(print().Contains("[DS] create socket failed when AllocGrp!\n"));
   EXPECT_TRUE(print().Contains("[DS] [CreateRtpSwitch] Alloc recv group failed!\n"));
-  EXPECT_EQ(inst_->rtpIds[0], -1);
+  EXPECT_EQ(NextRtpId(), RtpIdOfSlot(1));
 }
 
 TEST_F(GroupTest, AFullGroupTableFailsTheCreation) {

@@ -140,6 +140,54 @@ TEST_F(MuteTest, TheThirteenTemplatesCarryTheirHeaders) {
   EXPECT_EQ(inst_->muteFrames[3].len, 172u);
 }
 
+// A template whose header claims more than its length (an extension or CSRCs
+// past the end) is refused and the slot keeps its template; CSRCs that fit
+// count in the header.
+TEST_F(MuteTest, ATemplateWhoseHeaderRunsPastItsLengthIsRefused) {
+  struct Case {
+    const char* name;
+    dskit::Bytes frame;
+    int accepted;
+    uint32_t hdrLen;
+  };
+  dskit::Bytes extLies(40, 0);
+  extLies[0] = 0x90;
+  extLies[12] = 0xBE;
+  extLies[13] = 0xDE;
+  extLies[15] = 0xFF;  // 255 words of extension in a 40-byte frame
+  dskit::Bytes csrcLies(20, 0);
+  csrcLies[0] = 0x8F;  // 15 CSRCs in a 20-byte frame
+  dskit::Bytes csrcFits(40, 0);
+  csrcFits[0] = 0x82;  // 2 CSRCs, then payload
+  dskit::Bytes both(60, 0);
+  both[0] = 0x91;  // 1 CSRC and a 2-word extension after it
+  both[16] = 0xBE;
+  both[17] = 0xDE;
+  both[19] = 0x02;
+  const Case cases[] = {
+      {"extension past the end", extLies, 0, 0},
+      {"CSRCs past the end", csrcLies, 0, 0},
+      {"CSRCs that fit", csrcFits, 1, 20},
+      {"CSRC and extension", both, 1, 28},
+  };
+  print().Allow("ParseRtpHdr");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t before = inst_->muteFrames[3].len;
+    EXPECT_EQ(dsAddAudioMuteFrame(inst_, 3, c.frame.data(), static_cast<uint32_t>(c.frame.size())), c.accepted);
+    const TDSMuteFrame& f = inst_->muteFrames[3];
+    if (c.accepted) {
+      EXPECT_EQ(f.len, c.frame.size());
+      EXPECT_EQ(f.info.hdrLen, c.hdrLen);
+      EXPECT_EQ(f.info.payloadLen, c.frame.size() - c.hdrLen);
+      EXPECT_EQ(f.info.data, f.data);
+    } else {
+      EXPECT_EQ(f.len, before);
+      EXPECT_LE(f.info.hdrLen, f.len);
+    }
+  }
+}
+
 TEST_F(MuteTest, PassesSendAFrameOnceTheRestCounterRunsOut) {
   const uint32_t id = NewRtpGroup();
   const TDSNetAddr src = Ep("10.0.0.1", 5000);
