@@ -580,57 +580,11 @@ bool CSockSwitchProcessInterMsg(CSockSwitch* inst) {
 
 namespace {
 
-const char* dsChanName(const char* const* names, uint32_t count, uint32_t value) {
-  return value < count && names[value] != nullptr ? names[value] : "DS_CRYPT_UNDEFINED";
-}
-
-const char* const kDsPolicyNames[] = {"DS_CIPHERPOLICY_NONE", "DS_CIPHERPOLICY_H235", "DS_CIPHERPOLICY_SRTP"};
-const char* const kDsAlgNames[] = {"DS_SEC_ALG_NONE",    "DS_SEC_ALG_AES_128", "DS_SEC_ALG_AES_192",
-                                   "DS_SEC_ALG_AES_256", "DS_SEC_ALG_SM_4",    "DS_SEC_ALG_SM_1"};
-const char* const kDsModNames[] = {"SRTP_UNDEFINED", "SRTP_AES_ICM",  "SRTP_AES_GCM", "H235_AES_CBC",
-                                   "H235_AES_ECB",   "H235_AES_CFB1", "SRTP_SM4_CM",  "SRTP_SM1_CM"};
-const char* const kDsKeyTypeNames[] = {"DS_SECKEY_TYPE_UNDEFINED", "DS_SECKEY_TYPE_STATIC", "DS_SECKEY_TYPE_DYNAMIC",
-                                       "DS_SECKEY_TYPE_DTLS"};
-const char* const kDsAuthNames[] = {"DS_AUTH_ALG_NONE",      "DS_AUTH_ALG_SHA1",      "DS_AUTH_ALG_UNDEFINED",
-                                    "DS_AUTH_ALG_UNDEFINED", "DS_AUTH_ALG_UNDEFINED", "DS_AUTH_ALG_UNDEFINED",
-                                    "DS_AUTH_ALG_SM_3"};
-template <size_t N>
-const char* dsChanNameOf(const char* const (&names)[N], uint32_t value) {
-  return dsChanName(names, N, value);
-}
-
-template <class Fn>
-void* dsChanFnPtr(Fn fn) {
-  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(fn));
-}
-
 const char* dsChanAddrText(const sockaddr_storage* addr, char* buf, uint32_t size) {
   buf[0] = '\0';
   if (addr->ss_family != AF_INET && addr->ss_family != AF_INET6) return buf;
   const char* s = dsAddrToStr(addr, buf, size);
   return s ? s : "";
-}
-
-void dsChanPrintCipher(TDSText* t, const TDSCipherAttr* c) {
-  dsTextAppend(t,
-               "\n\r cipher attr:\n\t\tconfig(enable=%d policy=%d(%s) isCipher=%d isAuth=%d cipherAlgId=%d(%s) "
-               "cipherMod=%d(%s) auth_alg_id=%d(%s))",
-               c->enable, c->policy, dsChanNameOf(kDsPolicyNames, c->policy), c->isCipher, c->isAuth,
-               static_cast<int>(c->cipherAlgId), dsChanNameOf(kDsAlgNames, c->cipherAlgId), c->cipherMod,
-               dsChanNameOf(kDsModNames, c->cipherMod), static_cast<int>(c->auth_alg_id),
-               dsChanNameOf(kDsAuthNames, c->auth_alg_id));
-  // The key itself is never printed.
-  dsTextAppend(t, "\n\t\tkey(keytype=%d(%s) keylen=%d)", c->keytype, dsChanNameOf(kDsKeyTypeNames, c->keytype),
-               c->keylen);
-  if (c->keytype == DS_SECKEY_TYPE_DYNAMIC) {
-    dsTextAppend(t, "\n\t\trekey(rekey_mode=(%d) ctx=(%p) alloc_key(%p) find_key=(%p))\n", c->rekey_mode, c->ctx,
-                 dsChanFnPtr(c->alloc_key), dsChanFnPtr(c->find_key));
-    if (c->rekey_mode == 1) {
-      dsTextAppend(t, "\n\t\tidcfg(rekey_rate=(%d) intv=(%lld) id_len(%d) len_after_id=(%d) id_buf=(%p))\n",
-                   c->rekey_rate, static_cast<long long>(c->intv), c->id_len, c->len_after_id,
-                   static_cast<void*>(c->id_buf));
-    }
-  }
 }
 
 void dsChanPrintRtpEp(TDSText* t, const TDSCmdNetAddr* ep) {
@@ -643,7 +597,7 @@ void dsChanPrintRtpEp(TDSText* t, const TDSCmdNetAddr* ep) {
   }
   if (f & DS_EP_FRAMECB) {
     dsTextAppend(t, "\n\r frame cb attr:type(%u) pAppData(%p) pdsFrameEvtCB(%p)", ep->frameCb.type,
-                 ep->frameCb.pAppData, dsChanFnPtr(ep->frameCb.pdsFrameEvtCB));
+                 ep->frameCb.pAppData, dsFnPtr(ep->frameCb.pdsFrameEvtCB));
   }
   if (f & DS_EP_FIXPT) dsTextAppend(t, "\n\r fix pt attr:ptype(%u)", ep->fixPt.ptype);
   if (f & DS_EP_MUTE) dsTextAppend(t, "\n\r mute attr:enable(%u)", ep->mute.enable);
@@ -660,9 +614,12 @@ void dsChanPrintRtpEp(TDSText* t, const TDSCmdNetAddr* ep) {
   }
   if (f & DS_EP_KFR) {
     dsTextAppend(t, "\n\r kfr attr:isDropKFR(%u) pAppData(%p) pdsKFREvtCB(%p)", ep->kfr.isDropKFR, ep->kfr.pAppData,
-                 dsChanFnPtr(ep->kfr.pdsKFREvtCB));
+                 dsFnPtr(ep->kfr.pdsKFREvtCB));
   }
-  if (f & DS_EP_CIPHER) dsChanPrintCipher(t, &ep->cipher);
+  if (f & DS_EP_CIPHER) {
+    dsTextAppend(t, "\n\r cipher attr:");
+    dsPrintCipherAttr(t, &ep->cipher, "\n\t\t", "", "key");
+  }
 }
 
 void dsChanPrintSipEp(TDSText* t, const TDSSipAddr* ep) {

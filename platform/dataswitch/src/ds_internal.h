@@ -175,6 +175,17 @@ uint32_t dsDiffBorrow(uint32_t a, uint32_t b);
 void dsBeforeSendHook();
 
 // Rule dump (debug commands).
+// A function pointer as %p takes it.
+template <class Fn>
+inline void* dsFnPtr(Fn fn) {
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(fn));
+}
+// Appends a cipher configuration, never its key bytes: the config line, the
+// key line (named keyWord) and for a dynamic key the rekey lines, each after
+// prefix; the first two end with lineEnd. The fields carry their enumeration
+// names, "DS_CRYPT_UNDEFINED" for a value out of range.
+void dsPrintCipherAttr(TDSText* t, const TDSCipherAttr* c, const char* prefix, const char* lineEnd,
+                       const char* keyWord);
 void dsPrintNetAddr(TDSText* t, const TDSNetAddr* ep);
 void dsPrintSipAddr(TDSText* t, const TDSSipAddr* ep);
 // Appends a statistics record (verbose lines or one line, by dsrl_verbose).
