@@ -194,11 +194,10 @@ uint32_t dsChanSetCmd(int32_t instIdx, const TDSCommand* cmd, const TDSUserDataE
     break;
   }
 
-  if (!pauseOut && cmd->cmd == DSCMD_DESTORY) {
-    // The task gives its stop semaphore when it has released everything.
-    while (__atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) {
-      ZurSemTakeByTime(g_dsStopSem[instIdx], 50);
-      if (!__atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) break;
+  if (!pauseOut && cmd->cmd == DSCMD_DESTORY && __atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) {
+    // The task gives its stop semaphore once, as its last step, when it has
+    // released everything: the wait takes that give, so none is left over.
+    while (ZurSemTakeByTime(g_dsStopSem[instIdx], 50) != 1) {
       dsLog(DS_LOG_ALWAYS, "CSockSwitch::SetCmd  DSCMD_DESTORY delay.\n");
     }
   }

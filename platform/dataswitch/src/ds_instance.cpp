@@ -144,6 +144,12 @@ int dsInstStart(CSockSwitch* inst) {
   inst->cmdStep = 0;
   inst->maxTransTick = 0;
 
+  // A stop the last life of the slot gave and nobody took (a lost channel)
+  // would end this life's destroy wait early.
+  ZurSemHandle stopSem = g_dsStopSem[inst - g_dsInst];
+  while (ZurSemTakeByTime(stopSem, 0) == 1) {
+  }
+
   char name[kZurTaskNameLen + 1];
   snprintf(name, sizeof name, "DSTask%02d", inst->m_Id);
   // Running before the task starts: a task that ends at once clears it.

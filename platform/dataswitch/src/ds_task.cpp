@@ -175,7 +175,9 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   inst->task = 0;
   dsLog(DS_LOG_ALWAYS, "\nDataswitch thread exit m_Id[%d]!\n", id);
   __atomic_store_n(&inst->running, 0, __ATOMIC_RELEASE);
+  // The stop is given before the number goes back: the next start of the
+  // slot finds it and takes it away.
+  ZurSemGive(g_dsStopSem[id]);
   // The number goes back only now, so a new instance never meets this task.
   if (!destroyed) dsInstFreeNo(id + 1);
-  ZurSemGive(g_dsStopSem[id]);
 }

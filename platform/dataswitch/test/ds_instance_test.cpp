@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zur/os.h>
+
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
 
@@ -243,6 +245,29 @@ TEST(DsInstance, DestroyReturnsAfterTheTaskHasStopped) {
   }
   EXPECT_FALSE(print.Contains("in setcmd")) << print.Joined();
   EXPECT_FALSE(print.Contains("Inter server recv error")) << print.Joined();
+}
+
+TEST(DsInstance, ANewLifeOfTheSlotWaitsForItsOwnTaskOnly) {
+  SmallCapacityIfFirst();
+  PrintLog print;
+  print.Allow("Inter server recv error len(0)");
+  const int32_t ds = dsCreate();
+  ASSERT_GT(ds, 0);
+  const int32_t idx = ds - 1;
+  // A lost channel: the task stops by itself; its stop is given and nobody
+  // waits for it.
+  shutdown(g_dsInst[idx].chanCaller, SHUT_WR);
+  for (int i = 0; i < 500 && dsIsInstNo(ds); ++i) ZurDelay(1);
+  ASSERT_FALSE(dsIsInstNo(ds));
+  const int32_t again = dsCreate();
+  ASSERT_EQ(again, ds);
+  // Nothing of the last life is left to end this life's destroy wait early.
+  EXPECT_EQ(ZurSemTakeByTime(g_dsStopSem[idx], 0), 0);
+  dsDestroy(again);
+  EXPECT_EQ(dsIsInstActive(again), 0u);
+  // The destroy took its own task's stop.
+  EXPECT_EQ(ZurSemTakeByTime(g_dsStopSem[idx], 0), 0);
+  EXPECT_FALSE(print.Contains("DSCMD_DESTORY delay.")) << print.Joined();
 }
 
 TEST(DsInstance, CommandsToInstancesThatAreGoneAreRefused) {
