@@ -124,6 +124,9 @@ uint32_t dsChanSetCmd(int32_t instIdx, const TDSCommand* cmd, const TDSUserDataE
   const int32_t sock = inst->chanCaller;
   const int32_t timeoutMs = g_dsCmdTimeoutMs;
   const uint64_t startTick = ZurTickGet();
+  // Taken before the frame goes out: a task that stops on it gives its stop
+  // once, and the wait below takes that give.
+  const bool waitStop = !pauseOut && cmd->cmd == DSCMD_DESTORY && __atomic_load_n(&inst->running, __ATOMIC_ACQUIRE);
 
   struct {
     TDSCmdFrameHead head;
@@ -194,9 +197,9 @@ uint32_t dsChanSetCmd(int32_t instIdx, const TDSCommand* cmd, const TDSUserDataE
     break;
   }
 
-  if (!pauseOut && cmd->cmd == DSCMD_DESTORY && __atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) {
-    // The task gives its stop semaphore once, as its last step, when it has
-    // released everything: the wait takes that give, so none is left over.
+  if (waitStop) {
+    // The task gives its stop semaphore as its last step, when it has
+    // released everything.
     while (ZurSemTakeByTime(g_dsStopSem[instIdx], 50) != 1) {
       dsLog(DS_LOG_ALWAYS, "CSockSwitch::SetCmd  DSCMD_DESTORY delay.\n");
     }
