@@ -142,7 +142,6 @@ int dsInstStart(CSockSwitch* inst) {
   inst->nextMutePassMs = 0;
   inst->exitFlag = 0;
   inst->cmdStep = 0;
-  inst->maxTransTick = 0;
 
   // A stop the last life of the slot gave and nobody took (a lost channel)
   // would end this life's destroy wait early.
@@ -231,14 +230,6 @@ bool dsInstLive(int32_t instIdx) {
   const CSockSwitch& inst = g_dsInst[instIdx];
   return inst.m_Id == instIdx && __atomic_load_n(&inst.running, __ATOMIC_ACQUIRE) &&
          !__atomic_load_n(&inst.exitFlag, __ATOMIC_ACQUIRE) && inst.chanCaller >= 0;
-}
-
-int32_t dsInterPeerSock(int32_t instIdx) {
-  if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES)) return -1;
-  std::shared_lock<std::shared_mutex> lock(g_dsInterLock[instIdx]);
-  const CSockSwitch& inst = g_dsInst[instIdx];
-  if (!__atomic_load_n(&inst.running, __ATOMIC_ACQUIRE)) return -1;
-  return inst.interPeer;
 }
 
 int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags) {

@@ -220,8 +220,6 @@ uint32_t CSockSwitchSetBindPauseCmd(int32_t instIdx, const TDSCommand* cmd, TDSB
 // Task side.
 bool CSockSwitchProcessInterMsg(CSockSwitch* inst);
 void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen);
-// The peer end of another instance's inter-instance pair (-1 when none).
-int32_t dsInterPeerSock(int32_t instIdx);
 // As dsSendCmd, for a caller that already holds the instance's semaphore
 // (statistics queries store their result pointers first).
 uint32_t dsSendCmdHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* ext = nullptr);

@@ -142,7 +142,6 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
 
     if (measure) {
       const auto pass = static_cast<uint32_t>(ZurTickGet() - passStart);
-      if (pass > inst->maxTransTick) inst->maxTransTick = pass;
       if (id >= 0 && id < static_cast<int32_t>(DS_MAX_INSTANCES) && pass > g_dsMaxTransTick[id]) {
         g_dsMaxTransTick[id] = pass;
       }

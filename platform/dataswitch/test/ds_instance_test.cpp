@@ -163,16 +163,14 @@ TEST(DsInstance, TheInterInstancePairStandsWhereThePortsWere) {
   CSockSwitch& inst = g_dsInst[ds - 1];
   EXPECT_EQ(inst.InterUdpPort, 1);
   EXPECT_GE(inst.interSock, 0);
-  EXPECT_EQ(dsInterPeerSock(ds - 1), inst.interPeer);
+  EXPECT_GE(inst.interPeer, 0);
   sockaddr_storage local{};
   socklen_t len = sizeof local;
   ASSERT_EQ(getsockname(inst.interPeer, reinterpret_cast<sockaddr*>(&local), &len), 0);
   EXPECT_EQ(local.ss_family, AF_UNIX);
   dsDestroy(ds);
   EXPECT_EQ(inst.InterUdpPort, 0);
-  EXPECT_EQ(dsInterPeerSock(ds - 1), -1);
-  EXPECT_EQ(dsInterPeerSock(-1), -1);
-  EXPECT_EQ(dsInterPeerSock(64), -1);
+  EXPECT_EQ(inst.interPeer, -1);
   for (int fd : held) close(fd);
 }
 
