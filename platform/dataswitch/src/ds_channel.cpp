@@ -389,7 +389,7 @@ uint32_t dsChanReleaseSocket(CSockSwitch* inst, TDSCommand* cmd) {
 uint32_t dsChanDestroy(CSockSwitch* inst) {
   dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : DSCMD_DESTORY\n");
   // The instance's own number: a frame's DsId names no other instance.
-  dsInstFreeNo(inst->m_Id + 1);
+  dsFreeInstNo(inst->m_Id + 1);
   inst->InterUdpPort = 0;
   dsFilePrint("%u(%s)\n", 1u, "Success");
   return 0;

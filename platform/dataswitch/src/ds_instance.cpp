@@ -27,10 +27,6 @@ ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES] = {};
 namespace {
 
 std::once_flag g_dsInstModuleOnce;
-// The instance-number table has a lock of its own: a task frees its number
-// while a caller of its destroy holds the instance's semaphore, so sharing
-// semaphore 0 would stall the destroy of the first instance.
-std::mutex g_dsInstNoLock;
 volatile int g_dsInstFailStep = 0;
 // Other instances' tasks send through interPeer while this one may close it:
 // sends hold the lock shared, the close holds it alone.
@@ -46,10 +42,7 @@ void dsInstModuleInit() {
     // The stop semaphore starts taken: the task gives it once it has stopped.
     ZurSemCCreate(&g_dsStopSem[i], 0, 1);
   }
-  {
-    std::lock_guard<std::mutex> lock(g_dsInstNoLock);
-    dsResetInstNos();
-  }
+  dsResetInstNos();
   dsInitModule();
   ZurRegModuleDll("dataswitchdll.dll");
   g_dsInitialized = 1;
@@ -113,12 +106,11 @@ int dsInstStart(CSockSwitch* inst) {
   if (__atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) return 1;
   // Whatever a previous life of the slot left open goes now.
   dsInstCloseChannels(inst);
-  DsListInit(&inst->rtpGrps);
   dsBuildMuteFrames(inst);
 
   if (dsInstStepFails(2) || dsInstAllocTables(inst) == 0) {
+    // A failed AllocMemory has released what it made.
     dsLog(DS_LOG_SYS, "AllocMemory(%d)\n", dsInstStepFails(2) ? ENOMEM : errno);
-    dsInstReleaseTables(inst);
     return 0;
   }
   if (!CreateInterSock(inst)) {
@@ -136,9 +128,6 @@ int dsInstStart(CSockSwitch* inst) {
 
   inst->srcStat = TDSStatRec{};
   inst->dstStat = TDSStatRec{};
-  DsListInit(&inst->muteTimers);
-  inst->muteTimerCount = 0;
-  inst->muteTimerListMade = 1;
   inst->nextMutePassMs = 0;
   inst->exitFlag = 0;
   inst->cmdStep = 0;
@@ -163,7 +152,6 @@ int dsInstStart(CSockSwitch* inst) {
     dsCloseRawSockets(inst);
     dsInstCloseChannels(inst);
     dsInstReleaseTables(inst);
-    inst->muteTimerListMade = 0;
     return 0;
   }
   inst->task = task;
@@ -199,11 +187,7 @@ void dsSetCmdTimeout(int32_t ms) { g_dsCmdTimeoutMs = ms <= 0 ? 10000 : ms; }
 int32_t dsCreate() {
   std::call_once(g_dsInstModuleOnce, &dsInstModuleInit);
 
-  int32_t no;
-  {
-    std::lock_guard<std::mutex> lock(g_dsInstNoLock);
-    no = dsAllocInstNo();
-  }
+  const int32_t no = dsAllocInstNo();
   if (no < 1 || no > static_cast<int32_t>(DS_MAX_INSTANCES)) return -1;
   const int32_t i = no - 1;
   CSockSwitch* inst = &g_dsInst[i];
@@ -214,15 +198,10 @@ int32_t dsCreate() {
   if (!ok) inst->m_Id = -1;
   ZurSemGive(g_dsInstSem[i]);
   if (!ok) {
-    dsInstFreeNo(no);
+    dsFreeInstNo(no);
     return -1;
   }
   return no;
-}
-
-void dsInstFreeNo(int32_t no) {
-  std::lock_guard<std::mutex> lock(g_dsInstNoLock);
-  dsFreeInstNo(no);
 }
 
 bool dsInstLive(int32_t instIdx) {

@@ -228,8 +228,6 @@ bool dsInstLive(int32_t instIdx);
 // The instance semaphores and the semaphores a task gives when it has stopped.
 extern ZurSemHandle g_dsInstSem[DS_MAX_INSTANCES];
 extern ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES];
-// Frees an instance number under the number table's lock.
-void dsInstFreeNo(int32_t no);
 // Sends one inter-instance frame to the instance (never waits: a full queue
 // fails with EAGAIN); safe against the instance's end closing meanwhile.
 // sendmsg's result, -1 when the instance has no pair.

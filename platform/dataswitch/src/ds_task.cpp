@@ -152,7 +152,6 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   // End of the task: release the tables and pools, close the sockets.
   dsInstReleaseTables(inst);
   dsCloseRawSockets(inst);
-  inst->rawSock4 = -1;
   dsTaskCloseSock(&inst->chanTask);
   dsTaskCloseSock(&inst->interSock);
   if (destroyed) {
@@ -169,7 +168,6 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
     inst->m_Id = -1;
     ZurSemGive(g_dsInstSem[id]);
   }
-  inst->muteTimerListMade = 0;
   dsTaskSetNextPass(inst, 0);
   inst->task = 0;
   dsLog(DS_LOG_ALWAYS, "\nDataswitch thread exit m_Id[%d]!\n", id);
@@ -178,5 +176,5 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   // slot finds it and takes it away.
   ZurSemGive(g_dsStopSem[id]);
   // The number goes back only now, so a new instance never meets this task.
-  if (!destroyed) dsInstFreeNo(id + 1);
+  if (!destroyed) dsFreeInstNo(id + 1);
 }
