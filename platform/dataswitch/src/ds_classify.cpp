@@ -134,6 +134,8 @@ void dsClassifyCopyIdent(char* out, const uint8_t* v, uint32_t n) {
 
 }  // namespace
 
+bool dsIsRtcpPt(uint8_t pt) { return pt == 192 || pt == 195 || (pt >= 200 && pt <= 207); }
+
 int ParseRtpHdr(TDSPktInfo* pkt) {
   if (!pkt || !pkt->data || pkt->len < 12) return 0;
   const uint8_t* d = pkt->data;

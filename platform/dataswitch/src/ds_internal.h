@@ -390,6 +390,9 @@ int TransRtpRtcpData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_
 int TransSipData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_t* buf);
 int ProcessInterUdpData(CSockSwitch* inst, uint8_t* buf);
 
+// The second byte of an RTP/RTCP datagram names an RTCP packet type (192,
+// 195, 200-207) rather than a marker bit and RTP payload type.
+bool dsIsRtcpPt(uint8_t pt);
 // Parsers of received bytes (each bounded by pkt->len).
 int ParseRtpHdr(TDSPktInfo* pkt);
 // RTP extension elements and RTCP compound walk; sets pkt->kind.

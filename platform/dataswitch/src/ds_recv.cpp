@@ -125,8 +125,6 @@ void dsRecvAddrStr(const sockaddr_storage* a, char* out, uint32_t size) {
 uint32_t dsRecvGrpHi(uint32_t id) { return (id >> 16) + 1; }
 uint32_t dsRecvGrpLo(uint32_t id) { return id & 0xFFFF; }
 
-bool dsRecvIsRtcpType(uint8_t b1) { return b1 == 192 || b1 == 195 || (b1 >= 200 && b1 <= 207); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -426,7 +424,7 @@ int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
   bool rtcpHoleCand = false;
   pkt->bRtcp = 0;
   if (pkt->len >= 4 && (d[0] & 0xC0) == 0x80) {
-    if (dsRecvIsRtcpType(d[1])) {
+    if (dsIsRtcpPt(d[1])) {
       pkt->bRtcp = 1;
       isRtp = true;
       rtcpHoleCand = pkt->len == 28 && d[1] == 200;

@@ -543,7 +543,7 @@ void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len) {
   pkt.recvUs = dsNowUs();
   const uint8_t* p = pkt.data;
   if (pktLen >= 4 && (p[0] & 0xC0) == 0x80) {
-    if (p[1] == 192 || p[1] == 195 || (p[1] >= 200 && p[1] <= 207)) {
+    if (dsIsRtcpPt(p[1])) {
       pkt.bRtcp = 1;
       (void)dsParsePacketKind(grp, &pkt);
     } else if (pktLen >= 12 && ParseRtpHdr(&pkt)) {
