@@ -208,11 +208,13 @@ void dsRunRtcpKfrFilter(CSockSwitch*, TDSSrcItem* item, TDSPktInfo* pkt) {
   if (!pkt->bRtcp) return;
   pkt->bDropKfr = 0;
   if (pkt->bFir) pkt->bDropKfr = a->isDropKFR ? 1 : 0;
-  char g[128], s[128];
-  const sockaddr_storage* ga = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
-  const char* gt = dsAddrToStr(ga, g, sizeof(g));
-  const char* st = dsAddrToStr(&pkt->src, s, sizeof(s));
-  dsLog(10, "filterRtcp kfr! grp info addr[%s] src info addr[%s]\n", gt ? gt : "", st ? st : "");
+  if (dsLogLevelOn(10)) {
+    char g[128], s[128];
+    const sockaddr_storage* ga = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
+    const char* gt = dsAddrToStr(ga, g, sizeof(g));
+    const char* st = dsAddrToStr(&pkt->src, s, sizeof(s));
+    dsLog(10, "filterRtcp kfr! grp info addr[%s] src info addr[%s]\n", gt ? gt : "", st ? st : "");
+  }
   dsLog(10, "filterRtcp rtcp_num[%u] DataLen[%u]!!\n", static_cast<unsigned>(pkt->rtcpCount), pkt->len);
   for (uint32_t k = 0; k < pkt->rtcpCount && k < kDsMaxRtcpPkts; ++k) {
     const TDSRtcpPktInfo& r = pkt->rtcp[k];

@@ -402,6 +402,16 @@ int dsParseSipPacket(TDSPktInfo* pkt);
 
 int UpdateRtpRule(TDSRcvGrp* grp, TDSRule* rule, TDSPktInfo* pkt, uint8_t cls);
 int ForwardRtpRtcpList(CSockSwitch* inst, TDSFwList* list, TDSPktInfo* pkt, int* filterDrop);
+// The forwarding gate of one source, shared by a source's list and a single
+// rule (`what` names it in the logs): a muted source forwards nothing, RTP
+// passes the source item's frame filters (filterDrop set when they drop it),
+// RTCP its key-frame-request filter. HELD: a full intra request withheld for
+// the application, forwarded along no rule.
+enum : int { DS_GATE_DROP = 0, DS_GATE_HELD = 1, DS_GATE_PASS = 2 };
+int dsForwardGate(CSockSwitch* inst, const TDSNetAddr* src, TDSSrcItem* item, TDSPktInfo* pkt, const char* what,
+                  int* filterDrop);
+// Whether dsLog prints at this level (callers skip building texts when not).
+bool dsLogLevelOn(int level);
 
 // Frame filters (per source), the RTCP key-frame-request filter, key frames.
 // Returns 1 when the packet is dropped.

@@ -238,37 +238,47 @@ int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
 // ---------------------------------------------------------------------------
 // Forwarding.
 
+// The address texts of the grp/src pair that the forwarding logs print,
+// built only when the level prints.
+static void dsRecvLogPair(int level, const char* fmt, const TDSPktInfo* pkt, const char* what) {
+  if (!dsLogLevelOn(level)) return;
+  char g[128], s[128];
+  dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
+  dsRecvAddrStr(&pkt->src, s, sizeof(s));
+  dsLog(level, fmt, what, g, s);
+}
+
+int dsForwardGate(CSockSwitch* inst, const TDSNetAddr* src, TDSSrcItem* item, TDSPktInfo* pkt, const char* what,
+                  int* filterDrop) {
+  if (filterDrop) *filterDrop = 0;
+  if ((src->flags & DS_EP_MUTE) && src->ptMuteAttr && src->ptMuteAttr->enable) {
+    dsRecvLogPair(DS_LOG_DBG, "ForwardRtpRtcp %s drop a packet! src is mute grp info addr[%s] src info addr[%s]\n",
+                  pkt, what);
+    return DS_GATE_DROP;
+  }
+  if (!pkt->bRtcp) {
+    if (item && dsRunFrameFilters(inst, item, pkt)) {
+      dsRecvLogPair(11, "ForwardRtpRtcp %s filter drop a packet! grp info addr[%s] src info addr[%s]\n", pkt, what);
+      if (filterDrop) *filterDrop = 1;
+      return DS_GATE_DROP;
+    }
+    return DS_GATE_PASS;
+  }
+  if (item) dsRunRtcpKfrFilter(inst, item, pkt);
+  // A full intra request that the source's kfr attr asks to withhold is
+  // reported to the application only, along no rule of the packet (the mark
+  // stays on the packet for every rule that follows).
+  return pkt->bDropKfr ? DS_GATE_HELD : DS_GATE_PASS;
+}
+
 int ForwardRtpRtcpList(CSockSwitch* inst, TDSFwList* list, TDSPktInfo* pkt, int* filterDrop) {
   if (!list || list->count == 0 || DsListEmpty(&list->rules)) return 0;
-  char g[128], s[128];
   if (!list->src) {
-    dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
-    dsRecvAddrStr(&pkt->src, s, sizeof(s));
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp list not src! addr[%s] src info addr[%s]\n", g, s);
+    dsRecvLogPair(DS_LOG_DBG, "ForwardRtpRtcp %s not src! addr[%s] src info addr[%s]\n", pkt, "list");
     return 0;
   }
-  const TDSNetAddr* src = list->src;
-  if ((src->flags & DS_EP_MUTE) && src->ptMuteAttr && src->ptMuteAttr->enable) {
-    dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
-    dsRecvAddrStr(&pkt->src, s, sizeof(s));
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp list drop a packet! src is mute grp info addr[%s] src info addr[%s]\n", g, s);
-    return 0;
-  }
-  TDSSrcItem* item = dsRecvItemOfList(list);
-  if (!pkt->bRtcp) {
-    if (dsRunFrameFilters(inst, item, pkt)) {
-      dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
-      dsRecvAddrStr(&pkt->src, s, sizeof(s));
-      dsLog(11, "ForwardRtpRtcp list filter drop a packet! grp info addr[%s] src info addr[%s]\n", g, s);
-      if (filterDrop) *filterDrop = 1;
-      return 0;
-    }
-  } else {
-    dsRunRtcpKfrFilter(inst, item, pkt);
-    // A full intra request that the source's kfr attr asks to withhold is
-    // reported to the application only, not forwarded.
-    if (pkt->bDropKfr) return 1;
-  }
+  const int gate = dsForwardGate(inst, list->src, dsRecvItemOfList(list), pkt, "list", filterDrop);
+  if (gate != DS_GATE_PASS) return gate == DS_GATE_HELD ? 1 : 0;
   dsStatCount(&list->stat, pkt, pkt->len, 1, 1);
   const int32_t idx = dsRecvInstIdx(inst);
   for (DsList* l = list->rules.next; l != &list->rules;) {

@@ -388,30 +388,21 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
 int ForwardRtpRtcpOne(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt, TDSStatRec* stat, int* filterDrop) {
   if (filterDrop) *filterDrop = 0;
   if (!inst || !pkt) return 0;
-  char grpText[64], srcText[64];
-  const sockaddr_storage* grpAddr = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
   if (!rule) {
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule not src! addr[%s] src info addr[%s]\n",
-          dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
-    return 0;
-  }
-  const TDSNetAddr* src = rule->srcItem ? &rule->srcItem->src : &rule->src;
-  if ((src->flags & DS_EP_MUTE) && src->ptMuteAttr && src->ptMuteAttr->enable) {
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule drop a packet! src is mute grp info addr[%s] src info addr[%s]\n",
-          dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
-    return 0;
-  }
-  if (!pkt->bRtcp) {
-    const int drop = rule->srcItem ? dsRunFrameFilters(inst, rule->srcItem, pkt) : 0;
-    if (filterDrop) *filterDrop = drop;
-    if (drop) {
-      dsLog(11, "ForwardRtpRtcp rule filter drop a packet! grp info addr[%s] src info addr[%s]\n",
+    if (dsLogLevelOn(DS_LOG_DBG)) {
+      char grpText[64], srcText[64];
+      const sockaddr_storage* grpAddr = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
+      dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule not src! addr[%s] src info addr[%s]\n",
             dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
-      return 0;
     }
-  } else if (rule->srcItem) {
-    dsRunRtcpKfrFilter(inst, rule->srcItem, pkt);
+    return 0;
   }
+  // The group's slot rule (dst unknown) has no source item: no frame or kfr
+  // filter of its own runs, but a request the source's list withheld stays
+  // withheld.
+  const TDSNetAddr* src = rule->srcItem ? &rule->srcItem->src : &rule->src;
+  const int gate = dsForwardGate(inst, src, rule->srcItem, pkt, "rule", filterDrop);
+  if (gate != DS_GATE_PASS) return gate == DS_GATE_HELD ? 1 : 0;
   if (stat) dsStatCount(stat, pkt, pkt->len, 1, 1);
   (void)SendRtpRtcpPacket(dsSendInstIdx(inst), rule, pkt);
   return 1;
