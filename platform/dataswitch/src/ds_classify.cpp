@@ -100,8 +100,12 @@ uint8_t dsClassifyRtcp(TDSPktInfo* pkt) {
     r.offset = static_cast<uint16_t>(pos);
     if (r.type == kDsRtcpPsfb && r.fmt == 4 && size >= 20) pkt->bFir = 1;
     if (r.type == kDsRtcpApp && (r.fmt == 30 || r.fmt == 31) && size == 20) {
-      pkt->epId = dsClassifyRdEpId(d + pos + 12);
-      pkt->epIdOffset = pos + 12;  // the id's own offset (never 0)
+      // The first identifier packet of the compound names the endpoint; the
+      // send side cuts or rewrites that one (at epIdOffset).
+      if (!appEpId) {
+        pkt->epId = dsClassifyRdEpId(d + pos + 12);
+        pkt->epIdOffset = pos + 12;  // the id's own offset (never 0)
+      }
       if (r.fmt == 30) pkt->bFec = 1;
       appEpId = true;
     }
