@@ -198,16 +198,24 @@ bool dsIsSingleSr28(const TDSPktInfo* pkt) {
   return pkt && pkt->data && pkt->len == 28 && pkt->data[1] == kDsRtcpSr && dsClassifyRd16(pkt->data + 2) == 6;
 }
 
-int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+int dsClassifyHeader(TDSPktInfo* pkt) {
   if (!pkt || !pkt->data) return 0;
   dsClassifyResetParse(pkt);
+  pkt->bRtcp = 0;
+  const uint8_t* d = pkt->data;
+  if (pkt->len < 4 || (d[0] & 0xC0) != 0x80) return 0;
+  if (dsIsRtcpPt(d[1])) {
+    pkt->bRtcp = 1;
+    return 1;
+  }
+  return ParseRtpHdr(pkt);
+}
+
+int dsClassifyKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+  if (!pkt || !pkt->data) return 0;
   if (pkt->bRtcp) {
     pkt->kind = dsClassifyRtcp(pkt);
     return pkt->kind;
-  }
-  if (!ParseRtpHdr(pkt)) {
-    pkt->kind = DS_PKT_UNKNOWN;
-    return 0;
   }
   if (pkt->bExt && pkt->extProfile == kDsExtProfileIds && pkt->extLen > 0) dsClassifyWalkExt(pkt);
   if (pkt->payloadLen > 0) {
@@ -218,6 +226,22 @@ int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
     pkt->kind = dsIsForwardedStream(grp, pkt) ? DS_PKT_RTP : DS_PKT_RTP_HOLE;
   }
   return pkt->kind;
+}
+
+int dsClassifyDatagram(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+  if (!dsClassifyHeader(pkt)) return 0;
+  dsClassifyKind(grp, pkt);
+  return 1;
+}
+
+int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+  if (!pkt || !pkt->data) return 0;
+  dsClassifyResetParse(pkt);
+  if (!pkt->bRtcp && !ParseRtpHdr(pkt)) {
+    pkt->kind = DS_PKT_UNKNOWN;
+    return 0;
+  }
+  return dsClassifyKind(grp, pkt);
 }
 
 int dsParseSipPacket(TDSPktInfo* pkt) {

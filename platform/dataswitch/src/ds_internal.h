@@ -395,8 +395,17 @@ int ProcessInterUdpData(CSockSwitch* inst, uint8_t* buf);
 bool dsIsRtcpPt(uint8_t pt);
 // Parsers of received bytes (each bounded by pkt->len).
 int ParseRtpHdr(TDSPktInfo* pkt);
-// RTP extension elements and RTCP compound walk; sets pkt->kind.
+// RTP extension elements and RTCP compound walk; sets pkt->kind. Parses the
+// RTP header again: for bytes that changed (decrypted) after classification.
 int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt);
+// Classification of a datagram, each byte parsed once: dsClassifyHeader
+// tells RTCP (version 2, an RTCP packet type; sets bRtcp) from RTP (version
+// 2, a whole header, parsed) and returns 0 for anything else;
+// dsClassifyKind takes the kind from what the header parse left;
+// dsClassifyDatagram does both (1: RTP or RTCP).
+int dsClassifyHeader(TDSPktInfo* pkt);
+int dsClassifyKind(TDSRcvGrp* grp, TDSPktInfo* pkt);
+int dsClassifyDatagram(TDSRcvGrp* grp, TDSPktInfo* pkt);
 // SIP-mode header and identity element; 0 when rejected.
 int dsParseSipPacket(TDSPktInfo* pkt);
 

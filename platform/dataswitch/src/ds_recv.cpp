@@ -429,19 +429,8 @@ int TransMuxRtpData(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt, int isRt
 // RTP and RTCP.
 
 int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
-  const uint8_t* d = pkt->data;
-  bool isRtp = false;
-  bool rtcpHoleCand = false;
-  pkt->bRtcp = 0;
-  if (pkt->len >= 4 && (d[0] & 0xC0) == 0x80) {
-    if (dsIsRtcpPt(d[1])) {
-      pkt->bRtcp = 1;
-      isRtp = true;
-      rtcpHoleCand = pkt->len == 28 && d[1] == 200;
-    } else if (pkt->len >= 12 && ParseRtpHdr(pkt)) {
-      isRtp = true;
-    }
-  }
+  const bool isRtp = dsClassifyHeader(pkt) != 0;
+  const bool rtcpHoleCand = isRtp && pkt->bRtcp && pkt->len == 28 && pkt->data[1] == 200;
   if (grp->bMux) return TransMuxRtpData(inst, grp, pkt, isRtp ? 1 : 0);
   if (!isRtp) {
     const int r = ProcessNonStdPinhole(inst, grp, pkt);
@@ -464,7 +453,7 @@ int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
     return dsForwardDecryptSrc(inst, grp, pkt);
   }
 
-  dsParsePacketKind(grp, pkt);
+  dsClassifyKind(grp, pkt);
   if (!pkt->bRtcp && pkt->bPadding && (dsRecvTuning(g_ds_assert_rtp_padding) & 1)) {
     char s[128], g[128];
     dsRecvAddrStr(&pkt->src, s, sizeof(s));

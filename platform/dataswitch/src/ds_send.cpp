@@ -532,15 +532,7 @@ void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len) {
   pkt.grp = grp;
   pkt.bDecrypted = 1;
   pkt.recvUs = dsNowUs();
-  const uint8_t* p = pkt.data;
-  if (pktLen >= 4 && (p[0] & 0xC0) == 0x80) {
-    if (dsIsRtcpPt(p[1])) {
-      pkt.bRtcp = 1;
-      (void)dsParsePacketKind(grp, &pkt);
-    } else if (pktLen >= 12 && ParseRtpHdr(&pkt)) {
-      (void)dsParsePacketKind(grp, &pkt);
-    }
-  }
+  (void)dsClassifyDatagram(grp, &pkt);
   if (!pkt.bRtcp && pkt.bPadding && (g_ds_assert_rtp_padding & 1)) {
     char text[64];
     dsLog(DS_LOG_ALWAYS, "1rcv a padding packet rtp[%d] dst[%s]!\n", 1,

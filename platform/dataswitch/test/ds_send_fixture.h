@@ -66,12 +66,7 @@ struct Received {
     pkt.len = static_cast<uint32_t>(b.size());
     pkt.bDecrypted = 1;
     pkt.src = dskit::Loopback4(40000);
-    if (b.size() >= 2 && (b[1] == 192 || b[1] == 195 || (b[1] >= 200 && b[1] <= 207))) {
-      pkt.bRtcp = 1;
-      dsParsePacketKind(nullptr, &pkt);
-    } else if (ParseRtpHdr(&pkt)) {
-      dsParsePacketKind(nullptr, &pkt);
-    }
+    dsClassifyDatagram(nullptr, &pkt);
   }
   dskit::Bytes Data() const { return dskit::Bytes(pkt.data, pkt.data + pkt.len); }
 };
