@@ -390,6 +390,12 @@ int TransRtpRtcpData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_
 int TransSipData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_t* buf);
 int ProcessInterUdpData(CSockSwitch* inst, uint8_t* buf);
 
+// Big-endian reads of received bytes (the caller has bounded them).
+inline uint16_t dsRd16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t dsRd32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
 // The second byte of an RTP/RTCP datagram names an RTCP packet type (192,
 // 195, 200-207) rather than a marker bit and RTP payload type.
 bool dsIsRtcpPt(uint8_t pt);
