@@ -532,13 +532,13 @@ uint32_t dsSetExFlag(uint32_t value) {
 
 namespace {
 
-bool dsApiIsRtcpType(uint8_t pt) { return pt == 192 || pt == 195 || (pt >= 200 && pt <= 207); }
-
 bool dsApiIsRtcp(const uint8_t* data, uint32_t len) {
-  return data != nullptr && len > 3 && (data[0] & 0xC0) == 0x80 && dsApiIsRtcpType(data[1]);
+  return data != nullptr && len > 3 && (data[0] & 0xC0) == 0x80 && dsIsRtcpPt(data[1]);
 }
 
-// The RTP header (CSRCs and extension) lies inside the packet.
+// The RTP header (CSRCs and extension) lies inside the packet. The receive
+// path's ParseRtpHdr makes the same checks but logs a short header as an
+// error, and a caller's buffer is no received datagram.
 bool dsApiRtpHeaderFits(const uint8_t* data, uint32_t len) {
   uint32_t off = 12 + 4u * (data[0] & 0x0F);
   if (len < off) return false;
@@ -554,7 +554,7 @@ bool dsApiRtpHeaderFits(const uint8_t* data, uint32_t len) {
 
 uint32_t dsGetPacketType(const uint8_t* data, uint32_t len) {
   if (data == nullptr || len <= 3 || (data[0] & 0xC0) != 0x80) return 0;
-  if (dsApiIsRtcpType(data[1])) return 4;
+  if (dsIsRtcpPt(data[1])) return 4;
   if (len > 11 && dsApiRtpHeaderFits(data, len)) return 3;
   return 0;
 }
