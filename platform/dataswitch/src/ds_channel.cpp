@@ -215,13 +215,12 @@ uint32_t dsChanSendHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* 
     return 0;
   }
   __atomic_add_fetch(&g_dsSn, 1u, __ATOMIC_RELAXED);
-  const uint32_t result = pauseOut ? dsChanSetCmd(instIdx, cmd, ext, pauseOut) : dsChanSetCmd(instIdx, cmd, ext, nullptr);
+  const uint32_t result = dsChanSetCmd(instIdx, cmd, ext, pauseOut);
   if (cmd->cmd == DSCMD_DESTORY && !pauseOut) {
     // The task has stopped (SetCmd waited for it); the callers' end is ours
     // to close, and the slot is free.
     CSockSwitch* inst = &g_dsInst[instIdx];
-    if (inst->chanCaller >= 0) close(inst->chanCaller);
-    inst->chanCaller = -1;
+    dsCloseSock(&inst->chanCaller);
     inst->m_Id = -1;
   }
   return result;
@@ -650,7 +649,6 @@ void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen) {
     return;
   }
   const char* name = dsCmdName(cmd->cmd);
-  if (name == nullptr) name = "Unknow_command";
   const unsigned hi = (cmd->RtpId >> 16) + 1;
   const unsigned lo = cmd->RtpId & 0xFFFF;
   const auto ruleType = static_cast<unsigned long long>(cmd->ruleType);

@@ -48,16 +48,11 @@ void dsInstModuleInit() {
   g_dsInitialized = 1;
 }
 
-void dsInstCloseSock(int32_t* sock) {
-  if (*sock >= 0) close(*sock);
-  *sock = -1;
-}
-
 // Closes what CreateInterSock and CreateInterUdpSock made.
 void dsInstCloseChannels(CSockSwitch* inst) {
-  dsInstCloseSock(&inst->chanTask);
-  dsInstCloseSock(&inst->chanCaller);
-  dsInstCloseSock(&inst->interSock);
+  dsCloseSock(&inst->chanTask);
+  dsCloseSock(&inst->chanCaller);
+  dsCloseSock(&inst->interSock);
   dsInstCloseInterPeer(inst);
   inst->InterUdpPort = 0;
 }
@@ -226,7 +221,12 @@ void dsInstCloseInterPeer(CSockSwitch* inst) {
   const auto idx = static_cast<size_t>(inst - g_dsInst);
   if (idx >= DS_MAX_INSTANCES) return;
   std::unique_lock<std::shared_mutex> lock(g_dsInterLock[idx]);
-  dsInstCloseSock(&inst->interPeer);
+  dsCloseSock(&inst->interPeer);
+}
+
+void dsCloseSock(int32_t* sock) {
+  if (*sock >= 0) close(*sock);
+  *sock = -1;
 }
 
 void dsSetStartFailStepForTest(int step) { g_dsInstFailStep = step; }

@@ -232,6 +232,8 @@ extern ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES];
 // fails with EAGAIN); safe against the instance's end closing meanwhile.
 // sendmsg's result, -1 when the instance has no pair.
 int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags);
+// Closes a descriptor that is open (>= 0) and marks it -1.
+void dsCloseSock(int32_t* sock);
 // Closes the instance's interPeer under the lock dsInterPeerSendMsg takes.
 void dsInstCloseInterPeer(CSockSwitch* inst);
 // The instance task (CSockSwitch::DataSwitchTaskProc).

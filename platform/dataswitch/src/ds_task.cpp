@@ -4,7 +4,6 @@
 // the end the task releases everything the instance holds.
 #include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -89,11 +88,6 @@ void dsTaskMutePass(CSockSwitch* inst) {
   dsTaskSetNextPass(inst, next);
 }
 
-void dsTaskCloseSock(int32_t* sock) {
-  if (*sock >= 0) close(*sock);
-  *sock = -1;
-}
-
 }  // namespace
 
 void CSockSwitchDataSwitchTaskProc(void* param) {
@@ -152,8 +146,8 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   // End of the task: release the tables and pools, close the sockets.
   dsInstReleaseTables(inst);
   dsCloseRawSockets(inst);
-  dsTaskCloseSock(&inst->chanTask);
-  dsTaskCloseSock(&inst->interSock);
+  dsCloseSock(&inst->chanTask);
+  dsCloseSock(&inst->interSock);
   if (destroyed) {
     // The destroying caller holds the instance's semaphore and may still be
     // reading the acknowledgement: it closes the callers' end itself once we
@@ -162,7 +156,7 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   } else {
     // A lost channel: no caller may be using the callers' end while it closes.
     ZurSemTake(g_dsInstSem[id]);
-    dsTaskCloseSock(&inst->chanCaller);
+    dsCloseSock(&inst->chanCaller);
     dsInstCloseInterPeer(inst);
     inst->InterUdpPort = 0;
     inst->m_Id = -1;
