@@ -636,6 +636,21 @@ void dsChanPrintSipEp(TDSText* t, const TDSSipAddr* ep) {
                ep->confId, ep->userId, ep->action, ep->ifindex, dsChanAddrText(&ep->addr, addr, sizeof addr));
 }
 
+// "Local(...)" and the three endpoints of a rule command, each printed by print.
+template <class Ep>
+void dsChanPrintLocalAndEps(TDSText* t, const TDSCommand* cmd, const Ep& src, const Ep& mod, const Ep& dst,
+                            void (*print)(TDSText*, const Ep*)) {
+  char local[128];
+  dsTextAppend(t, "Local(%s)\n\r", dsChanAddrText(&cmd->Local, local, sizeof local));
+  const Ep* const eps[3] = {&src, &mod, &dst};
+  const char* const names[3] = {"Src(", "Mod(", "Dst("};
+  for (int i = 0; i < 3; ++i) {
+    dsTextAppend(t, "%s", names[i]);
+    print(t, eps[i]);
+    dsTextAppend(t, "%s", i < 2 ? ")\n\r" : ")]");
+  }
+}
+
 }  // namespace
 
 void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen) {
@@ -666,32 +681,14 @@ void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen) {
                  "[cmd(%s) DsId(0x%x) type(%u) SipId(%u,%u) Flags(%u) Priority(%u) ruleType(%llu) ctrlFlags(%llu)\n\r",
                  name, static_cast<unsigned>(cmd->DsId), cmd->type, hi, lo, cmd->Flags, cmd->Priority, ruleType,
                  ctrlFlags);
-    dsTextAppend(t, "Local(%s)\n\r", dsChanAddrText(&cmd->Local, local, sizeof local));
-    dsTextAppend(t, "Src(");
-    dsChanPrintSipEp(t, &cmd->SipSrc);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Mod(");
-    dsChanPrintSipEp(t, &cmd->SipMod);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Dst(");
-    dsChanPrintSipEp(t, &cmd->SipDst);
-    dsTextAppend(t, ")]");
+    dsChanPrintLocalAndEps(t, cmd, cmd->SipSrc, cmd->SipMod, cmd->SipDst, &dsChanPrintSipEp);
   } else {
     dsTextAppend(t,
                  "[cmd(%s) DsId(0x%x) type(%u) RtpId(%u,%u) Flags(%u) Priority(%u) ruleType(%llu) ctrlFlags(%llu) "
                  "dsBindRtpSId(0x%x) pBindRtpDstInfo(%p)\n\r",
                  name, static_cast<unsigned>(cmd->DsId), cmd->type, hi, lo, cmd->Flags, cmd->Priority, ruleType,
                  ctrlFlags, cmd->dsBindRtpSId, static_cast<void*>(cmd->pBindRtpDstInfo));
-    dsTextAppend(t, "Local(%s)\n\r", dsChanAddrText(&cmd->Local, local, sizeof local));
-    dsTextAppend(t, "Src(");
-    dsChanPrintRtpEp(t, &cmd->Src);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Mod(");
-    dsChanPrintRtpEp(t, &cmd->Mod);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Dst(");
-    dsChanPrintRtpEp(t, &cmd->Dst);
-    dsTextAppend(t, ")]");
+    dsChanPrintLocalAndEps(t, cmd, cmd->Src, cmd->Mod, cmd->Dst, &dsChanPrintRtpEp);
   }
   const char* text = dsTextGet(t);
   if (text == nullptr) text = "";
