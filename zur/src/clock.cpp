@@ -28,11 +28,22 @@ int64_t RealtimeMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+int64_t RealtimeUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 // Clock state. Reads are lock-free; changes and the waiter list go under mu.
 std::atomic<bool> g_manual{false};
 std::atomic<uint64_t> g_manual_ms{0};
 std::atomic<int64_t> g_offset_ms{0};  // platform ms = monotonic ms + offset in real mode
 std::atomic<uint64_t> g_generation{0};
+// Calendar minus monotonic time (us) as the manual clock's wall reads keep
+// it; kWallSkewUnset until the first read after a switch to manual.
+constexpr int64_t kWallSkewUnset = INT64_MIN;
+constexpr int64_t kWallStepUs = 100000;
+std::atomic<int64_t> g_wall_skew_us{kWallSkewUnset};
 
 pthread_mutex_t g_mu = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_cv;        // sleepers, on CLOCK_MONOTONIC
@@ -123,6 +134,23 @@ int64_t ZurClockWallNowMs() {
   return RealtimeMs() + skew;
 }
 
+int64_t ZurClockWallNowUs() {
+  if (!g_manual.load(std::memory_order_acquire)) {
+    // Platform time is monotonic time plus the offset: calendar time moves by it too.
+    return RealtimeUs() + g_offset_ms.load(std::memory_order_relaxed) * 1000;
+  }
+  const int64_t manual_us = static_cast<int64_t>(g_manual_ms.load(std::memory_order_acquire)) * 1000;
+  // Two reads a moment apart differ by a microsecond now and then; only a
+  // calendar step replaces the difference kept.
+  const int64_t skew = RealtimeUs() - static_cast<int64_t>(MonoNs() / 1000ull);
+  int64_t kept = g_wall_skew_us.load(std::memory_order_relaxed);
+  if (kept == kWallSkewUnset || skew - kept > kWallStepUs || kept - skew > kWallStepUs) {
+    g_wall_skew_us.store(skew, std::memory_order_relaxed);
+    kept = skew;
+  }
+  return manual_us + kept;
+}
+
 int64_t ZurClockWallNowSec() {
   const int64_t ms = ZurClockWallNowMs();
   return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
@@ -132,6 +160,7 @@ void ZurClockSetManual(bool manual) {
   pthread_mutex_lock(&g_mu);
   if (manual != g_manual.load()) {
     if (manual) {
+      g_wall_skew_us.store(kWallSkewUnset, std::memory_order_relaxed);
       g_manual_ms.store(ZurClockNowMs());
       g_manual.store(true, std::memory_order_release);
     } else {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,47 @@ TEST(Clock, WallClockMovesWithTheManualClock) {
   EXPECT_NEAR(ZurClockWallNowMs(), wall, 5);
   clock.Advance(3600 * 1000);
   EXPECT_NEAR(ZurClockWallNowMs(), wall + 3600 * 1000, 5);
+}
+
+TEST(Clock, WallMicrosecondsStandStillUnderTheManualClock) {
+  ZurManualClock clock;
+  const int64_t start = ZurClockWallNowUs();
+  // Read across many real microsecond and millisecond boundaries: not one step.
+  uint32_t steps = 0;
+  for (int i = 0; i < 300000; ++i) {
+    if (ZurClockWallNowUs() != start) ++steps;
+  }
+  EXPECT_EQ(steps, 0u);
+  clock.Advance(7);
+  EXPECT_EQ(ZurClockWallNowUs(), start + 7000);
+  // The millisecond form tells the same time.
+  EXPECT_NEAR(static_cast<double>(ZurClockWallNowUs() / 1000), static_cast<double>(ZurClockWallNowMs()), 2.0);
+}
+
+TEST(Clock, WallMicrosecondsAreCalendarTimeAndContinueAfterTheManualClock) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const int64_t calendar_us = static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  const int64_t before = ZurClockWallNowUs();
+  EXPECT_NEAR(static_cast<double>(before / 1000), static_cast<double>(ZurClockWallNowMs()), 2.0);
+  // An earlier test of this process may have moved the platform clock on:
+  // never behind the calendar.
+  EXPECT_GE(before, calendar_us);
+  {
+    ZurManualClock clock;
+    clock.Advance(3600 * 1000);
+  }
+  // Back on real time, the wall clock goes on from where the manual one stood.
+  const int64_t after = ZurClockWallNowUs();
+  EXPECT_GE(after, before + 3600ll * 1000 * 1000 - 2000);
+  EXPECT_LT(after, before + 3601ll * 1000 * 1000);
+  EXPECT_NEAR(static_cast<double>(after / 1000), static_cast<double>(ZurClockWallNowMs()), 2.0);
+  int64_t prev = after;
+  for (int i = 0; i < 2000; ++i) {
+    const int64_t now = ZurClockWallNowUs();
+    ASSERT_GE(now, prev);
+    prev = now;
+  }
 }
 
 TEST(Clock, SleeperWakesOnlyWhenAdvancePassesItsDeadline) {

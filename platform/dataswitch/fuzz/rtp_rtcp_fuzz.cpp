@@ -52,6 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < rtcp.rtcpCount; ++i)
     dsFuzzCheck(static_cast<uint32_t>(rtcp.rtcp[i].offset) + rtcp.rtcp[i].size <= len);
   dsIsSingleSr28(&rtcp);
+  // The receive side's classification: the first identifier APP, where the
+  // send side cuts it.
+  if (rtcp.epIdOffset != 0) dsFuzzCheck(dsRtcpIdApp(&rtcp) == bytes + rtcp.epIdOffset - 12);
+
+  TDSPktInfo any{};
+  any.data = bytes;
+  any.len = len;
+  any.bDecrypted = 1;
+  if (dsClassifyDatagram(nullptr, &any)) {
+    dsFuzzCheck(any.bRtcp || any.hdrLen <= len);
+    dsFuzzCheck(any.epIdOffset == 0 || any.epIdOffset + (any.bRtcp ? 8u : 12u) <= len);
+  }
 
   TDSKfrAttr kfr{};
   kfr.pdsKFREvtCB = &dsFuzzKfrCb;

@@ -46,35 +46,68 @@ uint32_t dsApiSend(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* ext =
   return dsSendCmd(instIdx, cmd, ext);
 }
 
+bool dsApiNoEp(const void* src, const void* mod, const void* dst) {
+  return src == nullptr && mod == nullptr && dst == nullptr;
+}
+
+// A command to the instance DsId names (instance index idx, -1 for none),
+// with its local address and type word where given.
+uint32_t dsApiInstSend(int32_t idx, int32_t DsId, uint32_t code, const sockaddr_storage* local = nullptr,
+                       uint32_t type = 0) {
+  TDSCommand cmd;
+  dsCmdInit(&cmd, code);
+  cmd.DsId = DsId;
+  cmd.type = type;
+  if (local) cmd.Local = *local;
+  return dsApiSend(idx, &cmd);
+}
+
+// Group creation: the group's id, or 0xFFFFFFFF.
+uint32_t dsApiCreateGrp(int32_t DsId, uint32_t code, const sockaddr_storage* local, uint32_t type) {
+  const int32_t idx = dsApiInstOf(DsId);
+  if (idx < 0 || local == nullptr || !dsInstLive(idx)) return kDsNoId;
+  return dsApiInstSend(idx, DsId, code, local, type);
+}
+
+uint32_t dsApiDestroyGrp(int32_t DsId, uint32_t code, uint32_t id) {
+  const int32_t idx = dsApiInstOfId(id);
+  if (dsApiInstOf(DsId) < 0 || idx < 0) return 0;
+  TDSCommand cmd;
+  dsCmdInit(&cmd, code);
+  cmd.DsId = DsId;
+  cmd.RtpId = id;
+  return dsApiSend(idx, &cmd);
+}
+
+// An RTP rule command: the group's id, the endpoints given and the rule type.
+void dsApiRtpCmd(TDSCommand* cmd, uint32_t code, int32_t DsId, uint32_t dsRtpSId, const TDSNetAddr* src,
+                 const TDSNetAddr* mod, const TDSNetAddr* dst, uint64_t ruleType) {
+  dsCmdInit(cmd, code);
+  cmd->DsId = DsId;
+  cmd->RtpId = dsRtpSId;
+  dsApiEp(src, &cmd->Src);
+  dsApiEp(mod, &cmd->Mod);
+  dsApiEp(dst, &cmd->Dst);
+  cmd->ruleType = ruleType;
+}
+
 uint32_t dsApiAddRtp(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
                      uint32_t priority, uint64_t ruleType) {
   const int32_t idx = dsApiInstOfId(dsRtpSId);
-  if (idx < 0 || (src == nullptr && mod == nullptr && dst == nullptr)) return 0;
+  if (idx < 0 || dsApiNoEp(src, mod, dst)) return 0;
   if (mod != nullptr && dsApiModHasAddrAndPort(&mod->addr)) return 0;
   TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_ADD_RTPSWITCH);
-  cmd.DsId = -1;
-  cmd.RtpId = dsRtpSId;
-  dsApiEp(src, &cmd.Src);
-  dsApiEp(mod, &cmd.Mod);
-  dsApiEp(dst, &cmd.Dst);
+  dsApiRtpCmd(&cmd, DSCMD_ADD_RTPSWITCH, -1, dsRtpSId, src, mod, dst, ruleType);
   cmd.Priority = priority;
-  cmd.ruleType = ruleType;
   return dsApiSend(idx, &cmd);
 }
 
 uint32_t dsApiRemoveRtp(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
                         uint64_t ruleType) {
   const int32_t idx = dsApiInstOfId(dsRtpSId);
-  if (idx < 0 || (src == nullptr && mod == nullptr && dst == nullptr)) return 0;
+  if (idx < 0 || dsApiNoEp(src, mod, dst)) return 0;
   TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_DEL_RTPSWITCH);
-  cmd.DsId = -1;
-  cmd.RtpId = dsRtpSId;
-  dsApiEp(src, &cmd.Src);
-  dsApiEp(mod, &cmd.Mod);
-  dsApiEp(dst, &cmd.Dst);
-  cmd.ruleType = ruleType;
+  dsApiRtpCmd(&cmd, DSCMD_DEL_RTPSWITCH, -1, dsRtpSId, src, mod, dst, ruleType);
   return dsApiSend(idx, &cmd);
 }
 
@@ -82,49 +115,84 @@ uint32_t dsApiRemoveAllIn(uint32_t dsRtpSId, const TDSNetAddr* src, uint64_t rul
   const int32_t idx = dsApiInstOfId(dsRtpSId);
   if (idx < 0) return 0;
   TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_DEL_ALLRTPSWITCHIN);
+  dsApiRtpCmd(&cmd, DSCMD_DEL_ALLRTPSWITCHIN, -1, dsRtpSId, src, nullptr, nullptr, ruleType);
+  return dsApiSend(idx, &cmd);
+}
+
+// A SIP-mode rule command.
+uint32_t dsApiSip(uint32_t code, uint32_t SipId, const TDSSipAddr* src, const TDSSipAddr* mod, const TDSSipAddr* dst,
+                  uint32_t priority) {
+  const int32_t idx = dsApiInstOfId(SipId);
+  if (idx < 0 || dsApiNoEp(src, mod, dst)) return 0;
+  TDSCommand cmd;
+  dsCmdInit(&cmd, code);
   cmd.DsId = -1;
-  cmd.RtpId = dsRtpSId;
-  dsApiEp(src, &cmd.Src);
-  cmd.ruleType = ruleType;
+  cmd.RtpId = SipId;
+  if (src) cmd.SipSrc = *src;
+  if (mod) cmd.SipMod = *mod;
+  if (dst) cmd.SipDst = *dst;
+  cmd.Priority = priority;
   return dsApiSend(idx, &cmd);
 }
 
 // The four endpoints of a bind command.
-void dsApiBindEps(TDSCommand* cmd, const TDSNetAddr* bindEp, const TDSNetAddr* src, const TDSNetAddr* mod,
-                  const TDSNetAddr* dst) {
+struct TDSApiBindEps {
+  const TDSNetAddr* bindEp;
+  const TDSNetAddr* src;
+  const TDSNetAddr* mod;
+  const TDSNetAddr* dst;
+};
+
+// A bind command: the rule it goes to, the partner rule and the endpoints.
+void dsApiBindCmd(TDSCommand* cmd, uint32_t code, const TDSApiBindEps& eps, uint32_t rtpId, uint32_t bindRtpSId) {
+  dsCmdInit(cmd, code);
   cmd->DsId = -1;
-  dsApiEp(bindEp, &cmd->BindEp);
-  dsApiEp(src, &cmd->Src);
-  dsApiEp(mod, &cmd->Mod);
-  dsApiEp(dst, &cmd->Dst);
+  dsApiEp(eps.bindEp, &cmd->BindEp);
+  dsApiEp(eps.src, &cmd->Src);
+  dsApiEp(eps.mod, &cmd->Mod);
+  dsApiEp(eps.dst, &cmd->Dst);
+  cmd->RtpId = rtpId;
+  cmd->dsBindRtpSId = bindRtpSId;
 }
 
-void dsApiSetV4(sockaddr_storage* out, uint32_t ip, uint16_t port) {
+// An IPv4 address of the legacy calls; unset when absent.
+struct TDSApiV4 {
+  bool set = false;
+  uint32_t ip = 0;
+  uint16_t port = 0;
+};
+TDSApiV4 dsApiV4(uint32_t ip, uint16_t port) { return TDSApiV4{true, ip, port}; }
+
+void dsApiSetV4(sockaddr_storage* out, const TDSApiV4& v) {
   memset(out, 0, sizeof *out);
   auto* in = reinterpret_cast<sockaddr_in*>(out);
   in->sin_family = AF_INET;
-  in->sin_addr.s_addr = ip;
-  in->sin_port = htons(port);
+  in->sin_addr.s_addr = v.ip;
+  in->sin_port = htons(v.port);
 }
 
 // The legacy calls' record: Local, Src and Dst as IPv4 addresses.
-uint32_t dsApiLegacy(int32_t DsId, uint32_t code, const uint32_t* local, const uint32_t* src, const uint32_t* dst,
+uint32_t dsApiLegacy(int32_t DsId, uint32_t code, const TDSApiV4& local, const TDSApiV4& src, const TDSApiV4& dst,
                      int32_t dstIfIndex, bool srcIfIsLocal, uint32_t flags, const TDSUserDataExt* ext = nullptr) {
   const int32_t idx = dsApiInstOf(DsId);
   if (idx < 0) return 0;
   TDSCommand cmd;
   dsCmdInit(&cmd, code);
   cmd.DsId = DsId;
-  if (local) dsApiSetV4(&cmd.Local, local[0], static_cast<uint16_t>(local[1]));
-  if (src) dsApiSetV4(&cmd.Src.addr, src[0], static_cast<uint16_t>(src[1]));
-  if (dst) {
-    dsApiSetV4(&cmd.Dst.addr, dst[0], static_cast<uint16_t>(dst[1]));
+  if (local.set) dsApiSetV4(&cmd.Local, local);
+  if (src.set) dsApiSetV4(&cmd.Src.addr, src);
+  if (dst.set) {
+    dsApiSetV4(&cmd.Dst.addr, dst);
     cmd.Dst.ifindex = dstIfIndex;
   }
-  if (srcIfIsLocal && local) cmd.Src.ifindex = static_cast<int32_t>(local[0]);
+  if (srcIfIsLocal && local.set) cmd.Src.ifindex = static_cast<int32_t>(local.ip);
   cmd.Flags = flags;
   return dsApiSend(idx, &cmd, ext);
+}
+
+// The print flags of a statistics query: to the screen with log bit 0x40.
+uint64_t dsApiStatFlags() {
+  return (__atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED) & 0x40) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT;
 }
 
 // A statistics query: the task fills the buffers through the pointers stored
@@ -145,89 +213,36 @@ uint32_t dsApiStatQuery(int32_t idx, TDSCommand* cmd, TDSStatis* out1, TDSStatis
 
 // ------------------------------------------------------ instances and groups
 
-void dsDestroy(int32_t DsId) {
-  const int32_t idx = dsApiInstOf(DsId);
-  if (idx < 0) return;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_DESTORY);
-  cmd.DsId = DsId;
-  dsApiSend(idx, &cmd);
-}
+void dsDestroy(int32_t DsId) { dsApiInstSend(dsApiInstOf(DsId), DsId, DSCMD_DESTORY); }
 
 uint32_t dsCreateRtpSwitch(int32_t DsId, const sockaddr_storage* local, uint32_t type) {
-  const int32_t idx = dsApiInstOf(DsId);
-  if (idx < 0 || local == nullptr) return kDsNoId;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_CREATE_RTPSWITCH);
-  cmd.DsId = DsId;
-  cmd.type = type;
-  cmd.Local = *local;
-  if (!dsInstLive(idx)) return kDsNoId;
-  return dsApiSend(idx, &cmd);
+  return dsApiCreateGrp(DsId, DSCMD_CREATE_RTPSWITCH, local, type);
 }
 
 uint32_t dsDestroyRtpSwitch(int32_t DsId, uint32_t dsRtpSId) {
-  const int32_t idx = dsApiInstOfId(dsRtpSId);
-  if (dsApiInstOf(DsId) < 0 || idx < 0) return 0;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_DESTORY_RTPSWITCH);
-  cmd.DsId = DsId;
-  cmd.RtpId = dsRtpSId;
-  return dsApiSend(idx, &cmd);
+  return dsApiDestroyGrp(DsId, DSCMD_DESTORY_RTPSWITCH, dsRtpSId);
 }
 
 uint32_t dsCreateSipSwitch(int32_t DsId, const sockaddr_storage* local) {
-  const int32_t idx = dsApiInstOf(DsId);
-  if (idx < 0 || local == nullptr) return kDsNoId;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_CREATE_SIPSWITCH);
-  cmd.DsId = DsId;
-  cmd.Local = *local;
-  if (!dsInstLive(idx)) return kDsNoId;
-  return dsApiSend(idx, &cmd);
+  return dsApiCreateGrp(DsId, DSCMD_CREATE_SIPSWITCH, local, 0);
 }
 
-uint32_t dsDestroySipSwitch(int32_t DsId, uint32_t SipId) {
-  const int32_t idx = dsApiInstOfId(SipId);
-  if (dsApiInstOf(DsId) < 0 || idx < 0) return 0;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_DESTORY_SIPSWITCH);
-  cmd.DsId = DsId;
-  cmd.RtpId = SipId;
-  return dsApiSend(idx, &cmd);
-}
+uint32_t dsDestroySipSwitch(int32_t DsId, uint32_t SipId) { return dsApiDestroyGrp(DsId, DSCMD_DESTORY_SIPSWITCH, SipId); }
 
 int32_t dsCreateSocket(int32_t DsId, const sockaddr_storage* local) {
   const int32_t idx = dsApiInstOf(DsId);
   if (idx < 0 || local == nullptr) return -1;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_CREATE_SOCKET);
-  cmd.DsId = DsId;
-  cmd.Local = *local;
-  const uint32_t r = dsApiSend(idx, &cmd);
+  const uint32_t r = dsApiInstSend(idx, DsId, DSCMD_CREATE_SOCKET, local);
   // 0, 1 and 2 are never a media socket; 0xFFFFFFFF is the task's failure.
   if (r < 2 || r > 0x7FFFFFFFu) return -1;
   return static_cast<int32_t>(r);
 }
 
 uint32_t dsReleaseSocket(int32_t DsId, int32_t sock) {
-  const int32_t idx = dsApiInstOf(DsId);
-  if (idx < 0) return 0;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_RELEASE_SOCKET);
-  cmd.DsId = DsId;
-  cmd.type = static_cast<uint32_t>(sock);
-  return dsApiSend(idx, &cmd);
+  return dsApiInstSend(dsApiInstOf(DsId), DsId, DSCMD_RELEASE_SOCKET, nullptr, static_cast<uint32_t>(sock));
 }
 
-uint32_t dsFlush(int32_t DsId) {
-  const int32_t idx = dsApiInstOf(DsId);
-  if (idx < 0) return 0;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_FLUSH);
-  cmd.DsId = DsId;
-  return dsApiSend(idx, &cmd);
-}
+uint32_t dsFlush(int32_t DsId) { return dsApiInstSend(dsApiInstOf(DsId), DsId, DSCMD_FLUSH); }
 
 // ------------------------------------------------------------------ RTP rules
 
@@ -275,11 +290,8 @@ uint32_t dsSetRtpEpMute(uint32_t dsRtpSId, const TDSNetAddr* ep, uint64_t ruleTy
   const int32_t idx = dsApiInstOfId(dsRtpSId);
   if (idx < 0 || ep == nullptr) return 0;
   TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_SET_RTP_EP_MUTE);
-  cmd.DsId = idx;  // the instance index, as the task expects it here
-  cmd.RtpId = dsRtpSId;
-  dsApiEp(ep, &cmd.Src);
-  cmd.ruleType = ruleType;
+  // DsId: the instance index, as the task expects it here.
+  dsApiRtpCmd(&cmd, DSCMD_SET_RTP_EP_MUTE, idx, dsRtpSId, ep, nullptr, nullptr, ruleType);
   cmd.Flags = on;
   return dsApiSend(idx, &cmd);
 }
@@ -287,15 +299,9 @@ uint32_t dsSetRtpEpMute(uint32_t dsRtpSId, const TDSNetAddr* ep, uint64_t ruleTy
 uint32_t dsSetRtpEpSilent(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* mod, const TDSNetAddr* dst,
                           uint64_t ruleType, uint32_t on) {
   const int32_t idx = dsApiInstOfId(dsRtpSId);
-  if (idx < 0 || (src == nullptr && mod == nullptr && dst == nullptr)) return 0;
+  if (idx < 0 || dsApiNoEp(src, mod, dst)) return 0;
   TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_SET_RTP_EP_SILENT);
-  cmd.DsId = idx;
-  cmd.RtpId = dsRtpSId;
-  dsApiEp(src, &cmd.Src);
-  dsApiEp(mod, &cmd.Mod);
-  dsApiEp(dst, &cmd.Dst);
-  cmd.ruleType = ruleType;
+  dsApiRtpCmd(&cmd, DSCMD_SET_RTP_EP_SILENT, idx, dsRtpSId, src, mod, dst, ruleType);
   cmd.Flags = on;
   return dsApiSend(idx, &cmd);
 }
@@ -304,31 +310,12 @@ uint32_t dsSetRtpEpSilent(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNet
 
 uint32_t dsAddSipSwitch(uint32_t SipId, const TDSSipAddr* src, const TDSSipAddr* mod, const TDSSipAddr* dst,
                         uint32_t priority) {
-  const int32_t idx = dsApiInstOfId(SipId);
-  if (idx < 0 || (src == nullptr && mod == nullptr && dst == nullptr)) return 0;
   if (mod != nullptr && dsApiModHasAddrAndPort(&mod->addr)) return 0;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_ADD_SIPSWITCH);
-  cmd.DsId = -1;
-  cmd.RtpId = SipId;
-  if (src) cmd.SipSrc = *src;
-  if (mod) cmd.SipMod = *mod;
-  if (dst) cmd.SipDst = *dst;
-  cmd.Priority = priority;
-  return dsApiSend(idx, &cmd);
+  return dsApiSip(DSCMD_ADD_SIPSWITCH, SipId, src, mod, dst, priority);
 }
 
 uint32_t dsRemoveSipSwitch(uint32_t SipId, const TDSSipAddr* src, const TDSSipAddr* mod, const TDSSipAddr* dst) {
-  const int32_t idx = dsApiInstOfId(SipId);
-  if (idx < 0 || (src == nullptr && mod == nullptr && dst == nullptr)) return 0;
-  TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_DEL_SIPSWITCH);
-  cmd.DsId = -1;
-  cmd.RtpId = SipId;
-  if (src) cmd.SipSrc = *src;
-  if (mod) cmd.SipMod = *mod;
-  if (dst) cmd.SipDst = *dst;
-  return dsApiSend(idx, &cmd);
+  return dsApiSip(DSCMD_DEL_SIPSWITCH, SipId, src, mod, dst, 0);
 }
 
 // ---------------------------------------------------------------------- binds
@@ -337,47 +324,33 @@ uint32_t dsAddBindRule(uint32_t bindingId, const TDSNetAddr* bindEp, uint32_t bo
                        const TDSNetAddr* mod, const TDSNetAddr* dst) {
   const int32_t bindingIdx = dsApiInstOfId(bindingId);
   const int32_t boundIdx = dsApiInstOfId(boundId);
-  if (bindingIdx < 0 || boundIdx < 0 || bindEp == nullptr) return 0;
-  if (src == nullptr && mod == nullptr && dst == nullptr) return 0;
+  if (bindingIdx < 0 || boundIdx < 0 || bindEp == nullptr || dsApiNoEp(src, mod, dst)) return 0;
+  const TDSApiBindEps eps{bindEp, src, mod, dst};
 
   // 1. Pause the bound rule and take its destination record.
   TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_BIND_PAUSE_DST);
-  dsApiBindEps(&cmd, bindEp, src, mod, dst);
-  cmd.RtpId = boundId;
-  cmd.dsBindRtpSId = bindingId;
+  dsApiBindCmd(&cmd, DSCMD_BIND_PAUSE_DST, eps, boundId, bindingId);
   TDSBindRtpDstInfo* dstInfo = nullptr;
   const uint32_t paused = dsSendBindPauseCmd(boundIdx, &cmd, &dstInfo);
   if (paused != 1) return paused;
 
   // 2. The binding rule takes the destination over.
-  dsCmdInit(&cmd, DSCMD_BIND_RULE_SRC);
-  dsApiBindEps(&cmd, bindEp, src, mod, dst);
-  cmd.RtpId = bindingId;
-  cmd.dsBindRtpSId = boundId;
+  dsApiBindCmd(&cmd, DSCMD_BIND_RULE_SRC, eps, bindingId, boundId);
   cmd.pBindRtpDstInfo = dstInfo;
   const uint32_t srcDone = dsApiSend(bindingIdx, &cmd);
 
   if (srcDone == 1) {
     // 3. The bound rule becomes the bind destination.
-    dsCmdInit(&cmd, DSCMD_BIND_RULE_DST);
-    dsApiBindEps(&cmd, bindEp, src, mod, dst);
-    cmd.RtpId = boundId;
-    cmd.dsBindRtpSId = bindingId;
+    dsApiBindCmd(&cmd, DSCMD_BIND_RULE_DST, eps, boundId, bindingId);
     if (dsApiSend(boundIdx, &cmd) == 1) return 1;
 
     // 4. Undo step 2.
-    dsCmdInit(&cmd, DSCMD_BIND_RULE_SRC_RMV);
-    dsApiBindEps(&cmd, bindEp, src, mod, dst);
-    cmd.RtpId = bindingId;
+    dsApiBindCmd(&cmd, DSCMD_BIND_RULE_SRC_RMV, eps, bindingId, kDsNoId);
     dsApiSend(bindingIdx, &cmd);
   }
 
   // 5. The bound rule goes on as before.
-  dsCmdInit(&cmd, DSCMD_BIND_CONTINUE_DST);
-  dsApiBindEps(&cmd, bindEp, src, mod, dst);
-  cmd.RtpId = boundId;
-  cmd.dsBindRtpSId = bindingId;
+  dsApiBindCmd(&cmd, DSCMD_BIND_CONTINUE_DST, eps, boundId, bindingId);
   dsApiSend(boundIdx, &cmd);
   return 0;
 }
@@ -386,18 +359,14 @@ uint32_t dsRemoveBindRule(uint32_t bindingId, const TDSNetAddr* bindEp, uint32_t
                           const TDSNetAddr* mod, const TDSNetAddr* dst) {
   const int32_t bindingIdx = dsApiInstOfId(bindingId);
   const int32_t boundIdx = dsApiInstOfId(boundId);
-  if (bindingIdx < 0 || boundIdx < 0 || bindEp == nullptr) return 0;
-  if (src == nullptr && mod == nullptr && dst == nullptr) return 0;
+  if (bindingIdx < 0 || boundIdx < 0 || bindEp == nullptr || dsApiNoEp(src, mod, dst)) return 0;
+  const TDSApiBindEps eps{bindEp, src, mod, dst};
 
   TDSCommand cmd;
-  dsCmdInit(&cmd, DSCMD_BIND_RULE_SRC_RMV);
-  dsApiBindEps(&cmd, bindEp, src, mod, dst);
-  cmd.RtpId = bindingId;
+  dsApiBindCmd(&cmd, DSCMD_BIND_RULE_SRC_RMV, eps, bindingId, kDsNoId);
   dsApiSend(bindingIdx, &cmd);
 
-  dsCmdInit(&cmd, DSCMD_BIND_RULE_DST_RMV);
-  dsApiBindEps(&cmd, bindEp, src, mod, dst);
-  cmd.RtpId = boundId;
+  dsApiBindCmd(&cmd, DSCMD_BIND_RULE_DST_RMV, eps, boundId, kDsNoId);
   cmd.type = bindingId;
   return dsApiSend(boundIdx, &cmd);
 }
@@ -412,7 +381,7 @@ uint32_t dsGetStatistics(int32_t DsId, TDSStatis* srcOut, TDSStatis* dstOut) {
   TDSCommand cmd;
   dsCmdInit(&cmd, DSCMD_GET_DS_STATIS);
   cmd.DsId = DsId;
-  cmd.ctrlFlags = (__atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED) & 0x40) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT;
+  cmd.ctrlFlags = dsApiStatFlags();
   return dsApiStatQuery(idx, &cmd, srcOut, dstOut);
 }
 
@@ -425,7 +394,7 @@ uint32_t dsGetRtpRtcpSwitchStatistics(uint32_t dsRtpSId, TDSStatis* out, TDSStat
   dsCmdInit(&cmd, DSCMD_GET_RTPRTCP_SWITCH_STATIS);
   cmd.DsId = idx;
   cmd.RtpId = dsRtpSId;
-  cmd.ctrlFlags = (__atomic_load_n(&g_dsLogMask, __ATOMIC_RELAXED) & 0x40) ? DS_CTRL_SCREEN : DS_CTRL_NO_PRINT;
+  cmd.ctrlFlags = dsApiStatFlags();
   return dsApiStatQuery(idx, &cmd, out, out2);
 }
 
@@ -433,65 +402,52 @@ uint32_t dsGetRtpRtcpSwitchStatistics(uint32_t dsRtpSId, TDSStatis* out, TDSStat
 
 uint32_t dsAdd(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t, uint32_t dstIp, uint16_t dstPort,
                int32_t dstIfIndex, uint32_t flags) {
-  const uint32_t local[2] = {localIp, localPort};
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_ADD, local, nullptr, dst, dstIfIndex, true, flags);
+  return dsApiLegacy(DsId, DSCMD_ADD, dsApiV4(localIp, localPort), {}, dsApiV4(dstIp, dstPort), dstIfIndex, true,
+                     flags);
 }
 
 uint32_t dsAddManyToOne(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t, uint32_t dstIp,
                         uint16_t dstPort, int32_t dstIfIndex, uint32_t flags) {
-  const uint32_t local[2] = {localIp, localPort};
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_ADD_M2ONE, local, nullptr, dst, dstIfIndex, true, flags);
+  return dsApiLegacy(DsId, DSCMD_ADD_M2ONE, dsApiV4(localIp, localPort), {}, dsApiV4(dstIp, dstPort), dstIfIndex,
+                     true, flags);
 }
 
 uint32_t dsRemove(int32_t DsId, uint32_t dstIp, uint16_t dstPort) {
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_REMOVE, nullptr, nullptr, dst, -1, false, 0);
+  return dsApiLegacy(DsId, DSCMD_REMOVE, {}, {}, dsApiV4(dstIp, dstPort), -1, false, 0);
 }
 
 uint32_t dsRemoveManyToOne(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t dstIp, uint16_t dstPort) {
-  const uint32_t local[2] = {localIp, localPort};
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_RM_M2ONE, local, nullptr, dst, -1, false, 0);
+  return dsApiLegacy(DsId, DSCMD_RM_M2ONE, dsApiV4(localIp, localPort), {}, dsApiV4(dstIp, dstPort), -1, false, 0);
 }
 
 uint32_t dsRemoveAllManyToOne(int32_t DsId, uint32_t dstIp, uint16_t dstPort) {
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_RM_ALLM2ONE, nullptr, nullptr, dst, -1, false, 0);
+  return dsApiLegacy(DsId, DSCMD_RM_ALLM2ONE, {}, {}, dsApiV4(dstIp, dstPort), -1, false, 0);
 }
 
 uint32_t dsAddSrcManyToOne(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t, uint32_t srcIp,
                            uint16_t srcPort, uint32_t dstIp, uint16_t dstPort, int32_t dstIfIndex, uint32_t flags) {
-  const uint32_t local[2] = {localIp, localPort};
-  const uint32_t src[2] = {srcIp, srcPort};
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_ADD_SRC_M2ONE, local, src, dst, dstIfIndex, true, flags);
+  return dsApiLegacy(DsId, DSCMD_ADD_SRC_M2ONE, dsApiV4(localIp, localPort), dsApiV4(srcIp, srcPort),
+                     dsApiV4(dstIp, dstPort), dstIfIndex, true, flags);
 }
 
 uint32_t dsRemoveSrcManyToOne(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t srcIp, uint16_t srcPort,
                               uint32_t dstIp, uint16_t dstPort) {
-  const uint32_t local[2] = {localIp, localPort};
-  const uint32_t src[2] = {srcIp, srcPort};
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_RM_SRC_M2ONE, local, src, dst, -1, false, 0);
+  return dsApiLegacy(DsId, DSCMD_RM_SRC_M2ONE, dsApiV4(localIp, localPort), dsApiV4(srcIp, srcPort),
+                     dsApiV4(dstIp, dstPort), -1, false, 0);
 }
 
 uint32_t dsRemoveAllSrcManyToOne(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t srcIp,
                                  uint16_t srcPort) {
-  const uint32_t local[2] = {localIp, localPort};
-  const uint32_t src[2] = {srcIp, srcPort};
-  return dsApiLegacy(DsId, DSCMD_RM_SRC_ALLM2ONE, local, src, nullptr, -1, false, 0);
+  return dsApiLegacy(DsId, DSCMD_RM_SRC_ALLM2ONE, dsApiV4(localIp, localPort), dsApiV4(srcIp, srcPort), {}, -1, false,
+                     0);
 }
 
 uint32_t dsAddDump(int32_t DsId, uint32_t localIp, uint16_t localPort) {
-  const uint32_t local[2] = {localIp, localPort};
-  return dsApiLegacy(DsId, DSCMD_ADD_DUMP, local, nullptr, nullptr, -1, true, 0);
+  return dsApiLegacy(DsId, DSCMD_ADD_DUMP, dsApiV4(localIp, localPort), {}, {}, -1, true, 0);
 }
 
 uint32_t dsRemoveDump(int32_t DsId, uint32_t localIp, uint16_t localPort) {
-  const uint32_t local[2] = {localIp, localPort};
-  return dsApiLegacy(DsId, DSCMD_RM_DUMP, local, nullptr, nullptr, -1, false, 0);
+  return dsApiLegacy(DsId, DSCMD_RM_DUMP, dsApiV4(localIp, localPort), {}, {}, -1, false, 0);
 }
 
 uint32_t dsSetUserData(int32_t DsId, uint32_t localIp, uint16_t localPort, uint32_t, uint32_t srcIp,
@@ -504,10 +460,8 @@ uint32_t dsSetUserData(int32_t DsId, uint32_t localIp, uint16_t localPort, uint3
   ext.value = userValue;
   ext.len = len;
   if (len) memcpy(ext.data, data, len);
-  const uint32_t local[2] = {localIp, localPort};
-  const uint32_t src[2] = {srcIp, srcPort};
-  const uint32_t dst[2] = {dstIp, dstPort};
-  return dsApiLegacy(DsId, DSCMD_SET_USERDATA, local, src, dst, dstIfIndex, true, 0, &ext);
+  return dsApiLegacy(DsId, DSCMD_SET_USERDATA, dsApiV4(localIp, localPort), dsApiV4(srcIp, srcPort),
+                     dsApiV4(dstIp, dstPort), dstIfIndex, true, 0, &ext);
 }
 
 // -------------------------------------------------------- process-wide calls
@@ -532,13 +486,13 @@ uint32_t dsSetExFlag(uint32_t value) {
 
 namespace {
 
-bool dsApiIsRtcpType(uint8_t pt) { return pt == 192 || pt == 195 || (pt >= 200 && pt <= 207); }
-
 bool dsApiIsRtcp(const uint8_t* data, uint32_t len) {
-  return data != nullptr && len > 3 && (data[0] & 0xC0) == 0x80 && dsApiIsRtcpType(data[1]);
+  return data != nullptr && len > 3 && (data[0] & 0xC0) == 0x80 && dsIsRtcpPt(data[1]);
 }
 
-// The RTP header (CSRCs and extension) lies inside the packet.
+// The RTP header (CSRCs and extension) lies inside the packet. The receive
+// path's ParseRtpHdr makes the same checks but logs a short header as an
+// error, and a caller's buffer is no received datagram.
 bool dsApiRtpHeaderFits(const uint8_t* data, uint32_t len) {
   uint32_t off = 12 + 4u * (data[0] & 0x0F);
   if (len < off) return false;
@@ -554,7 +508,7 @@ bool dsApiRtpHeaderFits(const uint8_t* data, uint32_t len) {
 
 uint32_t dsGetPacketType(const uint8_t* data, uint32_t len) {
   if (data == nullptr || len <= 3 || (data[0] & 0xC0) != 0x80) return 0;
-  if (dsApiIsRtcpType(data[1])) return 4;
+  if (dsIsRtcpPt(data[1])) return 4;
   if (len > 11 && dsApiRtpHeaderFits(data, len)) return 3;
   return 0;
 }

@@ -124,6 +124,9 @@ uint32_t dsChanSetCmd(int32_t instIdx, const TDSCommand* cmd, const TDSUserDataE
   const int32_t sock = inst->chanCaller;
   const int32_t timeoutMs = g_dsCmdTimeoutMs;
   const uint64_t startTick = ZurTickGet();
+  // Taken before the frame goes out: a task that stops on it gives its stop
+  // once, and the wait below takes that give.
+  const bool waitStop = !pauseOut && cmd->cmd == DSCMD_DESTORY && __atomic_load_n(&inst->running, __ATOMIC_ACQUIRE);
 
   struct {
     TDSCmdFrameHead head;
@@ -194,11 +197,10 @@ uint32_t dsChanSetCmd(int32_t instIdx, const TDSCommand* cmd, const TDSUserDataE
     break;
   }
 
-  if (!pauseOut && cmd->cmd == DSCMD_DESTORY) {
-    // The task gives its stop semaphore when it has released everything.
-    while (__atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) {
-      ZurSemTakeByTime(g_dsStopSem[instIdx], 50);
-      if (!__atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) break;
+  if (waitStop) {
+    // The task gives its stop semaphore as its last step, when it has
+    // released everything.
+    while (ZurSemTakeByTime(g_dsStopSem[instIdx], 50) != 1) {
       dsLog(DS_LOG_ALWAYS, "CSockSwitch::SetCmd  DSCMD_DESTORY delay.\n");
     }
   }
@@ -213,13 +215,12 @@ uint32_t dsChanSendHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* 
     return 0;
   }
   __atomic_add_fetch(&g_dsSn, 1u, __ATOMIC_RELAXED);
-  const uint32_t result = pauseOut ? dsChanSetCmd(instIdx, cmd, ext, pauseOut) : dsChanSetCmd(instIdx, cmd, ext, nullptr);
+  const uint32_t result = dsChanSetCmd(instIdx, cmd, ext, pauseOut);
   if (cmd->cmd == DSCMD_DESTORY && !pauseOut) {
     // The task has stopped (SetCmd waited for it); the callers' end is ours
     // to close, and the slot is free.
     CSockSwitch* inst = &g_dsInst[instIdx];
-    if (inst->chanCaller >= 0) close(inst->chanCaller);
-    inst->chanCaller = -1;
+    dsCloseSock(&inst->chanCaller);
     inst->m_Id = -1;
   }
   return result;
@@ -387,7 +388,7 @@ uint32_t dsChanReleaseSocket(CSockSwitch* inst, TDSCommand* cmd) {
 uint32_t dsChanDestroy(CSockSwitch* inst) {
   dsLog(DS_LOG_DBG, "CSockSwitch::ProcessInterMsg : DSCMD_DESTORY\n");
   // The instance's own number: a frame's DsId names no other instance.
-  dsInstFreeNo(inst->m_Id + 1);
+  dsFreeInstNo(inst->m_Id + 1);
   inst->InterUdpPort = 0;
   dsFilePrint("%u(%s)\n", 1u, "Success");
   return 0;
@@ -580,57 +581,11 @@ bool CSockSwitchProcessInterMsg(CSockSwitch* inst) {
 
 namespace {
 
-const char* dsChanName(const char* const* names, uint32_t count, uint32_t value) {
-  return value < count && names[value] != nullptr ? names[value] : "DS_CRYPT_UNDEFINED";
-}
-
-const char* const kDsPolicyNames[] = {"DS_CIPHERPOLICY_NONE", "DS_CIPHERPOLICY_H235", "DS_CIPHERPOLICY_SRTP"};
-const char* const kDsAlgNames[] = {"DS_SEC_ALG_NONE",    "DS_SEC_ALG_AES_128", "DS_SEC_ALG_AES_192",
-                                   "DS_SEC_ALG_AES_256", "DS_SEC_ALG_SM_4",    "DS_SEC_ALG_SM_1"};
-const char* const kDsModNames[] = {"SRTP_UNDEFINED", "SRTP_AES_ICM",  "SRTP_AES_GCM", "H235_AES_CBC",
-                                   "H235_AES_ECB",   "H235_AES_CFB1", "SRTP_SM4_CM",  "SRTP_SM1_CM"};
-const char* const kDsKeyTypeNames[] = {"DS_SECKEY_TYPE_UNDEFINED", "DS_SECKEY_TYPE_STATIC", "DS_SECKEY_TYPE_DYNAMIC",
-                                       "DS_SECKEY_TYPE_DTLS"};
-const char* const kDsAuthNames[] = {"DS_AUTH_ALG_NONE",      "DS_AUTH_ALG_SHA1",      "DS_AUTH_ALG_UNDEFINED",
-                                    "DS_AUTH_ALG_UNDEFINED", "DS_AUTH_ALG_UNDEFINED", "DS_AUTH_ALG_UNDEFINED",
-                                    "DS_AUTH_ALG_SM_3"};
-template <size_t N>
-const char* dsChanNameOf(const char* const (&names)[N], uint32_t value) {
-  return dsChanName(names, N, value);
-}
-
-template <class Fn>
-void* dsChanFnPtr(Fn fn) {
-  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(fn));
-}
-
 const char* dsChanAddrText(const sockaddr_storage* addr, char* buf, uint32_t size) {
   buf[0] = '\0';
   if (addr->ss_family != AF_INET && addr->ss_family != AF_INET6) return buf;
   const char* s = dsAddrToStr(addr, buf, size);
   return s ? s : "";
-}
-
-void dsChanPrintCipher(TDSText* t, const TDSCipherAttr* c) {
-  dsTextAppend(t,
-               "\n\r cipher attr:\n\t\tconfig(enable=%d policy=%d(%s) isCipher=%d isAuth=%d cipherAlgId=%d(%s) "
-               "cipherMod=%d(%s) auth_alg_id=%d(%s))",
-               c->enable, c->policy, dsChanNameOf(kDsPolicyNames, c->policy), c->isCipher, c->isAuth,
-               static_cast<int>(c->cipherAlgId), dsChanNameOf(kDsAlgNames, c->cipherAlgId), c->cipherMod,
-               dsChanNameOf(kDsModNames, c->cipherMod), static_cast<int>(c->auth_alg_id),
-               dsChanNameOf(kDsAuthNames, c->auth_alg_id));
-  // The key itself is never printed.
-  dsTextAppend(t, "\n\t\tkey(keytype=%d(%s) keylen=%d)", c->keytype, dsChanNameOf(kDsKeyTypeNames, c->keytype),
-               c->keylen);
-  if (c->keytype == DS_SECKEY_TYPE_DYNAMIC) {
-    dsTextAppend(t, "\n\t\trekey(rekey_mode=(%d) ctx=(%p) alloc_key(%p) find_key=(%p))\n", c->rekey_mode, c->ctx,
-                 dsChanFnPtr(c->alloc_key), dsChanFnPtr(c->find_key));
-    if (c->rekey_mode == 1) {
-      dsTextAppend(t, "\n\t\tidcfg(rekey_rate=(%d) intv=(%lld) id_len(%d) len_after_id=(%d) id_buf=(%p))\n",
-                   c->rekey_rate, static_cast<long long>(c->intv), c->id_len, c->len_after_id,
-                   static_cast<void*>(c->id_buf));
-    }
-  }
 }
 
 void dsChanPrintRtpEp(TDSText* t, const TDSCmdNetAddr* ep) {
@@ -643,7 +598,7 @@ void dsChanPrintRtpEp(TDSText* t, const TDSCmdNetAddr* ep) {
   }
   if (f & DS_EP_FRAMECB) {
     dsTextAppend(t, "\n\r frame cb attr:type(%u) pAppData(%p) pdsFrameEvtCB(%p)", ep->frameCb.type,
-                 ep->frameCb.pAppData, dsChanFnPtr(ep->frameCb.pdsFrameEvtCB));
+                 ep->frameCb.pAppData, dsFnPtr(ep->frameCb.pdsFrameEvtCB));
   }
   if (f & DS_EP_FIXPT) dsTextAppend(t, "\n\r fix pt attr:ptype(%u)", ep->fixPt.ptype);
   if (f & DS_EP_MUTE) dsTextAppend(t, "\n\r mute attr:enable(%u)", ep->mute.enable);
@@ -660,9 +615,12 @@ void dsChanPrintRtpEp(TDSText* t, const TDSCmdNetAddr* ep) {
   }
   if (f & DS_EP_KFR) {
     dsTextAppend(t, "\n\r kfr attr:isDropKFR(%u) pAppData(%p) pdsKFREvtCB(%p)", ep->kfr.isDropKFR, ep->kfr.pAppData,
-                 dsChanFnPtr(ep->kfr.pdsKFREvtCB));
+                 dsFnPtr(ep->kfr.pdsKFREvtCB));
   }
-  if (f & DS_EP_CIPHER) dsChanPrintCipher(t, &ep->cipher);
+  if (f & DS_EP_CIPHER) {
+    dsTextAppend(t, "\n\r cipher attr:");
+    dsPrintCipherAttr(t, &ep->cipher, "\n\t\t", "", "key");
+  }
 }
 
 void dsChanPrintSipEp(TDSText* t, const TDSSipAddr* ep) {
@@ -678,6 +636,21 @@ void dsChanPrintSipEp(TDSText* t, const TDSSipAddr* ep) {
                ep->confId, ep->userId, ep->action, ep->ifindex, dsChanAddrText(&ep->addr, addr, sizeof addr));
 }
 
+// "Local(...)" and the three endpoints of a rule command, each printed by print.
+template <class Ep>
+void dsChanPrintLocalAndEps(TDSText* t, const TDSCommand* cmd, const Ep& src, const Ep& mod, const Ep& dst,
+                            void (*print)(TDSText*, const Ep*)) {
+  char local[128];
+  dsTextAppend(t, "Local(%s)\n\r", dsChanAddrText(&cmd->Local, local, sizeof local));
+  const Ep* const eps[3] = {&src, &mod, &dst};
+  const char* const names[3] = {"Src(", "Mod(", "Dst("};
+  for (int i = 0; i < 3; ++i) {
+    dsTextAppend(t, "%s", names[i]);
+    print(t, eps[i]);
+    dsTextAppend(t, "%s", i < 2 ? ")\n\r" : ")]");
+  }
+}
+
 }  // namespace
 
 void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen) {
@@ -691,7 +664,6 @@ void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen) {
     return;
   }
   const char* name = dsCmdName(cmd->cmd);
-  if (name == nullptr) name = "Unknow_command";
   const unsigned hi = (cmd->RtpId >> 16) + 1;
   const unsigned lo = cmd->RtpId & 0xFFFF;
   const auto ruleType = static_cast<unsigned long long>(cmd->ruleType);
@@ -709,32 +681,14 @@ void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen) {
                  "[cmd(%s) DsId(0x%x) type(%u) SipId(%u,%u) Flags(%u) Priority(%u) ruleType(%llu) ctrlFlags(%llu)\n\r",
                  name, static_cast<unsigned>(cmd->DsId), cmd->type, hi, lo, cmd->Flags, cmd->Priority, ruleType,
                  ctrlFlags);
-    dsTextAppend(t, "Local(%s)\n\r", dsChanAddrText(&cmd->Local, local, sizeof local));
-    dsTextAppend(t, "Src(");
-    dsChanPrintSipEp(t, &cmd->SipSrc);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Mod(");
-    dsChanPrintSipEp(t, &cmd->SipMod);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Dst(");
-    dsChanPrintSipEp(t, &cmd->SipDst);
-    dsTextAppend(t, ")]");
+    dsChanPrintLocalAndEps(t, cmd, cmd->SipSrc, cmd->SipMod, cmd->SipDst, &dsChanPrintSipEp);
   } else {
     dsTextAppend(t,
                  "[cmd(%s) DsId(0x%x) type(%u) RtpId(%u,%u) Flags(%u) Priority(%u) ruleType(%llu) ctrlFlags(%llu) "
                  "dsBindRtpSId(0x%x) pBindRtpDstInfo(%p)\n\r",
                  name, static_cast<unsigned>(cmd->DsId), cmd->type, hi, lo, cmd->Flags, cmd->Priority, ruleType,
                  ctrlFlags, cmd->dsBindRtpSId, static_cast<void*>(cmd->pBindRtpDstInfo));
-    dsTextAppend(t, "Local(%s)\n\r", dsChanAddrText(&cmd->Local, local, sizeof local));
-    dsTextAppend(t, "Src(");
-    dsChanPrintRtpEp(t, &cmd->Src);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Mod(");
-    dsChanPrintRtpEp(t, &cmd->Mod);
-    dsTextAppend(t, ")\n\r");
-    dsTextAppend(t, "Dst(");
-    dsChanPrintRtpEp(t, &cmd->Dst);
-    dsTextAppend(t, ")]");
+    dsChanPrintLocalAndEps(t, cmd, cmd->Src, cmd->Mod, cmd->Dst, &dsChanPrintRtpEp);
   }
   const char* text = dsTextGet(t);
   if (text == nullptr) text = "";

@@ -8,11 +8,6 @@
 
 namespace {
 
-inline uint16_t dsClassifyRd16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t dsClassifyRd32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 // An endpoint id: network order unless the module's byte-order switch is set.
 inline uint64_t dsClassifyRdEpId(const uint8_t* p) {
   uint64_t v = 0;
@@ -91,7 +86,7 @@ uint8_t dsClassifyRtcp(TDSPktInfo* pkt) {
   uint32_t pos = 0;
   bool appEpId = false;
   while (pos + 4 <= len && pkt->rtcpCount < kDsMaxRtcpPkts) {
-    const uint32_t size = 4u * (static_cast<uint32_t>(dsClassifyRd16(d + pos + 2)) + 1u);
+    const uint32_t size = 4u * (static_cast<uint32_t>(dsRd16(d + pos + 2)) + 1u);
     if (size > len - pos) break;
     TDSRtcpPktInfo& r = pkt->rtcp[pkt->rtcpCount++];
     r.type = d[pos + 1];
@@ -100,8 +95,12 @@ uint8_t dsClassifyRtcp(TDSPktInfo* pkt) {
     r.offset = static_cast<uint16_t>(pos);
     if (r.type == kDsRtcpPsfb && r.fmt == 4 && size >= 20) pkt->bFir = 1;
     if (r.type == kDsRtcpApp && (r.fmt == 30 || r.fmt == 31) && size == 20) {
-      pkt->epId = dsClassifyRdEpId(d + pos + 12);
-      pkt->epIdOffset = pos + 12;  // the id's own offset (never 0)
+      // The first identifier packet of the compound names the endpoint; the
+      // send side cuts or rewrites that one (at epIdOffset).
+      if (!appEpId) {
+        pkt->epId = dsClassifyRdEpId(d + pos + 12);
+        pkt->epIdOffset = pos + 12;  // the id's own offset (never 0)
+      }
       if (r.fmt == 30) pkt->bFec = 1;
       appEpId = true;
     }
@@ -134,6 +133,8 @@ void dsClassifyCopyIdent(char* out, const uint8_t* v, uint32_t n) {
 
 }  // namespace
 
+bool dsIsRtcpPt(uint8_t pt) { return pt == 192 || pt == 195 || (pt >= 200 && pt <= 207); }
+
 int ParseRtpHdr(TDSPktInfo* pkt) {
   if (!pkt || !pkt->data || pkt->len < 12) return 0;
   const uint8_t* d = pkt->data;
@@ -147,22 +148,22 @@ int ParseRtpHdr(TDSPktInfo* pkt) {
   }
   pkt->pt = d[1] & 0x7F;
   pkt->marker = (d[1] & 0x80) ? 1 : 0;
-  pkt->seq = dsClassifyRd16(d + 2);
-  pkt->timestamp = dsClassifyRd32(d + 4);
-  pkt->ssrc = dsClassifyRd32(d + 8);
+  pkt->seq = dsRd16(d + 2);
+  pkt->timestamp = dsRd32(d + 4);
+  pkt->ssrc = dsRd32(d + 8);
   pkt->extProfile = 0;
   pkt->extLen = 0;
   pkt->extOffset = 0;
   if (pkt->bExt) {
     // The extension header itself must be there before its length is read.
-    const uint32_t extLen = (len >= off + 4) ? 4u * dsClassifyRd16(d + off + 2) : 0;
+    const uint32_t extLen = (len >= off + 4) ? 4u * dsRd16(d + off + 2) : 0;
     if (len < off + 4 || len < off + 4 + extLen) {
       dsLog(DS_LOG_ERR, "ParseRtpHdr ext_len[%d] offset[%d] DataLen[%d] ", static_cast<int>(extLen),
             static_cast<int>(off), static_cast<int>(len));
       return 0;
     }
     pkt->extOffset = off;
-    pkt->extProfile = dsClassifyRd16(d + off);
+    pkt->extProfile = dsRd16(d + off);
     pkt->extLen = extLen;
     off += 4 + extLen;
   }
@@ -189,19 +190,27 @@ bool dsIsForwardedStream(TDSRcvGrp* grp, const TDSPktInfo* pkt) {
 }
 
 bool dsIsSingleSr28(const TDSPktInfo* pkt) {
-  return pkt && pkt->data && pkt->len == 28 && pkt->data[1] == kDsRtcpSr && dsClassifyRd16(pkt->data + 2) == 6;
+  return pkt && pkt->data && pkt->len == 28 && pkt->data[1] == kDsRtcpSr && dsRd16(pkt->data + 2) == 6;
 }
 
-int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+int dsClassifyHeader(TDSPktInfo* pkt) {
   if (!pkt || !pkt->data) return 0;
   dsClassifyResetParse(pkt);
+  pkt->bRtcp = 0;
+  const uint8_t* d = pkt->data;
+  if (pkt->len < 4 || (d[0] & 0xC0) != 0x80) return 0;
+  if (dsIsRtcpPt(d[1])) {
+    pkt->bRtcp = 1;
+    return 1;
+  }
+  return ParseRtpHdr(pkt);
+}
+
+int dsClassifyKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+  if (!pkt || !pkt->data) return 0;
   if (pkt->bRtcp) {
     pkt->kind = dsClassifyRtcp(pkt);
     return pkt->kind;
-  }
-  if (!ParseRtpHdr(pkt)) {
-    pkt->kind = DS_PKT_UNKNOWN;
-    return 0;
   }
   if (pkt->bExt && pkt->extProfile == kDsExtProfileIds && pkt->extLen > 0) dsClassifyWalkExt(pkt);
   if (pkt->payloadLen > 0) {
@@ -214,6 +223,22 @@ int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
   return pkt->kind;
 }
 
+int dsClassifyDatagram(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+  if (!dsClassifyHeader(pkt)) return 0;
+  dsClassifyKind(grp, pkt);
+  return 1;
+}
+
+int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt) {
+  if (!pkt || !pkt->data) return 0;
+  dsClassifyResetParse(pkt);
+  if (!pkt->bRtcp && !ParseRtpHdr(pkt)) {
+    pkt->kind = DS_PKT_UNKNOWN;
+    return 0;
+  }
+  return dsClassifyKind(grp, pkt);
+}
+
 int dsParseSipPacket(TDSPktInfo* pkt) {
   if (!pkt || !pkt->data) return 0;
   const uint8_t* d = pkt->data;
@@ -222,8 +247,8 @@ int dsParseSipPacket(TDSPktInfo* pkt) {
   pkt->bHasE164 = pkt->bHasCallId = 0;
   pkt->e164[0] = pkt->callId[0] = '\0';
   if (len <= 11 || (d[0] & 0xE0) != 0x20) return 0;
-  pkt->confId = dsClassifyRd32(d + 4);
-  pkt->userId = dsClassifyRd16(d + 10);
+  pkt->confId = dsRd32(d + 4);
+  pkt->userId = dsRd16(d + 10);
   pkt->kind = (d[1] == 11) ? DS_PKT_SIP_HUB : DS_PKT_SIP;
   uint32_t pos = 12;
   while (pos + 2 <= len) {
@@ -236,12 +261,12 @@ int dsParseSipPacket(TDSPktInfo* pkt) {
     }
     pkt->identityOffset = pos;
     if (elen > 7) {
-      uint32_t count = dsClassifyRd16(d + pos + 2);
+      uint32_t count = dsRd16(d + pos + 2);
       const uint32_t end = pos + elen;
       uint32_t ip = pos + 4;
       while (count > 0 && ip + 3 <= end) {
         const uint8_t itype = d[ip];
-        const uint32_t ilen = dsClassifyRd16(d + ip + 1);
+        const uint32_t ilen = dsRd16(d + ip + 1);
         if (ilen > end - (ip + 3)) break;  // an item may not run past its element
         const uint8_t* v = d + ip + 3;
         if (itype == 2 && !pkt->bHasE164) {

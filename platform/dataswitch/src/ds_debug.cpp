@@ -20,98 +20,6 @@
 
 namespace {
 
-// ---- names -----------------------------------------------------------------------
-
-const char* dsDbgPolicyName(uint32_t v) {
-  switch (v) {
-    case DS_CIPHERPOLICY_NONE:
-      return "NONE";
-    case DS_CIPHERPOLICY_H235:
-      return "H235";
-    case DS_CIPHERPOLICY_SRTP:
-      return "SRTP";
-    default:
-      return "UNKNOWN";
-  }
-}
-
-const char* dsDbgAlgName(uint32_t v) {
-  switch (v) {
-    case DS_SEC_ALG_NONE:
-      return "NONE";
-    case DS_SEC_ALG_AES_128:
-      return "AES_128";
-    case DS_SEC_ALG_AES_192:
-      return "AES_192";
-    case DS_SEC_ALG_AES_256:
-      return "AES_256";
-    case DS_SEC_ALG_SM_4:
-      return "SM_4";
-    case DS_SEC_ALG_SM_1:
-      return "SM_1";
-    default:
-      return "UNKNOWN";
-  }
-}
-
-const char* dsDbgModName(uint32_t v) {
-  switch (v) {
-    case SRTP_UNDEFINED:
-      return "SRTP_UNDEFINED";
-    case SRTP_AES_ICM:
-      return "SRTP_AES_ICM";
-    case SRTP_AES_GCM:
-      return "SRTP_AES_GCM";
-    case H235_AES_CBC:
-      return "H235_AES_CBC";
-    case H235_AES_ECB:
-      return "H235_AES_ECB";
-    case H235_AES_CFB1:
-      return "H235_AES_CFB1";
-    case SRTP_SM4_CM:
-      return "SRTP_SM4_CM";
-    case SRTP_SM1_CM:
-      return "SRTP_SM1_CM";
-    default:
-      return "UNKNOWN";
-  }
-}
-
-const char* dsDbgAuthName(uint32_t v) {
-  switch (v) {
-    case DS_AUTH_ALG_NONE:
-      return "NONE";
-    case DS_AUTH_ALG_SHA1:
-      return "SHA1";
-    case DS_AUTH_ALG_UNDEFINED:
-      return "UNDEFINED";
-    case DS_AUTH_ALG_SM_3:
-      return "SM_3";
-    default:
-      return "UNKNOWN";
-  }
-}
-
-const char* dsDbgKeyTypeName(uint32_t v) {
-  switch (v) {
-    case DS_SECKEY_TYPE_UNDEFINED:
-      return "UNDEFINED";
-    case DS_SECKEY_TYPE_STATIC:
-      return "STATIC";
-    case DS_SECKEY_TYPE_DYNAMIC:
-      return "DYNAMIC";
-    case DS_SECKEY_TYPE_DTLS:
-      return "DTLS";
-    default:
-      return "UNKNOWN";
-  }
-}
-
-template <class F>
-void* dsDbgFnPtr(F f) {
-  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(f));
-}
-
 unsigned long long dsDbgU64(uint64_t v) { return static_cast<unsigned long long>(v); }
 
 bool dsDbgInstExists(int32_t idx) { return g_dsInst[idx].m_Id != -1; }
@@ -125,27 +33,12 @@ void dsDbgHoleData(TDSText* t, const uint8_t* data, uint32_t len) {
   dsTextAppend(t, "]");
 }
 
-// A cipher configuration, without its key bytes.
+// A cipher configuration in force (policy H.235 or SRTP, isCipher set),
+// without its key bytes.
 void dsDbgCipher(TDSText* t, const char* prefix, const TDSCipherAttr* c) {
   if (c == nullptr) return;
   if ((c->policy != DS_CIPHERPOLICY_H235 && c->policy != DS_CIPHERPOLICY_SRTP) || c->isCipher == 0) return;
-  dsTextAppend(t,
-               "%sconfig(enable=%d policy=%d(%s) isCipher=%d isAuth=%d cipherAlgId=%d(%s) cipherMod=%d(%s) "
-               "auth_alg_id=%d(%s))\n",
-               prefix, c->enable, c->policy, dsDbgPolicyName(c->policy), c->isCipher, c->isAuth,
-               static_cast<int>(c->cipherAlgId), dsDbgAlgName(c->cipherAlgId), c->cipherMod,
-               dsDbgModName(c->cipherMod), static_cast<int>(c->auth_alg_id), dsDbgAuthName(c->auth_alg_id));
-  dsTextAppend(t, "%sseckey(keytype=%d(%s) keylen=%d)\n", prefix, c->keytype, dsDbgKeyTypeName(c->keytype),
-               c->keylen);
-  if (c->keytype == DS_SECKEY_TYPE_DYNAMIC) {
-    dsTextAppend(t, "%srekey(rekey_mode=(%d) ctx=(%p) alloc_key(%p) find_key=(%p))\n", prefix, c->rekey_mode, c->ctx,
-                 dsDbgFnPtr(c->alloc_key), dsDbgFnPtr(c->find_key));
-    if (c->rekey_mode == 1) {
-      dsTextAppend(t, "%sidcfg(rekey_rate=(%d) intv=(%lld) id_len(%d) len_after_id=(%d) id_buf=(%p))\n", prefix,
-                   c->rekey_rate, static_cast<long long>(c->intv), c->id_len, c->len_after_id,
-                   static_cast<const void*>(c->id_buf));
-    }
-  }
+  dsPrintCipherAttr(t, c, prefix, "\n", "seckey");
 }
 
 const TDSCipherAttr* dsDbgEpCipher(const TDSNetAddr* ep) {
@@ -186,7 +79,7 @@ void dsDbgPrintSource(const TDSNetAddr* src, uint32_t count, const TDSStatRec* s
   if (dsHasKfr(src)) {
     const TDSKfrAttr* k = src->ptKfrAttr;
     dsTextAppend(&t, "\t| kfr cb info: isDropKFR[%d] pAppData[%p] pdsKFREvtCB[%p] cnt[%d]\n",
-                 static_cast<int>(k->isDropKFR), k->pAppData, dsDbgFnPtr(k->pdsKFREvtCB), static_cast<int>(k->cnt));
+                 static_cast<int>(k->isDropKFR), k->pAppData, dsFnPtr(k->pdsKFREvtCB), static_cast<int>(k->cnt));
   }
   dsDbgCipher(&t, "\t| ", dsDbgEpCipher(src));
   if (stat != nullptr) dsPrintStat(stat, "\t| ", "srcStat:", &t);
@@ -725,6 +618,53 @@ void dsPrintStat(const TDSStatRec* rec, const char* prefix, const char* title, T
                static_cast<unsigned>(s.dropSub4), static_cast<unsigned>(s.dropOversize),
                static_cast<unsigned>(s.dropSub6), dsDbgU64(s.totalModified), s.ppsCur, s.ppsAvg, s.ppsMax, s.bpsCur,
                s.bpsAvg, s.bpsMax, s.lossCur, s.lossAvg, s.lossMax, dsDbgU64(s.reorderPkts));
+}
+
+// ---- cipher configurations ----------------------------------------------------------------
+
+namespace {
+
+const char* const kDsDbgPolicyNames[] = {"DS_CIPHERPOLICY_NONE", "DS_CIPHERPOLICY_H235", "DS_CIPHERPOLICY_SRTP"};
+const char* const kDsDbgAlgNames[] = {"DS_SEC_ALG_NONE",    "DS_SEC_ALG_AES_128", "DS_SEC_ALG_AES_192",
+                                      "DS_SEC_ALG_AES_256", "DS_SEC_ALG_SM_4",    "DS_SEC_ALG_SM_1"};
+const char* const kDsDbgModNames[] = {"SRTP_UNDEFINED", "SRTP_AES_ICM",  "SRTP_AES_GCM", "H235_AES_CBC",
+                                      "H235_AES_ECB",   "H235_AES_CFB1", "SRTP_SM4_CM",  "SRTP_SM1_CM"};
+const char* const kDsDbgKeyTypeNames[] = {"DS_SECKEY_TYPE_UNDEFINED", "DS_SECKEY_TYPE_STATIC",
+                                          "DS_SECKEY_TYPE_DYNAMIC", "DS_SECKEY_TYPE_DTLS"};
+const char* const kDsDbgAuthNames[] = {"DS_AUTH_ALG_NONE",      "DS_AUTH_ALG_SHA1",      "DS_AUTH_ALG_UNDEFINED",
+                                       "DS_AUTH_ALG_UNDEFINED", "DS_AUTH_ALG_UNDEFINED", "DS_AUTH_ALG_UNDEFINED",
+                                       "DS_AUTH_ALG_SM_3"};
+
+// The enumeration name of a value; "DS_CRYPT_UNDEFINED" outside the list.
+template <size_t N>
+const char* dsDbgCipherName(const char* const (&names)[N], uint32_t value) {
+  return value < N ? names[value] : "DS_CRYPT_UNDEFINED";
+}
+
+}  // namespace
+
+void dsPrintCipherAttr(TDSText* t, const TDSCipherAttr* c, const char* prefix, const char* lineEnd,
+                       const char* keyWord) {
+  if (c == nullptr) return;
+  dsTextAppend(t,
+               "%sconfig(enable=%d policy=%d(%s) isCipher=%d isAuth=%d cipherAlgId=%d(%s) cipherMod=%d(%s) "
+               "auth_alg_id=%d(%s))%s",
+               prefix, c->enable, c->policy, dsDbgCipherName(kDsDbgPolicyNames, c->policy), c->isCipher, c->isAuth,
+               static_cast<int>(c->cipherAlgId), dsDbgCipherName(kDsDbgAlgNames, c->cipherAlgId), c->cipherMod,
+               dsDbgCipherName(kDsDbgModNames, c->cipherMod), static_cast<int>(c->auth_alg_id),
+               dsDbgCipherName(kDsDbgAuthNames, c->auth_alg_id), lineEnd);
+  // The key itself is never printed.
+  dsTextAppend(t, "%s%s(keytype=%d(%s) keylen=%d)%s", prefix, keyWord, c->keytype,
+               dsDbgCipherName(kDsDbgKeyTypeNames, c->keytype), c->keylen, lineEnd);
+  if (c->keytype == DS_SECKEY_TYPE_DYNAMIC) {
+    dsTextAppend(t, "%srekey(rekey_mode=(%d) ctx=(%p) alloc_key(%p) find_key=(%p))\n", prefix, c->rekey_mode, c->ctx,
+                 dsFnPtr(c->alloc_key), dsFnPtr(c->find_key));
+    if (c->rekey_mode == 1) {
+      dsTextAppend(t, "%sidcfg(rekey_rate=(%d) intv=(%lld) id_len(%d) len_after_id=(%d) id_buf=(%p))\n", prefix,
+                   c->rekey_rate, static_cast<long long>(c->intv), c->id_len, c->len_after_id,
+                   static_cast<const void*>(c->id_buf));
+    }
+  }
 }
 
 // ---- endpoint names for the dumps --------------------------------------------------------

@@ -206,11 +206,10 @@ uint32_t dsCopyNetAddrAttr(TDSNetAddr* dst, const TDSNetAddr* src) {
   if ((f & DS_EP_CIPHER) && s.ptCipherAttr != nullptr) dsSetCipherAttr(dst, s.ptCipherAttr);
   if ((f & DS_EP_MUTE) && s.ptMuteAttr != nullptr) dsSetMuteAttr(dst, s.ptMuteAttr);
   if ((f & DS_EP_SILENT) && s.ptSilentAttr != nullptr) dsSetSilentAttr(dst, s.ptSilentAttr);
-  if ((f & DS_EP_KEEPALIVE) && s.ptKeepAliveAttr != nullptr)
-    dsEpAttrStore(dst, &TDSNetAddr::ptKeepAliveAttr, DS_EP_KEEPALIVE, *s.ptKeepAliveAttr);
-  if ((f & DS_EP_MEDIA) && s.ptMediaAttr != nullptr)
-    dsEpAttrStore(dst, &TDSNetAddr::ptMediaAttr, DS_EP_MEDIA, *s.ptMediaAttr);
-  if ((f & DS_EP_KFR) && s.ptKfrAttr != nullptr) dsEpAttrStore(dst, &TDSNetAddr::ptKfrAttr, DS_EP_KFR, *s.ptKfrAttr);
+  // Keepalive, media and kfr records are copied unchanged.
+  if (f & DS_EP_KEEPALIVE) dsSetKeepAliveBlock(dst, s.ptKeepAliveAttr);
+  if (f & DS_EP_MEDIA) dsSetMediaBlock(dst, s.ptMediaAttr);
+  if (f & DS_EP_KFR) dsSetKfrBlock(dst, s.ptKfrAttr);
   return 1;
 }
 

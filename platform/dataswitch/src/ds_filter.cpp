@@ -11,11 +11,6 @@ namespace {
 constexpr uint64_t kDsSsrcChgT1Ms = 5000;
 constexpr uint64_t kDsSsrcChgT2Ms = 15000;
 
-inline uint16_t dsFilterRd16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t dsFilterRd32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 void dsFilterFillEvt(TDSFrameEvt* evt, uint32_t type, const TDSSrcItem* item, const TDSPktInfo* pkt) {
   std::memset(evt, 0, sizeof(*evt));
@@ -169,7 +164,7 @@ int IsKeyFrame(uint32_t payloadType, const uint8_t* pkt, uint32_t len) {
   uint32_t extLen = 0;
   if (pkt[0] & 0x10) {
     if (len - off < 8) return 0;
-    extLen = 4u * dsFilterRd16(pkt + off + 2);
+    extLen = 4u * dsRd16(pkt + off + 2);
     if (extLen > len - off - 4) return 0;  // an extension past the packet: nothing to test
     ext = pkt + off + 4;
     off += 4 + extLen;
@@ -208,11 +203,13 @@ void dsRunRtcpKfrFilter(CSockSwitch*, TDSSrcItem* item, TDSPktInfo* pkt) {
   if (!pkt->bRtcp) return;
   pkt->bDropKfr = 0;
   if (pkt->bFir) pkt->bDropKfr = a->isDropKFR ? 1 : 0;
-  char g[128], s[128];
-  const sockaddr_storage* ga = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
-  const char* gt = dsAddrToStr(ga, g, sizeof(g));
-  const char* st = dsAddrToStr(&pkt->src, s, sizeof(s));
-  dsLog(10, "filterRtcp kfr! grp info addr[%s] src info addr[%s]\n", gt ? gt : "", st ? st : "");
+  if (dsLogLevelOn(10)) {
+    char g[128], s[128];
+    const sockaddr_storage* ga = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
+    const char* gt = dsAddrToStr(ga, g, sizeof(g));
+    const char* st = dsAddrToStr(&pkt->src, s, sizeof(s));
+    dsLog(10, "filterRtcp kfr! grp info addr[%s] src info addr[%s]\n", gt ? gt : "", st ? st : "");
+  }
   dsLog(10, "filterRtcp rtcp_num[%u] DataLen[%u]!!\n", static_cast<unsigned>(pkt->rtcpCount), pkt->len);
   for (uint32_t k = 0; k < pkt->rtcpCount && k < kDsMaxRtcpPkts; ++k) {
     const TDSRtcpPktInfo& r = pkt->rtcp[k];
@@ -220,13 +217,13 @@ void dsRunRtcpKfrFilter(CSockSwitch*, TDSSrcItem* item, TDSPktInfo* pkt) {
     // The walk of the compound bounded offset + size by the datagram.
     if (static_cast<uint32_t>(r.offset) + r.size > pkt->len) continue;
     const uint8_t* p = pkt->data + r.offset;
-    const uint32_t lenWord = dsFilterRd16(p + 2);
+    const uint32_t lenWord = dsRd16(p + 2);
     const uint32_t firNum = lenWord >= 2 ? (lenWord - 2) / 2 : 0;
     dsLog(10, "filterRtcp rtcp_pos[%d] fir_num[%u] !!\n", static_cast<int>(k), firNum);
-    const uint32_t senderSsrc = dsFilterRd32(p + 4);
-    const uint32_t mediaSsrc = dsFilterRd32(p + 8);
+    const uint32_t senderSsrc = dsRd32(p + 4);
+    const uint32_t mediaSsrc = dsRd32(p + 8);
     for (uint32_t i = 0; i < firNum && 12 + 8 * i + 8 <= r.size; ++i) {
-      const uint32_t ssrc = dsFilterRd32(p + 12 + 8 * i);
+      const uint32_t ssrc = dsRd32(p + 12 + 8 * i);
       const uint8_t seq = p[16 + 8 * i];
       dsLog(10, "filterRtcp packet_ssrc[%x] media_ssrc[%x] ssrc[%x] sequence[%x]!!\n", senderSsrc, mediaSsrc, ssrc,
             static_cast<unsigned>(seq));

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -547,50 +546,11 @@ uint32_t dsHash(const void* data, uint32_t len) {
   return hash;
 }
 
-namespace {
-
-int64_t dsHelpClockUs(clockid_t id) {
-  timespec ts{};
-  if (clock_gettime(id, &ts) != 0) return -1;
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-// Calendar time minus monotonic time, taken once: wall time is the platform
-// clock shifted by it.
-int64_t dsHelpWallBaseUs() {
-  static const int64_t base = [] {
-    const int64_t mono = dsHelpClockUs(CLOCK_MONOTONIC);
-    const int64_t real = dsHelpClockUs(CLOCK_REALTIME);
-    return mono < 0 || real < 0 ? 0 : real - mono;
-  }();
-  return base;
-}
-
-}  // namespace
-
 // Wall time in microseconds derived from the platform clock: under the manual
 // clock it stands still and moves only by the clock's advances; otherwise it
-// runs with the monotonic clock at microsecond resolution.
+// is calendar time at microsecond resolution.
 uint64_t dsNowUs() {
-  int64_t platformUs = 0;
-  if (ZurClockIsManual()) {
-    platformUs = static_cast<int64_t>(ZurClockNowMs()) * 1000;
-  } else {
-    // The platform clock is the monotonic one plus a whole-millisecond
-    // offset; read it between two monotonic reads within one millisecond.
-    int64_t offsetMs = 0;
-    int64_t monoUs = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-      const int64_t before = dsHelpClockUs(CLOCK_MONOTONIC);
-      const int64_t nowMs = static_cast<int64_t>(ZurClockNowMs());
-      monoUs = dsHelpClockUs(CLOCK_MONOTONIC);
-      if (before < 0 || monoUs < 0) return 0;
-      offsetMs = nowMs - before / 1000;
-      if (before / 1000 == monoUs / 1000) break;
-    }
-    platformUs = monoUs + offsetMs * 1000;
-  }
-  const int64_t us = platformUs + dsHelpWallBaseUs();
+  const int64_t us = ZurClockWallNowUs();
   return us > 0 ? static_cast<uint64_t>(us) : 0;
 }
 

@@ -27,10 +27,6 @@ ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES] = {};
 namespace {
 
 std::once_flag g_dsInstModuleOnce;
-// The instance-number table has a lock of its own: a task frees its number
-// while a caller of its destroy holds the instance's semaphore, so sharing
-// semaphore 0 would stall the destroy of the first instance.
-std::mutex g_dsInstNoLock;
 volatile int g_dsInstFailStep = 0;
 // Other instances' tasks send through interPeer while this one may close it:
 // sends hold the lock shared, the close holds it alone.
@@ -46,25 +42,17 @@ void dsInstModuleInit() {
     // The stop semaphore starts taken: the task gives it once it has stopped.
     ZurSemCCreate(&g_dsStopSem[i], 0, 1);
   }
-  {
-    std::lock_guard<std::mutex> lock(g_dsInstNoLock);
-    dsResetInstNos();
-  }
+  dsResetInstNos();
   dsInitModule();
   ZurRegModuleDll("dataswitchdll.dll");
   g_dsInitialized = 1;
 }
 
-void dsInstCloseSock(int32_t* sock) {
-  if (*sock >= 0) close(*sock);
-  *sock = -1;
-}
-
 // Closes what CreateInterSock and CreateInterUdpSock made.
 void dsInstCloseChannels(CSockSwitch* inst) {
-  dsInstCloseSock(&inst->chanTask);
-  dsInstCloseSock(&inst->chanCaller);
-  dsInstCloseSock(&inst->interSock);
+  dsCloseSock(&inst->chanTask);
+  dsCloseSock(&inst->chanCaller);
+  dsCloseSock(&inst->interSock);
   dsInstCloseInterPeer(inst);
   inst->InterUdpPort = 0;
 }
@@ -113,12 +101,11 @@ int dsInstStart(CSockSwitch* inst) {
   if (__atomic_load_n(&inst->running, __ATOMIC_ACQUIRE)) return 1;
   // Whatever a previous life of the slot left open goes now.
   dsInstCloseChannels(inst);
-  DsListInit(&inst->rtpGrps);
   dsBuildMuteFrames(inst);
 
   if (dsInstStepFails(2) || dsInstAllocTables(inst) == 0) {
+    // A failed AllocMemory has released what it made.
     dsLog(DS_LOG_SYS, "AllocMemory(%d)\n", dsInstStepFails(2) ? ENOMEM : errno);
-    dsInstReleaseTables(inst);
     return 0;
   }
   if (!CreateInterSock(inst)) {
@@ -136,13 +123,15 @@ int dsInstStart(CSockSwitch* inst) {
 
   inst->srcStat = TDSStatRec{};
   inst->dstStat = TDSStatRec{};
-  DsListInit(&inst->muteTimers);
-  inst->muteTimerCount = 0;
-  inst->muteTimerListMade = 1;
   inst->nextMutePassMs = 0;
   inst->exitFlag = 0;
   inst->cmdStep = 0;
-  inst->maxTransTick = 0;
+
+  // A stop the last life of the slot gave and nobody took (a lost channel)
+  // would end this life's destroy wait early.
+  ZurSemHandle stopSem = g_dsStopSem[inst - g_dsInst];
+  while (ZurSemTakeByTime(stopSem, 0) == 1) {
+  }
 
   char name[kZurTaskNameLen + 1];
   snprintf(name, sizeof name, "DSTask%02d", inst->m_Id);
@@ -158,7 +147,6 @@ int dsInstStart(CSockSwitch* inst) {
     dsCloseRawSockets(inst);
     dsInstCloseChannels(inst);
     dsInstReleaseTables(inst);
-    inst->muteTimerListMade = 0;
     return 0;
   }
   inst->task = task;
@@ -194,11 +182,7 @@ void dsSetCmdTimeout(int32_t ms) { g_dsCmdTimeoutMs = ms <= 0 ? 10000 : ms; }
 int32_t dsCreate() {
   std::call_once(g_dsInstModuleOnce, &dsInstModuleInit);
 
-  int32_t no;
-  {
-    std::lock_guard<std::mutex> lock(g_dsInstNoLock);
-    no = dsAllocInstNo();
-  }
+  const int32_t no = dsAllocInstNo();
   if (no < 1 || no > static_cast<int32_t>(DS_MAX_INSTANCES)) return -1;
   const int32_t i = no - 1;
   CSockSwitch* inst = &g_dsInst[i];
@@ -209,15 +193,10 @@ int32_t dsCreate() {
   if (!ok) inst->m_Id = -1;
   ZurSemGive(g_dsInstSem[i]);
   if (!ok) {
-    dsInstFreeNo(no);
+    dsFreeInstNo(no);
     return -1;
   }
   return no;
-}
-
-void dsInstFreeNo(int32_t no) {
-  std::lock_guard<std::mutex> lock(g_dsInstNoLock);
-  dsFreeInstNo(no);
 }
 
 bool dsInstLive(int32_t instIdx) {
@@ -225,14 +204,6 @@ bool dsInstLive(int32_t instIdx) {
   const CSockSwitch& inst = g_dsInst[instIdx];
   return inst.m_Id == instIdx && __atomic_load_n(&inst.running, __ATOMIC_ACQUIRE) &&
          !__atomic_load_n(&inst.exitFlag, __ATOMIC_ACQUIRE) && inst.chanCaller >= 0;
-}
-
-int32_t dsInterPeerSock(int32_t instIdx) {
-  if (instIdx < 0 || instIdx >= static_cast<int32_t>(DS_MAX_INSTANCES)) return -1;
-  std::shared_lock<std::shared_mutex> lock(g_dsInterLock[instIdx]);
-  const CSockSwitch& inst = g_dsInst[instIdx];
-  if (!__atomic_load_n(&inst.running, __ATOMIC_ACQUIRE)) return -1;
-  return inst.interPeer;
 }
 
 int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags) {
@@ -250,7 +221,12 @@ void dsInstCloseInterPeer(CSockSwitch* inst) {
   const auto idx = static_cast<size_t>(inst - g_dsInst);
   if (idx >= DS_MAX_INSTANCES) return;
   std::unique_lock<std::shared_mutex> lock(g_dsInterLock[idx]);
-  dsInstCloseSock(&inst->interPeer);
+  dsCloseSock(&inst->interPeer);
+}
+
+void dsCloseSock(int32_t* sock) {
+  if (*sock >= 0) close(*sock);
+  *sock = -1;
 }
 
 void dsSetStartFailStepForTest(int step) { g_dsInstFailStep = step; }

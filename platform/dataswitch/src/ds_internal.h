@@ -175,6 +175,17 @@ uint32_t dsDiffBorrow(uint32_t a, uint32_t b);
 void dsBeforeSendHook();
 
 // Rule dump (debug commands).
+// A function pointer as %p takes it.
+template <class Fn>
+inline void* dsFnPtr(Fn fn) {
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(fn));
+}
+// Appends a cipher configuration, never its key bytes: the config line, the
+// key line (named keyWord) and for a dynamic key the rekey lines, each after
+// prefix; the first two end with lineEnd. The fields carry their enumeration
+// names, "DS_CRYPT_UNDEFINED" for a value out of range.
+void dsPrintCipherAttr(TDSText* t, const TDSCipherAttr* c, const char* prefix, const char* lineEnd,
+                       const char* keyWord);
 void dsPrintNetAddr(TDSText* t, const TDSNetAddr* ep);
 void dsPrintSipAddr(TDSText* t, const TDSSipAddr* ep);
 // Appends a statistics record (verbose lines or one line, by dsrl_verbose).
@@ -209,8 +220,6 @@ uint32_t CSockSwitchSetBindPauseCmd(int32_t instIdx, const TDSCommand* cmd, TDSB
 // Task side.
 bool CSockSwitchProcessInterMsg(CSockSwitch* inst);
 void CSockSwitchPrintCmd(const TDSCommand* cmd, int toScreen);
-// The peer end of another instance's inter-instance pair (-1 when none).
-int32_t dsInterPeerSock(int32_t instIdx);
 // As dsSendCmd, for a caller that already holds the instance's semaphore
 // (statistics queries store their result pointers first).
 uint32_t dsSendCmdHeld(int32_t instIdx, TDSCommand* cmd, const TDSUserDataExt* ext = nullptr);
@@ -219,12 +228,12 @@ bool dsInstLive(int32_t instIdx);
 // The instance semaphores and the semaphores a task gives when it has stopped.
 extern ZurSemHandle g_dsInstSem[DS_MAX_INSTANCES];
 extern ZurSemHandle g_dsStopSem[DS_MAX_INSTANCES];
-// Frees an instance number under the number table's lock.
-void dsInstFreeNo(int32_t no);
 // Sends one inter-instance frame to the instance (never waits: a full queue
 // fails with EAGAIN); safe against the instance's end closing meanwhile.
 // sendmsg's result, -1 when the instance has no pair.
 int dsInterPeerSendMsg(int32_t instIdx, const msghdr* msg, int flags);
+// Closes a descriptor that is open (>= 0) and marks it -1.
+void dsCloseSock(int32_t* sock);
 // Closes the instance's interPeer under the lock dsInterPeerSendMsg takes.
 void dsInstCloseInterPeer(CSockSwitch* inst);
 // The instance task (CSockSwitch::DataSwitchTaskProc).
@@ -415,15 +424,43 @@ int TransRtpRtcpData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_
 int TransSipData(CSockSwitch* inst, TDSRcvGrp* grp, uint32_t sockIdx, uint8_t* buf);
 int ProcessInterUdpData(CSockSwitch* inst, uint8_t* buf);
 
+// Big-endian reads of received bytes (the caller has bounded them).
+inline uint16_t dsRd16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t dsRd32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+// The second byte of an RTP/RTCP datagram names an RTCP packet type (192,
+// 195, 200-207) rather than a marker bit and RTP payload type.
+bool dsIsRtcpPt(uint8_t pt);
 // Parsers of received bytes (each bounded by pkt->len).
 int ParseRtpHdr(TDSPktInfo* pkt);
-// RTP extension elements and RTCP compound walk; sets pkt->kind.
+// RTP extension elements and RTCP compound walk; sets pkt->kind. Parses the
+// RTP header again: for bytes that changed (decrypted) after classification.
 int dsParsePacketKind(TDSRcvGrp* grp, TDSPktInfo* pkt);
+// Classification of a datagram, each byte parsed once: dsClassifyHeader
+// tells RTCP (version 2, an RTCP packet type; sets bRtcp) from RTP (version
+// 2, a whole header, parsed) and returns 0 for anything else;
+// dsClassifyKind takes the kind from what the header parse left;
+// dsClassifyDatagram does both (1: RTP or RTCP).
+int dsClassifyHeader(TDSPktInfo* pkt);
+int dsClassifyKind(TDSRcvGrp* grp, TDSPktInfo* pkt);
+int dsClassifyDatagram(TDSRcvGrp* grp, TDSPktInfo* pkt);
 // SIP-mode header and identity element; 0 when rejected.
 int dsParseSipPacket(TDSPktInfo* pkt);
 
 int UpdateRtpRule(TDSRcvGrp* grp, TDSRule* rule, TDSPktInfo* pkt, uint8_t cls);
 int ForwardRtpRtcpList(CSockSwitch* inst, TDSFwList* list, TDSPktInfo* pkt, int* filterDrop);
+// The forwarding gate of one source, shared by a source's list and a single
+// rule (`what` names it in the logs): a muted source forwards nothing, RTP
+// passes the source item's frame filters (filterDrop set when they drop it),
+// RTCP its key-frame-request filter. HELD: a full intra request withheld for
+// the application, forwarded along no rule.
+enum : int { DS_GATE_DROP = 0, DS_GATE_HELD = 1, DS_GATE_PASS = 2 };
+int dsForwardGate(CSockSwitch* inst, const TDSNetAddr* src, TDSSrcItem* item, TDSPktInfo* pkt, const char* what,
+                  int* filterDrop);
+// Whether dsLog prints at this level (callers skip building texts when not).
+bool dsLogLevelOn(int level);
 
 // Frame filters (per source), the RTCP key-frame-request filter, key frames.
 // Returns 1 when the packet is dropped.

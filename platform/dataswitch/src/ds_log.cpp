@@ -83,12 +83,6 @@ void dsLogToHook(const char* text) {
   if (hook != nullptr) hook(text);
 }
 
-bool dsLogLevelOn(int level) {
-  if (level == DS_LOG_ALWAYS || level == DS_LOG_SYS) return true;
-  if (level < 0 || level > 31) return false;
-  return ((g_dsLogMask >> level) & 1u) != 0;
-}
-
 // Formats without a length limit (the dumps print whole texts).
 std::string dsLogFormatV(const char* fmt, va_list ap) {
   char small[512];
@@ -105,6 +99,12 @@ std::string dsLogFormatV(const char* fmt, va_list ap) {
 }
 
 }  // namespace
+
+bool dsLogLevelOn(int level) {
+  if (level == DS_LOG_ALWAYS || level == DS_LOG_SYS) return true;
+  if (level < 0 || level > 31) return false;
+  return ((g_dsLogMask >> level) & 1u) != 0;
+}
 
 void dsSetPrintHookForTest(void (*hook)(const char* text)) { g_dsLogHook.store(hook, std::memory_order_release); }
 
@@ -150,7 +150,7 @@ void dsScreenPrint(const char* fmt, ...) {
 }
 
 void dsLogAddr(int level, const sockaddr_storage* addr, const char* prefix) {
-  if (addr == nullptr) return;
+  if (addr == nullptr || !dsLogLevelOn(level)) return;
   const char* pre = prefix != nullptr ? prefix : "";
   char ip[INET6_ADDRSTRLEN + 1] = "";
   if (addr->ss_family == AF_INET) {

@@ -125,8 +125,6 @@ void dsRecvAddrStr(const sockaddr_storage* a, char* out, uint32_t size) {
 uint32_t dsRecvGrpHi(uint32_t id) { return (id >> 16) + 1; }
 uint32_t dsRecvGrpLo(uint32_t id) { return id & 0xFFFF; }
 
-bool dsRecvIsRtcpType(uint8_t b1) { return b1 == 192 || b1 == 195 || (b1 >= 200 && b1 <= 207); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -240,37 +238,47 @@ int ProcessRtpRtcpPinhole(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
 // ---------------------------------------------------------------------------
 // Forwarding.
 
+// The address texts of the grp/src pair that the forwarding logs print,
+// built only when the level prints.
+static void dsRecvLogPair(int level, const char* fmt, const TDSPktInfo* pkt, const char* what) {
+  if (!dsLogLevelOn(level)) return;
+  char g[128], s[128];
+  dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
+  dsRecvAddrStr(&pkt->src, s, sizeof(s));
+  dsLog(level, fmt, what, g, s);
+}
+
+int dsForwardGate(CSockSwitch* inst, const TDSNetAddr* src, TDSSrcItem* item, TDSPktInfo* pkt, const char* what,
+                  int* filterDrop) {
+  if (filterDrop) *filterDrop = 0;
+  if ((src->flags & DS_EP_MUTE) && src->ptMuteAttr && src->ptMuteAttr->enable) {
+    dsRecvLogPair(DS_LOG_DBG, "ForwardRtpRtcp %s drop a packet! src is mute grp info addr[%s] src info addr[%s]\n",
+                  pkt, what);
+    return DS_GATE_DROP;
+  }
+  if (!pkt->bRtcp) {
+    if (item && dsRunFrameFilters(inst, item, pkt)) {
+      dsRecvLogPair(11, "ForwardRtpRtcp %s filter drop a packet! grp info addr[%s] src info addr[%s]\n", pkt, what);
+      if (filterDrop) *filterDrop = 1;
+      return DS_GATE_DROP;
+    }
+    return DS_GATE_PASS;
+  }
+  if (item) dsRunRtcpKfrFilter(inst, item, pkt);
+  // A full intra request that the source's kfr attr asks to withhold is
+  // reported to the application only, along no rule of the packet (the mark
+  // stays on the packet for every rule that follows).
+  return pkt->bDropKfr ? DS_GATE_HELD : DS_GATE_PASS;
+}
+
 int ForwardRtpRtcpList(CSockSwitch* inst, TDSFwList* list, TDSPktInfo* pkt, int* filterDrop) {
   if (!list || list->count == 0 || DsListEmpty(&list->rules)) return 0;
-  char g[128], s[128];
   if (!list->src) {
-    dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
-    dsRecvAddrStr(&pkt->src, s, sizeof(s));
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp list not src! addr[%s] src info addr[%s]\n", g, s);
+    dsRecvLogPair(DS_LOG_DBG, "ForwardRtpRtcp %s not src! addr[%s] src info addr[%s]\n", pkt, "list");
     return 0;
   }
-  const TDSNetAddr* src = list->src;
-  if ((src->flags & DS_EP_MUTE) && src->ptMuteAttr && src->ptMuteAttr->enable) {
-    dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
-    dsRecvAddrStr(&pkt->src, s, sizeof(s));
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp list drop a packet! src is mute grp info addr[%s] src info addr[%s]\n", g, s);
-    return 0;
-  }
-  TDSSrcItem* item = dsRecvItemOfList(list);
-  if (!pkt->bRtcp) {
-    if (dsRunFrameFilters(inst, item, pkt)) {
-      dsRecvAddrStr(dsRecvGrpAddr(pkt->grp, pkt), g, sizeof(g));
-      dsRecvAddrStr(&pkt->src, s, sizeof(s));
-      dsLog(11, "ForwardRtpRtcp list filter drop a packet! grp info addr[%s] src info addr[%s]\n", g, s);
-      if (filterDrop) *filterDrop = 1;
-      return 0;
-    }
-  } else {
-    dsRunRtcpKfrFilter(inst, item, pkt);
-    // A full intra request that the source's kfr attr asks to withhold is
-    // reported to the application only, not forwarded.
-    if (pkt->bDropKfr) return 1;
-  }
+  const int gate = dsForwardGate(inst, list->src, dsRecvItemOfList(list), pkt, "list", filterDrop);
+  if (gate != DS_GATE_PASS) return gate == DS_GATE_HELD ? 1 : 0;
   dsStatCount(&list->stat, pkt, pkt->len, 1, 1);
   const int32_t idx = dsRecvInstIdx(inst);
   for (DsList* l = list->rules.next; l != &list->rules;) {
@@ -421,19 +429,8 @@ int TransMuxRtpData(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt, int isRt
 // RTP and RTCP.
 
 int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
-  const uint8_t* d = pkt->data;
-  bool isRtp = false;
-  bool rtcpHoleCand = false;
-  pkt->bRtcp = 0;
-  if (pkt->len >= 4 && (d[0] & 0xC0) == 0x80) {
-    if (dsRecvIsRtcpType(d[1])) {
-      pkt->bRtcp = 1;
-      isRtp = true;
-      rtcpHoleCand = pkt->len == 28 && d[1] == 200;
-    } else if (pkt->len >= 12 && ParseRtpHdr(pkt)) {
-      isRtp = true;
-    }
-  }
+  const bool isRtp = dsClassifyHeader(pkt) != 0;
+  const bool rtcpHoleCand = isRtp && pkt->bRtcp && pkt->len == 28 && pkt->data[1] == 200;
   if (grp->bMux) return TransMuxRtpData(inst, grp, pkt, isRtp ? 1 : 0);
   if (!isRtp) {
     const int r = ProcessNonStdPinhole(inst, grp, pkt);
@@ -456,7 +453,7 @@ int dsProcessRtpRtcpPacket(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
     return dsForwardDecryptSrc(inst, grp, pkt);
   }
 
-  dsParsePacketKind(grp, pkt);
+  dsClassifyKind(grp, pkt);
   if (!pkt->bRtcp && pkt->bPadding && (dsRecvTuning(g_ds_assert_rtp_padding) & 1)) {
     char s[128], g[128];
     dsRecvAddrStr(&pkt->src, s, sizeof(s));

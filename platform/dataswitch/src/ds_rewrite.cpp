@@ -142,14 +142,11 @@ void setRtpHdr(uint32_t fixPtOn, const TDSFixPtAttr* fixPt, uint32_t fixSsrcOn, 
 
 const uint8_t* dsRtcpIdApp(const TDSPktInfo* pkt) {
   if (!pkt || !pkt->bRtcp || !pkt->data) return nullptr;
-  const uint32_t n = pkt->rtcpCount < kDsMaxRtcpPkts ? pkt->rtcpCount : kDsMaxRtcpPkts;
-  for (uint32_t i = 0; i < n; ++i) {
-    const TDSRtcpPktInfo& r = pkt->rtcp[i];
-    if (r.type == 204 && r.size == 20 && (r.fmt == 30 || r.fmt == 31) &&
-        static_cast<uint32_t>(r.offset) + 20 <= pkt->len)
-      return pkt->data + r.offset;
-  }
-  return nullptr;
+  // The classification put the offset of the first identifier packet's id
+  // (12 bytes into its 20) there.
+  const uint32_t at = pkt->epIdOffset;
+  if (at < 12 || static_cast<uint64_t>(at) + 8 > pkt->len) return nullptr;
+  return pkt->data + at - 12;
 }
 
 int dsHdrClearX(const TDSPktInfo* pkt, TDSIoList* io, TDSSendCopies* c) {

@@ -19,57 +19,8 @@
 // ---------------------------------------------------------------------------
 // Small helpers.
 
-static bool dsSendAddrUsable(const sockaddr_storage* a) {
-  if (a->ss_family == AF_INET) {
-    const auto* s4 = reinterpret_cast<const sockaddr_in*>(a);
-    return s4->sin_addr.s_addr != 0 && s4->sin_port != 0;
-  }
-  if (a->ss_family == AF_INET6) {
-    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(a);
-    return !IN6_IS_ADDR_UNSPECIFIED(&s6->sin6_addr) && s6->sin6_port != 0;
-  }
-  return false;
-}
-
 static socklen_t dsSendAddrLen(const sockaddr_storage* a) {
   return a->ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-}
-
-static const char* dsSendAddrText(const sockaddr_storage* a, char* buf, size_t size) {
-  char ip[INET6_ADDRSTRLEN] = "";
-  uint16_t port = 0;
-  if (a && a->ss_family == AF_INET) {
-    const auto* s4 = reinterpret_cast<const sockaddr_in*>(a);
-    inet_ntop(AF_INET, &s4->sin_addr, ip, sizeof(ip));
-    port = ntohs(s4->sin_port);
-  } else if (a && a->ss_family == AF_INET6) {
-    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(a);
-    inet_ntop(AF_INET6, &s6->sin6_addr, ip, sizeof(ip));
-    port = ntohs(s6->sin6_port);
-  }
-  snprintf(buf, size, "%s:%u", ip, port);
-  return buf;
-}
-
-static bool dsSendIsHole(uint8_t kind) {
-  return kind == DS_PKT_RTP_HOLE || kind == DS_PKT_RTCP_HOLE || kind == DS_PKT_RTP_HOLE_EPID ||
-         kind == DS_PKT_RTCP_HOLE_EPID || kind == DS_PKT_NONSTD_PINHOLE;
-}
-
-// Same family, address and port.
-static bool dsSendAddrSame(const sockaddr_storage* a, const sockaddr_storage* b) {
-  if (a->ss_family != b->ss_family) return false;
-  if (a->ss_family == AF_INET) {
-    const auto* x = reinterpret_cast<const sockaddr_in*>(a);
-    const auto* y = reinterpret_cast<const sockaddr_in*>(b);
-    return x->sin_addr.s_addr == y->sin_addr.s_addr && x->sin_port == y->sin_port;
-  }
-  if (a->ss_family == AF_INET6) {
-    const auto* x = reinterpret_cast<const sockaddr_in6*>(a);
-    const auto* y = reinterpret_cast<const sockaddr_in6*>(b);
-    return memcmp(&x->sin6_addr, &y->sin6_addr, 16) == 0 && x->sin6_port == y->sin6_port;
-  }
-  return true;  // neither has an address
 }
 
 static bool dsSendEpPresent(const TDSNetAddr* ep) {
@@ -80,12 +31,6 @@ static void dsSendStatDrop(TDSStatRec* rec, uint16_t TDSStatis::*counter) {
   if (!rec) return;
   rec->pub.*counter = static_cast<uint16_t>(rec->pub.*counter + 1);
   ++rec->pub.totalDrops;
-}
-
-// The index of an instance record of the table (its m_Id while it runs).
-static int32_t dsSendInstIdx(const CSockSwitch* inst) {
-  const ptrdiff_t i = inst - g_dsInst;
-  return i >= 0 && i < static_cast<ptrdiff_t>(DS_MAX_INSTANCES) ? static_cast<int32_t>(i) : -1;
 }
 
 static CSockSwitch* dsSendInst(int32_t instIdx) {
@@ -214,7 +159,7 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
   TDSNetAddr* dst = rule->dst;
   TDSBindRtpDstInfo* d = rule->dstInfo;
   const bool rtcp = pkt->bRtcp != 0;
-  const bool hole = dsSendIsHole(pkt->kind);
+  const bool hole = dsIsHoleKind(pkt->kind);
   const TDSSendStats st{&d->stat, &inst->dstStat, (g_dsGrpStatisOn && pkt->grp) ? &pkt->grp->dstStat : nullptr};
 
   // 2-6: drops before anything is touched.
@@ -251,7 +196,7 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
     const TDSRcvGrp* holeGrp = rule->hole.grp;
     const uint32_t holeMode = holeGrp ? (rule->ruleType & DS_RULE_RTP ? holeGrp->rtpHoleMode : holeGrp->rtcpHoleMode) : 0;
     if (!rtcp && !(holeMode & 0x4)) dsSendRecordSendInfo(rule, pkt);
-    if (!dsSendAddrUsable(&dst->addr)) {
+    if (!dsAddrIsSpecific(&dst->addr)) {
       dsLog(DS_LOG_SEND, "the rule dst addr is not a valid addr!!\n");
       return dsSendError(st);
     }
@@ -274,7 +219,7 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
   const TDSNetAddr* mod = &rule->mod;
   const int modPresent = dsSendEpPresent(mod) ? 1 : 0;
   TDSRawHdr raw{};
-  const bool rawPath = modPresent && rule->bRawSend && dsSendAddrUsable(&mod->addr);
+  const bool rawPath = modPresent && rule->bRawSend && dsAddrIsSpecific(&mod->addr);
   bool rawFamilyOk = false;
   if (rawPath) {
     rawFamilyOk = dsRawHdrBuild(&raw, &mod->addr, &dst->addr) != 0;
@@ -317,10 +262,10 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
       for (TDSStatRec* r : {st.dst, st.inst, st.grp})
         if (r) r->pub.cipherErrors = static_cast<uint16_t>(r->pub.cipherErrors + 1);
       if (rawPath) {
-        char text[64];
+        char text[128];
         dsLog(DS_LOG_ERR, "encrypted error 1!\n");
         dsLog(DS_LOG_DBG, "SendRtpRtcpPacket encrypted 1 failed! rtcp[%d] dst info add[%s] \n", rtcp ? 1 : 0,
-              dsSendAddrText(&dst->addr, text, sizeof(text)));
+              dsAddrToStr(&dst->addr, text, sizeof(text)));
       } else {
         dsLog(DS_LOG_ERR, "encrypted error 2!\n");
       }
@@ -388,32 +333,23 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
 int ForwardRtpRtcpOne(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt, TDSStatRec* stat, int* filterDrop) {
   if (filterDrop) *filterDrop = 0;
   if (!inst || !pkt) return 0;
-  char grpText[64], srcText[64];
-  const sockaddr_storage* grpAddr = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
   if (!rule) {
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule not src! addr[%s] src info addr[%s]\n",
-          dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
-    return 0;
-  }
-  const TDSNetAddr* src = rule->srcItem ? &rule->srcItem->src : &rule->src;
-  if ((src->flags & DS_EP_MUTE) && src->ptMuteAttr && src->ptMuteAttr->enable) {
-    dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule drop a packet! src is mute grp info addr[%s] src info addr[%s]\n",
-          dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
-    return 0;
-  }
-  if (!pkt->bRtcp) {
-    const int drop = rule->srcItem ? dsRunFrameFilters(inst, rule->srcItem, pkt) : 0;
-    if (filterDrop) *filterDrop = drop;
-    if (drop) {
-      dsLog(11, "ForwardRtpRtcp rule filter drop a packet! grp info addr[%s] src info addr[%s]\n",
-            dsSendAddrText(grpAddr, grpText, sizeof(grpText)), dsSendAddrText(&pkt->src, srcText, sizeof(srcText)));
-      return 0;
+    if (dsLogLevelOn(DS_LOG_DBG)) {
+      char grpText[128], srcText[128];
+      const sockaddr_storage* grpAddr = pkt->grp ? &pkt->grp->sock.addr : &pkt->dst;
+      dsLog(DS_LOG_DBG, "ForwardRtpRtcp rule not src! addr[%s] src info addr[%s]\n",
+            dsAddrToStr(grpAddr, grpText, sizeof(grpText)), dsAddrToStr(&pkt->src, srcText, sizeof(srcText)));
     }
-  } else if (rule->srcItem) {
-    dsRunRtcpKfrFilter(inst, rule->srcItem, pkt);
+    return 0;
   }
+  // The group's slot rule (dst unknown) has no source item: no frame or kfr
+  // filter of its own runs, but a request the source's list withheld stays
+  // withheld.
+  const TDSNetAddr* src = rule->srcItem ? &rule->srcItem->src : &rule->src;
+  const int gate = dsForwardGate(inst, src, rule->srcItem, pkt, "rule", filterDrop);
+  if (gate != DS_GATE_PASS) return gate == DS_GATE_HELD ? 1 : 0;
   if (stat) dsStatCount(stat, pkt, pkt->len, 1, 1);
-  (void)SendRtpRtcpPacket(dsSendInstIdx(inst), rule, pkt);
+  (void)SendRtpRtcpPacket(inst->m_Id, rule, pkt);
   return 1;
 }
 
@@ -446,7 +382,7 @@ int SendInterUdpData(CSockSwitch* inst, TDSRule* rule, TDSPktInfo* pkt) {
   const int32_t target = static_cast<int32_t>(rule->dsBindRtpSId >> 16);
   uint8_t* h = pkt->data - kDsInterHdrSize;
   memset(h, 0, kDsInterHdrSize);
-  dsSendPut32(h + 0, static_cast<uint32_t>(dsSendInstIdx(inst)));
+  dsSendPut32(h + 0, static_cast<uint32_t>(inst->m_Id));
   dsSendPut32(h + 4, rule->dsBindRtpSId >> 16);
   dsSendPut32(h + 8, 0);
   dsSendPut32(h + 12, pkt->len + kDsInterHdrSize - 16);
@@ -486,7 +422,7 @@ static bool dsSendEpHeadGiven(const TDSEpHead* h) {
   return memcmp(h, &zero, sizeof(zero)) != 0;
 }
 static bool dsSendEpHeadMatch(const TDSEpHead* h, const TDSNetAddr* ep) {
-  return h->id == ep->id && dsSendAddrSame(&h->addr, &ep->addr);
+  return h->id == ep->id && dsAddrEqual(&h->addr, &ep->addr);
 }
 
 // The bind source rule of a list that the frame names (bind match).
@@ -509,19 +445,14 @@ void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len) {
       dsSendGet32(buf + 8) != 0)
     return;
   const uint32_t boundId = dsSendGet32(buf + 16);
-  if (static_cast<int32_t>(boundId >> 16) != dsSendInstIdx(inst)) return;
+  if (static_cast<int32_t>(boundId >> 16) != inst->m_Id) return;
   TDSEpHead bindEp, src, mod, dst;
   memcpy(&bindEp, buf + 24, sizeof(bindEp));
   memcpy(&src, buf + 328, sizeof(src));
   memcpy(&mod, buf + 632, sizeof(mod));
   memcpy(&dst, buf + 936, sizeof(dst));
 
-  TDSRcvGrp* grp = nullptr;
-  for (TDSRcvGrp& g : inst->grps)
-    if (g.inUse && g.id == boundId && g.emSwitchmode == DS_MODE_RTP) {
-      grp = &g;
-      break;
-    }
+  TDSRcvGrp* grp = dsFindGrpMode(inst, boundId, DS_MODE_RTP);
   if (!grp) return;
   TDSRule* rule = nullptr;
   if (grp->rtpDecrypt) rule = dsSendFindBindSrc(&grp->rtpDecrypt->list, &mod, &dst);
@@ -541,19 +472,11 @@ void dsHandleForwardedPacket(CSockSwitch* inst, uint8_t* buf, uint32_t len) {
   pkt.grp = grp;
   pkt.bDecrypted = 1;
   pkt.recvUs = dsNowUs();
-  const uint8_t* p = pkt.data;
-  if (pktLen >= 4 && (p[0] & 0xC0) == 0x80) {
-    if (p[1] == 192 || p[1] == 195 || (p[1] >= 200 && p[1] <= 207)) {
-      pkt.bRtcp = 1;
-      (void)dsParsePacketKind(grp, &pkt);
-    } else if (pktLen >= 12 && ParseRtpHdr(&pkt)) {
-      (void)dsParsePacketKind(grp, &pkt);
-    }
-  }
+  (void)dsClassifyDatagram(grp, &pkt);
   if (!pkt.bRtcp && pkt.bPadding && (g_ds_assert_rtp_padding & 1)) {
-    char text[64];
+    char text[128];
     dsLog(DS_LOG_ALWAYS, "1rcv a padding packet rtp[%d] dst[%s]!\n", 1,
-          dsSendAddrText(rule->dst ? &rule->dst->addr : &pkt.dst, text, sizeof(text)));
+          dsAddrToStr(rule->dst ? &rule->dst->addr : &pkt.dst, text, sizeof(text)));
   }
-  (void)SendRtpRtcpPacket(dsSendInstIdx(inst), rule, &pkt);
+  (void)SendRtpRtcpPacket(inst->m_Id, rule, &pkt);
 }

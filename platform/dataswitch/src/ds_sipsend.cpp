@@ -16,18 +16,6 @@ static constexpr uint8_t kDsSipSendE164 = 2;
 static constexpr uint8_t kDsSipSendCallId = 1;
 static constexpr uint32_t kDsSipSendItemMax = 252;  // the largest item a length byte can carry padded
 
-static bool dsSipSendAddrUsable(const sockaddr_storage* a) {
-  if (a->ss_family == AF_INET) {
-    const auto* s4 = reinterpret_cast<const sockaddr_in*>(a);
-    return s4->sin_addr.s_addr != 0 && s4->sin_port != 0;
-  }
-  if (a->ss_family == AF_INET6) {
-    const auto* s6 = reinterpret_cast<const sockaddr_in6*>(a);
-    return !IN6_IS_ADDR_UNSPECIFIED(&s6->sin6_addr) && s6->sin6_port != 0;
-  }
-  return false;
-}
-
 // The bytes an element occupies, as the receive side walks them.
 static uint32_t dsSipSendItemSpan(uint8_t lenByte) { return ((lenByte + 3u) & 0xFFu) & ~3u; }
 
@@ -81,7 +69,7 @@ int SendSipPacket(int32_t instIdx, TDSSipRule* rule, TDSPktInfo* pkt) {
   ++rule->attempts;
   TDSSipAddr* dst = rule->dst;
   if (!rule->bAddrValid) {
-    if (!dsSipSendAddrUsable(&dst->addr)) {
+    if (!dsAddrIsSpecific(&dst->addr)) {
       ++rule->failed;
       return 0;
     }
@@ -95,7 +83,7 @@ int SendSipPacket(int32_t instIdx, TDSSipRule* rule, TDSPktInfo* pkt) {
   io.count = 1;
 
   TDSRawHdr raw{};
-  const bool rawPath = modPresent && rule->bRawSend && dsSipSendAddrUsable(&mod->addr);
+  const bool rawPath = modPresent && rule->bRawSend && dsAddrIsSpecific(&mod->addr);
   if (rule->bRawSend && !rawPath) {
     // A raw socket needs the header built from a specific Mod address.
     dsLog(DS_LOG_ERR, "SendSipPacket raw send without a mod address!!\n");

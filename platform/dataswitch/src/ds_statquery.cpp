@@ -13,14 +13,6 @@ namespace {
 
 constexpr uint32_t kDsStatqNoId = 0xFFFFFFFFu;
 
-bool dsStatqFamilyOk(const sockaddr_storage* a) { return a->ss_family == AF_INET || a->ss_family == AF_INET6; }
-
-uint16_t dsStatqPort(const sockaddr_storage* a) {
-  if (a->ss_family == AF_INET) return reinterpret_cast<const sockaddr_in*>(a)->sin_port;
-  if (a->ss_family == AF_INET6) return reinterpret_cast<const sockaddr_in6*>(a)->sin6_port;
-  return 0;
-}
-
 // An endpoint view of a command counts as given when it carries anything.
 bool dsStatqGiven(const TDSNetAddr* ep) { return ep && (ep->id != 0 || ep->addr.ss_family != 0 || ep->flags != 0); }
 
@@ -282,8 +274,8 @@ uint32_t _dsGetRtpRuleStat(const TDSRuleStatReq* req) {
 
 uint32_t dsGetRtpSwitchRuleStatistics(uint32_t dsRtpSId, const TDSNetAddr* src, const TDSNetAddr* mod,
                                       const TDSNetAddr* dst, uint64_t ruleType, TDSStatis* out1, TDSStatis* out2) {
-  if (dst && (!dsStatqFamilyOk(&dst->addr) || dsStatqPort(&dst->addr) == 0)) {
-    if (!mod || !dsStatqFamilyOk(&mod->addr) || dsStatqPort(&mod->addr) == 0) {
+  if (dst && !dsAddrHasPort(&dst->addr)) {
+    if (!mod || !dsAddrHasPort(&mod->addr)) {
       dsLog(DS_LOG_ERR, "[dsGetRtpSwitchRuleStatistics]get statis for nonedst, please pass valid mod in\n");
       return 0;
     }

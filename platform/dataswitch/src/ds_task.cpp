@@ -4,7 +4,6 @@
 // the end the task releases everything the instance holds.
 #include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -89,11 +88,6 @@ void dsTaskMutePass(CSockSwitch* inst) {
   dsTaskSetNextPass(inst, next);
 }
 
-void dsTaskCloseSock(int32_t* sock) {
-  if (*sock >= 0) close(*sock);
-  *sock = -1;
-}
-
 }  // namespace
 
 void CSockSwitchDataSwitchTaskProc(void* param) {
@@ -142,7 +136,6 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
 
     if (measure) {
       const auto pass = static_cast<uint32_t>(ZurTickGet() - passStart);
-      if (pass > inst->maxTransTick) inst->maxTransTick = pass;
       if (id >= 0 && id < static_cast<int32_t>(DS_MAX_INSTANCES) && pass > g_dsMaxTransTick[id]) {
         g_dsMaxTransTick[id] = pass;
       }
@@ -153,9 +146,8 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   // End of the task: release the tables and pools, close the sockets.
   dsInstReleaseTables(inst);
   dsCloseRawSockets(inst);
-  inst->rawSock4 = -1;
-  dsTaskCloseSock(&inst->chanTask);
-  dsTaskCloseSock(&inst->interSock);
+  dsCloseSock(&inst->chanTask);
+  dsCloseSock(&inst->interSock);
   if (destroyed) {
     // The destroying caller holds the instance's semaphore and may still be
     // reading the acknowledgement: it closes the callers' end itself once we
@@ -164,18 +156,19 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   } else {
     // A lost channel: no caller may be using the callers' end while it closes.
     ZurSemTake(g_dsInstSem[id]);
-    dsTaskCloseSock(&inst->chanCaller);
+    dsCloseSock(&inst->chanCaller);
     dsInstCloseInterPeer(inst);
     inst->InterUdpPort = 0;
     inst->m_Id = -1;
     ZurSemGive(g_dsInstSem[id]);
   }
-  inst->muteTimerListMade = 0;
   dsTaskSetNextPass(inst, 0);
   inst->task = 0;
   dsLog(DS_LOG_ALWAYS, "\nDataswitch thread exit m_Id[%d]!\n", id);
   __atomic_store_n(&inst->running, 0, __ATOMIC_RELEASE);
-  // The number goes back only now, so a new instance never meets this task.
-  if (!destroyed) dsInstFreeNo(id + 1);
+  // The stop is given before the number goes back: the next start of the
+  // slot finds it and takes it away.
   ZurSemGive(g_dsStopSem[id]);
+  // The number goes back only now, so a new instance never meets this task.
+  if (!destroyed) dsFreeInstNo(id + 1);
 }

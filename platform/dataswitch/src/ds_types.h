@@ -139,17 +139,6 @@ struct TDSUserDataExt {
   uint32_t len;  // at most 16
   uint8_t data[kDsUserDataMax];
 };
-struct TDSCmdAck {
-  uint32_t magic;
-  uint32_t acksn;
-  uint32_t result;
-};
-struct TDSCmdAckPause {
-  uint32_t magic;
-  uint32_t acksn;
-  uint32_t result;
-  TDSBindRtpDstInfo* ptr;
-};
 
 // ---------------------------------------------------------------------------
 // Packet kinds.
@@ -637,7 +626,6 @@ class CSockSwitch {
   volatile uint32_t cmdStep = 0;
   uint64_t recvBytes = 0;
   uint64_t sendBytes = 0;
-  uint32_t maxTransTick = 0;
 
   // owner: groups and rules
   std::vector<TDSRcvGrp> grps;     // max switch nodes entries

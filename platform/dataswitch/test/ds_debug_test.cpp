@@ -464,9 +464,10 @@ TEST_F(DsDumpTest, DumpShowsEveryContainerAndNoKeyBytes) {
   EXPECT_NE(out.find("flag[0X000000c1][RF] pdsRtpDst["), std::string::npos);
   EXPECT_NE(out.find("ruleType[0x1] silent[0]"), std::string::npos);
   EXPECT_NE(out.find("\t\t| fixed ssrc info: isValidSSRC[1] ssrc[0x1234]\n"), std::string::npos);
-  EXPECT_NE(out.find("\t\t| dst cipher Info:\n\t\t| config(enable=1 policy=2(SRTP) isCipher=1 isAuth=0 "
-                     "cipherAlgId=1(AES_128) cipherMod=1(SRTP_AES_ICM) auth_alg_id=0(NONE))\n"
-                     "\t\t| seckey(keytype=1(STATIC) keylen=30)\n"),
+  EXPECT_NE(out.find("\t\t| dst cipher Info:\n\t\t| config(enable=1 policy=2(DS_CIPHERPOLICY_SRTP) isCipher=1 "
+                     "isAuth=0 cipherAlgId=1(DS_SEC_ALG_AES_128) cipherMod=1(SRTP_AES_ICM) "
+                     "auth_alg_id=0(DS_AUTH_ALG_NONE))\n"
+                     "\t\t| seckey(keytype=1(DS_SECKEY_TYPE_STATIC) keylen=30)\n"),
             std::string::npos);
   EXPECT_EQ(out.find("SECRET"), std::string::npos);
   EXPECT_EQ(out.find("53 45 43"), std::string::npos);
@@ -570,8 +571,8 @@ TEST_F(DsDebugLive, DumpOfARunningInstance) {
   EXPECT_NE(out.find(dskit::AddrText(local) + " HoleMode Rtp["), std::string::npos);
   EXPECT_NE(out.find("\nRtp default\n"), std::string::npos);
   EXPECT_NE(out.find("<" + dskit::AddrText(peer.addr()) + ">"), std::string::npos);
-  EXPECT_NE(out.find("cipherAlgId=3(AES_256) cipherMod=2(SRTP_AES_GCM)"), std::string::npos);
-  EXPECT_NE(out.find("seckey(keytype=1(STATIC) keylen=44)"), std::string::npos);
+  EXPECT_NE(out.find("cipherAlgId=3(DS_SEC_ALG_AES_256) cipherMod=2(SRTP_AES_GCM)"), std::string::npos);
+  EXPECT_NE(out.find("seckey(keytype=1(DS_SECKEY_TYPE_STATIC) keylen=44)"), std::string::npos);
   EXPECT_EQ(out.find("TOPSECRET"), std::string::npos);
   EXPECT_EQ(out.find("5a 5a"), std::string::npos);
   EXPECT_EQ(out.find("5a5a"), std::string::npos);
@@ -580,6 +581,80 @@ TEST_F(DsDebugLive, DumpOfARunningInstance) {
   print().Clear();
   ASSERT_EQ(ZurShellRunLine("dssock", &result), 0);
   EXPECT_NE(print().Joined().find(") " + dskit::AddrText(local) + "\n"), std::string::npos);
+}
+
+TEST(DsDebug, CipherPrintNamesEveryFieldByItsEnumeration) {
+  struct Case {
+    uint8_t policy;
+    uint32_t alg;
+    uint8_t mod;
+    uint32_t auth;
+    uint8_t keytype;
+    const char* config;
+    const char* key;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0,
+       "policy=0(DS_CIPHERPOLICY_NONE) isCipher=1 isAuth=1 cipherAlgId=0(DS_SEC_ALG_NONE) cipherMod=0(SRTP_UNDEFINED) "
+       "auth_alg_id=0(DS_AUTH_ALG_NONE))",
+       "keytype=0(DS_SECKEY_TYPE_UNDEFINED)"},
+      {1, 5, 7, 6, 3,
+       "policy=1(DS_CIPHERPOLICY_H235) isCipher=1 isAuth=1 cipherAlgId=5(DS_SEC_ALG_SM_1) cipherMod=7(SRTP_SM1_CM) "
+       "auth_alg_id=6(DS_AUTH_ALG_SM_3))",
+       "keytype=3(DS_SECKEY_TYPE_DTLS)"},
+      {2, 4, 3, 3, 1,
+       "policy=2(DS_CIPHERPOLICY_SRTP) isCipher=1 isAuth=1 cipherAlgId=4(DS_SEC_ALG_SM_4) cipherMod=3(H235_AES_CBC) "
+       "auth_alg_id=3(DS_AUTH_ALG_UNDEFINED))",
+       "keytype=1(DS_SECKEY_TYPE_STATIC)"},
+      // Out of every list.
+      {3, 6, 8, 7, 4,
+       "policy=3(DS_CRYPT_UNDEFINED) isCipher=1 isAuth=1 cipherAlgId=6(DS_CRYPT_UNDEFINED) "
+       "cipherMod=8(DS_CRYPT_UNDEFINED) auth_alg_id=7(DS_CRYPT_UNDEFINED))",
+       "keytype=4(DS_CRYPT_UNDEFINED)"},
+  };
+  for (const Case& c : cases) {
+    TDSCipherAttr a{};
+    a.enable = 1;
+    a.isCipher = 1;
+    a.isAuth = 1;
+    a.policy = c.policy;
+    a.cipherAlgId = c.alg;
+    a.cipherMod = c.mod;
+    a.auth_alg_id = c.auth;
+    a.keytype = c.keytype;
+    a.keylen = 16;
+    memcpy(a.key, "HIDDENKEY", 9);
+    for (const bool dump : {true, false}) {
+      TDSText t;
+      dsTextInit(&t);
+      dsPrintCipherAttr(&t, &a, dump ? "\t| " : "\n\t\t", dump ? "\n" : "", dump ? "seckey" : "key");
+      const std::string out = dsTextGet(&t);
+      const std::string config = std::string("config(enable=1 ") + c.config;
+      const std::string key = std::string(dump ? "seckey(" : "key(") + c.key + " keylen=16)";
+      EXPECT_EQ(out, dump ? "\t| " + config + "\n\t| " + key + "\n" : "\n\t\t" + config + "\n\t\t" + key);
+      EXPECT_EQ(out.find("HIDDENKEY"), std::string::npos);
+    }
+  }
+}
+
+TEST(DsDebug, CipherPrintOfADynamicKeyShowsItsRekeyLines) {
+  TDSCipherAttr a{};
+  a.policy = DS_CIPHERPOLICY_SRTP;
+  a.isCipher = 1;
+  a.keytype = DS_SECKEY_TYPE_DYNAMIC;
+  a.rekey_mode = 1;
+  a.rekey_rate = 4;
+  a.intv = 3000;
+  a.id_len = 2;
+  a.len_after_id = 6;
+  TDSText t;
+  dsTextInit(&t);
+  dsPrintCipherAttr(&t, &a, "\t| ", "\n", "seckey");
+  const std::string out = dsTextGet(&t);
+  EXPECT_NE(out.find("\t| seckey(keytype=2(DS_SECKEY_TYPE_DYNAMIC) keylen=0)\n\t| rekey(rekey_mode=(1) ctx=("),
+            std::string::npos);
+  EXPECT_NE(out.find(")\n\t| idcfg(rekey_rate=(4) intv=(3000) id_len(2) len_after_id=(6) id_buf=("), std::string::npos);
+  EXPECT_EQ(out.back(), '\n');
 }
 
 TEST(DsDebug, StepLineWithoutInstances) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zur/os.h>
+
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
 
@@ -161,16 +163,14 @@ TEST(DsInstance, TheInterInstancePairStandsWhereThePortsWere) {
   CSockSwitch& inst = g_dsInst[ds - 1];
   EXPECT_EQ(inst.InterUdpPort, 1);
   EXPECT_GE(inst.interSock, 0);
-  EXPECT_EQ(dsInterPeerSock(ds - 1), inst.interPeer);
+  EXPECT_GE(inst.interPeer, 0);
   sockaddr_storage local{};
   socklen_t len = sizeof local;
   ASSERT_EQ(getsockname(inst.interPeer, reinterpret_cast<sockaddr*>(&local), &len), 0);
   EXPECT_EQ(local.ss_family, AF_UNIX);
   dsDestroy(ds);
   EXPECT_EQ(inst.InterUdpPort, 0);
-  EXPECT_EQ(dsInterPeerSock(ds - 1), -1);
-  EXPECT_EQ(dsInterPeerSock(-1), -1);
-  EXPECT_EQ(dsInterPeerSock(64), -1);
+  EXPECT_EQ(inst.interPeer, -1);
   for (int fd : held) close(fd);
 }
 
@@ -243,6 +243,29 @@ TEST(DsInstance, DestroyReturnsAfterTheTaskHasStopped) {
   }
   EXPECT_FALSE(print.Contains("in setcmd")) << print.Joined();
   EXPECT_FALSE(print.Contains("Inter server recv error")) << print.Joined();
+}
+
+TEST(DsInstance, ANewLifeOfTheSlotWaitsForItsOwnTaskOnly) {
+  SmallCapacityIfFirst();
+  PrintLog print;
+  print.Allow("Inter server recv error len(0)");
+  const int32_t ds = dsCreate();
+  ASSERT_GT(ds, 0);
+  const int32_t idx = ds - 1;
+  // A lost channel: the task stops by itself; its stop is given and nobody
+  // waits for it.
+  shutdown(g_dsInst[idx].chanCaller, SHUT_WR);
+  for (int i = 0; i < 500 && dsIsInstNo(ds); ++i) ZurDelay(1);
+  ASSERT_FALSE(dsIsInstNo(ds));
+  const int32_t again = dsCreate();
+  ASSERT_EQ(again, ds);
+  // Nothing of the last life is left to end this life's destroy wait early.
+  EXPECT_EQ(ZurSemTakeByTime(g_dsStopSem[idx], 0), 0);
+  dsDestroy(again);
+  EXPECT_EQ(dsIsInstActive(again), 0u);
+  // The destroy took its own task's stop.
+  EXPECT_EQ(ZurSemTakeByTime(g_dsStopSem[idx], 0), 0);
+  EXPECT_FALSE(print.Contains("DSCMD_DESTORY delay.")) << print.Joined();
 }
 
 TEST(DsInstance, CommandsToInstancesThatAreGoneAreRefused) {

@@ -125,6 +125,36 @@ TEST_F(Rewrite, RtcpIdentifierAppIsCutWithoutModAndWithModId1) {
   EXPECT_EQ(got->data, pkt);
 }
 
+// A compound with two identifier packets: the endpoint is the first one's,
+// and the first is the one cut or rewritten.
+TEST_F(Rewrite, TheFirstOfTwoRtcpIdentifierAppsIsReadAndRewritten) {
+  constexpr uint64_t kOther = 0x1111111111111111ull;
+  const Bytes sr = dskit::RtcpSr(0x42, 1, 2, 3, 4);
+  const Bytes first = dskit::RtcpAppEpId(dskit::kAppSubEpId, 0x42, kEpId);
+  const Bytes second = dskit::RtcpAppEpId(dskit::kAppSubEpId, 0x42, kOther);
+  const Bytes pkt = dskit::Compound({sr, first, second});
+  Received in(pkt);
+  ASSERT_TRUE(in.pkt.bRtcp);
+  EXPECT_EQ(in.pkt.epId, kEpId);
+  EXPECT_EQ(in.pkt.epIdOffset, sr.size() + 12);
+  {
+    Dest d(rx.addr(), tx.fd());
+    d.rule.ruleType = DS_RULE_RTCP;
+    ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 1);
+    auto got = rx.Recv();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->data, dskit::Compound({sr, second}));
+  }
+  Dest d(rx.addr(), tx.fd());
+  d.rule.ruleType = DS_RULE_RTCP;
+  d.rule.mod = EpOf(dskit::Loopback4(0), 77);
+  ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 1);
+  auto got = rx.Recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->data, dskit::Compound({sr, dskit::RtcpAppEpId(dskit::kAppSubEpId, 0x42, 77), second}));
+  EXPECT_EQ(in.Data(), pkt);
+}
+
 // One received packet, two destinations: the first removes the extension and
 // fixes the SSRC, the second takes the packet as it came.
 TEST_F(Rewrite, ARewriteForOneDestinationLeavesThePacketOfTheNext) {

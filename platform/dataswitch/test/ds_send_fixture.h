@@ -66,12 +66,7 @@ struct Received {
     pkt.len = static_cast<uint32_t>(b.size());
     pkt.bDecrypted = 1;
     pkt.src = dskit::Loopback4(40000);
-    if (b.size() >= 2 && (b[1] == 192 || b[1] == 195 || (b[1] >= 200 && b[1] <= 207))) {
-      pkt.bRtcp = 1;
-      dsParsePacketKind(nullptr, &pkt);
-    } else if (ParseRtpHdr(&pkt)) {
-      dsParsePacketKind(nullptr, &pkt);
-    }
+    dsClassifyDatagram(nullptr, &pkt);
   }
   dskit::Bytes Data() const { return dskit::Bytes(pkt.data, pkt.data + pkt.len); }
 };
@@ -117,11 +112,13 @@ class SendFixture : public ::testing::Test {
     g_dsLogMask = 2;
     g_dsInst[0].dstStat = TDSStatRec{};
     g_dsInst[0].sendBytes = 0;
+    g_dsInst[0].m_Id = 0;  // the instance the rules send for
     ASSERT_TRUE(tx.ok());
     ASSERT_TRUE(rx.ok());
   }
   void TearDown() override {
     g_dsLogMask = 2;
+    g_dsInst[0].m_Id = -1;
     const auto errors = print.ErrorLines();
     std::string text;
     for (const auto& e : errors) text += e;

@@ -505,6 +505,42 @@ TEST_F(SendPath, ForwardOneCountsTheSourceAndSendsUnlessTheSourceIsMuted) {
   EXPECT_TRUE(rx.ExpectNothing());
 }
 
+// A full intra request that the source's kfr attr withholds goes out along
+// no rule: neither the rule of the source item that ran the filter nor the
+// group's slot rule (no source item of its own) that the packet meets next.
+TEST_F(SendPath, ForwardOneWithholdsAFullIntraRequestTheSourceHeld) {
+  TDSKfrAttr kfr{};
+  kfr.isDropKFR = 1;
+  TDSSrcItem item{};
+  item.src = EpOf(dskit::Loopback4(40000));
+  item.src.ptKfrAttr = &kfr;
+  item.src.flags |= DS_EP_KFR;
+  Dest slot(rx.addr(), tx.fd());
+  dst.rule.srcItem = &item;
+  dst.rule.ruleType = slot.rule.ruleType = DS_RULE_RTCP;
+  TDSStatRec srcStat{};
+  int drop = -1;
+  Received fir(dskit::Compound({dskit::RtcpRr(1), dskit::RtcpFir(1, 2, {{0x61, 1}})}));
+  ASSERT_EQ(fir.pkt.bFir, 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &fir.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(fir.pkt.bDropKfr, 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &slot.rule, &fir.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(drop, 0);
+  EXPECT_EQ(kfr.cnt, 1u);
+  EXPECT_EQ(srcStat.periodPkts, 0u);
+  // A compound without the request goes out along both.
+  const Bytes rr = dskit::RtcpRr(1, {dskit::ReportBlock{}});
+  Received plain(rr);
+  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &plain.pkt, &srcStat, &drop), 1);
+  EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &slot.rule, &plain.pkt, &srcStat, &drop), 1);
+  for (int i = 0; i < 2; ++i) {
+    auto a = rx.Recv();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->data, rr);
+  }
+  EXPECT_TRUE(rx.ExpectNothing());
+}
+
 TEST_F(SendPath, ModPayloadChangesCopiesOnceTheTickIsDue) {
   ZurManualClock clock;
   dst.ep.flags |= DS_EP_MOD_PAYLOAD;

@@ -24,6 +24,12 @@ uint64_t ZurClockNowTicks();  // ZurClockNowMs() / 10
 // the manual clock it advances only by ZurClockAdvance.
 int64_t ZurClockWallNowMs();
 int64_t ZurClockWallNowSec();
+// The same calendar time in microseconds. Real mode: one calendar read
+// shifted by the platform clock's offset. Manual clock: the manual value
+// plus the calendar-to-monotonic difference, kept from one read to the next
+// so that the value stands still to the microsecond; a calendar step (a
+// change of that difference by more than 100 ms) is followed.
+int64_t ZurClockWallNowUs();
 
 void ZurClockSetManual(bool manual);
 bool ZurClockIsManual();
