@@ -542,6 +542,13 @@ int dsRawHdrFill(TDSRawHdr* h, const iovec* pieces, uint32_t count);
 // over into the next); 0 for a null or empty piece.
 int dsInetChecksumPieces(const iovec* pieces, uint32_t count, uint32_t* sum);
 uint16_t dsInetChecksumFinish(uint32_t sum);
+// The tail of every send: the pieces of one copy go to `to` with one
+// gathered SendDatamsg. With a raw header (raw not null, built) it goes in
+// front, filled over the pieces, and the name's port is cleared (a raw socket
+// reads it as a protocol). 1: sent (*sent bytes); 0: the send failed;
+// -1: the header could not be filled (nothing sent).
+int dsSendPieces(int32_t instIdx, int32_t sock, const sockaddr_storage* to, TDSRawHdr* raw, const iovec* pieces,
+                 uint32_t count, uint32_t* sent);
 
 // Inter-instance frame: header size and field offsets.
 inline constexpr uint32_t kDsInterHdrSize = 1248;
