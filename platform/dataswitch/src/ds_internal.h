@@ -493,7 +493,6 @@ struct TDSIoList {
 // `from`, which must lie inside one piece; 0 when they do not or the list is
 // full. Empty pieces are left out.
 int dsIoListReplace(TDSIoList* io, const uint8_t* from, uint32_t n, const uint8_t* with);
-uint32_t dsIoListLen(const TDSIoList* io);
 // Copies the pieces into buf; 0 (logged) when they would not fit.
 uint32_t iovec2buf(const iovec* iov, uint32_t count, uint8_t* buf, uint32_t bufSize);
 
@@ -594,10 +593,8 @@ void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule);
 // ===========================================================================
 
 void dsStatCount(TDSStatRec* rec, const TDSPktInfo* pkt, uint32_t len, int ssrcCheck, int seqTrack);
-void dsStatTrackSeq(TDSStatRec* rec, const TDSPktInfo* pkt);
 void dsStatTickRec(TDSStatRec* rec, uint64_t intervalMs);
 void dsStatTick(CSockSwitch* inst);
-void dsPrintStatRec(const char* prefix, const TDSStatis* s);
 uint32_t dsCmdGetRtpRtcpSwitchStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdGetRtpRuleStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdGetDsStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);

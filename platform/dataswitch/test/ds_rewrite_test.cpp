@@ -251,7 +251,9 @@ TEST(IoListReplace, SplitsOnePieceAndRefusesRangesAcrossPieces) {
   EXPECT_EQ(Bytes(out, out + 10), (Bytes{0, 1, 2, 3, 0xAA, 0xBB, 6, 7, 8, 9}));
   EXPECT_EQ(dsIoListReplace(&io, data + 3, 2, nullptr), 0);  // runs into the copy
   ASSERT_EQ(dsIoListReplace(&io, data, 4, nullptr), 1);      // a cut at the start
-  EXPECT_EQ(dsIoListLen(&io), 6u);
+  size_t left = 0;
+  for (uint32_t i = 0; i < io.count; ++i) left += io.v[i].iov_len;
+  EXPECT_EQ(left, 6u);
   EXPECT_EQ(io.v[0].iov_base, with);
 }
 
