@@ -478,6 +478,9 @@ int dsRemoveRtpExt(const TDSPktInfo* info, const uint8_t* pkt, uint32_t ignored,
 // Raw send sockets of an instance (opened when allowed; -1 otherwise).
 void dsOpenRawSockets(CSockSwitch* inst);
 void dsCloseRawSockets(CSockSwitch* inst);
+// The send side's work buffer (encryption, payload modification test): freed
+// with the instance's other buffers at the end of its task.
+void dsFreeSendWork(CSockSwitch* inst);
 
 // Gather list of one copy: the pieces of the packet as it leaves (a raw
 // header is kept apart and goes in front at the send). Rewrites never touch

@@ -52,7 +52,13 @@ void dsCloseRawSockets(CSockSwitch* inst) {
   if (inst->rawSock6 >= 0) close(inst->rawSock6);
   inst->rawSock4 = -1;
   inst->rawSock6 = -1;
-  std::vector<uint8_t>().swap(inst->sendWork);
+  // The work buffer is no raw socket's, but the task end frees nothing else
+  // of the send side yet: until it calls dsFreeSendWork itself, it goes here.
+  dsFreeSendWork(inst);
+}
+
+void dsFreeSendWork(CSockSwitch* inst) {
+  if (inst) std::vector<uint8_t>().swap(inst->sendWork);
 }
 
 // ---------------------------------------------------------------------------
