@@ -17,6 +17,7 @@
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
+#include "ds_send_fixture.h"
 
 namespace ds_recv_test {
 
@@ -86,14 +87,9 @@ class RecvGroup : public ::testing::Test {
   }
   // A descriptor as the read would fill it, from src to the group.
   TDSPktInfo Desc(const Bytes& b, const sockaddr_storage& src) {
-    bytes_.push_back(std::make_unique<Bytes>(b));
-    TDSPktInfo p{};
-    p.data = bytes_.back()->data();
-    p.len = static_cast<uint32_t>(b.size());
+    descs_.push_back(std::make_unique<ds_send_fixture::PktBuf>(b, 0, src, local_));
+    TDSPktInfo p = descs_.back()->pkt;
     p.grp = grp_.get();
-    p.bDecrypted = 1;
-    p.src = src;
-    p.dst = local_;
     return p;
   }
 
@@ -105,7 +101,7 @@ class RecvGroup : public ::testing::Test {
   TDSRule rtpRule_{}, rtcpRule_{};
   TDSBindRtpDstInfo rtpInfo_{}, rtcpInfo_{};
   std::vector<uint8_t> buf_;
-  std::vector<std::unique_ptr<Bytes>> bytes_;
+  std::vector<std::unique_ptr<ds_send_fixture::PktBuf>> descs_;
 };
 
 TEST_F(RecvGroup, OversizedDatagramIsDroppedAndCounted) {

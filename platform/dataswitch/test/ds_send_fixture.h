@@ -53,22 +53,40 @@ inline dskit::Rtp RtpOf(const RtpSpec& s) {
 }
 inline dskit::Bytes RtpPkt(const RtpSpec& s) { return RtpOf(s).Build(); }
 
-// One datagram at the receive offset of a 64 KiB buffer.
-struct Received {
-  std::vector<uint8_t> buf = std::vector<uint8_t>(kDsRecvBufSize, 0);
+// A received datagram's descriptor as the read fills it (not parsed), from
+// src to dst. With headroom the bytes lie that far into a 64 KiB receive
+// buffer; without, the buffer is a heap copy of exactly the bytes, so a read
+// past the datagram is a read past the copy.
+struct PktBuf {
+  std::vector<uint8_t> buf;
   TDSPktInfo pkt{};
-  explicit Received(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) { Load(b, headroom); }
-  void Load(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) {
-    memcpy(buf.data() + headroom, b.data(), b.size());
+  PktBuf() = default;
+  PktBuf(const dskit::Bytes& b, uint32_t headroom, const sockaddr_storage& src, const sockaddr_storage& dst) {
+    Fill(b, headroom, src, dst);
+  }
+  PktBuf(const PktBuf&) = delete;
+  PktBuf& operator=(const PktBuf&) = delete;
+  void Fill(const dskit::Bytes& b, uint32_t headroom, const sockaddr_storage& src, const sockaddr_storage& dst) {
+    buf.assign(headroom ? kDsRecvBufSize : b.size(), 0);
+    if (!b.empty()) memcpy(buf.data() + headroom, b.data(), b.size());
     pkt = TDSPktInfo{};
-    pkt.buf = buf.data();
-    pkt.data = buf.data() + headroom;
+    pkt.buf = buf.empty() ? nullptr : buf.data();
+    pkt.data = buf.empty() ? nullptr : buf.data() + headroom;
     pkt.len = static_cast<uint32_t>(b.size());
     pkt.bDecrypted = 1;
-    pkt.src = dskit::Loopback4(40000);
-    dsClassifyDatagram(nullptr, &pkt);
+    pkt.src = src;
+    pkt.dst = dst;
   }
   dskit::Bytes Data() const { return dskit::Bytes(pkt.data, pkt.data + pkt.len); }
+};
+
+// One datagram at the receive offset of a 64 KiB buffer, classified.
+struct Received : PktBuf {
+  explicit Received(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) { Load(b, headroom); }
+  void Load(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) {
+    Fill(b, headroom, dskit::Loopback4(40000), sockaddr_storage{});
+    dsClassifyDatagram(nullptr, &pkt);
+  }
 };
 
 // A destination rule as the rules code leaves it (no Mod, any source).
