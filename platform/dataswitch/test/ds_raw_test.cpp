@@ -161,7 +161,7 @@ class RawSend : public SendFixture {
 
 TEST_F(RawSend, Ipv4CopyLeavesWithTheModAddress) {
   const auto mod = dskit::MakeAddr("127.0.0.2", 4321);
-  dst.rule.mod = EpOf(mod);
+  dst.rule.mod = dskit::Ep(mod);
   dst.rule.sendSock = g_dsInst[0].rawSock4;
   dst.rule.bRawSend = 1;
   const Bytes pkt = RtpPkt(RtpSpec().Seq(77).Payload(Bytes(61, 0x3C)));  // odd length
@@ -182,7 +182,7 @@ TEST_F(RawSend, Ipv6CopyLeavesWithTheModAddress) {
   ASSERT_TRUE(rx6.ok());
   Dest d(rx6.addr(), g_dsInst[0].rawSock6);
   const auto mod = dskit::MakeAddr("::1", 4322);
-  d.rule.mod = EpOf(mod);
+  d.rule.mod = dskit::Ep(mod);
   d.rule.bRawSend = 1;
   const Bytes pkt = RtpPkt(RtpSpec().Seq(78).Payload(Bytes(60, 0x3D)));
   Received in(pkt);
@@ -194,7 +194,7 @@ TEST_F(RawSend, Ipv6CopyLeavesWithTheModAddress) {
 }
 
 TEST_F(RawSend, ModOfAnotherFamilyThanTheDestinationIsAnError) {
-  dst.rule.mod = EpOf(dskit::MakeAddr("::1", 4323));
+  dst.rule.mod = dskit::Ep(dskit::MakeAddr("::1", 4323));
   dst.rule.sendSock = g_dsInst[0].rawSock4;
   dst.rule.bRawSend = 1;
   print.Allow("socket family error!\n");
@@ -210,7 +210,7 @@ TEST_F(RawSend, ModOfAnotherFamilyThanTheDestinationIsAnError) {
 // a raw socket cannot send from that, and must not send the bare packet as
 // if it were an IP datagram.
 TEST_F(RawSend, RawSocketWithoutASpecificModAddressSendsNothing) {
-  dst.rule.mod = EpOf(dskit::MakeAddr("0.0.0.0", 4324));
+  dst.rule.mod = dskit::Ep(dskit::MakeAddr("0.0.0.0", 4324));
   dst.rule.sendSock = g_dsInst[0].rawSock4;
   dst.rule.bRawSend = 1;
   print.Allow("SendRtpRtcpPacket raw send without a mod address!!\n");

@@ -23,7 +23,7 @@ class Rewrite : public SendFixture {
  protected:
   // Sends `in` along dst with Mod's id set to modId and returns what arrived.
   Bytes SendWithModId(uint64_t modId, Received& in) {
-    dst.rule.mod = EpOf(dskit::Loopback4(0), modId);
+    dst.rule.mod = dskit::Ep(dskit::Loopback4(0), modId);
     EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
     auto got = rx.Recv();
     return got ? got->data : Bytes{};
@@ -105,7 +105,7 @@ TEST_F(Rewrite, RtcpIdentifierAppIsCutWithoutModAndWithModId1) {
     SCOPED_TRACE(modId);
     Dest d(rx.addr(), tx.fd());
     d.rule.ruleType = DS_RULE_RTCP;
-    if (modId) d.rule.mod = EpOf(dskit::Loopback4(0), modId);
+    if (modId) d.rule.mod = dskit::Ep(dskit::Loopback4(0), modId);
     Received in(pkt);
     ASSERT_TRUE(in.pkt.bRtcp);
     ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 1);
@@ -117,7 +117,7 @@ TEST_F(Rewrite, RtcpIdentifierAppIsCutWithoutModAndWithModId1) {
   }
   // Mod id 2 leaves it.
   Dest keep(rx.addr(), tx.fd());
-  keep.rule.mod = EpOf(dskit::Loopback4(0), 2);
+  keep.rule.mod = dskit::Ep(dskit::Loopback4(0), 2);
   Received in(pkt);
   ASSERT_EQ(SendRtpRtcpPacket(0, &keep.rule, &in.pkt), 1);
   auto got = rx.Recv();
@@ -147,7 +147,7 @@ TEST_F(Rewrite, TheFirstOfTwoRtcpIdentifierAppsIsReadAndRewritten) {
   }
   Dest d(rx.addr(), tx.fd());
   d.rule.ruleType = DS_RULE_RTCP;
-  d.rule.mod = EpOf(dskit::Loopback4(0), 77);
+  d.rule.mod = dskit::Ep(dskit::Loopback4(0), 77);
   ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 1);
   auto got = rx.Recv();
   ASSERT_TRUE(got);
@@ -165,7 +165,7 @@ TEST_F(Rewrite, ARewriteForOneDestinationLeavesThePacketOfTheNext) {
   r.Ext({dskit::EpIdElem(kEpId)});
   const Bytes pkt = r.Build();
   Received in(pkt);
-  dst.rule.mod = EpOf(dskit::Loopback4(0), 1);
+  dst.rule.mod = dskit::Ep(dskit::Loopback4(0), 1);
   ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
   ASSERT_EQ(SendRtpRtcpPacket(0, &plain.rule, &in.pkt), 1);
   auto a = rx.Recv();

@@ -13,19 +13,6 @@
 
 namespace ds_send_fixture {
 
-inline TDSNetAddr EpOf(const sockaddr_storage& addr, uint64_t id = 0) {
-  TDSNetAddr ep{};
-  ep.id = id;
-  ep.addr = addr;
-  ep.ifindex = -1;
-  return ep;
-}
-inline TDSNetAddr NoEp() {
-  TDSNetAddr ep{};
-  ep.ifindex = -1;
-  return ep;
-}
-
 // An RTP packet (version 2, no CSRCs or extension unless the caller adds them).
 struct RtpSpec {
   uint16_t seq = 1;
@@ -97,9 +84,9 @@ struct Dest {
   TDSSilentAttr silent{};
   TDSFixSsrcAttr fixSsrc{};
   Dest(const sockaddr_storage& to, int sock) {
-    ep = EpOf(to);
-    rule.src = NoEp();
-    rule.mod = NoEp();
+    ep = dskit::Ep(to);
+    rule.src = dskit::AnyEp();
+    rule.mod = dskit::AnyEp();
     rule.dstRaw = ep;
     rule.dst = &ep;
     rule.dstInfo = &info;

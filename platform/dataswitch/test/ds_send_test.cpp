@@ -365,12 +365,12 @@ class InterFrame : public SendFixture {
     g.emSwitchmode = DS_MODE_RTP;
     g.sock.addr = dskit::MakeAddr("127.0.0.1", 7000);
     // The bind destination (here, instance 0) and the bind source (kBound).
-    bindEp = EpOf(dskit::MakeAddr("127.0.0.1", 5150));  // by address: the any-source entry
+    bindEp = dskit::Ep(dskit::MakeAddr("127.0.0.1", 5150));  // by address: the any-source entry
     b.rule.bindStatus = DS_BIND_DST;
     b.rule.dsBindRtpSId = g.id;
     b.rule.bindEp = bindEp;
     b.rule.bindDst = dst.ep;
-    b.rule.src = EpOf(dskit::MakeAddr("127.0.0.1", 6000));
+    b.rule.src = dskit::Ep(dskit::MakeAddr("127.0.0.1", 6000));
     a_.rule.bindStatus = DS_BIND_SRC;
     a_.rule.src = bindEp;
     a_.rule.bindDst = dst.ep;
@@ -512,7 +512,7 @@ TEST_F(SendPath, ForwardOneWithholdsAFullIntraRequestTheSourceHeld) {
   TDSKfrAttr kfr{};
   kfr.isDropKFR = 1;
   TDSSrcItem item{};
-  item.src = EpOf(dskit::Loopback4(40000));
+  item.src = dskit::Ep(dskit::Loopback4(40000));
   item.src.ptKfrAttr = &kfr;
   item.src.flags |= DS_EP_KFR;
   Dest slot(rx.addr(), tx.fd());
