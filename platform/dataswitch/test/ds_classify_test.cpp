@@ -25,10 +25,7 @@ struct Pkt : ds_send_fixture::PktBuf {
 };
 
 struct Grp {
-  Grp() {
-    DsListInit(&grp.rtpAny.list.rules);
-    DsListInit(&grp.rtcpAny.list.rules);
-  }
+  Grp() { dsGrpSlotReset(&grp); }
   TDSRcvGrp grp{};
 };
 

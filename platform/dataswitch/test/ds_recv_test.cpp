@@ -38,22 +38,15 @@ class RecvGroup : public ::testing::Test {
     inst_ = std::make_unique<CSockSwitch>();
     inst_->m_Id = 0;
     grp_ = std::make_unique<TDSRcvGrp>();
+    dsGrpSlotReset(grp_.get());
     grp_->DsId = 1;
     grp_->inUse = 1;
     grp_->id = 0x00000001;
     grp_->emSwitchmode = DS_MODE_RTP;
     grp_->inst = inst_.get();
-    grp_->sock.sock4 = grp_->sock.sock6 = -1;
-    DsListInit(&grp_->rtpAny.list.rules);
-    DsListInit(&grp_->rtcpAny.list.rules);
-    DsListInit(&grp_->sipAny);
-    local_ = dskit::Loopback4(0);
-    sock_ = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(sock_, 0);
-    ASSERT_EQ(bind(sock_, reinterpret_cast<sockaddr*>(&local_), sizeof(sockaddr_in)), 0);
-    socklen_t l = sizeof(local_);
-    ASSERT_EQ(getsockname(sock_, reinterpret_cast<sockaddr*>(&local_), &l), 0);
-    grp_->sock.sock4 = sock_;
+    ASSERT_TRUE(sock_.ok());
+    local_ = sock_.addr();
+    grp_->sock.sock4 = sock_.fd();
     grp_->sock.addr = local_;
     MakeHoleRule(&rtpRule_, &rtpInfo_, DS_RULE_RTP | DS_RULE_DOWN);
     MakeHoleRule(&rtcpRule_, &rtcpInfo_, DS_RULE_RTCP | DS_RULE_DOWN);
@@ -64,24 +57,20 @@ class RecvGroup : public ::testing::Test {
     buf_.assign(kDsRecvBufSize, 0);
   }
   void TearDown() override {
-    if (sock_ >= 0) close(sock_);
     SetLogMask(oldMask_);
   }
   void MakeHoleRule(TDSRule* r, TDSBindRtpDstInfo* di, uint64_t type) {
-    *r = TDSRule{};
+    dsRuleSlotReset(r);
     *di = TDSBindRtpDstInfo{};
-    DsListInit(&r->link);
     r->dst = &r->dstRaw;
-    r->dstRaw.ifindex = -1;
     r->mod.addr = local_;
     r->ruleType = type;
     r->dstInfo = di;
-    r->sendSock = -1;
   }
   // Sends bytes from peer to the group and reads them with TransRtpRtcpData.
   int Deliver(dskit::UdpPeer& peer, const Bytes& b) {
     EXPECT_TRUE(peer.SendTo(local_, b));
-    pollfd p{sock_, POLLIN, 0};
+    pollfd p{sock_.fd(), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, dskit::kRecvWaitMs), 1);
     return TransRtpRtcpData(inst_.get(), grp_.get(), 0, buf_.data());
   }
@@ -96,7 +85,7 @@ class RecvGroup : public ::testing::Test {
   uint32_t oldMask_ = 2;
   std::unique_ptr<CSockSwitch> inst_;
   std::unique_ptr<TDSRcvGrp> grp_;
-  int32_t sock_ = -1;
+  dskit::UdpPeer sock_;  // the group's IPv4 socket
   sockaddr_storage local_{};
   TDSRule rtpRule_{}, rtcpRule_{};
   TDSBindRtpDstInfo rtpInfo_{}, rtcpInfo_{};

@@ -85,8 +85,7 @@ struct Dest {
   TDSFixSsrcAttr fixSsrc{};
   Dest(const sockaddr_storage& to, int sock) {
     ep = dskit::Ep(to);
-    rule.src = dskit::AnyEp();
-    rule.mod = dskit::AnyEp();
+    dsRuleSlotReset(&rule);
     rule.dstRaw = ep;
     rule.dst = &ep;
     rule.dstInfo = &info;
