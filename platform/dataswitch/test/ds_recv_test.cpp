@@ -356,7 +356,13 @@ Bytes HeaderOnly(uint32_t ssrc, uint8_t pt = 96) {
 }
 // The RTP sequence number of what a peer received (0 for RTCP).
 uint16_t SeqOf(const dskit::UdpPeer::Packet& p) { return dskit::ParseRtp(p.data).seq; }
-bool IsRtcp(const dskit::UdpPeer::Packet& p) { return p.data.size() >= 2 && p.data[1] >= 200 && p.data[1] <= 207; }
+// A datagram that is an RTCP compound: it walks as one to its end, and its
+// first packet has an RTCP packet type.
+bool IsRtcp(const dskit::UdpPeer::Packet& p) {
+  const std::vector<dskit::RtcpItem> items = dskit::ParseRtcp(p.data);
+  if (items.empty() || items[0].pt < 200 || items[0].pt > 207) return false;
+  return items.back().offset + items.back().size == p.data.size();
+}
 
 // The attribute blocks that dsSet*Attr gave a caller's endpoint go back
 // with the endpoint.
