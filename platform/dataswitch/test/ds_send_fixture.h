@@ -13,32 +13,13 @@
 
 namespace ds_send_fixture {
 
-// An RTP packet (version 2, no CSRCs or extension unless the caller adds them).
-struct RtpSpec {
-  uint16_t seq = 1;
-  uint32_t ssrc = 0x11223344;
-  dskit::Bytes payload = dskit::Bytes(20, 0x5A);  // media, not a hole packet
-  uint8_t pt = 96;
-  uint32_t ts = 1000;
-  bool marker = false;
-  RtpSpec& Seq(uint16_t v) { seq = v; return *this; }
-  RtpSpec& Ssrc(uint32_t v) { ssrc = v; return *this; }
-  RtpSpec& Payload(dskit::Bytes v) { payload = std::move(v); return *this; }
-  RtpSpec& Pt(uint8_t v) { pt = v; return *this; }
-  RtpSpec& Ts(uint32_t v) { ts = v; return *this; }
-  RtpSpec& Marker(bool v) { marker = v; return *this; }
-};
-inline dskit::Rtp RtpOf(const RtpSpec& s) {
+// The kit's RTP packet with 20 bytes of media (not a hole packet).
+inline dskit::Rtp Media(uint16_t seq = 1) {
   dskit::Rtp r;
-  r.seq = s.seq;
-  r.ssrc = s.ssrc;
-  r.payload = s.payload;
-  r.pt = s.pt;
-  r.ts = s.ts;
-  r.marker = s.marker;
+  r.seq = seq;
+  r.payload = dskit::Bytes(20, 0x5A);
   return r;
 }
-inline dskit::Bytes RtpPkt(const RtpSpec& s) { return RtpOf(s).Build(); }
 
 // A received datagram's descriptor as the read fills it (not parsed), from
 // src to dst. With headroom the bytes lie that far into a 64 KiB receive
