@@ -512,6 +512,9 @@ int dsRemoveRtpExt(const TDSPktInfo* info, const uint8_t* pkt, uint32_t ignored,
 // Raw send sockets of an instance (opened when allowed; -1 otherwise).
 void dsOpenRawSockets(CSockSwitch* inst);
 void dsCloseRawSockets(CSockSwitch* inst);
+// The send side's work buffer (encryption, payload modification test): freed
+// with the instance's other buffers at the end of its task.
+void dsFreeSendWork(CSockSwitch* inst);
 
 // Gather list of one copy: the pieces of the packet as it leaves (a raw
 // header is kept apart and goes in front at the send). Rewrites never touch
@@ -527,7 +530,6 @@ struct TDSIoList {
 // `from`, which must lie inside one piece; 0 when they do not or the list is
 // full. Empty pieces are left out.
 int dsIoListReplace(TDSIoList* io, const uint8_t* from, uint32_t n, const uint8_t* with);
-uint32_t dsIoListLen(const TDSIoList* io);
 // Copies the pieces into buf; 0 (logged) when they would not fit.
 uint32_t iovec2buf(const iovec* iov, uint32_t count, uint8_t* buf, uint32_t bufSize);
 
@@ -576,6 +578,13 @@ int dsRawHdrFill(TDSRawHdr* h, const iovec* pieces, uint32_t count);
 // over into the next); 0 for a null or empty piece.
 int dsInetChecksumPieces(const iovec* pieces, uint32_t count, uint32_t* sum);
 uint16_t dsInetChecksumFinish(uint32_t sum);
+// The tail of every send: the pieces of one copy go to `to` with one
+// gathered SendDatamsg. With a raw header (raw not null, built) it goes in
+// front, filled over the pieces, and the name's port is cleared (a raw socket
+// reads it as a protocol). 1: sent (*sent bytes); 0: the send failed;
+// -1: the header could not be filled (nothing sent).
+int dsSendPieces(int32_t instIdx, int32_t sock, const sockaddr_storage* to, TDSRawHdr* raw, const iovec* pieces,
+                 uint32_t count, uint32_t* sent);
 
 // Inter-instance frame: header size and field offsets.
 inline constexpr uint32_t kDsInterHdrSize = 1248;
@@ -619,10 +628,8 @@ void dsBindDstReleased(CSockSwitch* inst, TDSRule* rule);
 // ===========================================================================
 
 void dsStatCount(TDSStatRec* rec, const TDSPktInfo* pkt, uint32_t len, int ssrcCheck, int seqTrack);
-void dsStatTrackSeq(TDSStatRec* rec, const TDSPktInfo* pkt);
 void dsStatTickRec(TDSStatRec* rec, uint64_t intervalMs);
 void dsStatTick(CSockSwitch* inst);
-void dsPrintStatRec(const char* prefix, const TDSStatis* s);
 uint32_t dsCmdGetRtpRtcpSwitchStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdGetRtpRuleStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);
 uint32_t dsCmdGetDsStatis(CSockSwitch* inst, TDSCommand* cmd, TDSCmdViews* v);

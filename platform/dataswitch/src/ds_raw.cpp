@@ -52,7 +52,13 @@ void dsCloseRawSockets(CSockSwitch* inst) {
   if (inst->rawSock6 >= 0) close(inst->rawSock6);
   inst->rawSock4 = -1;
   inst->rawSock6 = -1;
-  std::vector<uint8_t>().swap(inst->sendWork);
+  // The work buffer is no raw socket's, but the task end frees nothing else
+  // of the send side yet: until it calls dsFreeSendWork itself, it goes here.
+  dsFreeSendWork(inst);
+}
+
+void dsFreeSendWork(CSockSwitch* inst) {
+  if (inst) std::vector<uint8_t>().swap(inst->sendWork);
 }
 
 // ---------------------------------------------------------------------------
@@ -185,4 +191,27 @@ int dsRawHdrFill(TDSRawHdr* h, const iovec* pieces, uint32_t count) {
   if (c == 0) c = 0xFFFF;  // 0 would mean "no checksum"
   memcpy(udp + 6, &c, 2);
   return 1;
+}
+
+int dsSendPieces(int32_t instIdx, int32_t sock, const sockaddr_storage* to, TDSRawHdr* raw, const iovec* pieces,
+                 uint32_t count, uint32_t* sent) {
+  if (count > kDsSendMaxIov) return 0;
+  iovec all[kDsSendMaxIov + 1];
+  uint32_t n = 0;
+  sockaddr_storage name = *to;
+  if (raw) {
+    if (!dsRawHdrFill(raw, pieces, count)) return -1;
+    all[n++] = {raw->b, raw->len};
+    if (name.ss_family == AF_INET6)
+      reinterpret_cast<sockaddr_in6*>(&name)->sin6_port = 0;
+    else
+      reinterpret_cast<sockaddr_in*>(&name)->sin_port = 0;
+  }
+  for (uint32_t i = 0; i < count; ++i) all[n++] = pieces[i];
+  msghdr msg{};
+  msg.msg_name = &name;
+  msg.msg_namelen = name.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  msg.msg_iov = all;
+  msg.msg_iovlen = n;
+  return SendDatamsg(instIdx, sock, &msg, 0, sent) ? 1 : 0;
 }

@@ -341,7 +341,7 @@ int dsForwardDecryptSrc(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt) {
       dsRecvCountCipherError(inst, grp, &c->list.stat);
       return 0;
     }
-    if (outLen <= pkt->len) pkt->len = outLen;
+    pkt->len = outLen;
     pkt->bDecrypted = 1;
   }
   if (!pkt->bDecrypted) return 0;
@@ -418,7 +418,7 @@ int TransMuxRtpData(CSockSwitch* inst, TDSRcvGrp* grp, TDSPktInfo* pkt, int isRt
       dsRecvCountCipherError(inst, grp, &side->list.stat);
       return 0;
     }
-    if (outLen <= pkt->len) pkt->len = outLen;
+    pkt->len = outLen;
   }
   dsParsePacketKind(grp, pkt);
   int drop = 0;

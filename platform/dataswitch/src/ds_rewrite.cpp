@@ -35,12 +35,6 @@ int dsIoListReplace(TDSIoList* io, const uint8_t* from, uint32_t n, const uint8_
   return 0;
 }
 
-uint32_t dsIoListLen(const TDSIoList* io) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < io->count; ++i) n += static_cast<uint32_t>(io->v[i].iov_len);
-  return n;
-}
-
 uint32_t iovec2buf(const iovec* iov, uint32_t count, uint8_t* buf, uint32_t bufSize) {
   uint64_t total = 0;
   for (uint32_t i = 0; i < count; ++i)

@@ -19,10 +19,6 @@
 // ---------------------------------------------------------------------------
 // Small helpers.
 
-static socklen_t dsSendAddrLen(const sockaddr_storage* a) {
-  return a->ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-}
-
 static bool dsSendEpPresent(const TDSNetAddr* ep) {
   return ep->id != 0 || ep->addr.ss_family == AF_INET || ep->addr.ss_family == AF_INET6;
 }
@@ -66,6 +62,7 @@ int SendDatamsg(int32_t instIdx, int32_t sock, msghdr* msg, int flags, uint32_t*
     dsLog(DS_LOG_ERR, "SendDatamsg failed, sock is INVALID_SOCKET\n");
     return 0;
   }
+  dsBeforeSendHook();
   for (int attempt = 0; attempt < 3; ++attempt) {
     const ssize_t n = sendmsg(sock, msg, flags | MSG_NOSIGNAL);
     if (n >= 0) {
@@ -276,37 +273,21 @@ int SendRtpRtcpPacket(int32_t instIdx, TDSRule* rule, TDSPktInfo* pkt) {
   }
 
   // 19: send.
-  iovec pieces[kDsSendMaxIov + 1];
-  uint32_t np = 0;
-  sockaddr_storage name = dst->addr;
-  if (rawPath) {
-    if (!rawFamilyOk) {
-      dsLog(DS_LOG_ERR, "socket family error!\n");
-      for (TDSStatRec* r : {st.dst, st.inst, st.grp})
-        if (r) r->pub.errorSub2 = static_cast<uint16_t>(r->pub.errorSub2 + 1);
-      return dsSendError(st);
-    }
-    if (!dsRawHdrFill(&raw, io.v, io.count)) {
-      dsLog(DS_LOG_ERR, "%s", raw.len == 28 ? "calculate ipv4 udp checksum error\n" : "calculate ipv6 udp checksum error\n");
-      for (TDSStatRec* r : {st.dst, st.inst, st.grp})
-        if (r) r->pub.errorSub2 = static_cast<uint16_t>(r->pub.errorSub2 + 1);
-      return dsSendError(st);
-    }
-    pieces[np++] = {raw.b, raw.len};
-    // A raw socket reads the port of the name as a protocol; the header has it.
-    if (name.ss_family == AF_INET6)
-      reinterpret_cast<sockaddr_in6*>(&name)->sin6_port = 0;
-    else
-      reinterpret_cast<sockaddr_in*>(&name)->sin_port = 0;
+  if (rawPath && !rawFamilyOk) {
+    dsLog(DS_LOG_ERR, "socket family error!\n");
+    for (TDSStatRec* r : {st.dst, st.inst, st.grp})
+      if (r) r->pub.errorSub2 = static_cast<uint16_t>(r->pub.errorSub2 + 1);
+    return dsSendError(st);
   }
-  for (uint32_t i = 0; i < io.count; ++i) pieces[np++] = io.v[i];
-  msghdr msg{};
-  msg.msg_name = &name;
-  msg.msg_namelen = dsSendAddrLen(&name);
-  msg.msg_iov = pieces;
-  msg.msg_iovlen = np;
   uint32_t sent = 0;
-  if (!SendDatamsg(instIdx, rule->sendSock, &msg, 0, &sent)) {
+  const int sendRc = dsSendPieces(instIdx, rule->sendSock, &dst->addr, rawPath ? &raw : nullptr, io.v, io.count, &sent);
+  if (sendRc < 0) {
+    dsLog(DS_LOG_ERR, "%s", raw.len == 28 ? "calculate ipv4 udp checksum error\n" : "calculate ipv6 udp checksum error\n");
+    for (TDSStatRec* r : {st.dst, st.inst, st.grp})
+      if (r) r->pub.errorSub2 = static_cast<uint16_t>(r->pub.errorSub2 + 1);
+    return dsSendError(st);
+  }
+  if (sendRc == 0) {
     d->bAddrValid = 0;
     if (rawPath)
       dsLog(DS_LOG_ERR, "SendRtpRtcpPacket Send Raw data failed!!\n");

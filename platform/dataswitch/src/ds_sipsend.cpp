@@ -118,8 +118,6 @@ int SendSipPacket(int32_t instIdx, TDSSipRule* rule, TDSPktInfo* pkt) {
       if (off && pkt->bHasE164 && pkt->bHasCallId) {
         itemType = data[off];
         dsSipSendEachSubItem(data + off, oldSpan, [&](uint8_t type, const uint8_t* v, uint32_t n) {
-          if (type == kDsSipSendE164 && !pkt->bHasE164) return;
-          if (type == kDsSipSendCallId && !pkt->bHasCallId) return;
           (void)item.Add(type, v, n);
         });
         rebuilt = true;
@@ -157,30 +155,15 @@ int SendSipPacket(int32_t instIdx, TDSSipRule* rule, TDSPktInfo* pkt) {
     }
   }
 
-  iovec pieces[kDsSendMaxIov + 1];
-  uint32_t np = 0;
-  sockaddr_storage name = dst->addr;
-  if (rawPath) {
-    if (!dsRawHdrFill(&raw, io.v, io.count)) {
-      dsLog(DS_LOG_ERR, "%s",
-            raw.len == 28 ? "calculate sip ipv4 udp checksum error\n" : "calculate sip ipv6 udp checksum error\n");
-      ++rule->failed;
-      return 0;
-    }
-    pieces[np++] = {raw.b, raw.len};
-    if (name.ss_family == AF_INET6)
-      reinterpret_cast<sockaddr_in6*>(&name)->sin6_port = 0;
-    else
-      reinterpret_cast<sockaddr_in*>(&name)->sin_port = 0;
-  }
-  for (uint32_t i = 0; i < io.count; ++i) pieces[np++] = io.v[i];
-  msghdr msg{};
-  msg.msg_name = &name;
-  msg.msg_namelen = name.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-  msg.msg_iov = pieces;
-  msg.msg_iovlen = np;
   uint32_t sent = 0;
-  if (!SendDatamsg(instIdx, rule->sendSock, &msg, 0, &sent)) {
+  const int r = dsSendPieces(instIdx, rule->sendSock, &dst->addr, rawPath ? &raw : nullptr, io.v, io.count, &sent);
+  if (r < 0) {
+    dsLog(DS_LOG_ERR, "%s",
+          raw.len == 28 ? "calculate sip ipv4 udp checksum error\n" : "calculate sip ipv6 udp checksum error\n");
+    ++rule->failed;
+    return 0;
+  }
+  if (r == 0) {
     if (rawPath) dsLog(DS_LOG_ERR, "SendSipPacket Send Raw data failed!!\n");
     rule->bAddrValid = 0;
     ++rule->failed;

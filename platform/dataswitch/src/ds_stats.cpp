@@ -123,11 +123,6 @@ void dsStatsPrintRec(const char* prefix, const char* title, const TDSStatRec* re
 
 }  // namespace
 
-void dsStatTrackSeq(TDSStatRec* rec, const TDSPktInfo* pkt) {
-  if (!rec || !pkt || dsStatsOff()) return;
-  dsStatsTrackSeq(rec, pkt, false);
-}
-
 void dsStatCount(TDSStatRec* rec, const TDSPktInfo* pkt, uint32_t len, int ssrcCheck, int seqTrack) {
   if (!rec || dsStatsOff()) return;
   if (!pkt) {
@@ -250,11 +245,4 @@ void dsStatTick(CSockSwitch* inst) {
   dsLog(DS_LOG_STAT, "%lu groups, start: %llu(ms), end: %llu(ms), diff: %llu(ms)\n", groups,
         static_cast<unsigned long long>(start / 1000), static_cast<unsigned long long>(end / 1000),
         static_cast<unsigned long long>((end > start ? end - start : 0) / 1000));
-}
-
-void dsPrintStatRec(const char* prefix, const TDSStatis* s) {
-  if (!s) return;
-  TDSStatRec rec{};
-  rec.pub = *s;
-  dsStatsPrintRec(prefix ? prefix : "", "", &rec);
 }

@@ -174,8 +174,6 @@ struct TDSPktInfo {
   // owner: receive loop
   uint8_t kind;
   uint32_t len;
-  uint32_t sendWord1;  // the two words the send path uses
-  uint32_t sendWord2;
   uint8_t bRtcp;
   uint64_t epId;
   uint32_t epIdOffset;  // offset of the endpoint-id element, 0 when none

@@ -10,28 +10,22 @@
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
+#include "ds_send_fixture.h"
 
 namespace ds_classify_test {
 
 using dskit::Bytes;
 
 // A descriptor over a heap copy of exactly the packet's bytes.
-struct Pkt {
-  explicit Pkt(const Bytes& b, bool rtcp = false) : bytes(b) {
-    info.data = bytes.empty() ? nullptr : bytes.data();
-    info.len = static_cast<uint32_t>(bytes.size());
+struct Pkt : ds_send_fixture::PktBuf {
+  explicit Pkt(const Bytes& b, bool rtcp = false) : PktBuf(b, 0, sockaddr_storage{}, sockaddr_storage{}) {
     info.bRtcp = rtcp ? 1 : 0;
-    info.bDecrypted = 1;
   }
-  Bytes bytes;
-  TDSPktInfo info{};
+  TDSPktInfo& info = pkt;
 };
 
 struct Grp {
-  Grp() {
-    DsListInit(&grp.rtpAny.list.rules);
-    DsListInit(&grp.rtcpAny.list.rules);
-  }
+  Grp() { dsGrpSlotReset(&grp); }
   TDSRcvGrp grp{};
 };
 

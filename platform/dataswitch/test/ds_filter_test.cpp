@@ -10,6 +10,7 @@
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
+#include "ds_send_fixture.h"
 
 namespace ds_filter_test {
 
@@ -23,15 +24,11 @@ Bytes RtpWith(uint8_t pt, const Bytes& payload, uint32_t ssrc = 0x1000) {
   return r.Build();
 }
 
-struct Pkt {
-  explicit Pkt(const Bytes& b) : bytes(b) {
-    info.data = bytes.data();
-    info.len = static_cast<uint32_t>(bytes.size());
-    info.bDecrypted = 1;
+struct Pkt : ds_send_fixture::PktBuf {
+  explicit Pkt(const Bytes& b) : PktBuf(b, 0, sockaddr_storage{}, sockaddr_storage{}) {
     EXPECT_EQ(ParseRtpHdr(&info), 1);
   }
-  Bytes bytes;
-  TDSPktInfo info{};
+  TDSPktInfo& info = pkt;
 };
 
 TEST(DsFilter, IsKeyFrameByPayloadType) {

@@ -689,7 +689,7 @@ uint32_t SwitchFixture::CreateSipGroup(sockaddr_storage* local, int family) {
   return dsCreateSipSwitch(ds_, &a);
 }
 
-TDSNetAddr SwitchFixture::Ep(const sockaddr_storage& addr, uint64_t id) {
+TDSNetAddr Ep(const sockaddr_storage& addr, uint64_t id) {
   TDSNetAddr ep{};
   ep.id = id;
   ep.addr = addr;
@@ -697,10 +697,14 @@ TDSNetAddr SwitchFixture::Ep(const sockaddr_storage& addr, uint64_t id) {
   return ep;
 }
 
-TDSNetAddr SwitchFixture::AnyEp() {
+TDSNetAddr AnyEp() {
   TDSNetAddr ep{};
   ep.ifindex = -1;
   return ep;
 }
+
+TDSNetAddr SwitchFixture::Ep(const sockaddr_storage& addr, uint64_t id) { return dskit::Ep(addr, id); }
+
+TDSNetAddr SwitchFixture::AnyEp() { return dskit::AnyEp(); }
 
 }  // namespace dskit

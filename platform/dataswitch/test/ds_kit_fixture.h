@@ -330,6 +330,11 @@ class OwnedEp {
   TDSNetAddr ep_;
 };
 
+// Rule endpoints: an address (and id), and the empty endpoint (any source,
+// no Mod); ifindex -1 as the API takes them.
+TDSNetAddr Ep(const sockaddr_storage& addr, uint64_t id = 0);
+TDSNetAddr AnyEp();
+
 // ---------------------------------------------------------------------------
 // One switch instance per test: created in SetUp (the log mask set to its
 // default 2 and the print capture running first), destroyed in TearDown,

@@ -161,10 +161,12 @@ class RawSend : public SendFixture {
 
 TEST_F(RawSend, Ipv4CopyLeavesWithTheModAddress) {
   const auto mod = dskit::MakeAddr("127.0.0.2", 4321);
-  dst.rule.mod = EpOf(mod);
+  dst.rule.mod = dskit::Ep(mod);
   dst.rule.sendSock = g_dsInst[0].rawSock4;
   dst.rule.bRawSend = 1;
-  const Bytes pkt = RtpPkt(RtpSpec().Seq(77).Payload(Bytes(61, 0x3C)));  // odd length
+  dskit::Rtp pktRtp = Media(77);
+  pktRtp.payload = Bytes(61, 0x3C);
+  const Bytes pkt = pktRtp.Build();  // odd length
   Received in(pkt);
   ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
   auto got = rx.Recv();
@@ -182,9 +184,11 @@ TEST_F(RawSend, Ipv6CopyLeavesWithTheModAddress) {
   ASSERT_TRUE(rx6.ok());
   Dest d(rx6.addr(), g_dsInst[0].rawSock6);
   const auto mod = dskit::MakeAddr("::1", 4322);
-  d.rule.mod = EpOf(mod);
+  d.rule.mod = dskit::Ep(mod);
   d.rule.bRawSend = 1;
-  const Bytes pkt = RtpPkt(RtpSpec().Seq(78).Payload(Bytes(60, 0x3D)));
+  dskit::Rtp pktRtp = Media(78);
+  pktRtp.payload = Bytes(60, 0x3D);
+  const Bytes pkt = pktRtp.Build();
   Received in(pkt);
   ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 1);
   auto got = rx6.Recv();
@@ -194,11 +198,12 @@ TEST_F(RawSend, Ipv6CopyLeavesWithTheModAddress) {
 }
 
 TEST_F(RawSend, ModOfAnotherFamilyThanTheDestinationIsAnError) {
-  dst.rule.mod = EpOf(dskit::MakeAddr("::1", 4323));
+  dst.rule.mod = dskit::Ep(dskit::MakeAddr("::1", 4323));
   dst.rule.sendSock = g_dsInst[0].rawSock4;
   dst.rule.bRawSend = 1;
   print.Allow("socket family error!\n");
-  Received in(RtpPkt(RtpSpec().Seq(79)));
+  dskit::Rtp inRtp = Media(79);
+  Received in(inRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 0);
   EXPECT_TRUE(print.Contains("socket family error!\n"));
   EXPECT_EQ(dst.info.stat.pub.errorSub2, 1u);
@@ -210,11 +215,12 @@ TEST_F(RawSend, ModOfAnotherFamilyThanTheDestinationIsAnError) {
 // a raw socket cannot send from that, and must not send the bare packet as
 // if it were an IP datagram.
 TEST_F(RawSend, RawSocketWithoutASpecificModAddressSendsNothing) {
-  dst.rule.mod = EpOf(dskit::MakeAddr("0.0.0.0", 4324));
+  dst.rule.mod = dskit::Ep(dskit::MakeAddr("0.0.0.0", 4324));
   dst.rule.sendSock = g_dsInst[0].rawSock4;
   dst.rule.bRawSend = 1;
   print.Allow("SendRtpRtcpPacket raw send without a mod address!!\n");
-  Received in(RtpPkt(RtpSpec().Seq(80)));
+  dskit::Rtp inRtp = Media(80);
+  Received in(inRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 0);
   EXPECT_EQ(dst.info.stat.pub.totalErrors, 1u);
   EXPECT_EQ(g_dsInst[0].sendBytes, 0u);

@@ -17,6 +17,7 @@
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
+#include "ds_send_fixture.h"
 
 namespace ds_recv_test {
 
@@ -37,22 +38,15 @@ class RecvGroup : public ::testing::Test {
     inst_ = std::make_unique<CSockSwitch>();
     inst_->m_Id = 0;
     grp_ = std::make_unique<TDSRcvGrp>();
+    dsGrpSlotReset(grp_.get());
     grp_->DsId = 1;
     grp_->inUse = 1;
     grp_->id = 0x00000001;
     grp_->emSwitchmode = DS_MODE_RTP;
     grp_->inst = inst_.get();
-    grp_->sock.sock4 = grp_->sock.sock6 = -1;
-    DsListInit(&grp_->rtpAny.list.rules);
-    DsListInit(&grp_->rtcpAny.list.rules);
-    DsListInit(&grp_->sipAny);
-    local_ = dskit::Loopback4(0);
-    sock_ = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(sock_, 0);
-    ASSERT_EQ(bind(sock_, reinterpret_cast<sockaddr*>(&local_), sizeof(sockaddr_in)), 0);
-    socklen_t l = sizeof(local_);
-    ASSERT_EQ(getsockname(sock_, reinterpret_cast<sockaddr*>(&local_), &l), 0);
-    grp_->sock.sock4 = sock_;
+    ASSERT_TRUE(sock_.ok());
+    local_ = sock_.addr();
+    grp_->sock.sock4 = sock_.fd();
     grp_->sock.addr = local_;
     MakeHoleRule(&rtpRule_, &rtpInfo_, DS_RULE_RTP | DS_RULE_DOWN);
     MakeHoleRule(&rtcpRule_, &rtcpInfo_, DS_RULE_RTCP | DS_RULE_DOWN);
@@ -63,49 +57,40 @@ class RecvGroup : public ::testing::Test {
     buf_.assign(kDsRecvBufSize, 0);
   }
   void TearDown() override {
-    if (sock_ >= 0) close(sock_);
     SetLogMask(oldMask_);
   }
   void MakeHoleRule(TDSRule* r, TDSBindRtpDstInfo* di, uint64_t type) {
-    *r = TDSRule{};
+    dsRuleSlotReset(r);
     *di = TDSBindRtpDstInfo{};
-    DsListInit(&r->link);
     r->dst = &r->dstRaw;
-    r->dstRaw.ifindex = -1;
     r->mod.addr = local_;
     r->ruleType = type;
     r->dstInfo = di;
-    r->sendSock = -1;
   }
   // Sends bytes from peer to the group and reads them with TransRtpRtcpData.
   int Deliver(dskit::UdpPeer& peer, const Bytes& b) {
     EXPECT_TRUE(peer.SendTo(local_, b));
-    pollfd p{sock_, POLLIN, 0};
+    pollfd p{sock_.fd(), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, dskit::kRecvWaitMs), 1);
     return TransRtpRtcpData(inst_.get(), grp_.get(), 0, buf_.data());
   }
   // A descriptor as the read would fill it, from src to the group.
   TDSPktInfo Desc(const Bytes& b, const sockaddr_storage& src) {
-    bytes_.push_back(std::make_unique<Bytes>(b));
-    TDSPktInfo p{};
-    p.data = bytes_.back()->data();
-    p.len = static_cast<uint32_t>(b.size());
+    descs_.push_back(std::make_unique<ds_send_fixture::PktBuf>(b, 0, src, local_));
+    TDSPktInfo p = descs_.back()->pkt;
     p.grp = grp_.get();
-    p.bDecrypted = 1;
-    p.src = src;
-    p.dst = local_;
     return p;
   }
 
   uint32_t oldMask_ = 2;
   std::unique_ptr<CSockSwitch> inst_;
   std::unique_ptr<TDSRcvGrp> grp_;
-  int32_t sock_ = -1;
+  dskit::UdpPeer sock_;  // the group's IPv4 socket
   sockaddr_storage local_{};
   TDSRule rtpRule_{}, rtcpRule_{};
   TDSBindRtpDstInfo rtpInfo_{}, rtcpInfo_{};
   std::vector<uint8_t> buf_;
-  std::vector<std::unique_ptr<Bytes>> bytes_;
+  std::vector<std::unique_ptr<ds_send_fixture::PktBuf>> descs_;
 };
 
 TEST_F(RecvGroup, OversizedDatagramIsDroppedAndCounted) {
@@ -371,7 +356,13 @@ Bytes HeaderOnly(uint32_t ssrc, uint8_t pt = 96) {
 }
 // The RTP sequence number of what a peer received (0 for RTCP).
 uint16_t SeqOf(const dskit::UdpPeer::Packet& p) { return dskit::ParseRtp(p.data).seq; }
-bool IsRtcp(const dskit::UdpPeer::Packet& p) { return p.data.size() >= 2 && p.data[1] >= 200 && p.data[1] <= 207; }
+// A datagram that is an RTCP compound: it walks as one to its end, and its
+// first packet has an RTCP packet type.
+bool IsRtcp(const dskit::UdpPeer::Packet& p) {
+  const std::vector<dskit::RtcpItem> items = dskit::ParseRtcp(p.data);
+  if (items.empty() || items[0].pt < 200 || items[0].pt > 207) return false;
+  return items.back().offset + items.back().size == p.data.size();
+}
 
 // The attribute blocks that dsSet*Attr gave a caller's endpoint go back
 // with the endpoint.

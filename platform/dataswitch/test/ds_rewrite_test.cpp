@@ -23,7 +23,7 @@ class Rewrite : public SendFixture {
  protected:
   // Sends `in` along dst with Mod's id set to modId and returns what arrived.
   Bytes SendWithModId(uint64_t modId, Received& in) {
-    dst.rule.mod = EpOf(dskit::Loopback4(0), modId);
+    dst.rule.mod = dskit::Ep(dskit::Loopback4(0), modId);
     EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
     auto got = rx.Recv();
     return got ? got->data : Bytes{};
@@ -31,7 +31,8 @@ class Rewrite : public SendFixture {
 };
 
 TEST_F(Rewrite, ModId1RemovesAnExtensionThatHoldsOnlyTheIdentifier) {
-  auto r = RtpOf(RtpSpec().Seq(10).Payload(Bytes(24, 0x33)));
+  dskit::Rtp r = Media(10);
+  r.payload = Bytes(24, 0x33);
   r.csrcs = {0xC1};
   r.Ext({dskit::EpIdElem(kEpId)});
   const Bytes pkt = r.Build();
@@ -51,7 +52,8 @@ TEST_F(Rewrite, ModId1RemovesAnExtensionThatHoldsOnlyTheIdentifier) {
 }
 
 TEST_F(Rewrite, ModId1CutsOnlyTheIdentifierOutOfALongerExtension) {
-  auto r = RtpOf(RtpSpec().Seq(11).Payload(Bytes(8, 0x44)));
+  dskit::Rtp r = Media(11);
+  r.payload = Bytes(8, 0x44);
   r.Ext({dskit::EpIdElem(kEpId), dskit::MarkerElem(dskit::kExtRed)});
   const Bytes pkt = r.Build();
   Received in(pkt);
@@ -70,7 +72,8 @@ TEST_F(Rewrite, ModId1CutsOnlyTheIdentifierOutOfALongerExtension) {
 }
 
 TEST_F(Rewrite, ModId3RemovesTheWholeExtension) {
-  auto r = RtpOf(RtpSpec().Seq(12).Payload(Bytes(5, 0x55)));
+  dskit::Rtp r = Media(12);
+  r.payload = Bytes(5, 0x55);
   r.csrcs = {1, 2};
   r.Ext({dskit::MarkerElem(dskit::kExtRtx), dskit::EpIdElem(kEpId)});
   const Bytes pkt = r.Build();
@@ -87,7 +90,7 @@ TEST_F(Rewrite, ModId3RemovesTheWholeExtension) {
 }
 
 TEST_F(Rewrite, OtherModIdReplacesTheIdentifierValue) {
-  auto r = RtpOf(RtpSpec().Seq(13));
+  dskit::Rtp r = Media(13);
   r.Ext({dskit::EpIdElem(kEpId)});
   const Bytes pkt = r.Build();
   Received in(pkt);
@@ -105,7 +108,7 @@ TEST_F(Rewrite, RtcpIdentifierAppIsCutWithoutModAndWithModId1) {
     SCOPED_TRACE(modId);
     Dest d(rx.addr(), tx.fd());
     d.rule.ruleType = DS_RULE_RTCP;
-    if (modId) d.rule.mod = EpOf(dskit::Loopback4(0), modId);
+    if (modId) d.rule.mod = dskit::Ep(dskit::Loopback4(0), modId);
     Received in(pkt);
     ASSERT_TRUE(in.pkt.bRtcp);
     ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 1);
@@ -117,7 +120,7 @@ TEST_F(Rewrite, RtcpIdentifierAppIsCutWithoutModAndWithModId1) {
   }
   // Mod id 2 leaves it.
   Dest keep(rx.addr(), tx.fd());
-  keep.rule.mod = EpOf(dskit::Loopback4(0), 2);
+  keep.rule.mod = dskit::Ep(dskit::Loopback4(0), 2);
   Received in(pkt);
   ASSERT_EQ(SendRtpRtcpPacket(0, &keep.rule, &in.pkt), 1);
   auto got = rx.Recv();
@@ -147,7 +150,7 @@ TEST_F(Rewrite, TheFirstOfTwoRtcpIdentifierAppsIsReadAndRewritten) {
   }
   Dest d(rx.addr(), tx.fd());
   d.rule.ruleType = DS_RULE_RTCP;
-  d.rule.mod = EpOf(dskit::Loopback4(0), 77);
+  d.rule.mod = dskit::Ep(dskit::Loopback4(0), 77);
   ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 1);
   auto got = rx.Recv();
   ASSERT_TRUE(got);
@@ -161,11 +164,13 @@ TEST_F(Rewrite, ARewriteForOneDestinationLeavesThePacketOfTheNext) {
   UdpPeer rx2;
   Dest plain(rx2.addr(), tx.fd());
   dst.SetFixSsrc(1, 0x1234);
-  auto r = RtpOf(RtpSpec().Seq(20).Pt(100).Payload(Bytes(12, 0x66)));
+  dskit::Rtp r = Media(20);
+  r.pt = 100;
+  r.payload = Bytes(12, 0x66);
   r.Ext({dskit::EpIdElem(kEpId)});
   const Bytes pkt = r.Build();
   Received in(pkt);
-  dst.rule.mod = EpOf(dskit::Loopback4(0), 1);
+  dst.rule.mod = dskit::Ep(dskit::Loopback4(0), 1);
   ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
   ASSERT_EQ(SendRtpRtcpPacket(0, &plain.rule, &in.pkt), 1);
   auto a = rx.Recv();
@@ -184,10 +189,18 @@ TEST(SetRtpHdr, PayloadType34StepsByOneOnAnSsrcChange) {
     fix.isValidSSRC = 0;  // keeps the first source's SSRC
     uint16_t outSeq = 0;
     uint32_t outSsrc = 0;
-    const RtpSpec ins[] = {RtpSpec().Ssrc(0xA).Seq(100).Ts(10).Pt(pt), RtpSpec().Ssrc(0xA).Seq(101).Ts(20).Pt(pt),
-                           RtpSpec().Ssrc(0xB).Seq(7).Ts(500).Pt(pt)};
-    for (const RtpSpec& s : ins) {
-      Received in(RtpPkt(s));
+    struct In {
+      uint32_t ssrc;
+      uint16_t seq;
+      uint32_t ts;
+    };
+    for (const In& s : {In{0xA, 100, 10}, In{0xA, 101, 20}, In{0xB, 7, 500}}) {
+      dskit::Rtp r = Media();
+      r.ssrc = s.ssrc;
+      r.seq = s.seq;
+      r.ts = s.ts;
+      r.pt = pt;
+      Received in(r.Build());
       TDSIoList io{};
       io.v[0] = {in.pkt.data, in.pkt.len};
       io.count = 1;
@@ -213,7 +226,9 @@ TEST(SetRtpHdr, NothingToChangeLeavesTheList) {
   TDSRewrite rw{};
   TDSFixPtAttr pt{};
   pt.ptype = 96;
-  Received in(RtpPkt(RtpSpec().Pt(96)));
+  dskit::Rtp inRtp = Media();
+  inRtp.pt = 96;
+  Received in(inRtp.Build());
   TDSIoList io{};
   io.v[0] = {in.pkt.data, in.pkt.len};
   io.count = 1;
@@ -251,12 +266,15 @@ TEST(IoListReplace, SplitsOnePieceAndRefusesRangesAcrossPieces) {
   EXPECT_EQ(Bytes(out, out + 10), (Bytes{0, 1, 2, 3, 0xAA, 0xBB, 6, 7, 8, 9}));
   EXPECT_EQ(dsIoListReplace(&io, data + 3, 2, nullptr), 0);  // runs into the copy
   ASSERT_EQ(dsIoListReplace(&io, data, 4, nullptr), 1);      // a cut at the start
-  EXPECT_EQ(dsIoListLen(&io), 6u);
+  size_t left = 0;
+  for (uint32_t i = 0; i < io.count; ++i) left += io.v[i].iov_len;
+  EXPECT_EQ(left, 6u);
   EXPECT_EQ(io.v[0].iov_base, with);
 }
 
 TEST(DsRemoveRtpExt, CopiesHeaderAndPayloadWithoutTheExtension) {
-  auto r = RtpOf(RtpSpec().Seq(3).Payload(Bytes(6, 0x77)));
+  dskit::Rtp r = Media(3);
+  r.payload = Bytes(6, 0x77);
   r.csrcs = {5};
   r.Ext({dskit::EpIdElem(kEpId)});
   const Bytes pkt = r.Build();
@@ -269,7 +287,8 @@ TEST(DsRemoveRtpExt, CopiesHeaderAndPayloadWithoutTheExtension) {
   EXPECT_FALSE(v.ext);
   EXPECT_EQ(v.csrcs, std::vector<uint32_t>{5});
   EXPECT_EQ(v.payload, Bytes(6, 0x77));
-  Received plain(RtpPkt(RtpSpec()));
+  dskit::Rtp plainRtp = Media();
+  Received plain(plainRtp.Build());
   EXPECT_EQ(dsRemoveRtpExt(&plain.pkt, plain.pkt.data, 0, out, &n), 0);
 }
 

@@ -13,62 +13,48 @@
 
 namespace ds_send_fixture {
 
-inline TDSNetAddr EpOf(const sockaddr_storage& addr, uint64_t id = 0) {
-  TDSNetAddr ep{};
-  ep.id = id;
-  ep.addr = addr;
-  ep.ifindex = -1;
-  return ep;
-}
-inline TDSNetAddr NoEp() {
-  TDSNetAddr ep{};
-  ep.ifindex = -1;
-  return ep;
-}
-
-// An RTP packet (version 2, no CSRCs or extension unless the caller adds them).
-struct RtpSpec {
-  uint16_t seq = 1;
-  uint32_t ssrc = 0x11223344;
-  dskit::Bytes payload = dskit::Bytes(20, 0x5A);  // media, not a hole packet
-  uint8_t pt = 96;
-  uint32_t ts = 1000;
-  bool marker = false;
-  RtpSpec& Seq(uint16_t v) { seq = v; return *this; }
-  RtpSpec& Ssrc(uint32_t v) { ssrc = v; return *this; }
-  RtpSpec& Payload(dskit::Bytes v) { payload = std::move(v); return *this; }
-  RtpSpec& Pt(uint8_t v) { pt = v; return *this; }
-  RtpSpec& Ts(uint32_t v) { ts = v; return *this; }
-  RtpSpec& Marker(bool v) { marker = v; return *this; }
-};
-inline dskit::Rtp RtpOf(const RtpSpec& s) {
+// The kit's RTP packet with 20 bytes of media (not a hole packet).
+inline dskit::Rtp Media(uint16_t seq = 1) {
   dskit::Rtp r;
-  r.seq = s.seq;
-  r.ssrc = s.ssrc;
-  r.payload = s.payload;
-  r.pt = s.pt;
-  r.ts = s.ts;
-  r.marker = s.marker;
+  r.seq = seq;
+  r.payload = dskit::Bytes(20, 0x5A);
   return r;
 }
-inline dskit::Bytes RtpPkt(const RtpSpec& s) { return RtpOf(s).Build(); }
 
-// One datagram at the receive offset of a 64 KiB buffer.
-struct Received {
-  std::vector<uint8_t> buf = std::vector<uint8_t>(kDsRecvBufSize, 0);
+// A received datagram's descriptor as the read fills it (not parsed), from
+// src to dst. With headroom the bytes lie that far into a 64 KiB receive
+// buffer; without, the buffer is a heap copy of exactly the bytes, so a read
+// past the datagram is a read past the copy.
+struct PktBuf {
+  std::vector<uint8_t> buf;
   TDSPktInfo pkt{};
-  explicit Received(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) { Load(b, headroom); }
-  void Load(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) {
-    memcpy(buf.data() + headroom, b.data(), b.size());
+  PktBuf() = default;
+  PktBuf(const dskit::Bytes& b, uint32_t headroom, const sockaddr_storage& src, const sockaddr_storage& dst) {
+    Fill(b, headroom, src, dst);
+  }
+  PktBuf(const PktBuf&) = delete;
+  PktBuf& operator=(const PktBuf&) = delete;
+  void Fill(const dskit::Bytes& b, uint32_t headroom, const sockaddr_storage& src, const sockaddr_storage& dst) {
+    buf.assign(headroom ? kDsRecvBufSize : b.size(), 0);
+    if (!b.empty()) memcpy(buf.data() + headroom, b.data(), b.size());
     pkt = TDSPktInfo{};
-    pkt.buf = buf.data();
-    pkt.data = buf.data() + headroom;
+    pkt.buf = buf.empty() ? nullptr : buf.data();
+    pkt.data = buf.empty() ? nullptr : buf.data() + headroom;
     pkt.len = static_cast<uint32_t>(b.size());
     pkt.bDecrypted = 1;
-    pkt.src = dskit::Loopback4(40000);
-    dsClassifyDatagram(nullptr, &pkt);
+    pkt.src = src;
+    pkt.dst = dst;
   }
   dskit::Bytes Data() const { return dskit::Bytes(pkt.data, pkt.data + pkt.len); }
+};
+
+// One datagram at the receive offset of a 64 KiB buffer, classified.
+struct Received : PktBuf {
+  explicit Received(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) { Load(b, headroom); }
+  void Load(const dskit::Bytes& b, uint32_t headroom = kDsRtpHeadroom) {
+    Fill(b, headroom, dskit::Loopback4(40000), sockaddr_storage{});
+    dsClassifyDatagram(nullptr, &pkt);
+  }
 };
 
 // A destination rule as the rules code leaves it (no Mod, any source).
@@ -79,9 +65,8 @@ struct Dest {
   TDSSilentAttr silent{};
   TDSFixSsrcAttr fixSsrc{};
   Dest(const sockaddr_storage& to, int sock) {
-    ep = EpOf(to);
-    rule.src = NoEp();
-    rule.mod = NoEp();
+    ep = dskit::Ep(to);
+    dsRuleSlotReset(&rule);
     rule.dstRaw = ep;
     rule.dst = &ep;
     rule.dstInfo = &info;

@@ -26,7 +26,10 @@ using namespace ds_send_fixture;
 class SendPath : public SendFixture {};
 
 TEST_F(SendPath, PlainRtpArrivesUnchangedAndIsCounted) {
-  const Bytes pkt = RtpPkt(RtpSpec().Seq(7).Ssrc(0xCAFE).Payload(Bytes(40, 0x11)));
+  dskit::Rtp pktRtp = Media(7);
+  pktRtp.ssrc = 0xCAFE;
+  pktRtp.payload = Bytes(40, 0x11);
+  const Bytes pkt = pktRtp.Build();
   Received in(pkt);
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
   auto got = rx.Recv();
@@ -47,7 +50,8 @@ TEST_F(SendPath, PlainRtpArrivesUnchangedAndIsCounted) {
 TEST_F(SendPath, SilentDestinationDropIsCountedWithoutAnError) {
   g_dsLogMask = 2 | (1u << DS_LOG_SEND);
   dst.SetSilent(1);
-  Received first(RtpPkt(RtpSpec().Seq(1)));
+  dskit::Rtp firstRtp = Media(1);
+  Received first(firstRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &first.pkt), 0);
   EXPECT_TRUE(print.Contains("SendRtpRtcpPacket drop a pkg, the ep is silent !!\n"));
   EXPECT_EQ(dst.info.stat.pub.dropSub3, 1u);
@@ -57,7 +61,8 @@ TEST_F(SendPath, SilentDestinationDropIsCountedWithoutAnError) {
   EXPECT_EQ(g_dsInst[0].dstStat.pub.totalErrors, 0u);
   // The fence: once the silence ends the next packet is the first to arrive.
   dst.SetSilent(0);
-  Received fence(RtpPkt(RtpSpec().Seq(2)));
+  dskit::Rtp fenceRtp = Media(2);
+  Received fence(fenceRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &fence.pkt), 1);
   auto got = rx.Recv();
   ASSERT_TRUE(got);
@@ -68,7 +73,8 @@ TEST_F(SendPath, PortZeroDestinationErrorsForEveryPacket) {
   g_dsLogMask = 2 | (1u << DS_LOG_SEND);
   Dest zero(dskit::Loopback4(0), tx.fd());
   for (uint16_t seq = 1; seq <= 3; ++seq) {
-    Received in(RtpPkt(RtpSpec().Seq(seq)));
+    dskit::Rtp inRtp = Media(seq);
+    Received in(inRtp.Build());
     EXPECT_EQ(SendRtpRtcpPacket(0, &zero.rule, &in.pkt), 0);
   }
   EXPECT_EQ(print.Count("the rule dst addr is not a valid addr!!\n"), 3u);
@@ -107,7 +113,8 @@ TEST_F(SendPath, DropAndErrorTable) {
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
     Dest d(rx.addr(), tx.fd());
-    Received in(RtpPkt(RtpSpec().Seq(5)));
+    dskit::Rtp inRtp = Media(5);
+    Received in(inRtp.Build());
     c.setup(d, in);
     print.Clear();
     EXPECT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), c.result);
@@ -125,7 +132,9 @@ TEST_F(SendPath, DropAndErrorTable) {
 }
 
 TEST_F(SendPath, HolePacketsPassOnlyAlongPassthroughRules) {
-  Received hole(RtpPkt(RtpSpec().Seq(9).Payload({})));  // no payload: a hole packet here
+  dskit::Rtp holeRtp = Media(9);
+  holeRtp.payload = {};
+  Received hole(holeRtp.Build());  // no payload: a hole packet here
   ASSERT_EQ(hole.pkt.kind, DS_PKT_RTP_HOLE);
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &hole.pkt), 1);  // taken, not sent
   EXPECT_EQ(dst.info.stat.pub.totalDrops + dst.info.stat.pub.totalErrors, 0u);
@@ -152,7 +161,10 @@ TEST_F(SendPath, DuplicateFilterDropsRepeatsPerSsrcAndSequenceZeroOnce) {
   };
   size_t expectSent = 0;
   for (const Step& s : steps) {
-    Received in(RtpPkt(RtpSpec().Seq(s.seq).Ssrc(s.ssrc).Payload(Bytes(20, 1))));
+    dskit::Rtp inRtp = Media(s.seq);
+    inRtp.ssrc = s.ssrc;
+    inRtp.payload = Bytes(20, 1);
+    Received in(inRtp.Build());
     EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), s.sent) << "ssrc " << s.ssrc << " seq " << s.seq;
     expectSent += static_cast<size_t>(s.sent);
   }
@@ -182,7 +194,13 @@ TEST_F(SendPath, FixSsrcStartsAt0x1234AndStepsOverAnSsrcChange) {
       {0xB, 10, 93000, 9, 13000},
   };
   for (const In& i : ins) {
-    Received in(RtpPkt(RtpSpec().Pt(100).Seq(i.seq).Ts(i.ts).Ssrc(i.ssrc).Payload(Bytes(30, 7))));
+    dskit::Rtp inRtp = Media();
+    inRtp.pt = 100;
+    inRtp.seq = i.seq;
+    inRtp.ts = i.ts;
+    inRtp.ssrc = i.ssrc;
+    inRtp.payload = Bytes(30, 7);
+    Received in(inRtp.Build());
     ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
     auto got = rx.Recv();
     ASSERT_TRUE(got);
@@ -201,7 +219,12 @@ TEST_F(SendPath, FixPayloadTypeKeepsTheMarker) {
   pt.ptype = 111;
   dst.ep.ptFixPtAttr = &pt;
   dst.ep.flags |= DS_EP_FIXPT;
-  Received in(RtpPkt(RtpSpec().Pt(96).Marker(true).Seq(3).Payload(Bytes(10, 2))));
+  dskit::Rtp inRtp = Media();
+  inRtp.pt = 96;
+  inRtp.marker = true;
+  inRtp.seq = 3;
+  inRtp.payload = Bytes(10, 2);
+  Received in(inRtp.Build());
   ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
   auto got = rx.Recv();
   ASSERT_TRUE(got);
@@ -219,7 +242,9 @@ TEST_F(SendPath, SendFailureClearsTheAddressValidFlag) {
   Dest d(v6.addr(), tx.fd());
   d.info.bAddrValid = 1;
   print.Allow("SendRtpRtcpPacket Send data failed!!\n");
-  Received in(RtpPkt(RtpSpec().Seq(1).Payload(Bytes(4, 0))));
+  dskit::Rtp inRtp = Media(1);
+  inRtp.payload = Bytes(4, 0);
+  Received in(inRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &d.rule, &in.pkt), 0);
   EXPECT_TRUE(print.Contains("SendRtpRtcpPacket Send data failed!!\n"));
   EXPECT_FALSE(d.info.bAddrValid);
@@ -239,7 +264,9 @@ TEST_F(SendPath, EncryptedDestinationGoesThroughItsCipherProcessor) {
   dst.ep.flags |= DS_EP_CIPHER;
   // Without a processor the copy fails and counts a cipher error.
   print.Allow("encrypted error 2!\n");
-  Received in(RtpPkt(RtpSpec().Seq(4).Payload(Bytes(16, 9))));
+  dskit::Rtp inRtp = Media(4);
+  inRtp.payload = Bytes(16, 9);
+  Received in(inRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 0);
   EXPECT_EQ(dst.info.stat.pub.cipherErrors, 1u);
   EXPECT_EQ(dst.info.stat.pub.totalErrors, 1u);
@@ -256,26 +283,38 @@ TEST_F(SendPath, EncryptedDestinationGoesThroughItsCipherProcessor) {
 
 TEST_F(SendPath, LearnedAddressWaitsForADifferentStream) {
   Dest d(dskit::Loopback4(0), tx.fd());  // learned from hole packets
-  Received hole(RtpPkt(RtpSpec().Seq(1).Ssrc(0x77).Payload({})));
+  dskit::Rtp holeRtp = Media(1);
+  holeRtp.ssrc = 0x77;
+  holeRtp.payload = {};
+  Received hole(holeRtp.Build());
   hole.pkt.src = rx.addr();
   dsLearnDstAddr(&d.rule, &hole.pkt, DS_LEARN_HOLE);
   EXPECT_EQ(d.info.learnState, DS_LEARN_PENDING);  // nothing sent yet
   // The first media packet of another SSRC applies the pending address.
-  Received media(RtpPkt(RtpSpec().Seq(2).Ssrc(0x99).Payload(Bytes(8, 1))));
+  dskit::Rtp mediaRtp = Media(2);
+  mediaRtp.ssrc = 0x99;
+  mediaRtp.payload = Bytes(8, 1);
+  Received media(mediaRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &d.rule, &media.pkt), 1);
   EXPECT_EQ(d.info.learnState, DS_LEARN_DONE);
   EXPECT_TRUE(dskit::SameAddr(d.ep.addr, rx.addr()));
   ASSERT_TRUE(rx.Recv());
   // A weaker class does not move an address learned from a hole packet.
   UdpPeer other;
-  Received payloadHole(RtpPkt(RtpSpec().Seq(3).Ssrc(0x55).Payload(Bytes(8, 1))));
+  dskit::Rtp payloadHoleRtp = Media(3);
+  payloadHoleRtp.ssrc = 0x55;
+  payloadHoleRtp.payload = Bytes(8, 1);
+  Received payloadHole(payloadHoleRtp.Build());
   payloadHole.pkt.src = other.addr();
   dsLearnDstAddr(&d.rule, &payloadHole.pkt, DS_LEARN_PAYLOAD);
   EXPECT_TRUE(dskit::SameAddr(d.ep.addr, rx.addr()));
   dsLearnDstAddr(&d.rule, &payloadHole.pkt, DS_LEARN_NONSTD);
   EXPECT_TRUE(dskit::SameAddr(d.ep.addr, rx.addr()));
   // The same class does.
-  Received hole2(RtpPkt(RtpSpec().Seq(4).Ssrc(0x56).Payload({})));
+  dskit::Rtp hole2Rtp = Media(4);
+  hole2Rtp.ssrc = 0x56;
+  hole2Rtp.payload = {};
+  Received hole2(hole2Rtp.Build());
   hole2.pkt.src = other.addr();
   dsLearnDstAddr(&d.rule, &hole2.pkt, DS_LEARN_HOLE);
   EXPECT_TRUE(dskit::SameAddr(d.ep.addr, other.addr()));
@@ -284,10 +323,16 @@ TEST_F(SendPath, LearnedAddressWaitsForADifferentStream) {
 
 TEST_F(SendPath, HoleWithTheSsrcBeingSentStaysPending) {
   Dest d(rx.addr(), tx.fd());
-  Received media(RtpPkt(RtpSpec().Seq(2).Ssrc(0x99).Payload(Bytes(8, 1))));
+  dskit::Rtp mediaRtp = Media(2);
+  mediaRtp.ssrc = 0x99;
+  mediaRtp.payload = Bytes(8, 1);
+  Received media(mediaRtp.Build());
   ASSERT_EQ(SendRtpRtcpPacket(0, &d.rule, &media.pkt), 1);
   UdpPeer other;
-  Received hole(RtpPkt(RtpSpec().Seq(3).Ssrc(0x99).Payload({})));
+  dskit::Rtp holeRtp = Media(3);
+  holeRtp.ssrc = 0x99;
+  holeRtp.payload = {};
+  Received hole(holeRtp.Build());
   hole.pkt.src = other.addr();
   dsLearnDstAddr(&d.rule, &hole.pkt, DS_LEARN_HOLE);
   EXPECT_EQ(d.info.learnState, DS_LEARN_PENDING);
@@ -365,12 +410,12 @@ class InterFrame : public SendFixture {
     g.emSwitchmode = DS_MODE_RTP;
     g.sock.addr = dskit::MakeAddr("127.0.0.1", 7000);
     // The bind destination (here, instance 0) and the bind source (kBound).
-    bindEp = EpOf(dskit::MakeAddr("127.0.0.1", 5150));  // by address: the any-source entry
+    bindEp = dskit::Ep(dskit::MakeAddr("127.0.0.1", 5150));  // by address: the any-source entry
     b.rule.bindStatus = DS_BIND_DST;
     b.rule.dsBindRtpSId = g.id;
     b.rule.bindEp = bindEp;
     b.rule.bindDst = dst.ep;
-    b.rule.src = EpOf(dskit::MakeAddr("127.0.0.1", 6000));
+    b.rule.src = dskit::Ep(dskit::MakeAddr("127.0.0.1", 6000));
     a_.rule.bindStatus = DS_BIND_SRC;
     a_.rule.src = bindEp;
     a_.rule.bindDst = dst.ep;
@@ -405,7 +450,10 @@ class InterFrame : public SendFixture {
 };
 
 TEST_F(InterFrame, BoundDestinationHandsThePacketToTheBindSource) {
-  const Bytes pkt = RtpPkt(RtpSpec().Seq(31).Ssrc(0xB0B).Payload(Bytes(50, 0x42)));
+  dskit::Rtp pktRtp = Media(31);
+  pktRtp.ssrc = 0xB0B;
+  pktRtp.payload = Bytes(50, 0x42);
+  const Bytes pkt = pktRtp.Build();
   Received in(pkt);
   ASSERT_EQ(SendRtpRtcpPacket(0, &b.rule, &in.pkt), 1);
   EXPECT_TRUE(bRx.ExpectNothing(20));  // B itself sends nothing
@@ -435,7 +483,9 @@ TEST_F(InterFrame, TheLargestPacketTheBufferHoldsFitsAndOneMoreIsRefused) {
   const uint32_t largest = kDsRecvBufSize - kDsRtpHeadroom;  // 64288
   // The buffer is exactly the receive buffer: a write past it would show
   // under the address sanitizer.
-  Received in(RtpPkt(RtpSpec().Seq(1).Payload(Bytes(largest - 12, 0x11))));
+  dskit::Rtp inRtp = Media(1);
+  inRtp.payload = Bytes(largest - 12, 0x11);
+  Received in(inRtp.Build());
   ASSERT_EQ(in.pkt.len, largest);
   EXPECT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
   EXPECT_EQ(ReadFrame().size(), kDsRecvBufSize);
@@ -449,7 +499,9 @@ TEST_F(InterFrame, TheLargestPacketTheBufferHoldsFitsAndOneMoreIsRefused) {
 }
 
 TEST_F(InterFrame, AFrameThatLiesOrNamesAnotherGroupIsIgnored) {
-  const Bytes pkt = RtpPkt(RtpSpec().Seq(32).Payload(Bytes(30, 0x43)));
+  dskit::Rtp pktRtp = Media(32);
+  pktRtp.payload = Bytes(30, 0x43);
+  const Bytes pkt = pktRtp.Build();
   Received in(pkt);
   ASSERT_EQ(SendInterUdpData(&g_dsInst[0], &b.rule, &in.pkt), 1);
   const Bytes frame = ReadFrame();
@@ -478,7 +530,8 @@ TEST_F(InterFrame, AFrameThatLiesOrNamesAnotherGroupIsIgnored) {
 TEST_F(InterFrame, NoBoundInstanceDropsWithTheBindCounter) {
   g_dsLogMask = 2 | (1u << DS_LOG_SEND);
   b.rule.dsBindRtpSId = (62u << 16) | 1;  // not running
-  Received in(RtpPkt(RtpSpec().Seq(33)));
+  dskit::Rtp inRtp = Media(33);
+  Received in(inRtp.Build());
   EXPECT_EQ(SendRtpRtcpPacket(0, &b.rule, &in.pkt), 0);
   EXPECT_TRUE(print.Contains("SendRtpRtcpPacket DS_BIND_DST drop_bind!!\n"));
   EXPECT_EQ(b.info.stat.pub.dropSub4, 1u);
@@ -489,7 +542,8 @@ TEST_F(InterFrame, NoBoundInstanceDropsWithTheBindCounter) {
 TEST_F(SendPath, ForwardOneCountsTheSourceAndSendsUnlessTheSourceIsMuted) {
   TDSStatRec srcStat{};
   int drop = -1;
-  Received in(RtpPkt(RtpSpec().Seq(40)));
+  dskit::Rtp inRtp = Media(40);
+  Received in(inRtp.Build());
   EXPECT_EQ(ForwardRtpRtcpOne(&g_dsInst[0], &dst.rule, &in.pkt, &srcStat, &drop), 1);
   EXPECT_EQ(drop, 0);
   EXPECT_EQ(srcStat.periodPkts, 1u);
@@ -512,7 +566,7 @@ TEST_F(SendPath, ForwardOneWithholdsAFullIntraRequestTheSourceHeld) {
   TDSKfrAttr kfr{};
   kfr.isDropKFR = 1;
   TDSSrcItem item{};
-  item.src = EpOf(dskit::Loopback4(40000));
+  item.src = dskit::Ep(dskit::Loopback4(40000));
   item.src.ptKfrAttr = &kfr;
   item.src.flags |= DS_EP_KFR;
   Dest slot(rx.addr(), tx.fd());
@@ -544,7 +598,9 @@ TEST_F(SendPath, ForwardOneWithholdsAFullIntraRequestTheSourceHeld) {
 TEST_F(SendPath, ModPayloadChangesCopiesOnceTheTickIsDue) {
   ZurManualClock clock;
   dst.ep.flags |= DS_EP_MOD_PAYLOAD;
-  const Bytes pkt = RtpPkt(RtpSpec().Seq(50).Payload(Bytes(100, 0x10)));
+  dskit::Rtp pktRtp = Media(50);
+  pktRtp.payload = Bytes(100, 0x10);
+  const Bytes pkt = pktRtp.Build();
   Received in(pkt);
   // The first packet only schedules the change.
   ASSERT_EQ(SendRtpRtcpPacket(0, &dst.rule, &in.pkt), 1);
@@ -589,7 +645,11 @@ TEST_F(SendE2E, ForwardedStreamKeepsOneSsrcAndLosesItsIdentifier) {
   };
   const In ins[] = {{0xA, 100, 1000, 0, 1000}, {0xA, 101, 2000, 1, 2000}, {0xB, 7, 50000, 7, 3000}};
   for (const In& i : ins) {
-    auto r = RtpOf(RtpSpec().Seq(i.seq).Ssrc(i.ssrc).Ts(i.ts).Pt(100).Payload(Bytes(40, 0x21)));
+    dskit::Rtp r = Media(i.seq);
+    r.ssrc = i.ssrc;
+    r.ts = i.ts;
+    r.pt = 100;
+    r.payload = Bytes(40, 0x21);
     r.Ext({dskit::EpIdElem(0x77)});
     const Bytes pkt = r.Build();
     ASSERT_TRUE(from.SendTo(local, pkt));

@@ -19,17 +19,10 @@ namespace ds_sipsend_test {
 using dskit::Bytes;
 using dskit::UdpPeer;
 
-struct SipIn {
-  std::vector<uint8_t> buf = std::vector<uint8_t>(kDsRecvBufSize, 0);
-  TDSPktInfo pkt{};
-  explicit SipIn(const Bytes& b) {
-    memcpy(buf.data() + kDsSipHeadroom, b.data(), b.size());
-    pkt.buf = buf.data();
-    pkt.data = buf.data() + kDsSipHeadroom;
-    pkt.len = static_cast<uint32_t>(b.size());
+struct SipIn : ds_send_fixture::PktBuf {
+  explicit SipIn(const Bytes& b) : PktBuf(b, kDsSipHeadroom, sockaddr_storage{}, sockaddr_storage{}) {
     EXPECT_TRUE(dsParseSipPacket(&pkt));
   }
-  Bytes Data() const { return Bytes(pkt.data, pkt.data + pkt.len); }
 };
 
 Bytes SipPacket(std::vector<Bytes> elements, uint32_t confId = 7, uint16_t userId = 3) {

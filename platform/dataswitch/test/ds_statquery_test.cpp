@@ -20,10 +20,9 @@ namespace ds_statquery_test {
 using dskit::MakeAddr;
 
 TDSNetAddr Ep(const char* ip, uint16_t port, uint64_t id = 0) {
-  TDSNetAddr e{};
+  if (ip) return dskit::Ep(MakeAddr(ip, port), id);
+  TDSNetAddr e = dskit::AnyEp();
   e.id = id;
-  if (ip) e.addr = MakeAddr(ip, port);
-  e.ifindex = -1;
   return e;
 }
 

@@ -10,13 +10,9 @@
 #include <zur/clock.h>
 
 #include "ds_internal.h"
+#include "ds_kit_fixture.h"
 
 namespace ds_stats_test {
-
-std::vector<std::string>* g_texts = nullptr;
-void Hook(const char* text) {
-  if (g_texts) g_texts->push_back(text);
-}
 
 // Keeps the tuning values a test changes and the printed texts.
 class DsStats : public ::testing::Test {
@@ -29,12 +25,8 @@ class DsStats : public ::testing::Test {
     hrParam_ = g_dsHrParam;
     mask_ = g_dsLogMask;
     verbose_ = g_dsrlVerbose;
-    g_texts = &texts_;
-    dsSetPrintHookForTest(&Hook);
   }
   void TearDown() override {
-    dsSetPrintHookForTest(nullptr);
-    g_texts = nullptr;
     g_dsSkipStatis = skip_;
     g_dsGrpStatisOn = grpOn_;
     g_dsHrEnable = hrEnable_;
@@ -43,13 +35,8 @@ class DsStats : public ::testing::Test {
     g_dsLogMask = mask_;
     g_dsrlVerbose = verbose_;
   }
-  bool Printed(const std::string& part) const {
-    for (const auto& t : texts_) {
-      if (t.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> texts_;
+  bool Printed(const std::string& part) const { return print_.Contains(part); }
+  dskit::PrintLog print_;
 
  private:
   uint32_t skip_, grpOn_, hrEnable_, hrFilter_, hrParam_, mask_;
@@ -353,7 +340,7 @@ TEST_F(DsStats, SkipBits7ChangeNothing) {
   const TDSStatRec before = rec;
   TDSPktInfo p = Rtp(9, 151, 1000);
   dsStatCount(&rec, &p, p.len, 1, 1);
-  dsStatTrackSeq(&rec, &p);
+  dsStatCount(&rec, &p, p.len, 0, 1);
   dsStatTickRec(&rec, 1000);
   EXPECT_EQ(std::memcmp(&rec, &before, sizeof(rec)), 0);
 
@@ -676,16 +663,17 @@ TEST_F(DsStatsTick, LossReportPrintsRecordsAboveTheParameter) {
   dsStatTickRec(&high, 1000);
   const std::string gt(64, '>');
   const std::string lt(64, '<');
-  ASSERT_EQ(texts_.size(), 3u);
-  EXPECT_NE(texts_[0].find(gt + "\n"), std::string::npos);
-  EXPECT_NE(texts_[1].find("dshr: pkts=90 bits=72000 err=(0,0,0) drops=(0,0,0,0,0,0,0) mod=0 pps=(90,9,90) "
+  const std::vector<std::string> texts = print_.Lines();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find(gt + "\n"), std::string::npos);
+  EXPECT_NE(texts[1].find("dshr: pkts=90 bits=72000 err=(0,0,0) drops=(0,0,0,0,0,0,0) mod=0 pps=(90,9,90) "
                            "bps=(9000,900,9000) loss=(10,1,10) reorder=(0)\n"),
             std::string::npos)
-      << texts_[1];
-  EXPECT_NE(texts_[2].find(lt + "\n"), std::string::npos);
+      << texts[1];
+  EXPECT_NE(texts[2].find(lt + "\n"), std::string::npos);
 
   // Without the filter every record is printed; verbose gives the long form.
-  texts_.clear();
+  print_.Clear();
   g_dsHrFilter = 0;
   g_dsrlVerbose = 1;
   TDSStatRec quiet{};
@@ -694,17 +682,21 @@ TEST_F(DsStatsTick, LossReportPrintsRecordsAboveTheParameter) {
   EXPECT_TRUE(Printed("dshr:  loss: cur=0 max=0 avg=0\n"));
   EXPECT_TRUE(Printed("dshr:  modify total: 0(rmvId=0 rmvExtHdr=0)\n"));
 
-  texts_.clear();
+  print_.Clear();
   g_dsHrEnable = 0;
   dsStatTickRec(&high, 1000);
-  EXPECT_TRUE(texts_.empty());
+  EXPECT_TRUE(print_.Lines().empty());
 
   // The public part alone prints the same way.
   g_dsrlVerbose = 0;
   TDSStatis pub{};
   pub.totalPkts = 3;
-  dsPrintStatRec("q:", &pub);
-  EXPECT_TRUE(Printed("q: pkts=3 bits=0 err=(0,0,0) "));
+  TDSStatRec pubRec{};
+  pubRec.pub = pub;
+  TDSText text;
+  dsTextInit(&text);
+  dsPrintStat(&pubRec, "q:", "", &text);
+  EXPECT_NE(std::string(dsTextGet(&text)).find("q: pkts=3 bits=0 err=(0,0,0) "), std::string::npos);
 }
 
 }  // namespace ds_stats_test
