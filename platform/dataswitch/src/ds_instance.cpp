@@ -145,6 +145,7 @@ int dsInstStart(CSockSwitch* inst) {
     inst->running = 0;
     dsLog(DS_LOG_SYS, "ZurTaskCreate %s failed(%d)\n", name, errno);
     dsCloseRawSockets(inst);
+    dsFreeSendWork(inst);
     dsInstCloseChannels(inst);
     dsInstReleaseTables(inst);
     return 0;

@@ -60,6 +60,8 @@ struct TDSIfTable {
 extern TDSIfTable g_dsIfTable;
 
 void dsLog(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Whether dsLog prints at this level (callers skip building texts when not).
+bool dsLogLevelOn(int level);
 void dsLogAddr(int level, const sockaddr_storage* addr, const char* prefix);
 // Prints to the log file only (the "print to the log file" lines).
 void dsFilePrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -459,8 +461,6 @@ int ForwardRtpRtcpList(CSockSwitch* inst, TDSFwList* list, TDSPktInfo* pkt, int*
 enum : int { DS_GATE_DROP = 0, DS_GATE_HELD = 1, DS_GATE_PASS = 2 };
 int dsForwardGate(CSockSwitch* inst, const TDSNetAddr* src, TDSSrcItem* item, TDSPktInfo* pkt, const char* what,
                   int* filterDrop);
-// Whether dsLog prints at this level (callers skip building texts when not).
-bool dsLogLevelOn(int level);
 
 // Frame filters (per source), the RTCP key-frame-request filter, key frames.
 // Returns 1 when the packet is dropped.

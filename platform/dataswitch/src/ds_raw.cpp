@@ -52,9 +52,6 @@ void dsCloseRawSockets(CSockSwitch* inst) {
   if (inst->rawSock6 >= 0) close(inst->rawSock6);
   inst->rawSock4 = -1;
   inst->rawSock6 = -1;
-  // The work buffer is no raw socket's, but the task end frees nothing else
-  // of the send side yet: until it calls dsFreeSendWork itself, it goes here.
-  dsFreeSendWork(inst);
 }
 
 void dsFreeSendWork(CSockSwitch* inst) {

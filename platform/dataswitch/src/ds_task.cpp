@@ -146,6 +146,7 @@ void CSockSwitchDataSwitchTaskProc(void* param) {
   // End of the task: release the tables and pools, close the sockets.
   dsInstReleaseTables(inst);
   dsCloseRawSockets(inst);
+  dsFreeSendWork(inst);
   dsCloseSock(&inst->chanTask);
   dsCloseSock(&inst->interSock);
   if (destroyed) {

@@ -627,10 +627,6 @@ class CSockSwitch {
 
   // owner: groups and rules
   std::vector<TDSRcvGrp> grps;     // max switch nodes entries
-  // Not used by the library: group ids come from its id tables
-  // (dsAllocRtpId, dsAllocSipId, by the instance's index).
-  std::vector<int32_t> rtpIds;
-  std::vector<int32_t> sipIds;
   DsHashTable rtpHoleHash;
   DsHashTable rtcpHoleHash;
   DsHashTable epHub;               // RTP endpoint hub

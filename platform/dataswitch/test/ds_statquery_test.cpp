@@ -35,7 +35,6 @@ class DsStatQuery : public ::testing::Test {
     inst_ = std::make_unique<CSockSwitch>();
     inst_->m_Id = kIdx;
     inst_->grps.resize(8);
-    inst_->rtpIds.assign(4096, -1);
     for (TDSRcvGrp& g : inst_->grps) g.DsId = -1;
     inst_->statOutSrc = &outSrc_;
     inst_->statOutDst = &outDst_;
@@ -49,7 +48,6 @@ class DsStatQuery : public ::testing::Test {
     g->emSwitchmode = DS_MODE_RTP;
     g->inst = inst_.get();
     g->sock.addr = MakeAddr(ip, static_cast<uint16_t>(port + slot));
-    inst_->rtpIds[slot - 1] = static_cast<int32_t>(slot - 1);
     DsListAddTail(&inst_->rtpGrps, &g->grpLink);
     return g;
   }
