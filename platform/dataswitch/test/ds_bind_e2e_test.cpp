@@ -39,17 +39,6 @@ Bytes Hole(uint64_t epId, uint32_t ssrc = kHoleSsrc) {
   return r.Build();
 }
 
-TDSNetAddr EpAt(const sockaddr_storage& addr) {
-  TDSNetAddr ep{};
-  ep.addr = addr;
-  ep.ifindex = -1;
-  return ep;
-}
-TDSNetAddr NoEp() {
-  TDSNetAddr ep{};
-  ep.ifindex = -1;
-  return ep;
-}
 
 class BindTwoInstances : public SwitchFixture {
  protected:
@@ -363,10 +352,10 @@ TEST(BindModAddress, HoleAtTheModGroupTeachesTheBindSourceWhichSendsFromMod) {
   ASSERT_NE(gH, 0xFFFFFFFFu);
   UdpPeer r, sa, sb;
 
-  TDSNetAddr any = NoEp();
-  TDSNetAddr mod = EpAt(addrH);
-  TDSNetAddr none = NoEp();
-  TDSNetAddr bindEp = EpAt(sa.addr());
+  TDSNetAddr any = AnyEp();
+  TDSNetAddr mod = Ep(addrH);
+  TDSNetAddr none = AnyEp();
+  TDSNetAddr bindEp = Ep(sa.addr());
   // The public add refuses a Mod with address and port, so the rule goes to
   // B's task as a command of its own.
   TDSCommand add;

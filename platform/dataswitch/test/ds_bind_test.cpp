@@ -25,18 +25,6 @@ uint32_t CountInfoUpdates(int32_t, const TDSCommand* cmd, uint32_t result) {
   return result;
 }
 
-TDSNetAddr EpOf(const sockaddr_storage& a, uint64_t id = 0) {
-  TDSNetAddr ep{};
-  ep.id = id;
-  ep.addr = a;
-  ep.ifindex = -1;
-  return ep;
-}
-TDSNetAddr NoEp() {
-  TDSNetAddr ep{};
-  ep.ifindex = -1;
-  return ep;
-}
 
 class BindHandlers : public ::testing::Test {
  protected:
@@ -66,7 +54,7 @@ class BindHandlers : public ::testing::Test {
   }
 
   static TDSCommand Cmd(uint32_t code, uint32_t grp, const TDSNetAddr& src, const TDSNetAddr& mod,
-                        const TDSNetAddr& dst, const TDSNetAddr& bind = NoEp()) {
+                        const TDSNetAddr& dst, const TDSNetAddr& bind = AnyEp()) {
     TDSCommand c;
     dsCmdInit(&c, code);
     c.DsId = -1;
@@ -114,15 +102,15 @@ class BindHandlers : public ::testing::Test {
   }
   // DSCMD_BIND_RULE_SRC: src is the bind information, bindEp the rule's source.
   uint32_t AddBindSrc(uint32_t grp, uint32_t boundId, const TDSNetAddr& bindEp, const TDSNetAddr& dst,
-                      TDSBindRtpDstInfo* info, const TDSNetAddr& src = NoEp()) {
-    TDSCommand c = Cmd(DSCMD_BIND_RULE_SRC, grp, src, NoEp(), dst, bindEp);
+                      TDSBindRtpDstInfo* info, const TDSNetAddr& src = AnyEp()) {
+    TDSCommand c = Cmd(DSCMD_BIND_RULE_SRC, grp, src, AnyEp(), dst, bindEp);
     c.dsBindRtpSId = boundId;
     c.pBindRtpDstInfo = info;
     return Run(dsCmdBindRuleSrc, c);
   }
   TDSCommand DstCmd(uint32_t code, uint32_t grp, uint32_t partner, const TDSNetAddr& src, const TDSNetAddr& dst,
                     const TDSNetAddr& bindEp) {
-    TDSCommand c = Cmd(code, grp, src, NoEp(), dst, bindEp);
+    TDSCommand c = Cmd(code, grp, src, AnyEp(), dst, bindEp);
     c.dsBindRtpSId = partner;
     return c;
   }
@@ -137,10 +125,10 @@ class BindHandlers : public ::testing::Test {
 TEST_F(BindHandlers, DestinationRuleGoesThroughPauseBindContinueAndRemoval) {
   const uint32_t g = Group();
   const uint32_t partner = Group();
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
-  ASSERT_EQ(AddRule(g, src, NoEp(), dst), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  const TDSNetAddr bindEp = Ep(Loopback4(6000));
+  ASSERT_EQ(AddRule(g, src, AnyEp(), dst), 1u);
   TDSRule* rule = Rule(g, src, dst);
   ASSERT_NE(rule, nullptr);
   ASSERT_EQ(rule->bindStatus, DS_BIND_NONE);
@@ -165,7 +153,7 @@ TEST_F(BindHandlers, DestinationRuleGoesThroughPauseBindContinueAndRemoval) {
   print_->Allow("AddBindRuleDst dst rule bindStatus[2] Err!");
   EXPECT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, g, partner + 1, src, dst, bindEp), &info), 0u);
   EXPECT_EQ(info, nullptr);
-  EXPECT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, g, partner, src, dst, EpOf(Loopback4(6001)))), 0u);
+  EXPECT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, g, partner, src, dst, Ep(Loopback4(6001)))), 0u);
   EXPECT_EQ(rule->bindStatus, DS_BIND_DST);
 
   // The same partner pauses it again (2 -> 3) and binds it again.
@@ -186,27 +174,27 @@ TEST_F(BindHandlers, DestinationRuleGoesThroughPauseBindContinueAndRemoval) {
 
 TEST_F(BindHandlers, BindingARuleThatWasNeverPausedFails) {
   const uint32_t g = Group();
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  ASSERT_EQ(AddRule(g, src, NoEp(), dst), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  ASSERT_EQ(AddRule(g, src, AnyEp(), dst), 1u);
   print_->Allow("AddBindRuleDst dst rule bindStatus[0] Err!");
-  EXPECT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, g, g, src, dst, EpOf(Loopback4(6000)))), 0u);
+  EXPECT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, g, g, src, dst, Ep(Loopback4(6000)))), 0u);
   EXPECT_TRUE(print_->Contains("CSockSwitch::ProcessInterMsg : AddBindRuleDst dst rule bindStatus[0] Err!\n"));
   EXPECT_EQ(Rule(g, src, dst)->bindStatus, DS_BIND_NONE);
 }
 
 TEST_F(BindHandlers, EndpointsWithAttributesAreRefusedAsBindSources) {
   const uint32_t g = Group();
-  TDSNetAddr src = EpOf(Loopback4(5000));
+  TDSNetAddr src = Ep(Loopback4(5000));
   src.flags = DS_EP_FILTER_FEC;
-  const TDSNetAddr dst = EpOf(peer_.addr());
+  const TDSNetAddr dst = Ep(peer_.addr());
   print_->Allow("no support src have attr!");
-  EXPECT_EQ(AddBindSrc(g, g, EpOf(Loopback4(6000)), dst, nullptr, src), 0u);
+  EXPECT_EQ(AddBindSrc(g, g, Ep(Loopback4(6000)), dst, nullptr, src), 0u);
   EXPECT_TRUE(print_->Contains("CSockSwitch::AddBindRuleSrc no support src have attr!\n"));
   TDSBindRtpDstInfo* info = nullptr;
-  EXPECT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, g, g, src, dst, NoEp()), &info), 0u);
+  EXPECT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, g, g, src, dst, AnyEp()), &info), 0u);
   EXPECT_TRUE(print_->Contains("CSockSwitch::PauseBindRuleDst no support src have attr!\n"));
-  EXPECT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, g, g, src, dst, NoEp())), 0u);
+  EXPECT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, g, g, src, dst, AnyEp())), 0u);
   EXPECT_TRUE(print_->Contains("CSockSwitch::AddBindRuleDst no support src have attr!\n"));
 }
 
@@ -215,9 +203,9 @@ TEST_F(BindHandlers, EndpointsWithAttributesAreRefusedAsBindSources) {
 // bind lookup and removed by DSCMD_BIND_RULE_SRC_RMV.
 TEST_F(BindHandlers, BindSourcesLiveInTheByIdHashOrTheAnySourceEntry) {
   const uint32_t b = Group();
-  const TDSNetAddr bSrc = EpOf(Loopback4(5000));
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  ASSERT_EQ(AddRule(b, bSrc, NoEp(), dst), 1u);
+  const TDSNetAddr bSrc = Ep(Loopback4(5000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  ASSERT_EQ(AddRule(b, bSrc, AnyEp(), dst), 1u);
   TDSRule* bRule = Rule(b, bSrc, dst);
   ASSERT_NE(bRule, nullptr);
 
@@ -227,9 +215,9 @@ TEST_F(BindHandlers, BindSourcesLiveInTheByIdHashOrTheAnySourceEntry) {
     bool byId;
   };
   const Case cases[] = {
-      {"by address", EpOf(Loopback4(6000)), false},
-      {"by id", EpOf(Loopback4(6001), kBindId), true},
-      {"any", NoEp(), false},
+      {"by address", Ep(Loopback4(6000)), false},
+      {"by id", Ep(Loopback4(6001), kBindId), true},
+      {"any", AnyEp(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,7 +241,7 @@ TEST_F(BindHandlers, BindSourcesLiveInTheByIdHashOrTheAnySourceEntry) {
     EXPECT_EQ(AddBindSrc(a, b, c.bindEp, dst, bRule->dstInfo), 1u);
     EXPECT_EQ(c.byId ? dsFindSrcById(&grp->rtpById, kBindId)->list.count : grp->rtpAny.list.count, 1u);
 
-    TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, NoEp(), NoEp(), dst, c.bindEp);
+    TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, AnyEp(), AnyEp(), dst, c.bindEp);
     EXPECT_EQ(Run(dsCmdBindRuleSrcRmv, rmv), 1u);
     EXPECT_EQ(BindSrc(a, c.bindEp, dst), nullptr);
     EXPECT_EQ(grp->rtpAny.list.count, 0u);
@@ -272,29 +260,29 @@ TEST_F(BindHandlers, BindSourcesLiveInTheByIdHashOrTheAnySourceEntry) {
 // it back with its rule.
 TEST_F(BindHandlers, BindSourceByIdSharingAnEntryCountsOnce) {
   const uint32_t b = Group();
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  ASSERT_EQ(AddRule(b, NoEp(), NoEp(), dst), 1u);
-  TDSBindRtpDstInfo* info = Rule(b, NoEp(), dst)->dstInfo;
+  const TDSNetAddr dst = Ep(peer_.addr());
+  ASSERT_EQ(AddRule(b, AnyEp(), AnyEp(), dst), 1u);
+  TDSBindRtpDstInfo* info = Rule(b, AnyEp(), dst)->dstInfo;
 
   const uint32_t a = Group();
   TDSRcvGrp* grp = dsFindGrp(inst_, a);
   ASSERT_NE(grp, nullptr);
-  const TDSNetAddr id1 = EpOf(Loopback4(7001), kBindId + 1);
-  const TDSNetAddr id2 = EpOf(Loopback4(7002), kBindId + 2);
-  const TDSNetAddr dst2 = EpOf(Loopback4(7100));
-  ASSERT_EQ(AddRule(a, id1, NoEp(), dst2), 1u);
-  ASSERT_EQ(AddRule(a, id2, NoEp(), dst2), 1u);
+  const TDSNetAddr id1 = Ep(Loopback4(7001), kBindId + 1);
+  const TDSNetAddr id2 = Ep(Loopback4(7002), kBindId + 2);
+  const TDSNetAddr dst2 = Ep(Loopback4(7100));
+  ASSERT_EQ(AddRule(a, id1, AnyEp(), dst2), 1u);
+  ASSERT_EQ(AddRule(a, id2, AnyEp(), dst2), 1u);
   ASSERT_EQ(grp->rtpById.count, 2u);
   const size_t freeBefore = inst_->srcItemPool.FreeCount();
   const size_t rulesFreeBefore = inst_->rulePool.FreeCount();
 
   ASSERT_EQ(AddBindSrc(a, b, id2, dst, info), 1u);
   EXPECT_EQ(grp->rtpById.count, 2u);
-  TDSCommand del = Cmd(DSCMD_DEL_RTPSWITCH, a, id2, NoEp(), dst2);
+  TDSCommand del = Cmd(DSCMD_DEL_RTPSWITCH, a, id2, AnyEp(), dst2);
   del.ruleType = DS_RULE_RTP;
   ASSERT_EQ(Run(dsCmdDelRtp, del), 1u);
   EXPECT_EQ(grp->rtpById.count, 2u);
-  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, NoEp(), NoEp(), dst, id2);
+  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, AnyEp(), AnyEp(), dst, id2);
   ASSERT_EQ(Run(dsCmdBindRuleSrcRmv, rmv), 1u);
   EXPECT_EQ(grp->rtpById.count, 1u);
   EXPECT_NE(dsFindSrcById(&grp->rtpById, id1.id), nullptr);
@@ -313,44 +301,44 @@ TEST_F(BindHandlers, BindSourceByIdSharingAnEntryCountsOnce) {
 // that happens to match.
 TEST_F(BindHandlers, BindSourceRemovalLeavesOrdinaryRules) {
   const uint32_t a = Group();
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  ASSERT_EQ(AddRule(a, NoEp(), NoEp(), dst), 1u);
-  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, NoEp(), NoEp(), NoEp(), NoEp());
+  const TDSNetAddr dst = Ep(peer_.addr());
+  ASSERT_EQ(AddRule(a, AnyEp(), AnyEp(), dst), 1u);
+  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, a, AnyEp(), AnyEp(), AnyEp(), AnyEp());
   EXPECT_EQ(Run(dsCmdBindRuleSrcRmv, rmv), 0u);
-  EXPECT_NE(Rule(a, NoEp(), dst), nullptr);
+  EXPECT_NE(Rule(a, AnyEp(), dst), nullptr);
 }
 
 // A bind source that cannot be made is reported as failed (the public bind
 // then rolls back), not as done.
 TEST_F(BindHandlers, FailedBindSourceAddIsReportedAsFailed) {
   const uint32_t b = Group();
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  ASSERT_EQ(AddRule(b, NoEp(), NoEp(), dst), 1u);
-  TDSBindRtpDstInfo* info = Rule(b, NoEp(), dst)->dstInfo;
+  const TDSNetAddr dst = Ep(peer_.addr());
+  ASSERT_EQ(AddRule(b, AnyEp(), AnyEp(), dst), 1u);
+  TDSBindRtpDstInfo* info = Rule(b, AnyEp(), dst)->dstInfo;
   const uint32_t noGroup = (static_cast<uint32_t>(no_ - 1) << 16) | 4000u;
   print_->Allow("[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!");
-  EXPECT_EQ(AddBindSrc(noGroup, b, EpOf(Loopback4(6000)), dst, info), 0u);
+  EXPECT_EQ(AddBindSrc(noGroup, b, Ep(Loopback4(6000)), dst, info), 0u);
   EXPECT_TRUE(print_->Contains("[AddRtpRtcpRuleBind] get rtp rcv group failed, creat first!\n"));
   // Without the bound rule's destination record there is nothing to send to.
   const uint32_t a = Group();
   print_->Allow("[AddRtpRtcpRuleBind] cannot add the rule!");
-  EXPECT_EQ(AddBindSrc(a, b, EpOf(Loopback4(6000)), dst, nullptr), 0u);
-  EXPECT_EQ(BindSrc(a, EpOf(Loopback4(6000)), dst), nullptr);
+  EXPECT_EQ(AddBindSrc(a, b, Ep(Loopback4(6000)), dst, nullptr), 0u);
+  EXPECT_EQ(BindSrc(a, Ep(Loopback4(6000)), dst), nullptr);
 }
 
 TEST_F(BindHandlers, RuleLookupFindsOnlyRtpRules) {
   const uint32_t g = Group();
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  ASSERT_EQ(AddRule(g, src, NoEp(), dst, DS_RULE_RTP | DS_RULE_RTCP), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  ASSERT_EQ(AddRule(g, src, AnyEp(), dst, DS_RULE_RTP | DS_RULE_RTCP), 1u);
   g_dsLogMask = 2 | 4;
   EXPECT_EQ(Rule(g, src, dst, DS_RULE_RTCP), nullptr);
   EXPECT_TRUE(print_->Contains("CSockSwitch::GetRtpRule : no found rule!\n"));
   EXPECT_NE(Rule(g, src, dst, DS_RULE_RTP), nullptr);
   EXPECT_TRUE(print_->Contains("get : id[0][0]\n"));
   // Another destination, another source: nothing.
-  EXPECT_EQ(Rule(g, src, EpOf(Loopback4(5999))), nullptr);
-  EXPECT_EQ(Rule(g, EpOf(Loopback4(5998)), dst), nullptr);
+  EXPECT_EQ(Rule(g, src, Ep(Loopback4(5999))), nullptr);
+  EXPECT_EQ(Rule(g, Ep(Loopback4(5998)), dst), nullptr);
   g_dsLogMask = 2;
   print_->Clear();
 }
@@ -358,13 +346,13 @@ TEST_F(BindHandlers, RuleLookupFindsOnlyRtpRules) {
 TEST_F(BindHandlers, RuleLookupFindsTheDstUnknownRuleBySource) {
   sockaddr_storage la{};
   const uint32_t g = Group(&la);
-  const TDSNetAddr src = EpOf(Loopback4(5000));
+  const TDSNetAddr src = Ep(Loopback4(5000));
   // An unknown destination needs a Mod: here another local address, so it
   // stays the rule's own.
-  const TDSNetAddr mod = EpOf(Loopback4(PickUdpPort()));
+  const TDSNetAddr mod = Ep(Loopback4(PickUdpPort()));
   dsSetRawSendEnable(1);
   dsOpenRawSockets(inst_);
-  const uint32_t added = AddRule(g, src, mod, NoEp());
+  const uint32_t added = AddRule(g, src, mod, AnyEp());
   dsSetRawSendEnable(0);
   if (added != 1u) {
     dsCloseRawSockets(inst_);
@@ -374,7 +362,7 @@ TEST_F(BindHandlers, RuleLookupFindsTheDstUnknownRuleBySource) {
   TDSRule* r = dsGetRtpRule(inst_, g, &src, nullptr, nullptr, DS_RULE_RTP, nullptr);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r, &dsFindGrp(inst_, g)->rtpDstUnknown);
-  const TDSNetAddr other = EpOf(Loopback4(5001));
+  const TDSNetAddr other = Ep(Loopback4(5001));
   EXPECT_EQ(dsGetRtpRule(inst_, g, &other, nullptr, nullptr, DS_RULE_RTP, nullptr), nullptr);
   dsCloseRawSockets(inst_);
 }
@@ -384,10 +372,10 @@ TEST_F(BindHandlers, RuleLookupFindsTheDstUnknownRuleBySource) {
 TEST_F(BindHandlers, DownRuleDestinationKeepsTheStrongerLearning) {
   const uint32_t b = Group();
   const uint32_t a = Group();
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  ASSERT_EQ(AddRule(b, NoEp(), NoEp(), dst), 1u);
-  TDSBindRtpDstInfo* info = Rule(b, NoEp(), dst)->dstInfo;
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  ASSERT_EQ(AddRule(b, AnyEp(), AnyEp(), dst), 1u);
+  TDSBindRtpDstInfo* info = Rule(b, AnyEp(), dst)->dstInfo;
+  const TDSNetAddr bindEp = Ep(Loopback4(6000));
   ASSERT_EQ(AddBindSrc(a, b, bindEp, dst, info), 1u);
   TDSRule* rule = BindSrc(a, bindEp, dst);
   ASSERT_NE(rule, nullptr);
@@ -407,7 +395,7 @@ TEST_F(BindHandlers, DownRuleDestinationKeepsTheStrongerLearning) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.port);
-    TDSCommand c = Cmd(DSCMD_DST_INFO_UPDATE, a, bindEp, NoEp(), dst, NoEp());
+    TDSCommand c = Cmd(DSCMD_DST_INFO_UPDATE, a, bindEp, AnyEp(), dst, AnyEp());
     c.Local = Loopback4(s.port);
     c.Priority = 0x1234;
     c.type = s.cls;
@@ -423,7 +411,7 @@ TEST_F(BindHandlers, DownRuleDestinationKeepsTheStrongerLearning) {
 // their log lines.
 TEST_F(BindHandlers, UnknownGroupsAnswerZero) {
   const uint32_t noGroup = (static_cast<uint32_t>(no_ - 1) << 16) | 4000u;
-  const TDSNetAddr dst = EpOf(peer_.addr());
+  const TDSNetAddr dst = Ep(peer_.addr());
   struct Case {
     const char* name;
     DsCmdHandler h;
@@ -444,7 +432,7 @@ TEST_F(BindHandlers, UnknownGroupsAnswerZero) {
     SCOPED_TRACE(c.name);
     if (c.text) print_->Allow(c.text);
     print_->Allow("[GetRtpSrcInfo]");
-    TDSCommand cmd = Cmd(c.code, noGroup, NoEp(), NoEp(), dst, NoEp());
+    TDSCommand cmd = Cmd(c.code, noGroup, AnyEp(), AnyEp(), dst, AnyEp());
     cmd.ruleType = DS_RULE_RTP;
     EXPECT_EQ(Run(c.h, cmd), 0u);
     if (c.text) {
@@ -453,7 +441,7 @@ TEST_F(BindHandlers, UnknownGroupsAnswerZero) {
   }
   TDSBindRtpDstInfo* info = reinterpret_cast<TDSBindRtpDstInfo*>(1);
   print_->Allow("PauseBindRuleDst rule is null!");
-  EXPECT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, noGroup, noGroup, NoEp(), dst, NoEp()), &info), 0u);
+  EXPECT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, noGroup, noGroup, AnyEp(), dst, AnyEp()), &info), 0u);
   EXPECT_EQ(info, nullptr);
 }
 
@@ -461,7 +449,7 @@ TEST_F(BindHandlers, UnknownGroupsAnswerZero) {
 // at the timer block's count.
 TEST_F(BindHandlers, SilenceRestartsTheMuteTimerCount) {
   const uint32_t g = Group();
-  TDSNetAddr dst = EpOf(peer_.addr());
+  TDSNetAddr dst = Ep(peer_.addr());
   TDSSilentAttr silentAttr{};
   TDSKeepAliveAttr keep{};
   keep.enable = 1;
@@ -471,15 +459,15 @@ TEST_F(BindHandlers, SilenceRestartsTheMuteTimerCount) {
   ASSERT_EQ(dsSetSilentAttr(&dst, &silentAttr), 1u);
   ASSERT_EQ(dsSetKeepAliveAttr(&dst, &keep), 1u);
   ASSERT_EQ(dsSetMediaAttr(&dst, &media), 1u);
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  ASSERT_EQ(AddRule(g, src, NoEp(), dst), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  ASSERT_EQ(AddRule(g, src, AnyEp(), dst), 1u);
   TDSRule* rule = Rule(g, src, dst);
   ASSERT_NE(rule, nullptr);
   ASSERT_NE(rule->dstInfo->timerBlk, nullptr);
   ASSERT_EQ(rule->dstInfo->timerBlk->countTimer, 6u);
   rule->dstInfo->restCount = 1999;
 
-  TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, g, src, NoEp(), dst);
+  TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, g, src, AnyEp(), dst);
   c.ruleType = DS_RULE_RTP;
   c.Flags = 0;
   EXPECT_EQ(Run(dsCmdSetRtpEpSilent, c), 1u);
@@ -495,18 +483,18 @@ TEST_F(BindHandlers, SilenceOfBindRules) {
   const uint32_t b = Group();
   const uint32_t a = Group();
   TDSSilentAttr silentAttr{};
-  TDSNetAddr dst = EpOf(peer_.addr());
+  TDSNetAddr dst = Ep(peer_.addr());
   ASSERT_EQ(dsSetSilentAttr(&dst, &silentAttr), 1u);
-  const TDSNetAddr src = EpOf(Loopback4(5000));
+  const TDSNetAddr src = Ep(Loopback4(5000));
   // By id, so that the ordinary lookup reaches the bind source too.
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000), kBindId);
-  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  const TDSNetAddr bindEp = Ep(Loopback4(6000), kBindId);
+  ASSERT_EQ(AddRule(b, src, AnyEp(), dst), 1u);
   TDSRule* bRule = Rule(b, src, dst);
   ASSERT_NE(bRule, nullptr);
   ASSERT_NE(bRule->dst->ptSilentAttr, nullptr);
 
   auto silent = [&](uint32_t grp, uint32_t on) {
-    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, grp, src, NoEp(), dst);
+    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, grp, src, AnyEp(), dst);
     c.ruleType = DS_RULE_RTP;
     c.Flags = on;
     return Run(dsCmdSetRtpEpSilent, c);
@@ -531,28 +519,28 @@ TEST_F(BindHandlers, SilenceOfBindRules) {
   ASSERT_NE(aRule, nullptr);
   print_->Allow("[SetEpSilent] not support bindStatus[1]!");
   {
-    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, a, bindEp, NoEp(), dst);
+    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, a, bindEp, AnyEp(), dst);
     c.ruleType = DS_RULE_RTP;
     c.Flags = 1;
     EXPECT_EQ(Run(dsCmdSetRtpEpSilent, c), 0u);
   }
   // ... but by DSCMD_SET_RTP_EP_SILENT_BIND, which looks for bind sources only.
   {
-    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT_BIND, a, bindEp, NoEp(), dst);
+    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT_BIND, a, bindEp, AnyEp(), dst);
     c.ruleType = DS_RULE_RTP;
     c.Flags = 1;
     EXPECT_EQ(Run(dsCmdSetRtpEpSilentBind, c), 1u);
     ASSERT_NE(aRule->dst->ptSilentAttr, nullptr);
     EXPECT_EQ(aRule->dst->ptSilentAttr->enable, 1u);
     print_->Allow("[SetBindEpSilent] not found rtp rule!");
-    TDSCommand o = Cmd(DSCMD_SET_RTP_EP_SILENT_BIND, b, src, NoEp(), dst);
+    TDSCommand o = Cmd(DSCMD_SET_RTP_EP_SILENT_BIND, b, src, AnyEp(), dst);
     o.ruleType = DS_RULE_RTP;
     EXPECT_EQ(Run(dsCmdSetRtpEpSilentBind, o), 0u);
   }
   // Without the silent flag on the record's Dst nothing is set.
   print_->Allow("[SetEpSilent] not set silent attr!");
   {
-    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, b, src, NoEp(), EpOf(peer_.addr()));
+    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, b, src, AnyEp(), Ep(peer_.addr()));
     c.ruleType = DS_RULE_RTP;
     c.Flags = 1;
     EXPECT_EQ(Run(dsCmdSetRtpEpSilent, c), 0u);
@@ -566,10 +554,10 @@ TEST_F(BindHandlers, SilenceOfBindRules) {
 TEST_F(BindHandlers, ReleasedBindDestinationTakesItsBindSourceAlong) {
   const uint32_t b = Group();
   const uint32_t a = Group();
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
-  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  const TDSNetAddr bindEp = Ep(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, AnyEp(), dst), 1u);
   TDSRule* bRule = Rule(b, src, dst);
   ASSERT_NE(bRule, nullptr);
 
@@ -592,13 +580,13 @@ TEST_F(BindHandlers, ReleasedBindDestinationTakesItsBindSourceAlong) {
   const uint32_t ga = dsCreateRtpSwitch(other, &la, 0);
   ASSERT_NE(ga, 0xFFFFFFFFu);
   ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, ga, src, dst, bindEp), &info), 1u);
-  TDSCommand add = Cmd(DSCMD_BIND_RULE_SRC, ga, src, NoEp(), dst, bindEp);
+  TDSCommand add = Cmd(DSCMD_BIND_RULE_SRC, ga, src, AnyEp(), dst, bindEp);
   add.dsBindRtpSId = b;
   add.pBindRtpDstInfo = bRule->dstInfo;
   ASSERT_EQ(dsSendCmd(other - 1, &add), 1u);
   ASSERT_EQ(Run(dsCmdBindRuleDst, DstCmd(DSCMD_BIND_RULE_DST, b, ga, src, dst, bindEp)), 1u);
   dsBindDstReleased(inst_, bRule);
-  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, ga, NoEp(), NoEp(), dst, bindEp);
+  TDSCommand rmv = Cmd(DSCMD_BIND_RULE_SRC_RMV, ga, AnyEp(), AnyEp(), dst, bindEp);
   EXPECT_EQ(dsSendCmd(other - 1, &rmv), 0u);  // nothing left to remove
   dsDestroy(other);
 }
@@ -617,11 +605,11 @@ struct OtherInstance {
 TEST_F(BindHandlers, ForwardedSilenceToABusyInstanceGivesUp) {
   const uint32_t b = Group();
   TDSSilentAttr silentAttr{};
-  TDSNetAddr dst = EpOf(peer_.addr());
+  TDSNetAddr dst = Ep(peer_.addr());
   ASSERT_EQ(dsSetSilentAttr(&dst, &silentAttr), 1u);
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
-  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  const TDSNetAddr bindEp = Ep(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, AnyEp(), dst), 1u);
   OtherInstance other;
   other.ds = dsCreate();
   ASSERT_GT(other.ds, 0);
@@ -636,7 +624,7 @@ TEST_F(BindHandlers, ForwardedSilenceToABusyInstanceGivesUp) {
   print_->Allow("stays busy, cmd");
   ASSERT_EQ(dsTakeInstSem(other.ds - 1), 1);  // the other instance is busy
   auto silence = std::async(std::launch::async, [&] {
-    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, b, src, NoEp(), dst);
+    TDSCommand c = Cmd(DSCMD_SET_RTP_EP_SILENT, b, src, AnyEp(), dst);
     c.ruleType = DS_RULE_RTP;
     c.Flags = 1;
     return Run(dsCmdSetRtpEpSilent, c);
@@ -658,10 +646,10 @@ TEST_F(BindHandlers, ForwardedSilenceToABusyInstanceGivesUp) {
 TEST_F(BindHandlers, ReleasedPausedRuleOfARebindTakesTheOldBindSourceAlong) {
   const uint32_t b = Group();
   const uint32_t a = Group();
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
-  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  const TDSNetAddr bindEp = Ep(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, AnyEp(), dst), 1u);
   TDSBindRtpDstInfo* info = nullptr;
   ASSERT_EQ(Pause(DstCmd(DSCMD_BIND_PAUSE_DST, b, a, src, dst, bindEp), &info), 1u);
   ASSERT_EQ(AddBindSrc(a, b, bindEp, dst, info, src), 1u);
@@ -672,7 +660,7 @@ TEST_F(BindHandlers, ReleasedPausedRuleOfARebindTakesTheOldBindSourceAlong) {
   ASSERT_NE(BindSrc(a, bindEp, dst), nullptr);
 
   // All rules of B's source go (DSCMD_DEL_ALLRTPSWITCHIN).
-  TDSCommand all = Cmd(DSCMD_DEL_ALLRTPSWITCHIN, b, src, NoEp(), NoEp());
+  TDSCommand all = Cmd(DSCMD_DEL_ALLRTPSWITCHIN, b, src, AnyEp(), AnyEp());
   all.ruleType = DS_RULE_RTP;
   ASSERT_EQ(Run(dsCmdDelAllRtpIn, all), 1u);
   EXPECT_EQ(Rule(b, src, dst), nullptr);
@@ -685,10 +673,10 @@ TEST_F(BindHandlers, ReleasedPausedRuleOfARebindTakesTheOldBindSourceAlong) {
 // address, or a new bind, does.
 TEST_F(BindHandlers, TheSameLearnedAddressIsHandedOverOnce) {
   const uint32_t b = Group();
-  const TDSNetAddr src = EpOf(Loopback4(5000));
-  const TDSNetAddr dst = EpOf(peer_.addr());
-  const TDSNetAddr bindEp = EpOf(Loopback4(6000));
-  ASSERT_EQ(AddRule(b, src, NoEp(), dst), 1u);
+  const TDSNetAddr src = Ep(Loopback4(5000));
+  const TDSNetAddr dst = Ep(peer_.addr());
+  const TDSNetAddr bindEp = Ep(Loopback4(6000));
+  ASSERT_EQ(AddRule(b, src, AnyEp(), dst), 1u);
   TDSRule* bRule = Rule(b, src, dst);
   ASSERT_NE(bRule, nullptr);
   OtherInstance other;

@@ -28,14 +28,7 @@ std::string Shell(const std::string& line) {
   return print.Joined();
 }
 
-sockaddr_storage V4(const char* ip, uint16_t port) {
-  sockaddr_storage a{};
-  auto* in = reinterpret_cast<sockaddr_in*>(&a);
-  in->sin_family = AF_INET;
-  in->sin_port = htons(port);
-  inet_pton(AF_INET, ip, &in->sin_addr);
-  return a;
-}
+sockaddr_storage V4(const char* ip, uint16_t port) { return dskit::MakeAddr(ip, port); }
 
 size_t Count(const std::string& text, const std::string& piece) {
   size_t n = 0;

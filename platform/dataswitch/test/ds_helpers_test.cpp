@@ -17,17 +17,11 @@
 #include <zurtest/print_capture.h>
 
 #include "ds_internal.h"
+#include "ds_kit_fixture.h"
 
 namespace ds_helpers_test {
 
-sockaddr_storage V4(const char* ip, uint16_t port) {
-  sockaddr_storage a{};
-  auto* in = reinterpret_cast<sockaddr_in*>(&a);
-  in->sin_family = AF_INET;
-  in->sin_port = htons(port);
-  inet_pton(AF_INET, ip, &in->sin_addr);
-  return a;
-}
+sockaddr_storage V4(const char* ip, uint16_t port) { return dskit::MakeAddr(ip, port); }
 
 sockaddr_storage V6(const char* ip, uint16_t port) {
   sockaddr_storage a{};
