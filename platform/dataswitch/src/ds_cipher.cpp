@@ -117,6 +117,17 @@ int dsCreateSrcCipherProc(TDSSrcItem* item, int32_t id, uint32_t flags) {
   return 0;
 }
 
+int dsSetSrcCipherProc(TDSSrcItem* item, dsCipherProc* proc) {
+  if (item == nullptr || proc == nullptr) return 0;
+  const TDSNetAddr* ep = item->list.src != nullptr ? item->list.src : &item->src;
+  if (ep->ptCipherAttr == nullptr || (ep->flags & DS_EP_CIPHER) == 0) return 0;
+  const uint8_t policy = ep->ptCipherAttr->policy;
+  if (policy != DS_CIPHERPOLICY_H235 && policy != DS_CIPHERPOLICY_SRTP) return 0;
+  delete item->cipher;
+  item->cipher = proc;
+  return 0;
+}
+
 bool dsIsCipherPolicyKnown(const TDSNetAddr* ep) {
   if (ep == nullptr || ep->ptCipherAttr == nullptr || (ep->flags & DS_EP_CIPHER) == 0) return true;  // policy 0
   return ep->ptCipherAttr->policy < 3;

@@ -339,6 +339,9 @@ class dsCipherProc {
 };
 dsCipherProc* dsCreateCipherProc(const TDSNetAddr* ep, int32_t id, uint32_t flags);
 int dsCreateSrcCipherProc(TDSSrcItem* item, int32_t id, uint32_t flags);
+// The same with a processor the caller made: stored (and then owned by the
+// entry) only when the entry's endpoint is protected by H.235 or SRTP.
+int dsSetSrcCipherProc(TDSSrcItem* item, dsCipherProc* proc);
 bool dsIsCipherPolicyKnown(const TDSNetAddr* ep);
 int dsDecryptPacket(dsCipherProc* proc, uint8_t* pkt, uint32_t len, uint8_t* out, uint32_t* outLen,
                     TDSFwList* rules, TDSPktInfo* info);

@@ -272,6 +272,25 @@ TEST(DsCipher, SourceEntryGetsItsProcessor) {
   EXPECT_EQ(dsCreateSrcCipherProc(nullptr, 7, 1), 0);
 }
 
+TEST(DsCipher, SourceEntryTakesAReadyProcessorOnlyForAProtectedEndpoint) {
+  Ep e(DS_CIPHERPOLICY_H235);
+  TDSSrcItem item{};
+  item.src = e.ep;
+  std::unique_ptr<dsCipherProc> mine(dsCreateCipherProc(&e.ep, 8, 1));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(dsSetSrcCipherProc(&item, mine.get()), 0);
+  EXPECT_EQ(item.cipher, mine.get());
+  mine.release();
+  delete item.cipher;
+
+  // An endpoint without protection keeps no processor; it stays the caller's.
+  TDSSrcItem plain{};
+  std::unique_ptr<dsCipherProc> other(dsCreateCipherProc(&e.ep, 9, 1));
+  EXPECT_EQ(dsSetSrcCipherProc(&plain, other.get()), 0);
+  EXPECT_EQ(plain.cipher, nullptr);
+  EXPECT_EQ(dsSetSrcCipherProc(nullptr, other.get()), 0);
+}
+
 TEST(DsCipher, RtpHeaderLength) {
   dskit::Rtp csrc;
   csrc.csrcs = {1, 2};
