@@ -1,19 +1,21 @@
 // Instances: the module settings, 64 instances and the 65th, a start that
 // fails at each step and leaves nothing behind, destroy waiting for the task,
 // and commands to instances that are gone.
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <zur/os.h>
+
+#include <zurtest/procfs.h>
 
 #include "ds_internal.h"
 #include "ds_kit_fixture.h"
@@ -48,14 +50,6 @@ uint32_t Ask(int32_t ds) {
   return dsSendCmd(ds - 1, &cmd);
 }
 
-size_t OpenFdCount() {
-  size_t n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  if (d == nullptr) return 0;
-  while (readdir(d) != nullptr) ++n;
-  closedir(d);
-  return n;
-}
 
 // The module is set up by the first dsCreate of the process; small tables
 // keep 64 instances cheap.
@@ -192,13 +186,16 @@ TEST(DsInstance, AFailedStartReleasesEverythingItMade) {
       {7, "ZurTaskCreate DSTask00 failed"},
   };
   for (const Case& c : cases) {
-    const size_t fds = OpenFdCount();
+    // Sockets are all a start makes; another thread of the program may close
+    // a descriptor meanwhile, so the check is that none is new.
+    const std::set<std::string> before = zurtest::SocketInodes();
     print.Clear();
     dsSetStartFailStepForTest(c.step);
     EXPECT_EQ(dsCreate(), -1) << "step " << c.step;
     dsSetStartFailStepForTest(0);
     EXPECT_TRUE(print.Contains(c.text)) << "step " << c.step << ":\n" << print.Joined();
-    EXPECT_EQ(OpenFdCount(), fds) << "step " << c.step;
+    for (const std::string& sock : zurtest::SocketInodes())
+      EXPECT_EQ(before.count(sock), 1u) << "step " << c.step << ": " << sock << " left open";
     const CSockSwitch& inst = g_dsInst[0];
     EXPECT_EQ(inst.m_Id, -1);
     EXPECT_EQ(inst.running, 0);
