@@ -36,8 +36,6 @@ int dsCipherPassDecrypt(uint8_t* in, uint32_t len, uint8_t* out) {
   return 1;
 }
 
-bool dsCipherIsRtcpType(uint8_t pt) { return pt == 192 || pt == 195 || (pt >= 200 && pt <= 207); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -182,7 +180,7 @@ uint32_t getRtpHdrLen(const uint8_t* pkt, uint32_t len) {
           pkt != nullptr && len > 0 ? pkt[0] : 0);
     return 0;
   }
-  if (dsCipherIsRtcpType(pkt[1])) {
+  if (dsIsRtcpPt(pkt[1])) {
     dsLog(DS_LOG_ERR, "getRtpHdrLen failed!");
     return 0;
   }
