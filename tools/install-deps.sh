@@ -17,6 +17,8 @@ PACKAGES=(
   protobuf-compiler libprotobuf-dev
   # framework utilities
   libssl-dev openssl libtinyxml-dev liblog4cplus-dev
+  # the readings the pinyin table is generated from
+  unicode-data
   # bus, data store and service manager
   libxmlrpcpp-dev
   # configuration service

@@ -41,6 +41,8 @@ struct RpcServerState {
   ZurSemHandle semRpc = nullptr;
   std::atomic<uint16_t> port{kMtRpcServerFirstPort};  // tried first; then the port in use
   std::atomic<bool> listening{false};                 // set by the task before it gives semRpc
+  const TRpcServerMethodSet* methods = nullptr;       // installed on every new server
+  bool installed = false;                             // methods->install ran for this server
 };
 
 }  // namespace
@@ -102,6 +104,8 @@ void StopTask(RpcServerState* st) {
 
 // Under st->life, with the task stopped.
 void Release(RpcServerState* st) {
+  if (st->installed && st->methods != nullptr && st->methods->release != nullptr) st->methods->release();
+  st->installed = false;
   st->server.reset();
   {
     std::lock_guard<std::mutex> lock(st->tokenLock);
@@ -152,6 +156,10 @@ int InitRpcServer(uint16_t* port) {
     st.token = token;
   }
   st.server = MakeRpcServer(token);
+  if (st.methods != nullptr && st.methods->install != nullptr) {
+    st.methods->install(st.server.get());
+    st.installed = true;
+  }
   st.port = kMtRpcServerFirstPort;
   if (!StartTask(&st)) {
     // Nothing listens: undo, so a caller never takes this for a running server.
@@ -186,6 +194,12 @@ void StopRpcServer() {
   // Wait for the task before the server and the semaphore it uses go.
   StopTask(&st);
   Release(&st);
+}
+
+void RpcServerSetMethodSet(const TRpcServerMethodSet* set) {
+  RpcServerState& st = State();
+  std::lock_guard<std::mutex> life(st.life);
+  st.methods = set;
 }
 
 uint16_t RpcServerPort() {

@@ -11,14 +11,33 @@
 // known in this process only (no file). Connections are bounded as the
 // loopback server's defaults say (mtxmlrpc::TConnectionLimits).
 //
-// The server offers no media methods yet: the media data switch and the
-// port pool it will drive come with the terminal service's media side.
+// The media methods (the port pool and the media data switch) are not this
+// library's: their owner hands a method set to RpcServerSetMethodSet before
+// InitRpcServer, and InitRpcServer installs it on the server before the task
+// starts.
 
 #include <cstdint>
 #include <string>
 
+namespace XmlRpc {
+class XmlRpcServer;
+}
+
 // The port the server tries first.
 inline constexpr uint16_t kMtRpcServerFirstPort = 8000;
+
+// The methods a component adds to the server. InitRpcServer calls install
+// with the new server before the task starts (the method objects stay the
+// component's and are only added: the server never deletes them);
+// StopRpcServer calls release once the task has ended, before the server
+// goes. Both run on the starting (stopping) thread.
+struct TRpcServerMethodSet {
+  void (*install)(XmlRpc::XmlRpcServer* server);
+  void (*release)();
+};
+// Sets the method set the next InitRpcServer installs (null: none). The
+// pointed-to record must outlive the server.
+void RpcServerSetMethodSet(const TRpcServerMethodSet* set);
 
 // Registers the log module and the debug commands, starts "RpcServerTask" and
 // waits until it listens. The value in *port is not read: the task tries 8000
