@@ -1,6 +1,5 @@
-// Stand-ins until the pool and the media methods land.
+// Stand-ins until the pool lands.
 
-#include "mtport/mediarpc.h"
 #include "mtport/mtport.h"
 
 int mtPortInit(int, uint16_t, uint16_t) { return 1; }
@@ -11,4 +10,3 @@ int mtportshowrecord() { return 0; }
 int mtportshowpool() { return 0; }
 int mtportver() { return 0; }
 int mtporthelp() { return 0; }
-void MtPortUseRpcServer() {}

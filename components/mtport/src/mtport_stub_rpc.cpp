@@ -1,0 +1,5 @@
+// Stand-in until the media methods land.
+
+#include "mtport/mediarpc.h"
+
+void MtPortUseRpcServer() {}
