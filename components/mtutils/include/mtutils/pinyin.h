@@ -11,7 +11,9 @@ inline constexpr int kPinyinMarkUnknown = 2;   // a code without a reading gives
 // Appends the pinyin of the GBK text to out (a terminated text of capacity
 // bytes), then upper-cases the ASCII letters of the whole of out. Nothing
 // happens for a null text or out, or a negative mode. out never grows past
-// its capacity: a piece that does not fit ends the conversion.
+// its capacity: a piece that does not fit ends the conversion. A byte that
+// starts no double-byte code is copied as it is: one below 0x81, or one
+// followed by a byte below 0x41 or by the end of the text.
 void GbkToPinyin(const char* gbk, int mode, char* out, size_t capacity);
 // True when the upper-cased pattern occurs in the initials of text or, failing
 // that, in its syllables. Upper-cases pattern in place. False for a null or
