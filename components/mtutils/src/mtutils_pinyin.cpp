@@ -1,5 +1,6 @@
 // Pinyin of GBK text: the syllables of the character table, the full-width
-// ASCII row and the Greek letters; everything below 0x81 is copied.
+// ASCII row and the Greek letters; a byte that starts no double-byte code is
+// copied.
 #include "mtutils/pinyin.h"
 
 #include <cstddef>
@@ -33,8 +34,8 @@ constexpr int kFirstTrail = 0x41;  // a lower second byte is no trail byte here
 constexpr size_t kSyllableLetters = 5;  // a syllable gives at most its first five letters
 constexpr size_t kMatchBuffer = 256;
 
-// The output: a terminated text that never grows past its capacity. Once a
-// piece does not fit, nothing more is appended.
+// The output: a terminated text that never grows past its capacity. A piece
+// that does not fit whole, with the terminator, is refused.
 class PinyinOutput {
  public:
   PinyinOutput(char* text, size_t capacity) : text_(text), capacity_(capacity), length_(strnlen(text, capacity)) {}
