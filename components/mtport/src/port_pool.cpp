@@ -24,15 +24,16 @@ int PoolTcpIndex(int bV4) { return bV4 ? kPortTcpV4 : kPortTcpV6; }
 struct CPortPool::Protocol {
   int v4Index;
   int v6Index;
+  int bUdp;
   int (*systemUses)(uint16_t port, int bV4);
   const char* drawLine;
   const char* failLine;
 };
 
-const CPortPool::Protocol CPortPool::kTcp = {kPortTcpV4, kPortTcpV6, &mtCheckTcpPortUsed,
+const CPortPool::Protocol CPortPool::kTcp = {kPortTcpV4, kPortTcpV6, 0, &mtCheckTcpPortUsed,
                                              "[CPortPool::AllocTcp]GetRandPort = %d ",
                                              "[CPortPool::AllocTcp]vctPorts size is error... "};
-const CPortPool::Protocol CPortPool::kUdp = {kPortUdpV4, kPortUdpV6, &mtCheckUdpPortUsed,
+const CPortPool::Protocol CPortPool::kUdp = {kPortUdpV4, kPortUdpV6, 1, &mtCheckUdpPortUsed,
                                              "[CPortPool::AllocUdp]GetRandPort = %d ",
                                              "[CPortPool::AllocUdp]vctPorts size is error... "};
 
@@ -60,7 +61,9 @@ int CPortPool::GetRandPort(uint32_t* port, uint32_t start, uint32_t end, int bEv
 
 bool CPortPool::PortFree(const Protocol& protocol, uint32_t port, int bV4) const {
   const int index = bV4 ? protocol.v4Index : protocol.v6Index;
-  return !bitmaps_[index].test(port) && protocol.systemUses(static_cast<uint16_t>(port), bV4) == 0;
+  if (bitmaps_[index].test(port)) return false;
+  const auto p = static_cast<uint16_t>(port);
+  return (systemCheck_ ? systemCheck_(p, protocol.bUdp, bV4) : protocol.systemUses(p, bV4)) == 0;
 }
 
 int CPortPool::Alloc(const Protocol& protocol, uint16_t seed, uint16_t count, PortList* ports, int bEven,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 // The port pool's and the port manager's log module.
@@ -78,9 +79,13 @@ class CPortPool {
 
   // Tests: the seconds the generator is seeded with (default: the clock),
   // draws that replace the generator's (given [start, end), a number in it),
+  // a check that replaces the system's (non-zero: the system uses the port),
   // and marking ports as handed out.
   void SetSecondsForTest(std::function<uint64_t()> seconds) { seconds_ = std::move(seconds); }
   void SetDrawForTest(std::function<uint32_t(uint32_t start, uint32_t end)> draw) { draw_ = std::move(draw); }
+  void SetSystemCheckForTest(std::function<int(uint16_t port, int bUdp, int bV4)> check) {
+    systemCheck_ = std::move(check);
+  }
   void MarkForTest(int index, uint32_t first, uint32_t last);
 
  private:
@@ -99,4 +104,5 @@ class CPortPool {
   std::mt19937 engine_;
   std::function<uint64_t()> seconds_;
   std::function<uint32_t(uint32_t, uint32_t)> draw_;
+  std::function<int(uint16_t, int, int)> systemCheck_;
 };
