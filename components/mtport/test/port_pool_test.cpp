@@ -50,8 +50,11 @@ class HeldSocket {
     if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&ss), &got) != 0) return;
     port_ = ntohs(bV4 ? reinterpret_cast<sockaddr_in*>(&ss)->sin_port : reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
   }
-  ~HeldSocket() {
+  ~HeldSocket() { Release(); }
+  // Frees the port before the object goes.
+  void Release() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
   HeldSocket(const HeldSocket&) = delete;
   HeldSocket& operator=(const HeldSocket&) = delete;
@@ -61,9 +64,6 @@ class HeldSocket {
   int fd_ = -1;
   uint16_t port_ = 0;
 };
-
-// A port the kernel handed out and that is free again.
-uint16_t FreedPort(int bUdp, int bV4) { return HeldSocket(bUdp, bV4).port(); }
 
 // Draws from a script; once it runs out, 65535 (no run can start there).
 class ScriptedDraws {
@@ -273,11 +273,12 @@ const SystemCase kSystemCases[] = {
 TEST(PortPoolSystemPorts, PortInUseIsAvoided) {
   for (const SystemCase& c : kSystemCases) {
     SCOPED_TRACE(c.name);
-    const uint16_t free = FreedPort(c.bUdp, c.bV4);
     HeldSocket held(c.bUdp, c.bV4);
+    HeldSocket freed(c.bUdp, c.bV4);
     ASSERT_NE(held.port(), 0);
-    ASSERT_NE(free, 0);
-    ASSERT_NE(free, held.port());
+    ASSERT_NE(freed.port(), 0);
+    const uint16_t free = freed.port();
+    freed.Release();  // a port the kernel handed out, free again
     CPortPool pool;
     ScriptedDraws script({held.port(), free});
     pool.SetDrawForTest([&script](uint32_t s, uint32_t e) { return script(s, e); });
