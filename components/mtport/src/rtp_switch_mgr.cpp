@@ -138,11 +138,11 @@ void CRtpSwitchMgr::Destroy() {
   m_dsts.clear();
 }
 
-uint32_t CRtpSwitchMgr::SwitchOf(const sockaddr_storage& local) const {
+std::optional<uint32_t> CRtpSwitchMgr::SwitchOf(const sockaddr_storage& local) const {
   for (const auto& [id, addr] : m_addrs) {
     if (SameSockAddr(addr, local)) return id;
   }
-  return kNoRtpSwitch;
+  return std::nullopt;
 }
 
 size_t CRtpSwitchMgr::DstCount(uint32_t rtpSId) const {
@@ -151,8 +151,7 @@ size_t CRtpSwitchMgr::DstCount(uint32_t rtpSId) const {
 }
 
 uint32_t CRtpSwitchMgr::FindOrCreateSwitch(const sockaddr_storage& local) {
-  const uint32_t found = SwitchOf(local);
-  if (found != kNoRtpSwitch) return found;
+  if (const auto found = SwitchOf(local)) return *found;
   const uint32_t id = dsCreateRtpSwitch(m_dsId, &local, 0);
   // Only a switch the data switch made is recorded: a failed create must not
   // stand for the address from now on.
@@ -171,7 +170,7 @@ bool CRtpSwitchMgr::MakeRuleAddrs(const mt::TNetAddr& local, const mt::TNetAddr&
   if (bMod) NetAddrToSockAddr(mod, &modRec->addr);
   sockaddr_storage localAddr;
   NetAddrToSockAddr(local, &localAddr);
-  *rtpSId = create ? FindOrCreateSwitch(localAddr) : SwitchOf(localAddr);
+  *rtpSId = create ? FindOrCreateSwitch(localAddr) : SwitchOf(localAddr).value_or(kNoRtpSwitch);
   return *rtpSId != kNoRtpSwitch;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 
 #include "dataswitch/dataswitch.h"
 
@@ -93,7 +94,8 @@ class CRtpSwitchMgr {
 
   // What the table holds (for the debug view and the tests).
   size_t SwitchCount() const { return m_addrs.size(); }
-  uint32_t SwitchOf(const sockaddr_storage& local) const;
+  // The RTP switch recorded for `local`, if any.
+  std::optional<uint32_t> SwitchOf(const sockaddr_storage& local) const;
   size_t DstCount(uint32_t rtpSId) const;
 
   // Tests: sees every rule call after the data switch answered (null: none).

@@ -10,7 +10,8 @@
 #include <log4cplus/logger.h>
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
+#include <system_error>
 
 #include "dataswitch/dataswitch.h"
 #include "mtdsc/mtdsc.h"
@@ -111,10 +112,9 @@ Bytes RtcpPacket() {
 
 // ---- Python ---------------------------------------------------------------------
 
-PythonClient::PythonClient() : dir_("mtport_rpc") {}
-
 std::string PythonClient::Run(uint16_t port, const std::string& args) {
-  const std::string tokenFile = dir_.path() + "/token";
+  if (!dir_) dir_.emplace("mtport_rpc");
+  const std::string tokenFile = dir_->path() + "/token";
   const int fd = ::open(tokenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return "no token file";
   const std::string token = RpcServerAccessToken() + "\n";
@@ -133,6 +133,12 @@ std::string PythonClient::Run(uint16_t port, const std::string& args) {
   return out;
 }
 
+void PythonClient::RemoveDir() {
+  if (!dir_) return;
+  std::error_code ec;
+  std::filesystem::remove_all(dir_->path(), ec);
+}
+
 // ---- the fixture ----------------------------------------------------------------
 
 namespace {
@@ -144,14 +150,27 @@ zurtest::TempDir& LogDir() {
 
 }  // namespace
 
-void MediaRpcTest::SetUpTestSuite() {
-  // Small instances: a test may make all 64.
-  (void)dsSetCapacity(64, 64);
-  static const bool logStarted = [] {
+void PrepareProcess() {
+  static const bool prepared = [] {
+    // Small instances (a test may make all 64), logging into the program's
+    // own directory.
+    (void)dsSetCapacity(64, 64);
+    TDSInitParam param{};
+    std::snprintf(param.LogPath, sizeof param.LogPath, "%s", LogDir().path().c_str());
+    std::snprintf(param.LogFile, sizeof param.LogFile, "%s", "dataswitch.log");
+    (void)dsSetInitParam(&param);
     mtLogInit((LogDir().path() + "/mtlog.txt").c_str(), 0, "");
     return true;
   }();
-  (void)logStarted;
+  (void)prepared;
+}
+
+void MediaRpcTest::SetUpTestSuite() { PrepareProcess(); }
+
+void MediaRpcTest::RemoveFilesBeforeExit() {
+  std::error_code ec;
+  std::filesystem::remove_all(LogDir().path(), ec);
+  python_.RemoveDir();
 }
 
 void MediaRpcTest::SetUp() {
@@ -178,7 +197,9 @@ void MediaRpcTest::TearDown() {
   QuitDSS();
   if (holder_ >= 0) ::close(holder_);
   log4cplus::Logger::getRoot().removeAppender(errorsRef_);
-  if (!errorsExpected_) EXPECT_EQ(errors_->Text(), "");
+  if (!errorsExpected_) {
+    EXPECT_EQ(errors_->Text(), "");
+  }
 }
 
 void MediaRpcTest::StorePortCfg(bool random, uint32_t tcpBase, uint32_t udpBase) {

@@ -65,14 +65,19 @@ Bytes RtcpPacket();
 // The Python client in a private directory with the server's token file.
 class PythonClient {
  public:
-  PythonClient();
   // Runs rpc_media_client.py with the port, the token file and `args`; its
   // output line (without the line end).
   std::string Run(uint16_t port, const std::string& args);
+  // Removes the directory now (a process that ends without destructors).
+  void RemoveDir();
 
  private:
-  zurtest::TempDir dir_;
+  std::optional<zurtest::TempDir> dir_;  // made on the first run
 };
+
+// Once per program: small data-switch instances, the data switch's and the
+// component log in a directory of the program's own.
+void PrepareProcess();
 
 // Starts the data store (fresh for each test) and, on StartServer, the media
 // RPC server as the stack does. Each test holds 8000 when it is free, so
@@ -92,6 +97,8 @@ class MediaRpcTest : public ::testing::Test {
   std::string Errors() const;
   // The test expects ERROR lines: TearDown does not check for none.
   void ExpectErrors() { errorsExpected_ = true; }
+  // For a child process that ends with _exit: its directories go first.
+  void RemoveFilesBeforeExit();
 
   uint16_t port_ = 0;
   PythonClient python_;

@@ -221,6 +221,7 @@ TEST_F(MediaRpcTest, CallsBeforeTheClientIsPointedAtTheServerMakeNoTraffic) {
         const int addRtp = RPC_AddRtpRtcpSwitch(&a, &a, 1, nullptr, nullptr, 0);
         const int dump = RPC_AddDump(&a);
         const bool quiet = zurtest::SocketInodes() == before && Errors().empty();
+        RemoveFilesBeforeExit();
         _exit(!got && add == 1 && addRtp == 1 && dump == 1 && quiet ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

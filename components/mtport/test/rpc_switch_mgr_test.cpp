@@ -71,6 +71,7 @@ TEST(NetAddrToSockAddr, ConvertsBothFamiliesAndKeepsTheLowSixteenBitsOfThePort) 
 
 class RtpSwitchMgrTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { rpc_media_fixture::PrepareProcess(); }
   void SetUp() override { ASSERT_EQ(mgr_.Create(), 1); }
   void TearDown() override { mgr_.Destroy(); }
   CRtpSwitchMgr& mgr_ = CRtpSwitchMgr::Instance();
@@ -88,8 +89,8 @@ TEST_F(RtpSwitchMgrTest, RemovesADestinationEqualInFamilyAddressAndPort) {
   ASSERT_EQ(mgr_.AddRtpRtcpSwitch(local, to, 1, 0, 0, none, none, 0), 1);
   sockaddr_storage localAddr;
   NetAddrToSockAddr(local, &localAddr);
-  const uint32_t id = mgr_.SwitchOf(localAddr);
-  ASSERT_NE(id, kNoRtpSwitch);
+  ASSERT_TRUE(mgr_.SwitchOf(localAddr).has_value());
+  const uint32_t id = *mgr_.SwitchOf(localAddr);
   ASSERT_EQ(mgr_.DstCount(id), 1u);
 
   TDSNetAddr same;
@@ -112,7 +113,8 @@ TEST_F(RtpSwitchMgrTest, ADifferentPortOrAddressIsAnotherDestination) {
   ASSERT_EQ(mgr_.AddRtpRtcpSwitch(local, V4Addr("127.0.0.1", dst.port()), 1, 0, 0, none, none, 0), 1);
   sockaddr_storage localAddr;
   NetAddrToSockAddr(local, &localAddr);
-  const uint32_t id = mgr_.SwitchOf(localAddr);
+  ASSERT_TRUE(mgr_.SwitchOf(localAddr).has_value());
+  const uint32_t id = *mgr_.SwitchOf(localAddr);
   for (const auto& other : {V4Addr("127.0.0.1", static_cast<uint16_t>(dst.port() + 1)), V4Addr("127.0.0.2", dst.port())}) {
     TDSNetAddr rec;
     std::memset(&rec, 0, sizeof rec);
