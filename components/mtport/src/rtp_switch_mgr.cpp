@@ -183,8 +183,18 @@ void CRtpSwitchMgr::RemoveDstRecord(uint32_t rtpSId, const TDSNetAddr& dst) {
   std::erase_if(m_addrs, [rtpSId](const auto& entry) { return entry.first == rtpSId; });
 }
 
+void CRtpSwitchMgr::SetRuleCallObserver(RuleCallObserver observer) {
+  std::lock_guard<std::mutex> lock(m_observerLock);
+  m_observer = std::move(observer);
+}
+
 void CRtpSwitchMgr::Observe(const TRuleCall& call) const {
-  if (m_observer) m_observer(call);
+  RuleCallObserver observer;
+  {
+    std::lock_guard<std::mutex> lock(m_observerLock);
+    observer = m_observer;
+  }
+  if (observer) observer(call);
 }
 
 int CRtpSwitchMgr::AddRule(bool rtpRtcp, const mt::TNetAddr& local, const mt::TNetAddr& dst, int bRtp, int bSrc,

@@ -7,7 +7,8 @@
 //
 // Threads: Create runs on the starting thread before the server task,
 // the rule operations on the server task (one request at a time), Destroy on
-// the stopping thread after the task ended. Nothing here is locked.
+// the stopping thread after the task ended. Only the tests' observer is
+// locked.
 
 #include <sys/socket.h>
 
@@ -15,7 +16,9 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "dataswitch/dataswitch.h"
 
@@ -98,8 +101,9 @@ class CRtpSwitchMgr {
   std::optional<uint32_t> SwitchOf(const sockaddr_storage& local) const;
   size_t DstCount(uint32_t rtpSId) const;
 
-  // Tests: sees every rule call after the data switch answered (null: none).
-  void SetRuleCallObserver(RuleCallObserver observer) { m_observer = std::move(observer); }
+  // Tests: sees every rule call after the data switch answered (null: none),
+  // on the thread of the call.
+  void SetRuleCallObserver(RuleCallObserver observer);
 
  private:
   CRtpSwitchMgr() = default;
@@ -112,5 +116,6 @@ class CRtpSwitchMgr {
   int32_t m_dsId = -1;
   std::map<uint32_t, sockaddr_storage> m_addrs;     // RTP switch -> its local address
   std::map<uint32_t, std::list<TDSNetAddr>> m_dsts;  // RTP switch -> destinations added through it
+  mutable std::mutex m_observerLock;  // the observer is set from another thread
   RuleCallObserver m_observer;
 };
