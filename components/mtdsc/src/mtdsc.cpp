@@ -9,19 +9,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <xmlrpcpp/XmlRpcClient.h>
 #include <xmlrpcpp/XmlRpcException.h>
-#include <xmlrpcpp/XmlRpcSocket.h>
 #include <xmlrpcpp/XmlRpcValue.h>
 
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
+#include "mtxmlrpc/loopback_client.h"
 #include "zur/log.h"
 #include "zur/os.h"
 #include "zur/shell.h"
@@ -31,87 +29,9 @@ namespace {
 constexpr const char* kModule = "MDL_DSSERVER";
 constexpr const char* kTerlInfoKey = "emMt_Rt_TerlInfo";
 
-// An XML-RPC client whose port and path can change after construction.
-//
-// It takes the response head apart itself: the library's own header step
-// loses part of some bodies (a base64 value whose text ends exactly at a
-// line break, i.e. a multiple of 54 bytes), and the call then waits for
-// bytes that never come.
-class CDscRpcClient : public XmlRpc::XmlRpcClient {
- public:
-  CDscRpcClient(int port, const std::string& path) : XmlRpcClient("127.0.0.1", port, path.c_str()) {}
-  void SetTarget(int port, const std::string& path) {
-    close();
-    _port = port;
-    _uri = path;
-  }
-
- protected:
-  bool readHeader() override {
-    bool eof = false;
-    const size_t before = _header.size();
-    const bool readOk = XmlRpc::XmlRpcSocket::nbRead(getfd(), _header, &eof);
-    _eof = eof;  // as the library keeps it: a closed connection is not reused
-    if (!readOk || (eof && _header.empty())) {
-      // A read error, or an idle connection the server closed: the
-      // library's step reports it and, for the latter, reconnects and
-      // sends the request again.
-      _header.resize(before);
-      return XmlRpcClient::readHeader();
-    }
-    size_t headLen = 0;
-    const size_t crlf = _header.find("\r\n\r\n");
-    const size_t lf = _header.find("\n\n");
-    if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
-      headLen = crlf + 4;
-    } else if (lf != std::string::npos) {
-      headLen = lf + 2;
-    } else {
-      if (eof || _header.size() > kMaxResponseHead) {
-        close();
-        return false;
-      }
-      return true;  // more of the head to come
-    }
-    const long bodyLen = ContentLength(_header.substr(0, headLen));
-    if (bodyLen <= 0) {
-      close();
-      return false;
-    }
-    _response = _header.substr(headLen);
-    _contentLength = static_cast<int>(bodyLen);
-    _header.resize(headLen);  // the library reads the status line from it to keep the connection
-    _connectionState = READ_RESPONSE;
-    return true;
-  }
-
- private:
-  static constexpr size_t kMaxResponseHead = 16384;
-
-  // The Content-length the head announces; -1 when missing or not a number.
-  static long ContentLength(const std::string& head) {
-    static constexpr char kName[] = "content-length:";
-    size_t pos = 0;
-    while (pos < head.size()) {
-      size_t eol = head.find('\n', pos);
-      if (eol == std::string::npos) eol = head.size();
-      const std::string line = head.substr(pos, eol - pos);
-      if (line.size() > sizeof kName - 1 && strncasecmp(line.c_str(), kName, sizeof kName - 1) == 0) {
-        long n = 0;
-        size_t digits = 0;
-        for (size_t i = sizeof kName - 1; i < line.size(); ++i) {
-          const char c = line[i];
-          if (c == ' ' || c == '\t' || c == '\r') continue;
-          if (c < '0' || c > '9' || ++digits > 9) return -1;
-          n = n * 10 + (c - '0');
-        }
-        return digits == 0 ? -1 : n;
-      }
-      pos = eol + 1;
-    }
-    return -1;
-  }
-};
+// The clients: a changeable target and the loopback client's own framing of
+// the response head (mtxmlrpc/loopback_client.h).
+using CDscRpcClient = mtxmlrpc::CLoopbackRpcClient;
 
 struct ClientSlot {
   std::mutex mu;

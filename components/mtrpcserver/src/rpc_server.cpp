@@ -31,6 +31,10 @@ constexpr const char* kVersion = "MTRPCSERVER-1.1.20140317";
 constexpr int kBindAttempts = 20;
 // Longest request body taken; the media calls carry a few small records.
 constexpr size_t kMaxBody = 65536;
+// How long a stop or restart waits for the task to leave its loop (platform
+// time). A method that does not come back keeps the task; the stop then
+// leaves the task and its server alone rather than free them under it.
+constexpr uint32_t kTaskEndWaitMs = 5000;
 
 struct RpcServerState {
   std::mutex life;  // Init / ReInit / Stop one at a time
@@ -39,6 +43,8 @@ struct RpcServerState {
   std::mutex tokenLock;
   std::thread task;
   ZurSemHandle semRpc = nullptr;
+  ZurSemHandle semEnded = nullptr;  // given by the task as its last step
+  std::atomic<uint32_t> endWaitMs{kTaskEndWaitMs};
   std::atomic<uint16_t> port{kMtRpcServerFirstPort};  // tried first; then the port in use
   std::atomic<bool> listening{false};                 // set by the task before it gives semRpc
   const TRpcServerMethodSet* methods = nullptr;       // installed on every new server
@@ -60,7 +66,16 @@ RpcServerState& State() {
   return *state;
 }
 
-void RpcServerTask(RpcServerState* st) {
+// What one run of the task uses, fixed when it starts: a task left running
+// by a stop that gave up on it keeps its own server and semaphores while the
+// state goes on with new ones.
+struct TTaskRun {
+  mtxmlrpc::CLoopbackRpcServer* server;
+  ZurSemHandle semRpc;
+  ZurSemHandle semEnded;
+};
+
+void RpcServerTask(RpcServerState* st, TTaskRun run) {
   uint16_t port = st->port;
   int times = 0;
   const int fd = mtxmlrpc::OpenLoopbackListenerRetrying(&port, kBindAttempts, &times, [](const mtxmlrpc::TBindAttempt& a) {
@@ -69,22 +84,24 @@ void RpcServerTask(RpcServerState* st) {
   });
   MT_LOG_INFO(kModule, "[RpcServerTask] port =%d, times=%d", port, times);
   if (fd >= 0) {
-    st->server->ServeSocket(fd, port);
+    run.server->ServeSocket(fd, port);
     st->port = port;
     st->listening = true;
   }
-  if (st->semRpc) ZurSemGive(st->semRpc);
+  if (run.semRpc) ZurSemGive(run.semRpc);
   else MT_LOG_ERROR(kModule, "[RpcServerTask]g_semRpc not created!\n");
-  if (fd >= 0) st->server->Serve();
+  if (fd >= 0) run.server->Serve();
+  ZurSemGive(run.semEnded);  // the last step: the stop may free everything now
 }
 
 // Starts the task and waits until it listens or gave up. Under st->life.
 bool StartTask(RpcServerState* st) {
   st->listening = false;
   try {
-    st->task = std::thread([st] {
+    const TTaskRun run{st->server.get(), st->semRpc, st->semEnded};
+    st->task = std::thread([st, run] {
       pthread_setname_np(pthread_self(), "RpcServerTask");
-      RpcServerTask(st);
+      RpcServerTask(st, run);
     });
   } catch (const std::system_error&) {
     MT_LOG_ERROR(kModule, "[InitRpcServer]create RpcServerTask failed\n");
@@ -94,15 +111,35 @@ bool StartTask(RpcServerState* st) {
   return st->listening;
 }
 
-// Ends the serving loop, waits for the task and closes every socket.
-void StopTask(RpcServerState* st) {
-  if (st->server) st->server->Stop();
-  if (st->task.joinable()) st->task.join();
-  if (st->server) st->server->CloseAll();
+// Ends the serving loop, waits for the task (bounded) and closes every
+// socket. False when the task did not end in time: it is then left running
+// with its server and semaphores, which are never freed (the state forgets
+// them, so that a later start makes new ones); the method set's release is
+// not run either, since a method may still be running.
+bool StopTask(RpcServerState* st, const char* caller) {
   st->listening = false;
+  if (!st->task.joinable()) {
+    if (st->server) st->server->CloseAll();
+    return true;
+  }
+  if (st->server) st->server->Stop();
+  if (!ZurSemTakeByTime(st->semEnded, st->endWaitMs.load())) {
+    MT_LOG_ERROR(kModule, "[%s]RpcServerTask did not end within %u ms: left running\n", caller,
+                 st->endWaitMs.load());
+    st->task.detach();
+    (void)st->server.release();  // still the task's
+    st->semRpc = nullptr;
+    st->semEnded = nullptr;
+    st->installed = false;
+    return false;
+  }
+  st->task.join();
+  if (st->server) st->server->CloseAll();
+  return true;
 }
 
-// Under st->life, with the task stopped.
+// Under st->life, with the task stopped: the method set's release (no
+// method can run any more), then the server goes.
 void Release(RpcServerState* st) {
   if (st->installed && st->methods != nullptr && st->methods->release != nullptr) st->methods->release();
   st->installed = false;
@@ -112,9 +149,9 @@ void Release(RpcServerState* st) {
     st->token.clear();
   }
   st->port = kMtRpcServerFirstPort;
-  if (st->semRpc) {
-    ZurSemDelete(st->semRpc);
-    st->semRpc = nullptr;
+  for (ZurSemHandle* sem : {&st->semRpc, &st->semEnded}) {
+    if (*sem) ZurSemDelete(*sem);
+    *sem = nullptr;
   }
 }
 
@@ -144,6 +181,12 @@ int InitRpcServer(uint16_t* port) {
     MT_LOG_ERROR(kModule, "[InitRpcServer]create sem failed\n");
     return 0;
   }
+  if (!ZurSemCCreate(&st.semEnded, 0, 1)) {
+    st.semEnded = nullptr;
+    MT_LOG_ERROR(kModule, "[InitRpcServer]create sem failed\n");
+    Release(&st);
+    return 0;
+  }
   const std::string token = mtxmlrpc::MakeAccessToken();
   if (token.empty()) {
     MT_LOG_ERROR(kModule, "[InitRpcServer] no random source for the access token\n");
@@ -164,7 +207,7 @@ int InitRpcServer(uint16_t* port) {
   if (!StartTask(&st)) {
     // Nothing listens: undo, so a caller never takes this for a running server.
     MT_LOG_ERROR(kModule, "[InitRpcServer] the server could not listen\n");
-    StopTask(&st);
+    StopTask(&st, "InitRpcServer");
     Release(&st);
     if (port) *port = 0;
     return 0;
@@ -181,7 +224,12 @@ int ReInitRpcServer(uint16_t* port) {
     if (port) *port = 0;
     return 0;
   }
-  StopTask(&st);
+  if (!StopTask(&st, "ReInitRpcServer")) {
+    // The old task is left as it is; the next InitRpcServer starts anew.
+    Release(&st);
+    if (port) *port = 0;
+    return 0;
+  }
   const bool ok = StartTask(&st);
   if (!ok) MT_LOG_ERROR(kModule, "[ReInitRpcServer] the server could not listen\n");
   if (port) *port = ok ? st.port.load() : uint16_t{0};
@@ -191,8 +239,9 @@ int ReInitRpcServer(uint16_t* port) {
 void StopRpcServer() {
   RpcServerState& st = State();
   std::lock_guard<std::mutex> life(st.life);
-  // Wait for the task before the server and the semaphore it uses go.
-  StopTask(&st);
+  // The task ends before the method set is released and before the server
+  // and the semaphores it uses go.
+  StopTask(&st, "StopRpcServer");
   Release(&st);
 }
 
@@ -201,6 +250,8 @@ void RpcServerSetMethodSet(const TRpcServerMethodSet* set) {
   std::lock_guard<std::mutex> life(st.life);
   st.methods = set;
 }
+
+void RpcServerSetTaskEndWaitMsForTest(uint32_t ms) { State().endWaitMs.store(ms == 0 ? kTaskEndWaitMs : ms); }
 
 uint16_t RpcServerPort() {
   RpcServerState& st = State();

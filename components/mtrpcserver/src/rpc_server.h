@@ -2,6 +2,7 @@
 // The media RPC server as "RpcServerTask" serves it (private to the library,
 // its tests and its fuzz target).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,3 +11,7 @@
 // The server of an access token: its access path, request bodies of at most
 // 64 KB, its log module and the introspection methods on.
 std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> MakeRpcServer(const std::string& token);
+
+// Tests only: how long a stop or restart waits for the task to end, in
+// platform ms (0: the normal 5 s again).
+void RpcServerSetTaskEndWaitMsForTest(uint32_t ms);

@@ -21,6 +21,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmisc/start.h"
 #include "mtmsg/mtmsg.h"
+#include "mtport/mediarpc.h"
 #include "mtrecord/start.h"
 #include "mtrest/start.h"
 #include "mtrpcserver/mtrpcserver.h"
@@ -153,10 +154,12 @@ uint16_t InitDataStore() {
   return port;
 }
 
-// The media RPC server on 8000 or the port it settles on, and the shared
+// The media RPC server on 8000 or the port it settles on, with the media
+// methods of mtport (the data switch's and the port pool's), and the shared
 // RPC client pointed at it; 0 when nothing listens (the client is then left
 // unset, so its calls fail at once).
 uint16_t InitMediaRpc() {
+  MtPortUseRpcServer();
   uint16_t port = kMtRpcServerFirstPort;
   if (InitRpcServer(&port) != 1) {
     port = RpcServerPort();

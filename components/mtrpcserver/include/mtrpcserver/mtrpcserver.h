@@ -47,13 +47,18 @@ void RpcServerSetMethodSet(const TRpcServerMethodSet* set);
 // cannot be made, no port could be bound (*port = 0), or the server already
 // runs (*port = its port).
 [[nodiscard]] int InitRpcServer(uint16_t* port);
-// Ends the serving task, closes the server's sockets and starts the task
-// again (the token stays); it first tries the port in use before. 1 and
-// *port = the port in use; 0 when the server is not started or no port could
-// be bound.
+// Ends the serving task (waiting for it as StopRpcServer does), closes the
+// server's sockets and starts the task again (the token and the installed
+// methods stay); it first tries the port in use before. 1 and *port = the
+// port in use; 0 when the server is not started, the old task did not end
+// in time (the server is then stopped) or no port could be bound.
 int ReInitRpcServer(uint16_t* port);
-// Ends the serving task, waits for it, closes every socket and frees the
-// semaphore. Safe to call when not started.
+// Ends the serving task and waits for it (at most 5 s), closes every socket,
+// runs the method set's release and frees the server and its semaphores.
+// A task that does not end in time (a method that never returns) is logged
+// and left running with its server, which is then never freed (nor is the
+// release run); a later InitRpcServer starts anew. Safe to call when not
+// started.
 void StopRpcServer();
 // The port the server listens on (0 when it does not).
 uint16_t RpcServerPort();

@@ -1,5 +1,0 @@
-// Stand-in until the media methods land.
-
-#include "mtport/mediarpc.h"
-
-void MtPortUseRpcServer() {}

@@ -1,0 +1,113 @@
+#pragma once
+// The media RPC server as the stack starts it (MtPortUseRpcServer, then
+// InitRpcServer over a running data store, then RPC_InitClient), UDP sockets
+// on loopback to see switched packets, Python's XML-RPC client on the token
+// path, and the ERROR lines the test logged.
+
+#include <gtest/gtest.h>
+
+#include <log4cplus/appender.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zurtest/temp_dir.h"
+
+namespace mt {
+class TNetAddr;
+}
+namespace mtlogtest {
+class LogCapture;
+}
+
+namespace rpc_media_fixture {
+
+using Bytes = std::vector<uint8_t>;
+
+// An IPv4 schema address.
+mt::TNetAddr V4Addr(const char* ip, uint16_t port);
+// "127.0.0.1:<port>", as the Python client reads addresses.
+std::string AddrText(uint16_t port);
+
+// A UDP socket on 127.0.0.1 (the port the kernel chose unless one is given).
+class UdpSocket {
+ public:
+  explicit UdpSocket(uint16_t port = 0);
+  ~UdpSocket();
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+  bool ok() const { return port_ != 0; }
+  uint16_t port() const { return port_; }
+  bool SendTo(uint16_t port, const Bytes& data) const;
+  // The next datagram, waiting at most limitMs; nullopt when none came.
+  std::optional<Bytes> Recv(int limitMs = 5000) const;
+  // A datagram already queued (no wait).
+  bool HasQueued() const;
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+// A UDP port of 127.0.0.1 that was free a moment ago.
+uint16_t FreeUdpPort();
+// Whether a UDP socket can bind 127.0.0.1:port now.
+bool UdpPortFree(uint16_t port);
+
+// An RTP packet: version 2, payload type 96, the sequence number, SSRC
+// 0x11223344 and a payload naming the sequence number.
+Bytes RtpPacket(uint16_t seq);
+// An RTCP receiver report of SSRC 0x11223344 with no report blocks.
+Bytes RtcpPacket();
+
+// The Python client in a private directory with the server's token file.
+class PythonClient {
+ public:
+  // Runs rpc_media_client.py with the port, the token file and `args`; its
+  // output line (without the line end).
+  std::string Run(uint16_t port, const std::string& args);
+  // Removes the directory now (a process that ends without destructors).
+  void RemoveDir();
+
+ private:
+  std::optional<zurtest::TempDir> dir_;  // made on the first run
+};
+
+// Once per program: small data-switch instances, the data switch's and the
+// component log in a directory of the program's own.
+void PrepareProcess();
+
+// Starts the data store (fresh for each test) and, on StartServer, the media
+// RPC server as the stack does. Each test holds 8000 when it is free, so
+// that the servers of this program never take it from other programs.
+class MediaRpcTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Stores emMt_Cfg_Port (fixed ports from 60010 / 60040 unless told).
+  void StorePortCfg(bool random = false, uint32_t tcpBase = 60010, uint32_t udpBase = 60040);
+  // MtPortUseRpcServer, InitRpcServer, RPC_InitClient; the port.
+  uint16_t StartServer();
+  std::string Py(const std::string& args) { return python_.Run(port_, args); }
+  // ERROR records logged since SetUp ("<logger> <text>" lines).
+  std::string Errors() const;
+  // The test expects ERROR lines: TearDown does not check for none.
+  void ExpectErrors() { errorsExpected_ = true; }
+  // For a child process that ends with _exit: its directories go first.
+  void RemoveFilesBeforeExit();
+
+  uint16_t port_ = 0;
+  PythonClient python_;
+
+ private:
+  int holder_ = -1;  // 127.0.0.1:8000, when it was free
+  bool errorsExpected_ = false;
+  mtlogtest::LogCapture* errors_ = nullptr;
+  log4cplus::SharedAppenderPtr errorsRef_;
+};
+
+}  // namespace rpc_media_fixture
