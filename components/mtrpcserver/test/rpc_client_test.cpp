@@ -6,9 +6,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,22 +15,20 @@
 #include <string>
 #include <vector>
 
-#include <log4cplus/logger.h>
 #include <xmlrpcpp/XmlRpcValue.h>
 
-#include "mtlog/mtlog.h"
-#include "mtlogtest/log_capture.h"
 #include "mtrpcserver/mtrpcclient.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "mtrpcserver/rpc_pbvalue.h"
 #include "port.pb.h"
 #include "rpc_client.h"
+#include "rpc_listener_fixture.h"
+#include "rpc_log_fixture.h"
 #include "rpc_test_methods_fixture.h"
 #include "structcommon.pb.h"
 #include "zur/shell.h"
 #include "zurtest/loopback.h"
 #include "zurtest/telnet_capture.h"
-#include "zurtest/temp_dir.h"
 
 namespace rpc_client_test {
 namespace {
@@ -41,44 +36,6 @@ namespace {
 using ::testing::StartsWith;
 using XmlRpc::XmlRpcValue;
 namespace methods = rpc_test_methods;
-
-// A listener on 127.0.0.1 (port 0: one the kernel picks) that never answers;
-// it counts the connections that reached it.
-class Listener {
- public:
-  explicit Listener(uint16_t port = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    socklen_t len = sizeof a;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-      port_ = ntohs(a.sin_port);
-    }
-  }
-  ~Listener() {
-    for (int c : accepted_) ::close(c);
-    if (fd_ >= 0) ::close(fd_);
-  }
-  uint16_t port() const { return port_; }
-  // Takes the connections waiting; how many reached it in all.
-  size_t Connections() {
-    pollfd p{fd_, POLLIN, 0};
-    while (port_ != 0 && ::poll(&p, 1, 0) == 1) {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) break;
-      accepted_.push_back(c);
-    }
-    return accepted_.size();
-  }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::vector<int> accepted_;
-};
 
 mt::TNetAddr V4(uint32_t host, uint32_t port) {
   mt::TNetAddr a;
@@ -121,11 +78,7 @@ int IntAt(XmlRpcValue& params, int i) {
 class RpcClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    ASSERT_EQ(mtLogInit((dir_.path() + "/mtlog.txt").c_str(), 0, ""), 0);
-    capture_ = new mtlogtest::LogCapture(log4cplus::ERROR_LOG_LEVEL);
-    captureRef_ = log4cplus::SharedAppenderPtr(capture_);
-    log4cplus::Logger::getRoot().addAppender(captureRef_);
+    ASSERT_TRUE(log_.Start());
     methods::Reset();
     RpcServerSetMethodSet(&methods::kSet);
     ASSERT_EQ(InitRpcServer(&port_), 1);
@@ -135,30 +88,13 @@ class RpcClientTest : public ::testing::Test {
     StopRpcServer();
     RpcServerSetMethodSet(nullptr);
     RpcClientSetReplyTimeoutMsForTest(0);
-    log4cplus::Logger::getRoot().removeAppender(captureRef_);
-    mtLogStop();
+    log_.Stop();
   }
   // The client's lines logged since the last look.
-  std::string NewLines() {
-    const std::string text = capture_->Text();
-    std::string out;
-    size_t pos = seen_;
-    while (pos < text.size()) {
-      size_t end = text.find("MDL_", pos + 1);
-      if (end == std::string::npos) end = text.size();
-      const std::string record = text.substr(pos, end - pos);
-      if (record.rfind("MDL_RPCCLIENT ", 0) == 0) out += record;
-      pos = end;
-    }
-    seen_ = text.size();
-    return out;
-  }
+  std::string NewLines() { return log_.NewLines("MDL_RPCCLIENT"); }
 
-  zurtest::TempDir dir_{"mtrpc_client_test"};
-  mtlogtest::LogCapture* capture_ = nullptr;
-  log4cplus::SharedAppenderPtr captureRef_;
-  size_t seen_ = 0;
-  Listener first_{kMtRpcServerFirstPort};  // keeps 8000 from this program's servers when it can
+  rpc_log::ErrorLog log_;
+  rpc_listener::Listener first_{kMtRpcServerFirstPort};  // keeps 8000 from this program's servers when it can
   uint16_t port_ = 0;
 };
 
@@ -387,7 +323,7 @@ TEST_F(RpcClientTest, ACallWithoutAServerLogsThatItFailed) {
 }
 
 TEST_F(RpcClientTest, AReplyThatNeverComesEndsAfterTheBound) {
-  Listener silent;
+  rpc_listener::Listener silent;
   ASSERT_NE(silent.port(), 0);
   RpcClientSetReplyTimeoutMsForTest(200);
   RPC_InitClient(silent.port());
