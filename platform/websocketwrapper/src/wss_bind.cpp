@@ -207,6 +207,7 @@ bool WssListenAddress(const std::string& text, uint32_t* options, std::string* n
   int family = WssNumericFamily(text.c_str());
   std::string address = text;
   if (family == 0) {
+    address.clear();
     if (!ipv6Off) address = WssInterfaceAddress(text, AF_INET6);
     family = AF_INET6;
     if (address.empty() && !ipv6Only) {
