@@ -164,7 +164,7 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   std::string listenAddress;
   if (server && info.achInterface[0] != '\0' &&
       !WssListenAddress(info.achInterface, &options, &listenAddress)) {
-    WssLog(LLL_ERR, "CWServer::InitServer no address to listen on for %s\n", info.achInterface);
+    WssLog(LLL_ERR, "CWServer::InitServer no address of the context's family for %s\n", info.achInterface);
     if (stage != nullptr) *stage = 1;
     return nullptr;
   }

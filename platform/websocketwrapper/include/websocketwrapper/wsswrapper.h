@@ -322,8 +322,10 @@ class CWSSServerBase {
   CWSSServerBase(const CWSSServerBase&) = delete;
   CWSSServerBase& operator=(const CWSSServerBase&) = delete;
 
-  // 0; -1 when the library context cannot be made; -2 when the worker
-  // cannot be started.
+  // 0; -1 when the library context cannot be made (also when achInterface
+  // names no address of the context's family: an IPv4 address turns IPv6
+  // off for a context that has both, so that the server listens only
+  // there); -2 when the worker cannot be started.
   int32_t InitServer(const TWSSContextInfo* info);
   void StopServer();
   CWSSContext* getContext() const { return m_pContext; }
