@@ -127,23 +127,23 @@ class PortBlock {
   uint16_t first_ = 0;
 };
 
-// The states of the TCP sockets of the host whose local port is `port`
-// (hex as the kernel writes them: "01" established, "06" TIME_WAIT).
-std::vector<std::string> TcpStatesOfLocalPort(uint16_t port) {
+// The states of the IPv4 TCP sockets from 127.0.0.1:localPort to
+// 127.0.0.1:remotePort (hex as the kernel writes them: "01" established,
+// "06" TIME_WAIT).
+std::vector<std::string> LoopbackTcpStates(uint16_t localPort, uint16_t remotePort) {
+  char local[32];
+  char remote[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(localPort));
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(remotePort));
   std::vector<std::string> out;
-  for (const char* file : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      const size_t colon = local.rfind(':');
-      if (colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port) {
-        out.push_back(state);
-      }
-    }
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // column names
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, from, to, state;
+    fields >> slot >> from >> to >> state;
+    if (from == local && to == remote) out.push_back(state);
   }
   return out;
 }
@@ -279,10 +279,12 @@ TEST_P(WssBindCloseTest, CloseOfTheConnection) {
   const CloseCase& c = GetParam();
   wsstest::RawPeerLink link;
   ASSERT_NE(link.context, nullptr);
-  PortBlock ports("127.0.0.1", 1);
+  PortBlock ports("127.0.0.1", 1);  // held without the option: the system picks another port
   ASSERT_TRUE(ports.ok());
-  ports.Free(0);
-  if (c.bindOption) link.client.addBindOption(BindOption("127.0.0.1", 0, ports.port(0), ports.port(0)));
+  if (c.bindOption) {
+    ports.Free(0);
+    link.client.addBindOption(BindOption("127.0.0.1", 0, ports.port(0), ports.port(0)));
+  }
   ASSERT_TRUE(link.Up());
   const uint16_t local = link.client.getLocalPort();
   if (c.bindOption) {
@@ -291,18 +293,19 @@ TEST_P(WssBindCloseTest, CloseOfTheConnection) {
     EXPECT_NE(local, ports.port(0));  // a port the system picked
   }
   link.client.close();
-  ASSERT_TRUE(link.client.events.WaitForEvent("close"));
+  ASSERT_TRUE(link.client.events.WaitForEvent("close")) << "the client's close";
   EXPECT_EQ(link.peer.WaitEnd(), c.peerSees);
+  const uint16_t server = link.peer.port();
   if (c.bindOption) {
     // Reset: the client's socket is gone at once, no TIME_WAIT holds its port.
-    EXPECT_EQ(TcpStatesOfLocalPort(local), std::vector<std::string>{});
+    EXPECT_EQ(LoopbackTcpStates(local, server), std::vector<std::string>{});
     return;
   }
   // In order: once the peer closes too, the client's side waits in TIME_WAIT.
   link.peer.CloseConnection();
   const auto deadline = std::chrono::steady_clock::now() + wsstest::kWait;
   std::vector<std::string> states;
-  while ((states = TcpStatesOfLocalPort(local)) != std::vector<std::string>{"06"} &&
+  while ((states = LoopbackTcpStates(local, server)) != std::vector<std::string>{"06"} &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
