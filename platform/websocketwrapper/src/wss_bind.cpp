@@ -112,8 +112,26 @@ int WssBindByPlan(WssBindPlan& plan, int fd, const sockaddr* addr, socklen_t len
   if (addr == nullptr || len > sizeof sa || (addr->sa_family != AF_INET && addr->sa_family != AF_INET6)) {
     return WssSystemBind(fd, addr, len);
   }
-  std::memcpy(&sa, addr, len);
-  if (plan.anyAddress) WssSetWildcard(&sa);
+  int domain = addr->sa_family;
+  socklen_t size = sizeof domain;
+  ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+  if (plan.anyAddress) {
+    // The wildcard of the socket's own family (the library builds the
+    // address by the context's family, which need not be the socket's).
+    sa.ss_family = static_cast<sa_family_t>(domain);
+    WssSetWildcard(&sa);
+    len = domain == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  } else {
+    std::memcpy(&sa, addr, len);
+  }
+  if (sa.ss_family != domain) {
+    // An address of the other family than the socket's (a host name that
+    // gave an address of the other family): no port of it can be bound.
+    plan.failed = true;
+    WssLog(LLL_ERR, "CWSSClient bind: the local address is not of the destination's family\n");
+    errno = EAFNOSUPPORT;
+    return -1;
+  }
   const bool range = plan.firstPort != 0 && plan.lastPort >= plan.firstPort;
   int error = 0;
   const auto attempt = [&](uint16_t port) {
