@@ -36,7 +36,7 @@ bool WssConnCanBind(const std::string& address) {
   }
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), size) == 0;
+  const bool ok = WssSystemBind(fd, reinterpret_cast<sockaddr*>(&sa), size) == 0;
   ::close(fd);
   return ok;
 }
@@ -223,8 +223,37 @@ bool WssConnAccess::ConnectOnWorker(CWSSClient* c, CWSSContext* context, const s
   if (oldId != 0) core->ForgetConn(oldId);  // a connection still open is closed
   c->m_fnResult = std::move(onResult);
 
-  const std::string local = c->m_vecBindOptions.empty() ? "" : c->m_vecBindOptions.back().achLocalAddr;
-  if (!local.empty() && !WssConnCanBind(local)) {
+  // The bind option (the last one counts). The library binds to the address
+  // given as iface; the port is chosen by the plan (wss_bind.cpp).
+  std::string iface;
+  bool bindable = true;
+  if (!c->m_vecBindOptions.empty()) {
+    const TWSSLocalBindOption& option = c->m_vecBindOptions.back();
+    WssBindPlan& plan = link->bind;
+    plan.preferPort = option.wPreferPort;
+    plan.firstPort = option.wPortStart;
+    plan.lastPort = option.wPortEnd;
+    const bool ports = plan.preferPort != 0 || (plan.firstPort != 0 && plan.lastPort >= plan.firstPort);
+    const std::string local = option.achLocalAddr;
+    const int hostFamily = WssNumericFamily(address);
+    if (!local.empty()) {
+      const int localFamily = WssNumericFamily(local.c_str());
+      // The library reads an IPv6 text on an IPv4 socket into an IPv4
+      // address (and past it), and an address of the other family than
+      // the destination's cannot reach it: neither is tried.
+      bindable = localFamily != 0 && (localFamily == AF_INET || core->ipv6_enabled) &&
+                 (hostFamily == 0 || hostFamily == localFamily) && WssConnCanBind(local);
+      iface = local;
+      plan.active = true;
+    } else if (ports) {
+      // Ports without an address: the wildcard address of the socket.
+      const bool v6 = hostFamily == AF_INET6 || (hostFamily == 0 && core->ipv6_enabled);
+      iface = v6 && core->ipv6_enabled ? "::" : "0.0.0.0";
+      plan.active = true;
+      plan.anyAddress = true;
+    }
+  }
+  if (!bindable) {
     std::snprintf(link->errText, sizeof link->errText, "%s", WSS_ERR_BIND);
     WssLog(LLL_ERR, "connect error:%s\n", WSS_ERR_BIND);
     link->wsiGone = true;
@@ -245,12 +274,23 @@ bool WssConnAccess::ConnectOnWorker(CWSSClient* c, CWSSContext* context, const s
   ci.userdata = link;
   ci.pwsi = &link->anyWsi;
   ci.ssl_connection = sslFlags;
-  ci.iface = local.empty() ? nullptr : local.c_str();
+  ci.iface = iface.empty() ? nullptr : iface.c_str();
   ci.alpn = "http/1.1";
   if (core->retry.secs_since_valid_ping != 0) ci.retry_and_idle_policy = &core->retry;
   link->inConnectCall = true;
+  core->connecting = link;
   lws* wsi = lws_client_connect_via_info(&ci);
+  core->connecting = nullptr;
   link->inConnectCall = false;
+  if (wsi == nullptr && link->bind.failed) {
+    // No port of the option could be bound (the library closed the
+    // socket): the attempt ends as a connection that could not be made.
+    std::snprintf(link->errText, sizeof link->errText, "%s", WSS_ERR_BIND);
+    WssLog(LLL_ERR, "connect error:%s\n", WSS_ERR_BIND);
+    link->wsiGone = true;
+    core->EndLinkLater(link);
+    return true;
+  }
   if (wsi == nullptr) {
     // Reported by the result alone: this attempt sends no event (an end the
     // library reported inside the call was held back and is dropped here).

@@ -134,6 +134,7 @@ WssContextCore::WssContextCore(CWSSContext* owner_, const TWSSContextInfo& info,
       tx_size(txSize),
       connect_timeout_ms((info.nTimeoutSecs > 0 ? static_cast<uint32_t>(info.nTimeoutSecs) : kWssDefaultTimeoutSecs) *
                          1000u),
+      ipv6_enabled((info.dwOptions & WSS_OPT_DISABLE_IPV6) == 0),
       wheel(ZurClockNowMs()) {
   ca_path = info.achCAPath;
   cert_path = info.achCertPath;
@@ -158,11 +159,20 @@ WssContextCore::~WssContextCore() {
 
 CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size_t rxSize, size_t txSize,
                                     CWSSConn* (*make)(), int* stage) {
-  WssRegisterCommands();
+  const bool server = role == Role::kServer;
+  uint32_t options = info.dwOptions;
+  std::string listenAddress;
+  if (server && info.achInterface[0] != '\0' &&
+      !WssListenAddress(info.achInterface, &options, &listenAddress)) {
+    WssLog(LLL_ERR, "CWServer::InitServer no address of the context's family for %s\n", info.achInterface);
+    if (stage != nullptr) *stage = 1;
+    return nullptr;
+  }
   CWSSContext* context = new CWSSContext();
   context->core_ = std::make_unique<WssContextCore>(context, info, role, rxSize, txSize, make);
   WssContextCore* core = context->core_.get();
-  const bool server = role == Role::kServer;
+  core->iface = listenAddress;
+  core->ipv6_enabled = (options & WSS_OPT_DISABLE_IPV6) == 0;
 
   core->protocols.resize(3);
   std::memset(core->protocols.data(), 0, sizeof(lws_protocols) * core->protocols.size());
@@ -185,7 +195,7 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   ci.port = server ? info.nPort : CONTEXT_PORT_NO_LISTEN;
   if (server && !core->iface.empty()) ci.iface = core->iface.c_str();
   ci.protocols = core->protocols.data();
-  ci.options = info.dwOptions;
+  ci.options = options;
   ci.gid = -1;
   ci.uid = -1;
   ci.timeout_secs = core->connect_timeout_ms / 1000u + kWssLibraryTimeoutSlackSecs;
@@ -235,6 +245,8 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
     Destroy(context);
     return nullptr;
   }
+  WssContextLive(+1);
+  core->counted_live = true;
   return context;
 }
 
@@ -256,6 +268,7 @@ void WssContextCore::Destroy(CWSSContext* context) {
     core->ctx = nullptr;
   }
   core->destroying.store(true);
+  if (core->counted_live) WssContextLive(-1);
   // Links the library never had (or whose end was still queued).
   std::vector<WssLink*> left;
   {
@@ -337,6 +350,7 @@ void WssContextCore::ForgetConn(uint64_t linkId) {
 
 void WssContextCore::WorkerLoop() {
   worker_id = std::this_thread::get_id();
+  const WssBindThread binds(this);  // the client sockets of this worker bind by their plans
   pthread_setname_np(pthread_self(), task_name.substr(0, 15).c_str());
   RunTimers();
   while (!stop.load()) {
@@ -438,6 +452,7 @@ void WssContextCore::EndLink(WssLink* link) {
     if (link->anyWsi != nullptr) live.erase(link->anyWsi);
   }
   const bool failed = !link->established || link->lateFailure;
+  if (failed && link->bind.failed) WssCopyText(link->errText, sizeof link->errText, WSS_ERR_BIND);
   const bool serverOwned = link->serverOwned;
   const bool client = link->client;
   const bool established = link->established;
@@ -731,6 +746,7 @@ int WssCallbackZrtProtocol(lws* wsi, enum lws_callback_reasons reason, void* use
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: {
       const char* text = in != nullptr ? static_cast<const char*>(in) : "(null)";
       WssLink* link = WssClientLink(core, user);
+      if (link != nullptr && link->bind.failed) text = WSS_ERR_BIND;  // the library only says it could not connect
       if (link == nullptr || !link->timedOut) WssLog(LLL_ERR, "connect error:%s\n", text);
       if (link == nullptr) return 1;
       if (!link->timedOut) WssCopyText(link->errText, sizeof link->errText, text);

@@ -14,6 +14,7 @@
 // guarded by the core's mutex.
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <mutex>
@@ -36,6 +37,18 @@ inline constexpr const char* kWssZrtProtocol = "zrt-protocol";
 // no text.
 inline constexpr const char* kWssErrStartFailed = "connect start failed";
 
+// The local bind of one client connection attempt, taken from the client's
+// last bind option when the attempt starts (wss_bind.cpp carries it out).
+struct WssBindPlan {
+  bool active = false;       // the attempt's socket is bound by this plan
+  bool anyAddress = false;   // no address given: the wildcard of the socket's family
+  uint16_t preferPort = 0;   // tried first; 0: none
+  uint16_t firstPort = 0;    // then firstPort..lastPort ascending; 0: no range
+  uint16_t lastPort = 0;
+  bool bound = false;        // a socket of the attempt was bound (it closes abortively)
+  bool failed = false;       // no port could be bound: the attempt fails with WSS_ERR_BIND
+};
+
 struct WssLink {
   uint64_t id = 0;
   WssContextCore* core = nullptr;
@@ -53,6 +66,7 @@ struct WssLink {
   bool endQueued = false;     // the end is delivered by a timer
   bool timedOut = false;      // the connect time-out killed it
   WssTimerHandle connectTimer = 0;
+  WssBindPlan bind;
   char errText[kWssConnectErrLen] = {};
 };
 
@@ -131,6 +145,10 @@ struct WssContextCore {
   void StartConnectTimer(WssLink* link);
   void OnConnectTimeout(uint64_t linkId);
   void KillWsi(lws* wsi);
+  // The client link whose socket `fd` is being bound (the attempt inside
+  // the library's connect call, or a later socket of a live attempt), when
+  // it has a bind plan; null otherwise. Worker thread.
+  WssLink* BindPlanOf(int fd);
 
   CWSSContext* owner;
   Role role;
@@ -138,6 +156,7 @@ struct WssContextCore {
   size_t rx_size;
   size_t tx_size;
   uint32_t connect_timeout_ms;
+  bool ipv6_enabled = true;  // the context's sockets may be IPv6 (no WSS_OPT_DISABLE_IPV6)
 
   // Library context and its configuration (the strings outlive the context).
   lws_context* ctx = nullptr;
@@ -156,6 +175,7 @@ struct WssContextCore {
   WssSulHolder sul{};
   ZurClockWaiter clock_waiter{};
   bool clock_waiter_added = false;
+  bool counted_live = false;  // counted by WssContextLive
 
   WssTimerWheel wheel;
 
@@ -171,7 +191,37 @@ struct WssContextCore {
   std::vector<uint64_t> pending_writes;
   std::vector<uint64_t> pending_closes;
   uint64_t last_link_id = 0;
+
+  // Worker only: the link inside lws_client_connect_via_info.
+  WssLink* connecting = nullptr;
 };
+
+// While it lives, binds on this thread are checked against the core's bind
+// plans (the worker thread holds one for its whole loop).
+class WssBindThread {
+ public:
+  explicit WssBindThread(WssContextCore* core);
+  ~WssBindThread();
+  WssBindThread(const WssBindThread&) = delete;
+  WssBindThread& operator=(const WssBindThread&) = delete;
+
+ private:
+  WssContextCore* prev_;
+};
+
+// Carries out a bind plan on the socket `fd`: `addr` is the local address
+// the library resolved from the option's address text; the port comes from
+// the plan. 0, or -1 with errno (the plan is marked failed).
+int WssBindByPlan(WssBindPlan& plan, int fd, const sockaddr* addr, socklen_t len);
+// The system's bind, past the wrapper's.
+int WssSystemBind(int fd, const sockaddr* addr, socklen_t len);
+// AF_INET or AF_INET6 for a numeric address text, 0 otherwise.
+int WssNumericFamily(const char* text);
+// The address a server context given `text` (an address or an interface
+// name) listens on, as numeric text, with the context options adjusted so
+// that the library binds only that address; false when the text does not
+// fit the options' address family or names no address.
+bool WssListenAddress(const std::string& text, uint32_t* options, std::string* numeric);
 
 // Connection objects whose onClose / onConnectErr is running: they have let
 // go of their link already, and detach() on another thread finds the core to
@@ -184,4 +234,6 @@ int WssCallbackHttpProtocol(lws* wsi, enum lws_callback_reasons reason, void* us
 
 // The wrapper's log lines go through the library's log.
 void WssLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void WssRegisterCommands();
+// Counts the contexts that live (+1 made, -1 destroyed); the first of them
+// registers the debug command wssver.
+void WssContextLive(int delta);

@@ -20,10 +20,18 @@ int WssVerCommand() {
 
 const char* WssVersion() { return kWssVersionText; }
 
-void WssRegisterCommands() {
-  // The shell keeps the first of two commands of one name: once is enough.
-  static std::once_flag once;
-  std::call_once(once, [] { ZurRegCommand("wssver", ZUR_CMD_FN(&WssVerCommand), ""); });
+void WssContextLive(int delta) {
+  // wssver comes with the contexts: registered again whenever a context is
+  // made while none lives (the platform may have emptied the command table
+  // since the last ones went). Not once per context: the shell keeps the
+  // first of two commands of one name, so a second entry would only take a
+  // place of the table, and a program that makes contexts again and again
+  // would fill it.
+  static std::mutex mu;
+  static int live = 0;
+  std::lock_guard<std::mutex> lock(mu);
+  if (delta > 0 && live == 0) ZurRegCommand("wssver", ZUR_CMD_FN(&WssVerCommand), "");
+  live += delta;
 }
 
 CWSSServerBase::CWSSServerBase(ConnFactory make, size_t rxSize, size_t txSize)

@@ -584,6 +584,22 @@ TEST(WssConnTest, RegistersTheWssverCommand) {
   EXPECT_EQ(std::string(WssVersion()).rfind("wsswrapperlib_v2.2.1.r18216", 0), 0u);
 }
 
+TEST(WssConnTest, WssverComesBackWithTheNextContextAfterTheTableWasEmptied) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ZurClearCommands();  // as a platform stop does
+    int result = -1;
+    EXPECT_EQ(ZurShellRunLine("wssver", &result), 1);
+    CWSSClient holder;
+    const TWSSContextInfo info = wsstest::ClientInfo();
+    ASSERT_NE(holder.createContext(&info, 4096, 4096), nullptr);
+    CWSSClient second;  // a second context beside it leaves the command as it is
+    ASSERT_NE(second.createContext(&info, 4096, 4096), nullptr);
+    EXPECT_EQ(ZurShellRunLine("wssver", &result), 0);
+    EXPECT_EQ(result, 0);
+  }
+}
+
 TEST(WssConnTest, TeardownDuringTrafficLeavesNoThread) {
   // ThreadSanitizer starts its own background thread with the first thread
   // the program makes: let it do so before counting.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 
@@ -330,6 +331,19 @@ bool RawWsServer::WaitClosed(std::chrono::milliseconds within) {
       return RemainingMs(deadline) > 0;  // the end of the stream came before the time was up
     }
     if (opcode == kClose) return true;
+  }
+}
+
+int RawWsServer::WaitEnd(std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  char buf[4096];
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    const int left = RemainingMs(deadline);
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) return -1;
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n == 0) return 0;
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return errno;
   }
 }
 

@@ -125,6 +125,10 @@ class RawWsServer {
   bool ReadFrame(uint8_t* opcode, std::string* payload, std::chrono::milliseconds within = kWait);
   // True when the client has closed (a close frame, or the end of the stream).
   bool WaitClosed(std::chrono::milliseconds within = kWait);
+  // Reads and drops until the stream ends: 0 for an orderly end (the
+  // client's FIN), the error of the end (ECONNRESET for a reset), -1 when
+  // it did not end within `within`.
+  int WaitEnd(std::chrono::milliseconds within = kWait);
   void CloseConnection();
 
   static constexpr uint8_t kText = 0x1;

@@ -95,18 +95,25 @@ struct TWSSContextInfo {
   int32_t bUseTls = 0;               // TLS on
   int32_t nTimeoutSecs = 0;          // the library's time-out (connect, handshake); 0: 20 s
   uint32_t dwOptions = 0;            // WSS_OPT_* (WSS_OPTS_IPV4_ONLY / WSS_OPTS_IPV6_ONLY)
-  char achInterface[64] = {};        // server: interface or address to listen on; empty: all
+  char achInterface[64] = {};        // server: address or interface name to listen on (only there); empty: all
   char achTaskName[32] = {};         // worker thread name; empty: the default name
   uint16_t wPingPongInterval = 0;    // seconds between pings on an idle connection; 0: none
 };
 
-// The local bind option of a client connection: the socket is bound to this
-// local address before it connects. Only the address is honoured here: the
-// preferred port and the port range are kept for later (0 = none).
+// The local bind option of a client connection. Once the socket is made and
+// before it connects, it is bound to this local address: on the preferred
+// port when one is given and free, else on the first port of the range
+// (start to end, ascending) that binds; with neither, on a port the system
+// picks. When no port binds (or the address cannot be bound, or is not of
+// the destination's family) the attempt ends with onConnectErr and
+// WSS_ERR_BIND, its socket closed. A socket bound so closes abortively (a
+// reset, no TIME_WAIT), so that its port is free again at once. Without an
+// address the ports are taken on the wildcard address. The option of a
+// connect is the client's last one.
 struct TWSSLocalBindOption {
   char achLocalAddr[64] = {};  // numeric IPv4 or IPv6 text; empty: any
-  uint16_t wPreferPort = 0;
-  uint16_t wPortStart = 0;
+  uint16_t wPreferPort = 0;    // 0: none
+  uint16_t wPortStart = 0;     // the range; 0 (or an end below the start): none
   uint16_t wPortEnd = 0;
 };
 
@@ -315,8 +322,10 @@ class CWSSServerBase {
   CWSSServerBase(const CWSSServerBase&) = delete;
   CWSSServerBase& operator=(const CWSSServerBase&) = delete;
 
-  // 0; -1 when the library context cannot be made; -2 when the worker
-  // cannot be started.
+  // 0; -1 when the library context cannot be made (also when achInterface
+  // names no address of the context's family: an IPv4 address turns IPv6
+  // off for a context that has both, so that the server listens only
+  // there); -2 when the worker cannot be started.
   int32_t InitServer(const TWSSContextInfo* info);
   void StopServer();
   CWSSContext* getContext() const { return m_pContext; }
