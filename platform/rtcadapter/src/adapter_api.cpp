@@ -460,6 +460,12 @@ int zrtCloseReg(int hRtcReg, const char* achCallid) {
   return 0;
 }
 
+int zrtAuthServerVerify(int hReg, const TRtcAuthVerifyParam* param) {
+  (void)hReg;
+  (void)param;
+  return 0;
+}
+
 // ---------------------------------------------------------------- calls
 
 int zrtCreateNewCall(int hAppCall, int* phCall) {
