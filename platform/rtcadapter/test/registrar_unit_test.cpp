@@ -27,6 +27,7 @@
 #include "register.h"
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
+#include "rtcadaptertest/registrar_bench.h"
 #include "transport.h"
 #include "transport_server.h"
 #include "websocketwrapper/wsswrapper.h"
@@ -834,6 +835,35 @@ TEST_F(RegistrarUnitTest, TeardownWithTerminalsConnectedEndsTheirConnections) {
   EXPECT_TRUE(idle.WaitClosed());
   EXPECT_EQ(g_tRtcAdapter.g_ptWssServer_ipv4, nullptr);
   EXPECT_EQ(g_tRtcAdapter.m_bRegistrarMode, 0);
+}
+
+// The fuzz target's bench: what each connection may have handed up.
+TEST_F(RegistrarUnitTest, TheBenchRoutesFramesByWhoSentThem) {
+  ASSERT_TRUE(rtcadaptertest::RegistrarBenchUp());
+  const std::string setup = SetupText("call-9", 7961);
+  TRtcRegReqExt first = FirstRequest("reg-9");
+  const std::string reg_new = RegisterReqText(first, 1, 7961);
+  TRtcUnRegMsg unreg{};
+  std::string unreg_text;
+  RtcBuildBody(unreg, RegHeader("unregister_req", rtcadaptertest::kRegistrarBenchRegistered, 5, 7961), unreg_text);
+  const struct {
+    const char* name;
+    const std::string& text;
+    bool registered;
+    std::vector<std::string> ups;
+  } kCases[] = {
+      {"setup from the registered terminal", setup, true, {"call:1"}},
+      {"setup from a stranger", setup, false, {}},
+      {"new registration from a stranger", reg_new, false, {"reg:0"}},
+      {"unregister on its own connection", unreg_text, true, {"reg:2"}},
+      {"unregister from a stranger", unreg_text, false, {}},
+  };
+  for (const auto& c : kCases) {
+    rtcadaptertest::RegistrarBenchReset();
+    rtcadaptertest::RegistrarBenchText(c.text.data(), c.text.size(), c.registered);
+    EXPECT_EQ(rtcadaptertest::RegistrarBenchUpCalls(), c.ups) << c.name;
+  }
+  rtcadaptertest::RegistrarBenchDown();
 }
 
 }  // namespace registrar_unit_test
