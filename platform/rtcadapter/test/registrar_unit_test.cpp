@@ -709,6 +709,50 @@ TEST_F(RegistrarUnitTest, ASetupGoesUpOnlyFromAConnectionWithARegisteredTerminal
   EXPECT_STREQ(up.As<TRtcCallParam>().m_achCallId, "call-full");
 }
 
+std::string KeepAliveText(const std::string& callid, uint16_t port) {
+  TMsgHeader header;
+  header.m_strMsgId = "keepalive";
+  header.m_strGuid = callid;
+  header.m_strFrom = "1001@127.0.0.1:5000";
+  header.m_strTo = "2002@127.0.0.1:" + std::to_string(port);
+  header.m_nCseq = 2;
+  std::string text;
+  RtcBuildEmptyBody(header, text);
+  return text;
+}
+
+TEST_F(RegistrarUnitTest, ACallThatComesOnAnotherRegisteredConnectionMovesWithByeOnTheOldOne) {
+  StartRegistrar();
+  Term& first = Connect();
+  Register(first, "reg-a");
+  first.Send(SetupText("call-moves", port_));
+  Up up;
+  ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming, &up));
+  const int hCall = up.handle;
+  Term& second = Connect();
+  Register(second, "reg-b");
+
+  second.Send(KeepAliveText("call-moves", port_));
+  ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallKeepAlive));
+  EXPECT_TRUE(second.WaitMsg("keepalive_rsp"));
+  std::string text;
+  ASSERT_TRUE(first.WaitMsg("bye", &text));
+  TRtcDisconnect bye{};
+  ASSERT_TRUE(RtcParseBody(text, bye));
+  EXPECT_EQ(bye.m_emReason, emRtcReasonElseWhereConf);
+  TMsgHeader header;
+  RtcPeekHeader(text.data(), text.size(), header);
+  EXPECT_EQ(header.m_strGuid, "call-moves");
+  EXPECT_EQ(header.m_strFrom, "2002@127.0.0.1:" + std::to_string(port_));
+  EXPECT_EQ(header.m_strTo, "1001@127.0.0.1:5000");
+  // The old connection still carries its own registration: it stays.
+  EXPECT_FALSE(first.Closed());
+  CRtcLockGuard lock("registrar_unit_test");
+  ASSERT_TRUE(lock.Locked());
+  const int hRegB = g_tRtcAdapter.g_mapReg.at("reg-b");
+  EXPECT_EQ(RtcCallAt(hCall)->m_hTransId, RtcRegAt(hRegB)->hTransId);
+}
+
 TEST_F(RegistrarUnitTest, AnUnregisterGoesUpAndItsAnswerClearsTheRecord) {
   StartRegistrar();
   Term& term = Connect();
