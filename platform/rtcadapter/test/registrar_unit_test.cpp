@@ -620,6 +620,7 @@ TEST_F(RegistrarUnitTest, AReRegisterOnANewConnectionWaitsForTheCheckThenMoves) 
     EXPECT_NE(reg.hTransId, -1);
     EXPECT_EQ(reg.m_hPendingTransId, -1);
     EXPECT_EQ(reg.emState, emRtcRegRegistered);
+    EXPECT_EQ(reg.cseq, 6);
     return 0;
   });
   // The registration moved: no transport-lost up-call came for it.
@@ -644,11 +645,15 @@ TEST_F(RegistrarUnitTest, ARefusedReRegisterLeavesTheRegistrationWhereItWas) {
   std::string text;
   ASSERT_TRUE(intruder.WaitMsg("register_rsp", &text));
   EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthFailed);
+  TMsgHeader answered;
+  RtcPeekHeader(text.data(), text.size(), answered);
+  EXPECT_EQ(answered.m_nCseq, 10);
   WithReg(hReg, [&](CRtcRegister& reg) {
     EXPECT_TRUE(reg.IsUsed());
     EXPECT_EQ(reg.hTransId, old_tp);
     EXPECT_EQ(reg.m_hPendingTransId, -1);
     EXPECT_EQ(reg.emState, emRtcRegRegistered);
+    EXPECT_EQ(reg.cseq, 2);  // the terminal's own, not the intruder's
     return 0;
   });
   // The registered terminal goes on as before.
