@@ -21,10 +21,13 @@ typedef void (*PFRtcAdapterLogCallBack)(const char* pchText, uint32_t dwLength);
 
 // The configuration passed to zrtInitRtcAdapter; fields in this order.
 struct TRtcAdapterCfg {
-  int32_t IsListening;      // registrar mode when non-zero (not supported yet: refused)
+  int32_t IsListening;      // registrar mode when non-zero: listen for terminals
   int32_t IsUseIpv6;        // also create the IPv6 endpoint
   int32_t IsUseSdpManager;  // create the SDP manager's lock
-  tagPFC_IPADDR LocalAddrIpv4;  // local IPv4 address for client sockets; port 0 becomes 7961
+  // Client mode: the local address of client sockets. Registrar mode: the
+  // listening address and port (a zero address listens on loopback only,
+  // unless MTSTACK_RTC_REGISTRAR_LISTEN_ANY=1 is set). Port 0 becomes 7961.
+  tagPFC_IPADDR LocalAddrIpv4;
   tagPFC_IPADDR LocalAddrIpv6;  // the same for IPv6
   uint16_t PortRangeStart;  // first local port for client sockets (not used yet)
   uint16_t PortRangeEnd;    // last local port for client sockets (not used yet)
@@ -52,6 +55,17 @@ typedef int (*PFRtcConfCallBack)(int hAppCall, int hCall, uint16_t wMsgType, con
                                  uint16_t wBufLen);
 typedef int (*PFRtcWithoutCallCallBack)(uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen);
 
+// The registrar application's credentials for one check of a received
+// registration's digest answer (zrtAuthServerVerify); fields in this order.
+struct TRtcAuthVerifyParam {
+  char realm[64];
+  char username[64];
+  // The plain password, or the hex HA1 when bPlainPasswd is 0 (an SM3 HA1
+  // fills all 64 characters, without a terminating zero).
+  char password[64];
+  int32_t bPlainPasswd;  // non-zero: password is the plain password
+};
+
 // Order of the entries of the table given to zrtSetAdapterCallBacks.
 enum EmRtcUpCall {
   emRtcUpCallReg = 0,
@@ -76,6 +90,9 @@ int zrtRegSetAppHandle(int hAppReg, int hReg);
 int zrtRegGetAppHandle(int hReg, int* phAppReg);
 int zrtSendRegCtrlMsg(int hReg, uint16_t wMsgType, const uint8_t* pbyBuf, uint16_t wBufLen);
 int zrtCloseReg(int hRtcReg, const char* achCallid);
+// Registrar mode: checks the digest answer of the register_req last received
+// on hReg against the application's credentials. 1 when it is right, else 0.
+int zrtAuthServerVerify(int hReg, const TRtcAuthVerifyParam* param);
 
 // ---- calls
 int zrtCreateNewCall(int hAppCall, int* phCall);
