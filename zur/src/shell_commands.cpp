@@ -26,10 +26,13 @@ struct CommandTable {
 };
 
 // The command semaphore: guards both tables (the inner one is written at
-// start-up only, but a shell may already be reading).
-std::mutex g_cmd_mu;
-CommandTable g_inner;
-CommandTable g_user;
+// start-up only, but a shell may already be reading). All three are
+// initialised before any code of the program runs (constinit), so that a
+// component may register its commands while the program loads, whatever the
+// order of the libraries' initialisation.
+constinit std::mutex g_cmd_mu;
+constinit CommandTable g_inner{};
+constinit CommandTable g_user{};
 
 void Append(CommandTable& table, const char* name, ZurCmdFunc func, const char* usage) {
   if (name == nullptr) return;

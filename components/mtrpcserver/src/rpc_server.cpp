@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
@@ -36,6 +37,15 @@ constexpr size_t kMaxBody = 65536;
 // leaves the task and its server alone rather than free them under it.
 constexpr uint32_t kTaskEndWaitMs = 5000;
 
+// What one run of the task uses, fixed when it starts: a task left running
+// by a stop that gave up on it keeps its own server and semaphores while the
+// state goes on with new ones.
+struct TTaskRun {
+  mtxmlrpc::CLoopbackRpcServer* server;
+  ZurSemHandle semRpc;
+  ZurSemHandle semEnded;
+};
+
 struct RpcServerState {
   std::mutex life;  // Init / ReInit / Stop one at a time
   std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> server;
@@ -49,6 +59,7 @@ struct RpcServerState {
   std::atomic<bool> listening{false};                 // set by the task before it gives semRpc
   const TRpcServerMethodSet* methods = nullptr;       // installed on every new server
   bool installed = false;                             // methods->install ran for this server
+  std::vector<TTaskRun> abandoned;                    // tasks a stop gave up on (under life)
 };
 
 }  // namespace
@@ -65,15 +76,6 @@ RpcServerState& State() {
   static auto* state = new RpcServerState();  // never destroyed: the task may outlive exit
   return *state;
 }
-
-// What one run of the task uses, fixed when it starts: a task left running
-// by a stop that gave up on it keeps its own server and semaphores while the
-// state goes on with new ones.
-struct TTaskRun {
-  mtxmlrpc::CLoopbackRpcServer* server;
-  ZurSemHandle semRpc;
-  ZurSemHandle semEnded;
-};
 
 void RpcServerTask(RpcServerState* st, TTaskRun run) {
   uint16_t port = st->port;
@@ -127,7 +129,7 @@ bool StopTask(RpcServerState* st, const char* caller) {
     MT_LOG_ERROR(kModule, "[%s]RpcServerTask did not end within %u ms: left running\n", caller,
                  st->endWaitMs.load());
     st->task.detach();
-    (void)st->server.release();  // still the task's
+    st->abandoned.push_back({st->server.release(), st->semRpc, st->semEnded});  // still the task's
     st->semRpc = nullptr;
     st->semEnded = nullptr;
     st->installed = false;
@@ -155,6 +157,25 @@ void Release(RpcServerState* st) {
   }
 }
 
+// Frees what the tasks a stop gave up on used, for those that have ended
+// since (waiting at most waitMs for each). Under st->life.
+void ReapAbandoned(RpcServerState* st, uint32_t waitMs) {
+  std::vector<TTaskRun> still;
+  for (TTaskRun& run : st->abandoned) {
+    if (!ZurSemTakeByTime(run.semEnded, waitMs)) {
+      still.push_back(run);
+      continue;
+    }
+    // The task gave semEnded as its last step: nothing of this run is used
+    // any more.
+    run.server->CloseAll();
+    delete run.server;
+    ZurSemDelete(run.semRpc);
+    ZurSemDelete(run.semEnded);
+  }
+  st->abandoned.swap(still);
+}
+
 void RegCommandsOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -171,6 +192,7 @@ int InitRpcServer(uint16_t* port) {
 
   RpcServerState& st = State();
   std::lock_guard<std::mutex> life(st.life);
+  ReapAbandoned(&st, 0);
   if (st.server) {
     MT_LOG_ERROR(kModule, "[InitRpcServer] already running\n");
     if (port) *port = st.listening ? st.port.load() : uint16_t{0};
@@ -243,6 +265,7 @@ void StopRpcServer() {
   // and the semaphores it uses go.
   StopTask(&st, "StopRpcServer");
   Release(&st);
+  ReapAbandoned(&st, 0);
 }
 
 void RpcServerSetMethodSet(const TRpcServerMethodSet* set) {
@@ -252,6 +275,13 @@ void RpcServerSetMethodSet(const TRpcServerMethodSet* set) {
 }
 
 void RpcServerSetTaskEndWaitMsForTest(uint32_t ms) { State().endWaitMs.store(ms == 0 ? kTaskEndWaitMs : ms); }
+
+size_t RpcServerReapForTest(uint32_t waitMs) {
+  RpcServerState& st = State();
+  std::lock_guard<std::mutex> life(st.life);
+  ReapAbandoned(&st, waitMs);
+  return st.abandoned.size();
+}
 
 uint16_t RpcServerPort() {
   RpcServerState& st = State();

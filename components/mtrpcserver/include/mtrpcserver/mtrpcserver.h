@@ -56,8 +56,9 @@ int ReInitRpcServer(uint16_t* port);
 // Ends the serving task and waits for it (at most 5 s), closes every socket,
 // runs the method set's release and frees the server and its semaphores.
 // A task that does not end in time (a method that never returns) is logged
-// and left running with its server, which is then never freed (nor is the
-// release run); a later InitRpcServer starts anew. Safe to call when not
+// and left running with its server, which is freed by a later
+// InitRpcServer or StopRpcServer once that task has ended (the release is
+// not run for it); a later InitRpcServer starts anew. Safe to call when not
 // started.
 void StopRpcServer();
 // The port the server listens on (0 when it does not).
