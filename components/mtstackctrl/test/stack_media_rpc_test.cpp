@@ -31,8 +31,8 @@ using mtbustest::BusHarness;
 using mtbustest::BusHarnessOptions;
 
 // Lists the methods and asks "GetPort" for PORTS_BFCP over IPv4; prints
-// "<sorted names>" and "GetPort <done> <udp_start> <tcp_start>" (the TPort
-// decoded here), or "fault <text>" / "error <kind>".
+// "<sorted names>" and "GetPort <done> <fields>" (the numbers of the TPort
+// fields set to a port, decoded here), or "fault <text>" / "error <kind>".
 constexpr const char kPyClient[] = R"PY(
 import sys, xmlrpc.client
 port, token_file = sys.argv[1:3]
@@ -55,7 +55,7 @@ try:
     print(" ".join(sorted(proxy.system.listMethods())))
     answer = proxy.GetPort("PORTS_BFCP", 1)
     record = fields(answer[1].data) if answer[0] == 1 else {}
-    print("GetPort", answer[0], record.get(1, 0), record.get(3, 0))
+    print("GetPort", answer[0], " ".join(str(k) for k in sorted(record) if record[k] > 0))
 except xmlrpc.client.Fault as f:
     print("fault", f.faultString)
 except Exception as e:
@@ -137,14 +137,15 @@ TEST_F(StackMediaRpc, TheStartedStackOffersTheMediaMethods) {
   ASSERT_NE(port, 0);
   EXPECT_EQ(RpcClientPort(), port);
   // The configuration service stored emMt_Cfg_Port before the server
-  // started, so "GetPort" is offered and answers.
+  // started, so "GetPort" is offered and answers (in either mode the
+  // model's default selects): PORTS_BFCP has UDP and TCP ports.
   mt::port::TPort viaClient;
   ASSERT_TRUE(RPC_GetPort("PORTS_BFCP", &viaClient, 1));
   EXPECT_NE(viaClient.udp_start(), 0u);
+  EXPECT_NE(viaClient.tcp_start(), 0u);
   EXPECT_EQ(RunPython(port),
             "AddDump AddRtpRtcpSwitch AddSwitch GetPort RemoveDump RemoveRtpRtcpSwitch RemoveSwitch "
-            "system.listMethods system.methodHelp\nGetPort 1 " +
-                std::to_string(viaClient.udp_start()) + " " + std::to_string(viaClient.tcp_start()) + "\n");
+            "system.listMethods system.methodHelp\nGetPort 1 1 2 3 4\n");
 
   EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
   EXPECT_EQ(RpcServerPort(), 0);
