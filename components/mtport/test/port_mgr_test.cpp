@@ -16,11 +16,13 @@
 
 #include "mtport/mtport.h"
 #include "port.pb.h"
+#include "port_log_fixture.h"
 
 namespace port_mgr_test {
 namespace {
 
 using ::testing::ElementsAreArray;
+using port_log_fixture::PortLog;
 
 // What an answer holds; a start that is not set is nullopt.
 struct Answer {
@@ -128,6 +130,7 @@ const FixedRow kFixedRows[] = {
 };
 
 TEST(PortMgrFixed, EveryKeyWithTheDefaultBases) {
+  PortLog errors;
   CPortMgr mgr;
   ASSERT_EQ(mgr.Init(0, kTcpBase, kUdpBase), 1);
   for (const FixedRow& row : kFixedRows) {
@@ -143,6 +146,7 @@ TEST(PortMgrFixed, EveryKeyWithTheDefaultBases) {
   }
   // Fixed mode takes nothing from the pool.
   for (int index = 0; index < 4; ++index) EXPECT_TRUE(SetPorts(mgr, index).empty()) << index;
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST(PortMgrFixed, TableHoldsExactlyTheKeys) {
@@ -199,9 +203,11 @@ TEST(PortMgrFailure, UnknownKeyLeavesTheRecordUnchanged) {
     CPortMgr mgr;
     mgr.Init(bRandom, kTcpBase, kUdpBase);
     for (const char* key : {"PORTS_Unknown", "", "ports_recvaud0", "PORTS_RecvAud0 "}) {
+      PortLog log(/*debug=*/true);
       mt::port::TPort port = Prefilled();
       EXPECT_EQ(mgr.GetPort(key, &port, 1), 0) << key;
       EXPECT_EQ(AnswerOf(port), AnswerOf(Prefilled())) << key;
+      EXPECT_EQ(log.Text().find("MDL_PORT"), std::string::npos) << log.Text();  // without a log line
     }
   }
 }
@@ -230,8 +236,10 @@ TEST(PortMgrFailure, UdpFailureAfterTcpSuccessLeavesThePool) {
   const auto udpBefore = SetPorts(mgr, kPortUdpV4);
   EXPECT_THAT(tcpBefore, ElementsAreArray({static_cast<uint16_t>(first.tcp_start())}));
 
+  PortLog errors;
   mt::port::TPort port = Prefilled();
   EXPECT_EQ(mgr.GetPort("PORTS_BFCP", &port, 1), 0);
+  EXPECT_EQ(errors.Text(), "MDL_PORT [CPortPool::AllocUdp]vctPorts size is error... \n");
   EXPECT_EQ(AnswerOf(port), AnswerOf(Prefilled()));
   EXPECT_EQ(SetPorts(mgr, kPortTcpV4), tcpBefore);
   EXPECT_EQ(SetPorts(mgr, kPortUdpV4), udpBefore);
@@ -243,12 +251,14 @@ TEST(PortMgrFailure, UdpFailureAfterTcpSuccessLeavesThePool) {
 // ---- random mode -----------------------------------------------------------------
 
 TEST(PortMgrRandom, SecondAnswerReplacesTheFirst) {
+  PortLog errors;
   CPortMgr mgr;
   mgr.Init(1, kTcpBase, kUdpBase);
   mt::port::TPort first;
   mt::port::TPort second;
   ASSERT_EQ(mgr.GetPort("PORTS_RecvAud0", &first, 1), 1);
   ASSERT_EQ(mgr.GetPort("PORTS_RecvAud0", &second, 1), 1);
+  EXPECT_EQ(errors.Text(), "");
   for (const auto* p : {&first, &second}) {
     EXPECT_FALSE(p->has_tcp_start());
     EXPECT_EQ(p->tcp_count(), 0u);
@@ -272,8 +282,15 @@ TEST(PortMgrRandom, TcpAndUdpOfOneKey) {
   CPortMgr mgr;
   mgr.Init(1, kTcpBase, kUdpBase);
   mt::port::TPort port;
+  PortLog log(/*debug=*/true);
   ASSERT_EQ(mgr.GetPort("PORTS_BFCP", &port, 1), 1);
   ASSERT_TRUE(port.has_tcp_start() && port.has_udp_start());
+  const std::string answer = "udp_start: " + std::to_string(port.udp_start()) + "\nudp_count: 1\ntcp_start: " +
+                             std::to_string(port.tcp_start()) + "\ntcp_count: 1\n";
+  EXPECT_NE(log.Text().find("MDL_PORT [CPortMgr::GetPort]key=PORTS_BFCP \nMDL_PORT [CPortMgr::GetPort]ptPort =" +
+                            answer + " \n"),
+            std::string::npos)
+      << log.Text();
   EXPECT_EQ(port.tcp_count(), 1u);
   EXPECT_EQ(port.udp_count(), 1u);
   EXPECT_THAT(SetPorts(mgr, kPortTcpV4), ElementsAreArray(PortsFrom(port.tcp_start(), 1)));

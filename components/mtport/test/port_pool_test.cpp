@@ -18,12 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "port_log_fixture.h"
 #include "zurtest/telnet_capture.h"
 
 namespace port_pool_test {
 namespace {
 
 using ::testing::ElementsAreArray;
+using port_log_fixture::PortLog;
+
+constexpr char kUdpFailLine[] = "MDL_PORT [CPortPool::AllocUdp]vctPorts size is error... \n";
+constexpr char kTcpFailLine[] = "MDL_PORT [CPortPool::AllocTcp]vctPorts size is error... \n";
 
 // A socket holding a port the kernel chose, on the loopback address of the
 // family, while the object lives (TCP sockets listen).
@@ -127,15 +132,18 @@ TEST(PortPoolDraw, EmptyRangeFailsAndLeavesThePort) {
     uint32_t end;
   };
   for (const Case& c : {Case{20, 10}, Case{10, 10}}) {
+    PortLog log;
     CPortPool pool;
     uint32_t p = 7;
     EXPECT_EQ(pool.GetRandPort(&p, c.start, c.end, 0), 0) << c.start << "-" << c.end;
     EXPECT_EQ(p, 7u);
+    EXPECT_EQ(log.Text(), "MDL_PORT [CPortPool::GetRandPort]dwStartPort > dwEndPort \n");
   }
 }
 
 // A range without an even port: the draw gives up after its bound.
 TEST(PortPoolDraw, EvenDrawIsBounded) {
+  PortLog log;
   CPortPool pool;
   int draws = 0;
   pool.SetDrawForTest([&draws](uint32_t, uint32_t) -> uint32_t {
@@ -146,6 +154,8 @@ TEST(PortPoolDraw, EvenDrawIsBounded) {
   EXPECT_EQ(pool.GetRandPort(&p, 20001, 20002, 1), 0);
   EXPECT_EQ(draws, CPortPool::kEvenDrawLimit);
   EXPECT_EQ(p, 0u);
+  // Once, when the first 51 draws have all come out odd.
+  EXPECT_EQ(log.Text(), "MDL_PORT [CPortPool::GetRandPort]not apply evennumber \n");
 }
 
 // The pool seeds a generator of its own: the process's rand() sequence is
@@ -205,6 +215,7 @@ const RunCase kRunCases[] = {
 TEST(PortPoolRandomRun, Cases) {
   for (const RunCase& c : kRunCases) {
     SCOPED_TRACE(c.name);
+    PortLog log;
     CPortPool pool;
     pool.SetSystemCheckForTest([](uint16_t, int, int) { return 0; });
     ScriptedDraws script(c.draws);
@@ -220,6 +231,34 @@ TEST(PortPoolRandomRun, Cases) {
     expected.insert(c.ports.begin(), c.ports.end());
     EXPECT_THAT(SetPorts(pool.Bitmap(kPortUdpV4)), ElementsAreArray(expected));
     for (int other : {kPortTcpV4, kPortUdpV6, kPortTcpV6}) EXPECT_TRUE(pool.Bitmap(other).none()) << other;
+    EXPECT_EQ(log.Text(), c.result ? "" : kUdpFailLine);
+  }
+}
+
+// Each twin logs its draws and its failure under its own name.
+TEST(PortPoolRandomRun, TwinsLogUnderTheirOwnNames) {
+  struct Case {
+    int bUdp;
+    const char* drawLine;
+    const char* failLine;
+  };
+  for (const Case& c : {Case{0, "MDL_PORT [CPortPool::AllocTcp]GetRandPort = 30000 \n", kTcpFailLine},
+                        Case{1, "MDL_PORT [CPortPool::AllocUdp]GetRandPort = 30000 \n", kUdpFailLine}}) {
+    SCOPED_TRACE(c.bUdp);
+    CPortPool pool;
+    pool.SetSystemCheckForTest([](uint16_t, int, int) { return 0; });
+    pool.SetDrawForTest([](uint32_t, uint32_t) -> uint32_t { return 30000; });
+    PortList ports;
+    {
+      PortLog log(/*debug=*/true);
+      ASSERT_EQ(c.bUdp ? pool.AllocUdp(UdpArg(0, 1), &ports, 0, 1, 1) : pool.AllocTcp(TcpArg(0, 1), &ports, 0, 1, 1), 1);
+      EXPECT_NE(log.Text().find(c.drawLine), std::string::npos) << log.Text();
+    }
+    PortLog errors;
+    // 30000 is now taken: every draw fails.
+    EXPECT_EQ(c.bUdp ? pool.AllocUdp(UdpArg(0, 1), &ports, 0, 1, 1) : pool.AllocTcp(TcpArg(0, 1), &ports, 0, 1, 1), 0);
+    EXPECT_TRUE(ports.empty());
+    EXPECT_EQ(errors.Text(), c.failLine);
   }
 }
 
