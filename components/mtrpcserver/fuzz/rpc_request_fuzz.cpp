@@ -1,8 +1,9 @@
 // A client's request to the media RPC server as "RpcServerTask" serves it:
 // the loopback framing (head, access path "/RPC2/fuzz", Content-length,
 // body of at most 64 KB), then the library's parse of the method call and
-// the introspection methods the server offers. The client has sent the
-// input and ended its side.
+// the introspection methods the server offers (the media methods belong to
+// another component: their calls, as the client sends them, are parsed up to
+// the method lookup). The client has sent the input and ended its side.
 
 #include <cstddef>
 #include <cstdint>

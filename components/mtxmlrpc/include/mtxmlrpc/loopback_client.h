@@ -5,9 +5,11 @@
 //
 // The head: the library's own header step loses part of some bodies (a
 // base64 value whose text ends exactly at a line break, i.e. a multiple of
-// 54 bytes), and the call then waits for bytes that never come. The client
-// frames the head itself (FrameResponseHead) and hands the library the body
-// by Content-length.
+// 54 bytes: the library's encoder then writes a NUL byte after the break,
+// where its header step, reading the body as a C string, stops), and the
+// call then waits for bytes that never come. The client frames the head
+// itself (FrameResponseHead) and hands the library the body by
+// Content-length.
 //
 // The wait: the library's execute() waits for the reply without limit.
 // Execute() gives up after the time given, closes the connection (a late
