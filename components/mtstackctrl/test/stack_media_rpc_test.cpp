@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dataswitch/dataswitch.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
@@ -74,6 +75,12 @@ class StackMediaRpc : public testing::Test {
     ASSERT_FALSE(base_.empty());
     MtStackSetBaseDir((base_ + "/").c_str(), 0);
     MtStackSetBaseDir((base_ + "/").c_str(), 1);
+    // The data switch's log goes beside the stack's, not into the working
+    // directory (nothing opened the platform's log file here).
+    TDSInitParam param{};
+    std::snprintf(param.LogPath, sizeof param.LogPath, "%s", base_.c_str());
+    std::snprintf(param.LogFile, sizeof param.LogFile, "%s", "dataswitch.log");
+    (void)dsSetInitParam(&param);
     // 8000 stays ours while it is free: the stack's server moves off it, and
     // other test programs keep it.
     holder_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
