@@ -303,3 +303,52 @@ TEST_F(MediaRpcTest, ARefusedSwitchCreateIsNotRecordedForTheAddress) {
 }
 
 }  // namespace rpc_media_test
+
+namespace rpc_media_test {
+
+// A restart keeps the method set and the data-switch instance: the rules
+// added before it still forward, and the methods answer on the new port.
+TEST_F(MediaRpcTest, ARestartKeepsTheInstanceAndItsSwitches) {
+  StorePortCfg();
+  StartServer();
+  const uint16_t localPort = FreeUdpPort();
+  UdpSocket dst, sender;
+  const mt::TNetAddr local = V4Addr("127.0.0.1", localPort);
+  const mt::TNetAddr to = V4Addr("127.0.0.1", dst.port());
+  ASSERT_EQ(RPC_AddRtpRtcpSwitch(&local, &to, 1, nullptr, nullptr, 0), 0);
+
+  uint16_t port = 0;
+  ASSERT_EQ(ReInitRpcServer(&port), 1);
+  RPC_InitClient(port);
+  port_ = port;
+  EXPECT_THAT(Py("list"), StartsWith(std::string("ok ") + kSwitchMethods + " GetPort"));
+  const auto packet = RtpPacket(3);
+  ASSERT_TRUE(sender.SendTo(localPort, packet));
+  EXPECT_EQ(dst.Recv(), packet);
+  EXPECT_EQ(RPC_RemoveRtpRtcpSwitch(&local, &to, 1, nullptr, nullptr, 0), 0);
+  EXPECT_TRUE(UdpPortFree(localPort));
+}
+
+// A stop destroys the instance with its switches; the next start makes a
+// new instance, whose switches must not be taken for the old ones.
+TEST_F(MediaRpcTest, AStopForgetsTheSwitchesOfItsInstance) {
+  StorePortCfg();
+  StartServer();
+  const uint16_t localPort = FreeUdpPort();
+  UdpSocket dst, sender;
+  const mt::TNetAddr local = V4Addr("127.0.0.1", localPort);
+  const mt::TNetAddr to = V4Addr("127.0.0.1", dst.port());
+  ASSERT_EQ(RPC_AddRtpRtcpSwitch(&local, &to, 1, nullptr, nullptr, 0), 0);
+  StopRpcServer();
+  EXPECT_TRUE(UdpPortFree(localPort));  // the switch went with its instance
+
+  StartServer();
+  EXPECT_EQ(RPC_AddRtpRtcpSwitch(&local, &to, 1, nullptr, nullptr, 0), 0);
+  const auto packet = RtpPacket(4);
+  ASSERT_TRUE(sender.SendTo(localPort, packet));
+  EXPECT_EQ(dst.Recv(), packet);
+  EXPECT_EQ(RPC_RemoveRtpRtcpSwitch(&local, &to, 1, nullptr, nullptr, 0), 0);
+  EXPECT_TRUE(UdpPortFree(localPort));
+}
+
+}  // namespace rpc_media_test

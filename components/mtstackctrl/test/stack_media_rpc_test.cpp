@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dataswitch/dataswitch.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
@@ -31,8 +32,8 @@ using mtbustest::BusHarness;
 using mtbustest::BusHarnessOptions;
 
 // Lists the methods and asks "GetPort" for PORTS_BFCP over IPv4; prints
-// "<sorted names>" and "GetPort <done> <udp_start> <tcp_start>" (the TPort
-// decoded here), or "fault <text>" / "error <kind>".
+// "<sorted names>" and "GetPort <done> <fields>" (the numbers of the TPort
+// fields set to a port, decoded here), or "fault <text>" / "error <kind>".
 constexpr const char kPyClient[] = R"PY(
 import sys, xmlrpc.client
 port, token_file = sys.argv[1:3]
@@ -55,7 +56,7 @@ try:
     print(" ".join(sorted(proxy.system.listMethods())))
     answer = proxy.GetPort("PORTS_BFCP", 1)
     record = fields(answer[1].data) if answer[0] == 1 else {}
-    print("GetPort", answer[0], record.get(1, 0), record.get(3, 0))
+    print("GetPort", answer[0], " ".join(str(k) for k in sorted(record) if record[k] > 0))
 except xmlrpc.client.Fault as f:
     print("fault", f.faultString)
 except Exception as e:
@@ -74,6 +75,12 @@ class StackMediaRpc : public testing::Test {
     ASSERT_FALSE(base_.empty());
     MtStackSetBaseDir((base_ + "/").c_str(), 0);
     MtStackSetBaseDir((base_ + "/").c_str(), 1);
+    // The data switch's log goes beside the stack's, not into the working
+    // directory (nothing opened the platform's log file here).
+    TDSInitParam param{};
+    std::snprintf(param.LogPath, sizeof param.LogPath, "%s", base_.c_str());
+    std::snprintf(param.LogFile, sizeof param.LogFile, "%s", "dataswitch.log");
+    (void)dsSetInitParam(&param);
     // 8000 stays ours while it is free: the stack's server moves off it, and
     // other test programs keep it.
     holder_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -137,14 +144,15 @@ TEST_F(StackMediaRpc, TheStartedStackOffersTheMediaMethods) {
   ASSERT_NE(port, 0);
   EXPECT_EQ(RpcClientPort(), port);
   // The configuration service stored emMt_Cfg_Port before the server
-  // started, so "GetPort" is offered and answers.
+  // started, so "GetPort" is offered and answers (in either mode the
+  // model's default selects): PORTS_BFCP has UDP and TCP ports.
   mt::port::TPort viaClient;
   ASSERT_TRUE(RPC_GetPort("PORTS_BFCP", &viaClient, 1));
   EXPECT_NE(viaClient.udp_start(), 0u);
+  EXPECT_NE(viaClient.tcp_start(), 0u);
   EXPECT_EQ(RunPython(port),
             "AddDump AddRtpRtcpSwitch AddSwitch GetPort RemoveDump RemoveRtpRtcpSwitch RemoveSwitch "
-            "system.listMethods system.methodHelp\nGetPort 1 " +
-                std::to_string(viaClient.udp_start()) + " " + std::to_string(viaClient.tcp_start()) + "\n");
+            "system.listMethods system.methodHelp\nGetPort 1 1 2 3 4\n");
 
   EXPECT_EQ(bus.Call([] { return MtStackStop(); }), 0);
   EXPECT_EQ(RpcServerPort(), 0);
