@@ -62,6 +62,7 @@
 
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
+#include "zur/zur.h"
 
 namespace {
 
@@ -408,6 +409,14 @@ int PeerInit(const PeerOptions& o, uint16_t port) {
 int main(int argc, char** argv) {
   PeerOptions options;
   if (!PeerParse(argc, argv, &options)) return 2;
+  // The platform layer first, so that a failed start of the adapter (a port
+  // taken meanwhile) does not take it down before the next try.
+  TZurInitParam param;
+  ZurInitParamDefault(&param);
+  if (ZurInitEx(&param) != ZUR_INIT_OK) {
+    std::fprintf(stderr, "rtc_registrar_peer: the platform layer did not start\n");
+    return 1;
+  }
 
   // Without a given port: a free one, and another when it was taken
   // between the pick and the adapter's bind.
