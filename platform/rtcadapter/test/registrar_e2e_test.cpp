@@ -111,6 +111,25 @@ TEST_F(RegistrarE2eTest, TheClientAdapterRegistersAsTheRegistrarDecides) {
   }
 }
 
+// The terminal's digests are those the fake RTC server checks (its own
+// hashlib code, checked against RFC 2617's example and GB/T 32905's SM3
+// vectors): the registrar below is checked against a standard answer, not
+// against a copy of its own arithmetic.
+TEST_F(RegistrarE2eTest, TheTerminalsDigestsPassTheFakeServersCheck) {
+  for (const char* algorithm : {"md5", "sm3"}) {
+    SCOPED_TRACE(algorithm);
+    rtcadaptertest::FakeRtcServer fake;
+    ASSERT_TRUE(fake.Start({"--algorithm", algorithm, "--user", "1001", "--password", "s3cr3t-pw"},
+                           rtcadaptertest::Plain()));
+    ASSERT_TRUE(terminal_.Start(fake.port(), false));
+    ASSERT_TRUE(terminal_.Open("a"));
+    EXPECT_EQ(terminal_.Register("a", "fake-reg", "user=1001 password=s3cr3t-pw"), emRtcAuthSuccess);
+    EXPECT_EQ(terminal_.Register("a", "fake-bad", "user=1001 password=guessed"), emRtcAuthFailed);
+    terminal_.Stop();
+    terminal_.lines().Forget();
+  }
+}
+
 TEST_F(RegistrarE2eTest, ThePythonTerminalRegistersWithMd5AndSm3) {
   struct Case {
     const char* algorithm;
