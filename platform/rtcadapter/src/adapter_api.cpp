@@ -17,11 +17,14 @@
 #include "rtcadapter/rtcbodies.h"
 #include "sdp_session.h"
 #include "transport.h"
+#include "transport_server.h"
 #include "websocketwrapper/wsswrapper.h"
+
+#include <openssl/crypto.h>
 #include "zur/log.h"
 #include "zur/zur.h"
 
-const char* const g_achRtcAdapterVersion = "zrtrtcadapter_v2.2.1.r19065 (client mode)";
+const char* const g_achRtcAdapterVersion = "zrtrtcadapter_v2.2.1.r19065";
 const char* const g_achRtcAdapterBuildDate = __DATE__;
 const char* const g_achRtcAdapterBuildTime = __TIME__;
 
@@ -87,7 +90,18 @@ void ApiStopClient(CWSSClient*& client) {
   client = nullptr;
 }
 
+// Stops a listening server's worker (its connections end on this thread,
+// their handlers taking the adapter lock), destroys its context and the object.
+void ApiStopServer(CWSSServerBase*& server) {
+  if (server == nullptr) return;
+  server->StopServer();
+  delete server;
+  server = nullptr;
+}
+
 void ApiStopEndpoints() {
+  ApiStopServer(g_tRtcAdapter.g_ptWssServer_ipv4);
+  ApiStopServer(g_tRtcAdapter.g_ptWssServer_ipv6);
   ApiStopClient(g_tRtcAdapter.g_ptWssClient_ipv4);
   ApiStopClient(g_tRtcAdapter.g_ptWssClient_ipv6);
 }
@@ -137,6 +151,31 @@ bool ApiCreateClient(CWSSClient*& client, const TWSSContextInfo& base, uint32_t 
     client = nullptr;
     return false;
   }
+  return true;
+}
+
+// Creates one listening server of registrar mode on the family's address
+// (RtcRegistrarListenAddr) and the given port. The caller holds the adapter
+// lock, so that no handler runs before the server is stored.
+bool ApiCreateServer(CWSSServerBase*& server, const TWSSContextInfo& base, int32_t family, uint16_t port,
+                     uint32_t options, const char* init_error) {
+  auto* made = new (std::nothrow) CRtcWssServer();
+  if (made == nullptr) {
+    RtcLog(LOG_EXP, "%s", init_error);
+    return false;
+  }
+  TWSSContextInfo info = base;
+  info.nPort = port;
+  info.dwOptions = options;
+  ApiCopyText(info.achInterface, RtcRegistrarListenAddr(family).c_str());
+  const int32_t result = made->InitServer(&info);
+  OPENSSL_cleanse(info.achKeyPassword, sizeof info.achKeyPassword);
+  if (result < 0) {
+    RtcLog(LOG_EXP, "%s", init_error);
+    delete made;
+    return false;
+  }
+  server = made;
   return true;
 }
 
@@ -241,44 +280,68 @@ int zrtInitRtcAdapter(const TRtcAdapterCfg* cfg) {
   info.bUseTls = st.tCfg.IsUseTls ? 1 : 0;
   info.wPingPongInterval = kApiPingPongSecs;
   info.dwOptions = WSS_OPTS_IPV4_ONLY;
+  // Tests may let the system pick the registrar's ports (read back below).
+  const bool pick = st.tCfg.IsListening && RtcRegistrarSystemPicksPort();
+  const bool pick_v4 = pick && st.tCfg.LocalAddrIpv4.wPort == 0;
+  const bool pick_v6 = pick && st.tCfg.LocalAddrIpv6.wPort == 0;
   if (st.tCfg.LocalAddrIpv4.wPort == 0) st.tCfg.LocalAddrIpv4.wPort = kRtcDefaultPort;
   if (st.tCfg.LocalAddrIpv6.wPort == 0) st.tCfg.LocalAddrIpv6.wPort = kRtcDefaultPort;
 
-  if (st.tCfg.IsListening) {
-    // The registrar's listening servers are not part of this build: refuse
-    // rather than run a registrar that accepts nothing.
-    RtcLog(LOG_EXP, "[zrtInitRtcAdapter] IsListening is set, registrar mode is not supported !\n");
-    ApiUndoInit(started_platform);
-    return -1;
-  }
-
-  if (!ApiCreateClient(st.g_ptWssClient_ipv4, info, WSS_OPTS_IPV4_ONLY,
-                       "[zrtInitRtcAdapter] New WssClient_ipv4 failed !\n",
-                       "[zrtInitRtcAdapter] Init WssClient_ipv4 error !\n")) {
-    ApiUndoInit(started_platform);
-    return -1;
-  }
-  if (st.tCfg.IsUseIpv6 &&
-      !ApiCreateClient(st.g_ptWssClient_ipv6, info, WSS_OPTS_IPV6_ONLY,
-                       "[zrtInitRtcAdapter] New WssClient_ipv6 failed !\n",
-                       "[zrtInitRtcAdapter] Init WssClient_ipv6 error !\n")) {
-    ApiUndoInit(started_platform);
-    return -1;
-  }
-
+  // The SDP lock and the name map come first: a registrar's server may hand
+  // over a frame as soon as it listens.
   if (st.tCfg.IsUseSdpManager && !InitSdpManager()) {
     ApiUndoInit(started_platform);
     return -1;
   }
   ApiBuildNameMap();
 
+  if (st.tCfg.IsListening) {
+    st.m_bRegistrarMode = 1;
+    ApiCopyText(info.achKeyPassword, st.tCfg.KeyPassword);
+    CRtcLockGuard guard("zrtInitRtcAdapter");
+    bool made = guard.Locked() &&
+                ApiCreateServer(st.g_ptWssServer_ipv4, info, kRtcAddrFamilyV4,
+                                pick_v4 ? 0 : st.tCfg.LocalAddrIpv4.wPort, WSS_OPTS_IPV4_ONLY,
+                                "[zrtInitRtcAdapter] Init WssServer_ipv4 error !\n");
+    if (made && st.tCfg.IsUseIpv6) {
+      made = ApiCreateServer(st.g_ptWssServer_ipv6, info, kRtcAddrFamilyV6, pick_v6 ? 0 : st.tCfg.LocalAddrIpv6.wPort,
+                             WSS_OPTS_IPV6_ONLY, "[zrtInitRtcAdapter] Init WssServer_ipv6 error !\n");
+    }
+    // The key password has done its work: no copy of it stays.
+    OPENSSL_cleanse(info.achKeyPassword, sizeof info.achKeyPassword);
+    OPENSSL_cleanse(st.tCfg.KeyPassword, sizeof st.tCfg.KeyPassword);
+    if (!made) {
+      guard.Release();  // the servers' handlers take the lock while they stop
+      ApiUndoInit(started_platform);
+      return -1;
+    }
+    if (pick_v4) st.tCfg.LocalAddrIpv4.wPort = static_cast<uint16_t>(RtcRegistrarListenPort(kRtcAddrFamilyV4));
+    if (pick_v6 && st.g_ptWssServer_ipv6 != nullptr)
+      st.tCfg.LocalAddrIpv6.wPort = static_cast<uint16_t>(RtcRegistrarListenPort(kRtcAddrFamilyV6));
+    st.IsInited = 1;
+  } else {
+    if (!ApiCreateClient(st.g_ptWssClient_ipv4, info, WSS_OPTS_IPV4_ONLY,
+                         "[zrtInitRtcAdapter] New WssClient_ipv4 failed !\n",
+                         "[zrtInitRtcAdapter] Init WssClient_ipv4 error !\n")) {
+      ApiUndoInit(started_platform);
+      return -1;
+    }
+    if (st.tCfg.IsUseIpv6 &&
+        !ApiCreateClient(st.g_ptWssClient_ipv6, info, WSS_OPTS_IPV6_ONLY,
+                         "[zrtInitRtcAdapter] New WssClient_ipv6 failed !\n",
+                         "[zrtInitRtcAdapter] Init WssClient_ipv6 error !\n")) {
+      ApiUndoInit(started_platform);
+      return -1;
+    }
+  }
+
   st.IsInited = 1;
   RtcLog(LOG_INFO,
          "[zrtInitRtcAdapter] version %s, %s, %s init success! g_ptWssClient_ipv4 = %p, g_ptWssClient_ipv6 = %p, "
          "g_ptWssServer_ipv4 = %p, g_ptWssServer_ipv6 = %p\n",
          g_achRtcAdapterVersion, g_achRtcAdapterBuildDate, g_achRtcAdapterBuildTime,
-         static_cast<void*>(st.g_ptWssClient_ipv4), static_cast<void*>(st.g_ptWssClient_ipv6), st.g_ptWssServer_ipv4,
-         st.g_ptWssServer_ipv6);
+         static_cast<void*>(st.g_ptWssClient_ipv4), static_cast<void*>(st.g_ptWssClient_ipv6),
+         static_cast<void*>(st.g_ptWssServer_ipv4), static_cast<void*>(st.g_ptWssServer_ipv6));
   return 0;
 }
 
@@ -461,9 +524,13 @@ int zrtCloseReg(int hRtcReg, const char* achCallid) {
 }
 
 int zrtAuthServerVerify(int hReg, const TRtcAuthVerifyParam* param) {
-  (void)hReg;
-  (void)param;
-  return 0;
+  CRtcLockGuard guard("zrtAuthServerVerify");
+  if (!guard.Locked()) return 0;
+  if (!ApiRegHandleOk(hReg) || param == nullptr) {
+    RtcLog(LOG_EXP, "[zrtAuthServerVerify] Upper param is error.hReg=%d\n", hReg);
+    return 0;
+  }
+  return RtcRegAuthVerify(hReg, *param);
 }
 
 // ---------------------------------------------------------------- calls

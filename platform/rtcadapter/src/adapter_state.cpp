@@ -89,6 +89,12 @@ CWSSClient* RtcWssClient(int32_t family) {
   return nullptr;
 }
 
+CWSSServerBase* RtcWssServer(int32_t family) {
+  if (family == kRtcAddrFamilyV4) return g_tRtcAdapter.g_ptWssServer_ipv4;
+  if (family == kRtcAddrFamilyV6) return g_tRtcAdapter.g_ptWssServer_ipv6;
+  return nullptr;
+}
+
 int RtcUpCallReg(int hAppReg, int hReg, uint16_t wMsgType, const void* pbyBuf, uint16_t wBufLen) {
   if (!g_tRtcAdapter.m_fnRegCallBack) return -1;
   return g_tRtcAdapter.m_fnRegCallBack(hAppReg, hReg, wMsgType, static_cast<const uint8_t*>(pbyBuf), wBufLen);

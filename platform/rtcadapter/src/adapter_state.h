@@ -23,6 +23,8 @@
 class CRtcRegister;   // register.h
 class CRtcTransport;  // transport.h
 class CWSSClient;     // websocketwrapper
+class CWSSContext;
+class CWSSServerBase;
 
 inline constexpr uint16_t kRtcMaxCallNum = 3000;
 inline constexpr uint16_t kRtcMaxRegNum = 10000;
@@ -66,12 +68,12 @@ struct TRtcAdapterState {
   // The call pool, its cursor, counter and map belong to call.cpp
   // (RtcCallPoolInit / RtcCallPoolDestroy).
 
-  // WebSocket endpoints. Client mode creates the clients; the servers of
-  // registrar mode are not built.
+  // WebSocket endpoints. Client mode creates the clients, registrar mode the
+  // listening servers (CWSSServer<CRtcServer, 4096, 4096>).
   CWSSClient* g_ptWssClient_ipv4 = nullptr;
   CWSSClient* g_ptWssClient_ipv6 = nullptr;
-  void* g_ptWssServer_ipv4 = nullptr;
-  void* g_ptWssServer_ipv6 = nullptr;
+  CWSSServerBase* g_ptWssServer_ipv4 = nullptr;
+  CWSSServerBase* g_ptWssServer_ipv6 = nullptr;
 
   // Message name -> (class number 1..4, type number within the class).
   std::unordered_map<std::string, std::pair<int32_t, int32_t>> m_mapMsgName;
@@ -124,6 +126,8 @@ const tagPFC_IPADDR* RtcLocalAddr(int32_t family);
 
 // The client endpoint of a family (1 or 5), null when not created.
 CWSSClient* RtcWssClient(int32_t family);
+// The registrar's listening server of a family (1 or 5), null when not created.
+CWSSServerBase* RtcWssServer(int32_t family);
 
 // ---------------------------------------------------------------- up-calls
 // Each raises the installed up-call (called with the adapter lock held) and

@@ -180,8 +180,7 @@ void CallOnTransportReleaseTimer(int hTransId, WssTimerHandle timer) {
 void CallArmTransportRelease(int hTransId) {
   CRtcTransport* tp = RtcTransportAt(hTransId);
   if (tp == nullptr) return;
-  CWSSClient* client = RtcWssClient(tp->m_tDstAddr.nFamily);
-  CWSSContext* context = client != nullptr ? client->getOwnedContext() : nullptr;
+  CWSSContext* context = RtcTransportContextOf(*tp);
   if (context == nullptr) {
     DeleteTransport(hTransId);
     return;
@@ -233,8 +232,7 @@ void CRtcCall::Clear() {
     if (tsx->timer != 0) {
       RtcLog(LOG_INFO, "[CRtcCall::Clear]tsx=%p, hTimerJ=%p, m_hTransId=%d, need delTimer", static_cast<void*>(tsx),
              reinterpret_cast<void*>(static_cast<uintptr_t>(tsx->timer)), m_hTransId);
-      CWSSClient* client = RtcWssClient(m_tCalleeAddr.nFamily);
-      if (CWSSContext* context = client != nullptr ? client->getOwnedContext() : nullptr) context->DelTimer(tsx->timer);
+      if (CWSSContext* context = RtcTransportContext(m_tCalleeAddr.nFamily)) context->DelTimer(tsx->timer);
       tsx->timer = 0;
     }
     rtc_tsx_clear(tsx);

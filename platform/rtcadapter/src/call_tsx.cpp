@@ -56,11 +56,9 @@ const CallTsxRow* CallTsxFindRow(uint16_t wMsgType) {
 const char* CallTsxMsgName(uint16_t wMsgType) { return RtcMsgNameOrUnknown(emRtcMsgClassConf, wMsgType); }
 
 // The WebSocket context whose wheel runs the call's transaction timers: the
-// client context of the family of the called side's address.
-CWSSContext* CallTsxContext(const CRtcCall& call) {
-  CWSSClient* client = RtcWssClient(call.m_tCalleeAddr.nFamily);
-  return client != nullptr ? client->getOwnedContext() : nullptr;
-}
+// adapter's context (client, or the registrar's server) of the family of the
+// called side's address.
+CWSSContext* CallTsxContext(const CRtcCall& call) { return RtcTransportContext(call.m_tCalleeAddr.nFamily); }
 
 // The wrapper runs timer callbacks without its own lock, so the adapter lock
 // stays held around AddTimer and DelTimer.

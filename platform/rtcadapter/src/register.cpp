@@ -1,6 +1,8 @@
-// Registrations, client role: register_req with its digest (or token) answer
+// Registrations. Client role: register_req with its digest (or token) answer
 // to a challenge, refreshes, unregister_req, and the receive dispatcher of
-// register_rsp and unregister_rsp.
+// register_rsp and unregister_rsp. Registrar role: records for new
+// registrations, the take-up of digest and token answers, register_rsp with
+// the issued challenge, unregister_rsp, and the check of a digest answer.
 
 #include "register.h"
 
@@ -19,6 +21,7 @@
 #include "rtc_digest.h"
 #include "rtc_log.h"
 #include "transport.h"
+#include "transport_server.h"
 #include "wire_enum.h"
 #include "zur/os.h"
 
@@ -198,6 +201,73 @@ int RegOnUnRegisterRsp(CRtcRegister& reg, const char* text, uint32_t length, con
   return 0;
 }
 
+// register_req, registrar role: a registrant's request, first or answering
+// the challenge, goes up as a TRtcRegReq.
+int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const TMsgHeader& header,
+                     const tagReceivedAddrs& addrs) {
+  const int hReg = reg.hReg;
+  auto ext = std::make_unique<TRtcRegReqExt>();
+  TRtcRegReq& req = ext->m_tReq;
+  req.m_wRegNameNum = 1;
+  req.m_wRegAddrNum = 1;
+  req.m_tServerAddr.wPort = kRtcDefaultPort;
+  req.m_emScheme = emRtcAuthSchemeDigest;
+  RegCopyText(req.m_achCallId, header.m_strGuid.c_str());
+  std::string user, host, port;
+  RtcParseAddr(header.m_strFrom, user, host, port);
+  RegCopyText(req.m_achRegName, user.c_str());
+  RegAddrFromText(host, port, req.m_tRegAddr);
+  std::string to_user, to_host, to_port;
+  RtcParseAddr(header.m_strTo, to_user, to_host, to_port);
+  RegAddrFromText(to_host, to_port, req.m_tServerAddr);
+  if (!RtcParseBody(std::string_view(text, length), *ext)) {
+    RtcLog(LOG_EXP, "[ProcessingRegMsg] register_req body is malformed, dropped, hReg = %d\n", hReg);
+    return -1;
+  }
+  req.m_tRecvAddrs = addrs;
+  reg.cseq = header.m_nCseq;
+
+  // A re-register on another connection runs as the pending attempt.
+  const bool pending = reg.m_hPendingTransId != -1;
+  int32_t& state = pending ? reg.m_nPendingState : reg.emState;
+  if (state == emRtcRegIdle) {
+    if (!pending) RegTakeRequest(reg, req);
+    state = emRtcRegRegistering;
+  } else if (state == emRtcRegChallenged) {
+    const TRtcDigestAuth& digest = ext->m_tDigest;
+    const TRtcTokenAuth& token = ext->m_tToken;
+    if (!digest.m_strRealm.empty()) {
+      TRtcDigestAuth& kept = reg.m_tRegReq.m_tDigest;
+      RegCleanse(kept.m_achPassword);
+      kept = digest;
+      req.m_emScheme = emRtcAuthSchemeDigest;
+    } else if (!token.m_strUserId.empty()) {
+      RegCopyText(req.m_achUserId, token.m_strUserId.c_str());
+      RegCopyText(req.m_achCredential, token.m_strToken.c_str());
+      req.m_emScheme = emRtcAuthSchemeToken;
+    }
+  }
+  NotifyRegisterMsg(hReg, emRtcRegisterReq, &req, sizeof(req));
+  OPENSSL_cleanse(req.m_achCredential, sizeof(req.m_achCredential));
+  RegCleanse(ext->m_tToken.m_strToken);
+  return 0;
+}
+
+// unregister_req, registrar role.
+int RegOnUnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const TMsgHeader& header) {
+  const int hReg = reg.hReg;
+  TRtcUnRegMsg msg{};
+  RegCopyText(msg.m_achCallId, header.m_strGuid.c_str());
+  if (!RtcParseBody(std::string_view(text, length), msg)) {
+    RtcLog(LOG_EXP, "[ProcessingRegMsg] unregister_req body is malformed, dropped, hReg = %d\n", hReg);
+    return -1;
+  }
+  reg.cseq = header.m_nCseq;
+  reg.emState = emRtcRegUnregistering;
+  NotifyRegisterMsg(hReg, emRtcUnRegisterReq, &msg, sizeof(msg));
+  return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- record
@@ -229,10 +299,16 @@ void CRtcRegister::Reset() {
   m_tRegReq.m_nAuthFlag = 0;
   m_strAnsweredNonce.clear();
   m_nStaleAnswers = 0;
+  m_strIssuedNonce.clear();
+  m_bRegistered = 0;
+  m_hPendingTransId = -1;
+  m_nPendingState = emRtcRegIdle;
+  m_tPendingHeader = TMsgHeader{};
 }
 
 void CRtcRegister::Clear() {
   if (!bUsed) return;
+  RtcRegForgetPending(*this);
   bUsed = 0;
   if (g_tRtcAdapter.m_swUsedNum > 0) --g_tRtcAdapter.m_swUsedNum;
   auto it = g_tRtcAdapter.g_mapReg.find(RegGuid);
@@ -263,6 +339,14 @@ void RtcRegPoolDestroy() {
 CRtcRegister* RtcRegAt(int hReg) {
   if (!g_tRtcAdapter.g_ptRtcRegInfo || hReg < 0 || hReg >= g_tRtcAdapter.tCfg.MaxRegNum) return nullptr;
   return &g_tRtcAdapter.g_ptRtcRegInfo[hReg];
+}
+
+void RtcRegForgetPending(CRtcRegister& reg) {
+  if (reg.m_hPendingTransId == -1) return;
+  if (CRtcTransport* tp = RtcTransportAt(reg.m_hPendingTransId)) tp->m_setPendingReg.erase(reg.hReg);
+  reg.m_hPendingTransId = -1;
+  reg.m_nPendingState = emRtcRegIdle;
+  reg.m_tPendingHeader = TMsgHeader{};
 }
 
 void RtcRegDrop(int hReg) {
@@ -317,11 +401,21 @@ bool FindRegister(const std::string& callid, int* hReg) {
 int GetReg(const TMsgHeader& header, int* hReg) {
   if (FindRegister(header.m_strGuid, hReg)) return 0;
   if (header.m_strMsgId == "register_req") {
-    // A registrant's new registration: only a registrar accepts it, and this
-    // adapter runs in client mode.
-    RtcLog(LOG_EXP, "[GetReg] Receive register_req message in client mode, dropped, callid = %s\n",
-           header.m_strGuid.c_str());
-    return -1;
+    if (!g_tRtcAdapter.m_bRegistrarMode) {
+      // A registrant's new registration: only a registrar accepts it.
+      RtcLog(LOG_EXP, "[GetReg] Receive register_req message in client mode, dropped, callid = %s\n",
+             header.m_strGuid.c_str());
+      return -1;
+    }
+    const int taken = AllocNewRegister(-1);
+    if (taken < 0) {
+      RtcLog(LOG_EXP, "[GetReg] Receive register_req message, Server alloc reg resource failed ! hReg now UsedNum %d , "
+             "hReg MaxNum %d .\n", g_tRtcAdapter.m_swUsedNum, g_tRtcAdapter.tCfg.MaxRegNum);
+      return -1;
+    }
+    RtcLog(LOG_DEBUG, "[GetReg] Receive register_req message, Server alloc hReg = %d success !\n", taken);
+    if (hReg != nullptr) *hReg = taken;
+    return 0;
   }
   RtcLog(LOG_EXP, "[GetReg] MsgId = %s carried error callid = %s\n", header.m_strMsgId.c_str(),
          header.m_strGuid.c_str());
@@ -405,23 +499,136 @@ int OnUnRegisterReqMsg(int hReg, TRtcUnRegMsg& message) {
 }
 
 int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
-  (void)response;
-  RtcLog(LOG_EXP, "[OnRegisterRspMsg] register_rsp is sent by a registrar only; client mode, hReg = %d\n", hReg);
-  return -1;
+  if (!g_tRtcAdapter.m_bRegistrarMode) {
+    RtcLog(LOG_EXP, "[OnRegisterRspMsg] register_rsp is sent by a registrar only; client mode, hReg = %d\n", hReg);
+    return -1;
+  }
+  RtcLog(LOG_DEBUG, "[OnRegisterRspMsg] Enter register_rsp hReg = %d, result = %d\n", hReg, response.m_emResult);
+  CRtcRegister* reg = RtcRegAt(hReg);
+  if (reg == nullptr || !reg->IsUsed()) return -1;
+  const bool pending = reg->m_hPendingTransId != -1;
+
+  if (response.m_emResult == emRtcAuthNeedAuth) {
+    TRtcAuthChallenge& c = response.m_tChallenge;
+    const size_t digits = c.m_emAlgorithm == emRtcHashMd5 ? 16 : 32;
+    if (c.m_achNonce[0] == '\0') RegCopyText(c.m_achNonce, RtcRandomHex(digits).c_str());
+    if (c.m_achOpaque[0] == '\0') RegCopyText(c.m_achOpaque, RtcRandomHex(digits).c_str());
+    if (c.m_achNonce[0] == '\0' || c.m_achOpaque[0] == '\0') {
+      // A challenge without a nonce could never be answered.
+      RtcLog(LOG_EXP, "[OnRegisterRspMsg] no random challenge could be made, hReg = %d\n", hReg);
+      return -1;
+    }
+    reg->m_strIssuedNonce = c.m_achNonce;
+  }
+
+  TMsgHeader header;
+  header.m_nCseq = reg->cseq;
+  header.m_strMsgId = "register_rsp";
+  header.m_strGuid = response.m_achCallId;
+  header.m_strFrom = RtcRegAddrText(response.m_achRegName, response.m_tRegAddr);
+  std::string text;
+  RtcBuildBody(response, header, text);
+  const int result = RegSend(hReg, text);
+
+  if (response.m_emResult == emRtcAuthSuccess) {
+    reg->m_strIssuedNonce.clear();
+    if (pending) {
+      RtcServerMoveRegToPending(hReg);
+    }
+    reg->emState = emRtcRegRegistered;
+    reg->m_bRegistered = 1;
+  } else if (response.m_emResult == emRtcAuthNeedAuth) {
+    if (pending) {
+      reg->m_nPendingState = emRtcRegChallenged;
+    } else {
+      reg->emState = emRtcRegChallenged;
+    }
+  } else if (pending) {
+    // A refused re-register on another connection: the registration stays
+    // on its connection as it was.
+    RtcLog(LOG_INFO, "[OnRegisterRspMsg] re-register refused on hTransId = %d, hReg = %d stays on hTransId = %d\n",
+           reg->m_hPendingTransId, hReg, reg->hTransId);
+    reg->m_strIssuedNonce.clear();
+    RtcRegForgetPending(*reg);
+  } else {
+    RtcRegDrop(hReg);
+    RtcLog(LOG_INFO, "[OnRegisterRspMsg] Client reg failed, Server clean the reg, hReg = %d\n", hReg);
+  }
+  RtcLog(LOG_DETAIL, "[OnRegisterRspMsg] Leave register_rsp hReg = %d\n", hReg);
+  return result;
 }
 
 int OnUnRegisterRspMsg(int hReg, const TRtcUnRegMsg& message) {
-  (void)message;
-  RtcLog(LOG_EXP, "[OnUnRegisterRspMsg] unregister_rsp is sent by a registrar only; client mode, hReg = %d\n",
-         hReg);
-  return -1;
+  if (!g_tRtcAdapter.m_bRegistrarMode) {
+    RtcLog(LOG_EXP, "[OnUnRegisterRspMsg] unregister_rsp is sent by a registrar only; client mode, hReg = %d\n",
+           hReg);
+    return -1;
+  }
+  RtcLog(LOG_DETAIL, "[OnUnRegisterRspMsg] Enter unregister_rsp hReg = %d\n", hReg);
+  CRtcRegister* reg = RtcRegAt(hReg);
+  if (reg == nullptr || !reg->IsUsed()) return -1;
+  TMsgHeader header;
+  header.m_nCseq = reg->cseq;
+  header.m_strMsgId = "unregister_rsp";
+  header.m_strGuid = message.m_achCallId;
+  std::string text;
+  RtcBuildBody(message, header, text);
+  // The answer goes to the registration's own transport, not to a pending one.
+  RtcRegForgetPending(*reg);
+  const int result = RegSend(hReg, text);
+  RtcLog(LOG_DETAIL, "[OnUnRegisterRspMsg] Leave unregister_rsp hReg = %d\n", hReg);
+  if (result == 0 && reg->hTransId != -1) {
+    if (CRtcTransport* tp = RtcTransportAt(reg->hTransId)) tp->m_setReg.erase(hReg);
+  }
+  reg->Clear();
+  RtcLog(LOG_DEBUG, "[OnUnRegisterRspMsg] Clean the reg resource, hReg = %d\n", hReg);
+  return result;
+}
+
+int RtcRegAuthVerify(int hReg, const TRtcAuthVerifyParam& param) {
+  CRtcRegister* reg = RtcRegAt(hReg);
+  if (reg == nullptr || !reg->IsUsed()) {
+    RtcLog(LOG_EXP, "[zrtAuthServerVerify] Reg(%d) resource is not used.\n", hReg);
+    return 0;
+  }
+  const TRtcDigestAuth& received = reg->m_tRegReq.m_tDigest;
+  const std::string realm(param.realm, strnlen(param.realm, sizeof(param.realm)));
+  const std::string username(param.username, strnlen(param.username, sizeof(param.username)));
+  if (received.m_strRealm != realm) {
+    RtcLog(LOG_EXP, "[zrtAuthServerVerify] hReg = %d, realm is not equal!(%s --- %s).\n", hReg,
+           received.m_strRealm.c_str(), realm.c_str());
+    return 0;
+  }
+  if (received.m_strUserName != username) {
+    RtcLog(LOG_EXP, "[zrtAuthServerVerify] hReg = %d, username is not equal!(%s --- %s).\n", hReg,
+           received.m_strUserName.c_str(), username.c_str());
+    return 0;
+  }
+  if (reg->m_strIssuedNonce.empty() || received.m_strNonce.size() != reg->m_strIssuedNonce.size() ||
+      CRYPTO_memcmp(received.m_strNonce.data(), reg->m_strIssuedNonce.data(), received.m_strNonce.size()) != 0) {
+    RtcLog(LOG_EXP, "[zrtAuthServerVerify] hReg = %d, nonce is not the one of the last challenge!\n", hReg);
+    return 0;
+  }
+  TRtcDigestAuth check = received;
+  check.m_achPassword.assign(param.password, strnlen(param.password, sizeof(param.password)));
+  std::string expected;
+  const int made = rtc_auth_create_digest(expected, check, param.bPlainPasswd, "register_req");
+  RegCleanse(check.m_achPassword);
+  const bool equal = made == 0 && !expected.empty() && expected.size() == received.m_strResponse.size() &&
+                     CRYPTO_memcmp(expected.data(), received.m_strResponse.data(), expected.size()) == 0;
+  RegCleanse(expected);
+  if (!equal) {
+    RtcLog(LOG_EXP, "[zrtAuthServerVerify] hReg = %d, response is not equal!\n", hReg);
+    return 0;
+  }
+  RtcLog(LOG_INFO, "[zrtAuthServerVerify] hReg = %d, Verify success!\n", hReg);
+  return 1;
 }
 
 // ---------------------------------------------------------------- receive
 
 int ProcessingRegMsg(const char* text, uint32_t length, const TMsgHeader& header, int hReg, uint16_t wMsgType,
                      const tagReceivedAddrs& addrs) {
-  (void)addrs;
   if (text == nullptr || length == 0 || hReg == -1) {
     RtcLog(LOG_EXP, "[ProcessingRegMsg] Upper param is error, wMsgType = %s, hReg = %d\n",
            header.m_strMsgId.c_str(), hReg);
@@ -442,10 +649,14 @@ int ProcessingRegMsg(const char* text, uint32_t length, const TMsgHeader& header
       return RegOnUnRegisterRsp(*reg, text, length, header);
     case emRtcRegisterReq:
     case emRtcUnRegisterReq:
-      // Requests of a registrant reach a registrar only.
-      RtcLog(LOG_EXP, "[ProcessingRegMsg] %s is for a registrar, dropped in client mode, hReg = %d\n",
-             header.m_strMsgId.c_str(), hReg);
-      return -1;
+      if (!g_tRtcAdapter.m_bRegistrarMode) {
+        // Requests of a registrant reach a registrar only.
+        RtcLog(LOG_EXP, "[ProcessingRegMsg] %s is for a registrar, dropped in client mode, hReg = %d\n",
+               header.m_strMsgId.c_str(), hReg);
+        return -1;
+      }
+      return wMsgType == emRtcRegisterReq ? RegOnRegisterReq(*reg, text, length, header, addrs)
+                                          : RegOnUnRegisterReq(*reg, text, length, header);
     default:
       RtcLog(LOG_EXP, "[ProcessingRegMsg] Have not found correct reg message: wMsgType = %d( %s ), hReg = %d\n",
              wMsgType, header.m_strMsgId.c_str(), hReg);

@@ -1,8 +1,9 @@
 #pragma once
-// Registrations of the adapter (client role): the record of one registration,
-// its pool and callid map, the send handlers of register_req and
-// unregister_req, the receive dispatcher of the registration class and the
-// digest answer (MD5 or SM3) to a challenge.
+// Registrations of the adapter in both roles: the record of one registration,
+// its pool and callid map, the send handlers (register_req and
+// unregister_req of a registrant; register_rsp and unregister_rsp of the
+// registrar), the receive dispatcher of the registration class, the digest
+// answer (MD5 or SM3) to a challenge and the registrar's check of one.
 //
 // Every function here runs with the adapter lock held (the flat API or the
 // transport's receive handlers take it).
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
 #include "rtcadapter/rtcwire.h"
 
@@ -41,6 +43,22 @@ class CRtcRegister {
   // it without "stale" means the answer was refused.
   std::string m_strAnsweredNonce;
   int32_t m_nStaleAnswers = 0;  // challenges answered again in a row because they were stale
+  // Registrar role: the nonce of the last challenge sent. It is spent by the
+  // final register_rsp (result 1 or a failure): a digest answer is checked
+  // once, against the challenge it answers.
+  std::string m_strIssuedNonce;
+  // Registrar role: accepted by a register_rsp 1 and not dropped since (stays
+  // set through a refresh and its challenge). Only the connection of such a
+  // registration may carry calls.
+  int32_t m_bRegistered = 0;
+  // Registrar role: a register_req of this registration that came on
+  // another connection than its transport. Its transport is pending: the
+  // answers go there, and the registration moves to it only with the
+  // register_rsp 1 the application sends after its check. Until then the
+  // registration stays on its transport as it is.
+  int32_t m_hPendingTransId = -1;
+  int32_t m_nPendingState = emRtcRegIdle;  // the pending attempt's state (1 or 2)
+  TMsgHeader m_tPendingHeader;             // its last register_req's header
 
   CRtcRegister();
   int IsUsed() const { return bUsed; }
@@ -60,6 +78,9 @@ void RtcRegPoolDestroy();
 CRtcRegister* RtcRegAt(int hReg);
 // Drops a registration: leaves its transport's registration set, then Clear.
 void RtcRegDrop(int hReg);
+// Registrar role: forgets the pending transport of a registration (the
+// registration itself stays as it is).
+void RtcRegForgetPending(CRtcRegister& reg);
 
 // Allocates a record for hAppReg; its index, or -1 when the pool is full.
 int AllocNewRegister(int hAppReg);
@@ -70,9 +91,14 @@ int GetReg(const TMsgHeader& header, int* hReg);
 
 // Send handlers (zrtSendRegCtrlMsg by wMsgType).
 int OnRegisterReqMsg(int hReg, const TRtcRegReq& request);
-int OnRegisterRspMsg(int hReg, TRtcRegRsp& response);      // registrar role: not built, -1
+int OnRegisterRspMsg(int hReg, TRtcRegRsp& response);      // registrar role; -1 in client mode
 int OnUnRegisterReqMsg(int hReg, TRtcUnRegMsg& message);
-int OnUnRegisterRspMsg(int hReg, const TRtcUnRegMsg& message);  // registrar role: not built, -1
+int OnUnRegisterRspMsg(int hReg, const TRtcUnRegMsg& message);  // registrar role; -1 in client mode
+
+// Registrar role: checks the digest answer of the last authenticated
+// register_req against the application's credentials (adapter lock held).
+// 1 when it answers the issued challenge with the right response, else 0.
+int RtcRegAuthVerify(int hReg, const TRtcAuthVerifyParam& param);
 
 // Receive dispatcher of the registration class (wMsgType 0-3).
 int ProcessingRegMsg(const char* text, uint32_t length, const TMsgHeader& header, int hReg, uint16_t wMsgType,

@@ -1,6 +1,7 @@
-// Signalling transports, client mode: the transport pool and address map,
-// opening and re-opening client connections, the send entries, and the
-// client connection's handlers that route received frames by class.
+// Signalling transports: the transport pool and address map, opening and
+// re-opening client connections, the send entries, and the client
+// connection's handlers that route received frames by class. The server side
+// (registrar mode) is in transport_server.cpp.
 
 #include "transport.h"
 
@@ -22,6 +23,7 @@
 #include "register.h"
 #include "rtc_log.h"
 #include "transport_client.h"
+#include "transport_server.h"
 #include "wire_json.h"
 #include "zur/os.h"
 
@@ -80,12 +82,6 @@ bool TpAddrHasBytes(const tagPFC_IPADDR& addr) {
   return false;
 }
 
-tagReceivedAddrs TpReceivedAddrs(const CWSSConn& conn) {
-  tagReceivedAddrs addrs;
-  addrs.tLocalAddr = RtcTpAddrFromConn(conn.getLocalAddr(), conn.getLocalPort());
-  addrs.tPeerAddr = RtcTpAddrFromConn(conn.getPeerAddr(), conn.getPeerPort());
-  return addrs;
-}
 
 // Binds a registration to the transport a frame arrived on.
 void TpBindReg(int hTransId, CRtcTransport& tp, int hReg) {
@@ -247,6 +243,13 @@ std::string RtcAddrText(const tagPFC_IPADDR& addr) {
   return buf;
 }
 
+tagReceivedAddrs RtcTpReceivedAddrs(const CWSSConn& conn) {
+  tagReceivedAddrs addrs;
+  addrs.tLocalAddr = RtcTpAddrFromConn(conn.getLocalAddr(), conn.getLocalPort());
+  addrs.tPeerAddr = RtcTpAddrFromConn(conn.getPeerAddr(), conn.getPeerPort());
+  return addrs;
+}
+
 tagPFC_IPADDR RtcTpAddrFromConn(const std::string& text, uint16_t port) {
   tagPFC_IPADDR addr{};
   std::string host = text;
@@ -300,6 +303,7 @@ void CRtcTransport::Reset() {
   m_pcClient = nullptr;
   m_pcServer = nullptr;
   m_setReg.clear();
+  m_setPendingReg.clear();
   m_setCall.clear();
   m_hTimer = 0;
   m_queSend.clear();
@@ -334,8 +338,17 @@ CRtcTransport* RtcTransportAt(int hTransId) {
 }
 
 CWSSContext* RtcTransportContext(int32_t family) {
+  if (g_tRtcAdapter.m_bRegistrarMode) {
+    CWSSServerBase* server = RtcWssServer(family);
+    return server == nullptr ? nullptr : server->getContext();
+  }
   CWSSClient* endpoint = RtcWssClient(family);
   return endpoint == nullptr ? nullptr : endpoint->getOwnedContext();
+}
+
+CWSSContext* RtcTransportContextOf(const CRtcTransport& transport) {
+  return RtcTransportContext(transport.m_pcServer != nullptr ? transport.m_tSrcAddr.nFamily
+                                                             : transport.m_tDstAddr.nFamily);
 }
 
 int AllocNewTransport(int* hTransId) {
@@ -515,7 +528,11 @@ int TpSend(int hTransId, const std::string& text) {
     return -1;
   }
   if (tp->m_emTransState == emConnected && tp->m_bUsed) {
-    if (tp->m_pcClient != nullptr) ClientSendTextData(*tp, hTransId, text);
+    if (tp->m_pcClient != nullptr) {
+      ClientSendTextData(*tp, hTransId, text);
+    } else if (tp->m_pcServer != nullptr) {
+      ServerSendTextData(*tp, hTransId, text);
+    }
     return 0;
   }
   if (tp->m_emTransState == emConnecting && tp->m_bUsed) {
@@ -530,15 +547,36 @@ int TpSend(int hTransId, const std::string& text) {
 void ClientSendTextData(CRtcTransport& transport, int hTransId, const std::string& text) {
   CRtcClient* client = transport.m_pcClient;
   if (client == nullptr) return;
-  RtcLog(LOG_INFO, "[ClientSendTextData] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d", hTransId,
-         client->getLocalAddr().c_str(), client->getLocalPort(), client->getPeerAddr().c_str(),
-         client->getPeerPort());
+  if (g_tRtcAdapter.m_bRegistrarMode) {
+    if (RtcLogEnabled(LOG_INFO)) {
+      RtcLog(LOG_INFO, "[ClientSendTextData] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d, BufLen = %d, "
+             "SendBuf = %s", hTransId, client->getLocalAddr().c_str(), client->getLocalPort(),
+             client->getPeerAddr().c_str(), client->getPeerPort(), static_cast<int>(text.size()),
+             RtcTpMaskedText(text.data(), text.size()).c_str());
+    }
+  } else {
+    RtcLog(LOG_INFO, "[ClientSendTextData] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d", hTransId,
+           client->getLocalAddr().c_str(), client->getLocalPort(), client->getPeerAddr().c_str(),
+           client->getPeerPort());
+  }
   client->writeData(text.data(), text.size(), WSS_MODE_TEXT);
+}
+
+void ServerSendTextData(CRtcTransport& transport, int hTransId, const std::string& text) {
+  CRtcServer* server = transport.m_pcServer;
+  if (server == nullptr) return;
+  if (RtcLogEnabled(LOG_INFO)) {
+    RtcLog(LOG_INFO, "[ServerSendTextData] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d, BufLen = %d, "
+           "SendBuf = %s", hTransId, server->getLocalAddr().c_str(), server->getLocalPort(),
+           server->getPeerAddr().c_str(), server->getPeerPort(), static_cast<int>(text.size()),
+           RtcTpMaskedText(text.data(), text.size()).c_str());
+  }
+  server->writeData(text.data(), text.size(), WSS_MODE_TEXT);
 }
 
 void RtcTransportCancelDelayedDelete(CRtcTransport& transport) {
   if (transport.m_hTimer == 0) return;
-  if (CWSSContext* ctx = RtcTransportContext(transport.m_tDstAddr.nFamily)) ctx->DelTimer(transport.m_hTimer);
+  if (CWSSContext* ctx = RtcTransportContextOf(transport)) ctx->DelTimer(transport.m_hTimer);
   transport.m_hTimer = 0;
 }
 
@@ -581,8 +619,24 @@ void DeleteTransport(int hTransId) {
     RtcLog(LOG_INFO, "[DeleteTransport] hTransId = %d close m_pcClient = %p", hTransId, static_cast<void*>(client));
     tp->m_pcClient = nullptr;
     key = &tp->m_tDstAddr;
+  } else if (CRtcServer* server = tp->m_pcServer) {
+    server->m_hTransId = -1;
+    RtcServerClose(server);
+    RtcLog(LOG_INFO, "[DeleteTransport] hTransId = %d close m_pcServer = %p", hTransId, static_cast<void*>(server));
+    tp->m_pcServer = nullptr;
+    key = &tp->m_tSrcAddr;
   } else {
     RtcLog(LOG_EXP, "[DeleteTransport] map addr is null! hTransId = %d", hTransId);
+  }
+  // Re-registers that waited on this connection are gone with it.
+  const std::set<int> pending = std::move(tp->m_setPendingReg);
+  tp->m_setPendingReg.clear();
+  for (int hReg : pending) {
+    CRtcRegister* reg = RtcRegAt(hReg);
+    if (reg == nullptr || !reg->IsUsed() || reg->m_hPendingTransId != hTransId) continue;
+    RtcLog(LOG_INFO, "[DeleteTransport] hReg = %d, the re-register on hTransId = %d is gone, stays on hTransId = %d",
+           hReg, hTransId, reg->hTransId);
+    RtcRegForgetPending(*reg);
   }
   if (key != nullptr) {
     auto it = g_tRtcAdapter.m_mapTpAddr.find(*key);
@@ -630,6 +684,8 @@ void DeleteTransport(int hTransId) {
 int RegSend(int hReg, const std::string& text) {
   CRtcRegister* reg = RtcRegAt(hReg);
   if (reg == nullptr) return -1;
+  // Registrar: the answers to a re-register on another connection go there.
+  if (reg->m_hPendingTransId != -1) return TpSend(reg->m_hPendingTransId, text);
   if (reg->hTransId != -1) return TpSend(reg->hTransId, text);
   if (!reg->m_bClientLink) {
     RtcLog(LOG_EXP, "[RegSend] Link broken, Server can't connect to Client(Registrant) ! hReg = %d", hReg);
@@ -778,7 +834,7 @@ void CRtcClient::onClose() {
 void CRtcClient::onTextData(const char* data, uint32_t length) {
   CRtcLockGuard lock("CRtcClient::onTextData");
   if (!lock.Locked()) return;
-  RtcTpReceiveText(m_hTransId, data, length, TpReceivedAddrs(*this), this, getContext());
+  RtcTpReceiveText(m_hTransId, data, length, RtcTpReceivedAddrs(*this), this, getContext());
 }
 
 void RtcTpReceiveText(int hTransId, const char* data, uint32_t length, const tagReceivedAddrs& addrs,

@@ -1,11 +1,13 @@
 #pragma once
-// Signalling transports (client mode): one record per WebSocket connection
-// the adapter opened, tying it to the registrations and calls that use it,
-// holding the frames that wait while it connects; the address map; the three
-// send entries of registrations, calls and messages without a call.
+// Signalling transports: one record per WebSocket connection, opened by the
+// adapter (client side) or accepted by its registrar's server (server side),
+// tying it to the registrations and calls that use it, holding the frames
+// that wait while it connects; the address map; the three send entries of
+// registrations, calls and messages without a call.
 //
-// Every function here runs with the adapter lock held. The connection class
-// (CRtcClient, over the wrapper's CWSSClient) is in transport_client.h.
+// Every function here runs with the adapter lock held. The connection classes
+// are in transport_client.h (CRtcClient, over the wrapper's CWSSClient) and
+// transport_server.h (CRtcServer, over CWSSConn).
 
 #include <cstdint>
 #include <deque>
@@ -16,7 +18,7 @@
 
 class CRtcClient;
 class CWSSContext;
-class CRtcServer;  // registrar mode's accepted connections: not built in client mode
+class CRtcServer;  // transport_server.h
 
 enum EmRtcTransState : int32_t {
   emTransIdle = 0,
@@ -27,11 +29,12 @@ enum EmRtcTransState : int32_t {
 class CRtcTransport {
  public:
   CRtcClient* m_pcClient = nullptr;  // the connection this adapter opened
-  CRtcServer* m_pcServer = nullptr;  // registrar mode only; always null here
+  CRtcServer* m_pcServer = nullptr;  // the connection the registrar's server accepted
   std::set<int> m_setReg;            // hReg of the registrations using it
+  std::set<int> m_setPendingReg;     // registrar: hReg whose re-register on it waits for the check
   std::set<int> m_setCall;           // hCall of the calls using it
   uint64_t m_hTimer = 0;             // pending delayed deletion (WssTimerHandle on
-                                     // RtcTransportContext(m_tDstAddr.nFamily)), 0 when none
+                                     // RtcTransportContextOf(*this)), 0 when none
   std::deque<std::string> m_queSend; // frames waiting for the connection
   int32_t m_bUsed = 0;
   int32_t m_emTransState = emTransIdle;
@@ -55,8 +58,11 @@ uint16_t RtcTransportUsedNum();
 // The record of hTransId, or nullptr when hTransId is outside the pool.
 CRtcTransport* RtcTransportAt(int hTransId);
 // The WebSocket context the adapter's connections of a family (1 or 5) run
-// on, and whose timer wheel serves them; null when not created.
+// on, and whose timer wheel serves them: the client context, or in registrar
+// mode the server's; null when not created.
 CWSSContext* RtcTransportContext(int32_t family);
+// The context of one transport (its peer's family for a server connection).
+CWSSContext* RtcTransportContextOf(const CRtcTransport& transport);
 
 // An address is valid when it is IPv4 with a non-zero address, or IPv6 with a
 // non-zero byte, and its port is not 0.
@@ -71,6 +77,7 @@ int AddTransportHash(const tagPFC_IPADDR& tDestAddr, int hTransId);
 bool FindTransport(const tagPFC_IPADDR& addr, int* hTransId);
 int TpSend(int hTransId, const std::string& text);
 void ClientSendTextData(CRtcTransport& transport, int hTransId, const std::string& text);
+void ServerSendTextData(CRtcTransport& transport, int hTransId, const std::string& text);
 // Cancels a pending delayed deletion of the transport (m_hTimer).
 void RtcTransportCancelDelayedDelete(CRtcTransport& transport);
 void DeleteTransport(int hTransId);

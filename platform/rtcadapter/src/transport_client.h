@@ -52,6 +52,8 @@ class CRtcClient : public CWSSClient {
 // text is cut before a '%' that is neither its first nor its last character,
 // then read as IPv4 or, failing that, IPv6.
 tagPFC_IPADDR RtcTpAddrFromConn(const std::string& text, uint16_t port);
+// The received addresses of a connection's frames: its local, then its peer address.
+tagReceivedAddrs RtcTpReceivedAddrs(const CWSSConn& conn);
 
 // A copy of a message text for the log, with the values of the secret keys
 // (nonce, cnonce, response, token, password, credential, confpwd) masked.

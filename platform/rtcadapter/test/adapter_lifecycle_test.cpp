@@ -1,6 +1,10 @@
 // Initialisation, teardown and the handle operations of the flat API.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -92,12 +96,28 @@ TEST_F(AdapterLifecycleTest, NullConfigurationIsRefusedAndLeavesThePlatformRunni
   EXPECT_EQ(zrtInitRtcAdapter(&cfg), 0);
 }
 
-TEST_F(AdapterLifecycleTest, RegistrarModeIsRefusedCleanly) {
+TEST_F(AdapterLifecycleTest, ARegistrarThatCannotListenFailsCleanly) {
+  // A port some other socket listens on: the registrar cannot take it.
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  socklen_t len = sizeof sa;
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+
   TRtcAdapterCfg cfg = ClientCfg();
   cfg.IsListening = 1;
+  cfg.LocalAddrIpv4.wPort = ntohs(sa.sin_port);
   EXPECT_EQ(zrtInitRtcAdapter(&cfg), -1);
+  EXPECT_TRUE(SavedLog::Contains(SavedLog::Take(), "[zrtInitRtcAdapter] Init WssServer_ipv4 error !\n"));
   EXPECT_EQ(g_tRtcAdapter.IsInited, 0);
   EXPECT_EQ(g_tRtcAdapter.hSendSem, nullptr);
+  EXPECT_EQ(g_tRtcAdapter.g_ptWssServer_ipv4, nullptr);
+  EXPECT_EQ(g_tRtcAdapter.m_bRegistrarMode, 0);
+  ::close(holder);
   cfg.IsListening = 0;
   EXPECT_EQ(zrtInitRtcAdapter(&cfg), 0);
 }
