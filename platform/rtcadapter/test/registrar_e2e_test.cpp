@@ -182,6 +182,8 @@ TEST_F(RegistrarE2eTest, AReconnectMovesTheRegistrationOnlyOnceTheNewConnectionP
   PeerLines& term = terminal_.lines();
   ASSERT_TRUE(terminal_.Open("a"));
   ASSERT_EQ(terminal_.Register("a", "moving", "password=s3cr3t-pw"), emRtcAuthSuccess);
+  ASSERT_TRUE(terminal_.Sync());
+  term.Forget();  // what "a" got for its own registration
 
   // Someone who knows the call id, on a new connection with a wrong
   // password: refused there, and the registration stays on "a".
@@ -222,6 +224,9 @@ TEST_F(RegistrarE2eTest, AReconnectMovesTheRegistrationOnlyOnceTheNewConnectionP
   EXPECT_TRUE(registrar_.lines().WaitFor("CALL incoming ", {"callid=call-c "}));
   ASSERT_TRUE(terminal_.Sync());
   EXPECT_TRUE(term.Pending("CLOSED c ").empty());
+  // A move is no loss: the application was not told the transport went.
+  ASSERT_TRUE(registrar_.Sync());
+  EXPECT_TRUE(registrar_.lines().Pending("REG lost ").empty());
 }
 
 TEST_F(RegistrarE2eTest, ACallSetUpGoesUpOnlyFromARegisteredConnection) {
