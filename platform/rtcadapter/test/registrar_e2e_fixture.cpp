@@ -84,6 +84,7 @@ bool RegistrarPeer::Start(const RegistrarOptions& options) {
   std::vector<std::string> argv = {RTC_REGISTRAR_PEER_BIN, "--algorithm", options.algorithm, "--realm", options.realm,
                                    "--user",               options.user, "--password", options.password};
   if (!options.token.empty()) argv.insert(argv.end(), {"--token", options.token});
+  if (options.ipv6) argv.push_back("--ipv6");
   if (options.tls) {
     const zurtest::TestCa& ca = zurtest::TestCa::Get();
     if (!ca.ok()) return false;
@@ -111,7 +112,8 @@ bool RegistrarPeer::Start(const RegistrarOptions& options) {
   peer_.set_stdin_pipe(true);
   if (!peer_.Start(argv)) return false;
   port_ = peer_.Port();
-  return port_ != 0;
+  if (options.ipv6) port6_ = peer_.Port("port6");
+  return port_ != 0 && (!options.ipv6 || port6_ != 0);
 }
 
 bool RegistrarPeer::Sync() {
@@ -123,9 +125,10 @@ bool RegistrarPeer::Sync() {
 
 TerminalPeer::TerminalPeer() : lines_(peer_) {}
 
-bool TerminalPeer::Start(uint16_t port, bool tls) {
+bool TerminalPeer::Start(uint16_t port, bool tls, const std::string& host) {
+  const std::string server = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::vector<std::string> argv = {zurtest::kPeerPython, RTC_TERMINAL_SCRIPT, "--server",
-                                   "127.0.0.1:" + std::to_string(port)};
+                                   server + ":" + std::to_string(port)};
   if (tls) {
     const zurtest::TestCa& ca = zurtest::TestCa::Get();
     if (!ca.ok()) return false;

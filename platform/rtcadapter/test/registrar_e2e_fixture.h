@@ -72,6 +72,7 @@ struct RegistrarOptions {
   std::string password = "s3cr3t-pw";
   std::string token;               // empty: no token is accepted
   std::string key_password;        // with tls: the server key is encrypted with it
+  bool ipv6 = false;               // also listen on ::1
 };
 
 class RegistrarPeer {
@@ -82,6 +83,7 @@ class RegistrarPeer {
   bool Start(const RegistrarOptions& options);
   void Stop() { peer_.Stop(); }
   uint16_t port() const { return port_; }
+  uint16_t port6() const { return port6_; }  // with ipv6
   PeerLines& lines() { return lines_; }
   // Sends "ping" and reads up to its PONG: every up-call the registrar got
   // before has been printed and read.
@@ -93,15 +95,16 @@ class RegistrarPeer {
   zurtest::PeerProcess peer_;
   PeerLines lines_;
   uint16_t port_ = 0;
+  uint16_t port6_ = 0;
   std::string dir_;  // the encrypted key and its password file
 };
 
 class TerminalPeer {
  public:
   TerminalPeer();
-  // Starts the terminal for the registrar on 127.0.0.1:port (wss trusting
-  // the test CA when tls).
-  bool Start(uint16_t port, bool tls);
+  // Starts the terminal for the registrar on host:port (wss trusting the
+  // test CA when tls; its certificate names 127.0.0.1 and localhost).
+  bool Start(uint16_t port, bool tls, const std::string& host = "127.0.0.1");
   void Stop() { peer_.Stop(); }
   bool Command(const std::string& line) { return peer_.WriteLine(line); }
   PeerLines& lines() { return lines_; }

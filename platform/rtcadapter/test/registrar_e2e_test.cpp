@@ -134,14 +134,17 @@ TEST_F(RegistrarE2eTest, ThePythonTerminalRegistersWithMd5AndSm3) {
   struct Case {
     const char* algorithm;
     bool tls;
+    bool ipv6;  // to the registrar's IPv6 server on ::1
   };
-  for (const Case& c : {Case{"md5", false}, Case{"sm3", false}, Case{"md5", true}, Case{"sm3", true}}) {
-    SCOPED_TRACE(std::string(c.algorithm) + (c.tls ? " over wss" : " over ws"));
+  for (const Case& c : {Case{"md5", false, false}, Case{"sm3", false, false}, Case{"md5", true, false},
+                        Case{"sm3", true, false}, Case{"sm3", false, true}}) {
+    SCOPED_TRACE(std::string(c.algorithm) + (c.tls ? " over wss" : " over ws") + (c.ipv6 ? " on ::1" : ""));
     RegistrarOptions options;
     options.tls = c.tls;
     options.algorithm = c.algorithm;
+    options.ipv6 = c.ipv6;
     ASSERT_TRUE(registrar_.Start(options));
-    ASSERT_TRUE(terminal_.Start(registrar_.port(), c.tls));
+    ASSERT_TRUE(c.ipv6 ? terminal_.Start(registrar_.port6(), c.tls, "::1") : terminal_.Start(registrar_.port(), c.tls));
     ASSERT_TRUE(terminal_.Open("a"));
     EXPECT_EQ(terminal_.Register("a", "py-reg", "user=1001 password=s3cr3t-pw"), emRtcAuthSuccess);
     const std::optional<std::string> challenge = terminal_.lines().WaitFor("CHALLENGE a ", {"callid=py-reg "});
@@ -159,6 +162,9 @@ TEST_F(RegistrarE2eTest, ThePythonTerminalRegistersWithMd5AndSm3) {
     EXPECT_EQ(msg["data"]["auth"]["opaque"].asString().size(), digits) << *raw;
     EXPECT_EQ(msg["data"]["auth"]["qop"], "auth");
 
+    const std::optional<std::string> req = registrar_.lines().WaitFor("REG req ", {"callid=py-reg "});
+    ASSERT_TRUE(req);
+    EXPECT_EQ(LineValue(*req, "peer").rfind(c.ipv6 ? "[::1]:" : "127.0.0.1:", 0), 0u) << *req;
     const std::optional<std::string> verify = registrar_.lines().WaitFor("REG verify ", {"callid=py-reg "});
     ASSERT_TRUE(verify);
     EXPECT_EQ(LineValue(*verify, "ok"), "1");

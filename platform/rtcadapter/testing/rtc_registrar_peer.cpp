@@ -3,7 +3,7 @@
 // four up-calls installed, acting as the application that decides on the
 // registrations of the terminals that connect to it.
 //
-//   rtc_registrar_peer [--port N] [--tls --cert C --key K [--ca CA] [--key-password-file F]]
+//   rtc_registrar_peer [--port N] [--ipv6] [--tls --cert C --key K [--ca CA] [--key-password-file F]]
 //                      [--realm R] [--algorithm md5|sm3] [--user U] [--password P]
 //                      [--token T] [--fail-result N]
 //
@@ -15,7 +15,8 @@
 // --fail-result (default 103, "Auth Failed"). An unregister_req is answered
 // with unregister_rsp "Success". Calls are only reported.
 //
-// Once it listens it prints "READY port=<IPv4 port>". Then one line per
+// Once it listens it prints "READY port=<IPv4 port>" (with --ipv6 also
+// "port6=<IPv6 port>"); without --port the system picks the ports. Then one line per
 // up-call and per decision on stdout:
 //   REG req hReg=0 hAppReg=-1 callid=c1 name=1001 user=1001 scheme=digest credential=0 peer=127.0.0.1:40000
 //   REG challenge hReg=0 callid=c1 algorithm=md5 realm=R rc=0
@@ -43,7 +44,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdarg>
@@ -62,6 +62,7 @@
 
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
+#include "transport_server.h"  // the system-picked listening port (test support)
 #include "zur/zur.h"
 
 namespace {
@@ -221,7 +222,8 @@ int PeerNoCallUpCall(uint16_t type, const uint8_t* /*buf*/, uint16_t len) {
 // ---------------------------------------------------------------- the application
 
 struct PeerOptions {
-  uint16_t port = 0;
+  uint16_t port = 0;  // 0: the system picks one
+  bool ipv6 = false;  // also listen on ::1
   bool tls = false;
   std::string cert, key, ca, keyPasswordFile;
   std::string realm = "registrar.test";
@@ -343,6 +345,8 @@ bool PeerParse(int argc, char** argv, PeerOptions* o) {
     std::string v;
     if (a == "--tls") {
       o->tls = true;
+    } else if (a == "--ipv6") {
+      o->ipv6 = true;
     } else if (a == "--port" && value(&v)) {
       o->port = static_cast<uint16_t>(std::strtoul(v.c_str(), nullptr, 10));
     } else if (a == "--cert" && value(&o->cert)) {
@@ -365,28 +369,14 @@ bool PeerParse(int argc, char** argv, PeerOptions* o) {
   return true;
 }
 
-// A port free on 127.0.0.1 at the time of the call (0 when none).
-uint16_t PeerFreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
 int PeerInit(const PeerOptions& o, uint16_t port) {
   TRtcAdapterCfg cfg{};
   cfg.IsListening = 1;
+  cfg.IsUseIpv6 = o.ipv6 ? 1 : 0;
   cfg.LocalAddrIpv4.nFamily = kRtcAddrFamilyV4;  // zero address: loopback
   cfg.LocalAddrIpv4.wPort = port;
-  cfg.LocalAddrIpv6.nFamily = kRtcAddrFamilyV6;
+  cfg.LocalAddrIpv6.nFamily = kRtcAddrFamilyV6;  // zero address: ::1
+  cfg.LocalAddrIpv6.wPort = port;
   cfg.MaxCallNum = 16;
   cfg.MaxRegNum = 16;
   cfg.IsUseTls = o.tls ? 1 : 0;
@@ -418,20 +408,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Without a given port: a free one, and another when it was taken
-  // between the pick and the adapter's bind.
-  uint16_t port = options.port;
-  int rc = -1;
-  for (int attempt = 0; attempt < (options.port != 0 ? 1 : 8) && rc != 0; ++attempt) {
-    if (options.port == 0) port = PeerFreePort();
-    if (port == 0) continue;
-    rc = PeerInit(options, port);
-    if (rc != 0) zrtDestroyRtcAdapter();
-  }
-  if (rc != 0) {
+  // Without a given port the system picks one, read back once listening.
+  RtcRegistrarLetSystemPickPort(options.port == 0);
+  if (PeerInit(options, options.port) != 0) {
     std::fprintf(stderr, "rtc_registrar_peer: zrtInitRtcAdapter failed\n");
     return 1;
   }
+  const int port = RtcRegistrarListenPort(kRtcAddrFamilyV4);
+  const int port6 = options.ipv6 ? RtcRegistrarListenPort(kRtcAddrFamilyV6) : 0;
   void* const upcalls[4] = {reinterpret_cast<void*>(&PeerRegUpCall), reinterpret_cast<void*>(&PeerCallUpCall),
                             reinterpret_cast<void*>(&PeerConfUpCall), reinterpret_cast<void*>(&PeerNoCallUpCall)};
   zrtSetAdapterCallBacks(upcalls);
@@ -450,7 +434,11 @@ int main(int argc, char** argv) {
   });
   input.detach();
 
-  PeerSay("READY port=%u", port);
+  if (options.ipv6) {
+    PeerSay("READY port=%d port6=%d", port, port6);
+  } else {
+    PeerSay("READY port=%d", port);
+  }
   PeerRegistrar registrar(options);
   for (;;) {
     const PeerEvent ev = PeerNext();
