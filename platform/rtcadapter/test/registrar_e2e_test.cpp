@@ -268,6 +268,25 @@ TEST_F(RegistrarE2eTest, ACallSetUpGoesUpOnlyFromARegisteredConnection) {
   EXPECT_TRUE(registrar_.lines().Pending("CALL ", {"callid=call-x "}).empty());
   EXPECT_TRUE(registrar_.lines().Pending("CALL ", {"callid=call-y "}).empty());
   EXPECT_TRUE(registrar_.lines().Pending("CALL ").empty());
+
+  // Someone who knows the call's id, on a connection without a registered
+  // terminal: dropped, and the call stays where it is (no bye to it).
+  ASSERT_TRUE(terminal_.Open("intruder"));
+  ASSERT_TRUE(terminal_.Command("setup intruder call-z caller=1001 callee=2002"));
+  ASSERT_TRUE(term.WaitFor("CLOSED intruder "));
+  ASSERT_TRUE(terminal_.Sync());
+  EXPECT_TRUE(term.Pending("RECV member bye ").empty()) << "the call did not move";
+  ASSERT_TRUE(registrar_.Sync());
+  EXPECT_TRUE(registrar_.lines().Pending("CALL ").empty());
+
+  // A registered terminal's connection takes the call over: the old
+  // connection hears ElseWhereConf.
+  ASSERT_TRUE(terminal_.Open("other"));
+  ASSERT_EQ(terminal_.Register("other", "reg-other", "password=s3cr3t-pw"), emRtcAuthSuccess);
+  ASSERT_TRUE(terminal_.Command("setup other call-z caller=1001 callee=2002"));
+  const std::optional<std::string> bye = term.WaitFor("RECV member bye ", {"callid=call-z "});
+  ASSERT_TRUE(bye) << "the call's old connection is told";
+  EXPECT_EQ(LineValue(*bye, "reason"), "ElseWhereConf");
 }
 
 }  // namespace
