@@ -54,7 +54,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -319,7 +319,7 @@ class PeerRegistrar {
     }
     const int rc = zrtSendRegCtrlMsg(hReg, emRtcRegisterRsp, reinterpret_cast<const uint8_t*>(&rsp), sizeof rsp);
     if (result == emRtcAuthNeedAuth) {
-      if (rc == 0) challenged_.insert({hReg, true});
+      if (rc == 0) challenged_.insert(hReg);
       PeerSay("REG challenge hReg=%d callid=%s algorithm=%s realm=%s rc=%d", hReg, rsp.m_achCallId,
               options_.algorithm == emRtcHashMd5 ? "md5" : "sm3", options_.realm.c_str(), rc);
     } else {
@@ -329,7 +329,7 @@ class PeerRegistrar {
 
   static constexpr int kAppHandleBase = 100;
   const PeerOptions& options_;
-  std::map<int, bool> challenged_;  // hReg -> a 101 was sent, its answer not yet decided
+  std::set<int> challenged_;  // hReg: a 101 was sent, its answer not yet decided
 };
 
 // ---------------------------------------------------------------- start
@@ -399,8 +399,8 @@ int PeerInit(const PeerOptions& o, uint16_t port) {
 int main(int argc, char** argv) {
   PeerOptions options;
   if (!PeerParse(argc, argv, &options)) return 2;
-  // The platform layer first, so that a failed start of the adapter (a port
-  // taken meanwhile) does not take it down before the next try.
+  // The platform layer first, as in the service's process, where it runs
+  // before the adapter starts.
   TZurInitParam param;
   ZurInitParamDefault(&param);
   if (ZurInitEx(&param) != ZUR_INIT_OK) {
