@@ -175,6 +175,24 @@ TEST_F(RegistrarE2eTest, ThePythonTerminalRegistersWithMd5AndSm3) {
     ASSERT_TRUE(unreg);
     EXPECT_EQ(LineValue(*unreg, "reason"), "Success");
     EXPECT_TRUE(registrar_.lines().WaitFor("REG unreg_rsp ", {"callid=py-reg ", "rc=0"}));
+
+    // The registrar's log shows neither the nonce it issued nor the answer.
+    const std::optional<std::string> sent = terminal_.lines().WaitFor("send conn=a ", {"\"response\":"});
+    ASSERT_TRUE(sent);
+    const Json::Value answer = e2e::ParseJson(sent->substr(sent->find('{')));
+    const std::string nonce = msg["data"]["auth"]["nonce"].asString();
+    const std::string response = answer["data"]["auth"]["response"].asString();
+    ASSERT_FALSE(nonce.empty());
+    ASSERT_FALSE(response.empty());
+    ASSERT_TRUE(registrar_.Sync());
+    EXPECT_NE(IndexOf(registrar_.lines().All(), "LOG ", {"register_req", "\"response\":"}),
+              registrar_.lines().All().size())
+        << "the registrar's log of the received answer is read";
+    for (const std::string& line : registrar_.lines().All()) {
+      EXPECT_EQ(line.find(nonce), std::string::npos) << line;
+      EXPECT_EQ(line.find(response), std::string::npos) << line;
+      EXPECT_EQ(line.find("s3cr3t-pw"), std::string::npos) << line;
+    }
     terminal_.Stop();
     registrar_.Stop();
     terminal_.lines().Forget();
