@@ -60,7 +60,9 @@ typedef int (*PFRtcWithoutCallCallBack)(uint16_t wMsgType, const uint8_t* pbyBuf
 struct TRtcAuthVerifyParam {
   char realm[64];
   char username[64];
-  char password[64];     // the plain password, or the hex HA1 when bPlainPasswd is 0
+  // The plain password, or the hex HA1 when bPlainPasswd is 0 (an SM3 HA1
+  // fills all 64 characters, without a terminating zero).
+  char password[64];
   int32_t bPlainPasswd;  // non-zero: password is the plain password
 };
 
