@@ -1,5 +1,7 @@
 #include "registrar_e2e_fixture.h"
 
+#include <sys/wait.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,19 @@ bool RegistrarPeer::Start(const RegistrarOptions& options) {
   return port_ != 0 && (!options.ipv6 || port6_ != 0);
 }
 
+bool RegistrarPeer::Quit() {
+  if (peer_.pid() <= 0) return true;
+  const bool said = peer_.WriteLine("quit") && lines_.ReadUpTo("BYE");
+  // Its output ends when it exits; only then is it stopped (and reaped).
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (said && std::chrono::steady_clock::now() < deadline) {
+    const std::optional<std::string> line = peer_.WaitLine(1s);
+    if (!line) break;
+  }
+  const int status = peer_.Stop();
+  return said && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool RegistrarPeer::Sync() {
   if (!peer_.WriteLine("ping")) return false;
   return lines_.ReadUpTo("PONG");
@@ -176,8 +191,9 @@ void RegistrarE2eTest::TearDown() {
   zrtDestroyRtcAdapter();  // when the client adapter runs
   void* const none[4] = {nullptr, nullptr, nullptr, nullptr};
   zrtSetAdapterCallBacks(none);
+  // The registrar goes first, with the terminal's connections still open.
+  EXPECT_TRUE(registrar_.Quit()) << "the registrar program tears its adapter down and ends";
   terminal_.Stop();
-  registrar_.Stop();
   e2e::UpCalls::Get().Take();
 }
 

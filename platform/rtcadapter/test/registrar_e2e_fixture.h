@@ -82,6 +82,9 @@ class RegistrarPeer {
   // Starts the program; false (test failed) when it did not get ready.
   bool Start(const RegistrarOptions& options);
   void Stop() { peer_.Stop(); }
+  // Asks the program to tear its adapter down and end ("quit"): true when it
+  // said BYE and exited with status 0. Nothing to do when it is not running.
+  bool Quit();
   uint16_t port() const { return port_; }
   uint16_t port6() const { return port6_; }  // with ipv6
   PeerLines& lines() { return lines_; }

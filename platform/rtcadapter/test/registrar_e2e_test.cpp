@@ -104,7 +104,7 @@ TEST_F(RegistrarE2eTest, TheClientAdapterRegistersAsTheRegistrarDecides) {
       EXPECT_EQ(AdapterLog::Count(secret), 0u) << "the client logged " << secret;
     }
     zrtDestroyRtcAdapter();
-    registrar_.Stop();
+    EXPECT_TRUE(registrar_.Quit());
     lines.Forget();
     UpCalls::Get().Take();
     AdapterLog::Clear();
@@ -193,8 +193,8 @@ TEST_F(RegistrarE2eTest, ThePythonTerminalRegistersWithMd5AndSm3) {
       EXPECT_EQ(line.find(response), std::string::npos) << line;
       EXPECT_EQ(line.find("s3cr3t-pw"), std::string::npos) << line;
     }
+    EXPECT_TRUE(registrar_.Quit());
     terminal_.Stop();
-    registrar_.Stop();
     terminal_.lines().Forget();
     registrar_.lines().Forget();
   }
