@@ -122,10 +122,11 @@ bool RegistrarPeer::Quit() {
   if (peer_.pid() <= 0) return true;
   const bool said = peer_.WriteLine("quit") && lines_.ReadUpTo("BYE");
   // Its output ends when it exits; only then is it stopped (and reaped).
+  // (WaitLine answers nothing at the output's end or at the deadline.)
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (said && std::chrono::steady_clock::now() < deadline) {
-    const std::optional<std::string> line = peer_.WaitLine(1s);
-    if (!line) break;
+  while (said) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !peer_.WaitLine(left)) break;
   }
   const int status = peer_.Stop();
   return said && WIFEXITED(status) && WEXITSTATUS(status) == 0;
