@@ -214,7 +214,12 @@ TEST_F(RegistrarE2eTest, AReconnectMovesTheRegistrationOnlyOnceTheNewConnectionP
   ASSERT_TRUE(terminal_.Open("b"));
   EXPECT_EQ(terminal_.Register("b", "moving", "password=guessed"), emRtcAuthFailed);
   ASSERT_TRUE(term.WaitFor("CHALLENGE b ", {"callid=moving "})) << "the challenge went to the new connection";
-  ASSERT_TRUE(registrar_.lines().WaitFor("REG verify ", {"callid=moving ", "ok=0"}));
+  const std::optional<std::string> refused = registrar_.lines().WaitFor("REG verify ", {"callid=moving ", "ok=0"});
+  ASSERT_TRUE(refused);
+  ASSERT_TRUE(registrar_.Command("state " + LineValue(*refused, "hReg")));
+  const std::optional<std::string> state = registrar_.lines().WaitFor("STATE ");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(LineValue(*state, "used"), "1") << "the registration lives on";
   ASSERT_TRUE(terminal_.Sync());
   EXPECT_TRUE(term.Pending("RECV a ").empty()) << "nothing reached the registered connection";
   EXPECT_TRUE(term.Pending("CLOSED a ").empty()) << "the registered connection stays";
@@ -267,6 +272,12 @@ TEST_F(RegistrarE2eTest, ACallSetUpGoesUpOnlyFromARegisteredConnection) {
   // A connection whose registration was refused: dropped as well.
   ASSERT_TRUE(terminal_.Open("refused"));
   EXPECT_EQ(terminal_.Register("refused", "reg-refused", "password=guessed"), emRtcAuthFailed);
+  const std::optional<std::string> refused = registrar_.lines().WaitFor("REG result ", {"callid=reg-refused "});
+  ASSERT_TRUE(refused);
+  ASSERT_TRUE(registrar_.Command("state " + LineValue(*refused, "hReg")));
+  const std::optional<std::string> state = registrar_.lines().WaitFor("STATE ");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(LineValue(*state, "used"), "0") << "a refused new registration is dropped";
   ASSERT_TRUE(terminal_.Command("setup refused call-y caller=1001 callee=2002"));
 
   // A registered terminal's set-up goes up, with its parties.
