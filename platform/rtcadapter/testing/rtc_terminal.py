@@ -20,7 +20,6 @@ Commands, one a line (words; options as key=value):
     unregister CONN CALLID          unregister_req "Success"
     setup CONN CALLID [caller=1001] [callee=2002]
                                     setup (tsxver 1, a branch), a terminal's body
-    raw CONN TEXT                   TEXT as one text message
     close CONN                      closes the connection (CLOSED follows)
     ping                            -> PONG (every earlier line was printed)
     quit                            closes everything and exits
@@ -202,13 +201,6 @@ class Terminal:
                                "to": self.party(callee, self.host, self.port), "branch": branch(), "tsxver": 1,
                                "cseq": self.cseq[callid], "data": data})
 
-    async def raw(self, name, text):
-        ws = self.conns.get(name)
-        if ws is None:
-            say(f"ERROR {name} no connection")
-            return
-        await ws.send(text)
-
     async def close(self, name):
         ws = self.conns.get(name)
         if ws is not None:
@@ -310,8 +302,6 @@ async def commands(terminal):
                 await terminal.unregister(args[0], args[1])
             elif cmd == "setup" and len(args) >= 2:
                 await terminal.setup(args[0], args[1], parse_options(args[2:]))
-            elif cmd == "raw" and len(args) >= 2:
-                await terminal.raw(args[0], line.split(None, 2)[2])
             elif cmd == "close" and len(args) == 1:
                 await terminal.close(args[0])
             else:
