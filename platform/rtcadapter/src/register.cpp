@@ -225,10 +225,11 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
     return -1;
   }
   req.m_tRecvAddrs = addrs;
-  reg.cseq = header.m_nCseq;
 
-  // A re-register on another connection runs as the pending attempt.
+  // A re-register on another connection runs as the pending attempt: the
+  // registration itself stays as it is until the attempt is accepted.
   const bool pending = reg.m_hPendingTransId != -1;
+  (pending ? reg.m_nPendingCseq : reg.cseq) = header.m_nCseq;
   int32_t& state = pending ? reg.m_nPendingState : reg.emState;
   if (state == emRtcRegIdle) {
     if (!pending) RegTakeRequest(reg, req);
@@ -303,6 +304,7 @@ void CRtcRegister::Reset() {
   m_bRegistered = 0;
   m_hPendingTransId = -1;
   m_nPendingState = emRtcRegIdle;
+  m_nPendingCseq = 0;
   m_tPendingHeader = TMsgHeader{};
 }
 
@@ -346,6 +348,7 @@ void RtcRegForgetPending(CRtcRegister& reg) {
   if (CRtcTransport* tp = RtcTransportAt(reg.m_hPendingTransId)) tp->m_setPendingReg.erase(reg.hReg);
   reg.m_hPendingTransId = -1;
   reg.m_nPendingState = emRtcRegIdle;
+  reg.m_nPendingCseq = 0;
   reg.m_tPendingHeader = TMsgHeader{};
 }
 
@@ -522,7 +525,7 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
   }
 
   TMsgHeader header;
-  header.m_nCseq = reg->cseq;
+  header.m_nCseq = pending ? reg->m_nPendingCseq : reg->cseq;
   header.m_strMsgId = "register_rsp";
   header.m_strGuid = response.m_achCallId;
   header.m_strFrom = RtcRegAddrText(response.m_achRegName, response.m_tRegAddr);
@@ -533,6 +536,7 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
   if (response.m_emResult == emRtcAuthSuccess) {
     reg->m_strIssuedNonce.clear();
     if (pending) {
+      reg->cseq = reg->m_nPendingCseq;
       RtcServerMoveRegToPending(hReg);
     }
     reg->emState = emRtcRegRegistered;

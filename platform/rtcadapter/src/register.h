@@ -58,6 +58,7 @@ class CRtcRegister {
   // registration stays on its transport as it is.
   int32_t m_hPendingTransId = -1;
   int32_t m_nPendingState = emRtcRegIdle;  // the pending attempt's state (1 or 2)
+  int32_t m_nPendingCseq = 0;              // its last register_req's cseq
   TMsgHeader m_tPendingHeader;             // its last register_req's header
 
   CRtcRegister();

@@ -27,6 +27,7 @@
 #include "register.h"
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
+#include "rtcadaptertest/registrar_bench.h"
 #include "transport.h"
 #include "transport_server.h"
 #include "websocketwrapper/wsswrapper.h"
@@ -619,6 +620,7 @@ TEST_F(RegistrarUnitTest, AReRegisterOnANewConnectionWaitsForTheCheckThenMoves) 
     EXPECT_NE(reg.hTransId, -1);
     EXPECT_EQ(reg.m_hPendingTransId, -1);
     EXPECT_EQ(reg.emState, emRtcRegRegistered);
+    EXPECT_EQ(reg.cseq, 6);
     return 0;
   });
   // The registration moved: no transport-lost up-call came for it.
@@ -643,11 +645,15 @@ TEST_F(RegistrarUnitTest, ARefusedReRegisterLeavesTheRegistrationWhereItWas) {
   std::string text;
   ASSERT_TRUE(intruder.WaitMsg("register_rsp", &text));
   EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthFailed);
+  TMsgHeader answered;
+  RtcPeekHeader(text.data(), text.size(), answered);
+  EXPECT_EQ(answered.m_nCseq, 10);
   WithReg(hReg, [&](CRtcRegister& reg) {
     EXPECT_TRUE(reg.IsUsed());
     EXPECT_EQ(reg.hTransId, old_tp);
     EXPECT_EQ(reg.m_hPendingTransId, -1);
     EXPECT_EQ(reg.emState, emRtcRegRegistered);
+    EXPECT_EQ(reg.cseq, 2);  // the terminal's own, not the intruder's
     return 0;
   });
   // The registered terminal goes on as before.
@@ -706,6 +712,50 @@ TEST_F(RegistrarUnitTest, ASetupGoesUpOnlyFromAConnectionWithARegisteredTerminal
   Up up;
   ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming, &up));
   EXPECT_STREQ(up.As<TRtcCallParam>().m_achCallId, "call-full");
+}
+
+std::string KeepAliveText(const std::string& callid, uint16_t port) {
+  TMsgHeader header;
+  header.m_strMsgId = "keepalive";
+  header.m_strGuid = callid;
+  header.m_strFrom = "1001@127.0.0.1:5000";
+  header.m_strTo = "2002@127.0.0.1:" + std::to_string(port);
+  header.m_nCseq = 2;
+  std::string text;
+  RtcBuildEmptyBody(header, text);
+  return text;
+}
+
+TEST_F(RegistrarUnitTest, ACallThatComesOnAnotherRegisteredConnectionMovesWithByeOnTheOldOne) {
+  StartRegistrar();
+  Term& first = Connect();
+  Register(first, "reg-a");
+  first.Send(SetupText("call-moves", port_));
+  Up up;
+  ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming, &up));
+  const int hCall = up.handle;
+  Term& second = Connect();
+  Register(second, "reg-b");
+
+  second.Send(KeepAliveText("call-moves", port_));
+  ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallKeepAlive));
+  EXPECT_TRUE(second.WaitMsg("keepalive_rsp"));
+  std::string text;
+  ASSERT_TRUE(first.WaitMsg("bye", &text));
+  TRtcDisconnect bye{};
+  ASSERT_TRUE(RtcParseBody(text, bye));
+  EXPECT_EQ(bye.m_emReason, emRtcReasonElseWhereConf);
+  TMsgHeader header;
+  RtcPeekHeader(text.data(), text.size(), header);
+  EXPECT_EQ(header.m_strGuid, "call-moves");
+  EXPECT_EQ(header.m_strFrom, "2002@127.0.0.1:" + std::to_string(port_));
+  EXPECT_EQ(header.m_strTo, "1001@127.0.0.1:5000");
+  // The old connection still carries its own registration: it stays.
+  EXPECT_FALSE(first.Closed());
+  CRtcLockGuard lock("registrar_unit_test");
+  ASSERT_TRUE(lock.Locked());
+  const int hRegB = g_tRtcAdapter.g_mapReg.at("reg-b");
+  EXPECT_EQ(RtcCallAt(hCall)->m_hTransId, RtcRegAt(hRegB)->hTransId);
 }
 
 TEST_F(RegistrarUnitTest, AnUnregisterGoesUpAndItsAnswerClearsTheRecord) {
@@ -834,6 +884,35 @@ TEST_F(RegistrarUnitTest, TeardownWithTerminalsConnectedEndsTheirConnections) {
   EXPECT_TRUE(idle.WaitClosed());
   EXPECT_EQ(g_tRtcAdapter.g_ptWssServer_ipv4, nullptr);
   EXPECT_EQ(g_tRtcAdapter.m_bRegistrarMode, 0);
+}
+
+// The fuzz target's bench: what each connection may have handed up.
+TEST_F(RegistrarUnitTest, TheBenchRoutesFramesByWhoSentThem) {
+  ASSERT_TRUE(rtcadaptertest::RegistrarBenchUp());
+  const std::string setup = SetupText("call-9", 7961);
+  TRtcRegReqExt first = FirstRequest("reg-9");
+  const std::string reg_new = RegisterReqText(first, 1, 7961);
+  TRtcUnRegMsg unreg{};
+  std::string unreg_text;
+  RtcBuildBody(unreg, RegHeader("unregister_req", rtcadaptertest::kRegistrarBenchRegistered, 5, 7961), unreg_text);
+  const struct {
+    const char* name;
+    const std::string& text;
+    bool registered;
+    std::vector<std::string> ups;
+  } kCases[] = {
+      {"setup from the registered terminal", setup, true, {"call:1"}},
+      {"setup from a stranger", setup, false, {}},
+      {"new registration from a stranger", reg_new, false, {"reg:0"}},
+      {"unregister on its own connection", unreg_text, true, {"reg:2"}},
+      {"unregister from a stranger", unreg_text, false, {}},
+  };
+  for (const auto& c : kCases) {
+    rtcadaptertest::RegistrarBenchReset();
+    rtcadaptertest::RegistrarBenchText(c.text.data(), c.text.size(), c.registered);
+    EXPECT_EQ(rtcadaptertest::RegistrarBenchUpCalls(), c.ups) << c.name;
+  }
+  rtcadaptertest::RegistrarBenchDown();
 }
 
 }  // namespace registrar_unit_test
