@@ -54,6 +54,8 @@ uint64_t RtpRtcpRuleType(bool add, int bRtp, int bSrc, int option) {
   return 0;  // not reached: the rows cover every case
 }
 
+uint64_t PlainSwitchRuleType(uint64_t ruleType) { return ruleType & ~uint64_t{DS_RULE_DOWN | DS_RULE_UP}; }
+
 void NetAddrToSockAddr(const mt::TNetAddr& addr, sockaddr_storage* out) {
   std::memset(out, 0, sizeof *out);
   const auto port = htons(static_cast<uint16_t>(addr.port() & 0xFFFFu));
@@ -205,12 +207,12 @@ int CRtpSwitchMgr::AddRule(bool rtpRtcp, const mt::TNetAddr& local, const mt::TN
   if (!MakeRuleAddrs(local, dst, bSrc, bMod, src, mod, /*create=*/true, &id, &srcRec, &modRec, &dstRec)) return 0;
   uint32_t res;
   if (rtpRtcp)
-    res = dsAddRtpRtcpSwitch(id, &srcRec, &modRec, &dstRec, kRtpSwitchRulePriority, ruleType);
+    res = dsAddRtpRtcpSwitch(id, &srcRec, &modRec, &dstRec, kRtpSwitchRulePriority, PlainSwitchRuleType(ruleType));
   else if (bRtp)
     res = dsAddRtpSwitch(id, &srcRec, &modRec, &dstRec, kRtpSwitchRulePriority);
   else
     res = dsAddRtcpSwitch(id, &srcRec, &modRec, &dstRec, kRtpSwitchRulePriority);
-  Observe({true, rtpRtcp, id, ruleType, res});
+  Observe({true, rtpRtcp, id, ruleType, rtpRtcp ? PlainSwitchRuleType(ruleType) : ruleType, res});
   // Kept whether or not the data switch took the rule: the switch goes only
   // once every destination added through it was removed again.
   TDSNetAddr kept;
@@ -228,12 +230,12 @@ int CRtpSwitchMgr::RemoveRule(bool rtpRtcp, const mt::TNetAddr& local, const mt:
   if (!MakeRuleAddrs(local, dst, bSrc, bMod, src, mod, /*create=*/false, &id, &srcRec, &modRec, &dstRec)) return 0;
   uint32_t res;
   if (rtpRtcp)
-    res = dsRemoveRtpRtcpSwitch(id, &srcRec, &modRec, &dstRec, ruleType);
+    res = dsRemoveRtpRtcpSwitch(id, &srcRec, &modRec, &dstRec, PlainSwitchRuleType(ruleType));
   else if (bRtp)
     res = dsRemoveRtpSwitch(id, &srcRec, &modRec, &dstRec);
   else
     res = dsRemoveRtcpSwitch(id, &srcRec, &modRec, &dstRec);
-  Observe({false, rtpRtcp, id, ruleType, res});
+  Observe({false, rtpRtcp, id, ruleType, rtpRtcp ? PlainSwitchRuleType(ruleType) : ruleType, res});
   RemoveDstRecord(id, dstRec);
   return res == 1 ? 1 : 0;
 }

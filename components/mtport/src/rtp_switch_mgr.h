@@ -43,6 +43,11 @@ void PrintSockAddr(const char* prefix, const sockaddr_storage& addr);
 // rule types: RTP (bRtp non-zero) or RTCP, a source given or not, option 1
 // or another.
 uint64_t RtpRtcpRuleType(bool add, int bRtp, int bSrc, int option);
+// The type a rule of the method's type takes on the switches made here. They
+// are plain receive groups (dsCreateRtpSwitch type 0), and the data switch
+// takes the down and up bits on mux groups only (it refuses them on a plain
+// group): they are left out, so 9 is added as 1 and 262 removed as 258.
+uint64_t PlainSwitchRuleType(uint64_t ruleType);
 
 // The priority of every rule added through the server.
 inline constexpr uint32_t kRtpSwitchRulePriority = 100;
@@ -56,7 +61,8 @@ class CRtpSwitchMgr {
     bool add;           // an add (else a remove)
     bool rtpRtcp;       // dsAdd/RemoveRtpRtcpSwitch (else the RTP or RTCP call)
     uint32_t rtpSId;    // the RTP switch
-    uint64_t ruleType;  // the type the call carried (1 or 2 for the RTP and RTCP calls)
+    uint64_t ruleType;  // the method's rule type (1 or 2 for the RTP and RTCP calls)
+    uint64_t dsType;    // the type handed to the data switch (ruleType without direction bits)
     uint32_t result;    // the data switch's answer
   };
   using RuleCallObserver = std::function<void(const TRuleCall&)>;

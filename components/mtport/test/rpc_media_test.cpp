@@ -147,32 +147,77 @@ TEST_F(MediaRpcTest, AnRtcpRuleWithASourceIsAddedAsType258AndRemovedAs262) {
   RuleCalls calls;
   const uint16_t localPort = FreeUdpPort();
   ASSERT_NE(localPort, 0);
-  UdpSocket dst, source;
-  ASSERT_TRUE(dst.ok() && source.ok());
+  UdpSocket dst1, dst2, source;
+  ASSERT_TRUE(dst1.ok() && dst2.ok() && source.ok());
   const mt::TNetAddr local = V4Addr("127.0.0.1", localPort);
-  const mt::TNetAddr to = V4Addr("127.0.0.1", dst.port());
+  const mt::TNetAddr to1 = V4Addr("127.0.0.1", dst1.port());
+  const mt::TNetAddr to2 = V4Addr("127.0.0.1", dst2.port());
   const mt::TNetAddr from = V4Addr("127.0.0.1", source.port());
 
-  EXPECT_EQ(RPC_AddRtpRtcpSwitch(&local, &to, 0, &from, nullptr, 0), 0);
-  // The data switch took it: RTCP from the source reaches the destination.
+  EXPECT_EQ(RPC_AddRtpRtcpSwitch(&local, &to1, 0, &from, nullptr, 0), 0);
+  EXPECT_EQ(RPC_AddRtpRtcpSwitch(&local, &to2, 0, &from, nullptr, 0), 0);
+  // The data switch took both: RTCP from the source reaches both destinations.
   ASSERT_TRUE(source.SendTo(localPort, RtcpPacket()));
-  EXPECT_EQ(dst.Recv(), RtcpPacket());
+  EXPECT_EQ(dst1.Recv(), RtcpPacket());
+  EXPECT_EQ(dst2.Recv(), RtcpPacket());
 
-  // 262 carries the down bit, which a plain RTP switch refuses: the call
-  // answers failed, and the switch still goes with its last destination.
-  EXPECT_EQ(RPC_RemoveRtpRtcpSwitch(&local, &to, 0, &from, nullptr, 0), 1);
+  // 262 carries the down bit, which a plain switch takes without it: the
+  // rule really goes, so the source's RTCP reaches the other destination only.
+  EXPECT_EQ(RPC_RemoveRtpRtcpSwitch(&local, &to1, 0, &from, nullptr, 0), 0);
+  ASSERT_TRUE(source.SendTo(localPort, RtcpPacket()));
+  EXPECT_EQ(dst2.Recv(), RtcpPacket());
+  EXPECT_FALSE(dst1.HasQueued());
+  EXPECT_EQ(RPC_RemoveRtpRtcpSwitch(&local, &to2, 0, &from, nullptr, 0), 0);
   EXPECT_TRUE(UdpPortFree(localPort));
-  ExpectErrors();
-  EXPECT_EQ(Errors(), "MDL_RPCCLIENT [RPC_RemoveRtpRtcpSwitch] isFault = 0 , result = 1\n");
 
   const auto made = calls.Take();
-  ASSERT_EQ(made.size(), 2u);
-  EXPECT_TRUE(made[0].add);
-  EXPECT_EQ(made[0].ruleType, 258u);
-  EXPECT_EQ(made[0].result, 1u);
-  EXPECT_FALSE(made[1].add);
-  EXPECT_EQ(made[1].ruleType, 262u);
-  EXPECT_EQ(made[1].result, 0u);
+  ASSERT_EQ(made.size(), 4u);
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(made[i].add, i < 2);
+    EXPECT_EQ(made[i].ruleType, i < 2 ? 258u : 262u);
+    EXPECT_EQ(made[i].dsType, 258u);
+    EXPECT_EQ(made[i].result, 1u);
+  }
+}
+
+TEST_F(MediaRpcTest, RulesOfOptionOneForwardOnThePlainSwitch) {
+  StorePortCfg();
+  StartServer();
+  struct Case {
+    const char* name;
+    bool withSource;
+    uint64_t ruleType;
+    uint64_t dsType;
+  };
+  const Case cases[] = {{"rtp without source", false, 9, 1}, {"rtp with source", true, 133, 129}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuleCalls calls;
+    const uint16_t localPort = FreeUdpPort();
+    ASSERT_NE(localPort, 0);
+    UdpSocket dst, source;
+    ASSERT_TRUE(dst.ok() && source.ok());
+    const mt::TNetAddr local = V4Addr("127.0.0.1", localPort);
+    const mt::TNetAddr to = V4Addr("127.0.0.1", dst.port());
+    const mt::TNetAddr from = V4Addr("127.0.0.1", source.port());
+    const mt::TNetAddr* src = c.withSource ? &from : nullptr;
+
+    EXPECT_EQ(RPC_AddRtpRtcpSwitch(&local, &to, 1, src, nullptr, 1), 0);
+    const auto packet = RtpPacket(7);
+    ASSERT_TRUE(source.SendTo(localPort, packet));
+    EXPECT_EQ(dst.Recv(), packet);
+    EXPECT_EQ(RPC_RemoveRtpRtcpSwitch(&local, &to, 1, src, nullptr, 1), 0);
+    EXPECT_TRUE(UdpPortFree(localPort));
+
+    const auto made = calls.Take();
+    ASSERT_EQ(made.size(), 2u);
+    for (const auto& m : made) {
+      EXPECT_EQ(m.ruleType, c.ruleType);
+      EXPECT_EQ(m.dsType, c.dsType);
+      EXPECT_EQ(m.result, 1u);
+    }
+  }
 }
 
 TEST_F(MediaRpcTest, ARemoveOnAnUnknownLocalAddressAnswers1AndLeavesTheDataSwitchAlone) {
