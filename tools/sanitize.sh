@@ -33,10 +33,11 @@ ctest_args=("$@")
 tsan_supp="$PWD/tools/tsan.supp"
 
 # The platform, bus, access, data-store client, configuration service,
-# terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack,
+# terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack, data
+# switch, port pool and media RPC,
 # REST, APS client and RTC service tests (ctest labels, one per test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
-  mtrest mtaps mtrtcservice)
+  mtport mtrpcserver mtrest mtaps mtrtcservice)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 

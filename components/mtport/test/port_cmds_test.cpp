@@ -115,7 +115,10 @@ TEST_F(PortCmdsTest, ShowPool) {
   const size_t tcpSystem = text.find("\nsystem tcp V4 port used:\n");
   const size_t udpPool = text.find("\n\nudp pool V4 allocated:\n");
   const std::string tcpUsed = text.substr(tcpSystem, udpPool - tcpSystem);
-  EXPECT_NE(tcpUsed.find(" " + std::to_string(held.port()) + "  "), std::string::npos);
+  // Ten ports a line: the held one may open a line or stand after another.
+  const std::string port = std::to_string(held.port()) + "  ";
+  EXPECT_TRUE(tcpUsed.find(" " + port) != std::string::npos || tcpUsed.find("\n" + port) != std::string::npos)
+      << tcpUsed;
 }
 
 TEST_F(PortCmdsTest, ShowUsed) {

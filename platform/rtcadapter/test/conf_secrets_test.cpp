@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -33,15 +35,18 @@ TEST(ConfSecretsReceived, ConferencePasswordsAreMaskedInTheFrameLog) {
       SecretsFrame("modifyConfInfo_req", "{\"password\":\"modify-secret\",\"type\":3}"),
       SecretsFrame("confPassword_rsp", "{\"confpwd\":\"rsp-secret\"}"),
   };
-  const int32_t saved_level = g_tRtcAdapter.LogLevel;
-  const int32_t saved_filter = g_tRtcAdapter.LogFilter;
-  g_tRtcAdapter.LogLevel = LOG_DETAIL;
-  g_tRtcAdapter.LogFilter = 2;  // stdout
+  // The worker reads both while it logs: stored as the debug commands do.
+  std::atomic_ref<int32_t> level(g_tRtcAdapter.LogLevel);
+  std::atomic_ref<int32_t> filter(g_tRtcAdapter.LogFilter);
+  const int32_t saved_level = level.load();
+  const int32_t saved_filter = filter.load();
+  level.store(LOG_DETAIL);
+  filter.store(2);  // stdout
   testing::internal::CaptureStdout();
   for (const std::string& frame : received) rtcadaptertest::ReceiveBenchText(frame.data(), frame.size());
   const std::string out = testing::internal::GetCapturedStdout();
-  g_tRtcAdapter.LogLevel = saved_level;
-  g_tRtcAdapter.LogFilter = saved_filter;
+  level.store(saved_level);
+  filter.store(saved_filter);
   EXPECT_EQ(rtcadaptertest::ReceiveBenchUpCalls(), (std::vector<std::string>{"conf:63", "conf:42", "conf:53"}));
   rtcadaptertest::ReceiveBenchDown();
   for (const char* secret : {"cinfo-secret", "modify-secret", "rsp-secret"}) {

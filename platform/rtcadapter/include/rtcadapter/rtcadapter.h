@@ -29,8 +29,8 @@ struct TRtcAdapterCfg {
   // unless MTSTACK_RTC_REGISTRAR_LISTEN_ANY=1 is set). Port 0 becomes 7961.
   tagPFC_IPADDR LocalAddrIpv4;
   tagPFC_IPADDR LocalAddrIpv6;  // the same for IPv6
-  uint16_t PortRangeStart;  // first local port for client sockets (not used yet)
-  uint16_t PortRangeEnd;    // last local port for client sockets (not used yet)
+  uint16_t PortRangeStart;  // first local port for client sockets (0 and 0: the system picks)
+  uint16_t PortRangeEnd;    // last local port for client sockets
   uint16_t MaxCallNum;      // call records; above 3000 becomes 3000
   uint16_t MaxRegNum;       // registration and transport records; above 10000 becomes 10000
   int32_t IsUseTls;         // TLS on every WebSocket endpoint
