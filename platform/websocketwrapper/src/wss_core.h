@@ -46,7 +46,7 @@ struct WssBindPlan {
   uint16_t firstPort = 0;    // then firstPort..lastPort ascending; 0: no range
   uint16_t lastPort = 0;
   bool bound = false;        // a socket of the attempt was bound (it closes abortively)
-  bool failed = false;       // no port could be bound: the attempt fails with WSS_ERR_BIND
+  bool failed = false;       // the last socket got no port: the attempt fails with WSS_ERR_BIND
 };
 
 struct WssLink {
