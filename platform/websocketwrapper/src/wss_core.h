@@ -45,7 +45,6 @@ struct WssBindPlan {
   uint16_t preferPort = 0;   // tried first; 0: none
   uint16_t firstPort = 0;    // then firstPort..lastPort ascending; 0: no range
   uint16_t lastPort = 0;
-  bool bound = false;        // a socket of the attempt was bound (it closes abortively)
   bool failed = false;       // the last socket got no port: the attempt fails with WSS_ERR_BIND
 };
 
