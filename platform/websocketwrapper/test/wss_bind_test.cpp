@@ -17,9 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,14 +174,8 @@ std::vector<std::string> LoopbackTcpStates(uint16_t localPort, uint16_t remotePo
   std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(localPort));
   std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(remotePort));
   std::vector<std::string> out;
-  std::ifstream in("/proc/net/tcp");
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string slot, from, to, state;
-    fields >> slot >> from >> to >> state;
-    if (from == local && to == remote) out.push_back(state);
+  for (const zurtest::TcpSocket& s : zurtest::TcpSockets()) {
+    if (!s.v6 && s.local == local && s.remote == remote) out.push_back(s.state);
   }
   return out;
 }
