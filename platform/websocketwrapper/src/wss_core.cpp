@@ -134,13 +134,11 @@ WssContextCore::WssContextCore(CWSSContext* owner_, const TWSSContextInfo& info,
       tx_size(txSize),
       connect_timeout_ms((info.nTimeoutSecs > 0 ? static_cast<uint32_t>(info.nTimeoutSecs) : kWssDefaultTimeoutSecs) *
                          1000u),
-      ipv6_enabled((info.dwOptions & WSS_OPT_DISABLE_IPV6) == 0),
       wheel(ZurClockNowMs()) {
   ca_path = info.achCAPath;
   cert_path = info.achCertPath;
   key_path = info.achKeyPath;
   key_password = info.achKeyPassword;
-  iface = info.achInterface;
   task_name = info.achTaskName[0] != '\0' ? info.achTaskName
                                           : (role == Role::kServer ? kWssDefaultServerTask : kWssDefaultClientTask);
   if (info.wPingPongInterval != 0) {
@@ -171,6 +169,8 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
   CWSSContext* context = new CWSSContext();
   context->core_ = std::make_unique<WssContextCore>(context, info, role, rxSize, txSize, make);
   WssContextCore* core = context->core_.get();
+  // The listening address and the families as adjusted above (a client
+  // context listens nowhere).
   core->iface = listenAddress;
   core->ipv6_enabled = (options & WSS_OPT_DISABLE_IPV6) == 0;
 

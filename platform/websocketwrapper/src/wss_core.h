@@ -168,7 +168,7 @@ struct WssContextCore {
   size_t rx_size;
   size_t tx_size;
   uint32_t connect_timeout_ms;
-  bool ipv6_enabled = true;  // the context's sockets may be IPv6 (no WSS_OPT_DISABLE_IPV6)
+  bool ipv6_enabled = true;  // the context's sockets may be IPv6 (no WSS_OPT_DISABLE_IPV6); set by Create
 
   // Library context and its configuration (the strings outlive the context).
   lws_context* ctx = nullptr;
@@ -176,7 +176,8 @@ struct WssContextCore {
   std::vector<lws_protocols> protocols;
   lws_retry_bo_t retry{};
   std::string proxy;
-  std::string ca_path, cert_path, key_path, key_password, iface;
+  std::string ca_path, cert_path, key_path, key_password;
+  std::string iface;  // server: the numeric address it listens on (set by Create); empty: all
   std::string task_name;
 
   // Worker.
