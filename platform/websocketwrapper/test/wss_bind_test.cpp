@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -65,7 +64,6 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
 namespace wss_bind_test {
 
 using wsstest::EventLog;
-using wsstest::RawWsServer;
 using wsstest::RecordingClient;
 
 // The server side: records "srv-up <peer address>:<peer port>".
