@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
 #include "mtport/mtport.h"
 #include "port.pb.h"
 #include "zur/log.h"
@@ -65,23 +66,6 @@ struct PortEntry {
 PortEntry Unpack(uint64_t entry) {
   return {static_cast<uint32_t>(entry & 0xFFFF), static_cast<uint32_t>((entry >> 16) & 0xFFFF),
           static_cast<uint32_t>((entry >> 32) & 0xFFFF), static_cast<uint32_t>((entry >> 48) & 0xFFFF)};
-}
-
-// The record's text form, one line per set field ("udp_start: 60040"), as
-// the schema's text printer writes it (TPort has no secret field).
-std::string PortText(const mt::port::TPort& port) {
-  std::string text;
-  auto line = [&text](const char* name, uint32_t value) {
-    text += name;
-    text += ": ";
-    text += std::to_string(value);
-    text += "\n";
-  };
-  if (port.has_udp_start()) line("udp_start", port.udp_start());
-  if (port.has_udp_count()) line("udp_count", port.udp_count());
-  if (port.has_tcp_start()) line("tcp_start", port.tcp_start());
-  if (port.has_tcp_count()) line("tcp_count", port.tcp_count());
-  return text;
 }
 
 // The ports first .. first + count - 1.
@@ -170,7 +154,7 @@ int CPortMgr::GetPort(const std::string& key, mt::port::TPort* out, int bV4) {
   if (!udp.empty()) answer.set_udp_start(udp.front());
   answer.set_udp_count(e.udpCount);
   MT_LOG_DEBUG(kMdlPort, "[CPortMgr::GetPort]key=%s ", key.c_str());
-  MT_LOG_DEBUG(kMdlPort, "[CPortMgr::GetPort]ptPort =%s ", PortText(answer).c_str());
+  MT_LOG_DEBUG(kMdlPort, "[CPortMgr::GetPort]ptPort =%s ", DescribeRecord(answer).c_str());
 
   // The new ports are taken before the last answer's are given back, so an
   // answer never repeats a port of the one before. The old ports go back to
@@ -228,7 +212,7 @@ void CPortMgr::DumpRecordLocked(int bRandom) const {
     ZurPrintf(1, 0, "=============================================\n");
     for (const auto& [key, record] : *randomRecord_) {
       ZurPrintf(1, 0, "key:%s\n", key.c_str());
-      ZurPrintf(1, 0, "port:\n%s\n", PortText(record.port).c_str());
+      ZurPrintf(1, 0, "port:\n%s\n", DescribeRecord(record.port).c_str());
       ZurPrintf(1, 0, "---------------------------------------------\n");
     }
     return;
@@ -237,7 +221,7 @@ void CPortMgr::DumpRecordLocked(int bRandom) const {
   for (const auto& [key, record] : *fixedRecord_) {
     ZurPrintf(1, 0, "---------------------------------------------\n");
     ZurPrintf(1, 0, "key:%s\n", key.c_str());
-    ZurPrintf(1, 0, "port:\n%s\n\n", PortText(record.port).c_str());
+    ZurPrintf(1, 0, "port:\n%s\n\n", DescribeRecord(record.port).c_str());
   }
   ZurPrintf(1, 0, "======================end dump fixed port=======================\n");
 }

@@ -127,11 +127,13 @@ CRtpSwitchMgr& CRtpSwitchMgr::Instance() {
 }
 
 int CRtpSwitchMgr::Create() {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (m_dsId == -1) m_dsId = dsCreate();
   return m_dsId != -1 ? 1 : 0;
 }
 
 void CRtpSwitchMgr::Destroy() {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (m_dsId != -1) dsDestroy(m_dsId);
   m_dsId = -1;
   // The switches went with their instance: a later instance hands out its
@@ -141,19 +143,30 @@ void CRtpSwitchMgr::Destroy() {
 }
 
 std::optional<uint32_t> CRtpSwitchMgr::SwitchOf(const sockaddr_storage& local) const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return FindSwitch(local);
+}
+
+std::optional<uint32_t> CRtpSwitchMgr::FindSwitch(const sockaddr_storage& local) const {
   for (const auto& [id, addr] : m_addrs) {
     if (SameSockAddr(addr, local)) return id;
   }
   return std::nullopt;
 }
 
+size_t CRtpSwitchMgr::SwitchCount() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_addrs.size();
+}
+
 size_t CRtpSwitchMgr::DstCount(uint32_t rtpSId) const {
+  std::lock_guard<std::mutex> lock(m_lock);
   const auto it = m_dsts.find(rtpSId);
   return it == m_dsts.end() ? 0 : it->second.size();
 }
 
 uint32_t CRtpSwitchMgr::FindOrCreateSwitch(const sockaddr_storage& local) {
-  if (const auto found = SwitchOf(local)) return *found;
+  if (const auto found = FindSwitch(local)) return *found;
   const uint32_t id = dsCreateRtpSwitch(m_dsId, &local, 0);
   // Only a switch the data switch made is recorded: a failed create must not
   // stand for the address from now on.
@@ -172,11 +185,16 @@ bool CRtpSwitchMgr::MakeRuleAddrs(const mt::TNetAddr& local, const mt::TNetAddr&
   if (bMod) NetAddrToSockAddr(mod, &modRec->addr);
   sockaddr_storage localAddr;
   NetAddrToSockAddr(local, &localAddr);
-  *rtpSId = create ? FindOrCreateSwitch(localAddr) : SwitchOf(localAddr).value_or(kNoRtpSwitch);
+  *rtpSId = create ? FindOrCreateSwitch(localAddr) : FindSwitch(localAddr).value_or(kNoRtpSwitch);
   return *rtpSId != kNoRtpSwitch;
 }
 
 void CRtpSwitchMgr::RemoveDstRecord(uint32_t rtpSId, const TDSNetAddr& dst) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  ForgetDst(rtpSId, dst);
+}
+
+void CRtpSwitchMgr::ForgetDst(uint32_t rtpSId, const TDSNetAddr& dst) {
   auto& list = m_dsts[rtpSId];
   list.remove_if([&dst](const TDSNetAddr& rec) { return SameSockAddr(rec.addr, dst.addr); });
   if (!list.empty()) return;
@@ -186,21 +204,17 @@ void CRtpSwitchMgr::RemoveDstRecord(uint32_t rtpSId, const TDSNetAddr& dst) {
 }
 
 void CRtpSwitchMgr::SetRuleCallObserver(RuleCallObserver observer) {
-  std::lock_guard<std::mutex> lock(m_observerLock);
+  std::lock_guard<std::mutex> lock(m_lock);
   m_observer = std::move(observer);
 }
 
 void CRtpSwitchMgr::Observe(const TRuleCall& call) const {
-  RuleCallObserver observer;
-  {
-    std::lock_guard<std::mutex> lock(m_observerLock);
-    observer = m_observer;
-  }
-  if (observer) observer(call);
+  if (m_observer) m_observer(call);
 }
 
 int CRtpSwitchMgr::AddRule(bool rtpRtcp, const mt::TNetAddr& local, const mt::TNetAddr& dst, int bRtp, int bSrc,
                            int bMod, const mt::TNetAddr& src, const mt::TNetAddr& mod, uint64_t ruleType) {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (m_dsId == -1) return 0;
   uint32_t id = kNoRtpSwitch;
   TDSNetAddr srcRec, modRec, dstRec;
@@ -224,6 +238,7 @@ int CRtpSwitchMgr::AddRule(bool rtpRtcp, const mt::TNetAddr& local, const mt::TN
 
 int CRtpSwitchMgr::RemoveRule(bool rtpRtcp, const mt::TNetAddr& local, const mt::TNetAddr& dst, int bRtp, int bSrc,
                               int bMod, const mt::TNetAddr& src, const mt::TNetAddr& mod, uint64_t ruleType) {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (m_dsId == -1) return 0;
   uint32_t id = kNoRtpSwitch;
   TDSNetAddr srcRec, modRec, dstRec;
@@ -236,7 +251,7 @@ int CRtpSwitchMgr::RemoveRule(bool rtpRtcp, const mt::TNetAddr& local, const mt:
   else
     res = dsRemoveRtcpSwitch(id, &srcRec, &modRec, &dstRec);
   Observe({false, rtpRtcp, id, ruleType, rtpRtcp ? PlainSwitchRuleType(ruleType) : ruleType, res});
-  RemoveDstRecord(id, dstRec);
+  ForgetDst(id, dstRec);
   return res == 1 ? 1 : 0;
 }
 

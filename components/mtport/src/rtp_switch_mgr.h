@@ -6,9 +6,11 @@
 // it is removed.
 //
 // Threads: Create runs on the starting thread before the server task,
-// the rule operations on the server task (one request at a time), Destroy on
-// the stopping thread after the task ended. Only the tests' observer is
-// locked.
+// the rule operations on the server task, Destroy on the stopping thread
+// after the task ended. A task a stop gave up on (a method still running
+// past the bound) may still be inside a rule operation while a later start
+// or stop creates or destroys the instance, or a new task serves rules: one
+// lock keeps every operation whole.
 
 #include <sys/socket.h>
 
@@ -74,18 +76,7 @@ class CRtpSwitchMgr {
   int Create();
   // Destroys the instance and forgets its switches.
   void Destroy();
-  int32_t DsId() const { return m_dsId; }
 
-  // The RTP switch made on `local`, creating it on the data switch when none
-  // is. kNoRtpSwitch when the data switch could not make one (nothing is
-  // recorded then).
-  uint32_t FindOrCreateSwitch(const sockaddr_storage& local);
-  // The three endpoints of a rule (source and mod only when given, else
-  // empty) and the RTP switch of `local`, found or (with create) made.
-  // false when there is none.
-  bool MakeRuleAddrs(const mt::TNetAddr& local, const mt::TNetAddr& dst, int bSrc, int bMod, const mt::TNetAddr& src,
-                     const mt::TNetAddr& mod, bool create, uint32_t* rtpSId, TDSNetAddr* srcRec, TDSNetAddr* modRec,
-                     TDSNetAddr* dstRec);
   // Forgets every destination of the switch equal to dst (family, address,
   // port); when none is left, destroys the switch on the data switch and
   // drops its local address.
@@ -102,17 +93,32 @@ class CRtpSwitchMgr {
                           const mt::TNetAddr& src, const mt::TNetAddr& mod, int option);
 
   // What the table holds (for the debug view and the tests).
-  size_t SwitchCount() const { return m_addrs.size(); }
+  size_t SwitchCount() const;
   // The RTP switch recorded for `local`, if any.
   std::optional<uint32_t> SwitchOf(const sockaddr_storage& local) const;
   size_t DstCount(uint32_t rtpSId) const;
 
   // Tests: sees every rule call after the data switch answered (null: none),
-  // on the thread of the call.
+  // on the thread of the call, under the table's lock (it must not call
+  // back into the table).
   void SetRuleCallObserver(RuleCallObserver observer);
 
  private:
   CRtpSwitchMgr() = default;
+  // The parts of the operations; the caller holds m_lock.
+  //
+  // The RTP switch made on `local`, creating it on the data switch when none
+  // is. kNoRtpSwitch when the data switch could not make one (nothing is
+  // recorded then).
+  uint32_t FindOrCreateSwitch(const sockaddr_storage& local);
+  // The three endpoints of a rule (source and mod only when given, else
+  // empty) and the RTP switch of `local`, found or (with create) made.
+  // false when there is none.
+  bool MakeRuleAddrs(const mt::TNetAddr& local, const mt::TNetAddr& dst, int bSrc, int bMod, const mt::TNetAddr& src,
+                     const mt::TNetAddr& mod, bool create, uint32_t* rtpSId, TDSNetAddr* srcRec, TDSNetAddr* modRec,
+                     TDSNetAddr* dstRec);
+  std::optional<uint32_t> FindSwitch(const sockaddr_storage& local) const;
+  void ForgetDst(uint32_t rtpSId, const TDSNetAddr& dst);
   int AddRule(bool rtpRtcp, const mt::TNetAddr& local, const mt::TNetAddr& dst, int bRtp, int bSrc, int bMod,
               const mt::TNetAddr& src, const mt::TNetAddr& mod, uint64_t ruleType);
   int RemoveRule(bool rtpRtcp, const mt::TNetAddr& local, const mt::TNetAddr& dst, int bRtp, int bSrc, int bMod,
@@ -122,6 +128,6 @@ class CRtpSwitchMgr {
   int32_t m_dsId = -1;
   std::map<uint32_t, sockaddr_storage> m_addrs;     // RTP switch -> its local address
   std::map<uint32_t, std::list<TDSNetAddr>> m_dsts;  // RTP switch -> destinations added through it
-  mutable std::mutex m_observerLock;  // the observer is set from another thread
   RuleCallObserver m_observer;
+  mutable std::mutex m_lock;  // every member above
 };

@@ -6,54 +6,44 @@
 //   ... a request that fails ...
 //   EXPECT_EQ(log.Text(), "MDL_PORT [CPortPool::AllocUdp]vctPorts size is error... \n");
 //
-// The log client is started once for the program, into a directory of its
-// own; a capture with debug on switches DEBUG output on for every module
-// while it lives.
+// The log client writes into a directory of the program's own; a capture
+// with debug on switches DEBUG output on for every module while it lives.
 
-#include <log4cplus/logger.h>
-
+#include <optional>
 #include <string>
 
-#include "mtlog/logclient.h"
 #include "mtlog/mtlog.h"
-#include "mtlogtest/log_capture.h"
+#include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "zurtest/temp_dir.h"
 
 namespace port_log_fixture {
 
-inline void StartLogOnce() {
+inline const std::string& LogFile() {
   static zurtest::TempDir dir("mtportlog");
-  static const bool started = [] {
-    (void)mtLogInit((dir.path() + "/mtlog.txt").c_str(), 0, "");  // the first start in the program decides
-    mtLogRegModule("MDL_PORT", "mtport", 0);
-    return true;
-  }();
-  (void)started;
+  static const std::string file = dir.path() + "/mtlog.txt";
+  return file;
 }
 
 class PortLog {
  public:
-  explicit PortLog(bool debug = false)
-      : capture_(new mtlogtest::LogCapture(debug ? log4cplus::ALL_LOG_LEVEL : log4cplus::ERROR_LOG_LEVEL)),
-        ref_(capture_),
-        debug_(debug) {
-    StartLogOnce();
-    if (debug_) (void)lcdbgon(0);
-    log4cplus::Logger::getRoot().addAppender(ref_);
-  }
-  ~PortLog() {
-    log4cplus::Logger::getRoot().removeAppender(ref_);
-    if (debug_) (void)lcdbgoff(0);
+  explicit PortLog(bool debug = false) {
+    if (debug) {
+      debug_.emplace(LogFile(), std::initializer_list<mtlogtest::LogModule>{{"MDL_PORT", "mtport"}});
+    } else {
+      (void)mtLogInit(LogFile().c_str(), 0, "");  // may already run
+      mtLogRegModule("MDL_PORT", "mtport", 0);
+      errors_.emplace();
+    }
   }
   PortLog(const PortLog&) = delete;
   PortLog& operator=(const PortLog&) = delete;
 
-  std::string Text() { return capture_->Text(); }
+  std::string Text() { return debug_ ? debug_->Text() : errors_->Text(); }
 
  private:
-  mtlogtest::LogCapture* capture_;  // owned through ref_
-  log4cplus::SharedAppenderPtr ref_;
-  bool debug_;
+  std::optional<mtlogtest::DebugLogCapture> debug_;
+  std::optional<mtlogtest::ErrorLogCapture> errors_;
 };
 
 }  // namespace port_log_fixture

@@ -17,12 +17,13 @@
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtlog/mtlog.h"
-#include "mtlogtest/log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtport/mediarpc.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "rtp_switch_mgr.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
+#include "zurtest/token_client.h"
 
 namespace rpc_media_fixture {
 
@@ -112,23 +113,38 @@ Bytes RtcpPacket() {
 
 // ---- Python ---------------------------------------------------------------------
 
+namespace {
+
+// The words of args as a shell splits them: blanks part words, double
+// quotes keep blanks inside one.
+std::vector<std::string> SplitArgs(const std::string& args) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  bool quoted = false;
+  for (const char c : args) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
 std::string PythonClient::Run(uint16_t port, const std::string& args) {
   if (!dir_) dir_.emplace("mtport_rpc");
-  const std::string tokenFile = dir_->path() + "/token";
-  const int fd = ::open(tokenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return "no token file";
-  const std::string token = RpcServerAccessToken() + "\n";
-  const bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
-  ::close(fd);
-  if (!written) return "no token file";
-  const std::string cmd = "python3 " MTPORT_TEST_DIR "/rpc_media_client.py " + std::to_string(port) + " " +
-                          tokenFile + " " + args + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "no python";
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
+  std::string out = zurtest::RunTokenClient(MTPORT_TEST_DIR "/rpc_media_client.py", port, RpcServerAccessToken(),
+                                            dir_->path() + "/token", SplitArgs(args));
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -174,16 +190,9 @@ void MediaRpcTest::RemoveFilesBeforeExit() {
 }
 
 void MediaRpcTest::SetUp() {
-  errors_ = new mtlogtest::LogCapture(log4cplus::ERROR_LOG_LEVEL);
-  errorsRef_ = log4cplus::SharedAppenderPtr(errors_);
-  log4cplus::Logger::getRoot().addAppender(errorsRef_);
+  errors_.emplace();
 
-  holder_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = Loopback(kMtRpcServerFirstPort);
-  if (holder_ >= 0 && (::bind(holder_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(holder_, 1) != 0)) {
-    ::close(holder_);
-    holder_ = -1;
-  }
+  holder_.emplace(zurtest::PortUse::kListening, kMtRpcServerFirstPort);
 
   uint16_t dss = 0;
   ASSERT_EQ(InitDSS(&dss, nullptr), 1);
@@ -195,10 +204,11 @@ void MediaRpcTest::TearDown() {
   CRtpSwitchMgr::Instance().SetRuleCallObserver(nullptr);
   mtDscQuit();
   QuitDSS();
-  if (holder_ >= 0) ::close(holder_);
-  log4cplus::Logger::getRoot().removeAppender(errorsRef_);
+  holder_.reset();
+  const std::string errors = errors_->Text();
+  errors_.reset();
   if (!errorsExpected_) {
-    EXPECT_EQ(errors_->Text(), "");
+    EXPECT_EQ(errors, "");
   }
 }
 

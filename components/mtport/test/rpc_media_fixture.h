@@ -6,20 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <log4cplus/appender.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "mtlogtest/error_log_capture.h"
+#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 
 namespace mt {
 class TNetAddr;
-}
-namespace mtlogtest {
-class LogCapture;
 }
 
 namespace rpc_media_fixture {
@@ -104,10 +101,9 @@ class MediaRpcTest : public ::testing::Test {
   PythonClient python_;
 
  private:
-  int holder_ = -1;  // 127.0.0.1:8000, when it was free
+  std::optional<zurtest::HeldPort> holder_;  // 127.0.0.1:8000 (port() 0: it was not free)
   bool errorsExpected_ = false;
-  mtlogtest::LogCapture* errors_ = nullptr;
-  log4cplus::SharedAppenderPtr errorsRef_;
+  std::optional<mtlogtest::ErrorLogCapture> errors_;  // from SetUp to TearDown
 };
 
 }  // namespace rpc_media_fixture

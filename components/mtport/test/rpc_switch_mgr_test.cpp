@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "rpc_media_fixture.h"
 #include "rtp_switch_mgr.h"
@@ -123,6 +124,38 @@ TEST_F(RtpSwitchMgrTest, ADifferentPortOrAddressIsAnotherDestination) {
     EXPECT_EQ(mgr_.DstCount(id), 1u);
   }
   EXPECT_FALSE(UdpPortFree(localPort));
+}
+
+// A task a stop gave up on may still be adding and removing rules while a
+// later start or stop makes or destroys the instance: each operation is whole
+// (no race, no switch recorded on an instance that went).
+TEST_F(RtpSwitchMgrTest, RuleOperationsAndInstanceChangesOnTwoThreadsStayWhole) {
+  UdpSocket dst;
+  const uint16_t localPort = rpc_media_fixture::FreeUdpPort();
+  const mt::TNetAddr local = V4Addr("127.0.0.1", localPort);
+  const mt::TNetAddr to = V4Addr("127.0.0.1", dst.port());
+  const mt::TNetAddr none;
+  constexpr int kRounds = 300;
+  int seen = 0;
+  mgr_.SetRuleCallObserver([&seen](const CRtpSwitchMgr::TRuleCall&) { ++seen; });
+  std::thread rules([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      (void)mgr_.AddRtpRtcpSwitch(local, to, 1, 0, 0, none, none, 0);
+      (void)mgr_.RemoveRtpRtcpSwitch(local, to, 1, 0, 0, none, none, 0);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    mgr_.Destroy();
+    EXPECT_EQ(mgr_.SwitchCount(), 0u);
+    EXPECT_EQ(mgr_.Create(), 1);
+  }
+  rules.join();
+  mgr_.SetRuleCallObserver(nullptr);
+  EXPECT_LE(seen, 2 * kRounds);
+  mgr_.Destroy();
+  EXPECT_EQ(mgr_.SwitchCount(), 0u);
+  EXPECT_TRUE(UdpPortFree(localPort));  // no switch outlived its instance
+  ASSERT_EQ(mgr_.Create(), 1);
 }
 
 }  // namespace rpc_switch_mgr_test

@@ -12,23 +12,25 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <xmlrpcpp/XmlRpcValue.h>
 
+#include "mtlogtest/error_log_capture.h"
 #include "mtrpcserver/mtrpcclient.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "mtrpcserver/rpc_pbvalue.h"
 #include "port.pb.h"
 #include "rpc_client.h"
 #include "rpc_listener_fixture.h"
-#include "rpc_log_fixture.h"
 #include "rpc_test_methods_fixture.h"
 #include "structcommon.pb.h"
 #include "zur/shell.h"
 #include "zurtest/loopback.h"
 #include "zurtest/telnet_capture.h"
+#include "zurtest/temp_dir.h"
 
 namespace rpc_client_test {
 namespace {
@@ -78,7 +80,8 @@ int IntAt(XmlRpcValue& params, int i) {
 class RpcClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(log_.Start());
+    log_.emplace(logDir_.path() + "/mtlog.txt");
+    ASSERT_TRUE(log_->started());
     methods::Reset();
     RpcServerSetMethodSet(&methods::kSet);
     ASSERT_EQ(InitRpcServer(&port_), 1);
@@ -88,12 +91,13 @@ class RpcClientTest : public ::testing::Test {
     StopRpcServer();
     RpcServerSetMethodSet(nullptr);
     RpcClientSetReplyTimeoutMsForTest(0);
-    log_.Stop();
+    log_.reset();
   }
   // The client's lines logged since the last look.
-  std::string NewLines() { return log_.NewLines("MDL_RPCCLIENT"); }
+  std::string NewLines() { return log_->NewLines("MDL_RPCCLIENT"); }
 
-  rpc_log::ErrorLog log_;
+  zurtest::TempDir logDir_{"mtrpc_log_test"};
+  std::optional<mtlogtest::ErrorLogCapture> log_;  // the log started for the test, its ERROR records
   rpc_listener::Listener first_{kMtRpcServerFirstPort};  // keeps 8000 from this program's servers when it can
   uint16_t port_ = 0;
 };

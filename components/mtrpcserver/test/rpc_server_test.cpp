@@ -26,9 +26,11 @@
 #include "mtrpcserver/mtrpcserver.h"
 #include "rpc_client.h"
 #include "zur/shell.h"
+#include "zurtest/loopback.h"
 #include "zurtest/procfs.h"
 #include "zurtest/telnet_capture.h"
 #include "zurtest/temp_dir.h"
+#include "zurtest/token_client.h"
 
 namespace {
 
@@ -44,40 +46,6 @@ std::vector<std::string> Listeners(bool v6, uint16_t port, bool ownOnly = false)
   for (const zurtest::TcpListener& l : zurtest::TcpListeners()) {
     if (l.v6 == v6 && l.port == port && (!ownOnly || own.count(l.inode) != 0)) out.push_back(l.address);
   }
-  return out;
-}
-
-// Holds 127.0.0.1:port for the test when it is free. Listening, it makes the
-// server move (8000 by default); bound only, it keeps other programs off the
-// port and every connect is refused.
-class PortHolder {
- public:
-  explicit PortHolder(uint16_t port = kMtRpcServerFirstPort, bool listen = true) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    if (!listen) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // past our own TIME_WAITs
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && (!listen || ::listen(fd_, 1) == 0);
-  }
-  ~PortHolder() { ::close(fd_); }
-  bool held() const { return held_; }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
-
-// Runs a shell command, returns its standard output.
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
   return out;
 }
 
@@ -122,15 +90,7 @@ class PythonClient {
   }
   // Runs the client against the server's current token.
   std::string Run(uint16_t port, const std::string& mode, const std::string& op) {
-    const std::string tokenFile = dir_ + "/token";
-    const int fd = ::open(tokenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return "no token file";
-    const std::string token = RpcServerAccessToken() + "\n";
-    const bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
-    ::close(fd);
-    if (!written) return "no token file";
-    return RunCommand("python3 " + dir_ + "/client.py " + std::to_string(port) + " " + tokenFile + " " + mode + " " +
-                      op + " 2>&1");
+    return zurtest::RunTokenClient(dir_ + "/client.py", port, RpcServerAccessToken(), dir_ + "/token", {mode, op});
   }
 
  private:
@@ -150,7 +110,8 @@ bool ClientListsMethods() {
 class RpcServerTest : public ::testing::Test {
  protected:
   void TearDown() override { StopRpcServer(); }
-  PortHolder holder_;
+  // 127.0.0.1:8000 held while it is free: the server moves off it.
+  zurtest::HeldPort holder_{zurtest::PortUse::kListening, kMtRpcServerFirstPort};
   PythonClient python_;
 };
 
@@ -159,7 +120,7 @@ TEST_F(RpcServerTest, MovesOffATakenFirstPortAndListensOnLoopbackOnly) {
   ASSERT_EQ(InitRpcServer(&port), 1);
   EXPECT_NE(port, 0);
   EXPECT_EQ(RpcServerPort(), port);
-  if (holder_.held()) {
+  if (holder_.port() != 0) {
     EXPECT_GE(port, 10000);
     EXPECT_LT(port, 60000);
   } else {
@@ -257,7 +218,7 @@ TEST_F(RpcServerTest, StopClosesTheServerAndARestartNeedsAStart) {
   // client (no token now), and while we hold the port nobody answers.
   EXPECT_TRUE(Listeners(/*v6=*/false, port, /*ownOnly=*/true).empty());
   {
-    PortHolder reserve(port, /*listen=*/false);
+    zurtest::HeldPort reserve(zurtest::PortUse::kBoundOnly, port);
     RPC_InitClient(port);
     EXPECT_FALSE(ClientListsMethods());
   }

@@ -7,17 +7,19 @@
 
 #include <chrono>
 #include <set>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "mtlogtest/error_log_capture.h"
 #include "mtrpcserver/mtrpcclient.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "rpc_listener_fixture.h"
-#include "rpc_log_fixture.h"
 #include "rpc_server.h"
 #include "rpc_test_methods_fixture.h"
 #include "structcommon.pb.h"
 #include "zurtest/procfs.h"
+#include "zurtest/temp_dir.h"
 
 namespace rpc_stop_test {
 namespace {
@@ -47,7 +49,8 @@ bool StopBegun() {
 class RpcStopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(log_.Start());
+    log_.emplace(logDir_.path() + "/mtlog.txt");
+    ASSERT_TRUE(log_->started());
     methods::Reset();
     RpcServerSetMethodSet(&methods::kSet);
   }
@@ -57,10 +60,11 @@ class RpcStopTest : public ::testing::Test {
     RpcServerSetMethodSet(nullptr);
     RpcServerSetTaskEndWaitMsForTest(0);
     EXPECT_EQ(RpcServerReapForTest(10000), 0u);
-    log_.Stop();
+    log_.reset();
   }
 
-  rpc_log::ErrorLog log_;
+  zurtest::TempDir logDir_{"mtrpc_log_test"};
+  std::optional<mtlogtest::ErrorLogCapture> log_;  // the log started for the test, its ERROR records
   rpc_listener::Listener first_{kMtRpcServerFirstPort};  // keeps 8000 from this program's servers when it can
   mt::TNetAddr addr_;
 };
@@ -94,7 +98,7 @@ TEST_F(RpcStopTest, StopWaitsForACallInProgressThenReleasesAndAStartServesAgain)
   EXPECT_EQ(methods::Calls("AddSwitch"), 2);
   StopRpcServer();
   EXPECT_EQ(methods::Releases(), 2);
-  EXPECT_EQ(log_.NewLines("MDL_RPCSERVER"), "");
+  EXPECT_EQ(log_->NewLines("MDL_RPCSERVER"), "");
 }
 
 TEST_F(RpcStopTest, ARestartWaitsForACallInProgressAndKeepsTheSet) {
@@ -128,7 +132,7 @@ TEST_F(RpcStopTest, AStopGivesUpOnATaskThatDoesNotEndAndFreesItOnceItHas) {
   ASSERT_TRUE(methods::WaitHeld());
 
   StopRpcServer();  // returns after the bound
-  EXPECT_EQ(log_.NewLines("MDL_RPCSERVER"),
+  EXPECT_EQ(log_->NewLines("MDL_RPCSERVER"),
             "MDL_RPCSERVER [StopRpcServer]RpcServerTask did not end within 100 ms: left running\n\n");
   EXPECT_EQ(methods::Releases(), 0);  // a method still runs
   EXPECT_EQ(RpcServerPort(), 0);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "dataswitch/dataswitch.h"
@@ -24,7 +25,9 @@
 #include "mtstackctrl/mtstackctrl.h"
 #include "port.pb.h"
 #include "zur/clock.h"
+#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
+#include "zurtest/token_client.h"
 
 namespace stack_media_rpc_test {
 
@@ -83,18 +86,10 @@ class StackMediaRpc : public testing::Test {
     (void)dsSetInitParam(&param);
     // 8000 stays ours while it is free: the stack's server moves off it, and
     // other test programs keep it.
-    holder_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(kMtRpcServerFirstPort);
-    if (::bind(holder_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(holder_, 1) != 0) {
-      ::close(holder_);
-      holder_ = -1;
-    }
+    holder_.emplace(zurtest::PortUse::kListening, kMtRpcServerFirstPort);
   }
   void TearDown() override {
-    if (holder_ >= 0) ::close(holder_);
+    holder_.reset();
     mtDscQuit();
     QuitDSS();
     std::error_code ec;
@@ -109,23 +104,11 @@ class StackMediaRpc : public testing::Test {
     if (!f) return "no script";
     std::fputs(kPyClient, f);
     std::fclose(f);
-    const int fd = ::open(tokenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return "no token file";
-    const std::string token = RpcServerAccessToken() + "\n";
-    const bool written = ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
-    ::close(fd);
-    if (!written) return "no token file";
-    std::string out;
-    FILE* p = popen(("python3 " + script + " " + std::to_string(port) + " " + tokenFile + " 2>&1").c_str(), "r");
-    if (!p) return "no python";
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
+    return zurtest::RunTokenClient(script, port, RpcServerAccessToken(), tokenFile, {});
   }
 
   std::string base_;
-  int holder_ = -1;
+  std::optional<zurtest::HeldPort> holder_;  // 127.0.0.1:8000 (port() 0: it was not free)
 };
 
 TEST_F(StackMediaRpc, TheStartedStackOffersTheMediaMethods) {

@@ -19,18 +19,26 @@ namespace zurtest {
 // refuse them (bound only: every connect gets a reset at once).
 enum class PortUse { kListening, kBoundOnly };
 
-// A socket on 127.0.0.1 at a port the kernel chose, so that the port is taken
-// while the object lives. port() is 0 when that failed.
+// A socket on 127.0.0.1 at `port` (0: a port the kernel chooses), so that
+// the port is taken while the object lives. port() is 0 when that failed
+// (a given port another socket holds). A given port held bound only is taken
+// also past this program's own TIME_WAITs on it. backlog: the connects a
+// listening port keeps before they are accepted.
 class HeldPort {
  public:
-  explicit HeldPort(PortUse use = PortUse::kListening) {
+  explicit HeldPort(PortUse use = PortUse::kListening, uint16_t port = 0, int backlog = 1) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0 && port != 0 && use == PortUse::kBoundOnly) {
+      const int on = 1;
+      ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
     socklen_t len = sizeof a;
     if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        (use == PortUse::kBoundOnly || ::listen(fd_, 1) == 0) &&
+        (use == PortUse::kBoundOnly || ::listen(fd_, backlog) == 0) &&
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
       port_ = ntohs(a.sin_port);
     }
@@ -40,6 +48,8 @@ class HeldPort {
   HeldPort& operator=(const HeldPort&) = delete;
 
   uint16_t port() const { return port_; }
+  // The socket (-1 once released), e.g. to accept from.
+  int fd() const { return fd_; }
   // Frees the port before the object goes.
   void Release() {
     if (fd_ >= 0) ::close(fd_);
