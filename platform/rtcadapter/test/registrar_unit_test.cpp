@@ -663,6 +663,147 @@ TEST_F(RegistrarUnitTest, ARefusedReRegisterLeavesTheRegistrationWhereItWas) {
   EXPECT_EQ(old_conn.Received(), 0u);  // no Duplicated came
 }
 
+TEST_F(RegistrarUnitTest, AnAcceptedAnswerOnTheOwnConnectionDoesNotMoveToAReRegisterThatCameMeanwhile) {
+  StartRegistrar();
+  Term& own = Connect();
+  const int hReg = Register(own, "reg-race");
+  const int own_tp = WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; });
+  // The terminal refreshes; its answer goes up and passes the check.
+  own.Send(RegisterReqText(FirstRequest("reg-race"), 3, port_));
+  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq));
+  const TRtcAuthChallenge c = Challenge(own, hReg, "reg-race");
+  AnswerChallenge(own, "reg-race", Answer(c, true, kPassword, c.m_achNonce), 4);
+  EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 1);
+  // Meanwhile someone who knows the callid, without the password.
+  Term& intruder = Connect();
+  EXPECT_EQ(FirstRegister(intruder, "reg-race", 9), hReg);
+  // The application accepts the answer it checked.
+  EXPECT_EQ(SendRegRsp(hReg, "reg-race", emRtcAuthSuccess), 0);
+  std::string text;
+  ASSERT_TRUE(own.WaitMsg("register_rsp", &text));
+  EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthSuccess);
+  TMsgHeader header;
+  RtcPeekHeader(text.data(), text.size(), header);
+  EXPECT_EQ(header.m_nCseq, 4);
+  WithReg(hReg, [&](CRtcRegister& reg) {
+    EXPECT_EQ(reg.hTransId, own_tp);
+    EXPECT_EQ(reg.emState, emRtcRegRegistered);
+    EXPECT_EQ(reg.cseq, 4);
+    EXPECT_NE(reg.m_hPendingTransId, -1);  // the attempt is left as it is
+    EXPECT_EQ(reg.m_nPendingState, emRtcRegRegistering);
+    return 0;
+  });
+  // The terminal goes on; the intruder got nothing of it.
+  own.Send(SetupText("call-race", port_));
+  EXPECT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming));
+  EXPECT_FALSE(own.Closed());
+  EXPECT_EQ(intruder.Received(), 0u);
+  EXPECT_FALSE(intruder.Closed());
+  // Nor does a later accept without a checked answer move it.
+  EXPECT_EQ(SendRegRsp(hReg, "reg-race", emRtcAuthSuccess), 0);
+  ASSERT_TRUE(own.WaitMsg("register_rsp", &text));
+  EXPECT_EQ(WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; }), own_tp);
+  EXPECT_EQ(own.Received(), 0u);
+  EXPECT_EQ(intruder.Received(), 0u);
+}
+
+TEST_F(RegistrarUnitTest, AReRegistersChallengeAnswerAndRefusalLeaveTheOwnChallengeAsItWas) {
+  enum class Then { kChallengeOnly, kAnswer, kRefuse };
+  const struct {
+    const char* name;
+    Then then;
+  } kCases[] = {
+      {"its challenge", Then::kChallengeOnly},
+      {"its challenge and answer", Then::kAnswer},
+      {"its refusal", Then::kRefuse},
+  };
+  StartRegistrar();
+  for (const auto& k : kCases) {
+    const std::string callid = std::string("reg-nonce-") + k.name;
+    Term& own = Connect();
+    const int hReg = Register(own, callid);
+    own.Send(RegisterReqText(FirstRequest(callid), 3, port_));
+    ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq));
+    const TRtcAuthChallenge mine = Challenge(own, hReg, callid);
+
+    Term& other = Connect();
+    EXPECT_EQ(FirstRegister(other, callid, 9), hReg);
+    if (k.then == Then::kRefuse) {
+      EXPECT_EQ(SendRegRsp(hReg, callid, emRtcAuthFailed), 0);
+      ASSERT_TRUE(other.WaitMsg("register_rsp"));
+    } else {
+      const TRtcAuthChallenge theirs = Challenge(other, hReg, callid);
+      EXPECT_STRNE(theirs.m_achNonce, mine.m_achNonce);
+      if (k.then == Then::kAnswer) {
+        AnswerChallenge(other, callid, Answer(theirs, true, "guess", theirs.m_achNonce), 10);
+        // The check is of the last answer: the other connection's, wrong.
+        EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 0) << k.name;
+      }
+    }
+    WithReg(hReg, [&](CRtcRegister& reg) {
+      EXPECT_EQ(reg.m_strIssuedNonce, mine.m_achNonce) << k.name;
+      return 0;
+    });
+    // The registered terminal's answer to its own challenge still passes.
+    AnswerChallenge(own, callid, Answer(mine, true, kPassword, mine.m_achNonce), 4);
+    EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 1) << k.name;
+    EXPECT_EQ(SendRegRsp(hReg, callid, emRtcAuthSuccess), 0);
+    std::string text;
+    ASSERT_TRUE(own.WaitMsg("register_rsp", &text)) << k.name;
+    EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthSuccess) << k.name;
+    EXPECT_FALSE(own.Closed()) << k.name;
+    WithReg(hReg, [&](CRtcRegister& reg) {
+      EXPECT_EQ(reg.m_tRegReq.m_tDigest.m_strNonce, mine.m_achNonce) << k.name;
+      return 0;
+    });
+  }
+}
+
+TEST_F(RegistrarUnitTest, AnAcceptedTokenAnswerMovesOnlyWhenItCameLastOnTheNewConnection) {
+  const struct {
+    const char* name;
+    bool token_answer;  // the new connection answers the challenge with a token
+    bool moves;
+  } kCases[] = {
+      {"token answer last on the new connection", true, true},
+      {"a plain request last on the new connection", false, false},
+  };
+  StartRegistrar();
+  for (const auto& k : kCases) {
+    const std::string callid = std::string("reg-tok-") + (k.token_answer ? "answer" : "plain");
+    Term& own = Connect();
+    const int hReg = Register(own, callid);
+    const int own_tp = WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; });
+    Term& other = Connect();
+    EXPECT_EQ(FirstRegister(other, callid, 9), hReg);
+    if (k.token_answer) {
+      Challenge(other, hReg, callid);
+      TRtcRegReqExt ext = FirstRequest(callid);
+      ext.m_nAuthFlag = 1;
+      ext.m_tReq.m_emScheme = emRtcAuthSchemeToken;
+      ext.m_tToken.m_strUserId = kUser;
+      ext.m_tToken.m_strToken = "tok-9";
+      other.Send(RegisterReqText(ext, 10, port_));
+      ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq));
+    }
+    EXPECT_EQ(SendRegRsp(hReg, callid, emRtcAuthSuccess), 0);
+    std::string text;
+    Term& answered = k.moves ? other : own;
+    ASSERT_TRUE(answered.WaitMsg("register_rsp", &text)) << k.name;
+    EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthSuccess) << k.name;
+    if (k.moves) {
+      ASSERT_TRUE(own.WaitMsg("register_rsp", &text)) << k.name;
+      EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthDuplicated) << k.name;
+      EXPECT_TRUE(own.WaitClosed()) << k.name;
+      EXPECT_NE(WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; }), own_tp) << k.name;
+    } else {
+      EXPECT_EQ(WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; }), own_tp) << k.name;
+      EXPECT_FALSE(own.Closed()) << k.name;
+      EXPECT_EQ(other.Received(), 0u) << k.name;
+    }
+  }
+}
+
 TEST_F(RegistrarUnitTest, AnUnregisterFromAnotherConnectionIsDropped) {
   StartRegistrar();
   Term& owner = Connect();
