@@ -427,7 +427,8 @@ bool FindRegister(const std::string& callid, int* hReg) {
   return true;
 }
 
-int GetReg(const TMsgHeader& header, int* hReg) {
+int GetReg(const TMsgHeader& header, int* hReg, bool* allocated) {
+  if (allocated != nullptr) *allocated = false;
   if (FindRegister(header.m_strGuid, hReg)) return 0;
   if (header.m_strMsgId == "register_req") {
     if (!g_tRtcAdapter.m_bRegistrarMode) {
@@ -444,6 +445,7 @@ int GetReg(const TMsgHeader& header, int* hReg) {
     }
     RtcLog(LOG_DEBUG, "[GetReg] Receive register_req message, Server alloc hReg = %d success !\n", taken);
     if (hReg != nullptr) *hReg = taken;
+    if (allocated != nullptr) *allocated = true;
     return 0;
   }
   RtcLog(LOG_EXP, "[GetReg] MsgId = %s carried error callid = %s\n", header.m_strMsgId.c_str(),

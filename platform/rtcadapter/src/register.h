@@ -104,7 +104,10 @@ int AllocNewRegister(int hAppReg);
 // Writes the hReg of callid when it is known; false otherwise.
 bool FindRegister(const std::string& callid, int* hReg);
 // Receive side: the registration of a received header; 0 when found, else -1.
-int GetReg(const TMsgHeader& header, int* hReg);
+// A registrar allocates a record for a register_req of an unknown callid and
+// sets *allocated (when given): the caller drops it again when the frame
+// turns out not to be processed.
+int GetReg(const TMsgHeader& header, int* hReg, bool* allocated = nullptr);
 
 // Send handlers (zrtSendRegCtrlMsg by wMsgType).
 int OnRegisterReqMsg(int hReg, const TRtcRegReq& request);

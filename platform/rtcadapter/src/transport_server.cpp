@@ -154,11 +154,20 @@ void CRtcServer::onTextData(const char* data, uint32_t length) {
 
   if (msgClass == emRtcMsgClassReg) {
     int hReg = -1;
-    if (GetReg(header, &hReg) != 0 || ServerGetTpForReg(hReg, this, addrs, header) != 0) {
+    bool allocated = false;
+    if (GetReg(header, &hReg, &allocated) != 0) {
       SrvCloseIfUnbound(this);
       return;
     }
-    ProcessingRegMsg(data, length, header, hReg, wMsgType, addrs);
+    // A record made for this frame goes again when the frame is not taken
+    // up (no transport for it, or a malformed body): nothing else would
+    // ever free it.
+    if (ServerGetTpForReg(hReg, this, addrs, header) != 0) {
+      if (allocated) RtcRegDrop(hReg);
+      SrvCloseIfUnbound(this);
+      return;
+    }
+    if (ProcessingRegMsg(data, length, header, hReg, wMsgType, addrs) != 0 && allocated) RtcRegDrop(hReg);
     return;
   }
 

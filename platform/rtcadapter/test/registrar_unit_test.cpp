@@ -286,6 +286,14 @@ std::string SetupText(const std::string& callid, uint16_t port) {
   return text;
 }
 
+// A register_req whose header reads but whose body does not: its data is
+// not an object.
+std::string MalformedRegisterReqText(const std::string& callid, uint16_t port) {
+  return "{\"callid\":\"" + callid + "\",\"cseq\":1,\"data\":\"x\","
+         "\"from\":\"1001@127.0.0.1:5000\",\"msgid\":\"register_req\",\"to\":\"1001@127.0.0.1:" +
+         std::to_string(port) + "\"}";
+}
+
 TRtcRegRsp ParseRegRsp(const std::string& text) {
   TRtcRegRsp rsp{};
   EXPECT_TRUE(RtcParseBody(text, rsp)) << text;
@@ -445,6 +453,51 @@ TEST_F(RegistrarUnitTest, GetRegAllocatesForANewRegisterReqOnly) {
     EXPECT_EQ(other, -1) << name;
     EXPECT_EQ(g_tRtcAdapter.m_swUsedNum, 1) << name;
   }
+}
+
+TEST_F(RegistrarUnitTest, AMalformedNewRegisterReqLeavesNoRecordInUse) {
+  StartRegistrar();
+  Term& term = Connect();
+  // Many of them on one connection: none may keep a record.
+  for (int i = 0; i < 40; ++i) term.Send(MalformedRegisterReqText("reg-bad-" + std::to_string(i), port_));
+  // A good one after them on the same connection proves they were handled.
+  term.Send(RegisterReqText(FirstRequest("reg-good"), 1, port_));
+  Up up;
+  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq, &up));
+  WithReg(up.handle, [](CRtcRegister& reg) {
+    EXPECT_STREQ(reg.RegGuid, "reg-good");
+    EXPECT_EQ(g_tRtcAdapter.m_swUsedNum, 1);
+    return 0;
+  });
+  SavedLog::Take();
+  // The connection's end reports the registration it carried, nothing else.
+  ASSERT_EQ(zrtDestroyRtcAdapter(), 0);
+  EXPECT_TRUE(term.WaitClosed());
+  Up lost;
+  ASSERT_TRUE(Ups::Get().WaitFor(1, kRtcRegUpcallTransportLost, &lost, 0ms));
+  EXPECT_EQ(lost.handle, up.handle);
+  EXPECT_EQ(Ups::Get().Count(1), 0u);
+}
+
+TEST_F(RegistrarUnitTest, ANewRegisterReqWithoutATransportLeavesNoRecordInUse) {
+  StartRegistrar();
+  Term& term = Connect();
+  {
+    CRtcLockGuard lock("registrar_unit_test");
+    ASSERT_TRUE(lock.Locked());
+    // Every transport taken: the new connection can get none.
+    for (int h = 0; h < g_tRtcAdapter.tCfg.MaxRegNum; ++h) {
+      int hTransId = -1;
+      if (AllocNewTransport(&hTransId) != 0) break;
+    }
+  }
+  term.Send(RegisterReqText(FirstRequest("reg-no-tp"), 1, port_));
+  EXPECT_TRUE(term.WaitClosed());
+  EXPECT_EQ(Ups::Get().Count(1), 0u);
+  CRtcLockGuard lock("registrar_unit_test");
+  ASSERT_TRUE(lock.Locked());
+  EXPECT_EQ(g_tRtcAdapter.m_swUsedNum, 0);
+  for (int h = 0; h < g_tRtcAdapter.tCfg.MaxRegNum; ++h) EXPECT_FALSE(RtcRegAt(h)->IsUsed()) << h;
 }
 
 TEST_F(RegistrarUnitTest, ANewRegistrationGoesUpWithTheRequestOfTheWire) {
@@ -1036,22 +1089,27 @@ TEST_F(RegistrarUnitTest, TheBenchRoutesFramesByWhoSentThem) {
   TRtcUnRegMsg unreg{};
   std::string unreg_text;
   RtcBuildBody(unreg, RegHeader("unregister_req", rtcadaptertest::kRegistrarBenchRegistered, 5, 7961), unreg_text);
+  const std::string reg_malformed = MalformedRegisterReqText("reg-bad", 7961);
   const struct {
     const char* name;
     const std::string& text;
     bool registered;
     std::vector<std::string> ups;
+    int regs_in_use;  // after the frame; the bench holds two
   } kCases[] = {
-      {"setup from the registered terminal", setup, true, {"call:1"}},
-      {"setup from a stranger", setup, false, {}},
-      {"new registration from a stranger", reg_new, false, {"reg:0"}},
-      {"unregister on its own connection", unreg_text, true, {"reg:2"}},
-      {"unregister from a stranger", unreg_text, false, {}},
+      {"setup from the registered terminal", setup, true, {"call:1"}, 2},
+      {"setup from a stranger", setup, false, {}, 2},
+      {"new registration from a stranger", reg_new, false, {"reg:0"}, 3},
+      {"malformed new registration from a stranger", reg_malformed, false, {}, 2},
+      {"malformed new registration on a registered connection", reg_malformed, true, {}, 2},
+      {"unregister on its own connection", unreg_text, true, {"reg:2"}, 2},
+      {"unregister from a stranger", unreg_text, false, {}, 2},
   };
   for (const auto& c : kCases) {
     rtcadaptertest::RegistrarBenchReset();
     rtcadaptertest::RegistrarBenchText(c.text.data(), c.text.size(), c.registered);
     EXPECT_EQ(rtcadaptertest::RegistrarBenchUpCalls(), c.ups) << c.name;
+    EXPECT_EQ(rtcadaptertest::RegistrarBenchRegsInUse(), c.regs_in_use) << c.name;
   }
   rtcadaptertest::RegistrarBenchDown();
 }

@@ -162,4 +162,13 @@ void RegistrarBenchText(const char* text, size_t size, bool registered) {
 
 std::vector<std::string> RegistrarBenchUpCalls() { return g_rbUpCalls; }
 
+int RegistrarBenchRegsInUse() {
+  CRtcLockGuard lock("RegistrarBenchRegsInUse");
+  if (!lock.Locked()) return -1;
+  int used = 0;
+  for (int h = 0; h < g_tRtcAdapter.tCfg.MaxRegNum; ++h)
+    if (const CRtcRegister* reg = RtcRegAt(h); reg != nullptr && reg->IsUsed()) ++used;
+  return used;
+}
+
 }  // namespace rtcadaptertest
