@@ -165,7 +165,9 @@ int WssBindByPlan(WssBindPlan& plan, int fd, const sockaddr* addr, socklen_t len
   // Closed abortively: a reset, and no TIME_WAIT holding the port.
   const linger abortive{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-  plan.bound = true;
+  // The flag tells of the attempt's last socket: an earlier one of a host
+  // name's other address may have failed, this one is bound.
+  plan.failed = false;
   return 0;
 }
 

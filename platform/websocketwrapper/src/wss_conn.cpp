@@ -387,6 +387,23 @@ void CWSSConn::close() {
   core->QueueClose(linkId);
 }
 
+void CWSSConn::closeAfterWrites() {
+  uint64_t linkId = 0;
+  WssContextCore* core = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (m_pLink != nullptr) {
+      linkId = m_pLink->id;
+      core = m_pLink->core;
+    }
+  }
+  if (core == nullptr) {
+    WssLog(LLL_NOTICE, "conn already closed \n");
+    return;
+  }
+  core->QueueCloseAfterWrites(linkId);
+}
+
 bool CWSSConn::isConnected() const {
   std::lock_guard<std::mutex> lock(m_mtx);
   return m_pLink != nullptr && m_pLink->wsi != nullptr;

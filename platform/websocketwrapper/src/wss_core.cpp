@@ -330,6 +330,14 @@ void WssContextCore::QueueClose(uint64_t linkId) {
   Wake();
 }
 
+void WssContextCore::QueueCloseAfterWrites(uint64_t linkId) {
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    pending_drain_closes.push_back(linkId);
+  }
+  Wake();
+}
+
 void WssContextCore::ForgetConn(uint64_t linkId) {
   bool close = false;
   {
@@ -377,10 +385,12 @@ void WssContextCore::RunTimers() {
 void WssContextCore::OnWakeUp() {
   std::vector<uint64_t> writes;
   std::vector<uint64_t> closes;
+  std::vector<uint64_t> drainCloses;
   {
     std::lock_guard<std::mutex> lock(mu);
     writes.swap(pending_writes);
     closes.swap(pending_closes);
+    drainCloses.swap(pending_drain_closes);
   }
   for (uint64_t id : writes) {
     lws* wsi = nullptr;
@@ -398,7 +408,63 @@ void WssContextCore::OnWakeUp() {
     if (link == nullptr || link->ended) continue;
     if (link->anyWsi != nullptr && !link->wsiGone) KillWsi(link->anyWsi);
   }
+  for (uint64_t id : drainCloses) {
+    WssLink* link = FindLink(id);
+    if (link != nullptr && !link->ended) StartDrainClose(link);
+  }
   RunTimers();
+}
+
+void WssContextCore::StartDrainClose(WssLink* link) {
+  std::lock_guard<std::recursive_mutex> deliver(deliver_mu);  // the object stays while its queue is read
+  if (link->wsiGone || link->anyWsi == nullptr) return;
+  lws* wsi = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (link->wsi != nullptr && live.count(link->wsi) != 0) wsi = link->wsi;
+  }
+  if (wsi == nullptr) {
+    KillWsi(link->anyWsi);  // not up yet: nothing of its queue can go out
+    return;
+  }
+  if (link->closeWhenDrained) return;
+  link->closeWhenDrained = true;
+  CWSSConn* conn = ConnOf(link);
+  link->drainLeft = conn != nullptr ? conn->queuedFrames() : 0;
+  const uint64_t id = link->id;
+  link->drainTimer = AddTimer([this, id](WssTimerHandle) { return OnDrainCheck(id); }, kWssDrainCloseBoundMs);
+  // The writable callback writes what is queued and then closes.
+  lws_callback_on_writable(wsi);
+}
+
+bool WssContextCore::OnDrainCheck(uint64_t linkId) {
+  std::lock_guard<std::recursive_mutex> deliver(deliver_mu);  // the object stays while its queue is read
+  WssLink* link = FindLink(linkId);
+  if (link == nullptr || link->ended || link->wsiGone) return false;
+  CWSSConn* conn = ConnOf(link);
+  const size_t left = conn != nullptr ? conn->queuedFrames() : 0;
+  if (conn != nullptr && left < link->drainLeft) {
+    link->drainLeft = left;
+    return true;
+  }
+  link->drainTimer = 0;
+  WssLog(LLL_NOTICE, "close after writes: %zu frames not written, closing\n", left);
+  KillWsi(link->anyWsi);
+  return false;
+}
+
+void WssContextCore::CloseIfDrained(WssLink* link, CWSSConn* conn, lws* wsi) {
+  if (link == nullptr || !link->closeWhenDrained || conn->queuedFrames() != 0) return;
+  // What the socket did not take yet goes before the next writable call.
+  if (lws_send_pipe_choked(wsi)) {
+    lws_callback_on_writable(wsi);
+    return;
+  }
+  if (link->drainTimer != 0) {
+    wheel.Del(link->drainTimer);
+    link->drainTimer = 0;
+  }
+  KillWsi(wsi);
 }
 
 WssLink* WssContextCore::NewLink(CWSSConn* conn, bool client) {
@@ -443,6 +509,10 @@ void WssContextCore::EndLink(WssLink* link) {
   if (link->connectTimer != 0) {
     wheel.Del(link->connectTimer);
     link->connectTimer = 0;
+  }
+  if (link->drainTimer != 0) {
+    wheel.Del(link->drainTimer);
+    link->drainTimer = 0;
   }
   CWSSConn* conn;
   {
@@ -499,6 +569,7 @@ void WssContextCore::EndLinkLater(WssLink* link) {
 
 void WssContextCore::FreeLink(WssLink* link) {
   if (link->connectTimer != 0) wheel.Del(link->connectTimer);
+  if (link->drainTimer != 0) wheel.Del(link->drainTimer);
   {
     std::lock_guard<std::mutex> lock(mu);
     links.erase(link->id);
@@ -787,9 +858,12 @@ int WssCallbackZrtProtocol(lws* wsi, enum lws_callback_reasons reason, void* use
     }
     case LWS_CALLBACK_SERVER_WRITEABLE:
     case LWS_CALLBACK_CLIENT_WRITEABLE: {
-      CWSSConn* conn = core->ConnOf(WssEitherLink(core, wsi, user, reason == LWS_CALLBACK_CLIENT_WRITEABLE));
+      WssLink* link = WssEitherLink(core, wsi, user, reason == LWS_CALLBACK_CLIENT_WRITEABLE);
+      CWSSConn* conn = core->ConnOf(link);
       if (conn == nullptr) return 0;
-      return WssConnAccess::OnWrite(conn, wsi);
+      const int result = WssConnAccess::OnWrite(conn, wsi);
+      if (result == 0) core->CloseIfDrained(link, conn, wsi);
+      return result;
     }
     case LWS_CALLBACK_USER:
       WssLog(LLL_NOTICE, "LWS_CALLBACK_USER\n");

@@ -45,8 +45,7 @@ struct WssBindPlan {
   uint16_t preferPort = 0;   // tried first; 0: none
   uint16_t firstPort = 0;    // then firstPort..lastPort ascending; 0: no range
   uint16_t lastPort = 0;
-  bool bound = false;        // a socket of the attempt was bound (it closes abortively)
-  bool failed = false;       // no port could be bound: the attempt fails with WSS_ERR_BIND
+  bool failed = false;       // the last socket got no port: the attempt fails with WSS_ERR_BIND
 };
 
 struct WssLink {
@@ -65,7 +64,10 @@ struct WssLink {
   bool inConnectCall = false; // inside lws_client_connect_via_info
   bool endQueued = false;     // the end is delivered by a timer
   bool timedOut = false;      // the connect time-out killed it
+  bool closeWhenDrained = false;  // closeAfterWrites: killed once its queue is written
+  size_t drainLeft = 0;       // frames queued at the last look of the drain timer
   WssTimerHandle connectTimer = 0;
+  WssTimerHandle drainTimer = 0;
   WssBindPlan bind;
   char errText[kWssConnectErrLen] = {};
 };
@@ -123,6 +125,8 @@ struct WssContextCore {
   bool DelTimer(WssTimerHandle timer);
   void QueueWrite(uint64_t linkId);
   void QueueClose(uint64_t linkId);
+  // The same once the connection's queued frames are written (bounded).
+  void QueueCloseAfterWrites(uint64_t linkId);
   // The connection object of link `linkId` is being destroyed: forget it,
   // close the connection.
   void ForgetConn(uint64_t linkId);
@@ -144,6 +148,14 @@ struct WssContextCore {
   void FreeLink(WssLink* link);
   void StartConnectTimer(WssLink* link);
   void OnConnectTimeout(uint64_t linkId);
+  // Starts the close of a connection that writes its queue first.
+  void StartDrainClose(WssLink* link);
+  // The drain timer: the connection is killed when its queue has not
+  // shrunk since the last look. False ends the timer.
+  bool OnDrainCheck(uint64_t linkId);
+  // In the writable callback, after the queue was written: the close of a
+  // drained connection.
+  void CloseIfDrained(WssLink* link, CWSSConn* conn, lws* wsi);
   void KillWsi(lws* wsi);
   // The client link whose socket `fd` is being bound (the attempt inside
   // the library's connect call, or a later socket of a live attempt), when
@@ -190,6 +202,7 @@ struct WssContextCore {
   std::unordered_set<lws*> live;
   std::vector<uint64_t> pending_writes;
   std::vector<uint64_t> pending_closes;
+  std::vector<uint64_t> pending_drain_closes;
   uint64_t last_link_id = 0;
 
   // Worker only: the link inside lws_client_connect_via_info.

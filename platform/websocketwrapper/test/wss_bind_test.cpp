@@ -5,7 +5,9 @@
 // the test while they must stay taken.
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,15 +16,51 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "wss_fixture.h"
 #include "zurtest/procfs.h"
+
+namespace wss_bind_test {
+
+// A host name with two addresses, 127.0.0.1 and then ::1, as a resolver
+// answers for a dual-stack host. This machine has no such name (its hosts
+// file gives localhost only 127.0.0.1), so the test program answers for
+// this one name itself; every other look-up goes to the C library.
+constexpr const char* kDualStackHost = "dual-stack.wss.test";
+
+}  // namespace wss_bind_test
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
+  using Next = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+  static const Next next = reinterpret_cast<Next>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+  if (node == nullptr || std::strcmp(node, wss_bind_test::kDualStackHost) != 0) {
+    return next(node, service, hints, res);
+  }
+  addrinfo numeric{};
+  if (hints != nullptr) numeric = *hints;
+  numeric.ai_flags = AI_NUMERICHOST;
+  numeric.ai_family = AF_INET;
+  addrinfo* v4 = nullptr;
+  int rc = next("127.0.0.1", service, &numeric, &v4);
+  if (rc != 0) return rc;
+  numeric.ai_family = AF_INET6;
+  addrinfo* v6 = nullptr;
+  rc = next("::1", service, &numeric, &v6);
+  if (rc != 0) {
+    ::freeaddrinfo(v4);
+    return rc;
+  }
+  addrinfo* last = v4;
+  while (last->ai_next != nullptr) last = last->ai_next;
+  last->ai_next = v6;  // one list: freeaddrinfo frees node by node
+  *res = v4;
+  return 0;
+}
 
 namespace wss_bind_test {
 
@@ -136,14 +174,8 @@ std::vector<std::string> LoopbackTcpStates(uint16_t localPort, uint16_t remotePo
   std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(localPort));
   std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(remotePort));
   std::vector<std::string> out;
-  std::ifstream in("/proc/net/tcp");
-  std::string line;
-  std::getline(in, line);  // column names
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string slot, from, to, state;
-    fields >> slot >> from >> to >> state;
-    if (from == local && to == remote) out.push_back(state);
+  for (const zurtest::TcpSocket& s : zurtest::TcpSockets()) {
+    if (!s.v6 && s.local == local && s.remote == remote) out.push_back(s.state);
   }
   return out;
 }
@@ -263,6 +295,26 @@ TEST(WssBindTest, BindErrorWhenTheAddressDoesNotFitTheDestination) {
   ASSERT_TRUE(client.events.WaitForEvent("err:*"));
   EXPECT_EQ(client.getConnectErr(), WSS_ERR_BIND);
   EXPECT_EQ(PeerEvents().Count("srv-up*"), 0u);
+}
+
+// A host name whose first address cannot take the option's address (an
+// IPv4 socket for an IPv6 address) while its second binds: the second is
+// refused, and the attempt reports that refusal, not a bind error.
+TEST(WssBindTest, LaterAddressThatBindsReportsItsOwnConnectError) {
+  const int refusing = BindTcp("::1", 0);  // bound, never listening
+  ASSERT_GE(refusing, 0);
+  const uint16_t port = LocalPort(refusing);
+  CWSSClient holder;
+  const TWSSContextInfo info = ContextInfo(0);  // both families
+  CWSSContext* context = holder.createContext(&info, 4096, 4096);
+  ASSERT_NE(context, nullptr);
+  RecordingClient client;
+  client.addBindOption(BindOption("::1", 0, 0, 0));
+  ASSERT_TRUE(client.connect(context, "ws://" + std::string(kDualStackHost) + ":" + std::to_string(port), ""));
+  ASSERT_TRUE(client.events.WaitForEvent("err:*"));
+  EXPECT_EQ(client.getConnectErr(), "Unable to connect");
+  EXPECT_EQ(client.events.Count("up"), 0u);
+  ::close(refusing);
 }
 
 // ---------------------------------------------------------------- close

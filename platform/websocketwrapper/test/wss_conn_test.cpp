@@ -149,6 +149,95 @@ TEST(WssConnTest, WriteQueueHoldsAtMost4096Frames) {
   EXPECT_EQ(texts.back(), "m" + std::to_string(kWssMaxQueuedFrames - 1));  // in order; the last one dropped
 }
 
+// The server writes its answers and closes after them: the client gets
+// every one of them, then the close.
+TEST(WssConnTest, ServerCloseAfterWritesSendsItsQueueFirst) {
+  Loopback loop;
+  ASSERT_TRUE(loop.ok());
+  RecordingClient client;
+  ASSERT_TRUE(client.connect(loop.client_context(), loop.Url(), ""));
+  ASSERT_TRUE(client.events.WaitForEvent("up"));
+  // More than the socket takes at once: the queue empties over several
+  // rounds of the server's worker.
+  const std::string ask = "drain:200:" + std::string(65536, 'd');
+  client.writeData(ask.data(), ask.size());
+  ASSERT_TRUE(client.events.WaitForEvent("close"));
+  const std::vector<std::string> events = client.events.All();
+  ASSERT_EQ(events.size(), 202u);
+  EXPECT_EQ(events.front(), "up");
+  for (size_t i = 1; i <= 200; ++i) EXPECT_EQ(events[i], "text:#65536") << i;
+  EXPECT_EQ(events.back(), "close");
+  EXPECT_TRUE(ServerEvents().WaitForEvent("srv-close"));
+}
+
+// Frames queued while the worker is busy, then closeAfterWrites: the peer
+// reads them all in order, then the close.
+TEST(WssConnTest, ClientCloseAfterWritesSendsItsQueueFirst) {
+  wsstest::RawPeerLink link;
+  ASSERT_TRUE(link.Up());
+  std::mutex gate;
+  std::unique_lock<std::mutex> held(gate);
+  wsstest::EventLog parked;
+  link.context->AddTimer(
+      [&](WssTimerHandle) {
+        parked.Add("parked");
+        std::lock_guard<std::mutex> wait(gate);
+        return false;
+      },
+      0);
+  ASSERT_TRUE(parked.WaitForEvent("parked"));
+  constexpr int kFrames = 300;
+  for (int i = 0; i < kFrames; ++i) {
+    const std::string text = "f" + std::to_string(i);
+    link.client.writeData(text.data(), text.size());
+  }
+  link.client.closeAfterWrites();
+  EXPECT_EQ(link.client.queuedFrames(), static_cast<size_t>(kFrames));
+  held.unlock();
+  for (int i = 0; i < kFrames; ++i) {
+    uint8_t opcode = 0;
+    std::string payload;
+    ASSERT_TRUE(link.peer.ReadFrame(&opcode, &payload)) << i;
+    EXPECT_EQ(opcode, RawWsServer::kText);
+    EXPECT_EQ(payload, "f" + std::to_string(i));
+  }
+  EXPECT_TRUE(link.peer.WaitClosed());
+  EXPECT_TRUE(link.client.events.WaitForEvent("close"));
+  EXPECT_EQ(link.client.events.Count("err:*"), 0u);
+  EXPECT_EQ(link.context->TimerCount(), 0u);
+}
+
+// A peer that never reads: the close comes once the queue has not moved
+// for the bound on the platform clock.
+TEST(WssConnTest, CloseAfterWritesToAPeerThatNeverReadsClosesWithinTheBound) {
+  ZurManualClock clock;
+  wsstest::RawPeerLink link;
+  ASSERT_TRUE(link.Up());
+  // Far more than the socket buffers take: the rest stays queued.
+  const std::string big(kWssMaxMessageBytes / 2, 'b');
+  for (int i = 0; i < 64; ++i) link.client.writeData(big.data(), big.size());
+  // The worker writes until the socket is full, then waits for room that
+  // never comes.
+  size_t before = 0;
+  size_t now = link.client.queuedFrames();
+  do {
+    before = now;
+    ASSERT_TRUE(wsstest::RunOnWorker(link.context, [] {}));
+    ASSERT_TRUE(wsstest::RunOnWorker(link.context, [] {}));
+    now = link.client.queuedFrames();
+  } while (now != before);
+  ASSERT_GT(now, 0u);
+  link.client.closeAfterWrites();
+  ASSERT_TRUE(wsstest::RunOnWorker(link.context, [] {}));
+  clock.Advance(kWssDrainCloseBoundMs - 1);
+  ASSERT_TRUE(wsstest::RunOnWorker(link.context, [] {}));
+  EXPECT_EQ(link.client.events.Count("close"), 0u);
+  EXPECT_TRUE(link.client.isConnected());
+  clock.Advance(1);
+  EXPECT_TRUE(link.client.events.WaitForEvent("close"));
+  EXPECT_EQ(link.client.events.Count("err:*"), 0u);
+}
+
 TEST(WssConnTest, ReassemblesFragmentedMessages) {
   wsstest::RawPeerLink link;
   ASSERT_TRUE(link.Up());

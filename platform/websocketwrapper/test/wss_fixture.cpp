@@ -92,11 +92,14 @@ void EchoConn::onTextData(const char* data, uint32_t length) {
     close();
     return;
   }
-  if (text.rfind("repeat:", 0) == 0) {
-    const size_t colon = text.find(':', 7);
-    const int n = std::stoi(text.substr(7, colon - 7));
+  const bool drain = text.rfind("drain:", 0) == 0;
+  if (drain || text.rfind("repeat:", 0) == 0) {
+    const size_t start = drain ? 6 : 7;
+    const size_t colon = text.find(':', start);
+    const int n = std::stoi(text.substr(start, colon - start));
     const std::string body = text.substr(colon + 1);
     for (int i = 0; i < n; ++i) writeData(body.data(), body.size());
+    if (drain) closeAfterWrites();
     return;
   }
   writeData(data, length, WSS_MODE_TEXT);

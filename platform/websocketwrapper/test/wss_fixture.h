@@ -62,7 +62,8 @@ class RecordingClient : public CWSSClient {
 };
 
 // The server side connection of the echo server. Text "close" closes the
-// connection; "repeat:<n>:<text>" answers n times; anything else is echoed
+// connection; "repeat:<n>:<text>" answers n times; "drain:<n>:<text>" answers
+// n times and closes after those writes; anything else is echoed
 // in its own mode. Events go to ServerEvents(): "srv-up <addr>", "srv-text:<msg>",
 // "srv-bin:<msg>", "srv-close".
 class EchoConn : public CWSSConn {

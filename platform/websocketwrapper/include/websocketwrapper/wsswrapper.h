@@ -56,6 +56,9 @@ struct lws_context;
 inline constexpr uint32_t kWssMaxQueuedFrames = 4096;
 // Headroom in front of every queued payload, for the library's frame header.
 inline constexpr size_t kWssFrameHeadroom = 16;
+// closeAfterWrites closes anyway when the write queue has not shrunk for
+// this long (a peer that does not read).
+inline constexpr uint32_t kWssDrainCloseBoundMs = 1000;
 // Largest message accepted; a peer that sends more is disconnected.
 inline constexpr size_t kWssMaxMessageBytes = 1u << 20;
 
@@ -204,6 +207,11 @@ class CWSSConn {
   // Closes the connection asynchronously; the close arrives as onClose (or
   // onConnectErr). Without a connection it logs "conn already closed ".
   void close();
+  // Closes the connection once the frames queued so far (and any queued
+  // meanwhile) are written, so that the peer gets them before the close;
+  // when the queue has not shrunk for kWssDrainCloseBoundMs (on the
+  // platform clock) it closes anyway. Any thread; otherwise as close().
+  void closeAfterWrites();
   // Lets go of the connection (closing it): no event reaches this object
   // after the call. From a foreign thread it waits for an event operation
   // that is running on this context's worker, so call it without holding a

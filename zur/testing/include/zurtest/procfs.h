@@ -1,8 +1,8 @@
 #pragma once
 // Test support: what /proc tells about processes and sockets: the processes
-// with their parent and group, the kernel's table of listening TCP sockets,
-// and the sockets a process holds; for tests that check what a program left
-// running or where a server listens.
+// with their parent and group, the kernel's table of TCP sockets (and of the
+// listening ones), and the sockets a process holds; for tests that check what
+// a program left running, where a server listens or how a connection ended.
 //
 //   for (const zurtest::ProcEntry& p : zurtest::Processes())
 //     if (p.pgrp == peerGroup) ADD_FAILURE() << p.stat;               // left behind
@@ -58,7 +58,36 @@ inline std::vector<ProcEntry> Processes() {
   return out;
 }
 
-// One listening TCP socket of the host, as /proc/net/tcp and tcp6 list it.
+// One TCP socket of the host, as /proc/net/tcp and tcp6 list it.
+struct TcpSocket {
+  bool v6 = false;
+  std::string local;   // address:port in hex as the kernel writes them: "0100007F:1F90" is 127.0.0.1:8080
+  std::string remote;  // the same for the other end
+  std::string state;   // hex: "01" established, "06" TIME_WAIT, "0A" listening
+  std::string inode;
+};
+
+// Every TCP socket, IPv4 first.
+inline std::vector<TcpSocket> TcpSockets() {
+  std::vector<TcpSocket> out;
+  for (const bool v6 : {false, true}) {
+    std::ifstream in(v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);  // column names
+    while (std::getline(in, line)) {
+      // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+      std::istringstream fields(line);
+      std::string slot, queues, timer, retransmits, uid, timeout;
+      TcpSocket s;
+      s.v6 = v6;
+      fields >> slot >> s.local >> s.remote >> s.state >> queues >> timer >> retransmits >> uid >> timeout >> s.inode;
+      out.push_back(std::move(s));
+    }
+  }
+  return out;
+}
+
+// One listening TCP socket of the host.
 struct TcpListener {
   bool v6 = false;
   std::string address;  // hex as the kernel writes it: "0100007F" is 127.0.0.1
@@ -69,24 +98,15 @@ struct TcpListener {
 // Every listening TCP socket, IPv4 first.
 inline std::vector<TcpListener> TcpListeners() {
   std::vector<TcpListener> out;
-  for (const bool v6 : {false, true}) {
-    std::ifstream in(v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-    std::string line;
-    std::getline(in, line);  // column names
-    while (std::getline(in, line)) {
-      // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-      const size_t colon = local.rfind(':');
-      if (state != "0A" || colon == std::string::npos) continue;  // 0A: listening
-      TcpListener l;
-      l.v6 = v6;
-      l.address = local.substr(0, colon);
-      l.port = static_cast<uint16_t>(std::stoul(local.substr(colon + 1), nullptr, 16));
-      l.inode = inode;
-      out.push_back(l);
-    }
+  for (const TcpSocket& s : TcpSockets()) {
+    const size_t colon = s.local.rfind(':');
+    if (s.state != "0A" || colon == std::string::npos) continue;  // 0A: listening
+    TcpListener l;
+    l.v6 = s.v6;
+    l.address = s.local.substr(0, colon);
+    l.port = static_cast<uint16_t>(std::stoul(s.local.substr(colon + 1), nullptr, 16));
+    l.inode = s.inode;
+    out.push_back(l);
   }
   return out;
 }
