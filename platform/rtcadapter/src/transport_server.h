@@ -30,9 +30,6 @@ class CRtcTransport;
 
 class CRtcServer : public CWSSConn {
  public:
-  CRtcServer();
-  ~CRtcServer() override;
-
   void onEstablished() override;
   void onTextData(const char* data, uint32_t length) override;
   void onClose() override;
@@ -41,7 +38,6 @@ class CRtcServer : public CWSSConn {
   // Set once the adapter closes the connection (or it ended): frames that
   // still arrive are dropped, and its end is no error.
   bool m_bClosing = false;
-  uint64_t m_qwSerial = 0;  // never reused; how the flush timer finds the object
 };
 
 // The listening server of registrar mode.
@@ -66,7 +62,8 @@ void RtcServerMoveRegToPending(int hReg);
 bool RtcTpCarriesRegistered(int hTransId);
 
 // Closes a server connection once the frames queued on it have gone out
-// (bounded: at most about a second); a second call does nothing.
+// (bounded: the wrapper closes anyway when its queue stops draining for
+// kWssDrainCloseBoundMs); a second call does nothing.
 void RtcServerClose(CRtcServer* conn);
 
 // ---------------------------------------------------------------- listening
