@@ -9,10 +9,13 @@
 //   connection it came on.
 // - A register_req of a known registration on another connection than the
 //   registration's transport makes that connection's transport the
-//   registration's pending transport: the answers go there, and the
-//   registration moves only when the application accepts it (register_rsp 1
-//   after zrtAuthServerVerify); the old connection then gets register_rsp
-//   Duplicated and is closed. Other registration messages of a registration
+//   registration's pending transport: the challenge and refusals go there,
+//   and the registration moves only when the application accepts it with a
+//   register_rsp 1 after zrtAuthServerVerify accepted the answer that came
+//   there (or, for a token answer, when that answer was the last request
+//   taken up); the old connection then gets register_rsp Duplicated and is
+//   closed. Any other register_rsp 1 answers the registration's own
+//   connection and leaves the pending attempt as it is. Other registration messages of a registration
 //   count only on its own transport.
 // - Call, conference and without-call frames count only on a connection that
 //   carries a registered terminal; others are dropped and logged, and a
