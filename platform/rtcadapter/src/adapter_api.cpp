@@ -318,7 +318,6 @@ int zrtInitRtcAdapter(const TRtcAdapterCfg* cfg) {
     if (pick_v4) st.tCfg.LocalAddrIpv4.wPort = static_cast<uint16_t>(RtcRegistrarListenPort(kRtcAddrFamilyV4));
     if (pick_v6 && st.g_ptWssServer_ipv6 != nullptr)
       st.tCfg.LocalAddrIpv6.wPort = static_cast<uint16_t>(RtcRegistrarListenPort(kRtcAddrFamilyV6));
-    st.IsInited = 1;
   } else {
     if (!ApiCreateClient(st.g_ptWssClient_ipv4, info, WSS_OPTS_IPV4_ONLY,
                          "[zrtInitRtcAdapter] New WssClient_ipv4 failed !\n",

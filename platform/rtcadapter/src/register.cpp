@@ -229,8 +229,10 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
   // A re-register on another connection runs as the pending attempt: the
   // registration itself stays as it is until the attempt is accepted.
   const bool pending = reg.m_hPendingTransId != -1;
+  const int hFrom = pending ? reg.m_hPendingTransId : reg.hTransId;
   (pending ? reg.m_nPendingCseq : reg.cseq) = header.m_nCseq;
   int32_t& state = pending ? reg.m_nPendingState : reg.emState;
+  bool token_answer = false;
   if (state == emRtcRegIdle) {
     if (!pending) RegTakeRequest(reg, req);
     state = emRtcRegRegistering;
@@ -238,16 +240,23 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
     const TRtcDigestAuth& digest = ext->m_tDigest;
     const TRtcTokenAuth& token = ext->m_tToken;
     if (!digest.m_strRealm.empty()) {
-      TRtcDigestAuth& kept = reg.m_tRegReq.m_tDigest;
+      // A pending attempt's answer is kept apart: it must not replace the
+      // answer the registration's own connection gave.
+      TRtcDigestAuth& kept = pending ? reg.m_tPendingDigest : reg.m_tRegReq.m_tDigest;
       RegCleanse(kept.m_achPassword);
       kept = digest;
+      reg.m_hAnswerTransId = hFrom;
+      reg.m_hVerifiedTransId = -1;  // a check of an earlier answer does not carry over
       req.m_emScheme = emRtcAuthSchemeDigest;
     } else if (!token.m_strUserId.empty()) {
       RegCopyText(req.m_achUserId, token.m_strUserId.c_str());
       RegCopyText(req.m_achCredential, token.m_strToken.c_str());
       req.m_emScheme = emRtcAuthSchemeToken;
+      token_answer = true;
     }
   }
+  reg.m_hLastReqTransId = hFrom;
+  reg.m_bLastReqToken = token_answer ? 1 : 0;
   NotifyRegisterMsg(hReg, emRtcRegisterReq, &req, sizeof(req));
   OPENSSL_cleanse(req.m_achCredential, sizeof(req.m_achCredential));
   RegCleanse(ext->m_tToken.m_strToken);
@@ -306,6 +315,13 @@ void CRtcRegister::Reset() {
   m_nPendingState = emRtcRegIdle;
   m_nPendingCseq = 0;
   m_tPendingHeader = TMsgHeader{};
+  m_strPendingNonce.clear();
+  RegCleanse(m_tPendingDigest.m_achPassword);
+  m_tPendingDigest = TRtcDigestAuth{};
+  m_hAnswerTransId = -1;
+  m_hVerifiedTransId = -1;
+  m_hLastReqTransId = -1;
+  m_bLastReqToken = 0;
 }
 
 void CRtcRegister::Clear() {
@@ -345,11 +361,21 @@ CRtcRegister* RtcRegAt(int hReg) {
 
 void RtcRegForgetPending(CRtcRegister& reg) {
   if (reg.m_hPendingTransId == -1) return;
-  if (CRtcTransport* tp = RtcTransportAt(reg.m_hPendingTransId)) tp->m_setPendingReg.erase(reg.hReg);
+  const int hPending = reg.m_hPendingTransId;
+  if (CRtcTransport* tp = RtcTransportAt(hPending)) tp->m_setPendingReg.erase(reg.hReg);
   reg.m_hPendingTransId = -1;
   reg.m_nPendingState = emRtcRegIdle;
   reg.m_nPendingCseq = 0;
   reg.m_tPendingHeader = TMsgHeader{};
+  reg.m_strPendingNonce.clear();
+  RegCleanse(reg.m_tPendingDigest.m_achPassword);
+  reg.m_tPendingDigest = TRtcDigestAuth{};
+  if (reg.m_hAnswerTransId == hPending) reg.m_hAnswerTransId = -1;
+  if (reg.m_hVerifiedTransId == hPending) reg.m_hVerifiedTransId = -1;
+  if (reg.m_hLastReqTransId == hPending) {
+    reg.m_hLastReqTransId = -1;
+    reg.m_bLastReqToken = 0;
+  }
 }
 
 void RtcRegDrop(int hReg) {
@@ -401,7 +427,8 @@ bool FindRegister(const std::string& callid, int* hReg) {
   return true;
 }
 
-int GetReg(const TMsgHeader& header, int* hReg) {
+int GetReg(const TMsgHeader& header, int* hReg, bool* allocated) {
+  if (allocated != nullptr) *allocated = false;
   if (FindRegister(header.m_strGuid, hReg)) return 0;
   if (header.m_strMsgId == "register_req") {
     if (!g_tRtcAdapter.m_bRegistrarMode) {
@@ -418,6 +445,7 @@ int GetReg(const TMsgHeader& header, int* hReg) {
     }
     RtcLog(LOG_DEBUG, "[GetReg] Receive register_req message, Server alloc hReg = %d success !\n", taken);
     if (hReg != nullptr) *hReg = taken;
+    if (allocated != nullptr) *allocated = true;
     return 0;
   }
   RtcLog(LOG_EXP, "[GetReg] MsgId = %s carried error callid = %s\n", header.m_strMsgId.c_str(),
@@ -510,6 +538,16 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
   CRtcRegister* reg = RtcRegAt(hReg);
   if (reg == nullptr || !reg->IsUsed()) return -1;
   const bool pending = reg->m_hPendingTransId != -1;
+  const bool success = response.m_emResult == emRtcAuthSuccess;
+  // A register_rsp 1 is for the pending attempt only when its answer passed
+  // the check, or (token answers have no check here) when the last request
+  // taken up was its token answer. Otherwise it answers the registration's
+  // own connection, whose answer may have been checked while the pending
+  // attempt came in, and the pending attempt is left as it is.
+  const bool verified_pending = pending && reg->m_hVerifiedTransId == reg->m_hPendingTransId;
+  const bool token_pending = pending && reg->m_hVerifiedTransId == -1 &&
+                             reg->m_hLastReqTransId == reg->m_hPendingTransId && reg->m_bLastReqToken != 0;
+  const bool to_pending = pending && (!success || verified_pending || token_pending);
 
   if (response.m_emResult == emRtcAuthNeedAuth) {
     TRtcAuthChallenge& c = response.m_tChallenge;
@@ -521,23 +559,40 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
       RtcLog(LOG_EXP, "[OnRegisterRspMsg] no random challenge could be made, hReg = %d\n", hReg);
       return -1;
     }
-    reg->m_strIssuedNonce = c.m_achNonce;
+    (to_pending ? reg->m_strPendingNonce : reg->m_strIssuedNonce) = c.m_achNonce;
   }
+  // Every register_rsp spends the check.
+  reg->m_hVerifiedTransId = -1;
 
   TMsgHeader header;
-  header.m_nCseq = pending ? reg->m_nPendingCseq : reg->cseq;
+  header.m_nCseq = to_pending ? reg->m_nPendingCseq : reg->cseq;
   header.m_strMsgId = "register_rsp";
   header.m_strGuid = response.m_achCallId;
   header.m_strFrom = RtcRegAddrText(response.m_achRegName, response.m_tRegAddr);
   std::string text;
   RtcBuildBody(response, header, text);
-  const int result = RegSend(hReg, text);
+  int result = -1;
+  if (!pending || to_pending) {
+    result = RegSend(hReg, text);
+  } else if (reg->hTransId != -1) {
+    result = TpSend(reg->hTransId, text);
+  } else {
+    RtcLog(LOG_EXP, "[OnRegisterRspMsg] register_rsp 1 without a checked answer on the re-register's hTransId = %d, "
+           "and hReg = %d has no transport of its own\n", reg->m_hPendingTransId, hReg);
+  }
 
-  if (response.m_emResult == emRtcAuthSuccess) {
+  if (success) {
     reg->m_strIssuedNonce.clear();
-    if (pending) {
+    if (to_pending) {
       reg->cseq = reg->m_nPendingCseq;
+      if (!reg->m_tPendingDigest.m_strRealm.empty()) {
+        RegCleanse(reg->m_tRegReq.m_tDigest.m_achPassword);
+        reg->m_tRegReq.m_tDigest = reg->m_tPendingDigest;
+      }
       RtcServerMoveRegToPending(hReg);
+    } else if (pending) {
+      RtcLog(LOG_INFO, "[OnRegisterRspMsg] register_rsp 1 answers hReg = %d on its hTransId = %d; the re-register on "
+             "hTransId = %d is not accepted by it\n", hReg, reg->hTransId, reg->m_hPendingTransId);
     }
     reg->emState = emRtcRegRegistered;
     reg->m_bRegistered = 1;
@@ -549,10 +604,9 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
     }
   } else if (pending) {
     // A refused re-register on another connection: the registration stays
-    // on its connection as it was.
+    // on its connection as it was (its own challenge too).
     RtcLog(LOG_INFO, "[OnRegisterRspMsg] re-register refused on hTransId = %d, hReg = %d stays on hTransId = %d\n",
            reg->m_hPendingTransId, hReg, reg->hTransId);
-    reg->m_strIssuedNonce.clear();
     RtcRegForgetPending(*reg);
   } else {
     RtcRegDrop(hReg);
@@ -595,7 +649,11 @@ int RtcRegAuthVerify(int hReg, const TRtcAuthVerifyParam& param) {
     RtcLog(LOG_EXP, "[zrtAuthServerVerify] Reg(%d) resource is not used.\n", hReg);
     return 0;
   }
-  const TRtcDigestAuth& received = reg->m_tRegReq.m_tDigest;
+  // The answer checked is the last one taken up: the pending attempt's when
+  // it came on the pending transport, else the registration's own.
+  const bool pending_answer = reg->m_hPendingTransId != -1 && reg->m_hAnswerTransId == reg->m_hPendingTransId;
+  const TRtcDigestAuth& received = pending_answer ? reg->m_tPendingDigest : reg->m_tRegReq.m_tDigest;
+  const std::string& issued = pending_answer ? reg->m_strPendingNonce : reg->m_strIssuedNonce;
   const std::string realm(param.realm, strnlen(param.realm, sizeof(param.realm)));
   const std::string username(param.username, strnlen(param.username, sizeof(param.username)));
   if (received.m_strRealm != realm) {
@@ -608,8 +666,8 @@ int RtcRegAuthVerify(int hReg, const TRtcAuthVerifyParam& param) {
            received.m_strUserName.c_str(), username.c_str());
     return 0;
   }
-  if (reg->m_strIssuedNonce.empty() || received.m_strNonce.size() != reg->m_strIssuedNonce.size() ||
-      CRYPTO_memcmp(received.m_strNonce.data(), reg->m_strIssuedNonce.data(), received.m_strNonce.size()) != 0) {
+  if (issued.empty() || received.m_strNonce.size() != issued.size() ||
+      CRYPTO_memcmp(received.m_strNonce.data(), issued.data(), received.m_strNonce.size()) != 0) {
     RtcLog(LOG_EXP, "[zrtAuthServerVerify] hReg = %d, nonce is not the one of the last challenge!\n", hReg);
     return 0;
   }
@@ -625,6 +683,7 @@ int RtcRegAuthVerify(int hReg, const TRtcAuthVerifyParam& param) {
     RtcLog(LOG_EXP, "[zrtAuthServerVerify] hReg = %d, response is not equal!\n", hReg);
     return 0;
   }
+  reg->m_hVerifiedTransId = pending_answer ? reg->m_hPendingTransId : reg->hTransId;
   RtcLog(LOG_INFO, "[zrtAuthServerVerify] hReg = %d, Verify success!\n", hReg);
   return 1;
 }

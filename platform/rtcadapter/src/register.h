@@ -60,6 +60,22 @@ class CRtcRegister {
   int32_t m_nPendingState = emRtcRegIdle;  // the pending attempt's state (1 or 2)
   int32_t m_nPendingCseq = 0;              // its last register_req's cseq
   TMsgHeader m_tPendingHeader;             // its last register_req's header
+  // The pending attempt's own challenge and answer: the registration's
+  // m_strIssuedNonce and digest stay as they are until the move.
+  std::string m_strPendingNonce;
+  TRtcDigestAuth m_tPendingDigest;
+  // Registrar role: the transport the last digest answer taken up came on
+  // (the one zrtAuthServerVerify checks), the transport whose answer the
+  // check accepted (spent by the next register_rsp), and the transport of the
+  // last register_req taken up, with whether it was a token answer to a
+  // challenge. A register_rsp 1 moves the registration to its pending
+  // transport only when the check accepted the answer that came there, or,
+  // without a check, when the last request taken up was a token answer that
+  // came there; otherwise it answers on the registration's own transport.
+  int32_t m_hAnswerTransId = -1;
+  int32_t m_hVerifiedTransId = -1;
+  int32_t m_hLastReqTransId = -1;
+  int32_t m_bLastReqToken = 0;
 
   CRtcRegister();
   int IsUsed() const { return bUsed; }
@@ -88,7 +104,10 @@ int AllocNewRegister(int hAppReg);
 // Writes the hReg of callid when it is known; false otherwise.
 bool FindRegister(const std::string& callid, int* hReg);
 // Receive side: the registration of a received header; 0 when found, else -1.
-int GetReg(const TMsgHeader& header, int* hReg);
+// A registrar allocates a record for a register_req of an unknown callid and
+// sets *allocated (when given): the caller drops it again when the frame
+// turns out not to be processed.
+int GetReg(const TMsgHeader& header, int* hReg, bool* allocated = nullptr);
 
 // Send handlers (zrtSendRegCtrlMsg by wMsgType).
 int OnRegisterReqMsg(int hReg, const TRtcRegReq& request);

@@ -222,6 +222,15 @@ void TpRunConnect(uint64_t serial, bool reconnect) {
 constexpr const char* kTpSecretKeys[] = {"\"nonce\"",    "\"cnonce\"",     "\"response\"", "\"token\"",
                                          "\"password\"", "\"credential\"", "\"confpwd\""};
 
+// The send line of a connection with the whole (masked) text, e.g.
+// "[ServerSendTextData] hTransId = 3 SrcAddr = ... SendBuf = {...}".
+void TpLogSentText(const char* name, int hTransId, const CWSSConn& conn, const std::string& text) {
+  if (!RtcLogEnabled(LOG_INFO)) return;
+  RtcLog(LOG_INFO, "[%s] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d, BufLen = %d, SendBuf = %s", name,
+         hTransId, conn.getLocalAddr().c_str(), conn.getLocalPort(), conn.getPeerAddr().c_str(), conn.getPeerPort(),
+         static_cast<int>(text.size()), RtcTpMaskedText(text.data(), text.size()).c_str());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- addresses
@@ -548,12 +557,7 @@ void ClientSendTextData(CRtcTransport& transport, int hTransId, const std::strin
   CRtcClient* client = transport.m_pcClient;
   if (client == nullptr) return;
   if (g_tRtcAdapter.m_bRegistrarMode) {
-    if (RtcLogEnabled(LOG_INFO)) {
-      RtcLog(LOG_INFO, "[ClientSendTextData] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d, BufLen = %d, "
-             "SendBuf = %s", hTransId, client->getLocalAddr().c_str(), client->getLocalPort(),
-             client->getPeerAddr().c_str(), client->getPeerPort(), static_cast<int>(text.size()),
-             RtcTpMaskedText(text.data(), text.size()).c_str());
-    }
+    TpLogSentText("ClientSendTextData", hTransId, *client, text);
   } else {
     RtcLog(LOG_INFO, "[ClientSendTextData] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d", hTransId,
            client->getLocalAddr().c_str(), client->getLocalPort(), client->getPeerAddr().c_str(),
@@ -565,12 +569,7 @@ void ClientSendTextData(CRtcTransport& transport, int hTransId, const std::strin
 void ServerSendTextData(CRtcTransport& transport, int hTransId, const std::string& text) {
   CRtcServer* server = transport.m_pcServer;
   if (server == nullptr) return;
-  if (RtcLogEnabled(LOG_INFO)) {
-    RtcLog(LOG_INFO, "[ServerSendTextData] hTransId = %d SrcAddr = %s:%d ---> DstAddr = %s:%d, BufLen = %d, "
-           "SendBuf = %s", hTransId, server->getLocalAddr().c_str(), server->getLocalPort(),
-           server->getPeerAddr().c_str(), server->getPeerPort(), static_cast<int>(text.size()),
-           RtcTpMaskedText(text.data(), text.size()).c_str());
-  }
+  TpLogSentText("ServerSendTextData", hTransId, *server, text);
   server->writeData(text.data(), text.size(), WSS_MODE_TEXT);
 }
 

@@ -9,9 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "adapter_state.h"
@@ -26,27 +23,7 @@
 
 namespace {
 
-// How long a closing connection may take to send its queued frames.
-constexpr uint32_t kSrvFlushIntervalMs = 5;
-constexpr int kSrvFlushTries = 200;
-
 std::atomic<bool> g_srvPickPort{false};
-
-// ---------------------------------------------------------------- registry
-// Every CRtcServer alive, by serial: the flush timer names its connection by
-// serial. Server connections are created and deleted on their context's
-// worker (or at teardown after the worker ended), where the timer runs too,
-// so a connection found here stays valid for the rest of the callback.
-
-std::mutex g_srvMutex;
-std::map<uint64_t, CRtcServer*> g_srvConns;
-uint64_t g_srvNextSerial = 1;
-
-CRtcServer* SrvFind(uint64_t serial) {
-  std::lock_guard<std::mutex> lock(g_srvMutex);
-  auto it = g_srvConns.find(serial);
-  return it == g_srvConns.end() ? nullptr : it->second;
-}
 
 // Steps 2 and 4 of the binding: a new transport for the connection, keyed by
 // the frame's peer address. Its handle, or -1.
@@ -76,17 +53,6 @@ void SrvCloseIfUnbound(CRtcServer* conn) {
 }  // namespace
 
 // ---------------------------------------------------------------- connection
-
-CRtcServer::CRtcServer() {
-  std::lock_guard<std::mutex> lock(g_srvMutex);
-  m_qwSerial = g_srvNextSerial++;
-  g_srvConns[m_qwSerial] = this;
-}
-
-CRtcServer::~CRtcServer() {
-  std::lock_guard<std::mutex> lock(g_srvMutex);
-  g_srvConns.erase(m_qwSerial);
-}
 
 void CRtcServer::onEstablished() {
   CRtcLockGuard lock("CRtcServer::onEstablished");
@@ -154,11 +120,20 @@ void CRtcServer::onTextData(const char* data, uint32_t length) {
 
   if (msgClass == emRtcMsgClassReg) {
     int hReg = -1;
-    if (GetReg(header, &hReg) != 0 || ServerGetTpForReg(hReg, this, addrs, header) != 0) {
+    bool allocated = false;
+    if (GetReg(header, &hReg, &allocated) != 0) {
       SrvCloseIfUnbound(this);
       return;
     }
-    ProcessingRegMsg(data, length, header, hReg, wMsgType, addrs);
+    // A record made for this frame goes again when the frame is not taken
+    // up (no transport for it, or a malformed body): nothing else would
+    // ever free it.
+    if (ServerGetTpForReg(hReg, this, addrs, header) != 0) {
+      if (allocated) RtcRegDrop(hReg);
+      SrvCloseIfUnbound(this);
+      return;
+    }
+    if (ProcessingRegMsg(data, length, header, hReg, wMsgType, addrs) != 0 && allocated) RtcRegDrop(hReg);
     return;
   }
 
@@ -234,6 +209,11 @@ int ServerGetTpForReg(int hReg, CRtcServer* conn, const tagReceivedAddrs& addrs,
   // A known registration on another connection: pending until the check.
   if (reg->m_hPendingTransId != hTransId) {
     RtcRegForgetPending(*reg);
+    // A new attempt: a check or answer recorded for this transport handle
+    // belonged to an earlier connection that had it.
+    if (reg->m_hVerifiedTransId == hTransId) reg->m_hVerifiedTransId = -1;
+    if (reg->m_hAnswerTransId == hTransId) reg->m_hAnswerTransId = -1;
+    if (reg->m_hLastReqTransId == hTransId) reg->m_hLastReqTransId = -1;
     reg->m_hPendingTransId = hTransId;
     reg->m_nPendingState = emRtcRegIdle;
     tp->m_setPendingReg.insert(hReg);
@@ -333,23 +313,8 @@ bool RtcTpCarriesRegistered(int hTransId) {
 void RtcServerClose(CRtcServer* conn) {
   if (conn == nullptr || conn->m_bClosing) return;
   conn->m_bClosing = true;
-  CWSSContext* ctx = conn->getContext();
-  if (conn->queuedFrames() == 0 || ctx == nullptr) {
-    conn->close();
-    return;
-  }
   // The last frames (Duplicated, bye) go out before the close.
-  const uint64_t serial = conn->m_qwSerial;
-  auto tries = std::make_shared<int>(0);
-  ctx->AddTimer(
-      [serial, tries](WssTimerHandle) {
-        CRtcServer* c = SrvFind(serial);
-        if (c == nullptr) return false;
-        if (c->queuedFrames() != 0 && ++*tries < kSrvFlushTries) return true;
-        c->close();
-        return false;
-      },
-      kSrvFlushIntervalMs);
+  conn->closeAfterWrites();
 }
 
 // ---------------------------------------------------------------- listening

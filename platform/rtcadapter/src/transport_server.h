@@ -9,10 +9,13 @@
 //   connection it came on.
 // - A register_req of a known registration on another connection than the
 //   registration's transport makes that connection's transport the
-//   registration's pending transport: the answers go there, and the
-//   registration moves only when the application accepts it (register_rsp 1
-//   after zrtAuthServerVerify); the old connection then gets register_rsp
-//   Duplicated and is closed. Other registration messages of a registration
+//   registration's pending transport: the challenge and refusals go there,
+//   and the registration moves only when the application accepts it with a
+//   register_rsp 1 after zrtAuthServerVerify accepted the answer that came
+//   there (or, for a token answer, when that answer was the last request
+//   taken up); the old connection then gets register_rsp Duplicated and is
+//   closed. Any other register_rsp 1 answers the registration's own
+//   connection and leaves the pending attempt as it is. Other registration messages of a registration
 //   count only on its own transport.
 // - Call, conference and without-call frames count only on a connection that
 //   carries a registered terminal; others are dropped and logged, and a
@@ -30,9 +33,6 @@ class CRtcTransport;
 
 class CRtcServer : public CWSSConn {
  public:
-  CRtcServer();
-  ~CRtcServer() override;
-
   void onEstablished() override;
   void onTextData(const char* data, uint32_t length) override;
   void onClose() override;
@@ -41,7 +41,6 @@ class CRtcServer : public CWSSConn {
   // Set once the adapter closes the connection (or it ended): frames that
   // still arrive are dropped, and its end is no error.
   bool m_bClosing = false;
-  uint64_t m_qwSerial = 0;  // never reused; how the flush timer finds the object
 };
 
 // The listening server of registrar mode.
@@ -66,7 +65,8 @@ void RtcServerMoveRegToPending(int hReg);
 bool RtcTpCarriesRegistered(int hTransId);
 
 // Closes a server connection once the frames queued on it have gone out
-// (bounded: at most about a second); a second call does nothing.
+// (bounded: the wrapper closes anyway when its queue stops draining for
+// kWssDrainCloseBoundMs); a second call does nothing.
 void RtcServerClose(CRtcServer* conn);
 
 // ---------------------------------------------------------------- listening

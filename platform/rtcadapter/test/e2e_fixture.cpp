@@ -39,6 +39,7 @@ UpEvent E2eNewEvent(int cls, int hApp, int handle, uint16_t type, uint16_t len) 
 
 int E2eRegUpCall(int hAppReg, int hReg, uint16_t type, const uint8_t* buf, uint16_t len) {
   UpEvent ev = E2eNewEvent(kReg, hAppReg, hReg, type, len);
+  E2eKeepRaw(ev, buf, len);
   TRtcRegRsp rsp;
   TRtcUnRegMsg unreg;
   if (type == emRtcRegisterRsp && E2eCopyRecord(buf, len, &rsp)) {
@@ -158,6 +159,14 @@ size_t UpCalls::Count(int cls, uint16_t type) {
   size_t n = 0;
   for (const UpEvent& ev : events_)
     if (ev.cls == cls && ev.type == type) ++n;
+  return n;
+}
+
+size_t UpCalls::Count(int cls) {
+  std::lock_guard lock(mu_);
+  size_t n = 0;
+  for (const UpEvent& ev : events_)
+    if (ev.cls == cls) ++n;
   return n;
 }
 

@@ -56,7 +56,7 @@ struct UpEvent {
   std::string sdp;       // SDP text of an SDP record
   int32_t restart = 0;   // m_bRestartIce of an SDP record
   std::vector<TRtcStreamRids> extras;  // stream extras of an SDP record
-  std::vector<uint8_t> raw;  // the record's bytes (fixed-layout records only)
+  std::vector<uint8_t> raw;  // the record's bytes (fixed-layout records only: registration, call, conf, without call)
 };
 
 class UpCalls {
@@ -70,6 +70,8 @@ class UpCalls {
   // The recorded up-calls of the class and type, not taken. Count only after
   // something proves the adapter has dealt with what it should not hand up.
   size_t Count(int cls, uint16_t type);
+  // The same for every type of the class.
+  size_t Count(int cls);
   std::vector<UpEvent> Take();
   void Push(UpEvent ev);
 

@@ -24,6 +24,7 @@
 #include "adapter_state.h"
 #include "body_codec.h"
 #include "codec_text.h"
+#include "e2e_fixture.h"
 #include "register.h"
 #include "rtcadapter/rtcadapter.h"
 #include "rtcadapter/rtcbodies.h"
@@ -43,85 +44,18 @@ constexpr const char* kRealm = "registrar.test";
 constexpr const char* kUser = "1001";
 constexpr const char* kPassword = "s3cret";
 
-template <size_t N>
-void SetText(char (&field)[N], const std::string& text) {
-  std::snprintf(field, N, "%s", text.c_str());
+using e2e::SetText;
+using e2e::UpCalls;
+using Up = e2e::UpEvent;
+
+// The record an up-call handed up, from its bytes (empty when the length is
+// not the record's).
+template <class T>
+T RecordOf(const Up& up) {
+  T rec{};
+  if (up.raw.size() == sizeof(T)) std::memcpy(static_cast<void*>(&rec), up.raw.data(), sizeof(T));
+  return rec;
 }
-
-// ---------------------------------------------------------------- up-calls
-
-struct Up {
-  int cls = 0;
-  int hApp = -1;
-  int handle = -1;
-  uint16_t type = 0;
-  std::vector<uint8_t> raw;
-
-  template <class T>
-  T As() const {
-    T rec{};
-    if (raw.size() == sizeof(T)) std::memcpy(static_cast<void*>(&rec), raw.data(), sizeof(T));
-    return rec;
-  }
-};
-
-class Ups {
- public:
-  static Ups& Get() {
-    static Ups ups;
-    return ups;
-  }
-  static void Install() {
-    void* const table[4] = {reinterpret_cast<void*>(&Reg), reinterpret_cast<void*>(&Call),
-                            reinterpret_cast<void*>(&Conf), reinterpret_cast<void*>(&Without)};
-    ASSERT_EQ(zrtSetAdapterCallBacks(table), 0);
-  }
-  bool WaitFor(int cls, uint16_t type, Up* out = nullptr, std::chrono::milliseconds within = 10s) {
-    std::unique_lock lock(mu_);
-    auto it = events_.end();
-    const auto find = [&] {
-      for (it = events_.begin(); it != events_.end(); ++it)
-        if (it->cls == cls && it->type == type) return true;
-      return false;
-    };
-    if (!cv_.wait_for(lock, within, find)) return false;
-    if (out != nullptr) *out = std::move(*it);
-    events_.erase(it);
-    return true;
-  }
-  size_t Count(int cls) {
-    std::lock_guard lock(mu_);
-    size_t n = 0;
-    for (const Up& up : events_) n += up.cls == cls ? 1 : 0;
-    return n;
-  }
-  void Clear() {
-    std::lock_guard lock(mu_);
-    events_.clear();
-  }
-
- private:
-  static void Push(int cls, int hApp, int handle, uint16_t type, const uint8_t* buf, uint16_t len) {
-    Up up;
-    up.cls = cls;
-    up.hApp = hApp;
-    up.handle = handle;
-    up.type = type;
-    if (buf != nullptr) up.raw.assign(buf, buf + len);
-    Ups& ups = Get();
-    std::lock_guard lock(ups.mu_);
-    ups.events_.push_back(std::move(up));
-    ups.cv_.notify_all();
-  }
-  static int Reg(int hApp, int h, uint16_t t, const uint8_t* b, uint16_t l) { return Push(1, hApp, h, t, b, l), 0; }
-  static int Call(int hApp, int h, uint16_t t, const uint8_t* b, uint16_t l) { return Push(2, hApp, h, t, b, l), 0; }
-  static int Conf(int hApp, int h, uint16_t t, const uint8_t* b, uint16_t l) { return Push(3, hApp, h, t, b, l), 0; }
-  static int Without(uint16_t t, const uint8_t* b, uint16_t l) { return Push(4, -1, -1, t, b, l), 0; }
-
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Up> events_;
-};
 
 // ---------------------------------------------------------------- a terminal
 
@@ -286,6 +220,14 @@ std::string SetupText(const std::string& callid, uint16_t port) {
   return text;
 }
 
+// A register_req whose header reads but whose body does not: its data is
+// not an object.
+std::string MalformedRegisterReqText(const std::string& callid, uint16_t port) {
+  return "{\"callid\":\"" + callid + "\",\"cseq\":1,\"data\":\"x\","
+         "\"from\":\"1001@127.0.0.1:5000\",\"msgid\":\"register_req\",\"to\":\"1001@127.0.0.1:" +
+         std::to_string(port) + "\"}";
+}
+
 TRtcRegRsp ParseRegRsp(const std::string& text) {
   TRtcRegRsp rsp{};
   EXPECT_TRUE(RtcParseBody(text, rsp)) << text;
@@ -300,7 +242,7 @@ class RegistrarUnitTest : public adaptertest::AdapterFixture {
  protected:
   void SetUp() override {
     AdapterFixture::SetUp();
-    Ups::Get().Clear();
+    UpCalls::Get().Take();
     RtcRegistrarLetSystemPickPort(true);
   }
   void TearDown() override {
@@ -310,7 +252,7 @@ class RegistrarUnitTest : public adaptertest::AdapterFixture {
     AdapterFixture::TearDown();
     RtcRegistrarLetSystemPickPort(false);
     unsetenv(kRtcRegistrarListenAnyEnv);
-    Ups::Get().Clear();
+    UpCalls::Get().Take();
   }
 
   // The registrar with small pools; cfg_ may be changed before.
@@ -321,7 +263,7 @@ class RegistrarUnitTest : public adaptertest::AdapterFixture {
     cfg_.LogCallBack = &SavedLog::Callback;
     if (cfg_.LocalAddrIpv6.nFamily == kRtcAddrFamilyV4) cfg_.LocalAddrIpv6.nFamily = kRtcAddrFamilyV6;
     ASSERT_EQ(zrtInitRtcAdapter(&cfg_), 0);
-    Ups::Install();
+    UpCalls::Install();
     port_ = static_cast<uint16_t>(RtcRegistrarListenPort(kRtcAddrFamilyV4));
     ASSERT_NE(port_, 0);
     EXPECT_EQ(g_tRtcAdapter.tCfg.LocalAddrIpv4.wPort, port_);
@@ -348,7 +290,7 @@ class RegistrarUnitTest : public adaptertest::AdapterFixture {
   int FirstRegister(Term& term, const std::string& callid, int cseq = 1) {
     term.Send(RegisterReqText(FirstRequest(callid), cseq, port_));
     Up up;
-    EXPECT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq, &up));
+    EXPECT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq, &up));
     return up.handle;
   }
 
@@ -384,7 +326,7 @@ class RegistrarUnitTest : public adaptertest::AdapterFixture {
     ext.m_nAuthFlag = 1;
     ext.m_tDigest = answer;
     term.Send(RegisterReqText(ext, cseq, port_));
-    EXPECT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq));
+    EXPECT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
   }
 
   int Verify(int hReg, const std::string& realm, const std::string& user, const std::string& password, int plain) {
@@ -447,15 +389,60 @@ TEST_F(RegistrarUnitTest, GetRegAllocatesForANewRegisterReqOnly) {
   }
 }
 
+TEST_F(RegistrarUnitTest, AMalformedNewRegisterReqLeavesNoRecordInUse) {
+  StartRegistrar();
+  Term& term = Connect();
+  // Many of them on one connection: none may keep a record.
+  for (int i = 0; i < 40; ++i) term.Send(MalformedRegisterReqText("reg-bad-" + std::to_string(i), port_));
+  // A good one after them on the same connection proves they were handled.
+  term.Send(RegisterReqText(FirstRequest("reg-good"), 1, port_));
+  Up up;
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq, &up));
+  WithReg(up.handle, [](CRtcRegister& reg) {
+    EXPECT_STREQ(reg.RegGuid, "reg-good");
+    EXPECT_EQ(g_tRtcAdapter.m_swUsedNum, 1);
+    return 0;
+  });
+  SavedLog::Take();
+  // The connection's end reports the registration it carried, nothing else.
+  ASSERT_EQ(zrtDestroyRtcAdapter(), 0);
+  EXPECT_TRUE(term.WaitClosed());
+  Up lost;
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, kRtcRegUpcallTransportLost, &lost, 0ms));
+  EXPECT_EQ(lost.handle, up.handle);
+  EXPECT_EQ(UpCalls::Get().Count(1), 0u);
+}
+
+TEST_F(RegistrarUnitTest, ANewRegisterReqWithoutATransportLeavesNoRecordInUse) {
+  StartRegistrar();
+  Term& term = Connect();
+  {
+    CRtcLockGuard lock("registrar_unit_test");
+    ASSERT_TRUE(lock.Locked());
+    // Every transport taken: the new connection can get none.
+    for (int h = 0; h < g_tRtcAdapter.tCfg.MaxRegNum; ++h) {
+      int hTransId = -1;
+      if (AllocNewTransport(&hTransId) != 0) break;
+    }
+  }
+  term.Send(RegisterReqText(FirstRequest("reg-no-tp"), 1, port_));
+  EXPECT_TRUE(term.WaitClosed());
+  EXPECT_EQ(UpCalls::Get().Count(1), 0u);
+  CRtcLockGuard lock("registrar_unit_test");
+  ASSERT_TRUE(lock.Locked());
+  EXPECT_EQ(g_tRtcAdapter.m_swUsedNum, 0);
+  for (int h = 0; h < g_tRtcAdapter.tCfg.MaxRegNum; ++h) EXPECT_FALSE(RtcRegAt(h)->IsUsed()) << h;
+}
+
 TEST_F(RegistrarUnitTest, ANewRegistrationGoesUpWithTheRequestOfTheWire) {
   StartRegistrar();
   Term& term = Connect();
   term.Send(RegisterReqText(FirstRequest("reg-up"), 7, port_));
   Up up;
-  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq, &up));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq, &up));
   EXPECT_EQ(up.hApp, -1);
   ASSERT_EQ(up.raw.size(), sizeof(TRtcRegReq));
-  const auto req = up.As<TRtcRegReq>();
+  const auto req = RecordOf<TRtcRegReq>(up);
   EXPECT_STREQ(req.m_achCallId, "reg-up");
   EXPECT_STREQ(req.m_achRegName, kUser);
   EXPECT_STREQ(req.m_achUserId, kUser);
@@ -551,7 +538,7 @@ TEST_F(RegistrarUnitTest, AnAcceptedAnswerIsNotCheckedAgainstTheSpentNonce) {
   // A refresh with the old answer: without a new challenge there is nothing to check.
   TRtcRegReqExt ext = FirstRequest("reg-spent");
   term.Send(RegisterReqText(ext, 3, port_));
-  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
   EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 0);
   WithReg(hReg, [](CRtcRegister& reg) {
     EXPECT_TRUE(reg.m_strIssuedNonce.empty());
@@ -572,8 +559,8 @@ TEST_F(RegistrarUnitTest, ATokenAnswerGoesUpAsTheRequestsCredential) {
   ext.m_tToken.m_strToken = "tok-123";
   term.Send(RegisterReqText(ext, 2, port_));
   Up up;
-  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq, &up));
-  const auto req = up.As<TRtcRegReq>();
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq, &up));
+  const auto req = RecordOf<TRtcRegReq>(up);
   EXPECT_EQ(req.m_emScheme, emRtcAuthSchemeToken);
   EXPECT_STREQ(req.m_achUserId, "token-user");
   EXPECT_STREQ(req.m_achCredential, "tok-123");
@@ -600,7 +587,7 @@ TEST_F(RegistrarUnitTest, AReRegisterOnANewConnectionWaitsForTheCheckThenMoves) 
   // on the same connection proves it was handled).
   new_conn.Send(SetupText("call-early", port_));
   AnswerChallenge(new_conn, "reg-move", Answer(c, true, kPassword, c.m_achNonce), 6);
-  EXPECT_EQ(Ups::Get().Count(2), 0u);
+  EXPECT_EQ(UpCalls::Get().Count(2), 0u);
   EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 1);
   EXPECT_FALSE(old_conn.Closed());
   EXPECT_EQ(SendRegRsp(hReg, "reg-move", emRtcAuthSuccess), 0);
@@ -624,10 +611,10 @@ TEST_F(RegistrarUnitTest, AReRegisterOnANewConnectionWaitsForTheCheckThenMoves) 
     return 0;
   });
   // The registration moved: no transport-lost up-call came for it.
-  EXPECT_FALSE(Ups::Get().WaitFor(1, kRtcRegUpcallTransportLost, nullptr, 0ms));
+  EXPECT_FALSE(UpCalls::Get().WaitFor(1, kRtcRegUpcallTransportLost, nullptr, 0ms));
   // Now the new connection carries the registered terminal.
   new_conn.Send(SetupText("call-after", port_));
-  EXPECT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming));
+  EXPECT_TRUE(UpCalls::Get().WaitFor(2, emRtcCallCallIncomming));
 }
 
 TEST_F(RegistrarUnitTest, ARefusedReRegisterLeavesTheRegistrationWhereItWas) {
@@ -658,9 +645,150 @@ TEST_F(RegistrarUnitTest, ARefusedReRegisterLeavesTheRegistrationWhereItWas) {
   });
   // The registered terminal goes on as before.
   old_conn.Send(SetupText("call-stay", port_));
-  EXPECT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming));
+  EXPECT_TRUE(UpCalls::Get().WaitFor(2, emRtcCallCallIncomming));
   EXPECT_FALSE(old_conn.Closed());
   EXPECT_EQ(old_conn.Received(), 0u);  // no Duplicated came
+}
+
+TEST_F(RegistrarUnitTest, AnAcceptedAnswerOnTheOwnConnectionDoesNotMoveToAReRegisterThatCameMeanwhile) {
+  StartRegistrar();
+  Term& own = Connect();
+  const int hReg = Register(own, "reg-race");
+  const int own_tp = WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; });
+  // The terminal refreshes; its answer goes up and passes the check.
+  own.Send(RegisterReqText(FirstRequest("reg-race"), 3, port_));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
+  const TRtcAuthChallenge c = Challenge(own, hReg, "reg-race");
+  AnswerChallenge(own, "reg-race", Answer(c, true, kPassword, c.m_achNonce), 4);
+  EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 1);
+  // Meanwhile someone who knows the callid, without the password.
+  Term& intruder = Connect();
+  EXPECT_EQ(FirstRegister(intruder, "reg-race", 9), hReg);
+  // The application accepts the answer it checked.
+  EXPECT_EQ(SendRegRsp(hReg, "reg-race", emRtcAuthSuccess), 0);
+  std::string text;
+  ASSERT_TRUE(own.WaitMsg("register_rsp", &text));
+  EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthSuccess);
+  TMsgHeader header;
+  RtcPeekHeader(text.data(), text.size(), header);
+  EXPECT_EQ(header.m_nCseq, 4);
+  WithReg(hReg, [&](CRtcRegister& reg) {
+    EXPECT_EQ(reg.hTransId, own_tp);
+    EXPECT_EQ(reg.emState, emRtcRegRegistered);
+    EXPECT_EQ(reg.cseq, 4);
+    EXPECT_NE(reg.m_hPendingTransId, -1);  // the attempt is left as it is
+    EXPECT_EQ(reg.m_nPendingState, emRtcRegRegistering);
+    return 0;
+  });
+  // The terminal goes on; the intruder got nothing of it.
+  own.Send(SetupText("call-race", port_));
+  EXPECT_TRUE(UpCalls::Get().WaitFor(2, emRtcCallCallIncomming));
+  EXPECT_FALSE(own.Closed());
+  EXPECT_EQ(intruder.Received(), 0u);
+  EXPECT_FALSE(intruder.Closed());
+  // Nor does a later accept without a checked answer move it.
+  EXPECT_EQ(SendRegRsp(hReg, "reg-race", emRtcAuthSuccess), 0);
+  ASSERT_TRUE(own.WaitMsg("register_rsp", &text));
+  EXPECT_EQ(WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; }), own_tp);
+  EXPECT_EQ(own.Received(), 0u);
+  EXPECT_EQ(intruder.Received(), 0u);
+}
+
+TEST_F(RegistrarUnitTest, AReRegistersChallengeAnswerAndRefusalLeaveTheOwnChallengeAsItWas) {
+  enum class Then { kChallengeOnly, kAnswer, kRefuse };
+  const struct {
+    const char* name;
+    Then then;
+  } kCases[] = {
+      {"its challenge", Then::kChallengeOnly},
+      {"its challenge and answer", Then::kAnswer},
+      {"its refusal", Then::kRefuse},
+  };
+  StartRegistrar();
+  for (const auto& k : kCases) {
+    const std::string callid = std::string("reg-nonce-") + k.name;
+    Term& own = Connect();
+    const int hReg = Register(own, callid);
+    own.Send(RegisterReqText(FirstRequest(callid), 3, port_));
+    ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
+    const TRtcAuthChallenge mine = Challenge(own, hReg, callid);
+
+    Term& other = Connect();
+    EXPECT_EQ(FirstRegister(other, callid, 9), hReg);
+    if (k.then == Then::kRefuse) {
+      EXPECT_EQ(SendRegRsp(hReg, callid, emRtcAuthFailed), 0);
+      ASSERT_TRUE(other.WaitMsg("register_rsp"));
+    } else {
+      const TRtcAuthChallenge theirs = Challenge(other, hReg, callid);
+      EXPECT_STRNE(theirs.m_achNonce, mine.m_achNonce);
+      if (k.then == Then::kAnswer) {
+        AnswerChallenge(other, callid, Answer(theirs, true, "guess", theirs.m_achNonce), 10);
+        // The check is of the last answer: the other connection's, wrong.
+        EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 0) << k.name;
+      }
+    }
+    WithReg(hReg, [&](CRtcRegister& reg) {
+      EXPECT_EQ(reg.m_strIssuedNonce, mine.m_achNonce) << k.name;
+      return 0;
+    });
+    // The registered terminal's answer to its own challenge still passes.
+    AnswerChallenge(own, callid, Answer(mine, true, kPassword, mine.m_achNonce), 4);
+    EXPECT_EQ(Verify(hReg, kRealm, kUser, kPassword, 1), 1) << k.name;
+    EXPECT_EQ(SendRegRsp(hReg, callid, emRtcAuthSuccess), 0);
+    std::string text;
+    ASSERT_TRUE(own.WaitMsg("register_rsp", &text)) << k.name;
+    EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthSuccess) << k.name;
+    EXPECT_FALSE(own.Closed()) << k.name;
+    WithReg(hReg, [&](CRtcRegister& reg) {
+      EXPECT_EQ(reg.m_tRegReq.m_tDigest.m_strNonce, mine.m_achNonce) << k.name;
+      return 0;
+    });
+  }
+}
+
+TEST_F(RegistrarUnitTest, AnAcceptedTokenAnswerMovesOnlyWhenItCameLastOnTheNewConnection) {
+  const struct {
+    const char* name;
+    bool token_answer;  // the new connection answers the challenge with a token
+    bool moves;
+  } kCases[] = {
+      {"token answer last on the new connection", true, true},
+      {"a plain request last on the new connection", false, false},
+  };
+  StartRegistrar();
+  for (const auto& k : kCases) {
+    const std::string callid = std::string("reg-tok-") + (k.token_answer ? "answer" : "plain");
+    Term& own = Connect();
+    const int hReg = Register(own, callid);
+    const int own_tp = WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; });
+    Term& other = Connect();
+    EXPECT_EQ(FirstRegister(other, callid, 9), hReg);
+    if (k.token_answer) {
+      Challenge(other, hReg, callid);
+      TRtcRegReqExt ext = FirstRequest(callid);
+      ext.m_nAuthFlag = 1;
+      ext.m_tReq.m_emScheme = emRtcAuthSchemeToken;
+      ext.m_tToken.m_strUserId = kUser;
+      ext.m_tToken.m_strToken = "tok-9";
+      other.Send(RegisterReqText(ext, 10, port_));
+      ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
+    }
+    EXPECT_EQ(SendRegRsp(hReg, callid, emRtcAuthSuccess), 0);
+    std::string text;
+    Term& answered = k.moves ? other : own;
+    ASSERT_TRUE(answered.WaitMsg("register_rsp", &text)) << k.name;
+    EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthSuccess) << k.name;
+    if (k.moves) {
+      ASSERT_TRUE(own.WaitMsg("register_rsp", &text)) << k.name;
+      EXPECT_EQ(ParseRegRsp(text).m_emResult, emRtcAuthDuplicated) << k.name;
+      EXPECT_TRUE(own.WaitClosed()) << k.name;
+      EXPECT_NE(WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; }), own_tp) << k.name;
+    } else {
+      EXPECT_EQ(WithReg(hReg, [](CRtcRegister& reg) { return reg.hTransId; }), own_tp) << k.name;
+      EXPECT_FALSE(own.Closed()) << k.name;
+      EXPECT_EQ(other.Received(), 0u) << k.name;
+    }
+  }
 }
 
 TEST_F(RegistrarUnitTest, AnUnregisterFromAnotherConnectionIsDropped) {
@@ -676,7 +804,7 @@ TEST_F(RegistrarUnitTest, AnUnregisterFromAnotherConnectionIsDropped) {
   other.Send(text);
   // A connection that carries nothing is closed after the drop.
   EXPECT_TRUE(other.WaitClosed());
-  EXPECT_FALSE(Ups::Get().WaitFor(1, emRtcUnRegisterReq, nullptr, 0ms));
+  EXPECT_FALSE(UpCalls::Get().WaitFor(1, emRtcUnRegisterReq, nullptr, 0ms));
   WithReg(hReg, [](CRtcRegister& reg) {
     EXPECT_EQ(reg.emState, emRtcRegRegistered);
     return 0;
@@ -689,7 +817,7 @@ TEST_F(RegistrarUnitTest, ASetupGoesUpOnlyFromAConnectionWithARegisteredTerminal
   Term& stranger = Connect();
   stranger.Send(SetupText("call-stranger", port_));
   EXPECT_TRUE(stranger.WaitClosed());
-  EXPECT_EQ(Ups::Get().Count(2), 0u);
+  EXPECT_EQ(UpCalls::Get().Count(2), 0u);
 
   // A transport, but the terminal is only challenged: dropped, the connection stays.
   Term& challenged = Connect();
@@ -700,9 +828,9 @@ TEST_F(RegistrarUnitTest, ASetupGoesUpOnlyFromAConnectionWithARegisteredTerminal
   // A frame after it on the same connection proves the setup was handled.
   TRtcRegReqExt probe = FirstRequest("reg-half");
   challenged.Send(RegisterReqText(probe, 3, port_));
-  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
   EXPECT_TRUE(SavedLog::Contains(SavedLog::Take(), "from a connection without a registered terminal, dropped"));
-  EXPECT_EQ(Ups::Get().Count(2), 0u);
+  EXPECT_EQ(UpCalls::Get().Count(2), 0u);
   EXPECT_FALSE(challenged.Closed());
 
   // A registered terminal: the setup goes up.
@@ -710,8 +838,8 @@ TEST_F(RegistrarUnitTest, ASetupGoesUpOnlyFromAConnectionWithARegisteredTerminal
   Register(registered, "reg-full");
   registered.Send(SetupText("call-full", port_));
   Up up;
-  ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming, &up));
-  EXPECT_STREQ(up.As<TRtcCallParam>().m_achCallId, "call-full");
+  ASSERT_TRUE(UpCalls::Get().WaitFor(2, emRtcCallCallIncomming, &up));
+  EXPECT_STREQ(RecordOf<TRtcCallParam>(up).m_achCallId, "call-full");
 }
 
 std::string KeepAliveText(const std::string& callid, uint16_t port) {
@@ -732,13 +860,13 @@ TEST_F(RegistrarUnitTest, ACallThatComesOnAnotherRegisteredConnectionMovesWithBy
   Register(first, "reg-a");
   first.Send(SetupText("call-moves", port_));
   Up up;
-  ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallCallIncomming, &up));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(2, emRtcCallCallIncomming, &up));
   const int hCall = up.handle;
   Term& second = Connect();
   Register(second, "reg-b");
 
   second.Send(KeepAliveText("call-moves", port_));
-  ASSERT_TRUE(Ups::Get().WaitFor(2, emRtcCallKeepAlive));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(2, emRtcCallKeepAlive));
   EXPECT_TRUE(second.WaitMsg("keepalive_rsp"));
   std::string text;
   ASSERT_TRUE(first.WaitMsg("bye", &text));
@@ -768,9 +896,9 @@ TEST_F(RegistrarUnitTest, AnUnregisterGoesUpAndItsAnswerClearsTheRecord) {
   RtcBuildBody(msg, RegHeader("unregister_req", "reg-bye", 11, port_), text);
   term.Send(text);
   Up up;
-  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcUnRegisterReq, &up));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcUnRegisterReq, &up));
   EXPECT_EQ(up.handle, hReg);
-  EXPECT_STREQ(up.As<TRtcUnRegMsg>().m_achCallId, "reg-bye");
+  EXPECT_STREQ(RecordOf<TRtcUnRegMsg>(up).m_achCallId, "reg-bye");
   WithReg(hReg, [](CRtcRegister& reg) {
     EXPECT_EQ(reg.emState, emRtcRegUnregistering);
     return 0;
@@ -852,8 +980,8 @@ TEST_F(RegistrarUnitTest, TheIpv6ServerListensOnLoopbackOnItsOwn) {
   Term& term = Connect("ws://[::1]:" + std::to_string(port6));
   term.Send(RegisterReqText(FirstRequest("reg-v6"), 1, static_cast<uint16_t>(port6)));
   Up up;
-  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq, &up));
-  EXPECT_EQ(up.As<TRtcRegReq>().m_tRecvAddrs.tPeerAddr.nFamily, kRtcAddrFamilyV6);
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq, &up));
+  EXPECT_EQ(RecordOf<TRtcRegReq>(up).m_tRecvAddrs.tPeerAddr.nFamily, kRtcAddrFamilyV6);
 }
 
 TEST_F(RegistrarUnitTest, OverTlsTheKeyPasswordNeverReachesALogOrTheConfigurationDump) {
@@ -864,7 +992,7 @@ TEST_F(RegistrarUnitTest, OverTlsTheKeyPasswordNeverReachesALogOrTheConfiguratio
   StartRegistrar();
   Term& term = Connect();
   term.Send(RegisterReqText(FirstRequest("reg-tls"), 1, port_));
-  ASSERT_TRUE(Ups::Get().WaitFor(1, emRtcRegisterReq));
+  ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
   TakeTelnet();
   EXPECT_EQ(adaptertest::RunCommand("rtcaconfig"), 0);
   const std::string dump = TakeTelnet();
@@ -895,22 +1023,27 @@ TEST_F(RegistrarUnitTest, TheBenchRoutesFramesByWhoSentThem) {
   TRtcUnRegMsg unreg{};
   std::string unreg_text;
   RtcBuildBody(unreg, RegHeader("unregister_req", rtcadaptertest::kRegistrarBenchRegistered, 5, 7961), unreg_text);
+  const std::string reg_malformed = MalformedRegisterReqText("reg-bad", 7961);
   const struct {
     const char* name;
     const std::string& text;
     bool registered;
     std::vector<std::string> ups;
+    int regs_in_use;  // after the frame; the bench holds two
   } kCases[] = {
-      {"setup from the registered terminal", setup, true, {"call:1"}},
-      {"setup from a stranger", setup, false, {}},
-      {"new registration from a stranger", reg_new, false, {"reg:0"}},
-      {"unregister on its own connection", unreg_text, true, {"reg:2"}},
-      {"unregister from a stranger", unreg_text, false, {}},
+      {"setup from the registered terminal", setup, true, {"call:1"}, 2},
+      {"setup from a stranger", setup, false, {}, 2},
+      {"new registration from a stranger", reg_new, false, {"reg:0"}, 3},
+      {"malformed new registration from a stranger", reg_malformed, false, {}, 2},
+      {"malformed new registration on a registered connection", reg_malformed, true, {}, 2},
+      {"unregister on its own connection", unreg_text, true, {"reg:2"}, 2},
+      {"unregister from a stranger", unreg_text, false, {}, 2},
   };
   for (const auto& c : kCases) {
     rtcadaptertest::RegistrarBenchReset();
     rtcadaptertest::RegistrarBenchText(c.text.data(), c.text.size(), c.registered);
     EXPECT_EQ(rtcadaptertest::RegistrarBenchUpCalls(), c.ups) << c.name;
+    EXPECT_EQ(rtcadaptertest::RegistrarBenchRegsInUse(), c.regs_in_use) << c.name;
   }
   rtcadaptertest::RegistrarBenchDown();
 }

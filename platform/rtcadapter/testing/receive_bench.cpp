@@ -2,13 +2,13 @@
 
 #include "rtcadaptertest/receive_bench.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "adapter_state.h"
+#include "bench_shared.h"
 #include "call.h"
 #include "register.h"
 #include "rtcadapter/rtcadapter.h"
@@ -21,65 +21,13 @@
 namespace rtcadaptertest {
 namespace {
 
-std::vector<std::string> g_upCalls;
-std::vector<uint8_t> g_upBytes;
+using namespace bench;
+
 int g_serverTransport = -1;
 bool g_up = false;
 
 const tagPFC_IPADDR kServerAddr = RtcTpAddrFromConn("127.0.0.1", 7961);
 const tagPFC_IPADDR kLocalAddr = RtcTpAddrFromConn("127.0.0.1", 40000);
-
-template <size_t N>
-void BenchText(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text);
-}
-
-// What the RTC service does with an up-call's buffer: it copies wBufLen
-// bytes, and the records that hold strings or lists as records.
-void BenchKeep(const char* kind, uint16_t type, const uint8_t* buf, uint16_t len) {
-  g_upCalls.push_back(std::string(kind) + ":" + std::to_string(type));
-  if (buf == nullptr) return;
-  g_upBytes.assign(buf, buf + len);
-}
-
-int BenchRegUp(int, int, uint16_t type, const uint8_t* buf, uint16_t len) {
-  BenchKeep("reg", type, buf, len);
-  return 0;
-}
-int BenchCallUp(int, int, uint16_t type, const uint8_t* buf, uint16_t len) {
-  BenchKeep("call", type, buf, len);
-  return 0;
-}
-// The records of the last conference up-calls that hold strings or lists.
-TRtcSdpClientParam g_upClient;
-TRtcSdpServerParam g_upServer;
-TRtcStreamIdList g_upStop;
-
-int BenchConfUp(int, int, uint16_t type, const uint8_t* buf, uint16_t len) {
-  BenchKeep("conf", type, buf, len);
-  if (buf == nullptr) return 0;
-  switch (type) {
-    case emRtcConfSdpPubAnswer:
-    case emRtcConfSdpSubOffer:
-      g_upClient = *reinterpret_cast<const TRtcSdpClientParam*>(buf);
-      break;
-    case emRtcConfSdpPubOffer:
-    case emRtcConfSdpSubAnswer:
-      g_upServer = *reinterpret_cast<const TRtcSdpServerParam*>(buf);
-      break;
-    case emRtcConfSubscribeStop:
-    case emRtcConfPublishStop:
-      g_upStop = *reinterpret_cast<const TRtcStreamIdList*>(buf);
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
-int BenchWithoutUp(uint16_t type, const uint8_t* buf, uint16_t len) {
-  BenchKeep("without", type, buf, len);
-  return 0;
-}
 
 // The conference's outgoing call to the server, answered: peerTsxVer 1 runs
 // the conference transactions, 0 lets every message through without them.
@@ -119,15 +67,7 @@ void BenchPublishedOffer() {
 }
 
 void BenchTearDown() {
-  TRtcAdapterState& st = g_tRtcAdapter;
-  for (int h = 0; h < RtcCallMaxNum(); ++h)
-    if (CRtcCall* call = RtcCallAt(h); call != nullptr && call->m_bUsed) call->Clear();
-  for (int h = 0; h < st.tCfg.MaxRegNum; ++h)
-    if (CRtcRegister* reg = RtcRegAt(h); reg != nullptr && reg->IsUsed()) reg->Clear();
-  for (int h = 0; h < st.tCfg.MaxRegNum; ++h)
-    if (CRtcTransport* tp = RtcTransportAt(h); tp != nullptr && tp->m_bUsed) DeleteTransport(h);
-  st.m_mapTpAddr.clear();
-  st.m_nTpIndexId = 0;
+  BenchClearRecords();
   (void)UninitSdpManager();
   (void)InitSdpManager();
 }
@@ -174,10 +114,7 @@ bool ReceiveBenchUp() {
   cfg.IsUseSdpManager = 1;
   cfg.LogCallBack = [](const char*, uint32_t) {};
   if (zrtInitRtcAdapter(&cfg) != 0) return false;
-  void* const callbacks[4] = {reinterpret_cast<void*>(&BenchRegUp), reinterpret_cast<void*>(&BenchCallUp),
-                              reinterpret_cast<void*>(&BenchConfUp), reinterpret_cast<void*>(&BenchWithoutUp)};
-  if (zrtSetAdapterCallBacks(callbacks) != 0) return false;
-  g_upBytes.reserve(0x10000);
+  if (!BenchInstallUpCalls()) return false;
   g_up = true;
   ReceiveBenchReset();
   return true;
@@ -187,7 +124,7 @@ void ReceiveBenchDown() {
   if (!g_up) return;
   g_up = false;
   g_serverTransport = -1;
-  g_upCalls.clear();
+  BenchClearUpCalls();
   (void)zrtDestroyRtcAdapter();
   void* const none[4] = {nullptr, nullptr, nullptr, nullptr};
   (void)zrtSetAdapterCallBacks(none);
@@ -199,10 +136,7 @@ void ReceiveBenchReset() {
   if (!lock.Locked()) return;
   BenchTearDown();
   BenchSetUp();
-  g_upCalls.clear();
-  g_upClient = TRtcSdpClientParam{};
-  g_upServer = TRtcSdpServerParam{};
-  g_upStop = TRtcStreamIdList{};
+  BenchClearUpCalls();
 }
 
 void ReceiveBenchText(const char* text, size_t size) {
@@ -215,9 +149,9 @@ void ReceiveBenchText(const char* text, size_t size) {
   RtcTpReceiveText(g_serverTransport, text, length, addrs);
 }
 
-std::vector<std::string> ReceiveBenchUpCalls() { return g_upCalls; }
+std::vector<std::string> ReceiveBenchUpCalls() { return BenchUpCalls(); }
 
-const std::vector<uint8_t>& ReceiveBenchLastUpBytes() { return g_upBytes; }
+const std::vector<uint8_t>& ReceiveBenchLastUpBytes() { return BenchLastUpBytes(); }
 
 std::vector<std::string> ReceiveBenchSent() {
   CRtcLockGuard lock("ReceiveBenchSent");

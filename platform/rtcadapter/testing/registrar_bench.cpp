@@ -2,10 +2,10 @@
 
 #include "rtcadaptertest/registrar_bench.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "adapter_state.h"
+#include "bench_shared.h"
 #include "call.h"
 #include "register.h"
 #include "rtcadapter/rtcadapter.h"
@@ -17,43 +17,22 @@
 namespace rtcadaptertest {
 namespace {
 
-std::vector<std::string> g_rbUpCalls;
+using namespace bench;
+
 std::unique_ptr<CRtcServer> g_rbRegistered;
 std::unique_ptr<CRtcServer> g_rbStranger;
 bool g_rbUp = false;
 
 const tagPFC_IPADDR kRbPeerAddr = RtcTpAddrFromConn("127.0.0.1", 40000);
 
-template <size_t N>
-void RbText(char (&field)[N], const char* text) {
-  std::snprintf(field, N, "%s", text);
-}
-
-int RbRegUp(int, int, uint16_t type, const uint8_t*, uint16_t) {
-  g_rbUpCalls.push_back("reg:" + std::to_string(type));
-  return 0;
-}
-int RbCallUp(int, int, uint16_t type, const uint8_t*, uint16_t) {
-  g_rbUpCalls.push_back("call:" + std::to_string(type));
-  return 0;
-}
-int RbConfUp(int, int, uint16_t type, const uint8_t*, uint16_t) {
-  g_rbUpCalls.push_back("conf:" + std::to_string(type));
-  return 0;
-}
-int RbWithoutUp(uint16_t type, const uint8_t*, uint16_t) {
-  g_rbUpCalls.push_back("without:" + std::to_string(type));
-  return 0;
-}
-
 // A registration of the registrar taken up from its first register_req.
 int RbRegistration(const char* callid, int hTransId, int32_t state) {
   const int hReg = AllocNewRegister(-1);
   if (hReg < 0) return -1;
   CRtcRegister* reg = RtcRegAt(hReg);
-  RbText(reg->RegGuid, callid);
-  RbText(reg->m_tRegReq.m_tReq.m_achCallId, callid);
-  RbText(reg->m_tRegReq.m_tReq.m_achRegName, "1001");
+  BenchText(reg->RegGuid, callid);
+  BenchText(reg->m_tRegReq.m_tReq.m_achCallId, callid);
+  BenchText(reg->m_tRegReq.m_tReq.m_achRegName, "1001");
   g_tRtcAdapter.g_mapReg[reg->RegGuid] = hReg;
   reg->emState = state;
   reg->hTransId = hTransId;
@@ -62,16 +41,8 @@ int RbRegistration(const char* callid, int hTransId, int32_t state) {
 }
 
 void RbTearDown() {
-  TRtcAdapterState& st = g_tRtcAdapter;
-  for (int h = 0; h < RtcCallMaxNum(); ++h)
-    if (CRtcCall* call = RtcCallAt(h); call != nullptr && call->m_bUsed) call->Clear();
-  for (int h = 0; h < st.tCfg.MaxRegNum; ++h)
-    if (CRtcRegister* reg = RtcRegAt(h); reg != nullptr && reg->IsUsed()) reg->Clear();
-  for (int h = 0; h < st.tCfg.MaxRegNum; ++h)
-    if (CRtcTransport* tp = RtcTransportAt(h); tp != nullptr && tp->m_bUsed) DeleteTransport(h);
-  st.m_mapTpAddr.clear();
-  st.m_nTpIndexId = 0;
-  st.m_nRegIndexId = 0;
+  BenchClearRecords();
+  g_tRtcAdapter.m_nRegIndexId = 0;
   g_rbRegistered.reset();
   g_rbStranger.reset();
 }
@@ -99,7 +70,7 @@ void RbSetUp() {
     call->m_strCallId = kRegistrarBenchCallId;
     call->m_strFromE164 = "2002";
     call->m_strToE164 = "1001";
-    RbText(call->m_achCallGuid, kRegistrarBenchCallId);
+    BenchText(call->m_achCallGuid, kRegistrarBenchCallId);
     call->m_emCallState = emRtcCallIncoming;
     call->m_tCallerAddr = kRbPeerAddr;
     tp->m_setCall.insert(hCall);
@@ -122,9 +93,7 @@ bool RegistrarBenchUp() {
   cfg.IsUseSdpManager = 1;
   cfg.LogCallBack = [](const char*, uint32_t) {};
   if (zrtInitRtcAdapter(&cfg) != 0) return false;
-  void* const callbacks[4] = {reinterpret_cast<void*>(&RbRegUp), reinterpret_cast<void*>(&RbCallUp),
-                              reinterpret_cast<void*>(&RbConfUp), reinterpret_cast<void*>(&RbWithoutUp)};
-  if (zrtSetAdapterCallBacks(callbacks) != 0) return false;
+  if (!BenchInstallUpCalls()) return false;
   g_rbUp = true;
   RegistrarBenchReset();
   return true;
@@ -142,7 +111,7 @@ void RegistrarBenchDown() {
   (void)zrtSetAdapterCallBacks(none);
   RtcRegistrarLetSystemPickPort(false);
   ZurClockSetManual(false);
-  g_rbUpCalls.clear();
+  BenchClearUpCalls();
 }
 
 void RegistrarBenchReset() {
@@ -150,7 +119,7 @@ void RegistrarBenchReset() {
   if (!lock.Locked()) return;
   RbTearDown();
   RbSetUp();
-  g_rbUpCalls.clear();
+  BenchClearUpCalls();
 }
 
 void RegistrarBenchText(const char* text, size_t size, bool registered) {
@@ -160,6 +129,15 @@ void RegistrarBenchText(const char* text, size_t size, bool registered) {
   conn->onTextData(text, length);  // takes the adapter lock itself
 }
 
-std::vector<std::string> RegistrarBenchUpCalls() { return g_rbUpCalls; }
+std::vector<std::string> RegistrarBenchUpCalls() { return BenchUpCalls(); }
+
+int RegistrarBenchRegsInUse() {
+  CRtcLockGuard lock("RegistrarBenchRegsInUse");
+  if (!lock.Locked()) return -1;
+  int used = 0;
+  for (int h = 0; h < g_tRtcAdapter.tCfg.MaxRegNum; ++h)
+    if (const CRtcRegister* reg = RtcRegAt(h); reg != nullptr && reg->IsUsed()) ++used;
+  return used;
+}
 
 }  // namespace rtcadaptertest

@@ -33,5 +33,7 @@ void RegistrarBenchReset();
 void RegistrarBenchText(const char* text, size_t size, bool registered);
 // Up-calls since the last reset ("<class>:<type>" each, e.g. "reg:0").
 std::vector<std::string> RegistrarBenchUpCalls();
+// Registration records in use (the reset makes two: reg-1 and reg-2).
+int RegistrarBenchRegsInUse();
 
 }  // namespace rtcadaptertest
