@@ -370,39 +370,33 @@ void CWSSConn::writeData(const char* data, size_t length, int mode) {
   m_tStats.nLastActiveSec = ZurClockWallNowSec();
 }
 
-void CWSSConn::close() {
+namespace {
+
+// Hands a close of the connection to its worker (afterWrites: once its queue
+// is written); without a connection it only logs.
+void WssConnQueueClose(std::mutex& mtx, WssLink* const& link, bool afterWrites) {
   uint64_t linkId = 0;
   WssContextCore* core = nullptr;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    if (m_pLink != nullptr) {
-      linkId = m_pLink->id;
-      core = m_pLink->core;
+    std::lock_guard<std::mutex> lock(mtx);
+    if (link != nullptr) {
+      linkId = link->id;
+      core = link->core;
     }
   }
   if (core == nullptr) {
     WssLog(LLL_NOTICE, "conn already closed \n");
     return;
   }
-  core->QueueClose(linkId);
+  if (afterWrites) core->QueueCloseAfterWrites(linkId);
+  else core->QueueClose(linkId);
 }
 
-void CWSSConn::closeAfterWrites() {
-  uint64_t linkId = 0;
-  WssContextCore* core = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    if (m_pLink != nullptr) {
-      linkId = m_pLink->id;
-      core = m_pLink->core;
-    }
-  }
-  if (core == nullptr) {
-    WssLog(LLL_NOTICE, "conn already closed \n");
-    return;
-  }
-  core->QueueCloseAfterWrites(linkId);
-}
+}  // namespace
+
+void CWSSConn::close() { WssConnQueueClose(m_mtx, m_pLink, false); }
+
+void CWSSConn::closeAfterWrites() { WssConnQueueClose(m_mtx, m_pLink, true); }
 
 bool CWSSConn::isConnected() const {
   std::lock_guard<std::mutex> lock(m_mtx);
