@@ -32,6 +32,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -242,4 +243,34 @@ bool WssListenAddress(const std::string& text, uint32_t* options, std::string* n
   }
   *numeric = address;
   return true;
+}
+
+bool WssListenPortFree(const std::string& address, uint32_t options, int port) {
+  const bool v6 = (options & WSS_OPT_DISABLE_IPV6) == 0;
+  sockaddr_storage sa{};
+  socklen_t len = 0;
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&sa);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<uint16_t>(port));
+    if (!address.empty() && ::inet_pton(AF_INET6, address.c_str(), &a->sin6_addr) != 1) return true;
+    len = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&sa);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<uint16_t>(port));
+    if (!address.empty() && ::inet_pton(AF_INET, address.c_str(), &a->sin_addr) != 1) return true;
+    len = sizeof *a;
+  }
+  const int fd = ::socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;  // the library finds out itself
+  const int on = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as the library's listener
+  if (v6) {
+    const int only = (options & WSS_OPTS_IPV6_ONLY) == WSS_OPTS_IPV6_ONLY ? 1 : 0;
+    (void)::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+  }
+  const bool free = WssSystemBind(fd, reinterpret_cast<const sockaddr*>(&sa), len) == 0;
+  ::close(fd);
+  return free;
 }

@@ -166,6 +166,13 @@ CWSSContext* WssContextCore::Create(const TWSSContextInfo& info, Role role, size
     if (stage != nullptr) *stage = 1;
     return nullptr;
   }
+  // A port another socket holds is refused before the library makes a
+  // context: libwebsockets 4.1 leaks part of a context whose listening
+  // socket cannot be bound.
+  if (server && info.nPort > 0 && !WssListenPortFree(listenAddress, options, info.nPort)) {
+    if (stage != nullptr) *stage = 1;
+    return nullptr;
+  }
   CWSSContext* context = new CWSSContext();
   context->core_ = std::make_unique<WssContextCore>(context, info, role, rxSize, txSize, make);
   WssContextCore* core = context->core_.get();

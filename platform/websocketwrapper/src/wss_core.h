@@ -236,6 +236,9 @@ int WssNumericFamily(const char* text);
 // that the library binds only that address; false when the text does not
 // fit the options' address family or names no address.
 bool WssListenAddress(const std::string& text, uint32_t* options, std::string* numeric);
+// Whether a listening socket of the context's options could take
+// address:port now (address "" for every interface).
+bool WssListenPortFree(const std::string& address, uint32_t options, int port);
 
 // Connection objects whose onClose / onConnectErr is running: they have let
 // go of their link already, and detach() on another thread finds the core to
