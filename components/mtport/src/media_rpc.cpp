@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "dataswitch/dataswitch.h"
+#include "enum.pb.h"
 #include "mtcommon/mthelpers.h"
 #include "mtlog/mtlog.h"
 #include "mtport/mediarpc.h"
@@ -28,15 +29,12 @@ CAddRtpRtcpSwitch g_addRtpRtcpSwitch;
 CRemoveRtpRtcpSwitch g_removeRtpRtcpSwitch;
 CGetPortFunc g_getPort;
 
-// The stack's log directory (emMtPathLog).
-constexpr uint32_t kLogDirType = 3;
-
 // Where no platform log file is open, the data switch opens its own: in the
 // stack's log directory once the stack made its paths (an absolute path),
 // never in whatever the working directory is.
 void PointDataSwitchLogAtTheStack() {
   char dir[sizeof(TDSInitParam::LogPath)] = {};
-  if (MtGetSysDirPath(kLogDirType, dir, sizeof dir, 1) != 1 || dir[0] != '/') return;
+  if (MtGetSysDirPath(mt::emMtPathLog, dir, sizeof dir, 1) != 1 || dir[0] != '/') return;
   TDSInitParam param{};
   std::snprintf(param.LogPath, sizeof param.LogPath, "%s", dir);
   std::snprintf(param.LogFile, sizeof param.LogFile, "%s", "dataswitch.log");

@@ -193,18 +193,22 @@ void MediaRpcTest::RemoveFilesBeforeExit() {
 void MediaRpcTest::SetUp() {
   errors_.emplace();
 
-  // Another test program's server may have 8000 for a moment: try a while,
-  // so that it cannot let go of the port just before this test's server
-  // starts (which would then take it).
   holder_.emplace(zurtest::PortUse::kListening, kMtRpcServerFirstPort);
-  for (int i = 0; i < 300 && holder_->port() == 0; ++i) {
-    ZurDelay(10);
-    holder_.emplace(zurtest::PortUse::kListening, kMtRpcServerFirstPort);
-  }
 
   uint16_t dss = 0;
   ASSERT_EQ(InitDSS(&dss, nullptr), 1);
   InitMtDsc(dss);
+}
+
+bool MediaRpcTest::HoldFirstPortAwhile() {
+  // Another test program's server may have 8000 for a moment: try a while,
+  // so that it cannot let go of the port just before this test's server
+  // starts (which would then take it).
+  for (int i = 0; i < 300 && holder_->port() == 0; ++i) {
+    ZurDelay(10);
+    holder_.emplace(zurtest::PortUse::kListening, kMtRpcServerFirstPort);
+  }
+  return holder_->port() != 0;
 }
 
 void MediaRpcTest::TearDown() {

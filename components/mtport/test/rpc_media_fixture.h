@@ -89,6 +89,8 @@ class MediaRpcTest : public ::testing::Test {
   void StorePortCfg(bool random = false, uint32_t tcpBase = 60010, uint32_t udpBase = 60040);
   // MtPortUseRpcServer, InitRpcServer, RPC_InitClient; the port.
   uint16_t StartServer();
+  // Tries (bounded) to hold 8000 when SetUp could not; true when held.
+  bool HoldFirstPortAwhile();
   std::string Py(const std::string& args) { return python_.Run(port_, args); }
   // ERROR records logged since SetUp ("<logger> <text>" lines).
   std::string Errors() const;

@@ -274,6 +274,7 @@ TEST_F(MediaRpcTest, CallsBeforeTheClientIsPointedAtTheServerMakeNoTraffic) {
 
 TEST_F(MediaRpcTest, WithPort8000HeldTheServerHandsBackAnotherPort) {
   StorePortCfg();
+  (void)HoldFirstPortAwhile();
   const uint16_t port = StartServer();
   // The fixture holds 8000 when it is free; otherwise another program does.
   EXPECT_NE(port, kMtRpcServerFirstPort);

@@ -72,11 +72,6 @@ ERpcClientCall RpcClientCall(const char* method, const XmlRpc::XmlRpcValue& para
   return ERpcClientCall::kAnswered;
 }
 
-bool RpcClientExecute(const char* method, const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result,
-                      bool* isFault) {
-  return RpcClientCall(method, params, result, isFault) == ERpcClientCall::kAnswered;
-}
-
 void RpcClientSetReplyTimeoutMsForTest(uint32_t ms) {
   Client().replyTimeoutMs.store(ms == 0 ? kMtRpcClientReplyTimeoutMs : ms);
 }

@@ -21,9 +21,6 @@ enum class ERpcClientCall {
 // in `result` (result.hasMember("faultCode")).
 ERpcClientCall RpcClientCall(const char* method, const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result,
                              bool* isFault);
-// The same as a flag: true when answered.
-bool RpcClientExecute(const char* method, const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result,
-                      bool* isFault);
 // True once RPC_InitClient has run.
 bool RpcClientReady();
 

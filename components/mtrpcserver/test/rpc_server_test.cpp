@@ -101,7 +101,7 @@ bool ClientListsMethods() {
   XmlRpc::XmlRpcValue params;
   XmlRpc::XmlRpcValue result;
   bool fault = true;
-  if (!RpcClientExecute("system.listMethods", params, result, &fault) || fault) return false;
+  if (RpcClientCall("system.listMethods", params, result, &fault) != ERpcClientCall::kAnswered || fault) return false;
   return result.getType() == XmlRpc::XmlRpcValue::TypeArray && result.size() > 0;
 }
 
