@@ -20,27 +20,36 @@ struct ProgramRun {
   bool ok() const { return spawnError == 0 && exitCode == 0; }
 };
 
-// Runs argv (looked up on PATH) with stdin from /dev/null and stdout and
-// stderr into log_path (appended, or truncated first), and waits for it.
-inline ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& log_path,
-                             bool append = true) {
-  ProgramRun run;
-  if (argv.empty()) {
-    run.spawnError = EINVAL;
-    return run;
-  }
+// Starts argv (looked up on PATH) with stdin from /dev/null and stdout and
+// stderr on outFd. 0 with *pid, else the errno of the start (EINVAL: no argv).
+inline int SpawnProgram(const std::vector<std::string>& argv, int outFd, pid_t* pid) {
+  if (argv.empty()) return EINVAL;
   std::vector<char*> raw;
   for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
   raw.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(),
-                                   O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  run.spawnError = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+  const int error = posix_spawnp(pid, raw[0], &actions, nullptr, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+// Runs argv (looked up on PATH) with stdin from /dev/null and stdout and
+// stderr into log_path (appended, or truncated first), and waits for it.
+inline ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& log_path,
+                             bool append = true) {
+  ProgramRun run;
+  const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+  if (log < 0) {
+    run.spawnError = errno;
+    return run;
+  }
+  pid_t pid = 0;
+  run.spawnError = SpawnProgram(argv, log, &pid);
+  ::close(log);
   if (run.spawnError != 0) return run;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

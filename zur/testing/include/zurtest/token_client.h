@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +19,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "zurtest/run_program.h"
 
 namespace zurtest {
 
@@ -30,20 +29,10 @@ namespace zurtest {
 // could not start.
 inline std::string RunForOutput(const std::vector<std::string>& argv,
                                 std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-  if (argv.empty()) return "no program";
-  std::vector<char*> raw;
-  for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-  raw.push_back(nullptr);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return "no program";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = SpawnProgram(argv, out[1], &pid);
   ::close(out[1]);
   if (spawned != 0) {
     ::close(out[0]);
