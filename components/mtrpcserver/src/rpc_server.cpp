@@ -11,7 +11,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "mtblock/mtblock.h"
 #include "mtlog/mtlog.h"
@@ -37,29 +36,42 @@ constexpr size_t kMaxBody = 65536;
 // leaves the task and its server alone rather than free them under it.
 constexpr uint32_t kTaskEndWaitMs = 5000;
 
-// What one run of the task uses, fixed when it starts: a task left running
-// by a stop that gave up on it keeps its own server and semaphores while the
+// Tasks a stop gave up on whose server is not freed yet.
+std::atomic<size_t> g_abandonedLives{0};
+
+// One server from InitRpcServer to StopRpcServer, with the semaphores of
+// its task: shared by the state and the task that serves it, so that a task
+// a stop gave up on keeps them and frees them itself once it ends, while the
 // state goes on with new ones.
-struct TTaskRun {
-  mtxmlrpc::CLoopbackRpcServer* server;
-  ZurSemHandle semRpc;
-  ZurSemHandle semEnded;
+struct TServerLife {
+  std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> server;
+  ZurSemHandle semRpc = nullptr;
+  ZurSemHandle semEnded = nullptr;  // given by the task as its last step
+  bool abandoned = false;           // set by the stop that gave up on the task
+
+  TServerLife() = default;
+  TServerLife(const TServerLife&) = delete;
+  TServerLife& operator=(const TServerLife&) = delete;
+  ~TServerLife() {
+    if (server) server->CloseAll();
+    for (ZurSemHandle sem : {semRpc, semEnded}) {
+      if (sem) ZurSemDelete(sem);
+    }
+    if (abandoned) --g_abandonedLives;
+  }
 };
 
 struct RpcServerState {
-  std::mutex life;  // Init / ReInit / Stop one at a time
-  std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> server;
+  std::mutex lifeLock;  // Init / ReInit / Stop one at a time
+  std::shared_ptr<TServerLife> life;  // null when not started
   std::string token;  // under life; read by RpcServerAccessToken under tokenLock
   std::mutex tokenLock;
   std::thread task;
-  ZurSemHandle semRpc = nullptr;
-  ZurSemHandle semEnded = nullptr;  // given by the task as its last step
   std::atomic<uint32_t> endWaitMs{kTaskEndWaitMs};
   std::atomic<uint16_t> port{kMtRpcServerFirstPort};  // tried first; then the port in use
   std::atomic<bool> listening{false};                 // set by the task before it gives semRpc
   const TRpcServerMethodSet* methods = nullptr;       // installed on every new server
   bool installed = false;                             // methods->install ran for this server
-  std::vector<TTaskRun> abandoned;                    // tasks a stop gave up on (under life)
 };
 
 }  // namespace
@@ -77,7 +89,7 @@ RpcServerState& State() {
   return *state;
 }
 
-void RpcServerTask(RpcServerState* st, TTaskRun run) {
+void RpcServerTask(RpcServerState* st, const TServerLife& run) {
   uint16_t port = st->port;
   int times = 0;
   const int fd = mtxmlrpc::OpenLoopbackListenerRetrying(&port, kBindAttempts, &times, [](const mtxmlrpc::TBindAttempt& a) {
@@ -96,84 +108,60 @@ void RpcServerTask(RpcServerState* st, TTaskRun run) {
   ZurSemGive(run.semEnded);  // the last step: the stop may free everything now
 }
 
-// Starts the task and waits until it listens or gave up. Under st->life.
+// Starts the task and waits until it listens or gave up. Under st->lifeLock.
 bool StartTask(RpcServerState* st) {
   st->listening = false;
   try {
-    const TTaskRun run{st->server.get(), st->semRpc, st->semEnded};
-    st->task = std::thread([st, run] {
+    st->task = std::thread([st, run = st->life] {
       pthread_setname_np(pthread_self(), "RpcServerTask");
-      RpcServerTask(st, run);
+      RpcServerTask(st, *run);
     });
   } catch (const std::system_error&) {
     MT_LOG_ERROR(kModule, "[InitRpcServer]create RpcServerTask failed\n");
     return false;
   }
-  ZurSemTake(st->semRpc);
+  ZurSemTake(st->life->semRpc);
   return st->listening;
 }
 
 // Ends the serving loop, waits for the task (bounded) and closes every
 // socket. False when the task did not end in time: it is then left running
-// with its server and semaphores, which are never freed (the state forgets
-// them, so that a later start makes new ones); the method set's release is
-// not run either, since a method may still be running.
+// with its server and semaphores, which it frees when it ends (the state
+// lets go of them, so that a later start makes new ones); the method set's
+// release is not run either, since a method may still be running.
 bool StopTask(RpcServerState* st, const char* caller) {
   st->listening = false;
   if (!st->task.joinable()) {
-    if (st->server) st->server->CloseAll();
+    st->life->server->CloseAll();
     return true;
   }
-  if (st->server) st->server->Stop();
-  if (!ZurSemTakeByTime(st->semEnded, st->endWaitMs.load())) {
+  st->life->server->Stop();
+  if (!ZurSemTakeByTime(st->life->semEnded, st->endWaitMs.load())) {
     MT_LOG_ERROR(kModule, "[%s]RpcServerTask did not end within %u ms: left running\n", caller,
                  st->endWaitMs.load());
     st->task.detach();
-    st->abandoned.push_back({st->server.release(), st->semRpc, st->semEnded});  // still the task's
-    st->semRpc = nullptr;
-    st->semEnded = nullptr;
+    ++g_abandonedLives;
+    st->life->abandoned = true;  // the task holds it: freed when the task ends
+    st->life.reset();
     st->installed = false;
     return false;
   }
   st->task.join();
-  if (st->server) st->server->CloseAll();
+  st->life->server->CloseAll();
   return true;
 }
 
-// Under st->life, with the task stopped: the method set's release (no
+// Under st->lifeLock, with the task stopped: the method set's release (no
 // method can run any more), then the server goes.
 void Release(RpcServerState* st) {
   if (st->installed && st->methods != nullptr && st->methods->release != nullptr) st->methods->release();
   st->installed = false;
-  st->server.reset();
+  st->life.reset();
   {
     std::lock_guard<std::mutex> lock(st->tokenLock);
     st->token.clear();
   }
   st->port = kMtRpcServerFirstPort;
-  for (ZurSemHandle* sem : {&st->semRpc, &st->semEnded}) {
-    if (*sem) ZurSemDelete(*sem);
-    *sem = nullptr;
-  }
-}
-
-// Frees what the tasks a stop gave up on used, for those that have ended
-// since (waiting at most waitMs for each). Under st->life.
-void ReapAbandoned(RpcServerState* st, uint32_t waitMs) {
-  std::vector<TTaskRun> still;
-  for (TTaskRun& run : st->abandoned) {
-    if (!ZurSemTakeByTime(run.semEnded, waitMs)) {
-      still.push_back(run);
-      continue;
-    }
-    // The task gave semEnded as its last step: nothing of this run is used
-    // any more.
-    run.server->CloseAll();
-    delete run.server;
-    ZurSemDelete(run.semRpc);
-    ZurSemDelete(run.semEnded);
-  }
-  st->abandoned.swap(still);
 }
 
 void RegCommandsOnce() {
@@ -191,28 +179,20 @@ int InitRpcServer(uint16_t* port) {
   RegCommandsOnce();
 
   RpcServerState& st = State();
-  std::lock_guard<std::mutex> life(st.life);
-  ReapAbandoned(&st, 0);
-  if (st.server) {
+  std::lock_guard<std::mutex> life(st.lifeLock);
+  if (st.life) {
     MT_LOG_ERROR(kModule, "[InitRpcServer] already running\n");
     if (port) *port = st.listening ? st.port.load() : uint16_t{0};
     return 0;
   }
-  if (!ZurSemCCreate(&st.semRpc, 0, 1)) {
-    st.semRpc = nullptr;
+  auto made = std::make_shared<TServerLife>();
+  if (!ZurSemCCreate(&made->semRpc, 0, 1) || !ZurSemCCreate(&made->semEnded, 0, 1)) {
     MT_LOG_ERROR(kModule, "[InitRpcServer]create sem failed\n");
-    return 0;
-  }
-  if (!ZurSemCCreate(&st.semEnded, 0, 1)) {
-    st.semEnded = nullptr;
-    MT_LOG_ERROR(kModule, "[InitRpcServer]create sem failed\n");
-    Release(&st);
     return 0;
   }
   const std::string token = mtxmlrpc::MakeAccessToken();
   if (token.empty()) {
     MT_LOG_ERROR(kModule, "[InitRpcServer] no random source for the access token\n");
-    Release(&st);
     if (port) *port = 0;
     return 0;
   }
@@ -220,9 +200,10 @@ int InitRpcServer(uint16_t* port) {
     std::lock_guard<std::mutex> lock(st.tokenLock);
     st.token = token;
   }
-  st.server = MakeRpcServer(token);
+  made->server = MakeRpcServer(token);
+  st.life = std::move(made);
   if (st.methods != nullptr && st.methods->install != nullptr) {
-    st.methods->install(st.server.get());
+    st.methods->install(st.life->server.get());
     st.installed = true;
   }
   st.port = kMtRpcServerFirstPort;
@@ -240,8 +221,8 @@ int InitRpcServer(uint16_t* port) {
 
 int ReInitRpcServer(uint16_t* port) {
   RpcServerState& st = State();
-  std::lock_guard<std::mutex> life(st.life);
-  if (!st.server) {
+  std::lock_guard<std::mutex> life(st.lifeLock);
+  if (!st.life) {
     MT_LOG_ERROR(kModule, "[ReInitRpcServer] the server is not started\n");
     if (port) *port = 0;
     return 0;
@@ -260,27 +241,24 @@ int ReInitRpcServer(uint16_t* port) {
 
 void StopRpcServer() {
   RpcServerState& st = State();
-  std::lock_guard<std::mutex> life(st.life);
+  std::lock_guard<std::mutex> life(st.lifeLock);
   // The task ends before the method set is released and before the server
   // and the semaphores it uses go.
-  StopTask(&st, "StopRpcServer");
+  if (st.life) StopTask(&st, "StopRpcServer");
   Release(&st);
-  ReapAbandoned(&st, 0);
 }
 
 void RpcServerSetMethodSet(const TRpcServerMethodSet* set) {
   RpcServerState& st = State();
-  std::lock_guard<std::mutex> life(st.life);
+  std::lock_guard<std::mutex> life(st.lifeLock);
   st.methods = set;
 }
 
 void RpcServerSetTaskEndWaitMsForTest(uint32_t ms) { State().endWaitMs.store(ms == 0 ? kTaskEndWaitMs : ms); }
 
 size_t RpcServerReapForTest(uint32_t waitMs) {
-  RpcServerState& st = State();
-  std::lock_guard<std::mutex> life(st.life);
-  ReapAbandoned(&st, waitMs);
-  return st.abandoned.size();
+  for (uint32_t waited = 0; g_abandonedLives.load() != 0 && waited < waitMs; ++waited) ZurDelay(1);
+  return g_abandonedLives.load();
 }
 
 uint16_t RpcServerPort() {

@@ -16,6 +16,6 @@ std::unique_ptr<mtxmlrpc::CLoopbackRpcServer> MakeRpcServer(const std::string& t
 // Tests only: how long a stop or restart waits for the task to end, in
 // platform ms (0: the normal 5 s again).
 void RpcServerSetTaskEndWaitMsForTest(uint32_t ms);
-// Tests only: frees what the tasks a stop gave up on used once they have
-// ended (waiting at most waitMs for each); how many are still running.
+// Tests only: waits at most waitMs (platform ms) for the tasks a stop gave up
+// on to end and free their servers; how many are still running.
 size_t RpcServerReapForTest(uint32_t waitMs);
