@@ -236,8 +236,15 @@ int WssNumericFamily(const char* text);
 // that the library binds only that address; false when the text does not
 // fit the options' address family or names no address.
 bool WssListenAddress(const std::string& text, uint32_t* options, std::string* numeric);
+// Binds a new TCP socket to address:port and closes it again: 0 when the
+// bind succeeded, else the errno of the failure (EINVAL for a text that is
+// not an address of the family). family 0: the address's own; address "":
+// the family's wildcard. v6Only < 0 leaves the system's IPV6_V6ONLY as it
+// is; reuseAddr sets SO_REUSEADDR.
+int WssBindProbe(const std::string& address, int family, uint16_t port, int v6Only, bool reuseAddr);
 // Whether a listening socket of the context's options could take
-// address:port now (address "" for every interface).
+// address:port now (address "" for every interface): false only when the
+// port is taken or not ours to take.
 bool WssListenPortFree(const std::string& address, uint32_t options, int port);
 
 // Connection objects whose onClose / onConnectErr is running: they have let
