@@ -364,8 +364,7 @@ void WssConnQueueClose(std::mutex& mtx, WssLink* const& link, bool afterWrites) 
     WssLog(LLL_NOTICE, "conn already closed \n");
     return;
   }
-  if (afterWrites) core->QueueCloseAfterWrites(linkId);
-  else core->QueueClose(linkId);
+  core->QueueClose(linkId, afterWrites);
 }
 
 }  // namespace
