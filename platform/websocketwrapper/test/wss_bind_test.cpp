@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
 #include <libwebsockets.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -24,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "wss_core.h"
 #include "wss_fixture.h"
 #include "zurtest/loopback.h"
 #include "zurtest/procfs.h"
@@ -497,39 +497,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, WssTakenPortTest,
 
 // A link-local IPv6 address of this machine as numeric text (no scope: the
 // library finds the interface by the address); "" when there is none.
-std::string LinkLocalAddress() {
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return "";
-  std::string found;
-  for (ifaddrs* it = list; it != nullptr && found.empty(); it = it->ifa_next) {
-    if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_INET6) continue;
-    const auto* a = reinterpret_cast<const sockaddr_in6*>(it->ifa_addr);
-    if (!IN6_IS_ADDR_LINKLOCAL(&a->sin6_addr)) continue;
-    char text[INET6_ADDRSTRLEN];
-    if (::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text) != nullptr) found = text;
-  }
-  ::freeifaddrs(list);
-  return found;
-}
-
-// A bind the wrapper's own check cannot make (a link-local address needs
-// its interface's scope, which only the library looks up) is no taken port:
-// the library listens there.
-TEST(WssBindTest, ServerListensOnALinkLocalAddressAtAGivenPort) {
-  const std::string address = LinkLocalAddress();
-  ASSERT_FALSE(address.empty()) << "this machine has no link-local IPv6 address";
-  zurtest::HeldPort probe;  // a port the system picked, free again below
-  const uint16_t port = probe.port();
-  ASSERT_NE(port, 0);
-  probe.Release();
-  TWSSContextInfo info = ContextInfo(WSS_OPTS_IPV6_ONLY, address.c_str());
-  info.nPort = port;
-  PortServer server;
-  ASSERT_EQ(server.InitServer(&info), 0);
-  EXPECT_EQ(server.getListenPort(), port);
-  size_t listeners = 0;
-  for (const zurtest::TcpListener& l : zurtest::TcpListeners()) listeners += l.port == port && l.v6 ? 1 : 0;
-  EXPECT_EQ(listeners, 1u);
+// A bind the wrapper's own check cannot make is no taken port: a link-local
+// address without its interface's scope (which only the library looks up)
+// fails the probe with EINVAL, on any host, and the library is left to try.
+TEST(WssBindTest, OnlyATakenPortStopsAServerBeforeTheLibrary) {
+  zurtest::HeldPort held;
+  ASSERT_NE(held.port(), 0);
+  EXPECT_TRUE(WssListenPortFree("fe80::1", WSS_OPTS_IPV6_ONLY, held.port()));
+  EXPECT_FALSE(WssListenPortFree("127.0.0.1", WSS_OPTS_IPV4_ONLY, held.port()));
 }
 
 }  // namespace wss_bind_test
