@@ -183,7 +183,7 @@ TEST_F(DsChannelTask, ALostChannelEndsTheTaskAndFreesTheNumber) {
   EXPECT_EQ(dsIsInstActive(ds()), 0u);
   // The task gives its stop just before it hands the number back (so a new
   // life of the slot finds the give and drains it): wait, bounded, for that.
-  for (int i = 0; i < 5000 && dsIsInstNo(ds()); ++i) ZurDelay(1);
+  EXPECT_TRUE(dskit::WaitInstNumberFreed(ds()));
   EXPECT_FALSE(dsIsInstNo(ds()));
   EXPECT_EQ(g_dsInst[idx].chanCaller, -1);
   EXPECT_EQ(dsFlush(ds()), 0u);

@@ -252,7 +252,7 @@ TEST(DsInstance, ANewLifeOfTheSlotWaitsForItsOwnTaskOnly) {
   // A lost channel: the task stops by itself; its stop is given and nobody
   // waits for it.
   shutdown(g_dsInst[idx].chanCaller, SHUT_WR);
-  for (int i = 0; i < 500 && dsIsInstNo(ds); ++i) ZurDelay(1);
+  ASSERT_TRUE(dskit::WaitInstNumberFreed(ds));
   ASSERT_FALSE(dsIsInstNo(ds));
   const int32_t again = dsCreate();
   ASSERT_EQ(again, ds);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <zur/os.h>
+
 #include "ds_internal.h"
 #include "zurtest/platform_environment.h"
 
@@ -706,5 +708,17 @@ TDSNetAddr AnyEp() {
 TDSNetAddr SwitchFixture::Ep(const sockaddr_storage& addr, uint64_t id) { return dskit::Ep(addr, id); }
 
 TDSNetAddr SwitchFixture::AnyEp() { return dskit::AnyEp(); }
+
+// ---------------------------------------------------------------------------
+// Instance numbers.
+
+bool WaitInstNumberFreed(int32_t ds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kInstFreeWaitMs);
+  while (dsIsInstNo(ds)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ZurDelay(1);
+  }
+  return true;
+}
 
 }  // namespace dskit

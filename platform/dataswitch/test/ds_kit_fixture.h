@@ -362,4 +362,14 @@ class SwitchFixture : public ::testing::Test {
   std::unique_ptr<PrintLog> print_;
 };
 
+// ---------------------------------------------------------------------------
+// Instance numbers.
+
+inline constexpr int kInstFreeWaitMs = 5000;  // cap for a number to be handed back
+
+// Waits (real time, at most kInstFreeWaitMs) until instance number `ds` is no
+// longer in use: a task that stops by itself gives its stop just before it
+// hands its number back. True once the number is free.
+bool WaitInstNumberFreed(int32_t ds);
+
 }  // namespace dskit

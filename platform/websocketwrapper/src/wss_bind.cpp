@@ -245,32 +245,42 @@ bool WssListenAddress(const std::string& text, uint32_t* options, std::string* n
   return true;
 }
 
-bool WssListenPortFree(const std::string& address, uint32_t options, int port) {
-  const bool v6 = (options & WSS_OPT_DISABLE_IPV6) == 0;
+int WssBindProbe(const std::string& address, int family, uint16_t port, int v6Only, bool reuseAddr) {
   sockaddr_storage sa{};
   socklen_t len = 0;
-  if (v6) {
+  if (family == 0) family = WssNumericFamily(address.c_str());
+  if (family == AF_INET6) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&sa);
     a->sin6_family = AF_INET6;
-    a->sin6_port = htons(static_cast<uint16_t>(port));
-    if (!address.empty() && ::inet_pton(AF_INET6, address.c_str(), &a->sin6_addr) != 1) return true;
+    a->sin6_port = htons(port);
+    if (!address.empty() && ::inet_pton(AF_INET6, address.c_str(), &a->sin6_addr) != 1) return EINVAL;
     len = sizeof *a;
-  } else {
+  } else if (family == AF_INET) {
     auto* a = reinterpret_cast<sockaddr_in*>(&sa);
     a->sin_family = AF_INET;
-    a->sin_port = htons(static_cast<uint16_t>(port));
-    if (!address.empty() && ::inet_pton(AF_INET, address.c_str(), &a->sin_addr) != 1) return true;
+    a->sin_port = htons(port);
+    if (!address.empty() && ::inet_pton(AF_INET, address.c_str(), &a->sin_addr) != 1) return EINVAL;
     len = sizeof *a;
+  } else {
+    return EINVAL;
   }
-  const int fd = ::socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return true;  // the library finds out itself
+  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
   const int on = 1;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as the library's listener
-  if (v6) {
-    const int only = (options & WSS_OPTS_IPV6_ONLY) == WSS_OPTS_IPV6_ONLY ? 1 : 0;
-    (void)::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-  }
-  const bool free = WssSystemBind(fd, reinterpret_cast<const sockaddr*>(&sa), len) == 0;
+  if (reuseAddr) (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (family == AF_INET6 && v6Only >= 0) (void)::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only);
+  const int rc = WssSystemBind(fd, reinterpret_cast<const sockaddr*>(&sa), len) == 0 ? 0 : errno;
   ::close(fd);
-  return free;
+  return rc;
+}
+
+// Only a port that is taken (or not ours to take) is refused here; any other
+// failure of the probe, e.g. a link-local address whose scope only the
+// library looks up, goes on to the library, which finds out itself.
+bool WssListenPortFree(const std::string& address, uint32_t options, int port) {
+  const bool v6 = (options & WSS_OPT_DISABLE_IPV6) == 0;
+  const int v6Only = (options & WSS_OPTS_IPV6_ONLY) == WSS_OPTS_IPV6_ONLY ? 1 : 0;
+  // SO_REUSEADDR as the library's listener has it.
+  const int rc = WssBindProbe(address, v6 ? AF_INET6 : AF_INET, static_cast<uint16_t>(port), v6Only, true);
+  return rc != EADDRINUSE && rc != EACCES;
 }

@@ -17,30 +17,6 @@ namespace {
 constexpr size_t kWssConnMaxUrl = 1023;
 constexpr size_t kWssConnMaxPath = 255;
 
-// True when a socket of the address's family can be bound to it.
-bool WssConnCanBind(const std::string& address) {
-  sockaddr_storage sa{};
-  socklen_t size = 0;
-  int family = AF_INET;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&sa);
-  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    size = sizeof *v4;
-  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-    family = AF_INET6;
-    v6->sin6_family = AF_INET6;
-    size = sizeof *v6;
-  } else {
-    return false;
-  }
-  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool ok = WssSystemBind(fd, reinterpret_cast<sockaddr*>(&sa), size) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // The numeric address and port of a socket end; false when unknown.
 bool WssConnEndpoint(const sockaddr_storage& sa, socklen_t size, char* text, size_t textSize, uint16_t* port) {
   if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), size, text, static_cast<socklen_t>(textSize), nullptr, 0,
@@ -242,7 +218,7 @@ bool WssConnAccess::ConnectOnWorker(CWSSClient* c, CWSSContext* context, const s
       // address (and past it), and an address of the other family than
       // the destination's cannot reach it: neither is tried.
       bindable = localFamily != 0 && (localFamily == AF_INET || core->ipv6_enabled) &&
-                 (hostFamily == 0 || hostFamily == localFamily) && WssConnCanBind(local);
+                 (hostFamily == 0 || hostFamily == localFamily) && WssBindProbe(local, 0, 0, -1, false) == 0;
       iface = local;
       plan.active = true;
     } else if (ports) {
@@ -388,8 +364,7 @@ void WssConnQueueClose(std::mutex& mtx, WssLink* const& link, bool afterWrites) 
     WssLog(LLL_NOTICE, "conn already closed \n");
     return;
   }
-  if (afterWrites) core->QueueCloseAfterWrites(linkId);
-  else core->QueueClose(linkId);
+  core->QueueClose(linkId, afterWrites);
 }
 
 }  // namespace

@@ -329,18 +329,10 @@ void WssContextCore::QueueWrite(uint64_t linkId) {
   Wake();
 }
 
-void WssContextCore::QueueClose(uint64_t linkId) {
+void WssContextCore::QueueClose(uint64_t linkId, bool afterWrites) {
   {
     std::lock_guard<std::mutex> lock(mu);
-    pending_closes.push_back(linkId);
-  }
-  Wake();
-}
-
-void WssContextCore::QueueCloseAfterWrites(uint64_t linkId) {
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    pending_drain_closes.push_back(linkId);
+    pending_closes.push_back(PendingClose{linkId, afterWrites});
   }
   Wake();
 }
@@ -354,7 +346,7 @@ void WssContextCore::ForgetConn(uint64_t linkId) {
     WssLink* link = it->second;
     link->conn = nullptr;
     if (!link->ended) {
-      pending_closes.push_back(linkId);
+      pending_closes.push_back(PendingClose{linkId, false});
       close = true;
     }
   }
@@ -391,13 +383,11 @@ void WssContextCore::RunTimers() {
 
 void WssContextCore::OnWakeUp() {
   std::vector<uint64_t> writes;
-  std::vector<uint64_t> closes;
-  std::vector<uint64_t> drainCloses;
+  std::vector<PendingClose> closes;
   {
     std::lock_guard<std::mutex> lock(mu);
     writes.swap(pending_writes);
     closes.swap(pending_closes);
-    drainCloses.swap(pending_drain_closes);
   }
   for (uint64_t id : writes) {
     lws* wsi = nullptr;
@@ -410,21 +400,20 @@ void WssContextCore::OnWakeUp() {
     }
     if (wsi != nullptr) lws_callback_on_writable(wsi);
   }
-  for (uint64_t id : closes) {
-    WssLink* link = FindLink(id);
-    if (link == nullptr || link->ended) continue;
-    if (link->anyWsi != nullptr && !link->wsiGone) KillWsi(link->anyWsi);
-  }
-  for (uint64_t id : drainCloses) {
-    WssLink* link = FindLink(id);
-    if (link != nullptr && !link->ended) StartDrainClose(link);
+  for (const PendingClose& pending : closes) {
+    WssLink* link = FindLink(pending.linkId);
+    if (link == nullptr || link->ended || link->anyWsi == nullptr || link->wsiGone) continue;
+    if (pending.afterWrites) {
+      StartDrainClose(link);
+    } else {
+      KillWsi(link->anyWsi);
+    }
   }
   RunTimers();
 }
 
 void WssContextCore::StartDrainClose(WssLink* link) {
   std::lock_guard<std::recursive_mutex> deliver(deliver_mu);  // the object stays while its queue is read
-  if (link->wsiGone || link->anyWsi == nullptr) return;
   lws* wsi = nullptr;
   {
     std::lock_guard<std::mutex> lock(mu);

@@ -124,9 +124,9 @@ struct WssContextCore {
   WssTimerHandle AddTimer(WssTimerCallback callback, uint32_t intervalMs);
   bool DelTimer(WssTimerHandle timer);
   void QueueWrite(uint64_t linkId);
-  void QueueClose(uint64_t linkId);
-  // The same once the connection's queued frames are written (bounded).
-  void QueueCloseAfterWrites(uint64_t linkId);
+  // Closes the connection of link `linkId` on the worker: at once, or
+  // (afterWrites) once its queued frames are written (bounded).
+  void QueueClose(uint64_t linkId, bool afterWrites);
   // The connection object of link `linkId` is being destroyed: forget it,
   // close the connection.
   void ForgetConn(uint64_t linkId);
@@ -148,7 +148,8 @@ struct WssContextCore {
   void FreeLink(WssLink* link);
   void StartConnectTimer(WssLink* link);
   void OnConnectTimeout(uint64_t linkId);
-  // Starts the close of a connection that writes its queue first.
+  // Starts the close of a connection that writes its queue first (its
+  // library connection not gone yet).
   void StartDrainClose(WssLink* link);
   // The drain timer: the connection is killed when its queue has not
   // shrunk since the last look. False ends the timer.
@@ -202,8 +203,11 @@ struct WssContextCore {
   std::unordered_set<const void*> link_ptrs;  // the same links, to check a user pointer
   std::unordered_set<lws*> live;
   std::vector<uint64_t> pending_writes;
-  std::vector<uint64_t> pending_closes;
-  std::vector<uint64_t> pending_drain_closes;
+  struct PendingClose {
+    uint64_t linkId;
+    bool afterWrites;
+  };
+  std::vector<PendingClose> pending_closes;
   uint64_t last_link_id = 0;
 
   // Worker only: the link inside lws_client_connect_via_info.
@@ -236,8 +240,15 @@ int WssNumericFamily(const char* text);
 // that the library binds only that address; false when the text does not
 // fit the options' address family or names no address.
 bool WssListenAddress(const std::string& text, uint32_t* options, std::string* numeric);
+// Binds a new TCP socket to address:port and closes it again: 0 when the
+// bind succeeded, else the errno of the failure (EINVAL for a text that is
+// not an address of the family). family 0: the address's own; address "":
+// the family's wildcard. v6Only < 0 leaves the system's IPV6_V6ONLY as it
+// is; reuseAddr sets SO_REUSEADDR.
+int WssBindProbe(const std::string& address, int family, uint16_t port, int v6Only, bool reuseAddr);
 // Whether a listening socket of the context's options could take
-// address:port now (address "" for every interface).
+// address:port now (address "" for every interface): false only when the
+// port is taken or not ours to take.
 bool WssListenPortFree(const std::string& address, uint32_t options, int port);
 
 // Connection objects whose onClose / onConnectErr is running: they have let

@@ -7,12 +7,14 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <libwebsockets.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "wss_core.h"
 #include "wss_fixture.h"
+#include "zurtest/loopback.h"
 #include "zurtest/procfs.h"
 
 namespace wss_bind_test {
@@ -422,6 +426,85 @@ TEST(WssBindTest, ServerOnAGivenAddressServesClients) {
   ASSERT_TRUE(client.connect(ends.context, ends.Url(), ""));
   ASSERT_TRUE(client.events.WaitForEvent("up"));
   EXPECT_TRUE(PeerEvents().WaitForEvent("srv-up 127.0.0.1:" + std::to_string(client.getLocalPort())));
+}
+
+// ---------------------------------------------------------------- taken ports
+
+// The wrapper's log lines while an object lives (still written to stderr).
+class LogRecorder {
+ public:
+  LogRecorder() {
+    Lines().clear();
+    WssSetLogLevel(kMask, &Record);
+  }
+  ~LogRecorder() { WssSetLogLevel(kMask, &lwsl_emit_stderr); }
+  LogRecorder(const LogRecorder&) = delete;
+  LogRecorder& operator=(const LogRecorder&) = delete;
+
+  size_t Count(const std::string& line) const {
+    std::lock_guard<std::mutex> lock(Mutex());
+    size_t n = 0;
+    for (const std::string& l : Lines()) n += l == line ? 1 : 0;
+    return n;
+  }
+
+ private:
+  static constexpr int kMask = LLL_ERR | LLL_WARN | LLL_NOTICE;
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static void Record(int level, const char* line) {
+    {
+      std::lock_guard<std::mutex> lock(Mutex());
+      Lines().emplace_back(line);
+    }
+    lwsl_emit_stderr(level, line);
+  }
+};
+
+struct TakenCase {
+  const char* name;
+  uint32_t options;
+  const char* iface;
+};
+
+class WssTakenPortTest : public ::testing::TestWithParam<TakenCase> {};
+
+// A port another socket listens on (127.0.0.1) fails the start with the
+// library's create error, also for a listener on every interface.
+TEST_P(WssTakenPortTest, StartFailsOnAPortAnotherSocketHolds) {
+  const TakenCase& c = GetParam();
+  zurtest::HeldPort held;
+  ASSERT_NE(held.port(), 0);
+  TWSSContextInfo info = ContextInfo(c.options, c.iface);
+  info.nPort = held.port();
+  LogRecorder log;
+  PortServer server;
+  EXPECT_EQ(server.InitServer(&info), -1);
+  EXPECT_EQ(log.Count("CWServer::InitServer lws_c reate_context failed\n"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WssTakenPortTest,
+                         ::testing::Values(TakenCase{"ipv4_on_the_held_address", WSS_OPTS_IPV4_ONLY, "127.0.0.1"},
+                                           TakenCase{"ipv4_on_every_interface", WSS_OPTS_IPV4_ONLY, ""},
+                                           TakenCase{"dual_stack_on_every_interface", 0, ""}),
+                         [](const ::testing::TestParamInfo<TakenCase>& info) { return std::string(info.param.name); });
+
+// A link-local IPv6 address of this machine as numeric text (no scope: the
+// library finds the interface by the address); "" when there is none.
+// A bind the wrapper's own check cannot make is no taken port: a link-local
+// address without its interface's scope (which only the library looks up)
+// fails the probe with EINVAL, on any host, and the library is left to try.
+TEST(WssBindTest, OnlyATakenPortStopsAServerBeforeTheLibrary) {
+  zurtest::HeldPort held;
+  ASSERT_NE(held.port(), 0);
+  EXPECT_TRUE(WssListenPortFree("fe80::1", WSS_OPTS_IPV6_ONLY, held.port()));
+  EXPECT_FALSE(WssListenPortFree("127.0.0.1", WSS_OPTS_IPV4_ONLY, held.port()));
 }
 
 }  // namespace wss_bind_test
