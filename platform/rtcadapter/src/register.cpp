@@ -222,6 +222,9 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
   RegAddrFromText(to_host, to_port, req.m_tServerAddr);
   if (!RtcParseBody(std::string_view(text, length), *ext)) {
     RtcLog(LOG_EXP, "[ProcessingRegMsg] register_req body is malformed, dropped, hReg = %d\n", hReg);
+    // A pending attempt this frame opened goes with it: it would take the
+    // registration's next answers away from its own connection.
+    if (reg.m_hPendingTransId != -1 && reg.m_nPendingState == emRtcRegIdle) RtcRegForgetPending(reg);
     return -1;
   }
   req.m_tRecvAddrs = addrs;
@@ -231,6 +234,7 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
   const bool pending = reg.m_hPendingTransId != -1;
   const int hFrom = pending ? reg.m_hPendingTransId : reg.hTransId;
   (pending ? reg.m_nPendingCseq : reg.cseq) = header.m_nCseq;
+  if (pending) reg.m_tPendingHeader = header;
   int32_t& state = pending ? reg.m_nPendingState : reg.emState;
   bool token_answer = false;
   if (state == emRtcRegIdle) {

@@ -220,7 +220,6 @@ int ServerGetTpForReg(int hReg, CRtcServer* conn, const tagReceivedAddrs& addrs,
     RtcLog(LOG_INFO, "[ServerGetTpForReg] hReg = %d re-registers on hTransId = %d, stays on hTransId = %d until "
            "accepted", hReg, hTransId, reg->hTransId);
   }
-  reg->m_tPendingHeader = header;
   return 0;
 }
 
