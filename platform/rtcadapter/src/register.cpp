@@ -566,15 +566,7 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
   header.m_strFrom = RtcRegAddrText(response.m_achRegName, response.m_tRegAddr);
   std::string text;
   RtcBuildBody(response, header, text);
-  int result = -1;
-  if (!pending || to_pending) {
-    result = RegSend(hReg, text);
-  } else if (reg->hTransId != -1) {
-    result = TpSend(reg->hTransId, text);
-  } else {
-    RtcLog(LOG_EXP, "[OnRegisterRspMsg] register_rsp 1 without a checked answer on the re-register's hTransId = %d, "
-           "and hReg = %d has no transport of its own\n", reg->m_hPendingTransId, hReg);
-  }
+  const int result = to_pending ? TpSend(reg->m_hPendingTransId, text) : RegSend(hReg, text);
 
   if (success) {
     reg->m_strIssuedNonce.clear();
@@ -626,8 +618,8 @@ int OnUnRegisterRspMsg(int hReg, const TRtcUnRegMsg& message) {
   header.m_strGuid = message.m_achCallId;
   std::string text;
   RtcBuildBody(message, header, text);
-  // The answer goes to the registration's own transport, not to a pending one.
-  RtcRegForgetPending(*reg);
+  // The answer goes to the registration's own transport; Clear below forgets
+  // a pending one.
   const int result = RegSend(hReg, text);
   RtcLog(LOG_DETAIL, "[OnUnRegisterRspMsg] Leave unregister_rsp hReg = %d\n", hReg);
   if (result == 0 && reg->hTransId != -1) {
