@@ -222,6 +222,9 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
   RegAddrFromText(to_host, to_port, req.m_tServerAddr);
   if (!RtcParseBody(std::string_view(text, length), *ext)) {
     RtcLog(LOG_EXP, "[ProcessingRegMsg] register_req body is malformed, dropped, hReg = %d\n", hReg);
+    // A pending attempt this frame opened goes with it: it would take the
+    // registration's next answers away from its own connection.
+    if (reg.m_hPendingTransId != -1 && reg.m_nPendingState == emRtcRegIdle) RtcRegForgetPending(reg);
     return -1;
   }
   req.m_tRecvAddrs = addrs;
@@ -229,8 +232,11 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
   // A re-register on another connection runs as the pending attempt: the
   // registration itself stays as it is until the attempt is accepted.
   const bool pending = reg.m_hPendingTransId != -1;
-  const int hFrom = pending ? reg.m_hPendingTransId : reg.hTransId;
-  (pending ? reg.m_nPendingCseq : reg.cseq) = header.m_nCseq;
+  if (pending) {
+    reg.m_tPendingHeader = header;
+  } else {
+    reg.cseq = header.m_nCseq;
+  }
   int32_t& state = pending ? reg.m_nPendingState : reg.emState;
   bool token_answer = false;
   if (state == emRtcRegIdle) {
@@ -245,7 +251,6 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
       TRtcDigestAuth& kept = pending ? reg.m_tPendingDigest : reg.m_tRegReq.m_tDigest;
       RegCleanse(kept.m_achPassword);
       kept = digest;
-      reg.m_hAnswerTransId = hFrom;
       reg.m_hVerifiedTransId = -1;  // a check of an earlier answer does not carry over
       req.m_emScheme = emRtcAuthSchemeDigest;
     } else if (!token.m_strUserId.empty()) {
@@ -255,8 +260,7 @@ int RegOnRegisterReq(CRtcRegister& reg, const char* text, uint32_t length, const
       token_answer = true;
     }
   }
-  reg.m_hLastReqTransId = hFrom;
-  reg.m_bLastReqToken = token_answer ? 1 : 0;
+  if (pending) reg.m_bPendingToken = token_answer ? 1 : 0;
   NotifyRegisterMsg(hReg, emRtcRegisterReq, &req, sizeof(req));
   OPENSSL_cleanse(req.m_achCredential, sizeof(req.m_achCredential));
   RegCleanse(ext->m_tToken.m_strToken);
@@ -313,15 +317,12 @@ void CRtcRegister::Reset() {
   m_bRegistered = 0;
   m_hPendingTransId = -1;
   m_nPendingState = emRtcRegIdle;
-  m_nPendingCseq = 0;
   m_tPendingHeader = TMsgHeader{};
   m_strPendingNonce.clear();
   RegCleanse(m_tPendingDigest.m_achPassword);
   m_tPendingDigest = TRtcDigestAuth{};
-  m_hAnswerTransId = -1;
+  m_bPendingToken = 0;
   m_hVerifiedTransId = -1;
-  m_hLastReqTransId = -1;
-  m_bLastReqToken = 0;
 }
 
 void CRtcRegister::Clear() {
@@ -365,17 +366,12 @@ void RtcRegForgetPending(CRtcRegister& reg) {
   if (CRtcTransport* tp = RtcTransportAt(hPending)) tp->m_setPendingReg.erase(reg.hReg);
   reg.m_hPendingTransId = -1;
   reg.m_nPendingState = emRtcRegIdle;
-  reg.m_nPendingCseq = 0;
   reg.m_tPendingHeader = TMsgHeader{};
   reg.m_strPendingNonce.clear();
   RegCleanse(reg.m_tPendingDigest.m_achPassword);
   reg.m_tPendingDigest = TRtcDigestAuth{};
-  if (reg.m_hAnswerTransId == hPending) reg.m_hAnswerTransId = -1;
+  reg.m_bPendingToken = 0;
   if (reg.m_hVerifiedTransId == hPending) reg.m_hVerifiedTransId = -1;
-  if (reg.m_hLastReqTransId == hPending) {
-    reg.m_hLastReqTransId = -1;
-    reg.m_bLastReqToken = 0;
-  }
 }
 
 void RtcRegDrop(int hReg) {
@@ -545,8 +541,7 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
   // own connection, whose answer may have been checked while the pending
   // attempt came in, and the pending attempt is left as it is.
   const bool verified_pending = pending && reg->m_hVerifiedTransId == reg->m_hPendingTransId;
-  const bool token_pending = pending && reg->m_hVerifiedTransId == -1 &&
-                             reg->m_hLastReqTransId == reg->m_hPendingTransId && reg->m_bLastReqToken != 0;
+  const bool token_pending = pending && reg->m_bPendingToken != 0 && reg->m_hVerifiedTransId == -1;
   const bool to_pending = pending && (!success || verified_pending || token_pending);
 
   if (response.m_emResult == emRtcAuthNeedAuth) {
@@ -565,26 +560,18 @@ int OnRegisterRspMsg(int hReg, TRtcRegRsp& response) {
   reg->m_hVerifiedTransId = -1;
 
   TMsgHeader header;
-  header.m_nCseq = to_pending ? reg->m_nPendingCseq : reg->cseq;
+  header.m_nCseq = to_pending ? reg->m_tPendingHeader.m_nCseq : reg->cseq;
   header.m_strMsgId = "register_rsp";
   header.m_strGuid = response.m_achCallId;
   header.m_strFrom = RtcRegAddrText(response.m_achRegName, response.m_tRegAddr);
   std::string text;
   RtcBuildBody(response, header, text);
-  int result = -1;
-  if (!pending || to_pending) {
-    result = RegSend(hReg, text);
-  } else if (reg->hTransId != -1) {
-    result = TpSend(reg->hTransId, text);
-  } else {
-    RtcLog(LOG_EXP, "[OnRegisterRspMsg] register_rsp 1 without a checked answer on the re-register's hTransId = %d, "
-           "and hReg = %d has no transport of its own\n", reg->m_hPendingTransId, hReg);
-  }
+  const int result = to_pending ? TpSend(reg->m_hPendingTransId, text) : RegSend(hReg, text);
 
   if (success) {
     reg->m_strIssuedNonce.clear();
     if (to_pending) {
-      reg->cseq = reg->m_nPendingCseq;
+      reg->cseq = reg->m_tPendingHeader.m_nCseq;
       if (!reg->m_tPendingDigest.m_strRealm.empty()) {
         RegCleanse(reg->m_tRegReq.m_tDigest.m_achPassword);
         reg->m_tRegReq.m_tDigest = reg->m_tPendingDigest;
@@ -631,8 +618,8 @@ int OnUnRegisterRspMsg(int hReg, const TRtcUnRegMsg& message) {
   header.m_strGuid = message.m_achCallId;
   std::string text;
   RtcBuildBody(message, header, text);
-  // The answer goes to the registration's own transport, not to a pending one.
-  RtcRegForgetPending(*reg);
+  // The answer goes to the registration's own transport; Clear below forgets
+  // a pending one.
   const int result = RegSend(hReg, text);
   RtcLog(LOG_DETAIL, "[OnUnRegisterRspMsg] Leave unregister_rsp hReg = %d\n", hReg);
   if (result == 0 && reg->hTransId != -1) {
@@ -650,8 +637,9 @@ int RtcRegAuthVerify(int hReg, const TRtcAuthVerifyParam& param) {
     return 0;
   }
   // The answer checked is the last one taken up: the pending attempt's when
-  // it came on the pending transport, else the registration's own.
-  const bool pending_answer = reg->m_hPendingTransId != -1 && reg->m_hAnswerTransId == reg->m_hPendingTransId;
+  // it gave one (while a transport is pending every request taken up came
+  // on it), else the registration's own.
+  const bool pending_answer = reg->m_hPendingTransId != -1 && !reg->m_tPendingDigest.m_strRealm.empty();
   const TRtcDigestAuth& received = pending_answer ? reg->m_tPendingDigest : reg->m_tRegReq.m_tDigest;
   const std::string& issued = pending_answer ? reg->m_strPendingNonce : reg->m_strIssuedNonce;
   const std::string realm(param.realm, strnlen(param.realm, sizeof(param.realm)));

@@ -58,24 +58,21 @@ class CRtcRegister {
   // registration stays on its transport as it is.
   int32_t m_hPendingTransId = -1;
   int32_t m_nPendingState = emRtcRegIdle;  // the pending attempt's state (1 or 2)
-  int32_t m_nPendingCseq = 0;              // its last register_req's cseq
-  TMsgHeader m_tPendingHeader;             // its last register_req's header
+  TMsgHeader m_tPendingHeader;             // its last register_req's header (and cseq)
   // The pending attempt's own challenge and answer: the registration's
-  // m_strIssuedNonce and digest stay as they are until the move.
+  // m_strIssuedNonce and digest stay as they are until the move. While a
+  // transport is pending every register_req taken up came on it (one on the
+  // own connection forgets the attempt), so a pending digest is the last
+  // answer taken up: the one zrtAuthServerVerify checks.
   std::string m_strPendingNonce;
   TRtcDigestAuth m_tPendingDigest;
-  // Registrar role: the transport the last digest answer taken up came on
-  // (the one zrtAuthServerVerify checks), the transport whose answer the
-  // check accepted (spent by the next register_rsp), and the transport of the
-  // last register_req taken up, with whether it was a token answer to a
-  // challenge. A register_rsp 1 moves the registration to its pending
-  // transport only when the check accepted the answer that came there, or,
-  // without a check, when the last request taken up was a token answer that
-  // came there; otherwise it answers on the registration's own transport.
-  int32_t m_hAnswerTransId = -1;
+  int32_t m_bPendingToken = 0;  // the attempt's last register_req was a token answer to a challenge
+  // Registrar role: the transport whose answer the check accepted (spent by
+  // the next register_rsp). A register_rsp 1 moves the registration to its
+  // pending transport only when the check accepted the answer that came
+  // there, or, without a check, when the attempt's last request was a token
+  // answer; otherwise it answers on the registration's own transport.
   int32_t m_hVerifiedTransId = -1;
-  int32_t m_hLastReqTransId = -1;
-  int32_t m_bLastReqToken = 0;
 
   CRtcRegister();
   int IsUsed() const { return bUsed; }

@@ -683,8 +683,6 @@ void DeleteTransport(int hTransId) {
 int RegSend(int hReg, const std::string& text) {
   CRtcRegister* reg = RtcRegAt(hReg);
   if (reg == nullptr) return -1;
-  // Registrar: the answers to a re-register on another connection go there.
-  if (reg->m_hPendingTransId != -1) return TpSend(reg->m_hPendingTransId, text);
   if (reg->hTransId != -1) return TpSend(reg->hTransId, text);
   if (!reg->m_bClientLink) {
     RtcLog(LOG_EXP, "[RegSend] Link broken, Server can't connect to Client(Registrant) ! hReg = %d", hReg);

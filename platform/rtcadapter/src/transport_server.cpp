@@ -209,18 +209,15 @@ int ServerGetTpForReg(int hReg, CRtcServer* conn, const tagReceivedAddrs& addrs,
   // A known registration on another connection: pending until the check.
   if (reg->m_hPendingTransId != hTransId) {
     RtcRegForgetPending(*reg);
-    // A new attempt: a check or answer recorded for this transport handle
+    // A new attempt: a check recorded for this transport handle
     // belonged to an earlier connection that had it.
     if (reg->m_hVerifiedTransId == hTransId) reg->m_hVerifiedTransId = -1;
-    if (reg->m_hAnswerTransId == hTransId) reg->m_hAnswerTransId = -1;
-    if (reg->m_hLastReqTransId == hTransId) reg->m_hLastReqTransId = -1;
     reg->m_hPendingTransId = hTransId;
     reg->m_nPendingState = emRtcRegIdle;
     tp->m_setPendingReg.insert(hReg);
     RtcLog(LOG_INFO, "[ServerGetTpForReg] hReg = %d re-registers on hTransId = %d, stays on hTransId = %d until "
            "accepted", hReg, hTransId, reg->hTransId);
   }
-  reg->m_tPendingHeader = header;
   return 0;
 }
 

@@ -694,6 +694,39 @@ TEST_F(RegistrarUnitTest, AnAcceptedAnswerOnTheOwnConnectionDoesNotMoveToAReRegi
   EXPECT_EQ(intruder.Received(), 0u);
 }
 
+TEST_F(RegistrarUnitTest, AMalformedReRegisterOnAnotherConnectionLeavesTheAnswersOnTheOwnOne) {
+  const struct {
+    const char* name;
+    int32_t result;
+  } kCases[] = {{"challenge", emRtcAuthNeedAuth}, {"refusal", emRtcAuthFailed}};
+  StartRegistrar();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string callid = std::string("reg-garbled-") + c.name;
+    Term& own = Connect();
+    const int hReg = Register(own, callid);
+    // The terminal refreshes on its own connection.
+    own.Send(RegisterReqText(FirstRequest(callid), 3, port_));
+    ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
+    // Someone who knows the callid sends a register_req that does not parse;
+    // a good one after it on the same connection proves it was handled.
+    Term& other = Connect();
+    other.Send(MalformedRegisterReqText(callid, port_));
+    other.Send(RegisterReqText(FirstRequest(callid + "-other"), 1, port_));
+    ASSERT_TRUE(UpCalls::Get().WaitFor(1, emRtcRegisterReq));
+    EXPECT_EQ(WithReg(hReg, [](CRtcRegister& reg) { return reg.m_hPendingTransId; }), -1);
+    // The application's answer to the refresh reaches the terminal.
+    EXPECT_EQ(SendRegRsp(hReg, callid, c.result), 0);
+    std::string text;
+    ASSERT_TRUE(own.WaitMsg("register_rsp", &text));
+    EXPECT_EQ(ParseRegRsp(text).m_emResult, c.result);
+    TMsgHeader header;
+    RtcPeekHeader(text.data(), text.size(), header);
+    EXPECT_EQ(header.m_nCseq, 3);
+    EXPECT_EQ(other.Received(), 0u);
+  }
+}
+
 TEST_F(RegistrarUnitTest, AReRegistersChallengeAnswerAndRefusalLeaveTheOwnChallengeAsItWas) {
   enum class Then { kChallengeOnly, kAnswer, kRefuse };
   const struct {

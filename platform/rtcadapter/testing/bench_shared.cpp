@@ -92,6 +92,7 @@ void BenchClearRecords() {
     if (CRtcTransport* tp = RtcTransportAt(h); tp != nullptr && tp->m_bUsed) DeleteTransport(h);
   st.m_mapTpAddr.clear();
   st.m_nTpIndexId = 0;
+  st.m_nRegIndexId = 0;
 }
 
 }  // namespace rtcadaptertest::bench

@@ -28,7 +28,8 @@ const std::vector<std::string>& BenchUpCalls();
 const std::vector<uint8_t>& BenchLastUpBytes();
 
 // Under the adapter lock: clears every call, registration and transport in
-// use, the transports' address map, and starts the transport index over.
+// use, the transports' address map, and starts the transport and
+// registration indexes over.
 void BenchClearRecords();
 
 }  // namespace rtcadaptertest::bench

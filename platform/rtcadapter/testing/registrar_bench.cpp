@@ -41,8 +41,11 @@ int RbRegistration(const char* callid, int hTransId, int32_t state) {
 }
 
 void RbTearDown() {
+  // The bench's connections have no socket: deleting their transports must
+  // not hand the wrapper a close.
+  if (g_rbRegistered) g_rbRegistered->m_bClosing = true;
+  if (g_rbStranger) g_rbStranger->m_bClosing = true;
   BenchClearRecords();
-  g_tRtcAdapter.m_nRegIndexId = 0;
   g_rbRegistered.reset();
   g_rbStranger.reset();
 }
