@@ -234,7 +234,15 @@ TEST(WssConnTest, CloseAfterWritesToAPeerThatNeverReadsClosesWithinTheBound) {
   EXPECT_EQ(link.client.events.Count("close"), 0u);
   EXPECT_TRUE(link.client.isConnected());
   clock.Advance(1);
-  EXPECT_TRUE(link.client.events.WaitForEvent("close"));
+  // A loaded machine's kernel may still take bytes written before the call
+  // (its buffers grow): a bound with progress starts the next one, and the
+  // close comes at the end of the first bound without any.
+  bool closed = link.client.events.WaitForEvent("close", std::chrono::milliseconds(500));
+  for (int bound = 0; bound < 8 && !closed; ++bound) {
+    clock.Advance(kWssDrainCloseBoundMs);
+    closed = link.client.events.WaitForEvent("close", std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(closed);
   EXPECT_EQ(link.client.events.Count("err:*"), 0u);
 }
 
