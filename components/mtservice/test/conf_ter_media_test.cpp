@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conf/mtchan.h"
+#include "conf/mtaudchan.h"
 #include "conf/mtchanmgr.h"
 #include "conf_ctrl_fixture.h"
 #include "mtdsc/mtdsc.h"
@@ -51,9 +51,9 @@ class ConfTerAudioChannel {
  public:
   explicit ConfTerAudioChannel(const ConfTerDtmfCase& c) : mgr_(*ConfCtrlFixture::Call().m_pcChanMgr) {
     count_ = mgr_.m_mapChanNum[mt::emChanSendAudio];
-    CMtChan* audio = mgr_.GetChan(mt::emChanSendAudio, 0);
+    auto* audio = static_cast<CMtAudChan*>(mgr_.GetChan(mt::emChanSendAudio, 0));
     EXPECT_NE(audio, nullptr);
-    if (audio != nullptr) audio->m_tAudChanParam.set_is_tlp_event(c.telEvents);
+    if (audio != nullptr) audio->m_tDtmfAudParam.set_is_tlp_event(c.telEvents);
     if (!c.audioChannel) mgr_.m_mapChanNum[mt::emChanSendAudio] = 0;
   }
   ~ConfTerAudioChannel() { mgr_.m_mapChanNum[mt::emChanSendAudio] = count_; }

@@ -1,89 +1,139 @@
 #pragma once
-// The media channels of a call (audio, video, assistant audio and video,
-// far-end camera control). The channel manager owns one object per channel
-// and reaches it only through the operations below.
+// The media channels of a call: one object per logical channel (a channel
+// type and an index within it). The channel manager creates them with call
+// control, binds each with Init and keeps them for the life of the service;
+// a call's release only takes them back to idle.
 //
-// This is the channels' first form: binding, handle, state, release and the
-// bitrate figures the manager and conference control read. The channels'
-// own message handlers come with the channel work; until then a channel's
-// map is empty and it takes no message.
+// A channel stands between the protocol side (Ev_Mtpa_ notices about the
+// channel, commands back through PostMsgToPa), the media side (Ev_MT_Codec
+// commands, addressed by the two codec bodies: the codec component and the
+// codec index) and the desktop side (Ev_MT_BLL_ notices).
+//
+// Class tree:
+//   CMtChan <- CMtAudChan <- CMtAssAudChan          (mtaudchan.h)
+//   CMtChan <- CMtVidChan <- CMtAssVidChan          (mtvidchan.h, mtassvidchan.h)
+//   CMtChan <- CMtFeccChan                          (mtfeccchan.h)
+//
+// Everything runs on the one task of the "mtservice" application.
 
 #include <cstdint>
+#include <string>
 
-#include "mtserviceabstracthandler.h"
 #include "enum.pb.h"
+#include "mtserviceabstracthandler.h"
+#include "structbase.pb.h"
 #include "structconf.pb.h"
 
 class CAbstractIns;
 class CMtCall;
+class CMtChanMgr;
+class CMtMsg;
+struct CMessage;
 
 class CMtChan : public CMtServiceAbstractHandler {
  public:
-  explicit CMtChan(CAbstractIns* ins) : CMtServiceAbstractHandler(ins) {}
-  ~CMtChan() override = default;
+  // Writes TU32 20 (no decoder plays a stream) under emHD_Rt_MtStreamStatus.
+  explicit CMtChan(CAbstractIns* ins);
+  ~CMtChan() override;
 
   using CMtServiceAbstractHandler::Init;
 
-  // Binds the channel: call, type, index, app_chan = index << 16 | type;
-  // builds the channel's map and subscribes it (nothing while it is empty).
+  // Binds the channel: builds its map (BuildMsgMap), call, type, index,
+  // app_chan = index << 16 | type, codec component and direction by the
+  // type, then subscribes the map.
   virtual void Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call);
 
   // EmMtVidLabel of a video channel; 0 for channels without video.
   virtual uint32_t GetVidLabel() { return 0; }
-  // State, handle and figures to the debug print channel.
+  // Debug dump of a connected channel to the console (nothing when idle).
   virtual void Print();
-  // A channel that is not idle goes through its disconnect handling and
-  // returns to idle; an idle channel is not touched.
+  // The channel's formats; the base leaves the value untouched.
+  virtual uint32_t GetVidFormat(uint32_t& format) { return format; }
+  virtual uint32_t GetAudFormat(uint32_t& format) { return format; }
+  // Session id of the last second-video open or close; the base empties it.
+  virtual void GetAssSessionId(std::string& id) { id.clear(); }
+  // Share of the video send allocation, percent (video channels only).
+  virtual void SetVidRation(uint32_t /*ration*/) {}
+  virtual uint32_t GetVidRation() { return 0; }
+
+  // A connected channel goes through its disconnect handling (no message)
+  // and returns to idle; an idle channel is not touched.
   void Release();
-  // Stores a new send bitrate (the same value again changes nothing).
+  // A new bitrate (kbit/s): the protocol side, the media side or the
+  // desktop side learn it; the same value again changes nothing.
   void SetBitrate(uint16_t bitrate);
-  void SetVidRation(uint32_t ration) { m_dwVidRation = ration; }
-  uint32_t GetVidRation() const { return m_dwVidRation; }
+  // The channel's addresses to the media side (address and NAT commands).
+  void PostChanAddrToMtmp();
+  // SRTP on or off at the media side (the first crypto element when on).
+  void SendSrtpParam(const mt::TSrtpParamSetting& srtp);
+  // New state; the send channels of main audio, main video and second video
+  // have the manager readjust the send bitrates; the store row is written.
+  void SetChanState(uint32_t state);
 
   mt::TMtConfHandle* GetConfHandler() { return &m_tConfHandle; }
   const mt::TMtConfHandle* GetConfHandler() const { return &m_tConfHandle; }
-  uint32_t GetChanType() const { return m_dwChanType; }
+  uint32_t GetChanType() const { return m_emChanType; }
   uint32_t GetChanIndex() const { return m_dwChanIndex; }
+  bool IsSend() const { return m_emDirType == mt::emChannelSend; }
+  bool IsRecv() const { return m_emDirType == mt::emChannelRecv; }
+  bool IsConnected() const { return m_emChanState == mt::emChanConnected; }
+  // The manager of the owning call (null before Init or without a call).
+  CMtChanMgr* ChanMgr() const;
 
-  uint32_t m_emChanState = mt::emChanIdle;  // EmMtChanState
-  uint16_t m_wCurBitrate = 0;             // current send bitrate, kbit/s
-  uint16_t m_wPeerBitrate = 0;            // the peer's flow-control limit; 0 while none
-  uint16_t m_wMedianetBitRate = 0;        // from bandwidth estimates
-  uint32_t m_dwVidRation = 0;             // share of the video send allocation, percent
-  mt::TVidChanParam m_tVidChanParam;
-  mt::TAudChanParam m_tAudChanParam;
+  // ---- message map (BuildMsgMap binds the virtual handlers through their slots)
+  virtual void BuildMsgMap();
+  virtual uint32_t OnChanConnected(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  virtual uint32_t OnChanDisConnected(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  virtual uint32_t OnPeerFlowControl(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  virtual uint32_t OnPeerFlowControlInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  virtual uint32_t OnChanRecvState(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  virtual uint32_t OnSetNatTraversal(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRemoteLoop_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRemoteLoop_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetRemoteLoopStateReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetAudRmtLoopStateReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // Back to the values after construction (app_chan kept).
+  virtual void ResetChan();
+  // The base's fields of the store row.
+  void FillChanDsInfo();
+  // The row into the manager's record, the record under emMt_Rt_ChanInfo;
+  // the base writes nothing.
+  virtual void UpdateChanDsInfo() {}
+
+  // ---- fields (what the manager, call control and conference control read)
+  CMtCall* m_pcMtCall = nullptr;
+  uint32_t m_emChanState = mt::emChanIdle;      // EmMtChanState
+  mt::TMtConfHandle m_tConfHandle;
+  uint32_t m_emDirType = 0;                     // EmMtMediaDirection
+  uint32_t m_emMediaType = 0;                   // EmMtMediaType
+  uint32_t m_emChanType = mt::emChanTypeEnd;    // EmMtChanType
+  uint32_t m_dwChanIndex = 0;
+  uint32_t m_bActive = 0;                       // the peer's receive activity
+  uint32_t m_tcompType = mt::emCodecInvalid;    // EmCodecComponent
+  uint32_t m_tCompIndx = 0;
+  mt::TS32 m_tCompTypeBody;                     // first codec body
+  mt::TS32 m_tCompIndxBody;                     // second codec body
+  uint32_t m_bNatTraversal = 0;
+  mt::TMtChanAddr m_tChanAddr;
+  uint16_t m_wCurBitrate = 8192;                // kbit/s
+  uint16_t m_wPeerBitrate = 8192;               // what the peer last asked for
+  uint16_t m_wMedianetBitRate = 8192;           // last bandwidth estimate
+  mt::TOneChanDSInfo m_tOneChanDsInfo;
+  uint32_t m_bRemoteLoop = 0;
 
  protected:
-  // Disconnect handling: back to idle.
-  virtual void OnChanDisConnected();
-
-  CMtCall* m_pcMtCall = nullptr;
-  uint32_t m_dwChanType = 0;
-  uint32_t m_dwChanIndex = 0;
-  mt::TMtConfHandle m_tConfHandle;
-};
-
-class CMtAudChan : public CMtChan {
- public:
-  using CMtChan::CMtChan;
-};
-
-class CMtVidChan : public CMtChan {
- public:
-  using CMtChan::CMtChan;
-};
-
-class CMtAssAudChan : public CMtChan {
- public:
-  using CMtChan::CMtChan;
-};
-
-class CMtAssVidChan : public CMtChan {
- public:
-  using CMtChan::CMtChan;
-};
-
-class CMtFeccChan : public CMtChan {
- public:
-  using CMtChan::CMtChan;
+  // A new message named `name` that starts with the two codec bodies.
+  CMtMsg CodecMsg(const char* name) const;
+  // Shared posts (route mode 2).
+  void PostCodecChanStop();
+  void PostEncryptKey(const mt::TEncryptKey& key);
+  void PostRtcpStatus(uint32_t status);
+  void PostStartMultiStream(bool start);
+  void PostUiStartEnc();
+  void PostUiStopEnc();
+  void PostUiNatTraversal();
+  // local_rtp and local_rtcp with ip 0 (the ports stay).
+  void LocalAddrs(mt::TNetAddr& rtp, mt::TNetAddr& rtcp) const;
 };

@@ -1,5 +1,5 @@
-// The channel manager: channel table, routing to channels, release, and the
-// operations call control uses.
+// The channel manager: object, channel table, routing to channels, release
+// and the state dump.
 
 #include "conf/mtchanmgr.h"
 
@@ -7,7 +7,11 @@
 #include <cstring>
 
 #include "conf/mtcall.h"
+#include "conf/mtassvidchan.h"
+#include "conf/mtaudchan.h"
 #include "conf/mtchan.h"
+#include "conf/mtfeccchan.h"
+#include "conf/mtvidchan.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -78,9 +82,11 @@ CMtChanMgr::~CMtChanMgr() {
 
 void CMtChanMgr::BuildMsgMap() {
   for (const auto& t : mtchanmgrstandin::kChanMgrTimers) (void)RegTimerHandler(t.id, t.fn);
-  // The manager's own media messages come with the channel work; an empty
-  // map subscribes nothing.
-  if (!GetMsgNames().empty() && SubscribeMsgMap(*this) != 1) {
+  RegAssRoutes();
+  RegVidRoutes();
+  RegBweRoutes();
+  RegFeccRoutes();
+  if (SubscribeMsgMap(*this) != 1) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::BuildMsgMap] subscribe failed\n");
   }
 }
@@ -193,7 +199,6 @@ void CMtChanMgr::Reset() {
   m_tToOpenPcAssSrc.Clear();
   m_bRobDualStreamFlag = 0;
   m_bPrimoVideoOff = 0;
-  m_wRcvTotolBit = 0;
 }
 
 void CMtChanMgr::Release() {
@@ -211,39 +216,4 @@ void CMtChanMgr::PrintChanInfo() {
            "m_bUIVidOffCmd=%d",
            m_wLocalPhyBand, m_wPeerPhyBand, m_wSndTotolBit, m_wSndAudAllocBit, m_wSndVidAllocBit, m_bUIVidOffCmd);
   ForEachChan([](CMtChan& chan) { chan.Print(); });
-}
-
-void CMtChanMgr::SetSndTotalMaxBitrate() {
-  const uint16_t up = m_pcMtCall != nullptr ? m_pcMtCall->m_wUpBitrate : 0;
-  m_wSndTotolBit = std::min({up, m_wLocalPhyBand, m_wPeerPhyBand});
-  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::SetSndTotalMaxBitrate] total=%u (up=%u, local=%u, peer=%u)", m_wSndTotolBit,
-              up, m_wLocalPhyBand, m_wPeerPhyBand);
-}
-
-void CMtChanMgr::SetRcvTotalMaxBitrate() {
-  const uint16_t down = m_pcMtCall != nullptr ? m_pcMtCall->m_wDownBitrate : 0;
-  m_wRcvTotolBit = std::min(down, m_wLocalPhyBand);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::SetRcvTotalMaxBitrate] total=%u", m_wRcvTotolBit);
-}
-
-void CMtChanMgr::StopPlayAssStream() { MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::StopPlayAssStream]"); }
-
-void CMtChanMgr::VidSndChanBitrateAdjust(uint32_t reason, uint32_t chanIndex) {
-  m_emVidBitrateAdjustReason = reason;
-  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::VidSndChanBitrateAdjust] reason=%u, index=%u", reason, chanIndex);
-}
-
-int CMtChanMgr::OnGetBweStatus_Timer(CMessage* msg) {
-  (void)msg;
-  CMtMsg cmd;
-  cmd.SetMsgId(ev::Ev_MT_CodecGetBweStatus_Cmd);
-  (void)PostTo(cmd, emRouteNotify);  // a failed post is logged by PostTo
-  MT_LOG_DEBUG(kMdlMtConf, "[CMtChanMgr::OnGetBweStatus_Timer] ...");
-  return 1;
-}
-
-int CMtChanMgr::OnPrimoVideoOff_Timer(CMessage* msg) {
-  (void)msg;
-  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPrimoVideoOff_Timer]");
-  return 1;
 }

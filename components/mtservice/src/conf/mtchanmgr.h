@@ -1,15 +1,22 @@
 #pragma once
 // The channel manager: owns the media channel objects of the call, routes
 // channel-addressed messages (first body a TMtConfHandle) and channel timers
-// to their channel, and keeps the per-call send bitrate figures.
+// to their channel, handles the conference media messages that concern
+// several channels or need a decision first, and shares the send bitrate
+// among the video send channels.
 //
 // A singleton created by call control's Create and deleted by call
 // control's destructor; it runs on the "mtservice" task only.
 //
-// This is the manager's first form: the channel table, routing, release and
-// the operations call control uses (the total send bitrate, the assistant
-// stream playback stop, the bandwidth-estimation poll of timer 29478). The
-// manager's own media messages come with the channel work.
+// Sources, each with its own route rows (registered by BuildMsgMap):
+//   mtchanmgr.cpp        object, channel table, routing, release, dump
+//   mtchanmgr_ass.cpp    second-video (content) control, the waiting open,
+//                        stream stops
+//   mtchanmgr_vid.cpp    key frames, remote loop, MC adjustments, addresses,
+//                        main video off, local aliases
+//   mtchanmgr_bwe.cpp    bandwidth estimates and the peer's bandwidth
+//   mtchanmgr_fecc.cpp   camera commands for the peer, the peer's camera messages
+//   mtchanmgr_rate.cpp   totals, audio part, shares, video bitrates, flow control
 
 #include <cstdint>
 #include <map>
@@ -19,6 +26,7 @@
 #include "mtserviceabstracthandler.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "structmp.pb.h"
 
 class CAbstractIns;
 struct CMessage;
@@ -26,7 +34,7 @@ class CMtMsg;
 class CMtCall;
 class CMtChan;
 
-// Main/assistant bitrate split (its use belongs to the send bitrate logic).
+// Main/assistant bitrate split of a priority strategy.
 struct TVidRationParam {
   uint32_t dwLowBitrate = 64;
   uint32_t dwHighBitrate = 256;
@@ -42,6 +50,7 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   static constexpr uint32_t kTimerGetBweStatus = 29478;    // bandwidth-estimation poll
   static constexpr uint32_t kTimerPrimoVideoOff = 29476;   // primary-video-off notice
   static constexpr uint32_t kGetBweStatusMs = 5000;
+  static constexpr uint32_t kPrimoVideoOffMs = 2000;
   static constexpr uint32_t kChanTypeNum = 12;             // EmMtChanType rows
   static constexpr uint32_t kMaxChanPerType = 5;
   static constexpr uint16_t kDefaultPhyBand = 8192;
@@ -67,18 +76,80 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   void Reset();
   void PrintChanInfo();
 
-  // Total send bitrate of the call (from the call's send limit and the
-  // physical bandwidths).
-  void SetSndTotalMaxBitrate();
-  void SetRcvTotalMaxBitrate();
-  // Stops the playing of a received assistant stream.
+  // ---- second video (mtchanmgr_ass.cpp)
+  uint32_t OnPlayStreamCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRePortPCEncStatisCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnPcAssStream(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnVideoAssStream(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetDualStreamSender_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnAssSndStreamStatus_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnAssRcvStreamStatus_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnDualStreamSender_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t McReqTerSendAss_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChanActive_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnOsdCtrlPcAssStreamCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSendAssState_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRecvAssState_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  bool CheckCanSendAss(mt::TSysHint& hint);
+  bool IsDualModeAllowed();
+  bool SetPcDateInfoOnOpenAss(const mt::TNetAddr* pcRtcp, const mt::TMtcBaseInfo& pc,
+                              const std::vector<std::string>& path);
+  void SendRtcAssStreamCmd(bool open);
+  void CloseStream(const mt::TMtConfHandle& handle);
+  void NotifyDualStreamSender(const mt::TMtId& sender);
+  // Called by the channels.
+  void NotifyUISelfAssSender();
+  void ClearAssSender();
+  void NotifyAssStreamStatus(bool send);
+  // The waiting second-video stream, once the previous one closed.
+  void OpenAssStream();
+  // Stops the playing of every received second-video stream.
   void StopPlayAssStream();
-  // Recomputes the video send bitrates (reason, channel index).
-  void VidSndChanBitrateAdjust(uint32_t reason, uint32_t chanIndex);
+  // Arms timer 29476 when both main video channels of index 0 are idle.
+  void NotifyUIPrimVidChanOff();
 
-  // Timers.
-  int OnGetBweStatus_Timer(CMessage* msg);
+  // ---- channel forwarding and video control (mtchanmgr_vid.cpp)
+  uint32_t OnCodecFastUpdate(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnUIRequestIFrame(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetCloseMainVid_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRemoteLoop_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnRemoteLoop_Req(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnGetAudRmtLoopStateReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMcuAdjustRes_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMcuAdjustFps_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t MainVideoOff_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnPrimoVideoOffInd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnMultiCastAddrNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnChanConnectedEnd_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   int OnPrimoVideoOff_Timer(CMessage* msg);
+  // The local video aliases to the conference (own-vendor peers only).
+  void NotifyMcLocAlias();
+
+  // ---- bandwidth (mtchanmgr_bwe.cpp)
+  int OnGetBweStatus_Timer(CMessage* msg);
+  uint32_t OnCodecBweStatus_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t PeerBandWidth_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- far-end camera control (mtchanmgr_fecc.cpp)
+  uint32_t SendFeccCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t RecvFeccMsgNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- send bitrates (mtchanmgr_rate.cpp)
+  // Total send bitrate (kept and written under emMt_Rt_TotalSndBitrate).
+  void SetSndTotalMaxBitrate();
+  // Total receive bitrate (written under emMt_Rt_TotalRcvBitrate), returned.
+  uint16_t SetRcvTotalMaxBitrate();
+  void GetAudTotalBitrate(uint16_t& sndTotal, uint16_t& rcvTotal);
+  // Recomputes the video send bitrates (reason 1..5, channel index).
+  void VidSndChanBitrateAdjust(uint32_t reason, uint32_t chanIndex);
+  void AdjustVidRation();
+  void SetMainVidSndBitrate();
+  void SetAssVidSndBitrate();
+  void VidSndChanBitrateMainFlowctrl(uint32_t chanIndex);
+  void VidSndChanBitrateAssFlowctrl(uint32_t chanIndex);
+  // Applies a bandwidth estimate: 1 adjusted or nothing to adjust, 0 refused.
+  uint32_t AdjustVidBitrate(uint32_t chanType, const mt::TVidBweStatus& status);
 
   // ---- fields
   CMtCall* m_pcMtCall = nullptr;
@@ -106,11 +177,16 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   mt::TMtcBaseInfo m_tToOpenPcAssSrc;
   uint32_t m_bRobDualStreamFlag = 0;
   uint32_t m_bPrimoVideoOff = 0;
-  uint16_t m_wRcvTotolBit = 0;  // total receive bitrate, kbit/s
 
  private:
   CMtChanMgr(CAbstractIns* ins, CMtCall* call);
   ~CMtChanMgr() override;
+
+  // Route rows of each source (mtchanmgr_*.cpp).
+  void RegAssRoutes();
+  void RegVidRoutes();
+  void RegBweRoutes();
+  void RegFeccRoutes();
 
   // Calls fn(CMtChan&) for every channel object of the types that get
   // objects, up to each type's count.

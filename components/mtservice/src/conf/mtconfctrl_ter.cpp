@@ -14,7 +14,7 @@
 #include <string>
 
 #include "conf/mtcall.h"
-#include "conf/mtchan.h"
+#include "conf/mtaudchan.h"
 #include "conf/mtchanmgr.h"
 #include "modules/mtservicecfghandler.h"
 #include "modules/mtservicemphandler.h"
@@ -385,8 +385,9 @@ bool CMtConfCtrl::SendDtmf(CMtMsg& msg) {
     // The media side sends the digits in the audio stream, as telephone
     // events, when the first send-audio channel negotiated them.
     CMtChanMgr* chans = m_pcMtCall->m_pcChanMgr;
-    const CMtChan* audio = chans != nullptr ? chans->GetChan(mt::emChanSendAudio, 0) : nullptr;
-    if (audio == nullptr || !audio->m_tAudChanParam.is_tlp_event()) {
+    const auto* audio =
+        chans != nullptr ? static_cast<const CMtAudChan*>(chans->GetChan(mt::emChanSendAudio, 0)) : nullptr;
+    if (audio == nullptr || !audio->DtmfParam().is_tlp_event()) {
       MT_LOG_INFO(kMdlMtConf, "[CMtConfCtrl::sip dtmf] no telephone events on the send audio, not sent");
       return true;
     }
