@@ -30,6 +30,10 @@ class CMtChanMgr;
 class CMtMsg;
 struct CMessage;
 
+// A PC's RTCP address that the terminal may send to: IPv4, not 0, not the
+// broadcast or a multicast address, a port from 1 to 65535.
+bool MtIsUsablePcRtcpAddr(const mt::TNetAddr& addr);
+
 class CMtChan : public CMtServiceAbstractHandler {
  public:
   // Writes TU32 20 (no decoder plays a stream) under emHD_Rt_MtStreamStatus.
