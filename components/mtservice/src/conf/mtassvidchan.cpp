@@ -25,7 +25,7 @@ void ClearAssEncStatistic() {
   (void)mtDscGetData("emMt_Rt_CodecStatistic", &stat);  // unreadable: starts empty
   stat.clear_ass_vid_enc_static();
   if (mtDscSetData("emMt_Rt_CodecStatistic", &stat) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan] emMt_Rt_CodecStatistic not written\n");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan] emMt_Rt_CodecStatistic not written\n");
   }
 }
 
@@ -87,7 +87,7 @@ uint32_t CMtAssVidChan::OnPcAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   if (msg == nullptr) return 1;
   const auto* open = msg->GetBody<mt::TBOOL32>(0);
   if (open == nullptr) return 1;
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnPcAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, vidlab=%d",
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPcAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, vidlab=%d",
               open->value() ? 1 : 0, ChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
               m_emVidLab);
   m_strAssSessionId = msg->GetSessionId();
@@ -97,7 +97,7 @@ uint32_t CMtAssVidChan::OnPcAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
     // The relay sends the peer's RTCP to this address: only an address the
     // terminal may send to is taken.
     if (!MtIsUsablePcRtcpAddr(*pcRtcp)) {
-      MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnPcAssStream] refused, pc rtcp not usable: %s",
+      MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnPcAssStream] refused, pc rtcp not usable: %s",
                    DescribeRecord(*pcRtcp, {.single_line = true}).c_str());
       return 1;
     }
@@ -108,11 +108,11 @@ uint32_t CMtAssVidChan::OnPcAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
     return 1;
   }
   if (m_emVidLab != mt::emPcStreamVidLab) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnPcAssStream] not PcStreamVidLab\xEF\xBC\x8C" "and return");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnPcAssStream] not PcStreamVidLab\xEF\xBC\x8C" "and return");
     return 1;
   }
   if (m_emChanState == mt::emChanIdle) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnPcAssStream] chan is not connected yet, close failed");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnPcAssStream] chan is not connected yet, close failed");
     return 1;
   }
   mtassvidchan::ClearAssEncStatistic();
@@ -127,13 +127,13 @@ uint32_t CMtAssVidChan::OnVideoAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32
   if (msg == nullptr) return 1;
   const auto* open = msg->GetBody<mt::TBOOL32>(0);
   if (open == nullptr) return 1;
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnVideoAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, emLab=%d",
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, emLab=%d",
               open->value() ? 1 : 0, ChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
               m_emVidLab);
   m_strAssSessionId = msg->GetSessionId();
   if (open->value()) {
     if (m_emChanState != mt::emChanIdle) {
-      MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnVideoAssStream] chan is connected already, open failed");
+      MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] chan is connected already, open failed");
       return 1;
     }
     if (m_pcMtCall != nullptr) m_pcMtCall->ModifyAssCapAndSendTopa();
@@ -142,9 +142,9 @@ uint32_t CMtAssVidChan::OnVideoAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32
     return 1;
   }
   if (m_emVidLab != mt::emVideoStreamVidLab) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnVideoAssStream] not VideoStreamVidLab\xEF\xBC\x8C" "and return");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] not VideoStreamVidLab\xEF\xBC\x8C" "and return");
   } else if (m_emChanState == mt::emChanIdle) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnVideoAssStream] chan is not connected yet, close failed");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] chan is not connected yet, close failed");
   } else {
     CMtMsg close;
     close.SetMsgId(ev::Ev_Mtpa_CloseStream_Cmd);
@@ -173,7 +173,7 @@ uint32_t CMtAssVidChan::OnRePortPCEncStatisCmd(CMtMsg* msg, uint32_t /*srcId*/, 
   if (msg == nullptr) return 1;
   const auto* report = msg->GetBody<mt::TVidEncStatistic>(0);
   if (report == nullptr) return 1;
-  MT_LOG_DEBUG(kMdlMtService, "[CMtAssVidChan::OnRePortPCEncStatisCmd], ptEncStatic =%s",
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtAssVidChan::OnRePortPCEncStatisCmd], ptEncStatic =%s",
                DescribeRecord(*report, {.single_line = true}).c_str());
   mt::TVidEncStatistic stat = *report;
   stat.set_type(mt::emVidAssEncoder);
@@ -183,7 +183,7 @@ uint32_t CMtAssVidChan::OnRePortPCEncStatisCmd(CMtMsg* msg, uint32_t /*srcId*/, 
   if (all.ass_vid_enc_static_size() == 0) all.add_ass_vid_enc_static();
   *all.mutable_ass_vid_enc_static(0) = stat;
   if (mtDscSetData("emMt_Rt_CodecStatistic", &all) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnRePortPCEncStatisCmd] emMt_Rt_CodecStatistic not written\n");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnRePortPCEncStatisCmd] emMt_Rt_CodecStatistic not written\n");
   }
   return 1;
 }
@@ -195,16 +195,16 @@ void CMtAssVidChan::NotifyToMtmpAssVidState(uint32_t state) {
   s.set_value(static_cast<int32_t>(state));
   msg.AddBody(s);
   NotifySubscribers(msg);
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::NotifyToMtmpAssVidState], emChanState =%s", ChanStateName(state));
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::NotifyToMtmpAssVidState], emChanState =%s", ChanStateName(state));
 }
 
 uint32_t CMtAssVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnChanConnected],  m_emChanState =%s, chanType=%s, chanIndex=%d, emVidLab=%d",
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanConnected],  m_emChanState =%s, chanType=%s, chanIndex=%d, emVidLab=%d",
               ChanStateName(m_emChanState), ChanTypeName(m_emChanType), m_dwChanIndex, m_emVidLab);
   CMtChanMgr* mgr = ChanMgr();
   if (mgr != nullptr && mgr->m_bRobDualStreamFlag == 1 && m_emChanType == mt::emChanSendAssVideo) {
     mgr->m_bRobDualStreamFlag = 0;
-    MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnChanConnected] m_bRobDualStreamFlag = %d\n ",
+    MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanConnected] m_bRobDualStreamFlag = %d\n ",
                 mgr->m_bRobDualStreamFlag);
   }
   if (m_emChanState != mt::emChanIdle) return 1;
@@ -217,9 +217,9 @@ uint32_t CMtAssVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   m_tConfHandle.set_chan(handle->chan());
   m_tChanAddr = *addr;
   TakeVidChanParam(param->vid_chan_param());
-  MT_LOG_DEBUG(kMdlMtService, "[CMtAssVidChan::OnChanConnected]ChanAddr: %s",
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtAssVidChan::OnChanConnected]ChanAddr: %s",
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
-  MT_LOG_DEBUG(kMdlMtService, "[CMtAssVidChan::OnChanConnected]VidChanParam: %s",
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtAssVidChan::OnChanConnected]VidChanParam: %s",
                DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
 
   if (IsSend()) {
@@ -258,15 +258,15 @@ uint32_t CMtAssVidChan::OnChanRecvState(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   if (msg == nullptr) return 1;
   const auto* active = msg->GetBody<mt::TBOOL32>(1);
   if (active == nullptr) return 1;
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnChanRecvState] bActive is %d, ptActive->value() is %d", m_bActive,
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanRecvState] bActive is %d, ptActive->value() is %d", m_bActive,
               active->value() ? 1 : 0);
   if (!IsRecv() || m_emChanState != mt::emChanConnected) {
-    MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnChanRecvState] error");
+    MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanRecvState] error");
     return 1;
   }
   const uint32_t value = active->value() ? 1 : 0;
   if (value == m_bActive) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::OnChanRecvState] recv inactive msg, not handle this msg");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnChanRecvState] recv inactive msg, not handle this msg");
     return 1;
   }
   m_bActive = value;
@@ -289,12 +289,12 @@ uint32_t CMtAssVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, 
   CMtChanMgr* mgr = ChanMgr();
   const uint32_t robFlag = mgr != nullptr ? mgr->m_bRobDualStreamFlag : 0;
   if (m_emChanState == mt::emChanIdle) {
-    MT_LOG_DEBUG(kMdlMtService, "[CMtAssVidChan::OnChanDisConnected] m_emChanState is idle, ");
-    MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnChanDisConnected] bRobDualStreamFlag = %d\n ", robFlag);
+    MT_LOG_DEBUG(kMdlMtConf, "[CMtAssVidChan::OnChanDisConnected] m_emChanState is idle, ");
+    MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanDisConnected] bRobDualStreamFlag = %d\n ", robFlag);
     if (!(m_emChanType == mt::emChanSendAssVideo && robFlag == 1)) UpdateAssVidStatus();
     return 1;
   }
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnChanDisConnected] chantype=%d, idx=%d", m_emChanType, m_dwChanIndex);
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanDisConnected] chantype=%d, idx=%d", m_emChanType, m_dwChanIndex);
   const uint32_t label = m_emVidLab;
   if (IsSend()) {
     if (label == mt::emVideoStreamVidLab) {
@@ -323,10 +323,10 @@ uint32_t CMtAssVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, 
 }
 
 uint32_t CMtAssVidChan::OnPeerIFrameRequest(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnPeerIFrameRequest] chantype=%s, chanstate=%s",
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] chantype=%s, chanstate=%s",
               ChanTypeName(m_emChanType), ChanStateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle || !IsSend()) {
-    MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::OnPeerIFrameRequest] error, chantype=%s, chanstate=%s",
+    MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] error, chantype=%s, chanstate=%s",
                 ChanTypeName(m_emChanType), ChanStateName(m_emChanState));
     return 1;
   }

@@ -98,12 +98,12 @@ void CMtAssVidChan::StartSwitchData() {
   m_tFwRtpAddr = addr.local_rtp();
   m_tFwRtcpAddr = addr.local_rtcp();
   RelayRules(true);
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::StartSwitchData] 2... ");
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::StartSwitchData] 2... ");
 }
 
 void CMtAssVidChan::StopSwitchData() {
   RelayRules(false);
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::StopSwitchData] fwrtp port=%u, fwrtcp port=%u", m_tFwRtpAddr.port(),
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::StopSwitchData] fwrtp port=%u, fwrtcp port=%u", m_tFwRtpAddr.port(),
               m_tFwRtcpAddr.port());
 }
 
@@ -154,7 +154,7 @@ void CMtAssVidChan::NotifyToPcStartEnc() {
   (void)mtDscGetData("emMt_Cfg_AssVidEncParam", &all);
   mt::TMTVideoEncoderParamCfg cfg;
   if (all.param_array_size() > 0) cfg = all.param_array(0);
-  MT_LOG_INFO(kMdlMtService, "[CMtVidChan::NotifyToPcStartEnc] TMTAllVideoEncoderParamCfg:%s",
+  MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::NotifyToPcStartEnc] TMTAllVideoEncoderParamCfg:%s",
               DescribeRecord(all, {.single_line = true}).c_str());
   SetVidEncParam(m_tVidEncParam, m_tVidChanParam, cfg);
 
@@ -166,7 +166,7 @@ void CMtAssVidChan::NotifyToPcStartEnc() {
   mt::TU32 payload;
   payload.set_value(m_tVidChanParam.payload());
   NotifySubscribers(ev::Ev_MT_BLL_Conf_PcAssStream_ChanParam_Ntf, {&rtp, &rtcp, &m_tVidEncParam, &payload, &key});
-  MT_LOG_INFO(kMdlMtService, "[CMtVidChan::NotifyToPcStartEnc] m_tVidEncParam:%s",
+  MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::NotifyToPcStartEnc] m_tVidEncParam:%s",
               DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
 
   CMtMsg natMsg;
@@ -194,7 +194,7 @@ void CMtAssVidChan::StartDisplayToRcv() {
   CMtAssVidChan* recv = RecvAssChan();
   if (recv == nullptr) return;
   if (recv->IsConnected() && recv->m_bActive == 1) {
-    MT_LOG_WARN(kMdlMtService,
+    MT_LOG_WARN(kMdlMtConf,
                 "[CMtAssVidChan::StartDisplayToRcv] recv channel is connected and active, so display to recv failed");
     return;
   }
@@ -231,14 +231,14 @@ void CMtAssVidChan::DisplayRules(bool add) {
 
 void CMtAssVidChan::AddPcSwitchToRecvChan() {
   (void)RPC_GetPort("PORTS_DisplayToRecvAss", &m_tDisplayToRecvPort, 1);
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::AddPcSwitchToRecvChan] udpport=%d, count=%d",
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::AddPcSwitchToRecvChan] udpport=%d, count=%d",
               m_tDisplayToRecvPort.udp_start(), m_tDisplayToRecvPort.udp_count());
   if (m_tDisplayToRecvPort.udp_count() <= 1) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtAssVidChan::AddPcSwitchToRecvChan] error, return ");
+    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::AddPcSwitchToRecvChan] error, return ");
     return;
   }
   DisplayRules(true);
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::AddPcSwitchToRecvChan] tRecvRtp=%s",
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::AddPcSwitchToRecvChan] tRecvRtp=%s",
               DescribeRecord(m_tDisToRecvRtpAddr, {.single_line = true}).c_str());
 }
 
@@ -256,11 +256,11 @@ void CMtAssVidChan::PcAssDisplayToRcvChan(const mt::TMtChanAddr& addr, const mt:
   m_tChanAddr = ownAddr;
   m_tVidChanParam = ownParam;
   m_tRpVidChanParam = ownRpParam;
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::PcAssDisplayToRcvChan]...");
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::PcAssDisplayToRcvChan]...");
 }
 
 void CMtAssVidChan::StopDisplayToRcv() {
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::StopDisplayToRcv]...");
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::StopDisplayToRcv]...");
   DelPcSwitchToRecvChan();
   if (CMtAssVidChan* recv = RecvAssChan()) recv->StopDecodeToRcvAss();
 }
@@ -269,11 +269,11 @@ void CMtAssVidChan::DelPcSwitchToRecvChan() {
   // Only rules that were added are removed: a pair of fewer than two ports
   // added none.
   if (m_tDisplayToRecvPort.udp_count() > 1) DisplayRules(false);
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::DelPcSwitchToRecvChan] ... ");
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::DelPcSwitchToRecvChan] ... ");
 }
 
 void CMtAssVidChan::StopDecodeToRcvAss() {
-  MT_LOG_INFO(kMdlMtService, "[CMtAssVidChan::StopDecodeToRcvAss], m_bDisplayToRecv=%d", m_bDisplayToRecv);
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::StopDecodeToRcvAss], m_bDisplayToRecv=%d", m_bDisplayToRecv);
   if (m_bDisplayToRecv == 0) return;
   StopSendRecvVideo();
   m_bDisplayToRecv = 0;
