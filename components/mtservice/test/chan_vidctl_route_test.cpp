@@ -124,6 +124,7 @@ TEST(ChanVidctlKeyFrame, AnEncoderKeyFrameNeedsNoChannel) {
 TEST(ChanVidctlRemoteLoop, AChangeReachesTheConnectedSendChannelsAndTheSameRequestAgainNothing) {
   ChanFixture f;
   f.InCall(mt::emsip);
+  f.Pa().Subscribe({ev::Ev_Mtpa_RemoteLoop_Cmd});
   ChanSpy<CMtVidChan> video(mt::emChanSendVideo, 0);
   ChanSpy<CMtAudChan> audio(mt::emChanSendAudio, 0);
   const Names loop{ev::Ev_MT_BLL_Conf_RemoteLoop_Cmd};
@@ -153,6 +154,13 @@ TEST(ChanVidctlRemoteLoop, AChangeReachesTheConnectedSendChannelsAndTheSameReque
     EXPECT_EQ(ChanFixture::Mgr().m_bRemoteLoop, r.flagAfter);
     EXPECT_EQ(video->Seen(), r.reached);
     EXPECT_EQ(audio->Seen(), r.reached);
+    if (!r.reached.empty()) {
+      // The channels ask the protocol side, the video channel first.
+      for (const CMtChan* chan : {static_cast<CMtChan*>(&*video), static_cast<CMtChan*>(&*audio)}) {
+        f.Pa().Expect(ev::Ev_Mtpa_RemoteLoop_Cmd).With(*chan->GetConfHandler()).With(Bool(r.start));
+      }
+    }
+    f.ExpectNothingElse();
   }
   // Without its body the command changes nothing.
   video->m_emChanState = mt::emChanConnected;
@@ -185,6 +193,7 @@ TEST(ChanVidctlRemoteLoop, TheStateQueriesGoToTheSendChannelWhateverItsState) {
   };
   ChanFixture f;
   f.InCall(mt::emsip);
+  f.Ui().Subscribe({ev::Ev_MT_BLL_GetRemoteLoopState_Rsp, ev::Ev_MT_BLL_GetAudRmtLoopState_Rsp});
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     {
@@ -194,6 +203,9 @@ TEST(ChanVidctlRemoteLoop, TheStateQueriesGoToTheSendChannelWhateverItsState) {
       f.Bus().RunUntilIdle();
       EXPECT_EQ(video->Seen(), r.video ? Names{r.name} : Names{});
       EXPECT_EQ(audio->Seen(), r.video ? Names{} : Names{r.name});
+      // The channel answers: no loop.
+      f.Ui().Expect(r.video ? ev::Ev_MT_BLL_GetRemoteLoopState_Rsp : ev::Ev_MT_BLL_GetAudRmtLoopState_Rsp)
+          .WithBody(2, Bool(false));
     }
     // Without the channel the query is consumed and goes nowhere.
     ChanCount none(r.video ? mt::emChanSendVideo : mt::emChanSendAudio, 0);
@@ -225,12 +237,18 @@ TEST(ChanVidctlAddr, TheProtocolSidesAddressesGoToTheNamedChannel) {
     SCOPED_TRACE(std::string(r.name) + " type " + std::to_string(r.type) + " index " + std::to_string(r.index));
     recvVideo->Forget();
     sendAudio->Forget();
-    f.Pa().Send(Msg(r.name, S32(r.type), S32(r.index), chantest::ChanAddr()));
+    const mt::TMtChanAddr addr = chantest::ChanAddr(61000 + 10 * static_cast<uint32_t>(r.index), 41000);
+    f.Pa().Send(Msg(r.name, S32(r.type), S32(r.index), addr.local_rtp(), addr.local_rtcp(), addr.peer_rtp(),
+                    addr.peer_rtcp()));
     f.Bus().RunUntilIdle();
     EXPECT_EQ(recvVideo->Seen(), r.recvVideo);
     EXPECT_EQ(sendAudio->Seen(), r.sendAudio);
     if (!r.recvVideo.empty()) {
-      EXPECT_EQ(recvVideo->BodyCounts(), std::vector<uint32_t>{3}) << "as it came";
+      EXPECT_EQ(recvVideo->BodyCounts(), std::vector<uint32_t>{6}) << "as it came";
+      EXPECT_EQ(recvVideo->m_tChanAddr.peer_rtp().port(), 41000u);
+    }
+    if (!r.sendAudio.empty()) {
+      EXPECT_EQ(sendAudio->m_tChanAddr.local_rtp().port(), 61000u);
     }
   }
 }
