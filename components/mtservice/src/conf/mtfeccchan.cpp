@@ -102,17 +102,7 @@ uint32_t CMtFeccChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, ui
 }
 
 void CMtFeccChan::UpdateChanDsInfo() {
+  // The base's fields only: this class adds none of its own.
   FillChanDsInfo();
-  CMtChanMgr* mgr = ChanMgr();
-  if (mgr == nullptr) return;
-  auto* infos = mgr->m_tMutiChanDsInfo.mutable_chan_info();
-  // The manager's record holds one entry per type and one row per channel.
-  if (m_emChanType >= static_cast<uint32_t>(infos->size())) return;
-  auto* rows = infos->Mutable(static_cast<int>(m_emChanType))->mutable_one_chan_info();
-  if (m_dwChanIndex >= static_cast<uint32_t>(rows->size())) return;
-  *rows->Mutable(static_cast<int>(m_dwChanIndex)) = m_tOneChanDsInfo;
-  if (mtDscSetData("emMt_Rt_ChanInfo", &mgr->m_tMutiChanDsInfo) != 0) {
-    MT_LOG_WARN(kMdlMtConf, "[CMtFeccChan::UpdateChanDsInfo] emMt_Rt_ChanInfo not stored, chantype=%s",
-                MtEnumName(mt::EmMtChanType_descriptor(), m_emChanType));
-  }
+  StoreChanDsInfo();
 }
