@@ -1,13 +1,14 @@
 #pragma once
 // The PC assistant relay against the real media RPC server started in the
-// test process (the port pool and the data switch behind it, as the stack
-// starts them), UDP sockets on loopback that play the PC and the peer, and
-// the data switch's answers to every rule call as the server saw them.
+// test process (MediaRpc: the port pool and the data switch behind it), UDP
+// sockets on loopback that play the PC and the peer, and the data switch's
+// answers to every rule call as the server saw them.
 //
 //   ChanPcFixture p;                          // call up, RPC server up
 //   p.A().Command(p.A().Send(), ...open with p.PcRtcpAddr()...);
 //   p.A().F().Connect(mt::emChanSendAssVideo, 0, 41, p.ChanAddr(false));
-//   auto calls = p.Calls().Take();            // the rules added
+//   chantest::RuleCalls calls;                // from here on
+//   ... calls.Take() ...                      // the rule calls made
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,9 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,15 +25,9 @@
 #include <vector>
 
 #include "chan_ass_fixture.h"
-#include "dataswitch/dataswitch.h"
-#include "mtdsc/mtdsc.h"
-#include "mtport/mediarpc.h"
+#include "chan_rpc_fixture.h"
 #include "mtrpcserver/mtrpcclient.h"
-#include "mtrpcserver/mtrpcserver.h"
 #include "rtp_switch_mgr.h"
-#include "structcfg.pb.h"
-#include "zurtest/loopback.h"
-#include "zurtest/temp_dir.h"
 
 namespace chantest {
 
@@ -134,22 +127,7 @@ class RuleCalls {
 class ChanPcFixture {
  public:
   explicit ChanPcFixture(uint32_t protocol = mt::emsip, uint32_t vendor = 2) : a_(protocol, vendor) {
-    PrepareDataSwitch();
-    mt::TMTPortCfg cfg;
-    cfg.set_is_used(true);  // random ports: nothing fixed to collide with
-    EXPECT_EQ(mtDscSetData("emMt_Cfg_Port", &cfg), 0);
-    MtPortUseRpcServer();
-    // The server's task waits on the platform's clock between its port
-    // tries (8000 is held): the start runs beside a clock driven here.
-    uint16_t port = 0;
-    auto started = std::async(std::launch::async, [&port] { return InitRpcServer(&port); });
-    for (int step = 0; step < 100 && started.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
-         ++step) {
-      a_.F().Bus().AdvanceBy(std::chrono::milliseconds(100));
-      (void)started.wait_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(started.get(), 1);
-    RPC_InitClient(port);
+    EXPECT_TRUE(rpc_.Started());
     // The PC's RTP and RTCP sockets on two neighbouring ports.
     for (int tries = 0; tries < 50 && !pcRtp_; ++tries) {
       auto rtcp = std::make_unique<Udp>();
@@ -161,10 +139,7 @@ class ChanPcFixture {
     }
     EXPECT_TRUE(pcRtp_ != nullptr) << "no neighbouring UDP ports for the PC";
   }
-  ~ChanPcFixture() {
-    CRtpSwitchMgr::Instance().SetRuleCallObserver(nullptr);
-    StopRpcServer();
-  }
+  ~ChanPcFixture() { CRtpSwitchMgr::Instance().SetRuleCallObserver(nullptr); }
   ChanPcFixture(const ChanPcFixture&) = delete;
   ChanPcFixture& operator=(const ChanPcFixture&) = delete;
 
@@ -199,22 +174,8 @@ class ChanPcFixture {
   }
 
  private:
-  static void PrepareDataSwitch() {
-    static zurtest::TempDir logDir("chanpc");  // the data switch's log, to the end of the program
-    static const bool prepared = [] {
-      (void)dsSetCapacity(64, 64);
-      TDSInitParam param{};
-      std::snprintf(param.LogPath, sizeof param.LogPath, "%s", logDir.path().c_str());
-      std::snprintf(param.LogFile, sizeof param.LogFile, "%s", "dataswitch.log");
-      (void)dsSetInitParam(&param);
-      return true;
-    }();
-    (void)prepared;
-  }
-
   ChanAssFixture a_;
-  // Holds 8000 so the server takes a port of its own.
-  zurtest::HeldPort first_{zurtest::PortUse::kListening, kMtRpcServerFirstPort};
+  MediaRpc rpc_;  // after the call fixture: the data store runs
   std::unique_ptr<Udp> pcRtp_, pcRtcp_;
   Udp peerRtp_, peerRtcp_;
   uint16_t fwRtp_ = 0, fwRtcp_ = 0;
