@@ -9,7 +9,6 @@
 #include <string>
 
 #include "chan_pc_fixture.h"
-#include "mtlogtest/error_log_capture.h"
 #include "mtpbtest/records.h"
 #include "structmp.pb.h"
 
@@ -61,7 +60,8 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChanPcFixture p;
-    mtlogtest::ErrorLogCapture errors;
+    svctest::ServiceLogCapture errors(p.A().F().Calls().Fixture().Base() + "/chan_pc_relay.log",
+                                      log4cplus::ERROR_LOG_LEVEL);
     chantest::RuleCalls calls;
     const mt::TMtChanAddr addr = p.ChanAddr(c.samePort);
     const uint16_t fwRtp = static_cast<uint16_t>(addr.local_rtp().port());
@@ -97,6 +97,7 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
     EXPECT_FALSE(p.A().Send().IsConnected());
     EXPECT_EQ(p.A().Send().m_emVidLab, 0u);
     EXPECT_EQ(ChanFixture::Mgr().m_tPcAssSrc.ByteSizeLong(), 0u) << "the PC source is forgotten";
+    errors.Stop();
     EXPECT_EQ(errors.Text(), "");
   }
 }
@@ -106,7 +107,8 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
 // is told to send there.
 TEST(ChanPcRelay, WithNatTheForwardAddressesCarryTheLocalAddress) {
   ChanPcFixture p;
-  mtlogtest::ErrorLogCapture errors;
+  svctest::ServiceLogCapture errors(p.A().F().Calls().Fixture().Base() + "/chan_pc_nat.log",
+                                    log4cplus::ERROR_LOG_LEVEL);
   mt::TMTNat nat;
   nat.set_enable(true);
   svctest::WriteKey("emMt_Cfg_NAT", nat);
@@ -127,6 +129,7 @@ TEST(ChanPcRelay, WithNatTheForwardAddressesCarryTheLocalAddress) {
   EXPECT_EQ(p.PeerRtp().Recv(), rtp);
   p.A().F().Disconnect(mt::emChanSendAssVideo, 0, 41);
   EXPECT_TRUE(UdpPortFree(fwRtp));
+  errors.Stop();
   EXPECT_EQ(errors.Text(), "");
 }
 

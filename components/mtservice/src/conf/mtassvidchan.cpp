@@ -23,6 +23,7 @@ const char* ChanStateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_
 void ClearAssEncStatistic() {
   mt::TCodecStatistic stat;
   (void)mtDscGetData("emMt_Rt_CodecStatistic", &stat);  // unreadable: starts empty
+  if (stat.ass_vid_enc_static_size() == 0) return;     // nothing to empty
   stat.clear_ass_vid_enc_static();
   if (mtDscSetData("emMt_Rt_CodecStatistic", &stat) != 0) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan] emMt_Rt_CodecStatistic not written\n");
