@@ -71,6 +71,17 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
     EXPECT_EQ(p.A().Send().m_tFwRtpAddr.SerializeAsString(), addr.local_rtp().SerializeAsString());
     EXPECT_EQ(p.A().Send().m_tFwRtcpAddr.SerializeAsString(), addr.local_rtcp().SerializeAsString());
     EXPECT_TRUE(p.A().Send().IsConnected());
+    // The store row shows the forward addresses and the PC's RTCP address,
+    // never the key.
+    const auto info = svctest::ReadKey<mt::TMutiChanDsInfo>("emMt_Rt_ChanInfo");
+    ASSERT_GT(info.chan_info_size(), mt::emChanSendAssVideo);
+    ASSERT_GT(info.chan_info(mt::emChanSendAssVideo).one_chan_info_size(), 0);
+    const auto& row = info.chan_info(mt::emChanSendAssVideo).one_chan_info(0);
+    EXPECT_EQ(row.forward_rtp().SerializeAsString(), addr.local_rtp().SerializeAsString());
+    EXPECT_EQ(row.forward_rtcp().SerializeAsString(), addr.local_rtcp().SerializeAsString());
+    EXPECT_EQ(row.pc_rtcp().SerializeAsString(), p.PcRtcpAddr().SerializeAsString());
+    EXPECT_EQ(row.vid_label(), mt::emPcStreamVidLab);
+    EXPECT_FALSE(row.has_encry_key());
 
     // The PC's RTP and RTCP reach the peer; the peer's RTCP reaches the PC.
     const auto rtp = Rtp(1);
