@@ -99,6 +99,7 @@ class ChanPlay : public ::testing::Test {
 
 TEST_F(ChanPlay, OpenThenCloseOnTheMainVideoDecoder) {
   ASSERT_TRUE(rpc_.Started());
+  svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_open.log", log4cplus::ERROR_LOG_LEVEL);
   const mt::TNetAddr pc = Addr("192.168.1.50", 50001);
   const mt::TMtcBaseInfo client = Client(mt::emClientAppOrbShare, "pc-1");
   f_.Ui().Send(PlayCmd(true, pc, mt::emVidMainDecoder, kRouteA, client));
@@ -118,6 +119,8 @@ TEST_F(ChanPlay, OpenThenCloseOnTheMainVideoDecoder) {
   f_.ExpectNothingElse();
   EXPECT_EQ(StreamStatus(), 20u);
   EXPECT_EQ(chan.m_bIdleConfPlayStream, 0u);
+  errors.Stop();
+  EXPECT_EQ(errors.Text(), "") << "a play and its stop log no ERROR";
 }
 
 TEST_F(ChanPlay, StateTable) {

@@ -160,6 +160,7 @@ TEST(ChanVidConnect, ConnectAndDisconnectPostTheMediaCommandsInOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     VidFixture f(row.protocol, row.vendor, row.peerAfter5p0);
+    svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_vid_connect.log", log4cplus::ERROR_LOG_LEVEL);
     Cap1080p(30);
     if (row.mcc) ChanFixture::Call().EnterCallState(mt::emCallMCC);
     const bool send = row.type == mt::emChanSendVideo;
@@ -178,6 +179,8 @@ TEST(ChanVidConnect, ConnectAndDisconnectPostTheMediaCommandsInOrder) {
     (void)f.Pa().Allow(ev::Ev_Mtpa_NotifyPeerLocAlias_Cmd);
     f.ExpectNothingElse();
     EXPECT_FALSE(ChanFixture::Chan(row.type, 0).IsConnected());
+    errors.Stop();
+    EXPECT_EQ(errors.Text(), "");
   }
 }
 
