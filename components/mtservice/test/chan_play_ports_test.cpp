@@ -33,8 +33,8 @@ const std::vector<std::string> kRoute = {"pcassist-a*1", "access*7"};
 CMtMsg PlayCmd(bool open, const mt::TNetAddr& pcRtcp, uint32_t appType = mt::emClientAppOrbShare) {
   mt::TMtcBaseInfo info;
   info.set_app_type(static_cast<mt::EmClientAppType>(appType));
-  CMtMsg msg = svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, Bool(open), pcRtcp, U32(mt::emVidMainDecoder), U32(0),
-                            info);
+  CMtMsg msg =
+      svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, Bool(open), pcRtcp, U32(mt::emVidMainDecoder), U32(0), info);
   msg.SetReqPath(kRoute);
   return msg;
 }

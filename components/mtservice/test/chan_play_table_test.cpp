@@ -69,8 +69,15 @@ class ChanPlay : public ::testing::Test {
     pcOnly.set_ip(pc.ip());
     pcOnly.set_port(pc.port());
     f_.Media().Expect(ev::Ev_MT_CodecSetPrsParam_Cmd).With(mt::TPrsParam()).WithBodyCount(1);
-    f_.Media().Expect(ev::Ev_MT_CodecSetChanRcvAddr_Cmd).With(S32(comp)).With(S32(0)).With(rtp).With(rtcp)
-        .With(mt::TNetAddr()).With(pcOnly).WithBodyCount(6);
+    f_.Media()
+        .Expect(ev::Ev_MT_CodecSetChanRcvAddr_Cmd)
+        .With(S32(comp))
+        .With(S32(0))
+        .With(rtp)
+        .With(rtcp)
+        .With(mt::TNetAddr())
+        .With(pcOnly)
+        .WithBodyCount(6);
     f_.Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(S32(comp)).With(S32(0)).WithBodyCount(2);
     mt::TVidEncParam enc;
     enc.set_vid_format(mt::emVH264);
@@ -82,8 +89,15 @@ class ChanPlay : public ::testing::Test {
     enc.set_h264_profile(mt::emHigh);
     enc.set_width(1080);
     enc.set_height(1920);
-    f_.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_ChanParam_Ntf).WithPath(route).With(rtp).With(rtcp).With(enc)
-        .With(U32(106)).With(mt::TEncryptKey()).WithBodyCount(5);
+    f_.Ui()
+        .Expect(ev::Ev_MT_BLL_Conf_PcAssStream_ChanParam_Ntf)
+        .WithPath(route)
+        .With(rtp)
+        .With(rtcp)
+        .With(enc)
+        .With(U32(106))
+        .With(mt::TEncryptKey())
+        .WithBodyCount(5);
     f_.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf).WithPath(route).WithBodyCount(0);
     f_.Ui().Expect(ev::Ev_MT_BLL_HD_SetMtStreamStatusRt_Ntf).With(S32(comp)).With(info).WithBodyCount(2);
   }

@@ -46,11 +46,13 @@ const mt::TNetAddr kEmpty;
 
 std::vector<Step> AddrSteps(bool send, const mt::TMtChanAddr& a = ChanAddr()) {
   if (send) {
-    return {{ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(a.peer_rtp()), B(kEmpty)}},
-            {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
+    return {
+        {ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(a.peer_rtp()), B(kEmpty)}},
+        {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
   }
-  return {{ev::Ev_MT_CodecSetChanRcvAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}},
-          {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
+  return {
+      {ev::Ev_MT_CodecSetChanRcvAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}},
+      {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
 }
 
 std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
@@ -111,45 +113,87 @@ TEST(ChanVidConnect, ConnectAndDisconnectPostTheMediaCommandsInOrder) {
     std::vector<Step> disconnect;
   };
   const std::vector<Row> rows = {
-      {"send H.264, no key, no SRTP", mt::emChanSendVideo, mt::emsip, 2, true, false, VideoParam({H264(106)}),
+      {"send H.264, no key, no SRTP",
+       mt::emChanSendVideo,
+       mt::emsip,
+       2,
+       true,
+       false,
+       VideoParam({H264(106)}),
        {{ev::Ev_MT_CodecSetVidEncParam_Cmd, {B(Enc1080(H264(106)))}},
         {ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(One(106, 106))}},
         {ev::Ev_MT_CodecChanStart_Cmd, {}}},
        {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
-      {"send H.263 with a key: the key after the payload", mt::emChanSendVideo, mt::emsip, 2, true, false,
+      {"send H.263 with a key: the key after the payload",
+       mt::emChanSendVideo,
+       mt::emsip,
+       2,
+       true,
+       false,
        VideoParam({WithKey(H263(34), "vid-key-1")}),
        {{ev::Ev_MT_CodecSetVidEncParam_Cmd, {B(Started(EncOf(H263(34), 30, 352, 288)))}},
         {ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(One(34, 34))}},
         {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key("vid-key-1"))}},
         {ev::Ev_MT_CodecChanStart_Cmd, {}}},
        {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
-      {"receive in a P2P call", mt::emChanRecvVideo, mt::emsip, 2, true, false, VideoParam({H264(106)}),
+      {"receive in a P2P call",
+       mt::emChanRecvVideo,
+       mt::emsip,
+       2,
+       true,
+       false,
+       VideoParam({H264(106)}),
        Join(RecvHead(), {{ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd, {B(Payloads({{106, 106}}))}},
                          {ev::Ev_MT_CodecChanStart_Cmd, {}}}),
        {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
-      {"receive from a SIP peer with RTCP feedback: the flag set", mt::emChanRecvVideo, mt::emsip, 2, true, false,
+      {"receive from a SIP peer with RTCP feedback: the flag set",
+       mt::emChanRecvVideo,
+       mt::emsip,
+       2,
+       true,
+       false,
        VideoParam({fbPli}),
        Join(RecvHead(fbOn), {{ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd, {B(Payloads({{106, 106}}))}},
                              {ev::Ev_MT_CodecChanStart_Cmd, {}}}),
        {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
-      {"receive from an H.323 peer with RTCP feedback: the flag left unset", mt::emChanRecvVideo, mt::em323, 2, true,
-       false, VideoParam({fbPli}),
+      {"receive from an H.323 peer with RTCP feedback: the flag left unset",
+       mt::emChanRecvVideo,
+       mt::em323,
+       2,
+       true,
+       false,
+       VideoParam({fbPli}),
        Join(RecvHead(), {{ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd, {B(Payloads({{106, 106}}))}},
                          {ev::Ev_MT_CodecChanStart_Cmd, {}}}),
        {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
-      {"receive in an MC's conference, own make before 5.0: 550 ms and non-compound RTCP", mt::emChanRecvVideo,
-       mt::emsip, 2, false, true, VideoParam({H264(106)}),
+      {"receive in an MC's conference, own make before 5.0: 550 ms and non-compound RTCP",
+       mt::emChanRecvVideo,
+       mt::emsip,
+       2,
+       false,
+       true,
+       VideoParam({H264(106)}),
        Join(RecvHead({}, 550), {{ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd, {B(Payloads({{106, 106}}))}},
                                 {ev::Ev_MT_CodecSetRtcpStatus_Cmd, {B(U32(2))}},
                                 {ev::Ev_MT_CodecChanStart_Cmd, {}}}),
        {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
-      {"receive in an MC's conference from another make: compound RTCP", mt::emChanRecvVideo, mt::emsip, 20, false,
-       true, VideoParam({H264(106)}),
+      {"receive in an MC's conference from another make: compound RTCP",
+       mt::emChanRecvVideo,
+       mt::emsip,
+       20,
+       false,
+       true,
+       VideoParam({H264(106)}),
        Join(RecvHead({}, 550), {{ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd, {B(Payloads({{106, 106}}))}},
                                 {ev::Ev_MT_CodecChanStart_Cmd, {}}}),
        {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
-      {"receive with SRTP: the crypto before the start, off at the end", mt::emChanRecvVideo, mt::emsip, 2, true,
-       false, VideoParam({WithKey(H263(34), "vid-key-1")}, Srtp(true, {crypto})),
+      {"receive with SRTP: the crypto before the start, off at the end",
+       mt::emChanRecvVideo,
+       mt::emsip,
+       2,
+       true,
+       false,
+       VideoParam({WithKey(H263(34), "vid-key-1")}, Srtp(true, {crypto})),
        Join(RecvHead(), {{ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd, {B(Payloads({{34, 34}}))}},
                          {ev::Ev_MT_CodecSetSrtpCrypto_Cmd, {B(crypto)}},
                          {ev::Ev_MT_CodecChanStart_Cmd, {}}}),
@@ -195,14 +239,31 @@ TEST(ChanVidConnect, DecoderPayloadTable) {
   const mt::TSrtpCrypto crypto = Crypto(1, "vid-srtp-master");
   const std::vector<Row> rows = {
       {"H.264 and H.263, no key", VideoParam({H264(106), H263(34)}), false, {}, Payloads({{106, 106}, {34, 34}})},
-      {"H.263 with a key: the encrypted entry", VideoParam({WithKey(H263(34), "k")}), false, {},
+      {"H.263 with a key: the encrypted entry",
+       VideoParam({WithKey(H263(34), "k")}),
+       false,
+       {},
        Payloads({{34, 34}, {120, 34}})},
-      {"H.262 with a key", VideoParam({WithKey(Vid(mt::emVH262, 33), "k")}), false, {}, Payloads({{33, 33}, {119, 33}})},
-      {"H.261 with a key", VideoParam({WithKey(Vid(mt::emVH261, 31), "k")}), false, {}, Payloads({{31, 31}, {118, 31}})},
+      {"H.262 with a key",
+       VideoParam({WithKey(Vid(mt::emVH262, 33), "k")}),
+       false,
+       {},
+       Payloads({{33, 33}, {119, 33}})},
+      {"H.261 with a key",
+       VideoParam({WithKey(Vid(mt::emVH261, 31), "k")}),
+       false,
+       {},
+       Payloads({{31, 31}, {118, 31}})},
       {"H.264 with a key: no extra entry", VideoParam({WithKey(H264(106), "k")}), false, {}, Payloads({{106, 106}})},
-      {"H.263 with a key under SRTP: no extra entry", VideoParam({WithKey(H263(34), "k")}, Srtp(true, {crypto})),
-       false, {}, Payloads({{34, 34}})},
-      {"adaptive video: the single entry of the first format", VideoParam({H264(106), H263(34)}), true, {},
+      {"H.263 with a key under SRTP: no extra entry",
+       VideoParam({WithKey(H263(34), "k")}, Srtp(true, {crypto})),
+       false,
+       {},
+       Payloads({{34, 34}})},
+      {"adaptive video: the single entry of the first format",
+       VideoParam({H264(106), H263(34)}),
+       true,
+       {},
        Payloads({{254, 106}})},
       {"a debug override is appended, adaptive video not applied", VideoParam({H264(106), H263(34)}), true,
        One(96, 106), Payloads({{106, 106}, {34, 34}, {96, 106}})},
@@ -296,8 +357,8 @@ TEST(ChanVidConnect, DesktopEncodingModes) {
                 {{ev::Ev_MT_BLL_Conf_EncVidChanParam_Ntf, {B(a.local_rtp()), B(enc), B(U32(106))}},
                  {ev::Ev_MT_BLL_Conf_StartVidEnc_Ntf, {}}});
     ExpectSteps(f.Media(), mt::emVidMainEncoder, 0,
-                Join(AddrSteps(true), {{ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(One(106, 106))}},
-                                       {ev::Ev_MT_CodecChanStart_Cmd, {}}}));
+                Join(AddrSteps(true),
+                     {{ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(One(106, 106))}}, {ev::Ev_MT_CodecChanStart_Cmd, {}}}));
     f.ExpectNothingElse();
     f.Disconnect(mt::emChanSendVideo, 0, 7);
     ExpectSteps(f.Ui(), mt::emVidMainEncoder, 0, {{ev::Ev_MT_BLL_Conf_StopVidEnc_Ntf, {}}});
@@ -333,7 +394,10 @@ TEST(ChanVidConnect, FirstConnectionNoticesAroundTheMedia) {
     VidFixture f;
     ChanFixture::Mgr().m_wLocalPhyBand = 2048;
     f.Connect(mt::emChanRecvVideo, 0, 8, ChanAddr(), VideoParam({H264(106)}));
-    f.Pa().Expect(ev::Ev_Mtpa_NotifyPeerBandWidth_Cmd).With(chanbasetest::U16(2048)).With(chanbasetest::U16(2048))
+    f.Pa()
+        .Expect(ev::Ev_Mtpa_NotifyPeerBandWidth_Cmd)
+        .With(chanbasetest::U16(2048))
+        .With(chanbasetest::U16(2048))
         .WithBodyCount(2);
     f.ClearAll();
   }

@@ -44,13 +44,13 @@ TEST(ChanVidEncParam, FrameRateByFormatPeerAndResolutionCap) {
       {"H.264 30 to our own make", 2, mt::emChanSendVideo, Vid(mt::emVH264, 106), wide, 30},
       {"H.265 30 to a smartphone: no limit for H.265", 20, mt::emChanSendVideo, Vid(mt::emVH265, 108), wide, 30},
       {"H.264 30 at 1080p, cap 25", 2, mt::emChanSendVideo, Vid(mt::emVH264, 106), Caps(25, 60, 0, 0), 25},
-      {"H.264 30 at 1080i, cap 25", 2, mt::emChanSendVideo,
-       Vid(mt::emVH264, 106, mt::emMtHD1080i1920x1080), Caps(25, 60, 0, 0), 25},
+      {"H.264 30 at 1080i, cap 25", 2, mt::emChanSendVideo, Vid(mt::emVH264, 106, mt::emMtHD1080i1920x1080),
+       Caps(25, 60, 0, 0), 25},
       {"H.264 30 at 720p, cap 20", 2, mt::emChanSendVideo, Vid(mt::emVH264, 106, mt::emMtHD720p1280x720),
        Caps(60, 20, 0, 0), 20},
       {"1080p with a cap of 0 gets 0", 2, mt::emChanSendVideo, Vid(mt::emVH264, 106), Caps(0, 60, 0, 0), 0},
-      {"H.264: the low 8 bits of the rate", 2, mt::emChanSendVideo, Vid(mt::emVH264, 106, mt::emMtCIF, 256 + 25),
-       wide, 25},
+      {"H.264: the low 8 bits of the rate", 2, mt::emChanSendVideo, Vid(mt::emVH264, 106, mt::emMtCIF, 256 + 25), wide,
+       25},
       {"H.263 CIF, interval 2: 15", 2, mt::emChanSendVideo, Vid(mt::emVH263, 34, mt::emMtCIF, 2), wide, 15},
       {"H.263 CIF, interval 0: 30", 2, mt::emChanSendVideo, Vid(mt::emVH263, 34, mt::emMtCIF, 0), wide, 30},
       {"H.263 CIF, interval 40: raised to 1", 2, mt::emChanSendVideo, Vid(mt::emVH263, 34, mt::emMtCIF, 40), wide, 1},
@@ -94,7 +94,8 @@ TEST(ChanVidEncParam, SizeBitrateProfileKeyFramesAndQuantisersByFormat) {
   const struct {
     uint32_t format;
     uint32_t interval, maxQ, minQ;
-  } rows[] = {{mt::emVH265, 265, 51, 21}, {mt::emVH264, 264, 45, 20}, {mt::emVH263, 100, 31, 3}, {mt::emVMPEG4, 100, 31, 3}};
+  } rows[] = {
+      {mt::emVH265, 265, 51, 21}, {mt::emVH264, 264, 45, 20}, {mt::emVH263, 100, 31, 3}, {mt::emVMPEG4, 100, 31, 3}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.format);
     mt::TVidChanParam p = Vid(row.format, 96, mt::emMtHD720p1280x720, 30);
@@ -135,14 +136,23 @@ TEST(ChanVidEncParam, TheEntryOfTheChannelsIndexOrTheFirstApplies) {
     uint32_t interval;  // of the entry that applies; 0: none
   };
   const std::vector<Row> rows = {
-      {"main video, entry of index 0 second", "emMt_Cfg_PriVidEncParam", mt::emChanSendVideo,
-       {entry(1, 11), entry(0, 10)}, 10},
-      {"main video, no entry of index 0: the first", "emMt_Cfg_PriVidEncParam", mt::emChanSendVideo,
-       {entry(2, 12), entry(1, 11)}, 12},
+      {"main video, entry of index 0 second",
+       "emMt_Cfg_PriVidEncParam",
+       mt::emChanSendVideo,
+       {entry(1, 11), entry(0, 10)},
+       10},
+      {"main video, no entry of index 0: the first",
+       "emMt_Cfg_PriVidEncParam",
+       mt::emChanSendVideo,
+       {entry(2, 12), entry(1, 11)},
+       12},
       {"main video, an empty list", "emMt_Cfg_PriVidEncParam", mt::emChanSendVideo, {}, 0},
       {"second video reads its own key", "emMt_Cfg_AssVidEncParam", mt::emChanSendAssVideo, {entry(0, 20)}, 20},
-      {"the second video's key is not the main video's", "emMt_Cfg_AssVidEncParam", mt::emChanSendVideo,
-       {entry(0, 20)}, 0},
+      {"the second video's key is not the main video's",
+       "emMt_Cfg_AssVidEncParam",
+       mt::emChanSendVideo,
+       {entry(0, 20)},
+       0},
       {"a receive channel reads none", "emMt_Cfg_PriVidEncParam", mt::emChanRecvVideo, {entry(0, 10)}, 0},
   };
   for (const Row& row : rows) {
