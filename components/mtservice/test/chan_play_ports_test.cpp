@@ -1,17 +1,52 @@
 // Playing a PC assistant's stream against the real port pool and media RPC
 // server started in the test process: the decoder's local pair is the one
-// the pool reserves for the key, and a pool that cannot give it refuses the
-// play.
+// the pool reserves for the key; a pool that cannot give it, or a PC RTCP
+// address the terminal may not send to, refuses the play.
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "chan_fixture.h"
 #include "chan_rpc_fixture.h"
+#include "chan_vid_fixture.h"
+#include "conf/mtvidchan.h"
+#include "mtmsg/msgnames.h"
+#include "service_test_util.h"
+#include "structnet.pb.h"
 
-namespace {
+namespace chanplayports {
 
+using chantest::Addr;
 using chantest::ChanFixture;
 using chantest::MediaRpc;
+using chantest::MediaRpcOptions;
+using chanvidtest::Bool;
+using chanvidtest::kNoCall;
+using chanvidtest::S32;
+using chanvidtest::U32;
+using chanvidtest::VidFixture;
+
+const std::vector<std::string> kRoute = {"pcassist-a*1", "access*7"};
+
+CMtMsg PlayCmd(bool open, const mt::TNetAddr& pcRtcp, uint32_t appType = mt::emClientAppOrbShare) {
+  mt::TMtcBaseInfo info;
+  info.set_app_type(static_cast<mt::EmClientAppType>(appType));
+  CMtMsg msg =
+      svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, Bool(open), pcRtcp, U32(mt::emVidMainDecoder), U32(0), info);
+  msg.SetReqPath(kRoute);
+  return msg;
+}
+
+uint32_t StreamStatus() { return svctest::ReadKey<mt::TU32>("emHD_Rt_MtStreamStatus").value(); }
+
+mt::TNetAddr RawAddr(uint32_t ip, uint32_t port) {
+  mt::TNetAddr a;
+  a.set_ip(ip);
+  a.set_port(port);
+  return a;
+}
 
 // The pool's fixed slice for the key: 57 UDP ports of the keys before it.
 TEST(ChanPlayPorts, ThePoolInTheTestProcessHandsOutTheDisplayPair) {
@@ -23,4 +58,105 @@ TEST(ChanPlayPorts, ThePoolInTheTestProcessHandsOutTheDisplayPair) {
   EXPECT_EQ(ports.udp_count(), 2u);
 }
 
-}  // namespace
+// In random mode the pool draws a fresh pair: the decoder gets it, RTCP one
+// above RTP.
+TEST(ChanPlayPorts, APlayOnARandomPoolTakesTheDrawnPair) {
+  VidFixture f(kNoCall);
+  MediaRpc rpc({.random = true});
+  ASSERT_TRUE(rpc.Started());
+  f.Ui().Send(PlayCmd(true, Addr("192.168.1.50", 50001)));
+  f.Media().Expect(ev::Ev_MT_CodecSetPrsParam_Cmd);
+  auto addr = f.Media().Expect(ev::Ev_MT_CodecSetChanRcvAddr_Cmd);
+  ASSERT_TRUE(addr.Found());
+  const auto* rtp = addr.Msg().GetBody<mt::TNetAddr>(2);
+  const auto* rtcp = addr.Msg().GetBody<mt::TNetAddr>(3);
+  ASSERT_NE(rtp, nullptr);
+  ASSERT_NE(rtcp, nullptr);
+  EXPECT_GE(rtp->port(), 20000u);
+  EXPECT_EQ(rtcp->port(), rtp->port() + 1);
+  f.Media().Expect(ev::Ev_MT_CodecChanStart_Cmd);
+  EXPECT_EQ(StreamStatus(), static_cast<uint32_t>(mt::emVidMainDecoder));
+}
+
+// A refused play starts no decoder: the PC is told along its route to stop
+// encoding, the stream status stays 20, the channel does not play, and the
+// refusal is logged.
+void ExpectRefused(VidFixture& f, svctest::ServiceLogCapture& errors) {
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf).WithPath(kRoute).WithBodyCount(0);
+  f.ExpectNothingElse();
+  EXPECT_EQ(StreamStatus(), 20u);
+  EXPECT_EQ(ChanFixture::Chan<CMtVidChan>(mt::emChanRecvVideo, 0).m_bIdleConfPlayStream, 0u);
+  errors.Stop();
+  EXPECT_NE(errors.Text().find("[CMtVidChan::StartPlayStream] refused"), std::string::npos) << errors.Text();
+}
+
+TEST(ChanPlayPorts, APcRtcpAddressTheTerminalMayNotSendToIsRefused) {
+  const struct {
+    const char* name;
+    mt::TNetAddr addr;
+  } rows[] = {
+      {"address 0", RawAddr(0, 50001)},
+      {"broadcast", RawAddr(0xFFFFFFFF, 50001)},
+      {"multicast 224.0.0.5", Addr("224.0.0.5", 50001)},
+      {"multicast 239.1.2.3", Addr("239.1.2.3", 50001)},
+      {"port 0", Addr("192.168.1.50", 0)},
+      {"port above 65535", Addr("192.168.1.50", 70000)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    VidFixture f(kNoCall);
+    MediaRpc rpc;
+    ASSERT_TRUE(rpc.Started());
+    svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_refused.log", log4cplus::ERROR_LOG_LEVEL);
+    f.Ui().Send(PlayCmd(true, row.addr));
+    ExpectRefused(f, errors);
+  }
+}
+
+TEST(ChanPlayPorts, APoolThatCannotGiveTheKeysPairRefusesThePlay) {
+  // Fixed ranges from 65500: the key's slice would pass 65535.
+  VidFixture f(kNoCall);
+  MediaRpc rpc({.udpBase = 65500});
+  ASSERT_TRUE(rpc.Started());
+  EXPECT_EQ(MediaRpc::Ports("PORTS_DisplayToRecvAss").ByteSizeLong(), 0u);
+  svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_nopool.log", log4cplus::ERROR_LOG_LEVEL);
+  f.Ui().Send(PlayCmd(true, Addr("192.168.1.50", 50001)));
+  ExpectRefused(f, errors);
+}
+
+TEST(ChanPlayPorts, AServerWithoutThePoolRefusesThePlay) {
+  // No port configuration: the server offers no "GetPort" (it logs so).
+  VidFixture f(kNoCall);
+  MediaRpc rpc({.portCfg = false});
+  ASSERT_TRUE(rpc.Started());
+  svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_noget.log", log4cplus::ERROR_LOG_LEVEL);
+  f.Ui().Send(PlayCmd(true, Addr("192.168.1.50", 50001)));
+  ExpectRefused(f, errors);
+}
+
+TEST(ChanPlayPorts, ARefusedRestartOfTheSameKindStopsTheRunningPlay) {
+  VidFixture f(kNoCall);
+  MediaRpc rpc;
+  ASSERT_TRUE(rpc.Started());
+  f.Ui().Send(PlayCmd(true, Addr("192.168.1.50", 50001)));
+  f.Media().Prepone(ev::Ev_MT_CodecChanStart_Cmd);
+  f.ClearAll();
+  ASSERT_EQ(StreamStatus(), static_cast<uint32_t>(mt::emVidMainDecoder));
+
+  svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_restart.log", log4cplus::ERROR_LOG_LEVEL);
+  f.Ui().Send(PlayCmd(true, Addr("224.0.0.5", 50001)));
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf).WithPath(kRoute).WithBodyCount(0);
+  f.Media().Expect(ev::Ev_MT_CodecChanStop_Cmd).With(S32(mt::emVidMainDecoder)).With(S32(0)).WithBodyCount(2);
+  f.Ui().Expect(ev::Ev_MT_BLL_HD_SetMtStreamStatusRt_Ntf).With(U32(20));
+  f.ExpectNothingElse();
+  EXPECT_EQ(StreamStatus(), 20u);
+  EXPECT_EQ(ChanFixture::Chan<CMtVidChan>(mt::emChanRecvVideo, 0).m_bIdleConfPlayStream, 0u);
+  errors.Stop();
+  EXPECT_NE(errors.Text().find("[CMtVidChan::StartPlayStream] refused"), std::string::npos);
+
+  // A later close only logs: nothing plays.
+  f.Ui().Send(PlayCmd(false, Addr("192.168.1.50", 50001)));
+  f.ExpectNothingElse();
+}
+
+}  // namespace chanplayports

@@ -100,7 +100,9 @@ mt::TRpVidChanParam WithoutKeys(const mt::TRpVidChanParam& param) {
 CMtVidChan::CMtVidChan(CAbstractIns* ins) : CMtChan(ins) {}
 CMtVidChan::~CMtVidChan() = default;
 
-void CMtVidChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) { CMtChan::Init(chanType, chanIndex, call); }
+void CMtVidChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) {
+  CMtChan::Init(chanType, chanIndex, call);
+}
 
 uint32_t CMtVidChan::GetVidFormat(uint32_t& format) {
   format = m_tVidChanParam.video_format();
@@ -160,7 +162,8 @@ void CMtVidChan::SetVidEncParam(mt::TVidEncParam& out, const mt::TVidChanParam& 
   if (format == mt::emVH264 || format == mt::emVH265) {
     fps = rate & 0xFF;
     MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::SetVidEncParam] 111 frame:%d", fps);
-    if (format == mt::emVH264 && m_pcMtCall != nullptr && m_pcMtCall->m_dwPeerVendorId == mtvidchan::kSmartphoneVendor) {
+    if (format == mt::emVH264 && m_pcMtCall != nullptr &&
+        m_pcMtCall->m_dwPeerVendorId == mtvidchan::kSmartphoneVendor) {
       fps = std::min(rate, mtvidchan::kSmartphoneMaxFps);
       MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::SetVidEncParam] 222 frame:%d", fps);
     }
@@ -231,14 +234,17 @@ void CMtVidChan::PostRecvPayloads() {
     const mt::TVidChanParam first =
         m_tRpVidChanParam.vid_param_size() > 0 ? m_tRpVidChanParam.vid_param(0) : mt::TVidChanParam();
     list.clear_payload_list();
-    *list.add_payload_list() = mtvidchan::Payload(mtvidchan::kAdaptivePayload, mtvidchan::RealPayload(first.video_format()));
+    *list.add_payload_list() =
+        mtvidchan::Payload(mtvidchan::kAdaptivePayload, mtvidchan::RealPayload(first.video_format()));
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
   msg.AddBody(list);
   PostNotify2(msg);
-  MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] bAdaEnable=%d, Debug.mtkeyrealpt=%d, mtkeyrmtactivept=%d, payload_list:%s",
-               adaptive ? 1 : 0, debug.mtkeyrealpt(), debug.mtkeyrmtactivept(),
-               DescribeRecord(list, {.single_line = true}).c_str());
+  MT_LOG_DEBUG(
+      kMdlMtConf,
+      "[CMtVidChan::StartSendRecvVideo] bAdaEnable=%d, Debug.mtkeyrealpt=%d, mtkeyrmtactivept=%d, payload_list:%s",
+      adaptive ? 1 : 0, debug.mtkeyrealpt(), debug.mtkeyrmtactivept(),
+      DescribeRecord(list, {.single_line = true}).c_str());
 }
 
 void CMtVidChan::StartSendRecvVideo() {
@@ -291,7 +297,8 @@ void CMtVidChan::StartSendRecvVideo() {
                  mtvidchan::ChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
 
     CMtMsg payload = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
-    payload.AddBody(mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
+    payload.AddBody(
+        mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
     PostNotify2(payload);
   } else if (IsRecv()) {
     PostRecvPayloads();
@@ -354,8 +361,8 @@ void CMtVidChan::StopSendRecvVideo() {
     PostNotify2(off);
     MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] set srtp false! ");
   }
-  MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] emChantype=%s, chanIdx=%d", mtvidchan::ChanTypeName(m_emChanType),
-              m_dwChanIndex);
+  MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] emChantype=%s, chanIdx=%d",
+              mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex);
 }
 
 // ---- connection
@@ -405,7 +412,8 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   m_tConfHandle.set_chan(handle->chan());
   m_tChanAddr = *addr;
   TakeVidChanParam(offered);
-  MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]ChanAddr: %s", DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]ChanAddr: %s",
+               DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]m_tRpVidChanParam:%s",
                DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
 
@@ -425,7 +433,8 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     mt::TBOOL32 cloud;
     if (mtDscGetData("emMt_Rt_IsCloudRecord", &cloud) == 0 && cloud.has_value() && cloud.value()) {
       CMtChan* audio = mgr != nullptr ? mgr->GetChan(mt::emChanSendAudio, 0) : nullptr;
-      if (audio != nullptr && !audio->IsConnected() && m_pcMtCall != nullptr) m_pcMtCall->NotifyUiSpareCloudRecordState();
+      if (audio != nullptr && !audio->IsConnected() && m_pcMtCall != nullptr)
+        m_pcMtCall->NotifyUiSpareCloudRecordState();
     }
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanConnected] Post Codec Msg to Mtmp, state change to Connected");
@@ -516,10 +525,11 @@ uint32_t CMtVidChan::MainVideoOff_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint3
   close.SetMsgId(ev::Ev_Mtpa_CloseStream_Cmd);
   close.AddBody(m_tConfHandle);
   PostMsgToPa(close);
-  MT_LOG_INFO(kMdlMtConf,
-              "[CMtVidChan::MainVideoOff_Cmd], chantype=%s, chanid=%d, chanstate=%s, appChanhander=%d, 323chanhandler=%d",
-              mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState),
-              m_tConfHandle.app_chan(), m_tConfHandle.chan());
+  MT_LOG_INFO(
+      kMdlMtConf,
+      "[CMtVidChan::MainVideoOff_Cmd], chantype=%s, chanid=%d, chanstate=%s, appChanhander=%d, 323chanhandler=%d",
+      mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState),
+      m_tConfHandle.app_chan(), m_tConfHandle.chan());
   return 1;
 }
 
@@ -556,11 +566,13 @@ void CMtVidChan::Print() {
   CMtChan::Print();
   if (m_emChanState != mt::emChanConnected) return;
   if (IsSend()) {
-    mtPrintfLn("VidChanparam:%s", DescribeRecord(mtvidchan::WithoutKey(m_tVidChanParam), {.single_line = true}).c_str());
+    mtPrintfLn("VidChanparam:%s",
+               DescribeRecord(mtvidchan::WithoutKey(m_tVidChanParam), {.single_line = true}).c_str());
     mtPrintfLn("Srtp:%s", DescribeRecord(m_tRpVidChanParam.srtp_param(), {.single_line = true}).c_str());
   } else {
-    mtPrintfLn("VidChanparam:%s", DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
+    mtPrintfLn("VidChanparam:%s",
+               DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
   }
-  mtPrintfLn("m_dwVidRation=%d, m_wCurBitrate=%d, m_wPeerBitrate=%d, m_wMedianetBitRate=%d", m_dwVidRation, m_wCurBitrate,
-             m_wPeerBitrate, m_wMedianetBitRate);
+  mtPrintfLn("m_dwVidRation=%d, m_wCurBitrate=%d, m_wPeerBitrate=%d, m_wMedianetBitRate=%d", m_dwVidRation,
+             m_wCurBitrate, m_wPeerBitrate, m_wMedianetBitRate);
 }

@@ -134,8 +134,9 @@ uint32_t CMtVidChan::OnPlayStreamCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     (void)StopPlayStream();
     m_tIdleConfPcInfo = info;
     m_vecIdleConfPcAssPath = route;
-    MT_LOG_INFO(kMdlMtConf,
-                "[CMtVidChan::OnPlayStreamCmd] pcAss been opened, current app_type is not equal,close first and reopen ");
+    MT_LOG_INFO(
+        kMdlMtConf,
+        "[CMtVidChan::OnPlayStreamCmd] pcAss been opened, current app_type is not equal,close first and reopen ");
   } else {
     decoderRuns = true;
   }
