@@ -43,8 +43,12 @@ TEST(ChanAssCmd, APcOpenTakesTheRtcpAddressSetsLabel20AndAsksTheProtocolSide) {
       ASSERT_NE(list, nullptr);
       EXPECT_GT(list->mt_cap_size(), 0);
     }
-    a.F().Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(mt::emPcStreamVidLab)).WithBodyCount(1).WithUserData(
-        "mtpa*0*0");
+    a.F()
+        .Pa()
+        .Expect(ev::Ev_Mtpa_OpenAssStream_Cmd)
+        .With(U32(mt::emPcStreamVidLab))
+        .WithBodyCount(1)
+        .WithUserData("mtpa*0*0");
     a.ExpectNothingElse();
     EXPECT_EQ(a.Send().m_emVidLab, static_cast<uint32_t>(mt::emPcStreamVidLab));
     EXPECT_EQ(a.Send().m_tPcRtcpAddr.SerializeAsString(), PcRtcp().SerializeAsString());
@@ -122,9 +126,13 @@ TEST(ChanAssCmd, ClosesOfAnotherLabelOrOnAnIdleChannelAreRefusedAndSendNothing) 
     const char* logged;
   };
   const char* pcIdle = "[CMtAssVidChan::OnPcAssStream] chan is not connected yet, close failed";
-  const char* pcLabel = "[CMtAssVidChan::OnPcAssStream] not PcStreamVidLab\xEF\xBC\x8C" "and return";
+  const char* pcLabel =
+      "[CMtAssVidChan::OnPcAssStream] not PcStreamVidLab\xEF\xBC\x8C"
+      "and return";
   const char* vidIdle = "[CMtAssVidChan::OnVideoAssStream] chan is not connected yet, close failed";
-  const char* vidLabel = "[CMtAssVidChan::OnVideoAssStream] not VideoStreamVidLab\xEF\xBC\x8C" "and return";
+  const char* vidLabel =
+      "[CMtAssVidChan::OnVideoAssStream] not VideoStreamVidLab\xEF\xBC\x8C"
+      "and return";
   const Case cases[] = {
       {"pc close on idle channel with label 20", ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, mt::emPcStreamVidLab, false,
        pcIdle},

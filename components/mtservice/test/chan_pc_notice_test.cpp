@@ -44,7 +44,11 @@ TEST(ChanPcNotice, APeerOfTheOwnFamilyGetsTheConfiguredResendAnyOtherTheDefaults
     svctest::WriteKey("emMt_Cfg_LostPktResend", prs);
     svctest::WriteKey("emMt_Cfg_TForceRtpExStrip", Bool(false));
     p.OpenAndConnect(p.ChanAddr(false));
-    p.A().Pc().Expect(ev::Ev_MT_BLL_Conf_Pc_SetPrsParam_Cmd).With(c.configured ? prs : mt::TPrsParam()).WithBodyCount(1);
+    p.A()
+        .Pc()
+        .Expect(ev::Ev_MT_BLL_Conf_Pc_SetPrsParam_Cmd)
+        .With(c.configured ? prs : mt::TPrsParam())
+        .WithBodyCount(1);
     p.A().Pc().Expect(ev::Ev_MT_BLL_Conf_Pc_SetBEnableRtpExStrip_Cmd).With(Bool(!c.configured));
     p.A().F().Disconnect(mt::emChanSendAssVideo, 0, 41);
   }
@@ -81,7 +85,8 @@ TEST(ChanPcNotice, FecFollowsTheSettingSrtpAndTheCallAndTheKeyGoesBySrtp) {
     pc.Expect(ev::Ev_MT_BLL_Conf_Pc_SetPrsParam_Cmd);
     pc.Expect(ev::Ev_MT_BLL_Conf_Pc_SetBEnableRtpExStrip_Cmd);
     pc.Expect(ev::Ev_MT_BLL_Conf_Pc_EnableFec_Cmd).With(Bool(c.fec));
-    if (c.srtp) pc.Expect(ev::Ev_MT_BLL_Conf_SrtpCrypto_Ntf).With(param.vid_chan_param().srtp_param().srtp_crypto_param(0));
+    if (c.srtp)
+      pc.Expect(ev::Ev_MT_BLL_Conf_SrtpCrypto_Ntf).With(param.vid_chan_param().srtp_param().srtp_crypto_param(0));
     mt::TU32 payload;
     payload.set_value(106);
     const mt::TEncryptKey key = c.srtp ? mt::TEncryptKey() : param.vid_chan_param().vid_param(0).encry_key();

@@ -23,7 +23,7 @@ const char* ChanStateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_
 void ClearAssEncStatistic() {
   mt::TCodecStatistic stat;
   (void)mtDscGetData("emMt_Rt_CodecStatistic", &stat);  // unreadable: starts empty
-  if (stat.ass_vid_enc_static_size() == 0) return;     // nothing to empty
+  if (stat.ass_vid_enc_static_size() == 0) return;      // nothing to empty
   stat.clear_ass_vid_enc_static();
   if (mtDscSetData("emMt_Rt_CodecStatistic", &stat) != 0) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan] emMt_Rt_CodecStatistic not written\n");
@@ -109,7 +109,9 @@ uint32_t CMtAssVidChan::OnPcAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
     return 1;
   }
   if (m_emVidLab != mt::emPcStreamVidLab) {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnPcAssStream] not PcStreamVidLab\xEF\xBC\x8C" "and return");
+    MT_LOG_ERROR(kMdlMtConf,
+                 "[CMtAssVidChan::OnPcAssStream] not PcStreamVidLab\xEF\xBC\x8C"
+                 "and return");
     return 1;
   }
   if (m_emChanState == mt::emChanIdle) {
@@ -143,7 +145,9 @@ uint32_t CMtAssVidChan::OnVideoAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32
     return 1;
   }
   if (m_emVidLab != mt::emVideoStreamVidLab) {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] not VideoStreamVidLab\xEF\xBC\x8C" "and return");
+    MT_LOG_ERROR(kMdlMtConf,
+                 "[CMtAssVidChan::OnVideoAssStream] not VideoStreamVidLab\xEF\xBC\x8C"
+                 "and return");
   } else if (m_emChanState == mt::emChanIdle) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] chan is not connected yet, close failed");
   } else {
@@ -200,13 +204,13 @@ void CMtAssVidChan::NotifyToMtmpAssVidState(uint32_t state) {
 }
 
 uint32_t CMtAssVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanConnected],  m_emChanState =%s, chanType=%s, chanIndex=%d, emVidLab=%d",
+  MT_LOG_INFO(kMdlMtConf,
+              "[CMtAssVidChan::OnChanConnected],  m_emChanState =%s, chanType=%s, chanIndex=%d, emVidLab=%d",
               ChanStateName(m_emChanState), ChanTypeName(m_emChanType), m_dwChanIndex, m_emVidLab);
   CMtChanMgr* mgr = ChanMgr();
   if (mgr != nullptr && mgr->m_bRobDualStreamFlag == 1 && m_emChanType == mt::emChanSendAssVideo) {
     mgr->m_bRobDualStreamFlag = 0;
-    MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanConnected] m_bRobDualStreamFlag = %d\n ",
-                mgr->m_bRobDualStreamFlag);
+    MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnChanConnected] m_bRobDualStreamFlag = %d\n ", mgr->m_bRobDualStreamFlag);
   }
   if (m_emChanState != mt::emChanIdle) return 1;
   if (msg == nullptr) return 1;
@@ -324,8 +328,8 @@ uint32_t CMtAssVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, 
 }
 
 uint32_t CMtAssVidChan::OnPeerIFrameRequest(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] chantype=%s, chanstate=%s",
-              ChanTypeName(m_emChanType), ChanStateName(m_emChanState));
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] chantype=%s, chanstate=%s", ChanTypeName(m_emChanType),
+              ChanStateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle || !IsSend()) {
     MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] error, chantype=%s, chanstate=%s",
                 ChanTypeName(m_emChanType), ChanStateName(m_emChanState));
