@@ -40,10 +40,12 @@ std::vector<Step> AddrSteps(bool send) {
   const mt::TMtChanAddr a = ChanAddr();
   if (send) {
     return {{ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(a.peer_rtp()), B(kEmpty)}},
-            {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
+            {ev::Ev_MT_CodecIsNatTraversal_Cmd,
+             {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
   }
   return {{ev::Ev_MT_CodecSetChanRcvAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}},
-          {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
+          {ev::Ev_MT_CodecIsNatTraversal_Cmd,
+           {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
 }
 
 std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
@@ -281,6 +283,36 @@ TEST(ChanAudConnect, CloudRecordingWithoutVideoTellsTheDesktopAboutTheSpareRecor
   f.ClearAll();
   f.Connect(mt::emChanRecvAudio, 0, 8, ChanAddr(), AudioParam({Aud(mt::emAG711u, 0)}));
   f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
+}
+
+TEST(ChanAudConnect, TheMainSendAudioChannelReportsTheCallsEncryption) {
+  struct Row {
+    const char* name;
+    uint32_t type;
+    mt::TSrtpParamSetting srtp;
+    bool notice;
+    bool encrypted;
+    uint32_t encType;
+  };
+  const std::vector<Row> rows = {
+      {"send, SRTP on: the suite's type", mt::emChanSendAudio, Srtp(true, {Crypto(1, "srtp-master-key")}), true, true,
+       1},
+      {"send, SRTP off: none", mt::emChanSendAudio, Srtp(false), true, false, 0},
+      {"send, SRTP on without a suite: none", mt::emChanSendAudio, Srtp(true), true, false, 0},
+      {"receive: not its concern", mt::emChanRecvAudio, Srtp(true, {Crypto(1, "srtp-master-key")}), false, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BaseFixture f;
+    f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf});
+    f.Connect(row.type, 0, 7, ChanAddr(), AudioParam({Aud(mt::emAG711u, 0)}, row.srtp));
+    if (!row.notice) {
+      f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf);
+      continue;
+    }
+    f.Ui().Prepone(ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf).With(Bool(row.encrypted)).With(U32(row.encType));
+    EXPECT_EQ(svctest::ReadKey<mt::TU32>("emMt_Rt_EncryptType").value(), row.encType);
+  }
 }
 
 }  // namespace chanaudconnect
