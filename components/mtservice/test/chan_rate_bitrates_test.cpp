@@ -268,7 +268,8 @@ TEST(ChanRateBitrates, EstimateMovesTheChannelWithinItsLimits) {
       {"no share", {.open = true, .ration = 0, .cur = 300, .peer = 8192}, Bwe(0, {600}), 0, 300, 600},
       {"idle", {.open = false, .ration = 50, .cur = 300, .peer = 8192, .estimate = 7}, Bwe(0, {600}), 1, 300, 7},
       {"no receiver", {.open = true, .ration = 50, .cur = 300, .peer = 8192, .estimate = 7}, Bwe(0, {}), 1, 300, 7},
-      {"no such channel", {.open = true, .ration = 50, .cur = 300, .peer = 8192, .estimate = 7}, Bwe(1, {40}), 1, 300, 7},
+      {"no such channel", {.open = true, .ration = 50, .cur = 300, .peer = 8192, .estimate = 7}, Bwe(1, {40}), 1, 300,
+       7},
   };
   for (uint32_t type : {kRateMain, kRateAss}) {
     for (const auto& c : cases) {

@@ -26,6 +26,7 @@
 #include "conf/mtchanmgr.h"
 #include "mtabstractinstance/mtapps.h"
 #include "mtmsg/mtmsg.h"
+#include "service_test_util.h"
 #include "structbase.pb.h"
 
 namespace chanvidctl {
@@ -128,6 +129,20 @@ class ChanCount {
  private:
   uint32_t type_;
   uint32_t old_ = 0;
+};
+
+// The error lines logged while the object lives (a normal run has none).
+class ErrorLog {
+ public:
+  explicit ErrorLog(chantest::ChanFixture& f, const char* file)
+      : log_(f.Calls().Fixture().Base() + "/" + file, log4cplus::ERROR_LOG_LEVEL) {}
+  std::string Text() {
+    log_.Stop();
+    return log_.Text();
+  }
+
+ private:
+  svctest::ServiceLogCapture log_;
 };
 
 }  // namespace chanvidctl

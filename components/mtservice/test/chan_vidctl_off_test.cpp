@@ -2,6 +2,7 @@
 // connected main video channels), the query of it, and the peer's primary
 // video off: the desktop's notice and the call record as an audio call.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ bool CloseMainVidAnswer(ChanFixture& f) {
 TEST(ChanVidctlMainVideoOff, WithRtcRegisteredTheRtcServiceGetsTheCommandAndNoChannelIsTold) {
   ChanFixture f;
   f.InCall(mt::emsip);
+  f.Pa().Subscribe({ev::Ev_Mtpa_CloseStream_Cmd});
   mtbustest::FakePeer rtc = f.Bus().Fake("rtcsvc");
   rtc.Subscribe({ev::Ev_Rtc_Close_MainVid_Cmd});
   ChanSpy<CMtVidChan> send(mt::emChanSendVideo, 0);
@@ -56,6 +58,7 @@ TEST(ChanVidctlMainVideoOff, WithRtcRegisteredTheRtcServiceGetsTheCommandAndNoCh
   rtc.ExpectNothingElse();
   EXPECT_TRUE(send->Seen().empty());
   EXPECT_TRUE(recv->Seen().empty());
+  f.Pa().ExpectNothingElse();
   EXPECT_EQ(ChanFixture::Mgr().m_bUIVidOffCmd, 1u);
   f.Ui().Allow(ev::Ev_Rtc_Close_MainVid_Cmd);  // the session's own copy, if the bus sends one back
   EXPECT_TRUE(CloseMainVidAnswer(f));
@@ -76,13 +79,17 @@ TEST(ChanVidctlMainVideoOff, WithoutRtcEveryConnectedMainVideoChannelIsTold) {
       {"only the receive channel", mt::emChanIdle, mt::emChanConnected},
       {"neither", mt::emChanIdle, mt::emChanIdle},
   };
+  f.Pa().Subscribe({ev::Ev_Mtpa_CloseStream_Cmd});
+  chanvidctl::ErrorLog errors(f, "mainvideo_off.log");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     ChanSpy<CMtVidChan> send(mt::emChanSendVideo, 0);
     ChanSpy<CMtVidChan> recv(mt::emChanRecvVideo, 0);
     ChanSpy<CMtVidChan> ass(mt::emChanSendAssVideo, 0);  // not a main video channel
     send->m_emChanState = r.send;
+    send->m_tConfHandle.set_chan(31);
     recv->m_emChanState = r.recv;
+    recv->m_tConfHandle.set_chan(32);
     ass->m_emChanState = mt::emChanConnected;
     f.Ui().Send(ev::Ev_MT_BLL_Conf_MainVideoOff_Cmd);
     f.Bus().RunUntilIdle();
@@ -90,10 +97,15 @@ TEST(ChanVidctlMainVideoOff, WithoutRtcEveryConnectedMainVideoChannelIsTold) {
     EXPECT_EQ(send->Seen(), r.send == mt::emChanConnected ? off : Names{});
     EXPECT_EQ(recv->Seen(), r.recv == mt::emChanConnected ? off : Names{});
     EXPECT_TRUE(ass->Seen().empty());
+    // The channels close their streams, send channels first.
+    if (r.send == mt::emChanConnected) f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(*send->GetConfHandler());
+    if (r.recv == mt::emChanConnected) f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(*recv->GetConfHandler());
+    f.Pa().ExpectNothingElse();
     EXPECT_EQ(ChanFixture::Mgr().m_bUIVidOffCmd, 1u);
     EXPECT_TRUE(CloseMainVidAnswer(f));
     rtc.ExpectNothingElse();
   }
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST(ChanVidctlMainVideoOff, TheReleaseOfTheCallClearsIt) {
@@ -179,6 +191,32 @@ TEST(ChanVidctlPrimoVideoOff, TheTimerTellsTheDesktopInAPointToPointCall) {
     f.Record().ExpectNothingElse();
     f.ExpectNothingElse();
   }
+}
+
+// The whole road: both main video channels close, and 2 s later the
+// desktop learns that the call has no main video.
+TEST(ChanVidctlPrimoVideoOff, TwoSecondsAfterBothMainVideoChannelsClosedTheDesktopIsTold) {
+  using namespace std::chrono_literals;
+  ChanFixture f;
+  f.InCall(mt::emsip);
+  const struct {
+    uint32_t type;
+    uint32_t chan;
+  } chans[] = {{mt::emChanSendVideo, 41}, {mt::emChanRecvVideo, 42}};
+  for (const auto& c : chans) {
+    CMtChan& chan = ChanFixture::Chan(c.type, 0);
+    chan.m_emChanState = mt::emChanConnected;
+    chan.m_tConfHandle.set_chan(c.chan);
+  }
+  chanvidctl::ErrorLog errors(f, "primo_road.log");
+  for (const auto& c : chans) f.Disconnect(c.type, 0, c.chan);
+  EXPECT_EQ(errors.Text(), "");
+  f.Bus().AdvanceBy(1800ms);
+  f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_PrimoVideoOff_Ntf);
+  EXPECT_TRUE(callouttest::AdvanceUntilArrived(f.Bus(), f.Ui(), ev::Ev_MT_BLL_Conf_PrimoVideoOff_Ntf, 400ms));
+  f.Ui().Prepone(ev::Ev_MT_BLL_Conf_PrimoVideoOff_Ntf).WithBodyCount(0);
+  f.Bus().AdvanceBy(3000ms);
+  f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_PrimoVideoOff_Ntf);
 }
 
 }  // namespace chanvidctloff

@@ -29,8 +29,21 @@ using mtpbtest::U32;
 using svctest::Msg;
 using Names = std::vector<std::string>;
 
-// Which of the two receive video channels got what.
+// Which of the two receive video channels got what; both connected (as
+// protocol channels 21 and 22), so that each asks the peer for the key frame.
 struct RecvSpies {
+  RecvSpies() {
+    video->m_emChanState = mt::emChanConnected;
+    video->m_tConfHandle.set_chan(21);
+    ass->m_emChanState = mt::emChanConnected;
+    ass->m_tConfHandle.set_chan(22);
+  }
+  // The peer was asked for a key frame by the channel that got the request.
+  void ExpectAsked(ChanFixture& f, const Names& video, const Names& ass) {
+    if (!video.empty()) f.Pa().Expect(ev::Ev_Mtpa_IFrame_Request_Cmd).With(*this->video->GetConfHandler());
+    if (!ass.empty()) f.Pa().Expect(ev::Ev_Mtpa_IFrame_Request_Cmd).With(*this->ass->GetConfHandler());
+    f.Pa().ExpectNone(ev::Ev_Mtpa_IFrame_Request_Cmd);
+  }
   ChanSpy<CMtVidChan> video{mt::emChanRecvVideo, 0};
   ChanSpy<CMtAssVidChan> ass{mt::emChanRecvAssVideo, 0};
 };
@@ -52,7 +65,9 @@ TEST(ChanVidctlKeyFrame, TheMediaSidesRequestGoesToTheDecodersChannel) {
   };
   ChanFixture f;
   f.InCall(mt::emsip);
+  f.Pa().Subscribe({ev::Ev_Mtpa_IFrame_Request_Cmd});
   RecvSpies spies;
+  chanvidctl::ErrorLog errors(f, "keyframe_media.log");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     spies.video->Forget();
@@ -61,6 +76,7 @@ TEST(ChanVidctlKeyFrame, TheMediaSidesRequestGoesToTheDecodersChannel) {
     f.Bus().RunUntilIdle();
     EXPECT_EQ(spies.video->Seen(), r.video);
     EXPECT_EQ(spies.ass->Seen(), r.ass);
+    spies.ExpectAsked(f, r.video, r.ass);
   }
   // Without its two bodies the request reaches no channel.
   spies.video->Forget();
@@ -68,6 +84,7 @@ TEST(ChanVidctlKeyFrame, TheMediaSidesRequestGoesToTheDecodersChannel) {
   f.Media().Send(Msg(ev::Ev_MT_CodecNeedKeyFrame_Ntf, U32(mt::emVidMainDecoder), S32(0)));
   f.Bus().RunUntilIdle();
   EXPECT_TRUE(spies.video->Seen().empty());
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST(ChanVidctlKeyFrame, TheUsersRequestMakesAnEncoderSendOneOrAsksTheDecodersChannel) {
@@ -90,7 +107,9 @@ TEST(ChanVidctlKeyFrame, TheUsersRequestMakesAnEncoderSendOneOrAsksTheDecodersCh
   ChanFixture f;
   f.InCall(mt::emsip);
   f.Media().Subscribe({ev::Ev_MT_CodecFastUpdate_Cmd});
+  f.Pa().Subscribe({ev::Ev_Mtpa_IFrame_Request_Cmd});
   RecvSpies spies;
+  chanvidctl::ErrorLog errors(f, "keyframe_ui.log");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     spies.video->Forget();
@@ -103,10 +122,12 @@ TEST(ChanVidctlKeyFrame, TheUsersRequestMakesAnEncoderSendOneOrAsksTheDecodersCh
     f.Media().ExpectNone(ev::Ev_MT_CodecFastUpdate_Cmd);
     EXPECT_EQ(spies.video->Seen(), r.video);
     EXPECT_EQ(spies.ass->Seen(), r.ass);
+    spies.ExpectAsked(f, r.video, r.ass);
     if (!r.video.empty()) {
       EXPECT_EQ(spies.video->BodyCounts(), std::vector<uint32_t>{2});
     }
   }
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST(ChanVidctlKeyFrame, AnEncoderKeyFrameNeedsNoChannel) {
