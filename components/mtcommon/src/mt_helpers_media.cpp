@@ -130,6 +130,11 @@ int MtGetAudBitrate(uint32_t format, uint16_t& kbps) {
   return 0;
 }
 
+void MtAudFormatToBitrate(uint32_t format, uint16_t& kbps) {
+  const BitrateRow* row = FindFormat(kAudBitrates, format);
+  kbps = row != nullptr ? row->kbps : kDefaultAudBitrate;
+}
+
 int MtGetWidthHeightByRes(uint32_t res, uint32_t& width, uint32_t& height) {
   for (const ResRow& row : kResolutions) {
     if (row.id == res) {

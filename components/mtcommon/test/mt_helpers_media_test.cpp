@@ -36,6 +36,26 @@ TEST(AudioFormats, Fallbacks) {
   EXPECT_EQ(kbps, 64);
 }
 
+// The bit rate a channel sends at for its audio format (kbit/s).
+TEST(AudioFormats, BitrateOfEachFormat) {
+  struct Row {
+    const char* name;
+    uint32_t format;  // EmAudFormat
+    uint16_t kbps;
+  };
+  const Row rows[] = {
+      {"G.711A", 0, 64},   {"G.711U", 1, 64},  {"G.722", 2, 64},   {"G.723.1", 3, 6},
+      {"G.728", 4, 16},    {"G.729", 5, 8},    {"MP3", 6, 48},     {"G.721 (no row)", 7, 64},
+      {"G.722.1", 8, 40},  {"G.719", 9, 24},   {"AAC-LC", 10, 96}, {"AAC-LD", 11, 96},
+      {"Opus", 12, 64},    {"emAudEnd", 13, 64}, {"far out", 0xFFFFFFFF, 64},
+  };
+  for (const Row& r : rows) {
+    uint16_t kbps = 1;
+    MtAudFormatToBitrate(r.format, kbps);
+    EXPECT_EQ(kbps, r.kbps) << r.name;
+  }
+}
+
 TEST(VideoFormats, PayloadBothWays) {
   const uint8_t payloads[] = {31, 33, 34, 101, 106, 97, 108};
   for (uint32_t format = 0; format < 7; ++format) {

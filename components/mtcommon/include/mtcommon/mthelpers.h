@@ -99,6 +99,9 @@ uint8_t MtVidFormatToPayload(uint32_t format);    // 255 when none
 uint32_t MtPayloadToVidFormat(uint32_t payload);  // low 8 bits; 7 (emVEnd) when none
 // Always 0; kbps = the format's bit rate, 64 for a format without a row.
 int MtGetAudBitrate(uint32_t format, uint16_t& kbps);
+// kbps = the format's bit rate (the same table), 64 for a format without a
+// row; what a channel sends at when the peer asks it to send audio.
+void MtAudFormatToBitrate(uint32_t format, uint16_t& kbps);
 // 0 and the size when the resolution has a row; else 1 and 0 x 0.
 int MtGetWidthHeightByRes(uint32_t res, uint32_t& width, uint32_t& height);
 // 0 and the lowest id of that size; else 1 and res untouched.
