@@ -54,6 +54,12 @@ bool Stored(const std::string& key, T* record) {
   return mtDscGetData(key, record) == 0;
 }
 
+// The stream status key (-1 when it cannot be read as a TU32).
+int64_t StreamStatus() {
+  mt::TU32 status;
+  return Stored("emHD_Rt_MtStreamStatus", &status) ? static_cast<int64_t>(status.value()) : -1;
+}
+
 std::string OneLine(const google::protobuf::Message& record) {
   return DescribeRecord(record, {.single_line = true});
 }
@@ -237,16 +243,16 @@ TEST(ConfContentStack, MeetingHoldsTheTotalsAnswersTheQueriesAndSwitchesTheMainV
       << "emMt_Rt_TotalSndBitrate " << OneLine(stored) << ", expected " << total;
 
   // No decoder plays a stream.
-  mt::TU32 streamStatus;
-  ASSERT_TRUE(Stored("emHD_Rt_MtStreamStatus", &streamStatus));
-  EXPECT_EQ(streamStatus.value(), kNoStreamPlayed);
+  EXPECT_EQ(StreamStatus(), static_cast<int64_t>(kNoStreamPlayed));
 
   // The remote loop is off (the send video channel answers, idle in a
   // meeting).
   Expectation loop = Ask(stack, ev::Ev_MT_BLL_GetRemoteLoopState_Req, ev::Ev_MT_BLL_GetRemoteLoopState_Rsp);
   const auto* on = Body<mt::TBOOL32>(loop, 2);
-  ASSERT_NE(on, nullptr) << "no loop state";
-  EXPECT_FALSE(on->value());
+  EXPECT_NE(on, nullptr) << "no loop state";
+  if (on != nullptr) {
+    EXPECT_FALSE(on->value());
+  }
 
   // Before the switch the main video is on.
   Expectation before = Ask(stack, ev::Ev_MT_BLL_Conf_GetCloseMainVid_Req, ev::Ev_MT_BLL_Conf_GetCloseMainVid_Rsp);
@@ -270,9 +276,8 @@ TEST(ConfContentStack, MeetingHoldsTheTotalsAnswersTheQueriesAndSwitchesTheMainV
   EXPECT_TRUE(offAfter->value());
 
   // The meeting goes on: the stream status and the total are unchanged.
-  ASSERT_TRUE(Stored("emHD_Rt_MtStreamStatus", &streamStatus));
-  EXPECT_EQ(streamStatus.value(), kNoStreamPlayed);
-  ASSERT_TRUE(Stored("emMt_Rt_TotalSndBitrate", &stored));
+  EXPECT_EQ(StreamStatus(), static_cast<int64_t>(kNoStreamPlayed));
+  EXPECT_TRUE(Stored("emMt_Rt_TotalSndBitrate", &stored));
   EXPECT_EQ(stored.value(), total);
 
   HangUpStopAndCheckLog(stack);
