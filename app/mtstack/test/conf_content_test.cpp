@@ -21,6 +21,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/whole_stack.h"
+#include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
@@ -115,6 +116,23 @@ size_t SlidesOffers(WholeStack& stack) {
   return slides;
 }
 
+// The slides connection is up at the server's slides peer (ICE connected
+// or completed), at most 10 s; *peer gets its last answer. (The content
+// itself is the desktop's pictures, which no desktop feeds here.)
+bool SlidesConnected(WholeStack& stack, Json::Value* peer) {
+  return stack.PumpUntil(
+      [&] {
+        Json::Value request;
+        request["cmd"] = "ice_state";
+        request["pc"] = "publish";
+        *peer = stack.Rtc().SlidesPeer(request);
+        const int state = peer->get("state", -1).asInt();
+        return state == static_cast<int>(rtcf::IceConnectionState::kConnected) ||
+               state == static_cast<int>(rtcf::IceConnectionState::kCompleted);
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(200));
+}
+
 // The send status notice: one entry of the PC-stream label in `state`.
 void ExpectSendStatus(const Expectation& notice, mt::EmMtChanState state) {
   const auto* status = Body<mt::TMtAssSndVidStatus>(notice, 0);
@@ -190,6 +208,8 @@ TEST(ConfContentStack, VideoAssStreamPublishesSlidesReportsTheSendStatusAndStops
   watch.Prepone(ev::Ev_MT_SetAnswer_Cmd).With(U32(kAssPub));
   watch.Prepone(ev::Ev_Rtc_SendAssState_Ntf).With(U32(mt::emPcStreamVidLab)).With(U32(mt::emChanConnected));
   EXPECT_EQ(SlidesOffers(stack), 1u) << stack.Rtc().Log();
+  Json::Value slides;
+  EXPECT_TRUE(SlidesConnected(stack, &slides)) << "the slides peer: " << slides;
   ExpectSendStatus(session.Await(ev::Ev_MT_BLL_Conf_AssSndSream_Status_Ntf, kWait), mt::emChanConnected);
   EXPECT_TRUE(session.Await(ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf, kWait).Found());
   session.ExpectNone(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf);
