@@ -9,6 +9,10 @@
 
 #include "conf/mtchan.h"
 
+namespace mt {
+class TAudEncDecParam;
+}
+
 class CMtAudChan : public CMtChan {
  public:
   explicit CMtAudChan(CAbstractIns* ins);
@@ -31,6 +35,23 @@ class CMtAudChan : public CMtChan {
   mt::TAudChanParam m_tCurAudChanParam;    // the one in use (first of the list)
   uint32_t m_emAudLabel = 0;               // EmMtAudLabel
   mt::TAudChanParam m_tDtmfAudParam;       // last telephone event of the list
+
+ private:
+  // The peer's parameters; the first of the list becomes the one in use
+  // (an empty list leaves it as it was).
+  void TakeAudChanParam(const mt::TRpAudChanParam& param);
+  // The last telephone event of the list (none: left as it was).
+  void PickDtmfParam();
+  // The codec parameters of one negotiated audio parameter.
+  static void FillAudEncDecParam(mt::TAudEncDecParam& out, const mt::TAudChanParam& param);
+  // Desktop-encoding mode: the encoder's parameters to the desktop side.
+  void NotifyToUIStartAudEnc();
+  // SRTP or key, payload tables, codec parameters, RTCP mode, start.
+  void StartSendRecvAudio();
+  // The channel uses SRTP (the peer's setting).
+  bool SrtpOn() const { return m_tAudChanParam.srtp_param().is_srtp_enable(); }
+  // The parameter in use carries a key.
+  bool HasKey() const { return m_tCurAudChanParam.has_encry_key() && !m_tCurAudChanParam.encry_key().key().empty(); }
 };
 
 class CMtAssAudChan : public CMtAudChan {

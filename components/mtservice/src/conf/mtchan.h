@@ -140,4 +140,18 @@ class CMtChan : public CMtServiceAbstractHandler {
   void PostUiNatTraversal();
   // local_rtp and local_rtcp with ip 0 (the ports stay).
   void LocalAddrs(mt::TNetAddr& rtp, mt::TNetAddr& rtcp) const;
+  // The row m_tOneChanDsInfo into the manager's record at [type][index] and
+  // the whole record under emMt_Rt_ChanInfo (what a derived UpdateChanDsInfo
+  // ends with). A record without the slot is logged and not written.
+  void StoreChanDsInfo();
+  // A message for the media side or the desktop side, posted in mode 2.
+  static void PostNotify2(CMtMsg& msg);
+
+ private:
+  // The value a flow control settled on: the desktop side (desktop-encoding
+  // mode) or the media side, then the protocol side's indication.
+  void PostFlowControlValue(uint16_t bitrate);
+  // The answer of a remote-loop state request (route list and session id of
+  // the request).
+  void PostLoopStateRsp(const CMtMsg& req, const char* name);
 };

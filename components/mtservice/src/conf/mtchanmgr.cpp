@@ -24,6 +24,7 @@ namespace mtchanmgrstandin {
 const TMtTimerRoute<CMtChanMgr> kChanMgrTimers[] = {
     {CMtChanMgr::kTimerGetBweStatus, &CMtChanMgr::OnGetBweStatus_Timer},
     {CMtChanMgr::kTimerPrimoVideoOff, &CMtChanMgr::OnPrimoVideoOff_Timer},
+    {CMtChanMgr::kTimerOpenPcAss, &CMtChanMgr::OnOpenPcAss_Timer},
 };
 
 // Channel types that get objects (0..9); 10 and 11 (T.120) never do.
@@ -151,7 +152,11 @@ uint32_t CMtChanMgr::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   MT_LOG_DEBUG(kMdlMtConf, "[CMtChanMgr::HandleMsg] wChanType=%d, wIndex=%d, msg=%s", type, index,
                msg->GetMsgId().c_str());
   CMtChan* chan = GetChan(type, index);
-  if (chan == nullptr) return 1;
+  if (chan == nullptr) {
+    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::HandleMsg] no channel, wChanType=%d, wIndex=%d, msg=%s", type, index,
+                msg->GetMsgId().c_str());
+    return 1;
+  }
   if (chan->m_emChanState == mt::emChanConnected && msg->GetMsgId() != ev::Ev_Mtpa_ChanConnected_Ntf &&
       chan->GetConfHandler()->chan() != handle->chan()) {
     MT_LOG_INFO(kMdlMtConf,
@@ -167,15 +172,32 @@ int CMtChanMgr::HandleMsg(CMessage* msg) {
   if (msg == nullptr) return 0;
   if (IsTimerRegistered(msg->event)) return CAbstractMsgHandler::HandleMsg(msg);
   uint32_t handle = 0xFFFFFFFF;
-  if (msg->content == nullptr || msg->length == 0) {
+  const size_t length = msg->content != nullptr ? msg->length : 0;
+  if (length == 0) {
     MT_LOG_DEBUG(kMdlMtConf, "[CMtChanMgr::HandleMsg] no channel in event %u (copy of 4 from %u bytes)", msg->event,
-                 static_cast<uint32_t>(msg->length));
+                 static_cast<uint32_t>(length));
   } else {
-    std::memcpy(&handle, msg->content, std::min<size_t>(msg->length, sizeof handle));
+    std::memcpy(&handle, msg->content, std::min(length, sizeof handle));
   }
-  if (handle == 0xFFFFFFFF) return 0;
-  CMtChan* chan = GetChan(handle & 0xFFFF, handle >> 16);
-  return chan != nullptr ? chan->HandleMsg(msg) : 0;
+  // The other handlers' timers come this way too: only a channel's own timer
+  // is taken here when no channel takes it.
+  const bool chanTimer = IsChanTimer(msg->event);
+  CMtChan* chan = handle != 0xFFFFFFFF ? GetChan(handle & 0xFFFF, handle >> 16) : nullptr;
+  if (chan != nullptr) {
+    const int ret = chan->HandleMsg(msg);
+    if (ret != 0 || !chanTimer) return ret;
+  }
+  if (!chanTimer) return 0;
+  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::HandleMsg] channel timer %u with %u content bytes (handle 0x%x) names no "
+              "channel that takes it, dropped",
+              msg->event, static_cast<uint32_t>(length), handle);
+  return 1;
+}
+
+bool CMtChanMgr::IsChanTimer(uint32_t event) {
+  bool found = false;
+  ForEachChan([&](CMtChan& chan) { found = found || chan.IsTimerRegistered(event); });
+  return found;
 }
 
 void CMtChanMgr::Reset() {
@@ -199,6 +221,7 @@ void CMtChanMgr::Reset() {
   m_tToOpenPcAssSrc.Clear();
   m_bRobDualStreamFlag = 0;
   m_bPrimoVideoOff = 0;
+  m_bOpenPcAssWait = 0;
 }
 
 void CMtChanMgr::Release() {
@@ -206,6 +229,9 @@ void CMtChanMgr::Release() {
   MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::Release]...");
   ForEachChan([](CMtChan& chan) { chan.Release(); });
   KillTimer(kTimerPrimoVideoOff);
+  // A PC stream that waited for the previous stream's close is not opened
+  // after the call.
+  KillTimer(kTimerOpenPcAss);
 }
 
 void CMtChanMgr::PrintChanInfo() {

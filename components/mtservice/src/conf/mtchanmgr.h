@@ -51,6 +51,8 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   static constexpr uint32_t kTimerPrimoVideoOff = 29476;   // primary-video-off notice
   static constexpr uint32_t kGetBweStatusMs = 5000;
   static constexpr uint32_t kPrimoVideoOffMs = 2000;
+  static constexpr uint32_t kTimerOpenPcAss = 29592;       // the waiting PC stream opens
+  static constexpr uint32_t kOpenPcAssMs = 500;
   static constexpr uint32_t kChanTypeNum = 12;             // EmMtChanType rows
   static constexpr uint32_t kMaxChanPerType = 5;
   static constexpr uint16_t kDefaultPhyBand = 8192;
@@ -107,6 +109,8 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   void StopPlayAssStream();
   // Arms timer 29476 when both main video channels of index 0 are idle.
   void NotifyUIPrimVidChanOff();
+  // Timer 29592: the waiting PC stream goes to the send second-video channel.
+  int OnOpenPcAss_Timer(CMessage* msg);
 
   // ---- channel forwarding and video control (mtchanmgr_vid.cpp)
   uint32_t OnCodecFastUpdate(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -177,6 +181,7 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   mt::TMtcBaseInfo m_tToOpenPcAssSrc;
   uint32_t m_bRobDualStreamFlag = 0;
   uint32_t m_bPrimoVideoOff = 0;
+  uint32_t m_bOpenPcAssWait = 0;  // timer 29592 runs for the waiting PC stream
 
  private:
   CMtChanMgr(CAbstractIns* ins, CMtCall* call);
@@ -192,6 +197,18 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   // objects, up to each type's count.
   template <class Fn>
   void ForEachChan(Fn fn);
+  // A timer id bound by one of the channels.
+  bool IsChanTimer(uint32_t event);
+
+  // ---- second video (mtchanmgr_ass.cpp)
+  bool IsRtcCall() const;
+  // A SIP call with a peer of the system's own make.
+  bool IsOwnVendorSipCall() const;
+  // The receive second-video channel 0 is connected to a protocol channel.
+  bool IsRecvingContent();
+  // A new request for the second video replaces a PC stream that waits for
+  // timer 29592.
+  void DropWaitingPcOpen();
 
   static CMtChanMgr* s_pInstance;
 };

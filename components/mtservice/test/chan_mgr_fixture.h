@@ -1,0 +1,135 @@
+#pragma once
+// Channel manager tests: a probe channel put in a slot of the manager's
+// table in place of the service's channel object, so that a test sees what
+// the manager hands to that channel (messages and timers) and sets the
+// state, label and protocol channel the manager reads.
+//
+//   chantest::ChanFixture f;
+//   f.InCall(mt::emsip);
+//   chanmgrtest::Probe<CMtAssVidChan> send(mt::emChanSendAssVideo, 0);
+//   send.Connect(11, mt::emVideoStreamVidLab);       // between bus runs
+//   f.Ui().Send(...);
+//   f.Bus().RunUntilIdle();
+//   EXPECT_EQ(send.Names(), (std::vector<std::string>{...}));
+//
+// The probe holds the slot (and, when asked, a larger count of its type)
+// until it goes; declare it after the fixture.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chan_fixture.h"
+#include "conf/mtassvidchan.h"
+#include "conf/mtchanmgr.h"
+#include "conf/mtvidchan.h"
+#include "mtmsg/mtmsg.h"
+#include "zur/app.h"
+
+namespace chanmgrtest {
+
+// A message as a probe got it: name, request path and copies of the bodies.
+struct Got {
+  explicit Got(const CMtMsg& msg) : name(msg.GetMsgId()), path(msg.GetReqPath()) {
+    for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
+      const google::protobuf::Message* body = msg.GetBody(i);
+      if (body == nullptr) continue;
+      bodies.emplace_back(body->New());
+      bodies.back()->CopyFrom(*body);
+    }
+  }
+  // Body i as T (null: absent or another type).
+  template <class T>
+  const T* Body(size_t i) const {
+    return i < bodies.size() ? dynamic_cast<const T*>(bodies[i].get()) : nullptr;
+  }
+  std::string name;
+  std::vector<std::string> path;
+  std::vector<std::unique_ptr<google::protobuf::Message>> bodies;
+};
+
+// Base: the class of the slot's type (CMtVidChan for 2 and 3,
+// CMtAssVidChan for 6 and 7), so that whoever casts the slot's object finds
+// the class it expects. Nothing of the base runs: no Init, no handler.
+template <class Base>
+class Probe : public Base {
+ public:
+  // Puts the probe in slot [type][index]; `count`, when above the type's
+  // count, becomes the count while the probe lives.
+  Probe(uint32_t type, uint32_t index, uint32_t count = 0)
+      : Base(static_cast<CAbstractIns*>(chantest::ChanFixture::Mgr().GetOwner())), type_(type), index_(index) {
+    CMtChanMgr& mgr = chantest::ChanFixture::Mgr();
+    oldCount_ = mgr.m_mapChanNum[type];
+    if (count > oldCount_) mgr.m_mapChanNum[type] = count;
+    old_ = mgr.m_apcChan[type][index];
+    mgr.m_apcChan[type][index] = this;
+    this->m_pcMtCall = &chantest::ChanFixture::Call();
+    this->m_emChanType = type;
+    this->m_dwChanIndex = index;
+    this->m_tConfHandle.set_app_chan(index << 16 | type);
+  }
+  ~Probe() override {
+    CMtChanMgr& mgr = chantest::ChanFixture::Mgr();
+    mgr.m_apcChan[type_][index_] = old_;
+    mgr.m_mapChanNum[type_] = oldCount_;
+  }
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+
+  // Connected to protocol channel `chan` with `label` (0 for none).
+  void Connect(uint32_t chan, uint32_t label = 0) {
+    this->m_emChanState = mt::emChanConnected;
+    this->m_tConfHandle.set_chan(chan);
+    this->m_emVidLab = label;
+  }
+  void Idle() {
+    this->m_emChanState = mt::emChanIdle;
+    this->m_tConfHandle.clear_chan();
+    this->m_emVidLab = 0;
+  }
+
+  // Message handed over: recorded, `onMsg` run (on the service's task), the
+  // result returned.
+  uint32_t HandleMsg(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) override {
+    msgs.emplace_back(*msg);
+    if (onMsg) onMsg(*msg);
+    return result;
+  }
+  // Timer handed over: recorded; 1 for a timer bound by Bind, else 0.
+  int HandleMsg(CMessage* msg) override {
+    timers.push_back(msg->event);
+    return this->IsTimerRegistered(msg->event) ? 1 : 0;
+  }
+  // Makes `id` one of this channel's timers.
+  void Bind(uint32_t id) { (void)this->RegTimerHandler(id, &Probe::OnTimer); }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const Got& m : msgs) names.push_back(m.name);
+    return names;
+  }
+  void Clear() {
+    msgs.clear();
+    timers.clear();
+  }
+
+  std::vector<Got> msgs;
+  std::vector<uint32_t> timers;
+  std::function<void(const CMtMsg&)> onMsg;
+  uint32_t result = 1;
+
+ private:
+  int OnTimer(CMessage* /*msg*/) { return 1; }
+
+  uint32_t type_;
+  uint32_t index_;
+  uint32_t oldCount_ = 0;
+  CMtChan* old_ = nullptr;
+};
+
+}  // namespace chanmgrtest
