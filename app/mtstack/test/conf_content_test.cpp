@@ -90,20 +90,25 @@ void JoinMeeting(WholeStack& stack, mt::TMtCallLinkSate* connected) {
   ASSERT_EQ(stack.LinkStatesUntil(mt::emCallMCC, connected).back(), static_cast<uint32_t>(mt::emCallMCC));
 }
 
+// The oldest pending `name` of the watcher whose first body is connection
+// `con` (those of other connections before it are taken too); not found
+// when none is pending.
+Expectation TakeOn(FakePeer& watch, const char* name, uint32_t con) {
+  while (true) {
+    const std::vector<std::string> pending = watch.PendingNames();
+    if (std::find(pending.begin(), pending.end(), name) == pending.end()) return Expectation();
+    Expectation got = watch.Prepone(name);
+    const auto* type = Body<mt::TU32>(got, 0);
+    if (type != nullptr && type->value() == con) return got;
+  }
+}
+
 // The bridge's answer of connection `con` arrived at the watcher (taken,
-// with what came before it).
+// with the answers of other connections before it).
 ::testing::AssertionResult AnswerSet(WholeStack& stack, uint32_t con) {
-  FakePeer& watch = stack.Watch();
-  const bool set = stack.PumpUntil([&] {
-    while (true) {
-      const std::vector<std::string> pending = watch.PendingNames();
-      if (std::find(pending.begin(), pending.end(), ev::Ev_MT_SetAnswer_Cmd) == pending.end()) return false;
-      Expectation answer = watch.Prepone(ev::Ev_MT_SetAnswer_Cmd);
-      const auto* type = Body<mt::TU32>(answer, 0);
-      if (type != nullptr && type->value() == con) return true;
-    }
-  });
-  if (set) return ::testing::AssertionSuccess();
+  if (stack.PumpUntil([&] { return TakeOn(stack.Watch(), ev::Ev_MT_SetAnswer_Cmd, con).Found(); })) {
+    return ::testing::AssertionSuccess();
+  }
   return ::testing::AssertionFailure() << "no answer set on connection " << con;
 }
 
@@ -203,9 +208,11 @@ TEST(ConfContentStack, VideoAssStreamPublishesSlidesReportsTheSendStatusAndStops
                                            ev::Ev_Rtc_SendAssState_Ntf}))
       << stack.Rtc().Log();
   watch.Prepone(ev::Ev_Mtpa_OpenAssStream_Cmd).WithBodyCount(1).With(U32(mt::emPcStreamVidLab));
-  watch.Prepone(ev::Ev_MT_GetOffer_Cmd).With(U32(kAssPub));
-  watch.Prepone(ev::Ev_MT_GetOffer_Ntf).With(U32(kAssPub));
-  watch.Prepone(ev::Ev_MT_SetAnswer_Cmd).With(U32(kAssPub));
+  // (The main publish may still be settling: its offers and answers pass
+  // between.)
+  EXPECT_TRUE(TakeOn(watch, ev::Ev_MT_GetOffer_Cmd, kAssPub).Found()) << "no offer asked of the slides connection";
+  EXPECT_TRUE(TakeOn(watch, ev::Ev_MT_GetOffer_Ntf, kAssPub).Found()) << "no offer of the slides connection";
+  EXPECT_TRUE(TakeOn(watch, ev::Ev_MT_SetAnswer_Cmd, kAssPub).Found()) << "no answer set on the slides connection";
   watch.Prepone(ev::Ev_Rtc_SendAssState_Ntf).With(U32(mt::emPcStreamVidLab)).With(U32(mt::emChanConnected));
   EXPECT_EQ(SlidesOffers(stack), 1u) << stack.Rtc().Log();
   Json::Value slides;
