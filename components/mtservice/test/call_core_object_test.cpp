@@ -142,7 +142,8 @@ TEST(CallCore, DispatchOrderForMessagesAndTimers) {
       {"channel handle without app_chan: consumed", ev::Ev_MT_1_Ntf, &noAppChan, false, 1},
       {"an existing channel that does not know the name: passed on", ev::Ev_MT_1_Ntf, &handle, false, 0},
       {"a connected channel of another protocol channel: dropped", ev::Ev_MT_1_Ntf, &handle, true, 1},
-      {"the connect indication reaches a connected channel", ev::Ev_Mtpa_ChanConnected_Ntf, &handle, true, 0},
+      {"the connect indication reaches a connected channel, whose map takes it", ev::Ev_Mtpa_ChanConnected_Ntf,
+       &handle, true, 1},
       {"no channel body, no handler: not taken", ev::Ev_MT_1_Ntf, &u32, false, 0},
       {"no body at all: not taken", ev::Ev_MT_1_Ntf, nullptr, false, 0},
   };

@@ -283,4 +283,34 @@ TEST(ChanAudConnect, CloudRecordingWithoutVideoTellsTheDesktopAboutTheSpareRecor
   f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_SpareCloudRecordState_Ntf);
 }
 
+TEST(ChanAudConnect, TheMainSendAudioChannelReportsTheCallsEncryption) {
+  struct Row {
+    const char* name;
+    uint32_t type;
+    mt::TSrtpParamSetting srtp;
+    bool notice;
+    bool encrypted;
+    uint32_t encType;
+  };
+  const std::vector<Row> rows = {
+      {"send, SRTP on: the suite's type", mt::emChanSendAudio, Srtp(true, {Crypto(1, "srtp-master-key")}), true, true,
+       1},
+      {"send, SRTP off: none", mt::emChanSendAudio, Srtp(false), true, false, 0},
+      {"send, SRTP on without a suite: none", mt::emChanSendAudio, Srtp(true), true, false, 0},
+      {"receive: not its concern", mt::emChanRecvAudio, Srtp(true, {Crypto(1, "srtp-master-key")}), false, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BaseFixture f;
+    f.Ui().Subscribe({ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf});
+    f.Connect(row.type, 0, 7, ChanAddr(), AudioParam({Aud(mt::emAG711u, 0)}, row.srtp));
+    if (!row.notice) {
+      f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf);
+      continue;
+    }
+    f.Ui().Prepone(ev::Ev_MT_BLL_Conf_CallEncrypt_Ntf).With(Bool(row.encrypted)).With(U32(row.encType));
+    EXPECT_EQ(svctest::ReadKey<mt::TU32>("emMt_Rt_EncryptType").value(), row.encType);
+  }
+}
+
 }  // namespace chanaudconnect

@@ -1,6 +1,8 @@
 // The channel base as an object: its values after construction, what Init
 // derives from the channel type, and Release.
 
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>

@@ -28,7 +28,9 @@
 #include "conf/mtassvidchan.h"
 #include "conf/mtchanmgr.h"
 #include "conf/mtvidchan.h"
+#include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "service_test_util.h"
 #include "zur/app.h"
 
 namespace chanmgrtest {
@@ -131,5 +133,16 @@ class Probe : public Base {
   uint32_t oldCount_ = 0;
   CMtChan* old_ = nullptr;
 };
+
+// Runs fn on the service's task, as a channel's own handler would run it: a
+// probe in the receive video slot gets a play stop and runs fn.
+inline void OnServiceTask(chantest::ChanFixture& f, const std::function<void()>& fn) {
+  Probe<CMtVidChan> trigger(mt::emChanRecvVideo, 0);
+  trigger.onMsg = [&fn](const CMtMsg&) { fn(); };
+  f.Ui().Send(svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, mtpbtest::Bool(false), mt::TNetAddr(),
+                           mtpbtest::U32(mt::emVidMainDecoder), mtpbtest::U32(0)));
+  f.Bus().RunUntilIdle();
+  EXPECT_EQ(trigger.msgs.size(), 1u) << "the play stop did not reach the trigger";
+}
 
 }  // namespace chanmgrtest

@@ -81,4 +81,14 @@ class CMtVidChan : public CMtChan {
  protected:
   // Registers the timers of the peer's camera requests (mtvidchan_fecc.cpp).
   void RegFeccTimers();
+
+ private:
+  // ---- camera helpers (mtvidchan_fecc.cpp)
+  // emMt_Cfg_FECC is on (off when it cannot be read).
+  bool IsFeccEnabled() const;
+  // One movement command to the device-message hook: the camera index,
+  // the direction of `request` (pan/tilt) or `flag`, the EmAction.
+  void HandOnCameraMove(const char* name, bool panTilt, uint32_t request, bool flag, uint32_t action);
+  // The video input the peer's source number maps to, for this channel.
+  void SelectFeccVideoSource(uint32_t sourceNo);
 };
