@@ -121,6 +121,16 @@ size_t SlidesOffers(WholeStack& stack) {
   return slides;
 }
 
+// The transport of the first slides offer ("" without one).
+std::string SlidesTransport(WholeStack& stack) {
+  for (const Json::Value& frame : stack.Rtc().Frames("sdp_puboffer")) {
+    if (frame.isObject() && frame["data"].isObject() && frame["data"].get("bSlides", false).asBool()) {
+      return frame["data"].get("transportid", "").asString();
+    }
+  }
+  return "";
+}
+
 // The slides connection is up at the server's slides peer (ICE connected
 // or completed), at most 10 s; *peer gets its last answer. (The content
 // itself is the desktop's pictures, which no desktop feeds here.)
@@ -215,6 +225,13 @@ TEST(ConfContentStack, VideoAssStreamPublishesSlidesReportsTheSendStatusAndStops
   EXPECT_TRUE(TakeOn(watch, ev::Ev_MT_SetAnswer_Cmd, kAssPub).Found()) << "no answer set on the slides connection";
   watch.Prepone(ev::Ev_Rtc_SendAssState_Ntf).With(U32(mt::emPcStreamVidLab)).With(U32(mt::emChanConnected));
   EXPECT_EQ(SlidesOffers(stack), 1u) << stack.Rtc().Log();
+  // A transport of its own, apart from the main publish's.
+  const std::string slidesTransport = SlidesTransport(stack);
+  for (const Json::Value& frame : stack.Rtc().Frames("sdp_puboffer")) {
+    if (!frame["data"].get("bSlides", false).asBool()) {
+      EXPECT_NE(frame["data"].get("transportid", "").asString(), slidesTransport);
+    }
+  }
   Json::Value slides;
   EXPECT_TRUE(SlidesConnected(stack, &slides)) << "the slides peer: " << slides;
   ExpectSendStatus(session.Await(ev::Ev_MT_BLL_Conf_AssSndSream_Status_Ntf, kWait), mt::emChanConnected);
@@ -234,7 +251,17 @@ TEST(ConfContentStack, VideoAssStreamPublishesSlidesReportsTheSendStatusAndStops
   watch.Prepone(ev::Ev_Mtpa_CloseStream_Cmd).WithBodyCount(0);
   watch.Prepone(ev::Ev_MT_UnPub_Cmd).With(U32(kAssPub));
   watch.Prepone(ev::Ev_Rtc_SendAssState_Ntf).With(U32(mt::emPcStreamVidLab)).With(U32(mt::emChanIdle));
-  EXPECT_TRUE(stack.WaitFrames("publish_stop", 1)) << stack.Rtc().Log();
+  // The stop names the slides publish: its transport and the stream the
+  // server gave it.
+  ASSERT_TRUE(stack.WaitFrames("publish_stop", 1)) << stack.Rtc().Log();
+  const std::vector<Json::Value> stops = stack.Rtc().Frames("publish_stop");
+  ASSERT_EQ(stops.size(), 1u);
+  const Json::Value& stop = stops[0]["data"];
+  EXPECT_TRUE(stop.get("bSlides", false).asBool()) << stop;
+  EXPECT_FALSE(slidesTransport.empty());
+  EXPECT_EQ(stop.get("transportid", "").asString(), slidesTransport) << stop;
+  ASSERT_EQ(stop["streaminfo"].size(), 1u) << stop;
+  EXPECT_EQ(stop["streaminfo"][0].get("streamid", "").asString().rfind("server-video-", 0), 0u) << stop;
   ExpectSendStatus(session.Await(ev::Ev_MT_BLL_Conf_AssSndSream_Status_Ntf, kWait), mt::emChanIdle);
   EXPECT_TRUE(session.Await(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf, kWait).Found());
   session.ExpectNone(ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf);
