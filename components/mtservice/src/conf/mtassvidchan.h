@@ -66,4 +66,18 @@ class CMtAssVidChan : public CMtVidChan {
   uint32_t m_bDisplayToRecv = 0;
   uint32_t m_bRecvStarted = 0;
   uint32_t m_bRecvWasConnected = 0;
+
+ private:
+  // The members above back to their reset values.
+  void ClearOwnMembers();
+  // A message without bodies along the manager's route list of the PC
+  // assistant (mode 2).
+  void PostAlongPcPath(const char* name);
+  // Ev_Mtpa_OpenAssStream_Cmd with the label, to the protocol side.
+  void PostOpenAssStream(uint32_t label);
+  // The relay rules (and the display rules) added or removed.
+  void RelayRules(bool add);
+  void DisplayRules(bool add);
+  // The receive second-video channel of index 0, if any.
+  CMtAssVidChan* RecvAssChan() const;
 };
