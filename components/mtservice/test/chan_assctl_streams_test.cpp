@@ -330,4 +330,39 @@ TEST(ChanAssCtlStreams, PlayGoesToTheChannelOfTheDecoder) {
   EXPECT_TRUE(video.msgs.empty());
 }
 
+// A main video channel's close arms the 2000 ms primary-video-off notice
+// only when both main video channels of index 0 are idle.
+TEST(ChanAssCtlStreams, PrimaryVideoOffWaitsForBothMainVideoChannels) {
+  const struct {
+    const char* what;
+    bool sendConnected;
+    bool recvConnected;
+    bool notice;
+  } rows[] = {
+      {"both idle", false, false, true},
+      {"receive still connected", false, true, false},
+      {"send still connected", true, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ChanFixture f;
+    InCall(f);
+    Probe<CMtVidChan> send(mt::emChanSendVideo, 0);
+    Probe<CMtVidChan> recv(mt::emChanRecvVideo, 0);
+    if (r.sendConnected) send.Connect(5);
+    if (r.recvConnected) recv.Connect(6);
+    // The play stop reaches the receive channel, which reports a close.
+    recv.onMsg = [](const CMtMsg&) { ChanFixture::Mgr().NotifyUIPrimVidChanOff(); };
+    f.Ui().Send(svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, Bool(false), mt::TNetAddr(),
+                             U32(mt::emVidMainDecoder), U32(0)));
+    f.Bus().RunUntilIdle();
+    ASSERT_EQ(recv.msgs.size(), 1u);
+    f.Bus().AdvanceBy(1900ms);
+    f.Ui().ExpectNone(ev::Ev_MT_BLL_Conf_PrimoVideoOff_Ntf);
+    f.Bus().AdvanceBy(100ms + callouttest::kTimerSlack);
+    if (r.notice) f.Ui().Expect(ev::Ev_MT_BLL_Conf_PrimoVideoOff_Ntf);
+    f.ExpectNothingElse();
+  }
+}
+
 }  // namespace chanassctlstreams

@@ -20,7 +20,7 @@ namespace mtaudchan {
 constexpr uint32_t kNoStaticPayload = 255;
 constexpr uint32_t kDtmfRealPayload = 109;  // what the codec knows telephone events by
 constexpr uint32_t kRtcpNonCompound = 2;
-constexpr uint32_t kOwnVendor = 2;          // a peer of our own product family
+constexpr uint32_t kOwnVendor = 2;  // a peer of our own product family
 
 // Payload type of an encrypted stream (key, no SRTP) by audio format.
 struct EncryptedPayloadRow {
@@ -58,7 +58,9 @@ CMtAudChan::CMtAudChan(CAbstractIns* ins) : CMtChan(ins) {}
 CMtAudChan::~CMtAudChan() = default;
 CMtAssAudChan::~CMtAssAudChan() = default;
 
-void CMtAudChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) { CMtChan::Init(chanType, chanIndex, call); }
+void CMtAudChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) {
+  CMtChan::Init(chanType, chanIndex, call);
+}
 
 uint32_t CMtAudChan::GetAudFormat(uint32_t& format) {
   format = m_tCurAudChanParam.audio_format();
@@ -111,8 +113,8 @@ void CMtAudChan::NotifyToUIStartAudEnc() {
   msg.AddBody(empty);
   msg.AddBody(enc);
   msg.AddBody(mtaudchan::Bool(reverse));
-  msg.AddBody(mtaudchan::Payload(m_tCurAudChanParam.payload(),
-                                 MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
+  msg.AddBody(
+      mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tCurAudChanParam.encry_key());
   PostNotify2(msg);
@@ -196,8 +198,8 @@ void CMtAudChan::StartSendRecvAudio() {
     PostNotify2(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudDecParam_Cmd Msg to Mtmp");
 
-    if (m_pcMtCall != nullptr && m_pcMtCall->m_bPeerStackAfter5p0 == 0 &&
-        m_pcMtCall->GetCallState() == mt::emCallMCC && ownVendor) {
+    if (m_pcMtCall != nullptr && m_pcMtCall->m_bPeerStackAfter5p0 == 0 && m_pcMtCall->GetCallState() == mt::emCallMCC &&
+        ownVendor) {
       PostRtcpStatus(mtaudchan::kRtcpNonCompound);
       MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] post the rtcpstatus RTCP_NONCOMPOUND to codec");
     }

@@ -110,8 +110,8 @@ void CMtChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) {
   m_tCompTypeBody.set_value(static_cast<int32_t>(m_tcompType));
   m_tCompIndxBody.set_value(static_cast<int32_t>(chanIndex));
   if (!GetMsgNames().empty() && SubscribeMsgMap(*this) != 1) {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtChan::Init] subscribe failed, chanType=%s, chanIndex=%u\n", mtchanbase::ChanTypeName(chanType),
-                 chanIndex);
+    MT_LOG_ERROR(kMdlMtConf, "[CMtChan::Init] subscribe failed, chanType=%s, chanIndex=%u\n",
+                 mtchanbase::ChanTypeName(chanType), chanIndex);
   }
 }
 
@@ -120,16 +120,18 @@ void CMtChan::BuildMsgMap() { (void)RegRoutes(mtchanbase::kChanRoutes); }
 void CMtChan::Print() {
   if (m_emChanState != mt::emChanConnected) return;
   mtPrintfLn("%s", std::string(58, '*').c_str());
-  mtPrintfLn("chanType=%s, index=%d, chanstate=%s, bActive=%d,appchan=%d, chan=%d", mtchanbase::ChanTypeName(m_emChanType),
-             m_dwChanIndex, MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_bActive,
-             m_tConfHandle.app_chan(), m_tConfHandle.chan());
+  mtPrintfLn("chanType=%s, index=%d, chanstate=%s, bActive=%d,appchan=%d, chan=%d",
+             mtchanbase::ChanTypeName(m_emChanType), m_dwChanIndex,
+             MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_bActive, m_tConfHandle.app_chan(),
+             m_tConfHandle.chan());
   const uint32_t rtpIp = m_tChanAddr.peer_rtp().ip();
   const uint32_t rtcpIp = m_tChanAddr.peer_rtcp().ip();
-  mtPrintfLn("ChanAddr: local_rtp: %d, local_rtcp: %d, peer_rtp_ip=%d.%d.%d.%d,peer_rtp_port:%d, "
-             "peer_rtcp_ip=%d.%d.%d.%d,peer_rtcp_port:%d",
-             m_tChanAddr.local_rtp().port(), m_tChanAddr.local_rtcp().port(), rtpIp & 0xFF, (rtpIp >> 8) & 0xFF,
-             (rtpIp >> 16) & 0xFF, rtpIp >> 24, m_tChanAddr.peer_rtp().port(), rtcpIp & 0xFF, (rtcpIp >> 8) & 0xFF,
-             (rtcpIp >> 16) & 0xFF, rtcpIp >> 24, m_tChanAddr.peer_rtcp().port());
+  mtPrintfLn(
+      "ChanAddr: local_rtp: %d, local_rtcp: %d, peer_rtp_ip=%d.%d.%d.%d,peer_rtp_port:%d, "
+      "peer_rtcp_ip=%d.%d.%d.%d,peer_rtcp_port:%d",
+      m_tChanAddr.local_rtp().port(), m_tChanAddr.local_rtcp().port(), rtpIp & 0xFF, (rtpIp >> 8) & 0xFF,
+      (rtpIp >> 16) & 0xFF, rtpIp >> 24, m_tChanAddr.peer_rtp().port(), rtcpIp & 0xFF, (rtcpIp >> 8) & 0xFF,
+      (rtcpIp >> 16) & 0xFF, rtcpIp >> 24, m_tChanAddr.peer_rtcp().port());
 }
 
 void CMtChan::Release() {
@@ -180,7 +182,8 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
     ind.AddBody(value);
     PostMsgToPa(ind);
   }
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] chantype=%s, bitrate=%d", mtchanbase::ChanTypeName(m_emChanType), bitrate);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] chantype=%s, bitrate=%d", mtchanbase::ChanTypeName(m_emChanType),
+              bitrate);
 }
 
 void CMtChan::PostFlowControlValue(uint16_t bitrate) {
@@ -201,8 +204,8 @@ uint32_t CMtChan::OnPeerFlowControl(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*
   const auto* rate = msg->GetBody<mt::TU16>(1);
   if (rate == nullptr) return 1;
   const auto bitrate = static_cast<uint16_t>(rate->value());
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControl] chantype =%s, bitrate=%d", mtchanbase::ChanTypeName(m_emChanType),
-              bitrate);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControl] chantype =%s, bitrate=%d",
+              mtchanbase::ChanTypeName(m_emChanType), bitrate);
   const bool enableCtrl = mtchanbase::ReadFlag("emMt_Cfg_TEnableVidBitRateCtrl");
   if (!IsSend() || !IsConnected() || !enableCtrl) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::OnFlowControl] error bEnableCtrl=%d", enableCtrl ? 1 : 0);
@@ -243,8 +246,8 @@ uint32_t CMtChan::OnPeerFlowControlInd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
   const auto* rate = msg->GetBody<mt::TU16>(1);
   if (rate == nullptr) return 1;
   m_wPeerBitrate = static_cast<uint16_t>(rate->value());
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControlInd] chantype =%s, bitrate=%d", mtchanbase::ChanTypeName(m_emChanType),
-              m_wPeerBitrate);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControlInd] chantype =%s, bitrate=%d",
+              mtchanbase::ChanTypeName(m_emChanType), m_wPeerBitrate);
   return 1;
 }
 
@@ -289,8 +292,9 @@ uint32_t CMtChan::ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   *m_tChanAddr.mutable_peer_rtp() = *peerRtp;
   *m_tChanAddr.mutable_peer_rtcp() = *peerRtcp;
   PostChanAddrToMtmp();
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::ConfSetChanAddr_Cmd] chantype=%s, %s, ChanAddr: %s", mtchanbase::ChanTypeName(m_emChanType),
-              msg->GetMsgId().c_str(), DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::ConfSetChanAddr_Cmd] chantype=%s, %s, ChanAddr: %s",
+              mtchanbase::ChanTypeName(m_emChanType), msg->GetMsgId().c_str(),
+              DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   return 1;
 }
 
@@ -350,16 +354,16 @@ void CMtChan::PostLoopStateRsp(const CMtMsg& req, const char* name) {
 uint32_t CMtChan::OnGetRemoteLoopStateReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   if (msg == nullptr) return 1;
   PostLoopStateRsp(*msg, ev::Ev_MT_BLL_GetRemoteLoopState_Rsp);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnGetRemoteLoopStateReq] m_tcompType= %d,m_tCompIndx= %d,bResult= %d",
-              m_tcompType, m_tCompIndx, m_bRemoteLoop != 0 ? 1 : 0);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnGetRemoteLoopStateReq] m_tcompType= %d,m_tCompIndx= %d,bResult= %d", m_tcompType,
+              m_tCompIndx, m_bRemoteLoop != 0 ? 1 : 0);
   return 1;
 }
 
 uint32_t CMtChan::OnGetAudRmtLoopStateReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   if (msg == nullptr) return 1;
   PostLoopStateRsp(*msg, ev::Ev_MT_BLL_GetAudRmtLoopState_Rsp);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnGetAudRmtLoopStateReq] m_tcompType= %d,m_tCompIndx= %d,bResult= %d",
-              m_tcompType, m_tCompIndx, m_bRemoteLoop != 0 ? 1 : 0);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnGetAudRmtLoopStateReq] m_tcompType= %d,m_tCompIndx= %d,bResult= %d", m_tcompType,
+              m_tCompIndx, m_bRemoteLoop != 0 ? 1 : 0);
   return 1;
 }
 

@@ -12,6 +12,7 @@
 //   mtvidchan_fecc.cpp   the peer's camera requests and their timers
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,26 @@ class CMtVidChan : public CMtChan {
  protected:
   // Registers the timers of the peer's camera requests (mtvidchan_fecc.cpp).
   void RegFeccTimers();
+
+ private:
+  // ---- media helpers (mtvidchan.cpp)
+  // SRTP of the peer's parameters is on.
+  bool SrtpOn() const { return m_tRpVidChanParam.srtp_param().is_srtp_enable(); }
+  // The parameter in use carries a non-empty key (a stream encrypted
+  // without SRTP).
+  bool HasKey() const { return m_tVidChanParam.has_encry_key() && !m_tVidChanParam.encry_key().key().empty(); }
+  // The decoder's payload-type table of a receive channel.
+  void PostRecvPayloads();
+  // The encoder parameters from the configuration (GetVideoEncoderParamCfg,
+  // then SetVidEncParam into m_tVidEncParam).
+  void ComputeVidEncParam();
+
+  // ---- stream playing helpers (mtvidchan_play.cpp)
+  // A notice without body or with `bodies` for the PC client of the play,
+  // along m_vecIdleConfPcAssPath.
+  void PostToPlayClient(const char* name, std::initializer_list<const google::protobuf::Message*> bodies = {});
+  // The stream status notice for the desktop side and the store key.
+  void PostStreamStatus(uint32_t status, bool asS32);
 
  private:
   // ---- camera helpers (mtvidchan_fecc.cpp)
