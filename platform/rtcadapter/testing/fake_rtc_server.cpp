@@ -272,6 +272,15 @@ Json::Value FakeRtcServer::RoomPeer(const std::string& label, const Json::Value&
   return Cmd(cmd, within + std::chrono::seconds(5))["reply"];
 }
 
+Json::Value FakeRtcServer::SlidesPeer(const Json::Value& request, std::chrono::milliseconds within) {
+  Json::Value cmd;
+  cmd["cmd"] = "peer";
+  cmd["role"] = "slides";
+  cmd["request"] = request;
+  cmd["timeout"] = static_cast<double>(within.count()) / 1000.0;
+  return Cmd(cmd, within + std::chrono::seconds(5))["reply"];
+}
+
 bool FakeRtcServer::RoomJoin(const std::string& label) {
   Json::Value cmd;
   cmd["cmd"] = "join";

@@ -70,6 +70,10 @@ Conference (scenario conference): as the server, and besides
       "server-<kind>-<mid>"; a subscribe makes the peer offer the subscribed
       streams on its subscribe side, each sent as one sdp_suboffer; the
       sdp_subanswer's sections go back to the peer under its own mids.
+      The slides publish (sdp_puboffer with bSlides true: the terminal's
+      content, on a transport of its own) goes to a second process of the
+      same program, started at the first slides offer of the run (the
+      "slides peer") and answered the same way.
       Without --media-peer the answers and offers are the server's own. A
     bye ends the meeting: the peer's connections are closed, and the next
     call's meeting starts on new ones.
@@ -184,9 +188,10 @@ object per line in, one JSON object per line out ({"ok": true, ...} or
                                        replaces body keys
     sub_error  streamid [reason]       the next subscription of the stream is
                                        answered with subscribe_error
-    peer ... [label "MCU,MT" | role "subscribe"]
+    peer ... [label "MCU,MT" | role "subscribe" | role "slides"]
                                        relays to that room terminal's peer
-                                       (default: the publish peer)
+                                       (default: the publish peer; "slides":
+                                       the peer of the slides publish)
 
     fake_rtc_server.py --self-test     checks the digest against RFC 2617's
                                        example and SM3 against GB/T 32905's
@@ -455,6 +460,7 @@ class Fake:
         self.term_label = parse_label(args.term_label)
         self.remote_label = parse_label(args.remote_label)
         self.peer = MediaPeerChild(args.media_peer) if args.media_peer else None
+        self.slides = None  # the peer of the slides publish, from the first slides offer on
         self.room = self.build_room(args)
         self.sub_peer = None  # the peer holding the terminal's receive connection in this meeting
         self.sub_errors = {}  # stream id -> reason text of the next subscription of it
@@ -785,6 +791,8 @@ class Fake:
             for peer in self.all_peers():  # the next meeting starts on new connections
                 for pc in ("publish", "subscribe"):
                     await peer.call({"cmd": "close", "pc": pc})
+            if self.slides is not None:
+                await self.slides.call({"cmd": "close", "pc": "publish"})
             self.sub_peer = None
 
     # -- conference --------------------------------------------------------
@@ -925,7 +933,23 @@ class Fake:
             return ter.peer if ter is not None else None
         if req.get("role") == "subscribe":
             return self.sub_peer
+        if req.get("role") == "slides":
+            return self.slides
         return self.pub_peer()
+
+    async def slides_peer(self):
+        """The peer of the slides publish: a second process of --media-peer,
+        started at the first slides offer (None when it does not start)."""
+        if self.slides is None and self.args.media_peer:
+            peer = MediaPeerChild(self.args.media_peer)
+            try:
+                await peer.start()
+            except Exception as e:  # reported by the offer that needed it
+                LOG.error("slides peer: %s", e)
+                await peer.stop()
+                return None
+            self.slides = peer
+        return self.slides
 
     def stream_owner(self, streamid):
         for ter in self.room.values():
@@ -1165,7 +1189,12 @@ class Fake:
         for section in sections:
             pub["sections"][sdp_mid(section)] = section  # a known mid keeps its place
         offer = pub["session"] + bundle_line(pub["sections"]) + "".join(pub["sections"].values())
-        reply = await self.pub_peer().call({"cmd": "answer_publish", "sdp": offer, "mode": "sfu"})
+        slides = bool(data.get("bSlides", False)) and bool(self.args.media_peer)
+        peer = (await self.slides_peer()) if slides else self.pub_peer()
+        if peer is None:
+            LOG.error("publish offer of %s: no slides peer", tpid)
+            return
+        reply = await peer.call({"cmd": "answer_publish", "sdp": offer, "mode": "sfu"})
         if not reply.get("ok"):
             LOG.error("publish offer of %s: the media peer gave no answer: %s", tpid, reply.get("error"))
             return
@@ -1667,6 +1696,8 @@ async def serve(args):
         finally:
             for peer in fake.all_peers():
                 await peer.stop()
+            if fake.slides is not None:
+                await fake.slides.stop()
     control.close()
 
 

@@ -97,6 +97,10 @@ class FakeRtcServer {
   // --room-peer).
   Json::Value RoomPeer(const std::string& label, const Json::Value& request,
                        std::chrono::milliseconds within = std::chrono::seconds(30));
+  // The same to the peer of the slides publish (the terminal's content, on
+  // a second process of --media-peer from the first slides offer on); null
+  // when there is none yet.
+  Json::Value SlidesPeer(const Json::Value& request, std::chrono::milliseconds within = std::chrono::seconds(30));
 
   // The room of the meeting (scenario conference): a --room-peer terminal
   // ("MCU,MT") joins (terminallist_notify, streamlist_notify connected) or
