@@ -19,11 +19,7 @@ using chantest::ChanFixture;
 using chantest::PcRtcp;
 using mtpbtest::Bool;
 
-mt::TS32 S32(int32_t v) {
-  mt::TS32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::S32;
 
 // The receive channel's activity as the protocol side reports it.
 void RecvState(ChanAssFixture& a, uint32_t chan, bool active) {

@@ -32,11 +32,7 @@ using mtpbtest::Bool;
 using mtpbtest::U16;
 using mtpbtest::U32;
 
-inline mt::TS32 S32(int32_t v) {
-  mt::TS32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::S32;
 
 // One negotiated audio parameter.
 inline mt::TAudChanParam Aud(uint32_t format, uint32_t payload, bool telephoneEvent = false) {

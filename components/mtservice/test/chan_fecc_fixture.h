@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mtpbtest/records.h"
+
 #include "chan_fixture.h"
 #include "conf/mtdevicehook.h"
 #include "mtmsg/describe_record.h"
@@ -76,17 +78,9 @@ class DeviceHookRecorder {
   }
 };
 
-inline mt::TS32 S32(int32_t v) {
-  mt::TS32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::S32;
 
-inline mt::TU8 U8(uint32_t v) {
-  mt::TU8 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U8;
 
 inline mt::TMtId Ter(uint32_t mcu, uint32_t ter) {
   mt::TMtId id;

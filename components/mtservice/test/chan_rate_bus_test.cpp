@@ -20,11 +20,7 @@ using chantest::kRateAss;
 using chantest::kRateMain;
 using chantest::RateFixture;
 
-mt::TS32 S32(int32_t v) {
-  mt::TS32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::S32;
 
 // The media side's new bitrate of send channel [type][0].
 void ExpectCodecBitrate(mtbustest::FakePeer& media, uint32_t type, uint32_t bitrate) {

@@ -9,6 +9,8 @@
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
+#include "mtpbtest/records.h"
+
 #include "chan_base_fixture.h"
 #include "chan_vid_fixture.h"
 #include "conf/mtcall.h"
@@ -60,11 +62,7 @@ std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
   return a;
 }
 
-mt::TU8 U8(uint32_t v) {
-  mt::TU8 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U8;
 
 mt::TDynamicPayload One(uint32_t remote, uint32_t real) {
   mt::TDynamicPayload p;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mtpbtest/records.h"
+
 #include "chan_fixture.h"
 #include "conf/mtcall.h"
 #include "conf/mtchan.h"
@@ -31,11 +33,7 @@
 
 namespace chanvidctl {
 
-inline mt::TS32 S32(int32_t v) {
-  mt::TS32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::S32;
 
 // A channel of class Base that notes the names of the bus messages handed
 // to it, and the bodies' count of each.

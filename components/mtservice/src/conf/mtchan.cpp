@@ -348,7 +348,9 @@ void CMtChan::PostLoopStateRsp(const CMtMsg& req, const char* name) {
   rsp.AddBody(mtchanbase::Bool(m_bRemoteLoop != 0));
   rsp.SetReqPath(req.GetReqPath());
   rsp.SetSessionId(req.GetSessionId());
-  PostNotify2(rsp);
+  // Mode 2 through PostTo keeps the session id: the asking session gets the
+  // answer (a notification post would empty it and leave only subscribers).
+  (void)PostTo(rsp, emRouteNotify);
 }
 
 uint32_t CMtChan::OnGetRemoteLoopStateReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {

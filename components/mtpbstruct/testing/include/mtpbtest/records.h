@@ -17,8 +17,20 @@ inline mt::TU32 U32(uint32_t v) {
   return r;
 }
 
+inline mt::TS32 S32(int32_t v) {
+  mt::TS32 r;
+  r.set_value(v);
+  return r;
+}
+
 inline mt::TU16 U16(uint32_t v) {
   mt::TU16 r;
+  r.set_value(v);
+  return r;
+}
+
+inline mt::TU8 U8(uint32_t v) {
+  mt::TU8 r;
   r.set_value(v);
   return r;
 }
