@@ -521,8 +521,7 @@ void CMtVidChan::ResetChan() {
   m_tVidEncParam.Clear();
   m_emVidLab = 0;
   m_dwVidRation = 0;
-  m_tFeccMsg.Clear();
-  m_dwFeccTimerId = 0;
+  EndFeccMovement();  // a running camera movement stops with its channel
   m_bIdleConfPlayStream = 0;
   m_vecIdleConfPcAssPath.clear();
   m_tIdleConfPcInfo.Clear();
