@@ -105,7 +105,7 @@ void CMtAudChan::NotifyToUIStartAudEnc() {
       mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tCurAudChanParam.encry_key());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   PostUiNatTraversal();
   PostUiStartEnc();
 }
@@ -122,7 +122,7 @@ void CMtAudChan::StartSendRecvAudio() {
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     msg.AddBody(list);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
   } else {
     mt::TRpDynamicPayload list;
     for (const mt::TAudChanParam& param : m_tAudChanParam.aud_param()) {
@@ -144,7 +144,7 @@ void CMtAudChan::StartSendRecvAudio() {
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
     msg.AddBody(list);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] payloadlist=%s",
                  DescribeRecord(list, {.single_line = true}).c_str());
   }
@@ -156,12 +156,12 @@ void CMtAudChan::StartSendRecvAudio() {
     FillAudEncDecParam(enc, m_tCurAudChanParam);
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetAudEncParam_Cmd);
     msg.AddBody(enc);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudEncParam_Cmd Msg to Mtmp");
     if (format == mt::emAG7221) {
       CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
       reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
-      PostNotify2(reverse);
+      NotifySubscribers(reverse);
     }
   } else {
     const bool ownVendor = m_pcMtCall != nullptr && m_pcMtCall->m_dwPeerVendorId == mtaudchan::kOwnVendor;
@@ -176,14 +176,14 @@ void CMtAudChan::StartSendRecvAudio() {
         if (f == mt::emAG7221) {
           CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
           reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
-          PostNotify2(reverse);
+          NotifySubscribers(reverse);
         }
         break;
       }
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetAudDecParam_Cmd);
     msg.AddBody(dec);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudDecParam_Cmd Msg to Mtmp");
 
     if (m_pcMtCall != nullptr && m_pcMtCall->m_bPeerStackAfter5p0 == 0 && m_pcMtCall->GetCallState() == mt::emCallMCC &&
@@ -194,7 +194,7 @@ void CMtAudChan::StartSendRecvAudio() {
   }
 
   CMtMsg start = CodecMsg(ev::Ev_MT_CodecChanStart_Cmd);
-  PostNotify2(start);
+  NotifySubscribers(start);
 }
 
 uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
@@ -217,7 +217,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   if (m_pcMtCall != nullptr && m_pcMtCall->m_bQtCall != 0) {
     CMtMsg prepared;
     prepared.SetMsgId(ev::Ev_MT_EnablePreparedKey_Cmd);
-    PostNotify2(prepared);
+    NotifySubscribers(prepared);
     if (IsConnected()) {
       MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected] Connected and qtcall..");
       return 1;
@@ -266,7 +266,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     ntf.SetMsgId(ev::Ev_MT_BLL_ChannelState_Ntf);
     ntf.AddBody(type);
     ntf.AddBody(state);
-    PostNotify2(ntf);
+    NotifySubscribers(ntf);
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Codec Msg to Mtmp");
   if (IsSend()) {
@@ -295,7 +295,7 @@ uint32_t CMtAudChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
     if (SrtpOn()) {
       CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
       off.AddBody(mt::TSrtpCrypto());
-      PostNotify2(off);
+      NotifySubscribers(off);
       MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] set srtp false! ");
     } else if (HasKey()) {
       PostEncryptKey(mt::TEncryptKey());

@@ -149,13 +149,14 @@ class CMtChan : public CMtServiceAbstractHandler {
   // the whole record under emMt_Rt_ChanInfo (what a derived UpdateChanDsInfo
   // ends with). A record without the slot is logged and not written.
   void StoreChanDsInfo();
-  // A message for the media side or the desktop side, posted in mode 2.
-  static void PostNotify2(CMtMsg& msg);
 
  private:
   // The value a flow control settled on: the desktop side (desktop-encoding
   // mode) or the media side, then the protocol side's indication.
   void PostFlowControlValue(uint16_t bitrate);
+  // A NAT notice `name` of the channel's RTCP pair: the flag `on`, then
+  // local RTP and RTCP, peer RTP and RTCP, the RTP ones empty.
+  void PostNatRtcp(const char* name, bool on);
   // The answer of a remote-loop state request (route list and session id of
   // the request).
   void PostLoopStateRsp(const CMtMsg& req, const char* name);

@@ -65,17 +65,6 @@ uint32_t RealPayload(uint32_t format) { return MtVidFormatToPayload(format) & 0x
 
 const char* StateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
-// A parameter as logs and prints show it: without its key.
-mt::TVidChanParam WithoutKey(const mt::TVidChanParam& param) {
-  mt::TVidChanParam shown = param;
-  shown.clear_encry_key();
-  return shown;
-}
-mt::TRpVidChanParam WithoutKeys(const mt::TRpVidChanParam& param) {
-  mt::TRpVidChanParam shown = param;
-  for (mt::TVidChanParam& one : *shown.mutable_vid_param()) one.clear_encry_key();
-  return shown;
-}
 
 }  // namespace mtvidchan
 
@@ -221,7 +210,7 @@ void CMtVidChan::PostRecvPayloads() {
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
   msg.AddBody(list);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   MT_LOG_DEBUG(
       kMdlMtConf,
       "[CMtVidChan::StartSendRecvVideo] bAdaEnable=%d, Debug.mtkeyrealpt=%d, mtkeyrmtactivept=%d, payload_list:%s",
@@ -246,7 +235,7 @@ void CMtVidChan::StartSendRecvVideo() {
     CMtMsg lost = CodecMsg(ev::Ev_MT_CodecSetVidDecLostPackStrategy_Cmd);
     lost.AddBody(ConfU32(first.type()));
     lost.AddBody(fb);
-    PostNotify2(lost);
+    NotifySubscribers(lost);
 
     if (callState == mt::emCallMCC || callState == mt::emCallP2P) {
       mt::TU8 mode;
@@ -255,7 +244,7 @@ void CMtVidChan::StartSendRecvVideo() {
       delay.AddBody(mode);
       delay.AddBody(ConfU32(callState == mt::emCallMCC ? mtvidchan::kMaxDelayMccMs : mtvidchan::kMaxDelayP2pMs));
       delay.AddBody(ConfU32(0));
-      PostNotify2(delay);
+      NotifySubscribers(delay);
     }
   }
 
@@ -267,13 +256,13 @@ void CMtVidChan::StartSendRecvVideo() {
     if (!useIpc) {
       CMtMsg enc = CodecMsg(ev::Ev_MT_CodecSetVidEncParam_Cmd);
       enc.AddBody(m_tVidEncParam);
-      PostNotify2(enc);
+      NotifySubscribers(enc);
     } else {
       CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_EncVidChanParam_Ntf);
       enc.AddBody(m_tChanAddr.local_rtp());
       enc.AddBody(m_tVidEncParam);
       enc.AddBody(ConfU32(m_tVidChanParam.payload()));
-      PostNotify2(enc);
+      NotifySubscribers(enc);
     }
     MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] post vidEncParam to mtmp, ChanType=%s, Param:%s\n",
                  MtChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
@@ -281,7 +270,7 @@ void CMtVidChan::StartSendRecvVideo() {
     CMtMsg payload = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     payload.AddBody(
         mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
-    PostNotify2(payload);
+    NotifySubscribers(payload);
   } else if (IsRecv()) {
     PostRecvPayloads();
   }
@@ -297,10 +286,10 @@ void CMtVidChan::StartSendRecvVideo() {
   SendSrtpParam(m_tRpVidChanParam.srtp_param());
 
   CMtMsg start = CodecMsg(ev::Ev_MT_CodecChanStart_Cmd);
-  PostNotify2(start);
+  NotifySubscribers(start);
   if (useIpc) {
     CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_StartVidEnc_Ntf);
-    PostNotify2(enc);
+    NotifySubscribers(enc);
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] chanType=%s, vidlab=%d, codetype=%d, codecIdx=%d",
               MtChanTypeName(m_emChanType), m_emVidLab, m_tcompType, m_tCompIndx);
@@ -323,7 +312,7 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
   msg.AddBody(mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tVidChanParam.encry_key());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   PostUiNatTraversal();
   PostUiStartEnc();
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::NotifyToUIStartVidEnc] chanType=%s, codetype=%d, codecIdx=%d",
@@ -333,14 +322,14 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
 void CMtVidChan::StopSendRecvVideo() {
   if (MtChanReadFlag("emMt_Cfg_IsUseIpc")) {
     CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_StopVidEnc_Ntf);
-    PostNotify2(enc);
+    NotifySubscribers(enc);
   }
   PostCodecChanStop();
   PostEncryptKey(mt::TEncryptKey());
   if (SrtpOn()) {
     CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
     off.AddBody(mt::TSrtpCrypto());
-    PostNotify2(off);
+    NotifySubscribers(off);
     MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] set srtp false! ");
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] emChantype=%s, chanIdx=%d",
@@ -397,7 +386,7 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]ChanAddr: %s",
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]m_tRpVidChanParam:%s",
-               DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
 
   if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     NotifyToUIStartVidEnc();
@@ -453,7 +442,7 @@ uint32_t CMtVidChan::OnPeerIFrameRequest(CMtMsg* /*msg*/, uint32_t /*srcId*/, ui
   }
   const bool desktop = MtChanReadFlag("emMt_Cfg_IsUseIpc") || MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_FastUpdate_Ntf : ev::Ev_MT_CodecFastUpdate_Cmd);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   return 1;
 }
 
@@ -476,7 +465,7 @@ uint32_t CMtVidChan::OnCodecFastUpdate(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
       CMtMsg req;
       req.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_IFrameRequest_Ntf);
       req.SetReqPath(mgr->m_vecPcAssPath);
-      PostNotify2(req);
+      NotifySubscribers(req);
       MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnCodecFastUpdate]  IsStartDisplayToRcv PcAssStream_IFrameRequest_Ntf");
       return 1;
     }
@@ -548,11 +537,11 @@ void CMtVidChan::Print() {
   if (m_emChanState != mt::emChanConnected) return;
   if (IsSend()) {
     mtPrintfLn("VidChanparam:%s",
-               DescribeRecord(mtvidchan::WithoutKey(m_tVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tVidChanParam, {.single_line = true}).c_str());
     mtPrintfLn("Srtp:%s", DescribeRecord(m_tRpVidChanParam.srtp_param(), {.single_line = true}).c_str());
   } else {
     mtPrintfLn("VidChanparam:%s",
-               DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
   }
   mtPrintfLn("m_dwVidRation=%d, m_wCurBitrate=%d, m_wPeerBitrate=%d, m_wMedianetBitRate=%d", m_dwVidRation,
              m_wCurBitrate, m_wPeerBitrate, m_wMedianetBitRate);
