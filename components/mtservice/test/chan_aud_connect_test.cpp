@@ -22,7 +22,10 @@ using chanbasetest::B;
 using chanbasetest::BaseFixture;
 using chanbasetest::Bool;
 using chanbasetest::Crypto;
+using chanbasetest::AddrSteps;
 using chanbasetest::ExpectSteps;
+using chanbasetest::Join;
+using chanbasetest::kEmpty;
 using chanbasetest::Key;
 using chanbasetest::Local;
 using chanbasetest::Payloads;
@@ -32,26 +35,6 @@ using chanbasetest::U32;
 using chanbasetest::WithKey;
 using chantest::ChanAddr;
 using chantest::ChanFixture;
-
-const mt::TNetAddr kEmpty;
-
-// The address and NAT commands of a send or receive channel at ChanAddr().
-std::vector<Step> AddrSteps(bool send) {
-  const mt::TMtChanAddr a = ChanAddr();
-  if (send) {
-    return {{ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(a.peer_rtp()), B(kEmpty)}},
-            {ev::Ev_MT_CodecIsNatTraversal_Cmd,
-             {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
-  }
-  return {{ev::Ev_MT_CodecSetChanRcvAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}},
-          {ev::Ev_MT_CodecIsNatTraversal_Cmd,
-           {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
-}
-
-std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 mt::TAudChanParam G7221(uint32_t payload, bool reverse) {
   mt::TAudChanParam p = Aud(mt::emAG7221, payload);
