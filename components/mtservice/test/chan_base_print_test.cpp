@@ -79,7 +79,9 @@ TEST_F(ChanPrint, PrintAndLogsOfAConnectedChannelHideTheKeys) {
     const std::string printed = TakeTelnet();
     log.Stop();
     const std::string logged = log.All();
-    for (const std::string& want : r.printed) EXPECT_NE(printed.find(want), std::string::npos) << want << "\n" << printed;
+    for (const std::string& want : r.printed) {
+      EXPECT_NE(printed.find(want), std::string::npos) << want << "\n" << printed;
+    }
     for (const std::string& want : r.logged) EXPECT_NE(logged.find(want), std::string::npos) << want;
     for (const char* secret : r.secrets) {
       EXPECT_EQ(printed.find(secret), std::string::npos) << printed;

@@ -58,7 +58,6 @@ uint32_t RealPayload(uint32_t format) { return MtVidFormatToPayload(format) & 0x
 
 const char* StateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
-
 }  // namespace mtvidchan
 
 CMtVidChan::CMtVidChan(CAbstractIns* ins) : CMtChan(ins) {}
