@@ -137,6 +137,10 @@ TEST(ChanRateBitrates, FlowControlOfOneStream) {
       {"the maximum", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 256, .estimate = 8192}, 256},
       {"the estimate", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 2048, .estimate = 200}, 200},
       {"no maximum", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 0, .estimate = 8192}, 0},
+      {"maximum above 16 bits", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 70000, .estimate = 8192},
+       500},
+      {"maximum of 65536", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 65536, .estimate = 8192},
+       500},
   };
   for (const auto& [type, reason] : {std::pair{kRateMain, 4u}, std::pair{kRateAss, 5u}}) {
     for (const auto& c : cases) {
