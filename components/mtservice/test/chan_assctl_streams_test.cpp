@@ -251,9 +251,9 @@ TEST(ChanAssCtlStreams, CloseReachesTheChannelOnlyWhenSomethingIsSent) {
   }
 }
 
-// A PC stream waiting for its timer is replaced by the next request: a close
-// leaves nothing to open, a new open goes to the channel at once and the
-// timer opens nothing more.
+// A PC stream waiting for its timer: a close leaves nothing to open; a new
+// open keeps the wait (the protocol side is still closing the previous
+// stream) and the timer opens the newest values.
 TEST(ChanAssCtlStreams, NewRequestReplacesTheWaitingPcStream) {
   for (const bool reopen : {false, true}) {
     SCOPED_TRACE(reopen ? "open again" : "close");
@@ -265,13 +265,26 @@ TEST(ChanAssCtlStreams, NewRequestReplacesTheWaitingPcStream) {
     f.Bus().RunUntilIdle();
     f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd);
     ChannelClosed(f, send);
-    ASSERT_EQ(ChanFixture::Mgr().m_bOpenPcAssWait, 1u);
-    f.Ui().Send(PcRequest(reopen, mt::emClientAppOrbAndroid));
+    CMtChanMgr& mgr = ChanFixture::Mgr();
+    ASSERT_EQ(mgr.m_bOpenPcAssWait, 1u);
+    CMtMsg request = PcRequest(reopen, mt::emClientAppOrbAndroid);
+    request.GetMutableBody<mt::TNetAddr>(1)->set_port(5003);
+    f.Ui().Send(request);
     f.Bus().RunUntilIdle();
-    EXPECT_EQ(send.msgs.size(), reopen ? 1u : 0u);
-    EXPECT_EQ(ChanFixture::Mgr().m_emToOpenVidLabel, 0u);
+    EXPECT_TRUE(send.msgs.empty()) << "the channel got the request before the wait was over";
+    EXPECT_EQ(mgr.m_bOpenPcAssWait, reopen ? 1u : 0u);
+    EXPECT_EQ(mgr.m_emToOpenVidLabel, reopen ? static_cast<uint32_t>(mt::emPcStreamVidLab) : 0u);
+    f.Bus().AdvanceBy(500ms + callouttest::kTimerSlack);
+    if (reopen) {
+      ASSERT_EQ(send.Names(), std::vector<std::string>{ev::Ev_MT_BLL_Conf_PcAssStream_Cmd});
+      const auto* rtcp = send.msgs[0].Body<mt::TNetAddr>(1);
+      ASSERT_NE(rtcp, nullptr);
+      EXPECT_EQ(rtcp->port(), 5003u) << "the newest address";
+      EXPECT_EQ(mgr.m_tPcAssSrc.app_type(), mt::emClientAppOrbAndroid);
+      EXPECT_EQ(mgr.m_emToOpenVidLabel, 0u);
+    }
     f.Bus().AdvanceBy(1s);
-    EXPECT_EQ(send.msgs.size(), reopen ? 1u : 0u) << "the replaced stream opened";
+    EXPECT_EQ(send.msgs.size(), reopen ? 1u : 0u) << "opened once, or the replaced stream opened";
     f.ExpectNothingElse();
   }
 }
