@@ -132,10 +132,8 @@ uint32_t CMtChanMgr::OnGetCloseMainVid_Req(CMtMsg* msg, uint32_t /*srcId*/, uint
   off.set_value(m_bUIVidOffCmd != 0);
   CMtMsg rsp;
   rsp.SetMsgId(ev::Ev_MT_BLL_Conf_GetCloseMainVid_Rsp);
-  rsp.SetSessionId(msg->GetSessionId());
-  rsp.SetReqPath(msg->GetReqPath());
   rsp.AddBody(off);
-  (void)PostTo(rsp, emRouteNotify);  // a failed post is logged by PostTo
+  ReplyKeepingSession(*msg, rsp);
   return 1;
 }
 
