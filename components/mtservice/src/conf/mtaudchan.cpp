@@ -4,6 +4,7 @@
 
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
+#include "conf/mtconfctrl.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtenumname.h"
@@ -38,19 +39,6 @@ mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
   entry.set_mtkeyrealpt(real);
   return entry;
 }
-
-bool ReadFlag(const char* key) {
-  mt::TBOOL32 flag;
-  return mtDscGetData(key, &flag) == 0 && flag.value();
-}
-
-mt::TBOOL32 Bool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
-}
-
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 
 }  // namespace mtaudchan
 
@@ -112,7 +100,7 @@ void CMtAudChan::NotifyToUIStartAudEnc() {
   msg.AddBody(m_tChanAddr.peer_rtp());
   msg.AddBody(empty);
   msg.AddBody(enc);
-  msg.AddBody(mtaudchan::Bool(reverse));
+  msg.AddBody(ConfBool(reverse));
   msg.AddBody(
       mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
   // The desktop encoder keys the stream itself.
@@ -172,7 +160,7 @@ void CMtAudChan::StartSendRecvAudio() {
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudEncParam_Cmd Msg to Mtmp");
     if (format == mt::emAG7221) {
       CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
-      reverse.AddBody(mtaudchan::Bool(m_tCurAudChanParam.bg7221_reverse()));
+      reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
       PostNotify2(reverse);
     }
   } else {
@@ -187,7 +175,7 @@ void CMtAudChan::StartSendRecvAudio() {
         FillAudEncDecParam(dec, param);
         if (f == mt::emAG7221) {
           CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
-          reverse.AddBody(mtaudchan::Bool(m_tCurAudChanParam.bg7221_reverse()));
+          reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
           PostNotify2(reverse);
         }
         break;
@@ -211,7 +199,7 @@ void CMtAudChan::StartSendRecvAudio() {
 
 uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected]  m_emChanState =%s, chanType=%s, emDirType=%s ",
-              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), mtaudchan::ChanTypeName(m_emChanType),
+              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), MtChanTypeName(m_emChanType),
               MtEnumName(mt::EmMtMediaDirection_descriptor(), m_emDirType));
   if (msg == nullptr) return 1;
   const auto* handle = msg->GetBody<mt::TMtConfHandle>(0);
@@ -262,7 +250,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected]m_tAudChanParam:%s",
                DescribeRecord(m_tAudChanParam, {.single_line = true}).c_str());
-  if (mtaudchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     NotifyToUIStartAudEnc();
   } else {
     PostChanAddrToMtmp();
@@ -300,7 +288,7 @@ uint32_t CMtAudChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
     return 1;
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] chan disconnected\n");
-  if (mtaudchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     PostUiStopEnc();
   } else {
     PostCodecChanStop();
@@ -322,7 +310,7 @@ uint32_t CMtAudChan::OnSetNatTraversal(CMtMsg* msg, uint32_t srcId, uint32_t src
   (void)CMtChan::OnSetNatTraversal(msg, srcId, srcNode);
   m_tCurAudChanParam.set_is_nat_traversal(true);
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnSetNatTraversal] chantype=%s, nat traversal on",
-              mtaudchan::ChanTypeName(m_emChanType));
+              MtChanTypeName(m_emChanType));
   return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
+#include "conf/mtconfctrl.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtenumname.h"
@@ -58,25 +59,11 @@ constexpr ChanKindRow kChanKinds[] = {
 constexpr uint32_t kStreamStatusNone = 20;  // emCodecInvalid: no decoder plays a stream
 constexpr uint32_t kPcStreamVidLab = 20;    // emPcStreamVidLab
 
-// A TBOOL32 key; false when it cannot be read or holds nothing.
-bool ReadFlag(const char* key) {
-  mt::TBOOL32 flag;
-  return mtDscGetData(key, &flag) == 0 && flag.value();
-}
-
-mt::TBOOL32 Bool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
-}
-
 mt::TU16 U16(uint16_t value) {
   mt::TU16 v;
   v.set_value(value);
   return v;
 }
-
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 
 }  // namespace mtchanbase
 
@@ -111,7 +98,7 @@ void CMtChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) {
   m_tCompIndxBody.set_value(static_cast<int32_t>(chanIndex));
   if (!GetMsgNames().empty() && SubscribeMsgMap(*this) != 1) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::Init] subscribe failed, chanType=%s, chanIndex=%u\n",
-                 mtchanbase::ChanTypeName(chanType), chanIndex);
+                 MtChanTypeName(chanType), chanIndex);
   }
 }
 
@@ -121,7 +108,7 @@ void CMtChan::Print() {
   if (m_emChanState != mt::emChanConnected) return;
   mtPrintfLn("%s", std::string(58, '*').c_str());
   mtPrintfLn("chanType=%s, index=%d, chanstate=%s, bActive=%d,appchan=%d, chan=%d",
-             mtchanbase::ChanTypeName(m_emChanType), m_dwChanIndex,
+             MtChanTypeName(m_emChanType), m_dwChanIndex,
              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_bActive, m_tConfHandle.app_chan(),
              m_tConfHandle.chan());
   const uint32_t rtpIp = m_tChanAddr.peer_rtp().ip();
@@ -136,7 +123,7 @@ void CMtChan::Print() {
 
 void CMtChan::Release() {
   if (m_emChanState == mt::emChanIdle) return;
-  MT_LOG_DEBUG(kMdlMtConf, "[CMtChan::Release], chanType=%s, chanIndex=%d", mtchanbase::ChanTypeName(m_emChanType),
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtChan::Release], chanType=%s, chanIndex=%d", MtChanTypeName(m_emChanType),
                m_dwChanIndex);
   (void)OnChanDisConnected(nullptr, 0, 0);
 }
@@ -160,7 +147,7 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
   } else if (IsSend()) {
     if (m_emChanType == mt::emChanSendVideo) {
       // The desktop side encodes main video itself in these modes.
-      const bool desktop = mtchanbase::ReadFlag("emMt_Cfg_TEnableIpwType") || mtchanbase::ReadFlag("emMt_Cfg_IsUseIpc");
+      const bool desktop = MtChanReadFlag("emMt_Cfg_TEnableIpwType") || MtChanReadFlag("emMt_Cfg_IsUseIpc");
       CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_SetBitrate_Ntf : ev::Ev_MT_CodecSetBitrate_Cmd);
       msg.AddBody(value);
       PostNotify2(msg);
@@ -182,13 +169,13 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
     ind.AddBody(value);
     PostMsgToPa(ind);
   }
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] chantype=%s, bitrate=%d", mtchanbase::ChanTypeName(m_emChanType),
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] chantype=%s, bitrate=%d", MtChanTypeName(m_emChanType),
               bitrate);
 }
 
 void CMtChan::PostFlowControlValue(uint16_t bitrate) {
   const mt::TU16 value = mtchanbase::U16(bitrate);
-  const bool desktop = mtchanbase::ReadFlag("emMt_Cfg_TEnableIpwType");
+  const bool desktop = MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_SetBitrate_Ntf : ev::Ev_MT_CodecSetBitrate_Cmd);
   msg.AddBody(value);
   PostNotify2(msg);
@@ -205,8 +192,8 @@ uint32_t CMtChan::OnPeerFlowControl(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*
   if (rate == nullptr) return 1;
   const auto bitrate = static_cast<uint16_t>(rate->value());
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControl] chantype =%s, bitrate=%d",
-              mtchanbase::ChanTypeName(m_emChanType), bitrate);
-  const bool enableCtrl = mtchanbase::ReadFlag("emMt_Cfg_TEnableVidBitRateCtrl");
+              MtChanTypeName(m_emChanType), bitrate);
+  const bool enableCtrl = MtChanReadFlag("emMt_Cfg_TEnableVidBitRateCtrl");
   if (!IsSend() || !IsConnected() || !enableCtrl) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::OnFlowControl] error bEnableCtrl=%d", enableCtrl ? 1 : 0);
     return 1;
@@ -247,7 +234,7 @@ uint32_t CMtChan::OnPeerFlowControlInd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
   if (rate == nullptr) return 1;
   m_wPeerBitrate = static_cast<uint16_t>(rate->value());
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControlInd] chantype =%s, bitrate=%d",
-              mtchanbase::ChanTypeName(m_emChanType), m_wPeerBitrate);
+              MtChanTypeName(m_emChanType), m_wPeerBitrate);
   return 1;
 }
 
@@ -269,14 +256,14 @@ void CMtChan::PostChanAddrToMtmp() {
   // Only the pair the channel receives on: RTCP when it sends, RTP when it
   // receives (local RTP, local RTCP, peer RTP, peer RTCP).
   CMtMsg nat = CodecMsg(ev::Ev_MT_CodecIsNatTraversal_Cmd);
-  nat.AddBody(mtchanbase::Bool(m_bNatTraversal != 0));
+  nat.AddBody(ConfBool(m_bNatTraversal != 0));
   nat.AddBody(send ? empty : rtp);
   nat.AddBody(send ? rtcp : empty);
   nat.AddBody(send ? empty : m_tChanAddr.peer_rtp());
   nat.AddBody(send ? m_tChanAddr.peer_rtcp() : empty);
   PostNotify2(nat);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::PostChanAddrToMtmp] chantype=%s, compType=%d, compIndx=%d, m_emDirType=%s",
-              mtchanbase::ChanTypeName(m_emChanType), m_tcompType, m_tCompIndx,
+              MtChanTypeName(m_emChanType), m_tcompType, m_tCompIndx,
               MtEnumName(mt::EmMtMediaDirection_descriptor(), m_emDirType));
 }
 
@@ -293,7 +280,7 @@ uint32_t CMtChan::ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   *m_tChanAddr.mutable_peer_rtcp() = *peerRtcp;
   PostChanAddrToMtmp();
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::ConfSetChanAddr_Cmd] chantype=%s, %s, ChanAddr: %s",
-              mtchanbase::ChanTypeName(m_emChanType), msg->GetMsgId().c_str(),
+              MtChanTypeName(m_emChanType), msg->GetMsgId().c_str(),
               DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   return 1;
 }
@@ -306,13 +293,13 @@ uint32_t CMtChan::OnSetNatTraversal(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_
   const mt::TNetAddr empty;
   // The same layout for send and receive channels.
   CMtMsg nat = CodecMsg(ev::Ev_MT_CodecIsNatTraversal_Cmd);
-  nat.AddBody(mtchanbase::Bool(true));
+  nat.AddBody(ConfBool(true));
   nat.AddBody(empty);
   nat.AddBody(rtcp);
   nat.AddBody(empty);
   nat.AddBody(m_tChanAddr.peer_rtcp());
   PostNotify2(nat);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnSetNatTraversal] chantype=%s", mtchanbase::ChanTypeName(m_emChanType));
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnSetNatTraversal] chantype=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -326,7 +313,7 @@ uint32_t CMtChan::OnRemoteLoop_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
   cmd.AddBody(m_tConfHandle);
   cmd.AddBody(*start);
   PostMsgToPa(cmd);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Cmd] chanType=%s", mtchanbase::ChanTypeName(m_emChanType));
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Cmd] chanType=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -339,13 +326,13 @@ uint32_t CMtChan::OnRemoteLoop_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
   m_bRemoteLoop = on->value() ? 1 : 0;
   ntf.SetMsgId(ev::Ev_MT_Codec_RemoteLoop_Ntf);
   PostNotify2(ntf);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Ntf] chantype=%s", mtchanbase::ChanTypeName(m_emChanType));
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Ntf] chantype=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
 
 void CMtChan::PostLoopStateRsp(const CMtMsg& req, const char* name) {
   CMtMsg rsp = CodecMsg(name);
-  rsp.AddBody(mtchanbase::Bool(m_bRemoteLoop != 0));
+  rsp.AddBody(ConfBool(m_bRemoteLoop != 0));
   // The asking session gets the answer (a notification post would empty
   // the session id and leave only the subscribers).
   ReplyKeepingSession(req, rsp);
@@ -372,7 +359,7 @@ uint32_t CMtChan::OnChanRecvState(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*sr
   if (active == nullptr) return 1;
   m_bActive = active->value() ? 1 : 0;
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnChanRecvState] bActive is %d, chantype=%s", m_bActive,
-              mtchanbase::ChanTypeName(m_emChanType));
+              MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -387,7 +374,7 @@ uint32_t CMtChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32
 
 void CMtChan::SendSrtpParam(const mt::TSrtpParamSetting& srtp) {
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::SendSrtpParam] chanType=%s, codetype=%d, codecIdx=%d",
-              mtchanbase::ChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
+              MtChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
   const bool mainSendAudio = m_tcompType == mt::emAudMainEncoder;
   if (!srtp.is_srtp_enable()) {
     if (mainSendAudio && m_pcMtCall != nullptr) m_pcMtCall->NotifyConfEncType(0);
@@ -399,7 +386,7 @@ void CMtChan::SendSrtpParam(const mt::TSrtpParamSetting& srtp) {
     // so the channel goes on unencrypted, as with SRTP off.
     if (mainSendAudio && m_pcMtCall != nullptr) m_pcMtCall->NotifyConfEncType(0);
     MT_LOG_WARN(kMdlMtConf, "[CMtChan::SendSrtpParam] srtp on without a crypto param, taken as off, chanType=%s",
-                mtchanbase::ChanTypeName(m_emChanType));
+                MtChanTypeName(m_emChanType));
     return;
   }
   const mt::TSrtpCrypto& crypto = srtp.srtp_crypto_param(0);
@@ -407,8 +394,8 @@ void CMtChan::SendSrtpParam(const mt::TSrtpParamSetting& srtp) {
     if (m_pcMtCall != nullptr) m_pcMtCall->NotifyConfEncType(crypto.srtp_crypto_type());
     CMtMsg fec;
     fec.SetMsgId(ev::Ev_MT_Codec_EnableFec);
-    fec.AddBody(mtchanbase::Bool(true));
-    fec.AddBody(mtchanbase::Bool(false));
+    fec.AddBody(ConfBool(true));
+    fec.AddBody(ConfBool(false));
     PostNotify2(fec);
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
@@ -464,14 +451,14 @@ void CMtChan::StoreChanDsInfo() {
   if (m_emChanType >= static_cast<uint32_t>(all.chan_info_size()) ||
       m_dwChanIndex >= static_cast<uint32_t>(all.chan_info(static_cast<int>(m_emChanType)).one_chan_info_size())) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::UpdateChanDsInfo] no row for chanType=%s, index=%u\n",
-                 mtchanbase::ChanTypeName(m_emChanType), m_dwChanIndex);
+                 MtChanTypeName(m_emChanType), m_dwChanIndex);
     return;
   }
   *all.mutable_chan_info(static_cast<int>(m_emChanType))->mutable_one_chan_info(static_cast<int>(m_dwChanIndex)) =
       m_tOneChanDsInfo;
   if (mtDscSetData("emMt_Rt_ChanInfo", &all) != 0) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::UpdateChanDsInfo] emMt_Rt_ChanInfo not written, chanType=%s\n",
-                 mtchanbase::ChanTypeName(m_emChanType));
+                 MtChanTypeName(m_emChanType));
   }
 }
 
@@ -509,7 +496,7 @@ void CMtChan::PostRtcpStatus(uint32_t status) {
 void CMtChan::PostStartMultiStream(bool start) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_CodecStartMultiStream_Ntf);
-  msg.AddBody(mtchanbase::Bool(start));
+  msg.AddBody(ConfBool(start));
   PostNotify2(msg);
 }
 
@@ -529,7 +516,7 @@ void CMtChan::PostUiNatTraversal() {
   LocalAddrs(rtp, rtcp);
   const mt::TNetAddr empty;
   CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_IsNatTraver_Ntf);
-  msg.AddBody(mtchanbase::Bool(m_bNatTraversal != 0));
+  msg.AddBody(ConfBool(m_bNatTraversal != 0));
   msg.AddBody(empty);
   msg.AddBody(rtcp);
   msg.AddBody(empty);

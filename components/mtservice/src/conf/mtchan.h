@@ -33,6 +33,11 @@ struct CMessage;
 // A PC's RTCP address that the terminal may send to: IPv4, not 0, not the
 // broadcast or a multicast address, a port from 1 to 65535.
 bool MtIsUsablePcRtcpAddr(const mt::TNetAddr& addr);
+// A TBOOL32 key of the data store; false when it cannot be read or holds
+// nothing.
+bool MtChanReadFlag(const char* key);
+// The EmMtChanType name of a channel type, for log lines.
+const char* MtChanTypeName(uint32_t type);
 
 class CMtChan : public CMtServiceAbstractHandler {
  public:

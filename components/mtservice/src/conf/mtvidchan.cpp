@@ -53,23 +53,6 @@ constexpr EncryptedPayloadRow kEncryptedPayloads[] = {
     {mt::emVH261, 118, 31},
 };
 
-bool ReadFlag(const char* key) {
-  mt::TBOOL32 flag;
-  return mtDscGetData(key, &flag) == 0 && flag.value();
-}
-
-mt::TBOOL32 Bool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
-}
-
-mt::TU32 U32(uint32_t value) {
-  mt::TU32 v;
-  v.set_value(value);
-  return v;
-}
-
 mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
   mt::TDynamicPayload entry;
   entry.set_mtkeyrmtactivept(remote);
@@ -80,7 +63,6 @@ mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
 // The RTP payload type of a format, as the decoder tables take it.
 uint32_t RealPayload(uint32_t format) { return MtVidFormatToPayload(format) & 0xFF; }
 
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 const char* StateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
 // A parameter as logs and prints show it: without its key.
@@ -225,7 +207,7 @@ void CMtVidChan::PostRecvPayloads() {
   }
   mt::TDynamicPayload debug;
   (void)mtDscGetData("emMt_Cfg_VidDecDynamicPayload", &debug);
-  const bool adaptive = mtvidchan::ReadFlag("emMt_Cfg_LoadAdaptiveVideo");
+  const bool adaptive = MtChanReadFlag("emMt_Cfg_LoadAdaptiveVideo");
   if (debug.mtkeyrmtactivept() != 0 && debug.mtkeyrealpt() != 0) {
     *list.add_payload_list() = debug;
   } else if (adaptive) {
@@ -248,7 +230,7 @@ void CMtVidChan::PostRecvPayloads() {
 }
 
 void CMtVidChan::StartSendRecvVideo() {
-  const bool useIpc = mtvidchan::ReadFlag("emMt_Cfg_IsUseIpc");
+  const bool useIpc = MtChanReadFlag("emMt_Cfg_IsUseIpc");
   const uint32_t callState = m_pcMtCall != nullptr ? m_pcMtCall->GetCallState() : mt::emCallIdle;
 
   if (IsRecv()) {
@@ -262,7 +244,7 @@ void CMtVidChan::StartSendRecvVideo() {
       fb.set_value(true);
     }
     CMtMsg lost = CodecMsg(ev::Ev_MT_CodecSetVidDecLostPackStrategy_Cmd);
-    lost.AddBody(mtvidchan::U32(first.type()));
+    lost.AddBody(ConfU32(first.type()));
     lost.AddBody(fb);
     PostNotify2(lost);
 
@@ -271,8 +253,8 @@ void CMtVidChan::StartSendRecvVideo() {
       mode.set_value(mtvidchan::kMaxDelayMode);
       CMtMsg delay = CodecMsg(ev::Ev_MT_CodecSetMaxDelay_Cmd);
       delay.AddBody(mode);
-      delay.AddBody(mtvidchan::U32(callState == mt::emCallMCC ? mtvidchan::kMaxDelayMccMs : mtvidchan::kMaxDelayP2pMs));
-      delay.AddBody(mtvidchan::U32(0));
+      delay.AddBody(ConfU32(callState == mt::emCallMCC ? mtvidchan::kMaxDelayMccMs : mtvidchan::kMaxDelayP2pMs));
+      delay.AddBody(ConfU32(0));
       PostNotify2(delay);
     }
   }
@@ -290,11 +272,11 @@ void CMtVidChan::StartSendRecvVideo() {
       CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_EncVidChanParam_Ntf);
       enc.AddBody(m_tChanAddr.local_rtp());
       enc.AddBody(m_tVidEncParam);
-      enc.AddBody(mtvidchan::U32(m_tVidChanParam.payload()));
+      enc.AddBody(ConfU32(m_tVidChanParam.payload()));
       PostNotify2(enc);
     }
     MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] post vidEncParam to mtmp, ChanType=%s, Param:%s\n",
-                 mtvidchan::ChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
+                 MtChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
 
     CMtMsg payload = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     payload.AddBody(
@@ -321,7 +303,7 @@ void CMtVidChan::StartSendRecvVideo() {
     PostNotify2(enc);
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] chanType=%s, vidlab=%d, codetype=%d, codecIdx=%d",
-              mtvidchan::ChanTypeName(m_emChanType), m_emVidLab, m_tcompType, m_tCompIndx);
+              MtChanTypeName(m_emChanType), m_emVidLab, m_tcompType, m_tCompIndx);
 }
 
 void CMtVidChan::NotifyToUIStartVidEnc() {
@@ -331,7 +313,7 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
   const mt::TNetAddr empty;
   ComputeVidEncParam();
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::NotifyToUIStartVidEnc] post vidEncParam to mtmp, ChanType=%s, Param:%s\n",
-               mtvidchan::ChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
+               MtChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
   CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_VidEncChanParam_Ntf);
   msg.AddBody(rtp);
   msg.AddBody(rtcp);
@@ -345,11 +327,11 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
   PostUiNatTraversal();
   PostUiStartEnc();
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::NotifyToUIStartVidEnc] chanType=%s, codetype=%d, codecIdx=%d",
-              mtvidchan::ChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
+              MtChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
 }
 
 void CMtVidChan::StopSendRecvVideo() {
-  if (mtvidchan::ReadFlag("emMt_Cfg_IsUseIpc")) {
+  if (MtChanReadFlag("emMt_Cfg_IsUseIpc")) {
     CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_StopVidEnc_Ntf);
     PostNotify2(enc);
   }
@@ -362,14 +344,14 @@ void CMtVidChan::StopSendRecvVideo() {
     MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] set srtp false! ");
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] emChantype=%s, chanIdx=%d",
-              mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex);
+              MtChanTypeName(m_emChanType), m_dwChanIndex);
 }
 
 // ---- connection
 
 uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanConnected]  chanType=%s, m_emChanState =%s, , ChanIndex =%d",
-              mtvidchan::ChanTypeName(m_emChanType), mtvidchan::StateName(m_emChanState), m_dwChanIndex);
+              MtChanTypeName(m_emChanType), mtvidchan::StateName(m_emChanState), m_dwChanIndex);
   if (msg == nullptr) return 1;
   const auto* handle = msg->GetBody<mt::TMtConfHandle>(0);
   const auto* addr = msg->GetBody<mt::TMtChanAddr>(1);
@@ -417,7 +399,7 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]m_tRpVidChanParam:%s",
                DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
 
-  if (mtvidchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     NotifyToUIStartVidEnc();
   } else {
     PostChanAddrToMtmp();
@@ -443,9 +425,9 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
 
 uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanDisConnected], chantype=%s, chanid=%d, chanstate=%s",
-              mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+              MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle) return 1;
-  if (mtvidchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     PostUiStopEnc();
   } else {
     StopSendRecvVideo();
@@ -464,12 +446,12 @@ uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
 
 uint32_t CMtVidChan::OnPeerIFrameRequest(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnPeerIFrameRequest], chantype=%s, chanid=%d, chanstate=%s",
-               mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (!IsConnected() || !IsSend()) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::OnPeerIFrameRequest] error ");
     return 1;
   }
-  const bool desktop = mtvidchan::ReadFlag("emMt_Cfg_IsUseIpc") || mtvidchan::ReadFlag("emMt_Cfg_TEnableIpwType");
+  const bool desktop = MtChanReadFlag("emMt_Cfg_IsUseIpc") || MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_FastUpdate_Ntf : ev::Ev_MT_CodecFastUpdate_Cmd);
   PostNotify2(msg);
   return 1;
@@ -477,7 +459,7 @@ uint32_t CMtVidChan::OnPeerIFrameRequest(CMtMsg* /*msg*/, uint32_t /*srcId*/, ui
 
 uint32_t CMtVidChan::OnCodecFastUpdate(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnCodecFastUpdate], chantype=%s, chanid=%d, chanstate=%s",
-               mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (m_bIdleConfPlayStream != 0) {
     // The PC of the play encodes: it is asked along the play's own route.
     PostToPlayClient(ev::Ev_MT_BLL_Conf_PcAssStream_IFrameRequest_Ntf);
@@ -516,7 +498,7 @@ uint32_t CMtVidChan::OnSetNatTraversal(CMtMsg* msg, uint32_t srcId, uint32_t src
   (void)CMtChan::OnSetNatTraversal(msg, srcId, srcNode);
   m_tVidChanParam.set_is_nat_traversal(true);
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnSetNatTraversal] chantype=%s, nat traversal on",
-              mtvidchan::ChanTypeName(m_emChanType));
+              MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -528,7 +510,7 @@ uint32_t CMtVidChan::MainVideoOff_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint3
   MT_LOG_INFO(
       kMdlMtConf,
       "[CMtVidChan::MainVideoOff_Cmd], chantype=%s, chanid=%d, chanstate=%s, appChanhander=%d, 323chanhandler=%d",
-      mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState),
+      MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState),
       m_tConfHandle.app_chan(), m_tConfHandle.chan());
   return 1;
 }

@@ -49,8 +49,6 @@ mt::TNetAddr Addr(uint32_t ip, uint32_t port) {
   return addr;
 }
 
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
-
 }  // namespace mtvidchanplay
 
 void CMtVidChan::PostToPlayClient(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
@@ -94,7 +92,7 @@ uint32_t CMtVidChan::OnPlayStreamCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   MT_LOG_INFO(kMdlMtConf,
               "[CMtVidChan::OnPlayStreamCmd] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d,m_bIdleConfPlayStream=%d, "
               "NewPcInfo:%s",
-              open->value() ? 1 : 0, mtvidchanplay::ChanTypeName(m_emChanType),
+              open->value() ? 1 : 0, MtChanTypeName(m_emChanType),
               MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_dwChanIndex, m_bIdleConfPlayStream,
               DescribeRecord(info, {.single_line = true}).c_str());
 
