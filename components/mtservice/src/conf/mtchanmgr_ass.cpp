@@ -16,7 +16,6 @@
 #include "conf/mtchan.h"
 #include "conf/mtconfctrl.h"
 #include "modules/mtserviceagenthandler.h"
-#include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -114,8 +113,7 @@ bool CMtChanMgr::CheckCanSendAss(mt::TSysHint& hint) {
     MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPcAssStream]  pwd status");
     return false;
   }
-  mt::TBOOL32 vodPlaying;
-  if (mtDscGetData("emMt_Rt_VodPlaying", &vodPlaying) == 0 && vodPlaying.has_value() && vodPlaying.value()) {
+  if (MtChanReadFlag("emMt_Rt_VodPlaying")) {
     hint.set_hint_code(mt::emHintNoSendAssOnVodPlayStatus);
     MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPcAssStream]  VodPlaying status");
     return false;
