@@ -68,8 +68,8 @@ class RateFixture : public ChanFixture {
     EXPECT_EQ(Mgr().m_apcChan[type][index], nullptr) << "type " << type << " index " << index;
     auto chan = std::make_unique<T>(static_cast<CAbstractIns*>(Mgr().GetOwner()));
     T& added = *chan;
-    slots_.push_back(std::make_unique<chanslot::ChanSlot>(
-        type, index, &added, chanslot::SlotOptions{.count = chanslot::ChanSlot::AtLeast(type, index + 1), .dsRow = true}));
+    const chanslot::SlotOptions options = {.count = chanslot::ChanSlot::AtLeast(type, index + 1), .dsRow = true};
+    slots_.push_back(std::make_unique<chanslot::ChanSlot>(type, index, &added, options));
     owned_.push_back(std::move(chan));
     added_.push_back(&added);
     added.Init(type, index, &Call());

@@ -101,7 +101,8 @@ bool CMtChanMgr::IsDualModeAllowed() {
   if (ctrl == nullptr) return true;
   const uint32_t dualMode = ctrl->m_tConfInfo.dual_mode();
   MT_LOG_INFO(kMdlMtConf, "dual_mode() = %d\n", dualMode);
-  const bool refused = m_pcMtCall->IsCallState(mt::emCallMCC) && m_pcMtCall->m_dwPeerVendorId == CMtCall::kOwnVendorId &&
+  const bool refused = m_pcMtCall->IsCallState(mt::emCallMCC) &&
+                       m_pcMtCall->m_dwPeerVendorId == CMtCall::kOwnVendorId &&
                        dualMode == mt::MT_DUAL_MODE_SPEAKER && !ctrl->IsSpeaker();
   return !refused;
 }

@@ -47,6 +47,14 @@ uint16_t ChanMaxBitrate(CMtChan& chan) {
   return static_cast<uint16_t>(std::min<uint32_t>(max, 0xFFFF));
 }
 
+// A total bitrate written under key (a TU16); a refusal is logged with the
+// name of the function that computed it.
+void WriteTotal(const char* fn, const char* key, uint16_t total) {
+  mt::TU16 record;
+  record.set_value(total);
+  if (mtDscSetData(key, &record) != 0) MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::%s] %s not written\n", fn, key);
+}
+
 // What is left of alloc once `used` is taken, never below 0.
 uint16_t Remainder(uint16_t alloc, uint16_t used) {
   return alloc > used ? static_cast<uint16_t>(alloc - used) : 0;
@@ -61,11 +69,7 @@ void CMtChanMgr::SetSndTotalMaxBitrate() {
               "[CMtChanMgr::SetSndTotalMaxBitrate ] tTotal :%d, wUpBitrate :%d,m_wLocalPhyBand :%d, "
               "m_wPeerPhyBand :%d\n",
               total, up, m_wLocalPhyBand, m_wPeerPhyBand);
-  mt::TU16 record;
-  record.set_value(total);
-  if (mtDscSetData("emMt_Rt_TotalSndBitrate", &record) != 0) {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::SetSndTotalMaxBitrate] emMt_Rt_TotalSndBitrate not written\n");
-  }
+  mtchanmgrrate::WriteTotal("SetSndTotalMaxBitrate", "emMt_Rt_TotalSndBitrate", total);
   m_wSndTotolBit = total;
 }
 
@@ -76,11 +80,7 @@ uint16_t CMtChanMgr::SetRcvTotalMaxBitrate() {
               "[CMtChanMgr::SetRcvTotalMaxBitrate] tTotal :%d, wDownBitrate :%d,m_wLocalPhyBand :%d, "
               "m_wPeerPhyBand :%d\n",
               total, down, m_wLocalPhyBand, m_wPeerPhyBand);
-  mt::TU16 record;
-  record.set_value(total);
-  if (mtDscSetData("emMt_Rt_TotalRcvBitrate", &record) != 0) {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::SetRcvTotalMaxBitrate] emMt_Rt_TotalRcvBitrate not written\n");
-  }
+  mtchanmgrrate::WriteTotal("SetRcvTotalMaxBitrate", "emMt_Rt_TotalRcvBitrate", total);
   return total;
 }
 
