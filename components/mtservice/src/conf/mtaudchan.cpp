@@ -33,13 +33,6 @@ constexpr EncryptedPayloadRow kEncryptedPayloads[] = {
     {mt::emAG7231, 114}, {mt::emAG728, 115},  {mt::emAG729, 116},
 };
 
-mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
-  mt::TDynamicPayload entry;
-  entry.set_mtkeyrmtactivept(remote);
-  entry.set_mtkeyrealpt(real);
-  return entry;
-}
-
 }  // namespace mtaudchan
 
 CMtAudChan::CMtAudChan(CAbstractIns* ins) : CMtChan(ins) {}
@@ -102,10 +95,10 @@ void CMtAudChan::NotifyToUIStartAudEnc() {
   msg.AddBody(enc);
   msg.AddBody(ConfBool(reverse));
   msg.AddBody(
-      mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
+      DynPayload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tCurAudChanParam.encry_key());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   PostUiNatTraversal();
   PostUiStartEnc();
 }
@@ -116,19 +109,19 @@ void CMtAudChan::StartSendRecvAudio() {
 
   if (IsSend()) {
     mt::TRpDynamicPayload list;
-    *list.add_payload_list() = mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(format));
+    *list.add_payload_list() = DynPayload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(format));
     if (m_tDtmfAudParam.is_tlp_event()) {
-      *list.add_payload_list() = mtaudchan::Payload(m_tDtmfAudParam.payload(), mtaudchan::kDtmfRealPayload);
+      *list.add_payload_list() = DynPayload(m_tDtmfAudParam.payload(), mtaudchan::kDtmfRealPayload);
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     msg.AddBody(list);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
   } else {
     mt::TRpDynamicPayload list;
     for (const mt::TAudChanParam& param : m_tAudChanParam.aud_param()) {
       const uint32_t real = MtAudFormatToPayload(param.audio_format());
       const bool asIs = param.is_tlp_event() || real == mtaudchan::kNoStaticPayload;
-      *list.add_payload_list() = mtaudchan::Payload(param.payload(), asIs ? param.payload() : real);
+      *list.add_payload_list() = DynPayload(param.payload(), asIs ? param.payload() : real);
     }
     mt::TDynamicPayload debug;
     if (mtDscGetData("emMt_Cfg_AudDecDynamicPayload", &debug) == 0 && debug.mtkeyrmtactivept() != 0 &&
@@ -138,13 +131,13 @@ void CMtAudChan::StartSendRecvAudio() {
     if (!SrtpOn() && HasKey()) {
       for (const auto& row : mtaudchan::kEncryptedPayloads) {
         if (row.format != format) continue;
-        *list.add_payload_list() = mtaudchan::Payload(row.payload, MtAudFormatToPayload(format));
+        *list.add_payload_list() = DynPayload(row.payload, MtAudFormatToPayload(format));
         break;
       }
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
     msg.AddBody(list);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] payloadlist=%s",
                  DescribeRecord(list, {.single_line = true}).c_str());
   }
@@ -156,12 +149,12 @@ void CMtAudChan::StartSendRecvAudio() {
     FillAudEncDecParam(enc, m_tCurAudChanParam);
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetAudEncParam_Cmd);
     msg.AddBody(enc);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudEncParam_Cmd Msg to Mtmp");
     if (format == mt::emAG7221) {
       CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
       reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
-      PostNotify2(reverse);
+      NotifySubscribers(reverse);
     }
   } else {
     const bool ownVendor = m_pcMtCall != nullptr && m_pcMtCall->m_dwPeerVendorId == mtaudchan::kOwnVendor;
@@ -176,14 +169,14 @@ void CMtAudChan::StartSendRecvAudio() {
         if (f == mt::emAG7221) {
           CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
           reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
-          PostNotify2(reverse);
+          NotifySubscribers(reverse);
         }
         break;
       }
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetAudDecParam_Cmd);
     msg.AddBody(dec);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudDecParam_Cmd Msg to Mtmp");
 
     if (m_pcMtCall != nullptr && m_pcMtCall->m_bPeerStackAfter5p0 == 0 && m_pcMtCall->GetCallState() == mt::emCallMCC &&
@@ -194,7 +187,7 @@ void CMtAudChan::StartSendRecvAudio() {
   }
 
   CMtMsg start = CodecMsg(ev::Ev_MT_CodecChanStart_Cmd);
-  PostNotify2(start);
+  NotifySubscribers(start);
 }
 
 uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
@@ -217,7 +210,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   if (m_pcMtCall != nullptr && m_pcMtCall->m_bQtCall != 0) {
     CMtMsg prepared;
     prepared.SetMsgId(ev::Ev_MT_EnablePreparedKey_Cmd);
-    PostNotify2(prepared);
+    NotifySubscribers(prepared);
     if (IsConnected()) {
       MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected] Connected and qtcall..");
       return 1;
@@ -226,10 +219,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   } else {
     takeChan();
     if (IsConnected()) {
-      if (m_tChanAddr.SerializeAsString() == addr->SerializeAsString() &&
-          m_tAudChanParam.SerializeAsString() == param->aud_chan_param().SerializeAsString()) {
-        return 1;
-      }
+      if (SameConnection(*addr, m_tAudChanParam, param->aud_chan_param())) return 1;
       // Something changed: the media restarts with the new values.
       TakeAudChanParam(param->aud_chan_param());
       m_tDtmfAudParam.Clear();  // a renegotiated list may have dropped the telephone event
@@ -250,13 +240,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected]m_tAudChanParam:%s",
                DescribeRecord(m_tAudChanParam, {.single_line = true}).c_str());
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    NotifyToUIStartAudEnc();
-  } else {
-    PostChanAddrToMtmp();
-    StartSendRecvAudio();
-  }
-  SetChanState(mt::emChanConnected);
+  OpenMedia(&CMtAudChan::NotifyToUIStartAudEnc, &CMtAudChan::StartSendRecvAudio);
   if (IsRecv()) {
     mt::TU32 type;
     type.set_value(m_emChanType);
@@ -266,7 +250,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     ntf.SetMsgId(ev::Ev_MT_BLL_ChannelState_Ntf);
     ntf.AddBody(type);
     ntf.AddBody(state);
-    PostNotify2(ntf);
+    NotifySubscribers(ntf);
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Codec Msg to Mtmp");
   if (IsSend()) {
@@ -288,22 +272,21 @@ uint32_t CMtAudChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
     return 1;
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] chan disconnected\n");
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    PostUiStopEnc();
-  } else {
-    PostCodecChanStop();
-    if (SrtpOn()) {
-      CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
-      off.AddBody(mt::TSrtpCrypto());
-      PostNotify2(off);
-      MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] set srtp false! ");
-    } else if (HasKey()) {
-      PostEncryptKey(mt::TEncryptKey());
-    }
-  }
-  SetChanState(mt::emChanIdle);
+  CloseMedia(&CMtAudChan::StopSendRecvAudio);
   ResetChan();
   return 1;
+}
+
+void CMtAudChan::StopSendRecvAudio() {
+  PostCodecChanStop();
+  if (SrtpOn()) {
+    CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
+    off.AddBody(mt::TSrtpCrypto());
+    NotifySubscribers(off);
+    MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] set srtp false! ");
+  } else if (HasKey()) {
+    PostEncryptKey(mt::TEncryptKey());
+  }
 }
 
 uint32_t CMtAudChan::OnSetNatTraversal(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -337,8 +320,6 @@ void CMtAudChan::ResetChan() {
 void CMtAudChan::UpdateChanDsInfo() {
   FillChanDsInfo();
   if (m_emChanState == mt::emChanConnected) {
-    // The store is served to other processes: the key stays out of the row.
-    m_tOneChanDsInfo.clear_encry_key();
     m_tOneChanDsInfo.set_aud_label(static_cast<mt::EmMtAudLabel>(m_emAudLabel));
     m_tOneChanDsInfo.set_aud_format(m_tCurAudChanParam.audio_format());
     m_tOneChanDsInfo.set_aac_chnl_num(m_tCurAudChanParam.aac_chnl_num());

@@ -150,17 +150,17 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
       const bool desktop = MtChanReadFlag("emMt_Cfg_TEnableIpwType") || MtChanReadFlag("emMt_Cfg_IsUseIpc");
       CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_SetBitrate_Ntf : ev::Ev_MT_CodecSetBitrate_Cmd);
       msg.AddBody(value);
-      PostNotify2(msg);
+      NotifySubscribers(msg);
     } else if (GetVidLabel() == mtchanbase::kPcStreamVidLab) {
       // A PC assistant's stream: its encoder is on the PC.
       CMtMsg msg;
       msg.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_SetBitrate_Ntf);
       msg.AddBody(value);
-      PostNotify2(msg);
+      NotifySubscribers(msg);
     } else {
       CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetBitrate_Cmd);
       msg.AddBody(value);
-      PostNotify2(msg);
+      NotifySubscribers(msg);
       MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] CodecSetBitrate bitrate=%d", bitrate);
     }
     CMtMsg ind;
@@ -178,7 +178,7 @@ void CMtChan::PostFlowControlValue(uint16_t bitrate) {
   const bool desktop = MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_SetBitrate_Ntf : ev::Ev_MT_CodecSetBitrate_Cmd);
   msg.AddBody(value);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   CMtMsg ind;
   ind.SetMsgId(ev::Ev_Mtpa_FlowControlIndition_Cmd);
   ind.AddBody(m_tConfHandle);
@@ -251,7 +251,7 @@ void CMtChan::PostChanAddrToMtmp() {
   addr.AddBody(rtcp);
   addr.AddBody(send ? m_tChanAddr.peer_rtp() : empty);
   addr.AddBody(send ? empty : m_tChanAddr.peer_rtcp());
-  PostNotify2(addr);
+  NotifySubscribers(addr);
 
   // Only the pair the channel receives on: RTCP when it sends, RTP when it
   // receives (local RTP, local RTCP, peer RTP, peer RTCP).
@@ -261,7 +261,7 @@ void CMtChan::PostChanAddrToMtmp() {
   nat.AddBody(send ? rtcp : empty);
   nat.AddBody(send ? empty : m_tChanAddr.peer_rtp());
   nat.AddBody(send ? m_tChanAddr.peer_rtcp() : empty);
-  PostNotify2(nat);
+  NotifySubscribers(nat);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::PostChanAddrToMtmp] chantype=%s, compType=%d, compIndx=%d, m_emDirType=%s",
               MtChanTypeName(m_emChanType), m_tcompType, m_tCompIndx,
               MtEnumName(mt::EmMtMediaDirection_descriptor(), m_emDirType));
@@ -287,18 +287,7 @@ uint32_t CMtChan::ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
 
 uint32_t CMtChan::OnSetNatTraversal(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   m_bNatTraversal = 1;
-  mt::TNetAddr rtp;
-  mt::TNetAddr rtcp;
-  LocalAddrs(rtp, rtcp);
-  const mt::TNetAddr empty;
-  // The same layout for send and receive channels.
-  CMtMsg nat = CodecMsg(ev::Ev_MT_CodecIsNatTraversal_Cmd);
-  nat.AddBody(ConfBool(true));
-  nat.AddBody(empty);
-  nat.AddBody(rtcp);
-  nat.AddBody(empty);
-  nat.AddBody(m_tChanAddr.peer_rtcp());
-  PostNotify2(nat);
+  PostNatRtcp(ev::Ev_MT_CodecIsNatTraversal_Cmd, true);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnSetNatTraversal] chantype=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
@@ -322,10 +311,10 @@ uint32_t CMtChan::OnRemoteLoop_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
   if (on == nullptr) return 1;
   CMtMsg ntf = CodecMsg(ev::Ev_MT_BLL_Conf_RemoteLoop_Ntf);
   ntf.AddBody(*on);
-  PostNotify2(ntf);
+  NotifySubscribers(ntf);
   m_bRemoteLoop = on->value() ? 1 : 0;
   ntf.SetMsgId(ev::Ev_MT_Codec_RemoteLoop_Ntf);
-  PostNotify2(ntf);
+  NotifySubscribers(ntf);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Ntf] chantype=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
@@ -396,11 +385,11 @@ void CMtChan::SendSrtpParam(const mt::TSrtpParamSetting& srtp) {
     fec.SetMsgId(ev::Ev_MT_Codec_EnableFec);
     fec.AddBody(ConfBool(true));
     fec.AddBody(ConfBool(false));
-    PostNotify2(fec);
+    NotifySubscribers(fec);
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
   msg.AddBody(crypto);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::SendSrtpParam] tMtSrtpParam = %s !",
               DescribeRecord(srtp, {.single_line = true}).c_str());
 }
@@ -432,7 +421,9 @@ void CMtChan::ResetChan() {
 
 void CMtChan::FillChanDsInfo() {
   if (m_emChanState == mt::emChanConnected) {
-    // Not cleared first: what a derived class set earlier stays.
+    // Not cleared first: what a derived class set earlier stays. The store
+    // is served to other processes: the key stays out of the row.
+    m_tOneChanDsInfo.clear_encry_key();
     m_tOneChanDsInfo.set_chan_state(mt::emChanConnected);
     m_tOneChanDsInfo.set_bactive(m_bActive != 0);
     *m_tOneChanDsInfo.mutable_chan_addr() = m_tChanAddr;
@@ -464,8 +455,6 @@ void CMtChan::StoreChanDsInfo() {
 
 // ---- shared posts
 
-void CMtChan::PostNotify2(CMtMsg& msg) { NotifySubscribers(msg); }
-
 CMtMsg CMtChan::CodecMsg(const char* name) const {
   CMtMsg msg;
   msg.SetMsgId(name);
@@ -476,13 +465,13 @@ CMtMsg CMtChan::CodecMsg(const char* name) const {
 
 void CMtChan::PostCodecChanStop() {
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecChanStop_Cmd);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostEncryptKey(const mt::TEncryptKey& key) {
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetEncryptKey_Cmd);
   msg.AddBody(key);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostRtcpStatus(uint32_t status) {
@@ -490,38 +479,41 @@ void CMtChan::PostRtcpStatus(uint32_t status) {
   value.set_value(status);
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRtcpStatus_Cmd);
   msg.AddBody(value);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostStartMultiStream(bool start) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_CodecStartMultiStream_Ntf);
   msg.AddBody(ConfBool(start));
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostUiStartEnc() {
   CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_StartEnc_Ntf);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostUiStopEnc() {
   CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_StopEnc_Ntf);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
-void CMtChan::PostUiNatTraversal() {
+void CMtChan::PostUiNatTraversal() { PostNatRtcp(ev::Ev_MT_BLL_Conf_IsNatTraver_Ntf, m_bNatTraversal != 0); }
+
+void CMtChan::PostNatRtcp(const char* name, bool on) {
   mt::TNetAddr rtp;
   mt::TNetAddr rtcp;
   LocalAddrs(rtp, rtcp);
   const mt::TNetAddr empty;
-  CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_IsNatTraver_Ntf);
-  msg.AddBody(ConfBool(m_bNatTraversal != 0));
+  // The same layout for send and receive channels.
+  CMtMsg msg = CodecMsg(name);
+  msg.AddBody(ConfBool(on));
   msg.AddBody(empty);
   msg.AddBody(rtcp);
   msg.AddBody(empty);
   msg.AddBody(m_tChanAddr.peer_rtcp());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::LocalAddrs(mt::TNetAddr& rtp, mt::TNetAddr& rtcp) const {

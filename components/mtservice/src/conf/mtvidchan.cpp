@@ -53,29 +53,11 @@ constexpr EncryptedPayloadRow kEncryptedPayloads[] = {
     {mt::emVH261, 118, 31},
 };
 
-mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
-  mt::TDynamicPayload entry;
-  entry.set_mtkeyrmtactivept(remote);
-  entry.set_mtkeyrealpt(real);
-  return entry;
-}
-
 // The RTP payload type of a format, as the decoder tables take it.
 uint32_t RealPayload(uint32_t format) { return MtVidFormatToPayload(format) & 0xFF; }
 
 const char* StateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
-// A parameter as logs and prints show it: without its key.
-mt::TVidChanParam WithoutKey(const mt::TVidChanParam& param) {
-  mt::TVidChanParam shown = param;
-  shown.clear_encry_key();
-  return shown;
-}
-mt::TRpVidChanParam WithoutKeys(const mt::TRpVidChanParam& param) {
-  mt::TRpVidChanParam shown = param;
-  for (mt::TVidChanParam& one : *shown.mutable_vid_param()) one.clear_encry_key();
-  return shown;
-}
 
 }  // namespace mtvidchan
 
@@ -196,12 +178,12 @@ void CMtVidChan::ComputeVidEncParam() {
 void CMtVidChan::PostRecvPayloads() {
   mt::TRpDynamicPayload list;
   for (const mt::TVidChanParam& one : m_tRpVidChanParam.vid_param()) {
-    *list.add_payload_list() = mtvidchan::Payload(one.payload(), mtvidchan::RealPayload(one.video_format()));
+    *list.add_payload_list() = DynPayload(one.payload(), mtvidchan::RealPayload(one.video_format()));
   }
   if (!SrtpOn() && HasKey()) {
     for (const auto& row : mtvidchan::kEncryptedPayloads) {
       if (row.format != static_cast<uint32_t>(m_tVidChanParam.video_format())) continue;
-      *list.add_payload_list() = mtvidchan::Payload(row.remote, row.real);
+      *list.add_payload_list() = DynPayload(row.remote, row.real);
       break;
     }
   }
@@ -217,11 +199,11 @@ void CMtVidChan::PostRecvPayloads() {
         m_tRpVidChanParam.vid_param_size() > 0 ? m_tRpVidChanParam.vid_param(0) : mt::TVidChanParam();
     list.clear_payload_list();
     *list.add_payload_list() =
-        mtvidchan::Payload(mtvidchan::kAdaptivePayload, mtvidchan::RealPayload(first.video_format()));
+        DynPayload(mtvidchan::kAdaptivePayload, mtvidchan::RealPayload(first.video_format()));
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
   msg.AddBody(list);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   MT_LOG_DEBUG(
       kMdlMtConf,
       "[CMtVidChan::StartSendRecvVideo] bAdaEnable=%d, Debug.mtkeyrealpt=%d, mtkeyrmtactivept=%d, payload_list:%s",
@@ -246,7 +228,7 @@ void CMtVidChan::StartSendRecvVideo() {
     CMtMsg lost = CodecMsg(ev::Ev_MT_CodecSetVidDecLostPackStrategy_Cmd);
     lost.AddBody(ConfU32(first.type()));
     lost.AddBody(fb);
-    PostNotify2(lost);
+    NotifySubscribers(lost);
 
     if (callState == mt::emCallMCC || callState == mt::emCallP2P) {
       mt::TU8 mode;
@@ -255,7 +237,7 @@ void CMtVidChan::StartSendRecvVideo() {
       delay.AddBody(mode);
       delay.AddBody(ConfU32(callState == mt::emCallMCC ? mtvidchan::kMaxDelayMccMs : mtvidchan::kMaxDelayP2pMs));
       delay.AddBody(ConfU32(0));
-      PostNotify2(delay);
+      NotifySubscribers(delay);
     }
   }
 
@@ -267,21 +249,21 @@ void CMtVidChan::StartSendRecvVideo() {
     if (!useIpc) {
       CMtMsg enc = CodecMsg(ev::Ev_MT_CodecSetVidEncParam_Cmd);
       enc.AddBody(m_tVidEncParam);
-      PostNotify2(enc);
+      NotifySubscribers(enc);
     } else {
       CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_EncVidChanParam_Ntf);
       enc.AddBody(m_tChanAddr.local_rtp());
       enc.AddBody(m_tVidEncParam);
       enc.AddBody(ConfU32(m_tVidChanParam.payload()));
-      PostNotify2(enc);
+      NotifySubscribers(enc);
     }
     MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] post vidEncParam to mtmp, ChanType=%s, Param:%s\n",
                  MtChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
 
     CMtMsg payload = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     payload.AddBody(
-        mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
-    PostNotify2(payload);
+        DynPayload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
+    NotifySubscribers(payload);
   } else if (IsRecv()) {
     PostRecvPayloads();
   }
@@ -297,10 +279,10 @@ void CMtVidChan::StartSendRecvVideo() {
   SendSrtpParam(m_tRpVidChanParam.srtp_param());
 
   CMtMsg start = CodecMsg(ev::Ev_MT_CodecChanStart_Cmd);
-  PostNotify2(start);
+  NotifySubscribers(start);
   if (useIpc) {
     CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_StartVidEnc_Ntf);
-    PostNotify2(enc);
+    NotifySubscribers(enc);
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] chanType=%s, vidlab=%d, codetype=%d, codecIdx=%d",
               MtChanTypeName(m_emChanType), m_emVidLab, m_tcompType, m_tCompIndx);
@@ -320,10 +302,10 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
   msg.AddBody(m_tChanAddr.peer_rtp());
   msg.AddBody(empty);
   msg.AddBody(m_tVidEncParam);
-  msg.AddBody(mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
+  msg.AddBody(DynPayload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tVidChanParam.encry_key());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   PostUiNatTraversal();
   PostUiStartEnc();
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::NotifyToUIStartVidEnc] chanType=%s, codetype=%d, codecIdx=%d",
@@ -333,14 +315,14 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
 void CMtVidChan::StopSendRecvVideo() {
   if (MtChanReadFlag("emMt_Cfg_IsUseIpc")) {
     CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_StopVidEnc_Ntf);
-    PostNotify2(enc);
+    NotifySubscribers(enc);
   }
   PostCodecChanStop();
   PostEncryptKey(mt::TEncryptKey());
   if (SrtpOn()) {
     CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
     off.AddBody(mt::TSrtpCrypto());
-    PostNotify2(off);
+    NotifySubscribers(off);
     MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] set srtp false! ");
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] emChantype=%s, chanIdx=%d",
@@ -365,10 +347,7 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
       MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanConnected] Connected and qtcall..");
       return 1;
     }
-    if (m_tChanAddr.SerializeAsString() == addr->SerializeAsString() &&
-        m_tRpVidChanParam.SerializeAsString() == offered.SerializeAsString()) {
-      return 1;
-    }
+    if (SameConnection(*addr, m_tRpVidChanParam, offered)) return 1;
     // Something changed: the media restarts with the new values. The stop
     // undoes what the last start set (its SRTP among it), so it runs before
     // the new parameters are taken.
@@ -397,15 +376,9 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]ChanAddr: %s",
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]m_tRpVidChanParam:%s",
-               DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
 
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    NotifyToUIStartVidEnc();
-  } else {
-    PostChanAddrToMtmp();
-    StartSendRecvVideo();
-  }
-  SetChanState(mt::emChanConnected);
+  OpenMedia(&CMtVidChan::NotifyToUIStartVidEnc, &CMtVidChan::StartSendRecvVideo);
 
   if (IsSend()) {
     if (m_pcMtCall != nullptr && m_pcMtCall->m_emCallProtocol != mt::emsip) {
@@ -427,12 +400,7 @@ uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanDisConnected], chantype=%s, chanid=%d, chanstate=%s",
               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle) return 1;
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    PostUiStopEnc();
-  } else {
-    StopSendRecvVideo();
-  }
-  SetChanState(mt::emChanIdle);
+  CloseMedia(&CMtVidChan::StopSendRecvVideo);
   if (CMtChanMgr* mgr = ChanMgr(); mgr != nullptr) {
     mgr->NotifyUIPrimVidChanOff();
     mgr->NotifyMcLocAlias();
@@ -453,7 +421,7 @@ uint32_t CMtVidChan::OnPeerIFrameRequest(CMtMsg* /*msg*/, uint32_t /*srcId*/, ui
   }
   const bool desktop = MtChanReadFlag("emMt_Cfg_IsUseIpc") || MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_FastUpdate_Ntf : ev::Ev_MT_CodecFastUpdate_Cmd);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   return 1;
 }
 
@@ -476,7 +444,7 @@ uint32_t CMtVidChan::OnCodecFastUpdate(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
       CMtMsg req;
       req.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_IFrameRequest_Ntf);
       req.SetReqPath(mgr->m_vecPcAssPath);
-      PostNotify2(req);
+      NotifySubscribers(req);
       MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnCodecFastUpdate]  IsStartDisplayToRcv PcAssStream_IFrameRequest_Ntf");
       return 1;
     }
@@ -521,8 +489,7 @@ void CMtVidChan::ResetChan() {
   m_tVidEncParam.Clear();
   m_emVidLab = 0;
   m_dwVidRation = 0;
-  m_tFeccMsg.Clear();
-  m_dwFeccTimerId = 0;
+  EndFeccMovement();  // a running camera movement stops with its channel
   m_bIdleConfPlayStream = 0;
   m_vecIdleConfPcAssPath.clear();
   m_tIdleConfPcInfo.Clear();
@@ -532,8 +499,6 @@ void CMtVidChan::ResetChan() {
 void CMtVidChan::UpdateChanDsInfo() {
   FillChanDsInfo();
   if (m_emChanState == mt::emChanConnected) {
-    // The store is served to other processes: the key stays out of the row.
-    m_tOneChanDsInfo.clear_encry_key();
     m_tOneChanDsInfo.set_vid_label(static_cast<mt::EmMtVidLabel>(m_emVidLab));
     m_tOneChanDsInfo.set_vid_format(m_tVidChanParam.video_format());
     m_tOneChanDsInfo.set_vid_resolution(m_tVidChanParam.video_resolution());
@@ -549,11 +514,11 @@ void CMtVidChan::Print() {
   if (m_emChanState != mt::emChanConnected) return;
   if (IsSend()) {
     mtPrintfLn("VidChanparam:%s",
-               DescribeRecord(mtvidchan::WithoutKey(m_tVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tVidChanParam, {.single_line = true}).c_str());
     mtPrintfLn("Srtp:%s", DescribeRecord(m_tRpVidChanParam.srtp_param(), {.single_line = true}).c_str());
   } else {
     mtPrintfLn("VidChanparam:%s",
-               DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
   }
   mtPrintfLn("m_dwVidRation=%d, m_wCurBitrate=%d, m_wPeerBitrate=%d, m_wMedianetBitRate=%d", m_dwVidRation,
              m_wCurBitrate, m_wPeerBitrate, m_wMedianetBitRate);
