@@ -166,3 +166,9 @@ void AnswerRequest(const CMtMsg& req, const char* name,
   // Reply mode pops the hop just pushed (or the path's last) into the session.
   (void)PostMsgToDispatch(rsp, emRouteReply, 0);  // a failure is logged
 }
+
+void ReplyKeepingSession(const CMtMsg& req, CMtMsg& rsp) {
+  rsp.SetSessionId(req.GetSessionId());
+  rsp.SetReqPath(req.GetReqPath());
+  (void)CMtServiceAbstractHandler::PostTo(rsp, emRouteNotify);  // a failure is logged
+}

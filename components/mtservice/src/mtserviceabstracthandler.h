@@ -95,3 +95,7 @@ void RelayToPa(CMtMsg& msg, const char* name);
 // session nor a path gets no answer (logged); a failed post is logged.
 void AnswerRequest(const CMtMsg& req, const char* name,
                    std::initializer_list<const google::protobuf::Message*> bodies);
+// Replies to a request in notify mode: rsp gets the request's session id and
+// path and is posted in mode 2 through PostTo, which keeps both: the asking
+// session gets it, and the subscribers of its name. A failure is logged.
+void ReplyKeepingSession(const CMtMsg& req, CMtMsg& rsp);

@@ -19,6 +19,7 @@
 namespace chanassctladmit {
 
 using chantest::ChanFixture;
+using chanmgrtest::PcRequest;
 using chanmgrtest::Probe;
 using mtpbtest::Bool;
 
@@ -29,19 +30,6 @@ mt::TMtId Label(uint32_t mcu, uint32_t ter) {
   id.set_mcu_id(mcu);
   id.set_ter_id(ter);
   return id;
-}
-
-mt::TMtcBaseInfo Pc() {
-  mt::TMtcBaseInfo pc;
-  pc.set_ip("10.0.0.20");
-  pc.set_app_type(mt::emClientAppOrbWindows);
-  return pc;
-}
-
-CMtMsg PcRequest() {
-  CMtMsg msg = svctest::Msg(ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, Bool(true), chantest::Addr("10.0.0.20", 5001), Pc());
-  msg.SetReqPath(kPath);
-  return msg;
 }
 
 // A conference of the own make where only the speaker sends; the speaker is
@@ -100,7 +88,7 @@ TEST(ChanAssCtlAdmit, HintsRefuseTheStreamsInTheirOrder) {
     f.InCall(mt::emsip);
     Probe<CMtAssVidChan> send(mt::emChanSendAssVideo, 0);
     c.setUp();
-    f.Ui().Send(PcRequest());
+    f.Ui().Send(PcRequest(true, kPath));
     f.Bus().RunUntilIdle();
     if (c.pcHint != 0) {
       mt::TSysHint hint;

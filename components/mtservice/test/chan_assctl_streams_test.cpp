@@ -23,31 +23,14 @@ namespace chanassctlstreams {
 using chantest::ChanFixture;
 using chantest::Handle;
 using chanmgrtest::OnServiceTask;
+using chanmgrtest::Pc;
+using chanmgrtest::PcRequest;
 using chanmgrtest::Probe;
 using mtpbtest::Bool;
 using mtpbtest::U32;
 using namespace std::chrono_literals;
 
 const std::vector<std::string> kPath = {"33619969*0", "ui*0"};
-
-mt::TMtcBaseInfo Pc(mt::EmClientAppType app = mt::emClientAppOrbWindows) {
-  mt::TMtcBaseInfo pc;
-  pc.set_ip("10.0.0.20");
-  pc.set_app_type(app);
-  return pc;
-}
-
-CMtMsg PcRequest(bool open, mt::EmClientAppType app = mt::emClientAppOrbWindows, bool withRtcp = true) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_Cmd);
-  msg.AddBody(Bool(open));
-  if (withRtcp) {
-    msg.AddBody(chantest::Addr("10.0.0.20", 5001));
-    msg.AddBody(Pc(app));
-  }
-  msg.SetReqPath(kPath);
-  return msg;
-}
 
 // A call with the protocol side taking the stream commands.
 void InCall(ChanFixture& f, uint32_t protocol = mt::emsip, uint32_t vendor = 2) {
@@ -68,7 +51,7 @@ TEST(ChanAssCtlStreams, PcStreamReplacingTheVideoStreamOpensWhenTheTimerFires) {
   InCall(f);
   Probe<CMtAssVidChan> send(mt::emChanSendAssVideo, 0);
   send.Connect(11, mt::emVideoStreamVidLab);
-  f.Ui().Send(PcRequest(true));
+  f.Ui().Send(PcRequest(true, kPath));
   f.Bus().RunUntilIdle();
   f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(Handle(mt::emChanSendAssVideo, 0, 11)).WithUserData(kMtpaUserId);
   EXPECT_TRUE(send.msgs.empty()) << "the channel gets nothing before the close";
@@ -130,19 +113,19 @@ TEST(ChanAssCtlStreams, PcStreamSentByTheSameKindOfPcStays) {
   send.Connect(11, mt::emPcStreamVidLab);
   CMtChanMgr& mgr = ChanFixture::Mgr();
   mgr.m_tPcAssSrc = Pc();
-  f.Ui().Send(PcRequest(true));
+  f.Ui().Send(PcRequest(true, kPath));
   f.Bus().RunUntilIdle();
   EXPECT_TRUE(send.msgs.empty());
   EXPECT_EQ(mgr.m_emToOpenVidLabel, 0u);
   EXPECT_FALSE(mgr.m_tToOpenPcAssSrc.has_ip()) << "nothing stored";
   f.ExpectNothingElse();
 
-  f.Ui().Send(PcRequest(true, mt::emClientAppOrbAndroid, false));
+  f.Ui().Send(PcRequest(true, kPath, mt::emClientAppOrbAndroid, false));
   f.Bus().RunUntilIdle();
   EXPECT_EQ(mgr.m_emToOpenVidLabel, 0u) << "without an address nothing waits";
   f.ExpectNothingElse();
 
-  f.Ui().Send(PcRequest(true, mt::emClientAppOrbAndroid));
+  f.Ui().Send(PcRequest(true, kPath, mt::emClientAppOrbAndroid));
   f.Bus().RunUntilIdle();
   f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(Handle(mt::emChanSendAssVideo, 0, 11));
   EXPECT_EQ(mgr.m_emToOpenVidLabel, static_cast<uint32_t>(mt::emPcStreamVidLab));
@@ -173,7 +156,7 @@ TEST(ChanAssCtlStreams, OwnMakeSipContentIsClosedBeforeTheOwnOpens) {
     Probe<CMtAssVidChan> recv(mt::emChanRecvAssVideo, 0);
     recv.Connect(r.recvChan);
     CMtChanMgr& mgr = ChanFixture::Mgr();
-    f.Ui().Send(PcRequest(true));
+    f.Ui().Send(PcRequest(true, kPath));
     f.Bus().RunUntilIdle();
     if (r.closes) {
       f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(Handle(mt::emChanRecvAssVideo, 0, 21));
@@ -210,10 +193,10 @@ TEST(ChanAssCtlStreams, RtcCallGoesToTheRtcServiceOnly) {
     if (connected) send.Connect(11, mt::emPcStreamVidLab);
     for (const bool video : {false, true}) {
       SCOPED_TRACE(video ? "video stream" : "PC stream");
-      f.Ui().Send(video ? svctest::Msg(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, Bool(true)) : PcRequest(true));
+      f.Ui().Send(video ? svctest::Msg(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, Bool(true)) : PcRequest(true, kPath));
       f.Bus().RunUntilIdle();
       f.Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(mt::emPcStreamVidLab)).WithBodyCount(1).WithUserData("");
-      f.Ui().Send(video ? svctest::Msg(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, Bool(false)) : PcRequest(false));
+      f.Ui().Send(video ? svctest::Msg(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, Bool(false)) : PcRequest(false, kPath));
       f.Bus().RunUntilIdle();
       f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).WithBodyCount(0).WithUserData("");
     }
@@ -244,16 +227,16 @@ TEST(ChanAssCtlStreams, CloseReachesTheChannelOnlyWhenSomethingIsSent) {
     Probe<CMtAssVidChan> send(mt::emChanSendAssVideo, 0);
     if (r.connected) send.Connect(11, r.video ? mt::emVideoStreamVidLab : mt::emPcStreamVidLab);
     if (r.pcRecorded) ChanFixture::Mgr().m_tPcAssSrc = Pc();
-    f.Ui().Send(r.video ? svctest::Msg(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, Bool(false)) : PcRequest(false));
+    f.Ui().Send(r.video ? svctest::Msg(ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, Bool(false)) : PcRequest(false, kPath));
     f.Bus().RunUntilIdle();
     EXPECT_EQ(send.msgs.size(), r.delivered ? 1u : 0u);
     f.ExpectNothingElse();
   }
 }
 
-// A PC stream waiting for its timer is replaced by the next request: a close
-// leaves nothing to open, a new open goes to the channel at once and the
-// timer opens nothing more.
+// A PC stream waiting for its timer: a close leaves nothing to open; a new
+// open keeps the wait (the protocol side is still closing the previous
+// stream) and the timer opens the newest values.
 TEST(ChanAssCtlStreams, NewRequestReplacesTheWaitingPcStream) {
   for (const bool reopen : {false, true}) {
     SCOPED_TRACE(reopen ? "open again" : "close");
@@ -261,17 +244,30 @@ TEST(ChanAssCtlStreams, NewRequestReplacesTheWaitingPcStream) {
     InCall(f);
     Probe<CMtAssVidChan> send(mt::emChanSendAssVideo, 0);
     send.Connect(11, mt::emVideoStreamVidLab);
-    f.Ui().Send(PcRequest(true));
+    f.Ui().Send(PcRequest(true, kPath));
     f.Bus().RunUntilIdle();
     f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd);
     ChannelClosed(f, send);
-    ASSERT_EQ(ChanFixture::Mgr().m_bOpenPcAssWait, 1u);
-    f.Ui().Send(PcRequest(reopen, mt::emClientAppOrbAndroid));
+    CMtChanMgr& mgr = ChanFixture::Mgr();
+    ASSERT_EQ(mgr.m_bOpenPcAssWait, 1u);
+    CMtMsg request = PcRequest(reopen, kPath, mt::emClientAppOrbAndroid);
+    request.GetMutableBody<mt::TNetAddr>(1)->set_port(5003);
+    f.Ui().Send(request);
     f.Bus().RunUntilIdle();
-    EXPECT_EQ(send.msgs.size(), reopen ? 1u : 0u);
-    EXPECT_EQ(ChanFixture::Mgr().m_emToOpenVidLabel, 0u);
+    EXPECT_TRUE(send.msgs.empty()) << "the channel got the request before the wait was over";
+    EXPECT_EQ(mgr.m_bOpenPcAssWait, reopen ? 1u : 0u);
+    EXPECT_EQ(mgr.m_emToOpenVidLabel, reopen ? static_cast<uint32_t>(mt::emPcStreamVidLab) : 0u);
+    f.Bus().AdvanceBy(500ms + callouttest::kTimerSlack);
+    if (reopen) {
+      ASSERT_EQ(send.Names(), std::vector<std::string>{ev::Ev_MT_BLL_Conf_PcAssStream_Cmd});
+      const auto* rtcp = send.msgs[0].Body<mt::TNetAddr>(1);
+      ASSERT_NE(rtcp, nullptr);
+      EXPECT_EQ(rtcp->port(), 5003u) << "the newest address";
+      EXPECT_EQ(mgr.m_tPcAssSrc.app_type(), mt::emClientAppOrbAndroid);
+      EXPECT_EQ(mgr.m_emToOpenVidLabel, 0u);
+    }
     f.Bus().AdvanceBy(1s);
-    EXPECT_EQ(send.msgs.size(), reopen ? 1u : 0u) << "the replaced stream opened";
+    EXPECT_EQ(send.msgs.size(), reopen ? 1u : 0u) << "opened once, or the replaced stream opened";
     f.ExpectNothingElse();
   }
 }

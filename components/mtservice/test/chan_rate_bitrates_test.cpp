@@ -137,6 +137,10 @@ TEST(ChanRateBitrates, FlowControlOfOneStream) {
       {"the maximum", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 256, .estimate = 8192}, 256},
       {"the estimate", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 2048, .estimate = 200}, 200},
       {"no maximum", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 0, .estimate = 8192}, 0},
+      {"maximum above 16 bits", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 70000, .estimate = 8192},
+       500},
+      {"maximum of 65536", {.open = true, .ration = 50, .cur = 512, .peer = 1024, .max = 65536, .estimate = 8192},
+       500},
   };
   for (const auto& [type, reason] : {std::pair{kRateMain, 4u}, std::pair{kRateAss, 5u}}) {
     for (const auto& c : cases) {
@@ -182,28 +186,30 @@ void RunTogether(uint32_t type, uint32_t reason, const TogetherCase* begin, cons
   }
 }
 
+// The rows that hold for either stream limited ("the other" is the stream
+// not limited).
+const TogetherCase kTogetherEither[] = {
+    {"peer above", 1500, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 2048, 1024, 476},
+    {"the other's maximum", 1500, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 300, 1024, 300},
+    {"64 left for the other", 1500, {.open = true, .cur = 512, .peer = 1600, .max = 2048}, 2048, 1436, 64},
+    {"peer below", 1500, {.open = true, .cur = 512, .peer = 300, .max = 2048}, 2048, 300, 333},
+    {"no video allocation", 50, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 2048, 512, 333},
+};
+
 TEST(ChanRateBitrates, H323ConferenceMainFlowControlMovesTheSecondVideo) {
   const TogetherCase cases[] = {
-      {"peer above", 1500, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 2048, 1024, 476},
-      {"second video's maximum", 1500, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 300, 1024, 300},
-      {"64 left for the second video", 1500, {.open = true, .cur = 512, .peer = 1600, .max = 2048}, 2048, 1436, 64},
       {"no maximum: the peer", 1500, {.open = true, .cur = 512, .peer = 1024, .max = 0}, 2048, 1024, 476},
-      {"peer below", 1500, {.open = true, .cur = 512, .peer = 300, .max = 2048}, 2048, 300, 333},
       {"peer equal", 1500, {.open = true, .cur = 512, .peer = 512, .max = 2048}, 2048, 512, 333},
-      {"no video allocation", 50, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 2048, 512, 333},
   };
+  RunTogether(kRateMain, 4, std::begin(kTogetherEither), std::end(kTogetherEither));
   RunTogether(kRateMain, 4, std::begin(cases), std::end(cases));
 }
 
 TEST(ChanRateBitrates, H323ConferenceSecondVideoFlowControlMovesTheMain) {
   const TogetherCase cases[] = {
-      {"peer above", 1500, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 2048, 1024, 476},
-      {"main's maximum", 1500, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 300, 1024, 300},
-      {"64 left for the main", 1500, {.open = true, .cur = 512, .peer = 1600, .max = 2048}, 2048, 1436, 64},
       {"allocation of 64: stays", 64, {.open = true, .cur = 40, .peer = 100, .max = 2048}, 2048, 40, 24},
-      {"peer below", 1500, {.open = true, .cur = 512, .peer = 300, .max = 2048}, 2048, 300, 333},
-      {"no video allocation", 50, {.open = true, .cur = 512, .peer = 1024, .max = 2048}, 2048, 512, 333},
   };
+  RunTogether(kRateAss, 5, std::begin(kTogetherEither), std::end(kTogetherEither));
   RunTogether(kRateAss, 5, std::begin(cases), std::end(cases));
 }
 

@@ -44,28 +44,28 @@ TEST(ChanRateBus, H323ConferenceFlowControlSetsBothStreams) {
   RateFixture f(mt::em323);
   RateFixture::Call().EnterCallState(mt::emCallMCC);
   chantest::WriteKey("emMt_Cfg_TEnableVidBitRateCtrl", chantest::Bool(true));
-  f.Base().Media().Subscribe({ev::Ev_MT_CodecSetBitrate_Cmd});
-  f.Base().Pa().Subscribe({ev::Ev_Mtpa_FlowControlIndition_Cmd});
-  f.Base().ClearAll();
+  f.Media().Subscribe({ev::Ev_MT_CodecSetBitrate_Cmd});
+  f.Pa().Subscribe({ev::Ev_Mtpa_FlowControlIndition_Cmd});
+  f.ClearAll();
   RateFixture::Mgr().m_wSndTotolBit = 1500;  // no audio open: all for video
   OpenVid(kRateMain, 7, {.open = true, .ration = 50, .cur = 512, .peer = 8192, .max = 2048});
   OpenVid(kRateAss, 8, {.open = true, .ration = 50, .cur = 333, .peer = 8192, .max = 2048});
 
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "chan_rate_bus_h323.log", {{kMdlMtConf, "mtservice"}},
                                  [&f] { f.Bus().RunUntilIdle(); });
-  f.Base().Pa().Send(svctest::Msg(ev::Ev_Mtpa_FlowControl_Ntf, chantest::Handle(kRateMain, 0, 7), mtpbtest::U16(1024)));
+  f.Pa().Send(svctest::Msg(ev::Ev_Mtpa_FlowControl_Ntf, chantest::Handle(kRateMain, 0, 7), mtpbtest::U16(1024)));
   f.Bus().RunUntilIdle();
-  ExpectCodecBitrate(f.Base().Media(), kRateMain, 1024);
-  ExpectCodecBitrate(f.Base().Media(), kRateAss, 476);
-  f.Base().Pa()
+  ExpectCodecBitrate(f.Media(), kRateMain, 1024);
+  ExpectCodecBitrate(f.Media(), kRateAss, 476);
+  f.Pa()
       .Expect(ev::Ev_Mtpa_FlowControlIndition_Cmd)
       .With(chantest::Handle(kRateMain, 0, 7))
       .With(mtpbtest::U16(1024));
-  f.Base().Pa()
+  f.Pa()
       .Expect(ev::Ev_Mtpa_FlowControlIndition_Cmd)
       .With(chantest::Handle(kRateAss, 0, 8))
       .With(mtpbtest::U16(476));
-  f.Base().ExpectNothingElse();
+  f.ExpectNothingElse();
   log.Stop();
   EXPECT_EQ(log.Errors(), "");
   EXPECT_EQ(RateFixture::Mgr().m_emVidBitrateAdjustReason, 4u);
@@ -78,21 +78,20 @@ TEST(ChanRateBus, H323ConferenceFlowControlSetsBothStreams) {
 TEST(ChanRateBus, AudioConnectingResharesTheVideo) {
   RateFixture f;
   RateFixture::SetRation(mt::EmAssVidPri);
-  f.Base().Media().Subscribe({ev::Ev_MT_CodecSetBitrate_Cmd});
-  f.Base().ClearAll();
+  f.Media().Subscribe({ev::Ev_MT_CodecSetBitrate_Cmd});
+  f.ClearAll();
   RateFixture::Mgr().m_wSndTotolBit = 1024;
   OpenVid(kRateMain, 7, {.open = true, .ration = 0, .cur = 8192, .peer = 8192, .max = 2048});
   OpenVid(kRateAss, 8, {.open = true, .ration = 0, .cur = 8192, .peer = 8192, .max = 2048});
 
-  f.Base().Connect(mt::emChanSendAudio, 0, 5, chantest::ChanAddr());
+  f.Connect(mt::emChanSendAudio, 0, 5, chantest::ChanAddr());
   ASSERT_TRUE(RateFixture::Chan(mt::emChanSendAudio, 0).IsConnected());
   EXPECT_EQ(RateFixture::Mgr().m_wSndAudAllocBit, 192);
   EXPECT_EQ(RateFixture::Mgr().m_wSndVidAllocBit, 832);
   EXPECT_EQ(RateFixture::Ration(kRateMain, 0), 50u);
   EXPECT_EQ(RateFixture::Ration(kRateAss, 0), 50u);
   for (uint32_t type : {kRateMain, kRateAss}) {
-    f.Base()
-        .Media()
+    f.Media()
         .Prepone(ev::Ev_MT_CodecSetBitrate_Cmd)
         .With(S32(static_cast<int32_t>(MtMapCodecIndex8(type))))
         .WithBody(2, mtpbtest::U16(416));

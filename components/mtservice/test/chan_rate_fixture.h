@@ -6,7 +6,7 @@
 // the call does not count (a second main video, second audio), and to set
 // the settings the shares read (strategy, multi-stream, the model).
 //
-//   chantest::RateFixture f;                 // a P2P SIP call, one of each channel
+//   chantest::RateFixture f;                 // a ChanFixture in a P2P SIP call, one of each channel
 //   f.AddChan<CMtVidChan>(mt::emChanSendVideo, 1);
 //   f.Vid(mt::emChanSendVideo, 0, {.open = true, .ration = 50, .peer = 448, .max = 384});
 //   f.Mgr().m_wSndVidAllocBit = 1000;
@@ -15,11 +15,15 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "chan_fixture.h"
+#include "chan_slot_fixture.h"
 #include "conf/mtchan.h"
 #include "conf/mtchanmgr.h"
 #include "conf/mtvidchan.h"
@@ -42,40 +46,36 @@ struct VidState {
   uint16_t estimate = 8192;
 };
 
-class RateFixture {
+class RateFixture : public ChanFixture {
  public:
   // A call over `protocol` connected (P2P) on a model with one main and one
   // second video channel, the settings at their defaults.
   explicit RateFixture(uint32_t protocol = mt::emsip) {
     SetModel(mt::emOrbWindows);
-    f_.InCall(protocol);
+    InCall(protocol);
   }
-
-  ChanFixture& Base() { return f_; }
-  mtbustest::BusHarness& Bus() { return f_.Bus(); }
-  static CMtChanMgr& Mgr() { return ChanFixture::Mgr(); }
-  static CMtCall& Call() { return ChanFixture::Call(); }
-  template <class T = CMtChan>
-  static T& Chan(uint32_t type, uint32_t index) {
-    return ChanFixture::Chan<T>(type, index);
+  ~RateFixture() {
+    for (CMtChan* chan : added_) chan->m_emChanState = mt::emChanIdle;
+    slots_.clear();  // the table as it was, then the added objects go
   }
+  RateFixture(const RateFixture&) = delete;
+  RateFixture& operator=(const RateFixture&) = delete;
 
   // A channel object at [type][index] that the call does not count: bound
-  // like the manager binds its own, counted from now on, owned by the
-  // manager (deleted with it).
+  // like the manager binds its own, counted until the fixture goes.
   template <class T>
   T& AddChan(uint32_t type, uint32_t index) {
-    CMtChanMgr& mgr = Mgr();
-    EXPECT_EQ(mgr.m_apcChan[type][index], nullptr) << "type " << type << " index " << index;
-    auto* chan = new T(static_cast<CAbstractIns*>(mgr.GetOwner()));
-    mgr.m_apcChan[type][index] = chan;
-    if (mgr.m_mapChanNum[type] < index + 1) mgr.m_mapChanNum[type] = index + 1;
-    auto* info = mgr.m_tMutiChanDsInfo.mutable_chan_info(static_cast<int>(type));
-    while (info->one_chan_info_size() < static_cast<int>(index + 1)) info->add_one_chan_info();
-    chan->Init(type, index, &Call());
+    EXPECT_EQ(Mgr().m_apcChan[type][index], nullptr) << "type " << type << " index " << index;
+    auto chan = std::make_unique<T>(static_cast<CAbstractIns*>(Mgr().GetOwner()));
+    T& added = *chan;
+    const chanslot::SlotOptions options = {.count = chanslot::ChanSlot::AtLeast(type, index + 1), .dsRow = true};
+    slots_.push_back(std::make_unique<chanslot::ChanSlot>(type, index, &added, options));
+    owned_.push_back(std::move(chan));
+    added_.push_back(&added);
+    added.Init(type, index, &Call());
     Bus().RunUntilIdle();
-    f_.ClearAll();
-    return *chan;
+    ClearAll();
+    return added;
   }
 
   // The channel open (connected) or idle, without going through the
@@ -120,7 +120,9 @@ class RateFixture {
   }
 
  private:
-  ChanFixture f_;
+  std::vector<std::unique_ptr<CMtChan>> owned_;
+  std::vector<CMtChan*> added_;
+  std::vector<std::unique_ptr<chanslot::ChanSlot>> slots_;  // after owned_: put back first
 };
 
 }  // namespace chantest

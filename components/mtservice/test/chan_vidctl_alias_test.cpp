@@ -89,7 +89,7 @@ TEST(ChanVidctlAlias, OneAliasPerConnectedSendVideoChannelForAnOwnVendorPeer) {
     f.Pa().Subscribe({ev::Ev_Mtpa_NotifyPeerLocAlias_Cmd, ev::Ev_Mtpa_VideoAlias_Rsp, ev::Ev_Mtpa_McGetTerStatus_Rsp});
     ChanSpy<CMtVidChan> second(mt::emChanSendVideo, 1, /*add=*/true);
     ChanFixture::Chan(mt::emChanSendVideo, 0).m_emChanState = r.first ? mt::emChanConnected : mt::emChanIdle;
-    second->m_emChanState = r.second ? mt::emChanConnected : mt::emChanIdle;
+    second.m_emChanState = r.second ? mt::emChanConnected : mt::emChanIdle;
 
     // The end of the channel set-up: the aliases, then conference
     // control's video aliases and terminal status.

@@ -11,7 +11,9 @@
 
 #include "chan_fixture.h"
 #include "chan_vidctl_fixture.h"
+#include "conf/mtassvidchan.h"
 #include "conf/mtvidchan.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
@@ -47,8 +49,8 @@ TEST(ChanVidctlMainVideoOff, WithRtcRegisteredTheRtcServiceGetsTheCommandAndNoCh
   rtc.Subscribe({ev::Ev_Rtc_Close_MainVid_Cmd});
   ChanSpy<CMtVidChan> send(mt::emChanSendVideo, 0);
   ChanSpy<CMtVidChan> recv(mt::emChanRecvVideo, 0);
-  send->m_emChanState = mt::emChanConnected;
-  recv->m_emChanState = mt::emChanConnected;
+  send.m_emChanState = mt::emChanConnected;
+  recv.m_emChanState = mt::emChanConnected;
   svctest::WriteKey("emMt_Rt_IsRtcRigisted", Bool(true));
   EXPECT_FALSE(CloseMainVidAnswer(f));
 
@@ -56,8 +58,8 @@ TEST(ChanVidctlMainVideoOff, WithRtcRegisteredTheRtcServiceGetsTheCommandAndNoCh
   f.Bus().RunUntilIdle();
   rtc.Expect(ev::Ev_Rtc_Close_MainVid_Cmd).With(Bool(true)).With(U32(3)).WithBodyCount(2);
   rtc.ExpectNothingElse();
-  EXPECT_TRUE(send->Seen().empty());
-  EXPECT_TRUE(recv->Seen().empty());
+  EXPECT_TRUE(send.Names().empty());
+  EXPECT_TRUE(recv.Names().empty());
   f.Pa().ExpectNothingElse();
   EXPECT_EQ(ChanFixture::Mgr().m_bUIVidOffCmd, 1u);
   f.Ui().Allow(ev::Ev_Rtc_Close_MainVid_Cmd);  // the session's own copy, if the bus sends one back
@@ -80,26 +82,26 @@ TEST(ChanVidctlMainVideoOff, WithoutRtcEveryConnectedMainVideoChannelIsTold) {
       {"neither", mt::emChanIdle, mt::emChanIdle},
   };
   f.Pa().Subscribe({ev::Ev_Mtpa_CloseStream_Cmd});
-  chanvidctl::ErrorLog errors(f, "mainvideo_off.log");
+  mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/mainvideo_off.log");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     ChanSpy<CMtVidChan> send(mt::emChanSendVideo, 0);
     ChanSpy<CMtVidChan> recv(mt::emChanRecvVideo, 0);
-    ChanSpy<CMtVidChan> ass(mt::emChanSendAssVideo, 0);  // not a main video channel
-    send->m_emChanState = r.send;
-    send->m_tConfHandle.set_chan(31);
-    recv->m_emChanState = r.recv;
-    recv->m_tConfHandle.set_chan(32);
-    ass->m_emChanState = mt::emChanConnected;
+    ChanSpy<CMtAssVidChan> ass(mt::emChanSendAssVideo, 0);  // not a main video channel
+    send.m_emChanState = r.send;
+    send.m_tConfHandle.set_chan(31);
+    recv.m_emChanState = r.recv;
+    recv.m_tConfHandle.set_chan(32);
+    ass.m_emChanState = mt::emChanConnected;
     f.Ui().Send(ev::Ev_MT_BLL_Conf_MainVideoOff_Cmd);
     f.Bus().RunUntilIdle();
     const Names off{ev::Ev_MT_BLL_Conf_MainVideoOff_Cmd};
-    EXPECT_EQ(send->Seen(), r.send == mt::emChanConnected ? off : Names{});
-    EXPECT_EQ(recv->Seen(), r.recv == mt::emChanConnected ? off : Names{});
-    EXPECT_TRUE(ass->Seen().empty());
+    EXPECT_EQ(send.Names(), r.send == mt::emChanConnected ? off : Names{});
+    EXPECT_EQ(recv.Names(), r.recv == mt::emChanConnected ? off : Names{});
+    EXPECT_TRUE(ass.Names().empty());
     // The channels close their streams, send channels first.
-    if (r.send == mt::emChanConnected) f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(*send->GetConfHandler());
-    if (r.recv == mt::emChanConnected) f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(*recv->GetConfHandler());
+    if (r.send == mt::emChanConnected) f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(*send.GetConfHandler());
+    if (r.recv == mt::emChanConnected) f.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(*recv.GetConfHandler());
     f.Pa().ExpectNothingElse();
     EXPECT_EQ(ChanFixture::Mgr().m_bUIVidOffCmd, 1u);
     EXPECT_TRUE(CloseMainVidAnswer(f));
@@ -208,7 +210,7 @@ TEST(ChanVidctlPrimoVideoOff, TwoSecondsAfterBothMainVideoChannelsClosedTheDeskt
     chan.m_emChanState = mt::emChanConnected;
     chan.m_tConfHandle.set_chan(c.chan);
   }
-  chanvidctl::ErrorLog errors(f, "primo_road.log");
+  mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/primo_road.log");
   for (const auto& c : chans) f.Disconnect(c.type, 0, c.chan);
   EXPECT_EQ(errors.Text(), "");
   f.Bus().AdvanceBy(1800ms);

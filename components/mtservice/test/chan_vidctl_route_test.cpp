@@ -13,6 +13,7 @@
 #include "conf/mtassvidchan.h"
 #include "conf/mtaudchan.h"
 #include "conf/mtvidchan.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "structbase.pb.h"
@@ -33,15 +34,15 @@ using Names = std::vector<std::string>;
 // protocol channels 21 and 22), so that each asks the peer for the key frame.
 struct RecvSpies {
   RecvSpies() {
-    video->m_emChanState = mt::emChanConnected;
-    video->m_tConfHandle.set_chan(21);
-    ass->m_emChanState = mt::emChanConnected;
-    ass->m_tConfHandle.set_chan(22);
+    video.m_emChanState = mt::emChanConnected;
+    video.m_tConfHandle.set_chan(21);
+    ass.m_emChanState = mt::emChanConnected;
+    ass.m_tConfHandle.set_chan(22);
   }
   // The peer was asked for a key frame by the channel that got the request.
   void ExpectAsked(ChanFixture& f, const Names& video, const Names& ass) {
-    if (!video.empty()) f.Pa().Expect(ev::Ev_Mtpa_IFrame_Request_Cmd).With(*this->video->GetConfHandler());
-    if (!ass.empty()) f.Pa().Expect(ev::Ev_Mtpa_IFrame_Request_Cmd).With(*this->ass->GetConfHandler());
+    if (!video.empty()) f.Pa().Expect(ev::Ev_Mtpa_IFrame_Request_Cmd).With(*this->video.GetConfHandler());
+    if (!ass.empty()) f.Pa().Expect(ev::Ev_Mtpa_IFrame_Request_Cmd).With(*this->ass.GetConfHandler());
     f.Pa().ExpectNone(ev::Ev_Mtpa_IFrame_Request_Cmd);
   }
   ChanSpy<CMtVidChan> video{mt::emChanRecvVideo, 0};
@@ -67,23 +68,23 @@ TEST(ChanVidctlKeyFrame, TheMediaSidesRequestGoesToTheDecodersChannel) {
   f.InCall(mt::emsip);
   f.Pa().Subscribe({ev::Ev_Mtpa_IFrame_Request_Cmd});
   RecvSpies spies;
-  chanvidctl::ErrorLog errors(f, "keyframe_media.log");
+  mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/keyframe_media.log");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    spies.video->Forget();
-    spies.ass->Forget();
+    spies.video.Clear();
+    spies.ass.Clear();
     f.Media().Send(Msg(ev::Ev_MT_CodecNeedKeyFrame_Ntf, S32(r.component), S32(r.index)));
     f.Bus().RunUntilIdle();
-    EXPECT_EQ(spies.video->Seen(), r.video);
-    EXPECT_EQ(spies.ass->Seen(), r.ass);
+    EXPECT_EQ(spies.video.Names(), r.video);
+    EXPECT_EQ(spies.ass.Names(), r.ass);
     spies.ExpectAsked(f, r.video, r.ass);
   }
   // Without its two bodies the request reaches no channel.
-  spies.video->Forget();
+  spies.video.Clear();
   f.Media().Send(Msg(ev::Ev_MT_CodecNeedKeyFrame_Ntf, S32(mt::emVidMainDecoder)));
   f.Media().Send(Msg(ev::Ev_MT_CodecNeedKeyFrame_Ntf, U32(mt::emVidMainDecoder), S32(0)));
   f.Bus().RunUntilIdle();
-  EXPECT_TRUE(spies.video->Seen().empty());
+  EXPECT_TRUE(spies.video.Names().empty());
   EXPECT_EQ(errors.Text(), "");
 }
 
@@ -109,22 +110,22 @@ TEST(ChanVidctlKeyFrame, TheUsersRequestMakesAnEncoderSendOneOrAsksTheDecodersCh
   f.Media().Subscribe({ev::Ev_MT_CodecFastUpdate_Cmd});
   f.Pa().Subscribe({ev::Ev_Mtpa_IFrame_Request_Cmd});
   RecvSpies spies;
-  chanvidctl::ErrorLog errors(f, "keyframe_ui.log");
+  mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/keyframe_ui.log");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    spies.video->Forget();
-    spies.ass->Forget();
+    spies.video.Clear();
+    spies.ass.Clear();
     f.Ui().Send(Msg(ev::Ev_MT_BLL_CodecIFramRequest_Cmd, S32(r.component), S32(r.index)));
     f.Bus().RunUntilIdle();
     if (r.toMedia) {
       f.Media().Expect(ev::Ev_MT_CodecFastUpdate_Cmd).With(S32(r.component)).With(S32(r.index)).WithBodyCount(2);
     }
     f.Media().ExpectNone(ev::Ev_MT_CodecFastUpdate_Cmd);
-    EXPECT_EQ(spies.video->Seen(), r.video);
-    EXPECT_EQ(spies.ass->Seen(), r.ass);
+    EXPECT_EQ(spies.video.Names(), r.video);
+    EXPECT_EQ(spies.ass.Names(), r.ass);
     spies.ExpectAsked(f, r.video, r.ass);
     if (!r.video.empty()) {
-      EXPECT_EQ(spies.video->BodyCounts(), std::vector<uint32_t>{2});
+      EXPECT_EQ(spies.video.BodyCounts(), std::vector<uint32_t>{2});
     }
   }
   EXPECT_EQ(errors.Text(), "");
@@ -165,30 +166,30 @@ TEST(ChanVidctlRemoteLoop, AChangeReachesTheConnectedSendChannelsAndTheSameReque
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    video->Forget();
-    audio->Forget();
+    video.Clear();
+    audio.Clear();
     const uint32_t state = r.connected ? mt::emChanConnected : mt::emChanIdle;
-    video->m_emChanState = state;
-    audio->m_emChanState = state;
+    video.m_emChanState = state;
+    audio.m_emChanState = state;
     f.Ui().Send(ev::Ev_MT_BLL_Conf_RemoteLoop_Cmd, Bool(r.start));
     f.Bus().RunUntilIdle();
     EXPECT_EQ(ChanFixture::Mgr().m_bRemoteLoop, r.flagAfter);
-    EXPECT_EQ(video->Seen(), r.reached);
-    EXPECT_EQ(audio->Seen(), r.reached);
+    EXPECT_EQ(video.Names(), r.reached);
+    EXPECT_EQ(audio.Names(), r.reached);
     if (!r.reached.empty()) {
       // The channels ask the protocol side, the video channel first.
-      for (const CMtChan* chan : {static_cast<CMtChan*>(&*video), static_cast<CMtChan*>(&*audio)}) {
+      for (const CMtChan* chan : {static_cast<CMtChan*>(&video), static_cast<CMtChan*>(&audio)}) {
         f.Pa().Expect(ev::Ev_Mtpa_RemoteLoop_Cmd).With(*chan->GetConfHandler()).With(Bool(r.start));
       }
     }
     f.ExpectNothingElse();
   }
   // Without its body the command changes nothing.
-  video->m_emChanState = mt::emChanConnected;
+  video.m_emChanState = mt::emChanConnected;
   f.Ui().Send(ev::Ev_MT_BLL_Conf_RemoteLoop_Cmd, U32(1));
   f.Bus().RunUntilIdle();
   EXPECT_EQ(ChanFixture::Mgr().m_bRemoteLoop, 0u);
-  EXPECT_TRUE(video->Seen().empty());
+  EXPECT_TRUE(video.Names().empty());
 }
 
 TEST(ChanVidctlRemoteLoop, OnlyTheConnectedOneOfTheTwoChannelsIsTold) {
@@ -196,11 +197,11 @@ TEST(ChanVidctlRemoteLoop, OnlyTheConnectedOneOfTheTwoChannelsIsTold) {
   f.InCall(mt::emsip);
   ChanSpy<CMtVidChan> video(mt::emChanSendVideo, 0);
   ChanSpy<CMtAudChan> audio(mt::emChanSendAudio, 0);
-  audio->m_emChanState = mt::emChanConnected;
+  audio.m_emChanState = mt::emChanConnected;
   f.Ui().Send(ev::Ev_MT_BLL_Conf_RemoteLoop_Cmd, Bool(true));
   f.Bus().RunUntilIdle();
-  EXPECT_TRUE(video->Seen().empty());
-  EXPECT_EQ(audio->Seen(), Names{ev::Ev_MT_BLL_Conf_RemoteLoop_Cmd});
+  EXPECT_TRUE(video.Names().empty());
+  EXPECT_EQ(audio.Names(), Names{ev::Ev_MT_BLL_Conf_RemoteLoop_Cmd});
   EXPECT_EQ(ChanFixture::Mgr().m_bRemoteLoop, 1u);
 }
 
@@ -222,8 +223,8 @@ TEST(ChanVidctlRemoteLoop, TheStateQueriesGoToTheSendChannelWhateverItsState) {
       ChanSpy<CMtAudChan> audio(mt::emChanSendAudio, 0);
       f.Ui().Send(r.name);
       f.Bus().RunUntilIdle();
-      EXPECT_EQ(video->Seen(), r.video ? Names{r.name} : Names{});
-      EXPECT_EQ(audio->Seen(), r.video ? Names{} : Names{r.name});
+      EXPECT_EQ(video.Names(), r.video ? Names{r.name} : Names{});
+      EXPECT_EQ(audio.Names(), r.video ? Names{} : Names{r.name});
       // The channel answers: no loop.
       f.Ui().Expect(r.video ? ev::Ev_MT_BLL_GetRemoteLoopState_Rsp : ev::Ev_MT_BLL_GetAudRmtLoopState_Rsp)
           .WithBody(2, Bool(false));
@@ -256,20 +257,20 @@ TEST(ChanVidctlAddr, TheProtocolSidesAddressesGoToTheNamedChannel) {
   ChanSpy<CMtAudChan> sendAudio(mt::emChanSendAudio, 0);
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.name) + " type " + std::to_string(r.type) + " index " + std::to_string(r.index));
-    recvVideo->Forget();
-    sendAudio->Forget();
+    recvVideo.Clear();
+    sendAudio.Clear();
     const mt::TMtChanAddr addr = chantest::ChanAddr(61000 + 10 * static_cast<uint32_t>(r.index), 41000);
     f.Pa().Send(Msg(r.name, S32(r.type), S32(r.index), addr.local_rtp(), addr.local_rtcp(), addr.peer_rtp(),
                     addr.peer_rtcp()));
     f.Bus().RunUntilIdle();
-    EXPECT_EQ(recvVideo->Seen(), r.recvVideo);
-    EXPECT_EQ(sendAudio->Seen(), r.sendAudio);
+    EXPECT_EQ(recvVideo.Names(), r.recvVideo);
+    EXPECT_EQ(sendAudio.Names(), r.sendAudio);
     if (!r.recvVideo.empty()) {
-      EXPECT_EQ(recvVideo->BodyCounts(), std::vector<uint32_t>{6}) << "as it came";
-      EXPECT_EQ(recvVideo->m_tChanAddr.peer_rtp().port(), 41000u);
+      EXPECT_EQ(recvVideo.BodyCounts(), std::vector<uint32_t>{6}) << "as it came";
+      EXPECT_EQ(recvVideo.m_tChanAddr.peer_rtp().port(), 41000u);
     }
     if (!r.sendAudio.empty()) {
-      EXPECT_EQ(sendAudio->m_tChanAddr.local_rtp().port(), 61000u);
+      EXPECT_EQ(sendAudio.m_tChanAddr.local_rtp().port(), 61000u);
     }
   }
 }

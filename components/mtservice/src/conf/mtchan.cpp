@@ -322,11 +322,9 @@ uint32_t CMtChan::OnRemoteLoop_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
 void CMtChan::PostLoopStateRsp(const CMtMsg& req, const char* name) {
   CMtMsg rsp = CodecMsg(name);
   rsp.AddBody(ConfBool(m_bRemoteLoop != 0));
-  rsp.SetReqPath(req.GetReqPath());
-  rsp.SetSessionId(req.GetSessionId());
-  // Mode 2 through PostTo keeps the session id: the asking session gets the
-  // answer (a notification post would empty it and leave only subscribers).
-  (void)PostTo(rsp, emRouteNotify);
+  // The asking session gets the answer (a notification post would empty
+  // the session id and leave only the subscribers).
+  ReplyKeepingSession(req, rsp);
 }
 
 uint32_t CMtChan::OnGetRemoteLoopStateReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {

@@ -179,15 +179,14 @@ int CMtChanMgr::HandleMsg(CMessage* msg) {
   } else {
     std::memcpy(&handle, msg->content, std::min(length, sizeof handle));
   }
-  // The other handlers' timers come this way too: only a channel's own timer
-  // is taken here when no channel takes it.
-  const bool chanTimer = IsChanTimer(msg->event);
   CMtChan* chan = handle != 0xFFFFFFFF ? GetChan(handle & 0xFFFF, handle >> 16) : nullptr;
   if (chan != nullptr) {
     const int ret = chan->HandleMsg(msg);
-    if (ret != 0 || !chanTimer) return ret;
+    if (ret != 0) return ret;
   }
-  if (!chanTimer) return 0;
+  // The other handlers' timers come this way too: only a channel's own timer
+  // is taken here when no channel takes it.
+  if (!IsChanTimer(msg->event)) return 0;
   MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::HandleMsg] channel timer %u with %u content bytes (handle 0x%x) names no "
               "channel that takes it, dropped",
               msg->event, static_cast<uint32_t>(length), handle);

@@ -200,15 +200,22 @@ class CMtChanMgr : public CMtServiceAbstractHandler {
   // A timer id bound by one of the channels.
   bool IsChanTimer(uint32_t event);
 
+  // ---- send bitrates (mtchanmgr_rate.cpp)
+  // The peer's flow control on one video send stream (main or second video).
+  struct TFlowctrlSide;
+  void VidSndChanBitrateFlowctrl(uint32_t chanIndex, const TFlowctrlSide& side);
+
   // ---- second video (mtchanmgr_ass.cpp)
   bool IsRtcCall() const;
   // A SIP call with a peer of the system's own make.
   bool IsOwnVendorSipCall() const;
   // The receive second-video channel 0 is connected to a protocol channel.
   bool IsRecvingContent();
-  // A new request for the second video replaces a PC stream that waits for
-  // timer 29592.
+  // A close or a video request drops a PC stream that waits for timer 29592.
   void DropWaitingPcOpen();
+  // The send second-video channel 0 for a stream request named who; null
+  // when there is none (logged) or the RTC service took the request.
+  CMtChan* AssStreamChan(const char* who, bool open);
 
   static CMtChanMgr* s_pInstance;
 };

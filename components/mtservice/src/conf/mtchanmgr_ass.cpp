@@ -6,8 +6,9 @@
 // or for another kind of PC, first closes what is sent; the channel reports
 // the close, and OpenAssStream then opens the waiting stream. A waiting PC
 // stream opens 500 ms after that report (timer 29592), so that the protocol
-// side is done with the close; a new request for the second video meanwhile
-// replaces it, and the end of the call stops it.
+// side is done with the close; a new PC request meanwhile gives the values
+// the timer opens, a close or a video request drops it, and the end of the
+// call stops it.
 
 #include "conf/mtchanmgr.h"
 
@@ -15,8 +16,6 @@
 #include "conf/mtchan.h"
 #include "conf/mtconfctrl.h"
 #include "modules/mtserviceagenthandler.h"
-#include "mtdsc/mtdsc.h"
-#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -49,18 +48,8 @@ const TMtMsgRoute<CMtChanMgr> kAssRoutes[] = {
 void PostReply(const CMtMsg& req, const char* name, const google::protobuf::Message& body) {
   CMtMsg rsp;
   rsp.SetMsgId(name);
-  rsp.SetSessionId(req.GetSessionId());
-  rsp.SetReqPath(req.GetReqPath());
   rsp.AddBody(body);
-  (void)CMtServiceAbstractHandler::PostTo(rsp, emRouteNotify);
-}
-
-// A notification without session id, mode 2, bodies in order.
-void PostNtf(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
-  CMtMsg ntf;
-  ntf.SetMsgId(name);
-  for (const google::protobuf::Message* body : bodies) ntf.AddBody(*body);
-  (void)CMtServiceAbstractHandler::PostTo(ntf, emRouteNotify);
+  ReplyKeepingSession(req, rsp);
 }
 
 // A system hint for the desktop side; along the request's path when given.
@@ -112,7 +101,8 @@ bool CMtChanMgr::IsDualModeAllowed() {
   if (ctrl == nullptr) return true;
   const uint32_t dualMode = ctrl->m_tConfInfo.dual_mode();
   MT_LOG_INFO(kMdlMtConf, "dual_mode() = %d\n", dualMode);
-  const bool refused = m_pcMtCall->IsCallState(mt::emCallMCC) && m_pcMtCall->m_dwPeerVendorId == CMtCall::kOwnVendorId &&
+  const bool refused = m_pcMtCall->IsCallState(mt::emCallMCC) &&
+                       m_pcMtCall->m_dwPeerVendorId == CMtCall::kOwnVendorId &&
                        dualMode == mt::MT_DUAL_MODE_SPEAKER && !ctrl->IsSpeaker();
   return !refused;
 }
@@ -124,8 +114,7 @@ bool CMtChanMgr::CheckCanSendAss(mt::TSysHint& hint) {
     MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPcAssStream]  pwd status");
     return false;
   }
-  mt::TBOOL32 vodPlaying;
-  if (mtDscGetData("emMt_Rt_VodPlaying", &vodPlaying) == 0 && vodPlaying.has_value() && vodPlaying.value()) {
+  if (MtChanReadFlag("emMt_Rt_VodPlaying")) {
     hint.set_hint_code(mt::emHintNoSendAssOnVodPlayStatus);
     MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPcAssStream]  VodPlaying status");
     return false;
@@ -173,18 +162,11 @@ uint32_t CMtChanMgr::OnPcAssStream(CMtMsg* msg, uint32_t srcId, uint32_t srcNode
               mtchanmgr_ass::Text(m_tPcAssSrc).c_str(), mtchanmgr_ass::Text(pc).c_str(),
               pcRtcp != nullptr ? mtchanmgr_ass::Text(*pcRtcp).c_str() : "none");
 
-  CMtChan* chan = GetChan(mt::emChanSendAssVideo, 0);
-  if (chan == nullptr) {
-    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPcAssStream] chan is null, return error");
-    return 1;
-  }
-  if (IsRtcCall()) {
-    SendRtcAssStreamCmd(bOpen);
-    return 1;
-  }
-  DropWaitingPcOpen();
+  CMtChan* chan = AssStreamChan("OnPcAssStream", bOpen);
+  if (chan == nullptr) return 1;
 
   if (!bOpen) {
+    DropWaitingPcOpen();
     if (!m_tPcAssSrc.ip().empty() || chan->m_emChanState == mt::emChanConnected) {
       (void)chan->HandleMsg(msg, srcId, srcNode);
     }
@@ -193,7 +175,16 @@ uint32_t CMtChanMgr::OnPcAssStream(CMtMsg* msg, uint32_t srcId, uint32_t srcNode
 
   mt::TSysHint hint;
   if (!CheckCanSendAss(hint)) {
+    DropWaitingPcOpen();
     mtchanmgr_ass::PostHint(hint, &path);
+    return 1;
+  }
+  if (m_bOpenPcAssWait != 0) {
+    // The previous stream is still being closed: the running timer opens
+    // this request's values in place of the waiting ones.
+    if (SetPcDateInfoOnOpenAss(pcRtcp, pc, path)) {
+      MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnPcAssStream] a PC stream waits already, the newest opens");
+    }
     return 1;
   }
   m_bRobDualStreamFlag = 0;
@@ -234,15 +225,8 @@ uint32_t CMtChanMgr::OnVideoAssStream(CMtMsg* msg, uint32_t srcId, uint32_t srcN
   const bool bOpen = open->value();
   MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnVideoAssStream] bOpen=%d, bScreen=%d ", bOpen ? 1 : 0,
               msg->GetBodyCount() > 1 ? 1 : 0);
-  CMtChan* chan = GetChan(mt::emChanSendAssVideo, 0);
-  if (chan == nullptr) {
-    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnVideoAssStream] chan is null, return error");
-    return 1;
-  }
-  if (IsRtcCall()) {
-    SendRtcAssStreamCmd(bOpen);
-    return 1;
-  }
+  CMtChan* chan = AssStreamChan("OnVideoAssStream", bOpen);
+  if (chan == nullptr) return 1;
   DropWaitingPcOpen();
 
   if (!bOpen) {
@@ -271,6 +255,19 @@ uint32_t CMtChanMgr::OnVideoAssStream(CMtMsg* msg, uint32_t srcId, uint32_t srcN
   CloseStream(*chan->GetConfHandler());
   m_emToOpenVidLabel = mt::emVideoStreamVidLab;
   return 1;
+}
+
+CMtChan* CMtChanMgr::AssStreamChan(const char* who, bool open) {
+  CMtChan* chan = GetChan(mt::emChanSendAssVideo, 0);
+  if (chan == nullptr) {
+    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::%s] chan is null, return error", who);
+    return nullptr;
+  }
+  if (IsRtcCall()) {
+    SendRtcAssStreamCmd(open);
+    return nullptr;
+  }
+  return chan;
 }
 
 void CMtChanMgr::SendRtcAssStreamCmd(bool open) {
@@ -370,8 +367,9 @@ uint32_t CMtChanMgr::OnDualStreamSender_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uin
   if (sender->mcu_id() == m_tDualStreamSender.mcu_id() && sender->ter_id() == m_tDualStreamSender.ter_id()) return 1;
   m_tDualStreamSender = *sender;
   RelayAs(*msg, ev::Ev_MT_BLL_Conf_DualStreamSender_Ntf);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnDualStreamSender_Ntf] ... %s",
-              mtchanmgr_ass::Text(m_tDualStreamSender).c_str());
+  MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnDualStreamSender_Ntf] ...");
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtChanMgr::OnDualStreamSender_Ntf] sender %s",
+               mtchanmgr_ass::Text(m_tDualStreamSender).c_str());
   return 1;
 }
 
@@ -412,10 +410,9 @@ uint32_t CMtChanMgr::OnSendAssState_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   m_tAssSndVidStatus.Clear();
   *m_tAssSndVidStatus.add_ass_vid_snd() = status;
   NotifyAssStreamStatus(true);
-  CMtMsg ntf;
-  ntf.SetMsgId(status.chan_state() == mt::emChanConnected ? ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf
-                                                          : ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf);
-  (void)PostTo(ntf, emRouteNotify);
+  NotifySubscribers(status.chan_state() == mt::emChanConnected ? ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf
+                                                               : ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf,
+                    {});
   MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnSendAssState_Ntf] chan_state is %d", status.chan_state());
   return 1;
 }
@@ -435,9 +432,9 @@ uint32_t CMtChanMgr::OnRecvAssState_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_
 
 void CMtChanMgr::NotifyAssStreamStatus(bool send) {
   if (send) {
-    mtchanmgr_ass::PostNtf(ev::Ev_MT_BLL_Conf_AssSndSream_Status_Ntf, {&m_tAssSndVidStatus});
+    NotifySubscribers(ev::Ev_MT_BLL_Conf_AssSndSream_Status_Ntf, {&m_tAssSndVidStatus});
   } else {
-    mtchanmgr_ass::PostNtf(ev::Ev_MT_BLL_Conf_AssRcvSream_Status_Ntf, {&m_tAssRcvVidStatus});
+    NotifySubscribers(ev::Ev_MT_BLL_Conf_AssRcvSream_Status_Ntf, {&m_tAssRcvVidStatus});
   }
   // The agent reports the conference status again.
   auto* agent = dynamic_cast<CMtServiceAgentHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleAgent));

@@ -40,8 +40,19 @@ uint16_t ShareOf(uint32_t share, uint16_t bitrate) {
   return static_cast<uint16_t>(share * static_cast<uint32_t>(bitrate) / 100U);
 }
 
+// The negotiated maximum of a video channel, capped to 16 bits (a maximum
+// above 0xFFFF limits nothing that a u16 bitrate can hold).
 uint16_t ChanMaxBitrate(CMtChan& chan) {
-  return static_cast<uint16_t>(static_cast<CMtVidChan&>(chan).m_tVidChanParam.chan_max_bitrate());
+  const uint32_t max = static_cast<CMtVidChan&>(chan).m_tVidChanParam.chan_max_bitrate();
+  return static_cast<uint16_t>(std::min<uint32_t>(max, 0xFFFF));
+}
+
+// A total bitrate written under key (a TU16); a refusal is logged with the
+// name of the function that computed it.
+void WriteTotal(const char* fn, const char* key, uint16_t total) {
+  mt::TU16 record;
+  record.set_value(total);
+  if (mtDscSetData(key, &record) != 0) MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::%s] %s not written\n", fn, key);
 }
 
 // What is left of alloc once `used` is taken, never below 0.
@@ -58,11 +69,7 @@ void CMtChanMgr::SetSndTotalMaxBitrate() {
               "[CMtChanMgr::SetSndTotalMaxBitrate ] tTotal :%d, wUpBitrate :%d,m_wLocalPhyBand :%d, "
               "m_wPeerPhyBand :%d\n",
               total, up, m_wLocalPhyBand, m_wPeerPhyBand);
-  mt::TU16 record;
-  record.set_value(total);
-  if (mtDscSetData("emMt_Rt_TotalSndBitrate", &record) != 0) {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::SetSndTotalMaxBitrate] emMt_Rt_TotalSndBitrate not written\n");
-  }
+  mtchanmgrrate::WriteTotal("SetSndTotalMaxBitrate", "emMt_Rt_TotalSndBitrate", total);
   m_wSndTotolBit = total;
 }
 
@@ -73,11 +80,7 @@ uint16_t CMtChanMgr::SetRcvTotalMaxBitrate() {
               "[CMtChanMgr::SetRcvTotalMaxBitrate] tTotal :%d, wDownBitrate :%d,m_wLocalPhyBand :%d, "
               "m_wPeerPhyBand :%d\n",
               total, down, m_wLocalPhyBand, m_wPeerPhyBand);
-  mt::TU16 record;
-  record.set_value(total);
-  if (mtDscSetData("emMt_Rt_TotalRcvBitrate", &record) != 0) {
-    MT_LOG_ERROR(kMdlMtConf, "[CMtChanMgr::SetRcvTotalMaxBitrate] emMt_Rt_TotalRcvBitrate not written\n");
-  }
+  mtchanmgrrate::WriteTotal("SetRcvTotalMaxBitrate", "emMt_Rt_TotalRcvBitrate", total);
   return total;
 }
 
@@ -294,79 +297,93 @@ void CMtChanMgr::SetAssVidSndBitrate() {
                                   m_mapChanNum[mt::emChanSendAssVideo], m_wSndVidAllocBit);
 }
 
-void CMtChanMgr::VidSndChanBitrateMainFlowctrl(uint32_t chanIndex) {
-  CMtChan* chan = GetChan(mt::emChanSendVideo, chanIndex);
-  if (chan == nullptr) return;
-  const uint16_t max = mtchanmgrrate::ChanMaxBitrate(*chan);
-  const uint16_t peer = chan->m_wPeerBitrate;
-  const uint16_t estimate = chan->m_wMedianetBitRate;
-  const uint16_t cur = chan->m_wCurBitrate;
-  const uint16_t alloc = m_wSndVidAllocBit;
-  const uint16_t shareBit = mtchanmgrrate::ShareOf(chan->GetVidRation(), alloc);
-  MT_LOG_INFO(kMdlMtConf,
-              "[CMtChanMgr::VidSndChanBitrateMainFlowctrl]wPeerFlowCtrBit=%d,wChanBitrate=%d, "
-              "m_wSndVidAllocBit=%d, wCurBitrate=%d,wAllocBitrate = %d,wMedianetBit = %d\n",
-              peer, max, alloc, cur, shareBit, estimate);
+namespace mtchanmgrrate {
 
-  CMtChan* ass = GetChan(mt::emChanSendAssVideo, 0);
+// What the peer's flow control reads of a video send channel and of the
+// video allocation.
+struct TFlowctrlValues {
+  uint16_t max;
+  uint16_t peer;
+  uint16_t cur;
+  uint16_t alloc;
+};
+
+}  // namespace mtchanmgrrate
+
+// The two flow-control steps: which stream the peer limits, the other one
+// sharing the allocation with it, the name in the log lines and the
+// bitrate the limited stream gets when both are sent together.
+struct CMtChanMgr::TFlowctrlSide {
+  uint32_t ownType;
+  uint32_t otherType;
+  const char* name;
+  bool logShares;  // the log line also gives the share and the estimate
+  uint16_t (*together)(const mtchanmgrrate::TFlowctrlValues&);
+};
+
+void CMtChanMgr::VidSndChanBitrateFlowctrl(uint32_t chanIndex, const TFlowctrlSide& side) {
+  CMtChan* chan = GetChan(side.ownType, chanIndex);
+  if (chan == nullptr) return;
+  const mtchanmgrrate::TFlowctrlValues v = {.max = mtchanmgrrate::ChanMaxBitrate(*chan),
+                                            .peer = chan->m_wPeerBitrate,
+                                            .cur = chan->m_wCurBitrate,
+                                            .alloc = m_wSndVidAllocBit};
+  const uint16_t estimate = chan->m_wMedianetBitRate;
+  const uint16_t shareBit = mtchanmgrrate::ShareOf(chan->GetVidRation(), v.alloc);
+  if (side.logShares) {
+    MT_LOG_INFO(kMdlMtConf,
+                "[CMtChanMgr::%s]wPeerFlowCtrBit=%d,wChanBitrate=%d, "
+                "m_wSndVidAllocBit=%d, wCurBitrate=%d,wAllocBitrate = %d,wMedianetBit = %d\n",
+                side.name, v.peer, v.max, v.alloc, v.cur, shareBit, estimate);
+  } else {
+    MT_LOG_INFO(kMdlMtConf,
+                "[CMtChanMgr::%s]wPeerFlowCtrBit=%d,wChanBitrate=%d, "
+                "m_wSndVidAllocBit=%d, wCurBitrate=%d\n",
+                side.name, v.peer, v.max, v.alloc, v.cur);
+  }
+
+  CMtChan* other = GetChan(side.otherType, 0);
   const bool together = m_pcMtCall != nullptr && m_pcMtCall->m_emCallProtocol == mt::em323 &&
-                        m_pcMtCall->IsCallState(mt::emCallMCC) && ass != nullptr && ass->IsConnected();
+                        m_pcMtCall->IsCallState(mt::emCallMCC) && other != nullptr && other->IsConnected();
   if (!together) {
-    chan->SetBitrate(std::min({shareBit, max, peer, estimate}));
+    chan->SetBitrate(std::min({shareBit, v.max, v.peer, estimate}));
     return;
   }
-  if (peer == cur) return;
-  if (peer < cur) {
-    chan->SetBitrate(peer);
+  if (v.peer == v.cur) return;
+  if (v.peer < v.cur) {
+    chan->SetBitrate(v.peer);
     return;
   }
-  if (alloc < mtchanmgrrate::kMinVidAllocBit) {
+  if (v.alloc < mtchanmgrrate::kMinVidAllocBit) {
     // No video allocation to divide between the two streams: both stay.
-    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::VidSndChanBitrateMainFlowctrl] no video allocation, nothing changed\n");
+    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::%s] no video allocation, nothing changed\n", side.name);
     return;
   }
-  uint16_t x = std::min(peer, max);
-  x = static_cast<uint16_t>(std::min<int32_t>(x, static_cast<int32_t>(alloc) - 64));
-  if (x == 0 && peer < alloc) x = peer;
+  const uint16_t x = side.together(v);
   chan->SetBitrate(x);
-  ass->SetBitrate(std::min(mtchanmgrrate::ChanMaxBitrate(*ass), mtchanmgrrate::Remainder(alloc, x)));
+  other->SetBitrate(std::min(mtchanmgrrate::ChanMaxBitrate(*other), mtchanmgrrate::Remainder(v.alloc, x)));
+}
+
+void CMtChanMgr::VidSndChanBitrateMainFlowctrl(uint32_t chanIndex) {
+  static constexpr TFlowctrlSide kMain = {
+      mt::emChanSendVideo, mt::emChanSendAssVideo, "VidSndChanBitrateMainFlowctrl", true,
+      [](const mtchanmgrrate::TFlowctrlValues& v) {
+        auto x = static_cast<uint16_t>(
+            std::min<int32_t>(std::min(v.peer, v.max), static_cast<int32_t>(v.alloc) - 64));
+        if (x == 0 && v.peer < v.alloc) x = v.peer;
+        return x;
+      }};
+  VidSndChanBitrateFlowctrl(chanIndex, kMain);
 }
 
 void CMtChanMgr::VidSndChanBitrateAssFlowctrl(uint32_t chanIndex) {
-  CMtChan* chan = GetChan(mt::emChanSendAssVideo, chanIndex);
-  if (chan == nullptr) return;
-  const uint16_t max = mtchanmgrrate::ChanMaxBitrate(*chan);
-  const uint16_t peer = chan->m_wPeerBitrate;
-  const uint16_t estimate = chan->m_wMedianetBitRate;
-  const uint16_t cur = chan->m_wCurBitrate;
-  const uint16_t alloc = m_wSndVidAllocBit;
-  const uint16_t shareBit = mtchanmgrrate::ShareOf(chan->GetVidRation(), alloc);
-  MT_LOG_INFO(kMdlMtConf,
-              "[CMtChanMgr::VidSndChanBitrateAssFlowctrl]wPeerFlowCtrBit=%d,wChanBitrate=%d, "
-              "m_wSndVidAllocBit=%d, wCurBitrate=%d\n",
-              peer, max, alloc, cur);
-
-  CMtChan* main = GetChan(mt::emChanSendVideo, 0);
-  const bool together = m_pcMtCall != nullptr && m_pcMtCall->m_emCallProtocol == mt::em323 &&
-                        m_pcMtCall->IsCallState(mt::emCallMCC) && main != nullptr && main->IsConnected();
-  if (!together) {
-    chan->SetBitrate(std::min({shareBit, max, peer, estimate}));
-    return;
-  }
-  if (peer == cur) return;
-  if (peer < cur) {
-    chan->SetBitrate(peer);
-    return;
-  }
-  if (alloc < mtchanmgrrate::kMinVidAllocBit) {
-    MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::VidSndChanBitrateAssFlowctrl] no video allocation, nothing changed\n");
-    return;
-  }
-  const uint16_t room = static_cast<uint16_t>(alloc - 64);
-  uint16_t x = std::min({peer, max, room});
-  if (room == 0) x = cur;
-  chan->SetBitrate(x);
-  main->SetBitrate(std::min(mtchanmgrrate::ChanMaxBitrate(*main), mtchanmgrrate::Remainder(alloc, x)));
+  static constexpr TFlowctrlSide kAss = {
+      mt::emChanSendAssVideo, mt::emChanSendVideo, "VidSndChanBitrateAssFlowctrl", false,
+      [](const mtchanmgrrate::TFlowctrlValues& v) {
+        const auto room = static_cast<uint16_t>(v.alloc - 64);
+        return room == 0 ? v.cur : std::min({v.peer, v.max, room});
+      }};
+  VidSndChanBitrateFlowctrl(chanIndex, kAss);
 }
 
 uint32_t CMtChanMgr::AdjustVidBitrate(uint32_t chanType, const mt::TVidBweStatus& status) {

@@ -10,8 +10,6 @@
 #include "conf/mtcall.h"
 #include "conf/mtchan.h"
 #include "conf/mtconfctrl.h"
-#include "mtdsc/mtdsc.h"
-#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -55,17 +53,11 @@ uint32_t DecoderChanType(int32_t component) {
   }
 }
 
-// A configuration flag; false when it cannot be read.
-bool ReadFlag(const char* key) {
-  mt::TBOOL32 flag;
-  return mtDscGetData(key, &flag) == 0 && flag.value();
-}
-
 // Where an MC's encoder adjustment goes: the desktop's own encoder, the
 // IPC encoder, or the media side.
 const char* EncAdjustName(const char* ipwName, const char* ipcName, const char* mediaName) {
-  if (ReadFlag("emMt_Cfg_TEnableIpwType")) return ipwName;
-  if (ReadFlag("emMt_Cfg_IsUseIpc")) return ipcName;
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType")) return ipwName;
+  if (MtChanReadFlag("emMt_Cfg_IsUseIpc")) return ipcName;
   return mediaName;
 }
 
@@ -132,10 +124,8 @@ uint32_t CMtChanMgr::OnGetCloseMainVid_Req(CMtMsg* msg, uint32_t /*srcId*/, uint
   off.set_value(m_bUIVidOffCmd != 0);
   CMtMsg rsp;
   rsp.SetMsgId(ev::Ev_MT_BLL_Conf_GetCloseMainVid_Rsp);
-  rsp.SetSessionId(msg->GetSessionId());
-  rsp.SetReqPath(msg->GetReqPath());
   rsp.AddBody(off);
-  (void)PostTo(rsp, emRouteNotify);  // a failed post is logged by PostTo
+  ReplyKeepingSession(*msg, rsp);
   return 1;
 }
 
@@ -248,7 +238,7 @@ uint32_t CMtChanMgr::ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t s
     return 1;
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::ConfSetChanAddr_Cmd] chanType=%s, chanidx=%d",
-              MtEnumName(mt::EmMtChanType_descriptor(), static_cast<uint32_t>(type->value())), index->value());
+              MtChanTypeName(static_cast<uint32_t>(type->value())), index->value());
   CMtChan* chan = GetChan(static_cast<uint32_t>(type->value()), static_cast<uint32_t>(index->value()));
   if (chan != nullptr) (void)chan->HandleMsg(msg, srcId, srcNode);
   return 1;
@@ -256,7 +246,7 @@ uint32_t CMtChanMgr::ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t s
 
 uint32_t CMtChanMgr::MainVideoOff_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   m_bUIVidOffCmd = 1;
-  if (mtchanmgr_vid::ReadFlag("emMt_Rt_IsRtcRigisted")) {
+  if (MtChanReadFlag("emMt_Rt_IsRtcRigisted")) {
     // The RTC service closes the main video of the meeting itself.
     msg->SetMsgId(ev::Ev_Rtc_Close_MainVid_Cmd);
     (void)PostTo(*msg, emRouteNotify);  // session id and bodies as they came; a failure is logged
