@@ -3,6 +3,7 @@
 // repeats stop, video sources, presets, auto focus, and the far-end camera
 // control setting.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "chan_fecc_fixture.h"
+#include "chan_vid_fixture.h"
+#include "chan_vidctl_fixture.h"
 #include "conf/mtvidchan.h"
 #include "mtlogtest/log_capture.h"
 #include "structdevice.pb.h"
@@ -133,6 +136,76 @@ TEST(ChanFeccRecv, AnotherStartStopsTheRunningMovementFirst) {
   f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccTiltDown));
   f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccTiltDown));
   EXPECT_EQ(f.TakeDeviceCmds(), (Cmds{PanTilt(0, mt::emDown, mt::emStart), PanTilt(0, mt::emDown, mt::emStart)}));
+}
+
+// A movement that runs when its channel goes back to idle (the peer closed
+// the channel, the call ended) stops at once with its own direction; its
+// timer is gone and fires nothing later.
+TEST(ChanFeccRecv, ChannelResetStopsTheRunningMovement) {
+  const struct {
+    const char* how;
+    bool disconnect;  // else the channel's Release
+  } rows[] = {{"disconnect", true}, {"release", false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.how);
+    FeccFixture f;
+    f.Chans().Connect(mt::emChanSendVideo, 0, 7, chantest::ChanAddr(),
+                      chanvidtest::VideoParam({chanvidtest::H264(106)}));
+    ASSERT_TRUE(SendVideo().IsConnected());
+    f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccPanLeft));
+    EXPECT_EQ(f.TakeDeviceCmds(), Cmds{PanTilt(0, mt::emLeft, mt::emStart)});
+    if (r.disconnect) {
+      f.Chans().Disconnect(mt::emChanSendVideo, 0, 7);
+    } else {
+      SendVideo().Release();
+      f.Bus().RunUntilIdle();
+    }
+    EXPECT_FALSE(SendVideo().IsConnected());
+    EXPECT_EQ(f.TakeDeviceCmds(), Cmds{PanTilt(0, mt::emLeft, mt::emStop)});
+    EXPECT_EQ(SendVideo().m_dwFeccTimerId, 0u);
+    f.Bus().AdvanceBy(2s);
+    EXPECT_EQ(f.TakeDeviceCmds(), Cmds{}) << "no stop without a movement";
+  }
+}
+
+// A start of a request outside the table stops the running movement and
+// arms no timer: nothing fires later.
+TEST(ChanFeccRecv, UnknownStartAfterAMovementLeavesNoTimer) {
+  FeccFixture f;
+  f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccPanLeft));
+  (void)f.TakeDeviceCmds();
+  f.PeerAsks(FeccMsg(mt::emFeccActionStart, 77));
+  EXPECT_EQ(f.TakeDeviceCmds(), Cmds{PanTilt(0, mt::emLeft, mt::emStop)});
+  EXPECT_EQ(SendVideo().m_dwFeccTimerId, 0u);
+  f.Bus().AdvanceBy(2s);
+  EXPECT_EQ(f.TakeDeviceCmds(), Cmds{}) << "the old timer fires nothing";
+}
+
+// Two send-video channels (two cameras) share the timer of a request: a
+// start on one stops the same movement on the other first, so no camera is
+// left moving without its timer.
+TEST(ChanFeccRecv, SameRequestOnTheOtherCameraStopsTheFirstOne) {
+  FeccFixture f;
+  chanvidctl::ChanSpy<CMtVidChan> second(mt::emChanSendVideo, 1, true);
+  f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccPanLeft, 0, 0));
+  EXPECT_EQ(f.TakeDeviceCmds(), Cmds{PanTilt(0, mt::emLeft, mt::emStart)});
+  f.Bus().AdvanceBy(300ms);
+  f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccPanLeft, 0, 1));
+  EXPECT_EQ(f.TakeDeviceCmds(), (Cmds{PanTilt(0, mt::emLeft, mt::emStop), PanTilt(1, mt::emLeft, mt::emStart)}));
+  EXPECT_EQ(SendVideo().m_tFeccMsg.request(), 0u);
+  f.PeerAsks(FeccMsg(mt::emFeccActionContinue, mt::emFeccPanLeft, 0, 0));
+  EXPECT_EQ(f.TakeDeviceCmds(), Cmds{}) << "the first camera no longer moves";
+  f.Bus().AdvanceBy(900ms);
+  EXPECT_EQ(f.TakeDeviceCmds(), Cmds{PanTilt(1, mt::emLeft, mt::emStop)});
+  // Another request on the other camera leaves the first one's timer alone.
+  f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccTiltUp, 0, 0));
+  f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccZoomIn, 0, 1));
+  EXPECT_EQ(f.TakeDeviceCmds(), (Cmds{PanTilt(0, mt::emUP, mt::emStart), Zoom(1, true, mt::emStart)}));
+  f.Bus().AdvanceBy(900ms);
+  const Cmds both = f.TakeDeviceCmds();
+  EXPECT_EQ(both.size(), 2u);
+  EXPECT_NE(std::find(both.begin(), both.end(), PanTilt(0, mt::emUP, mt::emStop)), both.end());
+  EXPECT_NE(std::find(both.begin(), both.end(), Zoom(1, true, mt::emStop)), both.end());
 }
 
 // The timer's length: 800 ms below 5 units of 50 ms, else the peer's timeout.

@@ -4,6 +4,7 @@
 
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
+#include "conf/mtconfctrl.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtenumname.h"
@@ -38,19 +39,6 @@ mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
   entry.set_mtkeyrealpt(real);
   return entry;
 }
-
-bool ReadFlag(const char* key) {
-  mt::TBOOL32 flag;
-  return mtDscGetData(key, &flag) == 0 && flag.value();
-}
-
-mt::TBOOL32 Bool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
-}
-
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 
 }  // namespace mtaudchan
 
@@ -112,12 +100,12 @@ void CMtAudChan::NotifyToUIStartAudEnc() {
   msg.AddBody(m_tChanAddr.peer_rtp());
   msg.AddBody(empty);
   msg.AddBody(enc);
-  msg.AddBody(mtaudchan::Bool(reverse));
+  msg.AddBody(ConfBool(reverse));
   msg.AddBody(
       mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tCurAudChanParam.encry_key());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   PostUiNatTraversal();
   PostUiStartEnc();
 }
@@ -134,7 +122,7 @@ void CMtAudChan::StartSendRecvAudio() {
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     msg.AddBody(list);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
   } else {
     mt::TRpDynamicPayload list;
     for (const mt::TAudChanParam& param : m_tAudChanParam.aud_param()) {
@@ -156,7 +144,7 @@ void CMtAudChan::StartSendRecvAudio() {
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
     msg.AddBody(list);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] payloadlist=%s",
                  DescribeRecord(list, {.single_line = true}).c_str());
   }
@@ -168,12 +156,12 @@ void CMtAudChan::StartSendRecvAudio() {
     FillAudEncDecParam(enc, m_tCurAudChanParam);
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetAudEncParam_Cmd);
     msg.AddBody(enc);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudEncParam_Cmd Msg to Mtmp");
     if (format == mt::emAG7221) {
       CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
-      reverse.AddBody(mtaudchan::Bool(m_tCurAudChanParam.bg7221_reverse()));
-      PostNotify2(reverse);
+      reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
+      NotifySubscribers(reverse);
     }
   } else {
     const bool ownVendor = m_pcMtCall != nullptr && m_pcMtCall->m_dwPeerVendorId == mtaudchan::kOwnVendor;
@@ -187,15 +175,15 @@ void CMtAudChan::StartSendRecvAudio() {
         FillAudEncDecParam(dec, param);
         if (f == mt::emAG7221) {
           CMtMsg reverse = CodecMsg(ev::Ev_MT_CodecSetReverseG7221_Cmd);
-          reverse.AddBody(mtaudchan::Bool(m_tCurAudChanParam.bg7221_reverse()));
-          PostNotify2(reverse);
+          reverse.AddBody(ConfBool(m_tCurAudChanParam.bg7221_reverse()));
+          NotifySubscribers(reverse);
         }
         break;
       }
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetAudDecParam_Cmd);
     msg.AddBody(dec);
-    PostNotify2(msg);
+    NotifySubscribers(msg);
     MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Ev_MT_CodecSetAudDecParam_Cmd Msg to Mtmp");
 
     if (m_pcMtCall != nullptr && m_pcMtCall->m_bPeerStackAfter5p0 == 0 && m_pcMtCall->GetCallState() == mt::emCallMCC &&
@@ -206,12 +194,12 @@ void CMtAudChan::StartSendRecvAudio() {
   }
 
   CMtMsg start = CodecMsg(ev::Ev_MT_CodecChanStart_Cmd);
-  PostNotify2(start);
+  NotifySubscribers(start);
 }
 
 uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected]  m_emChanState =%s, chanType=%s, emDirType=%s ",
-              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), mtaudchan::ChanTypeName(m_emChanType),
+              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), MtChanTypeName(m_emChanType),
               MtEnumName(mt::EmMtMediaDirection_descriptor(), m_emDirType));
   if (msg == nullptr) return 1;
   const auto* handle = msg->GetBody<mt::TMtConfHandle>(0);
@@ -229,7 +217,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   if (m_pcMtCall != nullptr && m_pcMtCall->m_bQtCall != 0) {
     CMtMsg prepared;
     prepared.SetMsgId(ev::Ev_MT_EnablePreparedKey_Cmd);
-    PostNotify2(prepared);
+    NotifySubscribers(prepared);
     if (IsConnected()) {
       MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected] Connected and qtcall..");
       return 1;
@@ -262,7 +250,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected]m_tAudChanParam:%s",
                DescribeRecord(m_tAudChanParam, {.single_line = true}).c_str());
-  if (mtaudchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     NotifyToUIStartAudEnc();
   } else {
     PostChanAddrToMtmp();
@@ -278,7 +266,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     ntf.SetMsgId(ev::Ev_MT_BLL_ChannelState_Ntf);
     ntf.AddBody(type);
     ntf.AddBody(state);
-    PostNotify2(ntf);
+    NotifySubscribers(ntf);
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected] Post Codec Msg to Mtmp");
   if (IsSend()) {
@@ -300,14 +288,14 @@ uint32_t CMtAudChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
     return 1;
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] chan disconnected\n");
-  if (mtaudchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     PostUiStopEnc();
   } else {
     PostCodecChanStop();
     if (SrtpOn()) {
       CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
       off.AddBody(mt::TSrtpCrypto());
-      PostNotify2(off);
+      NotifySubscribers(off);
       MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] set srtp false! ");
     } else if (HasKey()) {
       PostEncryptKey(mt::TEncryptKey());
@@ -322,7 +310,7 @@ uint32_t CMtAudChan::OnSetNatTraversal(CMtMsg* msg, uint32_t srcId, uint32_t src
   (void)CMtChan::OnSetNatTraversal(msg, srcId, srcNode);
   m_tCurAudChanParam.set_is_nat_traversal(true);
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnSetNatTraversal] chantype=%s, nat traversal on",
-              mtaudchan::ChanTypeName(m_emChanType));
+              MtChanTypeName(m_emChanType));
   return 1;
 }
 

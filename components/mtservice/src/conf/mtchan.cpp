@@ -8,6 +8,7 @@
 
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
+#include "conf/mtconfctrl.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtenumname.h"
@@ -58,25 +59,11 @@ constexpr ChanKindRow kChanKinds[] = {
 constexpr uint32_t kStreamStatusNone = 20;  // emCodecInvalid: no decoder plays a stream
 constexpr uint32_t kPcStreamVidLab = 20;    // emPcStreamVidLab
 
-// A TBOOL32 key; false when it cannot be read or holds nothing.
-bool ReadFlag(const char* key) {
-  mt::TBOOL32 flag;
-  return mtDscGetData(key, &flag) == 0 && flag.value();
-}
-
-mt::TBOOL32 Bool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
-}
-
 mt::TU16 U16(uint16_t value) {
   mt::TU16 v;
   v.set_value(value);
   return v;
 }
-
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 
 }  // namespace mtchanbase
 
@@ -111,7 +98,7 @@ void CMtChan::Init(uint32_t chanType, uint32_t chanIndex, CMtCall* call) {
   m_tCompIndxBody.set_value(static_cast<int32_t>(chanIndex));
   if (!GetMsgNames().empty() && SubscribeMsgMap(*this) != 1) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::Init] subscribe failed, chanType=%s, chanIndex=%u\n",
-                 mtchanbase::ChanTypeName(chanType), chanIndex);
+                 MtChanTypeName(chanType), chanIndex);
   }
 }
 
@@ -121,7 +108,7 @@ void CMtChan::Print() {
   if (m_emChanState != mt::emChanConnected) return;
   mtPrintfLn("%s", std::string(58, '*').c_str());
   mtPrintfLn("chanType=%s, index=%d, chanstate=%s, bActive=%d,appchan=%d, chan=%d",
-             mtchanbase::ChanTypeName(m_emChanType), m_dwChanIndex,
+             MtChanTypeName(m_emChanType), m_dwChanIndex,
              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_bActive, m_tConfHandle.app_chan(),
              m_tConfHandle.chan());
   const uint32_t rtpIp = m_tChanAddr.peer_rtp().ip();
@@ -136,7 +123,7 @@ void CMtChan::Print() {
 
 void CMtChan::Release() {
   if (m_emChanState == mt::emChanIdle) return;
-  MT_LOG_DEBUG(kMdlMtConf, "[CMtChan::Release], chanType=%s, chanIndex=%d", mtchanbase::ChanTypeName(m_emChanType),
+  MT_LOG_DEBUG(kMdlMtConf, "[CMtChan::Release], chanType=%s, chanIndex=%d", MtChanTypeName(m_emChanType),
                m_dwChanIndex);
   (void)OnChanDisConnected(nullptr, 0, 0);
 }
@@ -160,20 +147,20 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
   } else if (IsSend()) {
     if (m_emChanType == mt::emChanSendVideo) {
       // The desktop side encodes main video itself in these modes.
-      const bool desktop = mtchanbase::ReadFlag("emMt_Cfg_TEnableIpwType") || mtchanbase::ReadFlag("emMt_Cfg_IsUseIpc");
+      const bool desktop = MtChanReadFlag("emMt_Cfg_TEnableIpwType") || MtChanReadFlag("emMt_Cfg_IsUseIpc");
       CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_SetBitrate_Ntf : ev::Ev_MT_CodecSetBitrate_Cmd);
       msg.AddBody(value);
-      PostNotify2(msg);
+      NotifySubscribers(msg);
     } else if (GetVidLabel() == mtchanbase::kPcStreamVidLab) {
       // A PC assistant's stream: its encoder is on the PC.
       CMtMsg msg;
       msg.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_SetBitrate_Ntf);
       msg.AddBody(value);
-      PostNotify2(msg);
+      NotifySubscribers(msg);
     } else {
       CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetBitrate_Cmd);
       msg.AddBody(value);
-      PostNotify2(msg);
+      NotifySubscribers(msg);
       MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] CodecSetBitrate bitrate=%d", bitrate);
     }
     CMtMsg ind;
@@ -182,16 +169,16 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
     ind.AddBody(value);
     PostMsgToPa(ind);
   }
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] chantype=%s, bitrate=%d", mtchanbase::ChanTypeName(m_emChanType),
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::SetBitrate] chantype=%s, bitrate=%d", MtChanTypeName(m_emChanType),
               bitrate);
 }
 
 void CMtChan::PostFlowControlValue(uint16_t bitrate) {
   const mt::TU16 value = mtchanbase::U16(bitrate);
-  const bool desktop = mtchanbase::ReadFlag("emMt_Cfg_TEnableIpwType");
+  const bool desktop = MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_SetBitrate_Ntf : ev::Ev_MT_CodecSetBitrate_Cmd);
   msg.AddBody(value);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   CMtMsg ind;
   ind.SetMsgId(ev::Ev_Mtpa_FlowControlIndition_Cmd);
   ind.AddBody(m_tConfHandle);
@@ -205,8 +192,8 @@ uint32_t CMtChan::OnPeerFlowControl(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*
   if (rate == nullptr) return 1;
   const auto bitrate = static_cast<uint16_t>(rate->value());
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControl] chantype =%s, bitrate=%d",
-              mtchanbase::ChanTypeName(m_emChanType), bitrate);
-  const bool enableCtrl = mtchanbase::ReadFlag("emMt_Cfg_TEnableVidBitRateCtrl");
+              MtChanTypeName(m_emChanType), bitrate);
+  const bool enableCtrl = MtChanReadFlag("emMt_Cfg_TEnableVidBitRateCtrl");
   if (!IsSend() || !IsConnected() || !enableCtrl) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::OnFlowControl] error bEnableCtrl=%d", enableCtrl ? 1 : 0);
     return 1;
@@ -247,7 +234,7 @@ uint32_t CMtChan::OnPeerFlowControlInd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
   if (rate == nullptr) return 1;
   m_wPeerBitrate = static_cast<uint16_t>(rate->value());
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnPeerFlowControlInd] chantype =%s, bitrate=%d",
-              mtchanbase::ChanTypeName(m_emChanType), m_wPeerBitrate);
+              MtChanTypeName(m_emChanType), m_wPeerBitrate);
   return 1;
 }
 
@@ -264,19 +251,19 @@ void CMtChan::PostChanAddrToMtmp() {
   addr.AddBody(rtcp);
   addr.AddBody(send ? m_tChanAddr.peer_rtp() : empty);
   addr.AddBody(send ? empty : m_tChanAddr.peer_rtcp());
-  PostNotify2(addr);
+  NotifySubscribers(addr);
 
   // Only the pair the channel receives on: RTCP when it sends, RTP when it
   // receives (local RTP, local RTCP, peer RTP, peer RTCP).
   CMtMsg nat = CodecMsg(ev::Ev_MT_CodecIsNatTraversal_Cmd);
-  nat.AddBody(mtchanbase::Bool(m_bNatTraversal != 0));
+  nat.AddBody(ConfBool(m_bNatTraversal != 0));
   nat.AddBody(send ? empty : rtp);
   nat.AddBody(send ? rtcp : empty);
   nat.AddBody(send ? empty : m_tChanAddr.peer_rtp());
   nat.AddBody(send ? m_tChanAddr.peer_rtcp() : empty);
-  PostNotify2(nat);
+  NotifySubscribers(nat);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::PostChanAddrToMtmp] chantype=%s, compType=%d, compIndx=%d, m_emDirType=%s",
-              mtchanbase::ChanTypeName(m_emChanType), m_tcompType, m_tCompIndx,
+              MtChanTypeName(m_emChanType), m_tcompType, m_tCompIndx,
               MtEnumName(mt::EmMtMediaDirection_descriptor(), m_emDirType));
 }
 
@@ -293,26 +280,15 @@ uint32_t CMtChan::ConfSetChanAddr_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   *m_tChanAddr.mutable_peer_rtcp() = *peerRtcp;
   PostChanAddrToMtmp();
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::ConfSetChanAddr_Cmd] chantype=%s, %s, ChanAddr: %s",
-              mtchanbase::ChanTypeName(m_emChanType), msg->GetMsgId().c_str(),
+              MtChanTypeName(m_emChanType), msg->GetMsgId().c_str(),
               DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   return 1;
 }
 
 uint32_t CMtChan::OnSetNatTraversal(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   m_bNatTraversal = 1;
-  mt::TNetAddr rtp;
-  mt::TNetAddr rtcp;
-  LocalAddrs(rtp, rtcp);
-  const mt::TNetAddr empty;
-  // The same layout for send and receive channels.
-  CMtMsg nat = CodecMsg(ev::Ev_MT_CodecIsNatTraversal_Cmd);
-  nat.AddBody(mtchanbase::Bool(true));
-  nat.AddBody(empty);
-  nat.AddBody(rtcp);
-  nat.AddBody(empty);
-  nat.AddBody(m_tChanAddr.peer_rtcp());
-  PostNotify2(nat);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnSetNatTraversal] chantype=%s", mtchanbase::ChanTypeName(m_emChanType));
+  PostNatRtcp(ev::Ev_MT_CodecIsNatTraversal_Cmd, true);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnSetNatTraversal] chantype=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -326,7 +302,7 @@ uint32_t CMtChan::OnRemoteLoop_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
   cmd.AddBody(m_tConfHandle);
   cmd.AddBody(*start);
   PostMsgToPa(cmd);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Cmd] chanType=%s", mtchanbase::ChanTypeName(m_emChanType));
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Cmd] chanType=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -335,17 +311,17 @@ uint32_t CMtChan::OnRemoteLoop_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*s
   if (on == nullptr) return 1;
   CMtMsg ntf = CodecMsg(ev::Ev_MT_BLL_Conf_RemoteLoop_Ntf);
   ntf.AddBody(*on);
-  PostNotify2(ntf);
+  NotifySubscribers(ntf);
   m_bRemoteLoop = on->value() ? 1 : 0;
   ntf.SetMsgId(ev::Ev_MT_Codec_RemoteLoop_Ntf);
-  PostNotify2(ntf);
-  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Ntf] chantype=%s", mtchanbase::ChanTypeName(m_emChanType));
+  NotifySubscribers(ntf);
+  MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnRemoteLoop_Ntf] chantype=%s", MtChanTypeName(m_emChanType));
   return 1;
 }
 
 void CMtChan::PostLoopStateRsp(const CMtMsg& req, const char* name) {
   CMtMsg rsp = CodecMsg(name);
-  rsp.AddBody(mtchanbase::Bool(m_bRemoteLoop != 0));
+  rsp.AddBody(ConfBool(m_bRemoteLoop != 0));
   rsp.SetReqPath(req.GetReqPath());
   rsp.SetSessionId(req.GetSessionId());
   // Mode 2 through PostTo keeps the session id: the asking session gets the
@@ -374,7 +350,7 @@ uint32_t CMtChan::OnChanRecvState(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*sr
   if (active == nullptr) return 1;
   m_bActive = active->value() ? 1 : 0;
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::OnChanRecvState] bActive is %d, chantype=%s", m_bActive,
-              mtchanbase::ChanTypeName(m_emChanType));
+              MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -389,7 +365,7 @@ uint32_t CMtChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32
 
 void CMtChan::SendSrtpParam(const mt::TSrtpParamSetting& srtp) {
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::SendSrtpParam] chanType=%s, codetype=%d, codecIdx=%d",
-              mtchanbase::ChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
+              MtChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
   const bool mainSendAudio = m_tcompType == mt::emAudMainEncoder;
   if (!srtp.is_srtp_enable()) {
     if (mainSendAudio && m_pcMtCall != nullptr) m_pcMtCall->NotifyConfEncType(0);
@@ -401,7 +377,7 @@ void CMtChan::SendSrtpParam(const mt::TSrtpParamSetting& srtp) {
     // so the channel goes on unencrypted, as with SRTP off.
     if (mainSendAudio && m_pcMtCall != nullptr) m_pcMtCall->NotifyConfEncType(0);
     MT_LOG_WARN(kMdlMtConf, "[CMtChan::SendSrtpParam] srtp on without a crypto param, taken as off, chanType=%s",
-                mtchanbase::ChanTypeName(m_emChanType));
+                MtChanTypeName(m_emChanType));
     return;
   }
   const mt::TSrtpCrypto& crypto = srtp.srtp_crypto_param(0);
@@ -409,13 +385,13 @@ void CMtChan::SendSrtpParam(const mt::TSrtpParamSetting& srtp) {
     if (m_pcMtCall != nullptr) m_pcMtCall->NotifyConfEncType(crypto.srtp_crypto_type());
     CMtMsg fec;
     fec.SetMsgId(ev::Ev_MT_Codec_EnableFec);
-    fec.AddBody(mtchanbase::Bool(true));
-    fec.AddBody(mtchanbase::Bool(false));
-    PostNotify2(fec);
+    fec.AddBody(ConfBool(true));
+    fec.AddBody(ConfBool(false));
+    NotifySubscribers(fec);
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
   msg.AddBody(crypto);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   MT_LOG_INFO(kMdlMtConf, "[CMtChan::SendSrtpParam] tMtSrtpParam = %s !",
               DescribeRecord(srtp, {.single_line = true}).c_str());
 }
@@ -466,20 +442,18 @@ void CMtChan::StoreChanDsInfo() {
   if (m_emChanType >= static_cast<uint32_t>(all.chan_info_size()) ||
       m_dwChanIndex >= static_cast<uint32_t>(all.chan_info(static_cast<int>(m_emChanType)).one_chan_info_size())) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::UpdateChanDsInfo] no row for chanType=%s, index=%u\n",
-                 mtchanbase::ChanTypeName(m_emChanType), m_dwChanIndex);
+                 MtChanTypeName(m_emChanType), m_dwChanIndex);
     return;
   }
   *all.mutable_chan_info(static_cast<int>(m_emChanType))->mutable_one_chan_info(static_cast<int>(m_dwChanIndex)) =
       m_tOneChanDsInfo;
   if (mtDscSetData("emMt_Rt_ChanInfo", &all) != 0) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::UpdateChanDsInfo] emMt_Rt_ChanInfo not written, chanType=%s\n",
-                 mtchanbase::ChanTypeName(m_emChanType));
+                 MtChanTypeName(m_emChanType));
   }
 }
 
 // ---- shared posts
-
-void CMtChan::PostNotify2(CMtMsg& msg) { NotifySubscribers(msg); }
 
 CMtMsg CMtChan::CodecMsg(const char* name) const {
   CMtMsg msg;
@@ -491,13 +465,13 @@ CMtMsg CMtChan::CodecMsg(const char* name) const {
 
 void CMtChan::PostCodecChanStop() {
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecChanStop_Cmd);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostEncryptKey(const mt::TEncryptKey& key) {
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetEncryptKey_Cmd);
   msg.AddBody(key);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostRtcpStatus(uint32_t status) {
@@ -505,38 +479,41 @@ void CMtChan::PostRtcpStatus(uint32_t status) {
   value.set_value(status);
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRtcpStatus_Cmd);
   msg.AddBody(value);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostStartMultiStream(bool start) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_CodecStartMultiStream_Ntf);
-  msg.AddBody(mtchanbase::Bool(start));
-  PostNotify2(msg);
+  msg.AddBody(ConfBool(start));
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostUiStartEnc() {
   CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_StartEnc_Ntf);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::PostUiStopEnc() {
   CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_StopEnc_Ntf);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
-void CMtChan::PostUiNatTraversal() {
+void CMtChan::PostUiNatTraversal() { PostNatRtcp(ev::Ev_MT_BLL_Conf_IsNatTraver_Ntf, m_bNatTraversal != 0); }
+
+void CMtChan::PostNatRtcp(const char* name, bool on) {
   mt::TNetAddr rtp;
   mt::TNetAddr rtcp;
   LocalAddrs(rtp, rtcp);
   const mt::TNetAddr empty;
-  CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_IsNatTraver_Ntf);
-  msg.AddBody(mtchanbase::Bool(m_bNatTraversal != 0));
+  // The same layout for send and receive channels.
+  CMtMsg msg = CodecMsg(name);
+  msg.AddBody(ConfBool(on));
   msg.AddBody(empty);
   msg.AddBody(rtcp);
   msg.AddBody(empty);
   msg.AddBody(m_tChanAddr.peer_rtcp());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtChan::LocalAddrs(mt::TNetAddr& rtp, mt::TNetAddr& rtcp) const {

@@ -33,6 +33,11 @@ struct CMessage;
 // A PC's RTCP address that the terminal may send to: IPv4, not 0, not the
 // broadcast or a multicast address, a port from 1 to 65535.
 bool MtIsUsablePcRtcpAddr(const mt::TNetAddr& addr);
+// A TBOOL32 key of the data store; false when it cannot be read or holds
+// nothing.
+bool MtChanReadFlag(const char* key);
+// The EmMtChanType name of a channel type, for log lines.
+const char* MtChanTypeName(uint32_t type);
 
 class CMtChan : public CMtServiceAbstractHandler {
  public:
@@ -144,13 +149,14 @@ class CMtChan : public CMtServiceAbstractHandler {
   // the whole record under emMt_Rt_ChanInfo (what a derived UpdateChanDsInfo
   // ends with). A record without the slot is logged and not written.
   void StoreChanDsInfo();
-  // A message for the media side or the desktop side, posted in mode 2.
-  static void PostNotify2(CMtMsg& msg);
 
  private:
   // The value a flow control settled on: the desktop side (desktop-encoding
   // mode) or the media side, then the protocol side's indication.
   void PostFlowControlValue(uint16_t bitrate);
+  // A NAT notice `name` of the channel's RTCP pair: the flag `on`, then
+  // local RTP and RTCP, peer RTP and RTCP, the RTP ones empty.
+  void PostNatRtcp(const char* name, bool on);
   // The answer of a remote-loop state request (route list and session id of
   // the request).
   void PostLoopStateRsp(const CMtMsg& req, const char* name);

@@ -5,10 +5,7 @@
 
 #include "conf/mtfeccchan.h"
 
-#include "conf/mtcall.h"
-#include "conf/mtchanmgr.h"
 #include "mtdsc/mtdsc.h"
-#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -64,7 +61,7 @@ uint32_t CMtFeccChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   m_tConfHandle.set_chan(handle->chan());
   UpdateChanDsInfo();
   MT_LOG_INFO(kMdlMtConf, "[CMtFeccChan::OnChanConnected] chantype=%s, chanIndex=%u, chan=%d",
-              MtEnumName(mt::EmMtChanType_descriptor(), m_emChanType), m_dwChanIndex, m_tConfHandle.chan());
+              MtChanTypeName(m_emChanType), m_dwChanIndex, m_tConfHandle.chan());
 
   if (IsSend()) {
     mtfeccchan::PostCmeInfo(mt::emFeccCMEClientListInfo);
@@ -97,7 +94,7 @@ uint32_t CMtFeccChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, ui
   m_emChanState = mt::emChanIdle;
   UpdateChanDsInfo();
   MT_LOG_INFO(kMdlMtConf, "[CMtFeccChan::OnChanDisConnected] chantype=%s, chanIndex=%u",
-              MtEnumName(mt::EmMtChanType_descriptor(), m_emChanType), m_dwChanIndex);
+              MtChanTypeName(m_emChanType), m_dwChanIndex);
   return 1;
 }
 

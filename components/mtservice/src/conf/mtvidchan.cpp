@@ -53,23 +53,6 @@ constexpr EncryptedPayloadRow kEncryptedPayloads[] = {
     {mt::emVH261, 118, 31},
 };
 
-bool ReadFlag(const char* key) {
-  mt::TBOOL32 flag;
-  return mtDscGetData(key, &flag) == 0 && flag.value();
-}
-
-mt::TBOOL32 Bool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
-}
-
-mt::TU32 U32(uint32_t value) {
-  mt::TU32 v;
-  v.set_value(value);
-  return v;
-}
-
 mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
   mt::TDynamicPayload entry;
   entry.set_mtkeyrmtactivept(remote);
@@ -80,20 +63,8 @@ mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
 // The RTP payload type of a format, as the decoder tables take it.
 uint32_t RealPayload(uint32_t format) { return MtVidFormatToPayload(format) & 0xFF; }
 
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 const char* StateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
-// A parameter as logs and prints show it: without its key.
-mt::TVidChanParam WithoutKey(const mt::TVidChanParam& param) {
-  mt::TVidChanParam shown = param;
-  shown.clear_encry_key();
-  return shown;
-}
-mt::TRpVidChanParam WithoutKeys(const mt::TRpVidChanParam& param) {
-  mt::TRpVidChanParam shown = param;
-  for (mt::TVidChanParam& one : *shown.mutable_vid_param()) one.clear_encry_key();
-  return shown;
-}
 
 }  // namespace mtvidchan
 
@@ -225,7 +196,7 @@ void CMtVidChan::PostRecvPayloads() {
   }
   mt::TDynamicPayload debug;
   (void)mtDscGetData("emMt_Cfg_VidDecDynamicPayload", &debug);
-  const bool adaptive = mtvidchan::ReadFlag("emMt_Cfg_LoadAdaptiveVideo");
+  const bool adaptive = MtChanReadFlag("emMt_Cfg_LoadAdaptiveVideo");
   if (debug.mtkeyrmtactivept() != 0 && debug.mtkeyrealpt() != 0) {
     *list.add_payload_list() = debug;
   } else if (adaptive) {
@@ -239,7 +210,7 @@ void CMtVidChan::PostRecvPayloads() {
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
   msg.AddBody(list);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   MT_LOG_DEBUG(
       kMdlMtConf,
       "[CMtVidChan::StartSendRecvVideo] bAdaEnable=%d, Debug.mtkeyrealpt=%d, mtkeyrmtactivept=%d, payload_list:%s",
@@ -248,7 +219,7 @@ void CMtVidChan::PostRecvPayloads() {
 }
 
 void CMtVidChan::StartSendRecvVideo() {
-  const bool useIpc = mtvidchan::ReadFlag("emMt_Cfg_IsUseIpc");
+  const bool useIpc = MtChanReadFlag("emMt_Cfg_IsUseIpc");
   const uint32_t callState = m_pcMtCall != nullptr ? m_pcMtCall->GetCallState() : mt::emCallIdle;
 
   if (IsRecv()) {
@@ -262,18 +233,18 @@ void CMtVidChan::StartSendRecvVideo() {
       fb.set_value(true);
     }
     CMtMsg lost = CodecMsg(ev::Ev_MT_CodecSetVidDecLostPackStrategy_Cmd);
-    lost.AddBody(mtvidchan::U32(first.type()));
+    lost.AddBody(ConfU32(first.type()));
     lost.AddBody(fb);
-    PostNotify2(lost);
+    NotifySubscribers(lost);
 
     if (callState == mt::emCallMCC || callState == mt::emCallP2P) {
       mt::TU8 mode;
       mode.set_value(mtvidchan::kMaxDelayMode);
       CMtMsg delay = CodecMsg(ev::Ev_MT_CodecSetMaxDelay_Cmd);
       delay.AddBody(mode);
-      delay.AddBody(mtvidchan::U32(callState == mt::emCallMCC ? mtvidchan::kMaxDelayMccMs : mtvidchan::kMaxDelayP2pMs));
-      delay.AddBody(mtvidchan::U32(0));
-      PostNotify2(delay);
+      delay.AddBody(ConfU32(callState == mt::emCallMCC ? mtvidchan::kMaxDelayMccMs : mtvidchan::kMaxDelayP2pMs));
+      delay.AddBody(ConfU32(0));
+      NotifySubscribers(delay);
     }
   }
 
@@ -285,21 +256,21 @@ void CMtVidChan::StartSendRecvVideo() {
     if (!useIpc) {
       CMtMsg enc = CodecMsg(ev::Ev_MT_CodecSetVidEncParam_Cmd);
       enc.AddBody(m_tVidEncParam);
-      PostNotify2(enc);
+      NotifySubscribers(enc);
     } else {
       CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_EncVidChanParam_Ntf);
       enc.AddBody(m_tChanAddr.local_rtp());
       enc.AddBody(m_tVidEncParam);
-      enc.AddBody(mtvidchan::U32(m_tVidChanParam.payload()));
-      PostNotify2(enc);
+      enc.AddBody(ConfU32(m_tVidChanParam.payload()));
+      NotifySubscribers(enc);
     }
     MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] post vidEncParam to mtmp, ChanType=%s, Param:%s\n",
-                 mtvidchan::ChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
+                 MtChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
 
     CMtMsg payload = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     payload.AddBody(
         mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
-    PostNotify2(payload);
+    NotifySubscribers(payload);
   } else if (IsRecv()) {
     PostRecvPayloads();
   }
@@ -315,13 +286,13 @@ void CMtVidChan::StartSendRecvVideo() {
   SendSrtpParam(m_tRpVidChanParam.srtp_param());
 
   CMtMsg start = CodecMsg(ev::Ev_MT_CodecChanStart_Cmd);
-  PostNotify2(start);
+  NotifySubscribers(start);
   if (useIpc) {
     CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_StartVidEnc_Ntf);
-    PostNotify2(enc);
+    NotifySubscribers(enc);
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StartSendRecvVideo] chanType=%s, vidlab=%d, codetype=%d, codecIdx=%d",
-              mtvidchan::ChanTypeName(m_emChanType), m_emVidLab, m_tcompType, m_tCompIndx);
+              MtChanTypeName(m_emChanType), m_emVidLab, m_tcompType, m_tCompIndx);
 }
 
 void CMtVidChan::NotifyToUIStartVidEnc() {
@@ -331,7 +302,7 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
   const mt::TNetAddr empty;
   ComputeVidEncParam();
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::NotifyToUIStartVidEnc] post vidEncParam to mtmp, ChanType=%s, Param:%s\n",
-               mtvidchan::ChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
+               MtChanTypeName(m_emChanType), DescribeRecord(m_tVidEncParam, {.single_line = true}).c_str());
   CMtMsg msg = CodecMsg(ev::Ev_MT_BLL_Conf_VidEncChanParam_Ntf);
   msg.AddBody(rtp);
   msg.AddBody(rtcp);
@@ -341,35 +312,35 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
   msg.AddBody(mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tVidChanParam.encry_key());
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   PostUiNatTraversal();
   PostUiStartEnc();
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::NotifyToUIStartVidEnc] chanType=%s, codetype=%d, codecIdx=%d",
-              mtvidchan::ChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
+              MtChanTypeName(m_emChanType), m_tcompType, m_tCompIndx);
 }
 
 void CMtVidChan::StopSendRecvVideo() {
-  if (mtvidchan::ReadFlag("emMt_Cfg_IsUseIpc")) {
+  if (MtChanReadFlag("emMt_Cfg_IsUseIpc")) {
     CMtMsg enc = CodecMsg(ev::Ev_MT_BLL_Conf_StopVidEnc_Ntf);
-    PostNotify2(enc);
+    NotifySubscribers(enc);
   }
   PostCodecChanStop();
   PostEncryptKey(mt::TEncryptKey());
   if (SrtpOn()) {
     CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
     off.AddBody(mt::TSrtpCrypto());
-    PostNotify2(off);
+    NotifySubscribers(off);
     MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] set srtp false! ");
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::StopSendRecvVideo] emChantype=%s, chanIdx=%d",
-              mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex);
+              MtChanTypeName(m_emChanType), m_dwChanIndex);
 }
 
 // ---- connection
 
 uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanConnected]  chanType=%s, m_emChanState =%s, , ChanIndex =%d",
-              mtvidchan::ChanTypeName(m_emChanType), mtvidchan::StateName(m_emChanState), m_dwChanIndex);
+              MtChanTypeName(m_emChanType), mtvidchan::StateName(m_emChanState), m_dwChanIndex);
   if (msg == nullptr) return 1;
   const auto* handle = msg->GetBody<mt::TMtConfHandle>(0);
   const auto* addr = msg->GetBody<mt::TMtChanAddr>(1);
@@ -415,9 +386,9 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]ChanAddr: %s",
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]m_tRpVidChanParam:%s",
-               DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
 
-  if (mtvidchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     NotifyToUIStartVidEnc();
   } else {
     PostChanAddrToMtmp();
@@ -443,9 +414,9 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
 
 uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanDisConnected], chantype=%s, chanid=%d, chanstate=%s",
-              mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+              MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle) return 1;
-  if (mtvidchan::ReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
+  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
     PostUiStopEnc();
   } else {
     StopSendRecvVideo();
@@ -464,20 +435,20 @@ uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
 
 uint32_t CMtVidChan::OnPeerIFrameRequest(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnPeerIFrameRequest], chantype=%s, chanid=%d, chanstate=%s",
-               mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (!IsConnected() || !IsSend()) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::OnPeerIFrameRequest] error ");
     return 1;
   }
-  const bool desktop = mtvidchan::ReadFlag("emMt_Cfg_IsUseIpc") || mtvidchan::ReadFlag("emMt_Cfg_TEnableIpwType");
+  const bool desktop = MtChanReadFlag("emMt_Cfg_IsUseIpc") || MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_FastUpdate_Ntf : ev::Ev_MT_CodecFastUpdate_Cmd);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   return 1;
 }
 
 uint32_t CMtVidChan::OnCodecFastUpdate(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnCodecFastUpdate], chantype=%s, chanid=%d, chanstate=%s",
-               mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (m_bIdleConfPlayStream != 0) {
     // The PC of the play encodes: it is asked along the play's own route.
     PostToPlayClient(ev::Ev_MT_BLL_Conf_PcAssStream_IFrameRequest_Ntf);
@@ -494,7 +465,7 @@ uint32_t CMtVidChan::OnCodecFastUpdate(CMtMsg* msg, uint32_t /*srcId*/, uint32_t
       CMtMsg req;
       req.SetMsgId(ev::Ev_MT_BLL_Conf_PcAssStream_IFrameRequest_Ntf);
       req.SetReqPath(mgr->m_vecPcAssPath);
-      PostNotify2(req);
+      NotifySubscribers(req);
       MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnCodecFastUpdate]  IsStartDisplayToRcv PcAssStream_IFrameRequest_Ntf");
       return 1;
     }
@@ -516,7 +487,7 @@ uint32_t CMtVidChan::OnSetNatTraversal(CMtMsg* msg, uint32_t srcId, uint32_t src
   (void)CMtChan::OnSetNatTraversal(msg, srcId, srcNode);
   m_tVidChanParam.set_is_nat_traversal(true);
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnSetNatTraversal] chantype=%s, nat traversal on",
-              mtvidchan::ChanTypeName(m_emChanType));
+              MtChanTypeName(m_emChanType));
   return 1;
 }
 
@@ -528,7 +499,7 @@ uint32_t CMtVidChan::MainVideoOff_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint3
   MT_LOG_INFO(
       kMdlMtConf,
       "[CMtVidChan::MainVideoOff_Cmd], chantype=%s, chanid=%d, chanstate=%s, appChanhander=%d, 323chanhandler=%d",
-      mtvidchan::ChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState),
+      MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState),
       m_tConfHandle.app_chan(), m_tConfHandle.chan());
   return 1;
 }
@@ -539,8 +510,7 @@ void CMtVidChan::ResetChan() {
   m_tVidEncParam.Clear();
   m_emVidLab = 0;
   m_dwVidRation = 0;
-  m_tFeccMsg.Clear();
-  m_dwFeccTimerId = 0;
+  EndFeccMovement();  // a running camera movement stops with its channel
   m_bIdleConfPlayStream = 0;
   m_vecIdleConfPcAssPath.clear();
   m_tIdleConfPcInfo.Clear();
@@ -567,11 +537,11 @@ void CMtVidChan::Print() {
   if (m_emChanState != mt::emChanConnected) return;
   if (IsSend()) {
     mtPrintfLn("VidChanparam:%s",
-               DescribeRecord(mtvidchan::WithoutKey(m_tVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tVidChanParam, {.single_line = true}).c_str());
     mtPrintfLn("Srtp:%s", DescribeRecord(m_tRpVidChanParam.srtp_param(), {.single_line = true}).c_str());
   } else {
     mtPrintfLn("VidChanparam:%s",
-               DescribeRecord(mtvidchan::WithoutKeys(m_tRpVidChanParam), {.single_line = true}).c_str());
+               DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
   }
   mtPrintfLn("m_dwVidRation=%d, m_wCurBitrate=%d, m_wPeerBitrate=%d, m_wMedianetBitRate=%d", m_dwVidRation,
              m_wCurBitrate, m_wPeerBitrate, m_wMedianetBitRate);

@@ -112,4 +112,11 @@ class CMtVidChan : public CMtChan {
   void HandOnCameraMove(const char* name, bool panTilt, uint32_t request, bool flag, uint32_t action);
   // The video input the peer's source number maps to, for this channel.
   void SelectFeccVideoSource(uint32_t sourceNo);
+  // Ends the movement in progress as its timer's expiry would (the stop
+  // command, the timer killed, the state cleared); nothing moves: nothing
+  // sent.
+  void EndFeccMovement();
+  // The timers are the service's, one per request: another send-video
+  // channel running `request` (the same timer) ends its movement first.
+  void EndOtherCameraMovement(uint32_t request);
 };

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 
+#include "conf/mtchanmgr.h"
 #include "conf/mtdevicehook.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
@@ -94,10 +95,6 @@ void CMtVidChan::RegFeccTimers() {
   for (uint32_t id = kTimerFeccTiltUp; id <= kTimerFeccBrightnessDown; ++id) {
     (void)RegTimerHandler(id, &CMtVidChan::OnFeccTimerInd);
   }
-  // The peer's requests for the camera of this channel (handed on by the
-  // manager); bound here with the timers so the camera part of the map
-  // stays in one place.
-  (void)RegMsgHandler(ev::Ev_Mtpa_FeccMsg_Ntf, &CMtVidChan::RecvFeccMsgNtf);
 }
 
 bool CMtVidChan::IsFeccEnabled() const {
@@ -141,6 +138,7 @@ uint32_t CMtVidChan::RecvFeccMsgNtf(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*
   }
   switch (fecc.action()) {
     case mt::emFeccActionStart:
+      EndOtherCameraMovement(fecc.request());
       StopFeccTimer();
       if (m_tFeccMsg.request() != fecc.request() && m_tFeccMsg.request() != 0) {
         FeccHandleRequest(m_tFeccMsg.request(), false);
@@ -225,9 +223,11 @@ void CMtVidChan::SelectFeccVideoSource(uint32_t sourceNo) {
 
 int CMtVidChan::OnFeccTimerInd(CMessage* msg) {
   const uint32_t timerId = msg != nullptr ? msg->event : m_dwFeccTimerId;
+  // Each timer guards one request: the stop is that request's, whatever
+  // the state holds by now.
   if (const auto* row = mtvidchan_fecc::FindByTimer(timerId)) {
     HandOnCameraMove(mtvidchan_fecc::CommandName(row->camera), row->camera == mtvidchan_fecc::Camera::kPanTilt,
-                     m_tFeccMsg.request(), row->timerFlag, mt::emStop);
+                     row->request, row->timerFlag, mt::emStop);
   }
   StopFeccTimer();
   m_tFeccMsg.Clear();
@@ -241,6 +241,8 @@ void CMtVidChan::FeccHandleRequest(uint32_t request, bool start) {
     HandOnCameraMove(mtvidchan_fecc::CommandName(row->camera), row->camera == mtvidchan_fecc::Camera::kPanTilt,
                      request, row->flag, start ? mt::emStart : mt::emStop);
     m_dwFeccTimerId = row->timerId;
+  } else if (start) {
+    m_dwFeccTimerId = 0;  // nothing moves: no timer to arm
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::FeccHandleRequest] Request=%s, bStart=%d",
               MtEnumName(mt::EmFeccPTFZRequest_descriptor(), request), start ? 1 : 0);
@@ -258,4 +260,30 @@ void CMtVidChan::StartFeccTimer() {
 
 void CMtVidChan::StopFeccTimer() {
   if (m_dwFeccTimerId != 0) KillTimer(m_dwFeccTimerId);
+}
+
+void CMtVidChan::EndFeccMovement() {
+  const auto* row = mtvidchan_fecc::FindByRequest(m_tFeccMsg.request());
+  if (row != nullptr) {
+    KillTimer(row->timerId);
+    HandOnCameraMove(mtvidchan_fecc::CommandName(row->camera), row->camera == mtvidchan_fecc::Camera::kPanTilt,
+                     row->request, row->timerFlag, mt::emStop);
+    MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::EndFeccMovement] comIdx=%d, request=%s stopped", m_tCompIndx,
+                MtEnumName(mt::EmFeccPTFZRequest_descriptor(), row->request));
+  }
+  StopFeccTimer();
+  m_tFeccMsg.Clear();
+  m_dwFeccTimerId = 0;
+}
+
+void CMtVidChan::EndOtherCameraMovement(uint32_t request) {
+  const auto* row = mtvidchan_fecc::FindByRequest(request);
+  CMtChanMgr* mgr = ChanMgr();
+  if (row == nullptr || mgr == nullptr) return;
+  for (uint32_t index = 0; index < CMtChanMgr::kMaxChanPerType; ++index) {
+    CMtChan* chan = mgr->GetChan(mt::emChanSendVideo, index);
+    if (chan == nullptr || chan == this) continue;
+    auto* other = static_cast<CMtVidChan*>(chan);  // send-video slots hold video channels
+    if (other->m_dwFeccTimerId == row->timerId && other->m_tFeccMsg.request() != 0) other->EndFeccMovement();
+  }
 }

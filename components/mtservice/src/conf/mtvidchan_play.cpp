@@ -49,8 +49,6 @@ mt::TNetAddr Addr(uint32_t ip, uint32_t port) {
   return addr;
 }
 
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
-
 }  // namespace mtvidchanplay
 
 void CMtVidChan::PostToPlayClient(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
@@ -58,7 +56,7 @@ void CMtVidChan::PostToPlayClient(const char* name, std::initializer_list<const 
   msg.SetMsgId(name);
   msg.SetReqPath(m_vecIdleConfPcAssPath);
   for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
 }
 
 void CMtVidChan::PostStreamStatus(uint32_t status, bool asS32) {
@@ -74,7 +72,7 @@ void CMtVidChan::PostStreamStatus(uint32_t status, bool asS32) {
     msg.AddBody(value);
   }
   msg.AddBody(m_tIdleConfPcInfo);
-  PostNotify2(msg);
+  NotifySubscribers(msg);
   // The key is a TU32 wherever it is read.
   mt::TU32 stored;
   stored.set_value(status);
@@ -94,7 +92,7 @@ uint32_t CMtVidChan::OnPlayStreamCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   MT_LOG_INFO(kMdlMtConf,
               "[CMtVidChan::OnPlayStreamCmd] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d,m_bIdleConfPlayStream=%d, "
               "NewPcInfo:%s",
-              open->value() ? 1 : 0, mtvidchanplay::ChanTypeName(m_emChanType),
+              open->value() ? 1 : 0, MtChanTypeName(m_emChanType),
               MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_dwChanIndex, m_bIdleConfPlayStream,
               DescribeRecord(info, {.single_line = true}).c_str());
 
@@ -106,7 +104,7 @@ uint32_t CMtVidChan::OnPlayStreamCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     ntf.SetMsgId(ev::Ev_MT_BLL_SysHint_Ntf);
     ntf.SetReqPath(route);
     ntf.AddBody(hint);
-    PostNotify2(ntf);
+    NotifySubscribers(ntf);
     MT_LOG_ERROR(kMdlMtConf, "[CMtVidChan::OnPlayStreamCmd]  VodPlaying status");
     return 0;
   }
@@ -174,7 +172,7 @@ uint32_t CMtVidChan::StartPlayStream(const mt::TNetAddr* pcRtcp) {
   CMtMsg prsMsg;
   prsMsg.SetMsgId(ev::Ev_MT_CodecSetPrsParam_Cmd);
   prsMsg.AddBody(prs);
-  PostNotify2(prsMsg);
+  NotifySubscribers(prsMsg);
 
   mt::TNetUsedInfo net;
   (void)mtDscGetData("emMt_Rt_NetUsedInfo", &net);
@@ -187,9 +185,9 @@ uint32_t CMtVidChan::StartPlayStream(const mt::TNetAddr* pcRtcp) {
   addr.AddBody(localRtcp);
   addr.AddBody(mt::TNetAddr());
   addr.AddBody(pcAddr);
-  PostNotify2(addr);
+  NotifySubscribers(addr);
   CMtMsg start = CodecMsg(ev::Ev_MT_CodecChanStart_Cmd);
-  PostNotify2(start);
+  NotifySubscribers(start);
 
   const mt::TVidEncParam enc = mtvidchanplay::PcEncParam();
   mt::TU32 payload;

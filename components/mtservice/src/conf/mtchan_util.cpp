@@ -1,6 +1,10 @@
-// Address checks of the channels.
+// Small helpers the channels and the channel manager share: the PC RTCP
+// address check, flag reads and channel type names.
 
 #include "conf/mtchan.h"
+
+#include "mtdsc/mtdsc.h"
+#include "mtenumname.h"
 
 bool MtIsUsablePcRtcpAddr(const mt::TNetAddr& addr) {
   if (addr.has_ip_type() && addr.ip_type() != mt::emIpV4) return false;
@@ -10,3 +14,10 @@ bool MtIsUsablePcRtcpAddr(const mt::TNetAddr& addr) {
   if (first >= 224 && first <= 239) return false;  // multicast
   return addr.port() >= 1 && addr.port() <= 65535;
 }
+
+bool MtChanReadFlag(const char* key) {
+  mt::TBOOL32 flag;
+  return mtDscGetData(key, &flag) == 0 && flag.value();
+}
+
+const char* MtChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
