@@ -9,12 +9,14 @@
 
 #include "chan_base_fixture.h"
 #include "chan_fixture.h"
+#include "chan_vidctl_fixture.h"
 #include "conf/mtaudchan.h"
 #include "conf/mtcall.h"
 #include "mtmsg/msgnames.h"
 
 namespace chanaudconnect {
 
+using chanbasetest::AddrSteps;
 using chanbasetest::Aud;
 using chanbasetest::AudCodec;
 using chanbasetest::AudioParam;
@@ -23,35 +25,18 @@ using chanbasetest::BaseFixture;
 using chanbasetest::Bool;
 using chanbasetest::Crypto;
 using chanbasetest::ExpectSteps;
+using chanbasetest::Join;
+using chanbasetest::kEmpty;
 using chanbasetest::Key;
 using chanbasetest::Local;
 using chanbasetest::Payloads;
 using chanbasetest::Srtp;
 using chanbasetest::Step;
+using chanbasetest::StoredRow;
 using chanbasetest::U32;
 using chanbasetest::WithKey;
 using chantest::ChanAddr;
 using chantest::ChanFixture;
-
-const mt::TNetAddr kEmpty;
-
-// The address and NAT commands of a send or receive channel at ChanAddr().
-std::vector<Step> AddrSteps(bool send) {
-  const mt::TMtChanAddr a = ChanAddr();
-  if (send) {
-    return {{ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(a.peer_rtp()), B(kEmpty)}},
-            {ev::Ev_MT_CodecIsNatTraversal_Cmd,
-             {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
-  }
-  return {{ev::Ev_MT_CodecSetChanRcvAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}},
-          {ev::Ev_MT_CodecIsNatTraversal_Cmd,
-           {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
-}
-
-std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 mt::TAudChanParam G7221(uint32_t payload, bool reverse) {
   mt::TAudChanParam p = Aud(mt::emAG7221, payload);
@@ -169,6 +154,61 @@ TEST(ChanAudConnect, ConnectAndDisconnectPostTheMediaCommandsInOrder) {
     ExpectSteps(f.Media(), comp, 0, row.disconnect);
     f.ExpectNothingElse();
     EXPECT_FALSE(ChanFixture::Chan(row.type, 0).IsConnected());
+  }
+}
+
+// The second audio (a slot added: the call's model counts none) connects
+// and disconnects as the main audio does, on its own codec components (8
+// the encoder, 9 the decoder); SRTP on a second audio does not switch the
+// main audio's FEC.
+TEST(ChanAudConnect, SecondAudioConnectsAndDisconnectsOnItsOwnCodecs) {
+  const mt::TSrtpCrypto crypto = Crypto(1, "ass-srtp-1");
+  const struct Row {
+    const char* name;
+    uint32_t type;
+    int32_t comp;
+    mt::TMtAVChanParam param;
+    std::vector<Step> connect;  // after the address and NAT commands
+    std::vector<Step> disconnect;
+  } rows[] = {
+      {"send, key, no SRTP", mt::emChanSendAssAudio, mt::emAudAssEncoder,
+       AudioParam({WithKey(Aud(mt::emAG711u, 0), "ass-key-1"), Aud(mt::emAG711u, 101, true)}),
+       {{ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(Payloads({{0, 0}, {101, 109}}))}},
+        {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key("ass-key-1"))}},
+        {ev::Ev_MT_CodecSetAudEncParam_Cmd, {B(AudCodec(mt::emAG711u))}},
+        {ev::Ev_MT_CodecChanStart_Cmd, {}}},
+       {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
+      {"send, SRTP on: no FEC switch", mt::emChanSendAssAudio, mt::emAudAssEncoder,
+       AudioParam({Aud(mt::emAG722, 9)}, Srtp(true, {crypto})),
+       {{ev::Ev_MT_CodecSetSrtpCrypto_Cmd, {B(crypto)}},
+        {ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(Payloads({{9, 9}}))}},
+        {ev::Ev_MT_CodecSetAudEncParam_Cmd, {B(AudCodec(mt::emAG722))}},
+        {ev::Ev_MT_CodecChanStart_Cmd, {}}},
+       {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetSrtpCrypto_Cmd, {B(mt::TSrtpCrypto())}}}},
+      {"receive, no key", mt::emChanRecvAssAudio, mt::emAudAssDecoder,
+       AudioParam({Aud(mt::emAG711u, 0), Aud(mt::emAG711u, 101, true)}),
+       {{ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd, {B(Payloads({{0, 0}, {101, 101}}))}},
+        {ev::Ev_MT_CodecSetAudDecParam_Cmd, {B(AudCodec(mt::emAG711u))}},
+        {ev::Ev_MT_CodecChanStart_Cmd, {}}},
+       {{ev::Ev_MT_CodecChanStop_Cmd, {}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    BaseFixture f;
+    chanvidctl::ChanSpy<CMtAssAudChan> slot(row.type, 0, true);
+    const bool send = row.type == mt::emChanSendAssAudio;
+    f.Connect(row.type, 0, 9, ChanAddr(), row.param);
+    ExpectSteps(f.Media(), row.comp, 0, Join(AddrSteps(send), row.connect));
+    if (!send) f.Ui().Expect(ev::Ev_MT_BLL_ChannelState_Ntf).With(U32(row.type)).With(U32(1)).WithBodyCount(2);
+    f.ExpectNothingElse();
+    EXPECT_TRUE(slot->IsConnected());
+    EXPECT_EQ(StoredRow(row.type, 0).chan_state(), mt::emChanConnected);
+
+    f.Disconnect(row.type, 0, 9);
+    ExpectSteps(f.Media(), row.comp, 0, row.disconnect);
+    f.ExpectNothingElse();
+    EXPECT_FALSE(slot->IsConnected());
+    EXPECT_EQ(StoredRow(row.type, 0).chan_state(), mt::emChanIdle);
   }
 }
 

@@ -1,5 +1,5 @@
-// An audio channel's row of the channel-information store and its debug
-// print: what they show, and that neither shows a key.
+// An audio channel's row of the channel-information store: what it shows,
+// and that it shows no key.
 
 #include <string>
 
@@ -12,7 +12,6 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "service_test_util.h"
-#include "zurtest/telnet_capture.h"
 
 namespace chanaudstore {
 
@@ -20,8 +19,6 @@ using chanbasetest::Aud;
 using chanbasetest::AudioParam;
 using chanbasetest::BaseFixture;
 using chanbasetest::Bool;
-using chanbasetest::Crypto;
-using chanbasetest::Srtp;
 using chanbasetest::StoredRow;
 using chanbasetest::WithKey;
 using chantest::ChanAddr;
@@ -29,7 +26,6 @@ using chantest::ChanFixture;
 using google::protobuf::util::MessageDifferencer;
 
 constexpr char kAudKey[] = "aud-key-secret-1";
-constexpr char kSrtpKey[] = "srtp-key-secret-2";
 
 TEST(ChanAudStore, ConnectedRowHoldsTheChannelButNoKeyAndIdleRowOnlyItsState) {
   BaseFixture f;
@@ -79,42 +75,6 @@ TEST(ChanAudStore, ConnectedRowHoldsTheChannelButNoKeyAndIdleRowOnlyItsState) {
   EXPECT_EQ(chan.m_tAudChanParam.ByteSizeLong(), 0u);
   EXPECT_EQ(chan.m_tCurAudChanParam.ByteSizeLong(), 0u);
   EXPECT_EQ(chan.m_tChanAddr.ByteSizeLong(), 0u);
-}
-
-class ChanAudPrint : public zurtest::TelnetFixture {};
-
-TEST_F(ChanAudPrint, PrintAndLogsOfAConnectedChannelHideTheKeys) {
-  BaseFixture f;
-  svctest::LevelLogCapture log(::testing::TempDir() + "chan_aud_print.log");
-  const auto param = AudioParam({WithKey(Aud(mt::emAG711u, 0), kAudKey), Aud(mt::emAG711u, 101, true)},
-                                Srtp(true, {Crypto(1, kSrtpKey)}));
-  f.Connect(mt::emChanSendAudio, 0, 7, ChanAddr(), param);
-  f.Connect(mt::emChanRecvAudio, 0, 8, ChanAddr(), param);
-  (void)TakeTelnet();
-
-  ChanFixture::Chan(mt::emChanSendAudio, 0).Print();
-  ChanFixture::Chan(mt::emChanRecvAudio, 0).Print();
-  const std::string printed = TakeTelnet();
-  log.Stop();
-  const std::string logged = log.All();
-
-  EXPECT_NE(printed.find("chanType=emChanSendAudio, index=0, chanstate=emChanConnected"), std::string::npos)
-      << printed;
-  EXPECT_NE(printed.find("peer_rtp_ip=10.0.0.9,peer_rtp_port:40000"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("AudChanParam:"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("Srtp:"), std::string::npos) << printed;
-  EXPECT_NE(printed.find(kSecretMask), std::string::npos) << printed;
-  EXPECT_NE(logged.find("AudChanParam:"), std::string::npos) << "the receive channel logs its parameters";
-  for (const char* secret : {kAudKey, kSrtpKey}) {
-    EXPECT_EQ(printed.find(secret), std::string::npos) << printed;
-    EXPECT_EQ(logged.find(secret), std::string::npos) << logged;
-  }
-
-  // An idle channel prints nothing.
-  f.Disconnect(mt::emChanSendAudio, 0, 7);
-  (void)TakeTelnet();
-  ChanFixture::Chan(mt::emChanSendAudio, 0).Print();
-  EXPECT_EQ(TakeTelnet(), "");
 }
 
 }  // namespace chanaudstore

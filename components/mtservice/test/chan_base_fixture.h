@@ -134,6 +134,26 @@ inline void ExpectSteps(mtbustest::FakePeer& peer, int32_t comp, int32_t index, 
   }
 }
 
+inline const mt::TNetAddr kEmpty;
+
+// The address and NAT commands of a send or receive channel at `a`.
+inline std::vector<Step> AddrSteps(bool send, const mt::TMtChanAddr& a = chantest::ChanAddr()) {
+  if (send) {
+    return {
+        {ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(a.peer_rtp()), B(kEmpty)}},
+        {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
+  }
+  return {
+      {ev::Ev_MT_CodecSetChanRcvAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}},
+      {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
+}
+
+// The steps of `a`, then those of `b`.
+inline std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // The names the media side, the desktop side and the protocol side get from
 // the channels of these tests.
 inline void SubscribeChannelSides(chantest::ChanFixture& f) {

@@ -47,7 +47,7 @@ TEST(ChanFeccChan, ConnectAnnouncesTheCameraControlAndTheStreamId) {
     FeccFixture f(mt::emsip);
     svctest::WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(r.platform));
     svctest::WriteKey("emMt_Cfg_TerminalName", TerminalName("0512110000001"));
-    f.Chans().Connect(r.type, 0, 7, chantest::ChanAddr(61000, 41000));
+    f.Connect(r.type, 0, 7, chantest::ChanAddr(61000, 41000));
     auto& chan = ChanFixture::Chan<CMtFeccChan>(r.type, 0);
     EXPECT_TRUE(chan.IsConnected());
     EXPECT_EQ(chan.GetConfHandler()->chan(), 7u);
@@ -66,19 +66,19 @@ TEST(ChanFeccChan, ConnectAnnouncesTheCameraControlAndTheStreamId) {
           .WithBodyCount(4)
           .WithUserData(callouttest::kPaUserData);
     }
-    f.Chans().ExpectNothingElse();
+    f.ExpectNothingElse();
 
-    f.Chans().Disconnect(r.type, 0, 7);
+    f.Disconnect(r.type, 0, 7);
     EXPECT_FALSE(chan.IsConnected());
     EXPECT_EQ(chan.GetConfHandler()->chan(), 7u) << "the disconnect resets nothing";
-    f.Chans().ExpectNothingElse();
+    f.ExpectNothingElse();
   }
 }
 
 // The channel's row of emMt_Rt_ChanInfo follows its state.
 TEST(ChanFeccChan, TheStoreRowFollowsTheState) {
   FeccFixture f(mt::emsip);
-  f.Chans().Connect(mt::emChanSendFecc, 0, 9, chantest::ChanAddr(61000, 41000));
+  f.Connect(mt::emChanSendFecc, 0, 9, chantest::ChanAddr(61000, 41000));
   auto info = svctest::ReadKey<mt::TMutiChanDsInfo>("emMt_Rt_ChanInfo");
   ASSERT_EQ(info.chan_info_size(), 10);
   ASSERT_EQ(info.chan_info(mt::emChanSendFecc).one_chan_info_size(), 1);
@@ -88,7 +88,7 @@ TEST(ChanFeccChan, TheStoreRowFollowsTheState) {
   EXPECT_EQ(row.chan_addr().local_rtp().port(), 61000u);
   EXPECT_FALSE(row.has_encry_key());
 
-  f.Chans().Disconnect(mt::emChanSendFecc, 0, 9);
+  f.Disconnect(mt::emChanSendFecc, 0, 9);
   info = svctest::ReadKey<mt::TMutiChanDsInfo>("emMt_Rt_ChanInfo");
   ASSERT_EQ(info.chan_info_size(), 10);
   EXPECT_EQ(info.chan_info(mt::emChanSendFecc).one_chan_info(0).chan_state(), static_cast<uint32_t>(mt::emChanIdle));
@@ -103,14 +103,14 @@ TEST(ChanFeccChan, ConnectWithoutItsBodiesDoesNothing) {
   f.Pa().Send(svctest::Msg(ev::Ev_Mtpa_ChanConnected_Ntf, chantest::Handle(mt::emChanSendFecc, 0, 7), U32(1)));
   f.Bus().RunUntilIdle();
   EXPECT_FALSE(ChanFixture::Chan<CMtFeccChan>(mt::emChanSendFecc, 0).IsConnected());
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 }
 
 // The call's release takes a connected channel back to idle, with no
 // message to the protocol side.
 TEST(ChanFeccChan, ReleaseOfTheCallDisconnects) {
   FeccFixture f(mt::emsip);
-  f.Chans().Connect(mt::emChanRecvFecc, 0, 3, chantest::ChanAddr());
+  f.Connect(mt::emChanRecvFecc, 0, 3, chantest::ChanAddr());
   ASSERT_TRUE(ChanFixture::Chan<CMtFeccChan>(mt::emChanRecvFecc, 0).IsConnected());
   f.Pa().Send(svctest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, U32(mt::emDisconnect_Normal), U32(mt::emsip)));
   f.Bus().RunUntilIdle();

@@ -120,25 +120,20 @@ inline mt::TMtFeccMsg FeccMsg(uint32_t action, uint32_t request = 0, uint32_t ti
   return fecc;
 }
 
-class FeccFixture {
+class FeccFixture : public chantest::ChanFixture {
  public:
   // In a call over `protocol`, with the far-end camera control setting on.
   explicit FeccFixture(uint32_t protocol = mt::emrtc) {
     svctest::WriteKey("emMt_Cfg_FECC", mtpbtest::Bool(true));
-    f_.Pa().Subscribe({ev::Ev_Mtpa_FeccMsg_Cmd, ev::Ev_Mtpa_FeccStreamId_Cmd});
-    f_.InCall(protocol);
+    Pa().Subscribe({ev::Ev_Mtpa_FeccMsg_Cmd, ev::Ev_Mtpa_FeccStreamId_Cmd});
+    InCall(protocol);
     (void)DeviceHookRecorder::Take();
   }
-
-  chantest::ChanFixture& Chans() { return f_; }
-  mtbustest::BusHarness& Bus() { return f_.Bus(); }
-  mtbustest::FakePeer& Pa() { return f_.Pa(); }
-  mtbustest::FakePeer& Ui() { return f_.Ui(); }
 
   // The protocol side hands on a peer's camera message: the record, the
   // destination (this terminal), the source (the peer).
   void PeerAsks(const mt::TMtFeccMsg& fecc, const mt::TMtId& dst = Ter(1, 2), const mt::TMtId& src = Ter(1, 3)) {
-    f_.Pa().Send(svctest::Msg(ev::Ev_Mtpa_FeccMsg_Ntf, fecc, dst, src));
+    Pa().Send(svctest::Msg(ev::Ev_Mtpa_FeccMsg_Ntf, fecc, dst, src));
     Bus().RunUntilIdle();
   }
   // The device commands handed to the hook since the last call.
@@ -146,7 +141,6 @@ class FeccFixture {
 
  private:
   DeviceHookRecorder hook_;
-  chantest::ChanFixture f_;
 };
 
 }  // namespace chanfecctest

@@ -68,7 +68,7 @@ TEST(ChanFeccRecv, EachRequestStartsItsCommandAndItsTimerStopsIt) {
     EXPECT_EQ(f.TakeDeviceCmds(), Cmds{r.atExpiry});
     EXPECT_FALSE(SendVideo().m_tFeccMsg.has_request()) << "the movement ended";
   }
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 }
 
 // The stop request of the running movement: the stop command with the
@@ -149,13 +149,13 @@ TEST(ChanFeccRecv, ChannelResetStopsTheRunningMovement) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.how);
     FeccFixture f;
-    f.Chans().Connect(mt::emChanSendVideo, 0, 7, chantest::ChanAddr(),
+    f.Connect(mt::emChanSendVideo, 0, 7, chantest::ChanAddr(),
                       chanvidtest::VideoParam({chanvidtest::H264(106)}));
     ASSERT_TRUE(SendVideo().IsConnected());
     f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccPanLeft));
     EXPECT_EQ(f.TakeDeviceCmds(), Cmds{PanTilt(0, mt::emLeft, mt::emStart)});
     if (r.disconnect) {
-      f.Chans().Disconnect(mt::emChanSendVideo, 0, 7);
+      f.Disconnect(mt::emChanSendVideo, 0, 7);
     } else {
       SendVideo().Release();
       f.Bus().RunUntilIdle();
@@ -234,7 +234,7 @@ TEST(ChanFeccRecv, UnknownRequestMovesNothing) {
   EXPECT_EQ(SendVideo().m_dwFeccTimerId, 0u);
   f.Bus().AdvanceBy(2s);
   EXPECT_EQ(f.TakeDeviceCmds(), Cmds{}) << "no timer without a movement";
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 }
 
 // Video sources through emHD_Rt_VidSrc2FarCtrlId (the group of codec
@@ -276,7 +276,7 @@ TEST(ChanFeccRecv, VideoSourceSelectsTheMappedInput) {
     EXPECT_EQ(f.TakeDeviceCmds(), r.want);
   }
   SendVideo().m_dwChanIndex = 0;
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 }
 
 // Store and recall of a preset, auto focus: for the camera the peer names;
@@ -313,7 +313,7 @@ TEST(ChanFeccRecv, RequestsWithoutTheirChannelOrBodiesMoveNothing) {
   f.Bus().AdvanceBy(2s);
   EXPECT_EQ(f.TakeDeviceCmds(), Cmds{});
   EXPECT_FALSE(SendVideo().m_tFeccMsg.has_request());
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 }
 
 // The channel's own handler takes only a TMtFeccMsg as body 0.
@@ -360,7 +360,7 @@ TEST(ChanFeccRecv, FarEndCameraControlOffDropsThePeersRequests) {
   f.PeerAsks(query);
   f.Pa().Expect(ev::Ev_Mtpa_FeccMsg_Cmd)
       .With(svctest::FromText<mt::TMtFeccMsg>("is_cme_msg: 1 cme_msg_type: emFeccCMEClientListInfo"));
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 
   svctest::WriteKey("emMt_Cfg_FECC", Bool(true));
   f.PeerAsks(FeccMsg(mt::emFeccActionStart, mt::emFeccPanLeft));

@@ -85,7 +85,7 @@ TEST(ChanFeccSend, EachDesktopCommandBecomesItsRecord) {
         .WithUserData(callouttest::kPaUserData);
   }
   EXPECT_EQ(f.TakeDeviceCmds(), Cmds{}) << "the local camera does not move";
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 }
 
 // A command whose camera index, terminal or further bodies are missing or
@@ -116,7 +116,7 @@ TEST(ChanFeccSend, CommandsWithMissingBodiesSendNothing) {
     SCOPED_TRACE(r.what);
     f.Ui().Send(r.cmd);
   }
-  f.Chans().ExpectNothingElse();
+  f.ExpectNothingElse();
 }
 
 // The peer's capability queries: the client list (2) is answered with the
@@ -155,7 +155,7 @@ TEST(ChanFeccSend, CapabilityQueriesAreAnsweredHere) {
           .WithBodyCount(3)
           .WithUserData(callouttest::kPaUserData);
     }
-    f.Chans().ExpectNothingElse();
+    f.ExpectNothingElse();
   }
   EXPECT_EQ(f.TakeDeviceCmds(), Cmds{});
   EXPECT_FALSE(ChanFixture::Chan<CMtVidChan>(mt::emChanSendVideo, 0).m_tFeccMsg.has_request());

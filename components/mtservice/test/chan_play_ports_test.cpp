@@ -12,6 +12,7 @@
 #include "chan_rpc_fixture.h"
 #include "chan_vid_fixture.h"
 #include "conf/mtvidchan.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "service_test_util.h"
 #include "structnet.pb.h"
@@ -24,28 +25,19 @@ using chantest::MediaRpc;
 using chantest::MediaRpcOptions;
 using chanvidtest::Bool;
 using chanvidtest::kNoCall;
+using chanvidtest::RawAddr;
 using chanvidtest::S32;
+using chanvidtest::StreamStatus;
 using chanvidtest::U32;
 using chanvidtest::VidFixture;
 
 const std::vector<std::string> kRoute = {"pcassist-a*1", "access*7"};
 
+// A play of the main decoder from a client of `appType` along kRoute.
 CMtMsg PlayCmd(bool open, const mt::TNetAddr& pcRtcp, uint32_t appType = mt::emClientAppOrbShare) {
   mt::TMtcBaseInfo info;
   info.set_app_type(static_cast<mt::EmClientAppType>(appType));
-  CMtMsg msg =
-      svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, Bool(open), pcRtcp, U32(mt::emVidMainDecoder), U32(0), info);
-  msg.SetReqPath(kRoute);
-  return msg;
-}
-
-uint32_t StreamStatus() { return svctest::ReadKey<mt::TU32>("emHD_Rt_MtStreamStatus").value(); }
-
-mt::TNetAddr RawAddr(uint32_t ip, uint32_t port) {
-  mt::TNetAddr a;
-  a.set_ip(ip);
-  a.set_port(port);
-  return a;
+  return chanvidtest::PlayCmd(open, pcRtcp, mt::emVidMainDecoder, kRoute, info);
 }
 
 // The pool's fixed slice for the key: 57 UDP ports of the keys before it.
@@ -81,13 +73,14 @@ TEST(ChanPlayPorts, APlayOnARandomPoolTakesTheDrawnPair) {
 // A refused play starts no decoder: the PC is told along its route to stop
 // encoding, the stream status stays 20, the channel does not play, and the
 // refusal is logged.
-void ExpectRefused(VidFixture& f, svctest::ServiceLogCapture& errors) {
+void ExpectRefused(VidFixture& f, mtlogtest::ErrorLogCapture& errors) {
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf).WithPath(kRoute).WithBodyCount(0);
   f.ExpectNothingElse();
   EXPECT_EQ(StreamStatus(), 20u);
   EXPECT_EQ(ChanFixture::Chan<CMtVidChan>(mt::emChanRecvVideo, 0).m_bIdleConfPlayStream, 0u);
+  const std::string text = errors.Text();
   errors.Stop();
-  EXPECT_NE(errors.Text().find("[CMtVidChan::StartPlayStream] refused"), std::string::npos) << errors.Text();
+  EXPECT_NE(text.find("[CMtVidChan::StartPlayStream] refused"), std::string::npos) << text;
 }
 
 TEST(ChanPlayPorts, APcRtcpAddressTheTerminalMayNotSendToIsRefused) {
@@ -107,7 +100,7 @@ TEST(ChanPlayPorts, APcRtcpAddressTheTerminalMayNotSendToIsRefused) {
     VidFixture f(kNoCall);
     MediaRpc rpc;
     ASSERT_TRUE(rpc.Started());
-    svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_refused.log", log4cplus::ERROR_LOG_LEVEL);
+    mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/play_errors.log");
     f.Ui().Send(PlayCmd(true, row.addr));
     ExpectRefused(f, errors);
   }
@@ -119,7 +112,7 @@ TEST(ChanPlayPorts, APoolThatCannotGiveTheKeysPairRefusesThePlay) {
   MediaRpc rpc({.udpBase = 65500});
   ASSERT_TRUE(rpc.Started());
   EXPECT_EQ(MediaRpc::Ports("PORTS_DisplayToRecvAss").ByteSizeLong(), 0u);
-  svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_nopool.log", log4cplus::ERROR_LOG_LEVEL);
+  mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/play_errors.log");
   f.Ui().Send(PlayCmd(true, Addr("192.168.1.50", 50001)));
   ExpectRefused(f, errors);
 }
@@ -129,7 +122,7 @@ TEST(ChanPlayPorts, AServerWithoutThePoolRefusesThePlay) {
   VidFixture f(kNoCall);
   MediaRpc rpc({.portCfg = false});
   ASSERT_TRUE(rpc.Started());
-  svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_noget.log", log4cplus::ERROR_LOG_LEVEL);
+  mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/play_errors.log");
   f.Ui().Send(PlayCmd(true, Addr("192.168.1.50", 50001)));
   ExpectRefused(f, errors);
 }
@@ -143,7 +136,7 @@ TEST(ChanPlayPorts, ARefusedRestartOfTheSameKindStopsTheRunningPlay) {
   f.ClearAll();
   ASSERT_EQ(StreamStatus(), static_cast<uint32_t>(mt::emVidMainDecoder));
 
-  svctest::ServiceLogCapture errors(::testing::TempDir() + "chan_play_restart.log", log4cplus::ERROR_LOG_LEVEL);
+  mtlogtest::ErrorLogCapture errors(f.Calls().Fixture().Base() + "/play_errors.log");
   f.Ui().Send(PlayCmd(true, Addr("224.0.0.5", 50001)));
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf).WithPath(kRoute).WithBodyCount(0);
   f.Media().Expect(ev::Ev_MT_CodecChanStop_Cmd).With(S32(mt::emVidMainDecoder)).With(S32(0)).WithBodyCount(2);
@@ -151,8 +144,9 @@ TEST(ChanPlayPorts, ARefusedRestartOfTheSameKindStopsTheRunningPlay) {
   f.ExpectNothingElse();
   EXPECT_EQ(StreamStatus(), 20u);
   EXPECT_EQ(ChanFixture::Chan<CMtVidChan>(mt::emChanRecvVideo, 0).m_bIdleConfPlayStream, 0u);
+  const std::string text = errors.Text();
   errors.Stop();
-  EXPECT_NE(errors.Text().find("[CMtVidChan::StartPlayStream] refused"), std::string::npos);
+  EXPECT_NE(text.find("[CMtVidChan::StartPlayStream] refused"), std::string::npos) << text;
 
   // A later close only logs: nothing plays.
   f.Ui().Send(PlayCmd(false, Addr("192.168.1.50", 50001)));

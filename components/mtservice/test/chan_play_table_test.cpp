@@ -23,7 +23,9 @@ using chantest::ChanFixture;
 using chantest::MediaRpc;
 using chanvidtest::Bool;
 using chanvidtest::kNoCall;
+using chanvidtest::PlayCmd;
 using chanvidtest::S32;
+using chanvidtest::StreamStatus;
 using chanvidtest::U32;
 using chanvidtest::VidFixture;
 
@@ -39,16 +41,6 @@ mt::TMtcBaseInfo Client(uint32_t appType, const char* user) {
   info.set_user_name(user);
   return info;
 }
-
-// Ev_MT_BLL_Conf_PlayStream_Cmd as the access application forwards it.
-CMtMsg PlayCmd(bool open, const mt::TNetAddr& pcRtcp, uint32_t comp, const std::vector<std::string>& route,
-               const mt::TMtcBaseInfo& info) {
-  CMtMsg msg = svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, Bool(open), pcRtcp, U32(comp), U32(0), info);
-  msg.SetReqPath(route);
-  return msg;
-}
-
-uint32_t StreamStatus() { return svctest::ReadKey<mt::TU32>("emHD_Rt_MtStreamStatus").value(); }
 
 class ChanPlay : public ::testing::Test {
  protected:

@@ -22,9 +22,12 @@
 
 namespace chanvidconnect {
 
+using chanbasetest::AddrSteps;
 using chanbasetest::Crypto;
 using chanbasetest::ExpectSteps;
 using chanbasetest::Key;
+using chanbasetest::Join;
+using chanbasetest::kEmpty;
 using chanbasetest::Local;
 using chanbasetest::Payloads;
 using chanbasetest::Srtp;
@@ -43,24 +46,6 @@ using chanvidtest::VideoParam;
 using chanvidtest::VidFixture;
 using chanvidtest::WithKey;
 using google::protobuf::util::MessageDifferencer;
-
-const mt::TNetAddr kEmpty;
-
-std::vector<Step> AddrSteps(bool send, const mt::TMtChanAddr& a = ChanAddr()) {
-  if (send) {
-    return {
-        {ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(a.peer_rtp()), B(kEmpty)}},
-        {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}}};
-  }
-  return {
-      {ev::Ev_MT_CodecSetChanRcvAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(kEmpty), B(a.peer_rtcp())}},
-      {ev::Ev_MT_CodecIsNatTraversal_Cmd, {B(Bool(false)), B(Local(60000)), B(kEmpty), B(a.peer_rtp()), B(kEmpty)}}};
-}
-
-std::vector<Step> Join(std::vector<Step> a, const std::vector<Step>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 using mtpbtest::U8;
 

@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "chan_base_fixture.h"
 #include "chan_fixture.h"
 #include "conf/mtvidchan.h"
 #include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "service_test_util.h"
+#include "structcommon.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
 #include "structmp.pb.h"
@@ -72,6 +76,25 @@ inline mt::TVidEncParam EncOf(const mt::TVidChanParam& p, uint32_t frameRate, ui
   e.set_max_quant(0);
   e.set_min_quant(0);
   return e;
+}
+
+// Ev_MT_BLL_Conf_PlayStream_Cmd as the access application forwards it.
+inline CMtMsg PlayCmd(bool open, const mt::TNetAddr& pcRtcp, uint32_t comp, const std::vector<std::string>& route,
+                      const mt::TMtcBaseInfo& info) {
+  CMtMsg msg = svctest::Msg(ev::Ev_MT_BLL_Conf_PlayStream_Cmd, Bool(open), pcRtcp, U32(comp), U32(0), info);
+  msg.SetReqPath(route);
+  return msg;
+}
+
+// What emHD_Rt_MtStreamStatus holds.
+inline uint32_t StreamStatus() { return svctest::ReadKey<mt::TU32>("emHD_Rt_MtStreamStatus").value(); }
+
+// An address as given, without the checks of a text form.
+inline mt::TNetAddr RawAddr(uint32_t ip, uint32_t port) {
+  mt::TNetAddr a;
+  a.set_ip(ip);
+  a.set_port(port);
+  return a;
 }
 
 // The names the media side, the desktop side and the protocol side get from

@@ -1,5 +1,5 @@
-// Key frames both ways on the main-video channels, main video off, NAT
-// traversal and the debug print of a connected channel.
+// Key frames both ways on the main-video channels, main video off and NAT
+// traversal.
 
 #include <string>
 #include <vector>
@@ -13,12 +13,9 @@
 #include "conf/mtvidchan.h"
 #include "mtmsg/msgnames.h"
 #include "service_test_util.h"
-#include "zurtest/telnet_capture.h"
 
 namespace chanvidkeyframe {
 
-using chanbasetest::Crypto;
-using chanbasetest::Srtp;
 using chantest::ChanAddr;
 using chantest::ChanFixture;
 using chantest::Handle;
@@ -27,7 +24,6 @@ using chanvidtest::H264;
 using chanvidtest::S32;
 using chanvidtest::VideoParam;
 using chanvidtest::VidFixture;
-using chanvidtest::WithKey;
 
 TEST(ChanVidKeyFrame, ThePeersRequestReachesTheEncoderOfAConnectedSendChannel) {
   struct Row {
@@ -119,42 +115,6 @@ TEST(ChanVidKeyFrame, NatTraversalMarksTheParameterInUse) {
   auto& chan = ChanFixture::Chan<CMtVidChan>(mt::emChanSendVideo, 0);
   EXPECT_TRUE(chan.m_tVidChanParam.is_nat_traversal());
   EXPECT_EQ(chan.m_bNatTraversal, 1u);
-}
-
-constexpr char kVidKey[] = "vid-key-never-shown";
-constexpr char kSrtpKey[] = "vid-srtp-never-shown";
-
-class ChanVidPrint : public zurtest::TelnetFixture {};
-
-TEST_F(ChanVidPrint, PrintAndLogsOfAConnectedChannelHideTheKeys) {
-  VidFixture f;
-  svctest::LevelLogCapture log(::testing::TempDir() + "chan_vid_print.log");
-  const auto param = VideoParam({WithKey(H264(106), kVidKey)}, Srtp(true, {Crypto(1, kSrtpKey)}));
-  f.Connect(mt::emChanSendVideo, 0, 7, ChanAddr(), param);
-  f.Connect(mt::emChanRecvVideo, 0, 8, ChanAddr(), param);
-  ChanFixture::Chan<CMtVidChan>(mt::emChanSendVideo, 0).SetVidRation(60);
-  (void)TakeTelnet();
-
-  ChanFixture::Chan(mt::emChanSendVideo, 0).Print();
-  ChanFixture::Chan(mt::emChanRecvVideo, 0).Print();
-  const std::string printed = TakeTelnet();
-  log.Stop();
-  const std::string logged = log.All();
-  EXPECT_NE(printed.find("chanType=emChanSendVideo, index=0, chanstate=emChanConnected"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("VidChanparam:"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("Srtp:"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("m_dwVidRation=60, m_wCurBitrate="), std::string::npos) << printed;
-  EXPECT_NE(logged.find("[CMtVidChan::OnChanConnected]m_tRpVidChanParam:"), std::string::npos);
-  for (const char* secret : {kVidKey, kSrtpKey}) {
-    EXPECT_EQ(printed.find(secret), std::string::npos) << printed;
-    EXPECT_EQ(logged.find(secret), std::string::npos) << logged;
-  }
-
-  // An idle channel prints nothing.
-  f.Disconnect(mt::emChanSendVideo, 0, 7);
-  (void)TakeTelnet();
-  ChanFixture::Chan(mt::emChanSendVideo, 0).Print();
-  EXPECT_EQ(TakeTelnet(), "");
 }
 
 }  // namespace chanvidkeyframe

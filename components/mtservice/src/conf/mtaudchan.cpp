@@ -33,13 +33,6 @@ constexpr EncryptedPayloadRow kEncryptedPayloads[] = {
     {mt::emAG7231, 114}, {mt::emAG728, 115},  {mt::emAG729, 116},
 };
 
-mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
-  mt::TDynamicPayload entry;
-  entry.set_mtkeyrmtactivept(remote);
-  entry.set_mtkeyrealpt(real);
-  return entry;
-}
-
 }  // namespace mtaudchan
 
 CMtAudChan::CMtAudChan(CAbstractIns* ins) : CMtChan(ins) {}
@@ -102,7 +95,7 @@ void CMtAudChan::NotifyToUIStartAudEnc() {
   msg.AddBody(enc);
   msg.AddBody(ConfBool(reverse));
   msg.AddBody(
-      mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
+      DynPayload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(m_tCurAudChanParam.audio_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tCurAudChanParam.encry_key());
   NotifySubscribers(msg);
@@ -116,9 +109,9 @@ void CMtAudChan::StartSendRecvAudio() {
 
   if (IsSend()) {
     mt::TRpDynamicPayload list;
-    *list.add_payload_list() = mtaudchan::Payload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(format));
+    *list.add_payload_list() = DynPayload(m_tCurAudChanParam.payload(), MtAudFormatToPayload(format));
     if (m_tDtmfAudParam.is_tlp_event()) {
-      *list.add_payload_list() = mtaudchan::Payload(m_tDtmfAudParam.payload(), mtaudchan::kDtmfRealPayload);
+      *list.add_payload_list() = DynPayload(m_tDtmfAudParam.payload(), mtaudchan::kDtmfRealPayload);
     }
     CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     msg.AddBody(list);
@@ -128,7 +121,7 @@ void CMtAudChan::StartSendRecvAudio() {
     for (const mt::TAudChanParam& param : m_tAudChanParam.aud_param()) {
       const uint32_t real = MtAudFormatToPayload(param.audio_format());
       const bool asIs = param.is_tlp_event() || real == mtaudchan::kNoStaticPayload;
-      *list.add_payload_list() = mtaudchan::Payload(param.payload(), asIs ? param.payload() : real);
+      *list.add_payload_list() = DynPayload(param.payload(), asIs ? param.payload() : real);
     }
     mt::TDynamicPayload debug;
     if (mtDscGetData("emMt_Cfg_AudDecDynamicPayload", &debug) == 0 && debug.mtkeyrmtactivept() != 0 &&
@@ -138,7 +131,7 @@ void CMtAudChan::StartSendRecvAudio() {
     if (!SrtpOn() && HasKey()) {
       for (const auto& row : mtaudchan::kEncryptedPayloads) {
         if (row.format != format) continue;
-        *list.add_payload_list() = mtaudchan::Payload(row.payload, MtAudFormatToPayload(format));
+        *list.add_payload_list() = DynPayload(row.payload, MtAudFormatToPayload(format));
         break;
       }
     }
@@ -226,10 +219,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   } else {
     takeChan();
     if (IsConnected()) {
-      if (m_tChanAddr.SerializeAsString() == addr->SerializeAsString() &&
-          m_tAudChanParam.SerializeAsString() == param->aud_chan_param().SerializeAsString()) {
-        return 1;
-      }
+      if (SameConnection(*addr, m_tAudChanParam, param->aud_chan_param())) return 1;
       // Something changed: the media restarts with the new values.
       TakeAudChanParam(param->aud_chan_param());
       m_tDtmfAudParam.Clear();  // a renegotiated list may have dropped the telephone event
@@ -250,13 +240,7 @@ uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
                DescribeRecord(m_tChanAddr, {.single_line = true}).c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtAudChan::OnChanConnected]m_tAudChanParam:%s",
                DescribeRecord(m_tAudChanParam, {.single_line = true}).c_str());
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    NotifyToUIStartAudEnc();
-  } else {
-    PostChanAddrToMtmp();
-    StartSendRecvAudio();
-  }
-  SetChanState(mt::emChanConnected);
+  OpenMedia(&CMtAudChan::NotifyToUIStartAudEnc, &CMtAudChan::StartSendRecvAudio);
   if (IsRecv()) {
     mt::TU32 type;
     type.set_value(m_emChanType);
@@ -288,22 +272,21 @@ uint32_t CMtAudChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
     return 1;
   }
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] chan disconnected\n");
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    PostUiStopEnc();
-  } else {
-    PostCodecChanStop();
-    if (SrtpOn()) {
-      CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
-      off.AddBody(mt::TSrtpCrypto());
-      NotifySubscribers(off);
-      MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] set srtp false! ");
-    } else if (HasKey()) {
-      PostEncryptKey(mt::TEncryptKey());
-    }
-  }
-  SetChanState(mt::emChanIdle);
+  CloseMedia(&CMtAudChan::StopSendRecvAudio);
   ResetChan();
   return 1;
+}
+
+void CMtAudChan::StopSendRecvAudio() {
+  PostCodecChanStop();
+  if (SrtpOn()) {
+    CMtMsg off = CodecMsg(ev::Ev_MT_CodecSetSrtpCrypto_Cmd);
+    off.AddBody(mt::TSrtpCrypto());
+    NotifySubscribers(off);
+    MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanDisConnected] set srtp false! ");
+  } else if (HasKey()) {
+    PostEncryptKey(mt::TEncryptKey());
+  }
 }
 
 uint32_t CMtAudChan::OnSetNatTraversal(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -337,8 +320,6 @@ void CMtAudChan::ResetChan() {
 void CMtAudChan::UpdateChanDsInfo() {
   FillChanDsInfo();
   if (m_emChanState == mt::emChanConnected) {
-    // The store is served to other processes: the key stays out of the row.
-    m_tOneChanDsInfo.clear_encry_key();
     m_tOneChanDsInfo.set_aud_label(static_cast<mt::EmMtAudLabel>(m_emAudLabel));
     m_tOneChanDsInfo.set_aud_format(m_tCurAudChanParam.audio_format());
     m_tOneChanDsInfo.set_aac_chnl_num(m_tCurAudChanParam.aac_chnl_num());

@@ -48,6 +48,8 @@ class CMtAudChan : public CMtChan {
   void NotifyToUIStartAudEnc();
   // SRTP or key, payload tables, codec parameters, RTCP mode, start.
   void StartSendRecvAudio();
+  // Stop, then SRTP off or the key emptied when the media used them.
+  void StopSendRecvAudio();
   // The channel uses SRTP (the peer's setting).
   bool SrtpOn() const { return m_tAudChanParam.srtp_param().is_srtp_enable(); }
   // The parameter in use carries a key.

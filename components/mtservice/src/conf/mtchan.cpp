@@ -423,7 +423,9 @@ void CMtChan::ResetChan() {
 
 void CMtChan::FillChanDsInfo() {
   if (m_emChanState == mt::emChanConnected) {
-    // Not cleared first: what a derived class set earlier stays.
+    // Not cleared first: what a derived class set earlier stays. The store
+    // is served to other processes: the key stays out of the row.
+    m_tOneChanDsInfo.clear_encry_key();
     m_tOneChanDsInfo.set_chan_state(mt::emChanConnected);
     m_tOneChanDsInfo.set_bactive(m_bActive != 0);
     *m_tOneChanDsInfo.mutable_chan_addr() = m_tChanAddr;

@@ -24,6 +24,10 @@
 #include "structbase.pb.h"
 #include "structconf.pb.h"
 
+namespace mt {
+class TDynamicPayload;
+}
+
 class CAbstractIns;
 class CMtCall;
 class CMtChanMgr;
@@ -145,6 +149,40 @@ class CMtChan : public CMtServiceAbstractHandler {
   void PostUiNatTraversal();
   // local_rtp and local_rtcp with ip 0 (the ports stay).
   void LocalAddrs(mt::TNetAddr& rtp, mt::TNetAddr& rtcp) const;
+  // A send channel in desktop-encoding mode (emMt_Cfg_TEnableIpwType): the
+  // desktop side encodes, the media side gets nothing of it.
+  bool DesktopEncodes() const { return IsSend() && MtChanReadFlag("emMt_Cfg_TEnableIpwType"); }
+  // A connected channel's notice again with the same address and the same
+  // negotiated parameters (`held` now, `offered` in the notice).
+  bool SameConnection(const mt::TMtChanAddr& addr, const google::protobuf::Message& held,
+                      const google::protobuf::Message& offered) const;
+  // The media of a new connection: the desktop side's start (uiStart) in
+  // desktop-encoding mode, else the addresses and mediaStart for the media
+  // side; then the channel is connected.
+  template <class Chan>
+  void OpenMedia(void (Chan::*uiStart)(), void (Chan::*mediaStart)()) {
+    Chan* self = static_cast<Chan*>(this);
+    if (DesktopEncodes()) {
+      (self->*uiStart)();
+    } else {
+      PostChanAddrToMtmp();
+      (self->*mediaStart)();
+    }
+    SetChanState(mt::emChanConnected);
+  }
+  // The end of a connection's media: the desktop side's stop in
+  // desktop-encoding mode, else mediaStop; then the channel is idle.
+  template <class Chan>
+  void CloseMedia(void (Chan::*mediaStop)()) {
+    if (DesktopEncodes()) {
+      PostUiStopEnc();
+    } else {
+      (static_cast<Chan*>(this)->*mediaStop)();
+    }
+    SetChanState(mt::emChanIdle);
+  }
+  // One decoder payload-table entry: the type on the wire and the real one.
+  static mt::TDynamicPayload DynPayload(uint32_t remote, uint32_t real);
   // The row m_tOneChanDsInfo into the manager's record at [type][index] and
   // the whole record under emMt_Rt_ChanInfo (what a derived UpdateChanDsInfo
   // ends with). A record without the slot is logged and not written.

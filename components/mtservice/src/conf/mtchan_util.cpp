@@ -1,9 +1,11 @@
 // Small helpers the channels and the channel manager share: the PC RTCP
-// address check, flag reads and channel type names.
+// address check, flag reads, channel type names and the small records of
+// the channels.
 
 #include "conf/mtchan.h"
 
 #include "mtdsc/mtdsc.h"
+#include "structcfg.pb.h"
 #include "mtenumname.h"
 
 bool MtIsUsablePcRtcpAddr(const mt::TNetAddr& addr) {
@@ -21,3 +23,16 @@ bool MtChanReadFlag(const char* key) {
 }
 
 const char* MtChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
+
+bool CMtChan::SameConnection(const mt::TMtChanAddr& addr, const google::protobuf::Message& held,
+                             const google::protobuf::Message& offered) const {
+  return m_tChanAddr.SerializeAsString() == addr.SerializeAsString() &&
+         held.SerializeAsString() == offered.SerializeAsString();
+}
+
+mt::TDynamicPayload CMtChan::DynPayload(uint32_t remote, uint32_t real) {
+  mt::TDynamicPayload entry;
+  entry.set_mtkeyrmtactivept(remote);
+  entry.set_mtkeyrealpt(real);
+  return entry;
+}

@@ -53,13 +53,6 @@ constexpr EncryptedPayloadRow kEncryptedPayloads[] = {
     {mt::emVH261, 118, 31},
 };
 
-mt::TDynamicPayload Payload(uint32_t remote, uint32_t real) {
-  mt::TDynamicPayload entry;
-  entry.set_mtkeyrmtactivept(remote);
-  entry.set_mtkeyrealpt(real);
-  return entry;
-}
-
 // The RTP payload type of a format, as the decoder tables take it.
 uint32_t RealPayload(uint32_t format) { return MtVidFormatToPayload(format) & 0xFF; }
 
@@ -185,12 +178,12 @@ void CMtVidChan::ComputeVidEncParam() {
 void CMtVidChan::PostRecvPayloads() {
   mt::TRpDynamicPayload list;
   for (const mt::TVidChanParam& one : m_tRpVidChanParam.vid_param()) {
-    *list.add_payload_list() = mtvidchan::Payload(one.payload(), mtvidchan::RealPayload(one.video_format()));
+    *list.add_payload_list() = DynPayload(one.payload(), mtvidchan::RealPayload(one.video_format()));
   }
   if (!SrtpOn() && HasKey()) {
     for (const auto& row : mtvidchan::kEncryptedPayloads) {
       if (row.format != static_cast<uint32_t>(m_tVidChanParam.video_format())) continue;
-      *list.add_payload_list() = mtvidchan::Payload(row.remote, row.real);
+      *list.add_payload_list() = DynPayload(row.remote, row.real);
       break;
     }
   }
@@ -206,7 +199,7 @@ void CMtVidChan::PostRecvPayloads() {
         m_tRpVidChanParam.vid_param_size() > 0 ? m_tRpVidChanParam.vid_param(0) : mt::TVidChanParam();
     list.clear_payload_list();
     *list.add_payload_list() =
-        mtvidchan::Payload(mtvidchan::kAdaptivePayload, mtvidchan::RealPayload(first.video_format()));
+        DynPayload(mtvidchan::kAdaptivePayload, mtvidchan::RealPayload(first.video_format()));
   }
   CMtMsg msg = CodecMsg(ev::Ev_MT_CodecSetRecvDynamicPayload_Cmd);
   msg.AddBody(list);
@@ -269,7 +262,7 @@ void CMtVidChan::StartSendRecvVideo() {
 
     CMtMsg payload = CodecMsg(ev::Ev_MT_CodecSetDynamicPayload_Cmd);
     payload.AddBody(
-        mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
+        DynPayload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
     NotifySubscribers(payload);
   } else if (IsRecv()) {
     PostRecvPayloads();
@@ -309,7 +302,7 @@ void CMtVidChan::NotifyToUIStartVidEnc() {
   msg.AddBody(m_tChanAddr.peer_rtp());
   msg.AddBody(empty);
   msg.AddBody(m_tVidEncParam);
-  msg.AddBody(mtvidchan::Payload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
+  msg.AddBody(DynPayload(m_tVidChanParam.payload(), mtvidchan::RealPayload(m_tVidChanParam.video_format())));
   // The desktop encoder keys the stream itself.
   msg.AddBody(m_tVidChanParam.encry_key());
   NotifySubscribers(msg);
@@ -354,10 +347,7 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
       MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanConnected] Connected and qtcall..");
       return 1;
     }
-    if (m_tChanAddr.SerializeAsString() == addr->SerializeAsString() &&
-        m_tRpVidChanParam.SerializeAsString() == offered.SerializeAsString()) {
-      return 1;
-    }
+    if (SameConnection(*addr, m_tRpVidChanParam, offered)) return 1;
     // Something changed: the media restarts with the new values. The stop
     // undoes what the last start set (its SRTP among it), so it runs before
     // the new parameters are taken.
@@ -388,13 +378,7 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnChanConnected]m_tRpVidChanParam:%s",
                DescribeRecord(m_tRpVidChanParam, {.single_line = true}).c_str());
 
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    NotifyToUIStartVidEnc();
-  } else {
-    PostChanAddrToMtmp();
-    StartSendRecvVideo();
-  }
-  SetChanState(mt::emChanConnected);
+  OpenMedia(&CMtVidChan::NotifyToUIStartVidEnc, &CMtVidChan::StartSendRecvVideo);
 
   if (IsSend()) {
     if (m_pcMtCall != nullptr && m_pcMtCall->m_emCallProtocol != mt::emsip) {
@@ -416,12 +400,7 @@ uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanDisConnected], chantype=%s, chanid=%d, chanstate=%s",
               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle) return 1;
-  if (MtChanReadFlag("emMt_Cfg_TEnableIpwType") && IsSend()) {
-    PostUiStopEnc();
-  } else {
-    StopSendRecvVideo();
-  }
-  SetChanState(mt::emChanIdle);
+  CloseMedia(&CMtVidChan::StopSendRecvVideo);
   if (CMtChanMgr* mgr = ChanMgr(); mgr != nullptr) {
     mgr->NotifyUIPrimVidChanOff();
     mgr->NotifyMcLocAlias();
@@ -520,8 +499,6 @@ void CMtVidChan::ResetChan() {
 void CMtVidChan::UpdateChanDsInfo() {
   FillChanDsInfo();
   if (m_emChanState == mt::emChanConnected) {
-    // The store is served to other processes: the key stays out of the row.
-    m_tOneChanDsInfo.clear_encry_key();
     m_tOneChanDsInfo.set_vid_label(static_cast<mt::EmMtVidLabel>(m_emVidLab));
     m_tOneChanDsInfo.set_vid_format(m_tVidChanParam.video_format());
     m_tOneChanDsInfo.set_vid_resolution(m_tVidChanParam.video_resolution());
