@@ -95,18 +95,20 @@ TEST(ChanAssConn, TheOwnVideoSourceStartsTheEncoderAndReportsTheSendStatus) {
 TEST(ChanAssConn, TheOwnVideoSourcesConnectAndDisconnectPostTheEncoderCommandsInOrder) {
   using chanbasetest::B;
   using chanbasetest::Key;
-  using chanbasetest::Local;
   using chanbasetest::Step;
-  const mt::TNetAddr empty;
-  const mt::TMtChanAddr addr = ChanAddr(60100, 40100);
+  const mt::TMtChanAddr addr = ChanAddr();
   const mt::TMtAVChanParam keyed = chantest::AssParam();
   const mt::TMtAVChanParam srtp = chantest::AssParam(/*srtp=*/true);
   const mt::TSrtpCrypto& crypto = srtp.vid_chan_param().srtp_param().srtp_crypto_param(0);
+  // 1080p at 30 under the assistant configuration's 1080p cap of 30, the
+  // encode mode of an unset emMt_Cfg_VidEncQcMode; payload 106 as itself.
   mt::TVidEncParam enc = chanvidtest::EncOf(keyed.vid_chan_param().vid_param(0), 30, 1920, 1080);
   enc.set_enc_mode(mt::emQualityFirst);
   mt::TDynamicPayload payload;
   payload.set_mtkeyrmtactivept(106);
   payload.set_mtkeyrealpt(106);
+  const std::vector<Step> encoder = {{ev::Ev_MT_CodecSetVidEncParam_Cmd, {B(enc)}},
+                                     {ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(payload)}}};
   struct Row {
     const char* name;
     mt::TMtAVChanParam param;
@@ -137,14 +139,9 @@ TEST(ChanAssConn, TheOwnVideoSourcesConnectAndDisconnectPostTheEncoderCommandsIn
     a.ClearAll();
 
     a.Connect(mt::emChanSendAssVideo, 0, 41, addr, row.param);
-    std::vector<Step> steps = {
-        {ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60100)), B(Local(60101)), B(addr.peer_rtp()), B(empty)}},
-        {ev::Ev_MT_CodecIsNatTraversal_Cmd,
-         {B(Bool(false)), B(empty), B(Local(60101)), B(empty), B(addr.peer_rtcp())}},
-        {ev::Ev_MT_CodecSetVidEncParam_Cmd, {B(enc)}},
-        {ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(payload)}}};
-    steps.insert(steps.end(), row.connect.begin(), row.connect.end());
-    chanbasetest::ExpectSteps(a.Media(), mt::emVidAssEncoder, 0, steps);
+    chanbasetest::ExpectSteps(a.Media(), mt::emVidAssEncoder, 0,
+                              chanbasetest::Join(chanbasetest::Join(chanbasetest::AddrSteps(true, addr), encoder),
+                                                 row.connect));
     a.Media().Expect(ev::Ev_MT_Codec_AssSndSream_Status_Ntf).With(S32(mt::emChanConnected));
     a.ExpectNothingElse();
     EXPECT_TRUE(a.Send().IsConnected());
