@@ -251,13 +251,10 @@ TEST(ChanAudConnect, ASecondNoticeRestartsTheMediaOnlyWhenSomethingChanged) {
   const mt::TMtChanAddr moved = ChanAddr(60000, 40010);
   f.Connect(mt::emChanSendAudio, 0, 7, moved, param);
   ExpectSteps(f.Media(), mt::emAudMainEncoder, 0,
-              {{ev::Ev_MT_CodecChanStop_Cmd, {}},
-               {ev::Ev_MT_CodecSetChanSndAddr_Cmd, {B(Local(60000)), B(Local(60001)), B(moved.peer_rtp()), B(kEmpty)}},
-               {ev::Ev_MT_CodecIsNatTraversal_Cmd,
-                {B(Bool(false)), B(kEmpty), B(Local(60001)), B(kEmpty), B(moved.peer_rtcp())}},
-               {ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(Payloads({{0, 0}}))}},
-               {ev::Ev_MT_CodecSetAudEncParam_Cmd, {B(AudCodec(mt::emAG711u))}},
-               {ev::Ev_MT_CodecChanStart_Cmd, {}}});
+              Join(Join({{ev::Ev_MT_CodecChanStop_Cmd, {}}}, AddrSteps(true, moved)),
+                   {{ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(Payloads({{0, 0}}))}},
+                    {ev::Ev_MT_CodecSetAudEncParam_Cmd, {B(AudCodec(mt::emAG711u))}},
+                    {ev::Ev_MT_CodecChanStart_Cmd, {}}}));
   f.ExpectNothingElse();
 
   // New parameters on the same address.

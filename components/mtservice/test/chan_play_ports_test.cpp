@@ -70,17 +70,23 @@ TEST(ChanPlayPorts, APlayOnARandomPoolTakesTheDrawnPair) {
   EXPECT_EQ(StreamStatus(), static_cast<uint32_t>(mt::emVidMainDecoder));
 }
 
-// A refused play starts no decoder: the PC is told along its route to stop
-// encoding, the stream status stays 20, the channel does not play, and the
-// refusal is logged.
-void ExpectRefused(VidFixture& f, mtlogtest::ErrorLogCapture& errors) {
-  f.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf).WithPath(kRoute).WithBodyCount(0);
+// Nothing else arrives, the stream status is 20, the channel does not
+// play, and the refusal is logged.
+void ExpectNothingPlays(VidFixture& f, mtlogtest::ErrorLogCapture& errors) {
   f.ExpectNothingElse();
   EXPECT_EQ(StreamStatus(), 20u);
   EXPECT_EQ(ChanFixture::Chan<CMtVidChan>(mt::emChanRecvVideo, 0).m_bIdleConfPlayStream, 0u);
   const std::string text = errors.Text();
   errors.Stop();
   EXPECT_NE(text.find("[CMtVidChan::StartPlayStream] refused"), std::string::npos) << text;
+}
+
+// A refused play starts no decoder: the PC is told along its route to stop
+// encoding, the stream status stays 20, the channel does not play, and the
+// refusal is logged.
+void ExpectRefused(VidFixture& f, mtlogtest::ErrorLogCapture& errors) {
+  f.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf).WithPath(kRoute).WithBodyCount(0);
+  ExpectNothingPlays(f, errors);
 }
 
 TEST(ChanPlayPorts, APcRtcpAddressTheTerminalMayNotSendToIsRefused) {
@@ -141,12 +147,7 @@ TEST(ChanPlayPorts, ARefusedRestartOfTheSameKindStopsTheRunningPlay) {
   f.Ui().Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf).WithPath(kRoute).WithBodyCount(0);
   f.Media().Expect(ev::Ev_MT_CodecChanStop_Cmd).With(S32(mt::emVidMainDecoder)).With(S32(0)).WithBodyCount(2);
   f.Ui().Expect(ev::Ev_MT_BLL_HD_SetMtStreamStatusRt_Ntf).With(U32(20));
-  f.ExpectNothingElse();
-  EXPECT_EQ(StreamStatus(), 20u);
-  EXPECT_EQ(ChanFixture::Chan<CMtVidChan>(mt::emChanRecvVideo, 0).m_bIdleConfPlayStream, 0u);
-  const std::string text = errors.Text();
-  errors.Stop();
-  EXPECT_NE(text.find("[CMtVidChan::StartPlayStream] refused"), std::string::npos) << text;
+  ExpectNothingPlays(f, errors);
 
   // A later close only logs: nothing plays.
   f.Ui().Send(PlayCmd(false, Addr("192.168.1.50", 50001)));
