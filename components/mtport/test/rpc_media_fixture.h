@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mtlogtest/error_log_capture.h"
+#include "mtporttest/udp.h"
 #include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 
@@ -21,43 +22,18 @@ class TNetAddr;
 
 namespace rpc_media_fixture {
 
-using Bytes = std::vector<uint8_t>;
+// The loopback UDP of the test-support library.
+using mtporttest::Bytes;
+using mtporttest::FreeUdpPort;
+using mtporttest::RtcpPacket;
+using mtporttest::RtpPacket;
+using mtporttest::UdpPortFree;
+using mtporttest::UdpSocket;
 
 // An IPv4 schema address.
 mt::TNetAddr V4Addr(const char* ip, uint16_t port);
 // "127.0.0.1:<port>", as the Python client reads addresses.
 std::string AddrText(uint16_t port);
-
-// A UDP socket on 127.0.0.1 (the port the kernel chose unless one is given).
-class UdpSocket {
- public:
-  explicit UdpSocket(uint16_t port = 0);
-  ~UdpSocket();
-  UdpSocket(const UdpSocket&) = delete;
-  UdpSocket& operator=(const UdpSocket&) = delete;
-  bool ok() const { return port_ != 0; }
-  uint16_t port() const { return port_; }
-  bool SendTo(uint16_t port, const Bytes& data) const;
-  // The next datagram, waiting at most limitMs; nullopt when none came.
-  std::optional<Bytes> Recv(int limitMs = 5000) const;
-  // A datagram already queued (no wait).
-  bool HasQueued() const;
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
-
-// A UDP port of 127.0.0.1 that was free a moment ago.
-uint16_t FreeUdpPort();
-// Whether a UDP socket can bind 127.0.0.1:port now.
-bool UdpPortFree(uint16_t port);
-
-// An RTP packet: version 2, payload type 96, the sequence number, SSRC
-// 0x11223344 and a payload naming the sequence number.
-Bytes RtpPacket(uint16_t seq);
-// An RTCP receiver report of SSRC 0x11223344 with no report blocks.
-Bytes RtcpPacket();
 
 // The Python client in a private directory with the server's token file.
 class PythonClient {
@@ -77,8 +53,8 @@ class PythonClient {
 void PrepareProcess();
 
 // Starts the data store (fresh for each test) and, on StartServer, the media
-// RPC server as the stack does. Each test holds 8000 when it is free, so
-// that the servers of this program never take it from other programs.
+// RPC server as the stack does, on a port the kernel picks (the servers of
+// this program never take 8000 from other programs).
 class MediaRpcTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
@@ -87,9 +63,11 @@ class MediaRpcTest : public ::testing::Test {
 
   // Stores emMt_Cfg_Port (fixed ports from 60010 / 60040 unless told).
   void StorePortCfg(bool random = false, uint32_t tcpBase = 60010, uint32_t udpBase = 60040);
-  // MtPortUseRpcServer, InitRpcServer, RPC_InitClient; the port.
-  uint16_t StartServer();
-  // Tries (bounded) to hold 8000 when SetUp could not; true when held.
+  // MtPortUseRpcServer, InitRpcServer, RPC_InitClient, the server trying
+  // firstPort first (0: the kernel's choice); the port.
+  uint16_t StartServer(uint16_t firstPort = 0);
+  // Tries (bounded) to hold 8000, for the test of the server's move off it;
+  // true when held.
   bool HoldFirstPortAwhile();
   std::string Py(const std::string& args) { return python_.Run(port_, args); }
   // ERROR records logged since SetUp ("<logger> <text>" lines).
@@ -103,7 +81,7 @@ class MediaRpcTest : public ::testing::Test {
   PythonClient python_;
 
  private:
-  std::optional<zurtest::HeldPort> holder_;  // 127.0.0.1:8000 (port() 0: it was not free)
+  std::optional<zurtest::HeldPort> holder_;  // 127.0.0.1:8000 while HoldFirstPortAwhile holds it
   bool errorsExpected_ = false;
   std::optional<mtlogtest::ErrorLogCapture> errors_;  // from SetUp to TearDown
 };

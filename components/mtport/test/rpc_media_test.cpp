@@ -11,18 +11,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "dataswitch/dataswitch.h"
 #include "mtport/mtport.h"
+#include "mtporttest/rule_calls.h"
 #include "mtrpcserver/mtrpcclient.h"
 #include "mtrpcserver/mtrpcserver.h"
 #include "port.pb.h"
 #include "rpc_media_fixture.h"
-#include "rtp_switch_mgr.h"
 #include "structcommon.pb.h"
 #include "zurtest/procfs.h"
 
@@ -36,31 +34,12 @@ using rpc_media_fixture::RtpPacket;
 using rpc_media_fixture::UdpPortFree;
 using rpc_media_fixture::UdpSocket;
 using rpc_media_fixture::V4Addr;
+using mtporttest::RuleCalls;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr char kSwitchMethods[] = "AddDump AddRtpRtcpSwitch AddSwitch";
-
-// The rule calls the switch table made, as the server task reported them.
-class RuleCalls {
- public:
-  RuleCalls() {
-    CRtpSwitchMgr::Instance().SetRuleCallObserver([this](const CRtpSwitchMgr::TRuleCall& c) {
-      std::lock_guard lock(mu_);
-      calls_.push_back(c);
-    });
-  }
-  ~RuleCalls() { CRtpSwitchMgr::Instance().SetRuleCallObserver(nullptr); }
-  std::vector<CRtpSwitchMgr::TRuleCall> Take() {
-    std::lock_guard lock(mu_);
-    return std::exchange(calls_, {});
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<CRtpSwitchMgr::TRuleCall> calls_;
-};
 
 TEST_F(MediaRpcTest, OffersTheSevenMethodsWithTheirHelpTexts) {
   StorePortCfg();
@@ -275,8 +254,8 @@ TEST_F(MediaRpcTest, CallsBeforeTheClientIsPointedAtTheServerMakeNoTraffic) {
 TEST_F(MediaRpcTest, WithPort8000HeldTheServerHandsBackAnotherPort) {
   StorePortCfg();
   (void)HoldFirstPortAwhile();
-  const uint16_t port = StartServer();
-  // The fixture holds 8000 when it is free; otherwise another program does.
+  const uint16_t port = StartServer(kMtRpcServerFirstPort);
+  // The test holds 8000 when it is free; otherwise another program does.
   EXPECT_NE(port, kMtRpcServerFirstPort);
   EXPECT_GE(port, 10000);
   EXPECT_LE(port, 59999);

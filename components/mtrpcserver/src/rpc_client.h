@@ -34,5 +34,3 @@ bool BuildSwitchParams(const mt::TNetAddr* local, const mt::TNetAddr* dst, int b
 
 // Tests only: the reply wait in ms (0: kMtRpcClientReplyTimeoutMs again).
 void RpcClientSetReplyTimeoutMsForTest(uint32_t ms);
-// Tests only: forgets the shared client, as before the first RPC_InitClient.
-void RpcClientForgetForTest();

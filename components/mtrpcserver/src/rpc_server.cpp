@@ -68,7 +68,8 @@ struct RpcServerState {
   std::mutex tokenLock;
   std::thread task;
   std::atomic<uint32_t> endWaitMs{kTaskEndWaitMs};
-  std::atomic<uint16_t> port{kMtRpcServerFirstPort};  // tried first; then the port in use
+  std::atomic<uint16_t> firstPort{kMtRpcServerFirstPort};  // what a start tries first
+  std::atomic<uint16_t> port{kMtRpcServerFirstPort};       // tried first; then the port in use
   std::atomic<bool> listening{false};                 // set by the task before it gives semRpc
   const TRpcServerMethodSet* methods = nullptr;       // installed on every new server
   bool installed = false;                             // methods->install ran for this server
@@ -161,7 +162,7 @@ void Release(RpcServerState* st) {
     std::lock_guard<std::mutex> lock(st->tokenLock);
     st->token.clear();
   }
-  st->port = kMtRpcServerFirstPort;
+  st->port = st->firstPort.load();
 }
 
 void RegCommandsOnce() {
@@ -206,7 +207,7 @@ int InitRpcServer(uint16_t* port) {
     st.methods->install(st.life->server.get());
     st.installed = true;
   }
-  st.port = kMtRpcServerFirstPort;
+  st.port = st.firstPort.load();
   if (!StartTask(&st)) {
     // Nothing listens: undo, so a caller never takes this for a running server.
     MT_LOG_ERROR(kModule, "[InitRpcServer] the server could not listen\n");
@@ -253,6 +254,8 @@ void RpcServerSetMethodSet(const TRpcServerMethodSet* set) {
   std::lock_guard<std::mutex> life(st.lifeLock);
   st.methods = set;
 }
+
+void RpcServerSetFirstPortForTest(uint16_t port) { State().firstPort.store(port); }
 
 void RpcServerSetTaskEndWaitMsForTest(uint32_t ms) { State().endWaitMs.store(ms == 0 ? kTaskEndWaitMs : ms); }
 

@@ -13,9 +13,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +27,7 @@
 
 #include "mtrpcserver/mtrpcserver.h"
 #include "rpc_client.h"
+#include "zur/clock.h"
 #include "zur/shell.h"
 #include "zurtest/loopback.h"
 #include "zurtest/procfs.h"
@@ -135,6 +138,47 @@ TEST_F(RpcServerTest, MovesOffATakenFirstPortAndListensOnLoopbackOnly) {
   EXPECT_EQ(InitRpcServer(&again), 0);
   EXPECT_EQ(again, port);
   EXPECT_EQ(RpcServerPort(), port);
+}
+
+// The tests' first-port hook: with 0 the kernel picks the port at the first
+// try, so a start neither retries nor waits on the platform clock (8000
+// held or not); a restart keeps the port in use, and once set back the
+// next start tries 8000 again.
+TEST_F(RpcServerTest, WithTheFirstPortAtZeroAStartTakesTheKernelsPortWithoutWaiting) {
+  ZurManualClock clock;
+  const uint64_t before = clock.NowMs();
+  RpcServerSetFirstPortForTest(0);
+  auto start = std::async(std::launch::async, [] {
+    uint16_t port = 0;
+    return InitRpcServer(&port) == 1 ? port : uint16_t{0};
+  });
+  if (start.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the start waits on the platform clock";
+    for (int i = 0; i < 20 && start.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
+      ZurClockWaitForWaiters(1, 1000);
+      clock.Advance(100);
+    }
+  }
+  const uint16_t port = start.get();
+  RpcServerSetFirstPortForTest(kMtRpcServerFirstPort);
+  ASSERT_NE(port, 0);
+  EXPECT_NE(port, kMtRpcServerFirstPort);
+  EXPECT_EQ(clock.NowMs(), before);
+  EXPECT_EQ(RpcServerPort(), port);
+  EXPECT_EQ(Listeners(/*v6=*/false, port), std::vector<std::string>{"0100007F"});
+  RPC_InitClient(port);
+  EXPECT_TRUE(ClientListsMethods());
+  StopRpcServer();
+
+  // Back to the product's order: 8000 first (held here, so the server
+  // moves off it to a port of 10000-59999).
+  if (holder_.port() != 0) {
+    ZurClockSetManual(false);
+    uint16_t again = 0;
+    ASSERT_EQ(InitRpcServer(&again), 1);
+    EXPECT_GE(again, 10000);
+    EXPECT_LT(again, 60000);
+  }
 }
 
 TEST_F(RpcServerTest, AnswersTheSharedClientAndAnOutsideClient) {

@@ -14,7 +14,6 @@
 #include "mtlogtest/error_log_capture.h"
 #include "mtrpcserver/mtrpcclient.h"
 #include "mtrpcserver/mtrpcserver.h"
-#include "rpc_listener_fixture.h"
 #include "rpc_server.h"
 #include "rpc_test_methods_fixture.h"
 #include "structcommon.pb.h"
@@ -53,19 +52,21 @@ class RpcStopTest : public ::testing::Test {
     ASSERT_TRUE(log_->started());
     methods::Reset();
     RpcServerSetMethodSet(&methods::kSet);
+    // The kernel's port at the first try: 8000 stays for other programs.
+    RpcServerSetFirstPortForTest(0);
   }
   void TearDown() override {
     methods::Let();
     StopRpcServer();
     RpcServerSetMethodSet(nullptr);
     RpcServerSetTaskEndWaitMsForTest(0);
+    RpcServerSetFirstPortForTest(kMtRpcServerFirstPort);
     EXPECT_EQ(RpcServerReapForTest(10000), 0u);
     log_.reset();
   }
 
   zurtest::TempDir logDir_{"mtrpc_log_test"};
   std::optional<mtlogtest::ErrorLogCapture> log_;  // the log started for the test, its ERROR records
-  rpc_listener::Listener first_{kMtRpcServerFirstPort};  // keeps 8000 from this program's servers when it can
   mt::TNetAddr addr_;
 };
 

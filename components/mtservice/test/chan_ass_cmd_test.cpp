@@ -37,14 +37,13 @@ TEST(ChanAssCmd, APcOpenTakesTheRtcpAddressSetsLabel20AndAsksTheProtocolSide) {
     ChanAssFixture a(c.protocol);
     a.Command(a.Send(), ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, "pc-session", Bool(true), PcRtcp());
     if (c.changeCap) {
-      auto cap = a.F().Pa().Expect(ev::Ev_Mtpa_ChangeCap_Cmd).WithUserData("mtpa*0*0");
+      auto cap = a.Pa().Expect(ev::Ev_Mtpa_ChangeCap_Cmd).WithUserData("mtpa*0*0");
       ASSERT_TRUE(cap.Found());
       const auto* list = cap.Msg().GetBody<mt::TRpMtCap>(0);
       ASSERT_NE(list, nullptr);
       EXPECT_GT(list->mt_cap_size(), 0);
     }
-    a.F()
-        .Pa()
+    a.Pa()
         .Expect(ev::Ev_Mtpa_OpenAssStream_Cmd)
         .With(U32(mt::emPcStreamVidLab))
         .WithBodyCount(1)
@@ -79,8 +78,7 @@ TEST(ChanAssCmd, APcOpenWithoutAUsableRtcpAddressIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChanAssFixture a;
-    svctest::ServiceLogCapture errors(a.F().Calls().Fixture().Base() + "/chan_ass_refused.log",
-                                      log4cplus::ERROR_LOG_LEVEL);
+    auto errors = a.Errors("chan_ass_refused.log");
     if (c.withAddr) {
       a.Command(a.Send(), ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, "pc-session", Bool(true), c.addr);
     } else {
@@ -89,7 +87,6 @@ TEST(ChanAssCmd, APcOpenWithoutAUsableRtcpAddressIsRefused) {
     a.ExpectNothingElse();
     EXPECT_EQ(a.Send().m_emVidLab, 0u);
     EXPECT_EQ(a.Send().m_tPcRtcpAddr.ByteSizeLong(), 0u);
-    errors.Stop();
     EXPECT_EQ(errors.Text().find("[CMtAssVidChan::OnPcAssStream] refused") != std::string::npos, c.logged)
         << errors.Text();
   }
@@ -99,8 +96,8 @@ TEST(ChanAssCmd, APcOpenThenAVideoOpenOnTheIdleChannelAsksAgainWithLabel21) {
   ChanAssFixture a;
   a.Command(a.Send(), ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, "pc-session", Bool(true), PcRtcp());
   a.Command(a.Send(), ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, "monitor", Bool(true));
-  a.F().Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(mt::emPcStreamVidLab));
-  a.F().Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(mt::emVideoStreamVidLab));
+  a.Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(mt::emPcStreamVidLab));
+  a.Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(mt::emVideoStreamVidLab));
   a.ExpectNothingElse();
   EXPECT_EQ(a.Send().m_emVidLab, static_cast<uint32_t>(mt::emVideoStreamVidLab));
   std::string session;
@@ -150,11 +147,9 @@ TEST(ChanAssCmd, ClosesOfAnotherLabelOrOnAnIdleChannelAreRefusedAndSendNothing) 
     svctest::WriteKey("emMt_Rt_CodecStatistic", stat);
     a.Send().m_emVidLab = c.label;
     a.Send().m_emChanState = c.connected ? mt::emChanConnected : mt::emChanIdle;
-    svctest::ServiceLogCapture errors(a.F().Calls().Fixture().Base() + "/chan_ass_close.log",
-                                      log4cplus::ERROR_LOG_LEVEL);
+    auto errors = a.Errors("chan_ass_close.log");
     a.Command(a.Send(), c.command, "pc-session", Bool(false));
     a.ExpectNothingElse();
-    errors.Stop();
     EXPECT_NE(errors.Text().find(c.logged), std::string::npos) << errors.Text();
     EXPECT_EQ(svctest::ReadKey<mt::TCodecStatistic>("emMt_Rt_CodecStatistic").ass_vid_enc_static_size(), 1)
         << "the statistics stay";
@@ -185,7 +180,7 @@ TEST(ChanAssCmd, ClosesOfAConnectedChannelOfTheirLabelCloseTheStream) {
     a.Send().m_emChanState = mt::emChanConnected;
     a.Send().GetConfHandler()->set_chan(77);
     a.Command(a.Send(), c.command, "pc-session", Bool(false));
-    auto close = a.F().Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(chantest::Handle(mt::emChanSendAssVideo, 0, 77));
+    auto close = a.Pa().Expect(ev::Ev_Mtpa_CloseStream_Cmd).With(chantest::Handle(mt::emChanSendAssVideo, 0, 77));
     if (c.videoFlag) {
       close.With(Bool(true)).WithBodyCount(2);
     } else {
@@ -229,8 +224,7 @@ TEST(ChanAssCmd, TheChannelActiveCommandGoesToTheProtocolSideWithTheHandle) {
   a.Recv().GetConfHandler()->set_chan(31);
   for (bool active : {true, false}) {
     a.Command(a.Recv(), ev::Ev_MT_BLL_Conf_ChanActive_Cmd, "", Bool(active));
-    a.F()
-        .Pa()
+    a.Pa()
         .Expect(ev::Ev_Mtpa_ChanActive_Cmd)
         .With(chantest::Handle(mt::emChanRecvAssVideo, 0, 31))
         .With(Bool(active))

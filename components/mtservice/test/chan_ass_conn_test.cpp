@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "chan_ass_fixture.h"
+#include "chan_base_fixture.h"
+#include "chan_vid_fixture.h"
 #include "mtpbtest/records.h"
+#include "structcfg.pb.h"
 #include "structmp.pb.h"
 
 namespace {
@@ -27,24 +31,24 @@ void RecvState(ChanAssFixture& a, uint32_t chan, bool active) {
   msg.SetMsgId(ev::Ev_Mtpa_ChanRecvState_Ntf);
   msg.AddBody(chantest::Handle(mt::emChanRecvAssVideo, 0, chan));
   msg.AddBody(Bool(active));
-  a.F().Pa().Send(msg);
-  a.F().Bus().RunUntilIdle();
+  a.Pa().Send(msg);
+  a.Bus().RunUntilIdle();
 }
 
 TEST(ChanAssConn, TheOwnVideoSourceStartsTheEncoderAndReportsTheSendStatus) {
   ChanAssFixture a;
-  a.F().Media().Subscribe({ev::Ev_MT_CodecChanStart_Cmd, ev::Ev_MT_CodecChanStop_Cmd});
+  a.Media().Subscribe({ev::Ev_MT_CodecChanStart_Cmd, ev::Ev_MT_CodecChanStop_Cmd});
   mt::TCodecStatistic stat;
   stat.add_ass_vid_enc_static()->set_enc_bitrate(700);
   svctest::WriteKey("emMt_Rt_CodecStatistic", stat);
   auto& mgr = ChanFixture::Mgr();
   mgr.m_bRobDualStreamFlag = 1;
   a.Command(a.Send(), ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, "monitor", Bool(true));
-  a.F().ClearAll();
+  a.ClearAll();
 
-  a.F().Connect(mt::emChanSendAssVideo, 0, 41, ChanAddr(60100, 40100), chantest::AssParam());
-  a.F().Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(S32(mt::emVidAssEncoder)).With(S32(0));
-  a.F().Media().Expect(ev::Ev_MT_Codec_AssSndSream_Status_Ntf).With(S32(mt::emChanConnected)).WithBodyCount(1);
+  a.Connect(mt::emChanSendAssVideo, 0, 41, ChanAddr(60100, 40100), chantest::AssParam());
+  a.Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(S32(mt::emVidAssEncoder)).With(S32(0));
+  a.Media().Expect(ev::Ev_MT_Codec_AssSndSream_Status_Ntf).With(S32(mt::emChanConnected)).WithBodyCount(1);
   EXPECT_EQ(mgr.m_bRobDualStreamFlag, 0u);
   EXPECT_TRUE(a.Send().IsConnected());
   ASSERT_EQ(mgr.m_tAssSndVidStatus.ass_vid_snd_size(), 1);
@@ -65,14 +69,14 @@ TEST(ChanAssConn, TheOwnVideoSourceStartsTheEncoderAndReportsTheSendStatus) {
   EXPECT_EQ(row.vid_label(), mt::emVideoStreamVidLab);
 
   // A second notice for the connected channel is ignored.
-  a.F().Media().Clear();
-  a.F().Connect(mt::emChanSendAssVideo, 0, 41, ChanAddr(60200, 40200), chantest::AssParam());
-  a.F().Media().ExpectNone(ev::Ev_MT_CodecChanStart_Cmd);
+  a.Media().Clear();
+  a.Connect(mt::emChanSendAssVideo, 0, 41, ChanAddr(60200, 40200), chantest::AssParam());
+  a.Media().ExpectNone(ev::Ev_MT_CodecChanStart_Cmd);
   EXPECT_EQ(a.Send().m_tChanAddr.local_rtp().port(), 60100u);
 
-  a.F().Disconnect(mt::emChanSendAssVideo, 0, 41);
-  a.F().Media().Expect(ev::Ev_MT_CodecChanStop_Cmd).With(S32(mt::emVidAssEncoder)).With(S32(0));
-  a.F().Media().Expect(ev::Ev_MT_Codec_AssSndSream_Status_Ntf).With(S32(mt::emChanIdle));
+  a.Disconnect(mt::emChanSendAssVideo, 0, 41);
+  a.Media().Expect(ev::Ev_MT_CodecChanStop_Cmd).With(S32(mt::emVidAssEncoder)).With(S32(0));
+  a.Media().Expect(ev::Ev_MT_Codec_AssSndSream_Status_Ntf).With(S32(mt::emChanIdle));
   EXPECT_FALSE(a.Send().IsConnected());
   EXPECT_EQ(a.Send().m_emVidLab, 0u) << "the reset takes the label";
   EXPECT_EQ(svctest::ReadKey<mt::TCodecStatistic>("emMt_Rt_CodecStatistic").ass_vid_enc_static_size(), 0);
@@ -82,6 +86,73 @@ TEST(ChanAssConn, TheOwnVideoSourceStartsTheEncoderAndReportsTheSendStatus) {
   const auto& idleRow = idle.chan_info(mt::emChanSendAssVideo).one_chan_info(0);
   EXPECT_EQ(idleRow.chan_state(), mt::emChanIdle);
   EXPECT_FALSE(idleRow.has_forward_rtp());
+}
+
+// The terminal's own video source (label 21) on the send channel: the media
+// commands of the assistant encoder in order, as a video send channel has
+// them (addresses, encoder parameters, payload, the key or SRTP, start),
+// and the stop with the key and SRTP taken back.
+TEST(ChanAssConn, TheOwnVideoSourcesConnectAndDisconnectPostTheEncoderCommandsInOrder) {
+  using chanbasetest::B;
+  using chanbasetest::Key;
+  using chanbasetest::Step;
+  const mt::TMtChanAddr addr = ChanAddr();
+  const mt::TMtAVChanParam keyed = chantest::AssParam();
+  const mt::TMtAVChanParam srtp = chantest::AssParam(/*srtp=*/true);
+  const mt::TSrtpCrypto& crypto = srtp.vid_chan_param().srtp_param().srtp_crypto_param(0);
+  // 1080p at 30 under the assistant configuration's 1080p cap of 30, the
+  // encode mode of an unset emMt_Cfg_VidEncQcMode; payload 106 as itself.
+  mt::TVidEncParam enc = chanvidtest::EncOf(keyed.vid_chan_param().vid_param(0), 30, 1920, 1080);
+  enc.set_enc_mode(mt::emQualityFirst);
+  mt::TDynamicPayload payload;
+  payload.set_mtkeyrmtactivept(106);
+  payload.set_mtkeyrealpt(106);
+  const std::vector<Step> encoder = {{ev::Ev_MT_CodecSetVidEncParam_Cmd, {B(enc)}},
+                                     {ev::Ev_MT_CodecSetDynamicPayload_Cmd, {B(payload)}}};
+  struct Row {
+    const char* name;
+    mt::TMtAVChanParam param;
+    std::vector<Step> connect;  // after the addresses, the encoder parameters and the payload
+    std::vector<Step> disconnect;
+  };
+  const Row rows[] = {
+      {"with a key, no SRTP",
+       keyed,
+       {{ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key("0123456789abcdef"))}}, {ev::Ev_MT_CodecChanStart_Cmd, {}}},
+       {{ev::Ev_MT_CodecChanStop_Cmd, {}}, {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}}}},
+      {"with SRTP: the crypto, no key",
+       srtp,
+       {{ev::Ev_MT_CodecSetSrtpCrypto_Cmd, {B(crypto)}}, {ev::Ev_MT_CodecChanStart_Cmd, {}}},
+       {{ev::Ev_MT_CodecChanStop_Cmd, {}},
+        {ev::Ev_MT_CodecSetEncryptKey_Cmd, {B(Key(""))}},
+        {ev::Ev_MT_CodecSetSrtpCrypto_Cmd, {B(mt::TSrtpCrypto())}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ChanAssFixture a;
+    chanvidtest::SubscribeVideoSides(a);
+    auto errors = a.Errors("chan_ass_encoder.log");
+    mt::TMTAllVideoEncoderParamCfg cap;
+    cap.add_param_array()->set_framerate_1080p(30);
+    svctest::WriteKey("emMt_Cfg_AssVidEncParam", cap);
+    a.Command(a.Send(), ev::Ev_MT_BLL_Conf_VideoAssStream_Cmd, "monitor", Bool(true));
+    a.ClearAll();
+
+    a.Connect(mt::emChanSendAssVideo, 0, 41, addr, row.param);
+    chanbasetest::ExpectSteps(a.Media(), mt::emVidAssEncoder, 0,
+                              chanbasetest::Join(chanbasetest::Join(chanbasetest::AddrSteps(true, addr), encoder),
+                                                 row.connect));
+    a.Media().Expect(ev::Ev_MT_Codec_AssSndSream_Status_Ntf).With(S32(mt::emChanConnected));
+    a.ExpectNothingElse();
+    EXPECT_TRUE(a.Send().IsConnected());
+
+    a.Disconnect(mt::emChanSendAssVideo, 0, 41);
+    chanbasetest::ExpectSteps(a.Media(), mt::emVidAssEncoder, 0, row.disconnect);
+    a.Media().Expect(ev::Ev_MT_Codec_AssSndSream_Status_Ntf).With(S32(mt::emChanIdle));
+    a.ExpectNothingElse();
+    EXPECT_FALSE(a.Send().IsConnected());
+    EXPECT_EQ(errors.Text(), "");
+  }
 }
 
 TEST(ChanAssConn, AReceiveChannelDecodesAtOnceOrOverH323FromTheActiveIndication) {
@@ -94,45 +165,43 @@ TEST(ChanAssConn, AReceiveChannelDecodesAtOnceOrOverH323FromTheActiveIndication)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChanAssFixture a(c.protocol);
-    a.F().Media().Subscribe({ev::Ev_MT_CodecChanStart_Cmd, ev::Ev_MT_CodecChanStop_Cmd});
+    a.Media().Subscribe({ev::Ev_MT_CodecChanStart_Cmd, ev::Ev_MT_CodecChanStop_Cmd});
     auto& mgr = ChanFixture::Mgr();
-    a.F().Connect(mt::emChanRecvAssVideo, 0, 52, ChanAddr(60300, 40300), chantest::AssParam());
+    a.Connect(mt::emChanRecvAssVideo, 0, 52, ChanAddr(60300, 40300), chantest::AssParam());
     EXPECT_TRUE(a.Recv().IsConnected());
     EXPECT_EQ(a.Recv().m_bRecvStarted, c.decodesAtConnect ? 1u : 0u);
     ASSERT_EQ(mgr.m_tAssRcvVidStatus.ass_vid_rcv_size(), 1);
     EXPECT_EQ(mgr.m_tAssRcvVidStatus.ass_vid_rcv(0).chan_state(), mt::emChanConnected);
     if (c.decodesAtConnect) {
-      a.F().Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(S32(mt::emVidAssDecoder)).With(S32(0));
+      a.Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(S32(mt::emVidAssDecoder)).With(S32(0));
       continue;
     }
-    a.F().Media().ExpectNone(ev::Ev_MT_CodecChanStart_Cmd);
+    a.Media().ExpectNone(ev::Ev_MT_CodecChanStart_Cmd);
     EXPECT_FALSE(mgr.m_tAssRcvVidStatus.ass_vid_rcv(0).bactive());
 
     RecvState(a, 52, true);
-    a.F().Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(S32(mt::emVidAssDecoder)).With(S32(0));
+    a.Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(S32(mt::emVidAssDecoder)).With(S32(0));
     EXPECT_EQ(a.Recv().m_bRecvStarted, 1u);
     EXPECT_EQ(a.Recv().m_bActive, 1u);
     EXPECT_TRUE(mgr.m_tAssRcvVidStatus.ass_vid_rcv(0).bactive());
 
     {
-      svctest::ServiceLogCapture errors(a.F().Calls().Fixture().Base() + "/chan_ass_recvstate.log",
-                                        log4cplus::ERROR_LOG_LEVEL);
+      auto errors = a.Errors("chan_ass_recvstate.log");
       RecvState(a, 52, true);  // the same again: logged and ignored
-      errors.Stop();
       EXPECT_NE(errors.Text().find("[CMtAssVidChan::OnChanRecvState] recv inactive msg, not handle this msg"),
                 std::string::npos)
           << errors.Text();
-      a.F().Media().ExpectNone(ev::Ev_MT_CodecChanStart_Cmd);
+      a.Media().ExpectNone(ev::Ev_MT_CodecChanStart_Cmd);
     }
 
     RecvState(a, 52, false);
-    a.F().Media().Expect(ev::Ev_MT_CodecChanStop_Cmd).With(S32(mt::emVidAssDecoder)).With(S32(0));
+    a.Media().Expect(ev::Ev_MT_CodecChanStop_Cmd).With(S32(mt::emVidAssDecoder)).With(S32(0));
     EXPECT_EQ(a.Recv().m_bRecvStarted, 0u);
     EXPECT_TRUE(a.Recv().IsConnected());
     EXPECT_FALSE(mgr.m_tAssRcvVidStatus.ass_vid_rcv(0).bactive());
 
-    a.F().Disconnect(mt::emChanRecvAssVideo, 0, 52);
-    a.F().Media().ExpectNone(ev::Ev_MT_CodecChanStop_Cmd);  // decoding was stopped already
+    a.Disconnect(mt::emChanRecvAssVideo, 0, 52);
+    a.Media().ExpectNone(ev::Ev_MT_CodecChanStop_Cmd);  // decoding was stopped already
     EXPECT_FALSE(a.Recv().IsConnected());
     EXPECT_EQ(mgr.m_tAssRcvVidStatus.ass_vid_rcv(0).chan_state(), mt::emChanIdle);
   }
@@ -154,7 +223,7 @@ TEST(ChanAssConn, AnIdleSendChannelsDisconnectReportsTheStatusUnlessTheDualStrea
     auto* mark = mgr.m_tAssSndVidStatus.add_ass_vid_snd();
     mark->set_vid_lab(mt::emQkStreamVidLab);  // a mark the report would overwrite
     mgr.m_tAssSndVidStatus.add_ass_vid_snd();
-    a.F().Disconnect(mt::emChanSendAssVideo, 0, 41);
+    a.Disconnect(mt::emChanSendAssVideo, 0, 41);
     if (c.reported) {
       ASSERT_EQ(mgr.m_tAssSndVidStatus.ass_vid_snd_size(), 1);
       EXPECT_EQ(mgr.m_tAssSndVidStatus.ass_vid_snd(0).vid_lab(), mt::emVidLabBegin);
@@ -174,8 +243,8 @@ TEST(ChanAssConn, AConnectionNoticeWithoutItsBodiesChangesNothing) {
   msg.SetMsgId(ev::Ev_Mtpa_ChanConnected_Ntf);
   msg.AddBody(chantest::Handle(mt::emChanRecvAssVideo, 0, 52));
   msg.AddBody(ChanAddr());
-  a.F().Pa().Send(msg);
-  a.F().Bus().RunUntilIdle();
+  a.Pa().Send(msg);
+  a.Bus().RunUntilIdle();
   EXPECT_FALSE(a.Recv().IsConnected());
   a.ExpectNothingElse();
 }

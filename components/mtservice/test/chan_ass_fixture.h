@@ -5,7 +5,7 @@
 //
 //   ChanAssFixture a(mt::em323);
 //   a.Command(a.Send(), ev::Ev_MT_BLL_Conf_PcAssStream_Cmd, "pc-session", Bool(true), PcRtcp());
-//   a.F().Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(20));
+//   a.Pa().Expect(ev::Ev_Mtpa_OpenAssStream_Cmd).With(U32(20));
 //
 // Commands are handed to the channel as the manager passes them on; tests
 // read or change the objects only while the bus is idle.
@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "chan_base_fixture.h"
 #include "chan_fixture.h"
+#include "chan_vid_fixture.h"
 #include "conf/mtassvidchan.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/mtmsg.h"
 #include "structmp.pb.h"
 
@@ -26,27 +29,26 @@ inline mt::TNetAddr PcRtcp(uint32_t port = 50001) { return Addr("192.168.1.77", 
 // The route list of the PC assistant's request, as the manager keeps it.
 inline const std::vector<std::string> kPcPath{"131*1*pc-session"};
 
-class ChanAssFixture {
+class ChanAssFixture : public ChanFixture {
  public:
   explicit ChanAssFixture(uint32_t protocol = mt::emsip, uint32_t vendor = 2) {
-    f_.InCall(protocol, vendor);
-    f_.Pa().Subscribe({ev::Ev_Mtpa_OpenAssStream_Cmd, ev::Ev_Mtpa_CloseStream_Cmd, ev::Ev_Mtpa_ChanActive_Cmd,
-                       ev::Ev_Mtpa_ChangeCap_Cmd});
-    pc_ = f_.Bus().Fake("pc");
+    InCall(protocol, vendor);
+    Pa().Subscribe({ev::Ev_Mtpa_OpenAssStream_Cmd, ev::Ev_Mtpa_CloseStream_Cmd, ev::Ev_Mtpa_ChanActive_Cmd,
+                    ev::Ev_Mtpa_ChangeCap_Cmd});
+    pc_ = Bus().Fake("pc");
     pc_.Subscribe({ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf, ev::Ev_MT_BLL_Conf_PcAssStream_IFrameRequest_Ntf,
                    ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf, ev::Ev_MT_BLL_Conf_IsNatTraversal_Cmd,
                    ev::Ev_MT_BLL_Conf_PcAssStream_ChanParam_Ntf, ev::Ev_MT_BLL_Conf_Pc_SetPrsParam_Cmd,
                    ev::Ev_MT_BLL_Conf_Pc_SetBEnableRtpExStrip_Cmd, ev::Ev_MT_BLL_Conf_Pc_EnableFec_Cmd,
                    ev::Ev_MT_BLL_Conf_SrtpCrypto_Ntf});
-    f_.Media().Subscribe({ev::Ev_MT_Codec_AssSndSream_Status_Ntf});
-    ChanFixture::Mgr().m_vecPcAssPath = kPcPath;
-    f_.ClearAll();
+    Media().Subscribe({ev::Ev_MT_Codec_AssSndSream_Status_Ntf});
+    Mgr().m_vecPcAssPath = kPcPath;
+    ClearAll();
   }
 
-  ChanFixture& F() { return f_; }
   mtbustest::FakePeer& Pc() { return pc_; }
-  static CMtAssVidChan& Send() { return ChanFixture::Chan<CMtAssVidChan>(mt::emChanSendAssVideo, 0); }
-  static CMtAssVidChan& Recv() { return ChanFixture::Chan<CMtAssVidChan>(mt::emChanRecvAssVideo, 0); }
+  static CMtAssVidChan& Send() { return Chan<CMtAssVidChan>(mt::emChanSendAssVideo, 0); }
+  static CMtAssVidChan& Recv() { return Chan<CMtAssVidChan>(mt::emChanRecvAssVideo, 0); }
 
   // The command handed to the channel as the manager passes it on, with the
   // session id of the asking client; then the bus runs until idle.
@@ -57,37 +59,32 @@ class ChanAssFixture {
     msg.SetSessionId(session);
     (msg.AddBody(bodies), ...);
     EXPECT_EQ(chan.HandleMsg(&msg, 0, 0), 1u) << name;
-    f_.Bus().RunUntilIdle();
+    Bus().RunUntilIdle();
+  }
+
+  // The ERROR records from here on, the log written to `logName` in the
+  // stack's base directory.
+  mtlogtest::ErrorLogCapture Errors(const std::string& logName) {
+    return mtlogtest::ErrorLogCapture(Calls().Fixture().Base() + "/" + logName);
   }
 
   // Nothing else came to the desktop, protocol, media side or the PC.
   void ExpectNothingElse() {
-    f_.ExpectNothingElse();
+    ChanFixture::ExpectNothingElse();
     pc_.ExpectNothingElse();
   }
 
  private:
-  ChanFixture f_;
   mtbustest::FakePeer pc_;
 };
 
-// A second-video channel parameter: H.264 at 1080p, 30 frames, payload 106.
+// A second-video channel parameter: H.264 at 1080p, 30 frames, payload 106,
+// 2048 kbit/s, with its key; or SRTP with its crypto key.
 inline mt::TMtAVChanParam AssParam(bool srtp = false) {
-  mt::TMtAVChanParam param;
-  auto* vid = param.mutable_vid_chan_param();
-  auto* p = vid->add_vid_param();
-  p->set_video_format(mt::emVH264);
-  p->set_payload(106);
-  p->set_video_resolution(mt::emMtHD1080p1920x1080);
-  p->set_frame_rate(30);
-  p->set_chan_max_bitrate(2048);
-  p->mutable_encry_key()->set_key("0123456789abcdef");
-  if (srtp) {
-    vid->mutable_srtp_param()->set_is_srtp_enable(true);
-    auto* c = vid->mutable_srtp_param()->add_srtp_crypto_param();
-    c->set_crypto_key("srtp-secret-key");
-  }
-  return param;
+  mt::TVidChanParam vid = chanvidtest::WithKey(chanvidtest::H264(106), "0123456789abcdef");
+  vid.set_chan_max_bitrate(2048);
+  return chanvidtest::VideoParam({vid}, srtp ? chanbasetest::Srtp(true, {chanbasetest::Crypto(0, "srtp-secret-key")})
+                                             : mt::TSrtpParamSetting());
 }
 
 }  // namespace chantest

@@ -50,7 +50,7 @@ TEST(ChanPcNotice, APeerOfTheOwnFamilyGetsTheConfiguredResendAnyOtherTheDefaults
         .With(c.configured ? prs : mt::TPrsParam())
         .WithBodyCount(1);
     p.A().Pc().Expect(ev::Ev_MT_BLL_Conf_Pc_SetBEnableRtpExStrip_Cmd).With(Bool(!c.configured));
-    p.A().F().Disconnect(mt::emChanSendAssVideo, 0, 41);
+    p.A().Disconnect(mt::emChanSendAssVideo, 0, 41);
   }
 }
 
@@ -112,7 +112,7 @@ TEST(ChanPcNotice, FecFollowsTheSettingSrtpAndTheCallAndTheKeyGoesBySrtp) {
         .WithPath(kPcPath);
     pc.Expect(ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf).WithPath(kPcPath).WithBodyCount(0);
     pc.ExpectNothingElse();
-    p.A().F().Disconnect(mt::emChanSendAssVideo, 0, 41);
+    p.A().Disconnect(mt::emChanSendAssVideo, 0, 41);
   }
 }
 
@@ -126,11 +126,11 @@ TEST(ChanPcNotice, TheDisplayToReceiveUsesThePoolsPairAndGoesWithTheSendChannel)
   mt::TNetUsedInfo used;
   used.set_ip(callouttest::PeerIp("127.0.0.1"));
   svctest::WriteKey("emMt_Rt_NetUsedInfo", used);
-  p.A().F().Media().Subscribe({ev::Ev_MT_CodecChanStart_Cmd, ev::Ev_MT_CodecChanStop_Cmd});
+  p.A().Media().Subscribe({ev::Ev_MT_CodecChanStart_Cmd, ev::Ev_MT_CodecChanStop_Cmd});
   const mt::TMtChanAddr addr = p.ChanAddr(false);
   p.OpenAndConnect(addr);
-  p.A().F().ClearAll();
-  chantest::RuleCalls calls;
+  p.A().ClearAll();
+  mtporttest::RuleCalls calls;
   const mt::port::TPort pair = chantest::MediaRpc::Ports("PORTS_DisplayToRecvAss");
   ASSERT_GT(pair.udp_count(), 1u);
 
@@ -138,7 +138,7 @@ TEST(ChanPcNotice, TheDisplayToReceiveUsesThePoolsPairAndGoesWithTheSendChannel)
   auto& recv = p.A().Recv();
   const std::string recvAddrBefore = recv.m_tChanAddr.SerializeAsString();
   send.StartDisplayToRcv();
-  p.A().F().Bus().RunUntilIdle();
+  p.A().Bus().RunUntilIdle();
   EXPECT_EQ(send.m_bDisplayToRecv, 1u);
   EXPECT_EQ(recv.m_bDisplayToRecv, 1u);
   EXPECT_EQ(recv.m_bRecvStarted, 1u);
@@ -146,7 +146,7 @@ TEST(ChanPcNotice, TheDisplayToReceiveUsesThePoolsPairAndGoesWithTheSendChannel)
   EXPECT_EQ(send.m_tDisToRecvRtpAddr.port(), pair.udp_start());
   EXPECT_EQ(send.m_tDisToRecvRtcpAddr.port(), pair.udp_start() + 1);
   EXPECT_EQ(recv.m_tChanAddr.SerializeAsString(), recvAddrBefore) << "the receive channel's own addresses stay";
-  p.A().F().Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(Comp(mt::emVidAssDecoder));
+  p.A().Media().Expect(ev::Ev_MT_CodecChanStart_Cmd).With(Comp(mt::emVidAssDecoder));
   const auto added = calls.Take();
   ASSERT_EQ(added.size(), 3u);
   for (const auto& c : added) {
@@ -154,7 +154,7 @@ TEST(ChanPcNotice, TheDisplayToReceiveUsesThePoolsPairAndGoesWithTheSendChannel)
     EXPECT_EQ(c.result, 1u);
   }
 
-  p.A().F().Disconnect(mt::emChanSendAssVideo, 0, 41);
+  p.A().Disconnect(mt::emChanSendAssVideo, 0, 41);
   const auto removed = calls.Take();
   // The relay's three rules, then the display's. The server's table keeps
   // destinations by address: the relay's third rule (to the PC's RTCP) takes
@@ -165,7 +165,7 @@ TEST(ChanPcNotice, TheDisplayToReceiveUsesThePoolsPairAndGoesWithTheSendChannel)
   for (const auto& c : removed) EXPECT_FALSE(c.add);
   EXPECT_TRUE(UdpPortFree(static_cast<uint16_t>(addr.local_rtp().port())));
   EXPECT_TRUE(UdpPortFree(static_cast<uint16_t>(addr.local_rtcp().port())));
-  p.A().F().Media().Prepone(ev::Ev_MT_CodecChanStop_Cmd).With(Comp(mt::emVidAssDecoder));
+  p.A().Media().Prepone(ev::Ev_MT_CodecChanStop_Cmd).With(Comp(mt::emVidAssDecoder));
   EXPECT_EQ(recv.m_bDisplayToRecv, 0u);
   EXPECT_EQ(send.m_bDisplayToRecv, 0u);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "chan_pc_fixture.h"
 #include "mtpbtest/records.h"
@@ -18,8 +19,8 @@ using chantest::ChanFixture;
 using chantest::ChanPcFixture;
 using chantest::kPcPath;
 using chantest::Loop;
-using chantest::Rtcp;
-using chantest::Rtp;
+using chantest::RtcpPacket;
+using chantest::RtpPacket;
 using chantest::UdpPortFree;
 using mtpbtest::Bool;
 
@@ -28,7 +29,7 @@ struct RuleRow {
   uint64_t ruleType;
 };
 
-void ExpectRules(const std::vector<CRtpSwitchMgr::TRuleCall>& got, const std::vector<RuleRow>& want) {
+void ExpectRules(const std::vector<mtporttest::TRuleCall>& got, const std::vector<RuleRow>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE("rule call " + std::to_string(i));
@@ -60,9 +61,8 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChanPcFixture p;
-    svctest::ServiceLogCapture errors(p.A().F().Calls().Fixture().Base() + "/chan_pc_relay.log",
-                                      log4cplus::ERROR_LOG_LEVEL);
-    chantest::RuleCalls calls;
+    auto errors = p.A().Errors("chan_pc_relay.log");
+    mtporttest::RuleCalls calls;
     const mt::TMtChanAddr addr = p.ChanAddr(c.samePort);
     const uint16_t fwRtp = static_cast<uint16_t>(addr.local_rtp().port());
     const uint16_t fwRtcp = static_cast<uint16_t>(addr.local_rtcp().port());
@@ -84,23 +84,23 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
     EXPECT_FALSE(row.has_encry_key());
 
     // The PC's RTP and RTCP reach the peer; the peer's RTCP reaches the PC.
-    const auto rtp = Rtp(1);
+    const auto rtp = RtpPacket(1);
     ASSERT_TRUE(p.PcRtp().SendTo(fwRtp, rtp));
     EXPECT_EQ(p.PeerRtp().Recv(), rtp);
-    ASSERT_TRUE(p.PcRtcp().SendTo(fwRtcp, Rtcp()));
-    EXPECT_EQ(p.PeerRtcp().Recv(), Rtcp());
+    ASSERT_TRUE(p.PcRtcp().SendTo(fwRtcp, RtcpPacket()));
+    EXPECT_EQ(p.PeerRtcp().Recv(), RtcpPacket());
     p.PcRtcp().Drain();
-    ASSERT_TRUE(p.PeerRtcp().SendTo(fwRtcp, Rtcp()));
-    EXPECT_EQ(p.PcRtcp().Recv(), Rtcp());
+    ASSERT_TRUE(p.PeerRtcp().SendTo(fwRtcp, RtcpPacket()));
+    EXPECT_EQ(p.PcRtcp().Recv(), RtcpPacket());
     if (c.samePort) {
       // On one port the peer's packets from its RTP address go to the PC's RTP.
-      const auto back = Rtp(2);
+      const auto back = RtpPacket(2);
       ASSERT_TRUE(p.PeerRtp().SendTo(fwRtp, back));
       EXPECT_EQ(p.PcRtp().Recv(), back);
     }
 
     p.A().Pc().Clear();
-    p.A().F().Disconnect(mt::emChanSendAssVideo, 0, 41);
+    p.A().Disconnect(mt::emChanSendAssVideo, 0, 41);
     ExpectRules(calls.Take(), c.removed);
     EXPECT_TRUE(UdpPortFree(fwRtp)) << "a rule is left on the forward RTP port";
     EXPECT_TRUE(UdpPortFree(fwRtcp)) << "a rule is left on the forward RTCP port";
@@ -108,7 +108,6 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
     EXPECT_FALSE(p.A().Send().IsConnected());
     EXPECT_EQ(p.A().Send().m_emVidLab, 0u);
     EXPECT_EQ(ChanFixture::Mgr().m_tPcAssSrc.ByteSizeLong(), 0u) << "the PC source is forgotten";
-    errors.Stop();
     EXPECT_EQ(errors.Text(), "");
   }
 }
@@ -118,8 +117,7 @@ TEST(ChanPcRelay, ARelayIsAddedWhenThePcStreamConnectsAndRemovedWhenItDisconnect
 // is told to send there.
 TEST(ChanPcRelay, WithNatTheForwardAddressesCarryTheLocalAddress) {
   ChanPcFixture p;
-  svctest::ServiceLogCapture errors(p.A().F().Calls().Fixture().Base() + "/chan_pc_nat.log",
-                                    log4cplus::ERROR_LOG_LEVEL);
+  auto errors = p.A().Errors("chan_pc_nat.log");
   mt::TMTNat nat;
   nat.set_enable(true);
   svctest::WriteKey("emMt_Cfg_NAT", nat);
@@ -135,12 +133,11 @@ TEST(ChanPcRelay, WithNatTheForwardAddressesCarryTheLocalAddress) {
   wantRtcp.set_ip_type(mt::emIpV4);
   EXPECT_EQ(p.A().Send().m_tFwRtpAddr.SerializeAsString(), wantRtp.SerializeAsString());
   p.A().Pc().Prepone(ev::Ev_MT_BLL_Conf_PcAssStream_ChanParam_Ntf).With(wantRtp).With(wantRtcp);
-  const auto rtp = Rtp(3);
+  const auto rtp = RtpPacket(3);
   ASSERT_TRUE(p.PcRtp().SendTo(fwRtp, rtp));
   EXPECT_EQ(p.PeerRtp().Recv(), rtp);
-  p.A().F().Disconnect(mt::emChanSendAssVideo, 0, 41);
+  p.A().Disconnect(mt::emChanSendAssVideo, 0, 41);
   EXPECT_TRUE(UdpPortFree(fwRtp));
-  errors.Stop();
   EXPECT_EQ(errors.Text(), "");
 }
 

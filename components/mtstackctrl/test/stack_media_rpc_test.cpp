@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "dataswitch/dataswitch.h"
@@ -25,7 +24,6 @@
 #include "mtstackctrl/mtstackctrl.h"
 #include "port.pb.h"
 #include "zur/clock.h"
-#include "zurtest/loopback.h"
 #include "zurtest/temp_dir.h"
 #include "zurtest/token_client.h"
 
@@ -84,12 +82,12 @@ class StackMediaRpc : public testing::Test {
     std::snprintf(param.LogPath, sizeof param.LogPath, "%s", base_.c_str());
     std::snprintf(param.LogFile, sizeof param.LogFile, "%s", "dataswitch.log");
     (void)dsSetInitParam(&param);
-    // 8000 stays ours while it is free: the stack's server moves off it, and
-    // other test programs keep it.
-    holder_.emplace(zurtest::PortUse::kListening, kMtRpcServerFirstPort);
+    // The stack's server takes a port the kernel picks at the first try:
+    // 8000 stays for other programs.
+    RpcServerSetFirstPortForTest(0);
   }
   void TearDown() override {
-    holder_.reset();
+    RpcServerSetFirstPortForTest(kMtRpcServerFirstPort);
     mtDscQuit();
     QuitDSS();
     std::error_code ec;
@@ -108,7 +106,6 @@ class StackMediaRpc : public testing::Test {
   }
 
   std::string base_;
-  std::optional<zurtest::HeldPort> holder_;  // 127.0.0.1:8000 (port() 0: it was not free)
 };
 
 TEST_F(StackMediaRpc, TheStartedStackOffersTheMediaMethods) {

@@ -73,6 +73,15 @@ void RPC_InitClient(uint16_t port);
 // The port the shared client calls (0 before RPC_InitClient).
 uint16_t RpcClientPort();
 
+// Tests only (programs that start the server in their own process).
+// The port the next InitRpcServer tries first: 0 lets the kernel pick a free
+// one at the first try (no retry, no wait); kMtRpcServerFirstPort again for
+// the product's order. A restart still tries the port in use first.
+void RpcServerSetFirstPortForTest(uint16_t port);
+// Forgets the shared client, as before the first RPC_InitClient: later calls
+// send nothing (for a test whose server is gone).
+void RpcClientForgetForTest();
+
 // Debug-shell commands (registered by InitRpcServer).
 int mtrpcserverhelp();
 int mtrpcserverver();

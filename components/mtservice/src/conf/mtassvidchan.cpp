@@ -16,7 +16,6 @@
 
 namespace mtassvidchan {
 
-const char* ChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 const char* ChanStateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
 // Empties the second-video encoder statistics of emMt_Rt_CodecStatistic.
@@ -33,7 +32,6 @@ void ClearAssEncStatistic() {
 }  // namespace mtassvidchan
 
 using mtassvidchan::ChanStateName;
-using mtassvidchan::ChanTypeName;
 
 CMtAssVidChan::CMtAssVidChan(CAbstractIns* ins) : CMtVidChan(ins) {
   ClearOwnMembers();
@@ -89,7 +87,7 @@ uint32_t CMtAssVidChan::OnPcAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   const auto* open = msg->GetBody<mt::TBOOL32>(0);
   if (open == nullptr) return 1;
   MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPcAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, vidlab=%d",
-              open->value() ? 1 : 0, ChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
+              open->value() ? 1 : 0, MtChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
               m_emVidLab);
   m_strAssSessionId = msg->GetSessionId();
   if (open->value()) {
@@ -131,7 +129,7 @@ uint32_t CMtAssVidChan::OnVideoAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32
   const auto* open = msg->GetBody<mt::TBOOL32>(0);
   if (open == nullptr) return 1;
   MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, emLab=%d",
-              open->value() ? 1 : 0, ChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
+              open->value() ? 1 : 0, MtChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
               m_emVidLab);
   m_strAssSessionId = msg->GetSessionId();
   if (open->value()) {
@@ -206,7 +204,7 @@ void CMtAssVidChan::NotifyToMtmpAssVidState(uint32_t state) {
 uint32_t CMtAssVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf,
               "[CMtAssVidChan::OnChanConnected],  m_emChanState =%s, chanType=%s, chanIndex=%d, emVidLab=%d",
-              ChanStateName(m_emChanState), ChanTypeName(m_emChanType), m_dwChanIndex, m_emVidLab);
+              ChanStateName(m_emChanState), MtChanTypeName(m_emChanType), m_dwChanIndex, m_emVidLab);
   CMtChanMgr* mgr = ChanMgr();
   if (mgr != nullptr && mgr->m_bRobDualStreamFlag == 1 && m_emChanType == mt::emChanSendAssVideo) {
     mgr->m_bRobDualStreamFlag = 0;
@@ -328,11 +326,11 @@ uint32_t CMtAssVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, 
 }
 
 uint32_t CMtAssVidChan::OnPeerIFrameRequest(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] chantype=%s, chanstate=%s", ChanTypeName(m_emChanType),
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] chantype=%s, chanstate=%s", MtChanTypeName(m_emChanType),
               ChanStateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle || !IsSend()) {
     MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] error, chantype=%s, chanstate=%s",
-                ChanTypeName(m_emChanType), ChanStateName(m_emChanState));
+                MtChanTypeName(m_emChanType), ChanStateName(m_emChanState));
     return 1;
   }
   if (m_emVidLab == mt::emVideoStreamVidLab) return CMtVidChan::OnPeerIFrameRequest(msg, srcId, srcNode);

@@ -113,9 +113,7 @@ void CMtAssVidChan::NotifyToPcStartEnc() {
   mt::TBOOL32 strip;
   if (m_pcMtCall != nullptr && m_pcMtCall->m_dwPeerVendorId == 2) {
     (void)mtDscGetData("emMt_Cfg_LostPktResend", &prs);
-    mt::TBOOL32 forced;
-    (void)mtDscGetData("emMt_Cfg_TForceRtpExStrip", &forced);
-    strip.set_value(forced.value());
+    strip.set_value(MtChanReadFlag("emMt_Cfg_TForceRtpExStrip"));
   } else {
     strip.set_value(true);
   }
