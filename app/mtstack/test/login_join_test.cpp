@@ -442,6 +442,19 @@ TEST(LoginJoin, LoginAfterALogoutKeepsTheRegistrationAndCalls) {
       << stack.Rtc().Log();
 }
 
+// A stack after another in the same process, as the tests of one run start
+// them: each logs in at a gateway of its own and registers.
+TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("stack " + std::to_string(round));
+    WholeStack stack({.mediaPeer = false, .bridge = false});
+    ASSERT_TRUE(stack.Up());
+    LogInAndRegister(stack);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(stack.StopAll(), 0);
+  }
+}
+
 // The media bridge as mtstack runs it, a child process. Killed with no call
 // up, a new bridge comes and nothing else changes; killed during a call, the
 // call ends as the desktop's hang-up ends it (the server gets the bye, the

@@ -13,7 +13,9 @@
 #include <iostream>
 #include <iterator>
 
+#include "msg_bus.h"
 #include "mtaccess/mtaccess.h"
+#include "mtaps/start.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/msgnames.h"
@@ -216,6 +218,10 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
 
   bus_ = std::make_unique<mtbustest::BusHarness>(mtbustest::BusHarnessOptions{.manualClock = false,
                                                                               .startDispatch = false});
+  // The stack starts the bus itself, whose tables outlive a stop: a fresh bus
+  // for this stack, without the sessions and subscriptions of one before it
+  // in this process.
+  if (CMsgBus* tables = CMsgBus::GetInstance()) tables->Reset();
   watch_ = bus_->Fake("joinwatch");
   // The platform's and the test's own threads run from here on.
   threadsBefore_ = zurtest::ThreadNames();
@@ -347,6 +353,15 @@ WholeStack::~WholeStack() {
     if (bridgeUp_) (void)bus_->Call([] { return MtRtcMpStop(); });
     if (bridgeProc_) (void)bridgeProc_->Stop();
     if (stackUp_) (void)bus_->Call([] { return MtStackStop(); });
+  }
+  // The stack's stop leaves the address-server client and the access gateway
+  // to the end of the process, as the desktop's does; the harness ends the
+  // platform under them here, so they are stopped first: a later stack in
+  // this process starts its own instead of finding these marked as running
+  // (or bound to the tasks of this platform).
+  if (stackUp_ && bus_ != nullptr) {
+    (void)bus_->Call([] { return MtApsStop(); });
+    (void)bus_->Call([] { return MtAccessStop(); });
   }
   bus_.reset();
   if (stackUp_) {
