@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 #include "msg_bus.h"
 #include "mtaccess/mtaccess.h"
@@ -22,6 +23,7 @@
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
+#include "mtstacktest/records.h"
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -407,6 +409,19 @@ std::vector<WholeStack::PlatformStep> WholeStack::PlatformLoginSteps() const {
   };
 }
 
+void WholeStack::LogInAndRegister() {
+  session_->Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, LoginParam());
+  mtbustest::Expectation ui = session_->Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
+  const auto* code = Body<mt::TMtApsLoginErrcode>(ui, 0);
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->is_sucess()) << OneLine(*code);
+  ASSERT_TRUE(session_->Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found()) << rtc_.Log();
+  ASSERT_TRUE(PumpUntil([] {
+    mt::TBOOL32 registered;
+    return Stored("emMt_Rt_IsRtcRigisted", &registered) && registered.value();
+  })) << "the RTC registration";
+}
+
 mt::TMtCallParam WholeStack::CallParam(const std::string& e164) {
   mt::TMtCallParam p;
   p.set_conf_protocol(mt::emrtc);
@@ -548,6 +563,18 @@ std::vector<std::string> WholeStack::ListenersBeyondLoopback() {
     if (ours.count(l.inode) != 0 && !loopback) out.push_back(l.address + ":" + std::to_string(l.port));
   }
   return out;
+}
+
+std::string WholeStack::ComponentLog() const {
+  std::ifstream in(base_ + "/log/mtlog.txt", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WholeStack::ExpectNoErrorLines() const {
+  std::istringstream lines(ComponentLog());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.find("] ERROR - ") == std::string::npos && line.find("] FATAL - ") == std::string::npos) << line;
+  }
 }
 
 std::map<std::string, std::string> WholeStack::BaseFiles() const {
