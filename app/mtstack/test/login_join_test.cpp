@@ -432,7 +432,9 @@ TEST(LoginJoin, LoginAfterALogoutKeepsTheRegistrationAndCalls) {
 }
 
 // A stack after another in the same process, as the tests of one run start
-// them: each logs in at a gateway of its own and registers.
+// them: each logs in at a gateway of its own and registers, on a bus of its
+// own (nothing routed to the components of the stack before: no error
+// line).
 TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("stack " + std::to_string(round));
@@ -441,6 +443,7 @@ TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
     LogInAndRegister(stack);
     if (HasFatalFailure()) return;
     EXPECT_EQ(stack.StopAll(), 0);
+    stack.ExpectNoErrorLines();
   }
 }
 

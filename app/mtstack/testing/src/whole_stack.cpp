@@ -375,8 +375,7 @@ WholeStack::~WholeStack() {
   if (!base_.empty()) {
     // A failed run shows the end of the component log.
     if (::testing::Test::HasFailure()) {
-      std::ifstream in(base_ + "/log/mtlog.txt", std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string text = ComponentLog();
       std::cerr << "---- end of the component log ----\n"
                 << (text.size() > 30000 ? text.substr(text.size() - 30000) : text) << "---- end ----\n";
     }
