@@ -10,16 +10,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "mtdsc/mtdsc.h"
-#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
+#include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
@@ -33,7 +30,10 @@ using mtbustest::Expectation;
 using mtbustest::FakePeer;
 using mtpbtest::Bool;
 using mtpbtest::U32;
+using mtstacktest::Body;
 using mtstacktest::kWait;
+using mtstacktest::OneLine;
+using mtstacktest::Stored;
 using mtstacktest::WholeStack;
 
 // The bridge's connections: the main publish and the assistant (slides)
@@ -45,39 +45,10 @@ constexpr uint32_t kStartBitrate = 8192;
 // emCodecInvalid: no decoder plays a stream.
 constexpr uint32_t kNoStreamPlayed = 20;
 
-template <class T>
-const T* Body(const Expectation& got, uint32_t index) {
-  return got.Found() ? got.Msg().GetBody<T>(index) : nullptr;
-}
-
-template <class T>
-bool Stored(const std::string& key, T* record) {
-  return mtDscGetData(key, record) == 0;
-}
-
 // The stream status key (-1 when it cannot be read as a TU32).
 int64_t StreamStatus() {
   mt::TU32 status;
   return Stored("emHD_Rt_MtStreamStatus", &status) ? static_cast<int64_t>(status.value()) : -1;
-}
-
-std::string OneLine(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
-
-// The login at the address server and the RTC registration it brings.
-void LogInAndRegister(WholeStack& stack) {
-  mtapitest::ApiSession& session = stack.Session();
-  session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
-  Expectation ui = session.Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
-  const auto* code = Body<mt::TMtApsLoginErrcode>(ui, 0);
-  ASSERT_NE(code, nullptr);
-  ASSERT_TRUE(code->is_sucess()) << OneLine(*code);
-  ASSERT_TRUE(session.Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found()) << stack.Rtc().Log();
-  ASSERT_TRUE(stack.PumpUntil([] {
-    mt::TBOOL32 registered;
-    return Stored("emMt_Rt_IsRtcRigisted", &registered) && registered.value();
-  })) << "the RTC registration";
 }
 
 // The session joins the meeting; the link state of the connected call in
@@ -166,12 +137,6 @@ Expectation Ask(WholeStack& stack, const char* request, const char* answer) {
   return got;
 }
 
-// The component log (its lines of the run so far).
-std::string ComponentLog(const WholeStack& stack) {
-  std::ifstream in(stack.Base() + "/log/mtlog.txt", std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The hang-up, the stop, and a log without an error line.
 void HangUpStopAndCheckLog(WholeStack& stack) {
   stack.Watch().Clear();
@@ -179,22 +144,30 @@ void HangUpStopAndCheckLog(WholeStack& stack) {
   EXPECT_TRUE(stack.ArrivedInOrder(stack.Watch(), {ev::Ev_Mtpa_Hangup_Cmd, ev::Ev_Mtpa_CallDisconnected_Ntf}));
   EXPECT_EQ(stack.LinkStatesUntil(mt::emCallIdle).back(), static_cast<uint32_t>(mt::emCallIdle));
   EXPECT_EQ(stack.StopAll(), 0);
-  std::istringstream lines(ComponentLog(stack));
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_TRUE(line.find("] ERROR - ") == std::string::npos && line.find("] FATAL - ") == std::string::npos) << line;
-  }
+  stack.ExpectNoErrorLines();
 }
 
-TEST(ConfContentStack, VideoAssStreamPublishesSlidesReportsTheSendStatusAndStops) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
-#endif
-  WholeStack stack;
-  ASSERT_TRUE(stack.Up());
+// Each case: the whole stack with the media bridge and the second media
+// peer, logged in and registered at the RTC server.
+class ConfContentStack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
+    stack_.emplace();
+    ASSERT_TRUE(stack_->Up());
+    stack_->LogInAndRegister();
+  }
+
+  WholeStack& Stack() { return *stack_; }
+
+ private:
+  std::optional<WholeStack> stack_;
+};
+
+TEST_F(ConfContentStack, VideoAssStreamPublishesSlidesReportsTheSendStatusAndStops) {
+  WholeStack& stack = Stack();
   mtapitest::ApiSession& session = stack.Session();
   FakePeer& watch = stack.Watch();
-  LogInAndRegister(stack);
-  if (HasFatalFailure()) return;
   // The desktop subscribes the assistant stream's notices.
   session.Subscribe({ev::Ev_MT_BLL_Conf_AssSndSream_Status_Ntf, ev::Ev_MT_BLL_Conf_PcAssStream_StartEnc_Ntf,
                      ev::Ev_MT_BLL_Conf_PcAssStream_StopEnc_Ntf});
@@ -271,16 +244,10 @@ TEST(ConfContentStack, VideoAssStreamPublishesSlidesReportsTheSendStatusAndStops
   HangUpStopAndCheckLog(stack);
 }
 
-TEST(ConfContentStack, MeetingHoldsTheTotalsAnswersTheQueriesAndSwitchesTheMainVideoOff) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
-#endif
-  WholeStack stack;
-  ASSERT_TRUE(stack.Up());
+TEST_F(ConfContentStack, MeetingHoldsTheTotalsAnswersTheQueriesAndSwitchesTheMainVideoOff) {
+  WholeStack& stack = Stack();
   mtapitest::ApiSession& session = stack.Session();
   FakePeer& watch = stack.Watch();
-  LogInAndRegister(stack);
-  if (HasFatalFailure()) return;
   watch.Subscribe({ev::Ev_Rtc_Close_MainVid_Cmd, ev::Ev_MT_BLL_Conf_MainVideoOff_Cmd});
 
   mt::TMtCallLinkSate connected;
@@ -321,7 +288,7 @@ TEST(ConfContentStack, MeetingHoldsTheTotalsAnswersTheQueriesAndSwitchesTheMainV
   ASSERT_TRUE(stack.ArrivedInOrder(watch, {ev::Ev_MT_BLL_Conf_MainVideoOff_Cmd, ev::Ev_Rtc_Close_MainVid_Cmd}));
   watch.Prepone(ev::Ev_Rtc_Close_MainVid_Cmd).WithBodyCount(0);
   EXPECT_TRUE(stack.PumpUntil([&] {
-    return ComponentLog(stack).find("[CMtRtcConfCtrl::OnClose_MainVid_Cmd] media type set to audio only") !=
+    return stack.ComponentLog().find("[CMtRtcConfCtrl::OnClose_MainVid_Cmd] media type set to audio only") !=
            std::string::npos;
   })) << "the RTC service took the command";
   Expectation after = Ask(stack, ev::Ev_MT_BLL_Conf_GetCloseMainVid_Req, ev::Ev_MT_BLL_Conf_GetCloseMainVid_Rsp);

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "mtdsc/mtdsc.h"
-#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
+#include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -27,7 +26,10 @@ namespace {
 using mtbustest::Expectation;
 using mtpbtest::Bool;
 using mtpbtest::U32;
+using mtstacktest::Body;
 using mtstacktest::kWait;
+using mtstacktest::OneLine;
+using mtstacktest::Stored;
 using mtstacktest::WholeStack;
 
 // The labels the fake assigns: the terminal's own (--term-label) and that of
@@ -37,39 +39,8 @@ constexpr uint32_t kLocalTer = 2;
 constexpr uint32_t kRemoteMcu = 192;
 constexpr uint32_t kRemoteTer = 3;
 
-template <class T>
-const T* ConfBody(const Expectation& got, uint32_t index) {
-  return got.Found() ? got.Msg().GetBody<T>(index) : nullptr;
-}
-
-template <class T>
-T ConfStored(const std::string& key) {
-  T record;
-  if (mtDscGetData(key, &record) != 0) record.Clear();
-  return record;
-}
-
 std::string ConfPairText(uint32_t mcu, uint32_t ter) { return std::to_string(mcu) + "," + std::to_string(ter); }
 std::string ConfLabelText(const mt::TMtId& id) { return ConfPairText(id.mcu_id(), id.ter_id()); }
-
-std::string ConfOneLine(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
-
-// The login at the address server and the RTC registration it brings.
-void ConfCtrlLogInAndRegister(WholeStack& stack) {
-  mtapitest::ApiSession& session = stack.Session();
-  session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
-  Expectation ui = session.Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
-  const auto* code = ConfBody<mt::TMtApsLoginErrcode>(ui, 0);
-  ASSERT_NE(code, nullptr);
-  ASSERT_TRUE(code->is_sucess()) << ConfOneLine(*code);
-  ASSERT_TRUE(session.Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found()) << stack.Rtc().Log();
-  ASSERT_TRUE(stack.PumpUntil([] {
-    mt::TBOOL32 registered;
-    return mtDscGetData("emMt_Rt_IsRtcRigisted", &registered) == 0 && registered.value();
-  })) << "the RTC registration";
-}
 
 // The session asks `request` and gets `answer`; the other session, which
 // subscribes the answer's name, gets nothing. The subscriber's copy of the
@@ -90,8 +61,8 @@ Expectation ConfAskAlone(WholeStack& stack, const char* request, const char* ans
 
 // A label answer: the label as text, and not chair.
 void ConfExpectLabel(const Expectation& answer, const std::string& label) {
-  const auto* id = ConfBody<mt::TMtId>(answer, 0);
-  const auto* chair = ConfBody<mt::TBOOL32>(answer, 1);
+  const auto* id = Body<mt::TMtId>(answer, 0);
+  const auto* chair = Body<mt::TBOOL32>(answer, 1);
   EXPECT_NE(id, nullptr) << "no label";
   EXPECT_NE(chair, nullptr) << "no chair flag";
   if (id != nullptr) {
@@ -115,7 +86,7 @@ TEST(ConfControlStack, JoinedMeetingIsKnownAskedAloneAndForgottenAfterTheHangUp)
   ASSERT_TRUE(stack.Up());
   mtapitest::ApiSession& session = stack.Session();
   mtapitest::ApiSession& other = stack.Other();
-  ConfCtrlLogInAndRegister(stack);
+  stack.LogInAndRegister();
   if (HasFatalFailure()) return;
 
   // The asker subscribes the notices only: the answers come along the
@@ -136,8 +107,8 @@ TEST(ConfControlStack, JoinedMeetingIsKnownAskedAloneAndForgottenAfterTheHangUp)
 
   // The label the fake assigned, not chair.
   Expectation label = session.Await(ev::Ev_MT_BLL_Conf_TerLabel_Ntf, kWait);
-  const auto* id = ConfBody<mt::TMtId>(label, 0);
-  const auto* chair = ConfBody<mt::TBOOL32>(label, 1);
+  const auto* id = Body<mt::TMtId>(label, 0);
+  const auto* chair = Body<mt::TBOOL32>(label, 1);
   ASSERT_NE(id, nullptr) << stack.Rtc().Log();
   ASSERT_NE(chair, nullptr);
   EXPECT_EQ(ConfLabelText(*id), ConfPairText(kLocalMcu, kLocalTer));
@@ -145,25 +116,25 @@ TEST(ConfControlStack, JoinedMeetingIsKnownAskedAloneAndForgottenAfterTheHangUp)
 
   // The local status as the data store has it.
   Expectation status = session.Await(ev::Ev_MT_BLL_Conf_TerGetTerStatus_Ntf, kWait);
-  const auto* local = ConfBody<mt::TMtEntityStatus>(status, 0);
+  const auto* local = Body<mt::TMtEntityStatus>(status, 0);
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(ConfLabelText(local->label()), ConfLabelText(*id));
   const mt::TTerStatus& ter = local->ter_status();
-  EXPECT_EQ(ter.enc_vol(), ConfStored<mt::TU32>("emMt_Cfg_AudVolIn").value());
-  EXPECT_EQ(ter.dec_vol(), ConfStored<mt::TU32>("emMt_Cfg_AudVolOut").value());
-  EXPECT_EQ(ter.bmute(), ConfStored<mt::TBOOL32>("emMt_Rt_IsMute").value());
-  EXPECT_EQ(ter.bquiet(), ConfStored<mt::TBOOL32>("emMt_Rt_IsQuite").value());
-  EXPECT_EQ(ter.videoinfo_size(), 1) << ConfOneLine(*local);
+  EXPECT_EQ(ter.enc_vol(), Stored<mt::TU32>("emMt_Cfg_AudVolIn").value());
+  EXPECT_EQ(ter.dec_vol(), Stored<mt::TU32>("emMt_Cfg_AudVolOut").value());
+  EXPECT_EQ(ter.bmute(), Stored<mt::TBOOL32>("emMt_Rt_IsMute").value());
+  EXPECT_EQ(ter.bquiet(), Stored<mt::TBOOL32>("emMt_Rt_IsQuite").value());
+  EXPECT_EQ(ter.videoinfo_size(), 1) << OneLine(*local);
   if (ter.videoinfo_size() > 0) {
     EXPECT_TRUE(ter.videoinfo(0).has_video());
-    EXPECT_EQ(ter.videoinfo(0).bfecc_enable(), ConfStored<mt::TBOOL32>("emMt_Cfg_FECC").value());
+    EXPECT_EQ(ter.videoinfo(0).bfecc_enable(), Stored<mt::TBOOL32>("emMt_Cfg_FECC").value());
   }
 
   // The other terminal's audio and video streams, as the RTC service lists
   // them.
   ASSERT_TRUE(stack.Watch().Await(ev::Ev_MT_RtcStreamList_Ntf, kWait).Found()) << stack.Rtc().Log();
   Expectation streams = session.Await(ev::Ev_MT_BLL_RtcStream_Ntf, kWait);
-  const auto* list = ConfBody<mt::TRtcStreamList>(streams, 0);
+  const auto* list = Body<mt::TRtcStreamList>(streams, 0);
   EXPECT_NE(list, nullptr) << "no stream list";
   std::vector<std::string> seen;
   for (const mt::TRtcStream& s : list != nullptr ? list->stream() : mt::TRtcStreamList().stream()) {
@@ -178,20 +149,20 @@ TEST(ConfControlStack, JoinedMeetingIsKnownAskedAloneAndForgottenAfterTheHangUp)
   Expectation asked = ConfAskAlone(stack, ev::Ev_MT_BLL_Conf_TerLabel_Req, ev::Ev_MT_BLL_Conf_TerLabel_Rsp);
   ConfExpectLabel(asked, ConfLabelText(*id));
 
-  const auto meeting = ConfStored<mt::TMtConfInfo>("emMt_Rt_TConfinfo");
-  EXPECT_EQ(meeting.conf_e164(), mtstacktest::kMeetingE164) << ConfOneLine(meeting);
+  const auto meeting = Stored<mt::TMtConfInfo>("emMt_Rt_TConfinfo");
+  EXPECT_EQ(meeting.conf_e164(), mtstacktest::kMeetingE164) << OneLine(meeting);
   EXPECT_EQ(meeting.dual_mode(), mt::MT_DUAL_MODE_EVERYONE);
   Expectation info = ConfAskAlone(stack, ev::Ev_MT_BLL_Conf_ConfInfo_Req, ev::Ev_MT_BLL_Conf_ConfInfo_Rsp);
-  const auto* asked_info = ConfBody<mt::TMtConfInfo>(info, 0);
+  const auto* asked_info = Body<mt::TMtConfInfo>(info, 0);
   EXPECT_NE(asked_info, nullptr) << "no conference information";
   if (asked_info != nullptr) {
     EXPECT_EQ(asked_info->SerializeAsString(), meeting.SerializeAsString())
-        << ConfOneLine(*asked_info) << " / " << ConfOneLine(meeting);
+        << OneLine(*asked_info) << " / " << OneLine(meeting);
   }
 
   Expectation statuses =
       ConfAskAlone(stack, ev::Ev_MT_BLL_Conf_GetTerStatusList_Req, ev::Ev_MT_BLL_Conf_GetTerStatusList_Rsp);
-  const auto* kept = ConfBody<mt::TRpMtEntityStatus>(statuses, 0);
+  const auto* kept = Body<mt::TRpMtEntityStatus>(statuses, 0);
   EXPECT_NE(kept, nullptr) << "no status list";
   if (kept != nullptr) {
     // The local terminal's own entry, whatever the server has told of the
@@ -199,7 +170,7 @@ TEST(ConfControlStack, JoinedMeetingIsKnownAskedAloneAndForgottenAfterTheHangUp)
     const std::string ownLabel = ConfLabelText(*id);
     const auto own = std::find_if(kept->mt_status().begin(), kept->mt_status().end(),
                                   [&](const mt::TMtEntityStatus& e) { return ConfLabelText(e.label()) == ownLabel; });
-    EXPECT_NE(own, kept->mt_status().end()) << ConfOneLine(*kept);
+    EXPECT_NE(own, kept->mt_status().end()) << OneLine(*kept);
   }
 
   // No chair in the meeting yet: the terminal is not chair and may not set
@@ -214,9 +185,9 @@ TEST(ConfControlStack, JoinedMeetingIsKnownAskedAloneAndForgottenAfterTheHangUp)
   }()).empty());
   ASSERT_TRUE(session.Await(ev::Ev_MT_BLL_Conf_SimpleConfInfo_Ntf, kWait).Found()) << stack.Rtc().Log();
   EXPECT_TRUE(stack.PumpUntil([] {
-    const auto key = ConfStored<mt::TMtConfInfo>("emMt_Rt_TConfinfo");
+    const auto key = Stored<mt::TMtConfInfo>("emMt_Rt_TConfinfo");
     return key.chairman().mcu_id() == kRemoteMcu && key.chairman().ter_id() == kRemoteTer;
-  })) << ConfOneLine(ConfStored<mt::TMtConfInfo>("emMt_Rt_TConfinfo"));
+  })) << OneLine(Stored<mt::TMtConfInfo>("emMt_Rt_TConfinfo"));
   ConfRecallRefused(stack);
   if (HasFatalFailure()) return;
 
@@ -229,20 +200,20 @@ TEST(ConfControlStack, JoinedMeetingIsKnownAskedAloneAndForgottenAfterTheHangUp)
   Expectation gone = ConfAskAlone(stack, ev::Ev_MT_BLL_Conf_TerLabel_Req, ev::Ev_MT_BLL_Conf_TerLabel_Rsp);
   ConfExpectLabel(gone, "0,0");
   Expectation noInfo = ConfAskAlone(stack, ev::Ev_MT_BLL_Conf_ConfInfo_Req, ev::Ev_MT_BLL_Conf_ConfInfo_Rsp);
-  const auto* none = ConfBody<mt::TMtConfInfo>(noInfo, 0);
+  const auto* none = Body<mt::TMtConfInfo>(noInfo, 0);
   EXPECT_NE(none, nullptr) << "no conference information";
   if (none != nullptr) {
-    EXPECT_EQ(none->ByteSizeLong(), 0u) << ConfOneLine(*none);
+    EXPECT_EQ(none->ByteSizeLong(), 0u) << OneLine(*none);
   }
   Expectation noStatus =
       ConfAskAlone(stack, ev::Ev_MT_BLL_Conf_GetTerStatusList_Req, ev::Ev_MT_BLL_Conf_GetTerStatusList_Rsp);
-  const auto* noStatuses = ConfBody<mt::TRpMtEntityStatus>(noStatus, 0);
+  const auto* noStatuses = Body<mt::TRpMtEntityStatus>(noStatus, 0);
   EXPECT_NE(noStatuses, nullptr) << "no status list";
   if (noStatuses != nullptr) {
     EXPECT_EQ(noStatuses->mt_status_size(), 0);
   }
   // The run-time key keeps the last meeting until the next one writes it.
-  EXPECT_EQ(ConfStored<mt::TMtConfInfo>("emMt_Rt_TConfinfo").conf_e164(), mtstacktest::kMeetingE164);
+  EXPECT_EQ(Stored<mt::TMtConfInfo>("emMt_Rt_TConfinfo").conf_e164(), mtstacktest::kMeetingE164);
 
   EXPECT_EQ(stack.StopAll(), 0);
 }

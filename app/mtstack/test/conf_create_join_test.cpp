@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "apstest/fake_aps.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtstacktest/whole_stack.h"
@@ -59,22 +58,6 @@ std::vector<webapitest::FakeRequest> ConfWebRequests(WholeStack& stack, const st
   return out;
 }
 
-// The login at the address server and the RTC registration it brings.
-void ConfLogInAndRegister(WholeStack& stack) {
-  mtapitest::ApiSession& session = stack.Session();
-  session.Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, WholeStack::LoginParam());
-  Expectation ui = session.Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
-  const auto* code = ui.Found() ? ui.Msg().GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
-  ASSERT_NE(code, nullptr);
-  ASSERT_TRUE(code->is_sucess()) << code->DebugString();
-  Expectation reg = session.Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait);
-  ASSERT_TRUE(reg.Found()) << stack.Rtc().Log();
-  ASSERT_TRUE(stack.PumpUntil([] {
-    mt::TBOOL32 registered;
-    return mtDscGetData("emMt_Rt_IsRtcRigisted", &registered) == 0 && registered.value();
-  })) << "the RTC registration";
-}
-
 // The platform login (token, login through the digest round, account
 // information), each answer to the asking session.
 void ConfPlatformLogIn(WholeStack& stack) {
@@ -90,7 +73,7 @@ void ConfPlatformLogIn(WholeStack& stack) {
 
 // Login, registration and the platform login: where every case starts.
 void ConfSignedIn(WholeStack& stack) {
-  ConfLogInAndRegister(stack);
+  stack.LogInAndRegister();
   if (::testing::Test::HasFatalFailure()) return;
   ConfPlatformLogIn(stack);
 }
@@ -139,9 +122,7 @@ void ConfHangUp(WholeStack& stack) {
 // calls the terminal into it and the call is answered without the user; it
 // carries media both ways and the hang-up ends it.
 TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
-#endif
+  if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
   WholeStack stack;
   ASSERT_TRUE(stack.Up());
   mtapitest::ApiSession& session = stack.Session();

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "apstest/fake_aps.h"
-#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmphost/bridge_process.h"
+#include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
@@ -40,6 +40,7 @@ using mtbustest::FakePeer;
 using mtpbtest::Bool;
 using mtpbtest::U32;
 using mtstacktest::kWait;
+using mtstacktest::Stored;
 using mtstacktest::WholeStack;
 
 // The session dials e164 (the watcher's inbox emptied first); success once
@@ -48,13 +49,6 @@ using mtstacktest::WholeStack;
   stack.Watch().Clear();
   stack.Session().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd, WholeStack::CallParam(e164));
   return stack.ArrivedInOrder(stack.Watch(), road);
-}
-
-template <class T>
-T Stored(const std::string& key) {
-  T record;
-  if (mtDscGetData(key, &record) != 0) record.Clear();
-  return record;
 }
 
 // The session's login status table until the APS row shows `state`.
@@ -160,9 +154,7 @@ void LogInAndRegister(WholeStack& stack) {
 }
 
 TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
-#endif
+  if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
   WholeStack stack;
   ASSERT_TRUE(stack.Up());
   mtapitest::ApiSession& session = stack.Session();
@@ -358,10 +350,7 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   const auto componentLog = files.find(stack.Base() + "/log/mtlog.txt");
   ASSERT_NE(componentLog, files.end());
   EXPECT_EQ(componentLog->second.find("not supported yet"), std::string::npos);
-  std::istringstream lines(componentLog->second);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_TRUE(line.find("] ERROR - ") == std::string::npos && line.find("] FATAL - ") == std::string::npos) << line;
-  }
+  stack.ExpectNoErrorLines();
 }
 
 // A wrong password: the address server refuses the login, nothing is
@@ -442,15 +431,29 @@ TEST(LoginJoin, LoginAfterALogoutKeepsTheRegistrationAndCalls) {
       << stack.Rtc().Log();
 }
 
+// A stack after another in the same process, as the tests of one run start
+// them: each logs in at a gateway of its own and registers, on a bus of its
+// own (nothing routed to the components of the stack before: no error
+// line).
+TEST(LoginJoin, EachStackOfOneProcessLogsInAndRegisters) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("stack " + std::to_string(round));
+    WholeStack stack({.mediaPeer = false, .bridge = false});
+    ASSERT_TRUE(stack.Up());
+    LogInAndRegister(stack);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(stack.StopAll(), 0);
+    stack.ExpectNoErrorLines();
+  }
+}
+
 // The media bridge as mtstack runs it, a child process. Killed with no call
 // up, a new bridge comes and nothing else changes; killed during a call, the
 // call ends as the desktop's hang-up ends it (the server gets the bye, the
 // terminal service is idle) and the next bridge carries the next call's
 // media.
 TEST(BridgeProcess, KilledBridgeEndsTheCallAndTheNextBridgeCarriesTheNextCall) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the media library is not instrumented for the thread sanitizer";
-#endif
+  if (!mtstacktest::kMediaRuns) GTEST_SKIP() << mtstacktest::kNoMediaReason;
   WholeStack stack({.bridge = false, .bridgeProcess = true});
   ASSERT_TRUE(stack.Up());
   mtrtcmphost::BridgeProcess& bridge = *stack.BridgeProc();

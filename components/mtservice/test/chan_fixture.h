@@ -15,17 +15,16 @@
 // harness's runs).
 
 #include <cstdint>
-#include <span>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "call_out_fixture.h"
+#include "call_peers_fixture.h"
 #include "conf/mtcall.h"
 #include "conf/mtchan.h"
 #include "conf/mtchanmgr.h"
-#include "mtbustest/bus_harness.h"
-#include "mtbustest/scenario.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "service_test_util.h"
@@ -66,27 +65,8 @@ inline mt::TMtChanAddr ChanAddr(uint32_t localRtp = 60000, uint32_t peerRtp = 40
   return addr;
 }
 
-class ChanFixture {
+class ChanFixture : public callouttest::CallPeersFixture {
  public:
-  ChanFixture() = default;
-  ChanFixture(const ChanFixture&) = delete;
-  ChanFixture& operator=(const ChanFixture&) = delete;
-
-  mtbustest::BusHarness& Bus() { return f_.Bus(); }
-  mtbustest::FakePeer& Ui() { return f_.Ui(); }
-  mtbustest::FakePeer& Pa() { return f_.Pa(); }
-  mtbustest::FakePeer& Record() { return f_.Record(); }
-  mtbustest::FakePeer& Media() { return f_.Media(); }
-  callouttest::CallOutFixture& Calls() { return f_; }
-  void AddTo(mtbustest::Scenario& scenario) { f_.AddTo(scenario); }
-  // A scenario table over the peers and the data store ("ds").
-  bool Run(std::span<const mtbustest::Row> table) {
-    mtbustest::Scenario scenario(Bus());
-    AddTo(scenario);
-    return scenario.Run(table);
-  }
-
-  static CMtCall& Call() { return callouttest::CallControl(); }
   static CMtChanMgr& Mgr() { return *callouttest::CallControl().m_pcChanMgr; }
   // The channel object of [type][index] as its class (a test failure and a
   // throw when there is none).
@@ -102,22 +82,12 @@ class ChanFixture {
   // number) placed and connected to a terminal of vendor `vendor`: the call
   // is point to point (emCallP2P), at 1024 kbit/s. Every inbox is emptied.
   void InCall(uint32_t protocol = mt::emsip, uint32_t vendor = 2, bool peerAfter5p0 = true) {
-    if (protocol == mt::emrtc) {
-      callouttest::PlaceRtcCall(f_);
-    } else {
-      f_.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-                   FromText<mt::TMtCallParam>(callouttest::ByAddress(protocol == mt::em323 ? "em323" : "emsip",
-                                                                     "10.0.0.9", 1024)));
-    }
     mt::TMtCallParam peer;
-    peer.set_conf_protocol(static_cast<mt::EmConfProtocol>(protocol));
-    peer.set_call_rate(1024);
     peer.set_endpoint_type(mt::emEndpointTypeMT);
     peer.set_peer_vender_id(vendor);
     peer.set_callid("chan-call-1");
     peer.set_is_peerstack_5p0(peerAfter5p0);
-    f_.Pa().Send(ev::Ev_Mtpa_CallConnected_Ntf, peer);
-    Bus().RunUntilIdle();
+    PlaceAndConnect(protocol, peer);
     ASSERT_EQ(Call().GetCallState(), mt::emCallP2P) << "the call did not connect";
     ClearAll();
   }
@@ -131,30 +101,14 @@ class ChanFixture {
     msg.AddBody(Handle(type, index, chan));
     msg.AddBody(addr);
     msg.AddBody(param);
-    f_.Pa().Send(msg);
+    Pa().Send(msg);
     Bus().RunUntilIdle();
   }
   // The protocol side reports the channel closed.
   void Disconnect(uint32_t type, uint32_t index, uint32_t chan) {
-    f_.Pa().Send(ev::Ev_Mtpa_ChanDisConnected_Ntf, Handle(type, index, chan));
+    Pa().Send(ev::Ev_Mtpa_ChanDisConnected_Ntf, Handle(type, index, chan));
     Bus().RunUntilIdle();
   }
-
-  // The bus run to its end and every peer's inbox emptied.
-  void ClearAll() {
-    Bus().RunUntilIdle();
-    for (mtbustest::FakePeer* peer : {&f_.Ui(), &f_.Pa(), &f_.Record(), &f_.Media()}) peer->Clear();
-  }
-  // Nothing else came to the desktop side, the protocol side or the media side.
-  void ExpectNothingElse() {
-    Bus().RunUntilIdle();
-    f_.Ui().ExpectNothingElse();
-    f_.Pa().ExpectNothingElse();
-    f_.Media().ExpectNothingElse();
-  }
-
- private:
-  callouttest::CallOutFixture f_;
 };
 
 }  // namespace chantest

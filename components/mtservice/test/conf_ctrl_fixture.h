@@ -14,16 +14,14 @@
 // harness's runs), as they do call control.
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "call_out_fixture.h"
+#include "call_peers_fixture.h"
 #include "conf/mtcall.h"
 #include "conf/mtconfctrl.h"
-#include "mtbustest/bus_harness.h"
-#include "mtbustest/scenario.h"
 #include "mtmsg/msgnames.h"
 #include "mtpbtest/records.h"
 #include "service_test_util.h"
@@ -57,26 +55,8 @@ inline mt::TMtInfo Info(uint32_t mcu, uint32_t ter, const std::string& alias = "
   return info;
 }
 
-class ConfCtrlFixture {
+class ConfCtrlFixture : public callouttest::CallPeersFixture {
  public:
-  ConfCtrlFixture() = default;
-  ConfCtrlFixture(const ConfCtrlFixture&) = delete;
-  ConfCtrlFixture& operator=(const ConfCtrlFixture&) = delete;
-
-  mtbustest::BusHarness& Bus() { return f_.Bus(); }
-  mtbustest::FakePeer& Ui() { return f_.Ui(); }
-  mtbustest::FakePeer& Pa() { return f_.Pa(); }
-  mtbustest::FakePeer& Record() { return f_.Record(); }
-  mtbustest::FakePeer& Media() { return f_.Media(); }
-  void AddTo(mtbustest::Scenario& scenario) { f_.AddTo(scenario); }
-  // A scenario table over the peers and the data store ("ds").
-  bool Run(std::span<const mtbustest::Row> table) {
-    mtbustest::Scenario scenario(Bus());
-    AddTo(scenario);
-    return scenario.Run(table);
-  }
-
-  static CMtCall& Call() { return callouttest::CallControl(); }
   static CMtConfCtrl& Ctrl() { return *callouttest::CallControl().m_pcConfCtrl; }
 
   // A call over `protocol` (mt::emrtc, emsip or em323) placed and connected
@@ -85,24 +65,14 @@ class ConfCtrlFixture {
   // `peerConfSub` its support of the terminal-list subscription. Every inbox
   // is emptied afterwards.
   void InConference(uint32_t protocol = mt::emrtc, bool peerAfter5p0 = true, bool peerConfSub = false) {
-    if (protocol == mt::emrtc) {
-      callouttest::PlaceRtcCall(f_);
-    } else {
-      f_.Ui().Send(ev::Ev_MT_BLL_Conf_MakeCall_Cmd,
-                   FromText<mt::TMtCallParam>(callouttest::ByAddress(protocol == mt::em323 ? "em323" : "emsip",
-                                                                     "10.0.0.9", 1024)));
-    }
     mt::TMtCallParam peer;
-    peer.set_conf_protocol(static_cast<mt::EmConfProtocol>(protocol));
-    peer.set_call_rate(1024);
     peer.set_endpoint_type(mt::emEndpointTypeMCU);
     peer.set_peer_vender_id(2);
     peer.set_callid("conf-call-1");
     peer.set_is_peerstack_5p0(peerAfter5p0);
     peer.set_is_peer_support_confsub(peerConfSub);
-    f_.Pa().Send(ev::Ev_Mtpa_CallConnected_Ntf, peer);
-    Bus().RunUntilIdle();
-    if (protocol != mt::emrtc) f_.Pa().Send(ev::Ev_Mtpa_MccStart_Ntf);
+    PlaceAndConnect(protocol, peer);
+    if (protocol != mt::emrtc) Pa().Send(ev::Ev_Mtpa_MccStart_Ntf);
     Bus().RunUntilIdle();
     ASSERT_EQ(Call().GetCallState(), mt::emCallMCC) << "the conference did not start";
     ASSERT_EQ(Call().m_bPeerStackAfter5p0, peerAfter5p0 ? 1u : 0u);
@@ -111,27 +81,9 @@ class ConfCtrlFixture {
 
   // The MCU assigns the local label; every inbox is emptied afterwards.
   void Label(uint32_t mcu, uint32_t ter) {
-    f_.Pa().Send(ev::Ev_Mtpa_AssignTerId_Ntf, Id(mcu, ter));
+    Pa().Send(ev::Ev_Mtpa_AssignTerId_Ntf, Id(mcu, ter));
     ClearAll();
   }
-
-  // The bus run to its end and every peer's inbox emptied.
-  void ClearAll() {
-    Bus().RunUntilIdle();
-    for (mtbustest::FakePeer* peer : {&f_.Ui(), &f_.Pa(), &f_.Record(), &f_.Media()}) peer->Clear();
-  }
-
-  // Nothing else came to the desktop side, the protocol side or the media
-  // side.
-  void ExpectNothingElse() {
-    Bus().RunUntilIdle();
-    f_.Ui().ExpectNothingElse();
-    f_.Pa().ExpectNothingElse();
-    f_.Media().ExpectNothingElse();
-  }
-
- private:
-  callouttest::CallOutFixture f_;
 };
 
 }  // namespace confctrltest

@@ -12,14 +12,18 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
+#include "msg_bus.h"
 #include "mtaccess/mtaccess.h"
+#include "mtaps/start.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/msgnames.h"
 #include "mtrtcmp/mtrtcmp.h"
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstackctrl/mtstackctrl.h"
+#include "mtstacktest/records.h"
 #include "rtcframework/rtcframework.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -216,6 +220,10 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
 
   bus_ = std::make_unique<mtbustest::BusHarness>(mtbustest::BusHarnessOptions{.manualClock = false,
                                                                               .startDispatch = false});
+  // The stack starts the bus itself, whose tables outlive a stop: a fresh bus
+  // for this stack, without the sessions and subscriptions of one before it
+  // in this process.
+  if (CMsgBus* tables = CMsgBus::GetInstance()) tables->Reset();
   watch_ = bus_->Fake("joinwatch");
   // The platform's and the test's own threads run from here on.
   threadsBefore_ = zurtest::ThreadNames();
@@ -348,6 +356,15 @@ WholeStack::~WholeStack() {
     if (bridgeProc_) (void)bridgeProc_->Stop();
     if (stackUp_) (void)bus_->Call([] { return MtStackStop(); });
   }
+  // The stack's stop leaves the address-server client and the access gateway
+  // to the end of the process, as the desktop's does; the harness ends the
+  // platform under them here, so they are stopped first: a later stack in
+  // this process starts its own instead of finding these marked as running
+  // (or bound to the tasks of this platform).
+  if (stackUp_ && bus_ != nullptr) {
+    (void)bus_->Call([] { return MtApsStop(); });
+    (void)bus_->Call([] { return MtAccessStop(); });
+  }
   bus_.reset();
   if (stackUp_) {
     mtDscQuit();
@@ -358,8 +375,7 @@ WholeStack::~WholeStack() {
   if (!base_.empty()) {
     // A failed run shows the end of the component log.
     if (::testing::Test::HasFailure()) {
-      std::ifstream in(base_ + "/log/mtlog.txt", std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string text = ComponentLog();
       std::cerr << "---- end of the component log ----\n"
                 << (text.size() > 30000 ? text.substr(text.size() - 30000) : text) << "---- end ----\n";
     }
@@ -390,6 +406,19 @@ std::vector<WholeStack::PlatformStep> WholeStack::PlatformLoginSteps() const {
       {ev::Ev_MT_BLL_RestPlatformAPILogin_Req, ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, login},
       {ev::Ev_MT_BLL_RestGetAccountInfo_Req, ev::Ev_MT_BLL_RestGetAccountInfo_Rsp, account},
   };
+}
+
+void WholeStack::LogInAndRegister() {
+  session_->Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, LoginParam());
+  mtbustest::Expectation ui = session_->Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
+  const auto* code = Body<mt::TMtApsLoginErrcode>(ui, 0);
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->is_sucess()) << OneLine(*code);
+  ASSERT_TRUE(session_->Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found()) << rtc_.Log();
+  ASSERT_TRUE(PumpUntil([] {
+    mt::TBOOL32 registered;
+    return Stored("emMt_Rt_IsRtcRigisted", &registered) && registered.value();
+  })) << "the RTC registration";
 }
 
 mt::TMtCallParam WholeStack::CallParam(const std::string& e164) {
@@ -533,6 +562,18 @@ std::vector<std::string> WholeStack::ListenersBeyondLoopback() {
     if (ours.count(l.inode) != 0 && !loopback) out.push_back(l.address + ":" + std::to_string(l.port));
   }
   return out;
+}
+
+std::string WholeStack::ComponentLog() const {
+  std::ifstream in(base_ + "/log/mtlog.txt", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WholeStack::ExpectNoErrorLines() const {
+  std::istringstream lines(ComponentLog());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.find("] ERROR - ") == std::string::npos && line.find("] FATAL - ") == std::string::npos) << line;
+  }
 }
 
 std::map<std::string, std::string> WholeStack::BaseFiles() const {

@@ -80,6 +80,15 @@ inline constexpr char kCreatedConfId[] = "0512119990202";
 inline constexpr char kCreatedMeetingId[] = "5c0e7a1d9b3f4e21a8d6c0f2e4b19a37";
 inline constexpr int kListedConfs = 5;
 
+// The media library is not instrumented for the thread sanitizer: a test
+// that carries media skips there, with this reason.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kMediaRuns = false;
+#else
+inline constexpr bool kMediaRuns = true;
+#endif
+inline constexpr char kNoMediaReason[] = "the media library is not instrumented for the thread sanitizer";
+
 struct WholeStackOptions {
   bool mediaPeer = true;  // the RTC server relays SDP to the second media peer
   bool bridge = true;     // the media bridge runs in this process
@@ -137,6 +146,12 @@ class WholeStack {
   // list of them, served first).
   static std::string WebRoutes(const std::string& before = "");
 
+  // The login at the address server and the RTC registration it brings: the
+  // session's login result is a success, the registration's result comes
+  // and the data store holds the registration. A step that fails is a fatal
+  // failure of the test (callers look at HasFatalFailure).
+  void LogInAndRegister();
+
   // Pumps the bus until done() holds, at most `limit`; done() is asked at
   // most every `every` (it may be a round trip to a process).
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait,
@@ -178,6 +193,11 @@ class WholeStack {
   static std::vector<std::string> ListenersBeyondLoopback();
   // Every regular file under the base, read whole, by path.
   std::map<std::string, std::string> BaseFiles() const;
+  // The component log: its lines of the run so far.
+  std::string ComponentLog() const;
+  // No line of the component log is an ERROR or a FATAL line (a failure
+  // names each one).
+  void ExpectNoErrorLines() const;
 
   // The names of the process's threads before the stack started
   // (zurtest::ThreadNames).
