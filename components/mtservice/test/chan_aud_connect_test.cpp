@@ -201,13 +201,13 @@ TEST(ChanAudConnect, SecondAudioConnectsAndDisconnectsOnItsOwnCodecs) {
     ExpectSteps(f.Media(), row.comp, 0, Join(AddrSteps(send), row.connect));
     if (!send) f.Ui().Expect(ev::Ev_MT_BLL_ChannelState_Ntf).With(U32(row.type)).With(U32(1)).WithBodyCount(2);
     f.ExpectNothingElse();
-    EXPECT_TRUE(slot->IsConnected());
+    EXPECT_TRUE(slot.IsConnected());
     EXPECT_EQ(StoredRow(row.type, 0).chan_state(), mt::emChanConnected);
 
     f.Disconnect(row.type, 0, 9);
     ExpectSteps(f.Media(), row.comp, 0, row.disconnect);
     f.ExpectNothingElse();
-    EXPECT_FALSE(slot->IsConnected());
+    EXPECT_FALSE(slot.IsConnected());
     EXPECT_EQ(StoredRow(row.type, 0).chan_state(), mt::emChanIdle);
   }
 }

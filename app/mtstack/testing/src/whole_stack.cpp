@@ -14,7 +14,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "msg_bus.h"
 #include "mtaccess/mtaccess.h"
 #include "mtaps/start.h"
 #include "mtdsc/mtdsc.h"
@@ -223,7 +222,7 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   // The stack starts the bus itself, whose tables outlive a stop: a fresh bus
   // for this stack, without the sessions and subscriptions of one before it
   // in this process.
-  if (CMsgBus* tables = CMsgBus::GetInstance()) tables->Reset();
+  mtbustest::BusHarness::ResetBusTables();
   watch_ = bus_->Fake("joinwatch");
   // The platform's and the test's own threads run from here on.
   threadsBefore_ = zurtest::ThreadNames();

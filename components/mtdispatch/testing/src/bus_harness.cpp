@@ -421,10 +421,14 @@ BusHarness::BusHarness(const BusHarnessOptions& options) : impl_(std::make_uniqu
   if (options.startDispatch) StartDispatch();
 }
 
+void BusHarness::ResetBusTables() {
+  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->Reset();
+}
+
 void BusHarness::StartDispatch() {
   // A fresh bus for every test: no sessions, subscriptions or records left
   // from an earlier one in this process.
-  if (CMsgBus* bus = CMsgBus::GetInstance()) bus->Reset();
+  ResetBusTables();
   if (Call([] { return MtDispatchStart(nullptr); }) != 1) ADD_FAILURE() << "dispatch did not start";
   impl_->dispatchStarted = true;
   RunUntilIdle();

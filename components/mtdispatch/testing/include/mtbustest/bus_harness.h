@@ -216,6 +216,10 @@ class BusHarness {
   // The harness of the running test, if any (test-support libraries that
   // wait, like the API session, pump through it); none during teardown.
   static BusHarness* Current();
+  // Empties the bus's tables (sessions, subscriptions, records): a fresh bus
+  // for a stack that starts the bus itself after an earlier one in this
+  // process.
+  static void ResetBusTables();
 
   // Calls the component's start function through Call (with a pointer to a
   // zero 64-bit run mode), then runs until idle. The stop function runs at
