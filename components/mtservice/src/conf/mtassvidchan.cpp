@@ -6,7 +6,6 @@
 #include "conf/mtcall.h"
 #include "conf/mtchanmgr.h"
 #include "mtdsc/mtdsc.h"
-#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -15,8 +14,6 @@
 #include "structmp.pb.h"
 
 namespace mtassvidchan {
-
-const char* ChanStateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
 // Empties the second-video encoder statistics of emMt_Rt_CodecStatistic.
 void ClearAssEncStatistic() {
@@ -30,8 +27,6 @@ void ClearAssEncStatistic() {
 }
 
 }  // namespace mtassvidchan
-
-using mtassvidchan::ChanStateName;
 
 CMtAssVidChan::CMtAssVidChan(CAbstractIns* ins) : CMtVidChan(ins) {
   ClearOwnMembers();
@@ -87,7 +82,7 @@ uint32_t CMtAssVidChan::OnPcAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32_t 
   const auto* open = msg->GetBody<mt::TBOOL32>(0);
   if (open == nullptr) return 1;
   MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPcAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, vidlab=%d",
-              open->value() ? 1 : 0, MtChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
+              open->value() ? 1 : 0, MtChanTypeName(m_emChanType), MtChanStateName(m_emChanState), m_dwChanIndex,
               m_emVidLab);
   m_strAssSessionId = msg->GetSessionId();
   if (open->value()) {
@@ -129,7 +124,7 @@ uint32_t CMtAssVidChan::OnVideoAssStream(CMtMsg* msg, uint32_t /*srcId*/, uint32
   const auto* open = msg->GetBody<mt::TBOOL32>(0);
   if (open == nullptr) return 1;
   MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnVideoAssStream] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d, emLab=%d",
-              open->value() ? 1 : 0, MtChanTypeName(m_emChanType), ChanStateName(m_emChanState), m_dwChanIndex,
+              open->value() ? 1 : 0, MtChanTypeName(m_emChanType), MtChanStateName(m_emChanState), m_dwChanIndex,
               m_emVidLab);
   m_strAssSessionId = msg->GetSessionId();
   if (open->value()) {
@@ -198,13 +193,13 @@ void CMtAssVidChan::NotifyToMtmpAssVidState(uint32_t state) {
   s.set_value(static_cast<int32_t>(state));
   msg.AddBody(s);
   NotifySubscribers(msg);
-  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::NotifyToMtmpAssVidState], emChanState =%s", ChanStateName(state));
+  MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::NotifyToMtmpAssVidState], emChanState =%s", MtChanStateName(state));
 }
 
 uint32_t CMtAssVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf,
               "[CMtAssVidChan::OnChanConnected],  m_emChanState =%s, chanType=%s, chanIndex=%d, emVidLab=%d",
-              ChanStateName(m_emChanState), MtChanTypeName(m_emChanType), m_dwChanIndex, m_emVidLab);
+              MtChanStateName(m_emChanState), MtChanTypeName(m_emChanType), m_dwChanIndex, m_emVidLab);
   CMtChanMgr* mgr = ChanMgr();
   if (mgr != nullptr && mgr->m_bRobDualStreamFlag == 1 && m_emChanType == mt::emChanSendAssVideo) {
     mgr->m_bRobDualStreamFlag = 0;
@@ -327,10 +322,10 @@ uint32_t CMtAssVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, 
 
 uint32_t CMtAssVidChan::OnPeerIFrameRequest(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
   MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] chantype=%s, chanstate=%s", MtChanTypeName(m_emChanType),
-              ChanStateName(m_emChanState));
+              MtChanStateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle || !IsSend()) {
     MT_LOG_INFO(kMdlMtConf, "[CMtAssVidChan::OnPeerIFrameRequest] error, chantype=%s, chanstate=%s",
-                MtChanTypeName(m_emChanType), ChanStateName(m_emChanState));
+                MtChanTypeName(m_emChanType), MtChanStateName(m_emChanState));
     return 1;
   }
   if (m_emVidLab == mt::emVideoStreamVidLab) return CMtVidChan::OnPeerIFrameRequest(msg, srcId, srcNode);

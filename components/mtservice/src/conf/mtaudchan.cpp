@@ -192,7 +192,7 @@ void CMtAudChan::StartSendRecvAudio() {
 
 uint32_t CMtAudChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtAudChan::OnChanConnected]  m_emChanState =%s, chanType=%s, emDirType=%s ",
-              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), MtChanTypeName(m_emChanType),
+              MtChanStateName(m_emChanState), MtChanTypeName(m_emChanType),
               MtEnumName(mt::EmMtMediaDirection_descriptor(), m_emDirType));
   if (msg == nullptr) return 1;
   const auto* handle = msg->GetBody<mt::TMtConfHandle>(0);

@@ -59,12 +59,6 @@ constexpr ChanKindRow kChanKinds[] = {
 constexpr uint32_t kStreamStatusNone = 20;  // emCodecInvalid: no decoder plays a stream
 constexpr uint32_t kPcStreamVidLab = 20;    // emPcStreamVidLab
 
-mt::TU16 U16(uint16_t value) {
-  mt::TU16 v;
-  v.set_value(value);
-  return v;
-}
-
 }  // namespace mtchanbase
 
 CMtChan::CMtChan(CAbstractIns* ins) : CMtServiceAbstractHandler(ins) {
@@ -109,7 +103,7 @@ void CMtChan::Print() {
   mtPrintfLn("%s", std::string(58, '*').c_str());
   mtPrintfLn("chanType=%s, index=%d, chanstate=%s, bActive=%d,appchan=%d, chan=%d",
              MtChanTypeName(m_emChanType), m_dwChanIndex,
-             MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_bActive, m_tConfHandle.app_chan(),
+             MtChanStateName(m_emChanState), m_bActive, m_tConfHandle.app_chan(),
              m_tConfHandle.chan());
   const uint32_t rtpIp = m_tChanAddr.peer_rtp().ip();
   const uint32_t rtcpIp = m_tChanAddr.peer_rtcp().ip();
@@ -136,7 +130,7 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
     return;
   }
   m_wCurBitrate = bitrate;
-  const mt::TU16 value = mtchanbase::U16(bitrate);
+  const mt::TU16 value = ConfU16(bitrate);
   if (IsRecv()) {
     // The peer is asked to send at the new rate.
     CMtMsg flow;
@@ -174,7 +168,7 @@ void CMtChan::SetBitrate(uint16_t bitrate) {
 }
 
 void CMtChan::PostFlowControlValue(uint16_t bitrate) {
-  const mt::TU16 value = mtchanbase::U16(bitrate);
+  const mt::TU16 value = ConfU16(bitrate);
   const bool desktop = MtChanReadFlag("emMt_Cfg_TEnableIpwType");
   CMtMsg msg = CodecMsg(desktop ? ev::Ev_MT_BLL_Conf_SetBitrate_Ntf : ev::Ev_MT_CodecSetBitrate_Cmd);
   msg.AddBody(value);

@@ -42,6 +42,8 @@ bool MtIsUsablePcRtcpAddr(const mt::TNetAddr& addr);
 bool MtChanReadFlag(const char* key);
 // The EmMtChanType name of a channel type, for log lines.
 const char* MtChanTypeName(uint32_t type);
+// The EmMtChanState name of a state, for log lines.
+const char* MtChanStateName(uint32_t state);
 
 class CMtChan : public CMtServiceAbstractHandler {
  public:

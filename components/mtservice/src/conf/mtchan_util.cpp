@@ -24,6 +24,8 @@ bool MtChanReadFlag(const char* key) {
 
 const char* MtChanTypeName(uint32_t type) { return MtEnumName(mt::EmMtChanType_descriptor(), type); }
 
+const char* MtChanStateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
+
 bool CMtChan::SameConnection(const mt::TMtChanAddr& addr, const google::protobuf::Message& held,
                              const google::protobuf::Message& offered) const {
   return m_tChanAddr.SerializeAsString() == addr.SerializeAsString() &&

@@ -61,12 +61,6 @@ const char* EncAdjustName(const char* ipwName, const char* ipcName, const char* 
   return mediaName;
 }
 
-mt::TS32 S32(int32_t value) {
-  mt::TS32 v;
-  v.set_value(value);
-  return v;
-}
-
 }  // namespace mtchanmgr_vid
 
 uint32_t CMtChanMgr::OnCodecFastUpdate(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
@@ -187,11 +181,11 @@ uint32_t CMtChanMgr::OnMcuAdjustRes_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   mt::TS32 component;
   mt::TS32 codecIndex;
   if (type->value() == 1) {
-    component = mtchanmgr_vid::S32(mt::emVidMainEncoder);
-    codecIndex = mtchanmgr_vid::S32(static_cast<int32_t>(index->value()));
+    component = ConfS32(mt::emVidMainEncoder);
+    codecIndex = ConfS32(static_cast<int32_t>(index->value()));
   } else if (type->value() == 3) {
-    component = mtchanmgr_vid::S32(mt::emVidAssEncoder);
-    codecIndex = mtchanmgr_vid::S32(0);
+    component = ConfS32(mt::emVidAssEncoder);
+    codecIndex = ConfS32(0);
   } else {
     return 1;
   }
@@ -215,13 +209,13 @@ uint32_t CMtChanMgr::OnMcuAdjustFps_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uint32_
   MT_LOG_INFO(kMdlMtConf, "[CMtChanMgr::OnMcuAdjustFps_Ntf] fps=%d", fps->value());
   mt::TS32 component;
   if (type->value() == 1) {
-    component = mtchanmgr_vid::S32(mt::emVidMainEncoder);
+    component = ConfS32(mt::emVidMainEncoder);
   } else if (type->value() == 3) {
-    component = mtchanmgr_vid::S32(mt::emVidAssEncoder);
+    component = ConfS32(mt::emVidAssEncoder);
   } else {
     return 1;
   }
-  const mt::TS32 codecIndex = mtchanmgr_vid::S32(0);
+  const mt::TS32 codecIndex = ConfS32(0);
   mt::TU8 rate;
   rate.set_value(fps->value() & 0xFF);
   NotifySubscribers(mtchanmgr_vid::EncAdjustName(ev::Ev_MT_BLL_Conf_SetEncFps_Ntf, ev::Ev_MT_BLL_Conf_PeerAdjustFps_Ntf,
@@ -311,7 +305,7 @@ uint32_t CMtChanMgr::OnMultiCastAddrNtf(CMtMsg* msg, uint32_t /*srcId*/, uint32_
     default:
       break;
   }
-  const mt::TS32 index = mtchanmgr_vid::S32(0);
+  const mt::TS32 index = ConfS32(0);
   mt::TU32 ip;
   ip.set_value(addr->ip());
   mt::TU16 port;

@@ -40,6 +40,16 @@ inline mt::TU32 ConfU32(uint32_t value) {
   u32.set_value(value);
   return u32;
 }
+inline mt::TS32 ConfS32(int32_t value) {
+  mt::TS32 s32;
+  s32.set_value(value);
+  return s32;
+}
+inline mt::TU16 ConfU16(uint32_t value) {
+  mt::TU16 u16;
+  u16.set_value(value);
+  return u16;
+}
 inline mt::TBOOL32 ConfBool(bool value) {
   mt::TBOOL32 flag;
   flag.set_value(value);

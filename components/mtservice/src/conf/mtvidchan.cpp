@@ -12,7 +12,6 @@
 #include "conf/mtconfctrl.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
-#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -55,8 +54,6 @@ constexpr EncryptedPayloadRow kEncryptedPayloads[] = {
 
 // The RTP payload type of a format, as the decoder tables take it.
 uint32_t RealPayload(uint32_t format) { return MtVidFormatToPayload(format) & 0xFF; }
-
-const char* StateName(uint32_t state) { return MtEnumName(mt::EmMtChanState_descriptor(), state); }
 
 }  // namespace mtvidchan
 
@@ -332,7 +329,7 @@ void CMtVidChan::StopSendRecvVideo() {
 
 uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanConnected]  chanType=%s, m_emChanState =%s, , ChanIndex =%d",
-              MtChanTypeName(m_emChanType), mtvidchan::StateName(m_emChanState), m_dwChanIndex);
+              MtChanTypeName(m_emChanType), MtChanStateName(m_emChanState), m_dwChanIndex);
   if (msg == nullptr) return 1;
   const auto* handle = msg->GetBody<mt::TMtConfHandle>(0);
   const auto* addr = msg->GetBody<mt::TMtChanAddr>(1);
@@ -397,7 +394,7 @@ uint32_t CMtVidChan::OnChanConnected(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
 
 uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_INFO(kMdlMtConf, "[CMtVidChan::OnChanDisConnected], chantype=%s, chanid=%d, chanstate=%s",
-              MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+              MtChanTypeName(m_emChanType), m_dwChanIndex, MtChanStateName(m_emChanState));
   if (m_emChanState == mt::emChanIdle) return 1;
   CloseMedia(&CMtVidChan::StopSendRecvVideo);
   if (CMtChanMgr* mgr = ChanMgr(); mgr != nullptr) {
@@ -413,7 +410,7 @@ uint32_t CMtVidChan::OnChanDisConnected(CMtMsg* /*msg*/, uint32_t /*srcId*/, uin
 
 uint32_t CMtVidChan::OnPeerIFrameRequest(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnPeerIFrameRequest], chantype=%s, chanid=%d, chanstate=%s",
-               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+               MtChanTypeName(m_emChanType), m_dwChanIndex, MtChanStateName(m_emChanState));
   if (!IsConnected() || !IsSend()) {
     MT_LOG_ERROR(kMdlMtConf, "[CMtChan::OnPeerIFrameRequest] error ");
     return 1;
@@ -426,7 +423,7 @@ uint32_t CMtVidChan::OnPeerIFrameRequest(CMtMsg* /*msg*/, uint32_t /*srcId*/, ui
 
 uint32_t CMtVidChan::OnCodecFastUpdate(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   MT_LOG_DEBUG(kMdlMtConf, "[CMtVidChan::OnCodecFastUpdate], chantype=%s, chanid=%d, chanstate=%s",
-               MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState));
+               MtChanTypeName(m_emChanType), m_dwChanIndex, MtChanStateName(m_emChanState));
   if (m_bIdleConfPlayStream != 0) {
     // The PC of the play encodes: it is asked along the play's own route.
     PostToPlayClient(ev::Ev_MT_BLL_Conf_PcAssStream_IFrameRequest_Ntf);
@@ -477,7 +474,7 @@ uint32_t CMtVidChan::MainVideoOff_Cmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint3
   MT_LOG_INFO(
       kMdlMtConf,
       "[CMtVidChan::MainVideoOff_Cmd], chantype=%s, chanid=%d, chanstate=%s, appChanhander=%d, 323chanhandler=%d",
-      MtChanTypeName(m_emChanType), m_dwChanIndex, mtvidchan::StateName(m_emChanState),
+      MtChanTypeName(m_emChanType), m_dwChanIndex, MtChanStateName(m_emChanState),
       m_tConfHandle.app_chan(), m_tConfHandle.chan());
   return 1;
 }

@@ -11,7 +11,6 @@
 
 #include "conf/mtvidchan.h"
 #include "mtdsc/mtdsc.h"
-#include "mtenumname.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
@@ -93,7 +92,7 @@ uint32_t CMtVidChan::OnPlayStreamCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
               "[CMtVidChan::OnPlayStreamCmd] bOpen=%d, chanType=%s, chanstate=%s, chanIdx=%d,m_bIdleConfPlayStream=%d, "
               "NewPcInfo:%s",
               open->value() ? 1 : 0, MtChanTypeName(m_emChanType),
-              MtEnumName(mt::EmMtChanState_descriptor(), m_emChanState), m_dwChanIndex, m_bIdleConfPlayStream,
+              MtChanStateName(m_emChanState), m_dwChanIndex, m_bIdleConfPlayStream,
               DescribeRecord(info, {.single_line = true}).c_str());
 
   mt::TBOOL32 vod;
