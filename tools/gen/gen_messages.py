@@ -26,6 +26,8 @@ import re
 import sys
 
 NAME = re.compile(r"^Ev_[A-Za-z0-9]+(?:_[A-Za-z0-9]+)+$")
+# Names the desktop side spells otherwise, taken as they are.
+NAME_EXCEPTIONS = frozenset({"EV_MT_BLL_Record_Status_Req", "EV_MT_BLL_Record_Status_Rsp"})
 
 
 class GenError(Exception):
@@ -72,7 +74,7 @@ def read_table(path, schema):
             where = "%s:%d" % (path, number)
             cols = line.split("\t")
             name, bodies = cols[0], [c.strip() for c in cols[1:] if c.strip()]
-            if not NAME.match(name):
+            if not NAME.match(name) and name not in NAME_EXCEPTIONS:
                 raise GenError("%s: malformed message name %r" % (where, name))
             if name in seen:
                 raise GenError("%s: %s is given twice (first at line %d)" % (where, name, seen[name]))

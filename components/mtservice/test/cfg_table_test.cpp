@@ -198,7 +198,8 @@ TEST_F(CfgTableTest, MapHoldsEveryNameOnceAndSurvivesAStopAndStart) {
   CMtServiceAbstractHandler* cfg = CMtServiceModulesMgr::GetModule(emMtModuleCfg);
   ASSERT_EQ(cfg, CMtServiceCfgHandler::GetInstance());
   const std::vector<std::string> names = cfg->GetMsgNames();
-  EXPECT_EQ(names.size(), 183u + 1u + 99u + 25u);
+  // 233 queries, 145 changes, 183 notifications, the restore and 16 others.
+  EXPECT_EQ(names.size(), 578u);
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
   EXPECT_EQ(fx_.StopNow("mtservice"), 1);

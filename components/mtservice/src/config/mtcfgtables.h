@@ -117,3 +117,87 @@ const TMtCfgSetRow& CfgNewExceptionTimeRow();
 // The change row of a received command (regular or telling); null when none.
 const TMtCfgSetRow* FindCfgSetRow(std::string_view cmd);
 const TMtCfgRelabelRow* FindCfgRelabelRow(std::string_view cmd);
+
+// ---- queries
+
+// What a query does beyond the generic read-and-answer.
+enum class EmCfgGetKind : uint8_t {
+  kGeneric,        // read the key, answer the record
+  kAudVolOut,      // the request's flag chooses the soft or the plain output volume
+  kAiCamera,       // generic, and a line per camera entry
+  kTerlInfo,       // generic, and the record's text form in the log
+  kDcsRegistered,  // the server-state table read, the first DCS entry answered as a flag
+  kTelnetAccount,  // the telnet/FTP account answered as two Base64 texts
+  kZurTelnet,      // answered from the module's platform-telnet flag, no read
+  kAccepted,       // taken, never answered
+  kRfMatch,        // a console line, then generic
+};
+
+// The INFO line of a query ("[CMtServiceCfgHandler::<handler>]" and then):
+enum class EmCfgGetLog : uint8_t {
+  kNone,
+  kText,  // logText
+  kFlag,  // logText, the flag read (0 or 1), logTail
+  kTag,   // the request's name and the map's tag number
+};
+
+struct TMtCfgGetRow {
+  const char* req;      // received from the desktop side
+  const char* rsp;      // the answer's name (null for the two never answered)
+  const char* key;      // the data-store key read (null: none)
+  const char* type;     // full schema name of the key's record (null: none)
+  EmCfgGetKind kind;
+  const char* handler;  // the handler's name in its log line ("" for none)
+  EmCfgGetLog log;
+  const char* logText;
+  const char* logTail;
+  EmCfgAnswer answer;   // 1, or the post's result
+
+  constexpr TMtCfgGetRow Kind(EmCfgGetKind k) const {
+    TMtCfgGetRow r = *this;
+    r.kind = k;
+    return r;
+  }
+  // A named handler with its text line (" ...\n" unless given).
+  constexpr TMtCfgGetRow Named(const char* name, const char* text = " ...\n") const {
+    TMtCfgGetRow r = *this;
+    r.handler = name;
+    r.log = EmCfgGetLog::kText;
+    r.logText = text;
+    return r;
+  }
+  constexpr TMtCfgGetRow Flag(const char* name, const char* text, const char* tail) const {
+    TMtCfgGetRow r = *this;
+    r.handler = name;
+    r.log = EmCfgGetLog::kFlag;
+    r.logText = text;
+    r.logTail = tail;
+    return r;
+  }
+  constexpr TMtCfgGetRow Tag(const char* name) const {
+    TMtCfgGetRow r = *this;
+    r.handler = name;
+    r.log = EmCfgGetLog::kTag;
+    return r;
+  }
+  constexpr TMtCfgGetRow AnswerPosted() const {
+    TMtCfgGetRow r = *this;
+    r.answer = EmCfgAnswer::kPosted;
+    return r;
+  }
+};
+
+// A generic query without a log line, answered 1.
+constexpr TMtCfgGetRow Q(const char* req, const char* rsp, const char* key, const char* type) {
+  return {req, rsp, key, type, EmCfgGetKind::kGeneric, "", EmCfgGetLog::kNone, "", "", EmCfgAnswer::kOne};
+}
+
+// The tag number that the Ethernet query's lines carry.
+inline constexpr int kCfgEthnetQueryTag = 466164;
+// The output-volume query's soft key (its row names the plain one).
+inline constexpr char kCfgAudVolOutSoftKey[] = "emMt_Cfg_AudVolOutSoft";
+
+// Every query, in table order.
+std::span<const TMtCfgGetRow> CfgGetRows();
+// The row of a received request; null when none.
+const TMtCfgGetRow* FindCfgGetRow(std::string_view req);

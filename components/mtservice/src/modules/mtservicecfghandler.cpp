@@ -1,12 +1,16 @@
-// Module 0: the configuration module. The change commands, the change
-// notifications and the relabelled commands are tables (config/); the route
-// table below binds what has a handler of its own.
+// Module 0: the configuration module. The queries, the change commands, the
+// change notifications and the relabelled commands are tables (config/); the
+// route table below binds what has a handler of its own. The queries, the
+// registration, stack, remote-access and media changes live in units of
+// their own (mtservicecfgget.cpp, mtservicecfgreg.cpp, mtservicecfgstack.cpp,
+// mtservicecfgremote.cpp, mtservicecfgmedia.cpp).
 
 #include "modules/mtservicecfghandler.h"
 
 #include <string>
 #include <string_view>
 
+#include "config/mtcfgpending.h"
 #include "config/mtcfgtables.h"
 #include "conf/mtcall.h"
 #include "modules/mtservicesechandler.h"
@@ -38,6 +42,53 @@ const TMtMsgRoute<CMtServiceCfgHandler> CMtServiceCfgHandler::kRoutes[] = {
     {ev::Ev_MT_ExportMtDbgcfg_Rsp, &CMtServiceCfgHandler::OnCfgPortRsp},
     {ev::Ev_MT_ImportMtcfg_Rsp, &CMtServiceCfgHandler::OnCfgPortRsp},
     {ev::Ev_MT_ImportMtDbgcfg_Rsp, &CMtServiceCfgHandler::OnCfgPortRsp},
+    // server addresses and registration
+    {ev::Ev_MT_BLL_SetCSUCfg_Cmd, &CMtServiceCfgHandler::OnSetCSUCfgCmd},
+    {ev::Ev_MT_BLL_SetGKCfg_Cmd, &CMtServiceCfgHandler::OnSetGKCfgCmd},
+    {ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, &CMtServiceCfgHandler::OnSetRtcSvrCfgCmd},
+    {ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, &CMtServiceCfgHandler::OnSetSipSvrCfgCmd},
+    {ev::Ev_MT_BLL_SetSipSvrManuCfg_Cmd, &CMtServiceCfgHandler::OnSetSipSvrManuCfgCmd},
+    {ev::Ev_MT_BLL_SetSipConnectionCfg_Cmd, &CMtServiceCfgHandler::OnSetSipConnectionCfgCmd},
+    {ev::Ev_MT_BLL_SetNATCfg_Cmd, &CMtServiceCfgHandler::OnSetNATCfgCmd},
+    {ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd, &CMtServiceCfgHandler::OnSetTerminalNameCfgCmd},
+    {ev::Ev_MT_BLL_SetNMSCfg_Cmd, &CMtServiceCfgHandler::OnSetNMSCfgCmd},
+    {ev::Ev_MT_BLL_SetNmsManuCfg_Cmd, &CMtServiceCfgHandler::OnSetNmsManuCfgCmd},
+    {ev::Ev_MT_BLL_SetVRSCfg_Cmd, &CMtServiceCfgHandler::OnSetVRSCfgCmd},
+    // call-protocol stack
+    {ev::Ev_MT_BLL_ForceSetH323StackCfg_Cmd, &CMtServiceCfgHandler::OnForceSetH323StackCfgCmd},
+    {ev::Ev_MT_BLL_SetH323PxyCfg_Cmd, &CMtServiceCfgHandler::OnSetH323PxyCfg_Cmd},
+    {ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd, &CMtServiceCfgHandler::OnSetLoginPlatformSrvCfgCmd},
+    {ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd, &CMtServiceCfgHandler::OnSetCallProtocolCfgCmd},
+    {ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd, &CMtServiceCfgHandler::OnSetEnableSecureCfgCmd},
+    // remote access
+    {ev::Ev_MT_BLL_SetUseTelnetCfg_Cmd, &CMtServiceCfgHandler::OnSetUseTelnetCfgCmd},
+    {ev::Ev_Mtpa_PfcTelnetTimeOut_Ntf, &CMtServiceCfgHandler::OnSetUseTelnetCfgCmd},
+    {ev::Ev_MT_BLL_SetUseZurTelnetCfg_Cmd, &CMtServiceCfgHandler::OnSetUseZurTelnetCfgCmd},
+    {ev::Ev_MT_BLL_SetUseHTTPCfg_Cmd, &CMtServiceCfgHandler::OnSetUseHTTPCfgCmd},
+    {ev::Ev_MT_BLL_SetUseFtpCfg_Cmd, &CMtServiceCfgHandler::OnSetUseFtpCfgCmd},
+    {ev::Ev_MT_BLL_SetTelnetFtpUserInfoCfg_Cmd, &CMtServiceCfgHandler::OnSetTelnetFtpUserInfoCfgCmd},
+    // media, transport and device settings
+    {ev::Ev_MT_BLL_SetAudVolInCfg_Cmd, &CMtServiceCfgHandler::OnSetAudVolInCfgCmd},
+    {ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd, &CMtServiceCfgHandler::OnSetAudVolOutCfgCmd},
+    {ev::Ev_MT_BLL_SetAgcCfg_Cmd, &CMtServiceCfgHandler::OnSetAgcCfgCmd},
+    {ev::Ev_MT_BLL_SetAnsCfg_Cmd, &CMtServiceCfgHandler::OnSetAnsCfgCmd},
+    {ev::Ev_MT_BLL_SetAecCfg_Cmd, &CMtServiceCfgHandler::OnSetAecCfgCmd},
+    {ev::Ev_MT_BLL_SetStaticPicCfg_Cmd, &CMtServiceCfgHandler::OnSetStaticPicCfgCmd},
+    {ev::Ev_MT_BLL_SetIPQoSCfg_Cmd, &CMtServiceCfgHandler::OnSetIPQoSCfgCmd},
+    {ev::Ev_MT_BLL_SetPriVidEncParamCfg_Cmd, &CMtServiceCfgHandler::OnSetPriVidEncParamCfgCmd},
+    {ev::Ev_MT_BLL_SetAudioPriorCfg_Cmd, &CMtServiceCfgHandler::OnSetAudioPriorCfgCmd},
+    {ev::Ev_MT_BLL_HD_SetAutoPIPCfg_Cmd, &CMtServiceCfgHandler::OnSetAutoPIPCfgCmd},
+    {ev::Ev_MT_BLL_HD_SetSysTimeCfg_Cmd, &CMtServiceCfgHandler::OnSetSysTimeCfgCmd},
+    {ev::Ev_MT_BLL_HD_SetMicGainCfg_Cmd, &CMtServiceCfgHandler::OnSetMicGainCfgCmd},
+    {ev::Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, &CMtServiceCfgHandler::OnSetSDIOneInOneOutOrTwoInCfgCmd},
+    {ev::Ev_MT_BLL_HD_SetCameraEnableDigZoomCfg_Cmd, &CMtServiceCfgHandler::OnSetCameraEnableDigZoomCfgCmd},
+    {ev::Ev_MT_BLL_SetCommEnableCfg_Cmd, &CMtServiceCfgHandler::OnSetCommEnableCmd},
+};
+
+const TMtTimerRoute<CMtServiceCfgHandler> CMtServiceCfgHandler::kTimers[] = {
+    {kTimerSipConnReReg, &CMtServiceCfgHandler::OnSipConnReRegTimer},
+    {kTimerStackOn, &CMtServiceCfgHandler::OnStackOnTimer},
+    {kTimerCsuReboot, &CMtServiceCfgHandler::OnCsuRebootTimer},
 };
 
 namespace {
@@ -50,10 +101,8 @@ constexpr std::string_view kCfgNtfBllHdPrefix = ev::family::kMtBllHd;
 constexpr size_t kCfgNtfDropped = ev::family::kMt.size();
 constexpr size_t kCfgNtfNameMax = 64;
 
-// The query whose binding the map build reports (queries come with their own
-// table; until then it is not bound and nothing is written).
+// The query whose binding the map build reports.
 constexpr const char* kCfgEthnetQuery = ev::Ev_MT_BLL_HD_GetEthnetCfgCfg_Req;
-constexpr int kCfgEthnetQueryTag = 466164;
 
 // Where a change's error line names its handler.
 const char* CfgHandlerName(const TMtCfgSetRow& row) { return *row.handler != '\0' ? row.handler : "OnSetCfgCmd"; }
@@ -69,6 +118,18 @@ int CfgRecordValue(const google::protobuf::Message& body) {
 
 // ---------------------------------------------------------------- lifetime
 
+CMtServiceCfgHandler::CMtServiceCfgHandler() : CMtServiceModule(nullptr), m_ptPending(std::make_unique<TPending>()) {}
+
+CMtServiceCfgHandler::~CMtServiceCfgHandler() = default;
+
+void CMtServiceCfgHandler::StartServiceTimer(uint32_t timerId, uint32_t ms) {
+  if (CMtServiceIns* ins = CMtServiceIns::Running()) (void)ins->SetTimer(timerId, ms, 0);
+}
+
+void CMtServiceCfgHandler::StopServiceTimer(uint32_t timerId) {
+  if (CMtServiceIns* ins = CMtServiceIns::Running()) ins->KillTimer(timerId);
+}
+
 void CMtServiceCfgHandler::Init() {
   BuildMsgMap();
   (void)ZurTelSvrSetTimeout(kTelnetIdleTimeoutS);  // refused while the telnet server runs
@@ -83,25 +144,14 @@ void CMtServiceCfgHandler::BuildMsgMap() {
   for (const TMtCfgSetRow& row : CfgRegularSetRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnSetCfgCmd);
   for (const TMtCfgSetRow& row : CfgTellingSetRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnSetCfgCmd);
   for (const TMtCfgRelabelRow& row : CfgRelabelRows()) (void)RegMsgHandler(row.cmd, &CMtServiceCfgHandler::OnRelabelCmd);
+  for (const TMtCfgGetRow& row : CfgGetRows()) (void)RegMsgHandler(row.req, &CMtServiceCfgHandler::OnGetCfgReq);
   // Last: the changes with a handler of their own replace their generic binding.
-  RegRoutes(kRoutes);
+  RegRoutes(kRoutes, kTimers);
   if (IsMsgRegistered(kCfgEthnetQuery)) {
     MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::BuildMsgMap]Ev_MT_BLL_HD_GetEthnetCfgCfg_Req(%d)sub\n",
                 kCfgEthnetQueryTag);
   }
   (void)SubscribeMsgMap();  // a failed post is logged
-}
-
-// ---------------------------------------------------------------- telnet
-
-void CMtServiceCfgHandler::TelSvrEvtCallback(void* /*context*/, TZurTelCbEvent* event) {
-  if (event == nullptr) return;
-  (void)MtShellDump("TelSvrEvtCallback", MtAppInsId(kMtServiceApp, 1), CMtServiceIns::kDumpTelSvrEvt, event->type);
-}
-
-void CMtServiceCfgHandler::OnTelSvrEvt(uint32_t eventType) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnTelSvrEvt] telnet event %u taken, no telnet switch changed\n",
-              eventType);
 }
 
 // ---------------------------------------------------------------- notifications and restore
@@ -286,23 +336,5 @@ uint32_t CMtServiceCfgHandler::OnCfgPortReq(CMtMsg* msg, uint32_t /*srcId*/, uin
 
 uint32_t CMtServiceCfgHandler::OnCfgPortRsp(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   (void)CMtServiceSecHandler::ForwardToUi(*msg);  // reply mode: back to the asking session
-  return 1;
-}
-
-// ---------------------------------------------------------------- stack
-
-uint32_t CMtServiceCfgHandler::Set323Stack(uint32_t bStandard) {
-  mt::TMtH323PxyCfg pxy;
-  if (mtDscGetData("emMt_Cfg_H323Pxy", &pxy) == 0 && pxy.is_enable()) {
-    MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::Set323Stack] h323 proxy is enabled, the stack stays");
-    return 0;
-  }
-  mt::TBOOL32 stand;
-  stand.set_value(bStandard != 0);
-  if (mtDscSetData("emMt_Rt_IsH323StackStand", &stand) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::Set323Stack] set emMt_Rt_IsH323StackStand failed\n");
-    return 0;
-  }
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::Set323Stack] bStandard=%u", bStandard);
   return 1;
 }

@@ -8,7 +8,9 @@
 // table keeps it), and a later start runs its Init again: the map is bound
 // anew (the same names to the same handlers) and subscribed once more.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "modules/mtservicemodule.h"
 
@@ -26,18 +28,35 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   static constexpr uint32_t kTelnetIdleTimeoutS = 1800;
   static constexpr uint32_t kTelnetIdleEventMask = 1;
 
+  // Timers of the module, run on the service instance (the module itself
+  // has none): the waits between the steps of a change, which the service's
+  // task never sleeps through.
+  static constexpr uint32_t kTimerSipConnReReg = 29595;  // the SIP registration comes back up
+  static constexpr uint32_t kTimerStackOn = 29596;       // the stack restarts: stack on
+  static constexpr uint32_t kTimerCsuReboot = 29597;     // the call server is off: restart the stack
+  static constexpr uint32_t kSipConnReRegMs = 3000;
+  static constexpr uint32_t kStackRestartMs = 1000;
+
   // Binds and subscribes the map, sets the telnet server's idle timeout and
   // callback, clears both telnet flags.
   void Init() override;
 
-  // Switches between the standard (1) and the non-standard (0) H.323 stack:
-  // writes emMt_Rt_IsH323StackStand, unless an enabled H.323 proxy setting
-  // (emMt_Cfg_H323Pxy) decides the stack itself. 1 written; 0 not.
-  uint32_t Set323Stack(uint32_t bStandard);
+  // ---- call-protocol stack (mtservicecfgstack.cpp)
+  // Switches between the standard (non-zero) and the non-standard stack,
+  // writes the form and its calling port and restarts the stack.
+  void Set323Stack(uint32_t bStandard);
+  // Stack off, then on again after kStackRestartMs; nothing during a call.
+  void RebootStackinApp();
+  // Disables the call server, then restarts the stack.
+  void DisableCsuAndRebootStack();
 
-  // The telnet server's event callback. It runs on the platform's telnet
-  // task: it only posts the event to the service, whose task then runs
-  // OnTelSvrEvt.
+  // ---- remote access (mtservicecfgremote.cpp)
+  // 1: the platform's telnet shell on (within the launcher's rules); else
+  // off. Answers the state the platform has (1 on, 0 off).
+  uint32_t SetZurTelnetState(uint32_t state);
+  // The telnet server's event callback, on the platform's telnet task: it
+  // clears the platform-telnet flag of an idle timeout and posts the event
+  // to the service, whose task then runs OnTelSvrEvt.
   static void TelSvrEvtCallback(void* context, TZurTelCbEvent* event);
   // A telnet server event (its type), on the service's task.
   void OnTelSvrEvt(uint32_t eventType);
@@ -47,16 +66,22 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   uint32_t OnSetNewExceptionTimeCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
   // Set to the requested state by a telnet change; cleared by Init and when
-  // the telnet server's idle timeout stops it (m_bZurTelnetOn) or the
-  // protocol side's telnet times out (m_bPfcTelnetOn).
-  uint32_t m_bZurTelnetOn = 0;
+  // the telnet server's idle timeout stops it (m_bZurTelnetOn, shared with
+  // the platform's telnet task) or the protocol side's telnet times out
+  // (m_bPfcTelnetOn).
+  std::atomic<uint32_t> m_bZurTelnetOn{0};
   uint32_t m_bPfcTelnetOn = 0;
 
  private:
   friend class CMtServiceModule<CMtServiceCfgHandler>;
-  CMtServiceCfgHandler() : CMtServiceModule(nullptr) {}
+  CMtServiceCfgHandler();
+  ~CMtServiceCfgHandler() override;
 
   void BuildMsgMap();
+
+  // Timers on the running service instance (nothing without one).
+  void StartServiceTimer(uint32_t timerId, uint32_t ms);
+  void StopServiceTimer(uint32_t timerId);
 
   // ---- handlers of the map
   uint32_t OnSetCfg_Ntf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
@@ -75,6 +100,57 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   uint32_t OnCfgPortReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnCfgPortRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
+  // ---- queries (mtservicecfgget.cpp): every row of the query table
+  uint32_t OnGetCfgReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- server addresses and registration (mtservicecfgreg.cpp)
+  uint32_t OnSetCSUCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetGKCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetRtcSvrCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetSipSvrCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetSipSvrManuCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetNATCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetTerminalNameCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetNMSCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetNmsManuCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetVRSCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  int OnSipConnReRegTimer(CMessage* msg);
+
+  // ---- call-protocol stack (mtservicecfgstack.cpp)
+  uint32_t OnForceSetH323StackCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetH323PxyCfg_Cmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetLoginPlatformSrvCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetCallProtocolCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetEnableSecureCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  int OnStackOnTimer(CMessage* msg);
+  int OnCsuRebootTimer(CMessage* msg);
+
+  // ---- remote access (mtservicecfgremote.cpp)
+  // Bound to Ev_MT_BLL_SetUseTelnetCfg_Cmd and Ev_Mtpa_PfcTelnetTimeOut_Ntf.
+  uint32_t OnSetUseTelnetCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetUseZurTelnetCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetUseHTTPCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetUseFtpCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetTelnetFtpUserInfoCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
+  // ---- media, transport and device settings (mtservicecfgmedia.cpp)
+  uint32_t OnSetAudVolInCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetAudVolOutCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetAgcCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetAnsCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetAecCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetStaticPicCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetIPQoSCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetPriVidEncParamCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetAudioPriorCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetAutoPIPCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetSysTimeCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetMicGainCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetSDIOneInOneOutOrTwoInCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetCameraEnableDigZoomCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnSetCommEnableCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+
   // ---- the generic change
   // The change of one row on msg's first body: 1 / 0 as the row says;
   // *written tells whether the key was stored.
@@ -82,5 +158,11 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   // The row's INFO line(s) for the body.
   static void LogChange(const TMtCfgSetRow& row, const google::protobuf::Message& body);
 
+  // State the changes keep between the steps of a wait (the records live in
+  // the unit that uses them, kept out of this header).
+  struct TPending;
+  std::unique_ptr<TPending> m_ptPending;
+
   static const TMtMsgRoute<CMtServiceCfgHandler> kRoutes[];
+  static const TMtTimerRoute<CMtServiceCfgHandler> kTimers[];
 };

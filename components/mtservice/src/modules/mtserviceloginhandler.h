@@ -27,6 +27,9 @@
 
 class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
  public:
+  // The agent logs in to the network-management server at the first body's
+  // address (the configuration module calls it after an NMS address change).
+  uint32_t OnLoginNMSCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Server types with an entry in the server-state table (emAPS .. emCsv).
   static constexpr uint32_t kSvrTypeCount = 18;
   static constexpr uint32_t kNoQueryId = 0xFFFFFFFF;
@@ -166,7 +169,6 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   uint32_t OnLoginNMSResultNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnLogoutNMSCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnLogoutNMSNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  uint32_t OnLoginNMSCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnLoginPlatformAPIReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnLoginPlatformAPIRsp(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnLogOutPlatformAPICmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
