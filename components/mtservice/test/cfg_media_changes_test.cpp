@@ -1,39 +1,32 @@
 // The media, transport and device setting changes on the running service:
 // one table over the changes (command, bodies, key written, every post with
-// its bodies and addressee, the INFO line), their refusals, missing and
-// mistyped bodies, a failed write, the call's status to the far end and the
-// SDI console line.
+// its bodies and addressee, the INFO lines), with no ERROR line.
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "cfg_media_fixture.h"
-#include "conf_ctrl_fixture.h"
 #include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
-#include "mtpbtest/records.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
-#include "structconf.pb.h"
-#include "zurtest/telnet_capture.h"
 
 namespace {
 
+using cfgmediatest::BoolBody;
 using cfgmediatest::CfgMediaFixture;
 using cfgmediatest::CfgMediaLog;
 using cfgmediatest::Ds;
+using cfgmediatest::ListBody;
 using cfgmediatest::MsgOf;
 using cfgmediatest::Rec;
+using cfgmediatest::U32Body;
 using mtbustest::Body;
 
 constexpr char kCfgMediaPaUser[] = "mtpa*0*0";
 
-Body CfgMediaU32(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
-Body CfgMediaBool(bool v) { return {"mt.TBOOL32", v ? "value: true" : "value: false"}; }
-Body CfgMediaList(const std::string& values) { return {"mt.TMultiBOOL32", values}; }
 
 const Body kCfgMediaAec = {"mt.TAdjustAecParamCfg", "bAudo: true Val: 3 bEnable: false manualVal: 9"};
 const Body kCfgMediaStaticPic = {"mt.TStaticPicCfg", "enable_send: true pic_path: \"/pics/away.jpg\""};
@@ -67,37 +60,37 @@ struct CfgMediaCase {
 
 std::vector<CfgMediaCase> CfgMediaCases() {
   return {
-      {"input volume", ev::Ev_MT_BLL_SetAudVolInCfg_Cmd, {CfgMediaU32(40)}, "emMt_Cfg_AudVolIn", CfgMediaU32(40),
-       {{"cfgsrv", ev::Ev_MT_SetAudVolInCfg_Cmd, {CfgMediaU32(40)}},
-        {"media", ev::Ev_MT_CodecSetAudInVol_Cmd, {CfgMediaU32(40)}}},
+      {"input volume", ev::Ev_MT_BLL_SetAudVolInCfg_Cmd, {U32Body(40)}, "emMt_Cfg_AudVolIn", U32Body(40),
+       {{"cfgsrv", ev::Ev_MT_SetAudVolInCfg_Cmd, {U32Body(40)}},
+        {"media", ev::Ev_MT_CodecSetAudInVol_Cmd, {U32Body(40)}}},
        {"[CMtServiceCfgHandler::OnSetAudVolInCfgCmd]dwAudInVol->40\n"}},
-      {"soft output volume 80", ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd, {CfgMediaU32(80), CfgMediaBool(true)},
-       "emMt_Cfg_AudVolOutSoft", CfgMediaU32(80),
-       {{"cfgsrv", ev::Ev_MT_SetAudVolOutSoftCfg_Cmd, {CfgMediaU32(80), CfgMediaBool(true)}},
-        {"media", ev::Ev_MT_CodecSetAudOutVol_Cmd, {CfgMediaU32(80), CfgMediaBool(true)}}},
+      {"soft output volume 80", ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd, {U32Body(80), BoolBody(true)},
+       "emMt_Cfg_AudVolOutSoft", U32Body(80),
+       {{"cfgsrv", ev::Ev_MT_SetAudVolOutSoftCfg_Cmd, {U32Body(80), BoolBody(true)}},
+        {"media", ev::Ev_MT_CodecSetAudOutVol_Cmd, {U32Body(80), BoolBody(true)}}},
        {"[CMtServiceCfgHandler::OnSetAudVolOutCfgCmd]dwAudOutVol=80, bSoft=1\n"},
        {},
        {"emMt_Cfg_AudVolOut"}},
-      {"plain output volume 25", ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd, {CfgMediaU32(25), CfgMediaBool(false)},
-       "emMt_Cfg_AudVolOut", CfgMediaU32(25),
-       {{"cfgsrv", ev::Ev_MT_SetAudVolOutCfg_Cmd, {CfgMediaU32(25), CfgMediaBool(false)}},
-        {"media", ev::Ev_MT_CodecSetAudOutVol_Cmd, {CfgMediaU32(25), CfgMediaBool(false)}}},
+      {"plain output volume 25", ev::Ev_MT_BLL_SetAudVolOutCfg_Cmd, {U32Body(25), BoolBody(false)},
+       "emMt_Cfg_AudVolOut", U32Body(25),
+       {{"cfgsrv", ev::Ev_MT_SetAudVolOutCfg_Cmd, {U32Body(25), BoolBody(false)}},
+        {"media", ev::Ev_MT_CodecSetAudOutVol_Cmd, {U32Body(25), BoolBody(false)}}},
        {"[CMtServiceCfgHandler::OnSetAudVolOutCfgCmd]dwAudOutVol=25, bSoft=0\n"},
        {},
        {"emMt_Cfg_AudVolOutSoft"}},
-      {"automatic gain on", ev::Ev_MT_BLL_SetAgcCfg_Cmd, {CfgMediaBool(true)}, "emMt_Cfg_Agc", CfgMediaBool(true),
-       {{"cfgsrv", ev::Ev_MT_SetAgcCfg_Cmd, {CfgMediaBool(true)}},
-        {"media", ev::Ev_MT_CodecAgc_Cmd, {CfgMediaBool(true)}}},
+      {"automatic gain on", ev::Ev_MT_BLL_SetAgcCfg_Cmd, {BoolBody(true)}, "emMt_Cfg_Agc", BoolBody(true),
+       {{"cfgsrv", ev::Ev_MT_SetAgcCfg_Cmd, {BoolBody(true)}},
+        {"media", ev::Ev_MT_CodecAgc_Cmd, {BoolBody(true)}}},
        {"[CMtServiceCfgHandler::OnSetAgcCfgCmd]bEnableAgc->1\n"}},
-      {"noise suppression off", ev::Ev_MT_BLL_SetAnsCfg_Cmd, {CfgMediaBool(false)}, "emMt_Cfg_Ans",
-       CfgMediaBool(false),
-       {{"cfgsrv", ev::Ev_MT_SetAnsCfg_Cmd, {CfgMediaBool(false)}},
-        {"media", ev::Ev_MT_CodecANS_Cmd, {CfgMediaBool(false)}}},
+      {"noise suppression off", ev::Ev_MT_BLL_SetAnsCfg_Cmd, {BoolBody(false)}, "emMt_Cfg_Ans",
+       BoolBody(false),
+       {{"cfgsrv", ev::Ev_MT_SetAnsCfg_Cmd, {BoolBody(false)}},
+        {"media", ev::Ev_MT_CodecANS_Cmd, {BoolBody(false)}}},
        {"[CMtServiceCfgHandler::OnSetAnsCfgCmd]...\n"}},
       {"echo canceller off, automatic at 3", ev::Ev_MT_BLL_SetAecCfg_Cmd, {kCfgMediaAec}, "emMt_Cfg_Aec", kCfgMediaAec,
        {{"cfgsrv", ev::Ev_MT_SetAecCfg_Cmd, {kCfgMediaAec}},
-        {"media", ev::Ev_MT_CodecAec_Cmd, {CfgMediaBool(false)}},
-        {"media", ev::Ev_MT_BLL_CodecSetAECParam_Cmd, {CfgMediaBool(true), CfgMediaU32(3)}}},
+        {"media", ev::Ev_MT_CodecAec_Cmd, {BoolBody(false)}},
+        {"media", ev::Ev_MT_BLL_CodecSetAECParam_Cmd, {BoolBody(true), U32Body(3)}}},
        {"[CMtServiceCfgHandler::OnSetAecCfgCmd]...\n"}},
       {"static picture", ev::Ev_MT_BLL_SetStaticPicCfg_Cmd, {kCfgMediaStaticPic}, "emMt_Cfg_StaticPic",
        kCfgMediaStaticPic,
@@ -142,77 +135,68 @@ std::vector<CfgMediaCase> CfgMediaCases() {
        {{"cfgsrv", ev::Ev_MT_SetAudioPriorCfg_Cmd,
          {{"mt.TMTAudioPriorCfg", "audio_format: emAOpus aac_samp_freq: emASF32000"}}}},
        {}},
-      {"picture in picture off", ev::Ev_MT_BLL_HD_SetAutoPIPCfg_Cmd, {CfgMediaBool(false)}, "emHD_Cfg_AutoPIP",
-       CfgMediaBool(false),
-       {{"cfgsrv", ev::Ev_HD_SetAutoPIPCfg_Cmd, {CfgMediaBool(false)}},
-        {"media", ev::Ev_MT_SetAutoPip_Cmd, {CfgMediaBool(false)}}},
+      {"picture in picture off", ev::Ev_MT_BLL_HD_SetAutoPIPCfg_Cmd, {BoolBody(false)}, "emHD_Cfg_AutoPIP",
+       BoolBody(false),
+       {{"cfgsrv", ev::Ev_HD_SetAutoPIPCfg_Cmd, {BoolBody(false)}},
+        {"media", ev::Ev_MT_SetAutoPip_Cmd, {BoolBody(false)}}},
        {"[CMtServiceCfgHandler::OnSetAutoPIPCfgCmd]...\n"}},
       {"system time: the time-zone command has no body", ev::Ev_MT_BLL_HD_SetSysTimeCfg_Cmd, {kCfgMediaSysTime},
        "emHD_Cfg_SysTime", kCfgMediaSysTime,
        {{"cfgsrv", ev::Ev_HD_SetSysTimeCfg_Cmd, {kCfgMediaSysTime}}, {"im", ev::Ev_MT_ImModifyTimeZone_Cmd, {}}},
        {"[CMtServiceCfgHandler::OnSetSysTimeCfgCmd]...\n"}},
-      {"microphone gain", ev::Ev_MT_BLL_HD_SetMicGainCfg_Cmd, {CfgMediaU32(7)}, "emHD_Cfg_MicGain", CfgMediaU32(7),
-       {{"cfgsrv", ev::Ev_HD_SetMicGainCfg_Cmd, {CfgMediaU32(7)}}},
+      {"microphone gain", ev::Ev_MT_BLL_HD_SetMicGainCfg_Cmd, {U32Body(7)}, "emHD_Cfg_MicGain", U32Body(7),
+       {{"cfgsrv", ev::Ev_HD_SetMicGainCfg_Cmd, {U32Body(7)}}},
        {"[CMtServiceCfgHandler::OnSetMicGainCfgCmd]...\n"}},
-      {"SDI mode 2: output on", ev::Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {CfgMediaU32(2)},
-       "emHD_Cfg_SDIOneInOneOutOrTwoIn", CfgMediaU32(2),
-       {{"cfgsrv", ev::Ev_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {CfgMediaU32(2)}},
-        {"media", ev::Ev_MT_MtmpVideoInPortCap_Cmd, {CfgMediaU32(2)}},
-        {"media", ev::Ev_MT_ServiceDeviceGetCameraList_Cmd, {CfgMediaU32(2)}},
-        {"media", ev::Ev_MT_SDIOutputStateUpdate_Cmd, {CfgMediaBool(true)}}},
+      {"SDI mode 2: output on", ev::Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {U32Body(2)},
+       "emHD_Cfg_SDIOneInOneOutOrTwoIn", U32Body(2),
+       {{"cfgsrv", ev::Ev_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {U32Body(2)}},
+        {"media", ev::Ev_MT_MtmpVideoInPortCap_Cmd, {U32Body(2)}},
+        {"media", ev::Ev_MT_ServiceDeviceGetCameraList_Cmd, {U32Body(2)}},
+        {"media", ev::Ev_MT_SDIOutputStateUpdate_Cmd, {BoolBody(true)}}},
        {}},
-      {"SDI mode 0: output off", ev::Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {CfgMediaU32(0)},
-       "emHD_Cfg_SDIOneInOneOutOrTwoIn", CfgMediaU32(0),
-       {{"cfgsrv", ev::Ev_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {CfgMediaU32(0)}},
-        {"media", ev::Ev_MT_MtmpVideoInPortCap_Cmd, {CfgMediaU32(0)}},
-        {"media", ev::Ev_MT_ServiceDeviceGetCameraList_Cmd, {CfgMediaU32(0)}},
-        {"media", ev::Ev_MT_SDIOutputStateUpdate_Cmd, {CfgMediaBool(false)}}},
+      {"SDI mode 0: output off", ev::Ev_MT_BLL_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {U32Body(0)},
+       "emHD_Cfg_SDIOneInOneOutOrTwoIn", U32Body(0),
+       {{"cfgsrv", ev::Ev_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, {U32Body(0)}},
+        {"media", ev::Ev_MT_MtmpVideoInPortCap_Cmd, {U32Body(0)}},
+        {"media", ev::Ev_MT_ServiceDeviceGetCameraList_Cmd, {U32Body(0)}},
+        {"media", ev::Ev_MT_SDIOutputStateUpdate_Cmd, {BoolBody(false)}}},
        {}},
-      {"camera digital zoom on", ev::Ev_MT_BLL_HD_SetCameraEnableDigZoomCfg_Cmd, {CfgMediaBool(true)},
-       "emHD_Cfg_CameraEnableDigZoom", CfgMediaBool(true),
-       {{"cfgsrv", ev::Ev_HD_SetCameraEnableDigZoomCfg_Cmd, {CfgMediaBool(true)}},
-        {"media", ev::Ev_MT_SetCameraEnableDigZoom_Cmd, {CfgMediaBool(true)}}},
+      {"camera digital zoom on", ev::Ev_MT_BLL_HD_SetCameraEnableDigZoomCfg_Cmd, {BoolBody(true)},
+       "emHD_Cfg_CameraEnableDigZoom", BoolBody(true),
+       {{"cfgsrv", ev::Ev_HD_SetCameraEnableDigZoomCfg_Cmd, {BoolBody(true)}},
+        {"media", ev::Ev_MT_SetCameraEnableDigZoom_Cmd, {BoolBody(true)}}},
        {"[CMtServiceCfgHandler::OnSetCameraEnableDigZoomCfgCmd] bEnable - 1"}},
       {"common enable 0 with nothing stored", ev::Ev_MT_BLL_SetCommEnableCfg_Cmd,
-       {CfgMediaU32(0), CfgMediaBool(true)}, "emMt_Cfg_CommEnableList", CfgMediaList("values: true"),
-       {{"ui", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {CfgMediaU32(0), CfgMediaBool(true)}},
-        {"cfgsrv", ev::Ev_MT_SetCommEnableListCfg_Cmd, {CfgMediaList("values: true")}}},
+       {U32Body(0), BoolBody(true)}, "emMt_Cfg_CommEnableList", ListBody("values: true"),
+       {{"ui", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {U32Body(0), BoolBody(true)}},
+        {"cfgsrv", ev::Ev_MT_SetCommEnableListCfg_Cmd, {ListBody("values: true")}}},
        {"[CMtServiceCfgHandler::OnSetCommEnableCmd] Error : No Default Configure!\n"}},
       {"common enable 4 on a list of two grows it to five", ev::Ev_MT_BLL_SetCommEnableCfg_Cmd,
-       {CfgMediaU32(4), CfgMediaBool(true)}, "emMt_Cfg_CommEnableList",
-       CfgMediaList("values: true values: true values: false values: false values: true"),
-       {{"ui", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {CfgMediaU32(4), CfgMediaBool(true)}},
+       {U32Body(4), BoolBody(true)}, "emMt_Cfg_CommEnableList",
+       ListBody("values: true values: true values: false values: false values: true"),
+       {{"ui", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {U32Body(4), BoolBody(true)}},
         {"cfgsrv", ev::Ev_MT_SetCommEnableListCfg_Cmd,
-         {CfgMediaList("values: true values: true values: false values: false values: true")}}},
+         {ListBody("values: true values: true values: false values: false values: true")}}},
        {"[CMtServiceCfgHandler::OnSetCommEnableCmd] set enable cmd, evt=4, enable=1",
         "[CMtServiceCfgHandler::OnSetCommEnableCmd] Error : No Default Configure!\n"},
-       CfgMediaList("values: true values: true")},
+       ListBody("values: true values: true")},
       {"common enable 1 off on a full list", ev::Ev_MT_BLL_SetCommEnableCfg_Cmd,
-       {CfgMediaU32(1), CfgMediaBool(false)}, "emMt_Cfg_CommEnableList",
-       CfgMediaList("values: true values: false values: true values: true values: true"),
-       {{"ui", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {CfgMediaU32(1), CfgMediaBool(false)}},
+       {U32Body(1), BoolBody(false)}, "emMt_Cfg_CommEnableList",
+       ListBody("values: true values: false values: true values: true values: true"),
+       {{"ui", ev::Ev_MT_BLL_SetCommEnableCfg_Ntf, {U32Body(1), BoolBody(false)}},
         {"cfgsrv", ev::Ev_MT_SetCommEnableListCfg_Cmd,
-         {CfgMediaList("values: true values: false values: true values: true values: true")}}},
+         {ListBody("values: true values: false values: true values: true values: true")}}},
        {"[CMtServiceCfgHandler::OnSetCommEnableCmd] set enable cmd, evt=1, enable=0"},
-       CfgMediaList("values: true values: true values: true values: true values: true"),
+       ListBody("values: true values: true values: true values: true values: true"),
        {},
        {"No Default Configure"}},
   };
 }
 
-// Subscribes every peer to the names the cases post to it.
-void CfgMediaSubscribe(CfgMediaFixture& f, const std::vector<CfgMediaCase>& cases) {
-  std::map<std::string, std::vector<std::string>> names;
-  for (const CfgMediaCase& c : cases) {
-    for (const CfgMediaPostRow& p : c.posts) names[p.peer].emplace_back(p.name);
-  }
-  for (const auto& [peer, list] : names) f.SubscribeAll(peer, list);
-}
-
 TEST(CfgMediaChanges, EachChangeWritesItsKeyAndPostsWhatItsAddresseesExpect) {
   CfgMediaFixture f;
   const std::vector<CfgMediaCase> cases = CfgMediaCases();
-  CfgMediaSubscribe(f, cases);
+  f.SubscribePosts();
   for (const CfgMediaCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.before.type.empty()) {

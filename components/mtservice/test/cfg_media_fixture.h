@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,17 +62,61 @@ inline CMtMsg MsgOf(const std::string& name, const std::vector<Body>& bodies) {
   return msg;
 }
 
+// Bodies in text form.
+inline Body U32Body(uint32_t v) { return {"mt.TU32", "value: " + std::to_string(v)}; }
+inline Body BoolBody(bool v) { return {"mt.TBOOL32", v ? "value: true" : "value: false"}; }
+inline Body ListBody(const std::string& values) { return {"mt.TMultiBOOL32", values}; }
+inline Body StrBody(const std::string& v) { return {"mt.TString", "value: \"" + v + "\""}; }
+
+// Every name the changes post, by the peer that takes it.
+inline std::map<std::string, std::vector<std::string>> PostedNames() {
+  return {
+      {"cfgsrv",
+       {ev::Ev_MT_SetAudVolInCfg_Cmd, ev::Ev_MT_SetAudVolOutCfg_Cmd, ev::Ev_MT_SetAudVolOutSoftCfg_Cmd,
+        ev::Ev_MT_SetAgcCfg_Cmd, ev::Ev_MT_SetAnsCfg_Cmd, ev::Ev_MT_SetAecCfg_Cmd, ev::Ev_MT_SetStaticPicCfg_Cmd,
+        ev::Ev_MT_SetIPQoSCfg_Cmd, ev::Ev_MT_SetPriVidEncParamCfg_Cmd, ev::Ev_MT_SetAudioPriorCfg_Cmd,
+        ev::Ev_HD_SetAutoPIPCfg_Cmd, ev::Ev_HD_SetSysTimeCfg_Cmd, ev::Ev_HD_SetMicGainCfg_Cmd,
+        ev::Ev_HD_SetSDIOneInOneOutOrTwoInCfg_Cmd, ev::Ev_HD_SetCameraEnableDigZoomCfg_Cmd,
+        ev::Ev_MT_SetCommEnableListCfg_Cmd}},
+      {"media",
+       {ev::Ev_MT_CodecSetAudInVol_Cmd, ev::Ev_MT_CodecSetAudOutVol_Cmd, ev::Ev_MT_CodecAgc_Cmd,
+        ev::Ev_MT_CodecANS_Cmd, ev::Ev_MT_CodecAec_Cmd, ev::Ev_MT_BLL_CodecSetAECParam_Cmd,
+        ev::Ev_MT_CodecSndStaticPic_Cmd, ev::Ev_MT_CodecSetQos_Cmd, ev::Ev_MT_SetAutoPip_Cmd,
+        ev::Ev_MT_MtmpVideoInPortCap_Cmd, ev::Ev_MT_ServiceDeviceGetCameraList_Cmd,
+        ev::Ev_MT_SDIOutputStateUpdate_Cmd, ev::Ev_MT_SetCameraEnableDigZoom_Cmd}},
+      {"pa", {ev::Ev_Mtpa_SetQos_Cmd}},
+      {"im", {ev::Ev_MT_ImModifyTimeZone_Cmd}},
+      {"ui", {ev::Ev_MT_BLL_SetCommEnableCfg_Ntf}},
+  };
+}
+
 // The data store's bytes of a key ("<none>" when it holds none).
 inline std::string Ds(const std::string& key) {
   std::string bytes;
   return mtservicetest::ServiceFixture::DsBytes(key, &bytes) ? bytes : "<none>";
 }
 
-// Every log line, and apart the ERROR lines, while the object lives.
+// The ERROR records, and how many came.
+class CfgMediaErrorCapture : public mtlogtest::LogCapture {
+ public:
+  CfgMediaErrorCapture() : mtlogtest::LogCapture(log4cplus::ERROR_LOG_LEVEL) {}
+  size_t Count() const { return count_.load(); }
+
+ protected:
+  void append(const log4cplus::spi::InternalLoggingEvent& e) override {
+    if (e.getLogLevel() >= log4cplus::ERROR_LOG_LEVEL) ++count_;
+    mtlogtest::LogCapture::append(e);
+  }
+
+ private:
+  std::atomic<size_t> count_{0};
+};
+
+// Every log line, and apart the ERROR records, while the object lives.
 class CfgMediaLog {
  public:
   explicit CfgMediaLog(const std::string& file)
-      : all_(file), errors_(new mtlogtest::LogCapture(log4cplus::ERROR_LOG_LEVEL)), errorsRef_(errors_) {
+      : all_(file), errors_(new CfgMediaErrorCapture()), errorsRef_(errors_) {
     log4cplus::Logger::getRoot().addAppender(errorsRef_);
   }
   ~CfgMediaLog() { Stop(); }
@@ -85,10 +131,11 @@ class CfgMediaLog {
   }
   std::string All() { return all_.Text(); }
   std::string Errors() { return errors_->Text(); }
+  size_t ErrorCount() const { return errors_->Count(); }
 
  private:
   svctest::ServiceLogCapture all_;
-  mtlogtest::LogCapture* errors_;  // owned through errorsRef_
+  CfgMediaErrorCapture* errors_;  // owned through errorsRef_
   log4cplus::SharedAppenderPtr errorsRef_;
   bool stopped_ = false;
 };
@@ -122,6 +169,11 @@ class CfgMediaFixture {
     for (const std::string& n : names) ids.add_msgid(n);
     Peer(peer).Send(ev::Ev_MT_Subscribe_Cmd, ids);
     Bus().RunUntilIdle();
+  }
+
+  // Every peer subscribed to what the changes post to it.
+  void SubscribePosts() {
+    for (const auto& [peer, names] : PostedNames()) SubscribeAll(peer, names);
   }
 
   void ExpectNothingElse() {
