@@ -26,6 +26,7 @@
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicetest/service_fixture.h"
+#include "structcommon.pb.h"
 
 namespace {
 
