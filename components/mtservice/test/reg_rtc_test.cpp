@@ -414,9 +414,17 @@ TEST(RegRtc, UnreadableSettingsLeaveTheRegistrationAlone) {
   env.Login().With(U32(5));
 }
 
-TEST(RegRtc, OtherProtocolsOfTheLoginNoticeOnlyLog) {
+// GK (1) and SIP (2) are judged by their own settings, here switched off:
+// their unregistration only, never the RTC's; other values only log.
+TEST(RegRtc, OtherProtocolsOfTheLoginNoticeLeaveTheRtcAlone) {
   RegEnv env;
-  for (uint32_t pro : {1u, 2u, 3u, 0xFFFFFFFFu}) {
+  for (uint32_t pro : {1u, 2u}) {
+    SCOPED_TRACE(pro);
+    env.aps.Send(ev::Ev_MT_ChangeGk_Ntf, U32(pro));
+    env.pa.Expect(ev::Ev_Mtpa_UnRegistReq_Cmd).WithBodyCount(1).With(U32(pro));
+    env.ExpectQuiet();
+  }
+  for (uint32_t pro : {3u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(pro);
     env.aps.Send(ev::Ev_MT_ChangeGk_Ntf, U32(pro));
     env.ExpectQuiet();

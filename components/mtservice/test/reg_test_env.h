@@ -107,6 +107,9 @@ class RegEnv {
     WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(false));
     WriteKey("emMt_Cfg_CSU", Disabled<mt::TMtCSUAddr>());
     WriteKey("emMt_Cfg_SipSvr", Disabled<mt::TMtSipSvrAddr>());
+    WriteKey("emMt_Cfg_H323Pxy", Disabled<mt::TMtH323PxyCfg>());
+    WriteKey("emMt_Cfg_QtSetting", Disabled<mt::TMtQtAddr>());
+    WriteKey("emMt_Cfg_SipConnection", U32(mt::emSipUdpConnect));
     WriteKey("emMt_Rt_SupportConfProtocol", U32(1));
   }
 

@@ -3,6 +3,7 @@
 // retries of an unreachable registrar and the address-server fall-back.
 
 #include "conf/mtreg.h"
+#include "conf/mtreg_records.h"
 
 #include <string>
 
@@ -78,25 +79,6 @@ const CMtReg::TProtoRow CMtReg::kProtoRows[3] = {
      "[CMtReg::OnUnRtcRegistResult] unreg failed"},
 };
 
-struct CMtReg::TRecords {
-  mt::TMtCSUAddr m_tCsuAddr;
-  mt::TMtSipSvrAddr m_tSipSvrAddr;
-  mt::TMtRtcSvrAddr m_tRtcSvrAddr;
-  std::string m_strSipUserName;
-  std::string m_strSipPassword;
-  mt::TMtTerminalName m_tSipTerName;
-  mt::TMtAlias m_tGkUserName;
-  std::string m_strGkPassword;
-  mt::TMtTerminalName m_tGkTerName;
-  mt::TMtAlias m_tRtcUserName;
-  std::string m_strRtcPassword;
-  mt::TMtTerminalName m_tRtcTerName;
-  mt::TMtRegistReq m_tGkRegParam;
-  mt::TMtRegistReq m_tSipRegParam;
-  mt::TMtRegistReq m_tRtcRegParam;
-  mt::TNetUsedInfo m_tNetUsedInfo;
-};
-
 namespace mtreg_detail {
 
 CMtReg* g_pcMtReg = nullptr;
@@ -112,6 +94,25 @@ bool ReadKey(const char* key, google::protobuf::MessageLite& record) {
   if (mtDscGetData(key, &record) == 0) return true;
   MT_LOG_ERROR(kMdlMtConf, "[CMtReg] read %s failed", key);
   return false;
+}
+
+bool ReadOptionalKey(const char* key, google::protobuf::MessageLite& record) {
+  return mtDscGetData(key, &record) == 0;
+}
+
+void PlatformUser(const mt::TMtTerminalName& name, mt::TMtAlias& user, std::string& password) {
+  mt::TMTUserInfoFromAps aps;
+  (void)ReadKey("emMt_Rt_UserInfoFromAps", aps);
+  if (aps.regmode() == 2) {
+    user.Clear();
+    user.set_type(mt::emAlias);
+    user.set_alias(aps.niid());
+  } else {
+    CMtReg::GetAliasFromName(name, user);
+  }
+  mt::TMtApsLoginParam login;
+  (void)ReadKey("emMt_Cfg_ApsLoginParam", login);
+  password = login.password();
 }
 
 bool ReadBool(const char* key) {
@@ -269,21 +270,6 @@ void CMtReg::OnNatCfgChanged() {
   }
   OnRtcRegParamChange(0);
 }
-
-// Gatekeeper and SIP registration are not part of this service yet.
-void CMtReg::OnGkParamChange(uint32_t bUIReg) {
-  MT_LOG_INFO(kMdlMtConf, "[CMtReg::OnGkParamChange] bUIReg=%u, gk registration not supported", bUIReg);
-}
-
-void CMtReg::OnSipRegParamChanged(uint32_t bUIReg) {
-  MT_LOG_INFO(kMdlMtConf, "[CMtReg::OnSipRegParamChanged] bUIReg=%u, sip registration not supported", bUIReg);
-}
-
-void CMtReg::RegGK() { MT_LOG_INFO(kMdlMtConf, "[CMtReg::RegGK] gk registration not supported"); }
-
-void CMtReg::UnRegGK() { MT_LOG_INFO(kMdlMtConf, "[CMtReg::UnRegGK] gk registration not supported"); }
-
-void CMtReg::UnRegSipReg() { MT_LOG_INFO(kMdlMtConf, "[CMtReg::UnRegSipReg] sip registration not supported"); }
 
 // ---- message map: relays and small handlers
 

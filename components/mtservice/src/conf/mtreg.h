@@ -29,6 +29,8 @@ class TNetAddr;
 class TMtAlias;
 class TMtTerminalName;
 class TMtRtcSvrAddr;
+class TMtCSUAddr;
+class TMtSipSvrAddr;
 class TMTNat;
 class TU32;
 }  // namespace mt
@@ -60,8 +62,8 @@ class CMtReg : public CMtServiceAbstractHandler {
   // Re-evaluate one protocol's registration after a settings change.
   // bUIReg: 1 when the user changed the registration settings, else 0.
   void OnRtcRegParamChange(uint32_t bUIReg);
-  void OnSipRegParamChanged(uint32_t bUIReg);  // SIP registration is not built yet: logs only
-  void OnGkParamChange(uint32_t bUIReg);       // GK registration is not built yet: logs only
+  void OnSipRegParamChanged(uint32_t bUIReg);
+  void OnGkParamChange(uint32_t bUIReg);
   // After a NAT change: re-register whatever is registered, then RTC.
   void OnNatCfgChanged();
   void OnUnRegAndReg() { OnNatCfgChanged(); }
@@ -88,15 +90,30 @@ class CMtReg : public CMtServiceAbstractHandler {
   // ---- RTC registration
   void RegRtc();
   void UnRegRtc();
-  // GK and SIP registration are not built yet: these log only.
+
+  // ---- GK registration (the "CSU" settings, or the H.323 proxy's address)
+  // Gatekeeper port when the settings give 0: standard stack, other stack.
+  static constexpr uint32_t kGkStdPort = 1719;
+  static constexpr uint32_t kGkNonStdPort = 1759;
+  static constexpr uint32_t kGkDefaultTimeLive = 20;  // seconds, when the settings give 0
   void RegGK();
   void UnRegGK();
+
+  // ---- SIP registration
+  // Registrar port when the chosen settings port is 0: plain and TLS.
+  static constexpr uint32_t kSipDefaultPort = 5060;
+  static constexpr uint32_t kSipTlsDefaultPort = 5061;
+  static constexpr uint32_t kSipLocalPort = 5060;
+  static constexpr uint32_t kSipDefaultTimeLive = 20;  // seconds, when Expire is 0
+  void RegSipReg();
   void UnRegSipReg();
 
   // ---- address and alias helpers (shared by the registrations)
   // (emE164, e164) when the name has an E164, else (emAlias, alias).
   static void GetAliasFromName(const mt::TMtTerminalName& name, mt::TMtAlias& out);
   static void RtcSvrToNetAddr(mt::TNetAddr& out, const mt::TMtRtcSvrAddr& svr, uint32_t bIpv4);
+  static void GkSvrToNetAddr(mt::TNetAddr& out, const mt::TMtCSUAddr& svr, uint32_t bIpv4);
+  static void SipSvrToNetAddr(mt::TNetAddr& out, const mt::TMtSipSvrAddr& svr, uint32_t bIpv4);
   static void NatToLocalAddr(mt::TNetAddr& out, const mt::TMTNat& nat, uint32_t bIpv4);
   static void NetInfoToLocalAddr(mt::TNetAddr& out, const mt::TNetUsedInfo& info, uint32_t bIpv4);
 
