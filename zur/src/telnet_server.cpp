@@ -148,6 +148,11 @@ class TelnetServerUtil {
     return 0;
   }
 
+  uint16_t FixedPort() {
+    std::lock_guard lock(svr_mu_);
+    return cfg_port_;
+  }
+
   int SetPortRange(uint16_t first, uint16_t last) {
     std::lock_guard lock(svr_mu_);
     if (!initialised_ || state_ != 0 || first > last) {
@@ -1096,6 +1101,7 @@ bool FeedClientBytes(const uint8_t* data, size_t size) {
 
 int ZurTelSvrInit() { return zurshell::Server().Init(); }
 int ZurTelSvrSetPort(uint16_t port) { return zurshell::Server().SetPort(port); }
+uint16_t ZurTelSvrFixedPort() { return zurshell::Server().FixedPort(); }
 int ZurTelSvrSetPortRange(uint16_t first, uint16_t last) { return zurshell::Server().SetPortRange(first, last); }
 int ZurTelSvrSetTimeout(uint32_t seconds) { return zurshell::Server().SetTimeout(seconds); }
 int ZurTelSvrSetAutoByeTimeout(uint32_t seconds) { return zurshell::Server().SetAutoByeTimeout(seconds); }

@@ -507,6 +507,31 @@ TEST_F(ShellTelnetTest, ConfiguredPortInUseKeepsTheShellOff) {
   EXPECT_EQ(StartServer(), taken);
 }
 
+// The fixed port is the port given, whether or not the server listens on
+// it; the automatic range (0) is no fixed port, whatever port it picked.
+TEST_F(ShellTelnetTest, FixedPortIsThePortGivenNotThePortInUse) {
+  EXPECT_EQ(ZurTelSvrFixedPort(), 0);
+  const uint16_t picked = StartServer();
+  EXPECT_NE(picked, 0);
+  EXPECT_EQ(ZurTelSvrFixedPort(), 0);
+  ASSERT_EQ(ZurTelSvrStop(), 0);
+
+  zurtest::HeldPort holder;
+  const uint16_t taken = holder.port();
+  ASSERT_NE(taken, 0);
+  ASSERT_EQ(ZurTelSvrSetPort(taken), 0);
+  EXPECT_EQ(ZurTelSvrFixedPort(), taken);
+  EXPECT_EQ(ZurTelSvrStart(), 1);  // held by another socket: not listening, still the fixed port
+  EXPECT_EQ(ZurTelSvrFixedPort(), taken);
+  holder.Release();
+  EXPECT_EQ(StartServer(), taken);
+  EXPECT_EQ(ZurTelSvrSetPort(1234), 1);  // refused while started
+  EXPECT_EQ(ZurTelSvrFixedPort(), taken);
+  ASSERT_EQ(ZurTelSvrStop(), 0);
+  ASSERT_EQ(ZurTelSvrSetPort(0), 0);
+  EXPECT_EQ(ZurTelSvrFixedPort(), 0);
+}
+
 TEST_F(ShellTelnetTest, IdleClientIsLoggedOutOnThePlatformClock) {
   ZurManualClock clock;
   Client c(StartServer());

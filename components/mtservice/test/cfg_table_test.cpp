@@ -446,7 +446,7 @@ TEST_F(CfgTableTest, TelnetEventRunsOnTheServiceTask) {
   StartLog();
   TZurTelCbEvent event{CMtServiceCfgHandler::kTelnetIdleEventMask, nullptr};
   CMtServiceCfgHandler::TelSvrEvtCallback(nullptr, &event);  // as the telnet task does
-  const std::string line = "[CMtServiceCfgHandler::OnTelSvrEvt] telnet event 1 taken";
+  const std::string line = "[CMtServiceCfgHandler::OnTelSvrEvt]type = 1";
   EXPECT_EQ(log_->Text().find(line), std::string::npos);  // nothing ran yet
   fx_.Bus().RunUntilIdle();
   EXPECT_NE(StopLog().find(line), std::string::npos);

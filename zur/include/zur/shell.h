@@ -55,6 +55,9 @@ int ZurTelSvrInit();
 // used or the start fails; the server never moves to another one. Refused
 // while started or before ZurTelSvrInit.
 int ZurTelSvrSetPort(uint16_t port);
+// The port given with ZurTelSvrSetPort; 0 while the automatic range is in
+// force (none given, or 0 given).
+uint16_t ZurTelSvrFixedPort();
 // The automatic range tried when the port is 0 (default 2500..7999).
 // first = last = 0 lets the kernel choose a free ephemeral port.
 int ZurTelSvrSetPortRange(uint16_t first, uint16_t last);
