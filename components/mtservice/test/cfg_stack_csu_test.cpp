@@ -33,6 +33,13 @@ TEST(CfgStackCsu, CallServerOffThenStackRestart) {
     old.set_password("csu-secret-7Q");
     old.set_ipv6("fd00::7");
     svctest::WriteKey("emMt_Cfg_CSU", old);
+    // What registration control reads besides, as the configuration service
+    // has it.
+    mt::TMtTerminalName name;
+    name.set_alias("desk-7");
+    svctest::WriteKey("emMt_Cfg_TerminalName", name);
+    StackFixture::SetProxy(false);
+    StackFixture::SetLogin(false);
     StackFixture::SetCall(c.inCall);
 
     CMtServiceCfgHandler::GetInstance()->DisableCsuAndRebootStack();
