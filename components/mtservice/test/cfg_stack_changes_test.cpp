@@ -289,4 +289,30 @@ TEST(CfgStackChanges, SecureModeWithoutAFlagIsAnsweredZero) {
   EXPECT_EQ(f.Errors(), "");
 }
 
+// While the data store takes no writes nothing is announced and the stack is
+// not restarted: each refused write is an ERROR line.
+TEST(CfgStackChanges, AFailedWriteIsNeitherAnnouncedNorRestarted) {
+  StackFixture f;
+  mtDscSetReInit(1);  // every read and write fails meanwhile
+  f.Ui().Send(ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd, Bool(true));
+  f.Bus().RunUntilIdle();
+  EXPECT_EQ(StackFixture::LastTaken(), ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd);
+  f.SetStack(true);  // the form reads as non-standard: a switch to standard
+  mtDscSetReInit(0);
+  f.Bus().AdvanceBy(2000ms);
+  f.ExpectQuiet();
+  EXPECT_FALSE(StackFixture::HasPort());
+  f.StopLog();
+  for (const char* line : {
+           "[CMtServiceCfgHandler::OnSetEnableSecureCfgCmd] mtDscSetData emMt_Cfg_EnableSecure error",
+           "[CMtServiceCfgHandler::OnSetEnableSecureCfgCmd] mtDscSetData emMt_Cfg_SipConnection error",
+           "[CMtServiceCfgHandler::OnSetEnableSecureCfgCmd] mtDscSetData emMt_Cfg_EncryptType error",
+           "[CMtServiceCfgHandler::OnSetEnableSecureCfgCmd] mtDscSetData emMt_Cfg_CallProtocol error",
+           "[CMtServiceCfgHandler::Set323Stack] mtDscSetData emMt_Rt_IsH323StackStand error",
+       }) {
+    EXPECT_NE(f.Errors().find(line), std::string::npos) << line << "\n" << f.Errors();
+  }
+  EXPECT_EQ(f.Log().find("[CMtServiceCfgHandler::Set323Stack]....B"), std::string::npos);
+}
+
 }  // namespace
