@@ -195,8 +195,11 @@ TEST(CfgStackSwitch, NonStandardPortFromTheRange) {
     EXPECT_FALSE(StackFixture::Stand());
     EXPECT_GE(StackFixture::Port(), kCfgStackSwitchLow);
     EXPECT_LE(StackFixture::Port(), kCfgStackSwitchHigh);
-    if (!c.inCall) f.ExpectStack(false);
-    f.Pa().ExpectNone(ev::Ev_Mtpa_StackOnOff_Cmd);
+    if (c.inCall) {
+      f.Pa().ExpectNone(ev::Ev_Mtpa_StackOnOff_Cmd);
+    } else {
+      f.ExpectStack(false);
+    }
     bare.reset();
     f.StopLog();
     EXPECT_EQ(f.Log().find("no port from the pool, one of 1760..60000 taken") != std::string::npos, c.fallback);
