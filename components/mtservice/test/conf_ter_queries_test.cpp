@@ -2,11 +2,13 @@
 // terminal-list subscription and the relays that keep their sender's
 // session.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "chan_rpc_fixture.h"
 #include "conf_ctrl_fixture.h"
 #include "structcfg.pb.h"
 
@@ -117,19 +119,41 @@ TEST(ConfTerSms, ShortMessageGoesOutOnlyDuringACall) {
   }
 }
 
-// The stack switch: only for H.323; the stack on/off command is relayed.
+// The stack switch: only for H.323, through the configuration module: the
+// standard form with port 1720 and a restart (off, 1000 ms, on), the
+// non-standard form only while logged in to the platform; the stack on/off
+// command is relayed.
 TEST(ConfTerStack, SetStackSwitchesOnlyTheH323Stack) {
   ConfCtrlFixture f;
+  chantest::MediaRpc rpc;  // the port pool: the non-standard calling port
+  ASSERT_TRUE(rpc.Started());
   f.Pa().Subscribe({ev::Ev_Mtpa_StackOnOff_Cmd});
   f.Bus().RunUntilIdle();
   WriteKey("emMt_Rt_IsH323StackStand", Bool(false));
+  WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(false));
   const mtbustest::Row table[] = {
       Send("ui", ev::Ev_MT_BLL_Conf_SetStack_Cmd, {{"mt.TU32", "value: 2"}, {"mt.TBOOL32", "value: true"}}),
       Stored("ds", "emMt_Rt_IsH323StackStand", {"mt.TBOOL32", "value: false"}),
       Send("ui", ev::Ev_MT_BLL_Conf_SetStack_Cmd, {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: true"}}),
       Stored("ds", "emMt_Rt_IsH323StackStand", {"mt.TBOOL32", "value: true"}),
+      Stored("ds", "emMt_Rt_H323CallingPort", {"mt.TU16", "value: 1720"}),
+      Expect("mtpa", ev::Ev_Mtpa_StackOnOff_Cmd, {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: false"}})
+          .UserData("mtpa*0*0"),
+      Advance(std::chrono::milliseconds(1100)),  // 1000 ms, the platform timer's slot of 100 ms
+      Expect("mtpa", ev::Ev_Mtpa_StackOnOff_Cmd, {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: true"}})
+          .UserData("mtpa*0*0"),
+      // Not logged in to the platform: the standard form stays.
+      Send("ui", ev::Ev_MT_BLL_Conf_SetStack_Cmd, {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: false"}}),
+      Stored("ds", "emMt_Rt_IsH323StackStand", {"mt.TBOOL32", "value: true"}),
+      Step("log in to the platform", [] { WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true)); }),
       Send("ui", ev::Ev_MT_BLL_Conf_SetStack_Cmd, {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: false"}}),
       Stored("ds", "emMt_Rt_IsH323StackStand", {"mt.TBOOL32", "value: false"}),
+      Stored("ds", "emMt_Rt_H323CallingPort", {"mt.TU16", "value: 60020"}),
+      Expect("mtpa", ev::Ev_Mtpa_StackOnOff_Cmd, {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: false"}})
+          .UserData("mtpa*0*0"),
+      Advance(std::chrono::milliseconds(1100)),  // 1000 ms, the platform timer's slot of 100 ms
+      Expect("mtpa", ev::Ev_Mtpa_StackOnOff_Cmd, {{"mt.TU32", "value: 1"}, {"mt.TBOOL32", "value: true"}})
+          .UserData("mtpa*0*0"),
       Send("ui", ev::Ev_MT_BLL_Conf_StackOnOff_Cmd, {{"mt.TBOOL32", "value: true"}}),
       Expect("mtpa", ev::Ev_Mtpa_StackOnOff_Cmd, {{"mt.TBOOL32", "value: true"}}).UserData("mtpa*0*0"),
   };
