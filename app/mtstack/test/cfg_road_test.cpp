@@ -105,7 +105,8 @@ TEST(CfgRoadStack, RtcServerIsAskedSwitchedOffAndOnAndTheSipServerLeavesItAlone)
   EXPECT_EQ(OneLine(Stored<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr")), OneLine(server));
 
   // A SIP server switched on: the SIP registration goes to the protocol
-  // side with its password; the RTC registration is left as it is.
+  // side; with the platform login its account's user and password stand in
+  // for the settings'. The RTC registration is left as it is.
   watch.Subscribe({ev::Ev_Mtpa_UnRegistReq_Cmd});
   watch.Clear();
   const size_t regsAfter = stack.Rtc().Count("register_req");
@@ -124,8 +125,10 @@ TEST(CfgRoadStack, RtcServerIsAskedSwitchedOffAndOnAndTheSipServerLeavesItAlone)
   const auto* req = Body<mt::TMtRegistReq>(sipReq, 1);
   ASSERT_NE(req, nullptr);
   EXPECT_EQ(req->sip_reg_addr().ip(), kRoadSipIp) << OneLine(*req);
-  EXPECT_EQ(req->username().alias(), "road-desk") << OneLine(*req);
-  EXPECT_EQ(req->password(), kRoadSipPwd);  // the protocol side needs it
+  const auto name = Stored<mt::TMtTerminalName>("emMt_Cfg_TerminalName");
+  EXPECT_EQ(req->username().alias(), name.e164()) << OneLine(*req);
+  EXPECT_EQ(req->password(), Stored<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam").password());
+  EXPECT_NE(req->password(), kRoadSipPwd);
   stack.Bus().RunUntilIdle();
   watch.ExpectNone(ev::Ev_Mtpa_UnRegistReq_Cmd);
   watch.ExpectNone(ev::Ev_Mtpa_RegistReq_Cmd);
