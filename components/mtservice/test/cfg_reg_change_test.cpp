@@ -20,16 +20,17 @@ namespace {
 
 using cfgregtest::Bool;
 using cfgregtest::CfgRegTest;
-using cfgregtest::Count;
-using cfgregtest::Csu;
-using cfgregtest::Ds;
-using cfgregtest::kGkCall;
-using cfgregtest::kIpA;
-using cfgregtest::kIpB;
-using cfgregtest::kRtcCall;
-using cfgregtest::kSipCall;
+using cfgregtest::CfgRegCount;
+using cfgregtest::CfgRegCsu;
+using cfgregtest::CfgRegDs;
+using cfgregtest::kCfgRegGkCall;
+using cfgregtest::kCfgRegIpA;
+using cfgregtest::kCfgRegIpB;
+using cfgregtest::kCfgRegRtcCall;
+using cfgregtest::kCfgRegSipCall;
+using cfgregtest::CfgRegPosts;
 using cfgregtest::ReadKey;
-using cfgregtest::SipSvr;
+using cfgregtest::CfgRegSipSvr;
 using cfgregtest::U32;
 using cfgregtest::WriteKey;
 
@@ -41,21 +42,27 @@ TEST_F(CfgRegChangeTest, CsuPortIsCompletedOnlyForAnEnabledServer) {
     bool enable;
     uint32_t port;
     uint32_t written;
+    CfgRegPosts pa;
   };
   const Case cases[] = {
-      {"enabled without a port keeps the stored port", true, 0, 1719},
-      {"disabled without a port writes 0", false, 0, 0},
-      {"a given port is taken", true, 1800, 1800},
+      {"enabled without a port keeps the stored port", true, 0, 1719, {"reg1u"}},
+      {"disabled without a port writes 0", false, 0, 0, {"unreg1"}},
+      {"a given port is taken", true, 1800, 1800, {"reg1u"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteKey("emMt_Cfg_CSU", Csu(true, kIpB, 1719));
-    const size_t gk = Count(Log(), kGkCall);
-    Send(ev::Ev_MT_BLL_SetCSUCfg_Cmd, Csu(c.enable, kIpA, c.port));
-    const mt::TMtCSUAddr want = Csu(c.enable, kIpA, c.written);
+    WriteKey("emMt_Cfg_CSU", CfgRegCsu(true, kCfgRegIpB, 1719));
+    const size_t gk = CfgRegCount(Log(), kCfgRegGkCall);
+    Send(ev::Ev_MT_BLL_SetCSUCfg_Cmd, CfgRegCsu(c.enable, kCfgRegIpA, c.port));
+    const mt::TMtCSUAddr want = CfgRegCsu(c.enable, kCfgRegIpA, c.written);
     cfgsrv_.Expect(ev::Ev_MT_SetCSUCfg_Cmd).With(want).WithBodyCount(1);
-    EXPECT_EQ(Ds("emMt_Cfg_CSU"), want.SerializeAsString());
-    EXPECT_EQ(Count(Log(), kGkCall), gk + 1);
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_CSU"), want.SerializeAsString());
+    EXPECT_EQ(CfgRegCount(Log(), kCfgRegGkCall), gk + 1);
+    EXPECT_EQ(TakePa(), c.pa);
+    if (c.enable) {
+      EXPECT_EQ(LastReq(1).gk_addr().ip(), kCfgRegIpA);
+      EXPECT_EQ(LastReq(1).gk_addr().port(), c.written);
+    }
   }
   EXPECT_NE(Log().find("[CMtServiceCfgHandler::OnSetCSUCfgCmd]...\n"), std::string::npos);
   ExpectQuiet();
@@ -75,24 +82,25 @@ TEST_F(CfgRegChangeTest, GkIsTheCallServerUnlessTheProxyIsEnabled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const mt::TMtCSUAddr before = Csu(false, kIpB, 1719);
+    const mt::TMtCSUAddr before = CfgRegCsu(false, kCfgRegIpB, 1719);
     WriteKey("emMt_Cfg_CSU", before);
     mt::TMtH323PxyCfg pxy;
     pxy.set_is_enable(c.proxyOn);
-    pxy.set_srv_ip(kIpB);
+    pxy.set_srv_ip(kCfgRegIpB);
     if (c.writeProxy) {
       WriteKey("emMt_Cfg_H323Pxy", pxy);
     } else {
       Unreadable("emMt_Cfg_H323Pxy");
     }
-    const size_t gk = Count(Log(), kGkCall);
-    mt::TMtCSUAddr gkAddr = Csu(true, kIpA, 0);  // the port is not completed here
+    const size_t gk = CfgRegCount(Log(), kCfgRegGkCall);
+    mt::TMtCSUAddr gkAddr = CfgRegCsu(true, kCfgRegIpA, 0);  // the port is not completed here
     gkAddr.set_password("Gk-Pw-7781");
     Send(ev::Ev_MT_BLL_SetGKCfg_Cmd, gkAddr);
     cfgsrv_.Expect(ev::Ev_MT_SetGKCfg_Cmd).With(gkAddr).WithBodyCount(1);
-    EXPECT_EQ(Ds("emMt_Cfg_GK"), gkAddr.SerializeAsString());
-    EXPECT_EQ(Ds("emMt_Cfg_CSU"), (c.takesCsu ? gkAddr : before).SerializeAsString());
-    EXPECT_EQ(Count(Log(), kGkCall), gk + (c.takesCsu ? 1 : 0));
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_GK"), gkAddr.SerializeAsString());
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_CSU"), (c.takesCsu ? gkAddr : before).SerializeAsString());
+    EXPECT_EQ(CfgRegCount(Log(), kCfgRegGkCall), gk + (c.takesCsu ? 1 : 0));
+    EXPECT_EQ(TakePa(), c.takesCsu ? CfgRegPosts{"reg1u"} : CfgRegPosts{});
     cfgsrv_.ExpectNone(ev::Ev_MT_SetCSUCfg_Cmd);
   }
   EXPECT_EQ(LogAndFiles().find("Gk-Pw-7781"), std::string::npos);
@@ -104,7 +112,7 @@ TEST_F(CfgRegChangeTest, GkIsTheCallServerUnlessTheProxyIsEnabled) {
 TEST_F(CfgRegChangeTest, RtcWithoutAPortOnlySwitchesTheStoredServer) {
   mt::TMtRtcSvrAddr stored;
   stored.set_is_enable(true);
-  stored.set_ip(kIpA);
+  stored.set_ip(kCfgRegIpA);
   stored.set_port(7000);
   stored.set_password("Rtc-Pw-3391");
   WriteKey("emMt_Cfg_RtcSvr", stored);
@@ -115,41 +123,38 @@ TEST_F(CfgRegChangeTest, RtcWithoutAPortOnlySwitchesTheStoredServer) {
     const char* post;
   };
   const Case cases[] = {
-      {"off", false, ev::Ev_Mtpa_UnRegistReq_Cmd},
-      {"on", true, ev::Ev_Mtpa_RegistReq_Cmd},
+      {"off", false, "unreg5"},
+      {"on", true, "reg5u"},  // asked for by the user
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mt::TMtRtcSvrAddr in;
     in.set_is_enable(c.enable);
-    in.set_ip(kIpB);  // ignored without a port
+    in.set_ip(kCfgRegIpB);  // ignored without a port
     in.set_port(0);
     Send(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, in);
     cfgsrv_.Expect(ev::Ev_MT_SetRtcSvrCfg_Cmd).With(in).WithBodyCount(1);
     stored.set_is_enable(c.enable);
-    EXPECT_EQ(Ds("emMt_Cfg_RtcSvr"), stored.SerializeAsString());
-    auto post = pa_.Expect(c.post).WithUserData("mtpa*0*0");
-    post.With(U32(5));
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_RtcSvr"), stored.SerializeAsString());
+    EXPECT_EQ(TakePa(), CfgRegPosts{c.post});
     if (c.enable) {
-      ASSERT_TRUE(post.Found());
-      const auto* req = post.Msg().GetBody<mt::TMtRegistReq>(1);
-      ASSERT_NE(req, nullptr);
-      EXPECT_EQ(req->rtc_addr().port(), 7000u);
-      post.WithBody(2, Bool(true));  // asked for by the user
+      EXPECT_EQ(LastReq(5).rtc_addr().ip(), kCfgRegIpA);
+      EXPECT_EQ(LastReq(5).rtc_addr().port(), 7000u);
     }
   }
 
   // With a port the record is taken whole.
   mt::TMtRtcSvrAddr whole;
   whole.set_is_enable(true);
-  whole.set_ip(kIpB);
+  whole.set_ip(kCfgRegIpB);
   whole.set_port(7100);
   whole.set_password("Rtc-Pw-3391");
   Send(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, whole);
   cfgsrv_.Expect(ev::Ev_MT_SetRtcSvrCfg_Cmd).With(whole);
-  EXPECT_EQ(Ds("emMt_Cfg_RtcSvr"), whole.SerializeAsString());
-  pa_.Expect(ev::Ev_Mtpa_RegistReq_Cmd).With(U32(5));
-  EXPECT_EQ(Count(Log(), kRtcCall), 3u);
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_RtcSvr"), whole.SerializeAsString());
+  EXPECT_EQ(TakePa(), CfgRegPosts{"reg5u"});
+  EXPECT_EQ(LastReq(5).rtc_addr().port(), 7100u);
+  EXPECT_EQ(CfgRegCount(Log(), kCfgRegRtcCall), 3u);
   EXPECT_NE(Log().find("[CMtServiceCfgHandler::OnSetRtcSvrCfgCmd] is_enable: true "), std::string::npos);
   EXPECT_EQ(LogAndFiles().find("Rtc-Pw-3391"), std::string::npos);
   ExpectQuiet();
@@ -161,15 +166,16 @@ TEST_F(CfgRegChangeTest, SipServerPortOfTheTransportInUseIsCompleted) {
     bool writeTransport;
     uint32_t transport;
     mt::TMtSipSvrAddr written;
+    uint32_t regPort;  // the port the registration goes to
   };
-  const mt::TMtSipSvrAddr storedSvr = SipSvr(true, kIpB, 5060, 5061, 5062);
+  const mt::TMtSipSvrAddr storedSvr = CfgRegSipSvr(true, kCfgRegIpB, 5060, 5061, 5062);
   // The command gives no port at all.
   const Case cases[] = {
-      {"plain", true, 0, SipSvr(true, kIpA, 5060, 0, 0)},
-      {"no transport stored: plain", false, 0, SipSvr(true, kIpA, 5060, 0, 0)},
-      {"transport 1: plain", true, 1, SipSvr(true, kIpA, 5060, 0, 0)},
-      {"TLS", true, 2, SipSvr(true, kIpA, 0, 5061, 0)},
-      {"GTLS", true, 3, SipSvr(true, kIpA, 0, 0, 5062)},
+      {"plain", true, 0, CfgRegSipSvr(true, kCfgRegIpA, 5060, 0, 0), 5060},
+      {"no transport stored: plain", false, 0, CfgRegSipSvr(true, kCfgRegIpA, 5060, 0, 0), 5060},
+      {"transport 1: plain", true, 1, CfgRegSipSvr(true, kCfgRegIpA, 5060, 0, 0), 5060},
+      {"TLS", true, 2, CfgRegSipSvr(true, kCfgRegIpA, 0, 5061, 0), 5061},
+      {"GTLS", true, 3, CfgRegSipSvr(true, kCfgRegIpA, 0, 0, 5062), 5062},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,34 +185,41 @@ TEST_F(CfgRegChangeTest, SipServerPortOfTheTransportInUseIsCompleted) {
     } else {
       Unreadable("emMt_Cfg_SipConnection");
     }
-    const size_t sip = Count(Log(), kSipCall);
-    mt::TMtSipSvrAddr in = SipSvr(true, kIpA, 0, 0, 0);
+    const size_t sip = CfgRegCount(Log(), kCfgRegSipCall);
+    mt::TMtSipSvrAddr in = CfgRegSipSvr(true, kCfgRegIpA, 0, 0, 0);
     in.set_password("Sip-Pw-6619");
     mt::TMtSipSvrAddr want = c.written;
     want.set_password("Sip-Pw-6619");
     Send(ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, in);
     cfgsrv_.Expect(ev::Ev_MT_SetSipSvrCfg_Cmd).With(want).WithBodyCount(1);
-    EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), want.SerializeAsString());
-    EXPECT_EQ(Count(Log(), kSipCall), sip + 1);
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), want.SerializeAsString());
+    EXPECT_EQ(CfgRegCount(Log(), kCfgRegSipCall), sip + 1);
+    EXPECT_EQ(TakePa(), CfgRegPosts{"reg2u"});
+    EXPECT_EQ(LastReq(2).sip_reg_addr().ip(), kCfgRegIpA);
+    EXPECT_EQ(LastReq(2).sip_reg_addr().port(), c.regPort);
   }
   // Given ports are kept.
   WriteKey("emMt_Cfg_SipConnection", U32(2));
-  Send(ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, SipSvr(true, kIpA, 0, 7001, 7002));
-  cfgsrv_.Expect(ev::Ev_MT_SetSipSvrCfg_Cmd).With(SipSvr(true, kIpA, 0, 7001, 7002));
+  Send(ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, CfgRegSipSvr(true, kCfgRegIpA, 0, 7001, 7002));
+  cfgsrv_.Expect(ev::Ev_MT_SetSipSvrCfg_Cmd).With(CfgRegSipSvr(true, kCfgRegIpA, 0, 7001, 7002));
+  EXPECT_EQ(TakePa(), CfgRegPosts{"reg2u"});
+  EXPECT_EQ(LastReq(2).sip_reg_addr().port(), 7001u);
   EXPECT_EQ(LogAndFiles().find("Sip-Pw-6619"), std::string::npos);
   ExpectQuiet();
 }
 
 TEST_F(CfgRegChangeTest, ManualSipServerReplacesTheServerInUseAsGiven) {
-  WriteKey("emMt_Cfg_SipSvr", SipSvr(true, kIpB, 5060, 5061, 5062));
+  WriteKey("emMt_Cfg_SipSvr", CfgRegSipSvr(true, kCfgRegIpB, 5060, 5061, 5062));
   WriteKey("emMt_Cfg_SipConnection", U32(0));
-  const mt::TMtSipSvrAddr manual = SipSvr(true, kIpA, 0, 0, 0);
+  const mt::TMtSipSvrAddr manual = CfgRegSipSvr(true, kCfgRegIpA, 0, 0, 0);
   Send(ev::Ev_MT_BLL_SetSipSvrManuCfg_Cmd, manual);
   cfgsrv_.Expect(ev::Ev_MT_SetSipSvrManuCfg_Cmd).With(manual).WithBodyCount(1);
   cfgsrv_.ExpectNone(ev::Ev_MT_SetSipSvrCfg_Cmd);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvrManu"), manual.SerializeAsString());
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), manual.SerializeAsString());  // port 0 not completed
-  EXPECT_EQ(Count(Log(), kSipCall), 1u);
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvrManu"), manual.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), manual.SerializeAsString());  // port 0 not completed
+  EXPECT_EQ(CfgRegCount(Log(), kCfgRegSipCall), 1u);
+  EXPECT_EQ(TakePa(), CfgRegPosts{"reg2u"});
+  EXPECT_EQ(LastReq(2).sip_reg_addr().ip(), kCfgRegIpA);
   EXPECT_NE(Log().find("[CMtServiceCfgHandler::OnSetSipSvrManuCfgCmd]...\n"), std::string::npos);
   ExpectQuiet();
 }
@@ -214,16 +227,16 @@ TEST_F(CfgRegChangeTest, ManualSipServerReplacesTheServerInUseAsGiven) {
 TEST_F(CfgRegChangeTest, NatRefusedOnAnOvraTerminalWithPlatformLogin) {
   mt::TMTNat before;
   before.set_enable(false);
-  before.set_ip(kIpB);
+  before.set_ip(kCfgRegIpB);
   WriteKey("emMt_Cfg_NAT", before);
   WriteKey("emMt_Rt_IsOVRATerl", Bool(true));
   WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(true));
   mt::TMTNat on;
   on.set_enable(true);
-  on.set_ip(kIpA);
+  on.set_ip(kCfgRegIpA);
   Send(ev::Ev_MT_BLL_SetNATCfg_Cmd, on);
   Run();
-  EXPECT_EQ(Ds("emMt_Cfg_NAT"), before.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_NAT"), before.SerializeAsString());
   ExpectErrorLine("[CMtServiceCfgHandler::OnSetNATCfgCmd] OVRA cannot open NAT when open platform");
   ExpectQuiet();
 
@@ -234,11 +247,14 @@ TEST_F(CfgRegChangeTest, NatRefusedOnAnOvraTerminalWithPlatformLogin) {
     bool ovra;
     bool platform;
     bool enable;
+    CfgRegPosts pa;
   };
+  // (Nothing is registered and RTC is off: a re-registration ends with the
+  // RTC unregistration.)
   const Case allowed[] = {
-      {"OVRA, platform, off", true, true, false},
-      {"OVRA, no platform, on", true, false, true},
-      {"other kind, platform, on", false, true, true},
+      {"OVRA, platform, off", true, true, false, {"nat"}},
+      {"OVRA, no platform, on", true, false, true, {"nat", "unreg5"}},
+      {"other kind, platform, on", false, true, true, {"nat"}},
   };
   for (const Case& c : allowed) {
     SCOPED_TRACE(c.name);
@@ -246,12 +262,11 @@ TEST_F(CfgRegChangeTest, NatRefusedOnAnOvraTerminalWithPlatformLogin) {
     WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(c.platform));
     mt::TMTNat nat;
     nat.set_enable(c.enable);
-    nat.set_ip(kIpA);
+    nat.set_ip(kCfgRegIpA);
     Send(ev::Ev_MT_BLL_SetNATCfg_Cmd, nat);
     cfgsrv_.Expect(ev::Ev_MT_SetNATCfg_Cmd).With(nat);
-    pa_.Expect(ev::Ev_Mtpa_SetStaticNet_Cmd).WithBodyCount(0).WithUserData("mtpa*0*0");
-    pa_.Clear();
-    EXPECT_EQ(Ds("emMt_Cfg_NAT"), nat.SerializeAsString());
+    EXPECT_EQ(TakePa(), c.pa);
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_NAT"), nat.SerializeAsString());
   }
   ExpectQuiet();
 }
@@ -268,14 +283,14 @@ TEST_F(CfgRegChangeTest, NatReRegistersOnlyWhenTheNatAddressInUseChanges) {
     bool reReg;
   };
   const Case cases[] = {
-      {"off to off, another address", true, false, kIpA, false, kIpB, "", false},
-      {"off to on", true, false, kIpA, true, kIpA, "", true},
-      {"unreadable old counts as off: on", false, false, 0, true, kIpA, "", true},
-      {"unreadable old counts as off: off", false, false, 0, false, kIpA, "", false},
-      {"on to off", true, true, kIpA, false, kIpA, "", true},
-      {"on to on, another address", true, true, kIpA, true, kIpB, "", true},
-      {"on to on, same address", true, true, kIpA, true, kIpA, "", false},
-      {"on to on, only IPv6 changed", true, true, kIpA, true, kIpA, "fd00::5", false},
+      {"off to off, another address", true, false, kCfgRegIpA, false, kCfgRegIpB, "", false},
+      {"off to on", true, false, kCfgRegIpA, true, kCfgRegIpA, "", true},
+      {"unreadable old counts as off: on", false, false, 0, true, kCfgRegIpA, "", true},
+      {"unreadable old counts as off: off", false, false, 0, false, kCfgRegIpA, "", false},
+      {"on to off", true, true, kCfgRegIpA, false, kCfgRegIpA, "", true},
+      {"on to on, another address", true, true, kCfgRegIpA, true, kCfgRegIpB, "", true},
+      {"on to on, same address", true, true, kCfgRegIpA, true, kCfgRegIpA, "", false},
+      {"on to on, only IPv6 changed", true, true, kCfgRegIpA, true, kCfgRegIpA, "fd00::5", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,14 +309,13 @@ TEST_F(CfgRegChangeTest, NatReRegistersOnlyWhenTheNatAddressInUseChanges) {
     nat.set_ipv6(c.newIpv6);
     Send(ev::Ev_MT_BLL_SetNATCfg_Cmd, nat);
     cfgsrv_.Expect(ev::Ev_MT_SetNATCfg_Cmd).With(nat).WithBodyCount(1);
-    pa_.Expect(ev::Ev_Mtpa_SetStaticNet_Cmd).WithBodyCount(0).WithUserData("mtpa*0*0");
     // Nothing is registered: the re-registration ends at the RTC check
     // (its setting is off: unregister).
-    if (c.reReg) pa_.Expect(ev::Ev_Mtpa_UnRegistReq_Cmd).With(U32(5));
-    EXPECT_EQ(Ds("emMt_Cfg_NAT"), nat.SerializeAsString());
+    EXPECT_EQ(TakePa(), (c.reReg ? CfgRegPosts{"nat", "unreg5"} : CfgRegPosts{"nat"}));
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_NAT"), nat.SerializeAsString());
     const std::string added = Log().substr(before.size());
-    EXPECT_EQ(Count(added, "[CMtServiceCfgHandler::OnSetNATCfgCmd] OnUnRegAndReg"), c.reReg ? 1u : 0u);
-    EXPECT_EQ(Count(added, kRtcCall), c.reReg ? 1u : 0u);
+    EXPECT_EQ(CfgRegCount(added, "[CMtServiceCfgHandler::OnSetNATCfgCmd] OnUnRegAndReg"), c.reReg ? 1u : 0u);
+    EXPECT_EQ(CfgRegCount(added, kCfgRegRtcCall), c.reReg ? 1u : 0u);
     const std::string line = "[CMtServiceCfgHandler::OnSetNATCfgCmd] oldEnable=" + std::to_string(c.oldEnable ? 1 : 0) +
                              ", oldNatip=" + std::to_string(static_cast<int>(c.oldIp)) +
                              ", newEnable=" + std::to_string(c.newEnable ? 1 : 0) +
@@ -340,8 +354,8 @@ TEST_F(CfgRegChangeTest, TerminalNameRules) {
       {"not registered: stored only", false, "1234", "Desk", "5678", "Room", mt::emsip, false, false, "5678", 0, 0},
       {"another protocol", false, "1234", "Desk", "5678", "Room", mt::emrtc, true, true, "5678", 0, 0},
   };
-  WriteKey("emMt_Cfg_SipSvr", SipSvr(true, kIpA, 5060, 0, 0));
-  WriteKey("emMt_Cfg_CSU", Csu(true, kIpA, 1719));
+  WriteKey("emMt_Cfg_SipSvr", CfgRegSipSvr(true, kCfgRegIpA, 5060, 0, 0));
+  WriteKey("emMt_Cfg_CSU", CfgRegCsu(true, kCfgRegIpA, 1719));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mt::TMtTerminalName old;
@@ -363,10 +377,18 @@ TEST_F(CfgRegChangeTest, TerminalNameRules) {
     mt::TMtTerminalName want = in;
     want.set_e164(c.writtenE164);
     cfgsrv_.Expect(ev::Ev_MT_SetTerminalNameCfg_Cmd).With(want).WithBodyCount(1);
-    EXPECT_EQ(Ds("emMt_Cfg_TerminalName"), want.SerializeAsString());
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_TerminalName"), want.SerializeAsString());
     const std::string added = Log().substr(before.size());
-    EXPECT_EQ(Count(added, kSipCall), c.sipCalls);
-    EXPECT_EQ(Count(added, kGkCall), c.gkCalls);
+    EXPECT_EQ(CfgRegCount(added, kCfgRegSipCall), c.sipCalls);
+    EXPECT_EQ(CfgRegCount(added, kCfgRegGkCall), c.gkCalls);
+    CfgRegPosts pa;
+    if (c.sipCalls != 0) pa.push_back("reg2u");
+    if (c.gkCalls != 0) pa.push_back("reg1u");
+    EXPECT_EQ(TakePa(), pa);
+    if (c.sipCalls != 0 && *c.writtenE164 != '\0') {
+      ASSERT_GT(LastReq(2).alias().alias_size(), 0);
+      EXPECT_EQ(LastReq(2).alias().alias(0).alias(), c.writtenE164);
+    }
     EXPECT_NE(added.find(std::string("[CMtServiceCfgHandler::OnSetTerminalNameCfgCmd]new terminal alias=") + c.newAlias +
                          ", e164=" + c.newE164),
               std::string::npos);
@@ -377,8 +399,8 @@ TEST_F(CfgRegChangeTest, TerminalNameRules) {
   }
 
   // A disabled server is not re-registered.
-  WriteKey("emMt_Cfg_SipSvr", SipSvr(false, kIpA, 5060, 0, 0));
-  WriteKey("emMt_Cfg_CSU", Csu(false, kIpA, 1719));
+  WriteKey("emMt_Cfg_SipSvr", CfgRegSipSvr(false, kCfgRegIpA, 5060, 0, 0));
+  WriteKey("emMt_Cfg_CSU", CfgRegCsu(false, kCfgRegIpA, 1719));
   WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(false));
   for (const mt::EmConfProtocol p : {mt::emsip, mt::em323}) {
     mt::TMTCallerProtocol protocol;
@@ -390,7 +412,7 @@ TEST_F(CfgRegChangeTest, TerminalNameRules) {
     Send(ev::Ev_MT_BLL_SetTerminalNameCfg_Cmd, in);
     cfgsrv_.Expect(ev::Ev_MT_SetTerminalNameCfg_Cmd).With(in);
     const std::string added = Log().substr(before.size());
-    EXPECT_EQ(Count(added, kSipCall) + Count(added, kGkCall), 0u) << p;
+    EXPECT_EQ(CfgRegCount(added, kCfgRegSipCall) + CfgRegCount(added, kCfgRegGkCall), 0u) << p;
   }
   ExpectQuiet();
 }
@@ -411,16 +433,16 @@ TEST_F(CfgRegChangeTest, NmsAddressLogsTheAgentIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
     mt::TMtNMSAddr nms;
-    nms.set_ip(kIpA);
+    nms.set_ip(kCfgRegIpA);
     nms.set_port(++port);
     Send(c.cmd, nms);
     cfgsrv_.Expect(c.announce).With(nms).WithBodyCount(1);
-    EXPECT_EQ(Ds(c.key), nms.SerializeAsString());
+    EXPECT_EQ(CfgRegDs(c.key), nms.SerializeAsString());
     auto login = agent_.Expect(ev::Ev_MT_AgentLogIn_Cmd);
     ASSERT_TRUE(login.Found());
     const auto* cfg = login.Msg().GetBody<mt::TNMSLogInCfg>(0);
     ASSERT_NE(cfg, nullptr);
-    EXPECT_EQ(cfg->server_addr().ip(), kIpA);
+    EXPECT_EQ(cfg->server_addr().ip(), kCfgRegIpA);
     EXPECT_EQ(cfg->server_addr().port(), port);
     EXPECT_NE(Log().find(c.line), std::string::npos);
   }
@@ -429,7 +451,7 @@ TEST_F(CfgRegChangeTest, NmsAddressLogsTheAgentIn) {
 
 TEST_F(CfgRegChangeTest, VrsTakesThePlatformAddressAndLogsInOrOut) {
   mt::TMtVRSSvrCfg platform;
-  platform.set_ip(kIpB);
+  platform.set_ip(kCfgRegIpB);
   platform.set_domain("vrs.example");
   platform.set_port(9090);
   platform.set_username("ignored");
@@ -451,7 +473,7 @@ TEST_F(CfgRegChangeTest, VrsTakesThePlatformAddressAndLogsInOrOut) {
     mt::TMtVRSSvrCfg in;
     in.set_is_enable(c.enable);
     in.set_is_custom(true);
-    in.set_ip(kIpA);
+    in.set_ip(kCfgRegIpA);
     in.set_domain("own.example");
     in.set_port(1);
     in.set_custom_addr("rec.example");
@@ -460,11 +482,11 @@ TEST_F(CfgRegChangeTest, VrsTakesThePlatformAddressAndLogsInOrOut) {
     in.set_ipv6("fd00::9");
     Send(ev::Ev_MT_BLL_SetVRSCfg_Cmd, in);
     mt::TMtVRSSvrCfg want = in;
-    want.set_ip(c.writePlatform ? kIpB : 0);
+    want.set_ip(c.writePlatform ? kCfgRegIpB : 0);
     want.set_domain(c.writePlatform ? "vrs.example" : "");
     want.set_port(c.writePlatform ? 9090 : 0);
     cfgsrv_.Expect(ev::Ev_MT_SetVRSCfg_Cmd).With(want).WithBodyCount(1);
-    EXPECT_EQ(Ds("emMt_Cfg_VRS"), want.SerializeAsString());
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_VRS"), want.SerializeAsString());
     if (c.enable) {
       mt::TVrsLoginInfo login;
       login.set_username("alice");
@@ -505,12 +527,12 @@ TEST_F(CfgRegChangeTest, MissingOrForeignBodiesChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
-    const std::string ds = Ds(c.key);
+    const std::string ds = CfgRegDs(c.key);
     const std::string before = Log();
     ui_.Send(c.cmd);
     Run();
     EXPECT_EQ(CMtServiceIns::Running()->GetHistory().back(), c.cmd);  // taken
-    EXPECT_EQ(Ds(c.key), ds);
+    EXPECT_EQ(CfgRegDs(c.key), ds);
     // A record of another type (the SIP transport takes a number: a text).
     if (std::string(c.key) == "emMt_Cfg_SipConnection") {
       Send(c.cmd, mtpbtest::Str("2"));
@@ -518,9 +540,9 @@ TEST_F(CfgRegChangeTest, MissingOrForeignBodiesChangeNothing) {
       Send(c.cmd, U32(2));
     }
     Run();
-    EXPECT_EQ(Ds(c.key), ds);
+    EXPECT_EQ(CfgRegDs(c.key), ds);
     const std::string added = Log().substr(before.size());
-    EXPECT_EQ(Count(added, kGkCall) + Count(added, kSipCall) + Count(added, kRtcCall), 0u);
+    EXPECT_EQ(CfgRegCount(added, kCfgRegGkCall) + CfgRegCount(added, kCfgRegSipCall) + CfgRegCount(added, kCfgRegRtcCall), 0u);
     EXPECT_EQ(added.find("[CMtServiceLoginHandler::OnLoginNMSCmd]"), std::string::npos);
     ExpectErrorLine(std::string("[CMtServiceCfgHandler::") + c.handler + "] " + c.cmd + " carries mt.T");
     ExpectQuiet();
@@ -530,17 +552,17 @@ TEST_F(CfgRegChangeTest, MissingOrForeignBodiesChangeNothing) {
 // A record the data store does not take is neither announced nor acted on.
 TEST_F(CfgRegChangeTest, AFailedWriteIsNeitherAnnouncedNorRegistered) {
   mtDscSetReInit(1);  // every write (and read) fails meanwhile
-  Send(ev::Ev_MT_BLL_SetCSUCfg_Cmd, Csu(true, kIpA, 1719));
-  Send(ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, SipSvr(true, kIpA, 5060, 0, 0));
+  Send(ev::Ev_MT_BLL_SetCSUCfg_Cmd, CfgRegCsu(true, kCfgRegIpA, 1719));
+  Send(ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, CfgRegSipSvr(true, kCfgRegIpA, 5060, 0, 0));
   mt::TMtNMSAddr nms;
-  nms.set_ip(kIpA);
+  nms.set_ip(kCfgRegIpA);
   Send(ev::Ev_MT_BLL_SetNMSCfg_Cmd, nms);
   Run();
   mtDscSetReInit(0);
   ExpectErrorLine("[CMtServiceCfgHandler::OnSetCSUCfgCmd] mtDscSetData emMt_Cfg_CSU error");
   ExpectErrorLine("[CMtServiceCfgHandler::OnSetSipSvrCfgCmd] mtDscSetData emMt_Cfg_SipSvr error");
   ExpectErrorLine("[CMtServiceCfgHandler::OnSetNMSCfgCmd] mtDscSetData emMt_Cfg_NMS error");
-  EXPECT_EQ(Count(Log(), kGkCall) + Count(Log(), kSipCall), 0u);
+  EXPECT_EQ(CfgRegCount(Log(), kCfgRegGkCall) + CfgRegCount(Log(), kCfgRegSipCall), 0u);
   ExpectQuiet();
 }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
+#include "structnet.pb.h"
 
 namespace cfgregtest {
 
@@ -49,26 +51,28 @@ using svctest::ReadKey;
 using svctest::WriteKey;
 
 // 192.168.1.20, 192.168.1.30 (first octet in the lowest byte).
-inline constexpr uint32_t kIpA = 0x1401A8C0;
-inline constexpr uint32_t kIpB = 0x1E01A8C0;
+inline constexpr uint32_t kCfgRegIpA = 0x1401A8C0;
+inline constexpr uint32_t kCfgRegIpB = 0x1E01A8C0;
 
-// The markers of registration control's entry points in its log lines.
-inline constexpr char kGkCall[] = "[CMtReg::OnGkParamChange]";
-inline constexpr char kSipCall[] = "[CMtReg::OnSipRegParamChanged]";
-inline constexpr char kRtcCall[] = "[CMtReg::OnRtcRegParamChange] judge rtc param change";
+// The first lines of registration control's entry points.
+inline constexpr char kCfgRegGkCall[] = "[CMtReg::OnGkParamChange] judge gk param change";
+inline constexpr char kCfgRegSipCall[] = "[CMtReg::OnSipRegParamChanged] judge sip param change";
+inline constexpr char kCfgRegRtcCall[] = "[CMtReg::OnRtcRegParamChange] judge rtc param change";
 
-inline size_t Count(const std::string& text, std::string_view part) {
+using CfgRegPosts = std::vector<std::string>;
+
+inline size_t CfgRegCount(const std::string& text, std::string_view part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
 }
 
-inline std::string Ds(const std::string& key) {
+inline std::string CfgRegDs(const std::string& key) {
   std::string bytes;
   return mtservicetest::ServiceFixture::DsBytes(key, &bytes) ? bytes : "<none>";
 }
 
-inline mt::TMtSipSvrAddr SipSvr(bool enable, uint32_t ip, uint32_t port, uint32_t tls, uint32_t gtls) {
+inline mt::TMtSipSvrAddr CfgRegSipSvr(bool enable, uint32_t ip, uint32_t port, uint32_t tls, uint32_t gtls) {
   mt::TMtSipSvrAddr s;
   s.set_is_enable(enable);
   s.set_ip(ip);
@@ -78,7 +82,7 @@ inline mt::TMtSipSvrAddr SipSvr(bool enable, uint32_t ip, uint32_t port, uint32_
   return s;
 }
 
-inline mt::TMtCSUAddr Csu(bool enable, uint32_t ip, uint32_t port) {
+inline mt::TMtCSUAddr CfgRegCsu(bool enable, uint32_t ip, uint32_t port) {
   mt::TMtCSUAddr c;
   c.set_is_enable(enable);
   c.set_ip(ip);
@@ -98,7 +102,7 @@ class CfgRegTest : public ::testing::Test {
     // A terminal without platform login, nothing registered, RTC set up.
     mt::TMtRtcSvrAddr rtc;
     rtc.set_is_enable(false);
-    rtc.set_ip(kIpA);
+    rtc.set_ip(kCfgRegIpA);
     rtc.set_port(7961);
     WriteKey("emMt_Cfg_RtcSvr", rtc);
     mt::TMtTerminalName name;
@@ -106,6 +110,26 @@ class CfgRegTest : public ::testing::Test {
     name.set_alias("Desk");
     WriteKey("emMt_Cfg_TerminalName", name);
     WriteKey("emMt_Cfg_LoginPlatformSrv", Bool(false));
+    // Nothing to register with until a test says so; no proxy, no QT.
+    WriteKey("emMt_Cfg_CSU", CfgRegCsu(false, 0, 0));
+    WriteKey("emMt_Cfg_SipSvr", CfgRegSipSvr(false, 0, 0, 0, 0));
+    WriteKey("emMt_Cfg_SipConnection", U32(0));
+    mt::TMtH323PxyCfg pxy;
+    pxy.set_is_enable(false);
+    WriteKey("emMt_Cfg_H323Pxy", pxy);
+    mt::TMtQtAddr qt;
+    qt.set_is_enable(false);
+    WriteKey("emMt_Cfg_QtSetting", qt);
+    // What the platform login left (read with platform login on).
+    mt::TMTUserInfoFromAps fromAps;
+    fromAps.set_e164("1234");
+    WriteKey("emMt_Rt_UserInfoFromAps", fromAps);
+    mt::TMtApsLoginParam apsLogin;
+    apsLogin.set_username("desk");
+    WriteKey("emMt_Cfg_ApsLoginParam", apsLogin);
+    mt::TNetUsedInfo net;
+    net.set_ip(0x0500000A);  // 10.0.0.5
+    WriteKey("emMt_Rt_NetUsedInfo", net);
     mt::TMTNat nat;
     nat.set_enable(false);
     WriteKey("emMt_Cfg_NAT", nat);
@@ -125,8 +149,8 @@ class CfgRegTest : public ::testing::Test {
 
   ~CfgRegTest() override { log4cplus::Logger::getRoot().removeAppender(errorsRef_); }
 
-  // Every ERROR line must be one the test expects (none by default), and
-  // every expected one must have come.
+  // Every ERROR line must be one the test expects or allows (none by
+  // default), and every expected one must have come.
   void TearDown() override {
     const std::string text = errors_->Text();
     size_t from = 0;
@@ -137,6 +161,7 @@ class CfgRegTest : public ::testing::Test {
       if (line.empty()) continue;
       bool known = false;
       for (const std::string& e : expectedErrors_) known = known || line.find(e) != std::string::npos;
+      for (const std::string& e : allowedErrors_) known = known || line.find(e) != std::string::npos;
       EXPECT_TRUE(known) << "unexpected ERROR line: " << line;
     }
     for (const std::string& e : expectedErrors_) EXPECT_NE(text.find(e), std::string::npos) << "missing: " << e;
@@ -149,7 +174,39 @@ class CfgRegTest : public ::testing::Test {
     const uint8_t bad[] = {0x0a, 0xff};
     ASSERT_EQ(mtDscSet(key, bad, sizeof bad), 0) << key;
     ExpectErrorLine("[mtDscGetData] " + key + " parse failed");
+    allowedErrors_.push_back("[CMtReg] read " + key + " failed");  // when registration control reads it too
   }
+
+  // What the protocol side received since the last call, oldest first:
+  // "reg<protocol>" (with "u" when asked for by the user), "unreg<protocol>",
+  // "nat" (the static-NAT command). The registration requests are kept by
+  // protocol (LastReq).
+  CfgRegPosts TakePa() {
+    Run();
+    CfgRegPosts out;
+    while (pa_.Pending() > 0) {
+      const std::string name = pa_.PendingNames().front();
+      auto got = pa_.Expect(name).WithUserData("mtpa*0*0");
+      const CMtMsg& m = got.Msg();
+      const auto* protocol = m.GetBody<mt::TU32>(0);
+      const std::string p = protocol != nullptr ? std::to_string(protocol->value()) : "?";
+      if (name == ev::Ev_Mtpa_RegistReq_Cmd) {
+        const auto* req = m.GetBody<mt::TMtRegistReq>(1);
+        const auto* byUser = m.GetBody<mt::TBOOL32>(2);
+        if (req != nullptr && protocol != nullptr) lastReq_[protocol->value()] = *req;
+        out.push_back("reg" + p + (byUser != nullptr && byUser->value() ? "u" : ""));
+      } else if (name == ev::Ev_Mtpa_UnRegistReq_Cmd) {
+        out.push_back("unreg" + p);
+      } else if (name == ev::Ev_Mtpa_SetStaticNet_Cmd) {
+        EXPECT_EQ(m.GetBodyCount(), 0u);
+        out.push_back("nat");
+      } else {
+        out.push_back(name);
+      }
+    }
+    return out;
+  }
+  const mt::TMtRegistReq& LastReq(uint32_t protocol) { return lastReq_[protocol]; }
 
   std::string LogFile() const { return fx_.Base() + "/mtlog.txt"; }
   std::string Log() { return log_->Text(); }
@@ -187,6 +244,8 @@ class CfgRegTest : public ::testing::Test {
   mtlogtest::LogCapture* errors_ = nullptr;  // owned through errorsRef_
   log4cplus::SharedAppenderPtr errorsRef_;
   std::vector<std::string> expectedErrors_;
+  std::vector<std::string> allowedErrors_;
+  std::map<uint32_t, mt::TMtRegistReq> lastReq_;
 };
 
 }  // namespace cfgregtest

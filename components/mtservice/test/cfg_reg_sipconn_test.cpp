@@ -19,12 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using cfgregtest::CfgRegTest;
-using cfgregtest::Count;
-using cfgregtest::Ds;
-using cfgregtest::kIpA;
-using cfgregtest::kIpB;
-using cfgregtest::kSipCall;
-using cfgregtest::SipSvr;
+using cfgregtest::CfgRegCount;
+using cfgregtest::CfgRegDs;
+using cfgregtest::kCfgRegIpA;
+using cfgregtest::kCfgRegIpB;
+using cfgregtest::kCfgRegSipCall;
+using cfgregtest::CfgRegPosts;
+using cfgregtest::CfgRegSipSvr;
 using cfgregtest::U32;
 using cfgregtest::WriteKey;
 
@@ -46,38 +47,44 @@ class CfgRegSipConnTest : public CfgRegTest {
     s.set_is_enable(false);
     return s;
   }
-  size_t SipCalls() { return Count(Log(), kSipCall); }
+  size_t SipCalls() { return CfgRegCount(Log(), kCfgRegSipCall); }
   void Transport(uint32_t value) {
     Send(ev::Ev_MT_BLL_SetSipConnectionCfg_Cmd, U32(value));
     cfgsrv_.Expect(ev::Ev_MT_SetSipConnectionCfg_Cmd).With(U32(value)).WithBodyCount(1);
-    EXPECT_EQ(Ds("emMt_Cfg_SipConnection"), U32(value).SerializeAsString());
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_SipConnection"), U32(value).SerializeAsString());
   }
   void Advance(std::chrono::milliseconds ms) { fx_.Bus().AdvanceBy(ms); }
 
-  mt::TMtSipSvrAddr server_ = SipSvr(true, kIpA, 5060, 5061, 5062);
+  mt::TMtSipSvrAddr server_ = CfgRegSipSvr(true, kCfgRegIpA, 5060, 5061, 5062);
 };
 
 TEST_F(CfgRegSipConnTest, NewTransportTakesTheServerDownAndUpAgainAfterThreeSeconds) {
   Transport(2);
   EXPECT_NE(Log().find("[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] old=0, new=2"), std::string::npos);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
   EXPECT_EQ(SipCalls(), 1u);
+  EXPECT_EQ(TakePa(), CfgRegPosts{"unreg2"});
 
   // The service is not blocked meanwhile: another change is handled at once.
   Send(ev::Ev_MT_BLL_SetMTUCfg_Cmd, U32(1400));
   cfgsrv_.Expect(ev::Ev_MT_SetMTUCfg_Cmd).With(U32(1400));
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
 
   Advance(kCfgSipConnBefore);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
   EXPECT_EQ(SipCalls(), 1u);
+  EXPECT_EQ(TakePa(), CfgRegPosts{});
   Advance(kCfgSipConnDue);  // the module's timer reaches it on the service
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), server_.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), server_.SerializeAsString());
   EXPECT_EQ(SipCalls(), 2u);
+  // Registered again over TLS, not at the user's request.
+  EXPECT_EQ(TakePa(), CfgRegPosts{"reg2"});
+  EXPECT_EQ(LastReq(2).sip_reg_addr().ip(), kCfgRegIpA);
+  EXPECT_EQ(LastReq(2).sip_reg_addr().port(), 5061u);
 
   Advance(10s);
   EXPECT_EQ(SipCalls(), 2u);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), server_.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), server_.SerializeAsString());
   EXPECT_EQ(LogAndFiles().find("SipConn-Pw-2207"), std::string::npos);
   ExpectQuiet();
 }
@@ -90,12 +97,12 @@ TEST_F(CfgRegSipConnTest, OnlyTheTransportIsStoredWhenThereIsNothingToReRegister
     uint32_t to;
     bool ipEmpty;
   };
-  mt::TMtSipSvrAddr v6only = SipSvr(true, 0, 5060, 0, 0);
+  mt::TMtSipSvrAddr v6only = CfgRegSipSvr(true, 0, 5060, 0, 0);
   v6only.set_ipv6("fd00::7");
   const Case cases[] = {
-      {"no address", SipSvr(true, 0, 5060, 5061, 0), 0, 2, true},
-      {"disabled server", SipSvr(false, kIpA, 5060, 5061, 0), 0, 2, false},
-      {"same transport", SipSvr(true, kIpA, 5060, 5061, 0), 2, 2, false},
+      {"no address", CfgRegSipSvr(true, 0, 5060, 5061, 0), 0, 2, true},
+      {"disabled server", CfgRegSipSvr(false, kCfgRegIpA, 5060, 5061, 0), 0, 2, false},
+      {"same transport", CfgRegSipSvr(true, kCfgRegIpA, 5060, 5061, 0), 2, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,19 +112,22 @@ TEST_F(CfgRegSipConnTest, OnlyTheTransportIsStoredWhenThereIsNothingToReRegister
     Transport(c.to);
     Advance(4s);
     const std::string added = Log().substr(before.size());
-    EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), c.server.SerializeAsString());
-    EXPECT_EQ(Count(added, kSipCall), 0u);
-    EXPECT_EQ(Count(added, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] ip is empty."), c.ipEmpty ? 1u : 0u);
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), c.server.SerializeAsString());
+    EXPECT_EQ(CfgRegCount(added, kCfgRegSipCall), 0u);
+    EXPECT_EQ(TakePa(), CfgRegPosts{});
+    EXPECT_EQ(CfgRegCount(added, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] ip is empty."), c.ipEmpty ? 1u : 0u);
   }
 
   // An IPv6 address alone is an address.
   WriteKey("emMt_Cfg_SipSvr", v6only);
   WriteKey("emMt_Cfg_SipConnection", U32(0));
   Transport(3);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), Disabled(v6only).SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), Disabled(v6only).SerializeAsString());
   Advance(kCfgSipConnBefore + kCfgSipConnDue);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), v6only.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), v6only.SerializeAsString());
   EXPECT_EQ(SipCalls(), 2u);
+  EXPECT_EQ(TakePa(), (CfgRegPosts{"unreg2", "reg2"}));
+  EXPECT_EQ(LastReq(2).sip_reg_addr().ip_v6(), "fd00::7");
   ExpectQuiet();
 }
 
@@ -129,15 +139,19 @@ TEST_F(CfgRegSipConnTest, ASecondChangeDuringTheWaitStartsItAnew) {
   Advance(1000ms);
   Transport(3);
   EXPECT_NE(Log().find("[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] old=2, new=3"), std::string::npos);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
   EXPECT_EQ(SipCalls(), 2u);
+  EXPECT_EQ(TakePa(), (CfgRegPosts{"unreg2", "unreg2"}));
 
   Advance(2100ms);  // past the first wait's end
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
   EXPECT_EQ(SipCalls(), 2u);
+  EXPECT_EQ(TakePa(), CfgRegPosts{});
   Advance(1000ms);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), server_.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), server_.SerializeAsString());
   EXPECT_EQ(SipCalls(), 3u);
+  EXPECT_EQ(TakePa(), CfgRegPosts{"reg2"});
+  EXPECT_EQ(LastReq(2).sip_reg_addr().port(), 5062u);  // the GTLS port
   Advance(5s);
   EXPECT_EQ(SipCalls(), 3u);
   ExpectQuiet();
@@ -149,11 +163,13 @@ TEST_F(CfgRegSipConnTest, ASecondChangeToTheSameTransportBringsTheServerUpAtOnce
   Transport(2);
   Advance(1000ms);
   Transport(2);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), server_.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), server_.SerializeAsString());
   EXPECT_EQ(SipCalls(), 2u);
+  EXPECT_EQ(TakePa(), (CfgRegPosts{"unreg2", "reg2"}));
+  EXPECT_EQ(LastReq(2).sip_reg_addr().port(), 5061u);
   Advance(5s);
   EXPECT_EQ(SipCalls(), 2u);
-  EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), server_.SerializeAsString());
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), server_.SerializeAsString());
   ExpectQuiet();
 }
 
@@ -164,11 +180,12 @@ TEST_F(CfgRegSipConnTest, AServerStoredDuringTheWaitIsNotOverwritten) {
     const char* name;
     mt::TMtSipSvrAddr user;
     mt::TMtSipSvrAddr stored;  // with the TLS port completed from the disabled copy
+    CfgRegPosts pa;                  // for the user's change
   };
   const Case cases[] = {
-      {"another server", SipSvr(true, kIpB, 5070, 0, 0), SipSvr(true, kIpB, 5070, 5061, 0)},
-      {"the same server, switched off", Disabled(SipSvr(true, kIpA, 5060, 5061, 5062)),
-       Disabled(SipSvr(true, kIpA, 5060, 5061, 5062))},
+      {"another server", CfgRegSipSvr(true, kCfgRegIpB, 5070, 0, 0), CfgRegSipSvr(true, kCfgRegIpB, 5070, 5061, 0), {"reg2u"}},
+      {"the same server, switched off", Disabled(CfgRegSipSvr(true, kCfgRegIpA, 5060, 5061, 5062)),
+       Disabled(CfgRegSipSvr(true, kCfgRegIpA, 5060, 5061, 5062)), {"unreg2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,12 +193,15 @@ TEST_F(CfgRegSipConnTest, AServerStoredDuringTheWaitIsNotOverwritten) {
     WriteKey("emMt_Cfg_SipConnection", U32(0));
     const size_t calls = SipCalls();
     Transport(2);
+    EXPECT_EQ(TakePa(), CfgRegPosts{"unreg2"});
     Advance(1000ms);
     Send(ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, c.user);
     cfgsrv_.Expect(ev::Ev_MT_SetSipSvrCfg_Cmd).With(c.stored);
-    EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), c.stored.SerializeAsString());
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), c.stored.SerializeAsString());
+    EXPECT_EQ(TakePa(), c.pa);
     Advance(kCfgSipConnBefore);
-    EXPECT_EQ(Ds("emMt_Cfg_SipSvr"), c.stored.SerializeAsString());
+    EXPECT_EQ(TakePa(), CfgRegPosts{});
+    EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), c.stored.SerializeAsString());
     EXPECT_EQ(SipCalls(), calls + 2);  // the transport change's and the user's
     EXPECT_NE(Log().find("[CMtServiceCfgHandler::OnSipConnReRegTimer] the SIP server was changed during the "
                          "re-registration, left as it is"),

@@ -10,4 +10,10 @@ struct CMtServiceCfgHandler::TPending {
   // kTimerSipConnReReg fires (valid while sipWaiting).
   mt::TMtSipSvrAddr sipSvr;
   bool sipWaiting = false;
+
+  // Ends that wait (nothing when none runs): the kept server goes back into
+  // the store unless another server was stored meanwhile, which stands.
+  // True when it was put back. `handler` names the caller in the log line.
+  // A start of the service ends a wait that a stop cut short the same way.
+  bool EndSipWait(const char* handler);
 };

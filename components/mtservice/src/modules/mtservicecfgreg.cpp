@@ -207,8 +207,7 @@ uint32_t CMtServiceCfgHandler::OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t /*
   bool restored = false;
   if (m_ptPending->sipWaiting) {
     StopServiceTimer(kTimerSipConnReReg);
-    m_ptPending->sipWaiting = false;
-    restored = CfgRegSipPutBack(m_ptPending->sipSvr, "OnSetSipConnectionCfgCmd");
+    restored = m_ptPending->EndSipWait("OnSetSipConnectionCfgCmd");
   }
 
   const uint32_t oldValue = CfgRegRead<mt::TU32>("emMt_Cfg_SipConnection").value();
@@ -244,10 +243,14 @@ uint32_t CMtServiceCfgHandler::OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t /*
 }
 
 int CMtServiceCfgHandler::OnSipConnReRegTimer(CMessage* /*msg*/) {
-  if (!m_ptPending->sipWaiting) return 1;
-  m_ptPending->sipWaiting = false;
-  if (CfgRegSipPutBack(m_ptPending->sipSvr, "OnSipConnReRegTimer")) CfgRegControl().OnSipRegParamChanged(0);
+  if (m_ptPending->EndSipWait("OnSipConnReRegTimer")) CfgRegControl().OnSipRegParamChanged(0);
   return 1;
+}
+
+bool CMtServiceCfgHandler::TPending::EndSipWait(const char* handler) {
+  if (!sipWaiting) return false;
+  sipWaiting = false;
+  return CfgRegSipPutBack(sipSvr, handler);
 }
 
 // ---------------------------------------------------------------- NAT
