@@ -135,6 +135,8 @@ TEST(CfgRoadStack, RtcServerIsAskedSwitchedOffAndOnAndTheSipServerLeavesItAlone)
   EXPECT_TRUE(RoadRtcRegistered());
   EXPECT_EQ(stack.Rtc().Count("register_req"), regsAfter);
   EXPECT_EQ(stack.Rtc().Count("unregister_req"), unregsAfter);
+  // The store holds the password (the files below must not show it).
+  EXPECT_EQ(Stored<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").password(), kRoadSipPwd);
 
   EXPECT_EQ(stack.StopAll(), 0);
   const std::map<std::string, std::string> files = stack.BaseFiles();
