@@ -229,8 +229,10 @@ uint32_t CMtRtcReg::OnRtcUnRegistCmd(CMtMsg* msg, uint32_t, uint32_t) {
     return 1;
   }
   if (protocol->value() != kRtcProtocol) {
-    MT_LOG_ERROR(kMdlMtRtcSer, "[CMtRtcReg::OnRtcUnRegistCmd] current protocol not rtc: %d, return ",
-                 protocol->value());
+    // The gatekeeper's and the SIP registrar's unregistrations come here as
+    // well (this is the only protocol side): theirs are none of ours.
+    MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcReg::OnRtcUnRegistCmd] current protocol not rtc: %d, return ",
+                protocol->value());
     return 1;
   }
   if (m_emRegState != emRegRegistering && m_emRegState != emRegRegistered && m_emRegState != emRegUnRegistering)

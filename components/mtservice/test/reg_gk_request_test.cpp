@@ -32,7 +32,7 @@ mt::TU16 GkU16(uint32_t value) {
 // The GK settings switched on; the calling port and the standard stack
 // unless the stack has not written them yet.
 void GkBaseSettings(bool stackKnown = true, bool callingPortKnown = true) {
-  WriteKey("emMt_Cfg_CSU", GkCsu(true));
+  WriteKey("emMt_Cfg_CSU", RegGkCsu(true));
   if (callingPortKnown) WriteKey("emMt_Rt_H323CallingPort", GkU16(kGkCallingPort));
   if (stackKnown) WriteKey("emMt_Rt_IsH323StackStand", Bool(true));
 }
@@ -71,14 +71,14 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
       {"port 0, stack form not known yet: 1719", false, true, [] {}, [] { return GkWantReq(1719, 20); }},
       {"a configured port and time to live are used with either stack", true, true,
        [] {
-         auto csu = GkCsu(true, kGkSipSvrIp, 1820);
+         auto csu = RegGkCsu(true, kGkSipSvrIp, 1820);
          csu.set_timetolive(90);
          WriteKey("emMt_Cfg_CSU", csu);
          WriteKey("emMt_Rt_IsH323StackStand", Bool(false));
        },
        [] { return GkWantReq(1820, 90); }},
       {"a configured port before the stack form is known", false, true,
-       [] { WriteKey("emMt_Cfg_CSU", GkCsu(true, kGkSipSvrIp, 1820)); }, [] { return GkWantReq(1820, 20); }},
+       [] { WriteKey("emMt_Cfg_CSU", RegGkCsu(true, kGkSipSvrIp, 1820)); }, [] { return GkWantReq(1820, 20); }},
       {"calling port not known yet: local port 0", true, false, [] {},
        [] {
          auto r = GkWantReq(1719, 20);
@@ -87,7 +87,7 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
        }},
       {"password without an authentication name: the user is the E164, the domain is sent", true, true,
        [] {
-         auto csu = GkCsu(true);
+         auto csu = RegGkCsu(true);
          csu.set_password("gk-pw");
          csu.set_domain("gk.example.org");
          WriteKey("emMt_Cfg_CSU", csu);
@@ -101,7 +101,7 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
        }},
       {"authentication name: an alias user", true, true,
        [] {
-         auto csu = GkCsu(true);
+         auto csu = RegGkCsu(true);
          csu.set_password("gk-pw");
          csu.set_auth_name("desk-auth");
          WriteKey("emMt_Cfg_CSU", csu);
@@ -114,7 +114,7 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
        }},
       {"the settings' number replaces the terminal's E164", true, true,
        [] {
-         auto csu = GkCsu(true);
+         auto csu = RegGkCsu(true);
          csu.set_password("gk-pw");
          csu.set_number("5550002");
          WriteKey("emMt_Cfg_CSU", csu);
@@ -127,7 +127,7 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
        }},
       {"a user without a password is not sent", true, true,
        [] {
-         auto csu = GkCsu(true);
+         auto csu = RegGkCsu(true);
          csu.set_auth_name("desk-auth");
          WriteKey("emMt_Cfg_CSU", csu);
        },
@@ -142,7 +142,7 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
          mt::TMtApsLoginParam login;
          login.set_password("aps-pw");
          WriteKey("emMt_Cfg_ApsLoginParam", login);
-         auto csu = GkCsu(true);
+         auto csu = RegGkCsu(true);
          csu.set_password("gk-pw");
          csu.set_number("999");
          csu.set_auth_name("desk-auth");
@@ -173,7 +173,7 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
        }},
       {"the H.323 proxy's address stands in for the gatekeeper's; no user", true, true,
        [] {
-         auto csu = GkCsu(true);
+         auto csu = RegGkCsu(true);
          csu.set_password("gk-pw");
          WriteKey("emMt_Cfg_CSU", csu);
          mt::TMtH323PxyCfg pxy;
@@ -200,7 +200,7 @@ TEST(RegGk, RequestFieldsFollowTheSettings) {
        }},
       {"IPv6 gatekeeper: IPv6 addresses on both ends", true, true,
        [] {
-         auto csu = GkCsu(true, 0, 1730);
+         auto csu = RegGkCsu(true, 0, 1730);
          csu.set_ipv6("fd00::30");
          WriteKey("emMt_Cfg_CSU", csu);
          auto net = Net(kLocalIp);
@@ -285,7 +285,7 @@ TEST(RegGk, ResultIsStoredAndTheUsbKeyReRegistersWithoutPermission) {
   EXPECT_FALSE(ReadKey<mt::TBOOL32>("emMt_Rt_IsGkRigisted").value());
 
   // Switched off: the unregistration, and the flag stays false.
-  WriteKey("emMt_Cfg_CSU", GkCsu(false));
+  WriteKey("emMt_Cfg_CSU", RegGkCsu(false));
   GkSipJudge(env, mt::em323);
   env.pa.Expect(ev::Ev_Mtpa_UnRegistReq_Cmd).WithBodyCount(1).With(U32(mt::em323));
   env.pa.ExpectNothingElse();
@@ -305,7 +305,7 @@ TEST(RegGk, UnreachableGatekeeperGetsTheSameRequestAgain) {
   env.pa.Expect(ev::Ev_Mtpa_RegistReq_Cmd).WithBodyCount(2).With(U32(mt::em323)).With(sent);
   env.pa.Send(Msg(ev::Ev_Mtpa_RegResult_Ntf, U32(mt::em323), Bool(false), U32(mt::emGKUnReachable)));
   env.ClearAll();
-  WriteKey("emMt_Cfg_CSU", GkCsu(false));
+  WriteKey("emMt_Cfg_CSU", RegGkCsu(false));
   GkSipJudge(env, mt::em323);
   env.pa.Expect(ev::Ev_Mtpa_UnRegistReq_Cmd);
   env.Bus().AdvanceBy(kRetryDue * 2);
@@ -336,37 +336,37 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
        [] { WriteKey("emMt_Cfg_TerminalName", Name("4321", "Desk")); }, {unreg, reg}},
       {"password changed: unregistration, then registration", true,
        [&] {
-         auto csu = withPw(GkCsu(true));
+         auto csu = withPw(RegGkCsu(true));
          csu.set_password("gk-pw-2");
          WriteKey("emMt_Cfg_CSU", csu);
        },
        {unreg, reg}},
       {"domain changed: unregistration, then registration", true,
        [&] {
-         auto csu = withPw(GkCsu(true));
+         auto csu = withPw(RegGkCsu(true));
          csu.set_domain("other.example.org");
          WriteKey("emMt_Cfg_CSU", csu);
        },
        {unreg, reg}},
       {"gatekeeper address changed: unregistration, then registration", true,
-       [&] { WriteKey("emMt_Cfg_CSU", withPw(GkCsu(true, kGkSipSvrIp + 1))); }, {unreg, reg}},
+       [&] { WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true, kGkSipSvrIp + 1))); }, {unreg, reg}},
       {"gatekeeper IPv6 address changed: unregistration, then registration", true,
        [&] {
-         auto csu = withPw(GkCsu(true));
+         auto csu = withPw(RegGkCsu(true));
          csu.set_ipv6("fd00::31");
          WriteKey("emMt_Cfg_CSU", csu);
        },
        {unreg, reg}},
       {"gatekeeper port changed: unregistration, then registration", true,
-       [&] { WriteKey("emMt_Cfg_CSU", withPw(GkCsu(true, kGkSipSvrIp, 1820))); }, {unreg, reg}},
+       [&] { WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true, kGkSipSvrIp, 1820))); }, {unreg, reg}},
       {"time to live changed alone: nothing sent", true,
        [&] {
-         auto csu = withPw(GkCsu(true));
+         auto csu = withPw(RegGkCsu(true));
          csu.set_timetolive(60);
          WriteKey("emMt_Cfg_CSU", csu);
        },
        {}},
-      {"switched off: unregistration", true, [] { WriteKey("emMt_Cfg_CSU", GkCsu(false)); }, {unreg}},
+      {"switched off: unregistration", true, [] { WriteKey("emMt_Cfg_CSU", RegGkCsu(false)); }, {unreg}},
       {"not registered yet, nothing changed: registration again", false, [] {}, {reg}},
       {"proxy on, same name, registered: nothing sent", true,
        [] {
@@ -390,7 +390,7 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
          mt::TMtH323PxyCfg pxy;
          pxy.set_is_enable(true);
          WriteKey("emMt_Cfg_H323Pxy", pxy);
-         WriteKey("emMt_Cfg_CSU", GkCsu(false));
+         WriteKey("emMt_Cfg_CSU", RegGkCsu(false));
        },
        {unreg}},
   };
@@ -398,7 +398,7 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
     SCOPED_TRACE(c.name);
     RegEnv env;
     GkBaseSettings();
-    WriteKey("emMt_Cfg_CSU", withPw(GkCsu(true)));
+    WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true)));
     if (c.registered) {
       GkSipRegistered(env, mt::em323);
     } else {
@@ -421,7 +421,7 @@ TEST(RegGk, PasswordNeverReachesTheLog) {
   constexpr char kPw[] = "Gk-Secret-913";
   RegEnv env;
   GkBaseSettings();
-  auto csu = GkCsu(true);
+  auto csu = RegGkCsu(true);
   csu.set_password(kPw);
   WriteKey("emMt_Cfg_CSU", csu);
   const std::string file = env.Fixture().Base() + "/gk/mtlog.txt";

@@ -22,7 +22,7 @@ inline mt::TMtAlias GkSipAlias(mt::EmMtAliasType type, const std::string& text) 
   return a;
 }
 
-inline mt::TMtCSUAddr GkCsu(bool enable, uint32_t ip = kGkSipSvrIp, uint32_t port = 0) {
+inline mt::TMtCSUAddr RegGkCsu(bool enable, uint32_t ip = kGkSipSvrIp, uint32_t port = 0) {
   mt::TMtCSUAddr csu;
   csu.set_is_enable(enable);
   csu.set_ip(ip);
@@ -31,7 +31,7 @@ inline mt::TMtCSUAddr GkCsu(bool enable, uint32_t ip = kGkSipSvrIp, uint32_t por
   return csu;
 }
 
-inline mt::TMtSipSvrAddr SipSvr(bool enable, uint32_t ip = kGkSipSvrIp, uint32_t port = 0) {
+inline mt::TMtSipSvrAddr RegSipSvr(bool enable, uint32_t ip = kGkSipSvrIp, uint32_t port = 0) {
   mt::TMtSipSvrAddr svr;
   svr.set_is_enable(enable);
   svr.set_ip(ip);

@@ -74,7 +74,7 @@ TEST(RegSip, RegistrarPortFollowsTheTransport) {
     SCOPED_TRACE(testing::Message() << "transport " << c.transport << " ports " << c.port << "/" << c.tlsPort << "/"
                                     << c.gtlsPort);
     RegEnv env;
-    auto svr = SipSvr(true, kGkSipSvrIp, c.port);
+    auto svr = RegSipSvr(true, kGkSipSvrIp, c.port);
     svr.set_tlsport(c.tlsPort);
     svr.set_gtlsport(c.gtlsPort);
     WriteKey("emMt_Cfg_SipSvr", svr);
@@ -85,7 +85,7 @@ TEST(RegSip, RegistrarPortFollowsTheTransport) {
 
 struct SipReqCase {
   const char* name;
-  std::function<void()> setup;  // writes what differs from SipSvr(true)
+  std::function<void()> setup;  // writes what differs from RegSipSvr(true)
   std::function<mt::TMtRegistReq()> want;
 };
 
@@ -99,7 +99,7 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
     mt::TMtApsLoginParam login;
     login.set_password("aps-pw");
     WriteKey("emMt_Cfg_ApsLoginParam", login);
-    auto svr = SipSvr(true);
+    auto svr = RegSipSvr(true);
     svr.set_password("sip-pw");
     svr.set_auth_name("not-used");
     svr.set_validate_name("777");
@@ -109,7 +109,7 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
       {"Expire 0: time to live 20; no password: no user", [] {}, [] { return SipWantReq(5060, 20); }},
       {"Expire, domains from the settings; the QT device id is never sent",
        [] {
-         auto svr = SipSvr(true);
+         auto svr = RegSipSvr(true);
          svr.set_expire(600);
          svr.set_domain("sip.example.org");
          svr.set_pxydomain("pxy.example.org");
@@ -127,14 +127,14 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
        }},
       {"no authentication or validation name: the user is the terminal's E164",
        [] {
-         auto svr = SipSvr(true);
+         auto svr = RegSipSvr(true);
          svr.set_password("sip-pw");
          WriteKey("emMt_Cfg_SipSvr", svr);
        },
        [] { return WithSipUser(SipWantReq(5060, 20), "1234", "sip-pw"); }},
       {"the authentication name is the user",
        [] {
-         auto svr = SipSvr(true);
+         auto svr = RegSipSvr(true);
          svr.set_password("sip-pw");
          svr.set_auth_name("desk-auth");
          svr.set_validate_name("777");
@@ -144,7 +144,7 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
        [] { return WithSipUser(SipWantReq(5060, 20, "777"), "desk-auth", "sip-pw"); }},
       {"without an authentication name the validation name is the user and the E164",
        [] {
-         auto svr = SipSvr(true);
+         auto svr = RegSipSvr(true);
          svr.set_password("sip-pw");
          svr.set_validate_name("777");
          WriteKey("emMt_Cfg_SipSvr", svr);
@@ -152,7 +152,7 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
        [] { return WithSipUser(SipWantReq(5060, 20, "777"), "777", "sip-pw"); }},
       {"no E164 and no names: no user even with a password",
        [] {
-         auto svr = SipSvr(true);
+         auto svr = RegSipSvr(true);
          svr.set_password("sip-pw");
          WriteKey("emMt_Cfg_SipSvr", svr);
          WriteKey("emMt_Cfg_TerminalName", Name("", "Desk"));
@@ -182,7 +182,7 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
        }},
       {"IPv6 registrar: IPv6 addresses on both ends",
        [] {
-         auto svr = SipSvr(true, 0, 5090);
+         auto svr = RegSipSvr(true, 0, 5090);
          svr.set_ipv6("fd00::40");
          WriteKey("emMt_Cfg_SipSvr", svr);
          auto net = Net(kLocalIp);
@@ -207,7 +207,7 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
   for (const SipReqCase& c : cases) {
     SCOPED_TRACE(c.name);
     RegEnv env;
-    WriteKey("emMt_Cfg_SipSvr", SipSvr(true));
+    WriteKey("emMt_Cfg_SipSvr", RegSipSvr(true));
     c.setup();
     GkSipJudge(env, mt::emsip);
     env.pa.Expect(ev::Ev_Mtpa_RegistReq_Cmd)
@@ -231,7 +231,7 @@ struct SipChangeCase {
 };
 
 mt::TMtSipSvrAddr SipBaseSvr() {
-  auto svr = SipSvr(true, kGkSipSvrIp, 5070);
+  auto svr = RegSipSvr(true, kGkSipSvrIp, 5070);
   svr.set_password("sip-pw");
   svr.set_expire(300);
   svr.set_pxydomain("pxy.example.org");
@@ -271,7 +271,7 @@ TEST(RegSip, SettingsChangeRegistersReRegistersOrUnregisters) {
          WriteKey("emMt_Cfg_QtSetting", qt);
        },
        {unreg, reg}},
-      {"switched off: unregistration", true, [] { WriteKey("emMt_Cfg_SipSvr", SipSvr(false)); }, {unreg}},
+      {"switched off: unregistration", true, [] { WriteKey("emMt_Cfg_SipSvr", RegSipSvr(false)); }, {unreg}},
       {"not registered yet, nothing changed: registration again", false, [] {}, {reg}},
   };
   for (const SipChangeCase& c : cases) {
