@@ -131,6 +131,9 @@ void CMtServiceCfgHandler::StopServiceTimer(uint32_t timerId) {
 }
 
 void CMtServiceCfgHandler::Init() {
+  // A SIP connection change that a stop cut short leaves the SIP server
+  // stored switched off: the new start puts it back.
+  (void)m_ptPending->EndSipWait("Init");
   BuildMsgMap();
   (void)ZurTelSvrSetTimeout(kTelnetIdleTimeoutS);  // refused while the telnet server runs
   const TZurTelCbEvent mask{kTelnetIdleEventMask, this};
