@@ -174,29 +174,39 @@ TEST_F(CfgRegSipConnTest, ASecondChangeToTheSameTransportBringsTheServerUpAtOnce
 }
 
 // A SIP server the user stores during the wait stands: the wait's end does
-// not overwrite it.
+// not overwrite it, also when it is the shown server switched off (equal to
+// the disabled copy the wait stored), automatic or manual.
 TEST_F(CfgRegSipConnTest, AServerStoredDuringTheWaitIsNotOverwritten) {
   struct Case {
     const char* name;
+    const char* cmd;
+    const char* announce;
     mt::TMtSipSvrAddr user;
     mt::TMtSipSvrAddr stored;  // with the TLS port completed from the disabled copy
     CfgRegPosts pa;                  // for the user's change
   };
   const Case cases[] = {
-      {"another server", CfgRegSipSvr(true, kCfgRegIpB, 5070, 0, 0), CfgRegSipSvr(true, kCfgRegIpB, 5070, 5061, 0), {"reg2u"}},
-      {"the same server, switched off", Disabled(CfgRegSipSvr(true, kCfgRegIpA, 5060, 5061, 5062)),
+      {"another server", ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, ev::Ev_MT_SetSipSvrCfg_Cmd,
+       CfgRegSipSvr(true, kCfgRegIpB, 5070, 0, 0), CfgRegSipSvr(true, kCfgRegIpB, 5070, 5061, 0), {"reg2u"}},
+      {"the same address, switched off", ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, ev::Ev_MT_SetSipSvrCfg_Cmd,
+       Disabled(CfgRegSipSvr(true, kCfgRegIpA, 5060, 5061, 5062)),
        Disabled(CfgRegSipSvr(true, kCfgRegIpA, 5060, 5061, 5062)), {"unreg2"}},
+      {"the shown server, switched off", ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, ev::Ev_MT_SetSipSvrCfg_Cmd,
+       Disabled(server_), Disabled(server_), {"unreg2"}},
+      {"the shown server, switched off as the manual one", ev::Ev_MT_BLL_SetSipSvrManuCfg_Cmd,
+       ev::Ev_MT_SetSipSvrManuCfg_Cmd, Disabled(server_), Disabled(server_), {"unreg2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteKey("emMt_Cfg_SipSvr", server_);
     WriteKey("emMt_Cfg_SipConnection", U32(0));
     const size_t calls = SipCalls();
+    const size_t logFrom = Log().size();
     Transport(2);
     EXPECT_EQ(TakePa(), CfgRegPosts{"unreg2"});
     Advance(1000ms);
-    Send(ev::Ev_MT_BLL_SetSipSvrCfg_Cmd, c.user);
-    cfgsrv_.Expect(ev::Ev_MT_SetSipSvrCfg_Cmd).With(c.stored);
+    Send(c.cmd, c.user);
+    cfgsrv_.Expect(c.announce).With(c.stored);
     EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), c.stored.SerializeAsString());
     EXPECT_EQ(TakePa(), c.pa);
     Advance(kCfgSipConnBefore);
@@ -204,10 +214,28 @@ TEST_F(CfgRegSipConnTest, AServerStoredDuringTheWaitIsNotOverwritten) {
     EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), c.stored.SerializeAsString());
     EXPECT_EQ(SipCalls(), calls + 2);  // the transport change's and the user's
     EXPECT_NE(Log().find("[CMtServiceCfgHandler::OnSipConnReRegTimer] the SIP server was changed during the "
-                         "re-registration, left as it is"),
+                         "re-registration, left as it is",
+                         logFrom),
               std::string::npos);
   }
   ExpectQuiet();
+}
+
+// A stop during the wait kills its timer: the next start puts the server
+// back (enabled) and registration comes back with the new transport.
+TEST_F(CfgRegSipConnTest, AStopDuringTheWaitIsEndedByTheNextStart) {
+  Transport(2);
+  EXPECT_EQ(TakePa(), CfgRegPosts{"unreg2"});
+  Advance(1000ms);
+  ASSERT_EQ(fx_.Bus().Stop("mtservice"), 1);
+  Advance(5s);
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), Disabled(server_).SerializeAsString());
+  fx_.Bus().Start("mtservice", &MtServiceStart, &MtServiceStop);
+  Run();
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), server_.SerializeAsString());
+  Advance(5s);
+  EXPECT_EQ(CfgRegDs("emMt_Cfg_SipSvr"), server_.SerializeAsString());
+  EXPECT_EQ(LogAndFiles().find("SipConn-Pw-2207"), std::string::npos);
 }
 
 }  // namespace

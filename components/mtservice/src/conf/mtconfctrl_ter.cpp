@@ -272,7 +272,7 @@ uint32_t CMtConfCtrl::OnSetStack_Cmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /
     MT_LOG_ERROR(kMdlMtConf, "[CMtConfCtrl::OnSetStack_Cmd] no configuration module, the stack stays");
     return 1;
   }
-  (void)cfg->Set323Stack(standard->value() ? 1 : 0);  // logs what it did
+  cfg->Set323Stack(standard->value() ? 1 : 0);  // logs what it did
   return 1;
 }
 

@@ -10,6 +10,16 @@ struct CMtServiceCfgHandler::TPending {
   // kTimerSipConnReReg fires (valid while sipWaiting).
   mt::TMtSipSvrAddr sipSvr;
   bool sipWaiting = false;
+  // The user stored a SIP server (automatic or manual) during that wait:
+  // the user's record stands, even one equal to the disabled copy (the
+  // shown server switched off).
+  bool sipUserSet = false;
+
+  // The stack restart's "on" (kTimerStackOn) and the call server's stack
+  // restart (kTimerCsuReboot) are due: set when the timer starts, cleared
+  // when it fires. A stop kills the timers; the next start runs what is due.
+  bool stackOnDue = false;
+  bool csuRebootDue = false;
 
   // Ends that wait (nothing when none runs): the kept server goes back into
   // the store unless another server was stored meanwhile, which stands.

@@ -122,8 +122,19 @@ CMtServiceCfgHandler::CMtServiceCfgHandler() : CMtServiceModule(nullptr), m_ptPe
 
 CMtServiceCfgHandler::~CMtServiceCfgHandler() = default;
 
-void CMtServiceCfgHandler::StartServiceTimer(uint32_t timerId, uint32_t ms) {
-  if (CMtServiceIns* ins = CMtServiceIns::Running()) (void)ins->SetTimer(timerId, ms, 0);
+bool CMtServiceCfgHandler::StartServiceTimer(uint32_t timerId, uint32_t ms) {
+  CMtServiceIns* ins = CMtServiceIns::Running();
+  if (ins == nullptr) {
+    MT_LOG_ERROR(kMdlMtService,
+                 "[CMtServiceCfgHandler::StartServiceTimer] timer %u (%u ms) not started: no running service\n", timerId,
+                 ms);
+    return false;
+  }
+  const int ret = ins->SetTimer(timerId, ms, 0);
+  if (ret == 0) return true;
+  MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::StartServiceTimer] timer %u (%u ms) not started: %d\n", timerId,
+               ms, ret);
+  return false;
 }
 
 void CMtServiceCfgHandler::StopServiceTimer(uint32_t timerId) {
@@ -135,6 +146,8 @@ void CMtServiceCfgHandler::Init() {
   // stored switched off: the new start puts it back.
   (void)m_ptPending->EndSipWait("Init");
   BuildMsgMap();
+  // The same for the stack: a stop during its restart would leave it off.
+  EndStackWaits();
   (void)ZurTelSvrSetTimeout(kTelnetIdleTimeoutS);  // refused while the telnet server runs
   const TZurTelCbEvent mask{kTelnetIdleEventMask, this};
   (void)ZurTelSvrSetCB(this, &mask, &CMtServiceCfgHandler::TelSvrEvtCallback);

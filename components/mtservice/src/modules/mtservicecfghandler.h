@@ -80,8 +80,9 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
 
   void BuildMsgMap();
 
-  // Timers on the running service instance (nothing without one).
-  void StartServiceTimer(uint32_t timerId, uint32_t ms);
+  // Timers on the running service instance. False, with an ERROR line, when
+  // the timer did not start (no running instance, or the platform refused).
+  bool StartServiceTimer(uint32_t timerId, uint32_t ms);
   void StopServiceTimer(uint32_t timerId);
 
   // ---- handlers of the map
@@ -125,6 +126,9 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   uint32_t OnSetCallProtocolCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnSetEnableSecureCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   int OnStackOnTimer(CMessage* msg);
+  // A start: what a stop cut short of the stack waits (the "on" is posted,
+  // the call server's restart runs).
+  void EndStackWaits();
   int OnCsuRebootTimer(CMessage* msg);
 
   // ---- remote access (mtservicecfgremote.cpp)

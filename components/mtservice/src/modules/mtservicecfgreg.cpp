@@ -33,29 +33,16 @@ namespace {
 constexpr uint32_t kCfgRegSipTls = 2;   // TlsPort
 constexpr uint32_t kCfgRegSipGtls = 3;  // GtlsPort
 
-// The stored record of a key; left at its defaults when unreadable.
+// The stored record of a key; left at its defaults when unreadable (the
+// read clears it).
 template <class T>
 T CfgRegRead(const char* key) {
   T record;
-  if (mtDscGetData(key, &record) != 0) record.Clear();
+  (void)mtDscGetData(key, &record);
   return record;
 }
 
 bool CfgRegFlag(const char* key) { return CfgRegRead<mt::TBOOL32>(key).value(); }
-
-// The announcement of a change to the configuration service (notification mode).
-void CfgRegAnnounce(const char* name, const google::protobuf::Message& record) {
-  CMtMsg announce;
-  announce.SetMsgId(name);
-  announce.AddBody(record);
-  (void)PostMsgToDispatch(announce, emRouteNotify, 0);  // a failure is logged
-}
-
-void CfgRegNotify(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);
-}
 
 CMtReg& CfgRegControl() { return *CMtReg::GetInstance(nullptr); }
 
@@ -90,7 +77,7 @@ uint32_t CMtServiceCfgHandler::OnSetCSUCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   mt::TMtCSUAddr rec = *in;
   if (rec.port() == 0 && rec.is_enable()) rec.set_port(CfgRegRead<mt::TMtCSUAddr>("emMt_Cfg_CSU").port());
   if (!StoreRecord("OnSetCSUCfgCmd", "emMt_Cfg_CSU", rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetCSUCfg_Cmd, rec);
+  NotifySubscribers(ev::Ev_MT_SetCSUCfg_Cmd, {&rec});
   CfgRegControl().OnGkParamChange(1);
   return 1;
 }
@@ -100,7 +87,7 @@ uint32_t CMtServiceCfgHandler::OnSetGKCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, ui
   if (rec == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetGKCfgCmd]...\n");
   if (!StoreRecord("OnSetGKCfgCmd", "emMt_Cfg_GK", *rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetGKCfg_Cmd, *rec);
+  NotifySubscribers(ev::Ev_MT_SetGKCfg_Cmd, {rec});
   // Behind an H.323 proxy the gatekeeper is only stored; the proxy's
   // registration stays as it is.
   if (CfgRegRead<mt::TMtH323PxyCfg>("emMt_Cfg_H323Pxy").is_enable()) return 1;
@@ -124,7 +111,7 @@ uint32_t CMtServiceCfgHandler::OnSetRtcSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/
     rec.set_is_enable(in->is_enable());
   }
   if (!StoreRecord("OnSetRtcSvrCfgCmd", "emMt_Cfg_RtcSvr", rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetRtcSvrCfg_Cmd, *in);
+  NotifySubscribers(ev::Ev_MT_SetRtcSvrCfg_Cmd, {in});
   CfgRegControl().OnRtcRegParamChange(1);
   return 1;
 }
@@ -139,7 +126,8 @@ uint32_t CMtServiceCfgHandler::OnSetSipSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/
   mt::TMtSipSvrAddr rec = *in;
   CfgRegCompleteSipPort(rec, CfgRegRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr"), transport);
   if (!StoreRecord("OnSetSipSvrCfgCmd", "emMt_Cfg_SipSvr", rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetSipSvrCfg_Cmd, rec);
+  if (m_ptPending->sipWaiting) m_ptPending->sipUserSet = true;  // the user's server stands
+  NotifySubscribers(ev::Ev_MT_SetSipSvrCfg_Cmd, {&rec});
   CfgRegControl().OnSipRegParamChanged(1);
   return 1;
 }
@@ -149,9 +137,11 @@ uint32_t CMtServiceCfgHandler::OnSetSipSvrManuCfgCmd(CMtMsg* msg, uint32_t /*src
   if (rec == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetSipSvrManuCfgCmd]...\n");
   if (!StoreRecord("OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvrManu", *rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetSipSvrManuCfg_Cmd, *rec);
+  NotifySubscribers(ev::Ev_MT_SetSipSvrManuCfg_Cmd, {rec});
   // The manual server becomes the server in use, as given.
-  (void)StoreRecord("OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvr", *rec);
+  if (StoreRecord("OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvr", *rec) && m_ptPending->sipWaiting) {
+    m_ptPending->sipUserSet = true;  // the user's server stands
+  }
   CfgRegControl().OnSipRegParamChanged(1);
   return 1;
 }
@@ -173,35 +163,37 @@ uint32_t CMtServiceCfgHandler::OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t /*
     restored = m_ptPending->EndSipWait("OnSetSipConnectionCfgCmd");
   }
 
-  const uint32_t oldValue = CfgRegRead<mt::TU32>("emMt_Cfg_SipConnection").value();
-  if (!StoreRecord("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipConnection", *in)) {
-    if (restored) CfgRegControl().OnSipRegParamChanged(0);
-    return 1;
-  }
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] old=%d, new=%d",
-              static_cast<int>(oldValue), static_cast<int>(in->value()));
-  CfgRegAnnounce(ev::Ev_MT_SetSipConnectionCfg_Cmd, *in);
+  // True when this change took the registration down (a new wait).
+  const bool tookDown = [&] {
+    const uint32_t oldValue = CfgRegRead<mt::TU32>("emMt_Cfg_SipConnection").value();
+    if (!StoreRecord("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipConnection", *in)) return false;
+    MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] old=%d, new=%d",
+                static_cast<int>(oldValue), static_cast<int>(in->value()));
+    NotifySubscribers(ev::Ev_MT_SetSipConnectionCfg_Cmd, {in});
 
-  mt::TMtSipSvrAddr svr = CfgRegRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr");
-  const bool reReg = svr.ip() != 0 || !svr.ipv6().empty();
-  if (!reReg) {
-    MT_LOG_INFO(kMdlMtConf, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] ip is empty.");
-  }
-  if (!reReg || oldValue == in->value() || !svr.is_enable()) {
-    // The server put back above was taken down by the wait: bring it up.
-    if (restored) CfgRegControl().OnSipRegParamChanged(0);
-    return 1;
-  }
+    mt::TMtSipSvrAddr svr = CfgRegRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr");
+    const bool reReg = svr.ip() != 0 || !svr.ipv6().empty();
+    if (!reReg) {
+      MT_LOG_INFO(kMdlMtConf, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] ip is empty.");
+    }
+    if (!reReg || oldValue == in->value() || !svr.is_enable()) return false;
 
-  m_ptPending->sipSvr = svr;
-  svr.set_is_enable(false);
-  if (!StoreRecord("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipSvr", svr)) {
-    if (restored) CfgRegControl().OnSipRegParamChanged(0);
-    return 1;
-  }
-  m_ptPending->sipWaiting = true;
-  CfgRegControl().OnSipRegParamChanged(0);
-  StartServiceTimer(kTimerSipConnReReg, kSipConnReRegMs);
+    m_ptPending->sipSvr = svr;
+    svr.set_is_enable(false);
+    if (!StoreRecord("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipSvr", svr)) return false;
+    m_ptPending->sipWaiting = true;
+    m_ptPending->sipUserSet = false;
+    CfgRegControl().OnSipRegParamChanged(0);
+    // Without the timer the wait would never end: the server goes back at once.
+    if (!StartServiceTimer(kTimerSipConnReReg, kSipConnReRegMs)) {
+      (void)m_ptPending->EndSipWait("OnSetSipConnectionCfgCmd");
+      CfgRegControl().OnSipRegParamChanged(0);
+    }
+    return true;
+  }();
+
+  // The server put back above was taken down by the wait: bring it up.
+  if (restored && !tookDown) CfgRegControl().OnSipRegParamChanged(0);
   return 1;
 }
 
@@ -213,12 +205,15 @@ int CMtServiceCfgHandler::OnSipConnReRegTimer(CMessage* /*msg*/) {
 bool CMtServiceCfgHandler::TPending::EndSipWait(const char* handler) {
   if (!sipWaiting) return false;
   sipWaiting = false;
-  // The kept (enabled) server goes back into the store unless another
-  // server was stored meanwhile: that one stands.
+  const bool userSet = sipUserSet;
+  sipUserSet = false;
+  // The kept (enabled) server goes back into the store unless a server was
+  // stored meanwhile, by the user (whatever it holds) or by another writer
+  // (it no longer equals the disabled copy): that one stands.
   mt::TMtSipSvrAddr disabled = sipSvr;
   disabled.set_is_enable(false);
   mt::TMtSipSvrAddr stored;
-  if (mtDscGetData("emMt_Cfg_SipSvr", &stored) != 0 || !CfgRegSameRecord(stored, disabled)) {
+  if (userSet || mtDscGetData("emMt_Cfg_SipSvr", &stored) != 0 || !CfgRegSameRecord(stored, disabled)) {
     MT_LOG_INFO(kMdlMtService,
                 "[CMtServiceCfgHandler::%s] the SIP server was changed during the re-registration, left as it is",
                 handler);
@@ -240,7 +235,7 @@ uint32_t CMtServiceCfgHandler::OnSetNATCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetNATCfgCmd] oldEnable=%d, oldNatip=%d, newEnable=%d, newNatip=%d",
               old.enable() ? 1 : 0, static_cast<int>(old.ip()), rec->enable() ? 1 : 0, static_cast<int>(rec->ip()));
   if (!StoreRecord("OnSetNATCfgCmd", "emMt_Cfg_NAT", *rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetNATCfg_Cmd, *rec);
+  NotifySubscribers(ev::Ev_MT_SetNATCfg_Cmd, {rec});
   CMtMsg staticNet;
   staticNet.SetMsgId(ev::Ev_Mtpa_SetStaticNet_Cmd);
   PostMsgToPa(staticNet);
@@ -275,7 +270,7 @@ uint32_t CMtServiceCfgHandler::OnSetTerminalNameCfgCmd(CMtMsg* msg, uint32_t /*s
     same = in->alias() == old.alias() && old.e164().empty();
   }
   if (!StoreRecord("OnSetTerminalNameCfgCmd", "emMt_Cfg_TerminalName", rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetTerminalNameCfg_Cmd, rec);
+  NotifySubscribers(ev::Ev_MT_SetTerminalNameCfg_Cmd, {&rec});
 
   if (!CfgRegFlag("emMt_Rt_IsGkRigisted") && !CfgRegFlag("emMt_Rt_IsSipRigisted")) {
     MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetTerminalNameCfgCmd]not rigisted, return");
@@ -300,11 +295,16 @@ uint32_t CMtServiceCfgHandler::OnSetTerminalNameCfgCmd(CMtMsg* msg, uint32_t /*s
 
 // ---------------------------------------------------------------- network management
 
+// The automatic and the manual NMS address: one change, the row picked by
+// the command's name.
 uint32_t CMtServiceCfgHandler::OnSetNMSCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  static constexpr TMtCfgSetRow kRow = Untyped(ev::Ev_MT_BLL_SetNMSCfg_Cmd, "OnSetNMSCfgCmd", "emMt_Cfg_NMS",
-                                               "mt.TMtNMSAddr", ev::Ev_MT_SetNMSCfg_Cmd);
+  static constexpr TMtCfgSetRow kAuto = Untyped(ev::Ev_MT_BLL_SetNMSCfg_Cmd, "OnSetNMSCfgCmd", "emMt_Cfg_NMS",
+                                                "mt.TMtNMSAddr", ev::Ev_MT_SetNMSCfg_Cmd);
+  static constexpr TMtCfgSetRow kManu = Untyped(ev::Ev_MT_BLL_SetNmsManuCfg_Cmd, "OnSetNmsManuCfgCmd",
+                                                "emMt_Cfg_NmsManu", "mt.TMtNMSAddr", ev::Ev_MT_SetNmsManuCfg_Cmd);
+  const bool manu = msg != nullptr && msg->GetMsgId() == ev::Ev_MT_BLL_SetNmsManuCfg_Cmd;
   bool written = false;
-  (void)ApplyChange(kRow, msg, &written);
+  (void)ApplyChange(manu ? kManu : kAuto, msg, &written);
   if (written) {
     static_cast<CMtServiceLoginHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleLogin))
         ->OnLoginNMSCmd(msg, srcId, srcNode);
@@ -313,15 +313,7 @@ uint32_t CMtServiceCfgHandler::OnSetNMSCfgCmd(CMtMsg* msg, uint32_t srcId, uint3
 }
 
 uint32_t CMtServiceCfgHandler::OnSetNmsManuCfgCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
-  static constexpr TMtCfgSetRow kRow = Untyped(ev::Ev_MT_BLL_SetNmsManuCfg_Cmd, "OnSetNmsManuCfgCmd",
-                                               "emMt_Cfg_NmsManu", "mt.TMtNMSAddr", ev::Ev_MT_SetNmsManuCfg_Cmd);
-  bool written = false;
-  (void)ApplyChange(kRow, msg, &written);
-  if (written) {
-    static_cast<CMtServiceLoginHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleLogin))
-        ->OnLoginNMSCmd(msg, srcId, srcNode);
-  }
-  return 1;
+  return OnSetNMSCfgCmd(msg, srcId, srcNode);
 }
 
 // ---------------------------------------------------------------- recording server
@@ -337,15 +329,15 @@ uint32_t CMtServiceCfgHandler::OnSetVRSCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   rec.set_domain(platform.domain());
   rec.set_port(platform.port());
   if (!StoreRecord("OnSetVRSCfgCmd", "emMt_Cfg_VRS", rec)) return 1;
-  CfgRegAnnounce(ev::Ev_MT_SetVRSCfg_Cmd, rec);
+  NotifySubscribers(ev::Ev_MT_SetVRSCfg_Cmd, {&rec});
   if (rec.is_enable()) {
     mt::TVrsLoginInfo login;
     login.set_username(rec.username());
     login.set_password(rec.password());
-    CfgRegAnnounce(ev::Ev_MT_BLL_VrsLogin_Cmd, login);
+    NotifySubscribers(ev::Ev_MT_BLL_VrsLogin_Cmd, {&login});
     MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetVRSCfgCmd]send Ev_MT_BLL_VrsLogin_Cmd ...\n");
   } else {
-    CfgRegNotify(ev::Ev_MT_BLL_VrsLogout_Cmd);
+    NotifySubscribers(ev::Ev_MT_BLL_VrsLogout_Cmd, {});
     MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetVRSCfgCmd]send Ev_MT_BLL_VrsLogout_Cmd ...\n");
   }
   return 1;

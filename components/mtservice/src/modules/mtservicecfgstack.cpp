@@ -12,6 +12,7 @@
 #include <string>
 
 #include "conf/mtreg.h"
+#include "config/mtcfgpending.h"
 #include "config/mtcfgtables.h"
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
@@ -20,6 +21,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtrpcserver/mtrpcclient.h"
+#include "mtserviceabstracthandler.h"
 #include "mtservicelog.h"
 #include "port.pb.h"
 #include "structbase.pb.h"
@@ -54,26 +56,18 @@ constexpr TMtCfgSetRow kCfgStackProtocolRow =
             "mt.TMTCallerProtocol", ev::Ev_MT_SetCallProtocolCfg_Cmd)
         .Log(EmCfgSetLog::kNone, "");
 
-// A flag of the data store; `dflt` when it cannot be read.
-bool CfgStackReadBool(const char* key, bool dflt = false) {
+// A flag of the data store; false when it cannot be read.
+bool CfgStackReadBool(const char* key) {
   mt::TBOOL32 b;
-  return mtDscGetData(key, &b) == 0 ? b.value() : dflt;
+  return mtDscGetData(key, &b) == 0 && b.value();
 }
 
 // True while a call exists (emMt_Rt_CallInfo not idle; unreadable: none).
 bool CfgStackInCall(int* state = nullptr) {
   mt::TMtCallLinkSate link;
-  if (mtDscGetData("emMt_Rt_CallInfo", &link) != 0) link.Clear();
+  (void)mtDscGetData("emMt_Rt_CallInfo", &link);  // unreadable: cleared, idle
   if (state != nullptr) *state = static_cast<int>(link.call_state());
   return link.call_state() != mt::emCallIdle;
-}
-
-// Posts `record` as the only body of `name` to every subscriber.
-void CfgStackAnnounce(const char* name, const google::protobuf::Message& record) {
-  CMtMsg post;
-  post.SetMsgId(name);
-  post.AddBody(record);
-  (void)PostMsgToDispatch(post, emRouteNotify, 0);  // a failure is logged
 }
 
 // The protocol side's stack command (H.323; on or off).
@@ -86,9 +80,7 @@ CMtMsg CfgStackOnOffMsg(bool on) {
   state.set_value(on);
   msg.AddBody(protocol);
   msg.AddBody(state);
-  std::string pa;
-  (void)MtMakeStarKey("mtpa", 0, 0, pa);
-  msg.SetUserData(pa);
+  msg.SetUserData(kMtpaUserId);
   return msg;
 }
 
@@ -97,7 +89,7 @@ CMtMsg CfgStackOnOffMsg(bool on) {
 // when the pool gives nothing, so that the stack never gets port 0.
 uint16_t CfgStackNonStandardPort() {
   mt::TMTPortCfg portCfg;
-  if (mtDscGetData("emMt_Cfg_Port", &portCfg) != 0) portCfg.Clear();
+  (void)mtDscGetData("emMt_Cfg_Port", &portCfg);
   if (portCfg.is_used()) return MtGetH323CallingPortFromRange(kCfgStackRangeLow, kCfgStackRangeHigh);
   mt::port::TPort ports;
   const bool got = RPC_GetPort(kCfgStackPoolKey, &ports, 1);
@@ -118,7 +110,7 @@ void CMtServiceCfgHandler::Set323Stack(uint32_t bStandard) {
   const bool oldStandard = CfgStackReadBool("emMt_Rt_IsH323StackStand");
   const bool login = CfgStackReadBool("emMt_Cfg_LoginPlatformSrv");
   mt::TMtH323PxyCfg pxy;
-  if (mtDscGetData("emMt_Cfg_H323Pxy", &pxy) != 0) pxy.Clear();
+  (void)mtDscGetData("emMt_Cfg_H323Pxy", &pxy);
 
   if (oldStandard == wantStandard) {
     MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::Set323Stack]tOldStand=%d, tbStand=%d\n", oldStandard ? 1 : 0,
@@ -155,10 +147,13 @@ void CMtServiceCfgHandler::RebootStackinApp() {
   CMtMsg off = CfgStackOnOffMsg(false);
   (void)PostMsgToDispatch(off, emRouteNotify, 0);  // a failure is logged
   StopServiceTimer(kTimerStackOn);
-  StartServiceTimer(kTimerStackOn, kStackRestartMs);
+  m_ptPending->stackOnDue = true;
+  // Without the timer the stack would stay off: on at once.
+  if (!StartServiceTimer(kTimerStackOn, kStackRestartMs)) (void)OnStackOnTimer(nullptr);
 }
 
 int CMtServiceCfgHandler::OnStackOnTimer(CMessage* /*msg*/) {
+  m_ptPending->stackOnDue = false;
   CMtMsg on = CfgStackOnOffMsg(true);
   (void)PostMsgToDispatch(on, emRouteNotify, 0);
   return 1;
@@ -171,12 +166,34 @@ void CMtServiceCfgHandler::DisableCsuAndRebootStack() {
     CMtReg::GetInstance(nullptr)->OnGkParamChange(1);
   }
   StopServiceTimer(kTimerCsuReboot);
-  StartServiceTimer(kTimerCsuReboot, kStackRestartMs);
+  m_ptPending->csuRebootDue = true;
+  if (!StartServiceTimer(kTimerCsuReboot, kStackRestartMs)) (void)OnCsuRebootTimer(nullptr);
 }
 
 int CMtServiceCfgHandler::OnCsuRebootTimer(CMessage* /*msg*/) {
+  m_ptPending->csuRebootDue = false;
   RebootStackinApp();
   return 1;
+}
+
+// A start runs before the service's timers can (its instance is not running
+// yet), and the stop lasted longer than the wait: off (for the call
+// server's restart, which had not posted it yet) and on at once.
+void CMtServiceCfgHandler::EndStackWaits() {
+  const bool csuReboot = m_ptPending->csuRebootDue;
+  const bool stackOn = m_ptPending->stackOnDue;
+  m_ptPending->csuRebootDue = false;
+  m_ptPending->stackOnDue = false;
+  if (!csuReboot && !stackOn) return;
+  MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::Init] a stop cut the stack restart short: %s\n",
+              csuReboot ? "restart" : "stack on");
+  if (csuReboot) {
+    if (CfgStackInCall()) return;  // as RebootStackinApp: the stack keeps running
+    CMtMsg off = CfgStackOnOffMsg(false);
+    (void)PostMsgToDispatch(off, emRouteNotify, 0);
+  }
+  CMtMsg on = CfgStackOnOffMsg(true);
+  (void)PostMsgToDispatch(on, emRouteNotify, 0);
 }
 
 // ---------------------------------------------------------------- changes
@@ -201,7 +218,7 @@ uint32_t CMtServiceCfgHandler::OnSetLoginPlatformSrvCfgCmd(CMtMsg* msg, uint32_t
   if (use == nullptr) return ApplyChange(kCfgStackLoginRow, msg);  // another record: logged, nothing written
   if (CfgStackReadBool("emMt_Rt_IsOVRATerl")) {
     mt::TMTNat nat;
-    if (mtDscGetData("emMt_Cfg_NAT", &nat) != 0) nat.Clear();
+    (void)mtDscGetData("emMt_Cfg_NAT", &nat);
     if (use->value() && nat.enable()) {
       MT_LOG_ERROR(kMdlMtService,
                    "[CMtServiceCfgHandler::OnSetLoginPlatformSrvCfgCmd] OVRA cannot open plat when open NAT");
@@ -227,7 +244,7 @@ uint32_t CMtServiceCfgHandler::OnSetCallProtocolCfgCmd(CMtMsg* msg, uint32_t /*s
   const auto* cur = msg->GetBody<mt::TMTCallerProtocol>(0);
   if (cur == nullptr) return ApplyChange(kCfgStackProtocolRow, msg);  // another record: logged, nothing written
   mt::TMTCallerProtocol old;
-  if (mtDscGetData("emMt_Cfg_CallProtocol", &old) != 0) old.Clear();
+  (void)mtDscGetData("emMt_Cfg_CallProtocol", &old);
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetCallProtocolCfgCmd] prePro=%d, curSet=%d",
               static_cast<int>(old.protocol()), static_cast<int>(cur->protocol()));
   if (old.protocol() == cur->protocol()) {
@@ -256,11 +273,11 @@ uint32_t CMtServiceCfgHandler::OnSetEnableSecureCfgCmd(CMtMsg* msg, uint32_t /*s
   const bool encryptWritten = StoreRecord(kCfgStackSecureHandler, "emMt_Cfg_EncryptType", encrypt);
 
   // What is not stored is not announced.
-  if (secureWritten) CfgStackAnnounce(ev::Ev_MT_SetEnableSecureCfg_Cmd, *enable);
-  if (transportWritten) CfgStackAnnounce(ev::Ev_MT_SetSipConnectionCfg_Cmd, transport);
-  if (encryptWritten) CfgStackAnnounce(ev::Ev_MT_SetEncryptTypeCfg_Cmd, encrypt);
+  if (secureWritten) NotifySubscribers(ev::Ev_MT_SetEnableSecureCfg_Cmd, {enable});
+  if (transportWritten) NotifySubscribers(ev::Ev_MT_SetSipConnectionCfg_Cmd, {&transport});
+  if (encryptWritten) NotifySubscribers(ev::Ev_MT_SetEncryptTypeCfg_Cmd, {&encrypt});
   if (StoreRecord(kCfgStackSecureHandler, "emMt_Cfg_CallProtocol", protocol)) {
-    CfgStackAnnounce(ev::Ev_MT_SetCallProtocolCfg_Cmd, protocol);
+    NotifySubscribers(ev::Ev_MT_SetCallProtocolCfg_Cmd, {&protocol});
   }
   return 1;
 }
