@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cfg_stack_fixture.h"
 #include "mtmsg/describe_record.h"
@@ -175,21 +176,6 @@ TEST(CfgStackChanges, PlatformLoginRefusalsAndTheDesktopModels) {
   }
 }
 
-TEST(CfgStackChanges, PlatformLoginWithoutAFlagWritesNothing) {
-  StackFixture f;
-  StackFixture::SetLogin(true);
-  for (const CMtMsg& bad : {svctest::Msg(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd),
-                            svctest::Msg(ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd, U32(0))}) {
-    f.Ui().Send(bad);
-    f.Bus().RunUntilIdle();
-    EXPECT_EQ(StackFixture::LastTaken(), ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd);
-    EXPECT_TRUE(svctest::ReadKey<mt::TBOOL32>("emMt_Cfg_LoginPlatformSrv").value());
-  }
-  f.ExpectQuiet();
-  f.StopLog();
-  EXPECT_NE(f.Errors().find("Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd carries mt.TU32"), std::string::npos);
-}
-
 TEST(CfgStackChanges, CallProtocolUnchangedPostsNothing) {
   struct Case {
     const char* name;
@@ -224,18 +210,63 @@ TEST(CfgStackChanges, CallProtocolUnchangedPostsNothing) {
   }
 }
 
-TEST(CfgStackChanges, CallProtocolWithoutARecordWritesNothing) {
-  StackFixture f;
-  for (const CMtMsg& bad : {svctest::Msg(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd),
-                            svctest::Msg(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd, U32(2))}) {
-    f.Ui().Send(bad);
+// A missing first body or one of another record: nothing written, nothing
+// posted; platform login and the call protocol are taken (answered 1, the
+// other record refused with an ERROR line), the secure mode is left to the
+// chain (answered 0, no line).
+TEST(CfgStackChanges, AMissingOrWrongBodyWritesNothing) {
+  struct Case {
+    const char* name;
+    const char* cmd;
+    bool withBody;   // a TU32 in place of the change's record
+    bool taken;      // answered 1
+    const char* error;  // the refusal's ERROR line, or none
+  };
+  const std::vector<std::string> keys = {"emMt_Cfg_LoginPlatformSrv", "emMt_Cfg_CallProtocol",
+                                         "emMt_Cfg_EnableSecure", "emMt_Cfg_SipConnection", "emMt_Cfg_EncryptType"};
+  const Case cases[] = {
+      {"platform login, no body", ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd, false, true, ""},
+      {"platform login, a TU32", ev::Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd, true, true,
+       "[CMtServiceCfgHandler::OnSetLoginPlatformSrvCfgCmd] Ev_MT_BLL_SetLoginPlatformSrvCfg_Cmd carries mt.TU32, "
+       "emMt_Cfg_LoginPlatformSrv takes mt.TBOOL32: nothing written"},
+      {"call protocol, no body", ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd, false, true, ""},
+      {"call protocol, a TU32", ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd, true, true,
+       "[CMtServiceCfgHandler::OnSetCallProtocolCfgCmd] Ev_MT_BLL_SetCallProtocolCfg_Cmd carries mt.TU32, "
+       "emMt_Cfg_CallProtocol takes mt.TMTCallerProtocol: nothing written"},
+      {"secure mode, no body", ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd, false, false, ""},
+      {"secure mode, a TU32", ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StackFixture f;
+    StackFixture::SetLogin(true);  // a stored flag stays as it is; the rest stays unset
+    std::vector<std::string> before;
+    for (const std::string& key : keys) {
+      std::string bytes;
+      before.push_back(mtservicetest::ServiceFixture::DsBytes(key, &bytes) ? bytes : "<none>");
+    }
+    const size_t taken = StackFixture::Taken();
+    f.Ui().Send(c.withBody ? svctest::Msg(c.cmd, U32(1)) : svctest::Msg(c.cmd));
     f.Bus().RunUntilIdle();
-    EXPECT_EQ(StackFixture::LastTaken(), ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd);
+    if (c.taken) {
+      EXPECT_EQ(StackFixture::LastTaken(), c.cmd);
+    } else {
+      EXPECT_EQ(StackFixture::Taken(), taken);  // left to the chain
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+      std::string bytes;
+      EXPECT_EQ(mtservicetest::ServiceFixture::DsBytes(keys[i], &bytes) ? bytes : "<none>", before[i]) << keys[i];
+    }
     EXPECT_FALSE(CfgStackHas("emMt_Cfg_CallProtocol"));
+    f.ExpectQuiet();
+    f.StopLog();
+    if (*c.error == '\0') {
+      EXPECT_EQ(f.Errors(), "");
+    } else {
+      EXPECT_NE(f.Errors().find(c.error), std::string::npos) << f.Errors();
+      EXPECT_EQ(f.Errors().find("MDL_"), f.Errors().rfind("MDL_")) << "one ERROR line only: " << f.Errors();
+    }
   }
-  f.ExpectQuiet();
-  f.StopLog();
-  EXPECT_NE(f.Errors().find("Ev_MT_BLL_SetCallProtocolCfg_Cmd carries mt.TU32"), std::string::npos);
 }
 
 // This build is a business-security one: SIP, transport 3 and SM4 whatever
@@ -270,23 +301,6 @@ TEST(CfgStackChanges, SecureModeSetsTheBuildsProfile) {
               std::string::npos);
     EXPECT_EQ(f.Errors(), "");
   }
-}
-
-TEST(CfgStackChanges, SecureModeWithoutAFlagIsAnsweredZero) {
-  StackFixture f;
-  for (const CMtMsg& bad : {svctest::Msg(ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd),
-                            svctest::Msg(ev::Ev_MT_BLL_SetEnableSecureCfg_Cmd, U32(1))}) {
-    const size_t taken = StackFixture::Taken();
-    f.Ui().Send(bad);
-    f.Bus().RunUntilIdle();
-    EXPECT_EQ(StackFixture::Taken(), taken);  // left to the chain
-  }
-  for (const char* key : {"emMt_Cfg_EnableSecure", "emMt_Cfg_SipConnection", "emMt_Cfg_EncryptType",
-                          "emMt_Cfg_CallProtocol"}) {
-    EXPECT_FALSE(CfgStackHas(key)) << key;
-  }
-  f.ExpectQuiet();
-  EXPECT_EQ(f.Errors(), "");
 }
 
 // While the data store takes no writes nothing is announced and the stack is
