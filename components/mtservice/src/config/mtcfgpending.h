@@ -22,7 +22,8 @@ struct CMtServiceCfgHandler::TPending {
   bool csuRebootDue = false;
 
   // Ends that wait (nothing when none runs): the kept server goes back into
-  // the store unless another server was stored meanwhile, which stands.
+  // the store unless a server was stored meanwhile (by the user, or one that
+  // no longer equals the disabled copy), which stands.
   // True when it was put back. `handler` names the caller in the log line.
   // A start of the service ends a wait that a stop cut short the same way.
   bool EndSipWait(const char* handler);
