@@ -162,7 +162,10 @@ void CMtServiceCfgHandler::OnTelSvrEvt(uint32_t eventType) {
   const uint32_t type = eventType & 0xFFFF;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnTelSvrEvt]type = %d", static_cast<int>(type));
   if (type != kCfgRemoteIdleEvent) return;
-  // The platform stops its shell once the callback has returned.
+  // Switched on again since the time-out: the platform stops its server
+  // under the same lock before the event leaves, so a shell running now is a
+  // later start and the time-out no longer says anything about it.
+  if (ZurTelSvrState() != 0) return;
   m_bZurTelnetOn.store(0);
   CfgRemoteReportTelnet("OnTelSvrEvt", ev::Ev_MT_BLL_SetUseTelnetCfg_Ntf, false);
 }
