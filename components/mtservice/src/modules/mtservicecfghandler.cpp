@@ -230,28 +230,39 @@ void CMtServiceCfgHandler::LogChange(const TMtCfgSetRow& row, const google::prot
   }
 }
 
+bool CMtServiceCfgHandler::StoreRecord(const char* handler, const char* key, const google::protobuf::Message& record) {
+  if (mtDscSetData(key, &record) == 0) return true;
+  if (handler != nullptr && *handler != '\0') {
+    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] mtDscSetData %s error\n", handler, key);
+  } else {
+    MT_LOG_ERROR(kMdlMtService, "mtDscSetData %s error", key);
+  }
+  return false;
+}
+
+const google::protobuf::Message* CMtServiceCfgHandler::ChangeBody(const CMtMsg* msg, const char* handler,
+                                                                  const char* key, std::string_view type) {
+  const google::protobuf::Message* body = msg != nullptr ? msg->GetBody(0) : nullptr;
+  if (body == nullptr) return nullptr;
+  if (msg->GetBodyTypeName(0) == type) return body;
+  MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] %s carries %s, %s takes %s: nothing written\n", handler,
+               msg->GetMsgId().c_str(), std::string(msg->GetBodyTypeName(0)).c_str(), key, std::string(type).c_str());
+  return nullptr;
+}
+
 uint32_t CMtServiceCfgHandler::ApplyChange(const TMtCfgSetRow& row, CMtMsg* msg, bool* written) {
   if (written != nullptr) *written = false;
   const bool typed = row.variant == EmCfgSetVariant::kTyped;
   const google::protobuf::Message* body = msg != nullptr ? msg->GetBody(0) : nullptr;
   if (body == nullptr) return typed ? 0 : 1;
-  if (msg->GetBodyTypeName(0) != row.type) {
-    if (typed) return 0;
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] %s carries %s, %s takes %s: nothing written\n",
-                 CfgHandlerName(row), msg->GetMsgId().c_str(), std::string(msg->GetBodyTypeName(0)).c_str(), row.key,
-                 row.type);
+  if (typed) {
+    if (msg->GetBodyTypeName(0) != row.type) return 0;
+  } else if (ChangeBody(msg, CfgHandlerName(row), row.key, row.type) == nullptr) {
     return 1;
   }
   if (row.logAt == EmCfgLogAt::kBeforeWrite) LogChange(row, *body);
-  if (mtDscSetData(row.key, body) != 0) {
-    // Nothing stored: nothing to announce.
-    if (*row.handler != '\0') {
-      MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] mtDscSetData %s error\n", row.handler, row.key);
-    } else {
-      MT_LOG_ERROR(kMdlMtService, "mtDscSetData %s error", row.key);
-    }
-    return 1;
-  }
+  // Nothing stored: nothing to announce.
+  if (!StoreRecord(row.handler, row.key, *body)) return 1;
   if (written != nullptr) *written = true;
   if (row.logAt == EmCfgLogAt::kAfterWrite) LogChange(row, *body);
   if (row.log == EmCfgSetLog::kTextAccount) {
@@ -292,18 +303,9 @@ uint32_t CMtServiceCfgHandler::OnSetAutoCallCfgCmd(CMtMsg* msg, uint32_t /*srcId
 uint32_t CMtServiceCfgHandler::OnSetLogCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   const TMtCfgSetRow* row = FindCfgSetRow(msg->GetMsgId());
   if (row == nullptr) return 0;
-  const auto* on = msg->GetBody<mt::TBOOL32>(0);
-  if (on == nullptr) {
-    if (msg->GetBody(0) != nullptr) {
-      MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetLogCfgCmd] %s carries %s, %s takes %s: nothing written\n",
-                   msg->GetMsgId().c_str(), std::string(msg->GetBodyTypeName(0)).c_str(), row->key, row->type);
-    }
-    return 1;
-  }
-  if (mtDscSetData(row->key, on) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetLogCfgCmd] mtDscSetData %s error\n", row->key);
-    return 1;
-  }
+  const auto* on = ChangeBody<mt::TBOOL32>(msg, "OnSetLogCfgCmd", row->key);
+  if (on == nullptr) return 1;
+  if (!StoreRecord("OnSetLogCfgCmd", row->key, *on)) return 1;
   (void)mtLogEnableAll(on->value() ? 1 : 0);
   CMtMsg announce;
   announce.SetMsgId(row->announce);

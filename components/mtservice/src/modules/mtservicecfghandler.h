@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "modules/mtservicemodule.h"
 
@@ -157,6 +158,21 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   uint32_t ApplyChange(const TMtCfgSetRow& row, CMtMsg* msg, bool* written = nullptr);
   // The row's INFO line(s) for the body.
   static void LogChange(const TMtCfgSetRow& row, const google::protobuf::Message& body);
+
+  // Helpers of every change of the module (the generic one and those with a
+  // handler of their own), so that each refusal reads the same.
+  // Writes `record` under `key`; false, with an ERROR line naming `handler`
+  // (or the key alone when `handler` is empty), when the store refuses it.
+  static bool StoreRecord(const char* handler, const char* key, const google::protobuf::Message& record);
+  // msg's first body when it is a `type` record; null when there is none
+  // (no line) or it is another record (refused: an ERROR line naming
+  // `handler`, nothing to be written under `key`).
+  static const google::protobuf::Message* ChangeBody(const CMtMsg* msg, const char* handler, const char* key,
+                                                     std::string_view type);
+  template <class T>
+  static const T* ChangeBody(const CMtMsg* msg, const char* handler, const char* key) {
+    return dynamic_cast<const T*>(ChangeBody(msg, handler, key, T::descriptor()->full_name()));
+  }
 
   // State the changes keep between the steps of a wait (the records live in
   // the unit that uses them, kept out of this header).

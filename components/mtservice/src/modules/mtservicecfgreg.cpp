@@ -33,27 +33,6 @@ namespace {
 constexpr uint32_t kCfgRegSipTls = 2;   // TlsPort
 constexpr uint32_t kCfgRegSipGtls = 3;  // GtlsPort
 
-// The first body of a change as its record; null when there is none (taken
-// without a line) or it is another record (refused with an ERROR line).
-template <class T>
-const T* CfgRegBody(const CMtMsg* msg, const char* handler, const char* key) {
-  if (msg == nullptr || msg->GetBody(0) == nullptr) return nullptr;
-  const T* body = msg->GetBody<T>(0);
-  if (body == nullptr) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] %s carries %s, %s takes %s: nothing written\n", handler,
-                 msg->GetMsgId().c_str(), std::string(msg->GetBodyTypeName(0)).c_str(), key,
-                 std::string(T::descriptor()->full_name()).c_str());
-  }
-  return body;
-}
-
-// Writes the record; false (and an ERROR line) when the store refuses it.
-bool CfgRegWrite(const char* handler, const char* key, const google::protobuf::Message& record) {
-  if (mtDscSetData(key, &record) == 0) return true;
-  MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] mtDscSetData %s error\n", handler, key);
-  return false;
-}
-
 // The stored record of a key; left at its defaults when unreadable.
 template <class T>
 T CfgRegRead(const char* key) {
@@ -100,48 +79,32 @@ bool CfgRegSameRecord(const google::protobuf::Message& a, const google::protobuf
   return a.SerializeAsString() == b.SerializeAsString();
 }
 
-// Ends a wait of the SIP connection change: the kept (enabled) server goes
-// back into the store unless another server was stored meanwhile (that one
-// stands). True when it was put back.
-bool CfgRegSipPutBack(const mt::TMtSipSvrAddr& kept, const char* handler) {
-  mt::TMtSipSvrAddr disabled = kept;
-  disabled.set_is_enable(false);
-  mt::TMtSipSvrAddr stored;
-  if (mtDscGetData("emMt_Cfg_SipSvr", &stored) != 0 || !CfgRegSameRecord(stored, disabled)) {
-    MT_LOG_INFO(kMdlMtService,
-                "[CMtServiceCfgHandler::%s] the SIP server was changed during the re-registration, left as it is",
-                handler);
-    return false;
-  }
-  return CfgRegWrite(handler, "emMt_Cfg_SipSvr", kept);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- call server and gatekeeper
 
 uint32_t CMtServiceCfgHandler::OnSetCSUCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* in = CfgRegBody<mt::TMtCSUAddr>(msg, "OnSetCSUCfgCmd", "emMt_Cfg_CSU");
+  const auto* in = ChangeBody<mt::TMtCSUAddr>(msg, "OnSetCSUCfgCmd", "emMt_Cfg_CSU");
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetCSUCfgCmd]...\n");
   mt::TMtCSUAddr rec = *in;
   if (rec.port() == 0 && rec.is_enable()) rec.set_port(CfgRegRead<mt::TMtCSUAddr>("emMt_Cfg_CSU").port());
-  if (!CfgRegWrite("OnSetCSUCfgCmd", "emMt_Cfg_CSU", rec)) return 1;
+  if (!StoreRecord("OnSetCSUCfgCmd", "emMt_Cfg_CSU", rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetCSUCfg_Cmd, rec);
   CfgRegControl().OnGkParamChange(1);
   return 1;
 }
 
 uint32_t CMtServiceCfgHandler::OnSetGKCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* rec = CfgRegBody<mt::TMtCSUAddr>(msg, "OnSetGKCfgCmd", "emMt_Cfg_GK");
+  const auto* rec = ChangeBody<mt::TMtCSUAddr>(msg, "OnSetGKCfgCmd", "emMt_Cfg_GK");
   if (rec == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetGKCfgCmd]...\n");
-  if (!CfgRegWrite("OnSetGKCfgCmd", "emMt_Cfg_GK", *rec)) return 1;
+  if (!StoreRecord("OnSetGKCfgCmd", "emMt_Cfg_GK", *rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetGKCfg_Cmd, *rec);
   // Behind an H.323 proxy the gatekeeper is only stored; the proxy's
   // registration stays as it is.
   if (CfgRegRead<mt::TMtH323PxyCfg>("emMt_Cfg_H323Pxy").is_enable()) return 1;
-  (void)CfgRegWrite("OnSetGKCfgCmd", "emMt_Cfg_CSU", *rec);
+  (void)StoreRecord("OnSetGKCfgCmd", "emMt_Cfg_CSU", *rec);
   CfgRegControl().OnGkParamChange(1);
   return 1;
 }
@@ -149,7 +112,7 @@ uint32_t CMtServiceCfgHandler::OnSetGKCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, ui
 // ---------------------------------------------------------------- RTC server
 
 uint32_t CMtServiceCfgHandler::OnSetRtcSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* in = CfgRegBody<mt::TMtRtcSvrAddr>(msg, "OnSetRtcSvrCfgCmd", "emMt_Cfg_RtcSvr");
+  const auto* in = ChangeBody<mt::TMtRtcSvrAddr>(msg, "OnSetRtcSvrCfgCmd", "emMt_Cfg_RtcSvr");
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetRtcSvrCfgCmd] %s ",
               DescribeRecord(*in, {.single_line = true}).c_str());
@@ -160,7 +123,7 @@ uint32_t CMtServiceCfgHandler::OnSetRtcSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/
     rec = CfgRegRead<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr");
     rec.set_is_enable(in->is_enable());
   }
-  if (!CfgRegWrite("OnSetRtcSvrCfgCmd", "emMt_Cfg_RtcSvr", rec)) return 1;
+  if (!StoreRecord("OnSetRtcSvrCfgCmd", "emMt_Cfg_RtcSvr", rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetRtcSvrCfg_Cmd, *in);
   CfgRegControl().OnRtcRegParamChange(1);
   return 1;
@@ -169,26 +132,26 @@ uint32_t CMtServiceCfgHandler::OnSetRtcSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/
 // ---------------------------------------------------------------- SIP server
 
 uint32_t CMtServiceCfgHandler::OnSetSipSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* in = CfgRegBody<mt::TMtSipSvrAddr>(msg, "OnSetSipSvrCfgCmd", "emMt_Cfg_SipSvr");
+  const auto* in = ChangeBody<mt::TMtSipSvrAddr>(msg, "OnSetSipSvrCfgCmd", "emMt_Cfg_SipSvr");
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetSipSvrCfgCmd]...\n");
   const uint32_t transport = CfgRegRead<mt::TU32>("emMt_Cfg_SipConnection").value();
   mt::TMtSipSvrAddr rec = *in;
   CfgRegCompleteSipPort(rec, CfgRegRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr"), transport);
-  if (!CfgRegWrite("OnSetSipSvrCfgCmd", "emMt_Cfg_SipSvr", rec)) return 1;
+  if (!StoreRecord("OnSetSipSvrCfgCmd", "emMt_Cfg_SipSvr", rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetSipSvrCfg_Cmd, rec);
   CfgRegControl().OnSipRegParamChanged(1);
   return 1;
 }
 
 uint32_t CMtServiceCfgHandler::OnSetSipSvrManuCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* rec = CfgRegBody<mt::TMtSipSvrAddr>(msg, "OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvrManu");
+  const auto* rec = ChangeBody<mt::TMtSipSvrAddr>(msg, "OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvrManu");
   if (rec == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetSipSvrManuCfgCmd]...\n");
-  if (!CfgRegWrite("OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvrManu", *rec)) return 1;
+  if (!StoreRecord("OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvrManu", *rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetSipSvrManuCfg_Cmd, *rec);
   // The manual server becomes the server in use, as given.
-  (void)CfgRegWrite("OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvr", *rec);
+  (void)StoreRecord("OnSetSipSvrManuCfgCmd", "emMt_Cfg_SipSvr", *rec);
   CfgRegControl().OnSipRegParamChanged(1);
   return 1;
 }
@@ -199,7 +162,7 @@ uint32_t CMtServiceCfgHandler::OnSetSipSvrManuCfgCmd(CMtMsg* msg, uint32_t /*src
 // registration comes back with the new transport. The service's task goes
 // on meanwhile; the enabled record waits in m_ptPending.
 uint32_t CMtServiceCfgHandler::OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* in = CfgRegBody<mt::TU32>(msg, "OnSetSipConnectionCfgCmd", "emMt_Cfg_SipConnection");
+  const auto* in = ChangeBody<mt::TU32>(msg, "OnSetSipConnectionCfgCmd", "emMt_Cfg_SipConnection");
   if (in == nullptr) return 1;
 
   // A change during the wait ends the wait first: the server is up again
@@ -211,7 +174,7 @@ uint32_t CMtServiceCfgHandler::OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t /*
   }
 
   const uint32_t oldValue = CfgRegRead<mt::TU32>("emMt_Cfg_SipConnection").value();
-  if (!CfgRegWrite("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipConnection", *in)) {
+  if (!StoreRecord("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipConnection", *in)) {
     if (restored) CfgRegControl().OnSipRegParamChanged(0);
     return 1;
   }
@@ -232,7 +195,7 @@ uint32_t CMtServiceCfgHandler::OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t /*
 
   m_ptPending->sipSvr = svr;
   svr.set_is_enable(false);
-  if (!CfgRegWrite("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipSvr", svr)) {
+  if (!StoreRecord("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipSvr", svr)) {
     if (restored) CfgRegControl().OnSipRegParamChanged(0);
     return 1;
   }
@@ -250,13 +213,24 @@ int CMtServiceCfgHandler::OnSipConnReRegTimer(CMessage* /*msg*/) {
 bool CMtServiceCfgHandler::TPending::EndSipWait(const char* handler) {
   if (!sipWaiting) return false;
   sipWaiting = false;
-  return CfgRegSipPutBack(sipSvr, handler);
+  // The kept (enabled) server goes back into the store unless another
+  // server was stored meanwhile: that one stands.
+  mt::TMtSipSvrAddr disabled = sipSvr;
+  disabled.set_is_enable(false);
+  mt::TMtSipSvrAddr stored;
+  if (mtDscGetData("emMt_Cfg_SipSvr", &stored) != 0 || !CfgRegSameRecord(stored, disabled)) {
+    MT_LOG_INFO(kMdlMtService,
+                "[CMtServiceCfgHandler::%s] the SIP server was changed during the re-registration, left as it is",
+                handler);
+    return false;
+  }
+  return StoreRecord(handler, "emMt_Cfg_SipSvr", sipSvr);
 }
 
 // ---------------------------------------------------------------- NAT
 
 uint32_t CMtServiceCfgHandler::OnSetNATCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* rec = CfgRegBody<mt::TMTNat>(msg, "OnSetNATCfgCmd", "emMt_Cfg_NAT");
+  const auto* rec = ChangeBody<mt::TMTNat>(msg, "OnSetNATCfgCmd", "emMt_Cfg_NAT");
   if (rec == nullptr) return 1;
   if (CfgRegFlag("emMt_Rt_IsOVRATerl") && rec->enable() && CfgRegFlag("emMt_Cfg_LoginPlatformSrv")) {
     MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetNATCfgCmd] OVRA cannot open NAT when open platform");
@@ -265,7 +239,7 @@ uint32_t CMtServiceCfgHandler::OnSetNATCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   const mt::TMTNat old = CfgRegRead<mt::TMTNat>("emMt_Cfg_NAT");
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetNATCfgCmd] oldEnable=%d, oldNatip=%d, newEnable=%d, newNatip=%d",
               old.enable() ? 1 : 0, static_cast<int>(old.ip()), rec->enable() ? 1 : 0, static_cast<int>(rec->ip()));
-  if (!CfgRegWrite("OnSetNATCfgCmd", "emMt_Cfg_NAT", *rec)) return 1;
+  if (!StoreRecord("OnSetNATCfgCmd", "emMt_Cfg_NAT", *rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetNATCfg_Cmd, *rec);
   CMtMsg staticNet;
   staticNet.SetMsgId(ev::Ev_Mtpa_SetStaticNet_Cmd);
@@ -281,7 +255,7 @@ uint32_t CMtServiceCfgHandler::OnSetNATCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
 // ---------------------------------------------------------------- terminal name
 
 uint32_t CMtServiceCfgHandler::OnSetTerminalNameCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* in = CfgRegBody<mt::TMtTerminalName>(msg, "OnSetTerminalNameCfgCmd", "emMt_Cfg_TerminalName");
+  const auto* in = ChangeBody<mt::TMtTerminalName>(msg, "OnSetTerminalNameCfgCmd", "emMt_Cfg_TerminalName");
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetTerminalNameCfgCmd]new terminal alias=%s, e164=%s",
               in->alias().c_str(), in->e164().c_str());
@@ -300,7 +274,7 @@ uint32_t CMtServiceCfgHandler::OnSetTerminalNameCfgCmd(CMtMsg* msg, uint32_t /*s
   } else {
     same = in->alias() == old.alias() && old.e164().empty();
   }
-  if (!CfgRegWrite("OnSetTerminalNameCfgCmd", "emMt_Cfg_TerminalName", rec)) return 1;
+  if (!StoreRecord("OnSetTerminalNameCfgCmd", "emMt_Cfg_TerminalName", rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetTerminalNameCfg_Cmd, rec);
 
   if (!CfgRegFlag("emMt_Rt_IsGkRigisted") && !CfgRegFlag("emMt_Rt_IsSipRigisted")) {
@@ -353,7 +327,7 @@ uint32_t CMtServiceCfgHandler::OnSetNmsManuCfgCmd(CMtMsg* msg, uint32_t srcId, u
 // ---------------------------------------------------------------- recording server
 
 uint32_t CMtServiceCfgHandler::OnSetVRSCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* in = CfgRegBody<mt::TMtVRSSvrCfg>(msg, "OnSetVRSCfgCmd", "emMt_Cfg_VRS");
+  const auto* in = ChangeBody<mt::TMtVRSSvrCfg>(msg, "OnSetVRSCfgCmd", "emMt_Cfg_VRS");
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetVRSCfgCmd]...\n");
   // The address is the one the platform reported; the rest as received.
@@ -362,7 +336,7 @@ uint32_t CMtServiceCfgHandler::OnSetVRSCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   rec.set_ip(platform.ip());
   rec.set_domain(platform.domain());
   rec.set_port(platform.port());
-  if (!CfgRegWrite("OnSetVRSCfgCmd", "emMt_Cfg_VRS", rec)) return 1;
+  if (!StoreRecord("OnSetVRSCfgCmd", "emMt_Cfg_VRS", rec)) return 1;
   CfgRegAnnounce(ev::Ev_MT_SetVRSCfg_Cmd, rec);
   if (rec.is_enable()) {
     mt::TVrsLoginInfo login;

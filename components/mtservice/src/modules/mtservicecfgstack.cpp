@@ -68,14 +68,6 @@ bool CfgStackInCall(int* state = nullptr) {
   return link.call_state() != mt::emCallIdle;
 }
 
-// Writes `record` under `key`; an ERROR line naming the handler when the
-// store refuses. True when written.
-bool CfgStackWrite(const char* handler, const char* key, const google::protobuf::MessageLite& record) {
-  if (mtDscSetData(key, &record) == 0) return true;
-  MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] mtDscSetData %s error\n", handler, key);
-  return false;
-}
-
 // Posts `record` as the only body of `name` to every subscriber.
 void CfgStackAnnounce(const char* name, const google::protobuf::Message& record) {
   CMtMsg post;
@@ -145,10 +137,10 @@ void CMtServiceCfgHandler::Set323Stack(uint32_t bStandard) {
 
   mt::TBOOL32 stand;
   stand.set_value(wantStandard);
-  if (!CfgStackWrite("Set323Stack", "emMt_Rt_IsH323StackStand", stand)) return;
+  if (!StoreRecord("Set323Stack", "emMt_Rt_IsH323StackStand", stand)) return;
   mt::TU16 port;
   port.set_value(wantStandard ? kCfgStackStandardPort : CfgStackNonStandardPort());
-  if (!CfgStackWrite("Set323Stack", "emMt_Rt_H323CallingPort", port)) return;
+  if (!StoreRecord("Set323Stack", "emMt_Rt_H323CallingPort", port)) return;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::Set323Stack]....B");
   RebootStackinApp();
 }
@@ -175,7 +167,7 @@ int CMtServiceCfgHandler::OnStackOnTimer(CMessage* /*msg*/) {
 void CMtServiceCfgHandler::DisableCsuAndRebootStack() {
   mt::TMtCSUAddr csu;
   csu.set_is_enable(false);
-  if (CfgStackWrite("DisableCsuAndRebootStack", "emMt_Cfg_CSU", csu)) {
+  if (StoreRecord("DisableCsuAndRebootStack", "emMt_Cfg_CSU", csu)) {
     CMtReg::GetInstance(nullptr)->OnGkParamChange(1);
   }
   StopServiceTimer(kTimerCsuReboot);
@@ -250,7 +242,7 @@ uint32_t CMtServiceCfgHandler::OnSetEnableSecureCfgCmd(CMtMsg* msg, uint32_t /*s
   const auto* enable = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
   if (enable == nullptr) return 0;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetEnableSecureCfgCmd] bEnable: %d ", enable->value() ? 1 : 0);
-  const bool secureWritten = CfgStackWrite(kCfgStackSecureHandler, "emMt_Cfg_EnableSecure", *enable);
+  const bool secureWritten = StoreRecord(kCfgStackSecureHandler, "emMt_Cfg_EnableSecure", *enable);
 
   // The profile follows the build, not the value received.
   const bool busiSec = MtIsBusiSecSoftMt() != 0;
@@ -260,14 +252,14 @@ uint32_t CMtServiceCfgHandler::OnSetEnableSecureCfgCmd(CMtMsg* msg, uint32_t /*s
   encrypt.set_type(busiSec ? mt::emSM4 : mt::emEncryptNone);
   mt::TMTCallerProtocol protocol;
   protocol.set_protocol(busiSec ? mt::emsip : mt::em323);
-  const bool transportWritten = CfgStackWrite(kCfgStackSecureHandler, "emMt_Cfg_SipConnection", transport);
-  const bool encryptWritten = CfgStackWrite(kCfgStackSecureHandler, "emMt_Cfg_EncryptType", encrypt);
+  const bool transportWritten = StoreRecord(kCfgStackSecureHandler, "emMt_Cfg_SipConnection", transport);
+  const bool encryptWritten = StoreRecord(kCfgStackSecureHandler, "emMt_Cfg_EncryptType", encrypt);
 
   // What is not stored is not announced.
   if (secureWritten) CfgStackAnnounce(ev::Ev_MT_SetEnableSecureCfg_Cmd, *enable);
   if (transportWritten) CfgStackAnnounce(ev::Ev_MT_SetSipConnectionCfg_Cmd, transport);
   if (encryptWritten) CfgStackAnnounce(ev::Ev_MT_SetEncryptTypeCfg_Cmd, encrypt);
-  if (CfgStackWrite(kCfgStackSecureHandler, "emMt_Cfg_CallProtocol", protocol)) {
+  if (StoreRecord(kCfgStackSecureHandler, "emMt_Cfg_CallProtocol", protocol)) {
     CfgStackAnnounce(ev::Ev_MT_SetCallProtocolCfg_Cmd, protocol);
   }
   return 1;
