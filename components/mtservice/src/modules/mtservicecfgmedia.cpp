@@ -115,10 +115,7 @@ uint32_t CMtServiceCfgHandler::OnSetAudVolOutCfgCmd(CMtMsg* msg, uint32_t /*srcI
   out.AddBody(*volume);
   out.AddBody(*soft);
   const char* key = soft->value() ? kCfgAudVolOutSoftKey : "emMt_Cfg_AudVolOut";
-  if (mtDscSetData(key, volume) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetAudVolOutCfgCmd] mtDscSetData %s error\n", key);
-    return 1;
-  }
+  if (!StoreRecord("OnSetAudVolOutCfgCmd", key, *volume)) return 1;
   out.SetMsgId(soft->value() ? ev::Ev_MT_SetAudVolOutSoftCfg_Cmd : ev::Ev_MT_SetAudVolOutCfg_Cmd);
   (void)PostMsgToDispatch(out, emRouteNotify, 0);
   out.SetMsgId(ev::Ev_MT_CodecSetAudOutVol_Cmd);
@@ -266,11 +263,7 @@ uint32_t CMtServiceCfgHandler::OnSetCommEnableCmd(CMtMsg* msg, uint32_t /*srcId*
     while (list.values_size() <= index) list.add_values(false);
   }
   list.set_values(index, enable->value());
-  if (mtDscSetData(kCfgMediaCommEnableKey, &list) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetCommEnableCmd] mtDscSetData %s error\n",
-                 kCfgMediaCommEnableKey);
-    return 1;
-  }
+  if (!StoreRecord("OnSetCommEnableCmd", kCfgMediaCommEnableKey, list)) return 1;
   // The switch itself to the desktop side's subscribers. The sender's
   // session id goes: the bus would hand the notice to that session and
   // again to every subscriber, so a subscribed sender heard it twice.

@@ -214,14 +214,9 @@ uint32_t CMtServiceCfgHandler::OnSetTelnetFtpUserInfoCfgCmd(CMtMsg* msg, uint32_
   account.set_password(reinterpret_cast<const char*>(pwd), pwdLen);
   mtWipeBytes(pwd, sizeof pwd);
   mtWipeBytes(user, sizeof user);
-  const int stored = mtDscSetData(kCfgRemoteAccountKey, &account);
+  const bool stored = StoreRecord("OnSetTelnetFtpUserInfoCfgCmd", kCfgRemoteAccountKey, account);
   mtWipeBytes(account.mutable_password()->data(), account.password().size());
-  if (stored != 0) {
-    // Nothing stored: nothing to announce.
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetTelnetFtpUserInfoCfgCmd] mtDscSetData %s error\n",
-                 kCfgRemoteAccountKey);
-    return 1;
-  }
+  if (!stored) return 1;  // nothing stored: nothing to announce
   // The configuration service stores the key from the data store and
   // notifies with these bodies: the desktop side sees the account in its
   // Base64 form only.
