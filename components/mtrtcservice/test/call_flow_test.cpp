@@ -479,14 +479,43 @@ TEST_F(CallFlowTest, LocalAddressChangeRenewsTransportOnlyWhenConnected) {
   EXPECT_EQ(renewed[0].handle, env.Call()->CallHandle());
 }
 
+// Puts the platform's shell back as the other telnet tests leave it (off,
+// the automatic range, no credentials), however the test ends.
+struct CallTestShellReset {
+  CallTestShellReset() = default;
+  CallTestShellReset(const CallTestShellReset&) = delete;
+  CallTestShellReset& operator=(const CallTestShellReset&) = delete;
+  ~CallTestShellReset() {
+    (void)ZurTelSvrStop();
+    (void)ZurTelSvrSetPort(0);
+    ZurSetTelnetUserPwd(nullptr, nullptr);
+  }
+};
+
 TEST_F(CallFlowTest, TelnetSwitchKeepsPlatformRules) {
-  // Without configured credentials the platform refuses to open the shell.
+  const CallTestShellReset reset;
+  // Neither credentials nor a port: the shell stays closed.
   env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(true));
   env.Run();
   EXPECT_EQ(ZurTelSvrState(), 0u);
   env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(false));
   env.Run();
   EXPECT_EQ(ZurTelSvrState(), 0u);
+
+  // A fixed port (free a moment ago, the kernel's choice) without
+  // configured credentials: the platform refuses to open the shell.
+  uint16_t port = 0;
+  {
+    zurtest::HeldPort pick;
+    port = pick.port();
+  }
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(ZurTelSvrSetPort(port), 0);
+  env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(true));
+  env.Run();
+  EXPECT_EQ(ZurTelSvrState(), 0u);
+  EXPECT_EQ(ZurTelSvrPort(), 0);
+  ASSERT_EQ(ZurTelSvrSetPort(0), 0);
 
   // Credentials without a fixed port (no --shell-port): the shell is not
   // opened on the automatic range, nothing listens.
@@ -505,14 +534,7 @@ TEST_F(CallFlowTest, TelnetSwitchKeepsPlatformRules) {
   EXPECT_EQ(ZurTelSvrState(), 0u);
   EXPECT_EQ(ZurTelSvrPort(), 0);
 
-  // With a fixed port (free a moment ago, the kernel's choice) the shell
-  // starts on it and stops again.
-  uint16_t port = 0;
-  {
-    zurtest::HeldPort pick;
-    port = pick.port();
-  }
-  ASSERT_NE(port, 0);
+  // Credentials and the fixed port: the shell starts on it and stops again.
   ASSERT_EQ(ZurTelSvrSetPort(port), 0);
   env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(true));
   env.Run();
@@ -526,11 +548,6 @@ TEST_F(CallFlowTest, TelnetSwitchKeepsPlatformRules) {
   env.Run();
   EXPECT_TRUE(env.Bus().RunUntil([] { return ZurTelSvrPort() == 0; }));
   EXPECT_EQ(ZurTelSvrState(), 0u);
-
-  // The platform as the other telnet tests leave it.
-  (void)ZurTelSvrStop();
-  (void)ZurTelSvrSetPort(0);
-  ZurSetTelnetUserPwd(nullptr, nullptr);
 }
 
 }  // namespace
