@@ -615,9 +615,16 @@ uint32_t CMtRtcCall::SetUsePfcTelnet(CMtMsg* msg, uint32_t, uint32_t) {
     return 1;
   }
   MT_LOG_INFO(kMdlMtRtcSer, "[CMtRtcCall::SetUsePfcTelnet] SetUsePfcTelnet, ptUse = %d", use->value());
-  // The platform keeps its own rules (loopback only, configured credentials).
+  // The platform keeps its own rules (loopback only, configured credentials);
+  // the shell is opened only on the fixed port the launcher gave, never on
+  // the automatic range.
   if (use->value()) {
-    (void)ZurTelSvrStart();
+    if (ZurTelSvrFixedPort() == 0) {
+      MT_LOG_INFO(kMdlMtRtcSer,
+                  "[CMtRtcCall::SetUsePfcTelnet] no debug-shell port was given: the platform's telnet shell stays off");
+    } else {
+      (void)ZurTelSvrStart();
+    }
   } else {
     (void)ZurTelSvrStop();
   }

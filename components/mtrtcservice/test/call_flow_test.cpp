@@ -13,11 +13,14 @@
 #include "mtrtccommon.h"
 #include "mtrtcconvert.h"
 #include "mtutils/mtutils.h"
+#include "frame_log.h"
 #include "rtcsvc_env.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
 #include "structconf.pb.h"
 #include "zur/shell.h"
+#include "zur/zur.h"
+#include "zurtest/loopback.h"
 
 namespace {
 
@@ -476,13 +479,74 @@ TEST_F(CallFlowTest, LocalAddressChangeRenewsTransportOnlyWhenConnected) {
   EXPECT_EQ(renewed[0].handle, env.Call()->CallHandle());
 }
 
+// Puts the platform's shell back as the other telnet tests leave it (off,
+// the automatic range, no credentials), however the test ends.
+struct CallTestShellReset {
+  CallTestShellReset() = default;
+  CallTestShellReset(const CallTestShellReset&) = delete;
+  CallTestShellReset& operator=(const CallTestShellReset&) = delete;
+  ~CallTestShellReset() {
+    (void)ZurTelSvrStop();
+    (void)ZurTelSvrSetPort(0);
+    ZurSetTelnetUserPwd(nullptr, nullptr);
+  }
+};
+
 TEST_F(CallFlowTest, TelnetSwitchKeepsPlatformRules) {
-  // Without configured credentials the platform refuses to open the shell.
+  const CallTestShellReset reset;
+  // Neither credentials nor a port: the shell stays closed.
   env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(true));
   env.Run();
   EXPECT_EQ(ZurTelSvrState(), 0u);
   env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(false));
   env.Run();
+  EXPECT_EQ(ZurTelSvrState(), 0u);
+
+  // A fixed port (free a moment ago, the kernel's choice) without
+  // configured credentials: the platform refuses to open the shell.
+  uint16_t port = 0;
+  {
+    zurtest::HeldPort pick;
+    port = pick.port();
+  }
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(ZurTelSvrSetPort(port), 0);
+  env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(true));
+  env.Run();
+  EXPECT_EQ(ZurTelSvrState(), 0u);
+  EXPECT_EQ(ZurTelSvrPort(), 0);
+  ASSERT_EQ(ZurTelSvrSetPort(0), 0);
+
+  // Credentials without a fixed port (no --shell-port): the shell is not
+  // opened on the automatic range, nothing listens.
+  ZurSetTelnetUserPwd("rtc-tester", "Rtc-Shell-4417");
+  ASSERT_EQ(ZurTelSvrFixedPort(), 0);
+  {
+    rtcsvctest::FrameLogCapture log(env.Fx().Base() + "/telnet.log");
+    env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(true));
+    env.Run();
+    const std::string text = log.Finish();
+    EXPECT_NE(text.find("[CMtRtcCall::SetUsePfcTelnet] no debug-shell port was given: the platform's telnet shell "
+                        "stays off"),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(ZurTelSvrState(), 0u);
+  EXPECT_EQ(ZurTelSvrPort(), 0);
+
+  // Credentials and the fixed port: the shell starts on it and stops again.
+  ASSERT_EQ(ZurTelSvrSetPort(port), 0);
+  env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(true));
+  env.Run();
+  EXPECT_EQ(ZurTelSvrState(), 1u);
+  EXPECT_EQ(ZurTelSvrPort(), port);
+  {
+    zurtest::LoopbackClient probe(port, 2);
+    EXPECT_TRUE(probe.connected());
+  }
+  env.Svc().Send(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd, mtpbtest::Bool(false));
+  env.Run();
+  EXPECT_TRUE(env.Bus().RunUntil([] { return ZurTelSvrPort() == 0; }));
   EXPECT_EQ(ZurTelSvrState(), 0u);
 }
 

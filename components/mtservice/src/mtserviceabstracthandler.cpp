@@ -157,6 +157,11 @@ void AnswerRequest(const CMtMsg& req, const char* name,
                 req.GetMsgId().c_str(), name);
     return;
   }
+  (void)PostAnswer(req, name, bodies);  // a failure is logged
+}
+
+uint32_t PostAnswer(const CMtMsg& req, const char* name,
+                    std::initializer_list<const google::protobuf::Message*> bodies) {
   CMtMsg rsp;
   rsp.Clear();
   rsp.SetReqPath(req.GetReqPath());
@@ -164,7 +169,7 @@ void AnswerRequest(const CMtMsg& req, const char* name,
   rsp.SetMsgId(name);
   for (const google::protobuf::Message* body : bodies) rsp.AddBody(*body);
   // Reply mode pops the hop just pushed (or the path's last) into the session.
-  (void)PostMsgToDispatch(rsp, emRouteReply, 0);  // a failure is logged
+  return PostMsgToDispatch(rsp, emRouteReply, 0);
 }
 
 void ReplyKeepingSession(const CMtMsg& req, CMtMsg& rsp) {

@@ -95,6 +95,11 @@ void RelayToPa(CMtMsg& msg, const char* name);
 // session nor a path gets no answer (logged); a failed post is logged.
 void AnswerRequest(const CMtMsg& req, const char* name,
                    std::initializer_list<const google::protobuf::Message*> bodies);
+// The posting half of AnswerRequest, without its check for a requester: the
+// answer with the request's path and its session pushed as the last hop,
+// posted in reply mode. 1 posted, 0 not (logged by the post).
+uint32_t PostAnswer(const CMtMsg& req, const char* name,
+                    std::initializer_list<const google::protobuf::Message*> bodies);
 // Replies to a request in notify mode: rsp gets the request's session id and
 // path and is posted in mode 2 through PostTo, which keeps both: the asking
 // session gets it, and the subscribers of its name. A failure is logged.

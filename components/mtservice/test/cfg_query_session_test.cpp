@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "mtaccess/mtaccess.h"
@@ -30,19 +27,6 @@ using svctest::ReadKey;
 using svctest::WriteKey;
 
 constexpr char kCfgQuerySessionInnerPwd[] = "cfg-query-inner-secret";
-
-// Every log file under the base directory, and what the capture kept.
-std::string CfgQuerySessionLogs(const std::string& base, const std::string& captured) {
-  std::string logs = captured;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name.find("log") != std::string::npos && name.find(".db") == std::string::npos) {
-      std::ifstream f(entry.path(), std::ios::binary);
-      logs.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-  }
-  return logs;
-}
 
 class CfgQuerySessionTest : public ::testing::Test {
  protected:
@@ -117,7 +101,7 @@ TEST_F(CfgQuerySessionTest, AccountAndServerPasswordsReachTheAskerButNeverTheLog
   log.Stop();
   const std::string text = log.Text();
   EXPECT_NE(text.find("[CMtServiceCfgHandler::OnGetTelnetFtpUserInfoCfgReq] user maint"), std::string::npos);
-  const std::string logs = CfgQuerySessionLogs(fx_.Base(), text);
+  const std::string logs = svctest::AllLogText(fx_.Base(), text);
   for (const char* secret : {kTelnetPwd, kGkPwd, "VGVsLVB3LTgzMzEx"}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(logs.find(secret), std::string::npos);

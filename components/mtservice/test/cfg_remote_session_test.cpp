@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "mtaccess/mtaccess.h"
@@ -43,19 +40,6 @@ class CfgRemoteSessionTest : public ::testing::Test {
     ui_ = &svctest::LoggedInSession(fx_, 1, kCfgRemoteSessionInnerPwd);
   }
 
-  // Every log file under the base, and the capture's text.
-  std::string AllLogs(const std::string& captured) const {
-    std::string logs = captured;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fx_.Base())) {
-      const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && name.find("log") != std::string::npos && name.find(".db") == std::string::npos) {
-        std::ifstream f(entry.path(), std::ios::binary);
-        logs.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-      }
-    }
-    return logs;
-  }
-
   bool pwdSet_;  // before the gateway starts
   mtservicetest::ServiceFixture fx_;
   mtapitest::ApiSession* ui_ = nullptr;
@@ -82,7 +66,7 @@ TEST_F(CfgRemoteSessionTest, AccountComesBackInItsBase64FormOnly) {
   ASSERT_TRUE(fx_.DbBytes("emMt_Cfg_TelnetFtpUserInfo", &db));
   EXPECT_NE(db.find("tf-admin"), std::string::npos);
 
-  const std::string logs = AllLogs(log.Text());
+  const std::string logs = svctest::AllLogText(fx_.Base(), log.Text());
   EXPECT_NE(logs.find("user name->dGYtYWRtaW4=, decoded->tf-admin"), std::string::npos) << logs;
   for (const char* secret : {kCfgRemoteSessionPwd, kCfgRemoteSessionPwdText}) {
     SCOPED_TRACE(secret);

@@ -149,6 +149,31 @@ TEST_F(CfgRemoteTelnetTest, IdleTimeOutReportsOffAndClosesThePort) {
   pa_.ExpectNothingElse();  // nothing is switched at the protocol side
 }
 
+// An idle time-out whose event reaches the service only after the desktop
+// switched the shell on again: the platform stopped the old server before
+// the event left, so the shell running now is the later start. The late
+// event tells nothing and leaves the stored state on.
+TEST_F(CfgRemoteTelnetTest, LateIdleEventAfterARestartChangesNothing) {
+  const uint16_t port = GiveShellPort();
+  GiveCredentials();
+  Switch(ev::Ev_MT_BLL_SetUseTelnetCfg_Cmd, true);
+  ui_.Expect(ev::Ev_MT_BLL_SetUseTelnetCfg_Ntf).With(Bool(true));
+  pa_.Expect(ev::Ev_Mtpa_SetUsePfcTelnet_Cmd).With(Bool(true));
+  ASSERT_EQ(ZurTelSvrState(), 1u);
+
+  svctest::ServiceLogCapture log(fx_.Base() + "/cfg_remote_late_idle.log");
+  TZurTelCbEvent idle{1u, nullptr};
+  CMtServiceCfgHandler::TelSvrEvtCallback(&Cfg(), &idle);  // as the telnet task does
+  Bus().RunUntilIdle();
+  log.Stop();
+  EXPECT_NE(log.Text().find("[CMtServiceCfgHandler::OnTelSvrEvt]type = 1"), std::string::npos) << log.Text();
+  EXPECT_TRUE(StoredTelnet());
+  EXPECT_EQ(ZurTelSvrState(), 1u);
+  EXPECT_EQ(ZurTelSvrPort(), port);
+  ui_.ExpectNothingElse();
+  pa_.ExpectNothingElse();
+}
+
 // The protocol side's time-out while the platform's shell runs: telnet stays
 // reachable, nothing is written or told. After the shell's own idle
 // time-out the protocol side's time-out reports off once more.

@@ -235,14 +235,7 @@ TEST_F(CfgSessionTest, ApsLoginPasswordStaysInTheDataStoreOnly) {
   const std::string text = log.Text();
   EXPECT_NE(text.find("[CMtServiceCfgHandler::SetApsLoginParamCfgCmd]username:alice software_ver:5.1 model_name:Desk"),
             std::string::npos);
-  std::string logs = text;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(fx_.Base())) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name.find("log") != std::string::npos && name.find(".db") == std::string::npos) {
-      std::ifstream f(entry.path(), std::ios::binary);
-      logs.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-  }
+  const std::string logs = svctest::AllLogText(fx_.Base(), text);
   for (const char* secret : {kPassword, kMd5}) {
     SCOPED_TRACE(secret);
     EXPECT_EQ(db.find(secret), std::string::npos);

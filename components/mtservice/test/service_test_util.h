@@ -9,8 +9,12 @@
 //   auto& session = svctest::LoggedInSession(fx, 1, kInnerPwd);  // through access
 //   svctest::ServiceLogCapture log(fx.Base() + "/x.log");           // log lines
 //   svctest::LevelLogCapture levels(fx.Base() + "/x.log");          // all / INFO and up
+//   svctest::AllLogText(fx.Base(), log.Text());                     // every log file and the capture
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,5 +177,20 @@ class LevelLogCapture {
   log4cplus::SharedAppenderPtr infoRef_;
   bool stopped_ = false;
 };
+
+// What the capture kept, then every log file under the base directory (any
+// file whose name holds "log", the data store's files excepted): the text a
+// secret must not appear in.
+inline std::string AllLogText(const std::string& base, const std::string& captured) {
+  std::string logs = captured;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.find("log") != std::string::npos && name.find(".db") == std::string::npos) {
+      std::ifstream f(entry.path(), std::ios::binary);
+      logs.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+  }
+  return logs;
+}
 
 }  // namespace svctest

@@ -43,6 +43,10 @@ void CMtCall::DestroyInstance() {
 
 CMtCall* CMtCall::PeekInstance() { return s_pInstance; }
 
+void CMtCall::SendStatusToPeerIfInCall() {
+  if (s_pInstance != nullptr && s_pInstance->m_pcConfCtrl != nullptr) s_pInstance->m_pcConfCtrl->OnSendStatusToPeer();
+}
+
 CMtCall::CMtCall(CAbstractIns* ins) : CMtServiceAbstractHandler(ins) {
   // Every member starts empty (see the initialisers); the capability records
   // and channel counts are empty until Create loads them.

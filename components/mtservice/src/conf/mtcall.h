@@ -78,6 +78,9 @@ class CMtCall : public CMtServiceAbstractHandler {
   static void DestroyInstance();
   // The object if it exists (no creation).
   static CMtCall* PeekInstance();
+  // The terminal's status to the far end through conference control, when
+  // the object and its conference control exist; nothing otherwise.
+  static void SendStatusToPeerIfInCall();
 
   // Builds the maps and subscribes them, loads the capabilities, creates the
   // channel manager and conference control, arms the automatic call. 1.

@@ -8,7 +8,6 @@
 #include "modules/mtservicecfghandler.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +23,7 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbstruct/mtpbstruct.h"
+#include "mtserviceabstracthandler.h"
 #include "mtservicelog.h"
 #include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
@@ -80,19 +80,6 @@ bool CfgGetRowIsSecret(const TMtCfgGetRow& row) {
     default:
       return false;  // a number or a flag
   }
-}
-
-// The answer of a request: the request's path, its session pushed as the
-// last hop (nothing when it has none), posted in reply mode, which pops that
-// hop into the session id. 1 posted, 0 not (logged by the post).
-uint32_t CfgGetAnswer(const CMtMsg& req, const char* rspName,
-                      std::initializer_list<const google::protobuf::Message*> bodies) {
-  CMtMsg rsp;
-  rsp.SetReqPath(req.GetReqPath());
-  rsp.PushReqPath(req.GetSessionId());
-  rsp.SetMsgId(rspName);
-  for (const google::protobuf::Message* body : bodies) rsp.AddBody(*body);
-  return PostMsgToDispatch(rsp, emRouteReply, 0);
 }
 
 uint32_t CfgGetResult(const TMtCfgGetRow& row, uint32_t posted) {
@@ -162,7 +149,7 @@ uint32_t CMtServiceCfgHandler::OnGetCfgReq(CMtMsg* msg, uint32_t /*srcId*/, uint
       if (soft == nullptr) return 1;
       mt::TU32 volume;
       (void)mtDscGetData(soft->value() ? kCfgAudVolOutSoftKey : row.key, &volume);  // unread: no value
-      (void)CfgGetAnswer(*msg, row.rsp, {&volume, soft});
+      (void)PostAnswer(*msg, row.rsp, {&volume, soft});
       return 1;
     }
     case EmCfgGetKind::kDcsRegistered: {
@@ -175,7 +162,7 @@ uint32_t CMtServiceCfgHandler::OnGetCfgReq(CMtMsg* msg, uint32_t /*srcId*/, uint
           break;  // only the first DCS entry counts
         }
       }
-      (void)CfgGetAnswer(*msg, row.rsp, {&registered});
+      (void)PostAnswer(*msg, row.rsp, {&registered});
       return 1;
     }
     case EmCfgGetKind::kTelnetAccount: {
@@ -186,13 +173,13 @@ uint32_t CMtServiceCfgHandler::OnGetCfgReq(CMtMsg* msg, uint32_t /*srcId*/, uint
       const mt::TBytes pwd64 = CfgGetBase64(CfgGetAccountText(account.password()));
       CFG_GET_LOG_INFO("[CMtServiceCfgHandler::%s] user %.*s\n", row.handler, static_cast<int>(user.size()),
                        user.data());
-      return CfgGetResult(row, CfgGetAnswer(*msg, row.rsp, {&user64, &pwd64}));
+      return CfgGetResult(row, PostAnswer(*msg, row.rsp, {&user64, &pwd64}));
     }
     case EmCfgGetKind::kZurTelnet: {
       mt::TBOOL32 on;
       on.set_value(m_bZurTelnetOn.load() != 0);
       CfgGetLogLine(row, &on);
-      return CfgGetResult(row, CfgGetAnswer(*msg, row.rsp, {&on}));
+      return CfgGetResult(row, PostAnswer(*msg, row.rsp, {&on}));
     }
     default:
       break;
@@ -231,7 +218,7 @@ uint32_t CMtServiceCfgHandler::OnGetCfgReq(CMtMsg* msg, uint32_t /*srcId*/, uint
       CfgGetLogLine(row, record.get());
       break;
   }
-  const uint32_t posted = CfgGetAnswer(*msg, row.rsp, {record.get()});
+  const uint32_t posted = PostAnswer(*msg, row.rsp, {record.get()});
   if (row.kind == EmCfgGetKind::kAiCamera) {
     const auto* list = dynamic_cast<const mt::TMTHDCameraAiList*>(record.get());
     CFG_GET_LOG_INFO("[CMtServiceCfgHandler::%s]  tValue.camera_ai_list_size() = %d end ....", row.handler,

@@ -9,15 +9,12 @@
 
 #include "modules/mtservicecfghandler.h"
 
-#include <initializer_list>
 #include <string>
 
 #include <google/protobuf/message.h>
 
 #include "conf/mtcall.h"
-#include "conf/mtconfctrl.h"
 #include "config/mtcfgtables.h"
-#include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -76,15 +73,6 @@ constexpr char kCfgMediaCommEnableKey[] = "emMt_Cfg_CommEnableList";
 // The first frame rate of "other" resolutions when the desktop leaves it 0.
 constexpr uint32_t kCfgMediaDefaultFrameRate = 60;
 
-// A new message of that name with copies of the bodies, posted in
-// notification mode (a failure is logged by the post).
-void CfgMediaPost(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
-  CMtMsg out;
-  out.SetMsgId(name);
-  for (const google::protobuf::Message* body : bodies) out.AddBody(*body);
-  (void)PostMsgToDispatch(out, emRouteNotify, 0);
-}
-
 mt::TBOOL32 CfgMediaBool(bool value) {
   mt::TBOOL32 b;
   b.set_value(value);
@@ -97,21 +85,14 @@ mt::TU32 CfgMediaU32(uint32_t value) {
   return u;
 }
 
-// The terminal's status to the far end of the call (nothing without a call).
-void CfgMediaStatusToPeer() {
-  if (CMtCall* call = CMtCall::PeekInstance(); call != nullptr && call->m_pcConfCtrl != nullptr) {
-    call->m_pcConfCtrl->OnSendStatusToPeer();
-  }
-}
-
 }  // namespace
 
 uint32_t CMtServiceCfgHandler::OnSetAudVolInCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   bool written = false;
   (void)ApplyChange(kCfgMediaAudVolIn, msg, &written);
   if (!written) return 1;
-  CfgMediaPost(ev::Ev_MT_CodecSetAudInVol_Cmd, {msg->GetBody(0)});
-  CfgMediaStatusToPeer();
+  NotifySubscribers(ev::Ev_MT_CodecSetAudInVol_Cmd, {msg->GetBody(0)});
+  CMtCall::SendStatusToPeerIfInCall();
   return 1;
 }
 
@@ -134,29 +115,26 @@ uint32_t CMtServiceCfgHandler::OnSetAudVolOutCfgCmd(CMtMsg* msg, uint32_t /*srcI
   out.AddBody(*volume);
   out.AddBody(*soft);
   const char* key = soft->value() ? kCfgAudVolOutSoftKey : "emMt_Cfg_AudVolOut";
-  if (mtDscSetData(key, volume) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetAudVolOutCfgCmd] mtDscSetData %s error\n", key);
-    return 1;
-  }
+  if (!StoreRecord("OnSetAudVolOutCfgCmd", key, *volume)) return 1;
   out.SetMsgId(soft->value() ? ev::Ev_MT_SetAudVolOutSoftCfg_Cmd : ev::Ev_MT_SetAudVolOutCfg_Cmd);
   (void)PostMsgToDispatch(out, emRouteNotify, 0);
   out.SetMsgId(ev::Ev_MT_CodecSetAudOutVol_Cmd);
   (void)PostMsgToDispatch(out, emRouteNotify, 0);
-  CfgMediaStatusToPeer();
+  CMtCall::SendStatusToPeerIfInCall();
   return 1;
 }
 
 uint32_t CMtServiceCfgHandler::OnSetAgcCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   bool written = false;
   (void)ApplyChange(kCfgMediaAgc, msg, &written);
-  if (written) CfgMediaPost(ev::Ev_MT_CodecAgc_Cmd, {msg->GetBody(0)});
+  if (written) NotifySubscribers(ev::Ev_MT_CodecAgc_Cmd, {msg->GetBody(0)});
   return 1;
 }
 
 uint32_t CMtServiceCfgHandler::OnSetAnsCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   bool written = false;
   (void)ApplyChange(kCfgMediaAns, msg, &written);
-  if (written) CfgMediaPost(ev::Ev_MT_CodecANS_Cmd, {msg->GetBody(0)});
+  if (written) NotifySubscribers(ev::Ev_MT_CodecANS_Cmd, {msg->GetBody(0)});
   return 1;
 }
 
@@ -166,19 +144,19 @@ uint32_t CMtServiceCfgHandler::OnSetAecCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   if (!written) return 1;
   const auto* aec = msg->GetBody<mt::TAdjustAecParamCfg>(0);  // the row's type: checked by the change
   const mt::TBOOL32 enable = CfgMediaBool(aec->benable());
-  CfgMediaPost(ev::Ev_MT_CodecAec_Cmd, {&enable});
+  NotifySubscribers(ev::Ev_MT_CodecAec_Cmd, {&enable});
   // The media bridge takes the automatic mode and its level; the manual
   // level stays with the stored setting.
   const mt::TBOOL32 automatic = CfgMediaBool(aec->baudo());
   const mt::TU32 level = CfgMediaU32(aec->val());
-  CfgMediaPost(ev::Ev_MT_BLL_CodecSetAECParam_Cmd, {&automatic, &level});
+  NotifySubscribers(ev::Ev_MT_BLL_CodecSetAECParam_Cmd, {&automatic, &level});
   return 1;
 }
 
 uint32_t CMtServiceCfgHandler::OnSetStaticPicCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   bool written = false;
   (void)ApplyChange(kCfgMediaStaticPic, msg, &written);
-  if (written) CfgMediaPost(ev::Ev_MT_CodecSndStaticPic_Cmd, {msg->GetBody(0)});
+  if (written) NotifySubscribers(ev::Ev_MT_CodecSndStaticPic_Cmd, {msg->GetBody(0)});
   return 1;
 }
 
@@ -191,11 +169,9 @@ uint32_t CMtServiceCfgHandler::OnSetIPQoSCfgCmd(CMtMsg* msg, uint32_t /*srcId*/,
   CMtMsg pa;
   pa.SetMsgId(ev::Ev_Mtpa_SetQos_Cmd);
   pa.AddBody(qos);
-  std::string paUser;
-  (void)MtMakeStarKey("mtpa", 0, 0, paUser);
-  pa.SetUserData(paUser);
+  pa.SetUserData(kMtpaUserId);
   (void)PostMsgToDispatch(pa, emRouteNotify, 0);
-  CfgMediaPost(ev::Ev_MT_CodecSetQos_Cmd, {&qos});
+  NotifySubscribers(ev::Ev_MT_CodecSetQos_Cmd, {&qos});
   return 1;
 }
 
@@ -223,7 +199,7 @@ uint32_t CMtServiceCfgHandler::OnSetAudioPriorCfgCmd(CMtMsg* msg, uint32_t /*src
 uint32_t CMtServiceCfgHandler::OnSetAutoPIPCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   bool written = false;
   (void)ApplyChange(kCfgMediaAutoPip, msg, &written);
-  if (written) CfgMediaPost(ev::Ev_MT_SetAutoPip_Cmd, {msg->GetBody(0)});
+  if (written) NotifySubscribers(ev::Ev_MT_SetAutoPip_Cmd, {msg->GetBody(0)});
   return 1;
 }
 
@@ -231,7 +207,7 @@ uint32_t CMtServiceCfgHandler::OnSetSysTimeCfgCmd(CMtMsg* msg, uint32_t /*srcId*
   // The IM side reads the new time zone itself: the command has no body.
   bool written = false;
   (void)ApplyChange(kCfgMediaSysTime, msg, &written);
-  if (written) CfgMediaPost(ev::Ev_MT_ImModifyTimeZone_Cmd, {});
+  if (written) NotifySubscribers(ev::Ev_MT_ImModifyTimeZone_Cmd, {});
   return 1;
 }
 
@@ -244,12 +220,12 @@ uint32_t CMtServiceCfgHandler::OnSetSDIOneInOneOutOrTwoInCfgCmd(CMtMsg* msg, uin
   (void)ApplyChange(kCfgMediaSdi, msg, &written);
   if (!written) return 1;
   const google::protobuf::Message& mode = *msg->GetBody(0);
-  CfgMediaPost(ev::Ev_MT_MtmpVideoInPortCap_Cmd, {&mode});
+  NotifySubscribers(ev::Ev_MT_MtmpVideoInPortCap_Cmd, {&mode});
   mtPrintf("CMtServiceCfgHandler::OnSetSDIOneInOneOutOrTwoInCfgCmd post Ev_MT_MtmpVideoInPortCap_Cmd\n");
-  CfgMediaPost(ev::Ev_MT_ServiceDeviceGetCameraList_Cmd, {&mode});
+  NotifySubscribers(ev::Ev_MT_ServiceDeviceGetCameraList_Cmd, {&mode});
   // The SDI output is in use in every mode but 0.
   const mt::TBOOL32 output = CfgMediaBool(msg->GetBody<mt::TU32>(0)->value() != 0);
-  CfgMediaPost(ev::Ev_MT_SDIOutputStateUpdate_Cmd, {&output});
+  NotifySubscribers(ev::Ev_MT_SDIOutputStateUpdate_Cmd, {&output});
   return 1;
 }
 
@@ -260,7 +236,7 @@ uint32_t CMtServiceCfgHandler::OnSetCameraEnableDigZoomCfgCmd(CMtMsg* msg, uint3
               on->value() ? 1 : 0);
   bool written = false;
   (void)ApplyChange(kCfgMediaDigZoom, msg, &written);
-  if (written) CfgMediaPost(ev::Ev_MT_SetCameraEnableDigZoom_Cmd, {on});
+  if (written) NotifySubscribers(ev::Ev_MT_SetCameraEnableDigZoom_Cmd, {on});
   return 1;
 }
 
@@ -287,20 +263,11 @@ uint32_t CMtServiceCfgHandler::OnSetCommEnableCmd(CMtMsg* msg, uint32_t /*srcId*
     while (list.values_size() <= index) list.add_values(false);
   }
   list.set_values(index, enable->value());
-  if (mtDscSetData(kCfgMediaCommEnableKey, &list) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetCommEnableCmd] mtDscSetData %s error\n",
-                 kCfgMediaCommEnableKey);
-    return 1;
-  }
+  if (!StoreRecord("OnSetCommEnableCmd", kCfgMediaCommEnableKey, list)) return 1;
   // The switch itself to the desktop side's subscribers. The sender's
   // session id goes: the bus would hand the notice to that session and
   // again to every subscriber, so a subscribed sender heard it twice.
-  msg->SetMsgId(ev::Ev_MT_BLL_SetCommEnableCfg_Ntf);
-  msg->SetSessionId("");
-  (void)PostTo(*msg, emRouteNotify);
-  CMtMsg announce;
-  announce.SetMsgId(ev::Ev_MT_SetCommEnableListCfg_Cmd);
-  announce.AddBody(list);
-  (void)PostTo(announce, emRouteNotify);
+  RelayAs(*msg, ev::Ev_MT_BLL_SetCommEnableCfg_Ntf);
+  NotifySubscribers(ev::Ev_MT_SetCommEnableListCfg_Cmd, {&list});
   return 1;
 }

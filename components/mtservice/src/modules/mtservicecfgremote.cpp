@@ -162,7 +162,10 @@ void CMtServiceCfgHandler::OnTelSvrEvt(uint32_t eventType) {
   const uint32_t type = eventType & 0xFFFF;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnTelSvrEvt]type = %d", static_cast<int>(type));
   if (type != kCfgRemoteIdleEvent) return;
-  // The platform stops its shell once the callback has returned.
+  // Switched on again since the time-out: the platform stops its server
+  // under the same lock before the event leaves, so a shell running now is a
+  // later start and the time-out no longer says anything about it.
+  if (ZurTelSvrState() != 0) return;
   m_bZurTelnetOn.store(0);
   CfgRemoteReportTelnet("OnTelSvrEvt", ev::Ev_MT_BLL_SetUseTelnetCfg_Ntf, false);
 }
@@ -211,14 +214,9 @@ uint32_t CMtServiceCfgHandler::OnSetTelnetFtpUserInfoCfgCmd(CMtMsg* msg, uint32_
   account.set_password(reinterpret_cast<const char*>(pwd), pwdLen);
   mtWipeBytes(pwd, sizeof pwd);
   mtWipeBytes(user, sizeof user);
-  const int stored = mtDscSetData(kCfgRemoteAccountKey, &account);
+  const bool stored = StoreRecord("OnSetTelnetFtpUserInfoCfgCmd", kCfgRemoteAccountKey, account);
   mtWipeBytes(account.mutable_password()->data(), account.password().size());
-  if (stored != 0) {
-    // Nothing stored: nothing to announce.
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetTelnetFtpUserInfoCfgCmd] mtDscSetData %s error\n",
-                 kCfgRemoteAccountKey);
-    return 1;
-  }
+  if (!stored) return 1;  // nothing stored: nothing to announce
   // The configuration service stores the key from the data store and
   // notifies with these bodies: the desktop side sees the account in its
   // Base64 form only.

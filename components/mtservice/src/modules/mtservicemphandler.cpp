@@ -3,7 +3,6 @@
 #include "modules/mtservicemphandler.h"
 
 #include "conf/mtcall.h"
-#include "conf/mtconfctrl.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -40,9 +39,7 @@ uint32_t MtMpApplySwitch(const TMtMpSwitchRow& row, const CMtMsg* msg) {
   if (mtDscSetData(row.key, flag) != 0) {
     MT_LOG_ERROR(kMdlMtService, "[CMtServiceMpHandler] set %s failed\n", row.key);
   }
-  if (CMtCall* call = CMtCall::PeekInstance(); call != nullptr && call->m_pcConfCtrl != nullptr) {
-    call->m_pcConfCtrl->OnSendStatusToPeer();
-  }
+  CMtCall::SendStatusToPeerIfInCall();
   return 1;
 }
 
