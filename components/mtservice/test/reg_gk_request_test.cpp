@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "mtlog/logclient.h"
 #include "mtmsg/describe_record.h"
@@ -314,13 +313,6 @@ TEST(RegGk, UnreachableGatekeeperGetsTheSameRequestAgain) {
 
 // ---- decisions after a settings change
 
-struct GkChangeCase {
-  const char* name;
-  bool registered;
-  std::function<void()> change;
-  std::vector<std::string> sent;
-};
-
 TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
   const std::string reg = ev::Ev_Mtpa_RegistReq_Cmd;
   const std::string unreg = ev::Ev_Mtpa_UnRegistReq_Cmd;
@@ -328,7 +320,7 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
     csu.set_password("gk-pw");
     return csu;
   };
-  const GkChangeCase cases[] = {
+  const GkSipChangeCase cases[] = {
       {"nothing changed: nothing sent", true, [] {}, {}},
       {"terminal alias changed: registration only", true,
        [] { WriteKey("emMt_Cfg_TerminalName", Name("1234", "Desk 2")); }, {reg}},
@@ -394,25 +386,12 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
        },
        {unreg}},
   };
-  for (const GkChangeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RegEnv env;
-    GkBaseSettings();
-    WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true)));
-    if (c.registered) {
-      GkSipRegistered(env, mt::em323);
-    } else {
-      GkSipJudge(env, mt::em323);
-      env.ClearAll();
-    }
-    c.change();
-    GkSipJudge(env, mt::em323);
-    EXPECT_EQ(GkSipSentNames(env), c.sent);
-    for (const std::string& name : c.sent) env.pa.Expect(name).With(U32(mt::em323));
-    env.pa.ExpectNothingElse();
-    // A registration or an unregistration clears the flag; none leaves it.
-    EXPECT_EQ(ReadKey<mt::TBOOL32>("emMt_Rt_IsGkRigisted").value(), c.registered && c.sent.empty());
-  }
+  RunGkSipChangeCases(mt::em323, "emMt_Rt_IsGkRigisted",
+                      [&] {
+                        GkBaseSettings();
+                        WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true)));
+                      },
+                      cases);
 }
 
 // The request's password goes to the protocol side only: neither the info
@@ -439,10 +418,9 @@ TEST(RegGk, PasswordNeverReachesTheLog) {
   EXPECT_NE(text.find("[CMtReg::RegGK] req:"), std::string::npos) << text;
   EXPECT_NE(text.find(kSecretMask), std::string::npos) << text;
   EXPECT_EQ(text.find(kPw), std::string::npos) << text;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream onDisk;
-  onDisk << in.rdbuf();
-  EXPECT_EQ(onDisk.str().find(kPw), std::string::npos);
+  const std::string onDisk = GkSipFileText(file);
+  EXPECT_NE(onDisk.find("[CMtReg::RegGK] reg gk"), std::string::npos) << onDisk;
+  EXPECT_EQ(onDisk.find(kPw), std::string::npos);
 }
 
 }  // namespace
