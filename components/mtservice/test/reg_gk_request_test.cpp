@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mtdsc/mtdsc.h"
 #include "mtlog/logclient.h"
 #include "mtmsg/describe_record.h"
 #include "mtpbtest/records.h"
@@ -392,6 +393,61 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
                         WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true)));
                       },
                       cases);
+}
+
+// The judgement's log line names what moved: bGkipCHanged follows the IPv4
+// address alone, while a new IPv6 address or port still registers afresh.
+TEST(RegGk, JudgementLogsTheAddressChangeApart) {
+  struct Case {
+    const char* name;
+    mt::TMtCSUAddr csu;
+    const char* line;
+  };
+  auto v6 = RegGkCsu(true);
+  v6.set_ipv6("fd00::31");
+  const Case cases[] = {
+      {"IPv4 address changed", RegGkCsu(true, kGkSipSvrIp + 1), "bGkipCHanged=1,"},
+      {"port changed", RegGkCsu(true, kGkSipSvrIp, 1820), "bGkipCHanged=0,"},
+      {"IPv6 address changed", v6, "bGkipCHanged=0,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegEnv env;
+    GkBaseSettings();
+    GkSipRegistered(env, mt::em323);
+    WriteKey("emMt_Cfg_CSU", c.csu);
+    svctest::ServiceLogCapture log(env.Fixture().Base() + "/gk_judge.log", log4cplus::INFO_LOG_LEVEL);
+    GkSipJudge(env, mt::em323);
+    log.Stop();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find(std::string("[CMtReg::OnGkParamChange] bEnable=1, bRegisted=1, ") + c.line),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(GkSipSentNames(env), (std::vector<std::string>{ev::Ev_Mtpa_UnRegistReq_Cmd, ev::Ev_Mtpa_RegistReq_Cmd}));
+  }
+}
+
+// A result before the stack has written its form: the server state names
+// the other stack, as an unreadable form always did, and nothing logs an
+// ERROR line on the way.
+TEST(RegGk, ResultBeforeTheStackFormIsKnownLogsNoError) {
+  RegEnv env;
+  GkBaseSettings(false);
+  mt::TBOOL32 none;
+  ASSERT_NE(mtDscGetData("emMt_Rt_IsH323StackStand", &none), 0);
+  svctest::ServiceLogCapture errors(env.Fixture().Base() + "/gk_no_stack.log", log4cplus::ERROR_LOG_LEVEL);
+  GkSipJudge(env, mt::em323);
+  env.pa.Expect(ev::Ev_Mtpa_RegistReq_Cmd).With(U32(mt::em323)).With(GkWantReq(1719, 20));
+  env.pa.Send(Msg(ev::Ev_Mtpa_RegResult_Ntf, U32(mt::em323), Bool(true)));
+  env.Bus().RunUntilIdle();
+  env.pa.Send(Msg(ev::Ev_Mtpa_UnRegResult_Ntf, U32(mt::em323), Bool(true)));
+  env.Bus().RunUntilIdle();
+  errors.Stop();
+  EXPECT_EQ(errors.Text(), "");
+  env.ui.Expect(ev::Ev_MT_BLL_Conf_RegResult_Ntf).With(U32(mt::em323)).With(Bool(true));
+  env.ui.Expect(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emNonH323)).With(U32(mt::emLogin_Succ));
+  env.ui.Expect(ev::Ev_MT_BLL_Conf_RegResult_Ntf).With(U32(mt::em323)).With(Bool(false));
+  env.ui.Expect(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emNonH323)).With(U32(mt::emLogin_Err));
 }
 
 // The request's password goes to the protocol side only: neither the info

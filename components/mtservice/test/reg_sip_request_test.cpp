@@ -237,6 +237,7 @@ TEST(RegSip, SettingsChangeRegistersReRegistersOrUnregisters) {
     edit(svr);
     WriteKey("emMt_Cfg_SipSvr", svr);
   };
+  auto tls = [] { WriteKey("emMt_Cfg_SipConnection", U32(mt::emSipTlsConnect)); };
   const GkSipChangeCase cases[] = {
       {"nothing changed: nothing sent", true, [] {}, {}},
       {"expiry changed: registration only", true, [&] { changed([](auto& s) { s.set_expire(600); }); }, {reg}},
@@ -254,7 +255,15 @@ TEST(RegSip, SettingsChangeRegistersReRegistersOrUnregisters) {
       {"registrar IPv6 address changed", true, [&] { changed([](auto& s) { s.set_ipv6("fd00::41"); }); },
        {unreg, reg}},
       {"registrar port changed", true, [&] { changed([](auto& s) { s.set_port(5080); }); }, {unreg, reg}},
-      {"registrar TLS port changed", true, [&] { changed([](auto& s) { s.set_tlsport(5081); }); }, {unreg, reg}},
+      {"registrar TLS port changed", true, [&] { changed([](auto& s) { s.set_tlsport(5081); }); }, {unreg, reg}, tls},
+      {"TLS port changed under UDP: nothing sent", true, [&] { changed([](auto& s) { s.set_tlsport(5081); }); },
+       {}},
+      {"GM TLS port changed under TLS: nothing sent", true,
+       [&] { changed([](auto& s) { s.set_gtlsport(5082); }); }, {}, tls},
+      {"GM TLS port changed under GM TLS", true, [&] { changed([](auto& s) { s.set_gtlsport(5082); }); },
+       {unreg, reg}, [] { WriteKey("emMt_Cfg_SipConnection", U32(mt::emSipGMTlsConnect)); }},
+      {"plain port changed under TLS: nothing sent", true, [&] { changed([](auto& s) { s.set_port(5080); }); }, {},
+       tls},
       {"a QT device id: unregistration, then registration", true,
        [] {
          mt::TMtQtAddr qt;

@@ -137,8 +137,12 @@ uint32_t DropBadBody(const char* where, const CMtMsg& msg, uint32_t index) {
 // EmServerType of a protocol's registrar.
 uint32_t ServerType(uint32_t protocol) {
   switch (protocol) {
-    case mt::em323:
-      return ReadBool("emMt_Rt_IsH323StackStand") ? mt::emStdH323 : mt::emNonH323;
+    case mt::em323: {
+      // Not written until the stack runs (as in RegGK); unreadable counts as
+      // the other stack, without a log line.
+      mt::TBOOL32 stand;
+      return ReadOptionalKey("emMt_Rt_IsH323StackStand", stand) && stand.value() ? mt::emStdH323 : mt::emNonH323;
+    }
     case mt::emsip:
       return mt::emSIP;
     default:

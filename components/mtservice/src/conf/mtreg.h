@@ -105,6 +105,10 @@ class CMtReg : public CMtServiceAbstractHandler {
   static constexpr uint32_t kSipTlsDefaultPort = 5061;
   static constexpr uint32_t kSipLocalPort = 5060;
   static constexpr uint32_t kSipDefaultTimeLive = 20;  // seconds, when Expire is 0
+  // The registrar port a request goes to under a transport
+  // (EmSipConnectType): the GM TLS or TLS port for those two, the plain port
+  // for any other; the default of the transport when that port is 0.
+  static uint32_t SipRegPort(const mt::TMtSipSvrAddr& svr, uint32_t transport);
   void RegSipReg();
   void UnRegSipReg();
 

@@ -80,9 +80,10 @@ void CMtReg::OnGkParamChange(uint32_t bUIReg) {
   }
 
   // A moved gatekeeper (its IPv4 or IPv6 address or its port) needs a fresh
-  // registration, not a renewal with the old one.
-  const bool bSvrChanged =
-      csu.ip() != rec.m_tCsuAddr.ip() || csu.ipv6() != rec.m_tCsuAddr.ipv6() || csu.port() != rec.m_tCsuAddr.port();
+  // registration, not a renewal with the old one. The log line names the
+  // IPv4 address apart.
+  const bool bIpChanged = csu.ip() != rec.m_tCsuAddr.ip();
+  const bool bSvrChanged = bIpChanged || csu.ipv6() != rec.m_tCsuAddr.ipv6() || csu.port() != rec.m_tCsuAddr.port();
   const bool bPwdSame = password == rec.m_strGkPassword;
   const bool bUserSame = user.alias() == rec.m_tGkUserName.alias();
   const bool bAliasChanged = name.e164() != rec.m_tGkTerName.e164() || name.alias() != rec.m_tGkTerName.alias();
@@ -95,7 +96,7 @@ void CMtReg::OnGkParamChange(uint32_t bUIReg) {
 
   MT_LOG_INFO(kMdlMtConf,
               "[CMtReg::OnGkParamChange] bEnable=%d, bRegisted=%d, bGkipCHanged=%d, bGKPwdChange=%d, bAliasChanged=%d ",
-              rec.m_tCsuAddr.is_enable() ? 1 : 0, static_cast<int>(m_bGKRegisted), bSvrChanged ? 1 : 0,
+              rec.m_tCsuAddr.is_enable() ? 1 : 0, static_cast<int>(m_bGKRegisted), bIpChanged ? 1 : 0,
               bPwdSame ? 0 : 1, bAliasChanged ? 1 : 0);
 
   if (!rec.m_tCsuAddr.is_enable()) {

@@ -27,6 +27,25 @@ void CMtReg::SipSvrToNetAddr(mt::TNetAddr& out, const mt::TMtSipSvrAddr& svr, ui
   }
 }
 
+uint32_t CMtReg::SipRegPort(const mt::TMtSipSvrAddr& svr, uint32_t transport) {
+  uint32_t port = 0;
+  uint32_t defaultPort = kSipDefaultPort;
+  switch (transport) {
+    case mt::emSipGMTlsConnect:
+      port = svr.gtlsport();
+      defaultPort = kSipTlsDefaultPort;
+      break;
+    case mt::emSipTlsConnect:
+      port = svr.tlsport();
+      defaultPort = kSipTlsDefaultPort;
+      break;
+    default:
+      port = svr.port();
+      break;
+  }
+  return port != 0 ? port : defaultPort;
+}
+
 void CMtReg::OnSipRegParamChanged(uint32_t bUIReg) {
   MT_LOG_INFO(kMdlMtConf, "[CMtReg::OnSipRegParamChanged] judge sip param change, bUIReg=%u", bUIReg);
   m_bUIReg = bUIReg;
@@ -60,14 +79,17 @@ void CMtReg::OnSipRegParamChanged(uint32_t bUIReg) {
 
   mt::TMtQtAddr qt;
   (void)mtreg_detail::ReadKey("emMt_Cfg_QtSetting", qt);
+  mt::TU32 transport;
+  (void)mtreg_detail::ReadKey("emMt_Cfg_SipConnection", transport);
 
   TRecords& rec = *m_ptRec;
   const mt::TMtSipSvrAddr& last = rec.m_tSipSvrAddr;
   const bool bIpChanged = svr.ip() != last.ip();
-  // A moved registrar (its IPv6 address or any of its ports) needs a fresh
-  // registration as much as a new IPv4 address does.
-  const bool bSvrSame = !bIpChanged && svr.ipv6() == last.ipv6() && svr.port() == last.port() &&
-                        svr.tlsport() == last.tlsport() && svr.gtlsport() == last.gtlsport();
+  // A moved registrar (its IPv6 address or the port the request goes to
+  // under the transport) needs a fresh registration as much as a new IPv4
+  // address does; the ports of the other transports are not looked at.
+  const bool bSvrSame = !bIpChanged && svr.ipv6() == last.ipv6() &&
+                        SipRegPort(svr, transport.value()) == SipRegPort(last, transport.value());
   const bool bPwdSame = password == rec.m_strSipPassword;
   const bool bUserSame = user == rec.m_strSipUserName;
   const bool bAliasChanged = name.e164() != rec.m_tSipTerName.e164() || name.alias() != rec.m_tSipTerName.alias();
@@ -139,22 +161,7 @@ void CMtReg::RegSipReg() {
   }
   local->set_port(kSipLocalPort);
 
-  uint32_t port = 0;
-  uint32_t defaultPort = kSipDefaultPort;
-  switch (transport.value()) {
-    case mt::emSipGMTlsConnect:
-      port = svr.gtlsport();
-      defaultPort = kSipTlsDefaultPort;
-      break;
-    case mt::emSipTlsConnect:
-      port = svr.tlsport();
-      defaultPort = kSipTlsDefaultPort;
-      break;
-    default:
-      port = svr.port();
-      break;
-  }
-  reg->set_port(port != 0 ? port : defaultPort);
+  reg->set_port(SipRegPort(svr, transport.value()));
 
   req.set_time_live(svr.expire() != 0 ? svr.expire() : kSipDefaultTimeLive);
 
