@@ -151,6 +151,14 @@ class CMtReg : public CMtServiceAbstractHandler {
   void RetryUnreachable(uint32_t protocol);
   // Agent report, fall-back decision and network report after a result.
   void AfterRegistResult(uint32_t protocol);
+  // The end of every registration: posts the protocol's request just built
+  // (with the user flag) to the protocol side, marks the protocol not
+  // registered until its result, stops its retry and restarts the retry
+  // count when the request differs from `old`, the one sent before.
+  void SendRegistReq(uint32_t protocol, const mt::TMtRegistReq& old);
+  // The unregistration of a protocol: the post, the state cleared, `log`
+  // (an INFO line), the registered flag false, the retries ended.
+  void UnRegister(uint32_t protocol, const char* log);
 
   static const TMtMsgRoute<CMtReg> kRoutes[];
   static const TMtTimerRoute<CMtReg> kTimers[];

@@ -8,8 +8,6 @@
 #include "enum.pb.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
-#include "mtmsg/msgnames.h"
-#include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
 #include "mtutils/mtutils.h"
 #include "structbase.pb.h"
@@ -129,16 +127,7 @@ void CMtReg::RegGK() {
   mt::TMtRegistReq& req = rec.m_tGkRegParam;
   req.Clear();
 
-  if (!rec.m_tGkTerName.alias().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emAlias);
-    a->set_alias(rec.m_tGkTerName.alias());
-  }
-  if (!rec.m_tGkTerName.e164().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emE164);
-    a->set_alias(rec.m_tGkTerName.e164());
-  }
+  mtreg_detail::AddNameAliases(req, rec.m_tGkTerName, false);
 
   const uint32_t bIpv4 = rec.m_tCsuAddr.has_ip() && rec.m_tCsuAddr.ip() != 0 ? 1 : 0;
   mt::TNetAddr* gk = req.mutable_gk_addr();
@@ -171,16 +160,7 @@ void CMtReg::RegGK() {
   req.set_is_gkpermison(m_bUseGkUsb == 0);
   req.set_domain(rec.m_tCsuAddr.domain());
 
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_Mtpa_RegistReq_Cmd);
-  mt::TU32 pro;
-  pro.set_value(mt::em323);
-  mt::TBOOL32 byUser;
-  byUser.set_value(m_bUIReg != 0);
-  msg.AddBody(pro);
-  msg.AddBody(req);
-  msg.AddBody(byUser);
-  PostMsgToPa(msg);
+  SendRegistReq(mt::em323, old);
   MT_LOG_INFO(kMdlMtConf,
               "[CMtReg::RegGK] reg gk, RegAlias=%s, RegE164=%s, GKipv4=%s, gkipv6=%s, gkport =%d, localIpv4=%s, "
               "localipV6=%s ",
@@ -188,25 +168,6 @@ void CMtReg::RegGK() {
               gk->ip_v6().c_str(), static_cast<int>(gk->port()), mtIpToText(local->ip()).c_str(),
               local->ip_v6().c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtReg::RegGK] req: %s", DescribeRecord(req, {.single_line = true}).c_str());
-
-  m_bGKRegisted = 0;
-  mtreg_detail::WriteBool("emMt_Rt_IsGkRigisted", false);
-  KillTimer(kGkUnreachableTimer);
-  if (req.SerializeAsString() != old.SerializeAsString()) m_dwGkUnreachableNum = 0;
 }
 
-void CMtReg::UnRegGK() {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_Mtpa_UnRegistReq_Cmd);
-  mt::TU32 pro;
-  pro.set_value(mt::em323);
-  msg.AddBody(pro);
-  PostMsgToPa(msg);
-
-  m_bGKRegisted = 0;
-  m_emGkFailReason = 0;
-  MT_LOG_INFO(kMdlMtConf, "[CMtReg::UnRegGK] unreg gk");
-  mtreg_detail::WriteBool("emMt_Rt_IsGkRigisted", false);
-  KillTimer(kGkUnreachableTimer);
-  m_dwGkUnreachableNum = 0;
-}
+void CMtReg::UnRegGK() { UnRegister(mt::em323, "[CMtReg::UnRegGK] unreg gk"); }
