@@ -29,16 +29,12 @@ using mtpbtest::U32;
 using mtstacktest::Body;
 using mtstacktest::kWait;
 using mtstacktest::OneLine;
+using mtstacktest::RtcRegistered;
 using mtstacktest::Stored;
 using mtstacktest::WholeStack;
 
 constexpr char kRoadSipPwd[] = "Road-Sip-Secret-4711";
 constexpr uint32_t kRoadSipIp = 0x0100007F;  // 127.0.0.1
-
-bool RoadRtcRegistered() {
-  mt::TBOOL32 registered;
-  return Stored("emMt_Rt_IsRtcRigisted", &registered) && registered.value();
-}
 
 // The next registration result of the session for `protocol` (results of
 // other protocols before it are taken too); not found when none comes.
@@ -85,7 +81,7 @@ TEST(CfgRoadStack, RtcServerIsAskedSwitchedOffAndOnAndTheSipServerLeavesItAlone)
   session.Send(ev::Ev_MT_BLL_SetRtcSvrCfg_Cmd, off);
   ASSERT_TRUE(stack.WaitFrames("unregister_req", unregsBefore + 1)) << stack.Rtc().Log();
   EXPECT_TRUE(session.Await(ev::Ev_MT_BLL_SetRtcSvrCfg_Ntf, kWait).Found()) << "no Ev_MT_BLL_SetRtcSvrCfg_Ntf";
-  EXPECT_TRUE(stack.PumpUntil([] { return !RoadRtcRegistered(); })) << "emMt_Rt_IsRtcRigisted still true";
+  EXPECT_TRUE(stack.PumpUntil([] { return !RtcRegistered(); })) << "emMt_Rt_IsRtcRigisted still true";
   mt::TMtRtcSvrAddr kept = server;
   kept.set_is_enable(false);
   const auto stored = Stored<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr");
@@ -101,7 +97,7 @@ TEST(CfgRoadStack, RtcServerIsAskedSwitchedOffAndOnAndTheSipServerLeavesItAlone)
   Expectation result = RoadRegResult(session, mt::emrtc);
   ASSERT_TRUE(result.Found()) << stack.Rtc().Log();
   result.WithBody(1, Bool(true));
-  EXPECT_TRUE(stack.PumpUntil(RoadRtcRegistered)) << "the RTC registration";
+  EXPECT_TRUE(stack.PumpUntil(RtcRegistered)) << "the RTC registration";
   EXPECT_EQ(OneLine(Stored<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr")), OneLine(server));
 
   // A SIP server switched on: the SIP registration goes to the protocol
@@ -132,7 +128,7 @@ TEST(CfgRoadStack, RtcServerIsAskedSwitchedOffAndOnAndTheSipServerLeavesItAlone)
   stack.Bus().RunUntilIdle();
   watch.ExpectNone(ev::Ev_Mtpa_UnRegistReq_Cmd);
   watch.ExpectNone(ev::Ev_Mtpa_RegistReq_Cmd);
-  EXPECT_TRUE(RoadRtcRegistered());
+  EXPECT_TRUE(RtcRegistered());
   EXPECT_EQ(stack.Rtc().Count("register_req"), regsAfter);
   EXPECT_EQ(stack.Rtc().Count("unregister_req"), unregsAfter);
   // The store holds the password (the files below must not show it).

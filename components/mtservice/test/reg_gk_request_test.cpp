@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "mtdsc/mtdsc.h"
 #include "mtlog/logclient.h"
 #include "mtmsg/describe_record.h"
 #include "mtpbtest/records.h"
@@ -314,13 +314,6 @@ TEST(RegGk, UnreachableGatekeeperGetsTheSameRequestAgain) {
 
 // ---- decisions after a settings change
 
-struct GkChangeCase {
-  const char* name;
-  bool registered;
-  std::function<void()> change;
-  std::vector<std::string> sent;
-};
-
 TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
   const std::string reg = ev::Ev_Mtpa_RegistReq_Cmd;
   const std::string unreg = ev::Ev_Mtpa_UnRegistReq_Cmd;
@@ -328,7 +321,7 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
     csu.set_password("gk-pw");
     return csu;
   };
-  const GkChangeCase cases[] = {
+  const GkSipChangeCase cases[] = {
       {"nothing changed: nothing sent", true, [] {}, {}},
       {"terminal alias changed: registration only", true,
        [] { WriteKey("emMt_Cfg_TerminalName", Name("1234", "Desk 2")); }, {reg}},
@@ -394,25 +387,67 @@ TEST(RegGk, SettingsChangeRegistersReRegistersOrUnregisters) {
        },
        {unreg}},
   };
-  for (const GkChangeCase& c : cases) {
+  RunGkSipChangeCases(mt::em323, "emMt_Rt_IsGkRigisted",
+                      [&] {
+                        GkBaseSettings();
+                        WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true)));
+                      },
+                      cases);
+}
+
+// The judgement's log line names what moved: bGkipCHanged follows the IPv4
+// address alone, while a new IPv6 address or port still registers afresh.
+TEST(RegGk, JudgementLogsTheAddressChangeApart) {
+  struct Case {
+    const char* name;
+    mt::TMtCSUAddr csu;
+    const char* line;
+  };
+  auto v6 = RegGkCsu(true);
+  v6.set_ipv6("fd00::31");
+  const Case cases[] = {
+      {"IPv4 address changed", RegGkCsu(true, kGkSipSvrIp + 1), "bGkipCHanged=1,"},
+      {"port changed", RegGkCsu(true, kGkSipSvrIp, 1820), "bGkipCHanged=0,"},
+      {"IPv6 address changed", v6, "bGkipCHanged=0,"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RegEnv env;
     GkBaseSettings();
-    WriteKey("emMt_Cfg_CSU", withPw(RegGkCsu(true)));
-    if (c.registered) {
-      GkSipRegistered(env, mt::em323);
-    } else {
-      GkSipJudge(env, mt::em323);
-      env.ClearAll();
-    }
-    c.change();
+    GkSipRegistered(env, mt::em323);
+    WriteKey("emMt_Cfg_CSU", c.csu);
+    svctest::ServiceLogCapture log(env.Fixture().Base() + "/gk_judge.log", log4cplus::INFO_LOG_LEVEL);
     GkSipJudge(env, mt::em323);
-    EXPECT_EQ(GkSipSentNames(env), c.sent);
-    for (const std::string& name : c.sent) env.pa.Expect(name).With(U32(mt::em323));
-    env.pa.ExpectNothingElse();
-    // A registration or an unregistration clears the flag; none leaves it.
-    EXPECT_EQ(ReadKey<mt::TBOOL32>("emMt_Rt_IsGkRigisted").value(), c.registered && c.sent.empty());
+    log.Stop();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find(std::string("[CMtReg::OnGkParamChange] bEnable=1, bRegisted=1, ") + c.line),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(GkSipSentNames(env), (std::vector<std::string>{ev::Ev_Mtpa_UnRegistReq_Cmd, ev::Ev_Mtpa_RegistReq_Cmd}));
   }
+}
+
+// A result before the stack has written its form: the server state names
+// the other stack, as an unreadable form always did, and nothing logs an
+// ERROR line on the way.
+TEST(RegGk, ResultBeforeTheStackFormIsKnownLogsNoError) {
+  RegEnv env;
+  GkBaseSettings(false);
+  mt::TBOOL32 none;
+  ASSERT_NE(mtDscGetData("emMt_Rt_IsH323StackStand", &none), 0);
+  svctest::ServiceLogCapture errors(env.Fixture().Base() + "/gk_no_stack.log", log4cplus::ERROR_LOG_LEVEL);
+  GkSipJudge(env, mt::em323);
+  env.pa.Expect(ev::Ev_Mtpa_RegistReq_Cmd).With(U32(mt::em323)).With(GkWantReq(1719, 20));
+  env.pa.Send(Msg(ev::Ev_Mtpa_RegResult_Ntf, U32(mt::em323), Bool(true)));
+  env.Bus().RunUntilIdle();
+  env.pa.Send(Msg(ev::Ev_Mtpa_UnRegResult_Ntf, U32(mt::em323), Bool(true)));
+  env.Bus().RunUntilIdle();
+  errors.Stop();
+  EXPECT_EQ(errors.Text(), "");
+  env.ui.Expect(ev::Ev_MT_BLL_Conf_RegResult_Ntf).With(U32(mt::em323)).With(Bool(true));
+  env.ui.Expect(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emNonH323)).With(U32(mt::emLogin_Succ));
+  env.ui.Expect(ev::Ev_MT_BLL_Conf_RegResult_Ntf).With(U32(mt::em323)).With(Bool(false));
+  env.ui.Expect(ev::Ev_MT_Svr_State_Ntf).With(U32(mt::emNonH323)).With(U32(mt::emLogin_Err));
 }
 
 // The request's password goes to the protocol side only: neither the info
@@ -439,10 +474,9 @@ TEST(RegGk, PasswordNeverReachesTheLog) {
   EXPECT_NE(text.find("[CMtReg::RegGK] req:"), std::string::npos) << text;
   EXPECT_NE(text.find(kSecretMask), std::string::npos) << text;
   EXPECT_EQ(text.find(kPw), std::string::npos) << text;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream onDisk;
-  onDisk << in.rdbuf();
-  EXPECT_EQ(onDisk.str().find(kPw), std::string::npos);
+  const std::string onDisk = GkSipFileText(file);
+  EXPECT_NE(onDisk.find("[CMtReg::RegGK] reg gk"), std::string::npos) << onDisk;
+  EXPECT_EQ(onDisk.find(kPw), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,53 @@ inline void GkSipRegistered(RegEnv& env, uint32_t protocol) {
 inline std::vector<std::string> GkSipSentNames(RegEnv& env) {
   env.Bus().RunUntilIdle();
   return env.pa.PendingNames();
+}
+
+// Everything the file at `path` holds (empty when it cannot be read).
+inline std::string GkSipFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A settings change of a registered (or not yet registered) terminal and the
+// names the protocol side gets when the service judges it again.
+struct GkSipChangeCase {
+  const char* name;
+  bool registered;
+  std::function<void()> change;
+  std::vector<std::string> sent;
+  std::function<void()> before = {};  // what the terminal registers with, over the base settings
+};
+
+// Runs each case on a fresh service: `base` writes the settings, the case's
+// `before` what it adds, the protocol (1 or 2) registers or is only judged,
+// the case changes the settings and the service judges them again. The
+// protocol side gets the case's names, all for the protocol, and nothing
+// else; the registered flag `flagKey` stays true only when nothing was sent
+// to a registered terminal.
+inline void RunGkSipChangeCases(uint32_t protocol, const char* flagKey, const std::function<void()>& base,
+                                std::span<const GkSipChangeCase> cases) {
+  for (const GkSipChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegEnv env;
+    base();
+    if (c.before) c.before();
+    if (c.registered) {
+      GkSipRegistered(env, protocol);
+    } else {
+      GkSipJudge(env, protocol);
+      env.ClearAll();
+    }
+    c.change();
+    GkSipJudge(env, protocol);
+    EXPECT_EQ(GkSipSentNames(env), c.sent);
+    for (const std::string& name : c.sent) env.pa.Expect(name).With(U32(protocol));
+    env.pa.ExpectNothingElse();
+    // A registration or an unregistration clears the flag; none leaves it.
+    EXPECT_EQ(ReadKey<mt::TBOOL32>(flagKey).value(), c.registered && c.sent.empty());
+  }
 }
 
 }  // namespace regtest

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,13 +221,6 @@ TEST(RegSip, RequestFieldsFollowTheSettings) {
 
 // ---- decisions after a settings change
 
-struct SipChangeCase {
-  const char* name;
-  bool registered;
-  std::function<void()> change;
-  std::vector<std::string> sent;
-};
-
 mt::TMtSipSvrAddr SipBaseSvr() {
   auto svr = RegSipSvr(true, kGkSipSvrIp, 5070);
   svr.set_password("sip-pw");
@@ -246,7 +237,8 @@ TEST(RegSip, SettingsChangeRegistersReRegistersOrUnregisters) {
     edit(svr);
     WriteKey("emMt_Cfg_SipSvr", svr);
   };
-  const SipChangeCase cases[] = {
+  auto tls = [] { WriteKey("emMt_Cfg_SipConnection", U32(mt::emSipTlsConnect)); };
+  const GkSipChangeCase cases[] = {
       {"nothing changed: nothing sent", true, [] {}, {}},
       {"expiry changed: registration only", true, [&] { changed([](auto& s) { s.set_expire(600); }); }, {reg}},
       {"terminal alias changed: registration only", true,
@@ -263,7 +255,15 @@ TEST(RegSip, SettingsChangeRegistersReRegistersOrUnregisters) {
       {"registrar IPv6 address changed", true, [&] { changed([](auto& s) { s.set_ipv6("fd00::41"); }); },
        {unreg, reg}},
       {"registrar port changed", true, [&] { changed([](auto& s) { s.set_port(5080); }); }, {unreg, reg}},
-      {"registrar TLS port changed", true, [&] { changed([](auto& s) { s.set_tlsport(5081); }); }, {unreg, reg}},
+      {"registrar TLS port changed", true, [&] { changed([](auto& s) { s.set_tlsport(5081); }); }, {unreg, reg}, tls},
+      {"TLS port changed under UDP: nothing sent", true, [&] { changed([](auto& s) { s.set_tlsport(5081); }); },
+       {}},
+      {"GM TLS port changed under TLS: nothing sent", true,
+       [&] { changed([](auto& s) { s.set_gtlsport(5082); }); }, {}, tls},
+      {"GM TLS port changed under GM TLS", true, [&] { changed([](auto& s) { s.set_gtlsport(5082); }); },
+       {unreg, reg}, [] { WriteKey("emMt_Cfg_SipConnection", U32(mt::emSipGMTlsConnect)); }},
+      {"plain port changed under TLS: nothing sent", true, [&] { changed([](auto& s) { s.set_port(5080); }); }, {},
+       tls},
       {"a QT device id: unregistration, then registration", true,
        [] {
          mt::TMtQtAddr qt;
@@ -274,23 +274,8 @@ TEST(RegSip, SettingsChangeRegistersReRegistersOrUnregisters) {
       {"switched off: unregistration", true, [] { WriteKey("emMt_Cfg_SipSvr", RegSipSvr(false)); }, {unreg}},
       {"not registered yet, nothing changed: registration again", false, [] {}, {reg}},
   };
-  for (const SipChangeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RegEnv env;
-    WriteKey("emMt_Cfg_SipSvr", SipBaseSvr());
-    if (c.registered) {
-      GkSipRegistered(env, mt::emsip);
-    } else {
-      GkSipJudge(env, mt::emsip);
-      env.ClearAll();
-    }
-    c.change();
-    GkSipJudge(env, mt::emsip);
-    EXPECT_EQ(GkSipSentNames(env), c.sent);
-    for (const std::string& name : c.sent) env.pa.Expect(name).With(U32(mt::emsip));
-    env.pa.ExpectNothingElse();
-    EXPECT_EQ(ReadKey<mt::TBOOL32>("emMt_Rt_IsSipRigisted").value(), c.registered && c.sent.empty());
-  }
+  RunGkSipChangeCases(mt::emsip, "emMt_Rt_IsSipRigisted", [] { WriteKey("emMt_Cfg_SipSvr", SipBaseSvr()); },
+                      cases);
 }
 
 // The request never carries the QT device id, so while one is set every
@@ -355,10 +340,9 @@ TEST(RegSip, PasswordNeverReachesTheLog) {
   EXPECT_NE(text.find("[CMtReg::RegSipReg] req:"), std::string::npos) << text;
   EXPECT_NE(text.find(kSecretMask), std::string::npos) << text;
   EXPECT_EQ(text.find(kPw), std::string::npos) << text;
-  std::ifstream in(dir + "/mtlog.txt", std::ios::binary);
-  std::stringstream onDisk;
-  onDisk << in.rdbuf();
-  EXPECT_EQ(onDisk.str().find(kPw), std::string::npos);
+  const std::string onDisk = GkSipFileText(dir + "/mtlog.txt");
+  EXPECT_NE(onDisk.find("[CMtReg::RegSipReg] reg sip, RegUsername=1234"), std::string::npos) << onDisk;
+  EXPECT_EQ(onDisk.find(kPw), std::string::npos);
 }
 
 }  // namespace

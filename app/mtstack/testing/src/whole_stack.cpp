@@ -414,10 +414,7 @@ void WholeStack::LogInAndRegister() {
   ASSERT_NE(code, nullptr);
   ASSERT_TRUE(code->is_sucess()) << OneLine(*code);
   ASSERT_TRUE(session_->Await(ev::Ev_MT_BLL_Conf_RegResult_Ntf, kWait).Found()) << rtc_.Log();
-  ASSERT_TRUE(PumpUntil([] {
-    mt::TBOOL32 registered;
-    return Stored("emMt_Rt_IsRtcRigisted", &registered) && registered.value();
-  })) << "the RTC registration";
+  ASSERT_TRUE(PumpUntil(RtcRegistered)) << "the RTC registration";
 }
 
 mt::TMtCallParam WholeStack::CallParam(const std::string& e164) {

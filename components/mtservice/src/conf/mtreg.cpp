@@ -62,21 +62,22 @@ struct CMtReg::TProtoRow {
   const char* failLog;      // "%s": the reason's enumeration name
   const char* unRegSucLog;  // an unregistration result that succeeded
   const char* unRegFailLog; // and one that failed
+  mt::TMtRegistReq TRecords::*request;  // the request last sent
 };
 
 const CMtReg::TProtoRow CMtReg::kProtoRows[3] = {
     {mt::em323, &CMtReg::m_bGKRegisted, &CMtReg::m_emGkFailReason, mt::emGKUnReachable,
      &CMtReg::m_dwGkUnreachableNum, kGkUnreachableTimer, "emMt_Rt_IsGkRigisted", "emMt_Cfg_CSU",
      "[CMtReg::OnRegistResult] gk reg falied failedreason=%s", "[CMtReg::OnUnGKRegistResult] unreg suc",
-     "[CMtReg::OnUnGKRegistResult] unreg failed"},
+     "[CMtReg::OnUnGKRegistResult] unreg failed", &TRecords::m_tGkRegParam},
     {mt::emsip, &CMtReg::m_bSipRegisted, &CMtReg::m_emSipFailReason, mt::emSipRegistrarUnReachable,
      &CMtReg::m_dwSipUnreachableNum, kSipUnreachableTimer, "emMt_Rt_IsSipRigisted", "emMt_Cfg_SipSvr",
      "[CMtReg::OnRegistResult] sip reg falied failedreason=%s", "[CMtReg::OnUnSipRegistResult] unreg suc",
-     "[CMtReg::OnUSipRegistResult] unreg failed"},
+     "[CMtReg::OnUSipRegistResult] unreg failed", &TRecords::m_tSipRegParam},
     {mt::emrtc, &CMtReg::m_bRtcRegisted, &CMtReg::m_emRtcFailReason, mt::emRtcRegistrarUnReachable,
      &CMtReg::m_dwRtcUnreachableNum, kRtcUnreachableTimer, "emMt_Rt_IsRtcRigisted", "emMt_Cfg_RtcSvr",
      "[CMtReg::OnRegistResult] rtc reg falied failedreason=%s ", "[CMtReg::OnUnRtcRegistResult] unreg suc",
-     "[CMtReg::OnUnRtcRegistResult] unreg failed"},
+     "[CMtReg::OnUnRtcRegistResult] unreg failed", &TRecords::m_tRtcRegParam},
 };
 
 namespace mtreg_detail {
@@ -115,6 +116,22 @@ void PlatformUser(const mt::TMtTerminalName& name, mt::TMtAlias& user, std::stri
   password = login.password();
 }
 
+void AddNameAliases(mt::TMtRegistReq& req, const mt::TMtTerminalName& name, bool e164First) {
+  auto add = [&req](mt::EmMtAliasType type, const std::string& text) {
+    if (text.empty()) return;
+    mt::TMtAlias* a = req.mutable_alias()->add_alias();
+    a->set_type(type);
+    a->set_alias(text);
+  };
+  if (e164First) {
+    add(mt::emE164, name.e164());
+    add(mt::emAlias, name.alias());
+  } else {
+    add(mt::emAlias, name.alias());
+    add(mt::emE164, name.e164());
+  }
+}
+
 bool ReadBool(const char* key) {
   mt::TBOOL32 value;
   return ReadKey(key, value) && value.value();
@@ -137,8 +154,12 @@ uint32_t DropBadBody(const char* where, const CMtMsg& msg, uint32_t index) {
 // EmServerType of a protocol's registrar.
 uint32_t ServerType(uint32_t protocol) {
   switch (protocol) {
-    case mt::em323:
-      return ReadBool("emMt_Rt_IsH323StackStand") ? mt::emStdH323 : mt::emNonH323;
+    case mt::em323: {
+      // Not written until the stack runs (as in RegGK); unreadable counts as
+      // the other stack, without a log line.
+      mt::TBOOL32 stand;
+      return ReadOptionalKey("emMt_Rt_IsH323StackStand", stand) && stand.value() ? mt::emStdH323 : mt::emNonH323;
+    }
     case mt::emsip:
       return mt::emSIP;
     default:
@@ -430,17 +451,7 @@ void CMtReg::OnRtcRegParamChange(uint32_t bUIReg) {
   mt::TMtAlias user;
   std::string password;
   if (mtreg_detail::ReadBool("emMt_Cfg_LoginPlatformSrv")) {
-    mt::TMTUserInfoFromAps aps;
-    (void)mtreg_detail::ReadKey("emMt_Rt_UserInfoFromAps", aps);
-    if (aps.regmode() == 2) {
-      user.set_type(mt::emAlias);
-      user.set_alias(aps.niid());
-    } else {
-      GetAliasFromName(name, user);
-    }
-    mt::TMtApsLoginParam login;
-    (void)mtreg_detail::ReadKey("emMt_Cfg_ApsLoginParam", login);
-    password = login.password();
+    mtreg_detail::PlatformUser(name, user, password);
   } else {
     if (!svr.number().empty()) name.set_e164(svr.number());
     GetAliasFromName(name, user);
@@ -493,16 +504,7 @@ void CMtReg::RegRtc() {
 
   req.set_time_live(rec.m_tRtcSvrAddr.timetolive() != 0 ? rec.m_tRtcSvrAddr.timetolive() : kRtcDefaultTimeLive);
 
-  if (!rec.m_tRtcTerName.alias().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emAlias);
-    a->set_alias(rec.m_tRtcTerName.alias());
-  }
-  if (!rec.m_tRtcTerName.e164().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emE164);
-    a->set_alias(rec.m_tRtcTerName.e164());
-  }
+  mtreg_detail::AddNameAliases(req, rec.m_tRtcTerName, false);
 
   const uint32_t bIpv4 = rec.m_tRtcSvrAddr.has_ip() && rec.m_tRtcSvrAddr.ip() != 0 ? 1 : 0;
   mt::TNetAddr* svrAddr = req.mutable_rtc_addr();
@@ -522,39 +524,49 @@ void CMtReg::RegRtc() {
     req.set_password(rec.m_strRtcPassword);
   }
 
+  SendRegistReq(mt::emrtc, old);
+  MT_LOG_INFO(kMdlMtConf, "[CMtReg::RegRtc] req: %s", DescribeRecord(req, {.single_line = true}).c_str());
+}
+
+void CMtReg::UnRegRtc() { UnRegister(mt::emrtc, "[CMtReg::UnRegRtc] unreg rtc "); }
+
+// ---- the posts every registration ends with
+
+void CMtReg::SendRegistReq(uint32_t protocol, const mt::TMtRegistReq& old) {
+  const TProtoRow* row = FindProtoRow(protocol);
+  const mt::TMtRegistReq& req = (*m_ptRec).*(row->request);
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_Mtpa_RegistReq_Cmd);
   mt::TU32 pro;
-  pro.set_value(mt::emrtc);
+  pro.set_value(protocol);
   mt::TBOOL32 byUser;
   byUser.set_value(m_bUIReg != 0);
   msg.AddBody(pro);
   msg.AddBody(req);
   msg.AddBody(byUser);
   PostMsgToPa(msg);
-  MT_LOG_INFO(kMdlMtConf, "[CMtReg::RegRtc] req: %s",
-              DescribeRecord(req, {.single_line = true}).c_str());
 
-  m_bRtcRegisted = 0;
-  mtreg_detail::WriteBool("emMt_Rt_IsRtcRigisted", false);
-  KillTimer(kRtcUnreachableTimer);
-  if (req.SerializeAsString() != old.SerializeAsString()) m_dwRtcUnreachableNum = 0;
+  this->*(row->registered) = 0;
+  mtreg_detail::WriteBool(row->dsKey, false);
+  KillTimer(row->timer);
+  if (req.SerializeAsString() != old.SerializeAsString()) this->*(row->unreachableNum) = 0;
 }
 
-void CMtReg::UnRegRtc() {
+void CMtReg::UnRegister(uint32_t protocol, const char* log) {
+  const TProtoRow* row = FindProtoRow(protocol);
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_Mtpa_UnRegistReq_Cmd);
   mt::TU32 pro;
-  pro.set_value(mt::emrtc);
+  pro.set_value(protocol);
   msg.AddBody(pro);
   PostMsgToPa(msg);
 
-  m_bRtcRegisted = 0;
-  m_emRtcFailReason = 0;
-  mtreg_detail::WriteBool("emMt_Rt_IsRtcRigisted", false);
-  MT_LOG_INFO(kMdlMtConf, "[CMtReg::UnRegRtc] unreg rtc ");
-  KillTimer(kRtcUnreachableTimer);
-  m_dwRtcUnreachableNum = 0;
+  this->*(row->registered) = 0;
+  this->*(row->failReason) = 0;
+  MT_LOG_INFO(kMdlMtConf, "%s", log);
+  mtreg_detail::WriteBool(row->dsKey, false);
+  KillTimer(row->timer);
+  this->*(row->unreachableNum) = 0;
 }
 
 // ---- results and recovery

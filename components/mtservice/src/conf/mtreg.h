@@ -105,6 +105,10 @@ class CMtReg : public CMtServiceAbstractHandler {
   static constexpr uint32_t kSipTlsDefaultPort = 5061;
   static constexpr uint32_t kSipLocalPort = 5060;
   static constexpr uint32_t kSipDefaultTimeLive = 20;  // seconds, when Expire is 0
+  // The registrar port a request goes to under a transport
+  // (EmSipConnectType): the GM TLS or TLS port for those two, the plain port
+  // for any other; the default of the transport when that port is 0.
+  static uint32_t SipRegPort(const mt::TMtSipSvrAddr& svr, uint32_t transport);
   void RegSipReg();
   void UnRegSipReg();
 
@@ -147,6 +151,14 @@ class CMtReg : public CMtServiceAbstractHandler {
   void RetryUnreachable(uint32_t protocol);
   // Agent report, fall-back decision and network report after a result.
   void AfterRegistResult(uint32_t protocol);
+  // The end of every registration: posts the protocol's request just built
+  // (with the user flag) to the protocol side, marks the protocol not
+  // registered until its result, stops its retry and restarts the retry
+  // count when the request differs from `old`, the one sent before.
+  void SendRegistReq(uint32_t protocol, const mt::TMtRegistReq& old);
+  // The unregistration of a protocol: the post, the state cleared, `log`
+  // (an INFO line), the registered flag false, the retries ended.
+  void UnRegister(uint32_t protocol, const char* log);
 
   static const TMtMsgRoute<CMtReg> kRoutes[];
   static const TMtTimerRoute<CMtReg> kTimers[];

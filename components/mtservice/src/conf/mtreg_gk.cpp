@@ -8,8 +8,6 @@
 #include "enum.pb.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
-#include "mtmsg/msgnames.h"
-#include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
 #include "mtutils/mtutils.h"
 #include "structbase.pb.h"
@@ -80,9 +78,10 @@ void CMtReg::OnGkParamChange(uint32_t bUIReg) {
   }
 
   // A moved gatekeeper (its IPv4 or IPv6 address or its port) needs a fresh
-  // registration, not a renewal with the old one.
-  const bool bSvrChanged =
-      csu.ip() != rec.m_tCsuAddr.ip() || csu.ipv6() != rec.m_tCsuAddr.ipv6() || csu.port() != rec.m_tCsuAddr.port();
+  // registration, not a renewal with the old one. The log line names the
+  // IPv4 address apart.
+  const bool bIpChanged = csu.ip() != rec.m_tCsuAddr.ip();
+  const bool bSvrChanged = bIpChanged || csu.ipv6() != rec.m_tCsuAddr.ipv6() || csu.port() != rec.m_tCsuAddr.port();
   const bool bPwdSame = password == rec.m_strGkPassword;
   const bool bUserSame = user.alias() == rec.m_tGkUserName.alias();
   const bool bAliasChanged = name.e164() != rec.m_tGkTerName.e164() || name.alias() != rec.m_tGkTerName.alias();
@@ -95,7 +94,7 @@ void CMtReg::OnGkParamChange(uint32_t bUIReg) {
 
   MT_LOG_INFO(kMdlMtConf,
               "[CMtReg::OnGkParamChange] bEnable=%d, bRegisted=%d, bGkipCHanged=%d, bGKPwdChange=%d, bAliasChanged=%d ",
-              rec.m_tCsuAddr.is_enable() ? 1 : 0, static_cast<int>(m_bGKRegisted), bSvrChanged ? 1 : 0,
+              rec.m_tCsuAddr.is_enable() ? 1 : 0, static_cast<int>(m_bGKRegisted), bIpChanged ? 1 : 0,
               bPwdSame ? 0 : 1, bAliasChanged ? 1 : 0);
 
   if (!rec.m_tCsuAddr.is_enable()) {
@@ -128,16 +127,7 @@ void CMtReg::RegGK() {
   mt::TMtRegistReq& req = rec.m_tGkRegParam;
   req.Clear();
 
-  if (!rec.m_tGkTerName.alias().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emAlias);
-    a->set_alias(rec.m_tGkTerName.alias());
-  }
-  if (!rec.m_tGkTerName.e164().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emE164);
-    a->set_alias(rec.m_tGkTerName.e164());
-  }
+  mtreg_detail::AddNameAliases(req, rec.m_tGkTerName, false);
 
   const uint32_t bIpv4 = rec.m_tCsuAddr.has_ip() && rec.m_tCsuAddr.ip() != 0 ? 1 : 0;
   mt::TNetAddr* gk = req.mutable_gk_addr();
@@ -170,16 +160,7 @@ void CMtReg::RegGK() {
   req.set_is_gkpermison(m_bUseGkUsb == 0);
   req.set_domain(rec.m_tCsuAddr.domain());
 
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_Mtpa_RegistReq_Cmd);
-  mt::TU32 pro;
-  pro.set_value(mt::em323);
-  mt::TBOOL32 byUser;
-  byUser.set_value(m_bUIReg != 0);
-  msg.AddBody(pro);
-  msg.AddBody(req);
-  msg.AddBody(byUser);
-  PostMsgToPa(msg);
+  SendRegistReq(mt::em323, old);
   MT_LOG_INFO(kMdlMtConf,
               "[CMtReg::RegGK] reg gk, RegAlias=%s, RegE164=%s, GKipv4=%s, gkipv6=%s, gkport =%d, localIpv4=%s, "
               "localipV6=%s ",
@@ -187,25 +168,6 @@ void CMtReg::RegGK() {
               gk->ip_v6().c_str(), static_cast<int>(gk->port()), mtIpToText(local->ip()).c_str(),
               local->ip_v6().c_str());
   MT_LOG_DEBUG(kMdlMtConf, "[CMtReg::RegGK] req: %s", DescribeRecord(req, {.single_line = true}).c_str());
-
-  m_bGKRegisted = 0;
-  mtreg_detail::WriteBool("emMt_Rt_IsGkRigisted", false);
-  KillTimer(kGkUnreachableTimer);
-  if (req.SerializeAsString() != old.SerializeAsString()) m_dwGkUnreachableNum = 0;
 }
 
-void CMtReg::UnRegGK() {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_Mtpa_UnRegistReq_Cmd);
-  mt::TU32 pro;
-  pro.set_value(mt::em323);
-  msg.AddBody(pro);
-  PostMsgToPa(msg);
-
-  m_bGKRegisted = 0;
-  m_emGkFailReason = 0;
-  MT_LOG_INFO(kMdlMtConf, "[CMtReg::UnRegGK] unreg gk");
-  mtreg_detail::WriteBool("emMt_Rt_IsGkRigisted", false);
-  KillTimer(kGkUnreachableTimer);
-  m_dwGkUnreachableNum = 0;
-}
+void CMtReg::UnRegGK() { UnRegister(mt::em323, "[CMtReg::UnRegGK] unreg gk"); }

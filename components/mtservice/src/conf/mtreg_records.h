@@ -50,5 +50,8 @@ void WriteBool(const char* key, bool value);
 // address-server niid when its register mode is 2, else the terminal's E164
 // (its alias without one); the address-server login password.
 void PlatformUser(const mt::TMtTerminalName& name, mt::TMtAlias& user, std::string& password);
+// The terminal's names as the request's aliases, each only when set: the
+// E164 (emE164) and the alias (emAlias), the E164 first when e164First.
+void AddNameAliases(mt::TMtRegistReq& req, const mt::TMtTerminalName& name, bool e164First);
 
 }  // namespace mtreg_detail

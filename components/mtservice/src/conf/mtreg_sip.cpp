@@ -8,8 +8,6 @@
 #include "enum.pb.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
-#include "mtmsg/msgnames.h"
-#include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
 #include "mtutils/mtutils.h"
 #include "structbase.pb.h"
@@ -25,6 +23,25 @@ void CMtReg::SipSvrToNetAddr(mt::TNetAddr& out, const mt::TMtSipSvrAddr& svr, ui
     out.set_ip_type(mt::emIpV6);
     out.set_ip_v6(svr.ipv6());
   }
+}
+
+uint32_t CMtReg::SipRegPort(const mt::TMtSipSvrAddr& svr, uint32_t transport) {
+  uint32_t port = 0;
+  uint32_t defaultPort = kSipDefaultPort;
+  switch (transport) {
+    case mt::emSipGMTlsConnect:
+      port = svr.gtlsport();
+      defaultPort = kSipTlsDefaultPort;
+      break;
+    case mt::emSipTlsConnect:
+      port = svr.tlsport();
+      defaultPort = kSipTlsDefaultPort;
+      break;
+    default:
+      port = svr.port();
+      break;
+  }
+  return port != 0 ? port : defaultPort;
 }
 
 void CMtReg::OnSipRegParamChanged(uint32_t bUIReg) {
@@ -60,14 +77,17 @@ void CMtReg::OnSipRegParamChanged(uint32_t bUIReg) {
 
   mt::TMtQtAddr qt;
   (void)mtreg_detail::ReadKey("emMt_Cfg_QtSetting", qt);
+  mt::TU32 transport;
+  (void)mtreg_detail::ReadKey("emMt_Cfg_SipConnection", transport);
 
   TRecords& rec = *m_ptRec;
   const mt::TMtSipSvrAddr& last = rec.m_tSipSvrAddr;
   const bool bIpChanged = svr.ip() != last.ip();
-  // A moved registrar (its IPv6 address or any of its ports) needs a fresh
-  // registration as much as a new IPv4 address does.
-  const bool bSvrSame = !bIpChanged && svr.ipv6() == last.ipv6() && svr.port() == last.port() &&
-                        svr.tlsport() == last.tlsport() && svr.gtlsport() == last.gtlsport();
+  // A moved registrar (its IPv6 address or the port the request goes to
+  // under the transport) needs a fresh registration as much as a new IPv4
+  // address does; the ports of the other transports are not looked at.
+  const bool bSvrSame = !bIpChanged && svr.ipv6() == last.ipv6() &&
+                        SipRegPort(svr, transport.value()) == SipRegPort(last, transport.value());
   const bool bPwdSame = password == rec.m_strSipPassword;
   const bool bUserSame = user == rec.m_strSipUserName;
   const bool bAliasChanged = name.e164() != rec.m_tSipTerName.e164() || name.alias() != rec.m_tSipTerName.alias();
@@ -116,16 +136,7 @@ void CMtReg::RegSipReg() {
   mt::TMtRegistReq& req = rec.m_tSipRegParam;
   req.Clear();
 
-  if (!rec.m_tSipTerName.e164().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emE164);
-    a->set_alias(rec.m_tSipTerName.e164());
-  }
-  if (!rec.m_tSipTerName.alias().empty()) {
-    mt::TMtAlias* a = req.mutable_alias()->add_alias();
-    a->set_type(mt::emAlias);
-    a->set_alias(rec.m_tSipTerName.alias());
-  }
+  mtreg_detail::AddNameAliases(req, rec.m_tSipTerName, true);
 
   const uint32_t bIpv4 = svr.has_ip() && svr.ip() != 0 ? 1 : 0;
   mt::TNetAddr* reg = req.mutable_sip_reg_addr();
@@ -139,22 +150,7 @@ void CMtReg::RegSipReg() {
   }
   local->set_port(kSipLocalPort);
 
-  uint32_t port = 0;
-  uint32_t defaultPort = kSipDefaultPort;
-  switch (transport.value()) {
-    case mt::emSipGMTlsConnect:
-      port = svr.gtlsport();
-      defaultPort = kSipTlsDefaultPort;
-      break;
-    case mt::emSipTlsConnect:
-      port = svr.tlsport();
-      defaultPort = kSipTlsDefaultPort;
-      break;
-    default:
-      port = svr.port();
-      break;
-  }
-  reg->set_port(port != 0 ? port : defaultPort);
+  reg->set_port(SipRegPort(svr, transport.value()));
 
   req.set_time_live(svr.expire() != 0 ? svr.expire() : kSipDefaultTimeLive);
 
@@ -166,39 +162,11 @@ void CMtReg::RegSipReg() {
   req.set_domain(svr.domain());
   req.set_dev_id("");
 
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_Mtpa_RegistReq_Cmd);
-  mt::TU32 pro;
-  pro.set_value(mt::emsip);
-  mt::TBOOL32 byUser;
-  byUser.set_value(m_bUIReg != 0);
-  msg.AddBody(pro);
-  msg.AddBody(req);
-  msg.AddBody(byUser);
-  PostMsgToPa(msg);
+  SendRegistReq(mt::emsip, old);
   MT_LOG_INFO(kMdlMtConf, "[CMtReg::RegSipReg] reg sip, RegUsername=%s, RegServerIPv4=%s, v6=%s, RegServerPort=%d",
               rec.m_strSipUserName.c_str(), mtIpToText(reg->ip()).c_str(), reg->ip_v6().c_str(),
               static_cast<int>(reg->port()));
   MT_LOG_DEBUG(kMdlMtConf, "[CMtReg::RegSipReg] req: %s", DescribeRecord(req, {.single_line = true}).c_str());
-
-  m_bSipRegisted = 0;
-  mtreg_detail::WriteBool("emMt_Rt_IsSipRigisted", false);
-  KillTimer(kSipUnreachableTimer);
-  if (req.SerializeAsString() != old.SerializeAsString()) m_dwSipUnreachableNum = 0;
 }
 
-void CMtReg::UnRegSipReg() {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_Mtpa_UnRegistReq_Cmd);
-  mt::TU32 pro;
-  pro.set_value(mt::emsip);
-  msg.AddBody(pro);
-  PostMsgToPa(msg);
-
-  m_bSipRegisted = 0;
-  m_emSipFailReason = 0;
-  MT_LOG_INFO(kMdlMtConf, "[CMtReg::UnRegSipReg] unreg sip");
-  mtreg_detail::WriteBool("emMt_Rt_IsSipRigisted", false);
-  KillTimer(kSipUnreachableTimer);
-  m_dwSipUnreachableNum = 0;
-}
+void CMtReg::UnRegSipReg() { UnRegister(mt::emsip, "[CMtReg::UnRegSipReg] unreg sip"); }

@@ -38,6 +38,10 @@ T Stored(const std::string& key) {
   return record;
 }
 
+// True when the data store holds the RTC registration as done
+// ("emMt_Rt_IsRtcRigisted" readable and true).
+bool RtcRegistered();
+
 // A record as one line of text (secret fields masked).
 std::string OneLine(const google::protobuf::Message& record);
 
