@@ -35,6 +35,7 @@
 #include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbstruct/mtpbstruct.h"
+#include "mtpbtest/fill_record.h"
 #include "mtpbtest/records.h"
 #include "mtservice/start.h"
 #include "mtservicehandlermgr.h"
@@ -55,56 +56,10 @@ using mtpbtest::Bool;
 using mtpbtest::U32;
 using svctest::WriteKey;
 
-// Gives every field of the record a value (nested records three levels
-// down, one element in each list), so that a record comes back whole or not.
-void CfgQueryFill(Message* m, int seed, int depth = 0) {
-  const Descriptor* d = m->GetDescriptor();
-  const auto* r = m->GetReflection();
-  for (int i = 0; i < d->field_count(); ++i) {
-    const FieldDescriptor* f = d->field(i);
-    const bool rep = f->is_repeated();
-    const int v = seed + i + 1;
-    switch (f->cpp_type()) {
-      case FieldDescriptor::CPPTYPE_BOOL:
-        rep ? r->AddBool(m, f, true) : r->SetBool(m, f, true);
-        break;
-      case FieldDescriptor::CPPTYPE_INT32:
-        rep ? r->AddInt32(m, f, v) : r->SetInt32(m, f, v);
-        break;
-      case FieldDescriptor::CPPTYPE_UINT32:
-        rep ? r->AddUInt32(m, f, v) : r->SetUInt32(m, f, v);
-        break;
-      case FieldDescriptor::CPPTYPE_INT64:
-        rep ? r->AddInt64(m, f, v) : r->SetInt64(m, f, v);
-        break;
-      case FieldDescriptor::CPPTYPE_UINT64:
-        rep ? r->AddUInt64(m, f, v) : r->SetUInt64(m, f, v);
-        break;
-      case FieldDescriptor::CPPTYPE_FLOAT:
-        rep ? r->AddFloat(m, f, static_cast<float>(v)) : r->SetFloat(m, f, static_cast<float>(v));
-        break;
-      case FieldDescriptor::CPPTYPE_DOUBLE:
-        rep ? r->AddDouble(m, f, v) : r->SetDouble(m, f, v);
-        break;
-      case FieldDescriptor::CPPTYPE_STRING:
-        rep ? r->AddString(m, f, "q" + std::to_string(v)) : r->SetString(m, f, "q" + std::to_string(v));
-        break;
-      case FieldDescriptor::CPPTYPE_ENUM: {
-        const auto* e = f->enum_type()->value(f->enum_type()->value_count() - 1);
-        rep ? r->AddEnum(m, f, e) : r->SetEnum(m, f, e);
-        break;
-      }
-      case FieldDescriptor::CPPTYPE_MESSAGE:
-        if (depth < 3) CfgQueryFill(rep ? r->AddMessage(m, f) : r->MutableMessage(m, f), v, depth + 1);
-        break;
-    }
-  }
-}
-
 std::unique_ptr<Message> CfgQueryRecord(const char* type, int seed) {
   std::unique_ptr<Message> m = MtMsgCreateByTypeName(type);
   EXPECT_NE(m, nullptr) << type;
-  if (m) CfgQueryFill(m.get(), seed);
+  if (m) mtpbtest::FillRecord(*m, seed);
   return m;
 }
 
@@ -684,7 +639,7 @@ TEST_F(CfgQueryTableTest, ManualTwinsSendTheSameRecordUnderTheirOwnNames) {
   }
   // The limited-address list answers under a name of its own.
   mt::TLimitedIpCfg limited;
-  CfgQueryFill(&limited, 5);
+  mtpbtest::FillRecord(limited, 5);
   WriteKey("emHD_Cfg_LimitedIpCfg", limited);
   ui_.Send(ev::Ev_MT_BLL_HD_GetLimitIpCfgListCfg_Req);
   ui_.Expect(ev::Ev_MT_BLL_HD_GetLimitedIpCfg_Rsp).With(limited).WithBodyCount(1);
@@ -708,7 +663,7 @@ TEST_F(CfgQueryTableTest, QueryLinesKeepTheirForms) {
   WriteKey("emMt_Cfg_HasWizardConfiged", Bool(true));
   WriteKey("emMt_Cfg_IsUseIpc", Bool(true));
   mt::TTerminalInfo info;
-  CfgQueryFill(&info, 11);
+  mtpbtest::FillRecord(info, 11);
   WriteKey("emMt_Rt_TerlInfo", info);
   StartLog();
   for (const char* req : {ev::Ev_MT_BLL_GetAicameraCfg_Req, ev::Ev_MT_BLL_GetTerlInfoRt_Req,
@@ -756,7 +711,7 @@ TEST_F(CfgQueryTableTest, QueryLinesKeepTheirForms) {
 
 TEST_F(CfgQueryTableTest, RadioMatchListPrintsItsConsoleLine) {
   mt::TMTRfMatchStateList list;
-  CfgQueryFill(&list, 2);
+  mtpbtest::FillRecord(list, 2);
   WriteKey("emHD_Cfg_RfMatchStateList", list);
   fx_.Bus().RunUntilIdle();
   StartLog();
