@@ -532,6 +532,24 @@ void CMtReg::UnRegRtc() { UnRegister(mt::emrtc, "[CMtReg::UnRegRtc] unreg rtc ")
 
 // ---- the posts every registration ends with
 
+void CMtReg::ReEvaluate(bool enabled, uint32_t registered, bool same, bool changed, void (CMtReg::*reg)(),
+                        void (CMtReg::*unreg)(), const char* noChange) {
+  if (!enabled) {
+    (this->*unreg)();
+  } else if (registered == 0) {
+    (this->*reg)();
+  } else if (same) {
+    if (changed) {
+      (this->*reg)();
+    } else {
+      MT_LOG_INFO(kMdlMtConf, "%s", noChange);
+    }
+  } else {
+    (this->*unreg)();
+    (this->*reg)();
+  }
+}
+
 void CMtReg::SendRegistReq(uint32_t protocol, const mt::TMtRegistReq& old) {
   const TProtoRow* row = FindProtoRow(protocol);
   const mt::TMtRegistReq& req = (*m_ptRec).*(row->request);

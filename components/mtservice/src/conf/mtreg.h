@@ -151,6 +151,12 @@ class CMtReg : public CMtServiceAbstractHandler {
   void RetryUnreachable(uint32_t protocol);
   // Agent report, fall-back decision and network report after a result.
   void AfterRegistResult(uint32_t protocol);
+  // The decision after a settings change of the GK or SIP registration:
+  // disabled: unregister; enabled and not registered: register; registered
+  // with the same server and account: register again when the name (or
+  // expiry) changed, else log noChange; otherwise unregister, then register.
+  void ReEvaluate(bool enabled, uint32_t registered, bool same, bool changed, void (CMtReg::*reg)(),
+                  void (CMtReg::*unreg)(), const char* noChange);
   // The end of every registration: posts the protocol's request just built
   // (with the user flag) to the protocol side, marks the protocol not
   // registered until its result, stops its retry and restarts the retry

@@ -97,20 +97,8 @@ void CMtReg::OnGkParamChange(uint32_t bUIReg) {
               rec.m_tCsuAddr.is_enable() ? 1 : 0, static_cast<int>(m_bGKRegisted), bIpChanged ? 1 : 0,
               bPwdSame ? 0 : 1, bAliasChanged ? 1 : 0);
 
-  if (!rec.m_tCsuAddr.is_enable()) {
-    UnRegGK();
-  } else if (m_bGKRegisted == 0) {
-    RegGK();
-  } else if (bPwdSame && bUserSame && bDomainSame && !bSvrChanged) {
-    if (bAliasChanged) {
-      RegGK();
-    } else {
-      MT_LOG_INFO(kMdlMtConf, "[CMtReg::OnGkParamChange] no change, so not reg ");
-    }
-  } else {
-    UnRegGK();
-    RegGK();
-  }
+  ReEvaluate(rec.m_tCsuAddr.is_enable(), m_bGKRegisted, bPwdSame && bUserSame && bDomainSame && !bSvrChanged,
+             bAliasChanged, &CMtReg::RegGK, &CMtReg::UnRegGK, "[CMtReg::OnGkParamChange] no change, so not reg ");
 }
 
 void CMtReg::RegGK() {

@@ -106,20 +106,9 @@ void CMtReg::OnSipRegParamChanged(uint32_t bUIReg) {
               rec.m_tSipSvrAddr.is_enable() ? 1 : 0, static_cast<int>(m_bSipRegisted), bIpChanged ? 1 : 0,
               bPwdSame ? 0 : 1, bUserSame ? 0 : 1);
 
-  if (!rec.m_tSipSvrAddr.is_enable()) {
-    UnRegSipReg();
-  } else if (m_bSipRegisted == 0) {
-    RegSipReg();
-  } else if (bPwdSame && bUserSame && bPxyDomainSame && bQtSame && bSvrSame) {
-    if (bExpireChanged || bAliasChanged) {
-      RegSipReg();
-    } else {
-      MT_LOG_INFO(kMdlMtConf, "[CMtReg::OnSipRegParamChanged] no change, so not reg ");
-    }
-  } else {
-    UnRegSipReg();
-    RegSipReg();
-  }
+  ReEvaluate(rec.m_tSipSvrAddr.is_enable(), m_bSipRegisted, bPwdSame && bUserSame && bPxyDomainSame && bQtSame && bSvrSame,
+             bExpireChanged || bAliasChanged, &CMtReg::RegSipReg, &CMtReg::UnRegSipReg,
+             "[CMtReg::OnSipRegParamChanged] no change, so not reg ");
 }
 
 void CMtReg::RegSipReg() {
