@@ -117,10 +117,16 @@ function(mt_add_benchmarks prefix dir)
     return()
   endif()
   file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
+  # A benchmark reaches its library's private headers (the folder's src/,
+  # beside <dir>), as the library's tests do.
+  get_filename_component(parent ${dir} DIRECTORY)
   foreach(src ${benches})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${prefix}_${name} ${src})
     target_link_libraries(${prefix}_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+    if(EXISTS ${parent}/src)
+      target_include_directories(${prefix}_${name} PRIVATE ${parent}/src)
+    endif()
   endforeach()
 endfunction()
 

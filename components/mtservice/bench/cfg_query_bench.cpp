@@ -15,7 +15,7 @@
 
 #include <google/protobuf/message.h>
 
-#include "../src/config/mtcfgtables.h"
+#include "config/mtcfgtables.h"
 #include "mtaccess/mtaccess.h"
 #include "mtapitest/api_session.h"
 #include "mtbustest/bus_harness.h"

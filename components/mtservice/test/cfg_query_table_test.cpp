@@ -31,6 +31,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
+#include "mtmsg/msgfamilies.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/msgtable.h"
 #include "mtmsg/mtmsg.h"
@@ -242,7 +243,7 @@ TEST(CfgQueryRows, TableHoldsEveryQueryWithItsKeyTypeAndNames) {
     const bool hd = key.starts_with("emHD_");
     const bool rt = key.find("_Rt_") != std::string::npos;
     const std::string name = key.substr(key.find('_', key.find('_') + 1) + 1);  // behind the family
-    const std::string stem = std::string(hd ? "Ev_MT_BLL_HD_Get" : "Ev_MT_BLL_Get") + name + (rt ? "Rt" : "Cfg");
+    const std::string stem = std::string(hd ? ev::family::kMtBllHd : ev::family::kMtBll) + "Get" + name + (rt ? "Rt" : "Cfg");
     EXPECT_EQ(r.req, stem + "_Req");
     EXPECT_EQ(r.rsp, stem + "_Rsp");
     EXPECT_EQ(r.kind == EmCfgGetKind::kGeneric || r.kind == EmCfgGetKind::kAiCamera ||

@@ -462,7 +462,7 @@ void CMtReg::OnRtcRegParamChange(uint32_t bUIReg) {
   const bool bIpChanged = svr.ip() != rec.m_tRtcSvrAddr.ip();
   const bool bSvrChanged = bIpChanged || svr.port() != rec.m_tRtcSvrAddr.port();
   const bool bUserSame = user.alias() == rec.m_tRtcUserName.alias();
-  const bool bAliasChanged = name.e164() != rec.m_tRtcTerName.e164() || name.alias() != rec.m_tRtcTerName.alias();
+  const bool bAliasChanged = mtreg_detail::NameChanged(name, rec.m_tRtcTerName);
   const bool bLocalIpChanged = net.ip() != rec.m_tNetUsedInfo.ip();
 
   rec.m_tRtcSvrAddr = svr;

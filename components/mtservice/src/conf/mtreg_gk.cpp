@@ -45,7 +45,7 @@ void CMtReg::OnGkParamChange(uint32_t bUIReg) {
   if (pxy.is_enable()) {
     // The proxy's address replaces the gatekeeper's; user and password stay.
     if (!csu.number().empty()) name.set_e164(csu.number());
-    const bool bAliasChanged = name.e164() != rec.m_tGkTerName.e164() || name.alias() != rec.m_tGkTerName.alias();
+    const bool bAliasChanged = mtreg_detail::NameChanged(name, rec.m_tGkTerName);
     rec.m_tCsuAddr = csu;
     rec.m_tCsuAddr.set_ip(pxy.srv_ip());
     rec.m_tCsuAddr.set_ipv6(pxy.ip_v6());
@@ -84,7 +84,7 @@ void CMtReg::OnGkParamChange(uint32_t bUIReg) {
   const bool bSvrChanged = bIpChanged || csu.ipv6() != rec.m_tCsuAddr.ipv6() || csu.port() != rec.m_tCsuAddr.port();
   const bool bPwdSame = password == rec.m_strGkPassword;
   const bool bUserSame = user.alias() == rec.m_tGkUserName.alias();
-  const bool bAliasChanged = name.e164() != rec.m_tGkTerName.e164() || name.alias() != rec.m_tGkTerName.alias();
+  const bool bAliasChanged = mtreg_detail::NameChanged(name, rec.m_tGkTerName);
   const bool bDomainSame = csu.domain() == rec.m_tCsuAddr.domain();
 
   rec.m_tCsuAddr = csu;

@@ -38,6 +38,11 @@ struct CMtReg::TRecords {
 
 namespace mtreg_detail {
 
+// The registration identity differs: another E.164 number or alias.
+inline bool NameChanged(const mt::TMtTerminalName& now, const mt::TMtTerminalName& last) {
+  return now.e164() != last.e164() || now.alias() != last.alias();
+}
+
 // The local address in use; empty (no log line) until the desktop wrote it.
 void ReadNetUsedInfo(mt::TNetUsedInfo& net);
 // Reads a key; false (ERROR line) when the store cannot give it.

@@ -90,7 +90,7 @@ void CMtReg::OnSipRegParamChanged(uint32_t bUIReg) {
                         SipRegPort(svr, transport.value()) == SipRegPort(last, transport.value());
   const bool bPwdSame = password == rec.m_strSipPassword;
   const bool bUserSame = user == rec.m_strSipUserName;
-  const bool bAliasChanged = name.e164() != rec.m_tSipTerName.e164() || name.alias() != rec.m_tSipTerName.alias();
+  const bool bAliasChanged = mtreg_detail::NameChanged(name, rec.m_tSipTerName);
   const bool bPxyDomainSame = svr.pxydomain() == last.pxydomain();
   const bool bQtSame = qt.devid() == rec.m_tSipRegParam.dev_id();
   const bool bExpireChanged = svr.expire() != last.expire();

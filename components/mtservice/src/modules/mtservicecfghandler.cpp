@@ -243,6 +243,12 @@ void CMtServiceCfgHandler::LogChange(const TMtCfgSetRow& row, const google::prot
   }
 }
 
+void CMtServiceCfgHandler::ReadRecordInto(const char* key, google::protobuf::Message* record) {
+  (void)mtDscGetData(key, record);  // unreadable: the record stays cleared
+}
+
+bool CMtServiceCfgHandler::ReadFlag(const char* key) { return ReadRecord<mt::TBOOL32>(key).value(); }
+
 bool CMtServiceCfgHandler::StoreRecord(const char* handler, const char* key, const google::protobuf::Message& record) {
   if (mtDscSetData(key, &record) == 0) return true;
   if (handler != nullptr && *handler != '\0') {

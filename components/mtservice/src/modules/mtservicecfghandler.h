@@ -73,6 +73,10 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
   std::atomic<uint32_t> m_bZurTelnetOn{0};
   uint32_t m_bPfcTelnetOn = 0;
 
+  // Writes `record` under `key`; false, with an ERROR line naming `handler`
+  // (or the key alone when `handler` is empty), when the store refuses it.
+  static bool StoreRecord(const char* handler, const char* key, const google::protobuf::Message& record);
+
  private:
   friend class CMtServiceModule<CMtServiceCfgHandler>;
   CMtServiceCfgHandler();
@@ -165,9 +169,16 @@ class CMtServiceCfgHandler : public CMtServiceModule<CMtServiceCfgHandler> {
 
   // Helpers of every change of the module (the generic one and those with a
   // handler of their own), so that each refusal reads the same.
-  // Writes `record` under `key`; false, with an ERROR line naming `handler`
-  // (or the key alone when `handler` is empty), when the store refuses it.
-  static bool StoreRecord(const char* handler, const char* key, const google::protobuf::Message& record);
+  // The stored record of a key; left at its defaults when unreadable (the
+  // read clears it). A flag reads false then.
+  static void ReadRecordInto(const char* key, google::protobuf::Message* record);
+  template <class T>
+  static T ReadRecord(const char* key) {
+    T record;
+    ReadRecordInto(key, &record);
+    return record;
+  }
+  static bool ReadFlag(const char* key);
   // msg's first body when it is a `type` record; null when there is none
   // (no line) or it is another record (refused: an ERROR line naming
   // `handler`, nothing to be written under `key`).

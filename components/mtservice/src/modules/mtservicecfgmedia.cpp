@@ -14,6 +14,7 @@
 #include <google/protobuf/message.h>
 
 #include "conf/mtcall.h"
+#include "conf/mtconfctrl.h"
 #include "config/mtcfgtables.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -73,18 +74,6 @@ constexpr char kCfgMediaCommEnableKey[] = "emMt_Cfg_CommEnableList";
 // The first frame rate of "other" resolutions when the desktop leaves it 0.
 constexpr uint32_t kCfgMediaDefaultFrameRate = 60;
 
-mt::TBOOL32 CfgMediaBool(bool value) {
-  mt::TBOOL32 b;
-  b.set_value(value);
-  return b;
-}
-
-mt::TU32 CfgMediaU32(uint32_t value) {
-  mt::TU32 u;
-  u.set_value(value);
-  return u;
-}
-
 }  // namespace
 
 uint32_t CMtServiceCfgHandler::OnSetAudVolInCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
@@ -143,12 +132,12 @@ uint32_t CMtServiceCfgHandler::OnSetAecCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   (void)ApplyChange(kCfgMediaAec, msg, &written);
   if (!written) return 1;
   const auto* aec = msg->GetBody<mt::TAdjustAecParamCfg>(0);  // the row's type: checked by the change
-  const mt::TBOOL32 enable = CfgMediaBool(aec->benable());
+  const mt::TBOOL32 enable = ConfBool(aec->benable());
   NotifySubscribers(ev::Ev_MT_CodecAec_Cmd, {&enable});
   // The media bridge takes the automatic mode and its level; the manual
   // level stays with the stored setting.
-  const mt::TBOOL32 automatic = CfgMediaBool(aec->baudo());
-  const mt::TU32 level = CfgMediaU32(aec->val());
+  const mt::TBOOL32 automatic = ConfBool(aec->baudo());
+  const mt::TU32 level = ConfU32(aec->val());
   NotifySubscribers(ev::Ev_MT_BLL_CodecSetAECParam_Cmd, {&automatic, &level});
   return 1;
 }
@@ -224,7 +213,7 @@ uint32_t CMtServiceCfgHandler::OnSetSDIOneInOneOutOrTwoInCfgCmd(CMtMsg* msg, uin
   mtPrintf("CMtServiceCfgHandler::OnSetSDIOneInOneOutOrTwoInCfgCmd post Ev_MT_MtmpVideoInPortCap_Cmd\n");
   NotifySubscribers(ev::Ev_MT_ServiceDeviceGetCameraList_Cmd, {&mode});
   // The SDI output is in use in every mode but 0.
-  const mt::TBOOL32 output = CfgMediaBool(msg->GetBody<mt::TU32>(0)->value() != 0);
+  const mt::TBOOL32 output = ConfBool(msg->GetBody<mt::TU32>(0)->value() != 0);
   NotifySubscribers(ev::Ev_MT_SDIOutputStateUpdate_Cmd, {&output});
   return 1;
 }

@@ -23,26 +23,12 @@
 #include "mtserviceabstracthandler.h"
 #include "mtservicehandlermgr.h"
 #include "mtservicelog.h"
+#include "enum.pb.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
 namespace {
-
-// SIP transports under emMt_Cfg_SipConnection that use a port of their own.
-constexpr uint32_t kCfgRegSipTls = 2;   // TlsPort
-constexpr uint32_t kCfgRegSipGtls = 3;  // GtlsPort
-
-// The stored record of a key; left at its defaults when unreadable (the
-// read clears it).
-template <class T>
-T CfgRegRead(const char* key) {
-  T record;
-  (void)mtDscGetData(key, &record);
-  return record;
-}
-
-bool CfgRegFlag(const char* key) { return CfgRegRead<mt::TBOOL32>(key).value(); }
 
 CMtReg& CfgRegControl() { return *CMtReg::GetInstance(nullptr); }
 
@@ -50,10 +36,10 @@ CMtReg& CfgRegControl() { return *CMtReg::GetInstance(nullptr); }
 // new record gives none.
 void CfgRegCompleteSipPort(mt::TMtSipSvrAddr& rec, const mt::TMtSipSvrAddr& stored, uint32_t transport) {
   switch (transport) {
-    case kCfgRegSipGtls:
+    case mt::emSipGMTlsConnect:
       if (rec.gtlsport() == 0) rec.set_gtlsport(stored.gtlsport());
       break;
-    case kCfgRegSipTls:
+    case mt::emSipTlsConnect:
       if (rec.tlsport() == 0) rec.set_tlsport(stored.tlsport());
       break;
     default:
@@ -75,7 +61,7 @@ uint32_t CMtServiceCfgHandler::OnSetCSUCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetCSUCfgCmd]...\n");
   mt::TMtCSUAddr rec = *in;
-  if (rec.port() == 0 && rec.is_enable()) rec.set_port(CfgRegRead<mt::TMtCSUAddr>("emMt_Cfg_CSU").port());
+  if (rec.port() == 0 && rec.is_enable()) rec.set_port(ReadRecord<mt::TMtCSUAddr>("emMt_Cfg_CSU").port());
   if (!StoreRecord("OnSetCSUCfgCmd", "emMt_Cfg_CSU", rec)) return 1;
   NotifySubscribers(ev::Ev_MT_SetCSUCfg_Cmd, {&rec});
   CfgRegControl().OnGkParamChange(1);
@@ -90,7 +76,7 @@ uint32_t CMtServiceCfgHandler::OnSetGKCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, ui
   NotifySubscribers(ev::Ev_MT_SetGKCfg_Cmd, {rec});
   // Behind an H.323 proxy the gatekeeper is only stored; the proxy's
   // registration stays as it is.
-  if (CfgRegRead<mt::TMtH323PxyCfg>("emMt_Cfg_H323Pxy").is_enable()) return 1;
+  if (ReadRecord<mt::TMtH323PxyCfg>("emMt_Cfg_H323Pxy").is_enable()) return 1;
   (void)StoreRecord("OnSetGKCfgCmd", "emMt_Cfg_CSU", *rec);
   CfgRegControl().OnGkParamChange(1);
   return 1;
@@ -107,7 +93,7 @@ uint32_t CMtServiceCfgHandler::OnSetRtcSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/
   // the stored address stays.
   mt::TMtRtcSvrAddr rec = *in;
   if (in->port() == 0) {
-    rec = CfgRegRead<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr");
+    rec = ReadRecord<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr");
     rec.set_is_enable(in->is_enable());
   }
   if (!StoreRecord("OnSetRtcSvrCfgCmd", "emMt_Cfg_RtcSvr", rec)) return 1;
@@ -122,9 +108,9 @@ uint32_t CMtServiceCfgHandler::OnSetSipSvrCfgCmd(CMtMsg* msg, uint32_t /*srcId*/
   const auto* in = ChangeBody<mt::TMtSipSvrAddr>(msg, "OnSetSipSvrCfgCmd", "emMt_Cfg_SipSvr");
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetSipSvrCfgCmd]...\n");
-  const uint32_t transport = CfgRegRead<mt::TU32>("emMt_Cfg_SipConnection").value();
+  const uint32_t transport = ReadRecord<mt::TU32>("emMt_Cfg_SipConnection").value();
   mt::TMtSipSvrAddr rec = *in;
-  CfgRegCompleteSipPort(rec, CfgRegRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr"), transport);
+  CfgRegCompleteSipPort(rec, ReadRecord<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr"), transport);
   if (!StoreRecord("OnSetSipSvrCfgCmd", "emMt_Cfg_SipSvr", rec)) return 1;
   if (m_ptPending->sipWaiting) m_ptPending->sipUserSet = true;  // the user's server stands
   NotifySubscribers(ev::Ev_MT_SetSipSvrCfg_Cmd, {&rec});
@@ -165,13 +151,13 @@ uint32_t CMtServiceCfgHandler::OnSetSipConnectionCfgCmd(CMtMsg* msg, uint32_t /*
 
   // True when this change took the registration down (a new wait).
   const bool tookDown = [&] {
-    const uint32_t oldValue = CfgRegRead<mt::TU32>("emMt_Cfg_SipConnection").value();
+    const uint32_t oldValue = ReadRecord<mt::TU32>("emMt_Cfg_SipConnection").value();
     if (!StoreRecord("OnSetSipConnectionCfgCmd", "emMt_Cfg_SipConnection", *in)) return false;
     MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] old=%d, new=%d",
                 static_cast<int>(oldValue), static_cast<int>(in->value()));
     NotifySubscribers(ev::Ev_MT_SetSipConnectionCfg_Cmd, {in});
 
-    mt::TMtSipSvrAddr svr = CfgRegRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr");
+    mt::TMtSipSvrAddr svr = ReadRecord<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr");
     const bool reReg = svr.ip() != 0 || !svr.ipv6().empty();
     if (!reReg) {
       MT_LOG_INFO(kMdlMtConf, "[CMtServiceCfgHandler::OnSetSipConnectionCfgCmd] ip is empty.");
@@ -227,11 +213,11 @@ bool CMtServiceCfgHandler::TPending::EndSipWait(const char* handler) {
 uint32_t CMtServiceCfgHandler::OnSetNATCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   const auto* rec = ChangeBody<mt::TMTNat>(msg, "OnSetNATCfgCmd", "emMt_Cfg_NAT");
   if (rec == nullptr) return 1;
-  if (CfgRegFlag("emMt_Rt_IsOVRATerl") && rec->enable() && CfgRegFlag("emMt_Cfg_LoginPlatformSrv")) {
+  if (ReadFlag("emMt_Rt_IsOVRATerl") && rec->enable() && ReadFlag("emMt_Cfg_LoginPlatformSrv")) {
     MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetNATCfgCmd] OVRA cannot open NAT when open platform");
     return 1;
   }
-  const mt::TMTNat old = CfgRegRead<mt::TMTNat>("emMt_Cfg_NAT");
+  const mt::TMTNat old = ReadRecord<mt::TMTNat>("emMt_Cfg_NAT");
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetNATCfgCmd] oldEnable=%d, oldNatip=%d, newEnable=%d, newNatip=%d",
               old.enable() ? 1 : 0, static_cast<int>(old.ip()), rec->enable() ? 1 : 0, static_cast<int>(rec->ip()));
   if (!StoreRecord("OnSetNATCfgCmd", "emMt_Cfg_NAT", *rec)) return 1;
@@ -254,8 +240,8 @@ uint32_t CMtServiceCfgHandler::OnSetTerminalNameCfgCmd(CMtMsg* msg, uint32_t /*s
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetTerminalNameCfgCmd]new terminal alias=%s, e164=%s",
               in->alias().c_str(), in->e164().c_str());
-  const bool platform = CfgRegFlag("emMt_Cfg_LoginPlatformSrv");
-  const mt::TMtTerminalName old = CfgRegRead<mt::TMtTerminalName>("emMt_Cfg_TerminalName");
+  const bool platform = ReadFlag("emMt_Cfg_LoginPlatformSrv");
+  const mt::TMtTerminalName old = ReadRecord<mt::TMtTerminalName>("emMt_Cfg_TerminalName");
   mt::TMtTerminalName rec = *in;
   bool same = false;
   if (platform) {
@@ -272,20 +258,20 @@ uint32_t CMtServiceCfgHandler::OnSetTerminalNameCfgCmd(CMtMsg* msg, uint32_t /*s
   if (!StoreRecord("OnSetTerminalNameCfgCmd", "emMt_Cfg_TerminalName", rec)) return 1;
   NotifySubscribers(ev::Ev_MT_SetTerminalNameCfg_Cmd, {&rec});
 
-  if (!CfgRegFlag("emMt_Rt_IsGkRigisted") && !CfgRegFlag("emMt_Rt_IsSipRigisted")) {
+  if (!ReadFlag("emMt_Rt_IsGkRigisted") && !ReadFlag("emMt_Rt_IsSipRigisted")) {
     MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetTerminalNameCfgCmd]not rigisted, return");
     return 1;
   }
-  switch (CfgRegRead<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol").protocol()) {
+  switch (ReadRecord<mt::TMTCallerProtocol>("emMt_Cfg_CallProtocol").protocol()) {
     case mt::emsip:
-      if (!same && CfgRegRead<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").is_enable()) {
+      if (!same && ReadRecord<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").is_enable()) {
         CfgRegControl().OnSipRegParamChanged(1);
       }
       break;
     case mt::em323:
       // The alias is part of the H.323 registration: re-registered also
       // when the number stays.
-      if (CfgRegRead<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable()) CfgRegControl().OnGkParamChange(1);
+      if (ReadRecord<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable()) CfgRegControl().OnGkParamChange(1);
       break;
     default:
       break;
@@ -323,7 +309,7 @@ uint32_t CMtServiceCfgHandler::OnSetVRSCfgCmd(CMtMsg* msg, uint32_t /*srcId*/, u
   if (in == nullptr) return 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::OnSetVRSCfgCmd]...\n");
   // The address is the one the platform reported; the rest as received.
-  const mt::TMtVRSSvrCfg platform = CfgRegRead<mt::TMtVRSSvrCfg>("emMt_Rt_VRS");
+  const mt::TMtVRSSvrCfg platform = ReadRecord<mt::TMtVRSSvrCfg>("emMt_Rt_VRS");
   mt::TMtVRSSvrCfg rec = *in;
   rec.set_ip(platform.ip());
   rec.set_domain(platform.domain());

@@ -54,9 +54,7 @@ constexpr size_t kCfgRemoteBufSize = kCfgRemoteTextMax + 1;
 void CfgRemoteReportTelnet(const char* handler, const char* ntf, bool on) {
   mt::TBOOL32 state;
   state.set_value(on);
-  if (mtDscSetData(kCfgRemoteTelnetKey, &state) != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::%s] mtDscSetData %s error\n", handler, kCfgRemoteTelnetKey);
-  }
+  (void)CMtServiceCfgHandler::StoreRecord(handler, kCfgRemoteTelnetKey, state);  // told all the same
   NotifySubscribers(ntf, {&state});
 }
 

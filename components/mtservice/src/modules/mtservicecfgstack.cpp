@@ -23,6 +23,7 @@
 #include "mtrpcserver/mtrpcclient.h"
 #include "mtserviceabstracthandler.h"
 #include "mtservicelog.h"
+#include "enum.pb.h"
 #include "port.pb.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -36,8 +37,8 @@ constexpr uint16_t kCfgStackRangeLow = 1760;
 constexpr uint16_t kCfgStackRangeHigh = 60000;
 // The port pool's key for the non-standard calling port.
 constexpr char kCfgStackPoolKey[] = "PORTS_H323NonStandCallingPort";
-// The secure profile's SIP transport (emMt_Cfg_SipConnection).
-constexpr uint32_t kCfgStackSecureTransport = 3;
+// The secure profile's SIP transport (emMt_Cfg_SipConnection): GM TLS.
+constexpr uint32_t kCfgStackSecureTransport = mt::emSipGMTlsConnect;
 constexpr char kCfgStackSecureHandler[] = "OnSetEnableSecureCfgCmd";
 
 constexpr TMtCfgSetRow kCfgStackForceRow =
@@ -55,12 +56,6 @@ constexpr TMtCfgSetRow kCfgStackProtocolRow =
     Untyped(ev::Ev_MT_BLL_SetCallProtocolCfg_Cmd, "OnSetCallProtocolCfgCmd", "emMt_Cfg_CallProtocol",
             "mt.TMTCallerProtocol", ev::Ev_MT_SetCallProtocolCfg_Cmd)
         .Log(EmCfgSetLog::kNone, "");
-
-// A flag of the data store; false when it cannot be read.
-bool CfgStackReadBool(const char* key) {
-  mt::TBOOL32 b;
-  return mtDscGetData(key, &b) == 0 && b.value();
-}
 
 // True while a call exists (emMt_Rt_CallInfo not idle; unreadable: none).
 bool CfgStackInCall(int* state = nullptr) {
@@ -107,8 +102,8 @@ uint16_t CfgStackNonStandardPort() {
 void CMtServiceCfgHandler::Set323Stack(uint32_t bStandard) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceCfgHandler::Set323Stack]....A");
   const bool wantStandard = bStandard != 0;
-  const bool oldStandard = CfgStackReadBool("emMt_Rt_IsH323StackStand");
-  const bool login = CfgStackReadBool("emMt_Cfg_LoginPlatformSrv");
+  const bool oldStandard = ReadFlag("emMt_Rt_IsH323StackStand");
+  const bool login = ReadFlag("emMt_Cfg_LoginPlatformSrv");
   mt::TMtH323PxyCfg pxy;
   (void)mtDscGetData("emMt_Cfg_H323Pxy", &pxy);
 
@@ -216,7 +211,7 @@ uint32_t CMtServiceCfgHandler::OnSetLoginPlatformSrvCfgCmd(CMtMsg* msg, uint32_t
   if (msg == nullptr || msg->GetBody(0) == nullptr) return 1;
   const auto* use = msg->GetBody<mt::TBOOL32>(0);
   if (use == nullptr) return ApplyChange(kCfgStackLoginRow, msg);  // another record: logged, nothing written
-  if (CfgStackReadBool("emMt_Rt_IsOVRATerl")) {
+  if (ReadFlag("emMt_Rt_IsOVRATerl")) {
     mt::TMTNat nat;
     (void)mtDscGetData("emMt_Cfg_NAT", &nat);
     if (use->value() && nat.enable()) {
@@ -229,7 +224,7 @@ uint32_t CMtServiceCfgHandler::OnSetLoginPlatformSrvCfgCmd(CMtMsg* msg, uint32_t
     MT_LOG_ERROR(kMdlMtService, "[CMtServiceCfgHandler::OnSetLoginPlatformSrvCfgCmd]callstate is not idle ,return ");
     return 1;
   }
-  const bool wasOn = CfgStackReadBool("emMt_Cfg_LoginPlatformSrv");
+  const bool wasOn = ReadFlag("emMt_Cfg_LoginPlatformSrv");
   const bool nowOn = use->value();
   bool written = false;
   (void)ApplyChange(kCfgStackLoginRow, msg, &written);
