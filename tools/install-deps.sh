@@ -35,6 +35,9 @@ PACKAGES=(
   libwebsockets-dev tinyproxy
   # web-API client (HTTP and HTTPS over OpenSSL)
   libcurl4-openssl-dev
+  # XMPP client: stream parser, tar stream, and the XMPP server and scripted
+  # peer of its tests
+  libexpat1-dev libarchive-dev prosody prosody-modules python3-slixmpp
 )
 if [ "${1:-}" = fuzz ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev)

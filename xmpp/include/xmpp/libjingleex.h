@@ -1,0 +1,125 @@
+#pragma once
+// The flat API of the XMPP client. Every call checks its arguments and the
+// client's state, then posts the request to the client's platform
+// application (or straight to its worker thread) and returns a result code
+// (jinglerecords.h); results arrive later through the notification callback
+// registered with Init, on the client's own threads, never on the caller's.
+
+#include <cstdint>
+
+#include "xmpp/jinglerecords.h"
+
+// (notification id, client handle, caller's user data from Login, data, length)
+using PfnJingleNotify = void (*)(uint32_t id, void* client, uint64_t user, const void* data, uint32_t len);
+// The raw stanza log and the client's log text outputs.
+using PfnJingleLog = void (*)(const char* text, uint64_t a, uint64_t b, uint64_t c);
+using PfnJinglePrint = void (*)(const char* text);
+// Block notes around the calls that can wait (installed by the IM service;
+// none by default): register returns a token given back to unregister.
+using PfnJingleBlockRegister = uint64_t (*)(const char* note);
+using PfnJingleBlockUnregister = void (*)(uint64_t token);
+
+namespace LibJingleEx {
+
+inline constexpr int32_t CHATROOM_PRESENCE_FLAG_KICKED = 3;
+
+// Session and general.
+uint32_t Init(PfnJingleNotify callback);
+void SetDebugInfoHandler(PfnJingleLog log, PfnJinglePrint print);
+void SetBlockNoteHooks(PfnJingleBlockRegister reg, PfnJingleBlockUnregister unreg);
+uint32_t Login(void** handle, const TLoginSettings* settings, uint64_t user_data);
+uint32_t SetReady(void* handle);
+uint32_t Logout(void* handle);
+uint32_t SetJingleIfState(uint32_t state);
+uint32_t GetJingleIfState();
+const char* GetVersion();
+const char* GetCompileTime();
+void SetTempPath(const char* folder);
+void ModifyTimeZone(uint32_t ignored);
+uint32_t GetServerTime(void* handle, uint32_t* out);
+void PrintDebugInfo(void* handle, uint64_t selector);
+uint32_t SendPing(void* handle);
+uint32_t Str2Jid(const char* text, TJidRecord* jid);
+uint32_t Jid2Str(const TJidRecord* jid, char* buffer, uint32_t size);
+void SetEncryptEnable(const void* handle);
+void SetEncryptLocalUser(const char* text);
+void SetClearAllFileShareSessions(uint32_t value);
+uint32_t EncodeBase64(char* out, uint32_t* size, const uint8_t* in, uint32_t len);
+uint32_t DecodeBase64(uint8_t* out, uint32_t* size, const char* text);
+
+// One-to-one chat, presence and contacts.
+uint32_t SendMsg(void* handle, const TJidRecord* peer, const TChatMessage* msg, uint32_t* server_time, uint32_t serial);
+uint32_t SendCharState(void* handle, const TJidRecord* peer, uint32_t state);
+uint32_t AcceptFriend(void* handle, const TJidRecord* jid, uint32_t accept);
+uint32_t SetStatus(void* handle, uint32_t status, uint32_t ignored, uint32_t second, uint32_t mask);
+uint32_t TempSubscribe(void* handle, const TJidRecord* jid);
+uint32_t UnTempSubscribe(void* handle, const TJidRecord* jid);
+int32_t GetFriendPresence(void* handle, const TJidRecord* jid);
+TFriendResource* GetFriendAllInfo(void* handle, const TJidRecord* jid, TFriendResource* out, uint32_t* count);
+uint32_t GetMemberCapabilities(void* handle, const char* resources, uint32_t count, const TJidRecord* jid,
+                               void* out);
+uint32_t GetVCard(void* handle, const TJidRecord* jid, const void* context = nullptr, uint32_t context_len = 0);
+uint32_t SetVCard(void* handle, const TVCard* vcard);
+uint32_t SendCustomMsg(void* handle, const TJidRecord* peer, const TCustomBody* body);
+void SetLumasocialName(const char* jid, const char* name, uint32_t converted);
+
+// Chat rooms.
+uint32_t CreateUniqueRoom(void* handle, void** room, const char* name, uint32_t persistent);
+uint32_t CreateOrEnterRoom(void* handle, void** room, const char* room_id, const char* name, const char* service);
+uint32_t EnterPersistentRoom(void* handle, const TJidRecord* room);
+uint32_t InviteParticipant(const char* room, const TJidRecord* member);
+uint32_t AcceptInvite(const char* room, uint32_t accept);
+uint32_t QuitRoom(const char* room);
+uint32_t DestroyRoom(const char* room);
+uint32_t SendRoomMessage(const char* room, const TChatMessage* msg, uint32_t* server_time, uint32_t serial);
+uint32_t KickRoomMember(const char* room, const TJidRecord* member);
+uint32_t SetRoomName(const char* room, const char* name);
+uint32_t SendRoomPicture(const char* room, const char* path, uint64_t size, char* id, uint32_t id_size,
+                         uint32_t extra);
+uint32_t NotifyInviterDeclineMsg(void* handle, const char* room_id, const char* service, const TJidRecord* inviter,
+                                 uint32_t reason, const char* name);
+uint32_t ScreenChatroomsMsg(void* handle, const TRoomPair* rooms, uint32_t count);
+uint32_t UnScreenChatroomsMsg(void* handle, const TRoomPair* rooms, uint32_t count);
+uint32_t IsScreenedChatroom(void* handle, const TRoomPair* room, uint32_t* out);
+uint32_t GetChatRoomMembers(const char* room);
+uint32_t GetRoomId(void* room, TRoomPair* out);
+void* GetRoomHandle(void* handle, const TRoomPair* room);
+uint32_t QueryConferenceRoom(void* handle, const TJidRecord* jid, const void* route = nullptr,
+                             uint32_t route_len = 0, uint32_t route_count = 0);
+uint32_t EnterEnterpriseStatusRoom(void* handle, const char* name);
+uint32_t TryEnterAllPersistentChatrooms(void* handle);
+uint32_t GetHoldPersistentRoom(void* handle);
+
+// DMS roster groups and members (records of the later roster work: raw
+// fixed-layout bytes here).
+uint32_t DmsAddGroup(void* handle, const void* group88);
+uint32_t DmsDelGroup(void* handle, uint32_t group_id, uint32_t option);
+uint32_t DmsModifyGroup(void* handle, const void* group88);
+uint32_t DmsQuerySubGroups(void* handle, uint32_t flag, void* groups88, uint32_t* count, uint32_t* position);
+uint32_t DmsQueryGroupDepth(void* handle, void* unused, uint32_t* out);
+uint32_t DmsAddMember(void* handle, const void* member280);
+uint32_t DmsDelMember(void* handle, uint32_t member_id);
+uint32_t DmsModifyMember(void* handle, const void* member280);
+uint32_t DmsMoveMember(void* handle, uint32_t member_id, uint32_t group_id);
+uint32_t DmsQueryMembers(void* handle, uint32_t group_id, void* members280, uint32_t* count, uint32_t* position,
+                         uint32_t* total);
+uint32_t DmsGetPresenceByGroup(void* handle, void* out, uint32_t* count, uint32_t group_id, uint32_t* position);
+uint32_t DmsGetPresenceByGroup2(void* handle, const char* resources, uint32_t resource_count, void* out,
+                                uint32_t* count, uint32_t group_id, uint32_t* position);
+uint32_t DmsBatchAddMembers(void* handle, void* members280, uint32_t count, uint32_t group_id);
+uint32_t DmsBatchDelMembers(void* handle, const uint32_t* ids, uint32_t count);
+uint32_t DmsBatchMoveMembers(void* handle, const uint32_t* ids, uint32_t count, uint32_t group_id);
+
+// Custom configuration and files.
+uint32_t SetCustomCfg(void* handle, const void* items4128, uint32_t count);
+uint32_t GetCustomCfg(void* handle, void* item4128);
+uint32_t SetFileSavePath(void* handle, const char* folder);
+void SetFileShareStreamBitRate(uint32_t kbps);
+uint32_t CreateSession(void* handle, void** session, const TJidRecord* peer, const TFileShareManifest* manifest,
+                       const char* folder);
+uint32_t AcceptSession(void* session, const char* folder);
+uint32_t DeclineSession(void* session);
+uint32_t CancelSession(void* session, uint32_t has_received);
+uint32_t SendOfflineFile(const char* peer, const char* path, uint64_t size, void** handle);
+
+}  // namespace LibJingleEx

@@ -1,0 +1,265 @@
+#pragma once
+// The one data object of the XMPP client (g_cJingleData): login settings,
+// interface state and flags, locks, folders, contacts and their presences,
+// chat rooms, message-id rings, custom configuration, and the posts to the
+// client application and to the worker thread.
+//
+// Locks: the data lock (recursive, JLock/JUnlock/JAutoLock) guards the lists
+// and the fields named in its comment; a few fields have locks of their own.
+// Nothing here is held across a wait but where the comment says so.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "xmpp/jinglerecords.h"
+#include "xmppengine/xmpptask.h"
+
+namespace talk_base {
+class MessageData;
+class MessageHandler;
+}  // namespace talk_base
+namespace buzz {
+class XmlElement;
+}  // namespace buzz
+
+class CXmppApp;
+class CJingleMsgBuf;
+class CCustomCfgList;
+class FileShareClient;
+
+// ---------------------------------------------------------------- contacts and presence
+
+// One resource of a contact, as the worker's presence table keeps it.
+struct TResourceEntry {
+  char szResource[64] = {};
+  int32_t nPresence = 0;
+  uint32_t bShareV1 = 0;
+  uint32_t bAudio = 0;
+  uint32_t bVideo = 0;
+  uint32_t bCall = 0;
+  uint32_t bShareV2 = 0;
+  uint32_t bUtf8 = 0;
+  uint32_t bRoom = 0;
+  uint64_t dwTick = 0;
+  uint64_t dwVersion = 0;
+  uint32_t bUnsubscribed = 0;
+  uint32_t bTempSubscribed = 0;
+};
+
+// A contact (bare JID) with its resources and chat states.
+struct TMemberGroup {
+  TJidRecord jid = {};  // resource empty
+  std::vector<TResourceEntry*> resources;
+  uint32_t dwChatStateFrom = 0;  // 0 active, 1 composing, 2 paused
+  uint32_t dwChatStateTo = 0;    // the state last sent to the contact
+  char szDisplayName[16] = {};
+  ~TMemberGroup();
+};
+
+// A peer with a count of pings or requests (status lists of the worker).
+struct TPeerEntry {
+  TJidRecord jid = {};
+  uint32_t dwCount = 0;
+};
+
+// ---------------------------------------------------------------- rooms
+
+struct TRoomParticipant {
+  TJidRecord jid = {};
+  char szNick[64] = {};
+  int32_t nAffiliation = 0;
+  uint32_t bSelf = 0;
+  uint32_t dwPresence = 0;
+  uint32_t bAudio = 0;
+  uint32_t bVideo = 0;
+  uint32_t bCall = 0;
+  uint32_t bIgnore = 0;
+};
+
+struct TRoomMemberItem {
+  TJidRecord jid = {};
+  int32_t nAffiliation = 0;
+  int32_t bSelf = 0;
+};
+
+struct TPendingRoomMsg {
+  char szId[32] = {};
+  uint64_t dwSerial = 0;
+  uint64_t dwTick = 0;
+};
+
+struct THeldBackMessage {
+  TJidRecord sender = {};
+  uint32_t dwValue = 0;
+  char szMessageId[32] = {};
+  TChatMessage msg = {};
+};
+
+// One chat room; its address is the room handle of the API. States 0-10:
+// unavailable, on query id, on presence, notified created, on config,
+// available, on inviting, unknown, on accept inviting, entering persistent
+// room, holding persistent room. Kinds: 0 chat room, 1 meeting room, 2
+// status push room.
+struct TRoomRecord {
+  uint32_t dwState = 0;
+  TJidRecord roomJid = {};  // room id (node), service (domain), query id (resource)
+  char szRequestedService[64] = {};
+  int32_t nAffiliation = 0;  // 0 none, 1 owner, 2 member, 3 admin
+  char szRoomName[ROOM_NAME_LEN] = {};
+  uint32_t bPersistent = 0;
+  uint32_t dwKind = 0;
+  uint32_t bOwnerMark = 0;
+  std::vector<TRoomParticipant*> participants;
+  std::vector<TRoomMemberItem*> members;
+  std::vector<TJidRecord*> noReinvite;
+  uint64_t dwDelivered = 0;
+  std::vector<THeldBackMessage*> heldBack;
+  uint32_t bReEnter = 0;
+  uint32_t bLeft = 0;            // the own unavailable presence was sent
+  uint32_t dwPresenceSent = 0;   // the presence last sent to the room
+  std::vector<TPendingRoomMsg*> pendingMsgs;
+  TRoomRecord() = default;
+  TRoomRecord(const TRoomRecord&) = delete;
+  TRoomRecord& operator=(const TRoomRecord&) = delete;
+  ~TRoomRecord();  // frees its lists
+};
+
+// The message-id ring of a room: 201 slots of 32 bytes, at most 200 ids.
+struct TMessageIdRing {
+  char aszIds[201][32] = {};
+  uint32_t dwHead = 0;
+  uint32_t dwTail = 0;
+};
+struct TRoomTalks {
+  char szRoomId[64] = {};
+  char szService[64] = {};
+  TMessageIdRing ring;
+};
+
+// ---------------------------------------------------------------- the data object
+
+class CJingleData {
+ public:
+  CJingleData();
+  ~CJingleData();
+  CJingleData(const CJingleData&) = delete;
+  CJingleData& operator=(const CJingleData&) = delete;
+
+  // Lifetime and login.
+  void Init();
+  void SetLoginInfo(const TLoginSettings& login);
+  void ResetSession();
+  void ClearLists();
+  // Stores the handle, starts the worker when there is none and takes the
+  // start semaphore (waiting without the data lock).
+  void SetAppHandle(uint64_t handle);
+  // Joins and deletes the worker (without holding the data lock while it waits).
+  void SetLogoutOK();
+
+  // Locks.
+  void JLock();
+  void JUnlock();
+  std::recursive_mutex& DataLock();
+
+  // State and flags.
+  uint64_t GetAppHandle();
+  bool IsInited();
+  void SetJingleIfState(uint32_t state);
+  uint32_t GetJingleIfState();
+  bool IsIdle();
+  bool IsLogging();
+  bool IsInService();
+  void SetLoginOK();
+  bool IsLoginReady();
+  void SetPipeBroken(bool broken);
+  bool IsPipeBroken();
+  void SetEncryptEnable(const void* value);
+  bool IsEncryptEnable();
+  void SetReady(bool ready);
+  bool IsReady();
+  void SetSelfJid(const TJidRecord& jid);
+  TJidRecord GetSelfJid();
+  void SetServerTime(uint64_t seconds, uint64_t tick_ms);
+  uint32_t GetServerTime();
+  void ModifyTimeZone();
+  void SetFileShareStreamBitRate(uint32_t kbps);
+  void TakeStartSem();
+  void GiveStartSem();
+  bool IsGetConferenceJid();
+  void SetTempPath(const char* path);
+  const char* GetTempPath();
+  void SetFileSavePath(const char* path);
+  std::string GetFileSavePath();
+  const TLoginSettings& Login() const;
+  // The caps ext words of the enabled capabilities; false when none.
+  bool GetCapsExt(std::string* ext);
+
+  // Posts.
+  void PostToJingleApp(uint16_t event, const CJingleMsgBuf* buffer = nullptr);
+  void PostToXmppApp(uint32_t message_id, talk_base::MessageData* data = nullptr);
+  void PostDelayedToXmppApp(int delay_ms, uint32_t message_id, talk_base::MessageData* data = nullptr);
+  void PostDelayed(int delay_ms, talk_base::MessageHandler* handler, uint32_t message_id,
+                   talk_base::MessageData* data = nullptr);
+  CXmppApp* GetXmppApp();
+
+  // Contacts and presence (data lock held by the caller or taken here).
+  TMemberGroup* FindMemberGroup(const TJidRecord& jid);        // bare JID match
+  TMemberGroup* FindOrAddMemberGroup(const TJidRecord& jid);
+  int32_t GetFriendPresence(const TJidRecord& jid);
+  TFriendResource* GetFriendAllInfo(const TJidRecord& jid, TFriendResource* out, uint32_t* count);
+
+  // Rooms.
+  TRoomRecord* AddRoom(const char* name, uint32_t persistent, uint32_t state, uint32_t kind, uint32_t owner);
+  uint32_t CountRooms(uint32_t kind, uint32_t persistent);
+  TRoomRecord* FindRoom(const char* service, const char* room_id);
+  TRoomRecord* FindRoomByJid(const char* room_id, const char* service);
+  TRoomRecord* GetRoomHandle(const TJidRecord& room);
+  bool IsRoomHandleValid(const void* room);
+  void DeleteRoom(TRoomRecord* room);
+  TRoomRecord* RemoveRoom(const char* room_id, const char* service);
+  bool IsScreenedChatroom(const char* room_id, const char* service);
+  void AddScreenedChatroom(const char* room_id, const char* service);
+  void DelScreenedChatroom(const char* room_id, const char* service);
+  uint32_t GetCustomCfg(char* key_value_item);
+  bool IsFileSessionValid(const void* handle);
+  void PrintDebugInfo(uint64_t sections, const TJidRecord* filter = nullptr);
+
+  // Shared lists and fields the worker, the pump and the tasks use under the
+  // data lock.
+  std::vector<TMemberGroup*> m_vMemberGroups;   // presence table
+  std::vector<TRoomRecord*> m_Rooms;
+  std::vector<TRoomTalks*> m_vRoomTalks;
+  std::vector<TPeerEntry> m_vStatusRequesters;  // sent "get status" to us
+  std::vector<TPeerEntry> m_vTempSubscriptions; // we sent "get status" to them
+  std::vector<TPeerEntry> m_vStatusPeers;       // "info status" arrived; count = unanswered pings
+  std::vector<TJidRecord> m_vStatusWatchers;
+  CCustomCfgList* m_pCustomCfg = nullptr;
+  uint32_t m_dwPresence = PRESENCE_ONLINE;  // own presence
+  uint32_t m_bSecurityNotified = 0;
+  uint32_t m_bClearAllFileShareSessions = 0;
+  uint64_t m_dwActiveTransfers = 0;
+  uint32_t m_bPersistentRoomsLoaded = 0;
+  uint32_t m_bCustomCfgAvailable = 0;
+  uint64_t m_dwStreamStartTick = 0;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+extern CJingleData g_cJingleData;
+
+// Scope guard of the data lock.
+class JAutoLock {
+ public:
+  JAutoLock() { g_cJingleData.JLock(); }
+  ~JAutoLock() { g_cJingleData.JUnlock(); }
+  JAutoLock(const JAutoLock&) = delete;
+  JAutoLock& operator=(const JAutoLock&) = delete;
+};
+
+// The notification relay every piece of the client raises through.
+using PfnOnMessage = void (*)(uint32_t id, void* client, uint64_t user, const void* data, uint32_t len);
+extern PfnOnMessage g_pfnOnMessage;

@@ -1,0 +1,99 @@
+#pragma once
+// The task runner of the XMPP session: owns the XMPP client and every stanza
+// task, logs in and out, passes state changes and presence to the worker, and
+// keeps the file transfers (sending side of the in-band file share).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "task/status.h"
+#include "xmppengine/task.h"
+#include "xmppengine/thread.h"
+#include "xmppengine/xmppengine.h"
+#include "xmppengine/xmpptask.h"
+
+class XmppPumpNotify;
+class FileShareClient;
+
+namespace buzz {
+class XmppMsgTask;
+class PresencePushTask;
+class XmppPrivacyTask;
+class XmppSyncTimeTask;
+class XmppPingTask;
+}  // namespace buzz
+
+// Pump messages.
+enum : uint32_t {
+  PUMP_MSG_RUN_TASKS = 0,
+  PUMP_MSG_REMOVE_CLIENT = 3101,
+  PUMP_MSG_SESSION_GONE = 3102,
+  PUMP_MSG_SESSION_STATE = 3105,
+  PUMP_MSG_FINISH_RETRY = 3106,
+};
+
+// The in-band file-share answer of the peer.
+struct TFileShareResult {
+  int32_t nType = 0;  // the answered subtype; 3 for an error answer
+  char szPeerJid[128] = {};
+  char szSessionId[16] = {};
+  int32_t nErrorCode = 0;
+};
+
+class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner {
+ public:
+  XmppPump(talk_base::Thread* queue, XmppPumpNotify* notify);
+  ~XmppPump() override;
+
+  // TaskRunner.
+  void WakeTasks() override;
+  int64_t CurrentTime() override;
+  // MessageHandler.
+  void OnMessage(talk_base::Message* msg) override;
+
+  buzz::XmppClient* client() const { return client_; }
+  void DoLogin(const buzz::XmppClientSettings& settings, buzz::AsyncSocket* socket, buzz::XmppAuth* auth);
+  void DoDisconnect();
+  void StartTasks();
+  void OnStateChange(int state, int error, int subcode);
+  void OnStatusUpdate(const buzz::Status& status);
+  void AddPendingStanza(const buzz::TPendingAck& pending);
+  bool IfPingIqIdExist(const char* id, bool remove);
+  void GetPersistentRooms();
+  void QueryServerTime();
+  void OnSecondTick();
+
+  // Tasks (owned; recreated at every stream opening).
+  buzz::XmppMsgTask* msg_task() const { return msg_task_; }
+  buzz::PresencePushTask* presence_task() const { return presence_task_; }
+  buzz::XmppPingTask* ping_task() const { return ping_task_; }
+  buzz::XmppSyncTimeTask* synctime_task() const { return synctime_task_; }
+  buzz::XmppPrivacyTask* privacy_task() const { return privacy_task_; }
+
+  // File transfers (any thread; under the data lock).
+  void AddFileShareClient(FileShareClient* client);
+  void RemoveFileShareClient(FileShareClient* client);
+  bool HasFileShareClient(const void* client);
+  FileShareClient* FindInBandClient(const char* peer_jid, const char* session_id);
+  FileShareClient* FindFileShareClient(const char* peer_jid, const char* session_id);
+  void CancelFileShare(FileShareClient* client, bool by_user, bool send_cancel, int code);
+  void OnFriendOffline(const TJidRecord& jid);
+  void TerminateAllFileShareSessions();
+  void OnFileShareResult(const TFileShareResult& result);
+  bool OnFileShareComplete(const char* peer_jid, const char* session_id, const char* path, bool* done);
+  void BeginFileShare(FileShareClient* client);
+
+ private:
+  void OnClientDestroyed();
+  talk_base::Thread* queue_;
+  XmppPumpNotify* notify_;
+  buzz::XmppClient* client_ = nullptr;
+  buzz::XmppMsgTask* msg_task_ = nullptr;
+  buzz::PresencePushTask* presence_task_ = nullptr;
+  buzz::XmppPingTask* ping_task_ = nullptr;
+  buzz::XmppSyncTimeTask* synctime_task_ = nullptr;
+  buzz::XmppPrivacyTask* privacy_task_ = nullptr;
+  int last_state_ = 0;
+  std::vector<FileShareClient*> file_share_clients_;
+};
