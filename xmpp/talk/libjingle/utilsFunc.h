@@ -1,0 +1,127 @@
+#pragma once
+// Utilities of the XMPP client: log, ticks, stanza ids, texts, JIDs, Base64,
+// presence names, XML files, SOCKS5 request builders, debug commands and
+// event names.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xmpp/jinglerecords.h"
+
+namespace buzz {
+class XmlElement;
+}  // namespace buzz
+struct TResourceEntry;
+struct TMessageIdRing;
+struct TRoomRecord;
+
+// ---------------------------------------------------------------- log
+
+enum XmppLogCategory : uint8_t {
+  XLOG_JINGLE = 0,
+  XLOG_XMPP = 1,
+  XLOG_NET = 2,
+  XLOG_FILE = 3,
+  XLOG_P2P = 4,
+  XLOG_CONF = 5,
+  XLOG_ROSTER = 6,
+  XLOG_IF = 7,
+  XLOG_SYS = 8,
+};
+void XmppLog(uint8_t category, uint8_t level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void XmppTimedLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void XmppErrorLog(const char* file, uint64_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void XmppInitLogLevels();
+void XmppSetLogLevel(uint8_t category, uint8_t level);
+// The two text outputs of LibJingleEx::SetDebugInfoHandler.
+using PfnXmppLogOutput = void (*)(const char* text, uint64_t a, uint64_t b, uint64_t c);
+using PfnXmppPrintOutput = void (*)(const char* text);
+void XmppSetOutputs(PfnXmppLogOutput log, PfnXmppPrintOutput print);
+PfnXmppLogOutput XmppLogOutput();
+PfnXmppPrintOutput XmppPrintOutput();
+
+// ---------------------------------------------------------------- time and ids
+
+// Milliseconds of the client's tick clock (the platform clock, so tests move it).
+uint64_t JGetTickCount();
+// The prefix (may be null) and 8 random characters of [0-9a-z] (RAND_bytes).
+char* GenerateRandomId(char* buffer, size_t size, const char* prefix);
+void GenerateRoomMsgId(const TRoomRecord* room, char* buffer, size_t size);
+
+// ---------------------------------------------------------------- texts
+
+char* CopyXmppText(const char* source, char* dest, size_t size);
+char* ToSafeUtf8(const char* source, char* dest, size_t size);
+bool IsUtf8Text(const char* text, size_t len);
+void TrimSpace(char* text);
+void StrToLower(char* text);
+int JStrCaseCmp(const char* a, const char* b);
+int JStrNCaseCmp(const char* a, const char* b, size_t n);
+bool ContainsWord(const char* text, const char* word);
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
+std::string XmlEscape(const std::string& text);
+char* GetFileNameFromPath(char* buffer, size_t size, const char* path);
+void ParseScreenedChatrooms(std::vector<std::string>* list, const char* text);
+std::string JoinScreenedChatrooms(const std::vector<std::string>& list);
+void HexToBytes(const char* text, uint8_t* out, size_t len);
+
+// ---------------------------------------------------------------- JIDs
+
+// 0, 4 (a slash before the at sign) or 5 (a part longer than 63).
+uint32_t Str2Jid(const char* text, TJidRecord* jid);
+uint32_t Jid2Str(const TJidRecord* jid, char* buffer, size_t size);
+char* FormatJid(const TJidRecord* jid, char* buffer, size_t size);
+char* BareJidText(char* buffer, size_t size, const char* text);
+void SplitRoomText(const char* text, char* room_id, char* service);
+bool CheckMemberJid(const char* text);
+bool IsSameJid(const TJidRecord& a, const TJidRecord& b);
+bool IsSameBareJid(const TJidRecord& a, const TJidRecord& b);
+
+// ---------------------------------------------------------------- presence and names
+
+int32_t GetPresenceType(const char* show);
+const char* GetPresenceShowName(int32_t presence);
+int32_t GetAffiliationType(const char* text);
+int32_t SwapDndOnline(int32_t presence);
+int32_t GetBestPresence(const std::vector<TResourceEntry*>& resources, uint32_t* any_audio, uint32_t* any_video,
+                        uint32_t* all_unsubscribed);
+const char* GetPresenceName(int32_t presence);
+const char* GetChatStateName(uint32_t state);
+const char* GetRoomStateName(uint32_t state);
+const char* GetAffiliationName(int32_t affiliation);
+const char* BoolText(bool flag);
+int32_t GetFileShareSubType(const char* word);
+
+// ---------------------------------------------------------------- message ids
+
+void AddMessageId(TMessageIdRing* ring, const char* id);
+int32_t FindMessageId(const TMessageIdRing* ring, const char* id);
+
+// ---------------------------------------------------------------- time texts
+
+uint32_t ParseDelayStamp(const char* text);
+char* FormatUtcStamp(char* buffer, size_t size, uint64_t seconds);
+char* IpToStr(char* buffer, size_t size, uint32_t value);
+uint32_t StrToIp(const char* text);
+
+// ---------------------------------------------------------------- XML files
+
+buzz::XmlElement* ParseXmlFile(const char* path);
+uint32_t ParseXmlBuf(buzz::XmlElement* root, const char* text, size_t len);
+uint32_t WriteXmlFile(const buzz::XmlElement* root, const char* path);
+void WriteXmlElement(const buzz::XmlElement* element, std::string* out);
+void PrintXmlElement(const buzz::XmlElement* root);
+
+// ---------------------------------------------------------------- SOCKS5
+
+uint8_t* GetSs5ProxyUserPwdMethodQueryString(uint8_t* buffer, uint32_t* size, const char* user, const char* password);
+uint8_t* GetSs5ProxyConnectQueryString(uint8_t* buffer, uint32_t* size, uint32_t ip_host_order, uint16_t port);
+
+// ---------------------------------------------------------------- shell and trace
+
+void XmppRegCommands();
+void XmppRegEventNames();
+void XmppPrintHelp(int fill);
