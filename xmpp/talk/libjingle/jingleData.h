@@ -149,6 +149,8 @@ class CJingleData {
 
   // Lifetime and login.
   void Init();
+  // The teardown: the client may be initialised again afterwards.
+  void Uninit();
   void SetLoginInfo(const TLoginSettings& login);
   void ResetSession();
   void ClearLists();

@@ -64,6 +64,9 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   void OnMessage(talk_base::Message* msg) override;
 
   XmppPump* GetPump() const { return pump_; }
+  // Any thread: shuts the connection's socket down, so that the loop sees the
+  // close (a logout that waited too long).
+  void ShutdownConnection();
   // Nothing is sent when the pump has no client.
   void SendStanza(const buzz::XmlElement* stanza);
   void SendRawXml(const char* text);
