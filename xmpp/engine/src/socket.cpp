@@ -298,7 +298,9 @@ class PhysicalSocket : public AsyncSocket, public Dispatcher {
   }
 
   int Send(const void* data, size_t len) override {
-    if (state_ != CS_CONNECTED || fd_ < 0) {
+    // After a close event the descriptor still tells the kernel's error
+    // (EPIPE, ECONNRESET) until Close().
+    if (fd_ < 0 || state_ == CS_CONNECTING) {
       error_ = ENOTCONN;
       return -1;
     }
