@@ -20,6 +20,9 @@ class XmlElement;
 struct XmlLimits {
   size_t max_depth = 64;             // nesting of elements inside a stanza or document
   size_t max_stanza_bytes = 1 << 20;  // bytes of one stanza (or document), markup included
+  // false: no namespace processing (the client's own XML files): names as
+  // written, prefix included, in no namespace; xmlns attributes are kept.
+  bool namespaces = true;
 };
 
 enum class XmlErrorKind {

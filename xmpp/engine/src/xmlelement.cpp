@@ -1,0 +1,378 @@
+// XML elements, their children and attributes, and the escaping writer.
+#include "xmppengine/xmlelement.h"
+
+#include <utility>
+#include <vector>
+
+#include "xmppengine/constants.h"
+#include "xmppengine/xmlparser.h"
+
+namespace buzz {
+
+namespace xmlelement_cpp {
+
+const std::string& EmptyText() {
+  static const std::string* empty = new std::string();
+  return *empty;
+}
+
+// Text content: & < > (and CR, which a parser would otherwise turn into LF).
+void AppendEscapedText(const std::string& text, std::string* out) {
+  for (char c : text) {
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      case '\r': *out += "&#13;"; break;
+      default: *out += c; break;
+    }
+  }
+}
+
+// Attribute values: & < > " ' and the white space a parser would normalise.
+void AppendEscapedAttr(const std::string& text, std::string* out) {
+  for (char c : text) {
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      case '"': *out += "&quot;"; break;
+      case '\'': *out += "&apos;"; break;
+      case '\t': *out += "&#9;"; break;
+      case '\n': *out += "&#10;"; break;
+      case '\r': *out += "&#13;"; break;
+      default: *out += c; break;
+    }
+  }
+}
+
+// Namespace declarations are written from the QNames; an attribute that
+// tries to declare one itself would clash with them and is not written.
+bool IsDeclarationAttr(const QName& name) {
+  if (name.Namespace().empty()) return name.LocalPart() == "xmlns";
+  return name.Namespace() == "http://www.w3.org/2000/xmlns/";
+}
+
+void WriteElement(const XmlElement& element, const std::string& default_ns, std::string* out) {
+  const QName& name = element.Name();
+  *out += '<';
+  *out += name.LocalPart();
+  const std::string* child_default = &default_ns;
+  if (name.Namespace() != default_ns) {
+    *out += " xmlns=\"";
+    AppendEscapedAttr(name.Namespace(), out);
+    *out += '"';
+    child_default = &name.Namespace();
+  }
+  // Prefixes of this element's namespaced attributes, in order of first use.
+  std::vector<const std::string*> prefixed;
+  for (const XmlAttr* attr = element.FirstAttr(); attr; attr = attr->NextAttr()) {
+    const std::string& ns = attr->Name().Namespace();
+    if (ns.empty() || ns == NS_XML || IsDeclarationAttr(attr->Name())) continue;
+    bool known = false;
+    for (const std::string* p : prefixed) known = known || *p == ns;
+    if (known) continue;
+    prefixed.push_back(&ns);
+    *out += " xmlns:ns" + std::to_string(prefixed.size()) + "=\"";
+    AppendEscapedAttr(ns, out);
+    *out += '"';
+  }
+  for (const XmlAttr* attr = element.FirstAttr(); attr; attr = attr->NextAttr()) {
+    const QName& an = attr->Name();
+    if (IsDeclarationAttr(an)) continue;
+    *out += ' ';
+    if (an.Namespace() == NS_XML) {
+      *out += "xml:";
+    } else if (!an.Namespace().empty()) {
+      for (size_t i = 0; i < prefixed.size(); ++i) {
+        if (*prefixed[i] == an.Namespace()) {
+          *out += "ns" + std::to_string(i + 1) + ":";
+          break;
+        }
+      }
+    }
+    *out += an.LocalPart();
+    *out += "=\"";
+    AppendEscapedAttr(attr->Value(), out);
+    *out += '"';
+  }
+  const XmlChild* child = element.FirstChild();
+  if (!child) {
+    *out += "/>";
+    return;
+  }
+  *out += '>';
+  for (; child; child = child->NextChild()) {
+    if (child->IsText()) {
+      AppendEscapedText(child->AsText()->Text(), out);
+    } else {
+      WriteElement(*child->AsElement(), *child_default, out);
+    }
+  }
+  *out += "</";
+  *out += name.LocalPart();
+  *out += '>';
+}
+
+}  // namespace xmlelement_cpp
+
+// ---- QName ------------------------------------------------------------------
+
+std::string QName::Merged() const {
+  if (namespace_.empty()) return local_;
+  return namespace_ + ":" + local_;
+}
+
+bool QName::operator<(const QName& other) const {
+  if (namespace_ != other.namespace_) return namespace_ < other.namespace_;
+  return local_ < other.local_;
+}
+
+// ---- XmlChild -----------------------------------------------------------------
+
+XmlChild::~XmlChild() = default;
+
+XmlElement* XmlChild::AsElement() { return IsText() ? nullptr : static_cast<XmlElement*>(this); }
+const XmlElement* XmlChild::AsElement() const { return IsText() ? nullptr : static_cast<const XmlElement*>(this); }
+XmlText* XmlChild::AsText() { return IsText() ? static_cast<XmlText*>(this) : nullptr; }
+const XmlText* XmlChild::AsText() const { return IsText() ? static_cast<const XmlText*>(this) : nullptr; }
+
+// ---- XmlElement ---------------------------------------------------------------
+
+XmlElement::XmlElement(const QName& name) : name_(name) {}
+
+XmlElement::XmlElement(const XmlElement& other) : XmlChild(), name_(other.name_) {
+  for (const XmlAttr* attr = other.first_attr_; attr; attr = attr->next_) SetAttr(attr->name_, attr->value_);
+  for (const XmlChild* child = other.first_child_; child; child = child->next_) {
+    XmlChild* copy;
+    if (child->IsText()) {
+      copy = new XmlText(*child->AsText());
+    } else {
+      copy = new XmlElement(*child->AsElement());
+    }
+    copy->next_ = nullptr;
+    InsertChildAfter(last_child_, copy);
+  }
+}
+
+XmlElement::~XmlElement() {
+  ClearAttributes();
+  ClearChildren();
+}
+
+const std::string& XmlElement::Attr(const QName& name) const {
+  for (const XmlAttr* attr = first_attr_; attr; attr = attr->next_) {
+    if (attr->name_ == name) return attr->value_;
+  }
+  return xmlelement_cpp::EmptyText();
+}
+
+bool XmlElement::HasAttr(const QName& name) const {
+  for (const XmlAttr* attr = first_attr_; attr; attr = attr->next_) {
+    if (attr->name_ == name) return true;
+  }
+  return false;
+}
+
+void XmlElement::SetAttr(const QName& name, const std::string& value) {
+  for (XmlAttr* attr = first_attr_; attr; attr = attr->next_) {
+    if (attr->name_ == name) {
+      attr->value_ = value;
+      return;
+    }
+  }
+  XmlAttr* attr = new XmlAttr(name, value);
+  if (last_attr_) {
+    last_attr_->next_ = attr;
+  } else {
+    first_attr_ = attr;
+  }
+  last_attr_ = attr;
+}
+
+void XmlElement::ClearAttr(const QName& name) {
+  XmlAttr* prev = nullptr;
+  for (XmlAttr* attr = first_attr_; attr; prev = attr, attr = attr->next_) {
+    if (attr->name_ != name) continue;
+    if (prev) {
+      prev->next_ = attr->next_;
+    } else {
+      first_attr_ = attr->next_;
+    }
+    if (last_attr_ == attr) last_attr_ = prev;
+    delete attr;
+    return;
+  }
+}
+
+void XmlElement::ClearAttributes() {
+  XmlAttr* attr = first_attr_;
+  while (attr) {
+    XmlAttr* next = attr->next_;
+    delete attr;
+    attr = next;
+  }
+  first_attr_ = last_attr_ = nullptr;
+}
+
+XmlElement* XmlElement::FirstElement() const {
+  for (XmlChild* child = first_child_; child; child = child->next_) {
+    if (!child->IsText()) return child->AsElement();
+  }
+  return nullptr;
+}
+
+XmlElement* XmlElement::NextElement() const {
+  for (XmlChild* child = next_; child; child = child->next_) {
+    if (!child->IsText()) return child->AsElement();
+  }
+  return nullptr;
+}
+
+XmlElement* XmlElement::FirstNamed(const QName& name) const {
+  for (XmlElement* e = FirstElement(); e; e = e->NextElement()) {
+    if (e->name_ == name) return e;
+  }
+  return nullptr;
+}
+
+XmlElement* XmlElement::NextNamed(const QName& name) const {
+  for (XmlElement* e = NextElement(); e; e = e->NextElement()) {
+    if (e->name_ == name) return e;
+  }
+  return nullptr;
+}
+
+XmlElement* XmlElement::FirstWithNamespace(const std::string& ns) const {
+  for (XmlElement* e = FirstElement(); e; e = e->NextElement()) {
+    if (e->name_.Namespace() == ns) return e;
+  }
+  return nullptr;
+}
+
+XmlElement* XmlElement::NextWithNamespace(const std::string& ns) const {
+  for (XmlElement* e = NextElement(); e; e = e->NextElement()) {
+    if (e->name_.Namespace() == ns) return e;
+  }
+  return nullptr;
+}
+
+const std::string& XmlElement::TextNamed(const QName& name) const {
+  const XmlElement* e = FirstNamed(name);
+  if (!e) return xmlelement_cpp::EmptyText();
+  // Text added to an element is kept in one child where it is contiguous;
+  // the first text child is the body of an element without mixed content.
+  for (const XmlChild* child = e->first_child_; child; child = child->next_) {
+    if (child->IsText()) return child->AsText()->Text();
+  }
+  return xmlelement_cpp::EmptyText();
+}
+
+std::string XmlElement::BodyText() const {
+  std::string text;
+  for (const XmlChild* child = first_child_; child; child = child->next_) {
+    if (child->IsText()) text += child->AsText()->Text();
+  }
+  return text;
+}
+
+void XmlElement::SetBodyText(const std::string& text) {
+  XmlChild* prev = nullptr;
+  XmlChild* child = first_child_;
+  XmlChild* insert_after = nullptr;
+  bool found = false;
+  while (child) {
+    if (child->IsText()) {
+      if (!found) {
+        found = true;
+        insert_after = prev;
+      }
+      RemoveChildAfter(prev);
+      child = prev ? prev->next_ : first_child_;
+    } else {
+      prev = child;
+      child = child->next_;
+    }
+  }
+  if (text.empty()) return;
+  InsertChildAfter(found ? insert_after : last_child_, new XmlText(text));
+}
+
+QName XmlElement::FirstElementName() const {
+  const XmlElement* e = FirstElement();
+  return e ? e->name_ : QName();
+}
+
+void XmlElement::AddElement(XmlElement* child) {
+  if (!child) return;
+  InsertChildAfter(last_child_, child);
+}
+
+void XmlElement::AddText(const std::string& text) {
+  if (text.empty()) return;
+  if (last_child_ && last_child_->IsText()) {
+    last_child_->AsText()->AddText(text);
+    return;
+  }
+  InsertChildAfter(last_child_, new XmlText(text));
+}
+
+void XmlElement::InsertChildAfter(XmlChild* predecessor, XmlChild* child) {
+  if (!child) return;
+  if (predecessor) {
+    child->next_ = predecessor->next_;
+    predecessor->next_ = child;
+  } else {
+    child->next_ = first_child_;
+    first_child_ = child;
+  }
+  if (!child->next_) last_child_ = child;
+}
+
+void XmlElement::RemoveChildAfter(XmlChild* predecessor) {
+  XmlChild* child = predecessor ? predecessor->next_ : first_child_;
+  if (!child) return;
+  if (predecessor) {
+    predecessor->next_ = child->next_;
+  } else {
+    first_child_ = child->next_;
+  }
+  if (last_child_ == child) last_child_ = predecessor;
+  delete child;
+}
+
+void XmlElement::ClearChildren() {
+  XmlChild* child = first_child_;
+  while (child) {
+    XmlChild* next = child->next_;
+    delete child;
+    child = next;
+  }
+  first_child_ = last_child_ = nullptr;
+}
+
+std::string XmlElement::Str(const std::string& inherited_default_ns) const {
+  std::string out;
+  xmlelement_cpp::WriteElement(*this, inherited_default_ns, &out);
+  return out;
+}
+
+XmlElement* XmlElement::ForStr(const std::string& text) { return ParseXmlDocument(text.data(), text.size()); }
+
+std::string XmlEscapeText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace buzz

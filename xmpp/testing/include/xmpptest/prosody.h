@@ -1,0 +1,235 @@
+#pragma once
+// Test support: a prosody XMPP server on a free loopback port, with a config
+// and accounts written into a temporary folder at start.
+//
+//   xmpptest::Prosody server;                          // a server of the test's own
+//   server.AddUser("alice", "secret");
+//   ASSERT_TRUE(server.Start());
+//   connect to 127.0.0.1:server.Port(), domain server.Domain() ("localhost")
+//
+//   xmpptest::Prosody& shared = xmpptest::SharedProsody();   // one per test program
+//
+// The server runs as root (run_as_root, CI is root), serves c2s only on
+// 127.0.0.1 (no s2s, no HTTP), keeps accounts in files (internal_plain: it
+// offers SCRAM-SHA-1, and PLAIN only inside TLS) and loads roster, saslauth,
+// disco, private, vcard, ping, time, offline and privacy_lists (from
+// prosody-modules). With tls it also loads mod_tls and serves the run's test
+// CA certificate (zurtest::TestCa) for "localhost": clients trust CaFile().
+// Without tls, mod_tls is not loaded at all: prosody would otherwise offer
+// STARTTLS with no certificate to serve.
+//
+// Its log (debug level) goes to a file in the temporary folder; PeerProcess
+// shows the server's output when a test failed.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "zurtest/peer_process.h"
+#include "zurtest/temp_dir.h"
+#include "zurtest/test_ca.h"
+
+namespace xmpptest {
+
+struct ProsodyOptions {
+  bool tls = false;                        // STARTTLS with the test CA's certificate
+  std::vector<std::string> extra_modules;  // loaded besides the default ones
+  // Accounts made before the start (AddUser() adds more).
+  std::vector<std::pair<std::string, std::string>> users;
+  // Lines added to the global section of the config, as they are.
+  std::vector<std::string> extra_config;
+};
+
+class Prosody {
+ public:
+  static constexpr const char* kDomain = "localhost";
+
+  explicit Prosody(ProsodyOptions options = {}) : options_(std::move(options)) {
+    for (const auto& [user, password] : options_.users) AddUser(user, password);
+  }
+  ~Prosody() { Stop(); }
+  Prosody(const Prosody&) = delete;
+  Prosody& operator=(const Prosody&) = delete;
+
+  // Writes the account file of `user`. Meant before Start(); prosody reads
+  // account files when a client signs in, so a later one works too.
+  bool AddUser(const std::string& user, const std::string& password) {
+    if (dir_.path().empty()) {
+      ADD_FAILURE() << "prosody: no temporary folder";
+      return false;
+    }
+    const std::filesystem::path accounts = std::filesystem::path(dir_.path()) / "data" / kDomain / "accounts";
+    std::error_code ec;
+    std::filesystem::create_directories(accounts, ec);
+    std::ofstream out(accounts / (user + ".dat"), std::ios::binary | std::ios::trunc);
+    out << "return {\n\t[\"password\"] = " << LuaString(password) << ";\n};\n";
+    out.close();
+    if (!out) {
+      ADD_FAILURE() << "prosody: cannot write the account of " << user;
+      return false;
+    }
+    return true;
+  }
+
+  // Writes the config and starts the server; true once its c2s port accepts.
+  bool Start() {
+    if (dir_.path().empty()) {
+      ADD_FAILURE() << "prosody: no temporary folder";
+      return false;
+    }
+    const std::string base = dir_.path();
+    std::error_code ec;
+    std::filesystem::create_directories(base + "/data", ec);
+    std::filesystem::create_directories(base + "/certs", ec);
+    if (options_.tls) {
+      const zurtest::TestCa& ca = zurtest::TestCa::Get();
+      if (!ca.ok()) return false;
+      ca_file_ = ca.ca_file();
+    }
+    const std::string templ = base + "/prosody.cfg.lua.in";
+    {
+      std::ofstream out(templ, std::ios::binary | std::ios::trunc);
+      out << ConfigText(base);
+      if (!out) {
+        ADD_FAILURE() << "prosody: cannot write its config";
+        return false;
+      }
+    }
+    // The port is chosen by PeerProcess and put into the config by the shell
+    // (prosody's config cannot read the command line).
+    const std::string config = base + "/prosody.cfg.lua";
+    return peer_.StartWhenAccepting({"/bin/sh", "-c",
+                                     "sed \"s/@C2S_PORT@/$1/\" \"$2\" > \"$3\" && exec prosody --config \"$3\" -F",
+                                     "prosody", zurtest::PeerProcess::kPortArg, templ, config});
+  }
+
+  void Stop() {
+    if (peer_.pid() > 0) peer_.Stop();
+  }
+  // SIGSTOP: the server stops answering (its sockets stay open).
+  void Pause() { peer_.Signal(SIGSTOP); }
+  // SIGCONT: it goes on.
+  void Resume() { peer_.Signal(SIGCONT); }
+
+  uint16_t Port() const { return peer_.Port(); }
+  const char* Domain() const { return kDomain; }
+  // The CA that signed the server's certificate ("" without tls).
+  const std::string& CaFile() const { return ca_file_; }
+  pid_t Pid() const { return peer_.pid(); }
+  bool tls() const { return options_.tls; }
+  // The server's own log so far.
+  std::string Log() const {
+    std::ifstream in(dir_.path() + "/prosody.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  static std::string LuaString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else if (u < 0x20 || u == 0x7f) {
+        out += "\\" + std::to_string(u);
+      } else {
+        out += c;
+      }
+    }
+    return out + "\"";
+  }
+
+  std::string ConfigText(const std::string& base) const {
+    std::vector<std::string> modules = {"roster", "saslauth", "disco", "private", "vcard",
+                                        "ping",   "time",     "offline", "privacy_lists"};
+    if (options_.tls) modules.push_back("tls");
+    modules.insert(modules.end(), options_.extra_modules.begin(), options_.extra_modules.end());
+    std::ostringstream c;
+    c << "run_as_root = true\n"
+      << "daemonize = false\n"
+      << "pidfile = " << LuaString(base + "/prosody.pid") << "\n"
+      << "data_path = " << LuaString(base + "/data") << "\n"
+      << "certificates = " << LuaString(base + "/certs") << "\n"
+      << "log = { { levels = { min = \"debug\" }, to = \"file\", filename = " << LuaString(base + "/prosody.log")
+      << " } }\n"
+      << "c2s_ports = { @C2S_PORT@ }\n"
+      << "c2s_interfaces = { \"127.0.0.1\" }\n"
+      << "c2s_direct_tls_ports = { }\n"
+      << "legacy_ssl_ports = { }\n"
+      << "s2s_ports = { }\n"
+      << "http_ports = { }\n"
+      << "https_ports = { }\n"
+      << "modules_disabled = { \"s2s\"" << (options_.tls ? "" : ", \"tls\"") << " }\n"
+      << "authentication = \"internal_plain\"\n"
+      << "storage = \"internal\"\n"
+      << "c2s_require_encryption = false\n"
+      << "s2s_require_encryption = false\n"
+      << "plugin_paths = { \"/usr/lib/prosody/modules\" }\n"
+      << "modules_enabled = {";
+    for (size_t i = 0; i < modules.size(); ++i) c << (i ? ", " : " ") << LuaString(modules[i]);
+    c << " }\n";
+    for (const std::string& line : options_.extra_config) c << line << "\n";
+    c << "VirtualHost \"" << kDomain << "\"\n";
+    if (options_.tls) {
+      const zurtest::TestCa& ca = zurtest::TestCa::Get();
+      c << "  ssl = { certificate = " << LuaString(ca.cert_file()) << ", key = " << LuaString(ca.key_file())
+        << " }\n";
+    }
+    return c.str();
+  }
+
+  ProsodyOptions options_;
+  zurtest::TempDir dir_{"prosody"};
+  zurtest::PeerProcess peer_;
+  std::string ca_file_;
+};
+
+namespace prosody_detail {
+
+struct SharedSlot {
+  std::unique_ptr<Prosody> server;
+};
+
+inline SharedSlot& Slot() {
+  static SharedSlot slot;
+  return slot;
+}
+
+// Stops the shared server when the test program's tests have run.
+class SharedEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { Slot().server.reset(); }
+};
+
+}  // namespace prosody_detail
+
+// The test program's one prosody, started at the first call (with
+// the options of that call; later calls get the same server) and stopped
+// after the last test. Accounts are added with AddUser() at any time. Call
+// it from the test's thread: the server dies with the thread that started it.
+inline Prosody& SharedProsody(const ProsodyOptions& options = {}) {
+  prosody_detail::SharedSlot& slot = prosody_detail::Slot();
+  if (!slot.server) {
+    slot.server = std::make_unique<Prosody>(options);
+    if (!slot.server->Start()) {
+      ADD_FAILURE() << "the shared prosody did not start";
+    } else {
+      ::testing::AddGlobalTestEnvironment(new prosody_detail::SharedEnvironment);
+    }
+  }
+  return *slot.server;
+}
+
+}  // namespace xmpptest
