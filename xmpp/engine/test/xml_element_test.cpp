@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "xmppengine/constants.h"
@@ -113,6 +114,8 @@ const WriterCase kWriterCases[] = {
      },
      NS_CLIENT, "<body>\xE4\xBD\xA0\xE5\xA5\xBD</body>"},
 };
+
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterTest, testing::ValuesIn(kWriterCases),
                          [](const testing::TestParamInfo<WriterCase>& info) { return info.param.name; });

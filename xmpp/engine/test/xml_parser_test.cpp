@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,8 @@ TEST_P(RefusedTest, DocumentIsNull) {
     EXPECT_EQ(kind, XmlErrorKind::kForbidden) << doc;
   }
 }
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedTest, testing::ValuesIn(kRefused),
                          [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });

@@ -116,6 +116,66 @@ class XmppCustomMsg : public talk_base::MessageData {
   TCustomBody m_body = {};
 };
 
+// ---------------------------------------------------------------- heap records (in a CommonMsg)
+
+// A chat message to a peer (22008) or a room (22019; the room as node and
+// domain): 3512 bytes.
+struct TJingleChatRecord {
+  TJidRecord jid;
+  TChatMessage msg;
+  uint64_t dwTime;
+  uint64_t dwSerial;
+};
+static_assert(sizeof(TJingleChatRecord) == 3512);
+
+// A JID with one value: chat state (22009), accept (22010), own flag.
+struct TJingleJidValue {
+  TJidRecord jid;
+  uint32_t dwValue;
+};
+static_assert(sizeof(TJingleJidValue) == 196);
+
+// Status (22011).
+struct TJingleStatus {
+  uint32_t dwStatus;
+  uint32_t dwSecond;
+  uint32_t dwMask;  // bit 0 status valid, bit 1 second value valid
+};
+static_assert(sizeof(TJingleStatus) == 12);
+
+// A room and a member (22015 invite, 22020 kick): 320 bytes.
+struct TJingleRoomMember {
+  char szRoomId[64];
+  char szService[64];
+  TJidRecord member;
+};
+static_assert(sizeof(TJingleRoomMember) == 320);
+
+// A new room name (22021): 260 bytes.
+struct TJingleRoomName {
+  char szRoomId[64];
+  char szService[64];
+  char szName[ROOM_NAME_LEN];
+};
+static_assert(sizeof(TJingleRoomName) == 260);
+
+// A declined invitation to tell the inviter of (22023): 456 bytes.
+struct TJingleInviterDecline {
+  char szRoomId[64];
+  char szService[64];
+  TJidRecord inviter;
+  uint32_t dwReason;  // 41 or 42
+  char szRoomName[ROOM_NAME_LEN];
+};
+static_assert(sizeof(TJingleInviterDecline) == 456);
+
+// Rooms to screen or unscreen (the 18952-byte body).
+struct TJingleScreenRooms {
+  TRoomPair rooms[148];
+  uint64_t dwCount;
+};
+static_assert(sizeof(TJingleScreenRooms) == 18952);
+
 // Copies a text into a fixed field, cut to the field (always terminated).
 inline void JCopyField(char* dest, size_t size, const char* source) {
   if (size == 0) return;

@@ -16,7 +16,10 @@ class Jid {
   const std::string& domain() const { return domain_; }
   const std::string& resource() const { return resource_; }
   // Valid: a domain, no part too long (1023 bytes), no character a part may
-  // not hold (space, " & ' / : < > @ and control characters in the node).
+  // not hold (space, " & ' / : < > @ and control characters in the node;
+  // space, " & ' / < > @ \ and control characters in the domain; control
+  // characters in the resource), no empty node before an '@' and no empty
+  // resource after a '/'. An invalid id keeps no parts (all three empty).
   bool IsValid() const { return valid_; }
   bool IsBare() const { return valid_ && resource_.empty(); }
   bool IsFull() const { return valid_ && !resource_.empty(); }

@@ -47,6 +47,21 @@ class StreamAdapterInterface : public StreamInterface {
   bool owned_;
 };
 
+// Counts the bytes read and written through it and reports the running
+// total after each transfer.
+class StreamCounter : public StreamAdapterInterface {
+ public:
+  explicit StreamCounter(StreamInterface* stream, bool owned = true);
+  StreamResult Read(void* buffer, size_t len, size_t* read, int* error) override;
+  StreamResult Write(const void* data, size_t len, size_t* written, int* error) override;
+  size_t GetByteCount() const { return count_; }
+
+  sigslot::signal1<size_t> SignalUpdateByteCount;
+
+ private:
+  size_t count_ = 0;
+};
+
 class FileStream : public StreamInterface {
  public:
   FileStream();
@@ -65,11 +80,15 @@ class FileStream : public StreamInterface {
   std::unique_ptr<Impl> impl_;
 };
 
-// Read mode: the bytes of a ustar archive of `folder`'s contents (entry names
-// relative to the folder's parent, so the folder's own name leads every
-// entry), made as they are read. Write mode: the archive written is unpacked
-// under `folder`; entries that leave it ("..", absolute names, links out) are
-// refused and end the stream with an error.
+// Read mode: the bytes of a ustar archive of `folder` (entry names relative
+// to the folder's parent, so the folder's own name leads every entry: the
+// folder itself, then its contents in name order), made as they are read.
+// Only folders and regular files are packed (links and devices are left out).
+// Write mode: the archive written is unpacked under `folder` as it arrives
+// (an unpacking thread takes the bytes in blocks); entries that would leave it
+// (absolute names, ".." components, paths through links), links and special
+// files are refused and end the stream with an error. Close() waits until the
+// unpacking is over; GetError() then tells whether the archive was whole.
 class TarStream : public StreamInterface {
  public:
   TarStream();
@@ -81,8 +100,13 @@ class TarStream : public StreamInterface {
   StreamResult Read(void* buffer, size_t len, size_t* read, int* error) override;
   StreamResult Write(const void* data, size_t len, size_t* written, int* error) override;
   void Close() override;
+  // 0, or the errno value that ended the stream (EPERM: an entry refused;
+  // EINVAL: bytes that are no tar archive or one cut short; ENAMETOOLONG: a
+  // name the ustar format cannot hold).
+  int GetError() const;
 
-  // Each entry as it starts (name relative to the archive root).
+  // Each entry as it starts (name relative to the archive root), raised on
+  // the thread that calls Read, Write or Close.
   sigslot::signal1<const std::string&> SignalNextEntry;
 
  private:
@@ -101,6 +125,10 @@ bool DeleteFolderAndContents(const std::string& path);
 bool MoveFile(const std::string& from, const std::string& to);
 bool MoveFolder(const std::string& from, const std::string& to);
 bool GetFileSize(const std::string& path, size_t* size);
+// Copies a regular file (the target replaced), or a folder with everything
+// in it (links copied as links); a partial target is removed on failure.
+bool CopyFile(const std::string& from, const std::string& to);
+bool CopyFolder(const std::string& from, const std::string& to);
 // The system's temporary folder ($TMPDIR, else /tmp) with `append` added and
 // created when asked; false when there is none.
 bool GetTemporaryFolder(std::string* path, bool create, const std::string* append);

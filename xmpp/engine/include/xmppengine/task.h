@@ -1,8 +1,14 @@
 #pragma once
 // Tasks of the engine: a runner (the XMPP pump is one) with child tasks that
 // are started, woken and stepped on the runner's thread. A task's step
-// returns the next state; done tasks are deleted by their parent at the next
-// run of the runner.
+// returns the next state; done tasks are deleted by their parent at the end
+// of the runner's run, never while one of their own methods is running.
+//
+// A parent owns its children: deleting a task deletes its children. A task
+// may also be deleted directly (not from inside its own methods): it leaves
+// its parent and the runner's queue. A parent whose children call back into
+// it while they are destroyed deletes them from its own destructor with
+// DeleteAllChildren, while it is still whole.
 
 #include <cstdint>
 #include <memory>
@@ -28,11 +34,16 @@ class TaskParent {
  protected:
   void AddChild(Task* child);
   void AbortAllChildren();
-  // Deletes the children that are done.
+  // Deletes the children that are done (and looks for done tasks further
+  // down among the others).
   void SweepChildren();
+  // Deletes every child now.
+  void DeleteAllChildren();
   friend class Task;
+  friend class TaskRunner;
 
  private:
+  void RemoveChild(Task* child);
   TaskParent* parent_;
   TaskRunner* runner_;
   std::vector<Task*> children_;
@@ -47,11 +58,13 @@ class TaskRunner : public TaskParent, public sigslot::has_slots<> {
   // Milliseconds of the runner's clock.
   virtual int64_t CurrentTime() = 0;
   // Steps every woken task until none is woken, then deletes done tasks.
+  // A call from inside a task's step does nothing (the run under way goes on).
   void RunTasks();
 
  private:
   friend class Task;
   void Woken(Task* task);
+  void Forget(Task* task);
   std::vector<Task*> woken_;
   bool running_ = false;
 };
@@ -71,9 +84,12 @@ class Task : public TaskParent {
   explicit Task(TaskParent* parent);
   ~Task() override;
 
+  // Wakes the task for its first step (once).
   void Start();
-  // Ends the task (its children too); it is deleted at the next sweep.
+  // Ends the task (its children too): Stop runs once, and the task is
+  // deleted at the next sweep; `nowake` leaves the runner unwoken.
   void Abort(bool nowake = false);
+  // Asks for another step of a started task that is not done.
   void Wake();
   bool IsDone() const { return done_; }
   bool HasError() const { return error_; }
@@ -82,7 +98,10 @@ class Task : public TaskParent {
  protected:
   // First step; returns the next state.
   virtual int ProcessStart() = 0;
-  // Later steps (default: STATE_BLOCKED for STATE_START's successors).
+  // Later steps: the state returned by the previous step, stepped again
+  // until one returns STATE_BLOCKED (the same state is stepped again at the
+  // next Wake), STATE_DONE or STATE_ERROR. Default: STATE_RESPONSE →
+  // ProcessResponse, any other state STATE_BLOCKED.
   virtual int Process(int state);
   virtual int ProcessResponse() { return STATE_DONE; }
   // Called once when the task ends (done, error or abort).
@@ -96,6 +115,7 @@ class Task : public TaskParent {
   bool error_ = false;
   bool aborted_ = false;
   bool blocked_ = false;
+  bool started_ = false;
 };
 
 }  // namespace talk_base
