@@ -144,9 +144,17 @@ Thread* Thread::Current() { return thread_cpp::t_current; }
 
 namespace thread_cpp {
 
+struct StartArgs {
+  Thread* thread;
+  std::string name;
+};
+
+// The new POSIX thread names itself before it runs anything, so that every
+// handler already runs under the name.
 void* ThreadMain(void* arg) {
-  Thread* thread = static_cast<Thread*>(arg);
-  thread->Run();
+  std::unique_ptr<StartArgs> args(static_cast<StartArgs*>(arg));
+  if (!args->name.empty()) pthread_setname_np(pthread_self(), args->name.c_str());
+  args->thread->Run();
   return nullptr;
 }
 
@@ -158,11 +166,12 @@ bool Thread::Start(const char* name) {
   impl_->quitting.store(false);
   impl_->name = name ? std::string(name).substr(0, 15) : std::string();
   impl_->running.store(true);
-  if (pthread_create(&impl_->pthread, nullptr, &thread_cpp::ThreadMain, this) != 0) {
+  auto* args = new thread_cpp::StartArgs{this, impl_->name};
+  if (pthread_create(&impl_->pthread, nullptr, &thread_cpp::ThreadMain, args) != 0) {
+    delete args;
     impl_->running.store(false);
     return false;
   }
-  if (!impl_->name.empty()) pthread_setname_np(impl_->pthread, impl_->name.c_str());
   impl_->started = true;
   return true;
 }
