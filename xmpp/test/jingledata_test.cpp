@@ -369,6 +369,21 @@ TEST_F(JingleDataTest, PostsWithoutAWorkerAreDroppedAndFreed) {
   EXPECT_EQ(freed, 3);
 }
 
+// The teardown leaves the client ready to be initialised again in the same
+// process.
+TEST_F(JingleDataTest, InitUninitAndInitAgain) {
+  g_cJingleData.Init();
+  EXPECT_TRUE(g_cJingleData.IsInited());
+  EXPECT_STREQ(g_cJingleData.m_szDefaultGroupName, "未分组联系人");
+  g_cJingleData.ResetSession();
+  EXPECT_TRUE(g_cJingleData.IsInited());  // a logout keeps the client initialised
+  g_cJingleData.Uninit();
+  EXPECT_FALSE(g_cJingleData.IsInited());
+  g_cJingleData.Init();
+  EXPECT_TRUE(g_cJingleData.IsInited());
+  g_cJingleData.Uninit();
+}
+
 // ---------------------------------------------------------------- waits without the data lock
 
 // The session start waits on the start semaphore; the previous session's end
