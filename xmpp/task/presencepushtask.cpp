@@ -12,9 +12,6 @@
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
-#ifndef XMPP_CAPS_NODE_DECLARED
-inline constexpr const char* CLIENT_CAPS_NODE = "http://mtstack.invalid/caps";
-#endif
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"

@@ -308,7 +308,7 @@ void SetClearAllFileShareSessions(uint32_t value) {
 uint32_t SendMsg(void* handle, const TJidRecord* peer, const TChatMessage* msg, uint32_t* server_time,
                  uint32_t serial) {
   LogEntry("SendMsg");
-  uint32_t rc = (peer == nullptr || msg == nullptr || server_time == nullptr) ? JINGLE_ERR_INVALID_ARG : 0;
+  uint32_t rc = (peer == nullptr || msg == nullptr || server_time == nullptr) ? static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG) : 0u;
   if (rc == 0) rc = CheckSession(handle);
   if (rc != 0) return Failure("SendMsg", rc);
   *server_time = g_cJingleData.GetServerTime();
@@ -320,7 +320,7 @@ uint32_t SendMsg(void* handle, const TJidRecord* peer, const TChatMessage* msg, 
 
 uint32_t SendCharState(void* handle, const TJidRecord* peer, uint32_t state) {
   LogEntry("SendCharState");
-  uint32_t rc = (peer == nullptr || (state != 1 && state != 2)) ? JINGLE_ERR_INVALID_ARG : 0;
+  uint32_t rc = (peer == nullptr || (state != 1 && state != 2)) ? static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG) : 0u;
   if (rc == 0) rc = CheckSession(handle);
   if (rc != 0) return Failure("SendCharState", rc);
   PostEvent(EV_MT_JINGLE_SEND_CHARSTATE_CMD, {{peer, sizeof(TJidRecord)}, {&state, 4}});

@@ -56,7 +56,7 @@ uint32_t IfDmsPageOf(uint32_t total, uint32_t* count, uint32_t* position, uint32
   const uint32_t take = left < *count ? left : *count;
   *count = take;
   *position = *start + take;
-  return *position < total ? JINGLE_ERR_MORE_ITEMS : 0;
+  return *position < total ? static_cast<uint32_t>(JINGLE_ERR_MORE_ITEMS) : 0u;
 }
 
 }  // namespace

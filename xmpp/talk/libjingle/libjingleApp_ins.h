@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "zur/zur.h"
+#include "zur/app.h"
 
 class CLibJingleIns : public CInstance {
  public:

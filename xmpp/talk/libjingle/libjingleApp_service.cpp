@@ -29,6 +29,7 @@
 #include "xmppengine/stream.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmppengine.h"
+#include "xmpp/libjingleex.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ void SvcNotify(uint32_t id, const void* data, uint32_t len) {
   if (g_pfnOnMessage != nullptr) g_pfnOnMessage(id, &g_cJingleData, g_cJingleData.GetAppHandle(), data, len);
 }
 
-// ON_MULTICHAT_CREATE (468 bytes).
+// ON_MULTICHAT_CREATE (468 bytes: the handle is followed by 4-byte fields only).
+#pragma pack(push, 4)
 struct TSvcInvitation {
   uint64_t dwRoom;
   TJidRecord inviter;
@@ -54,6 +56,7 @@ struct TSvcInvitation {
   char szRoomId[64];
   char szService[64];
 };
+#pragma pack(pop)
 static_assert(sizeof(TSvcInvitation) == 468);
 
 // ON_PARTICIPANT_PRESENCE as the delayed room events raise it (360 bytes).
