@@ -185,9 +185,11 @@ class FakeSocks {
       uint8_t buf[4096];
       const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       if (n <= 0) {
-        std::lock_guard<std::mutex> lock(m_);
-        peer_closed_ = true;
-        cv_.notify_all();
+        {
+          std::lock_guard<std::mutex> lock(m_);
+          peer_closed_ = true;
+          cv_.notify_all();
+        }
         // Wait for the stop.
         pollfd s{stop_[0], POLLIN, 0};
         ::poll(&s, 1, -1);
