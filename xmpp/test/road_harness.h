@@ -251,6 +251,14 @@ class JsonPeer {
   std::deque<Json::Value> kept_;
 };
 
+// A server of the test's own with alice's account.
+inline xmpptest::ProsodyOptions Options(bool tls) {
+  xmpptest::ProsodyOptions options;
+  options.tls = tls;
+  options.users = {{"alice", "secret"}};
+  return options;
+}
+
 inline Json::Value Cmd(const std::string& name) {
   Json::Value v;
   v["cmd"] = name;

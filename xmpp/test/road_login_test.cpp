@@ -63,7 +63,7 @@ TEST_F(RoadLoginTest, SameResourceElsewhereGivesSubCodeTwo) {
 }
 
 TEST_F(RoadLoginTest, ServerKilledGivesSubCodeThree) {
-  xmpptest::Prosody server({.users = {{"alice", "secret"}}});
+  xmpptest::Prosody server(Options(false));
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
@@ -123,7 +123,7 @@ TEST_F(RoadLoginTest, ThroughSocks5WithAndWithoutAuthentication) {
 }
 
 TEST_F(RoadLoginTest, OverTlsWithTheTestCaAndNotWithAnother) {
-  xmpptest::Prosody server({.tls = true, .users = {{"alice", "secret"}}});
+  xmpptest::Prosody server(Options(true));
   ASSERT_TRUE(server.Start());
   {
     zurtest::ScopedEnv env({{"MTSTACK_IM_CA_FILE", server.CaFile()}, {"MTSTACK_IM_REQUIRE_TLS", "1"}});

@@ -18,7 +18,7 @@ class RoadSessionTest : public ::testing::Test {
 };
 
 TEST_F(RoadSessionTest, AnsweredPingKeepsTheSessionAndAStoppedServerEndsItWithSubCodeThree) {
-  xmpptest::Prosody server({.users = {{"alice", "secret"}}});
+  xmpptest::Prosody server(Options(false));
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
