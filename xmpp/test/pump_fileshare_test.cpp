@@ -14,6 +14,7 @@
 
 #include "fileshare/fileShareClient.h"
 #include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmpppump.h"
 #include "xmpp/libjingleex.h"

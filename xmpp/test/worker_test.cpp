@@ -350,8 +350,7 @@ TEST_F(WorkerTest, ChatWhoseBodyCannotBeMadeIsRefusedWith2014) {
   Start();
   worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
   // The secure path without a key source: the body cannot be made.
-  const uint32_t on = 1;
-  g_cJingleData.SetEncryptEnable(&on);
+  g_cJingleData.SetEncryptEnable(reinterpret_cast<const void*>(1));
   std::vector<uint8_t> record(sizeof(TJidRecord) + sizeof(TChatMessage) + 16, 0);
   TJidRecord peer = {};
   std::strcpy(peer.node, "bob");
@@ -371,8 +370,7 @@ TEST_F(WorkerTest, ChatWhoseBodyCannotBeMadeIsRefusedWith2014) {
     }
     return false;
   }));
-  const uint32_t off = 0;
-  g_cJingleData.SetEncryptEnable(&off);
+  g_cJingleData.SetEncryptEnable(nullptr);
   const auto acks = recorder_.NotesOf(ON_P2P_MESSAGE_ACK);
   ASSERT_EQ(acks.size(), 1u);
   TP2PChatAckInfo ack = {};

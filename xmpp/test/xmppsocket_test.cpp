@@ -437,7 +437,7 @@ TEST_F(XmppSocketTest, EmptyUserAndPasswordSendLengthsZero) {
 }
 
 TEST_F(XmppSocketTest, CloseDuringTheProxyHandshakeIsRefused) {
-  FakeSocks proxy({{}});  // takes the greeting, never answers
+  FakeSocks proxy(std::vector<std::vector<uint8_t>>{std::vector<uint8_t>{}});  // takes the greeting, never answers
   ASSERT_TRUE(Open(Settings(5222, proxy.port()), proxy.port()));
   ASSERT_TRUE(proxy.WaitRequests(1));
   EXPECT_EQ(State(), XmppSocket::STATE_PROXY_METHOD);

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace talk_base {
+namespace cryptstring_test {
 namespace {
 
 CryptString Secret(const std::string& text) {
@@ -70,4 +71,5 @@ TEST(CryptStringTest, SetPasswordReplacesAndSecureZeroWipes) {
 }
 
 }  // namespace
+}  // namespace cryptstring_test
 }  // namespace talk_base

@@ -27,6 +27,7 @@
 #include "zurtest/loopback.h"
 
 namespace talk_base {
+namespace socket_test {
 namespace {
 
 // Collects a socket's events.
@@ -402,4 +403,5 @@ TEST(SocketAddressTest, ConnectByName) {
 }
 
 }  // namespace
+}  // namespace socket_test
 }  // namespace talk_base

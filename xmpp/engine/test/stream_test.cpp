@@ -23,6 +23,7 @@
 #include "zurtest/temp_dir.h"
 
 namespace talk_base {
+namespace stream_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -441,4 +442,5 @@ TEST(FilesystemTest, TemporaryFolderFollowsTmpdir) {
 }
 
 }  // namespace
+}  // namespace stream_test
 }  // namespace talk_base

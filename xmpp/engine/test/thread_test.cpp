@@ -17,6 +17,7 @@
 #include "zur/clock.h"
 
 namespace talk_base {
+namespace thread_test {
 namespace {
 
 // Counts the data objects alive, to show that every one is deleted.
@@ -255,4 +256,5 @@ TEST(ThreadTest, StartNamesThePosixThread) {
 }
 
 }  // namespace
+}  // namespace thread_test
 }  // namespace talk_base

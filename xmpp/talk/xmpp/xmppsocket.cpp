@@ -214,38 +214,43 @@ void XmppSocket::OnReadEvent(talk_base::AsyncSocket*) {
   }
 }
 
-bool XmppSocket::HandleProxyReply(const uint8_t* data, size_t len) {
-  switch (state_) {
+XmppSocket::ProxyStep XmppSocket::ParseProxyReply(int state, const uint8_t* data, size_t len) {
+  if (data == nullptr || len < 2) return PROXY_FAIL;
+  switch (state) {
     case STATE_PROXY_METHOD:
-      if (len >= 2 && data[0] == 0x05 && data[1] == 0x02) {
-        if (SendUserPassword()) {
-          state_ = STATE_PROXY_AUTH;
-          return true;
-        }
-      } else if (len >= 2 && data[0] == 0x05 && data[1] == 0x00) {
-        if (SendConnectRequest()) {
-          state_ = STATE_PROXY_CONNECT;
-          return true;
-        }
-      }
-      break;
+      if (data[0] != 0x05) return PROXY_FAIL;
+      if (data[1] == 0x02) return PROXY_SEND_AUTH;
+      if (data[1] == 0x00) return PROXY_SEND_CONNECT;
+      return PROXY_FAIL;
     case STATE_PROXY_AUTH:
-      if (len >= 2 && data[0] == 0x01 && data[1] == 0x00) {
-        if (SendConnectRequest()) {
-          state_ = STATE_PROXY_CONNECT;
-          return true;
-        }
-      }
-      break;
+      return data[0] == 0x01 && data[1] == 0x00 ? PROXY_SEND_CONNECT : PROXY_FAIL;
     case STATE_PROXY_CONNECT:
-      if (len >= 2 && data[0] == 0x05 && data[1] == 0x00) {
-        settings_.set_proxy(buzz::XmppClientSettings::PROXY_NONE);
-        state_ = STATE_OPEN;
-        SignalConnected();
+      return data[0] == 0x05 && data[1] == 0x00 ? PROXY_OPEN : PROXY_FAIL;
+    default:
+      return PROXY_FAIL;
+  }
+}
+
+bool XmppSocket::HandleProxyReply(const uint8_t* data, size_t len) {
+  switch (ParseProxyReply(state_, data, len)) {
+    case PROXY_SEND_AUTH:
+      if (SendUserPassword()) {
+        state_ = STATE_PROXY_AUTH;
         return true;
       }
       break;
-    default:
+    case PROXY_SEND_CONNECT:
+      if (SendConnectRequest()) {
+        state_ = STATE_PROXY_CONNECT;
+        return true;
+      }
+      break;
+    case PROXY_OPEN:
+      settings_.set_proxy(buzz::XmppClientSettings::PROXY_NONE);
+      state_ = STATE_OPEN;
+      SignalConnected();
+      return true;
+    case PROXY_FAIL:
       break;
   }
   XmppLog(XLOG_XMPP, 100, "[XmppSocket::OnReadEvent] proxy handshake failed in state[%d] \n", state_);

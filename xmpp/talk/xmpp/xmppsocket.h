@@ -36,6 +36,10 @@ class XmppSocket : public buzz::AsyncSocket, public sigslot::has_slots<>, public
   // States beyond the engine's numbering: the SOCKS5 handshake.
   enum ProxyState { STATE_PROXY_METHOD = 6, STATE_PROXY_AUTH = 7, STATE_PROXY_CONNECT = 8 };
 
+  // What one reply of the proxy asks for next, by the state it came in.
+  enum ProxyStep { PROXY_FAIL = 0, PROXY_SEND_AUTH = 1, PROXY_SEND_CONNECT = 2, PROXY_OPEN = 3 };
+  static ProxyStep ParseProxyReply(int state, const uint8_t* data, size_t len);
+
   explicit XmppSocket(const buzz::XmppClientSettings& settings);
   ~XmppSocket() override;
 

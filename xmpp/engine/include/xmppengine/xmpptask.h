@@ -65,6 +65,7 @@ class XmppTask : public talk_base::Task, public sigslot::has_slots<> {
   void Stop() override;
 
  private:
+  friend class XmppClient;  // clears client_ when it goes first
   XmppClient* client_ = nullptr;
   XmppEngine::HandlerLevel level_;
   std::string id_;

@@ -1,0 +1,274 @@
+// SASL of the XMPP client: the mechanism choice, PLAIN and the SCRAM client.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xmppengine/xmppengine.h"
+#include "xmppsasl.h"
+
+namespace buzz {
+
+std::string XmppAuth::ChooseBestSaslMechanism(const std::vector<std::string>& offered, bool encrypted,
+                                              bool allow_plain) const {
+  const auto has = [&offered](const char* name) {
+    return std::find(offered.begin(), offered.end(), name) != offered.end();
+  };
+  if (has("SCRAM-SHA-1")) return "SCRAM-SHA-1";
+  if (has("PLAIN") && (encrypted || allow_plain)) return "PLAIN";
+  return std::string();
+}
+
+namespace sasl {
+
+namespace xmppclient_sasl_cpp {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Sextet(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+const EVP_MD* Digest(ScramHash hash) { return hash == ScramHash::kSha1 ? EVP_sha1() : EVP_sha256(); }
+
+std::string Hmac(const EVP_MD* md, const std::string& key, const std::string& data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(md, key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+       data.size(), out, &len);
+  std::string result(reinterpret_cast<char*>(out), len);
+  OPENSSL_cleanse(out, sizeof out);
+  return result;
+}
+
+std::string Hash(const EVP_MD* md, const std::string& data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(data.data(), data.size(), out, &len, md, nullptr);
+  std::string result(reinterpret_cast<char*>(out), len);
+  OPENSSL_cleanse(out, sizeof out);
+  return result;
+}
+
+// The user name as a SCRAM saslname: "=" and "," escaped.
+std::string SaslName(const std::string& user) {
+  std::string out;
+  for (const char c : user) {
+    if (c == '=') {
+      out += "=3D";
+    } else if (c == ',') {
+      out += "=2C";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The attributes of a SCRAM message ("a=value,b=value"); false when one is
+// not of that form.
+bool SplitAttributes(const std::string& message, std::vector<std::pair<char, std::string>>* out) {
+  size_t start = 0;
+  while (start <= message.size()) {
+    size_t end = message.find(',', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string part = message.substr(start, end - start);
+    if (part.size() < 2 || part[1] != '=' || !((part[0] >= 'a' && part[0] <= 'z') || (part[0] >= 'A' && part[0] <= 'Z'))) {
+      return false;
+    }
+    out->emplace_back(part[0], part.substr(2));
+    start = end + 1;
+  }
+  return !out->empty();
+}
+
+bool PrintableNonce(const std::string& nonce) {
+  for (const char c : nonce) {
+    if (c < 0x21 || c > 0x7e || c == ',') return false;
+  }
+  return !nonce.empty();
+}
+
+}  // namespace xmppclient_sasl_cpp
+
+using namespace xmppclient_sasl_cpp;
+
+std::string Base64Encode(const std::string& data) {
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < data.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
+                       static_cast<unsigned char>(data[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i + 1 == data.size()) {
+    const unsigned v = static_cast<unsigned char>(data[i]) << 16;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == data.size()) {
+    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+bool Base64Decode(const std::string& text, std::string* out) {
+  out->clear();
+  if (text.size() % 4 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int s[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + k];
+      if (c == '=' && last && k >= 2) {
+        s[k] = 0;
+        ++pad;
+        continue;
+      }
+      if (pad > 0) return false;  // data after padding
+      s[k] = Sextet(c);
+      if (s[k] < 0) return false;
+    }
+    const unsigned v = (s[0] << 18) | (s[1] << 12) | (s[2] << 6) | s[3];
+    // Unused bits of the last group must be zero (canonical form).
+    if ((pad == 1 && (v & 0xff) != 0) || (pad == 2 && (v & 0xffff) != 0)) return false;
+    out->push_back(static_cast<char>((v >> 16) & 0xff));
+    if (pad < 2) out->push_back(static_cast<char>((v >> 8) & 0xff));
+    if (pad < 1) out->push_back(static_cast<char>(v & 0xff));
+  }
+  return true;
+}
+
+std::string PlainMessage(const std::string& user, const char* password, size_t password_len) {
+  std::string message;
+  message.reserve(user.size() + password_len + 2);
+  message += '\0';
+  message += user;
+  message += '\0';
+  message.append(password, password_len);
+  return message;
+}
+
+void Wipe(std::string* text) {
+  if (!text->empty()) OPENSSL_cleanse(text->data(), text->size());
+  text->clear();
+}
+
+ScramClient::ScramClient(ScramHash hash, const std::string& user, const std::string& nonce) : hash_(hash) {
+  nonce_ = nonce;
+  if (nonce_.empty()) {
+    unsigned char raw[18];
+    if (RAND_bytes(raw, sizeof raw) != 1) {
+      // No nonce without randomness: the exchange then fails at the server.
+      std::memset(raw, 0, sizeof raw);
+    }
+    nonce_ = Base64Encode(std::string(reinterpret_cast<char*>(raw), sizeof raw));
+  }
+  client_first_bare_ = "n=" + SaslName(user) + ",r=" + nonce_;
+}
+
+ScramClient::~ScramClient() { Wipe(&server_signature_); }
+
+std::string ScramClient::ClientFirst() const { return "n,," + client_first_bare_; }
+
+bool ScramClient::HandleServerFirst(const std::string& server_first, const char* password, size_t password_len,
+                                    std::string* client_final, std::string* why) {
+  std::vector<std::pair<char, std::string>> attrs;
+  if (!SplitAttributes(server_first, &attrs)) {
+    *why = "malformed server-first message";
+    return false;
+  }
+  if (attrs[0].first == 'm') {
+    *why = "unsupported mandatory extension";
+    return false;
+  }
+  std::string nonce;
+  std::string salt_b64;
+  std::string iterations_text;
+  for (const auto& [key, value] : attrs) {
+    if (key == 'r' && nonce.empty()) nonce = value;
+    if (key == 's' && salt_b64.empty()) salt_b64 = value;
+    if (key == 'i' && iterations_text.empty()) iterations_text = value;
+    if (key == 'e') {
+      *why = "server error " + value;
+      return false;
+    }
+  }
+  if (nonce.size() <= nonce_.size() || nonce.compare(0, nonce_.size(), nonce_) != 0 || !PrintableNonce(nonce)) {
+    *why = "the server's nonce does not extend the client's";
+    return false;
+  }
+  std::string salt;
+  if (salt_b64.empty() || !Base64Decode(salt_b64, &salt) || salt.empty()) {
+    *why = "bad salt";
+    return false;
+  }
+  if (iterations_text.empty() || iterations_text.size() > 9 ||
+      iterations_text.find_first_not_of("0123456789") != std::string::npos) {
+    *why = "bad iteration count";
+    return false;
+  }
+  const unsigned long iterations = std::stoul(iterations_text);
+  if (iterations == 0 || iterations > kMaxIterations) {
+    *why = "iteration count out of bounds";
+    return false;
+  }
+  const EVP_MD* md = Digest(hash_);
+  const int md_len = EVP_MD_get_size(md);
+  std::string salted(static_cast<size_t>(md_len), '\0');
+  if (PKCS5_PBKDF2_HMAC(password, static_cast<int>(password_len), reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), static_cast<int>(iterations), md, md_len,
+                        reinterpret_cast<unsigned char*>(salted.data())) != 1) {
+    Wipe(&salted);
+    *why = "key derivation failed";
+    return false;
+  }
+  const std::string without_proof = "c=biws,r=" + nonce;
+  const std::string auth_message = client_first_bare_ + "," + server_first + "," + without_proof;
+  std::string client_key = Hmac(md, salted, "Client Key");
+  std::string stored_key = Hash(md, client_key);
+  std::string client_signature = Hmac(md, stored_key, auth_message);
+  std::string proof = client_key;
+  for (size_t i = 0; i < proof.size(); ++i) proof[i] = static_cast<char>(proof[i] ^ client_signature[i]);
+  std::string server_key = Hmac(md, salted, "Server Key");
+  server_signature_ = Hmac(md, server_key, auth_message);
+  *client_final = without_proof + ",p=" + Base64Encode(proof);
+  Wipe(&salted);
+  Wipe(&client_key);
+  Wipe(&stored_key);
+  Wipe(&client_signature);
+  Wipe(&proof);
+  Wipe(&server_key);
+  return true;
+}
+
+bool ScramClient::VerifyServerFinal(const std::string& server_final) const {
+  if (server_signature_.empty()) return false;
+  std::vector<std::pair<char, std::string>> attrs;
+  if (!SplitAttributes(server_final, &attrs) || attrs[0].first != 'v') return false;
+  std::string signature;
+  if (!Base64Decode(attrs[0].second, &signature) || signature.size() != server_signature_.size()) return false;
+  return CRYPTO_memcmp(signature.data(), server_signature_.data(), signature.size()) == 0;
+}
+
+}  // namespace sasl
+}  // namespace buzz
