@@ -45,7 +45,7 @@ TEST_F(RoadLoginTest, WrongPasswordGivesSubCodeOne) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_UNAUTHORIZED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, SameResourceElsewhereGivesSubCodeTwo) {
@@ -59,7 +59,7 @@ TEST_F(RoadLoginTest, SameResourceElsewhereGivesSubCodeTwo) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_CONFLICT);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, ServerKilledGivesSubCodeThree) {
@@ -72,7 +72,7 @@ TEST_F(RoadLoginTest, ServerKilledGivesSubCodeThree) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, LogoutInEachState) {
@@ -142,7 +142,7 @@ TEST_F(RoadLoginTest, OverTlsWithTheTestCaAndNotWithAnother) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, ServerDtdIsRefused) {
@@ -155,7 +155,7 @@ TEST_F(RoadLoginTest, ServerDtdIsRefused) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(RoadSessionTest, AnsweredPingKeepsTheSessionAndAStoppedServerEndsItWithSu
   ASSERT_TRUE(state);
   EXPECT_EQ(state->As<TXmppStateInfo>().dwSubCode, STATE_SUBCODE_DISCONECTED);
   server.Resume();
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadSessionTest, ServerTimeFromTheLegacyTimeQuery) {
