@@ -11,6 +11,9 @@ when the tree is clean, 1 on a violation, 2 when the table cannot be read.
 
 Rules beyond the table:
   - a folder always includes its own headers (include/, src/, test/);
+  - every directory of a folder other than include/, testing/ and the test
+    areas holds private sources (src/, and e.g. xmpp's talk/, task/ and
+    fileshare/): only the folder itself includes them;
   - a layer that names itself may include only the folders listed before the
     including folder in its own row (the framework, listed low to high);
     otherwise folders of the same layer never include each other;
@@ -108,6 +111,13 @@ def list_dirs(root, rel):
     return sorted(d for d in os.listdir(full) if os.path.isdir(os.path.join(full, d)) and not d.startswith("."))
 
 
+def private_dirs(root, folder, folders):
+    """The top directories of a folder that hold its private sources: every
+    one but include/, testing/, the test areas and the folders nested in it."""
+    return [d for d in list_dirs(root, folder.path)
+            if d not in ("include", "testing") + TEST_AREAS and f"{folder.path}/{d}" not in folders]
+
+
 def find_folders(root, layers):
     """Every folder of the tree with its layer; explicit names win over globs."""
     explicit = {}
@@ -195,9 +205,10 @@ class Tree:
         self.prefixes = include_prefixes(root, self.folders)
         self.schema = next((f for f in self.folders.values() if f.path.endswith("mtpbstruct")), None)
         self.opened = opened_folders(root, self.folders)
-        self.private_names = {}  # file name -> folders whose src/ or test/ hold it
+        self.private_tops = {f.path: private_dirs(root, f, self.folders) for f in self.folders.values()}
+        self.private_names = {}  # file name -> folders whose private directories or test/ hold it
         for folder in self.folders.values():
-            for area in ("src", "test"):
+            for area in self.private_tops[folder.path] + ["test"]:
                 for _, _, files in os.walk(os.path.join(root, folder.path, area)):
                     for name in files:
                         self.private_names.setdefault(name, set()).add(folder.path)
@@ -219,8 +230,14 @@ class Tree:
                 return folder.base, area == "include"
         if "/" in spec:
             head = spec.split("/", 1)[0]
+            if head in self.private_tops.get(folder.base.path, []) and self.exists(f"{folder.base.path}/{spec}"):
+                return folder.base, False
             if head in self.prefixes:
                 return self.prefixes[head], True
+            # A header below another folder's private directory ("talk/...").
+            for other in self.folders.values():
+                if head in self.private_tops[other.path] and self.exists(f"{other.path}/{spec}"):
+                    return other, False
             return None
         if SCHEMA_HEADER.match(spec) and self.schema is not None:
             return self.schema, True

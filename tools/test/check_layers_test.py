@@ -62,6 +62,11 @@ CLEAN_TREE = {
     "components/svcb/src/svcb.cpp": '#include "svcb/start.h"\n',
     "components/svcb/CMakeLists.txt": "set(SVCB_LIBS fwlow zur)\n"
                                       + LIBRARY_CMAKE.format(name="svcb", links="${SVCB_LIBS}"),
+    # A folder whose private sources sit in folders of their own (not src/).
+    "components/svcc/include/svcc/start.h": "#pragma once\n",
+    "components/svcc/talk/core/core.h": "#pragma once\n",
+    "components/svcc/talk/core/core.cpp": '#include "talk/core/core.h"\n#include "svcc/start.h"\n',
+    "components/svcc/test/svcc_test.cpp": '#include "talk/core/core.h"\n',
     "app/main/main.cpp": '#include "svca/start.h"\n#include "svcb/start.h"\n#include "zur/zur.h"\n',
     "app/main/CMakeLists.txt": "add_executable(main main.cpp)\ntarget_link_libraries(main PRIVATE svca svcb zur)\n",
 }
@@ -111,6 +116,9 @@ class CheckLayers(unittest.TestCase):
             ("private header by a relative path", "components/svcb/src/svcb.cpp",
              '#include "../../svca/src/svca_private.h"\n',
              "components/svcb/src/svcb.cpp:1:", "components/svca's private headers belong to that folder"),
+            ("private header in a folder other than src/", "components/svcb/src/svcb.cpp",
+             '#include "svcb/start.h"\n#include "talk/core/core.h"\n',
+             "components/svcb/src/svcb.cpp:2:", "components/svcc's private headers belong to that folder"),
             ("test includes a private header no testing library opens", "components/svca/test/svca_test.cpp",
              '#include "high_private.h"\n',
              "components/svca/test/svca_test.cpp:1:", "components/fwhigh's private headers belong to that folder"),

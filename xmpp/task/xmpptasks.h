@@ -4,7 +4,9 @@
 // XMPP client at dispatch level HL_TYPE, created anew by XmppPump::StartTasks
 // at every stream opening.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "task/status.h"
 #include "xmppengine/sigslot.h"
@@ -13,6 +15,27 @@
 namespace buzz {
 
 class XmlElement;
+
+// The length of an ON_P2P_CHAT_ACK record as the tasks raise it (serial and
+// result; the error word is only for a refused send).
+inline constexpr uint32_t kChatAckInfoLen = 12;
+
+// Sends a stanza of a task through its client (nothing without one), or to
+// the sink tests set.
+XmppEngine::Error SendTaskStanza(XmppTask* task, const XmlElement* stanza);
+using TaskStanzaSink = void (*)(const XmlElement* stanza);
+void SetTaskStanzaSinkForTesting(TaskStanzaSink sink);
+
+// The user's full JID (the client's, else the login's).
+Jid OwnJid(XmppTask* task);
+// True for a stanza from the user's own server: no "from", the own bare or
+// full JID, or the domain alone.
+bool IsFromOwnServer(XmppTask* task, const XmlElement* stanza);
+
+// The presence task's reading of a presence stanza, and its cut of a status
+// text to 300 bytes on a character boundary.
+Status ReadPresence(const XmlElement* stanza);
+std::string CutStatusText(const std::string& text);
 
 class XmppMsgTask : public XmppTask {
  public:
@@ -39,12 +62,32 @@ class PresencePushTask : public XmppTask {
   Impl* impl_;
 };
 
+// A JID a privacy list denies (node and domain).
+struct TDeniedJid {
+  char node[64] = {};
+  char domain[64] = {};
+};
+
 class XmppPrivacyTask : public XmppTask {
  public:
   explicit XmppPrivacyTask(talk_base::TaskParent* parent);
   ~XmppPrivacyTask() override;
   bool HandleStanza(const XmlElement* stanza) override;
+  // Asks the server for the names of the lists (sent when the task starts).
+  void QueryLists();
+
+ protected:
+  int ProcessStart() override;
+
+ private:
+  bool started_ = false;
 };
+
+// The JIDs the privacy lists deny, kept for the session (no duplicates; the
+// data lock guards them). Emptied by ClearDeniedJids.
+void AddDeniedJid(const char* node, const char* domain);
+std::vector<TDeniedJid> DeniedJids();
+void ClearDeniedJids();
 
 class XmppSyncTimeTask : public XmppTask {
  public:

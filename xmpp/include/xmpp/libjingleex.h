@@ -5,6 +5,7 @@
 // (jinglerecords.h); results arrive later through the notification callback
 // registered with Init, on the client's own threads, never on the caller's.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "xmpp/jinglerecords.h"
@@ -18,6 +19,73 @@ using PfnJinglePrint = void (*)(const char* text);
 // none by default): register returns a token given back to unregister.
 using PfnJingleBlockRegister = uint64_t (*)(const char* note);
 using PfnJingleBlockUnregister = void (*)(uint64_t token);
+
+// DMS group record (88 bytes): groups are not nested, parent id 0.
+struct TDmsGroup {
+  uint64_t dwGroupId;
+  uint64_t dwParentId;
+  char szName[68];
+  uint8_t abyReserved[4];
+};
+static_assert(sizeof(TDmsGroup) == 88);
+
+// DMS member record (280 bytes): the member's JID text, its serial number,
+// its group and its type (0 an account of the server, else an outside
+// number); the other bytes belong to the roster storage.
+struct TDmsMember {
+  char szJid[64];
+  uint64_t dwSerial;
+  uint64_t dwGroupId;  // the low 32 bits carry the group
+  uint8_t abyInfo[68];
+  uint32_t dwType;
+  uint8_t abyMore[128];
+};
+static_assert(sizeof(TDmsMember) == 280);
+static_assert(offsetof(TDmsMember, dwType) == 148);
+
+// DMS move record (264 bytes).
+struct TDmsMove {
+  uint32_t adwMemberIds[64];
+  uint32_t dwCount;
+  uint32_t dwTargetGroup;
+};
+static_assert(sizeof(TDmsMove) == 264);
+
+// Presence entries of the DMS presence queries.
+struct TDmsPresence {
+  TJidRecord jid;
+  int32_t nPresence;
+  uint32_t dwSerial;
+};
+struct TDmsPresence2 {
+  TJidRecord jid;
+  int32_t nPresence;
+  uint32_t dwSerial;
+  uint32_t bAudio;
+};
+static_assert(sizeof(TDmsPresence2) == 204);
+
+// The capabilities of a contact over the given resources (all when none).
+struct TMemberCapabilities {
+  uint32_t bShareV1;
+  uint32_t bShareV2;
+  uint32_t bAudio;
+  uint32_t bVideo;
+  uint32_t bCall;
+  uint32_t bUtf8;
+};
+
+// Custom-configuration item (4128 bytes).
+struct TCustomConfigItem {
+  char szKey[32];
+  char szValue[4096];
+};
+static_assert(sizeof(TCustomConfigItem) == 4128);
+
+// Most items of one screened-room or custom-configuration request.
+inline constexpr uint32_t MAX_SCREENED_ROOMS = 148;
+inline constexpr uint32_t MAX_CUSTOM_CFG_ITEMS = 4;
+inline constexpr uint32_t MAX_MOVE_MEMBERS = 64;
 
 namespace LibJingleEx {
 
@@ -57,8 +125,8 @@ uint32_t UnTempSubscribe(void* handle, const TJidRecord* jid);
 int32_t GetFriendPresence(void* handle, const TJidRecord* jid);
 TFriendResource* GetFriendAllInfo(void* handle, const TJidRecord* jid, TFriendResource* out, uint32_t* count);
 uint32_t GetMemberCapabilities(void* handle, const char* resources, uint32_t count, const TJidRecord* jid,
-                               void* out);
-uint32_t GetVCard(void* handle, const TJidRecord* jid, const void* context = nullptr, uint32_t context_len = 0);
+                               TMemberCapabilities* out);
+uint32_t GetVCard(void* handle, const TJidRecord* jid);
 uint32_t SetVCard(void* handle, const TVCard* vcard);
 uint32_t SendCustomMsg(void* handle, const TJidRecord* peer, const TCustomBody* body);
 void SetLumasocialName(const char* jid, const char* name, uint32_t converted);
@@ -84,35 +152,34 @@ uint32_t IsScreenedChatroom(void* handle, const TRoomPair* room, uint32_t* out);
 uint32_t GetChatRoomMembers(const char* room);
 uint32_t GetRoomId(void* room, TRoomPair* out);
 void* GetRoomHandle(void* handle, const TRoomPair* room);
-uint32_t QueryConferenceRoom(void* handle, const TJidRecord* jid, const void* route = nullptr,
-                             uint32_t route_len = 0, uint32_t route_count = 0);
+uint32_t QueryConferenceRoom(void* handle, const TJidRecord* jid);
 uint32_t EnterEnterpriseStatusRoom(void* handle, const char* name);
 uint32_t TryEnterAllPersistentChatrooms(void* handle);
 uint32_t GetHoldPersistentRoom(void* handle);
 
-// DMS roster groups and members (records of the later roster work: raw
-// fixed-layout bytes here).
-uint32_t DmsAddGroup(void* handle, const void* group88);
+// DMS roster groups and members.
+uint32_t DmsAddGroup(void* handle, const TDmsGroup* group);
 uint32_t DmsDelGroup(void* handle, uint32_t group_id, uint32_t option);
-uint32_t DmsModifyGroup(void* handle, const void* group88);
-uint32_t DmsQuerySubGroups(void* handle, uint32_t flag, void* groups88, uint32_t* count, uint32_t* position);
+uint32_t DmsModifyGroup(void* handle, const TDmsGroup* group);
+uint32_t DmsQuerySubGroups(void* handle, uint32_t flag, TDmsGroup* groups, uint32_t* count, uint32_t* position);
 uint32_t DmsQueryGroupDepth(void* handle, void* unused, uint32_t* out);
-uint32_t DmsAddMember(void* handle, const void* member280);
+uint32_t DmsAddMember(void* handle, const TDmsMember* member);
 uint32_t DmsDelMember(void* handle, uint32_t member_id);
-uint32_t DmsModifyMember(void* handle, const void* member280);
+uint32_t DmsModifyMember(void* handle, const TDmsMember* member);
 uint32_t DmsMoveMember(void* handle, uint32_t member_id, uint32_t group_id);
-uint32_t DmsQueryMembers(void* handle, uint32_t group_id, void* members280, uint32_t* count, uint32_t* position,
+uint32_t DmsQueryMembers(void* handle, uint32_t group_id, TDmsMember* members, uint32_t* count, uint32_t* position,
                          uint32_t* total);
-uint32_t DmsGetPresenceByGroup(void* handle, void* out, uint32_t* count, uint32_t group_id, uint32_t* position);
-uint32_t DmsGetPresenceByGroup2(void* handle, const char* resources, uint32_t resource_count, void* out,
+uint32_t DmsGetPresenceByGroup(void* handle, TDmsPresence* out, uint32_t* count, uint32_t group_id,
+                               uint32_t* position);
+uint32_t DmsGetPresenceByGroup2(void* handle, const char* resources, uint32_t resource_count, TDmsPresence2* out,
                                 uint32_t* count, uint32_t group_id, uint32_t* position);
-uint32_t DmsBatchAddMembers(void* handle, void* members280, uint32_t count, uint32_t group_id);
+uint32_t DmsBatchAddMembers(void* handle, TDmsMember* members, uint32_t count, uint32_t group_id);
 uint32_t DmsBatchDelMembers(void* handle, const uint32_t* ids, uint32_t count);
 uint32_t DmsBatchMoveMembers(void* handle, const uint32_t* ids, uint32_t count, uint32_t group_id);
 
 // Custom configuration and files.
-uint32_t SetCustomCfg(void* handle, const void* items4128, uint32_t count);
-uint32_t GetCustomCfg(void* handle, void* item4128);
+uint32_t SetCustomCfg(void* handle, const TCustomConfigItem* items, uint32_t count);
+uint32_t GetCustomCfg(void* handle, TCustomConfigItem* item);
 uint32_t SetFileSavePath(void* handle, const char* folder);
 void SetFileShareStreamBitRate(uint32_t kbps);
 uint32_t CreateSession(void* handle, void** session, const TJidRecord* peer, const TFileShareManifest* manifest,

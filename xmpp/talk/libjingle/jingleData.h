@@ -22,6 +22,7 @@ class MessageHandler;
 }  // namespace talk_base
 namespace buzz {
 class XmlElement;
+class XmppClientSettings;
 }  // namespace buzz
 
 class CXmppApp;
@@ -104,6 +105,7 @@ struct THeldBackMessage {
 // status push room.
 struct TRoomRecord {
   uint32_t dwState = 0;
+  // (the handlers' fields follow the client data's)
   TJidRecord roomJid = {};  // room id (node), service (domain), query id (resource)
   char szRequestedService[64] = {};
   int32_t nAffiliation = 0;  // 0 none, 1 owner, 2 member, 3 admin
@@ -120,6 +122,19 @@ struct TRoomRecord {
   uint32_t bLeft = 0;            // the own unavailable presence was sent
   uint32_t dwPresenceSent = 0;   // the presence last sent to the room
   std::vector<TPendingRoomMsg*> pendingMsgs;
+  char szPendingRequestId[32] = {};   // unique-name query, then configuration form
+  char szMemberQueryId[32] = {};      // id of the "owner" affiliation query; empty when none
+  char szNick[64] = {};               // own nickname
+  uint32_t bQuitByUser = 0;
+  uint32_t bEnterReported = 0;
+  std::vector<TRoomMemberItem*> receivedMembers;
+  uint32_t bMembersKnown = 0;
+  uint32_t bMembersAsked = 0;
+  uint32_t bSubjectHandled = 0;
+  uint32_t bOccupantsReported = 0;
+  std::vector<TJidRecord*> departed;
+  uint32_t bRejoinRequested = 0;
+  char szSubjectId[32] = {};
   TRoomRecord() = default;
   TRoomRecord(const TRoomRecord&) = delete;
   TRoomRecord& operator=(const TRoomRecord&) = delete;
@@ -132,6 +147,17 @@ struct TMessageIdRing {
   uint32_t dwHead = 0;
   uint32_t dwTail = 0;
 };
+// A held persistent room (the list kept in the client data and in private
+// storage), 144 bytes.
+struct TPersistentRoom {
+  char szRoomId[64] = {};
+  char szService[64] = {};
+  uint32_t bUnavailable = 0;  // the room could not be entered
+  uint32_t bFromWeb = 0;
+  uint64_t dwLastMsgTime = 0;
+};
+static_assert(sizeof(TPersistentRoom) == 144);
+
 struct TRoomTalks {
   char szRoomId[64] = {};
   char szService[64] = {};
@@ -139,6 +165,9 @@ struct TRoomTalks {
 };
 
 // ---------------------------------------------------------------- the data object
+
+class CJingleData;
+void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings);
 
 class CJingleData {
  public:
@@ -186,8 +215,17 @@ class CJingleData {
   void SetServerTime(uint64_t seconds, uint64_t tick_ms);
   uint32_t GetServerTime();
   void ModifyTimeZone();
+  // Seconds west of UTC of the zone last read (Init, ModifyTimeZone).
+  int64_t TimeZoneOffset();
+  uint64_t GetFileShareStreamBitRate();
+  void SetEncryptLocalUser(const char* text);
+  std::string GetEncryptLocalUser();
+  void SetNotifyQuitChatroom(uint32_t value);
+  uint32_t GetNotifyQuitChatroom();
   void SetFileShareStreamBitRate(uint32_t kbps);
   void TakeStartSem();
+  // The same with a limit in ms of platform time; false when it ran out.
+  bool TakeStartSemByTime(uint32_t ms);
   void GiveStartSem();
   bool IsGetConferenceJid();
   void SetTempPath(const char* path);
@@ -227,6 +265,17 @@ class CJingleData {
   uint32_t GetCustomCfg(char* key_value_item);
   bool IsFileSessionValid(const void* handle);
   void PrintDebugInfo(uint64_t sections, const TJidRecord* filter = nullptr);
+  // Copies at most 148 screened pairs into `out` and returns their number.
+  uint32_t GetScreenedChatrooms(TRoomPair* out, uint32_t capacity = 148);
+  void RemoveRoomMsgIds(const char* room_id, const char* service);
+  TRoomTalks* FindRoomMsgIds(const char* room_id, const char* service);
+  TRoomTalks* FindOrAddRoomMsgIds(const char* room_id, const char* service);
+  void NotifyBufferedChatRoomMsgs(TRoomRecord* room, bool check_ids);
+  void NotifyAllBufferedChatRoomMsgs(bool check_ids);
+  // Loads "<config path>/<own bare JID>.chatroom_history.xml"; 1 loaded.
+  uint32_t LoadChatRoomHistory(uint64_t* version);
+  // 0: no pending conference request is recorded by the client.
+  uint32_t IfExistIqId(const char* id, bool remove, void* out);
 
   // Shared lists and fields the worker, the pump and the tasks use under the
   // data lock.
@@ -245,13 +294,33 @@ class CJingleData {
   uint32_t m_bPersistentRoomsLoaded = 0;
   uint32_t m_bCustomCfgAvailable = 0;
   uint64_t m_dwStreamStartTick = 0;
+  std::vector<TPersistentRoom> m_vPersistentRooms;  // held persistent rooms
+  uint32_t m_bPersistentRoomsChanged = 0;
+  uint32_t m_bScreenedRoomsLoaded = 0;
+  buzz::XmlElement* m_pChatRoomHistory = nullptr;  // the loaded history document
+  uint64_t m_dwChatRoomHistoryVersion = 0;
+  uint32_t m_bDiscoPending = 0;
+  char m_szDefaultGroupName[64] = {};
 
  private:
+  friend void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings);
   struct Impl;
   Impl* impl_;
 };
 
 extern CJingleData g_cJingleData;
+
+namespace jingle_data_rooms {
+// "<config path>[/]<bare JID>.chatroom_history.xml", or empty when the JID
+// text is empty or holds "/" or "..".
+std::string HistoryFileName(const char* config_path, const std::string& bare_jid);
+}  // namespace jingle_data_rooms
+
+// The XMPP client settings of the stored login (the application's login
+// step). Also reads MTSTACK_IM_CA_FILE, MTSTACK_IM_REQUIRE_TLS=1 and
+// MTSTACK_IM_ALLOW_PLAIN=1; the stored passwords are wiped once copied into
+// the settings' secrets.
+void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings);
 
 // Scope guard of the data lock.
 class JAutoLock {

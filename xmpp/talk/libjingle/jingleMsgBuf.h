@@ -49,3 +49,8 @@ class CJingleMsgBuf {
   uint8_t image_[JINGLE_MSG_BUF_SIZE];
   uint16_t trailer_ = 0;
 };
+
+namespace jingle_msg_buf {
+// Tests: the sequence number the next buffer takes.
+void SetNextSerialForTest(uint32_t value);
+}  // namespace jingle_msg_buf

@@ -92,6 +92,8 @@ const char* GetPresenceName(int32_t presence);
 const char* GetChatStateName(uint32_t state);
 const char* GetRoomStateName(uint32_t state);
 const char* GetAffiliationName(int32_t affiliation);
+const char* GetSubscriptionName(uint32_t subscription);
+const char* GetAskName(uint32_t ask);
 const char* BoolText(bool flag);
 int32_t GetFileShareSubType(const char* word);
 
@@ -125,3 +127,13 @@ uint8_t* GetSs5ProxyConnectQueryString(uint8_t* buffer, uint32_t* size, uint32_t
 void XmppRegCommands();
 void XmppRegEventNames();
 void XmppPrintHelp(int fill);
+
+namespace utils_func {
+// Tests: the screen prints and the fallback print of XmppLog go to `hook`
+// while it is set.
+void SetPrintHookForTest(void (*hook)(const char* text));
+// The number of event names XmppRegEventNames registers.
+size_t RegisteredEventNameCount();
+// The usage text of row 1..120 of the command usage table, or null.
+const char* UsageText(size_t row);
+}  // namespace utils_func

@@ -4,6 +4,8 @@
 // application and the API.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "talk/libjingle/jingleData.h"
@@ -16,6 +18,20 @@ class XmlElement;
 }  // namespace buzz
 
 class XmppPump;
+class XmppSocketShutdown;
+
+// The node of this client's caps element: written in the own presence, and
+// the only node whose capability words are taken from a peer's presence.
+inline constexpr const char* CLIENT_CAPS_NODE = "http://mtstack.invalid/caps";
+// The version of the caps element (written as the dotted quad 2.5.2.0).
+inline constexpr uint32_t CLIENT_CAPS_VERSION = 0x02050200;
+
+// The data of XMPP_MSG_PING_TIMEOUT: the pending ping.
+class PingTimeoutMsg : public talk_base::MessageData {
+ public:
+  explicit PingTimeoutMsg(const buzz::TPendingAck& ping) : m_tPending(ping) {}
+  buzz::TPendingAck m_tPending;
+};
 
 // Engine states and errors as the pump reports them.
 class XmppPumpNotify {
@@ -65,15 +81,44 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
 
   XmppPump* GetPump() const { return pump_; }
   // Any thread: shuts the connection's socket down, so that the loop sees the
-  // close (a logout that waited too long).
-  void ShutdownConnection();
+  // close (a logout that waited too long). False when there is no connection.
+  bool ShutdownConnection();
   // Nothing is sent when the pump has no client.
   void SendStanza(const buzz::XmlElement* stanza);
   void SendRawXml(const char* text);
   void SendTrackedStanza(const buzz::TPendingAck& pending, const buzz::XmlElement* stanza);
 
+  // Worker thread (tests read them after the loop ran).
   uint32_t State() const { return m_dwState; }
+  uint32_t PrevState() const { return m_dwPrevState; }
   uint32_t SubCode() const { return m_eSubCode; }
+  int LastEngineState() const { return m_nLastEngineState; }
+  static const char* StateName(uint32_t state);
+
+  // The handlers (worker thread).
+  void OnLogin(talk_base::MessageData* data);
+  void OnLogout();
+  void Disconnect();
+  void OnSendPing();
+  void OnPingTimeOut(talk_base::MessageData* data);
+  void PingStatusPeers();
+  void OnMinuteTimer();
+  void OnSecondTimer();
+  void SendInitialPresence();
+  void OnSetStatus(talk_base::MessageData* data);
+  void OnSendP2PMsg(talk_base::MessageData* data);
+  void OnSendCharState(talk_base::MessageData* data);
+  void OnAcceptFriend(talk_base::MessageData* data);
+  // The worker's presence stanza (show, priority, caps).
+  buzz::XmlElement* BuildPresence();
+
+  // Tests: the events for the client application go to this hook instead
+  // (set before the thread starts).
+  using EventHook = void (*)(void* context, uint16_t event, const void* body, uint32_t len);
+  void SetEventHook(EventHook hook, void* context) {
+    event_hook_ = hook;
+    event_context_ = context;
+  }
 
   // Fields the pump and the stanza tasks read and write on this thread.
   uint64_t m_dwMissedPings = 0;
@@ -83,9 +128,21 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   uint32_t m_bPresenceSent = 0;
 
  private:
+  void SetState(uint32_t state);
+  void RunHandler(talk_base::Message* msg);
+  void Notify(uint32_t id, const void* data, uint32_t len);
+  void PostSubCode(uint16_t event);
+  void SendHeadlineOperation(const char* to, const char* type, const char* item_id, bool with_status);
+  void OnStreamOpen();
+
   XmppPump* pump_ = nullptr;
   uint32_t m_dwState = XMPP_APP_IDLE;
   uint32_t m_dwPrevState = XMPP_APP_IDLE;
   int m_nLastEngineState = 0;
   uint32_t m_eSubCode = 0;
+  // The connection of the current login, for ShutdownConnection.
+  std::mutex shutdown_mutex_;
+  std::shared_ptr<XmppSocketShutdown> shutdown_;
+  EventHook event_hook_ = nullptr;
+  void* event_context_ = nullptr;
 };

@@ -4,10 +4,12 @@
 // keeps the file transfers (sending side of the in-band file share).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "task/status.h"
+#include "xmpp/jinglerecords.h"
 #include "xmppengine/task.h"
 #include "xmppengine/thread.h"
 #include "xmppengine/xmppengine.h"
@@ -17,6 +19,7 @@ class XmppPumpNotify;
 class FileShareClient;
 
 namespace buzz {
+class XmlElement;
 class XmppMsgTask;
 class PresencePushTask;
 class XmppPrivacyTask;
@@ -32,6 +35,12 @@ enum : uint32_t {
   PUMP_MSG_SESSION_STATE = 3105,
   PUMP_MSG_FINISH_RETRY = 3106,
 };
+
+// The namespace of the in-band file-share iq (the same for every client of
+// this system).
+inline constexpr const char* NS_QUORVAN_FILESHARE = "http://mtstack.invalid/fileshare";
+// In-band blocks: at most this many bytes, Base64 encoded.
+inline constexpr size_t FILESHARE_BLOCK_SIZE = 16384;
 
 // The in-band file-share answer of the peer.
 struct TFileShareResult {
@@ -53,6 +62,13 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   void OnMessage(talk_base::Message* msg) override;
 
   buzz::XmppClient* client() const { return client_; }
+  // Sends through the client; false (nothing sent) when there is none.
+  bool SendStanza(const buzz::XmlElement* stanza);
+  bool SendRaw(const std::string& text);
+  // Tests: what the client would send goes to this hook instead (set on the
+  // worker thread or before it starts).
+  using SendHook = std::function<void(const std::string& text)>;
+  void SetSendHook(SendHook hook) { send_hook_ = std::move(hook); }
   void DoLogin(const buzz::XmppClientSettings& settings, buzz::AsyncSocket* socket, buzz::XmppAuth* auth);
   void DoDisconnect();
   void StartTasks();
@@ -86,6 +102,15 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
 
  private:
   void OnClientDestroyed();
+  void ForgetTasks();
+  // The in-band steps to the client's peer.
+  bool SendFileShareStep(FileShareClient* client, const char* subtype, const std::string* text);
+  void SendNextBlock(FileShareClient* client);
+  void OpenSource(FileShareClient* client);
+  void OnFinishRetry(FileShareClient* client);
+  void NotifyFileEnd(uint32_t id, FileShareClient* client, uint32_t value);
+  void DecrementTransfers();
+  SendHook send_hook_;
   talk_base::Thread* queue_;
   XmppPumpNotify* notify_;
   buzz::XmppClient* client_ = nullptr;

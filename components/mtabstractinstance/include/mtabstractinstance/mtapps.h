@@ -8,6 +8,8 @@
 //
 // The platform layer (zur/) lies below this table and keeps its own
 // node-manager id (122), which is not an application of the stack.
+// Likewise the XMPP client (xmpp/, below this table, which it cannot include)
+// runs its own application "CLibJingleApp" as id 133: no row here takes 133.
 
 #include <cstdint>
 #include <string_view>

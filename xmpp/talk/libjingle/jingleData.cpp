@@ -1,0 +1,589 @@
+// The client data object: login settings, state and flags, locks, folders,
+// the posts to the client application and the worker, and the contacts'
+// presence table. (Rooms: jingleData_rooms.cpp; debug dump:
+// jingleData_debug.cpp.)
+
+#include "talk/libjingle/jingleData.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "fileshare/innerTypes.h"
+#include "talk/libjingle/jingleEvents.h"
+#include "talk/libjingle/jingleMsgBuf.h"
+#include "talk/libjingle/libjingleApp.h"
+#include "talk/libjingle/utilsFunc.h"
+#include "talk/xmpp/xmppApp.h"
+#include "talk/xmpp/xmpppump.h"
+#include "xmppengine/cryptstring.h"
+#include "xmppengine/ssladapter.h"
+#include "xmppengine/xmlelement.h"
+#include "xmppengine/xmppengine.h"
+#include "zur/clock.h"
+#include "zur/os.h"
+#include "zur/post.h"
+#include "jingleData_impl.h"
+
+CJingleData g_cJingleData;
+PfnOnMessage g_pfnOnMessage = nullptr;
+
+TMemberGroup::~TMemberGroup() {
+  for (TResourceEntry* r : resources) delete r;
+}
+
+namespace jingle_data {
+namespace {
+
+int64_t SystemZoneOffset() {
+  tzset();
+  return static_cast<int64_t>(timezone);
+}
+
+void WipeText(char* text, size_t size) { talk_base::SecureZero(text, size); }
+
+}  // namespace
+}  // namespace jingle_data
+
+using namespace jingle_data;
+
+CJingleData::CJingleData() : impl_(new Impl) {
+  impl_->login.dwInitialPresence = PRESENCE_ONLINE;
+  ZurSemBCreate(&impl_->start_sem);
+  impl_->tz_offset = SystemZoneOffset();
+  m_pCustomCfg = new CCustomCfgList();
+  ResetSession();
+}
+
+CJingleData::~CJingleData() {
+  ClearLists();
+  delete m_pCustomCfg;
+  m_pCustomCfg = nullptr;
+  if (impl_->start_sem != nullptr) ZurSemDelete(impl_->start_sem);
+  WipeText(impl_->login.szPassword, sizeof(impl_->login.szPassword));
+  WipeText(impl_->login.szProxyPassword, sizeof(impl_->login.szProxyPassword));
+  delete impl_;
+  impl_ = nullptr;
+}
+
+// ---------------------------------------------------------------- lifetime and login
+
+void CJingleData::Init() {
+  if (!talk_base::InitializeSSL()) {
+    XmppLog(XLOG_JINGLE, 254, "[CJingleData::Init]: Failed to InitializeSSL! \n");
+    return;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+    impl_->inited = 1;
+    impl_->stream_bit_rate = 0;
+    impl_->temp_path[0] = '\0';
+  }
+  SetPipeBroken(false);
+  m_dwActiveTransfers = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(impl_->time_lock);
+    impl_->tz_offset = SystemZoneOffset();
+  }
+  CopyXmppText("未分组联系人", m_szDefaultGroupName, sizeof(m_szDefaultGroupName));
+  XmppPrintHelp(1);
+  XmppInitLogLevels();
+  XmppRegCommands();
+  XmppRegEventNames();
+  if (!CreateJingleApp()) {
+    XmppLog(XLOG_JINGLE, 100, "[CJingleData::Init]: Failed to create the client application! \n");
+    std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+    impl_->inited = 0;
+  }
+}
+
+void CJingleData::Uninit() {
+  DestroyJingleApp();
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->inited = 0;
+}
+
+void CJingleData::SetLoginInfo(const TLoginSettings& login) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  WipeText(impl_->login.szPassword, sizeof(impl_->login.szPassword));
+  WipeText(impl_->login.szProxyPassword, sizeof(impl_->login.szProxyPassword));
+  impl_->login = login;
+  TLoginSettings& l = impl_->login;
+  // Every text of the record stays terminated inside its field.
+  auto terminate = [](char* text, size_t size) { text[size - 1] = '\0'; };
+  terminate(l.szUserName, sizeof(l.szUserName));
+  terminate(l.szDomain, sizeof(l.szDomain));
+  terminate(l.szPassword, sizeof(l.szPassword));
+  terminate(l.szHost, sizeof(l.szHost));
+  terminate(l.szResource, sizeof(l.szResource));
+  terminate(l.szEnterpriseName, sizeof(l.szEnterpriseName));
+  terminate(l.szStunHost, sizeof(l.szStunHost));
+  terminate(l.szRelayHost, sizeof(l.szRelayHost));
+  terminate(l.szDefaultSavePath, sizeof(l.szDefaultSavePath));
+  terminate(l.szGroupChatPicPath, sizeof(l.szGroupChatPicPath));
+  terminate(l.szProxyHost, sizeof(l.szProxyHost));
+  terminate(l.szProxyUser, sizeof(l.szProxyUser));
+  terminate(l.szProxyPassword, sizeof(l.szProxyPassword));
+  terminate(l.szConfigPath, sizeof(l.szConfigPath));
+
+  if (l.szDefaultSavePath[0] != '\0') {
+    CopyXmppText(l.szDefaultSavePath, impl_->file_save_path, sizeof(impl_->file_save_path));
+  } else {
+    char cwd[256] = {};
+    if (getcwd(cwd, sizeof(cwd)) == nullptr) cwd[0] = '\0';
+    CopyXmppText(cwd, impl_->file_save_path, sizeof(impl_->file_save_path));
+  }
+  CopyXmppText(l.szStunHost, impl_->stun_host, sizeof(impl_->stun_host));
+  impl_->stun_port = l.wStunPort;
+  CopyXmppText(l.szRelayHost, impl_->relay_host, sizeof(impl_->relay_host));
+  CopyXmppText(l.szEnterpriseName, impl_->enterprise_name, sizeof(impl_->enterprise_name));
+  CopyXmppText(l.szGroupChatPicPath, impl_->pic_path, sizeof(impl_->pic_path));
+  CopyXmppText(l.szConfigPath, impl_->config_path, sizeof(impl_->config_path));
+  impl_->file_share = l.bFileShare;
+  impl_->audio = l.bAudio;
+  impl_->video = l.bVideo;
+  impl_->call = l.bCall;
+  if (l.dwInitialPresence >= 2) m_dwPresence = l.dwInitialPresence;
+}
+
+void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings) {
+  if (data == nullptr || settings == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(data->impl_->data_lock);
+  TLoginSettings& l = data->impl_->login;
+  std::string text = std::string(l.szUserName) + "@" + l.szDomain;
+  if (l.szResource[0] != '\0') text += std::string("/") + l.szResource;
+  buzz::Jid jid(text);
+  if (!jid.IsValid() || jid.node().empty()) {
+    XmppLog(XLOG_JINGLE, 1, "[LoginInf2Xmpp] Jid is Error[%s]!\n", text.c_str());
+  }
+  {
+    talk_base::InsecureCryptStringImpl pass;
+    pass.SetPassword(l.szPassword, strnlen(l.szPassword, sizeof(l.szPassword)));
+    settings->set_pass(talk_base::CryptString(pass));
+  }
+  settings->set_user(jid.node());
+  settings->set_host(jid.domain());
+  settings->set_resource(jid.resource());
+  settings->set_use_tls(l.bUseTls != 0);
+  settings->set_use_compression(l.bUseCompression != 0);
+  if (l.bUseCompression != 0) settings->set_use_tls(false);
+  settings->set_server(talk_base::SocketAddress(l.szHost, l.wPort != 0 ? l.wPort : 5222));
+  if (l.bUseSocks5 != 0) {
+    XmppLog(XLOG_JINGLE, 1, "[LoginInf2Xmpp] enable ss5Proxy ");
+    settings->set_proxy(buzz::XmppClientSettings::PROXY_SOCKS5);
+    if (l.wProxyPort == 0) l.wProxyPort = 1080;
+    settings->set_proxy_host(l.szProxyHost);
+    settings->set_proxy_port(l.wProxyPort);
+    settings->set_use_proxy_auth(l.szProxyUser[0] != '\0');
+    settings->set_proxy_user(l.szProxyUser);
+    talk_base::InsecureCryptStringImpl proxy_pass;
+    proxy_pass.SetPassword(l.szProxyPassword, strnlen(l.szProxyPassword, sizeof(l.szProxyPassword)));
+    settings->set_proxy_pass(talk_base::CryptString(proxy_pass));
+  }
+  // The secrets now live in the settings' wiped buffers only.
+  WipeText(l.szPassword, sizeof(l.szPassword));
+  WipeText(l.szProxyPassword, sizeof(l.szProxyPassword));
+
+  const char* ca_file = std::getenv("MTSTACK_IM_CA_FILE");
+  if (ca_file != nullptr && ca_file[0] != '\0') settings->set_ca_file(ca_file);
+  const char* require_tls = std::getenv("MTSTACK_IM_REQUIRE_TLS");
+  if (require_tls != nullptr && std::strcmp(require_tls, "1") == 0) settings->set_require_tls(true);
+  const char* allow_plain = std::getenv("MTSTACK_IM_ALLOW_PLAIN");
+  if (allow_plain != nullptr && std::strcmp(allow_plain, "1") == 0) settings->set_allow_plain(true);
+}
+
+void CJingleData::ResetSession() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(impl_->login_lock);
+    impl_->logged_in = 0;
+  }
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->app_handle = 0;
+  std::memset(impl_->stun_host, 0, sizeof(impl_->stun_host));
+  impl_->stun_port = 0;
+  std::memset(impl_->relay_host, 0, sizeof(impl_->relay_host));
+  std::memset(impl_->file_save_path, 0, sizeof(impl_->file_save_path));
+  impl_->ready = 0;
+  impl_->notify_quit_chatroom = 0;
+  m_bDiscoPending = 0;
+  m_bSecurityNotified = 0;
+  impl_->audio = impl_->video = impl_->call = 0;
+  m_dwPresence = 0;
+  m_bPersistentRoomsLoaded = 0;
+  m_bPersistentRoomsChanged = 0;
+  m_bScreenedRoomsLoaded = 0;
+  m_dwChatRoomHistoryVersion = 0;
+  std::memset(impl_->enterprise_name, 0, sizeof(impl_->enterprise_name));
+  std::memset(impl_->pic_path, 0, sizeof(impl_->pic_path));
+  m_bCustomCfgAvailable = 0;
+  std::memset(impl_->config_path, 0, sizeof(impl_->config_path));
+  {
+    std::lock_guard<std::recursive_mutex> time_lock(impl_->time_lock);
+    impl_->server_time_known = 0;
+    impl_->server_time = 0;
+    impl_->server_tick = 0;
+  }
+  impl_->file_share = 1;
+  WipeText(impl_->login.szPassword, sizeof(impl_->login.szPassword));
+  WipeText(impl_->login.szProxyPassword, sizeof(impl_->login.szProxyPassword));
+  delete m_pChatRoomHistory;
+  m_pChatRoomHistory = nullptr;
+}
+
+void CJingleData::ClearLists() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  for (TMemberGroup* group : m_vMemberGroups) delete group;
+  m_vMemberGroups.clear();
+  for (TRoomRecord* room : m_Rooms) delete room;
+  m_Rooms.clear();
+  for (TRoomTalks* talks : m_vRoomTalks) delete talks;
+  m_vRoomTalks.clear();
+  impl_->screened.clear();
+  m_vPersistentRooms.clear();
+  m_vStatusRequesters.clear();
+  m_vTempSubscriptions.clear();
+  m_vStatusPeers.clear();
+  m_vStatusWatchers.clear();
+  if (m_pCustomCfg != nullptr) m_pCustomCfg->Clear();
+  delete m_pChatRoomHistory;
+  m_pChatRoomHistory = nullptr;
+}
+
+void CJingleData::SetAppHandle(uint64_t handle) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+    impl_->app_handle = handle;
+    if (impl_->worker == nullptr) {
+      impl_->worker = new CXmppApp();
+      impl_->worker->Start("XmppApp");
+    }
+  }
+  // The wait for the previous session's end holds no lock: that session's
+  // end (the application and the worker) takes the data lock.
+  TakeStartSem();
+}
+
+void CJingleData::SetLogoutOK() {
+  XmppLog(XLOG_IF, 254, "CJingleData::SetLogoutOK start \n");
+  CXmppApp* worker = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+    worker = impl_->worker;
+  }
+  if (worker != nullptr) {
+    // The worker may need the data lock while it ends: join without it.
+    worker->Join();
+    {
+      std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+      if (impl_->worker == worker) impl_->worker = nullptr;
+    }
+    delete worker;
+  }
+  XmppLog(XLOG_IF, 254, "CJingleData::SetLogoutOK end \n");
+}
+
+// ---------------------------------------------------------------- locks
+
+void CJingleData::JLock() { impl_->data_lock.lock(); }
+void CJingleData::JUnlock() { impl_->data_lock.unlock(); }
+std::recursive_mutex& CJingleData::DataLock() { return impl_->data_lock; }
+
+// ---------------------------------------------------------------- state and flags
+
+uint64_t CJingleData::GetAppHandle() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->app_handle;
+}
+
+bool CJingleData::IsInited() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->inited != 0;
+}
+
+void CJingleData::SetJingleIfState(uint32_t state) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->state_lock);
+  impl_->if_state = state;
+}
+
+uint32_t CJingleData::GetJingleIfState() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->state_lock);
+  return impl_->if_state;
+}
+
+bool CJingleData::IsIdle() { return GetJingleIfState() == STATE_IDLE; }
+bool CJingleData::IsLogging() { return GetJingleIfState() == STATE_LOGGING; }
+bool CJingleData::IsInService() { return GetJingleIfState() == STATE_SERVICE; }
+
+void CJingleData::SetLoginOK() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->login_lock);
+  impl_->logged_in = 1;
+}
+
+bool CJingleData::IsLoginReady() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->login_lock);
+  return impl_->logged_in != 0 && IsInited();
+}
+
+void CJingleData::SetPipeBroken(bool broken) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->pipe_lock);
+  impl_->pipe_broken = broken ? 1 : 0;
+}
+
+bool CJingleData::IsPipeBroken() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->pipe_lock);
+  return impl_->pipe_broken != 0;
+}
+
+void CJingleData::SetEncryptEnable(const void* value) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->encrypt_lock);
+  impl_->encrypt = reinterpret_cast<uintptr_t>(value);
+}
+
+bool CJingleData::IsEncryptEnable() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->encrypt_lock);
+  return impl_->encrypt != 0;
+}
+
+void CJingleData::SetReady(bool ready) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->ready = ready ? 1 : 0;
+}
+
+bool CJingleData::IsReady() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->ready != 0;
+}
+
+void CJingleData::SetSelfJid(const TJidRecord& jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->self_jid = jid;
+}
+
+TJidRecord CJingleData::GetSelfJid() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->self_jid;
+}
+
+void CJingleData::SetServerTime(uint64_t seconds, uint64_t tick_ms) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->time_lock);
+  impl_->server_time = seconds;
+  impl_->server_tick = tick_ms;
+  impl_->server_time_known = 1;
+}
+
+uint32_t CJingleData::GetServerTime() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->time_lock);
+  if (impl_->server_time_known != 0) {
+    uint64_t now = JGetTickCount();
+    return static_cast<uint32_t>(impl_->server_time + (now - impl_->server_tick) / 1000);
+  }
+  return static_cast<uint32_t>(ZurClockWallNowSec());
+}
+
+void CJingleData::ModifyTimeZone() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->time_lock);
+  if (impl_->server_time != 0) impl_->server_time += impl_->tz_offset;
+  impl_->tz_offset = SystemZoneOffset();
+  if (impl_->server_time != 0) impl_->server_time -= impl_->tz_offset;
+}
+
+int64_t CJingleData::TimeZoneOffset() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->time_lock);
+  return impl_->tz_offset;
+}
+
+void CJingleData::SetFileShareStreamBitRate(uint32_t kbps) {
+  uint64_t rate = 0;
+  if (kbps != 0) rate = static_cast<uint64_t>(kbps) * 1024 > 8192 ? static_cast<uint64_t>(kbps) * 1024 : 8192;
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->stream_bit_rate = rate;
+}
+
+uint64_t CJingleData::GetFileShareStreamBitRate() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->stream_bit_rate;
+}
+
+void CJingleData::SetEncryptLocalUser(const char* text) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->encrypt_local_user = text != nullptr ? text : "";
+}
+
+std::string CJingleData::GetEncryptLocalUser() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->encrypt_local_user;
+}
+
+void CJingleData::SetNotifyQuitChatroom(uint32_t value) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->notify_quit_chatroom = value;
+}
+
+uint32_t CJingleData::GetNotifyQuitChatroom() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->notify_quit_chatroom;
+}
+
+void CJingleData::TakeStartSem() { ZurSemTake(impl_->start_sem); }
+
+bool CJingleData::TakeStartSemByTime(uint32_t ms) { return ZurSemTakeByTime(impl_->start_sem, ms) == 1; }
+
+void CJingleData::GiveStartSem() { ZurSemGive(impl_->start_sem); }
+
+bool CJingleData::IsGetConferenceJid() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  XmppPump* pump = impl_->worker != nullptr ? impl_->worker->GetPump() : nullptr;
+  buzz::XmppClient* client = pump != nullptr ? pump->client() : nullptr;
+  if (client == nullptr) {
+    XmppTimedLog("CJingleData::IsGetConferenceJid NULL == client \n");
+    return false;
+  }
+  if (client->ConferenceJid().length() == 0) {
+    XmppTimedLog("CJingleData::IsGetConferenceJid client->ConferenceJid().length() == 0 \n");
+    return false;
+  }
+  return true;
+}
+
+void CJingleData::SetTempPath(const char* path) {
+  XmppLog(XLOG_JINGLE, 254, "SetTempPath szTempPath[%s] !\n", path != nullptr ? path : "");
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  CopyXmppText(path, impl_->temp_path, sizeof(impl_->temp_path));
+}
+
+const char* CJingleData::GetTempPath() {
+  XmppLog(XLOG_JINGLE, 254, "GetTempPath m_szTmpPath [%s] !\n", impl_->temp_path);
+  return impl_->temp_path;
+}
+
+void CJingleData::SetFileSavePath(const char* path) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  CopyXmppText(path, impl_->file_save_path, sizeof(impl_->file_save_path));
+}
+
+std::string CJingleData::GetFileSavePath() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->file_save_path;
+}
+
+const TLoginSettings& CJingleData::Login() const { return impl_->login; }
+
+bool CJingleData::GetCapsExt(std::string* ext) {
+  if (ext == nullptr) return false;
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  auto add = [ext](const char* word) {
+    if (!ext->empty()) *ext += ' ';
+    *ext += word;
+  };
+  bool any = impl_->file_share != 0 || impl_->audio != 0 || impl_->video != 0 || impl_->call != 0;
+  if (!any) return false;
+  if (impl_->file_share != 0) {
+    add("share-v1");
+    add("share-v2");
+  }
+  if (impl_->audio != 0) add("audio");
+  if (impl_->video != 0) add("video");
+  if (impl_->call != 0) add("call");
+  add("utf8");
+  return true;
+}
+
+// ---------------------------------------------------------------- posts
+
+void CJingleData::PostToJingleApp(uint16_t event, const CJingleMsgBuf* buffer) {
+  const void* content = buffer != nullptr ? buffer->MsgStart() : nullptr;
+  uint16_t len = buffer != nullptr ? static_cast<uint16_t>(buffer->TotalLen()) : 0;
+  if (ZurPost(JINGLE_DAEMON_IID, event, content, len, 0, 0xFFFB, 0, 2000) != 0) {
+    XmppLog(XLOG_JINGLE, 100, "[PostToJingleApp] post of event %u failed\n", static_cast<unsigned>(event));
+  }
+}
+
+void CJingleData::PostToXmppApp(uint32_t message_id, talk_base::MessageData* data) {
+  // The worker is read and posted to under the data lock, so that it is not
+  // deleted in between (SetLogoutOK clears it under the lock).
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (impl_->worker == nullptr) {
+    XmppLog(XLOG_JINGLE, 100, "[PostToXmppApp] no worker for message %u\n", message_id);
+    delete data;
+    return;
+  }
+  impl_->worker->Post(impl_->worker, message_id, data, false);
+}
+
+void CJingleData::PostDelayedToXmppApp(int delay_ms, uint32_t message_id, talk_base::MessageData* data) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (impl_->worker == nullptr) {
+    XmppLog(XLOG_JINGLE, 100, "[PostDelayedToXmppApp] no worker for message %u\n", message_id);
+    delete data;
+    return;
+  }
+  impl_->worker->PostDelayed(delay_ms, impl_->worker, message_id, data);
+}
+
+void CJingleData::PostDelayed(int delay_ms, talk_base::MessageHandler* handler, uint32_t message_id,
+                              talk_base::MessageData* data) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (impl_->worker == nullptr) {
+    XmppLog(XLOG_JINGLE, 100, "[PostDelayed] no worker for message %u\n", message_id);
+    delete data;
+    return;
+  }
+  impl_->worker->PostDelayed(delay_ms, handler, message_id, data);
+}
+
+CXmppApp* CJingleData::GetXmppApp() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->worker;
+}
+
+// ---------------------------------------------------------------- contacts and presence
+
+TMemberGroup* CJingleData::FindMemberGroup(const TJidRecord& jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  for (TMemberGroup* group : m_vMemberGroups) {
+    if (IsSameBareJid(group->jid, jid)) return group;
+  }
+  return nullptr;
+}
+
+TMemberGroup* CJingleData::FindOrAddMemberGroup(const TJidRecord& jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (TMemberGroup* group = FindMemberGroup(jid)) return group;
+  auto* group = new TMemberGroup();
+  std::memcpy(group->jid.node, jid.node, sizeof(group->jid.node));
+  std::memcpy(group->jid.domain, jid.domain, sizeof(group->jid.domain));
+  group->jid.node[JID_PART_LEN - 1] = '\0';
+  group->jid.domain[JID_PART_LEN - 1] = '\0';
+  m_vMemberGroups.push_back(group);
+  return group;
+}
+
+int32_t CJingleData::GetFriendPresence(const TJidRecord& jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  TMemberGroup* group = FindMemberGroup(jid);
+  if (group == nullptr) return PRESENCE_NONE;
+  return GetBestPresence(group->resources, nullptr, nullptr, nullptr);
+}
+
+TFriendResource* CJingleData::GetFriendAllInfo(const TJidRecord& jid, TFriendResource* out, uint32_t* count) {
+  if (out == nullptr || count == nullptr) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  TMemberGroup* group = FindMemberGroup(jid);
+  if (group == nullptr) {
+    *count = 0;
+    return nullptr;
+  }
+  uint32_t n = 0;
+  for (const TResourceEntry* r : group->resources) {
+    if (n >= *count) break;
+    TFriendResource& entry = out[n++];
+    std::memset(&entry, 0, sizeof(entry));
+    std::memcpy(entry.szResource, r->szResource, sizeof(entry.szResource) - 1);
+    entry.dwPresence = static_cast<uint32_t>(r->nPresence);
+    entry.bFileShare = r->bShareV1;
+  }
+  *count = n;
+  return out;
+}

@@ -1,0 +1,16 @@
+// Message records of the API and the client application.
+
+#include "talk/libjingle/jingleMsgs.h"
+
+#include <unistd.h>
+
+ShareData::ShareData(const TJidRecord& jid, const TFileShareManifest& manifest, FileShareClient* client,
+                     const char* folder)
+    : m_jid(jid), m_manifest(manifest), m_pFileShareClient(client) {
+  if (folder != nullptr && folder[0] != '\0') {
+    JCopyField(m_szFolder, sizeof(m_szFolder), folder);
+    return;
+  }
+  char cwd[4096] = {};
+  if (getcwd(cwd, sizeof(cwd)) != nullptr) JCopyField(m_szFolder, sizeof(m_szFolder), cwd);
+}

@@ -1,0 +1,287 @@
+#include "talk/xmpp/xmppsocket.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/utilsFunc.h"
+#include "xmppengine/cryptstring.h"
+
+namespace xmppsocket_cpp {
+
+// The greeting: version 5, two methods (no authentication, user name and password).
+constexpr uint8_t kGreeting[4] = {0x05, 0x02, 0x00, 0x02};
+constexpr uint32_t kMsgPipeBroken = 1;
+constexpr size_t kProxyReadSize = 4096;
+constexpr uint32_t kRequestSize = 8192;
+
+bool ConnectUnderWay(int error) {
+  return error == 0 || error == EINTR || error == EPIPE || error == EAGAIN || error == EWOULDBLOCK ||
+         error == EINPROGRESS;
+}
+
+}  // namespace xmppsocket_cpp
+
+// ---------------------------------------------------------------- shutdown handle
+
+bool XmppSocketShutdown::Shutdown() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return false;
+  return ::shutdown(fd_, SHUT_RDWR) == 0;
+}
+
+void XmppSocketShutdown::SetDescriptor(int fd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fd_ = fd;
+}
+
+// ---------------------------------------------------------------- socket
+
+XmppSocket::XmppSocket(const buzz::XmppClientSettings& settings)
+    : settings_(settings), shutdown_(std::make_shared<XmppSocketShutdown>()) {
+  talk_base::Thread* thread = talk_base::Thread::Current();
+  talk_base::SocketServer* server = thread != nullptr ? thread->socketserver() : nullptr;
+  raw_ = server != nullptr ? server->CreateAsyncSocket(settings_.server().family()) : nullptr;
+  if (raw_ == nullptr) {
+    XmppLog(XLOG_XMPP, 100, "[XmppSocket::XmppSocket] socket null \n");
+    return;
+  }
+  // Always behind the TLS adapter: it passes bytes through until StartTls,
+  // so that STARTTLS can be taken whenever the server offers it.
+  talk_base::SslOptions options;
+  options.ca_file = settings_.ca_file();
+  transport_ = talk_base::SSLAdapter::Create(raw_, options);
+  if (transport_ == nullptr) {
+    XmppLog(XLOG_XMPP, 100, "[XmppSocket::XmppSocket] socket null \n");
+    delete raw_;
+    raw_ = nullptr;
+    return;
+  }
+  transport_->SignalReadEvent.connect(this, &XmppSocket::OnReadEvent);
+  transport_->SignalWriteEvent.connect(this, &XmppSocket::OnWriteEvent);
+  transport_->SignalConnectEvent.connect(this, &XmppSocket::OnConnectEvent);
+  transport_->SignalCloseEvent.connect(this, &XmppSocket::OnCloseEvent);
+}
+
+XmppSocket::~XmppSocket() {
+  // The owner is going: it hears nothing more from this socket.
+  SignalConnected.disconnect_all();
+  SignalSSLConnected.disconnect_all();
+  SignalClosed.disconnect_all();
+  SignalRead.disconnect_all();
+  SignalError.disconnect_all();
+  shutdown_->SetDescriptor(-1);
+  Close();
+  if (talk_base::Thread* thread = talk_base::Thread::Current()) thread->Clear(this);
+  delete transport_;  // owns raw_
+  transport_ = nullptr;
+  raw_ = nullptr;
+  settings_.set_proxy_pass(talk_base::CryptString());
+  settings_.set_pass(talk_base::CryptString());
+}
+
+void XmppSocket::UpdateDescriptor() {
+  auto* dispatcher = dynamic_cast<talk_base::Dispatcher*>(raw_);
+  shutdown_->SetDescriptor(dispatcher != nullptr ? dispatcher->GetDescriptor() : -1);
+}
+
+int XmppSocket::GetError() { return transport_ != nullptr ? transport_->GetError() : 0; }
+
+bool XmppSocket::Connect(const talk_base::SocketAddress& addr) {
+  if (transport_ == nullptr) return false;
+  const int rc = transport_->Connect(addr);
+  UpdateDescriptor();
+  if (rc == 0) return true;
+  return xmppsocket_cpp::ConnectUnderWay(transport_->GetError());
+}
+
+bool XmppSocket::Read(char* data, size_t len, size_t* len_read) {
+  if (transport_ == nullptr) return false;
+  const int n = transport_->Recv(data, len);
+  if (n > 0) {
+    *len_read = static_cast<size_t>(n);
+    return true;
+  }
+  if (n < 0 && transport_->GetError() == EPIPE) NotePipeBroken();
+  return false;
+}
+
+bool XmppSocket::Write(const char* data, size_t len) {
+  buffer_.insert(buffer_.end(), data, data + len);
+  Flush();
+  return true;
+}
+
+bool XmppSocket::Close() {
+  if (state_ != STATE_OPEN && state_ != STATE_TLS_OPEN) return false;
+  if (transport_ == nullptr || transport_->Close() != 0) return false;
+  state_ = STATE_CLOSED;
+  shutdown_->SetDescriptor(-1);
+  XmppLog(XLOG_XMPP, 254, "[XmppSocket::Close] call signalClosed \n");
+  SignalClosed();
+  return true;
+}
+
+bool XmppSocket::StartTls(const std::string& domainname) {
+  // TLS is started whenever the engine asks (the engine takes STARTTLS
+  // whenever the server offers it); the adapter checks the server's
+  // certificate against the name.
+  if (transport_ == nullptr) return false;
+  if (transport_->StartSSL(domainname.c_str(), false) != 0) return false;
+  state_ = STATE_TLS_CONNECTING;
+  return true;
+}
+
+void XmppSocket::OnConnectEvent(talk_base::AsyncSocket*) {
+  UpdateDescriptor();
+  if (settings_.proxy() != buzz::XmppClientSettings::PROXY_NONE) {
+    state_ = STATE_PROXY_METHOD;
+    SendRaw(xmppsocket_cpp::kGreeting, sizeof xmppsocket_cpp::kGreeting);
+  } else if (state_ == STATE_TLS_CONNECTING) {
+    state_ = STATE_TLS_OPEN;
+    SignalSSLConnected();
+    Flush();
+  } else {
+    state_ = STATE_OPEN;
+    SignalConnected();
+  }
+}
+
+void XmppSocket::OnWriteEvent(talk_base::AsyncSocket*) { Flush(); }
+
+void XmppSocket::OnCloseEvent(talk_base::AsyncSocket*, int error) {
+  if (error == EPIPE) g_cJingleData.SetPipeBroken(true);
+  SignalClosed();
+}
+
+void XmppSocket::Flush() {
+  if (transport_ == nullptr) return;
+  while (!buffer_.empty()) {
+    const int n = transport_->Send(buffer_.data(), buffer_.size());
+    if (n <= 0) {
+      if (n < 0 && transport_->GetError() == EPIPE) NotePipeBroken();
+      return;
+    }
+    buffer_.erase(buffer_.begin(), buffer_.begin() + n);
+  }
+}
+
+void XmppSocket::SendRaw(const uint8_t* data, size_t len) {
+  Write(reinterpret_cast<const char*>(data), len);
+}
+
+// A broken pipe ends the session with the disconnected sub-code. The closed
+// signal goes out from the loop, not from inside the client's own write.
+void XmppSocket::NotePipeBroken() {
+  g_cJingleData.SetPipeBroken(true);
+  if (close_posted_) return;
+  talk_base::Thread* thread = talk_base::Thread::Current();
+  if (thread == nullptr) return;
+  close_posted_ = true;
+  thread->Post(this, xmppsocket_cpp::kMsgPipeBroken);
+}
+
+void XmppSocket::OnMessage(talk_base::Message* msg) {
+  if (msg->message_id != xmppsocket_cpp::kMsgPipeBroken) return;
+  XmppLog(XLOG_XMPP, 100, "[XmppSocket::OnMessage] broken pipe, closed \n");
+  SignalClosed();
+}
+
+void XmppSocket::OnReadEvent(talk_base::AsyncSocket*) {
+  if (settings_.proxy() == buzz::XmppClientSettings::PROXY_NONE) {
+    SignalRead();
+    return;
+  }
+  uint8_t data[xmppsocket_cpp::kProxyReadSize];
+  bool first = true;
+  while (transport_ != nullptr && settings_.proxy() != buzz::XmppClientSettings::PROXY_NONE) {
+    const int n = transport_->Recv(data, sizeof data);
+    if (n <= 0) {
+      if (first) {
+        const int error = transport_->GetError();
+        if (n == 0 || (error != EAGAIN && error != EWOULDBLOCK && error != EINPROGRESS)) {
+          if (error == EPIPE) g_cJingleData.SetPipeBroken(true);
+          XmppTimedLog("====[ OnSocketClosed ]  %s, %u, error = %d  \r\n", "xmppsocket", __LINE__, error);
+          SignalClosed();
+        }
+      }
+      return;
+    }
+    first = false;
+    if (!HandleProxyReply(data, static_cast<size_t>(n))) return;
+  }
+}
+
+XmppSocket::ProxyStep XmppSocket::ParseProxyReply(int state, const uint8_t* data, size_t len) {
+  if (data == nullptr || len < 2) return PROXY_FAIL;
+  switch (state) {
+    case STATE_PROXY_METHOD:
+      if (data[0] != 0x05) return PROXY_FAIL;
+      if (data[1] == 0x02) return PROXY_SEND_AUTH;
+      if (data[1] == 0x00) return PROXY_SEND_CONNECT;
+      return PROXY_FAIL;
+    case STATE_PROXY_AUTH:
+      return data[0] == 0x01 && data[1] == 0x00 ? PROXY_SEND_CONNECT : PROXY_FAIL;
+    case STATE_PROXY_CONNECT:
+      return data[0] == 0x05 && data[1] == 0x00 ? PROXY_OPEN : PROXY_FAIL;
+    default:
+      return PROXY_FAIL;
+  }
+}
+
+bool XmppSocket::HandleProxyReply(const uint8_t* data, size_t len) {
+  switch (ParseProxyReply(state_, data, len)) {
+    case PROXY_SEND_AUTH:
+      if (SendUserPassword()) {
+        state_ = STATE_PROXY_AUTH;
+        return true;
+      }
+      break;
+    case PROXY_SEND_CONNECT:
+      if (SendConnectRequest()) {
+        state_ = STATE_PROXY_CONNECT;
+        return true;
+      }
+      break;
+    case PROXY_OPEN:
+      settings_.set_proxy(buzz::XmppClientSettings::PROXY_NONE);
+      state_ = STATE_OPEN;
+      SignalConnected();
+      return true;
+    case PROXY_FAIL:
+      break;
+  }
+  XmppLog(XLOG_XMPP, 100, "[XmppSocket::OnReadEvent] proxy handshake failed in state[%d] \n", state_);
+  SignalClosed();
+  return false;
+}
+
+bool XmppSocket::SendUserPassword() {
+  // The password leaves its crypt string only for the request, in buffers
+  // that are wiped afterwards.
+  const size_t pass_len = settings_.proxy_pass().GetLength();
+  std::vector<char> pass(pass_len + 1, '\0');
+  settings_.proxy_pass().CopyTo(pass.data(), true);
+  std::vector<uint8_t> request(xmppsocket_cpp::kRequestSize, 0);
+  uint32_t size = xmppsocket_cpp::kRequestSize;
+  const uint8_t* built =
+      GetSs5ProxyUserPwdMethodQueryString(request.data(), &size, settings_.proxy_user().c_str(), pass.data());
+  talk_base::SecureZero(pass.data(), pass.size());
+  const bool ok = built != nullptr && size > 0 && size <= request.size();
+  if (ok) SendRaw(request.data(), size);
+  talk_base::SecureZero(request.data(), request.size());
+  return ok;
+}
+
+bool XmppSocket::SendConnectRequest() {
+  talk_base::SocketAddress server = settings_.server();
+  if (server.ip() == 0 && !server.ResolveIP()) return false;
+  uint8_t request[xmppsocket_cpp::kRequestSize];
+  uint32_t size = sizeof request;
+  const uint8_t* built = GetSs5ProxyConnectQueryString(request, &size, server.ip(), server.port());
+  if (built == nullptr || size == 0 || size > sizeof request) return false;
+  SendRaw(request, size);
+  return true;
+}

@@ -1,0 +1,255 @@
+// End to end: one-to-one chat of our client with slixmpp (an independent
+// client) and with xmpp_peer (our client in another process) through prosody:
+// the chat body both ways, receipts both ways and their time-out on the
+// platform clock, chat states, the splash, presence with caps words, the own
+// echo and the notice of another own resource.
+
+#include "road_harness.h"
+
+#include "talk/xmpp/xmppApp.h"
+
+namespace road {
+namespace {
+
+class RoadChatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = &xmpptest::SharedProsody();
+    server_->AddUser("alice", "secret");
+    server_->AddUser("bob", "bobpw");
+    ASSERT_TRUE(client_.Init());
+    ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server_->Port(), "desk")));
+  }
+  void StartBob(Json::Value caps = Json::Value()) {
+    ASSERT_TRUE(bob_.StartSlixmpp());
+    Json::Value login = SlixLogin("bob@localhost/pc", "bobpw", server_->Port());
+    login["presence"] = false;
+    ASSERT_TRUE(bob_.Call(login)["ok"].asBool());
+    Json::Value presence = Cmd("presence");
+    presence["to"] = "alice@localhost/desk";
+    if (!caps.isNull()) presence["caps"] = caps;
+    bob_.Call(presence);
+  }
+  static Json::Value OurCaps(const std::string& ext) {
+    Json::Value caps;
+    caps["node"] = CLIENT_CAPS_NODE;
+    caps["ver"] = "2.0";
+    caps["ext"] = ext;
+    return caps;
+  }
+  uint32_t Send(const std::string& to, const std::string& content, uint32_t serial) {
+    TChatMessage msg = {};
+    Copy(msg.szContent, sizeof msg.szContent, content);
+    uint32_t server_time = 0;
+    return LibJingleEx::SendMsg(client_.handle(), J(to), &msg, &server_time, serial);
+  }
+  // The JID record of a text, kept for the call that takes its address.
+  const TJidRecord* J(const std::string& text) {
+    peer_jid_ = JidOf(text);
+    return &peer_jid_;
+  }
+
+  xmpptest::Prosody* server_ = nullptr;
+  Client client_;
+  JsonPeer bob_;
+  TJidRecord peer_jid_ = {};
+};
+
+TEST_F(RoadChatTest, PresenceWithCapsWordsAndBestPresence) {
+  StartBob(OurCaps("share-v1 audio video"));
+  auto first = Recorder::Get().Next([](const Notice& n) {
+    return n.id == ON_FRIEND_PRESENCE && JidText(n.As<TFriendPresenceInfo>().jid) == "bob@localhost/pc";
+  });
+  ASSERT_TRUE(first);
+  const auto p = first->As<TFriendPresenceInfo>();
+  EXPECT_EQ(p.nPresence, PRESENCE_ONLINE);
+  EXPECT_EQ(p.bAudio, 1u);
+  EXPECT_EQ(p.bVideo, 1u);
+  EXPECT_EQ(p.bCall, 0u);
+  EXPECT_EQ(p.nBestPresence, PRESENCE_ONLINE);
+
+  Json::Value dnd = Cmd("presence");
+  dnd["to"] = "alice@localhost/desk";
+  dnd["show"] = "dnd";
+  dnd["caps"] = OurCaps("audio");
+  bob_.Call(dnd);
+  auto second = Recorder::Get().NextId(ON_FRIEND_PRESENCE);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->As<TFriendPresenceInfo>().nPresence, PRESENCE_DND);
+  EXPECT_EQ(second->As<TFriendPresenceInfo>().nBestPresence, PRESENCE_DND);
+  EXPECT_EQ(second->As<TFriendPresenceInfo>().bVideo, 0u);
+  EXPECT_EQ(LibJingleEx::GetFriendPresence(client_.handle(), J("bob@localhost")), PRESENCE_DND);
+}
+
+TEST_F(RoadChatTest, ChatBothWaysWithReceipts) {
+  StartBob();
+  ASSERT_EQ(Send("bob@localhost/pc", "to bob: <&> \xC3\xA9", 11), JINGLE_OK);
+  auto got = bob_.WaitEvent("message");
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["content"].asString(), "to bob: <&> \xC3\xA9");
+  EXPECT_TRUE((*got)["request"].asBool());
+  ASSERT_TRUE(bob_.WaitEvent("receipt_sent"));
+  auto ack = Recorder::Get().NextId(ON_P2P_MESSAGE_ACK);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwSerial, 11u);
+  EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwResult, 1u);
+
+  Json::Value send = Cmd("send");
+  send["to"] = "alice@localhost/desk";
+  send["content"] = "to alice \xE4\xBD\xA0\xE5\xA5\xBD";
+  send["id"] = "bob-msg-1";
+  send["fields"]["header"] = "Bob";
+  bob_.Call(send);
+  auto state = Recorder::Get().NextId(ON_CHAR_STATE);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->As<TCharStateInfo>().dwState, 0u);
+  auto message = Recorder::Get().NextId(ON_P2P_MESSAGE);
+  ASSERT_TRUE(message);
+  const auto info = message->As<TP2PChatMessageInfo>();
+  EXPECT_EQ(JidText(info.sender), "bob@localhost/pc");
+  EXPECT_STREQ(info.szMessageId, "bob-msg-1");
+  EXPECT_STREQ(info.msg.szContent, "to alice \xE4\xBD\xA0\xE5\xA5\xBD");
+  EXPECT_STREQ(info.msg.szHeader, "Bob");
+  EXPECT_EQ(info.bDelayed, 0u);
+  auto receipt = bob_.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "message" && v["received"].asString() == "bob-msg-1";
+  });
+  EXPECT_TRUE(receipt);
+}
+
+TEST_F(RoadChatTest, NoReceiptWithin180sGivesResultZeroOnce) {
+  StartBob();
+  Json::Value off = Cmd("receipts");
+  off["answer"] = false;
+  bob_.Call(off);
+  ZurManualClock clock;
+  ASSERT_EQ(Send("bob@localhost/pc", "unanswered", 12), JINGLE_OK);
+  ASSERT_TRUE(bob_.WaitEvent("message"));
+  const uint64_t moved =
+      AdvanceUntil([] { return Recorder::Get().Count(ON_P2P_MESSAGE_ACK) > 0; }, 1000, 200000);
+  auto ack = Recorder::Get().NextId(ON_P2P_MESSAGE_ACK, 1s);
+  ASSERT_TRUE(ack);
+  EXPECT_GE(moved, 180000u);
+  EXPECT_LE(moved, 183000u);
+  EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwSerial, 12u);
+  EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwResult, 0u);
+  AdvanceUntil([] { return false; }, 1000, 5000);
+  EXPECT_EQ(Recorder::Get().Count(ON_P2P_MESSAGE_ACK), 1u);
+}
+
+TEST_F(RoadChatTest, ChatStatesAndSplash) {
+  StartBob();
+  for (const char* s : {"composing", "paused"}) {
+    Json::Value cs = Cmd("chatstate");
+    cs["to"] = "alice@localhost/desk";
+    cs["state"] = s;
+    bob_.Call(cs);
+    auto state = Recorder::Get().NextId(ON_CHAR_STATE);
+    ASSERT_TRUE(state) << s;
+    EXPECT_EQ(state->As<TCharStateInfo>().dwState, std::string(s) == "composing" ? 1u : 2u);
+  }
+  EXPECT_EQ(LibJingleEx::SendCharState(client_.handle(), J("bob@localhost/pc"), 1), JINGLE_OK);
+  auto composing = bob_.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "message" && v["chatstate"].asString() == "composing";
+  });
+  EXPECT_TRUE(composing);
+
+  Json::Value splash = Cmd("splash");
+  splash["to"] = "alice@localhost/desk";
+  splash["type"] = 1;
+  splash["params"]["1"] = 2;
+  splash["buffer"] = "shake";
+  bob_.Call(splash);
+  auto got = Recorder::Get().NextId(ON_SPLASH);
+  ASSERT_TRUE(got);
+  const auto info = got->As<TSplashInfo>();
+  EXPECT_EQ(JidText(info.jid), "bob@localhost/pc");
+  EXPECT_EQ(info.body.nType, 1);
+  EXPECT_EQ(info.body.nParam[1], 2);
+  EXPECT_STREQ(info.body.szText, "shake");
+}
+
+TEST_F(RoadChatTest, OwnEchoIsSilentAndAnotherOwnResourceIsNoticedOnce) {
+  JsonPeer phone;
+  ASSERT_TRUE(phone.StartSlixmpp());
+  ASSERT_TRUE(phone.Call(SlixLogin("alice@localhost/phone", "secret", server_->Port()))["ok"].asBool());
+  ASSERT_TRUE(Recorder::Get().NextId(ON_SECURITY_NOTIFY));
+  Json::Value away = Cmd("presence");
+  away["show"] = "away";
+  phone.Call(away);
+  auto presence = Recorder::Get().Next([](const Notice& n) {
+    return n.id == ON_FRIEND_PRESENCE && JidText(n.As<TFriendPresenceInfo>().jid) == "alice@localhost/phone" &&
+           n.As<TFriendPresenceInfo>().nPresence == PRESENCE_AWAY;
+  });
+  EXPECT_TRUE(presence);
+  EXPECT_EQ(Recorder::Get().Count(ON_SECURITY_NOTIFY), 1u);
+  for (const Notice& n : Recorder::Get().All()) {
+    if (n.id == ON_FRIEND_PRESENCE) {
+      EXPECT_NE(JidText(n.As<TFriendPresenceInfo>().jid), "alice@localhost/desk");
+    }
+  }
+}
+
+TEST_F(RoadChatTest, ChatBodyRoundTripsBetweenTwoOfOurClients) {
+  JsonPeer carol;
+  ASSERT_TRUE(carol.StartXmppPeer());
+  server_->AddUser("carol", "carolpw");
+  ASSERT_EQ(carol.Call(Cmd("init"))["result"].asUInt(), 0u);
+  Json::Value login = Cmd("login");
+  login["user"] = "carol";
+  login["password"] = "carolpw";
+  login["port"] = server_->Port();
+  login["resource"] = "lap";
+  ASSERT_EQ(carol.Call(login)["result"].asUInt(), 0u);
+  auto open = carol.Wait([](const Json::Value& v) { return v.get("event", "").asString() == "ON_XMPP_STATE"; });
+  ASSERT_TRUE(open);
+  ASSERT_EQ((*open)["state"].asUInt(), 3u);
+  Json::Value serve = Cmd("set_state");
+  serve["state"] = 3;
+  carol.Call(serve);
+  carol.Call(Cmd("ready"));
+
+  TChatMessage msg = {};
+  msg.font.lfHeight = -12;
+  msg.font.lfWeight = 700;
+  msg.font.lfItalic = 1;
+  Copy(msg.font.lfFaceName, sizeof msg.font.lfFaceName, "Sans \xE5\xAE\x8B");
+  msg.dwColor = 0x00FF8800;
+  Copy(msg.szHeader, sizeof msg.szHeader, "Alice");
+  Copy(msg.szContent, sizeof msg.szContent, "line1\nline2 & <tag> 'q' \"dq\"");
+  msg.dwChatType = 2;
+  msg.dwContext = 4242;
+  uint32_t server_time = 0;
+  ASSERT_EQ(LibJingleEx::SendMsg(client_.handle(), J("carol@localhost/lap"), &msg, &server_time, 21),
+            JINGLE_OK);
+  auto got = carol.WaitEvent("ON_P2P_MESSAGE");
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["from"].asString(), "alice@localhost/desk");
+  EXPECT_EQ((*got)["content"].asString(), "line1\nline2 & <tag> 'q' \"dq\"");
+  EXPECT_EQ((*got)["header"].asString(), "Alice");
+  EXPECT_EQ((*got)["face"].asString(), "Sans \xE5\xAE\x8B");
+  EXPECT_EQ((*got)["color"].asUInt64(), 0x00FF8800u);
+  EXPECT_EQ((*got)["chat_type"].asUInt64(), 2u);
+  EXPECT_EQ((*got)["context"].asUInt64(), 4242u);
+  EXPECT_EQ((*got)["security"].asUInt64(), 0u);
+  auto ack = Recorder::Get().NextId(ON_P2P_MESSAGE_ACK);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwResult, 1u);
+
+  Json::Value back = Cmd("send");
+  back["to"] = "alice@localhost/desk";
+  back["content"] = std::string(3000, 'x');
+  back["serial"] = 5;
+  carol.Call(back);
+  auto message = Recorder::Get().NextId(ON_P2P_MESSAGE);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(std::string(message->As<TP2PChatMessageInfo>().msg.szContent), std::string(CHAT_CONTENT_LEN - 1, 'x'));
+  auto carol_ack = carol.WaitEvent("ON_P2P_MESSAGE_ACK");
+  ASSERT_TRUE(carol_ack);
+  EXPECT_EQ((*carol_ack)["serial"].asUInt(), 5u);
+  EXPECT_EQ((*carol_ack)["result"].asUInt(), 1u);
+  carol.Call(Cmd("logout"));
+}
+
+}  // namespace
+}  // namespace road

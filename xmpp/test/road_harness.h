@@ -1,0 +1,321 @@
+#pragma once
+// The end-to-end tests' harness: our client in this process through its API
+// (one login at a time: the client is a process-wide singleton), its
+// notifications kept for bounded waits, and the second parties as processes
+// driven by JSON lines (slixmpp_peer.py, xmpp_peer).
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xmpp/jinglerecords.h"
+#include "xmpp/libjingleex.h"
+#include "xmpptest/prosody.h"
+#include "zur/clock.h"
+#include "zurtest/peer_process.h"
+
+namespace road {
+
+using namespace std::chrono_literals;
+
+struct Notice {
+  uint32_t id = 0;
+  std::vector<uint8_t> data;
+  template <typename T>
+  T As() const {
+    T value{};
+    std::memcpy(&value, data.data(), std::min(sizeof(T), data.size()));
+    return value;
+  }
+};
+
+class Recorder {
+ public:
+  static Recorder& Get() {
+    static Recorder recorder;
+    return recorder;
+  }
+  void Add(uint32_t id, const void* data, uint32_t len) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    notices_.push_back({id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>()});
+    changed_.notify_all();
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.clear();
+    taken_ = 0;
+  }
+  // The next notice (after the ones already taken) that matches, waiting in
+  // real time at most `within`; notices before it are taken too.
+  std::optional<Notice> Next(const std::function<bool(const Notice&)>& match,
+                             std::chrono::milliseconds within = 20s) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::optional<Notice> found;
+    changed_.wait_for(lock, within, [&] {
+      for (; taken_ < notices_.size(); ++taken_) {
+        if (match(notices_[taken_])) {
+          found = notices_[taken_++];
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+  std::optional<Notice> NextId(uint32_t id, std::chrono::milliseconds within = 20s) {
+    return Next([id](const Notice& n) { return n.id == id; }, within);
+  }
+  size_t Count(uint32_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (const Notice& notice : notices_) n += notice.id == id ? 1 : 0;
+    return n;
+  }
+  std::vector<Notice> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {notices_.begin(), notices_.end()};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Notice> notices_;
+  size_t taken_ = 0;
+};
+
+inline void OnNotice(uint32_t id, void*, uint64_t, const void* data, uint32_t len) { Recorder::Get().Add(id, data, len); }
+
+inline bool IsState(const Notice& n, uint32_t state) {
+  return n.id == ON_XMPP_STATE && n.As<TXmppStateInfo>().dwState == state;
+}
+
+inline void Copy(char* field, size_t size, const std::string& text) { std::snprintf(field, size, "%s", text.c_str()); }
+
+inline TJidRecord JidOf(const std::string& text) {
+  TJidRecord jid = {};
+  LibJingleEx::Str2Jid(text.c_str(), &jid);
+  return jid;
+}
+
+inline std::string JidText(const TJidRecord& jid) {
+  char text[256] = {};
+  LibJingleEx::Jid2Str(&jid, text, sizeof text);
+  return text;
+}
+
+// Our client, in this process.
+class Client {
+ public:
+  ~Client() { Teardown(); }
+  static TLoginSettings Settings(const std::string& user, const std::string& password, uint16_t port,
+                                 const std::string& resource = "desk") {
+    TLoginSettings s = {};
+    Copy(s.szUserName, sizeof s.szUserName, user);
+    Copy(s.szDomain, sizeof s.szDomain, "localhost");
+    Copy(s.szPassword, sizeof s.szPassword, password);
+    Copy(s.szHost, sizeof s.szHost, "127.0.0.1");
+    Copy(s.szResource, sizeof s.szResource, resource);
+    s.wPort = port;
+    s.bAudio = 1;
+    s.bVideo = 1;
+    s.dwInitialPresence = PRESENCE_ONLINE;
+    return s;
+  }
+  bool Init() {
+    Recorder::Get().Clear();
+    const uint32_t rc = LibJingleEx::Init(OnNotice);
+    EXPECT_EQ(rc, JINGLE_OK);
+    inited_ = rc == JINGLE_OK;
+    return inited_;
+  }
+  uint32_t Login(const TLoginSettings& settings) { return LibJingleEx::Login(&handle_, &settings, 0); }
+  // The next ON_XMPP_STATE (open 3 or closed 4).
+  std::optional<TXmppStateInfo> NextState(std::chrono::milliseconds within = 20s) {
+    auto n = Recorder::Get().NextId(ON_XMPP_STATE, within);
+    if (!n) return std::nullopt;
+    return n->As<TXmppStateInfo>();
+  }
+  // Login, open, in service and ready.
+  bool SignIn(const TLoginSettings& settings) {
+    if (Login(settings) != JINGLE_OK) return false;
+    auto state = NextState();
+    if (!state || state->dwState != 3) {
+      ADD_FAILURE() << "no open state: " << (state ? state->dwState : 0) << "/" << (state ? state->dwSubCode : 0);
+      return false;
+    }
+    EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_SERVICE), 0u);
+    EXPECT_EQ(LibJingleEx::SetReady(handle_), JINGLE_OK);
+    return true;
+  }
+  bool WaitIdle(std::chrono::milliseconds within = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      // The state is read, not signalled: wait for the next notice, briefly.
+      Recorder::Get().Next([](const Notice&) { return false; }, 20ms);
+    }
+    return true;
+  }
+  uint32_t Logout() { return LibJingleEx::Logout(handle_); }
+  // After the connection closed by itself: the interface state stays where it
+  // was until the caller logs out; then the client is idle again.
+  bool LogoutAfterClose() {
+    EXPECT_NE(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+    EXPECT_EQ(Logout(), JINGLE_OK);
+    return WaitIdle();
+  }
+  void Teardown() {
+    if (!inited_) return;
+    if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
+      Logout();
+      WaitIdle();
+    }
+    LibJingleEx::SetJingleIfState(STATE_IDLE);
+    inited_ = false;
+  }
+  void* handle() const { return handle_; }
+
+ private:
+  void* handle_ = nullptr;
+  bool inited_ = false;
+};
+
+// A second party driven by JSON lines (slixmpp_peer.py or xmpp_peer).
+class JsonPeer {
+ public:
+  bool StartSlixmpp() {
+    process_.set_stdin_pipe(true);
+    return process_.Start({zurtest::kPeerPython, std::string(XMPPTEST_PEERS_DIR) + "/slixmpp_peer.py"});
+  }
+  bool StartXmppPeer(bool manual_clock = false) {
+    process_.set_stdin_pipe(true);
+    std::vector<std::string> argv = {XMPP_PEER_BIN};
+    if (manual_clock) argv.push_back("--manual-clock");
+    return process_.Start(argv);
+  }
+  // Sends a command and waits for its reply (events before it are kept).
+  Json::Value Call(const Json::Value& cmd, std::chrono::milliseconds within = 30s) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    const std::string name = cmd["cmd"].asString();
+    EXPECT_TRUE(process_.WriteLine(Json::writeString(builder, cmd)));
+    auto reply = Wait([&](const Json::Value& v) { return v.isMember("reply") && v["reply"].asString() == name; },
+                      within);
+    if (!reply) {
+      ADD_FAILURE() << "no reply to " << name;
+      return Json::Value();
+    }
+    return *reply;
+  }
+  // The next line (event or reply) that matches, in arrival order.
+  std::optional<Json::Value> Wait(const std::function<bool(const Json::Value&)>& match,
+                                  std::chrono::milliseconds within = 20s) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (match(*it)) {
+        Json::Value v = *it;
+        kept_.erase(it);
+        return v;
+      }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      auto line = process_.WaitLine(left);
+      if (!line) return std::nullopt;
+      if (line->empty() || (*line)[0] != '{') continue;  // the peer's own log
+      Json::Value v;
+      Json::CharReaderBuilder builder;
+      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      std::string errors;
+      if (!reader->parse(line->data(), line->data() + line->size(), &v, &errors)) continue;
+      if (match(v)) return v;
+      kept_.push_back(v);
+    }
+  }
+  std::optional<Json::Value> WaitEvent(const std::string& event, std::chrono::milliseconds within = 20s) {
+    return Wait([&](const Json::Value& v) { return v.get("event", "").asString() == event; }, within);
+  }
+  zurtest::PeerProcess& process() { return process_; }
+
+ private:
+  zurtest::PeerProcess process_;
+  std::deque<Json::Value> kept_;
+};
+
+// A server of the test's own with alice's account.
+inline xmpptest::ProsodyOptions Options(bool tls) {
+  xmpptest::ProsodyOptions options;
+  options.tls = tls;
+  options.users = {{"alice", "secret"}};
+  return options;
+}
+
+inline Json::Value Cmd(const std::string& name) {
+  Json::Value v;
+  v["cmd"] = name;
+  return v;
+}
+
+inline Json::Value SlixLogin(const std::string& jid, const std::string& password, uint16_t port) {
+  Json::Value v = Cmd("login");
+  v["jid"] = jid;
+  v["password"] = password;
+  v["port"] = port;
+  return v;
+}
+
+// A loopback listener that never accepts: a connect succeeds and nothing
+// ever answers.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+// Moves the manual clock in steps of `step_ms` until `done` holds (checked
+// after a short real wait for the client's threads at every step), at most
+// `limit_ms` of platform time. The platform time moved.
+inline uint64_t AdvanceUntil(const std::function<bool()>& done, uint64_t step_ms, uint64_t limit_ms) {
+  uint64_t moved = 0;
+  while (!done() && moved < limit_ms) {
+    ZurClockAdvance(step_ms);
+    moved += step_ms;
+    Recorder::Get().Next([](const Notice&) { return false; }, 10ms);
+  }
+  return moved;
+}
+
+}  // namespace road

@@ -1,0 +1,603 @@
+// The worker thread: its state table (logout in each state, the sub-codes
+// of a closed stream, the sticky disconnected sub-code, the broken pipe),
+// the server ping supervision on the manual clock, the chat send refused
+// when its body cannot be made, and the presence table with its reports.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/jingleEvents.h"
+#include "talk/libjingle/jingleMsgs.h"
+#include "talk/xmpp/xmppApp.h"
+#include "talk/xmpp/xmpppump.h"
+#include "task/xmpptasks.h"
+#include "xmppengine/xmlelement.h"
+#include "zur/clock.h"
+#include "zurtest/loopback.h"
+
+namespace worker_test {
+
+using namespace std::chrono_literals;
+constexpr auto kWithin = 10s;
+
+struct Event {
+  uint16_t id;
+  uint32_t subcode;
+};
+
+struct Note {
+  uint32_t id;
+  std::vector<uint8_t> data;
+};
+
+// What the worker reported: events for the client application, callback
+// notifications and the stanzas it sent (any thread).
+struct Recorder {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<Event> events;
+  std::vector<Note> notes;
+  std::vector<std::string> sent;
+
+  template <class F>
+  void Add(F f) {
+    std::lock_guard<std::mutex> lock(m);
+    f();
+    cv.notify_all();
+  }
+  bool Wait(const std::function<bool()>& cond) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, kWithin, cond);
+  }
+  std::vector<Note> NotesOf(uint32_t id) {
+    std::lock_guard<std::mutex> lock(m);
+    std::vector<Note> out;
+    for (const Note& n : notes) {
+      if (n.id == id) out.push_back(n);
+    }
+    return out;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m);
+    events.clear();
+    notes.clear();
+    sent.clear();
+  }
+};
+
+Recorder* g_recorder = nullptr;
+
+void OnNote(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  g_recorder->Add([&] { g_recorder->notes.push_back({id, p ? std::vector<uint8_t>(p, p + len) : std::vector<uint8_t>()}); });
+}
+
+void OnEvent(void* context, uint16_t event, const void* body, uint32_t len) {
+  auto* recorder = static_cast<Recorder*>(context);
+  uint32_t subcode = 0xFFFFFFFFu;
+  if (body != nullptr && len == 4) std::memcpy(&subcode, body, 4);
+  recorder->Add([&] { recorder->events.push_back({event, subcode}); });
+}
+
+// Runs functions on the worker's own thread.
+class OnWorker : public talk_base::MessageHandler {
+ public:
+  explicit OnWorker(CXmppApp* app) : app_(app) {}
+  void Run(const std::function<void()>& fn) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    app_->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
+      fn();
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+      cv.notify_all();
+    }));
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, kWithin, [&] { return done; }));
+  }
+  // Repeats `check` on the worker until it holds (real-time bound).
+  bool Until(const std::function<bool()>& check) {
+    const auto deadline = std::chrono::steady_clock::now() + kWithin;
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool ok = false;
+      Run([&] { ok = check(); });
+      if (ok) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+  void OnMessage(talk_base::Message* msg) override {
+    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
+    data->data()();
+    delete data;
+    msg->pdata = nullptr;
+  }
+
+ private:
+  CXmppApp* app_;
+};
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_recorder = &recorder_;
+    saved_ = g_pfnOnMessage;
+    g_pfnOnMessage = &OnNote;
+    g_cJingleData.SetPipeBroken(false);
+    g_cJingleData.m_bClearAllFileShareSessions = 0;
+    app_ = std::make_unique<CXmppApp>();
+    app_->SetEventHook(&OnEvent, &recorder_);
+    app_->GetPump()->SetSendHook([this](const std::string& text) { recorder_.Add([&] { recorder_.sent.push_back(text); }); });
+    worker_ = std::make_unique<OnWorker>(app_.get());
+  }
+  void TearDown() override {
+    app_->Stop();
+    worker_.reset();
+    app_.reset();
+    g_pfnOnMessage = saved_;
+    g_recorder = nullptr;
+    g_cJingleData.SetPipeBroken(false);
+    g_cJingleData.m_bClearAllFileShareSessions = 0;
+  }
+  void Start() { ASSERT_TRUE(app_->Start("XmppApp")); }
+  bool WaitEvent(uint16_t id, uint32_t* subcode = nullptr) {
+    const bool ok = recorder_.Wait([&] {
+      for (const Event& e : recorder_.events) {
+        if (e.id == id) return true;
+      }
+      return false;
+    });
+    if (ok && subcode != nullptr) {
+      std::lock_guard<std::mutex> lock(recorder_.m);
+      for (const Event& e : recorder_.events) {
+        if (e.id == id) *subcode = e.subcode;
+      }
+    }
+    return ok;
+  }
+
+  Recorder recorder_;
+  PfnOnMessage saved_ = nullptr;
+  std::unique_ptr<CXmppApp> app_;
+  std::unique_ptr<OnWorker> worker_;
+};
+
+TEST_F(WorkerTest, LogoutInIdleIsAnsweredAtOnce) {
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  uint32_t subcode = 0;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_DISCONECTED);
+  worker_->Run([&] { EXPECT_EQ(app_->State(), XMPP_APP_IDLE); });
+}
+
+TEST_F(WorkerTest, LogoutWhileLoggingDisconnectsAndAnswersAtTheClose) {
+  // A server that accepts the connection and never answers: the login stays.
+  zurtest::HeldPort silent(zurtest::PortUse::kListening);
+  Start();
+  auto* login = new LoginData();
+  login->settings.set_user("alice");
+  login->settings.set_host("localhost");
+  login->settings.set_resource("desk");
+  login->settings.set_server(talk_base::SocketAddress("127.0.0.1", silent.port()));
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(login));
+  ASSERT_TRUE(worker_->Until([&] { return app_->State() == XMPP_APP_LOGGING; }));
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  uint32_t subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_NONE);
+  worker_->Run([&] {
+    EXPECT_EQ(app_->State(), XMPP_APP_IDLE);
+    EXPECT_EQ(app_->PrevState(), XMPP_APP_LOGOUTING);
+  });
+  std::lock_guard<std::mutex> lock(recorder_.m);
+  EXPECT_EQ(recorder_.events.size(), 1u);
+}
+
+TEST_F(WorkerTest, ClosedStreamSubCodes) {
+  struct Case {
+    int error;
+    int engine_subcode;
+    bool pipe_broken;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {buzz::XmppEngine::ERROR_NONE, 0, false, STATE_SUBCODE_NONE},
+      {buzz::XmppEngine::ERROR_UNAUTHORIZED, 0, false, STATE_SUBCODE_UNAUTHORIZED},
+      {buzz::XmppEngine::ERROR_STREAM, buzz::XmppEngine::kSubCodeConflict, false, STATE_SUBCODE_CONFLICT},
+      {buzz::XmppEngine::ERROR_STREAM, 0, false, STATE_SUBCODE_DISCONECTED},
+      {buzz::XmppEngine::ERROR_CONNECTION_CLOSED, 104, false, STATE_SUBCODE_DISCONECTED},
+      {buzz::XmppEngine::ERROR_TLS, 0, false, STATE_SUBCODE_DISCONECTED},
+      {buzz::XmppEngine::ERROR_NONE, 0, true, STATE_SUBCODE_DISCONECTED},
+      {buzz::XmppEngine::ERROR_UNAUTHORIZED, 0, true, STATE_SUBCODE_DISCONECTED},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "error " << c.error << " sub " << c.engine_subcode << " pipe " << c.pipe_broken);
+    recorder_.Clear();
+    worker_->Run([&] {
+      // A fresh open stream resets the sub-code; the close reports in Service.
+      app_->OnStateChange(3, 0, 0);
+      g_cJingleData.SetPipeBroken(c.pipe_broken);
+      app_->OnStateChange(4, c.error, c.engine_subcode);
+      EXPECT_EQ(app_->SubCode(), c.expected);
+      EXPECT_EQ(app_->State(), XMPP_APP_IDLE);
+      EXPECT_FALSE(g_cJingleData.IsPipeBroken());
+    });
+    uint32_t subcode = 0xFF;
+    ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_DISCONNECT_NTY, &subcode));
+    EXPECT_EQ(subcode, c.expected);
+    const auto state = recorder_.NotesOf(ON_XMPP_STATE);
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_EQ(state[0].data, (std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));
+  }
+}
+
+TEST_F(WorkerTest, DisconnectedSubCodeIsStickyUntilTheNextOpen) {
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);  // in Idle: sub-code 3
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK));
+  worker_->Run([&] {
+    app_->OnStateChange(4, buzz::XmppEngine::ERROR_UNAUTHORIZED, 0);
+    EXPECT_EQ(app_->SubCode(), STATE_SUBCODE_DISCONECTED);
+    // An open stream with an engine sub-code keeps it too.
+    app_->OnStateChange(3, 0, 7);
+    EXPECT_EQ(app_->SubCode(), STATE_SUBCODE_DISCONECTED);
+    app_->OnStateChange(3, 0, 0);
+    EXPECT_EQ(app_->SubCode(), STATE_SUBCODE_NONE);
+  });
+}
+
+TEST_F(WorkerTest, ClosedWhileLoggingIsALoginNack) {
+  zurtest::HeldPort refused(zurtest::PortUse::kBoundOnly);
+  Start();
+  auto* login = new LoginData();
+  login->settings.set_user("alice");
+  login->settings.set_host("localhost");
+  login->settings.set_resource("desk");
+  login->settings.set_server(talk_base::SocketAddress("127.0.0.1", refused.port()));
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(login));
+  uint32_t subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_NACK, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_DISCONECTED);
+}
+
+TEST_F(WorkerTest, MissingDataAndUnknownMessagesChangeNothing) {
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_SEND_P2PMSG_CMD, CommonMsg::CopyOf(nullptr, 10));  // too short
+  app_->Post(app_.get(), EV_JINGLE_XMPP_SEND_CHARSTATE_CMD);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_ACCEPT_FRIEND_CMD);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_SET_STATUS_CMD);
+  app_->Post(app_.get(), XMPP_MSG_PING_TIMEOUT);
+  app_->Post(app_.get(), 12345, CommonMsg::CopyOf(nullptr, 32));
+  app_->Post(app_.get(), EV_JINGLE_XMPP_QUITROOM_CMD, CommonMsg::CopyOf(nullptr, 64));
+  worker_->Run([&] {
+    EXPECT_EQ(app_->State(), XMPP_APP_IDLE);
+    EXPECT_EQ(app_->SubCode(), STATE_SUBCODE_NONE);
+    EXPECT_EQ(app_->m_dwMissedPings, 0u);
+  });
+  std::lock_guard<std::mutex> lock(recorder_.m);
+  EXPECT_TRUE(recorder_.sent.empty());
+  EXPECT_TRUE(recorder_.events.empty());
+  EXPECT_TRUE(recorder_.notes.empty());
+}
+
+// The id of the last ping sent ("ping_" and 8 characters).
+std::string LastPingId(Recorder& recorder) {
+  std::lock_guard<std::mutex> lock(recorder.m);
+  for (auto it = recorder.sent.rbegin(); it != recorder.sent.rend(); ++it) {
+    const size_t at = it->find("id='ping_");
+    if (at != std::string::npos && it->find("urn:xmpp:ping") != std::string::npos) return it->substr(at + 4, 13);
+  }
+  return "";
+}
+
+TEST_F(WorkerTest, ServerPingSupervisionOnTheManualClock) {
+  ZurManualClock clock;
+  Start();
+  worker_->Run([&] { app_->OnStateChange(3, 0, 0); });  // the stream opens: the tasks start
+  ASSERT_TRUE(worker_->Until([&] { return app_->GetPump()->ping_task() != nullptr; }));
+  auto miss = [&](uint64_t expected) {
+    app_->Post(app_.get(), EV_JINGLE_XMPP_SENDPING_CMD);
+    ASSERT_TRUE(worker_->Until([&] { return !LastPingId(recorder_).empty(); }));
+    recorder_.Clear();
+    clock.Advance(30000);
+    ASSERT_TRUE(worker_->Until([&] { return app_->m_dwMissedPings == expected; })) << expected;
+  };
+  miss(1);
+  miss(2);
+  // The third ping is answered: the count starts again.
+  app_->Post(app_.get(), EV_JINGLE_XMPP_SENDPING_CMD);
+  ASSERT_TRUE(worker_->Until([&] { return !LastPingId(recorder_).empty(); }));
+  const std::string id = LastPingId(recorder_);
+  ASSERT_EQ(id.size(), 13u);
+  worker_->Run([&] {
+    std::unique_ptr<buzz::XmlElement> answer(
+        buzz::XmlElement::ForStr("<iq xmlns='jabber:client' type='result' id='" + id + "'/>"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(app_->GetPump()->ping_task()->HandleStanza(answer.get()));
+    EXPECT_EQ(app_->m_dwMissedPings, 0u);
+  });
+  recorder_.Clear();
+  clock.Advance(30000);
+  worker_->Run([&] {});
+  EXPECT_EQ(app_->m_dwMissedPings, 0u);
+  miss(1);
+  miss(2);
+  {
+    std::lock_guard<std::mutex> lock(recorder_.m);
+    recorder_.events.clear();
+  }
+  miss(3);
+  uint32_t subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_DISCONNECT_NTY, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_DISCONECTED);
+}
+
+TEST_F(WorkerTest, ChatWhoseBodyCannotBeMadeIsRefusedWith2014) {
+  Start();
+  worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+  // The secure path without a key source: the body cannot be made.
+  g_cJingleData.SetEncryptEnable(reinterpret_cast<const void*>(1));
+  std::vector<uint8_t> record(sizeof(TJidRecord) + sizeof(TChatMessage) + 16, 0);
+  TJidRecord peer = {};
+  std::strcpy(peer.node, "bob");
+  std::strcpy(peer.domain, "localhost");
+  std::memcpy(record.data(), &peer, sizeof peer);
+  TChatMessage chat = {};
+  std::strcpy(chat.szContent, "secret words");
+  std::memcpy(record.data() + sizeof peer, &chat, sizeof chat);
+  const uint64_t serial = 77;
+  std::memcpy(record.data() + sizeof peer + sizeof chat + 8, &serial, sizeof serial);
+  recorder_.Clear();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_SEND_P2PMSG_CMD,
+             CommonMsg::CopyOf(record.data(), static_cast<uint32_t>(record.size())));
+  ASSERT_TRUE(recorder_.Wait([&] {
+    for (const Note& n : recorder_.notes) {
+      if (n.id == ON_P2P_MESSAGE_ACK) return true;
+    }
+    return false;
+  }));
+  g_cJingleData.SetEncryptEnable(nullptr);
+  const auto acks = recorder_.NotesOf(ON_P2P_MESSAGE_ACK);
+  ASSERT_EQ(acks.size(), 1u);
+  TP2PChatAckInfo ack = {};
+  ASSERT_EQ(acks[0].data.size(), sizeof ack);
+  std::memcpy(&ack, acks[0].data.data(), sizeof ack);
+  EXPECT_EQ(ack.dwSerial, 77u);
+  EXPECT_EQ(ack.dwResult, 0u);
+  EXPECT_EQ(ack.dwError, CHAT_SECURITY_ENCIPHER_FAILED);
+  std::lock_guard<std::mutex> lock(recorder_.m);
+  for (const std::string& text : recorder_.sent) EXPECT_EQ(text.find("secret words"), std::string::npos) << text;
+}
+
+TEST_F(WorkerTest, ChatStateAndSubscriptionAnswers) {
+  Start();
+  worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+  std::vector<uint8_t> record(sizeof(TJidRecord) + 4, 0);
+  TJidRecord peer = {};
+  std::strcpy(peer.node, "bob");
+  std::strcpy(peer.domain, "localhost");
+  std::strcpy(peer.resource, "x'/><evil/>");
+  std::memcpy(record.data(), &peer, sizeof peer);
+  recorder_.Clear();
+  const uint32_t composing = 1;
+  std::memcpy(record.data() + sizeof peer, &composing, 4);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_SEND_CHARSTATE_CMD, CommonMsg::CopyOf(record.data(), 196));
+  const uint32_t refuse = 0;
+  std::memcpy(record.data() + sizeof peer, &refuse, 4);
+  app_->Post(app_.get(), EV_JINGLE_XMPP_ACCEPT_FRIEND_CMD, CommonMsg::CopyOf(record.data(), 196));
+  ASSERT_TRUE(recorder_.Wait([&] {
+    int n = 0;
+    for (const std::string& s : recorder_.sent) {
+      if (s.find("composing") != std::string::npos || s.find("unsubscribed") != std::string::npos) ++n;
+    }
+    return n == 2;
+  }));
+  std::lock_guard<std::mutex> lock(recorder_.m);
+  for (const std::string& s : recorder_.sent) {
+    if (s.find("composing") != std::string::npos) {
+      EXPECT_NE(s.find("to=\"bob@localhost\""), std::string::npos) << s;
+      EXPECT_NE(s.find("headline"), std::string::npos) << s;
+    }
+    if (s.find("unsubscribed") != std::string::npos) {
+      // The peer's text cannot close the attribute.
+      EXPECT_EQ(s.find("<evil/>"), std::string::npos) << s;
+      EXPECT_EQ(s.rfind("<presence to='bob@localhost/x&apos;/&gt;&lt;evil/&gt;' type='unsubscribed'/>", 0), 0u)
+          << s;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- presence table
+
+class PresenceTest : public WorkerTest {
+ protected:
+  void SetUp() override {
+    WorkerTest::SetUp();
+    TJidRecord self = {};
+    std::strcpy(self.node, "alice");
+    std::strcpy(self.domain, "localhost");
+    std::strcpy(self.resource, "desk");
+    g_cJingleData.SetSelfJid(self);
+    ClearTable();
+    g_cJingleData.m_bSecurityNotified = 0;
+  }
+  void TearDown() override {
+    ClearTable();
+    WorkerTest::TearDown();
+  }
+  static void ClearTable() {
+    JAutoLock lock;
+    for (TMemberGroup* group : g_cJingleData.m_vMemberGroups) {
+      for (TResourceEntry* e : group->resources) delete e;
+      group->resources.clear();
+    }
+    g_cJingleData.m_vStatusRequesters.clear();
+  }
+  // The thread is not started: the test calls the worker directly.
+  TFriendPresenceInfo Update(const std::string& jid, int32_t show, int kind = 0, bool room = false,
+                             bool delayed = false, bool caps_audio = false, bool caps_call = false) {
+    buzz::Status status;
+    status.jid = buzz::Jid(jid);
+    status.show = show;
+    status.from_room = room;
+    status.sent_time_present = delayed;
+    status.audio = caps_audio;
+    status.call = caps_call;
+    recorder_.Clear();
+    app_->OnStatusUpdate(status, kind);
+    TFriendPresenceInfo info = {};
+    const auto notes = recorder_.NotesOf(ON_FRIEND_PRESENCE);
+    reported_ = !notes.empty();
+    if (reported_) {
+      EXPECT_EQ(notes.back().data.size(), 280u);
+      std::memcpy(&info, notes.back().data.data(), sizeof info);
+    }
+    return info;
+  }
+  bool reported_ = false;
+};
+
+TEST_F(PresenceTest, BestPresenceOverResources) {
+  struct Case {
+    int32_t first;
+    int32_t second;
+    int32_t best;
+  };
+  const Case cases[] = {{PRESENCE_DND, PRESENCE_ONLINE, PRESENCE_DND},
+                        {PRESENCE_ONLINE, PRESENCE_AWAY, PRESENCE_ONLINE},
+                        {PRESENCE_CHAT, PRESENCE_DND, PRESENCE_CHAT},
+                        {PRESENCE_XA, PRESENCE_AWAY, PRESENCE_AWAY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << "+" << c.second);
+    ClearTable();
+    Update("bob@localhost/one", c.first);
+    const TFriendPresenceInfo info = Update("bob@localhost/two", c.second);
+    ASSERT_TRUE(reported_);
+    EXPECT_EQ(info.nBestPresence, c.best);
+    EXPECT_EQ(info.bNew, 1u);
+    EXPECT_EQ(info.bChanged, 1u);
+    EXPECT_EQ(info.bSelf, 0u);
+    EXPECT_STREQ(info.jid.resource, "two");
+  }
+}
+
+TEST_F(PresenceTest, OwnEchoIsSilentAndAnotherOwnResourceIsASecurityNotice) {
+  Update("alice@localhost/desk", PRESENCE_ONLINE);
+  EXPECT_FALSE(reported_);
+  const TFriendPresenceInfo info = Update("alice@localhost/phone", PRESENCE_ONLINE);
+  ASSERT_TRUE(reported_);
+  EXPECT_EQ(info.bSelf, 1u);
+  EXPECT_EQ(info.bNew, 1u);
+  EXPECT_EQ(recorder_.NotesOf(ON_SECURITY_NOTIFY).size(), 1u);
+  // Gone and back: new again, but the notice comes once.
+  Update("alice@localhost/phone", PRESENCE_NONE);
+  Update("alice@localhost/phone", PRESENCE_AWAY);
+  EXPECT_TRUE(reported_);
+  EXPECT_EQ(recorder_.NotesOf(ON_SECURITY_NOTIFY).size(), 0u);
+}
+
+TEST_F(PresenceTest, UnavailableForAnUnknownResourceIsReportedUnchanged) {
+  const TFriendPresenceInfo info = Update("carol@localhost/x", PRESENCE_NONE);
+  ASSERT_TRUE(reported_);
+  EXPECT_EQ(info.bNew, 0u);
+  EXPECT_EQ(info.bChanged, 0u);
+  EXPECT_EQ(info.nBestPresence, PRESENCE_NONE);
+}
+
+TEST_F(PresenceTest, ChangesAndCapabilities) {
+  Update("bob@localhost/one", PRESENCE_ONLINE, 0, false, false, true, true);
+  TFriendPresenceInfo info = Update("bob@localhost/one", PRESENCE_ONLINE, 0, false, false, true, true);
+  EXPECT_EQ(info.bNew, 0u);
+  EXPECT_EQ(info.bChanged, 0u);
+  EXPECT_EQ(info.bAnyAudio, 1u);
+  EXPECT_EQ(info.bAudio, 1u);
+  info = Update("bob@localhost/one", PRESENCE_ONLINE, 0, false, false, false, true);
+  EXPECT_EQ(info.bChanged, 1u);
+  EXPECT_EQ(info.bAnyAudio, 0u);
+  info = Update("bob@localhost/one", PRESENCE_NONE);
+  EXPECT_EQ(info.bChanged, 1u);
+  EXPECT_EQ(info.nBestPresence, PRESENCE_NONE);
+  EXPECT_EQ(info.bAudio, 0u);
+}
+
+TEST_F(PresenceTest, RoomResourceHearsOnlyTheRoomOrDelayedPresence) {
+  Update("dave@localhost/r", PRESENCE_ONLINE, 0, true);
+  ASSERT_TRUE(reported_);
+  Update("dave@localhost/r", PRESENCE_AWAY);  // from outside the room
+  EXPECT_FALSE(reported_);
+  Update("dave@localhost/r", PRESENCE_NONE);  // outside, unavailable: kept
+  EXPECT_FALSE(reported_);
+  TFriendPresenceInfo info = Update("dave@localhost/r", PRESENCE_AWAY, 0, false, true);  // delayed
+  ASSERT_TRUE(reported_);
+  EXPECT_EQ(info.bChanged, 1u);
+  EXPECT_EQ(info.bDelayed, 1u);
+  EXPECT_EQ(info.bDelayedNew, 0u);
+  info = Update("dave@localhost/r", PRESENCE_NONE, 0, true);  // the room's unavailable
+  ASSERT_TRUE(reported_);
+  EXPECT_EQ(info.bChanged, 1u);
+  EXPECT_EQ(info.bFromRoom, 1u);
+}
+
+TEST_F(PresenceTest, InfoStatusEntriesAndTheirRemoval) {
+  // Created by an "info status" (kind 2): an unavailable presence (kind 0)
+  // clears the temporary flag and removes it.
+  Update("erin@localhost/p", PRESENCE_ONLINE, 2);
+  ASSERT_TRUE(reported_);
+  TFriendPresenceInfo info = Update("erin@localhost/p", PRESENCE_NONE, 0);
+  EXPECT_EQ(info.bChanged, 1u);
+  // Refreshed by kind 2 only: a kind 2 offline removes it.
+  Update("erin@localhost/p", PRESENCE_ONLINE, 2);
+  info = Update("erin@localhost/p", PRESENCE_NONE, 2);
+  EXPECT_EQ(info.bChanged, 1u);
+  EXPECT_EQ(info.nBestPresence, PRESENCE_NONE);
+  // Kind 1 (unsubscribed) is stored but never reported.
+  Update("erin@localhost/q", PRESENCE_ONLINE, 1);
+  EXPECT_FALSE(reported_);
+}
+
+TEST_F(PresenceTest, PeerPingsEscapeThePeersJidAndForgetSilentPeers) {
+  {
+    JAutoLock lock;
+    TPeerEntry quiet = {};
+    std::strcpy(quiet.jid.node, "quiet");
+    std::strcpy(quiet.jid.domain, "localhost");
+    std::strcpy(quiet.jid.resource, "r");
+    quiet.dwCount = 3;
+    TPeerEntry odd = {};
+    std::strcpy(odd.jid.node, "odd");
+    std::strcpy(odd.jid.domain, "localhost");
+    std::strcpy(odd.jid.resource, "a'b<c");
+    g_cJingleData.m_vStatusPeers = {quiet, odd};
+  }
+  Update("quiet@localhost/r", PRESENCE_ONLINE, 2);
+  recorder_.Clear();
+  app_->PingStatusPeers();
+  {
+    JAutoLock lock;
+    ASSERT_EQ(g_cJingleData.m_vStatusPeers.size(), 1u);
+    EXPECT_STREQ(g_cJingleData.m_vStatusPeers[0].jid.node, "odd");
+    EXPECT_EQ(g_cJingleData.m_vStatusPeers[0].dwCount, 1u);
+    g_cJingleData.m_vStatusPeers.clear();
+  }
+  const auto offline = recorder_.NotesOf(ON_FRIEND_PRESENCE);
+  ASSERT_EQ(offline.size(), 1u);
+  std::lock_guard<std::mutex> lock(recorder_.m);
+  ASSERT_EQ(recorder_.sent.size(), 1u);
+  EXPECT_NE(recorder_.sent[0].find("to='odd@localhost/a&apos;b&lt;c'"), std::string::npos) << recorder_.sent[0];
+}
+
+}  // namespace worker_test
