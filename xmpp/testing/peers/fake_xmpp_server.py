@@ -332,7 +332,7 @@ class Session:
             self.full_jid = f"{jid}/{resource}"
             await self.send(f"<iq type='result' id={quoteattr(ident)}><bind xmlns='{NS_BIND}'>"
                             f"<jid>{escape(self.full_jid)}</jid></bind></iq>")
-            if self.args.session == "none":
+            if self.args.session != "required":  # the client may start at once
                 await self.signed_in()
             return
         if kind == "set" and child_tag == (NS_SESSION, "session"):
