@@ -17,33 +17,6 @@ void PutBytes(std::vector<uint8_t>* out, const void* data, size_t len) {
 
 }  // namespace fileShareClient_cpp
 
-// ---------------------------------------------------------------- StreamCounter
-
-StreamCounter::StreamCounter(talk_base::StreamInterface* stream, bool owned)
-    : talk_base::StreamAdapterInterface(stream, owned) {}
-
-talk_base::StreamResult StreamCounter::Read(void* buffer, size_t len, size_t* read, int* error) {
-  size_t done = 0;
-  const talk_base::StreamResult result = StreamAdapterInterface::Read(buffer, len, &done, error);
-  if (read != nullptr) *read = done;
-  if (result == talk_base::SR_SUCCESS && done > 0) {
-    count_ += done;
-    SignalBytes(count_);
-  }
-  return result;
-}
-
-talk_base::StreamResult StreamCounter::Write(const void* data, size_t len, size_t* written, int* error) {
-  size_t done = 0;
-  const talk_base::StreamResult result = StreamAdapterInterface::Write(data, len, &done, error);
-  if (written != nullptr) *written = done;
-  if (result == talk_base::SR_SUCCESS && done > 0) {
-    count_ += done;
-    SignalBytes(count_);
-  }
-  return result;
-}
-
 // ---------------------------------------------------------------- FileShareClient
 
 FileShareClient::FileShareClient() = default;
@@ -59,7 +32,7 @@ void FileShareClient::CloseStream() {
   m_pCounter = nullptr;
 }
 
-void FileShareClient::OnUpdateBytes(uint64_t bytes) { m_dwBytes = bytes; }
+void FileShareClient::OnUpdateBytes(size_t bytes) { m_dwBytes = bytes; }
 
 void FileShareClient::OnNextEntry(const std::string& name) {
   CopyXmppText(name.c_str(), m_szCurFileName, sizeof m_szCurFileName);

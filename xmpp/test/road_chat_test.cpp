@@ -184,7 +184,9 @@ TEST_F(RoadChatTest, OwnEchoIsSilentAndAnotherOwnResourceIsNoticedOnce) {
   EXPECT_TRUE(presence);
   EXPECT_EQ(Recorder::Get().Count(ON_SECURITY_NOTIFY), 1u);
   for (const Notice& n : Recorder::Get().All()) {
-    if (n.id == ON_FRIEND_PRESENCE) EXPECT_NE(JidText(n.As<TFriendPresenceInfo>().jid), "alice@localhost/desk");
+    if (n.id == ON_FRIEND_PRESENCE) {
+      EXPECT_NE(JidText(n.As<TFriendPresenceInfo>().jid), "alice@localhost/desk");
+    }
   }
 }
 

@@ -172,6 +172,13 @@ class Client {
     return true;
   }
   uint32_t Logout() { return LibJingleEx::Logout(handle_); }
+  // After the connection closed by itself: the interface state stays where it
+  // was until the caller logs out; then the client is idle again.
+  bool LogoutAfterClose() {
+    EXPECT_NE(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+    EXPECT_EQ(Logout(), JINGLE_OK);
+    return WaitIdle();
+  }
   void Teardown() {
     if (!inited_) return;
     if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
@@ -250,6 +257,14 @@ class JsonPeer {
   zurtest::PeerProcess process_;
   std::deque<Json::Value> kept_;
 };
+
+// A server of the test's own with alice's account.
+inline xmpptest::ProsodyOptions Options(bool tls) {
+  xmpptest::ProsodyOptions options;
+  options.tls = tls;
+  options.users = {{"alice", "secret"}};
+  return options;
+}
 
 inline Json::Value Cmd(const std::string& name) {
   Json::Value v;

@@ -45,7 +45,7 @@ TEST_F(RoadLoginTest, WrongPasswordGivesSubCodeOne) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_UNAUTHORIZED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, SameResourceElsewhereGivesSubCodeTwo) {
@@ -59,11 +59,11 @@ TEST_F(RoadLoginTest, SameResourceElsewhereGivesSubCodeTwo) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_CONFLICT);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, ServerKilledGivesSubCodeThree) {
-  xmpptest::Prosody server({.users = {{"alice", "secret"}}});
+  xmpptest::Prosody server(Options(false));
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
@@ -72,7 +72,7 @@ TEST_F(RoadLoginTest, ServerKilledGivesSubCodeThree) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, LogoutInEachState) {
@@ -123,7 +123,7 @@ TEST_F(RoadLoginTest, ThroughSocks5WithAndWithoutAuthentication) {
 }
 
 TEST_F(RoadLoginTest, OverTlsWithTheTestCaAndNotWithAnother) {
-  xmpptest::Prosody server({.tls = true, .users = {{"alice", "secret"}}});
+  xmpptest::Prosody server(Options(true));
   ASSERT_TRUE(server.Start());
   {
     zurtest::ScopedEnv env({{"MTSTACK_IM_CA_FILE", server.CaFile()}, {"MTSTACK_IM_REQUIRE_TLS", "1"}});
@@ -142,7 +142,7 @@ TEST_F(RoadLoginTest, OverTlsWithTheTestCaAndNotWithAnother) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadLoginTest, ServerDtdIsRefused) {
@@ -155,7 +155,7 @@ TEST_F(RoadLoginTest, ServerDtdIsRefused) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 }  // namespace

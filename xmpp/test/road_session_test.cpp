@@ -18,7 +18,7 @@ class RoadSessionTest : public ::testing::Test {
 };
 
 TEST_F(RoadSessionTest, AnsweredPingKeepsTheSessionAndAStoppedServerEndsItWithSubCodeThree) {
-  xmpptest::Prosody server({.users = {{"alice", "secret"}}});
+  xmpptest::Prosody server(Options(false));
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
@@ -35,7 +35,7 @@ TEST_F(RoadSessionTest, AnsweredPingKeepsTheSessionAndAStoppedServerEndsItWithSu
   ASSERT_TRUE(state);
   EXPECT_EQ(state->As<TXmppStateInfo>().dwSubCode, STATE_SUBCODE_DISCONECTED);
   server.Resume();
-  EXPECT_TRUE(client_.WaitIdle());
+  EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
 TEST_F(RoadSessionTest, ServerTimeFromTheLegacyTimeQuery) {

@@ -123,7 +123,7 @@ TEST_F(StanzaTasksTest, ChatWithComposingGivesStateZeroThenMessageAfterOneProbe)
   EXPECT_EQ(events[0].kind, "send");
   EXPECT_NE(events[0].text.find("to=\"bob@localhost\""), std::string::npos) << events[0].text;
   EXPECT_NE(events[0].text.find("type=\"headline\""), std::string::npos);
-  EXPECT_NE(events[0].text.find("<operation type=\"get status\"><item id=\"alice@localhost\"/>"), std::string::npos)
+  EXPECT_NE(events[0].text.find("<operation xmlns=\"\" type=\"get status\"><item id=\"alice@localhost\"/>"), std::string::npos)
       << events[0].text;
   EXPECT_EQ(events[1].id, ON_CHAR_STATE);
   const auto state = As<TCharStateInfo>(events[1]);

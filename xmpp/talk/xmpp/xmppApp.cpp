@@ -611,8 +611,10 @@ void CXmppApp::OnSendP2PMsg(talk_base::MessageData* data) {
   uint64_t serial = 0;
   std::memcpy(&serial, record + kP2PSerialAt, sizeof serial);
 
+  // The secure path only when chat encryption was switched on.
   int32_t error = 0;
-  buzz::XmlElement* body = ConstructChatBody(chat.get(), &time, &error, 0);
+  const uint32_t secure = g_cJingleData.IsEncryptEnable() ? 1 : 0;
+  buzz::XmlElement* body = ConstructChatBody(chat.get(), &time, &error, secure);
   if (body == nullptr) {
     // Nothing is sent when the content could not be made (never the plain
     // text of a message that had to be enciphered).

@@ -278,8 +278,8 @@ void XmppPump::OpenSource(FileShareClient* client) {
     }
     source = file.release();
   }
-  auto* counter = new StreamCounter(source, true);
-  counter->SignalBytes.connect(client, &FileShareClient::OnUpdateBytes);
+  auto* counter = new talk_base::StreamCounter(source, true);
+  counter->SignalUpdateByteCount.connect(client, &FileShareClient::OnUpdateBytes);
   client->m_stream = counter;
   client->m_pCounter = counter;
   client->m_bDone = 0;

@@ -1,0 +1,18 @@
+// The SOCKS5 proxy's replies as the XMPP socket reads them: the first byte
+// picks the handshake state, the rest is one reply of the proxy.
+
+#include <cstddef>
+#include <cstdint>
+
+// The socket header is private to the library (beside this folder).
+#include "../talk/xmpp/xmppsocket.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const int states[] = {XmppSocket::STATE_PROXY_METHOD, XmppSocket::STATE_PROXY_AUTH,
+                        XmppSocket::STATE_PROXY_CONNECT, buzz::AsyncSocket::STATE_OPEN};
+  const int state = states[data[0] % 4];
+  const XmppSocket::ProxyStep step = XmppSocket::ParseProxyReply(state, data + 1, size - 1);
+  if (step != XmppSocket::PROXY_FAIL && size < 3) __builtin_trap();  // a step needs two reply bytes
+  return 0;
+}
