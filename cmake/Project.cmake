@@ -105,10 +105,10 @@ function(mt_add_tests prefix dir)
   endif()
 endfunction()
 
-# mt_add_benchmarks(<prefix> <dir> LIBS <libs...>)
+# mt_add_benchmarks(<prefix> <dir> LIBS <libs...> [PRIVATE_DIRS <dirs...>])
 # One Google Benchmark executable per <dir>/*_bench.cpp; never run by ctest.
 function(mt_add_benchmarks prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_DIRS" ${ARGN})
   if(NOT BUILD_BENCHMARKS)
     return()
   endif()
@@ -118,7 +118,8 @@ function(mt_add_benchmarks prefix dir)
   endif()
   file(GLOB benches CONFIGURE_DEPENDS ${dir}/*_bench.cpp)
   # A benchmark reaches its library's private headers (the folder's src/,
-  # beside <dir>), as the library's tests do.
+  # beside <dir>, and the PRIVATE_DIRS of a folder whose sources sit
+  # elsewhere), as the library's tests do.
   get_filename_component(parent ${dir} DIRECTORY)
   foreach(src ${benches})
     get_filename_component(name ${src} NAME_WE)
@@ -127,16 +128,20 @@ function(mt_add_benchmarks prefix dir)
     if(EXISTS ${parent}/src)
       target_include_directories(${prefix}_${name} PRIVATE ${parent}/src)
     endif()
+    if(ARG_PRIVATE_DIRS)
+      target_include_directories(${prefix}_${name} PRIVATE ${ARG_PRIVATE_DIRS})
+    endif()
   endforeach()
 endfunction()
 
-# mt_add_fuzzers(<prefix> <dir> LIBS <libs...>)
+# mt_add_fuzzers(<prefix> <dir> LIBS <libs...> [PRIVATE_DIRS <dirs...>])
 # One fuzz target per <dir>/<name>_fuzz.cpp, a source that defines
 # LLVMFuzzerTestOneInput (and, if it needs the platform up once,
 # LLVMFuzzerInitialize) and calls what a peer's bytes reach. Its seed corpus is
 # <dir>/corpus/<name>/ (committed: valid messages, and every input that once
 # found a fault, named after it). A target reaches its library's private
-# headers (the folder's src/, beside <dir>), as the library's tests do.
+# headers (the folder's src/, beside <dir>, and PRIVATE_DIRS), as the
+# library's tests do.
 # - The fuzz build (MT_FUZZ, clang): the libFuzzer program
 #   fuzz/<prefix>_<name>_fuzz, which tools/fuzz.sh runs. -fsanitize=fuzzer
 #   only here, at link time: as a compile flag it would differ from the
@@ -145,12 +150,12 @@ endfunction()
 #   that feeds it every file of the corpus, and the ctest test
 #   fuzz.<prefix>_<name> (label fuzz) that runs it over the corpus.
 function(mt_add_fuzzers prefix dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_DIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
   get_filename_component(folder ${dir} DIRECTORY)
-  set(private "")
+  set(private ${ARG_PRIVATE_DIRS})
   if(IS_DIRECTORY ${folder}/src)
-    set(private ${folder}/src)
+    list(APPEND private ${folder}/src)
   endif()
   foreach(src ${sources})
     get_filename_component(stem ${src} NAME_WE)

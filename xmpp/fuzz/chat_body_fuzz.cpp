@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "../talk/libjingle/chatBody.h"
-#include "../talk/libjingle/jingleData.h"
+#include "talk/libjingle/chatBody.h"
+#include "talk/libjingle/jingleData.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmlparser.h"
 

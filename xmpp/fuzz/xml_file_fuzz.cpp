@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../talk/libjingle/utilsFunc.h"
+#include "talk/libjingle/utilsFunc.h"
 #include "xmppengine/xmlelement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

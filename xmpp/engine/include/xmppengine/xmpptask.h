@@ -11,6 +11,7 @@
 
 #include "xmppengine/jid.h"
 #include "xmppengine/task.h"
+#include "xmppengine/xmlelement.h"
 #include "xmppengine/xmppengine.h"
 
 namespace buzz {
