@@ -55,8 +55,12 @@ TEST_F(ApiTest, LoginDuringASessionAndReadyBeforeTheAcknowledgement) {
 TEST_F(ApiTest, LogoutWhileALogoutRunsAndTheSessionEndNotice) {
   SignIn();
   Stage::Get().answer_logout = false;
+  Stage::Get().probe_logout = true;
   std::atomic<uint32_t> first{99};
-  std::thread logout([&] { first = LibJingleEx::Logout(handle_); });
+  std::thread logout([&] {
+    first = LibJingleEx::Logout(handle_);
+    Stage::Get().MarkLogoutReturned();
+  });
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGOUT_REQ), nullptr));
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_LOGOUTING);
   EXPECT_EQ(LibJingleEx::Logout(handle_), 2u);
@@ -72,6 +76,9 @@ TEST_F(ApiTest, LogoutWhileALogoutRunsAndTheSessionEndNotice) {
   ASSERT_EQ(notice.data.size(), 8u);
   EXPECT_EQ(ReadAt<uint32_t>(notice.data, 0), 4u);
   EXPECT_EQ(ReadAt<uint32_t>(notice.data, 4), 2u);
+  // The notice came while the logout still waited: it cannot reach the
+  // caller after a new login.
+  EXPECT_EQ(Stage::Get().logout_returned_during_notice.load(), 0);
   // A new session starts at once: the start semaphore is free.
   TLoginSettings login = {};
   EXPECT_EQ(LibJingleEx::Login(&handle_, &login, 0), 0u);

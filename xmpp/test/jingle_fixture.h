@@ -141,6 +141,19 @@ struct Stage {
   Journal<Notice> notices;
   std::atomic<bool> answer_logout{true};    // 22004 → 22005 {0}
   std::atomic<bool> answer_hold_rooms{true};  // 22047 → 22057
+  // With `probe_logout` set, an ON_XMPP_STATE notice looks whether a waiting
+  // logout returns while the notice is being delivered (it waits for that at
+  // most 200 ms): 1 it did, 0 it did not, -1 no notice came.
+  std::atomic<bool> probe_logout{false};
+  std::atomic<int> logout_returned_during_notice{-1};
+  std::mutex logout_mutex;
+  std::condition_variable logout_cv;
+  bool logout_returned = false;
+  void MarkLogoutReturned() {
+    std::lock_guard<std::mutex> lock(logout_mutex);
+    logout_returned = true;
+    logout_cv.notify_all();
+  }
 
   static Stage& Get() {
     static Stage stage;
@@ -152,6 +165,10 @@ struct Stage {
     notices.Clear();
     answer_logout = true;
     answer_hold_rooms = true;
+    probe_logout = false;
+    logout_returned_during_notice = -1;
+    std::lock_guard<std::mutex> lock(logout_mutex);
+    logout_returned = false;
   }
 };
 
@@ -174,6 +191,12 @@ inline void RecordEvent(uint16_t event, const uint8_t* body, uint16_t len) {
 }
 
 inline void RecordNotice(uint32_t id, void* /*client*/, uint64_t /*user*/, const void* data, uint32_t len) {
+  Stage& stage = Stage::Get();
+  if (id == ON_XMPP_STATE && stage.probe_logout) {
+    std::unique_lock<std::mutex> lock(stage.logout_mutex);
+    const bool returned = stage.logout_cv.wait_for(lock, 200ms, [&] { return stage.logout_returned; });
+    stage.logout_returned_during_notice = returned ? 1 : 0;
+  }
   const auto* bytes = static_cast<const uint8_t*>(data);
   Stage::Get().notices.Add({id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>()});
 }

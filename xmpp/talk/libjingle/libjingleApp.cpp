@@ -329,8 +329,10 @@ void CLibJingleIns::OnLogouting(CMessage* msg) {
         XmppLog(XLOG_JINGLE, 1, "[CLibJingleIns::OnLogouting]: Recv xmpp disconn nty! \n");
       if (!CheckLen(msg, 4)) return;
       NextState(JINGLE_INS_IDLE);
-      EndSession();
+      // The session's end is reported before the waiting logout returns, so
+      // that it never reaches the caller after a new login.
       ProcXmppDisconn(msg);
+      EndSession();
       return;
     case EV_XMPP_JINGLE_LOGOUT_NACK:
       XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::OnLogouting]: Recv xmpp logout nack! \n");
