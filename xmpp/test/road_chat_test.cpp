@@ -22,9 +22,9 @@ class RoadChatTest : public ::testing::Test {
   }
   void StartBob(Json::Value caps = Json::Value()) {
     ASSERT_TRUE(bob_.StartSlixmpp());
-    Json::Value login = SlixLogin("bob@localhost/pc", "bobpw", server_->Port());
-    login["presence"] = false;
-    ASSERT_TRUE(bob_.Call(login)["ok"].asBool());
+    // Available (our client sends chat to the bare JID), and known to alice
+    // by a presence sent to her.
+    ASSERT_TRUE(bob_.Call(SlixLogin("bob@localhost/pc", "bobpw", server_->Port()))["ok"].asBool());
     Json::Value presence = Cmd("presence");
     presence["to"] = "alice@localhost/desk";
     if (!caps.isNull()) presence["caps"] = caps;

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -59,6 +61,22 @@ class Recorder {
     std::lock_guard<std::mutex> lock(mutex_);
     notices_.clear();
     taken_ = 0;
+    log_.clear();
+  }
+  void Log(const char* text) {
+    if (text == nullptr) return;
+    if (std::getenv("ROAD_TRACE") != nullptr) std::fputs(text, stderr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ += text;
+    changed_.notify_all();
+  }
+  // The log text from the first occurrence of `marker` on, once it is there.
+  std::optional<std::string> WaitLog(const std::string& marker, std::chrono::milliseconds within = 20s) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    size_t at = std::string::npos;
+    changed_.wait_for(lock, within, [&] { return (at = log_.find(marker)) != std::string::npos; });
+    if (at == std::string::npos) return std::nullopt;
+    return log_.substr(at);
   }
   // The next notice (after the ones already taken) that matches, waiting in
   // real time at most `within`; notices before it are taken too.
@@ -96,6 +114,7 @@ class Recorder {
   std::condition_variable changed_;
   std::deque<Notice> notices_;
   size_t taken_ = 0;
+  std::string log_;
 };
 
 inline void OnNotice(uint32_t id, void*, uint64_t, const void* data, uint32_t len) { Recorder::Get().Add(id, data, len); }
@@ -138,6 +157,9 @@ class Client {
   }
   bool Init() {
     Recorder::Get().Clear();
+    // The client's log texts are kept (and with ROAD_TRACE shown on stderr).
+    LibJingleEx::SetDebugInfoHandler([](const char* text, uint64_t, uint64_t, uint64_t) { Recorder::Get().Log(text); },
+                                     [](const char* text) { Recorder::Get().Log(text); });
     const uint32_t rc = LibJingleEx::Init(OnNotice);
     EXPECT_EQ(rc, JINGLE_OK);
     inited_ = rc == JINGLE_OK;
