@@ -160,9 +160,18 @@ class Client {
     // The client's log texts are kept (and with ROAD_TRACE shown on stderr).
     LibJingleEx::SetDebugInfoHandler([](const char* text, uint64_t, uint64_t, uint64_t) { Recorder::Get().Log(text); },
                                      [](const char* text) { Recorder::Get().Log(text); });
+    // The client is initialised once and signs in many times; the teardown
+    // of a session (SetJingleIfState(0) out of a session) ends it, and Init
+    // starts it again. An idle client stays initialised, with this callback.
+    static bool started_once = false;
     const uint32_t rc = LibJingleEx::Init(OnNotice);
+    if (rc == JINGLE_ERR_ALREADY_INITED && started_once) {
+      inited_ = true;
+      return true;
+    }
     EXPECT_EQ(rc, JINGLE_OK);
     inited_ = rc == JINGLE_OK;
+    started_once = started_once || inited_;
     return inited_;
   }
   uint32_t Login(const TLoginSettings& settings) { return LibJingleEx::Login(&handle_, &settings, 0); }
@@ -201,13 +210,13 @@ class Client {
     EXPECT_EQ(Logout(), JINGLE_OK);
     return WaitIdle();
   }
+  // Ends a session that is still there with the teardown.
   void Teardown() {
     if (!inited_) return;
     if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
-      Logout();
-      WaitIdle();
+      EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
+      EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
     }
-    LibJingleEx::SetJingleIfState(STATE_IDLE);
     inited_ = false;
   }
   void* handle() const { return handle_; }
