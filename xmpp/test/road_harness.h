@@ -95,6 +95,13 @@ class Recorder {
     });
     return found;
   }
+  // Lets the client's threads run for a while (real time), or until a new
+  // notice arrives; takes nothing.
+  void Pause(std::chrono::milliseconds within) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const size_t seen = notices_.size();
+    changed_.wait_for(lock, within, [&] { return notices_.size() != seen; });
+  }
   std::optional<Notice> NextId(uint32_t id, std::chrono::milliseconds within = 20s) {
     return Next([id](const Notice& n) { return n.id == id; }, within);
   }
@@ -198,7 +205,7 @@ class Client {
     while (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       // The state is read, not signalled: wait for the next notice, briefly.
-      Recorder::Get().Next([](const Notice&) { return false; }, 20ms);
+      Recorder::Get().Pause(20ms);
     }
     return true;
   }
@@ -344,7 +351,7 @@ inline uint64_t AdvanceUntil(const std::function<bool()>& done, uint64_t step_ms
   while (!done() && moved < limit_ms) {
     ZurClockAdvance(step_ms);
     moved += step_ms;
-    Recorder::Get().Next([](const Notice&) { return false; }, 10ms);
+    Recorder::Get().Pause(10ms);
   }
   return moved;
 }

@@ -79,7 +79,7 @@ TEST_F(RoadSessionTest, DefaultPrivacyListIsRead) {
   std::vector<buzz::TDeniedJid> denied;
   while (denied.size() < 2 && std::chrono::steady_clock::now() < deadline) {
     denied = buzz::DeniedJids();
-    if (denied.size() < 2) Recorder::Get().Next([](const Notice&) { return false; }, 50ms);
+    if (denied.size() < 2) Recorder::Get().Pause(50ms);
   }
   ASSERT_EQ(denied.size(), 2u);
   EXPECT_STREQ(denied[0].node, "eve");
