@@ -385,6 +385,24 @@ TEST(XmppClientFake, PlainInsideTlsIsUsed) {
   ExpectNoSecretsLogged(h, kPassword);
 }
 
+TEST(XmppClientFake, ClearTextBehindProceedIsDropped) {
+  const zurtest::TestCa& ca = zurtest::TestCa::Get();
+  ASSERT_TRUE(ca.ok());
+  FakeServer fake;
+  ASSERT_TRUE(fake.Start({"--mode", "inject-after-proceed", "--mechanisms", "SCRAM-SHA-1", "--tls-cert", ca.cert_file(),
+                          "--tls-key", ca.key_file()}));
+  LoginOptions o = Account(fake.peer.Port(), "alice");
+  o.ca_file = ca.ca_file();
+  o.allow_plain = true;
+  ClientHarness h;
+  h.Login(o);
+  ASSERT_TRUE(h.WaitOpen());
+  ExpectNothingClearAfterStartTls(h.record());
+  // The injected features (PLAIN only) were never acted on.
+  EXPECT_FALSE(SentAny(h.record(), "mechanism='PLAIN'"));
+  EXPECT_TRUE(SentAny(h.record(), "mechanism='SCRAM-SHA-1'"));
+}
+
 TEST(XmppClientFake, SessionIsEstablishedWhenRequired) {
   for (const char* session : {"required", "optional", "none"}) {
     SCOPED_TRACE(session);
@@ -448,6 +466,14 @@ TEST(XmppClient, ARefusedConnectionCloses) {
   ASSERT_TRUE(h.WaitClosed());
   EXPECT_EQ(h.close().error, XmppEngine::ERROR_CONNECTION_CLOSED);
   EXPECT_EQ(h.close().subcode, ECONNREFUSED);
+}
+
+TEST(XmppClient, NoUserNameEndsTheLogin) {
+  ClientHarness h;
+  h.Login(Account(zurtest::PickFreeLoopbackPort(), ""));
+  ASSERT_TRUE(h.WaitClosed());
+  EXPECT_EQ(h.close().error, XmppEngine::ERROR_MISSING_USERNAME);
+  EXPECT_TRUE(h.record().sent.empty());
 }
 
 TEST(XmppClient, SendingBeforeTheStreamIsOpenIsRefused) {
