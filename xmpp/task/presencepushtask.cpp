@@ -124,6 +124,8 @@ bool PresencePushTask::HandleStanza(const XmlElement* stanza) {
   }
   JAutoLock lock;
   const std::string& type = stanza->Attr(QN_TYPE);
+  XmppLog(XLOG_XMPP, 254, "[PresencePushTask] presence from [%s] type [%s]\n", stanza->Attr(QN_FROM).c_str(),
+          type.c_str());
   if (!stanza->HasAttr(QN_TYPE) || type == STR_UNAVAILABLE) {
     {
       std::lock_guard<std::mutex> guard(impl_->mutex);
@@ -151,6 +153,7 @@ int PresencePushTask::ProcessStart() {
     impl_->queue.pop_front();
   }
   const Status status = ReadPresence(stanza.get());
+  XmppLog(XLOG_XMPP, 254, "[PresencePushTask] status of [%s]: show %d\n", status.jid.Str().c_str(), status.show);
   SignalStatusUpdate(status);
   return STATE_START;
 }

@@ -76,7 +76,8 @@ bool XmppSyncTimeTask::HandleStanza(const XmlElement* stanza) {
   }
   char body[kServerTimeBodyLen] = {};
   std::memcpy(body, text.data(), kUtcLen);
-  auto buffer = std::make_unique<CJingleMsgBuf>(body, sizeof body);
+  auto buffer = std::make_unique<CJingleMsgBuf>();
+  buffer->SetBody(body, sizeof body);
   g_cJingleData.PostToJingleApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, buffer.get());
   return true;
 }

@@ -22,9 +22,9 @@ class RoadChatTest : public ::testing::Test {
   }
   void StartBob(Json::Value caps = Json::Value()) {
     ASSERT_TRUE(bob_.StartSlixmpp());
-    Json::Value login = SlixLogin("bob@localhost/pc", "bobpw", server_->Port());
-    login["presence"] = false;
-    ASSERT_TRUE(bob_.Call(login)["ok"].asBool());
+    // Available (our client sends chat to the bare JID), and known to alice
+    // by a presence sent to her.
+    ASSERT_TRUE(bob_.Call(SlixLogin("bob@localhost/pc", "bobpw", server_->Port()))["ok"].asBool());
     Json::Value presence = Cmd("presence");
     presence["to"] = "alice@localhost/desk";
     if (!caps.isNull()) presence["caps"] = caps;
@@ -173,6 +173,12 @@ TEST_F(RoadChatTest, OwnEchoIsSilentAndAnotherOwnResourceIsNoticedOnce) {
   JsonPeer phone;
   ASSERT_TRUE(phone.StartSlixmpp());
   ASSERT_TRUE(phone.Call(SlixLogin("alice@localhost/phone", "secret", server_->Port()))["ok"].asBool());
+  auto first = Recorder::Get().Next([](const Notice& n) {
+    return n.id == ON_FRIEND_PRESENCE && JidText(n.As<TFriendPresenceInfo>().jid) == "alice@localhost/phone";
+  });
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->As<TFriendPresenceInfo>().bSelf, 1u);
+  EXPECT_EQ(first->As<TFriendPresenceInfo>().bNew, 1u);
   ASSERT_TRUE(Recorder::Get().NextId(ON_SECURITY_NOTIFY));
   Json::Value away = Cmd("presence");
   away["show"] = "away";

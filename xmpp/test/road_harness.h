@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -59,6 +61,22 @@ class Recorder {
     std::lock_guard<std::mutex> lock(mutex_);
     notices_.clear();
     taken_ = 0;
+    log_.clear();
+  }
+  void Log(const char* text) {
+    if (text == nullptr) return;
+    if (std::getenv("ROAD_TRACE") != nullptr) std::fputs(text, stderr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ += text;
+    changed_.notify_all();
+  }
+  // The log text from the first occurrence of `marker` on, once it is there.
+  std::optional<std::string> WaitLog(const std::string& marker, std::chrono::milliseconds within = 20s) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    size_t at = std::string::npos;
+    changed_.wait_for(lock, within, [&] { return (at = log_.find(marker)) != std::string::npos; });
+    if (at == std::string::npos) return std::nullopt;
+    return log_.substr(at);
   }
   // The next notice (after the ones already taken) that matches, waiting in
   // real time at most `within`; notices before it are taken too.
@@ -76,6 +94,13 @@ class Recorder {
       return false;
     });
     return found;
+  }
+  // Lets the client's threads run for a while (real time), or until a new
+  // notice arrives; takes nothing.
+  void Pause(std::chrono::milliseconds within) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const size_t seen = notices_.size();
+    changed_.wait_for(lock, within, [&] { return notices_.size() != seen; });
   }
   std::optional<Notice> NextId(uint32_t id, std::chrono::milliseconds within = 20s) {
     return Next([id](const Notice& n) { return n.id == id; }, within);
@@ -96,6 +121,7 @@ class Recorder {
   std::condition_variable changed_;
   std::deque<Notice> notices_;
   size_t taken_ = 0;
+  std::string log_;
 };
 
 inline void OnNotice(uint32_t id, void*, uint64_t, const void* data, uint32_t len) { Recorder::Get().Add(id, data, len); }
@@ -138,9 +164,21 @@ class Client {
   }
   bool Init() {
     Recorder::Get().Clear();
+    // The client's log texts are kept (and with ROAD_TRACE shown on stderr).
+    LibJingleEx::SetDebugInfoHandler([](const char* text, uint64_t, uint64_t, uint64_t) { Recorder::Get().Log(text); },
+                                     [](const char* text) { Recorder::Get().Log(text); });
+    // The client is initialised once and signs in many times; the teardown
+    // of a session (SetJingleIfState(0) out of a session) ends it, and Init
+    // starts it again. An idle client stays initialised, with this callback.
+    static bool started_once = false;
     const uint32_t rc = LibJingleEx::Init(OnNotice);
+    if (rc == JINGLE_ERR_ALREADY_INITED && started_once) {
+      inited_ = true;
+      return true;
+    }
     EXPECT_EQ(rc, JINGLE_OK);
     inited_ = rc == JINGLE_OK;
+    started_once = started_once || inited_;
     return inited_;
   }
   uint32_t Login(const TLoginSettings& settings) { return LibJingleEx::Login(&handle_, &settings, 0); }
@@ -167,7 +205,7 @@ class Client {
     while (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       // The state is read, not signalled: wait for the next notice, briefly.
-      Recorder::Get().Next([](const Notice&) { return false; }, 20ms);
+      Recorder::Get().Pause(20ms);
     }
     return true;
   }
@@ -179,13 +217,13 @@ class Client {
     EXPECT_EQ(Logout(), JINGLE_OK);
     return WaitIdle();
   }
+  // Ends a session that is still there with the teardown.
   void Teardown() {
     if (!inited_) return;
     if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
-      Logout();
-      WaitIdle();
+      EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
+      EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
     }
-    LibJingleEx::SetJingleIfState(STATE_IDLE);
     inited_ = false;
   }
   void* handle() const { return handle_; }
@@ -313,7 +351,7 @@ inline uint64_t AdvanceUntil(const std::function<bool()>& done, uint64_t step_ms
   while (!done() && moved < limit_ms) {
     ZurClockAdvance(step_ms);
     moved += step_ms;
-    Recorder::Get().Next([](const Notice&) { return false; }, 10ms);
+    Recorder::Get().Pause(10ms);
   }
   return moved;
 }

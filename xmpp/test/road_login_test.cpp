@@ -87,6 +87,9 @@ TEST_F(RoadLoginTest, LogoutInEachState) {
   ASSERT_EQ(client_.Login(Client::Settings("alice", "secret", silent.port())), JINGLE_OK);
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_LOGGING);
   EXPECT_EQ(client_.Logout(), JINGLE_OK);
+  auto closed = client_.NextState();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->dwState, 4u);
   EXPECT_TRUE(client_.WaitIdle());
 
   // In service.

@@ -5,6 +5,7 @@
 
 #include "road_harness.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "task/xmpptasks.h"
@@ -45,16 +46,16 @@ TEST_F(RoadSessionTest, ServerTimeFromTheLegacyTimeQuery) {
   uint32_t t = 0;
   EXPECT_EQ(LibJingleEx::GetServerTime(nullptr, &t), JINGLE_ERR_INVALID_ARG);
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
-  // prosody's clock is this machine's: the server time lands within seconds of ours.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  bool near = false;
-  while (!near && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_EQ(LibJingleEx::GetServerTime(client_.handle(), &t), JINGLE_OK);
-    const int64_t diff = static_cast<int64_t>(t) - static_cast<int64_t>(std::time(nullptr));
-    near = diff >= -5 && diff <= 5;
-    if (!near) Recorder::Get().Next([](const Notice&) { return false; }, 50ms);
-  }
-  EXPECT_TRUE(near) << t;
+  // prosody's clock is this machine's: the time its answer gives is within
+  // seconds of ours, and the API reports it from then on.
+  const std::string marker = "[CLibJingleIns::OnSetServerTime]: tServerTime = ";
+  auto line = Recorder::Get().WaitLog(marker);
+  ASSERT_TRUE(line);
+  const long long answered = std::atoll(line->c_str() + marker.size());
+  const long long now = static_cast<long long>(std::time(nullptr));
+  EXPECT_NEAR(answered, now, 5);
+  ASSERT_EQ(LibJingleEx::GetServerTime(client_.handle(), &t), JINGLE_OK);
+  EXPECT_NEAR(static_cast<long long>(t), now, 5);
 }
 
 TEST_F(RoadSessionTest, DefaultPrivacyListIsRead) {
@@ -78,7 +79,7 @@ TEST_F(RoadSessionTest, DefaultPrivacyListIsRead) {
   std::vector<buzz::TDeniedJid> denied;
   while (denied.size() < 2 && std::chrono::steady_clock::now() < deadline) {
     denied = buzz::DeniedJids();
-    if (denied.size() < 2) Recorder::Get().Next([](const Notice&) { return false; }, 50ms);
+    if (denied.size() < 2) Recorder::Get().Pause(50ms);
   }
   ASSERT_EQ(denied.size(), 2u);
   EXPECT_STREQ(denied[0].node, "eve");

@@ -35,6 +35,7 @@ Commands:
 import asyncio
 import json
 import logging
+import os
 import sys
 import threading
 import xml.etree.ElementTree as ET
@@ -183,12 +184,19 @@ class Driver:
     async def handle(self, cmd):
         name = cmd.get("cmd", "")
         reply = {"reply": name, "ok": True}
+        handler = getattr(self, "cmd_" + name, None)
+        if handler is None:
+            reply.update(ok=False, error="unknown command")
+            emit(reply)
+            return
+        if name not in ("login", "quit") and self.peer is None:
+            reply.update(ok=False, error="not signed in")
+            emit(reply)
+            return
         try:
-            extra = await getattr(self, "cmd_" + name)(cmd)
+            extra = await handler(cmd)
             if extra:
                 reply.update(extra)
-        except AttributeError:
-            reply.update(ok=False, error="unknown command")
         except Exception as e:  # the test reads the reason
             reply.update(ok=False, error="%s: %s" % (type(e).__name__, e))
         emit(reply)
@@ -285,7 +293,8 @@ class Driver:
 
 
 def main():
-    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+    logging.basicConfig(level=logging.DEBUG if os.environ.get("SLIXMPP_PEER_DEBUG") else logging.WARNING,
+                        stream=sys.stderr)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     driver = Driver(loop)
