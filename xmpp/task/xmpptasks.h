@@ -32,6 +32,10 @@ Jid OwnJid(XmppTask* task);
 // full JID, or the domain alone.
 bool IsFromOwnServer(XmppTask* task, const XmlElement* stanza);
 
+// Seconds since the epoch of the time task's "YYYYMMDDThh:mm:ss" UTC text;
+// 0 when it is no time.
+uint64_t ServerSecondsOfUtc(const std::string& text);
+
 // The presence task's reading of a presence stanza, and its cut of a status
 // text to 300 bytes on a character boundary.
 Status ReadPresence(const XmlElement* stanza);

@@ -70,11 +70,17 @@ class Recorder {
     log_ += text;
     changed_.notify_all();
   }
-  // The log text from the first occurrence of `marker` on, once it is there.
-  std::optional<std::string> WaitLog(const std::string& marker, std::chrono::milliseconds within = 20s) {
+  size_t LogSize() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.size();
+  }
+  // The log text from the first occurrence of `marker` (at or after `from`)
+  // on, once it is there.
+  std::optional<std::string> WaitLog(const std::string& marker, std::chrono::milliseconds within = 20s,
+                                     size_t from = 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     size_t at = std::string::npos;
-    changed_.wait_for(lock, within, [&] { return (at = log_.find(marker)) != std::string::npos; });
+    changed_.wait_for(lock, within, [&] { return (at = log_.find(marker, from)) != std::string::npos; });
     if (at == std::string::npos) return std::nullopt;
     return log_.substr(at);
   }
@@ -190,6 +196,7 @@ class Client {
   }
   // Login, open, in service and ready.
   bool SignIn(const TLoginSettings& settings) {
+    const size_t log_from = Recorder::Get().LogSize();
     if (Login(settings) != JINGLE_OK) return false;
     auto state = NextState();
     if (!state || state->dwState != 3) {
@@ -198,6 +205,13 @@ class Client {
     }
     EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_SERVICE), 0u);
     EXPECT_EQ(LibJingleEx::SetReady(handle_), JINGLE_OK);
+    // The application has taken the acknowledgement once it has asked for
+    // the server time (its first step in service: the second time query of
+    // the session, after the one of the tasks' start).
+    const std::string query = "[XmppSyncTimeTask] time query";
+    auto first = Recorder::Get().WaitLog(query, 20s, log_from);
+    EXPECT_TRUE(first);
+    if (first) EXPECT_TRUE(Recorder::Get().WaitLog(query, 20s, Recorder::Get().LogSize() - first->size() + 1));
     return true;
   }
   bool WaitIdle(std::chrono::milliseconds within = 20s) {
