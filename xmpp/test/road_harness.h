@@ -78,11 +78,19 @@ class Recorder {
   // on, once it is there.
   std::optional<std::string> WaitLog(const std::string& marker, std::chrono::milliseconds within = 20s,
                                      size_t from = 0) {
+    auto at = WaitLogAt(marker, within, from);
+    if (!at) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.substr(*at);
+  }
+  // Where in the log that occurrence is.
+  std::optional<size_t> WaitLogAt(const std::string& marker, std::chrono::milliseconds within = 20s,
+                                  size_t from = 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     size_t at = std::string::npos;
     changed_.wait_for(lock, within, [&] { return (at = log_.find(marker, from)) != std::string::npos; });
     if (at == std::string::npos) return std::nullopt;
-    return log_.substr(at);
+    return at;
   }
   // The next notice (after the ones already taken) that matches, waiting in
   // real time at most `within`; notices before it are taken too.
@@ -209,9 +217,9 @@ class Client {
     // the server time (its first step in service: the second time query of
     // the session, after the one of the tasks' start).
     const std::string query = "[XmppSyncTimeTask] time query";
-    auto first = Recorder::Get().WaitLog(query, 20s, log_from);
+    auto first = Recorder::Get().WaitLogAt(query, 20s, log_from);
     EXPECT_TRUE(first);
-    if (first) EXPECT_TRUE(Recorder::Get().WaitLog(query, 20s, Recorder::Get().LogSize() - first->size() + 1));
+    if (first) EXPECT_TRUE(Recorder::Get().WaitLogAt(query, 20s, *first + 1));
     return true;
   }
   bool WaitIdle(std::chrono::milliseconds within = 20s) {
