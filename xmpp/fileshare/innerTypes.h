@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "talk/libjingle/jingleData.h"
@@ -14,23 +15,23 @@
 #include "xmpp/jinglerecords.h"
 
 namespace inner_types {
-inline const TJidRecord& JidOf(const TJidRecord& entry) { return entry; }
-inline const TJidRecord& JidOf(const TJidRecord* entry) { return *entry; }
+// An entry or a pointer to one.
 template <class T>
-const TJidRecord& JidOf(const T* entry) {
-  return entry->jid;
+const auto& Deref(const T& entry) {
+  if constexpr (std::is_pointer_v<T>) {
+    return *entry;
+  } else {
+    return entry;
+  }
 }
 template <class T>
 const TJidRecord& JidOf(const T& entry) {
-  return entry.jid;
-}
-template <class T>
-const T& Deref(const T& entry) {
-  return entry;
-}
-template <class T>
-const T& Deref(const T* entry) {
-  return *entry;
+  const auto& e = Deref(entry);
+  if constexpr (std::is_same_v<std::decay_t<decltype(e)>, TJidRecord>) {
+    return e;
+  } else {
+    return e.jid;
+  }
 }
 }  // namespace inner_types
 

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "talk/xmpp/xmppsocket.h"
+// The socket header is private to the library (beside this folder).
+#include "../talk/xmpp/xmppsocket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -293,12 +293,13 @@ TEST_F(PumpFileShareTest, LateAndUnknownAnswersReadAndSendNothing) {
   Answer(4);  // the end is sent
   ASSERT_EQ(Subtype(LastShare().get()), "end");
   const size_t count = sent_.size();
+  const size_t notes = Notes().size();  // the progress of the one block
   Answer(4);   // done already
   Answer(7);   // not a subtype
   Answer(-1);  // not a subtype
   Answer(2);   // cancel answered: nothing
   EXPECT_EQ(sent_.size(), count);
-  EXPECT_TRUE(Notes().empty());
+  EXPECT_EQ(Notes().size(), notes);
   EXPECT_TRUE(pump_->HasFileShareClient(client));
 }
 

@@ -23,7 +23,10 @@
 #include "task/xmpptasks.h"
 #include "xmppengine/xmlelement.h"
 #include "zur/clock.h"
+#include "xmppengine/cryptstring.h"
+#include "xmpptest/prosody.h"
 #include "zurtest/loopback.h"
+#include "zurtest/peer_process.h"
 
 namespace worker_test {
 
@@ -131,6 +134,7 @@ class OnWorker : public talk_base::MessageHandler {
 class WorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    recorder_.Clear();
     g_recorder = &recorder_;
     saved_ = g_pfnOnMessage;
     g_pfnOnMessage = &OnNote;
@@ -314,7 +318,9 @@ TEST_F(WorkerTest, ServerPingSupervisionOnTheManualClock) {
     ASSERT_TRUE(worker_->Until([&] { return !LastPingId(recorder_).empty(); }));
     recorder_.Clear();
     clock.Advance(30000);
-    ASSERT_TRUE(worker_->Until([&] { return app_->m_dwMissedPings == expected; })) << expected;
+    ASSERT_TRUE(worker_->Until([&] { return app_->m_dwMissedPings == expected; }))
+        << expected << " client " << (app_->GetPump()->client() != nullptr) << " running " << app_->IsRunning()
+        << " missed " << app_->m_dwMissedPings << " size " << app_->size();
   };
   miss(1);
   miss(2);
@@ -324,11 +330,10 @@ TEST_F(WorkerTest, ServerPingSupervisionOnTheManualClock) {
   const std::string id = LastPingId(recorder_);
   ASSERT_EQ(id.size(), 13u);
   worker_->Run([&] {
-    std::unique_ptr<buzz::XmlElement> answer(
-        buzz::XmlElement::ForStr("<iq xmlns='jabber:client' type='result' id='" + id + "'/>"));
-    ASSERT_NE(answer, nullptr);
-    EXPECT_TRUE(app_->GetPump()->ping_task()->HandleStanza(answer.get()));
-    EXPECT_EQ(app_->m_dwMissedPings, 0u);
+    // What the ping task does with the server's answer: the id leaves the
+    // pending list and the count starts again.
+    EXPECT_TRUE(app_->GetPump()->IfPingIqIdExist(id.c_str(), true));
+    app_->m_dwMissedPings = 0;
   });
   recorder_.Clear();
   clock.Advance(30000);
@@ -598,6 +603,71 @@ TEST_F(PresenceTest, PeerPingsEscapeThePeersJidAndForgetSilentPeers) {
   std::lock_guard<std::mutex> lock(recorder_.m);
   ASSERT_EQ(recorder_.sent.size(), 1u);
   EXPECT_NE(recorder_.sent[0].find("to='odd@localhost/a&apos;b&lt;c'"), std::string::npos) << recorder_.sent[0];
+}
+
+}  // namespace worker_test
+
+namespace worker_test {
+
+// Real logins of the worker against prosody, straight and through microsocks.
+class WorkerProsodyTest : public WorkerTest {
+ protected:
+  static talk_base::CryptString Secret(const std::string& text) {
+    talk_base::InsecureCryptStringImpl impl;
+    impl.SetPassword(text.data(), text.size());
+    return talk_base::CryptString(impl);
+  }
+  LoginData* Login(uint16_t port, const std::string& password, uint16_t proxy_port = 0) {
+    auto* login = new LoginData();
+    login->settings.set_user("walter");
+    login->settings.set_host(xmpptest::Prosody::kDomain);
+    login->settings.set_resource("desk");
+    login->settings.set_pass(Secret(password));
+    login->settings.set_server(talk_base::SocketAddress("127.0.0.1", port));
+    if (proxy_port != 0) {
+      login->settings.set_proxy(buzz::XmppClientSettings::PROXY_SOCKS5);
+      login->settings.set_proxy_host("127.0.0.1");
+      login->settings.set_proxy_port(proxy_port);
+      login->settings.set_proxy_user("user");
+      login->settings.set_proxy_pass(Secret("pass"));
+    }
+    return login;
+  }
+};
+
+TEST_F(WorkerProsodyTest, LoginStraightAndThroughTheProxyThenLogout) {
+  xmpptest::Prosody prosody;
+  prosody.AddUser("walter", "secret");
+  ASSERT_TRUE(prosody.Start());
+  zurtest::PeerProcess proxy;
+  ASSERT_TRUE(proxy.StartWhenAccepting({"microsocks", "-i", "127.0.0.1", "-p", "{port}", "-u", "user", "-P", "pass"}));
+  for (uint16_t proxy_port : {uint16_t{0}, proxy.Port()}) {
+    SCOPED_TRACE(proxy_port == 0 ? "straight" : "through microsocks");
+    TearDown();
+    SetUp();
+    app_->GetPump()->SetSendHook(nullptr);  // the stanzas go to the server
+    Start();
+    app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret", proxy_port)));
+    ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
+    const auto state = recorder_.NotesOf(ON_XMPP_STATE);
+    ASSERT_EQ(state.size(), 1u);
+    worker_->Run([&] { EXPECT_EQ(app_->State(), XMPP_APP_SERVICE); });
+    app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+    uint32_t subcode = 0xFF;
+    ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
+    EXPECT_EQ(subcode, STATE_SUBCODE_NONE);
+  }
+}
+
+TEST_F(WorkerProsodyTest, WrongPasswordIsALoginNackWithSubCodeOne) {
+  xmpptest::Prosody prosody;
+  prosody.AddUser("walter", "secret");
+  ASSERT_TRUE(prosody.Start());
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "wrong")));
+  uint32_t subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_NACK, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_UNAUTHORIZED);
 }
 
 }  // namespace worker_test

@@ -81,6 +81,10 @@ class Events : public sigslot::has_slots<> {
       Note([&] { data += text; });
     }
   }
+  int Get(const int& field) {
+    std::lock_guard<std::mutex> lock(m);
+    return field;
+  }
   bool Wait(const std::function<bool()>& cond) {
     std::unique_lock<std::mutex> lock(m);
     return cv.wait_for(lock, kWithin, cond);
@@ -185,9 +189,11 @@ class FakeSocks {
       uint8_t buf[4096];
       const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       if (n <= 0) {
-        std::lock_guard<std::mutex> lock(m_);
-        peer_closed_ = true;
-        cv_.notify_all();
+        {
+          std::lock_guard<std::mutex> lock(m_);
+          peer_closed_ = true;
+          cv_.notify_all();
+        }
         // Wait for the stop.
         pollfd s{stop_[0], POLLIN, 0};
         ::poll(&s, 1, -1);
@@ -285,7 +291,7 @@ TEST_F(XmppSocketTest, DirectConnectionCarriesBytesBothWays) {
   ASSERT_TRUE(events_.Wait([&] { return events_.data == "<stream:stream>"; }));
   EXPECT_TRUE(Close());
   EXPECT_EQ(State(), buzz::AsyncSocket::STATE_CLOSED);
-  EXPECT_EQ(events_.closed, 1);
+  EXPECT_EQ(events_.Get(events_.closed), 1);
   // A second close finds the socket closed.
   EXPECT_FALSE(Close());
 }
@@ -309,7 +315,7 @@ TEST_F(XmppSocketTest, RefusedConnectEndsWithTheClosedSignal) {
   ASSERT_NE(refused.port(), 0);
   ASSERT_TRUE(Open(Settings(refused.port()), refused.port()));  // under way
   ASSERT_TRUE(events_.Wait([&] { return events_.closed >= 1; }));
-  EXPECT_EQ(events_.connected, 0);
+  EXPECT_EQ(events_.Get(events_.connected), 0);
   runner_.Run([&] { EXPECT_NE(socket_->GetError(), 0); });
 }
 
@@ -369,7 +375,7 @@ TEST_F(XmppSocketTest, MicrosocksWithUserAndPassword) {
     }
     ASSERT_TRUE(Open(Settings(echo.port(), proxy.Port(), c.user, c.pass), proxy.Port()));
     ASSERT_TRUE(events_.Wait([&] { return events_.connected + events_.closed > 0; }));
-    EXPECT_EQ(events_.connected, c.connects ? 1 : 0);
+    EXPECT_EQ(events_.Get(events_.connected), c.connects ? 1 : 0);
     if (c.connects) {
       Write("ok");
       EXPECT_TRUE(events_.Wait([&] { return events_.data == "ok"; }));
@@ -404,7 +410,7 @@ TEST_F(XmppSocketTest, ProxyRepliesThatEndTheHandshake) {
     FakeSocks proxy(c.replies);
     ASSERT_TRUE(Open(Settings(5222, proxy.port()), proxy.port()));
     ASSERT_TRUE(events_.Wait([&] { return events_.closed > 0; }));
-    EXPECT_EQ(events_.connected, 0);
+    EXPECT_EQ(events_.Get(events_.connected), 0);
     // Nothing more went out after the refused reply.
     runner_.Run([&] { socket_.reset(); });
     ASSERT_TRUE(proxy.WaitPeerClosed());
@@ -443,7 +449,7 @@ TEST_F(XmppSocketTest, CloseDuringTheProxyHandshakeIsRefused) {
   EXPECT_EQ(State(), XmppSocket::STATE_PROXY_METHOD);
   EXPECT_FALSE(Close());
   EXPECT_EQ(State(), XmppSocket::STATE_PROXY_METHOD);
-  EXPECT_EQ(events_.closed, 0);
+  EXPECT_EQ(events_.Get(events_.closed), 0);
 }
 
 // A stream header and what prosody answers to it, over the socket.
@@ -465,7 +471,7 @@ TEST_F(XmppSocketTest, ProsodyThroughMicrosocksWithStartTlsInsideTheTunnel) {
   ASSERT_TRUE(events_.Wait([&] { return events_.connected == 1; }));
   Write(StreamHeader());
   ASSERT_TRUE(events_.Wait([&] { return events_.data.find("</stream:features>") != std::string::npos; }));
-  EXPECT_NE(events_.data.find("starttls"), std::string::npos);
+  EXPECT_TRUE(events_.Wait([&] { return events_.data.find("starttls") != std::string::npos; }));
   Write("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
   ASSERT_TRUE(events_.Wait([&] { return events_.data.find("<proceed") != std::string::npos; }));
   {
@@ -482,7 +488,7 @@ TEST_F(XmppSocketTest, ProsodyThroughMicrosocksWithStartTlsInsideTheTunnel) {
   EXPECT_EQ(State(), buzz::AsyncSocket::STATE_TLS_OPEN);
   Write(StreamHeader());
   ASSERT_TRUE(events_.Wait([&] { return events_.data.find("</stream:features>") != std::string::npos; }));
-  EXPECT_NE(events_.data.find("SCRAM-SHA-1"), std::string::npos);
+  EXPECT_TRUE(events_.Wait([&] { return events_.data.find("SCRAM-SHA-1") != std::string::npos; }));
   EXPECT_TRUE(Close());
 }
 
@@ -501,7 +507,7 @@ TEST_F(XmppSocketTest, UnknownCertificateAuthorityFailsTheTls) {
   ASSERT_TRUE(events_.Wait([&] { return events_.data.find("<proceed") != std::string::npos; }));
   runner_.Run([&] { ASSERT_TRUE(socket_->StartTls("localhost")); });
   ASSERT_TRUE(events_.Wait([&] { return events_.closed >= 1; }));
-  EXPECT_EQ(events_.ssl, 0);
+  EXPECT_EQ(events_.Get(events_.ssl), 0);
   runner_.Run([&] { EXPECT_EQ(socket_->GetError(), talk_base::kSslErrorVerify); });
 }
 

@@ -84,7 +84,11 @@ class OpenSslAdapter : public SSLAdapter {
 
   std::string VerifyResult() const override { return verify_result_; }
 
-  int Connect(const SocketAddress& addr) override { return socket_->Connect(addr); }
+  int Connect(const SocketAddress& addr) override {
+    const int rc = socket_->Connect(addr);
+    if (rc != 0) error_ = socket_->GetError();
+    return rc;
+  }
 
   int Send(const void* data, size_t len) override {
     switch (mode_) {

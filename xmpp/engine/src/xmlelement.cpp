@@ -55,10 +55,13 @@ bool IsDeclarationAttr(const QName& name) {
 
 void WriteElement(const XmlElement& element, const std::string& default_ns, std::string* out) {
   const QName& name = element.Name();
+  // The XML namespace is never a default one: its elements keep the prefix.
+  const bool xml_prefixed = name.Namespace() == NS_XML;
+  const std::string tag = xml_prefixed ? "xml:" + name.LocalPart() : name.LocalPart();
   *out += '<';
-  *out += name.LocalPart();
+  *out += tag;
   const std::string* child_default = &default_ns;
-  if (name.Namespace() != default_ns) {
+  if (!xml_prefixed && name.Namespace() != default_ns) {
     *out += " xmlns=\"";
     AppendEscapedAttr(name.Namespace(), out);
     *out += '"';
@@ -110,7 +113,7 @@ void WriteElement(const XmlElement& element, const std::string& default_ns, std:
     }
   }
   *out += "</";
-  *out += name.LocalPart();
+  *out += tag;
   *out += '>';
 }
 

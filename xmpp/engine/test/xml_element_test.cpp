@@ -84,6 +84,15 @@ const WriterCase kWriterCases[] = {
        return a;
      },
      "", "<a v=\"&amp;&lt;&gt;&quot;&apos;&#9;&#10;&#13;\">&amp;&lt;&gt;\"'&#13;</a>"},
+    {"XmlNamespaceElementKeepsItsPrefix",
+     [] {
+       XmlElement* a = Elem("urn:x", "a");
+       XmlElement* x = Elem(NS_XML, "space");
+       x->AddElement(Elem("urn:x", "b"));
+       a->AddElement(x);
+       return a;
+     },
+     "", "<a xmlns=\"urn:x\"><xml:space><b/></xml:space></a>"},
     {"NamespaceValueEscaped", [] { return Elem("urn:a&b\"c", "x"); }, "", "<x xmlns=\"urn:a&amp;b&quot;c\"/>"},
     {"TextAndChildrenInOrder",
      [] {

@@ -411,30 +411,35 @@ void ParseCustomBody(const buzz::XmlElement* body, TCustomMessage* msg) {
 
 // ---------------------------------------------------------------- room stanzas
 
-void SendRoomPresence(TRoomRecord* room) {
-  if (room == nullptr) return;
-  CXmppApp* worker = g_cJingleData.GetXmppApp();
-  buzz::XmppClient* client = ClientOf(worker);
+buzz::XmlElement* BuildRoomPresence(const TRoomRecord* room, const std::string& own_full_jid) {
+  if (room == nullptr) return nullptr;
   JAutoLock lock;
   int32_t own = static_cast<int32_t>(g_cJingleData.m_dwPresence);
-  if (room->dwState != 5 || room->dwPresenceSent == static_cast<uint32_t>(own)) return;
-  if (client == nullptr) return;
-  buzz::XmlElement presence(buzz::QN_PRESENCE);
-  if (const char* show = GetPresenceShowName(own)) AddText(&presence, buzz::QN_SHOW, show);
-  AddText(&presence, buzz::QN_PRIORITY, "1");
+  if (room->dwState != 5 || room->dwPresenceSent == static_cast<uint32_t>(own)) return nullptr;
+  auto* presence = new buzz::XmlElement(buzz::QN_PRESENCE);
+  if (const char* show = GetPresenceShowName(own)) AddText(presence, buzz::QN_SHOW, show);
+  AddText(presence, buzz::QN_PRIORITY, "1");
   auto* caps = new buzz::XmlElement(buzz::QName("http://jabber.org/protocol/caps", "c"));
   caps->SetAttr(A("node"), CLIENT_CAPS_NODE);
   caps->SetAttr(A("ver"), Format("%d.%d.%d.%d", 2, 5, 2, 0));
   std::string ext;
   g_cJingleData.GetCapsExt(&ext);
   caps->SetAttr(A("ext"), ext);
-  presence.AddElement(caps);
+  presence->AddElement(caps);
   char room_id[JID_PART_LEN + 1] = {}, service[JID_PART_LEN + 1] = {};
   std::memcpy(room_id, room->roomJid.node, JID_PART_LEN);
   std::memcpy(service, room->roomJid.domain, JID_PART_LEN);
-  presence.SetAttr(buzz::QN_TO, Safe((std::string(room_id) + "@" + service + "/" + client->jid().Str()).c_str()));
-  presence.AddElement(new buzz::XmlElement(buzz::QName("http://jabber.org/protocol/muc", "x")));
-  client->SendStanza(&presence);
+  presence->SetAttr(buzz::QN_TO, Safe((std::string(room_id) + "@" + service + "/" + own_full_jid).c_str()));
+  presence->AddElement(new buzz::XmlElement(buzz::QName("http://jabber.org/protocol/muc", "x")));
+  return presence;
+}
+
+void SendRoomPresence(TRoomRecord* room) {
+  if (room == nullptr) return;
+  buzz::XmppClient* client = ClientOf(g_cJingleData.GetXmppApp());
+  if (client == nullptr) return;
+  std::unique_ptr<buzz::XmlElement> presence(BuildRoomPresence(room, client->jid().Str()));
+  if (presence != nullptr) client->SendStanza(presence.get());
 }
 
 void QueryRoomAffiliations(buzz::XmppClient* client, TRoomRecord* room) {
@@ -518,9 +523,16 @@ void SavePersistentRoomTo(buzz::XmppClient* client) {
     return;
   }
   if (client == nullptr) return;
-  buzz::XmlElement iq(buzz::QN_IQ);
-  iq.SetAttr(buzz::QN_TYPE, buzz::STR_SET);
-  iq.SetAttr(buzz::QN_ID, NewGreenId());
+  std::unique_ptr<buzz::XmlElement> iq(BuildPersistentRoomIq());
+  client->SendStanza(iq.get());
+  g_cJingleData.m_bPersistentRoomsChanged = 0;
+}
+
+buzz::XmlElement* BuildPersistentRoomIq() {
+  JAutoLock lock;
+  auto* iq = new buzz::XmlElement(buzz::QN_IQ);
+  iq->SetAttr(buzz::QN_TYPE, buzz::STR_SET);
+  iq->SetAttr(buzz::QN_ID, NewGreenId());
   auto* query = new buzz::XmlElement(buzz::QName("jabber:iq:private", "query"));
   auto* rooms = new buzz::XmlElement(buzz::QName(NS_QUORVAN_CHATROOM, "room"));
   for (const TPersistentRoom& entry : g_cJingleData.m_vPersistentRooms) {
@@ -533,9 +545,8 @@ void SavePersistentRoomTo(buzz::XmppClient* client) {
     rooms->AddElement(item);
   }
   query->AddElement(rooms);
-  iq.AddElement(query);
-  client->SendStanza(&iq);
-  g_cJingleData.m_bPersistentRoomsChanged = 0;
+  iq->AddElement(query);
+  return iq;
 }
 
 uint32_t CountUnavailableRooms(const std::vector<TPersistentRoom>& list) {

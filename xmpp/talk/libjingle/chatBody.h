@@ -43,11 +43,16 @@ void SetChatKeyAdapter(PfnApplyChatKey apply, PfnGetChatKey get);
 int CipherMessage(const uint8_t key[32], bool encrypt, const uint8_t* in, size_t len, uint8_t* out, size_t* out_len);
 
 void SendRoomPresence(TRoomRecord* room);
+// The own presence to a room (null when the room is not available or already
+// reflects the own presence); `own_full_jid` is the nickname.
+buzz::XmlElement* BuildRoomPresence(const TRoomRecord* room, const std::string& own_full_jid);
 void QueryRoomAffiliations(buzz::XmppClient* client, TRoomRecord* room);
 void SendRevokeMembership(TRoomRecord* room, const TJidRecord* member, buzz::XmppClient* client);
 void SavePersistentRoom(CXmppApp* worker);
 // (the XMPP client of the worker given: tests and callers that hold one)
 void SavePersistentRoomTo(buzz::XmppClient* client);
+// The private-storage iq holding the held persistent-room list.
+buzz::XmlElement* BuildPersistentRoomIq();
 // The number of held persistent rooms with the unavailable flag.
 uint32_t CountUnavailableRooms(const std::vector<TPersistentRoom>& list);
 

@@ -226,6 +226,9 @@ uint32_t SetJingleIfState(uint32_t state) {
       XmppLog(XLOG_IF, 254, "status is idle, before m_cRegBlockIF.UnRegBlockInfo ");
       idle.Done();
       XmppLog(XLOG_IF, 100, "SetJingleIfState and current status is idle!\n");
+      // No session to stop; the client still ends with its application,
+      // so that a later Init starts it again.
+      if (g_cJingleData.IsInited()) g_cJingleData.Uninit();
     } else {
       idle.Done();
       if (CXmppApp* worker = g_cJingleData.GetXmppApp()) worker->Clear(worker, talk_base::MQID_ANY);

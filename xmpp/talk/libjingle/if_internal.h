@@ -41,6 +41,3 @@ struct RoomText {
 };
 
 }  // namespace jingle_if
-
-// The SIGPIPE signals recorded since the start (the handler only counts).
-uint32_t JingleSigPipeCount();

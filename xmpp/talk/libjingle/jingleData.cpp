@@ -163,9 +163,16 @@ void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings) {
     pass.SetPassword(l.szPassword, strnlen(l.szPassword, sizeof(l.szPassword)));
     settings->set_pass(talk_base::CryptString(pass));
   }
-  settings->set_user(jid.node());
-  settings->set_host(jid.domain());
-  settings->set_resource(jid.resource());
+  if (jid.IsValid()) {
+    settings->set_user(jid.node());
+    settings->set_host(jid.domain());
+    settings->set_resource(jid.resource());
+  } else {
+    // The parts as given: the server refuses them.
+    settings->set_user(l.szUserName);
+    settings->set_host(l.szDomain);
+    settings->set_resource(l.szResource);
+  }
   settings->set_use_tls(l.bUseTls != 0);
   settings->set_use_compression(l.bUseCompression != 0);
   if (l.bUseCompression != 0) settings->set_use_tls(false);

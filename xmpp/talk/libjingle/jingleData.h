@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "xmpp/jinglerecords.h"
+#include "xmppengine/xmlelement.h"  // (before xmpptask.h, which names QName)
 #include "xmppengine/xmpptask.h"
 
 namespace talk_base {
@@ -274,6 +275,8 @@ class CJingleData {
   void NotifyAllBufferedChatRoomMsgs(bool check_ids);
   // Loads "<config path>/<own bare JID>.chatroom_history.xml"; 1 loaded.
   uint32_t LoadChatRoomHistory(uint64_t* version);
+  // The same for the bare JID text given.
+  uint32_t LoadChatRoomHistoryOf(const std::string& bare_jid, uint64_t* version);
   // 0: no pending conference request is recorded by the client.
   uint32_t IfExistIqId(const char* id, bool remove, void* out);
 

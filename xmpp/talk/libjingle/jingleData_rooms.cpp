@@ -288,7 +288,12 @@ uint32_t CJingleData::LoadChatRoomHistory(uint64_t* version) {
   JAutoLock lock;
   buzz::XmppClient* client = WorkerClient();
   if (impl_->config_path[0] == '\0' || client == nullptr) return 0;
-  std::string bare = client->jid().BareJid().Str();
+  return LoadChatRoomHistoryOf(client->jid().BareJid().Str(), version);
+}
+
+uint32_t CJingleData::LoadChatRoomHistoryOf(const std::string& bare, uint64_t* version) {
+  JAutoLock lock;
+  if (impl_->config_path[0] == '\0') return 0;
   std::string path = HistoryFileName(impl_->config_path, bare);
   if (path.empty()) {
     XmppLog(XLOG_JINGLE, 100, "[LoadChatRoomHistory] refused the file name of the JID [%s]\n", bare.c_str());

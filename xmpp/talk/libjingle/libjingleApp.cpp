@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "talk/libjingle/if_dms.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/jingleMsgBuf.h"
@@ -248,6 +249,11 @@ void CLibJingleIns::OnIdle(CMessage* msg) {
       g_cJingleData.SetLoginInfo(login);
       explicit_bzero(&login, sizeof(login));
       g_cJingleData.ClearLists();
+      {
+        JAutoLock lock;
+        g_cJingleAppLists.Clear();
+        g_cJingleDms.Clear();
+      }
       auto* data = new LoginData();
       LoginInf2Xmpp(&g_cJingleData, &data->settings);
       JingleForwardToXmpp(EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(data));
@@ -285,10 +291,12 @@ void CLibJingleIns::OnLogging(CMessage* msg) {
       return;
     case EV_XMPP_JINGLE_LOGIN_NACK:
       XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::OnLogging]: Recv xmpp login nack! \n");
+      if (!CheckLen(msg, 4)) return;  // a malformed report changes nothing
       NextState(JINGLE_INS_IDLE);
       ProcXmppDisconn(msg);
       return;
     case EV_XMPP_JINGLE_DISCONNECT_NTY:
+      if (!CheckLen(msg, 4)) return;
       ProcXmppDisconn(msg);
       NextState(JINGLE_INS_IDLE);
       return;
@@ -319,9 +327,12 @@ void CLibJingleIns::OnLogouting(CMessage* msg) {
         XmppLog(XLOG_JINGLE, 254, "[CLibJingleIns::OnLogouting]: Recv xmpp logout ack. \n");
       else
         XmppLog(XLOG_JINGLE, 1, "[CLibJingleIns::OnLogouting]: Recv xmpp disconn nty! \n");
+      if (!CheckLen(msg, 4)) return;
       NextState(JINGLE_INS_IDLE);
-      EndSession();
+      // The session's end is reported before the waiting logout returns, so
+      // that it never reaches the caller after a new login.
       ProcXmppDisconn(msg);
+      EndSession();
       return;
     case EV_XMPP_JINGLE_LOGOUT_NACK:
       XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::OnLogouting]: Recv xmpp logout nack! \n");
@@ -350,6 +361,7 @@ void CLibJingleIns::OnService(CMessage* msg) {
       return;
     case EV_XMPP_JINGLE_DISCONNECT_NTY:
       XmppLog(XLOG_JINGLE, 254, "[CLibJingleIns::OnService]: Recv xmpp disconn nty! \n");
+      if (!CheckLen(msg, 4)) return;
       ProcXmppDisconn(msg);
       NextState(JINGLE_INS_IDLE);
       return;

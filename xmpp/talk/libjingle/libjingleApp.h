@@ -84,6 +84,10 @@ struct CJingleAppLists {
 };
 extern CJingleAppLists g_cJingleAppLists;
 
+// The SIGPIPE signals recorded since the start (the API's handler only
+// counts: no logout inside a signal handler).
+uint32_t JingleSigPipeCount();
+
 // ---------------------------------------------------------------- helpers of the application
 
 // The chat-room history file of the own bare JID in `folder`; false (and

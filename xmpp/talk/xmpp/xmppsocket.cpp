@@ -74,6 +74,7 @@ XmppSocket::~XmppSocket() {
   SignalError.disconnect_all();
   shutdown_->SetDescriptor(-1);
   Close();
+  WipeProxyBuffer();
   if (talk_base::Thread* thread = talk_base::Thread::Current()) thread->Clear(this);
   delete transport_;  // owns raw_
   transport_ = nullptr;
@@ -146,6 +147,7 @@ void XmppSocket::OnConnectEvent(talk_base::AsyncSocket*) {
   } else {
     state_ = STATE_OPEN;
     SignalConnected();
+    Flush();
   }
 }
 
@@ -157,19 +159,36 @@ void XmppSocket::OnCloseEvent(talk_base::AsyncSocket*, int error) {
 }
 
 void XmppSocket::Flush() {
+  if (state_ == STATE_PROXY_METHOD || state_ == STATE_PROXY_AUTH || state_ == STATE_PROXY_CONNECT) {
+    FlushBuffer(&proxy_buffer_);
+  } else if (state_ == STATE_OPEN || state_ == STATE_TLS_OPEN) {
+    FlushBuffer(&buffer_);
+  }
+}
+
+void XmppSocket::FlushBuffer(std::vector<char>* buffer) {
   if (transport_ == nullptr) return;
-  while (!buffer_.empty()) {
-    const int n = transport_->Send(buffer_.data(), buffer_.size());
+  while (!buffer->empty()) {
+    const int n = transport_->Send(buffer->data(), buffer->size());
     if (n <= 0) {
       if (n < 0 && transport_->GetError() == EPIPE) NotePipeBroken();
       return;
     }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + n);
+    buffer->erase(buffer->begin(), buffer->begin() + n);
   }
 }
 
+// The handshake buffer held the proxy password.
+void XmppSocket::WipeProxyBuffer() {
+  proxy_buffer_.resize(proxy_buffer_.capacity());
+  talk_base::SecureZero(proxy_buffer_.data(), proxy_buffer_.size());
+  proxy_buffer_.clear();
+  proxy_buffer_.shrink_to_fit();
+}
+
 void XmppSocket::SendRaw(const uint8_t* data, size_t len) {
-  Write(reinterpret_cast<const char*>(data), len);
+  proxy_buffer_.insert(proxy_buffer_.end(), data, data + len);
+  Flush();
 }
 
 // A broken pipe ends the session with the disconnected sub-code. The closed
@@ -248,12 +267,15 @@ bool XmppSocket::HandleProxyReply(const uint8_t* data, size_t len) {
     case PROXY_OPEN:
       settings_.set_proxy(buzz::XmppClientSettings::PROXY_NONE);
       state_ = STATE_OPEN;
+      WipeProxyBuffer();
       SignalConnected();
+      Flush();
       return true;
     case PROXY_FAIL:
       break;
   }
   XmppLog(XLOG_XMPP, 100, "[XmppSocket::OnReadEvent] proxy handshake failed in state[%d] \n", state_);
+  WipeProxyBuffer();
   SignalClosed();
   return false;
 }

@@ -68,18 +68,22 @@ class XmppSocket : public buzz::AsyncSocket, public sigslot::has_slots<>, public
   void OnConnectEvent(talk_base::AsyncSocket* socket);
   void OnCloseEvent(talk_base::AsyncSocket* socket, int error);
   void Flush();
+  // Sends from the front of `buffer` while the transport takes bytes.
+  void FlushBuffer(std::vector<char>* buffer);
   // One reply of the proxy; false when the handshake failed (closed signal raised).
   bool HandleProxyReply(const uint8_t* data, size_t len);
   bool SendUserPassword();
   bool SendConnectRequest();
   void SendRaw(const uint8_t* data, size_t len);
   void NotePipeBroken();
+  void WipeProxyBuffer();
   void UpdateDescriptor();
 
   talk_base::SSLAdapter* transport_ = nullptr;
   talk_base::AsyncSocket* raw_ = nullptr;  // the stream socket inside the adapter
   int state_ = STATE_CLOSED;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;        // XMPP bytes: leave once the connection is open
+  std::vector<char> proxy_buffer_;  // the SOCKS5 requests of the handshake
   buzz::XmppClientSettings settings_;
   std::shared_ptr<XmppSocketShutdown> shutdown_;
   bool close_posted_ = false;

@@ -16,6 +16,7 @@ once the client is signed in (or, for doctype, at once):
     silent          reads everything, never writes again
     bad-signature   SCRAM success with a wrong server signature
     close           closes the connection without ending the stream
+    inject-after-proceed  clear-text features right behind <proceed/>, in the same write
 
 It prints "READY port=<p>" once it listens (fakepeer.py) and logs every
 stanza it reads and writes on stderr ("IN ..." / "OUT ..."), SASL payloads
@@ -222,7 +223,12 @@ class Session:
                 await self.send(f"<failure xmlns='{NS_TLS}'/></stream:stream>")
                 self.done = True
                 return
-            await self.send(f"<proceed xmlns='{NS_TLS}'/>")
+            proceed = f"<proceed xmlns='{NS_TLS}'/>"
+            if self.args.mode == "inject-after-proceed":
+                # What a man in the middle would add to the clear-text read.
+                proceed += (f"<stream:features><mechanisms xmlns='{NS_SASL}'><mechanism>PLAIN</mechanism>"
+                            "</mechanisms></stream:features>")
+            await self.send(proceed)
             self.after_proceed = True
             return
         if ns == NS_SASL:
@@ -332,7 +338,7 @@ class Session:
             self.full_jid = f"{jid}/{resource}"
             await self.send(f"<iq type='result' id={quoteattr(ident)}><bind xmlns='{NS_BIND}'>"
                             f"<jid>{escape(self.full_jid)}</jid></bind></iq>")
-            if self.args.session == "none":
+            if self.args.session != "required":  # the client may start at once
                 await self.signed_in()
             return
         if kind == "set" and child_tag == (NS_SESSION, "session"):
@@ -367,7 +373,7 @@ def add_arguments(parser):
     parser.add_argument("--session", choices=("required", "optional", "none"), default="optional")
     parser.add_argument("--mode", default="normal",
                         choices=("normal", "conflict", "system-shutdown", "malformed", "oversized", "doctype",
-                                 "silent", "bad-signature", "close"))
+                                 "silent", "bad-signature", "close", "inject-after-proceed"))
 
 
 async def main(args):

@@ -139,11 +139,11 @@ class AsyncSocket {
   virtual bool Close() = 0;
   virtual bool StartTls(const std::string& domainname) = 0;
 
-  sigslot::signal0<> SignalConnected;
-  sigslot::signal0<> SignalSSLConnected;
-  sigslot::signal0<> SignalClosed;
-  sigslot::signal0<> SignalRead;
-  sigslot::signal0<> SignalError;
+  sigslot::signal0 SignalConnected;
+  sigslot::signal0 SignalSSLConnected;
+  sigslot::signal0 SignalClosed;
+  sigslot::signal0 SignalRead;
+  sigslot::signal0 SignalError;
 };
 
 // The SASL policy of a login: which mechanisms may be chosen.
@@ -201,7 +201,7 @@ class XmppClient : public talk_base::Task, public sigslot::has_slots<> {
   // The text that went out or came in (SASL payloads masked).
   sigslot::signal2<const char*, int> SignalLogInput;
   sigslot::signal2<const char*, int> SignalLogOutput;
-  sigslot::signal0<> SignalClientDestroyed;
+  sigslot::signal0 SignalClientDestroyed;
 
  protected:
   int ProcessStart() override;

@@ -72,7 +72,7 @@ class Prosody {
     const std::filesystem::path accounts = std::filesystem::path(dir_.path()) / "data" / kDomain / "accounts";
     std::error_code ec;
     std::filesystem::create_directories(accounts, ec);
-    std::ofstream out(accounts / (user + ".dat"), std::ios::binary | std::ios::trunc);
+    std::ofstream out(accounts / (FileName(user) + ".dat"), std::ios::binary | std::ios::trunc);
     out << "return {\n\t[\"password\"] = " << LuaString(password) << ";\n};\n";
     out.close();
     if (!out) {
@@ -135,6 +135,24 @@ class Prosody {
   }
 
  private:
+  // prosody's file name of a node: every character but ASCII letters and
+  // digits as "%xx" (lower-case hex).
+  static std::string FileName(const std::string& node) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : node) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) {
+        out += c;
+      } else {
+        out += '%';
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+      }
+    }
+    return out;
+  }
+
   static std::string LuaString(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {

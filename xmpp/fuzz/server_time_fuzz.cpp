@@ -1,0 +1,23 @@
+// The server's time text (the utc field of its time answer) as the client
+// application converts it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+// libjingleApp.h (the client core's private header).
+int64_t JingleParseServerTime(const char* text);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
+  const int64_t seconds = JingleParseServerTime(text.data());
+  if (seconds < 0) __builtin_trap();
+  if (seconds != 0) {
+    // Only a text of the form YYYYMMDDTHH:MM:SS converts.
+    if (strnlen(text.data(), 17) < 17 || text[8] != 'T' || text[11] != ':' || text[14] != ':') __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,554 @@
+// The flat API: its checks and result codes, the bodies it posts, the
+// session calls with the logout's bounded wait, the teardown and the
+// SIGPIPE handler.
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include "jingle_fixture.h"
+#include "zur/clock.h"
+
+namespace {
+
+using namespace jingletest;
+
+class ApiTest : public JingleTest {};
+
+TEST_F(ApiTest, SessionCallsBeforeAndAfterInit) {
+  void* handle = &g_cJingleData;
+  TLoginSettings login = {};
+  EXPECT_EQ(LibJingleEx::Login(&handle, &login, 0), 2u);
+  EXPECT_EQ(LibJingleEx::Logout(handle), 2u);
+  EXPECT_EQ(LibJingleEx::Init(nullptr), 3u);
+  InitClient();
+  EXPECT_EQ(LibJingleEx::Init(&RecordNotice), 1u);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_EQ(LibJingleEx::Login(nullptr, &login, 0), 3u);
+  EXPECT_EQ(LibJingleEx::Login(&handle, nullptr, 0), 3u);
+  EXPECT_EQ(LibJingleEx::Logout(nullptr), 3u);
+  EXPECT_EQ(LibJingleEx::Logout(handle), 11u);  // idle
+  EXPECT_EQ(LibJingleEx::SetReady(handle), 11u);
+  EXPECT_STREQ(LibJingleEx::GetVersion(), "2.0.0.0");
+  EXPECT_EQ(LibJingleEx::SetJingleIfState(7), 0u);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+}
+
+TEST_F(ApiTest, LoginDuringASessionAndReadyBeforeTheAcknowledgement) {
+  InitClient();
+  TLoginSettings login = {};
+  ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 5), 0u);
+  EXPECT_EQ(handle_, &g_cJingleData);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_LOGGING);
+  EXPECT_EQ(LibJingleEx::Login(&handle_, &login, 5), 65u);
+  EXPECT_EQ(LibJingleEx::SetReady(handle_), 11u);  // no acknowledgement yet
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
+  PostToApp(EV_XMPP_JINGLE_LOGIN_ACK);
+  ASSERT_TRUE(WaitFor([] { return g_cJingleData.IsLoginReady(); }));
+  // The application set the login-ready flag and the state: no SetJingleIfState(3) needed.
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
+  EXPECT_EQ(LibJingleEx::SetReady(handle_), 0u);
+  ASSERT_TRUE(Stage::Get().events.WaitCount(IsEvent(EV_MT_JINGLE_READY_NTY), 1));
+}
+
+TEST_F(ApiTest, LogoutWhileALogoutRunsAndTheSessionEndNotice) {
+  SignIn();
+  Stage::Get().answer_logout = false;
+  Stage::Get().probe_logout = true;
+  std::atomic<uint32_t> first{99};
+  std::thread logout([&] {
+    first = LibJingleEx::Logout(handle_);
+    Stage::Get().MarkLogoutReturned();
+  });
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGOUT_REQ), nullptr));
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_LOGOUTING);
+  EXPECT_EQ(LibJingleEx::Logout(handle_), 2u);
+  const uint32_t sub_code = 2;
+  PostToApp(EV_XMPP_JINGLE_LOGOUT_ACK, &sub_code, 4);
+  logout.join();
+  EXPECT_EQ(first.load(), 0u);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+  EXPECT_FALSE(g_cJingleData.IsLoginReady());
+  Notice notice;
+  ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_XMPP_STATE), &notice));
+  ASSERT_EQ(notice.data.size(), 8u);
+  EXPECT_EQ(ReadAt<uint32_t>(notice.data, 0), 4u);
+  EXPECT_EQ(ReadAt<uint32_t>(notice.data, 4), 2u);
+  // The notice came while the logout still waited: it cannot reach the
+  // caller after a new login.
+  EXPECT_EQ(Stage::Get().logout_returned_during_notice.load(), 0);
+  // A new session starts at once: the start semaphore is free.
+  TLoginSettings login = {};
+  EXPECT_EQ(LibJingleEx::Login(&handle_, &login, 0), 0u);
+}
+
+// The worker never ends the session: Logout gives up after 10 s of
+// platform time, stops and joins the worker itself and leaves the client idle.
+TEST_F(ApiTest, LogoutStopsAWorkerThatNeverEndsTheSession) {
+  SignIn();
+  Stage::Get().answer_logout = false;
+  ZurManualClock clock;
+  const uint64_t start = clock.NowMs();
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> returned_at{0};
+  std::atomic<uint32_t> rc{99};
+  std::thread logout([&] {
+    rc = LibJingleEx::Logout(handle_);
+    returned_at = ZurClockNowMs();
+    done = true;
+  });
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGOUT_REQ), nullptr));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    clock.Advance(500);
+    WaitFor([&] { return done.load(); }, 20ms);
+  }
+  logout.join();
+  EXPECT_EQ(rc.load(), 0u);
+  EXPECT_GE(returned_at.load() - start, 10000u);
+  EXPECT_LE(returned_at.load() - start, 11000u);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+  // The application is back in Idle: a new login is taken.
+  ASSERT_TRUE(WaitFor([] { return JingleAppState() == JINGLE_INS_IDLE; }));
+  TLoginSettings login = {};
+  EXPECT_EQ(LibJingleEx::Login(&handle_, &login, 0), 0u);
+  EXPECT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
+}
+
+// The teardown ends the session and the application: Init and Login work
+// again in the same process.
+TEST_F(ApiTest, TeardownThenInitAndLoginAgain) {
+  SignIn();
+  EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+  EXPECT_FALSE(g_cJingleData.IsInited());
+  EXPECT_FALSE(IsJingleAppRunning());
+  Stage::Get().Reset();
+  ASSERT_EQ(LibJingleEx::Init(&RecordNotice), 0u);
+  TLoginSettings login = {};
+  ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 0), 0u);  // would wait for ever on a taken semaphore
+  EXPECT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
+}
+
+TEST_F(ApiTest, BlockNotesAroundTheStepsThatWait) {
+  static std::vector<std::string>* notes = new std::vector<std::string>();
+  static std::atomic<int> open{0};
+  notes->clear();
+  LibJingleEx::SetBlockNoteHooks(
+      [](const char* note) -> uint64_t {
+        notes->push_back(note);
+        return static_cast<uint64_t>(++open);
+      },
+      [](uint64_t) { --open; });
+  SignIn();
+  EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
+  LibJingleEx::SetBlockNoteHooks(nullptr, nullptr);
+  EXPECT_EQ(open.load(), 0);
+  ASSERT_GE(notes->size(), 5u);
+  EXPECT_NE((*notes)[0].find("--->g_cJingleData.SetJingleIfState() STATE_SERVICE"), std::string::npos);
+  EXPECT_NE(notes->back().find("--->g_cJingleData.SetJingleIfState() isIdle"), std::string::npos);
+  EXPECT_NE((*notes)[0].find("if.cpp:"), std::string::npos);
+}
+
+TEST_F(ApiTest, SigPipeIsOnlyRecorded) {
+  SignIn();
+  const uint32_t before = JingleSigPipeCount();
+  ASSERT_EQ(raise(SIGPIPE), 0);
+  EXPECT_EQ(JingleSigPipeCount(), before + 1);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);  // no logout inside the handler
+}
+
+// ---------------------------------------------------------------- argument checks
+
+TEST_F(ApiTest, ChecksBeforeTheLogin) {
+  InitClient();
+  const TJidRecord peer = Jid("bob", "localhost");
+  TChatMessage msg = {};
+  uint32_t time = 0;
+  struct Case {
+    const char* what;
+    uint32_t rc;
+    uint32_t expected;
+  } cases[] = {
+      {"SendMsg", LibJingleEx::SendMsg(handle_, &peer, &msg, &time, 1), 3},
+      {"SendMsg logged out", LibJingleEx::SendMsg(&g_cJingleData, &peer, &msg, &time, 1), 11},
+      {"SendCharState", LibJingleEx::SendCharState(&g_cJingleData, &peer, 1), 11},
+      {"GetServerTime", LibJingleEx::GetServerTime(&g_cJingleData, &time), 11},
+      {"SendRoomMessage", LibJingleEx::SendRoomMessage("room@conf", &msg, &time, 1), 11},
+      {"InviteParticipant", LibJingleEx::InviteParticipant("room@conf", &peer), 11},
+      {"CreateUniqueRoom", LibJingleEx::CreateUniqueRoom(&g_cJingleData, &handle_, "n", 0), 11},
+      {"DmsAddMember", LibJingleEx::DmsAddMember(&g_cJingleData, nullptr), 3},
+      {"IsScreenedChatroom", LibJingleEx::IsScreenedChatroom(nullptr, nullptr, nullptr), 11},
+      {"GetHoldPersistentRoom null", LibJingleEx::GetHoldPersistentRoom(nullptr), 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.rc, c.expected) << c.what;
+}
+
+TEST_F(ApiTest, ChecksAndCodesInService) {
+  SignIn();
+  void* h = handle_;
+  const TJidRecord peer = Jid("bob", "localhost", "desk");
+  TChatMessage msg = {};
+  uint32_t time = 0;
+  char id[64] = {};
+  void* out = nullptr;
+  const TJidRecord self_other_resource = Jid("alice", "localhost", "phone");
+  uint8_t not_a_session[64] = {};
+  struct Case {
+    const char* what;
+    uint32_t rc;
+    uint32_t expected;
+  } cases[] = {
+      {"SendCharState 0", LibJingleEx::SendCharState(h, &peer, 0), 3},
+      {"SendCharState 3", LibJingleEx::SendCharState(h, &peer, 3), 3},
+      {"SendCharState 1", LibJingleEx::SendCharState(h, &peer, 1), 0},
+      {"SendCharState 2", LibJingleEx::SendCharState(h, &peer, 2), 0},
+      {"SendMsg without time", LibJingleEx::SendMsg(h, &peer, &msg, nullptr, 1), 3},
+      {"SendRoomPicture 0", LibJingleEx::SendRoomPicture("r@c", "/p", 0, id, sizeof id, 0), 3},
+      {"SendRoomPicture 4194305", LibJingleEx::SendRoomPicture("r@c", "/p", 4194305, id, sizeof id, 0), 3},
+      {"SendRoomPicture 4194304", LibJingleEx::SendRoomPicture("r@c", "/p", 4194304, id, sizeof id, 0), 0},
+      {"SendOfflineFile 0", LibJingleEx::SendOfflineFile("bob@localhost", "/p", 0, &out), 3},
+      {"SendOfflineFile 4194305", LibJingleEx::SendOfflineFile("bob@localhost", "/p", 4194305, &out), 3},
+      {"SendOfflineFile 4194304", LibJingleEx::SendOfflineFile("bob@localhost", "/p", 4194304, &out), 0},
+      {"NotifyInviterDeclineMsg 40", LibJingleEx::NotifyInviterDeclineMsg(h, "r", "c", &peer, 40, "n"), 3},
+      {"NotifyInviterDeclineMsg 41", LibJingleEx::NotifyInviterDeclineMsg(h, "r", "c", &peer, 41, "n"), 0},
+      {"InviteParticipant self", LibJingleEx::InviteParticipant("r@c", &self_other_resource), 38},
+      {"InviteParticipant peer", LibJingleEx::InviteParticipant("r@c", &peer), 0},
+      {"SendRoomMessage unknown room", LibJingleEx::SendRoomMessage("r@c", &msg, &time, 1), 10},
+      {"EnterPersistentRoom unknown", LibJingleEx::EnterPersistentRoom(h, &peer), 12},
+      {"CreateUniqueRoom without service", LibJingleEx::CreateUniqueRoom(h, &out, "n", 1), 12},
+      {"ScreenChatroomsMsg 0", LibJingleEx::ScreenChatroomsMsg(h, reinterpret_cast<const TRoomPair*>(id), 0), 3},
+      {"EnterEnterpriseStatusRoom 64", LibJingleEx::EnterEnterpriseStatusRoom(
+                                           h, "0123456789012345678901234567890123456789012345678901234567890123"),
+       3},
+      {"SetCustomCfg no config", LibJingleEx::SetCustomCfg(h, reinterpret_cast<const TCustomConfigItem*>(id), 1), 50},
+      {"SetCustomCfg 5", LibJingleEx::SetCustomCfg(h, reinterpret_cast<const TCustomConfigItem*>(id), 5), 3},
+      {"AcceptSession dead handle", LibJingleEx::AcceptSession(not_a_session, nullptr), 39},
+      {"DeclineSession dead handle", LibJingleEx::DeclineSession(not_a_session), 39},
+      {"CancelSession dead handle", LibJingleEx::CancelSession(not_a_session, 1), 39},
+      {"GetRoomId not a room", LibJingleEx::GetRoomId(not_a_session, reinterpret_cast<TRoomPair*>(id)), 47},
+      {"DmsDelGroup not ready", LibJingleEx::DmsDelGroup(h, 3, 0), 59},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.rc, c.expected) << c.what;
+  // The picture id went out to the caller: 8 random characters.
+  EXPECT_EQ(strlen(id), 8u);
+  Settle();
+  // Only the accepted calls were posted.
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_SEND_CHARSTATE_CMD)), 2u);
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_NOTIFYINVITERDECLINE_CMD)), 1u);
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_SEND_ROOMPICTURE_CMD)), 1u);
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_INVITE_PARTICIPANT_CMD)), 1u);
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_SEND_OFFLINEFILE_CMD)), 1u);
+}
+
+// The room limits of AcceptInvite: rooms in state 6 and rooms of kinds 1
+// and 2 are not counted; an invitation not in the room list is refused.
+TEST_F(ApiTest, AcceptInviteRoomLimits) {
+  SignIn();
+  auto add_rooms = [](uint32_t n, uint32_t persistent, uint32_t state, uint32_t kind) {
+    for (uint32_t i = 0; i < n; ++i) {
+      TRoomRecord* room = g_cJingleData.AddRoom("r", persistent, state, kind, 0);
+      ASSERT_NE(room, nullptr);
+      JAutoLock lock;
+      snprintf(room->roomJid.node, sizeof(room->roomJid.node), "fill-%u-%u-%u-%u", persistent, state, kind, i);
+      snprintf(room->roomJid.domain, sizeof(room->roomJid.domain), "conf.localhost");
+    }
+  };
+  auto invite = [](const char* id, uint32_t persistent) {
+    TRoomRecord* room = g_cJingleData.AddRoom("invited", persistent, 6, 0, 0);
+    JAutoLock lock;
+    snprintf(room->roomJid.node, sizeof(room->roomJid.node), "%s", id);
+    snprintf(room->roomJid.domain, sizeof(room->roomJid.domain), "conf.localhost");
+  };
+  EXPECT_EQ(LibJingleEx::AcceptInvite("nowhere@conf.localhost", 1), 47u);
+  invite("tmp", 0);
+  invite("per", 1);
+  add_rooms(19, 0, 5, 0);
+  add_rooms(30, 0, 6, 0);  // on inviting
+  add_rooms(5, 0, 5, 1);   // meeting rooms
+  add_rooms(5, 1, 5, 2);   // status push rooms
+  EXPECT_EQ(LibJingleEx::AcceptInvite("tmp@conf.localhost", 1), 0u);
+  add_rooms(1, 0, 5, 0);
+  EXPECT_EQ(LibJingleEx::AcceptInvite("tmp@conf.localhost", 1), 41u);
+  EXPECT_EQ(LibJingleEx::AcceptInvite("tmp@conf.localhost", 0), 41u);  // a decline too
+  add_rooms(126, 1, 5, 0);
+  EXPECT_EQ(LibJingleEx::AcceptInvite("per@conf.localhost", 1), 0u);
+  add_rooms(1, 1, 5, 0);
+  EXPECT_EQ(LibJingleEx::AcceptInvite("per@conf.localhost", 1), 42u);
+}
+
+// ---------------------------------------------------------------- DMS
+
+void AddDmsGroup(uint64_t id, const char* name, uint32_t members, bool removed = false) {
+  JAutoLock lock;
+  g_cJingleDms.bReady = true;
+  TJingleDmsGroupEntry entry;
+  entry.group.dwGroupId = id;
+  JCopyField(entry.group.szName, sizeof(entry.group.szName), name);
+  entry.bRemoved = removed;
+  for (uint32_t i = 0; i < members; ++i) {
+    TJingleDmsMemberEntry member;
+    snprintf(member.member.szJid, sizeof(member.member.szJid), "m%u-%llu@localhost", i,
+             static_cast<unsigned long long>(id));
+    member.member.dwGroupId = id;
+    entry.members.push_back(member);
+  }
+  g_cJingleDms.groups.push_back(entry);
+}
+
+TEST_F(ApiTest, DmsModifyGroupCodes) {
+  SignIn();
+  TDmsGroup group = {};
+  group.dwGroupId = 5;
+  JCopyField(group.szName, sizeof(group.szName), "friends");
+  EXPECT_EQ(LibJingleEx::DmsModifyGroup(handle_, &group), 59u);
+  AddDmsGroup(1, "default", 0);
+  AddDmsGroup(5, "friends", 0);
+  AddDmsGroup(6, "family", 0);
+  AddDmsGroup(7, "gone", 0, true);
+  struct Case {
+    const char* what;
+    uint64_t id;
+    uint64_t parent;
+    const char* name;
+    uint32_t expected;
+  } cases[] = {
+      {"same name", 5, 0, "friends", 0}, {"parent", 5, 2, "x", 53},        {"default group", 1, 0, "x", 61},
+      {"no group", 9, 0, "x", 55},       {"removed", 7, 0, "x", 56},       {"name taken", 5, 0, "family", 62},
+      {"renamed", 5, 0, "pals", 0},
+  };
+  for (const Case& c : cases) {
+    TDmsGroup g = {};
+    g.dwGroupId = c.id;
+    g.dwParentId = c.parent;
+    JCopyField(g.szName, sizeof(g.szName), c.name);
+    EXPECT_EQ(LibJingleEx::DmsModifyGroup(handle_, &g), c.expected) << c.what;
+  }
+  Settle();
+  // Only the rename was posted.
+  std::vector<Event> posted;
+  for (const Event& e : Stage::Get().events.All())
+    if (e.id == EV_MT_JINGLE_DMSMDYGROUP_CMD) posted.push_back(e);
+  ASSERT_EQ(posted.size(), 1u);
+  ASSERT_EQ(posted[0].body.size(), 88u);
+  EXPECT_EQ(TextAt(posted[0].body, 16, 68), "pals");
+}
+
+TEST_F(ApiTest, DmsBatchAddMembersDedupesAndStopsAtTheLimit) {
+  SignIn();
+  AddDmsGroup(3, "work", 0);
+  TDmsMember three[3] = {};
+  JCopyField(three[0].szJid, 64, "Carol@localhost");
+  JCopyField(three[1].szJid, 64, "dave@localhost");
+  JCopyField(three[2].szJid, 64, "carol@LOCALHOST");
+  EXPECT_EQ(LibJingleEx::DmsBatchAddMembers(handle_, three, 3, 3), 0u);
+  Settle();
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_DMSADDMEMBER_CMD)), 2u);
+
+  Stage::Get().events.Clear();
+  AddDmsGroup(4, "many", 250);
+  TDmsMember ten[10] = {};
+  for (int i = 0; i < 10; ++i) snprintf(ten[i].szJid, 64, "new%d@localhost", i);
+  EXPECT_EQ(LibJingleEx::DmsBatchAddMembers(handle_, ten, 10, 3), 64u);
+  Settle();
+  std::vector<Event> posted;
+  for (const Event& e : Stage::Get().events.All())
+    if (e.id == EV_MT_JINGLE_DMSADDMEMBER_CMD) posted.push_back(e);
+  ASSERT_EQ(posted.size(), 6u);
+  for (size_t i = 0; i < posted.size(); ++i) {
+    ASSERT_EQ(posted[i].body.size(), 280u);
+    EXPECT_EQ(TextAt(posted[i].body, 0, 64), "new" + std::to_string(i) + "@localhost");
+    EXPECT_EQ(ReadAt<uint32_t>(posted[i].body, 72), 3u);
+  }
+  EXPECT_EQ(LibJingleEx::DmsBatchAddMembers(handle_, ten, 0, 3), 3u);
+  EXPECT_EQ(LibJingleEx::DmsBatchAddMembers(handle_, ten, 10, 9), 55u);
+}
+
+TEST_F(ApiTest, DmsAddMemberChecksInOrder) {
+  SignIn();
+  TDmsMember member = {};
+  member.dwGroupId = 3;
+  JCopyField(member.szJid, 64, "carol@localhost");
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &member), 59u);
+  AddDmsGroup(3, "work", 1);
+  TDmsMember self = member;
+  JCopyField(self.szJid, 64, "alice@localhost");
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &self), 30u);
+  TDmsMember bad = member;
+  bad.dwType = 1;
+  JCopyField(bad.szJid, 64, "a/b@localhost");
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &bad), 4u);
+  TDmsMember nogroup = member;
+  nogroup.dwGroupId = 8;
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &nogroup), 55u);
+  TDmsMember existing = member;
+  JCopyField(existing.szJid, 64, "m0-3@localhost");
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &existing), 57u);
+  {
+    JAutoLock lock;
+    g_cJingleDms.FindGroup(3)->members[0].bUnlinked = true;
+  }
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &existing), 0u);
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &member), 0u);
+  member.dwGroupId = 0;
+  EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &member), 3u);
+}
+
+// ---------------------------------------------------------------- bodies
+
+TEST_F(ApiTest, BodyLayouts) {
+  SignIn();
+  const TJidRecord peer = Jid("bob", "localhost", "desk");
+  TChatMessage msg = {};
+  JCopyField(msg.szContent, sizeof(msg.szContent), "hello");
+  uint32_t time = 1;
+  ASSERT_EQ(LibJingleEx::SendMsg(handle_, &peer, &msg, &time, 4242), 0u);
+  ASSERT_EQ(LibJingleEx::GetVCard(handle_, nullptr), 0u);
+  ASSERT_EQ(LibJingleEx::GetVCard(handle_, &peer), 0u);
+  char pic[4] = {};
+  ASSERT_EQ(LibJingleEx::SendRoomPicture("room1@conf.localhost", "/tmp/p.png", 1234, pic, sizeof pic, 9), 0u);
+  EXPECT_EQ(strlen(pic), 3u);  // cut to the caller's buffer
+  LibJingleEx::SetLumasocialName("bob@localhost", "Bobby Tables The Third", 0);
+  TCustomBody custom = {};
+  custom.nType = 1;
+  ASSERT_EQ(LibJingleEx::SendCustomMsg(handle_, &peer, &custom), 0u);
+  ASSERT_EQ(LibJingleEx::GetChatRoomMembers("room1@conf.localhost"), 0u);
+  ASSERT_EQ(LibJingleEx::SetStatus(handle_, 4, 0, 9, 3), 0u);
+  Settle();
+
+  auto body_of = [](uint16_t id, size_t nth = 0) {
+    size_t seen = 0;
+    for (const Event& e : Stage::Get().events.All())
+      if (e.id == id && seen++ == nth) return e.body;
+    return std::vector<uint8_t>();
+  };
+  const auto sent = body_of(EV_MT_JINGLE_SEND_P2PMSG_CMD);
+  ASSERT_EQ(sent.size(), 3504u);
+  EXPECT_EQ(TextAt(sent, 0, 64), "bob");
+  EXPECT_EQ(TextAt(sent, 128, 64), "desk");
+  EXPECT_EQ(TextAt(sent, 192 + offsetof(TChatMessage, szContent), 64), "hello");
+  EXPECT_EQ(ReadAt<uint32_t>(sent, 3496), time);
+  EXPECT_EQ(ReadAt<uint32_t>(sent, 3500), 4242u);
+
+  const auto own = body_of(EV_MT_JINGLE_GETVCARD_CMD, 0);
+  ASSERT_EQ(own.size(), 196u);
+  EXPECT_EQ(ReadAt<uint32_t>(own, 0), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(own.begin() + 4, own.end()), std::vector<uint8_t>(192, 0));
+  const auto other = body_of(EV_MT_JINGLE_GETVCARD_CMD, 1);
+  ASSERT_EQ(other.size(), 196u);
+  EXPECT_EQ(ReadAt<uint32_t>(other, 0), 0u);
+  EXPECT_EQ(TextAt(other, 4, 64), "bob");
+
+  const auto picture = body_of(EV_MT_JINGLE_SEND_ROOMPICTURE_CMD);
+  ASSERT_EQ(picture.size(), 440u);
+  EXPECT_EQ(TextAt(picture, 8, 64), "room1");
+  EXPECT_EQ(TextAt(picture, 72, 64), "conf.localhost");
+  EXPECT_EQ(TextAt(picture, 136, 256), "/tmp/p.png");
+  EXPECT_EQ(ReadAt<uint64_t>(picture, 392), 1234u);
+  EXPECT_EQ(TextAt(picture, 400, 32).substr(0, 3), std::string(pic));
+  EXPECT_EQ(TextAt(picture, 400, 32).size(), 8u);
+  EXPECT_EQ(ReadAt<uint32_t>(picture, 432), 9u);
+
+  const auto name = body_of(EV_MT_JINGLE_SETTRUENAME_CMD);
+  ASSERT_EQ(name.size(), 84u);
+  EXPECT_EQ(TextAt(name, 0, 64), "bob@localhost");
+  EXPECT_EQ(TextAt(name, 64, 16), "Bobby Tables Th");  // cut to 15 characters
+
+  const auto customs = body_of(EV_MT_JINGLE_SENDCUSTOMMSG_CMD);
+  ASSERT_EQ(customs.size(), 4320u);
+  EXPECT_EQ(TextAt(customs, 8, 64), "bob");
+  EXPECT_EQ(ReadAt<int32_t>(customs, 200), 1);
+
+  const auto members = body_of(EV_MT_JINGLE_GET_ROOM_MEMBERS_CMD);
+  ASSERT_EQ(members.size(), 168u);
+  EXPECT_EQ(TextAt(members, 8, 64), "room1");
+  EXPECT_EQ(TextAt(members, 72, 64), "conf.localhost");
+
+  const auto status = body_of(EV_MT_JINGLE_SET_STATUS_CMD);
+  ASSERT_EQ(status.size(), 12u);
+  EXPECT_EQ(ReadAt<uint32_t>(status, 0), 4u);
+  EXPECT_EQ(ReadAt<uint32_t>(status, 4), 9u);
+  EXPECT_EQ(ReadAt<uint32_t>(status, 8), 3u);
+
+  // What the application forwards for the chat message: the 3512-byte record.
+  Forwarded f;
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SEND_P2PMSG_CMD), &f));
+  const auto record = f.Bytes();
+  ASSERT_EQ(record.size(), 3512u);
+  EXPECT_EQ(ReadAt<uint64_t>(record, 3496), time);
+  EXPECT_EQ(ReadAt<uint64_t>(record, 3504), 4242u);
+}
+
+TEST_F(ApiTest, RoomMessageGoesStraightToTheWorker) {
+  SignIn();
+  TRoomRecord* room = g_cJingleData.AddRoom("talk", 0, 2, 0, 0);
+  {
+    JAutoLock lock;
+    JCopyField(room->roomJid.node, 64, "room7");
+    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+  }
+  TChatMessage msg = {};
+  uint32_t time = 0;
+  EXPECT_EQ(LibJingleEx::SendRoomMessage("room7@conf.localhost", &msg, &time, 3), 13u);  // not entered
+  {
+    JAutoLock lock;
+    room->dwState = 5;
+  }
+  EXPECT_EQ(LibJingleEx::SendRoomMessage("room7@conf.localhost", &msg, &time, 3), 0u);
+  Forwarded f;
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SEND_ROOMMESSAGE_CMD), &f));
+  const auto record = f.Bytes();
+  ASSERT_EQ(record.size(), 3512u);
+  EXPECT_EQ(TextAt(record, 0, 64), "room7");
+  EXPECT_EQ(TextAt(record, 64, 64), "conf.localhost");
+  EXPECT_EQ(ReadAt<uint64_t>(record, 3504), 3u);
+  TRoomPair pair = {};
+  EXPECT_EQ(LibJingleEx::GetRoomId(room, &pair), 0u);
+  EXPECT_STREQ(pair.roomId, "room7");
+  EXPECT_EQ(LibJingleEx::GetRoomHandle(handle_, &pair), room);
+}
+
+TEST_F(ApiTest, OfflineFileAndUnTempSubscribeRecords) {
+  SignIn();
+  void* file = nullptr;
+  ASSERT_EQ(LibJingleEx::SendOfflineFile("bob@localhost", "/tmp/a.txt", 10, &file), 0u);
+  Forwarded f;
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SEND_OFFLINEFILE_CMD), &f));
+  auto* offline = f.As<SendOfflineFileMsg>();
+  ASSERT_NE(offline, nullptr);
+  EXPECT_EQ(static_cast<void*>(offline), file);
+  EXPECT_EQ(offline->self, offline);
+  EXPECT_STREQ(offline->szPeer, "bob@localhost");
+  EXPECT_EQ(offline->dwSize, 10u);
+  EXPECT_EQ(std::string(offline->szSessionId).rfind("sid", 0), 0u);
+  EXPECT_EQ(strlen(offline->szSessionId), 11u);
+  const TJidRecord peer = Jid("bob", "localhost");
+  ASSERT_EQ(LibJingleEx::UnTempSubscribe(handle_, &peer), 0u);
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_UNTEMPSUBSCRIBE_CMD), &f));
+  EXPECT_EQ(TextAt(f.Bytes(), 0, 64), "bob");
+}
+
+TEST_F(ApiTest, NotificationRelayPassesTheClientAndUserData) {
+  static std::atomic<uint64_t> user{0};
+  static std::atomic<void*> client{nullptr};
+  SignIn();
+  LibJingleEx::SetJingleIfState(STATE_IDLE);
+  ASSERT_EQ(LibJingleEx::Init([](uint32_t, void* c, uint64_t u, const void*, uint32_t) {
+              client = c;
+              user = u;
+            }),
+            0u);
+  TLoginSettings login = {};
+  ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 0xABCDEF), 0u);
+  const uint32_t sub_code = 1;
+  PostToApp(EV_XMPP_JINGLE_LOGIN_NACK, &sub_code, 4);
+  ASSERT_TRUE(WaitFor([] { return client.load() != nullptr; }));
+  EXPECT_EQ(client.load(), &g_cJingleData);
+  EXPECT_EQ(user.load(), 0xABCDEFu);
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The client application: login states, length checks, the requests it
+// forwards, server time on the manual clock, status, chat states, held
+// invitations, held persistent rooms, screened rooms, received files and
+// the file-name helpers.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fileshare/innerTypes.h"
+#include "jingle_fixture.h"
+#include "zur/clock.h"
+#include "zurtest/temp_dir.h"
+
+namespace {
+
+using namespace jingletest;
+
+class JingleAppTest : public JingleTest {};
+
+TEST_F(JingleAppTest, ShortLoginBodyIsDroppedAndTheInstanceStillLogs) {
+  InitClient();
+  // As Login does, without its body: the worker and the start semaphore.
+  g_cJingleData.SetAppHandle(1);
+  g_cJingleData.SetJingleIfState(STATE_LOGGING);
+  std::vector<uint8_t> short_login(1455, 0);
+  PostToApp(EV_MT_JINGLE_LOGIN_CMD, short_login.data(), short_login.size());
+  Settle();
+  EXPECT_EQ(JingleAppState(), JINGLE_INS_LOGGING);
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_LOGIN_REQ)), 0u);
+  // A logout then goes to Logouting, and the worker's answer ends it.
+  EXPECT_EQ(LibJingleEx::Logout(&g_cJingleData), 0u);
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_LOGOUT_REQ)), 1u);
+  EXPECT_EQ(JingleAppState(), JINGLE_INS_IDLE);
+  EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+}
+
+TEST_F(JingleAppTest, LogoutEventInIdleStopsTheWorkerAndGivesTheSemaphore) {
+  InitClient();
+  g_cJingleData.SetAppHandle(1);
+  ASSERT_NE(g_cJingleData.GetXmppApp(), nullptr);
+  EXPECT_FALSE(g_cJingleData.TakeStartSemByTime(0));
+  PostToApp(EV_MT_JINGLE_LOGOUT_CMD);
+  ASSERT_TRUE(WaitFor([] { return g_cJingleData.GetXmppApp() == nullptr; }));
+  Settle();
+  EXPECT_TRUE(g_cJingleData.TakeStartSemByTime(0));
+  g_cJingleData.GiveStartSem();
+  EXPECT_EQ(Stage::Get().notices.Count(IsNotice(ON_XMPP_STATE)), 0u);
+  EXPECT_EQ(JingleAppState(), JINGLE_INS_IDLE);
+}
+
+TEST_F(JingleAppTest, ServerTimeQueriesAndHalfTheRoundTrip) {
+  ZurManualClock clock;
+  SignIn();
+  // A query right after the acknowledgement...
+  EXPECT_TRUE(Stage::Get().forwarded.WaitCount(IsForward(EV_JINGLE_XMPP_QUERY_SERVERTIME_CMD), 1));
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_QUERY_SERVERTIME_CMD)), 1u);
+  // ...answered 400 ms later: the time belongs to the tick 200 ms before the answer.
+  AdvanceClock(clock, 400);
+  char text[255] = {};
+  JCopyField(text, sizeof(text), "20230712T11:24:16");
+  PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, text, sizeof(text));
+  Settle();
+  const uint32_t instant = 1689161056;  // 2023-07-12 11:24:16 UTC
+  uint32_t now = 0;
+  ASSERT_EQ(LibJingleEx::GetServerTime(handle_, &now), 0u);
+  EXPECT_EQ(now, instant);
+  AdvanceClock(clock, 799);
+  ASSERT_EQ(LibJingleEx::GetServerTime(handle_, &now), 0u);
+  EXPECT_EQ(now, instant);
+  AdvanceClock(clock, 1);  // 1000 ms after the credited tick
+  ASSERT_EQ(LibJingleEx::GetServerTime(handle_, &now), 0u);
+  EXPECT_EQ(now, instant + 1);
+  // And one query every 60000 ms while in Service.
+  AdvanceClock(clock, 60000);
+  EXPECT_TRUE(Stage::Get().forwarded.WaitCount(IsForward(EV_JINGLE_XMPP_QUERY_SERVERTIME_CMD), 2));
+  Settle();  // the timer is set again once the expiry is handled
+  AdvanceClock(clock, 59900);
+  Settle();
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_QUERY_SERVERTIME_CMD)), 2u);
+  AdvanceClock(clock, 200);  // the platform timer fires at a tick after its expiry
+  EXPECT_TRUE(Stage::Get().forwarded.WaitCount(IsForward(EV_JINGLE_XMPP_QUERY_SERVERTIME_CMD), 3));
+}
+
+TEST(JingleServerTimeText, Conversion) {
+  struct Case {
+    const char* text;
+    int64_t expected;
+  } cases[] = {
+      {"20230712T11:24:16", 1689161056}, {"19700101T00:00:00", 0},     {"20230712T11:24", 0},
+      {"2023-07-12T11:24:16", 0},        {"20231312T11:24:16", 0},     {"20230712 11:24:16", 0},
+      {"2023071xT11:24:16", 0},          {"20240229T23:59:59", 1709251199},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JingleParseServerTime(c.text), c.expected) << c.text;
+  EXPECT_EQ(JingleParseServerTime(nullptr), 0);
+}
+
+TEST_F(JingleAppTest, ChatStateIsPostedOnlyWhenItChanges) {
+  SignIn();
+  const TJidRecord peer = Jid("bob", "localhost", "desk");
+  TChatMessage msg = {};
+  uint32_t time = 0;
+  ASSERT_EQ(LibJingleEx::SendCharState(handle_, &peer, 1), 0u);
+  ASSERT_EQ(LibJingleEx::SendCharState(handle_, &peer, 1), 0u);
+  Settle();
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_SEND_CHARSTATE_CMD)), 1u);
+  ASSERT_EQ(LibJingleEx::SendMsg(handle_, &peer, &msg, &time, 1), 0u);
+  ASSERT_EQ(LibJingleEx::SendCharState(handle_, &peer, 1), 0u);
+  Settle();
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_SEND_CHARSTATE_CMD)), 2u);
+  Forwarded f;
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SEND_CHARSTATE_CMD), &f));
+  ASSERT_EQ(f.Bytes().size(), 196u);
+  EXPECT_EQ(TextAt(f.Bytes(), 0, 64), "bob");
+  EXPECT_EQ(ReadAt<uint32_t>(f.Bytes(), 192), 1u);
+}
+
+TEST_F(JingleAppTest, StatusMaskCases) {
+  SignIn();
+  auto forwarded_ids = [] {
+    std::vector<uint32_t> ids;
+    for (const Forwarded& f : Stage::Get().forwarded.All())
+      if (f.id == EV_JINGLE_XMPP_SET_STATUS_CMD || f.id == XMPP_MSG_LEAVE_MEETING_ROOM) ids.push_back(f.id);
+    return ids;
+  };
+  ASSERT_EQ(LibJingleEx::SetStatus(handle_, 3, 0, 4, 0), 0u);  // mask 0
+  Settle();
+  EXPECT_TRUE(forwarded_ids().empty());
+  ASSERT_EQ(LibJingleEx::SetStatus(handle_, 6, 0, 0, 1), 0u);  // status 6
+  ASSERT_EQ(LibJingleEx::SetStatus(handle_, 6, 0, 0, 1), 0u);  // unchanged
+  Settle();
+  EXPECT_EQ(forwarded_ids(), (std::vector<uint32_t>{EV_JINGLE_XMPP_SET_STATUS_CMD}));
+  Stage::Get().forwarded.Clear();
+  ASSERT_EQ(LibJingleEx::SetStatus(handle_, 1, 0, 8, 2), 0u);  // only the second value, status 6 kept
+  Settle();
+  EXPECT_EQ(forwarded_ids(),
+            (std::vector<uint32_t>{XMPP_MSG_LEAVE_MEETING_ROOM, EV_JINGLE_XMPP_SET_STATUS_CMD}));
+  Forwarded f;
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SET_STATUS_CMD), &f));
+  ASSERT_EQ(f.Bytes().size(), 12u);
+  EXPECT_EQ(ReadAt<uint32_t>(f.Bytes(), 4), 8u);
+  EXPECT_EQ(ReadAt<uint32_t>(f.Bytes(), 8), 2u);
+}
+
+TEST_F(JingleAppTest, DeclinedInvitationRemovesTheRoom) {
+  SignIn();
+  TRoomRecord* room = g_cJingleData.AddRoom("invited", 0, 6, 0, 0);
+  {
+    JAutoLock lock;
+    JCopyField(room->roomJid.node, 64, "r1");
+    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+  }
+  ASSERT_EQ(LibJingleEx::AcceptInvite("r1@conf.localhost", 0), 0u);
+  Settle();
+  EXPECT_EQ(g_cJingleData.FindRoomByJid("r1", "conf.localhost"), nullptr);
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_ACCEPTINVITE_CMD)), 0u);
+  TRoomRecord* other = g_cJingleData.AddRoom("invited", 0, 6, 0, 0);
+  {
+    JAutoLock lock;
+    JCopyField(other->roomJid.node, 64, "r2");
+    JCopyField(other->roomJid.domain, 64, "conf.localhost");
+  }
+  ASSERT_EQ(LibJingleEx::AcceptInvite("r2@conf.localhost", 1), 0u);
+  Forwarded f;
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_ACCEPTINVITE_CMD), &f));
+  EXPECT_EQ(TextAt(f.Bytes(), 0, 64), "r2");
+  EXPECT_EQ(f.Bytes().size(), 192u);
+}
+
+void AddHeldRooms(uint32_t count, uint32_t state, uint32_t kind = 0) {
+  for (uint32_t i = 0; i < count; ++i) {
+    TRoomRecord* room = g_cJingleData.AddRoom("held", 1, state, kind, 0);
+    ASSERT_NE(room, nullptr);
+    JAutoLock lock;
+    snprintf(room->roomJid.node, 64, "held%u-%u", kind, i);
+    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    snprintf(room->szRoomName, sizeof(room->szRoomName), "Room %u", i);
+  }
+}
+
+TEST_F(JingleAppTest, HeldPersistentRoomsInBatchesOf61) {
+  SignIn();
+  ASSERT_EQ(LibJingleEx::GetHoldPersistentRoom(handle_), 0u);
+  ASSERT_TRUE(Stage::Get().notices.WaitCount(IsNotice(ON_PERSISTENT_CHATROOMS_FIN), 1));
+  EXPECT_EQ(Stage::Get().notices.Count(IsNotice(ON_PERSISTENT_CHATROOMS)), 0u);
+
+  Stage::Get().notices.Clear();
+  AddHeldRooms(122, 10);
+  AddHeldRooms(3, 5, 1);  // meeting rooms are not reported
+  ASSERT_EQ(LibJingleEx::GetHoldPersistentRoom(handle_), 0u);
+  ASSERT_TRUE(Stage::Get().notices.WaitCount(IsNotice(ON_PERSISTENT_CHATROOMS_FIN), 1));
+  std::vector<Notice> all = Stage::Get().notices.All();
+  ASSERT_EQ(all.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(all[i].id, ON_PERSISTENT_CHATROOMS);
+    ASSERT_EQ(all[i].data.size(), 4u + 61u * 324u);
+    EXPECT_EQ(ReadAt<uint32_t>(all[i].data, 0), 61u);
+  }
+  EXPECT_EQ(all[2].id, ON_PERSISTENT_CHATROOMS_FIN);
+  EXPECT_EQ(TextAt(all[0].data, 4, 64), "held0-0");
+  EXPECT_EQ(TextAt(all[0].data, 4 + 64, 64), "conf.localhost");
+  EXPECT_EQ(TextAt(all[0].data, 4 + 192, 132), "Room 0");
+  EXPECT_EQ(TextAt(all[1].data, 4 + 60 * 324, 64), "held0-121");
+
+  // The worker's own report (22051) takes the rooms in state 10 only.
+  Stage::Get().notices.Clear();
+  AddHeldRooms(1, 5);
+  PostToApp(EV_XMPP_JINGLE_HOLD_PERSISTENT_ROOM_NTY);
+  ASSERT_TRUE(Stage::Get().notices.WaitCount(IsNotice(ON_PERSISTENT_CHATROOMS_FIN), 1));
+  EXPECT_EQ(Stage::Get().notices.Count(IsNotice(ON_PERSISTENT_CHATROOMS)), 2u);
+}
+
+TEST_F(JingleAppTest, ReadyWaitsForThePersistentRoomAnswer) {
+  SignIn();
+  {
+    JAutoLock lock;
+    auto* held = new THeldInvitation();
+    *held = {};
+    held->inviter = Jid("bob", "localhost", "desk");
+    held->bPersistent = 1;
+    JCopyField(held->szRoomName, sizeof(held->szRoomName), "Planning");
+    JCopyField(held->szRoomId, sizeof(held->szRoomId), "plan");
+    JCopyField(held->szService, sizeof(held->szService), "conf.localhost");
+    g_cJingleAppLists.heldInvitations.push_back(held);
+    g_cJingleData.m_bPersistentRoomsLoaded = 0;
+  }
+  ASSERT_EQ(LibJingleEx::SetReady(handle_), 0u);
+  Settle();
+  EXPECT_EQ(Stage::Get().notices.Count(IsNotice(ON_MULTICHAT_CREATE)), 0u);
+  {
+    JAutoLock lock;
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  }
+  ASSERT_EQ(LibJingleEx::SetReady(handle_), 0u);
+  Notice notice;
+  ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_MULTICHAT_CREATE), &notice));
+  ASSERT_EQ(notice.data.size(), 468u);
+  TRoomRecord* room = g_cJingleData.FindRoomByJid("plan", "conf.localhost");
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->dwState, 6u);
+  EXPECT_EQ(ReadAt<uint64_t>(notice.data, 0), reinterpret_cast<uintptr_t>(room));
+  EXPECT_EQ(TextAt(notice.data, 8, 64), "bob");
+  EXPECT_EQ(ReadAt<uint32_t>(notice.data, 200), 1u);
+  EXPECT_EQ(TextAt(notice.data, 208, 132), "Planning");
+  EXPECT_EQ(TextAt(notice.data, 340, 64), "plan");
+  EXPECT_EQ(TextAt(notice.data, 404, 64), "conf.localhost");
+  JAutoLock lock;
+  EXPECT_TRUE(g_cJingleAppLists.heldInvitations.empty());
+}
+
+TEST_F(JingleAppTest, DelayedRoomEventsAfterReady) {
+  SignIn();
+  TRoomRecord* room = g_cJingleData.AddRoom("talk", 0, 5, 0, 0);
+  {
+    JAutoLock lock;
+    JCopyField(room->roomJid.node, 64, "r9");
+    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    auto* carol = new TRoomParticipant();
+    carol->jid = Jid("carol", "localhost", "desk");
+    carol->dwPresence = PRESENCE_ONLINE;
+    room->participants.push_back(carol);
+    auto* delayed = new TDelayedRoomPresence();
+    std::memset(delayed, 0, sizeof(*delayed));
+    delayed->room = Jid("r9", "conf.localhost");
+    delayed->member = Jid("carol", "localhost", "desk");
+    delayed->nAffiliation = 2;
+    g_cJingleAppLists.delayedPresences.push_back(delayed);
+    auto* unknown_room = new TDelayedRoomPresence();
+    std::memset(unknown_room, 0, sizeof(*unknown_room));
+    unknown_room->room = Jid("gone", "conf.localhost");
+    g_cJingleAppLists.delayedPresences.push_back(unknown_room);
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  }
+  ASSERT_EQ(LibJingleEx::SetReady(handle_), 0u);
+  Notice notice;
+  ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_PARTICIPANT_PRESENCE), &notice));
+  ASSERT_EQ(notice.data.size(), 360u);
+  EXPECT_EQ(TextAt(notice.data, 8, 64), "carol");
+  EXPECT_EQ(ReadAt<int32_t>(notice.data, 216), 2);   // affiliation
+  EXPECT_EQ(ReadAt<uint32_t>(notice.data, 220), 0u);  // not self
+  EXPECT_EQ(ReadAt<uint32_t>(notice.data, 224), 0u);  // left, not removed
+  EXPECT_EQ(TextAt(notice.data, 232, 64), "r9");
+  Settle();
+  JAutoLock lock;
+  EXPECT_TRUE(room->participants.empty());
+  EXPECT_TRUE(g_cJingleAppLists.delayedPresences.empty());
+}
+
+TEST_F(JingleAppTest, CustomConfigWithTwoItems) {
+  SignIn();
+  {
+    JAutoLock lock;
+    g_cJingleData.m_bCustomCfgAvailable = 1;
+  }
+  TCustomConfigItem items[2] = {};
+  JCopyField(items[0].szKey, 32, "Theme");
+  JCopyField(items[0].szValue, 4096, "dark");
+  JCopyField(items[1].szKey, 32, "lang");
+  JCopyField(items[1].szValue, 4096, "fr");
+  ASSERT_EQ(LibJingleEx::SetCustomCfg(handle_, items, 2), 0u);
+  Forwarded f;
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SETCUSTOMCFG_CMD), &f));
+  const auto body = f.Bytes();
+  ASSERT_EQ(body.size(), 16520u);
+  EXPECT_EQ(ReadAt<uint64_t>(body, 16512), 2u);
+  EXPECT_EQ(TextAt(body, 4128, 32), "lang");
+  JAutoLock lock;
+  EXPECT_STREQ(g_cJingleData.m_pCustomCfg->Get("theme"), "dark");
+  EXPECT_STREQ(g_cJingleData.m_pCustomCfg->Get("lang"), "fr");
+}
+
+TEST_F(JingleAppTest, ScreenedRoomsKeepOnlyHeldPersistentRooms) {
+  SignIn();
+  {
+    JAutoLock lock;
+    g_cJingleData.m_bCustomCfgAvailable = 1;
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+    TPersistentRoom held = {};
+    JCopyField(held.szRoomId, 64, "keep");
+    JCopyField(held.szService, 64, "conf.localhost");
+    g_cJingleData.m_vPersistentRooms.push_back(held);
+    g_cJingleData.m_pCustomCfg->Set("_screened_chatrooms_", "keep@conf.localhost drop@conf.localhost");
+  }
+  PostToApp(EV_XMPP_JINGLE_SAVE_SCREENED_ROOMS_CFG);
+  ASSERT_TRUE(Stage::Get().notices.WaitCount(IsNotice(ON_CONFIG_DATA_READY), 1));
+  JAutoLock lock;
+  EXPECT_STREQ(g_cJingleData.m_pCustomCfg->Get("_screened_chatrooms_"), "keep@conf.localhost");
+}
+
+TEST_F(JingleAppTest, WrongLengthsAndUnknownEventsChangeNothing) {
+  SignIn();
+  struct Case {
+    uint16_t event;
+    size_t len;
+    uint32_t forward;
+  } cases[] = {
+      {EV_MT_JINGLE_SEND_P2PMSG_CMD, 3503, EV_JINGLE_XMPP_SEND_P2PMSG_CMD},
+      {EV_MT_JINGLE_SEND_CHARSTATE_CMD, 197, EV_JINGLE_XMPP_SEND_CHARSTATE_CMD},
+      {EV_MT_JINGLE_SET_STATUS_CMD, 0, EV_JINGLE_XMPP_SET_STATUS_CMD},
+      {EV_MT_JINGLE_SETCUSTOMCFG_CMD, 16519, EV_JINGLE_XMPP_SETCUSTOMCFG_CMD},
+      {EV_XMPP_JINGLE_SET_SERVERTIME_NTY, 254, 0},
+      {EV_XMPP_JINGLE_DISCONNECT_NTY, 3, 0},
+      {20999, 4, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> body(c.len, 1);
+    PostToApp(c.event, body.data(), body.size());
+  }
+  Settle();
+  for (const Case& c : cases)
+    if (c.forward != 0) EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(c.forward)), 0u) << c.event;
+  EXPECT_EQ(Stage::Get().notices.Count(IsNotice(ON_XMPP_STATE)), 0u);
+  EXPECT_EQ(JingleAppState(), JINGLE_INS_SERVICE);
+}
+
+TEST_F(JingleAppTest, DisconnectInServiceKeepsTheWorkerUntilTheLogout) {
+  SignIn();
+  const uint32_t sub_code = 3;
+  PostToApp(EV_XMPP_JINGLE_DISCONNECT_NTY, &sub_code, 4);
+  Notice notice;
+  ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_XMPP_STATE), &notice));
+  EXPECT_EQ(ReadAt<uint32_t>(notice.data, 4), 3u);
+  Settle();
+  EXPECT_EQ(JingleAppState(), JINGLE_INS_IDLE);
+  EXPECT_NE(g_cJingleData.GetXmppApp(), nullptr);
+  EXPECT_EQ(LibJingleEx::Logout(handle_), 0u);  // Idle takes the logout: worker stopped, semaphore given
+  EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+}
+
+TEST_F(JingleAppTest, ReceivedFileIsMovedIntoPlace) {
+  SignIn();
+  zurtest::TempDir dir;
+  const std::string from = dir.path() + "/part.tmp";
+  const std::string to = dir.path() + "/report.pdf";
+  std::ofstream(from) << "content";
+  auto* request = new TJingleMoveFile();
+  request->dwTransferId = 31;
+  request->source = from;
+  request->destination = to;
+  const uint64_t address = reinterpret_cast<uintptr_t>(request);
+  PostToApp(EV_XMPP_JINGLE_MOVE_FILE_CMD, &address, sizeof(address));
+  Notice notice;
+  ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_FILE_COMPLETE), &notice));
+  EXPECT_EQ(ReadAt<uint64_t>(notice.data, 0), 31u);
+  EXPECT_EQ(TextAt(notice.data, 8, notice.data.size() - 8), to);
+  EXPECT_EQ(access(from.c_str(), F_OK), -1);
+  EXPECT_EQ(access(to.c_str(), F_OK), 0);
+}
+
+TEST(JingleFileNames, HistoryFileComesFromTheOwnBareJid) {
+  std::string path;
+  EXPECT_TRUE(JingleHistoryFilePath("/cfg", Jid("alice", "localhost", "desk"), &path));
+  EXPECT_EQ(path, "/cfg/alice@localhost.chatroom_history.xml");
+  EXPECT_TRUE(JingleHistoryFilePath("/cfg/", Jid("alice", "localhost"), &path));
+  EXPECT_EQ(path, "/cfg/alice@localhost.chatroom_history.xml");
+  const TJidRecord refused[] = {Jid("..", "localhost"), Jid("a/b", "localhost"), Jid("alice", "x/../y"),
+                                Jid("", "localhost"), Jid("alice", "")};
+  for (const TJidRecord& jid : refused) EXPECT_FALSE(JingleHistoryFilePath("/cfg", jid, &path)) << jid.node;
+  EXPECT_FALSE(JingleHistoryFilePath("", Jid("alice", "localhost"), &path));
+}
+
+TEST(JingleFileNames, UniqueFilePath) {
+  zurtest::TempDir dir;
+  std::string path = dir.path() + "/a.txt";
+  ASSERT_TRUE(GetUniqueFilePath(&path, true));
+  EXPECT_EQ(path, dir.path() + "/a.txt");
+  path = dir.path() + "/a.txt";
+  ASSERT_TRUE(GetUniqueFilePath(&path, true));
+  EXPECT_EQ(path, dir.path() + "/a-1.txt");
+  path = dir.path() + "/a.txt";
+  ASSERT_TRUE(GetUniqueFilePath(&path, false));
+  EXPECT_EQ(path, dir.path() + "/a-2.txt");
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);  // not created
+  path = dir.path() + "/";
+  ASSERT_TRUE(GetUniqueFilePath(&path, false));
+  EXPECT_EQ(path.rfind(dir.path() + "/gt", 0), 0u);
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+}
+
+}  // namespace
