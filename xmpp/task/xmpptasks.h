@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "task/status.h"
+#include "xmppengine/xmlelement.h"  // before xmpptask.h, which names QName
 #include "xmppengine/sigslot.h"
 #include "xmppengine/xmpptask.h"
 

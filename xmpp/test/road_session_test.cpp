@@ -11,7 +11,7 @@
 #include "task/xmpptasks.h"
 
 namespace road {
-namespace {
+namespace road_session_test {
 
 class RoadSessionTest : public ::testing::Test {
  protected:
@@ -88,5 +88,5 @@ TEST_F(RoadSessionTest, DefaultPrivacyListIsRead) {
   EXPECT_STREQ(denied[1].domain, "example.org");
 }
 
-}  // namespace
+}  // namespace road_session_test
 }  // namespace road

@@ -18,7 +18,7 @@
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
 
-namespace {
+namespace stanza_tasks_test {
 
 using buzz::XmlElement;
 
@@ -637,4 +637,4 @@ TEST_F(StanzaTasksTest, PingAnswers) {
   EXPECT_FALSE(task.HandleStanza(get.get()));
 }
 
-}  // namespace
+}  // namespace stanza_tasks_test
