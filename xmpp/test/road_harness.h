@@ -213,13 +213,9 @@ class Client {
     }
     EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_SERVICE), 0u);
     EXPECT_EQ(LibJingleEx::SetReady(handle_), JINGLE_OK);
-    // The application has taken the acknowledgement once it has asked for
-    // the server time (its first step in service: the second time query of
-    // the session, after the one of the tasks' start).
-    const std::string query = "[XmppSyncTimeTask] time query";
-    auto first = Recorder::Get().WaitLogAt(query, 20s, log_from);
-    EXPECT_TRUE(first);
-    if (first) EXPECT_TRUE(Recorder::Get().WaitLogAt(query, 20s, *first + 1));
+    // The application has taken the acknowledgement (it logs so just before
+    // it marks the session in service).
+    EXPECT_TRUE(Recorder::Get().WaitLogAt("OnLogging g_cJingleData.SetJingleIfState(STATE_SERVICE)", 20s, log_from));
     return true;
   }
   bool WaitIdle(std::chrono::milliseconds within = 20s) {
