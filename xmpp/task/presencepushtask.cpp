@@ -105,6 +105,7 @@ Status ReadPresence(const XmlElement* stanza) {
 }
 
 struct PresencePushTask::Impl {
+  bool self_known = false;
   std::mutex mutex;
   std::deque<std::unique_ptr<XmlElement>> queue;
 };
@@ -145,6 +146,17 @@ bool PresencePushTask::HandleStanza(const XmlElement* stanza) {
 }
 
 int PresencePushTask::ProcessStart() {
+  if (!impl_->self_known && GetClient() != nullptr && GetClient()->jid().IsValid()) {
+    // The bound JID is the user's own from the stream's opening on: the own
+    // presence echo and the user's other resources are told apart by it.
+    impl_->self_known = true;
+    const Jid& own = GetClient()->jid();
+    TJidRecord self = {};
+    CopyXmppText(own.node().c_str(), self.node, sizeof self.node);
+    CopyXmppText(own.domain().c_str(), self.domain, sizeof self.domain);
+    CopyXmppText(own.resource().c_str(), self.resource, sizeof self.resource);
+    g_cJingleData.SetSelfJid(self);
+  }
   std::unique_ptr<XmlElement> stanza;
   {
     std::lock_guard<std::mutex> guard(impl_->mutex);

@@ -43,7 +43,10 @@ bool XmppPingTask::HandleStanza(const XmlElement* stanza) {
   }
   if (!IsFromOwnServer(this, stanza)) return false;
   if (!IfExistIqId(this, id.c_str(), true)) return false;
-  if (CXmppApp* worker = g_cJingleData.GetXmppApp()) worker->m_dwMissedPings = 0;
+  // The worker of this client (the client data's worker when the client has none).
+  CXmppApp* worker = GetClient() != nullptr ? GetClient()->GetXmppApp() : nullptr;
+  if (worker == nullptr) worker = g_cJingleData.GetXmppApp();
+  if (worker != nullptr) worker->m_dwMissedPings = 0;
   return true;
 }
 

@@ -1,13 +1,12 @@
 // The server-time task: asks the user's server for its clock (jabber:iq:time)
-// and hands the answer's UTC text to the client application, which keeps the
+// and keeps the answer, with half the round trip credited, as the client's
 // server time.
 
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <ctime>
 
 #include "talk/libjingle/jingleData.h"
-#include "talk/libjingle/jingleEvents.h"
-#include "talk/libjingle/jingleMsgBuf.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
@@ -19,7 +18,6 @@ namespace xmppsynctimetask {
 
 constexpr const char* kNsTime = "jabber:iq:time";
 constexpr size_t kUtcLen = 17;
-constexpr size_t kServerTimeBodyLen = 255;
 
 // "YYYYMMDDThh:mm:ss": digits where digits belong.
 bool IsUtcText(const std::string& text) {
@@ -37,7 +35,25 @@ bool IsUtcText(const std::string& text) {
   return true;
 }
 
+int Field(const std::string& text, size_t at, size_t len) { return std::atoi(text.substr(at, len).c_str()); }
+
 }  // namespace xmppsynctimetask
+
+// Seconds since the epoch of a "YYYYMMDDThh:mm:ss" UTC text; 0 when it is no
+// time.
+uint64_t ServerSecondsOfUtc(const std::string& text) {
+  using namespace xmppsynctimetask;
+  if (!IsUtcText(text)) return 0;
+  std::tm tm = {};
+  tm.tm_year = Field(text, 0, 4) - 1900;
+  tm.tm_mon = Field(text, 4, 2) - 1;
+  tm.tm_mday = Field(text, 6, 2);
+  tm.tm_hour = Field(text, 9, 2);
+  tm.tm_min = Field(text, 12, 2);
+  tm.tm_sec = Field(text, 15, 2);
+  const time_t seconds = timegm(&tm);
+  return seconds < 0 ? 0 : static_cast<uint64_t>(seconds);
+}
 
 XmppSyncTimeTask::XmppSyncTimeTask(talk_base::TaskParent* parent) : XmppTask(parent, XmppEngine::HL_TYPE) {}
 
@@ -55,6 +71,7 @@ void XmppSyncTimeTask::QueryServerTime() {
   iq.AddElement(new XmlElement(QName(kNsTime, "query")));
   last_id_ = id;
   sent_tick_ = JGetTickCount();
+  XmppLog(XLOG_XMPP, 254, "[XmppSyncTimeTask] time query [%s]\n", id);
   SendTaskStanza(this, &iq);
 }
 
@@ -70,15 +87,17 @@ bool XmppSyncTimeTask::HandleStanza(const XmlElement* stanza) {
   const std::string text = utc->BodyText();
   if (text.size() != kUtcLen) return false;
   last_id_.clear();
-  if (!IsUtcText(text)) {
+  const uint64_t seconds = ServerSecondsOfUtc(text);
+  if (seconds == 0) {
     XmppLog(XLOG_XMPP, 254, "[XmppSyncTimeTask] server time [%s] is not a time\n", text.c_str());
     return true;
   }
-  char body[kServerTimeBodyLen] = {};
-  std::memcpy(body, text.data(), kUtcLen);
-  auto buffer = std::make_unique<CJingleMsgBuf>();
-  buffer->SetBody(body, sizeof body);
-  g_cJingleData.PostToJingleApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, buffer.get());
+  // The answer's time held half a round trip ago.
+  const uint64_t now = JGetTickCount();
+  const uint64_t tick = now - (now - sent_tick_) / 2;
+  g_cJingleData.SetServerTime(seconds, tick);
+  XmppLog(XLOG_XMPP, 254, "[XmppSyncTimeTask] server time %llu at tick %llu\n",
+          static_cast<unsigned long long>(seconds), static_cast<unsigned long long>(tick));
   return true;
 }
 

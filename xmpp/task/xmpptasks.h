@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "task/status.h"
+#include "xmppengine/xmlelement.h"  // before xmpptask.h, which names QName
 #include "xmppengine/sigslot.h"
 #include "xmppengine/xmpptask.h"
 
@@ -31,6 +32,10 @@ Jid OwnJid(XmppTask* task);
 // True for a stanza from the user's own server: no "from", the own bare or
 // full JID, or the domain alone.
 bool IsFromOwnServer(XmppTask* task, const XmlElement* stanza);
+
+// Seconds since the epoch of the time task's "YYYYMMDDThh:mm:ss" UTC text;
+// 0 when it is no time.
+uint64_t ServerSecondsOfUtc(const std::string& text);
 
 // The presence task's reading of a presence stanza, and its cut of a status
 // text to 300 bytes on a character boundary.

@@ -9,7 +9,7 @@
 #include "talk/xmpp/xmppApp.h"
 
 namespace road {
-namespace {
+namespace road_chat_test {
 
 class RoadChatTest : public ::testing::Test {
  protected:
@@ -257,5 +257,5 @@ TEST_F(RoadChatTest, ChatBodyRoundTripsBetweenTwoOfOurClients) {
   carol.Call(Cmd("logout"));
 }
 
-}  // namespace
+}  // namespace road_chat_test
 }  // namespace road

@@ -70,13 +70,27 @@ class Recorder {
     log_ += text;
     changed_.notify_all();
   }
-  // The log text from the first occurrence of `marker` on, once it is there.
-  std::optional<std::string> WaitLog(const std::string& marker, std::chrono::milliseconds within = 20s) {
+  size_t LogSize() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.size();
+  }
+  // The log text from the first occurrence of `marker` (at or after `from`)
+  // on, once it is there.
+  std::optional<std::string> WaitLog(const std::string& marker, std::chrono::milliseconds within = 20s,
+                                     size_t from = 0) {
+    auto at = WaitLogAt(marker, within, from);
+    if (!at) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.substr(*at);
+  }
+  // Where in the log that occurrence is.
+  std::optional<size_t> WaitLogAt(const std::string& marker, std::chrono::milliseconds within = 20s,
+                                  size_t from = 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     size_t at = std::string::npos;
-    changed_.wait_for(lock, within, [&] { return (at = log_.find(marker)) != std::string::npos; });
+    changed_.wait_for(lock, within, [&] { return (at = log_.find(marker, from)) != std::string::npos; });
     if (at == std::string::npos) return std::nullopt;
-    return log_.substr(at);
+    return at;
   }
   // The next notice (after the ones already taken) that matches, waiting in
   // real time at most `within`; notices before it are taken too.
@@ -190,6 +204,7 @@ class Client {
   }
   // Login, open, in service and ready.
   bool SignIn(const TLoginSettings& settings) {
+    const size_t log_from = Recorder::Get().LogSize();
     if (Login(settings) != JINGLE_OK) return false;
     auto state = NextState();
     if (!state || state->dwState != 3) {
@@ -198,6 +213,9 @@ class Client {
     }
     EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_SERVICE), 0u);
     EXPECT_EQ(LibJingleEx::SetReady(handle_), JINGLE_OK);
+    // The application has taken the acknowledgement (it logs so just before
+    // it marks the session in service).
+    EXPECT_TRUE(Recorder::Get().WaitLogAt("OnLogging g_cJingleData.SetJingleIfState(STATE_SERVICE)", 20s, log_from));
     return true;
   }
   bool WaitIdle(std::chrono::milliseconds within = 20s) {

@@ -11,7 +11,7 @@
 #include "zurtest/test_ca.h"
 
 namespace road {
-namespace {
+namespace road_login_test {
 
 class RoadLoginTest : public ::testing::Test {
  protected:
@@ -161,5 +161,5 @@ TEST_F(RoadLoginTest, ServerDtdIsRefused) {
   EXPECT_TRUE(client_.LogoutAfterClose());
 }
 
-}  // namespace
+}  // namespace road_login_test
 }  // namespace road

@@ -5,10 +5,10 @@
 #include "xmpp/libjingleex.h"
 #include "zurtest/platform_environment.h"
 
-namespace {
+namespace road_platform_fixture {
 
 const bool kAdded = zurtest::RunPlatformForTheProgram(/*start=*/true, [] {
   if (LibJingleEx::GetJingleIfState() == STATE_IDLE) LibJingleEx::SetJingleIfState(STATE_IDLE);
 });
 
-}  // namespace
+}  // namespace road_platform_fixture

@@ -11,7 +11,7 @@
 #include "task/xmpptasks.h"
 
 namespace road {
-namespace {
+namespace road_session_test {
 
 class RoadSessionTest : public ::testing::Test {
  protected:
@@ -48,7 +48,7 @@ TEST_F(RoadSessionTest, ServerTimeFromTheLegacyTimeQuery) {
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
   // prosody's clock is this machine's: the time its answer gives is within
   // seconds of ours, and the API reports it from then on.
-  const std::string marker = "[CLibJingleIns::OnSetServerTime]: tServerTime = ";
+  const std::string marker = "[XmppSyncTimeTask] server time ";
   auto line = Recorder::Get().WaitLog(marker);
   ASSERT_TRUE(line);
   const long long answered = std::atoll(line->c_str() + marker.size());
@@ -88,5 +88,5 @@ TEST_F(RoadSessionTest, DefaultPrivacyListIsRead) {
   EXPECT_STREQ(denied[1].domain, "example.org");
 }
 
-}  // namespace
+}  // namespace road_session_test
 }  // namespace road

@@ -18,7 +18,7 @@
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
 
-namespace {
+namespace stanza_tasks_test {
 
 using buzz::XmlElement;
 
@@ -576,6 +576,26 @@ TEST_F(StanzaTasksTest, TimeAnswerMatchesOnlyTheLastQuery) {
   EXPECT_FALSE(task.HandleStanza(answer(second->Attr(buzz::QN_ID), "20240229T23:59:59").get()));
 }
 
+TEST_F(StanzaTasksTest, TimeAnswerIsTheUtcInstantWithHalfTheRoundTrip) {
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240229T23:59:59"), 1709251199u);
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("19700101T00:00:01"), 1u);
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("2024-229T23:59:59"), 0u);
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240229 23:59:59"), 0u);
+
+  ZurManualClock clock;
+  auto& task = *new buzz::XmppSyncTimeTask(client_);  // owned by the client
+  task.QueryServerTime();
+  std::unique_ptr<XmlElement> query(XmlElement::ForStr(Events()[0].text));
+  ASSERT_NE(query, nullptr);
+  clock.Advance(4000);  // the round trip: the answer's time held 2 s ago
+  auto answer = Stanza("<iq type='result' from='localhost' id='" + query->Attr(buzz::QN_ID) +
+                       "'><query xmlns='jabber:iq:time'><utc>20240229T23:59:59</utc></query></iq>");
+  EXPECT_TRUE(task.HandleStanza(answer.get()));
+  EXPECT_EQ(g_cJingleData.GetServerTime(), 1709251199u + 2u);
+  clock.Advance(10000);
+  EXPECT_EQ(g_cJingleData.GetServerTime(), 1709251199u + 12u);
+}
+
 // ---------------------------------------------------------------- ping task
 
 TEST_F(StanzaTasksTest, PingAnswers) {
@@ -617,4 +637,4 @@ TEST_F(StanzaTasksTest, PingAnswers) {
   EXPECT_FALSE(task.HandleStanza(get.get()));
 }
 
-}  // namespace
+}  // namespace stanza_tasks_test
