@@ -49,7 +49,7 @@ class TestRunner : public talk_base::TaskRunner {
   int64_t CurrentTime() override { return static_cast<int64_t>(ZurClockNowMs()); }
 };
 
-std::unique_ptr<XmlElement> Parse(const std::string& text) {
+std::unique_ptr<XmlElement> ParseTaskXml(const std::string& text) {
   std::unique_ptr<XmlElement> e(XmlElement::ForStr(text));
   EXPECT_NE(e, nullptr) << text;
   return e;
@@ -58,7 +58,7 @@ std::unique_ptr<XmlElement> Parse(const std::string& text) {
 // A stanza in the stream's namespace.
 std::unique_ptr<XmlElement> Stanza(const std::string& body) {
   const size_t space = body.find_first_of(" >");
-  return Parse(body.substr(0, space) + " xmlns='jabber:client'" + body.substr(space));
+  return ParseTaskXml(body.substr(0, space) + " xmlns='jabber:client'" + body.substr(space));
 }
 
 template <typename T>
