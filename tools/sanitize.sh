@@ -4,8 +4,8 @@
 #            every test (build-asan/);
 #   thread   ThreadSanitizer: the platform, bus, access, data-store client,
 #            configuration service, terminal service,
-#            WebSocket wrapper, RTC adapter, web-API client, HTTP stack and REST
-#            service tests (build-tsan/), with the
+#            WebSocket wrapper, RTC adapter, web-API client, HTTP stack, REST
+#            service and XMPP client tests (build-tsan/), with the
 #            suppressions of tools/tsan.supp (races inside third-party code).
 #
 #   tools/sanitize.sh              both runs
@@ -35,9 +35,10 @@ tsan_supp="$PWD/tools/tsan.supp"
 # The platform, bus, access, data-store client, configuration service,
 # terminal service, WebSocket wrapper, RTC adapter, web-API, HTTP stack, data
 # switch, port pool and media RPC,
-# REST, APS client and RTC service tests (ctest labels, one per test prefix).
+# REST, APS client, RTC service and XMPP client tests (ctest labels, one per
+# test prefix).
 tsan_prefixes=(zur mtdispatch mtaccess mtdsc mtconfigservice mtservice websocketwrapper rtcadapter webapi httpstack dataswitch
-  mtport mtrpcserver mtrest mtaps mtrtcservice)
+  mtport mtrpcserver mtrest mtaps mtrtcservice xmppengine xmpp)
 tsan_alternatives=$(IFS='|'; echo "${tsan_prefixes[*]}")
 tsan_labels="^($tsan_alternatives)\$"
 
