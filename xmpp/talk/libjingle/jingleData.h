@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xmpp/jinglerecords.h"
@@ -229,6 +230,14 @@ class CJingleData {
   bool TakeStartSemByTime(uint32_t ms);
   void GiveStartSem();
   bool IsGetConferenceJid();
+  // The conference (MUC) service of the login, kept here under the data lock
+  // for the threads that are not the worker.
+  void SetConferenceJid(const char* jid);
+  std::string GetConferenceJid();
+  // JIDs a privacy list denies (node, domain), no duplicates; emptied by
+  // ResetSession.
+  void AddDenyJid(const char* node, const char* domain);
+  std::vector<std::pair<std::string, std::string>> DenyList();
   void SetTempPath(const char* path);
   const char* GetTempPath();
   void SetFileSavePath(const char* path);

@@ -105,6 +105,10 @@ int32_t FindMessageId(const TMessageIdRing* ring, const char* id);
 // ---------------------------------------------------------------- time texts
 
 uint32_t ParseDelayStamp(const char* text);
+// Seconds since 1970 of a UTC calendar time (false for fields out of range).
+bool UtcSecondsOf(int year, int month, int day, int hour, int minute, int second, uint32_t* out);
+// The legacy 17-character UTC time "CCYYMMDDThh:mm:ss" (jabber:iq:time).
+bool ParseUtcTime17(const char* text, uint32_t* out);
 char* FormatUtcStamp(char* buffer, size_t size, uint64_t seconds);
 char* IpToStr(char* buffer, size_t size, uint32_t value);
 uint32_t StrToIp(const char* text);

@@ -61,6 +61,7 @@ enum : uint32_t {
   XMPP_MSG_QUERY_SERVERTIME = 29,
   XMPP_MSG_CHECK_PERSISTENT_ROOM = 30,
   XMPP_MSG_GET_PERSISTENT_ROOM = 31,
+  XMPP_MSG_SAVE_PERSISTENT_ROOM = 32,  // the client application asks the worker to store the held rooms
   XMPP_MSG_ROOM_SUBJECT_CHECK = 4000,
   XMPP_MSG_QUIT = 0xFFFFFFFDu,
 };
