@@ -277,9 +277,18 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
     Close(XmppEngine::ERROR_DOCUMENT_CLOSED, 0, /*end_stream=*/true);
   }
 
-  void XmlError(XmlErrorKind /*kind*/, const std::string& /*text*/) override {
+  // Input the parser refused: the server learns why in a stream error
+  // before the stream ends.
+  void XmlError(XmlErrorKind kind, const std::string& /*text*/) override {
     if (phase == Phase::kClosed) return;
-    Close(XmppEngine::ERROR_XML, 0);
+    const char* condition = "not-well-formed";
+    if (kind == XmlErrorKind::kForbidden) {
+      condition = "restricted-xml";
+    } else if (kind == XmlErrorKind::kTooDeep || kind == XmlErrorKind::kTooLarge) {
+      condition = "policy-violation";
+    }
+    Write(std::string("<stream:error><") + condition + " xmlns='" + NS_XSTREAM + "'/></stream:error>");
+    Close(XmppEngine::ERROR_XML, 0, /*end_stream=*/true);
   }
 
   void Stanza(const XmlElement& stanza) override {

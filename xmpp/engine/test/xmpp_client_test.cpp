@@ -446,6 +446,36 @@ TEST(XmppClientFake, FaultsOfTheServerEndTheStream) {
   }
 }
 
+// Input the client refuses ends the stream with a stream error naming why,
+// which the server receives before the stream's end.
+TEST(XmppClientFake, RefusedInputIsAnsweredWithAStreamError) {
+  const struct {
+    const char* mode;
+    const char* condition;
+  } cases[] = {
+      {"malformed", "not-well-formed"},
+      {"oversized", "policy-violation"},
+      {"doctype", "restricted-xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    FakeServer fake;
+    ASSERT_TRUE(fake.Start({"--mode", c.mode}));
+    ClientHarness h;
+    h.Login(Account(fake.peer.Port(), "alice"));
+    ASSERT_TRUE(h.WaitClosed());
+    EXPECT_EQ(h.close().error, XmppEngine::ERROR_XML);
+    const std::string sent = std::string("<stream:error><") + c.condition +
+                             " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error></stream:stream>";
+    EXPECT_NE(h.log_out().find(sent), std::string::npos) << h.log_out();
+    // The fake logs what it parsed, in ElementTree's form.
+    const std::string seen = std::string("<ns0:error xmlns:ns0=\"http://etherx.jabber.org/streams\" "
+                                         "xmlns:ns1=\"urn:ietf:params:xml:ns:xmpp-streams\"><ns1:") +
+                             c.condition + " /></ns0:error>";
+    EXPECT_TRUE(h.RunUntil([&] { return fake.peer.Log().find(seen) != std::string::npos; })) << fake.peer.Log();
+  }
+}
+
 TEST(XmppClientFake, ASilentServerLeavesTheStreamOpen) {
   // The client itself has no time-out: the worker's pings end such a stream.
   FakeServer fake;
