@@ -174,7 +174,7 @@ bool ScramClient::HandleServerFirst(const std::string& server_first, const char*
     return false;
   }
   const unsigned long iterations = std::stoul(iterations_text);
-  if (iterations == 0 || iterations > kMaxIterations) {
+  if (iterations < kMinIterations || iterations > kMaxIterations) {
     *why = "iteration count out of bounds";
     return false;
   }

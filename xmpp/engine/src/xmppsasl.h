@@ -40,6 +40,10 @@ class ScramClient {
   // exchange expects (compared in constant time).
   bool VerifyServerFinal(const std::string& server_final) const;
 
+  // RFC 7677's floor: SCRAM may run without TLS, and a server (or a man in
+  // the middle) announcing a low count would make the proof cheap to guess
+  // from offline.
+  static constexpr unsigned kMinIterations = 4096;
   static constexpr unsigned kMaxIterations = 1000000;
 
  private:

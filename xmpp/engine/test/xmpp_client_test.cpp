@@ -87,6 +87,8 @@ TEST(Sasl, ScramRefusesABadServerFirstMessage) {
       "r=abc,s=QSXCR+Q6sek8bf92,i=4096",                 // our nonce itself, nothing added
       "r=abcdef,s=QSXCR+Q6sek8bf92",                     // no iteration count
       "r=abcdef,s=QSXCR+Q6sek8bf92,i=0",
+      "r=abcdef,s=QSXCR+Q6sek8bf92,i=1",                 // below the floor of 4096: cheap offline guessing
+      "r=abcdef,s=QSXCR+Q6sek8bf92,i=4095",
       "r=abcdef,s=QSXCR+Q6sek8bf92,i=99999999",          // beyond the bound: no minutes of hashing
       "r=abcdef,s=QSXCR+Q6sek8bf92,i=-1",
       "r=abcdef,s=!!!,i=4096",                           // salt not Base64
