@@ -37,22 +37,6 @@ enum class Phase {
   kClosed,
 };
 
-// Attribute text in single quotes.
-std::string EscapeAttr(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The inbound text with its character data replaced by "***" (markup kept);
 // `in_tag` carries the position across chunks.
 std::string MaskCharacterData(const char* data, size_t len, bool* in_tag) {
@@ -142,7 +126,7 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
   unsigned long long id_counter = 0;
 
   void WipeSecrets() {
-    sasl::Wipe(&password);
+    talk_base::SecureZeroString(&password);
     scram.reset();
   }
 
@@ -159,19 +143,27 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
   }
 
   void SendStreamHeader() {
-    std::string header = "<?xml version='1.0'?><stream:stream to='" + xmppclient_cpp::EscapeAttr(settings.host()) +
+    std::string header = "<?xml version='1.0'?><stream:stream to='" + XmlEscapeText(settings.host()) +
                          "' xmlns='" + NS_CLIENT + "' xmlns:stream='" + NS_STREAM + "' version='1.0' xml:lang='" +
-                         xmppclient_cpp::EscapeAttr(lang.empty() ? std::string("en") : lang) + "'>";
+                         XmlEscapeText(lang.empty() ? std::string("en") : lang) + "'>";
     Write(header);
   }
 
   void SendSasl(const std::string& element, const std::string& attrs, std::string* payload) {
-    std::string text = "<" + element + " xmlns='" + NS_SASL + "'" + attrs + ">";
-    const std::string logged = text + (payload->empty() ? "" : "***") + "</" + element + ">";
-    text += *payload + "</" + element + ">";
+    // Built in place: no temporary ever holds the payload (a credential or
+    // a proof), and the one buffer that does is wiped whole.
+    std::string open_tag;
+    open_tag.append("<").append(element).append(" xmlns='").append(NS_SASL).append("'").append(attrs).append(">");
+    std::string close_tag;
+    close_tag.append("</").append(element).append(">");
+    std::string logged = open_tag;
+    logged.append(payload->empty() ? "" : "***").append(close_tag);
+    std::string text;
+    text.reserve(open_tag.size() + payload->size() + close_tag.size());
+    text.append(open_tag).append(*payload).append(close_tag);
     Write(text, &logged);
-    sasl::Wipe(payload);
-    sasl::Wipe(&text);
+    talk_base::SecureZeroString(payload);
+    talk_base::SecureZeroString(&text);
   }
 
   // ---- state ----------------------------------------------------------------
@@ -353,7 +345,7 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
       } else if (mechanism == "PLAIN") {
         std::string message = sasl::PlainMessage(settings.user(), password.data(), password.size());
         std::string payload = sasl::Base64Encode(message);
-        sasl::Wipe(&message);
+        talk_base::SecureZeroString(&message);
         phase = Phase::kSasl;
         SendSasl("auth", " mechanism='PLAIN'", &payload);
       } else {
@@ -418,7 +410,7 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
         }
         scram_step = 1;
         std::string payload = sasl::Base64Encode(final_message);
-        sasl::Wipe(&final_message);
+        talk_base::SecureZeroString(&final_message);
         SendSasl("response", "", &payload);
         return;
       }
@@ -566,7 +558,7 @@ XmppEngine::Error XmppClient::Connect(const XmppClientSettings& settings, const 
   d.settings = settings;
   d.settings.set_pass(talk_base::CryptString());
   d.settings.set_proxy_pass(talk_base::CryptString());
-  sasl::Wipe(&d.password);
+  talk_base::SecureZeroString(&d.password);
   d.password.assign(settings.pass().GetLength() + 1, '\0');
   settings.pass().CopyTo(d.password.data(), true);
   d.password.resize(settings.pass().GetLength());

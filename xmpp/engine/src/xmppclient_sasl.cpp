@@ -114,11 +114,6 @@ std::string PlainMessage(const std::string& user, const char* password, size_t p
   return message;
 }
 
-void Wipe(std::string* text) {
-  if (!text->empty()) OPENSSL_cleanse(text->data(), text->size());
-  text->clear();
-}
-
 ScramClient::ScramClient(ScramHash hash, const std::string& user, const std::string& nonce) : hash_(hash) {
   nonce_ = nonce;
   if (nonce_.empty()) {
@@ -132,7 +127,7 @@ ScramClient::ScramClient(ScramHash hash, const std::string& user, const std::str
   client_first_bare_ = "n=" + SaslName(user) + ",r=" + nonce_;
 }
 
-ScramClient::~ScramClient() { Wipe(&server_signature_); }
+ScramClient::~ScramClient() { talk_base::SecureZeroString(&server_signature_); }
 
 std::string ScramClient::ClientFirst() const { return "n,," + client_first_bare_; }
 
@@ -184,7 +179,7 @@ bool ScramClient::HandleServerFirst(const std::string& server_first, const char*
   if (PKCS5_PBKDF2_HMAC(password, static_cast<int>(password_len), reinterpret_cast<const unsigned char*>(salt.data()),
                         static_cast<int>(salt.size()), static_cast<int>(iterations), md, md_len,
                         reinterpret_cast<unsigned char*>(salted.data())) != 1) {
-    Wipe(&salted);
+    talk_base::SecureZeroString(&salted);
     *why = "key derivation failed";
     return false;
   }
@@ -197,13 +192,19 @@ bool ScramClient::HandleServerFirst(const std::string& server_first, const char*
   for (size_t i = 0; i < proof.size(); ++i) proof[i] = static_cast<char>(proof[i] ^ client_signature[i]);
   std::string server_key = Hmac(md, salted, "Server Key");
   server_signature_ = Hmac(md, server_key, auth_message);
-  *client_final = without_proof + ",p=" + Base64Encode(proof);
-  Wipe(&salted);
-  Wipe(&client_key);
-  Wipe(&stored_key);
-  Wipe(&client_signature);
-  Wipe(&proof);
-  Wipe(&server_key);
+  // Built in place: the encoded proof lives only in *client_final and in
+  // one buffer wiped here.
+  std::string proof_text = Base64Encode(proof);
+  client_final->clear();
+  client_final->reserve(without_proof.size() + 3 + proof_text.size());
+  client_final->append(without_proof).append(",p=").append(proof_text);
+  talk_base::SecureZeroString(&proof_text);
+  talk_base::SecureZeroString(&salted);
+  talk_base::SecureZeroString(&client_key);
+  talk_base::SecureZeroString(&stored_key);
+  talk_base::SecureZeroString(&client_signature);
+  talk_base::SecureZeroString(&proof);
+  talk_base::SecureZeroString(&server_key);
   return true;
 }
 

@@ -16,9 +16,6 @@ bool Base64Decode(const std::string& text, std::string* out);
 // "\0user\0password" (no authorization identity).
 std::string PlainMessage(const std::string& user, const char* password, size_t password_len);
 
-// Wipes a string's bytes (before it is freed or reused).
-void Wipe(std::string* text);
-
 enum class ScramHash { kSha1, kSha256 };
 
 class ScramClient {
