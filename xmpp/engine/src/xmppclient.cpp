@@ -121,7 +121,6 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
 
   std::vector<XmppTask*> tasks[XmppEngine::HL_COUNT];
 
-  std::recursive_mutex send_mutex;
   bool log_in_tag = false;
   unsigned long long id_counter = 0;
 
@@ -134,7 +133,6 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
 
   // Writes text to the socket (no state check) and logs `logged`.
   bool Write(const std::string& text, const std::string* logged = nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(send_mutex);
     if (!socket || phase == Phase::kClosed) return false;
     const bool ok = socket->Write(text.data(), text.size());
     const std::string& log = logged != nullptr ? *logged : text;
@@ -180,10 +178,7 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
     if (closing || phase == Phase::kClosed) return;
     closing = true;
     if (end_stream) Write("</stream:stream>");
-    {
-      std::lock_guard<std::recursive_mutex> lock(send_mutex);
-      phase = Phase::kClosed;
-    }
+    phase = Phase::kClosed;
     error = why;
     subcode = sub;
     WipeSecrets();
@@ -540,10 +535,7 @@ XmppClient::~XmppClient() {
     list.clear();
   }
   impl_->closing = true;
-  {
-    std::lock_guard<std::recursive_mutex> lock(impl_->send_mutex);
-    impl_->phase = Phase::kClosed;
-  }
+  impl_->phase = Phase::kClosed;
   if (impl_->socket) impl_->socket->Close();
   impl_->socket.reset();
   impl_->WipeSecrets();
@@ -634,7 +626,6 @@ std::string XmppClient::NextId() {
     return text;
   }
   // No randomness: still unique within the stream.
-  std::lock_guard<std::recursive_mutex> lock(impl_->send_mutex);
   std::snprintf(text, sizeof text, "%016llx", ++impl_->id_counter);
   return text;
 }
@@ -645,7 +636,6 @@ XmppEngine::Error XmppClient::SendStanza(const XmlElement* stanza) {
 }
 
 XmppEngine::Error XmppClient::SendRaw(const std::string& text) {
-  std::lock_guard<std::recursive_mutex> lock(impl_->send_mutex);
   if (impl_->phase != Phase::kOpen) return XmppEngine::ERROR_CONNECTION_CLOSED;
   return impl_->Write(text) ? XmppEngine::ERROR_NONE : XmppEngine::ERROR_CONNECTION_CLOSED;
 }
