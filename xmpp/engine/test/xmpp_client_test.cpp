@@ -486,9 +486,9 @@ TEST(XmppClientFake, ASilentServerLeavesTheStreamOpen) {
   h.Login(Account(fake.peer.Port(), "alice"));
   ASSERT_TRUE(h.WaitOpen());
   EXPECT_EQ(h.client()->SendRaw("<iq type='get' id='p1'><ping xmlns='urn:xmpp:ping'/></iq>"), XmppEngine::ERROR_NONE);
-  // The server has read the ping and answers nothing: one more loop round
-  // shows the stream still open.
-  ASSERT_TRUE(h.RunUntil([&] { return fake.peer.Log().find("id=\"p1\"") != std::string::npos; }))
+  // The server has read the ping (its 57 bytes) and answers nothing: one
+  // more loop round shows the stream still open.
+  ASSERT_TRUE(h.RunUntil([&] { return fake.peer.Log().find("IN (ignored) 57 bytes") != std::string::npos; }))
       << fake.peer.Log();
   h.RunUntil([] { return true; });
   EXPECT_EQ(h.state(), XmppEngine::STATE_OPEN);
