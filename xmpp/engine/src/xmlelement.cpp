@@ -1,6 +1,7 @@
 // XML elements, their children and attributes, and the escaping writer.
 #include "xmppengine/xmlelement.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -16,22 +17,74 @@ const std::string& EmptyText() {
   return *empty;
 }
 
+// The length of the UTF-8 sequence at text[i] when it encodes a character
+// XML 1.0 allows (tab, LF, CR, U+0020-U+D7FF, U+E000-U+FFFD,
+// U+10000-U+10FFFF), else 0.
+size_t XmlCharLength(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) return (b0 >= 0x20 || b0 == '\t' || b0 == '\n' || b0 == '\r') ? 1 : 0;
+  size_t len = 0;
+  uint32_t cp = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2;
+    cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3;
+    cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4;
+    cp = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr uint32_t kMinOfLength[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinOfLength[len]) return 0;  // overlong form
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF || cp > 0x10FFFF) return 0;
+  return len;
+}
+
+// A character XML cannot carry (a control character, a broken or overlong
+// UTF-8 sequence) would make the receiver end the stream: it is written as
+// U+FFFD instead, one per byte that cannot start a character.
+constexpr const char* kReplacementChar = "\xEF\xBF\xBD";
+
 // Text content: & < > (and CR, which a parser would otherwise turn into LF).
 void AppendEscapedText(const std::string& text, std::string* out) {
-  for (char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = XmlCharLength(text, i);
+    if (len == 0) {
+      *out += kReplacementChar;
+      ++i;
+      continue;
+    }
+    const char c = text[i];
     switch (c) {
       case '&': *out += "&amp;"; break;
       case '<': *out += "&lt;"; break;
       case '>': *out += "&gt;"; break;
       case '\r': *out += "&#13;"; break;
-      default: *out += c; break;
+      default: out->append(text, i, len); break;
     }
+    i += len;
   }
 }
 
 // Attribute values: & < > " ' and the white space a parser would normalise.
 void AppendEscapedAttr(const std::string& text, std::string* out) {
-  for (char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = XmlCharLength(text, i);
+    if (len == 0) {
+      *out += kReplacementChar;
+      ++i;
+      continue;
+    }
+    const char c = text[i];
     switch (c) {
       case '&': *out += "&amp;"; break;
       case '<': *out += "&lt;"; break;
@@ -41,8 +94,9 @@ void AppendEscapedAttr(const std::string& text, std::string* out) {
       case '\t': *out += "&#9;"; break;
       case '\n': *out += "&#10;"; break;
       case '\r': *out += "&#13;"; break;
-      default: *out += c; break;
+      default: out->append(text, i, len); break;
     }
+    i += len;
   }
 }
 
@@ -365,15 +419,22 @@ XmlElement* XmlElement::ForStr(const std::string& text) { return ParseXmlDocumen
 std::string XmlEscapeText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = xmlelement_cpp::XmlCharLength(text, i);
+    if (len == 0) {
+      out += xmlelement_cpp::kReplacementChar;
+      ++i;
+      continue;
+    }
+    switch (text[i]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
-      default: out += c; break;
+      default: out.append(text, i, len); break;
     }
+    i += len;
   }
   return out;
 }

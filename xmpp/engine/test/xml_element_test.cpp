@@ -134,6 +134,45 @@ TEST(XmlEscapeTextTest, EscapesFiveCharacters) {
   EXPECT_EQ(buzz::XmlEscapeText(""), "");
 }
 
+// Characters XML cannot carry reach the writer from callers' texts (a bell
+// in a chat line, a broken multibyte sequence); written as they are, they
+// make the server end the stream. They become U+FFFD, in text, in attribute
+// values and in raw escaped texts, and what is written parses back.
+struct UnsafeCharCase {
+  const char* name;
+  std::string input;
+  std::string written;  // the escaped form
+};
+
+TEST(XmlWriterUnsafeChars, BecomeTheReplacementCharacter) {
+  const std::string r = "\xEF\xBF\xBD";
+  const UnsafeCharCase cases[] = {
+      {"bell", std::string("a\x07" "b"), "a" + r + "b"},
+      {"nul inside", std::string("a\0b", 3), "a" + r + "b"},
+      {"escape and form feed", std::string("\x1b\x0c"), r + r},
+      {"tab, LF and CR stay (text)", "a\tb\nc", "a\tb\nc"},
+      {"lone continuation byte", std::string("a\x80z"), "a" + r + "z"},
+      {"cut two-byte sequence at the end", std::string("ab\xC3"), "ab" + r},
+      {"overlong slash", std::string("\xC0\xAF"), r + r},
+      {"surrogate", std::string("\xED\xA0\x80"), r + r + r},
+      {"U+FFFE", std::string("\xEF\xBF\xBE"), r + r + r},
+      {"valid two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
+       "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    buzz::XmlElement body(buzz::QName("jabber:client", "body"));
+    body.AddText(c.input);
+    EXPECT_EQ(body.Str("jabber:client"), "<body>" + c.written + "</body>");
+    EXPECT_EQ(buzz::XmlEscapeText(c.input), c.written);
+    buzz::XmlElement item(buzz::QName("", "item"));
+    item.SetAttr(buzz::QName("", "v"), c.input);
+    std::unique_ptr<buzz::XmlElement> back(buzz::XmlElement::ForStr(item.Str()));
+    ASSERT_NE(back, nullptr) << item.Str();
+    EXPECT_EQ(back->Attr(buzz::QName("", "v")), std::string(c.written));
+  }
+}
+
 TEST(XmlElementTest, AttributesSetReplaceClear) {
   XmlElement e(QName("", "x"));
   EXPECT_FALSE(e.HasAttr(buzz::QN_ID));

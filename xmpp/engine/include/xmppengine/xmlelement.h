@@ -145,7 +145,8 @@ class XmlElement : public XmlChild {
   XmlChild* last_child_ = nullptr;
 };
 
-// XML-escapes & < > " ' of a text.
+// XML-escapes & < > " ' of a text; characters XML cannot carry (control
+// characters, broken UTF-8) become U+FFFD.
 std::string XmlEscapeText(const std::string& text);
 
 }  // namespace buzz
