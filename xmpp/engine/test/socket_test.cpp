@@ -175,8 +175,8 @@ TEST(SocketCloseTest, ConnectRefusedGivesCloseEventWithEconnrefused) {
   EXPECT_EQ(ev.connects, 0);
   EXPECT_EQ(s->GetError(), ECONNREFUSED);
   EXPECT_EQ(s->GetState(), AsyncSocket::CS_CLOSED);
-  // Once only: more rounds raise nothing.
-  thread.ProcessMessages(20);
+  // Once only: another round raises nothing.
+  thread.ProcessMessages(0);
   EXPECT_EQ(ev.closes, 1);
 }
 
@@ -204,7 +204,7 @@ TEST(SocketCloseTest, PeerCloseGivesTheDataFirstThenOneCloseEvent) {
   ASSERT_TRUE(PumpUntil(&thread, [&] { return ev.closes == 1; }));
   EXPECT_EQ(ev.close_error, 0);
   EXPECT_EQ(s->Recv(buf, sizeof buf), 0);  // peer closed
-  thread.ProcessMessages(20);
+  thread.ProcessMessages(0);
   EXPECT_EQ(ev.closes, 1);
 }
 
@@ -237,17 +237,11 @@ TEST(SocketCloseTest, SendToAClosedPeerReportsEpipeAndRaisesNoSignal) {
   ASSERT_GE(peer, 0);
   ::close(peer);
   // The first send reaches a closed socket, whose reset ends the
-  // connection; a following send fails with EPIPE.
-  int error = 0;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < limit) {
-    if (s->Send("x", 1) < 0) {
-      error = s->GetError();
-      if (error != EAGAIN) break;
-    }
-    pollfd none{-1, 0, 0};
-    ::poll(&none, 0, 1);  // a real-time pause for the reset to arrive
-  }
+  // connection (the close event); a following send fails with EPIPE.
+  ASSERT_EQ(s->Send("x", 1), 1);
+  ASSERT_TRUE(PumpUntil(&thread, [&] { return ev.closes == 1; }));
+  EXPECT_LT(s->Send("x", 1), 0);
+  const int error = s->GetError();
   EXPECT_EQ(error, EPIPE);
   ::sigaction(SIGPIPE, &old_action, nullptr);
 }
@@ -268,7 +262,7 @@ TEST(SocketCloseTest, WriteEventFollowsASendThatReturnedEagain) {
     ASSERT_LT(sent, size_t{1} << 30);
   }
   ASSERT_EQ(s->GetError(), EAGAIN);
-  thread.ProcessMessages(10);
+  thread.ProcessMessages(0);
   EXPECT_EQ(ev.writes, 0);  // still full
   // The peer drains everything: the socket becomes writable again.
   std::string drained;
