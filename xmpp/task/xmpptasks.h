@@ -49,6 +49,18 @@ class XmppMsgTask : public XmppTask {
   bool HandleStanza(const XmlElement* stanza) override;
   // The receipt time-out sweep (once a second, from the worker's tick).
   void CheckAckTimeouts();
+  // A sent chat message (kind 5) waits for its receipt, which only its
+  // addressee (bare JID text) can give.
+  void AddChatReceiptWait(const TPendingAck& pending, const std::string& addressee);
+  // The waiting message of `id` when `from` is its addressee: taken out.
+  bool TakeReceipt(const std::string& id, const Jid& from, TPendingAck* out);
+
+ private:
+  struct ReceiptWait {
+    std::string id;
+    std::string addressee;
+  };
+  std::vector<ReceiptWait> receipt_waits_;  // under the data lock
 };
 
 class PresencePushTask : public XmppTask {
