@@ -237,6 +237,8 @@ void CJingleData::ResetSession() {
   WipeText(impl_->login.szProxyPassword, sizeof(impl_->login.szProxyPassword));
   delete m_pChatRoomHistory;
   m_pChatRoomHistory = nullptr;
+  impl_->conference_jid.clear();
+  impl_->deny_list.clear();
 }
 
 void CJingleData::ClearLists() {
@@ -440,18 +442,37 @@ bool CJingleData::TakeStartSemByTime(uint32_t ms) { return ZurSemTakeByTime(impl
 void CJingleData::GiveStartSem() { ZurSemGive(impl_->start_sem); }
 
 bool CJingleData::IsGetConferenceJid() {
-  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-  XmppPump* pump = impl_->worker != nullptr ? impl_->worker->GetPump() : nullptr;
-  buzz::XmppClient* client = pump != nullptr ? pump->client() : nullptr;
-  if (client == nullptr) {
-    XmppTimedLog("CJingleData::IsGetConferenceJid NULL == client \n");
-    return false;
-  }
-  if (client->ConferenceJid().length() == 0) {
+  // The copy the worker stores: the worker's client is never read here.
+  if (GetConferenceJid().empty()) {
     XmppTimedLog("CJingleData::IsGetConferenceJid client->ConferenceJid().length() == 0 \n");
     return false;
   }
   return true;
+}
+
+void CJingleData::SetConferenceJid(const char* jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->conference_jid = jid != nullptr ? jid : "";
+}
+
+std::string CJingleData::GetConferenceJid() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->conference_jid;
+}
+
+void CJingleData::AddDenyJid(const char* node, const char* domain) {
+  std::pair<std::string, std::string> entry(node != nullptr ? node : "", domain != nullptr ? domain : "");
+  if (entry.first.empty() && entry.second.empty()) return;
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  for (const auto& known : impl_->deny_list) {
+    if (known == entry) return;
+  }
+  impl_->deny_list.push_back(std::move(entry));
+}
+
+std::vector<std::pair<std::string, std::string>> CJingleData::DenyList() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->deny_list;
 }
 
 void CJingleData::SetTempPath(const char* path) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "talk/libjingle/jingleData.h"
@@ -50,4 +51,6 @@ struct CJingleData::Impl {
   uintptr_t encrypt = 0;
   CXmppApp* worker = nullptr;
   uint64_t stream_bit_rate = 0;
+  std::string conference_jid;  // the worker's copy of the login's conference service
+  std::vector<std::pair<std::string, std::string>> deny_list;  // (node, domain)
 };
