@@ -276,21 +276,31 @@ void CJingleData::SetAppHandle(uint64_t handle) {
 
 void CJingleData::SetLogoutOK() {
   XmppLog(XLOG_IF, 254, "CJingleData::SetLogoutOK start \n");
+  // One session end at a time: the first takes the worker, joins and deletes
+  // it; one that comes meanwhile waits here and then finds none.
+  std::lock_guard<std::mutex> end(impl_->session_end_lock);
   CXmppApp* worker = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
     worker = impl_->worker;
+    impl_->worker = nullptr;
   }
   if (worker != nullptr) {
     // The worker may need the data lock while it ends: join without it.
     worker->Join();
-    {
-      std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-      if (impl_->worker == worker) impl_->worker = nullptr;
-    }
     delete worker;
   }
   XmppLog(XLOG_IF, 254, "CJingleData::SetLogoutOK end \n");
+}
+
+bool CJingleData::ShutdownWorkerConnection() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->worker != nullptr && impl_->worker->ShutdownConnection();
+}
+
+void CJingleData::ClearWorkerQueue() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (impl_->worker != nullptr) impl_->worker->Clear(impl_->worker, talk_base::MQID_ANY);
 }
 
 // ---------------------------------------------------------------- locks
@@ -306,10 +316,7 @@ uint64_t CJingleData::GetAppHandle() {
   return impl_->app_handle;
 }
 
-bool CJingleData::IsInited() {
-  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-  return impl_->inited != 0;
-}
+bool CJingleData::IsInited() { return impl_->inited.load() != 0; }
 
 void CJingleData::SetJingleIfState(uint32_t state) {
   std::lock_guard<std::recursive_mutex> lock(impl_->state_lock);

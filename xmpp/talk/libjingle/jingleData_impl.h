@@ -1,6 +1,7 @@
 #pragma once
 // The private fields of the client data object (jingleData*.cpp only).
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -19,6 +20,9 @@ struct CJingleData::Impl {
   std::recursive_mutex login_lock;
   std::recursive_mutex encrypt_lock;
   std::recursive_mutex pipe_lock;
+  // Serialises the ends of a session (SetLogoutOK): never taken under the
+  // data lock.
+  std::mutex session_end_lock;
 
   char stun_host[32] = {};
   uint16_t stun_port = 0;
@@ -34,7 +38,7 @@ struct CJingleData::Impl {
   uint32_t notify_quit_chatroom = 0;
   std::string encrypt_local_user;
 
-  uint32_t inited = 0;
+  std::atomic<uint32_t> inited{0};  // read without a lock (IsLoginReady under the login lock)
   uint32_t logged_in = 0;
   uint32_t pipe_broken = 0;
   uint64_t app_handle = 0;
