@@ -581,7 +581,8 @@ void CLibJingleIns::HandleDelayMsgs() {
               room->roomJid.node, room->roomJid.domain, static_cast<unsigned>(held.size()),
               static_cast<unsigned>(CountUnavailableRooms(held)));
       g_cJingleData.m_bPersistentRoomsChanged = 1;
-      SavePersistentRoom(g_cJingleData.GetXmppApp());
+      // The worker stores them (its client is not used off its thread).
+      g_cJingleData.PostToXmppApp(XMPP_MSG_SAVE_PERSISTENT_ROOM);
     }
     g_cJingleData.DeleteRoom(room);
   }
