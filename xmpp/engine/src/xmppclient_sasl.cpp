@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "xmppengine/base64.h"
+#include "xmppengine/cryptstring.h"
 #include "xmppengine/xmppengine.h"
 #include "xmppsasl.h"
 
@@ -27,17 +29,6 @@ std::string XmppAuth::ChooseBestSaslMechanism(const std::vector<std::string>& of
 namespace sasl {
 
 namespace xmppclient_sasl_cpp {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 const EVP_MD* Digest(ScramHash hash) { return hash == ScramHash::kSha1 ? EVP_sha1() : EVP_sha256(); }
 
@@ -103,59 +94,14 @@ bool PrintableNonce(const std::string& nonce) {
 
 using namespace xmppclient_sasl_cpp;
 
-std::string Base64Encode(const std::string& data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
-                       static_cast<unsigned char>(data[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (i + 1 == data.size()) {
-    const unsigned v = static_cast<unsigned char>(data[i]) << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == data.size()) {
-    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
+std::string Base64Encode(const std::string& data) { return talk_base::Base64Encode(data); }
 
 bool Base64Decode(const std::string& text, std::string* out) {
-  out->clear();
-  if (text.size() % 4 != 0) return false;
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int s[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=' && last && k >= 2) {
-        s[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return false;  // data after padding
-      s[k] = Sextet(c);
-      if (s[k] < 0) return false;
-    }
-    const unsigned v = (s[0] << 18) | (s[1] << 12) | (s[2] << 6) | s[3];
-    // Unused bits of the last group must be zero (canonical form).
-    if ((pad == 1 && (v & 0xff) != 0) || (pad == 2 && (v & 0xffff) != 0)) return false;
-    out->push_back(static_cast<char>((v >> 16) & 0xff));
-    if (pad < 2) out->push_back(static_cast<char>((v >> 8) & 0xff));
-    if (pad < 1) out->push_back(static_cast<char>(v & 0xff));
-  }
-  return true;
+  std::vector<uint8_t> bytes;
+  const bool ok = talk_base::Base64Decode(text, &bytes);
+  out->assign(bytes.begin(), bytes.end());
+  if (!bytes.empty()) talk_base::SecureZero(bytes.data(), bytes.size());
+  return ok;
 }
 
 std::string PlainMessage(const std::string& user, const char* password, size_t password_len) {
