@@ -100,11 +100,11 @@ class XmppPrivacyTask : public XmppTask {
   bool started_ = false;
 };
 
-// The JIDs the privacy lists deny, kept for the session (no duplicates; the
-// data lock guards them). Emptied by ClearDeniedJids.
+// The JIDs the privacy lists deny, kept for the session in the client data
+// (CJingleData::AddDenyJid / DenyList: no duplicates, under the data lock,
+// emptied when the session is reset).
 void AddDeniedJid(const char* node, const char* domain);
 std::vector<TDeniedJid> DeniedJids();
-void ClearDeniedJids();
 
 class XmppSyncTimeTask : public XmppTask {
  public:

@@ -181,9 +181,10 @@ class Client {
     // The client's log texts are kept (and with ROAD_TRACE shown on stderr).
     LibJingleEx::SetDebugInfoHandler([](const char* text, uint64_t, uint64_t, uint64_t) { Recorder::Get().Log(text); },
                                      [](const char* text) { Recorder::Get().Log(text); });
-    // The client is initialised once and signs in many times; the teardown
-    // of a session (SetJingleIfState(0) out of a session) ends it, and Init
-    // starts it again. An idle client stays initialised, with this callback.
+    // The client is initialised once and signs in many times. The teardown
+    // of a standing session (SetJingleIfState(0) in a session) ends it and
+    // Init starts it again; an idle client stays initialised with this
+    // callback, and a second Init then answers 1 (already initialised).
     static bool started_once = false;
     const uint32_t rc = LibJingleEx::Init(OnNotice);
     if (rc == JINGLE_ERR_ALREADY_INITED && started_once) {

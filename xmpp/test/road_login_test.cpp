@@ -105,8 +105,11 @@ TEST_F(RoadLoginTest, ThroughSocks5WithAndWithoutAuthentication) {
   xmpptest::Prosody& server = Server();
   struct Case {
     bool auth;
-  } cases[] = {{false}, {true}};
+    const char* password;  // the client's proxy password
+    bool signs_in;
+  } cases[] = {{false, "", true}, {true, "proxypw", true}, {true, "wrongpw", false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("auth ") + (c.auth ? "on" : "off") + ", password " + c.password);
     zurtest::PeerProcess proxy;
     std::vector<std::string> argv = {"microsocks", "-i", "127.0.0.1", "-p", "{port}"};
     if (c.auth) argv.insert(argv.end(), {"-u", "proxyuser", "-P", "proxypw"});
@@ -118,10 +121,20 @@ TEST_F(RoadLoginTest, ThroughSocks5WithAndWithoutAuthentication) {
     s.wProxyPort = proxy.Port();
     if (c.auth) {
       Copy(s.szProxyUser, sizeof s.szProxyUser, "proxyuser");
-      Copy(s.szProxyPassword, sizeof s.szProxyPassword, "proxypw");
+      Copy(s.szProxyPassword, sizeof s.szProxyPassword, c.password);
     }
-    EXPECT_TRUE(client_.SignIn(s)) << "auth " << c.auth;
-    client_.Teardown();
+    if (c.signs_in) {
+      EXPECT_TRUE(client_.SignIn(s));
+      client_.Teardown();
+      continue;
+    }
+    // The proxy is in the path: it refuses the password, and the login fails.
+    ASSERT_EQ(client_.Login(s), JINGLE_OK);
+    auto state = client_.NextState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->dwState, 4u);
+    EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
+    EXPECT_TRUE(client_.LogoutAfterClose());
   }
 }
 

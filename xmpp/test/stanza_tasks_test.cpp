@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -72,6 +74,7 @@ T As(const Event& e) {
 class StanzaTasksTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_cJingleData.ResetSession();
     {
       std::lock_guard<std::mutex> lock(g_events_mutex);
       g_events.clear();
@@ -556,6 +559,11 @@ TEST_F(StanzaTasksTest, PrivacyTaskReadsTheDefaultListAndAnswersPushes) {
   ASSERT_EQ(denied.size(), 1u);
   EXPECT_STREQ(denied[0].node, "eve");
   EXPECT_STREQ(denied[0].domain, "evil.example");
+  // The list is the session's, in the client data.
+  const auto held = g_cJingleData.DenyList();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].first, "eve");
+  EXPECT_EQ(held[0].second, "evil.example");
 
   auto push = Stanza("<iq type='set' id='push&amp;1'><query xmlns='jabber:iq:privacy'><list name='x'/></query></iq>");
   EXPECT_TRUE(task->HandleStanza(push.get()));
@@ -572,6 +580,10 @@ TEST_F(StanzaTasksTest, PrivacyTaskReadsTheDefaultListAndAnswersPushes) {
 
   auto other = Stanza("<iq type='get' id='q'><query xmlns='jabber:iq:roster'/></iq>");
   EXPECT_FALSE(task->HandleStanza(other.get()));
+  // A new session starts with no denied JIDs.
+  g_cJingleData.ResetSession();
+  EXPECT_TRUE(buzz::DeniedJids().empty());
+  EXPECT_TRUE(g_cJingleData.DenyList().empty());
   task->Abort();
   runner_.RunTasks();
 }
@@ -622,6 +634,50 @@ TEST_F(StanzaTasksTest, TimeAnswerIsTheUtcInstantWithHalfTheRoundTrip) {
   EXPECT_EQ(g_cJingleData.GetServerTime(), 1709251199u + 2u);
   clock.Advance(10000);
   EXPECT_EQ(g_cJingleData.GetServerTime(), 1709251199u + 12u);
+}
+
+// The local zone set for a test (tzset), the previous one back after it.
+class StanzaTasksLocalZone {
+ public:
+  explicit StanzaTasksLocalZone(const char* zone) {
+    const char* was = std::getenv("TZ");
+    had_ = was != nullptr;
+    if (had_) saved_ = was;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~StanzaTasksLocalZone() {
+    if (had_) {
+      setenv("TZ", saved_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+TEST_F(StanzaTasksTest, TimeAnswerIsUtcInASummerTimeZone) {
+  // Central European summer time (UTC+2 in July): the server's UTC text is
+  // the same instant whatever the local zone.
+  StanzaTasksLocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240715T12:00:00"), 1721044800u);
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20241027T01:30:00"), 1729992600u);  // the hour the clocks go back
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240231T00:00:00"), 0u);
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240715T12:00:00Z"), 0u);
+
+  ZurManualClock clock;
+  auto& task = *new buzz::XmppSyncTimeTask(client_);  // owned by the client
+  task.QueryServerTime();
+  std::unique_ptr<XmlElement> query(XmlElement::ForStr(Events()[0].text));
+  ASSERT_NE(query, nullptr);
+  auto answer = Stanza("<iq type='result' from='localhost' id='" + query->Attr(buzz::QN_ID) +
+                       "'><query xmlns='jabber:iq:time'><utc>20240715T12:00:00</utc></query></iq>");
+  EXPECT_TRUE(task.HandleStanza(answer.get()));
+  EXPECT_EQ(g_cJingleData.GetServerTime(), 1721044800u);
 }
 
 // ---------------------------------------------------------------- ping task
