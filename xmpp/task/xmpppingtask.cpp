@@ -50,6 +50,7 @@ bool XmppPingTask::HandleStanza(const XmlElement* stanza) {
   if (!IsFromOwnServer(this, stanza)) return false;
   if (!IfExistIqId(this, id.c_str(), true)) return false;
   if (worker != nullptr) worker->m_dwMissedPings = 0;
+  XmppLog(XLOG_XMPP, 254, "[XmppPingTask] ping [%s] answered, missed count reset\n", id.c_str());
   return true;
 }
 

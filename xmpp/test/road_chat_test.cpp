@@ -123,17 +123,21 @@ TEST_F(RoadChatTest, NoReceiptWithin180sGivesResultZeroOnce) {
   off["answer"] = false;
   bob_.Call(off);
   ZurManualClock clock;
+  const uint64_t sent_at = ZurClockNowMs();
   ASSERT_EQ(Send("bob@localhost/pc", "unanswered", 12), JINGLE_OK);
   ASSERT_TRUE(bob_.WaitEvent("message"));
-  const uint64_t moved =
-      AdvanceUntil([] { return Recorder::Get().Count(ON_P2P_MESSAGE_ACK) > 0; }, 1000, 200000);
-  auto ack = Recorder::Get().NextId(ON_P2P_MESSAGE_ACK, 1s);
+  // A second short of the time-out: no answer yet.
+  ASSERT_TRUE(AdvanceAndSettle(179000));
+  EXPECT_EQ(Recorder::Get().Count(ON_P2P_MESSAGE_ACK), 0u);
+  // At the time-out: the send failed (result 0), raised at exactly 180 s.
+  ASSERT_TRUE(AdvanceAndSettle(1000));
+  auto ack = Recorder::Get().NextId(ON_P2P_MESSAGE_ACK);
   ASSERT_TRUE(ack);
-  EXPECT_GE(moved, 180000u);
-  EXPECT_LE(moved, 183000u);
+  EXPECT_EQ(ack->at_ms, sent_at + 180000);
   EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwSerial, 12u);
   EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwResult, 0u);
-  AdvanceUntil([] { return false; }, 1000, 5000);
+  // Once only.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(AdvanceAndSettle(1000));
   EXPECT_EQ(Recorder::Get().Count(ON_P2P_MESSAGE_ACK), 1u);
 }
 

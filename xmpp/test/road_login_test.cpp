@@ -7,11 +7,39 @@
 
 #include <signal.h>
 
+#include <thread>
+
+#include "talk/libjingle/jingleData.h"
+#include "talk/xmpp/xmppApp.h"
+
 #include "zurtest/scoped_env.h"
 #include "zurtest/test_ca.h"
 
 namespace road {
 namespace road_login_test {
+
+// Runs a function on the worker's own thread and waits for it.
+class OnTheWorker : public talk_base::MessageHandler {
+ public:
+  bool Run(CXmppApp* app, std::function<void()> fn) {
+    fn_ = std::move(fn);
+    app->Post(this, 1);
+    std::unique_lock<std::mutex> lock(mutex_);
+    return done_cv_.wait_for(lock, 20s, [&] { return done_; });
+  }
+  void OnMessage(talk_base::Message*) override {
+    fn_();
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+    done_cv_.notify_all();
+  }
+
+ private:
+  std::function<void()> fn_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+};
 
 class RoadLoginTest : public ::testing::Test {
  protected:
@@ -172,6 +200,33 @@ TEST_F(RoadLoginTest, ServerDtdIsRefused) {
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
   EXPECT_TRUE(client_.LogoutAfterClose());
+}
+
+// A logout holds while the changed room history goes first (the stream
+// closes a second later, on the platform clock): a second Logout meanwhile
+// answers 2 and the first one ends once the second has passed.
+TEST_F(RoadLoginTest, LogoutWhileLoggingOutAnswersTwo) {
+  xmpptest::Prosody& server = Server();
+  ASSERT_TRUE(client_.Init());
+  ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
+  ZurManualClock clock;
+  CXmppApp* worker = g_cJingleData.GetXmppApp();
+  ASSERT_NE(worker, nullptr);
+  OnTheWorker on_worker;
+  ASSERT_TRUE(on_worker.Run(worker, [worker] { worker->m_bRoomHistoryChanged = 1; }));
+  const size_t log_from = Recorder::Get().LogSize();
+  uint32_t first = 0xFF;
+  std::thread logout([&] { first = client_.Logout(); });
+  // The worker has put the close a second off.
+  const bool held = Recorder::Get().WaitLogAt("[CXmppApp::Disconnect]: return", 20s, log_from).has_value();
+  EXPECT_TRUE(held);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_LOGOUTING);
+  EXPECT_EQ(client_.Logout(), JINGLE_ERR_NOT_INITED);
+  EXPECT_EQ(Recorder::Get().Count(ON_XMPP_STATE), 1u);
+  EXPECT_TRUE(AdvanceAndSettle(1000));
+  logout.join();
+  EXPECT_EQ(first, JINGLE_OK);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
 }
 
 }  // namespace road_login_test

@@ -426,6 +426,7 @@ void CXmppApp::OnSendPing() {
   std::snprintf(text, sizeof text, "<iq type='get' id='%s'><ping xmlns='urn:xmpp:ping'/></iq>", ping.szId);
   SendRawXml(text);
   PostDelayed(kPingTimeoutMs, this, XMPP_MSG_PING_TIMEOUT, new PingTimeoutMsg(ping));
+  XmppLog(XLOG_XMPP, 254, "[CXmppApp::OnSendPing]: ping [%s] sent \n", ping.szId);
 }
 
 void CXmppApp::OnPingTimeOut(talk_base::MessageData* data) {
@@ -437,6 +438,8 @@ void CXmppApp::OnPingTimeOut(talk_base::MessageData* data) {
   if (pump_->client() == nullptr || pump_->ping_task() == nullptr ||
       pump_->IfPingIqIdExist(timeout->m_tPending.szId, true)) {
     ++m_dwMissedPings;
+    XmppLog(XLOG_XMPP, 254, "[CXmppApp::OnPingTimeOut]: ping result missed %u time(s) \n",
+            static_cast<unsigned>(m_dwMissedPings));
     if (m_dwMissedPings > kMaxMissedPings) {
       XmppLog(XLOG_XMPP, 254, "[CXmppApp::OnPingTimeOut]: have not received ping result %u times, quit! \n",
               static_cast<unsigned>(m_dwMissedPings));
