@@ -844,6 +844,85 @@ TEST_F(PresenceTest, PeerPingsEscapeThePeersJidAndForgetSilentPeers) {
   EXPECT_NE(recorder_.sent[0].find("to='odd@localhost/a&apos;b&lt;c'"), std::string::npos) << recorder_.sent[0];
 }
 
+// The worker's timers once the stream is open, on the manual clock: the
+// minute timer asks a temporarily subscribed contact with no live resource
+// for its status again; the peer-ping timer pings the status peers every
+// minute.
+class TimerTest : public PresenceTest {
+ protected:
+  void TearDown() override {
+    {
+      JAutoLock lock;
+      g_cJingleData.m_vTempSubscriptions.clear();
+      g_cJingleData.m_vStatusPeers.clear();
+    }
+    PresenceTest::TearDown();
+  }
+  static TPeerEntry Peer(const char* node, const char* resource) {
+    TPeerEntry peer = {};
+    std::strcpy(peer.jid.node, node);
+    std::strcpy(peer.jid.domain, "localhost");
+    std::strcpy(peer.jid.resource, resource);
+    return peer;
+  }
+  void OpenStream() {
+    Start();
+    worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+    ASSERT_TRUE(worker_->Until([&] { return app_->GetPump()->ping_task() != nullptr; }));
+  }
+};
+
+TEST_F(TimerTest, MinuteTimerAsksTemporarySubscriptionsWithNoLiveResource) {
+  {
+    JAutoLock lock;
+    g_cJingleData.m_vTempSubscriptions = {Peer("tina", "pc"), Peer("ron", "pc")};
+    // ron shows a live resource: not asked.
+    TMemberGroup* ron = g_cJingleData.FindOrAddMemberGroup(Peer("ron", "pc").jid);
+    ASSERT_NE(ron, nullptr);
+    auto* entry = new TResourceEntry();
+    std::strcpy(entry->szResource, "pc");
+    entry->nPresence = PRESENCE_ONLINE;
+    ron->resources.push_back(entry);
+  }
+  ZurManualClock clock;
+  OpenStream();
+  clock.Advance(59999);
+  worker_->Run([] {});
+  EXPECT_TRUE(SentWith(recorder_, "get status").empty());
+  clock.Advance(1);
+  ASSERT_TRUE(recorder_.Wait([&] { return !recorder_.sent.empty() && recorder_.sent.back().find("get status") != std::string::npos; }));
+  worker_->Run([] {});
+  const auto asked = SentWith(recorder_, "get status");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("type=\"headline\""), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("to=\"tina@localhost/pc\""), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("<item id=\"alice@localhost\"/>"), std::string::npos) << asked[0];
+  // And again a minute later.
+  clock.Advance(60000);
+  ASSERT_TRUE(worker_->Until([&] { return SentWith(recorder_, "get status").size() == 2; }));
+}
+
+TEST_F(TimerTest, PeerPingsEveryMinute) {
+  {
+    JAutoLock lock;
+    g_cJingleData.m_vStatusPeers = {Peer("pete", "pc")};
+  }
+  ZurManualClock clock;
+  OpenStream();
+  auto pings = [&] { return SentWith(recorder_, "to='pete@localhost/pc'><ping xmlns='urn:xmpp:ping'/>").size(); };
+  for (size_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    clock.Advance(59999);
+    worker_->Run([] {});
+    EXPECT_EQ(pings(), round - 1);
+    clock.Advance(1);
+    ASSERT_TRUE(worker_->Until([&] { return pings() == round; }));
+    JAutoLock lock;
+    ASSERT_EQ(g_cJingleData.m_vStatusPeers.size(), 1u);
+    EXPECT_EQ(g_cJingleData.m_vStatusPeers[0].dwCount, round);
+  }
+}
+
 }  // namespace worker_test
 
 namespace worker_test {
@@ -907,6 +986,36 @@ TEST_F(WorkerProsodyTest, WrongPasswordIsALoginNackWithSubCodeOne) {
   uint32_t subcode = 0xFF;
   ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_NACK, &subcode));
   EXPECT_EQ(subcode, STATE_SUBCODE_UNAUTHORIZED);
+}
+
+// A logout with the room history changed: the stream closes a second
+// later (platform clock), not before.
+TEST_F(WorkerProsodyTest, LogoutWithTheHistoryChangedClosesASecondLater) {
+  xmpptest::Prosody prosody;
+  prosody.AddUser("walter", "secret");
+  ASSERT_TRUE(prosody.Start());
+  app_->GetPump()->SetSendHook(nullptr);  // the stanzas go to the server
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
+  ZurManualClock clock;
+  worker_->Run([&] { app_->m_bRoomHistoryChanged = 1; });
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  worker_->Run([&] {
+    EXPECT_EQ(app_->State(), XMPP_APP_LOGOUTING);
+    EXPECT_EQ(app_->SubCode(), STATE_SUBCODE_NONE);
+    EXPECT_EQ(app_->m_bRoomHistoryChanged, 0u);
+  });
+  clock.Advance(999);
+  worker_->Run([&] { EXPECT_EQ(app_->State(), XMPP_APP_LOGOUTING); });
+  {
+    std::lock_guard<std::mutex> lock(recorder_.m);
+    for (const Event& e : recorder_.events) EXPECT_NE(e.id, EV_XMPP_JINGLE_LOGOUT_ACK);
+  }
+  clock.Advance(1);
+  uint32_t subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_NONE);
 }
 
 }  // namespace worker_test
