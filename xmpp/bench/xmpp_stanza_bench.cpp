@@ -1,10 +1,22 @@
 // 100k chat stanzas: through the stream parser, the client's stanza chain
 // and the message task, against a raw expat parse of the same bytes. The
-// ratio of the two rates is what counts (at least a third).
+// ratio of the two rates is what counts (at least a third); the chain's run
+// reports it as the counter "ratio_to_raw_expat" (its rate over raw expat's,
+// both measured in the same run).
+//
+// The chain measured: bytes -> buzz::XmppStanzaParser (expat with the
+// stream's bounds, one XmlElement per stanza) -> the tasks in the client's
+// order of dispatch (presence push, ping, message; the first that takes the
+// stanza ends it) -> XmppMsgTask: the chat body read (xbody fields, font,
+// time), the receipt request answered (the answer goes to a sink that drops
+// it), the chat notification built. Not in it: the socket, TLS, the worker's
+// thread hop and the caller's callback.
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,13 +52,27 @@ const std::string& StreamBytes() {
   return bytes;
 }
 
+void RawExpatPass(const std::string& bytes) {
+  XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+  XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 0);
+  XML_ParserFree(parser);
+}
+
+// Seconds of one raw expat pass over the bytes (the best of three).
+double RawExpatSeconds(const std::string& bytes) {
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    RawExpatPass(bytes);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = i == 0 ? took : std::min(best, took);
+  }
+  return best;
+}
+
 void BM_RawExpat(benchmark::State& state) {
   const std::string& bytes = StreamBytes();
-  for (auto _ : state) {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
-    XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 0);
-    XML_ParserFree(parser);
-  }
+  for (auto _ : state) RawExpatPass(bytes);
   state.SetItemsProcessed(state.iterations() * kStanzas);
 }
 BENCHMARK(BM_RawExpat)->Unit(benchmark::kMillisecond);
@@ -86,14 +112,23 @@ void BM_ParserChainAndMessageTask(benchmark::State& state) {
   auto* ping = new buzz::XmppPingTask(client);
   auto* msg = new buzz::XmppMsgTask(client);
   ChainSink sink({presence, ping, msg});
+  const double raw_seconds = RawExpatSeconds(bytes);
+  double chain_seconds = 0;
   for (auto _ : state) {
-    buzz::XmppStanzaParser parser(&sink);
-    parser.Parse(bytes.data(), bytes.size());
+    const auto start = std::chrono::steady_clock::now();
+    {
+      buzz::XmppStanzaParser parser(&sink);
+      parser.Parse(bytes.data(), bytes.size());
+    }
+    chain_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     JAutoLock lock;
     for (TMemberGroup* g : g_cJingleData.m_vMemberGroups) delete g;
     g_cJingleData.m_vMemberGroups.clear();
   }
   state.SetItemsProcessed(state.iterations() * kStanzas);
+  // The chain's rate over raw expat's (1 = as fast as raw expat).
+  const double per_pass = state.iterations() > 0 ? chain_seconds / static_cast<double>(state.iterations()) : 0;
+  state.counters["ratio_to_raw_expat"] = per_pass > 0 ? raw_seconds / per_pass : 0;
   buzz::SetTaskStanzaSinkForTesting(nullptr);
 }
 BENCHMARK(BM_ParserChainAndMessageTask)->Unit(benchmark::kMillisecond);

@@ -14,5 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int state = states[data[0] % 4];
   const XmppSocket::ProxyStep step = XmppSocket::ParseProxyReply(state, data + 1, size - 1);
   if (step != XmppSocket::PROXY_FAIL && size < 3) __builtin_trap();  // a step needs two reply bytes
+  // The connect reply opens only when it is whole: at least the IPv4 form.
+  if (step == XmppSocket::PROXY_OPEN && size - 1 < 7) __builtin_trap();
   return 0;
 }

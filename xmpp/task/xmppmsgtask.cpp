@@ -194,10 +194,10 @@ void ReadCustomBody(const XmlElement* body, TCustomBody* out) {
   }
 }
 
-void HandleReceipt(XmppTask* task, const XmlElement* receipt) {
+void HandleReceipt(XmppMsgTask* task, const XmlElement* stanza, const XmlElement* receipt) {
   const std::string& id = receipt->Attr(QN_ID);
   TPendingAck record;
-  if (!IfExistIqId(task, id.c_str(), true, &record)) {
+  if (!task->TakeReceipt(id, Jid(stanza->Attr(QN_FROM)), &record)) {
     XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] receipt for an unknown id [%s]\n", id.c_str());
     return;
   }
@@ -265,7 +265,7 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     return true;
   }
   if (slots.receipt != nullptr) {
-    HandleReceipt(this, slots.receipt);
+    HandleReceipt(this, stanza, slots.receipt);
     return true;
   }
   if (slots.muc_user != nullptr) {
@@ -324,6 +324,29 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
   return true;
 }
 
+void XmppMsgTask::AddChatReceiptWait(const TPendingAck& pending, const std::string& addressee) {
+  JAutoLock lock;
+  AddIqId(pending);
+  receipt_waits_.push_back({std::string(pending.szId, strnlen(pending.szId, sizeof pending.szId)),
+                            Jid(addressee).BareJid().Str()});
+}
+
+bool XmppMsgTask::TakeReceipt(const std::string& id, const Jid& from, TPendingAck* out) {
+  JAutoLock lock;
+  auto it = receipt_waits_.begin();
+  while (it != receipt_waits_.end() && it->id != id) ++it;
+  if (it == receipt_waits_.end()) return false;
+  const std::string sender = from.BareJid().Str();
+  if (sender.empty() || sender != it->addressee) {
+    XmppLog(XLOG_XMPP, 254, "[XmppMsgTask] receipt [%s] from [%s], not the addressee, ignored\n", id.c_str(),
+            sender.c_str());
+    return false;
+  }
+  if (!HasIqId(id.c_str(), true, out)) return false;
+  receipt_waits_.erase(it);
+  return true;
+}
+
 void XmppMsgTask::CheckAckTimeouts() {
   using namespace xmppmsgtask;
   JAutoLock lock;
@@ -336,6 +359,13 @@ void XmppMsgTask::CheckAckTimeouts() {
     }
     const TPendingAck record = pending[i];
     pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::string id(record.szId, strnlen(record.szId, sizeof record.szId));
+    for (auto it = receipt_waits_.begin(); it != receipt_waits_.end(); ++it) {
+      if (it->id == id) {
+        receipt_waits_.erase(it);
+        break;
+      }
+    }
     if (record.dwKind == kKindChatMessage) RaiseChatAck(record.dwValue1, 0);
   }
   for (TRoomRecord* room : g_cJingleData.m_Rooms) {

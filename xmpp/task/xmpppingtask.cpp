@@ -28,25 +28,29 @@ bool XmppPingTask::HandleStanza(const XmlElement* stanza) {
   const std::string& id = stanza->Attr(QN_ID);
   if (id.compare(0, 5, "ping_") != 0) return false;
 
+  // The worker of this client (the client data's worker when the client has none).
+  CXmppApp* worker = GetClient() != nullptr ? GetClient()->GetXmppApp() : nullptr;
+  if (worker == nullptr) worker = g_cJingleData.GetXmppApp();
+
   JAutoLock lock;
   const bool unavailable = error != nullptr && error->Attr(QN_CODE) == "503";
-  if (!unavailable && stanza->HasAttr(QN_FROM)) {
+  if (!unavailable && stanza->HasAttr(QN_FROM) && worker != nullptr) {
     TJidRecord from = {};
-    if (Str2Jid(stanza->Attr(QN_FROM).c_str(), &from) == 0) {
+    // A contact's answer counts only for a ping sent to that contact.
+    if (Str2Jid(stanza->Attr(QN_FROM).c_str(), &from) == 0 && worker->TakePeerPing(id, from)) {
       for (TPeerEntry& peer : g_cJingleData.m_vStatusPeers) {
         if (IsSameJid(peer.jid, from)) {
           peer.dwCount = 0;
-          return true;
+          break;
         }
       }
+      return true;
     }
   }
   if (!IsFromOwnServer(this, stanza)) return false;
   if (!IfExistIqId(this, id.c_str(), true)) return false;
-  // The worker of this client (the client data's worker when the client has none).
-  CXmppApp* worker = GetClient() != nullptr ? GetClient()->GetXmppApp() : nullptr;
-  if (worker == nullptr) worker = g_cJingleData.GetXmppApp();
   if (worker != nullptr) worker->m_dwMissedPings = 0;
+  XmppLog(XLOG_XMPP, 254, "[XmppPingTask] ping [%s] answered, missed count reset\n", id.c_str());
   return true;
 }
 

@@ -18,12 +18,6 @@ namespace xmppprivacytask {
 constexpr const char* kNsPrivacy = "jabber:iq:privacy";
 constexpr uint64_t kKindPrivacyQuery = 7;
 
-// Guarded by the data lock.
-std::vector<TDeniedJid>& Denied() {
-  static std::vector<TDeniedJid> list;
-  return list;
-}
-
 void SendQuery(XmppTask* task, const std::string* list_name) {
   char id[MAX_RAND_ID_LENGTH] = {};
   GenerateRandomId(id, sizeof id, "green");
@@ -58,30 +52,22 @@ void ReadList(const XmlElement* list) {
 
 }  // namespace xmppprivacytask
 
-void AddDeniedJid(const char* node, const char* domain) {
-  JAutoLock lock;
-  TDeniedJid entry;
-  CopyXmppText(node, entry.node, sizeof entry.node);
-  CopyXmppText(domain, entry.domain, sizeof entry.domain);
-  for (const TDeniedJid& e : xmppprivacytask::Denied()) {
-    if (std::strcmp(e.node, entry.node) == 0 && std::strcmp(e.domain, entry.domain) == 0) return;
-  }
-  xmppprivacytask::Denied().push_back(entry);
-}
+// The session's deny list lives in the client data (emptied with the
+// session); these read and add through it.
+void AddDeniedJid(const char* node, const char* domain) { g_cJingleData.AddDenyJid(node, domain); }
 
 std::vector<TDeniedJid> DeniedJids() {
-  JAutoLock lock;
-  return xmppprivacytask::Denied();
+  std::vector<TDeniedJid> out;
+  for (const auto& entry : g_cJingleData.DenyList()) {
+    TDeniedJid jid;
+    CopyXmppText(entry.first.c_str(), jid.node, sizeof jid.node);
+    CopyXmppText(entry.second.c_str(), jid.domain, sizeof jid.domain);
+    out.push_back(jid);
+  }
+  return out;
 }
 
-void ClearDeniedJids() {
-  JAutoLock lock;
-  xmppprivacytask::Denied().clear();
-}
-
-XmppPrivacyTask::XmppPrivacyTask(talk_base::TaskParent* parent) : XmppTask(parent, XmppEngine::HL_TYPE) {
-  ClearDeniedJids();
-}
+XmppPrivacyTask::XmppPrivacyTask(talk_base::TaskParent* parent) : XmppTask(parent, XmppEngine::HL_TYPE) {}
 
 XmppPrivacyTask::~XmppPrivacyTask() = default;
 

@@ -2,9 +2,8 @@
 // and keeps the answer, with half the round trip credited, as the client's
 // server time.
 
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
+#include <cstdint>
+#include <string>
 
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/utilsFunc.h"
@@ -19,40 +18,14 @@ namespace xmppsynctimetask {
 constexpr const char* kNsTime = "jabber:iq:time";
 constexpr size_t kUtcLen = 17;
 
-// "YYYYMMDDThh:mm:ss": digits where digits belong.
-bool IsUtcText(const std::string& text) {
-  if (text.size() != kUtcLen) return false;
-  for (size_t i = 0; i < kUtcLen; ++i) {
-    const char c = text[i];
-    if (i == 8) {
-      if (c != 'T') return false;
-    } else if (i == 11 || i == 14) {
-      if (c != ':') return false;
-    } else if (c < '0' || c > '9') {
-      return false;
-    }
-  }
-  return true;
-}
-
-int Field(const std::string& text, size_t at, size_t len) { return std::atoi(text.substr(at, len).c_str()); }
-
 }  // namespace xmppsynctimetask
 
-// Seconds since the epoch of a "YYYYMMDDThh:mm:ss" UTC text; 0 when it is no
-// time.
+// Seconds since the epoch of a "YYYYMMDDThh:mm:ss" UTC text (the client's one
+// parser of it, whatever the local zone); 0 when it is no time.
 uint64_t ServerSecondsOfUtc(const std::string& text) {
-  using namespace xmppsynctimetask;
-  if (!IsUtcText(text)) return 0;
-  std::tm tm = {};
-  tm.tm_year = Field(text, 0, 4) - 1900;
-  tm.tm_mon = Field(text, 4, 2) - 1;
-  tm.tm_mday = Field(text, 6, 2);
-  tm.tm_hour = Field(text, 9, 2);
-  tm.tm_min = Field(text, 12, 2);
-  tm.tm_sec = Field(text, 15, 2);
-  const time_t seconds = timegm(&tm);
-  return seconds < 0 ? 0 : static_cast<uint64_t>(seconds);
+  uint32_t seconds = 0;
+  if (text.size() != xmppsynctimetask::kUtcLen || !ParseUtcTime17(text.c_str(), &seconds)) return 0;
+  return seconds;
 }
 
 XmppSyncTimeTask::XmppSyncTimeTask(talk_base::TaskParent* parent) : XmppTask(parent, XmppEngine::HL_TYPE) {}

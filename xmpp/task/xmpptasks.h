@@ -49,6 +49,18 @@ class XmppMsgTask : public XmppTask {
   bool HandleStanza(const XmlElement* stanza) override;
   // The receipt time-out sweep (once a second, from the worker's tick).
   void CheckAckTimeouts();
+  // A sent chat message (kind 5) waits for its receipt, which only its
+  // addressee (bare JID text) can give.
+  void AddChatReceiptWait(const TPendingAck& pending, const std::string& addressee);
+  // The waiting message of `id` when `from` is its addressee: taken out.
+  bool TakeReceipt(const std::string& id, const Jid& from, TPendingAck* out);
+
+ private:
+  struct ReceiptWait {
+    std::string id;
+    std::string addressee;
+  };
+  std::vector<ReceiptWait> receipt_waits_;  // under the data lock
 };
 
 class PresencePushTask : public XmppTask {
@@ -88,11 +100,11 @@ class XmppPrivacyTask : public XmppTask {
   bool started_ = false;
 };
 
-// The JIDs the privacy lists deny, kept for the session (no duplicates; the
-// data lock guards them). Emptied by ClearDeniedJids.
+// The JIDs the privacy lists deny, kept for the session in the client data
+// (CJingleData::AddDenyJid / DenyList: no duplicates, under the data lock,
+// emptied when the session is reset).
 void AddDeniedJid(const char* node, const char* domain);
 std::vector<TDeniedJid> DeniedJids();
-void ClearDeniedJids();
 
 class XmppSyncTimeTask : public XmppTask {
  public:

@@ -5,9 +5,13 @@
 #include <signal.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "jingle_fixture.h"
+#include "xmppengine/thread.h"
 #include "zur/clock.h"
 
 namespace {
@@ -132,6 +136,106 @@ TEST_F(ApiTest, TeardownThenInitAndLoginAgain) {
   TLoginSettings login = {};
   ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 0), 0u);  // would wait for ever on a taken semaphore
   EXPECT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
+}
+
+// Out of a session SetJingleIfState(0) only logs: the client stays
+// initialised with its application.
+TEST_F(ApiTest, IdleStateRequestOutOfASessionOnlyLogs) {
+  InitClient();
+  ASSERT_TRUE(WaitFor([] { return IsJingleAppRunning(); }));
+  EXPECT_EQ(LibJingleEx::SetJingleIfState(STATE_IDLE), 0u);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_TRUE(g_cJingleData.IsInited());
+  EXPECT_TRUE(IsJingleAppRunning());
+  EXPECT_EQ(LibJingleEx::Init(&RecordNotice), JINGLE_ERR_ALREADY_INITED);
+  // The start semaphore was not given back a second time: it is free once.
+  EXPECT_TRUE(g_cJingleData.TakeStartSemByTime(0));
+  EXPECT_FALSE(g_cJingleData.TakeStartSemByTime(0));
+  g_cJingleData.GiveStartSem();
+}
+
+namespace api_test_worker {
+// Holds the worker thread inside one of its messages until released.
+class Blocker : public talk_base::MessageHandler {
+ public:
+  void OnMessage(talk_base::Message*) override {
+    entered = true;
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [this] { return released; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    cv.notify_all();
+  }
+  std::atomic<bool> entered{false};
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool released = false;
+};
+}  // namespace api_test_worker
+
+// A logout that runs out of time stops the worker while the application
+// ends the same session (the forced close made the worker report the
+// disconnect): the worker is joined and deleted once.
+TEST_F(ApiTest, TimedOutLogoutAndTheApplicationsSessionEndAtOnce) {
+  static api_test_worker::Blocker* blocker = new api_test_worker::Blocker();  // outlives the worker
+  SignIn();
+  Stage::Get().answer_logout = false;
+  ZurManualClock clock;
+  g_cJingleData.PostDelayed(0, blocker, 1);
+  ASSERT_TRUE(WaitFor([] { return blocker->entered.load(); }));
+  std::atomic<bool> done{false};
+  std::thread logout([&] {
+    LibJingleEx::Logout(handle_);
+    done = true;
+  });
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGOUT_REQ), nullptr));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (g_cJingleData.GetXmppApp() != nullptr && std::chrono::steady_clock::now() < deadline) {
+    clock.Advance(500);
+    WaitFor([] { return g_cJingleData.GetXmppApp() == nullptr; }, 20ms);
+  }
+  const bool taken = g_cJingleData.GetXmppApp() == nullptr;
+  EXPECT_TRUE(taken);  // the logout took the worker and waits for it
+  const uint32_t sub_code = 3;
+  PostToApp(EV_XMPP_JINGLE_DISCONNECT_NTY, &sub_code, sizeof(sub_code));
+  blocker->Release();
+  EXPECT_TRUE(WaitFor([&] { return done.load(); }, 20s));
+  logout.join();
+  EXPECT_TRUE(WaitFor([] { return JingleAppState() == JINGLE_INS_IDLE; }));
+  Settle();
+  EXPECT_EQ(g_cJingleData.GetXmppApp(), nullptr);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+}
+
+// The login record's passwords do not stay in the application's message
+// once it has taken them.
+TEST_F(ApiTest, LoginPasswordsAreWipedFromThePostedMessage) {
+  static std::atomic<int> login_seen{0};
+  static std::atomic<int> secret_left{0};
+  login_seen = 0;
+  secret_left = 0;
+  SetJingleEventDoneObserver([](uint16_t event, const uint8_t* body, uint16_t len) {
+    if (event != EV_MT_JINGLE_LOGIN_CMD) return;
+    ++login_seen;
+    const std::string bytes(reinterpret_cast<const char*>(body), body != nullptr ? len : 0);
+    if (bytes.size() != sizeof(TLoginSettings) || bytes.find("secret") != std::string::npos ||
+        bytes.find("proxypw") != std::string::npos || bytes.find_first_not_of('\0') != std::string::npos)
+      ++secret_left;
+  });
+  InitClient();
+  TLoginSettings login = {};
+  JCopyField(login.szUserName, sizeof(login.szUserName), "alice");
+  JCopyField(login.szDomain, sizeof(login.szDomain), "localhost");
+  JCopyField(login.szPassword, sizeof(login.szPassword), "secret");
+  JCopyField(login.szProxyPassword, sizeof(login.szProxyPassword), "proxypw");
+  ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 1), 0u);
+  ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
+  Settle();
+  EXPECT_EQ(login_seen.load(), 1);
+  EXPECT_EQ(secret_left.load(), 0);
+  SetJingleEventDoneObserver(nullptr);
 }
 
 TEST_F(ApiTest, BlockNotesAroundTheStepsThatWait) {

@@ -155,10 +155,23 @@ TEST(ChatBody, PicturesAreBoundedToFour) {
   }
   five += "<pic><only>1</only></pic></xbody>";
   auto back = Read(Parse(five).get());
-  EXPECT_EQ(back->dwPicCount, 5u);
+  EXPECT_EQ(back->dwPicCount, 4u);  // a peer's count is bounded by the slots
   EXPECT_EQ(back->pics[3].dwIndex, 13u);
   EXPECT_STREQ(back->pics[3].szPath, "/q/3");
   EXPECT_EQ(back->dwContext, 0u);  // the field after the four slots is untouched
+}
+
+TEST(ChatBody, PeerPictureCountIsBounded) {
+  struct Case {
+    const char* count;
+    uint64_t expected;
+  } cases[] = {{"0", 0}, {"2", 2}, {"4", 4}, {"5", 4}, {"4294967295", 4}, {"18446744073709551615", 4}};
+  for (const Case& c : cases) {
+    auto back = Read(Parse(std::string("<xbody xmlns='plexa:xchat' ver='1.1'><pic_count>") + c.count +
+                           "</pic_count></xbody>")
+                         .get());
+    EXPECT_EQ(back->dwPicCount, c.expected) << c.count;
+  }
 }
 
 TEST(ChatBody, OverLongTextsAreCut) {

@@ -258,6 +258,7 @@ class JingleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LibJingleEx::SetJingleIfState(STATE_IDLE);  // whatever an earlier test left
+    EndIdleClient();
     Stage::Get().Reset();
     SetJingleForwardHook(&ScriptedWorker);
     SetJingleEventObserver(&RecordEvent);
@@ -268,13 +269,20 @@ class JingleTest : public ::testing::Test {
       LibJingleEx::Logout(handle_);
     }
     LibJingleEx::SetJingleIfState(STATE_IDLE);
+    EndIdleClient();
     SetJingleEventObserver(nullptr);
+    SetJingleEventDoneObserver(nullptr);
     SetJingleForwardHook(nullptr);
     JAutoLock lock;
     g_cJingleDms.Clear();
   }
 
   void InitClient() { ASSERT_EQ(LibJingleEx::Init(&RecordNotice), 0u); }
+  // SetJingleIfState(0) out of a session only logs: an idle client that is
+  // still initialised ends with its application here.
+  static void EndIdleClient() {
+    if (g_cJingleData.IsIdle() && g_cJingleData.IsInited()) g_cJingleData.Uninit();
+  }
 
   // Login, the worker's acknowledgement, Service and the caller's confirmation.
   void SignIn() {

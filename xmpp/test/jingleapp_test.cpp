@@ -83,6 +83,27 @@ TEST_F(JingleAppTest, ServerTimeQueriesAndHalfTheRoundTrip) {
   EXPECT_TRUE(Stage::Get().forwarded.WaitCount(IsForward(EV_JINGLE_XMPP_QUERY_SERVERTIME_CMD), 3));
 }
 
+// An answer that is no time keeps the server time known before.
+TEST_F(JingleAppTest, ServerTimeThatDoesNotConvertIsNotStored) {
+  ZurManualClock clock;
+  SignIn();
+  char text[255] = {};
+  JCopyField(text, sizeof(text), "20230712T11:24:16");
+  PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, text, sizeof(text));
+  Settle();
+  uint32_t now = 0;
+  ASSERT_EQ(LibJingleEx::GetServerTime(handle_, &now), 0u);
+  EXPECT_EQ(now, 1689161056u);
+  for (const char* bad : {"20231312T11:24:16", "garbage", "", "20230230T11:24:16"}) {
+    char body[255] = {};
+    JCopyField(body, sizeof(body), bad);
+    PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, body, sizeof(body));
+    Settle();
+    ASSERT_EQ(LibJingleEx::GetServerTime(handle_, &now), 0u);
+    EXPECT_EQ(now, 1689161056u) << bad;
+  }
+}
+
 TEST(JingleServerTimeText, Conversion) {
   struct Case {
     const char* text;

@@ -469,4 +469,38 @@ TEST_F(JingleDataTest, SetLogoutOKJoinsTheWorkerWithoutTheDataLock) {
   g_cJingleData.GiveStartSem();
 }
 
+// The conference service copy and the deny list are the session's: set and
+// read from any thread, emptied when the session is reset.
+TEST(JingleDataSessionCopies, ConferenceJidAndDenyList) {
+  g_cJingleData.ResetSession();
+  EXPECT_EQ(g_cJingleData.GetConferenceJid(), "");
+  EXPECT_FALSE(g_cJingleData.IsGetConferenceJid());
+  g_cJingleData.SetConferenceJid("conference.localhost");
+  EXPECT_EQ(g_cJingleData.GetConferenceJid(), "conference.localhost");
+  EXPECT_TRUE(g_cJingleData.IsGetConferenceJid());
+
+  g_cJingleData.AddDenyJid("bob", "localhost");
+  g_cJingleData.AddDenyJid("carol", "localhost");
+  g_cJingleData.AddDenyJid("bob", "localhost");  // no duplicate
+  g_cJingleData.AddDenyJid(nullptr, nullptr);     // nothing
+  auto list = g_cJingleData.DenyList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], std::make_pair(std::string("bob"), std::string("localhost")));
+  EXPECT_EQ(list[1], std::make_pair(std::string("carol"), std::string("localhost")));
+
+  std::thread reader([] {
+    for (int i = 0; i < 100; ++i) {
+      (void)g_cJingleData.GetConferenceJid();
+      (void)g_cJingleData.DenyList();
+    }
+  });
+  for (int i = 0; i < 100; ++i) g_cJingleData.AddDenyJid("dave", std::to_string(i % 3).c_str());
+  reader.join();
+  EXPECT_EQ(g_cJingleData.DenyList().size(), 5u);
+
+  g_cJingleData.ResetSession();
+  EXPECT_EQ(g_cJingleData.GetConferenceJid(), "");
+  EXPECT_TRUE(g_cJingleData.DenyList().empty());
+}
+
 }  // namespace

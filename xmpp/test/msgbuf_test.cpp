@@ -150,4 +150,14 @@ TEST(JingleMsgBuf, ConstructFromReceivedBytes) {
   EXPECT_EQ(none.SerialNo(), 0u);
 }
 
+TEST(JingleMsgBuf, WipeZeroesHeaderAndBody) {
+  CJingleMsgBuf buf;
+  const char secret[] = "s3cret-password";
+  ASSERT_EQ(buf.SetBody(secret, sizeof(secret)), 1);
+  buf.Wipe();
+  EXPECT_EQ(buf.BodyLen(), 0u);
+  const uint8_t* image = buf.MsgStart();
+  for (size_t i = 0; i < JINGLE_MSG_HEAD_SIZE + sizeof(secret); ++i) EXPECT_EQ(image[i], 0u) << i;
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -362,6 +365,52 @@ TEST_F(PumpFileShareTest, CancelByUserSendsCancelAndListLookups) {
   ASSERT_EQ(cancels.size(), 1u);
   EXPECT_EQ(ValueOf(cancels[0]), 1u);
   EXPECT_FALSE(pump_->HasFileShareClient(client));
+}
+
+// The receiving side: the name the peer gave (save-as or item name) is one
+// plain name inside the save folder; nothing outside it is moved, replaced
+// or deleted.
+TEST_F(PumpFileShareTest, ReceivedItemStaysInTheSaveFolder) {
+  const std::string save = dir_.path() + "/save";
+  ASSERT_TRUE(std::filesystem::create_directory(save));
+  const std::string saved_folder = g_cJingleData.GetFileSavePath();
+  g_cJingleData.SetFileSavePath(save.c_str());
+  WriteFile("victim.txt", "keep me");
+  const struct {
+    const char* item;
+    const char* save_as;
+    uint32_t kind;
+  } refused[] = {
+      {"../victim.txt", "", 1}, {"report.txt", "../victim.txt", 1}, {"..", "", 2}, {".", "", 1},
+      {"", "", 1},              {"sub/evil.txt", "", 1},            {"/tmp/evil.txt", "", 1},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.item) + "|" + c.save_as);
+    WriteFile("incoming.bin", "payload");
+    FileShareClient* client = AddClient(c.item, c.kind, 7);
+    std::strncpy(client->m_szSaveAsName, c.save_as, sizeof client->m_szSaveAsName - 1);
+    bool done = true;
+    EXPECT_FALSE(pump_->OnFileShareComplete(kPeer, "sid42", (dir_.path() + "/incoming.bin").c_str(), &done));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/incoming.bin"));
+    std::ifstream victim(dir_.path() + "/victim.txt");
+    std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+    EXPECT_TRUE(NotesOf(ON_FILE_COMPLETE).empty());
+    pump_->RemoveFileShareClient(client);
+  }
+  // A plain name arrives in the save folder.
+  WriteFile("incoming.bin", "payload");
+  FileShareClient* client = AddClient("report.txt", 1, 7);
+  bool done = false;
+  EXPECT_TRUE(pump_->OnFileShareComplete(kPeer, "sid42", (dir_.path() + "/incoming.bin").c_str(), &done));
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(std::filesystem::exists(save + "/report.txt"));
+  const auto complete = NotesOf(ON_FILE_COMPLETE);
+  ASSERT_EQ(complete.size(), 1u);
+  EXPECT_EQ(HandleOf(complete[0]), reinterpret_cast<uintptr_t>(client));
+  EXPECT_STREQ(reinterpret_cast<const char*>(complete[0].data.data() + 8), (save + "/report.txt").c_str());
+  g_cJingleData.SetFileSavePath(saved_folder.c_str());
 }
 
 }  // namespace pump_fileshare_test

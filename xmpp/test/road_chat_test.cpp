@@ -123,17 +123,21 @@ TEST_F(RoadChatTest, NoReceiptWithin180sGivesResultZeroOnce) {
   off["answer"] = false;
   bob_.Call(off);
   ZurManualClock clock;
+  const uint64_t sent_at = ZurClockNowMs();
   ASSERT_EQ(Send("bob@localhost/pc", "unanswered", 12), JINGLE_OK);
   ASSERT_TRUE(bob_.WaitEvent("message"));
-  const uint64_t moved =
-      AdvanceUntil([] { return Recorder::Get().Count(ON_P2P_MESSAGE_ACK) > 0; }, 1000, 200000);
-  auto ack = Recorder::Get().NextId(ON_P2P_MESSAGE_ACK, 1s);
+  // A second short of the time-out: no answer yet.
+  ASSERT_TRUE(AdvanceAndSettle(179000));
+  EXPECT_EQ(Recorder::Get().Count(ON_P2P_MESSAGE_ACK), 0u);
+  // At the time-out: the send failed (result 0), raised at exactly 180 s.
+  ASSERT_TRUE(AdvanceAndSettle(1000));
+  auto ack = Recorder::Get().NextId(ON_P2P_MESSAGE_ACK);
   ASSERT_TRUE(ack);
-  EXPECT_GE(moved, 180000u);
-  EXPECT_LE(moved, 183000u);
+  EXPECT_EQ(ack->at_ms, sent_at + 180000);
   EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwSerial, 12u);
   EXPECT_EQ(ack->As<TP2PChatAckInfo>().dwResult, 0u);
-  AdvanceUntil([] { return false; }, 1000, 5000);
+  // Once only.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(AdvanceAndSettle(1000));
   EXPECT_EQ(Recorder::Get().Count(ON_P2P_MESSAGE_ACK), 1u);
 }
 
@@ -217,9 +221,26 @@ TEST_F(RoadChatTest, ChatBodyRoundTripsBetweenTwoOfOurClients) {
 
   TChatMessage msg = {};
   msg.font.lfHeight = -12;
+  msg.font.lfWidth = 6;
+  msg.font.lfEscapement = 1;
+  msg.font.lfOrientation = 2;
   msg.font.lfWeight = 700;
   msg.font.lfItalic = 1;
+  msg.font.lfUnderline = 1;
+  msg.font.lfStrikeOut = 0;
+  msg.font.lfCharSet = 134;
+  msg.font.lfOutPrecision = 3;
+  msg.font.lfClipPrecision = 2;
+  msg.font.lfQuality = 1;
+  msg.font.lfPitchAndFamily = 49;
   Copy(msg.font.lfFaceName, sizeof msg.font.lfFaceName, "Sans \xE5\xAE\x8B");
+  msg.tTime = 1721044800;
+  // Four pictures in the slots and a count of five: the fifth is ignored.
+  msg.dwPicCount = 5;
+  for (size_t i = 0; i < CHAT_MAX_PICTURES; ++i) {
+    msg.pics[i].dwIndex = 10 + i;
+    Copy(msg.pics[i].szPath, sizeof msg.pics[i].szPath, "pic" + std::to_string(i) + " & <x>.png");
+  }
   msg.dwColor = 0x00FF8800;
   Copy(msg.szHeader, sizeof msg.szHeader, "Alice");
   Copy(msg.szContent, sizeof msg.szContent, "line1\nline2 & <tag> 'q' \"dq\"");
@@ -234,6 +255,28 @@ TEST_F(RoadChatTest, ChatBodyRoundTripsBetweenTwoOfOurClients) {
   EXPECT_EQ((*got)["content"].asString(), "line1\nline2 & <tag> 'q' \"dq\"");
   EXPECT_EQ((*got)["header"].asString(), "Alice");
   EXPECT_EQ((*got)["face"].asString(), "Sans \xE5\xAE\x8B");
+  const Json::Value& font = (*got)["font"];
+  EXPECT_EQ(font["height"].asInt64(), -12);
+  EXPECT_EQ(font["width"].asInt64(), 6);
+  EXPECT_EQ(font["escapement"].asInt64(), 1);
+  EXPECT_EQ(font["orientation"].asInt64(), 2);
+  EXPECT_EQ(font["weight"].asInt64(), 700);
+  EXPECT_EQ(font["italic"].asUInt(), 1u);
+  EXPECT_EQ(font["underline"].asUInt(), 1u);
+  EXPECT_EQ(font["strike_out"].asUInt(), 0u);
+  EXPECT_EQ(font["char_set"].asUInt(), 134u);
+  EXPECT_EQ(font["out_precision"].asUInt(), 3u);
+  EXPECT_EQ(font["clip_precision"].asUInt(), 2u);
+  EXPECT_EQ(font["quality"].asUInt(), 1u);
+  EXPECT_EQ(font["pitch_and_family"].asUInt(), 49u);
+  // The sent time is the send's server time, not the caller's field.
+  EXPECT_EQ((*got)["time"].asInt64(), static_cast<int64_t>(server_time));
+  EXPECT_EQ((*got)["pic_count"].asUInt64(), CHAT_MAX_PICTURES);
+  ASSERT_EQ((*got)["pics"].size(), CHAT_MAX_PICTURES);
+  for (Json::ArrayIndex i = 0; i < CHAT_MAX_PICTURES; ++i) {
+    EXPECT_EQ((*got)["pics"][i]["index"].asUInt64(), 10u + i);
+    EXPECT_EQ((*got)["pics"][i]["path"].asString(), "pic" + std::to_string(i) + " & <x>.png");
+  }
   EXPECT_EQ((*got)["color"].asUInt64(), 0x00FF8800u);
   EXPECT_EQ((*got)["chat_type"].asUInt64(), 2u);
   EXPECT_EQ((*got)["context"].asUInt64(), 4242u);
@@ -246,15 +289,39 @@ TEST_F(RoadChatTest, ChatBodyRoundTripsBetweenTwoOfOurClients) {
   back["to"] = "alice@localhost/desk";
   back["content"] = std::string(3000, 'x');
   back["serial"] = 5;
-  carol.Call(back);
+  back["font"]["height"] = -20;
+  back["font"]["weight"] = 400;
+  back["font"]["italic"] = 1;
+  back["font"]["face"] = "Mono";
+  for (int i = 0; i < 2; ++i) {
+    Json::Value pic;
+    pic["index"] = i;
+    pic["path"] = "b" + std::to_string(i) + ".gif";
+    back["pics"].append(pic);
+  }
+  const Json::Value sent = carol.Call(back);
   auto message = Recorder::Get().NextId(ON_P2P_MESSAGE);
   ASSERT_TRUE(message);
-  EXPECT_EQ(std::string(message->As<TP2PChatMessageInfo>().msg.szContent), std::string(CHAT_CONTENT_LEN - 1, 'x'));
+  const auto in = message->As<TP2PChatMessageInfo>();
+  EXPECT_EQ(std::string(in.msg.szContent), std::string(CHAT_CONTENT_LEN - 1, 'x'));
+  EXPECT_EQ(in.msg.font.lfHeight, -20);
+  EXPECT_EQ(in.msg.font.lfWeight, 400);
+  EXPECT_EQ(in.msg.font.lfItalic, 1u);
+  EXPECT_STREQ(in.msg.font.lfFaceName, "Mono");
+  EXPECT_EQ(in.msg.tTime, sent["server_time"].asInt64());
+  ASSERT_EQ(in.msg.dwPicCount, 2u);
+  EXPECT_EQ(in.msg.pics[1].dwIndex, 1u);
+  EXPECT_STREQ(in.msg.pics[1].szPath, "b1.gif");
   auto carol_ack = carol.WaitEvent("ON_P2P_MESSAGE_ACK");
   ASSERT_TRUE(carol_ack);
   EXPECT_EQ((*carol_ack)["serial"].asUInt(), 5u);
   EXPECT_EQ((*carol_ack)["result"].asUInt(), 1u);
-  carol.Call(Cmd("logout"));
+  // At the end of its input, still in the session, the peer logs out, is
+  // idle and says so before it exits.
+  carol.process().CloseInput();
+  auto exit = carol.WaitEvent("EXIT");
+  ASSERT_TRUE(exit);
+  EXPECT_EQ((*exit)["state"].asUInt(), static_cast<unsigned>(STATE_IDLE));
 }
 
 }  // namespace road_chat_test

@@ -37,6 +37,7 @@ using namespace std::chrono_literals;
 struct Notice {
   uint32_t id = 0;
   std::vector<uint8_t> data;
+  uint64_t at_ms = 0;  // platform time when the client raised it
   template <typename T>
   T As() const {
     T value{};
@@ -54,7 +55,9 @@ class Recorder {
   void Add(uint32_t id, const void* data, uint32_t len) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto* bytes = static_cast<const uint8_t*>(data);
-    notices_.push_back({id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>()});
+    ++changes_;
+    notices_.push_back(
+        {id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>(), ZurClockNowMs()});
     changed_.notify_all();
   }
   void Clear() {
@@ -68,6 +71,7 @@ class Recorder {
     if (std::getenv("ROAD_TRACE") != nullptr) std::fputs(text, stderr);
     std::lock_guard<std::mutex> lock(mutex_);
     log_ += text;
+    ++changes_;
     changed_.notify_all();
   }
   size_t LogSize() {
@@ -109,12 +113,29 @@ class Recorder {
     });
     return found;
   }
-  // Lets the client's threads run for a while (real time), or until a new
-  // notice arrives; takes nothing.
-  void Pause(std::chrono::milliseconds within) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const size_t seen = notices_.size();
-    changed_.wait_for(lock, within, [&] { return notices_.size() != seen; });
+  // Waits (in real time, at most `within`) until `done` holds; it is checked
+  // again at every notice and every log line of the client.
+  // `done` runs with no lock of the recorder held (the client logs with its
+  // own locks held).
+  bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      uint64_t seen = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen = changes_;
+      }
+      if (done()) return true;
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!changed_.wait_until(lock, deadline, [&] { return changes_ != seen; })) return false;
+    }
+  }
+  // How often `marker` is in the log.
+  size_t LogCount(const std::string& marker) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (size_t at = log_.find(marker); at != std::string::npos; at = log_.find(marker, at + marker.size())) ++n;
+    return n;
   }
   std::optional<Notice> NextId(uint32_t id, std::chrono::milliseconds within = 20s) {
     return Next([id](const Notice& n) { return n.id == id; }, within);
@@ -136,6 +157,7 @@ class Recorder {
   std::deque<Notice> notices_;
   size_t taken_ = 0;
   std::string log_;
+  uint64_t changes_ = 0;  // notices and log texts so far
 };
 
 inline void OnNotice(uint32_t id, void*, uint64_t, const void* data, uint32_t len) { Recorder::Get().Add(id, data, len); }
@@ -181,9 +203,10 @@ class Client {
     // The client's log texts are kept (and with ROAD_TRACE shown on stderr).
     LibJingleEx::SetDebugInfoHandler([](const char* text, uint64_t, uint64_t, uint64_t) { Recorder::Get().Log(text); },
                                      [](const char* text) { Recorder::Get().Log(text); });
-    // The client is initialised once and signs in many times; the teardown
-    // of a session (SetJingleIfState(0) out of a session) ends it, and Init
-    // starts it again. An idle client stays initialised, with this callback.
+    // The client is initialised once and signs in many times. The teardown
+    // of a standing session (SetJingleIfState(0) in a session) ends it and
+    // Init starts it again; an idle client stays initialised with this
+    // callback, and a second Init then answers 1 (already initialised).
     static bool started_once = false;
     const uint32_t rc = LibJingleEx::Init(OnNotice);
     if (rc == JINGLE_ERR_ALREADY_INITED && started_once) {
@@ -218,14 +241,11 @@ class Client {
     EXPECT_TRUE(Recorder::Get().WaitLogAt("OnLogging g_cJingleData.SetJingleIfState(STATE_SERVICE)", 20s, log_from));
     return true;
   }
+  // Every change of the interface state to Idle is followed by a log line
+  // ("Logout success!", "SetJingleIfState success..."): the state is read
+  // again at each one.
   bool WaitIdle(std::chrono::milliseconds within = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      // The state is read, not signalled: wait for the next notice, briefly.
-      Recorder::Get().Pause(20ms);
-    }
-    return true;
+    return Recorder::Get().WaitUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }, within);
   }
   uint32_t Logout() { return LibJingleEx::Logout(handle_); }
   // After the connection closed by itself: the interface state stays where it
@@ -361,17 +381,14 @@ class SilentListener {
   uint16_t port_ = 0;
 };
 
-// Moves the manual clock in steps of `step_ms` until `done` holds (checked
-// after a short real wait for the client's threads at every step), at most
-// `limit_ms` of platform time. The platform time moved.
-inline uint64_t AdvanceUntil(const std::function<bool()>& done, uint64_t step_ms, uint64_t limit_ms) {
-  uint64_t moved = 0;
-  while (!done() && moved < limit_ms) {
-    ZurClockAdvance(step_ms);
-    moved += step_ms;
-    Recorder::Get().Pause(10ms);
-  }
-  return moved;
+// Moves the manual clock by exactly `ms` and waits (real time, bounded) until
+// as many threads wait on the platform clock again as before: the client's
+// threads have taken what became due. What they raise is then waited for
+// with the recorder's bounded waits.
+inline bool AdvanceAndSettle(uint64_t ms) {
+  const size_t waiting = ZurClockWaiterCount();
+  ZurClockAdvance(ms);
+  return ZurClockWaitForWaiters(waiting, 5000);
 }
 
 }  // namespace road

@@ -7,11 +7,39 @@
 
 #include <signal.h>
 
+#include <thread>
+
+#include "talk/libjingle/jingleData.h"
+#include "talk/xmpp/xmppApp.h"
+
 #include "zurtest/scoped_env.h"
 #include "zurtest/test_ca.h"
 
 namespace road {
 namespace road_login_test {
+
+// Runs a function on the worker's own thread and waits for it.
+class OnTheWorker : public talk_base::MessageHandler {
+ public:
+  bool Run(CXmppApp* app, std::function<void()> fn) {
+    fn_ = std::move(fn);
+    app->Post(this, 1);
+    std::unique_lock<std::mutex> lock(mutex_);
+    return done_cv_.wait_for(lock, 20s, [&] { return done_; });
+  }
+  void OnMessage(talk_base::Message*) override {
+    fn_();
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+    done_cv_.notify_all();
+  }
+
+ private:
+  std::function<void()> fn_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+};
 
 class RoadLoginTest : public ::testing::Test {
  protected:
@@ -105,8 +133,11 @@ TEST_F(RoadLoginTest, ThroughSocks5WithAndWithoutAuthentication) {
   xmpptest::Prosody& server = Server();
   struct Case {
     bool auth;
-  } cases[] = {{false}, {true}};
+    const char* password;  // the client's proxy password
+    bool signs_in;
+  } cases[] = {{false, "", true}, {true, "proxypw", true}, {true, "wrongpw", false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("auth ") + (c.auth ? "on" : "off") + ", password " + c.password);
     zurtest::PeerProcess proxy;
     std::vector<std::string> argv = {"microsocks", "-i", "127.0.0.1", "-p", "{port}"};
     if (c.auth) argv.insert(argv.end(), {"-u", "proxyuser", "-P", "proxypw"});
@@ -118,10 +149,20 @@ TEST_F(RoadLoginTest, ThroughSocks5WithAndWithoutAuthentication) {
     s.wProxyPort = proxy.Port();
     if (c.auth) {
       Copy(s.szProxyUser, sizeof s.szProxyUser, "proxyuser");
-      Copy(s.szProxyPassword, sizeof s.szProxyPassword, "proxypw");
+      Copy(s.szProxyPassword, sizeof s.szProxyPassword, c.password);
     }
-    EXPECT_TRUE(client_.SignIn(s)) << "auth " << c.auth;
-    client_.Teardown();
+    if (c.signs_in) {
+      EXPECT_TRUE(client_.SignIn(s));
+      client_.Teardown();
+      continue;
+    }
+    // The proxy is in the path: it refuses the password, and the login fails.
+    ASSERT_EQ(client_.Login(s), JINGLE_OK);
+    auto state = client_.NextState();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->dwState, 4u);
+    EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
+    EXPECT_TRUE(client_.LogoutAfterClose());
   }
 }
 
@@ -159,6 +200,33 @@ TEST_F(RoadLoginTest, ServerDtdIsRefused) {
   EXPECT_EQ(state->dwState, 4u);
   EXPECT_EQ(state->dwSubCode, STATE_SUBCODE_DISCONECTED);
   EXPECT_TRUE(client_.LogoutAfterClose());
+}
+
+// A logout holds while the changed room history goes first (the stream
+// closes a second later, on the platform clock): a second Logout meanwhile
+// answers 2 and the first one ends once the second has passed.
+TEST_F(RoadLoginTest, LogoutWhileLoggingOutAnswersTwo) {
+  xmpptest::Prosody& server = Server();
+  ASSERT_TRUE(client_.Init());
+  ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
+  ZurManualClock clock;
+  CXmppApp* worker = g_cJingleData.GetXmppApp();
+  ASSERT_NE(worker, nullptr);
+  OnTheWorker on_worker;
+  ASSERT_TRUE(on_worker.Run(worker, [worker] { worker->m_bRoomHistoryChanged = 1; }));
+  const size_t log_from = Recorder::Get().LogSize();
+  uint32_t first = 0xFF;
+  std::thread logout([&] { first = client_.Logout(); });
+  // The worker has put the close a second off.
+  const bool held = Recorder::Get().WaitLogAt("[CXmppApp::Disconnect]: return", 20s, log_from).has_value();
+  EXPECT_TRUE(held);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_LOGOUTING);
+  EXPECT_EQ(client_.Logout(), JINGLE_ERR_NOT_INITED);
+  EXPECT_EQ(Recorder::Get().Count(ON_XMPP_STATE), 1u);
+  EXPECT_TRUE(AdvanceAndSettle(1000));
+  logout.join();
+  EXPECT_EQ(first, JINGLE_OK);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
 }
 
 }  // namespace road_login_test

@@ -18,25 +18,80 @@ class RoadSessionTest : public ::testing::Test {
   Client client_;
 };
 
-TEST_F(RoadSessionTest, AnsweredPingKeepsTheSessionAndAStoppedServerEndsItWithSubCodeThree) {
+constexpr char kSent[] = "[CXmppApp::OnSendPing]: ping [";
+constexpr char kMissed[] = "[CXmppApp::OnPingTimeOut]: ping result missed ";
+constexpr char kAnswered[] = "[XmppPingTask] ping [";
+
+bool LogCountReaches(const std::string& marker, size_t n) {
+  return Recorder::Get().WaitUntil([&] { return Recorder::Get().LogCount(marker) >= n; });
+}
+
+std::string MissedLine(unsigned n) { return std::string(kMissed) + std::to_string(n) + " time(s)"; }
+
+// A server ping sent (its time-out posted with it) before the clock moves by
+// the time-out, 30 s; `sent` counts the pings of the test.
+void Ping(void* handle, size_t* sent) {
+  ASSERT_EQ(LibJingleEx::SendPing(handle), JINGLE_OK);
+  ASSERT_TRUE(LogCountReaches(kSent, ++*sent));
+}
+
+TEST_F(RoadSessionTest, AStoppedServerEndsTheSessionAfterTheThirdMissedPing) {
   xmpptest::Prosody server(Options(false));
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
   ZurManualClock clock;
-  // An answered ping: nothing happens when its time-out passes.
-  ASSERT_EQ(LibJingleEx::SendPing(client_.handle()), JINGLE_OK);
-  AdvanceUntil([] { return false; }, 1000, 35000);
-  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
-
   server.Pause();
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(LibJingleEx::SendPing(client_.handle()), JINGLE_OK);
-  AdvanceUntil([] { return Recorder::Get().Count(ON_XMPP_STATE) > 1; }, 1000, 60000);
-  auto state = Recorder::Get().Next([](const Notice& n) { return IsState(n, 4); }, 5s);
+  size_t sent = 0;
+  for (unsigned miss = 1; miss <= 3; ++miss) {
+    SCOPED_TRACE(miss);
+    Ping(client_.handle(), &sent);
+    ASSERT_TRUE(AdvanceAndSettle(30000));
+    ASSERT_TRUE(LogCountReaches(MissedLine(miss), 1));
+    if (miss < 3) {
+      EXPECT_EQ(Recorder::Get().Count(ON_XMPP_STATE), 1u);
+      EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
+    }
+  }
+  auto state = Recorder::Get().Next([](const Notice& n) { return IsState(n, 4); });
   ASSERT_TRUE(state);
   EXPECT_EQ(state->As<TXmppStateInfo>().dwSubCode, STATE_SUBCODE_DISCONECTED);
+  EXPECT_EQ(Recorder::Get().LogCount(kMissed), 3u);
   server.Resume();
   EXPECT_TRUE(client_.LogoutAfterClose());
+}
+
+TEST_F(RoadSessionTest, AnAnsweredPingBetweenStartsTheCountAgain) {
+  xmpptest::Prosody server(Options(false));
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(client_.Init());
+  ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
+  ZurManualClock clock;
+  size_t sent = 0;
+  auto two_misses = [&](size_t before) {
+    server.Pause();
+    for (unsigned miss = 1; miss <= 2; ++miss) {
+      SCOPED_TRACE(miss);
+      Ping(client_.handle(), &sent);
+      ASSERT_TRUE(AdvanceAndSettle(30000));
+      ASSERT_TRUE(LogCountReaches(MissedLine(miss), before + 1));
+    }
+  };
+  two_misses(0);
+  // The server runs again and answers the next ping: the count starts again.
+  server.Resume();
+  Ping(client_.handle(), &sent);
+  ASSERT_TRUE(LogCountReaches(kAnswered, 1));
+  ASSERT_TRUE(AdvanceAndSettle(30000));
+  two_misses(1);
+  // Four misses in all, never three in a row: still in service.
+  EXPECT_EQ(Recorder::Get().LogCount(kMissed), 4u);
+  EXPECT_EQ(Recorder::Get().LogCount(MissedLine(3)), 0u);
+  EXPECT_EQ(Recorder::Get().Count(ON_XMPP_STATE), 1u);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
+  server.Resume();
+  EXPECT_EQ(client_.Logout(), JINGLE_OK);
+  EXPECT_TRUE(client_.WaitIdle());
 }
 
 TEST_F(RoadSessionTest, ServerTimeFromTheLegacyTimeQuery) {
@@ -75,12 +130,9 @@ TEST_F(RoadSessionTest, DefaultPrivacyListIsRead) {
 
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("dora", "dorapw", server.Port())));
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  std::vector<buzz::TDeniedJid> denied;
-  while (denied.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    denied = buzz::DeniedJids();
-    if (denied.size() < 2) Recorder::Get().Pause(50ms);
-  }
+  // Every name the task takes is followed by a log line of the task.
+  EXPECT_TRUE(Recorder::Get().WaitUntil([] { return buzz::DeniedJids().size() >= 2; }));
+  const std::vector<buzz::TDeniedJid> denied = buzz::DeniedJids();
   ASSERT_EQ(denied.size(), 2u);
   EXPECT_STREQ(denied[0].node, "eve");
   EXPECT_STREQ(denied[0].domain, "localhost");

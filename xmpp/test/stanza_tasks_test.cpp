@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -72,6 +74,7 @@ T As(const Event& e) {
 class StanzaTasksTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_cJingleData.ResetSession();
     {
       std::lock_guard<std::mutex> lock(g_events_mutex);
       g_events.clear();
@@ -183,7 +186,7 @@ TEST_F(StanzaTasksTest, ReceiptAcksOncePendingMessageAndWinsOverBody) {
   std::strcpy(pending.szId, "green1234abcd");
   pending.dwValue1 = 77;
   pending.dwTick = JGetTickCount();
-  task.AddIqId(pending);
+  task.AddChatReceiptWait(pending, "bob@localhost");
   auto receipt = Stanza(std::string("<message from='bob@localhost/pc' id='r1' type='chat'>") + kChatBody +
                         "<received xmlns='urn:xmpp:receipts' id='green1234abcd'/></message>");
   EXPECT_TRUE(task.HandleStanza(receipt.get()));
@@ -201,6 +204,34 @@ TEST_F(StanzaTasksTest, ReceiptAcksOncePendingMessageAndWinsOverBody) {
   EXPECT_TRUE(Events().empty());
 }
 
+TEST_F(StanzaTasksTest, ReceiptCountsOnlyFromTheAddressee) {
+  auto& task = *new buzz::XmppMsgTask(client_);  // owned by the client
+  buzz::TPendingAck pending;
+  pending.dwKind = 5;
+  std::strcpy(pending.szId, "greenaddr0001");
+  pending.dwValue1 = 31;
+  pending.dwTick = JGetTickCount();
+  task.AddChatReceiptWait(pending, "bob@localhost");
+  // A stranger who learnt the id, and a receipt with no sender, ack nothing.
+  for (const char* from : {" from='eve@localhost/pc'", " from='localhost'", ""}) {
+    ClearEvents();
+    auto stranger = Stanza(std::string("<message") + from +
+                           "><received xmlns='urn:xmpp:receipts' id='greenaddr0001'/></message>");
+    EXPECT_TRUE(task.HandleStanza(stranger.get()));
+    EXPECT_TRUE(Events().empty()) << from;
+    EXPECT_TRUE(task.HasIqId("greenaddr0001", false)) << from;
+  }
+  // The addressee (any of its resources) still can.
+  auto bob = Stanza("<message from='bob@localhost/phone'><received xmlns='urn:xmpp:receipts' id='greenaddr0001'/></message>");
+  EXPECT_TRUE(task.HandleStanza(bob.get()));
+  auto events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  TP2PChatAckInfo ack = {};
+  std::memcpy(&ack, events[0].data.data(), buzz::kChatAckInfoLen);
+  EXPECT_EQ(ack.dwSerial, 31u);
+  EXPECT_EQ(ack.dwResult, 1u);
+}
+
 TEST_F(StanzaTasksTest, ReceiptTimeoutRaisesResultZeroOnceAtTheFirstSweepAfter180s) {
   ZurManualClock clock;
   auto& task = *new buzz::XmppMsgTask(client_);  // owned by the client
@@ -209,7 +240,7 @@ TEST_F(StanzaTasksTest, ReceiptTimeoutRaisesResultZeroOnceAtTheFirstSweepAfter18
   std::strcpy(pending.szId, "greenlate0001");
   pending.dwValue1 = 9;
   pending.dwTick = JGetTickCount();
-  task.AddIqId(pending);
+  task.AddChatReceiptWait(pending, "bob@localhost");
   clock.Advance(179990);
   task.CheckAckTimeouts();
   EXPECT_TRUE(Events().empty());
@@ -528,6 +559,11 @@ TEST_F(StanzaTasksTest, PrivacyTaskReadsTheDefaultListAndAnswersPushes) {
   ASSERT_EQ(denied.size(), 1u);
   EXPECT_STREQ(denied[0].node, "eve");
   EXPECT_STREQ(denied[0].domain, "evil.example");
+  // The list is the session's, in the client data.
+  const auto held = g_cJingleData.DenyList();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].first, "eve");
+  EXPECT_EQ(held[0].second, "evil.example");
 
   auto push = Stanza("<iq type='set' id='push&amp;1'><query xmlns='jabber:iq:privacy'><list name='x'/></query></iq>");
   EXPECT_TRUE(task->HandleStanza(push.get()));
@@ -544,6 +580,10 @@ TEST_F(StanzaTasksTest, PrivacyTaskReadsTheDefaultListAndAnswersPushes) {
 
   auto other = Stanza("<iq type='get' id='q'><query xmlns='jabber:iq:roster'/></iq>");
   EXPECT_FALSE(task->HandleStanza(other.get()));
+  // A new session starts with no denied JIDs.
+  g_cJingleData.ResetSession();
+  EXPECT_TRUE(buzz::DeniedJids().empty());
+  EXPECT_TRUE(g_cJingleData.DenyList().empty());
   task->Abort();
   runner_.RunTasks();
 }
@@ -596,9 +636,68 @@ TEST_F(StanzaTasksTest, TimeAnswerIsTheUtcInstantWithHalfTheRoundTrip) {
   EXPECT_EQ(g_cJingleData.GetServerTime(), 1709251199u + 12u);
 }
 
+// The local zone set for a test (tzset), the previous one back after it.
+class StanzaTasksLocalZone {
+ public:
+  explicit StanzaTasksLocalZone(const char* zone) {
+    const char* was = std::getenv("TZ");
+    had_ = was != nullptr;
+    if (had_) saved_ = was;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~StanzaTasksLocalZone() {
+    if (had_) {
+      setenv("TZ", saved_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+TEST_F(StanzaTasksTest, TimeAnswerIsUtcInASummerTimeZone) {
+  // Central European summer time (UTC+2 in July): the server's UTC text is
+  // the same instant whatever the local zone.
+  StanzaTasksLocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240715T12:00:00"), 1721044800u);
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20241027T01:30:00"), 1729992600u);  // the hour the clocks go back
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240231T00:00:00"), 0u);
+  EXPECT_EQ(buzz::ServerSecondsOfUtc("20240715T12:00:00Z"), 0u);
+
+  ZurManualClock clock;
+  auto& task = *new buzz::XmppSyncTimeTask(client_);  // owned by the client
+  task.QueryServerTime();
+  std::unique_ptr<XmlElement> query(XmlElement::ForStr(Events()[0].text));
+  ASSERT_NE(query, nullptr);
+  auto answer = Stanza("<iq type='result' from='localhost' id='" + query->Attr(buzz::QN_ID) +
+                       "'><query xmlns='jabber:iq:time'><utc>20240715T12:00:00</utc></query></iq>");
+  EXPECT_TRUE(task.HandleStanza(answer.get()));
+  EXPECT_EQ(g_cJingleData.GetServerTime(), 1721044800u);
+}
+
 // ---------------------------------------------------------------- ping task
 
+// The ping id of the last peer ping the worker sent to `to`.
+std::string PeerPingId(const std::vector<std::string>& sent, const std::string& to) {
+  for (auto it = sent.rbegin(); it != sent.rend(); ++it) {
+    if (it->find("to='" + to + "'") == std::string::npos) continue;
+    const size_t at = it->find("id='ping_");
+    if (at != std::string::npos) return it->substr(at + 4, 13);
+  }
+  return "";
+}
+
 TEST_F(StanzaTasksTest, PingAnswers) {
+  // The worker of this client (not started: its handlers run here).
+  CXmppApp worker;
+  std::vector<std::string> sent;
+  worker.GetPump()->SetSendHook([&](const std::string& text) { sent.push_back(text); });
+  client_->SetXmppApp(&worker);
   auto& task = *new buzz::XmppPingTask(client_);  // owned by the client
   buzz::TPendingAck pending;
   pending.dwKind = 3;
@@ -606,35 +705,62 @@ TEST_F(StanzaTasksTest, PingAnswers) {
   task.AddIqId(pending);
   {
     JAutoLock lock;
-    TPeerEntry peer;
-    std::strcpy(peer.jid.node, "bob");
-    std::strcpy(peer.jid.domain, "localhost");
-    std::strcpy(peer.jid.resource, "pc");
-    peer.dwCount = 2;
-    g_cJingleData.m_vStatusPeers.push_back(peer);
+    for (const char* node : {"bob", "carol"}) {
+      TPeerEntry peer;
+      std::strcpy(peer.jid.node, node);
+      std::strcpy(peer.jid.domain, "localhost");
+      std::strcpy(peer.jid.resource, "pc");
+      peer.dwCount = 1;
+      g_cJingleData.m_vStatusPeers.push_back(peer);
+    }
   }
+  worker.PingStatusPeers();  // both counts to 2, one ping each
+  const std::string bob_id = PeerPingId(sent, "bob@localhost/pc");
+  const std::string carol_id = PeerPingId(sent, "carol@localhost/pc");
+  ASSERT_EQ(bob_id.size(), 13u);
+  ASSERT_EQ(carol_id.size(), 13u);
+  ASSERT_EQ(g_cJingleData.m_vStatusPeers[0].dwCount, 2u);
+
   auto notping = Stanza("<iq type='result' id='pingabcdefgh'/>");
   EXPECT_FALSE(task.HandleStanza(notping.get()));
 
   // A peer's 503 does not mark it alive, and it is no server answer.
-  auto busy = Stanza("<iq type='error' from='bob@localhost/pc' id='ping_peer0001'><error code='503' type='cancel'/></iq>");
+  auto busy = Stanza("<iq type='error' from='bob@localhost/pc' id='" + bob_id +
+                     "'><error code='503' type='cancel'/></iq>");
   EXPECT_FALSE(task.HandleStanza(busy.get()));
   EXPECT_EQ(g_cJingleData.m_vStatusPeers[0].dwCount, 2u);
 
-  auto alive = Stanza("<iq type='result' from='bob@localhost/pc' id='ping_peer0001'/>");
+  // A ping id that was never sent to bob, or bob answering carol's ping,
+  // marks nobody alive.
+  for (const std::string& id : {std::string("ping_peer0001"), carol_id}) {
+    auto wrong = Stanza("<iq type='result' from='bob@localhost/pc' id='" + id + "'/>");
+    EXPECT_FALSE(task.HandleStanza(wrong.get())) << id;
+    EXPECT_EQ(g_cJingleData.m_vStatusPeers[0].dwCount, 2u) << id;
+    EXPECT_EQ(g_cJingleData.m_vStatusPeers[1].dwCount, 2u) << id;
+  }
+
+  auto alive = Stanza("<iq type='result' from='bob@localhost/pc' id='" + bob_id + "'/>");
   EXPECT_TRUE(task.HandleStanza(alive.get()));
   EXPECT_EQ(g_cJingleData.m_vStatusPeers[0].dwCount, 0u);
+  EXPECT_EQ(g_cJingleData.m_vStatusPeers[1].dwCount, 2u);
+  // Once only.
+  EXPECT_FALSE(task.HandleStanza(alive.get()));
 
-  // The server's answer: taken only while its id is pending, and only from the server.
+  // The server's answer: taken only while its id is pending, and only from
+  // the server; it clears the missed-ping count of this client's worker.
+  worker.m_dwMissedPings = 2;
   auto spoofed = Stanza("<iq type='result' from='eve@evil' id='ping_abcdefgh'/>");
   EXPECT_FALSE(task.HandleStanza(spoofed.get()));
   EXPECT_TRUE(task.HasIqId("ping_abcdefgh", false));
+  EXPECT_EQ(worker.m_dwMissedPings, 2u);
   auto server = Stanza("<iq type='result' from='localhost' id='ping_abcdefgh'/>");
   EXPECT_TRUE(task.HandleStanza(server.get()));
   EXPECT_FALSE(task.HasIqId("ping_abcdefgh", false));
+  EXPECT_EQ(worker.m_dwMissedPings, 0u);
   EXPECT_FALSE(task.HandleStanza(server.get()));
   auto get = Stanza("<iq type='get' id='ping_abcdefgh'><ping xmlns='urn:xmpp:ping'/></iq>");
   EXPECT_FALSE(task.HandleStanza(get.get()));
+  client_->SetXmppApp(nullptr);
 }
 
 }  // namespace stanza_tasks_test

@@ -18,6 +18,7 @@
 #include "xmppengine/xmlelement.h"
 #include "zur/log.h"
 #include "zur/shell.h"
+#include "zurtest/scoped_env.h"
 #include "zurtest/temp_dir.h"
 
 namespace {
@@ -439,6 +440,76 @@ TEST(XmppUtilsTime, DelayStamps) {
   EXPECT_EQ(ParseDelayStamp("2023-xx-13T01:52:42Z"), 0u);
   char text[32];
   EXPECT_STREQ(FormatUtcStamp(text, sizeof(text), 1683942762u), "2023-05-13T01:52:42Z");
+}
+
+TEST(XmppUtilsTime, UtcCalendarFields) {
+  struct Case {
+    int y, mo, d, h, mi, s;
+    bool ok;
+    uint32_t seconds;
+  } cases[] = {
+      {2023, 5, 13, 1, 52, 42, true, 1683942762u}, {1970, 1, 1, 0, 0, 0, true, 0u},
+      {2024, 2, 29, 23, 59, 59, true, 1709251199u}, {2023, 2, 29, 0, 0, 0, false, 0u},
+      {1900, 2, 29, 0, 0, 0, false, 0u},            {2000, 2, 29, 0, 0, 0, true, 951782400u},
+      {2023, 0, 1, 0, 0, 0, false, 0u},             {2023, 13, 1, 0, 0, 0, false, 0u},
+      {2023, 4, 31, 0, 0, 0, false, 0u},            {2023, 1, 0, 0, 0, 0, false, 0u},
+      {2023, 1, 1, 24, 0, 0, false, 0u},            {2023, 1, 1, 0, 60, 0, false, 0u},
+      {2023, 1, 1, 0, 0, 61, false, 0u},            {1969, 12, 31, 23, 59, 59, false, 0u},
+      {2106, 12, 31, 0, 0, 0, false, 0u},           {-1, 1, 1, 0, 0, 0, false, 0u},
+  };
+  for (const Case& c : cases) {
+    uint32_t out = 7;
+    EXPECT_EQ(UtcSecondsOf(c.y, c.mo, c.d, c.h, c.mi, c.s, &out), c.ok) << c.y << "-" << c.mo << "-" << c.d;
+    if (c.ok) EXPECT_EQ(out, c.seconds) << c.y << "-" << c.mo << "-" << c.d;
+  }
+  EXPECT_FALSE(UtcSecondsOf(2023, 1, 1, 0, 0, 0, nullptr));
+}
+
+TEST(XmppUtilsTime, LegacyUtcText) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t seconds;
+  } cases[] = {
+      {"20230712T11:24:16", true, 1689161056u}, {"20230712T11:24", false, 0u},
+      {"2023-07-12T11:24:16", false, 0u},       {"20231312T11:24:16", false, 0u},
+      {"20230230T11:24:16", false, 0u},         {"20230712 11:24:16", false, 0u},
+      {"2023071xT11:24:16", false, 0u},         {"20230712T25:24:16", false, 0u},
+      {"", false, 0u},
+  };
+  for (const Case& c : cases) {
+    uint32_t out = 0;
+    EXPECT_EQ(ParseUtcTime17(c.text, &out), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(out, c.seconds) << c.text;
+  }
+  uint32_t out = 0;
+  EXPECT_FALSE(ParseUtcTime17(nullptr, &out));
+}
+
+// A UTC stamp is the same instant whatever the local zone, also in summer
+// time (the local conversion minus the standard offset is an hour off).
+TEST(XmppUtilsTime, DelayStampsInSummerTime) {
+  struct ZoneBack {
+    ~ZoneBack() {
+      tzset();
+      g_cJingleData.ModifyTimeZone();
+    }
+  } zone_back;
+  zurtest::ScopedEnv env({{"TZ", "Europe/Berlin"}});
+  tzset();
+  g_cJingleData.ModifyTimeZone();
+  EXPECT_EQ(ParseDelayStamp("20230712T11:24:16"), 1689161056u);
+  EXPECT_EQ(ParseDelayStamp("2023-07-12T11:24:16Z"), 1689161056u);
+  EXPECT_EQ(ParseDelayStamp("2023-07-12T13:24:16.000000+02:00"), 1689161056u);
+  EXPECT_EQ(ParseDelayStamp("2023-01-12T11:24:16Z"), 1673522656u);
+  EXPECT_EQ(ParseDelayStamp("2023-02-30T11:24:16Z"), 0u);
+  // A zone whose offset of that year is not today's (Moscow kept +04:00 in
+  // 2012, today's standard offset is +03:00).
+  env.Set("TZ", "Europe/Moscow");
+  tzset();
+  g_cJingleData.ModifyTimeZone();
+  EXPECT_EQ(ParseDelayStamp("2012-07-12T11:24:16Z"), 1342092256u);
+  EXPECT_EQ(ParseDelayStamp("20120712T11:24:16"), 1342092256u);
 }
 
 TEST(XmppUtilsTime, DottedQuads) {

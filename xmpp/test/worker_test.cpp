@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "fileshare/fileShareClient.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/jingleMsgs.h"
@@ -330,10 +331,15 @@ TEST_F(WorkerTest, ServerPingSupervisionOnTheManualClock) {
   const std::string id = LastPingId(recorder_);
   ASSERT_EQ(id.size(), 13u);
   worker_->Run([&] {
-    // What the ping task does with the server's answer: the id leaves the
-    // pending list and the count starts again.
-    EXPECT_TRUE(app_->GetPump()->IfPingIqIdExist(id.c_str(), true));
-    app_->m_dwMissedPings = 0;
+    // The server's answer reaches the worker's own ping task, which starts
+    // the count again.
+    EXPECT_EQ(app_->m_dwMissedPings, 2u);
+    std::unique_ptr<buzz::XmlElement> answer(
+        buzz::XmlElement::ForStr("<iq xmlns='jabber:client' type='result' id='" + id + "'/>"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(app_->GetPump()->ping_task()->HandleStanza(answer.get()));
+    EXPECT_EQ(app_->m_dwMissedPings, 0u);
+    EXPECT_FALSE(app_->GetPump()->IfPingIqIdExist(id.c_str(), false));
   });
   recorder_.Clear();
   clock.Advance(30000);
@@ -424,6 +430,239 @@ TEST_F(WorkerTest, ChatStateAndSubscriptionAnswers) {
           << s;
     }
   }
+}
+
+// The sent stanzas holding `part`.
+std::vector<std::string> SentWith(Recorder& recorder, const std::string& part) {
+  std::lock_guard<std::mutex> lock(recorder.m);
+  std::vector<std::string> out;
+  for (const std::string& s : recorder.sent) {
+    if (s.find(part) != std::string::npos) out.push_back(s);
+  }
+  return out;
+}
+
+void PostStatus(CXmppApp* app, uint32_t status, uint32_t mask) {
+  const TJingleStatus record = {status, 0, mask};
+  app->Post(app, EV_JINGLE_XMPP_SET_STATUS_CMD, CommonMsg::CopyOf(&record, sizeof record));
+}
+
+// The worker's presence: show of the own presence, priority 1, and the caps
+// element with this client's node, version and capability words.
+void ExpectWorkerPresence(const std::string& text, const char* show) {
+  // The stanza as written in the stream (its namespace is the stream's).
+  std::unique_ptr<buzz::XmlElement> wrap(buzz::XmlElement::ForStr("<w xmlns='jabber:client'>" + text + "</w>"));
+  ASSERT_NE(wrap, nullptr) << text;
+  const buzz::XmlElement* e = wrap->FirstElement();
+  ASSERT_NE(e, nullptr) << text;
+  EXPECT_EQ(e->Name().LocalPart(), "presence");
+  const buzz::XmlElement* shown = e->FirstNamed(buzz::QName("jabber:client", "show"));
+  if (show == nullptr) {
+    EXPECT_EQ(shown, nullptr) << text;
+  } else {
+    ASSERT_NE(shown, nullptr) << text;
+    EXPECT_EQ(shown->BodyText(), show);
+  }
+  const buzz::XmlElement* priority = e->FirstNamed(buzz::QName("jabber:client", "priority"));
+  ASSERT_NE(priority, nullptr) << text;
+  EXPECT_EQ(priority->BodyText(), "1");
+  const buzz::XmlElement* caps = e->FirstNamed(buzz::QName("http://jabber.org/protocol/caps", "c"));
+  ASSERT_NE(caps, nullptr) << text;
+  EXPECT_EQ(caps->Attr(buzz::QName("", "node")), CLIENT_CAPS_NODE);
+  EXPECT_EQ(caps->Attr(buzz::QName("", "ver")), "2.5.2.0");
+  std::string ext;
+  g_cJingleData.GetCapsExt(&ext);
+  EXPECT_TRUE(caps->HasAttr(buzz::QName("", "ext"))) << text;
+  EXPECT_EQ(caps->Attr(buzz::QName("", "ext")), ext);
+}
+
+class StatusTest : public WorkerTest {
+ protected:
+  void SetUp() override {
+    WorkerTest::SetUp();
+    JAutoLock lock;
+    saved_presence_ = g_cJingleData.m_dwPresence;
+    g_cJingleData.m_dwPresence = PRESENCE_ONLINE;
+  }
+  void TearDown() override {
+    WorkerTest::TearDown();
+    JAutoLock lock;
+    g_cJingleData.m_dwPresence = saved_presence_;
+    for (TRoomRecord* room : g_cJingleData.m_Rooms) delete room;
+    g_cJingleData.m_Rooms.clear();
+    g_cJingleData.m_vStatusRequesters.clear();
+  }
+  uint32_t saved_presence_ = PRESENCE_ONLINE;
+};
+
+TEST_F(StatusTest, InitialPresenceOneSecondAfterTheStreamOpens) {
+  ZurManualClock clock;
+  Start();
+  worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+  ASSERT_TRUE(worker_->Until([&] { return app_->GetPump()->ping_task() != nullptr; }));
+  clock.Advance(999);
+  worker_->Run([] {});
+  EXPECT_TRUE(SentWith(recorder_, "<presence").empty());
+  EXPECT_EQ(app_->m_bPresenceSent, 0u);
+  clock.Advance(1);
+  ASSERT_TRUE(worker_->Until([&] { return app_->m_bPresenceSent != 0; }));
+  const auto sent = SentWith(recorder_, "<presence");
+  ASSERT_EQ(sent.size(), 1u);
+  ExpectWorkerPresence(sent[0], nullptr);  // online has no show
+}
+
+TEST_F(StatusTest, SetStatusStoresTheOwnPresenceAndSendsIt) {
+  {
+    JAutoLock lock;
+    TJidRecord self = {};
+    std::strcpy(self.node, "alice");
+    std::strcpy(self.domain, "localhost");
+    std::strcpy(self.resource, "desk");
+    g_cJingleData.SetSelfJid(self);
+    const struct {
+      const char* id;
+      uint32_t state, kind, left;
+    } rooms[] = {{"avail", 5, 0, 0}, {"meeting", 0, 1, 0}, {"gone", 5, 0, 1}, {"joining", 2, 0, 0}};
+    for (const auto& r : rooms) {
+      auto* room = new TRoomRecord();
+      std::strcpy(room->roomJid.node, r.id);
+      std::strcpy(room->roomJid.domain, "conference.localhost");
+      room->dwState = r.state;
+      room->dwKind = r.kind;
+      room->bLeft = r.left;
+      g_cJingleData.m_Rooms.push_back(room);
+    }
+    TPeerEntry requester;
+    std::strcpy(requester.jid.node, "carol");
+    std::strcpy(requester.jid.domain, "localhost");
+    std::strcpy(requester.jid.resource, "pc");
+    g_cJingleData.m_vStatusRequesters.push_back(requester);
+  }
+  Start();
+  worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+  const struct {
+    uint32_t status, mask;
+    uint32_t stored;
+    const char* show;
+  } cases[] = {
+      {PRESENCE_AWAY, 1, PRESENCE_AWAY, "away"}, {PRESENCE_DND, 1, PRESENCE_DND, "dnd"},
+      {PRESENCE_XA, 1, PRESENCE_XA, "xa"},       {PRESENCE_CHAT, 1, PRESENCE_CHAT, "chat"},
+      {PRESENCE_ONLINE, 1, PRESENCE_ONLINE, nullptr},
+      // Out of range, or the status bit not set: the presence stays.
+      {PRESENCE_OFFLINE, 1, PRESENCE_ONLINE, nullptr}, {7, 1, PRESENCE_ONLINE, nullptr},
+      {PRESENCE_AWAY, 2, PRESENCE_ONLINE, nullptr},
+  };
+  for (const auto& c : cases) {
+    recorder_.Clear();
+    PostStatus(app_.get(), c.status, c.mask);
+    ASSERT_TRUE(recorder_.Wait([&] {
+      for (const std::string& s : recorder_.sent) {
+        if (s.rfind("<presence", 0) == 0 && s.find(" to=") == std::string::npos) return true;
+      }
+      return false;
+    })) << c.status;
+    {
+      JAutoLock lock;
+      EXPECT_EQ(g_cJingleData.m_dwPresence, c.stored) << c.status << "/" << c.mask;
+    }
+    std::vector<std::string> own;
+    std::vector<std::string> copies;
+    for (const std::string& s : SentWith(recorder_, "<presence")) (s.find(" to=") == std::string::npos ? own : copies).push_back(s);
+    ASSERT_EQ(own.size(), 1u);
+    ExpectWorkerPresence(own[0], c.show);
+    // Copies to the available room and the meeting room only, with the muc x.
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_NE(copies[0].find("to=\"avail@conference.localhost/alice@localhost/desk\""), std::string::npos) << copies[0];
+    EXPECT_NE(copies[1].find("to=\"meeting@conference.localhost/alice@localhost/desk\""), std::string::npos) << copies[1];
+    for (const std::string& copy : copies) {
+      EXPECT_NE(copy.find("<x xmlns=\"http://jabber.org/protocol/muc\"/>"), std::string::npos) << copy;
+      if (c.show != nullptr) EXPECT_NE(copy.find(std::string(">") + c.show + "</show>"), std::string::npos) << copy;
+    }
+    // The status requester hears "info status" with the show.
+    const auto headlines = SentWith(recorder_, "info status");
+    ASSERT_EQ(headlines.size(), 1u);
+    EXPECT_NE(headlines[0].find("to=\"carol@localhost/pc\""), std::string::npos) << headlines[0];
+    EXPECT_NE(headlines[0].find("type=\"headline\""), std::string::npos) << headlines[0];
+    if (c.show != nullptr) {
+      EXPECT_NE(headlines[0].find(std::string("show=\"") + c.show + "\""), std::string::npos) << headlines[0];
+    } else {
+      EXPECT_EQ(headlines[0].find("show="), std::string::npos) << headlines[0];
+    }
+  }
+}
+
+// Records of a wrong length (or a bare handle) are dropped: nothing is sent
+// and nothing changes.
+TEST_F(StatusTest, RecordsOfTheWrongLengthAreDropped) {
+  Start();
+  worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+  recorder_.Clear();
+  const TJingleStatus status = {PRESENCE_AWAY, 0, 1};
+  std::vector<uint8_t> big(4096, 0);
+  std::memcpy(big.data(), &status, sizeof status);
+  TJidRecord peer = {};
+  std::strcpy(peer.node, "bob");
+  std::strcpy(peer.domain, "localhost");
+  std::memcpy(big.data(), &peer, sizeof peer);
+  static uint8_t handle_bytes[4096];
+  std::memcpy(handle_bytes, big.data(), big.size());
+  const struct {
+    uint32_t id;
+    uint32_t len;  // 0: a bare handle
+  } cases[] = {
+      {EV_JINGLE_XMPP_SET_STATUS_CMD, 0},        {EV_JINGLE_XMPP_SET_STATUS_CMD, 11},
+      {EV_JINGLE_XMPP_SET_STATUS_CMD, 13},       {EV_JINGLE_XMPP_SEND_P2PMSG_CMD, 3511},
+      {EV_JINGLE_XMPP_SEND_P2PMSG_CMD, 3513},    {EV_JINGLE_XMPP_SEND_P2PMSG_CMD, 0},
+      {EV_JINGLE_XMPP_SEND_CHARSTATE_CMD, 195},  {EV_JINGLE_XMPP_SEND_CHARSTATE_CMD, 4096},
+      {EV_JINGLE_XMPP_ACCEPT_FRIEND_CMD, 0},     {EV_JINGLE_XMPP_ACCEPT_FRIEND_CMD, 197},
+      {EV_JINGLE_XMPP_LOGIN_REQ, 12},            {EV_JINGLE_XMPP_LOGIN_REQ, 0},
+  };
+  for (const auto& c : cases) {
+    if (c.len == 0) {
+      app_->Post(app_.get(), c.id, new CommonMsg(handle_bytes));
+    } else {
+      app_->Post(app_.get(), c.id, CommonMsg::CopyOf(big.data(), c.len));
+    }
+  }
+  worker_->Run([&] {
+    EXPECT_EQ(app_->State(), XMPP_APP_SERVICE);
+    JAutoLock lock;
+    EXPECT_EQ(g_cJingleData.m_dwPresence, static_cast<uint32_t>(PRESENCE_ONLINE));
+  });
+  std::lock_guard<std::mutex> lock(recorder_.m);
+  EXPECT_TRUE(recorder_.sent.empty());
+  EXPECT_TRUE(recorder_.notes.empty());
+}
+
+// The file session request has no transfer behind it in this build: the
+// caller hears ON_FILE_FAILURE (reason 0) for its client, which is freed
+// (LeakSanitizer checks it).
+TEST_F(WorkerTest, FileSessionRequestEndsWithAFailure) {
+  Start();
+  worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+  recorder_.Clear();
+  auto* client = new FileShareClient();
+  TJidRecord peer = {};
+  std::strcpy(peer.node, "bob");
+  std::strcpy(peer.domain, "localhost");
+  TFileShareManifest manifest = {};
+  app_->Post(app_.get(), EV_JINGLE_XMPP_CREATE_FILESESSION_CMD, new ShareData(peer, manifest, client, "/tmp"));
+  ASSERT_TRUE(recorder_.Wait([&] {
+    for (const Note& n : recorder_.notes) {
+      if (n.id == ON_FILE_FAILURE) return true;
+    }
+    return false;
+  }));
+  const auto failures = recorder_.NotesOf(ON_FILE_FAILURE);
+  ASSERT_EQ(failures.size(), 1u);
+  ASSERT_EQ(failures[0].data.size(), 12u);
+  uint64_t handle = 0;
+  uint32_t reason = 0xFF;
+  std::memcpy(&handle, failures[0].data.data(), 8);
+  std::memcpy(&reason, failures[0].data.data() + 8, 4);
+  EXPECT_EQ(handle, reinterpret_cast<uintptr_t>(client));
+  EXPECT_EQ(reason, 0u);
+  worker_->Run([&] { EXPECT_FALSE(app_->GetPump()->HasFileShareClient(client)); });
 }
 
 // ---------------------------------------------------------------- presence table
@@ -605,6 +844,85 @@ TEST_F(PresenceTest, PeerPingsEscapeThePeersJidAndForgetSilentPeers) {
   EXPECT_NE(recorder_.sent[0].find("to='odd@localhost/a&apos;b&lt;c'"), std::string::npos) << recorder_.sent[0];
 }
 
+// The worker's timers once the stream is open, on the manual clock: the
+// minute timer asks a temporarily subscribed contact with no live resource
+// for its status again; the peer-ping timer pings the status peers every
+// minute.
+class TimerTest : public PresenceTest {
+ protected:
+  void TearDown() override {
+    {
+      JAutoLock lock;
+      g_cJingleData.m_vTempSubscriptions.clear();
+      g_cJingleData.m_vStatusPeers.clear();
+    }
+    PresenceTest::TearDown();
+  }
+  static TPeerEntry Peer(const char* node, const char* resource) {
+    TPeerEntry peer = {};
+    std::strcpy(peer.jid.node, node);
+    std::strcpy(peer.jid.domain, "localhost");
+    std::strcpy(peer.jid.resource, resource);
+    return peer;
+  }
+  void OpenStream() {
+    Start();
+    worker_->Run([&] { app_->OnStateChange(3, 0, 0); });
+    ASSERT_TRUE(worker_->Until([&] { return app_->GetPump()->ping_task() != nullptr; }));
+  }
+};
+
+TEST_F(TimerTest, MinuteTimerAsksTemporarySubscriptionsWithNoLiveResource) {
+  {
+    JAutoLock lock;
+    g_cJingleData.m_vTempSubscriptions = {Peer("tina", "pc"), Peer("ron", "pc")};
+    // ron shows a live resource: not asked.
+    TMemberGroup* ron = g_cJingleData.FindOrAddMemberGroup(Peer("ron", "pc").jid);
+    ASSERT_NE(ron, nullptr);
+    auto* entry = new TResourceEntry();
+    std::strcpy(entry->szResource, "pc");
+    entry->nPresence = PRESENCE_ONLINE;
+    ron->resources.push_back(entry);
+  }
+  ZurManualClock clock;
+  OpenStream();
+  clock.Advance(59999);
+  worker_->Run([] {});
+  EXPECT_TRUE(SentWith(recorder_, "get status").empty());
+  clock.Advance(1);
+  ASSERT_TRUE(recorder_.Wait([&] { return !recorder_.sent.empty() && recorder_.sent.back().find("get status") != std::string::npos; }));
+  worker_->Run([] {});
+  const auto asked = SentWith(recorder_, "get status");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("type=\"headline\""), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("to=\"tina@localhost/pc\""), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("<item id=\"alice@localhost\"/>"), std::string::npos) << asked[0];
+  // And again a minute later.
+  clock.Advance(60000);
+  ASSERT_TRUE(worker_->Until([&] { return SentWith(recorder_, "get status").size() == 2; }));
+}
+
+TEST_F(TimerTest, PeerPingsEveryMinute) {
+  {
+    JAutoLock lock;
+    g_cJingleData.m_vStatusPeers = {Peer("pete", "pc")};
+  }
+  ZurManualClock clock;
+  OpenStream();
+  auto pings = [&] { return SentWith(recorder_, "to='pete@localhost/pc'><ping xmlns='urn:xmpp:ping'/>").size(); };
+  for (size_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    clock.Advance(59999);
+    worker_->Run([] {});
+    EXPECT_EQ(pings(), round - 1);
+    clock.Advance(1);
+    ASSERT_TRUE(worker_->Until([&] { return pings() == round; }));
+    JAutoLock lock;
+    ASSERT_EQ(g_cJingleData.m_vStatusPeers.size(), 1u);
+    EXPECT_EQ(g_cJingleData.m_vStatusPeers[0].dwCount, round);
+  }
+}
+
 }  // namespace worker_test
 
 namespace worker_test {
@@ -668,6 +986,36 @@ TEST_F(WorkerProsodyTest, WrongPasswordIsALoginNackWithSubCodeOne) {
   uint32_t subcode = 0xFF;
   ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_NACK, &subcode));
   EXPECT_EQ(subcode, STATE_SUBCODE_UNAUTHORIZED);
+}
+
+// A logout with the room history changed: the stream closes a second
+// later (platform clock), not before.
+TEST_F(WorkerProsodyTest, LogoutWithTheHistoryChangedClosesASecondLater) {
+  xmpptest::Prosody prosody;
+  prosody.AddUser("walter", "secret");
+  ASSERT_TRUE(prosody.Start());
+  app_->GetPump()->SetSendHook(nullptr);  // the stanzas go to the server
+  Start();
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGIN_REQ, CommonMsg::Owning(Login(prosody.Port(), "secret")));
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGIN_ACK));
+  ZurManualClock clock;
+  worker_->Run([&] { app_->m_bRoomHistoryChanged = 1; });
+  app_->Post(app_.get(), EV_JINGLE_XMPP_LOGOUT_REQ);
+  worker_->Run([&] {
+    EXPECT_EQ(app_->State(), XMPP_APP_LOGOUTING);
+    EXPECT_EQ(app_->SubCode(), STATE_SUBCODE_NONE);
+    EXPECT_EQ(app_->m_bRoomHistoryChanged, 0u);
+  });
+  clock.Advance(999);
+  worker_->Run([&] { EXPECT_EQ(app_->State(), XMPP_APP_LOGOUTING); });
+  {
+    std::lock_guard<std::mutex> lock(recorder_.m);
+    for (const Event& e : recorder_.events) EXPECT_NE(e.id, EV_XMPP_JINGLE_LOGOUT_ACK);
+  }
+  clock.Advance(1);
+  uint32_t subcode = 0xFF;
+  ASSERT_TRUE(WaitEvent(EV_XMPP_JINGLE_LOGOUT_ACK, &subcode));
+  EXPECT_EQ(subcode, STATE_SUBCODE_NONE);
 }
 
 }  // namespace worker_test

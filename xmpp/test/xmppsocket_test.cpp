@@ -400,6 +400,9 @@ TEST_F(XmppSocketTest, ProxyRepliesThatEndTheHandshake) {
       {"wrong auth version", {{0x05, 0x02}, {0x02, 0x00}}, 2},
       {"connect refused", {{0x05, 0x00}, {0x05, 0x05, 0x00, 0x01, 0, 0, 0, 0, 0, 0}}, 2},
       {"wrong version in the connect reply", {{0x05, 0x00}, {0x04, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0}}, 2},
+      // A connect reply is whole in one read: a short or split one fails.
+      {"two-byte connect reply", {{0x05, 0x00}, {0x05, 0x00}}, 2},
+      {"connect reply cut in its address", {{0x05, 0x00}, {0x05, 0x00, 0x00, 0x01, 127, 0, 0}}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,6 +433,69 @@ TEST_F(XmppSocketTest, ProxyRepliesThatEndTheHandshake) {
   ASSERT_EQ(requests.size(), 2u);
   // CONNECT to the XMPP server of the settings, not to the proxy.
   EXPECT_EQ(requests[1], (Bytes{0x05, 0x01, 0x00, 0x01, 127, 0, 0, 1, 0x14, 0x66}));
+}
+
+TEST(XmppSocketProxyReply, WholeRepliesOnly) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* name;
+    int state;
+    Bytes reply;
+    XmppSocket::ProxyStep step;
+  };
+  const int kMethod = XmppSocket::STATE_PROXY_METHOD;
+  const int kAuth = XmppSocket::STATE_PROXY_AUTH;
+  const int kConnect = XmppSocket::STATE_PROXY_CONNECT;
+  Bytes domain = {0x05, 0x00, 0x00, 0x03, 9, 'l', 'o', 'c', 'a', 'l', 'h', 'o', 's', 't', 0x14, 0x66};
+  Bytes ipv6(22, 0);
+  ipv6[0] = 0x05;
+  ipv6[3] = 0x04;
+  const Case cases[] = {
+      {"method none", kMethod, {0x05, 0x00}, XmppSocket::PROXY_SEND_CONNECT},
+      {"method user/password", kMethod, {0x05, 0x02}, XmppSocket::PROXY_SEND_AUTH},
+      {"method reply with trailing bytes", kMethod, {0x05, 0x00, 0x01}, XmppSocket::PROXY_FAIL},
+      {"method reply of one byte", kMethod, {0x05}, XmppSocket::PROXY_FAIL},
+      {"auth ok", kAuth, {0x01, 0x00}, XmppSocket::PROXY_SEND_CONNECT},
+      {"auth reply with trailing bytes", kAuth, {0x01, 0x00, 0x00}, XmppSocket::PROXY_FAIL},
+      {"connect IPv4", kConnect, {0x05, 0x00, 0x00, 0x01, 127, 0, 0, 1, 0x14, 0x66}, XmppSocket::PROXY_OPEN},
+      {"connect domain", kConnect, domain, XmppSocket::PROXY_OPEN},
+      {"connect IPv6", kConnect, ipv6, XmppSocket::PROXY_OPEN},
+      {"connect two bytes", kConnect, {0x05, 0x00}, XmppSocket::PROXY_FAIL},
+      {"connect header only", kConnect, {0x05, 0x00, 0x00, 0x01}, XmppSocket::PROXY_FAIL},
+      {"connect IPv4 one short", kConnect, {0x05, 0x00, 0x00, 0x01, 127, 0, 0, 1, 0x14}, XmppSocket::PROXY_FAIL},
+      {"connect IPv4 with stream bytes after it", kConnect,
+       {0x05, 0x00, 0x00, 0x01, 127, 0, 0, 1, 0x14, 0x66, '<', 's', '/', '>'}, XmppSocket::PROXY_FAIL},
+      {"connect domain one short", kConnect, Bytes(domain.begin(), domain.end() - 1), XmppSocket::PROXY_FAIL},
+      {"connect IPv6 one short", kConnect, Bytes(ipv6.begin(), ipv6.end() - 1), XmppSocket::PROXY_FAIL},
+      {"connect unknown address type", kConnect, {0x05, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0, 0}, XmppSocket::PROXY_FAIL},
+      {"connect reserved byte set", kConnect, {0x05, 0x00, 0x01, 0x01, 127, 0, 0, 1, 0x14, 0x66},
+       XmppSocket::PROXY_FAIL},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(XmppSocket::ParseProxyReply(c.state, c.reply.data(), c.reply.size()), c.step) << c.name;
+  }
+}
+
+// After the peer's close the handle holds no descriptor: a later shutdown
+// cannot reach whatever the system handed that number to next.
+TEST_F(XmppSocketTest, ShutdownHandleForgetsTheDescriptorAtTheClose) {
+  std::shared_ptr<XmppSocketShutdown> handle;
+  {
+    EchoPeer echo;
+    ASSERT_TRUE(Open(Settings(echo.port()), echo.port()));
+    ASSERT_TRUE(events_.Wait([&] { return events_.connected == 1; }));
+    runner_.Run([&] { handle = socket_->ShutdownHandle(); });
+  }  // the peer goes: the socket sees the close
+  ASSERT_TRUE(events_.Wait([&] { return events_.closed >= 1; }));
+  // A new connection likely takes the old number.
+  int pair[2] = {-1, -1};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_FALSE(handle->Shutdown());
+  EXPECT_EQ(::send(pair[0], "x", 1, MSG_NOSIGNAL), 1);
+  char c = 0;
+  EXPECT_EQ(::recv(pair[1], &c, 1, 0), 1);
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 TEST_F(XmppSocketTest, EmptyUserAndPasswordSendLengthsZero) {

@@ -17,7 +17,10 @@
 //   {"cmd":"set_state","state":3}      SetJingleIfState
 //   {"cmd":"ready"}                    SetReady
 //   {"cmd":"send","to":"alice@localhost/desk","content":"hi","serial":7,
-//    "header":"h","chat_type":0}       SendMsg
+//    "header":"h","chat_type":0,"color":0,"context":0,"time":0,
+//    "font":{"height":-12,"weight":700,"italic":1,"face":"Sans",...},
+//    "pics":[{"index":1,"path":"a.png"},...],"pic_count":4}   SendMsg
+//    (ON_P2P_MESSAGE carries the same fields: "font", "time", "pics")
 //   {"cmd":"chatstate","to":"alice@localhost/desk","state":1}
 //   {"cmd":"splash","to":"alice@localhost/desk","type":1,"param1":2,"buffer":"x"}
 //   {"cmd":"status","status":3}        SetStatus (presence code)
@@ -29,10 +32,15 @@
 //   {"cmd":"advance","ms":1000}        (manual clock)
 //   {"cmd":"logout"}
 //   {"cmd":"quit"}
+// At the end of input (or quit) a standing session is logged out, the client
+// waited for (bounded) until idle, torn down if still not, and {"event":"EXIT"}
+// printed.
 
 #include <json/json.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +58,9 @@ namespace {
 
 std::mutex g_out_mutex;
 void* g_handle = nullptr;
+// Signalled at every notification (the exit waits on it for the idle state).
+std::mutex g_state_mutex;
+std::condition_variable g_state_changed;
 
 void PrintLine(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -73,6 +84,41 @@ bool Read(const void* data, uint32_t len, T* out, size_t need = sizeof(T)) {
   std::memset(out, 0, sizeof(T));
   std::memcpy(out, data, std::min<size_t>(len, sizeof(T)));
   return true;
+}
+
+// The font of a chat message, every field.
+void FontToJson(const TFontInfo& f, Json::Value* out) {
+  Json::Value& v = *out;
+  v["height"] = static_cast<Json::Int64>(f.lfHeight);
+  v["width"] = static_cast<Json::Int64>(f.lfWidth);
+  v["escapement"] = static_cast<Json::Int64>(f.lfEscapement);
+  v["orientation"] = static_cast<Json::Int64>(f.lfOrientation);
+  v["weight"] = static_cast<Json::Int64>(f.lfWeight);
+  v["italic"] = f.lfItalic;
+  v["underline"] = f.lfUnderline;
+  v["strike_out"] = f.lfStrikeOut;
+  v["char_set"] = f.lfCharSet;
+  v["out_precision"] = f.lfOutPrecision;
+  v["clip_precision"] = f.lfClipPrecision;
+  v["quality"] = f.lfQuality;
+  v["pitch_and_family"] = f.lfPitchAndFamily;
+  v["face"] = Text(f.lfFaceName, sizeof f.lfFaceName);
+}
+
+void FontFromJson(const Json::Value& v, TFontInfo* f) {
+  f->lfHeight = v.get("height", 0).asInt64();
+  f->lfWidth = v.get("width", 0).asInt64();
+  f->lfEscapement = v.get("escapement", 0).asInt64();
+  f->lfOrientation = v.get("orientation", 0).asInt64();
+  f->lfWeight = v.get("weight", 0).asInt64();
+  f->lfItalic = static_cast<uint8_t>(v.get("italic", 0).asUInt());
+  f->lfUnderline = static_cast<uint8_t>(v.get("underline", 0).asUInt());
+  f->lfStrikeOut = static_cast<uint8_t>(v.get("strike_out", 0).asUInt());
+  f->lfCharSet = static_cast<uint8_t>(v.get("char_set", 0).asUInt());
+  f->lfOutPrecision = static_cast<uint8_t>(v.get("out_precision", 0).asUInt());
+  f->lfClipPrecision = static_cast<uint8_t>(v.get("clip_precision", 0).asUInt());
+  f->lfQuality = static_cast<uint8_t>(v.get("quality", 0).asUInt());
+  f->lfPitchAndFamily = static_cast<uint8_t>(v.get("pitch_and_family", 0).asUInt());
 }
 
 const char* NotifyName(uint32_t id) {
@@ -134,7 +180,18 @@ void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
         e["color"] = static_cast<Json::UInt64>(m->msg.dwColor);
         e["context"] = static_cast<Json::UInt64>(m->msg.dwContext);
         e["security"] = static_cast<Json::UInt64>(m->msg.dwSecurity);
-        e["face"] = Text(m->msg.font.lfFaceName, sizeof m->msg.font.lfFaceName);
+        e["time"] = static_cast<Json::Int64>(m->msg.tTime);
+        FontToJson(m->msg.font, &e["font"]);
+        e["face"] = e["font"]["face"];
+        Json::Value& pics = e["pics"];
+        pics = Json::Value(Json::arrayValue);
+        const size_t count = std::min<uint64_t>(m->msg.dwPicCount, CHAT_MAX_PICTURES);
+        for (size_t i = 0; i < count; ++i) {
+          Json::Value pic;
+          pic["index"] = static_cast<Json::UInt64>(m->msg.pics[i].dwIndex);
+          pic["path"] = Text(m->msg.pics[i].szPath, sizeof m->msg.pics[i].szPath);
+          pics.append(pic);
+        }
       }
       delete m;
       break;
@@ -176,6 +233,8 @@ void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
       break;
   }
   PrintLine(e);
+  std::lock_guard<std::mutex> lock(g_state_mutex);
+  g_state_changed.notify_all();
 }
 
 void CopyText(char* field, size_t size, const std::string& text) { std::snprintf(field, size, "%s", text.c_str()); }
@@ -235,7 +294,19 @@ void Handle(const Json::Value& cmd, bool* quit) {
     std::memset(msg, 0, sizeof *msg);
     CopyText(msg->szContent, sizeof msg->szContent, cmd.get("content", "").asString());
     CopyText(msg->szHeader, sizeof msg->szHeader, cmd.get("header", "").asString());
-    CopyText(msg->font.lfFaceName, sizeof msg->font.lfFaceName, cmd.get("face", "").asString());
+    if (cmd.isMember("font")) FontFromJson(cmd["font"], &msg->font);
+    CopyText(msg->font.lfFaceName, sizeof msg->font.lfFaceName,
+             cmd.get("face", cmd["font"].get("face", "")).asString());
+    msg->tTime = cmd.get("time", 0).asInt64();
+    // Up to the record's slots; the count as given (the client bounds it).
+    const Json::Value& pics = cmd["pics"];
+    if (pics.isArray()) {
+      for (Json::ArrayIndex i = 0; i < pics.size() && i < CHAT_MAX_PICTURES; ++i) {
+        msg->pics[i].dwIndex = pics[i].get("index", 0).asUInt64();
+        CopyText(msg->pics[i].szPath, sizeof msg->pics[i].szPath, pics[i].get("path", "").asString());
+      }
+      msg->dwPicCount = cmd.get("pic_count", pics.size()).asUInt64();
+    }
     msg->dwChatType = cmd.get("chat_type", 0).asUInt64();
     msg->dwColor = cmd.get("color", 0).asUInt64();
     msg->dwContext = cmd.get("context", 0).asUInt64();
@@ -323,6 +394,20 @@ int main(int argc, char** argv) {
     }
     Handle(cmd, &quit);
   }
-  if (LibJingleEx::GetJingleIfState() != STATE_IDLE) LibJingleEx::Logout(g_handle);
+  // Out of a session: log out and wait (bounded) for the client to be idle;
+  // a session that still stands then is torn down.
+  if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
+    LibJingleEx::Logout(g_handle);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (LibJingleEx::GetJingleIfState() != STATE_IDLE && std::chrono::steady_clock::now() < deadline) {
+      std::unique_lock<std::mutex> lock(g_state_mutex);
+      g_state_changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    if (LibJingleEx::GetJingleIfState() != STATE_IDLE) LibJingleEx::SetJingleIfState(STATE_IDLE);
+  }
+  Json::Value done;
+  done["event"] = "EXIT";
+  done["state"] = LibJingleEx::GetJingleIfState();
+  PrintLine(done);
   return 0;
 }

@@ -359,7 +359,9 @@ void ParseChatMessage(const buzz::XmlElement* body, TChatMessage* msg) {
     } else if (name == "chat_type") {
       msg->dwChatType = ReadULong(text);
     } else if (name == "pic_count") {
-      msg->dwPicCount = ReadULong(text);
+      // A peer's count is never more than the slots there are.
+      const auto count = ReadULong(text);
+      msg->dwPicCount = count < CHAT_MAX_PICTURES ? count : CHAT_MAX_PICTURES;
     } else if (name == "pic") {
       const buzz::XmlElement* first = e->FirstElement();
       const buzz::XmlElement* second = first != nullptr ? first->NextElement() : nullptr;

@@ -80,6 +80,8 @@ void PostEvent(uint16_t event, std::initializer_list<Part> parts) {
   auto buffer = std::make_unique<CJingleMsgBuf>();
   for (const Part& part : parts) buffer->Append(part.data, part.len);
   g_cJingleData.PostToJingleApp(event, buffer.get());
+  // The platform took its copy; this one may hold a login's passwords.
+  buffer->Wipe();
 }
 
 void LogEntry(const char* name) { XmppLog(XLOG_IF, 254, "%s...\n", name); }
@@ -188,7 +190,7 @@ uint32_t Logout(void* handle) {
       // join it here, and put the application back to Idle.
       XmppLog(XLOG_IF, 1, "Logout: the session did not end within %u ms, stopping the worker\n",
               static_cast<unsigned>(kIfLogoutWaitMs));
-      if (CXmppApp* worker = g_cJingleData.GetXmppApp()) worker->ShutdownConnection();
+      g_cJingleData.ShutdownWorkerConnection();
       g_cJingleData.PostToXmppApp(XMPP_MSG_QUIT);
       g_cJingleData.SetLogoutOK();
       g_cJingleData.GiveStartSem();
@@ -225,13 +227,11 @@ uint32_t SetJingleIfState(uint32_t state) {
     if (g_cJingleData.IsIdle()) {
       XmppLog(XLOG_IF, 254, "status is idle, before m_cRegBlockIF.UnRegBlockInfo ");
       idle.Done();
+      // No session to stop: only logged.
       XmppLog(XLOG_IF, 100, "SetJingleIfState and current status is idle!\n");
-      // No session to stop; the client still ends with its application,
-      // so that a later Init starts it again.
-      if (g_cJingleData.IsInited()) g_cJingleData.Uninit();
     } else {
       idle.Done();
-      if (CXmppApp* worker = g_cJingleData.GetXmppApp()) worker->Clear(worker, talk_base::MQID_ANY);
+      g_cJingleData.ClearWorkerQueue();
       g_cJingleData.PostToXmppApp(XMPP_MSG_QUIT);
       {
         IfBlockNote note("%s:%d--->g_cJingleData.SetLogoutOK() isIdle", __LINE__);

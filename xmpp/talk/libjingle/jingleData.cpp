@@ -237,6 +237,8 @@ void CJingleData::ResetSession() {
   WipeText(impl_->login.szProxyPassword, sizeof(impl_->login.szProxyPassword));
   delete m_pChatRoomHistory;
   m_pChatRoomHistory = nullptr;
+  impl_->conference_jid.clear();
+  impl_->deny_list.clear();
 }
 
 void CJingleData::ClearLists() {
@@ -274,21 +276,31 @@ void CJingleData::SetAppHandle(uint64_t handle) {
 
 void CJingleData::SetLogoutOK() {
   XmppLog(XLOG_IF, 254, "CJingleData::SetLogoutOK start \n");
+  // One session end at a time: the first takes the worker, joins and deletes
+  // it; one that comes meanwhile waits here and then finds none.
+  std::lock_guard<std::mutex> end(impl_->session_end_lock);
   CXmppApp* worker = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
     worker = impl_->worker;
+    impl_->worker = nullptr;
   }
   if (worker != nullptr) {
     // The worker may need the data lock while it ends: join without it.
     worker->Join();
-    {
-      std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-      if (impl_->worker == worker) impl_->worker = nullptr;
-    }
     delete worker;
   }
   XmppLog(XLOG_IF, 254, "CJingleData::SetLogoutOK end \n");
+}
+
+bool CJingleData::ShutdownWorkerConnection() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->worker != nullptr && impl_->worker->ShutdownConnection();
+}
+
+void CJingleData::ClearWorkerQueue() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (impl_->worker != nullptr) impl_->worker->Clear(impl_->worker, talk_base::MQID_ANY);
 }
 
 // ---------------------------------------------------------------- locks
@@ -304,10 +316,7 @@ uint64_t CJingleData::GetAppHandle() {
   return impl_->app_handle;
 }
 
-bool CJingleData::IsInited() {
-  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-  return impl_->inited != 0;
-}
+bool CJingleData::IsInited() { return impl_->inited.load() != 0; }
 
 void CJingleData::SetJingleIfState(uint32_t state) {
   std::lock_guard<std::recursive_mutex> lock(impl_->state_lock);
@@ -440,18 +449,37 @@ bool CJingleData::TakeStartSemByTime(uint32_t ms) { return ZurSemTakeByTime(impl
 void CJingleData::GiveStartSem() { ZurSemGive(impl_->start_sem); }
 
 bool CJingleData::IsGetConferenceJid() {
-  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
-  XmppPump* pump = impl_->worker != nullptr ? impl_->worker->GetPump() : nullptr;
-  buzz::XmppClient* client = pump != nullptr ? pump->client() : nullptr;
-  if (client == nullptr) {
-    XmppTimedLog("CJingleData::IsGetConferenceJid NULL == client \n");
-    return false;
-  }
-  if (client->ConferenceJid().length() == 0) {
+  // The copy the worker stores: the worker's client is never read here.
+  if (GetConferenceJid().empty()) {
     XmppTimedLog("CJingleData::IsGetConferenceJid client->ConferenceJid().length() == 0 \n");
     return false;
   }
   return true;
+}
+
+void CJingleData::SetConferenceJid(const char* jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  impl_->conference_jid = jid != nullptr ? jid : "";
+}
+
+std::string CJingleData::GetConferenceJid() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->conference_jid;
+}
+
+void CJingleData::AddDenyJid(const char* node, const char* domain) {
+  std::pair<std::string, std::string> entry(node != nullptr ? node : "", domain != nullptr ? domain : "");
+  if (entry.first.empty() && entry.second.empty()) return;
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  for (const auto& known : impl_->deny_list) {
+    if (known == entry) return;
+  }
+  impl_->deny_list.push_back(std::move(entry));
+}
+
+std::vector<std::pair<std::string, std::string>> CJingleData::DenyList() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  return impl_->deny_list;
 }
 
 void CJingleData::SetTempPath(const char* path) {

@@ -188,8 +188,14 @@ class CJingleData {
   // Stores the handle, starts the worker when there is none and takes the
   // start semaphore (waiting without the data lock).
   void SetAppHandle(uint64_t handle);
-  // Joins and deletes the worker (without holding the data lock while it waits).
+  // Takes the worker, joins and deletes it (without holding the data lock
+  // while it waits). Session ends are serialised: a second one waits for the
+  // first and then finds no worker.
   void SetLogoutOK();
+  // The worker's connection closed / its queue emptied while the worker
+  // cannot go away (under the data lock); false / nothing when there is none.
+  bool ShutdownWorkerConnection();
+  void ClearWorkerQueue();
 
   // Locks.
   void JLock();
@@ -198,7 +204,7 @@ class CJingleData {
 
   // State and flags.
   uint64_t GetAppHandle();
-  bool IsInited();
+  bool IsInited();  // no lock taken (an atomic flag)
   void SetJingleIfState(uint32_t state);
   uint32_t GetJingleIfState();
   bool IsIdle();

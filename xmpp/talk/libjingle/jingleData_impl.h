@@ -1,9 +1,11 @@
 #pragma once
 // The private fields of the client data object (jingleData*.cpp only).
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "talk/libjingle/jingleData.h"
@@ -18,6 +20,9 @@ struct CJingleData::Impl {
   std::recursive_mutex login_lock;
   std::recursive_mutex encrypt_lock;
   std::recursive_mutex pipe_lock;
+  // Serialises the ends of a session (SetLogoutOK): never taken under the
+  // data lock.
+  std::mutex session_end_lock;
 
   char stun_host[32] = {};
   uint16_t stun_port = 0;
@@ -33,7 +38,7 @@ struct CJingleData::Impl {
   uint32_t notify_quit_chatroom = 0;
   std::string encrypt_local_user;
 
-  uint32_t inited = 0;
+  std::atomic<uint32_t> inited{0};  // read without a lock (IsLoginReady under the login lock)
   uint32_t logged_in = 0;
   uint32_t pipe_broken = 0;
   uint64_t app_handle = 0;
@@ -50,4 +55,6 @@ struct CJingleData::Impl {
   uintptr_t encrypt = 0;
   CXmppApp* worker = nullptr;
   uint64_t stream_bit_rate = 0;
+  std::string conference_jid;  // the worker's copy of the login's conference service
+  std::vector<std::pair<std::string, std::string>> deny_list;  // (node, domain)
 };

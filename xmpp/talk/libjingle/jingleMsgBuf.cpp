@@ -74,6 +74,8 @@ void CJingleMsgBuf::ClearBody() {
 
 void CJingleMsgBuf::ClearAll() { std::memset(image_, 0, sizeof(image_)); }
 
+void CJingleMsgBuf::Wipe() { explicit_bzero(image_, JINGLE_MSG_HEAD_SIZE + BodyLen()); }
+
 int CJingleMsgBuf::SetBody(const void* source, size_t len) {
   if (source == nullptr || len == 0 || len > JINGLE_MSG_BODY_MAX) return 0;
   std::memmove(image_ + JINGLE_MSG_HEAD_SIZE, source, len);

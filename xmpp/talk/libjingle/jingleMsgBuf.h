@@ -16,6 +16,8 @@ class CJingleMsgBuf {
   void Stamp();
   void ClearBody();
   void ClearAll();
+  // Header and body zeroed so that no compiler drops it (secrets).
+  void Wipe();
   // 1 done, 0 refused (buffer unchanged).
   int SetBody(const void* source, size_t len);
   int Append(const void* source, size_t len);

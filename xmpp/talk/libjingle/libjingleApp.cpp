@@ -31,6 +31,7 @@ CLibJingleApp& JingleApp() {
 
 std::atomic<PfnJingleForwardHook> g_appForwardHook{nullptr};
 std::atomic<PfnJingleEventObserver> g_appEventObserver{nullptr};
+std::atomic<PfnJingleEventObserver> g_appEventDoneObserver{nullptr};
 std::atomic<bool> g_appRunning{false};
 
 constexpr uint32_t kAppMonitorMs = 30000;
@@ -85,6 +86,8 @@ uint32_t JingleAppState() { return JingleApp().daemIns.CurState(); }
 void SetJingleForwardHook(PfnJingleForwardHook hook) { g_appForwardHook.store(hook); }
 
 void SetJingleEventObserver(PfnJingleEventObserver observer) { g_appEventObserver.store(observer); }
+
+void SetJingleEventDoneObserver(PfnJingleEventObserver observer) { g_appEventDoneObserver.store(observer); }
 
 void JingleForwardToXmpp(uint32_t message_id, talk_base::MessageData* data) {
   if (PfnJingleForwardHook hook = g_appForwardHook.load()) {
@@ -148,6 +151,12 @@ void CLibJingleIns::InstanceEntry(CMessage* msg) {
 void CLibJingleIns::DaemonInstanceEntry(CMessage* msg, CApp* app) {
   const uint64_t start = ZurTickGet();
   Handle(msg, app);
+  if (msg != nullptr) {
+    if (PfnJingleEventObserver observer = g_appEventDoneObserver.load()) {
+      const Body body = BodyOf(msg);
+      observer(msg->event, body.data, body.data != nullptr ? body.len : 0);
+    }
+  }
   const uint64_t used = ZurTickGet() - start;
   if (used >= 2 && msg != nullptr)
     XmppLog(XLOG_JINGLE, 9, "[CLibJingleIns::DaemonInstanceEntry]: state[%s] proc msg [%s-%u] use tick[%d]! \n",
@@ -248,6 +257,9 @@ void CLibJingleIns::OnIdle(CMessage* msg) {
       std::memcpy(&login, BodyOf(msg).data, sizeof(login));
       g_cJingleData.SetLoginInfo(login);
       explicit_bzero(&login, sizeof(login));
+      // The platform's copy of the record holds the passwords too.
+      // (msg->content is the platform's writable block.)
+      explicit_bzero(const_cast<uint8_t*>(BodyOf(msg).data), sizeof(TLoginSettings));
       g_cJingleData.ClearLists();
       {
         JAutoLock lock;

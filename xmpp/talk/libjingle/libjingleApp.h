@@ -44,6 +44,9 @@ void JingleForwardToXmpp(uint32_t message_id, talk_base::MessageData* data = nul
 // received; tests).
 using PfnJingleEventObserver = void (*)(uint16_t event, const uint8_t* body, uint16_t len);
 void SetJingleEventObserver(PfnJingleEventObserver observer);
+// The same once the event is handled (the message is still alive: tests see
+// what the handler left in it).
+void SetJingleEventDoneObserver(PfnJingleEventObserver observer);
 
 // ---------------------------------------------------------------- lists of the application
 

@@ -581,7 +581,8 @@ void CLibJingleIns::HandleDelayMsgs() {
               room->roomJid.node, room->roomJid.domain, static_cast<unsigned>(held.size()),
               static_cast<unsigned>(CountUnavailableRooms(held)));
       g_cJingleData.m_bPersistentRoomsChanged = 1;
-      SavePersistentRoom(g_cJingleData.GetXmppApp());
+      // The worker stores them (its client is not used off its thread).
+      g_cJingleData.PostToXmppApp(XMPP_MSG_SAVE_PERSISTENT_ROOM);
     }
     g_cJingleData.DeleteRoom(room);
   }
@@ -712,31 +713,8 @@ void CLibJingleIns::SaveScreenedRoomsCfg() {
 // ---------------------------------------------------------------- server time
 
 int64_t JingleParseServerTime(const char* text) {
-  if (text == nullptr) return 0;
-  auto number = [text](size_t at, size_t width, int* out) {
-    int value = 0;
-    for (size_t i = 0; i < width; ++i) {
-      const char c = text[at + i];
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    *out = value;
-    return true;
-  };
-  if (strnlen(text, 17) < 17 || text[8] != 'T' || text[11] != ':' || text[14] != ':') return 0;
-  struct tm fields = {};
-  int year = 0;
-  int month = 0;
-  if (!number(0, 4, &year) || !number(4, 2, &month) || !number(6, 2, &fields.tm_mday) ||
-      !number(9, 2, &fields.tm_hour) || !number(12, 2, &fields.tm_min) || !number(15, 2, &fields.tm_sec))
-    return 0;
-  if (month < 1 || month > 12 || fields.tm_mday < 1 || fields.tm_mday > 31 || fields.tm_hour > 23 ||
-      fields.tm_min > 59 || fields.tm_sec > 60)
-    return 0;
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  const time_t seconds = timegm(&fields);
-  return seconds < 0 ? 0 : static_cast<int64_t>(seconds);
+  uint32_t seconds = 0;
+  return ParseUtcTime17(text, &seconds) ? static_cast<int64_t>(seconds) : 0;
 }
 
 void CLibJingleIns::OnSetServerTime(const CMessage* msg) {
@@ -744,6 +722,11 @@ void CLibJingleIns::OnSetServerTime(const CMessage* msg) {
   char text[256] = {};
   std::memcpy(text, BodyOf(msg).data, 255);
   const int64_t server_time = JingleParseServerTime(text);
+  if (server_time <= 0) {
+    // No time: the one known before stays.
+    XmppLog(XLOG_JINGLE, 1, "[CLibJingleIns::OnSetServerTime]: not a server time, kept the previous one\n");
+    return;
+  }
   const uint64_t now = JGetTickCount();
   const uint64_t elapsed = now >= m_dwServerTimeTick ? now - m_dwServerTimeTick : 0;
   const uint64_t tick = now - elapsed / 2;

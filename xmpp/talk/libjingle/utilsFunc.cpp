@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -727,31 +728,50 @@ int Digits(const char* s, size_t n) {
 }  // namespace
 }  // namespace utils_func
 
-uint32_t ParseDelayStamp(const char* text) {
-  if (text == nullptr) return 0;
-  size_t len = std::strlen(text);
-  size_t oy = 0, om, od, oh, omi, os;
-  if (len == 17) {
-    om = 4, od = 6, oh = 9, omi = 12, os = 15;
-  } else if (len == 20 || len == 32) {
-    om = 5, od = 8, oh = 11, omi = 14, os = 17;
-  } else {
-    return 0;
-  }
+bool UtcSecondsOf(int year, int month, int day, int hour, int minute, int second, uint32_t* out) {
+  if (out == nullptr) return false;
+  static const int kDaysOfMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1970 || year > 2105 || month < 1 || month > 12 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 60)
+    return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int days = kDaysOfMonth[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day < 1 || day > days) return false;
   struct tm parts {};
-  int year = Digits(text + oy, 4), month = Digits(text + om, 2), day = Digits(text + od, 2);
-  int hour = Digits(text + oh, 2), minute = Digits(text + omi, 2), second = Digits(text + os, 2);
-  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return 0;
   parts.tm_year = year - 1900;
   parts.tm_mon = month - 1;
   parts.tm_mday = day;
   parts.tm_hour = hour;
   parts.tm_min = minute;
   parts.tm_sec = second;
-  parts.tm_isdst = 0;
-  time_t local = mktime(&parts);
-  if (local == static_cast<time_t>(-1)) return 0;
-  int64_t value = static_cast<int64_t>(local) - g_cJingleData.TimeZoneOffset();
+  const int64_t seconds = static_cast<int64_t>(timegm(&parts));
+  if (seconds < 0 || seconds > static_cast<int64_t>(UINT32_MAX)) return false;
+  *out = static_cast<uint32_t>(seconds);
+  return true;
+}
+
+bool ParseUtcTime17(const char* text, uint32_t* out) {
+  using utils_func::Digits;
+  if (text == nullptr || out == nullptr) return false;
+  if (strnlen(text, 18) < 17 || text[8] != 'T' || text[11] != ':' || text[14] != ':') return false;
+  const int year = Digits(text, 4), month = Digits(text + 4, 2), day = Digits(text + 6, 2);
+  const int hour = Digits(text + 9, 2), minute = Digits(text + 12, 2), second = Digits(text + 15, 2);
+  return UtcSecondsOf(year, month, day, hour, minute, second, out);
+}
+
+uint32_t ParseDelayStamp(const char* text) {
+  using utils_func::Digits;
+  if (text == nullptr) return 0;
+  size_t len = std::strlen(text);
+  uint32_t value = 0;
+  if (len == 17) return ParseUtcTime17(text, &value) ? value : 0;
+  if (len != 20 && len != 32) return 0;
+  // "CCYY-MM-DDThh:mm:ssZ" and "CCYY-MM-DDThh:mm:ss.ssssss+hh:mm": UTC or
+  // the offset given, never the local zone.
+  if (!UtcSecondsOf(Digits(text, 4), Digits(text + 5, 2), Digits(text + 8, 2), Digits(text + 11, 2),
+                    Digits(text + 14, 2), Digits(text + 17, 2), &value))
+    return 0;
+  int64_t seconds = value;
   if (len == 32) {
     // The zone offset: +hh:mm east of UTC (or -hh:mm west).
     int zh = Digits(text + 27, 2);
@@ -759,9 +779,10 @@ uint32_t ParseDelayStamp(const char* text) {
     if (zh < 0) zh = 0;
     if (zm < 0) zm = 0;
     int64_t offset = zh * 3600 + zm * 60;
-    value += text[26] == '-' ? offset : -offset;
+    seconds += text[26] == '-' ? offset : -offset;
   }
-  return static_cast<uint32_t>(value);
+  if (seconds < 0 || seconds > static_cast<int64_t>(UINT32_MAX)) return 0;
+  return static_cast<uint32_t>(seconds);
 }
 
 char* FormatUtcStamp(char* buffer, size_t size, uint64_t seconds) {

@@ -32,35 +32,33 @@ constexpr size_t kP2PBodyAt = sizeof(TJidRecord);
 constexpr size_t kP2PTimeAt = kP2PBodyAt + sizeof(TChatMessage);
 constexpr size_t kP2PSerialAt = kP2PTimeAt + 8;
 constexpr size_t kP2PRecordLen = kP2PSerialAt + 8;
+static_assert(kP2PRecordLen == sizeof(TJingleChatRecord));
 // JID record and a 32-bit value (chat state, accept flag).
-constexpr size_t kJidValueLen = sizeof(TJidRecord) + 4;
+constexpr size_t kJidValueLen = sizeof(TJingleJidValue);
 
 const char* EventName(uint32_t id) {
   const char* name = id <= 0xFFFF ? ZurEventDesc(static_cast<uint16_t>(id)) : nullptr;
   return name != nullptr ? name : "unknown";
 }
 
-// The record of a CommonMsg when it is at least `len` bytes long.
+// The record of a CommonMsg when it is exactly `len` bytes long (a record
+// of another length, or a bare handle, is no record of this request).
 const uint8_t* RecordOf(talk_base::MessageData* data, size_t len) {
   auto* common = dynamic_cast<CommonMsg*>(data);
   if (common == nullptr || common->m_pData == nullptr) return nullptr;
-  if (common->Len() != 0 && common->Len() < len) return nullptr;
+  if (common->Len() != len) {
+    XmppLog(XLOG_XMPP, 100, "[CXmppApp]: request record of %u bytes, %u expected, dropped \n",
+            static_cast<unsigned>(common->Len()), static_cast<unsigned>(len));
+    return nullptr;
+  }
   return static_cast<const uint8_t*>(common->m_pData);
 }
 
-const char* ShowText(int32_t presence) {
-  switch (presence) {
-    case PRESENCE_XA:
-      return "xa";
-    case PRESENCE_AWAY:
-      return "away";
-    case PRESENCE_DND:
-      return "dnd";
-    case PRESENCE_CHAT:
-      return "chat";
-    default:
-      return nullptr;
-  }
+const char* ShowText(uint32_t presence) { return GetPresenceShowName(static_cast<int32_t>(presence)); }
+
+uint32_t OwnPresence() {
+  JAutoLock lock;
+  return g_cJingleData.m_dwPresence;
 }
 
 // node@domain of a JID record, made safe.
@@ -231,6 +229,12 @@ void CXmppApp::RunHandler(talk_base::Message* msg) {
     case XMPP_MSG_INITIAL_PRESENCE:
       SendInitialPresence();
       break;
+    case XMPP_MSG_SAVE_PERSISTENT_ROOM:
+      SavePersistentRoom(this);
+      break;
+    case EV_JINGLE_XMPP_CREATE_FILESESSION_CMD:
+      OnCreateFileSession(data);
+      break;
     // The room, roster, DMS, offline-file and file-session requests have no
     // handler in this build: logged and dropped (their data is freed).
     case EV_JINGLE_XMPP_CREATE_UNIQUEROOM_CMD:
@@ -253,7 +257,6 @@ void CXmppApp::RunHandler(talk_base::Message* msg) {
     case EV_JINGLE_XMPP_GET_ROOM_MEMBERS_CMD:
     case EV_JINGLE_XMPP_GETVCARD_CMD:
     case EV_JINGLE_XMPP_SETVCARD_CMD:
-    case EV_JINGLE_XMPP_CREATE_FILESESSION_CMD:
     case EV_JINGLE_XMPP_ACCEPT_FILESESSION_CMD:
     case EV_JINGLE_XMPP_DECLINE_FILESESSION_CMD:
     case EV_JINGLE_XMPP_CANCEL_FILESESSION_CMD:
@@ -292,6 +295,12 @@ void CXmppApp::OnLogin(talk_base::MessageData* data) {
   auto* common = dynamic_cast<CommonMsg*>(data);
   if (common == nullptr || common->m_pData == nullptr) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: login msg data is null !\n", StateName(m_dwState));
+    return;
+  }
+  // Only the login record (a CommonMsg owning one LoginData) is one.
+  if (common->Len() != sizeof(LoginData)) {
+    XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: login record of %u bytes is no login data, dropped\n", StateName(m_dwState),
+            static_cast<unsigned>(common->Len()));
     return;
   }
   // Stanza ids come from RAND_bytes (GenerateRandomId): nothing to seed.
@@ -417,6 +426,7 @@ void CXmppApp::OnSendPing() {
   std::snprintf(text, sizeof text, "<iq type='get' id='%s'><ping xmlns='urn:xmpp:ping'/></iq>", ping.szId);
   SendRawXml(text);
   PostDelayed(kPingTimeoutMs, this, XMPP_MSG_PING_TIMEOUT, new PingTimeoutMsg(ping));
+  XmppLog(XLOG_XMPP, 254, "[CXmppApp::OnSendPing]: ping [%s] sent \n", ping.szId);
 }
 
 void CXmppApp::OnPingTimeOut(talk_base::MessageData* data) {
@@ -428,6 +438,8 @@ void CXmppApp::OnPingTimeOut(talk_base::MessageData* data) {
   if (pump_->client() == nullptr || pump_->ping_task() == nullptr ||
       pump_->IfPingIqIdExist(timeout->m_tPending.szId, true)) {
     ++m_dwMissedPings;
+    XmppLog(XLOG_XMPP, 254, "[CXmppApp::OnPingTimeOut]: ping result missed %u time(s) \n",
+            static_cast<unsigned>(m_dwMissedPings));
     if (m_dwMissedPings > kMaxMissedPings) {
       XmppLog(XLOG_XMPP, 254, "[CXmppApp::OnPingTimeOut]: have not received ping result %u times, quit! \n",
               static_cast<unsigned>(m_dwMissedPings));
@@ -460,9 +472,18 @@ void CXmppApp::PingStatusPeers() {
       ++peer.dwCount;
     }
   }
+  {
+    // An answer counts only for a ping of this round, from its own peer.
+    std::lock_guard<std::mutex> lock(peer_ping_mutex_);
+    peer_pings_.clear();
+  }
   for (const TJidRecord& jid : ping) {
     char id[MAX_RAND_ID_LENGTH] = {};
     GenerateRandomId(id, sizeof id, "ping_");
+    {
+      std::lock_guard<std::mutex> lock(peer_ping_mutex_);
+      peer_pings_.push_back({id, jid});
+    }
     // The peer's JID parts come from the stream: escaped into the raw text.
     char to[256] = {};
     std::snprintf(to, sizeof to, "%s@%s/%s", jid.node, jid.domain, jid.resource);
@@ -475,6 +496,17 @@ void CXmppApp::PingStatusPeers() {
   PostDelayed(kMinuteMs, this, XMPP_MSG_PEER_PING_TIMER);
 }
 
+bool CXmppApp::TakePeerPing(const std::string& id, const TJidRecord& from) {
+  std::lock_guard<std::mutex> lock(peer_ping_mutex_);
+  for (auto it = peer_pings_.begin(); it != peer_pings_.end(); ++it) {
+    if (it->id == id && IsSameJid(it->jid, from)) {
+      peer_pings_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 void CXmppApp::SendHeadlineOperation(const char* to, const char* type, const char* item_id, bool with_status) {
   buzz::XmlElement message(buzz::QN_MESSAGE);
   message.SetAttr(buzz::QN_TYPE, buzz::STR_HEADLINE);
@@ -484,7 +516,7 @@ void CXmppApp::SendHeadlineOperation(const char* to, const char* type, const cha
   auto* item = new buzz::XmlElement(buzz::QName("", "item"));
   if (item_id != nullptr) item->SetAttr(buzz::QN_ID, item_id);
   if (with_status) {
-    const char* show = ShowText(static_cast<int32_t>(g_cJingleData.m_dwPresence));
+    const char* show = ShowText(OwnPresence());
     if (show != nullptr) item->SetAttr(buzz::QName(buzz::NS_CLIENT, "show"), show);
     std::string ext;
     if (g_cJingleData.GetCapsExt(&ext) && !ext.empty()) item->SetAttr(buzz::QName("", "ext"), ext);
@@ -532,7 +564,7 @@ void CXmppApp::OnSecondTimer() {
 
 buzz::XmlElement* CXmppApp::BuildPresence() {
   auto* presence = new buzz::XmlElement(buzz::QN_PRESENCE);
-  const char* show = ShowText(static_cast<int32_t>(g_cJingleData.m_dwPresence));
+  const char* show = ShowText(OwnPresence());
   if (show != nullptr) {
     auto* element = new buzz::XmlElement(buzz::QN_SHOW);
     element->SetBodyText(show);
@@ -560,11 +592,18 @@ void CXmppApp::SendInitialPresence() {
 }
 
 void CXmppApp::OnSetStatus(talk_base::MessageData* data) {
-  if (dynamic_cast<CommonMsg*>(data) == nullptr) {
+  const uint8_t* record = RecordOf(data, sizeof(TJingleStatus));
+  if (record == nullptr) {
     XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnSetStatus msg data is null !\n", StateName(m_dwState));
     return;
   }
+  TJingleStatus status;
+  std::memcpy(&status, record, sizeof status);
   XmppLog(XLOG_XMPP, 1, "[OnSetStatus] begin... \n");
+  if ((status.dwMask & 1) != 0 && status.dwStatus >= PRESENCE_XA && status.dwStatus <= PRESENCE_CHAT) {
+    JAutoLock lock;
+    g_cJingleData.m_dwPresence = status.dwStatus;
+  }
   std::unique_ptr<buzz::XmlElement> presence(BuildPresence());
   std::vector<std::string> rooms;
   std::vector<std::string> requesters;
@@ -633,11 +672,12 @@ void CXmppApp::OnSendP2PMsg(talk_base::MessageData* data) {
   buzz::XmlElement message(buzz::QN_MESSAGE);
   message.SetAttr(buzz::QN_TYPE, buzz::STR_CHAT);
   message.SetAttr(buzz::QN_ID, pending.szId);
-  message.SetAttr(buzz::QN_TO, BareTo(peer));
+  const std::string to = BareTo(peer);
+  message.SetAttr(buzz::QN_TO, to);
   message.AddElement(body);
   message.AddElement(new buzz::XmlElement(buzz::QName(kNsChatStates, "active")));
   message.AddElement(new buzz::XmlElement(buzz::QName(kNsReceipts, "request")));
-  SendTrackedStanza(pending, &message);
+  SendTrackedStanza(pending, &message, to);
 }
 
 void CXmppApp::OnSendCharState(talk_base::MessageData* data) {
@@ -687,6 +727,23 @@ void CXmppApp::OnAcceptFriend(talk_base::MessageData* data) {
   }
 }
 
+// ---------------------------------------------------------------- file sessions
+
+void CXmppApp::OnCreateFileSession(talk_base::MessageData* data) {
+  auto* share = dynamic_cast<ShareData*>(data);
+  if (share == nullptr || share->m_pFileShareClient == nullptr) {
+    XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnCreateFileSession msg data is null !\n", StateName(m_dwState));
+    return;
+  }
+  // The worker takes the client from the request: the pump's list owns it
+  // until the transfer has ended.
+  FileShareClient* client = share->m_pFileShareClient;
+  share->m_pFileShareClient = nullptr;
+  XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: file sessions are not served in this build, transfer failed\n",
+          StateName(m_dwState));
+  pump_->FailFileShare(client, 0);
+}
+
 // ---------------------------------------------------------------- sending
 
 void CXmppApp::SendStanza(const buzz::XmlElement* stanza) {
@@ -697,7 +754,8 @@ void CXmppApp::SendRawXml(const char* text) {
   if (text != nullptr) pump_->SendRaw(text);
 }
 
-void CXmppApp::SendTrackedStanza(const buzz::TPendingAck& pending, const buzz::XmlElement* stanza) {
+void CXmppApp::SendTrackedStanza(const buzz::TPendingAck& pending, const buzz::XmlElement* stanza,
+                                 const std::string& addressee) {
   SendStanza(stanza);
-  pump_->AddPendingStanza(pending);
+  pump_->AddPendingStanza(pending, addressee);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "talk/libjingle/jingleData.h"
 #include "task/status.h"
@@ -87,7 +88,9 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   // Nothing is sent when the pump has no client.
   void SendStanza(const buzz::XmlElement* stanza);
   void SendRawXml(const char* text);
-  void SendTrackedStanza(const buzz::TPendingAck& pending, const buzz::XmlElement* stanza);
+  // `addressee`: the bare JID whose receipt a chat message waits for.
+  void SendTrackedStanza(const buzz::TPendingAck& pending, const buzz::XmlElement* stanza,
+                         const std::string& addressee = std::string());
 
   // Worker thread (tests read them after the loop ran).
   uint32_t State() const { return m_dwState; }
@@ -110,6 +113,12 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   void OnSendP2PMsg(talk_base::MessageData* data);
   void OnSendCharState(talk_base::MessageData* data);
   void OnAcceptFriend(talk_base::MessageData* data);
+  // 22034: in-band and peer-to-peer file sessions come with later work; the
+  // transfer ends at once with ON_FILE_FAILURE (reason 0).
+  void OnCreateFileSession(talk_base::MessageData* data);
+  // The ping task: true (and the id forgotten) when `id` is a ping this
+  // worker sent to `from` in its current peer-ping round.
+  bool TakePeerPing(const std::string& id, const TJidRecord& from);
   // The worker's presence stanza (show, priority, caps).
   buzz::XmlElement* BuildPresence();
 
@@ -146,4 +155,11 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   std::shared_ptr<XmppSocketShutdown> shutdown_;
   EventHook event_hook_ = nullptr;
   void* event_context_ = nullptr;
+  // The ids of the pings of the current peer-ping round, with their peer.
+  struct PeerPing {
+    std::string id;
+    TJidRecord jid;
+  };
+  std::mutex peer_ping_mutex_;
+  std::vector<PeerPing> peer_pings_;
 };

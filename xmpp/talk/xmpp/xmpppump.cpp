@@ -159,13 +159,13 @@ void XmppPump::StartTasks() {
   }
 }
 
-void XmppPump::AddPendingStanza(const buzz::TPendingAck& pending) {
+void XmppPump::AddPendingStanza(const buzz::TPendingAck& pending, const std::string& addressee) {
   switch (pending.dwKind) {
     case 3:
       if (ping_task_ != nullptr) ping_task_->AddIqId(pending);
       break;
     case 5:
-      if (msg_task_ != nullptr) msg_task_->AddIqId(pending);
+      if (msg_task_ != nullptr) msg_task_->AddChatReceiptWait(pending, addressee);
       break;
     default:
       // Private storage (2) and room stanzas (6) have no task in this build.

@@ -74,7 +74,8 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   void StartTasks();
   void OnStateChange(int state, int error, int subcode);
   void OnStatusUpdate(const buzz::Status& status);
-  void AddPendingStanza(const buzz::TPendingAck& pending);
+  // `addressee`: the bare JID a chat message (kind 5) went to.
+  void AddPendingStanza(const buzz::TPendingAck& pending, const std::string& addressee = std::string());
   bool IfPingIqIdExist(const char* id, bool remove);
   void GetPersistentRooms();
   void QueryServerTime();
@@ -99,6 +100,9 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   void OnFileShareResult(const TFileShareResult& result);
   bool OnFileShareComplete(const char* peer_jid, const char* session_id, const char* path, bool* done);
   void BeginFileShare(FileShareClient* client);
+  // Takes `client` into the list, ends it with ON_FILE_FAILURE (`reason`)
+  // and removes (deletes) it.
+  void FailFileShare(FileShareClient* client, uint32_t reason);
 
  private:
   void OnClientDestroyed();

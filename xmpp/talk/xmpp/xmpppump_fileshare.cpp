@@ -69,6 +69,16 @@ bool UniquePath(std::string* path) {
   return false;
 }
 
+// The name a peer gave for the received item (save-as or item name) is one
+// plain name inside the save folder: empty, ".", ".." or one holding "/"
+// is refused.
+bool SafeItemName(const char* name, size_t max, std::string* out) {
+  const std::string text(name, strnlen(name, max));
+  if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos) return false;
+  *out = text;
+  return true;
+}
+
 bool PathExists(const std::string& path) {
   return talk_base::Filesystem::IsFile(path) || talk_base::Filesystem::IsFolder(path);
 }
@@ -133,6 +143,14 @@ void XmppPump::NotifyFileEnd(uint32_t id, FileShareClient* client, uint32_t valu
 
 // ---------------------------------------------------------------- ends
 
+void XmppPump::FailFileShare(FileShareClient* client, uint32_t reason) {
+  if (client == nullptr) return;
+  JAutoLock lock;
+  AddFileShareClient(client);
+  NotifyFileEnd(ON_FILE_FAILURE, client, reason);
+  RemoveFileShareClient(client);
+}
+
 void XmppPump::CancelFileShare(FileShareClient* client, bool by_user, bool send_cancel, int code) {
   if (client == nullptr) {
     XmppErrorLog("xmpppump", __LINE__, "0 == pFileShareClient");
@@ -195,13 +213,15 @@ void XmppPump::OnFriendOffline(const TJidRecord& jid) {
 }
 
 void XmppPump::TerminateAllFileShareSessions() {
+  // The flag is the client data's (the API thread sets and clears it too):
+  // read and set under the data lock.
+  XmppLog(XLOG_IF, 254, "[XmppPump::TerminateAllFileShareSessions] ... m_lock\n");
+  JAutoLock lock;
   if (g_cJingleData.m_bClearAllFileShareSessions != 0) {
     XmppLog(XLOG_IF, 254, "[XmppPump::TerminateAllFileShareSessions] m_bClearAllFileShareSessions is true\n");
     return;
   }
   g_cJingleData.m_bClearAllFileShareSessions = 1;
-  XmppLog(XLOG_IF, 254, "[XmppPump::TerminateAllFileShareSessions] ... m_lock\n");
-  JAutoLock lock;
   XmppLog(XLOG_IF, 254, "[XmppPump::TerminateAllFileShareSessions] ....next..\n");
   std::vector<FileShareClient*> clients;
   clients.swap(file_share_clients_);
@@ -372,8 +392,15 @@ bool XmppPump::OnFileShareComplete(const char* peer_jid, const char* session_id,
   if (client == nullptr || client->m_Manifest.dwCount == 0 || path == nullptr) return false;
   std::string target = g_cJingleData.GetFileSavePath();
   if (!target.empty() && target.back() != '/') target += "/";
-  const char* name = client->m_szSaveAsName[0] != '\0' ? client->m_szSaveAsName : client->m_Manifest.entry.szName;
-  target.append(name, strnlen(name, 256));
+  const bool save_as = client->m_szSaveAsName[0] != '\0';
+  const char* name = save_as ? client->m_szSaveAsName : client->m_Manifest.entry.szName;
+  std::string item;
+  if (!SafeItemName(name, save_as ? sizeof client->m_szSaveAsName : sizeof client->m_Manifest.entry.szName, &item)) {
+    XmppLog(XLOG_FILE, 100, "[XmppPump::OnFileShareComplete]: item name of session[%s] is no plain name, refused \n",
+            session_id);
+    return false;
+  }
+  target += item;
   if (client->m_Manifest.entry.dwKind == 1) {
     if (talk_base::Filesystem::IsFile(target)) talk_base::Filesystem::DeleteFile(target);
   } else if (!UniquePath(&target)) {

@@ -16,6 +16,10 @@ constexpr uint8_t kGreeting[4] = {0x05, 0x02, 0x00, 0x02};
 constexpr uint32_t kMsgPipeBroken = 1;
 constexpr size_t kProxyReadSize = 4096;
 constexpr uint32_t kRequestSize = 8192;
+// Room for every request of the handshake (greeting 4, user name and
+// password at most 3 + 255 + 255, connect at most 22): reserved once, so
+// that no request is ever copied into a new allocation and left unwiped.
+constexpr size_t kHandshakeCapacity = 1024;
 
 bool ConnectUnderWay(int error) {
   return error == 0 || error == EINTR || error == EPIPE || error == EAGAIN || error == EWOULDBLOCK ||
@@ -117,9 +121,12 @@ bool XmppSocket::Write(const char* data, size_t len) {
 
 bool XmppSocket::Close() {
   if (state_ != STATE_OPEN && state_ != STATE_TLS_OPEN) return false;
-  if (transport_ == nullptr || transport_->Close() != 0) return false;
-  state_ = STATE_CLOSED;
+  if (transport_ == nullptr) return false;
+  // The descriptor goes with the close: no shutdown may reach a number
+  // the system hands out again.
   shutdown_->SetDescriptor(-1);
+  if (transport_->Close() != 0) return false;
+  state_ = STATE_CLOSED;
   XmppLog(XLOG_XMPP, 254, "[XmppSocket::Close] call signalClosed \n");
   SignalClosed();
   return true;
@@ -139,6 +146,7 @@ void XmppSocket::OnConnectEvent(talk_base::AsyncSocket*) {
   UpdateDescriptor();
   if (settings_.proxy() != buzz::XmppClientSettings::PROXY_NONE) {
     state_ = STATE_PROXY_METHOD;
+    proxy_buffer_.reserve(xmppsocket_cpp::kHandshakeCapacity);
     SendRaw(xmppsocket_cpp::kGreeting, sizeof xmppsocket_cpp::kGreeting);
   } else if (state_ == STATE_TLS_CONNECTING) {
     state_ = STATE_TLS_OPEN;
@@ -154,6 +162,9 @@ void XmppSocket::OnConnectEvent(talk_base::AsyncSocket*) {
 void XmppSocket::OnWriteEvent(talk_base::AsyncSocket*) { Flush(); }
 
 void XmppSocket::OnCloseEvent(talk_base::AsyncSocket*, int error) {
+  // The raw socket has closed its descriptor.
+  shutdown_->SetDescriptor(-1);
+  WipeProxyBuffer();
   if (error == EPIPE) g_cJingleData.SetPipeBroken(true);
   SignalClosed();
 }
@@ -186,9 +197,18 @@ void XmppSocket::WipeProxyBuffer() {
   proxy_buffer_.shrink_to_fit();
 }
 
-void XmppSocket::SendRaw(const uint8_t* data, size_t len) {
+bool XmppSocket::SendRaw(const uint8_t* data, size_t len) {
+  if (proxy_buffer_.capacity() < xmppsocket_cpp::kHandshakeCapacity) {
+    proxy_buffer_.reserve(xmppsocket_cpp::kHandshakeCapacity);
+  }
+  if (proxy_buffer_.size() + len > proxy_buffer_.capacity()) {
+    XmppLog(XLOG_XMPP, 100, "[XmppSocket::SendRaw] proxy request of %u bytes does not fit, not sent \n",
+            static_cast<unsigned>(len));
+    return false;
+  }
   proxy_buffer_.insert(proxy_buffer_.end(), data, data + len);
   Flush();
+  return true;
 }
 
 // A broken pipe ends the session with the disconnected sub-code. The closed
@@ -234,17 +254,35 @@ void XmppSocket::OnReadEvent(talk_base::AsyncSocket*) {
 }
 
 XmppSocket::ProxyStep XmppSocket::ParseProxyReply(int state, const uint8_t* data, size_t len) {
+  // One read is one whole reply: a short, split or over-long one fails.
   if (data == nullptr || len < 2) return PROXY_FAIL;
   switch (state) {
     case STATE_PROXY_METHOD:
-      if (data[0] != 0x05) return PROXY_FAIL;
+      if (len != 2 || data[0] != 0x05) return PROXY_FAIL;
       if (data[1] == 0x02) return PROXY_SEND_AUTH;
       if (data[1] == 0x00) return PROXY_SEND_CONNECT;
       return PROXY_FAIL;
     case STATE_PROXY_AUTH:
-      return data[0] == 0x01 && data[1] == 0x00 ? PROXY_SEND_CONNECT : PROXY_FAIL;
-    case STATE_PROXY_CONNECT:
-      return data[0] == 0x05 && data[1] == 0x00 ? PROXY_OPEN : PROXY_FAIL;
+      return len == 2 && data[0] == 0x01 && data[1] == 0x00 ? PROXY_SEND_CONNECT : PROXY_FAIL;
+    case STATE_PROXY_CONNECT: {
+      // Version, reply, reserved, address type, the bound address, its port.
+      if (len < 5 || data[0] != 0x05 || data[1] != 0x00 || data[2] != 0x00) return PROXY_FAIL;
+      size_t expected = 0;
+      switch (data[3]) {
+        case 0x01:
+          expected = 4 + 4 + 2;
+          break;
+        case 0x03:
+          expected = 4 + 1 + static_cast<size_t>(data[4]) + 2;
+          break;
+        case 0x04:
+          expected = 4 + 16 + 2;
+          break;
+        default:
+          return PROXY_FAIL;
+      }
+      return len == expected ? PROXY_OPEN : PROXY_FAIL;
+    }
     default:
       return PROXY_FAIL;
   }
@@ -291,8 +329,7 @@ bool XmppSocket::SendUserPassword() {
   const uint8_t* built =
       GetSs5ProxyUserPwdMethodQueryString(request.data(), &size, settings_.proxy_user().c_str(), pass.data());
   talk_base::SecureZero(pass.data(), pass.size());
-  const bool ok = built != nullptr && size > 0 && size <= request.size();
-  if (ok) SendRaw(request.data(), size);
+  const bool ok = built != nullptr && size > 0 && size <= request.size() && SendRaw(request.data(), size);
   talk_base::SecureZero(request.data(), request.size());
   return ok;
 }
@@ -304,6 +341,5 @@ bool XmppSocket::SendConnectRequest() {
   uint32_t size = sizeof request;
   const uint8_t* built = GetSs5ProxyConnectQueryString(request, &size, server.ip(), server.port());
   if (built == nullptr || size == 0 || size > sizeof request) return false;
-  SendRaw(request, size);
-  return true;
+  return SendRaw(request, size);
 }

@@ -74,7 +74,7 @@ class XmppSocket : public buzz::AsyncSocket, public sigslot::has_slots<>, public
   bool HandleProxyReply(const uint8_t* data, size_t len);
   bool SendUserPassword();
   bool SendConnectRequest();
-  void SendRaw(const uint8_t* data, size_t len);
+  bool SendRaw(const uint8_t* data, size_t len);
   void NotePipeBroken();
   void WipeProxyBuffer();
   void UpdateDescriptor();
