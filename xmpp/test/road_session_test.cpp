@@ -41,7 +41,7 @@ TEST_F(RoadSessionTest, AStoppedServerEndsTheSessionAfterTheThirdMissedPing) {
   ASSERT_TRUE(client_.Init());
   ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server.Port())));
   ZurManualClock clock;
-  server.Pause();
+  ASSERT_TRUE(server.Pause());
   size_t sent = 0;
   for (unsigned miss = 1; miss <= 3; ++miss) {
     SCOPED_TRACE(miss);
@@ -69,7 +69,7 @@ TEST_F(RoadSessionTest, AnAnsweredPingBetweenStartsTheCountAgain) {
   ZurManualClock clock;
   size_t sent = 0;
   auto two_misses = [&](size_t before) {
-    server.Pause();
+    ASSERT_TRUE(server.Pause());
     for (unsigned miss = 1; miss <= 2; ++miss) {
       SCOPED_TRACE(miss);
       Ping(client_.handle(), &sent);

@@ -22,9 +22,11 @@
 // shows the server's output when a test failed.
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,13 +120,37 @@ class Prosody {
   void Stop() {
     if (peer_.pid() > 0) peer_.Stop();
   }
-  // SIGSTOP: the server stops answering (its sockets stay open).
-  void Pause() { peer_.Signal(SIGSTOP); }
+  // SIGSTOP: the server stops answering (its sockets stay open). Returns
+  // once the kernel shows the server stopped (a signal is delivered
+  // asynchronously: a request sent right after kill() could still be
+  // answered); false when it did not stop within 5 s.
+  bool Pause() {
+    peer_.Signal(SIGSTOP);
+    return WaitForState('T');
+  }
   // SIGCONT: it goes on.
   void Resume() { peer_.Signal(SIGCONT); }
 
   uint16_t Port() const { return peer_.Port(); }
   const char* Domain() const { return kDomain; }
+
+  // Waits (real time, bounded) until the server process's state in
+  // /proc/PID/stat is `state` ('T' stopped).
+  bool WaitForState(char state) const {
+    const pid_t pid = peer_.pid();
+    if (pid <= 0) return false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    while (std::chrono::steady_clock::now() < limit) {
+      std::ifstream in(path);
+      std::string line;
+      if (!std::getline(in, line)) return false;
+      const size_t close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == state) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
   // The CA that signed the server's certificate ("" without tls).
   const std::string& CaFile() const { return ca_file_; }
   pid_t Pid() const { return peer_.pid(); }
