@@ -10,7 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "fileshare/fileShareClient.h"
 #include "jingle_fixture.h"
+#include "talk/libjingle/jingleMsgs.h"
+#include "xmppengine/sigslot.h"
 #include "xmppengine/thread.h"
 #include "zur/clock.h"
 
@@ -634,6 +637,39 @@ TEST_F(ApiTest, OfflineFileAndUnTempSubscribeRecords) {
   ASSERT_EQ(LibJingleEx::UnTempSubscribe(handle_, &peer), 0u);
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_UNTEMPSUBSCRIBE_CMD), &f));
   EXPECT_EQ(TextAt(f.Bytes(), 0, 64), "bob");
+}
+
+// The file session request owns the client it carries until the worker takes
+// it: a dropped request frees it, a taken one leaves it to the taker. (A
+// signal connected to the client loses its connection when the client is
+// deleted.)
+TEST_F(ApiTest, FileSessionRequestOwnsItsClientUntilTaken) {
+  SignIn();
+  const TJidRecord peer = Jid("bob", "localhost", "desk");
+  TFileShareManifest manifest = {};
+  manifest.dwCount = 1;
+  sigslot::signal<> dropped_probe;
+  sigslot::signal<> taken_probe;
+  for (const bool take : {false, true}) {
+    void* session = nullptr;
+    ASSERT_EQ(LibJingleEx::CreateSession(handle_, &session, &peer, &manifest, "/tmp"), 0u);
+    Forwarded f;
+    ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_CREATE_FILESESSION_CMD), &f));
+    auto* share = f.As<ShareData>();
+    ASSERT_NE(share, nullptr);
+    ASSERT_EQ(static_cast<void*>(share->m_pFileShareClient), session);
+    auto* client = static_cast<FileShareClient*>(session);
+    sigslot::signal<>& probe = take ? taken_probe : dropped_probe;
+    probe.connect(client, &FileShareClient::CloseStream);
+    FileShareClient* taken = take ? share->Release() : nullptr;
+    EXPECT_EQ(taken, take ? client : nullptr);
+    EXPECT_EQ(share->m_pFileShareClient, take ? nullptr : client);
+    Stage::Get().forwarded.Clear();  // the record is deleted here
+    f = Forwarded();
+    EXPECT_EQ(probe.size(), take ? 1u : 0u);
+    delete taken;
+    EXPECT_EQ(probe.size(), 0u);
+  }
 }
 
 TEST_F(ApiTest, NotificationRelayPassesTheClientAndUserData) {

@@ -480,7 +480,9 @@ TEST(XmppUtilsTime, LegacyUtcText) {
   for (const Case& c : cases) {
     uint32_t out = 0;
     EXPECT_EQ(ParseUtcTime17(c.text, &out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.seconds) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.seconds) << c.text;
+    }
   }
   uint32_t out = 0;
   EXPECT_FALSE(ParseUtcTime17(nullptr, &out));

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "fileshare/fileShareClient.h"
+
 ShareData::ShareData(const TJidRecord& jid, const TFileShareManifest& manifest, FileShareClient* client,
                      const char* folder)
     : m_jid(jid), m_manifest(manifest), m_pFileShareClient(client) {
@@ -14,3 +16,5 @@ ShareData::ShareData(const TJidRecord& jid, const TFileShareManifest& manifest, 
   char cwd[4096] = {};
   if (getcwd(cwd, sizeof(cwd)) != nullptr) JCopyField(m_szFolder, sizeof(m_szFolder), cwd);
 }
+
+ShareData::~ShareData() { delete m_pFileShareClient; }

@@ -81,12 +81,23 @@ class SendOfflineFileMsg : public talk_base::MessageData {
   SendOfflineFileMsg* self = this;
 };
 
-// A file session to open with a peer.
+// A file session to open with a peer. The record owns its FileShareClient
+// until the worker takes it with Release(); one never taken (the request was
+// dropped) is deleted with the record.
 class ShareData : public talk_base::MessageData {
  public:
   // folder null or empty: the process's current directory.
   ShareData(const TJidRecord& jid, const TFileShareManifest& manifest, FileShareClient* client,
             const char* folder);
+  ~ShareData() override;
+  ShareData(const ShareData&) = delete;
+  ShareData& operator=(const ShareData&) = delete;
+  // Takes the client out: the record no longer deletes it.
+  FileShareClient* Release() {
+    FileShareClient* client = m_pFileShareClient;
+    m_pFileShareClient = nullptr;
+    return client;
+  }
   TJidRecord m_jid = {};
   TFileShareManifest m_manifest = {};
   FileShareClient* m_pFileShareClient = nullptr;
