@@ -354,6 +354,41 @@ TEST_F(ApiTest, ChecksAndCodesInService) {
 
 // The room limits of AcceptInvite: rooms in state 6 and rooms of kinds 1
 // and 2 are not counted; an invitation not in the room list is refused.
+// With the conference service known, CreateUniqueRoom stops at the limit of
+// its kind (20 temporary: 41, 127 persistent: 42), and CreateOrEnterRoom
+// (a meeting room) ignores both limits; it refuses a room it already has,
+// found under the conference service when none is given.
+TEST_F(ApiTest, RoomCreationLimitsWithTheConferenceService) {
+  SignIn();
+  g_cJingleData.SetConferenceJid("conference.localhost");
+  void* room = nullptr;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "t", 0), 0u) << i;
+  EXPECT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "t", 0), static_cast<uint32_t>(JINGLE_ERR_MAX_TEMP_ROOMS));
+  for (int i = 0; i < 127; ++i) ASSERT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "p", 1), 0u) << i;
+  EXPECT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "p", 1),
+            static_cast<uint32_t>(JINGLE_ERR_MAX_PERSISTENT_ROOMS));
+  void* meeting = nullptr;
+  ASSERT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &meeting, "m1", "meeting", ""), 0u);
+  ASSERT_NE(meeting, nullptr);
+  {
+    // The record is addressed once the worker answers; the test plays it.
+    JAutoLock lock;
+    auto* record = static_cast<TRoomRecord*>(meeting);
+    JCopyField(record->roomJid.domain, sizeof(record->roomJid.domain), "conference.localhost");
+  }
+  EXPECT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &room, "m1", "again", ""),
+            static_cast<uint32_t>(JINGLE_ERR_ROOM_EXISTS));
+  EXPECT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &room, "m1", "again", "conference.localhost"),
+            static_cast<uint32_t>(JINGLE_ERR_ROOM_EXISTS));
+  EXPECT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &room, "m2", "other", ""), 0u);
+  EXPECT_EQ(g_cJingleData.CountRooms(0, 0), 20u);
+  EXPECT_EQ(g_cJingleData.CountRooms(0, 1), 127u);
+  EXPECT_EQ(g_cJingleData.CountRooms(1, 0), 2u);
+  Settle();
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_CREATE_UNIQUEROOM_CMD)), 147u);
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_CREATEORENTERROOM_CMD)), 2u);
+}
+
 TEST_F(ApiTest, AcceptInviteRoomLimits) {
   SignIn();
   auto add_rooms = [](uint32_t n, uint32_t persistent, uint32_t state, uint32_t kind) {

@@ -410,15 +410,51 @@ TEST_F(JingleAppTest, ReceivedFileIsMovedIntoPlace) {
 }
 
 TEST(JingleFileNames, HistoryFileComesFromTheOwnBareJid) {
-  std::string path;
-  EXPECT_TRUE(JingleHistoryFilePath("/cfg", Jid("alice", "localhost", "desk"), &path));
-  EXPECT_EQ(path, "/cfg/alice@localhost.chatroom_history.xml");
-  EXPECT_TRUE(JingleHistoryFilePath("/cfg/", Jid("alice", "localhost"), &path));
-  EXPECT_EQ(path, "/cfg/alice@localhost.chatroom_history.xml");
+  using jingle_data_rooms::HistoryFileName;
+  using jingle_data_rooms::OwnBareJid;
+  EXPECT_EQ(HistoryFileName("/cfg", OwnBareJid(Jid("alice", "localhost", "desk"))),
+            "/cfg/alice@localhost.chatroom_history.xml");
+  EXPECT_EQ(HistoryFileName("/cfg/", OwnBareJid(Jid("alice", "localhost"))), "/cfg/alice@localhost.chatroom_history.xml");
   const TJidRecord refused[] = {Jid("..", "localhost"), Jid("a/b", "localhost"), Jid("alice", "x/../y"),
                                 Jid("", "localhost"), Jid("alice", "")};
-  for (const TJidRecord& jid : refused) EXPECT_FALSE(JingleHistoryFilePath("/cfg", jid, &path)) << jid.node;
-  EXPECT_FALSE(JingleHistoryFilePath("", Jid("alice", "localhost"), &path));
+  for (const TJidRecord& jid : refused) EXPECT_EQ(HistoryFileName("/cfg", OwnBareJid(jid)), "") << jid.node;
+  EXPECT_EQ(HistoryFileName("", OwnBareJid(Jid("alice", "localhost"))), "");
+  // Full-width fields: the parts are read to their width, never past it.
+  TJidRecord wide = {};
+  std::memset(wide.node, 'n', sizeof(wide.node));
+  std::memset(wide.domain, 'd', sizeof(wide.domain));
+  EXPECT_EQ(OwnBareJid(wide), std::string(sizeof(wide.node), 'n') + "@" + std::string(sizeof(wide.domain), 'd'));
+}
+
+// The application writes the rooms' history under the own bare JID of the
+// session and the client data reads the same file back, with no worker
+// client behind either (the session's copy of the own JID names it).
+TEST_F(JingleAppTest, RoomsHistoryWrittenAndReadUnderTheOwnBareJid) {
+  zurtest::TempDir dir("xmpphistory");
+  SignIn();
+  {
+    JAutoLock lock;
+    TLoginSettings login = g_cJingleData.Login();
+    JCopyField(login.szConfigPath, sizeof(login.szConfigPath), dir.path().c_str());
+    g_cJingleData.SetLoginInfo(login);
+    TPersistentRoom held = {};
+    JCopyField(held.szRoomId, sizeof(held.szRoomId), "room1");
+    JCopyField(held.szService, sizeof(held.szService), "conf.localhost");
+    g_cJingleData.m_vPersistentRooms.push_back(held);
+    g_cJingleData.FindOrAddRoomMsgIds("room1", "conf.localhost");
+  }
+  PostToApp(EV_XMPP_JINGLE_SAVE_ROOMS_TALKS_CMD);
+  Settle();
+  const std::string path = dir.path() + "/alice@localhost.chatroom_history.xml";
+  EXPECT_EQ(access(path.c_str(), F_OK), 0) << path;
+  uint64_t version = 99;
+  ASSERT_EQ(g_cJingleData.LoadChatRoomHistory(&version), 1u);
+  JAutoLock lock;
+  ASSERT_NE(g_cJingleData.m_pChatRoomHistory, nullptr);
+  const buzz::XmlElement* room = g_cJingleData.m_pChatRoomHistory->FirstElement();
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->Attr(buzz::QName("", "id")), "room1");
+  g_cJingleData.m_vPersistentRooms.clear();
 }
 
 TEST(JingleFileNames, UniqueFilePath) {

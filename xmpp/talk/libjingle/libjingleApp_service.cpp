@@ -87,10 +87,6 @@ std::string SvcJidText(const TJidRecord& jid) {
   return text;
 }
 
-bool SvcSameRoom(const TRoomRecord* room, const char* id, const char* service) {
-  return strncmp(room->roomJid.node, id, 64) == 0 && strncmp(room->roomJid.domain, service, 64) == 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- requests
@@ -627,31 +623,16 @@ void CLibJingleIns::OnHoldPersistentRoomNty(bool all) {
 
 // ---------------------------------------------------------------- chat-room history
 
-bool JingleHistoryFilePath(const char* folder, const TJidRecord& self, std::string* path) {
-  if (folder == nullptr || folder[0] == '\0') return false;
-  char bare[140] = {};
-  if (self.node[0] == '\0' || self.domain[0] == '\0') return false;
-  snprintf(bare, sizeof(bare), "%.63s@%.63s", self.node, self.domain);
-  if (strchr(bare, '/') != nullptr || strstr(bare, "..") != nullptr) return false;
-  std::string text = folder;
-  if (text.back() != '/') text += '/';
-  text += bare;
-  text += ".chatroom_history.xml";
-  *path = text;
-  return true;
-}
-
 void CLibJingleIns::SaveRoomsTalks() {
   std::string folder;
   {
     JAutoLock lock;
     folder = g_cJingleData.Login().szConfigPath;
-    CXmppApp* worker = g_cJingleData.GetXmppApp();
-    if (folder.empty() || worker == nullptr || worker->GetPump() == nullptr || worker->GetPump()->client() == nullptr)
-      return;
   }
-  std::string path;
-  if (!JingleHistoryFilePath(folder.c_str(), g_cJingleData.GetSelfJid(), &path)) {
+  if (folder.empty()) return;
+  const std::string path =
+      jingle_data_rooms::HistoryFileName(folder.c_str(), jingle_data_rooms::OwnBareJid(g_cJingleData.GetSelfJid()));
+  if (path.empty()) {
     XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::SaveRoomsTalks]: no history file for this account\n");
     return;
   }
