@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "talk/libjingle/if_dms.h"
@@ -146,6 +147,10 @@ struct Stage {
   // most 200 ms): 1 it did, 0 it did not, -1 no notice came.
   std::atomic<bool> probe_logout{false};
   std::atomic<int> logout_returned_during_notice{-1};
+  // With `probe_data_lock` set, every notice looks (from another thread)
+  // whether the data lock is held while it is being delivered.
+  std::atomic<bool> probe_data_lock{false};
+  std::atomic<int> notices_under_data_lock{0};
   std::mutex logout_mutex;
   std::condition_variable logout_cv;
   bool logout_returned = false;
@@ -167,6 +172,8 @@ struct Stage {
     answer_hold_rooms = true;
     probe_logout = false;
     logout_returned_during_notice = -1;
+    probe_data_lock = false;
+    notices_under_data_lock = 0;
     std::lock_guard<std::mutex> lock(logout_mutex);
     logout_returned = false;
   }
@@ -196,6 +203,15 @@ inline void RecordNotice(uint32_t id, void* /*client*/, uint64_t /*user*/, const
     std::unique_lock<std::mutex> lock(stage.logout_mutex);
     const bool returned = stage.logout_cv.wait_for(lock, 200ms, [&] { return stage.logout_returned; });
     stage.logout_returned_during_notice = returned ? 1 : 0;
+  }
+  if (stage.probe_data_lock) {
+    bool free = false;
+    std::thread probe([&] {
+      free = g_cJingleData.JTryLock();
+      if (free) g_cJingleData.JUnlock();
+    });
+    probe.join();
+    if (!free) ++stage.notices_under_data_lock;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
   Stage::Get().notices.Add({id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>()});

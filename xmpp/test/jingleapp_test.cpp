@@ -253,9 +253,11 @@ TEST_F(JingleAppTest, ReadyWaitsForThePersistentRoomAnswer) {
     JAutoLock lock;
     g_cJingleData.m_bPersistentRoomsLoaded = 1;
   }
+  Stage::Get().probe_data_lock = true;  // raised with the data lock let go
   ASSERT_EQ(LibJingleEx::SetReady(handle_), 0u);
   Notice notice;
   ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_MULTICHAT_CREATE), &notice));
+  EXPECT_EQ(Stage::Get().notices_under_data_lock, 0);
   ASSERT_EQ(notice.data.size(), 468u);
   TRoomRecord* room = g_cJingleData.FindRoomByJid("plan", "conf.localhost");
   ASSERT_NE(room, nullptr);
@@ -293,9 +295,11 @@ TEST_F(JingleAppTest, DelayedRoomEventsAfterReady) {
     g_cJingleAppLists.delayedPresences.push_back(unknown_room);
     g_cJingleData.m_bPersistentRoomsLoaded = 1;
   }
+  Stage::Get().probe_data_lock = true;  // raised with the data lock let go
   ASSERT_EQ(LibJingleEx::SetReady(handle_), 0u);
   Notice notice;
   ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_PARTICIPANT_PRESENCE), &notice));
+  EXPECT_EQ(Stage::Get().notices_under_data_lock, 0);
   ASSERT_EQ(notice.data.size(), 360u);
   EXPECT_EQ(TextAt(notice.data, 8, 64), "carol");
   EXPECT_EQ(ReadAt<int32_t>(notice.data, 216), 2);   // affiliation

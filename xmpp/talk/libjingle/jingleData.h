@@ -200,6 +200,8 @@ class CJingleData {
   // Locks.
   void JLock();
   void JUnlock();
+  // Takes the data lock only when no other thread holds it.
+  bool JTryLock();
   std::recursive_mutex& DataLock();
 
   // State and flags.

@@ -45,6 +45,27 @@ void SvcNotify(uint32_t id, const void* data, uint32_t len) {
   if (g_pfnOnMessage != nullptr) g_pfnOnMessage(id, &g_cJingleData, g_cJingleData.GetAppHandle(), data, len);
 }
 
+// Notifications gathered under the data lock and raised once it is let go
+// (the caller's callback may call the API, which takes other locks first).
+class SvcNoteQueue {
+ public:
+  void Add(uint32_t id, const void* data, uint32_t len) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    notes_.push_back({id, std::vector<uint8_t>(bytes, bytes + len)});
+  }
+  void RaiseAll() {
+    for (const Note& note : notes_) SvcNotify(note.id, note.bytes.data(), static_cast<uint32_t>(note.bytes.size()));
+    notes_.clear();
+  }
+
+ private:
+  struct Note {
+    uint32_t id;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Note> notes_;
+};
+
 // ON_MULTICHAT_CREATE (468 bytes: the handle is followed by 4-byte fields only).
 #pragma pack(push, 4)
 struct TSvcInvitation {
@@ -478,110 +499,118 @@ void CLibJingleIns::OnReady() {
 }
 
 void CLibJingleIns::HandleHeldInvitations() {
-  JAutoLock lock;
-  std::vector<THeldInvitation*> held;
-  held.swap(g_cJingleAppLists.heldInvitations);
-  for (THeldInvitation* invitation : held) {
-    invitation->szRoomId[63] = invitation->szService[63] = invitation->szRoomName[ROOM_NAME_LEN - 1] = '\0';
-    TRoomRecord* room = g_cJingleData.FindRoomByJid(invitation->szRoomId, invitation->szService);
-    if (room == nullptr) {
-      room = new TRoomRecord();
-      room->dwState = kSvcRoomStateOnInviting;
-      JCopyField(room->roomJid.node, sizeof(room->roomJid.node), invitation->szRoomId);
-      JCopyField(room->roomJid.domain, sizeof(room->roomJid.domain), invitation->szService);
-      room->bPersistent = invitation->bPersistent;
-      room->dwKind = invitation->dwKind;
-      JCopyField(room->szRoomName, sizeof(room->szRoomName), invitation->szRoomName);
-      room->bReEnter = invitation->dwValue;
-      room->dwDelivered = invitation->qwValue;
-      g_cJingleData.m_Rooms.push_back(room);
+  SvcNoteQueue notes;
+  {
+    JAutoLock lock;
+    std::vector<THeldInvitation*> held;
+    held.swap(g_cJingleAppLists.heldInvitations);
+    for (THeldInvitation* invitation : held) {
+      invitation->szRoomId[63] = invitation->szService[63] = invitation->szRoomName[ROOM_NAME_LEN - 1] = '\0';
+      TRoomRecord* room = g_cJingleData.FindRoomByJid(invitation->szRoomId, invitation->szService);
+      if (room == nullptr) {
+        room = new TRoomRecord();
+        room->dwState = kSvcRoomStateOnInviting;
+        JCopyField(room->roomJid.node, sizeof(room->roomJid.node), invitation->szRoomId);
+        JCopyField(room->roomJid.domain, sizeof(room->roomJid.domain), invitation->szService);
+        room->bPersistent = invitation->bPersistent;
+        room->dwKind = invitation->dwKind;
+        JCopyField(room->szRoomName, sizeof(room->szRoomName), invitation->szRoomName);
+        room->bReEnter = invitation->dwValue;
+        room->dwDelivered = invitation->qwValue;
+        g_cJingleData.m_Rooms.push_back(room);
+      }
+      if (room->dwState == kSvcRoomStateOnInviting) {
+        TSvcInvitation data = {};
+        data.dwRoom = reinterpret_cast<uintptr_t>(room);
+        data.inviter = invitation->inviter;
+        data.bPersistent = invitation->bPersistent;
+        data.dwKind = invitation->dwKind;
+        JCopyField(data.szRoomName, sizeof(data.szRoomName), invitation->szRoomName);
+        JCopyField(data.szRoomId, sizeof(data.szRoomId), invitation->szRoomId);
+        JCopyField(data.szService, sizeof(data.szService), invitation->szService);
+        notes.Add(ON_MULTICHAT_CREATE, &data, sizeof(data));
+      }
+      delete invitation;
     }
-    if (room->dwState == kSvcRoomStateOnInviting) {
-      TSvcInvitation data = {};
-      data.dwRoom = reinterpret_cast<uintptr_t>(room);
-      data.inviter = invitation->inviter;
-      data.bPersistent = invitation->bPersistent;
-      data.dwKind = invitation->dwKind;
-      JCopyField(data.szRoomName, sizeof(data.szRoomName), invitation->szRoomName);
-      JCopyField(data.szRoomId, sizeof(data.szRoomId), invitation->szRoomId);
-      JCopyField(data.szService, sizeof(data.szService), invitation->szService);
-      SvcNotify(ON_MULTICHAT_CREATE, &data, sizeof(data));
-    }
-    delete invitation;
   }
+  notes.RaiseAll();
 }
 
 void CLibJingleIns::HandleDelayMsgs() {
-  JAutoLock lock;
-  std::vector<TDelayedRoomPresence*> delayed;
-  delayed.swap(g_cJingleAppLists.delayedPresences);
-  const std::string self_text = SvcJidText(g_cJingleData.GetSelfJid());
-  for (TDelayedRoomPresence* record : delayed) {
-    std::unique_ptr<TDelayedRoomPresence> owned(record);
-    record->room.node[63] = record->room.domain[63] = '\0';
-    TRoomRecord* room = g_cJingleData.FindRoomByJid(record->room.node, record->room.domain);
-    if (room == nullptr) continue;
-    const bool removed = record->bRemoved != 0 || record->bRemoved2 != 0;
-    static const uint32_t kZero = 0;
-    TSvcParticipantPresence data = {};
-    data.dwRoom = reinterpret_cast<uintptr_t>(room);
-    data.member = record->member;
-    data.pdwValue = reinterpret_cast<uintptr_t>(&kZero);
-    data.nAffiliation = record->nAffiliation;
-    JCopyField(data.szRoomId, sizeof(data.szRoomId), room->roomJid.node);
-    JCopyField(data.szService, sizeof(data.szService), room->roomJid.domain);
-    if (SvcJidText(record->member) != self_text) {
-      auto it = std::find_if(room->participants.begin(), room->participants.end(),
-                             [&](const TRoomParticipant* p) { return IsSameJid(p->jid, record->member); });
-      if (it == room->participants.end()) continue;
-      TRoomParticipant* member = *it;
-      member->nAffiliation = record->nAffiliation;
-      member->dwPresence = PRESENCE_NONE;
-      data.bSelf = 0;
-      data.dwReason = removed ? 3 : 0;
-      data.dwPresence = static_cast<uint32_t>(GetRoomMemberBestPresence(room, record->member));
-      SvcNotify(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
-      if (removed) {
-        auto& members = room->members;
-        for (auto m = members.begin(); m != members.end();) {
-          if (IsSameBareJid((*m)->jid, record->member)) {
-            delete *m;
-            m = members.erase(m);
-          } else {
-            ++m;
+  SvcNoteQueue notes;
+  {
+    JAutoLock lock;
+    std::vector<TDelayedRoomPresence*> delayed;
+    delayed.swap(g_cJingleAppLists.delayedPresences);
+    const std::string self_text = SvcJidText(g_cJingleData.GetSelfJid());
+    for (TDelayedRoomPresence* record : delayed) {
+      std::unique_ptr<TDelayedRoomPresence> owned(record);
+      record->room.node[63] = record->room.domain[63] = '\0';
+      TRoomRecord* room = g_cJingleData.FindRoomByJid(record->room.node, record->room.domain);
+      if (room == nullptr) continue;
+      const bool removed = record->bRemoved != 0 || record->bRemoved2 != 0;
+      static const uint32_t kZero = 0;
+      TSvcParticipantPresence data = {};
+      data.dwRoom = reinterpret_cast<uintptr_t>(room);
+      data.member = record->member;
+      data.pdwValue = reinterpret_cast<uintptr_t>(&kZero);
+      data.nAffiliation = record->nAffiliation;
+      JCopyField(data.szRoomId, sizeof(data.szRoomId), room->roomJid.node);
+      JCopyField(data.szService, sizeof(data.szService), room->roomJid.domain);
+      if (SvcJidText(record->member) != self_text) {
+        auto it = std::find_if(room->participants.begin(), room->participants.end(),
+                               [&](const TRoomParticipant* p) { return IsSameJid(p->jid, record->member); });
+        if (it == room->participants.end()) continue;
+        TRoomParticipant* member = *it;
+        member->nAffiliation = record->nAffiliation;
+        member->dwPresence = PRESENCE_NONE;
+        data.bSelf = 0;
+        data.dwReason = removed ? 3 : 0;
+        data.dwPresence = static_cast<uint32_t>(GetRoomMemberBestPresence(room, record->member));
+        notes.Add(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
+        if (removed) {
+          auto& members = room->members;
+          for (auto m = members.begin(); m != members.end();) {
+            if (IsSameBareJid((*m)->jid, record->member)) {
+              delete *m;
+              m = members.erase(m);
+            } else {
+              ++m;
+            }
           }
         }
+        // (The owner's revocation of a temporary room's membership is sent
+        // by the worker's room handlers, which own the XMPP client.)
+        room->participants.erase(it);
+        delete member;
+        continue;
       }
-      // (The owner's revocation of a temporary room's membership is sent
-      // by the worker's room handlers, which own the XMPP client.)
-      room->participants.erase(it);
-      delete member;
-      continue;
+      room->nAffiliation = record->nAffiliation;
+      data.bSelf = 1;
+      data.dwReason = removed && room->bLeft == 0 ? 3 : 0;
+      if (removed && room->bPersistent != 0) g_cJingleData.RemoveRoomMsgIds(room->roomJid.node, room->roomJid.domain);
+      notes.Add(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
+      if (removed && room->bPersistent != 0) {
+        auto& held = g_cJingleData.m_vPersistentRooms;
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [&](const TPersistentRoom& entry) {
+                                    return strncmp(entry.szRoomId, room->roomJid.node, 64) == 0 &&
+                                           strncmp(entry.szService, room->roomJid.domain, 64) == 0;
+                                  }),
+                   held.end());
+        XmppLog(XLOG_JINGLE, 254,
+                "[CLibJingleIns::HandleDelayMsgs]: be kicked off the persistent chatroom: %s@%s, count = %u, "
+                "unvailable count =%u. \n",
+                room->roomJid.node, room->roomJid.domain, static_cast<unsigned>(held.size()),
+                static_cast<unsigned>(CountUnavailableRooms(held)));
+        g_cJingleData.m_bPersistentRoomsChanged = 1;
+        // The worker stores them (its client is not used off its thread).
+        g_cJingleData.PostToXmppApp(XMPP_MSG_SAVE_PERSISTENT_ROOM);
+      }
+      g_cJingleData.DeleteRoom(room);
     }
-    room->nAffiliation = record->nAffiliation;
-    data.bSelf = 1;
-    data.dwReason = removed && room->bLeft == 0 ? 3 : 0;
-    if (removed && room->bPersistent != 0) g_cJingleData.RemoveRoomMsgIds(room->roomJid.node, room->roomJid.domain);
-    SvcNotify(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
-    if (removed && room->bPersistent != 0) {
-      auto& held = g_cJingleData.m_vPersistentRooms;
-      held.erase(std::remove_if(held.begin(), held.end(),
-                                [&](const TPersistentRoom& entry) {
-                                  return strncmp(entry.szRoomId, room->roomJid.node, 64) == 0 &&
-                                         strncmp(entry.szService, room->roomJid.domain, 64) == 0;
-                                }),
-                 held.end());
-      XmppLog(XLOG_JINGLE, 254,
-              "[CLibJingleIns::HandleDelayMsgs]: be kicked off the persistent chatroom: %s@%s, count = %u, unvailable "
-              "count =%u. \n",
-              room->roomJid.node, room->roomJid.domain, static_cast<unsigned>(held.size()),
-              static_cast<unsigned>(CountUnavailableRooms(held)));
-      g_cJingleData.m_bPersistentRoomsChanged = 1;
-      // The worker stores them (its client is not used off its thread).
-      g_cJingleData.PostToXmppApp(XMPP_MSG_SAVE_PERSISTENT_ROOM);
-    }
-    g_cJingleData.DeleteRoom(room);
   }
+  notes.RaiseAll();
 }
 
 // ---------------------------------------------------------------- held persistent rooms
