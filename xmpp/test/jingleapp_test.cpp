@@ -413,6 +413,31 @@ TEST_F(JingleAppTest, ReceivedFileIsMovedIntoPlace) {
   EXPECT_EQ(access(to.c_str(), F_OK), 0);
 }
 
+// Out of Service the move request is dropped and freed (LeakSanitizer sees
+// one left behind): nothing moves, nothing is reported.
+TEST_F(JingleAppTest, MoveRequestOutOfServiceIsFreedAndNothingMoves) {
+  InitClient();
+  Settle();
+  ASSERT_EQ(JingleAppState(), JINGLE_INS_IDLE);
+  zurtest::TempDir dir;
+  const std::string from = dir.path() + "/part.tmp";
+  std::ofstream(from) << "content";
+  for (int i = 0; i < 2; ++i) {
+    auto* request = new TJingleMoveFile();
+    request->dwTransferId = 40 + i;
+    request->source = from;
+    request->destination = dir.path() + "/moved.bin";
+    const uint64_t address = reinterpret_cast<uintptr_t>(request);
+    PostToApp(EV_XMPP_JINGLE_MOVE_FILE_CMD, &address, sizeof(address));
+  }
+  const uint8_t short_body[4] = {};
+  PostToApp(EV_XMPP_JINGLE_MOVE_FILE_CMD, short_body, sizeof(short_body));  // no address: nothing to free
+  Settle();
+  EXPECT_EQ(Stage::Get().notices.Count(IsNotice(ON_FILE_COMPLETE)), 0u);
+  EXPECT_EQ(access(from.c_str(), F_OK), 0);
+  EXPECT_EQ(access((dir.path() + "/moved.bin").c_str(), F_OK), -1);
+}
+
 TEST(JingleFileNames, HistoryFileComesFromTheOwnBareJid) {
   using jingle_data_rooms::HistoryFileName;
   using jingle_data_rooms::OwnBareJid;
