@@ -229,10 +229,10 @@ TEST_F(ApiTest, LoginPasswordsAreWipedFromThePostedMessage) {
   });
   InitClient();
   TLoginSettings login = {};
-  JCopyField(login.szUserName, sizeof(login.szUserName), "alice");
-  JCopyField(login.szDomain, sizeof(login.szDomain), "localhost");
-  JCopyField(login.szPassword, sizeof(login.szPassword), "secret");
-  JCopyField(login.szProxyPassword, sizeof(login.szProxyPassword), "proxypw");
+  CopyXmppText("alice", login.szUserName, sizeof(login.szUserName));
+  CopyXmppText("localhost", login.szDomain, sizeof(login.szDomain));
+  CopyXmppText("secret", login.szPassword, sizeof(login.szPassword));
+  CopyXmppText("proxypw", login.szProxyPassword, sizeof(login.szProxyPassword));
   ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 1), 0u);
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
   Settle();
@@ -374,7 +374,7 @@ TEST_F(ApiTest, RoomCreationLimitsWithTheConferenceService) {
     // The record is addressed once the worker answers; the test plays it.
     JAutoLock lock;
     auto* record = static_cast<TRoomRecord*>(meeting);
-    JCopyField(record->roomJid.domain, sizeof(record->roomJid.domain), "conference.localhost");
+    CopyXmppText("conference.localhost", record->roomJid.domain, sizeof(record->roomJid.domain));
   }
   EXPECT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &room, "m1", "again", ""),
             static_cast<uint32_t>(JINGLE_ERR_ROOM_EXISTS));
@@ -430,7 +430,7 @@ void AddDmsGroup(uint64_t id, const char* name, uint32_t members, bool removed =
   g_cJingleDms.bReady = true;
   TJingleDmsGroupEntry entry;
   entry.group.dwGroupId = id;
-  JCopyField(entry.group.szName, sizeof(entry.group.szName), name);
+  CopyXmppText(name, entry.group.szName, sizeof(entry.group.szName));
   entry.bRemoved = removed;
   for (uint32_t i = 0; i < members; ++i) {
     TJingleDmsMemberEntry member;
@@ -446,7 +446,7 @@ TEST_F(ApiTest, DmsModifyGroupCodes) {
   SignIn();
   TDmsGroup group = {};
   group.dwGroupId = 5;
-  JCopyField(group.szName, sizeof(group.szName), "friends");
+  CopyXmppText("friends", group.szName, sizeof(group.szName));
   EXPECT_EQ(LibJingleEx::DmsModifyGroup(handle_, &group), 59u);
   AddDmsGroup(1, "default", 0);
   AddDmsGroup(5, "friends", 0);
@@ -467,7 +467,7 @@ TEST_F(ApiTest, DmsModifyGroupCodes) {
     TDmsGroup g = {};
     g.dwGroupId = c.id;
     g.dwParentId = c.parent;
-    JCopyField(g.szName, sizeof(g.szName), c.name);
+    CopyXmppText(c.name, g.szName, sizeof(g.szName));
     EXPECT_EQ(LibJingleEx::DmsModifyGroup(handle_, &g), c.expected) << c.what;
   }
   Settle();
@@ -484,9 +484,9 @@ TEST_F(ApiTest, DmsBatchAddMembersDedupesAndStopsAtTheLimit) {
   SignIn();
   AddDmsGroup(3, "work", 0);
   TDmsMember three[3] = {};
-  JCopyField(three[0].szJid, 64, "Carol@localhost");
-  JCopyField(three[1].szJid, 64, "dave@localhost");
-  JCopyField(three[2].szJid, 64, "carol@LOCALHOST");
+  CopyXmppText("Carol@localhost", three[0].szJid, 64);
+  CopyXmppText("dave@localhost", three[1].szJid, 64);
+  CopyXmppText("carol@LOCALHOST", three[2].szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsBatchAddMembers(handle_, three, 3, 3), 0u);
   Settle();
   EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_DMSADDMEMBER_CMD)), 2u);
@@ -514,21 +514,21 @@ TEST_F(ApiTest, DmsAddMemberChecksInOrder) {
   SignIn();
   TDmsMember member = {};
   member.dwGroupId = 3;
-  JCopyField(member.szJid, 64, "carol@localhost");
+  CopyXmppText("carol@localhost", member.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &member), 59u);
   AddDmsGroup(3, "work", 1);
   TDmsMember self = member;
-  JCopyField(self.szJid, 64, "alice@localhost");
+  CopyXmppText("alice@localhost", self.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &self), 30u);
   TDmsMember bad = member;
   bad.dwType = 1;
-  JCopyField(bad.szJid, 64, "a/b@localhost");
+  CopyXmppText("a/b@localhost", bad.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &bad), 4u);
   TDmsMember nogroup = member;
   nogroup.dwGroupId = 8;
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &nogroup), 55u);
   TDmsMember existing = member;
-  JCopyField(existing.szJid, 64, "m0-3@localhost");
+  CopyXmppText("m0-3@localhost", existing.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &existing), 57u);
   {
     JAutoLock lock;
@@ -546,7 +546,7 @@ TEST_F(ApiTest, BodyLayouts) {
   SignIn();
   const TJidRecord peer = Jid("bob", "localhost", "desk");
   TChatMessage msg = {};
-  JCopyField(msg.szContent, sizeof(msg.szContent), "hello");
+  CopyXmppText("hello", msg.szContent, sizeof(msg.szContent));
   uint32_t time = 1;
   ASSERT_EQ(LibJingleEx::SendMsg(handle_, &peer, &msg, &time, 4242), 0u);
   ASSERT_EQ(LibJingleEx::GetVCard(handle_, nullptr), 0u);
@@ -630,8 +630,8 @@ TEST_F(ApiTest, RoomMessageGoesStraightToTheWorker) {
   TRoomRecord* room = g_cJingleData.AddRoom("talk", 0, 2, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(room->roomJid.node, 64, "room7");
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("room7", room->roomJid.node, 64);
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
   }
   TChatMessage msg = {};
   uint32_t time = 0;

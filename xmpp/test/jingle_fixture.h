@@ -229,9 +229,9 @@ inline std::function<bool(const Notice&)> IsNotice(uint32_t id) {
 
 inline TJidRecord Jid(const char* node, const char* domain, const char* resource = "") {
   TJidRecord jid = {};
-  JCopyField(jid.node, sizeof(jid.node), node);
-  JCopyField(jid.domain, sizeof(jid.domain), domain);
-  JCopyField(jid.resource, sizeof(jid.resource), resource);
+  CopyXmppText(node, jid.node, sizeof(jid.node));
+  CopyXmppText(domain, jid.domain, sizeof(jid.domain));
+  CopyXmppText(resource, jid.resource, sizeof(jid.resource));
   return jid;
 }
 
@@ -304,10 +304,10 @@ class JingleTest : public ::testing::Test {
   void SignIn() {
     InitClient();
     TLoginSettings login = {};
-    JCopyField(login.szUserName, sizeof(login.szUserName), "alice");
-    JCopyField(login.szDomain, sizeof(login.szDomain), "localhost");
-    JCopyField(login.szPassword, sizeof(login.szPassword), "secret");
-    JCopyField(login.szResource, sizeof(login.szResource), "desk");
+    CopyXmppText("alice", login.szUserName, sizeof(login.szUserName));
+    CopyXmppText("localhost", login.szDomain, sizeof(login.szDomain));
+    CopyXmppText("secret", login.szPassword, sizeof(login.szPassword));
+    CopyXmppText("desk", login.szResource, sizeof(login.szResource));
     ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 77), 0u);
     ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
     PostToApp(EV_XMPP_JINGLE_LOGIN_ACK);

@@ -59,7 +59,7 @@ TEST_F(JingleAppTest, ServerTimeQueriesAndHalfTheRoundTrip) {
   // ...answered 400 ms later: the time belongs to the tick 200 ms before the answer.
   AdvanceClock(clock, 400);
   char text[255] = {};
-  JCopyField(text, sizeof(text), "20230712T11:24:16");
+  CopyXmppText("20230712T11:24:16", text, sizeof(text));
   PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, text, sizeof(text));
   Settle();
   const uint32_t instant = 1689161056;  // 2023-07-12 11:24:16 UTC
@@ -88,7 +88,7 @@ TEST_F(JingleAppTest, ServerTimeThatDoesNotConvertIsNotStored) {
   ZurManualClock clock;
   SignIn();
   char text[255] = {};
-  JCopyField(text, sizeof(text), "20230712T11:24:16");
+  CopyXmppText("20230712T11:24:16", text, sizeof(text));
   PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, text, sizeof(text));
   Settle();
   uint32_t now = 0;
@@ -96,7 +96,7 @@ TEST_F(JingleAppTest, ServerTimeThatDoesNotConvertIsNotStored) {
   EXPECT_EQ(now, 1689161056u);
   for (const char* bad : {"20231312T11:24:16", "garbage", "", "20230230T11:24:16"}) {
     char body[255] = {};
-    JCopyField(body, sizeof(body), bad);
+    CopyXmppText(bad, body, sizeof(body));
     PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, body, sizeof(body));
     Settle();
     ASSERT_EQ(LibJingleEx::GetServerTime(handle_, &now), 0u);
@@ -169,8 +169,8 @@ TEST_F(JingleAppTest, DeclinedInvitationRemovesTheRoom) {
   TRoomRecord* room = g_cJingleData.AddRoom("invited", 0, 6, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(room->roomJid.node, 64, "r1");
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("r1", room->roomJid.node, 64);
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
   }
   ASSERT_EQ(LibJingleEx::AcceptInvite("r1@conf.localhost", 0), 0u);
   Settle();
@@ -179,8 +179,8 @@ TEST_F(JingleAppTest, DeclinedInvitationRemovesTheRoom) {
   TRoomRecord* other = g_cJingleData.AddRoom("invited", 0, 6, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(other->roomJid.node, 64, "r2");
-    JCopyField(other->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("r2", other->roomJid.node, 64);
+    CopyXmppText("conf.localhost", other->roomJid.domain, 64);
   }
   ASSERT_EQ(LibJingleEx::AcceptInvite("r2@conf.localhost", 1), 0u);
   Forwarded f;
@@ -195,7 +195,7 @@ void AddHeldRooms(uint32_t count, uint32_t state, uint32_t kind = 0) {
     ASSERT_NE(room, nullptr);
     JAutoLock lock;
     snprintf(room->roomJid.node, 64, "held%u-%u", kind, i);
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
     snprintf(room->szRoomName, sizeof(room->szRoomName), "Room %u", i);
   }
 }
@@ -240,9 +240,9 @@ TEST_F(JingleAppTest, ReadyWaitsForThePersistentRoomAnswer) {
     *held = {};
     held->inviter = Jid("bob", "localhost", "desk");
     held->bPersistent = 1;
-    JCopyField(held->szRoomName, sizeof(held->szRoomName), "Planning");
-    JCopyField(held->szRoomId, sizeof(held->szRoomId), "plan");
-    JCopyField(held->szService, sizeof(held->szService), "conf.localhost");
+    CopyXmppText("Planning", held->szRoomName, sizeof(held->szRoomName));
+    CopyXmppText("plan", held->szRoomId, sizeof(held->szRoomId));
+    CopyXmppText("conf.localhost", held->szService, sizeof(held->szService));
     g_cJingleAppLists.heldInvitations.push_back(held);
     g_cJingleData.m_bPersistentRoomsLoaded = 0;
   }
@@ -277,8 +277,8 @@ TEST_F(JingleAppTest, DelayedRoomEventsAfterReady) {
   TRoomRecord* room = g_cJingleData.AddRoom("talk", 0, 5, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(room->roomJid.node, 64, "r9");
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("r9", room->roomJid.node, 64);
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
     auto* carol = new TRoomParticipant();
     carol->jid = Jid("carol", "localhost", "desk");
     carol->dwPresence = PRESENCE_ONLINE;
@@ -319,10 +319,10 @@ TEST_F(JingleAppTest, CustomConfigWithTwoItems) {
     g_cJingleData.m_bCustomCfgAvailable = 1;
   }
   TCustomConfigItem items[2] = {};
-  JCopyField(items[0].szKey, 32, "Theme");
-  JCopyField(items[0].szValue, 4096, "dark");
-  JCopyField(items[1].szKey, 32, "lang");
-  JCopyField(items[1].szValue, 4096, "fr");
+  CopyXmppText("Theme", items[0].szKey, 32);
+  CopyXmppText("dark", items[0].szValue, 4096);
+  CopyXmppText("lang", items[1].szKey, 32);
+  CopyXmppText("fr", items[1].szValue, 4096);
   ASSERT_EQ(LibJingleEx::SetCustomCfg(handle_, items, 2), 0u);
   Forwarded f;
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SETCUSTOMCFG_CMD), &f));
@@ -342,8 +342,8 @@ TEST_F(JingleAppTest, ScreenedRoomsKeepOnlyHeldPersistentRooms) {
     g_cJingleData.m_bCustomCfgAvailable = 1;
     g_cJingleData.m_bPersistentRoomsLoaded = 1;
     TPersistentRoom held = {};
-    JCopyField(held.szRoomId, 64, "keep");
-    JCopyField(held.szService, 64, "conf.localhost");
+    CopyXmppText("keep", held.szRoomId, 64);
+    CopyXmppText("conf.localhost", held.szService, 64);
     g_cJingleData.m_vPersistentRooms.push_back(held);
     g_cJingleData.m_pCustomCfg->Set("_screened_chatrooms_", "keep@conf.localhost drop@conf.localhost");
   }
@@ -464,11 +464,11 @@ TEST_F(JingleAppTest, RoomsHistoryWrittenAndReadUnderTheOwnBareJid) {
   {
     JAutoLock lock;
     TLoginSettings login = g_cJingleData.Login();
-    JCopyField(login.szConfigPath, sizeof(login.szConfigPath), dir.path().c_str());
+    CopyXmppText(dir.path().c_str(), login.szConfigPath, sizeof(login.szConfigPath));
     g_cJingleData.SetLoginInfo(login);
     TPersistentRoom held = {};
-    JCopyField(held.szRoomId, sizeof(held.szRoomId), "room1");
-    JCopyField(held.szService, sizeof(held.szService), "conf.localhost");
+    CopyXmppText("room1", held.szRoomId, sizeof(held.szRoomId));
+    CopyXmppText("conf.localhost", held.szService, sizeof(held.szService));
     g_cJingleData.m_vPersistentRooms.push_back(held);
     g_cJingleData.FindOrAddRoomMsgIds("room1", "conf.localhost");
   }

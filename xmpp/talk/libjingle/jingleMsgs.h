@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "talk/libjingle/utilsFunc.h"
 #include "xmpp/jinglerecords.h"
 #include "xmppengine/thread.h"
 #include "xmppengine/xmppengine.h"
@@ -187,13 +188,3 @@ struct TJingleScreenRooms {
 };
 static_assert(sizeof(TJingleScreenRooms) == 18952);
 
-// Copies a text into a fixed field, cut to the field (always terminated).
-inline void JCopyField(char* dest, size_t size, const char* source) {
-  if (size == 0) return;
-  size_t n = 0;
-  if (source != nullptr) {
-    while (n + 1 < size && source[n] != '\0') ++n;
-    std::memcpy(dest, source, n);
-  }
-  std::memset(dest + n, 0, size - n);
-}

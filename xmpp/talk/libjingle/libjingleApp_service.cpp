@@ -453,15 +453,15 @@ void CLibJingleIns::OnSetTrueName(const CMessage* msg) {
     CopyXmppText(raw_jid, jid_text, sizeof(jid_text));
     CopyXmppText(raw_name, name, sizeof(name));
   } else {
-    JCopyField(jid_text, sizeof(jid_text), raw_jid);
-    JCopyField(name, sizeof(name), raw_name);
+    CopyXmppText(raw_jid, jid_text, sizeof(jid_text));
+    CopyXmppText(raw_name, name, sizeof(name));
   }
   TJidRecord jid = {};
   if (::Str2Jid(jid_text, &jid) != 0) return;
   std::memset(jid.resource, 0, sizeof(jid.resource));
   JAutoLock lock;
   if (TMemberGroup* contact = g_cJingleData.FindMemberGroup(jid))
-    JCopyField(contact->szDisplayName, sizeof(contact->szDisplayName), name);
+    CopyXmppText(name, contact->szDisplayName, sizeof(contact->szDisplayName));
 }
 
 // ---------------------------------------------------------------- status
@@ -510,11 +510,11 @@ void CLibJingleIns::HandleHeldInvitations() {
       if (room == nullptr) {
         room = new TRoomRecord();
         room->dwState = kSvcRoomStateOnInviting;
-        JCopyField(room->roomJid.node, sizeof(room->roomJid.node), invitation->szRoomId);
-        JCopyField(room->roomJid.domain, sizeof(room->roomJid.domain), invitation->szService);
+        CopyXmppText(invitation->szRoomId, room->roomJid.node, sizeof(room->roomJid.node));
+        CopyXmppText(invitation->szService, room->roomJid.domain, sizeof(room->roomJid.domain));
         room->bPersistent = invitation->bPersistent;
         room->dwKind = invitation->dwKind;
-        JCopyField(room->szRoomName, sizeof(room->szRoomName), invitation->szRoomName);
+        CopyXmppText(invitation->szRoomName, room->szRoomName, sizeof(room->szRoomName));
         room->bReEnter = invitation->dwValue;
         room->dwDelivered = invitation->qwValue;
         g_cJingleData.m_Rooms.push_back(room);
@@ -525,9 +525,9 @@ void CLibJingleIns::HandleHeldInvitations() {
         data.inviter = invitation->inviter;
         data.bPersistent = invitation->bPersistent;
         data.dwKind = invitation->dwKind;
-        JCopyField(data.szRoomName, sizeof(data.szRoomName), invitation->szRoomName);
-        JCopyField(data.szRoomId, sizeof(data.szRoomId), invitation->szRoomId);
-        JCopyField(data.szService, sizeof(data.szService), invitation->szService);
+        CopyXmppText(invitation->szRoomName, data.szRoomName, sizeof(data.szRoomName));
+        CopyXmppText(invitation->szRoomId, data.szRoomId, sizeof(data.szRoomId));
+        CopyXmppText(invitation->szService, data.szService, sizeof(data.szService));
         notes.Add(ON_MULTICHAT_CREATE, &data, sizeof(data));
       }
       delete invitation;
@@ -555,8 +555,8 @@ void CLibJingleIns::HandleDelayMsgs() {
       data.member = record->member;
       data.pdwValue = reinterpret_cast<uintptr_t>(&kZero);
       data.nAffiliation = record->nAffiliation;
-      JCopyField(data.szRoomId, sizeof(data.szRoomId), room->roomJid.node);
-      JCopyField(data.szService, sizeof(data.szService), room->roomJid.domain);
+      CopyXmppText(room->roomJid.node, data.szRoomId, sizeof(data.szRoomId));
+      CopyXmppText(room->roomJid.domain, data.szService, sizeof(data.szService));
       if (SvcJidText(record->member) != self_text) {
         auto it = std::find_if(room->participants.begin(), room->participants.end(),
                                [&](const TRoomParticipant* p) { return IsSameJid(p->jid, record->member); });
@@ -628,9 +628,9 @@ void CLibJingleIns::OnHoldPersistentRoomNty(bool all) {
         continue;
       }
       TSvcHeldRoomEntry entry = {};
-      JCopyField(entry.room.node, sizeof(entry.room.node), room->roomJid.node);
-      JCopyField(entry.room.domain, sizeof(entry.room.domain), room->roomJid.domain);
-      JCopyField(entry.szRoomName, sizeof(entry.szRoomName), room->szRoomName);
+      CopyXmppText(room->roomJid.node, entry.room.node, sizeof(entry.room.node));
+      CopyXmppText(room->roomJid.domain, entry.room.domain, sizeof(entry.room.domain));
+      CopyXmppText(room->szRoomName, entry.szRoomName, sizeof(entry.szRoomName));
       rooms.push_back(entry);
     }
   }
