@@ -135,6 +135,20 @@ TEST_F(JingleAppTest, ChatStateIsPostedOnlyWhenItChanges) {
   ASSERT_EQ(f.Bytes().size(), 196u);
   EXPECT_EQ(TextAt(f.Bytes(), 0, 64), "bob");
   EXPECT_EQ(ReadAt<uint32_t>(f.Bytes(), 192), 1u);
+  // Messages to peers no chat state went to leave the presence table as is.
+  size_t entries = 0;
+  {
+    JAutoLock lock;
+    entries = g_cJingleData.m_vMemberGroups.size();
+  }
+  for (int i = 0; i < 50; ++i) {
+    const TJidRecord other = Jid(("peer" + std::to_string(i)).c_str(), "localhost", "desk");
+    ASSERT_EQ(LibJingleEx::SendMsg(handle_, &other, &msg, &time, 1), 0u);
+  }
+  Settle();
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_SEND_P2PMSG_CMD)), 51u);
+  JAutoLock lock;
+  EXPECT_EQ(g_cJingleData.m_vMemberGroups.size(), entries);
 }
 
 TEST_F(JingleAppTest, StatusMaskCases) {

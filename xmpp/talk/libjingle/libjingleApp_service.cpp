@@ -134,7 +134,9 @@ bool CLibJingleIns::OnServiceRequest(const CMessage* msg) {
         JAutoLock lock;
         TJidRecord bare = record->jid;
         std::memset(bare.resource, 0, sizeof(bare.resource));
-        if (TMemberGroup* contact = g_cJingleData.FindOrAddMemberGroup(bare)) contact->dwChatStateTo = 0;
+        // Only a contact a chat state was sent to has one to reset: a message
+        // to anyone else adds no entry to the presence table.
+        if (TMemberGroup* contact = g_cJingleData.FindMemberGroup(bare)) contact->dwChatStateTo = 0;
       }
       JingleForwardToXmpp(EV_JINGLE_XMPP_SEND_P2PMSG_CMD, CommonMsg::Owning(record));
       return true;

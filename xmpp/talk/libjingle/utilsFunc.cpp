@@ -148,6 +148,23 @@ void XmppErrorLog(const char* file, uint64_t line, const char* fmt, ...) {
 
 uint64_t JGetTickCount() { return ZurClockNowMs(); }
 
+namespace utils_func_random {
+std::atomic<PfnRandomIdDraw> g_draw_override{nullptr};
+}  // namespace utils_func_random
+
+void SetRandomIdDrawForTest(PfnRandomIdDraw draw) { utils_func_random::g_draw_override = draw; }
+
+namespace {
+int RandomIdDraw(unsigned char* bytes, int len) {
+  if (PfnRandomIdDraw draw = utils_func_random::g_draw_override.load()) return draw(bytes, len, false);
+  return RAND_bytes(bytes, len);
+}
+int RandomIdPrivateDraw(unsigned char* bytes, int len) {
+  if (PfnRandomIdDraw draw = utils_func_random::g_draw_override.load()) return draw(bytes, len, true);
+  return RAND_priv_bytes(bytes, len);
+}
+}  // namespace
+
 char* GenerateRandomId(char* buffer, size_t size, const char* prefix) {
   if (buffer == nullptr || size == 0) return buffer;
   buffer[0] = '\0';
@@ -157,14 +174,26 @@ char* GenerateRandomId(char* buffer, size_t size, const char* prefix) {
   if (prefix_len > 0) std::memcpy(buffer, prefix, prefix_len);
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   size_t filled = 0;
-  while (filled < 8) {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof(bytes)) != 1) continue;
+  // A draw that fails is retried a few times, then once more from the
+  // private generator; no weaker source is ever used. When every draw
+  // fails the id is the prefix with eight zeros and the failure is logged.
+  constexpr int kDraws = 4;
+  for (int draw = 0; filled < 8 && draw <= kDraws; ++draw) {
+    unsigned char bytes[32];
+    const int ok = draw < kDraws ? RandomIdDraw(bytes, sizeof(bytes)) : RandomIdPrivateDraw(bytes, sizeof(bytes));
+    if (ok != 1) {
+      if (draw == kDraws - 1) XmppLog(XLOG_JINGLE, 1, "GenerateRandomId: RAND_bytes failed %d times\n", kDraws);
+      continue;
+    }
     for (unsigned char b : bytes) {
       if (b >= 252) continue;  // 252 = 7 * 36: keep the draw uniform
       buffer[prefix_len + filled++] = kDigits[b % 36];
       if (filled == 8) break;
     }
+  }
+  if (filled < 8) {
+    XmppLog(XLOG_JINGLE, 1, "GenerateRandomId: no random bytes, id %s00000000\n", prefix_len > 0 ? prefix : "");
+    std::memset(buffer + prefix_len, '0', 8);
   }
   buffer[prefix_len + 8] = '\0';
   return buffer;

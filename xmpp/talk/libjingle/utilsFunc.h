@@ -49,6 +49,10 @@ PfnXmppPrintOutput XmppPrintOutput();
 uint64_t JGetTickCount();
 // The prefix (may be null) and 8 random characters of [0-9a-z] (RAND_bytes).
 char* GenerateRandomId(char* buffer, size_t size, const char* prefix);
+// Replaces the generator's draws (RAND_bytes, or RAND_priv_bytes when
+// `private_draw`; 1 on success) for a test; null restores them.
+using PfnRandomIdDraw = int (*)(unsigned char* bytes, int len, bool private_draw);
+void SetRandomIdDrawForTest(PfnRandomIdDraw draw);
 void GenerateRoomMsgId(const TRoomRecord* room, char* buffer, size_t size);
 
 // ---------------------------------------------------------------- texts
