@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 
 #include "talk/libjingle/jingleData.h"
@@ -411,19 +413,22 @@ char* GetFileNameFromPath(char* buffer, size_t size, const char* path) {
   return CopyXmppText(slash != nullptr ? slash + 1 : path, buffer, size);
 }
 
-void ParseScreenedChatrooms(std::vector<std::string>* list, const char* text) {
-  if (list == nullptr || text == nullptr) return;
+void ForEachSpaceSeparatedWord(const char* text, const std::function<void(const std::string&)>& take) {
+  if (text == nullptr) return;
   const char* p = text;
   while (*p != '\0') {
     while (*p == ' ') ++p;
     const char* start = p;
     while (*p != '\0' && *p != ' ') ++p;
-    if (p == start) continue;
-    std::string word(start, p - start);
-    bool present = false;
-    for (const auto& w : *list) present = present || w == word;
-    if (!present) list->push_back(word);
+    if (p != start) take(std::string(start, p - start));
   }
+}
+
+void ParseScreenedChatrooms(std::vector<std::string>* list, const char* text) {
+  if (list == nullptr) return;
+  ForEachSpaceSeparatedWord(text, [list](const std::string& word) {
+    if (std::find(list->begin(), list->end(), word) == list->end()) list->push_back(word);
+  });
 }
 
 std::string JoinScreenedChatrooms(const std::vector<std::string>& list) {
