@@ -143,7 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ReplaceAll(&chunk, "@ID@", LastIqId(socket->written));
     const std::string nonce = ClientNonce(socket->written);
-    ReplaceAll(&chunk, "@SCRAM@", buzz::sasl::Base64Encode("r=" + nonce + "srv,s=QSXCR+Q6sek8bf92,i=64"));
+    ReplaceAll(&chunk, "@SCRAM@", buzz::sasl::Base64Encode("r=" + nonce + "srv,s=QSXCR+Q6sek8bf92,i=4096"));
+    // "@NONCE@" is the client's nonce; "@B64{...}@" is sent in Base64, so
+    // that fuzzed server-first messages reach the SCRAM parser.
+    ReplaceAll(&chunk, "@NONCE@", nonce);
+    for (size_t open = chunk.find("@B64{"); open != std::string::npos; open = chunk.find("@B64{", open)) {
+      const size_t close = chunk.find("}@", open + 5);
+      if (close == std::string::npos) break;
+      const std::string encoded = buzz::sasl::Base64Encode(chunk.substr(open + 5, close - open - 5));
+      chunk.replace(open, close + 2 - open, encoded);
+      open += encoded.size();
+    }
     socket->pending = chunk;
     socket->SignalRead();
     socket->written.erase(0, socket->written.size() > (1 << 16) ? socket->written.size() - 4096 : 0);

@@ -12,15 +12,12 @@ void SecureZero(void* data, size_t len) {
   if (data != nullptr && len != 0) OPENSSL_cleanse(data, len);
 }
 
-namespace cryptstring_cpp {
-
-// Wipes a string's whole buffer (its capacity, not only its length).
-void WipeString(std::string* s) {
-  if (s->capacity() != 0) SecureZero(&(*s)[0], s->capacity());
-  s->clear();
+void SecureZeroString(std::string* text) {
+  if (text == nullptr) return;
+  // The buffer holds capacity() characters and the terminator.
+  SecureZero(text->data(), text->capacity());
+  text->clear();
 }
-
-}  // namespace cryptstring_cpp
 
 // ---------------------------------------------------------------------------
 // CryptString
@@ -49,10 +46,10 @@ void CryptString::Clear() { impl_ = std::make_unique<InsecureCryptStringImpl>();
 // ---------------------------------------------------------------------------
 // InsecureCryptStringImpl
 
-InsecureCryptStringImpl::~InsecureCryptStringImpl() { cryptstring_cpp::WipeString(&password_); }
+InsecureCryptStringImpl::~InsecureCryptStringImpl() { SecureZeroString(&password_); }
 
 void InsecureCryptStringImpl::SetPassword(const char* text, size_t len) {
-  cryptstring_cpp::WipeString(&password_);
+  SecureZeroString(&password_);
   // Reserve first: the buffer is not reallocated (leaving an unwiped copy)
   // while the secret is written.
   password_.reserve(len);

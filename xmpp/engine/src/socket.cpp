@@ -12,7 +12,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -156,6 +158,18 @@ struct SocketServer::Impl {
   std::vector<Dispatcher*> order;  // registration order, for a stable poll list
   uint64_t next_serial = 1;
   int wake_fd = -1;
+  // Listed with the platform clock while the owner follows it; its wake
+  // writes the wake descriptor (lock-free, as the clock's lock is held).
+  ZurClockWaiter clock_waiter;
+  int follow_depth = 0;  // owner's thread only
+
+  static void WakeOnAdvance(void* arg) {
+    const uint64_t one = 1;
+    ssize_t n;
+    do {
+      n = write(*static_cast<int*>(arg), &one, sizeof one);
+    } while (n < 0 && errno == EINTR);
+  }
 
   bool StillRegistered(Dispatcher* d, uint64_t serial) {
     std::lock_guard<std::mutex> lock(mu);
@@ -169,7 +183,21 @@ SocketServer::SocketServer() : impl_(std::make_unique<Impl>()) {
 }
 
 SocketServer::~SocketServer() {
+  if (impl_->follow_depth > 0) ZurClockRemoveWaiter(&impl_->clock_waiter);
   if (impl_->wake_fd >= 0) close(impl_->wake_fd);
+}
+
+void SocketServer::FollowClock(bool on) {
+  if (impl_->wake_fd < 0) return;
+  if (on) {
+    if (impl_->follow_depth++ == 0) {
+      impl_->clock_waiter.wake = &Impl::WakeOnAdvance;
+      impl_->clock_waiter.arg = &impl_->wake_fd;
+      ZurClockAddWaiter(&impl_->clock_waiter);
+    }
+  } else if (impl_->follow_depth > 0 && --impl_->follow_depth == 0) {
+    ZurClockRemoveWaiter(&impl_->clock_waiter);
+  }
 }
 
 void SocketServer::Add(Dispatcher* dispatcher) {
@@ -227,7 +255,18 @@ bool SocketServer::Wait(int64_t timeout_ms) {
     fds.push_back(pollfd{events != 0 ? fd : -1, events, 0});
   }
   fds.push_back(pollfd{impl_->wake_fd, POLLIN, 0});
-  const int rc = ZurClockPoll(fds.data(), fds.size(), timeout_ms);
+  int rc;
+  if (impl_->follow_depth > 0 && timeout_ms != 0) {
+    // Every advance writes the wake descriptor, so the manual clock needs no
+    // deadline here: the caller reads the time again after the wake. In real
+    // mode platform time runs with the monotonic clock.
+    const int wait = ZurClockIsManual() ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, INT32_MAX));
+    do {
+      rc = poll(fds.data(), fds.size(), timeout_ms < 0 ? -1 : wait);
+    } while (rc < 0 && errno == EINTR);
+  } else {
+    rc = ZurClockPoll(fds.data(), fds.size(), timeout_ms);
+  }
   if (rc < 0) return false;
   if (rc == 0) return true;
   if (fds.back().revents & POLLIN) {

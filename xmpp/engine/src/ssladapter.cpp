@@ -25,6 +25,10 @@ namespace ssladapter_cpp {
 // Ciphertext waiting for the socket beyond this makes Send report EAGAIN.
 constexpr size_t kMaxPendingOut = 256 * 1024;
 constexpr size_t kChunk = 16 * 1024;
+// Ciphertext taken from the transport ahead of the reader: past this much
+// the rest stays in the kernel (its read event comes again). Holds several
+// whole records (at most 16 KiB of plaintext each).
+constexpr size_t kMaxPendingIn = 64 * 1024;
 
 bool IsIpAddress(const std::string& host) {
   unsigned char buf[16];
@@ -104,6 +108,7 @@ class OpenSslAdapter : public SSLAdapter {
         return -1;
     }
     FlushOut();
+    if (FlushFailed()) return -1;
     if (pending_out_.size() >= kMaxPendingOut) {
       error_ = EWOULDBLOCK;
       write_blocked_ = true;
@@ -124,6 +129,7 @@ class OpenSslAdapter : public SSLAdapter {
       return -1;
     }
     FlushOut();
+    if (FlushFailed()) return -1;
     return n;
   }
 
@@ -168,6 +174,7 @@ class OpenSslAdapter : public SSLAdapter {
     FreeSsl();
     mode_ = Mode::kPlain;
     pending_out_.clear();
+    flush_error_ = 0;
     return socket_->Close();
   }
 
@@ -243,10 +250,10 @@ class OpenSslAdapter : public SSLAdapter {
     ctx_ = nullptr;
   }
 
-  // Ciphertext from the socket into the read BIO, as much as there is.
+  // Ciphertext from the socket into the read BIO, up to kMaxPendingIn.
   void PullIn() {
     char buf[kChunk];
-    for (;;) {
+    while (BIO_ctrl_pending(in_) < kMaxPendingIn) {
       const int n = socket_->Recv(buf, sizeof buf);
       if (n > 0) {
         BIO_write(in_, buf, n);
@@ -257,7 +264,9 @@ class OpenSslAdapter : public SSLAdapter {
     }
   }
 
-  // Ciphertext of the write BIO to the socket, as much as it takes.
+  // Ciphertext of the write BIO to the socket, as much as it takes. A send
+  // that fails for another reason than a full buffer (EPIPE, ECONNRESET) is
+  // kept in flush_error_: the next Send reports it.
   void FlushOut() {
     if (out_ == nullptr && pending_out_.empty()) return;
     if (out_ != nullptr) {
@@ -267,9 +276,21 @@ class OpenSslAdapter : public SSLAdapter {
     }
     while (!pending_out_.empty()) {
       const int sent = socket_->Send(pending_out_.data(), pending_out_.size());
-      if (sent <= 0) return;
+      if (sent < 0) {
+        const int err = socket_->GetError();
+        if (err != EWOULDBLOCK && err != EAGAIN && err != EINTR && flush_error_ == 0) flush_error_ = err;
+        return;
+      }
+      if (sent == 0) return;
       pending_out_.erase(0, static_cast<size_t>(sent));
     }
+  }
+
+  // True (with error_ set) once flushing has failed for good.
+  bool FlushFailed() {
+    if (flush_error_ == 0) return false;
+    error_ = flush_error_;
+    return true;
   }
 
   void ContinueHandshake() {
@@ -404,6 +425,7 @@ class OpenSslAdapter : public SSLAdapter {
   bool write_blocked_ = false;
   bool peer_eof_ = false;
   int error_ = 0;
+  int flush_error_ = 0;  // the transport's send failure, for good
 };
 
 }  // namespace ssladapter_cpp

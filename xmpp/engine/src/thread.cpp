@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -43,13 +44,22 @@ Registry& TheRegistry() {
 // Sets the calling thread's current Thread for a scope.
 class CurrentScope {
  public:
-  explicit CurrentScope(Thread* thread) : previous_(t_current) { t_current = thread; }
-  ~CurrentScope() { t_current = previous_; }
+  CurrentScope(Thread* thread, SocketServer* server) : previous_(t_current), server_(server) {
+    t_current = thread;
+    // Listed with the clock before the loop first reads the time, so that
+    // no advance between that read and the wait is lost.
+    server_->FollowClock(true);
+  }
+  ~CurrentScope() {
+    server_->FollowClock(false);
+    t_current = previous_;
+  }
   CurrentScope(const CurrentScope&) = delete;
   CurrentScope& operator=(const CurrentScope&) = delete;
 
  private:
   Thread* previous_;
+  SocketServer* server_;
 };
 
 void DeleteData(std::vector<MessageData*>* data) {
@@ -93,8 +103,10 @@ struct Thread::Impl {
   std::atomic<bool> quitting{false};
 
   std::mutex start_mu;  // guards the POSIX thread's fields
+  std::condition_variable joined_cv;  // started went false
   pthread_t pthread{};
   bool started = false;
+  bool joining = false;  // one caller is in pthread_join; the others wait on joined_cv
   std::atomic<bool> running{false};
   std::string name;
 
@@ -177,7 +189,7 @@ bool Thread::Start(const char* name) {
 }
 
 void Thread::Run() {
-  thread_cpp::CurrentScope scope(this);
+  thread_cpp::CurrentScope scope(this, &impl_->server);
   impl_->running.store(true);
   while (!impl_->quitting.load()) {
     Message msg;
@@ -200,7 +212,7 @@ void Thread::Run() {
 }
 
 void Thread::ProcessMessages(int max_ms) {
-  thread_cpp::CurrentScope scope(this);
+  thread_cpp::CurrentScope scope(this, &impl_->server);
   const uint64_t end = ZurClockNowMs() + static_cast<uint64_t>(std::max(0, max_ms));
   while (!impl_->quitting.load()) {
     Message msg;
@@ -233,15 +245,22 @@ void Thread::Quit() {
 bool Thread::IsQuitting() const { return impl_->quitting.load(); }
 
 void Thread::Join() {
-  pthread_t pthread;
-  {
-    std::lock_guard<std::mutex> lock(impl_->start_mu);
-    if (!impl_->started) return;
-    if (pthread_equal(impl_->pthread, pthread_self())) return;
-    pthread = impl_->pthread;
-    impl_->started = false;
+  std::unique_lock<std::mutex> lock(impl_->start_mu);
+  if (!impl_->started) return;
+  if (pthread_equal(impl_->pthread, pthread_self())) return;  // a thread cannot wait for its own end
+  if (impl_->joining) {
+    // Another caller joins the POSIX thread: wait until it has ended.
+    impl_->joined_cv.wait(lock, [this] { return !impl_->started; });
+    return;
   }
+  impl_->joining = true;
+  const pthread_t pthread = impl_->pthread;
+  lock.unlock();
   pthread_join(pthread, nullptr);
+  lock.lock();
+  impl_->joining = false;
+  impl_->started = false;
+  impl_->joined_cv.notify_all();
 }
 
 void Thread::Stop() {

@@ -129,7 +129,15 @@ class Core {
     XML_SetSkippedEntityHandler(parser_, &Core::OnSkippedEntity);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
 #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
-    // A stanza is handed over as soon as its last byte arrives.
+    // A stanza is handed over as soon as its last byte arrives. The price:
+    // a token that comes in many reads (a huge start tag or attribute value)
+    // is scanned again from its start on each read. That work is bounded by
+    // max_stanza_bytes (the held bytes are counted after every read and end
+    // the stream past it): at most about limit^2 / (2 * read size) bytes
+    // scanned for one stanza — some 128 MiB for 1 MiB in 4 KiB reads, once,
+    // before the stream ends. Deferral would save that but hold back the last
+    // stanza of a read until more bytes come, which a request-answer stream
+    // cannot afford.
     XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
 #endif
   }

@@ -37,22 +37,6 @@ enum class Phase {
   kClosed,
 };
 
-// Attribute text in single quotes.
-std::string EscapeAttr(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The inbound text with its character data replaced by "***" (markup kept);
 // `in_tag` carries the position across chunks.
 std::string MaskCharacterData(const char* data, size_t len, bool* in_tag) {
@@ -137,12 +121,11 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
 
   std::vector<XmppTask*> tasks[XmppEngine::HL_COUNT];
 
-  std::recursive_mutex send_mutex;
   bool log_in_tag = false;
   unsigned long long id_counter = 0;
 
   void WipeSecrets() {
-    sasl::Wipe(&password);
+    talk_base::SecureZeroString(&password);
     scram.reset();
   }
 
@@ -150,7 +133,6 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
 
   // Writes text to the socket (no state check) and logs `logged`.
   bool Write(const std::string& text, const std::string* logged = nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(send_mutex);
     if (!socket || phase == Phase::kClosed) return false;
     const bool ok = socket->Write(text.data(), text.size());
     const std::string& log = logged != nullptr ? *logged : text;
@@ -159,19 +141,27 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
   }
 
   void SendStreamHeader() {
-    std::string header = "<?xml version='1.0'?><stream:stream to='" + xmppclient_cpp::EscapeAttr(settings.host()) +
+    std::string header = "<?xml version='1.0'?><stream:stream to='" + XmlEscapeText(settings.host()) +
                          "' xmlns='" + NS_CLIENT + "' xmlns:stream='" + NS_STREAM + "' version='1.0' xml:lang='" +
-                         xmppclient_cpp::EscapeAttr(lang.empty() ? std::string("en") : lang) + "'>";
+                         XmlEscapeText(lang.empty() ? std::string("en") : lang) + "'>";
     Write(header);
   }
 
   void SendSasl(const std::string& element, const std::string& attrs, std::string* payload) {
-    std::string text = "<" + element + " xmlns='" + NS_SASL + "'" + attrs + ">";
-    const std::string logged = text + (payload->empty() ? "" : "***") + "</" + element + ">";
-    text += *payload + "</" + element + ">";
+    // Built in place: no temporary ever holds the payload (a credential or
+    // a proof), and the one buffer that does is wiped whole.
+    std::string open_tag;
+    open_tag.append("<").append(element).append(" xmlns='").append(NS_SASL).append("'").append(attrs).append(">");
+    std::string close_tag;
+    close_tag.append("</").append(element).append(">");
+    std::string logged = open_tag;
+    logged.append(payload->empty() ? "" : "***").append(close_tag);
+    std::string text;
+    text.reserve(open_tag.size() + payload->size() + close_tag.size());
+    text.append(open_tag).append(*payload).append(close_tag);
     Write(text, &logged);
-    sasl::Wipe(payload);
-    sasl::Wipe(&text);
+    talk_base::SecureZeroString(payload);
+    talk_base::SecureZeroString(&text);
   }
 
   // ---- state ----------------------------------------------------------------
@@ -188,10 +178,7 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
     if (closing || phase == Phase::kClosed) return;
     closing = true;
     if (end_stream) Write("</stream:stream>");
-    {
-      std::lock_guard<std::recursive_mutex> lock(send_mutex);
-      phase = Phase::kClosed;
-    }
+    phase = Phase::kClosed;
     error = why;
     subcode = sub;
     WipeSecrets();
@@ -277,9 +264,18 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
     Close(XmppEngine::ERROR_DOCUMENT_CLOSED, 0, /*end_stream=*/true);
   }
 
-  void XmlError(XmlErrorKind /*kind*/, const std::string& /*text*/) override {
+  // Input the parser refused: the server learns why in a stream error
+  // before the stream ends.
+  void XmlError(XmlErrorKind kind, const std::string& /*text*/) override {
     if (phase == Phase::kClosed) return;
-    Close(XmppEngine::ERROR_XML, 0);
+    const char* condition = "not-well-formed";
+    if (kind == XmlErrorKind::kForbidden) {
+      condition = "restricted-xml";
+    } else if (kind == XmlErrorKind::kTooDeep || kind == XmlErrorKind::kTooLarge) {
+      condition = "policy-violation";
+    }
+    Write(std::string("<stream:error><") + condition + " xmlns='" + NS_XSTREAM + "'/></stream:error>");
+    Close(XmppEngine::ERROR_XML, 0, /*end_stream=*/true);
   }
 
   void Stanza(const XmlElement& stanza) override {
@@ -344,7 +340,7 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
       } else if (mechanism == "PLAIN") {
         std::string message = sasl::PlainMessage(settings.user(), password.data(), password.size());
         std::string payload = sasl::Base64Encode(message);
-        sasl::Wipe(&message);
+        talk_base::SecureZeroString(&message);
         phase = Phase::kSasl;
         SendSasl("auth", " mechanism='PLAIN'", &payload);
       } else {
@@ -409,7 +405,7 @@ struct XmppClient::Impl : public XmppStanzaParser::Handler, public sigslot::has_
         }
         scram_step = 1;
         std::string payload = sasl::Base64Encode(final_message);
-        sasl::Wipe(&final_message);
+        talk_base::SecureZeroString(&final_message);
         SendSasl("response", "", &payload);
         return;
       }
@@ -539,10 +535,7 @@ XmppClient::~XmppClient() {
     list.clear();
   }
   impl_->closing = true;
-  {
-    std::lock_guard<std::recursive_mutex> lock(impl_->send_mutex);
-    impl_->phase = Phase::kClosed;
-  }
+  impl_->phase = Phase::kClosed;
   if (impl_->socket) impl_->socket->Close();
   impl_->socket.reset();
   impl_->WipeSecrets();
@@ -557,7 +550,7 @@ XmppEngine::Error XmppClient::Connect(const XmppClientSettings& settings, const 
   d.settings = settings;
   d.settings.set_pass(talk_base::CryptString());
   d.settings.set_proxy_pass(talk_base::CryptString());
-  sasl::Wipe(&d.password);
+  talk_base::SecureZeroString(&d.password);
   d.password.assign(settings.pass().GetLength() + 1, '\0');
   settings.pass().CopyTo(d.password.data(), true);
   d.password.resize(settings.pass().GetLength());
@@ -633,7 +626,6 @@ std::string XmppClient::NextId() {
     return text;
   }
   // No randomness: still unique within the stream.
-  std::lock_guard<std::recursive_mutex> lock(impl_->send_mutex);
   std::snprintf(text, sizeof text, "%016llx", ++impl_->id_counter);
   return text;
 }
@@ -644,7 +636,6 @@ XmppEngine::Error XmppClient::SendStanza(const XmlElement* stanza) {
 }
 
 XmppEngine::Error XmppClient::SendRaw(const std::string& text) {
-  std::lock_guard<std::recursive_mutex> lock(impl_->send_mutex);
   if (impl_->phase != Phase::kOpen) return XmppEngine::ERROR_CONNECTION_CLOSED;
   return impl_->Write(text) ? XmppEngine::ERROR_NONE : XmppEngine::ERROR_CONNECTION_CLOSED;
 }

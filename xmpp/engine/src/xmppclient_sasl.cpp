@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "xmppengine/base64.h"
+#include "xmppengine/cryptstring.h"
 #include "xmppengine/xmppengine.h"
 #include "xmppsasl.h"
 
@@ -27,17 +29,6 @@ std::string XmppAuth::ChooseBestSaslMechanism(const std::vector<std::string>& of
 namespace sasl {
 
 namespace xmppclient_sasl_cpp {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 const EVP_MD* Digest(ScramHash hash) { return hash == ScramHash::kSha1 ? EVP_sha1() : EVP_sha256(); }
 
@@ -103,59 +94,14 @@ bool PrintableNonce(const std::string& nonce) {
 
 using namespace xmppclient_sasl_cpp;
 
-std::string Base64Encode(const std::string& data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
-                       static_cast<unsigned char>(data[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (i + 1 == data.size()) {
-    const unsigned v = static_cast<unsigned char>(data[i]) << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == data.size()) {
-    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
+std::string Base64Encode(const std::string& data) { return talk_base::Base64Encode(data); }
 
 bool Base64Decode(const std::string& text, std::string* out) {
-  out->clear();
-  if (text.size() % 4 != 0) return false;
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int s[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=' && last && k >= 2) {
-        s[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return false;  // data after padding
-      s[k] = Sextet(c);
-      if (s[k] < 0) return false;
-    }
-    const unsigned v = (s[0] << 18) | (s[1] << 12) | (s[2] << 6) | s[3];
-    // Unused bits of the last group must be zero (canonical form).
-    if ((pad == 1 && (v & 0xff) != 0) || (pad == 2 && (v & 0xffff) != 0)) return false;
-    out->push_back(static_cast<char>((v >> 16) & 0xff));
-    if (pad < 2) out->push_back(static_cast<char>((v >> 8) & 0xff));
-    if (pad < 1) out->push_back(static_cast<char>(v & 0xff));
-  }
-  return true;
+  std::vector<uint8_t> bytes;
+  const bool ok = talk_base::Base64Decode(text, &bytes);
+  out->assign(bytes.begin(), bytes.end());
+  if (!bytes.empty()) talk_base::SecureZero(bytes.data(), bytes.size());
+  return ok;
 }
 
 std::string PlainMessage(const std::string& user, const char* password, size_t password_len) {
@@ -166,11 +112,6 @@ std::string PlainMessage(const std::string& user, const char* password, size_t p
   message += '\0';
   message.append(password, password_len);
   return message;
-}
-
-void Wipe(std::string* text) {
-  if (!text->empty()) OPENSSL_cleanse(text->data(), text->size());
-  text->clear();
 }
 
 ScramClient::ScramClient(ScramHash hash, const std::string& user, const std::string& nonce) : hash_(hash) {
@@ -186,7 +127,7 @@ ScramClient::ScramClient(ScramHash hash, const std::string& user, const std::str
   client_first_bare_ = "n=" + SaslName(user) + ",r=" + nonce_;
 }
 
-ScramClient::~ScramClient() { Wipe(&server_signature_); }
+ScramClient::~ScramClient() { talk_base::SecureZeroString(&server_signature_); }
 
 std::string ScramClient::ClientFirst() const { return "n,," + client_first_bare_; }
 
@@ -228,7 +169,7 @@ bool ScramClient::HandleServerFirst(const std::string& server_first, const char*
     return false;
   }
   const unsigned long iterations = std::stoul(iterations_text);
-  if (iterations == 0 || iterations > kMaxIterations) {
+  if (iterations < kMinIterations || iterations > kMaxIterations) {
     *why = "iteration count out of bounds";
     return false;
   }
@@ -238,7 +179,7 @@ bool ScramClient::HandleServerFirst(const std::string& server_first, const char*
   if (PKCS5_PBKDF2_HMAC(password, static_cast<int>(password_len), reinterpret_cast<const unsigned char*>(salt.data()),
                         static_cast<int>(salt.size()), static_cast<int>(iterations), md, md_len,
                         reinterpret_cast<unsigned char*>(salted.data())) != 1) {
-    Wipe(&salted);
+    talk_base::SecureZeroString(&salted);
     *why = "key derivation failed";
     return false;
   }
@@ -251,13 +192,19 @@ bool ScramClient::HandleServerFirst(const std::string& server_first, const char*
   for (size_t i = 0; i < proof.size(); ++i) proof[i] = static_cast<char>(proof[i] ^ client_signature[i]);
   std::string server_key = Hmac(md, salted, "Server Key");
   server_signature_ = Hmac(md, server_key, auth_message);
-  *client_final = without_proof + ",p=" + Base64Encode(proof);
-  Wipe(&salted);
-  Wipe(&client_key);
-  Wipe(&stored_key);
-  Wipe(&client_signature);
-  Wipe(&proof);
-  Wipe(&server_key);
+  // Built in place: the encoded proof lives only in *client_final and in
+  // one buffer wiped here.
+  std::string proof_text = Base64Encode(proof);
+  client_final->clear();
+  client_final->reserve(without_proof.size() + 3 + proof_text.size());
+  client_final->append(without_proof).append(",p=").append(proof_text);
+  talk_base::SecureZeroString(&proof_text);
+  talk_base::SecureZeroString(&salted);
+  talk_base::SecureZeroString(&client_key);
+  talk_base::SecureZeroString(&stored_key);
+  talk_base::SecureZeroString(&client_signature);
+  talk_base::SecureZeroString(&proof);
+  talk_base::SecureZeroString(&server_key);
   return true;
 }
 

@@ -16,9 +16,6 @@ bool Base64Decode(const std::string& text, std::string* out);
 // "\0user\0password" (no authorization identity).
 std::string PlainMessage(const std::string& user, const char* password, size_t password_len);
 
-// Wipes a string's bytes (before it is freed or reused).
-void Wipe(std::string* text);
-
 enum class ScramHash { kSha1, kSha256 };
 
 class ScramClient {
@@ -40,6 +37,10 @@ class ScramClient {
   // exchange expects (compared in constant time).
   bool VerifyServerFinal(const std::string& server_final) const;
 
+  // RFC 7677's floor: SCRAM may run without TLS, and a server (or a man in
+  // the middle) announcing a low count would make the proof cheap to guess
+  // from offline.
+  static constexpr unsigned kMinIterations = 4096;
   static constexpr unsigned kMaxIterations = 1000000;
 
  private:

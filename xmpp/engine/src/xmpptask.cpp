@@ -44,6 +44,17 @@ XmppEngine::Error XmppTask::SendStanza(const XmlElement* stanza) {
 XmppEngine::Error XmppTask::SendStanzaError(const XmlElement* original, const std::string& type,
                                             const std::string& condition) {
   if (original == nullptr) return XmppEngine::ERROR_XML;
+  // Only requests get an error answer: an iq of type get or set, a message
+  // or presence that is not itself an error. Answering an error or a result
+  // could start two clients answering each other without end.
+  const std::string& original_type = original->Attr(QN_TYPE);
+  if (original->Name() == QN_IQ) {
+    if (original_type != STR_GET && original_type != STR_SET) return XmppEngine::ERROR_XML;
+  } else if (original->Name() == QN_MESSAGE || original->Name() == QN_PRESENCE) {
+    if (original_type == STR_ERROR) return XmppEngine::ERROR_XML;
+  } else {
+    return XmppEngine::ERROR_XML;
+  }
   XmlElement answer(original->Name());
   answer.SetAttr(QN_TYPE, STR_ERROR);
   if (original->HasAttr(QN_ID)) answer.SetAttr(QN_ID, original->Attr(QN_ID));

@@ -54,6 +54,22 @@ TEST(CryptStringTest, CopyAssignAndClearAreIndependent) {
   EXPECT_STREQ(buf, "first");
 }
 
+// A string once longer keeps its old text past its end: the wipe covers the
+// whole buffer, not only the present length.
+TEST(CryptStringTest, SecureZeroStringWipesTheWholeCapacity) {
+  std::string secret;
+  secret.reserve(100);
+  secret.assign("a password long enough to live on the heap");
+  secret.resize(3);
+  const char* buffer = secret.data();
+  const size_t capacity = secret.capacity();
+  ASSERT_GE(capacity, 40u);
+  talk_base::SecureZeroString(&secret);
+  EXPECT_TRUE(secret.empty());
+  ASSERT_EQ(secret.data(), buffer);  // clear() keeps the buffer
+  EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
+}
+
 TEST(CryptStringTest, SetPasswordReplacesAndSecureZeroWipes) {
   InsecureCryptStringImpl impl;
   impl.SetPassword("a-long-secret-beyond-the-short-buffer", 37);

@@ -2,12 +2,16 @@
 // certificates: pass-through, the handshake with name and chain checks, and
 // the failures that close the socket.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "xmppengine/socket.h"
@@ -193,6 +197,87 @@ TEST(SslAdapter, ALargeTransferArrivesWhole) {
   ASSERT_TRUE(c.RunUntil([&] { return c.closed || c.received.find("\"tls\": true") != std::string::npos; }));
   EXPECT_NE(c.received.find("\"tls\": true"), std::string::npos);
   EXPECT_NE(c.received.find(std::string(1000, 'b')), std::string::npos);
+}
+
+// A TLS server on loopback that takes one connection, completes the
+// handshake and then drops it: with a reset (SO_LINGER 0) or a plain close.
+class DroppingTlsServer {
+ public:
+  DroppingTlsServer(const zurtest::TestCa& ca, bool reset) {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listen_fd_, 1) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    port_ = ntohs(addr.sin_port);
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(ctx_, ca.cert_file().c_str());
+    SSL_CTX_use_PrivateKey_file(ctx_, ca.key_file().c_str(), SSL_FILETYPE_PEM);
+    worker_ = std::thread([this, reset] {
+      const int fd = accept(listen_fd_, nullptr, nullptr);
+      if (fd < 0) return;
+      SSL* ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, fd);
+      handshake_ok_ = SSL_accept(ssl) == 1;
+      SSL_free(ssl);
+      if (reset) {
+        const linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      }
+      close(fd);
+    });
+  }
+  ~DroppingTlsServer() {
+    Wait();
+    if (ctx_ != nullptr) SSL_CTX_free(ctx_);
+    if (listen_fd_ >= 0) close(listen_fd_);
+  }
+  uint16_t port() const { return port_; }
+  // Until the connection has been dropped; whether its handshake completed.
+  bool Wait() {
+    if (worker_.joinable()) worker_.join();
+    return handshake_ok_;
+  }
+
+ private:
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  SSL_CTX* ctx_ = nullptr;
+  std::thread worker_;
+  bool handshake_ok_ = false;
+};
+
+// A peer that goes away under TLS: the next sends fail with the kernel's
+// broken pipe or reset (not taken as sent), and the close event follows.
+TEST(SslAdapter, APeerGoneAwayFailsTheSendWithTheKernelsError) {
+  const zurtest::TestCa& ca = zurtest::TestCa::Get();
+  for (const bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "reset" : "close");
+    DroppingTlsServer server(ca, reset);
+    ASSERT_NE(server.port(), 0);
+    Client c(ca.ca_file());
+    ASSERT_EQ(c.adapter->StartSSL("127.0.0.1", false), 0);
+    c.Connect(server.port());
+    ASSERT_TRUE(c.RunUntil([&] { return c.connects == 1 || c.closed; }));
+    ASSERT_EQ(c.connects, 1);
+    ASSERT_TRUE(server.Wait());
+    // No loop round between the sends: the failure must show in Send itself.
+    const std::string chunk(1024, 's');
+    int failed_at = -1;
+    for (int i = 0; i < 64 && failed_at < 0; ++i) {
+      if (c.adapter->Send(chunk.data(), chunk.size()) < 0) failed_at = i;
+    }
+    ASSERT_GE(failed_at, 0) << "every send was taken as sent";
+    const int err = c.adapter->GetError();
+    EXPECT_TRUE(err == EPIPE || err == ECONNRESET) << err;
+    EXPECT_EQ(c.adapter->Send(chunk.data(), chunk.size()), -1);
+    EXPECT_EQ(c.adapter->GetError(), err);
+    ASSERT_TRUE(c.RunUntil([&] { return c.closed; }));
+  }
 }
 
 }  // namespace ssl_adapter_test

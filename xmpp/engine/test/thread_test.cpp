@@ -255,6 +255,66 @@ TEST(ThreadTest, StartNamesThePosixThread) {
   EXPECT_EQ(probe.name, "a-name-longer-t");
 }
 
+// Another thread advances the manual clock in a tight loop, never waiting
+// for the loop to sleep first: an advance that lands between the loop's read
+// of the time and its wait must still wake it, so every delayed message
+// arrives with no further advance.
+TEST(ThreadTest, AdvancesRacingTheLoopAreNeverLost) {
+  ZurManualClock clock;
+  Thread thread;
+  Recorder r;
+  ASSERT_TRUE(thread.Start("advance-race"));
+  constexpr size_t kRounds = 3000;
+  std::atomic<uint64_t> spin_sink{0};
+  for (size_t round = 1; round <= kRounds; ++round) {
+    // The post wakes the loop; the advance then lands at varying points of
+    // its way from the wake-up through the queue to the next wait.
+    thread.PostDelayed(1, &r, static_cast<uint32_t>(round));
+    for (size_t i = 0; i < (round * 7) % 400; ++i) spin_sink.fetch_add(i, std::memory_order_relaxed);
+    clock.Advance(1);
+    ASSERT_TRUE(r.WaitFor(round)) << "round " << round << ": the due message waits for another advance";
+  }
+  thread.Stop();
+}
+
+// Every caller of Join waits until the thread has ended, not only the first.
+TEST(ThreadTest, ConcurrentJoinsBothReturnOnlyAfterTheThreadEnded) {
+  Thread thread;
+  struct Gate : MessageHandler {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<bool> done{false};
+    void OnMessage(Message*) override {
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait(lock, [this] { return open; });
+      done.store(true);
+    }
+  } gate;
+  thread.Post(&gate);
+  thread.Post(&gate, kQuitMessageId);
+  ASSERT_TRUE(thread.Start("join-twice"));
+  std::atomic<int> entering{0};
+  std::atomic<int> returned_early{0};
+  auto joiner = [&] {
+    ++entering;
+    thread.Join();
+    if (!gate.done.load()) ++returned_early;
+  };
+  std::thread a(joiner), b(joiner);
+  while (entering.load() < 2) std::this_thread::yield();
+  for (int i = 0; i < 1000; ++i) std::this_thread::yield();  // let both reach Join
+  {
+    std::lock_guard<std::mutex> lock(gate.mu);
+    gate.open = true;
+  }
+  gate.cv.notify_all();
+  a.join();
+  b.join();
+  EXPECT_EQ(returned_early.load(), 0);
+  EXPECT_FALSE(thread.IsRunning());
+}
+
 }  // namespace
 }  // namespace thread_test
 }  // namespace talk_base

@@ -87,6 +87,8 @@ TEST(Sasl, ScramRefusesABadServerFirstMessage) {
       "r=abc,s=QSXCR+Q6sek8bf92,i=4096",                 // our nonce itself, nothing added
       "r=abcdef,s=QSXCR+Q6sek8bf92",                     // no iteration count
       "r=abcdef,s=QSXCR+Q6sek8bf92,i=0",
+      "r=abcdef,s=QSXCR+Q6sek8bf92,i=1",                 // below the floor of 4096: cheap offline guessing
+      "r=abcdef,s=QSXCR+Q6sek8bf92,i=4095",
       "r=abcdef,s=QSXCR+Q6sek8bf92,i=99999999",          // beyond the bound: no minutes of hashing
       "r=abcdef,s=QSXCR+Q6sek8bf92,i=-1",
       "r=abcdef,s=!!!,i=4096",                           // salt not Base64
@@ -446,6 +448,36 @@ TEST(XmppClientFake, FaultsOfTheServerEndTheStream) {
   }
 }
 
+// Input the client refuses ends the stream with a stream error naming why,
+// which the server receives before the stream's end.
+TEST(XmppClientFake, RefusedInputIsAnsweredWithAStreamError) {
+  const struct {
+    const char* mode;
+    const char* condition;
+  } cases[] = {
+      {"malformed", "not-well-formed"},
+      {"oversized", "policy-violation"},
+      {"doctype", "restricted-xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    FakeServer fake;
+    ASSERT_TRUE(fake.Start({"--mode", c.mode}));
+    ClientHarness h;
+    h.Login(Account(fake.peer.Port(), "alice"));
+    ASSERT_TRUE(h.WaitClosed());
+    EXPECT_EQ(h.close().error, XmppEngine::ERROR_XML);
+    const std::string sent = std::string("<stream:error><") + c.condition +
+                             " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error></stream:stream>";
+    EXPECT_NE(h.log_out().find(sent), std::string::npos) << h.log_out();
+    // The fake logs what it parsed, in ElementTree's form.
+    const std::string seen = std::string("<ns0:error xmlns:ns0=\"http://etherx.jabber.org/streams\" "
+                                         "xmlns:ns1=\"urn:ietf:params:xml:ns:xmpp-streams\"><ns1:") +
+                             c.condition + " /></ns0:error>";
+    EXPECT_TRUE(h.RunUntil([&] { return fake.peer.Log().find(seen) != std::string::npos; })) << fake.peer.Log();
+  }
+}
+
 TEST(XmppClientFake, ASilentServerLeavesTheStreamOpen) {
   // The client itself has no time-out: the worker's pings end such a stream.
   FakeServer fake;
@@ -454,7 +486,11 @@ TEST(XmppClientFake, ASilentServerLeavesTheStreamOpen) {
   h.Login(Account(fake.peer.Port(), "alice"));
   ASSERT_TRUE(h.WaitOpen());
   EXPECT_EQ(h.client()->SendRaw("<iq type='get' id='p1'><ping xmlns='urn:xmpp:ping'/></iq>"), XmppEngine::ERROR_NONE);
-  h.RunUntil([] { return false; }, 200);
+  // The server has read the ping (its 57 bytes) and answers nothing: one
+  // more loop round shows the stream still open.
+  ASSERT_TRUE(h.RunUntil([&] { return fake.peer.Log().find("IN (ignored) 57 bytes") != std::string::npos; }))
+      << fake.peer.Log();
+  h.RunUntil([] { return true; });
   EXPECT_EQ(h.state(), XmppEngine::STATE_OPEN);
 }
 

@@ -112,6 +112,37 @@ TEST(XmppTask, MatchRequestIqAndLocalNames) {
   EXPECT_EQ(buzz::GetFirstNamedElementByLocalPart(nullptr, "z"), nullptr);
 }
 
+// Only requests are answered with an error: never an error or a result, so
+// that two clients cannot answer each other's answers without end.
+TEST(XmppTask, SendStanzaErrorAnswersOnlyRequests) {
+  OfflineClient c;
+  auto* task = new RecordingTask(c.h.client(), XmppEngine::HL_TYPE, "", nullptr, "");
+  const struct {
+    const char* stanza;
+    bool answered;
+  } cases[] = {
+      {"<iq xmlns='jabber:client' type='get' id='1' from='a@b/c'/>", true},
+      {"<iq xmlns='jabber:client' type='set' id='1' from='a@b/c'/>", true},
+      {"<iq xmlns='jabber:client' type='result' id='1' from='a@b/c'/>", false},
+      {"<iq xmlns='jabber:client' type='error' id='1' from='a@b/c'/>", false},
+      {"<iq xmlns='jabber:client' id='1' from='a@b/c'/>", false},
+      {"<message xmlns='jabber:client' type='chat' from='a@b/c'/>", true},
+      {"<message xmlns='jabber:client' from='a@b/c'/>", true},
+      {"<message xmlns='jabber:client' type='error' from='a@b/c'/>", false},
+      {"<presence xmlns='jabber:client' from='a@b/c'/>", true},
+      {"<presence xmlns='jabber:client' type='error' from='a@b/c'/>", false},
+      {"<other xmlns='x:y'/>", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.stanza);
+    const std::unique_ptr<XmlElement> stanza(XmlElement::ForStr(k.stanza));
+    ASSERT_NE(stanza, nullptr);
+    // Offline, an answer fails in the send; a refused one never gets there.
+    const XmppEngine::Error result = task->SendStanzaError(stanza.get(), "cancel", "service-unavailable");
+    EXPECT_EQ(result == XmppEngine::ERROR_XML, !k.answered) << result;
+  }
+}
+
 TEST(XmppTask, PendingIdsAreKeptOnceAndTakenOut) {
   OfflineClient c;
   auto* task = new RecordingTask(c.h.client(), XmppEngine::HL_TYPE, "", nullptr, "");

@@ -58,5 +58,8 @@ class InsecureCryptStringImpl : public CryptStringImpl {
 
 // Wipes a buffer so that the compiler keeps the writes.
 void SecureZero(void* data, size_t len);
+// Wipes a string's whole buffer (its capacity, not only its length: text
+// once longer may linger past the end) and empties it.
+void SecureZeroString(std::string* text);
 
 }  // namespace talk_base

@@ -104,6 +104,12 @@ class SocketServer {
   bool Wait(int64_t timeout_ms);
   // Ends a Wait from any thread.
   void WakeUp();
+  // While on, every advance of the platform clock (and every switch of its
+  // mode) wakes the server, so that a loop that read the time before an
+  // advance always reads it again: a Wait that began before the advance
+  // returns at once. The owning thread's loop turns it on for its run; the
+  // server counts then as one waiter on platform time.
+  void FollowClock(bool on);
 
  private:
   struct Impl;

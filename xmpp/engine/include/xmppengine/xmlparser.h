@@ -21,7 +21,10 @@ struct XmlLimits {
   size_t max_depth = 64;             // nesting of elements inside a stanza or document
   size_t max_stanza_bytes = 1 << 20;  // bytes of one stanza (or document), markup included
   // false: no namespace processing (the client's own XML files): names as
-  // written, prefix included, in no namespace; xmlns attributes are kept.
+  // written, prefix included, in no namespace; xmlns attributes are kept in
+  // the tree ("xmlns:p" ones are written back as they are, but the writer
+  // derives a default xmlns only from an element's namespace, so a plain
+  // "xmlns" attribute of such a tree is not written).
   bool namespaces = true;
 };
 

@@ -159,6 +159,8 @@ class XmppAuth {
 
 // The XMPP client task. Child of the pump (a TaskRunner); runs the stream on
 // its socket and offers each stanza received to its stanza tasks by level.
+// Worker-thread only: every call, its socket and its signals belong to the
+// thread that runs the pump (other threads post to it); nothing here locks.
 class XmppClient : public talk_base::Task, public sigslot::has_slots<> {
  public:
   explicit XmppClient(talk_base::TaskParent* parent);
@@ -180,7 +182,7 @@ class XmppClient : public talk_base::Task, public sigslot::has_slots<> {
   std::string NextId();
 
   // Sends a stanza (written in the stream's jabber:client default namespace)
-  // or raw text, under the client's send lock; ERROR_NONE when it was queued.
+  // or raw text; ERROR_NONE when it was queued.
   XmppEngine::Error SendStanza(const XmlElement* stanza);
   XmppEngine::Error SendRaw(const std::string& text);
 

@@ -44,7 +44,9 @@ class XmppTask : public talk_base::Task, public sigslot::has_slots<> {
 
   XmppEngine::Error SendStanza(const XmlElement* stanza);
   // An error answer to `original` (to its sender, same id) with the condition
-  // (e.g. "service-unavailable") and type ("cancel").
+  // (e.g. "service-unavailable") and type ("cancel"). Only a request is
+  // answered (an iq get or set, a message or presence that is not an error):
+  // for anything else nothing is sent and the result is ERROR_XML.
   XmppEngine::Error SendStanzaError(const XmlElement* original, const std::string& type,
                                     const std::string& condition);
 
