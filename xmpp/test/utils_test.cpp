@@ -282,6 +282,10 @@ TEST(XmppUtilsBase64, Decode) {
       {"YWJj", 2, 2, ""},
       {"YWJjZA==", 8, 0, "abcd"},
       {"", 8, 0, ""},
+      {"QR==", 8, 1, ""},   // unused bits set: not canonical
+      {"QQ= =", 8, 6, ""},  // white space counts
+      {"YW Jj", 8, 6, ""},
+      {"YW\nJ", 8, 1, ""},
   };
   for (const Case& c : cases) {
     uint8_t out[16] = {};

@@ -21,6 +21,7 @@
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
 #include "xmpp/libjingleex.h"
+#include "xmppengine/base64.h"
 #include "zur/clock.h"
 #include "zur/log.h"
 #include "zur/shell.h"
@@ -456,72 +457,33 @@ void HexToBytes(const char* text, uint8_t* out, size_t len) {
 
 // ---------------------------------------------------------------- Base64
 
-namespace utils_func {
-namespace {
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-int B64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-}  // namespace
-}  // namespace utils_func
-
 namespace LibJingleEx {
 
+// The engine's Base64 with this API's result codes: 1 a missing argument
+// or an empty input, 2 an output too small (the text needs its terminator).
 uint32_t EncodeBase64(char* out, uint32_t* size, const uint8_t* in, uint32_t len) {
   if (size == nullptr || out == nullptr || in == nullptr || len == 0 || *size == 0) return 1;
-  uint64_t need = 4ull * ((len + 2ull) / 3ull) + 1ull;
+  const uint64_t need = 4ull * ((len + 2ull) / 3ull) + 1ull;
   if (*size < need) return 2;
-  uint32_t o = 0;
-  for (uint32_t i = 0; i < len; i += 3) {
-    uint32_t v = static_cast<uint32_t>(in[i]) << 16;
-    if (i + 1 < len) v |= static_cast<uint32_t>(in[i + 1]) << 8;
-    if (i + 2 < len) v |= in[i + 2];
-    out[o++] = kB64[(v >> 18) & 63];
-    out[o++] = kB64[(v >> 12) & 63];
-    out[o++] = i + 1 < len ? kB64[(v >> 6) & 63] : '=';
-    out[o++] = i + 2 < len ? kB64[v & 63] : '=';
-  }
-  out[o] = '\0';
-  *size = o;
+  const std::string text = talk_base::Base64Encode(in, len);
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  *size = static_cast<uint32_t>(text.size());
   return 0;
 }
 
+// Result codes: 6 a length that is not a multiple of four, 1 any other text
+// that is not canonical Base64 (or a missing argument), 2 more bytes than
+// *size.
 uint32_t DecodeBase64(uint8_t* out, uint32_t* size, const char* text) {
   if (out == nullptr || size == nullptr || text == nullptr) return 1;
-  size_t len = std::strlen(text);
-  if (len % 4 != 0) return 6;
-  size_t groups = len / 4;
-  size_t bytes = 0;
-  for (size_t g = 0; g < groups; ++g) {
-    const char* q = text + g * 4;
-    bool last = g + 1 == groups;
-    for (int k = 0; k < 4; ++k) {
-      if (q[k] == '=') {
-        if (k < 2 || !last) return 1;
-        if (k == 2 && q[3] != '=') return 1;
-      } else if (B64Value(q[k]) < 0) {
-        return 1;
-      }
-    }
-    bytes += q[2] == '=' ? 1 : (q[3] == '=' ? 2 : 3);
-  }
-  if (bytes > *size) return 2;
-  size_t o = 0;
-  for (size_t g = 0; g < groups; ++g) {
-    const char* q = text + g * 4;
-    uint32_t v = (B64Value(q[0]) << 18) | (B64Value(q[1]) << 12);
-    if (q[2] != '=') v |= B64Value(q[2]) << 6;
-    if (q[3] != '=') v |= B64Value(q[3]);
-    out[o++] = static_cast<uint8_t>(v >> 16);
-    if (q[2] != '=') out[o++] = static_cast<uint8_t>(v >> 8);
-    if (q[3] != '=') out[o++] = static_cast<uint8_t>(v);
-  }
-  *size = static_cast<uint32_t>(o);
+  const std::string input(text);
+  if (input.size() % 4 != 0) return 6;
+  std::vector<uint8_t> bytes;
+  if (!talk_base::Base64Decode(input, &bytes)) return 1;
+  if (bytes.size() > *size) return 2;
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  *size = static_cast<uint32_t>(bytes.size());
   return 0;
 }
 
