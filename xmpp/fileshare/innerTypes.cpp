@@ -68,18 +68,11 @@ const TCustomCfgItem* CCustomCfgList::Next() {
 // ---------------------------------------------------------------- room records
 
 void AddJidsToList(std::vector<TJidRecord*>* list, const char* text) {
-  if (list == nullptr || text == nullptr) return;
-  const char* p = text;
-  while (*p != '\0') {
-    while (*p == ' ') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ' ') ++p;
-    if (p == start) continue;
-    std::string word(start, p - start);
+  if (list == nullptr) return;
+  ForEachSpaceSeparatedWord(text, [list](const std::string& word) {
     TJidRecord jid{};
-    if (Str2Jid(word.c_str(), &jid) != 0) continue;
-    list->push_back(new TJidRecord(jid));
-  }
+    if (Str2Jid(word.c_str(), &jid) == 0) list->push_back(new TJidRecord(jid));
+  });
 }
 
 int32_t GetRoomMemberBestPresence(const TRoomRecord* room, const TJidRecord& jid) {

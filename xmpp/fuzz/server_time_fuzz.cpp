@@ -4,11 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
-// libjingleApp.h (the client core's private header).
-int64_t JingleParseServerTime(const char* text);
+#include "talk/libjingle/libjingleApp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text(data, data + size);

@@ -10,7 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "fileshare/fileShareClient.h"
 #include "jingle_fixture.h"
+#include "talk/libjingle/jingleMsgs.h"
+#include "xmppengine/sigslot.h"
 #include "xmppengine/thread.h"
 #include "zur/clock.h"
 
@@ -226,10 +229,10 @@ TEST_F(ApiTest, LoginPasswordsAreWipedFromThePostedMessage) {
   });
   InitClient();
   TLoginSettings login = {};
-  JCopyField(login.szUserName, sizeof(login.szUserName), "alice");
-  JCopyField(login.szDomain, sizeof(login.szDomain), "localhost");
-  JCopyField(login.szPassword, sizeof(login.szPassword), "secret");
-  JCopyField(login.szProxyPassword, sizeof(login.szProxyPassword), "proxypw");
+  CopyXmppText("alice", login.szUserName, sizeof(login.szUserName));
+  CopyXmppText("localhost", login.szDomain, sizeof(login.szDomain));
+  CopyXmppText("secret", login.szPassword, sizeof(login.szPassword));
+  CopyXmppText("proxypw", login.szProxyPassword, sizeof(login.szProxyPassword));
   ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 1), 0u);
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
   Settle();
@@ -351,6 +354,41 @@ TEST_F(ApiTest, ChecksAndCodesInService) {
 
 // The room limits of AcceptInvite: rooms in state 6 and rooms of kinds 1
 // and 2 are not counted; an invitation not in the room list is refused.
+// With the conference service known, CreateUniqueRoom stops at the limit of
+// its kind (20 temporary: 41, 127 persistent: 42), and CreateOrEnterRoom
+// (a meeting room) ignores both limits; it refuses a room it already has,
+// found under the conference service when none is given.
+TEST_F(ApiTest, RoomCreationLimitsWithTheConferenceService) {
+  SignIn();
+  g_cJingleData.SetConferenceJid("conference.localhost");
+  void* room = nullptr;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "t", 0), 0u) << i;
+  EXPECT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "t", 0), static_cast<uint32_t>(JINGLE_ERR_MAX_TEMP_ROOMS));
+  for (int i = 0; i < 127; ++i) ASSERT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "p", 1), 0u) << i;
+  EXPECT_EQ(LibJingleEx::CreateUniqueRoom(handle_, &room, "p", 1),
+            static_cast<uint32_t>(JINGLE_ERR_MAX_PERSISTENT_ROOMS));
+  void* meeting = nullptr;
+  ASSERT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &meeting, "m1", "meeting", ""), 0u);
+  ASSERT_NE(meeting, nullptr);
+  {
+    // The record is addressed once the worker answers; the test plays it.
+    JAutoLock lock;
+    auto* record = static_cast<TRoomRecord*>(meeting);
+    CopyXmppText("conference.localhost", record->roomJid.domain, sizeof(record->roomJid.domain));
+  }
+  EXPECT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &room, "m1", "again", ""),
+            static_cast<uint32_t>(JINGLE_ERR_ROOM_EXISTS));
+  EXPECT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &room, "m1", "again", "conference.localhost"),
+            static_cast<uint32_t>(JINGLE_ERR_ROOM_EXISTS));
+  EXPECT_EQ(LibJingleEx::CreateOrEnterRoom(handle_, &room, "m2", "other", ""), 0u);
+  EXPECT_EQ(g_cJingleData.CountRooms(0, 0), 20u);
+  EXPECT_EQ(g_cJingleData.CountRooms(0, 1), 127u);
+  EXPECT_EQ(g_cJingleData.CountRooms(1, 0), 2u);
+  Settle();
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_CREATE_UNIQUEROOM_CMD)), 147u);
+  EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_CREATEORENTERROOM_CMD)), 2u);
+}
+
 TEST_F(ApiTest, AcceptInviteRoomLimits) {
   SignIn();
   auto add_rooms = [](uint32_t n, uint32_t persistent, uint32_t state, uint32_t kind) {
@@ -392,7 +430,7 @@ void AddDmsGroup(uint64_t id, const char* name, uint32_t members, bool removed =
   g_cJingleDms.bReady = true;
   TJingleDmsGroupEntry entry;
   entry.group.dwGroupId = id;
-  JCopyField(entry.group.szName, sizeof(entry.group.szName), name);
+  CopyXmppText(name, entry.group.szName, sizeof(entry.group.szName));
   entry.bRemoved = removed;
   for (uint32_t i = 0; i < members; ++i) {
     TJingleDmsMemberEntry member;
@@ -408,7 +446,7 @@ TEST_F(ApiTest, DmsModifyGroupCodes) {
   SignIn();
   TDmsGroup group = {};
   group.dwGroupId = 5;
-  JCopyField(group.szName, sizeof(group.szName), "friends");
+  CopyXmppText("friends", group.szName, sizeof(group.szName));
   EXPECT_EQ(LibJingleEx::DmsModifyGroup(handle_, &group), 59u);
   AddDmsGroup(1, "default", 0);
   AddDmsGroup(5, "friends", 0);
@@ -429,7 +467,7 @@ TEST_F(ApiTest, DmsModifyGroupCodes) {
     TDmsGroup g = {};
     g.dwGroupId = c.id;
     g.dwParentId = c.parent;
-    JCopyField(g.szName, sizeof(g.szName), c.name);
+    CopyXmppText(c.name, g.szName, sizeof(g.szName));
     EXPECT_EQ(LibJingleEx::DmsModifyGroup(handle_, &g), c.expected) << c.what;
   }
   Settle();
@@ -446,9 +484,9 @@ TEST_F(ApiTest, DmsBatchAddMembersDedupesAndStopsAtTheLimit) {
   SignIn();
   AddDmsGroup(3, "work", 0);
   TDmsMember three[3] = {};
-  JCopyField(three[0].szJid, 64, "Carol@localhost");
-  JCopyField(three[1].szJid, 64, "dave@localhost");
-  JCopyField(three[2].szJid, 64, "carol@LOCALHOST");
+  CopyXmppText("Carol@localhost", three[0].szJid, 64);
+  CopyXmppText("dave@localhost", three[1].szJid, 64);
+  CopyXmppText("carol@LOCALHOST", three[2].szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsBatchAddMembers(handle_, three, 3, 3), 0u);
   Settle();
   EXPECT_EQ(Stage::Get().events.Count(IsEvent(EV_MT_JINGLE_DMSADDMEMBER_CMD)), 2u);
@@ -476,21 +514,21 @@ TEST_F(ApiTest, DmsAddMemberChecksInOrder) {
   SignIn();
   TDmsMember member = {};
   member.dwGroupId = 3;
-  JCopyField(member.szJid, 64, "carol@localhost");
+  CopyXmppText("carol@localhost", member.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &member), 59u);
   AddDmsGroup(3, "work", 1);
   TDmsMember self = member;
-  JCopyField(self.szJid, 64, "alice@localhost");
+  CopyXmppText("alice@localhost", self.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &self), 30u);
   TDmsMember bad = member;
   bad.dwType = 1;
-  JCopyField(bad.szJid, 64, "a/b@localhost");
+  CopyXmppText("a/b@localhost", bad.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &bad), 4u);
   TDmsMember nogroup = member;
   nogroup.dwGroupId = 8;
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &nogroup), 55u);
   TDmsMember existing = member;
-  JCopyField(existing.szJid, 64, "m0-3@localhost");
+  CopyXmppText("m0-3@localhost", existing.szJid, 64);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &existing), 57u);
   {
     JAutoLock lock;
@@ -508,7 +546,7 @@ TEST_F(ApiTest, BodyLayouts) {
   SignIn();
   const TJidRecord peer = Jid("bob", "localhost", "desk");
   TChatMessage msg = {};
-  JCopyField(msg.szContent, sizeof(msg.szContent), "hello");
+  CopyXmppText("hello", msg.szContent, sizeof(msg.szContent));
   uint32_t time = 1;
   ASSERT_EQ(LibJingleEx::SendMsg(handle_, &peer, &msg, &time, 4242), 0u);
   ASSERT_EQ(LibJingleEx::GetVCard(handle_, nullptr), 0u);
@@ -592,8 +630,8 @@ TEST_F(ApiTest, RoomMessageGoesStraightToTheWorker) {
   TRoomRecord* room = g_cJingleData.AddRoom("talk", 0, 2, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(room->roomJid.node, 64, "room7");
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("room7", room->roomJid.node, 64);
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
   }
   TChatMessage msg = {};
   uint32_t time = 0;
@@ -634,6 +672,39 @@ TEST_F(ApiTest, OfflineFileAndUnTempSubscribeRecords) {
   ASSERT_EQ(LibJingleEx::UnTempSubscribe(handle_, &peer), 0u);
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_UNTEMPSUBSCRIBE_CMD), &f));
   EXPECT_EQ(TextAt(f.Bytes(), 0, 64), "bob");
+}
+
+// The file session request owns the client it carries until the worker takes
+// it: a dropped request frees it, a taken one leaves it to the taker. (A
+// signal connected to the client loses its connection when the client is
+// deleted.)
+TEST_F(ApiTest, FileSessionRequestOwnsItsClientUntilTaken) {
+  SignIn();
+  const TJidRecord peer = Jid("bob", "localhost", "desk");
+  TFileShareManifest manifest = {};
+  manifest.dwCount = 1;
+  sigslot::signal<> dropped_probe;
+  sigslot::signal<> taken_probe;
+  for (const bool take : {false, true}) {
+    void* session = nullptr;
+    ASSERT_EQ(LibJingleEx::CreateSession(handle_, &session, &peer, &manifest, "/tmp"), 0u);
+    Forwarded f;
+    ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_CREATE_FILESESSION_CMD), &f));
+    auto* share = f.As<ShareData>();
+    ASSERT_NE(share, nullptr);
+    ASSERT_EQ(static_cast<void*>(share->m_pFileShareClient), session);
+    auto* client = static_cast<FileShareClient*>(session);
+    sigslot::signal<>& probe = take ? taken_probe : dropped_probe;
+    probe.connect(client, &FileShareClient::CloseStream);
+    FileShareClient* taken = take ? share->Release() : nullptr;
+    EXPECT_EQ(taken, take ? client : nullptr);
+    EXPECT_EQ(share->m_pFileShareClient, take ? nullptr : client);
+    Stage::Get().forwarded.Clear();  // the record is deleted here
+    f = Forwarded();
+    EXPECT_EQ(probe.size(), take ? 1u : 0u);
+    delete taken;
+    EXPECT_EQ(probe.size(), 0u);
+  }
 }
 
 TEST_F(ApiTest, NotificationRelayPassesTheClientAndUserData) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "xmpp/libjingleex.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
+#include "zurtest/scoped_env.h"
 
 namespace {
 
@@ -92,6 +94,51 @@ TEST(ChatBody, GbTextArrivesAsUtf8) {
   std::unique_ptr<buzz::XmlElement> body(ConstructChatBody(msg.get(), nullptr, nullptr, 0));
   auto back = Read(Parse(body->Str()).get());
   EXPECT_STREQ(back->szContent, "\xE4\xBD\xA0\xE5\xA5\xBD");
+}
+
+// time_1 is the UTC wall-clock time of the message both ways, whatever the
+// local zone and whatever offset it had then (Moscow kept +04:00 in 2012,
+// today's is +03:00; Berlin is in summer time in July).
+TEST(ChatBody, TimeTextIsTheUtcWallClock) {
+  struct ZoneBack {
+    ~ZoneBack() {
+      tzset();
+      g_cJingleData.ModifyTimeZone();
+    }
+  } zone_back;
+  zurtest::ScopedEnv env({{"TZ", "UTC"}});
+  struct Case {
+    const char* zone;
+    int64_t time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"UTC", 1683942762, "2023-05-13 01:52:42"},
+      {"Europe/Berlin", 1689161056, "2023-07-12 11:24:16"},
+      {"Europe/Berlin", 1673522656, "2023-01-12 11:24:16"},
+      {"Europe/Moscow", 1342092256, "2012-07-12 11:24:16"},
+      {"Europe/Moscow", 1689161056, "2023-07-12 11:24:16"},
+  };
+  for (const Case& c : cases) {
+    env.Set("TZ", c.zone);
+    tzset();
+    g_cJingleData.ModifyTimeZone();
+    auto msg = SampleMessage();
+    std::unique_ptr<buzz::XmlElement> body(ConstructChatBody(msg.get(), &c.time, nullptr, 0));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->TextNamed(buzz::QName(NS_PLEXA_XCHAT, "time_1")), c.text) << c.zone;
+    EXPECT_EQ(Read(Parse(body->Str()).get())->tTime, c.time) << c.zone << " " << c.text;
+    // A peer's text alone.
+    const std::string peer = std::string("<xbody xmlns='plexa:xchat' ver='1.1'><time_1>") + c.text +
+                             "</time_1><content>c</content></xbody>";
+    EXPECT_EQ(Read(Parse(peer).get())->tTime, c.time) << c.zone << " " << c.text;
+  }
+  const char* refused[] = {"2023-02-30 11:24:16", "2023-13-01 00:00:00", "2023-05-13 24:00:00", "2023-05-13", ""};
+  for (const char* text : refused) {
+    const std::string peer =
+        std::string("<xbody xmlns='plexa:xchat' ver='1.1'><time_1>") + text + "</time_1><content>c</content></xbody>";
+    EXPECT_EQ(Read(Parse(peer).get())->tTime, 0) << text;
+  }
 }
 
 TEST(ChatBody, VersionsChooseTheirElements) {

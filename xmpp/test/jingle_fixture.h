@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "talk/libjingle/if_dms.h"
@@ -146,6 +147,10 @@ struct Stage {
   // most 200 ms): 1 it did, 0 it did not, -1 no notice came.
   std::atomic<bool> probe_logout{false};
   std::atomic<int> logout_returned_during_notice{-1};
+  // With `probe_data_lock` set, every notice looks (from another thread)
+  // whether the data lock is held while it is being delivered.
+  std::atomic<bool> probe_data_lock{false};
+  std::atomic<int> notices_under_data_lock{0};
   std::mutex logout_mutex;
   std::condition_variable logout_cv;
   bool logout_returned = false;
@@ -167,6 +172,8 @@ struct Stage {
     answer_hold_rooms = true;
     probe_logout = false;
     logout_returned_during_notice = -1;
+    probe_data_lock = false;
+    notices_under_data_lock = 0;
     std::lock_guard<std::mutex> lock(logout_mutex);
     logout_returned = false;
   }
@@ -197,6 +204,15 @@ inline void RecordNotice(uint32_t id, void* /*client*/, uint64_t /*user*/, const
     const bool returned = stage.logout_cv.wait_for(lock, 200ms, [&] { return stage.logout_returned; });
     stage.logout_returned_during_notice = returned ? 1 : 0;
   }
+  if (stage.probe_data_lock) {
+    bool free = false;
+    std::thread probe([&] {
+      free = g_cJingleData.JTryLock();
+      if (free) g_cJingleData.JUnlock();
+    });
+    probe.join();
+    if (!free) ++stage.notices_under_data_lock;
+  }
   const auto* bytes = static_cast<const uint8_t*>(data);
   Stage::Get().notices.Add({id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>()});
 }
@@ -213,9 +229,9 @@ inline std::function<bool(const Notice&)> IsNotice(uint32_t id) {
 
 inline TJidRecord Jid(const char* node, const char* domain, const char* resource = "") {
   TJidRecord jid = {};
-  JCopyField(jid.node, sizeof(jid.node), node);
-  JCopyField(jid.domain, sizeof(jid.domain), domain);
-  JCopyField(jid.resource, sizeof(jid.resource), resource);
+  CopyXmppText(node, jid.node, sizeof(jid.node));
+  CopyXmppText(domain, jid.domain, sizeof(jid.domain));
+  CopyXmppText(resource, jid.resource, sizeof(jid.resource));
   return jid;
 }
 
@@ -288,10 +304,10 @@ class JingleTest : public ::testing::Test {
   void SignIn() {
     InitClient();
     TLoginSettings login = {};
-    JCopyField(login.szUserName, sizeof(login.szUserName), "alice");
-    JCopyField(login.szDomain, sizeof(login.szDomain), "localhost");
-    JCopyField(login.szPassword, sizeof(login.szPassword), "secret");
-    JCopyField(login.szResource, sizeof(login.szResource), "desk");
+    CopyXmppText("alice", login.szUserName, sizeof(login.szUserName));
+    CopyXmppText("localhost", login.szDomain, sizeof(login.szDomain));
+    CopyXmppText("secret", login.szPassword, sizeof(login.szPassword));
+    CopyXmppText("desk", login.szResource, sizeof(login.szResource));
     ASSERT_EQ(LibJingleEx::Login(&handle_, &login, 77), 0u);
     ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
     PostToApp(EV_XMPP_JINGLE_LOGIN_ACK);

@@ -59,7 +59,7 @@ TEST_F(JingleAppTest, ServerTimeQueriesAndHalfTheRoundTrip) {
   // ...answered 400 ms later: the time belongs to the tick 200 ms before the answer.
   AdvanceClock(clock, 400);
   char text[255] = {};
-  JCopyField(text, sizeof(text), "20230712T11:24:16");
+  CopyXmppText("20230712T11:24:16", text, sizeof(text));
   PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, text, sizeof(text));
   Settle();
   const uint32_t instant = 1689161056;  // 2023-07-12 11:24:16 UTC
@@ -88,7 +88,7 @@ TEST_F(JingleAppTest, ServerTimeThatDoesNotConvertIsNotStored) {
   ZurManualClock clock;
   SignIn();
   char text[255] = {};
-  JCopyField(text, sizeof(text), "20230712T11:24:16");
+  CopyXmppText("20230712T11:24:16", text, sizeof(text));
   PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, text, sizeof(text));
   Settle();
   uint32_t now = 0;
@@ -96,7 +96,7 @@ TEST_F(JingleAppTest, ServerTimeThatDoesNotConvertIsNotStored) {
   EXPECT_EQ(now, 1689161056u);
   for (const char* bad : {"20231312T11:24:16", "garbage", "", "20230230T11:24:16"}) {
     char body[255] = {};
-    JCopyField(body, sizeof(body), bad);
+    CopyXmppText(bad, body, sizeof(body));
     PostToApp(EV_XMPP_JINGLE_SET_SERVERTIME_NTY, body, sizeof(body));
     Settle();
     ASSERT_EQ(LibJingleEx::GetServerTime(handle_, &now), 0u);
@@ -135,6 +135,20 @@ TEST_F(JingleAppTest, ChatStateIsPostedOnlyWhenItChanges) {
   ASSERT_EQ(f.Bytes().size(), 196u);
   EXPECT_EQ(TextAt(f.Bytes(), 0, 64), "bob");
   EXPECT_EQ(ReadAt<uint32_t>(f.Bytes(), 192), 1u);
+  // Messages to peers no chat state went to leave the presence table as is.
+  size_t entries = 0;
+  {
+    JAutoLock lock;
+    entries = g_cJingleData.m_vMemberGroups.size();
+  }
+  for (int i = 0; i < 50; ++i) {
+    const TJidRecord other = Jid(("peer" + std::to_string(i)).c_str(), "localhost", "desk");
+    ASSERT_EQ(LibJingleEx::SendMsg(handle_, &other, &msg, &time, 1), 0u);
+  }
+  Settle();
+  EXPECT_EQ(Stage::Get().forwarded.Count(IsForward(EV_JINGLE_XMPP_SEND_P2PMSG_CMD)), 51u);
+  JAutoLock lock;
+  EXPECT_EQ(g_cJingleData.m_vMemberGroups.size(), entries);
 }
 
 TEST_F(JingleAppTest, StatusMaskCases) {
@@ -169,8 +183,8 @@ TEST_F(JingleAppTest, DeclinedInvitationRemovesTheRoom) {
   TRoomRecord* room = g_cJingleData.AddRoom("invited", 0, 6, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(room->roomJid.node, 64, "r1");
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("r1", room->roomJid.node, 64);
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
   }
   ASSERT_EQ(LibJingleEx::AcceptInvite("r1@conf.localhost", 0), 0u);
   Settle();
@@ -179,8 +193,8 @@ TEST_F(JingleAppTest, DeclinedInvitationRemovesTheRoom) {
   TRoomRecord* other = g_cJingleData.AddRoom("invited", 0, 6, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(other->roomJid.node, 64, "r2");
-    JCopyField(other->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("r2", other->roomJid.node, 64);
+    CopyXmppText("conf.localhost", other->roomJid.domain, 64);
   }
   ASSERT_EQ(LibJingleEx::AcceptInvite("r2@conf.localhost", 1), 0u);
   Forwarded f;
@@ -195,7 +209,7 @@ void AddHeldRooms(uint32_t count, uint32_t state, uint32_t kind = 0) {
     ASSERT_NE(room, nullptr);
     JAutoLock lock;
     snprintf(room->roomJid.node, 64, "held%u-%u", kind, i);
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
     snprintf(room->szRoomName, sizeof(room->szRoomName), "Room %u", i);
   }
 }
@@ -240,9 +254,9 @@ TEST_F(JingleAppTest, ReadyWaitsForThePersistentRoomAnswer) {
     *held = {};
     held->inviter = Jid("bob", "localhost", "desk");
     held->bPersistent = 1;
-    JCopyField(held->szRoomName, sizeof(held->szRoomName), "Planning");
-    JCopyField(held->szRoomId, sizeof(held->szRoomId), "plan");
-    JCopyField(held->szService, sizeof(held->szService), "conf.localhost");
+    CopyXmppText("Planning", held->szRoomName, sizeof(held->szRoomName));
+    CopyXmppText("plan", held->szRoomId, sizeof(held->szRoomId));
+    CopyXmppText("conf.localhost", held->szService, sizeof(held->szService));
     g_cJingleAppLists.heldInvitations.push_back(held);
     g_cJingleData.m_bPersistentRoomsLoaded = 0;
   }
@@ -253,9 +267,11 @@ TEST_F(JingleAppTest, ReadyWaitsForThePersistentRoomAnswer) {
     JAutoLock lock;
     g_cJingleData.m_bPersistentRoomsLoaded = 1;
   }
+  Stage::Get().probe_data_lock = true;  // raised with the data lock let go
   ASSERT_EQ(LibJingleEx::SetReady(handle_), 0u);
   Notice notice;
   ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_MULTICHAT_CREATE), &notice));
+  EXPECT_EQ(Stage::Get().notices_under_data_lock, 0);
   ASSERT_EQ(notice.data.size(), 468u);
   TRoomRecord* room = g_cJingleData.FindRoomByJid("plan", "conf.localhost");
   ASSERT_NE(room, nullptr);
@@ -275,8 +291,8 @@ TEST_F(JingleAppTest, DelayedRoomEventsAfterReady) {
   TRoomRecord* room = g_cJingleData.AddRoom("talk", 0, 5, 0, 0);
   {
     JAutoLock lock;
-    JCopyField(room->roomJid.node, 64, "r9");
-    JCopyField(room->roomJid.domain, 64, "conf.localhost");
+    CopyXmppText("r9", room->roomJid.node, 64);
+    CopyXmppText("conf.localhost", room->roomJid.domain, 64);
     auto* carol = new TRoomParticipant();
     carol->jid = Jid("carol", "localhost", "desk");
     carol->dwPresence = PRESENCE_ONLINE;
@@ -293,9 +309,11 @@ TEST_F(JingleAppTest, DelayedRoomEventsAfterReady) {
     g_cJingleAppLists.delayedPresences.push_back(unknown_room);
     g_cJingleData.m_bPersistentRoomsLoaded = 1;
   }
+  Stage::Get().probe_data_lock = true;  // raised with the data lock let go
   ASSERT_EQ(LibJingleEx::SetReady(handle_), 0u);
   Notice notice;
   ASSERT_TRUE(Stage::Get().notices.Next(IsNotice(ON_PARTICIPANT_PRESENCE), &notice));
+  EXPECT_EQ(Stage::Get().notices_under_data_lock, 0);
   ASSERT_EQ(notice.data.size(), 360u);
   EXPECT_EQ(TextAt(notice.data, 8, 64), "carol");
   EXPECT_EQ(ReadAt<int32_t>(notice.data, 216), 2);   // affiliation
@@ -315,10 +333,10 @@ TEST_F(JingleAppTest, CustomConfigWithTwoItems) {
     g_cJingleData.m_bCustomCfgAvailable = 1;
   }
   TCustomConfigItem items[2] = {};
-  JCopyField(items[0].szKey, 32, "Theme");
-  JCopyField(items[0].szValue, 4096, "dark");
-  JCopyField(items[1].szKey, 32, "lang");
-  JCopyField(items[1].szValue, 4096, "fr");
+  CopyXmppText("Theme", items[0].szKey, 32);
+  CopyXmppText("dark", items[0].szValue, 4096);
+  CopyXmppText("lang", items[1].szKey, 32);
+  CopyXmppText("fr", items[1].szValue, 4096);
   ASSERT_EQ(LibJingleEx::SetCustomCfg(handle_, items, 2), 0u);
   Forwarded f;
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_SETCUSTOMCFG_CMD), &f));
@@ -338,8 +356,8 @@ TEST_F(JingleAppTest, ScreenedRoomsKeepOnlyHeldPersistentRooms) {
     g_cJingleData.m_bCustomCfgAvailable = 1;
     g_cJingleData.m_bPersistentRoomsLoaded = 1;
     TPersistentRoom held = {};
-    JCopyField(held.szRoomId, 64, "keep");
-    JCopyField(held.szService, 64, "conf.localhost");
+    CopyXmppText("keep", held.szRoomId, 64);
+    CopyXmppText("conf.localhost", held.szService, 64);
     g_cJingleData.m_vPersistentRooms.push_back(held);
     g_cJingleData.m_pCustomCfg->Set("_screened_chatrooms_", "keep@conf.localhost drop@conf.localhost");
   }
@@ -409,16 +427,77 @@ TEST_F(JingleAppTest, ReceivedFileIsMovedIntoPlace) {
   EXPECT_EQ(access(to.c_str(), F_OK), 0);
 }
 
+// Out of Service the move request is dropped and freed (LeakSanitizer sees
+// one left behind): nothing moves, nothing is reported.
+TEST_F(JingleAppTest, MoveRequestOutOfServiceIsFreedAndNothingMoves) {
+  InitClient();
+  Settle();
+  ASSERT_EQ(JingleAppState(), JINGLE_INS_IDLE);
+  zurtest::TempDir dir;
+  const std::string from = dir.path() + "/part.tmp";
+  std::ofstream(from) << "content";
+  for (int i = 0; i < 2; ++i) {
+    auto* request = new TJingleMoveFile();
+    request->dwTransferId = 40 + i;
+    request->source = from;
+    request->destination = dir.path() + "/moved.bin";
+    const uint64_t address = reinterpret_cast<uintptr_t>(request);
+    PostToApp(EV_XMPP_JINGLE_MOVE_FILE_CMD, &address, sizeof(address));
+  }
+  const uint8_t short_body[4] = {};
+  PostToApp(EV_XMPP_JINGLE_MOVE_FILE_CMD, short_body, sizeof(short_body));  // no address: nothing to free
+  Settle();
+  EXPECT_EQ(Stage::Get().notices.Count(IsNotice(ON_FILE_COMPLETE)), 0u);
+  EXPECT_EQ(access(from.c_str(), F_OK), 0);
+  EXPECT_EQ(access((dir.path() + "/moved.bin").c_str(), F_OK), -1);
+}
+
 TEST(JingleFileNames, HistoryFileComesFromTheOwnBareJid) {
-  std::string path;
-  EXPECT_TRUE(JingleHistoryFilePath("/cfg", Jid("alice", "localhost", "desk"), &path));
-  EXPECT_EQ(path, "/cfg/alice@localhost.chatroom_history.xml");
-  EXPECT_TRUE(JingleHistoryFilePath("/cfg/", Jid("alice", "localhost"), &path));
-  EXPECT_EQ(path, "/cfg/alice@localhost.chatroom_history.xml");
+  using jingle_data_rooms::HistoryFileName;
+  using jingle_data_rooms::OwnBareJid;
+  EXPECT_EQ(HistoryFileName("/cfg", OwnBareJid(Jid("alice", "localhost", "desk"))),
+            "/cfg/alice@localhost.chatroom_history.xml");
+  EXPECT_EQ(HistoryFileName("/cfg/", OwnBareJid(Jid("alice", "localhost"))), "/cfg/alice@localhost.chatroom_history.xml");
   const TJidRecord refused[] = {Jid("..", "localhost"), Jid("a/b", "localhost"), Jid("alice", "x/../y"),
                                 Jid("", "localhost"), Jid("alice", "")};
-  for (const TJidRecord& jid : refused) EXPECT_FALSE(JingleHistoryFilePath("/cfg", jid, &path)) << jid.node;
-  EXPECT_FALSE(JingleHistoryFilePath("", Jid("alice", "localhost"), &path));
+  for (const TJidRecord& jid : refused) EXPECT_EQ(HistoryFileName("/cfg", OwnBareJid(jid)), "") << jid.node;
+  EXPECT_EQ(HistoryFileName("", OwnBareJid(Jid("alice", "localhost"))), "");
+  // Full-width fields: the parts are read to their width, never past it.
+  TJidRecord wide = {};
+  std::memset(wide.node, 'n', sizeof(wide.node));
+  std::memset(wide.domain, 'd', sizeof(wide.domain));
+  EXPECT_EQ(OwnBareJid(wide), std::string(sizeof(wide.node), 'n') + "@" + std::string(sizeof(wide.domain), 'd'));
+}
+
+// The application writes the rooms' history under the own bare JID of the
+// session and the client data reads the same file back, with no worker
+// client behind either (the session's copy of the own JID names it).
+TEST_F(JingleAppTest, RoomsHistoryWrittenAndReadUnderTheOwnBareJid) {
+  zurtest::TempDir dir("xmpphistory");
+  SignIn();
+  {
+    JAutoLock lock;
+    TLoginSettings login = g_cJingleData.Login();
+    CopyXmppText(dir.path().c_str(), login.szConfigPath, sizeof(login.szConfigPath));
+    g_cJingleData.SetLoginInfo(login);
+    TPersistentRoom held = {};
+    CopyXmppText("room1", held.szRoomId, sizeof(held.szRoomId));
+    CopyXmppText("conf.localhost", held.szService, sizeof(held.szService));
+    g_cJingleData.m_vPersistentRooms.push_back(held);
+    g_cJingleData.FindOrAddRoomMsgIds("room1", "conf.localhost");
+  }
+  PostToApp(EV_XMPP_JINGLE_SAVE_ROOMS_TALKS_CMD);
+  Settle();
+  const std::string path = dir.path() + "/alice@localhost.chatroom_history.xml";
+  EXPECT_EQ(access(path.c_str(), F_OK), 0) << path;
+  uint64_t version = 99;
+  ASSERT_EQ(g_cJingleData.LoadChatRoomHistory(&version), 1u);
+  JAutoLock lock;
+  ASSERT_NE(g_cJingleData.m_pChatRoomHistory, nullptr);
+  const buzz::XmlElement* room = g_cJingleData.m_pChatRoomHistory->FirstElement();
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->Attr(buzz::QName("", "id")), "room1");
+  g_cJingleData.m_vPersistentRooms.clear();
 }
 
 TEST(JingleFileNames, UniqueFilePath) {

@@ -77,8 +77,18 @@ TEST_F(RoomsTest, LookUpsHandlesAndRemoval) {
   EXPECT_EQ(g_cJingleData.FindRoom("conf.example", "b"), b);
   EXPECT_EQ(g_cJingleData.FindRoomByJid("a", "conf.example"), a);
   EXPECT_EQ(g_cJingleData.FindRoomByJid("a", "other"), nullptr);
-  // An empty service means the conference service, which needs a client.
+  // An empty service means the session's conference service: none known,
+  // no room; once known, the rooms of that service.
+  g_cJingleData.SetConferenceJid("");
   EXPECT_EQ(g_cJingleData.FindRoom("", "a"), nullptr);
+  EXPECT_EQ(g_cJingleData.FindRoom(nullptr, "a"), nullptr);
+  g_cJingleData.SetConferenceJid("conf.example");
+  EXPECT_EQ(g_cJingleData.FindRoom("", "a"), a);
+  EXPECT_EQ(g_cJingleData.FindRoom(nullptr, "b"), b);
+  EXPECT_EQ(g_cJingleData.FindRoom("", "c"), nullptr);
+  g_cJingleData.SetConferenceJid("other");
+  EXPECT_EQ(g_cJingleData.FindRoom("", "a"), nullptr);
+  g_cJingleData.SetConferenceJid("");
   TJidRecord jid{"b", "conf.example", "whatever"};
   EXPECT_EQ(g_cJingleData.GetRoomHandle(jid), b);
   EXPECT_TRUE(g_cJingleData.IsRoomHandleValid(a));
@@ -226,8 +236,19 @@ TEST_F(RoomsTest, HistoryFileNameAndLoad) {
   EXPECT_EQ(g_cJingleData.LoadChatRoomHistoryOf("alice@localhost", &version), 1u);
   EXPECT_EQ(version, 12u);
   EXPECT_EQ(g_cJingleData.LoadChatRoomHistoryOf("../alice@localhost", &version), 0u);
-  // Without a client of a running session there is nothing to load.
+  // The session's own JID names the file: none known, nothing to load.
+  const TJidRecord kept = g_cJingleData.GetSelfJid();
+  g_cJingleData.SetSelfJid(TJidRecord{});
   EXPECT_EQ(g_cJingleData.LoadChatRoomHistory(&version), 0u);
+  TJidRecord self = {};
+  std::strcpy(self.node, "alice");
+  std::strcpy(self.domain, "localhost");
+  std::strcpy(self.resource, "desk");
+  g_cJingleData.SetSelfJid(self);
+  version = 0;
+  EXPECT_EQ(g_cJingleData.LoadChatRoomHistory(&version), 1u);
+  EXPECT_EQ(version, 12u);
+  g_cJingleData.SetSelfJid(kept);
 }
 
 TEST_F(RoomsTest, CustomConfigurationValue) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,54 @@ TEST(XmppUtilsIds, RandomIdsHaveThePrefixAndEightCharacters) {
   char tiny[4] = {'x', 'x', 'x', 'x'};
   GenerateRandomId(tiny, sizeof(tiny), "green");
   EXPECT_EQ(tiny[0], '\0');
+}
+
+// A failing generator is retried a bounded number of times, then asked once
+// through the private draw; when that fails too the id is the prefix with
+// eight zeros (never an endless loop, never a weaker source).
+namespace utils_test_random {
+std::atomic<int> g_public_calls{0};
+std::atomic<int> g_private_calls{0};
+std::atomic<int> g_public_failures{0};  // the first n public draws fail
+std::atomic<bool> g_private_works{false};
+int Draw(unsigned char* bytes, int len, bool private_draw) {
+  (private_draw ? g_private_calls : g_public_calls)++;
+  const bool ok = private_draw ? g_private_works.load() : g_public_calls > g_public_failures;
+  if (!ok) return 0;
+  for (int i = 0; i < len; ++i) bytes[i] = static_cast<unsigned char>(private_draw ? 1 : 2);
+  return 1;
+}
+}  // namespace utils_test_random
+
+TEST(XmppUtilsIds, FailingRandomDrawsAreBounded) {
+  using namespace utils_test_random;
+  struct Restore {
+    ~Restore() { SetRandomIdDrawForTest(nullptr); }
+  } restore;
+  SetRandomIdDrawForTest(&Draw);
+  struct Case {
+    int public_failures;
+    bool private_works;
+    const char* id;
+    int public_calls;
+    int private_calls;
+  };
+  const Case cases[] = {
+      {0, false, "green22222222", 1, 0},
+      {3, false, "green22222222", 4, 0},
+      {4, true, "green11111111", 4, 1},
+      {100, false, "green00000000", 4, 1},
+  };
+  for (const Case& c : cases) {
+    g_public_calls = 0;
+    g_private_calls = 0;
+    g_public_failures = c.public_failures;
+    g_private_works = c.private_works;
+    char id[MAX_RAND_ID_LENGTH];
+    EXPECT_STREQ(GenerateRandomId(id, sizeof(id), "green"), c.id) << c.public_failures;
+    EXPECT_EQ(g_public_calls, c.public_calls) << c.public_failures;
+    EXPECT_EQ(g_private_calls, c.private_calls) << c.public_failures;
+  }
 }
 
 TEST(XmppUtilsIds, TickCountIsThePlatformClock) {
@@ -232,6 +282,10 @@ TEST(XmppUtilsBase64, Decode) {
       {"YWJj", 2, 2, ""},
       {"YWJjZA==", 8, 0, "abcd"},
       {"", 8, 0, ""},
+      {"QR==", 8, 1, ""},   // unused bits set: not canonical
+      {"QQ= =", 8, 6, ""},  // white space counts
+      {"YW Jj", 8, 6, ""},
+      {"YW\nJ", 8, 1, ""},
   };
   for (const Case& c : cases) {
     uint8_t out[16] = {};
@@ -480,7 +534,9 @@ TEST(XmppUtilsTime, LegacyUtcText) {
   for (const Case& c : cases) {
     uint32_t out = 0;
     EXPECT_EQ(ParseUtcTime17(c.text, &out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.seconds) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.seconds) << c.text;
+    }
   }
   uint32_t out = 0;
   EXPECT_FALSE(ParseUtcTime17(nullptr, &out));

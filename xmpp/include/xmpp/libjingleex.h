@@ -182,11 +182,17 @@ uint32_t SetCustomCfg(void* handle, const TCustomConfigItem* items, uint32_t cou
 uint32_t GetCustomCfg(void* handle, TCustomConfigItem* item);
 uint32_t SetFileSavePath(void* handle, const char* folder);
 void SetFileShareStreamBitRate(uint32_t kbps);
+// The session handle stays the worker's: the request owns the client until
+// the worker takes it, and a dropped request frees it (the handle is then no
+// longer valid; the calls below check it against the worker's list).
 uint32_t CreateSession(void* handle, void** session, const TJidRecord* peer, const TFileShareManifest* manifest,
                        const char* folder);
 uint32_t AcceptSession(void* session, const char* folder);
 uint32_t DeclineSession(void* session);
 uint32_t CancelSession(void* session, uint32_t has_received);
+// *handle is an identity of the transfer only (the worker frees the record
+// behind it): compare it with the handles of later notifications, never
+// dereference it.
 uint32_t SendOfflineFile(const char* peer, const char* path, uint64_t size, void** handle);
 
 }  // namespace LibJingleEx

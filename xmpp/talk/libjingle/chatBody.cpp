@@ -83,7 +83,6 @@ bool IsHexText(const std::string& text) {
   return true;
 }
 
-int64_t ZoneOffset() { return g_cJingleData.TimeZoneOffset(); }
 
 buzz::XmppClient* ClientOf(CXmppApp* worker) {
   XmppPump* pump = worker != nullptr ? worker->GetPump() : nullptr;
@@ -160,10 +159,12 @@ buzz::XmlElement* ConstructChatBody(const TChatMessage* msg, const int64_t* time
   AddText(body.get(), Q("color"), Format("%lu", static_cast<unsigned long>(msg->dwColor)));
   AddText(body.get(), Q("time"), Base64(&when, sizeof(when)));
   {
-    time_t shifted = static_cast<time_t>(when + ZoneOffset());
+    // The UTC wall-clock time of the message, whatever offset the local zone
+    // had at that instant.
+    const time_t instant = static_cast<time_t>(when);
     struct tm parts {};
     char text[64] = {};
-    if (localtime_r(&shifted, &parts) != nullptr) std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &parts);
+    if (gmtime_r(&instant, &parts) != nullptr) std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &parts);
     AddText(body.get(), Q("time_1"), text);
   }
   char header[CHAT_HEADER_LEN + 1] = {};
@@ -330,17 +331,11 @@ void ParseChatMessage(const buzz::XmlElement* body, TChatMessage* msg) {
     } else if (ver == "1.1" && name == "time_1") {
       int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
       msg->tTime = 0;
-      if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) == 6) {
-        struct tm parts {};
-        parts.tm_year = year - 1900;
-        parts.tm_mon = month - 1;
-        parts.tm_mday = day;
-        parts.tm_hour = hour;
-        parts.tm_min = minute;
-        parts.tm_sec = second;
-        parts.tm_isdst = -1;
-        time_t local = mktime(&parts);
-        msg->tTime = local == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(local) - ZoneOffset();
+      // The UTC wall-clock time (0 when it does not convert).
+      uint32_t seconds = 0;
+      if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) == 6 &&
+          UtcSecondsOf(year, month, day, hour, minute, second, &seconds)) {
+        msg->tTime = seconds;
       }
     } else if (name == "color") {
       msg->dwColor = ReadULong(text);

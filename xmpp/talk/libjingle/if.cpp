@@ -110,8 +110,8 @@ RoomText::RoomText(const char* text) {
 
 TJidRecord RoomText::AsJid() const {
   TJidRecord jid = {};
-  JCopyField(jid.node, sizeof(jid.node), roomId);
-  JCopyField(jid.domain, sizeof(jid.domain), service);
+  CopyXmppText(roomId, jid.node, sizeof(jid.node));
+  CopyXmppText(service, jid.domain, sizeof(jid.domain));
   return jid;
 }
 
@@ -443,8 +443,8 @@ void SetLumasocialName(const char* jid, const char* name, uint32_t converted) {
   }
   char jid_text[64];
   char name_text[16];
-  JCopyField(jid_text, sizeof(jid_text), jid);
-  JCopyField(name_text, sizeof(name_text), name);
+  CopyXmppText(jid, jid_text, sizeof(jid_text));
+  CopyXmppText(name, name_text, sizeof(name_text));
   PostEvent(EV_MT_JINGLE_SETTRUENAME_CMD, {{jid_text, 64}, {name_text, 16}, {&converted, 4}});
   Success("SetLumasocialName");
 }

@@ -35,8 +35,8 @@ uint32_t SetCustomCfg(void* handle, const TCustomConfigItem* items, uint32_t cou
   auto body = std::make_unique<TIfFilesCustomCfgBody>();
   *body = {};
   for (uint32_t i = 0; i < count; ++i) {
-    JCopyField(body->items[i].szKey, sizeof(body->items[i].szKey), items[i].szKey);
-    JCopyField(body->items[i].szValue, sizeof(body->items[i].szValue), items[i].szValue);
+    CopyXmppText(items[i].szKey, body->items[i].szKey, sizeof(body->items[i].szKey));
+    CopyXmppText(items[i].szValue, body->items[i].szValue, sizeof(body->items[i].szValue));
   }
   body->dwCount = count;
   PostEvent(EV_MT_JINGLE_SETCUSTOMCFG_CMD, {{body.get(), sizeof(TIfFilesCustomCfgBody)}});
@@ -97,7 +97,7 @@ uint32_t AcceptSession(void* session, const char* folder) {
     }
     data->m_dwSession = reinterpret_cast<uintptr_t>(static_cast<FileShareClient*>(session)->m_pSession);
   }
-  if (folder != nullptr) JCopyField(data->m_szFolder, sizeof(data->m_szFolder), folder);
+  if (folder != nullptr) CopyXmppText(folder, data->m_szFolder, sizeof(data->m_szFolder));
   JingleForwardToXmpp(EV_JINGLE_XMPP_ACCEPT_FILESESSION_CMD, data);
   return Success("AcceptSession");
 }
@@ -133,8 +133,8 @@ uint32_t SendOfflineFile(const char* peer, const char* path, uint64_t size, void
     return Failure("SendOfflineFile", JINGLE_ERR_INVALID_ARG);
   if (!g_cJingleData.IsLoginReady()) return Failure("SendOfflineFile", JINGLE_ERR_NOT_LOGIN);
   auto* msg = new SendOfflineFileMsg();
-  JCopyField(msg->szPeer, sizeof(msg->szPeer), peer);
-  JCopyField(msg->szPath, sizeof(msg->szPath), path);
+  CopyXmppText(peer, msg->szPeer, sizeof(msg->szPeer));
+  CopyXmppText(path, msg->szPath, sizeof(msg->szPath));
   msg->dwSize = size;
   GenerateRandomId(msg->szSessionId, sizeof(msg->szSessionId), "sid");
   *handle = msg;

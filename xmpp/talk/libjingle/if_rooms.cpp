@@ -38,7 +38,7 @@ uint32_t CreateUniqueRoom(void* handle, void** room, const char* name, uint32_t 
   if (rc == 0 && !g_cJingleData.IsGetConferenceJid()) rc = JINGLE_ERR_NO_CONFERENCE_SERVICE;
   if (rc != 0) return Failure("CreateUniqueRoom", rc);
   char room_name[ROOM_NAME_LEN];
-  JCopyField(room_name, sizeof(room_name), name);
+  CopyXmppText(name, room_name, sizeof(room_name));
   TRoomRecord* record = g_cJingleData.AddRoom(room_name, persistent != 0 ? 1 : 0, kIfRoomsStateOnQueryId,
                                                kIfRoomsKindChat, 1);
   if (record == nullptr) return persistent != 0 ? JINGLE_ERR_MAX_PERSISTENT_ROOMS : JINGLE_ERR_MAX_TEMP_ROOMS;
@@ -55,18 +55,18 @@ uint32_t CreateOrEnterRoom(void* handle, void** room, const char* room_id, const
   if (rc == 0 && !g_cJingleData.IsGetConferenceJid()) rc = JINGLE_ERR_NO_CONFERENCE_SERVICE;
   char id[64];
   char svc[64];
-  JCopyField(id, sizeof(id), room_id);
-  JCopyField(svc, sizeof(svc), service != nullptr ? service : "");
+  CopyXmppText(room_id, id, sizeof(id));
+  CopyXmppText(service != nullptr ? service : "", svc, sizeof(svc));
   if (rc == 0 && g_cJingleData.FindRoom(svc, id) != nullptr) rc = JINGLE_ERR_ROOM_EXISTS;
   if (rc != 0) return Failure("CreateOrEnterRoom", rc);
   char room_name[ROOM_NAME_LEN];
-  JCopyField(room_name, sizeof(room_name), name);
+  CopyXmppText(name, room_name, sizeof(room_name));
   TRoomRecord* record = g_cJingleData.AddRoom(room_name, 0, kIfRoomsStateOnPresence, kIfRoomsKindMeeting, 0);
   if (record == nullptr) return Failure("CreateOrEnterRoom", JINGLE_ERR_INVALID_ARG);
   {
     JAutoLock lock;
-    JCopyField(record->roomJid.node, sizeof(record->roomJid.node), id);
-    JCopyField(record->szRequestedService, sizeof(record->szRequestedService), svc);
+    CopyXmppText(id, record->roomJid.node, sizeof(record->roomJid.node));
+    CopyXmppText(svc, record->szRequestedService, sizeof(record->szRequestedService));
   }
   *room = record;
   const uint64_t value = reinterpret_cast<uintptr_t>(record);
@@ -185,7 +185,7 @@ uint32_t SetRoomName(const char* room, const char* name) {
   if (uint32_t rc = IfRoomsCheck(room, name)) return Failure("SetRoomName", rc);
   const RoomText text(room);
   char room_name[ROOM_NAME_LEN];
-  JCopyField(room_name, sizeof(room_name), name);
+  CopyXmppText(name, room_name, sizeof(room_name));
   PostEvent(EV_MT_JINGLE_SET_ROOMNAME_CMD, {{text.roomId, 64}, {text.service, 64}, {room_name, sizeof(room_name)}});
   return Success("SetRoomName");
 }
@@ -197,10 +197,10 @@ uint32_t SendRoomPicture(const char* room, const char* path, uint64_t size, char
   if (rc != 0) return Failure("SendRoomPicture", rc);
   char pic_id[MAX_RAND_ID_LENGTH] = {};
   GenerateRandomId(pic_id, sizeof(pic_id), nullptr);
-  if (id != nullptr && id_size != 0) JCopyField(id, id_size, pic_id);
+  if (id != nullptr && id_size != 0) CopyXmppText(pic_id, id, id_size);
   const RoomText text(room);
   char file[256];
-  JCopyField(file, sizeof(file), path);
+  CopyXmppText(path, file, sizeof(file));
   const uint8_t reserved[8] = {};
   PostEvent(EV_MT_JINGLE_SEND_ROOMPICTURE_CMD,
             {{reserved, 8}, {text.roomId, 64}, {text.service, 64}, {file, 256}, {&size, 8}, {pic_id, 32},
@@ -219,11 +219,11 @@ uint32_t NotifyInviterDeclineMsg(void* /*handle*/, const char* room_id, const ch
     rc = JINGLE_ERR_NOT_LOGIN;
   if (rc != 0) return Failure("NotifyInviterDeclineMsg", rc);
   TJingleInviterDecline body = {};
-  JCopyField(body.szRoomId, sizeof(body.szRoomId), room_id);
-  JCopyField(body.szService, sizeof(body.szService), service);
+  CopyXmppText(room_id, body.szRoomId, sizeof(body.szRoomId));
+  CopyXmppText(service, body.szService, sizeof(body.szService));
   body.inviter = *inviter;
   body.dwReason = reason;
-  JCopyField(body.szRoomName, sizeof(body.szRoomName), name);
+  CopyXmppText(name, body.szRoomName, sizeof(body.szRoomName));
   PostEvent(EV_MT_JINGLE_NOTIFYINVITERDECLINE_CMD, {{&body, sizeof(body)}});
   return Success("NotifyInviterDeclineMsg");
 }
@@ -261,8 +261,8 @@ uint32_t IsScreenedChatroom(void* /*handle*/, const TRoomPair* room, uint32_t* o
   if (room == nullptr || out == nullptr) return Failure("IsScreenedChatroom", JINGLE_ERR_INVALID_ARG);
   char id[64];
   char service[64];
-  JCopyField(id, sizeof(id), room->roomId);
-  JCopyField(service, sizeof(service), room->service);
+  CopyXmppText(room->roomId, id, sizeof(id));
+  CopyXmppText(room->service, service, sizeof(service));
   *out = g_cJingleData.IsScreenedChatroom(id, service) ? 1 : 0;
   XmppLog(XLOG_IF, 254, "IsScreenedChatroom RoomId[%s] Service[%s] IsScreened[%d]!\n", id, service,
           static_cast<int>(*out));
@@ -283,8 +283,8 @@ uint32_t GetRoomId(void* room, TRoomPair* out) {
   JAutoLock lock;
   if (!g_cJingleData.IsRoomHandleValid(room)) return JINGLE_ERR_NOT_IN_ROOM_LIST;
   const auto* record = static_cast<const TRoomRecord*>(room);
-  JCopyField(out->roomId, sizeof(out->roomId), record->roomJid.node);
-  JCopyField(out->service, sizeof(out->service), record->roomJid.domain);
+  CopyXmppText(record->roomJid.node, out->roomId, sizeof(out->roomId));
+  CopyXmppText(record->roomJid.domain, out->service, sizeof(out->service));
   return 0;
 }
 
@@ -296,8 +296,8 @@ void* GetRoomHandle(void* handle, const TRoomPair* room) {
     return nullptr;
   }
   TJidRecord jid = {};
-  JCopyField(jid.node, sizeof(jid.node), room->roomId);
-  JCopyField(jid.domain, sizeof(jid.domain), room->service);
+  CopyXmppText(room->roomId, jid.node, sizeof(jid.node));
+  CopyXmppText(room->service, jid.domain, sizeof(jid.domain));
   return g_cJingleData.GetRoomHandle(jid);
 }
 
@@ -314,7 +314,7 @@ uint32_t EnterEnterpriseStatusRoom(void* handle, const char* name) {
   uint32_t rc = IfRoomsTextTooLong(name, 63) ? JINGLE_ERR_INVALID_ARG : CheckSession(handle);
   if (rc != 0) return Failure("EnterEnterpriseStatusRoom", rc);
   char text[64];
-  JCopyField(text, sizeof(text), name);
+  CopyXmppText(name, text, sizeof(text));
   PostEvent(EV_MT_JINGLE_ENTERENTERPRISEROOM_CMD, {{text, sizeof(text)}});
   return Success("EnterEnterpriseStatusRoom");
 }

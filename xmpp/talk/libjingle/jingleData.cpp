@@ -307,6 +307,7 @@ void CJingleData::ClearWorkerQueue() {
 
 void CJingleData::JLock() { impl_->data_lock.lock(); }
 void CJingleData::JUnlock() { impl_->data_lock.unlock(); }
+bool CJingleData::JTryLock() { return impl_->data_lock.try_lock(); }
 std::recursive_mutex& CJingleData::DataLock() { return impl_->data_lock; }
 
 // ---------------------------------------------------------------- state and flags

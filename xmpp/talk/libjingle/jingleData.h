@@ -200,6 +200,8 @@ class CJingleData {
   // Locks.
   void JLock();
   void JUnlock();
+  // Takes the data lock only when no other thread holds it.
+  bool JTryLock();
   std::recursive_mutex& DataLock();
 
   // State and flags.
@@ -329,6 +331,10 @@ class CJingleData {
 extern CJingleData g_cJingleData;
 
 namespace jingle_data_rooms {
+// "<node>@<domain>" of the own JID (the session's copy, GetSelfJid), or
+// empty when either part is empty. The history file's writer and reader
+// both name the file from it.
+std::string OwnBareJid(const TJidRecord& self);
 // "<config path>[/]<bare JID>.chatroom_history.xml", or empty when the JID
 // text is empty or holds "/" or "..".
 std::string HistoryFileName(const char* config_path, const std::string& bare_jid);

@@ -29,12 +29,6 @@ void FreeAll(std::vector<T*>* list) {
   list->clear();
 }
 
-buzz::XmppClient* WorkerClient() {
-  CXmppApp* worker = g_cJingleData.GetXmppApp();
-  XmppPump* pump = worker != nullptr ? worker->GetPump() : nullptr;
-  return pump != nullptr ? pump->client() : nullptr;
-}
-
 // A file name part from the own bare JID: none when empty or when it could
 // leave the folder.
 bool IsSafeFileStem(const std::string& stem) {
@@ -42,6 +36,16 @@ bool IsSafeFileStem(const std::string& stem) {
 }
 
 }  // namespace
+
+std::string OwnBareJid(const TJidRecord& self) {
+  const size_t node = strnlen(self.node, sizeof(self.node));
+  const size_t domain = strnlen(self.domain, sizeof(self.domain));
+  if (node == 0 || domain == 0) return std::string();
+  std::string bare(self.node, node);
+  bare += '@';
+  bare.append(self.domain, domain);
+  return bare;
+}
 
 std::string HistoryFileName(const char* config_path, const std::string& bare_jid) {
   if (config_path == nullptr || config_path[0] == '\0' || !IsSafeFileStem(bare_jid)) return std::string();
@@ -98,9 +102,10 @@ TRoomRecord* CJingleData::FindRoom(const char* service, const char* room_id) {
   JAutoLock lock;
   std::string conference;
   if (service == nullptr || service[0] == '\0') {
-    buzz::XmppClient* client = WorkerClient();
-    if (client == nullptr) return nullptr;
-    conference = client->ConferenceJid();
+    // The session's copy of the conference service (the worker's client is
+    // never read off the worker).
+    conference = GetConferenceJid();
+    if (conference.empty()) return nullptr;
     service = conference.c_str();
   }
   return FindRoomByJid(room_id, service);
@@ -286,9 +291,9 @@ void CJingleData::NotifyAllBufferedChatRoomMsgs(bool check_ids) {
 
 uint32_t CJingleData::LoadChatRoomHistory(uint64_t* version) {
   JAutoLock lock;
-  buzz::XmppClient* client = WorkerClient();
-  if (impl_->config_path[0] == '\0' || client == nullptr) return 0;
-  return LoadChatRoomHistoryOf(client->jid().BareJid().Str(), version);
+  const std::string bare = OwnBareJid(GetSelfJid());
+  if (impl_->config_path[0] == '\0' || bare.empty()) return 0;
+  return LoadChatRoomHistoryOf(bare, version);
 }
 
 uint32_t CJingleData::LoadChatRoomHistoryOf(const std::string& bare, uint64_t* version) {

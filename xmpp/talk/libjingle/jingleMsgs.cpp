@@ -4,13 +4,17 @@
 
 #include <unistd.h>
 
+#include "fileshare/fileShareClient.h"
+
 ShareData::ShareData(const TJidRecord& jid, const TFileShareManifest& manifest, FileShareClient* client,
                      const char* folder)
     : m_jid(jid), m_manifest(manifest), m_pFileShareClient(client) {
   if (folder != nullptr && folder[0] != '\0') {
-    JCopyField(m_szFolder, sizeof(m_szFolder), folder);
+    CopyXmppText(folder, m_szFolder, sizeof(m_szFolder));
     return;
   }
   char cwd[4096] = {};
-  if (getcwd(cwd, sizeof(cwd)) != nullptr) JCopyField(m_szFolder, sizeof(m_szFolder), cwd);
+  if (getcwd(cwd, sizeof(cwd)) != nullptr) CopyXmppText(cwd, m_szFolder, sizeof(m_szFolder));
 }
+
+ShareData::~ShareData() { delete m_pFileShareClient; }

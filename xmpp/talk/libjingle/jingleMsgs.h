@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "talk/libjingle/utilsFunc.h"
 #include "xmpp/jinglerecords.h"
 #include "xmppengine/thread.h"
 #include "xmppengine/xmppengine.h"
@@ -81,12 +82,23 @@ class SendOfflineFileMsg : public talk_base::MessageData {
   SendOfflineFileMsg* self = this;
 };
 
-// A file session to open with a peer.
+// A file session to open with a peer. The record owns its FileShareClient
+// until the worker takes it with Release(); one never taken (the request was
+// dropped) is deleted with the record.
 class ShareData : public talk_base::MessageData {
  public:
   // folder null or empty: the process's current directory.
   ShareData(const TJidRecord& jid, const TFileShareManifest& manifest, FileShareClient* client,
             const char* folder);
+  ~ShareData() override;
+  ShareData(const ShareData&) = delete;
+  ShareData& operator=(const ShareData&) = delete;
+  // Takes the client out: the record no longer deletes it.
+  FileShareClient* Release() {
+    FileShareClient* client = m_pFileShareClient;
+    m_pFileShareClient = nullptr;
+    return client;
+  }
   TJidRecord m_jid = {};
   TFileShareManifest m_manifest = {};
   FileShareClient* m_pFileShareClient = nullptr;
@@ -176,13 +188,3 @@ struct TJingleScreenRooms {
 };
 static_assert(sizeof(TJingleScreenRooms) == 18952);
 
-// Copies a text into a fixed field, cut to the field (always terminated).
-inline void JCopyField(char* dest, size_t size, const char* source) {
-  if (size == 0) return;
-  size_t n = 0;
-  if (source != nullptr) {
-    while (n + 1 < size && source[n] != '\0') ++n;
-    std::memcpy(dest, source, n);
-  }
-  std::memset(dest + n, 0, size - n);
-}

@@ -204,6 +204,9 @@ void CLibJingleIns::Handle(CMessage* msg, CApp* app) {
     NextState(JINGLE_INS_IDLE);
     return;
   }
+  // A move request is the application's to free; only Service moves the
+  // file, every other state drops the request (after its own log).
+  const bool drops_move_request = event == EV_XMPP_JINGLE_MOVE_FILE_CMD && CurState() != JINGLE_INS_SERVICE;
   switch (CurState()) {
     case JINGLE_INS_IDLE:
       OnIdle(msg);
@@ -221,6 +224,19 @@ void CLibJingleIns::Handle(CMessage* msg, CApp* app) {
       XmppLog(XLOG_JINGLE, 1, "%s[%s-%d]:unknown state\n", AliasText(), StateName(), static_cast<int>(CurState()));
       break;
   }
+  if (drops_move_request) DropMoveRequest(msg);
+}
+
+void CLibJingleIns::DropMoveRequest(const CMessage* msg) {
+  const Body body = BodyOf(msg);
+  if (body.data == nullptr || body.len != 8) return;  // no request address to trust
+  uint64_t address = 0;
+  std::memcpy(&address, body.data, 8);
+  auto* request = reinterpret_cast<TJingleMoveFile*>(static_cast<uintptr_t>(address));
+  if (request == nullptr) return;
+  XmppLog(XLOG_FILE, 100, "%s[%s]: move request of transfer %llu dropped\n", AliasText(), StateName(),
+          static_cast<unsigned long long>(request->dwTransferId));
+  delete request;
 }
 
 // ---------------------------------------------------------------- session

@@ -93,10 +93,6 @@ uint32_t JingleSigPipeCount();
 
 // ---------------------------------------------------------------- helpers of the application
 
-// The chat-room history file of the own bare JID in `folder`; false (and
-// nothing written) for an own JID that is empty or holds "/" or "..".
-bool JingleHistoryFilePath(const char* folder, const TJidRecord& self, std::string* path);
-
 // The unique file path of the file-share code: on success `path` names a
 // file that did not exist (created when `create`). Returns false when no
 // temporary folder can be found.

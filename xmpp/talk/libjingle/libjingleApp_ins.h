@@ -44,6 +44,8 @@ class CLibJingleIns : public CInstance {
   void SaveScreenedRoomsCfg();
   void OnSetServerTime(const CMessage* msg);
   void MoveFileOrFolder(const CMessage* msg);
+  // Frees the move request a state other than Service does not take.
+  void DropMoveRequest(const CMessage* msg);
   void OnSetTrueName(const CMessage* msg);
 
   static Body BodyOf(const CMessage* msg);

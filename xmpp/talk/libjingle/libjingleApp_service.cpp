@@ -45,6 +45,27 @@ void SvcNotify(uint32_t id, const void* data, uint32_t len) {
   if (g_pfnOnMessage != nullptr) g_pfnOnMessage(id, &g_cJingleData, g_cJingleData.GetAppHandle(), data, len);
 }
 
+// Notifications gathered under the data lock and raised once it is let go
+// (the caller's callback may call the API, which takes other locks first).
+class SvcNoteQueue {
+ public:
+  void Add(uint32_t id, const void* data, uint32_t len) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    notes_.push_back({id, std::vector<uint8_t>(bytes, bytes + len)});
+  }
+  void RaiseAll() {
+    for (const Note& note : notes_) SvcNotify(note.id, note.bytes.data(), static_cast<uint32_t>(note.bytes.size()));
+    notes_.clear();
+  }
+
+ private:
+  struct Note {
+    uint32_t id;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Note> notes_;
+};
+
 // ON_MULTICHAT_CREATE (468 bytes: the handle is followed by 4-byte fields only).
 #pragma pack(push, 4)
 struct TSvcInvitation {
@@ -87,10 +108,6 @@ std::string SvcJidText(const TJidRecord& jid) {
   return text;
 }
 
-bool SvcSameRoom(const TRoomRecord* room, const char* id, const char* service) {
-  return strncmp(room->roomJid.node, id, 64) == 0 && strncmp(room->roomJid.domain, service, 64) == 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- requests
@@ -117,7 +134,9 @@ bool CLibJingleIns::OnServiceRequest(const CMessage* msg) {
         JAutoLock lock;
         TJidRecord bare = record->jid;
         std::memset(bare.resource, 0, sizeof(bare.resource));
-        if (TMemberGroup* contact = g_cJingleData.FindOrAddMemberGroup(bare)) contact->dwChatStateTo = 0;
+        // Only a contact a chat state was sent to has one to reset: a message
+        // to anyone else adds no entry to the presence table.
+        if (TMemberGroup* contact = g_cJingleData.FindMemberGroup(bare)) contact->dwChatStateTo = 0;
       }
       JingleForwardToXmpp(EV_JINGLE_XMPP_SEND_P2PMSG_CMD, CommonMsg::Owning(record));
       return true;
@@ -436,15 +455,15 @@ void CLibJingleIns::OnSetTrueName(const CMessage* msg) {
     CopyXmppText(raw_jid, jid_text, sizeof(jid_text));
     CopyXmppText(raw_name, name, sizeof(name));
   } else {
-    JCopyField(jid_text, sizeof(jid_text), raw_jid);
-    JCopyField(name, sizeof(name), raw_name);
+    CopyXmppText(raw_jid, jid_text, sizeof(jid_text));
+    CopyXmppText(raw_name, name, sizeof(name));
   }
   TJidRecord jid = {};
   if (::Str2Jid(jid_text, &jid) != 0) return;
   std::memset(jid.resource, 0, sizeof(jid.resource));
   JAutoLock lock;
   if (TMemberGroup* contact = g_cJingleData.FindMemberGroup(jid))
-    JCopyField(contact->szDisplayName, sizeof(contact->szDisplayName), name);
+    CopyXmppText(name, contact->szDisplayName, sizeof(contact->szDisplayName));
 }
 
 // ---------------------------------------------------------------- status
@@ -482,110 +501,118 @@ void CLibJingleIns::OnReady() {
 }
 
 void CLibJingleIns::HandleHeldInvitations() {
-  JAutoLock lock;
-  std::vector<THeldInvitation*> held;
-  held.swap(g_cJingleAppLists.heldInvitations);
-  for (THeldInvitation* invitation : held) {
-    invitation->szRoomId[63] = invitation->szService[63] = invitation->szRoomName[ROOM_NAME_LEN - 1] = '\0';
-    TRoomRecord* room = g_cJingleData.FindRoomByJid(invitation->szRoomId, invitation->szService);
-    if (room == nullptr) {
-      room = new TRoomRecord();
-      room->dwState = kSvcRoomStateOnInviting;
-      JCopyField(room->roomJid.node, sizeof(room->roomJid.node), invitation->szRoomId);
-      JCopyField(room->roomJid.domain, sizeof(room->roomJid.domain), invitation->szService);
-      room->bPersistent = invitation->bPersistent;
-      room->dwKind = invitation->dwKind;
-      JCopyField(room->szRoomName, sizeof(room->szRoomName), invitation->szRoomName);
-      room->bReEnter = invitation->dwValue;
-      room->dwDelivered = invitation->qwValue;
-      g_cJingleData.m_Rooms.push_back(room);
+  SvcNoteQueue notes;
+  {
+    JAutoLock lock;
+    std::vector<THeldInvitation*> held;
+    held.swap(g_cJingleAppLists.heldInvitations);
+    for (THeldInvitation* invitation : held) {
+      invitation->szRoomId[63] = invitation->szService[63] = invitation->szRoomName[ROOM_NAME_LEN - 1] = '\0';
+      TRoomRecord* room = g_cJingleData.FindRoomByJid(invitation->szRoomId, invitation->szService);
+      if (room == nullptr) {
+        room = new TRoomRecord();
+        room->dwState = kSvcRoomStateOnInviting;
+        CopyXmppText(invitation->szRoomId, room->roomJid.node, sizeof(room->roomJid.node));
+        CopyXmppText(invitation->szService, room->roomJid.domain, sizeof(room->roomJid.domain));
+        room->bPersistent = invitation->bPersistent;
+        room->dwKind = invitation->dwKind;
+        CopyXmppText(invitation->szRoomName, room->szRoomName, sizeof(room->szRoomName));
+        room->bReEnter = invitation->dwValue;
+        room->dwDelivered = invitation->qwValue;
+        g_cJingleData.m_Rooms.push_back(room);
+      }
+      if (room->dwState == kSvcRoomStateOnInviting) {
+        TSvcInvitation data = {};
+        data.dwRoom = reinterpret_cast<uintptr_t>(room);
+        data.inviter = invitation->inviter;
+        data.bPersistent = invitation->bPersistent;
+        data.dwKind = invitation->dwKind;
+        CopyXmppText(invitation->szRoomName, data.szRoomName, sizeof(data.szRoomName));
+        CopyXmppText(invitation->szRoomId, data.szRoomId, sizeof(data.szRoomId));
+        CopyXmppText(invitation->szService, data.szService, sizeof(data.szService));
+        notes.Add(ON_MULTICHAT_CREATE, &data, sizeof(data));
+      }
+      delete invitation;
     }
-    if (room->dwState == kSvcRoomStateOnInviting) {
-      TSvcInvitation data = {};
-      data.dwRoom = reinterpret_cast<uintptr_t>(room);
-      data.inviter = invitation->inviter;
-      data.bPersistent = invitation->bPersistent;
-      data.dwKind = invitation->dwKind;
-      JCopyField(data.szRoomName, sizeof(data.szRoomName), invitation->szRoomName);
-      JCopyField(data.szRoomId, sizeof(data.szRoomId), invitation->szRoomId);
-      JCopyField(data.szService, sizeof(data.szService), invitation->szService);
-      SvcNotify(ON_MULTICHAT_CREATE, &data, sizeof(data));
-    }
-    delete invitation;
   }
+  notes.RaiseAll();
 }
 
 void CLibJingleIns::HandleDelayMsgs() {
-  JAutoLock lock;
-  std::vector<TDelayedRoomPresence*> delayed;
-  delayed.swap(g_cJingleAppLists.delayedPresences);
-  const std::string self_text = SvcJidText(g_cJingleData.GetSelfJid());
-  for (TDelayedRoomPresence* record : delayed) {
-    std::unique_ptr<TDelayedRoomPresence> owned(record);
-    record->room.node[63] = record->room.domain[63] = '\0';
-    TRoomRecord* room = g_cJingleData.FindRoomByJid(record->room.node, record->room.domain);
-    if (room == nullptr) continue;
-    const bool removed = record->bRemoved != 0 || record->bRemoved2 != 0;
-    static const uint32_t kZero = 0;
-    TSvcParticipantPresence data = {};
-    data.dwRoom = reinterpret_cast<uintptr_t>(room);
-    data.member = record->member;
-    data.pdwValue = reinterpret_cast<uintptr_t>(&kZero);
-    data.nAffiliation = record->nAffiliation;
-    JCopyField(data.szRoomId, sizeof(data.szRoomId), room->roomJid.node);
-    JCopyField(data.szService, sizeof(data.szService), room->roomJid.domain);
-    if (SvcJidText(record->member) != self_text) {
-      auto it = std::find_if(room->participants.begin(), room->participants.end(),
-                             [&](const TRoomParticipant* p) { return IsSameJid(p->jid, record->member); });
-      if (it == room->participants.end()) continue;
-      TRoomParticipant* member = *it;
-      member->nAffiliation = record->nAffiliation;
-      member->dwPresence = PRESENCE_NONE;
-      data.bSelf = 0;
-      data.dwReason = removed ? 3 : 0;
-      data.dwPresence = static_cast<uint32_t>(GetRoomMemberBestPresence(room, record->member));
-      SvcNotify(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
-      if (removed) {
-        auto& members = room->members;
-        for (auto m = members.begin(); m != members.end();) {
-          if (IsSameBareJid((*m)->jid, record->member)) {
-            delete *m;
-            m = members.erase(m);
-          } else {
-            ++m;
+  SvcNoteQueue notes;
+  {
+    JAutoLock lock;
+    std::vector<TDelayedRoomPresence*> delayed;
+    delayed.swap(g_cJingleAppLists.delayedPresences);
+    const std::string self_text = SvcJidText(g_cJingleData.GetSelfJid());
+    for (TDelayedRoomPresence* record : delayed) {
+      std::unique_ptr<TDelayedRoomPresence> owned(record);
+      record->room.node[63] = record->room.domain[63] = '\0';
+      TRoomRecord* room = g_cJingleData.FindRoomByJid(record->room.node, record->room.domain);
+      if (room == nullptr) continue;
+      const bool removed = record->bRemoved != 0 || record->bRemoved2 != 0;
+      static const uint32_t kZero = 0;
+      TSvcParticipantPresence data = {};
+      data.dwRoom = reinterpret_cast<uintptr_t>(room);
+      data.member = record->member;
+      data.pdwValue = reinterpret_cast<uintptr_t>(&kZero);
+      data.nAffiliation = record->nAffiliation;
+      CopyXmppText(room->roomJid.node, data.szRoomId, sizeof(data.szRoomId));
+      CopyXmppText(room->roomJid.domain, data.szService, sizeof(data.szService));
+      if (SvcJidText(record->member) != self_text) {
+        auto it = std::find_if(room->participants.begin(), room->participants.end(),
+                               [&](const TRoomParticipant* p) { return IsSameJid(p->jid, record->member); });
+        if (it == room->participants.end()) continue;
+        TRoomParticipant* member = *it;
+        member->nAffiliation = record->nAffiliation;
+        member->dwPresence = PRESENCE_NONE;
+        data.bSelf = 0;
+        data.dwReason = removed ? 3 : 0;
+        data.dwPresence = static_cast<uint32_t>(GetRoomMemberBestPresence(room, record->member));
+        notes.Add(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
+        if (removed) {
+          auto& members = room->members;
+          for (auto m = members.begin(); m != members.end();) {
+            if (IsSameBareJid((*m)->jid, record->member)) {
+              delete *m;
+              m = members.erase(m);
+            } else {
+              ++m;
+            }
           }
         }
+        // (The owner's revocation of a temporary room's membership is sent
+        // by the worker's room handlers, which own the XMPP client.)
+        room->participants.erase(it);
+        delete member;
+        continue;
       }
-      // (The owner's revocation of a temporary room's membership is sent
-      // by the worker's room handlers, which own the XMPP client.)
-      room->participants.erase(it);
-      delete member;
-      continue;
+      room->nAffiliation = record->nAffiliation;
+      data.bSelf = 1;
+      data.dwReason = removed && room->bLeft == 0 ? 3 : 0;
+      if (removed && room->bPersistent != 0) g_cJingleData.RemoveRoomMsgIds(room->roomJid.node, room->roomJid.domain);
+      notes.Add(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
+      if (removed && room->bPersistent != 0) {
+        auto& held = g_cJingleData.m_vPersistentRooms;
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [&](const TPersistentRoom& entry) {
+                                    return strncmp(entry.szRoomId, room->roomJid.node, 64) == 0 &&
+                                           strncmp(entry.szService, room->roomJid.domain, 64) == 0;
+                                  }),
+                   held.end());
+        XmppLog(XLOG_JINGLE, 254,
+                "[CLibJingleIns::HandleDelayMsgs]: be kicked off the persistent chatroom: %s@%s, count = %u, "
+                "unvailable count =%u. \n",
+                room->roomJid.node, room->roomJid.domain, static_cast<unsigned>(held.size()),
+                static_cast<unsigned>(CountUnavailableRooms(held)));
+        g_cJingleData.m_bPersistentRoomsChanged = 1;
+        // The worker stores them (its client is not used off its thread).
+        g_cJingleData.PostToXmppApp(XMPP_MSG_SAVE_PERSISTENT_ROOM);
+      }
+      g_cJingleData.DeleteRoom(room);
     }
-    room->nAffiliation = record->nAffiliation;
-    data.bSelf = 1;
-    data.dwReason = removed && room->bLeft == 0 ? 3 : 0;
-    if (removed && room->bPersistent != 0) g_cJingleData.RemoveRoomMsgIds(room->roomJid.node, room->roomJid.domain);
-    SvcNotify(ON_PARTICIPANT_PRESENCE, &data, sizeof(data));
-    if (removed && room->bPersistent != 0) {
-      auto& held = g_cJingleData.m_vPersistentRooms;
-      held.erase(std::remove_if(held.begin(), held.end(),
-                                [&](const TPersistentRoom& entry) {
-                                  return strncmp(entry.szRoomId, room->roomJid.node, 64) == 0 &&
-                                         strncmp(entry.szService, room->roomJid.domain, 64) == 0;
-                                }),
-                 held.end());
-      XmppLog(XLOG_JINGLE, 254,
-              "[CLibJingleIns::HandleDelayMsgs]: be kicked off the persistent chatroom: %s@%s, count = %u, unvailable "
-              "count =%u. \n",
-              room->roomJid.node, room->roomJid.domain, static_cast<unsigned>(held.size()),
-              static_cast<unsigned>(CountUnavailableRooms(held)));
-      g_cJingleData.m_bPersistentRoomsChanged = 1;
-      // The worker stores them (its client is not used off its thread).
-      g_cJingleData.PostToXmppApp(XMPP_MSG_SAVE_PERSISTENT_ROOM);
-    }
-    g_cJingleData.DeleteRoom(room);
   }
+  notes.RaiseAll();
 }
 
 // ---------------------------------------------------------------- held persistent rooms
@@ -603,9 +630,9 @@ void CLibJingleIns::OnHoldPersistentRoomNty(bool all) {
         continue;
       }
       TSvcHeldRoomEntry entry = {};
-      JCopyField(entry.room.node, sizeof(entry.room.node), room->roomJid.node);
-      JCopyField(entry.room.domain, sizeof(entry.room.domain), room->roomJid.domain);
-      JCopyField(entry.szRoomName, sizeof(entry.szRoomName), room->szRoomName);
+      CopyXmppText(room->roomJid.node, entry.room.node, sizeof(entry.room.node));
+      CopyXmppText(room->roomJid.domain, entry.room.domain, sizeof(entry.room.domain));
+      CopyXmppText(room->szRoomName, entry.szRoomName, sizeof(entry.szRoomName));
       rooms.push_back(entry);
     }
   }
@@ -627,31 +654,16 @@ void CLibJingleIns::OnHoldPersistentRoomNty(bool all) {
 
 // ---------------------------------------------------------------- chat-room history
 
-bool JingleHistoryFilePath(const char* folder, const TJidRecord& self, std::string* path) {
-  if (folder == nullptr || folder[0] == '\0') return false;
-  char bare[140] = {};
-  if (self.node[0] == '\0' || self.domain[0] == '\0') return false;
-  snprintf(bare, sizeof(bare), "%.63s@%.63s", self.node, self.domain);
-  if (strchr(bare, '/') != nullptr || strstr(bare, "..") != nullptr) return false;
-  std::string text = folder;
-  if (text.back() != '/') text += '/';
-  text += bare;
-  text += ".chatroom_history.xml";
-  *path = text;
-  return true;
-}
-
 void CLibJingleIns::SaveRoomsTalks() {
   std::string folder;
   {
     JAutoLock lock;
     folder = g_cJingleData.Login().szConfigPath;
-    CXmppApp* worker = g_cJingleData.GetXmppApp();
-    if (folder.empty() || worker == nullptr || worker->GetPump() == nullptr || worker->GetPump()->client() == nullptr)
-      return;
   }
-  std::string path;
-  if (!JingleHistoryFilePath(folder.c_str(), g_cJingleData.GetSelfJid(), &path)) {
+  if (folder.empty()) return;
+  const std::string path =
+      jingle_data_rooms::HistoryFileName(folder.c_str(), jingle_data_rooms::OwnBareJid(g_cJingleData.GetSelfJid()));
+  if (path.empty()) {
     XmppLog(XLOG_JINGLE, 100, "[CLibJingleIns::SaveRoomsTalks]: no history file for this account\n");
     return;
   }

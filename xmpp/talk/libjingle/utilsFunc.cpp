@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -14,11 +15,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
 #include "xmpp/libjingleex.h"
+#include "xmppengine/base64.h"
 #include "zur/clock.h"
 #include "zur/log.h"
 #include "zur/shell.h"
@@ -148,6 +151,23 @@ void XmppErrorLog(const char* file, uint64_t line, const char* fmt, ...) {
 
 uint64_t JGetTickCount() { return ZurClockNowMs(); }
 
+namespace utils_func_random {
+std::atomic<PfnRandomIdDraw> g_draw_override{nullptr};
+}  // namespace utils_func_random
+
+void SetRandomIdDrawForTest(PfnRandomIdDraw draw) { utils_func_random::g_draw_override = draw; }
+
+namespace {
+int RandomIdDraw(unsigned char* bytes, int len) {
+  if (PfnRandomIdDraw draw = utils_func_random::g_draw_override.load()) return draw(bytes, len, false);
+  return RAND_bytes(bytes, len);
+}
+int RandomIdPrivateDraw(unsigned char* bytes, int len) {
+  if (PfnRandomIdDraw draw = utils_func_random::g_draw_override.load()) return draw(bytes, len, true);
+  return RAND_priv_bytes(bytes, len);
+}
+}  // namespace
+
 char* GenerateRandomId(char* buffer, size_t size, const char* prefix) {
   if (buffer == nullptr || size == 0) return buffer;
   buffer[0] = '\0';
@@ -157,14 +177,26 @@ char* GenerateRandomId(char* buffer, size_t size, const char* prefix) {
   if (prefix_len > 0) std::memcpy(buffer, prefix, prefix_len);
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   size_t filled = 0;
-  while (filled < 8) {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof(bytes)) != 1) continue;
+  // A draw that fails is retried a few times, then once more from the
+  // private generator; no weaker source is ever used. When every draw
+  // fails the id is the prefix with eight zeros and the failure is logged.
+  constexpr int kDraws = 4;
+  for (int draw = 0; filled < 8 && draw <= kDraws; ++draw) {
+    unsigned char bytes[32];
+    const int ok = draw < kDraws ? RandomIdDraw(bytes, sizeof(bytes)) : RandomIdPrivateDraw(bytes, sizeof(bytes));
+    if (ok != 1) {
+      if (draw == kDraws - 1) XmppLog(XLOG_JINGLE, 1, "GenerateRandomId: RAND_bytes failed %d times\n", kDraws);
+      continue;
+    }
     for (unsigned char b : bytes) {
       if (b >= 252) continue;  // 252 = 7 * 36: keep the draw uniform
       buffer[prefix_len + filled++] = kDigits[b % 36];
       if (filled == 8) break;
     }
+  }
+  if (filled < 8) {
+    XmppLog(XLOG_JINGLE, 1, "GenerateRandomId: no random bytes, id %s00000000\n", prefix_len > 0 ? prefix : "");
+    std::memset(buffer + prefix_len, '0', 8);
   }
   buffer[prefix_len + 8] = '\0';
   return buffer;
@@ -382,19 +414,22 @@ char* GetFileNameFromPath(char* buffer, size_t size, const char* path) {
   return CopyXmppText(slash != nullptr ? slash + 1 : path, buffer, size);
 }
 
-void ParseScreenedChatrooms(std::vector<std::string>* list, const char* text) {
-  if (list == nullptr || text == nullptr) return;
+void ForEachSpaceSeparatedWord(const char* text, const std::function<void(const std::string&)>& take) {
+  if (text == nullptr) return;
   const char* p = text;
   while (*p != '\0') {
     while (*p == ' ') ++p;
     const char* start = p;
     while (*p != '\0' && *p != ' ') ++p;
-    if (p == start) continue;
-    std::string word(start, p - start);
-    bool present = false;
-    for (const auto& w : *list) present = present || w == word;
-    if (!present) list->push_back(word);
+    if (p != start) take(std::string(start, p - start));
   }
+}
+
+void ParseScreenedChatrooms(std::vector<std::string>* list, const char* text) {
+  if (list == nullptr) return;
+  ForEachSpaceSeparatedWord(text, [list](const std::string& word) {
+    if (std::find(list->begin(), list->end(), word) == list->end()) list->push_back(word);
+  });
 }
 
 std::string JoinScreenedChatrooms(const std::vector<std::string>& list) {
@@ -422,72 +457,33 @@ void HexToBytes(const char* text, uint8_t* out, size_t len) {
 
 // ---------------------------------------------------------------- Base64
 
-namespace utils_func {
-namespace {
-const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-int B64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-}  // namespace
-}  // namespace utils_func
-
 namespace LibJingleEx {
 
+// The engine's Base64 with this API's result codes: 1 a missing argument
+// or an empty input, 2 an output too small (the text needs its terminator).
 uint32_t EncodeBase64(char* out, uint32_t* size, const uint8_t* in, uint32_t len) {
   if (size == nullptr || out == nullptr || in == nullptr || len == 0 || *size == 0) return 1;
-  uint64_t need = 4ull * ((len + 2ull) / 3ull) + 1ull;
+  const uint64_t need = 4ull * ((len + 2ull) / 3ull) + 1ull;
   if (*size < need) return 2;
-  uint32_t o = 0;
-  for (uint32_t i = 0; i < len; i += 3) {
-    uint32_t v = static_cast<uint32_t>(in[i]) << 16;
-    if (i + 1 < len) v |= static_cast<uint32_t>(in[i + 1]) << 8;
-    if (i + 2 < len) v |= in[i + 2];
-    out[o++] = kB64[(v >> 18) & 63];
-    out[o++] = kB64[(v >> 12) & 63];
-    out[o++] = i + 1 < len ? kB64[(v >> 6) & 63] : '=';
-    out[o++] = i + 2 < len ? kB64[v & 63] : '=';
-  }
-  out[o] = '\0';
-  *size = o;
+  const std::string text = talk_base::Base64Encode(in, len);
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  *size = static_cast<uint32_t>(text.size());
   return 0;
 }
 
+// Result codes: 6 a length that is not a multiple of four, 1 any other text
+// that is not canonical Base64 (or a missing argument), 2 more bytes than
+// *size.
 uint32_t DecodeBase64(uint8_t* out, uint32_t* size, const char* text) {
   if (out == nullptr || size == nullptr || text == nullptr) return 1;
-  size_t len = std::strlen(text);
-  if (len % 4 != 0) return 6;
-  size_t groups = len / 4;
-  size_t bytes = 0;
-  for (size_t g = 0; g < groups; ++g) {
-    const char* q = text + g * 4;
-    bool last = g + 1 == groups;
-    for (int k = 0; k < 4; ++k) {
-      if (q[k] == '=') {
-        if (k < 2 || !last) return 1;
-        if (k == 2 && q[3] != '=') return 1;
-      } else if (B64Value(q[k]) < 0) {
-        return 1;
-      }
-    }
-    bytes += q[2] == '=' ? 1 : (q[3] == '=' ? 2 : 3);
-  }
-  if (bytes > *size) return 2;
-  size_t o = 0;
-  for (size_t g = 0; g < groups; ++g) {
-    const char* q = text + g * 4;
-    uint32_t v = (B64Value(q[0]) << 18) | (B64Value(q[1]) << 12);
-    if (q[2] != '=') v |= B64Value(q[2]) << 6;
-    if (q[3] != '=') v |= B64Value(q[3]);
-    out[o++] = static_cast<uint8_t>(v >> 16);
-    if (q[2] != '=') out[o++] = static_cast<uint8_t>(v >> 8);
-    if (q[3] != '=') out[o++] = static_cast<uint8_t>(v);
-  }
-  *size = static_cast<uint32_t>(o);
+  const std::string input(text);
+  if (input.size() % 4 != 0) return 6;
+  std::vector<uint8_t> bytes;
+  if (!talk_base::Base64Decode(input, &bytes)) return 1;
+  if (bytes.size() > *size) return 2;
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  *size = static_cast<uint32_t>(bytes.size());
   return 0;
 }
 

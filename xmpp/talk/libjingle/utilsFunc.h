@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ PfnXmppPrintOutput XmppPrintOutput();
 uint64_t JGetTickCount();
 // The prefix (may be null) and 8 random characters of [0-9a-z] (RAND_bytes).
 char* GenerateRandomId(char* buffer, size_t size, const char* prefix);
+// Replaces the generator's draws (RAND_bytes, or RAND_priv_bytes when
+// `private_draw`; 1 on success) for a test; null restores them.
+using PfnRandomIdDraw = int (*)(unsigned char* bytes, int len, bool private_draw);
+void SetRandomIdDrawForTest(PfnRandomIdDraw draw);
 void GenerateRoomMsgId(const TRoomRecord* room, char* buffer, size_t size);
 
 // ---------------------------------------------------------------- texts
@@ -64,6 +69,9 @@ bool ContainsWord(const char* text, const char* word);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string XmlEscape(const std::string& text);
 char* GetFileNameFromPath(char* buffer, size_t size, const char* path);
+// Calls `take` with each word of a text whose words are separated by one or
+// more spaces.
+void ForEachSpaceSeparatedWord(const char* text, const std::function<void(const std::string&)>& take);
 void ParseScreenedChatrooms(std::vector<std::string>* list, const char* text);
 std::string JoinScreenedChatrooms(const std::vector<std::string>& list);
 void HexToBytes(const char* text, uint8_t* out, size_t len);
