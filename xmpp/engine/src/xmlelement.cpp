@@ -54,8 +54,10 @@ size_t XmlCharLength(const std::string& text, size_t i) {
 // U+FFFD instead, one per byte that cannot start a character.
 constexpr const char* kReplacementChar = "\xEF\xBF\xBD";
 
-// Text content: & < > (and CR, which a parser would otherwise turn into LF).
-void AppendEscapedText(const std::string& text, std::string* out) {
+// Escapes a text for content (& < > and CR, which a parser would otherwise
+// turn into LF) or, with `attr`, for an attribute value (also " ' and the
+// white space a parser would normalise).
+void AppendEscaped(const std::string& text, bool attr, std::string* out) {
   for (size_t i = 0; i < text.size();) {
     const size_t len = XmlCharLength(text, i);
     if (len == 0) {
@@ -63,42 +65,28 @@ void AppendEscapedText(const std::string& text, std::string* out) {
       ++i;
       continue;
     }
-    const char c = text[i];
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '\r': *out += "&#13;"; break;
-      default: out->append(text, i, len); break;
+    const char* entity = nullptr;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '\r': entity = "&#13;"; break;
+      case '"': entity = attr ? "&quot;" : nullptr; break;
+      case '\'': entity = attr ? "&apos;" : nullptr; break;
+      case '\t': entity = attr ? "&#9;" : nullptr; break;
+      case '\n': entity = attr ? "&#10;" : nullptr; break;
+      default: break;
+    }
+    if (entity != nullptr) {
+      *out += entity;
+    } else {
+      out->append(text, i, len);
     }
     i += len;
   }
 }
-
-// Attribute values: & < > " ' and the white space a parser would normalise.
-void AppendEscapedAttr(const std::string& text, std::string* out) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t len = XmlCharLength(text, i);
-    if (len == 0) {
-      *out += kReplacementChar;
-      ++i;
-      continue;
-    }
-    const char c = text[i];
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '"': *out += "&quot;"; break;
-      case '\'': *out += "&apos;"; break;
-      case '\t': *out += "&#9;"; break;
-      case '\n': *out += "&#10;"; break;
-      case '\r': *out += "&#13;"; break;
-      default: out->append(text, i, len); break;
-    }
-    i += len;
-  }
-}
+void AppendEscapedText(const std::string& text, std::string* out) { AppendEscaped(text, false, out); }
+void AppendEscapedAttr(const std::string& text, std::string* out) { AppendEscaped(text, true, out); }
 
 // Namespace declarations are written from the QNames; an attribute that
 // tries to declare one itself would clash with them and is not written.
