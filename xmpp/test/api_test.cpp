@@ -52,9 +52,10 @@ TEST_F(ApiTest, LoginDuringASessionAndReadyBeforeTheAcknowledgement) {
   EXPECT_EQ(LibJingleEx::SetReady(handle_), 11u);  // no acknowledgement yet
   ASSERT_TRUE(Stage::Get().forwarded.Next(IsForward(EV_JINGLE_XMPP_LOGIN_REQ), nullptr));
   PostToApp(EV_XMPP_JINGLE_LOGIN_ACK);
+  // The application sets the login-ready flag, then the state: no
+  // SetJingleIfState(3) needed (both are waited for, one after the other).
   ASSERT_TRUE(WaitFor([] { return g_cJingleData.IsLoginReady(); }));
-  // The application set the login-ready flag and the state: no SetJingleIfState(3) needed.
-  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
+  ASSERT_TRUE(WaitFor([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
   EXPECT_EQ(LibJingleEx::SetReady(handle_), 0u);
   ASSERT_TRUE(Stage::Get().events.WaitCount(IsEvent(EV_MT_JINGLE_READY_NTY), 1));
 }
