@@ -148,6 +148,7 @@ TEST(LoginModule, SubscribesItsNamesInTheirOwnOrder) {
       ev::Ev_MT_LoginBackUp,             ev::Ev_MT_GotoLoginAps,
       ev::Ev_MT_BLL_GetAPSPlatformInfo_Req, ev::Ev_MT_BLL_SrvAddrsChanged_Ntf,
       ev::Ev_MT_ApsKeepAliveCB_Cmd,      ev::Ev_MT_ApsLoginResult_Ntf,
+      ev::Ev_MT_ApsLoginCB_Cmd,          ev::Ev_MT_ApsPlatInfoCB_Cmd,    ev::Ev_MT_ApsRegisterCB_Cmd,
   };
   mt::TSubsMsgID ids;
   for (const std::string& n : names) ids.add_msgid(n);

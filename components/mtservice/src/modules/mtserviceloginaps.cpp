@@ -109,6 +109,12 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
               LoginApsText(result).c_str());
   PostApsLoginResult(result, false);
   if (result.aps_errcode() == kLoginApsChangedNewAddr) (void)OnLogoutAllServerCmd();
+  // A login reply brought a new address list: it becomes the backup list of
+  // the configured server, unless a backup list is in use.
+  if (g_bUpdateLastSuccessAps && !g_bLoginBackUp) {
+    (void)UpdateLastSuccessApsAddrCfg();
+    g_bUpdateLastSuccessAps = false;
+  }
   return 1;
 }
 

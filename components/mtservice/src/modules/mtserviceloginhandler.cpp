@@ -55,6 +55,9 @@ const TMtMsgRoute<CMtServiceLoginHandler> CMtServiceLoginHandler::kRoutes[] = {
     {ev::Ev_MT_BLL_GetAPSPlatformInfo_Req, &CMtServiceLoginHandler::OnGetAPSPlatformInfo},
     {ev::Ev_MT_ApsKeepAliveCB_Cmd, &CMtServiceLoginHandler::OnApsKeepAliveCBCmd},
     {ev::Ev_MT_ApsLoginResult_Ntf, &CMtServiceLoginHandler::OnApsLoginResultNtf},
+    {ev::Ev_MT_ApsLoginCB_Cmd, &CMtServiceLoginHandler::OnApsLoginCBCmd},
+    {ev::Ev_MT_ApsPlatInfoCB_Cmd, &CMtServiceLoginHandler::OnApsPlatInfoCBCmd},
+    {ev::Ev_MT_ApsRegisterCB_Cmd, &CMtServiceLoginHandler::OnApsRegisterCBCmd},
 };
 
 const TMtTimerRoute<CMtServiceLoginHandler> CMtServiceLoginHandler::kTimers[] = {
@@ -102,6 +105,9 @@ constexpr const char* kLoginSubscription[] = {
     ev::Ev_MT_BLL_SrvAddrsChanged_Ntf,
     ev::Ev_MT_ApsKeepAliveCB_Cmd,
     ev::Ev_MT_ApsLoginResult_Ntf,
+    ev::Ev_MT_ApsLoginCB_Cmd,
+    ev::Ev_MT_ApsPlatInfoCB_Cmd,
+    ev::Ev_MT_ApsRegisterCB_Cmd,
 };
 
 // A subscription record this large is not posted.
@@ -110,31 +116,9 @@ constexpr size_t kLoginSubscriptionMaxBytes = 4097;
 constexpr uint32_t kLoginErrNumBase = 10000;
 // Number part of a successful platform API login.
 constexpr uint32_t kLoginPlatformApiOk = 1000;
-// The last valid name-resolution id: (0xFFFF) | (17 << 16).
-constexpr uint32_t kLoginMaxQueryId = 0x11FFFF;
 // The token the keep-alive test runs with (a placeholder, no credential).
 constexpr char kLoginTestToken[] = "ptest";
 constexpr uint32_t kLoginTestKeepAliveMs = 35000;
-
-// A server's address as the agent reports it: the IPv6 text when there is
-// one, else the IPv4 address (first octet in the lowest byte) dotted.
-std::string LoginAddrText(uint32_t ip, const std::string& ipv6) {
-  return !ipv6.empty() ? ipv6 : mtIpToText(ip);
-}
-
-// One server for the agent's report of connected servers.
-mt::TServerInfos LoginOneServer(mt::EmServerType type, const std::string& ip, bool connected) {
-  mt::TServerInfos infos;
-  mt::TServerInfo* info = infos.add_svr_infos();
-  info->set_svr_type(type);
-  info->set_svr_ip(ip);
-  info->set_is_svr_con(connected);
-  return infos;
-}
-
-void LoginReportToAgent(const mt::TServerInfos& infos) {
-  (void)CMtServiceAgentHandler::GetInstance()->OnReportConSrvsCmd(infos);  // a failed post is logged
-}
 
 }  // namespace
 
@@ -198,118 +182,6 @@ void CMtServiceLoginHandler::FillPlatformInfo(mt::TMtPlatformInfo& info) {
   info.set_ip(cur.aps_login_ip());
   info.set_protocol(g_emPlatform == mt::emCOMM_PLATFORM ? mt::emHTTPS : mt::emHTTP);
   info.set_resource_type(static_cast<mt::EmResourceType>(g_emResourceType));
-}
-
-// ---------------------------------------------------------------- server states
-
-uint32_t CMtServiceLoginHandler::SetSvrState(uint32_t type, uint32_t state) {
-  if (type >= kSvrTypeCount) return 0;
-  if (!mt::EmServerState_IsValid(static_cast<int>(state))) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SetSvrState] type %u: no such state %u\n", type, state);
-    return 0;
-  }
-  m_atSvrLoginInfo[type].emSvrState = static_cast<mt::EmServerState>(state);
-  (void)SaveSvrLoginStatus(type, state);  // a failure is logged
-  return 1;
-}
-
-uint32_t CMtServiceLoginHandler::SaveSvrLoginStatus(uint32_t type, uint32_t state) {
-  if (!mt::EmServerType_IsValid(static_cast<int>(type)) || !mt::EmServerState_IsValid(static_cast<int>(state))) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SaveSvrLoginStatus] no such server type %u or state %u\n",
-                 type, state);
-    return 0;
-  }
-  const auto svrType = static_cast<mt::EmServerType>(type);
-  const auto svrState = static_cast<mt::EmServerState>(state);
-  mt::TMtSvrStateTable table;
-  const int rc = mtDscUpdate("emMt_Rt_SvrLoginStatus", &table, [&](mt::TMtSvrStateTable& t) {
-    for (mt::TMtSvrState& item : *t.mutable_state_items()) {
-      if (item.svr_type() == svrType) {
-        item.set_svr_state(svrState);
-        return true;
-      }
-    }
-    mt::TMtSvrState* item = t.add_state_items();
-    item->set_svr_type(svrType);
-    item->set_svr_state(svrState);
-    return true;
-  });
-  if (rc != 0) {
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SaveSvrLoginStatus] type %u state %u not stored\n", type,
-                 state);
-    return 0;
-  }
-  CMtMsg ntf;
-  ntf.SetMsgId(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf);
-  ntf.AddBody(table);
-  return PostTo(ntf, emRouteNotify);
-}
-
-uint32_t CMtServiceLoginHandler::OnServerDisConnectNtf(uint32_t type, uint32_t state) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] emServerType=%d\n",
-              static_cast<int>(type));
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] emState=%d\n", static_cast<int>(state));
-  if (!mt::EmServerType_IsValid(static_cast<int>(type))) {
-    // Neither the state table nor the agent's report can hold it.
-    MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::OnServerDisConnectNtf] no such server type %u\n", type);
-    return 1;
-  }
-  (void)SaveSvrLoginStatus(type, state);  // a failure is logged
-  // The address of the server as the agent reports it; the types past the
-  // data-conference server have none.
-  std::string addr;
-  if (type <= static_cast<uint32_t>(mt::emDCS)) {
-    addr = LoginSvrAddrText(type).value_or(std::string());
-  } else {
-    MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::SaveSvrStateAndReport] not have this server!\n");
-  }
-  LoginReportToAgent(LoginOneServer(static_cast<mt::EmServerType>(type), addr, state == mt::emLogin_Succ));
-  return 1;
-}
-
-uint32_t CMtServiceLoginHandler::LoadSvrLoginTactics() {
-  // The login tactics take effect with the server-login engine; until then
-  // no server has predecessors.
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::LoadSvrLoginTactics]...\n");
-  return 0;
-}
-
-void CMtServiceLoginHandler::ReportAllSrvConnectInfoToAgent() {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::ReportAllSrvConnectInfoToAgent]...\n");
-}
-
-uint32_t CMtServiceLoginHandler::OnLogoutAllServerCmd() {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutAllServerCmd]...\n");
-  return 1;
-}
-
-uint32_t CMtServiceLoginHandler::ChangeGk(uint32_t bEnable) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::ChangeGk] bEnable=%u\n", bEnable);
-  return 1;
-}
-
-// ---------------------------------------------------------------- server-login engine
-
-uint32_t CMtServiceLoginHandler::OnSvrLoginFromSdkCmd(CMtMsg* msg, uint32_t, uint32_t) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrLoginFromSdkCmd]...\n");
-  if (msg == nullptr || msg->GetBody<mt::TMtSvrListFromSDK>(0) == nullptr) return 0;
-  return 1;  // the engine's logins come with its waiting set
-}
-
-uint32_t CMtServiceLoginHandler::OnSvrLogoutFromSdkCmd(CMtMsg* msg, uint32_t, uint32_t) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrLogoutFromSdkCmd]...\n");
-  if (msg == nullptr || msg->GetBody<mt::TMtSvrListFromSDK>(0) == nullptr) return 0;
-  return 1;
-}
-
-uint32_t CMtServiceLoginHandler::OnSvrDomainTranslateRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnSvrDomainTranslateRsp]...\n");
-  const auto* rsp = msg != nullptr ? msg->GetBody<mt::TMTDomainTranslateRspFromUI>(0) : nullptr;
-  if (rsp == nullptr || !rsp->has_query_id() || !rsp->has_ip()) return 0;
-  if (rsp->query_id() > kLoginMaxQueryId) return 0;
-  const uint32_t type = rsp->query_id() >> 16;
-  if (rsp->query_id() != m_atSvrLoginInfo[type].dwQueryId) return 0;  // stale, or never asked
-  return 1;
 }
 
 uint32_t CMtServiceLoginHandler::OnSvrStateNtfFromService(CMtMsg* msg, uint32_t, uint32_t) {
@@ -435,12 +307,6 @@ uint32_t CMtServiceLoginHandler::OnLoginBackUp(CMtMsg*, uint32_t, uint32_t) {
   return 1;
 }
 
-uint32_t CMtServiceLoginHandler::OnLogoutBussService(CMtMsg* msg, uint32_t, uint32_t) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutBussService]...\n");
-  if (msg == nullptr || msg->GetBody<mt::TMTServerAddrs>(0) == nullptr) return 0;
-  return 1;  // the logout of the changed services comes with the service logout
-}
-
 uint32_t CMtServiceLoginHandler::OnGetAPSPlatformInfo(CMtMsg* msg, uint32_t, uint32_t) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnGetAPSPlatformInfo]");
   if (msg == nullptr) return 0;
@@ -448,11 +314,6 @@ uint32_t CMtServiceLoginHandler::OnGetAPSPlatformInfo(CMtMsg* msg, uint32_t, uin
   msg->SetMsgId(ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp);
   (void)PostTo(*msg, emRouteNotify);  // keeps the session: the asker gets it; a failure is logged
   return 1;
-}
-
-uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg*, uint32_t, uint32_t) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnApsKeepAliveCBCmd]...\n");
-  return 1;  // the APS client keeps the login alive itself
 }
 
 // ---------------------------------------------------------------- NMS
@@ -588,16 +449,6 @@ int CMtServiceLoginHandler::OnLoginNextApsTimeOut(CMessage*) {
   (void)mtDscGetData("emMt_Rt_CurAPS", &cur);
   SetTimer(kLoginNextApsTimer, cur.timeout());  // try again after the call
   return 1;
-}
-
-int CMtServiceLoginHandler::OnLoginApsTryIfNetConnect(CMessage*) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginApsTryIfNetConnect]...\n");
-  return 1;  // the APS client retries by itself
-}
-
-int CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut(CMessage*) {
-  MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnAPSDelayLogoutTimeOut]...\n");
-  return 1;  // the APS client logs out of changed servers by itself
 }
 
 // ---------------------------------------------------------------- keep-alive

@@ -18,12 +18,25 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "modules/mtserviceloginstatic.h"
 #include "modules/mtservicemodule.h"
 #include "structcfg.pb.h"
+
+namespace Json {
+class Value;
+}
+
+// The request context a login request hands back to its reply callback.
+struct TApsRequestContext {
+  uint32_t value = 0;          // returned as the TU32 body of Ev_MT_LoginApsSvr_Rsp
+  uint32_t is_ip_svr = 0;      // the server was configured by address, not by name
+  uint32_t reserved = 0;       // not read
+  uint32_t request_state = 0;  // 1: the request has just been started
+};
 
 class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
  public:
@@ -33,6 +46,8 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   // Server types with an entry in the server-state table (emAPS .. emCsv).
   static constexpr uint32_t kSvrTypeCount = 18;
   static constexpr uint32_t kNoQueryId = 0xFFFFFFFF;
+  // The last valid name-resolution id: (0xFFFF) | (17 << 16).
+  static constexpr uint32_t kMaxQueryId = 0x11FFFF;
 
   // One entry of the server-state table.
   struct TSvrLoginInfo {
@@ -52,6 +67,13 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   static constexpr uint32_t kApsDelayLogoutTimer = 29526;   // delayed logout after a server change
   static constexpr uint32_t kLoginApsAgainMs = 3000;
   static constexpr uint32_t kLoginApsSelectMs = 10;
+  static constexpr uint32_t kLoginNextApsMinMs = 1000;    // timer 29488 never runs shorter
+  static constexpr uint32_t kApsDelayLogoutMs = 20000;    // timer 29526
+
+  // Operations of the server-login engine on one server.
+  static constexpr uint32_t kSvrOprLogin = 1;
+  static constexpr uint32_t kSvrOprAddrResolved = 2;
+  static constexpr uint32_t kSvrOprLogout = 3;
 
   // The module owns the service instance (it runs timers); a later call
   // with a null instance returns the existing module.
@@ -92,6 +114,80 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   uint32_t OnLogoutAllServerCmd();
   // Switches the registration server of the call protocol in use on or off. 1.
   uint32_t ChangeGk(uint32_t bEnable);
+
+  // ---- server-login engine (mtserviceloginengine.cpp)
+  // One operation (kSvrOpr...) on the server of that type. 1.
+  uint32_t HandleSvrLoginOpr(uint32_t opr, uint32_t type);
+  // The operation on every waiting server, in ascending type order. 1.
+  uint32_t LoginWaitingSvrs(uint32_t opr);
+  void TryLoginSvr(TSvrLoginInfo& entry);
+  void LoginSvr(uint32_t type);
+  void LogoutSvr(uint32_t type);
+  // Ev_MT_BLL_Svr_Login_Result_Ntf with error mtMakeErrCode(14, 0, n, 0).
+  void PostSvrLoginResultToSdk(uint32_t n, uint32_t type, uint32_t state);
+  // Ev_MT_BLL_Domain_Translation_Req; domain null: none given.
+  void PostDomainTranslateReq(uint32_t queryId, const std::string* domain);
+  // The request number: m_dwReqSqn, then incremented.
+  uint32_t TakeReqSqn() { return m_dwReqSqn++; }
+
+  // ---- address-server replies (mtserviceloginreply.cpp)
+  // Reply callbacks of the web-API client. They run on its network thread,
+  // copy their arguments into a THttpCBParam and post it to the module
+  // (Ev_MT_ApsLoginCB_Cmd, Ev_MT_ApsPlatInfoCB_Cmd, Ev_MT_ApsRegisterCB_Cmd);
+  // the handlers below do the work on the service's task. context: a
+  // TApsRequestContext (login), a uint32_t (platform information), unused
+  // (registration).
+  static void HttpsCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen, const char* head,
+                            int32_t headLen, void* context);
+  static void PlatinfoCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen, const char* head,
+                               int32_t headLen, void* context);
+  static void AliApsRegisterCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen,
+                                     const char* head, int32_t headLen, void* context);
+  // Builds the registration request's address (not sent).
+  void AliApsRegister();
+  // The last request address AliApsRegister built (read by tests).
+  std::string m_strLastRegisterUrl;
+  uint32_t UpdateLastSuccessApsAddrCfg();
+  uint32_t SaveBackUpApsListCfg();
+  static bool PreParseHttpCBParam(const std::string& body, uint32_t bodyLen, Json::Value& doc);
+  static bool IsOkApsErrId(uint32_t id, mt::TMtApsLoginErrcode& err);
+  static uint32_t MapApsErrId(uint32_t id);
+  static bool CheckApsErrIdAndRelogin(mt::TMtApsLoginErrcode& err, uint32_t id);
+  static bool ParseAndStoreAPSAddrs(const Json::Value& list, mt::TMTSrvInfoFromAps& svrs);
+  static bool ParseOldAPSAddrs(const Json::Value& list, mt::TMTSrvInfoFromAps& svrs);
+  static void FillSrvInfoFromAps(const Json::Value& info, mt::TMTSrvInfoFromAps& svrs);
+  static void FillSvrInfo(const Json::Value& info, const char* key, mt::TMTServerAddress& addr);
+  static void ParseUserInfoFromAps(const Json::Value& mtInfo, mt::TMTUserInfoFromAps& user, std::string& privileges);
+  static void ParsePlatformAttr(const Json::Value& attr);
+  static void SplitSupportConfType(const std::string& text, mt::TMTUserPrevilege& prev);
+  static void SaveUserPrevilegeToDs(const std::string& privileges);
+  static void SaveServerAndUserInfoFromApsToDs(const mt::TMTSrvInfoFromAps& svrs, const mt::TMTUserInfoFromAps& user);
+  static void Handle323Stack(bool bSelfBuilt);
+  static bool IsChangeIpToLoginAps(const mt::TMTSrvInfoFromAps& svrs);
+  static void ResetPlatformAndGotoLoginAps();
+  static void PostUserPrevilegeRtNtf(const mt::TMTUserPrevilege& prev);
+  // Ev_MT_ChangeAps_Ntf with the address, to the module itself.
+  static void PostChangeApsNtf(const mt::TMTServerAddress& addr);
+  // Members nothing in the system calls.
+  uint32_t SetQueueHeadStored(int value);
+  uint32_t PopApsLoginQueue();
+  bool IsApsLoginQueueEmpty() const { return m_queApsLogin.empty(); }
+  void SetTimer2(uint32_t timerId, uint32_t ms);
+  static uint32_t TestUseHttp(bool bUse);
+  static std::string GetApsHttpScheme();
+  static uint32_t GetFirstCfgApsAddrText(std::string& text);
+  uint32_t DeleteNoUseAPSKey();
+  bool IsPreSvrAllLoginSucc(uint32_t type) const;
+  void LoginPreSvrAndSelf(uint32_t type);
+  static uint32_t OnLoginApsAfterCloseOtherServer();
+
+  // ---- keep-alive replies and server changes (mtserviceloginkeepalive.cpp)
+  // Reply callback of a keep-alive request: posts Ev_MT_ApsKeepAliveCB_Cmd.
+  static void APSKeepAliveCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen, const char* head,
+                                   int32_t headLen);
+  static bool IsCurApsInNewApsList(const mt::TMtAPSSvrAddr& cur);
+  bool CheckTMTSrvInfoFromApsChanges(const mt::TMTSrvInfoFromAps& svrs);
+  uint32_t AddChangedSrvToList(const mt::TMTServerAddress& addr, uint32_t type);
 
   // Asks the APS client to move to another server
   // (Ev_MT_LoginApsWhenRegUnreachable_Cmd, TBOOL32 bRecover). 1 asked; 0
@@ -137,6 +233,16 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   std::map<uint32_t, mt::TMtAPSAddrCfg> m_mapLastSuccessAps;
   mt::TMtPlatformInfo m_tPlatformInfo;
   mt::TMtAPSSvr m_tCurApsSvr;
+  // The server-login engine's waiting set (server types).
+  std::set<uint32_t> m_setWaitLoginSvr;
+  // The server list last received from the address server by this module.
+  mt::TMTSrvInfoFromAps m_tSrvInfoFromAps;
+  // The changed servers of the current comparison or delayed announcement.
+  mt::TMTServerAddrs m_tChangedSrvAddrs;
+  // Changes held back during a call or data conference, by server type.
+  std::map<uint32_t, mt::TMTServerAddress> m_mapDelayedSrvAddr;
+  enum class EmSrvChangeDefer { kNone, kCall, kDataConf };
+  EmSrvChangeDefer m_emSrvChangeDefer = EmSrvChangeDefer::kNone;
 
  private:
   friend class CMtServiceModule<CMtServiceLoginHandler>;
@@ -164,6 +270,10 @@ class CMtServiceLoginHandler : public CMtServiceModule<CMtServiceLoginHandler> {
   uint32_t OnLogoutBussService(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnGetAPSPlatformInfo(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The posted replies of HttpsCallBack, PlatinfoCallBack, AliApsRegisterCallBack.
+  uint32_t OnApsLoginCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  uint32_t OnApsRegisterCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
 
   // ---- NMS, platform API, IM, bandwidth test
   uint32_t OnLoginNMSResultNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

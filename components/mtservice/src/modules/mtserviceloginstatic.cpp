@@ -2,6 +2,7 @@
 
 #include "modules/mtserviceloginstatic.h"
 
+#include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -15,3 +16,14 @@ uint32_t g_emPlatform = mt::emOLD_PLATFORM;
 std::string g_strPlatformVersion;
 uint32_t g_emResourceType = mt::emResourceType_None;
 mt::TU32 g_tPlatformIp;
+
+mt::TMtApsLoginErrcode g_tApsLoginErrcode;
+bool g_bUpdateLastSuccessAps = false;
+bool g_bEnableLDAP = false;
+bool g_bTestUseHttp = false;
+CMtMsg g_tLoginApsMsg;
+
+void KeepApsLoginFailure(const mt::TMtApsLoginErrcode& err) {
+  g_tApsLoginErrcode.Clear();
+  g_tApsLoginErrcode.CopyFrom(err);
+}

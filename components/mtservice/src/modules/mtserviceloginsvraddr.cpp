@@ -2,11 +2,13 @@
 
 #include "modules/mtserviceloginsvraddr.h"
 
+#include "modules/mtserviceagenthandler.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtservicelog.h"
 #include "mtutils/mtutils.h"
 #include "structcfg.pb.h"
+#include "structcommon.pb.h"
 
 namespace {
 
@@ -72,3 +74,21 @@ std::optional<std::string> LoginSvrAddrText(uint32_t type) {
   }
   return std::nullopt;
 }
+
+std::string LoginAddrText(uint32_t ip, const std::string& ipv6) {
+  return !ipv6.empty() ? ipv6 : mtIpToText(ip);
+}
+
+mt::TServerInfos LoginOneServer(mt::EmServerType type, const std::string& ip, bool connected) {
+  mt::TServerInfos infos;
+  mt::TServerInfo* info = infos.add_svr_infos();
+  info->set_svr_type(type);
+  info->set_svr_ip(ip);
+  info->set_is_svr_con(connected);
+  return infos;
+}
+
+void LoginReportToAgent(const mt::TServerInfos& infos) {
+  (void)CMtServiceAgentHandler::GetInstance()->OnReportConSrvsCmd(infos);  // a failed post is logged
+}
+

@@ -10,6 +10,10 @@
 
 #include "enum.pb.h"
 
+namespace mt {
+class TServerInfos;
+}
+
 // One server type's address record: its key and a reader that turns the
 // record stored there into the address text.
 struct TLoginSvrAddrRow {
@@ -30,3 +34,11 @@ inline constexpr size_t kLoginSvrAddrMaxText = 64;
 // not cut: the dotted IPv4 address is reported instead. An unreadable record
 // gives the text of an empty one. nullopt for a type without a record.
 std::optional<std::string> LoginSvrAddrText(uint32_t type);
+
+// A server's address as the agent reports it: the IPv6 text when there is
+// one, else the IPv4 address (first octet in the lowest byte) dotted.
+std::string LoginAddrText(uint32_t ip, const std::string& ipv6);
+// One server for the agent's report of connected servers.
+mt::TServerInfos LoginOneServer(mt::EmServerType type, const std::string& ip, bool connected);
+// Hands the report to the agent module (a failed post is logged there).
+void LoginReportToAgent(const mt::TServerInfos& infos);
