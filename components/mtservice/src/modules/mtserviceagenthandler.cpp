@@ -71,7 +71,7 @@ uint32_t CMtServiceAgentHandler::OnLogOutCmd() {
   return PostMsgToDispatch(msg, emRouteNotify, 0);
 }
 
-void CMtServiceAgentHandler::ReportSrvsAfterNmsLogin() {
+void CMtServiceAgentHandler::ReportSrvsAfterLogIn() {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd);
   msg.AddBody(mt::TServerTypes());
@@ -79,3 +79,8 @@ void CMtServiceAgentHandler::ReportSrvsAfterNmsLogin() {
   // This module keeps no connected servers yet.
   MT_LOG_INFO(kMdlMtService, "[CMtServiceAgentHandler::OnLogInCmd]connect svr num is 0.\n");
 }
+
+void CMtServiceAgentHandler::OnReportIsRecommondVer(uint32_t) {}
+void CMtServiceAgentHandler::OnBandwidthCmd(const mt::TMTNetStatus&) {}
+void CMtServiceAgentHandler::GetConSrvsInfo(mt::TServerInfos&) {}
+void CMtServiceAgentHandler::GetSrvAddrByType(uint32_t, std::string&) {}

@@ -3,12 +3,15 @@
 // Stand-in: the reports other modules hand it.
 
 #include <cstdint>
+#include <string>
 
 #include "modules/mtservicemodule.h"
+#include "structagent.pb.h"
 
 namespace mt {
 class TAgentConfStatus;
 class TMtNMSAddr;
+class TMTNetStatus;
 class TNetUsedInfo;
 class TServerInfos;
 }  // namespace mt
@@ -32,7 +35,20 @@ class CMtServiceAgentHandler : public CMtServiceModule<CMtServiceAgentHandler> {
   // the servers to be connected (TServerTypes; this module keeps none yet),
   // then the connected ones through OnReportConSrvsCmd, or a log line when
   // there are none.
-  void ReportSrvsAfterNmsLogin();
+  void ReportSrvsAfterLogIn();
+  // Ev_MT_Agent_Report_IsRecommandVer_Cmd with the flag (TBOOL32).
+  void OnReportIsRecommondVer(uint32_t bRecommend);
+  // Ev_MT_Agent_Bandwidth_Cmd with the bandwidth-test result.
+  void OnBandwidthCmd(const mt::TMTNetStatus& result);
+  // The servers of emMt_Rt_SvrLoginStatus (but the address server) with
+  // their addresses and connection states.
+  void GetConSrvsInfo(mt::TServerInfos& out);
+  // The dotted IPv4 address of the server of that type (types above 13
+  // leave the text unchanged).
+  static void GetSrvAddrByType(uint32_t type, std::string& text);
+
+  // The servers the desktop side says the terminal should be connected to.
+  mt::TServerTypes m_tShouldConSrvs;
 
  private:
   friend class CMtServiceModule<CMtServiceAgentHandler>;

@@ -324,7 +324,7 @@ uint32_t CMtServiceLoginHandler::OnLoginNMSResultNtf(CMtMsg* msg, uint32_t, uint
   if (result == nullptr) return 1;
   if (result->login_ok()) {
     (void)SetSvrState(mt::emNMS, mt::emLogin_Succ);
-    CMtServiceAgentHandler::GetInstance()->ReportSrvsAfterNmsLogin();
+    CMtServiceAgentHandler::GetInstance()->ReportSrvsAfterLogIn();
     ReportAllSrvConnectInfoToAgent();
   } else {
     (void)SetSvrState(mt::emNMS, mt::emLogin_Err);
