@@ -43,6 +43,14 @@ mt::TMtSvrStateTable LoginApsState(mt::EmServerState state) {
   return table;
 }
 
+// 23003: every service is logged out (the registration servers are
+// unregistered or reported as such, which no peer here follows).
+void LoginApsExpectLogoutAll(LoginEnv& env) {
+  env.im.Expect(ev::Ev_MT_ImLogOut_Cmd).WithBodyCount(1).With(U32(0));
+  env.agent.Expect(ev::Ev_MT_AgentLogOut_Cmd).WithBodyCount(0);
+  env.rest.Expect(ev::Ev_MT_RestPlatformAPILogOut_Cmd).WithBodyCount(0);
+}
+
 class LoginApsTest : public testing::Test {
  protected:
   CMtServiceLoginHandler* Login() { return LoginEnv::Login(); }
@@ -309,6 +317,7 @@ TEST(LoginApsChange, LaterAcceptedResponses) {
     if (c.code != 0) {
       env.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).WithBodyCount(2).With(LoginErr(true, c.code)).With(LoginInfo(kLoginIpB));
     }
+    if (c.code == 23003) LoginApsExpectLogoutAll(env);
     env.ExpectQuiet();  // no second state report
   }
 }
@@ -324,7 +333,27 @@ TEST_F(LoginApsTest, NewAddressIsLeftAfterItsTimeout) {
   Respond(true);
   env_.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
   env_.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).With(LoginErr(true, 23003));
+  LoginApsExpectLogoutAll(env_);
   env_.Bus().AdvanceBy(3900ms);
+  env_.ExpectQuiet();
+  env_.Bus().AdvanceBy(200ms);
+  env_.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));
+  env_.ExpectQuiet();
+}
+
+// A new address whose timeout is 0 is left after a second, not on the next
+// tick.
+TEST_F(LoginApsTest, NewAddressWithoutATimeoutIsLeftAfterOneSecond) {
+  WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0));
+  Accepted(kLoginIpA);
+  mt::TMtAPSSvrAddr cur = ApsAddr(kLoginIpB, 1, true, 0);
+  cur.set_is_new_aps(true);
+  WriteKey("emMt_Rt_CurAPS", cur);
+  Respond(true);
+  env_.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
+  env_.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).With(LoginErr(true, 23003));
+  LoginApsExpectLogoutAll(env_);
+  env_.Bus().AdvanceBy(900ms);
   env_.ExpectQuiet();
   env_.Bus().AdvanceBy(200ms);
   env_.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));

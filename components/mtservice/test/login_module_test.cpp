@@ -98,6 +98,22 @@ TEST_F(LoginSwitchTest, NextAddressTimerWaitsForTheEndOfACall) {
   env_.ExpectQuiet();
 }
 
+// A current address with a timeout of 0: the timer, started again during a
+// call, still runs a second instead of firing on every tick.
+TEST_F(LoginSwitchTest, NextAddressTimerRunsAtLeastOneSecond) {
+  ASSERT_NE(login_, nullptr);
+  WriteKey("emMt_Rt_CurAPS", ApsAddr(0x0A0A0A0A, 1, true, 0));
+  SetCallState(mt::emCallMCC);
+  login_->SetTimer(CMtServiceLoginHandler::kLoginNextApsTimer, 1000);
+  env_.Bus().AdvanceBy(1100ms);  // fired during the call: started again
+  SetCallState(mt::emCallIdle);
+  env_.Bus().AdvanceBy(800ms);
+  env_.ExpectQuiet();
+  env_.Bus().AdvanceBy(300ms);
+  env_.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));
+  env_.ExpectQuiet();
+}
+
 TEST_F(LoginSwitchTest, KeepAliveTestNeedsATokenAndAPeriod) {
   ASSERT_NE(login_, nullptr);
   EXPECT_EQ(login_->SetPlatformKeepAliveTest(1), 1u);
@@ -353,6 +369,13 @@ TEST(LoginModule, NmsLoginResultsAndLogout) {
   ok.set_login_ok(true);
   env.agent.Send(ev::Ev_MT_AgentLogInResult_Ntf, ok);
   env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).With(mt::TServerTypes());
+  // Then every server not idle in the engine's table: the NMS itself.
+  mt::TServerInfos connected;
+  auto* nms = connected.add_svr_infos();
+  nms->set_svr_type(mt::emNMS);
+  nms->set_svr_ip("0.0.0.0");  // no NMS address configured
+  nms->set_is_svr_con(true);
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(connected);
   mt::TMtSvrStateTable table;
   *table.add_state_items() = SvrState(mt::emNMS, mt::emLogin_Succ);
   env.ui.Expect(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf).With(table);
