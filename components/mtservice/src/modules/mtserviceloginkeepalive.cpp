@@ -32,27 +32,26 @@ namespace {
 // server type each is stored and announced under.
 struct TLoginKeepAliveSrvRow {
   const mt::TMTServerAddress& (mt::TMTSrvInfoFromAps::*get)() const;
-  bool (mt::TMTSrvInfoFromAps::*has)() const;
   mt::EmServerType type;
   const char* name;
 };
 
 const TLoginKeepAliveSrvRow kLoginKeepAliveSrvRows[] = {
-    {&mt::TMTSrvInfoFromAps::nms, &mt::TMTSrvInfoFromAps::has_nms, mt::emNMS, "nms"},
-    {&mt::TMTSrvInfoFromAps::nts, &mt::TMTSrvInfoFromAps::has_nts, mt::emNTS, "nts"},
-    {&mt::TMTSrvInfoFromAps::sus, &mt::TMTSrvInfoFromAps::has_sus, mt::emSUS, "sus"},
-    {&mt::TMTSrvInfoFromAps::plat_api, &mt::TMTSrvInfoFromAps::has_plat_api, mt::emNiPlatform, "plat_api"},
-    {&mt::TMTSrvInfoFromAps::meeting, &mt::TMTSrvInfoFromAps::has_meeting, mt::emNiMeeting, "meeting"},
-    {&mt::TMTSrvInfoFromAps::xmpp, &mt::TMTSrvInfoFromAps::has_xmpp, mt::emXNU, "xmpp"},
-    {&mt::TMTSrvInfoFromAps::ntp, &mt::TMTSrvInfoFromAps::has_ntp, mt::emNTP, "ntp"},
-    {&mt::TMTSrvInfoFromAps::vrs, &mt::TMTSrvInfoFromAps::has_vrs, mt::emVRS, "vrs"},
-    {&mt::TMTSrvInfoFromAps::dcs, &mt::TMTSrvInfoFromAps::has_dcs, mt::emDCS, "dcs"},
-    {&mt::TMTSrvInfoFromAps::nonh323, &mt::TMTSrvInfoFromAps::has_nonh323, mt::emNonH323, "nonh323"},
-    {&mt::TMTSrvInfoFromAps::stdh323, &mt::TMTSrvInfoFromAps::has_stdh323, mt::emStdH323, "stdh323"},
-    {&mt::TMTSrvInfoFromAps::sip, &mt::TMTSrvInfoFromAps::has_sip, mt::emSIP, "sip"},
-    {&mt::TMTSrvInfoFromAps::ns, &mt::TMTSrvInfoFromAps::has_ns, mt::emNS, "ns"},
-    {&mt::TMTSrvInfoFromAps::kis, &mt::TMTSrvInfoFromAps::has_kis, mt::emKIS, "kis"},
-    {&mt::TMTSrvInfoFromAps::webrtc, &mt::TMTSrvInfoFromAps::has_webrtc, mt::emWebRtc, "webrtc"},
+    {&mt::TMTSrvInfoFromAps::nms, mt::emNMS, "nms"},
+    {&mt::TMTSrvInfoFromAps::nts, mt::emNTS, "nts"},
+    {&mt::TMTSrvInfoFromAps::sus, mt::emSUS, "sus"},
+    {&mt::TMTSrvInfoFromAps::plat_api, mt::emNiPlatform, "plat_api"},
+    {&mt::TMTSrvInfoFromAps::meeting, mt::emNiMeeting, "meeting"},
+    {&mt::TMTSrvInfoFromAps::xmpp, mt::emXNU, "xmpp"},
+    {&mt::TMTSrvInfoFromAps::ntp, mt::emNTP, "ntp"},
+    {&mt::TMTSrvInfoFromAps::vrs, mt::emVRS, "vrs"},
+    {&mt::TMTSrvInfoFromAps::dcs, mt::emDCS, "dcs"},
+    {&mt::TMTSrvInfoFromAps::nonh323, mt::emNonH323, "nonh323"},
+    {&mt::TMTSrvInfoFromAps::stdh323, mt::emStdH323, "stdh323"},
+    {&mt::TMTSrvInfoFromAps::sip, mt::emSIP, "sip"},
+    {&mt::TMTSrvInfoFromAps::ns, mt::emNS, "ns"},
+    {&mt::TMTSrvInfoFromAps::kis, mt::emKIS, "kis"},
+    {&mt::TMTSrvInfoFromAps::webrtc, mt::emWebRtc, "webrtc"},
 };
 
 std::string LoginKeepAliveText(const google::protobuf::Message& record) {
