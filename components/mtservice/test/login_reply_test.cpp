@@ -15,6 +15,7 @@
 #include <json/json.h>
 
 #include "login_env.h"
+#include "mtlogtest/error_log_capture.h"
 #include "modules/mtserviceloginstatic.h"
 
 namespace login_reply_test {
@@ -340,8 +341,13 @@ TEST_F(LoginReplyTest, ParserRefusesTooLargeBodies) {
   EXPECT_FALSE(CMtServiceLoginHandler::PreParseHttpCBParam("", 0, doc));
 
   // A body the bus cannot carry arrives without its text: a failed attempt.
+  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_reply_big.log");
+  mtlogtest::ErrorLogCapture errors;
   LoginReply(200, big);
   ExpectRsp(mt::TU32(), Err(false, 200));
+  const std::string lines = errors.NewLines("MDL_MTSERVICE");
+  EXPECT_NE(lines.find("[HttpsCallBack] reply of "), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("xxxx"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- user information and privileges
@@ -349,6 +355,7 @@ TEST_F(LoginReplyTest, ParserRefusesTooLargeBodies) {
 TEST_F(LoginReplyTest, UserInformationAndPrivilegesAreStoredWithoutLoggingSecrets) {
   SeedRtAps();
   svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_reply_user.log");
+  mtlogtest::ErrorLogCapture errors;
   mtservicetest::WriteRecord("emMt_Cfg_TerminalName", mt::TMtTerminalName());  // no alias yet
   LoginReply(200, LoginBody(R"("m_tApsBackupList":)" + List(Entry("192.168.1.20", 0), 1),
                             {{"m_tSipAddrInfo", R"({"m_szIpAddr":"10.0.0.3","m_wPort":5060})"}},
@@ -388,6 +395,8 @@ TEST_F(LoginReplyTest, UserInformationAndPrivilegesAreStoredWithoutLoggingSecret
   EXPECT_EQ(name.alias(), "1234567");  // the empty alias takes the number
   EXPECT_EQ(Login()->m_tSrvInfoFromAps.sip().ip(), kReplyIpC);
 
+  EXPECT_EQ(errors.Text(), "");
+  errors.Stop();
   log.Stop();
   const std::string text = svctest::AllLogText(env_.Fixture().Base(), log.Text());
   EXPECT_NE(text.find("[SaveServerAndUserInfoFromApsToDs] End"), std::string::npos);
