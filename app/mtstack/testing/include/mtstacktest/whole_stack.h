@@ -95,6 +95,10 @@ struct WholeStackOptions {
   // The media bridge runs as mtstack runs it: the bridge program as a child
   // process, watched and restarted (in place of `bridge`).
   bool bridgeProcess = false;
+  // Members put over the account record (m_tMtInfo) the fake address server
+  // answers the login with, as a JSON object text (e.g. {"m_szEmail": ...});
+  // empty: the desktop account of the road.
+  std::string apsMtInfo = "";
 };
 
 class WholeStack {
