@@ -47,13 +47,20 @@ TEST(ModuleAgent, ReportsGoToTheSubscribersOnly) {
   EXPECT_EQ(module->OnConfStatusCmd(status, 1), 1u);
   mt::TNetUsedInfo net;
   net.set_ip(0x0100000A);
+  net.set_dns(0x08080808);
+  net.set_gateway_ip(0xFE00000A);
   EXPECT_EQ(module->OnNetInfoCmd(net), 1u);
   mt::TServerInfos servers;
   servers.add_svr_infos();
   EXPECT_EQ(module->OnReportConSrvsCmd(servers), 1u);
   fx.Bus().RunUntilIdle();
   agent.Expect(ev::Ev_MT_Agent_ConfStatus_Cmd).From(kStandinServiceIid).WithBodyCount(2).With(status).With(mtpbtest::Bool(true));
-  agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).From(kStandinServiceIid).WithBodyCount(1).With(net);
+  // The agent takes the network settings as three dotted texts.
+  mt::TNMSNetInfo netText;
+  netText.set_ip("10.0.0.1");
+  netText.set_dns("8.8.8.8");
+  netText.set_gateway("10.0.0.254");
+  agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).From(kStandinServiceIid).WithBodyCount(1).With(netText);
   agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kStandinServiceIid).WithBodyCount(1).With(servers);
   agent.ExpectNothingElse();
 }
@@ -180,7 +187,7 @@ TEST(ModuleStandIns, SecurityIsOffAndContactsAreLookedUpWhole) {
   EXPECT_EQ(upgrade->CheckUpgradeStatusForCall(), 1u);
   upgrade->m_bIsInDownloadFile = 1;
   EXPECT_EQ(upgrade->CheckUpgradeStatusForCall(), 1u);  // the call is allowed, and noted
-  EXPECT_EQ(upgrade->m_bCallStartedInUpgrade, 1u);
+  EXPECT_EQ(upgrade->m_bIsInDownloadFileBefore, 1u);
   upgrade->Exit();
 }
 
