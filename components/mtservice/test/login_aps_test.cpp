@@ -43,6 +43,14 @@ mt::TMtSvrStateTable LoginApsState(mt::EmServerState state) {
   return table;
 }
 
+// 23003: every service is logged out (the registration servers are
+// unregistered or reported as such, which no peer here follows).
+void LoginApsExpectLogoutAll(LoginEnv& env) {
+  env.im.Expect(ev::Ev_MT_ImLogOut_Cmd).WithBodyCount(1).With(U32(0));
+  env.agent.Expect(ev::Ev_MT_AgentLogOut_Cmd).WithBodyCount(0);
+  env.rest.Expect(ev::Ev_MT_RestPlatformAPILogOut_Cmd).WithBodyCount(0);
+}
+
 class LoginApsTest : public testing::Test {
  protected:
   CMtServiceLoginHandler* Login() { return LoginEnv::Login(); }
@@ -309,6 +317,7 @@ TEST(LoginApsChange, LaterAcceptedResponses) {
     if (c.code != 0) {
       env.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).WithBodyCount(2).With(LoginErr(true, c.code)).With(LoginInfo(kLoginIpB));
     }
+    if (c.code == 23003) LoginApsExpectLogoutAll(env);
     env.ExpectQuiet();  // no second state report
   }
 }
@@ -324,6 +333,7 @@ TEST_F(LoginApsTest, NewAddressIsLeftAfterItsTimeout) {
   Respond(true);
   env_.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
   env_.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).With(LoginErr(true, 23003));
+  LoginApsExpectLogoutAll(env_);
   env_.Bus().AdvanceBy(3900ms);
   env_.ExpectQuiet();
   env_.Bus().AdvanceBy(200ms);

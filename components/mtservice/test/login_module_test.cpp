@@ -353,6 +353,13 @@ TEST(LoginModule, NmsLoginResultsAndLogout) {
   ok.set_login_ok(true);
   env.agent.Send(ev::Ev_MT_AgentLogInResult_Ntf, ok);
   env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).With(mt::TServerTypes());
+  // Then every server not idle in the engine's table: the NMS itself.
+  mt::TServerInfos connected;
+  auto* nms = connected.add_svr_infos();
+  nms->set_svr_type(mt::emNMS);
+  nms->set_svr_ip("0.0.0.0");  // no NMS address configured
+  nms->set_is_svr_con(true);
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(connected);
   mt::TMtSvrStateTable table;
   *table.add_state_items() = SvrState(mt::emNMS, mt::emLogin_Succ);
   env.ui.Expect(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf).With(table);

@@ -86,7 +86,9 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
   m_queApsLogin.clear();
   mt::TMtAPSSvrAddr cur;
   (void)mtDscGetData("emMt_Rt_CurAPS", &cur);  // unreadable: no address
-  if (cur.priority() != 0 && cur.is_new_aps()) SetTimer(kLoginNextApsTimer, cur.timeout());
+  // A timeout of 0 would fire on every tick: the timer runs at least
+  // kLoginNextApsMinMs.
+  if (cur.priority() != 0 && cur.is_new_aps()) SetTimer(kLoginNextApsTimer, std::max(cur.timeout(), kLoginNextApsMinMs));
   SetAPSKeepAliveTimer();
   if (m_bChangeAps == 0) PostSvrStateNtf(mt::emAPS, state);
   MT_LOG_INFO(kMdlMtService,

@@ -4,6 +4,7 @@
 
 #include "modules/mtserviceloginhandler.h"
 
+#include <algorithm>
 #include <string>
 
 #include "conf/mtreg.h"
@@ -447,7 +448,8 @@ int CMtServiceLoginHandler::OnLoginNextApsTimeOut(CMessage*) {
   if (call.call_state() == mt::emCallIdle) return static_cast<int>(LoginApsWhenRegUnreachable(1));
   mt::TMtAPSSvrAddr cur;
   (void)mtDscGetData("emMt_Rt_CurAPS", &cur);
-  SetTimer(kLoginNextApsTimer, cur.timeout());  // try again after the call
+  // Try again after the call; never sooner than kLoginNextApsMinMs.
+  SetTimer(kLoginNextApsTimer, std::max(cur.timeout(), kLoginNextApsMinMs));
   return 1;
 }
 
