@@ -182,6 +182,7 @@ TEST_F(LoginSvrAddr, EveryLoggedInServerIsCheckedFromItsKey) {
   // The network-management, H.323 and platform API servers included: the
   // engine logs in to them as to the others.
   const uint32_t held = NetIp("10.0.0.7");
+  svctest::ServiceLogCapture errors(env.Fixture().Base() + "/svraddr_check.log", log4cplus::ERROR_LOG_LEVEL);
   for (const SavedRow& row : kSavedRows) {
     SCOPED_TRACE(row.key);
     // A name without an address: to be resolved, the name handed out.
@@ -208,6 +209,8 @@ TEST_F(LoginSvrAddr, EveryLoggedInServerIsCheckedFromItsKey) {
     mt::TMTServerAddress after;
     EXPECT_EQ(CheckSavedServerAddr(row.type, after), kSvrAddrHeld);
   }
+  errors.Stop();
+  EXPECT_EQ(errors.Text(), "");
   ExpectNoAnnouncement();
 }
 
@@ -363,6 +366,7 @@ TEST_F(LoginSvrAddr, EachEntryIsStoredUnderItsTypesKeyWithThePlatformPort) {
     uint32_t type;
     const char* port;
   };
+  svctest::ServiceLogCapture errors(env.Fixture().Base() + "/svraddr_entries.log", log4cplus::ERROR_LOG_LEVEL);
   for (const Platform& platform : {Platform{mt::emOLD_PLATFORM, "1000"}, Platform{mt::emBUSS_PLATFORM, "1000"},
                                    Platform{mt::emCOMM_PLATFORM, "2000"}}) {
     g_emPlatform = platform.type;
@@ -377,6 +381,8 @@ TEST_F(LoginSvrAddr, EachEntryIsStoredUnderItsTypesKeyWithThePlatformPort) {
     EXPECT_EQ(ReadRecord<mt::TU32>("emMt_Rt_RestHttpPort").value(), 1000u);
     cfgsrv.Clear();
   }
+  errors.Stop();
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST_F(LoginSvrAddr, TheUpgradeServerIsAnnouncedToTheConfigurationService) {
