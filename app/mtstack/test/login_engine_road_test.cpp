@@ -39,6 +39,10 @@ using mtstacktest::WholeStack;
 // user name.
 constexpr char kRoadEmail[] = "alice@mail.fake";
 
+// What the RTC service logs for the local-address notice while no call is
+// bound.
+constexpr char kRoadRtcUnrouted[] = "[CMtRtcServiceIns::MessageProc] not process msgid: Ev_MT_UIChangeLocalIP_Ntf";
+
 // The local network the desktop reports after the login: another loopback
 // address than the one the first registration came from.
 mt::TNetUsedInfo RoadNetInfo() {
@@ -113,8 +117,10 @@ TEST(LoginEngineRoad, AnotherLocalAddressReRegistersOnceAndIsReportedToTheAgent)
   ASSERT_TRUE(stack.WaitFrames("register_req", registersBefore + 1)) << stack.Rtc().Log();
   const std::vector<Json::Value> registers = stack.Rtc().Frames("register_req");
   ASSERT_GT(registers.size(), registersBefore);
+  ASSERT_GT(registersBefore, 0u);
+  EXPECT_EQ(registers[0].get("from", "").asString().find("@127.0.0.5:"), std::string::npos) << registers[0];
   for (size_t i = registersBefore; i < registers.size(); ++i) {
-    EXPECT_NE(registers[i].toStyledString().find("127.0.0.5"), std::string::npos)
+    EXPECT_NE(registers[i].get("from", "").asString().find("@127.0.0.5:"), std::string::npos)
         << "a register_req from the new address: " << registers[i];
   }
   watch.Prepone(ev::Ev_Mtpa_RegistReq_Cmd);
@@ -141,7 +147,12 @@ TEST(LoginEngineRoad, AnotherLocalAddressReRegistersOnceAndIsReportedToTheAgent)
   EXPECT_EQ(Stored<mt::TNetUsedInfo>("emMt_Rt_NetUsedInfo").ip(), info.ip());
 
   EXPECT_EQ(stack.StopAll(), 0);
-  stack.ExpectNoErrorLines();
+  // The RTC service routes the change notice to its call handler only while
+  // a call is bound, and logs it as not processed otherwise: that one line,
+  // of the first notice, is the only error of the road.
+  const std::vector<std::string> errors = stack.ErrorLines();
+  EXPECT_LE(errors.size(), 1u);
+  for (const std::string& line : errors) EXPECT_NE(line.find(kRoadRtcUnrouted), std::string::npos) << line;
 }
 
 TEST(LoginEngineRoad, PlatformLoginOfTheEngineUsesTheAccountsEmailAtTheWebApi) {

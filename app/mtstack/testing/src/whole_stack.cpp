@@ -581,6 +581,17 @@ void WholeStack::ExpectNoErrorLines() const {
   }
 }
 
+std::vector<std::string> WholeStack::ErrorLines() const {
+  std::vector<std::string> found;
+  std::istringstream lines(ComponentLog());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("] ERROR - ") != std::string::npos || line.find("] FATAL - ") != std::string::npos) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
 std::map<std::string, std::string> WholeStack::BaseFiles() const {
   std::map<std::string, std::string> files;
   std::error_code ec;

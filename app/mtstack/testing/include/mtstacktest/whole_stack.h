@@ -202,6 +202,9 @@ class WholeStack {
   // No line of the component log is an ERROR or a FATAL line (a failure
   // names each one).
   void ExpectNoErrorLines() const;
+  // The ERROR and FATAL lines of the component log, oldest first (for a
+  // test that provokes a known one on purpose).
+  std::vector<std::string> ErrorLines() const;
 
   // The names of the process's threads before the stack started
   // (zurtest::ThreadNames).
