@@ -341,6 +341,25 @@ TEST_F(LoginApsTest, NewAddressIsLeftAfterItsTimeout) {
   env_.ExpectQuiet();
 }
 
+// A new address whose timeout is 0 is left after a second, not on the next
+// tick.
+TEST_F(LoginApsTest, NewAddressWithoutATimeoutIsLeftAfterOneSecond) {
+  WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0));
+  Accepted(kLoginIpA);
+  mt::TMtAPSSvrAddr cur = ApsAddr(kLoginIpB, 1, true, 0);
+  cur.set_is_new_aps(true);
+  WriteKey("emMt_Rt_CurAPS", cur);
+  Respond(true);
+  env_.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
+  env_.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).With(LoginErr(true, 23003));
+  LoginApsExpectLogoutAll(env_);
+  env_.Bus().AdvanceBy(900ms);
+  env_.ExpectQuiet();
+  env_.Bus().AdvanceBy(200ms);
+  env_.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));
+  env_.ExpectQuiet();
+}
+
 // ---------------------------------------------------------------- the ping module's choice
 
 TEST_F(LoginApsTest, AnnouncedAddressMovesToTheFirstUnsortedPosition) {

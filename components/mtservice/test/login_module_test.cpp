@@ -98,6 +98,22 @@ TEST_F(LoginSwitchTest, NextAddressTimerWaitsForTheEndOfACall) {
   env_.ExpectQuiet();
 }
 
+// A current address with a timeout of 0: the timer, started again during a
+// call, still runs a second instead of firing on every tick.
+TEST_F(LoginSwitchTest, NextAddressTimerRunsAtLeastOneSecond) {
+  ASSERT_NE(login_, nullptr);
+  WriteKey("emMt_Rt_CurAPS", ApsAddr(0x0A0A0A0A, 1, true, 0));
+  SetCallState(mt::emCallMCC);
+  login_->SetTimer(CMtServiceLoginHandler::kLoginNextApsTimer, 1000);
+  env_.Bus().AdvanceBy(1100ms);  // fired during the call: started again
+  SetCallState(mt::emCallIdle);
+  env_.Bus().AdvanceBy(800ms);
+  env_.ExpectQuiet();
+  env_.Bus().AdvanceBy(300ms);
+  env_.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));
+  env_.ExpectQuiet();
+}
+
 TEST_F(LoginSwitchTest, KeepAliveTestNeedsATokenAndAPeriod) {
   ASSERT_NE(login_, nullptr);
   EXPECT_EQ(login_->SetPlatformKeepAliveTest(1), 1u);
