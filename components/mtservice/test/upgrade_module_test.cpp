@@ -200,8 +200,8 @@ TEST(UpgradeModule, SubscribesItsEighteenNamesInTheirOrder) {
   module->Exit();
 }
 
-// Both requests from a logged-in desktop session: the upgrade client's
-// answers go back to that session, not to another one.
+// From a logged-in desktop session: a check reaches the upgrade client; the
+// two requests' answers go back to the asking session, not to another one.
 TEST(UpgradeModule, RequestAnswersReturnToTheAskingSession) {
   ASSERT_TRUE(MtAccessSetInnerPwd(kInnerPwd));
   UpgradeEnv env;
@@ -210,6 +210,10 @@ TEST(UpgradeModule, RequestAnswersReturnToTheAskingSession) {
   mtapitest::ApiSession& other = svctest::LoggedInSession(env.Fixture(), 2, kInnerPwd);
   env.upgrade.Subscribe({ev::Ev_MT_UploadUpgradeFile_Req, ev::Ev_MT_UsbUpgradeFileCheck_Req});
   env.Bus().RunUntilIdle();
+
+  // A command needs no answer: it reaches the client, and nothing comes back.
+  asker.Send(ev::Ev_MT_BLL_CheckUpgrade_Cmd);
+  env.upgrade.Expect(ev::Ev_MT_CheckUpgrade_Cmd).From(kServiceIid).WithBodyCount(0).WithPath({});
   const struct {
     const char* req;
     const char* out;
