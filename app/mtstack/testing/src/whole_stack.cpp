@@ -65,7 +65,7 @@ std::string Compact(const Json::Value& value) {
 }
 
 // The address server's reply: the web API and the RTC server at the fakes.
-std::string ApsScenario(uint16_t webPort, uint16_t rtcPort) {
+std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, const std::string& mtInfo) {
   Json::Value scenario;
   Json::Value& servers = scenario["reply"]["servers"];
   servers["m_tPlatApiAddrInfo"]["port"] = webPort;
@@ -77,6 +77,14 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort) {
   // A desktop account: calls and meetings, not a satellite terminal (which
   // may not call without its point-to-point right).
   scenario["reply"]["mt_info"]["m_szPrivilegeList"] = "enableCall;enableHD;enableMeeting;";
+  if (!mtInfo.empty()) {
+    const Json::Value extra = rtcadaptertest::ParseJson(mtInfo);
+    if (!extra.isObject()) {
+      ADD_FAILURE() << "apsMtInfo is no JSON object: " << mtInfo;
+      return "";
+    }
+    for (const std::string& name : extra.getMemberNames()) scenario["reply"]["mt_info"][name] = extra[name];
+  }
   return Compact(scenario);
 }
 
@@ -292,7 +300,8 @@ bool WholeStack::StartFakes() {
     args.emplace_back(MTRTCMP_PEER_BIN);
   }
   if (!rtc_.Start(args, rtcadaptertest::Plain())) return false;
-  return aps_.SetScenario(ApsScenario(web_.Port(), rtc_.port()));
+  const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.apsMtInfo);
+  return !scenario.empty() && aps_.SetScenario(scenario);
 }
 
 // The components the desktop asks for once its session is up, as its
@@ -570,6 +579,17 @@ void WholeStack::ExpectNoErrorLines() const {
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.find("] ERROR - ") == std::string::npos && line.find("] FATAL - ") == std::string::npos) << line;
   }
+}
+
+std::vector<std::string> WholeStack::ErrorLines() const {
+  std::vector<std::string> found;
+  std::istringstream lines(ComponentLog());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("] ERROR - ") != std::string::npos || line.find("] FATAL - ") != std::string::npos) {
+      found.push_back(line);
+    }
+  }
+  return found;
 }
 
 std::map<std::string, std::string> WholeStack::BaseFiles() const {

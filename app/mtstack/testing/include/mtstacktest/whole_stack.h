@@ -95,6 +95,10 @@ struct WholeStackOptions {
   // The media bridge runs as mtstack runs it: the bridge program as a child
   // process, watched and restarted (in place of `bridge`).
   bool bridgeProcess = false;
+  // Members put over the account record (m_tMtInfo) the fake address server
+  // answers the login with, as a JSON object text (e.g. {"m_szEmail": ...});
+  // empty: the desktop account of the road.
+  std::string apsMtInfo = "";
 };
 
 class WholeStack {
@@ -198,6 +202,9 @@ class WholeStack {
   // No line of the component log is an ERROR or a FATAL line (a failure
   // names each one).
   void ExpectNoErrorLines() const;
+  // The ERROR and FATAL lines of the component log, oldest first (for a
+  // test that provokes a known one on purpose).
+  std::vector<std::string> ErrorLines() const;
 
   // The names of the process's threads before the stack started
   // (zurtest::ThreadNames).
