@@ -39,10 +39,6 @@ using mtstacktest::WholeStack;
 // user name.
 constexpr char kRoadEmail[] = "alice@mail.fake";
 
-// What the RTC service logs for the local-address notice while no call is
-// bound.
-constexpr char kRoadRtcUnrouted[] = "[CMtRtcServiceIns::MessageProc] not process msgid: Ev_MT_UIChangeLocalIP_Ntf";
-
 // The local network the desktop reports after the login: another loopback
 // address than the one the first registration came from.
 mt::TNetUsedInfo RoadNetInfo() {
@@ -147,12 +143,9 @@ TEST(LoginEngineRoad, AnotherLocalAddressReRegistersOnceAndIsReportedToTheAgent)
   EXPECT_EQ(Stored<mt::TNetUsedInfo>("emMt_Rt_NetUsedInfo").ip(), info.ip());
 
   EXPECT_EQ(stack.StopAll(), 0);
-  // The RTC service routes the change notice to its call handler only while
-  // a call is bound, and logs it as not processed otherwise: that one line,
-  // of the first notice, is the only error of the road.
+  // The RTC service takes the change notice also while no call is bound.
   const std::vector<std::string> errors = stack.ErrorLines();
-  EXPECT_LE(errors.size(), 1u);
-  for (const std::string& line : errors) EXPECT_NE(line.find(kRoadRtcUnrouted), std::string::npos) << line;
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST(LoginEngineRoad, PlatformLoginOfTheEngineUsesTheAccountsEmailAtTheWebApi) {

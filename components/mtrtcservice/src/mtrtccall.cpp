@@ -86,6 +86,9 @@ constexpr std::string_view kCallFreeNames[] = {
     ev::Ev_MtRtc_CallIncoming_Cmd,
     ev::Ev_Rtc_Close_MainVid_Cmd,
     ev::Ev_Mtpa_SetUsePfcTelnet_Cmd,
+    // The terminal service announces a new local address with or without a
+    // call: without one there is nothing to renew.
+    ev::Ev_MT_UIChangeLocalIP_Ntf,
 };
 
 constexpr const char* kCallStateNames[] = {

@@ -59,6 +59,16 @@ TEST_F(FrameRoute, HangupWithoutCallIsNotProcessedAndSendsNothing) {
   env_.Svc().ExpectNothingElse();
 }
 
+TEST_F(FrameRoute, LocalAddressChangeWithoutCallIsTakenQuietly) {
+  env_.Svc().Send(ev::Ev_MT_UIChangeLocalIP_Ntf);
+  env_.Run();
+  const std::string text = log_.Finish();
+  EXPECT_EQ(text.find("not process msgid"), std::string::npos) << text;
+  EXPECT_NE(text.find("[CMtRtcReg::OnUIChangeLocalIPNtf]"), std::string::npos) << text;
+  EXPECT_TRUE(env_.Adp().Sends(rtcsvctest::kCall).empty());
+  env_.Svc().ExpectNothingElse();
+}
+
 TEST_F(FrameRoute, SecondIncomingCallIsRefusedBusyAndTheBoundCallStays) {
   env_.UpCall(emRtcCallCallIncomming, FrameCallRecord("first-call"), 5);
   ASSERT_EQ(env_.CallHandle(), 5);
