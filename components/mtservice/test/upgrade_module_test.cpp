@@ -65,9 +65,9 @@ const Row kRows[] = {
     {ev::Ev_MT_UpgradeFileDownloadInfo_Ntf, ev::Ev_MT_BLL_UpgradeFileDownloadInfo_Ntf, Route::kNotify, "OnUpgradeFileDownloadInfoNtf"},
     {ev::Ev_MT_UpgradeFileDownloadOk_Ntf, ev::Ev_MT_BLL_UpgradeFileDownloadOk_Ntf, Route::kNotify, "OnUpgradeFileDownloadOkNtf"},
     {ev::Ev_MT_UpgradeSysFileUpdateStatus_Ntf, ev::Ev_MT_BLL_UpgradeSysFileUpdateStatus_Ntf, Route::kNotify, "OnUpgradeSysFileUpdateStatusNtf"},
-    {ev::Ev_MT_UploadUpgradeFile_Rsp, "Ev_MT_BLL_UploadUpgradeFile_Rsp", Route::kReply, "OnUploadUpgradeFileRsp"},
-    {ev::Ev_MT_UploadUpgradeFileResult_Ntf, "Ev_MT_BLL_UploadUpgradeFileResult_Ntf", Route::kNotify, "OnUploadUpgradeFileResultNtf"},
-    {ev::Ev_MT_UsbUpgradeFileCheck_Rsp, "Ev_MT_BLL_UsbUpgradeFileCheck_Rsp", Route::kReply, "OnUsbUpgradeFileCheckRsp"},
+    {ev::Ev_MT_UploadUpgradeFile_Rsp, ev::Ev_MT_BLL_UploadUpgradeFile_Rsp, Route::kReply, "OnUploadUpgradeFileRsp"},
+    {ev::Ev_MT_UploadUpgradeFileResult_Ntf, ev::Ev_MT_BLL_UploadUpgradeFileResult_Ntf, Route::kNotify, "OnUploadUpgradeFileResultNtf"},
+    {ev::Ev_MT_UsbUpgradeFileCheck_Rsp, ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp, Route::kReply, "OnUsbUpgradeFileCheckRsp"},
     {ev::Ev_MT_UpgradeDisconnectServer_Ntf, ev::Ev_MT_BLL_UpgradeDisconnectServer_Ntf, Route::kNotify, nullptr},
 };
 // clang-format on
@@ -221,9 +221,9 @@ TEST(UpgradeModule, RequestAnswersReturnToTheAskingSession) {
     const char* answer;
   } cases[] = {
       {ev::Ev_MT_BLL_UploadUpgradeFile_Req, ev::Ev_MT_UploadUpgradeFile_Req, ev::Ev_MT_UploadUpgradeFile_Rsp,
-       "Ev_MT_BLL_UploadUpgradeFile_Rsp"},
+       ev::Ev_MT_BLL_UploadUpgradeFile_Rsp},
       {ev::Ev_MT_BLL_UsbUpgradeFileCheck_Req, ev::Ev_MT_UsbUpgradeFileCheck_Req, ev::Ev_MT_UsbUpgradeFileCheck_Rsp,
-       "Ev_MT_BLL_UsbUpgradeFileCheck_Rsp"},
+       ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.req);

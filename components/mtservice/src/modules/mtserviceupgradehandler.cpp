@@ -21,12 +21,6 @@
 
 namespace {
 
-// The desktop names of the two upload answers and of the USB check's answer
-// (the message table has no rows for them yet).
-constexpr char kUpgradeBllUploadFileRsp[] = "Ev_MT_BLL_UploadUpgradeFile_Rsp";
-constexpr char kUpgradeBllUploadFileResultNtf[] = "Ev_MT_BLL_UploadUpgradeFileResult_Ntf";
-constexpr char kUpgradeBllUsbFileCheckRsp[] = "Ev_MT_BLL_UsbUpgradeFileCheck_Rsp";
-
 // The upgrade client reports this number when it cannot reach the upgrade
 // server (whatever module the code names).
 constexpr uint16_t kUpgradeNoServerNumber = 4;
@@ -54,9 +48,9 @@ constexpr TUpgradeRename kUpgradeRenames[] = {
     {ev::Ev_MT_UpgradeFileDownloadInfo_Ntf, "OnUpgradeFileDownloadInfoNtf", ev::Ev_MT_BLL_UpgradeFileDownloadInfo_Ntf, emRouteNotify},
     {ev::Ev_MT_UpgradeFileDownloadOk_Ntf, "OnUpgradeFileDownloadOkNtf", ev::Ev_MT_BLL_UpgradeFileDownloadOk_Ntf, emRouteNotify},
     {ev::Ev_MT_UpgradeSysFileUpdateStatus_Ntf, "OnUpgradeSysFileUpdateStatusNtf", ev::Ev_MT_BLL_UpgradeSysFileUpdateStatus_Ntf, emRouteNotify},
-    {ev::Ev_MT_UploadUpgradeFile_Rsp, "OnUploadUpgradeFileRsp", kUpgradeBllUploadFileRsp, emRouteReply},
-    {ev::Ev_MT_UploadUpgradeFileResult_Ntf, "OnUploadUpgradeFileResultNtf", kUpgradeBllUploadFileResultNtf, emRouteNotify},
-    {ev::Ev_MT_UsbUpgradeFileCheck_Rsp, "OnUsbUpgradeFileCheckRsp", kUpgradeBllUsbFileCheckRsp, emRouteReply},
+    {ev::Ev_MT_UploadUpgradeFile_Rsp, "OnUploadUpgradeFileRsp", ev::Ev_MT_BLL_UploadUpgradeFile_Rsp, emRouteReply},
+    {ev::Ev_MT_UploadUpgradeFileResult_Ntf, "OnUploadUpgradeFileResultNtf", ev::Ev_MT_BLL_UploadUpgradeFileResult_Ntf, emRouteNotify},
+    {ev::Ev_MT_UsbUpgradeFileCheck_Rsp, "OnUsbUpgradeFileCheckRsp", ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp, emRouteReply},
     {ev::Ev_MT_UpgradeDisconnectServer_Ntf, "OnUpgradeDisconnectServerNtf", ev::Ev_MT_BLL_UpgradeDisconnectServer_Ntf, emRouteNotify, &UpgradeModuleT::OnUpgradeDisconnectServerNtf, false},
 };
 // clang-format on
