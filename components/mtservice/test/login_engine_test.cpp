@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "login_env.h"
+#include "reg_test_env.h"
 #include "structcommon.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -399,6 +400,7 @@ TEST_F(LoginEngineTest, LoginByServerType) {
   env_.agent.Expect(ev::Ev_MT_AgentLogOut_Cmd).WithBodyCount(0);
   ExpectQuiet();
 
+  regtest::RegEnv::WriteSettings();  // registration control follows the H.323 logins
   for (mt::EmServerType h323 : {mt::emNonH323, mt::emStdH323}) {
     SCOPED_TRACE(h323);
     mt::TMtCSUAddr csu;
