@@ -341,6 +341,31 @@ TEST_F(LoginEngineTest, DomainResolution) {
   }
 }
 
+// An answer that comes after the predecessor failed is stored, but the
+// server is not logged in: it stays resolving, with no id outstanding.
+TEST_F(LoginEngineTest, ResolutionAnsweredAfterThePredecessorFailed) {
+  SetTactics({EngTactic(mt::emXNU, {mt::emNTS})});
+  Report(mt::emNTS, mt::emLogin_Succ);
+  WriteKey("emMt_Rt_XNU", EngImAddr(0, kEngImDomain));
+  LoginList({mt::emXNU});
+  auto req = desk_.Expect(ev::Ev_MT_BLL_Domain_Translation_Req);
+  ASSERT_TRUE(req.Found());
+  const auto* asked = req.Msg().GetBody<mt::TMTDomainTranslateReqToUI>(0);
+  ASSERT_NE(asked, nullptr);
+  Report(mt::emNTS, mt::emLogin_Err);
+  EXPECT_FALSE(Waiting(mt::emXNU));
+
+  mt::TMTDomainTranslateRspFromUI answer;
+  answer.set_query_id(asked->query_id());
+  answer.set_ip(0x3201A8C0);
+  desk_.Send(ev::Ev_MT_BLL_Domain_Translation_Rsp, answer);
+  Settle();
+  EXPECT_EQ(ReadKey<mt::TMtXMPPInfo>("emMt_Rt_XNU").ip(), 0x3201A8C0u);
+  EXPECT_EQ(State(mt::emXNU), mt::emDnsQuerying);
+  EXPECT_EQ(Login()->m_atSvrLoginInfo[mt::emXNU].dwQueryId, CMtServiceLoginHandler::kNoQueryId);
+  ExpectQuiet();
+}
+
 // The logout list: the server is logged out and leaves the waiting set, so
 // a later state report does not log it in again.
 TEST_F(LoginEngineTest, LogoutList) {
