@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "login_env.h"
+#include "reg_test_env.h"
 #include "structcommon.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -340,6 +341,31 @@ TEST_F(LoginEngineTest, DomainResolution) {
   }
 }
 
+// An answer that comes after the predecessor failed is stored, but the
+// server is not logged in: it stays resolving, with no id outstanding.
+TEST_F(LoginEngineTest, ResolutionAnsweredAfterThePredecessorFailed) {
+  SetTactics({EngTactic(mt::emXNU, {mt::emNTS})});
+  Report(mt::emNTS, mt::emLogin_Succ);
+  WriteKey("emMt_Rt_XNU", EngImAddr(0, kEngImDomain));
+  LoginList({mt::emXNU});
+  auto req = desk_.Expect(ev::Ev_MT_BLL_Domain_Translation_Req);
+  ASSERT_TRUE(req.Found());
+  const auto* asked = req.Msg().GetBody<mt::TMTDomainTranslateReqToUI>(0);
+  ASSERT_NE(asked, nullptr);
+  Report(mt::emNTS, mt::emLogin_Err);
+  EXPECT_FALSE(Waiting(mt::emXNU));
+
+  mt::TMTDomainTranslateRspFromUI answer;
+  answer.set_query_id(asked->query_id());
+  answer.set_ip(0x3201A8C0);
+  desk_.Send(ev::Ev_MT_BLL_Domain_Translation_Rsp, answer);
+  Settle();
+  EXPECT_EQ(ReadKey<mt::TMtXMPPInfo>("emMt_Rt_XNU").ip(), 0x3201A8C0u);
+  EXPECT_EQ(State(mt::emXNU), mt::emDnsQuerying);
+  EXPECT_EQ(Login()->m_atSvrLoginInfo[mt::emXNU].dwQueryId, CMtServiceLoginHandler::kNoQueryId);
+  ExpectQuiet();
+}
+
 // The logout list: the server is logged out and leaves the waiting set, so
 // a later state report does not log it in again.
 TEST_F(LoginEngineTest, LogoutList) {
@@ -399,6 +425,7 @@ TEST_F(LoginEngineTest, LoginByServerType) {
   env_.agent.Expect(ev::Ev_MT_AgentLogOut_Cmd).WithBodyCount(0);
   ExpectQuiet();
 
+  regtest::RegEnv::WriteSettings();  // registration control follows the H.323 logins
   for (mt::EmServerType h323 : {mt::emNonH323, mt::emStdH323}) {
     SCOPED_TRACE(h323);
     mt::TMtCSUAddr csu;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "login_env.h"
+#include "reg_test_env.h"
 #include "structcommon.pb.h"
 #include "structdcs.pb.h"
 
@@ -89,6 +90,7 @@ class StatesEnv {
  public:
   StatesEnv() {
     watch_ = env_.Bus().Fake("watch");
+    regtest::RegEnv::WriteSettings();  // what registration control reads when a server is switched
     watch_.Subscribe({ev::Ev_MT_ImLogOut_Cmd, ev::Ev_MT_AgentLogOut_Cmd, ev::Ev_MT_RestPlatformAPILogOut_Cmd,
                       ev::Ev_MT_VrsLogout_Cmd, ev::Ev_MT_DCS_Logout_Req, ev::Ev_MT_BLL_Conf_RegResult_Ntf});
     env_.Bus().RunUntilIdle();
