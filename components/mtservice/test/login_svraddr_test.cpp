@@ -3,6 +3,11 @@
 // platform's server list, against the data store of the running service.
 
 #include <arpa/inet.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,12 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/dynamic_message.h>
-#include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
-#include <google/protobuf/util/message_differencer.h>
 
 #include "login_env.h"
 #include "modules/mtserviceloginstatic.h"
@@ -77,19 +76,17 @@ struct CheckRow {
 
 const CheckRow kCheckRows[] = {
     {"IPv4 literal equal to the held address", "Domain: '10.1.2.3'", "10.1.2.3", kSvrAddrHeld, "10.1.2.3", "start"},
-    {"IPv4 literal differing from it", "Domain: '10.1.2.3'", "10.1.2.4", kSvrAddrLiteralDiffers, "10.1.2.3",
-     "start"},
+    {"IPv4 literal differing from it", "Domain: '10.1.2.3'", "10.1.2.4", kSvrAddrLiteralDiffers, "10.1.2.3", "start"},
     {"IPv4 literal, nothing held", "Domain: '10.1.2.3'", nullptr, kSvrAddrLiteralDiffers, "10.1.2.3", "start"},
-    {"IPv4 literal, only an IPv6 address held", "Domain: '10.1.2.3' ipv6: 'fd00::1'", nullptr,
-     kSvrAddrLiteralDiffers, "10.1.2.3", "start"},
+    {"IPv4 literal, only an IPv6 address held", "Domain: '10.1.2.3' ipv6: 'fd00::1'", nullptr, kSvrAddrLiteralDiffers,
+     "10.1.2.3", "start"},
     {"IPv6 literal equal to the held text", "Domain: 'fd00::1' ipv6: 'fd00::1'", nullptr, kSvrAddrHeld, nullptr,
      "start"},
-    {"IPv6 literal differing from it", "Domain: 'fd00::2' ipv6: 'fd00::1'", "10.0.0.1", kSvrAddrLiteralDiffers,
-     nullptr, "fd00::2"},
+    {"IPv6 literal differing from it", "Domain: 'fd00::2' ipv6: 'fd00::1'", "10.0.0.1", kSvrAddrLiteralDiffers, nullptr,
+     "fd00::2"},
     {"IPv6 literal, nothing held", "Domain: 'fd00::2'", nullptr, kSvrAddrLiteralDiffers, nullptr, "fd00::2"},
     {"a name with an IPv4 address", "Domain: 'aps.example'", "10.0.0.9", kSvrAddrHeld, nullptr, "start"},
-    {"a name with an IPv6 address", "Domain: 'aps.example' ipv6: 'fd00::9'", nullptr, kSvrAddrHeld, nullptr,
-     "start"},
+    {"a name with an IPv6 address", "Domain: 'aps.example' ipv6: 'fd00::9'", nullptr, kSvrAddrHeld, nullptr, "start"},
     {"a name without an address", "Domain: 'aps.example'", nullptr, kSvrAddrResolve, nullptr, "start"},
     {"a zero address and an empty IPv6 text hold nothing", "Domain: 'aps.example' ip: 0 ipv6: ''", nullptr,
      kSvrAddrResolve, nullptr, "start"},
@@ -199,13 +196,13 @@ TEST_F(LoginSvrAddr, EveryLoggedInServerIsCheckedFromItsKey) {
     EXPECT_EQ(again.ip(), held);
 
     // A literal domain is taken over as the stored address.
-    WriteRecord(row.key, *Record(row.record, Field(row.name, Quoted("10.0.0.8")) +
-                                                 Field(row.ip, std::to_string(held))));
+    WriteRecord(row.key,
+                *Record(row.record, Field(row.name, Quoted("10.0.0.8")) + Field(row.ip, std::to_string(held))));
     mt::TMTServerAddress lit;
     EXPECT_EQ(CheckSavedServerAddr(row.type, lit), kSvrAddrLiteralDiffers);
-    ExpectRecord(row.key, row.record,
-                 Field(row.name, Quoted("10.0.0.8")) + Field(row.ip, std::to_string(NetIp("10.0.0.8"))) +
-                     Field("ipv6", "''"));
+    ExpectRecord(
+        row.key, row.record,
+        Field(row.name, Quoted("10.0.0.8")) + Field(row.ip, std::to_string(NetIp("10.0.0.8"))) + Field("ipv6", "''"));
     mt::TMTServerAddress after;
     EXPECT_EQ(CheckSavedServerAddr(row.type, after), kSvrAddrHeld);
   }
@@ -404,8 +401,8 @@ TEST_F(LoginSvrAddr, TheRecordingServersConfiguredRecordIsWrittenToBothKeys) {
   WriteRecord("emMt_Cfg_VRS", svctest::FromText<mt::TMtVRSSvrCfg>("is_enable: true username: 'cfg-user'"));
   WriteRecord("emMt_Rt_VRS", svctest::FromText<mt::TMtVRSSvrCfg>("username: 'rt-user' is_custom: true"));
   EXPECT_EQ(SaveServerAddr(mt::emVRS, Addr("Domain: 'vrs.example' ip: 5 port: 80")), 0u);
-  const auto want =
-      svctest::FromText<mt::TMtVRSSvrCfg>("is_enable: true Domain: 'vrs.example' ip: 5 port: 80 username: 'cfg-user' ipv6: ''");
+  const auto want = svctest::FromText<mt::TMtVRSSvrCfg>(
+      "is_enable: true Domain: 'vrs.example' ip: 5 port: 80 username: 'cfg-user' ipv6: ''");
   EXPECT_EQ(ReadRecord<mt::TMtVRSSvrCfg>("emMt_Cfg_VRS").ShortDebugString(), want.ShortDebugString());
   EXPECT_EQ(ReadRecord<mt::TMtVRSSvrCfg>("emMt_Rt_VRS").ShortDebugString(), want.ShortDebugString());
 }
@@ -447,8 +444,7 @@ TEST_F(LoginSvrAddr, ClearingTheUpgradeServerKeepsTheCustomAddressAndAnnouncesIt
                                   "Domain: 'sus.example' ip: 3 port: 80 use_default_addr: false "
                                   "custom_domain: 'my.sus' custom_ip: 9 ipv6: 'fd00::3' custom_ipv6: 'fd00::9'"));
   EXPECT_EQ(ClearServerAddr(mt::emSUS), 0u);
-  const auto want =
-      svctest::FromText<mt::TMtSUSAddr>("use_default_addr: false custom_domain: 'my.sus' custom_ip: 9");
+  const auto want = svctest::FromText<mt::TMtSUSAddr>("use_default_addr: false custom_domain: 'my.sus' custom_ip: 9");
   EXPECT_EQ(ReadRecord<mt::TMtSUSAddr>("emMt_Cfg_SUS").ShortDebugString(), want.ShortDebugString());
   cfgsrv.Expect(ev::Ev_MT_SetSUSCfg_Cmd).With(want).WithBodyCount(1);
   ExpectNoAnnouncement();

@@ -246,4 +246,22 @@ TEST_F(MiscModule, ModuleTwelveIsTheMiscModule) {
   EXPECT_EQ(module->GetMsgNames().size(), 5u);
 }
 
+// Init on a bus whose dispatcher is a fake: one subscription command, the
+// names in the module's order.
+TEST(MiscModuleInit, SubscribesItsNamesInOneCommandInOrder) {
+  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
+  FakePeer dispatch = bus.Fake(kMtDispatchApp);
+  CMtServiceMiscHandler* misc = CMtServiceMiscHandler::GetInstance();
+  misc->Init();
+  bus.RunUntilIdle();
+  mt::TSubsMsgID want;
+  for (const char* name : {ev::Ev_MT_BLL_NetInfo_Ntf, ev::Ev_MT_BLL_SetNetUsedInfoRt_Ntf, ev::Ev_MT_SysHint_Ntf,
+                           ev::Ev_MT_BandwidthTestResult_Ntf, ev::Ev_MT_BLL_Conf_UISynchronize_Cmd}) {
+    want.add_msgid(name);
+  }
+  dispatch.Expect(ev::Ev_MT_Subscribe_Cmd).WithBodyCount(1).With(want);
+  dispatch.ExpectNothingElse();
+  misc->Exit();
+}
+
 }  // namespace misc_module_test

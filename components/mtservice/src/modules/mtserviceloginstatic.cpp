@@ -2,10 +2,10 @@
 
 #include "modules/mtserviceloginstatic.h"
 
-#include <memory>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+
+#include <memory>
 
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
@@ -168,8 +168,7 @@ const LoginStaticEntryRow kLoginStaticEntryRows[] = {
 // clang-format on
 
 // The fields an address-server list entry takes over unchanged.
-constexpr const char* kLoginStaticEntryFlags[] = {"priority", "timeout", "is_new_aps", "is_recover",
-                                                  "is_sort_fininsh"};
+constexpr const char* kLoginStaticEntryFlags[] = {"priority", "timeout", "is_new_aps", "is_recover", "is_sort_fininsh"};
 
 const LoginStaticAddrRow* LoginStaticAddrRowOf(uint32_t type) {
   for (const LoginStaticAddrRow& row : kLoginStaticAddrRows) {

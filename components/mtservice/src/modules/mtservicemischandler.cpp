@@ -10,8 +10,8 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
-#include "structcommon.pb.h"
 #include "structcfg.pb.h"
+#include "structcommon.pb.h"
 #include "structnet.pb.h"
 
 namespace {
