@@ -451,6 +451,44 @@ TEST_F(LoginKeepAliveTest, CurrentAddressGoneFromTheNewListChangesTheAddressServ
   ExpectOnlyErrors({});
 }
 
+// Without a usable new list no change of address server is announced; the
+// run-time list is emptied and the servers are compared all the same.
+TEST_F(LoginKeepAliveTest, NoNewAddressListStillComparesTheServers) {
+  const struct {
+    const char* what;
+    std::string list;
+    const char* error;
+  } rows[] = {
+      {"an empty list", "{\"m_dwCurSize\": 0, \"m_atArray\": []}", "[ParseAndStoreAPSAddrs] dwApsNum <= 0"},
+      {"no list", "null", "[OnApsKeepAliveCBCmd] m_tApsBackupList is null"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Login()->m_tSrvInfoFromAps.Clear();
+    Reply(KaChangeBody({{"m_tSipAddrInfo", KaSrv("10.9.9.9", 5060)}}, row.list));
+    ExpectError(row.error);
+    EXPECT_EQ(KaRead<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").srv_list_size(), 0);
+    watch_.Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf)
+        .With(KaAnnouncedList({KaAnnounced(mt::emSIP, KaIp(10, 9, 9, 9), 5060)}));
+    EXPECT_TRUE(KeepAliveRunsThenStop());
+    watch_.ExpectNothingElse();
+  }
+  ExpectOnlyErrors({"[ParseAndStoreAPSAddrs] dwApsNum <= 0", "[OnApsKeepAliveCBCmd] m_tApsBackupList is null"});
+}
+
+// A message without the reply record is taken and changes nothing.
+TEST_F(LoginKeepAliveTest, MessageWithoutTheReplyIsIgnored) {
+  const auto before = KaStores();
+  env_.aps.Send(ev::Ev_MT_ApsKeepAliveCB_Cmd);
+  env_.aps.Send(Msg(ev::Ev_MT_ApsKeepAliveCB_Cmd, U32(200)));
+  env_.Bus().RunUntilIdle();
+  EXPECT_EQ(KaStores(), before);
+  EXPECT_FALSE(g_tApsLoginErrcode.has_is_sucess());
+  EXPECT_FALSE(KeepAliveRunsThenStop());
+  watch_.ExpectNothingElse();
+  ExpectOnlyErrors({});
+}
+
 // ---------------------------------------------------------------- the server comparison
 
 TEST_F(LoginKeepAliveTest, ChangedServersAreStoredAndAnnouncedOutsideACall) {
