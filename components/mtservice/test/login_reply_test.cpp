@@ -767,3 +767,75 @@ TEST_F(LoginReplyTest, NetworkRetryTimerRequeuesTheConfiguredServers) {
 }
 
 }  // namespace login_reply_test
+
+namespace login_reply_test {
+
+// ---------------------------------------------------------------- the small members
+
+TEST_F(LoginReplyTest, SmallMembersOfTheModule) {
+  std::string text = "unchanged";
+  mtservicetest::WriteRecord("emMt_Cfg_APSList", mt::TMtAPSSvrList());
+  EXPECT_EQ(CMtServiceLoginHandler::GetFirstCfgApsAddrText(text), 1u);
+  EXPECT_EQ(text, "unchanged");  // no server
+  ConfigureAps(kReplyCfgIp);
+  (void)CMtServiceLoginHandler::GetFirstCfgApsAddrText(text);
+  EXPECT_EQ(text, "192.168.1.20");
+  mt::TMtAPSSvrList v6;
+  mt::TMtAPSSvr* svr = v6.add_srv_addr_list();
+  svr->set_aps_login_ip(0xFFFFFFFFu);
+  svr->set_ipv6("fd00::20");
+  WriteKey("emMt_Cfg_APSList", v6);
+  (void)CMtServiceLoginHandler::GetFirstCfgApsAddrText(text);
+  EXPECT_EQ(text, "fd00::20");
+
+  // Backup lists of servers no longer configured are dropped.
+  Login()->m_vecApsLoginSvr = {ConfiguredAps(kReplyIpB)};
+  Login()->m_mapLastSuccessAps = {{kReplyIpA, mt::TMtAPSAddrCfg()}, {kReplyIpB, mt::TMtAPSAddrCfg()},
+                                  {kReplyIpC, mt::TMtAPSAddrCfg()}};
+  EXPECT_EQ(Login()->DeleteNoUseAPSKey(), 1u);
+  ASSERT_EQ(Login()->m_mapLastSuccessAps.size(), 1u);
+  EXPECT_EQ(Login()->m_mapLastSuccessAps.begin()->first, kReplyIpB);
+
+  Login()->m_queApsLogin = {ConfiguredAps(kReplyIpA)};
+  EXPECT_FALSE(Login()->IsApsLoginQueueEmpty());
+  EXPECT_EQ(Login()->PopApsLoginQueue(), 1u);
+  EXPECT_TRUE(Login()->IsApsLoginQueueEmpty());
+  EXPECT_EQ(Login()->PopApsLoginQueue(), 1u);  // nothing to remove
+  EXPECT_EQ(Login()->SetQueueHeadStored(1), 1u);
+  EXPECT_EQ(Login()->m_bQueueHeadStored, 1u);
+  Login()->m_bQueueHeadStored = 0;
+  EXPECT_EQ(CMtServiceLoginHandler::TestUseHttp(true), 1u);
+  EXPECT_TRUE(g_bTestUseHttp);
+  (void)CMtServiceLoginHandler::TestUseHttp(false);
+
+  // A kept login message goes out only for the change of server (23003).
+  g_tLoginApsMsg = CMtMsg();
+  EXPECT_EQ(CMtServiceLoginHandler::OnLoginApsAfterCloseOtherServer(), 1u);  // nothing kept
+  g_tLoginApsMsg = Msg(ev::Ev_MT_LoginApsSvr_Rsp, Err(true, 200, 23004));
+  (void)CMtServiceLoginHandler::OnLoginApsAfterCloseOtherServer();
+  env_.Bus().RunUntilIdle();
+  replies_.ExpectNone(ev::Ev_MT_LoginApsSvr_Rsp);
+  EXPECT_EQ(g_tLoginApsMsg.GetBodyCount(), 1u);
+  g_tLoginApsMsg = Msg(ev::Ev_MT_LoginApsSvr_Rsp, Err(true, 200, 23003));
+  (void)CMtServiceLoginHandler::OnLoginApsAfterCloseOtherServer();
+  env_.Bus().RunUntilIdle();
+  replies_.Prepone(ev::Ev_MT_LoginApsSvr_Rsp).With(Err(true, 200, 23003));
+  EXPECT_EQ(g_tLoginApsMsg.GetBodyCount(), 0u);
+}
+
+TEST_F(LoginReplyTest, PredecessorsOfAServer) {
+  auto& table = Login()->m_atSvrLoginInfo;
+  const auto saved = table;
+  table[mt::emXNU].dwPreSvrNum = 1;
+  table[mt::emXNU].aemPreSvr[0] = mt::emAPS;
+  table[mt::emAPS].dwPreSvrNum = 0;
+  table[mt::emAPS].emSvrState = mt::emLogin_Succ;
+  EXPECT_TRUE(Login()->IsPreSvrAllLoginSucc(mt::emXNU));
+  table[mt::emAPS].emSvrState = mt::emLogin_Err;
+  EXPECT_FALSE(Login()->IsPreSvrAllLoginSucc(mt::emXNU));
+  EXPECT_TRUE(Login()->IsPreSvrAllLoginSucc(mt::emAPS));  // none
+  EXPECT_TRUE(Login()->IsPreSvrAllLoginSucc(99));          // not a server of the table
+  table = saved;
+}
+
+}  // namespace login_reply_test
