@@ -839,3 +839,20 @@ TEST_F(LoginReplyTest, PredecessorsOfAServer) {
 }
 
 }  // namespace login_reply_test
+
+namespace login_reply_test {
+
+// A keep-alive period too long for milliseconds in 32 bits stays the longest
+// one instead of wrapping to a short period.
+TEST_F(LoginReplyTest, KeepAlivePeriodDoesNotWrap) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"30", 30000u}, {"4294967", 4294967000u}, {"4294968", 0xFFFFFFFFu}, {"\"30\"", 0u}};
+  for (const auto& [value, want] : cases) {
+    SCOPED_TRACE(value);
+    LoginReply(200, LoginBody("", {}, std::string(R"("m_tMtInfo":{"m_szToken":"fake-t","m_dwKeepAliveDuration":)") +
+                                          value + "},"));
+    EXPECT_EQ(g_dwKeepAliveDuration, want);
+  }
+}
+
+}  // namespace login_reply_test
