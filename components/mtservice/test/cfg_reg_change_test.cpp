@@ -443,7 +443,7 @@ TEST_F(CfgRegChangeTest, NmsAddressLogsTheAgentIn) {
     const auto* cfg = login.Msg().GetBody<mt::TNMSLogInCfg>(0);
     ASSERT_NE(cfg, nullptr);
     EXPECT_EQ(cfg->server_addr().ip(), kCfgRegIpA);
-    EXPECT_EQ(cfg->server_addr().port(), port);
+    EXPECT_FALSE(cfg->server_addr().has_port());  // the login record names no port
     EXPECT_NE(Log().find(c.line), std::string::npos);
   }
   ExpectQuiet();

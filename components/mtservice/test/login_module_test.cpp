@@ -370,19 +370,15 @@ TEST(LoginModule, NmsLoginResultsAndLogout) {
   env.agent.Send(ev::Ev_MT_AgentLogInResult_Ntf, ok);
   env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).With(mt::TServerTypes());
   // Then the connected servers: the agent module's own report of the
-  // stored states (when it has one to give) and the engine's report of
-  // every server not idle in its table, both the NMS itself.
+  // stored states and the engine's report of every server not idle in its
+  // table, both the NMS itself.
   mt::TServerInfos connected;
   auto* nms = connected.add_svr_infos();
   nms->set_svr_type(mt::emNMS);
   nms->set_svr_ip("0.0.0.0");  // no NMS address configured
   nms->set_is_svr_con(true);
   env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(connected);
-  env.Bus().RunUntilIdle();
-  const std::vector<std::string> more = env.agent.PendingNames();
-  if (!more.empty() && more.front() == ev::Ev_MT_Agent_Report_ConSrvs_Cmd) {
-    env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(connected);
-  }
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(connected);
   mt::TMtSvrStateTable table;
   *table.add_state_items() = SvrState(mt::emNMS, mt::emLogin_Succ);
   env.ui.Expect(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf).With(table);

@@ -67,7 +67,11 @@ TEST(RegRtc, LoginRegistersAndTheResultIsStoredAndShown) {
   server->set_svr_ip(kSvrIpText);
   server->set_is_svr_con(true);
   env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(servers);
-  env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).With(Net(kLocalIp));
+  mt::TNMSNetInfo netText;  // the agent takes the settings as dotted texts
+  netText.set_ip("10.0.0.5");
+  netText.set_dns("0.0.0.0");
+  netText.set_gateway("0.0.0.0");
+  env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).With(netText);
   env.ExpectQuiet();
 }
 
