@@ -105,11 +105,9 @@ class EngEnv {
     mt::TMtLoginTacticsTable table;
     for (const auto& t : tactics) *table.add_tactic_items() = t;
     WriteKey("emMt_Cfg_SvrLoginTactics", table);
-    // The configuration module, first in the chain, takes the configuration
-    // service's notice on the bus: the login module's handler is called
-    // here as the chain would call it.
-    CMtMsg ntf = Msg(ev::Ev_MT_SetSvrLoginTacticsCfg_Ntf, table);
-    EXPECT_EQ(Login()->HandleMsg(&ntf, 0, 0), 1u);
+    // The configuration service's notice of the key: the configuration
+    // module, first in the chain, takes it and has the tactics reloaded.
+    desk_.Send(ev::Ev_MT_SetSvrLoginTacticsCfg_Ntf, table);
     Settle();
   }
   // Runs the bus; the state notices for the desktop side's data share are
@@ -176,6 +174,30 @@ TEST_F(LoginEngineTest, ImServerLoggedInAgainIsLoggedOutFirst) {
   EXPECT_EQ(State(mt::emXNU), mt::emLogging_In);
   EXPECT_EQ(Login()->m_dwReqSqn, 2u);  // the logout's number, then the login's
   ExpectQuiet();
+}
+
+// The address check's verdicts as the engine takes them: a domain that is an
+// address literal is stored as the address and logged in at once; a server
+// with nothing stored gets the no-address result and no resolution request.
+TEST(LoginEngine, LiteralDomainLogsInAndNothingStoredAsksNothing) {
+  {
+    EngEnv e;
+    WriteKey("emMt_Rt_XNU", EngImAddr(0, "192.168.1.20"));
+    e.LoginList({mt::emXNU});
+    e.env_.im.Expect(ev::Ev_MT_ImLogin_Req).WithBodyCount(1).With(EngImLogin());
+    EXPECT_EQ(EngEnv::State(mt::emXNU), mt::emLogging_In);
+    mt::TMtXMPPInfo stored;
+    ASSERT_TRUE(ReadKey("emMt_Rt_XNU", &stored));
+    EXPECT_EQ(stored.ip(), kEngImIp);
+    e.ExpectQuiet();
+  }
+  {
+    EngEnv e;
+    e.LoginList({mt::emNTS});
+    e.desk_.Expect(ev::Ev_MT_BLL_Svr_Login_Result_Ntf).With(EngResult(kEngNoAddr, mt::emNTS));
+    EXPECT_EQ(EngEnv::State(mt::emNTS), mt::emIdle);
+    e.ExpectQuiet();  // no Ev_MT_BLL_Domain_Translation_Req for an empty name
+  }
 }
 
 // A tactic {IM after APS}: both wait, only the APS login goes out; the APS

@@ -6,6 +6,7 @@
 // mtservicecfgremote.cpp, mtservicecfgmedia.cpp).
 
 #include "modules/mtservicecfghandler.h"
+#include "modules/mtserviceloginhandler.h"
 
 #include <string>
 #include <string_view>
@@ -189,6 +190,9 @@ uint32_t CMtServiceCfgHandler::OnSetCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uin
     }
     return 1;
   }
+  // The login module's tactics follow their key: the chain stops here, so it
+  // is told directly.
+  if (name == ev::Ev_MT_SetSvrLoginTacticsCfg_Ntf) (void)CMtServiceLoginHandler::GetInstance()->LoadSvrLoginTactics();
   std::string out(hd ? kCfgNtfBllHdPrefix : kCfgNtfBllPrefix);
   out.append(name, kCfgNtfDropped);
   if (out.size() > kCfgNtfNameMax) {

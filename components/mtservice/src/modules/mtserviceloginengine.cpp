@@ -54,6 +54,10 @@ bool LoginEngineHasPre(const TLoginEngineEntry& entry, uint32_t pre) {
   return false;
 }
 
+// The address check lets the login go on: an address is held, or the domain
+// was an address literal, which the check has just stored as the address.
+bool LoginEngineAddrUsable(uint32_t result) { return result == kSvrAddrHeld || result == kSvrAddrLiteralDiffers; }
+
 // Every predecessor of the entry is logged in.
 template <class Table>
 bool LoginEnginePresAllIn(const TLoginEngineEntry& entry, const Table& table) {
@@ -339,7 +343,7 @@ uint32_t CMtServiceLoginHandler::HandleSvrLoginOpr(uint32_t opr, uint32_t type) 
       } else if (opr == kSvrOprAddrResolved) {
         if (!LoginEnginePresAllIn(entry, m_atSvrLoginInfo)) break;  // waits, still resolving
         mt::TMTServerAddress addr;
-        if (CheckSavedServerAddr(type, addr) == kSvrAddrHeld) {
+        if (LoginEngineAddrUsable(CheckSavedServerAddr(type, addr))) {
           (void)TakeReqSqn();
           LoginSvr(type);
           entry.emSvrState = mt::emLogging_In;
@@ -382,7 +386,7 @@ void CMtServiceLoginHandler::TryLoginSvr(TSvrLoginInfo& entry) {
   const auto type = static_cast<uint32_t>(entry.emSvrType);
   mt::TMTServerAddress addr;
   const uint32_t result = CheckSavedServerAddr(type, addr);
-  if (result == kSvrAddrHeld) {
+  if (LoginEngineAddrUsable(result)) {
     (void)TakeReqSqn();
     LoginSvr(type);
     entry.emSvrState = mt::emLogging_In;

@@ -292,7 +292,9 @@ uint32_t CheckSavedServerAddr(uint32_t type, mt::TMTServerAddress& record) {
 
   std::unique_ptr<google::protobuf::Message> stored = LoginStaticNew(row->record);
   (void)mtDscGetData(row->key, stored.get());  // unreadable: an empty record
-  record.set_domain(LoginStaticText(*stored, row->at.domain));
+  // An empty stored domain names nothing to resolve: without an address the
+  // server then has nothing usable.
+  if (std::string domain = LoginStaticText(*stored, row->at.domain); !domain.empty()) record.set_domain(domain);
   record.set_ip(LoginStaticU32(*stored, row->at.ip));
   record.set_ipv6(LoginStaticText(*stored, row->at.ipv6));
 
