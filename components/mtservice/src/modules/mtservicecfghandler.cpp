@@ -22,6 +22,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtserviceins.h"
+#include "mtservicehandlermgr.h"
 #include "mtservicelog.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -190,9 +191,15 @@ uint32_t CMtServiceCfgHandler::OnSetCfg_Ntf(CMtMsg* msg, uint32_t /*srcId*/, uin
     }
     return 1;
   }
-  // The login module's tactics follow their key: the chain stops here, so it
-  // is told directly.
-  if (name == ev::Ev_MT_SetSvrLoginTacticsCfg_Ntf) (void)CMtServiceLoginHandler::GetInstance()->LoadSvrLoginTactics();
+  // The login module's tactics follow their key: this module claims the
+  // notice first in the chain, so the login module never sees it and is told
+  // directly. Only a login module of the table is told: one created here
+  // would have no owner.
+  if (name == ev::Ev_MT_SetSvrLoginTacticsCfg_Ntf) {
+    if (auto* login = dynamic_cast<CMtServiceLoginHandler*>(CMtServiceModulesMgr::GetModule(emMtModuleLogin))) {
+      (void)login->LoadSvrLoginTactics();
+    }
+  }
   std::string out(hd ? kCfgNtfBllHdPrefix : kCfgNtfBllPrefix);
   out.append(name, kCfgNtfDropped);
   if (out.size() > kCfgNtfNameMax) {

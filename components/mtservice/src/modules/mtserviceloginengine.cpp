@@ -58,15 +58,6 @@ bool LoginEngineHasPre(const TLoginEngineEntry& entry, uint32_t pre) {
 // was an address literal, which the check has just stored as the address.
 bool LoginEngineAddrUsable(uint32_t result) { return result == kSvrAddrHeld || result == kSvrAddrLiteralDiffers; }
 
-// Every predecessor of the entry is logged in.
-template <class Table>
-bool LoginEnginePresAllIn(const TLoginEngineEntry& entry, const Table& table) {
-  for (uint32_t i = 0; i < entry.dwPreSvrNum; ++i) {
-    if (table[entry.aemPreSvr[i]].emSvrState != mt::emLogin_Succ) return false;
-  }
-  return true;
-}
-
 // The message object, emptied and renamed, posted as a notification; the
 // IM logout carries a TU32 0.
 void LoginEnginePostPlain(CMtMsg& msg, const char* name, bool withZero = false) {
@@ -99,6 +90,13 @@ bool LoginEngineSetEnable(const char* key, bool enable) {
     return false;
   }
   return true;
+}
+
+// The H.323 call server's record switched on or off; registration control
+// then judges the changed gatekeeper parameters.
+void LoginEngineSwitchCsu(bool enable) {
+  if (!LoginEngineSetEnable<mt::TMtCSUAddr>("emMt_Cfg_CSU", enable)) return;
+  if (CMtReg* reg = CMtReg::GetInstance(nullptr); reg != nullptr) reg->OnGkParamChange(0);
 }
 
 }  // namespace
@@ -185,8 +183,8 @@ uint32_t CMtServiceLoginHandler::LoadSvrLoginTactics() {
     TSvrLoginInfo& entry = m_atSvrLoginInfo[type];
     entry = TSvrLoginInfo{};
     entry.emSvrType = static_cast<mt::EmServerType>(type);
-    // At most one predecessor per server type is read; larger values name
-    // no server and are not counted.
+    // Only the first 18 values are read; values of 18 and above name no
+    // server and are not counted.
     const int read = std::min(tactic.predecessor_svr_list_size(), static_cast<int>(kSvrTypeCount));
     for (int i = 0; i < read; ++i) {
       const auto pre = static_cast<uint32_t>(tactic.predecessor_svr_list(i));
@@ -250,7 +248,7 @@ uint32_t CMtServiceLoginHandler::ChangeGk(uint32_t bEnable) {
       }
       break;
     case mt::em323:
-      if (LoginEngineSetEnable<mt::TMtCSUAddr>("emMt_Cfg_CSU", enable) && reg != nullptr) reg->OnGkParamChange(0);
+      LoginEngineSwitchCsu(enable);
       break;
     default:
       break;
@@ -341,7 +339,7 @@ uint32_t CMtServiceLoginHandler::HandleSvrLoginOpr(uint32_t opr, uint32_t type) 
       if (opr == kSvrOprLogin) {
         TryLoginSvr(entry);
       } else if (opr == kSvrOprAddrResolved) {
-        if (!LoginEnginePresAllIn(entry, m_atSvrLoginInfo)) break;  // waits, still resolving
+        if (!IsPreSvrAllLoginSucc(type)) break;  // waits, still resolving
         mt::TMTServerAddress addr;
         if (LoginEngineAddrUsable(CheckSavedServerAddr(type, addr))) {
           (void)TakeReqSqn();
@@ -382,8 +380,8 @@ uint32_t CMtServiceLoginHandler::LoginWaitingSvrs(uint32_t opr) {
 }
 
 void CMtServiceLoginHandler::TryLoginSvr(TSvrLoginInfo& entry) {
-  if (!LoginEnginePresAllIn(entry, m_atSvrLoginInfo)) return;
   const auto type = static_cast<uint32_t>(entry.emSvrType);
+  if (!IsPreSvrAllLoginSucc(type)) return;
   mt::TMTServerAddress addr;
   const uint32_t result = CheckSavedServerAddr(type, addr);
   if (LoginEngineAddrUsable(result)) {
@@ -430,9 +428,7 @@ void CMtServiceLoginHandler::LoginSvr(uint32_t type) {
       break;
     case mt::emNonH323:
     case mt::emStdH323:
-      if (LoginEngineSetEnable<mt::TMtCSUAddr>("emMt_Cfg_CSU", true)) {
-        if (CMtReg* reg = CMtReg::GetInstance(nullptr); reg != nullptr) reg->OnGkParamChange(0);
-      }
+      LoginEngineSwitchCsu(true);
       break;
     case mt::emNiPlatform: {
       mt::TMtLoginPlatformPwdCfg pwd;
@@ -461,9 +457,7 @@ void CMtServiceLoginHandler::LogoutSvr(uint32_t type) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::LogoutSvr] emSvrType=%u\n", type);
   switch (type) {
     case mt::emAPS:
-      if (LoginEngineSetEnable<mt::TMtCSUAddr>("emMt_Cfg_CSU", false)) {
-        if (CMtReg* reg = CMtReg::GetInstance(nullptr); reg != nullptr) reg->OnGkParamChange(0);
-      }
+      LoginEngineSwitchCsu(false);
       break;
     case mt::emXNU: {
       // What the module's own IM logout forwards, posted at once: a login
@@ -490,7 +484,7 @@ void CMtServiceLoginHandler::PostSvrLoginResultToSdk(uint32_t n, uint32_t type, 
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_BLL_Svr_Login_Result_Ntf);
   msg.AddBody(result);
-  (void)PostMsgToDispatch(msg, emRouteReply, 0);  // no route list: to the subscribers; a failure is logged
+  (void)PostTo(msg, emRouteReply);  // no route list: to the subscribers, no session id; a failure is logged
 }
 
 void CMtServiceLoginHandler::PostDomainTranslateReq(uint32_t queryId, const std::string* domain) {

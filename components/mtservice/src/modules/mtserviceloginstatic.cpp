@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "modules/mtserviceloginsvraddr.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -41,64 +42,14 @@ void KeepApsLoginFailure(const mt::TMtApsLoginErrcode& err) {
 
 // ---- server addresses
 //
-// Every server type keeps its address in one record under one data-store key;
-// the records differ in the names of their fields, so the tables below name
-// the fields and the functions set them through the records' reflection.
+// Every server type keeps its address in one record under one data-store key
+// (the table of mtserviceloginsvraddr.cpp); the records differ in the names
+// of their fields, so the tables name the fields and the functions set them
+// through the records' reflection.
 // IPv4 addresses are kept in network byte order (first octet at the lowest
 // memory address), as the address-server client stores them.
 
 namespace {
-
-using LoginStaticProto = const google::protobuf::Message& (*)();
-
-template <class R>
-const google::protobuf::Message& LoginStaticRecordOf() {
-  return R::default_instance();
-}
-
-// The address fields of a record (ipv6 null: the record has none).
-struct LoginStaticAddrFields {
-  const char* domain;
-  const char* ip;
-  const char* ipv6;
-};
-
-constexpr LoginStaticAddrFields kLoginStaticPlain{"Domain", "ip", "ipv6"};
-constexpr LoginStaticAddrFields kLoginStaticLower{"domain", "ip", "ipv6"};
-constexpr LoginStaticAddrFields kLoginStaticSip{"Domain", "Ip", "ipv6"};
-constexpr LoginStaticAddrFields kLoginStaticAps{"Domain", "aps_login_ip", "ipv6"};
-constexpr LoginStaticAddrFields kLoginStaticCsv{"Domain", "ip", nullptr};
-
-// The resolved address of a server (SaveServerIP) and the check before its
-// login (CheckSavedServerAddr), types 0 to 13.
-struct LoginStaticAddrRow {
-  uint32_t type;
-  const char* key;
-  const char* alsoKey;  // SaveServerIP updates this key too, from its own record
-  LoginStaticProto record;
-  LoginStaticAddrFields at;
-  bool checked;  // CheckSavedServerAddr handles the type
-};
-
-// clang-format off
-constexpr LoginStaticAddrRow kLoginStaticAddrRows[] = {
-    {mt::emAPS,        "emMt_Rt_CurAPS",      nullptr,         &LoginStaticRecordOf<mt::TMtAPSSvrAddr>,      kLoginStaticAps,   true},
-    {mt::emXNU,        "emMt_Rt_XNU",         nullptr,         &LoginStaticRecordOf<mt::TMtXMPPInfo>,        kLoginStaticPlain, true},
-    {mt::emSUS,        "emMt_Cfg_SUS",        nullptr,         &LoginStaticRecordOf<mt::TMtSUSAddr>,         kLoginStaticPlain, true},
-    {mt::emNMS,        "emMt_Cfg_NMS",        nullptr,         &LoginStaticRecordOf<mt::TMtNMSAddr>,         kLoginStaticLower, true},
-    {mt::emNTS,        "emMt_Cfg_NTS",        nullptr,         &LoginStaticRecordOf<mt::TMtNTSAddr>,         kLoginStaticPlain, true},
-    {mt::emSIP,        "emMt_Cfg_SipSvr",     nullptr,         &LoginStaticRecordOf<mt::TMtSipSvrAddr>,      kLoginStaticSip,   true},
-    {mt::emNonH323,    "emMt_Cfg_CSU",        nullptr,         &LoginStaticRecordOf<mt::TMtCSUAddr>,         kLoginStaticLower, true},
-    {mt::emStdH323,    "emMt_Cfg_CSU",        nullptr,         &LoginStaticRecordOf<mt::TMtCSUAddr>,         kLoginStaticLower, true},
-    {mt::emNTP,        "emMt_Cfg_NTP",        nullptr,         &LoginStaticRecordOf<mt::TMtNTPAddr>,         kLoginStaticPlain, true},
-    {mt::emVOD,        "emMt_Cfg_VOD",        nullptr,         &LoginStaticRecordOf<mt::TMtVODSvrCfg>,       kLoginStaticPlain, true},
-    // Meeting control has no login of its own.
-    {mt::emNiMeeting,  "emMt_Rt_MeetingCtrl", nullptr,         &LoginStaticRecordOf<mt::TMtMeetingSvrAddr>,  kLoginStaticPlain, false},
-    {mt::emNiPlatform, "emMt_Rt_PlatformApi", nullptr,         &LoginStaticRecordOf<mt::TMtPlatformApiAddr>, kLoginStaticPlain, true},
-    {mt::emVRS,        "emMt_Rt_VRS",         "emMt_Cfg_VRS",  &LoginStaticRecordOf<mt::TMtVRSSvrCfg>,       kLoginStaticPlain, true},
-    {mt::emDCS,        "emMt_Cfg_DCS",        nullptr,         &LoginStaticRecordOf<mt::TMtDCSSvrAddr>,      kLoginStaticPlain, true},
-};
-// clang-format on
 
 // Which port of a platform's server entry is stored.
 enum class LoginStaticPortRule {
@@ -112,8 +63,8 @@ enum class LoginStaticPortRule {
 struct LoginStaticEntryRow {
   uint32_t type;
   const char* key;
-  LoginStaticProto record;
-  LoginStaticAddrFields at;
+  TLoginAddrRecord record;
+  TLoginAddrFields at;
   const char* port;
   LoginStaticPortRule portRule = LoginStaticPortRule::kPort;
   const char* alsoKey = nullptr;      // the record written to key is written here too
@@ -128,54 +79,47 @@ struct LoginStaticEntryRow {
 
 // clang-format off
 const LoginStaticEntryRow kLoginStaticEntryRows[] = {
-    {.type = mt::emAPS, .key = "emMt_Rt_APS", .record = &LoginStaticRecordOf<mt::TMtAPSAddrFromSrv>,
-     .at = kLoginStaticAps, .port = "aps_login_port", .portRule = LoginStaticPortRule::kPlatform, .list = "srv_list", .entryFlags = true},
-    {.type = mt::emXNU, .key = "emMt_Rt_XNU", .record = &LoginStaticRecordOf<mt::TMtXMPPInfo>,
-     .at = kLoginStaticPlain, .port = "port"},
-    {.type = mt::emSUS, .key = "emMt_Cfg_SUS", .record = &LoginStaticRecordOf<mt::TMtSUSAddr>,
-     .at = kLoginStaticPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform},
-    {.type = mt::emNMS, .key = "emMt_Cfg_NMS", .record = &LoginStaticRecordOf<mt::TMtNMSAddr>,
-     .at = kLoginStaticLower, .port = "port"},
-    {.type = mt::emNTS, .key = "emMt_Cfg_NTS", .record = &LoginStaticRecordOf<mt::TMtNTSAddr>,
-     .at = kLoginStaticPlain, .port = "port"},
-    {.type = mt::emSIP, .key = "emMt_Cfg_SipSvr", .record = &LoginStaticRecordOf<mt::TMtSipSvrAddr>,
-     .at = kLoginStaticSip, .port = "Port", .tlsPort = "TlsPort", .sinoTlsPort = "GtlsPort", .password = "Password"},
-    {.type = mt::emNonH323, .key = "emMt_Cfg_CSU", .record = &LoginStaticRecordOf<mt::TMtCSUAddr>,
-     .at = kLoginStaticLower, .port = "port"},
-    {.type = mt::emStdH323, .key = "emMt_Cfg_CSU", .record = &LoginStaticRecordOf<mt::TMtCSUAddr>,
-     .at = kLoginStaticLower, .port = "port"},
-    {.type = mt::emNTP, .key = "emMt_Cfg_NTP", .record = &LoginStaticRecordOf<mt::TMtNTPAddr>,
-     .at = kLoginStaticPlain, .port = "port"},
-    {.type = mt::emVOD, .key = "emMt_Cfg_VOD", .record = &LoginStaticRecordOf<mt::TMtVODSvrCfg>,
-     .at = kLoginStaticPlain, .port = "port"},
-    {.type = mt::emNiMeeting, .key = "emMt_Rt_MeetingCtrl", .record = &LoginStaticRecordOf<mt::TMtMeetingSvrAddr>,
-     .at = kLoginStaticPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform},
-    {.type = mt::emNiPlatform, .key = "emMt_Rt_PlatformApi", .record = &LoginStaticRecordOf<mt::TMtPlatformApiAddr>,
-     .at = kLoginStaticPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform, .portKey = "emMt_Rt_RestHttpPort"},
-    {.type = mt::emVRS, .key = "emMt_Cfg_VRS", .record = &LoginStaticRecordOf<mt::TMtVRSSvrCfg>,
-     .at = kLoginStaticPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform, .alsoKey = "emMt_Rt_VRS", .clearKey = "emMt_Rt_VRS"},
-    {.type = mt::emDCS, .key = "emMt_Cfg_DCS", .record = &LoginStaticRecordOf<mt::TMtDCSSvrAddr>,
-     .at = kLoginStaticPlain, .port = "port"},
-    {.type = mt::emNS, .key = "emMt_Rt_NS", .record = &LoginStaticRecordOf<mt::TMtNSAddr>,
-     .at = kLoginStaticPlain, .port = "port", .tlsPort = "tls_port"},
-    {.type = mt::emKIS, .key = "emMt_Rt_KIS", .record = &LoginStaticRecordOf<mt::TMtKISAddr>,
-     .at = kLoginStaticPlain, .port = "port", .tlsPort = "tls_port"},
-    {.type = mt::emWebRtc, .key = "emMt_Cfg_RtcSvr", .record = &LoginStaticRecordOf<mt::TMtRtcSvrAddr>,
-     .at = kLoginStaticPlain, .port = "port", .portRule = LoginStaticPortRule::kTls},
-    {.type = mt::emCsv, .key = "emMt_Rt_Csv", .record = &LoginStaticRecordOf<mt::TMtCsvAddr>,
-     .at = kLoginStaticCsv, .port = "port", .tlsPort = "tls_port"},
+    {.type = mt::emAPS, .key = "emMt_Rt_APS", .record = &LoginAddrRecordOf<mt::TMtAPSAddrFromSrv>,
+     .at = kLoginAddrAps, .port = "aps_login_port", .portRule = LoginStaticPortRule::kPlatform, .list = "srv_list", .entryFlags = true},
+    {.type = mt::emXNU, .key = "emMt_Rt_XNU", .record = &LoginAddrRecordOf<mt::TMtXMPPInfo>,
+     .at = kLoginAddrPlain, .port = "port"},
+    {.type = mt::emSUS, .key = "emMt_Cfg_SUS", .record = &LoginAddrRecordOf<mt::TMtSUSAddr>,
+     .at = kLoginAddrPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform},
+    {.type = mt::emNMS, .key = "emMt_Cfg_NMS", .record = &LoginAddrRecordOf<mt::TMtNMSAddr>,
+     .at = kLoginAddrLower, .port = "port"},
+    {.type = mt::emNTS, .key = "emMt_Cfg_NTS", .record = &LoginAddrRecordOf<mt::TMtNTSAddr>,
+     .at = kLoginAddrPlain, .port = "port"},
+    {.type = mt::emSIP, .key = "emMt_Cfg_SipSvr", .record = &LoginAddrRecordOf<mt::TMtSipSvrAddr>,
+     .at = kLoginAddrSip, .port = "Port", .tlsPort = "TlsPort", .sinoTlsPort = "GtlsPort", .password = "Password"},
+    {.type = mt::emNonH323, .key = "emMt_Cfg_CSU", .record = &LoginAddrRecordOf<mt::TMtCSUAddr>,
+     .at = kLoginAddrLower, .port = "port"},
+    {.type = mt::emStdH323, .key = "emMt_Cfg_CSU", .record = &LoginAddrRecordOf<mt::TMtCSUAddr>,
+     .at = kLoginAddrLower, .port = "port"},
+    {.type = mt::emNTP, .key = "emMt_Cfg_NTP", .record = &LoginAddrRecordOf<mt::TMtNTPAddr>,
+     .at = kLoginAddrPlain, .port = "port"},
+    {.type = mt::emVOD, .key = "emMt_Cfg_VOD", .record = &LoginAddrRecordOf<mt::TMtVODSvrCfg>,
+     .at = kLoginAddrPlain, .port = "port"},
+    {.type = mt::emNiMeeting, .key = "emMt_Rt_MeetingCtrl", .record = &LoginAddrRecordOf<mt::TMtMeetingSvrAddr>,
+     .at = kLoginAddrPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform},
+    {.type = mt::emNiPlatform, .key = "emMt_Rt_PlatformApi", .record = &LoginAddrRecordOf<mt::TMtPlatformApiAddr>,
+     .at = kLoginAddrPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform, .portKey = "emMt_Rt_RestHttpPort"},
+    {.type = mt::emVRS, .key = "emMt_Cfg_VRS", .record = &LoginAddrRecordOf<mt::TMtVRSSvrCfg>,
+     .at = kLoginAddrPlain, .port = "port", .portRule = LoginStaticPortRule::kPlatform, .alsoKey = "emMt_Rt_VRS", .clearKey = "emMt_Rt_VRS"},
+    {.type = mt::emDCS, .key = "emMt_Cfg_DCS", .record = &LoginAddrRecordOf<mt::TMtDCSSvrAddr>,
+     .at = kLoginAddrPlain, .port = "port"},
+    {.type = mt::emNS, .key = "emMt_Rt_NS", .record = &LoginAddrRecordOf<mt::TMtNSAddr>,
+     .at = kLoginAddrPlain, .port = "port", .tlsPort = "tls_port"},
+    {.type = mt::emKIS, .key = "emMt_Rt_KIS", .record = &LoginAddrRecordOf<mt::TMtKISAddr>,
+     .at = kLoginAddrPlain, .port = "port", .tlsPort = "tls_port"},
+    {.type = mt::emWebRtc, .key = "emMt_Cfg_RtcSvr", .record = &LoginAddrRecordOf<mt::TMtRtcSvrAddr>,
+     .at = kLoginAddrPlain, .port = "port", .portRule = LoginStaticPortRule::kTls},
+    {.type = mt::emCsv, .key = "emMt_Rt_Csv", .record = &LoginAddrRecordOf<mt::TMtCsvAddr>,
+     .at = kLoginAddrCsv, .port = "port", .tlsPort = "tls_port"},
 };
 // clang-format on
 
 // The fields an address-server list entry takes over unchanged.
 constexpr const char* kLoginStaticEntryFlags[] = {"priority", "timeout", "is_new_aps", "is_recover", "is_sort_fininsh"};
-
-const LoginStaticAddrRow* LoginStaticAddrRowOf(uint32_t type) {
-  for (const LoginStaticAddrRow& row : kLoginStaticAddrRows) {
-    if (row.type == type) return &row;
-  }
-  return nullptr;
-}
 
 const LoginStaticEntryRow* LoginStaticEntryRowOf(uint32_t type) {
   for (const LoginStaticEntryRow& row : kLoginStaticEntryRows) {
@@ -184,35 +128,11 @@ const LoginStaticEntryRow* LoginStaticEntryRowOf(uint32_t type) {
   return nullptr;
 }
 
-// Field access by name; a null name or one the record lacks reads as empty
-// and is not written.
-const google::protobuf::FieldDescriptor* LoginStaticField(const google::protobuf::Message& m, const char* name) {
-  return name != nullptr ? m.GetDescriptor()->FindFieldByName(name) : nullptr;
-}
-
-std::string LoginStaticText(const google::protobuf::Message& m, const char* name) {
-  const auto* f = LoginStaticField(m, name);
-  return f != nullptr ? m.GetReflection()->GetString(m, f) : std::string();
-}
-
-uint32_t LoginStaticU32(const google::protobuf::Message& m, const char* name) {
-  const auto* f = LoginStaticField(m, name);
-  return f != nullptr ? m.GetReflection()->GetUInt32(m, f) : 0;
-}
-
-void LoginStaticSetText(google::protobuf::Message& m, const char* name, const std::string& value) {
-  if (const auto* f = LoginStaticField(m, name)) m.GetReflection()->SetString(&m, f, value);
-}
-
-void LoginStaticSetU32(google::protobuf::Message& m, const char* name, uint32_t value) {
-  if (const auto* f = LoginStaticField(m, name)) m.GetReflection()->SetUInt32(&m, f, value);
-}
-
 // Copies a field of the same name and type from one record to another (only
 // when the source has it set).
 void LoginStaticCopyField(const google::protobuf::Message& from, google::protobuf::Message& to, const char* name) {
-  const auto* src = LoginStaticField(from, name);
-  const auto* dst = LoginStaticField(to, name);
+  const auto* src = LoginAddrField(from, name);
+  const auto* dst = LoginAddrField(to, name);
   if (src == nullptr || dst == nullptr || src->cpp_type() != dst->cpp_type()) return;
   if (!from.GetReflection()->HasField(from, src)) return;
   const auto* rf = from.GetReflection();
@@ -229,7 +149,7 @@ void LoginStaticCopyField(const google::protobuf::Message& from, google::protobu
   }
 }
 
-std::unique_ptr<google::protobuf::Message> LoginStaticNew(LoginStaticProto record) {
+std::unique_ptr<google::protobuf::Message> LoginStaticNew(TLoginAddrRecord record) {
   return std::unique_ptr<google::protobuf::Message>(record().New());
 }
 
@@ -287,16 +207,16 @@ uint32_t CheckServerAddr(const mt::TMTServerAddress& record, uint32_t& ip, std::
 }
 
 uint32_t CheckSavedServerAddr(uint32_t type, mt::TMTServerAddress& record) {
-  const LoginStaticAddrRow* row = LoginStaticAddrRowOf(type);
-  if (row == nullptr || !row->checked) return kSvrAddrNone;
+  const TLoginSvrAddrRow* row = LoginSvrAddrRowOf(type);
+  if (row == nullptr || (row->uses & kLoginAddrCheck) == 0) return kSvrAddrNone;
 
   std::unique_ptr<google::protobuf::Message> stored = LoginStaticNew(row->record);
   (void)mtDscGetData(row->key, stored.get());  // unreadable: an empty record
   // An empty stored domain names nothing to resolve: without an address the
   // server then has nothing usable.
-  if (std::string domain = LoginStaticText(*stored, row->at.domain); !domain.empty()) record.set_domain(domain);
-  record.set_ip(LoginStaticU32(*stored, row->at.ip));
-  record.set_ipv6(LoginStaticText(*stored, row->at.ipv6));
+  if (std::string domain = LoginAddrFieldText(*stored, row->at.domain); !domain.empty()) record.set_domain(domain);
+  record.set_ip(LoginAddrFieldU32(*stored, row->at.ip));
+  record.set_ipv6(LoginAddrFieldText(*stored, row->at.ipv6));
 
   uint32_t ip = 0;
   std::string ipv6 = record.ipv6();
@@ -305,8 +225,8 @@ uint32_t CheckSavedServerAddr(uint32_t type, mt::TMTServerAddress& record) {
     // The literal becomes the stored address; an IPv6 literal leaves no IPv4
     // address.
     LoginStaticUpdate(row->key, *stored, [&] {
-      LoginStaticSetU32(*stored, row->at.ip, ip);
-      LoginStaticSetText(*stored, row->at.ipv6, ipv6);
+      LoginAddrSetU32(*stored, row->at.ip, ip);
+      LoginAddrSetText(*stored, row->at.ipv6, ipv6);
     });
   }
   return result;
@@ -315,14 +235,14 @@ uint32_t CheckSavedServerAddr(uint32_t type, mt::TMTServerAddress& record) {
 uint32_t SaveServerIP(uint32_t type, uint32_t ip, const std::string& ipv6) {
   MT_LOG_INFO(kMdlMtService, "[SaveServerIP] emSrvType=%d, dwIp=%d, ipv6=%s", static_cast<int>(type),
               static_cast<int>(ip), ipv6.c_str());
-  const LoginStaticAddrRow* row = LoginStaticAddrRowOf(type);
-  if (row == nullptr) return kSvrAddrNone;
+  const TLoginSvrAddrRow* row = LoginSvrAddrRowOf(type);
+  if (row == nullptr || (row->uses & kLoginAddrSave) == 0) return kSvrAddrNone;
   for (const char* key : {row->key, row->alsoKey}) {
     if (key == nullptr) continue;
     std::unique_ptr<google::protobuf::Message> stored = LoginStaticNew(row->record);
     LoginStaticUpdate(key, *stored, [&] {
-      LoginStaticSetU32(*stored, row->at.ip, ip);
-      LoginStaticSetText(*stored, row->at.ipv6, ipv6);
+      LoginAddrSetU32(*stored, row->at.ip, ip);
+      LoginAddrSetText(*stored, row->at.ipv6, ipv6);
     });
   }
   return 0;
@@ -352,19 +272,19 @@ uint32_t SaveServerAddr(uint32_t type, const mt::TMTServerAddress& entry) {
   std::unique_ptr<google::protobuf::Message> stored = LoginStaticNew(row->record);
   LoginStaticUpdate(row->key, *stored, [&] {
     google::protobuf::Message* target = stored.get();
-    if (const auto* list = LoginStaticField(*stored, row->list)) {
+    if (const auto* list = LoginAddrField(*stored, row->list)) {
       target = stored->GetReflection()->AddMessage(stored.get(), list);  // earlier entries stay
     }
-    LoginStaticSetText(*target, row->at.domain, entry.domain());
-    LoginStaticSetU32(*target, row->at.ip, entry.ip());
-    LoginStaticSetU32(*target, row->port, port);
-    LoginStaticSetText(*target, row->at.ipv6, entry.ipv6());
+    LoginAddrSetText(*target, row->at.domain, entry.domain());
+    LoginAddrSetU32(*target, row->at.ip, entry.ip());
+    LoginAddrSetU32(*target, row->port, port);
+    LoginAddrSetText(*target, row->at.ipv6, entry.ipv6());
     if (row->entryFlags) {
       for (const char* name : kLoginStaticEntryFlags) LoginStaticCopyField(entry, *target, name);
     }
-    LoginStaticSetU32(*target, row->tlsPort, entry.tls_port());
-    LoginStaticSetU32(*target, row->sinoTlsPort, entry.sino_tls_port());
-    if (row->password != nullptr) LoginStaticSetText(*target, row->password, password);
+    LoginAddrSetU32(*target, row->tlsPort, entry.tls_port());
+    LoginAddrSetU32(*target, row->sinoTlsPort, entry.sino_tls_port());
+    if (row->password != nullptr) LoginAddrSetText(*target, row->password, password);
   });
   if (row->alsoKey != nullptr) (void)mtDscSetData(row->alsoKey, stored.get());
 
