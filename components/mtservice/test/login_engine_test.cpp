@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cfg_reg_fixture.h"
 #include "login_env.h"
 #include "reg_test_env.h"
 #include "structcommon.pb.h"
@@ -23,6 +24,8 @@ namespace login_engine_test {
 
 using namespace logintest;
 using logintest::kServiceIid;
+using cfgregtest::CfgRegCount;
+using cfgregtest::kCfgRegGkCall;
 
 constexpr uint32_t kEngImIp = 0x1401A8C0;    // 192.168.1.20
 constexpr uint32_t kEngNtsIp = 0x1E01A8C0;   // 192.168.1.30
@@ -30,6 +33,7 @@ constexpr uint32_t kEngApsIp = 0x0A00000A;   // 10.0.0.10
 constexpr uint32_t kEngApiIp = 0x2801A8C0;   // 192.168.1.40
 constexpr char kEngImDomain[] = "im.example.org";
 constexpr char kEngPlatformPwd[] = "engine-fake-platform-pwd";
+constexpr char kEngImPwd[] = "engine-fake-im-pwd";
 // Result codes of the engine's notice: no usable address at login, after a
 // resolution.
 constexpr int32_t kEngNoAddr = 140000004;
@@ -62,7 +66,7 @@ mt::TImUserLogin EngImLogin() {
   login.set_ip(kEngImIp);
   login.set_port(5222);
   login.set_no("1234");
-  login.set_userpwd("engine-fake-im-pwd");
+  login.set_userpwd(kEngImPwd);
   return login;
 }
 
@@ -167,6 +171,7 @@ TEST_F(LoginEngineTest, NtsLoginIsTheBandwidthTest) {
 // A server logged in already is logged out first; the IM service sees the
 // logout before the new login.
 TEST_F(LoginEngineTest, ImServerLoggedInAgainIsLoggedOutFirst) {
+  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_engine.log");
   ImLoggedIn();
   LoginList({mt::emXNU});
   env_.im.Expect(ev::Ev_MT_ImLogOut_Cmd).From(kServiceIid).WithBodyCount(0);
@@ -174,6 +179,9 @@ TEST_F(LoginEngineTest, ImServerLoggedInAgainIsLoggedOutFirst) {
   EXPECT_EQ(State(mt::emXNU), mt::emLogging_In);
   EXPECT_EQ(Login()->m_dwReqSqn, 2u);  // the logout's number, then the login's
   ExpectQuiet();
+  log.Stop();
+  EXPECT_NE(log.Text().find("[CMtServiceLoginHandler::LoginSvr] emSvrType=1"), std::string::npos);
+  EXPECT_EQ(log.Text().find(kEngImPwd), std::string::npos);  // the IM login record is never logged in the clear
 }
 
 // The address check's verdicts as the engine takes them: a domain that is an
@@ -263,6 +271,60 @@ TEST_F(LoginEngineTest, StateReportRelogsAWaitingServer) {
   Report(mt::emNTS, mt::emLogin_Err);
   ExpectQuiet();
   EXPECT_EQ(State(mt::emXNU), mt::emLogin_Succ);
+}
+
+// An empty list logs nothing out, but still runs the login on the waiting
+// set: a server still logging in is logged out and in again.
+TEST_F(LoginEngineTest, EmptyListStillWalksTheWaitingSet) {
+  WriteKey("emMt_Rt_XNU", EngImAddr(kEngImIp));
+  LoginList({mt::emXNU});
+  env_.im.Expect(ev::Ev_MT_ImLogin_Req);
+  ExpectQuiet();
+
+  LoginList({});
+  env_.im.Expect(ev::Ev_MT_ImLogOut_Cmd);
+  env_.im.Expect(ev::Ev_MT_ImLogin_Req).With(EngImLogin());
+  EXPECT_EQ(Login()->m_dwReqSqn, 3u);
+  EXPECT_EQ(State(mt::emXNU), mt::emLogging_In);
+  EXPECT_EQ(Login()->m_setWaitLoginSvr, (std::set<uint32_t>{mt::emXNU}));
+  ExpectQuiet();
+}
+
+// A state report reaching a server that still resolves asks again under a
+// new id; an answer to the old id is not taken.
+TEST_F(LoginEngineTest, StateReportRenewsTheQueryOfAResolvingServer) {
+  WriteKey("emMt_Rt_XNU", EngImAddr(0, kEngImDomain));
+  LoginList({mt::emXNU});
+  mt::TMTDomainTranslateReqToUI asked;
+  asked.set_query_id(0x00010000);  // request number 0 | type 1 << 16
+  asked.set_domain(kEngImDomain);
+  desk_.Expect(ev::Ev_MT_BLL_Domain_Translation_Req).With(asked);
+  ExpectQuiet();
+
+  Report(mt::emNTS, mt::emLogin_Err);  // another server's report
+  asked.set_query_id(0x00010001);
+  desk_.Expect(ev::Ev_MT_BLL_Domain_Translation_Req).WithBodyCount(1).With(asked);
+  EXPECT_EQ(State(mt::emXNU), mt::emDnsQuerying);
+  EXPECT_EQ(Login()->m_atSvrLoginInfo[mt::emXNU].dwQueryId, 0x00010001u);
+  ExpectQuiet();
+
+  mt::TMTDomainTranslateRspFromUI old;
+  old.set_query_id(0x00010000);
+  old.set_ip(0x3201A8C0);
+  CMtMsg stale = Msg(ev::Ev_MT_BLL_Domain_Translation_Rsp, old);
+  EXPECT_EQ(Login()->HandleMsg(&stale, 0, 0), 0u);
+  EXPECT_EQ(State(mt::emXNU), mt::emDnsQuerying);
+  EXPECT_EQ(Login()->m_atSvrLoginInfo[mt::emXNU].dwQueryId, 0x00010001u);
+  EXPECT_FALSE(ReadKey<mt::TMtXMPPInfo>("emMt_Rt_XNU").has_ip());
+  ExpectQuiet();
+
+  mt::TMTDomainTranslateRspFromUI fresh = old;
+  fresh.set_query_id(0x00010001);
+  desk_.Send(ev::Ev_MT_BLL_Domain_Translation_Rsp, fresh);
+  Settle();
+  env_.im.Expect(ev::Ev_MT_ImLogin_Req).With(EngImLogin());
+  EXPECT_EQ(State(mt::emXNU), mt::emLogging_In);
+  ExpectQuiet();
 }
 
 // The tactics: a tactic for type 18 is ignored, predecessor values of 18 are
@@ -403,16 +465,46 @@ TEST_F(LoginEngineTest, LogoutList) {
   ExpectQuiet();
 }
 
-// SetSvrState with type 18 changes nothing.
-TEST_F(LoginEngineTest, StateOfTypeEighteenIsRefused) {
+// SetSvrState with type 18, or with a state outside the seven, changes
+// nothing: no state, no waiting set, no relogin, nothing stored.
+TEST_F(LoginEngineTest, StateOfTypeEighteenOrOfNoKnownStateIsRefused) {
   WriteKey("emMt_Rt_XNU", EngImAddr(kEngImIp));
   LoginList({mt::emXNU});
   env_.im.Expect(ev::Ev_MT_ImLogin_Req);
-  EXPECT_EQ(Login()->SetSvrState(mt::emServerTypeEnd, mt::emLogin_Succ), 0u);
-  EXPECT_TRUE(Waiting(mt::emXNU));
-  EXPECT_EQ(Login()->m_dwReqSqn, 1u);  // no relogin
-  EXPECT_TRUE(LoginEnv::StoredStates().state_items().empty());
+  const struct {
+    uint32_t type;
+    uint32_t state;
+  } cases[] = {
+      {mt::emServerTypeEnd, mt::emLogin_Succ},
+      {mt::emXNU, 7},
+      {mt::emNTS, 0xFFFFFFFFu},
+  };
+  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_engine.log", log4cplus::ERROR_LOG_LEVEL);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << "/" << c.state);
+    EXPECT_EQ(Login()->SetSvrState(c.type, c.state), 0u);
+    EXPECT_EQ(State(mt::emXNU), mt::emLogging_In);
+    EXPECT_EQ(State(mt::emNTS), mt::emIdle);
+    EXPECT_TRUE(Waiting(mt::emXNU));
+    EXPECT_EQ(Login()->m_dwReqSqn, 1u);  // no relogin
+    EXPECT_TRUE(LoginEnv::StoredStates().state_items().empty());
+    ExpectQuiet();
+  }
+  Report(mt::emXNU, static_cast<mt::EmServerState>(7));  // the same from a state report
+  EXPECT_EQ(State(mt::emXNU), mt::emLogging_In);
+  EXPECT_EQ(Login()->m_dwReqSqn, 1u);
   ExpectQuiet();
+  log.Stop();
+  // The refused states are the only errors: 7 twice, 0xFFFFFFFF once.
+  std::string rest = log.Text();
+  for (const char* line : {"[CMtServiceLoginHandler::SetSvrState] type 1: no such state 7\n",
+                           "[CMtServiceLoginHandler::SetSvrState] type 4: no such state 4294967295\n",
+                           "[CMtServiceLoginHandler::SetSvrState] type 1: no such state 7\n"}) {
+    const size_t at = rest.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    rest.erase(at, std::string(line).size());
+  }
+  EXPECT_EQ(CfgRegCount(log.Text(), "MDL_"), 3u) << log.Text();  // one module tag per captured line
 }
 
 // The login of each server type: no usable address, or a type without a
@@ -447,19 +539,66 @@ TEST_F(LoginEngineTest, LoginByServerType) {
   env_.agent.Expect(ev::Ev_MT_AgentLogOut_Cmd).WithBodyCount(0);
   ExpectQuiet();
 
-  regtest::RegEnv::WriteSettings();  // registration control follows the H.323 logins
+  regtest::RegEnv::WriteSettings();  // what registration control reads when the call server is switched
+  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_engine.log");
   for (mt::EmServerType h323 : {mt::emNonH323, mt::emStdH323}) {
     SCOPED_TRACE(h323);
     mt::TMtCSUAddr csu;
     csu.set_is_enable(false);
     csu.set_ip(0x0601A8C0);
     WriteKey("emMt_Cfg_CSU", csu);
+    const size_t judged = CfgRegCount(log.Text(), kCfgRegGkCall);
     LoginList({h323});
-    EXPECT_TRUE(ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable());  // registration control follows
+    EXPECT_TRUE(ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable());
+    EXPECT_EQ(CfgRegCount(log.Text(), kCfgRegGkCall), judged + 1);  // registration control judges the change
     EXPECT_EQ(State(h323), mt::emLogging_In);
     desk_.Send(ev::Ev_MT_BLL_Logout_Cmd, EngServers({h323}));
     Settle();
   }
+  ExpectQuiet();
+}
+
+// The address server's logout switches the H.323 call server off; the
+// logout of the H.323 types themselves leaves it alone.
+TEST_F(LoginEngineTest, AddressServerLogoutSwitchesTheCallServerOff) {
+  regtest::RegEnv::WriteSettings();
+  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_engine.log");
+  mt::TMtCSUAddr csu;
+  csu.set_is_enable(true);
+  csu.set_ip(0x0601A8C0);
+  WriteKey("emMt_Cfg_CSU", csu);
+  WriteKey("emMt_Rt_CurAPS", ApsAddr(kEngApsIp, 0));
+
+  LoginList({mt::emAPS});
+  self_.Expect(ev::Ev_MT_LoginApsSvr_Req);
+  EXPECT_TRUE(ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable());
+  EXPECT_EQ(CfgRegCount(log.Text(), kCfgRegGkCall), 0u);
+  ExpectQuiet();
+  LoginList({mt::emAPS});  // logging in already: logged out, then in again
+  self_.Expect(ev::Ev_MT_LoginApsSvr_Req);
+  EXPECT_FALSE(ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable());
+  EXPECT_EQ(CfgRegCount(log.Text(), kCfgRegGkCall), 1u);
+  EXPECT_EQ(State(mt::emAPS), mt::emLogging_In);
+  ExpectQuiet();
+  WriteKey("emMt_Cfg_CSU", csu);  // on again
+  desk_.Send(ev::Ev_MT_BLL_Logout_Cmd, EngServers({mt::emAPS}));  // the desktop side's logout: the same
+  Settle();
+  EXPECT_FALSE(ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable());
+  EXPECT_EQ(CfgRegCount(log.Text(), kCfgRegGkCall), 2u);
+  EXPECT_EQ(State(mt::emAPS), mt::emIdle);
+  EXPECT_FALSE(Waiting(mt::emAPS));
+  ExpectQuiet();
+
+  csu.set_is_enable(false);
+  WriteKey("emMt_Cfg_CSU", csu);
+  LoginList({mt::emNonH323});
+  EXPECT_TRUE(ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable());
+  EXPECT_EQ(CfgRegCount(log.Text(), kCfgRegGkCall), 3u);
+  desk_.Send(ev::Ev_MT_BLL_Logout_Cmd, EngServers({mt::emNonH323}));
+  Settle();
+  EXPECT_EQ(State(mt::emNonH323), mt::emIdle);
+  EXPECT_TRUE(ReadKey<mt::TMtCSUAddr>("emMt_Cfg_CSU").is_enable());  // stays on
+  EXPECT_EQ(CfgRegCount(log.Text(), kCfgRegGkCall), 3u);             // registration control not asked
   ExpectQuiet();
 }
 

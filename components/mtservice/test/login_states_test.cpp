@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "login_env.h"
+#include "mtlogtest/log_capture.h"
 #include "reg_test_env.h"
 #include "structcommon.pb.h"
 #include "structdcs.pb.h"
@@ -118,10 +119,13 @@ class LoginStatesTest : public testing::Test, protected StatesEnv {};
 // ---------------------------------------------------------------- the full connection report
 
 TEST_F(LoginStatesTest, FullReportLeavesIdleServersOut) {
+  constexpr char kRtcLine[] = "[CMtServiceLoginHandler::ReportAllSrvConnectInfoToAgent]...\n";
   ASSERT_NE(Login(), nullptr);
+  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_states.log");
   Login()->ReportAllSrvConnectInfoToAgent();  // every server idle
   env_.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kServiceIid).WithBodyCount(1).With(mt::TServerInfos());
   ExpectQuiet();
+  EXPECT_EQ(log.Text().find(kRtcLine), std::string::npos);  // logged only before an RTC entry
 
   mt::TMtXMPPInfo xnu;
   xnu.set_ip(0x1401A8C0);
@@ -162,6 +166,11 @@ TEST_F(LoginStatesTest, FullReportLeavesIdleServersOut) {
   *want.add_svr_infos() = StatesInfo(mt::emWebRtc, "192.168.1.24", true);
   env_.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).With(want);
   ExpectQuiet();
+  log.Stop();
+  const std::string text = log.Text();
+  const size_t logged = text.find(kRtcLine);
+  ASSERT_NE(logged, std::string::npos);
+  EXPECT_EQ(text.find(kRtcLine, logged + 1), std::string::npos);  // once: the RTC entry only
 }
 
 // One service's report: stored and shown, reported to the agent with the
@@ -241,7 +250,10 @@ TEST(LoginStates, ChangedServersAreLoggedOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StatesEnv e;
-    svctest::ServiceLogCapture log(e.env_.Fixture().Base() + "/login_states.log", log4cplus::WARN_LOG_LEVEL);
+    svctest::ServiceLogCapture log(e.env_.Fixture().Base() + "/login_states.log");
+    auto* warnings = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+    const log4cplus::SharedAppenderPtr warningsRef(warnings);
+    log4cplus::Logger::getRoot().addAppender(warningsRef);
     StatesCall(c.call);
     StatesProtocol(mt::emsip);  // ChangeGk acts on the protocol's server, whichever type was announced
     StatesRegServers(true);
@@ -267,9 +279,18 @@ TEST(LoginStates, ChangedServersAreLoggedOut) {
     e.env_.ClearAll();
     EXPECT_TRUE(StatesEnabled() == c.after);
     log.Stop();
-    const bool warned = log.Text().find("[OnLogoutBussService] there is a dcs_conf now!") != std::string::npos;
-    EXPECT_EQ(warned, c.dataConf);
-    EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+    log4cplus::Logger::getRoot().removeAppender(warningsRef);
+    const std::string callLine =
+        "[CMtServiceLoginHandler::OnLogoutBussService] callstate[" + std::to_string(static_cast<int>(c.call)) + "]";
+    EXPECT_NE(log.Text().find(callLine), std::string::npos) << callLine;
+    const std::string entryLine =
+        "[CMtServiceLoginHandler::OnLogoutBussService]byIdx[0] switch emType[" + mt::EmServerType_Name(c.type) + "] ";
+    EXPECT_NE(log.Text().find(entryLine), std::string::npos) << entryLine;
+    // The data conference's warning is the only line above INFO.
+    const std::string warned = warnings->Text();
+    EXPECT_EQ(warned.find("[OnLogoutBussService] there is a dcs_conf now!") != std::string::npos, c.dataConf);
+    EXPECT_EQ(warned.find("MDL_") == std::string::npos, !c.dataConf) << warned;
+    EXPECT_EQ(warned.find("MDL_", warned.find("MDL_") + 1), std::string::npos) << warned;
   }
 }
 

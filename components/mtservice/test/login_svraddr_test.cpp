@@ -13,11 +13,13 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "login_env.h"
 #include "modules/mtserviceloginstatic.h"
+#include "modules/mtserviceloginsvraddr.h"
 
 namespace login_svraddr_test {
 
@@ -211,6 +213,25 @@ TEST_F(LoginSvrAddr, EveryLoggedInServerIsCheckedFromItsKey) {
   ExpectNoAnnouncement();
 }
 
+// The agent's address text reads the same records as the check: the IPv6
+// text when set, else the dotted IPv4 address; meeting control (not checked)
+// is reported too, the RTC signalling server by its IPv4 address only.
+TEST_F(LoginSvrAddr, TheAgentsAddressTextComesFromTheCheckedRecords) {
+  std::vector<SavedRow> rows(std::begin(kSavedRows), std::end(kSavedRows));
+  rows.push_back({mt::emNiMeeting, "emMt_Rt_MeetingCtrl", "mt.TMtMeetingSvrAddr", "Domain", "ip"});
+  const uint32_t held = NetIp("10.0.0.7");
+  for (const SavedRow& row : rows) {
+    SCOPED_TRACE(row.key);
+    WriteRecord(row.key, *Record(row.record, Field(row.ip, std::to_string(held))));
+    EXPECT_EQ(LoginSvrAddrText(row.type), std::optional<std::string>("10.0.0.7"));
+    WriteRecord(row.key, *Record(row.record, Field(row.ip, std::to_string(held)) + Field("ipv6", "'fd00::7'")));
+    EXPECT_EQ(LoginSvrAddrText(row.type), std::optional<std::string>("fd00::7"));
+  }
+  WriteRecord("emMt_Cfg_RtcSvr", svctest::FromText<mt::TMtRtcSvrAddr>("ip: " + std::to_string(held) + " ipv6: 'fd00::8'"));
+  EXPECT_EQ(LoginSvrAddrText(mt::emWebRtc), std::optional<std::string>("10.0.0.7"));
+  for (uint32_t type : {14u, 15u, 17u, 18u}) EXPECT_EQ(LoginSvrAddrText(type), std::nullopt) << type;
+}
+
 TEST_F(LoginSvrAddr, ADifferentIpv6LiteralIsStoredWithoutAnIpv4Address) {
   WriteRecord("emMt_Cfg_NTS", svctest::FromText<mt::TMtNTSAddr>("Domain: 'fd00::5' ip: 99 port: 123 ipv6: 'fd00::4'"));
   mt::TMTServerAddress r;
@@ -243,13 +264,15 @@ TEST_F(LoginSvrAddr, TheAddressServersOtherFieldsStayThroughTheCheckAndTheResolu
 
 TEST_F(LoginSvrAddr, MeetingControlAndTypesOutOfRangeAreNotChecked) {
   WriteRecord("emMt_Rt_MeetingCtrl", svctest::FromText<mt::TMtMeetingSvrAddr>("Domain: '10.3.3.3' ip: 7"));
-  for (uint32_t type : {uint32_t{mt::emNiMeeting}, 14u, 17u, 18u, 0xFFFFFFFFu}) {
+  WriteRecord("emMt_Cfg_RtcSvr", svctest::FromText<mt::TMtRtcSvrAddr>("Domain: '10.3.3.4' ip: 8"));
+  for (uint32_t type : {uint32_t{mt::emNiMeeting}, 14u, uint32_t{mt::emWebRtc}, 17u, 18u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(type);
     mt::TMTServerAddress r;
     EXPECT_EQ(CheckSavedServerAddr(type, r), kSvrAddrNone);
     EXPECT_FALSE(r.has_domain());  // nothing read
   }
   EXPECT_EQ(ReadRecord<mt::TMtMeetingSvrAddr>("emMt_Rt_MeetingCtrl").ip(), 7u);  // nothing written
+  EXPECT_EQ(ReadRecord<mt::TMtRtcSvrAddr>("emMt_Cfg_RtcSvr").ip(), 8u);
 }
 
 TEST_F(LoginSvrAddr, RecordingServerIsCheckedFromTheRunTimeKeyAndResolvedIntoBoth) {
