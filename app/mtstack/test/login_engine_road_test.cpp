@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -60,11 +61,13 @@ mtstacktest::WholeStackOptions RoadOptions() {
 }
 
 // The first state table of the session that shows `type` in `state`; false
-// when the tables stop before one does (each wait bounded).
+// when the tables stop before one does or none has within kWait overall.
 bool SvrStateReached(mtapitest::ApiSession& session, mt::EmServerType type, mt::EmServerState state,
                      mt::TMtSvrStateTable* last) {
-  while (true) {
-    Expectation got = session.Await(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf, kWait);
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    Expectation got = session.Await(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf, std::max(left, std::chrono::milliseconds(1)));
     const auto* table = mtstacktest::Body<mt::TMtSvrStateTable>(got, 0);
     if (table == nullptr) return false;
     *last = *table;
@@ -72,6 +75,7 @@ bool SvrStateReached(mtapitest::ApiSession& session, mt::EmServerType type, mt::
       if (item.svr_type() == type && item.svr_state() == state) return true;
     }
   }
+  return false;
 }
 
 // A watcher of the names the modules of these roads post.
@@ -143,9 +147,9 @@ TEST(LoginEngineRoad, AnotherLocalAddressReRegistersOnceAndIsReportedToTheAgent)
   EXPECT_EQ(Stored<mt::TNetUsedInfo>("emMt_Rt_NetUsedInfo").ip(), info.ip());
 
   EXPECT_EQ(stack.StopAll(), 0);
-  // The RTC service takes the change notice also while no call is bound.
-  const std::vector<std::string> errors = stack.ErrorLines();
-  EXPECT_TRUE(errors.empty()) << errors.front();
+  // No component logged an error on these notices (the REST and RTC
+  // services take the change notice also while no call is bound).
+  stack.ExpectNoErrorLines();
 }
 
 TEST(LoginEngineRoad, PlatformLoginOfTheEngineUsesTheAccountsEmailAtTheWebApi) {

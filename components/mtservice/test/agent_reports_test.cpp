@@ -179,23 +179,36 @@ TEST(AgentReports, NmsLoginRecordCarriesTheTerminalsIdentityAndNoPort) {
 
 TEST(AgentReports, NmsLoginWithNothingStoredStillGoesOutWithEmptyFields) {
   AgentEnv env(0);  // not even the terminal record
-  mt::TMtNMSAddr nms;
-  nms.set_ip(Ip(192, 168, 1, 21));
-  nms.set_port(443);
-  EXPECT_EQ(AgentEnv::Agent()->OnLogInCmd(nms), 1u);
-  mt::TNMSLogInCfg want;
-  want.mutable_server_addr()->set_ip_type(mt::emIpV4);
-  want.mutable_server_addr()->set_ip(Ip(192, 168, 1, 21));
-  *want.mutable_net_info() = NetText("0.0.0.0", "0.0.0.0", "0.0.0.0");
-  want.mutable_aps_addr();
-  want.set_model(mt::emModelBegin);
-  want.set_dev_ver("");
-  want.set_oem("");
-  want.set_dev_name("");
-  want.set_dev_id("");
-  want.mutable_hw_info();
-  env.agent.Expect(ev::Ev_MT_AgentLogIn_Cmd).WithBodyCount(1).With(want);
-  env.ExpectQuiet();
+  // The login record names the IPv4 address only: never a port, nor the
+  // NMS record's IPv6 text.
+  for (const char* ipv6 : {"", "fe80::1"}) {
+    SCOPED_TRACE(ipv6);
+    mt::TMtNMSAddr nms;
+    nms.set_ip(Ip(192, 168, 1, 21));
+    nms.set_port(443);
+    if (*ipv6 != '\0') nms.set_ipv6(ipv6);
+    EXPECT_EQ(AgentEnv::Agent()->OnLogInCmd(nms), 1u);
+    mt::TNMSLogInCfg want;
+    want.mutable_server_addr()->set_ip_type(mt::emIpV4);
+    want.mutable_server_addr()->set_ip(Ip(192, 168, 1, 21));
+    *want.mutable_net_info() = NetText("0.0.0.0", "0.0.0.0", "0.0.0.0");
+    want.mutable_aps_addr();
+    want.set_model(mt::emModelBegin);
+    want.set_dev_ver("");
+    want.set_oem("");
+    want.set_dev_name("");
+    want.set_dev_id("");
+    want.mutable_hw_info();
+    auto got = env.agent.Expect(ev::Ev_MT_AgentLogIn_Cmd).WithBodyCount(1).With(want);
+    ASSERT_TRUE(got.Found());
+    const auto* cfg = got.Msg().GetBody<mt::TNMSLogInCfg>(0);
+    ASSERT_NE(cfg, nullptr);
+    EXPECT_EQ(cfg->server_addr().ip_type(), mt::emIpV4);
+    EXPECT_TRUE(cfg->server_addr().has_ip_type());
+    EXPECT_FALSE(cfg->server_addr().has_port());
+    EXPECT_FALSE(cfg->server_addr().has_ip_v6());
+    env.ExpectQuiet();
+  }
 }
 
 // ---------------------------------------------------------------- after the login
@@ -256,6 +269,40 @@ TEST(AgentReports, AfterTheLoginTheServersToBeAndBeingConnectedAreReported) {
         log.InfoUp().find("[CMtServiceAgentHandler::OnLogInCmd]connect svr num is 0.\n") != std::string::npos;
     EXPECT_EQ(noneLine, !c.connectedReport);
   }
+}
+
+// The NMS agent reports a successful login on the bus: the login module
+// has the agent module report the servers to be and being connected.
+TEST(AgentReports, LoginResultOnTheBusReportsTheServers) {
+  AgentEnv env;
+  WriteKey("emMt_Rt_XNU", WithIp<mt::TMtXMPPInfo>(Ip(172, 16, 0, 9)));
+  WriteKey("emMt_Cfg_NMS", WithIp<mt::TMtNMSAddr>(Ip(172, 16, 0, 3)));
+  mt::TMtSvrStateTable table;
+  *table.add_state_items() = State(mt::emAPS, mt::emLogin_Succ);
+  *table.add_state_items() = State(mt::emXNU, mt::emLogin_Succ);
+  WriteKey("emMt_Rt_SvrLoginStatus", table);
+  CMtServiceAgentHandler* agent = AgentEnv::Agent();
+  agent->m_tShouldConSrvs.Clear();
+  agent->m_tShouldConSrvs.add_svr_type(mt::emXNU);
+  agent->m_tShouldConSrvs.add_svr_type(mt::emNMS);
+  svctest::LevelLogCapture log(env.Fixture().Base() + "/agent_bus_login.log");
+
+  mt::TNMSLogInResult ok;
+  ok.set_login_ok(true);
+  env.agent.Send(ev::Ev_MT_AgentLogInResult_Ntf, ok);
+  env.Bus().RunUntilIdle();
+
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ShouldConSrvs_Cmd).From(kServiceIid).WithBodyCount(1).With(
+      agent->m_tShouldConSrvs);
+  // The stored states, now with the NMS logged in, but the address server.
+  mt::TServerInfos want;
+  AddServer(want, mt::emXNU, "172.16.0.9", true);
+  AddServer(want, mt::emNMS, "172.16.0.3", true);
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kServiceIid).WithBodyCount(1).With(want);
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd);  // the login module's own report of its table
+  env.ExpectQuiet();
+  log.Stop();
+  EXPECT_EQ(log.InfoUp().find("connect svr num is 0"), std::string::npos);
 }
 
 TEST(AgentReports, ServerAddressesByTypeFromTheirOwnKeys) {
@@ -325,13 +372,28 @@ TEST(AgentReports, NetworkBandwidthVersionAndConferenceReports) {
   // The channel manager's report: an empty state with the flag false.
   EXPECT_EQ(agent->OnConfStatusCmd(mt::TAgentConfStatus(), 0), 1u);
   env.agent.Expect(ev::Ev_MT_Agent_ConfStatus_Cmd).WithBodyCount(2).With(mt::TAgentConfStatus()).With(Bool(false));
+
+  // The NMS logout: no body.
+  EXPECT_EQ(agent->OnLogOutCmd(), 1u);
+  env.agent.Expect(ev::Ev_MT_AgentLogOut_Cmd).From(kServiceIid).WithBodyCount(0);
+
+  // A server's connection changed: the list as it came.
+  mt::TServerInfos servers;
+  AddServer(servers, mt::emSIP, "172.16.0.5", false);
+  EXPECT_EQ(agent->OnReportConSrvsCmd(servers), 1u);
+  env.agent.Expect(ev::Ev_MT_Agent_Report_ConSrvs_Cmd).From(kServiceIid).WithBodyCount(1).With(servers);
   env.ExpectQuiet();
 
   log.Stop();
   const std::string info = log.InfoUp();
-  for (const char* op : {"OnNetInfoCmd", "OnBandwidthCmd", "OnReportIsRecommondVer", "OnConfStatusCmd"}) {
+  for (const char* op :
+       {"OnNetInfoCmd", "OnBandwidthCmd", "OnReportIsRecommondVer", "OnConfStatusCmd", "OnLogOutCmd"}) {
     EXPECT_NE(info.find(std::string("[CMtServiceAgentHandler::") + op + "]...\n"), std::string::npos) << op;
   }
+  // The server list's line is a DEBUG line.
+  const std::string conSrvs = "[CMtServiceAgentHandler::OnReportConSrvsCmd]...\n";
+  EXPECT_NE(log.All().find(conSrvs), std::string::npos);
+  EXPECT_EQ(info.find(conSrvs), std::string::npos);
 }
 
 }  // namespace

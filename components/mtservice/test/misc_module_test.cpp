@@ -108,23 +108,28 @@ TEST_F(MiscModule, NewAddressWhileRtcIsRegisteredRegistersAgainAndTellsTheCompon
 }
 
 TEST_F(MiscModule, SameAddressIsStoredAndReportedOnly) {
-  env.Registered();
-  for (const char* name : kNetInfoNames) {
-    SCOPED_TRACE(name);
-    const mt::TNetUsedInfo kept = Reg()->GetNetUsedInfo();
-    // The address stays; mask and DNS server change.
-    const mt::TNetUsedInfo net = NetInfo(kLocalIp, 0x0000FFFF, name == kNetInfoNames[0] ? 0x0700000A : 0x0300000A);
-    desk.Send(name, net);
-    env.Bus().RunUntilIdle();
-    EXPECT_EQ(Text(Stored()), Text(net));
-    EXPECT_EQ(Text(Reg()->GetNetUsedInfo()), Text(kept));  // registration control's record untouched
-    env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).WithBodyCount(1).With(Reported(net));
-    ExpectQuiet();  // no registration, no Ev_MT_UIChangeLocalIP_Ntf
+  for (const bool registered : {false, true}) {
+    if (registered) env.Registered();
+    ASSERT_EQ(Reg()->IsRegisted(mt::emrtc), registered ? 1u : 0u);
+    for (const char* name : kNetInfoNames) {
+      SCOPED_TRACE(testing::Message() << name << (registered ? " registered" : " not registered"));
+      const mt::TNetUsedInfo kept = Reg()->GetNetUsedInfo();
+      // The address stays; mask and DNS server change.
+      const mt::TNetUsedInfo net =
+          NetInfo(kLocalIp, registered ? 0x00FFFFFF : 0x0000FFFF, name == kNetInfoNames[0] ? 0x0700000A : 0x0300000A);
+      ASSERT_NE(Text(net), Text(kept));
+      desk.Send(name, net);
+      env.Bus().RunUntilIdle();
+      EXPECT_EQ(Text(Stored()), Text(net));
+      EXPECT_EQ(Text(Reg()->GetNetUsedInfo()), Text(kept));  // registration control's record untouched
+      env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).WithBodyCount(1).With(Reported(net));
+      ExpectQuiet();  // no registration, no Ev_MT_UIChangeLocalIP_Ntf
+    }
   }
 }
 
 TEST_F(MiscModule, NewAddressWhileNotRegisteredUpdatesRegistrationControlsRecord) {
-  ASSERT_EQ(Reg()->IsRegisted(5), 0u);
+  ASSERT_EQ(Reg()->IsRegisted(mt::emrtc), 0u);
   svctest::ServiceLogCapture errors(env.Fixture().Base() + "/misc_unreg.log", log4cplus::ERROR_LOG_LEVEL);
   for (const char* name : kNetInfoNames) {
     SCOPED_TRACE(name);
@@ -150,6 +155,50 @@ TEST_F(MiscModule, NothingStoredCountsAsAnEmptyOldAddress) {
   EXPECT_EQ(Stored().ip(), 0u);
   env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).With(Reported(NetInfo(0)));
   ExpectQuiet();
+}
+
+// The stored settings of a registering terminal, emMt_Rt_NetUsedInfo left out.
+void WriteSettingsWithoutNetInfo() {
+  svctest::WriteKey("emMt_Cfg_RtcSvr", regtest::RtcSvr(true));
+  svctest::WriteKey("emMt_Cfg_TerminalName", regtest::Name("1234", "Desk"));
+  svctest::WriteKey("emMt_Cfg_NAT", regtest::Disabled<mt::TMTNat>());
+  svctest::WriteKey("emMt_Cfg_LoginPlatformSrv", mtpbtest::Bool(false));
+  svctest::WriteKey("emMt_Cfg_CSU", regtest::Disabled<mt::TMtCSUAddr>());
+  svctest::WriteKey("emMt_Cfg_SipSvr", regtest::Disabled<mt::TMtSipSvrAddr>());
+  svctest::WriteKey("emMt_Cfg_H323Pxy", regtest::Disabled<mt::TMtH323PxyCfg>());
+  svctest::WriteKey("emMt_Cfg_QtSetting", regtest::Disabled<mt::TMtQtAddr>());
+  svctest::WriteKey("emMt_Cfg_SipConnection", mtpbtest::U32(mt::emSipUdpConnect));
+  svctest::WriteKey("emMt_Rt_SupportConfProtocol", mtpbtest::U32(1));
+}
+
+// No network information was ever stored (the old record cannot be read):
+// with RTC registered, a new address counts as a change.
+TEST(MiscModuleNoNetInfo, NewAddressAgainstAnUnreadableOldRecordRegistersAgain) {
+  RegEnv env(false);
+  WriteSettingsWithoutNetInfo();
+  FakePeer desk = env.Bus().Fake("desk");
+  desk.Subscribe({ev::Ev_MT_UIChangeLocalIP_Ntf});
+  env.Registered();
+  ASSERT_EQ(CMtReg::GetInstance(nullptr)->IsRegisted(mt::emrtc), 1u);
+  mt::TNetUsedInfo none;
+  ASSERT_FALSE(svctest::ReadKey("emMt_Rt_NetUsedInfo", &none));
+  svctest::ServiceLogCapture errors(env.Fixture().Base() + "/misc_nonet.log", log4cplus::ERROR_LOG_LEVEL);
+
+  const mt::TNetUsedInfo net = NetInfo(kNewIp);
+  desk.Send(ev::Ev_MT_BLL_NetInfo_Ntf, net);
+  env.Bus().RunUntilIdle();
+  EXPECT_EQ(Text(Stored()), Text(net));
+  const auto req = env.pa.Expect(ev::Ev_Mtpa_RegistReq_Cmd);
+  ASSERT_TRUE(req.Found());
+  const auto* sent = req.Msg().GetBody<mt::TMtRegistReq>(1);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->local_addr().ip(), kNewIp);
+  desk.Expect(ev::Ev_MT_UIChangeLocalIP_Ntf).WithBodyCount(0);
+  env.agent.Expect(ev::Ev_MT_Agent_NetInfo_Cmd).WithBodyCount(1).With(Reported(net));
+  env.ExpectQuiet();
+  desk.ExpectNothingElse();
+  errors.Stop();
+  EXPECT_EQ(errors.Text(), "");
 }
 
 TEST_F(MiscModule, NoAddressIsRefusedWithItsLogLine) {

@@ -161,7 +161,9 @@ TEST(UpgradeModule, EveryNameLeavesUnderItsNewNameWithItsBodiesAndRoute) {
                    .With(U32(i))
                    .WithUserData("ud" + std::to_string(i))
                    .WithPath(wantPath);
-    if (got.Found()) EXPECT_EQ(got.Msg().GetSeqId(), 200 + i);
+    if (got.Found()) {
+      EXPECT_EQ(got.Msg().GetSeqId(), 200 + i);
+    }
     if (r.route == Route::kReply) {
       // The asker gets the answer though it subscribed nothing.
       asker.Expect(r.out).From(kServiceIid).WithBodyCount(2).With(Str(std::string("body of ") + r.in)).WithPath({hop});
@@ -197,6 +199,48 @@ TEST(UpgradeModule, SubscribesItsEighteenNamesInTheirOrder) {
   EXPECT_EQ(module->GetMsgNames().size(), std::size(kRows));
   EXPECT_EQ(module->m_bIsInDownloadFile, 0u);
   EXPECT_EQ(module->m_bIsInDownloadFileBefore, 0u);
+  module->Exit();
+}
+
+// The header exactly as the module posts it (the bus a fake): a request
+// leaves with the asker's session id as the last hop of its path and an
+// empty session id; its answer pops that hop back into the session id; a
+// notice only empties the session id.
+TEST(UpgradeModule, RequestsPushTheAskerOntoThePathAndAnswersPopIt) {
+  mtbustest::BusHarness bus(mtbustest::BusHarnessOptions{true, false});
+  FakePeer dispatch = bus.Fake(kMtDispatchApp);
+  CMtServiceUpgradeHandler* module = CMtServiceUpgradeHandler::GetInstance();
+  module->Init();
+  bus.RunUntilIdle();
+  dispatch.Clear();  // the subscription
+  const struct {
+    const char* in;
+    const char* out;
+    const char* session;
+    std::vector<std::string> path;
+    const char* wantSession;
+    std::vector<std::string> wantPath;
+  } cases[] = {
+      {ev::Ev_MT_BLL_UploadUpgradeFile_Req, ev::Ev_MT_UploadUpgradeFile_Req, "7*0", {"1*0"}, "", {"1*0", "7*0"}},
+      {ev::Ev_MT_BLL_UsbUpgradeFileCheck_Req, ev::Ev_MT_UsbUpgradeFileCheck_Req, "7*0", {"1*0"}, "", {"1*0", "7*0"}},
+      {ev::Ev_MT_UploadUpgradeFile_Rsp, ev::Ev_MT_BLL_UploadUpgradeFile_Rsp, "9*0", {"1*0", "7*0"}, "7*0", {"1*0"}},
+      {ev::Ev_MT_UsbUpgradeFileCheck_Rsp, ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp, "9*0", {"1*0", "7*0"}, "7*0", {"1*0"}},
+      {ev::Ev_MT_BLL_StartUpgrade_Cmd, ev::Ev_MT_StartUpgrade_Cmd, "7*0", {"1*0"}, "", {"1*0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    CMtMsg msg = Msg(c.in, Str("/media/usb/upgrade.bin"));
+    msg.SetSessionId(c.session);
+    msg.SetReqPath(c.path);
+    EXPECT_EQ(module->HandleMsg(&msg, 0, 0), 1u);
+    bus.RunUntilIdle();
+    dispatch.Expect(c.out)
+        .WithSession(c.wantSession)
+        .WithPath(c.wantPath)
+        .WithBodyCount(1)
+        .With(Str("/media/usb/upgrade.bin"));
+    dispatch.ExpectNothingElse();
+  }
   module->Exit();
 }
 
@@ -259,7 +303,8 @@ TEST(UpgradeModule, CheckResultsMoveTheFlagAndReportTheUpgradeServer) {
       // module * 10^7 + submodule * 10^5 + level group * 10^4 + number
       {"no upgrade server", 120000004, 0, false, "wSubErrCode = 4"},
       {"number 4 of another module", 30210004, 0, false, "wSubErrCode = 4"},
-      {"another failure", 120000005, 1, false, "wSubErrCode = 5"},
+      // Only number 4 says the server cannot be reached.
+      {"another failure", 120000005, 1, true, "wSubErrCode = 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,6 +405,7 @@ TEST(UpgradeModule, VodPlayHoldsARunningOrAutomaticDownloadAndItsEndResumesIt) {
   } const cases[] = {
       {"nothing runs", 0, false, false},
       {"a download runs", 1, false, true},
+      {"the flag at 2 (not 0)", 2, false, true},
       {"automatic upgrading, no download", 0, true, true},
       {"both", 1, true, true},
   };
@@ -367,6 +413,7 @@ TEST(UpgradeModule, VodPlayHoldsARunningOrAutomaticDownloadAndItsEndResumesIt) {
     SCOPED_TRACE(c.name);
     UpgradeEnv env;
     WriteKey("emHD_Rt_AutoUpgrade", Bool(c.autoUpgrade));
+    svctest::ServiceLogCapture log(env.Fixture().Base() + "/upgrade_vod.log");
     CMtServiceUpgradeHandler* module = Module();
     module->m_bIsInDownloadFile = c.download;
     EXPECT_EQ(module->PausedDownloadForVOD(), 1u);
@@ -376,15 +423,46 @@ TEST(UpgradeModule, VodPlayHoldsARunningOrAutomaticDownloadAndItsEndResumesIt) {
     EXPECT_EQ(module->m_bIsInDownloadFile, c.download);
     EXPECT_EQ(module->m_bIsInDownloadFileBefore, c.held ? 1u : 0u);
 
-    // The play ends: a held download runs again and the client is told to
-    // go on (false after a hold: check again); otherwise nothing.
+    // The play ends: a held download counts as running again and the end
+    // is posted for the client (false after a hold: check again); otherwise
+    // nothing.
     module->ContinueUpgrade();
     env.Bus().RunUntilIdle();
     if (c.held) env.upgrade.Expect(ev::Ev_MT_IsPausedDownload_Ntf).WithBodyCount(1).With(Bool(false));
     env.ExpectQuiet();
     EXPECT_EQ(module->m_bIsInDownloadFile, c.held ? 1u : c.download);
     EXPECT_EQ(module->m_bIsInDownloadFileBefore, 0u);
+
+    log.Stop();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("[CMtServiceUpgradeHandler::PausedDownloadForVOD] m_bIsInDownloadFile = " +
+                        std::to_string(c.download)),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[CMtServiceUpgradeHandler::ContinueUpgrade] m_bIsInDownloadFileBefore = " +
+                        std::to_string(c.held ? 1 : 0)),
+              std::string::npos)
+        << text;
   }
+}
+
+// A call noted a running download (no hold posted then): the end of a VOD
+// play afterwards still restarts it and posts one false notice.
+TEST(UpgradeModule, DownloadNotedByACallRunsAgainAfterTheNextVodEnd) {
+  UpgradeEnv env;
+  CMtServiceUpgradeHandler* module = Module();
+  module->m_bIsInDownloadFile = 1;
+  EXPECT_EQ(module->CheckUpgradeStatusForCall(), 1u);
+  env.ExpectQuiet();
+  EXPECT_EQ(module->m_bIsInDownloadFileBefore, 1u);
+  module->m_bIsInDownloadFile = 0;  // e.g. the client lost the server meanwhile
+
+  module->ContinueUpgrade();
+  env.Bus().RunUntilIdle();
+  env.upgrade.Expect(ev::Ev_MT_IsPausedDownload_Ntf).From(kServiceIid).WithBodyCount(1).With(Bool(false));
+  env.ExpectQuiet();  // one notice only
+  EXPECT_EQ(module->m_bIsInDownloadFile, 1u);
+  EXPECT_EQ(module->m_bIsInDownloadFileBefore, 0u);
 }
 
 TEST(UpgradeModule, UnreadableAutomaticUpgradeCountsAsOff) {
@@ -400,7 +478,12 @@ TEST(UpgradeModule, CallsAreNeverRefusedAndNoteARunningDownload) {
     uint32_t download;
     bool autoUpgrade;
     uint32_t noted;
-  } const cases[] = {{0, false, 0}, {1, false, 1}, {0, true, 1}, {1, true, 1}};
+  } const cases[] = {
+      {0, false, 0}, {1, false, 1}, {0, true, 1}, {1, true, 1},
+      // A call notes the flag only when it is exactly 1 (a VOD play on any
+      // value but 0, see above).
+      {2, false, 0},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.download << "/" << c.autoUpgrade);
     UpgradeEnv env;

@@ -575,10 +575,7 @@ std::string WholeStack::ComponentLog() const {
 }
 
 void WholeStack::ExpectNoErrorLines() const {
-  std::istringstream lines(ComponentLog());
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_TRUE(line.find("] ERROR - ") == std::string::npos && line.find("] FATAL - ") == std::string::npos) << line;
-  }
+  for (const std::string& line : ErrorLines()) ADD_FAILURE() << line;
 }
 
 std::vector<std::string> WholeStack::ErrorLines() const {

@@ -4,6 +4,7 @@
 
 #include "modules/mtserviceagenthandler.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "mtdsc/mtdsc.h"
@@ -68,35 +69,34 @@ void AgentFillNetInfo(const mt::TNetUsedInfo& net, mt::TNMSNetInfo* info) {
   info->set_gateway(mtIpToText(net.gateway_ip()));
 }
 
+// A new message for the agent with the bodies in order, posted in mode 2 (not
+// to the protocol side). The post's result: 1 / 0 (a failure is logged there).
+uint32_t AgentPost(const char* name, std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
+  return PostMsgToDispatch(msg, emRouteNotify, 0);
+}
+
 }  // namespace
 
 uint32_t CMtServiceAgentHandler::OnConfStatusCmd(const mt::TAgentConfStatus& status, uint32_t bFlag) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceAgentHandler::OnConfStatusCmd]...\n");
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_ConfStatus_Cmd);
-  msg.AddBody(status);
   mt::TBOOL32 flag;
   flag.set_value(bFlag != 0);
-  msg.AddBody(flag);
-  return PostMsgToDispatch(msg, emRouteNotify, 0);
+  return AgentPost(ev::Ev_MT_Agent_ConfStatus_Cmd, {&status, &flag});
 }
 
 uint32_t CMtServiceAgentHandler::OnNetInfoCmd(const mt::TNetUsedInfo& netInfo) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceAgentHandler::OnNetInfoCmd]...\n");
   mt::TNMSNetInfo info;
   AgentFillNetInfo(netInfo, &info);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_NetInfo_Cmd);
-  msg.AddBody(info);
-  return PostMsgToDispatch(msg, emRouteNotify, 0);
+  return AgentPost(ev::Ev_MT_Agent_NetInfo_Cmd, {&info});
 }
 
 uint32_t CMtServiceAgentHandler::OnReportConSrvsCmd(const mt::TServerInfos& servers) {
   MT_LOG_DEBUG(kMdlMtService, "[CMtServiceAgentHandler::OnReportConSrvsCmd]...\n");
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_Report_ConSrvs_Cmd);
-  msg.AddBody(servers);
-  return PostMsgToDispatch(msg, emRouteNotify, 0);
+  return AgentPost(ev::Ev_MT_Agent_Report_ConSrvs_Cmd, {&servers});
 }
 
 uint32_t CMtServiceAgentHandler::OnLogInCmd(const mt::TMtNMSAddr& nms) {
@@ -130,17 +130,12 @@ uint32_t CMtServiceAgentHandler::OnLogInCmd(const mt::TMtNMSAddr& nms) {
   (void)mtDscGetData("emMt_Cfg_NmsClientHWInfo", &hw);
   *cfg.mutable_hw_info() = hw;
 
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_AgentLogIn_Cmd);
-  msg.AddBody(cfg);
-  return PostMsgToDispatch(msg, emRouteNotify, 0);
+  return AgentPost(ev::Ev_MT_AgentLogIn_Cmd, {&cfg});
 }
 
 uint32_t CMtServiceAgentHandler::OnLogOutCmd() {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceAgentHandler::OnLogOutCmd]...\n");
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_AgentLogOut_Cmd);
-  return PostMsgToDispatch(msg, emRouteNotify, 0);
+  return AgentPost(ev::Ev_MT_AgentLogOut_Cmd, {});
 }
 
 void CMtServiceAgentHandler::ReportSrvsAfterLogIn() {
@@ -163,18 +158,12 @@ void CMtServiceAgentHandler::OnReportIsRecommondVer(uint32_t bRecommend) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceAgentHandler::OnReportIsRecommondVer]...\n");
   mt::TBOOL32 flag;
   flag.set_value(bRecommend != 0);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_Report_IsRecommandVer_Cmd);
-  msg.AddBody(flag);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
+  (void)AgentPost(ev::Ev_MT_Agent_Report_IsRecommandVer_Cmd, {&flag});  // a failure is logged
 }
 
 void CMtServiceAgentHandler::OnBandwidthCmd(const mt::TMTNetStatus& result) {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceAgentHandler::OnBandwidthCmd]...\n");
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_Agent_Bandwidth_Cmd);
-  msg.AddBody(result);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
+  (void)AgentPost(ev::Ev_MT_Agent_Bandwidth_Cmd, {&result});  // a failure is logged
 }
 
 void CMtServiceAgentHandler::GetConSrvsInfo(mt::TServerInfos& out) {

@@ -18,8 +18,6 @@ namespace {
 
 // An address the desktop side reports while it has none.
 constexpr uint32_t kMiscNoIp = 0xFFFFFFFF;
-// The RTC registration's protocol number at registration control.
-constexpr uint32_t kMiscRtcProtocol = 5;
 
 }  // namespace
 
@@ -63,6 +61,8 @@ uint32_t CMtServiceMiscHandler::OnNetInfoNtf(CMtMsg* msg, uint32_t /*srcId*/, ui
     return 1;
   }
 
+  // The WARN line on a refused store is an extra of this handler, beyond
+  // its documented lines; the notice is still evaluated and reported.
   if (mtDscSetData("emMt_Rt_NetUsedInfo", info) != 0) {
     MT_LOG_WARN(kMdlMtService, "[CMtServiceMiscHandler::OnNetInfoNtf] emMt_Rt_NetUsedInfo not stored");
   }
@@ -71,7 +71,7 @@ uint32_t CMtServiceMiscHandler::OnNetInfoNtf(CMtMsg* msg, uint32_t /*srcId*/, ui
 
   if (info->ip() != old.ip()) {
     CMtReg* reg = CMtReg::GetInstance(nullptr);
-    if (reg->IsRegisted(kMiscRtcProtocol) == 1) {
+    if (reg->IsRegisted(mt::emrtc) == 1) {
       // Registered with the old address: register again with the new one.
       reg->OnRtcRegParamChange(0);
       NotifySubscribers(ev::Ev_MT_UIChangeLocalIP_Ntf, {});

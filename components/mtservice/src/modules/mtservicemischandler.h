@@ -25,7 +25,9 @@ class CMtServiceMiscHandler : public CMtServiceModule<CMtServiceMiscHandler> {
   uint32_t OnUISynchronizeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Ev_MT_BLL_NetInfo_Ntf and Ev_MT_BLL_SetNetUsedInfoRt_Ntf (body 0 a
   // TNetUsedInfo): an address of 0xFFFFFFFF is refused; otherwise the record
-  // is stored under emMt_Rt_NetUsedInfo. When the IPv4 address changed, a
+  // is stored under emMt_Rt_NetUsedInfo (a refused store logs an extra WARN
+  // line; the handling goes on). When the IPv4
+  // address changed (an unreadable old record counts as address 0), a
   // registered RTC registration is redone (then Ev_MT_UIChangeLocalIP_Ntf),
   // else registration control's kept network information is replaced. The
   // record always goes to the agent module.

@@ -84,7 +84,7 @@ void CMtServiceUpgradeHandler::Init() {
     (void)RegMsgHandler(row.incoming, row.fn != nullptr ? row.fn : &UpgradeModuleT::OnRelay);  // binding cannot fail
     ids.add_msgid(row.incoming);
   }
-  if (SubscribeMsg(ids) != 1) MT_LOG_ERROR(kMdlMtService, "[CMtServiceUpgradeHandler::Init] subscribe failed\n");
+  (void)SubscribeMsg(ids);  // a failed post is logged there
 }
 
 uint32_t CMtServiceUpgradeHandler::RelayRow(CMtMsg& msg, const TUpgradeRename& row) {
@@ -114,20 +114,20 @@ uint32_t CMtServiceUpgradeHandler::OnCheckUpgradeResultNtf(CMtMsg* msg, uint32_t
   const mt::TU32* result = msg->GetBody<mt::TU32>(0);
   if (result == nullptr) return 0;
   const uint32_t code = result->value();
+  uint16_t number = 0;
   if (code != 0) {
-    uint16_t number = 0;
     (void)mtGetErrCodeNum(code, &number);
     MT_LOG_INFO(kMdlMtService, "[CMtServiceUpgradeHandler::OnCheckUpgradeResultNtf] wSubErrCode = %d",
                 static_cast<int>(number));
     if (number == kUpgradeNoServerNumber) m_bIsInDownloadFile = 0;
   }
-  // The check's outcome is all this module learns of the upgrade server: a
-  // result of 0 means the client reached it; a failed check (number 4: no
-  // connection; any other failure cannot be told apart from it) counts as
-  // not connected. The record's use_default_addr names which address is
-  // configured, not whether it is reached, so it is not reported as the
-  // connection state.
-  ReportSusConnState(code == 0);
+  // The check's outcome is all this module learns of the upgrade server:
+  // number 4 is the client's report that it cannot connect to it, so only
+  // that number counts as not connected; a result of 0 and any other
+  // failure count as connected. The record's use_default_addr names
+  // which address is configured, not whether it is reached, so it is not
+  // reported as the connection state.
+  ReportSusConnState(code == 0 || number != kUpgradeNoServerNumber);
   return 1;
 }
 
@@ -166,7 +166,7 @@ uint32_t CMtServiceUpgradeHandler::PausedDownloadForVOD() {
   const bool autoUpgrade = UpgradeAutoUpgradeOn();
   if (m_bIsInDownloadFile != 0 || autoUpgrade) {
     m_bIsInDownloadFileBefore = 1;
-    UpgradePostPauseNotice(true);  // the client holds the download
+    UpgradePostPauseNotice(true);  // for the upgrade client: hold the download
   }
   return 1;
 }
@@ -185,8 +185,8 @@ void CMtServiceUpgradeHandler::ContinueUpgrade() {
   if (m_bIsInDownloadFileBefore == 0) return;
   m_bIsInDownloadFileBefore = 0;
   m_bIsInDownloadFile = 1;
-  // Without this the client, told to hold the download when the VOD play
-  // began, would hold it for good: false after a hold makes it check for the
-  // update again and so go on.
+  // The VOD play's end is posted for the upgrade client, as the hold was
+  // (false after a hold: check for the update again). The same after a call
+  // noted the download: no hold was posted then, but the notice still goes.
   UpgradePostPauseNotice(false);
 }

@@ -47,8 +47,9 @@ class CMtServiceUpgradeHandler : public CMtServiceModule<CMtServiceUpgradeHandle
   uint32_t OnCheckUpgradeCmd(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Ev_MT_CheckUpgradeResult_Ntf: relayed; then the result code (TU32 body
   // 0): number 4 (no connection to the upgrade server) ends the running
-  // download; the upgrade server's state goes to the agent. 0 without the
-  // body (after the relay), else 1.
+  // download and reports the upgrade server as not connected to the agent;
+  // 0 and every other code report it connected. 0 without the body (after
+  // the relay), else 1.
   uint32_t OnCheckUpgradeResultNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Ev_MT_UpgradeVersionInfo_Ntf and Ev_MT_AutoLoadUpgradeFileOk_Ntf:
   // relayed under their desktop names; the list's is_get_recommend goes to
@@ -64,17 +65,21 @@ class CMtServiceUpgradeHandler : public CMtServiceModule<CMtServiceUpgradeHandle
   // ip (0.0.0.0 when unreadable) and whether it is reached.
   void ReportSusConnState(bool connected);
 
-  // A VOD play is asked for: with a download running or automatic upgrading
-  // on (emHD_Rt_AutoUpgrade), the download is remembered as interrupted and
-  // the upgrade client is told to hold it (Ev_MT_IsPausedDownload_Ntf true).
-  // Always 1.
+  // A VOD play is asked for: with a download running (m_bIsInDownloadFile
+  // not 0) or automatic upgrading on (emHD_Rt_AutoUpgrade), the download is
+  // remembered as interrupted and Ev_MT_IsPausedDownload_Ntf true (hold the
+  // download) is posted for the upgrade client. Always 1.
   uint32_t PausedDownloadForVOD();
-  // A call is made or comes in: with a download running or automatic
-  // upgrading on, the download is remembered as interrupted; nothing is
-  // posted. Always 1: the call is allowed (call control refuses on 0).
+  // A call is made or comes in: with m_bIsInDownloadFile equal to 1 or
+  // automatic upgrading on, the download is remembered as interrupted;
+  // nothing is posted. Always 1: the call is allowed (call control refuses
+  // on 0).
   uint32_t CheckUpgradeStatusForCall();
-  // A VOD play has ended: an interrupted download runs again, and the
-  // upgrade client is told to go on (Ev_MT_IsPausedDownload_Ntf false).
+  // A VOD play has ended: an interrupted download (whether a VOD play or a
+  // call noted it) counts as running again (m_bIsInDownloadFile 1) and one
+  // Ev_MT_IsPausedDownload_Ntf false (go on: check for the update again) is
+  // posted for the upgrade client, as the hold is. Nothing when no download
+  // was noted.
   void ContinueUpgrade();
 
   uint32_t m_bIsInDownloadFileBefore = 0;  // a download was interrupted by a VOD play or a call
