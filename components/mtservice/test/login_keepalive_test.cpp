@@ -521,6 +521,21 @@ TEST_F(LoginKeepAliveTest, NoNewAddressListStillComparesTheServers) {
   ExpectOnlyErrors({"[ParseAndStoreAPSAddrs] dwApsNum <= 0", "[OnApsKeepAliveCBCmd] m_tApsBackupList is null"});
 }
 
+// The run-time list is emptied before the new one is taken also when the
+// store holds nothing under it yet.
+TEST_F(LoginKeepAliveTest, NewListIsTakenWhenTheRunTimeListHoldsNothing) {
+  mtservicetest::WriteRecord("emMt_Rt_APS", mt::TMtAPSAddrFromSrv());  // no value at all
+  Reply(KaChangeBody({{"m_tSipAddrInfo", KaSrv("10.9.9.9", 5060)}}));
+  const auto stored = KaRead<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+  ASSERT_EQ(stored.srv_list_size(), 1);
+  EXPECT_EQ(stored.srv_list(0).aps_login_ip(), kKaApsIpA);
+  watch_.Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf)
+      .With(KaAnnouncedList({KaAnnounced(mt::emSIP, KaIp(10, 9, 9, 9), 5060)}));
+  EXPECT_TRUE(KeepAliveRunsThenStop());
+  watch_.ExpectNothingElse();
+  ExpectOnlyErrors({});
+}
+
 // A message of the service without the reply record is taken and changes
 // nothing.
 TEST_F(LoginKeepAliveTest, MessageWithoutTheReplyIsIgnored) {

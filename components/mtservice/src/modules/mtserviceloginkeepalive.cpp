@@ -112,8 +112,13 @@ uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t srcId
         MT_LOG_ERROR(kMdlMtService, "[OnApsKeepAliveCBCmd] m_tSrvInfo is error, set keep_alive timer again ");
       } else {
         mt::TMTSrvInfoFromAps svrs;
+        // Emptied as a read-modify-write: the store takes no empty value for
+        // a key that holds nothing yet as a plain write.
         mt::TMtAPSAddrFromSrv none;
-        if (mtDscSetData("emMt_Rt_APS", &none) != 0) {
+        if (mtDscUpdate("emMt_Rt_APS", &none, [](mt::TMtAPSAddrFromSrv& r) {
+              r.Clear();
+              return true;
+            }) != 0) {
           MT_LOG_ERROR(kMdlMtService, "[OnApsKeepAliveCBCmd] emMt_Rt_APS not emptied");
         }
         const Json::Value& list = LoginJsonMember(info, "m_tApsBackupList");
