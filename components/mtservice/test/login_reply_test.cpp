@@ -18,6 +18,7 @@
 #include "mtlogtest/error_log_capture.h"
 #include "zurtest/scoped_env.h"
 #include "modules/mtserviceloginstatic.h"
+#include "mtmsg/describe_record.h"
 
 namespace login_reply_test {
 
@@ -1033,6 +1034,20 @@ TEST_F(LoginReplyTest, ReplyToARequestJustStartedIsLogged) {
   ExpectRsp(U32(2), Err(false, 200, 0));
   log.Stop();
   EXPECT_EQ(log.All().find(line, first + 1), std::string::npos);
+}
+
+// A reply as posted to its handler shows in log lines without its texts.
+TEST(LoginReplyRecordText, ReplyTextsAreMasked) {
+  mt::THttpCBParam param;
+  param.set_code(200);
+  param.set_body_data(R"({"m_szToken":"fake-body-token"})");
+  param.set_body_len(32);
+  param.set_head_data("WWW-Authenticate: Digest nonce=\"fake-head-nonce\"");
+  const std::string text = DescribeRecord(param, {.single_line = true});
+  EXPECT_EQ(text.find("fake-body-token"), std::string::npos) << text;
+  EXPECT_EQ(text.find("fake-head-nonce"), std::string::npos) << text;
+  EXPECT_NE(text.find("code: 200"), std::string::npos) << text;
+  EXPECT_NE(text.find("body_len: 32"), std::string::npos) << text;
 }
 
 }  // namespace login_reply_test
