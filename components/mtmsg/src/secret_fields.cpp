@@ -55,6 +55,10 @@ constexpr SecretField kSecretFields[] = {
     {"mt.TEncryptKey", "key"},
     {"mt.TMtOneChanKey", "key"},
     {"mt.TWifiApConfiguration", "key"},
+    // HTTP replies as posted to their handler: the body and the header carry
+    // tokens, passwords and challenges.
+    {"mt.THttpCBParam", "body_data"},
+    {"mt.THttpCBParam", "head_data"},
 };
 
 }  // namespace secret_table

@@ -5,9 +5,21 @@
 // store the reply and handle what they post to the module itself.
 //
 // The service runs once on the test fixture (data store, bus on the virtual
-// clock, the real terminal service); time never moves, so no timer a reply
-// starts fires. Every input meets the same module state: an APS login of a
-// configured server under way.
+// clock, the real terminal service). Time moves only for inputs that ask for
+// it: then, with the module's other timers stopped, the clock passes timer
+// 29526 (the delayed announcement of servers changed during a call) twice,
+// the second time with the call and the data conference over.
+//
+// Every input meets the same module state: an APS login of a configured
+// server under way, nothing held back, no call. What a reply may leave
+// behind and a later input reads is set back before each input: the
+// module's queues, lists and held changes, its timers, the login unit's
+// values, and the stores emMt_Rt_APS, emMt_Rt_CurAPS, emMt_Rt_CallInfo,
+// emMt_Rt_DCSSrvState, emMt_Rt_UserPrevilege, emMt_Rt_UserInfoFromAps,
+// emMt_Rt_PlatformType, emMt_Cfg_ApsLoginParam and emMt_Cfg_TerminalName.
+// Left as a reply stored them: the server keys, which no handler reads, and
+// the H.323 stack a self-built platform picked, which only decides which
+// H.323 server key a later accepted login writes.
 //
 // Input: byte 0 picks the reply (bits 0-1: login, platform information,
 // registration, keep-alive), whether a request context came back (bit 2),
@@ -15,15 +27,17 @@
 // (bit 4), a run-time address list before the reply (bit 5), the user logged
 // out of the address server (bit 6) and the HTTP test switch (bit 7). Byte
 // 1: the HTTP status (low 4 bits, from the table below), two configured
-// servers still queued (bit 4), a transfer error (bit 7). Bytes 2-3: the
-// header block's length (little end first, cut to what follows). Then the
-// header block, then the body.
+// servers still queued (bit 4), a call under way (bit 5), a data conference
+// under way (bit 6), a transfer error (bit 7). Bytes 2-3: the header block's
+// length (15 bits, little end first, cut to what follows); bit 7 of byte 3
+// moves the clock after the reply. Then the header block, then the body.
 //
 // An ERROR line other than the replies' own parse and HTTP failure lines is
 // a fault: the target traps.
 
 #include <google/protobuf/stubs/logging.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +56,8 @@
 #include "mtservicetest/service_fixture.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
+#include "structconf.pb.h"
+#include "structdcs.pb.h"
 #include "zurtest/quiet_output.h"
 
 namespace {
@@ -49,10 +65,20 @@ namespace {
 constexpr uint32_t kReplyFuzzCodes[16] = {200, 200, 200, 200, 401, 401, 405, 0, 500, 404, 302, 204, 403, 503, 200, 401};
 constexpr uint32_t kReplyFuzzCfgIp = 0x1401A8C0;  // 192.168.1.20
 constexpr uint32_t kReplyFuzzOtherIp = 0x0500000A;
+constexpr uint32_t kReplyFuzzCfgPort = 80;
+// The login module's timers other than 29526.
+constexpr uint32_t kReplyFuzzLoginTimers[] = {
+    CMtServiceLoginHandler::kLoginApsAgainTimer,  CMtServiceLoginHandler::kLoginNextApsTimer,
+    CMtServiceLoginHandler::kApsKeepAliveTimer,   CMtServiceLoginHandler::kLoginApsSelectTimer,
+    CMtServiceLoginHandler::kLoginApsTryIfNetTimer,
+};
+// Past timer 29526 (20 s, on a wheel of 100 ms slots).
+constexpr auto kReplyFuzzPastDelayTimer = std::chrono::milliseconds(20300);
 
 // ERROR lines the replies log on purpose: bodies that do not parse, lists
 // and server objects of the wrong form, HTTP failures of the registration,
-// and a login accepted without a keep-alive token.
+// replies too large for the bus, and a login accepted without a keep-alive
+// token.
 constexpr std::string_view kReplyFuzzExpectedErrors[] = {
     "[PreParseHttpCBParam] json parse error",
     "[HttpsCallBack] m_tSrvInfo is error",
@@ -62,6 +88,9 @@ constexpr std::string_view kReplyFuzzExpectedErrors[] = {
     "[ParseOldAPSAddrs] json_Apsarray[",
     "[SRVLOGIN] [FillSvrInfo]  parse key: ",
     "[AliApsRegisterCallBack] reply of ",
+    "[HttpsCallBack] reply of ",
+    "[PlatinfoCallBack] reply of ",
+    "[APSKeepAliveCallBack] reply of ",
     "[AliApsRegisterCallBack]recieve nError[",
     "[CMtServiceLoginHandler::UpdateLastSuccessApsAddrCfg] srv_list_size < 1",
     "[CMtServiceLoginHandler::SetAPSKeepAliveTimer] g_strToken is empty",
@@ -144,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t kind = flags & 3u;
   const uint32_t code = kReplyFuzzCodes[data[1] & 15u];
   const int32_t error = (data[1] & 0x80u) != 0 ? 1 : 0;
-  size_t headLen = static_cast<size_t>(data[2]) | (static_cast<size_t>(data[3]) << 8);
+  size_t headLen = static_cast<size_t>(data[2]) | (static_cast<size_t>(data[3] & 0x7Fu) << 8);
+  const bool moveClock = (data[3] & 0x80u) != 0;
   const char* rest = reinterpret_cast<const char*>(data + 4);
   const size_t restLen = size - 4;
   if (headLen > restLen) headLen = restLen;
@@ -165,6 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   login->m_bChangeAps = 0;
   login->m_mapLastSuccessAps.clear();
   login->m_tSrvInfoFromAps.Clear();
+  login->m_mapDelayedSrvAddr.clear();
+  login->m_tChangedSrvAddrs.Clear();
+  login->m_bRecoverAps = 0;
+  for (const uint32_t timer : kReplyFuzzLoginTimers) login->GetOwner()->KillTimer(timer);
+  login->GetOwner()->KillTimer(CMtServiceLoginHandler::kApsDelayLogoutTimer);
+  g_tApsLoginErrcode.Clear();
+  g_bEnableLDAP = false;
   g_bApsExit = (flags & 0x40u) != 0 ? 1 : 0;
   g_bTestUseHttp = (flags & 0x80u) != 0;
   g_bLoginBackUp = false;
@@ -178,7 +215,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry->set_aps_login_ip(kReplyFuzzCfgIp);
     entry->set_is_sort_fininsh(true);
   }
-  (void)mtDscSetData("emMt_Rt_APS", &list);
+  mtservicetest::WriteRecord("emMt_Rt_APS", list);
+  mt::TMtAPSSvrAddr cur;  // the address logged in at, first of a list
+  cur.set_aps_login_ip(kReplyFuzzCfgIp);
+  cur.set_aps_login_port(kReplyFuzzCfgPort);
+  cur.set_is_recover(true);
+  mtservicetest::WriteRecord("emMt_Rt_CurAPS", cur);
+  mt::TMtCallLinkSate call;
+  call.set_call_state((data[1] & 0x20u) != 0 ? mt::emCallConnected : mt::emCallIdle);
+  mtservicetest::WriteRecord("emMt_Rt_CallInfo", call);
+  mt::TDCSSrvState dcs;
+  dcs.set_in_conf((data[1] & 0x40u) != 0);
+  mtservicetest::WriteRecord("emMt_Rt_DCSSrvState", dcs);
+  const mt::TMTUserPrevilege noPrivilege;
+  mtservicetest::WriteRecord("emMt_Rt_UserPrevilege", noPrivilege);
+  const mt::TMTUserInfoFromAps noUser;
+  mtservicetest::WriteRecord("emMt_Rt_UserInfoFromAps", noUser);
+  const mt::TPlatformType oldPlatform;
+  mtservicetest::WriteRecord("emMt_Rt_PlatformType", oldPlatform);
+  const mt::TMtApsLoginParam noAccount;
+  mtservicetest::WriteRecord("emMt_Cfg_ApsLoginParam", noAccount);
+  const mt::TMtTerminalName noName;
+  mtservicetest::WriteRecord("emMt_Cfg_TerminalName", noName);
 
   TApsRequestContext context;
   context.value = 1;
@@ -205,6 +263,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   g_replyFuzz.fx->Bus().RunUntilIdle();
+  if (moveClock) {
+    // Only the delayed announcement runs: the login's own timers (the next
+    // address, the retries, the keep-alive) would start logins of their own.
+    for (const uint32_t timer : kReplyFuzzLoginTimers) login->GetOwner()->KillTimer(timer);
+    g_replyFuzz.fx->Bus().AdvanceBy(kReplyFuzzPastDelayTimer);  // still busy: looked at again later
+    const mt::TMtCallLinkSate idle;
+    mtservicetest::WriteRecord("emMt_Rt_CallInfo", idle);
+    const mt::TDCSSrvState noConf;
+    mtservicetest::WriteRecord("emMt_Rt_DCSSrvState", noConf);
+    g_replyFuzz.fx->Bus().AdvanceBy(kReplyFuzzPastDelayTimer);  // the held changes are announced
+  }
   g_bApsExit = 0;
   ReplyFuzzCheckErrors();
   return 0;

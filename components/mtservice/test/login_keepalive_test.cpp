@@ -330,8 +330,7 @@ TEST_F(LoginKeepAliveTest, UnusableRepliesOnlyRestartTheKeepAlive) {
     EXPECT_TRUE(KeepAliveRunsThenStop());
     watch_.ExpectNothingElse();
   }
-  ExpectOnlyErrors({"[OnApsKeepAliveCBCmd] json parse error[", "[PreParseHttpCBParam] json parse error",
-                    "[OnApsKeepAliveCBCmd] m_tSrvInfo is error"});
+  ExpectOnlyErrors({"[OnApsKeepAliveCBCmd] json parse error[", "[OnApsKeepAliveCBCmd] m_tSrvInfo is error"});
 }
 
 // ---------------------------------------------------------------- error ids and failed replies
@@ -357,6 +356,52 @@ TEST_F(LoginKeepAliveTest, ErrorIdKeepsTheFailureAndLogsInAgain) {
     watch_.ExpectNothingElse();
   }
   ExpectOnlyErrors({});
+}
+
+// An error id outside the u32 range names no known error: never a success.
+TEST_F(LoginKeepAliveTest, ErrorIdOutsideTheU32RangeIsAFailure) {
+  for (const char* id : {"-1", "4294967296", "-4294967296", "1e30"}) {
+    SCOPED_TRACE(id);
+    g_tApsLoginErrcode.Clear();
+    Reply(std::string("{\"m_dwErrorId\": ") + id + ", \"m_bServerChange\": false}");
+    EXPECT_EQ(g_tApsLoginErrcode.aps_errcode(), 1u) << g_tApsLoginErrcode.ShortDebugString();
+    EXPECT_FALSE(g_tApsLoginErrcode.is_sucess());
+    watch_.Expect(ev::Ev_MT_GotoLoginAps).From(kKaServiceIid);
+    EXPECT_FALSE(KeepAliveRunsThenStop());
+    watch_.ExpectNothingElse();
+  }
+  // Not an integer: as missing, no error.
+  g_tApsLoginErrcode.Clear();
+  Reply("{\"m_dwErrorId\": 1.5, \"m_bServerChange\": false}");
+  EXPECT_FALSE(g_tApsLoginErrcode.has_is_sucess());
+  EXPECT_TRUE(KeepAliveRunsThenStop());
+  watch_.ExpectNothingElse();
+  ExpectOnlyErrors({});
+}
+
+// A reply too large for the bus arrives without its texts and takes the
+// failed-reply path: outside a call the login starts again, during one the
+// keep-alive goes on. It is never lost.
+TEST_F(LoginKeepAliveTest, ReplyTooLargeForTheBusIsAFailedReply) {
+  const std::string big = "{\"m_dwErrorId\": 0, \"pad\": \"" + std::string(70 * 1024, 'x') + "\"}";
+  for (const mt::EmMtCallState state : {mt::emCallIdle, mt::emCallConnected}) {
+    SCOPED_TRACE(state == mt::emCallIdle ? "no call" : "in a call");
+    WriteKey("emMt_Rt_CallInfo", KaCall(state));
+    g_tApsLoginErrcode.Clear();
+    Reply(big);
+    EXPECT_FALSE(g_tApsLoginErrcode.is_sucess());
+    EXPECT_EQ(g_tApsLoginErrcode.http_errcode(), 200u);
+    if (state == mt::emCallIdle) {
+      watch_.Expect(ev::Ev_MT_GotoLoginAps).From(kKaServiceIid);
+      EXPECT_FALSE(KeepAliveRunsThenStop());
+    } else {
+      EXPECT_TRUE(KeepAliveRunsThenStop());
+    }
+    watch_.ExpectNothingElse();
+  }
+  ExpectError("[APSKeepAliveCallBack] reply of ");
+  EXPECT_EQ(errors_.Text().find("xxxx"), std::string::npos);
+  ExpectOnlyErrors({"[APSKeepAliveCallBack] reply of ", "[OnApsKeepAliveCBCmd] recieve nError[0] http dwCode[200]"});
 }
 
 // A reply without a usable answer marks the address as not recovering;
@@ -476,16 +521,61 @@ TEST_F(LoginKeepAliveTest, NoNewAddressListStillComparesTheServers) {
   ExpectOnlyErrors({"[ParseAndStoreAPSAddrs] dwApsNum <= 0", "[OnApsKeepAliveCBCmd] m_tApsBackupList is null"});
 }
 
-// A message without the reply record is taken and changes nothing.
+// The run-time list is emptied before the new one is taken also when the
+// store holds nothing under it yet.
+TEST_F(LoginKeepAliveTest, NewListIsTakenWhenTheRunTimeListHoldsNothing) {
+  mtservicetest::WriteRecord("emMt_Rt_APS", mt::TMtAPSAddrFromSrv());  // no value at all
+  Reply(KaChangeBody({{"m_tSipAddrInfo", KaSrv("10.9.9.9", 5060)}}));
+  const auto stored = KaRead<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS");
+  ASSERT_EQ(stored.srv_list_size(), 1);
+  EXPECT_EQ(stored.srv_list(0).aps_login_ip(), kKaApsIpA);
+  watch_.Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf)
+      .With(KaAnnouncedList({KaAnnounced(mt::emSIP, KaIp(10, 9, 9, 9), 5060)}));
+  EXPECT_TRUE(KeepAliveRunsThenStop());
+  watch_.ExpectNothingElse();
+  ExpectOnlyErrors({});
+}
+
+// A message of the service without the reply record is taken and changes
+// nothing.
 TEST_F(LoginKeepAliveTest, MessageWithoutTheReplyIsIgnored) {
   const auto before = KaStores();
-  env_.aps.Send(ev::Ev_MT_ApsKeepAliveCB_Cmd);
-  env_.aps.Send(Msg(ev::Ev_MT_ApsKeepAliveCB_Cmd, U32(200)));
+  CMtMsg bare;
+  bare.SetMsgId(ev::Ev_MT_ApsKeepAliveCB_Cmd);
+  ASSERT_EQ(PostMsgToDispatch(bare, emRouteNotify, 0), 1u);  // as the service posts
+  CMtMsg other = Msg(ev::Ev_MT_ApsKeepAliveCB_Cmd, U32(200));
+  ASSERT_EQ(PostMsgToDispatch(other, emRouteNotify, 0), 1u);
   env_.Bus().RunUntilIdle();
   EXPECT_EQ(KaStores(), before);
   EXPECT_FALSE(g_tApsLoginErrcode.has_is_sucess());
   EXPECT_FALSE(KeepAliveRunsThenStop());
   watch_.ExpectNothingElse();
+  ExpectOnlyErrors({});
+}
+
+// Only the callback posts the reply: the same message from another peer of
+// the bus is dropped, whatever it says.
+TEST_F(LoginKeepAliveTest, ReplyForgedByAPeerIsIgnored) {
+  svctest::ServiceLogCapture warns(env_.Fixture().Base() + "/login_keepalive_forged.log", log4cplus::WARN_LOG_LEVEL);
+  const auto before = KaStores();
+  mt::THttpCBParam failed;  // would log in again
+  failed.set_error(7);
+  failed.set_code(503);
+  mt::THttpCBParam change;  // would store and announce a server
+  change.set_code(200);
+  change.set_body_data(KaChangeBody({{"m_tSipAddrInfo", KaSrv("10.6.6.6", 5060)}}));
+  change.set_body_len(static_cast<uint32_t>(change.body_data().size()));
+  for (const mt::THttpCBParam& param : {failed, change}) {
+    env_.aps.Send(Msg(ev::Ev_MT_ApsKeepAliveCB_Cmd, param));
+    env_.Bus().RunUntilIdle();
+  }
+  EXPECT_EQ(KaStores(), before);
+  EXPECT_EQ(Login()->m_tSrvInfoFromAps.ByteSizeLong(), 0u);
+  EXPECT_FALSE(g_tApsLoginErrcode.has_is_sucess());
+  EXPECT_FALSE(KeepAliveRunsThenStop());
+  watch_.ExpectNothingElse();
+  warns.Stop();
+  EXPECT_NE(warns.Text().find("[OnApsKeepAliveCBCmd] not posted by the service"), std::string::npos) << warns.Text();
   ExpectOnlyErrors({});
 }
 
@@ -657,6 +747,73 @@ TEST_F(LoginKeepAliveTest, DataConferenceServerHeldOnlyDuringADataConference) {
     WriteKey("emMt_Cfg_DCS", mt::TMtDCSSvrAddr());
     WriteKey("emMt_Rt_XNU", mt::TMtXMPPInfo());
   }
+  ExpectOnlyErrors({});
+}
+
+// During a call the call's servers (SIP, both H.323 servers, WebRTC) are
+// held; a data conference holds its own server as well.
+TEST_F(LoginKeepAliveTest, CallServersAreHeldDuringACallOrDataConference) {
+  const mt::TMTServerAddr non = KaAnnounced(mt::emNonH323, KaIp(10, 5, 5, 6), 1719);
+  const mt::TMTServerAddr std323 = KaAnnounced(mt::emStdH323, KaIp(10, 5, 5, 7), 1720);
+  const mt::TMTServerAddr rtc = KaAnnounced(mt::emWebRtc, KaIp(10, 5, 5, 16), 7000);
+  for (const bool dataConf : {false, true}) {
+    SCOPED_TRACE(dataConf ? "data conference" : "call");
+    Login()->m_tSrvInfoFromAps.Clear();
+    WriteKey("emMt_Rt_DCSSrvState", KaDcs(dataConf));
+    WriteKey("emMt_Rt_CallInfo", KaCall(dataConf ? mt::emCallIdle : mt::emCallConnected));
+    Reply(KaChangeBody({{"m_tNonH323AddrInfo", KaSrv("10.5.5.6", 1719)},
+                        {"m_tStdH323AddrInfo", KaSrv("10.5.5.7", 1720)},
+                        {"m_tWebrtcAddrInfo", KaSrv("10.5.5.16", 7000)}}));
+    EXPECT_EQ(Login()->m_mapDelayedSrvAddr.size(), 3u);
+    for (const uint32_t type : {mt::emNonH323, mt::emStdH323, mt::emWebRtc}) {
+      EXPECT_EQ(Login()->m_mapDelayedSrvAddr.count(type), 1u) << type;
+    }
+    EXPECT_TRUE(KeepAliveRunsThenStop());
+    watch_.ExpectNothingElse();  // nothing announced now
+
+    WriteKey("emMt_Rt_DCSSrvState", KaDcs(false));
+    WriteKey("emMt_Rt_CallInfo", KaCall(mt::emCallIdle));
+    env_.Bus().AdvanceBy(std::chrono::milliseconds(20300));
+    watch_.Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf).With(KaAnnouncedList({non, std323, rtc}));
+    EXPECT_TRUE(Login()->m_mapDelayedSrvAddr.empty());
+    watch_.ExpectNothingElse();
+  }
+  ExpectOnlyErrors({});
+}
+
+// Timer 29526 with nothing held still posts the (empty) notice.
+TEST_F(LoginKeepAliveTest, DelayTimerWithNothingHeldPostsAnEmptyNotice) {
+  Login()->m_mapDelayedSrvAddr.clear();
+  Login()->SetTimer2(CMtServiceLoginHandler::kApsDelayLogoutTimer, 20000);
+  env_.Bus().AdvanceBy(std::chrono::milliseconds(20300));
+  watch_.Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf).From(kKaServiceIid).With(mt::TMTServerAddrs());
+  watch_.ExpectNothingElse();
+  ExpectOnlyErrors({});
+}
+
+// A change held during a data conference gives way to a newer address of
+// the same server announced at once (the conference over, a call still
+// running): the later flush must not announce and store the older one.
+TEST_F(LoginKeepAliveTest, HeldChangeGivesWayToANewerOneAnnouncedAtOnce) {
+  WriteKey("emMt_Rt_DCSSrvState", KaDcs(true));
+  Reply(KaChangeBody({{"m_tDcsAddrInfo", KaSrv("10.4.4.1", 9000)}}));  // held
+  ASSERT_EQ(Login()->m_mapDelayedSrvAddr.count(mt::emDCS), 1u);
+  watch_.ExpectNothingElse();
+
+  WriteKey("emMt_Rt_DCSSrvState", KaDcs(false));
+  WriteKey("emMt_Rt_CallInfo", KaCall(mt::emCallConnected));
+  Reply(KaChangeBody({{"m_tDcsAddrInfo", KaSrv("10.4.4.2", 9000)}}));  // announced at once
+  watch_.Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf)
+      .With(KaAnnouncedList({KaAnnounced(mt::emDCS, KaIp(10, 4, 4, 2), 9000)}));
+  EXPECT_EQ(KaRead<mt::TMtDCSSvrAddr>("emMt_Cfg_DCS").ip(), KaIp(10, 4, 4, 2));
+  EXPECT_TRUE(Login()->m_mapDelayedSrvAddr.empty());
+
+  WriteKey("emMt_Rt_CallInfo", KaCall(mt::emCallIdle));
+  env_.Bus().AdvanceBy(std::chrono::milliseconds(20300));
+  watch_.Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf).With(mt::TMTServerAddrs());  // the timer ran already
+  EXPECT_EQ(KaRead<mt::TMtDCSSvrAddr>("emMt_Cfg_DCS").ip(), KaIp(10, 4, 4, 2));
+  env_.Bus().AdvanceBy(std::chrono::milliseconds(40000));
+  watch_.ExpectNothingElse();
   ExpectOnlyErrors({});
 }
 

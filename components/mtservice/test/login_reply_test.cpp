@@ -16,7 +16,9 @@
 
 #include "login_env.h"
 #include "mtlogtest/error_log_capture.h"
+#include "zurtest/scoped_env.h"
 #include "modules/mtserviceloginstatic.h"
+#include "mtmsg/describe_record.h"
 
 namespace login_reply_test {
 
@@ -354,7 +356,7 @@ TEST_F(LoginReplyTest, ParserRefusesTooLargeBodies) {
 
 TEST_F(LoginReplyTest, UserInformationAndPrivilegesAreStoredWithoutLoggingSecrets) {
   SeedRtAps();
-  svctest::ServiceLogCapture log(env_.Fixture().Base() + "/login_reply_user.log");
+  svctest::LevelLogCapture log(env_.Fixture().Base() + "/login_reply_user.log");  // DEBUG lines too
   mtlogtest::ErrorLogCapture errors;
   mtservicetest::WriteRecord("emMt_Cfg_TerminalName", mt::TMtTerminalName());  // no alias yet
   LoginReply(200, LoginBody(R"("m_tApsBackupList":)" + List(Entry("192.168.1.20", 0), 1),
@@ -398,7 +400,7 @@ TEST_F(LoginReplyTest, UserInformationAndPrivilegesAreStoredWithoutLoggingSecret
   EXPECT_EQ(errors.Text(), "");
   errors.Stop();
   log.Stop();
-  const std::string text = svctest::AllLogText(env_.Fixture().Base(), log.Text());
+  const std::string text = svctest::AllLogText(env_.Fixture().Base(), log.All());
   EXPECT_NE(text.find("[SaveServerAndUserInfoFromApsToDs] End"), std::string::npos);
   for (const char* secret : {"fake-token-value", "fake-xmpp-secret", "fake-original-secret"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
@@ -453,6 +455,10 @@ TEST_F(LoginReplyTest, TerminalNameKeepsItsAlias) {
 }
 
 TEST_F(LoginReplyTest, UserInformationWithoutPlatformAttributesIsNotStored) {
+  mt::TMtSipSvrAddr sipBefore;
+  sipBefore.set_ip(kReplyIpA);
+  sipBefore.set_port(5070);
+  WriteKey("emMt_Cfg_SipSvr", sipBefore);
   LoginReply(200, LoginBody("", {{"m_tSipAddrInfo", R"({"m_szIpAddr":"10.0.0.3"})"}}, MtInfo("enableCall;")));
   ExpectRsp(mt::TU32(), Err(false, 200, 0));
   EXPECT_EQ(Login()->m_tSrvInfoFromAps.sip().ip(), kReplyIpC);
@@ -463,6 +469,8 @@ TEST_F(LoginReplyTest, UserInformationWithoutPlatformAttributesIsNotStored) {
   mt::TMTUserPrevilege prev;
   EXPECT_FALSE(ReadKey("emMt_Rt_UserPrevilege", &prev) && prev.enablecall());
   replies_.ExpectNone(ev::Ev_MT_BLL_SetUserPrevilegeRt_Ntf);
+  // No server key is written: the SIP server stays the one stored before.
+  EXPECT_EQ(DescribeWhole(ReadKey<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr")), DescribeWhole(sipBefore));
 }
 
 TEST(LoginReplyConfType, CommaSeparatedItems) {
@@ -560,9 +568,10 @@ TEST_F(LoginReplyTest, HttpFailuresOfTheLoginReply) {
   LoginReply(401, "", &ctx);  // without a header block: answered, the queue stays
   ExpectRsp(U32(5), Err(false, 401));
   EXPECT_EQ(DescribeWhole(g_tApsLoginErrcode), DescribeWhole(Err(false, 401)));
+  EXPECT_EQ(Login()->m_queApsLogin.size(), 2u);
+  EXPECT_EQ(Login()->m_bQueueHeadStored, 1u);
   Login()->m_queApsLogin = {ConfiguredAps(kReplyIpA), ConfiguredAps(kReplyIpB)};
   Login()->m_bQueueHeadStored = 1;
-  EXPECT_EQ(Login()->m_queApsLogin.size(), 2u);
 
   LoginReply(500, "oops", &ctx);  // any other: the front server is dropped
   ExpectRsp(U32(5), Err(false, 500));
@@ -667,6 +676,7 @@ TEST_F(LoginReplyTest, PlatformInformationFailures) {
 // ---------------------------------------------------------------- registration
 
 TEST_F(LoginReplyTest, RegistrationReply) {
+  svctest::LevelLogCapture log(env_.Fixture().Base() + "/login_reply_register.log");  // DEBUG lines too
   mt::TMtApsLoginParam param;
   param.set_username("before");
   param.set_password("fake-before-secret");
@@ -689,6 +699,12 @@ TEST_F(LoginReplyTest, RegistrationReply) {
   const auto stored = ReadKey<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam");
   EXPECT_EQ(stored.username(), "2223334");
   EXPECT_EQ(stored.password(), "fake-md5-value");
+  log.Stop();
+  const std::string text = svctest::AllLogText(env_.Fixture().Base(), log.All());
+  EXPECT_NE(text.find("[AliApsRegisterCallBack] dwError = "), std::string::npos);
+  for (const char* secret : {"fake-md5-value", "fake-before-secret", "fake-md5\""}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  }
 }
 
 TEST_F(LoginReplyTest, RegisterAddressUsesTheClientsScheme) {
@@ -700,13 +716,16 @@ TEST_F(LoginReplyTest, RegisterAddressUsesTheClientsScheme) {
   port.set_http_port(60080);
   WriteKey("emMt_Cfg_ServerLoginPort", port);
 
-  unsetenv("MTSTACK_APS_ALLOW_HTTP");
-  Login()->AliApsRegister();
+  {
+    const zurtest::ScopedEnv env({}, {"MTSTACK_APS_ALLOW_HTTP"});
+    Login()->AliApsRegister();
+  }
   EXPECT_EQ(Login()->m_strLastRegisterUrl, "https://10.0.0.5:8080/v5/aps/register/");
   Login()->m_queApsLogin = {ConfiguredAps(kReplyCfgIp)};
-  setenv("MTSTACK_APS_ALLOW_HTTP", "1", 1);
-  Login()->AliApsRegister();
-  unsetenv("MTSTACK_APS_ALLOW_HTTP");
+  {
+    const zurtest::ScopedEnv env({{"MTSTACK_APS_ALLOW_HTTP", "1"}});
+    Login()->AliApsRegister();
+  }
   EXPECT_EQ(Login()->m_strLastRegisterUrl, "http://192.168.1.20:60080/v5/aps/register/");
 }
 
@@ -853,6 +872,182 @@ TEST_F(LoginReplyTest, KeepAlivePeriodDoesNotWrap) {
                                           value + "},"));
     EXPECT_EQ(g_dwKeepAliveDuration, want);
   }
+}
+
+}  // namespace login_reply_test
+
+namespace login_reply_test {
+
+// ---------------------------------------------------------------- review additions
+
+// An error id outside the u32 range names no known error: the login, the
+// platform information and the registration take it as a failure (id 1),
+// never as a success.
+TEST_F(LoginReplyTest, ErrorIdOutsideTheU32RangeIsAFailure) {
+  mt::TMtApsLoginParam param;
+  param.set_username("before");
+  WriteKey("emMt_Cfg_ApsLoginParam", param);
+  const std::string login = LoginBody("", {}, MtInfo("enableCall;") + PlatformAttr());
+  const std::string zero = R"("m_dwErrorId":0)";
+  for (const std::string id : {"-1", "4294967296", "-4294967296", "1e30"}) {
+    SCOPED_TRACE(id);
+    std::string body = login;
+    body.replace(body.find(zero), zero.size(), R"("m_dwErrorId":)" + id);
+    LoginReply(200, body);
+    ExpectRsp(mt::TU32(), Err(false, 200, 1));
+    EXPECT_EQ(g_strToken, "");
+    mt::TMTUserInfoFromAps user;
+    EXPECT_FALSE(ReadKey("emMt_Rt_UserInfoFromAps", &user));
+
+    PlatInfoReply(200, R"({"m_dwErrorId":)" + id + R"(,"sino_encrypt":0})");
+    ExpectRsp(U32(7), Err(false, 200, 1));
+    replies_.ExpectNone(ev::Ev_MT_GotoLoginAps);
+    mt::TPlatformType type;
+    EXPECT_FALSE(ReadKey("emMt_Rt_PlatformType", &type));
+
+    g_tApsLoginErrcode.Clear();
+    RegisterReply(200, R"({"m_dwErrorId":)" + id + R"(,"m_szE164NO":"999","m_szPwdMd5":"fake-id-md5"})");
+    replies_.Prepone(ev::Ev_MT_GotoLoginAps);  // log in again with the account as it was
+    EXPECT_EQ(DescribeWhole(g_tApsLoginErrcode), DescribeWhole(Err(false, 200, 1)));
+    EXPECT_EQ(ReadKey<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam").username(), "before");
+    replies_.Clear();
+  }
+}
+
+// Only the callbacks post the replies: the same messages from another peer
+// of the bus are dropped (no token, no platform, no account taken from it).
+TEST_F(LoginReplyTest, RepliesForgedByAPeerAreIgnored) {
+  svctest::ServiceLogCapture warns(env_.Fixture().Base() + "/login_reply_forged.log", log4cplus::WARN_LOG_LEVEL);
+  mt::TMtApsLoginParam param;
+  param.set_username("before");
+  WriteKey("emMt_Cfg_ApsLoginParam", param);
+  SeedRtAps();
+  auto reply = [](const std::string& body) {
+    mt::THttpCBParam p;
+    p.set_code(200);
+    p.set_body_data(body);
+    p.set_body_len(static_cast<uint32_t>(body.size()));
+    return p;
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    const char* warn;
+  } rows[] = {
+      {ev::Ev_MT_ApsLoginCB_Cmd,
+       LoginBody("", {{"m_tSipAddrInfo", R"({"m_szIpAddr":"10.0.0.3"})"}}, MtInfo("enableCall;") + PlatformAttr()),
+       "[HttpsCallBack] not posted by the service"},
+      {ev::Ev_MT_ApsPlatInfoCB_Cmd, R"({"m_dwErrorId":0,"sino_encrypt":1})",
+       "[PlatinfoCallBack] not posted by the service"},
+      {ev::Ev_MT_ApsRegisterCB_Cmd, R"({"m_dwErrorId":0,"m_szE164NO":"666","m_szPwdMd5":"fake-forged-md5"})",
+       "[AliApsRegisterCallBack] not posted by the service"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    env_.aps.Send(Msg(row.name, reply(row.body)));
+    env_.Bus().RunUntilIdle();
+    replies_.ExpectNothingElse();
+    EXPECT_NE(warns.Text().find(row.warn), std::string::npos) << row.warn;
+  }
+  EXPECT_EQ(g_strToken, "");
+  EXPECT_EQ(Login()->m_tSrvInfoFromAps.sip().ip(), 0u);
+  mt::TPlatformType type;
+  EXPECT_FALSE(ReadKey("emMt_Rt_PlatformType", &type));
+  EXPECT_EQ(ReadKey<mt::TMtApsLoginParam>("emMt_Cfg_ApsLoginParam").username(), "before");
+}
+
+// A new list while a backup list is in use is not taken as the configured
+// server's backup: the pending update waits for a login without one.
+TEST_F(LoginReplyTest, PendingBackupUpdateWaitsWhileABackupListIsInUse) {
+  SeedRtAps();  // a list before: the flags are left as they are
+  Login()->m_tCurApsSvr = ConfiguredAps(kReplyCfgIp);
+  g_bUpdateLastSuccessAps = true;
+  g_bLoginBackUp = true;
+  LoginReply(200, LoginBody("", {}, MtInfo("") + PlatformAttr()));
+  ExpectRsp(mt::TU32(), Err(true, 200, 0));
+  replies_.ExpectNone(ev::Ev_MT_BLL_SetBackUpAPSListCfg_Cmd);
+  EXPECT_TRUE(g_bUpdateLastSuccessAps);
+  EXPECT_TRUE(g_bLoginBackUp);
+  g_bLoginBackUp = false;
+}
+
+// A server configured by its IPv6 address: the same address first in the
+// new list is no change of server, another one is.
+TEST_F(LoginReplyTest, ServerConfiguredByIpv6ChangesOnlyForAnotherAddress) {
+  mt::TMtAPSSvrList cfg;
+  mt::TMtAPSSvr* svr = cfg.add_srv_addr_list();
+  svr->set_addr_type(mt::emSrvAddrTypeDefault);
+  svr->set_ipv6("fd00::20");
+  WriteKey("emMt_Cfg_APSList", cfg);
+  const struct {
+    const char* ip;
+    bool change;
+    uint32_t ipv4;  // what the notice carries for a dotted text
+  } rows[] = {{"fd00::20", false, 0}, {"fd00::21", true, 0}, {"10.0.0.5", true, kReplyIpA}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ip);
+    mtservicetest::WriteRecord("emMt_Rt_APS", mt::TMtAPSAddrFromSrv());
+    LoginReply(200, LoginBody(R"("m_tApsBackupList":)" + List(Entry(row.ip, 0), 1)));
+    if (row.change) {
+      auto got = replies_.Prepone(ev::Ev_MT_ChangeAps_Ntf);
+      ASSERT_TRUE(got.Found());
+      const auto* addr = got.Msg().GetBody<mt::TMTServerAddress>(0);
+      ASSERT_NE(addr, nullptr);
+      EXPECT_EQ(addr->ip(), row.ipv4);
+      EXPECT_EQ(addr->ipv6(), row.ipv4 != 0 ? "" : row.ip);
+      replies_.ExpectNone(ev::Ev_MT_LoginApsSvr_Rsp);
+    } else {
+      replies_.ExpectNone(ev::Ev_MT_ChangeAps_Ntf);
+      ExpectRsp(mt::TU32(), Err(false, 200, 0));
+    }
+    replies_.Clear();
+  }
+}
+
+// Members of the wrong JSON type are as missing ones.
+TEST_F(LoginReplyTest, MembersOfTheWrongTypeAreNotTaken) {
+  SeedRtAps();
+  LoginReply(200, LoginBody("", {{"m_tSipAddrInfo", R"({"m_szIpAddr":"10.0.0.3","m_wPort":"5060","m_wTlsPort":5061})"}},
+                            R"("m_tMtInfo":[{"m_szE164NO":"1234567","m_szToken":"fake-array-token"}],)" +
+                                PlatformAttr()));
+  ExpectRsp(mt::TU32(), Err(false, 200, 0));  // no user information
+  EXPECT_EQ(Login()->m_tSrvInfoFromAps.sip().ip(), kReplyIpC);
+  EXPECT_EQ(Login()->m_tSrvInfoFromAps.sip().port(), 0u);  // a text, not taken
+  EXPECT_EQ(Login()->m_tSrvInfoFromAps.sip().tls_port(), 5061u);
+  EXPECT_EQ(g_strToken, "");
+  mt::TMTUserInfoFromAps user;
+  EXPECT_FALSE(ReadKey("emMt_Rt_UserInfoFromAps", &user));
+}
+
+// A request just started logs that its reply brought the server list.
+TEST_F(LoginReplyTest, ReplyToARequestJustStartedIsLogged) {
+  SeedRtAps();
+  svctest::LevelLogCapture log(env_.Fixture().Base() + "/login_reply_start.log");
+  TApsRequestContext started{.value = 1, .request_state = 1};
+  LoginReply(200, LoginBody(""), &started);
+  ExpectRsp(U32(1), Err(false, 200, 0));
+  const std::string line = "[HttpsCallBack] received m_tSrvInfo, emRequestStart";
+  const size_t first = log.All().find(line);
+  EXPECT_NE(first, std::string::npos);
+  TApsRequestContext later{.value = 2, .request_state = 0};
+  LoginReply(200, LoginBody(""), &later);
+  ExpectRsp(U32(2), Err(false, 200, 0));
+  log.Stop();
+  EXPECT_EQ(log.All().find(line, first + 1), std::string::npos);
+}
+
+// A reply as posted to its handler shows in log lines without its texts.
+TEST(LoginReplyRecordText, ReplyTextsAreMasked) {
+  mt::THttpCBParam param;
+  param.set_code(200);
+  param.set_body_data(R"({"m_szToken":"fake-body-token"})");
+  param.set_body_len(32);
+  param.set_head_data("WWW-Authenticate: Digest nonce=\"fake-head-nonce\"");
+  const std::string text = DescribeRecord(param, {.single_line = true});
+  EXPECT_EQ(text.find("fake-body-token"), std::string::npos) << text;
+  EXPECT_EQ(text.find("fake-head-nonce"), std::string::npos) << text;
+  EXPECT_NE(text.find("code: 200"), std::string::npos) << text;
+  EXPECT_NE(text.find("body_len: 32"), std::string::npos) << text;
 }
 
 }  // namespace login_reply_test

@@ -10,9 +10,9 @@
 
 #include "conf/mtreg.h"
 #include "modules/mtserviceloginhandler.h"
+#include "modules/mtserviceloginjson.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
-#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -38,10 +38,6 @@ constexpr uint32_t kLoginApsChangedSameAddr = 23004;
 bool LoginApsIsFinalRefusal(uint32_t code) {
   return std::find(std::begin(kLoginApsFinalRefusals), std::end(kLoginApsFinalRefusals), code) !=
          std::end(kLoginApsFinalRefusals);
-}
-
-std::string LoginApsText(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
 }
 
 void LoginApsPostPlain(const char* name) {
@@ -94,8 +90,8 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
   MT_LOG_INFO(kMdlMtService,
               "[CMtServiceLoginHandler::OnLoginApsServerRsp] m_bChangeAps:%d  tCurApsAddr.is_new_aps():%d,"
               "m_bRecoverAps:%d,tCurApsAddr:%s,m_tLastApsSvrAddr:%s ",
-              static_cast<int>(m_bChangeAps), cur.is_new_aps() ? 1 : 0, 0, LoginApsText(cur).c_str(),
-              LoginApsText(m_tLastApsSvrAddr).c_str());
+              static_cast<int>(m_bChangeAps), cur.is_new_aps() ? 1 : 0, 0, LoginJsonRecordText(cur).c_str(),
+              LoginJsonRecordText(m_tLastApsSvrAddr).c_str());
   if (m_bChangeAps == 1) {
     if (cur.is_new_aps() && cur.priority() == m_tLastApsSvrAddr.priority()) {
       MT_LOG_INFO(kMdlMtService,
@@ -108,7 +104,7 @@ uint32_t CMtServiceLoginHandler::OnLoginApsServerRsp(CMtMsg* msg, uint32_t, uint
   }
   m_bChangeAps = 1;
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLoginApsServerRsp] post ApsLoginResult_Ntf:%s \n",
-              LoginApsText(result).c_str());
+              LoginJsonRecordText(result).c_str());
   PostApsLoginResult(result, false);
   if (result.aps_errcode() == kLoginApsChangedNewAddr) (void)OnLogoutAllServerCmd();
   // A login reply brought a new address list: it becomes the backup list of
@@ -141,11 +137,11 @@ void CMtServiceLoginHandler::LoginApsAgainIfRecvErrcode() {
   switch (next) {
     case Next::kRetryLater:
       MT_LOG_INFO(kMdlMtService, "[LoginApsAgainIfRecvErrcode] _Rt_CurAPS tCurApsAddr[%s] [%d] [%d]",
-                  LoginApsText(cur).c_str(), static_cast<int>(m_tLastApsSvrAddr.priority()), 0);
+                  LoginJsonRecordText(cur).c_str(), static_cast<int>(m_tLastApsSvrAddr.priority()), 0);
       SetTimer(kLoginApsAgainTimer, kLoginApsAgainMs);
       break;
     case Next::kNewAddr:
-      MT_LOG_INFO(kMdlMtService, "[LoginApsAgainIfRecvErrcode] _Rt_CurAPS tCurApsAddr[%s]", LoginApsText(cur).c_str());
+      MT_LOG_INFO(kMdlMtService, "[LoginApsAgainIfRecvErrcode] _Rt_CurAPS tCurApsAddr[%s]", LoginJsonRecordText(cur).c_str());
       LoginApsServer();
       break;
     case Next::kNextIp:
@@ -228,7 +224,7 @@ int CMtServiceLoginHandler::LoginApsAfterCloseSockets(CMessage*) {
   });
   MT_LOG_INFO(kMdlMtService,
               "[CMtServiceLoginHandler::LoginApsAfterCloseSockets] tCurApsAddr[%s] \n g_bHasCheckApsServerAuth[%d]",
-              LoginApsText(before).c_str(), 0);
+              LoginJsonRecordText(before).c_str(), 0);
   if (rc != 0) {
     MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::LoginApsAfterCloseSockets] emMt_Rt_CurAPS not updated\n");
     return 1;
@@ -292,7 +288,7 @@ uint32_t CMtServiceLoginHandler::SwitchBackUpAps(uint32_t bStart) {
       MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SwitchBackUpAps] emMt_Rt_PlatformType not stored\n");
     }
     MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::SwitchBackUpAps] aps_ip_info \n [%s]",
-                LoginApsText(backup).c_str());
+                LoginJsonRecordText(backup).c_str());
     LoginApsServer();
     return 1;
   }
@@ -305,7 +301,7 @@ uint32_t CMtServiceLoginHandler::SwitchBackUpAps(uint32_t bStart) {
     MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SwitchBackUpAps] emMt_Rt_APS not emptied\n");
   }
   MT_LOG_ERROR(kMdlMtService, "[CMtServiceLoginHandler::SwitchBackUpAps] stop login aps backup! g_tApsLoginErrcode[%s]",
-               LoginApsText(none).c_str());
+               LoginJsonRecordText(none).c_str());
   return 1;
 }
 

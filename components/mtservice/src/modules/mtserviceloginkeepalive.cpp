@@ -8,16 +8,15 @@
 // never logged, only their lengths.
 
 #include "modules/mtserviceloginhandler.h"
+#include "modules/mtserviceloginjson.h"
 
 #include <json/json.h>
 
-#include <cstring>
 #include <string>
 
 #include "modules/mtserviceloginstatic.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
-#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -28,59 +27,13 @@
 
 namespace {
 
-// The server entries compared, in the order of the comparison, with the
-// server type each is stored and announced under.
-struct TLoginKeepAliveSrvRow {
-  const mt::TMTServerAddress& (mt::TMTSrvInfoFromAps::*get)() const;
-  mt::EmServerType type;
-  const char* name;
+// The server entries compared, in the order of the comparison (weibo and
+// the CVS server are not compared).
+constexpr ELoginJsonSrv kLoginKeepAliveCompared[] = {
+    kLoginJsonSrvNms,     kLoginJsonSrvNts,     kLoginJsonSrvSus, kLoginJsonSrvPlatApi, kLoginJsonSrvMeeting,
+    kLoginJsonSrvXmpp,    kLoginJsonSrvNtp,     kLoginJsonSrvVrs, kLoginJsonSrvDcs,     kLoginJsonSrvNonH323,
+    kLoginJsonSrvStdH323, kLoginJsonSrvSip,     kLoginJsonSrvNs,  kLoginJsonSrvKis,     kLoginJsonSrvWebrtc,
 };
-
-const TLoginKeepAliveSrvRow kLoginKeepAliveSrvRows[] = {
-    {&mt::TMTSrvInfoFromAps::nms, mt::emNMS, "nms"},
-    {&mt::TMTSrvInfoFromAps::nts, mt::emNTS, "nts"},
-    {&mt::TMTSrvInfoFromAps::sus, mt::emSUS, "sus"},
-    {&mt::TMTSrvInfoFromAps::plat_api, mt::emNiPlatform, "plat_api"},
-    {&mt::TMTSrvInfoFromAps::meeting, mt::emNiMeeting, "meeting"},
-    {&mt::TMTSrvInfoFromAps::xmpp, mt::emXNU, "xmpp"},
-    {&mt::TMTSrvInfoFromAps::ntp, mt::emNTP, "ntp"},
-    {&mt::TMTSrvInfoFromAps::vrs, mt::emVRS, "vrs"},
-    {&mt::TMTSrvInfoFromAps::dcs, mt::emDCS, "dcs"},
-    {&mt::TMTSrvInfoFromAps::nonh323, mt::emNonH323, "nonh323"},
-    {&mt::TMTSrvInfoFromAps::stdh323, mt::emStdH323, "stdh323"},
-    {&mt::TMTSrvInfoFromAps::sip, mt::emSIP, "sip"},
-    {&mt::TMTSrvInfoFromAps::ns, mt::emNS, "ns"},
-    {&mt::TMTSrvInfoFromAps::kis, mt::emKIS, "kis"},
-    {&mt::TMTSrvInfoFromAps::webrtc, mt::emWebRtc, "webrtc"},
-};
-
-std::string LoginKeepAliveText(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
-
-void LoginKeepAlivePostPlain(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
-}
-
-// A member of a JSON document, null when the document is no object (a
-// reply that is an array or a number has none of the keys).
-const Json::Value& LoginKeepAliveMember(const Json::Value& doc, const char* key) {
-  static const Json::Value kNull;
-  if (!doc.isObject()) return kNull;
-  const Json::Value* v = doc.find(key, key + std::strlen(key));
-  return v != nullptr ? *v : kNull;
-}
-
-// The platform's error id: 0 when missing or not an integer; an integer
-// outside the u32 range is an error id that maps to no known one.
-uint32_t LoginKeepAliveErrorId(const Json::Value& doc) {
-  const Json::Value& v = LoginKeepAliveMember(doc, "m_dwErrorId");
-  if (v.isUInt()) return v.asUInt();
-  if (v.isIntegral()) return 0xFFFFFFFFu;
-  return 0;
-}
 
 // The entry X as an announced server of type T.
 mt::TMTServerAddr LoginKeepAliveAnnounced(const mt::TMTServerAddress& x, uint32_t type) {
@@ -117,32 +70,20 @@ mt::EmMtCallState LoginKeepAliveCallState() {
 
 void CMtServiceLoginHandler::APSKeepAliveCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen,
                                                   const char* head, int32_t headLen) {
-  // On the web-API client's thread: copy and post, nothing else.
-  mt::THttpCBParam param;
-  param.set_error(error);
-  param.set_code(code);
-  param.set_body_len(bodyLen > 0 ? static_cast<uint32_t>(bodyLen) : 0);
-  param.set_head_len(headLen > 0 ? static_cast<uint32_t>(headLen) : 0);
-  // The text up to its first NUL, never beyond the length given.
-  if (body != nullptr && bodyLen > 0) {
-    param.set_body_data(std::string(body, strnlen(body, static_cast<size_t>(bodyLen))));
-  }
-  if (head != nullptr && headLen > 0) {
-    param.set_head_data(std::string(head, strnlen(head, static_cast<size_t>(headLen))));
-  }
-  // The body and the header carry the token: only their lengths are printed.
+  // On the web-API client's thread: copy and post, nothing else. The body
+  // and the header carry the token: only their lengths are printed.
   MT_LOG_DEBUG(kMdlMtService, "[APSKeepAliveCallBack] ptParam: error: %d code: %u body_len: %u head_len: %u",
-               static_cast<int>(param.error()), param.code(), param.body_len(), param.head_len());
+               static_cast<int>(error), code, bodyLen > 0 ? static_cast<unsigned>(bodyLen) : 0u,
+               headLen > 0 ? static_cast<unsigned>(headLen) : 0u);
   MT_LOG_INFO(kMdlMtService, "[APSKeepAliveCallBack] post apsKeepAliveCB_Cmd to self ");
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_ApsKeepAliveCB_Cmd);
-  msg.AddBody(param);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
+  LoginJsonPostFromCallback("APSKeepAliveCallBack", ev::Ev_MT_ApsKeepAliveCB_Cmd, error, code, body, bodyLen, head,
+                            headLen, nullptr, 0);
 }
 
 // ---------------------------------------------------------------- the reply on the service's task
 
-uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t) {
+  if (!LoginJsonFromService("OnApsKeepAliveCBCmd", msg, srcId)) return 1;  // only the callback posts it
   const auto* param = msg != nullptr ? msg->GetBody<mt::THttpCBParam>(0) : nullptr;
   if (param == nullptr) return 1;
   mt::TMtApsLoginErrcode err;
@@ -153,29 +94,34 @@ uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t, uint
     const std::string& body = param->body_data();
     MT_LOG_DEBUG(kMdlMtService, "[OnApsKeepAliveCBCmd] info from APSKeepAliveCallBack:\n%zu bytes", body.size());
     Json::Value doc;
-    if (!PreParseHttpCBParam(body, param->body_len(), doc)) {
+    if (!LoginJsonParse(body, doc)) {
       MT_LOG_ERROR(kMdlMtService, "[OnApsKeepAliveCBCmd] json parse error[%zu bytes] set keep_alive timer again",
                    body.size());
     } else {
-      const uint32_t id = LoginKeepAliveErrorId(doc);
+      const uint32_t id = LoginJsonErrorId(doc);
       err.set_aps_errcode(MapApsErrId(id));
       if (!CheckApsErrIdAndRelogin(err, id)) {
         MT_LOG_INFO(kMdlMtService, "[OnApsKeepAliveCBCmd] dwError = %u, return", id);
         return 1;  // the login starts again; the keep-alive timer stays stopped
       }
-      const Json::Value& change = LoginKeepAliveMember(doc, "m_bServerChange");
-      const Json::Value& info = LoginKeepAliveMember(doc, "m_tSrvInfo");
+      const Json::Value& change = LoginJsonMember(doc, "m_bServerChange");
+      const Json::Value& info = LoginJsonMember(doc, "m_tSrvInfo");
       if (!change.isBool() || !change.asBool()) {
         MT_LOG_INFO(kMdlMtService, "[OnApsKeepAliveCBCmd] not change, set keep_alive timer again");
       } else if (!info.isObject()) {
         MT_LOG_ERROR(kMdlMtService, "[OnApsKeepAliveCBCmd] m_tSrvInfo is error, set keep_alive timer again ");
       } else {
         mt::TMTSrvInfoFromAps svrs;
+        // Emptied as a read-modify-write: the store takes no empty value for
+        // a key that holds nothing yet as a plain write.
         mt::TMtAPSAddrFromSrv none;
-        if (mtDscSetData("emMt_Rt_APS", &none) != 0) {
+        if (mtDscUpdate("emMt_Rt_APS", &none, [](mt::TMtAPSAddrFromSrv& r) {
+              r.Clear();
+              return true;
+            }) != 0) {
           MT_LOG_ERROR(kMdlMtService, "[OnApsKeepAliveCBCmd] emMt_Rt_APS not emptied");
         }
-        const Json::Value& list = LoginKeepAliveMember(info, "m_tApsBackupList");
+        const Json::Value& list = LoginJsonMember(info, "m_tApsBackupList");
         if (list.isNull()) {
           MT_LOG_ERROR(kMdlMtService, "[OnApsKeepAliveCBCmd] m_tApsBackupList is null");
         } else if (ParseAndStoreAPSAddrs(list, svrs)) {
@@ -192,7 +138,7 @@ uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t, uint
         m_tSrvInfoFromAps = svrs;
         if (changed) {
           MT_LOG_INFO(kMdlMtService, "[OnApsKeepAliveCBCmd] post _SrvAddrsChanged_Ntf:[%s] ",
-                      LoginKeepAliveText(m_tChangedSrvAddrs).c_str());
+                      LoginJsonRecordText(m_tChangedSrvAddrs).c_str());
           CMtMsg ntf;
           ntf.SetMsgId(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
           ntf.AddBody(m_tChangedSrvAddrs);
@@ -213,7 +159,7 @@ uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t, uint
     }
     m_bRecoverAps = 0;
     if (LoginKeepAliveCallState() == mt::emCallIdle) {
-      LoginKeepAlivePostPlain(ev::Ev_MT_GotoLoginAps);
+      LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
       return 1;  // the keep-alive timer stays stopped
     }
     // During a call the address server stays in use.
@@ -236,7 +182,7 @@ bool CMtServiceLoginHandler::IsCurApsInNewApsList(const mt::TMtAPSSvrAddr& cur) 
     }
   }
   MT_LOG_INFO(kMdlMtService, "[IsCurApsInNewApsList] something has changed CurAPS[%s]",
-              LoginKeepAliveText(cur).c_str());
+              LoginJsonRecordText(cur).c_str());
   return false;
 }
 
@@ -254,12 +200,13 @@ bool CMtServiceLoginHandler::CheckTMTSrvInfoFromApsChanges(const mt::TMTSrvInfoF
   } else {
     m_emSrvChangeDefer = EmSrvChangeDefer::kNone;
   }
-  for (const TLoginKeepAliveSrvRow& row : kLoginKeepAliveSrvRows) {
+  for (const ELoginJsonSrv index : kLoginKeepAliveCompared) {
+    const TLoginJsonSrvRow& row = kLoginJsonSrvRows[index];
     // A missing entry compares as an empty one (the accessor's default).
     const mt::TMTServerAddress& now = (svrs.*row.get)();
     const mt::TMTServerAddress& before = (m_tSrvInfoFromAps.*row.get)();
     if (LoginKeepAliveSameEntry(now, before)) continue;
-    (void)AddChangedSrvToList(now, row.type);
+    (void)AddChangedSrvToList(now, static_cast<uint32_t>(row.type));
     MT_LOG_INFO(kMdlMtService, "[CheckTMTSrvInfoFromApsChanges] %s is changed", row.name);
   }
   m_emSrvChangeDefer = EmSrvChangeDefer::kNone;
@@ -278,6 +225,9 @@ uint32_t CMtServiceLoginHandler::AddChangedSrvToList(const mt::TMTServerAddress&
     m_mapDelayedSrvAddr[type] = addr;  // a change held earlier gives way to this one
     return 1;
   }
+  // Announced now: a change of the same server held earlier is older than
+  // this one and must not be announced and stored over it later.
+  m_mapDelayedSrvAddr.erase(type);
   *m_tChangedSrvAddrs.add_server_addr() = LoginKeepAliveAnnounced(addr, type);
   (void)SaveServerAddr(type, addr);  // types of the table are all stored
   return 1;

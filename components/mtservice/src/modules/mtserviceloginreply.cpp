@@ -8,6 +8,7 @@
 // below them runs on the service's task.
 
 #include "modules/mtserviceloginhandler.h"
+#include "modules/mtserviceloginjson.h"
 
 #include <json/json.h>
 
@@ -28,7 +29,6 @@
 #include "mtcommon/mthelpers.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
-#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicelog.h"
@@ -40,10 +40,6 @@
 
 namespace {
 
-// A reply body larger than this is not parsed.
-constexpr size_t kLoginReplyMaxBody = 1024 * 1024;
-// Nesting the reader follows before it gives up.
-constexpr int kLoginReplyStackLimit = 64;
 // The platform's answer to a self-built platform on a model that cannot use
 // one.
 constexpr uint32_t kLoginReplySelfBuiltRefused = 60000;
@@ -81,42 +77,19 @@ constexpr const char* kLoginReplyPrivileges[] = {
     "enableAutoCreateMeeting",
 };
 
-// The server objects of "m_tSrvInfo", in the order they are filled.
-struct TLoginReplySrvKey {
-  const char* key;
-  mt::TMTServerAddress* (mt::TMTSrvInfoFromAps::*field)();
+// The servers SaveServerAndUserInfoFromApsToDs stores before it reads the
+// stack in use, in its order; then these, then the H.323 server of that stack.
+constexpr ELoginJsonSrv kLoginReplySaveFirst[] = {
+    kLoginJsonSrvNms, kLoginJsonSrvNts, kLoginJsonSrvSus, kLoginJsonSrvPlatApi, kLoginJsonSrvMeeting,
+    kLoginJsonSrvXmpp, kLoginJsonSrvNtp, kLoginJsonSrvVrs, kLoginJsonSrvDcs, kLoginJsonSrvSip,
 };
-const TLoginReplySrvKey kLoginReplySrvKeys[] = {
-    {"m_tNmsAddrInfo", &mt::TMTSrvInfoFromAps::mutable_nms},
-    {"m_tNdsAddrInfo", &mt::TMTSrvInfoFromAps::mutable_nts},
-    {"m_tSusAddrInfo", &mt::TMTSrvInfoFromAps::mutable_sus},
-    {"m_tPlatApiAddrInfo", &mt::TMTSrvInfoFromAps::mutable_plat_api},
-    {"m_tMeetingAddrInfo", &mt::TMTSrvInfoFromAps::mutable_meeting},
-    {"m_tWeiboAddrInfo", &mt::TMTSrvInfoFromAps::mutable_weibo},
-    {"m_tNtpAddrInfo", &mt::TMTSrvInfoFromAps::mutable_ntp},
-    {"m_tVrsAddrInfo", &mt::TMTSrvInfoFromAps::mutable_vrs},
-    {"m_tDcsAddrInfo", &mt::TMTSrvInfoFromAps::mutable_dcs},
-    {"m_tXmppAddrInfo", &mt::TMTSrvInfoFromAps::mutable_xmpp},
-    {"m_tStdH323AddrInfo", &mt::TMTSrvInfoFromAps::mutable_stdh323},
-    {"m_tNonH323AddrInfo", &mt::TMTSrvInfoFromAps::mutable_nonh323},
-    {"m_tSipAddrInfo", &mt::TMTSrvInfoFromAps::mutable_sip},
-    {"m_tNsAddrInfo", &mt::TMTSrvInfoFromAps::mutable_ns},
-    {"m_tKisAddrInfo", &mt::TMTSrvInfoFromAps::mutable_kis},
-    {"m_tWebrtcAddrInfo", &mt::TMTSrvInfoFromAps::mutable_webrtc},
-    {"m_tCvsAddrInfo", &mt::TMTSrvInfoFromAps::mutable_csv},
+constexpr ELoginJsonSrv kLoginReplySaveThen[] = {
+    kLoginJsonSrvNs, kLoginJsonSrvKis, kLoginJsonSrvWebrtc, kLoginJsonSrvCsv,
 };
 
-std::string LoginReplyText(const google::protobuf::Message& record) {
-  return DescribeRecord(record, {.single_line = true});
-}
-
-// ---- JSON access: a member of an object, null for anything else (jsoncpp
-// refuses member lookups on arrays and scalars).
-
-const Json::Value& LoginReplyMember(const Json::Value& v, const char* key) {
-  if (!v.isObject()) return Json::Value::nullSingleton();
-  const Json::Value* found = v.find(key, key + std::strlen(key));
-  return found != nullptr ? *found : Json::Value::nullSingleton();
+void LoginReplySaveRow(const mt::TMTSrvInfoFromAps& svrs, ELoginJsonSrv index) {
+  const TLoginJsonSrvRow& row = kLoginJsonSrvRows[index];
+  (void)SaveServerAddr(row.type, (svrs.*row.get)());
 }
 
 bool LoginReplyIsInt(const Json::Value& v) { return v.isInt() || v.isUInt(); }
@@ -129,34 +102,17 @@ uint32_t LoginReplyU32(const Json::Value& v) {
 
 // The member as an integer, when it is one.
 bool LoginReplyGetInt(const Json::Value& obj, const char* key, uint32_t& out) {
-  const Json::Value& v = LoginReplyMember(obj, key);
+  const Json::Value& v = LoginJsonMember(obj, key);
   if (!LoginReplyIsInt(v)) return false;
   out = LoginReplyU32(v);
   return true;
 }
 
 bool LoginReplyGetText(const Json::Value& obj, const char* key, std::string& out) {
-  const Json::Value& v = LoginReplyMember(obj, key);
+  const Json::Value& v = LoginJsonMember(obj, key);
   if (!v.isString()) return false;
   out = v.asString();
   return true;
-}
-
-// Parses text into doc under the size bound. False when it is too large or
-// no valid JSON.
-bool LoginReplyParse(const std::string& text, Json::Value& doc) {
-  if (text.size() > kLoginReplyMaxBody) return false;
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["stackLimit"] = kLoginReplyStackLimit;
-  builder["failIfExtra"] = false;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  try {
-    return reader->parse(text.data(), text.data() + text.size(), &doc, &errors);
-  } catch (const std::exception&) {  // nesting beyond the limit
-    return false;
-  }
 }
 
 // The address text of a reply: a dotted IPv4 address in network byte order,
@@ -173,58 +129,12 @@ void LoginReplySetAddrText(const std::string& text, mt::TMTServerAddress& addr) 
   }
 }
 
-void LoginReplyPostPlain(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
-}
-
 void LoginReplyPostRsp(const mt::TU32& value, const mt::TMtApsLoginErrcode& err) {
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_LoginApsSvr_Rsp);
   msg.AddBody(value);
   msg.AddBody(err);
   (void)PostMsgToDispatch(msg, emRouteNotify, 0);
-}
-
-// A text the web-API client delivered (not terminated): up to its first
-// NUL, at most len bytes.
-std::string LoginReplyCbText(const char* data, int32_t len) {
-  if (data == nullptr || len <= 0) return {};
-  return std::string(data, ::strnlen(data, static_cast<size_t>(len)));
-}
-
-// A reply callback's arguments into one message to the module (the network
-// thread). A reply too large for the bus goes without body and header
-// texts: its handler then fails the attempt instead of waiting for ever.
-void LoginReplyPostFromCallback(const char* caller, const char* name, int32_t error, uint32_t code,
-                                const char* body, int32_t bodyLen, const char* head, int32_t headLen,
-                                const void* context, size_t contextLen) {
-  mt::THttpCBParam param;
-  param.set_error(error);
-  param.set_code(code);
-  if (body != nullptr && bodyLen > 0) {
-    param.set_body_data(LoginReplyCbText(body, bodyLen));
-    param.set_body_len(static_cast<uint32_t>(bodyLen));
-  }
-  if (head != nullptr && headLen > 0) {
-    param.set_head_data(LoginReplyCbText(head, headLen));
-    param.set_head_len(static_cast<uint32_t>(headLen));
-  }
-  if (context != nullptr && contextLen != 0) {
-    param.set_context(std::string(static_cast<const char*>(context), contextLen));
-  }
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(param);
-  if (msg.EncodedSize() > kMtMsgMaxLen) {
-    MT_LOG_ERROR(kMdlMtService, "[%s] reply of %zu bytes does not fit a message, posted without its texts",
-                 caller, msg.EncodedSize());
-    mt::THttpCBParam* posted = msg.GetMutableBody<mt::THttpCBParam>(0);
-    posted->clear_body_data();
-    posted->clear_head_data();
-  }
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
 }
 
 // The registration address's scheme: as the APS client's, HTTPS unless
@@ -240,25 +150,26 @@ const char* LoginReplyRegisterScheme() {
 
 void CMtServiceLoginHandler::HttpsCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen,
                                            const char* head, int32_t headLen, void* context) {
-  LoginReplyPostFromCallback("HttpsCallBack", ev::Ev_MT_ApsLoginCB_Cmd, error, code, body, bodyLen, head, headLen,
+  LoginJsonPostFromCallback("HttpsCallBack", ev::Ev_MT_ApsLoginCB_Cmd, error, code, body, bodyLen, head, headLen,
                              context, context != nullptr ? sizeof(TApsRequestContext) : 0);
 }
 
 void CMtServiceLoginHandler::PlatinfoCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen,
                                               const char* head, int32_t headLen, void* context) {
-  LoginReplyPostFromCallback("PlatinfoCallBack", ev::Ev_MT_ApsPlatInfoCB_Cmd, error, code, body, bodyLen, head,
+  LoginJsonPostFromCallback("PlatinfoCallBack", ev::Ev_MT_ApsPlatInfoCB_Cmd, error, code, body, bodyLen, head,
                              headLen, context, context != nullptr ? sizeof(uint32_t) : 0);
 }
 
 void CMtServiceLoginHandler::AliApsRegisterCallBack(int32_t error, uint32_t code, const char* body, int32_t bodyLen,
                                                     const char* head, int32_t headLen, void*) {
-  LoginReplyPostFromCallback("AliApsRegisterCallBack", ev::Ev_MT_ApsRegisterCB_Cmd, error, code, body, bodyLen,
+  LoginJsonPostFromCallback("AliApsRegisterCallBack", ev::Ev_MT_ApsRegisterCB_Cmd, error, code, body, bodyLen,
                              head, headLen, nullptr, 0);
 }
 
 // ---------------------------------------------------------------- the login reply
 
-uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t) {
+  if (!LoginJsonFromService("HttpsCallBack", msg, srcId)) return 1;  // only the callback posts it
   const auto* param = msg != nullptr ? msg->GetBody<mt::THttpCBParam>(0) : nullptr;
   if (param == nullptr) {
     MT_LOG_WARN(kMdlMtService, "[HttpsCallBack] no THttpCBParam, dropped ");
@@ -281,8 +192,8 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t, uint32_t
   if (code == 200 && param->body_len() != 0) {
     Json::Value doc;
     if (PreParseHttpCBParam(param->body_data(), param->body_len(), doc) &&
-        IsOkApsErrId(LoginReplyU32(LoginReplyMember(doc, "m_dwErrorId")), err)) {
-      const Json::Value& info = LoginReplyMember(doc, "m_tSrvInfo");
+        IsOkApsErrId(LoginJsonErrorId(doc), err)) {
+      const Json::Value& info = LoginJsonMember(doc, "m_tSrvInfo");
       if (!info.isObject()) {
         MT_LOG_ERROR(kMdlMtService, "[HttpsCallBack] m_tSrvInfo is error");
       } else {
@@ -297,8 +208,8 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t, uint32_t
         mt::TMTSrvInfoFromAps svrs;
         bool parsed = false;
         bool old = false;
-        const Json::Value& backup = LoginReplyMember(info, "m_tApsBackupList");
-        const Json::Value& oldList = LoginReplyMember(info, "m_tApsSrvIpList");
+        const Json::Value& backup = LoginJsonMember(info, "m_tApsBackupList");
+        const Json::Value& oldList = LoginJsonMember(info, "m_tApsSrvIpList");
         if (!backup.isNull()) {
           parsed = ParseAndStoreAPSAddrs(backup, svrs);
         } else if (oldList.isObject()) {
@@ -334,15 +245,15 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t, uint32_t
         FillSrvInfoFromAps(info, svrs);
         m_tSrvInfoFromAps = svrs;
 
-        const Json::Value& mtInfo = LoginReplyMember(doc, "m_tMtInfo");
+        const Json::Value& mtInfo = LoginJsonMember(doc, "m_tMtInfo");
         if (mtInfo.isObject()) {
           mt::TMTUserInfoFromAps user;
           std::string privileges;
           ParseUserInfoFromAps(mtInfo, user, privileges);
-          const Json::Value& attr = LoginReplyMember(doc, "m_tPlatformAttr");
+          const Json::Value& attr = LoginJsonMember(doc, "m_tPlatformAttr");
           if (attr.isObject()) {
             ParsePlatformAttr(attr);
-            const Json::Value& selfBuilt = LoginReplyMember(attr, "m_bSelfBuilt");
+            const Json::Value& selfBuilt = LoginJsonMember(attr, "m_bSelfBuilt");
             if (selfBuilt.isBool()) {
               const bool sb = selfBuilt.asBool();
               if (sb && MtCurModelFlagA() == 0) {
@@ -373,7 +284,7 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t, uint32_t
         // The header block carries the challenge: only its length is logged.
         const std::string headText = std::to_string(param->head_data().size()) + " bytes";
         MT_LOG_DEBUG(kMdlMtService, "[HttpsCallBack] 401 header:%s ", headText.c_str());
-        LoginReplyPostPlain(ev::Ev_MT_GotoLoginAps);
+        LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
         return 1;
       }
     } else {
@@ -392,7 +303,8 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t, uint32_t
 
 // ---------------------------------------------------------------- the platform information
 
-uint32_t CMtServiceLoginHandler::OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtServiceLoginHandler::OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t) {
+  if (!LoginJsonFromService("PlatinfoCallBack", msg, srcId)) return 1;  // only the callback posts it
   const auto* param = msg != nullptr ? msg->GetBody<mt::THttpCBParam>(0) : nullptr;
   if (param == nullptr) {
     MT_LOG_WARN(kMdlMtService, "[PlatinfoCallBack] no THttpCBParam, dropped ");
@@ -415,9 +327,9 @@ uint32_t CMtServiceLoginHandler::OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t, uint3
   if (code == 200 && param->body_len() != 0) {
     Json::Value doc;
     if (PreParseHttpCBParam(param->body_data(), param->body_len(), doc) &&
-        IsOkApsErrId(LoginReplyU32(LoginReplyMember(doc, "m_dwErrorId")), err)) {
+        IsOkApsErrId(LoginJsonErrorId(doc), err)) {
       g_bEnableLDAP = false;
-      const Json::Value& auth = LoginReplyMember(doc, "authentication");
+      const Json::Value& auth = LoginJsonMember(doc, "authentication");
       if (auth.isArray()) {
         for (Json::ArrayIndex i = 0; i < auth.size(); ++i) {
           const Json::Value& item = auth[i];
@@ -425,9 +337,9 @@ uint32_t CMtServiceLoginHandler::OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t, uint3
             MT_LOG_WARN(kMdlMtService, "[PlatinfoCallBack] authentication[%d] is not object ", static_cast<int>(i));
             continue;
           }
-          const Json::Value& authType = LoginReplyMember(item, "auth_type");
+          const Json::Value& authType = LoginJsonMember(item, "auth_type");
           const int64_t a = LoginReplyIsInt(authType) ? static_cast<int64_t>(LoginReplyU32(authType)) : -1;
-          const Json::Value& enc = LoginReplyMember(item, "enc_type");
+          const Json::Value& enc = LoginJsonMember(item, "enc_type");
           if (enc.isArray() && !enc.empty() && LoginReplyIsInt(enc[0u]) && a == 0 && LoginReplyU32(enc[0u]) == 0) {
             g_bEnableLDAP = true;
             MT_LOG_INFO(kMdlMtService, "[PlatinfoCallBack] platform enable the LDAP ");
@@ -459,7 +371,7 @@ uint32_t CMtServiceLoginHandler::OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t, uint3
         }
         MT_LOG_INFO(kMdlMtService, "[PlatinfoCallBack] g_emPlatform[%s] post gotoLoginAps msg ",
                     mt::EmPlatform_Name(static_cast<mt::EmPlatform>(platform)).c_str());
-        LoginReplyPostPlain(ev::Ev_MT_GotoLoginAps);
+        LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
         return 1;
       }
     }
@@ -509,7 +421,8 @@ void CMtServiceLoginHandler::AliApsRegister() {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::AliApsRegister] end");
 }
 
-uint32_t CMtServiceLoginHandler::OnApsRegisterCBCmd(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtServiceLoginHandler::OnApsRegisterCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t) {
+  if (!LoginJsonFromService("AliApsRegisterCallBack", msg, srcId)) return 1;  // only the callback posts it
   const auto* param = msg != nullptr ? msg->GetBody<mt::THttpCBParam>(0) : nullptr;
   if (param == nullptr) {
     MT_LOG_WARN(kMdlMtService, "[AliApsRegisterCallBack] no THttpCBParam, dropped ");
@@ -523,11 +436,11 @@ uint32_t CMtServiceLoginHandler::OnApsRegisterCBCmd(CMtMsg* msg, uint32_t, uint3
     const std::string& text = param->body_data();
     if (text.empty()) return 1;
     Json::Value doc;
-    if (!LoginReplyParse(text, doc)) {
+    if (!LoginJsonParse(text, doc)) {
       MT_LOG_ERROR(kMdlMtService, "[AliApsRegisterCallBack] reply of %zu bytes is no valid json", text.size());
       return 1;
     }
-    const uint32_t id = LoginReplyU32(LoginReplyMember(doc, "m_dwErrorId"));
+    const uint32_t id = LoginJsonErrorId(doc);
     err.set_aps_errcode(MapApsErrId(id));
     if (CheckApsErrIdAndRelogin(err, id)) {
       // The next login uses the account the platform assigned.
@@ -540,7 +453,7 @@ uint32_t CMtServiceLoginHandler::OnApsRegisterCBCmd(CMtMsg* msg, uint32_t, uint3
       if (mtDscSetData("emMt_Cfg_ApsLoginParam", &login) != 0) {
         MT_LOG_ERROR(kMdlMtService, "[AliApsRegisterCallBack] emMt_Cfg_ApsLoginParam not stored\n");
       }
-      LoginReplyPostPlain(ev::Ev_MT_GotoLoginAps);
+      LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
     } else {
       MT_LOG_INFO(kMdlMtService, "[AliApsRegisterCallBack] dwError = %u", id);
     }
@@ -556,7 +469,7 @@ uint32_t CMtServiceLoginHandler::OnApsRegisterCBCmd(CMtMsg* msg, uint32_t, uint3
 
 bool CMtServiceLoginHandler::PreParseHttpCBParam(const std::string& body, uint32_t bodyLen, Json::Value& doc) {
   if (bodyLen == 0 || body.empty()) return false;
-  if (!LoginReplyParse(body, doc)) {
+  if (!LoginJsonParse(body, doc)) {
     MT_LOG_ERROR(kMdlMtService, "[PreParseHttpCBParam] json parse error");
     return false;
   }
@@ -583,14 +496,14 @@ bool CMtServiceLoginHandler::CheckApsErrIdAndRelogin(mt::TMtApsLoginErrcode& err
   if (id == 0) return true;
   err.set_is_sucess(false);
   KeepApsLoginFailure(err);
-  LoginReplyPostPlain(ev::Ev_MT_GotoLoginAps);
+  LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
   return false;
 }
 
 bool CMtServiceLoginHandler::ParseAndStoreAPSAddrs(const Json::Value& list, mt::TMTSrvInfoFromAps& svrs) {
   uint32_t count = 0;
   (void)LoginReplyGetInt(list, "m_dwCurSize", count);
-  const Json::Value& array = LoginReplyMember(list, "m_atArray");
+  const Json::Value& array = LoginJsonMember(list, "m_atArray");
   if (!array.isArray()) {
     MT_LOG_ERROR(kMdlMtService, "[ParseAPSAddrs] m_atArray is not array");
     return false;
@@ -631,7 +544,7 @@ bool CMtServiceLoginHandler::ParseAndStoreAPSAddrs(const Json::Value& list, mt::
   for (int i = 0; i < svrs.aps_list_size(); ++i) {
     (void)SaveServerAddr(mt::emAPS, svrs.aps_list(i));
     MT_LOG_INFO(kMdlMtService, "[ParseAndStoreAPSAddrs] new list [%d] aps_svr_ip[%s] ", i,
-                LoginReplyText(svrs.aps_list(i)).c_str());
+                LoginJsonRecordText(svrs.aps_list(i)).c_str());
   }
   return true;
 }
@@ -639,7 +552,7 @@ bool CMtServiceLoginHandler::ParseAndStoreAPSAddrs(const Json::Value& list, mt::
 bool CMtServiceLoginHandler::ParseOldAPSAddrs(const Json::Value& list, mt::TMTSrvInfoFromAps& svrs) {
   uint32_t count = 0;
   (void)LoginReplyGetInt(list, "m_dwCurSize", count);
-  const Json::Value& array = LoginReplyMember(list, "m_atArray");
+  const Json::Value& array = LoginJsonMember(list, "m_atArray");
   if (!array.isArray()) {
     MT_LOG_ERROR(kMdlMtService, "[ParseOldAPSAddrs] m_atArray error, cannot parse! ");
     return false;
@@ -673,11 +586,11 @@ bool CMtServiceLoginHandler::ParseOldAPSAddrs(const Json::Value& list, mt::TMTSr
 }
 
 void CMtServiceLoginHandler::FillSrvInfoFromAps(const Json::Value& info, mt::TMTSrvInfoFromAps& svrs) {
-  for (const TLoginReplySrvKey& row : kLoginReplySrvKeys) FillSvrInfo(info, row.key, *(svrs.*row.field)());
+  for (const TLoginJsonSrvRow& row : kLoginJsonSrvRows) FillSvrInfo(info, row.key, *(svrs.*row.field)());
 }
 
 void CMtServiceLoginHandler::FillSvrInfo(const Json::Value& info, const char* key, mt::TMTServerAddress& addr) {
-  const Json::Value& obj = LoginReplyMember(info, key);
+  const Json::Value& obj = LoginJsonMember(info, key);
   if (!obj.isObject()) {
     MT_LOG_ERROR(kMdlMtService, "[SRVLOGIN] [FillSvrInfo]  parse key: (%s) error !!", key);
     return;
@@ -742,12 +655,12 @@ void CMtServiceLoginHandler::ParsePlatformAttr(const Json::Value& attr) {
   } else {
     g_emResourceType = mt::emResourceType_None;
   }
-  const Json::Value& selfBuilt = LoginReplyMember(attr, "m_bSelfBuilt");
+  const Json::Value& selfBuilt = LoginJsonMember(attr, "m_bSelfBuilt");
   if (!selfBuilt.isBool()) return;
   mt::TMTUserPrevilege prev;
   (void)mtDscGetData("emMt_Rt_UserPrevilege", &prev);  // nothing stored: no privilege
   prev.set_selfbuilt(selfBuilt.asBool());
-  const Json::Value& portMedia = LoginReplyMember(attr, "m_bSupportPortMedia");
+  const Json::Value& portMedia = LoginJsonMember(attr, "m_bSupportPortMedia");
   prev.set_portmedia(portMedia.isBool() && portMedia.asBool());
   std::string confType;
   if (LoginReplyGetText(attr, "m_szSupportConfType", confType)) {
@@ -836,27 +749,11 @@ void CMtServiceLoginHandler::SaveServerAndUserInfoFromApsToDs(const mt::TMTSrvIn
   if (mtDscSetData("emMt_Cfg_TerminalName", &name) != 0) {
     MT_LOG_ERROR(kMdlMtService, "[SaveServerAndUserInfoFromApsToDs] emMt_Cfg_TerminalName not stored\n");
   }
-  (void)SaveServerAddr(mt::emNMS, svrs.nms());
-  (void)SaveServerAddr(mt::emNTS, svrs.nts());
-  (void)SaveServerAddr(mt::emSUS, svrs.sus());
-  (void)SaveServerAddr(mt::emNiPlatform, svrs.plat_api());
-  (void)SaveServerAddr(mt::emNiMeeting, svrs.meeting());
-  (void)SaveServerAddr(mt::emXNU, svrs.xmpp());
-  (void)SaveServerAddr(mt::emNTP, svrs.ntp());
-  (void)SaveServerAddr(mt::emVRS, svrs.vrs());
-  (void)SaveServerAddr(mt::emDCS, svrs.dcs());
-  (void)SaveServerAddr(mt::emSIP, svrs.sip());
+  for (const ELoginJsonSrv index : kLoginReplySaveFirst) LoginReplySaveRow(svrs, index);
   mt::TBOOL32 standard;
   (void)mtDscGetData("emMt_Rt_IsH323StackStand", &standard);  // nothing stored: not standard
-  (void)SaveServerAddr(mt::emNS, svrs.ns());
-  (void)SaveServerAddr(mt::emKIS, svrs.kis());
-  (void)SaveServerAddr(mt::emWebRtc, svrs.webrtc());
-  (void)SaveServerAddr(mt::emCsv, svrs.csv());
-  if (standard.value()) {
-    (void)SaveServerAddr(mt::emStdH323, svrs.stdh323());
-  } else {
-    (void)SaveServerAddr(mt::emNonH323, svrs.nonh323());
-  }
+  for (const ELoginJsonSrv index : kLoginReplySaveThen) LoginReplySaveRow(svrs, index);
+  LoginReplySaveRow(svrs, standard.value() ? kLoginJsonSrvStdH323 : kLoginJsonSrvNonH323);
   MT_LOG_INFO(kMdlMtService, "[SaveServerAndUserInfoFromApsToDs] End");
 }
 
@@ -910,7 +807,7 @@ void CMtServiceLoginHandler::ResetPlatformAndGotoLoginAps() {
   if (mtDscSetData("emMt_Rt_PlatformType", &type) != 0) {
     MT_LOG_ERROR(kMdlMtService, "[ResetPlatformAndGotoLoginAps] emMt_Rt_PlatformType not stored\n");
   }
-  LoginReplyPostPlain(ev::Ev_MT_GotoLoginAps);
+  LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
 }
 
 // ---------------------------------------------------------------- backup lists
