@@ -347,7 +347,9 @@ TEST_F(LoginEngineTest, TacticsAsRead) {
   EXPECT_EQ(pre(mt::emNTS), (std::vector<mt::EmServerType>{mt::emNMS}));
   EXPECT_EQ(pre(mt::emSIP), (std::vector<mt::EmServerType>{mt::emXNU}));
   for (uint32_t t = 0; t < CMtServiceLoginHandler::kSvrTypeCount; ++t) {
-    if (t != mt::emXNU && t != mt::emNTS && t != mt::emSIP) EXPECT_EQ(Login()->m_atSvrLoginInfo[t].dwPreSvrNum, 0u) << t;
+    if (t != mt::emXNU && t != mt::emNTS && t != mt::emSIP) {
+      EXPECT_EQ(Login()->m_atSvrLoginInfo[t].dwPreSvrNum, 0u) << t;
+    }
   }
 
   SetTactics({EngTactic(mt::emNTS, {})});  // the IM server's tactic stays
