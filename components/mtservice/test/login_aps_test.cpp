@@ -323,41 +323,39 @@ TEST(LoginApsChange, LaterAcceptedResponses) {
 }
 
 // Timer 29488: a new address of another priority is left again after its
-// timeout; with no call the module asks the APS client for a change.
-TEST_F(LoginApsTest, NewAddressIsLeftAfterItsTimeout) {
-  WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0));
-  Accepted(kLoginIpA);
-  mt::TMtAPSSvrAddr cur = ApsAddr(kLoginIpB, 1, true, 4000);
-  cur.set_is_new_aps(true);
-  WriteKey("emMt_Rt_CurAPS", cur);
-  Respond(true);
-  env_.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
-  env_.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).With(LoginErr(true, 23003));
-  LoginApsExpectLogoutAll(env_);
-  env_.Bus().AdvanceBy(3900ms);
-  env_.ExpectQuiet();
-  env_.Bus().AdvanceBy(200ms);
-  env_.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));
-  env_.ExpectQuiet();
-}
-
-// A new address whose timeout is 0 is left after a second, not on the next
-// tick.
-TEST_F(LoginApsTest, NewAddressWithoutATimeoutIsLeftAfterOneSecond) {
-  WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0));
-  Accepted(kLoginIpA);
-  mt::TMtAPSSvrAddr cur = ApsAddr(kLoginIpB, 1, true, 0);
-  cur.set_is_new_aps(true);
-  WriteKey("emMt_Rt_CurAPS", cur);
-  Respond(true);
-  env_.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
-  env_.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).With(LoginErr(true, 23003));
-  LoginApsExpectLogoutAll(env_);
-  env_.Bus().AdvanceBy(900ms);
-  env_.ExpectQuiet();
-  env_.Bus().AdvanceBy(200ms);
-  env_.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));
-  env_.ExpectQuiet();
+// timeout (a timeout of 0 after a second, not on the next tick); with no
+// call the module asks the APS client for a change.
+TEST(LoginApsTimeout, NewAddressIsLeftAfterItsTimeout) {
+  const struct {
+    uint32_t timeoutMs;
+    std::chrono::milliseconds due;
+  } cases[] = {{4000, 4000ms}, {0, 1000ms}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeoutMs);
+    LoginEnv env;  // a fresh service per case
+    const auto respond = [&env] {
+      env.aps.Send(ApsRsp(true));
+      env.Bus().RunUntilIdle();
+    };
+    WriteKey("emMt_Rt_CurAPS", ApsAddr(kLoginIpA, 0));
+    respond();  // the first accepted response
+    env.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
+    env.ui.Prepone(ev::Ev_MT_BLL_ApsLoginResult_Ntf).WithBodyCount(2).With(LoginErr(true)).With(LoginInfo(kLoginIpA));
+    env.ui.Prepone(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf).With(LoginApsState(mt::emLogin_Succ));
+    env.ExpectQuiet();
+    mt::TMtAPSSvrAddr cur = ApsAddr(kLoginIpB, 1, true, c.timeoutMs);
+    cur.set_is_new_aps(true);
+    WriteKey("emMt_Rt_CurAPS", cur);
+    respond();
+    env.probe.Expect(ev::Ev_MT_ExitAllThread_Req);
+    env.ui.Expect(ev::Ev_MT_BLL_ApsLoginResult_Ntf).With(LoginErr(true, 23003));
+    LoginApsExpectLogoutAll(env);
+    env.Bus().AdvanceBy(c.due - 100ms);
+    env.ExpectQuiet();
+    env.Bus().AdvanceBy(200ms);
+    env.aps.Expect(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd).With(Bool(true));
+    env.ExpectQuiet();
+  }
 }
 
 // ---------------------------------------------------------------- the ping module's choice

@@ -166,28 +166,42 @@ void CMtServiceLoginHandler::AliApsRegisterCallBack(int32_t error, uint32_t code
                              head, headLen, nullptr, 0);
 }
 
+namespace {
+
+// The start of the login and platform-information handlers: the reply the
+// callback posted (null when the message is not one, logged), its receipt
+// logged, and null again while the user has logged out of the address
+// server. err starts unsuccessful with the reply's HTTP status.
+const mt::THttpCBParam* LoginReplyOpen(const char* tag, CMtMsg* msg, uint32_t srcId, mt::TMtApsLoginErrcode& err) {
+  if (!LoginJsonFromService(tag, msg, srcId)) return nullptr;  // only the callback posts it
+  const auto* param = msg != nullptr ? msg->GetBody<mt::THttpCBParam>(0) : nullptr;
+  if (param == nullptr) {
+    MT_LOG_WARN(kMdlMtService, "[%s] no THttpCBParam, dropped ", tag);
+    return nullptr;
+  }
+  MT_LOG_INFO(kMdlMtService, "[%s] recieve http call back nError[%d] dwCode[%d]\n", tag,
+              static_cast<int>(param->error()), static_cast<int>(param->code()));
+  if (g_bApsExit == 1) {
+    MT_LOG_WARN(kMdlMtService, "[%s] g_bApsExit is true, return ", tag);
+    return nullptr;
+  }
+  err.set_is_sucess(false);
+  err.set_http_errcode(param->code());
+  return param;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the login reply
 
 uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t) {
-  if (!LoginJsonFromService("HttpsCallBack", msg, srcId)) return 1;  // only the callback posts it
-  const auto* param = msg != nullptr ? msg->GetBody<mt::THttpCBParam>(0) : nullptr;
-  if (param == nullptr) {
-    MT_LOG_WARN(kMdlMtService, "[HttpsCallBack] no THttpCBParam, dropped ");
-    return 1;
-  }
+  mt::TMtApsLoginErrcode err;
+  const mt::THttpCBParam* param = LoginReplyOpen("HttpsCallBack", msg, srcId, err);
+  if (param == nullptr) return 1;
   TApsRequestContext ctx;
   const bool hasCtx = param->context().size() >= sizeof(ctx);
   if (hasCtx) std::memcpy(&ctx, param->context().data(), sizeof(ctx));
   const uint32_t code = param->code();
-  MT_LOG_INFO(kMdlMtService, "[HttpsCallBack] recieve http call back nError[%d] dwCode[%d]\n",
-              static_cast<int>(param->error()), static_cast<int>(code));
-  if (g_bApsExit == 1) {
-    MT_LOG_WARN(kMdlMtService, "[HttpsCallBack] g_bApsExit is true, return ");
-    return 1;
-  }
-  mt::TMtApsLoginErrcode err;
-  err.set_is_sucess(false);
-  err.set_http_errcode(code);
 
   if (code == 200 && param->body_len() != 0) {
     Json::Value doc;
@@ -304,25 +318,13 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t srcId, ui
 // ---------------------------------------------------------------- the platform information
 
 uint32_t CMtServiceLoginHandler::OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t srcId, uint32_t) {
-  if (!LoginJsonFromService("PlatinfoCallBack", msg, srcId)) return 1;  // only the callback posts it
-  const auto* param = msg != nullptr ? msg->GetBody<mt::THttpCBParam>(0) : nullptr;
-  if (param == nullptr) {
-    MT_LOG_WARN(kMdlMtService, "[PlatinfoCallBack] no THttpCBParam, dropped ");
-    return 1;
-  }
+  mt::TMtApsLoginErrcode err;
+  const mt::THttpCBParam* param = LoginReplyOpen("PlatinfoCallBack", msg, srcId, err);
+  if (param == nullptr) return 1;
   uint32_t ctxValue = 0;
   const bool hasCtx = param->context().size() >= sizeof(ctxValue);
   if (hasCtx) std::memcpy(&ctxValue, param->context().data(), sizeof(ctxValue));
   const uint32_t code = param->code();
-  MT_LOG_INFO(kMdlMtService, "[PlatinfoCallBack] recieve http call back nError[%d] dwCode[%d]\n",
-              static_cast<int>(param->error()), static_cast<int>(code));
-  if (g_bApsExit == 1) {
-    MT_LOG_WARN(kMdlMtService, "[PlatinfoCallBack] g_bApsExit is true, return ");
-    return 1;
-  }
-  mt::TMtApsLoginErrcode err;
-  err.set_is_sucess(false);
-  err.set_http_errcode(code);
 
   if (code == 200 && param->body_len() != 0) {
     Json::Value doc;
