@@ -158,27 +158,7 @@ TEST(LoginEngineRoad, PlatformLoginOfTheEngineUsesTheAccountsEmailAtTheWebApi) {
   WholeStack stack(options);
   ASSERT_TRUE(stack.Up());
   // The platform accepts the e-mail as the user name of its digest login.
-  Json::Value digest;
-  digest["scheme"] = "Digest_SM3";
-  digest["realm"] = "platform";
-  digest["nonce"] = "n-engine-1";
-  digest["opaque"] = "o-engine-1";
-  digest["algorithm"] = "SM3";
-  digest["user"] = kRoadEmail;
-  digest["password"] = apstest::kFakePassword;
-  Json::Value slogin;
-  slogin["method"] = "POST";
-  slogin["path"] = "/api5/sloginNew";
-  slogin["status"] = 200;
-  slogin["body"] = std::string("<result><username>") + kRoadEmail + "</username></result>";
-  slogin["digest"] = digest;
-  Json::Value login = slogin;
-  login["path"] = "/api5/login";
-  login["body"] = "<result/>";
-  Json::Value before(Json::arrayValue);
-  before.append(login);
-  before.append(slogin);
-  ASSERT_TRUE(stack.Web().SetRoutes(WholeStack::WebRoutes(before.toStyledString())));
+  ASSERT_TRUE(stack.Web().SetRoutes(WholeStack::WebRoutes("", kRoadEmail)));
   mt::TMtLoginPlatformPwdCfg password;
   password.set_password(apstest::kFakePassword);
   ASSERT_EQ(mtDscSetData("emMt_Cfg_LoginPwd", &password), 0);

@@ -136,14 +136,15 @@ Json::Value ListedConf(int index) {
 
 }  // namespace
 
-std::string WholeStack::WebRoutes(const std::string& before) {
+std::string WholeStack::WebRoutes(const std::string& before, const std::string& user) {
+  const std::string login = user.empty() ? std::string(apstest::kFakeUser) : user;
   Json::Value digest;
   digest["scheme"] = "Digest_SM3";
   digest["realm"] = "platform";
   digest["nonce"] = "n-join-1";
   digest["opaque"] = "o-join-1";
   digest["algorithm"] = "SM3";
-  digest["user"] = apstest::kFakeUser;
+  digest["user"] = login;
   digest["password"] = apstest::kFakePassword;
   Json::Value routes(Json::arrayValue);
   auto route = [&](const char* method, const char* path, const std::string& body, bool withDigest) -> Json::Value& {
@@ -159,7 +160,7 @@ std::string WholeStack::WebRoutes(const std::string& before) {
         false);
   route("POST", "/api5/login", "<result/>", true);
   Json::Value& slogin =
-      route("POST", "/api5/sloginNew", Joined({"<result><username>", apstest::kFakeUser, "</username></result>"}), true);
+      route("POST", "/api5/sloginNew", Joined({"<result><username>", login, "</username></result>"}), true);
   slogin["set_cookies"].append(Joined({kPlatformCookie, "; Path=/; Secure"}));
   route("POST", "/api5/logout", "<result/>", false);
   route("GET", "/api5/ams/getAccountInfo",

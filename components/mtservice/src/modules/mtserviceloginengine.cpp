@@ -58,17 +58,11 @@ bool LoginEngineHasPre(const TLoginEngineEntry& entry, uint32_t pre) {
 // was an address literal, which the check has just stored as the address.
 bool LoginEngineAddrUsable(uint32_t result) { return result == kSvrAddrHeld || result == kSvrAddrLiteralDiffers; }
 
-// The message object, emptied and renamed, posted as a notification; the
-// IM logout carries a TU32 0.
-void LoginEnginePostPlain(CMtMsg& msg, const char* name, bool withZero = false) {
-  msg = CMtMsg();
-  msg.SetMsgId(name);
-  if (withZero) {
-    mt::TU32 zero;
-    zero.set_value(0);
-    msg.AddBody(zero);
-  }
-  (void)CMtServiceAbstractHandler::PostTo(msg, emRouteNotify);  // a failure is logged
+// The IM logout of the service logouts carries a TU32 0.
+void LoginEngineImLogout() {
+  mt::TU32 zero;
+  zero.set_value(0);
+  NotifySubscribers(ev::Ev_MT_ImLogOut_Cmd, {&zero});
 }
 
 bool LoginEngineReadBool(const char* key) {
@@ -213,10 +207,9 @@ void CMtServiceLoginHandler::ReportAllSrvConnectInfoToAgent() {
 
 uint32_t CMtServiceLoginHandler::OnLogoutAllServerCmd() {
   MT_LOG_INFO(kMdlMtService, "[CMtServiceLoginHandler::OnLogoutAllServerCmd] ...!\n");
-  CMtMsg msg;
-  LoginEnginePostPlain(msg, ev::Ev_MT_ImLogOut_Cmd, true);
-  LoginEnginePostPlain(msg, ev::Ev_MT_AgentLogOut_Cmd);
-  LoginEnginePostPlain(msg, ev::Ev_MT_RestPlatformAPILogOut_Cmd);
+  LoginEngineImLogout();
+  NotifySubscribers(ev::Ev_MT_AgentLogOut_Cmd, {});
+  NotifySubscribers(ev::Ev_MT_RestPlatformAPILogOut_Cmd, {});
   if (LoginEngineReadBool("emMt_Rt_IsGkRigisted") || LoginEngineReadBool("emMt_Rt_IsSipRigisted") ||
       LoginEngineReadBool("emMt_Rt_IsRtcRigisted")) {
     (void)ChangeGk(0);
@@ -225,8 +218,8 @@ uint32_t CMtServiceLoginHandler::OnLogoutAllServerCmd() {
     (void)mtDscGetData("emMt_Cfg_CallProtocol", &protocol);  // unreadable: no protocol
     PostRegResultNtf(static_cast<uint32_t>(protocol.protocol()), false, kLoginEngineLogoutReason);
   }
-  LoginEnginePostPlain(msg, ev::Ev_MT_VrsLogout_Cmd);
-  LoginEnginePostPlain(msg, ev::Ev_MT_DCS_Logout_Req);
+  NotifySubscribers(ev::Ev_MT_VrsLogout_Cmd, {});
+  NotifySubscribers(ev::Ev_MT_DCS_Logout_Req, {});
   return 1;
 }
 
@@ -275,7 +268,6 @@ uint32_t CMtServiceLoginHandler::OnLogoutBussService(CMtMsg* msg, uint32_t, uint
       PostRegResultNtf(protocol, false, kLoginEngineLogoutReason);
     }
   };
-  CMtMsg out;
   int idx = 0;
   // Every entry (no 8-bit count).
   for (const mt::TMTServerAddr& addr : addrs->server_addr()) {
@@ -285,10 +277,10 @@ uint32_t CMtServiceLoginHandler::OnLogoutBussService(CMtMsg* msg, uint32_t, uint
                 name.c_str());
     switch (type) {
       case mt::emXNU:
-        LoginEnginePostPlain(out, ev::Ev_MT_ImLogOut_Cmd, true);
+        LoginEngineImLogout();
         break;
       case mt::emNMS:
-        LoginEnginePostPlain(out, ev::Ev_MT_AgentLogOut_Cmd);
+        NotifySubscribers(ev::Ev_MT_AgentLogOut_Cmd, {});
         break;
       case mt::emSIP:
         logoutReg("emMt_Rt_IsSipRigisted", mt::emsip);
@@ -298,10 +290,10 @@ uint32_t CMtServiceLoginHandler::OnLogoutBussService(CMtMsg* msg, uint32_t, uint
         logoutReg("emMt_Rt_IsGkRigisted", mt::em323);
         break;
       case mt::emNiPlatform:
-        LoginEnginePostPlain(out, ev::Ev_MT_RestPlatformAPILogOut_Cmd);
+        NotifySubscribers(ev::Ev_MT_RestPlatformAPILogOut_Cmd, {});
         break;
       case mt::emVRS:
-        LoginEnginePostPlain(out, ev::Ev_MT_VrsLogout_Cmd);
+        NotifySubscribers(ev::Ev_MT_VrsLogout_Cmd, {});
         break;
       case mt::emDCS: {
         mt::TDCSSrvState dcs;
@@ -309,7 +301,7 @@ uint32_t CMtServiceLoginHandler::OnLogoutBussService(CMtMsg* msg, uint32_t, uint
         if (dcs.in_conf()) {
           MT_LOG_WARN(kMdlMtService, "[OnLogoutBussService] there is a dcs_conf now!");
         } else {
-          LoginEnginePostPlain(out, ev::Ev_MT_DCS_Logout_Req);
+          NotifySubscribers(ev::Ev_MT_DCS_Logout_Req, {});
         }
         break;
       }

@@ -137,12 +137,6 @@ void LoginJsonPostFromCallback(const char* caller, const char* name, int32_t err
   (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
 }
 
-void LoginJsonPostPlain(const char* name) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  (void)PostMsgToDispatch(msg, emRouteNotify, 0);  // a failure is logged
-}
-
 std::string LoginJsonRecordText(const google::protobuf::Message& record) {
   return DescribeRecord(record, {.single_line = true});
 }

@@ -54,9 +54,6 @@ void LoginJsonPostFromCallback(const char* caller, const char* name, int32_t err
                                const char* body, int32_t bodyLen, const char* head, int32_t headLen,
                                const void* context, size_t contextLen);
 
-// A message without bodies, route mode 2, through the dispatch.
-void LoginJsonPostPlain(const char* name);
-
 // The single-line text form of a record in a log line (secret fields masked).
 std::string LoginJsonRecordText(const google::protobuf::Message& record);
 

@@ -159,7 +159,7 @@ uint32_t CMtServiceLoginHandler::OnApsKeepAliveCBCmd(CMtMsg* msg, uint32_t srcId
     }
     m_bRecoverAps = 0;
     if (LoginKeepAliveCallState() == mt::emCallIdle) {
-      LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
+      NotifySubscribers(ev::Ev_MT_GotoLoginAps, {});
       return 1;  // the keep-alive timer stays stopped
     }
     // During a call the address server stays in use.

@@ -298,7 +298,7 @@ uint32_t CMtServiceLoginHandler::OnApsLoginCBCmd(CMtMsg* msg, uint32_t srcId, ui
         // The header block carries the challenge: only its length is logged.
         const std::string headText = std::to_string(param->head_data().size()) + " bytes";
         MT_LOG_DEBUG(kMdlMtService, "[HttpsCallBack] 401 header:%s ", headText.c_str());
-        LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
+        NotifySubscribers(ev::Ev_MT_GotoLoginAps, {});
         return 1;
       }
     } else {
@@ -373,7 +373,7 @@ uint32_t CMtServiceLoginHandler::OnApsPlatInfoCBCmd(CMtMsg* msg, uint32_t srcId,
         }
         MT_LOG_INFO(kMdlMtService, "[PlatinfoCallBack] g_emPlatform[%s] post gotoLoginAps msg ",
                     mt::EmPlatform_Name(static_cast<mt::EmPlatform>(platform)).c_str());
-        LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
+        NotifySubscribers(ev::Ev_MT_GotoLoginAps, {});
         return 1;
       }
     }
@@ -455,7 +455,7 @@ uint32_t CMtServiceLoginHandler::OnApsRegisterCBCmd(CMtMsg* msg, uint32_t srcId,
       if (mtDscSetData("emMt_Cfg_ApsLoginParam", &login) != 0) {
         MT_LOG_ERROR(kMdlMtService, "[AliApsRegisterCallBack] emMt_Cfg_ApsLoginParam not stored\n");
       }
-      LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
+      NotifySubscribers(ev::Ev_MT_GotoLoginAps, {});
     } else {
       MT_LOG_INFO(kMdlMtService, "[AliApsRegisterCallBack] dwError = %u", id);
     }
@@ -498,7 +498,7 @@ bool CMtServiceLoginHandler::CheckApsErrIdAndRelogin(mt::TMtApsLoginErrcode& err
   if (id == 0) return true;
   err.set_is_sucess(false);
   KeepApsLoginFailure(err);
-  LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
+  NotifySubscribers(ev::Ev_MT_GotoLoginAps, {});
   return false;
 }
 
@@ -809,7 +809,7 @@ void CMtServiceLoginHandler::ResetPlatformAndGotoLoginAps() {
   if (mtDscSetData("emMt_Rt_PlatformType", &type) != 0) {
     MT_LOG_ERROR(kMdlMtService, "[ResetPlatformAndGotoLoginAps] emMt_Rt_PlatformType not stored\n");
   }
-  LoginJsonPostPlain(ev::Ev_MT_GotoLoginAps);
+  NotifySubscribers(ev::Ev_MT_GotoLoginAps, {});
 }
 
 // ---------------------------------------------------------------- backup lists

@@ -40,10 +40,6 @@ void CMtServiceMiscHandler::Init() {
   (void)SubscribeMsg(ids);  // a failed post is logged there
 }
 
-uint32_t CMtServiceMiscHandler::SubscribeMsg(const mt::TSubsMsgID& ids) {
-  return CMtServiceAbstractHandler::SubscribeMsg(ids);
-}
-
 uint32_t CMtServiceMiscHandler::OnUISynchronizeCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
   if (msg == nullptr) return 1;
   RelayAs(*msg, ev::Ev_MT_BLL_Conf_UISynchronize_Ntf);

@@ -17,8 +17,6 @@ class CMtServiceMiscHandler : public CMtServiceModule<CMtServiceMiscHandler> {
   // Ev_MT_BandwidthTestResult_Ntf, Ev_MT_BLL_Conf_UISynchronize_Cmd (in that
   // order, one command).
   void Init() override;
-  // One Ev_MT_Subscribe_Cmd with the list as its only body, mode 2, no log.
-  uint32_t SubscribeMsg(const mt::TSubsMsgID& ids) override;
 
   // Every handler answers 1.
   // Ev_MT_BLL_Conf_UISynchronize_Cmd -> Ev_MT_BLL_Conf_UISynchronize_Ntf.

@@ -147,8 +147,9 @@ class WholeStack {
   static mt::TMtCallParam CallParam(const std::string& e164 = kMeetingE164);
   // The fake web API's routes (platform login, account, the meeting API's
   // conference creation and list), after `before` (one route object or a
-  // list of them, served first).
-  static std::string WebRoutes(const std::string& before = "");
+  // list of them, served first). The platform login's digest user and the
+  // user name it answers with: `user` (the fake APS's account by default).
+  static std::string WebRoutes(const std::string& before = "", const std::string& user = "");
 
   // The login at the address server and the RTC registration it brings: the
   // session's login result is a success, the registration's result comes
