@@ -30,7 +30,7 @@ void CCustomCfgList::Set(const char* name, const char* value) {
   char key[32] = {};
   std::memcpy(key, name, strnlen(name, sizeof(key) - 1));
   TrimSpace(key);
-  StrToLower(key);
+  XmppStrToLower(key);
   TCustomCfgItem* target = nullptr;
   for (TCustomCfgItem* item : items_) {
     if (JStrCaseCmp(item->szName, key) == 0) {

@@ -228,7 +228,7 @@ TEST(XmppUtilsText, SmallTextHelpers) {
   TrimSpace(white);
   EXPECT_STREQ(white, "");
   char upper[] = "MiXeD 1";
-  StrToLower(upper);
+  XmppStrToLower(upper);
   EXPECT_STREQ(upper, "mixed 1");
   EXPECT_EQ(JStrCaseCmp("Abc", "aBC"), 0);
   EXPECT_EQ(JStrCaseCmp("abc", "abd"), -1);

@@ -351,7 +351,7 @@ void TrimSpace(char* text) {
   text[end - start] = '\0';
 }
 
-void StrToLower(char* text) {
+void XmppStrToLower(char* text) {
   if (text == nullptr) return;
   for (; *text != '\0'; ++text) {
     if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');

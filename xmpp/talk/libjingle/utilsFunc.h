@@ -62,7 +62,8 @@ char* CopyXmppText(const char* source, char* dest, size_t size);
 char* ToSafeUtf8(const char* source, char* dest, size_t size);
 bool IsUtf8Text(const char* text, size_t len);
 void TrimSpace(char* text);
-void StrToLower(char* text);
+// (Named apart from the protocol library's StrToLower: both link into one program.)
+void XmppStrToLower(char* text);
 int JStrCaseCmp(const char* a, const char* b);
 int JStrNCaseCmp(const char* a, const char* b, size_t n);
 bool ContainsWord(const char* text, const char* word);

@@ -235,8 +235,59 @@ void CXmppApp::RunHandler(talk_base::Message* msg) {
     case EV_JINGLE_XMPP_CREATE_FILESESSION_CMD:
       OnCreateFileSession(data);
       break;
-    // The room, roster, DMS, offline-file and file-session requests have no
-    // handler in this build: logged and dropped (their data is freed).
+    case EV_JINGLE_XMPP_DMSADDGROUP_CMD:
+      OnDmsAddGroup(data);
+      break;
+    case EV_JINGLE_XMPP_DMSDELGROUP_CMD:
+      OnDmsDelGroup(data);
+      break;
+    case EV_JINGLE_XMPP_DMSMDYGROUP_CMD:
+      OnDmsModifyGroup(data);
+      break;
+    case EV_JINGLE_XMPP_DMSADDMEMBER_CMD:
+      OnDmsAddMember(data);
+      break;
+    case EV_JINGLE_XMPP_DMSDELMEMBER_CMD:
+      OnDmsDelMember(data);
+      break;
+    case EV_JINGLE_XMPP_DMSMDYMEMBER_CMD:
+      OnDmsModifyMember(data);
+      break;
+    case EV_JINGLE_XMPP_DMSMOVEMEMBER_CMD:
+      OnDmsMoveMember(data);
+      break;
+    case EV_JINGLE_XMPP_SETCUSTOMCFG_CMD:
+      OnSetCustomCfg(data);
+      break;
+    case EV_JINGLE_XMPP_SENDCUSTOMMSG_CMD:
+      OnSendCustomMsg(data);
+      break;
+    case EV_JINGLE_XMPP_TEMPSUBSCRIBE_CMD:
+      OnTempSubscribe(data);
+      break;
+    case EV_JINGLE_XMPP_UNTEMPSUBSCRIBE_CMD:
+      OnUnTempSubscribe(data);
+      break;
+    case EV_JINGLE_XMPP_QUERYCONFROOM_CMD:
+      OnQueryConfRoom(data);
+      break;
+    case XMPP_MSG_QUERY_PEER_STATUS:
+      OnQueryPeerStatus(data);
+      break;
+    case XMPP_MSG_SEND_DELAYED_STANZA:
+      OnSendDelayedStanza(data);
+      break;
+    case EV_JINGLE_XMPP_GETVCARD_CMD:
+      OnGetVCard(data);
+      break;
+    case EV_JINGLE_XMPP_SETVCARD_CMD:
+      OnSetVCard(data);
+      break;
+    case EV_JINGLE_XMPP_SCREENCHATROOMSMSG_CMD:
+      OnScreenChatrooms(data);
+      break;
+    // The room, offline-file and file-session requests have no handler in
+    // this build: logged and dropped (their data is freed).
     case EV_JINGLE_XMPP_CREATE_UNIQUEROOM_CMD:
     case EV_JINGLE_XMPP_CREATEORENTERROOM_CMD:
     case EV_JINGLE_XMPP_ENTER_PERSISTENTROOM_CMD:
@@ -249,33 +300,16 @@ void CXmppApp::RunHandler(talk_base::Message* msg) {
     case EV_JINGLE_XMPP_SET_ROOMNAME_CMD:
     case EV_JINGLE_XMPP_SEND_ROOMPICTURE_CMD:
     case EV_JINGLE_XMPP_NOTIFYINVITERDECLINE_CMD:
-    case EV_JINGLE_XMPP_SCREENCHATROOMSMSG_CMD:
-    case EV_JINGLE_XMPP_QUERYCONFROOM_CMD:
-    case EV_JINGLE_XMPP_TEMPSUBSCRIBE_CMD:
-    case EV_JINGLE_XMPP_UNTEMPSUBSCRIBE_CMD:
     case EV_JINGLE_XMPP_ENTERENTERPRISEROOM_REQ:
     case EV_JINGLE_XMPP_GET_ROOM_MEMBERS_CMD:
-    case EV_JINGLE_XMPP_GETVCARD_CMD:
-    case EV_JINGLE_XMPP_SETVCARD_CMD:
     case EV_JINGLE_XMPP_ACCEPT_FILESESSION_CMD:
     case EV_JINGLE_XMPP_DECLINE_FILESESSION_CMD:
     case EV_JINGLE_XMPP_CANCEL_FILESESSION_CMD:
-    case EV_JINGLE_XMPP_DMSADDGROUP_CMD:
-    case EV_JINGLE_XMPP_DMSDELGROUP_CMD:
-    case EV_JINGLE_XMPP_DMSMDYGROUP_CMD:
-    case EV_JINGLE_XMPP_DMSADDMEMBER_CMD:
-    case EV_JINGLE_XMPP_DMSDELMEMBER_CMD:
-    case EV_JINGLE_XMPP_DMSMDYMEMBER_CMD:
-    case EV_JINGLE_XMPP_DMSMOVEMEMBER_CMD:
-    case EV_JINGLE_XMPP_SETCUSTOMCFG_CMD:
     case EV_JINGLE_XMPP_TRYENTERALLPERSISTENTROOM_CMD:
-    case EV_JINGLE_XMPP_SENDCUSTOMMSG_CMD:
     case EV_JINGLE_XMPP_SEND_OFFLINEFILE_CMD:
     case XMPP_MSG_GET_ROOM_MEMBERS:
     case XMPP_MSG_REJOIN_ROOM:
     case XMPP_MSG_LEAVE_MEETING_ROOM:
-    case XMPP_MSG_QUERY_PEER_STATUS:
-    case XMPP_MSG_SEND_DELAYED_STANZA:
     case XMPP_MSG_CHECK_PERSISTENT_ROOM:
     case XMPP_MSG_GET_PERSISTENT_ROOM:
     case XMPP_MSG_ROOM_SUBJECT_CHECK:

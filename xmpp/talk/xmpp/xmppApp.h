@@ -116,6 +116,27 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   // 22034: in-band and peer-to-peer file sessions come with later work; the
   // transfer ends at once with ON_FILE_FAILURE (reason 0).
   void OnCreateFileSession(talk_base::MessageData* data);
+  // Roster groups and members (DMS), custom configuration and messages,
+  // temporary subscriptions, conference and peer-status queries, delayed
+  // stanzas (xmppApp_roster.cpp).
+  void OnDmsAddGroup(talk_base::MessageData* data);
+  void OnDmsDelGroup(talk_base::MessageData* data);
+  void OnDmsModifyGroup(talk_base::MessageData* data);
+  void OnDmsAddMember(talk_base::MessageData* data);
+  void OnDmsDelMember(talk_base::MessageData* data);
+  void OnDmsModifyMember(talk_base::MessageData* data);
+  void OnDmsMoveMember(talk_base::MessageData* data);
+  void OnSetCustomCfg(talk_base::MessageData* data);
+  void OnSendCustomMsg(talk_base::MessageData* data);
+  void OnTempSubscribe(talk_base::MessageData* data);
+  void OnUnTempSubscribe(talk_base::MessageData* data);
+  void OnQueryConfRoom(talk_base::MessageData* data);
+  void OnQueryPeerStatus(talk_base::MessageData* data);
+  void OnSendDelayedStanza(talk_base::MessageData* data);
+  // vCards and screened rooms (xmppApp_vcard.cpp).
+  void OnGetVCard(talk_base::MessageData* data);
+  void OnSetVCard(talk_base::MessageData* data);
+  void OnScreenChatrooms(talk_base::MessageData* data);
   // The ping task: true (and the id forgotten) when `id` is a ping this
   // worker sent to `from` in its current peer-ping round.
   bool TakePeerPing(const std::string& id, const TJidRecord& from);

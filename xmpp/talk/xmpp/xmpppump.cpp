@@ -5,7 +5,10 @@
 #include "talk/libjingle/jingleMsgs.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
+#include "task/xmppprivatetask.h"
+#include "task/xmpprostertask.h"
 #include "task/xmpptasks.h"
+#include "task/xmppvcardtask.h"
 #include "xmppengine/xmlelement.h"
 
 namespace xmpppump_cpp {
@@ -49,6 +52,9 @@ void XmppPump::ForgetTasks() {
   ping_task_ = nullptr;
   synctime_task_ = nullptr;
   privacy_task_ = nullptr;
+  roster_task_ = nullptr;
+  private_task_ = nullptr;
+  vcard_task_ = nullptr;
 }
 
 void XmppPump::OnClientDestroyed() {
@@ -122,8 +128,12 @@ void XmppPump::OnStatusUpdate(const buzz::Status& status) { notify_->OnStatusUpd
 void XmppPump::StartTasks() {
   using xmpppump_cpp::EndTask;
   if (client_ == nullptr) return;
-  // The peer-to-peer sessions, discovery, roster, chat rooms, private storage
-  // and vCards come with later work; their steps are left out here.
+  // The peer-to-peer sessions, discovery and chat rooms come with later
+  // work; their steps are left out here.
+  EndTask(roster_task_);
+  roster_task_ = new buzz::XmppRosterTask(client_);
+  roster_task_->Start();
+
   EndTask(presence_task_);
   presence_task_ = new buzz::PresencePushTask(client_);
   presence_task_->SignalStatusUpdate.connect(this, &XmppPump::OnStatusUpdate);
@@ -132,6 +142,14 @@ void XmppPump::StartTasks() {
   EndTask(msg_task_);
   msg_task_ = new buzz::XmppMsgTask(client_);
   msg_task_->Start();
+
+  EndTask(private_task_);
+  private_task_ = new buzz::XmppPrivateTask(client_);
+  private_task_->Start();
+
+  EndTask(vcard_task_);
+  vcard_task_ = new buzz::XmppVcardTask(client_);
+  vcard_task_->Start();
 
   EndTask(ping_task_);
   ping_task_ = new buzz::XmppPingTask(client_);

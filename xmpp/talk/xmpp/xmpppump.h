@@ -25,6 +25,9 @@ class PresencePushTask;
 class XmppPrivacyTask;
 class XmppSyncTimeTask;
 class XmppPingTask;
+class XmppRosterTask;
+class XmppPrivateTask;
+class XmppVcardTask;
 }  // namespace buzz
 
 // Pump messages.
@@ -87,6 +90,9 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   buzz::XmppPingTask* ping_task() const { return ping_task_; }
   buzz::XmppSyncTimeTask* synctime_task() const { return synctime_task_; }
   buzz::XmppPrivacyTask* privacy_task() const { return privacy_task_; }
+  buzz::XmppRosterTask* roster_task() const { return roster_task_; }
+  buzz::XmppPrivateTask* private_task() const { return private_task_; }
+  buzz::XmppVcardTask* vcard_task() const { return vcard_task_; }
 
   // File transfers (any thread; under the data lock).
   void AddFileShareClient(FileShareClient* client);
@@ -123,6 +129,9 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   buzz::XmppPingTask* ping_task_ = nullptr;
   buzz::XmppSyncTimeTask* synctime_task_ = nullptr;
   buzz::XmppPrivacyTask* privacy_task_ = nullptr;
+  buzz::XmppRosterTask* roster_task_ = nullptr;
+  buzz::XmppPrivateTask* private_task_ = nullptr;
+  buzz::XmppVcardTask* vcard_task_ = nullptr;
   int last_state_ = 0;
   std::vector<FileShareClient*> file_share_clients_;
 };

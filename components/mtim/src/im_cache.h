@@ -1,0 +1,58 @@
+#pragma once
+// The IM service's process-wide tables (their lifetime is the process's):
+// the sent-message cache (40 one-to-one and 40 room places waiting for a
+// receipt, with the send serial, under one semaphore: the chat handlers take
+// places on the im task, the relay frees them on the XMPP client's threads),
+// the delayed-room table (128 places, im task only), the ten pending
+// account lookups (im task only), and the relay's presence cache (under the
+// member-status semaphore). Only sources that use these records include
+// this header (it brings structim.pb.h).
+
+#include <cstdint>
+#include <optional>
+
+#include "structim.pb.h"
+
+struct TImSentMsgCache {
+  mt::TCacheP2PMsg atP2P[40];
+  mt::TCacheGroupChatMsg atGroup[40];
+  uint32_t dwSerial = 0;  // the next send takes ++dwSerial as its context id
+};
+
+// Runs fn(cache) with the cache semaphore held (created on first use).
+template <class Fn>
+void ImWithSentMsgCache(Fn&& fn);
+void ImLockSentMsgCache();
+void ImUnlockSentMsgCache();
+TImSentMsgCache& ImSentMsgCacheUnlocked();
+template <class Fn>
+void ImWithSentMsgCache(Fn&& fn) {
+  ImLockSentMsgCache();
+  fn(ImSentMsgCacheUnlocked());
+  ImUnlockSentMsgCache();
+}
+
+inline constexpr uint32_t kImDelayRooms = 128;
+mt::TDelayChatRoomInfo* ImDelayChatRooms();  // kImDelayRooms places
+
+// Pending account lookups: ten nodes linked by number (0 = none).
+struct TImQueryUserNode {
+  mt::TMTSearchUserInfo tInfo;
+  uint32_t dwNext = 0;
+};
+struct TImQueryUserList {
+  TImQueryUserNode atNode[10];
+  uint32_t dwFirst = 0;
+  uint32_t dwLast = 0;
+};
+TImQueryUserList& ImQueryUserList();
+
+// The relay's presence cache, under the member-status semaphore.
+void ImLockMemberStatus();
+void ImUnlockMemberStatus();
+mt::TDeviceOnlineStateCacheList& ImPresenceCacheUnlocked();
+// Posts the cache as one Ev_MT_ImPushMemberStatus_Ntf and empties it when it
+// holds at least `atLeast` items (1: the login handler's 2 s flush; 10: the
+// relay's batch). Takes the semaphore itself.
+void ImFlushPresenceCache(int atLeast);
+void ImFreePresenceCache();
