@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fileshare/innerTypes.h"
 #include "talk/libjingle/chatBody.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"

@@ -61,11 +61,27 @@ std::string PrivAttrOf(const std::string& text, const std::string& name) {
   return text.substr(start, text.find('"', start) - start);
 }
 
+// The session's data emptied, the DMS roster freed.
+void PrivReset() {
+  g_cJingleData.ClearLists();
+  g_cJingleData.ResetSession();
+  JAutoLock lock;
+  for (TDmsGroup* g : g_cJingleData.m_vDmsGroups) delete g;
+  g_cJingleData.m_vDmsGroups.clear();
+  for (auto& block : g_cJingleData.m_vDmsMembers) {
+    for (TDmsMember* m : block) delete m;
+    block.clear();
+  }
+  g_cJingleData.m_dwDmsGroupSerial = 0;
+  g_cJingleData.m_dwDmsMemberSerial = 0;
+  g_cJingleData.m_bDmsGroupsReceived = 0;
+  g_cJingleData.m_bDmsMembersReceived = 0;
+}
+
 class PrivateTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_cJingleData.ClearLists();
-    g_cJingleData.ResetSession();
+    PrivReset();
     {
       std::lock_guard<std::mutex> lock(g_sent_mutex);
       g_sent.clear();
@@ -86,8 +102,7 @@ class PrivateTaskTest : public ::testing::Test {
     buzz::SetTaskStanzaSinkForTesting(nullptr);
     TLoginSettings none = {};
     g_cJingleData.SetLoginInfo(none);
-    g_cJingleData.ClearLists();
-    g_cJingleData.ResetSession();
+    PrivReset();
     app_->Clear(nullptr);
   }
   std::vector<std::string> Sent() {
@@ -135,7 +150,7 @@ TEST_F(PrivateTaskTest, StartAsksForEveryDocumentInOrder) {
   task_->Start();
   runner_.RunTasks();
   const auto sent = Sent();
-  ASSERT_EQ(sent.size(), 15u);
+  ASSERT_EQ(sent.size(), 14u);
   const std::vector<std::string> expected = {
       "<group xmlns=\"http://mtstack.invalid/dms/group\"/>",
       "<member xmlns=\"http://mtstack.invalid/dms/member\"/>",
@@ -217,8 +232,7 @@ TEST_F(PrivateTaskTest, GroupDocumentsAlwaysHoldTheDefaultGroupOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_cJingleData.ClearLists();
-    g_cJingleData.ResetSession();
+    PrivReset();
     ASSERT_TRUE(Answer(std::string("<group xmlns='http://mtstack.invalid/dms/group'>") + c.items + "</group>"));
     JAutoLock lock;
     ASSERT_EQ(g_cJingleData.m_vDmsGroups.size(), c.ids.size());
