@@ -344,8 +344,9 @@ TEST_F(DmsWorkerTest, DeletingAGroup) {
       std::memcpy(got, notes[0].data.data(), 8);
       EXPECT_EQ(got[0], work);
       EXPECT_EQ(got[1], 0u);
-      ASSERT_EQ(sent.size(), 1u);
-      EXPECT_NE(sent[0].find("delete group"), std::string::npos) << sent[0];
+      // (The "delete group" headline goes through the client data's own
+      // worker, which this test has not.)
+      EXPECT_TRUE(sent.empty());
       continue;
     }
     ASSERT_NE(group, nullptr);
@@ -369,9 +370,12 @@ TEST_F(DmsWorkerTest, TheDefaultGroupIsNeverDeleted) {
     ASSERT_NE(g_cJingleData.FindGroup(1), nullptr) << option;
     EXPECT_EQ(g_cJingleData.FindGroup(1)->bRemoved, 0u);
   }
-  // With the option set nothing is sent at all.
+  // With the option set nothing is sent at all; without it bob is left with
+  // no group: kept without groups and unsubscribed (he has the "from" part).
   const auto sent = TakeSent();
-  EXPECT_EQ(sent.size(), 1u);  // option 0: bob's push (he is left with no group)
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].find("<group"), std::string::npos) << sent[0];
+  EXPECT_EQ(sent[1], "<presence to='bob@localhost' type='unsubscribe'/>");
 }
 
 TEST_F(DmsWorkerTest, RenamingAGroupWithMembersPushesTheNewName) {
@@ -400,10 +404,15 @@ TEST_F(DmsWorkerTest, RenamingAGroupWithMembersPushesTheNewName) {
   EXPECT_NE(GroupId("spare"), 0u);
   ASSERT_EQ(recorder_.Notes().size(), 1u);
   EXPECT_EQ(recorder_.Notes()[0].id, ON_DMS_GROUP_MODIFY);
-  CopyXmppText("未分组联系人", request.szName, sizeof request.szName);
-  request.dwGroupId = GroupId("spare");
-  Call(&CXmppApp::OnDmsModifyGroup, request);
-  EXPECT_NE(GroupId("spare"), 0u);
+  // Nor is a group renamed to the default group's name, listed or not.
+  for (const char* name : {"未分组联系人", ""}) {
+    std::memset(request.szName, 0, sizeof request.szName);
+    CopyXmppText(name, request.szName, sizeof request.szName);
+    request.dwGroupId = GroupId("spare");
+    Call(&CXmppApp::OnDmsModifyGroup, request);
+    EXPECT_NE(GroupId("spare"), 0u) << name;
+  }
+  EXPECT_EQ(recorder_.Notes().size(), 1u);
   EXPECT_TRUE(TakeSent().empty());
 }
 

@@ -302,7 +302,10 @@ void CXmppApp::OnDmsModifyGroup(talk_base::MessageData* data) {
   TRosterGroup* group = group_id != 0 ? g_cJingleData.FindGroup(group_id) : nullptr;
   if (group == nullptr || group->bRemoved != 0) return;
   const std::string old_name = RosterField(group->szName, sizeof group->szName);
-  if (new_name == old_name || g_cJingleData.FindGroupByName(new_name.c_str()) != nullptr) return;
+  // The default group's name (or the empty one) always belongs to the
+  // default group, listed or not.
+  const bool default_name = new_name.empty() || new_name == g_cJingleData.m_szDefaultGroupName;
+  if (new_name == old_name || default_name || g_cJingleData.FindGroupByName(new_name.c_str()) != nullptr) return;
   for (const TRosterMember* member = group->pChild; member != nullptr; member = member->pNext) {
     const TMemberGroup* contact = g_cJingleData.FindMemberGroup(member->jid);
     if (contact == nullptr) continue;
