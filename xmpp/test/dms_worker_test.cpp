@@ -691,10 +691,22 @@ TEST_F(DmsWorkerTest, TemporarySubscriptionsAskOnlyPeersNotOnline) {
   worker_->Run([&] { app_->OnQueryPeerStatus(msg.get()); });
   worker_->Run([&] { app_->OnQueryPeerStatus(msg.get()); });
   EXPECT_EQ(TakeSent().size(), 1u);
-  // The end of a subscription drops the contact record and the entry.
+  // The end of a subscription drops the stranger's contact record and the entry.
   Call(&CXmppApp::OnUnTempSubscribe, DmsJid("carol"));
+  {
+    JAutoLock lock;
+    EXPECT_EQ(g_cJingleData.FindMemberGroup(DmsJid("carol")), nullptr);
+    EXPECT_EQ(g_cJingleData.m_vTempSubscriptions.size(), 2u);
+  }
+  // A roster contact keeps its record: its roster fields and presences.
+  Contact("erin", ROSTER_SUB_BOTH, {"work"}, "Erin");
+  Call(&CXmppApp::OnTempSubscribe, DmsJid("erin"));
+  Call(&CXmppApp::OnUnTempSubscribe, DmsJid("erin"));
   JAutoLock lock;
-  EXPECT_EQ(g_cJingleData.FindMemberGroup(DmsJid("carol")), nullptr);
+  const TMemberGroup* erin = g_cJingleData.FindMemberGroup(DmsJid("erin"));
+  ASSERT_NE(erin, nullptr);
+  EXPECT_STREQ(erin->szName, "Erin");
+  EXPECT_EQ(erin->groupNames, std::vector<std::string>{"work"});
   EXPECT_EQ(g_cJingleData.m_vTempSubscriptions.size(), 2u);
 }
 
