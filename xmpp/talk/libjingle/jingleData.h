@@ -118,21 +118,8 @@ inline constexpr size_t DMS_MEMBER_NAME_OFFSET = 80;
 inline constexpr size_t DMS_MEMBER_RESERVED_OFFSET = 152;  // four texts of 32
 inline constexpr size_t DMS_MEMBER_BITRATE_OFFSET = 184;
 
-// The presence record of DmsGetPresenceByGroup2 and GetMemberCapabilities
-// (204 bytes): per requested resource name (up to 8, in the order given) its
-// presence, audio, video and call flags; the best presence and the any-audio
-// and any-video flags over all resources.
-struct TMemberCapability {
-  char szJid[64];
-  uint32_t dwPresence;
-  uint32_t adwPresence[8];
-  uint32_t bAnyAudio;
-  uint32_t bAnyVideo;
-  uint32_t abAudio[8];
-  uint32_t abVideo[8];
-  uint32_t abCall[8];
-};
-static_assert(sizeof(TMemberCapability) == 204);
+// (TMemberCapability, the presence record of DmsGetPresenceByGroup2 and
+// GetMemberCapabilities, is the flat API's: libjingleex.h.)
 
 // DMS roster: ten member blocks of up to m_dwDmsBlockSize entries each (the
 // last takes the rest).
@@ -526,6 +513,14 @@ namespace jingle_data_roster {
 // "<config path>[/]<bare JID>.xml", or empty when the config path or the
 // JID text is empty, or the JID text holds "/" or "..".
 std::string RosterFileName(const char* config_path, const std::string& bare_jid);
+// The roster file's document of the data's groups and contacts (data lock
+// held): root "roster" (ver), "groups" and "contacts"; the caller frees it.
+buzz::XmlElement* BuildRosterDocument(CJingleData* data);
+// The "delete group" headline to the own bare JID (a new "green" id).
+buzz::XmlElement* BuildDeleteGroupNotice(const std::string& own_bare_jid, const char* group_name);
+// The empty name, "未分组联系人" or the name Init keeps name the default group.
+bool IsDefaultGroupName(const CJingleData* data, const char* name);
+const char* DefaultGroupName(const CJingleData* data);
 }  // namespace jingle_data_roster
 
 // The XMPP client settings of the stored login (the application's login
