@@ -561,4 +561,25 @@ TEST_F(MsgCommandsRoadTest, GetStatusFromAnotherUserIsAnswered) {
   EXPECT_EQ((*answer)["type"].asString(), "headline");
 }
 
+TEST_F(MsgCommandsRoadTest, InfoStatusFromAnotherUserUpdatesItsPresence) {
+  road::JsonPeer bob;
+  Sign(bob, "bob@localhost/pc", "bobpw");
+  Raw(bob,
+      "<message xmlns='jabber:client' to='alice@localhost/desk' type='headline'>"
+      "<operation type='info status'><item xmlns:c='jabber:client' c:show='dnd' ext='audio video' ver='2.5.2.0'/>"
+      "</operation></message>");
+  auto raised = road::Recorder::Get().Next([](const road::Notice& n) {
+    return n.id == ON_FRIEND_PRESENCE && road::JidText(n.As<TFriendPresenceInfo>().jid) == "bob@localhost/pc" &&
+           n.As<TFriendPresenceInfo>().nPresence == PRESENCE_DND;
+  });
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->As<TFriendPresenceInfo>().bAudio, 1u);
+  EXPECT_EQ(raised->As<TFriendPresenceInfo>().bVideo, 1u);
+  EXPECT_EQ(raised->As<TFriendPresenceInfo>().bCall, 0u);
+  JAutoLock lock;
+  bool listed = false;
+  for (const TPeerEntry& p : g_cJingleData.m_vStatusPeers) listed = listed || road::JidText(p.jid) == "bob@localhost/pc";
+  EXPECT_TRUE(listed);
+}
+
 }  // namespace msg_commands_test

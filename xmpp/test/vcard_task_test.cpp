@@ -246,8 +246,17 @@ TEST_F(VcardTaskTest, UpdateCarriesPhotoOnlyWithTheCustomFlag) {
   std::memcpy(card->abyImage, "abc", 3);
   card->dwImageLen = 3;
   task_->SetVCard(*card);
+  // Out of range: a type beyond the table goes as the unknown one, and no
+  // more than the record's 4100 bytes are read.
+  card->dwImageType = 9;
+  std::memset(card->abyImage, 'z', sizeof card->abyImage);
+  card->dwImageLen = 100000;
+  task_->SetVCard(*card);
   const auto sent = Events("send");
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent[2].text.find("<TYPE>image/unknown</TYPE><BINVAL>" +
+                              talk_base::Base64Encode(std::string(4100, 'z')) + "</BINVAL>"),
+            std::string::npos);
   EXPECT_EQ(Attr(sent[0].text, "type"), "set");
   EXPECT_NE(sent[0].text.find("<FN>Alice</FN>"), std::string::npos) << sent[0].text;
   EXPECT_NE(sent[0].text.find("<KEYWORD name=\"custom portrait\">false</KEYWORD>"), std::string::npos)
