@@ -442,10 +442,6 @@ class MsgCommandsRoadTest : public ::testing::Test {
     return "<message xmlns='jabber:client' to='alice@localhost/desk' type='dms'><operation type='" + command +
            "' ver='1.0'>" + item + "</operation></message>";
   }
-  static size_t Groups() {
-    JAutoLock lock;
-    return g_cJingleData.m_vDmsGroups.size();
-  }
 
   static xmpptest::Prosody* server_;
   static std::string secret_;
@@ -458,29 +454,45 @@ std::string MsgCommandsRoadTest::secret_;
 TEST_F(MsgCommandsRoadTest, DmsPushFromOwnOtherResourceAppliedFromStrangerIgnored) {
   road::JsonPeer bob;
   Sign(bob, "bob@localhost/pc", "bobpw");
+  // What the login asked of the server has been answered before a later
+  // stanza of another party arrives: the DMS roster stored for the account
+  // (if any) is in place, and its counters with it.
+  Marker(bob, "before the pushes");
   uint64_t next = 0;
+  size_t groups = 0;
   {
     JAutoLock lock;
     next = g_cJingleData.m_dwDmsGroupSerial + 1;
+    groups = g_cJingleData.m_vDmsGroups.size();
   }
   const std::string item = "<item id='" + std::to_string(next) + "' parentid='0' name='Stranger'/>";
   Raw(bob, DmsPush("add group", item));
   Marker(bob, "after the stranger's push");
-  EXPECT_EQ(Groups(), 0u);
+  {
+    JAutoLock lock;
+    EXPECT_EQ(g_cJingleData.m_vDmsGroups.size(), groups);
+    EXPECT_EQ(g_cJingleData.FindDmsGroup(next), nullptr);
+    EXPECT_EQ(g_cJingleData.m_dwDmsGroupSerial + 1, next);
+  }
 
   road::JsonPeer phone;
   Sign(phone, "alice@localhost/phone", "secret");
+  uint64_t member = 0;
+  {
+    JAutoLock lock;
+    member = g_cJingleData.m_dwDmsMemberSerial + 1;
+  }
   Raw(phone, DmsPush("add group", "<item id='" + std::to_string(next) + "' parentid='0' name='Sales'/>"));
-  Raw(phone, DmsPush("add member", "<item id='1' parentid='" + std::to_string(next) +
+  Raw(phone, DmsPush("add member", "<item id='" + std::to_string(member) + "' parentid='" + std::to_string(next) +
                                        "' type='0' name='Bob' jid='bob@localhost'/>"));
   Marker(phone, "after the own push");
   JAutoLock lock;
   ASSERT_NE(g_cJingleData.FindDmsGroup(next), nullptr);
   EXPECT_STREQ(g_cJingleData.FindDmsGroup(next)->szName, "Sales");
-  TDmsMember* member = g_cJingleData.FindDmsMember(1);
-  ASSERT_NE(member, nullptr);
-  EXPECT_STREQ(member->szJid, "bob@localhost");
-  EXPECT_EQ(member->dwGroupId, next);
+  TDmsMember* added = g_cJingleData.FindDmsMember(member);
+  ASSERT_NE(added, nullptr);
+  EXPECT_STREQ(added->szJid, "bob@localhost");
+  EXPECT_EQ(added->dwGroupId, next);
 }
 
 TEST_F(MsgCommandsRoadTest, MeetingNoticeFromTheNotifyComponentIsRaised) {
