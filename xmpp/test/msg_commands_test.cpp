@@ -148,6 +148,16 @@ TEST_F(MsgCommandsTest, GetStatusTwiceAnswersTwiceWithOneWatcher) {
   EXPECT_EQ(g_cJingleData.m_vStatusWatchers.size(), 1u);
 }
 
+// The answer and the later status changes go to the requester named in the
+// item: only the sender may name itself.
+TEST_F(MsgCommandsTest, GetStatusNamingAThirdPartyIsIgnored) {
+  EXPECT_TRUE(Handle(kStranger, "headline", Operation("get status", "<item id='carol@localhost'/>")));
+  EXPECT_TRUE(Handle("", "headline", Operation("get status", "<item id='carol@localhost'/>")));
+  EXPECT_TRUE(Events("send").empty());
+  JAutoLock lock;
+  EXPECT_TRUE(g_cJingleData.m_vStatusWatchers.empty());
+}
+
 TEST_F(MsgCommandsTest, InfoStatusWithoutShowCountsAsAvailableAndUnknownShowRemoves) {
   EXPECT_TRUE(Handle(kStranger, "headline", Operation("info status", "<item ext='audio video' ver='2.5.2.0'/>")));
   {
