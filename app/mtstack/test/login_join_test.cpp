@@ -30,7 +30,10 @@
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
+#include "structim.pb.h"
 #include "structrest.pb.h"
+#include "xmpptest/json_peer.h"
+#include "xmpptest/prosody.h"
 #include "zurtest/threads.h"
 
 namespace {
@@ -350,6 +353,134 @@ TEST(LoginJoin, LogsInJoinsWithMediaBothWaysHangsUpAndStopsClean) {
   const auto componentLog = files.find(stack.Base() + "/log/mtlog.txt");
   ASSERT_NE(componentLog, files.end());
   EXPECT_EQ(componentLog->second.find("not supported yet"), std::string::npos);
+  stack.ExpectNoErrorLines();
+}
+
+// The IM road: after the address server's login the desktop logs in to IM
+// at the XMPP server the address server named (the account's JID and XMPP
+// password from its reply), chats both ways with a second user (slixmpp),
+// logs out and stops. No XMPP thread outlives the stop, and the XMPP
+// password is neither in the configuration database, its export nor the log.
+constexpr char kImRoadBob[] = "bob";
+constexpr char kImRoadBobPwd[] = "Bob-xmpp-8282";
+constexpr size_t kImRoadContentAt = 132;  // the text of the bus chat body
+
+std::string ImRoadBody(const std::string& text) {
+  std::string body(2520, '\0');
+  body.replace(kImRoadContentAt, text.size(), text);
+  return body;
+}
+
+std::string ImRoadText(const std::string& body) {
+  if (body.size() <= kImRoadContentAt) return "";
+  const std::string rest = body.substr(kImRoadContentAt, 1600);
+  return rest.substr(0, rest.find('\0'));
+}
+
+TEST(LoginJoin, ImLogsInChatsBothWaysLogsOutAndStopsClean) {
+  xmpptest::ProsodyOptions options;
+  options.users = {{"alice", apstest::kFakeXmppPwd}, {kImRoadBob, kImRoadBobPwd}};
+  xmpptest::Prosody server(options);
+  ASSERT_TRUE(server.Start());
+  xmpptest::JsonPeer bob;
+  ASSERT_TRUE(bob.StartSlixmpp());
+  ASSERT_TRUE(bob.Call(xmpptest::SlixLogin("bob@localhost/pc", kImRoadBobPwd, server.Port()))["ok"].asBool());
+
+  WholeStack stack({.mediaPeer = false, .bridge = false, .apsMtInfo = R"({"m_szJID": "alice@localhost"})",
+                    .xmppPort = server.Port()});
+  ASSERT_TRUE(stack.Up());
+  mtapitest::ApiSession& session = stack.Session();
+  LogInAndRegister(stack);
+  if (HasFatalFailure()) return;
+
+  // The desktop's IM login: the XMPP server and the account as the address
+  // server gave them.
+  const auto user = Stored<mt::TMTUserInfoFromAps>("emMt_Rt_UserInfoFromAps");
+  const auto xnu = Stored<mt::TMtXMPPInfo>("emMt_Rt_XNU");
+  ASSERT_EQ(user.jid(), "alice@localhost");
+  ASSERT_EQ(xnu.port(), server.Port());
+  mt::TImUserLogin login;
+  login.set_ip(xnu.ip());
+  login.set_port(xnu.port());
+  login.set_no(user.jid());
+  login.set_userpwd(user.xmpp_pwd());
+  login.set_pwdlen(static_cast<uint32_t>(user.xmpp_pwd().size()));
+  login.set_resource("pc");
+  session.Subscribe({ev::Ev_MT_BLL_ImLogin_Rsp, ev::Ev_MT_BLL_ImSendP2PMessage_Rsp,
+                     ev::Ev_MT_BLL_ImSendP2PMessageInstant_Rsp, ev::Ev_MT_BLL_ImSendP2PMessage_Ntf,
+                     ev::Ev_MT_BLL_ImDisconnected_Ntf});
+  session.Send(ev::Ev_MT_BLL_ImLogin_Req, login);
+  Expectation logged = session.Await(ev::Ev_MT_BLL_ImLogin_Rsp, kWait);
+  ASSERT_TRUE(logged.Found());
+  logged.With(U32(0));
+  const auto* handle = logged.Msg().GetBody<mt::TU32>(1);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_NE(handle->value(), 0u);
+
+  // Desktop to bob: the instant answer, then the final one on bob's receipt.
+  mt::TImP2PChatMessage chat;
+  chat.set_dstno("bob@localhost");
+  chat.mutable_messagebuf()->set_msglen(2520);
+  chat.mutable_messagebuf()->set_mgsbody(ImRoadBody("hello bob"));
+  CMtMsg send;
+  send.SetMsgId(ev::Ev_MT_BLL_ImSendP2PMessage_Req);
+  send.AddBody(U32(handle->value()));
+  send.AddBody(chat);
+  session.Send(send);
+  session.Await(ev::Ev_MT_BLL_ImSendP2PMessageInstant_Rsp, kWait).With(U32(0));
+  auto atBob = bob.WaitEvent("message");
+  ASSERT_TRUE(atBob.has_value());
+  EXPECT_EQ((*atBob)["content"].asString(), "hello bob");
+  EXPECT_EQ((*atBob)["from"].asString().rfind("alice@localhost", 0), 0u) << (*atBob)["from"];
+  session.Await(ev::Ev_MT_BLL_ImSendP2PMessage_Rsp, kWait).With(U32(0));
+
+  // Bob to the desktop.
+  Json::Value reply = xmpptest::Cmd("send");
+  reply["to"] = "alice@localhost/pc";
+  reply["content"] = "hello alice";
+  reply["id"] = "bob-1";
+  ASSERT_TRUE(bob.Call(reply)["ok"].asBool());
+  Expectation incoming = session.Await(ev::Ev_MT_BLL_ImSendP2PMessage_Ntf, kWait);
+  const auto* got = incoming.Found() ? incoming.Msg().GetBody<mt::TImP2PChatMessage>(2) : nullptr;
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->srcno(), "bob@localhost");
+  EXPECT_EQ(ImRoadText(got->messagebuf().mgsbody()), "hello alice");
+
+  // Logout.
+  session.Send(ev::Ev_MT_BLL_ImLogOut_Cmd, U32(handle->value()));
+  EXPECT_TRUE(session.Await(ev::Ev_MT_BLL_ImDisconnected_Ntf, kWait).Found());
+
+  const std::string exported = stack.Base() + "/mtcfg-export.db";
+  session.Subscribe({ev::Ev_MT_BLL_ExportMtcfg_Rsp});
+  mt::TString exportPath;
+  exportPath.set_value(exported);
+  session.Send(ev::Ev_MT_BLL_ExportMtcfg_Req, exportPath);
+  mt::TS32 exportDone;
+  exportDone.set_value(0);
+  session.Await(ev::Ev_MT_BLL_ExportMtcfg_Rsp, kWait).With(exportDone);
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  // No thread of the XMPP client or the IM service outlives the stop (an
+  // ended thread may linger an instant: polled, bounded).
+  auto xmppLeft = [] {
+    std::vector<std::string> left;
+    for (const std::string& name : zurtest::ThreadNames()) {
+      if (name == "XmppApp" || name == "CLibJingleApp" || name == "im") left.push_back(name);
+    }
+    return left;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!xmppLeft().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(xmppLeft(), std::vector<std::string>{});
+  EXPECT_TRUE(stack.StopFakes());
+
+  const std::map<std::string, std::string> files = stack.BaseFiles();
+  for (const char* expected : {"/conf/mtcfg.db", "/log/mtlog.txt", "/mtcfg-export.db"}) {
+    ASSERT_EQ(files.count(stack.Base() + expected), 1u) << expected;
+    EXPECT_EQ(files.at(stack.Base() + expected).find(apstest::kFakeXmppPwd), std::string::npos) << expected;
+  }
   stack.ExpectNoErrorLines();
 }
 

@@ -248,6 +248,13 @@ uint32_t CMtRtcServiceIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t src
     if (m_pcRtcCall->HandleMsg(msg, srcId, srcNode) == 0) RtcInsDrop(*msg, kRtcInsNotProcess);
     return 1;
   }
+  // The media bridge reports a connection's fingerprint on its own task,
+  // so the report of a call's last connection can come after the hang-up:
+  // nothing to do then, and no fault.
+  if (name == ev::Ev_MT_FingerPrint_Ntf) {
+    MT_LOG_WARN(kMdlMtRtcSer, "[CMtRtcServiceIns::MessageProc] %s after the call ended, dropped", name.c_str());
+    return 1;
+  }
   RtcInsDrop(*msg, kRtcInsNotProcess);
   return 1;
 }

@@ -59,6 +59,23 @@ TEST_F(FrameRoute, HangupWithoutCallIsNotProcessedAndSendsNothing) {
   env_.Svc().ExpectNothingElse();
 }
 
+TEST_F(FrameRoute, FingerprintAfterTheCallEndedIsDroppedWithoutAnError) {
+  mt::TU32 connection;
+  connection.set_value(0);
+  mt::TString print;
+  print.set_value("sha-256 AB:CD");
+  CMtMsg late;
+  late.SetMsgId(ev::Ev_MT_FingerPrint_Ntf);
+  late.AddBody(connection);
+  late.AddBody(print);
+  env_.Svc().Send(late);
+  env_.Run();
+  const std::string text = log_.Finish();
+  EXPECT_NE(text.find("Ev_MT_FingerPrint_Ntf after the call ended, dropped"), std::string::npos) << text;
+  EXPECT_EQ(text.find("not process msgid"), std::string::npos) << text;
+  env_.Svc().ExpectNothingElse();
+}
+
 TEST_F(FrameRoute, LocalAddressChangeWithoutCallIsTakenQuietly) {
   env_.Svc().Send(ev::Ev_MT_UIChangeLocalIP_Ntf);
   env_.Run();

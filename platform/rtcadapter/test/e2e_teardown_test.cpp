@@ -17,6 +17,8 @@ TEST_F(TeardownE2eTest, TeardownDuringTrafficLeavesNoThread) {
   // running when the threads are counted.
   InitAdapter();
   DestroyAdapter();
+  // (Threads of the quiet round that have ended but are still listed do
+  // not count: ThreadCount skips ended tasks.)
   const size_t baseline = zurtest::ThreadCount();
 
   for (int round = 0; round < 3; ++round) {
@@ -41,7 +43,9 @@ TEST_F(TeardownE2eTest, TeardownDuringTrafficLeavesNoThread) {
     for (int i = 0; i < round * 5; ++i) ASSERT_EQ(SendCall(hCall, emRtcCallKeepAlive), 0);
     EXPECT_EQ(zrtDestroyRtcAdapter(), 0);
 
-    EXPECT_EQ(zurtest::ThreadCount(), baseline) << "every thread of the adapter has ended";
+    // A joined thread can stay listed an instant: polled, bounded.
+    EXPECT_TRUE(zurtest::WaitThreadCount(baseline)) << "every thread of the adapter has ended";
+    EXPECT_EQ(zurtest::ThreadCount(), baseline);
     // The API is closed: calls fail instead of reaching freed state.
     int hApp = -1;
     EXPECT_EQ(zrtCallGetAppHandle(hCall, &hApp), -1);

@@ -64,8 +64,9 @@ std::string Compact(const Json::Value& value) {
   return Json::writeString(writer, value);
 }
 
-// The address server's reply: the web API and the RTC server at the fakes.
-std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, const std::string& mtInfo) {
+// The address server's reply: the web API and the RTC server at the fakes,
+// the XMPP server at the test's prosody when it runs one.
+std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, const std::string& mtInfo) {
   Json::Value scenario;
   Json::Value& servers = scenario["reply"]["servers"];
   servers["m_tPlatApiAddrInfo"]["port"] = webPort;
@@ -74,6 +75,7 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, const std::string& m
   servers["m_tMeetingAddrInfo"]["tls_port"] = webPort;
   servers["m_tWebrtcAddrInfo"]["port"] = rtcPort;
   servers["m_tWebrtcAddrInfo"]["tls_port"] = rtcPort;
+  if (xmppPort != 0) servers["m_tXmppAddrInfo"]["port"] = xmppPort;
   // A desktop account: calls and meetings, not a satellite terminal (which
   // may not call without its point-to-point right).
   scenario["reply"]["mt_info"]["m_szPrivilegeList"] = "enableCall;enableHD;enableMeeting;";
@@ -301,7 +303,7 @@ bool WholeStack::StartFakes() {
     args.emplace_back(MTRTCMP_PEER_BIN);
   }
   if (!rtc_.Start(args, rtcadaptertest::Plain())) return false;
-  const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.apsMtInfo);
+  const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo);
   return !scenario.empty() && aps_.SetScenario(scenario);
 }
 

@@ -17,12 +17,25 @@
 
 namespace zurtest {
 
-// The threads of this process now.
+// Whether the task of a thread has ended (state Z or X in its stat line):
+// a thread that has exited can stay listed an instant before the kernel
+// drops it.
+inline bool TaskEnded(const char* tid) {
+  std::ifstream in(std::string("/proc/self/task/") + tid + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;  // gone meanwhile
+  const size_t close = line.rfind(')');      // the name may hold spaces and parentheses
+  if (close == std::string::npos || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
+// The threads of this process now (those still running).
 inline size_t ThreadCount() {
   size_t count = 0;
   if (DIR* dir = ::opendir("/proc/self/task")) {
     while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
+      if (entry->d_name[0] != '.' && !TaskEnded(entry->d_name)) ++count;
     }
     ::closedir(dir);
   }
@@ -41,12 +54,12 @@ inline bool WaitThreadCount(size_t count, std::chrono::milliseconds within = std
   return true;
 }
 
-// The names of this process's threads now (/proc/self/task/*/comm).
+// The names of this process's running threads now (/proc/self/task/*/comm).
 inline std::multiset<std::string> ThreadNames() {
   std::multiset<std::string> names;
   if (DIR* dir = ::opendir("/proc/self/task")) {
     while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
+      if (entry->d_name[0] == '.' || TaskEnded(entry->d_name)) continue;
       std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/comm");
       std::string name;
       if (std::getline(in, name)) names.insert(name);

@@ -99,6 +99,9 @@ struct WholeStackOptions {
   // answers the login with, as a JSON object text (e.g. {"m_szEmail": ...});
   // empty: the desktop account of the road.
   std::string apsMtInfo = "";
+  // The XMPP server the address server names (a prosody of the test on
+  // 127.0.0.1); 0: the fake's default port, where nothing listens.
+  uint16_t xmppPort = 0;
 };
 
 class WholeStack {
