@@ -234,7 +234,8 @@ void RelaySplash(uint32_t app, const void* data, uint32_t len) {
   mt::TImSplash out;
   out.set_peerno(RelayBareJid(jid));
   out.set_mttype(RelayTerminal(jid));
-  out.set_splashtype(static_cast<uint32_t>(body.nParam[0]));
+  // The sender puts the splash type into parameter 1 (as our own send does).
+  out.set_splashtype(static_cast<uint32_t>(body.nParam[1]));
   const mt::TU32 h = RelayU32(app);
   ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImSendSplash_Ntf, {&h, &out}));
 }
