@@ -100,7 +100,9 @@ void BM_ImServiceChats(benchmark::State& state) {
   mtservicetest::ServiceFixture fx(options);
   mtbustest::BusHarness& bus = fx.Bus();
   auto svc = bus.Fake("mtservice");
-  svc.Subscribe({ev::Ev_MT_ImLogin_Rsp, ev::Ev_MT_ImSendP2PMessage_Rsp, ev::Ev_MT_ImSendP2PMessageInstant_Rsp});
+  // The login answer goes to the name's subscribers; the chat answers travel
+  // back along the request's route (a subscription would bring each twice).
+  svc.Subscribe({ev::Ev_MT_ImLogin_Rsp});
   bus.Start("im", &ImStart, &ImStop);
 
   mt::TImUserLogin login;
