@@ -9,12 +9,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "im_common.h"
 #include "im_login_handler.h"
+#include "im_mgr.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -596,4 +598,12 @@ uint32_t CMtImMsgRosterHandler::OnQuerySubscribeNtf(CMtMsg* msg, uint32_t, uint3
   CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::AcceptFriend()");
   (void)LibJingleEx::AcceptFriend(CMtImMsgLoginHandler::ClientOf(app->value()), &jid, 1);
   return 1;
+}
+
+std::string ImRosterOwnDomain() {
+  if (g_pcImLoginHandler == nullptr) return {};
+  const std::string& no = g_pcImLoginHandler->StoredLogin().no();
+  TJidRecord own = {};
+  if (no.empty() || LibJingleEx::Str2Jid(no.c_str(), &own) != 0) return {};
+  return RosterFieldText(own.domain, sizeof(own.domain));
 }
