@@ -516,6 +516,11 @@ std::string RosterFileName(const char* config_path, const std::string& bare_jid)
 // The roster file's document of the data's groups and contacts (data lock
 // held): root "roster" (ver), "groups" and "contacts"; the caller frees it.
 buzz::XmlElement* BuildRosterDocument(CJingleData* data);
+// A member as the flat API and the member notifications carry it.
+TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id);
+// A group as the group notifications carry it (parent 0; the default
+// group under its shown name).
+TDmsGroup RosterGroupRecord(const CJingleData* data, const TRosterGroup& group);
 // The "delete group" headline to the own bare JID (a new "green" id).
 buzz::XmlElement* BuildDeleteGroupNotice(const std::string& own_bare_jid, const char* group_name);
 // The empty name, "未分组联系人" or the name Init keeps name the default group.

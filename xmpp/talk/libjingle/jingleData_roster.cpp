@@ -47,19 +47,6 @@ void RosterCopyField(const char* text, uint8_t* field, size_t size) {
   CopyXmppText(text, reinterpret_cast<char*>(field), size);
 }
 
-// The record of a member as the flat API and the notifications carry it.
-TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id) {
-  TDmsMember record = {};
-  CopyXmppText(RosterMemberJidText(member.jid).c_str(), record.szJid, sizeof(record.szJid));
-  record.dwSerial = member.dwMemberId;
-  record.dwGroupId = group_id;
-  RosterCopyField(member.szName, record.abyInfo, sizeof(record.abyInfo));
-  record.dwType = member.dwType;
-  auto* bytes = reinterpret_cast<uint8_t*>(&record);
-  RosterCopyField(member.szBitrate, bytes + DMS_MEMBER_BITRATE_OFFSET, 32);
-  return record;
-}
-
 std::string RosterSafe(const char* text, size_t size) {
   std::vector<char> buffer(size + 1, '\0');
   ToSafeUtf8(text, buffer.data(), buffer.size());
@@ -95,6 +82,26 @@ void RosterFillCapability(const TMemberGroup* contact, const char* resources, ui
 bool RosterSameDmsJid(const TDmsMember& a, const TDmsMember& b) { return strncmp(a.szJid, b.szJid, sizeof(a.szJid)) == 0; }
 
 }  // namespace
+
+TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id) {
+  TDmsMember record = {};
+  CopyXmppText(RosterMemberJidText(member.jid).c_str(), record.szJid, sizeof(record.szJid));
+  record.dwSerial = member.dwMemberId;
+  record.dwGroupId = group_id;
+  RosterCopyField(member.szName, record.abyInfo, sizeof(record.abyInfo));
+  record.dwType = member.dwType;
+  auto* bytes = reinterpret_cast<uint8_t*>(&record);
+  RosterCopyField(member.szBitrate, bytes + DMS_MEMBER_BITRATE_OFFSET, 32);
+  return record;
+}
+
+TDmsGroup RosterGroupRecord(const CJingleData* data, const TRosterGroup& group) {
+  TDmsGroup record = {};
+  record.dwGroupId = group.dwGroupId;
+  record.dwParentId = 0;
+  CopyXmppText(group.szName[0] == '\0' ? DefaultGroupName(data) : group.szName, record.szName, sizeof(record.szName));
+  return record;
+}
 
 std::string RosterFileName(const char* config_path, const std::string& bare_jid) {
   if (config_path == nullptr || config_path[0] == '\0' || !RosterIsSafeStem(bare_jid)) return std::string();
@@ -414,11 +421,7 @@ uint32_t CJingleData::DmsQuerySubGroups(uint64_t parent_id, TDmsGroup* items, ui
       *start = index - 1;
       return JINGLE_ERR_MORE_ITEMS;
     }
-    TDmsGroup& item = items[written++];
-    item = {};
-    item.dwGroupId = g->dwGroupId;
-    item.dwParentId = 0;
-    CopyXmppText(g->szName[0] == '\0' ? DefaultGroupName(this) : g->szName, item.szName, sizeof(item.szName));
+    items[written++] = RosterGroupRecord(this, *g);
   }
   *count = written;
   *start = index;
