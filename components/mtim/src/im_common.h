@@ -135,9 +135,20 @@ void ImPostWithU32AndRecord(std::string_view name, uint32_t value, const google:
 
 // Registers the service's shell commands (ImStart).
 void ImRegisterShellCommands();
+// Prints on the platform console (the shell's screen); what the shell
+// commands and the history dump print.
+void ImPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+namespace im_internal {
+// Test hook: every ImPrintf text goes to hook instead (null: the console).
+void SetPrintHookForTest(void (*hook)(const char* text));
+}  // namespace im_internal
+// The history dump the shell posts to the instance (EV_MTINS_DUMP).
+inline constexpr uint32_t kImDumpHistory = 1;
 
 // ---------------------------------------------------------------- switches (debug shell)
 
+inline constexpr uint32_t kImSwitchStanza = 1u;  // bit 0 of the switch word
+inline constexpr uint32_t kImSwitchDebug = 2u;   // bit 1
 // Set by the shell's task, read by the client's log outputs on its threads.
 struct TImSwitches {
   std::atomic<uint32_t> dwWord{0};  // bit 0 stanzas, bit 1 debug texts

@@ -50,5 +50,5 @@ uint32_t CMtImIns::EventProc(CMessage* msg) {
 void CMtImIns::InstanceDump(uint32_t param) {
   if (param != 'c') return;
   int index = 0;
-  for (const std::string& name : m_dqHistory) mtPrintf("byIdx: %d, event-id: %s \n", index++, name.c_str());
+  for (const std::string& name : m_dqHistory) ImPrintf("byIdx: %d, event-id: %s \n", index++, name.c_str());
 }

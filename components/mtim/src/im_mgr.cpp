@@ -2,6 +2,7 @@
 
 #include "im_mgr.h"
 
+#include "im_common.h"
 #include "im_fileshare_handler.h"
 #include "im_login_handler.h"
 
@@ -9,7 +10,12 @@ CMtImMsgHandlerMgr* g_pcImMsgHandlerMgr = nullptr;
 CMtImMsgLoginHandler* g_pcImLoginHandler = nullptr;
 CMtImMsgFileShareHandler* g_pcImFileShareHandler = nullptr;
 
+const TMtDumpRoute<CMtImMsgHandlerMgr> CMtImMsgHandlerMgr::kDumps[] = {
+    {kImDumpHistory, &CMtImMsgHandlerMgr::DumpHistory},
+};
+
 CMtImMsgHandlerMgr::CMtImMsgHandlerMgr(CInstance* owner) : CAbstractMsgHandler(owner) {
+  InitDumps(kDumps);
   m_pcLogin = new CMtImMsgLoginHandler(owner);
   m_pcFileShare = new CMtImMsgFileShareHandler(owner);
   g_pcImLoginHandler = m_pcLogin;
@@ -41,10 +47,15 @@ uint32_t CMtImMsgHandlerMgr::HandleMsg(CMtMsg* msg, uint32_t srcId, uint32_t src
 
 int CMtImMsgHandlerMgr::HandleMsg(CMessage* msg) {
   if (msg == nullptr) return 1;
+  if (msg->event == EV_MTINS_DUMP && HandleDump(msg) == 1) return 1;
   for (CMtImAbstractHandler* h : m_apcTable) {
     if (h != nullptr && h->HandleMsg(msg) == 1) break;
   }
   return 1;
+}
+
+void CMtImMsgHandlerMgr::DumpHistory(const TMtDumpReq& /*req*/) {
+  if (GetOwner() != nullptr) GetOwner()->InstanceDump('c');
 }
 
 void CMtImMsgHandlerMgr::SubscribeAll() {

@@ -39,6 +39,10 @@ class CMtImMsgHandlerMgr : public CAbstractMsgHandler {
   CMtImMsgLoginHandler* Login() const { return m_pcLogin; }
 
  private:
+  // The history dump of the shell, on the im task: the owner's 'c' dump.
+  void DumpHistory(const TMtDumpReq& req);
+  static const TMtDumpRoute<CMtImMsgHandlerMgr> kDumps[];
+
   CMtImMsgSelfDefHandler m_cSelfDef;
   CMtImMsgRosterHandler m_cRoster;
   CMtImMsgStateHandler m_cState;
