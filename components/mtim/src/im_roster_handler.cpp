@@ -25,7 +25,7 @@
 #include "xmpp/libjingleex.h"
 
 namespace {
-namespace imroster {
+namespace rosterhandler_cpp {
 
 constexpr char kRosterClass[] = "CMtImMsgRosterHandler";
 constexpr uint32_t kRosterBufRecords = 128;  // records per client call
@@ -93,10 +93,10 @@ const char* RosterResourceTable() {
   return table;
 }
 
-}  // namespace imroster
+}  // namespace rosterhandler_cpp
 }  // namespace
 
-using namespace imroster;
+using namespace rosterhandler_cpp;
 
 const TMtMsgRoute<CMtImMsgRosterHandler> CMtImMsgRosterHandler::kRoutes[] = {
     {ev::Ev_MT_ImQueryGroupInfo_Req, &CMtImMsgRosterHandler::OnQueryTopGroup},

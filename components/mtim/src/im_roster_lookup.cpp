@@ -27,7 +27,7 @@
 #include "xmpp/libjingleex.h"
 
 namespace {
-namespace imrosterlookup {
+namespace rosterlookup_cpp {
 
 constexpr uint32_t kLookupRestSuccess = 1000;  // errorid of a REST answer that succeeded
 constexpr uint32_t kLookupNoE164 = 31;         // the account found by its e-mail has no E.164 number
@@ -141,10 +141,10 @@ void LookupAnswerBatch(std::string_view answer, uint32_t rc, uint32_t handle, co
   CMtImMsgRosterHandler::PostRspWithBody(answer, msg, &ok, handle, record);
 }
 
-}  // namespace imrosterlookup
+}  // namespace rosterlookup_cpp
 }  // namespace
 
-using namespace imrosterlookup;
+using namespace rosterlookup_cpp;
 
 uint32_t CMtImMsgRosterHandler::PendingLookupCount() { return LookupLength(); }
 
