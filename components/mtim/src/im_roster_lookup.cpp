@@ -39,8 +39,11 @@ struct TLookupRoute {
   std::vector<std::string> path;
   uint32_t seq = 0;
   std::string userData;
+  uint32_t context = 0;  // the contextid of its REST request
 };
 TLookupRoute g_atLookupRoute[kLookupPlaces];
+// The last contextid given to a REST request (0 is never given).
+uint32_t g_dwLookupContext = 0;
 
 TImQueryUserList& LookupList() { return ImQueryUserList(); }
 
@@ -164,12 +167,18 @@ void CMtImMsgRosterHandler::QueryAccountBeforeAdd(uint32_t handle, const mt::TIm
     ReplyResult(ev::Ev_MT_ImAddMemberInfo_Rsp, kImErrLookupBusy, msg);
     return;
   }
-  g_atLookupRoute[node - 1] = {msg.GetSessionId(), msg.GetReqPath(), msg.GetSeqId(), msg.GetUserData()};
+  if (++g_dwLookupContext == 0) g_dwLookupContext = 1;
+  g_atLookupRoute[node - 1] = {msg.GetSessionId(), msg.GetReqPath(), msg.GetSeqId(), msg.GetUserData(),
+                               g_dwLookupContext};
   MT_LOG_INFO(kImModule, "CXmppService::OnQueryAddMember(), query user info ");
 
   mt::TMTAccountManagerSystem account;
   account.set_username(member.memberno());
   account.set_isadding(true);
+  // The REST service hands the record back in a failure answer, which
+  // reaches im twice (along the request's route and as a subscriber): the
+  // context names the one lookup it answers.
+  account.set_contextid(g_dwLookupContext);
   CMtMsg query;
   query.SetMsgId(ev::Ev_MT_RestGetAccountInfo_Req);
   query.SetSessionId(msg.GetSessionId());
@@ -231,6 +240,9 @@ uint32_t CMtImMsgRosterHandler::OnQueryAccountInfoAck(CMtMsg* msg, uint32_t, uin
     const mt::TMTSearchUserInfo& entry = LookupList().atNode[node - 1].tInfo;
     const std::string& number = entry.immemberinfo().memberno();
     if (number.empty() || number != lookup->username()) continue;
+    // An answer to a lookup of this handler answers that lookup only; when
+    // it is gone (answered already), nothing happens.
+    if (lookup->contextid() != 0 && g_atLookupRoute[node - 1].context != lookup->contextid()) continue;
     CMtMsg route = LookupRouteOf(node, ev::Ev_MT_ImQueryAddMemberInfo_Rsp);
     route.AddBody(*error);
     route.AddBody(entry);
