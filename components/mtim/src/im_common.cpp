@@ -325,7 +325,7 @@ void ImPrintLongText(const char* text, size_t len, bool print) {
   for (size_t at = 0; at < len; at += kPiece) {
     ZurDelay(20);
     const std::string piece(text + at, std::min(kPiece, len - at));
-    ZurPrintf(1, 0, "%s", piece.c_str());
+    ImPrintf("%s", piece.c_str());
   }
 }
 

@@ -109,20 +109,19 @@ TEST_F(FrameAppTest, StartReportsThenKeepsAliveEveryFiveSecondsWhileLoggedOut) {
   version.set_value("mtim-1.1.20140317");
   mgr.Expect(ev::Ev_MT_SrvStartResult_Ntf).With(mtpbtest::Bool(true)).With(info).With(version).From(kImInsId);
   EXPECT_EQ(FrameImKeepAlives(mgr), 0);
-  // The first about 5 s after the start (the platform's timers round up to
-  // its next tick, and the clock moves in steps of 100 ms).
+  // The platform's timers round up to its next tick and the clock moves in
+  // steps of 100 ms: each keep-alive comes 5 to 5.2 s after the last.
   const uint64_t started = NowMs();
-  int first = 0;
-  while (first == 0 && NowMs() - started < 5200) {
+  std::vector<uint64_t> at;
+  while (NowMs() - started < 21000) {
     Advance(100);
-    first = FrameImKeepAlives(mgr);
+    for (int n = FrameImKeepAlives(mgr); n > 0; --n) at.push_back(NowMs() - started);
   }
-  EXPECT_EQ(first, 1);
-  for (int i = 0; i < 3; ++i) {
-    Advance(4900);
-    EXPECT_EQ(FrameImKeepAlives(mgr), 0) << i;
-    Advance(200);
-    EXPECT_EQ(FrameImKeepAlives(mgr), 1) << i;
+  ASSERT_EQ(at.size(), 4u) << ::testing::PrintToString(at);
+  EXPECT_LE(at[0], 5200u);
+  for (size_t i = 1; i < at.size(); ++i) {
+    EXPECT_GE(at[i] - at[i - 1], 5000u) << ::testing::PrintToString(at);
+    EXPECT_LE(at[i] - at[i - 1], 5200u) << ::testing::PrintToString(at);
   }
   mgr.ExpectNothingElse();
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
@@ -168,6 +167,46 @@ TEST_F(FrameAppTest, RefusedClientInitLeavesTheServiceSilent) {
   mgr.Expect(ev::Ev_MT_SrvStartResult_Ntf).From(kImInsId);
   Send(Request(ev::Ev_MT_ImLogOut_Cmd, {&zero}));
   Svc().Expect(ev::Ev_MT_ImDisconnected_Ntf).With(zero);
+}
+
+// The stop logs the session out and tears the client down: no XMPP
+// session, worker or client application is left, and a later start in the
+// same process initialises the client again.
+TEST_F(FrameAppTest, StopEndsTheClientAndALaterStartLogsInAgain) {
+  AddUser("frame-stop", "stop-pw");
+  const size_t before = FrameThreadCount();
+  StartIm();
+  const uint32_t handle = Login("frame-stop", "stop-pw");
+  ASSERT_NE(handle, 0u);
+  EXPECT_GT(FrameThreadCount(), before);
+  StopIm();
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+  EXPECT_FALSE(static_cast<bool>(CAppRef(133)));
+  EXPECT_FALSE(static_cast<bool>(CAppRef(kImAppId)));
+  EXPECT_TRUE(RunUntil([&] { return FrameThreadCount() <= before; }, 5s))
+      << FrameThreadCount() << " threads, " << before << " before the start";
+  StartIm();
+  const uint32_t again = Login("frame-stop", "stop-pw");
+  ASSERT_NE(again, 0u);
+  EXPECT_TRUE(Logout(again));
+}
+
+TEST_F(FrameAppTest, KeepAliveGoesOnAfterALogout) {
+  AddUser("frame-ka", "ka-pw");
+  auto mgr = Bus().Fake("MtSysCtrl");
+  mgr.Subscribe({ev::Ev_MT_SrvKeepAlive_Ntf});
+  Run();
+  StartIm();
+  const uint32_t handle = Login("frame-ka", "ka-pw");
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(Logout(handle));
+  (void)FrameImKeepAlives(mgr);
+  int count = 0;
+  for (int i = 0; i < 110; ++i) {
+    Advance(100);
+    count += FrameImKeepAlives(mgr);
+  }
+  EXPECT_EQ(count, 2);
 }
 
 // ---------------------------------------------------------------- instance and manager
@@ -507,7 +546,7 @@ TEST(FrameConvert, ChatBodyBothWays) {
   // A short body reads as zero-padded.
   std::memset(chat.get(), 0, sizeof *chat);
   ImChatContentToXmppMsg(std::string_view(body).substr(0, 70), 0, chat.get());
-  EXPECT_STREQ(chat->szHeader, "h");  // the two bytes present
+  EXPECT_STREQ(chat->szHeader, "hd");  // the two bytes present
   EXPECT_STREQ(chat->szContent, "");
   EXPECT_EQ(chat->dwPicCount, 0u);
 }
