@@ -271,7 +271,7 @@ void CXmppApp::OnDmsDelGroup(talk_base::MessageData* data) {
     if (contact == nullptr) continue;
     GroupList groups = RosterWithout(contact->groupNames, name);
     if (option != 0) {
-      groups.push_back(std::string());  // into the default group
+      RosterAddOnce(&groups, std::string());  // into the default group
       RosterSendSetOf(this, *contact, groups);
     } else {
       RosterUpdateContactGroups(this, *contact, groups);
@@ -568,8 +568,13 @@ void CXmppApp::OnUnTempSubscribe(talk_base::MessageData* data) {
   auto it = std::find_if(contacts.begin(), contacts.end(),
                          [&](const TMemberGroup* contact) { return IsSameBareJid(contact->jid, jid); });
   if (it == contacts.end()) return;
-  delete *it;
-  contacts.erase(it);
+  // A roster contact keeps its record (its roster fields and presences);
+  // only a stranger's goes with the subscription.
+  const TMemberGroup* contact = *it;
+  if (contact->groupNames.empty() && contact->dwSubscription == ROSTER_SUB_NONE && contact->dwAsk == 0) {
+    delete *it;
+    contacts.erase(it);
+  }
   auto& temp = g_cJingleData.m_vTempSubscriptions;
   temp.erase(std::remove_if(temp.begin(), temp.end(),
                             [&](const TPeerEntry& peer) { return IsSameBareJid(peer.jid, jid); }),
