@@ -595,6 +595,7 @@ uint32_t CMtImMsgRosterHandler::OnQuerySubscribeNtf(CMtMsg* msg, uint32_t, uint3
                 no->no().c_str());
     return 1;
   }
+  MT_LOG_INFO(kImModule, "[CMtImMsgRosterHandler::OnQuerySubscribeNtf] subscription of %s accepted", no->no().c_str());
   CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::AcceptFriend()");
   (void)LibJingleEx::AcceptFriend(CMtImMsgLoginHandler::ClientOf(app->value()), &jid, 1);
   return 1;

@@ -72,6 +72,13 @@ inline bool SeedRoster(xmpptest::Prosody& server, const std::string& user, const
   return static_cast<bool>(out);
 }
 
+// prosody's stored roster of `user` as its file text ("" when none).
+inline std::string StoredRoster(xmpptest::Prosody& server, const std::string& user) {
+  std::ifstream in(std::filesystem::path(ProsodyDataDir(server)) / "localhost" / "roster" / (user + ".dat"),
+                   std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // Contacts c<first>..c<first+n-1>@localhost of `prefix`, each in group
 // "<group><i>" (or all in `group` when shared).
 inline std::vector<SeedItem> Contacts(const std::string& prefix, uint32_t n, const std::string& group, bool shared) {

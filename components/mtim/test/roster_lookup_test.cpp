@@ -126,7 +126,7 @@ TEST_F(RosterLookupTest, AccountFoundByMailIsAddedUnderItsJidWithItsE164) {
   auto added = Svc().Expect(ev::Ev_MT_ImAddMemberInfo_Rsp);
   ASSERT_TRUE(added.Found());
   // Back to the requester of the add, along its own route.
-  added.With(U32(0)).With(U32(handle)).WithBodyCount(3).WithSession(Svc().Key()).WithPath(RequestPath());
+  added.With(U32(0)).With(U32(handle)).WithBodyCount(3).From(kImInsId).WithPath(RequestPath());
   const auto* full = added.Msg().GetBody<mt::TImMemberFullInfo>(2);
   ASSERT_NE(full, nullptr);
   mt::TImMemberInfo expected = member;
@@ -155,7 +155,7 @@ TEST_F(RosterLookupTest, LookupOutcomesByWhatTheNumberMatches) {
   auto noE164 = AddByNumber(handle, Member("bea@example.com", crew));
   ASSERT_TRUE(noE164.Found());
   AnswerFound(noE164, Account("bea@localhost", "bea@example.com", ""));
-  Svc().Expect(ev::Ev_MT_ImAddMemberInfo_Rsp).With(U32(31)).WithBodyCount(1).WithSession(Svc().Key());
+  Svc().Expect(ev::Ev_MT_ImAddMemberInfo_Rsp).With(U32(31)).WithBodyCount(1).From(kImInsId);
   Svc().ExpectNothingElse();
 
   // By its E.164 or its JID: added even without a mail.
@@ -212,7 +212,7 @@ TEST_F(RosterLookupTest, FailedLookupAnswersOnlyTheLookupItBelongsTo) {
   // only the first lookup is answered, with the REST error and the entry.
   auto failed = Svc().Expect(ev::Ev_MT_ImQueryAddMemberInfo_Rsp);
   ASSERT_TRUE(failed.Found());
-  failed.WithBodyCount(2).WithSession(Svc().Key()).WithPath(RequestPath());
+  failed.WithBodyCount(2).From(kImInsId).WithPath(RequestPath());
   EXPECT_EQ(failed.Msg().GetBody<mt::TRestErrorInfo>(0)->errorid(), 21000u);
   mt::TMTSearchUserInfo entry;
   entry.set_emoperateuser(mt::emOperateUserAdd);
@@ -247,7 +247,7 @@ TEST_F(RosterLookupTest, EleventhLookupIsRefusedAtOnceAndAnEmptyNumberGetsFour) 
       .With(U32(kImErrLookupBusy))
       .With(h)
       .With(eleventh)
-      .WithSession(Svc().Key())
+      .From(kImInsId)
       .WithPath(RequestPath());
   rest_.ExpectNone(ev::Ev_MT_RestGetAccountInfo_Req);
   // A place freed by an answer takes the next lookup.

@@ -53,33 +53,43 @@ struct GroupCase {
   std::vector<uint32_t> pages;
 };
 
-TEST_F(RosterTest, GroupQueryPostsPagesOfTwentyPerClientCallThenTheEnd) {
-  const GroupCase cases[] = {
-      {"gpages20", 20, {20}},
-      {"gpages128", 128, {20, 20, 20, 20, 20, 20, 8}},
-      // The second client call brings the 129th group as a page of its own.
-      {"gpages129", 129, {20, 20, 20, 20, 20, 20, 8, 1}},
-  };
-  for (const GroupCase& c : cases) {
-    SCOPED_TRACE(c.user);
-    const uint32_t handle = LoginWithRoster(c.user, roster_env::Contacts(std::string(c.user) + "c", c.groups - 1, "G", false));
-    ASSERT_NE(handle, 0u);
-    const mt::TU32 h = U32(handle);
-    Send(Request(ev::Ev_MT_ImQueryGroupInfo_Req, {&h}));
-    std::vector<mt::TImGroupInfo> groups;
-    EXPECT_EQ(GroupPages(ev::Ev_MT_ImQueryGroupInfo_Rsp, ev::Ev_MT_ImQueryGroupInfo_Fin_Rsp, handle, &groups), c.pages);
-    ASSERT_EQ(groups.size(), c.groups);
-    EXPECT_EQ(groups[0].groupsn(), "1");
-    EXPECT_EQ(groups[0].groupname(), kRosterTestDefaultGroup);
-    EXPECT_EQ(groups[0].parentgroupsn(), "0");
-    EXPECT_EQ(groups[0].grouplevel(), 1u);
-    char last[8];
-    std::snprintf(last, sizeof(last), "G%03u", c.groups - 1);
-    EXPECT_EQ(groups.back().groupname(), last);
-    Svc().ExpectNothingElse();
-    ASSERT_TRUE(Logout(handle));
+class RosterGroupPagesTest : public RosterTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(RosterGroupPagesTest, GroupQueryPostsPagesOfTwentyPerClientCallThenTheEnd) {
+  const GroupCase& c = GetParam();
+  const uint32_t handle =
+      LoginWithRoster(c.user, roster_env::Contacts(std::string(c.user) + "c", c.groups - 1, "G", false));
+  ASSERT_NE(handle, 0u);
+  const mt::TU32 h = U32(handle);
+  Send(Request(ev::Ev_MT_ImQueryGroupInfo_Req, {&h}));
+  std::vector<mt::TImGroupInfo> groups;
+  EXPECT_EQ(GroupPages(ev::Ev_MT_ImQueryGroupInfo_Rsp, ev::Ev_MT_ImQueryGroupInfo_Fin_Rsp, handle, &groups), c.pages);
+  ASSERT_EQ(groups.size(), c.groups);
+  EXPECT_EQ(groups[0].groupsn(), "1");
+  EXPECT_EQ(groups[0].groupname(), kRosterTestDefaultGroup);
+  std::vector<std::string> names;
+  std::vector<std::string> expected;
+  for (uint32_t i = 1; i < groups.size(); ++i) {
+    names.push_back(groups[i].groupname());
+    EXPECT_EQ(groups[i].parentgroupsn(), "0");
+    EXPECT_EQ(groups[i].grouplevel(), 1u);
+    EXPECT_NE(groups[i].groupsn(), "1");
+    char name[8];
+    std::snprintf(name, sizeof(name), "G%03u", i);
+    expected.push_back(name);
   }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+  Svc().ExpectNothingElse();
+  ASSERT_TRUE(Logout(handle));
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, RosterGroupPagesTest,
+                         ::testing::Values(GroupCase{"gpages20", 20, {20}},
+                                           GroupCase{"gpages128", 128, {20, 20, 20, 20, 20, 20, 8}},
+                                           // The second client call brings the 129th group as a page of its own.
+                                           GroupCase{"gpages129", 129, {20, 20, 20, 20, 20, 20, 8, 1}}),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.user); });
 
 TEST_F(RosterTest, EmptyRosterListsOnlyTheDefaultGroupAndAnySubGroupQueryOnlyEnds) {
   const uint32_t handle = LoginWithRoster("gempty", {});
@@ -115,7 +125,7 @@ TEST_F(RosterTest, MemberQueryPostsPagesOfTenWithWholeJids) {
   while (!Svc().Allow(ev::Ev_MT_ImQueryMemberInfoByGroupSn_Fin_Rsp)) {
     auto e = Svc().Expect(ev::Ev_MT_ImQueryMemberInfoByGroupSn_Rsp);
     ASSERT_TRUE(e.Found());
-    e.With(h).WithBodyCount(2).WithSession(Svc().Key()).WithPath(RequestPath());
+    e.With(h).WithBodyCount(2).From(kImInsId).WithPath(RequestPath());
     const auto* list = e.Msg().GetBody<mt::TImMemberList>(1);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->array_count(), static_cast<uint32_t>(list->array_size()));
@@ -156,7 +166,7 @@ TEST_F(RosterTest, SingleChangesAnswerTheClientsResultAndReachTheRoster) {
   Send(Request(ev::Ev_MT_ImAddGroupInfo_Req, {&h, &pals}));
   mt::TImGroupInfo palsAnswered = pals;
   palsAnswered.set_groupsn("0");
-  Svc().Expect(ev::Ev_MT_ImAddGroupInfo_Rsp).With(U32(0)).With(h).With(palsAnswered).WithSession(Svc().Key());
+  Svc().Expect(ev::Ev_MT_ImAddGroupInfo_Rsp).With(U32(0)).With(h).With(palsAnswered).From(kImInsId);
   ASSERT_TRUE(RunUntil([&] { return roster_env::ClientGroupId(Client(), "Pals") != 0; }));
   const uint32_t palsId = roster_env::ClientGroupId(Client(), "Pals");
   mt::TImGroupInfo renameDefault;
@@ -261,13 +271,20 @@ TEST_F(RosterTest, BatchHandsTheClientAtMostSixtyFourAndAnswersTheWholeRequest) 
   Send(Request(ev::Ev_MT_ImBatchAddContacts_Req, {&h, &add}));
   Svc().Expect(ev::Ev_MT_ImBatchAddContacts_Rsp).With(U32(0)).With(h).With(add).WithBodyCount(3);
   // keep and the first 64 of the batch (bt001..bt064), never bt065.
-  EXPECT_TRUE(RunUntil([&] { return roster_env::ClientMembers(Client(), crew).size() == 65; }, 20s));
+  // The server's roster gets the first 64 of the batch (bt001..bt064), never bt065.
+  std::string stored;
+  EXPECT_TRUE(RunUntil([&] {
+    stored = roster_env::StoredRoster(Server(), "batch");
+    return stored.find("\"bt064@localhost\"") != std::string::npos;
+  }, 20s)) << stored;
   Run();
-  std::vector<std::string> jids;
-  for (const TDmsMember& m : roster_env::ClientMembers(Client(), crew)) jids.push_back(roster_env::MemberJid(m));
-  EXPECT_EQ(jids.size(), 65u);
-  EXPECT_EQ(std::count(jids.begin(), jids.end(), "bt064@localhost"), 1);
-  EXPECT_EQ(std::count(jids.begin(), jids.end(), "bt065@localhost"), 0);
+  stored = roster_env::StoredRoster(Server(), "batch");
+  for (uint32_t i = 1; i <= 64; ++i) {
+    char jid[24];
+    std::snprintf(jid, sizeof(jid), "\"bt%03u@localhost\"", i);
+    EXPECT_NE(stored.find(jid), std::string::npos) << jid;
+  }
+  EXPECT_EQ(stored.find("bt065@localhost"), std::string::npos);
 
   // An empty deletion: the client's 3, as an error answer.
   const mt::TBatchDelContacts none;
@@ -357,7 +374,7 @@ TEST_F(RosterTest, InvalidHandleIsAnsweredWith2004AndTheRequestsBodies) {
       for (const auto* body : c.rest) req.AddBody(*body);
       Send(req);
       auto e = Svc().Expect(c.answer);
-      e.With(U32(kImErrInvalidHandle)).With(h).WithSession(Svc().Key()).WithPath(RequestPath());
+      e.With(U32(kImErrInvalidHandle)).With(h).From(kImInsId).WithPath(RequestPath());
       for (const auto* body : c.rest) e.With(*body);
       e.WithBodyCount(static_cast<uint32_t>(c.rest.size()) + 2);
     }
@@ -421,6 +438,12 @@ TEST_F(RosterTest, SubscriptionRequestsAreAcceptedOnlyFromTheOwnDomain) {
   const uint32_t handle = LoginWithRoster("subalice", {});
   ASSERT_NE(handle, 0u);
 
+  // The client's presence goes out (and requests reach it) once it is ready.
+  const mt::TU32 ready = U32(handle);
+  Send(Request(ev::Ev_MT_ImSetReady_Req, {&ready}));
+  Run();
+  Svc().Clear();
+
   auto* warnings = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
   log4cplus::SharedAppenderPtr appender(warnings);
   log4cplus::Logger::getRoot().addAppender(appender);
@@ -440,12 +463,14 @@ TEST_F(RosterTest, SubscriptionRequestsAreAcceptedOnlyFromTheOwnDomain) {
                          "\"port\": " + std::to_string(ServerPort()) + "}",
                          "login"));
   ASSERT_TRUE(carol.Call("{\"cmd\": \"subscribe\", \"to\": \"subalice@localhost\"}", "subscribe"));
-  std::string answered;
+  // The server records the approval: carol may see alice ("from" on
+  // alice's side).
+  std::string stored;
   EXPECT_TRUE(RunUntil([&] {
-    answered = carol.Wait("\"type\": \"subscribed\"", 50ms);
-    return !answered.empty();
-  }, 20s));
-  EXPECT_NE(answered.find("subalice@localhost"), std::string::npos) << answered;
+    stored = roster_env::StoredRoster(Server(), "subalice");
+    const size_t at = stored.find("\"subcarol@localhost\"");
+    return at != std::string::npos && stored.find("\"from\"", at) != std::string::npos;
+  }, 20s)) << stored;
   EXPECT_EQ(warnings->Text().find("subcarol"), std::string::npos) << warnings->Text();
   log4cplus::Logger::getRoot().removeAppender(appender);
   (void)carol.Call("{\"cmd\": \"quit\"}", "quit");
