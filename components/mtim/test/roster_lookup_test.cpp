@@ -136,12 +136,13 @@ TEST_F(RosterLookupTest, AccountFoundByMailIsAddedUnderItsJidWithItsE164) {
   EXPECT_EQ(full->memberinfo().DebugString(), expected.DebugString());
   EXPECT_EQ(full->memberstate(), mt::em_state_offline);
   Svc().ExpectNothingElse();
-  // The client got the account's JID; its E.164 travels in the record.
+  // The server's roster gets the account's JID, not the typed address.
+  std::string stored;
   EXPECT_TRUE(RunUntil([&] {
-    for (const TDmsMember& m : roster_env::ClientMembers(Client(), static_cast<uint32_t>(std::stoul(crew))))
-      if (roster_env::MemberJid(m) == "ann@localhost") return true;
-    return false;
-  }));
+    stored = roster_env::StoredRoster(Server(), "lkmail");
+    return stored.find("\"ann@localhost\"") != std::string::npos;
+  })) << stored;
+  EXPECT_EQ(stored.find("[\"ann@example.com\"]"), std::string::npos) << stored;  // no contact of that name
   Svc().Clear();
   ASSERT_TRUE(Logout(handle));
 }
