@@ -174,6 +174,12 @@ TEST_F(RosterTest, SingleChangesAnswerTheClientsResultAndReachTheRoster) {
   renameDefault.set_groupname("Mine");
   Send(Request(ev::Ev_MT_ImModifyGroupInfo_Req, {&h, &renameDefault}));
   Svc().Expect(ev::Ev_MT_ImModifyGroupInfo_Rsp).With(U32(JINGLE_ERR_DEFAULT_GROUP)).With(h).With(renameDefault);
+  // The group's own name again: accepted, the request's record unchanged.
+  mt::TImGroupInfo same;
+  same.set_groupsn(std::to_string(palsId));
+  same.set_groupname("Pals");
+  Send(Request(ev::Ev_MT_ImModifyGroupInfo_Req, {&h, &same}));
+  Svc().Expect(ev::Ev_MT_ImModifyGroupInfo_Rsp).With(U32(0)).With(h).With(same).WithBodyCount(3);
 
   // Members: the own account is refused with the request's member.
   mt::TImMemberInfo self;
