@@ -11,14 +11,17 @@
 //     ASSERT_NE(handle, 0u);
 //     Svc().Subscribe({ev::Ev_MT_ImSendP2PMessage_Rsp});
 //     Svc().Send(Request(ev::Ev_MT_ImSendP2PMessage_Req, {&hApp, &chat}));
-//     Svc().Expect(ev::Ev_MT_ImSendP2PMessage_Rsp).WithSession(Svc().Key()).WithPath(RequestPath());
+//     Svc().Expect(ev::Ev_MT_ImSendP2PMessage_Rsp).From(kImInsId).WithPath(RequestPath());
 //     Advance(2000);                                          // the platform clock
 //     Logout(handle);
 //   }
 //
 // Requests go out as the bridge forwards them (its session id pushed onto
-// the request path, the session id emptied), so im's answers come back to
-// the bridge first (session id: the bridge's key) with the path intact.
+// the request path, the session id emptied): im receives them with the
+// bridge's key as session id, and its answers come back to the bridge
+// first, with the path intact. As every routed message, an answer arrives
+// with its sender's key as session id (im's, "8060929*0": From(kImInsId)),
+// and it reaches the bridge without a subscription.
 //
 // No ERROR line may be logged by a test unless it takes it with
 // TakeErrors(); the rest fails the test at its end.

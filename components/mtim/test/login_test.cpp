@@ -384,6 +384,48 @@ TEST_F(LoginTest, LostServerIsReportedAndTheLoginRetried20sLater) {
   spy_.Clear();
 }
 
+// A login that never completes (the server does not answer): 20 s after
+// LibJingleEx::Login the handle is given up as disconnected and the stored
+// login tried again; it completes once the server answers.
+TEST_F(LoginTest, GuardRetriesALoginThatNeverCompletes) {
+  xmpptest::Prosody own;
+  ASSERT_TRUE(own.AddUser("fred", "Pw-fred-5"));
+  ASSERT_TRUE(own.Start());
+  WriteXnuPort(own.Port());
+  ASSERT_TRUE(own.Pause());
+  spy_.Subscribe({ev::Ev_MT_ImLogin_Req, ev::Ev_MT_ImRetryLogin_Cmd});
+  Run();
+  SendLogin(LoginRecord("fred", "Pw-fred-5"));
+  const uint32_t first = Held();
+  ASSERT_NE(first, 0u);
+  spy_.Clear();
+  Advance(19900);
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+  Advance(200);
+  Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(first)).WithBodyCount(1);
+  EXPECT_TRUE(RunUntil([] { return Held() == 0; }));
+  auto again = spy_.Prepone(ev::Ev_MT_ImLogin_Req);
+  ASSERT_TRUE(again.Found());
+  ASSERT_NE(again.Msg().GetBody<mt::TImUserLogin>(0), nullptr);
+  EXPECT_EQ(again.Msg().GetBody<mt::TImUserLogin>(0)->no(), "fred@localhost");
+  spy_.Prepone(ev::Ev_MT_ImRetryLogin_Cmd).With(U32(first));  // arms the guard again
+  EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
+
+  own.Resume();
+  Advance(kLoginTestPause);
+  auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  ASSERT_TRUE(rsp.Found());
+  EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{0, Held()}));
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
+  Run();
+  spy_.Clear();
+  Advance(21000);  // the login is done: no further retry
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
+  LogoutNow(Held());
+  spy_.Clear();
+}
+
 // ---------------------------------------------------------------- logout
 
 TEST_F(LoginTest, LogoutInEveryRow) {
