@@ -93,6 +93,13 @@ const char* RosterResourceTable() {
   return table;
 }
 
+// A request whose bodies are missing or of another type: dropped (1).
+uint32_t RosterDropped(const CMtMsg& msg) {
+  MT_LOG_WARN(kImModule, "[CMtImMsgRosterHandler] %s: bodies missing or of another type, dropped",
+              msg.GetMsgId().c_str());
+  return 1;
+}
+
 }  // namespace rosterhandler_cpp
 }  // namespace
 
@@ -204,7 +211,7 @@ void CMtImMsgRosterHandler::QueryGroups(CMtMsg& msg, uint32_t handle, uint32_t p
 
 uint32_t CMtImMsgRosterHandler::OnQueryTopGroup(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
-  if (app == nullptr) return 1;
+  if (app == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     MT_LOG_INFO(kImModule, "[CMtImMsgRosterHandler::OnQueryTopGroup] Invalid Handler!!!");
@@ -219,7 +226,7 @@ uint32_t CMtImMsgRosterHandler::OnQuerySubGroup(CMtMsg* msg, uint32_t, uint32_t)
   MT_LOG_INFO(kImModule, "[CMtImMsgRosterHandler::OnQuerySubGroup]");
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* sn = msg->GetBody<mt::TImSn>(1);
-  if (app == nullptr || sn == nullptr) return 1;
+  if (app == nullptr || sn == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImQueryGroupInfoByGroupSn_Error_Rsp, kImErrInvalidHandle, *msg);
@@ -232,7 +239,7 @@ uint32_t CMtImMsgRosterHandler::OnQuerySubGroup(CMtMsg* msg, uint32_t, uint32_t)
 uint32_t CMtImMsgRosterHandler::OnQueryAddGroup(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   auto* group = msg->GetMutableBody<mt::TImGroupInfo>(1);
-  if (app == nullptr || group == nullptr) return 1;
+  if (app == nullptr || group == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImAddGroupInfo_Rsp, kImErrInvalidHandle, *msg);
@@ -260,7 +267,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryDelGroup(CMtMsg* msg, uint32_t, uint32_t)
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* sn = msg->GetBody<mt::TImSn>(1);
   const auto* flag = msg->GetBody<mt::TBOOL32>(2);
-  if (app == nullptr || sn == nullptr || flag == nullptr) return 1;
+  if (app == nullptr || sn == nullptr || flag == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImDelGroupInfo_Rsp, kImErrInvalidHandle, *msg);
@@ -279,7 +286,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryDelGroup(CMtMsg* msg, uint32_t, uint32_t)
 uint32_t CMtImMsgRosterHandler::OnQueryModifyGroup(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* group = msg->GetBody<mt::TImGroupInfo>(1);
-  if (app == nullptr || group == nullptr) return 1;
+  if (app == nullptr || group == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImModifyGroupInfo_Rsp, kImErrInvalidHandle, *msg);
@@ -334,7 +341,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryMemberByGroup(CMtMsg* msg, uint32_t, uint
   MT_LOG_INFO(kImModule, "[CMtImMsgRosterHandler::OnQueryMemberByGroup] Begin ");
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* sn = msg->GetBody<mt::TImSn>(1);
-  if (app == nullptr || sn == nullptr) return 1;
+  if (app == nullptr || sn == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImQueryMemberInfoByGroupSn_Error_Rsp, kImErrInvalidHandle, *msg);
@@ -472,7 +479,7 @@ void CMtImMsgRosterHandler::AddMemberToDms(uint32_t handle, const mt::TImMemberI
 uint32_t CMtImMsgRosterHandler::OnQueryAddMember(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* member = msg->GetBody<mt::TImMemberInfo>(1);
-  if (app == nullptr || member == nullptr) return 1;
+  if (app == nullptr || member == nullptr) return RosterDropped(*msg);
   MT_LOG_INFO(kImModule, "CXmppService::OnQueryAddMember() ");
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
@@ -493,7 +500,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryAddMember(CMtMsg* msg, uint32_t, uint32_t
 uint32_t CMtImMsgRosterHandler::OnQueryCopyMember(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* member = msg->GetBody<mt::TImMemberInfo>(1);
-  if (app == nullptr || member == nullptr) return 1;
+  if (app == nullptr || member == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImCopyMember_Rsp, kImErrInvalidHandle, *msg);
@@ -506,7 +513,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryCopyMember(CMtMsg* msg, uint32_t, uint32_
 uint32_t CMtImMsgRosterHandler::OnQueryDelMember(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* sn = msg->GetBody<mt::TImSn>(1);
-  if (app == nullptr || sn == nullptr) return 1;
+  if (app == nullptr || sn == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImDelMemberInfo_Rsp, kImErrInvalidHandle, *msg);
@@ -528,7 +535,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryDelMember(CMtMsg* msg, uint32_t, uint32_t
 uint32_t CMtImMsgRosterHandler::OnQueryModifyMember(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* member = msg->GetBody<mt::TImMemberInfo>(1);
-  if (app == nullptr || member == nullptr) return 1;
+  if (app == nullptr || member == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImModifyMemberInfo_Rsp, kImErrInvalidHandle, *msg);
@@ -554,7 +561,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryModifyMember(CMtMsg* msg, uint32_t, uint3
 uint32_t CMtImMsgRosterHandler::OnQueryMoveMember(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* move = msg->GetBody<mt::TImMoveMember>(1);
-  if (app == nullptr || move == nullptr) return 1;
+  if (app == nullptr || move == nullptr) return RosterDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImMoveMemberInfo_Rsp, kImErrInvalidHandle, *msg);
@@ -579,7 +586,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryMoveMember(CMtMsg* msg, uint32_t, uint32_
 uint32_t CMtImMsgRosterHandler::OnQuerySubscribeNtf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* no = msg->GetBody<mt::TImNO>(1);
-  if (app == nullptr || no == nullptr) return 1;
+  if (app == nullptr || no == nullptr) return RosterDropped(*msg);
   TJidRecord jid = {};
   uint32_t parsed = 0;
   {

@@ -144,6 +144,12 @@ void LookupAnswerBatch(std::string_view answer, uint32_t rc, uint32_t handle, co
   CMtImMsgRosterHandler::PostRspWithBody(answer, msg, &ok, handle, record);
 }
 
+uint32_t LookupDropped(const CMtMsg& msg) {
+  MT_LOG_WARN(kImModule, "[CMtImMsgRosterHandler] %s: bodies missing or of another type, dropped",
+              msg.GetMsgId().c_str());
+  return 1;
+}
+
 }  // namespace rosterlookup_cpp
 }  // namespace
 
@@ -190,13 +196,13 @@ void CMtImMsgRosterHandler::QueryAccountBeforeAdd(uint32_t handle, const mt::TIm
 uint32_t CMtImMsgRosterHandler::OnQueryAccountInfoAck(CMtMsg* msg, uint32_t, uint32_t) {
   if (LookupLength() == 0) return 1;
   const auto* error = msg->GetBody<mt::TRestErrorInfo>(0);
-  if (error == nullptr) return 1;
+  if (error == nullptr) return LookupDropped(*msg);
 
   if (error->errorid() == kLookupRestSuccess) {
     MT_LOG_INFO(kImModule, "CXmppService::OnQueryAccountInfoAck(), m_tQueryUserList.Length() = %u \n",
                 LookupLength());
     const auto* account = msg->GetBody<mt::TMTWbParse_Quor_EntUser>(1);
-    if (account == nullptr) return 1;
+    if (account == nullptr) return LookupDropped(*msg);
     uint32_t pos = 0;
     while (pos < LookupLength()) {
       const uint32_t node = LookupNodeAt(pos);
@@ -258,7 +264,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryAccountInfoAck(CMtMsg* msg, uint32_t, uin
 uint32_t CMtImMsgRosterHandler::OnQueryBatchAddContacts(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* batch = msg->GetBody<mt::TBatchAddContacts>(1);
-  if (app == nullptr || batch == nullptr) return 1;
+  if (app == nullptr || batch == nullptr) return LookupDropped(*msg);
   mtPrintf("[CMtImMsgRosterHandler::OnQueryBatchAddContacts]: BEGIN: tBatchAddContacts.destgroupsn() = %s\n",
            batch->destgroupsn().c_str());
   const uint32_t handle = app->value();
@@ -304,7 +310,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryBatchAddContacts(CMtMsg* msg, uint32_t, u
 uint32_t CMtImMsgRosterHandler::OnQueryBatchDelContacts(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* batch = msg->GetBody<mt::TBatchDelContacts>(1);
-  if (app == nullptr || batch == nullptr) return 1;
+  if (app == nullptr || batch == nullptr) return LookupDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImBatchDelContacts_Rsp, kImErrInvalidHandle, *msg);
@@ -328,7 +334,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryBatchDelContacts(CMtMsg* msg, uint32_t, u
 uint32_t CMtImMsgRosterHandler::OnQueryBatchMoveContacts(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* batch = msg->GetBody<mt::TBatchMoveContacts>(1);
-  if (app == nullptr || batch == nullptr) return 1;
+  if (app == nullptr || batch == nullptr) return LookupDropped(*msg);
   const uint32_t handle = app->value();
   if (!IsValidHandle(handle)) {
     ReplyResult(ev::Ev_MT_ImBatchMoveContacts_Rsp, kImErrInvalidHandle, *msg);
