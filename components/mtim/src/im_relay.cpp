@@ -13,6 +13,7 @@
 #include "im_relay.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 
 #include "im_cache.h"
@@ -154,6 +155,8 @@ void RelayChatMessage(uint32_t app, const void* data, uint32_t len) {
   const TJidRecord sender = in.Jid();
   in.Skip(4);  // delayed flag
   const std::string msgId = in.Text(MAX_RAND_ID_LENGTH);
+  // The client's record aligns the message to 8 bytes.
+  in.Skip(offsetof(TP2PChatMessageInfo, msg) - offsetof(TP2PChatMessageInfo, szMessageId) - MAX_RAND_ID_LENGTH);
   const TChatMessage chat = in.Record<TChatMessage>();
 
   mt::TImP2PChatMessage out;

@@ -644,7 +644,10 @@ TEST_F(RelayTest, FriendConferenceGoesBackAlongTheRouteItCarries) {
   want.set_confe164("8001234");
   want.set_roomid("8001234@conference.example.com");
   want.set_chatname("weekly");
-  asker_.Expect(ev::Ev_MT_ImGetFriendConference_Rsp).With(U32(0)).With(U32(kAppLow)).With(want);
+  auto routed = asker_.Expect(ev::Ev_MT_ImGetFriendConference_Rsp).With(U32(0)).With(U32(kAppLow)).With(want);
+  ASSERT_TRUE(routed.Found());
+  // (The bus also hands every message to the subscribers of its name.)
+  bll_.Expect(ev::Ev_MT_ImGetFriendConference_Rsp);
   bll_.ExpectNothingElse();
 
   // A zero request record: only the subscribers get it.
