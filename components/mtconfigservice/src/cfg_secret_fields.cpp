@@ -17,6 +17,8 @@ constexpr TCfgSecretField kCfgSecretFields[] = {
     {"emMt_Cfg_ApsLoginParam", "password"},
     {"emMt_Cfg_ApsLoginParam", "md5password"},
     {"emMt_Cfg_SipSvr", "Password"},
+    {"emMt_Cfg_LoginIMParam", "userpwd"},
+    {"emMt_Cfg_LoginIMParam", "sock5password"},
 };
 
 // The field a row names in the record's type; null when there is none or it

@@ -15,6 +15,7 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
+#include "structim.pb.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using cfg_test::Sqlite;
 
 constexpr char kCfgSecretApsKey[] = "emMt_Cfg_ApsLoginParam";
 constexpr char kCfgSecretSipKey[] = "emMt_Cfg_SipSvr";
+constexpr char kCfgSecretImKey[] = "emMt_Cfg_LoginIMParam";
 
 mt::TMtApsLoginParam CfgSecretAps(const std::string& password, const std::string& md5) {
   mt::TMtApsLoginParam p;
@@ -41,6 +43,23 @@ mt::TMtSipSvrAddr CfgSecretSip(const std::string& password) {
   s.set_port(5061);
   s.set_password(password);
   return s;
+}
+
+// The IM login as the terminal service stores it: the password and the
+// SOCKS5 password are secrets, the rest (account, server, folders) is not.
+mt::TImUserLogin CfgSecretIm(const std::string& password, const std::string& proxyPassword) {
+  mt::TImUserLogin l;
+  l.set_ip(0x0100007F);
+  l.set_no("alice@im.example.test");
+  l.set_userpwd(password);
+  l.set_resource("lk");
+  l.set_usesock5(true);
+  l.set_sck5addr("proxy.example.test");
+  l.set_sock5port(1080);
+  l.set_sock5username("proxyuser");
+  l.set_sock5password(proxyPassword);
+  l.set_configpath("/var/lib/im");
+  return l;
 }
 
 // One key with secrets: its set command and notification, a value holding
@@ -64,6 +83,9 @@ std::vector<CfgSecretCase> CfgSecretCases() {
       {"sip server", kCfgSecretSipKey, ev::Ev_MT_SetSipSvrCfg_Cmd, ev::Ev_MT_SetSipSvrCfg_Ntf,
        std::make_shared<mt::TMtSipSvrAddr>(CfgSecretSip("Pw-sip-5512")), std::make_shared<mt::TMtSipSvrAddr>(CfgSecretSip("")),
        {"Pw-sip-5512"}},
+      {"im login", kCfgSecretImKey, ev::Ev_MT_SetLoginIMParamCfg_Cmd, ev::Ev_MT_SetLoginIMParamCfg_Ntf,
+       std::make_shared<mt::TImUserLogin>(CfgSecretIm("Pw-im-4417", "Pw-socks-2290")),
+       std::make_shared<mt::TImUserLogin>(CfgSecretIm("", "")), {"Pw-im-4417", "Pw-socks-2290"}},
   };
 }
 
@@ -96,7 +118,7 @@ class CfgSecretTest : public CfgServiceTest {
 TEST_F(CfgSecretTest, TableNamesTextFieldsOfTheKeysRecords) {
   CDefaultCfgMgr::LoadAll();
   EXPECT_EQ(CfgSecretFieldProblems(), std::vector<std::string>{});
-  ASSERT_EQ(CfgSecretFields().size(), 3u);
+  ASSERT_EQ(CfgSecretFields().size(), 5u);
   for (const TCfgSecretField& row : CfgSecretFields()) {
     SCOPED_TRACE(std::string(row.key) + "." + row.field);
     EXPECT_TRUE(CfgKeyHasSecrets(row.key));
@@ -118,7 +140,7 @@ TEST_F(CfgSecretTest, SetCommandKeepsSecretsInTheDataStoreOnly) {
   Start();
   svc_ = bus_->Fake("mtservice");
   auto ui = bus_->Fake("mtapi");
-  ui.Subscribe({ev::Ev_MT_SetApsLoginParamCfg_Ntf, ev::Ev_MT_SetSipSvrCfg_Ntf});
+  ui.Subscribe({ev::Ev_MT_SetApsLoginParamCfg_Ntf, ev::Ev_MT_SetSipSvrCfg_Ntf, ev::Ev_MT_SetLoginIMParamCfg_Ntf});
   bus_->RunUntilIdle();
 
   const std::string exported = base_ + "/export.db";
@@ -156,8 +178,10 @@ TEST_F(CfgSecretTest, SetCommandKeepsSecretsInTheDataStoreOnly) {
   const std::string exportBytes = cfg_test::ReadFile(exported);
   ASSERT_FALSE(exportBytes.empty());
   EXPECT_FALSE(CfgSecretHasAny(exportBytes, all)) << "a secret is in the export";
-  EXPECT_EQ(Sqlite(exported, "SELECT count(*) FROM mtcfg WHERE k IN ('emMt_Cfg_ApsLoginParam','emMt_Cfg_SipSvr');"),
-            "2");
+  EXPECT_EQ(Sqlite(exported,
+                   "SELECT count(*) FROM mtcfg WHERE k IN "
+                   "('emMt_Cfg_ApsLoginParam','emMt_Cfg_SipSvr','emMt_Cfg_LoginIMParam');"),
+            "3");
 
   // A new start loads the rows: the other fields are back, the secrets not.
   Restart();

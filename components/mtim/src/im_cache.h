@@ -56,3 +56,6 @@ mt::TDeviceOnlineStateCacheList& ImPresenceCacheUnlocked();
 // relay's batch). Takes the semaphore itself.
 void ImFlushPresenceCache(int atLeast);
 void ImFreePresenceCache();
+// Makes the cache and member-status semaphores now (the instance's start;
+// they are also made on first use).
+void ImMakeCacheSems();

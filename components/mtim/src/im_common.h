@@ -59,8 +59,8 @@ bool ImPostToDispatch(const CMtMsg& msg);
 bool ImPostToSelf(const CMtMsg& msg);
 inline bool ImFromSelf(uint32_t srcId) { return srcId == kImInsId; }
 
-// The IM login state the login handler keeps (defined there); the relay
-// sets it to 2 on a disconnection.
+// The IM login state the login handler keeps; the relay sets it to 2 on a
+// disconnection (defined with the shared parts, im_common.cpp).
 extern std::atomic<uint8_t> g_byCurState;
 
 // ---------------------------------------------------------------- route snapshot
@@ -93,8 +93,9 @@ uint32_t ImMemberTypeFromXmpp(int32_t type);                // EmMtMemberType
 inline uint32_t ImCharStateToXmpp(uint32_t s) { return s; }
 inline uint32_t ImCharStateFromXmpp(uint32_t s) { return s; }
 // JID record → text with LibJingleEx::Jid2Str: bare (resource emptied) or
-// full, cut to at most limit - 2 characters.
-std::string ImJidText(const TJidRecord& jid, bool bare, size_t limit);
+// full. The text is whole: the bus records' fields are strings, and a cut
+// JID would address someone else (limit is kept for the callers and unused).
+std::string ImJidText(const TJidRecord& jid, bool bare, size_t limit = 0);
 // "a@b/c" → record (LibJingleEx::Str2Jid); false when it is no JID.
 bool ImJidFromText(std::string_view text, TJidRecord* jid);
 
@@ -130,16 +131,35 @@ void ImPostWithU32AndRecord(std::string_view name, uint32_t value, const google:
                             const google::protobuf::Message* r1 = nullptr,
                             const google::protobuf::Message* r2 = nullptr);
 
+// ---------------------------------------------------------------- debug shell
+
+// Registers the service's shell commands (ImStart).
+void ImRegisterShellCommands();
+// Prints on the platform console (the shell's screen); what the shell
+// commands and the history dump print.
+void ImPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+namespace im_internal {
+// Test hook: every ImPrintf text goes to hook instead (null: the console).
+void SetPrintHookForTest(void (*hook)(const char* text));
+}  // namespace im_internal
+// The history dump the shell posts to the instance (EV_MTINS_DUMP).
+inline constexpr uint32_t kImDumpHistory = 1;
+
 // ---------------------------------------------------------------- switches (debug shell)
 
+inline constexpr uint32_t kImSwitchStanza = 1u;  // bit 0 of the switch word
+inline constexpr uint32_t kImSwitchDebug = 2u;   // bit 1
+// Set by the shell's task, read by the client's log outputs on its threads.
 struct TImSwitches {
-  uint32_t dwWord;     // bit 0 stanzas, bit 1 debug texts
-  bool bPrint;
-  uint32_t dwTls;      // 1 at start
-  uint32_t dwUserType;
+  std::atomic<uint32_t> dwWord{0};  // bit 0 stanzas, bit 1 debug texts
+  std::atomic<bool> bPrint{false};
+  std::atomic<uint32_t> dwTls{1};
+  std::atomic<uint32_t> dwUserType{0};
 };
 TImSwitches& ImSwitches();
 
-// The XMPP client's two log outputs (registered by the instance's start).
+// The XMPP client's two log outputs (registered by the instance's start,
+// which makes their semaphore first with ImInitLogOutputs).
+void ImInitLogOutputs();
 void ImOnXmppStanzaLog(const char* text, uint64_t a, uint64_t b, uint64_t c);
 void ImOnXmppDebugLog(const char* text);

@@ -1,30 +1,59 @@
-// Stand-in for the IM service's start and stop: the application reports its
-// start and keep-alives like the real service and handles nothing else. The
-// real service replaces this file.
+// Start and stop of the IM service, the application "im" (123). The stop
+// also ends the XMPP client: a session is logged out (the client's bounded
+// wait), then the client with its worker and its application (133) is torn
+// down, so that a later start in the same process initialises it again.
 
+#include "im_common.h"
+#include "im_instance.h"
+#include "mtabstractinstance/mtlifecycle.h"
+#include "mtblock/mtblock.h"
 #include "mtim/start.h"
 #include "mtlog/mtlog.h"
-#include "mtstandin/standin.h"
+#include "talk/libjingle/jingleData.h"
+#include "xmpp/libjingleex.h"
 
 namespace {
 
-constexpr char kModule[] = "MDL_IM";
-constexpr char kJingleModule[] = "MDL_JINGLE";
+using CImStartApp = zTemplate<CMtImIns, 1>;
 
-constexpr TMtStandInApp kApp = {kMtImApp, kModule, {"im", 5000, "", 5000, false}};
+// Built on first use; lives until the process ends.
+CImStartApp& ImStartApp() {
+  static CImStartApp app;
+  return app;
+}
+
+void ImStartTearDownClient() {
+  const uint32_t state = LibJingleEx::GetJingleIfState();
+  if (state == STATE_SERVICE || state == STATE_LOGGING) {
+    // Bounded: the client stops the worker itself when the session does not
+    // end in time.
+    (void)LibJingleEx::Logout(&g_cJingleData);
+  }
+  // A session still in place (a logout running elsewhere) ends here.
+  (void)LibJingleEx::SetJingleIfState(STATE_IDLE);
+  if (g_cJingleData.IsInited()) g_cJingleData.Uninit();
+}
 
 }  // namespace
 
-int ImStart(void* /*startParam*/) {
-  mtLogRegModule(kModule, "im", 0);
-  mtLogRegModule(kJingleModule, "libjingle", 0);
-  if (MtStandInStartApp(kApp) != 1) return 0;
-  MT_LOG_INFO(kModule, "[ImStart]...End ");
+int ImStart(void* startParam) {
+  mtLogRegModule(kImModule, "im", 0);
+  mtLogRegModule(kImJingleModule, "libjingle", 0);
+  MT_LOG_INFO(kImModule, "[ImStart]...Begin \n");
+  if (MtEnsurePlatform(kImModule, "ImStart") != 1) return 0;
+  if (MtConnectKernel(startParam, kImModule, "[ImStart]connect to kernel failed!\n") != 1) return 0;
+  ImRegisterShellCommands();
+  MT_LOG_INFO(kImModule, "[ImStart] CreateApp \n");
+  (void)MtComponentStartApp(kImRow, &ImStartApp(), "ImStart");
+  (void)mtUtilsInit(&mtPrintf);
+  MT_LOG_INFO(kImModule, "[ImStart]...End \n");
   return 1;
 }
 
 int ImStop() {
-  const int result = MtStandInStopApp(kApp);
-  MT_LOG_INFO(kModule, "[ImStop]...");
+  const int result = MtComponentStopApp(kImRow, &ImStartApp(), "ImStop");
+  // The handlers are gone: nothing retries a login the logout ends.
+  ImStartTearDownClient();
+  MT_LOG_INFO(kImModule, "[ImStop]...\n");
   return result;
 }

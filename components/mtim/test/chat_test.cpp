@@ -1,0 +1,265 @@
+// One-to-one chat through the real "im" and the real XMPP client against
+// prosody, with slixmpp as the other user: the instant answer at once, the
+// final answer on the server's receipt (or its absence after 180 s on the
+// platform clock), the 40 waiting places, and messages the other way.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "im_common.h"
+#include "im_env.h"
+#include "structbase.pb.h"
+#include "structim.pb.h"
+#include "xmpp/jinglerecords.h"
+#include "zurtest/peer_process.h"
+
+namespace chat_test {
+
+using namespace std::chrono_literals;
+
+constexpr size_t kChatTestBodyLen = 2520;
+constexpr size_t kChatTestContentAt = 132;  // content text of the bus chat body
+constexpr size_t kChatTestTimeAt = 64;
+
+mt::TU32 U32(uint32_t v) {
+  mt::TU32 r;
+  r.set_value(v);
+  return r;
+}
+
+// A bus chat body holding the text.
+std::string ChatBody(const std::string& text) {
+  std::string body(kChatTestBodyLen, '\0');
+  std::memcpy(body.data() + kChatTestContentAt, text.data(), std::min<size_t>(text.size(), 1599));
+  return body;
+}
+std::string BodyText(const std::string& body) {
+  if (body.size() < kChatTestContentAt) return {};
+  const char* p = body.data() + kChatTestContentAt;
+  return std::string(p, strnlen(p, std::min<size_t>(1600, body.size() - kChatTestContentAt)));
+}
+uint32_t BodyTime(const std::string& body) {
+  uint32_t t = 0;
+  if (body.size() >= kChatTestTimeAt + 4) std::memcpy(&t, body.data() + kChatTestTimeAt, 4);
+  return t;
+}
+
+mt::TImP2PChatMessage Chat(const std::string& to, const std::string& text, uint32_t context = 7) {
+  mt::TImP2PChatMessage m;
+  m.set_dstno(to);
+  m.set_srcno("alice@localhost");
+  m.set_contextid(context);
+  m.mutable_messagebuf()->set_msglen(kChatTestBodyLen);
+  m.mutable_messagebuf()->set_mgsbody(ChatBody(text));
+  return m;
+}
+
+// A JSON text value (ASCII and the escapes json.dumps writes for it).
+std::string JsonQuote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+// The first string field `key` of a JSON line ("" when absent or not a text).
+std::string JsonText(const std::string& line, const std::string& key) {
+  const std::string head = "\"" + key + "\": \"";
+  size_t pos = line.find(head);
+  if (pos == std::string::npos) return {};
+  std::string out;
+  for (pos += head.size(); pos < line.size() && line[pos] != '"'; ++pos) {
+    if (line[pos] == '\\' && pos + 1 < line.size()) ++pos;
+    out += line[pos];
+  }
+  return out;
+}
+bool JsonTrue(const std::string& line, const std::string& key) {
+  return line.find("\"" + key + "\": true") != std::string::npos;
+}
+
+// The other user: slixmpp driven by JSON lines.
+class SlixPeer {
+ public:
+  bool Start() {
+    proc_.set_stdin_pipe(true);
+    return proc_.Start({zurtest::kPeerPython, std::string(XMPPTEST_PEERS_DIR) + "/slixmpp_peer.py"});
+  }
+  // {"cmd": name, <fields>} and its reply line (events before it are kept).
+  std::optional<std::string> Call(const std::string& name, const std::string& fields = "") {
+    const std::string line = "{\"cmd\": " + JsonQuote(name) + (fields.empty() ? "" : ", " + fields) + "}";
+    if (!proc_.WriteLine(line)) return std::nullopt;
+    return Wait([&](const std::string& l) { return JsonText(l, "reply") == name; }, 30s);
+  }
+  std::optional<std::string> Wait(const std::function<bool(const std::string&)>& match,
+                                  std::chrono::milliseconds within = 20s) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (match(*it)) {
+        std::string v = *it;
+        kept_.erase(it);
+        return v;
+      }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      auto line = proc_.WaitLine(left);
+      if (!line) return std::nullopt;
+      if (line->empty() || (*line)[0] != '{') continue;
+      if (match(*line)) return *line;
+      kept_.push_back(*line);
+    }
+  }
+  std::optional<std::string> WaitEvent(const std::string& event, std::chrono::milliseconds within = 20s) {
+    return Wait([&](const std::string& l) { return JsonText(l, "event") == event; }, within);
+  }
+
+ private:
+  zurtest::PeerProcess proc_;
+  std::vector<std::string> kept_;
+};
+
+class ChatTest : public imtest::ImServiceTest {
+ protected:
+  void SetUp() override {
+    imtest::ImServiceTest::SetUp();
+    AddUser("alice", "secret");
+    AddUser("bob", "bobpw");
+    handle_ = Login("alice", "secret");
+    ASSERT_NE(handle_, 0u);
+    Svc().Subscribe({ev::Ev_MT_ImSendP2PMessage_Ntf});
+    Run();
+  }
+  void TearDown() override {
+    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    imtest::ImServiceTest::TearDown();
+  }
+  void StartBob() {
+    ASSERT_TRUE(bob_.Start());
+    auto reply = bob_.Call("login", "\"jid\": \"bob@localhost/pc\", \"password\": \"bobpw\", \"port\": " +
+                                        std::to_string(ServerPort()));
+    ASSERT_TRUE(reply && JsonTrue(*reply, "ok"));
+    ASSERT_TRUE(bob_.Call("presence", "\"to\": \"alice@localhost/lk\""));
+  }
+  void SendChat(const mt::TImP2PChatMessage& chat, uint32_t handle = 0) {
+    const mt::TU32 h = U32(handle != 0 ? handle : handle_);
+    Send(Request(ev::Ev_MT_ImSendP2PMessage_Req, {&h, &chat}));
+  }
+
+  uint32_t handle_ = 0;
+  SlixPeer bob_;
+};
+
+TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
+  StartBob();
+  const mt::TImP2PChatMessage chat = Chat("bob@localhost", "to bob: <&> done");
+  SendChat(chat);
+  // The echo at once, to the requester, without a result code.
+  auto echo = Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp)
+                  .WithSession(Svc().Key())
+                  .WithPath(RequestPath())
+                  .With(U32(handle_))
+                  .WithBodyCount(2);
+  ASSERT_TRUE(echo.Found());
+  const auto* echoed = echo.Msg().GetBody<mt::TImP2PChatMessage>(1);
+  ASSERT_NE(echoed, nullptr);
+  EXPECT_EQ(echoed->dstno(), "bob@localhost");
+  EXPECT_EQ(echoed->contextid(), 7u);
+  EXPECT_EQ(BodyText(echoed->messagebuf().mgsbody()), "to bob: <&> done");
+  EXPECT_NE(BodyTime(echoed->messagebuf().mgsbody()), 0u);  // the server time of the send
+
+  auto got = bob_.WaitEvent("message");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(JsonText(*got, "content"), "to bob: <&> done");
+  ASSERT_TRUE(bob_.WaitEvent("receipt_sent"));
+  // The final answer on the receipt, along the request's route.
+  auto final = Svc().Await(ev::Ev_MT_ImSendP2PMessage_Rsp);
+  ASSERT_TRUE(final.Found());
+  EXPECT_EQ(final.Msg().GetSessionId(), Svc().Key());
+  const auto* code = final.Msg().GetBody<mt::TU32>(0);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->value(), 0u);
+  final.WithBody(1, U32(handle_)).WithBody(2, *echoed);
+
+  // Bob answers.
+  ASSERT_TRUE(bob_.Call("send", "\"to\": \"alice@localhost/lk\", \"content\": \"to alice\", \"id\": \"bob-1\""));
+  auto in = Svc().Await(ev::Ev_MT_ImSendP2PMessage_Ntf);
+  ASSERT_TRUE(in.Found());
+  in.With(U32(0)).With(U32(handle_));
+  const auto* msg = in.Msg().GetBody<mt::TImP2PChatMessage>(2);
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(msg->srcno(), "bob@localhost");
+  EXPECT_EQ(msg->mttype(), mt::im_mt_type_unknown);  // resource "pc"
+  EXPECT_EQ(msg->msgid(), "bob-1");
+  EXPECT_EQ(msg->messagebuf().msglen(), kChatTestBodyLen);
+  EXPECT_EQ(BodyText(msg->messagebuf().mgsbody()), "to alice");
+  auto receipt = bob_.Wait([](const std::string& l) {
+    return JsonText(l, "event") == "message" && JsonText(l, "received") == "bob-1";
+  });
+  EXPECT_TRUE(receipt);
+}
+
+TEST_F(ChatTest, FortyWaitingSendsThenBusyAndNoReceiptIsAFailure) {
+  // Carol is not online: prosody keeps the messages, no receipt comes.
+  AddUser("carol", "carolpw");
+  for (uint32_t i = 0; i < 40; ++i) {
+    SendChat(Chat("carol@localhost", "waiting " + std::to_string(i), 100 + i));
+    ASSERT_TRUE(Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).Found()) << i;
+  }
+  const mt::TImP2PChatMessage extra = Chat("carol@localhost", "one too many");
+  SendChat(extra);
+  Svc().Expect(ev::Ev_MT_ImSendP2PMessage_Rsp).With(U32(kImErrSentCacheFull)).With(U32(handle_)).With(extra);
+  Svc().ExpectNothingElse();
+
+  // 180 s later every send is answered as failed, and its place is free.
+  Advance(180000);
+  for (uint32_t i = 0; i < 40; ++i) {
+    auto rsp = Svc().Await(ev::Ev_MT_ImSendP2PMessage_Rsp);
+    ASSERT_TRUE(rsp.Found()) << i;
+    rsp.With(U32(kImErrNoReceipt)).With(U32(handle_));
+  }
+  SendChat(Chat("carol@localhost", "room again"));
+  EXPECT_TRUE(Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).Found());
+}
+
+TEST_F(ChatTest, AbsentBodyIsSentEmptyAndEchoedWithTheTimeOnly) {
+  mt::TImP2PChatMessage chat;
+  chat.set_dstno("bob@localhost");
+  SendChat(chat);
+  auto echo = Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).With(U32(handle_));
+  ASSERT_TRUE(echo.Found());
+  const auto* echoed = echo.Msg().GetBody<mt::TImP2PChatMessage>(1);
+  ASSERT_NE(echoed, nullptr);
+  const std::string& body = echoed->messagebuf().mgsbody();
+  ASSERT_EQ(body.size(), kChatTestBodyLen);
+  std::string timeless = body;
+  std::memset(timeless.data() + kChatTestTimeAt, 0, 4);
+  EXPECT_EQ(timeless, std::string(kChatTestBodyLen, '\0'));
+  EXPECT_FALSE(echoed->messagebuf().has_msglen());
+}
+
+TEST_F(ChatTest, InvalidHandleAndBadBodies) {
+  const mt::TImP2PChatMessage chat = Chat("bob@localhost", "never sent");
+  SendChat(chat, handle_ + 1);
+  Svc().Expect(ev::Ev_MT_ImSendP2PMessage_Rsp)
+      .WithSession(Svc().Key())
+      .WithPath(RequestPath())
+      .With(U32(kImErrInvalidHandle))
+      .With(U32(handle_ + 1))
+      .With(chat);
+  // Missing or mistyped bodies are dropped.
+  const mt::TU32 h = U32(handle_);
+  Send(Request(ev::Ev_MT_ImSendP2PMessage_Req, {&h}));
+  Send(Request(ev::Ev_MT_ImSendP2PMessage_Req, {&h, &h}));
+  Run();
+  Svc().ExpectNothingElse();
+}
+
+}  // namespace chat_test

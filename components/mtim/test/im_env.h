@@ -1,0 +1,138 @@
+#pragma once
+// The IM service's test fixture: the real "im" (ImStart/ImStop) on the bus
+// harness with the platform's virtual clock, the real XMPP client inside it
+// against the test program's prosody on loopback, and a fake terminal
+// service ("mtservice", application 131) standing for its IM bridge.
+//
+//   class ChatTest : public imtest::ImServiceTest {};
+//   TEST_F(ChatTest, Something) {
+//     AddUser("alice", "secret");
+//     const uint32_t handle = Login("alice", "secret");     // Ev_MT_ImLogin_Req → _Rsp 0
+//     ASSERT_NE(handle, 0u);
+//     Svc().Subscribe({ev::Ev_MT_ImSendP2PMessage_Rsp});
+//     Svc().Send(Request(ev::Ev_MT_ImSendP2PMessage_Req, {&hApp, &chat}));
+//     Svc().Expect(ev::Ev_MT_ImSendP2PMessage_Rsp).WithSession(Svc().Key()).WithPath(RequestPath());
+//     Advance(2000);                                          // the platform clock
+//     Logout(handle);
+//   }
+//
+// Requests go out as the bridge forwards them (its session id pushed onto
+// the request path, the session id emptied), so im's answers come back to
+// the bridge first (session id: the bridge's key) with the path intact.
+//
+// No ERROR line may be logged by a test unless it takes it with
+// TakeErrors(); the rest fails the test at its end.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mtbustest/bus_harness.h"
+#include "mtlogtest/error_log_capture.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+
+namespace google::protobuf {
+class Message;
+}
+namespace mt {
+class TImUserLogin;
+}
+namespace xmpptest {
+class Prosody;
+}
+namespace mtservicetest {
+class ServiceFixture;
+}
+
+namespace imtest {
+
+using namespace std::chrono_literals;
+
+// The API session the bridge forwards for: the hop on the request path.
+inline constexpr char kImEnvApiHop[] = "7602177*0";
+
+struct ImServiceOptions {
+  bool manualClock = true;
+  bool startIm = true;  // start "im" in SetUp (stopped at TearDown)
+};
+
+class ImServiceTest : public ::testing::Test {
+ protected:
+  explicit ImServiceTest(ImServiceOptions options = {});
+  ~ImServiceTest() override;
+  void SetUp() override;
+  void TearDown() override;
+
+  mtbustest::BusHarness& Bus() { return *bus_; }
+  mtservicetest::ServiceFixture& Fx() { return *fx_; }
+  // The fake terminal service (the IM bridge).
+  mtbustest::FakePeer& Svc() { return svc_; }
+  xmpptest::Prosody& Server();
+  uint16_t ServerPort();
+  // A prosody account ("user" → JID "user@localhost").
+  void AddUser(const std::string& user, const std::string& password);
+  static std::string Jid(const std::string& user);
+
+  void StartIm();
+  void StopIm();  // ImStop through the harness (the client torn down); its result
+  bool ImRunning() const { return imStarted_; }
+
+  // A request as the bridge forwards it: the bodies in order, session id
+  // empty, the request path {kImEnvApiHop}.
+  static CMtMsg Request(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies = {});
+  static std::vector<std::string> RequestPath() { return {kImEnvApiHop}; }
+  void Send(const CMtMsg& msg) { svc_.Send(msg); }
+
+  // The login record of an account of the test's prosody: ip 127.0.0.1
+  // (network order), prosody's port, no "user@localhost", the password, the
+  // resource.
+  mt::TImUserLogin LoginRecord(const std::string& user, const std::string& password,
+                               const std::string& resource = "lk");
+  // Ev_MT_ImLogin_Req for the account; waits (real time, bounded) for
+  // Ev_MT_ImLogin_Rsp and returns its handle when its result is 0 (0 with a
+  // test failure otherwise), then lets im take the client's login-done
+  // notice until the client is in service.
+  uint32_t Login(const std::string& user, const std::string& password, const std::string& resource = "lk");
+  uint32_t Login(const mt::TImUserLogin& login);
+  // The answer of the last Login (result, handle), when there was one.
+  std::optional<std::pair<uint32_t, uint32_t>> LastLoginAnswer() const { return lastLogin_; }
+  // Ev_MT_ImLogOut_Cmd with the handle; waits (bounded) for
+  // Ev_MT_ImDisconnected_Ntf and the client back in idle. True when both came.
+  bool Logout(uint32_t handle);
+
+  // The platform clock forward (due timers fire in order, the bus runs
+  // until idle after each 100 ms step).
+  void Advance(std::chrono::milliseconds d) { bus_->AdvanceBy(d); }
+  void Advance(uint32_t ms) { bus_->AdvanceBy(std::chrono::milliseconds(ms)); }
+  uint64_t NowMs() const { return bus_->NowMs(); }
+  void Run() { (void)bus_->RunUntilIdle(); }
+  // Runs the bus until done() holds (real time, bounded).
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    return bus_->RunUntil(done, limit);
+  }
+
+  // The ERROR lines since the last call (they no longer fail the test).
+  std::string TakeErrors();
+
+  ImServiceOptions options_;
+
+ private:
+  std::unique_ptr<mtservicetest::ServiceFixture> fx_;  // data store and bus
+  mtbustest::BusHarness* bus_ = nullptr;
+  mtbustest::FakePeer svc_;
+  std::unique_ptr<mtlogtest::ErrorLogCapture> errors_;
+  std::string takenErrors_;
+  bool imStarted_ = false;
+  bool loginRspSubscribed_ = false;
+  std::optional<std::pair<uint32_t, uint32_t>> lastLogin_;
+};
+
+}  // namespace imtest

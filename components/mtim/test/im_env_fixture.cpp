@@ -1,0 +1,148 @@
+// The IM service's test fixture.
+
+#include "im_env.h"
+
+#include <arpa/inet.h>
+
+#include "mtim/start.h"
+#include "mtservicetest/service_fixture.h"
+#include "structbase.pb.h"
+#include "structim.pb.h"
+#include "xmpp/jinglerecords.h"
+#include "xmpp/libjingleex.h"
+#include "xmpptest/prosody.h"
+
+namespace imtest {
+
+namespace {
+
+uint32_t EnvU32(const CMtMsg& msg, uint32_t index) {
+  const auto* v = msg.GetBody<mt::TU32>(index);
+  return v != nullptr ? v->value() : 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+ImServiceTest::ImServiceTest(ImServiceOptions options) : options_(options) {}
+ImServiceTest::~ImServiceTest() = default;
+
+void ImServiceTest::SetUp() {
+  (void)Server();  // the program's prosody, before the platform's tasks
+  mtservicetest::ServiceOptions fxOptions;
+  fxOptions.manualClock = options_.manualClock;
+  fx_ = std::make_unique<mtservicetest::ServiceFixture>(fxOptions);
+  bus_ = &fx_->Bus();
+  errors_ = std::make_unique<mtlogtest::ErrorLogCapture>(fx_->Base() + "/mtim.log");
+  svc_ = bus_->Fake("mtservice");
+  Run();
+  if (options_.startIm) StartIm();
+}
+
+void ImServiceTest::TearDown() {
+  StopIm();
+  if (errors_ != nullptr) {
+    const std::string rest = TakeErrors();
+    takenErrors_.clear();
+    EXPECT_EQ(rest, "") << "ERROR lines the test did not expect";
+    errors_->Stop();
+    errors_.reset();
+  }
+  bus_ = nullptr;
+  fx_.reset();
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_IDLE);
+}
+
+xmpptest::Prosody& ImServiceTest::Server() { return xmpptest::SharedProsody(); }
+
+uint16_t ImServiceTest::ServerPort() { return Server().Port(); }
+
+void ImServiceTest::AddUser(const std::string& user, const std::string& password) {
+  ASSERT_TRUE(Server().AddUser(user, password)) << user;
+}
+
+std::string ImServiceTest::Jid(const std::string& user) { return user + "@localhost"; }
+
+void ImServiceTest::StartIm() {
+  if (imStarted_) return;
+  bus_->Start("im", &ImStart, &ImStop);
+  imStarted_ = true;
+}
+
+void ImServiceTest::StopIm() {
+  if (!imStarted_) return;
+  imStarted_ = false;
+  EXPECT_EQ(bus_->Stop("im"), 1);
+}
+
+CMtMsg ImServiceTest::Request(std::string_view name, std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  for (const google::protobuf::Message* body : bodies) {
+    if (body != nullptr) msg.AddBody(*body);
+  }
+  msg.SetReqPath(RequestPath());
+  return msg;
+}
+
+mt::TImUserLogin ImServiceTest::LoginRecord(const std::string& user, const std::string& password,
+                                            const std::string& resource) {
+  mt::TImUserLogin login;
+  login.set_ip(inet_addr("127.0.0.1"));
+  login.set_port(ServerPort());
+  login.set_no(Jid(user));
+  login.set_userpwd(password);
+  login.set_pwdlen(static_cast<uint32_t>(password.size()));
+  login.set_resource(resource);
+  return login;
+}
+
+uint32_t ImServiceTest::Login(const std::string& user, const std::string& password, const std::string& resource) {
+  return Login(LoginRecord(user, password, resource));
+}
+
+uint32_t ImServiceTest::Login(const mt::TImUserLogin& login) {
+  lastLogin_.reset();
+  if (!loginRspSubscribed_) {
+    svc_.Subscribe({ev::Ev_MT_ImLogin_Rsp});
+    Run();
+    loginRspSubscribed_ = true;
+  }
+  svc_.Send(Request(ev::Ev_MT_ImLogin_Req, {&login}));
+  // The answer comes from the XMPP client's thread (the relay).
+  auto rsp = svc_.Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  if (!rsp.Found()) return 0;
+  const uint32_t result = EnvU32(rsp.Msg(), 0);
+  const uint32_t handle = EnvU32(rsp.Msg(), 1);
+  lastLogin_ = std::make_pair(result, handle);
+  EXPECT_EQ(result, 0u) << "login of " << login.no();
+  if (result != 0) return 0;
+  // The login-done notice follows the answer: im puts the client in service.
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }))
+      << "the client did not reach the service state";
+  Run();
+  return handle;
+}
+
+bool ImServiceTest::Logout(uint32_t handle) {
+  svc_.Subscribe({ev::Ev_MT_ImDisconnected_Ntf});
+  Run();
+  mt::TU32 h;
+  h.set_value(handle);
+  svc_.Send(Request(ev::Ev_MT_ImLogOut_Cmd, {&h}));
+  const bool told = svc_.Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).Found();
+  const bool idle = RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; });
+  Run();
+  svc_.Unsubscribe({ev::Ev_MT_ImDisconnected_Ntf});
+  Run();
+  return told && idle;
+}
+
+std::string ImServiceTest::TakeErrors() {
+  if (errors_ == nullptr) return {};
+  const std::string all = errors_->Text();
+  std::string fresh = all.size() > takenErrors_.size() ? all.substr(takenErrors_.size()) : std::string();
+  takenErrors_ = all;
+  return fresh;
+}
+
+}  // namespace imtest

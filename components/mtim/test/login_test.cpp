@@ -1,0 +1,678 @@
+// The IM login: the real "im" on the bus with the real XMPP client against
+// prosody on loopback, the platform clock moved by the test. Covers the
+// answer of a login, the refused password, the deferral while an older
+// handle is held (the newest request wins, 2003 after ten deferrals), the
+// 20 s retry after a lost connection, every row of the logout, the inner
+// notices that only im itself may send, the passwords kept out of every log
+// line and wiped at logout, and the small requests of the handler.
+
+#include <arpa/inet.h>
+#include <log4cplus/logger.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "im_env.h"
+#include "im_login_handler.h"
+#include "im_mgr.h"
+#include "im_cache.h"
+#include "im_common.h"
+#include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/log_capture.h"
+#include "mtabstractinstance/mtabstractinstance.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structim.pb.h"
+#include "xmpp/jinglerecords.h"
+#include "xmpp/libjingleex.h"
+#include "xmpptest/prosody.h"
+
+namespace login_test {
+
+using namespace std::chrono_literals;
+
+constexpr char kLoginTestImParam[] = "emMt_Cfg_LoginIMParam";
+
+mt::TU32 U32(uint32_t v) {
+  mt::TU32 r;
+  r.set_value(v);
+  return r;
+}
+
+uint32_t BodyU32(const CMtMsg& msg, uint32_t index) {
+  const auto* v = msg.GetBody<mt::TU32>(index);
+  return v != nullptr ? v->value() : 0xFFFFFFFFu;
+}
+
+std::vector<uint32_t> U32Bodies(const CMtMsg& msg) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) out.push_back(BodyU32(msg, i));
+  return out;
+}
+
+CMtImMsgLoginHandler& Handler() { return *g_pcImLoginHandler; }
+uint32_t& Held() { return CMtImAbstractHandler::m_adwXmppHandles[0]; }
+
+// Every log record (INFO too) while it lives.
+class LoginTestLog {
+ public:
+  LoginTestLog() : capture_(new mtlogtest::LogCapture()), ref_(capture_) {
+    mtLogEnableAll(1);
+    log4cplus::Logger::getRoot().addAppender(ref_);
+  }
+  ~LoginTestLog() {
+    log4cplus::Logger::getRoot().removeAppender(ref_);
+    mtLogEnableAll(0);
+  }
+  std::string Text() { return capture_->Text(); }
+  size_t Count(const std::string& part) {
+    const std::string text = Text();
+    size_t n = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+    return n;
+  }
+
+ private:
+  mtlogtest::LogCapture* capture_;
+  log4cplus::SharedAppenderPtr ref_;
+};
+
+class LoginTest : public imtest::ImServiceTest {
+ protected:
+  void SetUp() override {
+    imtest::ImServiceTest::SetUp();
+    spy_ = Bus().Fake("mtapi");
+    Svc().Subscribe({ev::Ev_MT_ImLogin_Rsp, ev::Ev_MT_ImDisconnected_Ntf});
+    Run();
+  }
+  void TearDown() override {
+    Held() = Held() == kStale ? 0 : Held();
+    imtest::ImServiceTest::TearDown();
+  }
+
+  void SendLogin(const mt::TImUserLogin& login) {
+    Svc().Send(Request(ev::Ev_MT_ImLogin_Req, {&login}));
+    Run();
+  }
+  // A login that may have to wait for its pause (every request after the
+  // first): the answer's handle once the client is in service, else 0.
+  uint32_t LoginNow(const mt::TImUserLogin& login) {
+    SendLogin(login);
+    if (Handler().HasPausedLogin()) Advance(1000);
+    auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+    if (!rsp.Found()) return 0;
+    EXPECT_EQ(BodyU32(rsp.Msg(), 0), 0u) << login.no();
+    if (BodyU32(rsp.Msg(), 0) != 0) return 0;
+    EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
+    Run();
+    return BodyU32(rsp.Msg(), 1);
+  }
+  // Logout of the held handle; the notice is taken (the subscription stays).
+  void LogoutNow(uint32_t handle) {
+    const mt::TU32 h = U32(handle);
+    Svc().Send(Request(ev::Ev_MT_ImLogOut_Cmd, {&h}));
+    Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(h);
+    EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
+    Run();
+  }
+  void WriteXnuPort(uint16_t port) {
+    mt::TMtXMPPInfo xnu;
+    xnu.set_Domain("localhost");
+    xnu.set_ip(inet_addr("127.0.0.1"));
+    xnu.set_port(port);
+    ASSERT_EQ(mtDscSetData("emMt_Rt_XNU", &xnu), 0);
+  }
+  static constexpr uint32_t kStale = 0x5A5A0001;  // a handle the client does not know
+  mtbustest::FakePeer spy_;
+};
+
+// ---------------------------------------------------------------- login
+
+TEST_F(LoginTest, LoginAnswersZeroWithTheHandleAndTakesTheLoginDoneNotice) {
+  AddUser("alice", "Pw-alice-1");
+  spy_.Subscribe({ev::Ev_MT_ImLogin_Req, ev::Ev_MT_ImPushMemberStatus_Ntf});
+  Run();
+  const uint32_t handle = Login("alice", "Pw-alice-1");
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(Held(), handle);
+  mt::TU32 stored;
+  ASSERT_EQ(mtDscGetData("emMt_Rt_IMHandle", &stored), 0);
+  EXPECT_EQ(stored.value(), handle);
+  EXPECT_EQ(Handler().StoredLogin().no(), "alice@localhost");
+  spy_.Clear();
+
+  // The login-done notice stopped the 20 s guard and started the
+  // member-status flush (first after 6 s, then every 2 s).
+  ImLockMemberStatus();
+  mt::TDeviceOnlineStateCacheItem* item = ImPresenceCacheUnlocked().add_array();
+  item->set_app(handle);
+  item->mutable_status()->set_no("zed@localhost");
+  ImPresenceCacheUnlocked().set_array_count(ImPresenceCacheUnlocked().array_size());
+  ImUnlockMemberStatus();
+  Advance(5900ms);
+  spy_.ExpectNone(ev::Ev_MT_ImPushMemberStatus_Ntf);
+  Advance(200ms);
+  bool flushed = false;
+  for (size_t n = spy_.Pending(); n > 0; --n) {
+    auto got = spy_.Prepone(ev::Ev_MT_ImPushMemberStatus_Ntf);
+    ASSERT_TRUE(got.Found());
+    const auto* list = got.Msg().GetBody<mt::TDeviceOnlineStateCacheList>(0);
+    ASSERT_NE(list, nullptr);
+    for (const auto& i : list->array()) flushed = flushed || i.status().no() == "zed@localhost";
+  }
+  EXPECT_TRUE(flushed);
+  Advance(15s);
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);  // no retry: the login is done
+  Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
+  EXPECT_EQ(Held(), handle);
+  EXPECT_TRUE(Logout(handle));
+}
+
+TEST_F(LoginTest, RefusedPasswordAnswers2009AndFreesTheHandle) {
+  AddUser("alice", "Pw-alice-1");
+  SendLogin(LoginRecord("alice", "Pw-not-hers"));
+  const uint32_t handle = Held();
+  ASSERT_NE(handle, 0u);
+  auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  ASSERT_TRUE(rsp.Found());
+  EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{kImErrUnauthorized, handle}));
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
+  Run();
+  EXPECT_EQ(Held(), 0u);
+  Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
+  EXPECT_NE(TakeErrors().find("[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] ios will Logout"), std::string::npos);
+}
+
+// Requests without a server address or without a login record: no answer,
+// and the login held stays as it was.
+TEST_F(LoginTest, RequestWithoutAddressOrRecordIsDropped) {
+  AddUser("alice", "Pw-alice-1");
+  const uint32_t handle = Login("alice", "Pw-alice-1");
+  ASSERT_NE(handle, 0u);
+  mt::TImUserLogin noAddress = LoginRecord("alice", "Pw-alice-1", "np");
+  noAddress.set_ip(0);
+  noAddress.set_no("bob@localhost");
+  const mt::TString wrongType;
+  struct Case {
+    const char* name;
+    CMtMsg msg;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"ip 0, no ipv6", Request(ev::Ev_MT_ImLogin_Req, {&noAddress})});
+  cases.push_back({"no body", Request(ev::Ev_MT_ImLogin_Req)});
+  cases.push_back({"body of another type", Request(ev::Ev_MT_ImLogin_Req, {&wrongType})});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Svc().Send(c.msg);
+    Run();
+    Advance(1000);
+    Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+    EXPECT_EQ(Held(), handle);
+    EXPECT_EQ(Handler().StoredLogin().no(), "alice@localhost");
+    EXPECT_FALSE(Handler().HasWaitingLogin());
+  }
+  EXPECT_EQ(Handler().RetryCount(), 0);
+  EXPECT_TRUE(Logout(handle));
+}
+
+// Every request after the first waits 1000 ms on the platform clock while
+// im goes on with other requests; of two waiting requests the newer one is
+// handled.
+TEST_F(LoginTest, LaterRequestWaitsOnThePlatformClockAndTheNewestIsTaken) {
+  AddUser("alice", "Pw-alice-1");
+  AddUser("bob", "Pw-bob-2");
+  const uint32_t first = Login("alice", "Pw-alice-1");
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(Logout(first));
+  Svc().Subscribe({ev::Ev_MT_ImSetReady_Rsp});
+  Run();
+
+  SendLogin(LoginRecord("alice", "Pw-alice-1"));
+  EXPECT_EQ(Held(), 0u) << "the second request did not wait";
+  EXPECT_TRUE(Handler().HasPausedLogin());
+  const mt::TU32 none = U32(0);
+  Svc().Send(Request(ev::Ev_MT_ImSetReady_Req, {&none}));
+  Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(kImErrInvalidHandle)).With(none);
+  Advance(500);
+  SendLogin(LoginRecord("bob", "Pw-bob-2"));
+  Advance(900);
+  EXPECT_EQ(Held(), 0u);
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+  Advance(100);
+  EXPECT_NE(Held(), 0u);
+  EXPECT_EQ(Handler().StoredLogin().no(), "bob@localhost");
+  auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  ASSERT_TRUE(rsp.Found());
+  EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{0, Held()}));
+  EXPECT_EQ(Handler().LoginCount(), 3u);
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
+  Run();
+  EXPECT_TRUE(Logout(Held()));
+}
+
+// ---------------------------------------------------------------- deferral
+
+// A held handle that the client never releases: the request is tried every
+// 3 s (its pause and the 2 s retry), the older handle is logged out at the
+// fourth deferral, and after the tenth the request fails with 2003; later
+// requests fail at once.
+TEST_F(LoginTest, HeldHandleDefersTenTimesThenAnswers2003) {
+  AddUser("alice", "Pw-alice-1");
+  LoginTestLog log;
+  spy_.Subscribe({ev::Ev_MT_ImLogin_Req});
+  Run();
+  Held() = kStale;
+  SendLogin(LoginRecord("alice", "Pw-alice-1"));
+  EXPECT_EQ(Handler().RetryCount(), 1);
+  EXPECT_TRUE(Handler().HasWaitingLogin());
+  spy_.Clear();
+  for (uint8_t n = 2; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    Advance(3000);
+    EXPECT_EQ(Handler().RetryCount(), n);
+    Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+    // The request retried is the one that waits, password and all.
+    auto again = spy_.Expect(ev::Ev_MT_ImLogin_Req);
+    ASSERT_TRUE(again.Found());
+    const auto* body = again.Msg().GetBody<mt::TImUserLogin>(0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->no(), "alice@localhost");
+    EXPECT_EQ(body->userpwd(), "Pw-alice-1");
+  }
+  EXPECT_EQ(log.Count("[CMtImMsgLoginHandler::OnLogin] LibJingleEx::Logout m_adwXmppHandles[0]"), 1u);
+  Advance(2900);
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+  Advance(100);
+  Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0));
+  EXPECT_FALSE(Handler().HasWaitingLogin());
+  EXPECT_EQ(Held(), kStale);
+  Advance(5000);
+  spy_.Clear();
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+
+  // The count stays: a further request fails after its pause.
+  SendLogin(LoginRecord("alice", "Pw-alice-1"));
+  Advance(1000);
+  Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0));
+  spy_.Clear();
+  Held() = 0;
+}
+
+// A request while a login is held waits; a newer request takes its place.
+// At the fourth deferral the older session is logged out, its end frees
+// the handle (no disconnection notice during the deferral), and the newest
+// request logs in.
+TEST_F(LoginTest, NewestDeferredRequestLogsInOnceTheOlderSessionEnds) {
+  AddUser("alice", "Pw-alice-1");
+  AddUser("bob", "Pw-bob-2");
+  AddUser("carol", "Pw-carol-3");
+  const uint32_t first = Login("alice", "Pw-alice-1");
+  ASSERT_NE(first, 0u);
+
+  SendLogin(LoginRecord("bob", "Pw-bob-2"));
+  Advance(1000);
+  EXPECT_EQ(Handler().RetryCount(), 1);
+  SendLogin(LoginRecord("carol", "Pw-carol-3"));
+  Advance(1000);
+  EXPECT_EQ(Handler().RetryCount(), 2);
+  Advance(6000);  // deferrals 3 and 4; the fourth logs alice out
+  EXPECT_TRUE(RunUntil([] { return Held() == 0; })) << "the older session did not end";
+  Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
+  for (int i = 0; i < 10 && Held() == 0; ++i) Advance(1000);
+  EXPECT_EQ(Handler().StoredLogin().no(), "carol@localhost");
+  auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  ASSERT_TRUE(rsp.Found());
+  EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{0, Held()}));
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
+  Run();
+  EXPECT_EQ(Handler().RetryCount(), 0);
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+  EXPECT_TRUE(Logout(Held()));
+}
+
+// ---------------------------------------------------------------- lost connection
+
+// The server goes away: the desktop side hears of it, and 20 s later on the
+// platform clock the stored login is tried again (here against the server
+// back on another port, named by the address server's XMPP entry).
+TEST_F(LoginTest, LostServerIsReportedAndTheLoginRetried20sLater) {
+  xmpptest::Prosody own;
+  ASSERT_TRUE(own.AddUser("dora", "Pw-dora-4"));
+  ASSERT_TRUE(own.Start());
+  WriteXnuPort(own.Port());
+  mt::TImUserLogin record = LoginRecord("dora", "Pw-dora-4");
+  record.set_port(1);  // the address server's entry names the port
+  const uint32_t handle = LoginNow(record);
+  ASSERT_NE(handle, 0u);
+  spy_.Subscribe({ev::Ev_MT_ImLogin_Req, ev::Ev_MT_ImRetryLogin_Cmd});
+  Run();
+
+  own.Stop();
+  Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(handle)).WithBodyCount(1);
+  spy_.Expect(ev::Ev_MT_ImRetryLogin_Cmd).With(U32(handle));
+  EXPECT_EQ(Held(), 0u);
+  EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
+
+  ASSERT_TRUE(own.Start());
+  WriteXnuPort(own.Port());
+  Advance(19900);
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
+  Advance(200);
+  auto again = spy_.Expect(ev::Ev_MT_ImLogin_Req);
+  ASSERT_TRUE(again.Found());
+  ASSERT_NE(again.Msg().GetBody<mt::TImUserLogin>(0), nullptr);
+  EXPECT_EQ(again.Msg().GetBody<mt::TImUserLogin>(0)->no(), "dora@localhost");
+  Advance(1000);  // its pause
+  auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  ASSERT_TRUE(rsp.Found());
+  EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{0, Held()}));
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
+  Run();
+  EXPECT_TRUE(Logout(Held()));
+  spy_.Clear();
+}
+
+// ---------------------------------------------------------------- logout
+
+TEST_F(LoginTest, LogoutInEveryRow) {
+  AddUser("alice", "Pw-alice-1");
+  enum class Given { kHeld, kOther, kZero, kNumber, kNone };
+  enum class Then { kNoticeHeld, kNothing, kNoticeGiven, kNoticeZero };
+  struct Row {
+    const char* name;
+    bool loggedIn;
+    Given given;
+    Then then;
+  };
+  const Row rows[] = {
+      {"the held handle", true, Given::kHeld, Then::kNoticeHeld},
+      {"another handle while one is held", true, Given::kOther, Then::kNothing},
+      {"a handle while none is held", false, Given::kNumber, Then::kNoticeGiven},
+      {"0 while one is held", true, Given::kZero, Then::kNoticeHeld},
+      {"0 while none is held", false, Given::kZero, Then::kNoticeZero},
+      {"no body", true, Given::kNone, Then::kNothing},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The stored IM login parameters, as the terminal service keeps them.
+    mt::TImUserLogin kept = LoginRecord("alice", "Pw-alice-1");
+    kept.set_sock5password("Pw-socks-9");
+    ASSERT_EQ(mtDscSetData(kLoginTestImParam, &kept), 0);
+    uint32_t handle = 0;
+    if (row.loggedIn) {
+      handle = LoginNow(LoginRecord("alice", "Pw-alice-1"));
+      ASSERT_NE(handle, 0u);
+    }
+    CMtMsg cmd = Request(ev::Ev_MT_ImLogOut_Cmd);
+    const uint32_t value = row.given == Given::kHeld ? handle : row.given == Given::kOther ? handle + 1
+                           : row.given == Given::kNumber                                   ? 77u
+                                                                                          : 0u;
+    if (row.given != Given::kNone) cmd.AddBody(U32(value));
+    Svc().Send(cmd);
+    Run();
+    switch (row.then) {
+      case Then::kNoticeHeld:
+        Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(handle)).WithBodyCount(1);
+        EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
+        Run();
+        EXPECT_EQ(Held(), 0u);
+        break;
+      case Then::kNoticeGiven:
+        // The command itself, renamed: back to the requester along its path.
+        Svc().Expect(ev::Ev_MT_ImDisconnected_Ntf)
+            .With(U32(77))
+            .WithBodyCount(1)
+            .WithSession(Svc().Key())
+            .WithPath(RequestPath());
+        break;
+      case Then::kNoticeZero:
+        Svc().Expect(ev::Ev_MT_ImDisconnected_Ntf).With(U32(0)).WithBodyCount(1).WithPath({});
+        break;
+      case Then::kNothing:
+        Advance(1000);
+        Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
+        EXPECT_EQ(Held(), handle);
+        EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
+        break;
+    }
+    // Every row forgets the login and wipes the stored passwords.
+    EXPECT_EQ(Handler().StoredLogin().ByteSizeLong(), 0u);
+    mt::TImUserLogin after;
+    ASSERT_EQ(mtDscGetData(kLoginTestImParam, &after), 0);
+    EXPECT_FALSE(after.has_userpwd());
+    EXPECT_FALSE(after.has_sock5password());
+    EXPECT_EQ(after.no(), "alice@localhost");
+    if (Held() != 0) LogoutNow(Held());
+    Svc().ExpectNothingElse();
+  }
+}
+
+// A logout stops the guard of a login under way: nothing is retried.
+TEST_F(LoginTest, LogoutStopsTheRetries) {
+  AddUser("alice", "Pw-alice-1");
+  spy_.Subscribe({ev::Ev_MT_ImLogin_Req});
+  Run();
+  Held() = kStale;
+  SendLogin(LoginRecord("alice", "Pw-alice-1"));
+  EXPECT_TRUE(Handler().HasWaitingLogin());
+  const mt::TU32 other = U32(5);
+  Svc().Send(Request(ev::Ev_MT_ImLogOut_Cmd, {&other}));
+  Run();
+  EXPECT_FALSE(Handler().HasWaitingLogin());
+  spy_.Clear();
+  Advance(25000);
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+  Held() = 0;
+}
+
+// ---------------------------------------------------------------- inner notices
+
+// The relay's notices go straight to im from im; the same names from any
+// other sender (posted to im's instance, or on the bus, where im does not
+// subscribe them) are dropped.
+TEST_F(LoginTest, InnerNoticesFromAnotherSenderAreDropped) {
+  AddUser("alice", "Pw-alice-1");
+  const uint32_t handle = Login("alice", "Pw-alice-1");
+  ASSERT_NE(handle, 0u);
+  auto* warns = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+  const log4cplus::SharedAppenderPtr warnsRef(warns);
+  log4cplus::Logger::getRoot().addAppender(warnsRef);
+  auto stranger = Bus().Fake("stranger");
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> bodies;
+    const char* warn;
+  };
+  const Case cases[] = {
+      {ev::Ev_MT_ImInnerDisconnected_Ntf, {handle, 1}, "[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] not from im"},
+      {ev::Ev_MT_ImInnerLogin_Ntf, {}, "[CMtImMsgLoginHandler::OnInnerLoginNtf] not from im"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMtMsg msg;
+    msg.SetMsgId(c.name);
+    for (uint32_t v : c.bodies) msg.AddBody(U32(v));
+    std::string wire;
+    ASSERT_TRUE(msg.Encode(wire));
+    ASSERT_EQ(stranger.PostRaw(kImInsId, EV_MTMSG, wire.data(), static_cast<uint16_t>(wire.size())), 0);
+    stranger.Send(msg);
+    Run();
+    EXPECT_NE(warns->Text().find(c.warn), std::string::npos);
+  }
+  log4cplus::Logger::getRoot().removeAppender(warnsRef);
+  Advance(1000);
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+  Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
+  EXPECT_EQ(Held(), handle);
+  EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
+  EXPECT_TRUE(Logout(handle));
+}
+
+// ---------------------------------------------------------------- passwords
+
+TEST_F(LoginTest, PasswordsReachNoLogLine) {
+  const std::string password = "Pw-erin-5531";
+  const std::string proxyPassword = "Pw-socks-6642";
+  AddUser("erin", password);
+  LoginTestLog log;
+  mt::TImUserLogin record = LoginRecord("erin", password);
+  record.set_sock5password(proxyPassword);
+  record.set_sock5username("proxyuser");
+  ASSERT_EQ(mtDscSetData(kLoginTestImParam, &record), 0);
+  const uint32_t handle = LoginNow(record);
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(Logout(handle));
+  // A refused one, and its disconnection.
+  mt::TImUserLogin wrong = LoginRecord("erin", "Pw-wrong-7753");
+  SendLogin(wrong);
+  Advance(1000);
+  auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  ASSERT_TRUE(rsp.Found());
+  EXPECT_EQ(BodyU32(rsp.Msg(), 0), kImErrUnauthorized);
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
+  Run();
+  (void)TakeErrors();
+
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[OnLogin] server all:"), std::string::npos) << "the login lines were not captured";
+  EXPECT_NE(text.find("erin@localhost"), std::string::npos);
+  for (const std::string& secret : {password, proxyPassword, std::string("Pw-wrong-7753")}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " is in a log line";
+  }
+}
+
+// ---------------------------------------------------------------- the login settings
+
+TEST(LoginSettingsTest, FilledFromTheRequest) {
+  mt::TImUserLogin l;
+  l.set_ip(inet_addr("10.1.2.3"));
+  l.set_no("alice@im.example.test/desk");
+  l.set_userpwd(std::string(100, 'p'));
+  l.set_enterprisename("acme");
+  l.set_fileshareenable(true);
+  l.set_stunaddr("stun.example.test");
+  l.set_stunport(3478);
+  l.set_defaultsavedir("/save");
+  l.set_audiocapability(true);
+  l.set_picsavedir("/pics");
+  l.set_usesock5(true);
+  l.set_sck5addr("proxy.example.test");
+  l.set_sock5port(1080);
+  l.set_sock5username("pu");
+  l.set_sock5password("pp");
+  l.set_configpath("/cfg");
+  TLoginSettings s;
+  std::memset(&s, 0x55, sizeof s);
+  CMtImMsgLoginHandler::FillLoginSettings(l, 5333, &s);
+  EXPECT_STREQ(s.szUserName, "alice");
+  EXPECT_STREQ(s.szDomain, "im.example.test");
+  EXPECT_EQ(std::string(s.szPassword), std::string(63, 'p'));
+  EXPECT_STREQ(s.szHost, "10.1.2.3");
+  EXPECT_STREQ(s.szResource, "npi");  // an empty resource
+  EXPECT_EQ(s.bUseTls, 0u);
+  EXPECT_EQ(s.bUseCompression, 0u);
+  EXPECT_EQ(s.wPort, 5333);
+  EXPECT_STREQ(s.szEnterpriseName, "acme");
+  EXPECT_EQ(s.bFileShare, 1u);
+  EXPECT_STREQ(s.szStunHost, "stun.example.test");
+  EXPECT_EQ(s.wStunPort, 3478);
+  EXPECT_STREQ(s.szRelayHost, "");
+  EXPECT_STREQ(s.szDefaultSavePath, "/save");
+  EXPECT_EQ(s.bAudio, 1u);
+  EXPECT_EQ(s.bVideo, 0u);
+  EXPECT_EQ(s.bCall, 1u);
+  EXPECT_EQ(s.dwInitialPresence, 5u);
+  EXPECT_STREQ(s.szGroupChatPicPath, "/pics");
+  EXPECT_EQ(s.dwSpare, 1u);  // not instant
+  EXPECT_EQ(s.bUseSocks5, 1u);
+  EXPECT_STREQ(s.szProxyHost, "proxy.example.test");
+  EXPECT_EQ(s.wProxyPort, 1080);
+  EXPECT_STREQ(s.szProxyUser, "pu");
+  EXPECT_STREQ(s.szProxyPassword, "pp");
+  EXPECT_STREQ(s.szConfigPath, "/cfg");
+
+  struct Case {
+    const char* ipv6;
+    const char* resource;
+    bool instant;
+    const char* host;
+    const char* wantResource;
+    uint32_t notInstant;
+  };
+  const Case cases[] = {
+      {"fd00::1", "lk", true, "fd00::1", "lk", 0},
+      {"", "", false, "10.1.2.3", "npi", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    l.set_ipv6(c.ipv6);
+    l.set_resource(c.resource);
+    l.set_binstant(c.instant);
+    CMtImMsgLoginHandler::FillLoginSettings(l, 0, &s);
+    EXPECT_STREQ(s.szHost, c.host);
+    EXPECT_STREQ(s.szResource, c.wantResource);
+    EXPECT_EQ(s.dwSpare, c.notInstant);
+    EXPECT_EQ(s.wPort, 0);
+  }
+  const std::string shown = CMtImMsgLoginHandler::LoginLogText(l);
+  EXPECT_NE(shown.find("alice@im.example.test/desk"), std::string::npos);
+  EXPECT_EQ(shown.find("ppp"), std::string::npos);
+  EXPECT_EQ(shown.find("sock5password"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- small requests
+
+TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
+  AddUser("alice", "Pw-alice-1");
+  Svc().Subscribe({ev::Ev_MT_ImSetReady_Rsp, ev::Ev_MT_ImGetServerTime_Rsp, ev::Ev_MT_ImGetFriendConference_Rsp});
+  Run();
+  const mt::TU32 none = U32(0);
+  mt::TImNO bob;
+  bob.set_no("bob@localhost");
+
+  // Before a login: every handle is invalid; the debug print does nothing.
+  Svc().Send(Request(ev::Ev_MT_ImSetReady_Req, {&none}));
+  Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(kImErrInvalidHandle)).With(none).WithPath(RequestPath());
+  Svc().Send(Request(ev::Ev_MT_ImGetServerTime_Req, {&none}));
+  Svc().Expect(ev::Ev_MT_ImGetServerTime_Rsp).With(U32(kImErrInvalidHandle)).With(none).WithBodyCount(2);
+  Svc().Send(Request(ev::Ev_MT_ImGetFriendConference_Req, {&none, &bob}));
+  Svc().Expect(ev::Ev_MT_ImGetFriendConference_Rsp)
+      .With(U32(kImErrFriendConfHandle))
+      .With(none)
+      .With(bob)
+      .WithSession(Svc().Key());
+  const mt::TU32 mask = U32(2);
+  Svc().Send(Request(ev::Ev_MT_ImInnerDebug_Ntf, {&mask}));
+  // Bodies missing: dropped without an answer.
+  Svc().Send(Request(ev::Ev_MT_ImSetReady_Req));
+  Svc().Send(Request(ev::Ev_MT_ImGetFriendConference_Req, {&none}));
+  Run();
+  Svc().ExpectNothingElse();
+
+  const uint32_t handle = Login("alice", "Pw-alice-1");
+  ASSERT_NE(handle, 0u);
+  const mt::TU32 h = U32(handle);
+  Svc().Send(Request(ev::Ev_MT_ImSetReady_Req, {&h}));
+  Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(0)).With(h).WithBodyCount(2).WithSession(Svc().Key());
+  Svc().Send(Request(ev::Ev_MT_ImGetServerTime_Req, {&h}));
+  auto time = Svc().Expect(ev::Ev_MT_ImGetServerTime_Rsp);
+  ASSERT_TRUE(time.Found());
+  const std::vector<uint32_t> bodies = U32Bodies(time.Msg());
+  ASSERT_EQ(bodies.size(), 3u);
+  EXPECT_EQ(bodies[0], 0u);
+  EXPECT_EQ(bodies[1], handle);
+  EXPECT_GT(bodies[2], 1700000000u);  // seconds of the server's clock
+  // The time-zone command takes any bodies and answers nothing.
+  const mt::TString junk;
+  Svc().Send(Request(ev::Ev_MT_ImModifyTimeZone_Cmd, {&junk, &h}));
+  Svc().Send(Request(ev::Ev_MT_ImInnerDebug_Ntf, {&mask}));
+  Run();
+  Svc().ExpectNone(ev::Ev_MT_ImGetFriendConference_Rsp);
+  Svc().ExpectNothingElse();
+  EXPECT_TRUE(Logout(handle));
+}
+
+}  // namespace login_test

@@ -1,0 +1,126 @@
+// The own details (nickname and portrait in the vCard) through the real
+// "im" logged in to prosody: the own card stored and read back, another
+// user's card read, and the answers of bad requests (new messages without a
+// route for the own card, error answers to the requester for a user's card).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "im_common.h"
+#include "im_env.h"
+#include "structbase.pb.h"
+#include "structim.pb.h"
+
+namespace selfdef_test {
+
+using namespace std::chrono_literals;
+
+mt::TU32 U32(uint32_t v) {
+  mt::TU32 r;
+  r.set_value(v);
+  return r;
+}
+
+mt::TImNOList Nos(std::initializer_list<std::string> nos) {
+  mt::TImNOList list;
+  for (const std::string& no : nos) list.add_array()->set_no(no);
+  list.set_array_count(static_cast<uint32_t>(list.array_size()));
+  return list;
+}
+
+class SelfDefTest : public imtest::ImServiceTest {
+ protected:
+  void SetUp() override {
+    imtest::ImServiceTest::SetUp();
+    AddUser("alice", "secret");
+    handle_ = Login("alice", "secret");
+    ASSERT_NE(handle_, 0u);
+  }
+  void TearDown() override {
+    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    imtest::ImServiceTest::TearDown();
+  }
+
+  uint32_t handle_ = 0;
+};
+
+TEST_F(SelfDefTest, OwnCardErrorsAreNewMessagesWithoutARoute) {
+  // The requester does not subscribe: it gets nothing back; a subscriber
+  // of the answer name gets the error.
+  auto watcher = Bus().Fake("selfdef_watcher");
+  watcher.Subscribe({ev::Ev_MT_ImQuerySelfDefInfo_Rsp, ev::Ev_MT_ImModiySelfDefInfo_Rsp});
+  Run();
+  const mt::TU32 bad = U32(handle_ + 1);
+  Send(Request(ev::Ev_MT_ImQuerySelfDefInfo_Req, {&bad}));
+  watcher.Expect(ev::Ev_MT_ImQuerySelfDefInfo_Rsp).With(U32(kImErrInvalidHandle)).With(bad).WithBodyCount(2);
+
+  mt::TImSelfDefInfo info;
+  info.set_nickname("Alice");
+  mt::TImSelfDefPic pic;
+  Send(Request(ev::Ev_MT_ImModifySelfDefInfo_Req, {&bad, &info, &pic}));
+  auto modify = watcher.Expect(ev::Ev_MT_ImModiySelfDefInfo_Rsp).With(U32(kImErrInvalidHandle)).With(bad);
+  ASSERT_TRUE(modify.Found());
+  EXPECT_EQ(modify.Msg().GetReqPath().size(), 0u);
+  Run();
+  Svc().ExpectNothingElse();
+  watcher.ExpectNothingElse();
+}
+
+TEST_F(SelfDefTest, UserCardQueriesNamingNoSingleUserAreRefused) {
+  struct Row {
+    const char* what;
+    mt::TImNOList list;
+    uint32_t handleDelta;
+    uint32_t code;
+  };
+  const Row rows[] = {
+      {"invalid handle", Nos({"bob@localhost"}), 1, kImErrInvalidHandle},
+      {"empty list", Nos({}), 0, kImErrInvalidParam},
+      {"two entries", Nos({"bob@localhost", "carol@localhost"}), 0, kImErrInvalidParam},
+      {"no node", Nos({"localhost"}), 0, kImErrInvalidParam},
+      {"empty text", Nos({""}), 0, kImErrInvalidParam},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const mt::TU32 h = U32(handle_ + row.handleDelta);
+    Send(Request(ev::Ev_MT_ImQueryUserSelfDefInfo_Req, {&h, &row.list}));
+    Svc()
+        .Expect(ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp)
+        .WithSession(Svc().Key())
+        .WithPath(RequestPath())
+        .With(U32(row.code))
+        .With(h)
+        .With(row.list)
+        .WithBodyCount(3);
+  }
+  // Bodies missing or of another type: dropped.
+  const mt::TU32 h = U32(handle_);
+  Send(Request(ev::Ev_MT_ImQueryUserSelfDefInfo_Req, {&h}));
+  Send(Request(ev::Ev_MT_ImQuerySelfDefInfo_Req, {}));
+  Send(Request(ev::Ev_MT_ImModifySelfDefInfo_Req, {&h, &h, &h}));
+  Run();
+  Svc().ExpectNothingElse();
+}
+
+TEST_F(SelfDefTest, ModificationIsAnsweredInPlace) {
+  const mt::TU32 h = U32(handle_);
+  mt::TImSelfDefInfo info;
+  info.set_nickname("Alice in Wonderland");
+  info.set_pictureindex(4);
+  info.set_customepic(false);
+  mt::TImSelfDefPic pic;
+  pic.set_custompicsize(0);
+  Send(Request(ev::Ev_MT_ImModifySelfDefInfo_Req, {&h, &info, &pic}));
+  Svc()
+      .Expect(ev::Ev_MT_ImModiySelfDefInfo_Rsp)
+      .WithSession(Svc().Key())
+      .WithPath(RequestPath())
+      .With(U32(0))
+      .With(h)
+      .With(info)
+      .With(pic)
+      .WithBodyCount(4);
+}
+
+}  // namespace selfdef_test
