@@ -426,21 +426,28 @@ TEST_F(ApiTest, AcceptInviteRoomLimits) {
 
 // ---------------------------------------------------------------- DMS
 
+// A roster group of the client data with `members` visible members; the
+// DMS data and the roster count as received.
 void AddDmsGroup(uint64_t id, const char* name, uint32_t members, bool removed = false) {
   JAutoLock lock;
-  g_cJingleDms.bReady = true;
-  TJingleDmsGroupEntry entry;
-  entry.group.dwGroupId = id;
-  CopyXmppText(name, entry.group.szName, sizeof(entry.group.szName));
-  entry.bRemoved = removed;
+  g_cJingleData.m_bRosterReceived = 1;
+  g_cJingleData.m_bDmsGroupsReceived = 1;
+  g_cJingleData.m_bDmsMembersReceived = 1;
+  // Ids come from the data's counter: lift it so that the next named group
+  // gets `id`.
+  g_cJingleData.m_dwLastGroupId = static_cast<uint32_t>(id) - 1;
+  TRosterGroup* group = g_cJingleData.AddGroup(id == 1 ? "" : name);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->dwGroupId, id);
+  group->bRemoved = removed ? 1 : 0;
   for (uint32_t i = 0; i < members; ++i) {
-    TJingleDmsMemberEntry member;
-    snprintf(member.member.szJid, sizeof(member.member.szJid), "m%u-%llu@localhost", i,
-             static_cast<unsigned long long>(id));
-    member.member.dwGroupId = id;
-    entry.members.push_back(member);
+    TRosterMember member;
+    char text[64];
+    snprintf(text, sizeof(text), "m%u-%llu@localhost", i, static_cast<unsigned long long>(id));
+    Str2Jid(text, &member.jid);
+    member.dwSubscription = ROSTER_SUB_BOTH;
+    g_cJingleData.AddMember(group, &member);
   }
-  g_cJingleDms.groups.push_back(entry);
 }
 
 TEST_F(ApiTest, DmsModifyGroupCodes) {
@@ -533,7 +540,8 @@ TEST_F(ApiTest, DmsAddMemberChecksInOrder) {
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &existing), 57u);
   {
     JAutoLock lock;
-    g_cJingleDms.FindGroup(3)->members[0].bUnlinked = true;
+    // The member is unlinked now (type 0, subscription "from", no ask).
+    g_cJingleData.FindGroup(3)->pChild->dwSubscription = ROSTER_SUB_FROM;
   }
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &existing), 0u);
   EXPECT_EQ(LibJingleEx::DmsAddMember(handle_, &member), 0u);

@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "talk/libjingle/if_dms.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/jingleMsgBuf.h"
@@ -290,7 +289,12 @@ class JingleTest : public ::testing::Test {
     SetJingleEventDoneObserver(nullptr);
     SetJingleForwardHook(nullptr);
     JAutoLock lock;
-    g_cJingleDms.Clear();
+    g_cJingleData.ClearLists();
+    g_cJingleData.m_bRosterReceived = 0;
+    g_cJingleData.m_bDmsGroupsReceived = 0;
+    g_cJingleData.m_bDmsMembersReceived = 0;
+    g_cJingleData.m_dwLastGroupId = 0;
+    g_cJingleData.m_dwLastMemberId = 0;
   }
 
   void InitClient() { ASSERT_EQ(LibJingleEx::Init(&RecordNotice), 0u); }

@@ -224,6 +224,7 @@ struct TSplashInfo {
 
 enum EmJingleNotify : uint32_t {
   ON_XMPP_STATE = 1,
+  ON_ROSTER_LOADED = 2,  // the roster applied: the address of the client's group list (8 bytes)
   ON_FRIEND_PRESENCE = 6,
   ON_P2P_MESSAGE = 7,
   ON_SUBSCRIBE_REQUEST = 8,

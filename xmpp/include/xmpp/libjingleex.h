@@ -75,6 +75,22 @@ struct TMemberCapabilities {
   uint32_t bUtf8;
 };
 
+// The presence record of a member or contact (204 bytes): per requested
+// resource name (up to 8, in the order given) its presence, audio, video and
+// call flags; the best presence and the any-audio and any-video flags over
+// all resources.
+struct TMemberCapability {
+  char szJid[64];
+  uint32_t dwPresence;
+  uint32_t adwPresence[8];
+  uint32_t bAnyAudio;
+  uint32_t bAnyVideo;
+  uint32_t abAudio[8];
+  uint32_t abVideo[8];
+  uint32_t abCall[8];
+};
+static_assert(sizeof(TMemberCapability) == 204);
+
 // Custom-configuration item (4128 bytes).
 struct TCustomConfigItem {
   char szKey[32];
@@ -126,6 +142,10 @@ int32_t GetFriendPresence(void* handle, const TJidRecord* jid);
 TFriendResource* GetFriendAllInfo(void* handle, const TJidRecord* jid, TFriendResource* out, uint32_t* count);
 uint32_t GetMemberCapabilities(void* handle, const char* resources, uint32_t count, const TJidRecord* jid,
                                TMemberCapabilities* out);
+// The presence record for 1 to 8 resource names of 64 bytes (in the order
+// given): 0, 3 bad arguments, 9 the contact is unknown, 11 not logged in.
+uint32_t GetMemberCapabilities(void* handle, const char* resources, uint32_t count, const TJidRecord* jid,
+                               TMemberCapability* out);
 uint32_t GetVCard(void* handle, const TJidRecord* jid);
 uint32_t SetVCard(void* handle, const TVCard* vcard);
 uint32_t SendCustomMsg(void* handle, const TJidRecord* peer, const TCustomBody* body);
@@ -172,6 +192,10 @@ uint32_t DmsQueryMembers(void* handle, uint32_t group_id, TDmsMember* members, u
 uint32_t DmsGetPresenceByGroup(void* handle, TDmsPresence* out, uint32_t* count, uint32_t group_id,
                                uint32_t* position);
 uint32_t DmsGetPresenceByGroup2(void* handle, const char* resources, uint32_t resource_count, TDmsPresence2* out,
+                                uint32_t* count, uint32_t group_id, uint32_t* position);
+// The same with the presence record of each visible member (only the JID
+// text for a member whose type is not 0); 1 to 8 resource names.
+uint32_t DmsGetPresenceByGroup2(void* handle, const char* resources, uint32_t resource_count, TMemberCapability* out,
                                 uint32_t* count, uint32_t group_id, uint32_t* position);
 uint32_t DmsBatchAddMembers(void* handle, TDmsMember* members, uint32_t count, uint32_t group_id);
 uint32_t DmsBatchDelMembers(void* handle, const uint32_t* ids, uint32_t count);

@@ -403,6 +403,17 @@ uint32_t GetMemberCapabilities(void* /*handle*/, const char* resources, uint32_t
   return 0;
 }
 
+uint32_t GetMemberCapabilities(void* /*handle*/, const char* resources, uint32_t count, const TJidRecord* jid,
+                               TMemberCapability* out) {
+  uint32_t rc = JINGLE_ERR_NOT_LOGIN;
+  if (g_cJingleData.IsLoginReady()) {
+    rc = jid == nullptr ? static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG)
+                        : g_cJingleData.GetMemberCapabilities(resources, count, *jid, out);
+  }
+  if (rc != 0) return Failure("GetMemberCapabilities", rc);
+  return 0;
+}
+
 uint32_t GetVCard(void* handle, const TJidRecord* jid) {
   LogEntry("GetVCard");
   if (uint32_t rc = CheckSession(handle)) return Failure("GetVCard", rc);

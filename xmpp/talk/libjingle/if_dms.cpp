@@ -1,39 +1,12 @@
-// The flat API of the XMPP client: DMS roster groups and members.
-
-#include "talk/libjingle/if_dms.h"
+// The flat API of the XMPP client: DMS roster groups and members, checked
+// against and read from the client data's roster (under its data lock).
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "talk/libjingle/if_internal.h"
 #include "talk/libjingle/jingleMsgs.h"
-
-CJingleDmsStore g_cJingleDms;
-
-using namespace jingle_if;
-
-TJingleDmsGroupEntry* CJingleDmsStore::FindGroup(uint64_t id) {
-  for (TJingleDmsGroupEntry& entry : groups)
-    if (entry.group.dwGroupId == id) return &entry;
-  return nullptr;
-}
-
-TJingleDmsGroupEntry* CJingleDmsStore::FindGroupByName(const char* name) {
-  for (TJingleDmsGroupEntry& entry : groups)
-    if (!entry.bRemoved && strncmp(entry.group.szName, name, sizeof(entry.group.szName)) == 0) return &entry;
-  return nullptr;
-}
-
-uint32_t CJingleDmsStore::CountVisibleMembers() const {
-  uint32_t count = 0;
-  for (const TJingleDmsGroupEntry& entry : groups)
-    if (!entry.bRemoved) count += static_cast<uint32_t>(entry.members.size());
-  return count;
-}
-
-void CJingleDmsStore::Clear() {
-  bReady = false;
-  groups.clear();
-}
 
 namespace {
 
@@ -41,22 +14,16 @@ constexpr uint32_t kIfDmsMaxGroups = 128;
 constexpr uint32_t kIfDmsMaxMembers = 256;
 constexpr uint64_t kIfDmsDefaultGroup = 1;
 
-bool IfDmsReady() {
-  JAutoLock lock;
-  return g_cJingleDms.bReady;
-}
+bool IfDmsReady() { return g_cJingleData.IsDmsReady(); }
 
 // Same member text, ignoring the case of ASCII letters.
 bool IfDmsSameText(const char* a, const char* b) { return JStrNCaseCmp(a, b, 64) == 0; }
 
-uint32_t IfDmsPageOf(uint32_t total, uint32_t* count, uint32_t* position, uint32_t* start) {
-  *start = *position;
-  if (*start > total) *start = total;
-  const uint32_t left = total - *start;
-  const uint32_t take = left < *count ? left : *count;
-  *count = take;
-  *position = *start + take;
-  return *position < total ? static_cast<uint32_t>(JINGLE_ERR_MORE_ITEMS) : 0u;
+// A member's JID text as the API records carry it.
+std::string IfDmsMemberText(const TRosterMember& member) {
+  char text[200];
+  FormatJid(&member.jid, text, sizeof(text));
+  return text;
 }
 
 }  // namespace
@@ -70,8 +37,8 @@ uint32_t DmsAddGroup(void* handle, const TDmsGroup* group) {
   if (group->dwParentId != 0) return JINGLE_ERR_NESTED_GROUP;
   {
     JAutoLock lock;
-    if (!g_cJingleDms.bReady) return JINGLE_ERR_DMS_NOT_READY;
-    if (g_cJingleDms.groups.size() >= kIfDmsMaxGroups) return JINGLE_ERR_MAX_GROUPS;
+    if (!g_cJingleData.IsDmsReady()) return JINGLE_ERR_DMS_NOT_READY;
+    if (g_cJingleData.CountDmsGroups() >= kIfDmsMaxGroups) return JINGLE_ERR_MAX_GROUPS;
   }
   TDmsGroup body = *group;
   body.szName[sizeof(body.szName) - 1] = '\0';
@@ -96,32 +63,24 @@ uint32_t DmsModifyGroup(void* handle, const TDmsGroup* group) {
   body.szName[sizeof(body.szName) - 1] = '\0';
   {
     JAutoLock lock;
-    if (!g_cJingleDms.bReady) return JINGLE_ERR_DMS_NOT_READY;
+    if (!g_cJingleData.IsDmsReady()) return JINGLE_ERR_DMS_NOT_READY;
     if (body.dwParentId != 0) return JINGLE_ERR_NESTED_GROUP;
     if (body.dwGroupId == kIfDmsDefaultGroup) return JINGLE_ERR_DEFAULT_GROUP;
-    TJingleDmsGroupEntry* entry = g_cJingleDms.FindGroup(body.dwGroupId);
-    if (entry == nullptr) return JINGLE_ERR_NO_SUCH_GROUP;
+    TRosterGroup* entry = g_cJingleData.FindGroup(static_cast<uint32_t>(body.dwGroupId));
+    if (entry == nullptr || entry->dwGroupId != body.dwGroupId) return JINGLE_ERR_NO_SUCH_GROUP;
     if (entry->bRemoved) return JINGLE_ERR_GROUP_REMOVED;
-    if (strncmp(entry->group.szName, body.szName, sizeof(body.szName)) == 0) return Success("DmsModifyGroup");
-    TJingleDmsGroupEntry* other = g_cJingleDms.FindGroupByName(body.szName);
+    if (strncmp(entry->szName, body.szName, sizeof(entry->szName)) == 0) return Success("DmsModifyGroup");
+    TRosterGroup* other = g_cJingleData.FindGroupByName(body.szName);
     if (other != nullptr && other != entry) return JINGLE_ERR_GROUP_NAME_TAKEN;
   }
   PostEvent(EV_MT_JINGLE_DMSMDYGROUP_CMD, {{&body, sizeof(body)}});
   return Success("DmsModifyGroup");
 }
 
-uint32_t DmsQuerySubGroups(void* /*handle*/, uint32_t /*flag*/, TDmsGroup* groups, uint32_t* count,
+uint32_t DmsQuerySubGroups(void* /*handle*/, uint32_t flag, TDmsGroup* groups, uint32_t* count,
                            uint32_t* position) {
   if (!g_cJingleData.IsLoginReady()) return JINGLE_ERR_NOT_LOGIN;
-  if (groups == nullptr || count == nullptr || position == nullptr) return JINGLE_ERR_INVALID_ARG;
-  JAutoLock lock;
-  std::vector<const TDmsGroup*> visible;
-  for (const TJingleDmsGroupEntry& entry : g_cJingleDms.groups)
-    if (!entry.bRemoved) visible.push_back(&entry.group);
-  uint32_t start = 0;
-  const uint32_t rc = IfDmsPageOf(static_cast<uint32_t>(visible.size()), count, position, &start);
-  for (uint32_t i = 0; i < *count; ++i) groups[i] = *visible[start + i];
-  return rc;
+  return g_cJingleData.DmsQuerySubGroups(flag, groups, count, position);
 }
 
 uint32_t DmsQueryGroupDepth(void* /*handle*/, void* /*unused*/, uint32_t* out) {
@@ -138,7 +97,7 @@ uint32_t DmsAddMember(void* handle, const TDmsMember* member) {
   body.szJid[sizeof(body.szJid) - 1] = '\0';
   {
     JAutoLock lock;
-    if (!g_cJingleDms.bReady) {
+    if (!g_cJingleData.IsDmsReady()) {
       XmppLog(XLOG_IF, 254, "DmsAddMember err roster not ready!\n");
       return JINGLE_ERR_DMS_NOT_READY;
     }
@@ -153,15 +112,15 @@ uint32_t DmsAddMember(void* handle, const TDmsMember* member) {
       XmppLog(XLOG_IF, 254, "DmsAddMember err invalid jid!\n");
       return JINGLE_ERR_INVALID_JID;
     }
-    if (g_cJingleDms.CountVisibleMembers() >= kIfDmsMaxMembers) return JINGLE_ERR_MAX_MEMBERS;
-    TJingleDmsGroupEntry* group = g_cJingleDms.FindGroup(static_cast<uint32_t>(body.dwGroupId));
+    if (g_cJingleData.CountVisibleMembers() >= kIfDmsMaxMembers) return JINGLE_ERR_MAX_MEMBERS;
+    TRosterGroup* group = g_cJingleData.FindGroup(static_cast<uint32_t>(body.dwGroupId));
     if (group == nullptr) {
       XmppLog(XLOG_IF, 254, "DmsAddMember err no such group!\n");
       return JINGLE_ERR_NO_SUCH_GROUP;
     }
-    for (const TJingleDmsMemberEntry& entry : group->members) {
-      if (strncmp(entry.member.szJid, body.szJid, sizeof(body.szJid)) != 0) continue;
-      if (entry.bUnlinked) break;
+    for (const TRosterMember* entry = group->pChild; entry != nullptr; entry = entry->pNext) {
+      if (IfDmsMemberText(*entry) != body.szJid) continue;
+      if (IsUnlinkedRosterItem(*entry)) break;
       XmppLog(XLOG_IF, 254, "DmsAddMember err exist!\n");
       return JINGLE_ERR_MEMBER_EXISTS;
     }
@@ -207,90 +166,50 @@ uint32_t DmsMoveMember(void* handle, uint32_t member_id, uint32_t group_id) {
 }
 
 uint32_t DmsQueryMembers(void* /*handle*/, uint32_t group_id, TDmsMember* members, uint32_t* count,
-                         uint32_t* position, uint32_t* total) {
-  uint32_t rc = 0;
-  if (!g_cJingleData.IsLoginReady()) {
-    rc = JINGLE_ERR_NOT_LOGIN;
-  } else if (members == nullptr || count == nullptr || position == nullptr) {
-    rc = JINGLE_ERR_INVALID_ARG;
-  } else {
-    JAutoLock lock;
-    TJingleDmsGroupEntry* group = g_cJingleDms.bReady ? g_cJingleDms.FindGroup(group_id) : nullptr;
-    if (!g_cJingleDms.bReady) {
-      rc = JINGLE_ERR_DMS_NOT_READY;
-    } else if (group == nullptr) {
-      rc = JINGLE_ERR_NO_SUCH_GROUP;
-    } else if (group->bRemoved) {
-      rc = JINGLE_ERR_GROUP_REMOVED;
-    } else {
-      const uint32_t all = static_cast<uint32_t>(group->members.size());
-      if (total != nullptr) *total = all;
-      uint32_t start = 0;
-      rc = IfDmsPageOf(all, count, position, &start);
-      for (uint32_t i = 0; i < *count; ++i) members[i] = group->members[start + i].member;
-    }
-  }
+                         uint32_t* position, uint32_t* next) {
+  const uint32_t rc = g_cJingleData.IsLoginReady()
+                          ? g_cJingleData.DmsQueryMembers(group_id, members, count, position, next)
+                          : static_cast<uint32_t>(JINGLE_ERR_NOT_LOGIN);
   XmppLog(XLOG_IF, 254, "DmsQueryMembers return[%d]!\n", static_cast<int>(rc));
   return rc;
 }
 
-namespace {
-// The presence page of a group: `fill` writes entry i from member m.
-template <class Fill>
-uint32_t IfDmsPresencePage(uint32_t group_id, uint32_t* count, uint32_t* position, Fill fill) {
-  JAutoLock lock;
-  if (!g_cJingleDms.bReady) return JINGLE_ERR_DMS_NOT_READY;
-  TJingleDmsGroupEntry* group = g_cJingleDms.FindGroup(group_id);
-  if (group == nullptr) return JINGLE_ERR_NO_SUCH_GROUP;
-  if (group->bRemoved) return JINGLE_ERR_GROUP_REMOVED;
-  uint32_t start = 0;
-  const uint32_t rc = IfDmsPageOf(static_cast<uint32_t>(group->members.size()), count, position, &start);
-  for (uint32_t i = 0; i < *count; ++i) fill(i, group->members[start + i].member);
-  return rc == JINGLE_ERR_MORE_ITEMS ? JINGLE_ERR_PAGE_FULL : rc;
-}
-}  // namespace
-
 uint32_t DmsGetPresenceByGroup(void* /*handle*/, TDmsPresence* out, uint32_t* count, uint32_t group_id,
                                uint32_t* position) {
-  uint32_t rc = 0;
-  if (!g_cJingleData.IsLoginReady()) rc = JINGLE_ERR_NOT_LOGIN;
-  else if (out == nullptr || count == nullptr || position == nullptr) rc = JINGLE_ERR_INVALID_ARG;
-  else
-    rc = IfDmsPresencePage(group_id, count, position, [out](uint32_t i, const TDmsMember& member) {
-      out[i] = {};
-      ::Str2Jid(member.szJid, &out[i].jid);
-      out[i].nPresence = g_cJingleData.GetFriendPresence(out[i].jid);
-      out[i].dwSerial = static_cast<uint32_t>(member.dwSerial);
-    });
+  const uint32_t rc = g_cJingleData.IsLoginReady() ? g_cJingleData.DmsGetPresenceByGroup(out, count, group_id, position)
+                                                   : static_cast<uint32_t>(JINGLE_ERR_NOT_LOGIN);
   XmppLog(XLOG_IF, 254, "DmsGetPresenceByGroup return[%d]!\n", static_cast<int>(rc));
   return rc;
 }
 
 uint32_t DmsGetPresenceByGroup2(void* /*handle*/, const char* resources, uint32_t resource_count,
-                                TDmsPresence2* out, uint32_t* count, uint32_t group_id, uint32_t* position) {
+                                TMemberCapability* out, uint32_t* count, uint32_t group_id, uint32_t* position) {
   XmppLog(XLOG_IF, 254, "DmsGetPresenceByGroup 2!\n");
-  uint32_t rc = 0;
-  if (!g_cJingleData.IsLoginReady()) rc = JINGLE_ERR_NOT_LOGIN;
-  else if (out == nullptr || count == nullptr || position == nullptr || resource_count > 8 ||
-           (resources == nullptr && resource_count != 0))
-    rc = JINGLE_ERR_INVALID_ARG;
-  if (rc != 0) {
-    XmppLog(XLOG_IF, 100, "DmsGetPresenceByGroup 2 failed[%d]!\n", static_cast<int>(rc));
-    return rc;
+  if (!g_cJingleData.IsLoginReady()) {
+    XmppLog(XLOG_IF, 100, "DmsGetPresenceByGroup 2 failed[%d]!\n", static_cast<int>(JINGLE_ERR_NOT_LOGIN));
+    return JINGLE_ERR_NOT_LOGIN;
   }
-  rc = IfDmsPresencePage(group_id, count, position, [&](uint32_t i, const TDmsMember& member) {
-    out[i] = {};
-    ::Str2Jid(member.szJid, &out[i].jid);
-    out[i].nPresence = g_cJingleData.GetFriendPresence(out[i].jid);
-    out[i].dwSerial = static_cast<uint32_t>(member.dwSerial);
-    if (TMemberGroup* contact = g_cJingleData.FindMemberGroup(out[i].jid)) {
-      for (const TResourceEntry* entry : contact->resources)
-        for (uint32_t r = 0; r < resource_count; ++r)
-          if (strncmp(resources + static_cast<size_t>(r) * 64, entry->szResource, 64) == 0)
-            out[i].bAudio |= entry->bAudio;
-    }
-  });
+  const uint32_t rc =
+      g_cJingleData.DmsGetPresenceByGroup2(resources, resource_count, out, count, group_id, position);
   XmppLog(XLOG_IF, 254, "DmsGetPresenceByGroup 2 return[%d]!\n", static_cast<int>(rc));
+  return rc;
+}
+
+// The short presence entries: the JID, the best presence and the any-audio
+// flag of each visible member, read from the presence records.
+uint32_t DmsGetPresenceByGroup2(void* handle, const char* resources, uint32_t resource_count, TDmsPresence2* out,
+                                uint32_t* count, uint32_t group_id, uint32_t* position) {
+  if (out == nullptr || count == nullptr) return JINGLE_ERR_INVALID_ARG;
+  std::vector<TMemberCapability> records(*count);
+  const uint32_t rc =
+      DmsGetPresenceByGroup2(handle, resources, resource_count, records.data(), count, group_id, position);
+  if (rc != 0 && rc != JINGLE_ERR_PAGE_FULL) return rc;
+  for (uint32_t i = 0; i < *count; ++i) {
+    out[i] = {};
+    ::Str2Jid(records[i].szJid, &out[i].jid);
+    out[i].nPresence = static_cast<int32_t>(records[i].dwPresence);
+    out[i].bAudio = records[i].bAnyAudio;
+  }
   return rc;
 }
 
@@ -302,9 +221,9 @@ uint32_t DmsBatchAddMembers(void* handle, TDmsMember* members, uint32_t count, u
   uint32_t visible = 0;
   {
     JAutoLock lock;
-    if (!g_cJingleDms.bReady) return JINGLE_ERR_DMS_NOT_READY;
-    if (g_cJingleDms.FindGroup(group_id) == nullptr) return JINGLE_ERR_NO_SUCH_GROUP;
-    visible = g_cJingleDms.CountVisibleMembers();
+    if (!g_cJingleData.IsDmsReady()) return JINGLE_ERR_DMS_NOT_READY;
+    if (g_cJingleData.FindGroup(group_id) == nullptr) return JINGLE_ERR_NO_SUCH_GROUP;
+    visible = g_cJingleData.CountVisibleMembers();
     if (visible >= kIfDmsMaxMembers) return JINGLE_ERR_MAX_MEMBERS;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -341,8 +260,8 @@ uint32_t DmsBatchMoveMembers(void* handle, const uint32_t* ids, uint32_t count, 
   if (rc != 0) return Failure("DmsBatchMoveMembers", rc);
   {
     JAutoLock lock;
-    if (!g_cJingleDms.bReady) return JINGLE_ERR_DMS_NOT_READY;
-    if (g_cJingleDms.FindGroup(group_id) == nullptr) return JINGLE_ERR_NO_SUCH_GROUP;
+    if (!g_cJingleData.IsDmsReady()) return JINGLE_ERR_DMS_NOT_READY;
+    if (g_cJingleData.FindGroup(group_id) == nullptr) return JINGLE_ERR_NO_SUCH_GROUP;
   }
   TDmsMove body = {};
   std::memcpy(body.adwMemberIds, ids, sizeof(uint32_t) * count);

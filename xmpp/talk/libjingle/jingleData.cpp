@@ -239,6 +239,7 @@ void CJingleData::ResetSession() {
   m_pChatRoomHistory = nullptr;
   impl_->conference_jid.clear();
   impl_->deny_list.clear();
+  ResetRosterSession();
 }
 
 void CJingleData::ClearLists() {
@@ -258,6 +259,7 @@ void CJingleData::ClearLists() {
   if (m_pCustomCfg != nullptr) m_pCustomCfg->Clear();
   delete m_pChatRoomHistory;
   m_pChatRoomHistory = nullptr;
+  ClearRosterLists();
 }
 
 void CJingleData::SetAppHandle(uint64_t handle) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "xmpp/jinglerecords.h"
+#include "xmpp/libjingleex.h"  // TDmsGroup, TDmsMember (the DMS records)
 #include "xmppengine/xmlelement.h"  // (before xmpptask.h, which names QName)
 #include "xmppengine/xmpptask.h"
 
@@ -51,15 +52,79 @@ struct TResourceEntry {
   uint32_t bTempSubscribed = 0;
 };
 
-// A contact (bare JID) with its resources and chat states.
+// Roster subscription numbers (the member's and the contact's).
+inline constexpr uint32_t ROSTER_SUB_NONE = 0;
+inline constexpr uint32_t ROSTER_SUB_FROM = 1;
+inline constexpr uint32_t ROSTER_SUB_TO = 2;
+inline constexpr uint32_t ROSTER_SUB_BOTH = 3;
+
+// A contact (bare JID) with its resources and chat states, and the roster
+// fields of its item (name, subscription, ask, bitrate, type and the names
+// of the groups that hold it). One per bare JID, in order of creation.
 struct TMemberGroup {
   TJidRecord jid = {};  // resource empty
   std::vector<TResourceEntry*> resources;
   uint32_t dwChatStateFrom = 0;  // 0 active, 1 composing, 2 paused
   uint32_t dwChatStateTo = 0;    // the state last sent to the contact
   char szDisplayName[16] = {};
+  // Roster item fields (the roster task fills them).
+  char szName[64] = {};
+  uint32_t dwSubscription = ROSTER_SUB_NONE;  // 0 none, 1 from, 2 to, 3 both
+  uint32_t dwAsk = 0;                         // 1: "subscribe" pending
+  uint64_t qwReserved = 0;
+  char szBitrate[32] = {};
+  uint32_t dwType = 0;  // 0 an ordinary contact
+  std::vector<std::string> groupNames;  // by content, no duplicates
   ~TMemberGroup();
 };
+using TRosterContact = TMemberGroup;
+
+// ---------------------------------------------------------------- roster groups
+
+// One group membership of a roster contact (a contact in two groups has two).
+struct TRosterMember {
+  TJidRecord jid = {};
+  char szName[64] = {};
+  uint32_t dwSubscription = ROSTER_SUB_NONE;
+  uint32_t dwAsk = 0;
+  uint64_t qwReserved = 0;
+  char szBitrate[32] = {};
+  uint32_t dwType = 0;
+  uint32_t dwMemberId = 0;  // unique within the login
+  TRosterMember* pNext = nullptr;
+};
+
+// A roster group: id 1 and the empty name for the default group.
+struct TRosterGroup {
+  uint32_t dwGroupId = 0;
+  uint32_t bRemoved = 0;  // deleted from the DMS roster while members still used it
+  char szName[68] = {};
+  TRosterMember* pChild = nullptr;
+  TRosterGroup* pNext = nullptr;
+};
+
+// A member is hidden when it is an ordinary contact (type 0) whose presence
+// the user does not see (subscription "none" or "from") and that has no
+// pending ask. Hidden members are left out of listings, counts and notices.
+bool IsUnlinkedRosterItem(const TRosterMember& member);
+
+// The notification records of groups (88 bytes: id, parent 0, name) and of
+// members (280 bytes: JID text, member id, group id, name, type, bitrate in
+// the second reserved text) have the layout of the DMS records.
+using TRosterGroupInfo = TDmsGroup;
+using TRosterMemberInfo = TDmsMember;
+// The bitrate text of a member record (the second reserved text).
+inline constexpr size_t DMS_MEMBER_NAME_OFFSET = 80;
+inline constexpr size_t DMS_MEMBER_RESERVED_OFFSET = 152;  // four texts of 32
+inline constexpr size_t DMS_MEMBER_BITRATE_OFFSET = 184;
+
+// (TMemberCapability, the presence record of DmsGetPresenceByGroup2 and
+// GetMemberCapabilities, is the flat API's: libjingleex.h.)
+
+// DMS roster: ten member blocks of up to m_dwDmsBlockSize entries each (the
+// last takes the rest).
+inline constexpr uint32_t DMS_MEMBER_BLOCKS = 10;
+inline constexpr uint64_t DMS_BLOCK_CAPACITY = 26;
 
 // A peer with a count of pings or requests (status lists of the worker).
 struct TPeerEntry {
@@ -251,7 +316,10 @@ class CJingleData {
   void SetFileSavePath(const char* path);
   std::string GetFileSavePath();
   const TLoginSettings& Login() const;
-  // The caps ext words of the enabled capabilities; false when none.
+  // Appends the caps ext words of the enabled capabilities ("share-v1
+  // share-v2 audio video call utf8", each after one blank when the text is
+  // not empty); nothing when file share, audio, video and call are all off
+  // (then false).
   bool GetCapsExt(std::string* ext);
 
   // Posts.
@@ -265,8 +333,88 @@ class CJingleData {
   // Contacts and presence (data lock held by the caller or taken here).
   TMemberGroup* FindMemberGroup(const TJidRecord& jid);        // bare JID match
   TMemberGroup* FindOrAddMemberGroup(const TJidRecord& jid);
+  // The best presence over the contact's resources (do not disturb outranks
+  // online); 0 when the contact is unknown or has none. (locks)
   int32_t GetFriendPresence(const TJidRecord& jid);
+  // Up to *count resources (name, presence, file share); *count := written.
+  // Null, *count unchanged, when an argument is null or the contact is
+  // unknown. (locks)
   TFriendResource* GetFriendAllInfo(const TJidRecord& jid, TFriendResource* out, uint32_t* count);
+  // The contact's display name, or null when unknown or empty.
+  const char* GetDisplayName(const TJidRecord& jid);
+
+  // Roster groups and members (the caller holds the data lock).
+  // The group of that name, appended when absent; the default group name
+  // and the empty name give the default group (id 1, empty name).
+  TRosterGroup* AddGroup(const char* name, uint32_t* created = nullptr);
+  TRosterGroup* FindGroup(uint32_t group_id);
+  TRosterGroup* FindGroupByName(const char* name);  // the default group name finds ""
+  // Unlinks the group and frees it with its members: 1 when it was listed.
+  uint32_t RemoveGroup(TRosterGroup* group);
+  // 1: a copy of `member` (pNext null) appended with a new member id; 0: the
+  // entry of the same bare JID updated (old copy, changed = name, bitrate or
+  // type differ, became visible / hidden). `member->dwMemberId` := the id.
+  uint32_t AddMember(TRosterGroup* group, TRosterMember* member, TRosterMember* old_copy = nullptr,
+                     uint32_t* changed = nullptr, uint32_t* became_visible = nullptr,
+                     uint32_t* became_hidden = nullptr);
+  TRosterMember* FindMemberById(uint32_t member_id, TRosterGroup** group = nullptr);
+  // The server's roster removed the contact: its first entry (full JID
+  // equal) leaves every group (notice 28 when shown); removed groups left
+  // empty go (notice 24, the delete-group headline); the contact record
+  // keeps its resources and loses its roster fields and group names.
+  void RemoveContact(const TJidRecord& jid);
+  // The "delete group" headline to the own bare JID (all own resources).
+  void SendDeleteGroupNotify(const char* group_name);
+  uint32_t CountVisibleMembers();
+  uint32_t CountDmsGroups();  // groups whose removed flag is 0
+  // Raises a notification through g_pfnOnMessage (client: this object, user
+  // data: the caller's handle); nothing when none is registered.
+  void Notify(uint32_t id, const void* data, uint32_t len);
+
+  // Queries of the flat API (result codes of jinglerecords.h).
+  // Groups of parent 0 (removed ones left out) from *start on; 28 with
+  // *start := the next index when more remain, else 0 with *start := the
+  // number of listed groups. Another parent: 0 items, 0.
+  uint32_t DmsQuerySubGroups(uint64_t parent_id, TDmsGroup* items, uint32_t* count, uint32_t* start);
+  // The group's visible members from *start on; 28 with *next := the next
+  // index when more remain. (locks)
+  uint32_t DmsQueryMembers(uint32_t group_id, TDmsMember* items, uint32_t* count, const uint32_t* start,
+                           uint32_t* next);
+  // JID record and best presence (1 for a member of type not 0) per visible
+  // member from *position on; 37 with *position := the next index. (locks)
+  uint32_t DmsGetPresenceByGroup(TDmsPresence* items, uint32_t* count, uint32_t group_id, uint32_t* position);
+  // The same with the presence record of `resource_count` (1..8) names of 64
+  // characters (only the JID text for a member of type not 0). (locks)
+  uint32_t DmsGetPresenceByGroup2(const char* resources, uint32_t resource_count, TMemberCapability* items,
+                                  uint32_t* count, uint32_t group_id, uint32_t* position);
+  // 3 bad arguments, 9 contact unknown, 0 filled. (locks)
+  uint32_t GetMemberCapabilities(const char* resources, uint32_t resource_count, const TJidRecord& jid,
+                                 TMemberCapability* out);
+  // DMS groups, DMS members and the roster received. (locks)
+  bool IsDmsReady();
+
+  // DMS members (the caller holds the data lock).
+  TDmsMember* FindDmsMember(uint64_t serial, int32_t* block = nullptr);
+  // Appends a copy to the first of blocks 0-8 below capacity (else block 9);
+  // every entry of the same JID text takes its name. Returns the block and
+  // sets in *mask the bits of the blocks changed.
+  int32_t AddDmsMember(const TDmsMember& member, uint32_t* mask);
+  // Deletes the first entry with that serial: its block, or -1.
+  int32_t DelDmsMember(uint64_t serial);
+  // Every entry of the record's JID text takes its name and reserved texts;
+  // the mask of the blocks changed.
+  uint32_t ModifyDmsMember(const TDmsMember& member);
+  bool IsDmsMemberInGroup(uint64_t group_serial, const TDmsMember& member);
+  // Per block in order, the serial of its first entry of that JID text.
+  void GetDmsMemberIds(const char* jid_text, std::vector<uint32_t>* ids);
+  TDmsGroup* FindDmsGroup(uint64_t serial);
+
+  // Roster file "<config path>[/]<own bare JID>.xml".
+  // Loads it as the roster document and copies its version: 1, or 0 when
+  // there is no config path or file, or the file does not parse.
+  uint32_t GetRosterData(char* version, uint32_t size);
+  // Writes the roster file when the roster changed (data lock held).
+  void SaveRoster2File();
 
   // Rooms.
   TRoomRecord* AddRoom(const char* name, uint32_t persistent, uint32_t state, uint32_t kind, uint32_t owner);
@@ -322,7 +470,28 @@ class CJingleData {
   uint32_t m_bDiscoPending = 0;
   char m_szDefaultGroupName[64] = {};
 
+  // Roster groups (a list in creation order), DMS roster and roster file;
+  // all under the data lock. The counters and flags belong to one login
+  // (cleared by ResetSession).
+  TRosterGroup* m_pRosterGroups = nullptr;
+  std::vector<TDmsGroup*> m_vDmsGroups;
+  std::vector<TDmsMember*> m_vDmsMembers[DMS_MEMBER_BLOCKS];
+  uint64_t m_dwDmsGroupSerial = 0;   // highest DMS group serial seen
+  uint64_t m_dwDmsMemberSerial = 0;  // highest DMS member serial seen
+  uint32_t m_bDmsGroupsReceived = 0;
+  uint32_t m_bDmsMembersReceived = 0;
+  uint64_t m_dwDmsBlockSize = DMS_BLOCK_CAPACITY;
+  buzz::XmlElement* m_pRosterDoc = nullptr;  // the roster file read or being written
+  uint32_t m_bRosterChanged = 0;
+  uint32_t m_dwLastGroupId = 0;
+  uint32_t m_dwLastMemberId = 0;
+  uint32_t m_bRosterReceived = 0;
+  char m_szRosterVersion[64] = {};
+
  private:
+  // The roster parts of ClearLists and ResetSession.
+  void ClearRosterLists();
+  void ResetRosterSession();
   friend void LoginInf2Xmpp(CJingleData* data, buzz::XmppClientSettings* settings);
   struct Impl;
   Impl* impl_;
@@ -339,6 +508,25 @@ std::string OwnBareJid(const TJidRecord& self);
 // text is empty or holds "/" or "..".
 std::string HistoryFileName(const char* config_path, const std::string& bare_jid);
 }  // namespace jingle_data_rooms
+
+namespace jingle_data_roster {
+// "<config path>[/]<bare JID>.xml", or empty when the config path or the
+// JID text is empty, or the JID text holds "/" or "..".
+std::string RosterFileName(const char* config_path, const std::string& bare_jid);
+// The roster file's document of the data's groups and contacts (data lock
+// held): root "roster" (ver), "groups" and "contacts"; the caller frees it.
+buzz::XmlElement* BuildRosterDocument(CJingleData* data);
+// A member as the flat API and the member notifications carry it.
+TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id);
+// A group as the group notifications carry it (parent 0; the default
+// group under its shown name).
+TDmsGroup RosterGroupRecord(const CJingleData* data, const TRosterGroup& group);
+// The "delete group" headline to the own bare JID (a new "green" id).
+buzz::XmlElement* BuildDeleteGroupNotice(const std::string& own_bare_jid, const char* group_name);
+// The empty name, "未分组联系人" or the name Init keeps name the default group.
+bool IsDefaultGroupName(const CJingleData* data, const char* name);
+const char* DefaultGroupName(const CJingleData* data);
+}  // namespace jingle_data_roster
 
 // The XMPP client settings of the stored login (the application's login
 // step). Also reads MTSTACK_IM_CA_FILE, MTSTACK_IM_REQUIRE_TLS=1 and

@@ -1,5 +1,6 @@
-// The debug dump of the client data (the sections whose data this client
-// keeps: contacts with their resources, chat rooms, custom configuration).
+// The debug dump of the client data: roster groups with their members,
+// contacts with their resources, chat rooms, DMS groups with their members,
+// custom configuration.
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,9 +31,55 @@ std::string JidText(const TJidRecord& jid) {
   return text;
 }
 
+constexpr uint64_t kSectionRoster = 1;
 constexpr uint64_t kSectionContacts = 2;
 constexpr uint64_t kSectionRooms = 4;
+constexpr uint64_t kSectionDms = 8;
 constexpr uint64_t kSectionCustomCfg = 0x10;
+constexpr uint64_t kSectionRosterShown = 0x20;
+
+// The JID text with the display name in parentheses when known.
+std::string NamedJidText(CJingleData* data, const TJidRecord& jid) {
+  std::string text = JidText(jid);
+  if (const char* name = data->GetDisplayName(jid)) text += std::string("(") + name + ")";
+  return text;
+}
+
+void AddRosterGroups(CJingleData* data, bool with_hidden, std::string* out) {
+  int index = 0;
+  for (const TRosterGroup* g = data->m_pRosterGroups; g != nullptr; g = g->pNext) {
+    Add(out, "== %dth GROUP: %.67s, %lu \r\n", ++index, g->szName, static_cast<unsigned long>(g->dwGroupId));
+    int m = 0;
+    for (const TRosterMember* member = g->pChild; member != nullptr; member = member->pNext) {
+      const bool hidden = IsUnlinkedRosterItem(*member);
+      if (hidden && !with_hidden) continue;
+      Add(out, "    %dth MEMBER: name = %.63s, jid = %s, subscription = %s, ask = %s%s, member id = %u \r\n", ++m,
+          member->szName, NamedJidText(data, member->jid).c_str(), GetSubscriptionName(member->dwSubscription),
+          GetAskName(member->dwAsk), hidden ? "(IGNORED)" : "", static_cast<unsigned>(member->dwMemberId));
+    }
+  }
+}
+
+void AddDmsGroups(CJingleData* data, std::string* out) {
+  int index = 0;
+  for (const TDmsGroup* g : data->m_vDmsGroups) {
+    Add(out, "%dth DMS group[%.67s, sn: %lu, parent id: %lu ]: \r\n", ++index, g->szName,
+        static_cast<unsigned long>(g->dwGroupId), static_cast<unsigned long>(g->dwParentId));
+    int m = 0;
+    for (const std::vector<TDmsMember*>& block : data->m_vDmsMembers) {
+      for (const TDmsMember* member : block) {
+        if (member->dwGroupId != g->dwGroupId) continue;
+        TJidRecord jid = {};
+        Str2Jid(member->szJid, &jid);
+        std::string text(member->szJid, strnlen(member->szJid, sizeof(member->szJid)));
+        if (const char* name = data->GetDisplayName(jid)) text += std::string("(") + name + ")";
+        const char* member_name = reinterpret_cast<const char*>(member->abyInfo);
+        Add(out, "    %dth DMS member: %s, sn: %lu, name = %.67s \r\n", ++m, text.c_str(),
+            static_cast<unsigned long>(member->dwSerial), member_name);
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace jingle_data_debug
@@ -50,6 +97,9 @@ void CJingleData::PrintDebugInfo(uint64_t sections, const TJidRecord* filter) {
   Add(&out, "chatroom total = %d \r\n\r\n", static_cast<int>(m_Rooms.size()));
   Add(&out, "jid = %s@%s/%s, default save path = %s, groupchat pic save path = %s, config path = %s \r\n\r\n",
       l.szUserName, l.szDomain, l.szResource, l.szDefaultSavePath, l.szGroupChatPicPath, l.szConfigPath);
+
+  if (sections & kSectionRoster) AddRosterGroups(this, true, &out);
+  if (sections & kSectionRosterShown) AddRosterGroups(this, false, &out);
 
   if (sections & kSectionContacts) {
     std::string filter_text = filter != nullptr ? JidText(*filter) : std::string();
@@ -109,6 +159,8 @@ void CJingleData::PrintDebugInfo(uint64_t sections, const TJidRecord* filter) {
       }
     }
   }
+
+  if (sections & kSectionDms) AddDmsGroups(this, &out);
 
   if ((sections & kSectionCustomCfg) && m_pCustomCfg != nullptr) {
     for (const TCustomCfgItem* item = m_pCustomCfg->First(); item != nullptr; item = m_pCustomCfg->Next()) {

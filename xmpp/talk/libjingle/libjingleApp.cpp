@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "talk/libjingle/if_dms.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/jingleMsgBuf.h"
@@ -280,7 +279,6 @@ void CLibJingleIns::OnIdle(CMessage* msg) {
       {
         JAutoLock lock;
         g_cJingleAppLists.Clear();
-        g_cJingleDms.Clear();
       }
       auto* data = new LoginData();
       LoginInf2Xmpp(&g_cJingleData, &data->settings);

@@ -18,6 +18,12 @@ once the client is signed in (or, for doctype, at once):
     close           closes the connection without ending the stream
     inject-after-proceed  clear-text features right behind <proceed/>, in the same write
 
+With --roster FILE it answers the client's roster get with the items in
+FILE (with --roster-ver V: a get whose ver is V gets an empty result, the
+roster being unchanged). With --script each line read on stdin is sent as
+it is to the signed-in client (roster pushes, for instance), and every
+stanza the signed-in client sends is printed on stdout as "STANZA <xml>".
+
 It prints "READY port=<p>" once it listens (fakepeer.py) and logs every
 stanza it reads and writes on stderr ("IN ..." / "OUT ..."), SASL payloads
 masked, and "CLEAR-AFTER-STARTTLS <n>" when bytes that are no TLS record
@@ -48,6 +54,10 @@ NS_BIND = "urn:ietf:params:xml:ns:xmpp-bind"
 NS_SESSION = "urn:ietf:params:xml:ns:xmpp-session"
 NS_XSTREAM = "urn:ietf:params:xml:ns:xmpp-streams"
 NS_STANZAS = "urn:ietf:params:xml:ns:xmpp-stanzas"
+NS_ROSTER = "jabber:iq:roster"
+
+# The signed-in sessions, newest last (--script sends stdin lines to it).
+SIGNED_IN = []
 
 SCRAM_ITERATIONS = 4096
 
@@ -95,6 +105,7 @@ class Session:
         self.scram = None
         self.after_proceed = False
         self.done = False
+        self.signed = False
         self.new_parser()
 
     def new_parser(self):
@@ -218,6 +229,9 @@ class Session:
         ns, local = tag(element.tag)
         masked = ns == NS_SASL
         log.info("IN %s", f"<{local} xmlns='{ns}'>***" if masked else ET.tostring(element, encoding="unicode")[:300])
+        if self.args.script and self.signed:
+            text = ET.tostring(element, encoding="unicode").replace("\n", " ")
+            print(f"STANZA {text}", flush=True)
         if (ns, local) == (NS_TLS, "starttls"):
             if not self.args.tls_cert or self.tls:
                 await self.send(f"<failure xmlns='{NS_TLS}'/></stream:stream>")
@@ -345,11 +359,24 @@ class Session:
             await self.send(f"<iq type='result' id={quoteattr(ident)} from={quoteattr(self.args.domain)}/>")
             await self.signed_in()
             return
+        if kind == "get" and child_tag == (NS_ROSTER, "query") and self.args.roster:
+            ver = self.args.roster_ver
+            if ver is not None and child.get("ver") == ver:
+                await self.send(f"<iq type='result' id={quoteattr(ident)}/>")
+                return
+            with open(self.args.roster, encoding="utf-8") as f:
+                items = f.read()
+            ver_attr = f" ver={quoteattr(ver)}" if ver is not None else ""
+            await self.send(f"<iq type='result' id={quoteattr(ident)}><query xmlns='{NS_ROSTER}'{ver_attr}>"
+                            f"{items}</query></iq>")
+            return
         if kind in ("get", "set"):
             await self.send(f"<iq type='result' id={quoteattr(ident)} from={quoteattr(self.args.domain)}/>")
 
     async def signed_in(self):
         """The client's stream is up: the mode's trouble starts here."""
+        self.signed = True
+        SIGNED_IN.append(self)
         mode = self.args.mode
         if mode in ("conflict", "system-shutdown"):
             await self.stream_error(mode, "Replaced by new connection" if mode == "conflict" else None)
@@ -371,6 +398,10 @@ def add_arguments(parser):
     parser.add_argument("--mechanisms", default="SCRAM-SHA-1,PLAIN",
                         help="comma-separated SASL mechanisms to offer (empty: none)")
     parser.add_argument("--session", choices=("required", "optional", "none"), default="optional")
+    parser.add_argument("--roster", help="file with the roster items a roster get is answered with")
+    parser.add_argument("--roster-ver", default=None, help="the version of --roster")
+    parser.add_argument("--script", action="store_true",
+                        help="send stdin lines to the signed-in client, print its stanzas on stdout")
     parser.add_argument("--mode", default="normal",
                         choices=("normal", "conflict", "system-shutdown", "malformed", "oversized", "doctype",
                                  "silent", "bad-signature", "close", "inject-after-proceed"))
@@ -386,6 +417,24 @@ async def main(args):
         log.info("client gone")
 
     server = await asyncio.start_server(handle, sock=sock, limit=4 << 20)
+    if args.script:
+        loop = asyncio.get_running_loop()
+        lines = asyncio.StreamReader(limit=4 << 20)
+        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(lines), sys.stdin)
+
+        async def forward():
+            while True:
+                line = await lines.readline()
+                if not line:
+                    return
+                text = line.decode().strip()
+                live = [s for s in SIGNED_IN if not s.done]
+                if text and live:
+                    await live[-1].send(text)
+                elif text:
+                    log.info("no signed-in client for %s", text[:100])
+
+        asyncio.ensure_future(forward())
     fakepeer.ready(port=sock.getsockname()[1], tls=1 if args.tls_cert else 0)
     async with server:
         await stop.wait()
