@@ -294,7 +294,7 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     return true;
   }
   if (type == "dms") {
-    LaterFamily("roster command", stanza);
+    HandleDmsPush(stanza);
     return true;
   }
   if (type == STR_GROUPCHAT) {
@@ -306,7 +306,7 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     return true;
   }
   if (slots.sys_notify != nullptr) {
-    LaterFamily("meeting notice", stanza);
+    HandleSysNotify(stanza, slots.sys_notify);
     return true;
   }
   if ((slots.composing != nullptr || slots.paused != nullptr) && !slots.Delayed()) {
@@ -318,7 +318,7 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     return true;
   }
   if (type == STR_HEADLINE) {
-    LaterFamily("headline command", stanza);
+    HandleHeadline(stanza);
     return true;
   }
   return true;

@@ -4,11 +4,13 @@
 // XMPP client at dispatch level HL_TYPE, created anew by XmppPump::StartTasks
 // at every stream opening.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "task/status.h"
+#include "xmpp/jinglerecords.h"
 #include "xmppengine/xmlelement.h"  // before xmpptask.h, which names QName
 #include "xmppengine/sigslot.h"
 #include "xmppengine/xmpptask.h"
@@ -42,6 +44,47 @@ uint64_t ServerSecondsOfUtc(const std::string& text);
 Status ReadPresence(const XmlElement* stanza);
 std::string CutStatusText(const std::string& text);
 
+// Records the message task's headline commands and notices raise.
+// ON_SYNCHRONIZE_ITEM shares its number with ON_ROOM_MESSAGE_RECEIPT.
+inline constexpr uint32_t ON_SYNCHRONIZE_ITEM = 61;
+// The bytes of a pending conference request a lookup copies out.
+inline constexpr size_t kConferenceRequestCopyLen = 72;
+
+// ON_CONFIG_ITEM_CHANGE (8224 bytes): the old value is empty for a new name.
+struct TConfigItemChange {
+  char szName[32];
+  char szNewValue[4096];
+  char szOldValue[4096];
+};
+static_assert(sizeof(TConfigItemChange) == 8224);
+
+// ON_FRIEND_CONFERENCE: the sender, the room, and the pending request of
+// the answer's id (its first 72 bytes; all zero when none was pending).
+struct TConferenceRoomInfo {
+  TJidRecord sender;
+  char szRoomId[64];
+  char szService[64];
+  char szRoomName[ROOM_NAME_LEN];
+  uint8_t abyRequest[114];
+};
+static_assert(sizeof(TConferenceRoomInfo) == 566);
+
+// ON_SYNCHRONIZE_ITEM (4128 bytes).
+struct TSyncItem {
+  char szKey[32];
+  char szValue[4096];
+};
+static_assert(sizeof(TSyncItem) == 4128);
+
+// ON_MEETING_NOTIFY (2120 bytes): entry i of keys and values form a pair.
+struct TMeetingNotice {
+  char szType[64];
+  char aszValues[16][64];
+  uint64_t dwCount;  // 0 to 16
+  char aszKeys[16][64];
+};
+static_assert(sizeof(TMeetingNotice) == 2120);
+
 class XmppMsgTask : public XmppTask {
  public:
   explicit XmppMsgTask(talk_base::TaskParent* parent);
@@ -56,6 +99,11 @@ class XmppMsgTask : public XmppTask {
   bool TakeReceipt(const std::string& id, const Jid& from, TPendingAck* out);
 
  private:
+  // The command channel (xmppmsgtask_commands.cpp), under the data lock.
+  void HandleHeadline(const XmlElement* stanza);
+  void HandleDmsPush(const XmlElement* stanza);
+  void HandleSysNotify(const XmlElement* stanza, const XmlElement* notice);
+
   struct ReceiptWait {
     std::string id;
     std::string addressee;

@@ -83,6 +83,10 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   void GetPersistentRooms();
   void QueryServerTime();
   void OnSecondTick();
+  // The vCard task's query (null: the user's own card) and update; nothing
+  // without the task.
+  void GetVCard(const TJidRecord* jid);
+  void SetVCard(const TVCard& card);
 
   // Tasks (owned; recreated at every stream opening).
   buzz::XmppMsgTask* msg_task() const { return msg_task_; }

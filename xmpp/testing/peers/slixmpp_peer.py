@@ -28,8 +28,18 @@ Commands:
   {"cmd": "subscribe", "to"}
   {"cmd": "privacy_default", "name": "blocked", "deny": ["eve@localhost"]}
   {"cmd": "ping", "to"}                          -> "result": "result"|"error"|"timeout"
+  {"cmd": "raw", "xml": "<message .../>"}       any stanza text, sent as it is
+  {"cmd": "iq", "type": "get"|"set", "to": null, "from": null, "payload": "<query .../>"}
+                                                 -> "result": "result"|"error"|"timeout", "xml"
+  {"cmd": "sysnotify", "to", "from": null, "message_type": "...", "data": [[key, value], ...]}
+                                                 a plexa:sysnotify notice (component mode)
   {"cmd": "disconnect"}
   {"cmd": "quit"}
+
+A second resource of an account is a login with that account's JID and
+another resource. Component mode (XEP-0114), instead of "login":
+  {"cmd": "component", "jid": "notify.localhost", "secret": "s", "host": "127.0.0.1", "port": 5347}
+Message events also carry "xml", the whole stanza as text.
 """
 
 import asyncio
@@ -52,6 +62,8 @@ NS_CHATSTATES = "http://jabber.org/protocol/chatstates"
 NS_CAPS = "http://jabber.org/protocol/caps"
 NS_PRIVACY = "jabber:iq:privacy"
 NS_PING = "urn:xmpp:ping"
+NS_SYSNOTIFY = "plexa:sysnotify"
+NS_COMPONENT = "jabber:component:accept"
 
 _out_lock = threading.Lock()
 
@@ -131,7 +143,7 @@ class Peer(slixmpp.ClientXMPP):
         xml = msg.xml
         event = {"event": "message", "from": str(msg["from"]), "id": xml.get("id"), "type": xml.get("type"),
                  "body": None, "content": None, "xbody": None, "request": False, "received": None,
-                 "chatstate": None, "custombody": None}
+                 "chatstate": None, "custombody": None, "xml": ET.tostring(xml, encoding="unicode")}
         for child in xml:
             tag_ns, name = ns(child.tag), local(child.tag)
             if tag_ns == NS_CLIENT and name == "body":
@@ -175,6 +187,32 @@ class Peer(slixmpp.ClientXMPP):
         emit(event)
 
 
+class ComponentPeer(slixmpp.ComponentXMPP):
+    """An external component (XEP-0114) such as the platform's notify service."""
+
+    def __init__(self, cmd):
+        super().__init__(cmd["jid"], cmd["secret"], cmd.get("host", "127.0.0.1"), int(cmd["port"]))
+        self.cmd = cmd
+        self.login_future = asyncio.get_event_loop().create_future()
+        self.add_event_handler("session_start", self.on_session_start)
+        self.add_event_handler("disconnected", self.on_disconnected)
+        self.register_handler(Callback("component messages", MatchXPath("{%s}message" % NS_COMPONENT),
+                                       self.on_message))
+
+    async def on_session_start(self, _event):
+        if not self.login_future.done():
+            self.login_future.set_result(True)
+
+    def on_disconnected(self, _event):
+        emit({"event": "disconnected"})
+        if not self.login_future.done():
+            self.login_future.set_result(False)
+
+    def on_message(self, msg):
+        emit({"event": "message", "from": str(msg["from"]), "to": str(msg["to"]), "id": msg.xml.get("id"),
+              "type": msg.xml.get("type"), "xml": ET.tostring(msg.xml, encoding="unicode")})
+
+
 class Driver:
     def __init__(self, loop):
         self.loop = loop
@@ -189,7 +227,7 @@ class Driver:
             reply.update(ok=False, error="unknown command")
             emit(reply)
             return
-        if name not in ("login", "quit") and self.peer is None:
+        if name not in ("login", "component", "quit") and self.peer is None:
             reply.update(ok=False, error="not signed in")
             emit(reply)
             return
@@ -208,6 +246,40 @@ class Driver:
                           disable_starttls=not tls)
         ok = await asyncio.wait_for(self.peer.login_future, 20)
         return {"ok": bool(ok)}
+
+    async def cmd_component(self, cmd):
+        self.peer = ComponentPeer(cmd)
+        self.peer.connect()
+        ok = await asyncio.wait_for(self.peer.login_future, 20)
+        return {"ok": bool(ok)}
+
+    async def cmd_raw(self, cmd):
+        self.peer.send_raw(cmd["xml"])
+
+    async def cmd_iq(self, cmd):
+        iq = self.peer.make_iq(ito=cmd.get("to"), ifrom=cmd.get("from"), itype=cmd.get("type", "get"))
+        if cmd.get("payload"):
+            iq.xml.append(ET.fromstring(cmd["payload"]))
+        try:
+            answer = await iq.send(timeout=cmd.get("timeout", 10))
+            return {"result": answer["type"], "xml": ET.tostring(answer.xml, encoding="unicode")}
+        except slixmpp.exceptions.IqError as e:
+            return {"result": "error", "condition": e.iq["error"]["condition"],
+                    "xml": ET.tostring(e.iq.xml, encoding="unicode")}
+        except slixmpp.exceptions.IqTimeout:
+            return {"result": "timeout"}
+
+    async def cmd_sysnotify(self, cmd):
+        m = self.peer.make_message(mto=cmd["to"], mfrom=cmd.get("from"), mtype=cmd.get("type", "normal"))
+        notice = ET.SubElement(m.xml, "{%s}sysnotify" % NS_SYSNOTIFY)
+        if cmd.get("message_type") is not None:
+            ET.SubElement(notice, "{%s}messageType" % NS_SYSNOTIFY).text = cmd["message_type"]
+        if cmd.get("data") is not None:
+            data = ET.SubElement(notice, "{%s}data" % NS_SYSNOTIFY)
+            for key, value in cmd["data"]:
+                ET.SubElement(data, "{%s}%s" % (NS_SYSNOTIFY, key)).text = str(value)
+        m.send()
+        return {"id": m["id"]}
 
     async def cmd_receipts(self, cmd):
         self.peer.answer_receipts = bool(cmd.get("answer", True))

@@ -18,6 +18,10 @@
 // Without tls, mod_tls is not loaded at all: prosody would otherwise offer
 // STARTTLS with no certificate to serve.
 //
+// With components (XEP-0114, e.g. {"notify.localhost", secret}) it also serves
+// the component port on 127.0.0.1 (ComponentPort(), picked at the start) and
+// accepts those components with their secrets.
+//
 // Its log (debug level) goes to a file in the temporary folder; PeerProcess
 // shows the server's output when a test failed.
 
@@ -52,6 +56,8 @@ struct ProsodyOptions {
   std::vector<std::pair<std::string, std::string>> users;
   // Lines added to the global section of the config, as they are.
   std::vector<std::string> extra_config;
+  // External components (XEP-0114): full name under the domain, and secret.
+  std::vector<std::pair<std::string, std::string>> components;
 };
 
 class Prosody {
@@ -100,6 +106,11 @@ class Prosody {
       if (!ca.ok()) return false;
       ca_file_ = ca.ca_file();
     }
+    if (!options_.components.empty()) {
+      component_port_ = zurtest::PickFreeLoopbackPort();
+      component_port_ok_ = component_port_ != 0;
+      if (!component_port_ok_) ADD_FAILURE() << "prosody: no free port for its components";
+    }
     const std::string templ = base + "/prosody.cfg.lua.in";
     {
       std::ofstream out(templ, std::ios::binary | std::ios::trunc);
@@ -112,6 +123,7 @@ class Prosody {
     // The port is chosen by PeerProcess and put into the config by the shell
     // (prosody's config cannot read the command line).
     const std::string config = base + "/prosody.cfg.lua";
+    if (!component_port_ok_) return false;
     return peer_.StartWhenAccepting({"/bin/sh", "-c",
                                      "sed \"s/@C2S_PORT@/$1/\" \"$2\" > \"$3\" && exec prosody --config \"$3\" -F",
                                      "prosody", zurtest::PeerProcess::kPortArg, templ, config});
@@ -132,6 +144,8 @@ class Prosody {
   void Resume() { peer_.Signal(SIGCONT); }
 
   uint16_t Port() const { return peer_.Port(); }
+  // The XEP-0114 component port (0 without components).
+  uint16_t ComponentPort() const { return component_port_; }
   const char* Domain() const { return kDomain; }
 
   // Waits (real time, bounded) until the server process's state in
@@ -226,16 +240,26 @@ class Prosody {
     for (size_t i = 0; i < modules.size(); ++i) c << (i ? ", " : " ") << LuaString(modules[i]);
     c << " }\n";
     for (const std::string& line : options_.extra_config) c << line << "\n";
+    if (!options_.components.empty()) {
+      c << "component_ports = { " << component_port_ << " }\n"
+        << "component_interfaces = { \"127.0.0.1\" }\n";
+    }
     c << "VirtualHost \"" << kDomain << "\"\n";
     if (options_.tls) {
       const zurtest::TestCa& ca = zurtest::TestCa::Get();
       c << "  ssl = { certificate = " << LuaString(ca.cert_file()) << ", key = " << LuaString(ca.key_file())
         << " }\n";
     }
+    for (const auto& [name, secret] : options_.components) {
+      c << "Component " << LuaString(name) << "\n"
+        << "  component_secret = " << LuaString(secret) << "\n";
+    }
     return c.str();
   }
 
   ProsodyOptions options_;
+  uint16_t component_port_ = 0;
+  bool component_port_ok_ = true;
   zurtest::TempDir dir_{"prosody"};
   zurtest::PeerProcess peer_;
   std::string ca_file_;
