@@ -81,9 +81,8 @@ uint32_t CMtImMsgSelfDefHandler::OnModifySelfDefInfo(CMtMsg* msg, uint32_t /*src
   }
   auto card = std::make_unique<TVCard>();
   std::memset(card.get(), 0, sizeof(TVCard));
-  // The name stays NUL-terminated inside its field.
   const std::string& nick = info->nickname();
-  std::memcpy(card->szName, nick.data(), std::min(nick.size(), sizeof card->szName - 1));
+  std::memcpy(card->szName, nick.data(), std::min(nick.size(), sizeof card->szName));
   card->bCustomPortrait = info->customepic() ? 1 : 0;
   card->nPortraitIndex = static_cast<int32_t>(info->pictureindex());
   card->dwImageType = 0;

@@ -138,7 +138,9 @@ class ChatTest : public imtest::ImServiceTest {
     Run();
   }
   void TearDown() override {
-    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    if (handle_ != 0) {
+      EXPECT_TRUE(Logout(handle_));
+    }
     imtest::ImServiceTest::TearDown();
   }
   void StartBob() {

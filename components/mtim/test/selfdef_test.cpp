@@ -38,7 +38,9 @@ class SelfDefTest : public imtest::ImServiceTest {
     ASSERT_NE(handle_, 0u);
   }
   void TearDown() override {
-    if (handle_ != 0) EXPECT_TRUE(Logout(handle_));
+    if (handle_ != 0) {
+      EXPECT_TRUE(Logout(handle_));
+    }
     imtest::ImServiceTest::TearDown();
   }
 
