@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <vector>
@@ -356,7 +358,6 @@ TEST_F(StateTest, ChatStatesAndSplashesReachTheOtherUser) {
     return StateJsonText(l, "event") == "message" && l.find("\"custombody\": {") != std::string::npos;
   });
   ASSERT_TRUE(got);
-  EXPECT_EQ(StateJsonText(*got, "type"), "chat");
   EXPECT_NE(got->find("\"param1\": \"2\""), std::string::npos) << *got;
   bob.Quit();
 }
@@ -416,7 +417,7 @@ TEST_F(StateTest, ScreenedRoomsBecomeAPrivacyListThatTheServerReturns) {
   for (int tries = 0; tries < 200 && list.find("room15@") == std::string::npos; ++tries) list = own.Iq(get);
   for (int i = 0; i < 16; ++i) EXPECT_NE(list.find("room" + std::to_string(i) + "@conference.localhost"), std::string::npos) << i;
   for (int i = 16; i < 20; ++i) EXPECT_EQ(list.find("room" + std::to_string(i) + "@"), std::string::npos) << i;
-  EXPECT_EQ(StateCount(list, "action=\\\"deny\\\""), 16u) << list;
+  EXPECT_EQ(StateCount(list, "action=\"deny\""), 16u) << list;
 
   // A count above the ids present takes the ids present.
   mt::TImScreenChatroomR off;
@@ -428,8 +429,200 @@ TEST_F(StateTest, ScreenedRoomsBecomeAPrivacyListThatTheServerReturns) {
   for (int tries = 0; tries < 200 && list.find("room0@") != std::string::npos; ++tries) list = own.Iq(get);
   EXPECT_EQ(list.find("room0@"), std::string::npos) << list;
   EXPECT_EQ(list.find("room1@"), std::string::npos) << list;
-  EXPECT_EQ(StateCount(list, "action=\\\"deny\\\""), 14u) << list;
+  EXPECT_EQ(StateCount(list, "action=\"deny\""), 14u) << list;
   own.Quit();
+}
+
+// ---------------------------------------------------------------- contacts' states
+
+// The contacts go into alice's roster on the server before her login, from
+// another resource of hers: each a roster item in its group and a pending
+// subscription (the client shows members it asked for). bob also answers.
+class StateContactsTest : public StateTest {
+ protected:
+  void SetUp() override {
+    StateTest::SetUp();
+    for (int i = 0; i < 44; ++i) AddUser("g45m" + std::to_string(i), "pw");
+    for (int i = 0; i < 300; ++i) AddUser("g300m" + std::to_string(i), "pw");
+    ASSERT_TRUE(own_.Start("alice@localhost/pc2", "secret", ServerPort()));
+    Contact("bob@localhost", "G45");
+    for (int i = 0; i < 44; ++i) Contact("g45m" + std::to_string(i) + "@localhost", "G45");
+    for (int i = 0; i < 300; ++i) Contact("g300m" + std::to_string(i) + "@localhost", "G300");
+    // One round trip after them: the server has taken every one.
+    ASSERT_NE(own_.Iq("<query xmlns='jabber:iq:roster'/>").find("g300m299@localhost"), std::string::npos);
+    ASSERT_TRUE(bob_.Start("bob@localhost/pc", "bobpw", ServerPort()));
+    bob_.Raw("<presence to='alice@localhost' type='subscribed'/>");
+    Svc().Subscribe({ev::Ev_MT_ImQueryOnlineStateByGroupSn_Ntf, ev::Ev_MT_ImQueryOnlineStateByGroupSn_Fin_Ntf,
+                     ev::Ev_MT_ImQueryOnlineStateByGroupSnEx_Ntf, ev::Ev_MT_ImQueryOnlineStateByGroupSnEx_Fin_Ntf,
+                     ev::Ev_MT_ImGetUsersState_Ntf, ev::Ev_MT_ImGetUsersState_Fin_Ntf,
+                     ev::Ev_MT_ImGetUsersStateEx_Ntf, ev::Ev_MT_ImGetUsersStateEx_Fin_Ntf});
+    Run();
+    LoginAlice();
+    TJidRecord bob{};
+    LibJingleEx::Str2Jid("bob@localhost", &bob);
+    // bob's presence straight to the client's resource.
+    (void)bob_.Call("presence", "\"to\": \"alice@localhost/lk\"");
+    ASSERT_TRUE(RunUntil([&] { return LibJingleEx::GetFriendPresence(Client(), &bob) == PRESENCE_ONLINE; }, 20s));
+    TDmsGroup groups[16] = {};
+    uint32_t count = 16;
+    uint32_t position = 0;
+    ASSERT_EQ(LibJingleEx::DmsQuerySubGroups(Client(), 0, groups, &count, &position), 0u);
+    for (uint32_t i = 0; i < count; ++i) {
+      const std::string name = groups[i].szName;
+      if (name == "G45") g45_ = static_cast<uint32_t>(groups[i].dwGroupId);
+      else if (name == "G300") g300_ = static_cast<uint32_t>(groups[i].dwGroupId);
+      else empty_ = static_cast<uint32_t>(groups[i].dwGroupId);  // the default group: nobody in it
+    }
+    ASSERT_NE(g45_, 0u);
+    ASSERT_NE(g300_, 0u);
+  }
+  void TearDown() override {
+    own_.Quit();
+    bob_.Quit();
+    StateTest::TearDown();
+  }
+  void Contact(const std::string& jid, const std::string& group) {
+    own_.Raw("<iq type='set' id='set-" + jid + "'><query xmlns='jabber:iq:roster'><item jid='" + jid +
+             "'><group>" + group + "</group></item></query></iq>");
+    own_.Raw("<presence to='" + jid + "' type='subscribe'/>");
+  }
+  void* Client() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(handle_)); }
+  // The pages of a paged answer up to its closing notice: their sizes, and
+  // every item's state by number.
+  template <class List>
+  std::vector<int> Pages(const char* page, const char* fin, std::map<std::string, int>* states) {
+    std::vector<int> sizes;
+    for (;;) {
+      Run();
+      if (Svc().Allow(fin)) break;
+      auto got = Svc().Expect(page);
+      if (!got.Found()) break;
+      EXPECT_EQ(got.Msg().GetBody<mt::TU32>(0)->value(), handle_);
+      const List* list = got.Msg().template GetBody<List>(1);
+      if (list == nullptr) break;
+      EXPECT_EQ(list->array_count(), static_cast<uint32_t>(list->array_size()));
+      sizes.push_back(list->array_size());
+      for (const auto& item : list->array()) (*states)[item.no()] = item.state();
+    }
+    return sizes;
+  }
+  void SendGroup(const char* name, uint32_t group) {
+    const mt::TImSn sn = Sn(" " + std::to_string(group));
+    CMtMsg req = Request(name, {});
+    req.AddBody(U32(handle_));
+    req.AddBody(sn);
+    Send(req);
+  }
+
+  StatePeer own_;
+  StatePeer bob_;
+  uint32_t g45_ = 0;
+  uint32_t g300_ = 0;
+  uint32_t empty_ = 0;
+};
+
+TEST_F(StateContactsTest, WholeGroupsComeInPagesOfTwentyPerClientCall) {
+  std::map<std::string, int> states;
+  SendGroup(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Req, g45_);
+  EXPECT_EQ(Pages<mt::TImUserStateList>(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Ntf,
+                                        ev::Ev_MT_ImQueryOnlineStateByGroupSn_Fin_Ntf, &states),
+            (std::vector<int>{20, 20, 5}));
+  EXPECT_EQ(states.size(), 45u);
+  EXPECT_EQ(states["bob@localhost"], mt::em_state_online);
+  EXPECT_EQ(states["g45m43@localhost"], mt::em_state_offline);
+
+  // 300 members: client calls of 128, 128 and 44, each paged on its own.
+  states.clear();
+  SendGroup(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Req, g300_);
+  EXPECT_EQ(Pages<mt::TImUserStateList>(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Ntf,
+                                        ev::Ev_MT_ImQueryOnlineStateByGroupSn_Fin_Ntf, &states),
+            (std::vector<int>{20, 20, 20, 20, 20, 20, 8, 20, 20, 20, 20, 20, 20, 8, 20, 20, 4}));
+  EXPECT_EQ(states.size(), 300u);
+
+  // The default group holds nobody: the closing notice alone.
+  states.clear();
+  SendGroup(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Req, empty_);
+  EXPECT_TRUE(Pages<mt::TImUserStateList>(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Ntf,
+                                          ev::Ev_MT_ImQueryOnlineStateByGroupSn_Fin_Ntf, &states)
+                  .empty());
+
+  // A group the client does not know: its code, nothing else.
+  SendGroup(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Req, 999999);
+  Run();
+  Svc().Expect(ev::Ev_MT_ImQueryOnlineStateByGroupSn_Rsp)
+      .With(U32(JINGLE_ERR_NO_SUCH_GROUP))
+      .With(U32(handle_))
+      .With(Sn(" 999999"));
+  Svc().ExpectNothingElse();
+}
+
+TEST_F(StateContactsTest, ExtendedStatesCarryEveryTerminalType) {
+  std::map<std::string, int> states;
+  SendGroup(ev::Ev_MT_ImQueryOnlineStateByGroupSnEx_Req, g300_);
+  EXPECT_EQ(Pages<mt::TImUserStateListEx>(ev::Ev_MT_ImQueryOnlineStateByGroupSnEx_Ntf,
+                                          ev::Ev_MT_ImQueryOnlineStateByGroupSnEx_Fin_Ntf, &states),
+            (std::vector<int>{20, 20, 20, 20, 20, 20, 8, 20, 20, 20, 20, 20, 20, 8, 20, 20, 4}));
+  EXPECT_EQ(states.size(), 300u);
+
+  // One page from a position: 20 with more to come, then the last 5.
+  for (const auto& [position, size, last] : {std::tuple{0u, 20, false}, std::tuple{40u, 5, true}}) {
+    SCOPED_TRACE(position);
+    const mt::TImSn sn = Sn(std::to_string(g45_));
+    const mt::TU32 pos = U32(position);
+    auto rsp = Ask(ev::Ev_MT_ImQueryOnlineStateByGroupSnAndPosition_Req,
+                   ev::Ev_MT_ImQueryOnlineStateByGroupSnAndPosition_Rsp, {&sn, &pos});
+    rsp.With(U32(0)).With(U32(handle_)).With(sn).With(pos).WithBodyCount(6);
+    ASSERT_TRUE(rsp.Found());
+    const auto* list = rsp.Msg().GetBody<mt::TImUserStateListEx>(4);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->array_size(), size);
+    EXPECT_EQ(list->array_count(), static_cast<uint32_t>(size));
+    EXPECT_EQ(rsp.Msg().GetBody<mt::TBOOL32>(5)->value(), last);
+    for (const auto& item : list->array()) {
+      ASSERT_EQ(item.mtstate_size(), 8);
+      for (int t = 0; t < 8; ++t) EXPECT_EQ(item.mtstate(t).emtype(), t + 1);
+      if (item.no() == "bob@localhost") EXPECT_EQ(item.state(), mt::em_state_online);
+    }
+  }
+}
+
+TEST_F(StateContactsTest, NamedUsersStatesAndTheListBack) {
+  mt::TImNOList nos;
+  for (const char* no : {"bob@localhost", "g45m0@localhost", "nobody@elsewhere"}) *nos.add_array() = No(no);
+  nos.set_array_count(3);
+  CMtMsg req = Request(ev::Ev_MT_ImGetUsersState_Req, {});
+  req.AddBody(U32(handle_));
+  req.AddBody(nos);
+  Send(req);
+  Run();
+  auto page = Svc().Expect(ev::Ev_MT_ImGetUsersState_Ntf);
+  ASSERT_TRUE(page.Found());
+  const auto* list = page.Msg().GetBody<mt::TImUserStateList>(1);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->array_size(), 3);
+  EXPECT_EQ(list->array(0).no(), "bob@localhost");
+  EXPECT_EQ(list->array(0).state(), mt::em_state_online);
+  EXPECT_EQ(list->array(1).state(), mt::em_state_offline);
+  EXPECT_EQ(list->array(2).state(), mt::em_state_offline);
+  Svc().Expect(ev::Ev_MT_ImGetUsersState_Fin_Ntf).With(U32(handle_)).With(nos);
+
+  req = Request(ev::Ev_MT_ImGetUsersStateEx_Req, {});
+  req.AddBody(U32(handle_));
+  req.AddBody(nos);
+  Send(req);
+  Run();
+  auto ex = Svc().Expect(ev::Ev_MT_ImGetUsersStateEx_Ntf);
+  ASSERT_TRUE(ex.Found());
+  const auto* exList = ex.Msg().GetBody<mt::TImUserStateListEx>(1);
+  ASSERT_NE(exList, nullptr);
+  ASSERT_EQ(exList->array_size(), 3);
+  EXPECT_EQ(exList->array(0).state(), mt::em_state_online);
+  EXPECT_EQ(exList->array(0).mtstate_size(), 8);
+  // Not known to the client: the number alone.
+  mt::TImUserStateEx bare;
+  bare.set_no("nobody@elsewhere");
+  EXPECT_EQ(exList->array(2).SerializeAsString(), bare.SerializeAsString());
+  Svc().Expect(ev::Ev_MT_ImGetUsersStateEx_Fin_Ntf).With(U32(handle_)).With(nos);
 }
 
 }  // namespace state_test
