@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <tuple>
 #include <optional>
 #include <string>
@@ -623,6 +625,66 @@ TEST_F(StateContactsTest, NamedUsersStatesAndTheListBack) {
   bare.set_no("nobody@elsewhere");
   EXPECT_EQ(exList->array(2).SerializeAsString(), bare.SerializeAsString());
   Svc().Expect(ev::Ev_MT_ImGetUsersStateEx_Fin_Ntf).With(U32(handle_)).With(nos);
+}
+
+// ---------------------------------------------------------------- presence pushes
+
+TEST_F(StateTest, MemberStatusIsPushedWithinTwoSecondsOrAtTenItems) {
+  AddUser("carol", "carolpw");
+  Svc().Subscribe({ev::Ev_MT_ImPushMemberStatus_Ntf});
+  Run();
+  LoginAlice();
+  void* client = reinterpret_cast<void*>(static_cast<uintptr_t>(handle_));
+  auto jid = [](const char* text) {
+    TJidRecord j{};
+    LibJingleEx::Str2Jid(text, &j);
+    return j;
+  };
+  const TJidRecord bobJid = jid("bob@localhost");
+  // The flushes run 6 s after the login, then every 2 s.
+  Advance(6000);
+  while (Svc().Allow(ev::Ev_MT_ImPushMemberStatus_Ntf)) {
+  }
+  // One contact: held until the next flush of the platform clock.
+  StatePeer bob;
+  ASSERT_TRUE(bob.Start("bob@localhost/pc", "bobpw", ServerPort()));
+  (void)bob.Call("presence", "\"to\": \"alice@localhost/lk\"");
+  ASSERT_TRUE(RunUntil([&] { return LibJingleEx::GetFriendPresence(client, &bobJid) == PRESENCE_ONLINE; }, 20s));
+  Svc().ExpectNone(ev::Ev_MT_ImPushMemberStatus_Ntf);
+  Advance(2000);
+  auto first = Svc().Expect(ev::Ev_MT_ImPushMemberStatus_Ntf);
+  ASSERT_TRUE(first.Found());
+  const auto* one = first.Msg().GetBody<mt::TDeviceOnlineStateCacheList>(0);
+  ASSERT_NE(one, nullptr);
+  ASSERT_EQ(one->array_size(), 1);
+  EXPECT_EQ(one->array(0).app(), handle_);
+  EXPECT_EQ(one->array(0).status().no(), "bob@localhost");
+  EXPECT_EQ(one->array(0).status().state(), mt::em_state_online);
+  EXPECT_EQ(one->array(0).status().devicetype(), mt::im_mt_type_unknown);
+
+  // Ten contact and terminal pairs: pushed at once, without the clock.
+  std::vector<std::unique_ptr<StatePeer>> peers;
+  const char* resources[] = {"bob@localhost/lk", "bob@localhost/np", "bob@localhost/nk", "bob@localhost/ls",
+                             "bob@localhost/npi", "bob@localhost/nka", "bob@localhost/wb", "bob@localhost/tv",
+                             "carol@localhost/pc", "carol@localhost/lk"};
+  for (const char* r : resources) {
+    peers.push_back(std::make_unique<StatePeer>());
+    const bool isBob = std::string(r).rfind("bob", 0) == 0;
+    ASSERT_TRUE(peers.back()->Start(r, isBob ? "bobpw" : "carolpw", ServerPort())) << r;
+    (void)peers.back()->Call("presence", "\"to\": \"alice@localhost/lk\"");
+  }
+  auto batch = Svc().Await(ev::Ev_MT_ImPushMemberStatus_Ntf, 20s);
+  ASSERT_TRUE(batch.Found());
+  const auto* ten = batch.Msg().GetBody<mt::TDeviceOnlineStateCacheList>(0);
+  ASSERT_NE(ten, nullptr);
+  EXPECT_EQ(ten->array_size(), 10);
+  std::set<std::pair<std::string, int>> keys;
+  for (const auto& item : ten->array()) keys.insert({item.status().no(), item.status().devicetype()});
+  EXPECT_EQ(keys.size(), 10u);
+  EXPECT_EQ(keys.count({"carol@localhost", mt::im_mt_type_luma_link}), 1u);
+  EXPECT_EQ(keys.count({"bob@localhost", mt::im_mt_type_luma_link_tv}), 1u);
+  for (auto& p : peers) p->Quit();
+  bob.Quit();
 }
 
 }  // namespace state_test
