@@ -432,7 +432,31 @@ TEST_F(StateTest, ScreenedRoomsBecomeAPrivacyListThatTheServerReturns) {
   EXPECT_EQ(list.find("room0@"), std::string::npos) << list;
   EXPECT_EQ(list.find("room1@"), std::string::npos) << list;
   EXPECT_EQ(StateCount(list, "action=\"deny\""), 14u) << list;
+
+  // The list kept in the custom configuration is the client's to load with
+  // the persistent rooms (not part of this login): until then its code.
+  mt::TImScreenChatroom one;
+  one.set_screen(true);
+  one.set_roomid("room3@conference.localhost");
+  Ask(ev::Ev_MT_ImScreenChatrom_Req, ev::Ev_MT_ImScreenChatrom_Rsp, {&one})
+      .With(U32(JINGLE_ERR_NO_CUSTOM_CONFIG))
+      .With(U32(handle_))
+      .With(one);
+  Ask(ev::Ev_MT_ImGetScreenedChatroms_Req, ev::Ev_MT_ImGetScreenedChatroms_Rsp, {})
+      .With(U32(JINGLE_ERR_NO_CUSTOM_CONFIG))
+      .With(U32(handle_))
+      .WithBodyCount(2);
   own.Quit();
+}
+
+TEST_F(StateTest, TemporarySubscriptionsPassTheClientsResult) {
+  LoginAlice();
+  const mt::TImNO no = No("dave@localhost");
+  Ask(ev::Ev_MT_ImTempSubscribe_Req, ev::Ev_MT_ImTempSubscribe_Rsp, {&no}).With(U32(0)).With(U32(handle_)).With(no);
+  Ask(ev::Ev_MT_ImUnTempSubscribe_Req, ev::Ev_MT_ImUnTempSubscribe_Rsp, {&no})
+      .With(U32(0))
+      .With(U32(handle_))
+      .With(no);
 }
 
 // ---------------------------------------------------------------- contacts' states
