@@ -136,8 +136,10 @@ int ImSaveRoute(CMtMsg& msg, TImRoute* route) {
 void ImRestoreRoute(CMtMsg& msg, const TImRoute& route) {
   const uint16_t count = std::min<uint16_t>(route.wCount, 5);
   if (count == 0) return;
-  for (int i = count - 1; i >= 0; --i) msg.PushReqPath(CommonFieldText(route.aszSlot[i], sizeof route.aszSlot[i]));
-  msg.SetSessionId(msg.PopReqPath());
+  // Pushing slot 0 and popping it again leaves it as the session id; an
+  // empty slot 0 must not push the message's own session id instead.
+  for (int i = count - 1; i >= 1; --i) msg.PushReqPath(CommonFieldText(route.aszSlot[i], sizeof route.aszSlot[i]));
+  msg.SetSessionId(CommonFieldText(route.aszSlot[0], sizeof route.aszSlot[0]));
 }
 
 std::string ImRouteBytes(const TImRoute& route) {
@@ -323,7 +325,7 @@ void ImPrintLongText(const char* text, size_t len, bool print) {
   for (size_t at = 0; at < len; at += kPiece) {
     ZurDelay(20);
     const std::string piece(text + at, std::min(kPiece, len - at));
-    ZurPrintf(1, 0, "%s", piece.c_str());
+    ImPrintf("%s", piece.c_str());
   }
 }
 

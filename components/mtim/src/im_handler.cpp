@@ -14,6 +14,7 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structcommon.pb.h"
+#include "xmpp/libjingleex.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ void CMtImAbstractHandler::SubscribeNames(const char* cls, const std::string_vie
 
 CImBlockScope::CImBlockScope(CMtImAbstractHandler* handler, const char* file, int line, const char* call)
     : handler_(handler) {
+  // Waiting while a logout runs; back to running once it has ended.
+  wait_.emplace([] { return LibJingleEx::GetJingleIfState() != STATE_LOGOUTING; });
   if (handler_ == nullptr) return;
   // A registration that cannot be made is skipped; the call goes ahead.
   if (mtBlockGuardReg(&handler_->m_cRegBlock, "%s:%d--->%s", HandlerBaseName(file != nullptr ? file : ""), line,
@@ -113,5 +116,6 @@ CImBlockScope::CImBlockScope(CMtImAbstractHandler* handler, const char* file, in
 }
 
 CImBlockScope::~CImBlockScope() {
+  if (wait_) wait_->Wake();
   if (handler_ != nullptr) (void)mtBlockGuardUnReg(&handler_->m_cRegBlock);
 }

@@ -5,10 +5,12 @@
 // handle of the current login). Handlers run on the im task only.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "mtblock/mtblock.h"
+#include "zur/step.h"
 
 namespace google::protobuf {
 class Message;
@@ -54,7 +56,10 @@ class CMtImAbstractHandler : public CAbstractMsgHandler {
 // Block watch around one call into the XMPP client, for the scope's life:
 //   { CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Login()"); res = LibJingleEx::Login(...); }
 // registers "<file>:<line>--->LibJingleEx::Login()" (skipped when it cannot
-// be made) and removes it at the scope's end.
+// be made) and removes it at the scope's end. While the call waits for the
+// client (the logout's bounded wait for the session's end), the im task
+// counts as waiting for the client's application, so that a stepping test
+// lets that application run.
 class CImBlockScope {
  public:
   CImBlockScope(CMtImAbstractHandler* handler, const char* file, int line, const char* call);
@@ -64,4 +69,5 @@ class CImBlockScope {
 
  private:
   CMtImAbstractHandler* handler_;
+  std::optional<ZurStepWaitScope> wait_;
 };
