@@ -27,6 +27,7 @@
 #include "structim.pb.h"
 #include "xmpp/libjingleex.h"
 #include "zur/log.h"
+#include "zur/step.h"
 
 namespace {
 namespace imlogin {
@@ -35,6 +36,7 @@ constexpr char kLoginImParamKey[] = "emMt_Cfg_LoginIMParam";
 constexpr char kLoginImHandleKey[] = "emMt_Rt_IMHandle";
 constexpr char kLoginXnuKey[] = "emMt_Rt_XNU";
 constexpr uint32_t kLoginStateLogging = 1;  // the client's state while a login runs
+constexpr uint32_t kLoginStateLogouting = 2;  // STATE_LOGOUTING
 constexpr uint32_t kLoginStateService = 3;  // STATE_SERVICE
 constexpr uint8_t kLoginMaxRetries = 9;     // above this the deferred request fails
 constexpr uint8_t kLoginLogoutAtRetry = 3;  // the older handle is logged out at the fourth deferral
@@ -56,6 +58,14 @@ void LoginWipe(std::unique_ptr<mt::TImUserLogin>& login) {
   if (login == nullptr) return;
   MtWipeRecordTexts(*login, false);
   login.reset();
+}
+
+// LibJingleEx::Logout waits (bounded) until the client's application has
+// ended the session; meanwhile the im task waits for that application
+// (which matters to stepped running, where it must be let through).
+uint32_t LoginLogout(void* client) {
+  ZurStepWaitScope wait([] { return LibJingleEx::GetJingleIfState() != kLoginStateLogouting; });
+  return LibJingleEx::Logout(client);
 }
 
 void LoginWriteHandle(uint32_t handle) {
@@ -315,7 +325,7 @@ void CMtImMsgLoginHandler::DeferLogin(const mt::TImUserLogin& login) {
   if (m_byRetryCnt == imlogin::kLoginLogoutAtRetry) {
     {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::OnLogin()-logout");
-      (void)LibJingleEx::Logout(ClientOf(m_adwXmppHandles[0]));
+      (void)imlogin::LoginLogout(ClientOf(m_adwXmppHandles[0]));
     }
     MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnLogin] LibJingleEx::Logout m_adwXmppHandles[0]:%d.",
                 static_cast<int>(m_adwXmppHandles[0]));
@@ -426,7 +436,7 @@ uint32_t CMtImMsgLoginHandler::OnLogout(CMtMsg* msg, uint32_t, uint32_t) {
     if (given == held) {
       {
         CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Logout()");
-        (void)LibJingleEx::Logout(ClientOf(held));
+        (void)imlogin::LoginLogout(ClientOf(held));
       }
       MT_LOG_INFO(kImModule,
                   "[CMtImMsgLoginHandler::OnLogout] after LibJingleEx::Logout place 2, hApp:%d., "
@@ -443,7 +453,7 @@ uint32_t CMtImMsgLoginHandler::OnLogout(CMtMsg* msg, uint32_t, uint32_t) {
   } else if (held != 0) {
     {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Logout()");
-      (void)LibJingleEx::Logout(ClientOf(held));
+      (void)imlogin::LoginLogout(ClientOf(held));
     }
     MT_LOG_INFO(kImModule,
                 "[CMtImMsgLoginHandler::OnLogout] after LibJingleEx::Logout place 1, hApp:%d., "
@@ -480,7 +490,7 @@ uint32_t CMtImMsgLoginHandler::OnInnerDisconnectedNtf(CMtMsg* msg, uint32_t srcI
   if (subCode != 0 || state == imlogin::kLoginStateLogging) {
     MT_LOG_ERROR(kImModule, "[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] ios will Logout");
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Logout()");
-    (void)LibJingleEx::Logout(ClientOf(handle));
+    (void)imlogin::LoginLogout(ClientOf(handle));
   }
   if (handle == m_adwXmppHandles[0]) {
     {

@@ -10,6 +10,7 @@
 #include <log4cplus/logger.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ namespace login_test {
 using namespace std::chrono_literals;
 
 constexpr char kLoginTestImParam[] = "emMt_Cfg_LoginIMParam";
+// A platform timer fires in the clock step after its due time: the 1000 ms
+// pause of a login request is over after 1100 ms of 100 ms steps.
+constexpr uint32_t kLoginTestPause = 1100;
 
 mt::TU32 U32(uint32_t v) {
   mt::TU32 r;
@@ -100,7 +104,7 @@ class LoginTest : public imtest::ImServiceTest {
   // first): the answer's handle once the client is in service, else 0.
   uint32_t LoginNow(const mt::TImUserLogin& login) {
     SendLogin(login);
-    if (Handler().HasPausedLogin()) Advance(1000);
+    if (Handler().HasPausedLogin()) Advance(kLoginTestPause);
     auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
     if (!rsp.Found()) return 0;
     EXPECT_EQ(BodyU32(rsp.Msg(), 0), 0u) << login.no();
@@ -117,9 +121,16 @@ class LoginTest : public imtest::ImServiceTest {
     EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_IDLE; }));
     Run();
   }
+  // Moves the clock in 100 ms steps until done() holds: the time it took
+  // (above limitMs when it never held).
+  uint64_t AdvanceUntil(const std::function<bool()>& done, uint64_t limitMs) {
+    const uint64_t start = NowMs();
+    while (!done() && NowMs() - start <= limitMs) Advance(100);
+    return NowMs() - start;
+  }
   void WriteXnuPort(uint16_t port) {
     mt::TMtXMPPInfo xnu;
-    xnu.set_Domain("localhost");
+    xnu.set_domain("localhost");
     xnu.set_ip(inet_addr("127.0.0.1"));
     xnu.set_port(port);
     ASSERT_EQ(mtDscSetData("emMt_Rt_XNU", &xnu), 0);
@@ -167,7 +178,7 @@ TEST_F(LoginTest, LoginAnswersZeroWithTheHandleAndTakesTheLoginDoneNotice) {
   spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);  // no retry: the login is done
   Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
   EXPECT_EQ(Held(), handle);
-  EXPECT_TRUE(Logout(handle));
+  LogoutNow(handle);
 }
 
 TEST_F(LoginTest, RefusedPasswordAnswers2009AndFreesTheHandle) {
@@ -207,14 +218,14 @@ TEST_F(LoginTest, RequestWithoutAddressOrRecordIsDropped) {
     SCOPED_TRACE(c.name);
     Svc().Send(c.msg);
     Run();
-    Advance(1000);
+    Advance(kLoginTestPause);
     Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
     EXPECT_EQ(Held(), handle);
     EXPECT_EQ(Handler().StoredLogin().no(), "alice@localhost");
     EXPECT_FALSE(Handler().HasWaitingLogin());
   }
   EXPECT_EQ(Handler().RetryCount(), 0);
-  EXPECT_TRUE(Logout(handle));
+  LogoutNow(handle);
 }
 
 // Every request after the first waits 1000 ms on the platform clock while
@@ -225,10 +236,7 @@ TEST_F(LoginTest, LaterRequestWaitsOnThePlatformClockAndTheNewestIsTaken) {
   AddUser("bob", "Pw-bob-2");
   const uint32_t first = Login("alice", "Pw-alice-1");
   ASSERT_NE(first, 0u);
-  ASSERT_TRUE(Logout(first));
-  Svc().Subscribe({ev::Ev_MT_ImSetReady_Rsp});
-  Run();
-
+  LogoutNow(first);
   SendLogin(LoginRecord("alice", "Pw-alice-1"));
   EXPECT_EQ(Held(), 0u) << "the second request did not wait";
   EXPECT_TRUE(Handler().HasPausedLogin());
@@ -236,11 +244,11 @@ TEST_F(LoginTest, LaterRequestWaitsOnThePlatformClockAndTheNewestIsTaken) {
   Svc().Send(Request(ev::Ev_MT_ImSetReady_Req, {&none}));
   Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(kImErrInvalidHandle)).With(none);
   Advance(500);
-  SendLogin(LoginRecord("bob", "Pw-bob-2"));
+  SendLogin(LoginRecord("bob", "Pw-bob-2"));  // its pause starts now
   Advance(900);
   EXPECT_EQ(Held(), 0u);
   Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
-  Advance(100);
+  Advance(200);
   EXPECT_NE(Held(), 0u);
   EXPECT_EQ(Handler().StoredLogin().no(), "bob@localhost");
   auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
@@ -249,7 +257,7 @@ TEST_F(LoginTest, LaterRequestWaitsOnThePlatformClockAndTheNewestIsTaken) {
   EXPECT_EQ(Handler().LoginCount(), 3u);
   EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
   Run();
-  EXPECT_TRUE(Logout(Held()));
+  LogoutNow(Held());
 }
 
 // ---------------------------------------------------------------- deferral
@@ -270,8 +278,10 @@ TEST_F(LoginTest, HeldHandleDefersTenTimesThenAnswers2003) {
   spy_.Clear();
   for (uint8_t n = 2; n <= 10; ++n) {
     SCOPED_TRACE(n);
-    Advance(3000);
-    EXPECT_EQ(Handler().RetryCount(), n);
+    // The 2 s retry and the request's 1 s pause (each a step late).
+    const uint64_t took = AdvanceUntil([n] { return Handler().RetryCount() == n; }, 4000);
+    EXPECT_GE(took, 3000u);
+    EXPECT_LE(took, 3200u);
     Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
     // The request retried is the one that waits, password and all.
     auto again = spy_.Expect(ev::Ev_MT_ImLogin_Req);
@@ -282,10 +292,10 @@ TEST_F(LoginTest, HeldHandleDefersTenTimesThenAnswers2003) {
     EXPECT_EQ(body->userpwd(), "Pw-alice-1");
   }
   EXPECT_EQ(log.Count("[CMtImMsgLoginHandler::OnLogin] LibJingleEx::Logout m_adwXmppHandles[0]"), 1u);
-  Advance(2900);
+  Advance(3000);
   Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
-  Advance(100);
-  Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0));
+  Advance(200);
+  Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0)).WithBodyCount(2);
   EXPECT_FALSE(Handler().HasWaitingLogin());
   EXPECT_EQ(Held(), kStale);
   Advance(5000);
@@ -294,7 +304,7 @@ TEST_F(LoginTest, HeldHandleDefersTenTimesThenAnswers2003) {
 
   // The count stays: a further request fails after its pause.
   SendLogin(LoginRecord("alice", "Pw-alice-1"));
-  Advance(1000);
+  Advance(kLoginTestPause);
   Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0));
   spy_.Clear();
   Held() = 0;
@@ -312,12 +322,12 @@ TEST_F(LoginTest, NewestDeferredRequestLogsInOnceTheOlderSessionEnds) {
   ASSERT_NE(first, 0u);
 
   SendLogin(LoginRecord("bob", "Pw-bob-2"));
-  Advance(1000);
+  Advance(kLoginTestPause);
   EXPECT_EQ(Handler().RetryCount(), 1);
   SendLogin(LoginRecord("carol", "Pw-carol-3"));
-  Advance(1000);
+  Advance(kLoginTestPause);
   EXPECT_EQ(Handler().RetryCount(), 2);
-  Advance(6000);  // deferrals 3 and 4; the fourth logs alice out
+  Advance(6500);  // deferrals 3 and 4 (3.2 s each); the fourth logs alice out
   EXPECT_TRUE(RunUntil([] { return Held() == 0; })) << "the older session did not end";
   Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
   for (int i = 0; i < 10 && Held() == 0; ++i) Advance(1000);
@@ -329,7 +339,7 @@ TEST_F(LoginTest, NewestDeferredRequestLogsInOnceTheOlderSessionEnds) {
   Run();
   EXPECT_EQ(Handler().RetryCount(), 0);
   Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
-  EXPECT_TRUE(Logout(Held()));
+  LogoutNow(Held());
 }
 
 // ---------------------------------------------------------------- lost connection
@@ -364,13 +374,55 @@ TEST_F(LoginTest, LostServerIsReportedAndTheLoginRetried20sLater) {
   ASSERT_TRUE(again.Found());
   ASSERT_NE(again.Msg().GetBody<mt::TImUserLogin>(0), nullptr);
   EXPECT_EQ(again.Msg().GetBody<mt::TImUserLogin>(0)->no(), "dora@localhost");
-  Advance(1000);  // its pause
+  Advance(kLoginTestPause);
   auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
   ASSERT_TRUE(rsp.Found());
   EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{0, Held()}));
   EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
   Run();
-  EXPECT_TRUE(Logout(Held()));
+  LogoutNow(Held());
+  spy_.Clear();
+}
+
+// A login that never completes (the server does not answer): 20 s after
+// LibJingleEx::Login the handle is given up as disconnected and the stored
+// login tried again; it completes once the server answers.
+TEST_F(LoginTest, GuardRetriesALoginThatNeverCompletes) {
+  xmpptest::Prosody own;
+  ASSERT_TRUE(own.AddUser("fred", "Pw-fred-5"));
+  ASSERT_TRUE(own.Start());
+  WriteXnuPort(own.Port());
+  ASSERT_TRUE(own.Pause());
+  spy_.Subscribe({ev::Ev_MT_ImLogin_Req, ev::Ev_MT_ImRetryLogin_Cmd});
+  Run();
+  SendLogin(LoginRecord("fred", "Pw-fred-5"));
+  const uint32_t first = Held();
+  ASSERT_NE(first, 0u);
+  spy_.Clear();
+  Advance(19900);
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
+  Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
+  Advance(200);
+  Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(first)).WithBodyCount(1);
+  EXPECT_TRUE(RunUntil([] { return Held() == 0; }));
+  auto again = spy_.Prepone(ev::Ev_MT_ImLogin_Req);
+  ASSERT_TRUE(again.Found());
+  ASSERT_NE(again.Msg().GetBody<mt::TImUserLogin>(0), nullptr);
+  EXPECT_EQ(again.Msg().GetBody<mt::TImUserLogin>(0)->no(), "fred@localhost");
+  spy_.Prepone(ev::Ev_MT_ImRetryLogin_Cmd).With(U32(first));  // arms the guard again
+  EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
+
+  own.Resume();
+  Advance(kLoginTestPause);
+  auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
+  ASSERT_TRUE(rsp.Found());
+  EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{0, Held()}));
+  EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
+  Run();
+  spy_.Clear();
+  Advance(21000);  // the login is done: no further retry
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
+  LogoutNow(Held());
   spy_.Clear();
 }
 
@@ -420,12 +472,10 @@ TEST_F(LoginTest, LogoutInEveryRow) {
         EXPECT_EQ(Held(), 0u);
         break;
       case Then::kNoticeGiven:
-        // The command itself, renamed: back to the requester along its path.
-        Svc().Expect(ev::Ev_MT_ImDisconnected_Ntf)
-            .With(U32(77))
-            .WithBodyCount(1)
-            .WithSession(Svc().Key())
-            .WithPath(RequestPath());
+        // The command itself, renamed: back to the requester along its
+        // path (and to the subscribers of the name, here the same peer).
+        Svc().Expect(ev::Ev_MT_ImDisconnected_Ntf).With(U32(77)).WithBodyCount(1).WithPath(RequestPath());
+        (void)Svc().Allow(ev::Ev_MT_ImDisconnected_Ntf);
         break;
       case Then::kNoticeZero:
         Svc().Expect(ev::Ev_MT_ImDisconnected_Ntf).With(U32(0)).WithBodyCount(1).WithPath({});
@@ -508,7 +558,7 @@ TEST_F(LoginTest, InnerNoticesFromAnotherSenderAreDropped) {
   Svc().ExpectNone(ev::Ev_MT_ImDisconnected_Ntf);
   EXPECT_EQ(Held(), handle);
   EXPECT_EQ(LibJingleEx::GetJingleIfState(), STATE_SERVICE);
-  EXPECT_TRUE(Logout(handle));
+  LogoutNow(handle);
 }
 
 // ---------------------------------------------------------------- passwords
@@ -524,11 +574,11 @@ TEST_F(LoginTest, PasswordsReachNoLogLine) {
   ASSERT_EQ(mtDscSetData(kLoginTestImParam, &record), 0);
   const uint32_t handle = LoginNow(record);
   ASSERT_NE(handle, 0u);
-  ASSERT_TRUE(Logout(handle));
+  LogoutNow(handle);
   // A refused one, and its disconnection.
   mt::TImUserLogin wrong = LoginRecord("erin", "Pw-wrong-7753");
   SendLogin(wrong);
-  Advance(1000);
+  Advance(kLoginTestPause);
   auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
   ASSERT_TRUE(rsp.Found());
   EXPECT_EQ(BodyU32(rsp.Msg(), 0), kImErrUnauthorized);
@@ -627,8 +677,7 @@ TEST(LoginSettingsTest, FilledFromTheRequest) {
 
 TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
   AddUser("alice", "Pw-alice-1");
-  Svc().Subscribe({ev::Ev_MT_ImSetReady_Rsp, ev::Ev_MT_ImGetServerTime_Rsp, ev::Ev_MT_ImGetFriendConference_Rsp});
-  Run();
+  // The answers come back along the request's path (nothing subscribed).
   const mt::TU32 none = U32(0);
   mt::TImNO bob;
   bob.set_no("bob@localhost");
@@ -643,7 +692,7 @@ TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
       .With(U32(kImErrFriendConfHandle))
       .With(none)
       .With(bob)
-      .WithSession(Svc().Key());
+      .WithPath(RequestPath());
   const mt::TU32 mask = U32(2);
   Svc().Send(Request(ev::Ev_MT_ImInnerDebug_Ntf, {&mask}));
   // Bodies missing: dropped without an answer.
@@ -656,7 +705,7 @@ TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
   ASSERT_NE(handle, 0u);
   const mt::TU32 h = U32(handle);
   Svc().Send(Request(ev::Ev_MT_ImSetReady_Req, {&h}));
-  Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(0)).With(h).WithBodyCount(2).WithSession(Svc().Key());
+  Svc().Expect(ev::Ev_MT_ImSetReady_Rsp).With(U32(0)).With(h).WithBodyCount(2).WithPath(RequestPath());
   Svc().Send(Request(ev::Ev_MT_ImGetServerTime_Req, {&h}));
   auto time = Svc().Expect(ev::Ev_MT_ImGetServerTime_Rsp);
   ASSERT_TRUE(time.Found());
@@ -672,7 +721,7 @@ TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
   Run();
   Svc().ExpectNone(ev::Ev_MT_ImGetFriendConference_Rsp);
   Svc().ExpectNothingElse();
-  EXPECT_TRUE(Logout(handle));
+  LogoutNow(handle);
 }
 
 }  // namespace login_test
