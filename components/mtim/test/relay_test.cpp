@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "im_cache.h"
@@ -655,6 +656,46 @@ TEST_F(RelayTest, FriendConferenceGoesBackAlongTheRouteItCarries) {
   std::memset(&none, 0, sizeof none);
   Notify(ON_FRIEND_CONFERENCE, ConferencePayload(Jid("bob", "example.com", "ls"), none));
   bll_.Expect(ev::Ev_MT_ImGetFriendConference_Rsp).With(U32(0)).With(U32(kAppLow)).With(want);
+  asker_.ExpectNothingElse();
+}
+
+// ---------------------------------------------------------------- threads
+
+TEST_F(RelayTest, TheClientsTwoThreadsAtOnce) {
+  // The worker and the client application report at the same time: receipts
+  // on one, presences and receipts on the other.
+  const TImRoute route = AskAndSave(ev::Ev_MT_ImSendP2PMessage_Req);
+  for (int i = 0; i < 20; ++i) FillP2PPlace(i, 200 + i, route, mt::TImP2PChatMessage());
+  std::thread worker([] {
+    for (uint64_t serial = 200; serial < 210; ++serial) {
+      const TP2PChatAckInfo ack{serial, 1, 0};
+      OnXmppNotify(ON_P2P_CHAT_ACK, kApp, 0, &ack, 12);
+    }
+  });
+  std::thread app([] {
+    for (int i = 0; i < 20; ++i) {
+      const TFriendPresenceInfo p = Presence(Jid("peer" + std::to_string(i), "example.com", "lk"), 5);
+      OnXmppNotify(ON_FRIEND_PRESENCE, kApp, 0, &p, sizeof p);
+      if (i < 10) {
+        const TP2PChatAckInfo ack{static_cast<uint64_t>(210 + i), 1, 0};
+        OnXmppNotify(ON_P2P_CHAT_ACK, kApp, 0, &ack, 12);
+      }
+    }
+  });
+  worker.join();
+  app.join();
+  bus_.RunUntilIdle();
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(asker_.Expect(ev::Ev_MT_ImSendP2PMessage_Rsp).With(U32(0)).Found()) << i;
+    EXPECT_FALSE(P2PUsed(i));
+  }
+  int items = PresenceItems();
+  while (bll_.Pending() > 0) {
+    auto batch = bll_.Expect(ev::Ev_MT_ImPushMemberStatus_Ntf);
+    ASSERT_TRUE(batch.Found());
+    items += batch.Msg().GetBody<mt::TDeviceOnlineStateCacheList>(0)->array_size();
+  }
+  EXPECT_EQ(items, 20);
   asker_.ExpectNothingElse();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "im_common.h"
+#include "chat_slix_peer.h"
 #include "im_env.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -123,6 +124,62 @@ TEST_F(SelfDefTest, ModificationIsAnsweredInPlace) {
       .With(info)
       .With(pic)
       .WithBodyCount(4);
+}
+
+TEST_F(SelfDefTest, OwnCardStoredAndReadBackWithAPortrait) {
+  Svc().Subscribe({ev::Ev_MT_ImQuerySelfDefInfo_Rsp});
+  Run();
+  const mt::TU32 h = U32(handle_);
+  mt::TImSelfDefInfo info;
+  info.set_nickname("Alice A.");
+  info.set_pictureindex(3);
+  info.set_customepic(true);
+  // A portrait of 300 bytes, zero bytes among them.
+  std::string image(300, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i % 3 == 0 ? 0 : 0x80 + i % 100);
+  mt::TImSelfDefPic pic;
+  pic.set_custompicsize(300);
+  pic.set_custompicdata(image);
+  Send(Request(ev::Ev_MT_ImModifySelfDefInfo_Req, {&h, &info, &pic}));
+  Svc().Expect(ev::Ev_MT_ImModiySelfDefInfo_Rsp).With(U32(0)).With(h).With(info).With(pic);
+
+  Send(Request(ev::Ev_MT_ImQuerySelfDefInfo_Req, {&h}));
+  auto card = Svc().Await(ev::Ev_MT_ImQuerySelfDefInfo_Rsp, 20s);
+  ASSERT_TRUE(card.Found());
+  card.With(U32(0)).With(h).With(info).With(pic).WithBodyCount(4);
+  // A new message: not along the request's route.
+  EXPECT_EQ(card.Msg().GetReqPath().size(), 0u);
+}
+
+TEST_F(SelfDefTest, AnotherUsersCardIsRead) {
+  AddUser("bob", "bobpw");
+  chatpeer::SlixPeer bob;
+  ASSERT_TRUE(bob.Start());
+  ASSERT_TRUE(bob.Login("bob@localhost/pc", "bobpw", ServerPort()));
+  const std::string card =
+      "<vCard xmlns='vcard-temp'><FN>Bob B.</FN><CATEGORIES><KEYWORD name='custom portrait'>true</KEYWORD>"
+      "<KEYWORD name='portrait index'>2</KEYWORD></CATEGORIES><PHOTO><TYPE>image/png</TYPE>"
+      "<BINVAL>AAECAw==</BINVAL></PHOTO></vCard>";
+  auto set = bob.Call("iq", "\"type\": \"set\", \"payload\": " + chatpeer::JsonQuote(card));
+  ASSERT_TRUE(set);
+  ASSERT_EQ(chatpeer::JsonText(*set, "result"), "result") << *set;
+
+  Svc().Subscribe({ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp});
+  Run();
+  const mt::TU32 h = U32(handle_);
+  const mt::TImNOList who = Nos({"bob@localhost"});
+  Send(Request(ev::Ev_MT_ImQueryUserSelfDefInfo_Req, {&h, &who}));
+  auto got = Svc().Await(ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp, 20s);
+  ASSERT_TRUE(got.Found());
+  mt::TImSelfDefInfo info;
+  info.set_no("bob@localhost");
+  info.set_nickname("Bob B.");
+  info.set_pictureindex(2);
+  info.set_customepic(true);
+  mt::TImSelfDefPic pic;
+  pic.set_custompicsize(4);
+  pic.set_custompicdata(std::string("\0\1\2\3", 4));
+  got.With(U32(0)).With(h).With(info).With(pic);
 }
 
 }  // namespace selfdef_test
