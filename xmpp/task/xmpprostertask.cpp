@@ -263,8 +263,6 @@ bool XmppRosterTask::HandleResult(const XmlElement* stanza) {
   }
 
   g_cJingleData.AddGroup("");
-  // The saved copy is read to its end before it may be replaced.
-  std::vector<std::string> removals;
   for (const XmlElement* item : items) {
     RosterTaskItem read = RosterTaskRead(item, false);
     bool first = true;
@@ -280,11 +278,12 @@ bool XmppRosterTask::HandleResult(const XmlElement* stanza) {
       first = false;
     }
     RosterTaskFillContact(g_cJingleData.FindOrAddMemberGroup(read.jid), read.member);
+    // Neither subscribed nor asked: taken off the server's roster (its push
+    // then removes the contact here).
     if (read.member.dwSubscription == ROSTER_SUB_NONE && read.member.dwAsk == 0 && read.member.dwType == 0) {
-      removals.push_back(read.jid_text);
+      SendRemoval(read.jid_text);
     }
   }
-  for (const std::string& jid : removals) SendRemoval(jid);
   TRosterGroup* head = g_cJingleData.m_pRosterGroups;
   g_cJingleData.Notify(ON_ROSTER_LOADED, &head, sizeof(head));
   g_cJingleData.m_bRosterReceived = 1;
