@@ -741,9 +741,9 @@ class DmsProsodyTest : public DmsWorkerTest {
     impl.SetPassword(text.data(), text.size());
     return talk_base::CryptString(impl);
   }
-  void Login(uint16_t port) {
+  void Login(uint16_t port, const char* user = "dmsuser") {
     auto* login = new LoginData();
-    login->settings.set_user("dmsuser");
+    login->settings.set_user(user);
     login->settings.set_host(xmpptest::Prosody::kDomain);
     login->settings.set_resource("desk");
     login->settings.set_pass(Secret("secret"));
@@ -834,6 +834,49 @@ TEST_F(DmsProsodyTest, MemberBlocksAndGroupsAreReadBackAfterANewLogin) {
     EXPECT_STREQ(renamed->szJid, "member3@localhost");
     EXPECT_STREQ(reinterpret_cast<const char*>(renamed) + DMS_MEMBER_NAME_OFFSET, "Renamed");
     EXPECT_STREQ(reinterpret_cast<const char*>(renamed) + DMS_MEMBER_BITRATE_OFFSET, "2048");
+  }
+  ASSERT_NO_FATAL_FAILURE(Logout());
+}
+
+// A group with a member deleted in two phases: the push removes the member
+// on the server, the server's push empties the group, and the group goes.
+TEST_F(DmsProsodyTest, AGroupWithAMemberGoesWhenTheServerHasRemovedTheMember) {
+  xmpptest::Prosody& prosody = xmpptest::SharedProsody();
+  ASSERT_TRUE(prosody.AddUser("dmsroad", "secret"));
+  EndApp();
+  NewApp(false);
+  ASSERT_NO_FATAL_FAILURE(Login(prosody.Port(), "dmsroad"));
+  ASSERT_TRUE(worker_->Until([] {
+    JAutoLock lock;
+    return g_cJingleData.m_bRosterReceived != 0;
+  }));
+  TDmsGroup group = {};
+  CopyXmppText("road", group.szName, sizeof group.szName);
+  const uint32_t road = static_cast<uint32_t>(Call(&CXmppApp::OnDmsAddGroup, group).dwGroupId);
+  ASSERT_NE(road, 0u);
+  Call(&CXmppApp::OnDmsAddMember, DmsMemberRecord("roadpeer@localhost", road, "Peer", 1));
+  ASSERT_TRUE(worker_->Until([&] {
+    JAutoLock lock;
+    const TRosterGroup* g = g_cJingleData.FindGroup(road);
+    return g != nullptr && g->pChild != nullptr;
+  }));
+  recorder_.Clear();
+  Call(&CXmppApp::OnDmsDelGroup, std::array<uint32_t, 2>{road, 0});
+  {
+    JAutoLock lock;
+    const TRosterGroup* g = g_cJingleData.FindGroup(road);
+    ASSERT_NE(g, nullptr);  // marked, kept until the server's push
+    EXPECT_EQ(g->bRemoved, 1u);
+  }
+  ASSERT_TRUE(recorder_.Wait([&] {
+    for (const DmsNote& n : recorder_.notes) {
+      if (n.id == ON_DMS_GROUP_DEL) return true;
+    }
+    return false;
+  }));
+  {
+    JAutoLock lock;
+    EXPECT_EQ(g_cJingleData.FindGroup(road), nullptr);
   }
   ASSERT_NO_FATAL_FAILURE(Logout());
 }

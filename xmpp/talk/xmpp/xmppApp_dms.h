@@ -5,8 +5,10 @@
 // account's other resources with a "dms" operation message. Worker thread.
 
 #include <cstdint>
+#include <string>
 
 #include "xmpp/libjingleex.h"
+#include "xmppengine/thread.h"
 
 class CXmppApp;
 
@@ -33,16 +35,12 @@ void SaveDmsMemberBlocks(CXmppApp* app, uint32_t mask);
 // Stores the DMS group list.
 void SaveDmsGroups(CXmppApp* app);
 
-#include <string>
-
 // "<node>@<domain>" of the worker's XMPP client (the session's JID when the
 // client has none yet).
 std::string WorkerOwnBareJid(CXmppApp* app);
 // The result of a private-storage request sent by the worker is taken by
 // the private-storage task (nothing when there is none).
 void WorkerTrackPrivateId(CXmppApp* app, const char* id);
-
-#include "xmppengine/thread.h"
 
 namespace buzz {
 class XmlElement;
