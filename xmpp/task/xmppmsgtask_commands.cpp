@@ -132,13 +132,22 @@ void MsgCmdSendStatusAnswer(XmppTask* task, const TJidRecord& to_jid) {
   SendTaskStanza(task, &answer);
 }
 
-void MsgCmdGetStatus(XmppTask* task, const XmlElement* item) {
+// The requester named in the item must be the sender itself (its bare
+// JID): the answer, and every later status change, go to that JID, which
+// no one may name for a third party.
+void MsgCmdGetStatus(XmppTask* task, const XmlElement* stanza, const XmlElement* item) {
   if (item == nullptr) return;
   TJidRecord requester = {};
   if (Str2Jid(item->Attr(kMsgCmdQnId).c_str(), &requester) != 0 || requester.node[0] == '\0' ||
       requester.domain[0] == '\0') {
     XmppLog(XLOG_XMPP, 1, "[XmppMsgTask] get status with no requester JID [%s], ignored\n",
             item->Attr(kMsgCmdQnId).c_str());
+    return;
+  }
+  TJidRecord sender = {};
+  if (Str2Jid(stanza->Attr(QN_FROM).c_str(), &sender) != 0 || !IsSameBareJid(sender, requester)) {
+    XmppLog(XLOG_XMPP, 1, "[XmppMsgTask] get status from [%s] for [%s], not the sender, ignored\n",
+            stanza->Attr(QN_FROM).c_str(), item->Attr(kMsgCmdQnId).c_str());
     return;
   }
   bool watched = false;
@@ -459,7 +468,7 @@ void XmppMsgTask::HandleHeadline(const XmlElement* stanza) {
     return;
   }
   if (command == "get status") {
-    MsgCmdGetStatus(this, item);
+    MsgCmdGetStatus(this, stanza, item);
   } else if (command == "info status") {
     MsgCmdInfoStatus(stanza, item);
   } else if (command == "custom config") {
