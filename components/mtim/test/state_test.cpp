@@ -492,6 +492,14 @@ class StateContactsTest : public StateTest {
     TDmsGroup groups[16] = {};
     uint32_t count = 16;
     uint32_t position = 0;
+    // The roster result may come after the presence.
+    ASSERT_TRUE(RunUntil([&] {
+      count = 16;
+      position = 0;
+      return LibJingleEx::DmsQuerySubGroups(Client(), 0, groups, &count, &position) != JINGLE_ERR_DMS_NOT_READY;
+    }, 20s));
+    count = 16;
+    position = 0;
     ASSERT_EQ(LibJingleEx::DmsQuerySubGroups(Client(), 0, groups, &count, &position), 0u);
     for (uint32_t i = 0; i < count; ++i) {
       const std::string name = groups[i].szName;
