@@ -16,6 +16,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "mtutils/mtutils.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -133,9 +134,9 @@ void RelayOtherPost(const char* name, uint32_t hApp, const google::protobuf::Mes
 void RelayOtherGuardedCopy(void* dst, uint32_t dstSize, const void* data, uint32_t len, int line) {
   std::memset(dst, 0, dstSize);
   if (data == nullptr || len == 0 || len > kImMaxPayload) {
-    mtPrintf("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!\n",
-             static_cast<unsigned>(reinterpret_cast<uintptr_t>(dst)), static_cast<int>(dstSize),
-             static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)), static_cast<int>(len), __FILE_NAME__, line);
+    mtUtilsPrint("SAFE_MEMCPY Invalid Param(pDst:%0x,dwDstSize:%d,pSrc:%0x,dwSrcSize:%d)(%s:(%d))!",
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(dst)), static_cast<int>(dstSize),
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)), static_cast<int>(len), __FILE__, line);
     return;
   }
   std::memcpy(dst, data, len < dstSize ? len : dstSize);

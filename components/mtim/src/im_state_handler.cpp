@@ -99,44 +99,27 @@ void StatePostPages(const char* name, uint32_t app, const std::vector<Item>& ite
   }
 }
 
-// The state of one contact over the eight terminal types, as far as the
-// client knows it: the best presence given, the audio and video flags over
-// all types, then per type its presence and capabilities.
-void StateFillEx(void* client, const TJidRecord& jid, int32_t best, mt::TImUserStateEx* item) {
-  const TStateResourceTags& tags = StateTags();
-  item->set_state(StateOnline(best));
-  TMemberCapabilities all{};
-  if (LibJingleEx::GetMemberCapabilities(client, tags.aszTag[0], 8, &jid, &all) == 0) {
-    item->set_maxaudio(all.bAudio != 0);
-    item->set_maxvideo(all.bVideo != 0);
-  }
-  TFriendResource resources[32] = {};
-  uint32_t count = 32;
-  if (LibJingleEx::GetFriendAllInfo(client, &jid, resources, &count) == nullptr) count = 0;
-  count = std::min<uint32_t>(count, 32);
+// An extended state item from the client's record: the best presence, the
+// audio and video flags over all resources, and per terminal type i + 1 the
+// entry of index i (the resource tags were given in that order).
+void StateFillEx(const TMemberCapability& rec, mt::TImUserStateEx* item) {
+  item->set_state(StateOnline(static_cast<int32_t>(rec.dwPresence)));
+  item->set_maxaudio(rec.bAnyAudio != 0);
+  item->set_maxvideo(rec.bAnyVideo != 0);
   for (uint32_t t = 0; t < 8; ++t) {
     mt::TSubState* sub = item->add_mtstate();
     sub->set_emtype(static_cast<mt::EmMtImTerminalType>(t + 1));
-    int32_t presence = PRESENCE_NONE;
-    for (uint32_t r = 0; r < count; ++r)
-      if (strncmp(resources[r].szResource, tags.aszTag[t], 64) == 0)
-        presence = std::max(presence, static_cast<int32_t>(resources[r].dwPresence));
-    sub->set_emstate(StateOnline(presence));
-    TMemberCapabilities caps{};
-    if (presence != PRESENCE_NONE && LibJingleEx::GetMemberCapabilities(client, tags.aszTag[t], 1, &jid, &caps) == 0) {
-      sub->set_baudiocapability(caps.bAudio != 0);
-      sub->set_bvideocapability(caps.bVideo != 0);
-      sub->set_bgkconnected(caps.bCall != 0);
-    }
+    sub->set_emstate(StateOnline(static_cast<int32_t>(rec.adwPresence[t])));
+    sub->set_baudiocapability(rec.abAudio[t] != 0);
+    sub->set_bvideocapability(rec.abVideo[t] != 0);
+    sub->set_bgkconnected(rec.abCall[t] != 0);
   }
 }
 
-mt::TImUserStateEx StateItemEx(void* client, const TDmsPresence2& rec) {
+mt::TImUserStateEx StateItemEx(const TMemberCapability& rec) {
   mt::TImUserStateEx item;
-  TJidRecord jid = rec.jid;
-  jid.node[63] = jid.domain[63] = jid.resource[63] = '\0';
-  item.set_no(ImJidText(jid, false, kStateJidLimit));
-  StateFillEx(client, jid, rec.nPresence, &item);
+  item.set_no(std::string(rec.szJid, strnlen(rec.szJid, sizeof rec.szJid)));
+  StateFillEx(rec, &item);
   return item;
 }
 
@@ -295,7 +278,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupEx(CMtMsg* msg, uint32_
   const uint32_t hApp = app->value();
   void* client = StateClient(hApp);
   const uint32_t group = StateGroupOf(sn->sn());
-  std::vector<TDmsPresence2> records(kStateClientBatch);
+  std::vector<TMemberCapability> records(kStateClientBatch);
   uint32_t position = 0;
   uint32_t rc = 0;
   for (;;) {
@@ -308,7 +291,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupEx(CMtMsg* msg, uint32_
     if (rc != 0 && rc != JINGLE_ERR_PAGE_FULL) break;
     count = std::min(count, kStateClientBatch);
     std::vector<mt::TImUserStateEx> items;
-    for (uint32_t i = 0; i < count; ++i) items.push_back(StateItemEx(client, records[i]));
+    for (uint32_t i = 0; i < count; ++i) items.push_back(StateItemEx(records[i]));
     StatePostPages<mt::TImUserStateListEx>(ev::Ev_MT_ImQueryOnlineStateByGroupSnEx_Ntf, hApp, items);
     if (rc == 0 || count == 0) break;
   }
@@ -338,13 +321,13 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupAndPosition(CMtMsg* msg
     return 1;
   }
   void* client = StateClient(app->value());
-  TDmsPresence2 records[kStatePageItems] = {};
+  std::vector<TMemberCapability> records(kStatePageItems);
   uint32_t count = kStatePageItems;
   uint32_t position = pos->value();
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsGetPresenceByGroup2()");
-    rc = LibJingleEx::DmsGetPresenceByGroup2(client, StateTags().aszTag[0], 8, records, &count,
+    rc = LibJingleEx::DmsGetPresenceByGroup2(client, StateTags().aszTag[0], 8, records.data(), &count,
                                              StateGroupOf(sn->sn()), &position);
   }
   if (rc != 0 && rc != JINGLE_ERR_PAGE_FULL) {
@@ -356,7 +339,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupAndPosition(CMtMsg* msg
   MT_LOG_INFO(kImModule, "[CMtImMsgStateHandler::OnQueryMembersStateByGroupAndPosition] eRet：%d, dwCnt:%d",
               static_cast<int>(rc), static_cast<int>(count));
   mt::TImUserStateListEx list;
-  for (uint32_t i = 0; i < count; ++i) *list.add_array() = StateItemEx(client, records[i]);
+  for (uint32_t i = 0; i < count; ++i) *list.add_array() = StateItemEx(records[i]);
   list.set_array_count(count);
   mt::TBOOL32 last;
   last.set_value(rc == 0);
@@ -417,13 +400,13 @@ uint32_t CMtImMsgStateHandler::OnGetUsersStateEx(CMtMsg* msg, uint32_t, uint32_t
     item.set_no(no.no());
     TJidRecord jid{};
     if (ImJidFromText(no.no(), &jid)) {
-      TMemberCapabilities caps{};
+      TMemberCapability rec{};
       uint32_t rc = 0;
       {
         CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetMemberCapabilities()");
-        rc = LibJingleEx::GetMemberCapabilities(client, StateTags().aszTag[0], 8, &jid, &caps);
+        rc = LibJingleEx::GetMemberCapabilities(client, StateTags().aszTag[0], 8, &jid, &rec);
       }
-      if (rc == 0) StateFillEx(client, jid, LibJingleEx::GetFriendPresence(client, &jid), &item);
+      if (rc == 0) StateFillEx(rec, &item);  // otherwise (9: not known) the number alone
     }
     items.push_back(std::move(item));
   }
