@@ -427,7 +427,8 @@ TEST(LoginJoin, ImLogsInChatsBothWaysLogsOutAndStopsClean) {
   send.AddBody(U32(handle->value()));
   send.AddBody(chat);
   session.Send(send);
-  session.Await(ev::Ev_MT_BLL_ImSendP2PMessageInstant_Rsp, kWait).With(U32(0));
+  // (The echo carries no result: its first body is the handle.)
+  session.Await(ev::Ev_MT_BLL_ImSendP2PMessageInstant_Rsp, kWait).With(U32(handle->value()));
   auto atBob = bob.WaitEvent("message");
   ASSERT_TRUE(atBob.has_value());
   EXPECT_EQ((*atBob)["content"].asString(), "hello bob");
