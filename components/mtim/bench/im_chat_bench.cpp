@@ -27,17 +27,38 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtservicetest/service_fixture.h"
-#include "road_harness.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
+#include "xmpptest/json_peer.h"
 #include "xmpptest/prosody.h"
 #include "zur/zur.h"
 
 namespace im_chat_bench {
 
 using namespace std::chrono_literals;
+
+// The client's login on prosody at 127.0.0.1 (the client alone).
+TLoginSettings ImBenchSettings(const std::string& user, const std::string& password, uint16_t port) {
+  TLoginSettings s = {};
+  std::snprintf(s.szUserName, sizeof s.szUserName, "%s", user.c_str());
+  std::snprintf(s.szDomain, sizeof s.szDomain, "%s", "localhost");
+  std::snprintf(s.szPassword, sizeof s.szPassword, "%s", password.c_str());
+  std::snprintf(s.szHost, sizeof s.szHost, "%s", "127.0.0.1");
+  std::snprintf(s.szResource, sizeof s.szResource, "%s", "desk");
+  s.wPort = port;
+  s.bAudio = 1;
+  s.bVideo = 1;
+  s.dwInitialPresence = PRESENCE_ONLINE;
+  return s;
+}
+
+TJidRecord ImBenchJid(const std::string& text) {
+  TJidRecord jid = {};
+  (void)LibJingleEx::Str2Jid(text.c_str(), &jid);
+  return jid;
+}
 
 constexpr int kBenchChats = 1000;
 constexpr int kBenchInFlight = 40;
@@ -48,7 +69,7 @@ constexpr uint32_t kImBenchBusy = 1010;  // every place of the sent-message cach
 // Prosody, the two accounts and the receiver, for the whole program.
 struct TBenchWorld {
   std::unique_ptr<xmpptest::Prosody> server;
-  road::JsonPeer bob;
+  xmpptest::JsonPeer bob;
   bool ok = false;
 };
 
@@ -62,14 +83,14 @@ TBenchWorld& World() {
     world.server->AddUser("benchalice", "alicepw");
     world.server->AddUser("benchbob", "bobpw");
     world.ok = world.server->Start() && world.bob.StartSlixmpp() &&
-               world.bob.Call(road::SlixLogin("benchbob@localhost/pc", "bobpw", world.server->Port()))["ok"].asBool();
+               world.bob.Call(xmpptest::SlixLogin("benchbob@localhost/pc", "bobpw", world.server->Port()))["ok"].asBool();
   }
   return world;
 }
 
 // Bob tells alice's resource he is there (the client sends to his bare JID).
 void BenchBobPresence(const std::string& aliceResource) {
-  Json::Value presence = road::Cmd("presence");
+  Json::Value presence = xmpptest::Cmd("presence");
   presence["to"] = "benchalice@localhost/" + aliceResource;
   (void)World().bob.Call(presence);
 }
@@ -258,7 +279,7 @@ void BM_ClientAloneChats(benchmark::State& state) {
     return;
   }
   void* handle = nullptr;
-  const TLoginSettings settings = road::Client::Settings("benchalice", "alicepw", world.server->Port(), "desk");
+  const TLoginSettings settings = ImBenchSettings("benchalice", "alicepw", world.server->Port());
   if (LibJingleEx::Login(&handle, &settings, 0) != 0) {
     state.SkipWithError("the client login failed");
     return;
@@ -279,7 +300,7 @@ void BM_ClientAloneChats(benchmark::State& state) {
   }
   BenchBobPresence("desk");
 
-  const TJidRecord bob = road::JidOf("benchbob@localhost");
+  const TJidRecord bob = ImBenchJid("benchbob@localhost");
   auto msg = std::make_unique<TChatMessage>();
   std::memset(msg.get(), 0, sizeof *msg);
   std::snprintf(msg->szContent, sizeof msg->szContent, "bench chat");

@@ -9,7 +9,6 @@
 #include "mtblock/mtblock.h"
 #include "mtim/start.h"
 #include "mtlog/mtlog.h"
-#include "talk/libjingle/jingleData.h"
 #include "xmpp/libjingleex.h"
 
 namespace {
@@ -20,18 +19,6 @@ using CImStartApp = zTemplate<CMtImIns, 1>;
 CImStartApp& ImStartApp() {
   static CImStartApp app;
   return app;
-}
-
-void ImStartTearDownClient() {
-  const uint32_t state = LibJingleEx::GetJingleIfState();
-  if (state == STATE_SERVICE || state == STATE_LOGGING) {
-    // Bounded: the client stops the worker itself when the session does not
-    // end in time.
-    (void)LibJingleEx::Logout(&g_cJingleData);
-  }
-  // A session still in place (a logout running elsewhere) ends here.
-  (void)LibJingleEx::SetJingleIfState(STATE_IDLE);
-  if (g_cJingleData.IsInited()) g_cJingleData.Uninit();
 }
 
 }  // namespace
@@ -53,7 +40,7 @@ int ImStart(void* startParam) {
 int ImStop() {
   const int result = MtComponentStopApp(kImRow, &ImStartApp(), "ImStop");
   // The handlers are gone: nothing retries a login the logout ends.
-  ImStartTearDownClient();
+  LibJingleEx::Uninit();
   MT_LOG_INFO(kImModule, "[ImStop]...\n");
   return result;
 }

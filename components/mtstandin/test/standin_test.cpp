@@ -64,7 +64,7 @@ const StandInCase kCases[] = {
     // Its end result goes straight to the service manager, not over the bus.
     {"mtrtcservice", &MtRtcServiceStart, &MtRtcServiceStop, {145}, "mtrtcservice", 145, 15000, "", 0, false, true},
     {"rest", &RestStart, &RestStop, {121}, "rest", 121, 5000, "", 5000, false, true},
-    {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "", 5000, false, true},
+    {"im", &ImStart, &ImStop, {123}, "im", 123, 5000, "mtim-1.1.20140317", 5000, false, true},
     {"MtDcs", &StartMtDcs, &StopMtDcs, {138}, nullptr, 0, 0, "", 0, false, true},
     {"mtsec", &MtSecureStart, &MtSecureStop, {137}, nullptr, 0, 0, "", 0, false, true},
     {"agent", &AgentStart, &AgentStop, {108, 109}, "agent", 108, 10000, "", 5000, true, true},
@@ -92,8 +92,12 @@ class StandIn : public testing::TestWithParam<StandInCase> {
     bus_.RunUntilIdle();
   }
   void TearDown() override {
-    // Applications a stop leaves running end here, so the next case starts clean.
+    // The component's own stop (it may have run already: a second one is
+    // harmless) ends what its start made beyond its applications (the IM
+    // service's XMPP client); applications a stop leaves running end here,
+    // so the next case starts clean.
     ZurClockSetManual(false);
+    (void)GetParam().stop();
     for (uint16_t id : GetParam().apps) {
       CApp* app = nullptr;
       {

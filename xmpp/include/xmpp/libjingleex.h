@@ -109,6 +109,11 @@ inline constexpr int32_t CHATROOM_PRESENCE_FLAG_KICKED = 3;
 
 // Session and general.
 uint32_t Init(PfnJingleNotify callback);
+// Ends the client for good: a session still in place is logged out (the
+// bounded wait of Logout) and stopped, then the client application and the
+// client data go, so that a later Init in the process starts afresh. Nothing
+// to do before Init.
+void Uninit();
 void SetDebugInfoHandler(PfnJingleLog log, PfnJinglePrint print);
 void SetBlockNoteHooks(PfnJingleBlockRegister reg, PfnJingleBlockUnregister unreg);
 uint32_t Login(void** handle, const TLoginSettings* settings, uint64_t user_data);

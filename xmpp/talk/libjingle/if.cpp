@@ -137,6 +137,16 @@ uint32_t Init(PfnJingleNotify callback) {
   return Success("Init");
 }
 
+void Uninit() {
+  LogEntry("Uninit");
+  if (!g_cJingleData.IsInited()) return;
+  const uint32_t state = g_cJingleData.GetJingleIfState();
+  if (state == STATE_SERVICE || state == STATE_LOGGING) (void)Logout(&g_cJingleData);
+  // A session still in place (a logout running elsewhere) ends here.
+  (void)SetJingleIfState(STATE_IDLE);
+  if (g_cJingleData.IsInited()) g_cJingleData.Uninit();
+}
+
 void SetDebugInfoHandler(PfnJingleLog log, PfnJinglePrint print) {
   XmppLog(XLOG_IF, 254, "SetDebugInfoHandler...");
   XmppSetOutputs(log, print);
