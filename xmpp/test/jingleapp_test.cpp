@@ -361,10 +361,18 @@ TEST_F(JingleAppTest, ScreenedRoomsKeepOnlyHeldPersistentRooms) {
     g_cJingleData.m_vPersistentRooms.push_back(held);
     g_cJingleData.m_pCustomCfg->Set("_screened_chatrooms_", "keep@conf.localhost drop@conf.localhost");
   }
+  TCustomConfigItem item = {};
+  CopyXmppText("_screened_chatrooms_", item.szKey, sizeof item.szKey);
+  EXPECT_EQ(LibJingleEx::GetCustomCfg(handle_, &item), 50u) << "not readable before the list is reconciled";
   PostToApp(EV_XMPP_JINGLE_SAVE_SCREENED_ROOMS_CFG);
   ASSERT_TRUE(Stage::Get().notices.WaitCount(IsNotice(ON_CONFIG_DATA_READY), 1));
-  JAutoLock lock;
-  EXPECT_STREQ(g_cJingleData.m_pCustomCfg->Get("_screened_chatrooms_"), "keep@conf.localhost");
+  {
+    JAutoLock lock;
+    EXPECT_STREQ(g_cJingleData.m_pCustomCfg->Get("_screened_chatrooms_"), "keep@conf.localhost");
+  }
+  // From now on the screened rooms are read (and changed) like any item.
+  ASSERT_EQ(LibJingleEx::GetCustomCfg(handle_, &item), 0u);
+  EXPECT_STREQ(item.szValue, "keep@conf.localhost");
 }
 
 TEST_F(JingleAppTest, WrongLengthsAndUnknownEventsChangeNothing) {

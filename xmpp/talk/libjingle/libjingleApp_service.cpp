@@ -719,6 +719,9 @@ void CLibJingleIns::SaveScreenedRoomsCfg() {
                              }),
               rooms.end());
   if (rooms.size() != before) g_cJingleData.m_pCustomCfg->Set(kSvcScreenedKey, JoinScreenedChatrooms(rooms).c_str());
+  // The list is now known (against the held persistent rooms): the screened
+  // rooms can be read and changed from here on.
+  g_cJingleData.m_bScreenedRoomsLoaded = 1;
   SvcNotify(ON_CONFIG_DATA_READY, nullptr, 0);
 }
 
