@@ -69,10 +69,7 @@ class ChatTest : public imtest::ImServiceTest {
     imtest::ImServiceTest::SetUp();
     AddUser("alice", "secret");
     AddUser("bob", "bobpw");
-    // The sent-message places are the process's: none left from another test.
-    ImLockSentMsgCache();
-    for (auto& place : ImSentMsgCacheUnlocked().atP2P) place.Clear();
-    ImUnlockSentMsgCache();
+    ResetSentMessages();
     handle_ = Login("alice", "secret");
     ASSERT_NE(handle_, 0u);
     Svc().Subscribe({ev::Ev_MT_ImSendP2PMessage_Ntf});
@@ -83,6 +80,14 @@ class ChatTest : public imtest::ImServiceTest {
       EXPECT_TRUE(Logout(handle_));
     }
     imtest::ImServiceTest::TearDown();
+    ResetSentMessages();
+  }
+  // The sent-message places and serial are the process's: as at its start
+  // for each test (none left from another).
+  static void ResetSentMessages() {
+    ImLockSentMsgCache();
+    ImSentMsgCacheUnlocked() = TImSentMsgCache{};
+    ImUnlockSentMsgCache();
   }
   void StartBob() {
     ASSERT_TRUE(bob_.Start());

@@ -147,9 +147,7 @@ class RelayTest : public ::testing::Test {
   }
   static void ResetCaches() {
     ImLockSentMsgCache();
-    TImSentMsgCache& cache = ImSentMsgCacheUnlocked();
-    for (auto& p : cache.atP2P) p.Clear();
-    for (auto& p : cache.atGroup) p.Clear();
+    ImSentMsgCacheUnlocked() = TImSentMsgCache{};
     ImUnlockSentMsgCache();
     ImLockMemberStatus();
     ImPresenceCacheUnlocked().Clear();
