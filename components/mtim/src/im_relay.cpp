@@ -206,7 +206,10 @@ void RelayVCard(uint32_t app, const void* data, uint32_t len) {
   pic.set_custompicdata(std::string(image.data(), std::min<uint64_t>(imageLen, kRelayImageMax)));
   const mt::TU32 ok = RelayU32(0);
   const mt::TU32 h = RelayU32(app);
-  if (self != 0) {
+  // A card without an owner is the own one: the server answers the own
+  // card's query without a sender.
+  const bool own = self != 0 || (owner.node[0] == '\0' && owner.domain[0] == '\0');
+  if (own) {
     ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImQuerySelfDefInfo_Rsp, {&ok, &h, &info, &pic}));
   } else {
     info.set_no(RelayFullJid(owner));

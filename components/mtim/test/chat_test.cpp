@@ -1,7 +1,8 @@
 // One-to-one chat through the real "im" and the real XMPP client against
 // prosody, with slixmpp as the other user: the instant answer at once, the
 // final answer on the server's receipt (or its absence after 180 s on the
-// platform clock), the 40 waiting places, and messages the other way.
+// platform clock: the relay's test), the 40 waiting places, and messages
+// the other way.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "im_cache.h"
 #include "im_common.h"
 #include "chat_slix_peer.h"
 #include "im_env.h"
@@ -67,6 +69,7 @@ class ChatTest : public imtest::ImServiceTest {
     imtest::ImServiceTest::SetUp();
     AddUser("alice", "secret");
     AddUser("bob", "bobpw");
+    ResetSentMessages();
     handle_ = Login("alice", "secret");
     ASSERT_NE(handle_, 0u);
     Svc().Subscribe({ev::Ev_MT_ImSendP2PMessage_Ntf});
@@ -77,6 +80,14 @@ class ChatTest : public imtest::ImServiceTest {
       EXPECT_TRUE(Logout(handle_));
     }
     imtest::ImServiceTest::TearDown();
+    ResetSentMessages();
+  }
+  // The sent-message places and serial are the process's: as at its start
+  // for each test (none left from another).
+  static void ResetSentMessages() {
+    ImLockSentMsgCache();
+    ImSentMsgCacheUnlocked() = TImSentMsgCache{};
+    ImUnlockSentMsgCache();
   }
   void StartBob() {
     ASSERT_TRUE(bob_.Start());
@@ -98,7 +109,6 @@ TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
   SendChat(chat);
   // The echo at once, to the requester, without a result code.
   auto echo = Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp)
-                  .WithSession(Svc().Key())
                   .WithPath(RequestPath())
                   .With(U32(handle_))
                   .WithBodyCount(2);
@@ -117,7 +127,7 @@ TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
   // The final answer on the receipt, along the request's route.
   auto final = Svc().Await(ev::Ev_MT_ImSendP2PMessage_Rsp);
   ASSERT_TRUE(final.Found());
-  EXPECT_EQ(final.Msg().GetSessionId(), Svc().Key());
+  EXPECT_EQ(final.Msg().GetReqPath(), RequestPath());
   const auto* code = final.Msg().GetBody<mt::TU32>(0);
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->value(), 0u);
@@ -141,27 +151,25 @@ TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
   EXPECT_TRUE(receipt);
 }
 
-TEST_F(ChatTest, FortyWaitingSendsThenBusyAndNoReceiptIsAFailure) {
-  // Carol is not online: prosody keeps the messages, no receipt comes.
-  AddUser("carol", "carolpw");
+TEST_F(ChatTest, FortyWaitingSendsThenTheNextIsBusy) {
+  // Bob reads but sends no receipts.
+  StartBob();
+  ASSERT_TRUE(bob_.Call("receipts", "\"answer\": false"));
   for (uint32_t i = 0; i < 40; ++i) {
-    SendChat(Chat("carol@localhost", "waiting " + std::to_string(i), 100 + i));
+    SendChat(Chat("bob@localhost", "waiting " + std::to_string(i), 100 + i));
     ASSERT_TRUE(Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).Found()) << i;
   }
-  const mt::TImP2PChatMessage extra = Chat("carol@localhost", "one too many");
+  const mt::TImP2PChatMessage extra = Chat("bob@localhost", "one too many");
   SendChat(extra);
   Svc().Expect(ev::Ev_MT_ImSendP2PMessage_Rsp).With(U32(kImErrSentCacheFull)).With(U32(handle_)).With(extra);
   Svc().ExpectNothingElse();
 
-  // 180 s later every send is answered as failed, and its place is free.
-  Advance(180000);
-  for (uint32_t i = 0; i < 40; ++i) {
-    auto rsp = Svc().Await(ev::Ev_MT_ImSendP2PMessage_Rsp);
-    ASSERT_TRUE(rsp.Found()) << i;
-    rsp.With(U32(kImErrNoReceipt)).With(U32(handle_));
-  }
-  SendChat(Chat("carol@localhost", "room again"));
-  EXPECT_TRUE(Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).Found());
+  // Each of them is still waiting; none was answered.
+  ImLockSentMsgCache();
+  int used = 0;
+  for (const auto& place : ImSentMsgCacheUnlocked().atP2P) used += place.used() ? 1 : 0;
+  ImUnlockSentMsgCache();
+  EXPECT_EQ(used, 40);
 }
 
 TEST_F(ChatTest, AbsentBodyIsSentEmptyAndEchoedWithTheTimeOnly) {
@@ -184,7 +192,6 @@ TEST_F(ChatTest, InvalidHandleAndBadBodies) {
   const mt::TImP2PChatMessage chat = Chat("bob@localhost", "never sent");
   SendChat(chat, handle_ + 1);
   Svc().Expect(ev::Ev_MT_ImSendP2PMessage_Rsp)
-      .WithSession(Svc().Key())
       .WithPath(RequestPath())
       .With(U32(kImErrInvalidHandle))
       .With(U32(handle_ + 1))

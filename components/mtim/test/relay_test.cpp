@@ -147,9 +147,7 @@ class RelayTest : public ::testing::Test {
   }
   static void ResetCaches() {
     ImLockSentMsgCache();
-    TImSentMsgCache& cache = ImSentMsgCacheUnlocked();
-    for (auto& p : cache.atP2P) p.Clear();
-    for (auto& p : cache.atGroup) p.Clear();
+    ImSentMsgCacheUnlocked() = TImSentMsgCache{};
     ImUnlockSentMsgCache();
     ImLockMemberStatus();
     ImPresenceCacheUnlocked().Clear();
@@ -526,6 +524,9 @@ TEST_F(RelayTest, OwnCardAnswersTheOwnQueryWithoutNo) {
   mt::TImSelfDefPic pic;
   pic.set_custompicsize(300);
   pic.set_custompicdata(image);
+  bll_.Expect(ev::Ev_MT_ImQuerySelfDefInfo_Rsp).With(U32(0)).With(U32(kAppLow)).With(info).With(pic);
+  // The server answers the own card without a sender: no owner, the own card.
+  Notify(ON_VCARD, VCardPayload(TJidRecord{}, *card, 0));
   bll_.Expect(ev::Ev_MT_ImQuerySelfDefInfo_Rsp).With(U32(0)).With(U32(kAppLow)).With(info).With(pic);
   bll_.ExpectNothingElse();
 }
