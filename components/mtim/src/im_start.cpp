@@ -3,6 +3,7 @@
 // wait), then the client with its worker and its application (133) is torn
 // down, so that a later start in the same process initialises it again.
 
+#include "im_cache.h"
 #include "im_common.h"
 #include "im_instance.h"
 #include "mtabstractinstance/mtlifecycle.h"
@@ -30,6 +31,7 @@ int ImStart(void* startParam) {
   if (MtEnsurePlatform(kImModule, "ImStart") != 1) return 0;
   if (MtConnectKernel(startParam, kImModule, "[ImStart]connect to kernel failed!\n") != 1) return 0;
   ImRegisterShellCommands();
+  ImClearSentMsgCache();  // nothing waits from an earlier run
   MT_LOG_INFO(kImModule, "[ImStart] CreateApp \n");
   (void)MtComponentStartApp(kImRow, &ImStartApp(), "ImStart");
   (void)mtUtilsInit(&mtPrintf);
@@ -41,6 +43,7 @@ int ImStop() {
   const int result = MtComponentStopApp(kImRow, &ImStartApp(), "ImStop");
   // The handlers are gone: nothing retries a login the logout ends.
   LibJingleEx::Uninit();
+  ImClearSentMsgCache();  // the client is gone: no receipt comes for these
   MT_LOG_INFO(kImModule, "[ImStop]...\n");
   return result;
 }
