@@ -12,10 +12,10 @@
 #include <string>
 
 #include "im_common.h"
-#include "chat_slix_peer.h"
 #include "im_env.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
+#include "xmpptest/json_peer.h"
 
 namespace selfdef_test {
 
@@ -208,16 +208,18 @@ TEST_F(SelfDefTest, OwnCardStoredAndReadBackWithAPortrait) {
 
 TEST_F(SelfDefTest, AnotherUsersCardIsRead) {
   AddUser("bob", "bobpw");
-  chatpeer::SlixPeer bob;
-  ASSERT_TRUE(bob.Start());
-  ASSERT_TRUE(bob.Login("bob@localhost/pc", "bobpw", ServerPort()));
+  xmpptest::JsonPeer bob;
+  ASSERT_TRUE(bob.StartSlixmpp());
+  ASSERT_TRUE(bob.Call(xmpptest::SlixLogin("bob@localhost/pc", "bobpw", ServerPort())).get("ok", false).asBool());
   const std::string card =
       "<vCard xmlns='vcard-temp'><FN>Bob B.</FN><CATEGORIES><KEYWORD name='custom portrait'>true</KEYWORD>"
       "<KEYWORD name='portrait index'>2</KEYWORD></CATEGORIES><PHOTO><TYPE>image/png</TYPE>"
       "<BINVAL>AAECAw==</BINVAL></PHOTO></vCard>";
-  auto set = bob.Call("iq", "\"type\": \"set\", \"payload\": " + chatpeer::JsonQuote(card));
-  ASSERT_TRUE(set);
-  ASSERT_EQ(chatpeer::JsonText(*set, "result"), "result") << *set;
+  Json::Value iq = xmpptest::Cmd("iq");
+  iq["type"] = "set";
+  iq["payload"] = card;
+  const Json::Value set = bob.Call(iq);
+  ASSERT_EQ(set.get("result", "").asString(), "result") << set.toStyledString();
 
   Svc().Subscribe({ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp});
   Run();
