@@ -83,8 +83,18 @@ bool RosterSameDmsJid(const TDmsMember& a, const TDmsMember& b) { return strncmp
 
 }  // namespace
 
-TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id) {
-  TDmsMember record = {};
+bool RosterJidFits(const TJidRecord& jid, const char* where) {
+  const std::string text = RosterMemberJidText(jid);
+  if (text.size() < sizeof(TDmsMember{}.szJid)) return true;
+  // Cut to the record it would name someone else.
+  XmppLog(XLOG_ROSTER, 1, "[%s]: member [%.80s] left out, its jid does not fit the record\n", where, text.c_str());
+  return false;
+}
+
+bool RosterMemberRecord(const TRosterMember& member, uint32_t group_id, TDmsMember* out) {
+  if (!RosterJidFits(member.jid, "RosterMemberRecord")) return false;
+  TDmsMember& record = *out;
+  record = {};
   CopyXmppText(RosterMemberJidText(member.jid).c_str(), record.szJid, sizeof(record.szJid));
   record.dwSerial = member.dwMemberId;
   record.dwGroupId = group_id;
@@ -92,7 +102,7 @@ TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id) {
   record.dwType = member.dwType;
   auto* bytes = reinterpret_cast<uint8_t*>(&record);
   RosterCopyField(member.szBitrate, bytes + DMS_MEMBER_BITRATE_OFFSET, 32);
-  return record;
+  return true;
 }
 
 TDmsGroup RosterGroupRecord(const CJingleData* data, const TRosterGroup& group) {
@@ -195,11 +205,11 @@ using namespace jingle_data_roster;
 
 // ---------------------------------------------------------------- contacts
 
-const char* CJingleData::GetDisplayName(const TJidRecord& jid) {
+std::string CJingleData::GetDisplayName(const TJidRecord& jid) {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
   TMemberGroup* contact = FindMemberGroup(jid);
-  if (contact == nullptr || contact->szDisplayName[0] == '\0') return nullptr;
-  return contact->szDisplayName;
+  if (contact == nullptr) return std::string();
+  return std::string(contact->szDisplayName, strnlen(contact->szDisplayName, sizeof(contact->szDisplayName)));
 }
 
 void CJingleData::Notify(uint32_t id, const void* data, uint32_t len) {
@@ -336,38 +346,50 @@ TRosterMember* CJingleData::FindMemberById(uint32_t member_id, TRosterGroup** gr
   return nullptr;
 }
 
+void CJingleData::LeaveGroup(TRosterGroup* group, const TJidRecord& jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  for (TRosterMember** link = &group->pChild; *link != nullptr; link = &(*link)->pNext) {
+    TRosterMember* m = *link;
+    if (!IsSameJid(m->jid, jid)) continue;
+    *link = m->pNext;
+    if (!IsUnlinkedRosterItem(*m)) {
+      const uint32_t id = m->dwMemberId;
+      Notify(ON_MEMBER_DELETED, &id, sizeof(id));
+    }
+    delete m;
+    return;
+  }
+}
+
+void CJingleData::DeleteGroupIfEmpty(TRosterGroup* group) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (group->bRemoved == 0 || group->pChild != nullptr) return;
+  const uint32_t info[2] = {group->dwGroupId, 0};
+  Notify(ON_GROUP_DELETED, info, sizeof(info));
+  const std::string name = group->szName;
+  SendDeleteGroupNotify(name.c_str());
+  RemoveGroup(group);
+}
+
+void CJingleData::ClearContactRoster(TMemberGroup* contact) {
+  contact->groupNames.clear();
+  std::memset(contact->szName, 0, sizeof(contact->szName));
+  contact->dwSubscription = ROSTER_SUB_NONE;
+  contact->dwAsk = 0;
+  contact->qwReserved = 0;
+  std::memset(contact->szBitrate, 0, sizeof(contact->szBitrate));
+  contact->dwType = 0;
+}
+
 void CJingleData::RemoveContact(const TJidRecord& jid) {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
   for (TRosterGroup* g = m_pRosterGroups; g != nullptr;) {
     TRosterGroup* next_group = g->pNext;
-    for (TRosterMember** link = &g->pChild; *link != nullptr; link = &(*link)->pNext) {
-      TRosterMember* m = *link;
-      if (!IsSameJid(m->jid, jid)) continue;
-      *link = m->pNext;
-      if (!IsUnlinkedRosterItem(*m)) {
-        const uint32_t id = m->dwMemberId;
-        Notify(ON_DMS_MEMBER_DEL, &id, sizeof(id));
-      }
-      delete m;
-      break;
-    }
-    if (g->bRemoved != 0 && g->pChild == nullptr) {
-      const uint32_t info[2] = {g->dwGroupId, 0};
-      Notify(ON_DMS_GROUP_DEL, info, sizeof(info));
-      SendDeleteGroupNotify(g->szName);
-      RemoveGroup(g);
-    }
+    LeaveGroup(g, jid);
+    DeleteGroupIfEmpty(g);
     g = next_group;
   }
-  if (TMemberGroup* contact = FindMemberGroup(jid)) {
-    contact->groupNames.clear();
-    std::memset(contact->szName, 0, sizeof(contact->szName));
-    contact->dwSubscription = ROSTER_SUB_NONE;
-    contact->dwAsk = 0;
-    contact->qwReserved = 0;
-    std::memset(contact->szBitrate, 0, sizeof(contact->szBitrate));
-    contact->dwType = 0;
-  }
+  if (TMemberGroup* contact = FindMemberGroup(jid)) ClearContactRoster(contact);
 }
 
 void CJingleData::SendDeleteGroupNotify(const char* group_name) {
@@ -444,7 +466,7 @@ uint32_t CJingleData::DmsQueryMembers(uint32_t group_id, TDmsMember* items, uint
       if (next != nullptr) *next = static_cast<uint32_t>(i);
       return JINGLE_ERR_MORE_ITEMS;
     }
-    items[written++] = RosterMemberRecord(*visible[i], group->dwGroupId);
+    if (RosterMemberRecord(*visible[i], group->dwGroupId, &items[written])) ++written;
   }
   *count = written;
   return 0;
@@ -496,6 +518,7 @@ uint32_t CJingleData::DmsGetPresenceByGroup2(const char* resources, uint32_t res
       return JINGLE_ERR_PAGE_FULL;
     }
     const TRosterMember& m = *visible[i];
+    if (!RosterJidFits(m.jid, "CJingleData::DmsGetPresenceByGroup2")) continue;
     TMemberCapability& item = items[written++];
     std::memset(&item, 0, sizeof(item));
     CopyXmppText(RosterMemberJidText(m.jid).c_str(), item.szJid, sizeof(item.szJid));
@@ -512,6 +535,7 @@ uint32_t CJingleData::GetMemberCapabilities(const char* resources, uint32_t reso
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
   const TMemberGroup* contact = FindMemberGroup(jid);
   if (contact == nullptr) return JINGLE_ERR_NOT_IN_ROSTER;
+  if (!RosterJidFits(contact->jid, "CJingleData::GetMemberCapabilities")) return JINGLE_ERR_INVALID_JID;
   std::memset(out, 0, sizeof(*out));
   CopyXmppText(RosterMemberJidText(contact->jid).c_str(), out->szJid, sizeof(out->szJid));
   RosterFillCapability(contact, resources, resource_count, out);
@@ -648,6 +672,11 @@ uint32_t CJingleData::GetRosterData(char* version, uint32_t size) {
 
 void CJingleData::SaveRoster2File() {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (m_bRosterReceived == 0) {
+    // The loaded saved roster stays until the server's result has used it.
+    XmppLog(XLOG_ROSTER, 254, "[CJingleData::SaveRoster2File]: roster not received yet, not saved\n");
+    return;
+  }
   if (m_bRosterChanged == 0 || impl_->config_path[0] == '\0') {
     XmppLog(XLOG_ROSTER, 254, "[CJingleData::SaveRoster2File]: Roster not changed or no config path!\n");
     return;

@@ -39,10 +39,9 @@ const char* DmsName(const TDmsMember& m) { return reinterpret_cast<const char*>(
 const char* DmsReserved(const TDmsMember& m, int i) {
   return reinterpret_cast<const char*>(&m) + DMS_MEMBER_RESERVED_OFFSET + 32 * i;
 }
-constexpr const char* kDmsReservedNames[4] = {"reserverd1", "reserverd2", "reserverd3", "reserverd4"};
 
 void DmsSetReserved(buzz::XmlElement* item, const TDmsMember& m) {
-  for (int i = 0; i < 4; ++i) item->SetAttr(DmsAttr(kDmsReservedNames[i]), DmsSafe(DmsReserved(m, i), 32));
+  for (int i = 0; i < 4; ++i) item->SetAttr(DmsAttr(DMS_MEMBER_RESERVED_NAMES[i]), DmsSafe(DmsReserved(m, i), 32));
 }
 
 // The "dms" operation message to the own bare JID, holding the item.
