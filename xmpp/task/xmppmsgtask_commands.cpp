@@ -51,12 +51,6 @@ const QName kMsgCmdQnVer("", "ver");
 const QName kMsgCmdQnExt("", "ext");
 const QName kMsgCmdQnNode("", "node");
 
-void MsgCmdNotify(uint32_t id, const void* data, uint32_t len) {
-  PfnOnMessage notify = g_pfnOnMessage;
-  if (notify == nullptr) return;
-  notify(id, &g_cJingleData, g_cJingleData.GetAppHandle(), data, len);
-}
-
 // Copies an attribute or a text into a fixed field (cut, zero-terminated).
 void MsgCmdCopy(const std::string& text, char* field, size_t size) { CopyXmppText(text.c_str(), field, size); }
 
@@ -200,7 +194,7 @@ void MsgCmdCustomConfig(const XmlElement* item) {
     MsgCmdCopy(e->BodyText(), change->szNewValue, sizeof change->szNewValue);
     std::snprintf(change->szOldValue, sizeof change->szOldValue, "%s", list->Get(change->szName));
     list->Set(change->szName, change->szNewValue);
-    MsgCmdNotify(ON_CONFIG_ITEM_CHANGE, change.get(), sizeof *change);
+    g_cJingleData.Notify(ON_CONFIG_ITEM_CHANGE, change.get(), sizeof *change);
   }
 }
 
@@ -298,7 +292,7 @@ void MsgCmdConferenceInfo(const XmlElement* stanza, const XmlElement* item) {
   if (g_cJingleData.IfExistIqId(stanza->Attr(QN_ID).c_str(), true, request) != 0) {
     std::memcpy(info->abyRequest, request, sizeof request);
   }
-  MsgCmdNotify(ON_FRIEND_CONFERENCE, info.get(), sizeof *info);
+  g_cJingleData.Notify(ON_FRIEND_CONFERENCE, info.get(), sizeof *info);
 }
 
 void MsgCmdSynchronize(const XmlElement* item) {
@@ -307,7 +301,7 @@ void MsgCmdSynchronize(const XmlElement* item) {
     std::memset(sync.get(), 0, sizeof *sync);
     MsgCmdCopy(e->Attr(kMsgCmdQnKey), sync->szKey, sizeof sync->szKey);
     MsgCmdCopy(e->BodyText(), sync->szValue, sizeof sync->szValue);
-    MsgCmdNotify(ON_SYNCHRONIZE_ITEM, sync.get(), sizeof *sync);
+    g_cJingleData.Notify(ON_SYNCHRONIZE_ITEM, sync.get(), sizeof *sync);
   }
 }
 
@@ -331,7 +325,7 @@ void MsgCmdAddRosterGroup(const XmlElement* item) {
   TRosterGroupInfo info = {};
   info.dwGroupId = group->dwGroupId;
   std::memcpy(info.szName, group->szName, sizeof info.szName);
-  MsgCmdNotify(ON_GROUP_ADDED, &info, sizeof info);
+  g_cJingleData.Notify(ON_GROUP_ADDED, &info, sizeof info);
 }
 
 void MsgCmdDeleteRosterGroup(const XmlElement* item) {
@@ -341,7 +335,7 @@ void MsgCmdDeleteRosterGroup(const XmlElement* item) {
   TRosterGroup* group = g_cJingleData.FindGroupByName(name);
   if (group == nullptr || group->pChild != nullptr) return;
   const uint32_t deleted[2] = {group->dwGroupId, 0};
-  MsgCmdNotify(ON_GROUP_DELETED, deleted, sizeof deleted);
+  g_cJingleData.Notify(ON_GROUP_DELETED, deleted, sizeof deleted);
   g_cJingleData.RemoveGroup(group);
   g_cJingleData.m_bRosterChanged = 1;
   g_cJingleData.SaveRoster2File();
@@ -572,7 +566,7 @@ void XmppMsgTask::HandleSysNotify(const XmlElement* stanza, const XmlElement* no
       ++info->dwCount;
     }
   }
-  MsgCmdNotify(ON_MEETING_NOTIFY, info.get(), sizeof *info);
+  g_cJingleData.Notify(ON_MEETING_NOTIFY, info.get(), sizeof *info);
 }
 
 }  // namespace buzz

@@ -31,12 +31,6 @@ const QName kVcardQnType(kVcardNs, "TYPE");
 const QName kVcardQnBinval(kVcardNs, "BINVAL");
 const QName kVcardQnName("", "name");
 
-void VcardNotify(const TVCardInfo& info) {
-  PfnOnMessage notify = g_pfnOnMessage;
-  if (notify == nullptr) return;
-  notify(ON_VCARD, &g_cJingleData, g_cJingleData.GetAppHandle(), &info, kVCardInfoLen);
-}
-
 // The picture's bytes of a BINVAL text; line breaks and blanks that other
 // clients put into long Base64 texts are skipped.
 bool VcardDecodeImage(const std::string& text, TVCard* card) {
@@ -198,7 +192,7 @@ bool XmppVcardTask::HandleStanza(const XmlElement* stanza) {
   if (first != nullptr) VcardReadCard(first, &info->card);
   Str2Jid(stanza->Attr(QN_FROM).c_str(), &info->owner);
   info->bSelf = VcardIsSelf(info->owner);
-  VcardNotify(*info);
+  g_cJingleData.Notify(ON_VCARD, info.get(), kVCardInfoLen);
   return true;
 }
 

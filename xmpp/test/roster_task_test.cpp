@@ -110,6 +110,7 @@ class RosterTaskTest : public ::testing::Test {
     buzz::SetTaskStanzaSinkForTesting(OnSend);
     saved_notify_ = g_pfnOnMessage;
     g_pfnOnMessage = OnNotify;
+    XmppInitLogLevels();  // the skipped items' lines are checked
     XmppSetOutputs(nullptr, OnLog);
     TJidRecord self = {};
     std::strcpy(self.node, "alice");

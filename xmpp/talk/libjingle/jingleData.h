@@ -118,6 +118,8 @@ inline constexpr size_t DMS_MEMBER_NAME_OFFSET = 80;
 inline constexpr size_t DMS_MEMBER_RESERVED_OFFSET = 152;  // four texts of 32
 // The attribute names of the four reserved texts (as the stored blocks and
 // the DMS pushes spell them).
+// The longest roster group name kept (the record fields hold 68 bytes).
+inline constexpr size_t ROSTER_GROUP_NAME_MAX = 67;
 inline constexpr const char* DMS_MEMBER_RESERVED_NAMES[4] = {"reserverd1", "reserverd2", "reserverd3", "reserverd4"};
 inline constexpr size_t DMS_MEMBER_BITRATE_OFFSET = 184;
 

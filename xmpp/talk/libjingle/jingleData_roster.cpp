@@ -28,7 +28,6 @@ namespace {
 
 // The default group's name as the client shows it ("ungrouped contacts").
 constexpr const char* kRosterDefaultGroupName = "未分组联系人";
-constexpr size_t kRosterGroupNameMax = 67;
 constexpr size_t kRosterFileJidMax = 511;
 constexpr const char* kRosterNsRegister = "jabber:iq:register";
 
@@ -45,12 +44,6 @@ std::string RosterMemberJidText(const TJidRecord& jid) {
 // Copies a text into a fixed field of a record (cut, zero filled).
 void RosterCopyField(const char* text, uint8_t* field, size_t size) {
   CopyXmppText(text, reinterpret_cast<char*>(field), size);
-}
-
-std::string RosterSafe(const char* text, size_t size) {
-  std::vector<char> buffer(size + 1, '\0');
-  ToSafeUtf8(text, buffer.data(), buffer.size());
-  return buffer.data();
 }
 
 // The visible members of a group, in order.
@@ -124,13 +117,13 @@ std::string RosterFileName(const char* config_path, const std::string& bare_jid)
 
 buzz::XmlElement* BuildRosterDocument(CJingleData* data) {
   auto* root = new buzz::XmlElement(buzz::QName("", "roster"));
-  root->SetAttr(buzz::QName("", "ver"), RosterSafe(data->m_szRosterVersion, sizeof(data->m_szRosterVersion)));
+  root->SetAttr(buzz::QName("", "ver"), SafeUtf8Text(data->m_szRosterVersion, sizeof(data->m_szRosterVersion)));
   auto* groups = new buzz::XmlElement(buzz::QName("", "groups"));
   root->AddElement(groups);
   for (const TRosterGroup* g = data->m_pRosterGroups; g != nullptr; g = g->pNext) {
     if (g->szName[0] == '\0') continue;
     auto* group = new buzz::XmlElement(buzz::QName("", "group"));
-    group->SetBodyText(RosterSafe(g->szName, sizeof(g->szName)));
+    group->SetBodyText(SafeUtf8Text(g->szName, sizeof(g->szName)));
     groups->AddElement(group);
   }
   auto* contacts = new buzz::XmlElement(buzz::QName("", "contacts"));
@@ -147,17 +140,17 @@ buzz::XmlElement* BuildRosterDocument(CJingleData* data) {
       auto* item = new buzz::XmlElement(buzz::QName("", "item"));
       item->SetAttr(buzz::QName("", "subscription"), GetSubscriptionName(contact->dwSubscription));
       if (contact->dwAsk != 0) item->SetAttr(buzz::QName("", "ask"), GetAskName(contact->dwAsk));
-      item->SetAttr(buzz::QName("", "name"), RosterSafe(contact->szName, sizeof(contact->szName)));
+      item->SetAttr(buzz::QName("", "name"), SafeUtf8Text(contact->szName, sizeof(contact->szName)));
       const std::string jid = RosterMemberJidText(contact->jid);
-      item->SetAttr(buzz::QName("", "jid"), RosterSafe(jid.c_str(), kRosterFileJidMax));
+      item->SetAttr(buzz::QName("", "jid"), SafeUtf8Text(jid.c_str(), kRosterFileJidMax));
       for (const std::string& name : contact->groupNames) {
         auto* group = new buzz::XmlElement(buzz::QName("", "group"));
-        group->SetBodyText(RosterSafe(name.c_str(), kRosterGroupNameMax + 1));
+        group->SetBodyText(SafeUtf8Text(name.c_str(), ROSTER_GROUP_NAME_MAX + 1));
         item->AddElement(group);
       }
       if (contact->szBitrate[0] != '\0') {
         auto* bitrate = new buzz::XmlElement(buzz::QName("", "bitrate"));
-        bitrate->SetAttr(buzz::QName("", "value"), RosterSafe(contact->szBitrate, sizeof(contact->szBitrate)));
+        bitrate->SetAttr(buzz::QName("", "value"), SafeUtf8Text(contact->szBitrate, sizeof(contact->szBitrate)));
         item->AddElement(bitrate);
       }
       if (contact->dwType != 0) {
@@ -193,7 +186,7 @@ buzz::XmlElement* BuildDeleteGroupNotice(const std::string& own_bare_jid, const 
   auto* operation = new buzz::XmlElement(buzz::QName(kRosterNsRegister, "operation"));
   operation->SetAttr(buzz::QN_TYPE, "delete group");
   auto* item = new buzz::XmlElement(buzz::QName(NS_QUORVAN_CHATROOM, "item"));
-  item->SetBodyText(RosterSafe(group_name, kRosterGroupNameMax + 1));
+  item->SetBodyText(SafeUtf8Text(group_name, ROSTER_GROUP_NAME_MAX + 1));
   operation->AddElement(item);
   message->AddElement(operation);
   return message;
@@ -225,7 +218,7 @@ TRosterGroup* CJingleData::AddGroup(const char* name, uint32_t* created) {
   if (name == nullptr) return nullptr;
   const bool is_default = IsDefaultGroupName(this, name);
   char wanted[68] = {};
-  if (!is_default) CopyXmppText(name, wanted, kRosterGroupNameMax + 1);
+  if (!is_default) CopyXmppText(name, wanted, ROSTER_GROUP_NAME_MAX + 1);
   TRosterGroup* tail = nullptr;
   for (TRosterGroup* g = m_pRosterGroups; g != nullptr; g = g->pNext) {
     if (std::strcmp(g->szName, wanted) == 0) return g;
@@ -261,7 +254,7 @@ TRosterGroup* CJingleData::FindGroup(uint32_t group_id) {
 TRosterGroup* CJingleData::FindGroupByName(const char* name) {
   if (name == nullptr) return nullptr;
   char wanted[68] = {};
-  if (!IsDefaultGroupName(this, name)) CopyXmppText(name, wanted, kRosterGroupNameMax + 1);
+  if (!IsDefaultGroupName(this, name)) CopyXmppText(name, wanted, ROSTER_GROUP_NAME_MAX + 1);
   for (TRosterGroup* g = m_pRosterGroups; g != nullptr; g = g->pNext) {
     if (std::strcmp(g->szName, wanted) == 0) return g;
   }
