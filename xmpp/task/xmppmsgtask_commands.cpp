@@ -51,12 +51,6 @@ const QName kMsgCmdQnVer("", "ver");
 const QName kMsgCmdQnExt("", "ext");
 const QName kMsgCmdQnNode("", "node");
 
-void MsgCmdNotify(uint32_t id, const void* data, uint32_t len) {
-  PfnOnMessage notify = g_pfnOnMessage;
-  if (notify == nullptr) return;
-  notify(id, &g_cJingleData, g_cJingleData.GetAppHandle(), data, len);
-}
-
 // Copies an attribute or a text into a fixed field (cut, zero-terminated).
 void MsgCmdCopy(const std::string& text, char* field, size_t size) { CopyXmppText(text.c_str(), field, size); }
 
@@ -88,15 +82,17 @@ bool MsgCmdFromOwnOtherResource(const Jid& own, const XmlElement* stanza) {
 }
 
 // The server itself (no "from", or its domain alone) or a service under
-// its domain (any address of "<x>.<domain>").
+// its domain ("<x>.<domain>" alone: a user or room of a service, with a
+// node or a resource, is no service).
 bool MsgCmdFromServerOrService(const Jid& own, const XmlElement* stanza) {
   if (!stanza->HasAttr(QN_FROM) || stanza->Attr(QN_FROM).empty()) return true;
   const Jid from(stanza->Attr(QN_FROM));
   if (!from.IsValid()) return false;
+  if (!from.node().empty() || !from.resource().empty()) return false;
   const std::string& domain = from.domain();
   const std::string& own_domain = own.domain();
   if (own_domain.empty()) return false;
-  if (domain == own_domain) return from.node().empty();
+  if (domain == own_domain) return true;
   return domain.size() > own_domain.size() + 1 &&
          domain.compare(domain.size() - own_domain.size(), own_domain.size(), own_domain) == 0 &&
          domain[domain.size() - own_domain.size() - 1] == '.';
@@ -172,7 +168,11 @@ void MsgCmdInfoStatus(const XmlElement* stanza, const XmlElement* item) {
   status.version = item != nullptr ? item->Attr(kMsgCmdQnVer) : std::string();
 
   TJidRecord sender = {};
-  Str2Jid(stanza->Attr(QN_FROM).c_str(), &sender);
+  if (Str2Jid(stanza->Attr(QN_FROM).c_str(), &sender) != 0) {
+    XmppLog(XLOG_XMPP, 1, "[XmppMsgTask] info status from an unusable jid [%.80s], ignored\n",
+            stanza->Attr(QN_FROM).c_str());
+    return;
+  }
   std::vector<TPeerEntry>& peers = g_cJingleData.m_vStatusPeers;
   auto it = peers.begin();
   while (it != peers.end() && !IsSameJid(it->jid, sender)) ++it;
@@ -194,7 +194,7 @@ void MsgCmdCustomConfig(const XmlElement* item) {
     MsgCmdCopy(e->BodyText(), change->szNewValue, sizeof change->szNewValue);
     std::snprintf(change->szOldValue, sizeof change->szOldValue, "%s", list->Get(change->szName));
     list->Set(change->szName, change->szNewValue);
-    MsgCmdNotify(ON_CONFIG_ITEM_CHANGE, change.get(), sizeof *change);
+    g_cJingleData.Notify(ON_CONFIG_ITEM_CHANGE, change.get(), sizeof *change);
   }
 }
 
@@ -278,7 +278,11 @@ void MsgCmdGetConference(XmppTask* task, const XmlElement* stanza) {
 void MsgCmdConferenceInfo(const XmlElement* stanza, const XmlElement* item) {
   auto info = std::make_unique<TConferenceRoomInfo>();
   std::memset(info.get(), 0, sizeof *info);
-  Str2Jid(stanza->Attr(QN_FROM).c_str(), &info->sender);
+  if (Str2Jid(stanza->Attr(QN_FROM).c_str(), &info->sender) != 0) {
+    XmppLog(XLOG_XMPP, 1, "[XmppMsgTask] conference info from an unusable jid [%.80s], ignored\n",
+            stanza->Attr(QN_FROM).c_str());
+    return;
+  }
   if (item != nullptr) {
     MsgCmdCopy(item->Attr(kMsgCmdQnId), info->szRoomId, sizeof info->szRoomId);
     MsgCmdCopy(item->Attr(kMsgCmdQnService), info->szService, sizeof info->szService);
@@ -288,7 +292,7 @@ void MsgCmdConferenceInfo(const XmlElement* stanza, const XmlElement* item) {
   if (g_cJingleData.IfExistIqId(stanza->Attr(QN_ID).c_str(), true, request) != 0) {
     std::memcpy(info->abyRequest, request, sizeof request);
   }
-  MsgCmdNotify(ON_FRIEND_CONFERENCE, info.get(), sizeof *info);
+  g_cJingleData.Notify(ON_FRIEND_CONFERENCE, info.get(), sizeof *info);
 }
 
 void MsgCmdSynchronize(const XmlElement* item) {
@@ -297,12 +301,20 @@ void MsgCmdSynchronize(const XmlElement* item) {
     std::memset(sync.get(), 0, sizeof *sync);
     MsgCmdCopy(e->Attr(kMsgCmdQnKey), sync->szKey, sizeof sync->szKey);
     MsgCmdCopy(e->BodyText(), sync->szValue, sizeof sync->szValue);
-    MsgCmdNotify(ON_SYNCHRONIZE_ITEM, sync.get(), sizeof *sync);
+    g_cJingleData.Notify(ON_SYNCHRONIZE_ITEM, sync.get(), sizeof *sync);
   }
 }
 
+// Before the roster result the groups are not built yet (and the saved
+// roster must stay for an "unchanged" answer): the headline is left.
+bool MsgCmdRosterReady(const char* what) {
+  if (g_cJingleData.m_bRosterReceived != 0) return true;
+  XmppLog(XLOG_ROSTER, 254, "[XmppMsgTask] %s before the roster was received, left\n", what);
+  return false;
+}
+
 void MsgCmdAddRosterGroup(const XmlElement* item) {
-  if (item == nullptr) return;
+  if (item == nullptr || !MsgCmdRosterReady("add group")) return;
   char name[68] = {};
   MsgCmdCopy(item->BodyText(), name, sizeof name);
   uint32_t created = 0;
@@ -313,17 +325,17 @@ void MsgCmdAddRosterGroup(const XmlElement* item) {
   TRosterGroupInfo info = {};
   info.dwGroupId = group->dwGroupId;
   std::memcpy(info.szName, group->szName, sizeof info.szName);
-  MsgCmdNotify(ON_GROUP_ADDED, &info, sizeof info);
+  g_cJingleData.Notify(ON_GROUP_ADDED, &info, sizeof info);
 }
 
 void MsgCmdDeleteRosterGroup(const XmlElement* item) {
-  if (item == nullptr) return;
+  if (item == nullptr || !MsgCmdRosterReady("delete group")) return;
   char name[68] = {};
   MsgCmdCopy(item->BodyText(), name, sizeof name);
   TRosterGroup* group = g_cJingleData.FindGroupByName(name);
   if (group == nullptr || group->pChild != nullptr) return;
   const uint32_t deleted[2] = {group->dwGroupId, 0};
-  MsgCmdNotify(ON_GROUP_DELETED, deleted, sizeof deleted);
+  g_cJingleData.Notify(ON_GROUP_DELETED, deleted, sizeof deleted);
   g_cJingleData.RemoveGroup(group);
   g_cJingleData.m_bRosterChanged = 1;
   g_cJingleData.SaveRoster2File();
@@ -337,7 +349,7 @@ char* MsgCmdMemberReserved(TDmsMember* m, int index) {
 }
 void MsgCmdReadReserved(const XmlElement* item, TDmsMember* m) {
   for (int i = 0; i < 4; ++i) {
-    const QName attr("", "reserverd" + std::to_string(i + 1));
+    const QName attr("", DMS_MEMBER_RESERVED_NAMES[i]);
     MsgCmdCopy(item->Attr(attr), MsgCmdMemberReserved(m, i), 32);
   }
 }
@@ -417,6 +429,13 @@ void MsgCmdDmsAddMember(const XmlElement* item) {
     return;
   }
   if (g_cJingleData.FindDmsGroup(group_id) == nullptr) return;
+  const std::string& jid_text = item->Attr(kMsgCmdQnJid);
+  if (jid_text.size() >= sizeof(TDmsMember{}.szJid)) {
+    // Cut, it would name someone else.
+    XmppLog(XLOG_ROSTER, 1, "[XmppMsgTask] dms add member %llu with a jid too long for the record, refused\n",
+            static_cast<unsigned long long>(id));
+    return;
+  }
   auto member = std::make_unique<TDmsMember>();
   std::memset(member.get(), 0, sizeof *member);
   MsgCmdCopy(item->Attr(kMsgCmdQnJid), member->szJid, sizeof member->szJid);
@@ -547,7 +566,7 @@ void XmppMsgTask::HandleSysNotify(const XmlElement* stanza, const XmlElement* no
       ++info->dwCount;
     }
   }
-  MsgCmdNotify(ON_MEETING_NOTIFY, info.get(), sizeof *info);
+  g_cJingleData.Notify(ON_MEETING_NOTIFY, info.get(), sizeof *info);
 }
 
 }  // namespace buzz

@@ -253,14 +253,20 @@ void XmppPrivateTask::OnMembers(const XmlElement* doc, uint32_t block) {
   uint64_t highest = 0;
   for (const XmlElement* e = doc->FirstElement(); e != nullptr; e = e->NextElement()) {
     TDmsMember member = {};
+    const std::string& jid_text = e->Attr(PrivAttr("jid"));
+    if (jid_text.size() >= sizeof member.szJid) {
+      // Cut to the record it would name someone else.
+      XmppLog(XLOG_XMPP, 1, "[XmppPrivateTask] DMS member block %u: member [%.80s] left out, its jid does not fit\n",
+              block, jid_text.c_str());
+      continue;
+    }
     member.dwSerial = PrivNumber(e, "id");
     member.dwGroupId = PrivNumber(e, "parentid");
     member.dwType = static_cast<uint32_t>(PrivNumber(e, "type"));
-    PrivText(e->Attr(PrivAttr("jid")), member.szJid, sizeof member.szJid);
+    PrivText(jid_text, member.szJid, sizeof member.szJid);
     PrivText(e->Attr(PrivAttr("name")), reinterpret_cast<char*>(member.abyInfo), sizeof member.abyInfo);
-    static const char* const kReserved[4] = {"reserverd1", "reserverd2", "reserverd3", "reserverd4"};
     for (int i = 0; i < 4; ++i) {
-      PrivText(e->Attr(PrivAttr(kReserved[i])), reinterpret_cast<char*>(member.abyMore) + 32 * i, 32);
+      PrivText(e->Attr(PrivAttr(DMS_MEMBER_RESERVED_NAMES[i])), reinterpret_cast<char*>(member.abyMore) + 32 * i, 32);
     }
     if (member.dwSerial > highest) highest = member.dwSerial;
     members.push_back(member);

@@ -75,12 +75,21 @@ struct RosterTaskItem {
   std::string jid_text;
   int32_t subscription = 0;
   TRosterMember member;
+  bool ok = false;  // the JID was read whole
 };
+
+// A JID that does not parse (a part over 63 bytes would be left empty and
+// collide with every such contact): logged, and the item is skipped.
+bool RosterTaskJid(const std::string& text, TJidRecord* jid) {
+  if (Str2Jid(text.c_str(), jid) == 0) return true;
+  XmppLog(XLOG_ROSTER, 100, "[XmppRosterTask]: roster item with an unusable jid [%.80s], skipped\n", text.c_str());
+  return false;
+}
 
 RosterTaskItem RosterTaskRead(const XmlElement* item, bool push) {
   RosterTaskItem out;
   out.jid_text = item->Attr(QName("", "jid"));
-  Str2Jid(out.jid_text.c_str(), &out.jid);
+  out.ok = RosterTaskJid(out.jid_text, &out.jid);
   out.subscription = RosterTaskSubscription(item->Attr(QName("", "subscription")));
   TRosterMember& m = out.member;
   m.jid = out.jid;
@@ -101,16 +110,6 @@ void RosterTaskFillContact(TMemberGroup* contact, const TRosterMember& m) {
   contact->dwType = m.dwType;
 }
 
-void RosterTaskClearContact(TMemberGroup* contact) {
-  contact->groupNames.clear();
-  std::memset(contact->szName, 0, sizeof(contact->szName));
-  contact->dwSubscription = ROSTER_SUB_NONE;
-  contact->dwAsk = 0;
-  contact->qwReserved = 0;
-  std::memset(contact->szBitrate, 0, sizeof(contact->szBitrate));
-  contact->dwType = 0;
-}
-
 void RosterTaskAddGroupName(TMemberGroup* contact, const char* name) {
   for (const std::string& kept : contact->groupNames) {
     if (kept == name) return;
@@ -127,32 +126,9 @@ void AddRosterContactGroup(const TJidRecord& jid, const char* name, bool first) 
 }
 
 void RosterTaskNotifyMember(uint32_t id, const TRosterMember& m, uint32_t group_id) {
-  const TRosterMemberInfo info = jingle_data_roster::RosterMemberRecord(m, group_id);
+  TRosterMemberInfo info = {};
+  if (!jingle_data_roster::RosterMemberRecord(m, group_id, &info)) return;
   g_cJingleData.Notify(id, &info, sizeof(info));
-}
-
-// The member of that full JID leaves the group (notice 28 when shown).
-void RosterTaskLeaveGroup(TRosterGroup* group, const TJidRecord& jid) {
-  for (TRosterMember** link = &group->pChild; *link != nullptr; link = &(*link)->pNext) {
-    TRosterMember* m = *link;
-    if (!IsSameJid(m->jid, jid)) continue;
-    if (!IsUnlinkedRosterItem(*m)) {
-      const uint32_t id = m->dwMemberId;
-      g_cJingleData.Notify(ON_MEMBER_DELETED, &id, sizeof(id));
-    }
-    *link = m->pNext;
-    delete m;
-    return;
-  }
-}
-
-void RosterTaskDeleteGroupIfEmpty(TRosterGroup* group) {
-  if (group->bRemoved == 0 || group->pChild != nullptr) return;
-  const uint32_t info[2] = {group->dwGroupId, 0};
-  g_cJingleData.Notify(ON_GROUP_DELETED, info, sizeof(info));
-  const std::string name = group->szName;
-  g_cJingleData.SendDeleteGroupNotify(name.c_str());
-  g_cJingleData.RemoveGroup(group);
 }
 
 // A push comes from the server for the own account: no "from", or the own
@@ -174,12 +150,16 @@ XmppRosterTask::~XmppRosterTask() = default;
 
 int XmppRosterTask::ProcessStart() {
   if (!requested_) {
-    char version[64] = {};
+    // The saved roster's version is the client's until the server answers
+    // (the file is written again with it).
+    std::string version;
     {
       JAutoLock lock;
-      if (g_cJingleData.GetRosterData(version, sizeof(version)) == 0) version[0] = '\0';
+      char* kept = g_cJingleData.m_szRosterVersion;
+      if (g_cJingleData.GetRosterData(kept, sizeof(g_cJingleData.m_szRosterVersion)) == 0) kept[0] = '\0';
+      version = kept;
     }
-    RequestRoster(version);
+    RequestRoster(version.c_str());
   }
   return STATE_BLOCKED;
 }
@@ -265,6 +245,7 @@ bool XmppRosterTask::HandleResult(const XmlElement* stanza) {
   g_cJingleData.AddGroup("");
   for (const XmlElement* item : items) {
     RosterTaskItem read = RosterTaskRead(item, false);
+    if (!read.ok) continue;
     bool first = true;
     for (const std::string& name : RosterTaskGroups(item)) {
       TRosterGroup* group = g_cJingleData.AddGroup(name.c_str());
@@ -314,7 +295,7 @@ bool XmppRosterTask::HandlePush(const XmlElement* stanza) {
        item = item->NextNamed(QName(kRosterTaskNs, "item"))) {
     const int32_t subscription = RosterTaskSubscription(item->Attr(QName("", "subscription")));
     TJidRecord jid = {};
-    Str2Jid(item->Attr(QName("", "jid")).c_str(), &jid);
+    if (!RosterTaskJid(item->Attr(QName("", "jid")), &jid)) continue;
     if (item->Attr(QName("", "contacts")) == "no") continue;
     if (subscription == kRosterTaskRemove) {
       g_cJingleData.RemoveContact(jid);
@@ -325,7 +306,7 @@ bool XmppRosterTask::HandlePush(const XmlElement* stanza) {
     TMemberGroup* contact = g_cJingleData.FindMemberGroup(jid);
     if (contact != nullptr) {
       old_groups = std::move(contact->groupNames);
-      RosterTaskClearContact(contact);
+      CJingleData::ClearContactRoster(contact);
     } else {
       contact = g_cJingleData.FindOrAddMemberGroup(jid);
     }
@@ -362,8 +343,8 @@ bool XmppRosterTask::HandlePush(const XmlElement* stanza) {
     for (const std::string& name : old_groups) {
       TRosterGroup* group = g_cJingleData.FindGroupByName(name.c_str());
       if (group == nullptr) continue;
-      RosterTaskLeaveGroup(group, jid);
-      RosterTaskDeleteGroupIfEmpty(group);
+      g_cJingleData.LeaveGroup(group, jid);
+      g_cJingleData.DeleteGroupIfEmpty(group);
     }
   }
   SendTaskStanza(this, &answer);

@@ -31,12 +31,6 @@ const QName kVcardQnType(kVcardNs, "TYPE");
 const QName kVcardQnBinval(kVcardNs, "BINVAL");
 const QName kVcardQnName("", "name");
 
-void VcardNotify(const TVCardInfo& info) {
-  PfnOnMessage notify = g_pfnOnMessage;
-  if (notify == nullptr) return;
-  notify(ON_VCARD, &g_cJingleData, g_cJingleData.GetAppHandle(), &info, kVCardInfoLen);
-}
-
 // The picture's bytes of a BINVAL text; line breaks and blanks that other
 // clients put into long Base64 texts are skipped.
 bool VcardDecodeImage(const std::string& text, TVCard* card) {
@@ -176,32 +170,29 @@ bool XmppVcardTask::HandleStanza(const XmlElement* stanza) {
   if (stanza == nullptr || stanza->Name() != QN_IQ) return false;
   const XmlElement* first = stanza->FirstElement();
   const std::string& type = stanza->Attr(QN_TYPE);
-  auto info = std::make_unique<TVCardInfo>();
-  std::memset(info.get(), 0, sizeof *info);
-  if (first == nullptr) {
-    if (type != STR_RESULT) return false;
-    {
-      JAutoLock lock;
-      auto it = std::find(pending_ids_.begin(), pending_ids_.end(), stanza->Attr(QN_ID));
-      if (it == pending_ids_.end()) return false;
-      pending_ids_.erase(it);
-    }
-    Str2Jid(stanza->Attr(QN_FROM).c_str(), &info->owner);
-    info->bSelf = VcardIsSelf(info->owner);
-    VcardNotify(*info);
-    return true;
-  }
-  if (first->Name() != kVcardQnVCard) return false;
+  if (first != nullptr && first->Name() != kVcardQnVCard) return false;
+  if (type != STR_RESULT && type != STR_ERROR) return false;
+  // Only the answer to a card this task asked for, whatever its form; the
+  // id is used up by a result and by an error alike.
   {
     JAutoLock lock;
     auto it = std::find(pending_ids_.begin(), pending_ids_.end(), stanza->Attr(QN_ID));
-    if (it != pending_ids_.end()) pending_ids_.erase(it);
+    if (it == pending_ids_.end()) {
+      if (first != nullptr) {
+        XmppLog(XLOG_XMPP, 1, "[XmppVcardTask] vCard answer [%s] from [%.80s] not asked for, ignored\n",
+                stanza->Attr(QN_ID).c_str(), stanza->Attr(QN_FROM).c_str());
+      }
+      return false;
+    }
+    pending_ids_.erase(it);
   }
-  if (type != STR_RESULT) return true;
-  VcardReadCard(first, &info->card);
+  if (type != STR_RESULT) return first != nullptr;  // a bare error is left to the others, as before
+  auto info = std::make_unique<TVCardInfo>();
+  std::memset(info.get(), 0, sizeof *info);
+  if (first != nullptr) VcardReadCard(first, &info->card);
   Str2Jid(stanza->Attr(QN_FROM).c_str(), &info->owner);
   info->bSelf = VcardIsSelf(info->owner);
-  VcardNotify(*info);
+  g_cJingleData.Notify(ON_VCARD, info.get(), kVCardInfoLen);
   return true;
 }
 

@@ -191,6 +191,10 @@ TEST_F(MsgCommandsTest, SynchronizeRaisesOneItemPerChildInOrder) {
 TEST_F(MsgCommandsTest, OwnAccountHeadlinesOnlyFromTheOwnOtherResource) {
   const std::string sync = Operation("synchronize", "<item key='k'>v</item>");
   const std::string add = Operation("add group", "<item>Friends</item>");
+  {
+    JAutoLock lock;
+    g_cJingleData.m_bRosterReceived = 1;  // the group headlines wait for the roster
+  }
   const struct {
     const char* from;
     bool taken;
@@ -215,6 +219,10 @@ TEST_F(MsgCommandsTest, OwnAccountHeadlinesOnlyFromTheOwnOtherResource) {
 }
 
 TEST_F(MsgCommandsTest, AddAndDeleteRosterGroupRaiseTheirNotices) {
+  {
+    JAutoLock lock;
+    g_cJingleData.m_bRosterReceived = 1;
+  }
   EXPECT_TRUE(Handle(kOwnOther, "headline", Operation("add group", "<item>Team</item>")));
   const auto added = Events("notify", ON_GROUP_ADDED);
   ASSERT_EQ(added.size(), 1u);
@@ -235,6 +243,47 @@ TEST_F(MsgCommandsTest, AddAndDeleteRosterGroupRaiseTheirNotices) {
   EXPECT_EQ(words[1], 0u);
   JAutoLock lock;
   EXPECT_EQ(g_cJingleData.FindGroupByName("Team"), nullptr);
+}
+
+// Before the roster result the saved roster is still to be used: the group
+// headlines change nothing (no group, no notice, no file written).
+TEST_F(MsgCommandsTest, RosterGroupHeadlinesBeforeTheRosterAreLeft) {
+  {
+    JAutoLock lock;
+    g_cJingleData.AddGroup("Old");
+  }
+  EXPECT_TRUE(Handle(kOwnOther, "headline", Operation("add group", "<item>Team</item>")));
+  EXPECT_TRUE(Handle(kOwnOther, "headline", Operation("delete group", "<item>Old</item>")));
+  EXPECT_TRUE(Events("notify", ON_GROUP_ADDED).empty());
+  EXPECT_TRUE(Events("notify", ON_GROUP_DELETED).empty());
+  JAutoLock lock;
+  EXPECT_EQ(g_cJingleData.FindGroupByName("Team"), nullptr);
+  EXPECT_NE(g_cJingleData.FindGroupByName("Old"), nullptr);
+  EXPECT_EQ(g_cJingleData.m_bRosterChanged, 0u);
+}
+
+// A node over 63 bytes does not parse: it would be read as an empty JID.
+TEST_F(MsgCommandsTest, StatusAndConferenceInfoFromAnUnusableJidAreIgnored) {
+  const std::string from = std::string(70, 'n') + "@localhost/pc";
+  EXPECT_TRUE(Handle(from, "headline", Operation("info status", "<item ext='audio'/>")));
+  EXPECT_TRUE(Handle(from, "headline",
+                     Operation("conference info", "<item id='r1' service='conference.localhost' name='W'/>")));
+  EXPECT_TRUE(Events("notify", ON_FRIEND_CONFERENCE).empty());
+  JAutoLock lock;
+  EXPECT_TRUE(g_cJingleData.m_vStatusPeers.empty());
+}
+
+// A JID text that the 64-byte record would cut names someone else: refused,
+// and its serial stays free.
+TEST_F(MsgCommandsTest, DmsAddMemberWithAJidTooLongForTheRecordIsRefused) {
+  Dms("add group", "<item id='1' parentid='0' name='Default'/>");
+  const std::string fits = std::string(53, 'f') + "@localhost";  // 63 bytes
+  const std::string too_long = std::string(54, 'l') + "@localhost";  // 64 bytes
+  Dms("add member", "<item id='1' parentid='1' type='0' name='L' jid='" + too_long + "'/>");
+  EXPECT_TRUE(MemberGroups(too_long).empty());
+  EXPECT_TRUE(MemberGroups(too_long.substr(0, 63)).empty());
+  Dms("add member", "<item id='1' parentid='1' type='0' name='F' jid='" + fits + "'/>");
+  EXPECT_EQ(MemberGroups(fits), std::vector<uint64_t>{1});
 }
 
 TEST_F(MsgCommandsTest, HeadlineNotNamedOperationOrFromOwnFullJidIsConsumedWithoutEffect) {
@@ -381,8 +430,9 @@ TEST_F(MsgCommandsTest, MeetingNoticeOnlyFromTheServerOrAServiceUnderIt) {
     bool taken;
   } cases[] = {
       {"notify.localhost", true},      {"localhost", true},           {"", true},
-      {"meet@notify.localhost", true}, {"bob@localhost/pc", false},    {"alice@localhost/phone", false},
+      {"meet@notify.localhost", false}, {"bob@localhost/pc", false},    {"alice@localhost/phone", false},
       {"notify.evil.example", false},  {"evillocalhost", false},      {"x.localhost.evil", false},
+      {"room@conference.localhost/nick", false}, {"notify.localhost/bot", false}, {"localhost/res", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);

@@ -284,15 +284,17 @@ TEST_F(PrivateTaskTest, MemberBlocksFillTheirBlockAndTheLastMarksThemReceived) {
   EXPECT_EQ(total, 2u);
 }
 
-TEST_F(PrivateTaskTest, OverlongStoredTextsAreCutToTheirFields) {
+TEST_F(PrivateTaskTest, OverlongStoredTextsAreCutToTheirFieldsButNeverAJid) {
   const std::string long_name(300, 'n');
-  const std::string long_jid(200, 'j');
+  // A JID cut to the 64-byte record would name someone else: left out.
+  const std::string long_jid = std::string(54, 'j') + "@localhost";  // 64 bytes
   ASSERT_TRUE(Answer("<member xmlns='http://mtstack.invalid/dms/member'><item jid='" + long_jid +
-                     "' id='2' parentid='1' name='" + long_name + "' reserverd1='" + long_name + "'/></member>"));
+                     "' id='3' parentid='1' name='x'/><item jid='bob@localhost' id='2' parentid='1' name='" +
+                     long_name + "' reserverd1='" + long_name + "'/></member>"));
   JAutoLock lock;
   ASSERT_EQ(g_cJingleData.m_vDmsMembers[0].size(), 1u);
   const TDmsMember& m = *g_cJingleData.m_vDmsMembers[0][0];
-  EXPECT_EQ(strnlen(m.szJid, sizeof m.szJid), 63u);
+  EXPECT_STREQ(m.szJid, "bob@localhost");
   EXPECT_EQ(strnlen(reinterpret_cast<const char*>(&m) + DMS_MEMBER_NAME_OFFSET, 68), 67u);
   EXPECT_EQ(strnlen(reinterpret_cast<const char*>(&m) + DMS_MEMBER_RESERVED_OFFSET, 32), 31u);
   EXPECT_EQ(m.dwType, 0u);

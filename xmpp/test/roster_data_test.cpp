@@ -542,6 +542,41 @@ TEST_F(RosterDataTest, CapabilitiesPerResourceName) {
   EXPECT_EQ(items[2].dwPresence, 0u);  // not an account: the JID only
 }
 
+// A JID text of 64 bytes or more would be cut by the 64-byte records to
+// someone else's JID: such a member is left out (logged), never cut.
+TEST_F(RosterDataTest, MembersWhoseJidDoesNotFitTheRecordAreLeftOut) {
+  FillRoster();
+  const std::string long_jid = std::string(60, 'l') + "@localhost";  // each part fits, the text does not
+  {
+    JAutoLock lock;
+    TRosterMember m = Member(long_jid.c_str(), ROSTER_SUB_BOTH);
+    ASSERT_EQ(g_cJingleData.AddMember(g_cJingleData.FindGroup(1), &m), 1u);
+    TDmsMember record = {};
+    EXPECT_FALSE(jingle_data_roster::RosterMemberRecord(m, 1, &record));
+    TRosterMember fits = Member((std::string(53, 'f') + "@localhost").c_str(), ROSTER_SUB_BOTH);
+    EXPECT_TRUE(jingle_data_roster::RosterMemberRecord(fits, 1, &record));
+    EXPECT_EQ(std::string(record.szJid), std::string(53, 'f') + "@localhost");
+  }
+  AddResource(long_jid.c_str(), "pc", PRESENCE_ONLINE);
+  // The default group: eve, then the long JID.
+  TDmsMember members[4] = {};
+  uint32_t count = 4, start = 0, next = 0;
+  ASSERT_EQ(g_cJingleData.DmsQueryMembers(1, members, &count, &start, &next), 0u);
+  ASSERT_EQ(count, 1u);
+  EXPECT_STREQ(members[0].szJid, "eve@localhost");
+  const std::vector<char> names = Names({"pc"});
+  TMemberCapability items[4] = {};
+  count = 4;
+  uint32_t position = 0;
+  ASSERT_EQ(g_cJingleData.DmsGetPresenceByGroup2(names.data(), 1, items, &count, 1, &position), 0u);
+  ASSERT_EQ(count, 1u);
+  EXPECT_STREQ(items[0].szJid, "eve@localhost");
+  TMemberCapability cap = {};
+  EXPECT_EQ(g_cJingleData.GetMemberCapabilities(names.data(), 1, Jid(long_jid.c_str()), &cap),
+            static_cast<uint32_t>(JINGLE_ERR_INVALID_JID));
+  EXPECT_NE(Printed().find("left out, its jid does not fit the record"), std::string::npos) << Printed();
+}
+
 TEST_F(RosterDataTest, FriendAllInfoAndDisplayName) {
   AddResource("bob@localhost", "pc", PRESENCE_AWAY);
   TFriendResource out[2] = {};
@@ -551,13 +586,13 @@ TEST_F(RosterDataTest, FriendAllInfoAndDisplayName) {
   ASSERT_EQ(g_cJingleData.GetFriendAllInfo(Jid("bob@localhost"), out, &count), out);
   EXPECT_EQ(count, 1u);
   EXPECT_STREQ(out[0].szResource, "pc");
-  EXPECT_EQ(g_cJingleData.GetDisplayName(Jid("bob@localhost")), nullptr);
+  EXPECT_EQ(g_cJingleData.GetDisplayName(Jid("bob@localhost")), "");
   {
     JAutoLock lock;
     CopyXmppText("Bobby", g_cJingleData.FindMemberGroup(Jid("bob@localhost"))->szDisplayName, 16);
   }
-  EXPECT_STREQ(g_cJingleData.GetDisplayName(Jid("bob@localhost")), "Bobby");
-  EXPECT_EQ(g_cJingleData.GetDisplayName(Jid("nobody@localhost")), nullptr);
+  EXPECT_EQ(g_cJingleData.GetDisplayName(Jid("bob@localhost")), "Bobby");
+  EXPECT_EQ(g_cJingleData.GetDisplayName(Jid("nobody@localhost")), "");
 }
 
 TEST_F(RosterDataTest, CapsWordsAreAppendedAfterOneBlank) {

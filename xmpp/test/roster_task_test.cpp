@@ -110,6 +110,7 @@ class RosterTaskTest : public ::testing::Test {
     buzz::SetTaskStanzaSinkForTesting(OnSend);
     saved_notify_ = g_pfnOnMessage;
     g_pfnOnMessage = OnNotify;
+    XmppInitLogLevels();  // the skipped items' lines are checked
     XmppSetOutputs(nullptr, OnLog);
     TJidRecord self = {};
     std::strcpy(self.node, "alice");
@@ -501,6 +502,81 @@ TEST_F(RosterTaskTest, PushRemoveTakesTheContactOutOfEveryGroup) {
   EXPECT_EQ(g_cJingleData.CountVisibleMembers(), 0u);
 }
 
+// A node over 63 bytes does not parse: read as an empty JID it would
+// collide with every such contact, and a removal would take that entry.
+TEST_F(RosterTaskTest, ItemsWithAnOverlongNodeAreSkippedInResultsAndPushes) {
+  const std::string long_a = std::string(70, 'a') + "@localhost";
+  const std::string long_b = std::string(70, 'b') + "@localhost";
+  const std::string id = Request();
+  ClearEvents();
+  auto result = Stanza("<iq type='result' id='" + id + "'><query xmlns='jabber:iq:roster' ver='1'>"
+                       "<item jid='" + long_a + "' subscription='both'><group>A</group></item>"
+                       "<item jid='" + long_b + "' subscription='none'><group>A</group></item>"
+                       "<item jid='bob@localhost' subscription='both'><group>A</group></item></query></iq>");
+  ASSERT_TRUE(task_->HandleStanza(result.get()));
+  EXPECT_TRUE(Sent().empty());  // no removal for the unusable item
+  EXPECT_NE(Log().find("roster item with an unusable jid"), std::string::npos) << Log();
+  {
+    JAutoLock lock;
+    const TRosterGroup* a = g_cJingleData.FindGroupByName("A");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->pChild, nullptr);
+    EXPECT_STREQ(a->pChild->jid.node, "bob");
+    EXPECT_EQ(a->pChild->pNext, nullptr);
+  }
+  ClearEvents();
+  // Pushes of such items are answered and change nothing.
+  EXPECT_TRUE(Push("<item jid='" + long_b + "' subscription='both'><group>C</group></item>"));
+  EXPECT_TRUE(Push("<item jid='" + long_a + "' subscription='remove'/>"));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  for (const Event& e : sent) EXPECT_EQ(e.text, "<iq type=\"result\" id=\"push1\"/>");
+  EXPECT_TRUE(Notes().empty());
+  JAutoLock lock;
+  EXPECT_EQ(g_cJingleData.FindGroupByName("C"), nullptr);
+  EXPECT_EQ(g_cJingleData.CountVisibleMembers(), 1u);
+}
+
+// A group headline from the own other resource between the query and the
+// server's empty ("unchanged") result changes nothing: the saved roster is
+// still there for the result, and the roster becomes ready.
+TEST_F(RosterTaskTest, GroupHeadlineBeforeAnEmptyResultLeavesTheSavedRoster) {
+  {
+    JAutoLock lock;
+    g_cJingleData.m_pRosterDoc = XmlElement::ForStr(
+        "<roster ver='v5'><groups><group>alpha</group></groups><contacts>"
+        "<item subscription='both' name='Bob' jid='bob@localhost'><group>alpha</group></item></contacts></roster>");
+    CopyXmppText("v5", g_cJingleData.m_szRosterVersion, sizeof g_cJingleData.m_szRosterVersion);
+  }
+  auto* messages = new buzz::XmppMsgTask(client_);  // owned by the client
+  const std::string id = Request("v5");
+  for (const char* op : {"add group", "delete group"}) {
+    auto headline = Stanza(std::string("<message from='alice@localhost/phone' type='headline'>"
+                                       "<operation type='") + op + "'><item>" +
+                           (std::string(op) == "add group" ? "Team" : "alpha") + "</item></operation></message>");
+    EXPECT_TRUE(messages->HandleStanza(headline.get())) << op;
+  }
+  {
+    JAutoLock lock;
+    g_cJingleData.SaveRoster2File();
+    EXPECT_NE(g_cJingleData.m_pRosterDoc, nullptr);
+  }
+  EXPECT_NE(Log().find("[CJingleData::SaveRoster2File]: roster not received yet, not saved"), std::string::npos);
+  auto result = Stanza("<iq type='result' id='" + id + "'/>");
+  ASSERT_TRUE(task_->HandleStanza(result.get()));
+  {
+    JAutoLock lock;
+    EXPECT_EQ(g_cJingleData.m_bRosterReceived, 1u);
+    std::vector<std::string> groups;
+    for (const TRosterGroup* g = g_cJingleData.m_pRosterGroups; g != nullptr; g = g->pNext) groups.push_back(g->szName);
+    EXPECT_EQ(groups, (std::vector<std::string>{"alpha", ""}));
+    EXPECT_NE(g_cJingleData.FindMemberGroup(Jid("bob@localhost")), nullptr);
+  }
+  const auto notes = Notes();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back().id, ON_MEMBERS_DATA_READY);
+}
+
 // ---------------------------------------------------------------- end to end
 
 using road::Client;
@@ -715,6 +791,42 @@ TEST_F(RoadRosterTest, FakeServerRosterWithExtensionAndScriptedPushes) {
   ASSERT_TRUE(WaitFile("ver=\"r2\"")) << ReadFile(RosterFile());
   EXPECT_EQ(ReadFile(RosterFile()).find("eve@localhost"), std::string::npos);
   EXPECT_NE(ReadFile(RosterFile()).find("<type value=\"2\"/>"), std::string::npos);
+  ASSERT_EQ(client_.Logout(), JINGLE_OK);
+  ASSERT_TRUE(client_.WaitIdle());
+}
+
+// A login built from the saved roster keeps the file's version: a group
+// added afterwards is saved with it (not with an empty one, which would make
+// the next login fetch the whole roster again). The capability query checks
+// the session's handle.
+TEST_F(RoadRosterTest, SavedRosterVersionIsKeptWhenTheFileIsWrittenAgain) {
+  {
+    std::ofstream out(RosterFile());
+    out << "<roster ver=\"r1\"><groups><group>A</group></groups><contacts>"
+           "<item subscription=\"both\" name=\"Bob\" jid=\"bob@localhost\"><group>A</group></item>"
+           "</contacts></roster>";
+  }
+  FakeRosterServer fake;
+  ASSERT_TRUE(fake.Start(config_.path(), "<item jid='other@localhost' subscription='both'/>", "r1"));
+  ASSERT_TRUE(client_.Init());
+  const size_t log_from = Recorder::Get().LogSize();
+  ASSERT_TRUE(client_.SignIn(Settings(fake.Port())));
+  ASSERT_TRUE(fake.WaitStanza({"jabber:iq:roster", "type=\"get\"", "ver=\"r1\""}));
+  ASSERT_TRUE(WaitNote(ON_MEMBERS_DATA_READY));
+  EXPECT_TRUE(Recorder::Get().WaitLogAt("[XmppRosterTask]: roster unchanged", 1s, log_from)) << "not from the file";
+  EXPECT_EQ(Members(GroupId("A")), std::vector<std::string>{"bob@localhost"});
+  ASSERT_TRUE(fake.Send("<message type='headline' from='alice@localhost/phone'><operation type='add group'>"
+                        "<item>Team</item></operation></message>"));
+  ASSERT_TRUE(WaitFile("<group>Team</group>")) << ReadFile(RosterFile());
+  EXPECT_EQ(ReadFile(RosterFile()).rfind("<roster ver=\"r1\"", 0), 0u) << ReadFile(RosterFile());
+
+  const std::vector<char> names(64, '\0');
+  const TJidRecord bob = road::JidOf("bob@localhost");
+  TMemberCapability cap = {};
+  EXPECT_EQ(LibJingleEx::GetMemberCapabilities(nullptr, names.data(), 1, &bob, &cap),
+            static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG));
+  EXPECT_EQ(LibJingleEx::GetMemberCapabilities(client_.handle(), names.data(), 1, &bob, &cap), 0u);
+  EXPECT_STREQ(cap.szJid, "bob@localhost");
   ASSERT_EQ(client_.Logout(), JINGLE_OK);
   ASSERT_TRUE(client_.WaitIdle());
 }

@@ -235,6 +235,27 @@ TEST_F(VcardTaskTest, ErrorWithCardChildIsConsumedSilentlyOtherChildLeft) {
   EXPECT_TRUE(Events("notify").empty());
 }
 
+// A card is taken only as the answer to a query of ours: not from anyone
+// with any id, and not twice; an error answer uses the id up.
+TEST_F(VcardTaskTest, CardResultsOnlyForPendingIdsAndAnErrorUsesTheIdUp) {
+  EXPECT_FALSE(Handle(Result("forged", "mallory@localhost", "<FN>Mallory</FN>")));
+  const TJidRecord bob = road::JidOf("bob@localhost");
+  const std::string failed = Ask(&bob);
+  EXPECT_TRUE(Handle("<iq xmlns='jabber:client' type='error' id='" + failed +
+                     "' from='bob@localhost'><vCard xmlns='vcard-temp'/><error type='cancel'/></iq>"));
+  EXPECT_FALSE(Handle(Result(failed, "bob@localhost", "<FN>Late</FN>")));
+  const std::string bare_error = Ask(&bob);
+  EXPECT_FALSE(Handle("<iq xmlns='jabber:client' type='error' id='" + bare_error + "' from='bob@localhost'/>"));
+  EXPECT_FALSE(Handle(Result(bare_error, "bob@localhost", "<FN>Late</FN>")));
+  EXPECT_TRUE(Events("notify").empty());
+  const std::string id = Ask(&bob);
+  EXPECT_TRUE(Handle(Result(id, "bob@localhost", "<FN>Bob</FN>")));
+  EXPECT_FALSE(Handle(Result(id, "bob@localhost", "<FN>Again</FN>")));
+  const auto raised = Events("notify");
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_STREQ(InfoOf(raised[0]).card.szName, "Bob");
+}
+
 TEST_F(VcardTaskTest, UpdateCarriesPhotoOnlyWithTheCustomFlag) {
   auto card = std::make_unique<TVCard>();
   std::memset(card.get(), 0, sizeof *card);

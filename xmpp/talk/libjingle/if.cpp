@@ -413,15 +413,13 @@ uint32_t GetMemberCapabilities(void* /*handle*/, const char* resources, uint32_t
   return 0;
 }
 
-uint32_t GetMemberCapabilities(void* /*handle*/, const char* resources, uint32_t count, const TJidRecord* jid,
+uint32_t GetMemberCapabilities(void* handle, const char* resources, uint32_t count, const TJidRecord* jid,
                                TMemberCapability* out) {
-  uint32_t rc = JINGLE_ERR_NOT_LOGIN;
-  if (g_cJingleData.IsLoginReady()) {
-    rc = jid == nullptr ? static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG)
-                        : g_cJingleData.GetMemberCapabilities(resources, count, *jid, out);
-  }
+  LogEntry("GetMemberCapabilities");
+  uint32_t rc = jid == nullptr ? static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG) : CheckSession(handle);
+  if (rc == 0) rc = g_cJingleData.GetMemberCapabilities(resources, count, *jid, out);
   if (rc != 0) return Failure("GetMemberCapabilities", rc);
-  return 0;
+  return Success("GetMemberCapabilities");
 }
 
 uint32_t GetVCard(void* handle, const TJidRecord* jid) {

@@ -116,6 +116,11 @@ using TRosterMemberInfo = TDmsMember;
 // The bitrate text of a member record (the second reserved text).
 inline constexpr size_t DMS_MEMBER_NAME_OFFSET = 80;
 inline constexpr size_t DMS_MEMBER_RESERVED_OFFSET = 152;  // four texts of 32
+// The attribute names of the four reserved texts (as the stored blocks and
+// the DMS pushes spell them).
+// The longest roster group name kept (the record fields hold 68 bytes).
+inline constexpr size_t ROSTER_GROUP_NAME_MAX = 67;
+inline constexpr const char* DMS_MEMBER_RESERVED_NAMES[4] = {"reserverd1", "reserverd2", "reserverd3", "reserverd4"};
 inline constexpr size_t DMS_MEMBER_BITRATE_OFFSET = 184;
 
 // (TMemberCapability, the presence record of DmsGetPresenceByGroup2 and
@@ -340,8 +345,9 @@ class CJingleData {
   // Null, *count unchanged, when an argument is null or the contact is
   // unknown. (locks)
   TFriendResource* GetFriendAllInfo(const TJidRecord& jid, TFriendResource* out, uint32_t* count);
-  // The contact's display name, or null when unknown or empty.
-  const char* GetDisplayName(const TJidRecord& jid);
+  // A copy of the contact's display name, empty when unknown or unset.
+  // (locks)
+  std::string GetDisplayName(const TJidRecord& jid);
 
   // Roster groups and members (the caller holds the data lock).
   // The group of that name, appended when absent; the default group name
@@ -363,6 +369,12 @@ class CJingleData {
   // empty go (notice 24, the delete-group headline); the contact record
   // keeps its resources and loses its roster fields and group names.
   void RemoveContact(const TJidRecord& jid);
+  // The member of that full JID leaves the group (notice 28 when shown).
+  void LeaveGroup(TRosterGroup* group, const TJidRecord& jid);
+  // A removed group left empty goes (notice 24, the delete-group headline).
+  void DeleteGroupIfEmpty(TRosterGroup* group);
+  // The contact loses its roster fields and group names (not its resources).
+  static void ClearContactRoster(TMemberGroup* contact);
   // The "delete group" headline to the own bare JID (all own resources).
   void SendDeleteGroupNotify(const char* group_name);
   uint32_t CountVisibleMembers();
@@ -516,8 +528,12 @@ std::string RosterFileName(const char* config_path, const std::string& bare_jid)
 // The roster file's document of the data's groups and contacts (data lock
 // held): root "roster" (ver), "groups" and "contacts"; the caller frees it.
 buzz::XmlElement* BuildRosterDocument(CJingleData* data);
-// A member as the flat API and the member notifications carry it.
-TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id);
+// Whether the JID's text fits a 64-byte record field (logged when not:
+// the member is left out rather than cut to someone else's JID).
+bool RosterJidFits(const TJidRecord& jid, const char* where);
+// A member as the flat API and the member notifications carry it; false
+// (logged) when its JID does not fit.
+bool RosterMemberRecord(const TRosterMember& member, uint32_t group_id, TDmsMember* out);
 // A group as the group notifications carry it (parent 0; the default
 // group under its shown name).
 TDmsGroup RosterGroupRecord(const CJingleData* data, const TRosterGroup& group);

@@ -41,7 +41,7 @@ constexpr uint64_t kSectionRosterShown = 0x20;
 // The JID text with the display name in parentheses when known.
 std::string NamedJidText(CJingleData* data, const TJidRecord& jid) {
   std::string text = JidText(jid);
-  if (const char* name = data->GetDisplayName(jid)) text += std::string("(") + name + ")";
+  if (const std::string name = data->GetDisplayName(jid); !name.empty()) text += "(" + name + ")";
   return text;
 }
 
@@ -72,7 +72,7 @@ void AddDmsGroups(CJingleData* data, std::string* out) {
         TJidRecord jid = {};
         Str2Jid(member->szJid, &jid);
         std::string text(member->szJid, strnlen(member->szJid, sizeof(member->szJid)));
-        if (const char* name = data->GetDisplayName(jid)) text += std::string("(") + name + ")";
+        if (const std::string name = data->GetDisplayName(jid); !name.empty()) text += "(" + name + ")";
         const char* member_name = reinterpret_cast<const char*>(member->abyInfo);
         Add(out, "    %dth DMS member: %s, sn: %lu, name = %.67s \r\n", ++m, text.c_str(),
             static_cast<unsigned long>(member->dwSerial), member_name);

@@ -28,7 +28,6 @@ namespace {
 
 // The default group's name as the client shows it ("ungrouped contacts").
 constexpr const char* kRosterDefaultGroupName = "未分组联系人";
-constexpr size_t kRosterGroupNameMax = 67;
 constexpr size_t kRosterFileJidMax = 511;
 constexpr const char* kRosterNsRegister = "jabber:iq:register";
 
@@ -45,12 +44,6 @@ std::string RosterMemberJidText(const TJidRecord& jid) {
 // Copies a text into a fixed field of a record (cut, zero filled).
 void RosterCopyField(const char* text, uint8_t* field, size_t size) {
   CopyXmppText(text, reinterpret_cast<char*>(field), size);
-}
-
-std::string RosterSafe(const char* text, size_t size) {
-  std::vector<char> buffer(size + 1, '\0');
-  ToSafeUtf8(text, buffer.data(), buffer.size());
-  return buffer.data();
 }
 
 // The visible members of a group, in order.
@@ -83,8 +76,18 @@ bool RosterSameDmsJid(const TDmsMember& a, const TDmsMember& b) { return strncmp
 
 }  // namespace
 
-TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id) {
-  TDmsMember record = {};
+bool RosterJidFits(const TJidRecord& jid, const char* where) {
+  const std::string text = RosterMemberJidText(jid);
+  if (text.size() < sizeof(TDmsMember{}.szJid)) return true;
+  // Cut to the record it would name someone else.
+  XmppLog(XLOG_ROSTER, 1, "[%s]: member [%.80s] left out, its jid does not fit the record\n", where, text.c_str());
+  return false;
+}
+
+bool RosterMemberRecord(const TRosterMember& member, uint32_t group_id, TDmsMember* out) {
+  if (!RosterJidFits(member.jid, "RosterMemberRecord")) return false;
+  TDmsMember& record = *out;
+  record = {};
   CopyXmppText(RosterMemberJidText(member.jid).c_str(), record.szJid, sizeof(record.szJid));
   record.dwSerial = member.dwMemberId;
   record.dwGroupId = group_id;
@@ -92,7 +95,7 @@ TDmsMember RosterMemberRecord(const TRosterMember& member, uint32_t group_id) {
   record.dwType = member.dwType;
   auto* bytes = reinterpret_cast<uint8_t*>(&record);
   RosterCopyField(member.szBitrate, bytes + DMS_MEMBER_BITRATE_OFFSET, 32);
-  return record;
+  return true;
 }
 
 TDmsGroup RosterGroupRecord(const CJingleData* data, const TRosterGroup& group) {
@@ -114,13 +117,13 @@ std::string RosterFileName(const char* config_path, const std::string& bare_jid)
 
 buzz::XmlElement* BuildRosterDocument(CJingleData* data) {
   auto* root = new buzz::XmlElement(buzz::QName("", "roster"));
-  root->SetAttr(buzz::QName("", "ver"), RosterSafe(data->m_szRosterVersion, sizeof(data->m_szRosterVersion)));
+  root->SetAttr(buzz::QName("", "ver"), SafeUtf8Text(data->m_szRosterVersion, sizeof(data->m_szRosterVersion)));
   auto* groups = new buzz::XmlElement(buzz::QName("", "groups"));
   root->AddElement(groups);
   for (const TRosterGroup* g = data->m_pRosterGroups; g != nullptr; g = g->pNext) {
     if (g->szName[0] == '\0') continue;
     auto* group = new buzz::XmlElement(buzz::QName("", "group"));
-    group->SetBodyText(RosterSafe(g->szName, sizeof(g->szName)));
+    group->SetBodyText(SafeUtf8Text(g->szName, sizeof(g->szName)));
     groups->AddElement(group);
   }
   auto* contacts = new buzz::XmlElement(buzz::QName("", "contacts"));
@@ -137,17 +140,17 @@ buzz::XmlElement* BuildRosterDocument(CJingleData* data) {
       auto* item = new buzz::XmlElement(buzz::QName("", "item"));
       item->SetAttr(buzz::QName("", "subscription"), GetSubscriptionName(contact->dwSubscription));
       if (contact->dwAsk != 0) item->SetAttr(buzz::QName("", "ask"), GetAskName(contact->dwAsk));
-      item->SetAttr(buzz::QName("", "name"), RosterSafe(contact->szName, sizeof(contact->szName)));
+      item->SetAttr(buzz::QName("", "name"), SafeUtf8Text(contact->szName, sizeof(contact->szName)));
       const std::string jid = RosterMemberJidText(contact->jid);
-      item->SetAttr(buzz::QName("", "jid"), RosterSafe(jid.c_str(), kRosterFileJidMax));
+      item->SetAttr(buzz::QName("", "jid"), SafeUtf8Text(jid.c_str(), kRosterFileJidMax));
       for (const std::string& name : contact->groupNames) {
         auto* group = new buzz::XmlElement(buzz::QName("", "group"));
-        group->SetBodyText(RosterSafe(name.c_str(), kRosterGroupNameMax + 1));
+        group->SetBodyText(SafeUtf8Text(name.c_str(), ROSTER_GROUP_NAME_MAX + 1));
         item->AddElement(group);
       }
       if (contact->szBitrate[0] != '\0') {
         auto* bitrate = new buzz::XmlElement(buzz::QName("", "bitrate"));
-        bitrate->SetAttr(buzz::QName("", "value"), RosterSafe(contact->szBitrate, sizeof(contact->szBitrate)));
+        bitrate->SetAttr(buzz::QName("", "value"), SafeUtf8Text(contact->szBitrate, sizeof(contact->szBitrate)));
         item->AddElement(bitrate);
       }
       if (contact->dwType != 0) {
@@ -183,7 +186,7 @@ buzz::XmlElement* BuildDeleteGroupNotice(const std::string& own_bare_jid, const 
   auto* operation = new buzz::XmlElement(buzz::QName(kRosterNsRegister, "operation"));
   operation->SetAttr(buzz::QN_TYPE, "delete group");
   auto* item = new buzz::XmlElement(buzz::QName(NS_QUORVAN_CHATROOM, "item"));
-  item->SetBodyText(RosterSafe(group_name, kRosterGroupNameMax + 1));
+  item->SetBodyText(SafeUtf8Text(group_name, ROSTER_GROUP_NAME_MAX + 1));
   operation->AddElement(item);
   message->AddElement(operation);
   return message;
@@ -195,11 +198,11 @@ using namespace jingle_data_roster;
 
 // ---------------------------------------------------------------- contacts
 
-const char* CJingleData::GetDisplayName(const TJidRecord& jid) {
+std::string CJingleData::GetDisplayName(const TJidRecord& jid) {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
   TMemberGroup* contact = FindMemberGroup(jid);
-  if (contact == nullptr || contact->szDisplayName[0] == '\0') return nullptr;
-  return contact->szDisplayName;
+  if (contact == nullptr) return std::string();
+  return std::string(contact->szDisplayName, strnlen(contact->szDisplayName, sizeof(contact->szDisplayName)));
 }
 
 void CJingleData::Notify(uint32_t id, const void* data, uint32_t len) {
@@ -215,7 +218,7 @@ TRosterGroup* CJingleData::AddGroup(const char* name, uint32_t* created) {
   if (name == nullptr) return nullptr;
   const bool is_default = IsDefaultGroupName(this, name);
   char wanted[68] = {};
-  if (!is_default) CopyXmppText(name, wanted, kRosterGroupNameMax + 1);
+  if (!is_default) CopyXmppText(name, wanted, ROSTER_GROUP_NAME_MAX + 1);
   TRosterGroup* tail = nullptr;
   for (TRosterGroup* g = m_pRosterGroups; g != nullptr; g = g->pNext) {
     if (std::strcmp(g->szName, wanted) == 0) return g;
@@ -251,7 +254,7 @@ TRosterGroup* CJingleData::FindGroup(uint32_t group_id) {
 TRosterGroup* CJingleData::FindGroupByName(const char* name) {
   if (name == nullptr) return nullptr;
   char wanted[68] = {};
-  if (!IsDefaultGroupName(this, name)) CopyXmppText(name, wanted, kRosterGroupNameMax + 1);
+  if (!IsDefaultGroupName(this, name)) CopyXmppText(name, wanted, ROSTER_GROUP_NAME_MAX + 1);
   for (TRosterGroup* g = m_pRosterGroups; g != nullptr; g = g->pNext) {
     if (std::strcmp(g->szName, wanted) == 0) return g;
   }
@@ -336,38 +339,50 @@ TRosterMember* CJingleData::FindMemberById(uint32_t member_id, TRosterGroup** gr
   return nullptr;
 }
 
+void CJingleData::LeaveGroup(TRosterGroup* group, const TJidRecord& jid) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  for (TRosterMember** link = &group->pChild; *link != nullptr; link = &(*link)->pNext) {
+    TRosterMember* m = *link;
+    if (!IsSameJid(m->jid, jid)) continue;
+    *link = m->pNext;
+    if (!IsUnlinkedRosterItem(*m)) {
+      const uint32_t id = m->dwMemberId;
+      Notify(ON_MEMBER_DELETED, &id, sizeof(id));
+    }
+    delete m;
+    return;
+  }
+}
+
+void CJingleData::DeleteGroupIfEmpty(TRosterGroup* group) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (group->bRemoved == 0 || group->pChild != nullptr) return;
+  const uint32_t info[2] = {group->dwGroupId, 0};
+  Notify(ON_GROUP_DELETED, info, sizeof(info));
+  const std::string name = group->szName;
+  SendDeleteGroupNotify(name.c_str());
+  RemoveGroup(group);
+}
+
+void CJingleData::ClearContactRoster(TMemberGroup* contact) {
+  contact->groupNames.clear();
+  std::memset(contact->szName, 0, sizeof(contact->szName));
+  contact->dwSubscription = ROSTER_SUB_NONE;
+  contact->dwAsk = 0;
+  contact->qwReserved = 0;
+  std::memset(contact->szBitrate, 0, sizeof(contact->szBitrate));
+  contact->dwType = 0;
+}
+
 void CJingleData::RemoveContact(const TJidRecord& jid) {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
   for (TRosterGroup* g = m_pRosterGroups; g != nullptr;) {
     TRosterGroup* next_group = g->pNext;
-    for (TRosterMember** link = &g->pChild; *link != nullptr; link = &(*link)->pNext) {
-      TRosterMember* m = *link;
-      if (!IsSameJid(m->jid, jid)) continue;
-      *link = m->pNext;
-      if (!IsUnlinkedRosterItem(*m)) {
-        const uint32_t id = m->dwMemberId;
-        Notify(ON_DMS_MEMBER_DEL, &id, sizeof(id));
-      }
-      delete m;
-      break;
-    }
-    if (g->bRemoved != 0 && g->pChild == nullptr) {
-      const uint32_t info[2] = {g->dwGroupId, 0};
-      Notify(ON_DMS_GROUP_DEL, info, sizeof(info));
-      SendDeleteGroupNotify(g->szName);
-      RemoveGroup(g);
-    }
+    LeaveGroup(g, jid);
+    DeleteGroupIfEmpty(g);
     g = next_group;
   }
-  if (TMemberGroup* contact = FindMemberGroup(jid)) {
-    contact->groupNames.clear();
-    std::memset(contact->szName, 0, sizeof(contact->szName));
-    contact->dwSubscription = ROSTER_SUB_NONE;
-    contact->dwAsk = 0;
-    contact->qwReserved = 0;
-    std::memset(contact->szBitrate, 0, sizeof(contact->szBitrate));
-    contact->dwType = 0;
-  }
+  if (TMemberGroup* contact = FindMemberGroup(jid)) ClearContactRoster(contact);
 }
 
 void CJingleData::SendDeleteGroupNotify(const char* group_name) {
@@ -444,7 +459,7 @@ uint32_t CJingleData::DmsQueryMembers(uint32_t group_id, TDmsMember* items, uint
       if (next != nullptr) *next = static_cast<uint32_t>(i);
       return JINGLE_ERR_MORE_ITEMS;
     }
-    items[written++] = RosterMemberRecord(*visible[i], group->dwGroupId);
+    if (RosterMemberRecord(*visible[i], group->dwGroupId, &items[written])) ++written;
   }
   *count = written;
   return 0;
@@ -496,6 +511,7 @@ uint32_t CJingleData::DmsGetPresenceByGroup2(const char* resources, uint32_t res
       return JINGLE_ERR_PAGE_FULL;
     }
     const TRosterMember& m = *visible[i];
+    if (!RosterJidFits(m.jid, "CJingleData::DmsGetPresenceByGroup2")) continue;
     TMemberCapability& item = items[written++];
     std::memset(&item, 0, sizeof(item));
     CopyXmppText(RosterMemberJidText(m.jid).c_str(), item.szJid, sizeof(item.szJid));
@@ -512,6 +528,7 @@ uint32_t CJingleData::GetMemberCapabilities(const char* resources, uint32_t reso
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
   const TMemberGroup* contact = FindMemberGroup(jid);
   if (contact == nullptr) return JINGLE_ERR_NOT_IN_ROSTER;
+  if (!RosterJidFits(contact->jid, "CJingleData::GetMemberCapabilities")) return JINGLE_ERR_INVALID_JID;
   std::memset(out, 0, sizeof(*out));
   CopyXmppText(RosterMemberJidText(contact->jid).c_str(), out->szJid, sizeof(out->szJid));
   RosterFillCapability(contact, resources, resource_count, out);
@@ -648,6 +665,11 @@ uint32_t CJingleData::GetRosterData(char* version, uint32_t size) {
 
 void CJingleData::SaveRoster2File() {
   std::lock_guard<std::recursive_mutex> lock(impl_->data_lock);
+  if (m_bRosterReceived == 0) {
+    // The loaded saved roster stays until the server's result has used it.
+    XmppLog(XLOG_ROSTER, 254, "[CJingleData::SaveRoster2File]: roster not received yet, not saved\n");
+    return;
+  }
   if (m_bRosterChanged == 0 || impl_->config_path[0] == '\0') {
     XmppLog(XLOG_ROSTER, 254, "[CJingleData::SaveRoster2File]: Roster not changed or no config path!\n");
     return;

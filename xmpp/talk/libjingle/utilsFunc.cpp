@@ -310,6 +310,14 @@ char* ToSafeUtf8(const char* source, char* dest, size_t size) {
   return dest;
 }
 
+std::string SafeUtf8Text(const char* text, size_t width) {
+  if (text == nullptr) return std::string();
+  const std::string raw(text, strnlen(text, width));
+  std::vector<char> out(raw.size() * 3 + 8, '\0');
+  ToSafeUtf8(raw.c_str(), out.data(), out.size());
+  return out.data();
+}
+
 bool IsUtf8Text(const char* text, size_t len) {
   if (text == nullptr || len == 0) return false;
   bool high = false;

@@ -60,6 +60,10 @@ void GenerateRoomMsgId(const TRoomRecord* room, char* buffer, size_t size);
 
 char* CopyXmppText(const char* source, char* dest, size_t size);
 char* ToSafeUtf8(const char* source, char* dest, size_t size);
+// ToSafeUtf8 of at most `width` bytes of `text` (up to its terminator), with
+// room for what the conversion adds; empty for null.
+std::string SafeUtf8Text(const char* text, size_t width = static_cast<size_t>(-1));
+inline std::string SafeUtf8Text(const std::string& text) { return SafeUtf8Text(text.c_str(), text.size()); }
 bool IsUtf8Text(const char* text, size_t len);
 void TrimSpace(char* text);
 // (Named apart from the protocol library's StrToLower: both link into one program.)

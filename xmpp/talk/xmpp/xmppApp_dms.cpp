@@ -21,13 +21,6 @@ namespace xmppApp_dms_cpp {
 
 buzz::QName DmsAttr(const char* name) { return buzz::QName("", name); }
 
-// A text of a record (at most `width` bytes), made safe.
-std::string DmsSafe(const void* field, size_t width) {
-  std::string raw(static_cast<const char*>(field), strnlen(static_cast<const char*>(field), width));
-  std::vector<char> out(raw.size() * 3 + 8, '\0');
-  ToSafeUtf8(raw.c_str(), out.data(), out.size());
-  return out.data();
-}
 
 std::string DmsNumber(uint64_t value) {
   char text[32];
@@ -39,10 +32,9 @@ const char* DmsName(const TDmsMember& m) { return reinterpret_cast<const char*>(
 const char* DmsReserved(const TDmsMember& m, int i) {
   return reinterpret_cast<const char*>(&m) + DMS_MEMBER_RESERVED_OFFSET + 32 * i;
 }
-constexpr const char* kDmsReservedNames[4] = {"reserverd1", "reserverd2", "reserverd3", "reserverd4"};
 
 void DmsSetReserved(buzz::XmlElement* item, const TDmsMember& m) {
-  for (int i = 0; i < 4; ++i) item->SetAttr(DmsAttr(kDmsReservedNames[i]), DmsSafe(DmsReserved(m, i), 32));
+  for (int i = 0; i < 4; ++i) item->SetAttr(DmsAttr(DMS_MEMBER_RESERVED_NAMES[i]), SafeUtf8Text(DmsReserved(m, i), 32));
 }
 
 // The "dms" operation message to the own bare JID, holding the item.
@@ -88,9 +80,7 @@ std::string WorkerOwnBareJid(CXmppApp* app) {
     domain.assign(self.domain, strnlen(self.domain, sizeof self.domain));
   }
   const std::string text = node.empty() ? domain : node + "@" + domain;
-  std::vector<char> safe(text.size() * 3 + 8, '\0');
-  ToSafeUtf8(text.c_str(), safe.data(), safe.size());
-  return safe.data();
+  return SafeUtf8Text(text);
 }
 
 void WorkerTrackPrivateId(CXmppApp* app, const char* id) {
@@ -127,8 +117,8 @@ uint32_t _DmsAddMember(CXmppApp* app, TDmsMember* member) {
   auto* item = new buzz::XmlElement(DmsAttr("item"));
   item->SetAttr(DmsAttr("id"), DmsNumber(copy.dwSerial));
   item->SetAttr(DmsAttr("parentid"), DmsNumber(copy.dwGroupId));
-  item->SetAttr(DmsAttr("name"), DmsSafe(DmsName(copy), 68));
-  item->SetAttr(DmsAttr("jid"), DmsSafe(copy.szJid, sizeof copy.szJid));
+  item->SetAttr(DmsAttr("name"), SafeUtf8Text(DmsName(copy), 68));
+  item->SetAttr(DmsAttr("jid"), SafeUtf8Text(copy.szJid, sizeof copy.szJid));
   item->SetAttr(DmsAttr("type"), DmsNumber(copy.dwType));
   DmsSetReserved(item, copy);
   DmsSendOperation(app, "add member", item);
@@ -170,7 +160,7 @@ uint32_t _DmsModifyMember(CXmppApp* app, const TDmsMember* member) {
   SaveDmsMemberBlocks(app, mask);
   auto* item = new buzz::XmlElement(DmsAttr("item"));
   item->SetAttr(DmsAttr("id"), DmsNumber(member->dwSerial));
-  item->SetAttr(DmsAttr("name"), DmsSafe(DmsName(*member), 68));
+  item->SetAttr(DmsAttr("name"), SafeUtf8Text(DmsName(*member), 68));
   DmsSetReserved(item, *member);
   DmsSendOperation(app, "modify member", item);
   return 0;
@@ -190,10 +180,10 @@ void SaveDmsMemberBlocks(CXmppApp* app, uint32_t mask) {
     auto* document = new buzz::XmlElement(buzz::QName(ns, "member"));
     for (const TDmsMember& m : entries) {
       auto* item = new buzz::XmlElement(DmsAttr("item"));
-      item->SetAttr(DmsAttr("jid"), DmsSafe(m.szJid, sizeof m.szJid));
+      item->SetAttr(DmsAttr("jid"), SafeUtf8Text(m.szJid, sizeof m.szJid));
       item->SetAttr(DmsAttr("id"), DmsNumber(m.dwSerial));
       item->SetAttr(DmsAttr("parentid"), DmsNumber(m.dwGroupId));
-      item->SetAttr(DmsAttr("name"), DmsSafe(DmsName(m), 68));
+      item->SetAttr(DmsAttr("name"), SafeUtf8Text(DmsName(m), 68));
       item->SetAttr(DmsAttr("type"), DmsNumber(m.dwType));
       DmsSetReserved(item, m);
       document->AddElement(item);
@@ -214,7 +204,7 @@ void SaveDmsGroups(CXmppApp* app) {
     auto* item = new buzz::XmlElement(DmsAttr("item"));
     item->SetAttr(DmsAttr("id"), DmsNumber(g.dwGroupId));
     item->SetAttr(DmsAttr("parentid"), DmsNumber(g.dwParentId));
-    item->SetAttr(DmsAttr("name"), DmsSafe(g.szName, sizeof g.szName));
+    item->SetAttr(DmsAttr("name"), SafeUtf8Text(g.szName, sizeof g.szName));
     document->AddElement(item);
   }
   DmsSendPrivateSet(app, document);

@@ -29,7 +29,6 @@ namespace xmppApp_roster_cpp {
 constexpr const char* kRosterNsRoster = "jabber:iq:roster";
 constexpr const char* kRosterNsQuor = "quor:roster";
 constexpr int kRosterSubscribeDelayMs = 1000;
-constexpr size_t kRosterGroupNameMax = 67;
 constexpr size_t kRosterContactNameMax = 64;  // a name of this length or more is refused
 constexpr size_t kRosterCustomItemLen = 4128;
 constexpr size_t kRosterCustomCountAt = 16512;
@@ -40,12 +39,6 @@ constexpr uint32_t kRosterDefaultGroupId = 1;
 using GroupList = std::vector<std::string>;
 
 buzz::QName RosterAttr(const char* name) { return buzz::QName("", name); }
-
-std::string RosterSafe(const std::string& text) {
-  std::vector<char> out(text.size() * 3 + 8, '\0');
-  ToSafeUtf8(text.c_str(), out.data(), out.size());
-  return out.data();
-}
 
 std::string RosterField(const void* field, size_t width) {
   const char* p = static_cast<const char*>(field);
@@ -65,14 +58,14 @@ uint8_t* RosterRecordOf(talk_base::MessageData* data, size_t len, const char* ha
 
 // node@domain of a JID record (made safe).
 std::string RosterBareText(const TJidRecord& jid) {
-  return RosterSafe(RosterField(jid.node, sizeof jid.node) + "@" + RosterField(jid.domain, sizeof jid.domain));
+  return SafeUtf8Text(RosterField(jid.node, sizeof jid.node) + "@" + RosterField(jid.domain, sizeof jid.domain));
 }
 
 // FormatJid of a JID record (made safe).
 std::string RosterJidText(const TJidRecord& jid) {
   char text[256] = {};
   FormatJid(&jid, text, sizeof text);
-  return RosterSafe(text);
+  return SafeUtf8Text(text);
 }
 
 TJidRecord RosterBare(const TJidRecord& jid) {
@@ -106,10 +99,10 @@ void RosterSendSet(CXmppApp* app, const TJidRecord& jid, const GroupList& groups
   auto* query = new buzz::XmlElement(buzz::QName(kRosterNsRoster, "query"));
   auto* item = new buzz::XmlElement(buzz::QName(kRosterNsRoster, "item"));
   item->SetAttr(RosterAttr("jid"), RosterJidText(jid));
-  item->SetAttr(RosterAttr("name"), RosterSafe(name));
+  item->SetAttr(RosterAttr("name"), SafeUtf8Text(name));
   if (!bitrate.empty()) {
     auto* element = new buzz::XmlElement(buzz::QName(kRosterNsQuor, "bitrate"));
-    element->SetAttr(RosterAttr("value"), RosterSafe(bitrate));
+    element->SetAttr(RosterAttr("value"), SafeUtf8Text(bitrate));
     item->AddElement(element);
   }
   if (type != 0) {
@@ -122,7 +115,7 @@ void RosterSendSet(CXmppApp* app, const TJidRecord& jid, const GroupList& groups
   } else {
     for (const std::string& group : groups) {
       auto* element = new buzz::XmlElement(buzz::QName(kRosterNsRoster, "group"));
-      if (!group.empty()) element->SetBodyText(RosterSafe(group));
+      if (!group.empty()) element->SetBodyText(SafeUtf8Text(group));
       item->AddElement(element);
     }
   }
@@ -192,7 +185,7 @@ void RosterSendStatusQuery(CXmppApp* app, const TJidRecord& contact_jid) {
   Jid2Str(&contact_jid, text, sizeof text);
   auto* item = new buzz::XmlElement(RosterAttr("item"));
   item->SetAttr(buzz::QN_ID, WorkerOwnBareJid(app));
-  RosterSendOperation(app, RosterSafe(text), "get status", false, item);
+  RosterSendOperation(app, SafeUtf8Text(text), "get status", false, item);
 }
 
 bool RosterHasTempSubscription(const TJidRecord& jid) {
@@ -206,7 +199,7 @@ bool RosterHasTempSubscription(const TJidRecord& jid) {
 bool RosterAddContactToGroup(CXmppApp* app, const TJidRecord& jid, const char* group_name, const std::string& name,
                              const std::string& bitrate, uint32_t type) {
   const std::string group = group_name != nullptr ? group_name : "friend";
-  if (group.size() > kRosterGroupNameMax || name.size() >= kRosterContactNameMax) {
+  if (group.size() > ROSTER_GROUP_NAME_MAX || name.size() >= kRosterContactNameMax) {
     XmppLog(XLOG_ROSTER, 1, "[CXmppApp::AddContactToGroup]: group name or name too long, not added \n");
     return false;
   }
@@ -249,7 +242,7 @@ void CXmppApp::OnDmsAddGroup(talk_base::MessageData* data) {
   g_cJingleData.SaveRoster2File();
   g_cJingleData.Notify(ON_DMS_GROUP_ADD, record, sizeof(TDmsGroup));
   auto* item = new buzz::XmlElement(RosterAttr("item"));
-  item->SetBodyText(RosterSafe(name));
+  item->SetBodyText(SafeUtf8Text(name));
   RosterSendOperation(this, WorkerOwnBareJid(this), "add group", true, item);
 }
 
@@ -304,7 +297,7 @@ void CXmppApp::OnDmsModifyGroup(talk_base::MessageData* data) {
   const std::string old_name = RosterField(group->szName, sizeof group->szName);
   // The default group's name (or the empty one) always belongs to the
   // default group, listed or not.
-  const bool default_name = new_name.empty() || new_name == g_cJingleData.m_szDefaultGroupName;
+  const bool default_name = jingle_data_roster::IsDefaultGroupName(&g_cJingleData, new_name.c_str());
   if (new_name == old_name || default_name || g_cJingleData.FindGroupByName(new_name.c_str()) != nullptr) return;
   for (const TRosterMember* member = group->pChild; member != nullptr; member = member->pNext) {
     const TMemberGroup* contact = g_cJingleData.FindMemberGroup(member->jid);
@@ -321,7 +314,7 @@ void CXmppApp::OnDmsModifyGroup(talk_base::MessageData* data) {
   }
   g_cJingleData.Notify(ON_DMS_GROUP_MODIFY, record, sizeof(TDmsGroup));
   std::memset(group->szName, 0, sizeof group->szName);
-  std::memcpy(group->szName, new_name.data(), std::min(new_name.size(), kRosterGroupNameMax));
+  std::memcpy(group->szName, new_name.data(), std::min(new_name.size(), ROSTER_GROUP_NAME_MAX));
   g_cJingleData.m_bRosterChanged = 1;
   g_cJingleData.SaveRoster2File();
 }
@@ -467,8 +460,8 @@ void CXmppApp::OnSetCustomCfg(talk_base::MessageData* data) {
         const std::string value = RosterField(entry->szValue, sizeof entry->szValue);
         if (value.empty()) continue;
         auto* item = new buzz::XmlElement(RosterAttr("item"));
-        item->SetAttr(buzz::QN_NAME, RosterSafe(RosterField(entry->szName, sizeof entry->szName)));
-        item->SetBodyText(RosterSafe(value));
+        item->SetAttr(buzz::QN_NAME, SafeUtf8Text(RosterField(entry->szName, sizeof entry->szName)));
+        item->SetBodyText(SafeUtf8Text(value));
         config->AddElement(item);
       }
     }
@@ -489,8 +482,8 @@ void CXmppApp::OnSetCustomCfg(talk_base::MessageData* data) {
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* entry = record + i * kRosterCustomItemLen;
     auto* item = new buzz::XmlElement(RosterAttr("item"));
-    item->SetAttr(buzz::QN_NAME, RosterSafe(RosterField(entry, 32)));
-    item->SetBodyText(RosterSafe(RosterField(entry + 32, 4096)));
+    item->SetAttr(buzz::QN_NAME, SafeUtf8Text(RosterField(entry, 32)));
+    item->SetBodyText(SafeUtf8Text(RosterField(entry + 32, 4096)));
     operation->AddElement(item);
   }
   message.AddElement(operation);
