@@ -17,47 +17,20 @@
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
+#include "task_events.h"
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
 
 namespace msg_commands_test {
 
 using buzz::XmlElement;
+using tasktest::As;
+using tasktest::Event;
+using tasktest::g_events;
+using tasktest::OnNotify;
+using tasktest::OnSend;
+using tasktest::TestRunner;
 
-struct Event {
-  std::string kind;  // "send" or "notify"
-  uint32_t id = 0;
-  std::string text;
-  std::vector<uint8_t> data;
-};
-
-std::mutex g_mutex;
-std::vector<Event> g_events;
-
-void OnSend(const XmlElement* stanza) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_events.push_back({"send", 0, stanza->Str("jabber:client"), {}});
-}
-
-void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  g_events.push_back({"notify", id, "", std::vector<uint8_t>(bytes, bytes + len)});
-}
-
-class Runner : public talk_base::TaskRunner {
- public:
-  void WakeTasks() override {}
-  int64_t CurrentTime() override { return static_cast<int64_t>(ZurClockNowMs()); }
-};
-
-template <typename T>
-T As(const Event& e) {
-  T value{};
-  EXPECT_EQ(e.data.size(), sizeof(T));
-  std::memcpy(&value, e.data.data(), std::min(sizeof(T), e.data.size()));
-  return value;
-}
 
 constexpr const char* kOwnOther = "alice@localhost/phone";
 constexpr const char* kStranger = "bob@localhost/pc";
@@ -68,7 +41,7 @@ class MsgCommandsTest : public ::testing::Test {
     g_cJingleData.ResetSession();
     g_cJingleData.ClearLists();
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
     }
     buzz::SetTaskStanzaSinkForTesting(OnSend);
@@ -101,7 +74,7 @@ class MsgCommandsTest : public ::testing::Test {
     return "<operation type='" + command + "'>" + items + "</operation>";
   }
   std::vector<Event> Events(const std::string& kind, uint32_t id = 0) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
     std::vector<Event> out;
     for (const Event& e : g_events) {
       if (e.kind == kind && (kind != "notify" || id == 0 || e.id == id)) out.push_back(e);
@@ -127,7 +100,7 @@ class MsgCommandsTest : public ::testing::Test {
     return groups;
   }
 
-  Runner runner_;
+  TestRunner runner_;
   buzz::XmppClient* client_ = nullptr;
   buzz::XmppMsgTask* task_ = nullptr;
   PfnOnMessage saved_notify_ = nullptr;
@@ -206,7 +179,7 @@ TEST_F(MsgCommandsTest, OwnAccountHeadlinesOnlyFromTheOwnOtherResource) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
     }
     EXPECT_TRUE(Handle(c.from, "headline", sync));
@@ -437,7 +410,7 @@ TEST_F(MsgCommandsTest, MeetingNoticeOnlyFromTheServerOrAServiceUnderIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
     }
     EXPECT_TRUE(Handle(c.from, "normal", Notice("meeting", 1)));

@@ -27,6 +27,7 @@
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
+#include "task_events.h"
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
 #include "zurtest/temp_dir.h"
@@ -34,39 +35,19 @@
 namespace roster_task_test {
 
 using buzz::XmlElement;
+using tasktest::As;
+using tasktest::Event;
+using tasktest::g_events;
+using tasktest::OnNotify;
+using tasktest::OnSend;
+using tasktest::TestRunner;
 
-struct Event {
-  std::string kind;  // "send" or "notify"
-  uint32_t id = 0;
-  std::string text;
-  std::vector<uint8_t> data;
-};
-
-std::mutex g_mutex;
-std::vector<Event> g_events;
 std::string g_log;
 
-void OnSend(const XmlElement* stanza) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_events.push_back({"send", 0, stanza->Str("jabber:client"), {}});
-}
-
-void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  g_events.push_back({"notify", id, "", bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + len) : std::vector<uint8_t>()});
-}
-
 void OnLog(const char* text) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(tasktest::g_mutex);
   g_log += text;
 }
-
-class TestRunner : public talk_base::TaskRunner {
- public:
-  void WakeTasks() override {}
-  int64_t CurrentTime() override { return static_cast<int64_t>(ZurClockNowMs()); }
-};
 
 std::unique_ptr<XmlElement> Stanza(const std::string& body) {
   const size_t space = body.find_first_of(" >");
@@ -82,14 +63,6 @@ TJidRecord Jid(const char* text) {
   return jid;
 }
 
-template <typename T>
-T As(const Event& e) {
-  T value{};
-  EXPECT_EQ(e.data.size(), sizeof(T));
-  std::memcpy(&value, e.data.data(), std::min(sizeof(T), e.data.size()));
-  return value;
-}
-
 uint32_t IdOf(const Event& e) {
   uint32_t id = 0;
   EXPECT_EQ(e.data.size(), 4u);
@@ -103,7 +76,7 @@ class RosterTaskTest : public ::testing::Test {
     g_cJingleData.ResetSession();
     g_cJingleData.ClearLists();
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
       g_log.clear();
     }
@@ -128,7 +101,7 @@ class RosterTaskTest : public ::testing::Test {
     g_cJingleData.ClearLists();
   }
   std::vector<Event> Events() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
     return g_events;
   }
   std::vector<Event> Sent() {
@@ -144,11 +117,11 @@ class RosterTaskTest : public ::testing::Test {
     return out;
   }
   void ClearEvents() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
     g_events.clear();
   }
   std::string Log() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
     return g_log;
   }
   // Sends the query and gives its id.

@@ -17,39 +17,20 @@
 #include "task/xmpptasks.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
+#include "task_events.h"
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
 
 namespace stanza_tasks_test {
 
 using buzz::XmlElement;
+using tasktest::As;
+using tasktest::Event;
+using tasktest::g_events;
+using tasktest::OnNotify;
+using tasktest::OnSend;
+using tasktest::TestRunner;
 
-struct Event {
-  std::string kind;  // "send" or "notify"
-  uint32_t id = 0;
-  std::string text;  // the stanza sent
-  std::vector<uint8_t> data;
-};
-
-std::mutex g_events_mutex;
-std::vector<Event> g_events;
-
-void OnSend(const XmlElement* stanza) {
-  std::lock_guard<std::mutex> lock(g_events_mutex);
-  g_events.push_back({"send", 0, stanza->Str("jabber:client"), {}});
-}
-
-void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  std::lock_guard<std::mutex> lock(g_events_mutex);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  g_events.push_back({"notify", id, "", std::vector<uint8_t>(bytes, bytes + len)});
-}
-
-class TestRunner : public talk_base::TaskRunner {
- public:
-  void WakeTasks() override {}
-  int64_t CurrentTime() override { return static_cast<int64_t>(ZurClockNowMs()); }
-};
 
 std::unique_ptr<XmlElement> ParseTaskXml(const std::string& text) {
   std::unique_ptr<XmlElement> e(XmlElement::ForStr(text));
@@ -63,20 +44,12 @@ std::unique_ptr<XmlElement> Stanza(const std::string& body) {
   return ParseTaskXml(body.substr(0, space) + " xmlns='jabber:client'" + body.substr(space));
 }
 
-template <typename T>
-T As(const Event& e) {
-  T value{};
-  EXPECT_EQ(e.data.size(), sizeof(T));
-  std::memcpy(&value, e.data.data(), std::min(sizeof(T), e.data.size()));
-  return value;
-}
-
 class StanzaTasksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_cJingleData.ResetSession();
     {
-      std::lock_guard<std::mutex> lock(g_events_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
     }
     buzz::SetTaskStanzaSinkForTesting(OnSend);
@@ -98,11 +71,11 @@ class StanzaTasksTest : public ::testing::Test {
     g_cJingleData.m_vStatusPeers.clear();
   }
   std::vector<Event> Events() {
-    std::lock_guard<std::mutex> lock(g_events_mutex);
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
     return g_events;
   }
   void ClearEvents() {
-    std::lock_guard<std::mutex> lock(g_events_mutex);
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
     g_events.clear();
   }
 

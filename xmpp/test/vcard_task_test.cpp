@@ -19,39 +19,20 @@
 #include "xmppengine/base64.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
+#include "task_events.h"
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
 
 namespace vcard_task_test {
 
 using buzz::XmlElement;
+using tasktest::As;
+using tasktest::Event;
+using tasktest::g_events;
+using tasktest::OnNotify;
+using tasktest::OnSend;
+using tasktest::TestRunner;
 
-struct Event {
-  std::string kind;  // "send" or "notify"
-  uint32_t id = 0;
-  std::string text;
-  std::vector<uint8_t> data;
-};
-
-std::mutex g_mutex;
-std::vector<Event> g_events;
-
-void OnSend(const XmlElement* stanza) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_events.push_back({"send", 0, stanza->Str("jabber:client"), {}});
-}
-
-void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  g_events.push_back({"notify", id, "", std::vector<uint8_t>(bytes, bytes + len)});
-}
-
-class Runner : public talk_base::TaskRunner {
- public:
-  void WakeTasks() override {}
-  int64_t CurrentTime() override { return static_cast<int64_t>(ZurClockNowMs()); }
-};
 
 buzz::TVCardInfo InfoOf(const Event& e) {
   buzz::TVCardInfo info{};
@@ -72,7 +53,7 @@ class VcardTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
     }
     buzz::SetTaskStanzaSinkForTesting(OnSend);
@@ -91,7 +72,7 @@ class VcardTaskTest : public ::testing::Test {
     g_pfnOnMessage = saved_notify_;
   }
   std::vector<Event> Events(const std::string& kind) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
     std::vector<Event> out;
     for (const Event& e : g_events) {
       if (e.kind == kind) out.push_back(e);
@@ -119,7 +100,7 @@ class VcardTaskTest : public ::testing::Test {
            index + "</KEYWORD></CATEGORIES>";
   }
 
-  Runner runner_;
+  TestRunner runner_;
   buzz::XmppClient* client_ = nullptr;
   buzz::XmppVcardTask* task_ = nullptr;
   PfnOnMessage saved_notify_ = nullptr;
@@ -192,7 +173,7 @@ TEST_F(VcardTaskTest, CardFieldsAsTheResultCarriesThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
     }
     const TJidRecord bob = road::JidOf("bob@localhost");
@@ -217,7 +198,7 @@ TEST_F(VcardTaskTest, SelfFlagOnlyForTheOwnBareJid) {
                                    {"alice@localhost/desk", 0}, {"bob@localhost", 0}}) {
     SCOPED_TRACE(from);
     {
-      std::lock_guard<std::mutex> lock(g_mutex);
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
       g_events.clear();
     }
     EXPECT_TRUE(Handle(Result(Ask(nullptr), from, "<FN>A</FN>")));
