@@ -557,7 +557,7 @@ uint32_t CMtImMsgRosterHandler::OnQuerySubscribeNtf(CMtMsg* msg, uint32_t, uint3
   const uint32_t parsed = LibJingleEx::Str2Jid(no->no().c_str(), &jid);
   // Only a user of the own XMPP domain becomes a contact on its own; anyone
   // else's request waits for the user.
-  const std::string own = ImRosterOwnDomain();
+  const std::string own = ImRosterOwnDomain(app->value());
   if (parsed != 0 || no->no().find('\0') != std::string::npos || own.empty() ||
       strncasecmp(jid.domain, own.c_str(), sizeof(jid.domain)) != 0) {
     MT_LOG_WARN(kImModule, "[CMtImMsgRosterHandler::OnQuerySubscribeNtf] subscription of %s left: not of the own domain",
@@ -578,8 +578,13 @@ uint32_t ImRosterBitrateOf(const std::string& text) {
   return value;
 }
 
-std::string ImRosterOwnDomain() {
-  if (g_pcImLoginHandler == nullptr) return {};
+std::string ImRosterOwnDomain(uint32_t handle) {
+  // Only the session that is logged in has an own domain: its login is the
+  // stored one (a new login replaces it only as it starts a new session,
+  // with a new handle), and the client is in service only once it succeeded.
+  if (g_pcImLoginHandler == nullptr || !CMtImAbstractHandler::IsValidHandle(handle) ||
+      LibJingleEx::GetJingleIfState() != STATE_SERVICE)
+    return {};
   const std::string& no = g_pcImLoginHandler->StoredLogin().no();
   TJidRecord own = {};
   if (no.empty() || LibJingleEx::Str2Jid(no.c_str(), &own) != 0) return {};

@@ -76,9 +76,10 @@ class CMtImMsgRosterHandler : public CMtImAbstractHandler {
   static const TMtMsgRoute<CMtImMsgRosterHandler> kRoutes[];
 };
 
-// The own XMPP domain of the current login ("" when none is known); a
-// subscription request is accepted only from a JID of that domain.
-std::string ImRosterOwnDomain();
+// The own XMPP domain of the session behind `handle` ("" unless it is the
+// current session and logged in); a subscription request is accepted only
+// from a JID of that domain.
+std::string ImRosterOwnDomain(uint32_t handle);
 // The bitrate of a member's bitrate text: its decimal value, whole 32 bits
 // (0 when the text holds no number).
 uint32_t ImRosterBitrateOf(const std::string& text);

@@ -463,6 +463,14 @@ TEST_F(RosterTest, SubscriptionRequestsAreAcceptedOnlyFromTheOwnDomain) {
   Svc().Send(MtMakeMsg(ev::Ev_MT_ImQuerySubscribe_Ntf, {&h, &stranger}));
   Run();
   EXPECT_TRUE(warnings->WaitFor("subscription of mallory@elsewhere.invalid/pc left", 5s)) << warnings->Text();
+  // Of the own domain, but of another session than the one logged in: no
+  // login to judge it by.
+  mt::TImNO stale;
+  stale.set_no("dave@localhost/pc");
+  const mt::TU32 other = U32(handle + 1);
+  Svc().Send(MtMakeMsg(ev::Ev_MT_ImQuerySubscribe_Ntf, {&other, &stale}));
+  Run();
+  EXPECT_TRUE(warnings->WaitFor("subscription of dave@localhost/pc left", 5s)) << warnings->Text();
 
   // A user of the own domain asks: the relay's notice, then "subscribed".
   RosterTestSlix carol;
