@@ -112,7 +112,9 @@ const TMtMsgRoute<CMtImMsgRosterHandler> CMtImMsgRosterHandler::kRoutes[] = {
 
 CMtImMsgRosterHandler::CMtImMsgRosterHandler(CInstance* owner) : CMtImAbstractHandler(owner) {
   (void)RegRoutes(kRoutes);
-  // The base emptied the lookups' list: their routes go with it.
+  // The base emptied the lookups' list: their routes go with it (the
+  // context numbers go on, so that an answer to an earlier start never
+  // matches a new lookup).
   ResetLookupRoutes();
 }
 

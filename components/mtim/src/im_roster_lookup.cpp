@@ -155,7 +155,6 @@ uint32_t LookupDropped(const CMtMsg& msg) {
 
 void CMtImMsgRosterHandler::ResetLookupRoutes() {
   for (auto& route : rosterlookup_cpp::g_atLookupRoute) route = {};
-  rosterlookup_cpp::g_dwLookupContext = 0;
 }
 
 using namespace rosterlookup_cpp;
