@@ -13,6 +13,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
+#include "structim.pb.h"
 #include "xmpp/libjingleex.h"
 #include "zur/log.h"
 #include "zur/os.h"
@@ -156,14 +157,51 @@ TImRoute ImRouteFromBytes(std::string_view session, uint32_t count) {
 
 // ---------------------------------------------------------------- conversions
 
+const char* ImResourceTable() {
+  static const auto* table = [] {
+    static constexpr const char* kTags[kImResourceCount] = {"lk", "np", "nk", "ls", "npi", "nka", "wb", "tv"};
+    static char slots[kImResourceCount][kImResourceSlot] = {};
+    for (uint32_t i = 0; i < kImResourceCount; ++i) std::strncpy(slots[i], kTags[i], kImResourceSlot - 1);
+    return &slots[0][0];
+  }();
+  return table;
+}
+
 uint32_t ImGetTerminalType(const char* resource) {
-  static constexpr const char* kTags[] = {"lk", "np", "nk", "ls", "npi", "nka", "wb", "tv"};
   if (resource == nullptr) return 0;
-  for (uint32_t i = 0; i < std::size(kTags); ++i) {
-    if (std::strcmp(resource, kTags[i]) == 0) return i + 1;
+  for (uint32_t i = 0; i < kImResourceCount; ++i) {
+    if (std::strcmp(resource, ImResourceTag(i)) == 0) return i + 1;
   }
   return 0;
 }
+
+uint32_t ImGetMemberCapability(void* client, const TJidRecord& jid, TMemberCapability* rec) {
+  *rec = {};
+  return LibJingleEx::GetMemberCapabilities(client, ImResourceTable(), kImResourceCount, &jid, rec);
+}
+
+namespace {
+template <class Item>
+void CommonFillCapability(const TMemberCapability& rec, Item* item) {
+  item->set_maxaudio(rec.bAnyAudio != 0);
+  item->set_maxvideo(rec.bAnyVideo != 0);
+  for (uint32_t t = 0; t < kImResourceCount; ++t) {
+    mt::TSubState* sub = item->add_mtstate();
+    sub->set_emtype(static_cast<mt::EmMtImTerminalType>(t + 1));
+    sub->set_emstate(static_cast<mt::EmMtOnlineState>(ImPresenceFromXmpp(static_cast<int32_t>(rec.adwPresence[t]))));
+    sub->set_baudiocapability(rec.abAudio[t] != 0);
+    sub->set_bvideocapability(rec.abVideo[t] != 0);
+    sub->set_bgkconnected(rec.abCall[t] != 0);
+  }
+}
+}  // namespace
+
+void ImFillCapability(const TMemberCapability& rec, mt::TImUserStateEx* item) {
+  item->set_state(static_cast<mt::EmMtOnlineState>(ImPresenceFromXmpp(static_cast<int32_t>(rec.dwPresence))));
+  CommonFillCapability(rec, item);
+}
+
+void ImFillCapability(const TMemberCapability& rec, mt::TImMemberFullInfo* full) { CommonFillCapability(rec, full); }
 
 uint32_t ImPresenceFromXmpp(int32_t presence) {
   switch (presence) {

@@ -20,6 +20,11 @@ class CMtMsg;
 namespace google::protobuf {
 class Message;
 }
+struct TMemberCapability;  // xmpp/libjingleex.h
+namespace mt {
+class TImUserStateEx;
+class TImMemberFullInfo;
+}  // namespace mt
 
 inline constexpr char kImModule[] = "MDL_IM";
 inline constexpr char kImJingleModule[] = "MDL_JINGLE";
@@ -86,6 +91,21 @@ TImRoute ImRouteFromBytes(std::string_view session, uint32_t count);
 // ---------------------------------------------------------------- conversions
 
 uint32_t ImGetTerminalType(const char* resource);           // EmMtImTerminalType
+// The resource tags of the terminal types 1..8 ("lk" ... "tv"), each in a
+// 64-byte slot, in the order the capabilities record gives them back.
+inline constexpr uint32_t kImResourceCount = 8;
+inline constexpr size_t kImResourceSlot = 64;
+const char* ImResourceTable();
+// The tag of terminal type i + 1 (i < kImResourceCount).
+inline const char* ImResourceTag(uint32_t i) { return ImResourceTable() + static_cast<size_t>(i) * kImResourceSlot; }
+// One LibJingleEx::GetMemberCapabilities call with the eight tags into a
+// zeroed record; its result (0, 3, 9 not known, 11).
+uint32_t ImGetMemberCapability(void* client, const TJidRecord& jid, TMemberCapability* rec);
+// The overall audio and video flags and one TSubState per terminal type
+// (emtype i + 1 from entry i) of a capabilities record; the state item also
+// takes its best presence.
+void ImFillCapability(const TMemberCapability& rec, mt::TImUserStateEx* item);
+void ImFillCapability(const TMemberCapability& rec, mt::TImMemberFullInfo* full);
 uint32_t ImPresenceFromXmpp(int32_t presence);              // EmMtOnlineState
 int32_t ImPresenceToXmpp(uint32_t state);                   // client presence value
 int32_t ImMemberTypeToXmpp(uint32_t type);                  // -1 for an unknown type

@@ -25,8 +25,9 @@ void ImRelayRooms(uint32_t id, uint32_t hApp, const void* data, uint32_t len);
 
 // Stream reading of a payload: a copy of at most kImMaxPayload bytes (more,
 // a null pointer or 0 bytes read as empty), read in order with a cursor. A
-// field that would pass the end is not read (zero / empty) and the cursor
-// stays; Skip moves over bytes the payload holds.
+// field (or Skip) that would pass the end is not read (zero / empty) and
+// moves the cursor to the end: every field after it reads as zero / empty,
+// never from the bytes of the field that did not fit.
 class CImPayload {
  public:
   CImPayload(const void* data, uint32_t len) {
@@ -36,7 +37,11 @@ class CImPayload {
   size_t Left() const { return bytes_.size() - pos_; }
   bool Has(size_t n) const { return n <= Left(); }
   void Skip(size_t n) {
-    if (Has(n)) pos_ += n;
+    if (Has(n)) {
+      pos_ += n;
+    } else {
+      pos_ = bytes_.size();
+    }
   }
   template <class T>
   T Num() {
@@ -44,12 +49,17 @@ class CImPayload {
     if (Has(sizeof(T))) {
       std::memcpy(&v, bytes_.data() + pos_, sizeof(T));
       pos_ += sizeof(T);
+    } else {
+      pos_ = bytes_.size();
     }
     return v;
   }
   // A fixed field of `width` bytes holding NUL-terminated text.
   std::string Text(size_t width) {
-    if (!Has(width)) return {};
+    if (!Has(width)) {
+      pos_ = bytes_.size();
+      return {};
+    }
     const char* p = bytes_.data() + pos_;
     pos_ += width;
     return std::string(p, strnlen(p, width));
@@ -61,6 +71,8 @@ class CImPayload {
     if (Has(sizeof(T))) {
       std::memcpy(&v, bytes_.data() + pos_, sizeof(T));
       pos_ += sizeof(T);
+    } else {
+      pos_ = bytes_.size();
     }
     return v;
   }

@@ -35,9 +35,6 @@ constexpr int kRosterMembersPerPage = 10;
 constexpr size_t kRosterE164At = 0;
 constexpr size_t kRosterBitrateAt = 32;
 constexpr size_t kRosterTextLen = 32;
-// The eight resource tags of the terminal types 1..8, in 64-byte slots.
-constexpr uint32_t kRosterResourceCount = 8;
-constexpr const char* kRosterResourceTags[kRosterResourceCount] = {"lk", "np", "nk", "ls", "npi", "nka", "wb", "tv"};
 
 // The 16 names of the handler, in the order of its subscription.
 constexpr std::string_view kRosterSubscribed[] = {
@@ -82,17 +79,6 @@ std::string RosterU32Text(uint32_t value) {
   return buf;
 }
 
-// The eight tags laid out in 64-byte slots, as the client reads them.
-const char* RosterResourceTable() {
-  static const auto* table = [] {
-    static char slots[kRosterResourceCount][64] = {};
-    for (uint32_t i = 0; i < kRosterResourceCount; ++i)
-      std::strncpy(slots[i], kRosterResourceTags[i], sizeof(slots[i]) - 1);
-    return &slots[0][0];
-  }();
-  return table;
-}
-
 // A request whose bodies are missing or of another type: dropped (1).
 uint32_t RosterDropped(const CMtMsg& msg) {
   MT_LOG_WARN(kImModule, "[CMtImMsgRosterHandler] %s: bodies missing or of another type, dropped",
@@ -126,6 +112,10 @@ const TMtMsgRoute<CMtImMsgRosterHandler> CMtImMsgRosterHandler::kRoutes[] = {
 
 CMtImMsgRosterHandler::CMtImMsgRosterHandler(CInstance* owner) : CMtImAbstractHandler(owner) {
   (void)RegRoutes(kRoutes);
+  // The base emptied the lookups' list: their routes go with it (the
+  // context numbers go on, so that an answer to an earlier start never
+  // matches a new lookup).
+  ResetLookupRoutes();
 }
 
 CMtImMsgRosterHandler::~CMtImMsgRosterHandler() = default;
@@ -182,16 +172,24 @@ void CMtImMsgRosterHandler::QueryGroups(CMtMsg& msg, uint32_t handle, uint32_t p
   uint32_t position = 0;
   void* client = CMtImMsgLoginHandler::ClientOf(handle);
   uint32_t rc = 0;
-  {
-    CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsQuerySubGroups()");
-    rc = LibJingleEx::DmsQuerySubGroups(client, parent, buffer.data(), &count, &position);
-  }
-  while (rc == JINGLE_ERR_MORE_ITEMS) {
-    Send_ImQueryGroupInfoNtf(page, msg, handle, buffer.data(), kRosterBufRecords, top);
+  for (;;) {
+    const uint32_t from = position;
     std::fill(buffer.begin(), buffer.end(), TDmsGroup{});
     count = kRosterBufRecords;
-    CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsQuerySubGroups()");
-    rc = LibJingleEx::DmsQuerySubGroups(client, parent, buffer.data(), &count, &position);
+    {
+      CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsQuerySubGroups()");
+      rc = LibJingleEx::DmsQuerySubGroups(client, parent, buffer.data(), &count, &position);
+    }
+    if (rc != JINGLE_ERR_MORE_ITEMS) break;
+    if (position == from) {
+      // A page that moved nothing would be asked for again and again.
+      MT_LOG_WARN(kImModule, "[CMtImMsgRosterHandler::QueryGroups] more groups without progress at %u: the end",
+                  static_cast<unsigned>(position));
+      rc = 0;
+      count = 0;
+      break;
+    }
+    Send_ImQueryGroupInfoNtf(page, msg, handle, buffer.data(), kRosterBufRecords, top);
   }
   if (rc == 0) {
     if (count > kRosterBufRecords) count = kRosterBufRecords;
@@ -324,10 +322,7 @@ void CMtImMsgRosterHandler::ImQueryMemberInfoByGroupSnRsp(const CMtMsg& req, uin
     info->set_memberno(RosterFieldText(r.szJid, sizeof(r.szJid)));
     info->set_markname(RosterFieldText(r.abyInfo, sizeof(r.abyInfo)));
     info->set_membertype(static_cast<mt::EmMtMemberType>(ImMemberTypeFromXmpp(static_cast<int32_t>(r.dwType))));
-    unsigned short bitrate = 0;
-    const std::string text = RosterFieldText(r.abyMore + kRosterBitrateAt, kRosterTextLen);
-    if (std::sscanf(text.c_str(), " %hu", &bitrate) != 1) bitrate = 0;
-    info->set_bitrate(bitrate);
+    info->set_bitrate(ImRosterBitrateOf(RosterFieldText(r.abyMore + kRosterBitrateAt, kRosterTextLen)));
     if (list.array_size() == kRosterMembersPerPage) post();
   }
   if (list.array_size() > 0) {
@@ -355,14 +350,8 @@ uint32_t CMtImMsgRosterHandler::OnQueryMemberByGroup(CMtMsg* msg, uint32_t, uint
   uint32_t start = 0;  // the client moves it on to the next member
   uint32_t total = 0;
   uint32_t rc = 0;
-  {
-    CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsQueryMembers()");
-    rc = LibJingleEx::DmsQueryMembers(client, group, buffer.data(), &count, &start, &total);
-  }
-  MT_LOG_DEBUG(kImModule, "[CMtImMsgRosterHandler::OnQueryMemberByGroup] LibJingleEx::DmsQueryMembers 1:  dwStartIndex = %d",
-               static_cast<int>(start));
-  while (rc == JINGLE_ERR_MORE_ITEMS) {
-    ImQueryMemberInfoByGroupSnRsp(*msg, handle, buffer.data(), kRosterBufRecords);
+  for (int call = 1;; call = 2) {
+    const uint32_t from = start;
     std::fill(buffer.begin(), buffer.end(), TDmsMember{});
     count = kRosterBufRecords;
     {
@@ -370,8 +359,18 @@ uint32_t CMtImMsgRosterHandler::OnQueryMemberByGroup(CMtMsg* msg, uint32_t, uint
       rc = LibJingleEx::DmsQueryMembers(client, group, buffer.data(), &count, &start, &total);
     }
     MT_LOG_DEBUG(kImModule,
-                 "[CMtImMsgRosterHandler::OnQueryMemberByGroup] LibJingleEx::DmsQueryMembers 2:  dwStartIndex = %d",
-                 static_cast<int>(start));
+                 "[CMtImMsgRosterHandler::OnQueryMemberByGroup] LibJingleEx::DmsQueryMembers %d:  dwStartIndex = %d",
+                 call, static_cast<int>(start));
+    if (rc != JINGLE_ERR_MORE_ITEMS) break;
+    if (start == from) {
+      // A page that moved nothing would be asked for again and again.
+      MT_LOG_WARN(kImModule, "[CMtImMsgRosterHandler::OnQueryMemberByGroup] more members without progress at %u: the end",
+                  static_cast<unsigned>(start));
+      rc = 0;
+      count = 0;
+      break;
+    }
+    ImQueryMemberInfoByGroupSnRsp(*msg, handle, buffer.data(), kRosterBufRecords);
   }
   if (rc != 0) {
     ReplyResult(ev::Ev_MT_ImQueryMemberInfoByGroupSn_Error_Rsp, rc, *msg);
@@ -420,10 +419,7 @@ void CMtImMsgRosterHandler::AddMemberToDms(uint32_t handle, const mt::TImMemberI
   }
 
   TJidRecord jid = {};
-  {
-    CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Str2Jid()");
-    (void)LibJingleEx::Str2Jid(member.memberno().c_str(), &jid);
-  }
+  (void)LibJingleEx::Str2Jid(member.memberno().c_str(), &jid);
   int32_t presence = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetFriendPresence()");
@@ -435,43 +431,15 @@ void CMtImMsgRosterHandler::AddMemberToDms(uint32_t handle, const mt::TImMemberI
   full.mutable_memberinfo()->set_membersn(RosterU32Text(static_cast<uint32_t>(record.dwSerial)));
   full.set_memberstate(static_cast<mt::EmMtOnlineState>(ImPresenceFromXmpp(presence)));
 
-  TMemberCapabilities overall = {};
-  uint32_t caps = 0;
+  // One call for the eight terminal types: the overall flags and, per type,
+  // its resource's presence, audio, video and gatekeeper flags.
+  TMemberCapability caps = {};
+  uint32_t capsRc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetMemberCapabilities()");
-    caps = LibJingleEx::GetMemberCapabilities(client, RosterResourceTable(), kRosterResourceCount, &jid, &overall);
+    capsRc = ImGetMemberCapability(client, jid, &caps);
   }
-  if (caps == 0) {
-    full.set_maxaudio(overall.bAudio != 0);
-    full.set_maxvideo(overall.bVideo != 0);
-    // Each resource's presence from the contact's resources, its audio,
-    // video and call (gatekeeper) flags from its own capabilities.
-    TFriendResource resources[16] = {};
-    uint32_t found = std::size(resources);
-    {
-      CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetFriendAllInfo()");
-      if (LibJingleEx::GetFriendAllInfo(client, &jid, resources, &found) == nullptr) found = 0;
-    }
-    for (uint32_t i = 0; i < kRosterResourceCount; ++i) {
-      int32_t resPresence = 0;
-      for (uint32_t k = 0; k < found && k < std::size(resources); ++k)
-        if (std::strncmp(resources[k].szResource, kRosterResourceTags[i], sizeof(resources[k].szResource)) == 0)
-          resPresence = static_cast<int32_t>(resources[k].dwPresence);
-      TMemberCapabilities one = {};
-      {
-        CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetMemberCapabilities()");
-        if (LibJingleEx::GetMemberCapabilities(client, RosterResourceTable() + static_cast<size_t>(i) * 64, 1, &jid,
-                                               &one) != 0)
-          one = {};
-      }
-      mt::TSubState* sub = full.add_mtstate();
-      sub->set_emtype(static_cast<mt::EmMtImTerminalType>(i + 1));
-      sub->set_emstate(static_cast<mt::EmMtOnlineState>(ImPresenceFromXmpp(resPresence)));
-      sub->set_baudiocapability(one.bAudio != 0);
-      sub->set_bvideocapability(one.bVideo != 0);
-      sub->set_bgkconnected(one.bCall != 0);
-    }
-  }
+  if (capsRc == 0) ImFillCapability(caps, &full);
   const uint32_t ok = 0;
   PostRspWithBody(answer, route, &ok, handle, full);
 }
@@ -588,14 +556,10 @@ uint32_t CMtImMsgRosterHandler::OnQuerySubscribeNtf(CMtMsg* msg, uint32_t, uint3
   const auto* no = msg->GetBody<mt::TImNO>(1);
   if (app == nullptr || no == nullptr) return RosterDropped(*msg);
   TJidRecord jid = {};
-  uint32_t parsed = 0;
-  {
-    CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Str2Jid()");
-    parsed = LibJingleEx::Str2Jid(no->no().c_str(), &jid);
-  }
+  const uint32_t parsed = LibJingleEx::Str2Jid(no->no().c_str(), &jid);
   // Only a user of the own XMPP domain becomes a contact on its own; anyone
   // else's request waits for the user.
-  const std::string own = ImRosterOwnDomain();
+  const std::string own = ImRosterOwnDomain(app->value());
   if (parsed != 0 || no->no().find('\0') != std::string::npos || own.empty() ||
       strncasecmp(jid.domain, own.c_str(), sizeof(jid.domain)) != 0) {
     MT_LOG_WARN(kImModule, "[CMtImMsgRosterHandler::OnQuerySubscribeNtf] subscription of %s left: not of the own domain",
@@ -608,8 +572,21 @@ uint32_t CMtImMsgRosterHandler::OnQuerySubscribeNtf(CMtMsg* msg, uint32_t, uint3
   return 1;
 }
 
-std::string ImRosterOwnDomain() {
-  if (g_pcImLoginHandler == nullptr) return {};
+uint32_t ImRosterBitrateOf(const std::string& text) {
+  // The whole 32-bit value the add and modify wrote with "%u" (a 16-bit
+  // read gave 70000 as 4464).
+  unsigned value = 0;
+  if (std::sscanf(text.c_str(), " %u", &value) != 1) return 0;
+  return value;
+}
+
+std::string ImRosterOwnDomain(uint32_t handle) {
+  // Only the session that is logged in has an own domain: its login is the
+  // stored one (a new login replaces it only as it starts a new session,
+  // with a new handle), and the client is in service only once it succeeded.
+  if (g_pcImLoginHandler == nullptr || !CMtImAbstractHandler::IsValidHandle(handle) ||
+      LibJingleEx::GetJingleIfState() != STATE_SERVICE)
+    return {};
   const std::string& no = g_pcImLoginHandler->StoredLogin().no();
   TJidRecord own = {};
   if (no.empty() || LibJingleEx::Str2Jid(no.c_str(), &own) != 0) return {};

@@ -63,6 +63,8 @@ class CMtImMsgRosterHandler : public CMtImAbstractHandler {
   uint32_t OnQueryBatchMoveContacts(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // The lookup branch of OnQueryAddMember (after the handle check).
   void QueryAccountBeforeAdd(uint32_t handle, const mt::TImMemberInfo& member, CMtMsg& msg);
+  // Forgets the routes kept for the lookups, as the start empties their list.
+  static void ResetLookupRoutes();
 
   // Pages of 20 groups / 10 members of one client call.
   void Send_ImQueryGroupInfoNtf(std::string_view page, const CMtMsg& req, uint32_t handle, const void* groups,
@@ -74,6 +76,10 @@ class CMtImMsgRosterHandler : public CMtImAbstractHandler {
   static const TMtMsgRoute<CMtImMsgRosterHandler> kRoutes[];
 };
 
-// The own XMPP domain of the current login ("" when none is known); a
-// subscription request is accepted only from a JID of that domain.
-std::string ImRosterOwnDomain();
+// The own XMPP domain of the session behind `handle` ("" unless it is the
+// current session and logged in); a subscription request is accepted only
+// from a JID of that domain.
+std::string ImRosterOwnDomain(uint32_t handle);
+// The bitrate of a member's bitrate text: its decimal value, whole 32 bits
+// (0 when the text holds no number).
+uint32_t ImRosterBitrateOf(const std::string& text);

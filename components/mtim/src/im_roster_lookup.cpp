@@ -153,6 +153,10 @@ uint32_t LookupDropped(const CMtMsg& msg) {
 }  // namespace rosterlookup_cpp
 }  // namespace
 
+void CMtImMsgRosterHandler::ResetLookupRoutes() {
+  for (auto& route : rosterlookup_cpp::g_atLookupRoute) route = {};
+}
+
 using namespace rosterlookup_cpp;
 
 uint32_t CMtImMsgRosterHandler::PendingLookupCount() { return LookupLength(); }

@@ -33,20 +33,6 @@ constexpr size_t kStateMaxRoomIdLen = 127;     // characters of one screened id
 constexpr size_t kStateCfgValueMax = 4095;     // characters of one configuration value
 constexpr size_t kStateJidLimit = 257;         // JID texts whole (3 x 63 characters at most)
 
-// The eight resource tags in terminal-type order (type i + 1), 64 bytes each.
-struct TStateResourceTags {
-  char aszTag[8][64];
-};
-const TStateResourceTags& StateTags() {
-  static const TStateResourceTags tags = [] {
-    TStateResourceTags t{};
-    const char* names[8] = {"lk", "np", "nk", "ls", "npi", "nka", "wb", "tv"};
-    for (int i = 0; i < 8; ++i) std::strncpy(t.aszTag[i], names[i], 63);
-    return t;
-  }();
-  return tags;
-}
-
 void* StateClient(uint32_t app) { return reinterpret_cast<void*>(static_cast<uintptr_t>(app)); }
 
 mt::TU32 StateU32(uint32_t v) {
@@ -99,27 +85,10 @@ void StatePostPages(const char* name, uint32_t app, const std::vector<Item>& ite
   }
 }
 
-// An extended state item from the client's record: the best presence, the
-// audio and video flags over all resources, and per terminal type i + 1 the
-// entry of index i (the resource tags were given in that order).
-void StateFillEx(const TMemberCapability& rec, mt::TImUserStateEx* item) {
-  item->set_state(StateOnline(static_cast<int32_t>(rec.dwPresence)));
-  item->set_maxaudio(rec.bAnyAudio != 0);
-  item->set_maxvideo(rec.bAnyVideo != 0);
-  for (uint32_t t = 0; t < 8; ++t) {
-    mt::TSubState* sub = item->add_mtstate();
-    sub->set_emtype(static_cast<mt::EmMtImTerminalType>(t + 1));
-    sub->set_emstate(StateOnline(static_cast<int32_t>(rec.adwPresence[t])));
-    sub->set_baudiocapability(rec.abAudio[t] != 0);
-    sub->set_bvideocapability(rec.abVideo[t] != 0);
-    sub->set_bgkconnected(rec.abCall[t] != 0);
-  }
-}
-
 mt::TImUserStateEx StateItemEx(const TMemberCapability& rec) {
   mt::TImUserStateEx item;
   item.set_no(std::string(rec.szJid, strnlen(rec.szJid, sizeof rec.szJid)));
-  StateFillEx(rec, &item);
+  ImFillCapability(rec, &item);
   return item;
 }
 
@@ -140,16 +109,26 @@ void StateCopyText(char* dst, size_t size, const std::string& src) {
   std::memcpy(dst, src.data(), std::min(src.size(), size - 1));
 }
 
-// The stored screened list as ids, bounded to 32 of 127 characters.
-std::vector<std::string> StateScreenedIds(const std::string& value) {
-  TImScreenedRooms table{};
-  ParseScreenedChatrooms(&table, value.c_str());
+// The stored screened list as ids, bounded to 32 of 127 characters. The
+// list may have been written by another client: *whole is false when it
+// holds more ids or a longer one than that (ids come out as far as read).
+std::vector<std::string> StateScreenedIds(const std::string& value, bool* whole = nullptr) {
   std::vector<std::string> ids;
-  const uint32_t n = std::min<uint32_t>(table.dwCount, kStateMaxScreened);
-  for (uint32_t i = 0; i < n; ++i) {
-    table.aszRoom[i][127] = '\0';
-    ids.emplace_back(table.aszRoom[i]);
+  bool fits = true;
+  std::string_view rest(value);
+  while (!rest.empty()) {
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find(' '), rest.size());
+    if (ids.size() >= kStateMaxScreened || end > kStateMaxRoomIdLen) {
+      fits = false;
+      if (ids.size() >= kStateMaxScreened) break;
+    }
+    ids.emplace_back(rest.substr(0, std::min(end, kStateMaxRoomIdLen)));
+    rest.remove_prefix(end);
   }
+  if (whole != nullptr) *whole = fits;
   return ids;
 }
 
@@ -285,7 +264,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupEx(CMtMsg* msg, uint32_
     uint32_t count = kStateClientBatch;
     {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsGetPresenceByGroup2()");
-      rc = LibJingleEx::DmsGetPresenceByGroup2(client, StateTags().aszTag[0], 8, records.data(), &count, group,
+      rc = LibJingleEx::DmsGetPresenceByGroup2(client, ImResourceTable(), kImResourceCount, records.data(), &count, group,
                                                &position);
     }
     if (rc != 0 && rc != JINGLE_ERR_PAGE_FULL) break;
@@ -327,7 +306,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupAndPosition(CMtMsg* msg
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsGetPresenceByGroup2()");
-    rc = LibJingleEx::DmsGetPresenceByGroup2(client, StateTags().aszTag[0], 8, records.data(), &count,
+    rc = LibJingleEx::DmsGetPresenceByGroup2(client, ImResourceTable(), kImResourceCount, records.data(), &count,
                                              StateGroupOf(sn->sn()), &position);
   }
   if (rc != 0 && rc != JINGLE_ERR_PAGE_FULL) {
@@ -404,9 +383,9 @@ uint32_t CMtImMsgStateHandler::OnGetUsersStateEx(CMtMsg* msg, uint32_t, uint32_t
       uint32_t rc = 0;
       {
         CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetMemberCapabilities()");
-        rc = LibJingleEx::GetMemberCapabilities(client, StateTags().aszTag[0], 8, &jid, &rec);
+        rc = ImGetMemberCapability(client, jid, &rec);
       }
-      if (rc == 0) StateFillEx(rec, &item);  // otherwise (9: not known) the number alone
+      if (rc == 0) ImFillCapability(rec, &item);  // otherwise (9: not known) the number alone
     }
     items.push_back(std::move(item));
   }
@@ -545,7 +524,16 @@ uint32_t CMtImMsgStateHandler::OnScreenChatroom(CMtMsg* msg, uint32_t, uint32_t)
     ReplyResult(ev::Ev_MT_ImScreenChatrom_Rsp, rc, *msg);
     return 1;
   }
-  std::vector<std::string> ids = StateScreenedIds(value);
+  bool whole = true;
+  std::vector<std::string> ids = StateScreenedIds(value, &whole);
+  if (!whole) {
+    // Written back from what was read, the ids past 32 would be lost and the
+    // long ones stored cut: the stored list stays as it is.
+    MT_LOG_WARN(kImModule, "[CMtImMsgStateHandler::OnScreenChatroom] stored list of %zu characters holds more than "
+                "32 ids of 127 characters: left as it is", value.size());
+    ReplyResult(ev::Ev_MT_ImScreenChatrom_Rsp, JINGLE_ERR_INVALID_ARG, *msg);
+    return 1;
+  }
   const std::string& room = req->roomid();
   const auto found = std::find(ids.begin(), ids.end(), room);
   if ((found != ids.end()) == req->screen()) {

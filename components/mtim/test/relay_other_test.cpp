@@ -219,6 +219,21 @@ TEST_F(RelayOtherTest, OfferOfAPeerWithALongAddressKeepsItWhole) {
   Step(ev::Ev_MT_ImHandleFileShare_Ntf, 0).With(U64(kSession)).With(OfferInfo(node + "@" + domain, 1, "a.txt", 5, false));
 }
 
+TEST_F(RelayOtherTest, TruncatedOfferReadsNothingAfterTheManifestThatDidNotFit) {
+  // The manifest is cut after its first 8 bytes (kind 1, then the name): the
+  // sender flag must not be read from the manifest's kind.
+  const TFileShareManifest m = Manifest(1, "photo.png", 9);
+  Payload p;
+  p.Put(kSession).Put(Jid("bob", "localhost", "lk"));
+  const auto* raw = reinterpret_cast<const uint8_t*>(&m);
+  for (size_t i = 0; i < 8; ++i) p.Put(raw[i]);
+  Relay(ON_FILE_OFFER, p);
+  Step(ev::Ev_MT_ImHandleFileShare_Ntf, 0)
+      .With(U64(kSession))
+      .With(OfferInfo("bob@localhost", 1, "", 0, false))
+      .WithBodyCount(4);
+}
+
 TEST_F(RelayOtherTest, TransferStartCarriesTheSessionOrZero) {
   Payload full;
   full.Put(kSession);

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "im_common.h"
+#include "im_roster_handler.h"
 #include "mtlogtest/log_capture.h"
 #include "roster_env.h"
 #include "zurtest/peer_process.h"
@@ -461,6 +463,14 @@ TEST_F(RosterTest, SubscriptionRequestsAreAcceptedOnlyFromTheOwnDomain) {
   Svc().Send(MtMakeMsg(ev::Ev_MT_ImQuerySubscribe_Ntf, {&h, &stranger}));
   Run();
   EXPECT_TRUE(warnings->WaitFor("subscription of mallory@elsewhere.invalid/pc left", 5s)) << warnings->Text();
+  // Of the own domain, but of another session than the one logged in: no
+  // login to judge it by.
+  mt::TImNO stale;
+  stale.set_no("dave@localhost/pc");
+  const mt::TU32 other = U32(handle + 1);
+  Svc().Send(MtMakeMsg(ev::Ev_MT_ImQuerySubscribe_Ntf, {&other, &stale}));
+  Run();
+  EXPECT_TRUE(warnings->WaitFor("subscription of dave@localhost/pc left", 5s)) << warnings->Text();
 
   // A user of the own domain asks: the relay's notice, then "subscribed".
   RosterTestSlix carol;
@@ -481,6 +491,49 @@ TEST_F(RosterTest, SubscriptionRequestsAreAcceptedOnlyFromTheOwnDomain) {
   log4cplus::Logger::getRoot().removeAppender(appender);
   (void)carol.Call("{\"cmd\": \"quit\"}", "quit");
   Svc().Clear();
+  ASSERT_TRUE(Logout(handle));
+}
+
+TEST(RosterBitrateText, IsReadAsAWhole32BitNumber) {
+  // The add and the modify write "%u" of a 32-bit bitrate: a 16-bit read
+  // listed 70000 as 4464. (The client keeps no bitrate for roster members,
+  // so the conversion is shown here.)
+  const struct {
+    const char* text;
+    uint32_t bitrate;
+  } cases[] = {{"768", 768}, {"70000", 70000}, {" 2048", 2048}, {"4294967295", 4294967295u}, {"", 0}, {"fast", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ImRosterBitrateOf(c.text), c.bitrate) << c.text;
+}
+
+TEST_F(RosterTest, BatchDeleteAndMoveOfKnownMembersAreAnsweredZero) {
+  const uint32_t handle = LoginWithRoster(
+      "bmoves", {{"ann@localhost", "Old"}, {"ben@localhost", "Old"}, {"cat@localhost", "Old"}, {"dan@localhost", "New"}});
+  ASSERT_NE(handle, 0u);
+  const uint32_t old = roster_env::ClientGroupId(Client(), "Old");
+  const uint32_t fresh = roster_env::ClientGroupId(Client(), "New");
+  ASSERT_NE(old, 0u);
+  ASSERT_NE(fresh, 0u);
+  auto idIn = [&](uint32_t group, const std::string& jid) -> uint32_t {
+    for (const TDmsMember& m : roster_env::ClientMembers(Client(), group))
+      if (roster_env::MemberJid(m) == jid) return static_cast<uint32_t>(m.dwSerial);
+    return 0;
+  };
+  const mt::TU32 h = U32(handle);
+  // ann and ben deleted at once.
+  mt::TBatchDelContacts del;
+  del.add_batchcontacts()->set_sn(std::to_string(idIn(old, "ann@localhost")));
+  del.add_batchcontacts()->set_sn(std::to_string(idIn(old, "ben@localhost")));
+  Send(Request(ev::Ev_MT_ImBatchDelContacts_Req, {&h, &del}));
+  Svc().Prepone(ev::Ev_MT_ImBatchDelContacts_Rsp).With(U32(0)).With(h).With(del).WithBodyCount(3);
+  EXPECT_TRUE(RunUntil([&] { return idIn(old, "ann@localhost") == 0 && idIn(old, "ben@localhost") == 0; }));
+  // cat moved into New.
+  mt::TBatchMoveContacts move;
+  move.add_batchcontacts()->set_sn(std::to_string(idIn(old, "cat@localhost")));
+  move.set_destgroupsn(std::to_string(fresh));
+  Send(Request(ev::Ev_MT_ImBatchMoveContacts_Req, {&h, &move}));
+  Svc().Prepone(ev::Ev_MT_ImBatchMoveContacts_Rsp).With(U32(0)).With(h).With(move).WithBodyCount(3);
+  EXPECT_TRUE(RunUntil([&] { return idIn(fresh, "cat@localhost") != 0 && idIn(old, "cat@localhost") == 0; }));
+  Svc().Clear();  // the relay's member notices
   ASSERT_TRUE(Logout(handle));
 }
 
