@@ -211,4 +211,24 @@ TEST_F(ChatTest, InvalidHandleAndBadBodies) {
   Svc().ExpectNothingElse();
 }
 
+TEST_F(ChatTest, NoReceiptWithinTheTimeOutAnswersTheNoReceiptCode) {
+  // Bob reads but sends no receipt: the worker's second tick, moved with the
+  // harness's clock, gives the final answer with the no-receipt code.
+  StartBob();
+  ASSERT_TRUE(bob_.Call("receipts", "\"answer\": false"));
+  const mt::TImP2PChatMessage chat = Chat("bob@localhost", "no receipt for this");
+  SendChat(chat);
+  auto echo = Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).With(U32(handle_));
+  ASSERT_TRUE(echo.Found());
+  ASSERT_TRUE(bob_.WaitEvent("message"));
+  Advance(179s);
+  Run();
+  Svc().ExpectNone(ev::Ev_MT_ImSendP2PMessage_Rsp);
+  Advance(2s);
+  auto final = Svc().Await(ev::Ev_MT_ImSendP2PMessage_Rsp);
+  ASSERT_TRUE(final.Found());
+  EXPECT_EQ(final.Msg().GetReqPath(), RequestPath());
+  final.With(U32(kImErrNoReceipt)).With(U32(handle_));
+}
+
 }  // namespace chat_test

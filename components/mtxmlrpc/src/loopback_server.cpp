@@ -421,6 +421,31 @@ std::string CLoopbackRpcServer::Respond(const std::string& body) {
   return conn.RespondTo(body);
 }
 
+unsigned CLoopbackRpcServer::acceptConnection() {
+  // As the library accepts, with the connection's descriptor close-on-exec
+  // from its start: a process started meanwhile (fork and exec) would hold
+  // it open, so that closing it here (idle time, the connection limit)
+  // would no longer end the connection, and its client would wait for ever
+  // for an answer to its next request.
+  const int s = ::accept4(getfd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (s < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+      return XmlRpc::XmlRpcDispatch::ReadableEvent;
+    }
+    // Out of descriptors and the like: as the library, listen again later.
+    _accept_error = true;
+    _accept_retry_time_sec = _disp.getTime() + ACCEPT_RETRY_INTERVAL_SEC;
+    return 0;
+  }
+  if (!enoughFreeFDs()) {
+    ::close(s);
+    MT_LOG_WARN(logModule_, "[CLoopbackRpcServer::acceptConnection] too few free descriptors: client refused\n");
+    return XmlRpc::XmlRpcDispatch::ReadableEvent;
+  }
+  _disp.addSource(createConnection(s), XmlRpc::XmlRpcDispatch::ReadableEvent);
+  return XmlRpc::XmlRpcDispatch::ReadableEvent;
+}
+
 XmlRpc::XmlRpcServerConnection* CLoopbackRpcServer::createConnection(int socket) {
   auto* conn = new CLoopbackConnection(socket, this);
   conns_.push_back(conn);

@@ -119,6 +119,7 @@ class CLoopbackRpcServer : public XmlRpc::XmlRpcServer {
   std::string Respond(const std::string& body);
 
  protected:
+  unsigned acceptConnection() override;
   XmlRpc::XmlRpcServerConnection* createConnection(int socket) override;
 
  private:
