@@ -3,8 +3,10 @@
 // wait), then the client with its worker and its application (133) is torn
 // down, so that a later start in the same process initialises it again.
 
+#include "im_cache.h"
 #include "im_common.h"
 #include "im_instance.h"
+#include "im_login_handler.h"
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtblock/mtblock.h"
 #include "mtim/start.h"
@@ -41,6 +43,10 @@ int ImStop() {
   const int result = MtComponentStopApp(kImRow, &ImStartApp(), "ImStop");
   // The handlers are gone: nothing retries a login the logout ends.
   LibJingleEx::Uninit();
+  // The client is gone, so nothing reports presence any more: the cache is
+  // freed for good, and the IM passwords leave the data store.
+  ImFreePresenceCache();
+  CMtImMsgLoginHandler::WipeStoredPasswords();
   MT_LOG_INFO(kImModule, "[ImStop]...\n");
   return result;
 }

@@ -485,8 +485,8 @@ TEST(FrameConvert, JidTextsAreWhole) {
   std::memcpy(jid.node, node.data(), node.size());
   std::memcpy(jid.domain, domain.data(), domain.size());
   std::strcpy(jid.resource, "lk");
-  EXPECT_EQ(ImJidText(jid, true, 64), node + "@" + domain);
-  EXPECT_EQ(ImJidText(jid, false, 64), node + "@" + domain + "/lk");
+  EXPECT_EQ(ImJidText(jid, true), node + "@" + domain);
+  EXPECT_EQ(ImJidText(jid, false), node + "@" + domain + "/lk");
   TJidRecord back;
   ASSERT_TRUE(ImJidFromText("bob@example.com/np", &back));
   EXPECT_STREQ(back.node, "bob");
