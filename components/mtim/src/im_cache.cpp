@@ -6,6 +6,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
 #include "zur/os.h"
 
 namespace {
@@ -51,6 +52,48 @@ void ImUnlockSentMsgCache() { CacheGive(CacheSentSem()); }
 TImSentMsgCache& ImSentMsgCacheUnlocked() {
   static TImSentMsgCache cache;
   return cache;
+}
+
+void ImClearSentMsgCache() {
+  ImLockSentMsgCache();
+  TImSentMsgCache& cache = ImSentMsgCacheUnlocked();
+  for (mt::TCacheP2PMsg& place : cache.atP2P) place.Clear();
+  for (mt::TCacheGroupChatMsg& place : cache.atGroup) place.Clear();
+  ImUnlockSentMsgCache();
+}
+
+uint32_t ImEndSessionSentMsgs(uint32_t handle) {
+  uint32_t answered = 0;
+  uint32_t rooms = 0;
+  ImLockSentMsgCache();
+  TImSentMsgCache& cache = ImSentMsgCacheUnlocked();
+  for (mt::TCacheP2PMsg& place : cache.atP2P) {
+    if (!place.used() || place.handle() != handle) continue;
+    mt::TU32 code;
+    code.set_value(kImErrNoReceipt);
+    mt::TU32 owner;
+    owner.set_value(place.handle());
+    CMtMsg msg;
+    ImRestoreRoute(msg, ImRouteFromBytes(place.session(), place.session_cnt()));
+    msg.SetMsgId(ev::Ev_MT_ImSendP2PMessage_Rsp);
+    msg.AddBody(code);
+    msg.AddBody(owner);
+    msg.AddBody(place.data());
+    (void)ImPostToDispatch(msg);
+    place.Clear();
+    ++answered;
+  }
+  for (mt::TCacheGroupChatMsg& place : cache.atGroup) {
+    if (!place.used() || place.handle() != handle) continue;
+    place.Clear();
+    ++rooms;
+  }
+  ImUnlockSentMsgCache();
+  if (answered != 0 || rooms != 0) {
+    MT_LOG_INFO(kImModule, "[ImEndSessionSentMsgs] hApp:%u, %u p2p answered, %u room places freed", handle,
+                answered, rooms);
+  }
+  return answered;
 }
 
 mt::TDelayChatRoomInfo* ImDelayChatRooms() {

@@ -32,6 +32,15 @@ void ImWithSentMsgCache(Fn&& fn) {
   ImUnlockSentMsgCache();
 }
 
+// Empties every place (the service's start and stop: nothing waits across
+// them). The send serial goes on.
+void ImClearSentMsgCache();
+// A session of the client ended (logout, disconnection): each one-to-one
+// place of that handle still waiting is answered with
+// Ev_MT_ImSendP2PMessage_Rsp kImErrNoReceipt along its saved route and
+// freed; its room places are freed. Returns the places answered.
+uint32_t ImEndSessionSentMsgs(uint32_t handle);
+
 inline constexpr uint32_t kImDelayRooms = 128;
 mt::TDelayChatRoomInfo* ImDelayChatRooms();  // kImDelayRooms places
 

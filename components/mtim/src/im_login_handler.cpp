@@ -438,6 +438,7 @@ uint32_t CMtImMsgLoginHandler::OnLogout(CMtMsg* msg, uint32_t, uint32_t) {
         CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Logout()");
         (void)imlogin::LoginLogout(ClientOf(held));
       }
+      (void)ImEndSessionSentMsgs(held);
       MT_LOG_INFO(kImModule,
                   "[CMtImMsgLoginHandler::OnLogout] after LibJingleEx::Logout place 2, hApp:%d., "
                   "m_adwXmppHandles[0]:%d.",
@@ -455,6 +456,7 @@ uint32_t CMtImMsgLoginHandler::OnLogout(CMtMsg* msg, uint32_t, uint32_t) {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::Logout()");
       (void)imlogin::LoginLogout(ClientOf(held));
     }
+    (void)ImEndSessionSentMsgs(held);
     MT_LOG_INFO(kImModule,
                 "[CMtImMsgLoginHandler::OnLogout] after LibJingleEx::Logout place 1, hApp:%d., "
                 "m_adwXmppHandles[0]:%d.",
@@ -505,6 +507,8 @@ uint32_t CMtImMsgLoginHandler::OnInnerDisconnectedNtf(CMtMsg* msg, uint32_t srcI
   }
   mt::TDelayChatRoomInfo* rooms = ImDelayChatRooms();
   for (uint32_t i = 0; i < kImDelayRooms; ++i) rooms[i].set_used(false);
+  // The session's messages still waiting for a receipt get none now.
+  (void)ImEndSessionSentMsgs(handle);
   OnDisconnectSubCode(handle, subCode);
   return 1;
 }

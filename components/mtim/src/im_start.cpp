@@ -32,6 +32,7 @@ int ImStart(void* startParam) {
   if (MtEnsurePlatform(kImModule, "ImStart") != 1) return 0;
   if (MtConnectKernel(startParam, kImModule, "[ImStart]connect to kernel failed!\n") != 1) return 0;
   ImRegisterShellCommands();
+  ImClearSentMsgCache();  // nothing waits from an earlier run
   MT_LOG_INFO(kImModule, "[ImStart] CreateApp \n");
   (void)MtComponentStartApp(kImRow, &ImStartApp(), "ImStart");
   (void)mtUtilsInit(&mtPrintf);
@@ -43,8 +44,9 @@ int ImStop() {
   const int result = MtComponentStopApp(kImRow, &ImStartApp(), "ImStop");
   // The handlers are gone: nothing retries a login the logout ends.
   LibJingleEx::Uninit();
-  // The client is gone, so nothing reports presence any more: the cache is
-  // freed for good, and the IM passwords leave the data store.
+  ImClearSentMsgCache();  // the client is gone: no receipt comes for these
+  // Nothing reports presence any more either: the cache is freed for good,
+  // and the IM passwords leave the data store.
   ImFreePresenceCache();
   CMtImMsgLoginHandler::WipeStoredPasswords();
   MT_LOG_INFO(kImModule, "[ImStop]...\n");

@@ -13,16 +13,22 @@
 
 #include "im_cache.h"
 #include "im_common.h"
-#include "chat_slix_peer.h"
 #include "im_env.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
+#include "xmpptest/json_peer.h"
 
 namespace chat_test {
 
-using chatpeer::JsonText;
-using chatpeer::SlixPeer;
+std::string JsonText(const Json::Value& v, const char* key) { return v.get(key, "").asString(); }
+// A command with its fields; its reply (a null value when none came).
+Json::Value ChatTestCall(xmpptest::JsonPeer& peer, const std::string& name,
+                         std::initializer_list<std::pair<const char*, Json::Value>> fields) {
+  Json::Value cmd = xmpptest::Cmd(name);
+  for (const auto& [key, value] : fields) cmd[key] = value;
+  return peer.Call(cmd);
+}
 
 using namespace std::chrono_literals;
 
@@ -90,9 +96,9 @@ class ChatTest : public imtest::ImServiceTest {
     ImUnlockSentMsgCache();
   }
   void StartBob() {
-    ASSERT_TRUE(bob_.Start());
-    ASSERT_TRUE(bob_.Login("bob@localhost/pc", "bobpw", ServerPort()));
-    ASSERT_TRUE(bob_.Call("presence", "\"to\": \"alice@localhost/lk\""));
+    ASSERT_TRUE(bob_.StartSlixmpp());
+    ASSERT_TRUE(bob_.Call(xmpptest::SlixLogin("bob@localhost/pc", "bobpw", ServerPort())).get("ok", false).asBool());
+    ASSERT_TRUE(ChatTestCall(bob_, "presence", {{"to", "alice@localhost/lk"}}).isMember("reply"));
   }
   void SendChat(const mt::TImP2PChatMessage& chat, uint32_t handle = 0) {
     const mt::TU32 h = U32(handle != 0 ? handle : handle_);
@@ -100,7 +106,7 @@ class ChatTest : public imtest::ImServiceTest {
   }
 
   uint32_t handle_ = 0;
-  SlixPeer bob_;
+  xmpptest::JsonPeer bob_;
 };
 
 TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
@@ -134,7 +140,8 @@ TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
   final.WithBody(1, U32(handle_)).WithBody(2, *echoed);
 
   // Bob answers.
-  ASSERT_TRUE(bob_.Call("send", "\"to\": \"alice@localhost/lk\", \"content\": \"to alice\", \"id\": \"bob-1\""));
+  ASSERT_TRUE(
+      ChatTestCall(bob_, "send", {{"to", "alice@localhost/lk"}, {"content", "to alice"}, {"id", "bob-1"}}).isMember("reply"));
   auto in = Svc().Await(ev::Ev_MT_ImSendP2PMessage_Ntf);
   ASSERT_TRUE(in.Found());
   in.With(U32(0)).With(U32(handle_));
@@ -145,8 +152,8 @@ TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
   EXPECT_EQ(msg->msgid(), "bob-1");
   EXPECT_EQ(msg->messagebuf().msglen(), kChatTestBodyLen);
   EXPECT_EQ(BodyText(msg->messagebuf().mgsbody()), "to alice");
-  auto receipt = bob_.Wait([](const std::string& l) {
-    return JsonText(l, "event") == "message" && JsonText(l, "received") == "bob-1";
+  auto receipt = bob_.Wait([](const Json::Value& v) {
+    return JsonText(v, "event") == "message" && JsonText(v, "received") == "bob-1";
   });
   EXPECT_TRUE(receipt);
 }
@@ -154,7 +161,7 @@ TEST_F(ChatTest, ChatBothWaysWithTheInstantAnswerThenTheFinalOne) {
 TEST_F(ChatTest, FortyWaitingSendsThenTheNextIsBusy) {
   // Bob reads but sends no receipts.
   StartBob();
-  ASSERT_TRUE(bob_.Call("receipts", "\"answer\": false"));
+  ASSERT_TRUE(ChatTestCall(bob_, "receipts", {{"answer", false}}).isMember("reply"));
   for (uint32_t i = 0; i < 40; ++i) {
     SendChat(Chat("bob@localhost", "waiting " + std::to_string(i), 100 + i));
     ASSERT_TRUE(Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).Found()) << i;

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/stubs/logging.h>
+
+#include <mutex>
 #include <string>
 
 #include "im_common.h"
-#include "chat_slix_peer.h"
 #include "im_env.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
+#include "xmpptest/json_peer.h"
 
 namespace selfdef_test {
 
@@ -29,6 +33,41 @@ mt::TImNOList Nos(std::initializer_list<std::string> nos) {
   list.set_array_count(static_cast<uint32_t>(list.array_size()));
   return list;
 }
+
+// Collects protobuf's own ERROR lines while it lives (they bypass the
+// service's log).
+class SelfDefProtobufErrors {
+ public:
+  SelfDefProtobufErrors() {
+    Sink() = &lines_;
+    previous_ = google::protobuf::SetLogHandler(&SelfDefProtobufErrors::Take);
+  }
+  ~SelfDefProtobufErrors() {
+    google::protobuf::SetLogHandler(previous_);
+    Sink() = nullptr;
+  }
+  std::string Lines() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return lines_;
+  }
+
+ private:
+  static std::string*& Sink() {
+    static std::string* sink = nullptr;
+    return sink;
+  }
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static void Take(google::protobuf::LogLevel level, const char* file, int line, const std::string& text) {
+    if (level < google::protobuf::LOGLEVEL_ERROR) return;
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (Sink() != nullptr) *Sink() += std::string(file) + ":" + std::to_string(line) + " " + text + "\n";
+  }
+  std::string lines_;
+  google::protobuf::LogHandler* previous_ = nullptr;
+};
 
 class SelfDefTest : public imtest::ImServiceTest {
  protected:
@@ -125,43 +164,62 @@ TEST_F(SelfDefTest, ModificationIsAnsweredInPlace) {
 }
 
 TEST_F(SelfDefTest, OwnCardStoredAndReadBackWithAPortrait) {
+  // A portrait is any bytes: the schema must not take it for text (a
+  // protobuf "invalid UTF-8" ERROR on each encode of a binary one).
+  const auto* field = mt::TImSelfDefPic::descriptor()->FindFieldByName("custompicdata");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->type(), google::protobuf::FieldDescriptor::TYPE_BYTES);
+  SelfDefProtobufErrors protobufErrors;
+
   Svc().Subscribe({ev::Ev_MT_ImQuerySelfDefInfo_Rsp, ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp});
   Run();
   const mt::TU32 h = U32(handle_);
-  mt::TImSelfDefInfo info;
-  info.set_nickname("Alice A.");
-  info.set_pictureindex(3);
-  info.set_customepic(true);
-  // A portrait of 300 bytes, zero bytes among them (the schema carries it
-  // as text: bytes below 0x80 keep it valid).
-  std::string image(300, '\0');
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i % 3 == 0 ? 0 : 1 + i % 120);
-  mt::TImSelfDefPic pic;
-  pic.set_custompicsize(300);
-  pic.set_custompicdata(image);
-  Send(Request(ev::Ev_MT_ImModifySelfDefInfo_Req, {&h, &info, &pic}));
-  Svc().Expect(ev::Ev_MT_ImModiySelfDefInfo_Rsp).With(U32(0)).With(h).With(info).With(pic);
+  // 300 bytes with zero bytes among them; then 512 bytes with every value,
+  // 0x80-0xFF included (no valid UTF-8).
+  std::string low(300, '\0');
+  for (size_t i = 0; i < low.size(); ++i) low[i] = static_cast<char>(i % 3 == 0 ? 0 : 1 + i % 120);
+  std::string binary(512, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(0xFF - i % 256);
+  const struct {
+    const char* what;
+    std::string image;
+  } rows[] = {{"bytes below 0x80", low}, {"bytes up to 0xFF", binary}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    mt::TImSelfDefInfo info;
+    info.set_nickname("Alice A.");
+    info.set_pictureindex(3);
+    info.set_customepic(true);
+    mt::TImSelfDefPic pic;
+    pic.set_custompicsize(static_cast<uint32_t>(row.image.size()));
+    pic.set_custompicdata(row.image);
+    Send(Request(ev::Ev_MT_ImModifySelfDefInfo_Req, {&h, &info, &pic}));
+    Svc().Expect(ev::Ev_MT_ImModiySelfDefInfo_Rsp).With(U32(0)).With(h).With(info).With(pic);
 
-  Send(Request(ev::Ev_MT_ImQuerySelfDefInfo_Req, {&h}));
-  auto card = Svc().Await(ev::Ev_MT_ImQuerySelfDefInfo_Rsp, 20s);
-  ASSERT_TRUE(card.Found()) << ::testing::PrintToString(Svc().PendingNames());
-  card.With(U32(0)).With(h).With(info).With(pic).WithBodyCount(4);
-  // A new message: not along the request's route.
-  EXPECT_EQ(card.Msg().GetReqPath().size(), 0u);
+    Send(Request(ev::Ev_MT_ImQuerySelfDefInfo_Req, {&h}));
+    auto card = Svc().Await(ev::Ev_MT_ImQuerySelfDefInfo_Rsp, 20s);
+    ASSERT_TRUE(card.Found()) << ::testing::PrintToString(Svc().PendingNames());
+    card.With(U32(0)).With(h).With(info).With(pic).WithBodyCount(4);
+    // A new message: not along the request's route.
+    EXPECT_EQ(card.Msg().GetReqPath().size(), 0u);
+  }
+  EXPECT_EQ(protobufErrors.Lines(), "");
 }
 
 TEST_F(SelfDefTest, AnotherUsersCardIsRead) {
   AddUser("bob", "bobpw");
-  chatpeer::SlixPeer bob;
-  ASSERT_TRUE(bob.Start());
-  ASSERT_TRUE(bob.Login("bob@localhost/pc", "bobpw", ServerPort()));
+  xmpptest::JsonPeer bob;
+  ASSERT_TRUE(bob.StartSlixmpp());
+  ASSERT_TRUE(bob.Call(xmpptest::SlixLogin("bob@localhost/pc", "bobpw", ServerPort())).get("ok", false).asBool());
   const std::string card =
       "<vCard xmlns='vcard-temp'><FN>Bob B.</FN><CATEGORIES><KEYWORD name='custom portrait'>true</KEYWORD>"
       "<KEYWORD name='portrait index'>2</KEYWORD></CATEGORIES><PHOTO><TYPE>image/png</TYPE>"
       "<BINVAL>AAECAw==</BINVAL></PHOTO></vCard>";
-  auto set = bob.Call("iq", "\"type\": \"set\", \"payload\": " + chatpeer::JsonQuote(card));
-  ASSERT_TRUE(set);
-  ASSERT_EQ(chatpeer::JsonText(*set, "result"), "result") << *set;
+  Json::Value iq = xmpptest::Cmd("iq");
+  iq["type"] = "set";
+  iq["payload"] = card;
+  const Json::Value set = bob.Call(iq);
+  ASSERT_EQ(set.get("result", "").asString(), "result") << set.toStyledString();
 
   Svc().Subscribe({ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp});
   Run();

@@ -24,7 +24,7 @@
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
-#include "zurtest/peer_process.h"
+#include "xmpptest/json_peer.h"
 
 namespace state_test {
 
@@ -57,79 +57,45 @@ mt::TString Str(const std::string& s) {
 
 // ---------------------------------------------------------------- the other parties
 
-std::string StateJsonQuote(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-// The first text field `key` of a JSON line ("" when absent).
-std::string StateJsonText(const std::string& line, const std::string& key) {
-  const std::string head = "\"" + key + "\": \"";
-  size_t pos = line.find(head);
-  if (pos == std::string::npos) return {};
-  std::string out;
-  for (pos += head.size(); pos < line.size() && line[pos] != '"'; ++pos) {
-    if (line[pos] == '\\' && pos + 1 < line.size()) ++pos;
-    out += line[pos];
-  }
-  return out;
-}
 size_t StateCount(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
 }
+std::string StateText(const Json::Value& v, const char* key) { return v.get(key, "").asString(); }
 
 // slixmpp as another user or another resource of the own account.
 class StatePeer {
  public:
   bool Start(const std::string& jid, const std::string& password, uint16_t port) {
-    proc_.set_stdin_pipe(true);
-    if (!proc_.Start({zurtest::kPeerPython, std::string(XMPPTEST_PEERS_DIR) + "/slixmpp_peer.py"})) return false;
-    auto r = Call("login", "\"jid\": " + StateJsonQuote(jid) + ", \"password\": " + StateJsonQuote(password) +
-                               ", \"port\": " + std::to_string(port));
-    return r && r->find("\"ok\": true") != std::string::npos;
+    if (!peer_.StartSlixmpp()) return false;
+    return peer_.Call(xmpptest::SlixLogin(jid, password, port)).get("ok", false).asBool();
   }
-  std::optional<std::string> Call(const std::string& name, const std::string& fields = "") {
-    const std::string line = "{\"cmd\": " + StateJsonQuote(name) + (fields.empty() ? "" : ", " + fields) + "}";
-    if (!proc_.WriteLine(line)) return std::nullopt;
-    return Wait([&](const std::string& l) { return StateJsonText(l, "reply") == name; }, 30s);
+  Json::Value Call(const Json::Value& cmd, std::chrono::milliseconds within = 30s) { return peer_.Call(cmd, within); }
+  std::optional<Json::Value> Wait(const std::function<bool(const Json::Value&)>& match) { return peer_.Wait(match); }
+  // An iq of the peer's own ("get" by default) that slixmpp waits for up to
+  // `timeout`; the answer's stanza text.
+  std::string Iq(const std::string& payload, const std::string& type = "get", std::chrono::seconds timeout = 10s) {
+    Json::Value cmd = xmpptest::Cmd("iq");
+    cmd["type"] = type;
+    cmd["payload"] = payload;
+    cmd["timeout"] = static_cast<Json::Int64>(timeout.count());
+    return StateText(peer_.Call(cmd, timeout + 20s), "xml");
   }
-  std::optional<std::string> Wait(const std::function<bool(const std::string&)>& match,
-                                  std::chrono::milliseconds within = 20s) {
-    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-      if (match(*it)) {
-        std::string v = *it;
-        kept_.erase(it);
-        return v;
-      }
-    }
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      auto line = proc_.WaitLine(left);
-      if (!line) return std::nullopt;
-      if (line->empty() || (*line)[0] != '{') continue;
-      if (match(*line)) return *line;
-      kept_.push_back(*line);
-    }
+  void Raw(const std::string& xml) {
+    Json::Value cmd = xmpptest::Cmd("raw");
+    cmd["xml"] = xml;
+    (void)peer_.Call(cmd);
   }
-  // An iq of the peer's own ("get" by default); the answer's stanza text.
-  std::string Iq(const std::string& payload, const std::string& type = "get") {
-    auto r = Call("iq", "\"type\": " + StateJsonQuote(type) + ", \"payload\": " + StateJsonQuote(payload));
-    return r ? StateJsonText(*r, "xml") : std::string();
+  void Presence(const std::string& to) {
+    Json::Value cmd = xmpptest::Cmd("presence");
+    cmd["to"] = to;
+    (void)peer_.Call(cmd);
   }
-  void Raw(const std::string& xml) { (void)Call("raw", "\"xml\": " + StateJsonQuote(xml)); }
-  void Quit() { (void)Call("quit"); }
+  void Quit() { (void)peer_.Call(xmpptest::Cmd("quit")); }
 
  private:
-  zurtest::PeerProcess proc_;
-  std::vector<std::string> kept_;
+  xmpptest::JsonPeer peer_;
 };
 
 // ---------------------------------------------------------------- requests without a login
@@ -290,6 +256,15 @@ class StateTest : public imtest::ImServiceTest {
              JINGLE_ERR_NO_CUSTOM_CONFIG;
     }, 20s);
   }
+  // The client has the screened-room list (reconciled after the login).
+  bool WaitScreenedRooms() {
+    return RunUntil([this] {
+      TCustomConfigItem probe{};
+      std::strcpy(probe.szKey, "_screened_chatrooms_");
+      return LibJingleEx::GetCustomCfg(reinterpret_cast<void*>(static_cast<uintptr_t>(handle_)), &probe) !=
+             JINGLE_ERR_NO_CUSTOM_CONFIG;
+    }, 20s);
+  }
   mt::TImCustomCfg Cfg(std::vector<std::pair<std::string, std::string>> items, bool get, int count = -1) {
     mt::TImCustomCfg c;
     for (const auto& [k, v] : items) {
@@ -316,9 +291,9 @@ TEST_F(StateTest, OwnStateIsSetAndSeenByTheOtherResource) {
       .With(U32(0))
       .With(U32(handle_))
       .With(busy);
-  EXPECT_TRUE(own.Wait([](const std::string& l) {
-    return StateJsonText(l, "event") == "presence" && StateJsonText(l, "from") == "alice@localhost/lk" &&
-           StateJsonText(l, "show") == "dnd";
+  EXPECT_TRUE(own.Wait([](const Json::Value& v) {
+    return StateText(v, "event") == "presence" && StateText(v, "from") == "alice@localhost/lk" &&
+           StateText(v, "show") == "dnd";
   }));
   // Offline is refused without an answer; the gatekeeper flag alone is taken.
   mt::TImSetUserState offline;
@@ -345,8 +320,8 @@ TEST_F(StateTest, ChatStatesAndSplashesReachTheOtherUser) {
   cs.set_peerno("bob@localhost/pc");
   cs.set_charstate(mt::im_char_state_composing);
   Ask(ev::Ev_MT_ImSendCharState_Req, ev::Ev_MT_ImSendCharState_Rsp, {&cs}).With(U32(0)).With(U32(handle_)).With(cs);
-  EXPECT_TRUE(bob.Wait([](const std::string& l) {
-    return StateJsonText(l, "event") == "message" && StateJsonText(l, "chatstate") == "composing";
+  EXPECT_TRUE(bob.Wait([](const Json::Value& v) {
+    return StateText(v, "event") == "message" && StateText(v, "chatstate") == "composing";
   }));
   cs.set_charstate(mt::im_char_state_active);  // the client sends composing and paused only
   EXPECT_EQ(Code(Ask(ev::Ev_MT_ImSendCharState_Req, ev::Ev_MT_ImSendCharState_Rsp, {&cs})),
@@ -356,11 +331,11 @@ TEST_F(StateTest, ChatStatesAndSplashesReachTheOtherUser) {
   splash.set_peerno("bob@localhost/pc");
   splash.set_splashtype(2);
   Ask(ev::Ev_MT_ImSendSplash_Req, ev::Ev_MT_ImSendSplash_Rsp, {&splash}).With(U32(0)).With(U32(handle_)).With(splash);
-  auto got = bob.Wait([](const std::string& l) {
-    return StateJsonText(l, "event") == "message" && l.find("\"custombody\": {") != std::string::npos;
+  auto got = bob.Wait([](const Json::Value& v) {
+    return StateText(v, "event") == "message" && v.isMember("custombody") && v["custombody"].isObject();
   });
   ASSERT_TRUE(got);
-  EXPECT_NE(got->find("\"param1\": \"2\""), std::string::npos) << *got;
+  EXPECT_EQ(StateText((*got)["custombody"], "param1"), "2") << got->toStyledString();
   bob.Quit();
 }
 
@@ -433,20 +408,68 @@ TEST_F(StateTest, ScreenedRoomsBecomeAPrivacyListThatTheServerReturns) {
   EXPECT_EQ(list.find("room1@"), std::string::npos) << list;
   EXPECT_EQ(StateCount(list, "action=\"deny\""), 14u) << list;
 
-  // The list kept in the custom configuration is the client's to load with
-  // the persistent rooms (not part of this login): until then its code.
-  mt::TImScreenChatroom one;
-  one.set_screen(true);
-  one.set_roomid("room3@conference.localhost");
-  Ask(ev::Ev_MT_ImScreenChatrom_Req, ev::Ev_MT_ImScreenChatrom_Rsp, {&one})
-      .With(U32(JINGLE_ERR_NO_CUSTOM_CONFIG))
-      .With(U32(handle_))
-      .With(one);
+  // The list kept in the custom configuration: the client has it once the
+  // persistent rooms are reconciled with it after the login.
+  ASSERT_TRUE(WaitScreenedRooms());
+  for (const char* id : {"room3@conference.localhost", "room40@conference.localhost", "room3@conference.localhost"}) {
+    mt::TImScreenChatroom one;
+    one.set_screen(true);
+    one.set_roomid(id);
+    Ask(ev::Ev_MT_ImScreenChatrom_Req, ev::Ev_MT_ImScreenChatrom_Rsp, {&one}).With(U32(0)).With(U32(handle_)).With(one);
+  }
+  mt::TImScreenedChatrooms want;
+  want.add_roomids("room3@conference.localhost");
+  want.add_roomids("room40@conference.localhost");
+  want.set_count(2);
   Ask(ev::Ev_MT_ImGetScreenedChatroms_Req, ev::Ev_MT_ImGetScreenedChatroms_Rsp, {})
-      .With(U32(JINGLE_ERR_NO_CUSTOM_CONFIG))
+      .With(U32(0))
       .With(U32(handle_))
-      .WithBodyCount(2);
+      .With(want)
+      .WithBodyCount(3);
+  // The server keeps them in the account's private storage.
+  const std::string stored =
+      "<query xmlns='jabber:iq:private'><custom_config xmlns='quorvan:custom_config'/></query>";
+  std::string cfg;
+  for (int tries = 0; tries < 200 && cfg.find("room40@") == std::string::npos; ++tries) cfg = own.Iq(stored);
+  EXPECT_NE(cfg.find("_screened_chatrooms_"), std::string::npos) << cfg;
+  EXPECT_NE(cfg.find("room3@conference.localhost room40@conference.localhost"), std::string::npos) << cfg;
   own.Quit();
+}
+
+// The stored list holds 32 ids of up to 127 characters: a longer id, or a
+// 33rd, is refused and the list read back is unchanged.
+TEST_F(StateTest, ScreenedListHoldsThirtyTwoIdsOfAtMost127Characters) {
+  LoginAlice();
+  ASSERT_TRUE(WaitScreenedRooms());
+  const auto screen = [&](const std::string& id) {
+    mt::TImScreenChatroom one;
+    one.set_screen(true);
+    one.set_roomid(id);
+    return Code(Ask(ev::Ev_MT_ImScreenChatrom_Req, ev::Ev_MT_ImScreenChatrom_Rsp, {&one}));
+  };
+  const std::string domain = "@conference.localhost";
+  const std::string longest = std::string(127 - domain.size(), 'r') + domain;
+  EXPECT_EQ(screen(std::string(128 - domain.size(), 'r') + domain), static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG));
+  mt::TImScreenedChatrooms want;
+  for (int i = 0; i < 31; ++i) {
+    const std::string id = "bound" + std::to_string(i) + domain;
+    ASSERT_EQ(screen(id), 0u) << i;
+    want.add_roomids(id);
+  }
+  EXPECT_EQ(screen(longest), 0u);
+  want.add_roomids(longest);
+  want.set_count(32);
+  EXPECT_EQ(screen("bound32" + domain), static_cast<uint32_t>(JINGLE_ERR_INVALID_ARG));
+  Ask(ev::Ev_MT_ImGetScreenedChatroms_Req, ev::Ev_MT_ImGetScreenedChatroms_Rsp, {})
+      .With(U32(0))
+      .With(U32(handle_))
+      .With(want);
+  // One off makes room again.
+  mt::TImScreenChatroom off;
+  off.set_screen(false);
+  off.set_roomid("bound0" + domain);
+  EXPECT_EQ(Code(Ask(ev::Ev_MT_ImScreenChatrom_Req, ev::Ev_MT_ImScreenChatrom_Rsp, {&off})), 0u);
+  EXPECT_EQ(screen("bound32" + domain), 0u);
 }
 
 TEST_F(StateTest, TemporarySubscriptionsPassTheClientsResult) {
@@ -474,8 +497,9 @@ class StateContactsTest : public StateTest {
     Contact("bob@localhost", "G45");
     for (int i = 0; i < 44; ++i) Contact("g45m" + std::to_string(i) + "@localhost", "G45");
     for (int i = 0; i < 300; ++i) Contact("g300m" + std::to_string(i) + "@localhost", "G300");
-    // One round trip after them: the server has taken every one.
-    ASSERT_NE(own_.Iq("<query xmlns='jabber:iq:roster'/>").find("g300m299@localhost"), std::string::npos);
+    // One round trip after them: the server has taken every one (under
+    // load 345 pushes may take longer than slixmpp's default 10 s).
+    ASSERT_NE(own_.Iq("<query xmlns='jabber:iq:roster'/>", "get", 60s).find("g300m299@localhost"), std::string::npos);
     ASSERT_TRUE(bob_.Start("bob@localhost/pc", "bobpw", ServerPort()));
     bob_.Raw("<presence to='alice@localhost' type='subscribed'/>");
     Svc().Subscribe({ev::Ev_MT_ImQueryOnlineStateByGroupSn_Ntf, ev::Ev_MT_ImQueryOnlineStateByGroupSn_Fin_Ntf,
@@ -487,7 +511,7 @@ class StateContactsTest : public StateTest {
     TJidRecord bob{};
     LibJingleEx::Str2Jid("bob@localhost", &bob);
     // bob's presence straight to the client's resource.
-    (void)bob_.Call("presence", "\"to\": \"alice@localhost/lk\"");
+    bob_.Presence("alice@localhost/lk");
     ASSERT_TRUE(RunUntil([&] { return LibJingleEx::GetFriendPresence(Client(), &bob) == PRESENCE_ONLINE; }, 20s));
     TDmsGroup groups[16] = {};
     uint32_t count = 16;
@@ -680,7 +704,7 @@ TEST_F(StateTest, MemberStatusIsPushedWithinTwoSecondsOrAtTenItems) {
   // One contact: held until the next flush of the platform clock.
   StatePeer bob;
   ASSERT_TRUE(bob.Start("bob@localhost/pc", "bobpw", ServerPort()));
-  (void)bob.Call("presence", "\"to\": \"alice@localhost/lk\"");
+  bob.Presence("alice@localhost/lk");
   ASSERT_TRUE(RunUntil([&] { return LibJingleEx::GetFriendPresence(client, &bobJid) == PRESENCE_ONLINE; }, 20s));
   Svc().ExpectNone(ev::Ev_MT_ImPushMemberStatus_Ntf);
   Advance(2000);
@@ -703,7 +727,7 @@ TEST_F(StateTest, MemberStatusIsPushedWithinTwoSecondsOrAtTenItems) {
     peers.push_back(std::make_unique<StatePeer>());
     const bool isBob = std::string(r).rfind("bob", 0) == 0;
     ASSERT_TRUE(peers.back()->Start(r, isBob ? "bobpw" : "carolpw", ServerPort())) << r;
-    (void)peers.back()->Call("presence", "\"to\": \"alice@localhost/lk\"");
+    peers.back()->Presence("alice@localhost/lk");
   }
   auto batch = Svc().Await(ev::Ev_MT_ImPushMemberStatus_Ntf, 20s);
   ASSERT_TRUE(batch.Found());
