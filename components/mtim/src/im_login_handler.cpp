@@ -5,7 +5,9 @@
 // While an older handle is held a request waits (timer 29505) and is tried
 // again; after the tenth deferral it fails with 2003. A started login is
 // guarded for 20 s (timer 29407): when the client does not report it done,
-// the handle is given up and the login posted again. Every request after
+// the handle is given up and the login taken again. Retries run inside im
+// with the kept request; they never go back onto the bus, whose
+// subscribers would read the password. Every request after
 // the first waits 1000 ms (timer 29506) before it is handled, so the client
 // can settle after the previous one; the im task never sleeps.
 
