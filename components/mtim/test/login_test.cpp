@@ -288,9 +288,11 @@ TEST_F(LoginTest, HeldHandleDefersTenTimesThenAnswers2003) {
     spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   }
   EXPECT_EQ(log.Count("[CMtImMsgLoginHandler::OnLogin] LibJingleEx::Logout m_adwXmppHandles[0]"), 1u);
-  Advance(3000);
+  // The eleventh try answers, as each deferral came: after 3000 to 3200 ms
+  // (either timer may fire in its due step or one step later).
+  Advance(2900);
   Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
-  Advance(200);
+  Advance(300);
   Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0)).WithBodyCount(2);
   EXPECT_FALSE(Handler().HasWaitingLogin());
   EXPECT_EQ(Held(), kStale);
