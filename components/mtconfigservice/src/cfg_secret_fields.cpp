@@ -6,6 +6,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "default_cfg.h"
@@ -48,7 +49,18 @@ void CfgClearSecretFields(const std::string& key, google::protobuf::Message& rec
     if (key != row.key) continue;
     const google::protobuf::FieldDescriptor* field = cfgsecret::TextField(*record.GetDescriptor(), row.field);
     if (field == nullptr || !reflection->HasField(record, field)) continue;
-    reflection->SetString(&record, field, std::string());
+    // The old value is overwritten in its own buffer before the field is
+    // cleared, so that no copy of the secret stays behind in the heap.
+    std::string scratch;
+    const std::string& held = reflection->GetStringReference(record, field, &scratch);
+    if (held.empty()) continue;  // nothing to wipe: the stored form stays as it was
+    if (&held != &scratch) {
+      // The message's own string (never a shared default: the field is set).
+      std::string& old = const_cast<std::string&>(held);
+      std::fill(old.begin(), old.end(), '\0');
+    }
+    std::fill(scratch.begin(), scratch.end(), '\0');
+    reflection->ClearField(&record, field);
   }
 }
 

@@ -2,6 +2,7 @@
 // data store keeps them, the configuration database and its exports never
 // do. On the real bus with a real data store and database file.
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/message.h>
 
 #include <memory>
@@ -74,18 +75,25 @@ struct CfgSecretCase {
   std::vector<std::string> secrets;
 };
 
+// The value as the database keeps it: the secret fields cleared.
+template <typename T>
+std::shared_ptr<google::protobuf::Message> CfgSecretCleared(T value, std::initializer_list<void (T::*)()> clears) {
+  for (auto clear : clears) (value.*clear)();
+  return std::make_shared<T>(std::move(value));
+}
+
 std::vector<CfgSecretCase> CfgSecretCases() {
   return {
       {"aps login", kCfgSecretApsKey, ev::Ev_MT_SetApsLoginParamCfg_Cmd, ev::Ev_MT_SetApsLoginParamCfg_Ntf,
        std::make_shared<mt::TMtApsLoginParam>(CfgSecretAps("Pw-aps-7731", "md5-0f1e2d3c4b5a")),
-       std::make_shared<mt::TMtApsLoginParam>(CfgSecretAps("", "")),
+       CfgSecretCleared(CfgSecretAps("", ""), {&mt::TMtApsLoginParam::clear_password, &mt::TMtApsLoginParam::clear_md5password}),
        {"Pw-aps-7731", "md5-0f1e2d3c4b5a"}},
       {"sip server", kCfgSecretSipKey, ev::Ev_MT_SetSipSvrCfg_Cmd, ev::Ev_MT_SetSipSvrCfg_Ntf,
-       std::make_shared<mt::TMtSipSvrAddr>(CfgSecretSip("Pw-sip-5512")), std::make_shared<mt::TMtSipSvrAddr>(CfgSecretSip("")),
+       std::make_shared<mt::TMtSipSvrAddr>(CfgSecretSip("Pw-sip-5512")), CfgSecretCleared(CfgSecretSip(""), {&mt::TMtSipSvrAddr::clear_password}),
        {"Pw-sip-5512"}},
       {"im login", kCfgSecretImKey, ev::Ev_MT_SetLoginIMParamCfg_Cmd, ev::Ev_MT_SetLoginIMParamCfg_Ntf,
        std::make_shared<mt::TImUserLogin>(CfgSecretIm("Pw-im-4417", "Pw-socks-2290")),
-       std::make_shared<mt::TImUserLogin>(CfgSecretIm("", "")), {"Pw-im-4417", "Pw-socks-2290"}},
+       CfgSecretCleared(CfgSecretIm("", ""), {&mt::TImUserLogin::clear_userpwd, &mt::TImUserLogin::clear_sock5password}), {"Pw-im-4417", "Pw-socks-2290"}},
   };
 }
 
@@ -212,8 +220,8 @@ TEST_F(CfgSecretTest, OnlyChangesOutsideTheSecretsAreWritten) {
   Set(c, newUser);
   EXPECT_NE(ChangeCounter(), counter);
   mt::TMtApsLoginParam expected = newUser;
-  expected.set_password("");
-  expected.set_md5password("");
+  expected.clear_password();
+  expected.clear_md5password();
   EXPECT_EQ(DbHex(c.key), Hex(expected.SerializeAsString()));
 }
 
@@ -273,3 +281,35 @@ TEST_F(CfgSecretTest, RestoreStoresDefaultsWithoutSecrets) {
 }
 
 }  // namespace
+
+// Clearing a secret overwrites the old value in its own buffer and clears the
+// field (no empty value left set); the other fields stay. The record lives on
+// an arena, which keeps the old strings (and their buffers) until it ends, so
+// the bytes can be looked at after the clearing.
+TEST(CfgSecretClearTest, OverwritesTheOldValueThenClearsTheField) {
+  google::protobuf::Arena arena;
+  auto* login = google::protobuf::Arena::CreateMessage<mt::TImUserLogin>(&arena);
+  login->set_no("alice@localhost");
+  const std::string password(48, 'P');  // longer than any in-place string
+  const std::string proxyPassword(40, 'S');
+  login->set_userpwd(password);
+  login->set_sock5password(proxyPassword);
+  const char* pwdBytes = login->userpwd().data();
+  const char* proxyBytes = login->sock5password().data();
+
+  CfgClearSecretFields("emMt_Cfg_LoginIMParam", *login);
+
+  EXPECT_FALSE(login->has_userpwd());
+  EXPECT_FALSE(login->has_sock5password());
+  EXPECT_EQ(login->no(), "alice@localhost");
+  EXPECT_EQ(std::string(pwdBytes, password.size()), std::string(password.size(), '\0'));
+  EXPECT_EQ(std::string(proxyBytes, proxyPassword.size()), std::string(proxyPassword.size(), '\0'));
+
+  // A secret already empty is left as it is: nothing to wipe.
+  mt::TMtApsLoginParam aps;
+  aps.set_username("alice");
+  aps.set_password("");
+  CfgClearSecretFields("emMt_Cfg_ApsLoginParam", aps);
+  EXPECT_TRUE(aps.has_password());
+  EXPECT_EQ(aps.username(), "alice");
+}

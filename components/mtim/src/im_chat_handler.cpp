@@ -10,6 +10,7 @@
 
 #include "im_cache.h"
 #include "im_common.h"
+#include "im_login_handler.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr size_t kChatHandlerTimeAt = 64;  // the time field of the bus chat body
 constexpr uint32_t kChatHandlerPlaces = 40;
-
-void* ChatHandlerClient(uint32_t handle) { return reinterpret_cast<void*>(static_cast<uintptr_t>(handle)); }
 
 }  // namespace
 
@@ -81,7 +80,7 @@ uint32_t CMtImMsgChatHandler::OnSendP2PMessage(CMtMsg* msg, uint32_t /*srcId*/, 
   uint32_t res = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SendMsg()");
-    res = LibJingleEx::SendMsg(ChatHandlerClient(handle), &peer, &chat, &serverTime, serial);
+    res = LibJingleEx::SendMsg(CMtImMsgLoginHandler::ClientOf(handle), &peer, &chat, &serverTime, serial);
   }
   if (res != 0) {
     ImUnlockSentMsgCache();

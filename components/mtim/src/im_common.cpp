@@ -228,7 +228,7 @@ int32_t ImMemberTypeToXmpp(uint32_t type) { return type >= 1 && type <= 3 ? stat
 
 uint32_t ImMemberTypeFromXmpp(int32_t type) { return type >= 0 && type <= 2 ? static_cast<uint32_t>(type) + 1 : 0; }
 
-std::string ImJidText(const TJidRecord& jid, bool bare, size_t /*limit*/) {
+std::string ImJidText(const TJidRecord& jid, bool bare) {
   TJidRecord copy = jid;
   if (bare) copy.resource[0] = '\0';
   copy.node[sizeof copy.node - 1] = copy.domain[sizeof copy.domain - 1] = copy.resource[sizeof copy.resource - 1] = '\0';

@@ -60,9 +60,10 @@ inline constexpr uint32_t kImMaxPayload = 20000;
 bool ImPostToDispatch(const CMtMsg& msg);
 // The inner notices the relay posts for im itself (login done, disconnected,
 // file-share steps) go straight to im's own instance, never through the bus
-// subscription; a handler takes them only from that sender (ImFromSelf).
+// subscription; a handler takes them only from that sender (ImFromSelf):
+// im's working instance on the local node (node 0), never a peer node.
 bool ImPostToSelf(const CMtMsg& msg);
-inline bool ImFromSelf(uint32_t srcId) { return srcId == kImInsId; }
+inline bool ImFromSelf(uint32_t srcId, uint32_t srcNode) { return srcId == kImInsId && srcNode == 0; }
 
 // The IM login state the login handler keeps; the relay sets it to 2 on a
 // disconnection (defined with the shared parts, im_common.cpp).
@@ -114,8 +115,11 @@ inline uint32_t ImCharStateToXmpp(uint32_t s) { return s; }
 inline uint32_t ImCharStateFromXmpp(uint32_t s) { return s; }
 // JID record → text with LibJingleEx::Jid2Str: bare (resource emptied) or
 // full. The text is whole: the bus records' fields are strings, and a cut
-// JID would address someone else (limit is kept for the callers and unused).
-std::string ImJidText(const TJidRecord& jid, bool bare, size_t limit = 0);
+// JID would address someone else.
+std::string ImJidText(const TJidRecord& jid, bool bare);
+// The older form with a length that was never applied; kept only until its
+// last callers (state handler, relay of files) move to the form above.
+inline std::string ImJidText(const TJidRecord& jid, bool bare, size_t /*unused*/) { return ImJidText(jid, bare); }
 // "a@b/c" → record (LibJingleEx::Str2Jid); false when it is no JID.
 bool ImJidFromText(std::string_view text, TJidRecord* jid);
 

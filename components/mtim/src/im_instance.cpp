@@ -30,8 +30,9 @@ uint32_t CMtImIns::StartIns(uint32_t /*initParam*/) {
 }
 
 void CMtImIns::StopIns() {
+  // The presence cache stays: the client still runs until ImStop ends it,
+  // and its reports would only make the cache again.
   m_pcMgr.reset();
-  ImFreePresenceCache();
 }
 
 uint32_t CMtImIns::MessageProc(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {

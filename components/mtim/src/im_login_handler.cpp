@@ -5,7 +5,9 @@
 // While an older handle is held a request waits (timer 29505) and is tried
 // again; after the tenth deferral it fails with 2003. A started login is
 // guarded for 20 s (timer 29407): when the client does not report it done,
-// the handle is given up and the login posted again. Every request after
+// the handle is given up and the login taken again. Retries run inside im
+// with the kept request; they never go back onto the bus, whose
+// subscribers would read the password. Every request after
 // the first waits 1000 ms (timer 29506) before it is handled, so the client
 // can settle after the previous one; the im task never sleeps.
 
@@ -76,41 +78,21 @@ void LoginWriteHandle(uint32_t handle) {
   }
 }
 
-void LoginPostU32(const char* name, uint32_t value) {
-  mt::TU32 body;
-  body.set_value(value);
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(body);
-  (void)ImPostToDispatch(msg);
-}
-
-void LoginPostRequest(const mt::TImUserLogin& login) {
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_ImLogin_Req);
-  msg.AddBody(login);
-  (void)ImPostToDispatch(msg);
-  // The body's copy holds the password: wipe it with the message.
-  if (auto* body = msg.GetMutableBody<mt::TImUserLogin>(0)) MtWipeRecordTexts(*body, false);
-}
-
-// The names subscribed on the bus, in this order. The inner notices of the
-// relay (login done, disconnected) come straight from im itself and are
-// not subscribed.
+// The names subscribed on the bus, in this order. The inner notices (login
+// done, disconnected, the debug shell's dump request, the end of the retry
+// guard) come straight from im itself and are not subscribed.
 constexpr std::string_view kLoginSubscribed[] = {
     ev::Ev_MT_ImLogin_Req,
     ev::Ev_MT_ImLogOut_Cmd,
     ev::Ev_MT_ImSetReady_Req,
     ev::Ev_MT_ImIosSetTempPath_Cmd,
     ev::Ev_MT_ImInnerNotifyStanza_Ntf,
-    ev::Ev_MT_ImInnerDebug_Ntf,
     ev::Ev_MT_ImInnerXmppInfo_Ntf,
     ev::Ev_MT_ImGetServerTime_Req,
     ev::Ev_MT_ImModifyTimeZone_Cmd,
     ev::Ev_MT_ImGetFriendConference_Req,
     ev::Ev_MT_ImRetryLogin_Cmd,
-    ev::Ev_MT_QtClientCreatSession_Ntf,
-    ev::Ev_MT_ImKillRetryTimer_Ntf,
+    ev::Ev_MT_QtClientCreatSession_Ntf,  // posted by the QT client
 };
 
 }  // namespace imlogin
@@ -218,27 +200,31 @@ std::string CMtImMsgLoginHandler::LoginLogText(const mt::TImUserLogin& login) {
 
 uint32_t CMtImMsgLoginHandler::OnLogin(CMtMsg* msg, uint32_t, uint32_t) {
   MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnLogin] begin... ");
-  const bool pause = m_dwLoginCnt != 0;
-  ++m_dwLoginCnt;
-  MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnLogin] s_dwLoginCnt: %luth ",
-              static_cast<unsigned long>(m_dwLoginCnt));
   const mt::TImUserLogin* login = msg->GetBody<mt::TImUserLogin>(0);
   if (login == nullptr) {
     MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnLogin] no TImUserLogin body, dropped");
     return 1;
   }
+  TakeLogin(*login);
+  if (auto* body = msg->GetMutableBody<mt::TImUserLogin>(0)) MtWipeRecordTexts(*body, false);
+  return 1;
+}
+
+void CMtImMsgLoginHandler::TakeLogin(const mt::TImUserLogin& login) {
+  const bool pause = m_dwLoginCnt != 0;
+  ++m_dwLoginCnt;
+  MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnLogin] s_dwLoginCnt: %luth ",
+              static_cast<unsigned long>(m_dwLoginCnt));
   if (!pause) {
-    DoLogin(*login);
+    DoLogin(login);
   } else {
     // Every later request waits 1000 ms; a newer one takes the place of
     // one that still waits (which is wiped).
     imlogin::LoginWipe(m_ptPausedLogin);
-    m_ptPausedLogin = std::make_unique<mt::TImUserLogin>(*login);
+    m_ptPausedLogin = std::make_unique<mt::TImUserLogin>(login);
     KillTimer(kImTimerLoginPause);
     SetTimer(kImTimerLoginPause, kImLoginPauseMs);
   }
-  if (auto* body = msg->GetMutableBody<mt::TImUserLogin>(0)) MtWipeRecordTexts(*body, false);
-  return 1;
 }
 
 int CMtImMsgLoginHandler::OnLoginPauseTimer(CMessage*) {
@@ -339,7 +325,13 @@ int CMtImMsgLoginHandler::OnRetryLoginIm(CMessage*) {
   // The newest deferred request; without one (a logout wiped it) the last
   // accepted login, which a logout leaves empty as well.
   std::unique_ptr<mt::TImUserLogin> login = std::move(m_ptWaitingLogin);
-  imlogin::LoginPostRequest(login != nullptr ? *login : *m_ptStoredLogin);
+  if (login != nullptr) {
+    TakeLogin(*login);
+  } else {
+    mt::TImUserLogin stored = *m_ptStoredLogin;  // DoLogin may replace the stored one
+    TakeLogin(stored);
+    MtWipeRecordTexts(stored, false);
+  }
   imlogin::LoginWipe(login);
   return 1;
 }
@@ -359,14 +351,16 @@ int CMtImMsgLoginHandler::OnRetryLoginXMPPTimer(CMessage*) {
     ntf.AddBody(subCode);
     (void)ImPostToSelf(ntf);
   }
+  // The kept request is taken again here, inside im: its password never
+  // goes back onto the bus.
+  mt::TImUserLogin kept;
   if (!m_ptStoredLogin->no().empty()) {
-    imlogin::LoginPostRequest(*m_ptStoredLogin);
+    kept = *m_ptStoredLogin;  // DoLogin may replace the stored one
   } else {
-    mt::TImUserLogin kept;
     (void)mtDscGetData(imlogin::kLoginImParamKey, &kept);  // unreadable: an empty login, dropped
-    imlogin::LoginPostRequest(kept);
-    MtWipeRecordTexts(kept, false);
   }
+  TakeLogin(kept);
+  MtWipeRecordTexts(kept, false);
   return 1;
 }
 
@@ -377,14 +371,18 @@ uint32_t CMtImMsgLoginHandler::OnRetryLogin(CMtMsg*, uint32_t, uint32_t) {
   return 1;
 }
 
-uint32_t CMtImMsgLoginHandler::OnKillRetryTimerNtf(CMtMsg*, uint32_t, uint32_t) {
+uint32_t CMtImMsgLoginHandler::OnKillRetryTimerNtf(CMtMsg*, uint32_t srcId, uint32_t srcNode) {
+  if (!ImFromSelf(srcId, srcNode)) {
+    MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnKillRetryTimerNtf] not from im (0x%x), dropped", srcId);
+    return 1;
+  }
   MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnKillRetryTimerNtf]");
   KillTimer(kImTimerRetryLoginXmpp);
   return 1;
 }
 
-uint32_t CMtImMsgLoginHandler::OnInnerLoginNtf(CMtMsg*, uint32_t srcId, uint32_t) {
-  if (!ImFromSelf(srcId)) {
+uint32_t CMtImMsgLoginHandler::OnInnerLoginNtf(CMtMsg*, uint32_t srcId, uint32_t srcNode) {
+  if (!ImFromSelf(srcId, srcNode)) {
     MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnInnerLoginNtf] not from im (0x%x), dropped", srcId);
     return 1;
   }
@@ -407,6 +405,10 @@ void CMtImMsgLoginHandler::WipeLogins() {
   imlogin::LoginWipe(m_ptPausedLogin);
   imlogin::LoginWipe(m_ptStoredLogin);
   m_ptStoredLogin = std::make_unique<mt::TImUserLogin>();
+  WipeStoredPasswords();
+}
+
+void CMtImMsgLoginHandler::WipeStoredPasswords() {
   // The stored IM login parameters keep everything but the passwords.
   mt::TImUserLogin kept;
   const int rc = mtDscUpdate(imlogin::kLoginImParamKey, &kept, [](mt::TImUserLogin& r) {
@@ -416,7 +418,7 @@ void CMtImMsgLoginHandler::WipeLogins() {
     r.clear_sock5password();
     return true;
   });
-  if (rc != 0) MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnLogout] %s not updated", imlogin::kLoginImParamKey);
+  if (rc != 0) MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::WipeStoredPasswords] %s not updated", imlogin::kLoginImParamKey);
   MtWipeRecordTexts(kept, false);
 }
 
@@ -463,13 +465,13 @@ uint32_t CMtImMsgLoginHandler::OnLogout(CMtMsg* msg, uint32_t, uint32_t) {
                 static_cast<int>(given), static_cast<int>(m_adwXmppHandles[0]));
   } else {
     MT_LOG_INFO(kImModule, "[CMtImMsgLoginHandler::OnLogout] post disconnected message to UI ");
-    imlogin::LoginPostU32(ev::Ev_MT_ImDisconnected_Ntf, 0);
+    ImPostWithU32(ev::Ev_MT_ImDisconnected_Ntf, 0);
   }
   return 1;
 }
 
-uint32_t CMtImMsgLoginHandler::OnInnerDisconnectedNtf(CMtMsg* msg, uint32_t srcId, uint32_t) {
-  if (!ImFromSelf(srcId)) {
+uint32_t CMtImMsgLoginHandler::OnInnerDisconnectedNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  if (!ImFromSelf(srcId, srcNode)) {
     MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] not from im (0x%x), dropped", srcId);
     return 1;
   }
@@ -522,12 +524,12 @@ void CMtImMsgLoginHandler::OnDisconnectSubCode(uint32_t handle, uint32_t subCode
       break;
     case 2:
       MT_LOG_INFO(kImModule, "[replaced by another user] \r");
-      imlogin::LoginPostU32(ev::Ev_MT_ImUserDisconnect_Ntf, handle);
+      ImPostWithU32(ev::Ev_MT_ImUserDisconnect_Ntf, handle);
       break;
     case 3:
       MT_LOG_INFO(kImModule, "[disconnected] \r");
-      imlogin::LoginPostU32(ev::Ev_MT_ImDisconnected_Ntf, handle);
-      imlogin::LoginPostU32(ev::Ev_MT_ImRetryLogin_Cmd, handle);
+      ImPostWithU32(ev::Ev_MT_ImDisconnected_Ntf, handle);
+      ImPostWithU32(ev::Ev_MT_ImRetryLogin_Cmd, handle);
       break;
     default:
       MT_LOG_INFO(kImModule, "other subcode : %d , g_byRetryCnt[%d]", static_cast<int>(subCode), m_byRetryCnt);
@@ -535,7 +537,7 @@ void CMtImMsgLoginHandler::OnDisconnectSubCode(uint32_t handle, uint32_t subCode
         MT_LOG_INFO(kImModule, "don't send Ev_MT_ImDisconnected_Ntf");
         return;
       }
-      imlogin::LoginPostU32(ev::Ev_MT_ImDisconnected_Ntf, handle);
+      ImPostWithU32(ev::Ev_MT_ImDisconnected_Ntf, handle);
       break;
   }
   m_byRetryCnt = 0;
@@ -596,7 +598,11 @@ uint32_t CMtImMsgLoginHandler::OnNotifyStanza(CMtMsg* msg, uint32_t, uint32_t) {
   return 1;
 }
 
-uint32_t CMtImMsgLoginHandler::OnInnerDebug(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t CMtImMsgLoginHandler::OnInnerDebug(CMtMsg* msg, uint32_t srcId, uint32_t srcNode) {
+  if (!ImFromSelf(srcId, srcNode)) {
+    MT_LOG_WARN(kImModule, "[CMtImMsgLoginHandler::OnInnerDebug] not from im (0x%x), dropped", srcId);
+    return 1;
+  }
   const mt::TU32* mask = msg->GetBody<mt::TU32>(0);
   if (mask == nullptr || m_adwXmppHandles[0] == 0) return 1;
   CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::PrintDebugInfo()");

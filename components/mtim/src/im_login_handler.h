@@ -59,6 +59,10 @@ class CMtImMsgLoginHandler : public CMtImAbstractHandler {
   // The request's text form for the log, without its two passwords.
   static std::string LoginLogText(const mt::TImUserLogin& login);
 
+  // Overwrites and clears userpwd and sock5password of the stored IM login
+  // parameters (emMt_Cfg_LoginIMParam); the rest stays (logout and ImStop).
+  static void WipeStoredPasswords();
+
   // What the handler holds (for the tests and the debug shell).
   uint32_t LoginCount() const { return m_dwLoginCnt; }
   uint8_t RetryCount() const { return m_byRetryCnt; }
@@ -90,6 +94,10 @@ class CMtImMsgLoginHandler : public CMtImAbstractHandler {
   int OnRetryLoginIm(CMessage* msg);
   int OnLoginPauseTimer(CMessage* msg);
 
+  // A login request, from the bus or a retry of the kept one (the retries
+  // never go back onto the bus, where every subscriber would read the
+  // password): counted, then handled at once (the first) or after its pause.
+  void TakeLogin(const mt::TImUserLogin& login);
   // Steps 3-5 of a login request (after the pause).
   void DoLogin(const mt::TImUserLogin& login);
   void DeferLogin(const mt::TImUserLogin& login);

@@ -26,10 +26,6 @@
 
 namespace im_relay_main {
 
-// Every JID text the relay writes into a bus record is whole: node, domain
-// and resource are at most 63 characters each, so this limit never cuts.
-constexpr size_t kRelayJidLimit = sizeof(TJidRecord) + 2;
-
 constexpr uint32_t kRelayStateOpen = 3;
 constexpr uint32_t kRelayStateClosed = 4;
 constexpr size_t kRelayImageMax = 4096;   // bytes of a portrait carried on the bus
@@ -45,8 +41,8 @@ mt::TU32 RelayU32(uint32_t v) {
 
 uint32_t RelayApp(void* hApp) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hApp)); }
 
-std::string RelayBareJid(const TJidRecord& jid) { return ImJidText(jid, true, kRelayJidLimit); }
-std::string RelayFullJid(const TJidRecord& jid) { return ImJidText(jid, false, kRelayJidLimit); }
+std::string RelayBareJid(const TJidRecord& jid) { return ImJidText(jid, true); }
+std::string RelayFullJid(const TJidRecord& jid) { return ImJidText(jid, false); }
 
 mt::EmMtImTerminalType RelayTerminal(const TJidRecord& jid) {
   return static_cast<mt::EmMtImTerminalType>(ImGetTerminalType(jid.resource));

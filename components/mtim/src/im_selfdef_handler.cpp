@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "im_common.h"
+#include "im_login_handler.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr size_t kSelfDefImageMax = 4096;  // portrait bytes carried into the card
-
-void* SelfDefClient(uint32_t handle) { return reinterpret_cast<void*>(static_cast<uintptr_t>(handle)); }
 
 void SelfDefDropped(const char* where) {
   MT_LOG_WARN(kImModule, "[CMtImMsgSelfDefHandler::%s] bodies missing or of another type, dropped", where);
@@ -60,7 +59,7 @@ uint32_t CMtImMsgSelfDefHandler::OnQuerySelfDefInfo(CMtMsg* msg, uint32_t /*srcI
   uint32_t res = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetVCard()");
-    res = LibJingleEx::GetVCard(SelfDefClient(handle), nullptr);
+    res = LibJingleEx::GetVCard(CMtImMsgLoginHandler::ClientOf(handle), nullptr);
   }
   if (res != 0) PostResult(ev::Ev_MT_ImQuerySelfDefInfo_Rsp, res, handle);
   return 1;
@@ -92,7 +91,7 @@ uint32_t CMtImMsgSelfDefHandler::OnModifySelfDefInfo(CMtMsg* msg, uint32_t /*src
   uint32_t res = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SetVCard()");
-    res = LibJingleEx::SetVCard(SelfDefClient(handle), card.get());
+    res = LibJingleEx::SetVCard(CMtImMsgLoginHandler::ClientOf(handle), card.get());
   }
   if (res != 0) {
     PostResult(ev::Ev_MT_ImModiySelfDefInfo_Rsp, res, handle);
@@ -125,7 +124,7 @@ uint32_t CMtImMsgSelfDefHandler::OnQueryUserSelfDefInfo(CMtMsg* msg, uint32_t /*
   uint32_t res = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetVCard()");
-    res = LibJingleEx::GetVCard(SelfDefClient(handleBody->value()), &jid);
+    res = LibJingleEx::GetVCard(CMtImMsgLoginHandler::ClientOf(handleBody->value()), &jid);
   }
   if (res != 0) ReplyResult(ev::Ev_MT_ImQueryUserSelfDefInfo_Rsp, res, *msg);
   return 1;

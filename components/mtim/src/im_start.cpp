@@ -6,6 +6,7 @@
 #include "im_cache.h"
 #include "im_common.h"
 #include "im_instance.h"
+#include "im_login_handler.h"
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtblock/mtblock.h"
 #include "mtim/start.h"
@@ -44,6 +45,10 @@ int ImStop() {
   // The handlers are gone: nothing retries a login the logout ends.
   LibJingleEx::Uninit();
   ImClearSentMsgCache();  // the client is gone: no receipt comes for these
+  // Nothing reports presence any more either: the cache is freed for good,
+  // and the IM passwords leave the data store.
+  ImFreePresenceCache();
+  CMtImMsgLoginHandler::WipeStoredPasswords();
   MT_LOG_INFO(kImModule, "[ImStop]...\n");
   return result;
 }

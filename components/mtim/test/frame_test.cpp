@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "im_instance.h"
 #include "im_login_handler.h"
 #include "im_mgr.h"
+#include "im_relay.h"
+#include "mtdsc/mtdsc.h"
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtim/start.h"
 #include "mtpbtest/records.h"
@@ -189,6 +192,78 @@ TEST_F(FrameAppTest, StopEndsTheClientAndALaterStartLogsInAgain) {
   const uint32_t again = Login("frame-stop", "stop-pw");
   ASSERT_NE(again, 0u);
   EXPECT_TRUE(Logout(again));
+}
+
+// A presence report that reaches the relay while the stop tears the client
+// down (after the instance is gone, before the client is): the presence
+// cache is freed after the client, so it ends empty, and nothing is posted
+// after the stop.
+std::atomic<void*> g_pvFrameStopApp{nullptr};
+void FrameReportWhileStopping(const char* text) {
+  ImOnXmppDebugLog(text);
+  if (std::strstr(text, "Uninit...") == nullptr) return;
+  TFriendPresenceInfo p = {};
+  std::strcpy(p.jid.node, "late");
+  std::strcpy(p.jid.domain, "localhost");
+  std::strcpy(p.jid.resource, "lk");
+  p.nPresence = 5;
+  p.nBestPresence = 5;
+  p.bChanged = 1;
+  OnXmppNotify(ON_FRIEND_PRESENCE, g_pvFrameStopApp.load(), 0, &p, sizeof p);
+}
+
+size_t FramePresenceCount() {
+  ImLockMemberStatus();
+  const size_t n = static_cast<size_t>(ImPresenceCacheUnlocked().array_size());
+  ImUnlockMemberStatus();
+  return n;
+}
+
+TEST_F(FrameAppTest, StopFreesThePresenceCacheAfterTheClient) {
+  AddUser("frame-pres", "pres-pw");
+  auto ui = Bus().Fake("mtapi");
+  ui.Subscribe({ev::Ev_MT_ImPushMemberStatus_Ntf});
+  Run();
+  StartIm();
+  const uint32_t handle = Login("frame-pres", "pres-pw");
+  ASSERT_NE(handle, 0u);
+  g_pvFrameStopApp = CMtImMsgLoginHandler::ClientOf(handle);
+  LibJingleEx::SetDebugInfoHandler(&ImOnXmppStanzaLog, &FrameReportWhileStopping);
+  StopIm();
+  LibJingleEx::SetDebugInfoHandler(nullptr, nullptr);
+  EXPECT_EQ(FramePresenceCount(), 0u) << "a report during the stop made the cache again";
+  ImFreePresenceCache();
+  ui.Clear();  // what came before the stop
+  Advance(10000);
+  ui.ExpectNone(ev::Ev_MT_ImPushMemberStatus_Ntf);
+  g_pvFrameStopApp = nullptr;
+}
+
+// The IM passwords leave the data store at the stop (as at a logout); the
+// rest of the stored IM login stays.
+TEST_F(FrameAppTest, StopWipesTheStoredImPasswords) {
+  AddUser("frame-pw", "pw-pw");
+  StartIm();
+  mt::TImUserLogin kept = LoginRecord("frame-pw", "pw-pw");
+  kept.set_sock5password("Pw-socks-4410");
+  ASSERT_EQ(mtDscSetData("emMt_Cfg_LoginIMParam", &kept), 0);
+  const uint32_t handle = Login("frame-pw", "pw-pw");
+  ASSERT_NE(handle, 0u);
+  StopIm();
+  mt::TImUserLogin after;
+  ASSERT_EQ(mtDscGetData("emMt_Cfg_LoginIMParam", &after), 0);
+  EXPECT_FALSE(after.has_userpwd());
+  EXPECT_FALSE(after.has_sock5password());
+  EXPECT_EQ(after.no(), "frame-pw@localhost");
+}
+
+// Inner notices count as im's own only from its working instance on the
+// local node.
+TEST(FrameSelf, OnlyTheWorkingInstanceOnTheLocalNode) {
+  EXPECT_TRUE(ImFromSelf(kImInsId, 0));
+  EXPECT_FALSE(ImFromSelf(kImInsId, 2));
+  EXPECT_FALSE(ImFromSelf(kImInsId + 1, 0));
+  EXPECT_FALSE(ImFromSelf(0, 0));
 }
 
 TEST_F(FrameAppTest, KeepAliveGoesOnAfterALogout) {
@@ -485,8 +560,8 @@ TEST(FrameConvert, JidTextsAreWhole) {
   std::memcpy(jid.node, node.data(), node.size());
   std::memcpy(jid.domain, domain.data(), domain.size());
   std::strcpy(jid.resource, "lk");
-  EXPECT_EQ(ImJidText(jid, true, 64), node + "@" + domain);
-  EXPECT_EQ(ImJidText(jid, false, 64), node + "@" + domain + "/lk");
+  EXPECT_EQ(ImJidText(jid, true), node + "@" + domain);
+  EXPECT_EQ(ImJidText(jid, false), node + "@" + domain + "/lk");
   TJidRecord back;
   ASSERT_TRUE(ImJidFromText("bob@example.com/np", &back));
   EXPECT_STREQ(back.node, "bob");

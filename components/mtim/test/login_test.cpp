@@ -22,6 +22,7 @@
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/log_capture.h"
+#include "mtpbtest/records.h"
 #include "mtabstractinstance/mtabstractinstance.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
@@ -39,11 +40,7 @@ constexpr char kLoginTestImParam[] = "emMt_Cfg_LoginIMParam";
 // pause of a login request is over after 1100 ms of 100 ms steps.
 constexpr uint32_t kLoginTestPause = 1100;
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 uint32_t BodyU32(const CMtMsg& msg, uint32_t index) {
   const auto* v = msg.GetBody<mt::TU32>(index);
@@ -265,7 +262,9 @@ TEST_F(LoginTest, LaterRequestWaitsOnThePlatformClockAndTheNewestIsTaken) {
 // A held handle that the client never releases: the request is tried every
 // 3 s (its pause and the 2 s retry), the older handle is logged out at the
 // fourth deferral, and after the tenth the request fails with 2003; later
-// requests fail at once.
+// requests fail at once. The retries stay inside im: a subscriber of the
+// login request sees only the desktop's own request, never the password
+// again.
 TEST_F(LoginTest, HeldHandleDefersTenTimesThenAnswers2003) {
   AddUser("alice", "Pw-alice-1");
   LoginTestLog log;
@@ -273,40 +272,40 @@ TEST_F(LoginTest, HeldHandleDefersTenTimesThenAnswers2003) {
   Run();
   Held() = kStale;
   SendLogin(LoginRecord("alice", "Pw-alice-1"));
+  spy_.Expect(ev::Ev_MT_ImLogin_Req).From(Svc());  // the desktop's own request
   EXPECT_EQ(Handler().RetryCount(), 1);
   EXPECT_TRUE(Handler().HasWaitingLogin());
-  spy_.Clear();
   for (uint8_t n = 2; n <= 10; ++n) {
     SCOPED_TRACE(n);
-    // The 2 s retry and the request's 1 s pause (each a step late).
+    // The 2 s retry and the request's 1 s pause (each a step late), each
+    // a further login request handled.
+    const uint32_t count = Handler().LoginCount();
     const uint64_t took = AdvanceUntil([n] { return Handler().RetryCount() == n; }, 4000);
     EXPECT_GE(took, 3000u);
     EXPECT_LE(took, 3200u);
+    EXPECT_EQ(Handler().LoginCount(), count + 1);
     Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
-    // The request retried is the one that waits, password and all.
-    auto again = spy_.Expect(ev::Ev_MT_ImLogin_Req);
-    ASSERT_TRUE(again.Found());
-    const auto* body = again.Msg().GetBody<mt::TImUserLogin>(0);
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->no(), "alice@localhost");
-    EXPECT_EQ(body->userpwd(), "Pw-alice-1");
+    spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   }
   EXPECT_EQ(log.Count("[CMtImMsgLoginHandler::OnLogin] LibJingleEx::Logout m_adwXmppHandles[0]"), 1u);
-  Advance(3000);
+  // The eleventh try answers, as each deferral came: after 3000 to 3200 ms
+  // (either timer may fire in its due step or one step later).
+  Advance(2900);
   Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
-  Advance(200);
+  Advance(300);
   Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0)).WithBodyCount(2);
   EXPECT_FALSE(Handler().HasWaitingLogin());
   EXPECT_EQ(Held(), kStale);
   Advance(5000);
-  spy_.Clear();
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   Svc().ExpectNone(ev::Ev_MT_ImLogin_Rsp);
 
   // The count stays: a further request fails after its pause.
   SendLogin(LoginRecord("alice", "Pw-alice-1"));
   Advance(kLoginTestPause);
   Svc().Expect(ev::Ev_MT_ImLogin_Rsp).With(U32(kImErrNoFreeHandle)).With(U32(0));
-  spy_.Clear();
+  spy_.Expect(ev::Ev_MT_ImLogin_Req).From(Svc());
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   Held() = 0;
 }
 
@@ -368,19 +367,19 @@ TEST_F(LoginTest, LostServerIsReportedAndTheLoginRetried20sLater) {
   ASSERT_TRUE(own.Start());
   WriteXnuPort(own.Port());
   Advance(19900);
-  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
+  EXPECT_FALSE(Handler().HasPausedLogin());
   Advance(200);
-  auto again = spy_.Expect(ev::Ev_MT_ImLogin_Req);
-  ASSERT_TRUE(again.Found());
-  ASSERT_NE(again.Msg().GetBody<mt::TImUserLogin>(0), nullptr);
-  EXPECT_EQ(again.Msg().GetBody<mt::TImUserLogin>(0)->no(), "dora@localhost");
+  // The stored login is taken again inside im (never posted on the bus).
+  EXPECT_TRUE(Handler().HasPausedLogin());
   Advance(kLoginTestPause);
   auto rsp = Svc().Await(ev::Ev_MT_ImLogin_Rsp, 20s);
   ASSERT_TRUE(rsp.Found());
   EXPECT_EQ(U32Bodies(rsp.Msg()), (std::vector<uint32_t>{0, Held()}));
+  EXPECT_EQ(Handler().StoredLogin().no(), "dora@localhost");
   EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
   Run();
   LogoutNow(Held());
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   spy_.Clear();
 }
 
@@ -405,10 +404,9 @@ TEST_F(LoginTest, GuardRetriesALoginThatNeverCompletes) {
   Advance(200);
   Svc().Await(ev::Ev_MT_ImDisconnected_Ntf, 20s).With(U32(first)).WithBodyCount(1);
   EXPECT_TRUE(RunUntil([] { return Held() == 0; }));
-  auto again = spy_.Prepone(ev::Ev_MT_ImLogin_Req);
-  ASSERT_TRUE(again.Found());
-  ASSERT_NE(again.Msg().GetBody<mt::TImUserLogin>(0), nullptr);
-  EXPECT_EQ(again.Msg().GetBody<mt::TImUserLogin>(0)->no(), "fred@localhost");
+  // The stored login waits for its pause inside im; nothing on the bus.
+  EXPECT_TRUE(Handler().HasPausedLogin());
+  spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   spy_.Prepone(ev::Ev_MT_ImRetryLogin_Cmd).With(U32(first));  // arms the guard again
   EXPECT_NE(TakeErrors().find("ios will Logout"), std::string::npos);
 
@@ -420,7 +418,10 @@ TEST_F(LoginTest, GuardRetriesALoginThatNeverCompletes) {
   EXPECT_TRUE(RunUntil([] { return LibJingleEx::GetJingleIfState() == STATE_SERVICE; }));
   Run();
   spy_.Clear();
+  const uint32_t count = Handler().LoginCount();
   Advance(21000);  // the login is done: no further retry
+  EXPECT_EQ(Handler().LoginCount(), count);
+  EXPECT_FALSE(Handler().HasPausedLogin());
   spy_.ExpectNone(ev::Ev_MT_ImLogin_Req);
   LogoutNow(Held());
   spy_.Clear();
@@ -539,6 +540,8 @@ TEST_F(LoginTest, InnerNoticesFromAnotherSenderAreDropped) {
   const Case cases[] = {
       {ev::Ev_MT_ImInnerDisconnected_Ntf, {handle, 1}, "[CMtImMsgLoginHandler::OnInnerDisconnectedNtf] not from im"},
       {ev::Ev_MT_ImInnerLogin_Ntf, {}, "[CMtImMsgLoginHandler::OnInnerLoginNtf] not from im"},
+      {ev::Ev_MT_ImKillRetryTimer_Ntf, {}, "[CMtImMsgLoginHandler::OnKillRetryTimerNtf] not from im"},
+      {ev::Ev_MT_ImInnerDebug_Ntf, {2}, "[CMtImMsgLoginHandler::OnInnerDebug] not from im"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -551,6 +554,10 @@ TEST_F(LoginTest, InnerNoticesFromAnotherSenderAreDropped) {
     stranger.Send(msg);
     Run();
     EXPECT_NE(warns->Text().find(c.warn), std::string::npos);
+    // The copy on the bus is not even taken (the name is not subscribed):
+    // one WARN, of the direct post.
+    const std::string text = warns->Text();
+    EXPECT_EQ(text.find(c.warn), text.rfind(c.warn));
   }
   log4cplus::Logger::getRoot().removeAppender(warnsRef);
   Advance(1000);
@@ -693,8 +700,6 @@ TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
       .With(none)
       .With(bob)
       .WithPath(RequestPath());
-  const mt::TU32 mask = U32(2);
-  Svc().Send(Request(ev::Ev_MT_ImInnerDebug_Ntf, {&mask}));
   // Bodies missing: dropped without an answer.
   Svc().Send(Request(ev::Ev_MT_ImSetReady_Req));
   Svc().Send(Request(ev::Ev_MT_ImGetFriendConference_Req, {&none}));
@@ -717,7 +722,6 @@ TEST_F(LoginTest, SmallRequestsCheckTheHandle) {
   // The time-zone command takes any bodies and answers nothing.
   const mt::TString junk;
   Svc().Send(Request(ev::Ev_MT_ImModifyTimeZone_Cmd, {&junk, &h}));
-  Svc().Send(Request(ev::Ev_MT_ImInnerDebug_Ntf, {&mask}));
   Run();
   Svc().ExpectNone(ev::Ev_MT_ImGetFriendConference_Rsp);
   Svc().ExpectNothingElse();
