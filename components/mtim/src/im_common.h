@@ -117,9 +117,6 @@ inline uint32_t ImCharStateFromXmpp(uint32_t s) { return s; }
 // full. The text is whole: the bus records' fields are strings, and a cut
 // JID would address someone else.
 std::string ImJidText(const TJidRecord& jid, bool bare);
-// The older form with a length that was never applied; kept only until its
-// last callers (state handler, relay of files) move to the form above.
-inline std::string ImJidText(const TJidRecord& jid, bool bare, size_t /*unused*/) { return ImJidText(jid, bare); }
 // "a@b/c" → record (LibJingleEx::Str2Jid); false when it is no JID.
 bool ImJidFromText(std::string_view text, TJidRecord* jid);
 

@@ -26,7 +26,6 @@ namespace {
 
 // Text of a JID as the bus records carry it: whole (a JID record holds at
 // most 3 x 63 characters, so 257 leaves nothing out).
-constexpr size_t kRelayOtherJidLimit = 257;
 // Buffers of the texts that end a payload (with their terminator).
 constexpr size_t kRelayOtherPathBuf = 1025;
 constexpr size_t kRelayOtherNameBuf = 256;
@@ -71,7 +70,7 @@ uint32_t RelayOtherFailureCode(uint32_t code) {
 
 mt::TImFileShareOfferInfo RelayOtherOffer(const TJidRecord& peer, const TRelayOtherManifest& m, bool sender) {
   mt::TImFileShareOfferInfo offer;
-  offer.set_peerno(ImJidText(peer, true, kRelayOtherJidLimit));
+  offer.set_peerno(ImJidText(peer, true));
   offer.set_filetype(RelayOtherFileType(m.dwKind));
   offer.set_filename(m.strName);
   offer.set_filesize(static_cast<uint32_t>(m.qwSize));
@@ -237,7 +236,7 @@ void RelayOtherOfflineFileOverflow(uint32_t hApp, const void* data, uint32_t len
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_Inner_ImNotifyOfflineFileMsgOverflow_Ntf);
   msg.AddBody(RelayOtherU32(hApp));
-  msg.AddBody(RelayOtherString(ImJidText(jid, false, kRelayOtherJidLimit)));
+  msg.AddBody(RelayOtherString(ImJidText(jid, false)));
   msg.AddBody(RelayOtherString(text));
   msg.AddBody(RelayOtherU32(static_cast<uint32_t>(session)));
   (void)ImPostToSelf(msg);
@@ -360,7 +359,7 @@ void RelayOtherOfflineMsgOverflow(uint32_t hApp, const void* data, uint32_t len)
   CImPayload in(data, len);
   const TJidRecord jid = in.Jid();
   const uint64_t number = in.Num<uint64_t>();
-  const mt::TString text = RelayOtherString(ImJidText(jid, false, kRelayOtherJidLimit));
+  const mt::TString text = RelayOtherString(ImJidText(jid, false));
   const mt::TU32 n = RelayOtherU32(static_cast<uint32_t>(number));
   RelayOtherPost(ev::Ev_MT_ImNotifyOfflineMsgOverflow_Ntf, hApp, &text, &n);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "im_common.h"
+#include "im_login_handler.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -31,9 +32,8 @@ constexpr uint32_t kStateMaxScreenR = 16;      // rooms per client screening cal
 constexpr uint32_t kStateMaxScreened = 32;     // ids the screened list holds
 constexpr size_t kStateMaxRoomIdLen = 127;     // characters of one screened id
 constexpr size_t kStateCfgValueMax = 4095;     // characters of one configuration value
-constexpr size_t kStateJidLimit = 257;         // JID texts whole (3 x 63 characters at most)
 
-void* StateClient(uint32_t app) { return reinterpret_cast<void*>(static_cast<uintptr_t>(app)); }
+void* StateClient(uint32_t app) { return CMtImMsgLoginHandler::ClientOf(app); }
 
 mt::TU32 StateU32(uint32_t v) {
   mt::TU32 r;
@@ -225,7 +225,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroup(CMtMsg* msg, uint32_t,
       TJidRecord jid = records[i].jid;
       jid.node[63] = jid.domain[63] = jid.resource[63] = '\0';
       mt::TImUserState item;
-      item.set_no(ImJidText(jid, false, kStateJidLimit));
+      item.set_no(ImJidText(jid, false));
       item.set_state(StateOnline(records[i].nPresence));
       items.push_back(std::move(item));
     }

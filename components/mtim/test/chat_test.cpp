@@ -215,12 +215,12 @@ TEST_F(ChatTest, NoReceiptWithinTheTimeOutAnswersTheNoReceiptCode) {
   // Bob reads but sends no receipt: the worker's second tick, moved with the
   // harness's clock, gives the final answer with the no-receipt code.
   StartBob();
-  ASSERT_TRUE(bob_.Call("receipts", "\"answer\": false"));
+  ASSERT_TRUE(ChatTestCall(bob_, "receipts", {{"answer", false}}).get("ok", false).asBool());
   const mt::TImP2PChatMessage chat = Chat("bob@localhost", "no receipt for this");
   SendChat(chat);
   auto echo = Svc().Expect(ev::Ev_MT_ImSendP2PMessageInstant_Rsp).With(U32(handle_));
   ASSERT_TRUE(echo.Found());
-  ASSERT_TRUE(bob_.WaitEvent("message"));
+  ASSERT_TRUE(bob_.WaitEvent("message").has_value());
   Advance(179s);
   Run();
   Svc().ExpectNone(ev::Ev_MT_ImSendP2PMessage_Rsp);
