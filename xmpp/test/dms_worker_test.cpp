@@ -863,10 +863,13 @@ TEST_F(DmsProsodyTest, AGroupWithAMemberGoesWhenTheServerHasRemovedTheMember) {
   recorder_.Clear();
   Call(&CXmppApp::OnDmsDelGroup, std::array<uint32_t, 2>{road, 0});
   {
+    // Marked and kept until the server's push, which may have come already
+    // (prosody answers on its own time).
     JAutoLock lock;
     const TRosterGroup* g = g_cJingleData.FindGroup(road);
-    ASSERT_NE(g, nullptr);  // marked, kept until the server's push
-    EXPECT_EQ(g->bRemoved, 1u);
+    if (g != nullptr) {
+      EXPECT_EQ(g->bRemoved, 1u);
+    }
   }
   ASSERT_TRUE(recorder_.Wait([&] {
     for (const DmsNote& n : recorder_.notes) {
