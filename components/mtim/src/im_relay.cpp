@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "im_cache.h"
+#include "im_scalars.h"
 #include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
@@ -33,11 +34,6 @@ constexpr size_t kRelayImageField = 4100; // the image field of the client's car
 constexpr size_t kRelayRoomIdMax = 256;
 constexpr size_t kRelayRequestSkip = 32;  // first bytes of the conference request record
 
-mt::TU32 RelayU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
 
 uint32_t RelayApp(void* hApp) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hApp)); }
 
@@ -60,8 +56,8 @@ void RelayXmppState(uint32_t app, void* hApp, const void* data, uint32_t len) {
   MT_LOG_INFO(kImModule, "[OnXmppState] eState:%d, eSubCode:%d", static_cast<int>(state), static_cast<int>(sub));
   if (state == kRelayStateOpen) {
     MT_LOG_INFO(kImModule, "login successfully!, hApp = %p ", hApp);
-    const mt::TU32 ok = RelayU32(0);
-    const mt::TU32 h = RelayU32(app);
+    const mt::TU32 ok = ImU32(0);
+    const mt::TU32 h = ImU32(app);
     ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImLogin_Rsp, {&ok, &h}));
     ImPostToSelf(MtMakeMsg(ev::Ev_MT_ImInnerLogin_Ntf));
   } else if (state == kRelayStateClosed) {
@@ -69,8 +65,8 @@ void RelayXmppState(uint32_t app, void* hApp, const void* data, uint32_t len) {
     mt::TBOOL32 available;
     available.set_value(false);
     (void)mtDscSetData("emHD_Rt_ImChatroomAvailable", &available);
-    const mt::TU32 h = RelayU32(app);
-    const mt::TU32 code = RelayU32(sub);
+    const mt::TU32 h = ImU32(app);
+    const mt::TU32 code = ImU32(sub);
     ImPostToSelf(MtMakeMsg(ev::Ev_MT_ImInnerDisconnected_Ntf, {&h, &code}));
     MT_LOG_INFO(kImModule, "post ev_ImInnerDisconnectedNotify, hApp:%p.", hApp);
   }
@@ -162,8 +158,8 @@ void RelayChatMessage(uint32_t app, const void* data, uint32_t len) {
   buf->set_msglen(static_cast<uint32_t>(kImChatContentLen));
   buf->set_mgsbody(ImXmppMsgToChatContent(chat));
   out.set_msgid(msgId);
-  const mt::TU32 security = RelayU32(static_cast<uint32_t>(chat.dwSecurity));
-  const mt::TU32 h = RelayU32(app);
+  const mt::TU32 security = ImU32(static_cast<uint32_t>(chat.dwSecurity));
+  const mt::TU32 h = ImU32(app);
   ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImSendP2PMessage_Ntf, {&security, &h, &out}));
 }
 
@@ -176,7 +172,7 @@ void RelaySubscribeRequest(uint32_t app, const void* data, uint32_t len) {
   jid.node[sizeof jid.node - 1] = jid.domain[sizeof jid.domain - 1] = jid.resource[sizeof jid.resource - 1] = '\0';
   mt::TImNO no;
   no.set_no(RelayFullJid(jid));
-  const mt::TU32 h = RelayU32(app);
+  const mt::TU32 h = ImU32(app);
   ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImQuerySubscribe_Ntf, {&h, &no}));
 }
 
@@ -200,8 +196,8 @@ void RelayVCard(uint32_t app, const void* data, uint32_t len) {
   mt::TImSelfDefPic pic;
   pic.set_custompicsize(static_cast<uint32_t>(imageLen));
   pic.set_custompicdata(std::string(image.data(), std::min<uint64_t>(imageLen, kRelayImageMax)));
-  const mt::TU32 ok = RelayU32(0);
-  const mt::TU32 h = RelayU32(app);
+  const mt::TU32 ok = ImU32(0);
+  const mt::TU32 h = ImU32(app);
   // A card without an owner is the own one: the server answers the own
   // card's query without a sender.
   const bool own = self != 0 || (owner.node[0] == '\0' && owner.domain[0] == '\0');
@@ -224,7 +220,7 @@ void RelayCharState(uint32_t app, const void* data, uint32_t len) {
   out.set_peerno(RelayBareJid(jid));
   out.set_mttype(RelayTerminal(jid));
   out.set_charstate(static_cast<mt::EImCharState>(ImCharStateFromXmpp(state)));
-  const mt::TU32 h = RelayU32(app);
+  const mt::TU32 h = ImU32(app);
   ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImCharState_Ntf, {&h, &out}));
 }
 
@@ -238,7 +234,7 @@ void RelaySplash(uint32_t app, const void* data, uint32_t len) {
   out.set_mttype(RelayTerminal(jid));
   // The sender puts the splash type into parameter 1 (as our own send does).
   out.set_splashtype(static_cast<uint32_t>(body.nParam[1]));
-  const mt::TU32 h = RelayU32(app);
+  const mt::TU32 h = ImU32(app);
   ImPostToDispatch(MtMakeMsg(ev::Ev_MT_ImSendSplash_Ntf, {&h, &out}));
 }
 
@@ -275,8 +271,8 @@ void RelayP2PChatAck(const void* data, uint32_t len) {
   CMtMsg msg;
   ImRestoreRoute(msg, ImRouteFromBytes(place->session(), place->session_cnt()));
   msg.SetMsgId(ev::Ev_MT_ImSendP2PMessage_Rsp);
-  msg.AddBody(RelayU32(error));
-  msg.AddBody(RelayU32(place->handle()));
+  msg.AddBody(ImU32(error));
+  msg.AddBody(ImU32(place->handle()));
   msg.AddBody(place->data());
   ImPostToDispatch(msg);
   place->set_used(false);
@@ -310,8 +306,8 @@ void RelayGroupChatAck(const void* data, uint32_t len) {
   CMtMsg msg;
   ImRestoreRoute(msg, ImRouteFromBytes(place->session(), place->session_cnt()));
   msg.SetMsgId(ev::Ev_MT_ImSendMulitSMS_Rsp);
-  msg.AddBody(RelayU32(error));
-  msg.AddBody(RelayU32(place->handle()));
+  msg.AddBody(ImU32(error));
+  msg.AddBody(ImU32(place->handle()));
   msg.AddBody(place->data());
   ImPostToDispatch(msg);
   place->set_used(false);
@@ -340,8 +336,8 @@ void RelayFriendConference(uint32_t app, const void* data, uint32_t len) {
   info.set_chatname(name);
   info.set_peerid(RelayBareJid(peer));
   CMtMsg msg = MtMakeMsg(ev::Ev_MT_ImGetFriendConference_Rsp);
-  msg.AddBody(RelayU32(0));
-  msg.AddBody(RelayU32(app));
+  msg.AddBody(ImU32(0));
+  msg.AddBody(ImU32(app));
   msg.AddBody(info);
   ImRestoreRoute(msg, route);
   ImPostToDispatch(msg);

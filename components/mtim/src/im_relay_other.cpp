@@ -13,6 +13,7 @@
 
 #include "im_common.h"
 #include "im_relay.h"
+#include "im_scalars.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -78,26 +79,6 @@ mt::TImFileShareOfferInfo RelayOtherOffer(const TJidRecord& peer, const TRelayOt
   return offer;
 }
 
-mt::TU32 RelayOtherU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TU64 RelayOtherU64(uint64_t v) {
-  mt::TU64 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 RelayOtherBool(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TString RelayOtherString(std::string v) {
-  mt::TString r;
-  r.set_value(std::move(v));
-  return r;
-}
 std::string RelayOtherNumText(uint64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%" PRIu64, v);
@@ -110,9 +91,9 @@ void RelayOtherPostFileStep(const char* name, uint32_t step, uint32_t hApp, uint
                             const google::protobuf::Message* extra) {
   CMtMsg msg;
   msg.SetMsgId(name);
-  msg.AddBody(RelayOtherU32(step));
-  msg.AddBody(RelayOtherU32(hApp));
-  msg.AddBody(RelayOtherU64(session));
+  msg.AddBody(ImU32(step));
+  msg.AddBody(ImU32(hApp));
+  msg.AddBody(ImU64(session));
   if (extra != nullptr) msg.AddBody(*extra);
   (void)ImPostToSelf(msg);
 }
@@ -121,7 +102,7 @@ void RelayOtherPost(const char* name, uint32_t hApp, const google::protobuf::Mes
                     const google::protobuf::Message* r2 = nullptr, const google::protobuf::Message* r3 = nullptr) {
   CMtMsg msg;
   msg.SetMsgId(name);
-  msg.AddBody(RelayOtherU32(hApp));
+  msg.AddBody(ImU32(hApp));
   if (r1 != nullptr) msg.AddBody(*r1);
   if (r2 != nullptr) msg.AddBody(*r2);
   if (r3 != nullptr) msg.AddBody(*r3);
@@ -182,7 +163,7 @@ void RelayOtherFileComplete(uint32_t hApp, const void* data, uint32_t len, bool 
     MT_LOG_INFO(kImModule, "[mtimonxmpphandler OnFileComplete] received FILE_COMPLETE, hSession: %lu, szCompletePath = %s ",
                 static_cast<unsigned long>(session), path.c_str());
   }
-  const mt::TString body = RelayOtherString(path);
+  const mt::TString body = ImString(path);
   RelayOtherPostFileStep(offline ? ev::Ev_MT_ImHandleOfflineFileShare_Ntf : ev::Ev_MT_ImHandleFileShare_Ntf, 2, hApp,
                          session, &body);
 }
@@ -193,7 +174,7 @@ void RelayOtherFileCancel(uint32_t hApp, const void* data, uint32_t len) {
   const uint32_t local = in.Num<uint32_t>();
   MT_LOG_INFO(kImModule, "[mtimonxmpphandler OnFileCancel] received FILE_CANCEL, hSession: %lu, bLocal: %d ",
               static_cast<unsigned long>(session), static_cast<int>(local));
-  const mt::TBOOL32 body = RelayOtherBool(local != 0);
+  const mt::TBOOL32 body = ImBool(local != 0);
   RelayOtherPostFileStep(ev::Ev_MT_ImHandleFileShare_Ntf, 3, hApp, session, &body);
 }
 
@@ -203,7 +184,7 @@ void RelayOtherFileFailure(uint32_t hApp, const void* data, uint32_t len) {
   const uint32_t code = RelayOtherFailureCode(in.Num<uint32_t>());
   MT_LOG_INFO(kImModule, "[mtimonxmpphandler OnFileFailure] received FILE_FAILURE, hSession: %lu, nError: %d ",
               static_cast<unsigned long>(session), static_cast<int>(code));
-  const mt::TU32 body = RelayOtherU32(code);
+  const mt::TU32 body = ImU32(code);
   RelayOtherPostFileStep(ev::Ev_MT_ImHandleFileShare_Ntf, 4, hApp, session, &body);
 }
 
@@ -235,10 +216,10 @@ void RelayOtherOfflineFileOverflow(uint32_t hApp, const void* data, uint32_t len
               static_cast<unsigned long>(session));
   CMtMsg msg;
   msg.SetMsgId(ev::Ev_MT_Inner_ImNotifyOfflineFileMsgOverflow_Ntf);
-  msg.AddBody(RelayOtherU32(hApp));
-  msg.AddBody(RelayOtherString(ImJidText(jid, false)));
-  msg.AddBody(RelayOtherString(text));
-  msg.AddBody(RelayOtherU32(static_cast<uint32_t>(session)));
+  msg.AddBody(ImU32(hApp));
+  msg.AddBody(ImString(ImJidText(jid, false)));
+  msg.AddBody(ImString(text));
+  msg.AddBody(ImU32(static_cast<uint32_t>(session)));
   (void)ImPostToSelf(msg);
 }
 
@@ -260,7 +241,7 @@ void RelayOtherGroupDeleted(uint32_t hApp, const void* data, uint32_t len) {
   const uint32_t flag = in.Num<uint32_t>();
   mt::TImSn sn;
   sn.set_sn(RelayOtherNumText(group));
-  const mt::TBOOL32 b = RelayOtherBool(flag != 0);
+  const mt::TBOOL32 b = ImBool(flag != 0);
   RelayOtherPost(ev::Ev_MT_ImGroupDel_Ntf, hApp, &sn, &b);
 }
 
@@ -359,8 +340,8 @@ void RelayOtherOfflineMsgOverflow(uint32_t hApp, const void* data, uint32_t len)
   CImPayload in(data, len);
   const TJidRecord jid = in.Jid();
   const uint64_t number = in.Num<uint64_t>();
-  const mt::TString text = RelayOtherString(ImJidText(jid, false));
-  const mt::TU32 n = RelayOtherU32(static_cast<uint32_t>(number));
+  const mt::TString text = ImString(ImJidText(jid, false));
+  const mt::TU32 n = ImU32(static_cast<uint32_t>(number));
   RelayOtherPost(ev::Ev_MT_ImNotifyOfflineMsgOverflow_Ntf, hApp, &text, &n);
 }
 

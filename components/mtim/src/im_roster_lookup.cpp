@@ -311,6 +311,17 @@ uint32_t CMtImMsgRosterHandler::OnQueryBatchAddContacts(CMtMsg* msg, uint32_t, u
   return 1;
 }
 
+// The member numbers of a batch, at most the handler's batch limit of them.
+template <class Sns>
+std::vector<uint32_t> LookupBatchIds(const Sns& contacts) {
+  std::vector<uint32_t> ids;
+  for (const mt::TImSn& sn : contacts) {
+    if (ids.size() == CMtImMsgRosterHandler::kBatchLimit) break;
+    ids.push_back(LookupScanU32(sn.sn()));
+  }
+  return ids;
+}
+
 uint32_t CMtImMsgRosterHandler::OnQueryBatchDelContacts(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* app = msg->GetBody<mt::TU32>(0);
   const auto* batch = msg->GetBody<mt::TBatchDelContacts>(1);
@@ -320,11 +331,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryBatchDelContacts(CMtMsg* msg, uint32_t, u
     ReplyResult(ev::Ev_MT_ImBatchDelContacts_Rsp, kImErrInvalidHandle, *msg);
     return 1;
   }
-  std::vector<uint32_t> ids;
-  for (const mt::TImSn& sn : batch->batchcontacts()) {
-    if (ids.size() == kBatchLimit) break;
-    ids.push_back(LookupScanU32(sn.sn()));
-  }
+  const std::vector<uint32_t> ids = LookupBatchIds(batch->batchcontacts());
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsBatchDelMembers()");
@@ -344,11 +351,7 @@ uint32_t CMtImMsgRosterHandler::OnQueryBatchMoveContacts(CMtMsg* msg, uint32_t, 
     ReplyResult(ev::Ev_MT_ImBatchMoveContacts_Rsp, kImErrInvalidHandle, *msg);
     return 1;
   }
-  std::vector<uint32_t> ids;
-  for (const mt::TImSn& sn : batch->batchcontacts()) {
-    if (ids.size() == kBatchLimit) break;
-    ids.push_back(LookupScanU32(sn.sn()));
-  }
+  const std::vector<uint32_t> ids = LookupBatchIds(batch->batchcontacts());
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsBatchMoveMembers()");

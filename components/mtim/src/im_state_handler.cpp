@@ -16,6 +16,7 @@
 
 #include "im_common.h"
 #include "im_login_handler.h"
+#include "im_scalars.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -35,11 +36,6 @@ constexpr size_t kStateCfgValueMax = 4095;     // characters of one configuratio
 
 void* StateClient(uint32_t app) { return CMtImMsgLoginHandler::ClientOf(app); }
 
-mt::TU32 StateU32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
 
 mt::EmMtOnlineState StateOnline(int32_t presence) {
   return static_cast<mt::EmMtOnlineState>(ImPresenceFromXmpp(presence));
@@ -62,7 +58,7 @@ uint32_t StateGroupOf(const std::string& sn) {
 void StatePostPage(const char* name, uint32_t app, const google::protobuf::Message& list) {
   CMtMsg page;
   page.SetMsgId(name);
-  page.AddBody(StateU32(app));
+  page.AddBody(ImU32(app));
   page.AddBody(list);
   (void)ImPostToDispatch(page);
 }
@@ -280,7 +276,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupEx(CMtMsg* msg, uint32_
   }
   CMtMsg fin;
   fin.SetMsgId(ev::Ev_MT_ImQueryOnlineStateByGroupSnEx_Fin_Ntf);
-  fin.AddBody(StateU32(hApp));
+  fin.AddBody(ImU32(hApp));
   fin.AddBody(*sn);
   (void)ImPostToDispatch(fin);
   return 1;
@@ -599,8 +595,8 @@ uint32_t CMtImMsgStateHandler::OnGetScreenedChatrooms(CMtMsg* msg, uint32_t, uin
   rsp.SetUserData(msg->GetUserData());
   rsp.SetReqPath(msg->GetReqPath());
   rsp.SetMsgId(ev::Ev_MT_ImGetScreenedChatroms_Rsp);
-  rsp.AddBody(StateU32(0));
-  rsp.AddBody(StateU32(hApp));
+  rsp.AddBody(ImU32(0));
+  rsp.AddBody(ImU32(hApp));
   rsp.AddBody(rooms);
   (void)ImPostToDispatch(rsp);
   return 1;

@@ -18,6 +18,7 @@
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "xmpptest/json_peer.h"
+#include "mtpbtest/records.h"
 
 namespace chat_test {
 
@@ -36,11 +37,7 @@ constexpr size_t kChatTestBodyLen = 2520;
 constexpr size_t kChatTestContentAt = 132;  // content text of the bus chat body
 constexpr size_t kChatTestTimeAt = 64;
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 // A bus chat body holding the text.
 std::string ChatBody(const std::string& text) {

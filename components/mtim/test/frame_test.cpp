@@ -318,7 +318,7 @@ TEST(FrameManager, UnknownNamesAreNotTakenAndEveryPlatformEventIsHandled) {
   EXPECT_EQ(g_pcImMsgHandlerMgr, &mgr);
   EXPECT_EQ(static_cast<CMtImAbstractHandler*>(g_pcImLoginHandler), mgr.Handler(2));
   CMtMsg msg;
-  msg.SetMsgId("Ev_MT_NoSuchName_Ntf");
+  msg.SetMsgId(ev::Ev_MT_SetAecCfg_Ntf);  // a bus name no IM handler binds
   EXPECT_EQ(mgr.HandleMsg(&msg, 0, 0), 0u);
   CMessage event{};
   event.event = 31999;  // a timer no handler binds

@@ -20,6 +20,7 @@
 #include "structrest.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
+#include "mtpbtest/records.h"
 
 namespace relay_other_test {
 
@@ -88,26 +89,10 @@ Payload Offer(const TJidRecord& peer, const TFileShareManifest& m, uint32_t send
   return p;
 }
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TU64 U64(uint64_t v) {
-  mt::TU64 r;
-  r.set_value(v);
-  return r;
-}
-mt::TBOOL32 Bool(bool v) {
-  mt::TBOOL32 r;
-  r.set_value(v);
-  return r;
-}
-mt::TString Str(const std::string& v) {
-  mt::TString r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
+using mtpbtest::U64;
+using mtpbtest::Bool;
+using mtpbtest::Str;
 
 mt::TImFileShareOfferInfo OfferInfo(const std::string& peer, uint32_t type, const std::string& name, uint32_t size,
                                     bool sender) {

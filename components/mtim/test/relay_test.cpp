@@ -26,6 +26,7 @@
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "zurtest/temp_dir.h"
+#include "mtpbtest/records.h"
 
 namespace relay_test {
 
@@ -36,11 +37,7 @@ using mtbustest::FakePeer;
 void* const kApp = reinterpret_cast<void*>(uintptr_t{0x00005A5A12345678});
 constexpr uint32_t kAppLow = 0x12345678;
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 void Copy(char* dst, size_t size, const std::string& text) {
   std::memset(dst, 0, size);

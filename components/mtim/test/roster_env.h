@@ -20,6 +20,7 @@
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
 #include "xmpptest/prosody.h"
+#include "mtpbtest/records.h"
 
 namespace roster_env {
 
@@ -131,11 +132,7 @@ inline std::vector<TDmsMember> ClientMembers(void* client, uint32_t group) {
 
 inline std::string MemberJid(const TDmsMember& m) { return std::string(m.szJid, strnlen(m.szJid, sizeof(m.szJid))); }
 
-inline mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 inline mt::TImSn Sn(const std::string& sn) {
   mt::TImSn r;

@@ -16,16 +16,13 @@
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "xmpptest/json_peer.h"
+#include "mtpbtest/records.h"
 
 namespace selfdef_test {
 
 using namespace std::chrono_literals;
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 mt::TImNOList Nos(std::initializer_list<std::string> nos) {
   mt::TImNOList list;

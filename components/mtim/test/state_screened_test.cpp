@@ -16,6 +16,7 @@
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
+#include "mtpbtest/records.h"
 
 namespace state_screened_test {
 
@@ -24,11 +25,7 @@ using namespace std::chrono_literals;
 constexpr char kScreenedKey[] = "_screened_chatrooms_";
 const std::string kScreenedImKey = std::to_string(kImInsId) + "*0";
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 
 std::string Room(int i) { return "r" + std::to_string(i) + "@conference.localhost"; }
 

@@ -25,6 +25,7 @@
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
 #include "xmpptest/json_peer.h"
+#include "mtpbtest/records.h"
 
 namespace state_test {
 
@@ -34,11 +35,7 @@ constexpr uint32_t kForeignHandle = 77;
 // An answer routed back to the requester carries the key of its sender, im.
 const std::string kStateImKey = std::to_string(kImInsId) + "*0";
 
-mt::TU32 U32(uint32_t v) {
-  mt::TU32 r;
-  r.set_value(v);
-  return r;
-}
+using mtpbtest::U32;
 mt::TImSn Sn(const std::string& s) {
   mt::TImSn r;
   r.set_sn(s);
@@ -49,11 +46,7 @@ mt::TImNO No(const std::string& s) {
   r.set_no(s);
   return r;
 }
-mt::TString Str(const std::string& s) {
-  mt::TString r;
-  r.set_value(s);
-  return r;
-}
+using mtpbtest::Str;
 
 // ---------------------------------------------------------------- the other parties
 

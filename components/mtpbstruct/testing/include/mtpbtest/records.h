@@ -17,6 +17,12 @@ inline mt::TU32 U32(uint32_t v) {
   return r;
 }
 
+inline mt::TU64 U64(uint64_t v) {
+  mt::TU64 r;
+  r.set_value(v);
+  return r;
+}
+
 inline mt::TS32 S32(int32_t v) {
   mt::TS32 r;
   r.set_value(v);
