@@ -12,6 +12,7 @@
 
 #include "im_common.h"
 #include "im_env.h"
+#include "im_login_handler.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
@@ -61,7 +62,7 @@ class StateScreenedTest : public imtest::ImServiceTest {
   std::string Stored() {
     TCustomConfigItem item{};
     std::strcpy(item.szKey, kScreenedKey);
-    if (LibJingleEx::GetCustomCfg(reinterpret_cast<void*>(static_cast<uintptr_t>(handle_)), &item) != 0) return {};
+    if (LibJingleEx::GetCustomCfg(CMtImMsgLoginHandler::ClientOf(handle_), &item) != 0) return {};
     item.szValue[sizeof item.szValue - 1] = '\0';
     return item.szValue;
   }

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "im_cache.h"
 #include "im_common.h"
 #include "im_env.h"
+#include "im_login_handler.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
 #include "xmpp/jinglerecords.h"
@@ -245,7 +247,7 @@ class StateTest : public imtest::ImServiceTest {
     return RunUntil([this] {
       TCustomConfigItem probe{};
       std::strcpy(probe.szKey, "probe");
-      return LibJingleEx::GetCustomCfg(reinterpret_cast<void*>(static_cast<uintptr_t>(handle_)), &probe) !=
+      return LibJingleEx::GetCustomCfg(CMtImMsgLoginHandler::ClientOf(handle_), &probe) !=
              JINGLE_ERR_NO_CUSTOM_CONFIG;
     }, 20s);
   }
@@ -254,7 +256,7 @@ class StateTest : public imtest::ImServiceTest {
     return RunUntil([this] {
       TCustomConfigItem probe{};
       std::strcpy(probe.szKey, "_screened_chatrooms_");
-      return LibJingleEx::GetCustomCfg(reinterpret_cast<void*>(static_cast<uintptr_t>(handle_)), &probe) !=
+      return LibJingleEx::GetCustomCfg(CMtImMsgLoginHandler::ClientOf(handle_), &probe) !=
              JINGLE_ERR_NO_CUSTOM_CONFIG;
     }, 20s);
   }
@@ -537,7 +539,7 @@ class StateContactsTest : public StateTest {
              "'><group>" + group + "</group></item></query></iq>");
     own_.Raw("<presence to='" + jid + "' type='subscribe'/>");
   }
-  void* Client() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(handle_)); }
+  void* Client() const { return CMtImMsgLoginHandler::ClientOf(handle_); }
   // The pages of a paged answer up to its closing notice: their sizes, and
   // every item's state by number.
   template <class List>
@@ -683,7 +685,7 @@ TEST_F(StateTest, MemberStatusIsPushedWithinTwoSecondsOrAtTenItems) {
   Svc().Subscribe({ev::Ev_MT_ImPushMemberStatus_Ntf});
   Run();
   LoginAlice();
-  void* client = reinterpret_cast<void*>(static_cast<uintptr_t>(handle_));
+  void* client = CMtImMsgLoginHandler::ClientOf(handle_);
   auto jid = [](const char* text) {
     TJidRecord j{};
     LibJingleEx::Str2Jid(text, &j);
@@ -699,6 +701,14 @@ TEST_F(StateTest, MemberStatusIsPushedWithinTwoSecondsOrAtTenItems) {
   ASSERT_TRUE(bob.Start("bob@localhost/pc", "bobpw", ServerPort()));
   bob.Presence("alice@localhost/lk");
   ASSERT_TRUE(RunUntil([&] { return LibJingleEx::GetFriendPresence(client, &bobJid) == PRESENCE_ONLINE; }, 20s));
+  // The relay's report follows the client data's update on the worker: the
+  // flush below must find it waiting.
+  ASSERT_TRUE(RunUntil([] {
+    ImLockMemberStatus();
+    const int waiting = ImPresenceCacheUnlocked().array_size();
+    ImUnlockMemberStatus();
+    return waiting == 1;
+  }, 20s));
   Svc().ExpectNone(ev::Ev_MT_ImPushMemberStatus_Ntf);
   Advance(2000);
   auto first = Svc().Expect(ev::Ev_MT_ImPushMemberStatus_Ntf);
