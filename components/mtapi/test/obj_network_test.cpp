@@ -15,6 +15,7 @@
 #include "mtapi/apistruct_structnet.h"
 #include "mtbasefset.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtnetwork.h"
@@ -577,29 +578,29 @@ TEST_F(ObjNetworkTest, MissingOrMistypedBodiesPostNothing) {
   const Body yes = {"mt.TBOOL32", "value: true"};
   const NtfRow rows[] = {
       // the result without the time
-      {ev::Ev_MT_BLL_GetSysDataTime_Rsp, {{"mt.TU32", "value: 0"}}, 0},
-      {ev::Ev_MT_BLL_SetSysDataTimeResult_Rsp, {u32, u32}, 0},
-      {ev::Ev_MT_BLL_SetSysDataTime_Ntf, {u32}, 0},
-      {ev::Ev_MT_BLL_PPPoE_LinkState_Ntf, {u32}, 0},
-      {ev::Ev_MT_BLL_PPPoE_GetLinkState_Rsp, {}, 0},
-      {ev::Ev_MT_BLL_WIFI_GetWirelessScreen_Rsp, {kPppoe}, 0},
-      {ev::Ev_MT_BLL_GetNTPSvrParam_Rsp, {kNtp}, 0},
-      {ev::Ev_MT_BLL_SetNTPSvrParamResult_Rsp, {yes, kNtp}, 0},
-      {ev::Ev_MT_BLL_SetNTPSvrParam_Ntf, {kTime}, 0},
-      {ev::Ev_MT_BLL_WIFI_ScanResult_Rsp, {kWifiStatis}, 0},
-      {ev::Ev_MT_BLL_ROUTE_GetAllRoute_Rsp, {Route(1)}, 0},
-      {ev::Ev_MT_BLL_ROUTE_ModifyRouteResult_Rsp, {yes, Route(1), kRange}, 0},
-      {ev::Ev_MT_BLL_ROUTE_ModifyRoute_Ntf, {Route(1)}, 0},
-      {ev::Ev_MT_BLL_SetFtpTelnetAccountInfo_Rsp, {yes, kWifiCfg}, 0},
-      {ev::Ev_MT_BLL_SetFtpTelnetAccountInfo_Rsp, {{"mt.TMTFtpTelnetAccountInfo", "username: \"a\""}}, 0},
-      {ev::Ev_MT_BLL_Ethernet_LinkState_Ntf, {u32, yes}, 0},
-      {ev::Ev_MT_BLL_Ethernet_GetLinkState_Rsp, {yes}, 0},
-      {ev::Ev_MT_BLL_PackageLostRatio_Ntf, {yes}, 0},
-      {ev::Ev_MT_BLL_WIFI_ModClientProperty_Ntf, {yes, kRange}, 0},
-      {ev::Ev_MT_BLL_Net_AddLimitedIpResult_Ntf, {Route(1)}, 0},
-      {ev::Ev_MT_BLL_Ethernet_GetDHCPLeaseInfo_Rsp, {u32, u32}, 0},
-      {ev::Ev_MT_BLL_Ethernet_GetPreferredIpParam_Rsp, {u32, u32, kRange}, 0},
-      {ev::Ev_MT_BLL_MOBILEDATA_GetWorkMode_Rsp, {yes}, 0},
+      {ev::Ev_MT_BLL_GetSysDataTime_Rsp, {{"mt.TU32", "value: 0"}}, 0, {}},
+      {ev::Ev_MT_BLL_SetSysDataTimeResult_Rsp, {u32, u32}, 0, {}},
+      {ev::Ev_MT_BLL_SetSysDataTime_Ntf, {u32}, 0, {}},
+      {ev::Ev_MT_BLL_PPPoE_LinkState_Ntf, {u32}, 0, {}},
+      {ev::Ev_MT_BLL_PPPoE_GetLinkState_Rsp, {}, 0, {}},
+      {ev::Ev_MT_BLL_WIFI_GetWirelessScreen_Rsp, {kPppoe}, 0, {}},
+      {ev::Ev_MT_BLL_GetNTPSvrParam_Rsp, {kNtp}, 0, {}},
+      {ev::Ev_MT_BLL_SetNTPSvrParamResult_Rsp, {yes, kNtp}, 0, {}},
+      {ev::Ev_MT_BLL_SetNTPSvrParam_Ntf, {kTime}, 0, {}},
+      {ev::Ev_MT_BLL_WIFI_ScanResult_Rsp, {kWifiStatis}, 0, {}},
+      {ev::Ev_MT_BLL_ROUTE_GetAllRoute_Rsp, {Route(1)}, 0, {}},
+      {ev::Ev_MT_BLL_ROUTE_ModifyRouteResult_Rsp, {yes, Route(1), kRange}, 0, {}},
+      {ev::Ev_MT_BLL_ROUTE_ModifyRoute_Ntf, {Route(1)}, 0, {}},
+      {ev::Ev_MT_BLL_SetFtpTelnetAccountInfo_Rsp, {yes, kWifiCfg}, 0, {}},
+      {ev::Ev_MT_BLL_SetFtpTelnetAccountInfo_Rsp, {{"mt.TMTFtpTelnetAccountInfo", "username: \"a\""}}, 0, {}},
+      {ev::Ev_MT_BLL_Ethernet_LinkState_Ntf, {u32, yes}, 0, {}},
+      {ev::Ev_MT_BLL_Ethernet_GetLinkState_Rsp, {yes}, 0, {}},
+      {ev::Ev_MT_BLL_PackageLostRatio_Ntf, {yes}, 0, {}},
+      {ev::Ev_MT_BLL_WIFI_ModClientProperty_Ntf, {yes, kRange}, 0, {}},
+      {ev::Ev_MT_BLL_Net_AddLimitedIpResult_Ntf, {Route(1)}, 0, {}},
+      {ev::Ev_MT_BLL_Ethernet_GetDHCPLeaseInfo_Rsp, {u32, u32}, 0, {}},
+      {ev::Ev_MT_BLL_Ethernet_GetPreferredIpParam_Rsp, {u32, u32, kRange}, 0, {}},
+      {ev::Ev_MT_BLL_MOBILEDATA_GetWorkMode_Rsp, {yes}, 0, {}},
   };
   RunNtfRows(rows);
   ExpectTime(net->GetSysDataTime());
@@ -635,16 +636,27 @@ TEST_F(ObjNetworkTest, LogLinesOfTheHandlers) {
   EXPECT_EQ(Events().size(), 6u);
   log2.Stop();
   text = log2.Text();
-  for (const char* line : {
-           "[CMtNetwork::OnPingTestResultRsp] ...... ",
-           "[CMtNetwork::OnPingTestResultRsp] ptPingResult: ",
-           "ttl: 64",
-           "[CMtNetwork::OnSetWifiHotForgetRsp] bRet: 1, dwHotId: 9 ",
-           "[CMtNetwork::OnGetDefaultRouteRsp] ptRouteInfo: ",
-           "OnWIFIScanResultRsp : WifiScanResultInfo = ",
-           "ssid: \"net1\"",
-           "OnSetWirelessScreenNtf : WifiWirelessScreenInfo = ",
-           "OnGetWirelessScreenRsp : WifiWirelessScreenInfo = ",
+  mt::TPingResult ping;
+  ping.set_ttl(64);
+  mt::TRouteItemInfo route;
+  route.set_interface1(2);
+  route.set_dest_network(20);
+  route.set_dest_netmask(4294967040u);
+  route.set_gateway(200);
+  route.set_priority(3);
+  const std::string pingLine =
+      "[CMtNetwork::OnPingTestResultRsp] ptPingResult: " + DescribeRecord(ping, {.single_line = true}) + " \n";
+  const std::string routeLine =
+      "[CMtNetwork::OnGetDefaultRouteRsp] ptRouteInfo: " + DescribeRecord(route, {.single_line = true}) + " \n";
+  for (const std::string& line : {
+           std::string("[CMtNetwork::OnPingTestResultRsp] ...... \n"),
+           pingLine,
+           std::string("[CMtNetwork::OnSetWifiHotForgetRsp] bRet: 1, dwHotId: 9 \n"),
+           routeLine,
+           std::string("OnWIFIScanResultRsp : WifiScanResultInfo = "),
+           std::string("ssid: \"net1\""),
+           std::string("OnSetWirelessScreenNtf : WifiWirelessScreenInfo = "),
+           std::string("OnGetWirelessScreenRsp : WifiWirelessScreenInfo = "),
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
@@ -848,7 +860,7 @@ TEST_F(ObjNetworkTest, WifiKeyTravelsInTheBodyOnly) {
   EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_WIFI_Forget_Req, {{"mt.TU32", "value: 5"}}, 1));
   log.Stop();
   const std::string text = log.Text();
-  EXPECT_NE(text.find("[CMtNetwork::SetWifiHotForgetReq] dwHotspotId = 5 "), std::string::npos) << text;
+  EXPECT_NE(text.find("[CMtNetwork::SetWifiHotForgetReq] dwHotspotId = 5 \n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Wifi-K3y-only-in-body"), std::string::npos) << text;
   EXPECT_EQ(log.Errors(), "");
 }

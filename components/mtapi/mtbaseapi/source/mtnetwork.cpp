@@ -227,3 +227,52 @@ uint32_t IMtNetwork::OnSetFtpTelnetAccountInfoRsp(CMtMsg* msg, uint32_t, uint32_
   mtWipeBytes(&api, sizeof api);
   return 1;
 }
+
+// ---- handlers and an operation whose log lines end in a space ---------------
+// (the table's cells lose trailing spaces, and the lines are kept byte for
+// byte as the field tools match them)
+
+uint32_t IMtNetwork::OnPingTestResultRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  mtLogInfo(kNetworkSource, __LINE__, kNetworkModule, "[CMtNetwork::OnPingTestResultRsp] ...... ");
+  const mt::TPingResult* body = NetworkBody<mt::TPingResult>(msg, 0);
+  if (!body) return 0;
+  mtLogInfo(kNetworkSource, __LINE__, kNetworkModule, "[CMtNetwork::OnPingTestResultRsp] ptPingResult: %s ",
+            NetworkText(*body).c_str());
+  TPingResult_Api result{};
+  (void)Pb2Api_TPingResult(body, &result);
+  (void)PostMsgToObserver(1434, &result, nullptr, sizeof result, 0);
+  return 1;
+}
+
+// The flag and the hotspot id: two 32-bit values in one block.
+uint32_t IMtNetwork::OnSetWifiHotForgetRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const mt::TBOOL32* ok = NetworkBody<mt::TBOOL32>(msg, 0);
+  const mt::TU32* id = NetworkBody<mt::TU32>(msg, 1);
+  if (!ok || !id) return 0;
+  const uint32_t payload[2] = {ok->value() ? 1u : 0u, id->value()};
+  mtLogInfo(kNetworkSource, __LINE__, kNetworkModule, "[CMtNetwork::OnSetWifiHotForgetRsp] bRet: %d, dwHotId: %d ",
+            int(payload[0]), int(payload[1]));
+  (void)PostMsgToObserver(1566, payload, nullptr, sizeof payload, 0);
+  return 1;
+}
+
+uint32_t IMtNetwork::OnGetDefaultRouteRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const mt::TRouteItemInfo* body = NetworkBody<mt::TRouteItemInfo>(msg, 0);
+  if (!body) return 0;
+  mtLogInfo(kNetworkSource, __LINE__, kNetworkModule, "[CMtNetwork::OnGetDefaultRouteRsp] ptRouteInfo: %s ",
+            NetworkText(*body).c_str());
+  TRouteItemInfo_Api route{};
+  (void)Pb2Api_GetDefaultRouteRsp(body, &route);
+  (void)PostMsgToObserver(1608, &route, nullptr, sizeof route, 0);
+  return 1;
+}
+
+uint32_t IMtNetwork::SetWifiHotForgetReq(uint32_t a0) {
+  mtLogInfo(kNetworkSource, __LINE__, kNetworkModule, "[CMtNetwork::SetWifiHotForgetReq] dwHotspotId = %d ", int(a0));
+  mt::TU32 id;
+  id.set_value(a0);
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_WIFI_Forget_Req);
+  msg.AddBody(id);
+  return PostMsgToDispatch(msg);
+}
