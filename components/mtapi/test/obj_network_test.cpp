@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fset_session_fixture.h"
@@ -661,6 +663,36 @@ TEST_F(ObjNetworkTest, LogLinesOfTheHandlers) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(log2.Errors(), "");
+}
+
+// The getters read on the caller's thread while the API task writes: each
+// copy is one whole record (taken under the object lock).
+TEST_F(ObjNetworkTest, GettersReadWholeRecordsWhileHandlersWrite) {
+  IMtNetwork* net = Net();
+  ASSERT_NE(net, nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const TWifiStatisInfo_Api s = net->GetWifiStatisInfo();
+      if (s.dwDownTotalBytes != s.dwUpTotalBytes) ++torn;
+      const TMTTime_Api t = net->GetSysDataTime();
+      if (t.byMonth != t.byDay) ++torn;
+    }
+  });
+  for (uint32_t i = 1; i <= 20; ++i) {
+    const std::string n = std::to_string(i);
+    Deliver(ev::Ev_MT_BLL_WIFI_GetCurWifiStatisInfo_Rsp,
+            {{"mt.TWifiStatisInfo", "down_total_bytes: " + n + " up_total_bytes: " + n}});
+    Deliver(ev::Ev_MT_BLL_SetSysDataTime_Ntf, {{"mt.TMTTime", "month: " + n + " day: " + n}});
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(net->GetWifiStatisInfo().dwDownTotalBytes, 20u);
+  EXPECT_EQ(net->GetSysDataTime().byDay, 20);
+  EXPECT_EQ(EventsOf(1427).size(), 20u);
+  EXPECT_EQ(EventsOf(1437).size(), 20u);
 }
 
 // ---- NTP parameters ------------------------------------------------------------
