@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fset_session_fixture.h"
+#include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structcommon.h"
 #include "mtapi/apistruct_structnet.h"
 #include "mtbasefset.h"
