@@ -186,10 +186,12 @@ TEST_F(ObjCommonCmdTest, EveryOperationPostsItsMessageWithItsBodies) {
 
 TEST_F(ObjCommonCmdTest, AnAiFunctionOutsideItsEnumerationIsNotSent) {
   TAiMtInfoCfg_Api ai{99, 1, 0};
-  mtlogtest::ErrorLogCapture errors;
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/obj_common_ai99.log", {{"MDL_MTAPI_BS", "mtapi"}});
   EXPECT_EQ(Common()->SetAiMtFunctionCmd(ai), 1u);
   ExpectNothingPosted();
-  EXPECT_EQ(errors.Text(), "") << "a refused value is no error of the system";
+  log.Stop();
+  EXPECT_NE(log.Text().find("99"), std::string::npos) << log.Text();
+  EXPECT_EQ(log.Errors(), "") << "a refused value is no error of the system";
 }
 
 TEST_F(ObjCommonCmdTest, SetAiCameraSendsTheEntriesOfItsCountSkipsUnknownPortsAndCutsAt33) {
@@ -231,8 +233,9 @@ TEST_F(ObjCommonCmdTest, SetAiCameraSendsTheEntriesOfItsCountSkipsUnknownPortsAn
 
 TEST_F(ObjCommonCmdTest, TheCameraInfoCommandSetsAllThreeFlags) {
   TMtAiCameraInfoCfg_Api cfg{};
-  const BOOL32 flags[3] = {1, 0, 7};
-  std::memcpy(&cfg, flags, sizeof flags);
+  cfg.bUsedCountOfPeople = 1;
+  cfg.bUsedFaceSign = 0;
+  cfg.bUsedElectNameplate = 7;
   EXPECT_EQ(Common()->OnSetAiCameraInfoCfgCmd(cfg), 0u);
   const auto posted = Posted();
   ASSERT_EQ(posted.size(), 1u);
@@ -249,7 +252,8 @@ TEST_F(ObjCommonCmdTest, TheCameraCommandsReportARefusedPost) {
   const uint32_t tag = c->GetSessionTag(), src = c->GetSrcIID(), node = c->GetDstNode(), dst = c->GetDstIID();
   // An instance nobody runs: the platform refuses the post.
   c->SetSessionInfo(tag, src, 0, ZurMakeIID(3999, 1), nullptr, nullptr, 0);
-  mtlogtest::ErrorLogCapture errors;
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/obj_common_refused.log");
+  ASSERT_TRUE(errors.started());
   auto list = std::make_unique<TMTHDCameraAiList_Api>();
   *list = {};
   TMtAiCameraInfoCfg_Api cfg{};

@@ -35,7 +35,6 @@ constexpr uint32_t kCommonCmdCertIdListMax = 64;
 constexpr uint32_t kCommonCmdCameraMax = 33;
 static_assert(sizeof(TMtSecCerId_Api) == 1 + kCommonCmdCertIdBytes + 1);
 static_assert(sizeof(TMtCertIDList_Api) == 1 + kCommonCmdCertIdListMax * sizeof(TMtSecCerId_Api));
-static_assert(sizeof(TMtAiCameraInfoCfg_Api) == 3 * sizeof(BOOL32));
 
 mt::TBytes CommonCmdCertId(const TMtSecCerId_Api& id) {
   mt::TBytes rec;
@@ -159,13 +158,11 @@ uint32_t IMtCommon::SetAiCamera(TMTHDCameraAiList_Api a0) {
 
 uint32_t IMtCommon::OnSetAiCameraInfoCfgCmd(TMtAiCameraInfoCfg_Api a0) {
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::OnSetAiCameraInfoCfgCmd] start...\n");
-  // Three BOOL32 in order: people counting, face sign-in, electronic name plate.
-  BOOL32 flags[3];
-  std::memcpy(flags, &a0, sizeof flags);
+  // All three flags are set, each true for any nonzero value.
   mt::TMtAiCameraInfoCfg cfg;
-  cfg.set_is_usedcountofpeople(flags[0] != 0);
-  cfg.set_is_usedfacesign(flags[1] != 0);
-  cfg.set_is_usedelectnameplate(flags[2] != 0);
+  cfg.set_is_usedcountofpeople(a0.bUsedCountOfPeople != 0);
+  cfg.set_is_usedfacesign(a0.bUsedFaceSign != 0);
+  cfg.set_is_usedelectnameplate(a0.bUsedElectNameplate != 0);
   const uint32_t ret = CommonCmdPost(*this, ev::Ev_MT_BLL_SetAiCameraInfoCfg_Cmd, &cfg);
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::OnSetAiCameraInfoCfgCmd] [%s]",
             DescribeRecord(cfg, {.single_line = true}).c_str());
