@@ -123,8 +123,8 @@ TEST_F(ObjCommonAiTest, MeetingFunctionFamily) {
                     }});
     if (!f.u32)
       rows.push_back({f.name, {kAiFalse}, f.event, [](const ObjEvent& e) { EXPECT_EQ(U32At(e.data1, 0), 0u); }});
-    rows.push_back({f.name, {}, 0});
-    rows.push_back({f.name, {f.u32 ? kAiTrue : kAiU32}, 0});  // the other record type
+    rows.push_back({f.name, {}, 0, {}});
+    rows.push_back({f.name, {f.u32 ? kAiTrue : kAiU32}, 0, {}});  // the other record type
   }
   // No payload: posted whatever the bodies, with no data.
   for (auto [name, event] : {std::pair{ev::Ev_MT_BLL_AiCreateConf_Ntf, 1679u}, std::pair{ev::Ev_MT_BLL_AiHangConf_Ntf, 1683u},
@@ -150,7 +150,7 @@ TEST_F(ObjCommonAiTest, SingleRecordNotifications) {
          EXPECT_EQ(U32At(e.data1, 0), 5u);  // the type first, then success
          EXPECT_EQ(U32At(e.data1, 4), 1u);
        }},
-      {ev::Ev_MT_BLL_SetAiMtFunction_Ntf, {kAiTrue}, 0},
+      {ev::Ev_MT_BLL_SetAiMtFunction_Ntf, {kAiTrue}, 0, {}},
       {ev::Ev_MT_BLL_SetAiFuncCfg_Ntf, {{"mt.TAiMtInfoCfg", "is_enable: true aimtfun_type: emIntellTrack is_pause: true"}},
        1662,
        [](const ObjEvent& e) {
@@ -159,7 +159,7 @@ TEST_F(ObjCommonAiTest, SingleRecordNotifications) {
          EXPECT_EQ(U32At(e.data1, 4), 1u);
          EXPECT_EQ(U32At(e.data1, 8), 1u);
        }},
-      {ev::Ev_MT_BLL_SetAiFuncCfg_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_SetAiFuncCfg_Ntf, {}, 0, {}},
       {ev::Ev_MT_BLL_AiCaptionConf_Ntf,
        {{"mt.TAiCaptionConfTxt", "content: \"" + caption + "\" result: false local: true"}}, 1656,
        [](const ObjEvent& e) {
@@ -169,7 +169,7 @@ TEST_F(ObjCommonAiTest, SingleRecordNotifications) {
        }},
       {ev::Ev_MT_BLL_AiCaptionConf_Ntf, {{"mt.TAiCaptionConfTxt", "content: \"hi\" result: true"}}, 1656,
        [](const ObjEvent& e) { EXPECT_EQ(U32At(e.data1, 260), 1u); }},
-      {ev::Ev_MT_BLL_AiCaptionConf_Ntf, {kAiStr}, 0},
+      {ev::Ev_MT_BLL_AiCaptionConf_Ntf, {kAiStr}, 0, {}},
       {ev::Ev_MT_BLL_AiRealTimeRecord_Rsp,
        {{"mt.TAiRecordConfTxt",
          "meeting_place: \"room\" name: \"ann\" time: \"10:00\" content: \"hello\" result: true niid: \"7\""}},
@@ -180,7 +180,7 @@ TEST_F(ObjCommonAiTest, SingleRecordNotifications) {
          EXPECT_EQ(TextAt(e.data1, 259, 65), "10:00");
          EXPECT_EQ(TextAt(e.data1, 324, 257), "hello");
        }},
-      {ev::Ev_MT_BLL_AiRealTimeRecord_Rsp, {kAiStr}, 0},
+      {ev::Ev_MT_BLL_AiRealTimeRecord_Rsp, {kAiStr}, 0, {}},
       {ev::Ev_MT_BLL_AiPersonVoice_Ntf, {{"mt.TString", "value: \"" + std::string(300, 'p') + "\""}}, 1677,
        [](const ObjEvent& e) {
          ASSERT_EQ(e.len1, 257u);
@@ -191,7 +191,7 @@ TEST_F(ObjCommonAiTest, SingleRecordNotifications) {
          ASSERT_EQ(e.len1, 257u);
          EXPECT_EQ(TextAt(e.data1, 0, 257), "ok");
        }},
-      {ev::Ev_MT_BLL_AiMachineVoice_Ntf, {kAiU32}, 0},
+      {ev::Ev_MT_BLL_AiMachineVoice_Ntf, {kAiU32}, 0, {}},
       {ev::Ev_MT_BLL_GetAllAiCameraMtFunctionStatus_Rsp, {{"mt.TAiMtFuncStatusList", StatusEntries(2, 2)}}, 1663,
        [](const ObjEvent& e) {
          ASSERT_EQ(e.len1, kStatusList);
@@ -201,7 +201,7 @@ TEST_F(ObjCommonAiTest, SingleRecordNotifications) {
          EXPECT_EQ(U32At(e.data1, 12), 3u);
          EXPECT_EQ(U32At(e.data1, 16), 0u);
        }},
-      {ev::Ev_MT_BLL_GetAllAiCameraMtFunctionStatus_Rsp, {{"mt.TAiMtFeatureList", ""}}, 0},
+      {ev::Ev_MT_BLL_GetAllAiCameraMtFunctionStatus_Rsp, {{"mt.TAiMtFeatureList", ""}}, 0, {}},
   };
   RunNtfRows(rows);
   // The camera list is no kept list.
@@ -376,8 +376,8 @@ TEST_F(ObjCommonAiTest, ExtractCodeNeedsBothTexts) {
          EXPECT_EQ(TextAt(e.data1, 0, 64), std::string(63, 'n'));
          EXPECT_EQ(TextAt(e.data1, 64, 256), "x1");
        }},
-      {ev::Ev_MT_BLL_AiExtractCode_Ntf, {{"mt.TString", "value: \"node-a\""}}, 0},
-      {ev::Ev_MT_BLL_GetAiExtractCode_Rsp, {kAiStr, kAiU32}, 0},
+      {ev::Ev_MT_BLL_AiExtractCode_Ntf, {{"mt.TString", "value: \"node-a\""}}, 0, {}},
+      {ev::Ev_MT_BLL_GetAiExtractCode_Rsp, {kAiStr, kAiU32}, 0, {}},
   };
   RunNtfRows(rows);
 }
@@ -393,11 +393,11 @@ TEST_F(ObjCommonAiTest, CameraResultsAndStates) {
          ASSERT_EQ(e.len1, 4u);
          EXPECT_EQ(U32At(e.data1, 0), 1u);
        }},
-      {ev::Ev_MT_BLL_SetAiCamera_Ntf, {}, 0},
-      {ev::Ev_MT_BLL_SetAiCamera_Ntf, {kAiU32}, 0},
+      {ev::Ev_MT_BLL_SetAiCamera_Ntf, {}, 0, {}},
+      {ev::Ev_MT_BLL_SetAiCamera_Ntf, {kAiU32}, 0, {}},
       {ev::Ev_MT_BLL_GetAiCameraLinkStatus_Rsp, {kAiFalse}, 1695,
        [](const ObjEvent& e) { EXPECT_EQ(U32At(e.data1, 0), 0u); }},
-      {ev::Ev_MT_BLL_GetAiCameraLinkStatus_Rsp, {kAiStr}, 0},
+      {ev::Ev_MT_BLL_GetAiCameraLinkStatus_Rsp, {kAiStr}, 0, {}},
       {ev::Ev_MT_BLL_GetAiCameraInfoCfg_Rsp, {{"mt.TMtAiCameraInfoCfg", "is_UsedFaceSign: true"}}, 1676,
        [](const ObjEvent& e) {
          ASSERT_EQ(e.len1, 12u);
@@ -413,7 +413,7 @@ TEST_F(ObjCommonAiTest, CameraResultsAndStates) {
          EXPECT_EQ(U32At(e.data1, 4), 0u);
          EXPECT_EQ(U32At(e.data1, 8), 1u);
        }},
-      {ev::Ev_MT_BLL_SetAiCameraInfoCfg_Ntf, {kAiTrue}, 0},
+      {ev::Ev_MT_BLL_SetAiCameraInfoCfg_Ntf, {kAiTrue}, 0, {}},
       {ev::Ev_MT_BLL_FaceCheckInInfo_Ntf, {{"mt.TU32", "value: 2"}, {"mt.TMTFaceCheckInList", entries}}, 1671,
        [](const ObjEvent& e) {
          ASSERT_EQ(e.len1, kCheckIn);
@@ -462,8 +462,8 @@ TEST_F(ObjCommonAiTest, CameraResultsAndStates) {
          EXPECT_EQ(U32At(e.data1, 0), 3u);
          EXPECT_EQ(U32At(e.data1, 4), 1u);
        }},
-      {ev::Ev_MT_BLL_PeopleCountingState_Ntf, {kAiTrue}, 0},
-      {ev::Ev_MT_BLL_FaceCheckInState_Ntf, {kAiStr, kAiU32}, 0},
+      {ev::Ev_MT_BLL_PeopleCountingState_Ntf, {kAiTrue}, 0, {}},
+      {ev::Ev_MT_BLL_FaceCheckInState_Ntf, {kAiStr, kAiU32}, 0, {}},
   };
   RunNtfRows(rows);
 }

@@ -80,8 +80,8 @@ TEST_F(ObjCommonNtfTest, SystemNotificationsBecomeTheirEvents) {
          EXPECT_EQ(U32At(e.data1, 0), 1u);
          EXPECT_EQ(TextAt(e.data1, 4, 65), std::string(64, 'h'));
        }},
-      {ev::Ev_MT_BLL_SysHint_Ntf, {}, 0},
-      {ev::Ev_MT_BLL_SysHint_Ntf, {{"mt.TU32", "value: 3"}}, 0},
+      {ev::Ev_MT_BLL_SysHint_Ntf, {}, 0, {}},
+      {ev::Ev_MT_BLL_SysHint_Ntf, {{"mt.TU32", "value: 3"}}, 0, {}},
       {ev::Ev_MT_BLL_MfgTestRegisterInOrOut_Ntf, {{"mt.TBOOL32", "value: true"}}, 1478,
        [](const ObjEvent& e) {
          EXPECT_EQ(e.len1, 4u);
@@ -90,7 +90,7 @@ TEST_F(ObjCommonNtfTest, SystemNotificationsBecomeTheirEvents) {
       {ev::Ev_MT_BLL_MfgTestRegisterInOrOut_Ntf, {{"mt.TBOOL32", "value: false"}}, 1478,
        [](const ObjEvent& e) { EXPECT_EQ(U32At(e.data1, 0), 0u); }},
       // A TU32 in place of the TBOOL32: nothing.
-      {ev::Ev_MT_BLL_MfgTestRegisterInOrOut_Ntf, {{"mt.TU32", "value: 1"}}, 0},
+      {ev::Ev_MT_BLL_MfgTestRegisterInOrOut_Ntf, {{"mt.TU32", "value: 1"}}, 0, {}},
       {ev::Ev_MT_BLL_DeviceRemoteCtrlVersion_Ntf, {{"mt.TString", "value: \"RC-2.1\""}}, 1593,
        [](const ObjEvent& e) {
          EXPECT_EQ(e.len1, 6u);  // the text without its zero
@@ -98,7 +98,7 @@ TEST_F(ObjCommonNtfTest, SystemNotificationsBecomeTheirEvents) {
        }},
       {ev::Ev_MT_BLL_DeviceRemoteCtrlVersion_Ntf, {{"mt.TString", "value: \"\""}}, 1593,
        [](const ObjEvent& e) { EXPECT_EQ(e.len1, 0u); }},
-      {ev::Ev_MT_BLL_DeviceRemoteCtrlVersion_Ntf, {{"mt.TU32", "value: 5"}}, 0},
+      {ev::Ev_MT_BLL_DeviceRemoteCtrlVersion_Ntf, {{"mt.TU32", "value: 5"}}, 0, {}},
       {ev::Ev_MT_BLL_GetKisConnectStatus_Ntf,
        {{"mt.TKisConnectStatus",
          "i_kis_conn_status: true video_kis_conn_status: false audio_order_kis_conn_status: true "
@@ -120,7 +120,7 @@ TEST_F(ObjCommonNtfTest, SystemNotificationsBecomeTheirEvents) {
          EXPECT_EQ(U32At(e.data1, 8), 0u);
          EXPECT_EQ(U32At(e.data1, 12), 1u);
        }},
-      {ev::Ev_MT_BLL_KisConnectChangeStatus_Ntf, {{"mt.TBOOL32", "value: true"}}, 0},
+      {ev::Ev_MT_BLL_KisConnectChangeStatus_Ntf, {{"mt.TBOOL32", "value: true"}}, 0, {}},
   };
   RunNtfRows(rows);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "mtapi/apistruct_structcfg.h"
 #include "mtcommon.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/describe_record.h"
@@ -67,7 +68,7 @@ uint32_t IMtCommon::SendUsedNetInfoNtf(const TNetUsedInfo_Api* info) {
   // (the converter sets only values of the enumeration).
   if (Api2Pb_TNetUsedInfo(info, &rec) == 0) {
     mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-              "[CMtCommon::SendUsedNetInfoNtf] emUsedType=%d or emCurIpType=%d out of range, not sent", info->emUsedType,
+              "[CMtCommon::SendUsedNetInfoNtf] emUsedType=%d or emCurIpType=%d out of range, left out", info->emUsedType,
               info->emCurIpType);
   }
   mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "[CMtCommon::SendUsedNetInfoNtf] tCfg_Mt : %s",
@@ -209,9 +210,7 @@ uint32_t IMtCommon::OnSetAiFuncCfg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* body = msg != nullptr ? msg->GetBody<mt::TAiMtInfoCfg>(0) : nullptr;
   if (body == nullptr) return 0;
   TAiMtInfoCfg_Api cfg{};
-  cfg.emAimtfunType = static_cast<int32_t>(body->aimtfun_type());
-  cfg.bIsEnable = body->is_enable() ? 1 : 0;
-  cfg.bIsPause = body->is_pause() ? 1 : 0;
+  (void)Pb2Api_TAiMtInfoCfg(body, &cfg);
   (void)PostMsgToObserver(1662, &cfg, nullptr, sizeof cfg, 0);
   return 0;
 }
