@@ -51,9 +51,6 @@ bool AllZero(const T& v) {
   return true;
 }
 
-}  // namespace obj_common_cmd_test
-
-using namespace obj_common_cmd_test;
 
 class ObjCommonCmdTest : public objtest::ObjApiTest {
  protected:
@@ -220,8 +217,11 @@ TEST_F(ObjCommonCmdTest, SetAiCameraSendsTheEntriesOfItsCountSkipsUnknownPortsAn
 
   list->dwCameraAiNum = 0;
   EXPECT_EQ(Common()->SetAiCamera(*list), 0u);
-  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_SetAiCamera_Cmd, {{"mt.TMTHDCameraAiList", ""}}, 1));
-  // (an empty list: checked by size below)
+  const auto empty = Posted();
+  ASSERT_EQ(empty.size(), 1u);
+  ASSERT_NE(empty[0]->msg.GetBody<mt::TMTHDCameraAiList>(0), nullptr);
+  EXPECT_EQ(empty[0]->msg.GetBody<mt::TMTHDCameraAiList>(0)->camera_ai_list_size(), 0);
+  ClearPosted();
   list->dwCameraAiNum = 1000;
   for (auto& e : list->atCameraAi) e = {7, 1, 2};
   EXPECT_EQ(Common()->SetAiCamera(*list), 0u);
@@ -297,6 +297,8 @@ TEST_F(ObjCommonCmdTest, ResultRowsBecomeEventsWithTheirPayloads) {
     };
   };
   auto none = [](const ObjEvent& e) {
+    EXPECT_FALSE(e.has1);
+    EXPECT_FALSE(e.has2);
     EXPECT_EQ(e.len1, 0u);
     EXPECT_EQ(e.len2, 0u);
   };
@@ -536,3 +538,5 @@ TEST_F(ObjCommonCmdTest, SkipWizardIsEchoedBackAsEvent1629) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(objtest::U32Of(events[0].data1), 1u);
 }
+
+}  // namespace obj_common_cmd_test

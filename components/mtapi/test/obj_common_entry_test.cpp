@@ -167,9 +167,6 @@ std::vector<EntryCase> EntryCases() {
   };
 }
 
-}  // namespace obj_common_entry_test
-
-using namespace obj_common_entry_test;
 
 class ObjCommonEntryTest : public objtest::ObjApiTest {};
 
@@ -239,3 +236,5 @@ TEST_F(ObjCommonEntryTest, TheExportRequestIsAnsweredWithEvent1482) {
   EXPECT_EQ(events[0].session, 1u);
   EXPECT_EQ(objtest::U32Of(events[0].data1), 0u);
 }
+
+}  // namespace obj_common_entry_test
