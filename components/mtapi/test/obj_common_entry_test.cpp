@@ -237,4 +237,19 @@ TEST_F(ObjCommonEntryTest, TheExportRequestIsAnsweredWithEvent1482) {
   EXPECT_EQ(objtest::U32Of(events[0].data1), 0u);
 }
 
+TEST_F(ObjCommonEntryTest, AMissingPointerIsRefusedWithoutAPost) {
+  const objtest::CmdRow rows[] = {
+      {"getter without a place", [] { return ZrtMt_GetKisServer(nullptr, 1); }, 10100012, ""},
+      {"key pair without a place", [] { return ZrtMt_GetKeyPairConsistencySelfTestResult(nullptr, 1); }, 10100012, ""},
+      {"camera list missing", [] { return ZrtMt_SetAiCamera(nullptr, 1); }, 10100012, ""},
+      {"camera info missing", [] { return ZrtMt_OnSetAiCameraInfoCfgCmd(nullptr, 1); }, 10100012, ""},
+      {"net info missing", [] { return ZrtMt_SendUsedNetInfoNtf(nullptr, 1); }, 10100012, ""},
+      {"with key, no password", [] { return ZrtMt_ImportEncCertWithKeyCmd("/c/e.p12", nullptr, 1); }, 10100012, ""},
+      {"no path", [] { return ZrtMt_ImportEncCertCmd(nullptr, 1); }, 10100012, ""},
+      {"PEM without a password is fine", [] { return ZrtMt_ImportEncPEMCertCmd("/c/e.pem", 1); }, 0,
+       ev::Ev_MT_BLL_ImportEncPEMCert_Cmd, {{"mt.TString", R"(value: "/c/e.pem")"}}, 1},
+  };
+  RunCmdRows(rows);
+}
+
 }  // namespace obj_common_entry_test
