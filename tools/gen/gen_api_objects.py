@@ -30,6 +30,7 @@ entries call "hand") are declared (and routed) only; their bodies are in
 the object's sources.
 """
 
+import os
 import re
 
 import gen_api_share as share
@@ -110,9 +111,17 @@ def _extra_kind(model, line, hand):
     return kind
 
 
+# Tag names of the structs declared as "typedef struct tagX {...} X_Api":
+# an elaborated type names them by the tag.
+_TAGS = {}
+
+
 def _param(kind, ctype, i, elaborated):
     name = f'a{i}'
-    st = 'struct ' if elaborated else ''
+    st = ''
+    if elaborated and kind in ('ptr', 'val', 'outs'):
+        st = 'struct '
+        ctype = _TAGS.get(ctype, ctype)
     if kind == 'ptr':
         return f'const {st}{ctype}* {name}'
     if kind == 'val':
@@ -130,13 +139,29 @@ def _sig(args, elaborated=False):
     return ', '.join(_param(k, ct, i, elaborated) for i, (k, ct, _) in enumerate(args))
 
 
+def _rows(model, file_name, log_column):
+    """model.read_tsv's rows, but the log column as written: the texts are
+    the system's own, trailing spaces included."""
+    with open(os.path.join(model.tables_dir, file_name), encoding='utf-8') as f:
+        raw = f.read().split('\n')
+    out = []
+    for line, block, cols in model.read_tsv(file_name):
+        cells = raw[line - 1].rstrip('\r').split('\t')
+        if len(cols) > log_column and len(cells) > log_column and cols[log_column] != '-':
+            cols = cols[:log_column] + [cells[log_column]] + cols[log_column + 1:]
+        out.append((line, block, cols))
+    return out
+
+
 def generate(model):
     err = model.GenError
+    _TAGS.clear()
+    _TAGS.update({name: st.tag for name, st in model.structs.items() if st.tag})
     need = share.Checks(model)
 
     # ---- rows, per object -----------------------------------------------
     per = {c: {'sets': [], 'ntfs': []} for c in OBJECTS}
-    for line, _block, cols in model.read_tsv(CM):
+    for line, _block, cols in _rows(model, CM, 9):
         where = f'{CM}:{line}'
         try:
             r = _Row(where, 'set', cols)
@@ -145,7 +170,7 @@ def generate(model):
         if r.object not in OBJECTS:
             raise err(where, f'object {r.object} is none of {", ".join(OBJECTS)}')
         per[r.object]['sets'].append(r)
-    for line, _block, cols in model.read_tsv(HD):
+    for line, _block, cols in _rows(model, HD, 10):
         where = f'{HD}:{line}'
         try:
             r = _Row(where, 'ntf', cols)
@@ -174,6 +199,11 @@ def generate(model):
             else:
                 o = share.set_row(model, r, extra_structs, _extra_kind(model, r.line, False))
                 sets.append(('row', r, o))
+        routed = {}
+        for r in p['ntfs']:
+            if r.notification in routed:
+                raise err(r.line, f'{r.notification} is routed twice in {cls} (first at {routed[r.notification]})')
+            routed[r.notification] = r.line
         ntfs = share.ntf_rows(model, p['ntfs'], used, hand=True)
         p['set_out'] = sets
         p['ntf_out'] = ntfs
