@@ -16,6 +16,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "obj_fixture.h"
+#include "structcommon.pb.h"
 
 namespace obj_common_ai_test {
 
@@ -466,6 +467,78 @@ TEST_F(ObjCommonAiTest, CameraResultsAndStates) {
       {ev::Ev_MT_BLL_FaceCheckInState_Ntf, {kAiStr, kAiU32}, 0, {}},
   };
   RunNtfRows(rows);
+}
+
+// An AI function the enumeration lacks (the sender's value 15, which the
+// parser keeps aside) is skipped with a line: a list keeps its known
+// entries, a single record posts nothing. Read as it stands it would be
+// function 0, the voice aide.
+TEST_F(ObjCommonAiTest, UnknownAiFunctionIsSkipped) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/objcommonaibad.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  mt::TAiMtFuncStatusList list;
+  auto* a = list.add_aimtfuncstatus();
+  a->set_aimtfun_type(mt::emFaceSign);
+  a->set_is_success(true);
+  auto* b = list.add_aimtfuncstatus();
+  b->set_is_success(true);
+  b->mutable_unknown_fields()->AddVarint(2, 15);  // aimtfun_type 15
+  list.add_aimtfuncstatus()->set_aimtfun_type(mt::emNamePlate);
+  for (const char* name : {ev::Ev_MT_BLL_GetAllAiMtFunctionStatus_Rsp, ev::Ev_MT_BLL_GetAllAiCameraMtFunctionStatus_Rsp}) {
+    CMtMsg m;
+    m.SetMsgId(name);
+    m.AddBody(list);
+    DeliverMsg(m);
+  }
+  const auto kept = EventsOf(1642);
+  const auto camera = EventsOf(1663);
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_EQ(camera.size(), 1u);
+  for (const auto* e : {&kept[0], &camera[0]}) {
+    ASSERT_EQ(e->len1, kStatusList);
+    EXPECT_EQ(e->data1[0], 2);
+    EXPECT_EQ(U32At(e->data1, 4), 2u);
+    EXPECT_EQ(U32At(e->data1, 8), 1u);
+    EXPECT_EQ(U32At(e->data1, 12), 5u);
+    EXPECT_EQ(U32At(e->data1, 16), 0u);
+  }
+  EXPECT_EQ(KeptStatus(), kept[0].data1);
+
+  mt::TAiMtFeatureList cfgs;
+  cfgs.add_aimtifeature()->mutable_unknown_fields()->AddVarint(2, 21);
+  cfgs.add_aimtifeature()->set_aimtfun_type(mt::emGuideVideo);
+  CMtMsg cfgMsg;
+  cfgMsg.SetMsgId(ev::Ev_MT_BLL_SetAiFuncCfgListCfg_Ntf);
+  cfgMsg.AddBody(cfgs);
+  DeliverMsg(cfgMsg);
+  const auto cfgEvents = EventsOf(1660);
+  ASSERT_EQ(cfgEvents.size(), 1u);
+  EXPECT_EQ(cfgEvents[0].data1[0], 1);
+  EXPECT_EQ(U32At(cfgEvents[0].data1, 4), 6u);
+
+  ClearEvents();
+  mt::TAiMtFuncStatus one;
+  one.set_is_success(true);
+  one.mutable_unknown_fields()->AddVarint(2, 15);
+  CMtMsg oneMsg;
+  oneMsg.SetMsgId(ev::Ev_MT_BLL_SetAiMtFunction_Ntf);
+  oneMsg.AddBody(one);
+  DeliverMsg(oneMsg);
+  mt::TAiMtInfoCfg cfg;
+  cfg.set_is_enable(true);
+  cfg.mutable_unknown_fields()->AddVarint(2, 15);
+  CMtMsg cfgOne;
+  cfgOne.SetMsgId(ev::Ev_MT_BLL_SetAiFuncCfg_Ntf);
+  cfgOne.AddBody(cfg);
+  DeliverMsg(cfgOne);
+  EXPECT_TRUE(Events().empty());
+  log.Stop();
+  const std::string text = log.Text();
+  for (const char* line : {"[CMtCommon::OnGetAllAiMtFunctionStatus_Rsp] entry 1: AI function 15 is none of EmAiMtFunction, skipped",
+                           "[CMtCommon::OnSetAiFuncCfgListCfg_Ntf] entry 0: AI function 21 is none of EmAiMtFunction, skipped",
+                           "[CMtCommon::OnSetAiMtFunction_Ntf] AI function 15 is none of EmAiMtFunction, not posted"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(log.Errors(), "");
 }
 
 // What the handlers answer where the table has its own rule.

@@ -1,7 +1,9 @@
 // IMtCommon's hand-written notification handlers (those that keep a record,
 // tell two names apart with a line of their own per name, post a text or a
-// list too large for the stack, or post something when a body is missing),
-// and SendUsedNetInfoNtf. The other handlers are rows of tables/handlers.tsv.
+// list too large for the stack, post something when a body is missing, or
+// skip an AI function the enumeration lacks), and SendUsedNetInfoNtf. The other handlers are rows of tables/handlers.tsv.
+
+#include <google/protobuf/unknown_field_set.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +43,55 @@ void CommonNtfCopy(char* dst, size_t width, const std::string& text) {
   const size_t n = std::min(text.size(), width - 1);
   std::memcpy(dst, text.data(), n);
   dst[n] = 0;
+}
+
+// An AI function type sent as a value outside EmAiMtFunction: the parser
+// keeps such a value among the record's unknown fields, and the field reads
+// as absent (that is, as the first function). The value, or -1 for none.
+int64_t CommonNtfBadFunc(const google::protobuf::Message& entry) {
+  const auto* f = entry.GetDescriptor()->FindFieldByName("aimtfun_type");
+  if (f == nullptr) return -1;
+  const google::protobuf::UnknownFieldSet& unknown = entry.GetReflection()->GetUnknownFields(entry);
+  for (int i = 0; i < unknown.field_count(); ++i) {
+    const google::protobuf::UnknownField& u = unknown.field(i);
+    if (u.number() == f->number() && u.type() == google::protobuf::UnknownField::TYPE_VARINT)
+      return static_cast<int64_t>(u.varint());
+  }
+  return -1;
+}
+
+// The list without its entries of an unknown AI function (a line for each):
+// `in` itself when every entry is known, else the rest copied into `scratch`.
+template <class List, class Entry>
+const List& CommonNtfKnownFuncs(const List& in, List& scratch,
+                                const google::protobuf::RepeatedPtrField<Entry>& (List::*entries)() const,
+                                Entry* (List::*add)(), const char* handler) {
+  bool bad = false;
+  for (const Entry& e : (in.*entries)()) bad = bad || CommonNtfBadFunc(e) >= 0;
+  if (!bad) return in;
+  scratch.Clear();
+  int i = 0;
+  for (const Entry& e : (in.*entries)()) {
+    const int64_t v = CommonNtfBadFunc(e);
+    if (v >= 0) {
+      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
+                "[CMtCommon::%s] entry %d: AI function %lld is none of EmAiMtFunction, skipped", handler, i,
+                static_cast<long long>(v));
+    } else {
+      *(scratch.*add)() = e;
+    }
+    ++i;
+  }
+  return scratch;
+}
+
+// A single AI function record of an unknown function: true (and a line).
+bool CommonNtfSkipFunc(const google::protobuf::Message& rec, const char* handler) {
+  const int64_t v = CommonNtfBadFunc(rec);
+  if (v < 0) return false;
+  mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
+            "[CMtCommon::%s] AI function %lld is none of EmAiMtFunction, not posted", handler, static_cast<long long>(v));
+  return true;
 }
 
 // A camera AI function's switch result: the function type, then success.
@@ -153,8 +204,12 @@ uint32_t IMtCommon::OnGetAllAiMtFunctionStatus_Rsp(CMtMsg* msg, uint32_t, uint32
   if (body == nullptr) return 0;
   {
     // Converted over the previous list: places past the new count keep theirs.
+    mt::TAiMtFuncStatusList scratch;
+    const mt::TAiMtFuncStatusList& known =
+        CommonNtfKnownFuncs(*body, scratch, &mt::TAiMtFuncStatusList::aimtfuncstatus,
+                            &mt::TAiMtFuncStatusList::add_aimtfuncstatus, "OnGetAllAiMtFunctionStatus_Rsp");
     std::lock_guard<std::mutex> lock(ObjectLock());
-    (void)Pb2Api_Ev_MT_BLL_GetAllAiMtFunctionStatus(body, &m_tAiFuncStatusList);
+    (void)Pb2Api_Ev_MT_BLL_GetAllAiMtFunctionStatus(&known, &m_tAiFuncStatusList);
   }
   uint32_t event = 0;
   switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_GetAllAiMtFunctionStatus_Ntf, ev::Ev_MT_BLL_GetAllAiMtFunctionStatus_Rsp)) {
@@ -181,8 +236,12 @@ uint32_t IMtCommon::OnSetAiFuncCfgListCfg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (body == nullptr) return 0;
   {
     // Converted over the previous list: places past the new count keep theirs.
+    mt::TAiMtFeatureList scratch;
+    const mt::TAiMtFeatureList& known =
+        CommonNtfKnownFuncs(*body, scratch, &mt::TAiMtFeatureList::aimtifeature, &mt::TAiMtFeatureList::add_aimtifeature,
+                            "OnSetAiFuncCfgListCfg_Ntf");
     std::lock_guard<std::mutex> lock(ObjectLock());
-    (void)Pb2Api_AiFuncCfgListCfg(body, &m_tAiFuncCfgList);
+    (void)Pb2Api_AiFuncCfgListCfg(&known, &m_tAiFuncCfgList);
   }
   uint32_t event = 0;
   switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_SetAiFuncCfgListCfg_Ntf, ev::Ev_MT_BLL_GetAiFuncCfgListCfg_Rsp)) {
@@ -205,10 +264,36 @@ uint32_t IMtCommon::OnSetAiFuncCfgListCfg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
 
 // ---- AI functions: single notifications ----------------------------------------------
 
+uint32_t IMtCommon::OnSetAiMtFunction_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  if (msg == nullptr) return 0;
+  const auto* body = msg->GetBody<mt::TAiMtFuncStatus>(0);
+  if (body == nullptr || CommonNtfSkipFunc(*body, "OnSetAiMtFunction_Ntf")) return 0;
+  TAiMtFuncStatus_Api status{};
+  (void)Pb2Api_TAiMtFuncStatus(body, &status);
+  mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "[CMtCommon::OnSetAiMtFunction_Ntf] ptAiFunc_Mt = %s\n",
+            CommonNtfText(*body).c_str());
+  (void)PostMsgToObserver(1641, &status, nullptr, sizeof status, 0);
+  return 1;
+}
+
+uint32_t IMtCommon::OnGetAllAiCameraMtFunctionStatus_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+  if (msg == nullptr) return 0;
+  const auto* body = msg->GetBody<mt::TAiMtFuncStatusList>(0);
+  if (body == nullptr) return 0;
+  mt::TAiMtFuncStatusList scratch;
+  const mt::TAiMtFuncStatusList& known =
+      CommonNtfKnownFuncs(*body, scratch, &mt::TAiMtFuncStatusList::aimtfuncstatus,
+                          &mt::TAiMtFuncStatusList::add_aimtfuncstatus, "OnGetAllAiCameraMtFunctionStatus_Rsp");
+  TAiMtFuncStatusList_Api list{};  // not the kept list
+  (void)Pb2Api_Ev_MT_BLL_GetAllAiMtFunctionStatus(&known, &list);
+  (void)PostMsgToObserver(1663, &list, nullptr, sizeof list, 0);
+  return 1;
+}
+
 uint32_t IMtCommon::OnSetAiFuncCfg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "[CMtCommon::OnSetAiFuncCfg_Ntf] ....");
   const auto* body = msg != nullptr ? msg->GetBody<mt::TAiMtInfoCfg>(0) : nullptr;
-  if (body == nullptr) return 0;
+  if (body == nullptr || CommonNtfSkipFunc(*body, "OnSetAiFuncCfg_Ntf")) return 0;
   TAiMtInfoCfg_Api cfg{};
   (void)Pb2Api_TAiMtInfoCfg(body, &cfg);
   (void)PostMsgToObserver(1662, &cfg, nullptr, sizeof cfg, 0);
