@@ -113,6 +113,8 @@ TEST_F(ObjAgentTest, CommandsPostTheirRecords) {
          ASSERT_NE(m.GetBody<mt::TServerTypes>(0), nullptr);
          EXPECT_EQ(m.GetBody<mt::TServerTypes>(0)->svr_type_size(), 0);
        }},
+      {"servers to connect: no array for 3 entries", [] { return ZrtMt_AgentReportShouldConSrvsCmd(nullptr, 3, 1); }, 1,
+       ""},
       {"pack information: two texts, the name first", [&] { return ZrtMt_AgentSetPackLogInfoCmd(&pack, 1); }, 0,
        ev::Ev_MT_BLL_Agent_SetPackLogInfo_Cmd,
        {{"mt.TString", "value: \"mtlog.zip\""}, {"mt.TString", "value: \"/var/log/mt\""}}, 2},

@@ -135,6 +135,8 @@ TEST_F(ObjServiceCtrlTest, CommandsPostTheirListsAsTheyAre) {
        ev::Ev_MT_BLL_SrvAddSrvDefListCmd, {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 64); }},
       {"count 0: an empty list", [&] { return ZrtMt_SrvAddSrvDefListCmd(l0.get(), 1); }, 0,
        ev::Ev_MT_BLL_SrvAddSrvDefListCmd, {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 0); }},
+      {"no list", [] { return ZrtMt_SrvAddSrvDefListCmd(nullptr, 1); }, 1, ""},
+      {"bind without a list", [] { return ZrtMt_SrvBindCmd(nullptr, 1); }, 1, ""},
       {"definition fields and start modes 1, 0, 7", [&] { return ZrtMt_SrvModifySrvDefListCmd(modes.get(), 1); }, 0,
        ev::Ev_MT_BLL_SrvModifySrvDefListCmd,
        {{"mt.TMutiTServiceDefInfo",
