@@ -95,7 +95,25 @@ class ObjectsGenTest(unittest.TestCase):
             f.write(text + "".join(r + "\n" for r in rows))
         return first
 
+    def drop_object_rows(self):
+        """Leaves the objects' tables with their comments only (the test's
+        rows never meet the owners' rows)."""
+        for name in ("handlers.tsv", "commands.tsv", "entries.tsv"):
+            path = os.path.join(self.tables, name)
+            with open(path) as f:
+                lines = f.read().split("\n")
+            keep, objects = [], name != "entries.tsv"
+            for line in lines:
+                if line.strip().startswith("# ----"):
+                    objects = name != "entries.tsv" or line.strip()[len("# ----"):].strip().startswith("objects")
+                if objects and line.strip() and not line.strip().startswith("#"):
+                    continue
+                keep.append(line)
+            with open(path, "w") as f:
+                f.write("\n".join(keep))
+
     def add_test_rows(self):
+        self.drop_object_rows()
         self.append("structs.tsv", STRUCTS)
         self.append(self.messages, [m for m in MESSAGES if not self.has_message(m.split(T)[0])])
         lines = {}
@@ -171,6 +189,8 @@ class ObjectsGenTest(unittest.TestCase):
         self.assertIn('{"Ev_MT_BLL_ApsLoginResult_Ntf", &IMtServerLogin::OnApsLoginResultNtf},', rows)
         self.assertIn('{"Ev_MT_BLL_GetAPSPlatformInfo_Rsp", &IMtServerLogin::OnApsLoginResultNtf},', rows)
         self.assertIn('{0, ShareFt::kU16, 0, 0, 2, "value"}', rows)  # a u16 argument
+        # a log text as written, its trailing space kept
+        self.assertIn('"MDL_MTAPI_BS", "[CMtserviceCtrl::ReInitDssCmd]... ", nullptr, 0}', rows)
         h = self.read("include/mtapi/mtapi_features.h")
         self.assertIn('uint32_t ZrtMt_SrvStartCmd(const char* a0, uint32_t dwSessionId);', h)
         self.assertIn('uint32_t ZrtMt_SrvUnBindCmd(const char (*a0)[64], uint16_t a1, uint32_t dwSessionId);', h)
@@ -197,6 +217,7 @@ class ObjectsGenTest(unittest.TestCase):
             ("handlers.tsv", 0, 6, "soon", 'event "soon" is no number'),
             ("handlers.tsv", 2, 6, "-", 'event "-" is no number'),
             ("handlers.tsv", 1, 1, "OnSrvStartResultNtf", "handler OnSrvStartResultNtf stands twice"),
+            ("handlers.tsv", 1, 5, "Ev_MT_BLL_SrvStartResult_Ntf", "Ev_MT_BLL_SrvStartResult_Ntf is routed twice in CMtserviceCtrl"),
             ("commands.tsv", 1, 1, "GetDataShareSrvCmd", "operation GetDataShareSrvCmd stands twice in CMtserviceCtrl"),
             ("handlers.tsv", 4, 1, "as 3", "row 3 is no handler before this row"),
             ("handlers.tsv", 0, 8, "value:b32 | *,*", '"*" number 2 has no converter'),
