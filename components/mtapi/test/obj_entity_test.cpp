@@ -310,8 +310,8 @@ TEST_F(ObjEntityTest, TheLogLinesOfTheObject) {
   Deliver(ev::Ev_MT_BLL_ResetSystem_Ntf, {{"mt.TBOOL32", "value: true"}});
   log.Stop();
   const std::string text = log.Text();
-  for (const char* line : {"[CMtEntity::SetDeviceCameraSleepCmd] bSleep: 1", "UISynchronize_Cmd  emReason = 4",
-                           "UISynchronize_Cmd  ptReason = 6", "[CMtEntity::OnResetSystem_Ntf] bDelCfgFile: 1 "}) {
+  for (const char* line : {"[CMtEntity::SetDeviceCameraSleepCmd] bSleep: 1 ", "UISynchronize_Cmd  emReason = 4\n ",
+                           "UISynchronize_Cmd  ptReason = 6\n ", "[CMtEntity::OnResetSystem_Ntf] bDelCfgFile: 1 "}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(log.Errors(), "");
