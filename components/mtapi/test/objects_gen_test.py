@@ -42,6 +42,10 @@ HANDLERS = [
     # hand-written, with a second name
     "CMtServerLogin	OnApsLoginResultNtf	-	hand	-	Ev_MT_BLL_ApsLoginResult_Ntf	-	-	-	-	-	-",
     "CMtServerLogin	as 1	-	-	-	Ev_MT_BLL_GetAPSPlatformInfo_Rsp	-	-	-	-	-	-",
+    # the first buffer two fields (136 bytes with the padding), the second a converter's struct
+    "CMtEntity	OnUsbUpgradeFileCheckRsp	mt.TBOOL32,mt.TString,mt.TRestErrorInfo	two:2	Pb2Api_ObjGenErr	Ev_MT_BLL_UsbUpgradeFileCheck_Rsp	1045	-	value:b32 | value:str129 | *	-	-	-",
+    # two converters, each of its own body
+    "CMtAgent	OnTwoStructsNtf	mt.TSrvKeepLiveInfo,mt.TRestErrorInfo	two	Pb2Api_ObjGenKeep,Pb2Api_ObjGenErr	Ev_MT_BLL_UsbUpgradeFileCheck_Rsp	1046	-	* | *	-	-	-",
     # a record payload
     "CMtServerLogin	OnRestUpdatePasswordRsp	mt.TRestErrorInfo	TObjGenErr_Api	Pb2Api_ObjGenErr	Ev_MT_BLL_RestUpdatePassword_Rsp	1378	-	-	-	-	-",
 ]
@@ -176,6 +180,13 @@ class ObjectsGenTest(unittest.TestCase):
                       '"mt.TSrvKeepLiveInfo", 80, SharePk::kTwo, kCMtserviceCtrlNtf0F, 2, 1175,', rows)
         self.assertIn('constexpr ShareField kCMtserviceCtrlNtf0F[] = {{0, ShareFt::kB32, 0, 0, 4, "value"}, '
                       '{1, ShareFt::kConv, 0, 4, 0, nullptr}};', rows)
+        self.assertIn('{"Ev_MT_BLL_UsbUpgradeFileCheck_Rsp", kCMtEntityNtf0R, 3, &apierased::Pb2Api_ObjGenErr, '
+                      '"mt.TRestErrorInfo", 140, SharePk::kTwo, kCMtEntityNtf0F, 3, 1045, nullptr, 0, nullptr, 0, '
+                      'nullptr, nullptr, 136},', rows)
+        self.assertIn('constexpr ShareField kCMtAgentNtf0F[] = {{0, ShareFt::kConv, 0, 0, 0, nullptr}, '
+                      '{1, ShareFt::kConv, 1, 76, 0, nullptr}};', rows)
+        self.assertIn('"mt.TSrvKeepLiveInfo", 80, SharePk::kTwo, kCMtAgentNtf0F, 2, 1046, nullptr, 0, nullptr, 0, '
+                      '&apierased::Pb2Api_ObjGenErr, "mt.TRestErrorInfo", 0},', rows)
         # no data: no bodies needed, no payload
         self.assertIn('{"Ev_MT_BLL_ReInitDss_Ntf", nullptr, 0, nullptr, nullptr, 0, SharePk::kFields, nullptr, 0, 1454,', rows)
         # the operations' rows name their class for the log lines
