@@ -24,7 +24,7 @@ DS = 'datashare.tsv'
 EN = 'entries.tsv'
 
 # C type and log name of each scalar argument kind; how it reaches the routine
-SCALAR = {'u32': 'uint32_t', 's32': 'int32_t', 'u8': 'uint8_t', 'b32': 'BOOL32',
+SCALAR = {'u32': 'uint32_t', 's32': 'int32_t', 'u16': 'uint16_t', 'u8': 'uint8_t', 'b32': 'BOOL32',
           'pu32': 'const uint32_t*', 'pb32': 'const BOOL32*', 'cstr': 'const char*'}
 BYPOINTER = {'pu32', 'pb32', 'cstr'}  # passed to the routine as they are
 FT = {'u32': ('kU32', 4), 's32': ('kS32', 4), 'u16': ('kU16', 2), 'u8': ('kU8', 1), 'b32': ('kB32', 4),
@@ -90,6 +90,292 @@ def _cstr(s):
     return '"' + s.replace('\\', '\\\\').replace('"', '\\"').replace('\\\\n', '\\n') + '"'
 
 
+class Checks:
+    """The name checks every row of the share and the objects stages goes
+    through: a GenError at the row's line for a name the model lacks."""
+
+    def __init__(self, model):
+        self.model = model
+        self.err = model.GenError
+
+    def record(self, where, rec):
+        if rec not in self.model.records:
+            raise self.err(where, f'record {rec} is not in the schema')
+        return self.model.records[rec]
+
+    def msg(self, where, name, bodies=None):
+        if name not in self.model.messages:
+            raise self.err(where, f'message {name} is not in tables/messages.tsv')
+        have = self.model.messages[name]
+        if bodies is not None and have and have != bodies:
+            raise self.err(where, f'{name} carries {",".join(have)} in tables/messages.tsv, not {",".join(bodies)}')
+
+    def conv(self, where, name, direction):
+        c = self.model.converters.get(name)
+        if not c:
+            raise self.err(where, f'converter {name} is not generated')
+        if c.direction != direction:
+            raise self.err(where, f'{name} converts {c.direction}, not {direction}')
+        return c
+
+    def struct(self, where, name):
+        if name not in self.model.structs:
+            raise self.err(where, f'API struct {name} is not generated')
+        return self.model.structs[name]
+
+    def field(self, where, rec, field):
+        fields = self.record(where, rec)
+        if field not in fields:
+            raise self.err(where, f'{rec} has no field {field}')
+
+
+# bytes a scalar argument kind holds (the fields read no more of it)
+ARG_BYTES = {'u32': 4, 's32': 4, 'u16': 2, 'u8': 1, 'b32': 4, 'pu32': 4, 'pb32': 4}
+
+
+def parse_args(model, line, api, conv, extra_kind=None):
+    """The api column of a set row: [(kind, C type or struct, struct or None)].
+    extra_kind(a) may answer a kind tuple for a token this stage adds."""
+    err = model.GenError
+    args = []
+    for a in ([] if api == '-' else api.split(',')):
+        if a in SCALAR:
+            args.append((a, SCALAR[a], None))
+            continue
+        if extra_kind:
+            k = extra_kind(a)
+            if k:
+                args.append(k)
+                continue
+        m = re.match(r'^(ptr|val):(.+)$', a)
+        if not m:
+            raise err(line, f'argument "{a}" is no argument kind')
+        st = m.group(2)
+        if st == '-':
+            if not conv:
+                raise err(line, 'a struct argument without a struct needs a converter')
+            st = conv.struct
+        args.append((m.group(1), st, st))
+    return args
+
+
+def set_row(model, r, extra_structs, extra_kind=None):
+    """Checks one set row (datashare.tsv "set", commands.tsv) and answers
+    (row, args, fields, fail, logs); by-value structs laid out by the fields
+    are added to extra_structs."""
+    err = model.GenError
+    need = Checks(model)
+    recs = [] if r.record == '-' else r.record.split(',')
+    for rec in recs:
+        need.record(r.line, rec)
+    need.msg(r.line, r.command, recs)
+    if r.notification != '-':
+        need.msg(r.line, r.notification)
+    conv = None
+    if r.conv != '-':
+        conv = need.conv(r.line, r.conv, 'api2pb')
+    args = parse_args(model, r.line, r.api, conv, extra_kind)
+    bodies = _toks(r.fields)
+    if len(bodies) != len(recs):
+        raise err(r.line, f'{len(bodies)} bodies in the fields column, {len(recs)} records')
+    fields = []
+    offsets = {}
+    argi = 0
+    layouts = {}
+    for b, toks in enumerate(bodies):
+        for f, ty, arg in toks:
+            if arg is not None:
+                argi = arg
+            if argi >= max(len(args), 1) and ty != '-':
+                raise err(r.line, f'argument {argi} does not exist')
+            if ty == '-':
+                continue
+            if ty in ('*', '*check'):
+                if not conv:
+                    raise err(r.line, '"*" needs a converter')
+                if conv.record != recs[b]:
+                    raise err(r.line, f'{r.conv} fills {conv.record}, not {recs[b]}')
+                if ty == '*check':
+                    size = need.struct(r.line, args[argi][2]).size
+                    # 20 entries of format and resolution, then the count byte
+                    fields.append(f'{{{b}, ShareFt::kListCheck, {argi}, 160, 20, nullptr}}')
+                    if size < 161:
+                        raise err(r.line, f'{args[argi][2]} is too small for a checked list')
+                fields.append(f'{{{b}, ShareFt::kConv, {argi}, 0, 0, nullptr}}')
+                continue
+            need.field(r.line, recs[b], f)
+            w = _width(ty)
+            if not w:
+                raise err(r.line, f'field type "{ty}" unknown')
+            size, al, ft = w
+            if ft == 'kB64' and args[argi][0] != 'val':
+                raise err(r.line, 'a Base64 secret is read from an argument by value (the setter wipes its copy)')
+            kind = args[argi][0] if args else None
+            if (ft == 'kCStr') != (kind == 'cstr') and kind is not None:
+                raise err(r.line, f'field type "{ty}" cannot read argument {argi} ({kind})')
+            off = _align(offsets.get(argi, 0), al)
+            offsets[argi] = off + size
+            if kind in ARG_BYTES and off + size > ARG_BYTES[kind]:
+                raise err(r.line, f'{f}:{ty} reads {off + size} bytes of argument {argi} ({kind}: {ARG_BYTES[kind]})')
+            layouts.setdefault(argi, []).append((ty, f, off, size))
+            fields.append(f'{{{b}, ShareFt::{ft}, {argi}, {off}, {size}, "{f}"}}')
+    # by-value structs laid out by the fields
+    for i, (kind, ctype, st) in enumerate(args):
+        if kind == 'val' and st not in model.structs:
+            lay = layouts.get(i, [])
+            if not lay:
+                raise err(r.line, f'{st} is neither generated nor laid out by the fields')
+            members = []
+            for ty, f, off, size in lay:
+                camel = ''.join(w[:1].upper() + w[1:] for w in f.split('_'))
+                if ty.startswith('str') or ty.startswith('bytes') or ty == 'b64s33':
+                    bytes_ = ty.startswith('bytes')
+                    members.append(('uint8_t' if bytes_ else 'char', ('aby' if bytes_ else 'ach') + camel, size))
+                else:
+                    members.append((CTYPE[ty], PREFIX[ty] + camel, None))
+            extra_structs.setdefault(st, members)
+        elif kind == 'val':
+            total = max((off + size for _, _, off, size in layouts.get(i, [])), default=0)
+            if total > model.structs[st].size:
+                raise err(r.line, f'the fields read {total} bytes of {st} ({model.structs[st].size})')
+    fail = '0' if r.fail == '-' else r.fail
+    logs = _logs(r, err, recs, model, setter=True)
+    return (r, args, fields, fail, logs)
+
+
+def _ntf_row(model, r):
+    """Checks one table-driven ntf row; its generation data."""
+    err = model.GenError
+    need = Checks(model)
+    recs = [] if r.record == '-' else r.record.split(',')
+    for rec in recs:
+        need.record(r.line, rec)
+    ev = r.event.split('/')
+    if not all(e.isdigit() for e in ev) or len(ev) > 2:
+        raise err(r.line, f'event "{r.event}" is no number')
+    convs = [need.conv(r.line, c, 'pb2api') for c in r.conv.split(',')] if r.conv != '-' else []
+    if len(convs) > 2:
+        raise err(r.line, 'at most two converters')
+    conv = convs[0] if convs else None
+    bodies = _toks(r.fields)
+    fields = []
+    off = 0
+    cut = 0
+    two = re.match(r'^two:(\d+)$', r.api)
+    if r.api in ('fields', 'buf', 'two') or two:
+        payload = {'fields': 'kFields', 'buf': 'kBuffer', 'two': 'kTwo'}.get(r.api, 'kTwo')
+        maxal = 1
+        nconv = 0
+        for b, toks in enumerate(bodies):
+            for f, ty, _ in toks:
+                if f is None and ty == '-':
+                    continue
+                if ty == '*':
+                    if nconv >= len(convs):
+                        raise err(r.line, f'"*" number {nconv + 1} has no converter in the conv column')
+                    c = convs[nconv]
+                    if b < len(recs) and recs[b] != c.record:
+                        raise err(r.line, f'{c.name} reads {c.record}, not {recs[b]}')
+                    st = need.struct(r.line, c.struct)
+                    al = max(4, st.align or 4)
+                    off = _align(off, al)
+                    fields.append(f'{{{b}, ShareFt::kConv, {nconv}, {off}, 0, nullptr}}')
+                    off += st.size
+                    maxal = max(maxal, al)
+                    nconv += 1
+                    continue
+                w = _width(ty)
+                if not w or ty == 'cstr':
+                    raise err(r.line, f'field type "{ty}" unknown')
+                size, al, ft = w
+                off = _align(off, al)
+                maxal = max(maxal, al)
+                name = 'nullptr' if f == '-' else f'"{f}"'
+                if f == '-':
+                    ft = 'kSkip'
+                elif b < len(recs):
+                    need.field(r.line, recs[b], f)
+                fields.append(f'{{{b}, ShareFt::{ft}, 0, {off}, {size}, {name}}}')
+                off += size
+        if nconv != len(convs):
+            raise err(r.line, f'{len(convs)} converters, {nconv} "*" fields')
+        if two:
+            n = int(two.group(1))
+            if not 1 <= n < len(fields):
+                raise err(r.line, f'"{r.api}": the first buffer must leave fields for the second')
+            cut = int(fields[n].split(', ')[3])
+        size = _align(off, maxal)
+        nbodies = max(len(bodies), len(recs))
+        convrec = f'"{conv.record}"' if conv else 'nullptr'
+    else:
+        if not conv:
+            raise err(r.line, 'a record payload needs a converter')
+        if len(convs) != 1:
+            raise err(r.line, 'a record payload has one converter')
+        st = conv.struct if r.api == '-' else r.api
+        if r.api != '-' and r.api != conv.struct:
+            raise err(r.line, f'{r.conv} fills {conv.struct}, not {r.api}')
+        size = need.struct(r.line, st).size
+        payload = 'kRecord'
+        nbodies = max(1, len(recs))
+        convrec = f'"{conv.record}"'
+        if recs and recs[0] != conv.record:
+            raise err(r.line, f'{r.conv} reads {conv.record}, not {recs[0]}')
+        have = model.messages[r.notification]
+        if have and have[0] != conv.record:
+            raise err(r.line, f'{r.notification} carries {have[0]} in tables/messages.tsv; {r.conv} reads {conv.record}')
+    logs = _logs(r, err, recs, model, setter=False)
+    d = dict(recs=recs, nbodies=nbodies, conv=conv.name if conv else None, convrec=convrec,
+             size=size, payload=payload, fields=fields, ev=ev, logs=logs)
+    if len(convs) == 2 or cut:
+        d['conv2'] = convs[1].name if len(convs) == 2 else None
+        d['convrec2'] = f'"{convs[1].record}"' if len(convs) == 2 else 'nullptr'
+        d['cut'] = cut
+    return d
+
+
+def ntf_rows(model, ntfs, used_names, hand=False):
+    """Checks a list of ntf rows (numbered from 1 for "as N") and answers
+    [(row, data, k)]: data None and k the row served for "as N"; with hand,
+    a row whose api is "hand" gets data {"hand": True} (declared and routed
+    only)."""
+    err = model.GenError
+    need = Checks(model)
+    ntf_out = []
+    for n, r in enumerate(ntfs, 1):
+        need.msg(r.line, r.notification)
+        shared = re.match(r'^as (\d+)$', r.op)
+        if shared:
+            k = int(shared.group(1))
+            if not 1 <= k < n or ntfs[k - 1].op.startswith('as '):
+                raise err(r.line, f'row {k} is no handler before this row')
+            ntf_out.append((r, None, k))
+            continue
+        if r.op in used_names:
+            raise err(r.line, f'handler {r.op} stands twice')
+        used_names.add(r.op)
+        if hand and r.api == 'hand':
+            ntf_out.append((r, {'hand': True}, None))
+            continue
+        ntf_out.append((r, _ntf_row(model, r), None))
+    # a shared handler's second name
+    alt = {}
+    for n, (r, d, k) in enumerate(ntf_out, 1):
+        if k is not None:
+            alt.setdefault(k, []).append(r)
+    for k, rs in alt.items():
+        r0, d0, _ = ntf_out[k - 1]
+        if d0.get('hand'):
+            continue
+        if len(d0['ev']) == 2:
+            if len(rs) != 1:
+                raise err(r0.line, 'a handler with two events serves exactly two names')
+            d0['alt'] = rs[0].notification
+        elif len(rs) != 1 and len(d0['ev']) != 1:
+            raise err(r0.line, 'shared handler')
+    return ntf_out
+
+
 def generate(model):
     err = model.GenError
     rows = []
@@ -102,36 +388,6 @@ def generate(model):
         if r.kind not in ('set', 'ntf'):
             raise err(r.line, f'kind "{r.kind}" is neither set nor ntf')
 
-    def need_record(where, rec):
-        if rec not in model.records:
-            raise err(where, f'record {rec} is not in the schema')
-        return model.records[rec]
-
-    def need_msg(where, name, bodies=None):
-        if name not in model.messages:
-            raise err(where, f'message {name} is not in tables/messages.tsv')
-        have = model.messages[name]
-        if bodies is not None and have and have != bodies:
-            raise err(where, f'{name} carries {",".join(have)} in tables/messages.tsv, not {",".join(bodies)}')
-
-    def need_conv(where, name, direction):
-        c = model.converters.get(name)
-        if not c:
-            raise err(where, f'converter {name} is not generated')
-        if c.direction != direction:
-            raise err(where, f'{name} converts {c.direction}, not {direction}')
-        return c
-
-    def need_struct(where, name):
-        if name not in model.structs:
-            raise err(where, f'API struct {name} is not generated')
-        return model.structs[name]
-
-    def need_field(where, rec, field):
-        fields = need_record(where, rec)
-        if field not in fields:
-            raise err(where, f'{rec} has no field {field}')
-
     extra_structs = {}  # by-value argument structs no converter names: name -> [(ctype, member, dims)]
     used_names = set()
 
@@ -141,179 +397,10 @@ def generate(model):
         if r.op in used_names:
             raise err(r.line, f'operation {r.op} stands twice')
         used_names.add(r.op)
-        recs = [] if r.record == '-' else r.record.split(',')
-        for rec in recs:
-            need_record(r.line, rec)
-        need_msg(r.line, r.command, recs)
-        if r.notification != '-':
-            need_msg(r.line, r.notification)
-        conv = None
-        if r.conv != '-':
-            conv = need_conv(r.line, r.conv, 'api2pb')
-        # arguments
-        args = []
-        for a in ([] if r.api == '-' else r.api.split(',')):
-            if a in SCALAR:
-                args.append((a, SCALAR[a], None))
-                continue
-            m = re.match(r'^(ptr|val):(.+)$', a)
-            if not m:
-                raise err(r.line, f'argument "{a}" is no argument kind')
-            st = m.group(2)
-            if st == '-':
-                if not conv:
-                    raise err(r.line, 'a struct argument without a struct needs a converter')
-                st = conv.struct
-            args.append((m.group(1), st, st))
-        bodies = _toks(r.fields)
-        if len(bodies) != len(recs):
-            raise err(r.line, f'{len(bodies)} bodies in the fields column, {len(recs)} records')
-        fields = []
-        offsets = {}
-        argi = 0
-        layouts = {}
-        for b, toks in enumerate(bodies):
-            for f, ty, arg in toks:
-                if arg is not None:
-                    argi = arg
-                if argi >= max(len(args), 1) and ty != '-':
-                    raise err(r.line, f'argument {argi} does not exist')
-                if ty == '-':
-                    continue
-                if ty in ('*', '*check'):
-                    if not conv:
-                        raise err(r.line, '"*" needs a converter')
-                    if conv.record != recs[b]:
-                        raise err(r.line, f'{r.conv} fills {conv.record}, not {recs[b]}')
-                    if ty == '*check':
-                        size = need_struct(r.line, args[argi][2]).size
-                        # 20 entries of format and resolution, then the count byte
-                        fields.append(f'{{{b}, ShareFt::kListCheck, {argi}, 160, 20, nullptr}}')
-                        if size < 161:
-                            raise err(r.line, f'{args[argi][2]} is too small for a checked list')
-                    fields.append(f'{{{b}, ShareFt::kConv, {argi}, 0, 0, nullptr}}')
-                    continue
-                need_field(r.line, recs[b], f)
-                w = _width(ty)
-                if not w:
-                    raise err(r.line, f'field type "{ty}" unknown')
-                size, al, ft = w
-                if ft == 'kB64' and args[argi][0] != 'val':
-                    raise err(r.line, 'a Base64 secret is read from an argument by value (the setter wipes its copy)')
-                off = _align(offsets.get(argi, 0), al)
-                offsets[argi] = off + size
-                layouts.setdefault(argi, []).append((ty, f, off, size))
-                fields.append(f'{{{b}, ShareFt::{ft}, {argi}, {off}, {size}, "{f}"}}')
-        # by-value structs laid out by the fields
-        for i, (kind, ctype, st) in enumerate(args):
-            if kind == 'val' and st not in model.structs:
-                lay = layouts.get(i, [])
-                if not lay:
-                    raise err(r.line, f'{st} is neither generated nor laid out by the fields')
-                members = []
-                for ty, f, off, size in lay:
-                    camel = ''.join(w[:1].upper() + w[1:] for w in f.split('_'))
-                    if ty.startswith('str') or ty.startswith('bytes') or ty == 'b64s33':
-                        bytes_ = ty.startswith('bytes')
-                        members.append(('uint8_t' if bytes_ else 'char', ('aby' if bytes_ else 'ach') + camel, size))
-                    else:
-                        members.append((CTYPE[ty], PREFIX[ty] + camel, None))
-                extra_structs.setdefault(st, members)
-            elif kind == 'val':
-                total = max((off + size for _, _, off, size in layouts.get(i, [])), default=0)
-                if total > model.structs[st].size:
-                    raise err(r.line, f'the fields read {total} bytes of {st} ({model.structs[st].size})')
-        fail = '0' if r.fail == '-' else r.fail
-        logs = _logs(r, err, recs, model, setter=True)
-        set_out.append((r, args, fields, fail, logs))
+        set_out.append(set_row(model, r, extra_structs))
 
     # ---- notifications ---------------------------------------------------
-    ntf_out = []
-    handlers = {}
-    for n, r in enumerate(ntfs, 1):
-        need_msg(r.line, r.notification)
-        shared = re.match(r'^as (\d+)$', r.op)
-        if shared:
-            k = int(shared.group(1))
-            if not 1 <= k < n or ntfs[k - 1].op.startswith('as '):
-                raise err(r.line, f'row {k} is no handler before this row')
-            ntf_out.append((r, None, k))
-            continue
-        if r.op in used_names:
-            raise err(r.line, f'handler {r.op} stands twice')
-        used_names.add(r.op)
-        recs = [] if r.record == '-' else r.record.split(',')
-        for rec in recs:
-            need_record(r.line, rec)
-        ev = r.event.split('/')
-        if not all(e.isdigit() for e in ev) or len(ev) > 2:
-            raise err(r.line, f'event "{r.event}" is no number')
-        conv = need_conv(r.line, r.conv, 'pb2api') if r.conv != '-' else None
-        bodies = _toks(r.fields)
-        fields = []
-        off = 0
-        if r.api in ('fields', 'buf', 'two'):
-            payload = {'fields': 'kFields', 'buf': 'kBuffer', 'two': 'kTwo'}[r.api]
-            maxal = 1
-            for b, toks in enumerate(bodies):
-                for f, ty, _ in toks:
-                    if f is None and ty == '-':
-                        continue
-                    if ty == '*':
-                        st = need_struct(r.line, conv.struct)
-                        off = _align(off, 4)
-                        fields.append(f'{{{b}, ShareFt::kConv, 0, {off}, 0, nullptr}}')
-                        off += st.size
-                        maxal = 4
-                        continue
-                    w = _width(ty)
-                    if not w or ty == 'cstr':
-                        raise err(r.line, f'field type "{ty}" unknown')
-                    size, al, ft = w
-                    off = _align(off, al)
-                    maxal = max(maxal, al)
-                    name = 'nullptr' if f == '-' else f'"{f}"'
-                    if f == '-':
-                        ft = 'kSkip'
-                    elif b < len(recs):
-                        need_field(r.line, recs[b], f)
-                    fields.append(f'{{{b}, ShareFt::{ft}, 0, {off}, {size}, {name}}}')
-                    off += size
-            size = _align(off, maxal)
-            nbodies = max(len(bodies), len(recs))
-            convrec = f'"{conv.record}"' if conv else 'nullptr'
-        else:
-            if not conv:
-                raise err(r.line, 'a record payload needs a converter')
-            st = conv.struct if r.api == '-' else r.api
-            if r.api != '-' and r.api != conv.struct:
-                raise err(r.line, f'{r.conv} fills {conv.struct}, not {r.api}')
-            size = need_struct(r.line, st).size
-            payload = 'kRecord'
-            nbodies = max(1, len(recs))
-            convrec = f'"{conv.record}"'
-            if recs and recs[0] != conv.record:
-                raise err(r.line, f'{r.conv} reads {conv.record}, not {recs[0]}')
-            have = model.messages[r.notification]
-            if have and have[0] != conv.record:
-                raise err(r.line, f'{r.notification} carries {have[0]} in tables/messages.tsv; {r.conv} reads {conv.record}')
-        logs = _logs(r, err, recs, model, setter=False)
-        ntf_out.append((r, dict(recs=recs, nbodies=nbodies, conv=r.conv if conv else None, convrec=convrec,
-                                size=size, payload=payload, fields=fields, ev=ev, logs=logs), None))
-        handlers[n] = r.op
-    # a shared handler's second name
-    alt = {}
-    for n, (r, d, k) in enumerate(ntf_out, 1):
-        if k is not None:
-            alt.setdefault(k, []).append(r)
-    for k, rs in alt.items():
-        r0, d0, _ = ntf_out[k - 1]
-        if len(d0['ev']) == 2:
-            if len(rs) != 1:
-                raise err(r0.line, 'a handler with two events serves exactly two names')
-            d0['alt'] = rs[0].notification
-        elif len(rs) != 1 and len(d0['ev']) != 1:
-            raise err(r0.line, 'shared handler')
+    ntf_out = ntf_rows(model, ntfs, used_names)
 
     # ---- entries ---------------------------------------------------------
     setmap = {o[0].op: o for o in set_out}
@@ -418,35 +505,40 @@ def _log_rows(prefix, logs):
     return o
 
 
-def _rows_cpp(set_out, ntf_out):
-    o = ['// Generated by tools/gen/gen_api.py (stage share) from tables/datashare.tsv; do not edit.',
-         '// The data share\'s row tables, its setters and notification handlers',
-         '// (one line each) and the route table of RegMsgHandlers.',
-         '#include "imtdatashare.h"', '#include "imtdatashare_rows.h"', '#include "mtapi/apiconv_erased.h"', '',
-         'namespace {', '']
+def set_tables(set_out, pre='kSet', table='kShareSetRows', owner=None):
+    """The constexpr tables of set rows: per row its records, fields and
+    log lines (prefix pre + row number), then the row table."""
+    o = []
     for i, (r, args, fields, fail, logs) in enumerate(set_out):
-        p = f'kSet{i}'
+        p = f'{pre}{i}'
         recs = [] if r.record == '-' else r.record.split(',')
         if recs:
             o.append(f'constexpr const char* {p}R[] = {{{", ".join(chr(34) + x + chr(34) for x in recs)}}};')
         if fields:
             o.append(f'constexpr ShareField {p}F[] = {{{", ".join(fields)}}};')
         o += _log_rows(p, logs)
-    o.append('constexpr ShareSetRow kShareSetRows[] = {')
+    o.append(f'constexpr ShareSetRow {table}[] = {{')
     for i, (r, args, fields, fail, logs) in enumerate(set_out):
-        p = f'kSet{i}'
+        p = f'{pre}{i}'
         recs = [] if r.record == '-' else r.record.split(',')
         conv = f'&apierased::{r.conv}' if r.conv != '-' else 'nullptr'
+        tail = f', "{owner}"' if owner else ''
         o.append(f'    {{"{r.op}", "{r.command}", {p + "R" if recs else "nullptr"}, {len(recs)}, {conv}, '
                  f'{p + "F" if fields else "nullptr"}, {len(fields)}, {fail}, {p + "L" if logs else "nullptr"}, '
-                 f'{len(logs)}}},')
+                 f'{len(logs)}{tail}}},')
     o.append('};')
-    o.append('')
+    return o
+
+
+def ntf_tables(ntf_out, pre='kNtf', table='kShareNtfRows'):
+    """The constexpr tables of the table-driven ntf rows; (lines, {index in
+    ntf_out: index in the row table})."""
+    o = []
     idx = {}
     for i, (r, d, k) in enumerate(ntf_out):
-        if d is None:
+        if d is None or d.get('hand'):
             continue
-        p = f'kNtf{i}'
+        p = f'{pre}{i}'
         idx[i] = len(idx)
         recs = d['recs'] + [''] * (d['nbodies'] - len(d['recs']))
         if recs:
@@ -454,19 +546,36 @@ def _rows_cpp(set_out, ntf_out):
         if d['fields']:
             o.append(f'constexpr ShareField {p}F[] = {{{", ".join(d["fields"])}}};')
         o += _log_rows(p, d['logs'])
-    o.append('constexpr ShareNtfRow kShareNtfRows[] = {')
+    o.append(f'constexpr ShareNtfRow {table}[] = {{')
     for i, (r, d, k) in enumerate(ntf_out):
-        if d is None:
+        if d is None or d.get('hand'):
             continue
-        p = f'kNtf{i}'
+        p = f'{pre}{i}'
         conv = f'&apierased::{d["conv"]}' if d['conv'] else 'nullptr'
         alt = f'"{d["alt"]}"' if d.get('alt') else 'nullptr'
         altev = d['ev'][1] if len(d['ev']) == 2 else '0'
+        tail = ''
+        if 'cut' in d:
+            conv2 = f'&apierased::{d["conv2"]}' if d['conv2'] else 'nullptr'
+            tail = f', {conv2}, {d["convrec2"]}, {d["cut"]}'
         o.append(f'    {{"{r.notification}", {p + "R" if d["nbodies"] else "nullptr"}, {d["nbodies"]}, {conv}, '
                  f'{d["convrec"]}, {d["size"]}, SharePk::{d["payload"]}, {p + "F" if d["fields"] else "nullptr"}, '
                  f'{len(d["fields"])}, {d["ev"][0]}, {alt}, {altev}, {p + "L" if d["logs"] else "nullptr"}, '
-                 f'{len(d["logs"])}}},')
+                 f'{len(d["logs"])}{tail}}},')
     o.append('};')
+    return o, idx
+
+
+def _rows_cpp(set_out, ntf_out):
+    o = ['// Generated by tools/gen/gen_api.py (stage share) from tables/datashare.tsv; do not edit.',
+         '// The data share\'s row tables, its setters and notification handlers',
+         '// (one line each) and the route table of RegMsgHandlers.',
+         '#include "imtdatashare.h"', '#include "imtdatashare_rows.h"', '#include "mtapi/apiconv_erased.h"', '',
+         'namespace {', '']
+    o += set_tables(set_out)
+    o.append('')
+    lines, idx = ntf_tables(ntf_out)
+    o += lines
     o.append('')
     o.append('}  // namespace')
     o.append('')

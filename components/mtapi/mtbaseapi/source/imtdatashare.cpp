@@ -183,12 +183,13 @@ void ShareSetBase64(Message& rec, const FieldDescriptor* f, const char* src, uin
 }  // namespace
 
 uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* const* args) {
+  const char* const owner = row.owner ? row.owner : "IMtDataShare";
   // An account's password travels as Base64, which protects nothing: it goes
   // to the terminal's own bus only, never to a remote node.
   for (uint8_t i = 0; i < row.nFields; ++i) {
     if (row.fields[i].type == ShareFt::kB64 && obj.GetDstNode() != 0) {
-      mtLogWarn("MDL_MTAPI_BS", "[IMtDataShare::%s] the account is sent to the own terminal only, not to node %u",
-                row.op, obj.GetDstNode());
+      mtLogWarn("MDL_MTAPI_BS", "[%s::%s] the account is sent to the own terminal only, not to node %u",
+                owner, row.op, obj.GetDstNode());
       return 1;
     }
   }
@@ -197,7 +198,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
   for (uint8_t b = 0; b < row.nBodies; ++b) {
     bodies.push_back(MtMsgCreateByTypeName(row.records[b]));
     if (!bodies.back()) {
-      mtLogError("MDL_MTAPI_BS", "[IMtDataShare::%s] no record %s", row.op, row.records[b]);
+      mtLogError("MDL_MTAPI_BS", "[%s::%s] no record %s", owner, row.op, row.records[b]);
       return row.fail ? row.fail : 1;
     }
   }
@@ -216,14 +217,14 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
       case ShareFt::kListCheck: {
         const uint8_t count = arg[fd.offset];
         if (count == 0) {
-          mtLogError("MDL_MTAPI_BS", "[IMtDataShare::%s] tCfg is empty! ", row.op);
+          mtLogError("MDL_MTAPI_BS", "[%s::%s] tCfg is empty! ", owner, row.op);
           return row.fail;
         }
         for (uint32_t k = 0; k < count && k < fd.size; ++k) {
           uint32_t vf, res;
           std::memcpy(&vf, arg + 8 * k, 4);
           std::memcpy(&res, arg + 8 * k + 4, 4);
-          mtLogInfo(kShareSource, __LINE__, "MDL_MTAPI_BS", "[IMtDataShare::%s]Vid%u, VF=%u, res=%u", row.op, k, vf, res);
+          mtLogInfo(kShareSource, __LINE__, "MDL_MTAPI_BS", "[%s::%s]Vid%u, VF=%u, res=%u", owner, row.op, k, vf, res);
         }
         break;
       }
@@ -250,7 +251,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
         lastNumber = v;
         lastNumberField = f;
         if (f && !ShareSetNumber(rec, f, v, fd.type)) {
-          mtLogWarn("MDL_MTAPI_BS", "[IMtDataShare::%s] %u is no value of %s, not sent", row.op, v,
+          mtLogWarn("MDL_MTAPI_BS", "[%s::%s] %u is no value of %s, not sent", owner, row.op, v,
                      std::string(f->enum_type()->full_name()).c_str());
           return row.fail ? row.fail : 1;
         }
@@ -366,9 +367,11 @@ bool ShareFillFields(const ShareNtfRow& row, CMtMsg* msg, uint8_t* out, TMtApiMs
     if (!body) return false;
     const FieldDescriptor* f = ShareFieldOf(*body, fd.name);
     if (fd.type == ShareFt::kConv) {
+      const bool second = fd.arg == 1;
       // A converter reads only its own record.
-      if (!ShareBodyIs(body, row.convRecord)) return false;
-      if (row.conv) (void)row.conv(body, out + fd.offset);
+      if (!ShareBodyIs(body, second ? row.convRecord2 : row.convRecord)) return false;
+      const ShareConvFn conv = second ? row.conv2 : row.conv;
+      if (conv) (void)conv(body, out + fd.offset);
       continue;
     }
     if (fd.type == ShareFt::kStr) {
@@ -458,10 +461,11 @@ uint32_t ShareNtfPost(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* msg)
   }
   ShareLog(row.logs, row.nLogs, ShareLw::kPre, bodies, payload.data(), payload.size());
   if (row.payload == SharePk::kTwo && row.nFields > 1) {
-    const uint32_t cut = row.fields[1].offset;
+    const uint32_t cut = row.cut ? row.cut : row.fields[1].offset;
     (void)obj.PostMsgToObserver(event, payload.data(), payload.data() + cut, cut, payload.size() - cut);
   } else {
-    (void)obj.PostMsgToObserver(event, payload.data(), nullptr, payload.size(), 0);
+    // An event without data has both buffers absent.
+    (void)obj.PostMsgToObserver(event, payload.size() ? payload.data() : nullptr, nullptr, payload.size(), 0);
   }
   ShareLog(row.logs, row.nLogs, ShareLw::kPost, bodies, payload.data(), payload.size());
   return 1;

@@ -36,7 +36,8 @@ enum class ShareFt : uint8_t {
   kBytes,    // at most size bytes; the count is the number field before it
   kB64,      // char[size] as Base64 text in a bytes (setter) or text (notification) field
   kSkip,     // a place left zero (notifications)
-  kConv,     // the body is filled by the row's converter from the argument
+  kConv,     // the body is filled by the row's converter from the argument (setters) /
+             // converted into the payload (notifications; arg 1: the second converter)
   kListCheck,  // an 8-bit list count at offset: 0 refuses the post; at most size entries logged
 };
 
@@ -89,13 +90,15 @@ struct ShareSetRow {
   uint8_t fail;  // result of a refused argument
   const ShareLogLine* logs;
   uint8_t nLogs;
+  const char* owner = nullptr;  // the class its log lines name; null: IMtDataShare
 };
 
 enum class SharePk : uint8_t {
   kRecord,  // the converter's API struct (payloadSize bytes)
   kFields,  // laid out by the fields
   kBuffer,  // the observer buffer: the fields' values appended
-  kTwo,     // laid out by the fields, posted as two payloads: the first field, the rest
+  kTwo,     // laid out by the fields, posted as two payloads: the first field (or
+            // the bytes before cut), the rest
 };
 
 struct ShareNtfRow {
@@ -113,6 +116,11 @@ struct ShareNtfRow {
   uint32_t altEvent;
   const ShareLogLine* logs;
   uint8_t nLogs;
+  // A second converter: the kConv fields whose arg is 1 use it (its body
+  // must be convRecord2).
+  ShareConvFn conv2 = nullptr;
+  const char* convRecord2 = nullptr;
+  uint32_t cut = 0;  // kTwo: where the second payload begins; 0: the second field's offset
 };
 
 // Builds the row's bodies from the arguments, posts one message on the
@@ -121,6 +129,7 @@ struct ShareNtfRow {
 uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* const* args);
 // Builds the row's payload from the notification and posts its event: 1 when
 // handled (0 for a missing or mistyped body; the buffer form answers the post).
+// A payload of no bytes is posted as two absent buffers of length 0.
 uint32_t ShareNtfPost(const IMtObject& obj, const ShareNtfRow& row, CMtMsg* msg);
 // The telnet/FTP account: two Base64 texts (the setter's form) or one
 // account record (the stack's form).

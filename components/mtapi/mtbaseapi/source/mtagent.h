@@ -5,7 +5,7 @@
 
 class IMtAgent : public IMtApiIF {
  public:
-  virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet
+#include "gen_CMtAgent.inc"
 };
 
 class CMtAgent final : public IMtAgent {

@@ -5,7 +5,7 @@
 
 class IMtCommon : public IMtApiIF {
  public:
-  virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet
+#include "gen_CMtCommon.inc"
 };
 
 class CMtCommon final : public IMtCommon {

@@ -5,7 +5,7 @@
 
 class IMtEntity : public IMtApiIF {
  public:
-  virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet
+#include "gen_CMtEntity.inc"
 };
 
 class CMtEntity final : public IMtEntity {

@@ -5,7 +5,7 @@
 
 class IMtNetwork : public IMtApiIF {
  public:
-  virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet
+#include "gen_CMtNetwork.inc"
 };
 
 class CMtNetwork final : public IMtNetwork {

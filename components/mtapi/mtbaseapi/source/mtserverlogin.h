@@ -5,7 +5,7 @@
 
 class IMtServerLogin : public IMtApiIF {
  public:
-  virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet
+#include "gen_CMtServerLogin.inc"
 };
 
 class CMtServerLogin final : public IMtServerLogin {

@@ -5,7 +5,7 @@
 
 class IMtserviceCtrl : public IMtApiIF {
  public:
-  virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet
+#include "gen_CMtserviceCtrl.inc"
 };
 
 class CMtserviceCtrl final : public IMtserviceCtrl {

@@ -5,7 +5,7 @@
 
 class IMtUser : public IMtApiIF {
  public:
-  virtual uint32_t RegMsgHandlers() { return 1; }  // no handlers yet
+#include "gen_CMtUser.inc"
 };
 
 class CMtUser final : public IMtUser {

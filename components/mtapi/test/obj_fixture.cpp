@@ -1,0 +1,246 @@
+// Test support of the feature objects (see obj_fixture.h).
+
+#include "obj_fixture.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+
+#include <mutex>
+
+#include "mtapi/mtapi.h"
+#include "mtapi_app.h"
+#include "mtapi_baseapi.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "structbase.pb.h"
+
+namespace objtest {
+
+namespace {
+
+std::mutex g_objLock;
+std::vector<ObjEvent> g_objEvents;
+
+// A record of the body's type from its text; a test failure and null when
+// the type is unknown or the text does not parse.
+std::unique_ptr<google::protobuf::Message> ObjParse(const mtbustest::Body& body) {
+  const google::protobuf::Descriptor* type =
+      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(body.type);
+  if (type == nullptr) {
+    ADD_FAILURE() << "no record type \"" << body.type << "\"";
+    return nullptr;
+  }
+  const google::protobuf::Message* proto = google::protobuf::MessageFactory::generated_factory()->GetPrototype(type);
+  std::unique_ptr<google::protobuf::Message> record(proto->New());
+  google::protobuf::TextFormat::Parser parser;
+  parser.AllowPartialMessage(true);
+  if (!parser.ParseFromString(body.text, record.get())) {
+    ADD_FAILURE() << "cannot parse \"" << body.text << "\" as " << body.type;
+    return nullptr;
+  }
+  return record;
+}
+
+std::string ObjDescribe(const CMtMsg& msg) {
+  std::string out = msg.GetMsgId();
+  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) {
+    const google::protobuf::Message* b = msg.GetBody(i);
+    out += " " + (b != nullptr ? mtbustest::DescribeWhole(*b) : std::string("<undecodable body>"));
+  }
+  return out;
+}
+
+}  // namespace
+
+uint32_t ObjObserve(uint32_t eventId, const void* p1, const void* p2, uint32_t len1, uint32_t len2,
+                    uint16_t sessionId) {
+  ObjEvent e;
+  e.id = eventId;
+  e.session = sessionId;
+  e.len1 = len1;
+  e.len2 = len2;
+  e.has1 = p1 != nullptr;
+  e.has2 = p2 != nullptr;
+  if (p1 != nullptr) e.data1.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
+  if (p2 != nullptr) e.data2.assign(static_cast<const uint8_t*>(p2), static_cast<const uint8_t*>(p2) + len2);
+  std::lock_guard<std::mutex> g(g_objLock);
+  g_objEvents.push_back(std::move(e));
+  return 0;
+}
+
+uint32_t U32Of(const std::vector<uint8_t>& bytes) {
+  uint32_t v = 0;
+  EXPECT_EQ(bytes.size(), 4u) << "payload size";
+  if (bytes.size() == 4) std::memcpy(&v, bytes.data(), 4);
+  return v;
+}
+
+void ObjApiTest::SetUp() {
+  ClearEvents();
+  ASSERT_EQ(Init(0), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&ObjObserve), 0u);
+  ASSERT_EQ(CreateSessionOne(), 1u);
+  bus_.RunUntilIdle();
+  // The gateway's answer to the session's login.
+  mt::TMtcLoginRet ok;
+  ok.set_result(true);
+  CMtMsg login = MtMakeMsg(ev::Ev_MT_BLL_NewMtcLogin_Rsp, {&ok});
+  DeliverMsg(login);
+  ASSERT_EQ(EventsOf(1025).size(), 1u) << "session 1 logged in";
+  ClearEvents();
+  access_.Clear();
+}
+
+void ObjApiTest::TearDown() {
+  for (IMtApiIF* o : held_) o->Release();
+  held_.clear();
+  CoreApiTest::TearDown();
+}
+
+void ObjApiTest::Deliver(std::string_view name, const std::vector<mtbustest::Body>& bodies) {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  for (const mtbustest::Body& b : bodies) {
+    std::unique_ptr<google::protobuf::Message> record = ObjParse(b);
+    ASSERT_NE(record, nullptr);
+    msg.AddBody(*record);
+  }
+  DeliverMsg(msg);
+}
+
+void ObjApiTest::DeliverMsg(const CMtMsg& msg) {
+  CoreApiTest::Deliver(msg, kEvMtApiPlain);
+  ASSERT_TRUE(bus_.RunUntilIdle()) << "the API application did not finish " << msg.GetMsgId();
+}
+
+std::vector<ObjEvent> ObjApiTest::Events() {
+  std::lock_guard<std::mutex> g(g_objLock);
+  return g_objEvents;
+}
+
+std::vector<ObjEvent> ObjApiTest::EventsOf(uint32_t id) {
+  std::lock_guard<std::mutex> g(g_objLock);
+  std::vector<ObjEvent> out;
+  for (const ObjEvent& e : g_objEvents)
+    if (e.id == id) out.push_back(e);
+  return out;
+}
+
+void ObjApiTest::ClearEvents() {
+  std::lock_guard<std::mutex> g(g_objLock);
+  g_objEvents.clear();
+}
+
+std::vector<std::shared_ptr<mtbustest::Received>> ObjApiTest::Posted() {
+  bus_.RunUntilIdle();
+  // The peer's inbox in arrival order: its oldest message is the first
+  // pending name's oldest.
+  for (std::vector<std::string> names = access_.PendingNames(); !names.empty(); names = access_.PendingNames()) {
+    const mtbustest::Expectation got = access_.Prepone(names.front());
+    if (!got.Found()) break;
+    auto copy = std::make_shared<mtbustest::Received>();
+    std::string wire;
+    EXPECT_TRUE(got.Msg().Encode(wire));
+    copy->msg.Decode(wire.data(), uint16_t(wire.size()));
+    copy->srcId = got.Got().srcId;
+    copy->srcNode = got.Got().srcNode;
+    posted_.push_back(std::move(copy));
+  }
+  return posted_;
+}
+
+bool ObjApiTest::ExpectPosted(std::string_view name, const std::vector<mtbustest::Body>& bodies, int bodyCount,
+                              mtbustest::Where loc) {
+  (void)Posted();
+  if (posted_.empty()) {
+    ADD_FAILURE_AT(loc.file, loc.line) << "nothing posted, expected " << name;
+    return false;
+  }
+  const std::shared_ptr<mtbustest::Received> got = posted_.front();
+  posted_.erase(posted_.begin());
+  const CMtMsg& msg = got->msg;
+  std::string problems;
+  if (msg.GetMsgId() != name) problems += "\n  name " + msg.GetMsgId() + ", expected " + std::string(name);
+  if (got->srcId != kMtApiInsBase + 1) problems += "\n  not posted by session 1's instance";
+  if (bodyCount >= 0 && msg.GetBodyCount() != uint32_t(bodyCount))
+    problems += "\n  " + std::to_string(msg.GetBodyCount()) + " bodies, expected " + std::to_string(bodyCount);
+  for (size_t i = 0; i < bodies.size() && msg.GetMsgId() == name; ++i) {
+    std::unique_ptr<google::protobuf::Message> want = ObjParse(bodies[i]);
+    const google::protobuf::Message* have = msg.GetBody(uint32_t(i));
+    if (want == nullptr) return false;
+    if (have == nullptr) {
+      problems += "\n  body " + std::to_string(i) + " is missing";
+      continue;
+    }
+    if (want->GetDescriptor() != have->GetDescriptor()) {
+      problems += "\n  body " + std::to_string(i) + " is " + have->GetTypeName() + ", expected " + bodies[i].type;
+      continue;
+    }
+    google::protobuf::util::MessageDifferencer differ;
+    differ.set_scope(google::protobuf::util::MessageDifferencer::PARTIAL);
+    if (!differ.Compare(*want, *have))
+      problems += "\n  body " + std::to_string(i) + " differs from " + mtbustest::DescribeWhole(*want);
+  }
+  if (problems.empty()) return true;
+  ADD_FAILURE_AT(loc.file, loc.line) << "posted " << name << ":" << problems << "\n  arrived: " << ObjDescribe(msg);
+  return false;
+}
+
+void ObjApiTest::ExpectNothingPosted(mtbustest::Where loc) {
+  for (const auto& r : Posted()) ADD_FAILURE_AT(loc.file, loc.line) << "posted: " << ObjDescribe(r->msg);
+  posted_.clear();
+}
+
+void ObjApiTest::ClearPosted() {
+  (void)Posted();
+  posted_.clear();
+}
+
+IMtApiIF* ObjApiTest::ObjectOf(const TMtApiGuid& iid) {
+  void* obj = nullptr;
+  EXPECT_EQ(QueryBsSessionIF(1, iid, &obj), 0u) << "session 1 has no member for the interface";
+  if (obj == nullptr) return nullptr;
+  auto* o = static_cast<IMtApiIF*>(obj);
+  held_.push_back(o);
+  return o;
+}
+
+void ObjApiTest::RunNtfRows(std::span<const NtfRow> rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const NtfRow& row = rows[i];
+    const ::testing::ScopedTrace trace(row.loc.file, row.loc.line,
+                                       "notification row " + std::to_string(i) + ": " + row.name);
+    ClearEvents();
+    Deliver(row.name, row.bodies);
+    const std::vector<ObjEvent> events = Events();
+    if (row.event == 0) {
+      EXPECT_TRUE(events.empty()) << "event " << (events.empty() ? 0 : events[0].id) << " posted";
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u) << "one event expected";
+    EXPECT_EQ(events[0].id, row.event);
+    EXPECT_EQ(events[0].session, 1u);
+    if (row.check && events[0].id == row.event) row.check(events[0]);
+  }
+  ClearEvents();
+  ClearPosted();
+}
+
+void ObjApiTest::RunCmdRows(std::span<const CmdRow> rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const CmdRow& row = rows[i];
+    const ::testing::ScopedTrace trace(row.loc.file, row.loc.line, "command row " + std::to_string(i) + ": " + row.what);
+    ClearPosted();
+    EXPECT_EQ(row.call(), row.result);
+    if (row.name.empty()) {
+      ExpectNothingPosted(row.loc);
+      continue;
+    }
+    if (ExpectPosted(row.name, row.bodies, row.bodyCount, row.loc)) ExpectNothingPosted(row.loc);
+  }
+  ClearPosted();
+}
+
+}  // namespace objtest

@@ -1,0 +1,380 @@
+"""Stage "objects" of gen_api.py: the message maps, commands and entry
+functions of the base package's feature objects.
+
+Reads components/mtapi/tables/handlers.tsv (the message maps),
+tables/commands.tsv (the operations) and the blocks of tables/entries.tsv
+whose name starts with "objects" (the entry functions); the column notation
+is in each file's header, the row language (field types, log lines) in
+tables/datashare.tsv's header: a handlers.tsv row is a datashare.tsv "ntf"
+row, a commands.tsv row a "set" row, each with its object first, and they
+are checked and laid out by the share stage's own row functions
+(gen_api_share.set_row / ntf_rows). Generates, for every object class C
+(interface I: C with "I" for its leading "C"):
+
+  gen_<C>.inc              inside the interface class, public: the
+                           operations in table order, the handlers and
+                           RegMsgHandlers; struct arguments as elaborated
+                           types ("struct X"), so the object's header needs
+                           no struct header
+  mtapi_objects_rows.cpp   the row tables (ShareSetRow / ShareNtfRow, served
+                           by ShareSetPost / ShareNtfPost), the one-line
+                           operations and handlers, the route tables and
+                           each RegMsgHandlers
+  include/mtapi/mtapi_features.h  the extern "C" entry functions and the
+                           by-value argument structs no converter names
+  mtapi_features.cpp       the entry functions' one-line bodies (MtObjRef:
+                           1 when the session or the interface is missing)
+
+Rows marked hand-written (handlers api "hand", commands conv "hand",
+entries call "hand") are declared (and routed) only; their bodies are in
+the object's sources.
+"""
+
+import re
+
+import gen_api_share as share
+
+HD = 'handlers.tsv'
+CM = 'commands.tsv'
+EN = 'entries.tsv'
+
+# The classes, in the base function set's member order of this stage's
+# outputs, and their private headers.
+OBJECTS = {
+    'CMtServerLogin': 'mtserverlogin.h',
+    'CMtserviceCtrl': 'mtservicectrl.h',
+    'CMtAgent': 'mtagent.h',
+    'CMtCommon': 'mtcommon.h',
+    'CMtNetwork': 'mtnetwork.h',
+    'CMtEntity': 'mtentity.h',
+    'CMtUser': 'mtuser.h',
+}
+
+# Argument kinds beyond the share's (hand-written operations and entries):
+# out:<scalar> a pointer the callee writes one value to
+OUT_SCALAR = {'u32': 'uint32_t', 's32': 'int32_t', 'u16': 'uint16_t', 'u8': 'uint8_t', 'b32': 'BOOL32'}
+
+
+def _iface(cls):
+    return 'I' + cls[1:]
+
+
+class _Row:
+    """A handlers.tsv / commands.tsv row as the share's row functions read it."""
+
+    def __init__(self, line, kind, cols):
+        self.line = line
+        self.kind = kind
+        if kind == 'ntf':
+            names = ['object', 'op', 'record', 'api', 'conv', 'notification', 'event', 'fail', 'fields', 'logmod',
+                     'log', 'logargs']
+        else:
+            names = ['object', 'op', 'record', 'api', 'conv', 'command', 'fail', 'fields', 'logmod', 'log',
+                     'logargs']
+        cols = cols + ['-'] * (len(names) - len(cols))
+        if len(cols) > len(names):
+            raise ValueError(f'{len(cols)} columns, {len(names)} expected')
+        for n, v in zip(names, cols):
+            setattr(self, n, v if v != '' else '-')
+        self.key = '-'
+        if kind == 'ntf':
+            self.command = '-'
+        else:
+            self.notification = '-'
+            self.event = '-'
+
+
+def _extra_kind(model, line, hand):
+    """The argument kinds this stage adds to the share's: out:<scalar>,
+    out:<struct> (hand-written only), ptr:char[N] (a pointer to an array of
+    char[N] texts; hand-written only)."""
+    err = model.GenError
+
+    def kind(a):
+        m = re.match(r'^out:(\w+)$', a)
+        if m:
+            if not hand:
+                raise err(line, f'argument kind {a} serves hand-written rows only')
+            t = m.group(1)
+            if t in OUT_SCALAR:
+                return ('out', OUT_SCALAR[t], None)
+            if t not in model.structs:
+                raise err(line, f'API struct {t} is not generated')
+            return ('outs', t, t)
+        m = re.match(r'^ptr:char\[(\d+)\]$', a)
+        if m:
+            if not hand:
+                raise err(line, f'argument kind {a} serves hand-written rows only')
+            return ('chars', m.group(1), None)
+        return None
+    return kind
+
+
+def _param(kind, ctype, i, elaborated):
+    name = f'a{i}'
+    st = 'struct ' if elaborated else ''
+    if kind == 'ptr':
+        return f'const {st}{ctype}* {name}'
+    if kind == 'val':
+        return f'{st}{ctype} {name}'
+    if kind == 'outs':
+        return f'{st}{ctype}* {name}'
+    if kind == 'out':
+        return f'{ctype}* {name}'
+    if kind == 'chars':
+        return f'const char (*{name})[{ctype}]'
+    return f'{ctype} {name}'
+
+
+def _sig(args, elaborated=False):
+    return ', '.join(_param(k, ct, i, elaborated) for i, (k, ct, _) in enumerate(args))
+
+
+def generate(model):
+    err = model.GenError
+    need = share.Checks(model)
+
+    # ---- rows, per object -----------------------------------------------
+    per = {c: {'sets': [], 'ntfs': []} for c in OBJECTS}
+    for line, _block, cols in model.read_tsv(CM):
+        where = f'{CM}:{line}'
+        try:
+            r = _Row(where, 'set', cols)
+        except ValueError as e:
+            raise err(where, str(e))
+        if r.object not in OBJECTS:
+            raise err(where, f'object {r.object} is none of {", ".join(OBJECTS)}')
+        per[r.object]['sets'].append(r)
+    for line, _block, cols in model.read_tsv(HD):
+        where = f'{HD}:{line}'
+        try:
+            r = _Row(where, 'ntf', cols)
+        except ValueError as e:
+            raise err(where, str(e))
+        if r.object not in OBJECTS:
+            raise err(where, f'object {r.object} is none of {", ".join(OBJECTS)}')
+        per[r.object]['ntfs'].append(r)
+
+    extra_structs = {}
+    hand_structs = []  # (line, struct) of hand-written rows' struct arguments
+    out = {}
+    for cls, p in per.items():
+        used = set()
+        sets = []
+        for r in p['sets']:
+            if r.op in used:
+                raise err(r.line, f'operation {r.op} stands twice in {cls}')
+            used.add(r.op)
+            if r.conv == 'hand':
+                if r.command != '-':
+                    need.msg(r.line, r.command)
+                args = share.parse_args(model, r.line, r.api, None, _extra_kind(model, r.line, True))
+                hand_structs += [(r.line, st) for k, _, st in args if k in ('ptr', 'val')]
+                sets.append(('hand', r, args))
+            else:
+                o = share.set_row(model, r, extra_structs, _extra_kind(model, r.line, False))
+                sets.append(('row', r, o))
+        ntfs = share.ntf_rows(model, p['ntfs'], used, hand=True)
+        p['set_out'] = sets
+        p['ntf_out'] = ntfs
+        p['ops'] = {r.op: (kind, r, o if kind == 'row' else None, o[1] if kind == 'row' else o)
+                    for kind, r, o in sets}
+    for line, st in hand_structs:
+        if st not in model.structs and st not in extra_structs:
+            raise err(line, f'API struct {st} is not generated')
+
+    # ---- entries ---------------------------------------------------------
+    entries = []
+    names = set()
+    for line, block, cols in model.read_tsv(EN):
+        if not block.startswith('objects'):
+            continue
+        where = f'{EN}:{line}'
+        cols = cols + ['-'] * (5 - len(cols))
+        if len(cols) > 5:
+            raise err(where, f'{len(cols)} columns, 5 expected (entry object op args call)')
+        name, cls, op, argcol, call = cols
+        if not re.match(r'^ZrtMt_\w+$', name):
+            raise err(where, f'{name} is no entry function name (ZrtMt_...)')
+        if name in names:
+            raise err(where, f'entry function {name} stands twice')
+        names.add(name)
+        if cls not in OBJECTS:
+            raise err(where, f'object {cls} is none of {", ".join(OBJECTS)}')
+        if call not in ('-', 'hand'):
+            raise err(where, f'call "{call}" is neither "-" nor "hand"')
+        toks = [] if argcol == '-' else argcol.split(',')
+        if toks.count('sid') != 1:
+            raise err(where, 'the arguments name the session id "sid" exactly once')
+        data = ','.join(t for t in toks if t != 'sid') or '-'
+        args = share.parse_args(model, where, data, None, _extra_kind(model, where, True))
+        for k, _, st in args:
+            if k in ('ptr', 'val') and st not in model.structs and st not in extra_structs:
+                raise err(where, f'API struct {st} is not generated')
+        layout = []  # ('sid', None) or ('arg', i)
+        i = 0
+        for t in toks:
+            if t == 'sid':
+                layout.append(('sid', None))
+            else:
+                layout.append(('arg', i))
+                i += 1
+        if call == '-':
+            ops = per[cls]['ops']
+            if op not in ops:
+                raise err(where, f'{op} is no operation of {cls} in {CM}')
+            opargs = ops[op][3]
+            if [(k, st or ct) for k, ct, st in opargs] != [(k, st or ct) for k, ct, st in args]:
+                want = ','.join(_kind_text(a) for a in opargs) or 'none'
+                have = ','.join(_kind_text(a) for a in args) or 'none'
+                raise err(where, f'{op} takes {want}; the entry passes {have}')
+        entries.append(dict(name=name, cls=cls, op=op, args=args, layout=layout, hand=call == 'hand'))
+
+    for cls, p in per.items():
+        out[f'gen_{cls}.inc'] = _inc(cls, p)
+    out['mtapi_objects_rows.cpp'] = _rows_cpp(per, model, extra_structs, entries)
+    out['include/mtapi/mtapi_features.h'] = _features_h(entries, extra_structs, model, per)
+    out['mtapi_features.cpp'] = _features_cpp(entries)
+    return out
+
+
+def _kind_text(a):
+    k, ct, st = a
+    if k in ('ptr', 'val'):
+        return f'{k}:{st}'
+    if k in ('out', 'outs'):
+        return f'out:{st or ct}'
+    if k == 'chars':
+        return f'ptr:char[{ct}]'
+    return k
+
+
+def _inc(cls, p):
+    i = _iface(cls)
+    o = [f'// Generated by tools/gen/gen_api.py (stage objects) from tables/commands.tsv and',
+         f'// tables/handlers.tsv; do not edit. Inside {i}, public: the operations in',
+         '// the interface\'s order, the message handlers and RegMsgHandlers.']
+    for kind, r, x in p['set_out']:
+        args = x if kind == 'hand' else x[1]
+        o.append(f'virtual uint32_t {r.op}({_sig(args, elaborated=True)});')
+    for r, d, k in p['ntf_out']:
+        if d is not None:
+            o.append(f'uint32_t {r.op}(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);')
+    o.append('virtual uint32_t RegMsgHandlers();')
+    return '\n'.join(o) + '\n'
+
+
+def _rows_cpp(per, model, extra_structs, entries):
+    o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/commands.tsv and',
+         '// tables/handlers.tsv; do not edit. The feature objects\' row tables, their',
+         '// table-driven operations and handlers (one line each), the route tables',
+         '// and RegMsgHandlers.']
+    o += [f'#include "{h}"' for h in OBJECTS.values()]
+    o += ['#include "imtdatashare_rows.h"', '#include "mtapi/apiconv_erased.h"', '#include "mtapi/mtapi_features.h"',
+          '']
+    for cls, p in per.items():
+        i = _iface(cls)
+        rows = [x for kind, r, x in p['set_out'] if kind == 'row']
+        tabled = [(r, d, k) for r, d, k in p['ntf_out'] if d is not None and not d.get('hand')]
+        o.append(f'// ---- {cls}')
+        idx = {}
+        if rows or tabled:
+            o.append('namespace {')
+            if rows:
+                o += share.set_tables(rows, f'k{cls}Set', f'k{cls}SetRows', owner=cls)
+            if tabled:
+                lines, idx = share.ntf_tables(p['ntf_out'], f'k{cls}Ntf', f'k{cls}NtfRows')
+                o += lines
+            o.append('}  // namespace')
+        n = 0
+        for kind, r, x in p['set_out']:
+            if kind != 'row':
+                continue
+            args = x[1]
+            pas = ', '.join(f'a{j}' if k in share.BYPOINTER or k == 'ptr' else f'&a{j}'
+                            for j, (k, _, _) in enumerate(args))
+            arr = f'const void* const args[] = {{{pas}}}; ' if args else 'const void* const* args = nullptr; '
+            o.append(f'uint32_t {i}::{r.op}({_sig(args)}) {{ {arr}return ShareSetPost(*this, k{cls}SetRows[{n}], args); }}')
+            n += 1
+        for j, (r, d, k) in enumerate(p['ntf_out']):
+            if d is None or d.get('hand'):
+                continue
+            o.append(f'uint32_t {i}::{r.op}(CMtMsg* msg, uint32_t, uint32_t) {{ return ShareNtfPost(*this, k{cls}NtfRows[{idx[j]}], msg); }}')
+        routes = []
+        for r, d, k in p['ntf_out']:
+            h = r.op if d is not None else p['ntf_out'][k - 1][0].op
+            routes.append(f'    {{"{r.notification}", &{i}::{h}}},')
+        if routes:
+            o.append('namespace {')
+            o.append(f'constexpr TMtMsgRoute<{i}> k{cls}Routes[] = {{')
+            o += routes
+            o.append('};')
+            o.append('}  // namespace')
+            o.append(f'uint32_t {i}::RegMsgHandlers() {{')
+            o.append(f'  for (const auto& route : k{cls}Routes) (void)RegMsgHandler(route.name, route.fn);  // always 1')
+            o.append('  return 1;')
+            o.append('}')
+        else:
+            o.append(f'uint32_t {i}::RegMsgHandlers() {{ return 1; }}  // no handlers')
+        o.append('')
+    return '\n'.join(o)
+
+
+def _struct_headers(model, argsets):
+    return sorted({model.structs[st].header for args in argsets for k, _, st in args
+                   if st and k in ('ptr', 'val', 'outs') and st in model.structs})
+
+
+def _features_h(entries, extra, model, per):
+    argsets = [e['args'] for e in entries]
+    for p in per.values():
+        for kind, r, x in p['set_out']:
+            argsets.append(x if kind == 'hand' else x[1])
+    o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/entries.tsv; do not edit.',
+         '#pragma once',
+         '// The entry functions of the base package\'s feature objects: each finds',
+         '// the session\'s base function set, queries the object\'s interface and',
+         '// calls one operation; 1 when the session or the interface cannot be',
+         '// found, else the operation\'s result.', '',
+         '#include <cstdint>', '']
+    headers = _struct_headers(model, argsets)
+    if headers:
+        o += [f'#include "{h}"' for h in headers] + ['']
+    o += ['using BOOL32 = int32_t;', '']
+    for name, members in sorted(extra.items()):
+        o.append(f'struct {name} {{')
+        for ct, m, dims in members:
+            o.append(f'  {ct} {m}{f"[{dims}]" if dims else ""};')
+        o.append('};')
+        o.append('')
+    o += ['extern "C" {']
+    for e in entries:
+        o.append(f'uint32_t {e["name"]}({_entry_sig(e)});')
+    o.append('}')
+    return '\n'.join(o) + '\n'
+
+
+def _entry_sig(e):
+    parts = []
+    for what, i in e['layout']:
+        if what == 'sid':
+            parts.append('uint32_t dwSessionId')
+        else:
+            k, ct, _ = e['args'][i]
+            parts.append(_param(k, ct, i, False))
+    return ', '.join(parts)
+
+
+def _features_cpp(entries):
+    o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/entries.tsv; do not edit.',
+         '#include "mtapi/mtapi_features.h"']
+    o += [f'#include "{h}"' for h in OBJECTS.values()]
+    o += ['#include "mtapi_objref.h"', '']
+    for e in entries:
+        if e['hand']:
+            continue
+        i = _iface(e['cls'])
+        call = ', '.join(f'a{j}' for j in range(len(e['args'])))
+        o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ MtObjRef<{i}> o(dwSessionId, IID_{i}); '
+                 f'return o ? o->{e["op"]}({call}) : 1; }}')
+    return '\n'.join(o) + '\n'
