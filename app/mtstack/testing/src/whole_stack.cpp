@@ -125,7 +125,8 @@ std::string Compact(const Json::Value& value) {
 
 // The address server's reply: the web API and the RTC server at the fakes,
 // the XMPP server at the test's prosody when it runs one.
-std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, const std::string& mtInfo) {
+std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, const std::string& mtInfo,
+                        const std::string& platformAttr) {
   Json::Value scenario;
   Json::Value& servers = scenario["reply"]["servers"];
   servers["m_tPlatApiAddrInfo"]["port"] = webPort;
@@ -145,6 +146,14 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, c
       return "";
     }
     for (const std::string& name : extra.getMemberNames()) scenario["reply"]["mt_info"][name] = extra[name];
+  }
+  if (!platformAttr.empty()) {
+    const Json::Value extra = rtcadaptertest::ParseJson(platformAttr);
+    if (!extra.isObject()) {
+      ADD_FAILURE() << "apsPlatformAttr is no JSON object: " << platformAttr;
+      return "";
+    }
+    for (const std::string& name : extra.getMemberNames()) scenario["reply"]["platform_attr"][name] = extra[name];
   }
   return Compact(scenario);
 }
@@ -489,7 +498,8 @@ bool WholeStack::StartFakes() {
     args.emplace_back(MTRTCMP_PEER_BIN);
   }
   if (!rtc_.Start(args, rtcadaptertest::Plain())) return false;
-  const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo);
+  const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo,
+                                           options_.apsPlatformAttr);
   return !scenario.empty() && aps_.SetScenario(scenario);
 }
 

@@ -118,6 +118,10 @@ struct WholeStackOptions {
   // answers the login with, as a JSON object text (e.g. {"m_szEmail": ...});
   // empty: the desktop account of the road.
   std::string apsMtInfo = "";
+  // Members put over the platform's attributes (m_tPlatformAttr) of that
+  // answer, as a JSON object text (e.g. {"m_szVersion": ...}); empty: the
+  // fake's.
+  std::string apsPlatformAttr = "";
   // The XMPP server the address server names (a prosody of the test on
   // 127.0.0.1); 0: the fake's default port, where nothing listens.
   uint16_t xmppPort = 0;
