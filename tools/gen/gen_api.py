@@ -379,6 +379,14 @@ class Model:
                     raise GenError(m.where, "%s.%s: count of %r, which is no list member" % (s.name, m.name, m.args[0]))
                 if m.base not in ("uint32", "uint16", "uint8", "int32") or m.dims:
                     raise GenError(m.where, "%s.%s: a count is an integer" % (s.name, m.name))
+                if m.field is not None:
+                    # The record's own count field: read clipped to the
+                    # capacity and to the elements present, written back as
+                    # the number of elements converted.
+                    f = self._field(s, m)
+                    if f.label == "repeated" or f.type not in INTEGER_FIELDS:
+                        raise GenError(m.where, "%s.%s: count field %s is no single integer" % (
+                            s.name, m.name, m.field))
                 limit = {"uint8": 255, "uint16": 65535}.get(m.base)
                 if limit is not None and lst.args[1].isdigit() and int(lst.args[1]) > limit:
                     raise GenError(m.where, "%s.%s: a %s cannot count %s elements" % (
@@ -686,7 +694,12 @@ class Emitter:
                 cap = int(m.args[1])
                 elem = self.pick(s, m, m.args[0], "pb2api")
                 self.emit("{", depth)
-                self.emit("const int %s = std::min(%s.%s_size(), %d);" % (n, src, fl, cap), depth + 1)
+                if count.field is not None:
+                    # The record's count field, never above the elements present.
+                    self.emit("const int %s = static_cast<int>(std::min<uint64_t>({%s.%s(), static_cast<uint64_t>(%s.%s_size()), %d}));"
+                              % (n, src, count.field.lower(), src, fl, cap), depth + 1)
+                else:
+                    self.emit("const int %s = std::min(%s.%s_size(), %d);" % (n, src, fl, cap), depth + 1)
                 self.emit("%s.%s = static_cast<%s>(%s);" % (dst, count.name, PRIMITIVES[count.base][0], n), depth + 1)
                 self.emit("for (int %s = 0; %s < %s; ++%s) {" % (i, i, n, i), depth + 1)
                 self.value_pb2api(m, elem, "%s.%s(%s)" % (src, fl, i), "%s[%s]" % (d, i), depth + 2)
@@ -739,6 +752,10 @@ class Emitter:
                 self.emit("for (uint32_t %s = 0; %s < %s; ++%s) {" % (i, i, n, i), depth + 1)
                 self.value_api2pb(s, m, f, elem, "%s[%s]" % (a, i), dst, fl, True, depth + 2)
                 self.emit("}", depth + 1)
+                if count.field is not None and count.way != "in":
+                    cf = self.model.records[s.record][count.field]
+                    self.emit("%s->set_%s(static_cast<%s>(%s));" % (dst, count.field.lower(), CPP_FIELD[cf.type], n),
+                              depth + 1)
                 self.emit("}", depth)
             elif m.kind == "nested":
                 self.value_api2pb(s, m, f, self.pick(s, m, m.args[0], "api2pb"), a, dst, fl, False, depth)

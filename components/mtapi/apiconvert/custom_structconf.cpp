@@ -166,6 +166,19 @@ int Out_TMtCallParam_Api_wCallRate(const TMtCallParam_Api& src, mt::TMtCallParam
   return 1;
 }
 
+// A certificate's fingerprint: its length in bytes (the low 8 bits) and its
+// first 20 bytes; the places behind a shorter fingerprint are zero, the
+// 21st byte is never written.
+int In_TMtSecCertInfo_Api_tFingerPrint(const mt::TMtSecCertInfo& src, TMtSecCertInfo_Api& dst) {
+  const std::string& print = src.finger_print();
+  constexpr size_t kCertInfoPrintBytes = 20;
+  const size_t n = std::min(print.size(), kCertInfoPrintBytes);
+  dst.tFingerPrint.byLen = static_cast<uint8_t>(print.size() & 0xFF);
+  std::memcpy(dst.tFingerPrint.abyFingerPrint, print.data(), n);
+  std::memset(dst.tFingerPrint.abyFingerPrint + n, 0, kCertInfoPrintBytes - n);
+  return 1;
+}
+
 }  // namespace apicustom
 
 // The receive streams: members 0 to 2 of each entry, at most 3 entries.

@@ -182,4 +182,12 @@ int Out_TMTWbParseQuorDepts_Api_atQuordept(const TMTWbParseQuorDepts_Api& src, m
   return ok;
 }
 
+// A member joining a chat room: the room's id text from the room-id
+// sub-record (its default instance, an empty text, while absent).
+int In_TImMultiChatAddMembernotify_Api_achRoomid(const mt::TImMultiChatAddMembernotify& src,
+                                                  TImMultiChatAddMembernotify_Api& dst) {
+  apiconv::CopyText(dst.achRoomid, sizeof(dst.achRoomid), src.roomid().roomid());
+  return 1;
+}
+
 }  // namespace apicustom

@@ -31,6 +31,14 @@ int Out_TMTTemplateVmpMember_Api_tPoll(const TMTTemplateVmpMember_Api& src, mt::
   return ok;
 }
 
+// A public template's openness: a value of the enumeration as it is, any
+// other the open meeting.
+int Out_TMTPubTemplate_Api_emMeetingsafe(const TMTPubTemplate_Api& src, mt::TMTPubTemplate* dst) {
+  dst->set_meetingsafe(mt::EmMtOpenMode_IsValid(src.emMeetingsafe) ? static_cast<mt::EmMtOpenMode>(src.emMeetingsafe)
+                                                                   : mt::emMt_OPEN);
+  return 1;
+}
+
 }  // namespace apicustom
 
 namespace {
@@ -151,4 +159,17 @@ int Pb2Api_TMTTemplatePoll(const mt::TMTTemplatePoll* src, TMTCreateConfPoll_Api
     if (Pb2Api_TMTTemplateMember(&src->memberlist(i), &dst->atMemberList[i]) == 0) ok = 0;
   }
   return ok;
+}
+
+// The room ids of a meeting's notification: as many as the list holds (the
+// record's count is not read), at most 1000.
+int Pb2Api_TMTRoomIDs(const mt::TMTRoomIDs* src, TMTRoomIDs_Api* dst) {
+  if (src == nullptr || dst == nullptr) return 0;
+  constexpr int kRoomIdsCapacity = static_cast<int>(sizeof(dst->aiItems) / sizeof(dst->aiItems[0]));
+  const int n = std::min(src->items_size(), kRoomIdsCapacity);
+  dst->iCount = n;
+  for (int i = 0; i < n; ++i) {
+    dst->aiItems[i] = static_cast<int32_t>(src->items(i));
+  }
+  return 1;
 }
