@@ -1,11 +1,33 @@
 #pragma once
 // IMtEntity: the member of a session's base function set for upgrade checks and downloads, system reset and sleep control.
+//
+// The operations post one bus message each (tables/commands.tsv); the message
+// map turns the terminal's notifications into observer events 1035-1047,
+// 1503, 1532 and 1601-1604 (tables/handlers.tsv). The object keeps the last
+// codec sleep state and sleep count-down for its two getters, and the last
+// upgrade-check result and version list.
+
+#include <cstdint>
 
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapi/mtapi_structs.h"
 
 class IMtEntity : public IMtApiIF {
  public:
 #include "gen_CMtEntity.inc"
+
+  // The last sleep count-down reported (10 before the first).
+  virtual uint16_t GetSleepCountDown();
+
+  // Kept state (see the getters): the two words under ObjectLock(); the check
+  // result and the version list are written and posted on the API task only.
+  uint32_t m_dwCodecSleepState = 0;
+  uint16_t m_wSleepCountDown = 10;
+  uint32_t m_dwCheckUpgradeResult = 0;
+  TMTUpgradeVersionInfoList_Api m_tUpgradeVersionList{};
+
+ protected:
+  void ResetEntityState();
 };
 
 class CMtEntity final : public IMtEntity {

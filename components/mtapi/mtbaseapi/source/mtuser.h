@@ -1,11 +1,45 @@
 #pragma once
 // IMtUser: the member of a session's base function set for the terminal's users, the MTC logout, dynamic passwords and login lock states.
+//
+// The object keeps the session's copy of the terminal's user table (ordered
+// by user id) and three login states for its getters, all under
+// ObjectLock(). Passwords that arrive in user records are neither kept nor
+// logged nor handed to the observer: every record it keeps or posts carries
+// an empty password. The requests that set a password (LoginReq,
+// AddUserReq, ModifyUserReq) send it, and wipe their copies afterwards.
+
+#include <cstdint>
+#include <map>
 
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapi/mtapi_structs.h"
+
+namespace mt {
+class TMultiUserFullInfo;
+class TMultiUserReqResult;
+class TUserFullInfo;
+}  // namespace mt
 
 class IMtUser : public IMtApiIF {
  public:
 #include "gen_CMtUser.inc"
+
+  // How a user notification changes the table.
+  enum class UserOp : uint32_t { kAdd = 1, kDelete = 2, kModify = 3, kQuery = 4, kReset = 5 };
+
+ protected:
+  void UpdateUserList(const mt::TMultiUserFullInfo& list, UserOp op);
+  uint32_t OnUserListNtf(CMtMsg* msg, UserOp op, uint32_t event, const char* handler);
+  uint32_t OnUserReqRsp(CMtMsg* msg, uint32_t event, const char* handler);
+  uint32_t PostUserList(const char* command, const TMultiUserFullInfo_Api* list, bool logRecords);
+  uint32_t OnDynamicPwd(CMtMsg* msg, uint32_t event, const char* handler);
+  void ResetUserState();
+
+  // Kept state, under ObjectLock().
+  std::map<uint32_t, TUserFullInfo_Api> m_mapUser;
+  uint32_t m_bOrbShareLoginState = 0;
+  uint32_t m_bWebMtcLogin = 0;
+  uint32_t m_bMtcLock = 0;
 };
 
 class CMtUser final : public IMtUser {
