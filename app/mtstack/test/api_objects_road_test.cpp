@@ -9,18 +9,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "apstest/fake_aps.h"
 #include "mtapi/mtapi.h"
 #include "mtapi/mtapi_cfgget.h"
 #include "mtapi/mtapi_cfgset.h"
+#include "mtapi/mtapi_features.h"
+#include "mtapi_baseapi.h"
 #include "mtdsc/mtdsc.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
+#include "mtsysctrl/mtsysctrl.h"
+#include "mtuser.h"
+#include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
 
 namespace api_objects_road {
 
@@ -30,6 +43,17 @@ using mtstacktest::WholeStack;
 
 constexpr uint32_t kEvLoginResult = 1025;
 constexpr uint32_t kEvMtu = 1061;
+constexpr uint32_t kEvSrvStartResult = 1175;
+constexpr uint32_t kEvApsLoginResult = 1379;
+constexpr uint32_t kEvPlatformApiLogin = 1406;
+constexpr uint32_t kEvReInitDss = 1454;
+constexpr uint32_t kEvExportMtcfg = 1482;
+constexpr uint32_t kEvDynamicPwd = 1580;
+constexpr uint32_t kRestSuccess = 1000;  // error id of a REST answer that succeeded
+
+// What the fake address server says of its platform.
+constexpr char kRoadPlatformVersion[] = "7.1.3.20261220";
+constexpr char kRoadPlatformAttr[] = R"({"m_szVersion": "7.1.3.20261220", "m_dwResourceType": 0})";
 
 // The stack with the client API, without media.
 mtstacktest::WholeStackOptions RoadOptions() {
@@ -37,6 +61,7 @@ mtstacktest::WholeStackOptions RoadOptions() {
   options.clientApi = true;
   options.mediaPeer = false;
   options.bridge = false;
+  options.apsPlatformAttr = kRoadPlatformAttr;
   return options;
 }
 
@@ -44,6 +69,29 @@ mtstacktest::WholeStackOptions RoadOptions() {
 template <size_t N>
 std::string Text(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
+}
+
+template <size_t N>
+void SetText(char (&field)[N], const std::string& text) {
+  std::snprintf(field, N, "%s", text.c_str());
+}
+
+// The alias a start result names (its keep-alive record, second payload).
+std::string StartedAlias(const ApiEvent& e) {
+  TSrvKeepLiveInfo_Api info{};
+  return e.Second(&info) ? Text(info.achSysalias) : std::string();
+}
+
+// MD5 of a text as 32 hex digits, lower case.
+std::string Md5Hex(const std::string& text) {
+  char hex[33] = {};
+  (void)mtMd5HexStr(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), hex);
+  return hex;
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
 }
 
 // The component log holds none of the secrets (nor a secret of the set-up:
@@ -101,6 +149,51 @@ TEST_F(ApiObjectsRoad, SessionOneIsLoggedInAndItsDataShareReachesTheStack) {
 
   EXPECT_EQ(stack.StopAll(), 0);
   stack.ExpectNoErrorLines();
+  ExpectNoSecrets(stack, {});
+}
+
+// Whether `digits` stands in the text as a number of its own (no digit
+// right before or after it).
+bool HoldsNumber(const std::string& text, const std::string& digits) {
+  return std::regex_search(text, std::regex("(^|[^0-9])" + digits + "([^0-9]|$)"));
+}
+
+// The user object (queried from the session's base set) asks for the data
+// conference's dynamic password; the access gateway makes it: 1580 with four
+// digits, and the log does not hold them.
+TEST_F(ApiObjectsRoad, DynamicPasswordOfTheUserObjectIsFourDigitsAndNotLogged) {
+  WholeStack& stack = Stack();
+  // The dynamic password is four random digits: one that the log holds as
+  // a number already (a port, a count) proves nothing, so the test asks
+  // again for one the log does not hold yet (each request makes a new one).
+  std::string pwd;
+  std::string before;
+  for (int round = 0; round < 5 && pwd.empty(); ++round) {
+    before = stack.ComponentLog();
+    void* p = nullptr;
+    ASSERT_EQ(QueryBsSessionIF(kApiSession, IID_IMtUser, &p), 0u);
+    ASSERT_NE(p, nullptr);
+    auto* user = static_cast<IMtUser*>(static_cast<IMtApiIF*>(p));
+    EXPECT_EQ(user->GetDynamicPwdCmd(), 0u);
+    user->Release();
+    const std::optional<ApiEvent> got = stack.AwaitEvent(kEvDynamicPwd);
+    ASSERT_TRUE(got.has_value()) << "the dynamic password's event";
+    char field[33] = {};
+    ASSERT_TRUE(got->First(&field));
+    const std::string digits = Text(field);
+    ASSERT_EQ(digits.size(), 4u) << digits;
+    EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) << digits;
+    EXPECT_TRUE(std::all_of(field + 4, field + sizeof field, [](char c) { return c == 0; }));
+    if (!HoldsNumber(before, digits)) pwd = digits;
+  }
+  ASSERT_FALSE(pwd.empty()) << "every dynamic password was a number of the log already";
+  ASSERT_TRUE(stack.PumpUntil([&] { return stack.ComponentLog().find("[CMtUser::OnGetDynamicPwd_Ntf]") != std::string::npos; }));
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+  const std::string log = stack.ComponentLog();
+  EXPECT_FALSE(HoldsNumber(log.substr(std::min(before.size(), log.size())), pwd))
+      << "the dynamic password " << pwd << " in the log";
   ExpectNoSecrets(stack, {});
 }
 
