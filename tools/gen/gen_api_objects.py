@@ -110,9 +110,17 @@ def _extra_kind(model, line, hand):
     return kind
 
 
+# Tag names of the structs declared as "typedef struct tagX {...} X_Api":
+# an elaborated type names them by the tag.
+_TAGS = {}
+
+
 def _param(kind, ctype, i, elaborated):
     name = f'a{i}'
-    st = 'struct ' if elaborated else ''
+    st = ''
+    if elaborated and kind in ('ptr', 'val', 'outs'):
+        st = 'struct '
+        ctype = _TAGS.get(ctype, ctype)
     if kind == 'ptr':
         return f'const {st}{ctype}* {name}'
     if kind == 'val':
@@ -132,6 +140,8 @@ def _sig(args, elaborated=False):
 
 def generate(model):
     err = model.GenError
+    _TAGS.clear()
+    _TAGS.update({name: st.tag for name, st in model.structs.items() if st.tag})
     need = share.Checks(model)
 
     # ---- rows, per object -----------------------------------------------

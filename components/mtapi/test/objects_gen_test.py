@@ -52,6 +52,8 @@ COMMANDS = [
     "CMtserviceCtrl	ReInitDssCmd	-	-	-	Ev_MT_BLL_ReInitDss_Cmd	-	-	MDL_MTAPI_BS	[CMtserviceCtrl::ReInitDssCmd]... 	-",
     "CMtEntity	ResetSystemCmd	mt.TBOOL32	b32	-	Ev_MT_BLL_ResetSystem_Cmd	-	value:b32	-	-	-",
     "CMtEntity	SetSleepCmd	mt.TU32	u16	-	Ev_MT_BLL_SetMTUCfg_Cmd	-	value:u16	-	-	-",
+    # a struct declared under a tag name, by value and through pointers
+    "CMtNetwork	SetProxyCmd	-	val:TMtH323PxyCfg_Api,ptr:TMtH323PxyCfg_Api,out:TMtH323PxyCfg_Api	hand	-	-	-	-	-	-",
 ]
 ENTRIES = [
     "ZrtMt_SrvStartCmd	CMtserviceCtrl	SrvStartCmd	cstr,sid	-",
@@ -147,6 +149,9 @@ class ObjectsGenTest(unittest.TestCase):
         at = [inc.index(x) for x in order]
         self.assertEqual(at, sorted(at))
         self.assertIn("uint32_t OnApsLoginResultNtf(CMtMsg* msg", self.read("gen_CMtServerLogin.inc"))
+        # struct arguments as elaborated types, so the header needs no struct header
+        self.assertIn("virtual uint32_t SetProxyCmd(struct tagTMtH323PxyCfg a0, const struct tagTMtH323PxyCfg* a1, "
+                      "struct tagTMtH323PxyCfg* a2);", self.read("gen_CMtNetwork.inc"))
         rows = self.read("mtapi_objects_rows.cpp")
         # the first buffer a field of body 0, the second the converter's struct of body 1 (80 bytes: 4 + 76)
         self.assertIn('{"Ev_MT_BLL_SrvStartResult_Ntf", kCMtserviceCtrlNtf0R, 2, &apierased::Pb2Api_ObjGenKeep, '
