@@ -1,6 +1,49 @@
 #include "mtserverlogin.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <google/protobuf/unknown_field_set.h>
+
+#include "mtapi/apistruct_structcfg.h"
+#include "mtapi/apistruct_structim.h"
+#include "mtapi/mtapi_features.h"
 #include "mtapi_factory.h"
+#include "mtapi_objref.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "mtutils/mtutils.h"
+#include "structbase.pb.h"
+#include "structcfg.pb.h"
+#include "structim.pb.h"
+
+namespace {
+
+constexpr const char* kSvrLoginMdl = "MDL_MTAPI_BS";
+constexpr uint32_t kSvrLoginEvApsLogin = 1379;
+constexpr uint32_t kSvrLoginEvPlatformApiLogin = 1406;
+constexpr uint32_t kSvrLoginEvPlatformInfo = 1612;
+constexpr uint32_t kSvrLoginRestOk = 1000;
+constexpr uint32_t kSvrLoginServerSlots = 17;
+constexpr int kSvrLoginResourceTypeField = 4;  // TMtPlatformInfo.resource_type
+
+// The platform information as the desktop takes it. A resource type that is
+// no value of the schema's enumeration arrives only as an unknown field of
+// the record (the field itself then reads 0): it counts as "other", 2.
+void SvrLoginPlatformInfo(const mt::TMtPlatformInfo& rec, TPlatformInfo_Api* out) {
+  (void)Pb2Api_ApsLoginResultNtf(&rec, out);
+  const google::protobuf::UnknownFieldSet& unknown = rec.GetReflection()->GetUnknownFields(rec);
+  for (int i = 0; i < unknown.field_count(); ++i) {
+    const google::protobuf::UnknownField& f = unknown.field(i);
+    if (f.number() == kSvrLoginResourceTypeField && f.type() == google::protobuf::UnknownField::TYPE_VARINT) {
+      out->dwResourceType = f.varint() <= 1 ? int32_t(f.varint()) : 2;
+    }
+  }
+}
+
+}  // namespace
 
 uint32_t CMtServerLogin::Init(void*) {
   InitFunctionObject();
@@ -18,3 +61,112 @@ uint32_t CMtServerLogin::QueryInterface(const TMtApiGuid& iid, void** out, uint3
 }
 
 IMtApiIF* NewMtServerLogin(void*) { return new CMtServerLogin; }
+
+// ---- commands -------------------------------------------------------------------
+
+// The servers to log in to, in order. The record takes server types only:
+// an entry that is none is left out, and a count above the 17 places is
+// clipped to them.
+uint32_t IMtServerLogin::LoginCmd(TMtSvrListFromSDK_Api a0) {
+  uint32_t count = a0.byServerListCount;
+  if (count > kSvrLoginServerSlots) {
+    MT_LOG_WARN(kSvrLoginMdl, "[CMtServerLogin::LoginCmd] count %u over %u, the first %u are sent", count,
+                kSvrLoginServerSlots, kSvrLoginServerSlots);
+    count = kSvrLoginServerSlots;
+  }
+  mt::TMtSvrListFromSDK rec;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t type = a0.ServerList[i];
+    if (!mt::EmServerType_IsValid(type)) {
+      MT_LOG_WARN(kSvrLoginMdl, "[CMtServerLogin::LoginCmd] entry %u: %d is no server type, left out", i, int(type));
+      continue;
+    }
+    rec.add_server_list(mt::EmServerType(type));
+  }
+  CMtMsg msg;
+  msg.SetMsgId(ev::Ev_MT_BLL_Login_Cmd);
+  msg.AddBody(rec);
+  return PostMsgToDispatch(msg);
+}
+
+// ---- handlers -------------------------------------------------------------------
+
+uint32_t IMtServerLogin::OnApsLoginResultNtf(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnApsLoginResultNtf] ");
+  const auto* code = msg != nullptr ? msg->GetBody<mt::TMtApsLoginErrcode>(0) : nullptr;
+  if (code == nullptr) return 0;
+  TMtApsLoginErrcode_Api err;
+  TPlatformInfo_Api info;
+  std::memset(&err, 0, sizeof err);
+  std::memset(&info, 0, sizeof info);
+  (void)Pb2Api_TMtApsLoginErrcode(code, &err);
+  // The service sends the error codes, then (when it has one) a TU32, then
+  // the platform information: two or three bodies.
+  if (const auto* third = msg->GetBody<mt::TMtPlatformInfo>(2)) {
+    SvrLoginPlatformInfo(*third, &info);
+  } else if (msg->GetBody(1) != nullptr) {
+    const std::string type(msg->GetBodyTypeName(1));
+    if (const auto* ip = msg->GetBody<mt::TU32>(1)) {
+      info.dwIp = ip->value();
+    } else if (const auto* second = msg->GetBody<mt::TMtPlatformInfo>(1)) {
+      SvrLoginPlatformInfo(*second, &info);
+    } else {
+      MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnApsLoginResultNtf] typename[%s]", type.c_str());
+    }
+  } else {
+    MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnApsLoginResultNtf] ptData is null");
+  }
+  MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnApsLoginResultNtf] recv...dwIP[%d]ver[%s]\n", int(info.dwIp),
+              info.achVersion);
+  (void)PostMsgToObserver(kSvrLoginEvApsLogin, &err, &info, sizeof err, sizeof info);
+  return 1;
+}
+
+uint32_t IMtServerLogin::OnLoginPlatformAPIRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* rest = msg != nullptr ? msg->GetBody<mt::TRestErrorInfo>(0) : nullptr;
+  if (rest == nullptr) return 0;
+  TRestErrorInfo_Api info;
+  std::memset(&info, 0, sizeof info);
+  (void)Pb2Api_LoginPlatformAPIRsp(rest, &info);
+  // The account's name as the platform returned it, only with success.
+  char user[49] = {};
+  if (info.dwErrorid == kSvrLoginRestOk) {
+    if (const auto* name = msg->GetBody<mt::TString>(1)) {
+      const size_t n = std::min(name->value().size(), sizeof user - 1);
+      std::memcpy(user, name->value().data(), n);
+    }
+  }
+  MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnLoginPlatformAPIRsp] errorId=%d ", int(info.dwErrorid));
+  (void)PostMsgToObserver(kSvrLoginEvPlatformApiLogin, &info, user, sizeof info, sizeof user);
+  return 1;
+}
+
+uint32_t IMtServerLogin::OnGetAPSPlatformInfoRsp(CMtMsg* msg, uint32_t, uint32_t) {
+  MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnGetAPSPlatformInfoRsp]");
+  const auto* rec = msg != nullptr ? msg->GetBody<mt::TMtPlatformInfo>(0) : nullptr;
+  if (rec == nullptr) return 0;
+  TPlatformInfo_Api info;
+  std::memset(&info, 0, sizeof info);
+  SvrLoginPlatformInfo(*rec, &info);
+  (void)PostMsgToObserver(kSvrLoginEvPlatformInfo, &info, nullptr, sizeof info, 0);
+  return 1;
+}
+
+// ---- entry functions written by hand ----------------------------------------------
+
+// The three texts of the struct (each cut at its width) for the operation;
+// the copies of the passwords are wiped when it is done.
+uint32_t ZrtMt_UpdatePasswordReq(uint32_t dwSessionId, TModifyPwd_Api a0) {
+  MtObjRef<IMtServerLogin> o(dwSessionId, IID_IMtServerLogin);
+  uint32_t ret = 1;
+  if (o) {
+    std::string user(a0.achUsername, strnlen(a0.achUsername, sizeof a0.achUsername));
+    std::string oldPwd(a0.achOldpwd, strnlen(a0.achOldpwd, sizeof a0.achOldpwd));
+    std::string newPwd(a0.achNewpwd, strnlen(a0.achNewpwd, sizeof a0.achNewpwd));
+    ret = o->UpdatePasswordReq(user.c_str(), oldPwd.c_str(), newPwd.c_str());
+    mtWipeString(&oldPwd);
+    mtWipeString(&newPwd);
+  }
+  mtWipeBytes(&a0, sizeof a0);
+  return ret;
+}
