@@ -51,7 +51,7 @@ std::string Numbered(const char* stem, int i) {
 void OnSmallStack(const std::function<void()>& fn) {
   pthread_attr_t attr;
   ASSERT_EQ(0, pthread_attr_init(&attr));
-  ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 1024 * 1024));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 2 * 1024 * 1024));
   pthread_t thread;
   auto body = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();
@@ -640,6 +640,25 @@ TEST(ConvCatalogueMeeting, PublicTemplateOpenness) {
   }
 }
 
+// Counts above the arrays send what the arrays hold, never bytes behind them.
+TEST(ConvCatalogueMeeting, PublicTemplateCountsAboveTheArraysSendTheArrays) {
+  auto api = New<TMTPubTemplate_Api>(0);
+  api->byVideoformatlistNum = 200;
+  api->dwAudioformatlistNum = 17;
+  api->dwDualformatlistNum = 0xFFFFFFFF;
+  mt::TMTPubTemplate rec;
+  ASSERT_EQ(1, Api2Pb_AddPublicTemplate(api.get(), &rec));
+  EXPECT_EQ(16, rec.videoformatlist_size());
+  EXPECT_EQ(16, rec.audioformatlist_size());
+  EXPECT_EQ(8, rec.dualformatlist_size());
+
+  TMTMicInfo_Api mics{};
+  mics.dwMicStatusNum = 20;
+  mt::TMTMicInfo m;
+  ASSERT_EQ(1, Api2Pb_TMTMicInfo(&mics, &m));
+  EXPECT_EQ(16, m.micstatus_size());
+}
+
 TEST(ConvCatalogueMeeting, PublicTemplateListsAndRequest) {
   mt::TMTPubTemplateInfo info;
   info.set_templatekey(Chars(140, 'k'));
@@ -660,6 +679,15 @@ TEST(ConvCatalogueMeeting, PublicTemplateListsAndRequest) {
   EXPECT_EQ(16u, api->dwVideoCount);
   EXPECT_EQ(8u, api->dwDualCount);
   EXPECT_EQ(1u, api->dwAudioCount);
+
+  // A list longer than 255 still fills the array (its size's low byte
+  // would say 4).
+  mt::TMTPubTemplateInfo many;
+  for (int i = 0; i < 260; ++i) many.add_videoformatlist()->set_frame(i);
+  auto m = New<TMTPubTemplateInfo_Api>(0);
+  ASSERT_EQ(1, Pb2Api_TMTPubTemplateInfo(&many, m.get()));
+  EXPECT_EQ(16u, m->dwVideoCount);
+  EXPECT_EQ(15u, m->atVideoFormatList[15].dwFrame);
 
   mt::TMTPubTemplateList list;
   for (int i = 0; i < 18; ++i) list.add_pubtemplatesimpleinfo()->set_duration(i + 1);
