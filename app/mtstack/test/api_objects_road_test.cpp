@@ -53,7 +53,8 @@ constexpr uint32_t kRestSuccess = 1000;  // error id of a REST answer that succe
 
 // What the fake address server says of its platform.
 constexpr char kRoadPlatformVersion[] = "7.1.3.20261220";
-constexpr char kRoadPlatformAttr[] = R"({"m_szVersion": "7.1.3.20261220", "m_dwResourceType": 0})";
+// Its resource type 2 is the terminal's emResourceType_LimitPR (1).
+constexpr char kRoadPlatformAttr[] = R"({"m_szVersion": "7.1.3.20261220", "m_dwResourceType": 2})";
 
 // The stack with the client API, without media.
 mtstacktest::WholeStackOptions RoadOptions() {
@@ -120,6 +121,29 @@ class ApiObjectsRoad : public ::testing::Test {
   std::optional<WholeStack> stack_;
 };
 
+// Starts a component through the service control's entry function and
+// waits for its start result: true when it came, with success, naming it.
+bool StartComponent(WholeStack& stack, const char* alias) {
+  if (ZrtMt_SrvStartCmd(alias, kApiSession) != 0) {
+    ADD_FAILURE() << "the start of " << alias << " was not posted";
+    return false;
+  }
+  const std::optional<ApiEvent> started =
+      stack.AwaitEvent(kEvSrvStartResult, [&](const ApiEvent& e) { return StartedAlias(e) == alias; });
+  if (!started) {
+    ADD_FAILURE() << "no start result of " << alias;
+    return false;
+  }
+  uint32_t ok = 0;
+  EXPECT_TRUE(started->First(&ok)) << alias;
+  EXPECT_EQ(ok, 1u) << alias;
+  EXPECT_EQ(started->len1, sizeof(uint32_t));
+  EXPECT_EQ(started->len2, sizeof(TSrvKeepLiveInfo_Api));
+  EXPECT_EQ(started->sessionId, kApiSession);
+  return ok == 1;
+}
+
+
 // The session logged in once, and a configuration change goes from the data
 // share's entry function through the stack into the data store and comes
 // back as the observer's event on session 1.
@@ -152,10 +176,154 @@ TEST_F(ApiObjectsRoad, SessionOneIsLoggedInAndItsDataShareReachesTheStack) {
   ExpectNoSecrets(stack, {});
 }
 
+// The REST service and the RTC service start through the service control's
+// entry function: each start result (1175) says true and carries the
+// component's alias in its keep-alive record; the data store's
+// re-initialisation ends with event 1454 and no data.
+TEST_F(ApiObjectsRoad, ComponentsStartByAliasAndTheDataStoreReinitialises) {
+  WholeStack& stack = Stack();
+  for (const char* alias : {"rest", "mtrtcservice"}) {
+    SCOPED_TRACE(alias);
+    EXPECT_TRUE(StartComponent(stack, alias));
+  }
+
+  EXPECT_EQ(ZrtMt_ReInitDssCmd(kApiSession), 0u);
+  const std::optional<ApiEvent> reinit = stack.AwaitEvent(kEvReInitDss);
+  ASSERT_TRUE(reinit.has_value()) << "the data store's re-initialisation ended";
+  EXPECT_EQ(reinit->len1, 0u);
+  EXPECT_EQ(reinit->len2, 0u);
+  EXPECT_TRUE(reinit->data1.empty());
+  EXPECT_TRUE(reinit->data2.empty());
+  // The data share works over the reconnected store.
+  EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1300, kApiSession), 0u);
+  ASSERT_TRUE(stack.AwaitEvent(kEvMtu).has_value());
+  EXPECT_EQ(mtstacktest::Stored<mt::TU32>("emMt_Cfg_MTU").value(), 1300u);
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+  ExpectNoSecrets(stack, {});
+}
+
+// A bind that any session may send names a library outside the service
+// manager's load directory (through ".."): the API forwards it, the service
+// manager refuses it at its gate, and the start of that alias starts
+// nothing.
+TEST_F(ApiObjectsRoad, BindOfALibraryOutsideTheLoadDirectoryStartsNothing) {
+  WholeStack& stack = Stack();
+  const std::string loadDir = stack.Base() + "/lib";
+  const std::string outsideDir = stack.Base() + "/outside";
+  std::filesystem::create_directories(loadDir);
+  std::filesystem::create_directories(outsideDir);
+  const std::string library = loadDir + "/../outside/libprobe.so";
+  { std::ofstream(outsideDir + "/libprobe.so") << "not for loading"; }
+  MtSysCtrlSetLoadDir(loadDir.c_str());
+
+  auto list = std::make_unique<TMutiTServiceDefInfo_Api>();  // 29 KB: not on the stack
+  *list = {};
+  list->wServiceDefInfoNum = 1;
+  TServiceDefInfo_Api& entry = list->atServiceDefInfo[0];
+  entry.dwIndex = 190;
+  SetText(entry.achPath, library);
+  SetText(entry.achSysalias, "outside");
+  entry.dwStartmod = 0;  // as a library
+  SetText(entry.achSrtfuncname, "ProbeStart");
+  SetText(entry.achEndfuncname, "ProbeStop");
+  EXPECT_EQ(ZrtMt_SrvBindCmd(list.get(), kApiSession), 0u);
+  const std::string refused = "Alias = outside, Path = " + library +
+                              " is neither a registered service nor inside the load directory. Refused.";
+  EXPECT_TRUE(stack.PumpUntil([&] { return stack.ComponentLog().find(refused) != std::string::npos; }))
+      << "the service manager's gate refused the bind";
+
+  EXPECT_EQ(ZrtMt_SrvStartCmd("outside", kApiSession), 0u);
+  EXPECT_TRUE(stack.PumpUntil([&] {
+    return stack.ComponentLog().find("Not Find Avaliable Service to Start") != std::string::npos;
+  })) << "the start found no bound service of that alias";
+  for (const ApiEvent& e : stack.PendingEvents(kEvSrvStartResult)) {
+    EXPECT_NE(StartedAlias(e), "outside") << "nothing started";
+  }
+  const auto services = mtstacktest::Stored<mt::TMutiTServiceInfoRtData>("emMt_Rt_SysCtrlSrvInfo");
+  for (const mt::TServiceInfo& service : services.tserviceinfo()) {
+    EXPECT_NE(service.sysalias(), "outside");
+  }
+  MtSysCtrlSetLoadDir(nullptr);
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+  ExpectNoSecrets(stack, {});
+}
+
+// The login at the fake address server (1379: success and the platform of
+// its reply), then the platform's web API login through the REST service
+// (1406: error id 1000 and the user name the platform answered with). No
+// password, MD5 password or token of either login reaches the log.
+TEST_F(ApiObjectsRoad, LoginsAtTheAddressServerAndThePlatformAnswerWithTheirResults) {
+  WholeStack& stack = Stack();
+  TMtApsLoginParam_Api login{};
+  SetText(login.achUsername, apstest::kFakeUser);
+  SetText(login.achPassword, apstest::kFakePassword);
+  SetText(login.achSoftwareVer, "7.0.0.1");
+  SetText(login.achModelName, "OrbDesk");
+  EXPECT_EQ(ZrtMt_LoginApsSvrCmd(kApiSession, login), 0u);
+  const std::optional<ApiEvent> aps = stack.AwaitEvent(kEvApsLoginResult);
+  ASSERT_TRUE(aps.has_value()) << "the address server's login result";
+  TMtApsLoginErrcode_Api code{};
+  ASSERT_TRUE(aps->First(&code));
+  EXPECT_EQ(code.bIsSucess, 1);
+  EXPECT_EQ(code.dwHttpErrcode, 200u);
+  EXPECT_EQ(code.dwApsErrcode, 0u);
+  TPlatformInfo_Api platform{};
+  ASSERT_TRUE(aps->Second(&platform));
+  EXPECT_EQ(Text(platform.achVersion), kRoadPlatformVersion);
+  EXPECT_EQ(platform.dwIp, apstest::Ipv4("127.0.0.1")) << "the address server's own address";
+  EXPECT_EQ(platform.dwResourceType, 1);
+  EXPECT_EQ(platform.emProtocol, 1) << "the fake is a common platform: HTTPS";
+
+  ASSERT_TRUE(StartComponent(stack, "rest"));
+  TMTWeiboLogin_Api web{};
+  SetText(web.achUsername, apstest::kFakeUser);
+  SetText(web.achPassword, apstest::kFakePassword);
+  EXPECT_EQ(ZrtMt_LoginPlatformAPIReq(&web, kApiSession), 0u);
+  const std::optional<ApiEvent> platformLogin = stack.AwaitEvent(kEvPlatformApiLogin);
+  ASSERT_TRUE(platformLogin.has_value()) << "the platform login's result";
+  TRestErrorInfo_Api error{};
+  ASSERT_TRUE(platformLogin->First(&error));
+  EXPECT_EQ(error.dwErrorid, kRestSuccess);
+  char user[49] = {};
+  ASSERT_TRUE(platformLogin->Second(&user));
+  EXPECT_EQ(Text(user), apstest::kFakeUser);
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+  const std::string md5 = Md5Hex(apstest::kFakePassword);
+  ExpectNoSecrets(stack, {apstest::kFakePassword, md5, Upper(md5), apstest::kFakeToken, apstest::kFakeXmppPwd,
+                          apstest::kFakeOriginalPwd, mtstacktest::kPlatformToken});
+}
+
 // Whether `digits` stands in the text as a number of its own (no digit
 // right before or after it).
 bool HoldsNumber(const std::string& text, const std::string& digits) {
   return std::regex_search(text, std::regex("(^|[^0-9])" + digits + "([^0-9]|$)"));
+}
+
+// The configuration database exported to a path of the caller: 1482 with
+// result 0, and the copy lies there.
+TEST_F(ApiObjectsRoad, ConfigurationExportLeavesTheDatabaseAtThePath) {
+  WholeStack& stack = Stack();
+  const std::string target = stack.Base() + "/export/mtcfg_copy.db";
+  std::filesystem::create_directories(stack.Base() + "/export");
+  EXPECT_EQ(ZrtMt_ExportMtcfgFileReq(target.c_str(), kApiSession), 0u);
+  const std::optional<ApiEvent> exported = stack.AwaitEvent(kEvExportMtcfg);
+  ASSERT_TRUE(exported.has_value()) << "the export's result";
+  uint32_t result = 1;
+  ASSERT_TRUE(exported->First(&result));
+  EXPECT_EQ(result, 0u);
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_regular_file(target, ec)) << target;
+  EXPECT_GT(std::filesystem::file_size(target, ec), 0u);
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
+  ExpectNoSecrets(stack, {});
 }
 
 // The user object (queried from the session's base set) asks for the data
