@@ -26,6 +26,8 @@
 #include "mtapi/mtapi_cfgset.h"
 #include "mtapi/mtapi_features.h"
 #include "mtapi_baseapi.h"
+#include "mtbustest/scenario.h"
+#include "mtmsg/msgnames.h"
 #include "mtdsc/mtdsc.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
@@ -49,6 +51,8 @@ constexpr uint32_t kEvPlatformApiLogin = 1406;
 constexpr uint32_t kEvReInitDss = 1454;
 constexpr uint32_t kEvExportMtcfg = 1482;
 constexpr uint32_t kEvDynamicPwd = 1580;
+constexpr uint32_t kEvSoftIntegrityResult = 1560;
+constexpr uint32_t kEvSoftIntegrityNtf = 1561;
 constexpr uint32_t kRestSuccess = 1000;  // error id of a REST answer that succeeded
 
 // What the fake address server says of its platform.
@@ -355,13 +359,57 @@ TEST_F(ApiObjectsRoad, DynamicPasswordOfTheUserObjectIsFourDigitsAndNotLogged) {
     if (!HoldsNumber(before, digits)) pwd = digits;
   }
   ASSERT_FALSE(pwd.empty()) << "every dynamic password was a number of the log already";
-  ASSERT_TRUE(stack.PumpUntil([&] { return stack.ComponentLog().find("[CMtUser::OnGetDynamicPwd_Ntf]") != std::string::npos; }));
+  ASSERT_TRUE(stack.PumpUntil(
+      [&] { return stack.ComponentLog().find("[CMtUser::OnGetDynamicPwd_Ntf]") != std::string::npos; }));
 
   EXPECT_EQ(stack.StopAll(), 0);
   stack.ExpectNoErrorLines();
   const std::string log = stack.ComponentLog();
   EXPECT_FALSE(HoldsNumber(log.substr(std::min(before.size(), log.size())), pwd))
       << "the dynamic password " << pwd << " in the log";
+  ExpectNoSecrets(stack, {});
+}
+
+// The security module is still a stand-in: a peer in its place answers the
+// soft-integrity self test the common object asks for (1560 with its
+// result) and reports a later run of its own (1561).
+TEST_F(ApiObjectsRoad, SecurityModuleStandInAnswersTheSelfTestThroughTheStack) {
+  WholeStack& stack = Stack();
+  mtbustest::FakePeer& security = stack.StandIn("securitystandin", {ev::Ev_MT_BLL_HD_GetSoftIntegritySelfTest_Req});
+  using namespace mtbustest::rows;
+  const mtbustest::Row table[] = {
+      Step("the desktop asks", [] { EXPECT_EQ(ZrtMt_GetSoftIntegritySelfTestReq(kApiSession), 0u); }),
+      Step("the stand-in answers the asking session",
+           [&] {
+             mtbustest::Expectation request =
+                 security.Await(ev::Ev_MT_BLL_HD_GetSoftIntegritySelfTest_Req, mtstacktest::kWait);
+             ASSERT_TRUE(request.Found());
+             mt::TU32 result;
+             result.set_value(7);
+             security.Reply(request, ev::Ev_MT_BLL_HD_GetSoftIntegritySelfTest_Rsp, {result});
+           }),
+      Step("1560 with the answer's result",
+           [&] {
+             const std::optional<ApiEvent> got = stack.AwaitEvent(kEvSoftIntegrityResult);
+             ASSERT_TRUE(got.has_value());
+             uint32_t value = 0;
+             ASSERT_TRUE(got->First(&value));
+             EXPECT_EQ(value, 7u);
+           }),
+      Send("securitystandin", ev::Ev_MT_BLL_HD_SoftIntegritySelfTest_Ntf, {{"mt.TU32", "value: 3"}}),
+      Step("1561 with the reported result",
+           [&] {
+             const std::optional<ApiEvent> got = stack.AwaitEvent(kEvSoftIntegrityNtf);
+             ASSERT_TRUE(got.has_value());
+             uint32_t value = 0;
+             ASSERT_TRUE(got->First(&value));
+             EXPECT_EQ(value, 3u);
+           }),
+  };
+  EXPECT_TRUE(stack.RunStandIns(table));
+
+  EXPECT_EQ(stack.StopAll(), 0);
+  stack.ExpectNoErrorLines();
   ExpectNoSecrets(stack, {});
 }
 
