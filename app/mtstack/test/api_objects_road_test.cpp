@@ -298,9 +298,15 @@ TEST_F(ApiObjectsRoad, LoginsAtTheAddressServerAndThePlatformAnswerWithTheirResu
 
   EXPECT_EQ(stack.StopAll(), 0);
   stack.ExpectNoErrorLines();
+  // The logins' own lines are in the log (so the search below sees them):
+  // the user name, never the password.
+  EXPECT_NE(stack.ComponentLog().find(std::string("[CMtServerLogin::LoginPlatformAPIReq]  username() = ") +
+                                      apstest::kFakeUser),
+            std::string::npos);
   const std::string md5 = Md5Hex(apstest::kFakePassword);
   ExpectNoSecrets(stack, {apstest::kFakePassword, md5, Upper(md5), apstest::kFakeToken, apstest::kFakeXmppPwd,
-                          apstest::kFakeOriginalPwd, mtstacktest::kPlatformToken});
+                          apstest::kFakeOriginalPwd, mtstacktest::kPlatformToken, mtstacktest::kClientSecret,
+                          std::string(mtstacktest::kPlatformCookie).substr(std::strlen("SESSIONID="))});
 }
 
 // Whether `digits` stands in the text as a number of its own (no digit
