@@ -30,6 +30,7 @@ entries call "hand") are declared (and routed) only; their bodies are in
 the object's sources.
 """
 
+import os
 import re
 
 import gen_api_share as share
@@ -138,6 +139,20 @@ def _sig(args, elaborated=False):
     return ', '.join(_param(k, ct, i, elaborated) for i, (k, ct, _) in enumerate(args))
 
 
+def _rows(model, file_name, log_column):
+    """model.read_tsv's rows, but the log column as written: the texts are
+    the system's own, trailing spaces included."""
+    with open(os.path.join(model.tables_dir, file_name), encoding='utf-8') as f:
+        raw = f.read().split('\n')
+    out = []
+    for line, block, cols in model.read_tsv(file_name):
+        cells = raw[line - 1].rstrip('\r').split('\t')
+        if len(cols) > log_column and len(cells) > log_column and cols[log_column] != '-':
+            cols = cols[:log_column] + [cells[log_column]] + cols[log_column + 1:]
+        out.append((line, block, cols))
+    return out
+
+
 def generate(model):
     err = model.GenError
     _TAGS.clear()
@@ -146,7 +161,7 @@ def generate(model):
 
     # ---- rows, per object -----------------------------------------------
     per = {c: {'sets': [], 'ntfs': []} for c in OBJECTS}
-    for line, _block, cols in model.read_tsv(CM):
+    for line, _block, cols in _rows(model, CM, 9):
         where = f'{CM}:{line}'
         try:
             r = _Row(where, 'set', cols)
@@ -155,7 +170,7 @@ def generate(model):
         if r.object not in OBJECTS:
             raise err(where, f'object {r.object} is none of {", ".join(OBJECTS)}')
         per[r.object]['sets'].append(r)
-    for line, _block, cols in model.read_tsv(HD):
+    for line, _block, cols in _rows(model, HD, 10):
         where = f'{HD}:{line}'
         try:
             r = _Row(where, 'ntf', cols)
@@ -184,6 +199,11 @@ def generate(model):
             else:
                 o = share.set_row(model, r, extra_structs, _extra_kind(model, r.line, False))
                 sets.append(('row', r, o))
+        routed = {}
+        for r in p['ntfs']:
+            if r.notification in routed:
+                raise err(r.line, f'{r.notification} is routed twice in {cls} (first at {routed[r.notification]})')
+            routed[r.notification] = r.line
         ntfs = share.ntf_rows(model, p['ntfs'], used, hand=True)
         p['set_out'] = sets
         p['ntf_out'] = ntfs

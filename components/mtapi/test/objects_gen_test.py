@@ -42,6 +42,10 @@ HANDLERS = [
     # hand-written, with a second name
     "CMtServerLogin	OnApsLoginResultNtf	-	hand	-	Ev_MT_BLL_ApsLoginResult_Ntf	-	-	-	-	-	-",
     "CMtServerLogin	as 1	-	-	-	Ev_MT_BLL_GetAPSPlatformInfo_Rsp	-	-	-	-	-	-",
+    # the first buffer two fields (136 bytes with the padding), the second a converter's struct
+    "CMtEntity	OnUsbUpgradeFileCheckRsp	mt.TBOOL32,mt.TString,mt.TRestErrorInfo	two:2	Pb2Api_ObjGenErr	Ev_MT_BLL_UsbUpgradeFileCheck_Rsp	1045	-	value:b32 | value:str129 | *	-	-	-",
+    # two converters, each of its own body
+    "CMtAgent	OnTwoStructsNtf	mt.TSrvKeepLiveInfo,mt.TRestErrorInfo	two	Pb2Api_ObjGenKeep,Pb2Api_ObjGenErr	Ev_MT_BLL_UsbUpgradeFileCheck_Rsp	1046	-	* | *	-	-	-",
     # a record payload
     "CMtServerLogin	OnRestUpdatePasswordRsp	mt.TRestErrorInfo	TObjGenErr_Api	Pb2Api_ObjGenErr	Ev_MT_BLL_RestUpdatePassword_Rsp	1378	-	-	-	-	-",
 ]
@@ -95,7 +99,25 @@ class ObjectsGenTest(unittest.TestCase):
             f.write(text + "".join(r + "\n" for r in rows))
         return first
 
+    def drop_object_rows(self):
+        """Leaves the objects' tables with their comments only (the test's
+        rows never meet the owners' rows)."""
+        for name in ("handlers.tsv", "commands.tsv", "entries.tsv"):
+            path = os.path.join(self.tables, name)
+            with open(path) as f:
+                lines = f.read().split("\n")
+            keep, objects = [], name != "entries.tsv"
+            for line in lines:
+                if line.strip().startswith("# ----"):
+                    objects = name != "entries.tsv" or line.strip()[len("# ----"):].strip().startswith("objects")
+                if objects and line.strip() and not line.strip().startswith("#"):
+                    continue
+                keep.append(line)
+            with open(path, "w") as f:
+                f.write("\n".join(keep))
+
     def add_test_rows(self):
+        self.drop_object_rows()
         self.append("structs.tsv", STRUCTS)
         self.append(self.messages, [m for m in MESSAGES if not self.has_message(m.split(T)[0])])
         lines = {}
@@ -158,6 +180,13 @@ class ObjectsGenTest(unittest.TestCase):
                       '"mt.TSrvKeepLiveInfo", 80, SharePk::kTwo, kCMtserviceCtrlNtf0F, 2, 1175,', rows)
         self.assertIn('constexpr ShareField kCMtserviceCtrlNtf0F[] = {{0, ShareFt::kB32, 0, 0, 4, "value"}, '
                       '{1, ShareFt::kConv, 0, 4, 0, nullptr}};', rows)
+        self.assertIn('{"Ev_MT_BLL_UsbUpgradeFileCheck_Rsp", kCMtEntityNtf0R, 3, &apierased::Pb2Api_ObjGenErr, '
+                      '"mt.TRestErrorInfo", 140, SharePk::kTwo, kCMtEntityNtf0F, 3, 1045, nullptr, 0, nullptr, 0, '
+                      'nullptr, nullptr, 136},', rows)
+        self.assertIn('constexpr ShareField kCMtAgentNtf0F[] = {{0, ShareFt::kConv, 0, 0, 0, nullptr}, '
+                      '{1, ShareFt::kConv, 1, 76, 0, nullptr}};', rows)
+        self.assertIn('"mt.TSrvKeepLiveInfo", 80, SharePk::kTwo, kCMtAgentNtf0F, 2, 1046, nullptr, 0, nullptr, 0, '
+                      '&apierased::Pb2Api_ObjGenErr, "mt.TRestErrorInfo", 0},', rows)
         # no data: no bodies needed, no payload
         self.assertIn('{"Ev_MT_BLL_ReInitDss_Ntf", nullptr, 0, nullptr, nullptr, 0, SharePk::kFields, nullptr, 0, 1454,', rows)
         # the operations' rows name their class for the log lines
@@ -171,6 +200,8 @@ class ObjectsGenTest(unittest.TestCase):
         self.assertIn('{"Ev_MT_BLL_ApsLoginResult_Ntf", &IMtServerLogin::OnApsLoginResultNtf},', rows)
         self.assertIn('{"Ev_MT_BLL_GetAPSPlatformInfo_Rsp", &IMtServerLogin::OnApsLoginResultNtf},', rows)
         self.assertIn('{0, ShareFt::kU16, 0, 0, 2, "value"}', rows)  # a u16 argument
+        # a log text as written, its trailing space kept
+        self.assertIn('"MDL_MTAPI_BS", "[CMtserviceCtrl::ReInitDssCmd]... ", nullptr, 0}', rows)
         h = self.read("include/mtapi/mtapi_features.h")
         self.assertIn('uint32_t ZrtMt_SrvStartCmd(const char* a0, uint32_t dwSessionId);', h)
         self.assertIn('uint32_t ZrtMt_SrvUnBindCmd(const char (*a0)[64], uint16_t a1, uint32_t dwSessionId);', h)
@@ -197,6 +228,7 @@ class ObjectsGenTest(unittest.TestCase):
             ("handlers.tsv", 0, 6, "soon", 'event "soon" is no number'),
             ("handlers.tsv", 2, 6, "-", 'event "-" is no number'),
             ("handlers.tsv", 1, 1, "OnSrvStartResultNtf", "handler OnSrvStartResultNtf stands twice"),
+            ("handlers.tsv", 1, 5, "Ev_MT_BLL_SrvStartResult_Ntf", "Ev_MT_BLL_SrvStartResult_Ntf is routed twice in CMtserviceCtrl"),
             ("commands.tsv", 1, 1, "GetDataShareSrvCmd", "operation GetDataShareSrvCmd stands twice in CMtserviceCtrl"),
             ("handlers.tsv", 4, 1, "as 3", "row 3 is no handler before this row"),
             ("handlers.tsv", 0, 8, "value:b32 | *,*", '"*" number 2 has no converter'),
