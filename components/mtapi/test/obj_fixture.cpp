@@ -238,6 +238,8 @@ void ObjApiTest::RunCmdRows(std::span<const CmdRow> rows) {
       ExpectNothingPosted(row.loc);
       continue;
     }
+    const std::vector<std::shared_ptr<mtbustest::Received>> posted = Posted();
+    if (row.check && !posted.empty() && posted.front()->msg.GetMsgId() == row.name) row.check(posted.front()->msg);
     if (ExpectPosted(row.name, row.bodies, row.bodyCount, row.loc)) ExpectNothingPosted(row.loc);
   }
   ClearPosted();

@@ -90,6 +90,9 @@ struct CmdRow {
   std::string name;
   std::vector<mtbustest::Body> bodies;
   int bodyCount = -1;
+  // A further check of the posted message (exact list lengths...); may be
+  // empty.
+  std::function<void(const CMtMsg&)> check;
   mtbustest::Where loc = mtbustest::Where::Here();
 };
 
