@@ -74,17 +74,16 @@ std::string StatusEntries(int n, int firstType) {
 class ObjCommonAiTest : public objtest::ObjApiTest {
  protected:
   IMtCommon* Common() { return Object<IMtCommon>(IID_IMtCommon); }
+  // The kept lists as their getters hand them out, as bytes.
   std::vector<uint8_t> KeptStatus() {
-    IMtCommon* c = Common();
-    std::lock_guard<std::mutex> lock(c->ObjectLock());
-    const auto* p = reinterpret_cast<const uint8_t*>(&c->m_tAiFuncStatusList);
-    return {p, p + sizeof c->m_tAiFuncStatusList};
+    const TAiMtFuncStatusList_Api list = Common()->GetAllAiMtFunctionStatus();
+    const auto* p = reinterpret_cast<const uint8_t*>(&list);
+    return {p, p + sizeof list};
   }
   std::vector<uint8_t> KeptCfg() {
-    IMtCommon* c = Common();
-    std::lock_guard<std::mutex> lock(c->ObjectLock());
-    const auto* p = reinterpret_cast<const uint8_t*>(&c->m_tAiFuncCfgList);
-    return {p, p + sizeof c->m_tAiFuncCfgList};
+    const TAiMtFeatureList_Api list = Common()->GetAllAiMtFunctionCfg();
+    const auto* p = reinterpret_cast<const uint8_t*>(&list);
+    return {p, p + sizeof list};
   }
 };
 

@@ -54,11 +54,8 @@ constexpr size_t kHintSize = 72;
 class ObjCommonNtfTest : public objtest::ObjApiTest {
  protected:
   IMtCommon* Common() { return Object<IMtCommon>(IID_IMtCommon); }
-  TKisServerInfo_Api KeptKis() {
-    IMtCommon* c = Common();
-    std::lock_guard<std::mutex> lock(c->ObjectLock());
-    return c->m_tKisServerInfo;
-  }
+  // The kept KIS server as its getter hands it out.
+  TKisServerInfo_Api KeptKis() { return Common()->GetKisServer(); }
 };
 
 const std::string kNtfLong100(100, 'h');
@@ -342,19 +339,15 @@ TEST_F(ObjCommonNtfTest, EveryNamePostsBeforeExitAndNoneAfter) {
     EXPECT_GE(mine, 1u) << c.name;
   }
   const TKisServerInfo_Api before = KeptKis();
-  TAiMtFuncStatusList_Api statusBefore;
-  {
-    std::lock_guard<std::mutex> lock(Common()->ObjectLock());
-    statusBefore = Common()->m_tAiFuncStatusList;
-  }
+  const TAiMtFuncStatusList_Api statusBefore = Common()->GetAllAiMtFunctionStatus();
   EXPECT_EQ(Common()->Exit(), 0u);
   ClearEvents();
   for (const auto& c : cases) Deliver(c.name, c.bodies);
   for (const auto& e : Events()) EXPECT_FALSE(NtfExitIsCommonEvent(e.id)) << e.id;
   const TKisServerInfo_Api after = KeptKis();
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
-  std::lock_guard<std::mutex> lock(Common()->ObjectLock());
-  EXPECT_EQ(std::memcmp(&statusBefore, &Common()->m_tAiFuncStatusList, sizeof statusBefore), 0);
+  const TAiMtFuncStatusList_Api statusAfter = Common()->GetAllAiMtFunctionStatus();
+  EXPECT_EQ(std::memcmp(&statusBefore, &statusAfter, sizeof statusBefore), 0);
 }
 
 TEST_F(ObjCommonNtfTest, SendUsedNetInfoPostsTheNetworkInUse) {
