@@ -155,7 +155,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
         {"mt.TMTUpgradeVersionInfoList", EntityVersions(1)}},
        1045,
        [ent](const ObjEvent& e) {
-         ASSERT_GE(e.data1.size(), 4u + 129u);
+         ASSERT_EQ(e.data1.size(), 136u) << "a 32-bit word and char[129], padded to 4";
          EXPECT_EQ(U32Of({e.data1.begin(), e.data1.begin() + 4}), 1u);
          const char* name = reinterpret_cast<const char*>(e.data1.data() + 4);
          EXPECT_EQ(std::string(name), std::string(128, 'u')) << "at most 128 characters";
@@ -164,6 +164,8 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
          EntityExpectVersions(ent->m_tUpgradeVersionList, 2);  // not the kept list
        }},
       {ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp, {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"x\""}}, 0},
+      {ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp,
+       {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"x\""}, {"mt.TU32", "value: 1"}}, 0},
       {ev::Ev_MT_BLL_CodecDspSleep_Rsp, {{"mt.TBOOL32", "value: true"}, {"mt.TU32", "value: 9"}}, 1047,
        [](const ObjEvent& e) {
          ASSERT_EQ(e.data1.size(), 8u);
@@ -310,8 +312,8 @@ TEST_F(ObjEntityTest, TheLogLinesOfTheObject) {
   Deliver(ev::Ev_MT_BLL_ResetSystem_Ntf, {{"mt.TBOOL32", "value: true"}});
   log.Stop();
   const std::string text = log.Text();
-  for (const char* line : {"[CMtEntity::SetDeviceCameraSleepCmd] bSleep: 1 ", "UISynchronize_Cmd  emReason = 4",
-                           "UISynchronize_Cmd  ptReason = 6", "[CMtEntity::OnResetSystem_Ntf] bDelCfgFile: 1 "}) {
+  for (const char* line : {"[CMtEntity::SetDeviceCameraSleepCmd] bSleep: 1 ", "UISynchronize_Cmd  emReason = 4\n ",
+                           "UISynchronize_Cmd  ptReason = 6\n ", "[CMtEntity::OnResetSystem_Ntf] bDelCfgFile: 1 "}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(log.Errors(), "");

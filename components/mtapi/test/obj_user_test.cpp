@@ -429,7 +429,7 @@ TEST_F(ObjUserTest, NoPasswordOrDynamicPasswordReachesTheLog) {
   for (const char* line : {"[CMtUser::LoginReq] ... ", "[CMtUser::OnGetDynamicPwd_Ntf]",
                            "[CMtUser::OnGetLoginDynamicPwd_Ntf]", "[CMtUser::OnMTCLogOut_Ntf] localName=pcdv, achUserName=",
                            "[CMtUser::OnGetUserPwdRestTime_Rsp] dwRestTime: 5, dwUserId = 3",
-                           "[CMtUser::CheckDataConfDynamicPwdCmd]"}) {
+                           "[CMtUser::CheckDataConfDynamicPwdCmd] "}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   for (const char* secret : {"Login-Secret-1", "Dyn-Check-2", "Ntf-Secret-3", "Logout-Secret-4", "Rest-Secret-5",
@@ -465,7 +465,7 @@ TEST_F(ObjUserTest, TheStateLogLines) {
            "[CMtUser::OnGetWebMtcLoginState_Rsp] State_Ntf, bLogin: 0 ",
            "[CMtUser::OnGetUserLoginLockState_Rsp] m_bMtcLock: 1 ",
            "[CMtUser::OnGetUserLoginLockState_Rsp] State_Ntf, m_bMtcLock: 1 ",
-           "[CMtUser::OnCheckDynamicPwd_Ntf] bSuccess: 1",
+           "[CMtUser::OnCheckDynamicPwd_Ntf] bSuccess: 1 ",
            "[CMtUser::OnMTCLogOut_Ntf] localName=webby, local_emAppType=1 ",
            "[CMtUser::OnResetAdminUserInfo_Ntf] Post Ev_MtApi_Base_ResetAdminUserInfo_Ntf to UI ",
            "[CMtUser::GetOrbShareLoginState] :tLoginState =  1 ",

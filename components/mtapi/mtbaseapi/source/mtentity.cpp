@@ -25,24 +25,9 @@ constexpr uint32_t kEntityEvSleepCountDown = 1046;
 constexpr uint32_t kEntityEvCheckUpgradeResult = 1038;
 constexpr uint32_t kEntityEvUpgradeVersionInfo = 1039;
 constexpr uint32_t kEntityEvAutoLoadUpgradeFileOk = 1040;
-constexpr uint32_t kEntityEvUsbUpgradeFileCheck = 1045;
 constexpr uint32_t kEntityEvResetSystem = 1601;
 constexpr uint32_t kEntityErrNoFileName = 12;
 constexpr uint16_t kEntitySleepCountDownStart = 10;
-
-// The first block of the USB file check's answer.
-struct EntityUsbCheckHead {
-  uint32_t bResult;
-  char achFileName[129];
-};
-static_assert(sizeof(EntityUsbCheckHead) == 136);
-
-// A text into a char[size] place: at most size-1 characters, zero-terminated.
-void EntityPutText(char* dst, size_t size, const std::string& text) {
-  const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  std::memcpy(dst, text.data(), n);
-  dst[n] = 0;
-}
 
 // The version list of a record into a zero-filled struct (at most 10
 // versions; the count holds those taken).
@@ -152,23 +137,6 @@ uint32_t IMtEntity::OnUpgradeVersionInfoNtf(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t event = msg->GetMsgId() == ev::Ev_MT_BLL_UpgradeVersionInfo_Ntf ? kEntityEvUpgradeVersionInfo
                                                                                    : kEntityEvAutoLoadUpgradeFileOk;
   (void)PostMsgToObserver(event, &m_tUpgradeVersionList, nullptr, sizeof m_tUpgradeVersionList, 0);
-  return 1;
-}
-
-uint32_t IMtEntity::OnUsbUpgradeFileCheckRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  if (msg == nullptr) return 0;
-  const auto* ok = msg->GetBody<mt::TBOOL32>(0);
-  const auto* file = msg->GetBody<mt::TString>(1);
-  const auto* list = msg->GetBody<mt::TMTUpgradeVersionInfoList>(2);
-  if (ok == nullptr || file == nullptr || list == nullptr) return 0;
-  EntityUsbCheckHead head;
-  std::memset(&head, 0, sizeof head);
-  head.bResult = ok->value() ? 1 : 0;
-  EntityPutText(head.achFileName, sizeof head.achFileName, file->value());
-  // About 42 KB: on the heap, not on the API task's stack.
-  auto versions = std::make_unique<TMTUpgradeVersionInfoList_Api>();
-  EntityToVersionList(*list, *versions);
-  (void)PostMsgToObserver(kEntityEvUsbUpgradeFileCheck, &head, versions.get(), sizeof head, sizeof *versions);
   return 1;
 }
 
