@@ -211,4 +211,35 @@ TEST_F(ObjectsRowsTest, RefusedCommandsLogTheirClass) {
   EXPECT_EQ(log.Errors(), "");
 }
 
+// A pointer argument left null: refused with 1, nothing converted or read.
+int g_convCalls = 0;
+int CountingConv(const void*, void*) {
+  ++g_convCalls;
+  return 1;
+}
+constexpr const char* kPtrR[] = {"mt.TSrvKeepLiveInfo"};
+constexpr ShareField kPtrF[] = {{0, ShareFt::kConv, 0, 0, 0, nullptr}};
+constexpr ShareSetRow kPtr = {"SrvAddSrvDefListCmd", ev::Ev_MT_BLL_SrvStart_Cmd, kPtrR, 1, &CountingConv, kPtrF, 1, 0,
+                              nullptr, 0, "CMtserviceCtrl"};
+constexpr const char* kU32R[] = {"mt.TU32"};
+constexpr ShareField kU32F[] = {{0, ShareFt::kU32, 0, 0, 4, "value"}};
+constexpr ShareSetRow kPu32 = {"SetAnswerModeCfgCmd", ev::Ev_MT_BLL_SetMTUCfg_Cmd, kU32R, 1, nullptr, kU32F, 1, 0, nullptr,
+                               0};
+
+TEST_F(ObjectsRowsTest, NullPointerArgumentsAreRefused) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/objects_rows_null.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  const void* const none[] = {nullptr};
+  g_convCalls = 0;
+  EXPECT_EQ(ShareSetPost(obj_, kPtr, none), 1u);
+  EXPECT_EQ(g_convCalls, 0);
+  EXPECT_EQ(ShareSetPost(obj_, kPu32, none), 1u);
+  EXPECT_EQ(ShareSetPost(obj_, kPu32, nullptr), 1u);
+  log.Stop();
+  EXPECT_NE(log.Text().find("[CMtserviceCtrl::SrvAddSrvDefListCmd] argument 0 is null, not sent"), std::string::npos)
+      << log.Text();
+  EXPECT_NE(log.Text().find("[IMtDataShare::SetAnswerModeCfgCmd] argument 0 is null, not sent"), std::string::npos)
+      << log.Text();
+  EXPECT_EQ(log.Errors(), "");
+}
+
 }  // namespace objects_rows_test

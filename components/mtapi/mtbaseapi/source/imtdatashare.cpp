@@ -193,6 +193,16 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
       return 1;
     }
   }
+  // A pointer argument a field reads must be there (a text may be null: it
+  // sends an empty text).
+  for (uint8_t i = 0; i < row.nFields; ++i) {
+    const ShareField& fd = row.fields[i];
+    if (fd.type == ShareFt::kCStr || fd.type == ShareFt::kSkip) continue;
+    if (!args || !args[fd.arg]) {
+      mtLogWarn("MDL_MTAPI_BS", "[%s::%s] argument %u is null, not sent", owner, row.op, unsigned(fd.arg));
+      return 1;
+    }
+  }
   std::vector<std::unique_ptr<Message>> bodies;
   bodies.reserve(row.nBodies);
   for (uint8_t b = 0; b < row.nBodies; ++b) {
