@@ -12,10 +12,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 
 #include "mtaccess/mtaccess.h"
+#include "mtapi/mtapi.h"
+#include "mtapi/mtapi_cfgset.h"
 #include "mtaps/start.h"
+#include "mtbustest/scenario.h"
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
 #include "mtmsg/msgnames.h"
@@ -44,6 +48,61 @@ namespace {
 // The bridge's receive connection (its connection type 1).
 constexpr uint32_t kBridgeSubscribe = 1;
 
+// Events of the client API the stack's set-up waits for: the session's
+// login, and the notices of the address-server list and its login ports.
+constexpr uint32_t kWholeStackEvLogin = 1025;
+constexpr uint32_t kWholeStackEvApsList = 1065;
+constexpr uint32_t kWholeStackEvLoginPort = 1469;
+
+// The client API's observer record: one process, one observer, so one
+// record (the API calls it on its own task, the test thread reads it).
+struct WholeStackApiRecord {
+  std::mutex lock;
+  std::vector<ApiEvent> events;
+  std::vector<bool> taken;
+};
+
+WholeStackApiRecord& ApiRecord() {
+  static WholeStackApiRecord record;
+  return record;
+}
+
+void ClearApiRecord() {
+  WholeStackApiRecord& r = ApiRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.events.clear();
+  r.taken.clear();
+}
+
+uint32_t WholeStackApiObserver(uint32_t eventId, const void* p1, const void* p2, uint32_t len1, uint32_t len2,
+                               uint16_t sessionId) {
+  ApiEvent e;
+  e.id = eventId;
+  e.sessionId = sessionId;
+  e.len1 = len1;
+  e.len2 = len2;
+  if (p1 != nullptr && len1 != 0) e.data1.assign(static_cast<const char*>(p1), len1);
+  if (p2 != nullptr && len2 != 0) e.data2.assign(static_cast<const char*>(p2), len2);
+  WholeStackApiRecord& r = ApiRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  r.events.push_back(std::move(e));
+  r.taken.push_back(false);
+  return 0;
+}
+
+// The oldest untaken event `id` that match accepts (taken when `take`).
+std::optional<ApiEvent> FindApiEvent(uint32_t id, const std::function<bool(const ApiEvent&)>& match, bool take) {
+  WholeStackApiRecord& r = ApiRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    if (r.taken[i] || r.events[i].id != id) continue;
+    if (match && !match(r.events[i])) continue;
+    if (take) r.taken[i] = true;
+    return r.events[i];
+  }
+  return std::nullopt;
+}
+
 TTerminalInfo_Api DesktopRecord() {
   TTerminalInfo_Api record{};
   record.emModel = 1;  // emOrbWindows: the desktop client
@@ -66,7 +125,8 @@ std::string Compact(const Json::Value& value) {
 
 // The address server's reply: the web API and the RTC server at the fakes,
 // the XMPP server at the test's prosody when it runs one.
-std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, const std::string& mtInfo) {
+std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, const std::string& mtInfo,
+                        const std::string& platformAttr) {
   Json::Value scenario;
   Json::Value& servers = scenario["reply"]["servers"];
   servers["m_tPlatApiAddrInfo"]["port"] = webPort;
@@ -86,6 +146,14 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, c
       return "";
     }
     for (const std::string& name : extra.getMemberNames()) scenario["reply"]["mt_info"][name] = extra[name];
+  }
+  if (!platformAttr.empty()) {
+    const Json::Value extra = rtcadaptertest::ParseJson(platformAttr);
+    if (!extra.isObject()) {
+      ADD_FAILURE() << "apsPlatformAttr is no JSON object: " << platformAttr;
+      return "";
+    }
+    for (const std::string& name : extra.getMemberNames()) scenario["reply"]["platform_attr"][name] = extra[name];
   }
   return Compact(scenario);
 }
@@ -268,6 +336,12 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
                     ev::Ev_Mtpa_CallDisconnected_Ntf, ev::Ev_MT_GetOffer_Cmd, ev::Ev_MT_GetOffer_Ntf,
                     ev::Ev_MT_SetAnswer_Cmd, ev::Ev_MT_SetOffer_Cmd, ev::Ev_MT_GetAnswer_Ntf});
 
+  if (options_.clientApi) {
+    if (!StartClientApi()) return;
+    ConfigureByApi();
+    up_ = !::testing::Test::HasFatalFailure() && !::testing::Test::HasNonfatalFailure();
+    return;
+  }
   for (auto* slot : {&session_, &other_}) {
     mtapitest::ApiSessionOptions opt;
     opt.sessionNo = slot == &session_ ? 1 : 2;
@@ -288,6 +362,127 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   up_ = !::testing::Test::HasFatalFailure() && !::testing::Test::HasNonfatalFailure();
 }
 
+// The desktop's start of its client API: the API in this process (type 0),
+// the observer, session 1 with the inner password; its login result 1025.
+bool WholeStack::StartClientApi() {
+  ClearApiRecord();
+  const uint32_t inited = bus_->Call([] { return ZrtMt_BSInitalize(0, 0, nullptr); });
+  if (inited != 0) {
+    ADD_FAILURE() << "the client API did not start: " << inited;
+    return false;
+  }
+  apiUp_ = true;
+  if (ZrtMt_SetNotifyCallback(&WholeStackApiObserver) != 0) {
+    ADD_FAILURE() << "the observer was refused";
+    return false;
+  }
+  TMtCreateSessionParam_Api param{};
+  param.emAppType = 7;  // the desktop's client type
+  param.emMode = 1;     // inner password
+  param.wPort = 60001;
+  std::snprintf(param.achPassword, sizeof param.achPassword, "%s", kInnerPwd);
+  uint32_t sessionId = 0;
+  const uint32_t created = bus_->Call([&] { return ZrtMt_CreateSession(&sessionId, &param); });
+  std::memset(&param, 0, sizeof param);
+  if (created != 0 || sessionId != kApiSession) {
+    ADD_FAILURE() << "session 1 was not created: " << created << ", id " << sessionId;
+    return false;
+  }
+  const std::optional<ApiEvent> login = AwaitEvent(kWholeStackEvLogin);
+  TMtcLoginRet_Api ret{};
+  if (!login || !login->First(&ret) || ret.dwResult != 1) {
+    ADD_FAILURE() << "session 1 did not log in at the gateway";
+    return false;
+  }
+  return true;
+}
+
+// The address server and its ports through the session's data share, as
+// the desktop's settings give them; the saved settings as Configure.
+void WholeStack::ConfigureByApi() {
+  TMtXAPSvrList_Api list{};
+  list.bIsAutoSelect = 1;
+  list.bySrvAddrListCount = 1;
+  list.atSrvAddrList[0].emAddrType = mt::emSrvAddrTypeDefault;
+  list.atSrvAddrList[0].dwIp = apstest::Ipv4("127.0.0.1");
+  list.atSrvAddrList[0].bIsIpSvr = 1;
+  EXPECT_EQ(ZrtMt_CFGSetAPSListCfg(&list, kApiSession), 0u);
+  EXPECT_TRUE(AwaitEvent(kWholeStackEvApsList).has_value()) << "the address-server list's notice";
+  TServerLoginPort_Api ports{};
+  ports.dwHttpPort = aps_.HttpPort();
+  ports.dwHttpsPort = aps_.HttpsPort();
+  EXPECT_EQ(ZrtMt_CFGSetServerLoginPortCfg(&ports, kApiSession), 0u);
+  EXPECT_TRUE(AwaitEvent(kWholeStackEvLoginPort).has_value()) << "the login ports' notice";
+  mt::TBOOL32 on;
+  on.set_value(true);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_LoginPlatformSrv", &on), 0);
+  mt::TBOOL32 tls;
+  tls.set_value(false);
+  EXPECT_EQ(mtDscSetData("emMt_Cfg_RtcEnableTls", &tls), 0);
+}
+
+// The session ends (its event 1026), then the API; both on a platform call,
+// as they started.
+void WholeStack::StopClientApi() {
+  if (!apiUp_ || bus_ == nullptr) return;
+  apiUp_ = false;
+  if (ZrtMt_GetSessionNum() != 0) (void)bus_->Call([] { return ZrtMt_DestroySession(kApiSession); });
+  (void)bus_->Call([] { return ZrtMt_BSUninit(); });
+}
+
+bool ApiEvent::Copy(const std::string& data, void* out, size_t size) {
+  if (data.size() != size) return false;
+  std::memcpy(out, data.data(), size);
+  return true;
+}
+
+std::vector<ApiEvent> WholeStack::ApiEvents() const {
+  WholeStackApiRecord& r = ApiRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  return r.events;
+}
+
+std::optional<ApiEvent> WholeStack::AwaitEvent(uint32_t id, std::chrono::milliseconds limit) {
+  return AwaitEvent(id, nullptr, limit);
+}
+
+std::optional<ApiEvent> WholeStack::AwaitEvent(uint32_t id, const std::function<bool(const ApiEvent&)>& match,
+                                               std::chrono::milliseconds limit) {
+  std::optional<ApiEvent> found;
+  (void)PumpUntil(
+      [&] {
+        found = FindApiEvent(id, match, true);
+        return found.has_value();
+      },
+      limit, std::chrono::milliseconds(10));
+  return found;
+}
+
+std::vector<ApiEvent> WholeStack::PendingEvents(uint32_t id) {
+  bus_->RunUntilIdle();
+  WholeStackApiRecord& r = ApiRecord();
+  std::lock_guard<std::mutex> g(r.lock);
+  std::vector<ApiEvent> out;
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    if (!r.taken[i] && r.events[i].id == id) out.push_back(r.events[i]);
+  }
+  return out;
+}
+
+mtbustest::FakePeer& WholeStack::StandIn(const std::string& name, std::initializer_list<std::string_view> names) {
+  auto it = standIns_.find(name);
+  if (it == standIns_.end()) it = standIns_.emplace(name, bus_->Fake(name)).first;
+  it->second.Subscribe(names);
+  return it->second;
+}
+
+bool WholeStack::RunStandIns(std::span<const mtbustest::Row> table) {
+  mtbustest::Scenario scenario(*bus_);
+  scenario.Add(watch_);
+  for (const auto& [name, peer] : standIns_) scenario.Add(peer);
+  return scenario.Run(table);
+}
+
 bool WholeStack::StartFakes() {
   if (!aps_.Start()) return false;
   if (!web_.Start(/*https=*/true)) return false;
@@ -303,7 +498,8 @@ bool WholeStack::StartFakes() {
     args.emplace_back(MTRTCMP_PEER_BIN);
   }
   if (!rtc_.Start(args, rtcadaptertest::Plain())) return false;
-  const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo);
+  const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo,
+                                           options_.apsPlatformAttr);
   return !scenario.empty() && aps_.SetScenario(scenario);
 }
 
@@ -362,6 +558,7 @@ void WholeStack::Configure() {
 WholeStack::~WholeStack() {
   session_.reset();
   other_.reset();
+  StopClientApi();
   if (!stopped_ && bus_ != nullptr) {
     if (bridgeUp_) (void)bus_->Call([] { return MtRtcMpStop(); });
     if (bridgeProc_) (void)bridgeProc_->Stop();
@@ -420,6 +617,7 @@ std::vector<WholeStack::PlatformStep> WholeStack::PlatformLoginSteps() const {
 }
 
 void WholeStack::LogInAndRegister() {
+  ASSERT_NE(session_, nullptr) << "the login through the test session (not with clientApi)";
   session_->Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, LoginParam());
   mtbustest::Expectation ui = session_->Await(ev::Ev_MT_BLL_ApsLoginResult_Ntf, kWait);
   const auto* code = Body<mt::TMtApsLoginErrcode>(ui, 0);
@@ -502,6 +700,10 @@ uint64_t WholeStack::BridgeAudioPackets() {
 
 std::vector<uint32_t> WholeStack::LinkStatesUntil(uint32_t state, mt::TMtCallLinkSate* last) {
   std::vector<uint32_t> states;
+  if (session_ == nullptr) {
+    ADD_FAILURE() << "the link states come to the test session (not with clientApi)";
+    return states;
+  }
   while (true) {
     mtbustest::Expectation got = session_->Await(ev::Ev_MT_BLL_Conf_CallLinkState_Ntf, kWait);
     const auto* ls = got.Found() ? got.Msg().GetBody<mt::TMtCallLinkSate>(0) : nullptr;
@@ -528,6 +730,7 @@ int WholeStack::StopAll(int64_t* stackMs) {
   // API application).
   session_.reset();
   other_.reset();
+  StopClientApi();
   bool bridgeStopped = true;
   if (bridgeUp_) {
     bridgeStopped = bus_->Call([] { return MtRtcMpStop(); }) == 1;

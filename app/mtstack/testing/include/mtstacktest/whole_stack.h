@@ -17,17 +17,32 @@
 // test thread waits (Await, PumpUntil); nothing sleeps. At the end what is
 // still running stops, the data store ends and the fakes (with the media
 // peer) are ended and reaped.
+//
+// With `clientApi` the desktop's real client API takes the place of the two
+// test sessions (one "mtapi5.0" in this process):
+//
+//   mtstacktest::WholeStackOptions options;
+//   options.clientApi = true;
+//   mtstacktest::WholeStack stack(options);  // API up, session 1 logged in
+//   ASSERT_TRUE(stack.Up());
+//   EXPECT_EQ(ZrtMt_SrvStartCmd("rest", mtstacktest::kApiSession), 0u);
+//   std::optional<mtstacktest::ApiEvent> started = stack.AwaitEvent(1175);
+//   uint32_t ok = 0;
+//   ASSERT_TRUE(started && started->First(&ok));
 
 #include <json/json.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apstest/fake_aps.h"
@@ -42,6 +57,10 @@ class TMtApsLoginParam;
 class TMtCallParam;
 class TMtCallLinkSate;
 }  // namespace mt
+
+namespace mtbustest {
+struct Row;
+}
 
 namespace mtrtcmphost {
 class BridgeProcess;
@@ -99,9 +118,49 @@ struct WholeStackOptions {
   // answers the login with, as a JSON object text (e.g. {"m_szEmail": ...});
   // empty: the desktop account of the road.
   std::string apsMtInfo = "";
+  // Members put over the platform's attributes (m_tPlatformAttr) of that
+  // answer, as a JSON object text (e.g. {"m_szVersion": ...}); empty: the
+  // fake's.
+  std::string apsPlatformAttr = "";
   // The XMPP server the address server names (a prosody of the test on
   // 127.0.0.1); 0: the fake's default port, where nothing listens.
   uint16_t xmppPort = 0;
+  // The real client API in place of the two test sessions: initialised in
+  // this process (application type 0, the recording observer), session 1
+  // created and logged in at the access gateway with the inner password,
+  // the address server and its ports set through its data share. The test
+  // starts the components itself (the API's service control): none is
+  // started at Up. Session() and Other() are not there.
+  bool clientApi = false;
+};
+
+// The client API's session of the stack (clientApi).
+inline constexpr uint32_t kApiSession = 1;
+
+// One call of the client API's observer (clientApi): the event, both
+// payloads whole (empty for a null pointer) with the lengths it was given,
+// and the session.
+struct ApiEvent {
+  uint32_t id = 0;
+  uint16_t sessionId = 0;
+  uint32_t len1 = 0;
+  uint32_t len2 = 0;
+  std::string data1;
+  std::string data2;
+
+  // The first or the second payload as T: false unless it has exactly T's
+  // size.
+  template <class T>
+  bool First(T* out) const {
+    return Copy(data1, out, sizeof(T));
+  }
+  template <class T>
+  bool Second(T* out) const {
+    return Copy(data2, out, sizeof(T));
+  }
+
+ private:
+  static bool Copy(const std::string& data, void* out, size_t size);
 };
 
 class WholeStack {
@@ -117,10 +176,32 @@ class WholeStack {
 
   mtbustest::BusHarness& Bus() { return *bus_; }
   // The desktop's session (number 1): hand-shaken, logged in, subscribed to
-  // the login, registration, call and REST notices of the road.
+  // the login, registration, call and REST notices of the road. Not with
+  // clientApi.
   mtapitest::ApiSession& Session() { return *session_; }
-  // A second desktop session, logged in, subscribed to nothing.
+  // A second desktop session, logged in, subscribed to nothing. Not with
+  // clientApi.
   mtapitest::ApiSession& Other() { return *other_; }
+
+  // The client API's observer (clientApi). Every call so far, oldest first
+  // (the login's event 1025 included).
+  std::vector<ApiEvent> ApiEvents() const;
+  // Pumps the bus until an event `id` has come that no Await took yet (and,
+  // when given, that `match` accepts), at most `limit`; takes the oldest
+  // such and returns it. Nothing when none came (no failure recorded).
+  std::optional<ApiEvent> AwaitEvent(uint32_t id, std::chrono::milliseconds limit = kWait);
+  std::optional<ApiEvent> AwaitEvent(uint32_t id, const std::function<bool(const ApiEvent&)>& match,
+                                     std::chrono::milliseconds limit = kWait);
+  // Pumps the bus until idle; the events `id` that no Await took yet (they
+  // stay untaken).
+  std::vector<ApiEvent> PendingEvents(uint32_t id);
+  // A peer in the place of a component that is still a stand-in (security
+  // module, agent, upgrade, AI and network answers), subscribed to the
+  // names it answers; the rows of RunStandIns know it by its name.
+  mtbustest::FakePeer& StandIn(const std::string& name, std::initializer_list<std::string_view> names);
+  // Runs a scenario table (mtbustest/scenario.h) over the stack's bus with
+  // the stand-ins and the watcher known by their names.
+  bool RunStandIns(std::span<const mtbustest::Row> table);
   // A watcher of the bus names of the road (login, registration, call,
   // media negotiation).
   mtbustest::FakePeer& Watch() { return watch_; }
@@ -218,6 +299,9 @@ class WholeStack {
   bool StartFakes();
   void Configure();
   void StartServices();
+  bool StartClientApi();
+  void ConfigureByApi();
+  void StopClientApi();
 
   WholeStackOptions options_;
   apstest::FakeAps aps_;
@@ -230,6 +314,8 @@ class WholeStack {
   std::unique_ptr<mtapitest::ApiSession> other_;
   std::unique_ptr<mtrtcmphost::BridgeProcess> bridgeProc_;
   mtbustest::FakePeer watch_;
+  std::map<std::string, mtbustest::FakePeer> standIns_;
+  bool apiUp_ = false;
   std::multiset<std::string> threadsBefore_;
   bool stackUp_ = false;
   bool bridgeUp_ = false;
