@@ -444,7 +444,7 @@ def generate(model):
         if r.op in used_names:
             raise err(r.line, f'operation {r.op} stands twice')
         used_names.add(r.op)
-        set_out.append(set_row(model, r, extra_structs))
+        set_out.append(set_row(model, r, extra_structs, check_members=True))
 
     # ---- notifications ---------------------------------------------------
     ntf_out = ntf_rows(model, ntfs, used_names)
