@@ -84,6 +84,7 @@ SCALARS = {"double", "float", "int32", "int64", "uint32", "uint64", "sint32", "s
            "fixed64", "sfixed32", "sfixed64", "bool", "string", "bytes"}
 INTEGER_FIELDS = {"int32", "int64", "uint32", "uint64", "sint32", "sint64", "fixed32", "fixed64",
                   "sfixed32", "sfixed64"}
+UNSIGNED_FIELDS = {"uint32", "uint64", "fixed32", "fixed64"}
 CPP_FIELD = {"int32": "int32_t", "int64": "int64_t", "uint32": "uint32_t", "uint64": "uint64_t",
              "sint32": "int32_t", "sint64": "int64_t", "fixed32": "uint32_t", "fixed64": "uint64_t",
              "sfixed32": "int32_t", "sfixed64": "int64_t", "bool": "bool", "float": "float",
@@ -387,6 +388,9 @@ class Model:
                     if f.label == "repeated" or f.type not in INTEGER_FIELDS:
                         raise GenError(m.where, "%s.%s: count field %s is no single integer" % (
                             s.name, m.name, m.field))
+                    if f.type not in UNSIGNED_FIELDS:
+                        raise GenError(m.where, "%s.%s: count field %s is %s; a count field is unsigned" % (
+                            s.name, m.name, m.field, f.type))
                 limit = {"uint8": 255, "uint16": 65535}.get(m.base)
                 if limit is not None and lst.args[1].isdigit() and int(lst.args[1]) > limit:
                     raise GenError(m.where, "%s.%s: a %s cannot count %s elements" % (
@@ -694,7 +698,7 @@ class Emitter:
                 cap = int(m.args[1])
                 elem = self.pick(s, m, m.args[0], "pb2api")
                 self.emit("{", depth)
-                if count.field is not None:
+                if count.field is not None and count.way != "out":
                     # The record's count field, never above the elements present.
                     self.emit("const int %s = static_cast<int>(std::min<uint64_t>({%s.%s(), static_cast<uint64_t>(%s.%s_size()), %d}));"
                               % (n, src, count.field.lower(), src, fl, cap), depth + 1)

@@ -181,6 +181,7 @@ def generate(model):
         per[r.object]['ntfs'].append(r)
 
     extra_structs = {}
+    extra_layouts = {}  # by-value structs laid out by the fields: [(type, field, offset, size)]
     hand_structs = []  # (line, struct) of hand-written rows' struct arguments
     out = {}
     for cls, p in per.items():
@@ -197,14 +198,15 @@ def generate(model):
                 hand_structs += [(r.line, st) for k, _, st in args if k in ('ptr', 'val')]
                 sets.append(('hand', r, args))
             else:
-                o = share.set_row(model, r, extra_structs, _extra_kind(model, r.line, False))
+                o = share.set_row(model, r, extra_structs, _extra_kind(model, r.line, False), extra_layouts,
+                                  check_members=True)
                 sets.append(('row', r, o))
         routed = {}
         for r in p['ntfs']:
             if r.notification in routed:
                 raise err(r.line, f'{r.notification} is routed twice in {cls} (first at {routed[r.notification]})')
             routed[r.notification] = r.line
-        ntfs = share.ntf_rows(model, p['ntfs'], used, hand=True)
+        ntfs = share.ntf_rows(model, p['ntfs'], used, hand=True, named=True)
         p['set_out'] = sets
         p['ntf_out'] = ntfs
         p['ops'] = {r.op: (kind, r, o if kind == 'row' else None, o[1] if kind == 'row' else o)
@@ -263,7 +265,7 @@ def generate(model):
     for cls, p in per.items():
         out[f'gen_{cls}.inc'] = _inc(cls, p)
     out['mtapi_objects_rows.cpp'] = _rows_cpp(per, model, extra_structs, entries)
-    out['include/mtapi/mtapi_features.h'] = _features_h(entries, extra_structs, model, per)
+    out['include/mtapi/mtapi_features.h'] = _features_h(entries, extra_structs, model, per, extra_layouts)
     out['mtapi_features.cpp'] = _features_cpp(entries)
     return out
 
@@ -301,7 +303,7 @@ def _rows_cpp(per, model, extra_structs, entries):
          '// and RegMsgHandlers.']
     o += [f'#include "{h}"' for h in OBJECTS.values()]
     o += ['#include "imtdatashare_rows.h"', '#include "mtapi/apiconv_erased.h"', '#include "mtapi/mtapi_features.h"',
-          '']
+          '#include "mtutils/mtutils.h"', '']
     for cls, p in per.items():
         i = _iface(cls)
         rows = [x for kind, r, x in p['set_out'] if kind == 'row']
@@ -324,7 +326,8 @@ def _rows_cpp(per, model, extra_structs, entries):
             pas = ', '.join(f'a{j}' if k in share.BYPOINTER or k == 'ptr' else f'&a{j}'
                             for j, (k, _, _) in enumerate(args))
             arr = f'const void* const args[] = {{{pas}}}; ' if args else 'const void* const* args = nullptr; '
-            o.append(f'uint32_t {i}::{r.op}({_sig(args)}) {{ {arr}return ShareSetPost(*this, k{cls}SetRows[{n}], args); }}')
+            post = f'ShareSetPost(*this, k{cls}SetRows[{n}], args)'
+            o.append(f'uint32_t {i}::{r.op}({_sig(args)}) {{ {arr}{_wiped(args, post)} }}')
             n += 1
         for j, (r, d, k) in enumerate(p['ntf_out']):
             if d is None or d.get('hand'):
@@ -350,12 +353,22 @@ def _rows_cpp(per, model, extra_structs, entries):
     return '\n'.join(o)
 
 
+def _wiped(args, call):
+    """The return of call; a struct taken by value is wiped after it (its
+    copy may hold a password)."""
+    vals = [j for j, (k, _, _) in enumerate(args) if k == 'val']
+    if not vals:
+        return f'return {call};'
+    wipes = ' '.join(f'mtWipeBytes(&a{j}, sizeof a{j});' for j in vals)
+    return f'const uint32_t ret = {call}; {wipes} return ret;'
+
+
 def _struct_headers(model, argsets):
     return sorted({model.structs[st].header for args in argsets for k, _, st in args
                    if st and k in ('ptr', 'val', 'outs') and st in model.structs})
 
 
-def _features_h(entries, extra, model, per):
+def _features_h(entries, extra, model, per, layouts):
     argsets = [e['args'] for e in entries]
     for p in per.values():
         for kind, r, x in p['set_out']:
@@ -366,7 +379,7 @@ def _features_h(entries, extra, model, per):
          '// the session\'s base function set, queries the object\'s interface and',
          '// calls one operation; 1 when the session or the interface cannot be',
          '// found, else the operation\'s result.', '',
-         '#include <cstdint>', '']
+         '#include <cstddef>', '#include <cstdint>', '']
     headers = _struct_headers(model, argsets)
     if headers:
         o += [f'#include "{h}"' for h in headers] + ['']
@@ -376,12 +389,29 @@ def _features_h(entries, extra, model, per):
         for ct, m, dims in members:
             o.append(f'  {ct} {m}{f"[{dims}]" if dims else ""};')
         o.append('};')
+        # the layout the rows' fields read
+        lay = layouts.get(name, [])
+        size = _struct_size(members, lay)
+        o.append(f'static_assert(sizeof({name}) == {size}, "{name}: the rows read {size} bytes");')
+        for (_, m, _), (_, _, off, _) in zip(members, lay):
+            o.append(f'static_assert(offsetof({name}, {m}) == {off}, "{name}.{m}: the rows read offset {off}");')
         o.append('')
     o += ['extern "C" {']
     for e in entries:
         o.append(f'uint32_t {e["name"]}({_entry_sig(e)});')
     o.append('}')
     return '\n'.join(o) + '\n'
+
+
+_CALIGN = {'uint32_t': 4, 'int32_t': 4, 'uint16_t': 2, 'uint8_t': 1, 'BOOL32': 4, 'char': 1}
+
+
+def _struct_size(members, lay):
+    """The size of a laid-out struct: its fields' end, rounded to the widest
+    member's alignment."""
+    end = max((off + size for _, _, off, size in lay), default=0)
+    al = max((_CALIGN.get(ct, 1) for ct, _, _ in members), default=1)
+    return (end + al - 1) // al * al
 
 
 def _entry_sig(e):
@@ -399,12 +429,19 @@ def _features_cpp(entries):
     o = ['// Generated by tools/gen/gen_api.py (stage objects) from tables/entries.tsv; do not edit.',
          '#include "mtapi/mtapi_features.h"']
     o += [f'#include "{h}"' for h in OBJECTS.values()]
-    o += ['#include "mtapi_objref.h"', '']
+    o += ['#include "mtapi_objref.h"', '#include "mtutils/mtutils.h"', '']
     for e in entries:
         if e['hand']:
             continue
         i = _iface(e['cls'])
         call = ', '.join(f'a{j}' for j in range(len(e['args'])))
+        op = e['op']
         o.append(f'uint32_t {e["name"]}({_entry_sig(e)}) {{ MtObjRef<{i}> o(dwSessionId, IID_{i}); '
-                 f'return o ? o->{e["op"]}({call}) : 1; }}')
+                 f'{_wiped(e["args"], f"o ? o->{op}({call}) : 1")} }}')
+    o += ['', '// Every entry function, hand-written ones too: one missing fails the link.',
+          'extern "C" const void* const kMtApiFeatureEntries[] = {']
+    o += [f'    reinterpret_cast<const void*>(&{e["name"]}),' for e in entries]
+    if not entries:
+        o.append('    nullptr,')
+    o += ['};', f'extern "C" const uint32_t kMtApiFeatureEntryCount = {len(entries)};']
     return '\n'.join(o) + '\n'

@@ -159,10 +159,34 @@ def parse_args(model, line, api, conv, extra_kind=None):
     return args
 
 
-def set_row(model, r, extra_structs, extra_kind=None):
+def _member_spans(model, st):
+    """{offset: [size, ...]} of the top-level members of a generated struct."""
+    spans = {}
+    off = 0
+    for m in model.structs[st].members:
+        if m.base in model.structs:
+            sz, al = model.structs[m.base].size, model.structs[m.base].align or 1
+        else:
+            sz = al = _PRIM_BYTES.get(m.base, 0)
+        n = 1
+        for d in m.dims:
+            n *= d
+        off = _align(off, max(al, 1))
+        spans.setdefault(off, []).append(sz * n)
+        off += sz * n
+    return spans
+
+
+_PRIM_BYTES = {'uint32': 4, 'int32': 4, 'uint16': 2, 'uint8': 1, 'int64': 8, 'uint64': 8, 'BOOL32': 4, 'char': 1,
+               'float': 4}
+
+
+def set_row(model, r, extra_structs, extra_kind=None, layouts_out=None, check_members=False):
     """Checks one set row (datashare.tsv "set", commands.tsv) and answers
     (row, args, fields, fail, logs); by-value structs laid out by the fields
-    are added to extra_structs."""
+    are added to extra_structs (and their fields' (type, field, offset, size)
+    to layouts_out). With check_members, every field of a generated struct's
+    argument must be one of its members (offset and size)."""
     err = model.GenError
     need = Checks(model)
     recs = [] if r.record == '-' else r.record.split(',')
@@ -234,10 +258,17 @@ def set_row(model, r, extra_structs, extra_kind=None):
                 else:
                     members.append((CTYPE[ty], PREFIX[ty] + camel, None))
             extra_structs.setdefault(st, members)
-        elif kind == 'val':
+            if layouts_out is not None:
+                layouts_out.setdefault(st, lay)
+        elif kind == 'val' or (check_members and kind == 'ptr' and st in model.structs):
             total = max((off + size for _, _, off, size in layouts.get(i, [])), default=0)
             if total > model.structs[st].size:
                 raise err(r.line, f'the fields read {total} bytes of {st} ({model.structs[st].size})')
+            if check_members:
+                spans = _member_spans(model, st)
+                for ty, f, off, size in layouts.get(i, []):
+                    if size not in spans.get(off, []):
+                        raise err(r.line, f'{f}:{ty} reads {size} bytes at offset {off} of {st}: no member there')
     fail = '0' if r.fail == '-' else r.fail
     logs = _logs(r, err, recs, model, setter=True)
     return (r, args, fields, fail, logs)
@@ -334,16 +365,32 @@ def _ntf_row(model, r):
     return d
 
 
-def ntf_rows(model, ntfs, used_names, hand=False):
+AS_COLUMNS = ('record', 'api', 'conv', 'event', 'fail', 'fields', 'logmod', 'log', 'logargs')
+
+
+def ntf_rows(model, ntfs, used_names, hand=False, named=False):
     """Checks a list of ntf rows (numbered from 1 for "as N") and answers
     [(row, data, k)]: data None and k the row served for "as N"; with hand,
     a row whose api is "hand" gets data {"hand": True} (declared and routed
-    only)."""
+    only). With named, a shared name's row is "as <handler>" (the handler of
+    an earlier row, by name; its other columns "-") instead of "as N"."""
     err = model.GenError
     need = Checks(model)
     ntf_out = []
     for n, r in enumerate(ntfs, 1):
         need.msg(r.line, r.notification)
+        if named and r.op.startswith('as '):
+            name = r.op[3:].strip()
+            if name.isdigit():
+                raise err(r.line, f'"as {name}": name the handler ("as <handler>"), not its row number')
+            k = next((j for j, x in enumerate(ntfs[:n - 1], 1) if x.op == name), None)
+            if k is None:
+                raise err(r.line, f'{name} is no handler of an earlier row')
+            busy = [c for c in AS_COLUMNS if getattr(r, c) != '-']
+            if busy:
+                raise err(r.line, f'"as {name}" takes the handler\'s row whole: {", ".join(busy)} must be "-"')
+            ntf_out.append((r, None, k))
+            continue
         shared = re.match(r'^as (\d+)$', r.op)
         if shared:
             k = int(shared.group(1))
@@ -397,7 +444,7 @@ def generate(model):
         if r.op in used_names:
             raise err(r.line, f'operation {r.op} stands twice')
         used_names.add(r.op)
-        set_out.append(set_row(model, r, extra_structs))
+        set_out.append(set_row(model, r, extra_structs, check_members=True))
 
     # ---- notifications ---------------------------------------------------
     ntf_out = ntf_rows(model, ntfs, used_names)

@@ -28,6 +28,10 @@ message TAddr {
 message TAddrList {
   repeated TAddr addr = 1;
   optional TAddr main = 2;
+  optional uint32 num = 3;
+  repeated uint32 nums = 4;
+  optional string label = 5;
+  optional int32 snum = 6;
 }
 """
 ENUMS = """
@@ -169,6 +173,36 @@ class GenApiTest(unittest.TestCase):
     def test_count_of_no_list(self):
         rows = GOOD + ["TAddrList_Api\tdwMainNum\tuint32\t-\tcount tMain"]
         self.assertStopsAt(rows, FIRST_ROW + len(GOOD), "count of 'tMain', which is no list member")
+
+    def count_rows(self, field, way=None):
+        rows = list(GOOD)
+        cols = rows[8].split("\t")
+        cols[3] = field
+        if way:
+            cols.append(way)
+        rows[8] = "\t".join(cols)
+        return rows
+
+    def test_count_field(self):
+        # The record's own unsigned count: read clipped to the elements present
+        # (both ways), or the list's size when the count row only goes out.
+        for way, reads_field in ((None, True), ("both", True), ("in", True), ("out", False)):
+            with self.subTest(way=way):
+                r = self.run_gen(self.count_rows("num", way))
+                self.assertEqual(0, r.returncode, r.stderr)
+                source = self.read("apiconv_struct.cpp")
+                self.assertEqual(reads_field, "s.num()" in source, source)
+                if not reads_field:
+                    self.assertIn("std::min(s.addr_size(), 4)", source)
+                self.assertEqual(way != "in", "set_num(" in source)
+        cases = [
+            ("nums", "count field nums is no single integer"),
+            ("label", "count field label is no single integer"),
+            ("snum", "count field snum is int32; a count field is unsigned"),
+        ]
+        for field, text in cases:
+            with self.subTest(field=field):
+                self.assertStopsAt(self.count_rows(field), FIRST_ROW + 8, text)
 
     def test_unknown_message(self):
         # A stage module beside the generator checks the names of its table.

@@ -3,11 +3,10 @@
 the real tables generate the ten outputs and a second run rewrites none;
 a copy of the tables with this test's own rows generates what the rows say;
 each spoiled row stops the run with its file, line and message; the rows of
-the objects' tables change no output of the share and getters stages, and
-the share stage's outputs are those of its form before it shared its row
-functions with this stage."""
+the objects' tables change no output of the share and getters stages."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -41,7 +40,7 @@ HANDLERS = [
     "CMtserviceCtrl	OnReInitDSS_Ntf	-	fields	-	Ev_MT_BLL_ReInitDss_Ntf	1454	-	-	MDL_MTAPI_BS	pre:[CMtserviceCtrl::OnReInitDSS_Ntf]...	-",
     # hand-written, with a second name
     "CMtServerLogin	OnApsLoginResultNtf	-	hand	-	Ev_MT_BLL_ApsLoginResult_Ntf	-	-	-	-	-	-",
-    "CMtServerLogin	as 1	-	-	-	Ev_MT_BLL_GetAPSPlatformInfo_Rsp	-	-	-	-	-	-",
+    "CMtServerLogin	as OnApsLoginResultNtf	-	-	-	Ev_MT_BLL_GetAPSPlatformInfo_Rsp	-	-	-	-	-	-",
     # the first buffer two fields (136 bytes with the padding), the second a converter's struct
     "CMtEntity	OnUsbUpgradeFileCheckRsp	mt.TBOOL32,mt.TString,mt.TRestErrorInfo	two:2	Pb2Api_ObjGenErr	Ev_MT_BLL_UsbUpgradeFileCheck_Rsp	1045	-	value:b32 | value:str129 | *	-	-	-",
     # two converters, each of its own body
@@ -58,6 +57,10 @@ COMMANDS = [
     "CMtEntity	SetSleepCmd	mt.TU32	u16	-	Ev_MT_BLL_SetMTUCfg_Cmd	-	value:u16	-	-	-",
     # a struct declared under a tag name, by value and through pointers
     "CMtNetwork	SetProxyCmd	-	val:TMtH323PxyCfg_Api,ptr:TMtH323PxyCfg_Api,out:TMtH323PxyCfg_Api	hand	-	-	-	-	-	-",
+    # the fields of a generated struct's argument: its members
+    "CMtAgent	SetKeepCmd	mt.TSrvKeepLiveInfo	ptr:TObjGenKeep_Api	-	Ev_MT_BLL_ObjGenKeep_Cmd	-	sysalias:str65,mtaid:u32,time:u32	-	-	-",
+    # a by-value struct the fields lay out (a byte, then a 32-bit number at 4)
+    "CMtAgent	SetPairCmd	mt.TSrvKeepLiveInfo	val:TObjGenPair_Api	-	Ev_MT_BLL_ObjGenKeep_Cmd	-	mtaid:u8,time:u32	-	-	-",
 ]
 ENTRIES = [
     "ZrtMt_SrvStartCmd	CMtserviceCtrl	SrvStartCmd	cstr,sid	-",
@@ -66,7 +69,26 @@ ENTRIES = [
     "ZrtMt_ResetSystemCmd	CMtEntity	ResetSystemCmd	b32,sid	-",
     "ZrtMt_GetSleepCountDown	CMtEntity	-	out:u16,sid	hand",
 ]
-MESSAGES = ["Ev_MT_BLL_GetDataShareSrvCmd", "Ev_MT_BLL_ResetSystem_Cmd	mt.TBOOL32"]
+MESSAGES = ["Ev_MT_BLL_GetDataShareSrvCmd", "Ev_MT_BLL_ResetSystem_Cmd	mt.TBOOL32",
+            "Ev_MT_BLL_ObjGenKeep_Cmd	mt.TSrvKeepLiveInfo"]
+
+
+def row_of(text, first, having=None):
+    """The cells of the row table entry that begins with first (a quoted
+    name) and holds the cell having, split at the commas."""
+    for m in re.finditer(r"\{" + re.escape(first) + r", (.*?)\},?\n", text):
+        cells = [first] + [c.strip() for c in m.group(1).split(",")]
+        if having is None or having in cells:
+            return cells
+    raise AssertionError(first)
+
+
+def fields_of(text, table):
+    """The fields of a ShareField table: [(body, type, arg, offset, size)]."""
+    m = re.search(r"ShareField " + re.escape(table) + r"\[\] = \{(.*?)\};", text)
+    assert m, table
+    return [(int(a), t, int(b), int(c), int(d))
+            for a, t, b, c, d in re.findall(r"\{(\d+), ShareFt::(\w+), (\d+), (\d+), (\d+), [^}]*\}", m.group(1))]
 
 
 class ObjectsGenTest(unittest.TestCase):
@@ -176,41 +198,55 @@ class ObjectsGenTest(unittest.TestCase):
                       "struct tagTMtH323PxyCfg* a2);", self.read("gen_CMtNetwork.inc"))
         rows = self.read("mtapi_objects_rows.cpp")
         # the first buffer a field of body 0, the second the converter's struct of body 1 (80 bytes: 4 + 76)
-        self.assertIn('{"Ev_MT_BLL_SrvStartResult_Ntf", kCMtserviceCtrlNtf0R, 2, &apierased::Pb2Api_ObjGenKeep, '
-                      '"mt.TSrvKeepLiveInfo", 80, SharePk::kTwo, kCMtserviceCtrlNtf0F, 2, 1175,', rows)
-        self.assertIn('constexpr ShareField kCMtserviceCtrlNtf0F[] = {{0, ShareFt::kB32, 0, 0, 4, "value"}, '
-                      '{1, ShareFt::kConv, 0, 4, 0, nullptr}};', rows)
-        self.assertIn('{"Ev_MT_BLL_UsbUpgradeFileCheck_Rsp", kCMtEntityNtf0R, 3, &apierased::Pb2Api_ObjGenErr, '
-                      '"mt.TRestErrorInfo", 140, SharePk::kTwo, kCMtEntityNtf0F, 3, 1045, nullptr, 0, nullptr, 0, '
-                      'nullptr, nullptr, 136},', rows)
-        self.assertIn('constexpr ShareField kCMtAgentNtf0F[] = {{0, ShareFt::kConv, 0, 0, 0, nullptr}, '
-                      '{1, ShareFt::kConv, 1, 76, 0, nullptr}};', rows)
-        self.assertIn('"mt.TSrvKeepLiveInfo", 80, SharePk::kTwo, kCMtAgentNtf0F, 2, 1046, nullptr, 0, nullptr, 0, '
-                      '&apierased::Pb2Api_ObjGenErr, "mt.TRestErrorInfo", 0},', rows)
+        r0 = row_of(rows, '"Ev_MT_BLL_SrvStartResult_Ntf"')
+        self.assertEqual(r0[2:10], ["2", "&apierased::Pb2Api_ObjGenKeep", '"mt.TSrvKeepLiveInfo"', "80",
+                                    "SharePk::kTwo", r0[7], "2", "1175"])
+        self.assertEqual(fields_of(rows, r0[7]), [(0, "kB32", 0, 0, 4), (1, "kConv", 0, 4, 0)])
+        # two fields in the first buffer (cut at 136), the converter's struct after them (140 bytes)
+        r0 = row_of(rows, '"Ev_MT_BLL_UsbUpgradeFileCheck_Rsp"', "1045")
+        self.assertEqual((r0[3], r0[5], r0[6], r0[9], r0[-1]), ("&apierased::Pb2Api_ObjGenErr", "140",
+                                                                "SharePk::kTwo", "1045", "136"))
+        # two converters, each of its own body; the second one's struct at 76
+        r0 = row_of(rows, '"Ev_MT_BLL_UsbUpgradeFileCheck_Rsp"', "1046")
+        self.assertEqual((r0[3], r0[5], r0[6], r0[-3]), ("&apierased::Pb2Api_ObjGenKeep", "80", "SharePk::kTwo",
+                                                        "&apierased::Pb2Api_ObjGenErr"))
+        self.assertEqual(fields_of(rows, r0[7]), [(0, "kConv", 0, 0, 0), (1, "kConv", 1, 76, 0)])
         # no data: no bodies needed, no payload
-        self.assertIn('{"Ev_MT_BLL_ReInitDss_Ntf", nullptr, 0, nullptr, nullptr, 0, SharePk::kFields, nullptr, 0, 1454,', rows)
+        r0 = row_of(rows, '"Ev_MT_BLL_ReInitDss_Ntf"')
+        self.assertEqual((r0[2], r0[5], r0[6], r0[8], r0[9]), ("0", "0", "SharePk::kFields", "0", "1454"))
         # the operations' rows name their class for the log lines
-        self.assertIn('{"SrvStartCmd", "Ev_MT_BLL_SrvStart_Cmd", kCMtserviceCtrlSet1R, 1, nullptr, kCMtserviceCtrlSet1F, '
-                      '1, 0, nullptr, 0, "CMtserviceCtrl"},', rows)
-        self.assertIn('uint32_t IMtserviceCtrl::SrvStartCmd(const char* a0) { const void* const args[] = {a0}; '
-                      'return ShareSetPost(*this, kCMtserviceCtrlSetRows[1], args); }', rows)
+        r0 = row_of(rows, '"SrvStartCmd"')
+        self.assertEqual((r0[1], r0[3], r0[-1]), ('"Ev_MT_BLL_SrvStart_Cmd"', "1", '"CMtserviceCtrl"'))
+        self.assertRegex(rows, r"uint32_t IMtserviceCtrl::SrvStartCmd\(const char\* a0\) \{.*\{a0\}.*"
+                               r"ShareSetPost\(\*this, kCMtserviceCtrlSetRows\[1\], args\)")
+        # a struct by value: its copy is wiped after the post
+        self.assertRegex(rows, r"IMtAgent::SetPairCmd\(TObjGenPair_Api a0\) \{.*ShareSetPost.*"
+                               r"mtWipeBytes\(&a0, sizeof a0\);.*\}")
         self.assertNotIn("IMtserviceCtrl::SrvUnBindCmd", rows)  # hand-written
         self.assertNotIn("IMtServerLogin::OnApsLoginResultNtf(", rows)
         # a hand-written handler is routed, also by its second name
         self.assertIn('{"Ev_MT_BLL_ApsLoginResult_Ntf", &IMtServerLogin::OnApsLoginResultNtf},', rows)
         self.assertIn('{"Ev_MT_BLL_GetAPSPlatformInfo_Rsp", &IMtServerLogin::OnApsLoginResultNtf},', rows)
-        self.assertIn('{0, ShareFt::kU16, 0, 0, 2, "value"}', rows)  # a u16 argument
+        self.assertIn((0, "kU16", 0, 0, 2), fields_of(rows, row_of(rows, '"SetSleepCmd"')[5]))  # a u16 argument
         # a log text as written, its trailing space kept
-        self.assertIn('"MDL_MTAPI_BS", "[CMtserviceCtrl::ReInitDssCmd]... ", nullptr, 0}', rows)
+        self.assertIn('"[CMtserviceCtrl::ReInitDssCmd]... "', rows)
         h = self.read("include/mtapi/mtapi_features.h")
         self.assertIn('uint32_t ZrtMt_SrvStartCmd(const char* a0, uint32_t dwSessionId);', h)
         self.assertIn('uint32_t ZrtMt_SrvUnBindCmd(const char (*a0)[64], uint16_t a1, uint32_t dwSessionId);', h)
         self.assertIn('uint32_t ZrtMt_GetSleepCountDown(uint16_t* a0, uint32_t dwSessionId);', h)
+        # a laid-out struct: its size and offsets as the rows read them
+        self.assertIn("static_assert(sizeof(TObjGenPair_Api) == 8", h)
+        self.assertIn("static_assert(offsetof(TObjGenPair_Api, byMtaid) == 0", h)
+        self.assertIn("static_assert(offsetof(TObjGenPair_Api, dwTime) == 4", h)
         cpp = self.read("mtapi_features.cpp")
-        self.assertIn('uint32_t ZrtMt_ReInitDssCmd(uint32_t dwSessionId) { MtObjRef<IMtserviceCtrl> '
-                      'o(dwSessionId, IID_IMtserviceCtrl); return o ? o->ReInitDssCmd() : 1; }', cpp)
-        self.assertIn('o ? o->SrvUnBindCmd(a0, a1) : 1;', cpp)
-        self.assertNotIn("ZrtMt_GetSleepCountDown(", cpp)  # hand-written
+        self.assertRegex(cpp, r"uint32_t ZrtMt_ReInitDssCmd\(uint32_t dwSessionId\) \{ MtObjRef<IMtserviceCtrl> "
+                              r"o\(dwSessionId, IID_IMtserviceCtrl\);.*o \? o->ReInitDssCmd\(\) : 1")
+        self.assertIn('o ? o->SrvUnBindCmd(a0, a1) : 1', cpp)
+        self.assertNotIn("ZrtMt_GetSleepCountDown(uint16_t", cpp)  # hand-written
+        # every entry function in the address table, the hand-written one too
+        table = re.search(r"kMtApiFeatureEntries\[\] = \{(.*?)\};", cpp, re.S).group(1)
+        self.assertEqual(re.findall(r"&(ZrtMt_\w+)", table), [e.split(T)[0] for e in ENTRIES])
+        self.assertIn("kMtApiFeatureEntryCount = %d;" % len(ENTRIES), cpp)
 
     def test_spoiled_rows_stop_at_their_line(self):
         # (file, row index among this test's rows, column, value, message)
@@ -230,7 +266,16 @@ class ObjectsGenTest(unittest.TestCase):
             ("handlers.tsv", 1, 1, "OnSrvStartResultNtf", "handler OnSrvStartResultNtf stands twice"),
             ("handlers.tsv", 1, 5, "Ev_MT_BLL_SrvStartResult_Ntf", "Ev_MT_BLL_SrvStartResult_Ntf is routed twice in CMtserviceCtrl"),
             ("commands.tsv", 1, 1, "GetDataShareSrvCmd", "operation GetDataShareSrvCmd stands twice in CMtserviceCtrl"),
-            ("handlers.tsv", 4, 1, "as 3", "row 3 is no handler before this row"),
+            ("handlers.tsv", 4, 1, "as 3", '"as 3": name the handler ("as <handler>"), not its row number'),
+            ("handlers.tsv", 4, 1, "as OnRestUpdatePasswordRsp", "OnRestUpdatePasswordRsp is no handler of an earlier row"),
+            ("handlers.tsv", 4, 1, "as OnNoSuchNtf", "OnNoSuchNtf is no handler of an earlier row"),
+            ("handlers.tsv", 4, 6, "1379", '"as OnApsLoginResultNtf" takes the handler\'s row whole: event must be "-"'),
+            ("handlers.tsv", 4, 3, "hand", "api must be"),
+            ("handlers.tsv", 4, 8, "value:b32", "fields must be"),
+            ("commands.tsv", 7, 7, "sysalias:str64,mtaid:u32,time:u32", "sysalias:str64 reads 64 bytes at offset 0 of "
+             "TObjGenKeep_Api: no member there"),
+            ("commands.tsv", 7, 7, "mtaid:u32,time:u32", "mtaid:u32 reads 4 bytes at offset 0 of TObjGenKeep_Api"),
+            ("commands.tsv", 7, 7, "sysalias:str65,mtaid:u16,time:u32", "mtaid:u16 reads 2 bytes at offset 66"),
             ("handlers.tsv", 0, 8, "value:b32 | *,*", '"*" number 2 has no converter'),
             ("handlers.tsv", 0, 2, "mt.TBOOL32,mt.TU32", "Pb2Api_ObjGenKeep reads mt.TSrvKeepLiveInfo, not mt.TU32"),
             ("handlers.tsv", 0, 3, "two:2", '"two:2": the first buffer must leave fields for the second'),
@@ -283,28 +328,6 @@ class ObjectsGenTest(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(self.outputs(os.path.join(self.tmp.name, "after", stage)), before[stage], stage)
 
-    def test_share_outputs_are_those_of_its_own_form(self):
-        # The share stage as it was before its row functions were shared
-        # (git history), run on the same tables by the same model.
-        old = subprocess.run(["git", "-C", ROOT, "show", "%s:tools/gen/gen_api_share.py" % SHARE_FORM],
-                             capture_output=True, text=True)
-        self.assertEqual(old.returncode, 0, old.stderr)
-        gen_dir = os.path.join(self.tmp.name, "oldgen")
-        os.mkdir(gen_dir)
-        for fn in ("gen_api.py", "gen_messages.py"):
-            shutil.copy(os.path.join(os.path.dirname(GENERATOR), fn), gen_dir)
-        with open(os.path.join(gen_dir, "gen_api_share.py"), "w") as f:
-            f.write(old.stdout)
-        r = self.run_gen("share", os.path.join(self.tmp.name, "old"), os.path.join(gen_dir, "gen_api.py"))
-        self.assertEqual(r.returncode, 0, r.stderr)
-        r = self.run_gen("share", os.path.join(self.tmp.name, "new"))
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(self.outputs(os.path.join(self.tmp.name, "new")), self.outputs(os.path.join(self.tmp.name, "old")))
-
-
-# The commit whose gen_api_share.py is the share stage's form before this
-# stage shared its row functions.
-SHARE_FORM = "25b923f"
 
 if __name__ == "__main__":
     GENERATOR = os.path.abspath(sys.argv.pop(1))

@@ -77,6 +77,9 @@ class ShareGenTest(unittest.TestCase):
             ("datashare.tsv", ["ntf", "OnSetSUSCfg_Ntf"], 1, "as 300", "is no handler before this row"),
             ("datashare.tsv", ["ntf", "OnSetMTUCfg_Ntf"], 12, "during:[x] y", "starts with entry:, pre: or post:"),
             ("datashare.tsv", ["set", "SetMTUCfgCmd"], 0, "get it", "is neither set nor ntf"),
+            # the fields of a generated struct's argument are its members
+            ("datashare.tsv", ["set", "SetNMSCfgCmd"], 10, "ip:u32,domain:str128", "domain:str128 reads 128 bytes at offset 4"),
+            ("datashare.tsv", ["set", "SetNMSCfgCmd"], 10, "domain:str129", "domain:str129 reads 129 bytes at offset 0"),
             ("entries.tsv", ["ZrtMt_CFGSetMTUCfg"], 1, "SetNoSuchCmd", "is no setter of datashare.tsv"),
             ("entries.tsv", ["ZrtMt_CFGSetMTUCfg"], 3, "mt.TBOOL32", "posts mt.TU32, not mt.TBOOL32"),
         ]

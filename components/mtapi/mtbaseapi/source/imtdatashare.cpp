@@ -27,6 +27,8 @@ using google::protobuf::Message;
 using google::protobuf::Reflection;
 
 constexpr char kShareSource[] = "imtdatashare";
+// GetErrCode number of a missing (null) parameter.
+constexpr uint32_t kShareNoParameter = 12;
 
 const FieldDescriptor* ShareFieldOf(const Message& rec, const char* name) {
   return name ? rec.GetDescriptor()->FindFieldByName(name) : nullptr;
@@ -193,14 +195,14 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
       return 1;
     }
   }
-  // A pointer argument a field reads must be there (a text may be null: it
-  // sends an empty text).
+  // Every pointer or text argument a field reads must be there: a null one
+  // is the caller's missing parameter, nothing is sent.
   for (uint8_t i = 0; i < row.nFields; ++i) {
     const ShareField& fd = row.fields[i];
-    if (fd.type == ShareFt::kCStr || fd.type == ShareFt::kSkip) continue;
+    if (fd.type == ShareFt::kSkip) continue;
     if (!args || !args[fd.arg]) {
       mtLogWarn("MDL_MTAPI_BS", "[%s::%s] argument %u is null, not sent", owner, row.op, unsigned(fd.arg));
-      return 1;
+      return obj.GetErrCode(kShareNoParameter);
     }
   }
   std::vector<std::unique_ptr<Message>> bodies;
@@ -242,7 +244,7 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
         if (f) ShareSetText(rec, f, std::string(reinterpret_cast<const char*>(arg + fd.offset), strnlen(reinterpret_cast<const char*>(arg + fd.offset), fd.size)));
         break;
       case ShareFt::kCStr:
-        if (f) ShareSetText(rec, f, arg ? std::string(reinterpret_cast<const char*>(arg)) : std::string());
+        if (f) ShareSetText(rec, f, std::string(reinterpret_cast<const char*>(arg)));
         break;
       case ShareFt::kB64:
         secret = true;
@@ -278,9 +280,12 @@ uint32_t ShareSetPost(const IMtObject& obj, const ShareSetRow& row, const void* 
   msg.SetMsgId(row.command);
   for (auto& b : bodies) msg.AddBody(*b);
   const uint32_t ret = obj.PostMsgToDispatch(msg);
+  // The posted message is the dispatcher's copy; the routine's own records
+  // leave no secret text behind, whatever the row (a password field of a
+  // converted struct as much as a Base64 account).
+  for (auto& b : bodies) MtWipeRecordTexts(*b, /*secret_only=*/!secret);
+  for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) MtWipeRecordTexts(*msg.GetBody(i), /*secret_only=*/!secret);
   if (secret) {
-    for (auto& b : bodies) MtWipeRecordTexts(*b, /*secret_only=*/false);
-    for (uint32_t i = 0; i < msg.GetBodyCount(); ++i) MtWipeRecordTexts(*msg.GetBody(i), /*secret_only=*/false);
     // The texts came in the setter's own copy of its argument (by value).
     for (uint8_t i = 0; i < row.nFields; ++i) {
       const ShareField& fd = row.fields[i];

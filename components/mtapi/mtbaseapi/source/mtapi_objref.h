@@ -37,3 +37,9 @@ class MtObjRef : public MtObjRefBase {
   // Every interface derives singly from IMtApiIF.
   I* get() const { return static_cast<I*>(obj_); }
 };
+
+// The addresses of every entry function of mtapi/mtapi_features.h, in the
+// table's order (generated in mtapi_features.cpp): a hand-written entry that
+// is declared but not written fails the link of whatever uses the table.
+extern "C" const void* const kMtApiFeatureEntries[];
+extern "C" const uint32_t kMtApiFeatureEntryCount;
