@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mtapi/mtapi_features.h"
 #include "mtentity.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
 #include "obj_fixture.h"
+#include "structcfg.pb.h"
 
 namespace obj_entity_test {
 
@@ -64,6 +68,14 @@ void EntityExpectNoData(const ObjEvent& e) {
   EXPECT_FALSE(e.has2);
 }
 
+// The kept version list, copied through the object's getter.
+std::unique_ptr<TMTUpgradeVersionInfoList_Api> EntityKeptList(IMtEntity* ent) {
+  auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();
+  std::memset(list.get(), 0xAB, sizeof *list);
+  ent->GetUpgradeVersionList(list.get());
+  return list;
+}
+
 class ObjEntityTest : public objtest::ObjApiTest {
  protected:
   IMtEntity* Entity() { return Object<IMtEntity>(IID_IMtEntity); }
@@ -78,8 +90,11 @@ TEST_F(ObjEntityTest, TheGettersStartWithTenAndZero) {
   EXPECT_EQ(state, 0u);
   IMtEntity* e = Entity();
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->m_dwCheckUpgradeResult, 0u);
-  EXPECT_EQ(e->m_tUpgradeVersionList.byVerListCount, 0u);
+  EXPECT_EQ(e->GetCheckUpgradeResult(), 0u);
+  auto kept = EntityKeptList(e);
+  auto zero = std::make_unique<TMTUpgradeVersionInfoList_Api>();
+  std::memset(zero.get(), 0, sizeof *zero);
+  EXPECT_EQ(std::memcmp(kept.get(), zero.get(), sizeof *zero), 0) << "zero-filled";
 }
 
 TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
@@ -90,6 +105,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
       {ev::Ev_MT_BLL_Conf_UISynchronize_Ntf, {{"mt.TS32", "value: 3"}}, 1035,
        [](const ObjEvent& e) { EXPECT_EQ(U32Of(e.data1), 3u); }},
       {ev::Ev_MT_BLL_Conf_UISynchronize_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_Conf_UISynchronize_Ntf, {{"mt.TString", "value: \"3\""}}, 0},  // a body of the wrong type
       {ev::Ev_MT_BLL_CodecSleepState_Ntf, {{"mt.TBOOL32", "value: true"}}, 1037,
        [ent](const ObjEvent& e) {
          EXPECT_EQ(U32Of(e.data1), 1u);
@@ -104,6 +120,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
       {ev::Ev_MT_BLL_CodecSleepFailReason_Ntf, {{"mt.TU32", "value: 7"}}, 1036,
        [](const ObjEvent& e) { EXPECT_EQ(U32Of(e.data1), 7u); }},
       {ev::Ev_MT_BLL_CodecSleepFailReason_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_CodecSleepFailReason_Ntf, {{"mt.TString", "value: \"7\""}}, 0},
       // The count-down is a 16-bit word: 70000 keeps its low 16 bits.
       {ev::Ev_MT_BLL_SleepCountDown_Ntf, {{"mt.TU32", "value: 70000"}}, 1046,
        [ent](const ObjEvent& e) {
@@ -114,7 +131,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
       {ev::Ev_MT_BLL_CheckUpgradeResult_Ntf, {{"mt.TU32", "value: 5"}}, 1038,
        [ent](const ObjEvent& e) {
          EXPECT_EQ(U32Of(e.data1), 5u);
-         EXPECT_EQ(ent->m_dwCheckUpgradeResult, 5u);
+         EXPECT_EQ(ent->GetCheckUpgradeResult(), 5u);
        }},
       {ev::Ev_MT_BLL_CheckUpgradeResult_Ntf, {{"mt.TString", "value: \"5\""}}, 0},
       // 12 versions: the first 10 and count 10.
@@ -123,7 +140,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
          auto list = As<TMTUpgradeVersionInfoList_Api>(e.data1);
          EntityExpectVersions(*list, 10);
          EXPECT_EQ(list->bIsGetRecommend, 1);
-         EXPECT_EQ(std::memcmp(list.get(), &ent->m_tUpgradeVersionList, sizeof *list), 0) << "kept as posted";
+         EXPECT_EQ(std::memcmp(list.get(), EntityKeptList(ent).get(), sizeof *list), 0) << "kept as posted";
        }},
       // The automatic download replaces the kept list as 1039 does.
       {ev::Ev_MT_BLL_AutoLoadUpgradeFileOk_Ntf, {{"mt.TMTUpgradeVersionInfoList", EntityVersions(2)}}, 1040,
@@ -131,7 +148,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
          auto list = As<TMTUpgradeVersionInfoList_Api>(e.data1);
          EntityExpectVersions(*list, 2);
          EXPECT_EQ(list->bIsGetRecommend, 0);
-         EntityExpectVersions(ent->m_tUpgradeVersionList, 2);
+         EntityExpectVersions(*EntityKeptList(ent), 2);
        }},
       {ev::Ev_MT_BLL_UpgradeVersionInfo_Ntf, {{"mt.TMTUpgradeDownloadInfo", "errcode: 1"}}, 0},
       {ev::Ev_MT_BLL_UpgradeVersionInfo_Ntf, {}, 0},
@@ -150,6 +167,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
       {ev::Ev_MT_BLL_UpgradeSysFileUpdateStatus_Ntf, {{"mt.TU32", "value: 2"}}, 1044,
        [](const ObjEvent& e) { EXPECT_EQ(U32Of(e.data1), 2u); }},
       {ev::Ev_MT_BLL_UpgradeSysFileUpdateStatus_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_UpgradeSysFileUpdateStatus_Ntf, {{"mt.TString", "value: \"2\""}}, 0},
       {ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp,
        {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"" + std::string(140, 'u') + "\""},
         {"mt.TMTUpgradeVersionInfoList", EntityVersions(1)}},
@@ -161,7 +179,7 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
          EXPECT_EQ(std::string(name), std::string(128, 'u')) << "at most 128 characters";
          auto list = As<TMTUpgradeVersionInfoList_Api>(e.data2);
          EntityExpectVersions(*list, 1);
-         EntityExpectVersions(ent->m_tUpgradeVersionList, 2);  // not the kept list
+         EntityExpectVersions(*EntityKeptList(ent), 2);  // not the kept list
        }},
       {ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp, {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"x\""}}, 0},
       {ev::Ev_MT_BLL_UsbUpgradeFileCheck_Rsp,
@@ -173,6 +191,8 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
          EXPECT_EQ(U32Of({e.data1.begin() + 4, e.data1.end()}), 9u);
        }},
       {ev::Ev_MT_BLL_CodecDspSleep_Rsp, {{"mt.TBOOL32", "value: true"}}, 0},
+      {ev::Ev_MT_BLL_CodecDspSleep_Rsp, {{"mt.TString", "value: \"1\""}, {"mt.TU32", "value: 9"}}, 0},
+      {ev::Ev_MT_BLL_CodecDspSleep_Rsp, {{"mt.TBOOL32", "value: true"}, {"mt.TString", "value: \"9\""}}, 0},
       {ev::Ev_MT_BLL_OqcResetSystem_Ntf, {}, 1503, EntityExpectNoData},
       // 100 characters: the first 64 and a zero in a char[65] block.
       {ev::Ev_MT_BLL_HD_GetOrbShareVerRt_Rsp, {{"mt.TString", "value: \"" + longVer + "\""}}, 1532,
@@ -193,6 +213,28 @@ TEST_F(ObjEntityTest, EveryNotificationOfTheMap) {
       {ev::Ev_MT_BLL_ResetOsdAdminPwd_Ntf, {}, 1604, EntityExpectNoData},
   };
   RunNtfRows(rows);
+}
+
+// The version handler serves its two names only: a message of any other name
+// handed to it converts nothing and posts nothing.
+TEST_F(ObjEntityTest, TheVersionHandlerIgnoresAnyOtherName) {
+  IMtEntity* ent = Entity();
+  ASSERT_NE(ent, nullptr);
+  Deliver(ev::Ev_MT_BLL_UpgradeVersionInfo_Ntf, {{"mt.TMTUpgradeVersionInfoList", EntityVersions(3)}});
+  ASSERT_EQ(EventsOf(1039).size(), 1u);
+  ClearEvents();
+  for (const char* name : {ev::Ev_MT_BLL_UpgradeFileDownloadOk_Ntf, ev::Ev_MT_BLL_CheckUpgradeResult_Ntf}) {
+    SCOPED_TRACE(name);
+    mt::TMTUpgradeVersionInfoList other;
+    other.add_ver_list()->set_ver_id(99);
+    CMtMsg msg;
+    msg.SetMsgId(name);
+    msg.AddBody(other);
+    EXPECT_EQ(ent->OnUpgradeVersionInfoNtf(&msg, 0, 0), 0u);
+    bus_.RunUntilIdle();
+    EXPECT_TRUE(Events().empty());
+    EntityExpectVersions(*EntityKeptList(ent), 3);
+  }
 }
 
 TEST_F(ObjEntityTest, TheKeptStatesAnswerTheEntryFunctions) {
@@ -268,6 +310,23 @@ TEST_F(ObjEntityTest, TheCommandsOfTheEntryFunctions) {
        {{"mt.TBOOL32", "value: false"}}, 1},
   };
   RunCmdRows(rows);
+}
+
+// The hand-written download command returns the post's result: a
+// destination nobody runs makes the platform refuse the post.
+TEST_F(ObjEntityTest, TheDownloadCommandReportsARefusedPost) {
+  IMtEntity* ent = Entity();
+  ASSERT_NE(ent, nullptr);
+  const uint32_t tag = ent->GetSessionTag(), src = ent->GetSrcIID(), node = ent->GetDstNode(), dst = ent->GetDstIID();
+  ent->SetSessionInfo(tag, src, 0, ZurMakeIID(3999, 1), nullptr, nullptr, 0);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/obj_entity_refused.log");
+  ASSERT_TRUE(errors.started());
+  EXPECT_EQ(ZrtMt_StartDownloadUpgradeFileCmd("f1.bin", 0, 1), 10100010u);
+  const std::string lines = errors.NewLines("MDL_MTAPI_BS");
+  EXPECT_NE(lines.find("MsgID=Ev_MT_BLL_StartDownloadUpgradeFile_Cmd"), std::string::npos) << lines;
+  ent->SetSessionInfo(tag, src, node, dst, nullptr, nullptr, 0);
+  EXPECT_EQ(ZrtMt_StartDownloadUpgradeFileCmd("f1.bin", 0, 1), 0u);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_StartDownloadUpgradeFile_Cmd));
 }
 
 TEST_F(ObjEntityTest, EveryEntryFunctionOnAnUnknownSessionReturnsOneAndSendsNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtuser.h"
 #include "obj_fixture.h"
@@ -309,16 +310,6 @@ TEST_F(ObjUserTest, TheTableChangesOnlyAsTheNotificationsSay) {
   EXPECT_EQ(U32Of(EventsOf(1033)[0].data1), 0u);
 }
 
-TEST_F(ObjUserTest, AnMtcListOfTwentyGivesSixteen) {
-  std::string t;
-  for (int i = 0; i < 20; ++i) t += "mtc_list { user_name: \"m" + std::to_string(i) + "\" app_type: emClientAppWebService } ";
-  Deliver(ev::Ev_MT_BLL_GetMtcInfoList_Rsp, {{"mt.TMtcBaseInfoList", t}});
-  ASSERT_EQ(EventsOf(1592).size(), 1u);
-  auto l = As<TMtcBaseInfoList_Api>(EventsOf(1592)[0].data1);
-  EXPECT_EQ(l->byMtcListNum, 16u);
-  EXPECT_STREQ(l->atMtcList[15].achUserName, "m15");
-}
-
 // A list of n users, ids 1..n, each with a password.
 std::unique_ptr<TMultiUserFullInfo_Api> UserApiList(uint16_t n, uint16_t count) {
   auto list = std::make_unique<TMultiUserFullInfo_Api>();
@@ -334,6 +325,72 @@ std::unique_ptr<TMultiUserFullInfo_Api> UserApiList(uint16_t n, uint16_t count) 
   }
   list->wMultiUserInfoNum = count;
   return list;
+}
+
+TEST_F(ObjUserTest, AnMtcListOfTwentyGivesSixteen) {
+  std::string t;
+  for (int i = 0; i < 20; ++i) t += "mtc_list { user_name: \"m" + std::to_string(i) + "\" app_type: emClientAppWebService } ";
+  Deliver(ev::Ev_MT_BLL_GetMtcInfoList_Rsp, {{"mt.TMtcBaseInfoList", t}});
+  ASSERT_EQ(EventsOf(1592).size(), 1u);
+  auto l = As<TMtcBaseInfoList_Api>(EventsOf(1592)[0].data1);
+  EXPECT_EQ(l->byMtcListNum, 16u);
+  EXPECT_STREQ(l->atMtcList[15].achUserName, "m15");
+  EXPECT_EQ(l->atMtcList[15].emAppType, 1);
+}
+
+// Entries the message does not fill are the empty record: application type
+// 10, authentication type 3, empty texts.
+TEST_F(ObjUserTest, AnShortMtcListLeavesTheOtherEntriesEmpty) {
+  Deliver(ev::Ev_MT_BLL_GetMtcInfoList_Rsp,
+          {{"mt.TMtcBaseInfoList", "mtc_list { ip: \"10.0.0.5\" user_name: \"m0\" app_type: emClientAppWebService "
+                                   "auth_type: emDynamicAuth }"}});
+  const auto events = EventsOf(1592);
+  ASSERT_EQ(events.size(), 1u);
+  const ObjEvent& e = events[0];
+  ASSERT_EQ(e.data1.size(), sizeof(TMtcBaseInfoList_Api));
+  auto l = As<TMtcBaseInfoList_Api>(e.data1);
+  EXPECT_EQ(l->byMtcListNum, 1u);
+  EXPECT_STREQ(l->atMtcList[0].achUserName, "m0");
+  EXPECT_STREQ(l->atMtcList[0].achIp, "10.0.0.5");
+  EXPECT_EQ(l->atMtcList[0].emAppType, 1);
+  EXPECT_EQ(l->atMtcList[0].emAuthType, 2);
+  for (int i = 1; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l->atMtcList[i].emAppType, 10);
+    EXPECT_EQ(l->atMtcList[i].emAuthType, 3);
+    EXPECT_TRUE(UserAllZero(l->atMtcList[i].achIp, sizeof l->atMtcList[i].achIp));
+    EXPECT_TRUE(UserAllZero(l->atMtcList[i].achUserName, sizeof l->atMtcList[i].achUserName));
+  }
+  // A body of another type posts nothing.
+  ClearEvents();
+  Deliver(ev::Ev_MT_BLL_GetMtcInfoList_Rsp, {{"mt.TU32", "value: 1"}});
+  EXPECT_TRUE(EventsOf(1592).empty());
+}
+
+// The hand-written requests return the post's result: a destination nobody
+// runs makes the platform refuse the post.
+TEST_F(ObjUserTest, TheHandWrittenRequestsReportARefusedPost) {
+  IMtUser* u = User();
+  ASSERT_NE(u, nullptr);
+  auto list = UserApiList(2, 2);
+  const uint32_t ids[] = {3};
+  const uint32_t tag = u->GetSessionTag(), src = u->GetSrcIID(), node = u->GetDstNode(), dst = u->GetDstIID();
+  u->SetSessionInfo(tag, src, 0, ZurMakeIID(3999, 1), nullptr, nullptr, 0);
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/obj_user_refused.log");
+  ASSERT_TRUE(errors.started());
+  EXPECT_EQ(u->LoginReq("admin", "Refused-Pass"), 10100010u);
+  EXPECT_EQ(u->AddUserReq(list.get()), 10100010u);
+  EXPECT_EQ(u->ModifyUserReq(list.get()), 10100010u);
+  EXPECT_EQ(u->DeleteUserReq(ids, 1), 10100010u);
+  const std::string lines = errors.NewLines("MDL_MTAPI_BS");
+  for (const char* name : {ev::Ev_MT_BLL_MTCLogin_Req, ev::Ev_MT_BLL_MTCAddUser_Req, ev::Ev_MT_BLL_MTCMUser_Req,
+                           ev::Ev_MT_BLL_MTCDUser_Req}) {
+    EXPECT_NE(lines.find(std::string("MsgID=") + name), std::string::npos) << name << "\n" << lines;
+  }
+  EXPECT_EQ(lines.find("Refused-Pass"), std::string::npos);
+  u->SetSessionInfo(tag, src, node, dst, nullptr, nullptr, 0);
+  EXPECT_EQ(u->DeleteUserReq(ids, 1), 0u);
+  EXPECT_TRUE(ExpectPosted(ev::Ev_MT_BLL_MTCDUser_Req));
 }
 
 TEST_F(ObjUserTest, TheCommands) {
@@ -398,6 +455,11 @@ TEST_F(ObjUserTest, AListRequestOfFortySendsAndLogsThirtyTwo) {
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(posted.front()->msg.GetMsgId(), name);
     EXPECT_NE(mtbustest::DescribeWhole(*sent).find("guid: 32 "), std::string::npos);
+    const auto* users = posted.front()->msg.GetBody<mt::TMultiUserFullInfo>(0);
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(users->multi_user_info_size(), 32) << "clipped to 32";
+    // The sent records carry what the request sets, and no terminal type.
+    for (const mt::TUserFullInfo& rec : users->multi_user_info()) EXPECT_FALSE(rec.has_mtc_type()) << rec.guid();
     ASSERT_TRUE(ExpectPosted(name, {}, 1));
   }
   const std::string text = log.Text();
@@ -414,7 +476,14 @@ TEST_F(ObjUserTest, AListRequestOfFortySendsAndLogsThirtyTwo) {
 
 TEST_F(ObjUserTest, NoPasswordOrDynamicPasswordReachesTheLog) {
   IMtUser* u = User();
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/obj_user_pwd_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+  // Every module of the stack is registered, so that a line of any of them
+  // (the message layer, the bus, the video-conference part) is looked at.
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/obj_user_pwd_log.txt",
+                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_VC", "mtapi"}, {"MDL_MTMSG", "mtmsg"},
+                                  {"MDL_MTDISPATCH", "mtdispatch"}, {"MDL_MTACCESS", "mtaccess"},
+                                  {"MDL_MTSERVICE", "mtservice"}, {"MDL_MTSEC", "mtsec"}, {"MDL_SYSCTRL", "sysctrl"},
+                                  {"MDL_CFG", "mtcfg"}, {"MDL_AGENT", "agent"}, {"MDL_REST", "rest"},
+                                  {"MDL_UPGRADE", "upgrade"}, {"MDL_MTAPS", "aps"}, {"MDL_MISC", "misc"}},
                                  [this] { bus_.RunUntilIdle(); });
   EXPECT_EQ(u->LoginReq("admin", "Login-Secret-1"), 0u);
   EXPECT_EQ(u->CheckDataConfDynamicPwdCmd("Dyn-Check-2"), 0u);

@@ -50,8 +50,10 @@ void IMtEntity::ResetEntityState() {
 
 uint32_t CMtEntity::Init(void*) {
   InitFunctionObject();
-  RegMsgHandlers();
+  // The state is reset before the routes exist, so that a notification
+  // handled right after registration is not wiped.
   ResetEntityState();
+  RegMsgHandlers();
   return 0;
 }
 
@@ -94,6 +96,17 @@ uint16_t IMtEntity::GetSleepCountDown() {
   return m_wSleepCountDown;
 }
 
+uint32_t IMtEntity::GetCheckUpgradeResult() {
+  std::lock_guard<std::mutex> lock(ObjectLock());
+  return m_dwCheckUpgradeResult;
+}
+
+void IMtEntity::GetUpgradeVersionList(TMTUpgradeVersionInfoList_Api* out) {
+  if (out == nullptr) return;
+  std::lock_guard<std::mutex> lock(ObjectLock());
+  std::memcpy(out, &m_tUpgradeVersionList, sizeof *out);
+}
+
 // ---- handlers --------------------------------------------------------------------
 
 uint32_t IMtEntity::OnCodecSleepStateNtf(CMtMsg* msg, uint32_t, uint32_t) {
@@ -124,19 +137,36 @@ uint32_t IMtEntity::OnSleepCountDownNtf(CMtMsg* msg, uint32_t, uint32_t) {
 uint32_t IMtEntity::OnCheckUpgradeResultNtf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* result = msg != nullptr ? msg->GetBody<mt::TU32>(0) : nullptr;
   if (result == nullptr) return 0;
-  m_dwCheckUpgradeResult = result->value();
-  (void)PostMsgToObserver(kEntityEvCheckUpgradeResult, &m_dwCheckUpgradeResult, nullptr,
-                          sizeof m_dwCheckUpgradeResult, 0);
+  uint32_t kept = result->value();
+  {
+    std::lock_guard<std::mutex> lock(ObjectLock());
+    m_dwCheckUpgradeResult = kept;
+  }
+  (void)PostMsgToObserver(kEntityEvCheckUpgradeResult, &kept, nullptr, sizeof kept, 0);
   return 1;
 }
 
 uint32_t IMtEntity::OnUpgradeVersionInfoNtf(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* list = msg != nullptr ? msg->GetBody<mt::TMTUpgradeVersionInfoList>(0) : nullptr;
-  if (list == nullptr) return 0;
-  EntityToVersionList(*list, m_tUpgradeVersionList);
-  const uint32_t event = msg->GetMsgId() == ev::Ev_MT_BLL_UpgradeVersionInfo_Ntf ? kEntityEvUpgradeVersionInfo
-                                                                                   : kEntityEvAutoLoadUpgradeFileOk;
-  (void)PostMsgToObserver(event, &m_tUpgradeVersionList, nullptr, sizeof m_tUpgradeVersionList, 0);
+  if (msg == nullptr) return 0;
+  uint32_t event;
+  if (msg->GetMsgId() == ev::Ev_MT_BLL_UpgradeVersionInfo_Ntf) {
+    event = kEntityEvUpgradeVersionInfo;
+  } else if (msg->GetMsgId() == ev::Ev_MT_BLL_AutoLoadUpgradeFileOk_Ntf) {
+    event = kEntityEvAutoLoadUpgradeFileOk;
+  } else {
+    return 0;  // not one of the two names: nothing converted, nothing posted
+  }
+  const auto* in = msg->GetBody<mt::TMTUpgradeVersionInfoList>(0);
+  if (in == nullptr) return 0;
+  // The list is some 42 KB: converted on the heap, kept under the lock and
+  // posted from the local copy.
+  auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();
+  EntityToVersionList(*in, *list);
+  {
+    std::lock_guard<std::mutex> lock(ObjectLock());
+    std::memcpy(&m_tUpgradeVersionList, list.get(), sizeof m_tUpgradeVersionList);
+  }
+  (void)PostMsgToObserver(event, list.get(), nullptr, sizeof *list, 0);
   return 1;
 }
 

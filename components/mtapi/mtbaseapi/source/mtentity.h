@@ -5,7 +5,7 @@
 // map turns the terminal's notifications into observer events 1035-1047,
 // 1503, 1532 and 1601-1604 (tables/handlers.tsv). The object keeps the last
 // codec sleep state and sleep count-down for its two getters, and the last
-// upgrade-check result and version list.
+// upgrade-check result and version list, all under ObjectLock().
 
 #include <cstdint>
 
@@ -19,15 +19,19 @@ class IMtEntity : public IMtApiIF {
   // The last sleep count-down reported (10 before the first).
   virtual uint16_t GetSleepCountDown();
 
-  // Kept state (see the getters): the two words under ObjectLock(); the check
-  // result and the version list are written and posted on the API task only.
+  // Copies of the last upgrade-check result and version list (for tests and
+  // diagnostics; no entry function reads them).
+  uint32_t GetCheckUpgradeResult();
+  void GetUpgradeVersionList(TMTUpgradeVersionInfoList_Api* out);
+
+ protected:
+  void ResetEntityState();
+
+  // Kept state, written and read under ObjectLock() only.
   uint32_t m_dwCodecSleepState = 0;
   uint16_t m_wSleepCountDown = 10;
   uint32_t m_dwCheckUpgradeResult = 0;
   TMTUpgradeVersionInfoList_Api m_tUpgradeVersionList{};
-
- protected:
-  void ResetEntityState();
 };
 
 class CMtEntity final : public IMtEntity {

@@ -44,6 +44,7 @@ constexpr uint32_t kUserEvLoginDynPwd = 1579;
 constexpr uint32_t kUserEvDcsDynPwd = 1580;
 constexpr uint32_t kUserEvOrbShareRsp = 1583;
 constexpr uint32_t kUserEvTrueRand = 1588;
+constexpr uint32_t kUserEvMtcList = 1592;
 constexpr uint32_t kUserEvPcdvLogOut = 1594;
 constexpr uint32_t kUserEvWebMtcRsp = 1605;
 constexpr uint32_t kUserEvWebMtcNtf = 1606;
@@ -317,70 +318,74 @@ uint32_t IMtUser::OnMTCLogOut_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   return 1;
 }
 
+// ---- MTC information list ----------------------------------------------------------------
+
+uint32_t IMtUser::OnGetMtcInfoList_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
+  const auto* in = msg != nullptr ? msg->GetBody<mt::TMtcBaseInfoList>(0) : nullptr;
+  if (in == nullptr) return 0;
+  MT_LOG_INFO(kUserMdl, "[CMtUser::OnGetMtcInfoList_Rsp] ptMtcList: %s ", DescribeRecord(*in, {.single_line = true}).c_str());
+  // Every entry starts as the empty record (application and authentication
+  // types at their end values); the converter fills those the message has.
+  TMtcBaseInfoList_Api list;
+  std::memset(&list, 0, sizeof list);
+  for (MtcBaseInfo_Api& info : list.atMtcList) UserEmptyBaseInfo(info);
+  (void)Pb2Api_GetMTVersionInfo(in, &list);
+  (void)PostMsgToObserver(kUserEvMtcList, &list, nullptr, sizeof list, 0);
+  return 1;
+}
+
 // ---- login states -------------------------------------------------------------------------
 
-uint32_t IMtUser::OnMTCOrbShareLoginState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+uint32_t IMtUser::OnStateWordMsg(CMtMsg* msg, uint32_t& word, const StateWordForm& first,
+                                 const StateWordForm* second) {
   const auto* b = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
   if (b == nullptr) return 0;
+  const StateWordForm* form = nullptr;
+  if (msg->GetMsgId() == first.name) {
+    form = &first;
+  } else if (second != nullptr && msg->GetMsgId() == second->name) {
+    form = second;
+  } else {
+    return 0;  // none of the handler's names: nothing stored, nothing posted
+  }
   uint32_t state = b->value() ? 1 : 0;
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
-    m_bOrbShareLoginState = state;
+    word = state;
   }
-  MT_LOG_INFO(kUserMdl, "[CMtUser::OnMTCOrbShareLoginState_Ntf] :tLoginState =  %d ", int(state));
-  (void)PostMsgToObserver(kUserEvOrbShareNtf, &state, nullptr, sizeof state, 0);
+  MT_LOG_INFO(kUserMdl, "%s%d ", form->logPrefix, int(state));
+  (void)PostMsgToObserver(form->event, &state, nullptr, sizeof state, 0);
   return 1;
+}
+
+uint32_t IMtUser::OnMTCOrbShareLoginState_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
+  return OnStateWordMsg(msg, m_bOrbShareLoginState,
+                        {ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf, kUserEvOrbShareNtf,
+                         "[CMtUser::OnMTCOrbShareLoginState_Ntf] :tLoginState =  "});
 }
 
 uint32_t IMtUser::OnMTCOrbShareLoginState_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* b = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
-  if (b == nullptr) return 0;
-  uint32_t state = b->value() ? 1 : 0;
-  {
-    std::lock_guard<std::mutex> lock(ObjectLock());
-    m_bOrbShareLoginState = state;
-  }
-  MT_LOG_INFO(kUserMdl, "[CMtUser::OnMTCOrbShareLoginState_Rsp] tLoginState =  %d ", int(state));
-  (void)PostMsgToObserver(kUserEvOrbShareRsp, &state, nullptr, sizeof state, 0);
-  return 1;
+  return OnStateWordMsg(msg, m_bOrbShareLoginState,
+                        {ev::Ev_MT_BLL_MTCOrbShareLoginState_Rsp, kUserEvOrbShareRsp,
+                         "[CMtUser::OnMTCOrbShareLoginState_Rsp] tLoginState =  "});
 }
 
 uint32_t IMtUser::OnGetWebMtcLoginState_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* b = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
-  if (b == nullptr) return 0;
-  const bool rsp = msg->GetMsgId() == ev::Ev_MT_BLL_GetWebMtcLoginState_Rsp;
-  if (!rsp && msg->GetMsgId() != ev::Ev_MT_BLL_GetWebMtcLoginState_Ntf) return 1;
-  uint32_t state = b->value() ? 1 : 0;
-  {
-    std::lock_guard<std::mutex> lock(ObjectLock());
-    m_bWebMtcLogin = state;
-  }
-  if (rsp) {
-    MT_LOG_INFO(kUserMdl, "[CMtUser::OnGetWebMtcLoginState_Rsp] bLogin: %d ", int(state));
-  } else {
-    MT_LOG_INFO(kUserMdl, "[CMtUser::OnGetWebMtcLoginState_Rsp] State_Ntf, bLogin: %d ", int(state));
-  }
-  (void)PostMsgToObserver(rsp ? kUserEvWebMtcRsp : kUserEvWebMtcNtf, &state, nullptr, sizeof state, 0);
-  return 1;
+  const StateWordForm ntf{ev::Ev_MT_BLL_GetWebMtcLoginState_Ntf, kUserEvWebMtcNtf,
+                          "[CMtUser::OnGetWebMtcLoginState_Rsp] State_Ntf, bLogin: "};
+  return OnStateWordMsg(msg, m_bWebMtcLogin,
+                        {ev::Ev_MT_BLL_GetWebMtcLoginState_Rsp, kUserEvWebMtcRsp,
+                         "[CMtUser::OnGetWebMtcLoginState_Rsp] bLogin: "},
+                        &ntf);
 }
 
 uint32_t IMtUser::OnGetUserLoginLockState_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
-  const auto* b = msg != nullptr ? msg->GetBody<mt::TBOOL32>(0) : nullptr;
-  if (b == nullptr) return 0;
-  const bool rsp = msg->GetMsgId() == ev::Ev_MT_BLL_GetUserLoginLockState_Rsp;
-  if (!rsp && msg->GetMsgId() != ev::Ev_MT_BLL_GetUserLoginLockState_Ntf) return 1;
-  uint32_t state = b->value() ? 1 : 0;
-  {
-    std::lock_guard<std::mutex> lock(ObjectLock());
-    m_bMtcLock = state;
-  }
-  if (rsp) {
-    MT_LOG_INFO(kUserMdl, "[CMtUser::OnGetUserLoginLockState_Rsp] m_bMtcLock: %d ", int(state));
-  } else {
-    MT_LOG_INFO(kUserMdl, "[CMtUser::OnGetUserLoginLockState_Rsp] State_Ntf, m_bMtcLock: %d ", int(state));
-  }
-  (void)PostMsgToObserver(rsp ? kUserEvLockRsp : kUserEvLockNtf, &state, nullptr, sizeof state, 0);
-  return 1;
+  const StateWordForm ntf{ev::Ev_MT_BLL_GetUserLoginLockState_Ntf, kUserEvLockNtf,
+                          "[CMtUser::OnGetUserLoginLockState_Rsp] State_Ntf, m_bMtcLock: "};
+  return OnStateWordMsg(msg, m_bMtcLock,
+                        {ev::Ev_MT_BLL_GetUserLoginLockState_Rsp, kUserEvLockRsp,
+                         "[CMtUser::OnGetUserLoginLockState_Rsp] m_bMtcLock: "},
+                        &ntf);
 }
 
 uint32_t IMtUser::OnSetUserLoginUnLock_Ntf(CMtMsg* msg, uint32_t, uint32_t) {

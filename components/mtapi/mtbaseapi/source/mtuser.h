@@ -33,6 +33,18 @@ class IMtUser : public IMtApiIF {
   uint32_t OnUserReqRsp(CMtMsg* msg, uint32_t event, const char* handler);
   uint32_t PostUserList(const char* command, const TMultiUserFullInfo_Api* list, bool logRecords);
   uint32_t OnDynamicPwd(CMtMsg* msg, uint32_t event, const char* handler);
+  // One name of a state-word handler: its event and its log line (the text
+  // before the stored word).
+  struct StateWordForm {
+    const char* name;
+    uint32_t event;
+    const char* logPrefix;
+  };
+  // Stores a TBOOL32 body as 0/1 in word (under ObjectLock()), logs and posts
+  // it with the form of the message's name (first or second); any other name
+  // stores and posts nothing.
+  uint32_t OnStateWordMsg(CMtMsg* msg, uint32_t& word, const StateWordForm& first,
+                          const StateWordForm* second = nullptr);
   void ResetUserState();
 
   // Kept state, under ObjectLock().
