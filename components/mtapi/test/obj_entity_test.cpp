@@ -283,7 +283,7 @@ TEST_F(ObjEntityTest, TheCommandsOfTheEntryFunctions) {
          "server_info { domain: \"upgrade.example.com\" } dev_info { dev_type: \"SKY X500\" oem_mark: \"oem\" "
          "e164: \"0512001\" cur_soft_ver: \"5.0.0\" }"}},
        1},
-      {"check upgrade without a record", [] { return ZrtMt_CheckUpgradeCmd(nullptr, 1); }, 1, ""},
+      {"check upgrade without a record", [] { return ZrtMt_CheckUpgradeCmd(nullptr, 1); }, 10100012u, ""},
       {"cancel check", [] { return ZrtMt_CancelCheckUpgradeCmd(1); }, 0, ev::Ev_MT_BLL_CancelCheckUpgrade_Cmd, {}, 0},
       {"download", [] { return ZrtMt_StartDownloadUpgradeFileCmd("f1.bin", 0, 1); }, 0,
        ev::Ev_MT_BLL_StartDownloadUpgradeFile_Cmd, {{"mt.TString", "value: \"f1.bin\""}, {"mt.TU32", "value: 0"}}, 2},
