@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include <google/protobuf/unknown_field_set.h>
+
 #include "apiconv_util.h"
+#include "mtlog/mtlog.h"
 #include "structcfg.pb.h"
 
 namespace apicustom {
@@ -172,11 +175,45 @@ int Out_TE1Group_Api_atUnitList(const TE1Group_Api& src, mt::TE1Group* dst) {
   return ok;
 }
 
-// ---- platform information: resource types other than 0 and 1 are 2
+// ---- platform information. A sender's protocol or resource type that is no
+// value of the schema's enumeration does not reach the field (it then reads
+// 0): it stays in the record as an unknown field of the same number.
 
+namespace {
+
+// The field's number as the sender set it: the known field, else the last
+// unknown varint of its number.
+bool CfgPlatformRawEnum(const mt::TMtPlatformInfo& src, int number, uint64_t* value) {
+  const google::protobuf::UnknownFieldSet& unknown = src.GetReflection()->GetUnknownFields(src);
+  bool found = false;
+  for (int i = 0; i < unknown.field_count(); ++i) {
+    const google::protobuf::UnknownField& f = unknown.field(i);
+    if (f.number() == number && f.type() == google::protobuf::UnknownField::TYPE_VARINT) {
+      *value = f.varint();
+      found = true;
+    }
+  }
+  return found;
+}
+
+constexpr int kCfgPlatformProtocolField = 3;
+constexpr int kCfgPlatformResourceTypeField = 4;
+
+}  // namespace
+
+// The protocol is copied as it came.
+int In_TPlatformInfo_Api_emProtocol(const mt::TMtPlatformInfo& src, TPlatformInfo_Api& dst) {
+  uint64_t raw = 0;
+  dst.emProtocol = CfgPlatformRawEnum(src, kCfgPlatformProtocolField, &raw) ? static_cast<int32_t>(raw)
+                                                                           : static_cast<int32_t>(src.protocol());
+  return 1;
+}
+
+// Resource types 0 and 1 are kept, every other is 2.
 int In_TPlatformInfo_Api_dwResourceType(const mt::TMtPlatformInfo& src, TPlatformInfo_Api& dst) {
-  const uint32_t type = static_cast<uint32_t>(src.resource_type());
-  dst.dwResourceType = type <= 1 ? static_cast<int32_t>(type) : 2;
+  uint64_t raw = static_cast<uint32_t>(src.resource_type());
+  (void)CfgPlatformRawEnum(src, kCfgPlatformResourceTypeField, &raw);
+  dst.dwResourceType = raw <= 1 ? static_cast<int32_t>(raw) : 2;
   return 1;
 }
 
@@ -184,15 +221,41 @@ int In_TPlatformInfo_Api_dwResourceType(const mt::TMtPlatformInfo& src, TPlatfor
 
 // ---- converters of another record
 
-// The service list as the desktop's service records: a count of 64 or more
-// converts nothing.
+// ---- service lists back: a count of 64 converts all 64 entries, a larger
+// one the first 64 with a log line (the array has 64 places).
+
+namespace {
+
+constexpr uint32_t kCfgServiceListCap = 64;
+
+uint32_t CfgServiceListCount(const TMutiTServiceDefInfo_Api& src, const char* conv) {
+  const uint32_t count = src.wServiceDefInfoNum;
+  if (count <= kCfgServiceListCap) return count;
+  MT_LOG_WARN("MDL_MTAPI_BS", "[%s] count %u over %u, the first %u are converted", conv, count, kCfgServiceListCap,
+              kCfgServiceListCap);
+  return kCfgServiceListCap;
+}
+
+}  // namespace
+
+int Api2Pb_TMutiTServiceDefInfo(const TMutiTServiceDefInfo_Api* src, mt::TMutiTServiceDefInfo* dst) {
+  if (src == nullptr || dst == nullptr) return 0;
+  int ok = 1;
+  const uint32_t count = CfgServiceListCount(*src, "Api2Pb_TMutiTServiceDefInfo");
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Api2Pb_TServiceDefInfo(&src->atServiceDefInfo[i], dst->add_tservicedefinfo()) == 0) ok = 0;
+  }
+  return ok;
+}
+
+// The service list as the desktop's service records.
 int Api2Pb_TServiceInfoFromUI(const TServiceDefInfo_Api* src, mt::TServiceInfoFromUI* dst) {
   if (src == nullptr || dst == nullptr) return 0;
   int ok = 1;
   dst->set_mtaid(src->dwIndex);
   apiconv::AssignText(dst->mutable_path(), src->achPath, sizeof(src->achPath));
   apiconv::AssignText(dst->mutable_sysalias(), src->achSysalias, sizeof(src->achSysalias));
-  if (mt::EmMtSysStartModFromUI_IsValid(src->dwStartmod)) {
+  if (mt::EmMtSysStartModFromUI_IsValid(src->dwStartmod) && src->dwStartmod != mt::emSysStart_End) {
     dst->set_startmod(static_cast<mt::EmMtSysStartModFromUI>(src->dwStartmod));
   } else {
     ok = 0;
@@ -204,9 +267,9 @@ int Api2Pb_TServiceInfoFromUI(const TServiceDefInfo_Api* src, mt::TServiceInfoFr
 
 int Api2Pb_TMutiTServiceInfo(const TMutiTServiceDefInfo_Api* src, mt::TMutiTServiceInfo* dst) {
   if (src == nullptr || dst == nullptr) return 0;
-  if (src->wServiceDefInfoNum >= 64) return 0;
   int ok = 1;
-  for (uint32_t i = 0; i < src->wServiceDefInfoNum; ++i) {
+  const uint32_t count = CfgServiceListCount(*src, "Api2Pb_TMutiTServiceInfo");
+  for (uint32_t i = 0; i < count; ++i) {
     if (Api2Pb_TServiceInfoFromUI(&src->atServiceDefInfo[i], dst->add_tserviceinfo()) == 0) {
       ok = 0;
     }

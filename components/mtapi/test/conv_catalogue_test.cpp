@@ -17,6 +17,7 @@
 #include <string>
 
 #include "mtapi/mtapi_structs.h"
+#include "mtlogtest/debug_log_capture.h"
 #include "structagent.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
@@ -433,7 +434,9 @@ TEST(ConvCatalogueMeeting, RegionsAndRoomLocksByTheirCountField) {
     EXPECT_EQ(Chars(64, 'c'), rg->achCompanyid);
     EXPECT_EQ(Chars(64, 'n'), rg->atItems[c.expected - 1].achName);
     EXPECT_EQ(c.expected, rg->atItems[c.expected - 1].dwId);
-    if (c.expected < 50) EXPECT_EQ(0u, rg->atItems[c.expected].dwId);
+    if (c.expected < 50) {
+      EXPECT_EQ(0u, rg->atItems[c.expected].dwId);
+    }
     auto lk = New<TMTRoomLockResultItems_Api>(0);
     ASSERT_EQ(1, Pb2Api_TMTRoomLockResultItems(&locks, lk.get()));
     EXPECT_EQ(c.expected, lk->dwCount);
@@ -461,7 +464,9 @@ TEST(ConvCatalogueMeeting, RoomIdsByCountFieldOrByListSize) {
     ASSERT_EQ(1, Pb2Api_TMTRoomIDs_2(&rec, byCount.get()));
     EXPECT_EQ(c.byCount, byCount->iCount);
     EXPECT_EQ(c.byCount, c.byCount == 0 ? 0 : byCount->aiItems[c.byCount - 1]);
-    if (c.byCount < 1000) EXPECT_EQ(0, byCount->aiItems[c.byCount]);
+    if (c.byCount < 1000) {
+      EXPECT_EQ(0, byCount->aiItems[c.byCount]);
+    }
     auto bySize = New<TMTRoomIDs_Api>(0);
     ASSERT_EQ(1, Pb2Api_TMTRoomIDs(&rec, bySize.get()));
     EXPECT_EQ(c.bySize, bySize->iCount);
@@ -1169,6 +1174,123 @@ TEST(ConvCatalogueCert, TranscriptsCaptionsAndCheckIns) {
   ASSERT_EQ(33u, list->dwFaceCheckinNum);
   EXPECT_EQ(Chars(32, 'n'), list->atFaceCheckin[32].achName);
   EXPECT_EQ(Numbered("seat", 32), list->atFaceCheckin[32].achPosition);
+}
+
+// ---- platform information, service lists, meeting ids and face places
+
+// A protocol or resource type the schema lacks reaches the converter only
+// as an unknown field: the protocol is copied, a resource type above 1 is 2.
+TEST(ConvCatalogueEdges, PlatformInfoFromFieldsTheSchemaLacks) {
+  struct Case {
+    std::string wire;  // protocol (field 3) and resource type (field 4) as sent
+    int32_t protocol;
+    int32_t resourceType;
+  };
+  const Case cases[] = {
+      {std::string("\x18\x01\x20\x01", 4), 1, 1},
+      {std::string("\x18\x00\x20\x00", 4), 0, 0},
+      {std::string("\x20\x02", 2), 0, 2},
+      {std::string("\x18\x07\x20\x05", 4), 7, 2},
+      {std::string("\x18\x02\x20\x80\x01", 5), 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.protocol * 1000 + c.resourceType);
+    mt::TMtPlatformInfo base;
+    base.set_version("6.1");
+    mt::TMtPlatformInfo rec;
+    ASSERT_TRUE(rec.ParseFromString(base.SerializeAsString() + c.wire));
+    TPlatformInfo_Api api;
+    std::memset(&api, 0xAB, sizeof api);
+    ASSERT_EQ(1, Pb2Api_ApsLoginResultNtf(&rec, &api));
+    EXPECT_EQ(c.protocol, api.emProtocol);
+    EXPECT_EQ(c.resourceType, api.dwResourceType);
+    EXPECT_STREQ("6.1", api.achVersion);
+  }
+}
+
+// Both converters of the 64-place service list: 64 converts whole, a larger
+// count the first 64 with a log line.
+TEST(ConvCatalogueEdges, ServiceListsClipTo64WithALogLine) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/conv_catalogue_services.log", {{"MDL_MTAPI_BS", "mtapi"}});
+  for (const uint16_t count : {uint16_t(63), uint16_t(64), uint16_t(100)}) {
+    SCOPED_TRACE(count);
+    const int want = count > 64 ? 64 : count;
+    auto api = New<TMutiTServiceDefInfo_Api>(0);
+    for (int i = 0; i < 64; ++i) {
+      api->atServiceDefInfo[i].dwIndex = static_cast<uint32_t>(i);
+      api->atServiceDefInfo[i].dwStartmod = 1;
+    }
+    api->wServiceDefInfoNum = count;
+    mt::TMutiTServiceDefInfo defs;
+    ASSERT_EQ(1, Api2Pb_TMutiTServiceDefInfo(api.get(), &defs));
+    ASSERT_EQ(want, defs.tservicedefinfo_size());
+    EXPECT_EQ(static_cast<uint32_t>(want - 1), defs.tservicedefinfo(want - 1).index());
+    mt::TMutiTServiceInfo infos;
+    ASSERT_EQ(1, Api2Pb_TMutiTServiceInfo(api.get(), &infos));
+    ASSERT_EQ(want, infos.tserviceinfo_size());
+    EXPECT_EQ(static_cast<uint32_t>(want - 1), infos.tserviceinfo(want - 1).mtaid());
+  }
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find(" [Api2Pb_TMutiTServiceDefInfo] count 100 over 64, the first 64 are converted\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" [Api2Pb_TMutiTServiceInfo] count 100 over 64, the first 64 are converted\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(std::string::npos, text.find("count 64 over")) << "64 is no clip";
+  EXPECT_EQ(log.Errors(), "");
+}
+
+// The bind record's start modes: the enumeration's end marker (2) is none.
+TEST(ConvCatalogueEdges, BindStartModeEndMarkerIsRefused) {
+  TServiceDefInfo_Api entry{};
+  entry.dwStartmod = 2;
+  mt::TServiceInfoFromUI rec;
+  EXPECT_EQ(0, Api2Pb_TServiceInfoFromUI(&entry, &rec));
+  EXPECT_FALSE(rec.has_startmod());
+  entry.dwStartmod = 1;
+  mt::TServiceInfoFromUI ok;
+  EXPECT_EQ(1, Api2Pb_TServiceInfoFromUI(&entry, &ok));
+  EXPECT_EQ(mt::emSysStart_By_Process, ok.startmod());
+}
+
+// A meeting id count above the items present gives the items present.
+TEST(ConvCatalogueEdges, MeetingIdsCountAboveTheItemsPresent) {
+  struct Case {
+    uint32_t count;
+    int items;
+    uint32_t want;
+  };
+  for (const Case& c : {Case{5, 2, 2}, Case{1, 3, 1}, Case{0, 0, 0}, Case{30, 25, 20}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.items));
+    mt::TMTMeetingIDs rec;
+    rec.set_count(c.count);
+    for (int i = 0; i < c.items; ++i) rec.add_items(static_cast<uint32_t>(100 + i));
+    auto api = New<TMTMeetingIDs_Api>(0);
+    ASSERT_EQ(1, Pb2Api_TMTMeetingIDs(&rec, api.get()));
+    EXPECT_EQ(c.want, api->dwCount);
+    if (c.want > 0) {
+      EXPECT_EQ(100 + c.want - 1, api->adwItems[c.want - 1]);
+    }
+    if (c.want < 20) {
+      EXPECT_EQ(0u, api->adwItems[c.want]);
+    }
+  }
+}
+
+// A face-sign place with more than its 64 faces keeps the first 64.
+TEST(ConvCatalogueEdges, FaceSignPlaceClipsTo64Faces) {
+  mt::TAiAllFaceSignList rec;
+  auto* place = rec.add_face_sign_list();
+  place->set_meetingplacename("hall");
+  for (int f = 0; f < 70; ++f) place->add_face_sign()->set_niid(Numbered("niid", f));
+  auto api = New<TAiAllFaceSignList_Api>(0);
+  ASSERT_EQ(1, Pb2Api_AiMtAllFaceSignInfo(&rec, api.get()));
+  ASSERT_EQ(1, api->byFaceSignListNum);
+  const TAiFaceSignList_Api& hall = api->atFaceSignList[0];
+  ASSERT_EQ(64, hall.byFaceSignNum);
+  EXPECT_EQ(Numbered("niid", 63), hall.atFaceSign[63].achNiid);
+  EXPECT_EQ(0, api->atFaceSignList[1].byFaceSignNum);
 }
 
 }  // namespace conv_catalogue_test

@@ -276,14 +276,14 @@ TEST(ConvApi2Pb, MainVideoPrioritiesAbove20FillNothing) {
   }
 }
 
-// The 64-entry service lists: 64 or more convert nothing and give 0.
-TEST(ConvApi2Pb, ServiceListsOf64OrMoreConvertNothing) {
+// The 64-entry service lists: 64 convert whole, a larger count the first 64.
+TEST(ConvApi2Pb, ServiceListsConvert64AndClipLargerCounts) {
   struct Case {
     uint16_t count;
     int result;
     int appended;
   };
-  for (const Case& c : {Case{0, 1, 0}, Case{63, 1, 63}, Case{64, 0, 0}, Case{1000, 0, 0}}) {
+  for (const Case& c : {Case{0, 1, 0}, Case{63, 1, 63}, Case{64, 1, 64}, Case{65, 1, 64}, Case{1000, 1, 64}}) {
     auto* api = new TMutiTServiceDefInfo_Api{};
     api->wServiceDefInfoNum = c.count;
     mt::TMutiTServiceDefInfo defs;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "mtagent.h"
@@ -45,19 +46,53 @@ TEST_F(ObjAgentTest, EveryNotificationOfTheMapWithItsEdges) {
       {ev::Ev_MT_BLL_Agent_PackLog_Ntf, {}, 1597, AgentNoData},
       {ev::Ev_MT_BLL_Agent_SetPackLogInfo_Ntf, {{"mt.TU32", "value: 0"}}, 1595, AgentValue(0)},
       {ev::Ev_MT_BLL_Agent_SetPackLogInfo_Ntf, {{"mt.TU32", "value: 7"}}, 1595, AgentValue(7)},
-      {ev::Ev_MT_BLL_Agent_SetPackLogInfo_Ntf, {}, 0},
-      {ev::Ev_MT_BLL_Agent_SetPackLogInfo_Ntf, {{"mt.TBOOL32", "value: true"}}, 0},
+      {ev::Ev_MT_BLL_Agent_SetPackLogInfo_Ntf, {}, 0, {}},
+      {ev::Ev_MT_BLL_Agent_SetPackLogInfo_Ntf, {{"mt.TBOOL32", "value: true"}}, 0, {}},
       {ev::Ev_MT_BLL_Agent_StartUploadLog_Rsp, {{"mt.TU32", "value: 3"}}, 1596, AgentValue(3)},
-      {ev::Ev_MT_BLL_Agent_StartUploadLog_Rsp, {}, 0},
+      {ev::Ev_MT_BLL_Agent_StartUploadLog_Rsp, {}, 0, {}},
       {ev::Ev_MT_BLL_Agent_DevicePerformance_Ntf, {}, 1598, AgentNoData},
       {ev::Ev_MT_BLL_Agent_ReportDevicePerformance_Rsp, {{"mt.TU32", "value: 0"}}, 1599, AgentValue(0)},
-      {ev::Ev_MT_BLL_Agent_ReportDevicePerformance_Rsp, {}, 0},
+      {ev::Ev_MT_BLL_Agent_ReportDevicePerformance_Rsp, {}, 0, {}},
       {ev::Ev_MT_BLL_Agent_PackFileState_Rsp, {}, 1602, AgentNoData},
       {ev::Ev_MT_BLL_Agent_PackFileState_Rsp, {{"mt.TU32", "value: 2"}}, 1602, AgentNoData},
       {ev::Ev_MT_BLL_GetStartNetCapture_Cmd, {{"mt.TBOOL32", "value: true"}}, 1700, AgentNoData},
       {ev::Ev_MT_BLL_GetStartNetCapture_Cmd, {}, 1700, AgentNoData},
   };
   RunNtfRows(rows);
+}
+
+// Whether the captured log holds a record whose message is exactly msg (a
+// record is "<logger> <message>\n"; an INFO message starts with its source
+// place, "(file:line)", which is not part of the text, and the log drops a
+// text's one trailing newline).
+bool AgentHasRecord(const std::string& text, const std::string& msg) {
+  static const std::regex place(R"(\([^()\s]+:[0-9]+\))");
+  const std::string want = !msg.empty() && msg.back() == '\n' ? msg : msg + "\n";
+  for (size_t p = text.find(want); p != std::string::npos; p = text.find(want, p + 1)) {
+    const size_t nl = p == 0 ? std::string::npos : text.rfind('\n', p - 1);
+    const size_t from = nl == std::string::npos ? 0 : nl + 1;
+    const std::string head = text.substr(from, p - from);  // "<logger> " and the place, if any
+    const size_t space = head.find(' ');
+    if (space == 0 || space == std::string::npos) continue;
+    const std::string rest = head.substr(space + 1);
+    if (rest.empty() || std::regex_match(rest, place)) return true;
+  }
+  return false;
+}
+
+// The two notifications without data log their lines through their rows.
+TEST_F(ObjAgentTest, NotificationsLogTheirLines) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "obj_agent_ntf_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  Deliver(ev::Ev_MT_BLL_Agent_PackLog_Ntf, {});
+  Deliver(ev::Ev_MT_BLL_Agent_DevicePerformance_Ntf, {});
+  log.Stop();
+  EXPECT_EQ(EventsOf(1597).size(), 1u);
+  EXPECT_EQ(EventsOf(1598).size(), 1u);
+  const std::string text = log.Text();
+  EXPECT_TRUE(AgentHasRecord(text, "[CMtAgent::OnAgentPackLogNtf]")) << text;
+  EXPECT_TRUE(AgentHasRecord(text, "[CMtAgent::OnAgentDevicePerformanceNtf]")) << text;
+  EXPECT_EQ(log.Errors(), "");
 }
 
 void AgentDeviceCounts(const CMtMsg& m, int mics, int speakers) {
@@ -77,6 +112,7 @@ TEST_F(ObjAgentTest, CommandsPostTheirRecords) {
   std::strcpy(crash->achExceptionVer, "7.0.1");
   std::strcpy(crash->achExceptionTime, "2026-12-20 16:00:00");
   const uint32_t servers[] = {0, 3, 77, 5};
+  const uint32_t endMarker[] = {18, 1};  // 18 ends the enumeration: no server type
   TAgentPackLogInfo_Api pack{};
   std::strcpy(pack.achFileName, "mtlog.zip");
   std::strcpy(pack.achFilePath, "/var/log/mt");
@@ -98,15 +134,19 @@ TEST_F(ObjAgentTest, CommandsPostTheirRecords) {
 
   const objtest::CmdRow rows[] = {
       {"performance summary", [&] { return ZrtMt_AgentMTPFMInfoNtf(&pfm, 1); }, 0, ev::Ev_MT_BLL_Agent_MTPFMInfo_Ntf,
-       {{"mt.TMtPfmInfo", "cpu_userate: 30 disk_userate: 40 mem_userate: 50"}}, 1},
+       {{"mt.TMtPfmInfo", "cpu_userate: 30 disk_userate: 40 mem_userate: 50"}}, 1, {}},
       {"exception report", [&] { return ZrtMt_AgentReportExceptionLogCmd(crash.get(), 1); }, 0,
        ev::Ev_MT_BLL_Agent_Report_Exception_Log_Cmd,
        {{"mt.TExceptionFileReportData",
          "exception_log: \"SIGSEGV in mtservice\" exception_ver: \"7.0.1\" exception_time: \"2026-12-20 16:00:00\""}},
-       1},
+       1, {}},
       {"servers to connect: one that is no server type left out",
        [&] { return ZrtMt_AgentReportShouldConSrvsCmd(servers, 4, 1); }, 0, ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd,
-       {{"mt.TServerTypes", "svr_type: [emAPS, emNMS, emSIP]"}}, 1},
+       {{"mt.TServerTypes", "svr_type: [emAPS, emNMS, emSIP]"}}, 1, {}},
+      {"servers to connect: the end marker 18 left out",
+       [&] { return ZrtMt_AgentReportShouldConSrvsCmd(endMarker, 2, 1); }, 0,
+       ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd, {{"mt.TServerTypes", "svr_type: [emXNU]"}}, 1,
+       [](const CMtMsg& m) { EXPECT_EQ(m.GetBody<mt::TServerTypes>(0)->svr_type_size(), 1); }},
       {"servers to connect: count 0", [&] { return ZrtMt_AgentReportShouldConSrvsCmd(servers, 0, 1); }, 0,
        ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd, {{"mt.TServerTypes", ""}}, 1,
        [](const CMtMsg& m) {
@@ -114,11 +154,11 @@ TEST_F(ObjAgentTest, CommandsPostTheirRecords) {
          EXPECT_EQ(m.GetBody<mt::TServerTypes>(0)->svr_type_size(), 0);
        }},
       {"servers to connect: no array for 3 entries", [] { return ZrtMt_AgentReportShouldConSrvsCmd(nullptr, 3, 1); }, 1,
-       ""},
+       "", {}, -1, {}},
       {"pack information: two texts, the name first", [&] { return ZrtMt_AgentSetPackLogInfoCmd(&pack, 1); }, 0,
        ev::Ev_MT_BLL_Agent_SetPackLogInfo_Cmd,
-       {{"mt.TString", "value: \"mtlog.zip\""}, {"mt.TString", "value: \"/var/log/mt\""}}, 2},
-      {"log upload", [] { return ZrtMt_AgentStartUploadLogReq(1); }, 0, ev::Ev_MT_BLL_Agent_StartUploadLog_Req, {}, 0},
+       {{"mt.TString", "value: \"mtlog.zip\""}, {"mt.TString", "value: \"/var/log/mt\""}}, 2, {}},
+      {"log upload", [] { return ZrtMt_AgentStartUploadLogReq(1); }, 0, ev::Ev_MT_BLL_Agent_StartUploadLog_Req, {}, 0, {}},
       {"device performance: 7 microphones send 5, none of the loudspeakers",
        [&] { return ZrtMt_AgentReportDevicePerformanceReq(dev.get(), 1); }, 0,
        ev::Ev_MT_BLL_Agent_ReportDevicePerformance_Req,
@@ -134,10 +174,10 @@ TEST_F(ObjAgentTest, CommandsPostTheirRecords) {
          "loudspeaker_status { status: false }"}},
        1, [](const CMtMsg& m) { AgentDeviceCounts(m, 1, 2); }},
       {"packing failed", [&] { return ZrtMt_AgentPackFileErrorReq(&error, 1); }, 0, ev::Ev_MT_BLL_Agent_PackFileState_Req,
-       {{"mt.TMTAgentPackFileState", "emPackState: emPackError"}}, 1},
-      {"a pack state out of the enumeration is not sent", [&] { return ZrtMt_AgentPackFileErrorReq(&bad, 1); }, 1, ""},
+       {{"mt.TMTAgentPackFileState", "emPackState: emPackError"}}, 1, {}},
+      {"a pack state out of the enumeration is not sent", [&] { return ZrtMt_AgentPackFileErrorReq(&bad, 1); }, 1, "", {}, -1, {}},
       {"capture on with flag 2", [] { return ZrtMt_StartNetCaptureCmd(2, 1); }, 0, ev::Ev_MT_BLL_GetStartNetCapture_Ntf,
-       {{"mt.TBOOL32", "value: true"}}, 1},
+       {{"mt.TBOOL32", "value: true"}}, 1, {}},
       {"capture off", [] { return ZrtMt_StartNetCaptureCmd(0, 1); }, 0, ev::Ev_MT_BLL_GetStartNetCapture_Ntf,
        {{"mt.TBOOL32", "value: false"}}, 1,
        [](const CMtMsg& m) { EXPECT_TRUE(m.GetBody<mt::TBOOL32>(0)->has_value()); }},
@@ -150,6 +190,8 @@ TEST_F(ObjAgentTest, CommandsPostTheirRecords) {
   EXPECT_NE(text.find("[CMtAgent::AgentReportShouldConSrvsCmd] entry 2: 77 is no server type, left out"),
             std::string::npos);
   EXPECT_NE(text.find("[CMtAgent::AgentPackFileErrorReq] 9 is no value of"), std::string::npos);
+  EXPECT_NE(text.find("[CMtAgent::AgentReportShouldConSrvsCmd] entry 0: 18 is no server type, left out"),
+            std::string::npos);
   EXPECT_EQ(log.Errors(), "");
 }
 
@@ -161,14 +203,14 @@ TEST_F(ObjAgentTest, EntryFunctionsOnAnUnknownSessionCallNothing) {
   auto crash = std::make_unique<TExceptionFileReportData_Api>();
   auto dev = std::make_unique<TMTAgentDevicePFMInfo_Api>();
   const objtest::CmdRow rows[] = {
-      {"summary", [&] { return ZrtMt_AgentMTPFMInfoNtf(&pfm, 5); }, 1, ""},
-      {"exception", [&] { return ZrtMt_AgentReportExceptionLogCmd(crash.get(), 5); }, 1, ""},
-      {"servers", [&] { return ZrtMt_AgentReportShouldConSrvsCmd(servers, 0, 5); }, 1, ""},
-      {"pack info", [&] { return ZrtMt_AgentSetPackLogInfoCmd(&pack, 5); }, 1, ""},
-      {"upload", [] { return ZrtMt_AgentStartUploadLogReq(5); }, 1, ""},
-      {"device", [&] { return ZrtMt_AgentReportDevicePerformanceReq(dev.get(), 5); }, 1, ""},
-      {"pack state", [&] { return ZrtMt_AgentPackFileErrorReq(&state, 5); }, 1, ""},
-      {"capture", [] { return ZrtMt_StartNetCaptureCmd(1, 5); }, 1, ""},
+      {"summary", [&] { return ZrtMt_AgentMTPFMInfoNtf(&pfm, 5); }, 1, "", {}, -1, {}},
+      {"exception", [&] { return ZrtMt_AgentReportExceptionLogCmd(crash.get(), 5); }, 1, "", {}, -1, {}},
+      {"servers", [&] { return ZrtMt_AgentReportShouldConSrvsCmd(servers, 0, 5); }, 1, "", {}, -1, {}},
+      {"pack info", [&] { return ZrtMt_AgentSetPackLogInfoCmd(&pack, 5); }, 1, "", {}, -1, {}},
+      {"upload", [] { return ZrtMt_AgentStartUploadLogReq(5); }, 1, "", {}, -1, {}},
+      {"device", [&] { return ZrtMt_AgentReportDevicePerformanceReq(dev.get(), 5); }, 1, "", {}, -1, {}},
+      {"pack state", [&] { return ZrtMt_AgentPackFileErrorReq(&state, 5); }, 1, "", {}, -1, {}},
+      {"capture", [] { return ZrtMt_StartNetCaptureCmd(1, 5); }, 1, "", {}, -1, {}},
   };
   RunCmdRows(rows);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "mtapi/apistruct_structcfg.h"
@@ -38,8 +39,8 @@ TEST_F(ObjFixtureTest, DeliversRecordsAndTakesWhatTheSessionPosts) {
   };
   RunNtfRows(ntf);
   const objtest::CmdRow cmd[] = {
-      {"mtu", [] { return ZrtMt_CFGSetMTUCfg(1400, 1); }, 0, ev::Ev_MT_BLL_SetMTUCfg_Cmd, {{"mt.TU32", "value: 1400"}}, 1},
-      {"mtu on no session", [] { return ZrtMt_CFGSetMTUCfg(1400, 2); }, 1, ""},
+      {"mtu", [] { return ZrtMt_CFGSetMTUCfg(1400, 1); }, 0, ev::Ev_MT_BLL_SetMTUCfg_Cmd, {{"mt.TU32", "value: 1400"}}, 1, {}},
+      {"mtu on no session", [] { return ZrtMt_CFGSetMTUCfg(1400, 2); }, 1, "", {}, -1, {}},
   };
   RunCmdRows(cmd);
 }
@@ -95,8 +96,8 @@ TEST_F(ObjServerLoginTest, EveryNotificationOfTheMapWithItsEdges) {
          EXPECT_EQ(r->Params[3], 14u);
          SvrLoginNoSecond(e);
        }},
-      {ev::Ev_MT_BLL_RestUpdatePassword_Rsp, {}, 0},
-      {ev::Ev_MT_BLL_RestUpdatePassword_Rsp, {{"mt.TU32", "value: 1"}}, 0},
+      {ev::Ev_MT_BLL_RestUpdatePassword_Rsp, {}, 0, {}},
+      {ev::Ev_MT_BLL_RestUpdatePassword_Rsp, {{"mt.TU32", "value: 1"}}, 0, {}},
       // the APS login result: error codes alone, platform part zero
       {ev::Ev_MT_BLL_ApsLoginResult_Ntf, {{"mt.TMtApsLoginErrcode", "is_sucess: true http_errcode: 200 aps_errcode: 0"}},
        1379,
@@ -149,8 +150,8 @@ TEST_F(ObjServerLoginTest, EveryNotificationOfTheMapWithItsEdges) {
        {{"mt.TMtApsLoginErrcode", "is_sucess: true"}, {"mt.TString", "value: \"10.0.0.1\""}},
        1379,
        [](const ObjEvent& e) { EXPECT_EQ(e.data2, std::vector<uint8_t>(sizeof(TPlatformInfo_Api), 0)); }},
-      {ev::Ev_MT_BLL_ApsLoginResult_Ntf, {}, 0},
-      {ev::Ev_MT_BLL_ApsLoginResult_Ntf, {{"mt.TMtPlatformInfo", "version: \"6\""}}, 0},
+      {ev::Ev_MT_BLL_ApsLoginResult_Ntf, {}, 0, {}},
+      {ev::Ev_MT_BLL_ApsLoginResult_Ntf, {{"mt.TMtPlatformInfo", "version: \"6\""}}, 0, {}},
       // the agent's login and logout results
       {ev::Ev_MT_BLL_AgentLogInResult_Ntf, {{"mt.TNMSLogInResult", "login_ok: true reason: emNmsLogin_RepeatLogin"}}, 1404,
        [](const ObjEvent& e) {
@@ -159,7 +160,7 @@ TEST_F(ObjServerLoginTest, EveryNotificationOfTheMapWithItsEdges) {
          EXPECT_EQ(r->emReason, 2u);
          SvrLoginNoSecond(e);
        }},
-      {ev::Ev_MT_BLL_AgentLogInResult_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_AgentLogInResult_Ntf, {}, 0, {}},
       {ev::Ev_MT_BLL_AgentLogOutResult_Ntf, {{"mt.TBOOL32", "value: true"}}, 1405,
        [](const ObjEvent& e) {
          EXPECT_EQ(objtest::U32Of(e.data1), 1u);
@@ -167,7 +168,7 @@ TEST_F(ObjServerLoginTest, EveryNotificationOfTheMapWithItsEdges) {
        }},
       {ev::Ev_MT_BLL_AgentLogOutResult_Ntf, {{"mt.TBOOL32", "value: false"}}, 1405,
        [](const ObjEvent& e) { EXPECT_EQ(objtest::U32Of(e.data1), 0u); }},
-      {ev::Ev_MT_BLL_AgentLogOutResult_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_AgentLogOutResult_Ntf, {}, 0, {}},
       // the platform API login: the user name only with error id 1000
       {ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp,
        {{"mt.TRestErrorInfo", "errorid: 1000 apitype: emWeiboAPI"}, {"mt.TString", "value: \"alice\""}},
@@ -195,7 +196,7 @@ TEST_F(ObjServerLoginTest, EveryNotificationOfTheMapWithItsEdges) {
        }},
       {ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, {{"mt.TRestErrorInfo", "errorid: 1000"}}, 1406,
        [](const ObjEvent& e) { EXPECT_EQ(e.data2, std::vector<uint8_t>(49, 0)); }},
-      {ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, {}, 0},
+      {ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp, {}, 0, {}},
       // the server addresses: 40 give 32, in order
       {ev::Ev_MT_BLL_SrvAddrsChanged_Ntf, {{"mt.TMTServerAddrs", SvrLoginAddrs(40)}}, 1698,
        [](const ObjEvent& e) {
@@ -216,7 +217,7 @@ TEST_F(ObjServerLoginTest, EveryNotificationOfTheMapWithItsEdges) {
          EXPECT_EQ(a->dwServerAddrNum, 2u);
          EXPECT_EQ(a->atServerAddr[2].dwPort, 0u) << "places past the count stay zero";
        }},
-      {ev::Ev_MT_BLL_SrvAddrsChanged_Ntf, {{"mt.TU32", "value: 3"}}, 0},
+      {ev::Ev_MT_BLL_SrvAddrsChanged_Ntf, {{"mt.TU32", "value: 3"}}, 0, {}},
       // the platform information asked for
       {ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp,
        {{"mt.TMtPlatformInfo", "version: \"" + v40 + "\" ip: 16777343 protocol: emHTTP resource_type: emResourceType_None"}},
@@ -229,8 +230,8 @@ TEST_F(ObjServerLoginTest, EveryNotificationOfTheMapWithItsEdges) {
          EXPECT_EQ(p->dwResourceType, 2);
          SvrLoginNoSecond(e);
        }},
-      {ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp, {{"mt.TMtApsLoginErrcode", "is_sucess: true"}}, 0},
-      {ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp, {}, 0},
+      {ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp, {{"mt.TMtApsLoginErrcode", "is_sucess: true"}}, 0, {}},
+      {ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp, {}, 0, {}},
   };
   RunNtfRows(rows);
 }
@@ -270,6 +271,115 @@ void SvrLoginServerCount(const CMtMsg& m, int n) {
   EXPECT_EQ(r->server_list_size(), n);
 }
 
+// Whether the captured log holds a record whose message is exactly msg (a
+// record is "<logger> <message>\n"; an INFO message starts with its source
+// place, "(file:line)", which is not part of the text, and the log drops a
+// text's one trailing newline).
+bool SvrLoginHasRecord(const std::string& text, const std::string& msg) {
+  static const std::regex place(R"(\([^()\s]+:[0-9]+\))");
+  const std::string want = !msg.empty() && msg.back() == '\n' ? msg : msg + "\n";
+  for (size_t p = text.find(want); p != std::string::npos; p = text.find(want, p + 1)) {
+    const size_t nl = p == 0 ? std::string::npos : text.rfind('\n', p - 1);
+    const size_t from = nl == std::string::npos ? 0 : nl + 1;
+    const std::string head = text.substr(from, p - from);  // "<logger> " and the place, if any
+    const size_t space = head.find(' ');
+    if (space == 0 || space == std::string::npos) continue;
+    const std::string rest = head.substr(space + 1);
+    if (rest.empty() || std::regex_match(rest, place)) return true;
+  }
+  return false;
+}
+
+// A protocol (7) and a resource type (5) that the schema's enumerations
+// lack: the protocol is copied as it came, the resource type becomes 2.
+TEST_F(ObjServerLoginTest, AProtocolOutsideTheEnumerationIsCopied) {
+  mt::TMtPlatformInfo base;
+  base.set_version("5.2");
+  mt::TMtPlatformInfo rec;
+  ASSERT_TRUE(rec.ParseFromString(base.SerializeAsString() + std::string("\x18\x07\x20\x05", 4)));
+  ASSERT_FALSE(rec.has_protocol());
+  mt::TMtApsLoginErrcode ok;
+  ok.set_is_sucess(true);
+  DeliverMsg(MtMakeMsg(ev::Ev_MT_BLL_ApsLoginResult_Ntf, {&ok, &rec}));
+  DeliverMsg(MtMakeMsg(ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp, {&rec}));
+  const auto login = EventsOf(1379);
+  const auto info = EventsOf(1612);
+  ASSERT_EQ(login.size(), 1u);
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(As<TPlatformInfo_Api>(login[0].data2)->emProtocol, 7);
+  EXPECT_EQ(As<TPlatformInfo_Api>(login[0].data2)->dwResourceType, 2);
+  EXPECT_EQ(As<TPlatformInfo_Api>(info[0].data1)->emProtocol, 7);
+  EXPECT_EQ(As<TPlatformInfo_Api>(info[0].data1)->dwResourceType, 2);
+}
+
+// The handlers' log lines, byte for byte, through the real object.
+TEST_F(ObjServerLoginTest, HandlersLogTheirLines) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "obj_serverlogin_ntf_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  const mtbustest::Body code{"mt.TMtApsLoginErrcode", "is_sucess: true http_errcode: 200"};
+  Deliver(ev::Ev_MT_BLL_ApsLoginResult_Ntf, {code});
+  Deliver(ev::Ev_MT_BLL_ApsLoginResult_Ntf, {code, {"mt.TBOOL32", "value: true"}});
+  Deliver(ev::Ev_MT_BLL_ApsLoginResult_Ntf,
+          {code, {"mt.TU32", "value: 5"}, {"mt.TMtPlatformInfo", "version: \"6.0.1\" ip: 33554442 protocol: emHTTPS"}});
+  Deliver(ev::Ev_MT_BLL_RestPlatformAPILogin_Rsp,
+          {{"mt.TRestErrorInfo", "errorid: 1000"}, {"mt.TString", "value: \"carol\""}});
+  Deliver(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf,
+          {{"mt.TMTServerAddrs", "server_addr { emType: emSUS Domain: \"s0.example\" port: 1000 }"}});
+  Deliver(ev::Ev_MT_BLL_GetAPSPlatformInfo_Rsp, {{"mt.TMtPlatformInfo", "version: \"6.0.1\""}});
+  std::initializer_list<int32_t> many = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  EXPECT_EQ(ZrtMt_LoginCmd(1, SvrLoginList(many, 20)), 0u);
+  log.Stop();
+  EXPECT_EQ(EventsOf(1379).size(), 3u);
+  EXPECT_EQ(EventsOf(1406).size(), 1u);
+  EXPECT_EQ(EventsOf(1698).size(), 1u);
+  EXPECT_EQ(EventsOf(1612).size(), 1u);
+  const std::string text = log.Text();
+  for (const std::string line : {
+           "[CMtServerLogin::OnApsLoginResultNtf] ",
+           "[CMtServerLogin::OnApsLoginResultNtf] ptData is null",
+           "[CMtServerLogin::OnApsLoginResultNtf] recv...dwIP[0]ver[]\n",
+           "[CMtServerLogin::OnApsLoginResultNtf] typename[mt.TBOOL32]",
+           "[CMtServerLogin::OnApsLoginResultNtf] recv...dwIP[33554442]ver[6.0.1]\n",
+           "[CMtServerLogin::OnLoginPlatformAPIRsp] errorId=1000 ",
+           "[CMtServerLogin::OnSrvAddrsChangedNtf] mt::TMTServerAddrs [server_addr { emType: emSUS Domain: \"s0.example\" "
+           "port: 1000 } ]",  // the record's one-line text form ends in a space
+           "[CMtServerLogin::OnGetAPSPlatformInfoRsp]",
+           "[CMtServerLogin::LoginCmd] count 20 over 17, the first 17 are sent",
+       }) {
+    EXPECT_TRUE(SvrLoginHasRecord(text, line)) << line << "\n" << text;
+  }
+  EXPECT_EQ(log.Errors(), "");
+}
+
+// The password change's struct is 129, 33 and 33 bytes wide; a caller that
+// fills a place to its last byte has its text cut before it (a 40-character
+// old password arrives as its first 32).
+TEST_F(ObjServerLoginTest, PasswordChangeTakesTheStructsWidths) {
+  static_assert(sizeof(TModifyPwd_Api::achUsername) == 129);
+  static_assert(sizeof(TModifyPwd_Api::achOldpwd) == 33);
+  static_assert(sizeof(TModifyPwd_Api::achNewpwd) == 33);
+  const std::string old40 = "Old-" + SvrLoginRepeat('o', 36);
+  const std::string user140 = SvrLoginRepeat('u', 140);
+  TModifyPwd_Api pwd{};
+  std::memcpy(pwd.achUsername, user140.data(), sizeof pwd.achUsername);
+  std::memcpy(pwd.achOldpwd, old40.data(), sizeof pwd.achOldpwd);
+  std::memcpy(pwd.achNewpwd, "new-Secret-45", 14);
+  const objtest::CmdRow rows[] = {
+      {"old password of 40 cut to 32", [pwd] { return ZrtMt_UpdatePasswordReq(1, pwd); }, 0,
+       ev::Ev_MT_BLL_RestUpdatePassword_Req,
+       {{"mt.TModifyPwd", "username: \"" + user140.substr(0, 128) + "\" oldpwd: \"" + old40.substr(0, 32) +
+                              "\" newpwd: \"new-Secret-45\""}},
+       1,
+       [](const CMtMsg& m) {
+         const auto* r = m.GetBody<mt::TModifyPwd>(0);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->oldpwd().size(), 32u);
+         EXPECT_EQ(r->username().size(), 128u);
+       }},
+  };
+  RunCmdRows(rows);
+}
+
 TEST_F(ObjServerLoginTest, CommandsAndEntryFunctionsPostTheirMessages) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "obj_serverlogin_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
                                  [this] { bus_.RunUntilIdle(); });
@@ -307,6 +417,9 @@ TEST_F(ObjServerLoginTest, CommandsAndEntryFunctionsPostTheirMessages) {
          "emNiPlatform, emVRS, emDCS, emNS, emKIS, emWebRtc]"}},
        1,
        [](const CMtMsg& m) { SvrLoginServerCount(m, 17); }},
+      {"server list, the end marker 18 left out", [] { return ZrtMt_LoginCmd(1, SvrLoginList({18, 1}, 2)); }, 0,
+       ev::Ev_MT_BLL_Login_Cmd, {{"mt.TMtSvrListFromSDK", "server_list: [emXNU]"}}, 1,
+       [](const CMtMsg& m) { SvrLoginServerCount(m, 1); }},
       {"server list, count 0", [] { return ZrtMt_LoginCmd(1, SvrLoginList({}, 0)); }, 0, ev::Ev_MT_BLL_Login_Cmd,
        {{"mt.TMtSvrListFromSDK", ""}}, 1, [](const CMtMsg& m) { SvrLoginServerCount(m, 0); }},
       {"APS login, all seven fields", [aps] { return ZrtMt_LoginApsSvrCmd(1, aps); }, 0, ev::Ev_MT_BLL_LoginApsSvr_Cmd,
@@ -321,18 +434,18 @@ TEST_F(ObjServerLoginTest, CommandsAndEntryFunctionsPostTheirMessages) {
        }},
       {"network-management server, all four fields", [nms] { return ZrtMt_SetNMSCfgCmd(1, nms); }, 0,
        ev::Ev_MT_BLL_SetNMSCfg_Cmd,
-       {{"mt.TMtNMSAddr", "domain: \"nms.example\" ip: 168430090 port: 8080 ipv6: \"fe80::1\""}}, 1},
-      {"agent logout", [] { return ZrtMt_AgentLogOutCmd(1); }, 0, ev::Ev_MT_BLL_AgentLogOut_Cmd, {}, 0},
-      {"APS logout", [] { return ZrtMt_LogoutApsSvrCmd(1); }, 0, ev::Ev_MT_BLL_LogoutApsSvr_Cmd, {}, 0},
+       {{"mt.TMtNMSAddr", "domain: \"nms.example\" ip: 168430090 port: 8080 ipv6: \"fe80::1\""}}, 1, {}},
+      {"agent logout", [] { return ZrtMt_AgentLogOutCmd(1); }, 0, ev::Ev_MT_BLL_AgentLogOut_Cmd, {}, 0, {}},
+      {"APS logout", [] { return ZrtMt_LogoutApsSvrCmd(1); }, 0, ev::Ev_MT_BLL_LogoutApsSvr_Cmd, {}, 0, {}},
       {"password change: the struct's three texts", [pwd] { return ZrtMt_UpdatePasswordReq(1, pwd); }, 0,
        ev::Ev_MT_BLL_RestUpdatePassword_Req,
-       {{"mt.TModifyPwd", "username: \"alice\" oldpwd: \"old-Secret-42\" newpwd: \"new-Secret-43\""}}, 1},
+       {{"mt.TModifyPwd", "username: \"alice\" oldpwd: \"old-Secret-42\" newpwd: \"new-Secret-43\""}}, 1, {}},
       {"platform API login", [&weibo] { return ZrtMt_LoginPlatformAPIReq(&weibo, 1); }, 0,
-       ev::Ev_MT_BLL_RestPlatformAPILogin_Req, {{"mt.TMTWeiboLogin", "username: \"bob\" password: \"web-Secret-44\""}}, 1},
+       ev::Ev_MT_BLL_RestPlatformAPILogin_Req, {{"mt.TMTWeiboLogin", "username: \"bob\" password: \"web-Secret-44\""}}, 1, {}},
       {"platform API logout", [] { return ZrtMt_LogoutPlatformAPICmd(1); }, 0, ev::Ev_MT_BLL_RestPlatformAPILogOut_Cmd,
-       {}, 0},
+       {}, 0, {}},
       {"platform information", [] { return ZrtMt_GetAPSPlatformInfoReq(1); }, 0, ev::Ev_MT_BLL_GetAPSPlatformInfo_Req, {},
-       0},
+       0, {}},
   };
   RunCmdRows(rows);
   log.Stop();
@@ -340,6 +453,7 @@ TEST_F(ObjServerLoginTest, CommandsAndEntryFunctionsPostTheirMessages) {
   EXPECT_NE(text.find("[CMtServerLogin::LoginPlatformAPIReq]  username() = bob"), std::string::npos);
   EXPECT_NE(text.find("[CMtServerLogin::GetAPSPlatformInfoReq]"), std::string::npos);
   EXPECT_NE(text.find("[CMtServerLogin::LoginCmd] entry 2: 99 is no server type"), std::string::npos);
+  EXPECT_NE(text.find("[CMtServerLogin::LoginCmd] entry 0: 18 is no server type, left out"), std::string::npos);
   for (const char* secret : {"aps-Secret-41", "0123456789abcdef0123456789abcdef", "old-Secret-42", "new-Secret-43",
                              "web-Secret-44"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << "a secret in the log";
@@ -351,15 +465,15 @@ TEST_F(ObjServerLoginTest, CommandsAndEntryFunctionsPostTheirMessages) {
 TEST_F(ObjServerLoginTest, EntryFunctionsOnAnUnknownSessionCallNothing) {
   TMTWeiboLogin_Api weibo{};
   const objtest::CmdRow rows[] = {
-      {"login", [] { return ZrtMt_LoginCmd(7, SvrLoginList({0}, 1)); }, 1, ""},
-      {"password", [] { return ZrtMt_UpdatePasswordReq(7, TModifyPwd_Api{}); }, 1, ""},
-      {"aps login", [] { return ZrtMt_LoginApsSvrCmd(7, TMtApsLoginParam_Api{}); }, 1, ""},
-      {"nms", [] { return ZrtMt_SetNMSCfgCmd(7, TMtNMSAddr_Api{}); }, 1, ""},
-      {"agent logout", [] { return ZrtMt_AgentLogOutCmd(7); }, 1, ""},
-      {"aps logout", [] { return ZrtMt_LogoutApsSvrCmd(7); }, 1, ""},
-      {"platform login", [&weibo] { return ZrtMt_LoginPlatformAPIReq(&weibo, 7); }, 1, ""},
-      {"platform logout", [] { return ZrtMt_LogoutPlatformAPICmd(7); }, 1, ""},
-      {"platform info", [] { return ZrtMt_GetAPSPlatformInfoReq(7); }, 1, ""},
+      {"login", [] { return ZrtMt_LoginCmd(7, SvrLoginList({0}, 1)); }, 1, "", {}, -1, {}},
+      {"password", [] { return ZrtMt_UpdatePasswordReq(7, TModifyPwd_Api{}); }, 1, "", {}, -1, {}},
+      {"aps login", [] { return ZrtMt_LoginApsSvrCmd(7, TMtApsLoginParam_Api{}); }, 1, "", {}, -1, {}},
+      {"nms", [] { return ZrtMt_SetNMSCfgCmd(7, TMtNMSAddr_Api{}); }, 1, "", {}, -1, {}},
+      {"agent logout", [] { return ZrtMt_AgentLogOutCmd(7); }, 1, "", {}, -1, {}},
+      {"aps logout", [] { return ZrtMt_LogoutApsSvrCmd(7); }, 1, "", {}, -1, {}},
+      {"platform login", [&weibo] { return ZrtMt_LoginPlatformAPIReq(&weibo, 7); }, 1, "", {}, -1, {}},
+      {"platform logout", [] { return ZrtMt_LogoutPlatformAPICmd(7); }, 1, "", {}, -1, {}},
+      {"platform info", [] { return ZrtMt_GetAPSPlatformInfoReq(7); }, 1, "", {}, -1, {}},
   };
   RunCmdRows(rows);
 }

@@ -8,9 +8,11 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "mtapi/apistruct_structcfg.h"
+#include "mtapi/mtapi_cfgset.h"
 #include "mtapi/mtapi_features.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
@@ -48,7 +50,28 @@ void SvcCtrlDefCount(const CMtMsg& m, int n) {
   const auto* r = m.GetBody<mt::TMutiTServiceDefInfo>(0);
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->tservicedefinfo_size(), n);
-  if (n > 0) EXPECT_EQ(r->tservicedefinfo(n - 1).sysalias(), "svc" + std::to_string(n - 1)) << "in order";
+  if (n > 0) {
+    EXPECT_EQ(r->tservicedefinfo(n - 1).sysalias(), "svc" + std::to_string(n - 1)) << "in order";
+  }
+}
+
+// Whether the captured log holds a record whose message is exactly msg (a
+// record is "<logger> <message>\n"; an INFO message starts with its source
+// place, "(file:line)", which is not part of the text, and the log drops a
+// text's one trailing newline).
+bool SvcCtrlHasRecord(const std::string& text, const std::string& msg) {
+  static const std::regex place(R"(\([^()\s]+:[0-9]+\))");
+  const std::string want = !msg.empty() && msg.back() == '\n' ? msg : msg + "\n";
+  for (size_t p = text.find(want); p != std::string::npos; p = text.find(want, p + 1)) {
+    const size_t nl = p == 0 ? std::string::npos : text.rfind('\n', p - 1);
+    const size_t from = nl == std::string::npos ? 0 : nl + 1;
+    const std::string head = text.substr(from, p - from);  // "<logger> " and the place, if any
+    const size_t space = head.find(' ');
+    if (space == 0 || space == std::string::npos) continue;
+    const std::string rest = head.substr(space + 1);
+    if (rest.empty() || std::regex_match(rest, place)) return true;
+  }
+  return false;
 }
 
 void SvcCtrlBindCount(const CMtMsg& m, int n) {
@@ -80,16 +103,16 @@ TEST_F(ObjServiceCtrlTest, EveryNotificationOfTheMapWithItsEdges) {
          EXPECT_EQ(objtest::U32Of(e.data1), 0u);
          EXPECT_STREQ(As<TSrvKeepLiveInfo_Api>(e.data2)->achSysalias, "rest");
        }},
-      {ev::Ev_MT_BLL_SrvStartResult_Ntf, {{"mt.TBOOL32", "value: true"}}, 0},
-      {ev::Ev_MT_BLL_SrvStartResult_Ntf, {{"mt.TBOOL32", "value: true"}, {"mt.TU32", "value: 1"}}, 0},
+      {ev::Ev_MT_BLL_SrvStartResult_Ntf, {{"mt.TBOOL32", "value: true"}}, 0, {}},
+      {ev::Ev_MT_BLL_SrvStartResult_Ntf, {{"mt.TBOOL32", "value: true"}, {"mt.TU32", "value: 1"}}, 0, {}},
       // a component ended: flag and application id
       {ev::Ev_MT_BLL_SrvEndtResult_Ntf, {{"mt.TBOOL32", "value: true"}, {"mt.TU32", "value: 8585217"}}, 1176,
        [](const ObjEvent& e) {
          EXPECT_EQ(objtest::U32Of(e.data1), 1u);
          EXPECT_EQ(objtest::U32Of(e.data2), 8585217u);
        }},
-      {ev::Ev_MT_BLL_SrvEndtResult_Ntf, {{"mt.TBOOL32", "value: true"}}, 0},
-      {ev::Ev_MT_BLL_SrvEndtResult_Ntf, {}, 0},
+      {ev::Ev_MT_BLL_SrvEndtResult_Ntf, {{"mt.TBOOL32", "value: true"}}, 0, {}},
+      {ev::Ev_MT_BLL_SrvEndtResult_Ntf, {}, 0, {}},
       // the data store re-initialised: no data at all
       {ev::Ev_MT_BLL_ReInitDss_Ntf, {}, 1454,
        [](const ObjEvent& e) {
@@ -120,13 +143,15 @@ TEST_F(ObjServiceCtrlTest, CommandsPostTheirListsAsTheyAre) {
   bind->atServiceDefInfo[1].dwStartmod = 1;
   bind->atServiceDefInfo[2].dwStartmod = 5;
   bind->atServiceDefInfo[3].dwStartmod = -1;
+  auto bindEnd = SvcCtrlList(2, 2);
+  bindEnd->atServiceDefInfo[0].dwStartmod = 2;  // the enumeration's end marker, no start mode
   // A library outside any load directory: the service manager decides.
   std::strcpy(bind->atServiceDefInfo[1].achPath, "/tmp/elsewhere/libevil.so");
   const auto bind64 = SvcCtrlList(64, 64, 0);
   const char aliases[3][64] = {"a", "b", "c"};
 
   const objtest::CmdRow rows[] = {
-      {"data-share service", [] { return ZrtMt_GetDataShareSrvCmd(1); }, 0, ev::Ev_MT_BLL_GetDataShareSrvCmd, {}, 0},
+      {"data-share service", [] { return ZrtMt_GetDataShareSrvCmd(1); }, 0, ev::Ev_MT_BLL_GetDataShareSrvCmd, {}, 0, {}},
       {"63 definitions", [&] { return ZrtMt_SrvAddSrvDefListCmd(l63.get(), 1); }, 0, ev::Ev_MT_BLL_SrvAddSrvDefListCmd,
        {{"mt.TMutiTServiceDefInfo", ""}}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 63); }},
       {"64 definitions: the array's capacity converts whole", [&] { return ZrtMt_SrvAddSrvDefListCmd(l64.get(), 1); }, 0,
@@ -135,8 +160,8 @@ TEST_F(ObjServiceCtrlTest, CommandsPostTheirListsAsTheyAre) {
        ev::Ev_MT_BLL_SrvAddSrvDefListCmd, {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 64); }},
       {"count 0: an empty list", [&] { return ZrtMt_SrvAddSrvDefListCmd(l0.get(), 1); }, 0,
        ev::Ev_MT_BLL_SrvAddSrvDefListCmd, {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 0); }},
-      {"no list", [] { return ZrtMt_SrvAddSrvDefListCmd(nullptr, 1); }, 1, ""},
-      {"bind without a list", [] { return ZrtMt_SrvBindCmd(nullptr, 1); }, 1, ""},
+      {"no list", [] { return ZrtMt_SrvAddSrvDefListCmd(nullptr, 1); }, 1, "", {}, -1, {}},
+      {"bind without a list", [] { return ZrtMt_SrvBindCmd(nullptr, 1); }, 1, "", {}, -1, {}},
       {"definition fields and start modes 1, 0, 7", [&] { return ZrtMt_SrvModifySrvDefListCmd(modes.get(), 1); }, 0,
        ev::Ev_MT_BLL_SrvModifySrvDefListCmd,
        {{"mt.TMutiTServiceDefInfo",
@@ -144,11 +169,11 @@ TEST_F(ObjServiceCtrlTest, CommandsPostTheirListsAsTheyAre) {
          "srtfuncname: \"SvcStart\" endfuncname: \"SvcEnd\" } "
          "tServiceDefInfo { index: 1 startmod: emSysStartMod_By_Dll } "
          "tServiceDefInfo { index: 2 startmod: emSysStartMod_By_Dll }"}},
-       1},
+       1, {}},
       {"modify 64", [&] { return ZrtMt_SrvModifySrvDefListCmd(l64.get(), 1); }, 0, ev::Ev_MT_BLL_SrvModifySrvDefListCmd,
        {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 64); }},
       {"delete a definition", [] { return ZrtMt_SrvDelSrvDefListCmd("x", 1); }, 0, ev::Ev_MT_BLL_SrvDelSrvDefListCmd,
-       {{"mt.TString", "value: \"x\""}}, 1},
+       {{"mt.TString", "value: \"x\""}}, 1, {}},
       {"bind: start modes out of the enumeration left out, paths as they are",
        [&] { return ZrtMt_SrvBindCmd(bind.get(), 1); }, 0, ev::Ev_MT_BLL_SrvBind_Cmd,
        {{"mt.TMutiTServiceInfo",
@@ -156,22 +181,26 @@ TEST_F(ObjServiceCtrlTest, CommandsPostTheirListsAsTheyAre) {
          "srtfuncname: \"SvcStart\" endfuncname: \"SvcEnd\" } "
          "tServiceInfo { mtaid: 1 sysalias: \"svc1\" startmod: emSysStart_By_Process path: \"/tmp/elsewhere/libevil.so\" }"}},
        1, [](const CMtMsg& m) { SvcCtrlBindCount(m, 2); }},
+      {"bind: start mode 2 (the end marker) left out", [&] { return ZrtMt_SrvBindCmd(bindEnd.get(), 1); }, 0,
+       ev::Ev_MT_BLL_SrvBind_Cmd,
+       {{"mt.TMutiTServiceInfo", "tServiceInfo { mtaid: 1 sysalias: \"svc1\" startmod: emSysStart_By_Process }"}}, 1,
+       [](const CMtMsg& m) { SvcCtrlBindCount(m, 1); }},
       {"bind 64", [&] { return ZrtMt_SrvBindCmd(bind64.get(), 1); }, 0, ev::Ev_MT_BLL_SrvBind_Cmd, {}, 1,
        [](const CMtMsg& m) { SvcCtrlBindCount(m, 64); }},
       {"unbind a, b, c", [&] { return ZrtMt_SrvUnBindCmd(aliases, 3, 1); }, 0, ev::Ev_MT_BLL_SrvUnBind_Cmd,
-       {{"mt.TMultiStr", "str: [\"a\", \"b\", \"c\"]"}}, 1},
+       {{"mt.TMultiStr", "str: [\"a\", \"b\", \"c\"]"}}, 1, {}},
       {"unbind none", [&] { return ZrtMt_SrvUnBindCmd(aliases, 0, 1); }, 0, ev::Ev_MT_BLL_SrvUnBind_Cmd,
        {{"mt.TMultiStr", ""}}, 1,
        [](const CMtMsg& m) {
          ASSERT_NE(m.GetBody<mt::TMultiStr>(0), nullptr);
          EXPECT_EQ(m.GetBody<mt::TMultiStr>(0)->str_size(), 0);
        }},
-      {"unbind without an array", [] { return ZrtMt_SrvUnBindCmd(nullptr, 3, 1); }, 1, ""},
+      {"unbind without an array", [] { return ZrtMt_SrvUnBindCmd(nullptr, 3, 1); }, 1, "", {}, -1, {}},
       {"start", [] { return ZrtMt_SrvStartCmd("rest", 1); }, 0, ev::Ev_MT_BLL_SrvStart_Cmd,
-       {{"mt.TString", "value: \"rest\""}}, 1},
+       {{"mt.TString", "value: \"rest\""}}, 1, {}},
       {"end", [] { return ZrtMt_SrvEndCmd("mtrtcservice", 1); }, 0, ev::Ev_MT_BLL_SrvEnd_Cmd,
-       {{"mt.TString", "value: \"mtrtcservice\""}}, 1},
-      {"re-initialise the data store", [] { return ZrtMt_ReInitDssCmd(1); }, 0, ev::Ev_MT_BLL_ReInitDss_Cmd, {}, 0},
+       {{"mt.TString", "value: \"mtrtcservice\""}}, 1, {}},
+      {"re-initialise the data store", [] { return ZrtMt_ReInitDssCmd(1); }, 0, ev::Ev_MT_BLL_ReInitDss_Cmd, {}, 0, {}},
   };
   RunCmdRows(rows);
   log.Stop();
@@ -179,7 +208,43 @@ TEST_F(ObjServiceCtrlTest, CommandsPostTheirListsAsTheyAre) {
   EXPECT_NE(text.find("[CMtserviceCtrl::SrvAddSrvDefListCmd] count 100 over 64"), std::string::npos);
   EXPECT_NE(text.find("[CMtserviceCtrl::SrvBindCmd] entry 2: start mode 5 is none, left out"), std::string::npos);
   EXPECT_NE(text.find("[CMtserviceCtrl::SrvBindCmd] entry 3: start mode -1 is none, left out"), std::string::npos);
+  EXPECT_NE(text.find("[CMtserviceCtrl::SrvBindCmd] entry 0: start mode 2 is none, left out"), std::string::npos);
   EXPECT_NE(text.find("[CMtserviceCtrl::ReInitDssCmd]..."), std::string::npos);
+  EXPECT_EQ(log.Errors(), "");
+}
+
+// The data store's re-initialisation logs its line through its row.
+TEST_F(ObjServiceCtrlTest, ReInitNotificationLogsItsLine) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "obj_servicectrl_ntf_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  Deliver(ev::Ev_MT_BLL_ReInitDss_Ntf, {});
+  log.Stop();
+  EXPECT_EQ(EventsOf(1454).size(), 1u);
+  EXPECT_TRUE(SvcCtrlHasRecord(log.Text(), "[CMtserviceCtrl::OnReInitDSS_Ntf]...")) << log.Text();
+  EXPECT_EQ(log.Errors(), "");
+}
+
+// The data share's definition list takes the same rule as the commands: 64
+// entries are sent whole, a larger count the first 64 with a log line.
+TEST_F(ObjServiceCtrlTest, DataShareDefinitionListTakesTheCommandsRule) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "obj_servicectrl_share_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  const auto l63 = SvcCtrlList(63, 63);
+  const auto l64 = SvcCtrlList(64, 64);
+  const auto l100 = SvcCtrlList(100, 64);
+  const objtest::CmdRow rows[] = {
+      {"63", [&] { return ZrtMt_CFGSetSysCtrlDefSrvInfoCfg(l63.get(), 1); }, 0,
+       ev::Ev_MT_BLL_SetSysCtrlDefSrvInfoCfg_Cmd, {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 63); }},
+      {"64 converts whole", [&] { return ZrtMt_CFGSetSysCtrlDefSrvInfoCfg(l64.get(), 1); }, 0,
+       ev::Ev_MT_BLL_SetSysCtrlDefSrvInfoCfg_Cmd, {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 64); }},
+      {"100 clipped to 64", [&] { return ZrtMt_CFGSetSysCtrlDefSrvInfoCfg(l100.get(), 1); }, 0,
+       ev::Ev_MT_BLL_SetSysCtrlDefSrvInfoCfg_Cmd, {}, 1, [](const CMtMsg& m) { SvcCtrlDefCount(m, 64); }},
+  };
+  RunCmdRows(rows);
+  log.Stop();
+  EXPECT_NE(log.Text().find("[Api2Pb_TMutiTServiceDefInfo] count 100 over 64, the first 64 are converted\n"),
+            std::string::npos)
+      << log.Text();
   EXPECT_EQ(log.Errors(), "");
 }
 
@@ -187,15 +252,15 @@ TEST_F(ObjServiceCtrlTest, EntryFunctionsOnAnUnknownSessionCallNothing) {
   const auto l = SvcCtrlList(1, 1);
   const char aliases[1][64] = {"a"};
   const objtest::CmdRow rows[] = {
-      {"bind", [&] { return ZrtMt_SrvBindCmd(l.get(), 9); }, 1, ""},
-      {"unbind", [&] { return ZrtMt_SrvUnBindCmd(aliases, 1, 9); }, 1, ""},
-      {"start", [] { return ZrtMt_SrvStartCmd("rest", 9); }, 1, ""},
-      {"end", [] { return ZrtMt_SrvEndCmd("rest", 9); }, 1, ""},
-      {"data share", [] { return ZrtMt_GetDataShareSrvCmd(9); }, 1, ""},
-      {"add", [&] { return ZrtMt_SrvAddSrvDefListCmd(l.get(), 9); }, 1, ""},
-      {"modify", [&] { return ZrtMt_SrvModifySrvDefListCmd(l.get(), 9); }, 1, ""},
-      {"delete", [] { return ZrtMt_SrvDelSrvDefListCmd("x", 9); }, 1, ""},
-      {"re-init", [] { return ZrtMt_ReInitDssCmd(9); }, 1, ""},
+      {"bind", [&] { return ZrtMt_SrvBindCmd(l.get(), 9); }, 1, "", {}, -1, {}},
+      {"unbind", [&] { return ZrtMt_SrvUnBindCmd(aliases, 1, 9); }, 1, "", {}, -1, {}},
+      {"start", [] { return ZrtMt_SrvStartCmd("rest", 9); }, 1, "", {}, -1, {}},
+      {"end", [] { return ZrtMt_SrvEndCmd("rest", 9); }, 1, "", {}, -1, {}},
+      {"data share", [] { return ZrtMt_GetDataShareSrvCmd(9); }, 1, "", {}, -1, {}},
+      {"add", [&] { return ZrtMt_SrvAddSrvDefListCmd(l.get(), 9); }, 1, "", {}, -1, {}},
+      {"modify", [&] { return ZrtMt_SrvModifySrvDefListCmd(l.get(), 9); }, 1, "", {}, -1, {}},
+      {"delete", [] { return ZrtMt_SrvDelSrvDefListCmd("x", 9); }, 1, "", {}, -1, {}},
+      {"re-init", [] { return ZrtMt_ReInitDssCmd(9); }, 1, "", {}, -1, {}},
   };
   RunCmdRows(rows);
 }

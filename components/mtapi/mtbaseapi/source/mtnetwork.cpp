@@ -206,6 +206,9 @@ uint32_t IMtNetwork::OnSysDataTimeRsp(CMtMsg* msg, uint32_t, uint32_t) {
 // of a set (1440) and the answer of a get (1442) carry the result and the
 // parameters, the notification of a change (1441) the parameters alone. Each
 // refreshes what GetNTPSvrParam answers.
+// The notification's name, the bodies of all three and the events 1440-1442
+// are our reading: the stack fixes no name for the notification and it is
+// not in the session's broadcast list, so only the two answers arrive today.
 uint32_t IMtNetwork::OnNTPSvrParamRsp(CMtMsg* msg, uint32_t, uint32_t) {
   const uint32_t event = msg && msg->GetMsgId() == ev::Ev_MT_BLL_SetNTPSvrParamResult_Rsp ? 1440 : 1442;
   return NetworkKeepResult(*this, msg, m_tNTPInfo, &Pb2Api_NTPSvrParamResult, event);

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include <google/protobuf/unknown_field_set.h>
-
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/mtapi_features.h"
@@ -24,24 +22,11 @@ namespace {
 constexpr const char* kSvrLoginMdl = "MDL_MTAPI_BS";
 constexpr uint32_t kSvrLoginEvApsLogin = 1379;
 constexpr uint32_t kSvrLoginEvPlatformApiLogin = 1406;
-constexpr uint32_t kSvrLoginEvPlatformInfo = 1612;
 constexpr uint32_t kSvrLoginRestOk = 1000;
 constexpr uint32_t kSvrLoginServerSlots = 17;
-constexpr int kSvrLoginResourceTypeField = 4;  // TMtPlatformInfo.resource_type
 
-// The platform information as the desktop takes it. A resource type that is
-// no value of the schema's enumeration arrives only as an unknown field of
-// the record (the field itself then reads 0): it counts as "other", 2.
-void SvrLoginPlatformInfo(const mt::TMtPlatformInfo& rec, TPlatformInfo_Api* out) {
-  (void)Pb2Api_ApsLoginResultNtf(&rec, out);
-  const google::protobuf::UnknownFieldSet& unknown = rec.GetReflection()->GetUnknownFields(rec);
-  for (int i = 0; i < unknown.field_count(); ++i) {
-    const google::protobuf::UnknownField& f = unknown.field(i);
-    if (f.number() == kSvrLoginResourceTypeField && f.type() == google::protobuf::UnknownField::TYPE_VARINT) {
-      out->dwResourceType = f.varint() <= 1 ? int32_t(f.varint()) : 2;
-    }
-  }
-}
+// A server type of the record's enumeration; its end marker is none.
+bool SvrLoginIsServerType(int32_t type) { return mt::EmServerType_IsValid(type) && type != mt::emServerTypeEnd; }
 
 }  // namespace
 
@@ -77,7 +62,7 @@ uint32_t IMtServerLogin::LoginCmd(TMtSvrListFromSDK_Api a0) {
   mt::TMtSvrListFromSDK rec;
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t type = a0.ServerList[i];
-    if (!mt::EmServerType_IsValid(type)) {
+    if (!SvrLoginIsServerType(type)) {
       MT_LOG_WARN(kSvrLoginMdl, "[CMtServerLogin::LoginCmd] entry %u: %d is no server type, left out", i, int(type));
       continue;
     }
@@ -103,13 +88,13 @@ uint32_t IMtServerLogin::OnApsLoginResultNtf(CMtMsg* msg, uint32_t, uint32_t) {
   // The service sends the error codes, then (when it has one) a TU32, then
   // the platform information: two or three bodies.
   if (const auto* third = msg->GetBody<mt::TMtPlatformInfo>(2)) {
-    SvrLoginPlatformInfo(*third, &info);
+    (void)Pb2Api_ApsLoginResultNtf(third, &info);
   } else if (msg->GetBody(1) != nullptr) {
     const std::string type(msg->GetBodyTypeName(1));
     if (const auto* ip = msg->GetBody<mt::TU32>(1)) {
       info.dwIp = ip->value();
     } else if (const auto* second = msg->GetBody<mt::TMtPlatformInfo>(1)) {
-      SvrLoginPlatformInfo(*second, &info);
+      (void)Pb2Api_ApsLoginResultNtf(second, &info);
     } else {
       MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnApsLoginResultNtf] typename[%s]", type.c_str());
     }
@@ -141,28 +126,18 @@ uint32_t IMtServerLogin::OnLoginPlatformAPIRsp(CMtMsg* msg, uint32_t, uint32_t) 
   return 1;
 }
 
-uint32_t IMtServerLogin::OnGetAPSPlatformInfoRsp(CMtMsg* msg, uint32_t, uint32_t) {
-  MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnGetAPSPlatformInfoRsp]");
-  const auto* rec = msg != nullptr ? msg->GetBody<mt::TMtPlatformInfo>(0) : nullptr;
-  if (rec == nullptr) return 0;
-  TPlatformInfo_Api info;
-  std::memset(&info, 0, sizeof info);
-  SvrLoginPlatformInfo(*rec, &info);
-  (void)PostMsgToObserver(kSvrLoginEvPlatformInfo, &info, nullptr, sizeof info, 0);
-  return 1;
-}
-
 // ---- entry functions written by hand ----------------------------------------------
 
-// The three texts of the struct (each cut at its width) for the operation;
+// The three texts of the struct (each at most its width less the place of
+// its terminating zero, also when the caller left none) for the operation;
 // the copies of the passwords are wiped when it is done.
 uint32_t ZrtMt_UpdatePasswordReq(uint32_t dwSessionId, TModifyPwd_Api a0) {
   MtObjRef<IMtServerLogin> o(dwSessionId, IID_IMtServerLogin);
   uint32_t ret = 1;
   if (o) {
-    std::string user(a0.achUsername, strnlen(a0.achUsername, sizeof a0.achUsername));
-    std::string oldPwd(a0.achOldpwd, strnlen(a0.achOldpwd, sizeof a0.achOldpwd));
-    std::string newPwd(a0.achNewpwd, strnlen(a0.achNewpwd, sizeof a0.achNewpwd));
+    std::string user(a0.achUsername, strnlen(a0.achUsername, sizeof a0.achUsername - 1));
+    std::string oldPwd(a0.achOldpwd, strnlen(a0.achOldpwd, sizeof a0.achOldpwd - 1));
+    std::string newPwd(a0.achNewpwd, strnlen(a0.achNewpwd, sizeof a0.achNewpwd - 1));
     ret = o->UpdatePasswordReq(user.c_str(), oldPwd.c_str(), newPwd.c_str());
     mtWipeString(&oldPwd);
     mtWipeString(&newPwd);

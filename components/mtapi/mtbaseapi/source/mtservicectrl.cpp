@@ -74,7 +74,7 @@ uint32_t IMtserviceCtrl::SrvModifySrvDefListCmd(const TMutiTServiceDefInfo_Api* 
 }
 
 // One component to bind per entry; the record takes the start modes of its
-// enumeration only: an entry with any other is left out.
+// enumeration only: an entry with any other (or its end marker) is left out.
 uint32_t IMtserviceCtrl::SrvBindCmd(const TMutiTServiceDefInfo_Api* a0) {
   if (a0 == nullptr) {
     MT_LOG_WARN(kSvcCtrlMdl, "[CMtserviceCtrl::SrvBindCmd] no list, nothing sent");
@@ -84,7 +84,7 @@ uint32_t IMtserviceCtrl::SrvBindCmd(const TMutiTServiceDefInfo_Api* a0) {
   const uint32_t count = SvcCtrlCount(*a0, "SrvBindCmd");
   for (uint32_t i = 0; i < count; ++i) {
     const TServiceDefInfo_Api& e = a0->atServiceDefInfo[i];
-    if (!mt::EmMtSysStartModFromUI_IsValid(e.dwStartmod)) {
+    if (!mt::EmMtSysStartModFromUI_IsValid(e.dwStartmod) || e.dwStartmod == mt::emSysStart_End) {
       MT_LOG_WARN(kSvcCtrlMdl, "[CMtserviceCtrl::SrvBindCmd] entry %u: start mode %d is none, left out", i,
                   int(e.dwStartmod));
       continue;
