@@ -419,7 +419,7 @@ TEST_F(ObjCommonCmdTest, CertificateQueriesKeepTheirRecordAndPostIt) {
   events = EventsOf(1508);
   ASSERT_EQ(events.size(), 1u);
   ASSERT_EQ(events[0].data1.size(), 4 + sizeof(TMtSecCertInfo_Api));
-  EXPECT_EQ(objtest::U32Of(std::vector<uint8_t>(events[0].data1.begin(), events[0].data1.begin() + 4)), 3u);
+  EXPECT_EQ(objtest::U32At(events[0].data1, 0), 3u);
   TMtSecCertInfo_Api dev{};
   std::memcpy(&dev, events[0].data1.data() + 4, sizeof dev);
   EXPECT_EQ(dev.iVersion, 2);
