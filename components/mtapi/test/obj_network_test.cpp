@@ -21,6 +21,7 @@
 #include "mtapi/apistruct_structnet.h"
 #include "mtbasefset.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -853,21 +854,32 @@ TEST_F(ObjNetworkTest, CommandsPostTheirMessages) {
   RunCmdRows(rows);
 }
 
-// A null argument of a command that needs one posts nothing and is refused
-// with a result other than 0.
+// A null argument of a command that needs one posts nothing: a result other
+// than 0, with a warning that names the operation.
 TEST_F(ObjNetworkTest, NullArgumentsPostNothing) {
   IMtNetwork* net = Net();
   ASSERT_NE(net, nullptr);
   const struct {
     const char* what;
     std::function<uint32_t()> call;
+    const char* warning;
   } rows[] = {
-      {"Wi-Fi connect without parameters", [net] { return net->WIFIConnectCmd(nullptr); }},
+      {"Wi-Fi connect without parameters", [net] { return net->WIFIConnectCmd(nullptr); },
+       "[CMtNetwork::WIFIConnectCmd] argument 0 is null, not sent"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     ClearPosted();
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "/obj_network_null.log", {{"MDL_MTAPI_BS", "mtapi"}},
+                                   [this] { bus_.RunUntilIdle(); });
+    auto* warns = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+    const log4cplus::SharedAppenderPtr warnsRef(warns);  // keeps it alive until removed
+    log4cplus::Logger::getRoot().addAppender(warnsRef);
     EXPECT_NE(row.call(), 0u);
+    log4cplus::Logger::getRoot().removeAppender(warnsRef);
+    log.Stop();
+    EXPECT_NE(warns->Text().find(row.warning), std::string::npos) << warns->Text();
+    EXPECT_EQ(log.Errors(), "");
     ExpectNothingPosted();
   }
 }
