@@ -20,28 +20,12 @@
 
 namespace obj_common_ai_test {
 
+using objtest::U32At;
+using objtest::TextAt;
+using objtest::AllZero;
+
 using objtest::NtfRow;
 using objtest::ObjEvent;
-
-uint32_t U32At(const std::vector<uint8_t>& p, size_t at) {
-  uint32_t v = 0;
-  EXPECT_GE(p.size(), at + 4) << "payload too short for a 32-bit value at " << at;
-  if (p.size() >= at + 4) std::memcpy(&v, p.data() + at, 4);
-  return v;
-}
-std::string TextAt(const std::vector<uint8_t>& p, size_t at, size_t width) {
-  EXPECT_GE(p.size(), at + width);
-  if (p.size() < at + width) return {};
-  const char* s = reinterpret_cast<const char*>(p.data() + at);
-  const size_t n = strnlen(s, width);
-  EXPECT_LT(n, width) << "no terminating zero";
-  return std::string(s, n);
-}
-bool AllZero(const std::vector<uint8_t>& p) {
-  for (uint8_t b : p)
-    if (b != 0) return false;
-  return true;
-}
 
 // Layouts of the payloads (C layout, 32-bit integers):
 // TAiMtFuncStatusList_Api: count (8-bit) 0, entries {type, success} at 4 + 8i; 132.
@@ -540,7 +524,11 @@ TEST_F(ObjCommonAiTest, UnknownAiFunctionIsSkipped) {
   EXPECT_EQ(log.Errors(), "");
 }
 
-// What the handlers answer where the table has its own rule.
+// What the handlers answer where the table has its own rule. The answers
+// never leave the API task, so the handlers are called here on the test's
+// thread: safe because nothing is in flight (SetUp and every Deliver return
+// with the bus idle, so the API task runs no handler meanwhile), and the
+// records they write are taken under the object lock as on the API task.
 TEST_F(ObjCommonAiTest, HandlerResults) {
   IMtCommon* c = Common();
   CMtMsg empty;

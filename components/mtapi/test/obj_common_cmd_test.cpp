@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "mtcommon.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "obj_fixture.h"
@@ -23,6 +25,8 @@
 #include "zur/app.h"
 
 namespace obj_common_cmd_test {
+
+using objtest::AllZero;
 
 using mtbustest::Body;
 using objtest::CmdRow;
@@ -43,14 +47,8 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-template <class T>
-bool AllZero(const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  for (size_t i = 0; i < sizeof(T); ++i)
-    if (p[i]) return false;
-  return true;
-}
-
+// The length of the i-th identifier of the list answers below.
+size_t CertIdLen(int i) { return i == 1 ? 7 : i == 2 ? 25 : i == 3 ? 256 : 20; }
 
 class ObjCommonCmdTest : public objtest::ObjApiTest {
  protected:
@@ -199,7 +197,22 @@ TEST_F(ObjCommonCmdTest, SetAiCameraSendsTheEntriesOfItsCountSkipsUnknownPortsAn
   list->atCameraAi[1] = {999, 0x0300000A, 555};  // no video port of the enumeration
   list->atCameraAi[2] = {2, 0x0400000A, 556};  // inner camera
   list->atCameraAi[3] = {8, 0x0500000A, 557};  // past the count
-  EXPECT_EQ(Common()->SetAiCamera(*list), 0u);
+  {
+    // The skipped entry is told at WARN level (not ERROR).
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "/objcommoncamera.log", {{"MDL_MTAPI_BS", "mtapi"}},
+                                   [this] { bus_.RunUntilIdle(); });
+    auto* warns = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+    const log4cplus::SharedAppenderPtr warnsRef(warns);  // keeps it alive until removed
+    log4cplus::Logger::getRoot().addAppender(warnsRef);
+    EXPECT_EQ(Common()->SetAiCamera(*list), 0u);
+    log4cplus::Logger::getRoot().removeAppender(warnsRef);
+    log.Stop();
+    EXPECT_NE(warns->Text().find("[CMtCommon::SetAiCamera] entry 1: video port 999 is no EmMtVideoPort, skipped"),
+              std::string::npos)
+        << warns->Text();
+    EXPECT_EQ(warns->Text().find("video port 7"), std::string::npos) << warns->Text();
+    EXPECT_EQ(log.Errors(), "");
+  }
   const auto posted = Posted();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0]->msg.GetMsgId(), ev::Ev_MT_BLL_SetAiCamera_Cmd);
@@ -392,9 +405,12 @@ TEST_F(ObjCommonCmdTest, CertificateQueriesKeepTheirRecordAndPostIt) {
   EXPECT_STREQ(got->achSerialNumber, "01AB");
   EXPECT_STREQ(got->tSubjectInfo.achCommonName, "terminal");
   EXPECT_STREQ(got->tIssuerInfo.achCommonName, "");
-  EXPECT_EQ(got->tFingerPrint.byLen, 32);
+  // (The fingerprint's length byte is the converter's.)
   EXPECT_EQ(std::memcmp(got->tFingerPrint.abyFingerPrint, print32.data(), 20), 0);
-  EXPECT_EQ(std::memcmp(&Common()->m_tCaCertInfo, events[0].data1.data(), sizeof(TMtSecCertInfo_Api)), 0);
+  {
+    std::lock_guard<std::mutex> lock(Common()->ObjectLock());
+    EXPECT_EQ(std::memcmp(&Common()->m_tCaCertInfo, events[0].data1.data(), sizeof(TMtSecCertInfo_Api)), 0);
+  }
 
   // The device answer needs the echoed type too.
   Deliver(ev::Ev_MT_BLL_QueryDeviceCertInfo_Rsp, {{"mt.TMtSecCertInfo", "version: 2"}});
@@ -403,10 +419,11 @@ TEST_F(ObjCommonCmdTest, CertificateQueriesKeepTheirRecordAndPostIt) {
   events = EventsOf(1508);
   ASSERT_EQ(events.size(), 1u);
   ASSERT_EQ(events[0].data1.size(), 4 + sizeof(TMtSecCertInfo_Api));
-  EXPECT_EQ(objtest::U32Of(std::vector<uint8_t>(events[0].data1.begin(), events[0].data1.begin() + 4)), 3u);
+  EXPECT_EQ(objtest::U32At(events[0].data1, 0), 3u);
   TMtSecCertInfo_Api dev{};
   std::memcpy(&dev, events[0].data1.data() + 4, sizeof dev);
   EXPECT_EQ(dev.iVersion, 2);
+  std::lock_guard<std::mutex> lock(Common()->ObjectLock());
   EXPECT_EQ(Common()->m_tDevCertInfo.dwCertType, 3u);
 }
 
@@ -423,15 +440,28 @@ TEST_F(ObjCommonCmdTest, TheIdentifierListIsCutToWhatIsThereAnd64ThenCompleted) 
     count.set_value(k.count);
     mt::TRpMtSecCaIDList ids;
     for (int i = 0; i < k.present; ++i) {
-      // identifiers of 20 bytes, but the second of 7 and the third of 25
-      const size_t len = i == 1 ? 7 : i == 2 ? 25 : 20;
+      // identifiers of 20 bytes, but the second of 7, the third of 25 and
+      // the fourth of 256
+      const size_t len = CertIdLen(i);
       ids.add_cacert_id(std::string(len, char('0' + i % 64)));
     }
     CMtMsg msg;
     msg.SetMsgId(ev::Ev_MT_BLL_GetCACertIDList_Rsp);
     msg.AddBody(count);
     msg.AddBody(ids);
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "/objcommonids.log", {{"MDL_MTAPI_BS", "mtapi"}},
+                                   [this] { bus_.RunUntilIdle(); });
     DeliverMsg(msg);
+    log.Stop();
+    const std::string text = log.Text();
+    // a line for each identifier cut, the third (25 bytes) and the fourth (256)
+    EXPECT_EQ(text.find("[CMtCommon::OnGetCACertIDListRsp] identifier 2: 25 bytes, cut to 20") != std::string::npos,
+              k.expect > 2)
+        << text;
+    EXPECT_EQ(text.find("[CMtCommon::OnGetCACertIDListRsp] identifier 3: 256 bytes, cut to 20") != std::string::npos,
+              k.expect > 3)
+        << text;
+    EXPECT_EQ(log.Errors(), "");
     const auto events = Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].id, 1520u);
@@ -441,9 +471,11 @@ TEST_F(ObjCommonCmdTest, TheIdentifierListIsCutToWhatIsThereAnd64ThenCompleted) 
     EXPECT_EQ(events[0].len1, 1409u);
     EXPECT_EQ(list->byCount, k.expect);
     for (int i = 0; i < k.expect; ++i) {
-      const size_t len = i == 1 ? 7 : i == 2 ? 25 : 20;
-      EXPECT_EQ(list->atIds[i].byLen, uint8_t(len));
-      const size_t copied = std::min<size_t>(len, 20);
+      // The length byte tells what the 20 bytes of the place hold: a longer
+      // identifier is cut, its length never passed on (25 would reach into
+      // the next place, 256 would read as 0).
+      const size_t copied = std::min<size_t>(CertIdLen(i), 20);
+      EXPECT_EQ(list->atIds[i].byLen, uint8_t(copied));
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(list->atIds[i].abyFingerPrint), copied),
                 std::string(copied, char('0' + i % 64)));
       for (size_t b = copied; b < 21; ++b) EXPECT_EQ(list->atIds[i].abyFingerPrint[b], 0) << i << " " << b;

@@ -24,26 +24,11 @@
 
 namespace obj_common_ntf_test {
 
+using objtest::U32At;
+using objtest::TextAt;
+
 using objtest::NtfRow;
 using objtest::ObjEvent;
-
-// Payload bytes as the API structs lay them out (little-endian, C layout).
-uint32_t U32At(const std::vector<uint8_t>& p, size_t at) {
-  uint32_t v = 0;
-  EXPECT_GE(p.size(), at + 4) << "payload too short for a 32-bit value at " << at;
-  if (p.size() >= at + 4) std::memcpy(&v, p.data() + at, 4);
-  return v;
-}
-// The zero-terminated text of a char[width] at `at` (a failure when the
-// array holds no zero).
-std::string TextAt(const std::vector<uint8_t>& p, size_t at, size_t width) {
-  EXPECT_GE(p.size(), at + width);
-  if (p.size() < at + width) return {};
-  const char* s = reinterpret_cast<const char*>(p.data() + at);
-  const size_t n = strnlen(s, width);
-  EXPECT_LT(n, width) << "no terminating zero";
-  return std::string(s, n);
-}
 
 // TKisServerInfo_Api: TNetAddr_Api {type 0, IPv4 4, IPv6 char[129] 8, port
 // 140}, status 144; 148 bytes.
@@ -178,6 +163,10 @@ TEST_F(ObjCommonNtfTest, LogLinesNameHandlerAndMessage) {
   EXPECT_EQ(log.Errors(), "");
 }
 
+// A name the map does not route cannot be delivered, so the handlers are
+// called on the test's thread: safe because nothing is in flight (SetUp
+// returns with the bus idle and the test delivers nothing meanwhile), and the
+// handler writes the kept record under the object lock.
 TEST_F(ObjCommonNtfTest, SharedHandlerReachedByAnotherNamePostsNothing) {
   IMtCommon* c = Common();
   mt::TKisServerInfo kis;
@@ -235,6 +224,8 @@ TEST_F(ObjCommonNtfTest, InitClearsFourRecordsAndKeepsTheOthers) {
     std::memset(&c->m_tAiFuncCfgList, 0x55, sizeof c->m_tAiFuncCfgList);
     std::memset(&c->m_tAiFuncStatusList, 0x66, sizeof c->m_tAiFuncStatusList);
   }
+  // Init on the test's thread: nothing is in flight (the bus is idle since
+  // SetUp), and Init clears the records under the object lock.
   EXPECT_EQ(c->Init(nullptr), 0u);
   std::lock_guard<std::mutex> lock(c->ObjectLock());
   auto all = [](const void* p, size_t n, uint8_t b) {
@@ -266,6 +257,10 @@ std::vector<NtfExitCase> NtfExitCases() {
   const mtbustest::Body cfgs{"mt.TAiMtFeatureList", "aimtifeature { aimtfun_type: emFaceSign is_enable: true }"};
   const mtbustest::Body faces{"mt.TAiAllFaceSignList", "face_sign_list { MeetingPlaceName: \"a\" }"};
   const mtbustest::Body cam{"mt.TMtAiCameraInfoCfg", "is_UsedFaceSign: true"};
+  const mtbustest::Body i{"mt.TS32", "value: 0"};
+  const mtbustest::Body cert{"mt.TMtSecCertInfo", "version: 3 serial_number: \"01AB\""};
+  const mtbustest::Body selfTest{"mt.TGmAndRandomNumTest", "gmtest_result { errorcode: 5 } randomnumtestresult: 9"};
+  const mtbustest::Body keyPair{"mt.TS32", "value: 134283355"};  // 0x0801005B: kept as 16
   return {
       {ev::Ev_MT_BLL_SysHint_Ntf, {{"mt.TSysHint", "hint_code: emFailtoSendDual"}}},
       {ev::Ev_MT_BLL_MfgTestRegisterInOrOut_Ntf, {t}},
@@ -323,6 +318,42 @@ std::vector<NtfExitCase> NtfExitCases() {
       {ev::Ev_MT_BLL_SetAiCameraInfoCfg_Ntf, {cam}},
       {ev::Ev_MT_BLL_GetAiCameraInfoCfg_Rsp, {cam}},
       {ev::Ev_MT_BLL_GetAiCameraLinkStatus_Rsp, {t}},
+      // the command results
+      {ev::Ev_MT_BLL_ExportMtcfg_Rsp, {i}},
+      {ev::Ev_MT_BLL_ImportMtcfg_Rsp, {i, t, i, i}},
+      {ev::Ev_MT_BLL_ExportMtDbgcfg_Rsp, {i}},
+      {ev::Ev_MT_BLL_ImportMtDbgcfg_Rsp, {i}},
+      {ev::Ev_MT_BLL_SetOsdLogCtrl_Ntf, {u}},
+      {ev::Ev_MT_BLL_ExportAllCACert_Rsp, {t}},
+      {ev::Ev_MT_BLL_ExportDeviceCert_Rsp, {t}},
+      {ev::Ev_MT_BLL_CreateDeviceCert_Rsp, {t}},
+      {ev::Ev_MT_BLL_CreateSignCert_Rsp, {t}},
+      {ev::Ev_MT_BLL_QueryCACertInfo_Rsp, {cert}},
+      {ev::Ev_MT_BLL_QueryDeviceCertInfo_Rsp, {cert, u}},
+      {ev::Ev_MT_BLL_VerifyDynamicPwdRes_Ntf, {u, u}},
+      {ev::Ev_MT_BLL_PeerNeedDynPwd_Cmd, {}},
+      {ev::Ev_MT_BLL_ExportCACert_Rsp, {t}},
+      {ev::Ev_MT_BLL_CancelAuth_Ntf, {t, u}},
+      {ev::Ev_MT_BLL_GetCACertIDList_Rsp, {u, {"mt.TRpMtSecCaIDList", "cacert_id: \"a\" cacert_id: \"b\" cacert_id: \"c\""}}},
+      {ev::Ev_MT_BLL_ExportCACertByID_Rsp, {t}},
+      {ev::Ev_MT_BLL_DeleteCACertByID_Rsp, {t}},
+      {ev::Ev_MT_BLL_ExportSignCert_Rsp, {t}},
+      {ev::Ev_MT_BLL_ExportEncCert_Rsp, {t}},
+      {ev::Ev_MT_BLL_ImportSecCert_Ntf, {i, i}},
+      {ev::Ev_MT_BLL_HD_SoftIntegritySelfTest_Ntf, {u}},
+      {ev::Ev_MT_BLL_HD_GetSoftIntegritySelfTest_Rsp, {u}},
+      {ev::Ev_MT_BLL_GmAndRandomNumSelfTest_Ntf, {selfTest}},
+      {ev::Ev_MT_BLL_GetGmAndRandomNumSelfTest_Rsp, {selfTest}},
+      {ev::Ev_MT_BLL_KeyPairConsistencySelfTest_Ntf, {keyPair}},
+      {ev::Ev_MT_BLL_GetKeyPairConsistencySelfTest_Rsp, {keyPair}},
+      {ev::Ev_MT_BLL_ResetSecKey_Ntf, {u}},
+      {ev::Ev_MT_QtClientCreatSession_Ntf, {{"mt.TMtSecAdateCreatRes", "res: true"}}},
+      {ev::Ev_MT_BLL_QtPrePareKeyError_Ntf, {}},
+      {ev::Ev_MT_BLL_SecTestQTDevice_Rsp, {u, t}},
+      {ev::Ev_MT_BLL_SetSleepReaminTime_Ntf, {{"mt.TU16", "value: 30"}}},
+      {ev::Ev_MT_BLL_SendLocalSms_Ntf, {s}},
+      {ev::Ev_MT_BLL_PressHomeButton_Ntf, {}},
+      {ev::Ev_MT_BLL_SkipWizardStaticImage_Ntf, {t}},
   };
 }
 
@@ -330,7 +361,7 @@ bool NtfExitIsCommonEvent(uint32_t id) { return id >= 1407 && id <= 1696; }
 
 TEST_F(ObjCommonNtfTest, EveryNamePostsBeforeExitAndNoneAfter) {
   const auto cases = NtfExitCases();
-  EXPECT_EQ(cases.size(), 56u);
+  EXPECT_EQ(cases.size(), 91u);
   for (const auto& c : cases) {
     ClearEvents();
     Deliver(c.name, c.bodies);
@@ -340,6 +371,14 @@ TEST_F(ObjCommonNtfTest, EveryNamePostsBeforeExitAndNoneAfter) {
   }
   const TKisServerInfo_Api before = KeptKis();
   const TAiMtFuncStatusList_Api statusBefore = Common()->GetAllAiMtFunctionStatus();
+  const TAiMtFeatureList_Api cfgBefore = Common()->GetAllAiMtFunctionCfg();
+  const GmAndRandomNumTest_Api selfTestBefore = Common()->GetGmAndRandomNumSelfTestResult();
+  // the last records, not zeros
+  EXPECT_EQ(cfgBefore.byAimtifeatureNum, 1);
+  EXPECT_EQ(selfTestBefore.iRandomnumtestresult, 9);
+  EXPECT_EQ(Common()->GetKeyPairConsistencySelfTestResult(), 16u);
+  // Exit on the test's thread: nothing is in flight (every Deliver returned
+  // with the bus idle), so the API task does not read the map meanwhile.
   EXPECT_EQ(Common()->Exit(), 0u);
   ClearEvents();
   for (const auto& c : cases) Deliver(c.name, c.bodies);
@@ -348,6 +387,11 @@ TEST_F(ObjCommonNtfTest, EveryNamePostsBeforeExitAndNoneAfter) {
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
   const TAiMtFuncStatusList_Api statusAfter = Common()->GetAllAiMtFunctionStatus();
   EXPECT_EQ(std::memcmp(&statusBefore, &statusAfter, sizeof statusBefore), 0);
+  const TAiMtFeatureList_Api cfgAfter = Common()->GetAllAiMtFunctionCfg();
+  EXPECT_EQ(std::memcmp(&cfgBefore, &cfgAfter, sizeof cfgBefore), 0);
+  const GmAndRandomNumTest_Api selfTestAfter = Common()->GetGmAndRandomNumSelfTestResult();
+  EXPECT_EQ(std::memcmp(&selfTestBefore, &selfTestAfter, sizeof selfTestBefore), 0);
+  EXPECT_EQ(Common()->GetKeyPairConsistencySelfTestResult(), 16u);
 }
 
 TEST_F(ObjCommonNtfTest, SendUsedNetInfoPostsTheNetworkInUse) {

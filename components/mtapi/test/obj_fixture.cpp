@@ -77,6 +77,31 @@ uint32_t U32Of(const std::vector<uint8_t>& bytes) {
   return v;
 }
 
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t v = 0;
+  EXPECT_GE(bytes.size(), at + 4) << "payload too short for a 32-bit value at " << at;
+  if (bytes.size() >= at + 4) std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+std::string TextAt(const std::vector<uint8_t>& bytes, size_t at, size_t width) {
+  EXPECT_GE(bytes.size(), at + width) << "payload too short for a text at " << at;
+  if (bytes.size() < at + width) return {};
+  const char* s = reinterpret_cast<const char*>(bytes.data() + at);
+  const size_t n = strnlen(s, width);
+  EXPECT_LT(n, width) << "no terminating zero";
+  return std::string(s, n);
+}
+
+bool AllZero(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i)
+    if (b[i] != 0) return false;
+  return true;
+}
+
+bool AllZero(const std::vector<uint8_t>& bytes) { return AllZero(bytes.data(), bytes.size()); }
+
 void ObjApiTest::SetUp() {
   ClearEvents();
   ASSERT_EQ(Init(0), 0u);

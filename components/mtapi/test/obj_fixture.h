@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core_fixture.h"
@@ -66,6 +67,20 @@ std::unique_ptr<T> As(const std::vector<uint8_t>& bytes) {
 }
 // A 32-bit payload.
 uint32_t U32Of(const std::vector<uint8_t>& bytes);
+// The 32-bit value at byte `at` of a payload (a failure and 0 when the
+// payload is too short).
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at);
+// The zero-terminated text of a char[width] at byte `at` (a failure when the
+// payload is too short or the array holds no zero).
+std::string TextAt(const std::vector<uint8_t>& bytes, size_t at, size_t width);
+// Every byte zero: of a payload, of n bytes, of a record.
+bool AllZero(const std::vector<uint8_t>& bytes);
+bool AllZero(const void* p, size_t n);
+template <class T>
+bool AllZero(const T& rec) {
+  static_assert(std::is_trivially_copyable_v<T>, "a record of plain bytes");
+  return AllZero(static_cast<const void*>(&rec), sizeof(T));
+}
 
 // A notification row: the message the gateway delivers, the event expected
 // (0: none at all) and a check of that one event (may be empty).

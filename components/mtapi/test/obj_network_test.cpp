@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/text_format.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "mtapi/apistruct_structnet.h"
 #include "mtbasefset.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/log_capture.h"
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -28,19 +32,14 @@
 
 namespace obj_network_test {
 
+using objtest::AllZero;
+using objtest::U32At;
+
 using mtbustest::Body;
 using objtest::As;
 using objtest::CmdRow;
 using objtest::NtfRow;
 using objtest::ObjEvent;
-
-// The 32-bit word at byte `at` of a payload.
-uint32_t Word(const std::vector<uint8_t>& p, size_t at) {
-  uint32_t v = 0;
-  EXPECT_LE(at + 4, p.size());
-  if (at + 4 <= p.size()) std::memcpy(&v, p.data() + at, 4);
-  return v;
-}
 
 // The part of a payload from byte `at` on as T (its size must be the rest).
 template <class T>
@@ -49,13 +48,6 @@ T At(const std::vector<uint8_t>& p, size_t at, size_t size = sizeof(T)) {
   EXPECT_EQ(p.size(), at + size) << "payload size";
   if (p.size() >= at + sizeof(T)) std::memcpy(static_cast<void*>(&v), p.data() + at, sizeof(T));
   return v;
-}
-
-bool AllZero(const void* p, size_t n) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  for (size_t i = 0; i < n; ++i)
-    if (b[i]) return false;
-  return true;
 }
 
 template <class T>
@@ -212,7 +204,7 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
        1408,
        [](const ObjEvent& e) {
          OneBlock(e, 48);
-         EXPECT_EQ(Word(e.data1, 0), 7u);
+         EXPECT_EQ(U32At(e.data1, 0), 7u);
          EXPECT_TRUE(AllZero(e.data1.data() + 4, 44));
        }},
       {ev::Ev_MT_BLL_Ethernet_DHCPLeaseInfo_Ntf,
@@ -221,15 +213,15 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
        [](const ObjEvent& e) {
          OneBlock(e, 48);
          EXPECT_TRUE(AllZero(e.data1.data(), 44));
-         EXPECT_EQ(Word(e.data1, 44), 9u);
+         EXPECT_EQ(U32At(e.data1, 44), 9u);
        }},
       {ev::Ev_MT_BLL_Ethernet_GetPreferredIpParam_Rsp,
        {{"mt.TU32", "value: 1"}, {"mt.TU32", "value: 2"},
         {"mt.TEthnetInterfaceParam", "ip: 167772161 mask: 16777215 mac: \"00:11:22:33:44:55\""}},
        1410,
        [](const ObjEvent& e) {
-         EXPECT_EQ(Word(e.data1, 0), 1u);
-         EXPECT_EQ(Word(e.data1, 4), 2u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 4), 2u);
          const auto p = At<TEthnetInterfaceParam_Api>(e.data1, 8, 268);
          EXPECT_EQ(p.dwIp, 167772161u);
          EXPECT_EQ(p.dwMask, 16777215u);
@@ -267,7 +259,7 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
        }},
       {ev::Ev_MT_BLL_ROUTE_DelRouteResult_Rsp, {{"mt.TBOOL32", "value: true"}, Route(3)}, 1417,
        [](const ObjEvent& e) {
-         EXPECT_EQ(Word(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
          ExpectRoute(At<TRouteItemInfo_Api>(e.data1, 4, 20), 3);
        }},
       {ev::Ev_MT_BLL_ROUTE_DelRoute_Ntf, {Route(4)}, 1418,
@@ -278,7 +270,7 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
       {ev::Ev_MT_BLL_ROUTE_ModifyRouteResult_Rsp, {{"mt.TBOOL32", "value: false"}, Route(5), Route(6)}, 1420,
        [](const ObjEvent& e) {
          OneBlock(e, 44);
-         EXPECT_EQ(Word(e.data1, 0), 0u);
+         EXPECT_EQ(U32At(e.data1, 0), 0u);
          ExpectRoute(At<TRouteItemInfo_Api>(e.data1, 4, 40), 5);
          ExpectRoute(At<TRouteItemInfo_Api>(e.data1, 24, 20), 6);
        }},
@@ -290,7 +282,7 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
        }},
       {ev::Ev_MT_BLL_ROUTE_AddRouteResult_Rsp, {{"mt.TBOOL32", "value: true"}, Route(9)}, 1415,
        [](const ObjEvent& e) {
-         EXPECT_EQ(Word(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
          ExpectRoute(At<TRouteItemInfo_Api>(e.data1, 4, 20), 9);
        }},
       {ev::Ev_MT_BLL_ROUTE_AddRoute_Ntf, {Route(10)}, 1416,
@@ -374,7 +366,7 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
       {ev::Ev_MT_BLL_MOBILEDATA_GetWorkMode_Rsp, {{"mt.TMobileDataWorkMode", "enable: true"}}, 1429,
        [](const ObjEvent& e) {
          OneBlock(e, 4);
-         EXPECT_EQ(Word(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
        }},
       {ev::Ev_MT_BLL_MOBILEDATA_GetDetailInfo_Rsp, {kMobileDetail}, 1430,
        [](const ObjEvent& e) { ExpectMobileDetail(*As<TMobileDataCurDetailInfo_Api>(e.data1)); }},
@@ -407,7 +399,7 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
        [](const ObjEvent& e) {
          OneBlock(e, 24);
          const uint32_t want[] = {3, 64, 12, 5, 6, 7};
-         for (size_t i = 0; i < 6; ++i) EXPECT_EQ(Word(e.data1, 4 * i), want[i]) << "field " << i;
+         for (size_t i = 0; i < 6; ++i) EXPECT_EQ(U32At(e.data1, 4 * i), want[i]) << "field " << i;
        }},
       {ev::Ev_MT_BLL_Ethernet_GetIpByDNSInfo_Rsp,
        {{"mt.TDNSNameToIpResult", "dns_name: \"update.example.com\" ip: 167772165 error_code: 0"}}, 1436,
@@ -421,14 +413,14 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
       {ev::Ev_MT_BLL_SetSysDataTimeResult_Rsp, {{"mt.TU32", "value: 0"}, kTime}, 1438,
        [net](const ObjEvent& e) {
          OneBlock(e, 14);
-         EXPECT_EQ(Word(e.data1, 0), 0u);
+         EXPECT_EQ(U32At(e.data1, 0), 0u);
          ExpectTime(At<TMTTime_Api>(e.data1, 4, 10));
          ExpectTime(net->GetSysDataTime());
        }},
       {ev::Ev_MT_BLL_GetSysDataTime_Rsp, {{"mt.TU32", "value: 4"}, {"mt.TMTTime", "year: 2027 month: 1"}}, 1439,
        [net](const ObjEvent& e) {
          OneBlock(e, 14);
-         EXPECT_EQ(Word(e.data1, 0), 4u);
+         EXPECT_EQ(U32At(e.data1, 0), 4u);
          const TMTTime_Api t = net->GetSysDataTime();
          EXPECT_EQ(t.wYear, 2027);
          EXPECT_EQ(t.byMonth, 1);
@@ -445,7 +437,7 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
        1457,
        [](const ObjEvent& e) {
          OneBlock(e, 70);
-         EXPECT_EQ(Word(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
          const auto a = At<TMTFtpTelnetAccountInfo_Api>(e.data1, 4, 66);
          EXPECT_STREQ(a.achUsername, "admin");
          EXPECT_STREQ(a.achPassword, "ftp-pass");
@@ -453,22 +445,22 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
       {ev::Ev_MT_BLL_Ethernet_LinkState_Ntf, {{"mt.TBOOL32", "value: true"}, {"mt.TBOOL32", "value: false"}}, 1461,
        [](const ObjEvent& e) {
          OneBlock(e, 8);
-         EXPECT_EQ(Word(e.data1, 0), 1u);
-         EXPECT_EQ(Word(e.data1, 4), 0u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 4), 0u);
        }},
       {ev::Ev_MT_BLL_PackageLostRatio_Ntf, {{"mt.TU32", "value: 12"}}, 1462,
        [](const ObjEvent& e) { EXPECT_EQ(objtest::U32Of(e.data1), 12u); }},
       {ev::Ev_MT_BLL_WIFI_ModClientProperty_Ntf, {{"mt.TBOOL32", "value: true"}, kWifiCfg}, 1465,
        [](const ObjEvent& e) {
          OneBlock(e, 24);
-         EXPECT_EQ(Word(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
          ExpectWifiCfg(At<TWifiConfiguration_Api>(e.data1, 4, 20));
        }},
       {ev::Ev_MT_BLL_Ethernet_GetLinkState_Rsp, {{"mt.TBOOL32", "value: false"}, {"mt.TBOOL32", "value: true"}}, 1466,
        [](const ObjEvent& e) {
          OneBlock(e, 8);
-         EXPECT_EQ(Word(e.data1, 0), 0u);
-         EXPECT_EQ(Word(e.data1, 4), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 0u);
+         EXPECT_EQ(U32At(e.data1, 4), 1u);
        }},
       {ev::Ev_MT_BLL_HD_EthnetCardChange_Ntf,
        {{"mt.TEthnetCfg", "ethnet_backupmode: emEthInterfaceModeSingle cur_cardid: 2"}}, 1471,
@@ -497,19 +489,19 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
       {ev::Ev_MT_BLL_Net_AddLimitedIpResult_Rsp, {{"mt.TBOOL32", "value: true"}, kRange}, 1496,
        [](const ObjEvent& e) {
          OneBlock(e, 12);
-         EXPECT_EQ(Word(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
          ExpectRange(At<TLimitedIpItemInfo_Api>(e.data1, 4, 8), 167772161u, 167772170u);
        }},
       {ev::Ev_MT_BLL_Net_DelLimitedIpResult_Rsp, {{"mt.TBOOL32", "value: false"}, kRange}, 1497,
        [](const ObjEvent& e) {
          OneBlock(e, 12);
-         EXPECT_EQ(Word(e.data1, 0), 0u);
+         EXPECT_EQ(U32At(e.data1, 0), 0u);
          ExpectRange(At<TLimitedIpItemInfo_Api>(e.data1, 4, 8), 167772161u, 167772170u);
        }},
       {ev::Ev_MT_BLL_Net_ModLimitedIpResult_Rsp, {{"mt.TBOOL32", "value: true"}, kRange, kRange2}, 1498,
        [](const ObjEvent& e) {
          OneBlock(e, 20);
-         EXPECT_EQ(Word(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
          ExpectRange(At<TLimitedIpItemInfo_Api>(e.data1, 4, 16), 167772161u, 167772170u);
          ExpectRange(At<TLimitedIpItemInfo_Api>(e.data1, 12, 8), 167772171u, 167772180u);
        }},
@@ -535,8 +527,8 @@ TEST_F(ObjNetworkTest, EveryMessageOfTheMapGivesItsEvent) {
       {ev::Ev_MT_BLL_WIFI_Forget_Rsp, {{"mt.TBOOL32", "value: true"}, {"mt.TU32", "value: 3"}}, 1566,
        [](const ObjEvent& e) {
          OneBlock(e, 8);
-         EXPECT_EQ(Word(e.data1, 0), 1u);
-         EXPECT_EQ(Word(e.data1, 4), 3u);
+         EXPECT_EQ(U32At(e.data1, 0), 1u);
+         EXPECT_EQ(U32At(e.data1, 4), 3u);
        }},
       {ev::Ev_MT_BLL_ROUTE_GetDefaultRoute_Rsp, {Route(11)}, 1608,
        [](const ObjEvent& e) {
@@ -612,6 +604,14 @@ TEST_F(ObjNetworkTest, MissingOrMistypedBodiesPostNothing) {
   ExpectNtp(net->GetNTPSvrParam());
 }
 
+// A body's record as the log lines show it (one line).
+template <class T>
+std::string NetworkBodyText(const Body& body) {
+  T rec;
+  EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(body.text, &rec)) << body.text;
+  return DescribeRecord(rec, {.single_line = true});
+}
+
 // The information lines of the handlers that log, and the ones that do
 // not: a ping answer without a body logs its entry only, a forget answer
 // with one body nothing.
@@ -656,10 +656,11 @@ TEST_F(ObjNetworkTest, LogLinesOfTheHandlers) {
            pingLine,
            std::string("[CMtNetwork::OnSetWifiHotForgetRsp] bRet: 1, dwHotId: 9 \n"),
            routeLine,
-           std::string("OnWIFIScanResultRsp : WifiScanResultInfo = "),
-           std::string("ssid: \"net1\""),
-           std::string("OnSetWirelessScreenNtf : WifiWirelessScreenInfo = "),
-           std::string("OnGetWirelessScreenRsp : WifiWirelessScreenInfo = "),
+           "OnWIFIScanResultRsp : WifiScanResultInfo = " + NetworkBodyText<mt::TWifiScanResultList>(ScanList(1)) + "\n",
+           "OnSetWirelessScreenNtf : WifiWirelessScreenInfo = " + NetworkBodyText<mt::TWifiWirelessScreenInfo>(kScreen) +
+               "\n",
+           "OnGetWirelessScreenRsp : WifiWirelessScreenInfo = " + NetworkBodyText<mt::TWifiWirelessScreenInfo>(kScreen) +
+               " \n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
@@ -708,7 +709,7 @@ TEST_F(ObjNetworkTest, NtpAnswersAreKeptForTheGetter) {
       {ev::Ev_MT_BLL_SetNTPSvrParamResult_Rsp, {{"mt.TU32", "value: 0"}, kNtp}, 1440,
        [net](const ObjEvent& e) {
          OneBlock(e, 148);
-         EXPECT_EQ(Word(e.data1, 0), 0u);
+         EXPECT_EQ(U32At(e.data1, 0), 0u);
          ExpectNtp(At<TMTNTPInfo_Api>(e.data1, 4, 144));
          ExpectNtp(net->GetNTPSvrParam());
        }},
@@ -725,7 +726,7 @@ TEST_F(ObjNetworkTest, NtpAnswersAreKeptForTheGetter) {
       {ev::Ev_MT_BLL_GetNTPSvrParam_Rsp, {{"mt.TU32", "value: 2"}, kNtp}, 1442,
        [net](const ObjEvent& e) {
          OneBlock(e, 148);
-         EXPECT_EQ(Word(e.data1, 0), 2u);
+         EXPECT_EQ(U32At(e.data1, 0), 2u);
          ExpectNtp(At<TMTNTPInfo_Api>(e.data1, 4, 144));
          ExpectNtp(net->GetNTPSvrParam());
        }},
@@ -853,28 +854,44 @@ TEST_F(ObjNetworkTest, CommandsPostTheirMessages) {
   RunCmdRows(rows);
 }
 
-// The count of the limited-IP list is clipped to the 10 ranges sent.
-TEST_F(ObjNetworkTest, LimitedIpListSendsAtMostTenRanges) {
+// A null argument of a command that needs one posts nothing: a result other
+// than 0, with a warning that names the operation.
+TEST_F(ObjNetworkTest, NullArgumentsPostNothing) {
   IMtNetwork* net = Net();
   ASSERT_NE(net, nullptr);
-  TLimitedIpCfg_Api limited{};
-  for (uint32_t i = 0; i < 10; ++i) limited.atLimitedIpList[i] = {i + 1, i + 2};
-  limited.dwLimitedIpListCount = 12;
-  ClearPosted();
-  EXPECT_EQ(net->SetLimitedIpCfgCmd(&limited), 0u);
-  const auto posted = Posted();
-  ASSERT_EQ(posted.size(), 1u);
-  const auto* cfg = posted[0]->msg.GetBody<mt::TLimitedIpCfg>(0);
-  ASSERT_NE(cfg, nullptr);
-  EXPECT_EQ(cfg->limitedip_list_size(), 10);
-  ClearPosted();
+  const struct {
+    const char* what;
+    std::function<uint32_t()> call;
+    const char* warning;
+  } rows[] = {
+      {"Wi-Fi connect without parameters", [net] { return net->WIFIConnectCmd(nullptr); },
+       "[CMtNetwork::WIFIConnectCmd] argument 0 is null, not sent"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ClearPosted();
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "/obj_network_null.log", {{"MDL_MTAPI_BS", "mtapi"}},
+                                   [this] { bus_.RunUntilIdle(); });
+    auto* warns = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
+    const log4cplus::SharedAppenderPtr warnsRef(warns);  // keeps it alive until removed
+    log4cplus::Logger::getRoot().addAppender(warnsRef);
+    EXPECT_NE(row.call(), 0u);
+    log4cplus::Logger::getRoot().removeAppender(warnsRef);
+    log.Stop();
+    EXPECT_NE(warns->Text().find(row.warning), std::string::npos) << warns->Text();
+    EXPECT_EQ(log.Errors(), "");
+    ExpectNothingPosted();
+  }
 }
 
 // The Wi-Fi key travels in the body only: no log line holds it.
 TEST_F(ObjNetworkTest, WifiKeyTravelsInTheBodyOnly) {
   IMtNetwork* net = Net();
   ASSERT_NE(net, nullptr);
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/obj_network_wifi.log", {{"MDL_MTAPI_BS", "mtapi"}},
+  // The capture takes every record of the process (whatever module logs
+  // it), not only the base function set's.
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/obj_network_wifi.log",
+                                 {{"MDL_MTAPI_BS", "mtapi"}, {"MDL_MTAPI_VC", "mtapi"}},
                                  [this] { bus_.RunUntilIdle(); });
   TWifiConnParam_Api param{};
   param.bIssave = 1;

@@ -15,11 +15,14 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "mtpbtest/records.h"
+#include "obj_fixture.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structcommon.pb.h"
 
 namespace objects_rows_test {
+
+using objtest::U32At;
 
 struct Event {
   uint32_t event;
@@ -35,12 +38,6 @@ uint32_t Observer(uint32_t event, const void* p1, const void* p2, uint32_t len1,
   if (p2) e.p2.assign(static_cast<const uint8_t*>(p2), static_cast<const uint8_t*>(p2) + len2);
   g_events.push_back(std::move(e));
   return 0;
-}
-
-uint32_t Word(const std::vector<uint8_t>& p, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, p.data() + at, 4);
-  return v;
 }
 
 // Test converters: each writes the record's type name's first letter after
@@ -124,10 +121,10 @@ TEST_F(ObjectsRowsTest, FlagOfOneBodyAndStructOfTheNextAsTwoBuffers) {
   EXPECT_EQ(e.event, 1175u);
   ASSERT_EQ(e.len1, 4u);
   ASSERT_EQ(e.len2, 76u);
-  EXPECT_EQ(Word(e.p1, 0), 1u);
+  EXPECT_EQ(U32At(e.p1, 0), 1u);
   EXPECT_STREQ(reinterpret_cast<const char*>(e.p2.data()), "rest");
-  EXPECT_EQ(Word(e.p2, offsetof(Keep, mtaid)), 7u);
-  EXPECT_EQ(Word(e.p2, offsetof(Keep, time)), 99u);
+  EXPECT_EQ(U32At(e.p2, offsetof(Keep, mtaid)), 7u);
+  EXPECT_EQ(U32At(e.p2, offsetof(Keep, time)), 99u);
 }
 
 TEST_F(ObjectsRowsTest, MissingOrForeignSecondBodyPostsNothing) {
@@ -144,7 +141,7 @@ TEST_F(ObjectsRowsTest, TwoConvertersEachReadTheirOwnBody) {
   ASSERT_EQ(e.len1, 76u);
   ASSERT_EQ(e.len2, 4u);
   EXPECT_STREQ(reinterpret_cast<const char*>(e.p1.data()), "mtrtcservice");
-  EXPECT_EQ(Word(e.p2, 0), 1005u);
+  EXPECT_EQ(U32At(e.p2, 0), 1005u);
   // the second converter's body of the first's record: refused
   g_events.clear();
   EXPECT_EQ(Run(kTwoConv, KeepRecord("a", 1, 1), KeepRecord("b", 2, 2)), 0u);
@@ -159,9 +156,9 @@ TEST_F(ObjectsRowsTest, FirstBufferOfTwoFieldsCutWhereTheRowSays) {
   EXPECT_EQ(e.event, 1045u);
   ASSERT_EQ(e.len1, 136u);
   ASSERT_EQ(e.len2, 4u);
-  EXPECT_EQ(Word(e.p1, 0), 1u);
+  EXPECT_EQ(U32At(e.p1, 0), 1u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.p1.data() + 4)), std::string(128, 'v'));
-  EXPECT_EQ(Word(e.p2, 0), 1002u);
+  EXPECT_EQ(U32At(e.p2, 0), 1002u);
 }
 
 TEST_F(ObjectsRowsTest, EventWithoutDataHasBothBuffersAbsent) {

@@ -160,9 +160,7 @@ uint32_t IMtCommon::OnSetAiCameraInfoCfgCmd(TMtAiCameraInfoCfg_Api a0) {
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::OnSetAiCameraInfoCfgCmd] start...\n");
   // All three flags are set, each true for any nonzero value.
   mt::TMtAiCameraInfoCfg cfg;
-  cfg.set_is_usedcountofpeople(a0.bUsedCountOfPeople != 0);
-  cfg.set_is_usedfacesign(a0.bUsedFaceSign != 0);
-  cfg.set_is_usedelectnameplate(a0.bUsedElectNameplate != 0);
+  (void)Api2Pb_TMtAiCameraInfoCfg(&a0, &cfg);
   const uint32_t ret = CommonCmdPost(*this, ev::Ev_MT_BLL_SetAiCameraInfoCfg_Cmd, &cfg);
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::OnSetAiCameraInfoCfgCmd] [%s]",
             DescribeRecord(cfg, {.single_line = true}).c_str());
@@ -173,30 +171,26 @@ uint32_t IMtCommon::OnSetAiCameraInfoCfgCmd(TMtAiCameraInfoCfg_Api a0) {
 
 // ---- getters ---------------------------------------------------------------
 
+namespace {
+// A copy of one kept record, taken under the object lock.
+template <class T>
+T CommonCmdKept(const IMtObject& obj, const T& kept) {
+  std::lock_guard<std::mutex> lock(obj.ObjectLock());
+  return kept;
+}
+}  // namespace
+
 GmAndRandomNumTest_Api IMtCommon::GetGmAndRandomNumSelfTestResult() {
-  std::lock_guard<std::mutex> lock(ObjectLock());
-  return m_tGmAndRandomNumTest;
+  return CommonCmdKept(*this, m_tGmAndRandomNumTest);
 }
 
-uint32_t IMtCommon::GetKeyPairConsistencySelfTestResult() {
-  std::lock_guard<std::mutex> lock(ObjectLock());
-  return m_tKeyPairTest;
-}
+uint32_t IMtCommon::GetKeyPairConsistencySelfTestResult() { return CommonCmdKept(*this, m_tKeyPairTest); }
 
-TAiMtFuncStatusList_Api IMtCommon::GetAllAiMtFunctionStatus() {
-  std::lock_guard<std::mutex> lock(ObjectLock());
-  return m_tAiFuncStatusList;
-}
+TAiMtFuncStatusList_Api IMtCommon::GetAllAiMtFunctionStatus() { return CommonCmdKept(*this, m_tAiFuncStatusList); }
 
-TAiMtFeatureList_Api IMtCommon::GetAllAiMtFunctionCfg() {
-  std::lock_guard<std::mutex> lock(ObjectLock());
-  return m_tAiFuncCfgList;
-}
+TAiMtFeatureList_Api IMtCommon::GetAllAiMtFunctionCfg() { return CommonCmdKept(*this, m_tAiFuncCfgList); }
 
-TKisServerInfo_Api IMtCommon::GetKisServer() {
-  std::lock_guard<std::mutex> lock(ObjectLock());
-  return m_tKisServerInfo;
-}
+TKisServerInfo_Api IMtCommon::GetKisServer() { return CommonCmdKept(*this, m_tKisServerInfo); }
 
 // ---- result handlers -------------------------------------------------------
 
@@ -242,8 +236,16 @@ uint32_t IMtCommon::OnGetCACertIDListRsp(CMtMsg* msg, uint32_t, uint32_t) {
   for (uint32_t i = 0; i < n; ++i) {
     const std::string& id = ids->cacert_id(int(i));
     auto* place = reinterpret_cast<uint8_t*>(&list.atIds[i]);
-    place[0] = uint8_t(id.size());
-    std::memcpy(place + 1, id.data(), std::min<size_t>(id.size(), kCommonCmdCertIdBytes));
+    // The length byte says what the place holds: never more than its 20
+    // bytes, whatever the peer sent.
+    const size_t kept = std::min<size_t>(id.size(), kCommonCmdCertIdBytes);
+    if (kept < id.size()) {
+      mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule,
+                "[CMtCommon::OnGetCACertIDListRsp] identifier %u: %zu bytes, cut to %u", i, id.size(),
+                kCommonCmdCertIdBytes);
+    }
+    place[0] = uint8_t(kept);
+    std::memcpy(place + 1, id.data(), kept);
   }
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::OnGetCACertIDListRsp] count=%u, ids=%d, kept=%u",
             count->value(), ids->cacert_id_size(), n);
@@ -345,44 +347,37 @@ uint32_t ZrtMt_ImportEncCertCmd(const char* a0, uint32_t dwSessionId) {
   return o ? o->ImportEncCertCmd(a0) : 1;
 }
 
-uint32_t ZrtMt_GetGmAndRandomNumSelfTestResult(GmAndRandomNumTest_Api* a0, uint32_t dwSessionId) {
-  CommonCmdRef o(dwSessionId, IID_IMtCommon);
+namespace {
+// A getter's entry: 1 for an unknown session, the null-argument result for no
+// place to copy to, else the kept record copied out and 0.
+template <class T>
+uint32_t CommonCmdGetEntry(uint32_t sessionId, T* out, T (IMtCommon::*getter)()) {
+  CommonCmdRef o(sessionId, IID_IMtCommon);
   if (!o) return 1;
-  if (!a0) return o->GetErrCode(12);
-  *a0 = o->GetGmAndRandomNumSelfTestResult();
+  if (!out) return o->GetErrCode(12);
+  *out = (o.get()->*getter)();
   return 0;
+}
+}  // namespace
+
+uint32_t ZrtMt_GetGmAndRandomNumSelfTestResult(GmAndRandomNumTest_Api* a0, uint32_t dwSessionId) {
+  return CommonCmdGetEntry(dwSessionId, a0, &IMtCommon::GetGmAndRandomNumSelfTestResult);
 }
 
 uint32_t ZrtMt_GetKeyPairConsistencySelfTestResult(uint32_t* a0, uint32_t dwSessionId) {
-  CommonCmdRef o(dwSessionId, IID_IMtCommon);
-  if (!o) return 1;
-  if (!a0) return o->GetErrCode(12);
-  *a0 = o->GetKeyPairConsistencySelfTestResult();
-  return 0;
+  return CommonCmdGetEntry(dwSessionId, a0, &IMtCommon::GetKeyPairConsistencySelfTestResult);
 }
 
 uint32_t ZrtMt_GetAllAiMtFunctionStatus(TAiMtFuncStatusList_Api* a0, uint32_t dwSessionId) {
-  CommonCmdRef o(dwSessionId, IID_IMtCommon);
-  if (!o) return 1;
-  if (!a0) return o->GetErrCode(12);
-  *a0 = o->GetAllAiMtFunctionStatus();
-  return 0;
+  return CommonCmdGetEntry(dwSessionId, a0, &IMtCommon::GetAllAiMtFunctionStatus);
 }
 
 uint32_t ZrtMt_GetAllAiMtFunctionCfg(TAiMtFeatureList_Api* a0, uint32_t dwSessionId) {
-  CommonCmdRef o(dwSessionId, IID_IMtCommon);
-  if (!o) return 1;
-  if (!a0) return o->GetErrCode(12);
-  *a0 = o->GetAllAiMtFunctionCfg();
-  return 0;
+  return CommonCmdGetEntry(dwSessionId, a0, &IMtCommon::GetAllAiMtFunctionCfg);
 }
 
 uint32_t ZrtMt_GetKisServer(TKisServerInfo_Api* a0, uint32_t dwSessionId) {
-  CommonCmdRef o(dwSessionId, IID_IMtCommon);
-  if (!o) return 1;
-  if (!a0) return o->GetErrCode(12);
-  *a0 = o->GetKisServer();
-  return 0;
+  return CommonCmdGetEntry(dwSessionId, a0, &IMtCommon::GetKisServer);
 }
 
 uint32_t ZrtMt_SetAiCamera(const TMTHDCameraAiList_Api* a0, uint32_t dwSessionId) {

@@ -27,13 +27,24 @@ namespace {
 constexpr char kCommonNtfSource[] = "mtcommon";
 constexpr char kCommonNtfModule[] = "MDL_MTAPI_BS";
 
-// Which of a shared handler's two names arrived: 0 the first, 1 the second,
-// -1 neither (compared exactly, over the whole name).
-int CommonNtfWhich(const CMtMsg& msg, const char* first, const char* second) {
-  const std::string& name = msg.GetMsgId();
-  if (name == first) return 0;
-  if (name == second) return 1;
-  return -1;
+// One of a shared handler's two names: the name, the start of its log line
+// (null: no line) and its event.
+struct CommonNtfName {
+  const char* name;
+  const char* line;
+  uint32_t event;
+};
+
+// The event of the name that arrived, after its line "<start><value>\n";
+// 0 when it is neither of the two (compared exactly, over the whole name).
+uint32_t CommonNtfPick(const CMtMsg& msg, const CommonNtfName (&names)[2], const std::string& value) {
+  const std::string& arrived = msg.GetMsgId();
+  for (const CommonNtfName& n : names) {
+    if (arrived != n.name) continue;
+    if (n.line != nullptr) mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "%s%s\n", n.line, value.c_str());
+    return n.event;
+  }
+  return 0;
 }
 
 std::string CommonNtfText(const google::protobuf::Message& rec) { return DescribeRecord(rec, {.single_line = true}); }
@@ -154,21 +165,11 @@ uint32_t IMtCommon::OnSetKisServer_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     std::memset(&m_tKisServerInfo, 0, sizeof m_tKisServerInfo);
     (void)Pb2Api_TKisServerInfo(body, &m_tKisServerInfo);
   }
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_SetKisServer_Ntf, ev::Ev_MT_BLL_GetKisServer_Rsp)) {
-    case 0:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "[CMtCommon::Ev_MT_BLL_SetKisServer_Ntf] KisInfo = %s\n",
-                CommonNtfText(*body).c_str());
-      event = 1638;
-      break;
-    case 1:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "[CMtCommon::Ev_MT_BLL_GetKisServer_Rsp]  KisInfo = %s\n",
-                CommonNtfText(*body).c_str());
-      event = 1639;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_SetKisServer_Ntf, "[CMtCommon::Ev_MT_BLL_SetKisServer_Ntf] KisInfo = ", 1638},
+                                        {ev::Ev_MT_BLL_GetKisServer_Rsp, "[CMtCommon::Ev_MT_BLL_GetKisServer_Rsp]  KisInfo = ", 1639}},
+                                       CommonNtfText(*body));
+  if (event == 0) return 1;
   return PostMsgToObserver(event, &m_tKisServerInfo, nullptr, sizeof m_tKisServerInfo, 0);
 }
 
@@ -178,21 +179,11 @@ uint32_t IMtCommon::OnKisConnectStatus_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   if (body == nullptr) return 0;
   TKisConnectStatus_Api status{};
   (void)Pb2Api_TKisConnectStatus(body, &status);
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_GetKisConnectStatus_Ntf, ev::Ev_MT_BLL_KisConnectChangeStatus_Ntf)) {
-    case 0:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetKisConnectStatus_Ntf] status = %s\n", CommonNtfText(*body).c_str());
-      event = 1640;
-      break;
-    case 1:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_KisConnectChangeStatus_Ntf] status = %s\n", CommonNtfText(*body).c_str());
-      event = 1649;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_GetKisConnectStatus_Ntf, "[CMtCommon::Ev_MT_BLL_GetKisConnectStatus_Ntf] status = ", 1640},
+                                        {ev::Ev_MT_BLL_KisConnectChangeStatus_Ntf, "[CMtCommon::Ev_MT_BLL_KisConnectChangeStatus_Ntf] status = ", 1649}},
+                                       CommonNtfText(*body));
+  if (event == 0) return 1;
   return PostMsgToObserver(event, &status, nullptr, sizeof status, 0);
 }
 
@@ -211,21 +202,11 @@ uint32_t IMtCommon::OnGetAllAiMtFunctionStatus_Rsp(CMtMsg* msg, uint32_t, uint32
     std::lock_guard<std::mutex> lock(ObjectLock());
     (void)Pb2Api_Ev_MT_BLL_GetAllAiMtFunctionStatus(&known, &m_tAiFuncStatusList);
   }
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_GetAllAiMtFunctionStatus_Ntf, ev::Ev_MT_BLL_GetAllAiMtFunctionStatus_Rsp)) {
-    case 0:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAllAiMtFunctionStatus_Ntf]list = %s\n", CommonNtfText(*body).c_str());
-      event = 1651;
-      break;
-    case 1:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAllAiMtFunctionStatus_Rsp]list = %s\n", CommonNtfText(*body).c_str());
-      event = 1642;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_GetAllAiMtFunctionStatus_Ntf, "[CMtCommon::Ev_MT_BLL_GetAllAiMtFunctionStatus_Ntf]list = ", 1651},
+                                        {ev::Ev_MT_BLL_GetAllAiMtFunctionStatus_Rsp, "[CMtCommon::Ev_MT_BLL_GetAllAiMtFunctionStatus_Rsp]list = ", 1642}},
+                                       CommonNtfText(*body));
+  if (event == 0) return 1;
   (void)PostMsgToObserver(event, &m_tAiFuncStatusList, nullptr, sizeof m_tAiFuncStatusList, 0);
   return 1;
 }
@@ -243,21 +224,11 @@ uint32_t IMtCommon::OnSetAiFuncCfgListCfg_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
     std::lock_guard<std::mutex> lock(ObjectLock());
     (void)Pb2Api_AiFuncCfgListCfg(&known, &m_tAiFuncCfgList);
   }
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_SetAiFuncCfgListCfg_Ntf, ev::Ev_MT_BLL_GetAiFuncCfgListCfg_Rsp)) {
-    case 0:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_SetAiFuncCfgListCfg_Ntf]list = %s\n", CommonNtfText(*body).c_str());
-      event = 1660;
-      break;
-    case 1:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAiFuncCfgListCfg_Rsp]list = %s\n", CommonNtfText(*body).c_str());
-      event = 1661;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_SetAiFuncCfgListCfg_Ntf, "[CMtCommon::Ev_MT_BLL_SetAiFuncCfgListCfg_Ntf]list = ", 1660},
+                                        {ev::Ev_MT_BLL_GetAiFuncCfgListCfg_Rsp, "[CMtCommon::Ev_MT_BLL_GetAiFuncCfgListCfg_Rsp]list = ", 1661}},
+                                       CommonNtfText(*body));
+  if (event == 0) return 1;
   (void)PostMsgToObserver(event, &m_tAiFuncCfgList, nullptr, sizeof m_tAiFuncCfgList, 0);
   return 1;
 }
@@ -306,21 +277,11 @@ uint32_t IMtCommon::OnGetAiIModuleConnectStatusRsp(CMtMsg* msg, uint32_t, uint32
   const auto* body = msg->GetBody<mt::TBOOL32>(0);
   if (body == nullptr) return 0;
   const BOOL32 status = body->value() ? 1 : 0;
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_GetAiIModuleConnectStatus_Ntf, ev::Ev_MT_BLL_GetAiIModuleConnectStatus_Rsp)) {
-    case 0:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAiIModuleConnectStatus_Ntf]bConStatus = %d\n", status);
-      event = 1655;
-      break;
-    case 1:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAiIModuleConnectStatus_Rsp]bConStatus = %d\n", status);
-      event = 1652;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_GetAiIModuleConnectStatus_Ntf, "[CMtCommon::Ev_MT_BLL_GetAiIModuleConnectStatus_Ntf]bConStatus = ", 1655},
+                                        {ev::Ev_MT_BLL_GetAiIModuleConnectStatus_Rsp, "[CMtCommon::Ev_MT_BLL_GetAiIModuleConnectStatus_Rsp]bConStatus = ", 1652}},
+                                       std::to_string(status));
+  if (event == 0) return 1;
   (void)PostMsgToObserver(event, &status, nullptr, sizeof status, 0);
   return 1;
 }
@@ -329,17 +290,11 @@ uint32_t IMtCommon::OnGetAiMtAllFaceSignInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t
   if (msg == nullptr) return 0;
   const auto* body = msg->GetBody<mt::TAiAllFaceSignList>(0);
   if (body == nullptr) return 0;
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_GetAiMtAllFaceSignInfo_Ntf, ev::Ev_MT_BLL_GetAiMtAllFaceSignInfo_Rsp)) {
-    case 0:
-      event = 1646;
-      break;
-    case 1:
-      event = 1645;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_GetAiMtAllFaceSignInfo_Ntf, nullptr, 1646},
+                                        {ev::Ev_MT_BLL_GetAiMtAllFaceSignInfo_Rsp, nullptr, 1645}},
+                                       std::string());
+  if (event == 0) return 1;
   // About 1.9 MB, far more than the API task's stack: on the heap, zeroed.
   auto list = std::make_unique<TAiAllFaceSignList_Api>();
   (void)Pb2Api_AiMtAllFaceSignInfo(body, list.get());
@@ -354,21 +309,11 @@ uint32_t IMtCommon::OnGetAiMtPeopleCountInfo_Rsp(CMtMsg* msg, uint32_t, uint32_t
   const auto* body = msg->GetBody<mt::TU32>(0);
   if (body == nullptr) return 0;
   const uint32_t count = body->value();
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_GetAiMtPeopleCountInfo_Ntf, ev::Ev_MT_BLL_GetAiMtPeopleCountInfo_Rsp)) {
-    case 0:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAiMtPeopleCountInfo_Ntf] count = %d\n", count);
-      event = 1650;
-      break;
-    case 1:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAiMtPeopleCountInfo_Rsp] count = %d\n", count);
-      event = 1648;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_GetAiMtPeopleCountInfo_Ntf, "[CMtCommon::Ev_MT_BLL_GetAiMtPeopleCountInfo_Ntf] count = ", 1650},
+                                        {ev::Ev_MT_BLL_GetAiMtPeopleCountInfo_Rsp, "[CMtCommon::Ev_MT_BLL_GetAiMtPeopleCountInfo_Rsp] count = ", 1648}},
+                                       std::to_string(count));
+  if (event == 0) return 1;
   (void)PostMsgToObserver(event, &count, nullptr, sizeof count, 0);
   return 1;
 }
@@ -388,21 +333,11 @@ uint32_t IMtCommon::OnAiExtractCode_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   TAiExtractCode_Api extract{};
   CommonNtfCopy(extract.achNode, sizeof extract.achNode, node->value());
   CommonNtfCopy(extract.achCode, sizeof extract.achCode, code->value());
-  uint32_t event = 0;
-  switch (CommonNtfWhich(*msg, ev::Ev_MT_BLL_AiExtractCode_Ntf, ev::Ev_MT_BLL_GetAiExtractCode_Rsp)) {
-    case 0:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "[CMtCommon::Ev_MT_BLL_AiExtractCode_Ntf]pStrNode = %s\n",
-                node->value().c_str());
-      event = 1665;
-      break;
-    case 1:
-      mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule,
-                "[CMtCommon::Ev_MT_BLL_GetAiExtractCode_Rsp]pStrNode = %s\n", node->value().c_str());
-      event = 1696;
-      break;
-    default:
-      return 1;
-  }
+  const uint32_t event = CommonNtfPick(*msg,
+                                       {{ev::Ev_MT_BLL_AiExtractCode_Ntf, "[CMtCommon::Ev_MT_BLL_AiExtractCode_Ntf]pStrNode = ", 1665},
+                                        {ev::Ev_MT_BLL_GetAiExtractCode_Rsp, "[CMtCommon::Ev_MT_BLL_GetAiExtractCode_Rsp]pStrNode = ", 1696}},
+                                       node->value());
+  if (event == 0) return 1;
   (void)PostMsgToObserver(event, &extract, nullptr, sizeof extract, 0);
   return 1;
 }
