@@ -166,14 +166,15 @@ int Out_TMtCallParam_Api_wCallRate(const TMtCallParam_Api& src, mt::TMtCallParam
   return 1;
 }
 
-// A certificate's fingerprint: its length in bytes (the low 8 bits) and its
-// first 20 bytes; the places behind a shorter fingerprint are zero, the
-// 21st byte is never written.
+// A certificate's fingerprint: its length in bytes and its first 20 bytes;
+// a longer fingerprint is cut to 20 and its length says so (a reader of
+// byLen bytes never runs past the array); the places behind a shorter one
+// are zero, the 21st byte is never written.
 int In_TMtSecCertInfo_Api_tFingerPrint(const mt::TMtSecCertInfo& src, TMtSecCertInfo_Api& dst) {
   const std::string& print = src.finger_print();
   constexpr size_t kCertInfoPrintBytes = 20;
   const size_t n = std::min(print.size(), kCertInfoPrintBytes);
-  dst.tFingerPrint.byLen = static_cast<uint8_t>(print.size() & 0xFF);
+  dst.tFingerPrint.byLen = static_cast<uint8_t>(n);
   std::memcpy(dst.tFingerPrint.abyFingerPrint, print.data(), n);
   std::memset(dst.tFingerPrint.abyFingerPrint + n, 0, kCertInfoPrintBytes - n);
   return 1;

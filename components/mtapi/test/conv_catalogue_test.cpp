@@ -1003,7 +1003,8 @@ TEST(ConvCatalogueCert, CertificateFingerprintAndAbsentIssuer) {
     size_t printBytes;
     uint8_t length;
   };
-  const Case cases[] = {{32, 32}, {20, 20}, {8, 8}, {300, 44}};
+  // The length never says more than the 20 bytes kept.
+  const Case cases[] = {{32, 20}, {20, 20}, {8, 8}, {300, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printBytes);
     mt::TMtSecCertInfo rec;

@@ -405,7 +405,7 @@ TEST_F(ObjCommonCmdTest, CertificateQueriesKeepTheirRecordAndPostIt) {
   EXPECT_STREQ(got->achSerialNumber, "01AB");
   EXPECT_STREQ(got->tSubjectInfo.achCommonName, "terminal");
   EXPECT_STREQ(got->tIssuerInfo.achCommonName, "");
-  // (The fingerprint's length byte is the converter's.)
+  EXPECT_EQ(got->tFingerPrint.byLen, 20u);  // 32 bytes came, 20 are kept
   EXPECT_EQ(std::memcmp(got->tFingerPrint.abyFingerPrint, print32.data(), 20), 0);
   {
     std::lock_guard<std::mutex> lock(Common()->ObjectLock());

@@ -88,7 +88,7 @@ struct NtfRow {
   std::string name;
   std::vector<mtbustest::Body> bodies;
   uint32_t event = 0;
-  std::function<void(const ObjEvent&)> check;
+  std::function<void(const ObjEvent&)> check = {};
   // Where a failure points (by default the end of the table; the trace
   // names the row's index).
   mtbustest::Where loc = mtbustest::Where::Here();
@@ -103,11 +103,11 @@ struct CmdRow {
   std::function<uint32_t()> call;
   uint32_t result = 0;
   std::string name;
-  std::vector<mtbustest::Body> bodies;
+  std::vector<mtbustest::Body> bodies = {};
   int bodyCount = -1;
   // A further check of the posted message (exact list lengths...); may be
   // empty.
-  std::function<void(const CMtMsg&)> check;
+  std::function<void(const CMtMsg&)> check = {};
   mtbustest::Where loc = mtbustest::Where::Here();
 };
 

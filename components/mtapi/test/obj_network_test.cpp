@@ -866,6 +866,8 @@ TEST_F(ObjNetworkTest, NullArgumentsPostNothing) {
   } rows[] = {
       {"Wi-Fi connect without parameters", [net] { return net->WIFIConnectCmd(nullptr); },
        "[CMtNetwork::WIFIConnectCmd] argument 0 is null, not sent"},
+      {"DNS lookup without a name", [net] { return net->GetIpByDNSInfoReq(nullptr); },
+       "[CMtNetwork::GetIpByDNSInfoReq] argument 0 is null, not sent"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -875,7 +877,7 @@ TEST_F(ObjNetworkTest, NullArgumentsPostNothing) {
     auto* warns = new mtlogtest::LogCapture(log4cplus::WARN_LOG_LEVEL);
     const log4cplus::SharedAppenderPtr warnsRef(warns);  // keeps it alive until removed
     log4cplus::Logger::getRoot().addAppender(warnsRef);
-    EXPECT_NE(row.call(), 0u);
+    EXPECT_EQ(row.call(), 10100012u);  // the base package's "no parameter"
     log4cplus::Logger::getRoot().removeAppender(warnsRef);
     log.Stop();
     EXPECT_NE(warns->Text().find(row.warning), std::string::npos) << warns->Text();
