@@ -2,7 +2,9 @@
 // 29305 from the gateway): deciphered with the session's key when it has
 // one (AES-256-CBC or SM4), then the envelope, then the base function set's
 // handlers with whatever bodies it carries (handshake answer, login answers,
-// kick, version answer, node loss by name).
+// kick, version answer, node loss by name), and after them the handlers of
+// its feature objects (server login, service control, agent, common,
+// network, entity, user), which the set hands every message on to.
 //
 // The first input byte:
 //   bits 0-1  0 and 1 a session without key; 2 AES key; 3 SM4 key
