@@ -46,9 +46,9 @@ OBJECTS = {
     'CMtserviceCtrl': 'mtservicectrl.h',
     'CMtAgent': 'mtagent.h',
     'CMtCommon': 'mtcommon.h',
-    'CMtNetwork': 'mtnetwork.h',
+    'CMtNetwork': 'mtapi/mtnetwork.h',
     'CMtEntity': 'mtentity.h',
-    'CMtUser': 'mtuser.h',
+    'CMtUser': 'mtapi/mtuser.h',
 }
 
 # Argument kinds beyond the share's (hand-written operations and entries):
@@ -263,7 +263,7 @@ def generate(model):
         entries.append(dict(name=name, cls=cls, op=op, args=args, layout=layout, hand=call == 'hand'))
 
     for cls, p in per.items():
-        out[f'gen_{cls}.inc'] = _inc(cls, p)
+        out[f'include/mtapi/gen_{cls}.inc'] = _inc(cls, p)
     out['mtapi_objects_rows.cpp'] = _rows_cpp(per, model, extra_structs, entries)
     out['include/mtapi/mtapi_features.h'] = _features_h(entries, extra_structs, model, per, extra_layouts)
     out['mtapi_features.cpp'] = _features_cpp(entries)

@@ -10,7 +10,7 @@ if(EXISTS ${MTAPI_GENERATOR})
   set(MTAPI_OBJECTS_OUT ${MTAPI_GEN_DIR}/mtapi_objects_rows.cpp ${MTAPI_GEN_DIR}/include/mtapi/mtapi_features.h
       ${MTAPI_GEN_DIR}/mtapi_features.cpp)
   foreach(cls ${MTAPI_OBJECT_CLASSES})
-    list(APPEND MTAPI_OBJECTS_OUT ${MTAPI_GEN_DIR}/gen_${cls}.inc)
+    list(APPEND MTAPI_OBJECTS_OUT ${MTAPI_GEN_DIR}/include/mtapi/gen_${cls}.inc)
   endforeach()
   add_custom_command(
     OUTPUT ${MTAPI_OBJECTS_OUT}

@@ -25,7 +25,7 @@
 #include "mtmsg/describe_record.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
-#include "mtnetwork.h"
+#include "mtapi/mtnetwork.h"
 #include "obj_fixture.h"
 #include "structbase.pb.h"
 #include "structnet.pb.h"

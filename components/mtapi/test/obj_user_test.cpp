@@ -13,7 +13,7 @@
 #include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
-#include "mtuser.h"
+#include "mtapi/mtuser.h"
 #include "obj_fixture.h"
 
 namespace obj_user_test {

@@ -16,8 +16,8 @@ import unittest
 GENERATOR = None
 ROOT = None
 
-OUTPUTS = ["gen_CMtServerLogin.inc", "gen_CMtserviceCtrl.inc", "gen_CMtAgent.inc", "gen_CMtCommon.inc",
-           "gen_CMtNetwork.inc", "gen_CMtEntity.inc", "gen_CMtUser.inc", "mtapi_objects_rows.cpp",
+OUTPUTS = ["include/mtapi/gen_CMtServerLogin.inc", "include/mtapi/gen_CMtserviceCtrl.inc", "include/mtapi/gen_CMtAgent.inc", "include/mtapi/gen_CMtCommon.inc",
+           "include/mtapi/gen_CMtNetwork.inc", "include/mtapi/gen_CMtEntity.inc", "include/mtapi/gen_CMtUser.inc", "mtapi_objects_rows.cpp",
            "include/mtapi/mtapi_features.h", "mtapi_features.cpp"]
 
 # This test's own rows (appended to copies of the tables; the real tables'
@@ -181,7 +181,7 @@ class ObjectsGenTest(unittest.TestCase):
         self.add_test_rows()
         r = self.run_gen()
         self.assertEqual(r.returncode, 0, r.stderr)
-        inc = self.read("gen_CMtserviceCtrl.inc")
+        inc = self.read("include/mtapi/gen_CMtserviceCtrl.inc")
         # operations in table order, then the handlers, then RegMsgHandlers
         order = ["virtual uint32_t GetDataShareSrvCmd();", "virtual uint32_t SrvStartCmd(const char* a0);",
                  "virtual uint32_t SrvUnBindCmd(const char (*a0)[64], uint16_t a1);",
@@ -192,10 +192,10 @@ class ObjectsGenTest(unittest.TestCase):
                  "virtual uint32_t RegMsgHandlers();"]
         at = [inc.index(x) for x in order]
         self.assertEqual(at, sorted(at))
-        self.assertIn("uint32_t OnApsLoginResultNtf(CMtMsg* msg", self.read("gen_CMtServerLogin.inc"))
+        self.assertIn("uint32_t OnApsLoginResultNtf(CMtMsg* msg", self.read("include/mtapi/gen_CMtServerLogin.inc"))
         # struct arguments as elaborated types, so the header needs no struct header
         self.assertIn("virtual uint32_t SetProxyCmd(struct tagTMtH323PxyCfg a0, const struct tagTMtH323PxyCfg* a1, "
-                      "struct tagTMtH323PxyCfg* a2);", self.read("gen_CMtNetwork.inc"))
+                      "struct tagTMtH323PxyCfg* a2);", self.read("include/mtapi/gen_CMtNetwork.inc"))
         rows = self.read("mtapi_objects_rows.cpp")
         # the first buffer a field of body 0, the second the converter's struct of body 1 (80 bytes: 4 + 76)
         r0 = row_of(rows, '"Ev_MT_BLL_SrvStartResult_Ntf"')

@@ -24,10 +24,10 @@
 #include "mtapi_objref.h"
 #include "mtcommon.h"
 #include "mtentity.h"
-#include "mtnetwork.h"
+#include "mtapi/mtnetwork.h"
 #include "mtserverlogin.h"
 #include "mtservicectrl.h"
-#include "mtuser.h"
+#include "mtapi/mtuser.h"
 
 namespace objects_ref_test {
 

@@ -260,3 +260,12 @@ class IMtFSet : public IMtApiIF {
 // context: pointer to the application type (int; 0 in-process). 0 and a
 // referenced object, or 1 and null for an unknown class id.
 uint32_t CreateBaseObject(const TMtApiGuid& clsid, IMtApiIF** out, void* context);
+
+// ---- the sessions' objects ------------------------------------------------
+
+// Steps 1 to 3 of every entry function of a feature object: the session's
+// base function set asked for iid. 0 and a referenced object in *out (the
+// caller releases it); CheckBsSession's 1 or 10100001, or 1 when the set has
+// no such object. The table stays read-locked until the object holds its
+// reference, so a node loss cannot free it in between.
+uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtApiGuid& iid, void** out);

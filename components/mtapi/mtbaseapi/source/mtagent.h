@@ -5,7 +5,7 @@
 
 class IMtAgent : public IMtApiIF {
  public:
-#include "gen_CMtAgent.inc"
+#include "mtapi/gen_CMtAgent.inc"
 };
 
 class CMtAgent final : public IMtAgent {

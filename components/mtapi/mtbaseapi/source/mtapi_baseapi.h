@@ -32,12 +32,7 @@ class CMtApiLockScope {
 class IMtBaseApi;
 IMtBaseApi* MtBsApiObject();
 
-// Steps 1 to 3 of every entry function of a feature object: the session's
-// base function set asked for iid. 0 and a referenced object in *out (the
-// caller releases it); CheckBsSession's 1 or 10100001, or 1 when the set has
-// no such object. The table stays read-locked until the object holds its
-// reference, so a node loss cannot free it in between.
-uint32_t QueryBsSessionIF(uint32_t sessionId, const TMtApiGuid& iid, void** out);
+// QueryBsSessionIF: see mtapi/mtapi_imtobject.h.
 
 // A session whose node went away (the base set's disconnect handler, on the
 // API task under the API lock): runs the destroy hooks, lets the base API

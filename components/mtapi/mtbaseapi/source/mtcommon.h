@@ -31,7 +31,7 @@ class IMtCommon : public IMtApiIF {
   // (Ev_MT_BLL_NetInfo_Ntf with one TNetUsedInfo): the post's result.
   virtual uint32_t SendUsedNetInfoNtf(const TNetUsedInfo_Api* info);
 
-#include "gen_CMtCommon.inc"
+#include "mtapi/gen_CMtCommon.inc"
 
 #include "mtcommon_cmd.inc"
 

@@ -14,7 +14,7 @@
 
 class IMtEntity : public IMtApiIF {
  public:
-#include "gen_CMtEntity.inc"
+#include "mtapi/gen_CMtEntity.inc"
 
   // The last sleep count-down reported (10 before the first).
   virtual uint16_t GetSleepCountDown();

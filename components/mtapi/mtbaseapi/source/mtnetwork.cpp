@@ -2,7 +2,7 @@
 // them. The other handlers and every operation are rows of
 // tables/handlers.tsv and tables/commands.tsv.
 
-#include "mtnetwork.h"
+#include "mtapi/mtnetwork.h"
 
 #include <cstring>
 #include <memory>

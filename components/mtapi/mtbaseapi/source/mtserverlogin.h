@@ -5,7 +5,7 @@
 
 class IMtServerLogin : public IMtApiIF {
  public:
-#include "gen_CMtServerLogin.inc"
+#include "mtapi/gen_CMtServerLogin.inc"
 };
 
 class CMtServerLogin final : public IMtServerLogin {

@@ -5,7 +5,7 @@
 
 class IMtserviceCtrl : public IMtApiIF {
  public:
-#include "gen_CMtserviceCtrl.inc"
+#include "mtapi/gen_CMtserviceCtrl.inc"
 };
 
 class CMtserviceCtrl final : public IMtserviceCtrl {

@@ -2,7 +2,7 @@
 // hand-written operations and handlers (the table-driven ones are generated
 // from tables/commands.tsv and tables/handlers.tsv).
 
-#include "mtuser.h"
+#include "mtapi/mtuser.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -22,7 +22,7 @@ class TUserFullInfo;
 
 class IMtUser : public IMtApiIF {
  public:
-#include "gen_CMtUser.inc"
+#include "mtapi/gen_CMtUser.inc"
 
   // How a user notification changes the table.
   enum class UserOp : uint32_t { kAdd = 1, kDelete = 2, kModify = 3, kQuery = 4, kReset = 5 };

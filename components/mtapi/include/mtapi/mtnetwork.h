@@ -14,7 +14,7 @@
 
 class IMtNetwork : public IMtApiIF {
  public:
-#include "gen_CMtNetwork.inc"
+#include "mtapi/gen_CMtNetwork.inc"
 
   // The kept states, each a copy taken under the object lock (all zero
   // before the first message that carries it).
