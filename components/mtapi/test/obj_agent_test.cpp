@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "mtagent.h"
@@ -61,25 +60,6 @@ TEST_F(ObjAgentTest, EveryNotificationOfTheMapWithItsEdges) {
   RunNtfRows(rows);
 }
 
-// Whether the captured log holds a record whose message is exactly msg (a
-// record is "<logger> <message>\n"; an INFO message starts with its source
-// place, "(file:line)", which is not part of the text, and the log drops a
-// text's one trailing newline).
-bool AgentHasRecord(const std::string& text, const std::string& msg) {
-  static const std::regex place(R"(\([^()\s]+:[0-9]+\))");
-  const std::string want = !msg.empty() && msg.back() == '\n' ? msg : msg + "\n";
-  for (size_t p = text.find(want); p != std::string::npos; p = text.find(want, p + 1)) {
-    const size_t nl = p == 0 ? std::string::npos : text.rfind('\n', p - 1);
-    const size_t from = nl == std::string::npos ? 0 : nl + 1;
-    const std::string head = text.substr(from, p - from);  // "<logger> " and the place, if any
-    const size_t space = head.find(' ');
-    if (space == 0 || space == std::string::npos) continue;
-    const std::string rest = head.substr(space + 1);
-    if (rest.empty() || std::regex_match(rest, place)) return true;
-  }
-  return false;
-}
-
 // The two notifications without data log their lines through their rows.
 TEST_F(ObjAgentTest, NotificationsLogTheirLines) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "obj_agent_ntf_log.txt", {{"MDL_MTAPI_BS", "mtapi"}},
@@ -90,8 +70,8 @@ TEST_F(ObjAgentTest, NotificationsLogTheirLines) {
   EXPECT_EQ(EventsOf(1597).size(), 1u);
   EXPECT_EQ(EventsOf(1598).size(), 1u);
   const std::string text = log.Text();
-  EXPECT_TRUE(AgentHasRecord(text, "[CMtAgent::OnAgentPackLogNtf]")) << text;
-  EXPECT_TRUE(AgentHasRecord(text, "[CMtAgent::OnAgentDevicePerformanceNtf]")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtAgent::OnAgentPackLogNtf]")) << text;
+  EXPECT_TRUE(objtest::HasLogRecord(text, "[CMtAgent::OnAgentDevicePerformanceNtf]")) << text;
   EXPECT_EQ(log.Errors(), "");
 }
 

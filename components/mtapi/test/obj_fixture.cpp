@@ -8,6 +8,7 @@
 #include <google/protobuf/util/message_differencer.h>
 
 #include <mutex>
+#include <regex>
 
 #include "mtapi/mtapi.h"
 #include "mtapi_app.h"
@@ -268,6 +269,21 @@ void ObjApiTest::RunCmdRows(std::span<const CmdRow> rows) {
     if (ExpectPosted(row.name, row.bodies, row.bodyCount, row.loc)) ExpectNothingPosted(row.loc);
   }
   ClearPosted();
+}
+
+bool HasLogRecord(const std::string& text, const std::string& msg) {
+  static const std::regex place(R"(\([^()\s]+:[0-9]+\))");
+  const std::string want = !msg.empty() && msg.back() == '\n' ? msg : msg + "\n";
+  for (size_t p = text.find(want); p != std::string::npos; p = text.find(want, p + 1)) {
+    const size_t nl = p == 0 ? std::string::npos : text.rfind('\n', p - 1);
+    const size_t from = nl == std::string::npos ? 0 : nl + 1;
+    const std::string head = text.substr(from, p - from);  // "<logger> " and the place, if any
+    const size_t space = head.find(' ');
+    if (space == 0 || space == std::string::npos) continue;
+    const std::string rest = head.substr(space + 1);
+    if (rest.empty() || std::regex_match(rest, place)) return true;
+  }
+  return false;
 }
 
 }  // namespace objtest

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "mtapi/apistruct_structcfg.h"
@@ -271,25 +270,6 @@ void SvrLoginServerCount(const CMtMsg& m, int n) {
   EXPECT_EQ(r->server_list_size(), n);
 }
 
-// Whether the captured log holds a record whose message is exactly msg (a
-// record is "<logger> <message>\n"; an INFO message starts with its source
-// place, "(file:line)", which is not part of the text, and the log drops a
-// text's one trailing newline).
-bool SvrLoginHasRecord(const std::string& text, const std::string& msg) {
-  static const std::regex place(R"(\([^()\s]+:[0-9]+\))");
-  const std::string want = !msg.empty() && msg.back() == '\n' ? msg : msg + "\n";
-  for (size_t p = text.find(want); p != std::string::npos; p = text.find(want, p + 1)) {
-    const size_t nl = p == 0 ? std::string::npos : text.rfind('\n', p - 1);
-    const size_t from = nl == std::string::npos ? 0 : nl + 1;
-    const std::string head = text.substr(from, p - from);  // "<logger> " and the place, if any
-    const size_t space = head.find(' ');
-    if (space == 0 || space == std::string::npos) continue;
-    const std::string rest = head.substr(space + 1);
-    if (rest.empty() || std::regex_match(rest, place)) return true;
-  }
-  return false;
-}
-
 // A protocol (7) and a resource type (5) that the schema's enumerations
 // lack: the protocol is copied as it came, the resource type becomes 2.
 TEST_F(ObjServerLoginTest, AProtocolOutsideTheEnumerationIsCopied) {
@@ -346,7 +326,7 @@ TEST_F(ObjServerLoginTest, HandlersLogTheirLines) {
            "[CMtServerLogin::OnGetAPSPlatformInfoRsp]",
            "[CMtServerLogin::LoginCmd] count 20 over 17, the first 17 are sent",
        }) {
-    EXPECT_TRUE(SvrLoginHasRecord(text, line)) << line << "\n" << text;
+    EXPECT_TRUE(objtest::HasLogRecord(text, line)) << line << "\n" << text;
   }
   EXPECT_EQ(log.Errors(), "");
 }

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "mtapi/apistruct_structcfg.h"
@@ -53,25 +52,6 @@ void SvcCtrlDefCount(const CMtMsg& m, int n) {
   if (n > 0) {
     EXPECT_EQ(r->tservicedefinfo(n - 1).sysalias(), "svc" + std::to_string(n - 1)) << "in order";
   }
-}
-
-// Whether the captured log holds a record whose message is exactly msg (a
-// record is "<logger> <message>\n"; an INFO message starts with its source
-// place, "(file:line)", which is not part of the text, and the log drops a
-// text's one trailing newline).
-bool SvcCtrlHasRecord(const std::string& text, const std::string& msg) {
-  static const std::regex place(R"(\([^()\s]+:[0-9]+\))");
-  const std::string want = !msg.empty() && msg.back() == '\n' ? msg : msg + "\n";
-  for (size_t p = text.find(want); p != std::string::npos; p = text.find(want, p + 1)) {
-    const size_t nl = p == 0 ? std::string::npos : text.rfind('\n', p - 1);
-    const size_t from = nl == std::string::npos ? 0 : nl + 1;
-    const std::string head = text.substr(from, p - from);  // "<logger> " and the place, if any
-    const size_t space = head.find(' ');
-    if (space == 0 || space == std::string::npos) continue;
-    const std::string rest = head.substr(space + 1);
-    if (rest.empty() || std::regex_match(rest, place)) return true;
-  }
-  return false;
 }
 
 void SvcCtrlBindCount(const CMtMsg& m, int n) {
@@ -220,7 +200,7 @@ TEST_F(ObjServiceCtrlTest, ReInitNotificationLogsItsLine) {
   Deliver(ev::Ev_MT_BLL_ReInitDss_Ntf, {});
   log.Stop();
   EXPECT_EQ(EventsOf(1454).size(), 1u);
-  EXPECT_TRUE(SvcCtrlHasRecord(log.Text(), "[CMtserviceCtrl::OnReInitDSS_Ntf]...")) << log.Text();
+  EXPECT_TRUE(objtest::HasLogRecord(log.Text(), "[CMtserviceCtrl::OnReInitDSS_Ntf]...")) << log.Text();
   EXPECT_EQ(log.Errors(), "");
 }
 

@@ -139,22 +139,18 @@ std::string ApsScenario(uint16_t webPort, uint16_t rtcPort, uint16_t xmppPort, c
   // A desktop account: calls and meetings, not a satellite terminal (which
   // may not call without its point-to-point right).
   scenario["reply"]["mt_info"]["m_szPrivilegeList"] = "enableCall;enableHD;enableMeeting;";
-  if (!mtInfo.empty()) {
-    const Json::Value extra = rtcadaptertest::ParseJson(mtInfo);
+  // Members of an option's JSON object put over a part of the reply.
+  auto overlay = [&scenario](const char* option, const std::string& text, const char* part) {
+    if (text.empty()) return true;
+    const Json::Value extra = rtcadaptertest::ParseJson(text);
     if (!extra.isObject()) {
-      ADD_FAILURE() << "apsMtInfo is no JSON object: " << mtInfo;
-      return "";
+      ADD_FAILURE() << option << " is no JSON object: " << text;
+      return false;
     }
-    for (const std::string& name : extra.getMemberNames()) scenario["reply"]["mt_info"][name] = extra[name];
-  }
-  if (!platformAttr.empty()) {
-    const Json::Value extra = rtcadaptertest::ParseJson(platformAttr);
-    if (!extra.isObject()) {
-      ADD_FAILURE() << "apsPlatformAttr is no JSON object: " << platformAttr;
-      return "";
-    }
-    for (const std::string& name : extra.getMemberNames()) scenario["reply"]["platform_attr"][name] = extra[name];
-  }
+    for (const std::string& name : extra.getMemberNames()) scenario["reply"][part][name] = extra[name];
+    return true;
+  };
+  if (!overlay("apsMtInfo", mtInfo, "mt_info") || !overlay("apsPlatformAttr", platformAttr, "platform_attr")) return "";
   return Compact(scenario);
 }
 
