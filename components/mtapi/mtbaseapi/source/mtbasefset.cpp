@@ -401,12 +401,14 @@ uint32_t CMtBaseFSet::OnNewMtcLogin_Rsp(CMtMsg* msg, uint32_t, uint32_t srcNode)
   ret.dwMaxLoginCount = r->user_max_login_count();
   ret.dwMaxLockTime = r->user_max_lock_time();
   ret.dwLoginErrReason = uint32_t(r->user_login_error_reason());
-  (void)PostMsgToObserver(kMtApiEvLoginResult, &ret, nullptr, sizeof ret, 0);
-  if (!r->result()) {
-    if (srcNode != 0) ZurDisconnectTcpNode(srcNode);
-    ForgetKey();
-  }
+  // The members hold the session's information (and a refused login's key
+  // is gone) before the client hears of the result: a client that posts
+  // at once posts with it, and nothing writes it while the client's thread
+  // reads it.
+  if (!r->result()) ForgetKey();
   SyncSessionInfo();
+  (void)PostMsgToObserver(kMtApiEvLoginResult, &ret, nullptr, sizeof ret, 0);
+  if (!r->result() && srcNode != 0) ZurDisconnectTcpNode(srcNode);
   MT_LOG_INFO(kFSetMdl, "[CMtUser::OnNewMtcLogin_Rsp] %s", DescribeRecord(*r, {.single_line = true}).c_str());
   return 1;
 }
