@@ -174,7 +174,7 @@ TEST_F(ObjCommonNtfTest, SharedHandlerReachedByAnotherNamePostsNothing) {
   mt::TKisConnectStatus link;
   link.set_i_kis_conn_status(true);
   CMtMsg kisMsg;
-  kisMsg.SetMsgId("Ev_MT_BLL_SetKisServer_Ntf_");
+  kisMsg.SetMsgId(ev::Ev_MT_Unknown_Ntf);  // none of the handler's names
   kisMsg.AddBody(kis);
   CMtMsg linkMsg;
   linkMsg.SetMsgId(ev::Ev_MT_BLL_GetKisServer_Rsp);
