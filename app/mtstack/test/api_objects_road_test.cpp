@@ -143,7 +143,7 @@ bool StartComponent(WholeStack& stack, const char* alias) {
   EXPECT_EQ(ok, 1u) << alias;
   EXPECT_EQ(started->len1, sizeof(uint32_t));
   EXPECT_EQ(started->len2, sizeof(TSrvKeepLiveInfo_Api));
-  EXPECT_EQ(started->sessionId, kApiSession);
+  EXPECT_EQ(started->session, kApiSession);
   return ok == 1;
 }
 
@@ -161,7 +161,7 @@ TEST_F(ApiObjectsRoad, SessionOneIsLoggedInAndItsDataShareReachesTheStack) {
   TMtcLoginRet_Api ret{};
   ASSERT_TRUE(logins[0].First(&ret));
   EXPECT_EQ(ret.dwResult, 1u);
-  EXPECT_EQ(logins[0].sessionId, kApiSession);
+  EXPECT_EQ(logins[0].session, kApiSession);
 
   EXPECT_EQ(ZrtMt_CFGSetMTUCfg(1400, kApiSession), 0u);
   const std::optional<ApiEvent> mtu = stack.AwaitEvent(kEvMtu);
@@ -169,7 +169,7 @@ TEST_F(ApiObjectsRoad, SessionOneIsLoggedInAndItsDataShareReachesTheStack) {
   uint32_t announced = 0;
   ASSERT_TRUE(mtu->First(&announced));
   EXPECT_EQ(announced, 1400u);
-  EXPECT_EQ(mtu->sessionId, kApiSession);
+  EXPECT_EQ(mtu->session, kApiSession);
   uint32_t read = 0;
   EXPECT_EQ(ZrtMt_CFGGetMTUCfg(&read, kApiSession), 0u);
   EXPECT_EQ(read, 1400u);

@@ -7,7 +7,6 @@
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
-#include <mutex>
 #include <regex>
 
 #include "mtapi/mtapi.h"
@@ -20,9 +19,6 @@
 namespace objtest {
 
 namespace {
-
-std::mutex g_objLock;
-std::vector<ObjEvent> g_objEvents;
 
 // A record of the body's type from its text; a test failure and null when
 // the type is unknown or the text does not parse.
@@ -54,22 +50,6 @@ std::string ObjDescribe(const CMtMsg& msg) {
 }
 
 }  // namespace
-
-uint32_t ObjObserve(uint32_t eventId, const void* p1, const void* p2, uint32_t len1, uint32_t len2,
-                    uint16_t sessionId) {
-  ObjEvent e;
-  e.id = eventId;
-  e.session = sessionId;
-  e.len1 = len1;
-  e.len2 = len2;
-  e.has1 = p1 != nullptr;
-  e.has2 = p2 != nullptr;
-  if (p1 != nullptr) e.data1.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
-  if (p2 != nullptr) e.data2.assign(static_cast<const uint8_t*>(p2), static_cast<const uint8_t*>(p2) + len2);
-  std::lock_guard<std::mutex> g(g_objLock);
-  g_objEvents.push_back(std::move(e));
-  return 0;
-}
 
 uint32_t U32Of(const std::vector<uint8_t>& bytes) {
   uint32_t v = 0;
@@ -106,7 +86,7 @@ bool AllZero(const std::vector<uint8_t>& bytes) { return AllZero(bytes.data(), b
 void ObjApiTest::SetUp() {
   ClearEvents();
   ASSERT_EQ(Init(0), 0u);
-  ASSERT_EQ(ZrtMt_SetNotifyCallback(&ObjObserve), 0u);
+  ASSERT_EQ(ZrtMt_SetNotifyCallback(&mtapitesting::RecordApiEvent), 0u);
   ASSERT_EQ(CreateSessionOne(), 1u);
   bus_.RunUntilIdle();
   // The gateway's answer to the session's login.
@@ -141,23 +121,11 @@ void ObjApiTest::DeliverMsg(const CMtMsg& msg) {
   ASSERT_TRUE(bus_.RunUntilIdle()) << "the API application did not finish " << msg.GetMsgId();
 }
 
-std::vector<ObjEvent> ObjApiTest::Events() {
-  std::lock_guard<std::mutex> g(g_objLock);
-  return g_objEvents;
-}
+std::vector<ObjEvent> ObjApiTest::Events() { return mtapitesting::ApiEvents(); }
 
-std::vector<ObjEvent> ObjApiTest::EventsOf(uint32_t id) {
-  std::lock_guard<std::mutex> g(g_objLock);
-  std::vector<ObjEvent> out;
-  for (const ObjEvent& e : g_objEvents)
-    if (e.id == id) out.push_back(e);
-  return out;
-}
+std::vector<ObjEvent> ObjApiTest::EventsOf(uint32_t id) { return mtapitesting::ApiEventsOf(id); }
 
-void ObjApiTest::ClearEvents() {
-  std::lock_guard<std::mutex> g(g_objLock);
-  g_objEvents.clear();
-}
+void ObjApiTest::ClearEvents() { mtapitesting::ClearApiEvents(); }
 
 std::vector<std::shared_ptr<mtbustest::Received>> ObjApiTest::Posted() {
   bus_.RunUntilIdle();

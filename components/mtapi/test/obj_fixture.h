@@ -34,26 +34,14 @@
 
 #include "core_fixture.h"
 #include "mtapi/mtapi_imtobject.h"
+#include "mtapitesting/api_events.h"
 #include "mtbustest/scenario.h"
 
 namespace objtest {
 
 // One observer call: the event, both payloads copied whole, both lengths as
-// given, and the session.
-struct ObjEvent {
-  uint32_t id = 0;
-  uint16_t session = 0;
-  uint32_t len1 = 0;
-  uint32_t len2 = 0;
-  bool has1 = false;  // the first payload pointer was not null
-  bool has2 = false;
-  std::vector<uint8_t> data1;
-  std::vector<uint8_t> data2;
-};
-
-// The observer the fixture registers (one per process).
-uint32_t ObjObserve(uint32_t eventId, const void* p1, const void* p2, uint32_t len1, uint32_t len2,
-                    uint16_t sessionId);
+// given, and the session (the record the fixture registers as observer).
+using ObjEvent = mtapitesting::ApiEvent;
 
 // A payload as the API struct T, on the heap (API structs can be large);
 // a test failure and a zeroed T when the size is not sizeof(T).

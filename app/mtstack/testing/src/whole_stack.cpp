@@ -56,53 +56,6 @@ constexpr uint32_t kWholeStackEvLoginPort = 1469;
 
 // The client API's observer record: one process, one observer, so one
 // record (the API calls it on its own task, the test thread reads it).
-struct WholeStackApiRecord {
-  std::mutex lock;
-  std::vector<ApiEvent> events;
-  std::vector<bool> taken;
-};
-
-WholeStackApiRecord& ApiRecord() {
-  static WholeStackApiRecord record;
-  return record;
-}
-
-void ClearApiRecord() {
-  WholeStackApiRecord& r = ApiRecord();
-  std::lock_guard<std::mutex> g(r.lock);
-  r.events.clear();
-  r.taken.clear();
-}
-
-uint32_t WholeStackApiObserver(uint32_t eventId, const void* p1, const void* p2, uint32_t len1, uint32_t len2,
-                               uint16_t sessionId) {
-  ApiEvent e;
-  e.id = eventId;
-  e.sessionId = sessionId;
-  e.len1 = len1;
-  e.len2 = len2;
-  if (p1 != nullptr && len1 != 0) e.data1.assign(static_cast<const char*>(p1), len1);
-  if (p2 != nullptr && len2 != 0) e.data2.assign(static_cast<const char*>(p2), len2);
-  WholeStackApiRecord& r = ApiRecord();
-  std::lock_guard<std::mutex> g(r.lock);
-  r.events.push_back(std::move(e));
-  r.taken.push_back(false);
-  return 0;
-}
-
-// The oldest untaken event `id` that match accepts (taken when `take`).
-std::optional<ApiEvent> FindApiEvent(uint32_t id, const std::function<bool(const ApiEvent&)>& match, bool take) {
-  WholeStackApiRecord& r = ApiRecord();
-  std::lock_guard<std::mutex> g(r.lock);
-  for (size_t i = 0; i < r.events.size(); ++i) {
-    if (r.taken[i] || r.events[i].id != id) continue;
-    if (match && !match(r.events[i])) continue;
-    if (take) r.taken[i] = true;
-    return r.events[i];
-  }
-  return std::nullopt;
-}
-
 TTerminalInfo_Api DesktopRecord() {
   TTerminalInfo_Api record{};
   record.emModel = 1;  // emOrbWindows: the desktop client
@@ -361,14 +314,14 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
 // The desktop's start of its client API: the API in this process (type 0),
 // the observer, session 1 with the inner password; its login result 1025.
 bool WholeStack::StartClientApi() {
-  ClearApiRecord();
+  mtapitesting::ClearApiEvents();
   const uint32_t inited = bus_->Call([] { return ZrtMt_BSInitalize(0, 0, nullptr); });
   if (inited != 0) {
     ADD_FAILURE() << "the client API did not start: " << inited;
     return false;
   }
   apiUp_ = true;
-  if (ZrtMt_SetNotifyCallback(&WholeStackApiObserver) != 0) {
+  if (ZrtMt_SetNotifyCallback(&mtapitesting::RecordApiEvent) != 0) {
     ADD_FAILURE() << "the observer was refused";
     return false;
   }
@@ -426,17 +379,7 @@ void WholeStack::StopClientApi() {
   (void)bus_->Call([] { return ZrtMt_BSUninit(); });
 }
 
-bool ApiEvent::Copy(const std::string& data, void* out, size_t size) {
-  if (data.size() != size) return false;
-  std::memcpy(out, data.data(), size);
-  return true;
-}
-
-std::vector<ApiEvent> WholeStack::ApiEvents() const {
-  WholeStackApiRecord& r = ApiRecord();
-  std::lock_guard<std::mutex> g(r.lock);
-  return r.events;
-}
+std::vector<ApiEvent> WholeStack::ApiEvents() const { return mtapitesting::ApiEvents(); }
 
 std::optional<ApiEvent> WholeStack::AwaitEvent(uint32_t id, std::chrono::milliseconds limit) {
   return AwaitEvent(id, nullptr, limit);
@@ -447,7 +390,7 @@ std::optional<ApiEvent> WholeStack::AwaitEvent(uint32_t id, const std::function<
   std::optional<ApiEvent> found;
   (void)PumpUntil(
       [&] {
-        found = FindApiEvent(id, match, true);
+        found = mtapitesting::TakeApiEvent(id, match);
         return found.has_value();
       },
       limit, std::chrono::milliseconds(10));
@@ -456,13 +399,7 @@ std::optional<ApiEvent> WholeStack::AwaitEvent(uint32_t id, const std::function<
 
 std::vector<ApiEvent> WholeStack::PendingEvents(uint32_t id) {
   bus_->RunUntilIdle();
-  WholeStackApiRecord& r = ApiRecord();
-  std::lock_guard<std::mutex> g(r.lock);
-  std::vector<ApiEvent> out;
-  for (size_t i = 0; i < r.events.size(); ++i) {
-    if (!r.taken[i] && r.events[i].id == id) out.push_back(r.events[i]);
-  }
-  return out;
+  return mtapitesting::UntakenApiEvents(id);
 }
 
 mtbustest::FakePeer& WholeStack::StandIn(const std::string& name, std::initializer_list<std::string_view> names) {

@@ -47,6 +47,7 @@
 
 #include "apstest/fake_aps.h"
 #include "mtapitest/api_session.h"
+#include "mtapitesting/api_events.h"
 #include "mtbustest/bus_harness.h"
 #include "rtcadaptertest/fake_rtc_server.h"
 #include "webapitest/fake_webapi.h"
@@ -140,28 +141,7 @@ inline constexpr uint32_t kApiSession = 1;
 // One call of the client API's observer (clientApi): the event, both
 // payloads whole (empty for a null pointer) with the lengths it was given,
 // and the session.
-struct ApiEvent {
-  uint32_t id = 0;
-  uint16_t sessionId = 0;
-  uint32_t len1 = 0;
-  uint32_t len2 = 0;
-  std::string data1;
-  std::string data2;
-
-  // The first or the second payload as T: false unless it has exactly T's
-  // size.
-  template <class T>
-  bool First(T* out) const {
-    return Copy(data1, out, sizeof(T));
-  }
-  template <class T>
-  bool Second(T* out) const {
-    return Copy(data2, out, sizeof(T));
-  }
-
- private:
-  static bool Copy(const std::string& data, void* out, size_t size);
-};
+using ApiEvent = mtapitesting::ApiEvent;
 
 class WholeStack {
  public:
