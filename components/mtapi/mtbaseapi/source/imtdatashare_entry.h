@@ -4,26 +4,16 @@
 //   ShareRef s(dwSessionId);
 //   return s ? s->SetMTUCfgCmd(a0) : 1;
 //
-// The session's base function set is asked for IMtDataShare through the
-// API core's session table (QueryBsSessionIF, under the table's reader
-// lock); the reference is released when the call is done.
+// The feature objects' lookup (mtapi_objref.h) for IMtDataShare; a session
+// or a share that cannot be found is also printed.
 
 #include <cstdint>
 
-#include "mtapi/mtapi_imtobject.h"
+#include "mtapi_objref.h"
 
 class IMtDataShare;
 
-class ShareRef {
+class ShareRef : public MtObjRef<IMtDataShare> {
  public:
   explicit ShareRef(uint32_t sessionId);
-  ~ShareRef();
-  ShareRef(const ShareRef&) = delete;
-  ShareRef& operator=(const ShareRef&) = delete;
-  explicit operator bool() const { return share_ != nullptr; }
-  IMtDataShare* operator->() const { return share_; }
-  IMtDataShare* get() const { return share_; }
-
- private:
-  IMtDataShare* share_ = nullptr;
 };
