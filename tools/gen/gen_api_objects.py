@@ -209,8 +209,7 @@ def generate(model):
         ntfs = share.ntf_rows(model, p['ntfs'], used, hand=True, named=True)
         p['set_out'] = sets
         p['ntf_out'] = ntfs
-        p['ops'] = {r.op: (kind, r, o if kind == 'row' else None, o[1] if kind == 'row' else o)
-                    for kind, r, o in sets}
+        p['ops'] = {r.op: o[1] if kind == 'row' else o for kind, r, o in sets}  # the arguments
     for line, st in hand_structs:
         if st not in model.structs and st not in extra_structs:
             raise err(line, f'API struct {st} is not generated')
@@ -255,7 +254,7 @@ def generate(model):
             ops = per[cls]['ops']
             if op not in ops:
                 raise err(where, f'{op} is no operation of {cls} in {CM}')
-            opargs = ops[op][3]
+            opargs = ops[op]
             if [(k, st or ct) for k, ct, st in opargs] != [(k, st or ct) for k, ct, st in args]:
                 want = ','.join(_kind_text(a) for a in opargs) or 'none'
                 have = ','.join(_kind_text(a) for a in args) or 'none'

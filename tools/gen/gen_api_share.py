@@ -290,6 +290,7 @@ def _ntf_row(model, r):
     conv = convs[0] if convs else None
     bodies = _toks(r.fields)
     fields = []
+    offsets = []  # each payload field's offset, as in fields
     off = 0
     cut = 0
     two = re.match(r'^two:(\d+)$', r.api)
@@ -311,6 +312,7 @@ def _ntf_row(model, r):
                     al = max(4, st.align or 4)
                     off = _align(off, al)
                     fields.append(f'{{{b}, ShareFt::kConv, {nconv}, {off}, 0, nullptr}}')
+                    offsets.append(off)
                     off += st.size
                     maxal = max(maxal, al)
                     nconv += 1
@@ -327,6 +329,7 @@ def _ntf_row(model, r):
                 elif b < len(recs):
                     need.field(r.line, recs[b], f)
                 fields.append(f'{{{b}, ShareFt::{ft}, 0, {off}, {size}, {name}}}')
+                offsets.append(off)
                 off += size
         if nconv != len(convs):
             raise err(r.line, f'{len(convs)} converters, {nconv} "*" fields')
@@ -334,7 +337,7 @@ def _ntf_row(model, r):
             n = int(two.group(1))
             if not 1 <= n < len(fields):
                 raise err(r.line, f'"{r.api}": the first buffer must leave fields for the second')
-            cut = int(fields[n].split(', ')[3])
+            cut = offsets[n]
         size = _align(off, maxal)
         nbodies = max(len(bodies), len(recs))
         convrec = f'"{conv.record}"' if conv else 'nullptr'

@@ -7,7 +7,6 @@
 
 ShareRef::ShareRef(uint32_t sessionId) : MtObjRef(sessionId, IID_IMtDataShare) {
   if (!*this) {
-    ZurPrintf(1, 0, "[MTAPI_DATASHARE_PROCESS_BGN] dwRet = %d, pcIMtDataShare = %p\n", Result(),
-              static_cast<void*>(get()));
+    ZurPrintf(1, 0, "[MTAPI_DATASHARE_PROCESS_BGN] dwRet = %d, pcIMtDataShare = %p\n", Result(), nullptr);
   }
 }
