@@ -3,6 +3,7 @@
 #include "im_cache.h"
 
 #include "im_common.h"
+#include "im_scalars.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -62,6 +63,16 @@ void ImClearSentMsgCache() {
   ImUnlockSentMsgCache();
 }
 
+void ImAnswerP2PPlace(const mt::TCacheP2PMsg& place, uint32_t error) {
+  CMtMsg msg;
+  ImRestoreRoute(msg, ImRouteFromBytes(place.session(), place.session_cnt()));
+  msg.SetMsgId(ev::Ev_MT_ImSendP2PMessage_Rsp);
+  msg.AddBody(ImU32(error));
+  msg.AddBody(ImU32(place.handle()));
+  msg.AddBody(place.data());
+  (void)ImPostToDispatch(msg);
+}
+
 uint32_t ImEndSessionSentMsgs(uint32_t handle) {
   uint32_t answered = 0;
   uint32_t rooms = 0;
@@ -69,17 +80,7 @@ uint32_t ImEndSessionSentMsgs(uint32_t handle) {
   TImSentMsgCache& cache = ImSentMsgCacheUnlocked();
   for (mt::TCacheP2PMsg& place : cache.atP2P) {
     if (!place.used() || place.handle() != handle) continue;
-    mt::TU32 code;
-    code.set_value(kImErrNoReceipt);
-    mt::TU32 owner;
-    owner.set_value(place.handle());
-    CMtMsg msg;
-    ImRestoreRoute(msg, ImRouteFromBytes(place.session(), place.session_cnt()));
-    msg.SetMsgId(ev::Ev_MT_ImSendP2PMessage_Rsp);
-    msg.AddBody(code);
-    msg.AddBody(owner);
-    msg.AddBody(place.data());
-    (void)ImPostToDispatch(msg);
+    ImAnswerP2PPlace(place, kImErrNoReceipt);
     place.Clear();
     ++answered;
   }

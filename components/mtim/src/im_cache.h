@@ -40,6 +40,10 @@ void ImClearSentMsgCache();
 // Ev_MT_ImSendP2PMessage_Rsp kImErrNoReceipt along its saved route and
 // freed; its room places are freed. Returns the places answered.
 uint32_t ImEndSessionSentMsgs(uint32_t handle);
+// Answers a one-to-one place's send along its saved route:
+// Ev_MT_ImSendP2PMessage_Rsp [TU32 error, TU32 handle, the message]. The
+// caller holds the cache's semaphore and frees the place.
+void ImAnswerP2PPlace(const mt::TCacheP2PMsg& place, uint32_t error);
 
 inline constexpr uint32_t kImDelayRooms = 128;
 mt::TDelayChatRoomInfo* ImDelayChatRooms();  // kImDelayRooms places

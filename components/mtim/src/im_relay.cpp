@@ -268,13 +268,7 @@ void RelayP2PChatAck(const void* data, uint32_t len) {
     ImUnlockSentMsgCache();
     return;
   }
-  CMtMsg msg;
-  ImRestoreRoute(msg, ImRouteFromBytes(place->session(), place->session_cnt()));
-  msg.SetMsgId(ev::Ev_MT_ImSendP2PMessage_Rsp);
-  msg.AddBody(ImU32(error));
-  msg.AddBody(ImU32(place->handle()));
-  msg.AddBody(place->data());
-  ImPostToDispatch(msg);
+  ImAnswerP2PPlace(*place, error);
   place->set_used(false);
   ImUnlockSentMsgCache();
 }

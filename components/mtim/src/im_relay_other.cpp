@@ -98,17 +98,6 @@ void RelayOtherPostFileStep(const char* name, uint32_t step, uint32_t hApp, uint
   (void)ImPostToSelf(msg);
 }
 
-void RelayOtherPost(const char* name, uint32_t hApp, const google::protobuf::Message* r1 = nullptr,
-                    const google::protobuf::Message* r2 = nullptr, const google::protobuf::Message* r3 = nullptr) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(ImU32(hApp));
-  if (r1 != nullptr) msg.AddBody(*r1);
-  if (r2 != nullptr) msg.AddBody(*r2);
-  if (r3 != nullptr) msg.AddBody(*r3);
-  (void)ImPostToDispatch(msg);
-}
-
 // The guarded copy: a null, empty (or over-long) payload prints the line and
 // leaves the record zero; otherwise at most the record's size is copied.
 void RelayOtherGuardedCopy(void* dst, uint32_t dstSize, const void* data, uint32_t len, int line) {
@@ -204,7 +193,7 @@ void RelayOtherOfflineFileOpen(uint32_t hApp, const void* data, uint32_t len) {
   const TJidRecord peer = in.Jid();
   const TRelayOtherManifest m = RelayOtherReadManifest(in);
   const mt::TImFileShareOfferInfo offer = RelayOtherOffer(peer, m, false);
-  RelayOtherPost(ev::Ev_MT_ImP2POfflineFileOpen_Ntf, hApp, &offer);
+  ImPostWithU32(ev::Ev_MT_ImP2POfflineFileOpen_Ntf, hApp, &offer);
 }
 
 void RelayOtherOfflineFileOverflow(uint32_t hApp, const void* data, uint32_t len) {
@@ -232,7 +221,7 @@ void RelayOtherGroup(uint32_t id, uint32_t hApp, const void* data, uint32_t len)
   info.set_groupsn(RelayOtherNumText(group.dwGroupId));
   info.set_groupname(RelayOtherFieldText(group.szName, sizeof group.szName));
   info.set_parentgroupsn(RelayOtherNumText(group.dwParentId));
-  RelayOtherPost(id == ON_GROUP_ADDED ? ev::Ev_MT_ImGroupAdd_Ntf : ev::Ev_MT_ImGroupModify_Ntf, hApp, &info);
+  ImPostWithU32(id == ON_GROUP_ADDED ? ev::Ev_MT_ImGroupAdd_Ntf : ev::Ev_MT_ImGroupModify_Ntf, hApp, &info);
 }
 
 void RelayOtherGroupDeleted(uint32_t hApp, const void* data, uint32_t len) {
@@ -242,7 +231,7 @@ void RelayOtherGroupDeleted(uint32_t hApp, const void* data, uint32_t len) {
   mt::TImSn sn;
   sn.set_sn(RelayOtherNumText(group));
   const mt::TBOOL32 b = ImBool(flag != 0);
-  RelayOtherPost(ev::Ev_MT_ImGroupDel_Ntf, hApp, &sn, &b);
+  ImPostWithU32(ev::Ev_MT_ImGroupDel_Ntf, hApp, &sn, &b);
 }
 
 mt::TImMemberInfo RelayOtherMemberInfo(const TDmsMember& m) {
@@ -262,7 +251,7 @@ void RelayOtherMember(uint32_t id, uint32_t hApp, const void* data, uint32_t len
   const char* name = id == ON_MEMBER_ADDED ? ev::Ev_MT_ImMemberAdd_Ntf : ev::Ev_MT_ImMemberModify_Ntf;
   MT_LOG_DEBUG(kImModule, "[OnXmppMessage: OnNotifyAddMember]:  Ev_MT_ImMemberAdd_Ntf -> Jid = %s, Name = %s, event:%s ",
                info.memberno().c_str(), info.markname().c_str(), name);
-  RelayOtherPost(name, hApp, &info);
+  ImPostWithU32(name, hApp, &info);
 }
 
 void RelayOtherMemberDeleted(uint32_t hApp, const void* data, uint32_t len) {
@@ -270,7 +259,7 @@ void RelayOtherMemberDeleted(uint32_t hApp, const void* data, uint32_t len) {
   RelayOtherGuardedCopy(&member, sizeof member, data, len, __LINE__);
   mt::TImSn sn;
   sn.set_sn(RelayOtherNumText(member));
-  RelayOtherPost(ev::Ev_MT_ImMemberDel_Ntf, hApp, &sn);
+  ImPostWithU32(ev::Ev_MT_ImMemberDel_Ntf, hApp, &sn);
 }
 
 void RelayOtherMemberMoved(uint32_t hApp, const void* data, uint32_t len) {
@@ -281,7 +270,7 @@ void RelayOtherMemberMoved(uint32_t hApp, const void* data, uint32_t len) {
   move.set_oldgroupsn(RelayOtherNumText(previous));
   move.set_newgroupsn(RelayOtherNumText(member.dwGroupId));
   move.set_membersn(RelayOtherNumText(member.dwSerial));
-  RelayOtherPost(ev::Ev_MT_ImMemberMove_Ntf, hApp, &move);
+  ImPostWithU32(ev::Ev_MT_ImMemberMove_Ntf, hApp, &move);
 }
 
 // ---------------------------------------------------------------- meeting notices
@@ -331,7 +320,7 @@ void RelayOtherMeetingNotice(uint32_t hApp, const void* data, uint32_t len) {
   notify.set_niid(niid);
   notify.set_notifyid(RelayOtherNoticeNumber(RelayOtherNoticeParam(notice, "notifyId")));
   notify.set_num(RelayOtherNoticeNumber(RelayOtherNoticeParam(notice, "num")));
-  RelayOtherPost(ev::Ev_MT_RestMeeting_Ntf, hApp, &notify);
+  ImPostWithU32(ev::Ev_MT_RestMeeting_Ntf, hApp, &notify);
 }
 
 // ---------------------------------------------------------------- configuration, plain notices
@@ -342,7 +331,7 @@ void RelayOtherOfflineMsgOverflow(uint32_t hApp, const void* data, uint32_t len)
   const uint64_t number = in.Num<uint64_t>();
   const mt::TString text = ImString(ImJidText(jid, false));
   const mt::TU32 n = ImU32(static_cast<uint32_t>(number));
-  RelayOtherPost(ev::Ev_MT_ImNotifyOfflineMsgOverflow_Ntf, hApp, &text, &n);
+  ImPostWithU32(ev::Ev_MT_ImNotifyOfflineMsgOverflow_Ntf, hApp, &text, &n);
 }
 
 void RelayOtherConfigItemChange(uint32_t hApp, const void* data, uint32_t len) {
@@ -352,7 +341,7 @@ void RelayOtherConfigItemChange(uint32_t hApp, const void* data, uint32_t len) {
     item.set_key(in.Text(32));
     item.set_value(in.Text(4096));
   }
-  RelayOtherPost(ev::Ev_MT_ImConfigItemChange_Ntf, hApp, &item);
+  ImPostWithU32(ev::Ev_MT_ImConfigItemChange_Ntf, hApp, &item);
 }
 
 }  // namespace
@@ -373,10 +362,10 @@ void ImRelayRosterAndFiles(uint32_t id, uint32_t hApp, const void* data, uint32_
     case ON_MEMBER_DELETED: RelayOtherMemberDeleted(hApp, data, len); break;
     case ON_MEMBER_MOVED: RelayOtherMemberMoved(hApp, data, len); break;
     case ON_MEETING_NOTIFY: RelayOtherMeetingNotice(hApp, data, len); break;
-    case ON_MEMBERS_DATA_READY: RelayOtherPost(ev::Ev_MT_ImMembersDataReady_Ntf, hApp); break;
-    case ON_SECURITY_NOTIFY: RelayOtherPost(ev::Ev_MT_ImNotifySecurity_Ntf, hApp); break;
+    case ON_MEMBERS_DATA_READY: ImPostWithU32(ev::Ev_MT_ImMembersDataReady_Ntf, hApp); break;
+    case ON_SECURITY_NOTIFY: ImPostWithU32(ev::Ev_MT_ImNotifySecurity_Ntf, hApp); break;
     case ON_OFFLINE_MSG_OVERFLOW: RelayOtherOfflineMsgOverflow(hApp, data, len); break;
-    case ON_CONFIG_DATA_READY: RelayOtherPost(ev::Ev_MT_ImConfigDataReady_Ntf, hApp); break;
+    case ON_CONFIG_DATA_READY: ImPostWithU32(ev::Ev_MT_ImConfigDataReady_Ntf, hApp); break;
     case ON_CONFIG_ITEM_CHANGE: RelayOtherConfigItemChange(hApp, data, len); break;
     case ON_OFFLINE_FILE_MSG_OVERFLOW: RelayOtherOfflineFileOverflow(hApp, data, len); break;
     case ON_P2P_OFFLINE_FILE_OPEN: RelayOtherOfflineFileOpen(hApp, data, len); break;

@@ -34,9 +34,6 @@ constexpr uint32_t kStateMaxScreened = 32;     // ids the screened list holds
 constexpr size_t kStateMaxRoomIdLen = 127;     // characters of one screened id
 constexpr size_t kStateCfgValueMax = 4095;     // characters of one configuration value
 
-void* StateClient(uint32_t app) { return CMtImMsgLoginHandler::ClientOf(app); }
-
-
 mt::EmMtOnlineState StateOnline(int32_t presence) {
   return static_cast<mt::EmMtOnlineState>(ImPresenceFromXmpp(presence));
 }
@@ -54,16 +51,8 @@ uint32_t StateGroupOf(const std::string& sn) {
   return static_cast<uint32_t>(std::strtoul(sn.c_str() + i, nullptr, 10));
 }
 
-// A page [TU32 app, list] to the name's subscribers (no session, no route).
-void StatePostPage(const char* name, uint32_t app, const google::protobuf::Message& list) {
-  CMtMsg page;
-  page.SetMsgId(name);
-  page.AddBody(ImU32(app));
-  page.AddBody(list);
-  (void)ImPostToDispatch(page);
-}
-
-// Items into pages of 20, the remainder as a short page.
+// Items into pages [TU32 app, list] of 20, the remainder as a short page,
+// to the name's subscribers (no session, no route).
 template <class List, class Item>
 void StatePostPages(const char* name, uint32_t app, const std::vector<Item>& items) {
   List list;
@@ -71,13 +60,13 @@ void StatePostPages(const char* name, uint32_t app, const std::vector<Item>& ite
     *list.add_array() = item;
     if (static_cast<uint32_t>(list.array_size()) == kStatePageItems) {
       list.set_array_count(kStatePageItems);
-      StatePostPage(name, app, list);
+      ImPostWithU32(name, app, &list);
       list.Clear();
     }
   }
   if (list.array_size() > 0) {
     list.set_array_count(static_cast<uint32_t>(list.array_size()));
-    StatePostPage(name, app, list);
+    ImPostWithU32(name, app, &list);
   }
 }
 
@@ -183,7 +172,7 @@ uint32_t CMtImMsgStateHandler::OnQuerySetSelfState(CMtMsg* msg, uint32_t, uint32
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SetStatus()");
-    rc = LibJingleEx::SetStatus(StateClient(app->value()), static_cast<uint32_t>(ImPresenceToXmpp(st->state())), 0,
+    rc = LibJingleEx::SetStatus(CMtImMsgLoginHandler::ClientOf(app->value()), static_cast<uint32_t>(ImPresenceToXmpp(st->state())), 0,
                                 st->gkconnected() ? 1u : 0u, mask);
   }
   ReplyResult(ev::Ev_MT_ImModifySelfState_Rsp, rc, *msg);
@@ -212,16 +201,14 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroup(CMtMsg* msg, uint32_t,
     uint32_t count = kStateClientBatch;
     {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::DmsGetPresenceByGroup()");
-      rc = LibJingleEx::DmsGetPresenceByGroup(StateClient(hApp), records.data(), &count, group, &position);
+      rc = LibJingleEx::DmsGetPresenceByGroup(CMtImMsgLoginHandler::ClientOf(hApp), records.data(), &count, group, &position);
     }
     if (rc != 0 && rc != JINGLE_ERR_PAGE_FULL) break;
     count = std::min(count, kStateClientBatch);
     std::vector<mt::TImUserState> items;
     for (uint32_t i = 0; i < count; ++i) {
-      TJidRecord jid = records[i].jid;
-      jid.node[63] = jid.domain[63] = jid.resource[63] = '\0';
       mt::TImUserState item;
-      item.set_no(ImJidText(jid, false));
+      item.set_no(ImJidText(records[i].jid, false));  // terminates its own copy
       item.set_state(StateOnline(records[i].nPresence));
       items.push_back(std::move(item));
     }
@@ -251,7 +238,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupEx(CMtMsg* msg, uint32_
     return 1;
   }
   const uint32_t hApp = app->value();
-  void* client = StateClient(hApp);
+  void* client = CMtImMsgLoginHandler::ClientOf(hApp);
   const uint32_t group = StateGroupOf(sn->sn());
   std::vector<TMemberCapability> records(kStateClientBatch);
   uint32_t position = 0;
@@ -295,7 +282,7 @@ uint32_t CMtImMsgStateHandler::OnQueryMembersStateByGroupAndPosition(CMtMsg* msg
     ReplyResult(ev::Ev_MT_ImQueryOnlineStateByGroupSnAndPosition_Rsp, kImErrInvalidHandle, *msg);
     return 1;
   }
-  void* client = StateClient(app->value());
+  void* client = CMtImMsgLoginHandler::ClientOf(app->value());
   std::vector<TMemberCapability> records(kStatePageItems);
   uint32_t count = kStatePageItems;
   uint32_t position = pos->value();
@@ -344,7 +331,7 @@ uint32_t CMtImMsgStateHandler::OnGetUsersState(CMtMsg* msg, uint32_t, uint32_t) 
     int32_t presence = 0;
     if (ImJidFromText(no.no(), &jid)) {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetFriendPresence()");
-      presence = LibJingleEx::GetFriendPresence(StateClient(hApp), &jid);
+      presence = LibJingleEx::GetFriendPresence(CMtImMsgLoginHandler::ClientOf(hApp), &jid);
     }
     mt::TImUserState item;
     item.set_no(no.no());
@@ -352,7 +339,7 @@ uint32_t CMtImMsgStateHandler::OnGetUsersState(CMtMsg* msg, uint32_t, uint32_t) 
     items.push_back(std::move(item));
   }
   StatePostPages<mt::TImUserStateList>(ev::Ev_MT_ImGetUsersState_Ntf, hApp, items);
-  StatePostPage(ev::Ev_MT_ImGetUsersState_Fin_Ntf, hApp, *nos);
+  ImPostWithU32(ev::Ev_MT_ImGetUsersState_Fin_Ntf, hApp, nos);
   return 1;
 }
 
@@ -368,7 +355,7 @@ uint32_t CMtImMsgStateHandler::OnGetUsersStateEx(CMtMsg* msg, uint32_t, uint32_t
     return 1;
   }
   const uint32_t hApp = app->value();
-  void* client = StateClient(hApp);
+  void* client = CMtImMsgLoginHandler::ClientOf(hApp);
   std::vector<mt::TImUserStateEx> items;
   for (const mt::TImNO& no : nos->array()) {
     mt::TImUserStateEx item;
@@ -386,7 +373,7 @@ uint32_t CMtImMsgStateHandler::OnGetUsersStateEx(CMtMsg* msg, uint32_t, uint32_t
     items.push_back(std::move(item));
   }
   StatePostPages<mt::TImUserStateListEx>(ev::Ev_MT_ImGetUsersStateEx_Ntf, hApp, items);
-  StatePostPage(ev::Ev_MT_ImGetUsersStateEx_Fin_Ntf, hApp, *nos);
+  ImPostWithU32(ev::Ev_MT_ImGetUsersStateEx_Fin_Ntf, hApp, nos);
   return 1;
 }
 
@@ -407,7 +394,7 @@ uint32_t CMtImMsgStateHandler::OnSendCharState(CMtMsg* msg, uint32_t, uint32_t) 
   uint32_t rc = JINGLE_ERR_INVALID_ARG;
   if (ImJidFromText(cs->peerno(), &jid)) {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SendCharState()");
-    rc = LibJingleEx::SendCharState(StateClient(app->value()), &jid,
+    rc = LibJingleEx::SendCharState(CMtImMsgLoginHandler::ClientOf(app->value()), &jid,
                                     ImCharStateToXmpp(static_cast<uint32_t>(cs->charstate())));
   }
   ReplyResult(ev::Ev_MT_ImSendCharState_Rsp, rc, *msg);
@@ -432,7 +419,7 @@ uint32_t CMtImMsgStateHandler::OnSendSplash(CMtMsg* msg, uint32_t, uint32_t) {
     body.nType = 1;
     body.nParam[1] = static_cast<int32_t>(splash->splashtype());
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SendCustomMsg()");
-    rc = LibJingleEx::SendCustomMsg(StateClient(app->value()), &jid, &body);
+    rc = LibJingleEx::SendCustomMsg(CMtImMsgLoginHandler::ClientOf(app->value()), &jid, &body);
   }
   ReplyResult(ev::Ev_MT_ImSendSplash_Rsp, rc, *msg);
   return 1;
@@ -457,7 +444,7 @@ uint32_t CMtImMsgStateHandler::OnCustomConfig(CMtMsg* msg, uint32_t, uint32_t) {
     ReplyResult(ev::Ev_MT_ImConfig_Rsp, JINGLE_ERR_INVALID_ARG, *msg);
     return 1;
   }
-  void* client = StateClient(app->value());
+  void* client = CMtImMsgLoginHandler::ClientOf(app->value());
   std::vector<TCustomConfigItem> records(n);
   for (uint32_t i = 0; i < n; ++i) {
     records[i] = {};
@@ -497,7 +484,7 @@ uint32_t CMtImMsgStateHandler::ReadScreenedRooms(uint32_t app, std::string* valu
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::GetCustomCfg()");
-    rc = LibJingleEx::GetCustomCfg(StateClient(app), &item);
+    rc = LibJingleEx::GetCustomCfg(CMtImMsgLoginHandler::ClientOf(app), &item);
   }
   item.szValue[sizeof item.szValue - 1] = '\0';
   value->assign(rc == 0 ? item.szValue : "");
@@ -563,7 +550,7 @@ uint32_t CMtImMsgStateHandler::OnScreenChatroom(CMtMsg* msg, uint32_t, uint32_t)
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::SetCustomCfg()");
-    rc = LibJingleEx::SetCustomCfg(StateClient(app->value()), &item, 1);
+    rc = LibJingleEx::SetCustomCfg(CMtImMsgLoginHandler::ClientOf(app->value()), &item, 1);
   }
   ReplyResult(ev::Ev_MT_ImScreenChatrom_Rsp, rc, *msg);
   return 1;
@@ -623,7 +610,7 @@ uint32_t CMtImMsgStateHandler::OnScreenChatroomR(CMtMsg* msg, uint32_t, uint32_t
     }
   }
   uint32_t rc = 0;
-  void* client = StateClient(app->value());
+  void* client = CMtImMsgLoginHandler::ClientOf(app->value());
   if (req->screen()) {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::ScreenChatroomsMsg()");
     rc = LibJingleEx::ScreenChatroomsMsg(client, rooms, n);
@@ -676,10 +663,10 @@ uint32_t CMtImMsgStateHandler::TempSubscribe(CMtMsg* msg, bool subscribe) {
   if (ImJidFromText(no->no(), &jid)) {
     if (subscribe) {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::TempSubscribe()");
-      rc = LibJingleEx::TempSubscribe(StateClient(app->value()), &jid);
+      rc = LibJingleEx::TempSubscribe(CMtImMsgLoginHandler::ClientOf(app->value()), &jid);
     } else {
       CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::UnTempSubscribe()");
-      rc = LibJingleEx::UnTempSubscribe(StateClient(app->value()), &jid);
+      rc = LibJingleEx::UnTempSubscribe(CMtImMsgLoginHandler::ClientOf(app->value()), &jid);
     }
   }
   ReplyResult(answer, rc, *msg);
@@ -711,7 +698,7 @@ uint32_t CMtImMsgStateHandler::OnGetOrganizationState(CMtMsg* msg, uint32_t, uin
   uint32_t rc = 0;
   {
     CImBlockScope watch(this, __FILE__, __LINE__, "LibJingleEx::EnterEnterpriseStatusRoom()");
-    rc = LibJingleEx::EnterEnterpriseStatusRoom(StateClient(app->value()), enterprise.c_str());
+    rc = LibJingleEx::EnterEnterpriseStatusRoom(CMtImMsgLoginHandler::ClientOf(app->value()), enterprise.c_str());
   }
   if (rc == 0) m_strEnterpriseName = enterprise;
   ReplyResult(ev::Ev_MT_ImGetOrganizationState_Rsp, rc, *msg);

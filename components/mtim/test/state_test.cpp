@@ -634,7 +634,9 @@ TEST_F(StateContactsTest, ExtendedStatesCarryEveryTerminalType) {
     for (const auto& item : list->array()) {
       ASSERT_EQ(item.mtstate_size(), 8);
       for (int t = 0; t < 8; ++t) EXPECT_EQ(item.mtstate(t).emtype(), t + 1);
-      if (item.no() == "bob@localhost") EXPECT_EQ(item.state(), mt::em_state_online);
+      if (item.no() == "bob@localhost") {
+        EXPECT_EQ(item.state(), mt::em_state_online);
+      }
     }
   }
 }
