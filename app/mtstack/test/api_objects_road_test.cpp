@@ -43,7 +43,6 @@ using mtstacktest::ApiEvent;
 using mtstacktest::kApiSession;
 using mtstacktest::WholeStack;
 
-constexpr uint32_t kEvLoginResult = 1025;
 constexpr uint32_t kEvMtu = 1061;
 constexpr uint32_t kEvSrvStartResult = 1175;
 constexpr uint32_t kEvApsLoginResult = 1379;
@@ -155,7 +154,7 @@ TEST_F(ApiObjectsRoad, SessionOneIsLoggedInAndItsDataShareReachesTheStack) {
   WholeStack& stack = Stack();
   std::vector<ApiEvent> logins;
   for (const ApiEvent& e : stack.ApiEvents()) {
-    if (e.id == kEvLoginResult) logins.push_back(e);
+    if (e.id == kMtApiEvLoginResult) logins.push_back(e);
   }
   ASSERT_EQ(logins.size(), 1u);
   TMtcLoginRet_Api ret{};

@@ -57,16 +57,15 @@ std::unique_ptr<T> As(const std::vector<uint8_t>& bytes) {
 uint32_t U32Of(const std::vector<uint8_t>& bytes);
 // The 32-bit value at byte `at` of a payload (a failure and 0 when the
 // payload is too short).
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at);
+// The zero-terminated text of a char[width] at byte `at` (a failure when the
+// payload is too short or the array holds no zero).
+std::string TextAt(const std::vector<uint8_t>& bytes, size_t at, size_t width);
 // Whether the captured log text holds a record whose message is exactly msg
 // (a record is "<logger> <message>\n"; an INFO message starts with its
 // source place, "(file:line)", which is not part of the text, and the log
 // drops a text's one trailing newline).
 bool HasLogRecord(const std::string& text, const std::string& msg);
-
-uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at);
-// The zero-terminated text of a char[width] at byte `at` (a failure when the
-// payload is too short or the array holds no zero).
-std::string TextAt(const std::vector<uint8_t>& bytes, size_t at, size_t width);
 // Every byte zero: of a payload, of n bytes, of a record.
 bool AllZero(const std::vector<uint8_t>& bytes);
 bool AllZero(const void* p, size_t n);

@@ -56,12 +56,6 @@ void UserExpectNoData(const ObjEvent& e) {
   EXPECT_TRUE(e.data2.empty());
 }
 
-bool UserAllZero(const char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != 0) return false;
-  return true;
-}
-
 class ObjUserTest : public objtest::ObjApiTest {
  protected:
   IMtUser* User() { return Object<IMtUser>(IID_IMtUser); }
@@ -110,7 +104,7 @@ TEST_F(ObjUserTest, EveryNotificationOfTheMap) {
          EXPECT_STREQ(rec.achFullUserName, "carol full");
          EXPECT_STREQ(rec.achUserDiscription, "d7");
          EXPECT_EQ(rec.dwActor, 1u);
-         EXPECT_TRUE(UserAllZero(rec.achPassword, sizeof rec.achPassword)) << "no password kept";
+         EXPECT_TRUE(objtest::AllZero(rec.achPassword, sizeof rec.achPassword)) << "no password kept";
        }},
       {ev::Ev_MT_BLL_MTCAddUser_Ntf, {{"mt.TMultiUserReqResult", ""}}, 0},  // a body of the wrong type
       {ev::Ev_MT_BLL_MTCMUser_Rsp, {UserResults({1, 1, 0, 1})}, 1029,
@@ -158,14 +152,14 @@ TEST_F(ObjUserTest, EveryNotificationOfTheMap) {
          auto rec = As<TUserFullInfo_Api>(e.data1);
          EXPECT_EQ(rec->dwGuid, 6u);
          EXPECT_STREQ(rec->achUserName, "pcdv");
-         EXPECT_TRUE(UserAllZero(rec->achPassword, sizeof rec->achPassword)) << "no password posted";
+         EXPECT_TRUE(objtest::AllZero(rec->achPassword, sizeof rec->achPassword)) << "no password posted";
          ASSERT_EQ(e.data2.size(), 32u);
          EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.data2.data())), std::string(31, 'n'));
        }},
       {ev::Ev_MT_BLL_MTCLogOut_Ntf, {{"mt.TUserFullInfo", UserText(6, "pcdv", "", 2)}}, 1594,
        [](const ObjEvent& e) {
          ASSERT_EQ(e.data2.size(), 32u);
-         EXPECT_TRUE(UserAllZero(reinterpret_cast<const char*>(e.data2.data()), 32)) << "an empty name field";
+         EXPECT_TRUE(objtest::AllZero(reinterpret_cast<const char*>(e.data2.data()), 32)) << "an empty name field";
        }},
       {ev::Ev_MT_BLL_MTCLogOut_Ntf, {}, 0},
       {ev::Ev_MT_BLL_MTCOrbShareLoginState_Ntf, {{"mt.TBOOL32", "value: true"}}, 1544,
@@ -246,7 +240,7 @@ TEST_F(ObjUserTest, EveryNotificationOfTheMap) {
          auto rec = As<TUserFullInfo_Api>(e.data2);
          EXPECT_EQ(rec->dwGuid, 3u);
          EXPECT_STREQ(rec->achUserName, "alice");
-         EXPECT_TRUE(UserAllZero(rec->achPassword, sizeof rec->achPassword)) << "no password posted";
+         EXPECT_TRUE(objtest::AllZero(rec->achPassword, sizeof rec->achPassword)) << "no password posted";
        }},
       {ev::Ev_MT_BLL_GetUserPwdRestTime_Rsp, {{"mt.TU32", "value: 86400"}}, 0},
       {ev::Ev_MT_BLL_GetUserLoginLockState_Rsp, {{"mt.TBOOL32", "value: true"}}, 1624,
@@ -358,8 +352,8 @@ TEST_F(ObjUserTest, AnShortMtcListLeavesTheOtherEntriesEmpty) {
     SCOPED_TRACE(i);
     EXPECT_EQ(l->atMtcList[i].emAppType, 10);
     EXPECT_EQ(l->atMtcList[i].emAuthType, 3);
-    EXPECT_TRUE(UserAllZero(l->atMtcList[i].achIp, sizeof l->atMtcList[i].achIp));
-    EXPECT_TRUE(UserAllZero(l->atMtcList[i].achUserName, sizeof l->atMtcList[i].achUserName));
+    EXPECT_TRUE(objtest::AllZero(l->atMtcList[i].achIp, sizeof l->atMtcList[i].achIp));
+    EXPECT_TRUE(objtest::AllZero(l->atMtcList[i].achUserName, sizeof l->atMtcList[i].achUserName));
   }
   // A body of another type posts nothing.
   ClearEvents();
@@ -509,7 +503,7 @@ TEST_F(ObjUserTest, NoPasswordOrDynamicPasswordReachesTheLog) {
   // The stored record carries no password either.
   TUserFullInfo_Api rec;
   ASSERT_EQ(u->GetUserById(3, &rec), 0u);
-  EXPECT_TRUE(UserAllZero(rec.achPassword, sizeof rec.achPassword));
+  EXPECT_TRUE(objtest::AllZero(rec.achPassword, sizeof rec.achPassword));
 }
 
 TEST_F(ObjUserTest, TheStateLogLines) {

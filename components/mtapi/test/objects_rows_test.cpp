@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../mtbaseapi/source/imtdatashare_rows.h"
+#include "imtdatashare_rows.h"
 #include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -24,21 +24,8 @@ namespace objects_rows_test {
 
 using objtest::U32At;
 
-struct Event {
-  uint32_t event;
-  bool p1Null, p2Null;
-  std::vector<uint8_t> p1, p2;
-  uint32_t len1, len2;
-};
-std::vector<Event> g_events;
-
-uint32_t Observer(uint32_t event, const void* p1, const void* p2, uint32_t len1, uint32_t len2, uint16_t) {
-  Event e{event, p1 == nullptr, p2 == nullptr, {}, {}, len1, len2};
-  if (p1) e.p1.assign(static_cast<const uint8_t*>(p1), static_cast<const uint8_t*>(p1) + len1);
-  if (p2) e.p2.assign(static_cast<const uint8_t*>(p2), static_cast<const uint8_t*>(p2) + len2);
-  g_events.push_back(std::move(e));
-  return 0;
-}
+using mtapitesting::ApiEvent;
+using mtapitesting::ApiEvents;
 
 // Test converters: each writes the record's type name's first letter after
 // "mt.T" and a number of the record, so the test sees which body it read.
@@ -92,9 +79,9 @@ constexpr ShareNtfRow kNoData = {ev::Ev_MT_BLL_ReInitDss_Ntf, nullptr, 0, nullpt
 class ObjectsRowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_events.clear();
+    mtapitesting::ClearApiEvents();
     obj_.SetSessionInfo(0, 0x6E0001, 0, 0x830001, nullptr, nullptr, 0);
-    obj_.SetNotifyCallback(&Observer);
+    obj_.SetNotifyCallback(&mtapitesting::RecordApiEvent);
   }
   template <class... B>
   uint32_t Run(const ShareNtfRow& row, const B&... bodies) {
@@ -116,49 +103,49 @@ mt::TSrvKeepLiveInfo KeepRecord(const std::string& alias, uint32_t mtaid, uint32
 
 TEST_F(ObjectsRowsTest, FlagOfOneBodyAndStructOfTheNextAsTwoBuffers) {
   EXPECT_EQ(Run(kStart, mtpbtest::Bool(true), KeepRecord("rest", 7, 99), mtpbtest::Str("more")), 1u);
-  ASSERT_EQ(g_events.size(), 1u);
-  const Event& e = g_events[0];
-  EXPECT_EQ(e.event, 1175u);
+  ASSERT_EQ(ApiEvents().size(), 1u);
+  const ApiEvent e = ApiEvents()[0];
+  EXPECT_EQ(e.id, 1175u);
   ASSERT_EQ(e.len1, 4u);
   ASSERT_EQ(e.len2, 76u);
-  EXPECT_EQ(U32At(e.p1, 0), 1u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(e.p2.data()), "rest");
-  EXPECT_EQ(U32At(e.p2, offsetof(Keep, mtaid)), 7u);
-  EXPECT_EQ(U32At(e.p2, offsetof(Keep, time)), 99u);
+  EXPECT_EQ(U32At(e.data1, 0), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(e.data2.data()), "rest");
+  EXPECT_EQ(U32At(e.data2, offsetof(Keep, mtaid)), 7u);
+  EXPECT_EQ(U32At(e.data2, offsetof(Keep, time)), 99u);
 }
 
 TEST_F(ObjectsRowsTest, MissingOrForeignSecondBodyPostsNothing) {
   EXPECT_EQ(Run(kStart, mtpbtest::Bool(true)), 0u);
   EXPECT_EQ(Run(kStart, mtpbtest::Bool(true), mtpbtest::U32(7)), 0u);
-  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(ApiEvents().empty());
 }
 
 TEST_F(ObjectsRowsTest, TwoConvertersEachReadTheirOwnBody) {
   EXPECT_EQ(Run(kTwoConv, KeepRecord("mtrtcservice", 3, 4), mtpbtest::U32(5)), 1u);
-  ASSERT_EQ(g_events.size(), 1u);
-  const Event& e = g_events[0];
-  EXPECT_EQ(e.event, 1176u);
+  ASSERT_EQ(ApiEvents().size(), 1u);
+  const ApiEvent e = ApiEvents()[0];
+  EXPECT_EQ(e.id, 1176u);
   ASSERT_EQ(e.len1, 76u);
   ASSERT_EQ(e.len2, 4u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(e.p1.data()), "mtrtcservice");
-  EXPECT_EQ(U32At(e.p2, 0), 1005u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(e.data1.data()), "mtrtcservice");
+  EXPECT_EQ(U32At(e.data2, 0), 1005u);
   // the second converter's body of the first's record: refused
-  g_events.clear();
+  mtapitesting::ClearApiEvents();
   EXPECT_EQ(Run(kTwoConv, KeepRecord("a", 1, 1), KeepRecord("b", 2, 2)), 0u);
-  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(ApiEvents().empty());
 }
 
 TEST_F(ObjectsRowsTest, FirstBufferOfTwoFieldsCutWhereTheRowSays) {
   const std::string longName(140, 'v');
   EXPECT_EQ(Run(kCut, mtpbtest::Bool(true), mtpbtest::Str(longName), mtpbtest::U32(2)), 1u);
-  ASSERT_EQ(g_events.size(), 1u);
-  const Event& e = g_events[0];
-  EXPECT_EQ(e.event, 1045u);
+  ASSERT_EQ(ApiEvents().size(), 1u);
+  const ApiEvent e = ApiEvents()[0];
+  EXPECT_EQ(e.id, 1045u);
   ASSERT_EQ(e.len1, 136u);
   ASSERT_EQ(e.len2, 4u);
-  EXPECT_EQ(U32At(e.p1, 0), 1u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.p1.data() + 4)), std::string(128, 'v'));
-  EXPECT_EQ(U32At(e.p2, 0), 1002u);
+  EXPECT_EQ(U32At(e.data1, 0), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.data1.data() + 4)), std::string(128, 'v'));
+  EXPECT_EQ(U32At(e.data2, 0), 1002u);
 }
 
 TEST_F(ObjectsRowsTest, EventWithoutDataHasBothBuffersAbsent) {
@@ -166,11 +153,11 @@ TEST_F(ObjectsRowsTest, EventWithoutDataHasBothBuffersAbsent) {
   EXPECT_EQ(Run(kNoData), 1u);
   EXPECT_EQ(Run(kNoData, mtpbtest::U32(1), mtpbtest::Str("x")), 1u);  // whatever the bodies, not passed on
   log.Stop();
-  ASSERT_EQ(g_events.size(), 2u);
-  for (const Event& e : g_events) {
-    EXPECT_EQ(e.event, 1454u);
-    EXPECT_TRUE(e.p1Null);
-    EXPECT_TRUE(e.p2Null);
+  ASSERT_EQ(ApiEvents().size(), 2u);
+  for (const ApiEvent& e : ApiEvents()) {
+    EXPECT_EQ(e.id, 1454u);
+    EXPECT_FALSE(e.has1);
+    EXPECT_FALSE(e.has2);
     EXPECT_EQ(e.len1, 0u);
     EXPECT_EQ(e.len2, 0u);
   }

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 
 #include "mtaccess/mtaccess.h"
@@ -49,13 +48,11 @@ namespace {
 constexpr uint32_t kBridgeSubscribe = 1;
 
 // Events of the client API the stack's set-up waits for: the session's
-// login, and the notices of the address-server list and its login ports.
-constexpr uint32_t kWholeStackEvLogin = 1025;
+// login (kMtApiEvLoginResult), and the notices of the address-server list
+// and its login ports.
 constexpr uint32_t kWholeStackEvApsList = 1065;
 constexpr uint32_t kWholeStackEvLoginPort = 1469;
 
-// The client API's observer record: one process, one observer, so one
-// record (the API calls it on its own task, the test thread reads it).
 TTerminalInfo_Api DesktopRecord() {
   TTerminalInfo_Api record{};
   record.emModel = 1;  // emOrbWindows: the desktop client
@@ -337,7 +334,7 @@ bool WholeStack::StartClientApi() {
     ADD_FAILURE() << "session 1 was not created: " << created << ", id " << sessionId;
     return false;
   }
-  const std::optional<ApiEvent> login = AwaitEvent(kWholeStackEvLogin);
+  const std::optional<ApiEvent> login = AwaitEvent(kMtApiEvLoginResult);
   TMtcLoginRet_Api ret{};
   if (!login || !login->First(&ret) || ret.dwResult != 1) {
     ADD_FAILURE() << "session 1 did not log in at the gateway";

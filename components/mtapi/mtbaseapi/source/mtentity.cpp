@@ -29,13 +29,6 @@ constexpr uint32_t kEntityEvResetSystem = 1601;
 constexpr uint32_t kEntityErrNoFileName = 12;
 constexpr uint16_t kEntitySleepCountDownStart = 10;
 
-// The version list of a record into a zero-filled struct (at most 10
-// versions; the count holds those taken).
-void EntityToVersionList(const mt::TMTUpgradeVersionInfoList& in, TMTUpgradeVersionInfoList_Api& out) {
-  std::memset(&out, 0, sizeof out);
-  (void)Pb2Api_BsItem(&in, &out);
-}
-
 }  // namespace
 
 // ---- frame -------------------------------------------------------------------
@@ -160,8 +153,8 @@ uint32_t IMtEntity::OnUpgradeVersionInfoNtf(CMtMsg* msg, uint32_t, uint32_t) {
   if (in == nullptr) return 0;
   // The list is some 42 KB: converted on the heap, kept under the lock and
   // posted from the local copy.
-  auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();
-  EntityToVersionList(*in, *list);
+  auto list = std::make_unique<TMTUpgradeVersionInfoList_Api>();  // zeroed
+  (void)Pb2Api_BsItem(in, list.get());
   {
     std::lock_guard<std::mutex> lock(ObjectLock());
     std::memcpy(&m_tUpgradeVersionList, list.get(), sizeof m_tUpgradeVersionList);

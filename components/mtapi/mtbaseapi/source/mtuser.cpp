@@ -28,8 +28,6 @@ constexpr char kUserSource[] = "mtuser";
 constexpr uint32_t kUserListMax = 32;  // records of one list request
 constexpr uint32_t kUserNameField = 32;
 constexpr uint32_t kUserDynPwdField = 33;
-constexpr int32_t kUserAppEnd = 10;  // emClientAppMTCEnd
-constexpr int32_t kUserAuthEnd = 3;  // emAuthEnd
 
 constexpr uint32_t kUserEvAddRsp = 1027;
 constexpr uint32_t kUserEvAddNtf = 1028;
@@ -60,12 +58,6 @@ void UserToApi(const mt::TUserFullInfo& in, TUserFullInfo_Api& out) {
   std::memset(&out, 0, sizeof out);
   (void)Pb2Api_MTCLogOut(&in, &out);
   mtWipeBytes(out.achPassword, sizeof out.achPassword);
-}
-
-void UserEmptyBaseInfo(MtcBaseInfo_Api& info) {
-  std::memset(&info, 0, sizeof info);
-  info.emAppType = kUserAppEnd;
-  info.emAuthType = kUserAuthEnd;
 }
 
 // A text into a zeroed char[size] field: at most size-1 bytes. An empty text
@@ -308,10 +300,10 @@ uint32_t IMtUser::OnMTCLogOut_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   base.set_app_type(mt::emClientAppWebService);
   TMtcKickedInfo_Api info;
   std::memset(&info, 0, sizeof info);
-  UserEmptyBaseInfo(info.tLocalInfo);
+  info.tLocalInfo = kEmptyMtcBaseInfo;
   (void)Pb2Api_TMtcBaseInfo(&base, &info.tLocalInfo);
   info.bKicked = 0;
-  UserEmptyBaseInfo(info.tKickerInfo);
+  info.tKickerInfo = kEmptyMtcBaseInfo;
   (void)PostMsgToObserver(kUserEvLogOut, &info, nullptr, sizeof info, 0);
   MT_LOG_INFO(kUserMdl, "[CMtUser::OnMTCLogOut_Ntf] localName=%s, local_emAppType=%d ", info.tLocalInfo.achUserName,
               int(info.tLocalInfo.emAppType));
@@ -328,7 +320,7 @@ uint32_t IMtUser::OnGetMtcInfoList_Rsp(CMtMsg* msg, uint32_t, uint32_t) {
   // types at their end values); the converter fills those the message has.
   TMtcBaseInfoList_Api list;
   std::memset(&list, 0, sizeof list);
-  for (MtcBaseInfo_Api& info : list.atMtcList) UserEmptyBaseInfo(info);
+  for (MtcBaseInfo_Api& info : list.atMtcList) info = kEmptyMtcBaseInfo;
   (void)Pb2Api_GetMTVersionInfo(in, &list);
   (void)PostMsgToObserver(kUserEvMtcList, &list, nullptr, sizeof list, 0);
   return 1;
