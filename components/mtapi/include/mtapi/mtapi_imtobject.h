@@ -30,6 +30,9 @@
 #include "mtlog/mtlog.h"
 
 class CMtMsg;
+namespace google::protobuf {
+class Message;
+}
 namespace mt {
 class TSubsMsgID;
 }
@@ -141,6 +144,10 @@ class IMtObject : public MTLOG::CMtLog {
   // DstIID on DstNode: 0 posted; 1 bad addressing or a message that cannot
   // be sent; GetErrCode(10) when the platform refused the post.
   virtual uint32_t PostMsgToDispatch(CMtMsg& msg) const;
+  // A message of the name with the bodies given (null: none), posted as
+  // PostMsgToDispatch posts it.
+  uint32_t PostBodies(const char* name, const google::protobuf::Message* b0 = nullptr,
+                      const google::protobuf::Message* b1 = nullptr) const;
   // Calls the observer on this thread: its result, or 1 without one.
   virtual uint32_t PostMsgToObserver(uint32_t eventId, const void* param1, const void* param2, uint32_t len1,
                                      uint32_t len2) const;

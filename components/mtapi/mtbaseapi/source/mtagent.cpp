@@ -45,8 +45,5 @@ uint32_t IMtAgent::AgentReportShouldConSrvsCmd(const uint32_t* a0, uint16_t a1) 
     }
     rec.add_svr_type(mt::EmServerType(type));
   }
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd);
-  msg.AddBody(rec);
-  return PostMsgToDispatch(msg);
+  return PostBodies(ev::Ev_MT_BLL_Agent_Report_ShouldConSrvs_Cmd, &rec);
 }

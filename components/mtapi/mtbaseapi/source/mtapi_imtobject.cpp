@@ -80,6 +80,15 @@ int IMtObject::DecryptMsg(const uint8_t* in, uint32_t inLen, uint8_t* out, uint3
   return SessionCipher(m_dwKeyType, m_abySessionKey, in, inLen, out, outLen, 0);
 }
 
+uint32_t IMtObject::PostBodies(const char* name, const google::protobuf::Message* b0,
+                               const google::protobuf::Message* b1) const {
+  CMtMsg msg;
+  msg.SetMsgId(name);
+  if (b0) msg.AddBody(*b0);
+  if (b1) msg.AddBody(*b1);
+  return PostMsgToDispatch(msg);
+}
+
 uint32_t IMtObject::PostMsgToDispatch(CMtMsg& msg) const {
   if (m_dwDstIID == kBadIID || m_dwSrcIID == kBadIID || m_dwSrcIID == 0) {
     mtLogError(m_strModule.c_str(), "PostMsgToDispatch() Check Failed  DstNode=%d, DstIID=%d, MsgID=%s \n",

@@ -48,15 +48,6 @@ mt::TString CommonCmdText(const char* text) {
   return rec;
 }
 
-uint32_t CommonCmdPost(const IMtObject& obj, const char* name, const google::protobuf::Message* b0 = nullptr,
-                       const google::protobuf::Message* b1 = nullptr) {
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  if (b0) msg.AddBody(*b0);
-  if (b1) msg.AddBody(*b1);
-  return obj.PostMsgToDispatch(msg);
-}
-
 }  // namespace
 
 // ---- mapping ---------------------------------------------------------------
@@ -77,13 +68,13 @@ uint32_t IMtCommon::CreateCertReq(TMtSecCreateCertReq_Api a0) {
   mt::TMtSecCreateCertReq req;
   (void)Api2Pb_TMtSecCreateCertReq(&a0, &req);
   // Any nonzero is_sign asks for the signing certificate.
-  return CommonCmdPost(*this, req.is_sign() ? ev::Ev_MT_BLL_CreateSignCert_Req : ev::Ev_MT_BLL_CreateDeviceCert_Req,
+  return PostBodies(req.is_sign() ? ev::Ev_MT_BLL_CreateSignCert_Req : ev::Ev_MT_BLL_CreateDeviceCert_Req,
                        &req);
 }
 
 uint32_t IMtCommon::QueryCACertInfoReq(TMtSecCerId_Api a0) {
   const mt::TBytes id = CommonCmdCertId(a0);
-  return CommonCmdPost(*this, ev::Ev_MT_BLL_QueryCACertInfo_Req, &id);
+  return PostBodies(ev::Ev_MT_BLL_QueryCACertInfo_Req, &id);
 }
 
 uint32_t IMtCommon::ImportEncCertCmd(const char* a0, BOOL32 a1, const char* a2) {
@@ -91,7 +82,7 @@ uint32_t IMtCommon::ImportEncCertCmd(const char* a0, BOOL32 a1, const char* a2) 
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::ImportEncCertCmd] FilePath: %s, bWithKey=%d",
             a0, a1 ? 1 : 0);
   const mt::TString path = CommonCmdText(a0);
-  if (!a1) return CommonCmdPost(*this, ev::Ev_MT_BLL_ImportEncPEMCert_Cmd, &path);  // the password is not looked at
+  if (!a1) return PostBodies(ev::Ev_MT_BLL_ImportEncPEMCert_Cmd, &path);  // the password is not looked at
   // The file's password travels in the second body only; the copies made
   // here are wiped once the message is out.
   mt::TString pwd = CommonCmdText(a2);
@@ -109,25 +100,25 @@ uint32_t IMtCommon::ImportEncCertCmd(const char* path) {
   if (!path) return GetErrCode(12);
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::ImportEncCertCmd] FilePath: %s", path);
   const mt::TString rec = CommonCmdText(path);
-  return CommonCmdPost(*this, ev::Ev_MT_BLL_ImportEncCert_Cmd, &rec);
+  return PostBodies(ev::Ev_MT_BLL_ImportEncCert_Cmd, &rec);
 }
 
 uint32_t IMtCommon::ExportCACertByIDReq(const char* a0, TMtSecCerId_Api a1) {
   if (!a0) return GetErrCode(12);
   const mt::TBytes id = CommonCmdCertId(a1);
   const mt::TString path = CommonCmdText(a0);
-  return CommonCmdPost(*this, ev::Ev_MT_BLL_ExportCACertByID_Req, &id, &path);
+  return PostBodies(ev::Ev_MT_BLL_ExportCACertByID_Req, &id, &path);
 }
 
 uint32_t IMtCommon::DeleteCACertByIDReq(TMtSecCerId_Api a0) {
   const mt::TBytes id = CommonCmdCertId(a0);
-  return CommonCmdPost(*this, ev::Ev_MT_BLL_DeleteCACertByID_Req, &id);
+  return PostBodies(ev::Ev_MT_BLL_DeleteCACertByID_Req, &id);
 }
 
 uint32_t IMtCommon::CancelStrongAuthCmd() {
   mt::TU32 one;
   one.set_value(1);
-  return CommonCmdPost(*this, ev::Ev_MT_BLL_CancelStrongAut_Cmd, &one);
+  return PostBodies(ev::Ev_MT_BLL_CancelStrongAut_Cmd, &one);
 }
 
 uint32_t IMtCommon::SetAiCamera(TMTHDCameraAiList_Api a0) {
@@ -149,7 +140,7 @@ uint32_t IMtCommon::SetAiCamera(TMTHDCameraAiList_Api a0) {
     c->set_ip(e.dwIp);
     c->set_port(e.dwPort);
   }
-  const uint32_t ret = CommonCmdPost(*this, ev::Ev_MT_BLL_SetAiCamera_Cmd, &list);
+  const uint32_t ret = PostBodies(ev::Ev_MT_BLL_SetAiCamera_Cmd, &list);
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::SetAiCamera] [%s]",
             DescribeRecord(list, {.single_line = true}).c_str());
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::SetAiCamera] end...dwRes = %d \n", int(ret));
@@ -161,7 +152,7 @@ uint32_t IMtCommon::OnSetAiCameraInfoCfgCmd(TMtAiCameraInfoCfg_Api a0) {
   // All three flags are set, each true for any nonzero value.
   mt::TMtAiCameraInfoCfg cfg;
   (void)Api2Pb_TMtAiCameraInfoCfg(&a0, &cfg);
-  const uint32_t ret = CommonCmdPost(*this, ev::Ev_MT_BLL_SetAiCameraInfoCfg_Cmd, &cfg);
+  const uint32_t ret = PostBodies(ev::Ev_MT_BLL_SetAiCameraInfoCfg_Cmd, &cfg);
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::OnSetAiCameraInfoCfgCmd] [%s]",
             DescribeRecord(cfg, {.single_line = true}).c_str());
   mtLogInfo(kCommonCmdSource, __LINE__, kCommonCmdModule, "[CMtCommon::OnSetAiCameraInfoCfgCmd] end...dwRes = %d \n",

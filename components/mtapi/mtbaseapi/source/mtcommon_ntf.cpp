@@ -135,10 +135,7 @@ uint32_t IMtCommon::SendUsedNetInfoNtf(const TNetUsedInfo_Api* info) {
   }
   mtLogInfo(kCommonNtfSource, __LINE__, kCommonNtfModule, "[CMtCommon::SendUsedNetInfoNtf] tCfg_Mt : %s",
             CommonNtfText(rec).c_str());
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_NetInfo_Ntf);
-  msg.AddBody(rec);
-  return PostMsgToDispatch(msg);
+  return PostBodies(ev::Ev_MT_BLL_NetInfo_Ntf, &rec);
 }
 
 // ---- system notifications ----------------------------------------------------------

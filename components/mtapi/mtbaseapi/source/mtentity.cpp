@@ -72,11 +72,7 @@ uint32_t IMtEntity::StartDownloadUpgradeFileCmd(const char* fileName, uint32_t v
   name.set_value(fileName);
   mt::TU32 arg;
   arg.set_value(value);
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_StartDownloadUpgradeFile_Cmd);
-  msg.AddBody(name);
-  msg.AddBody(arg);
-  return PostMsgToDispatch(msg);
+  return PostBodies(ev::Ev_MT_BLL_StartDownloadUpgradeFile_Cmd, &name, &arg);
 }
 
 uint32_t IMtEntity::GetCodecSleepState() {

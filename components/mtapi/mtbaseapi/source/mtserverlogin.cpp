@@ -68,10 +68,7 @@ uint32_t IMtServerLogin::LoginCmd(TMtSvrListFromSDK_Api a0) {
     }
     rec.add_server_list(mt::EmServerType(type));
   }
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_Login_Cmd);
-  msg.AddBody(rec);
-  return PostMsgToDispatch(msg);
+  return PostBodies(ev::Ev_MT_BLL_Login_Cmd, &rec);
 }
 
 // ---- handlers -------------------------------------------------------------------

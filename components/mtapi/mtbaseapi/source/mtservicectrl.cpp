@@ -36,10 +36,7 @@ uint32_t SvcCtrlPostDefs(const IMtObject& obj, const TMutiTServiceDefInfo_Api* l
   mt::TMutiTServiceDefInfo rec;
   const uint32_t count = SvcCtrlCount(*list, op);
   for (uint32_t i = 0; i < count; ++i) (void)Api2Pb_TServiceDefInfo(&list->atServiceDefInfo[i], rec.add_tservicedefinfo());
-  CMtMsg msg;
-  msg.SetMsgId(name);
-  msg.AddBody(rec);
-  return obj.PostMsgToDispatch(msg);
+  return obj.PostBodies(name, &rec);
 }
 
 }  // namespace
@@ -91,18 +88,12 @@ uint32_t IMtserviceCtrl::SrvBindCmd(const TMutiTServiceDefInfo_Api* a0) {
     }
     (void)Api2Pb_TServiceInfoFromUI(&e, rec.add_tserviceinfo());
   }
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_SrvBind_Cmd);
-  msg.AddBody(rec);
-  return PostMsgToDispatch(msg);
+  return PostBodies(ev::Ev_MT_BLL_SrvBind_Cmd, &rec);
 }
 
 uint32_t IMtserviceCtrl::SrvUnBindCmd(const char (*a0)[64], uint16_t a1) {
   if (a0 == nullptr) return 1;
   mt::TMultiStr rec;
   for (uint32_t i = 0; i < a1; ++i) rec.add_str(std::string(a0[i], strnlen(a0[i], sizeof a0[i])));
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_SrvUnBind_Cmd);
-  msg.AddBody(rec);
-  return PostMsgToDispatch(msg);
+  return PostBodies(ev::Ev_MT_BLL_SrvUnBind_Cmd, &rec);
 }

@@ -165,10 +165,7 @@ uint32_t IMtUser::DeleteUserReq(const uint32_t* ids, uint32_t count) {
     values.add_values(ids[i]);
     MT_LOG_INFO(kUserMdl, "[CMtUser::DeleteUserReq] Id=%d", int(ids[i]));
   }
-  CMtMsg msg;
-  msg.SetMsgId(ev::Ev_MT_BLL_MTCDUser_Req);
-  msg.AddBody(values);
-  return PostMsgToDispatch(msg);
+  return PostBodies(ev::Ev_MT_BLL_MTCDUser_Req, &values);
 }
 
 // ---- getters -------------------------------------------------------------------------
