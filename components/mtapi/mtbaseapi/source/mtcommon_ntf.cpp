@@ -5,12 +5,12 @@
 
 #include <google/protobuf/unknown_field_set.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "apiconv_util.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtcommon.h"
 #include "mtlog/mtlog.h"
@@ -48,13 +48,6 @@ uint32_t CommonNtfPick(const CMtMsg& msg, const CommonNtfName (&names)[2], const
 }
 
 std::string CommonNtfText(const google::protobuf::Message& rec) { return DescribeRecord(rec, {.single_line = true}); }
-
-// At most width-1 bytes of text and a zero.
-void CommonNtfCopy(char* dst, size_t width, const std::string& text) {
-  const size_t n = std::min(text.size(), width - 1);
-  std::memcpy(dst, text.data(), n);
-  dst[n] = 0;
-}
 
 // An AI function type sent as a value outside EmAiMtFunction: the parser
 // keeps such a value among the record's unknown fields, and the field reads
@@ -328,8 +321,8 @@ uint32_t IMtCommon::OnAiExtractCode_Ntf(CMtMsg* msg, uint32_t, uint32_t) {
   const auto* code = msg->GetBody<mt::TString>(1);
   if (node == nullptr || code == nullptr) return 0;
   TAiExtractCode_Api extract{};
-  CommonNtfCopy(extract.achNode, sizeof extract.achNode, node->value());
-  CommonNtfCopy(extract.achCode, sizeof extract.achCode, code->value());
+  apiconv::CopyText(extract.achNode, sizeof extract.achNode, node->value());
+  apiconv::CopyText(extract.achCode, sizeof extract.achCode, code->value());
   const uint32_t event = CommonNtfPick(*msg,
                                        {{ev::Ev_MT_BLL_AiExtractCode_Ntf, "[CMtCommon::Ev_MT_BLL_AiExtractCode_Ntf]pStrNode = ", 1665},
                                         {ev::Ev_MT_BLL_GetAiExtractCode_Rsp, "[CMtCommon::Ev_MT_BLL_GetAiExtractCode_Rsp]pStrNode = ", 1696}},

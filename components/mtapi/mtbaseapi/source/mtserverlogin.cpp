@@ -1,9 +1,9 @@
 #include "mtserverlogin.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "apiconv_util.h"
 #include "mtapi/apistruct_structcfg.h"
 #include "mtapi/apistruct_structim.h"
 #include "mtapi/mtapi_features.h"
@@ -113,10 +113,7 @@ uint32_t IMtServerLogin::OnLoginPlatformAPIRsp(CMtMsg* msg, uint32_t, uint32_t) 
   // The account's name as the platform returned it, only with success.
   char user[49] = {};
   if (info.dwErrorid == kSvrLoginRestOk) {
-    if (const auto* name = msg->GetBody<mt::TString>(1)) {
-      const size_t n = std::min(name->value().size(), sizeof user - 1);
-      std::memcpy(user, name->value().data(), n);
-    }
+    if (const auto* name = msg->GetBody<mt::TString>(1)) apiconv::CopyText(user, sizeof user, name->value());
   }
   MT_LOG_INFO(kSvrLoginMdl, "[CMtServerLogin::OnLoginPlatformAPIRsp] errorId=%d ", int(info.dwErrorid));
   (void)PostMsgToObserver(kSvrLoginEvPlatformApiLogin, &info, user, sizeof info, sizeof user);
