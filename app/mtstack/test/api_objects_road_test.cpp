@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +32,6 @@
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
 #include "mtsysctrl/mtsysctrl.h"
-#include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 
@@ -86,17 +84,8 @@ std::string StartedAlias(const ApiEvent& e) {
   return e.Second(&info) ? Text(info.achSysalias) : std::string();
 }
 
-// MD5 of a text as 32 hex digits, lower case.
-std::string Md5Hex(const std::string& text) {
-  char hex[33] = {};
-  (void)mtMd5HexStr(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), hex);
-  return hex;
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
+using mtstacktest::Md5Hex;
+using mtstacktest::Upper;
 
 // The component log holds none of the secrets (nor a secret of the set-up:
 // the inner password).

@@ -26,7 +26,6 @@
 #include "mtrtcmphost/bridge_process.h"
 #include "mtstacktest/records.h"
 #include "mtstacktest/whole_stack.h"
-#include "mtutils/mtcrypto.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structconf.pb.h"
@@ -66,16 +65,8 @@ bool ApsStateReached(mtapitest::ApiSession& session, mt::EmServerState state) {
   }
 }
 
-std::string Md5Hex(const std::string& text) {
-  char hex[33] = {};
-  mtMd5HexStr(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), hex);
-  return hex;
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
+using mtstacktest::Md5Hex;
+using mtstacktest::Upper;
 
 // The "a=ice-pwd:" values in a text (SDP as sent, or escaped in JSON).
 std::set<std::string> IcePasswords(const std::string& text) {

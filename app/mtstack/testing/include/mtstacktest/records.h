@@ -1,7 +1,7 @@
 #pragma once
 // Test support: the small record steps of the whole-stack tests: a body of a
 // message that arrived, the data store's record of a key, a record as one
-// line of text.
+// line of text, the forms of a secret a log search looks for.
 //
 //   const auto* code = mtstacktest::Body<mt::TMtApsLoginErrcode>(got, 0);
 //   mt::TU16 total;
@@ -44,5 +44,10 @@ bool RtcRegistered();
 
 // A record as one line of text (secret fields masked).
 std::string OneLine(const google::protobuf::Message& record);
+
+// The forms a secret may take in a log: its MD5 as 32 hex digits (lower
+// case), a text in upper case.
+std::string Md5Hex(const std::string& text);
+std::string Upper(std::string text);
 
 }  // namespace mtstacktest
