@@ -7,6 +7,7 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "rest_org_task.h"
 #include "structbase.pb.h"
 
 const TMtMsgRoute<CMtRestMsgOtherHandler> kRestOtherRoutes[] = {
@@ -71,10 +72,12 @@ bool CMtRestMsgHandlerMgr::Init() {
   ok = m_pcConference->Init() && ok;
   ok = m_pcMeeting->Init() && ok;
   ok = m_pcOther->Init() && ok;
+  RestOrgTaskStart();  // the organization downloads are parsed on their own task
   return ok;
 }
 
 void CMtRestMsgHandlerMgr::Exit() {
+  RestOrgTaskStop();
   m_pcOther->Exit();
   m_pcMeeting->Exit();
   m_pcConference->Exit();

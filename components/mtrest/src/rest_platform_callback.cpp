@@ -17,7 +17,13 @@
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
+#include "rest_org_task.h"
 #include "rest_platform_account.h"
+#include "rest_platform_meeting.h"
+#include "rest_platform_notify.h"
+#include "rest_platform_org.h"
+#include "rest_platform_template.h"
+#include "rest_push.h"
 #include "rest_platform_error.h"
 #include "structbase.pb.h"
 #include "structim.pb.h"
@@ -40,17 +46,24 @@ struct TRestPlatformRow {
   const char* finAnswer = nullptr;  // the closing answer of a paged list
 };
 
+// The answers read before any XML parsing: the push-message fetch (JSON)
+// and the department download (JSON, queued for the organization task).
+struct TRestPlatformRawRow {
+  const char* eventId;
+  TRestParserB parser;
+  const char* finAnswer = nullptr;
+};
+constexpr TRestPlatformRawRow kRestPlatformRawRows[] = {
+    {ev::Ev_MT_RestGetCometdMessage_Cmd,
+     [](const char* body, uint32_t bodyLen, const TRestRouteEntry*, uint16_t) { OnGetCometdMessageNtf(body, bodyLen); }},
+    {ev::Ev_MT_RestGetDepartmentAllUser_Req, &OnRestGetDepartmentAllUserRsp, ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp},
+};
+
 // The parsers of the platform API's XML answers by request event, tested in
 // this order after the body parsed as XML with a root other than "errorCode";
-// the first match wins. The push-message fetch (ev::Ev_MT_RestGetCometdMessage_Cmd,
-// body) and the department download (ev::Ev_MT_RestGetDepartmentAllUser_Req,
-// body) are looked at before XML parsing and come with their parsers. Rows to
-// come with their parsers, in this place of the order: the organization
-// answers (shared directory, departments, company employee count, user
-// domains, public groups), the personal and public template answers, the
-// monitor, notification, meeting-lock, regular-feed, meeting, free-room,
-// region, room-lock and start-now answers, and the notification and meeting
-// information answers. Until then such a name gets no answer to its 200.
+// the first match wins. A name without a row gets no answer to its 200.
+// finAnswer: the last closing answer of a paged list, posted after the
+// error answer when a parser fails.
 constexpr TRestPlatformRow kRestPlatformRows[] = {
     {ev::Ev_MT_RestGetPlatformAccountToken_Req, TRestParserR{&OnRestGetPlatformAccountTokenRsp}},
     {ev::Ev_MT_RestPlatformAPILogin_Req, TRestParserR{&OnRestPlatformAPILoginRsp}},
@@ -64,7 +77,62 @@ constexpr TRestPlatformRow kRestPlatformRows[] = {
     {ev::Ev_MT_RestResumeUserPortrait_Req, TRestParserR{&OnRestResumeUserPortraitRsp}},
     {ev::Ev_MT_RestUpdateBrief_Req, TRestParserR{&OnRestUpdateBriefRsp}},
     {ev::Ev_MT_RestPassWordByMail_Req, TRestParserR{&OnRestPassWordByMailRsp}},
+    {ev::Ev_MT_RestGetSharedDirectoryVer_Req, TRestParserR{&OnRestGetSharedDirectoryVerRsp}},
+    {ev::Ev_MT_RestGetSharedDirectory_Req, TRestParserR{&OnSharedDirectoryRsp}, ev::Ev_MT_RestGetSharedDirectory_Fin_Rsp},
+    {ev::Ev_MT_RestGetDepartmentVersion_Req, TRestParserR{&OnRestGetDepartmentVersionRsp}},
+    {ev::Ev_MT_RestGetDepartmentAll_Req, TRestParserR{&OnRestGetDepartmentAllRsp}, ev::Ev_MT_RestGetDepartmentAll_Fin_Rsp},
+    {ev::Ev_MT_RestGetDepartmentCompany_Req, TRestParserR{&ptMTWbParse_Quor_Department},
+     ev::Ev_MT_RestGetDepartmentCompany_Fin_Rsp},
+    {ev::Ev_MT_RestGetDepartmentUser_Req, TRestParserR{&OnRestGetDepartmentUserRsp},
+     ev::Ev_MT_RestGetDepartmentUser_Fin_Rsp},
+    {ev::Ev_MT_RestGetCompanyEmployeeCount_Req, TRestParserR{&OnCompanyEmployeeCountRsp}},
+    {ev::Ev_MT_RestGetUserDomainAddressBookForPage_Req, TRestParserR{&OnRestGetUserDomainAddressBookForPageRsp}},
+    {ev::Ev_MT_RestGetPersonalTemplateList_Req, TRestParserR{&OnGetPersonalTemplateListRsp},
+     ev::Ev_MT_RestGetPersonalTemplateList_Fin_Rsp},
+    {ev::Ev_MT_RestGetPersonalTemplateByID_Req, TRestParserR{&OnGetPersonalTemplateByIDRsp}},
+    {ev::Ev_MT_RestAddPersonalTemplate_Req, TRestParserR{&OnAddPersonalTemplateRsp}},
+    {ev::Ev_MT_RestUpdatePersonalTemplate_Req, TRestParserR{&OnUpdatePersonalTemplateRsp}},
+    {ev::Ev_MT_RestDelPersonalTemplate_Req, TRestParserR{&OnDelPersonalTemplateRsp}},
+    {ev::Ev_MT_RestGetPublicTemplateList_Req, TRestParserR{&OnGetPublicTemplateListRsp},
+     ev::Ev_MT_RestGetPublicTemplateList_Fin_Rsp},
+    {ev::Ev_MT_RestGetPublicTemplateByID_Req, TRestParserR{&OnGetPublicTemplateByIDRsp}},
+    {ev::Ev_MT_RestAddPublicTemplate_Req, TRestParserR{&OnAddPublicTemplateRsp}},
+    {ev::Ev_MT_RestUpdatePublicTemplate_Req, TRestParserR{&OnUpdatePublicTemplateRsp}},
+    {ev::Ev_MT_RestDelPublicTemplate_Req, TRestParserR{&OnDelPublicTemplateRsp}},
+    {ev::Ev_MT_RestGetAllMonitors_Req, TRestParserR{&OnGetAllMonitorsRsp}, ev::Ev_MT_RestGetMonitorInGroup_Fin_Rsp},
+    {ev::Ev_MT_RestAppGetAllNotify_Req, TRestParserB{&OnAppGetAllNotifyRsp}},
+    {ev::Ev_MT_RestAppClearNotify_Req, TRestParserP{&OnAppClearNotifyRsp}},
+    {ev::Ev_MT_RestAppClearAllMeetingNotify_Req, TRestParserP{&OnAppClearAllMeetingNotifyRsp}},
+    {ev::Ev_MT_RestMeetingUnlock_Req, TRestParserP{&OnMeetingUnlockRsp}},
+    {ev::Ev_MT_RestMeetingRegularFeed_Req, TRestParserR{&OnMeetingRegularFeedRsp}},
+    {ev::Ev_MT_RestAddMeeting_Req, TRestParserR{&OnAddMeetingRsp}},
+    {ev::Ev_MT_RestModifyMeeting_Req, TRestParserR{&OnModifyMeetingRsp}},
+    {ev::Ev_MT_RestQueryFreeRooms_Req, TRestParserB{&OnQueryFreeRoomsRsp}, ev::Ev_MT_RestQueryFreeRooms_Fin_Rsp},
+    {ev::Ev_MT_RestQueryMeetingRegions_Req, TRestParserB{&OnQueryMeetingRegionsRsp},
+     ev::Ev_MT_RestQueryMeetingRegions_Fin_Rsp},
+    {ev::Ev_MT_RestLockMeetingRooms_Req, TRestParserB{&OnLockMeetingRoomsRsp}, ev::Ev_MT_RestLockMeetingRooms_Fin_Rsp},
+    {ev::Ev_MT_RestStartMeetingNow_Req, TRestParserR{&OnStartMeetingNowRsp}},
+    {ev::Ev_MT_RestGetNotifyById_Req, TRestParserR{&OnGetNotifyByIdRsp}},
+    {ev::Ev_MT_RestGetMeetingInfo_Req, TRestParserR{&OnGetMeetingInfoRsp}, ev::Ev_MT_RestGetParticipants_Fin_Rsp},
+    {ev::Ev_MT_RestGetUserDomain_Req, TRestParserR{&OnRestGetUserDomainRsp}, ev::Ev_MT_RestGetUserDomain_Fin_Rsp},
+    {ev::Ev_MT_RestGetUserDomainDepartments_Req, TRestParserR{&OnRestGetUserDomainDepartmentsRsp},
+     ev::Ev_MT_RestGetUserDomainDepartments_Fin_Rsp},
+    {ev::Ev_MT_RestGetAllUserDomainUser_Req, TRestParserB{&OnRestGetAllUserDomainUserRsp},
+     ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp},
+    {ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Req, TRestParserR{&OnRestGetGroupAllDepartmentUserCountRsp}},
+    {ev::Ev_MT_RestGetGroup_Req, TRestParserR{&OnRestGetGroupRsp}},
+    {ev::Ev_MT_RestGetPublicGroupVersion_Req, TRestParserR{&OnRestGetPublicGroupVersionRsp}},
+    {ev::Ev_MT_RestGetPublicGroup_Req, TRestParserR{&OnRestGetPublicGroupRsp}, ev::Ev_MT_RestGetPublicGroup_Fin_Rsp},
+    {ev::Ev_MT_RestGetPublicGroupUser_Req, TRestParserR{&OnRestGetPublicGroupUserRsp},
+     ev::Ev_MT_RestGetPublicGroupUser_Fin_Rsp},
 };
+
+const TRestPlatformRawRow* PlatformFindRawRow(std::string_view eventId) {
+  for (const TRestPlatformRawRow& row : kRestPlatformRawRows) {
+    if (eventId == row.eventId) return &row;
+  }
+  return nullptr;
+}
 
 const TRestPlatformRow* PlatformFindRow(std::string_view eventId) {
   for (const TRestPlatformRow& row : kRestPlatformRows) {
@@ -349,6 +417,10 @@ PlatformOverloaded(F...) -> PlatformOverloaded<F...>;  // clang 14 deduces no ag
 
 // Success path (HTTP 200 with a body).
 void PlatformSuccess(const TRestCallbackParam& param, const char* body, uint32_t bodyLen) {
+  if (const TRestPlatformRawRow* raw = PlatformFindRawRow(param.strEventId)) {
+    raw->parser(body, bodyLen, param.ptRoute, param.wRouteNum);
+    return;
+  }
   // The answer as a terminated text: a body may hold a zero byte of its own,
   // which ends the document early and so makes it unreadable, never longer.
   const std::string text(body, bodyLen);
@@ -383,6 +455,10 @@ void PlatformSuccess(const TRestCallbackParam& param, const char* body, uint32_t
 }  // namespace
 
 bool RestPlatformParserShape(std::string_view eventId, ERestParserShape& shape) {
+  if (PlatformFindRawRow(eventId) != nullptr) {
+    shape = ERestParserShape::kBody;
+    return true;
+  }
   const TRestPlatformRow* row = PlatformFindRow(eventId);
   if (row == nullptr) return false;
   static_assert(std::variant_size_v<TRestParser> == 5);
@@ -395,7 +471,10 @@ bool RestPlatformParserShape(std::string_view eventId, ERestParserShape& shape) 
 std::vector<const char*> RestPlatformAnswerEvents() {
   std::vector<const char*> events;
   for (const TRestPlatformRow& row : kRestPlatformRows) events.push_back(row.eventId);
-  for (const TPlatformIdRow& row : kPlatformIdRows) events.push_back(row.eventId);
+  for (const TPlatformIdRow& row : kPlatformIdRows) {
+    if (PlatformFindRow(row.eventId) == nullptr) events.push_back(row.eventId);
+  }
+  for (const TRestPlatformRawRow& row : kRestPlatformRawRows) events.push_back(row.eventId);
   return events;
 }
 
@@ -434,8 +513,10 @@ void ApiCallBack_(loWeibo_request* request, int transferError, uint32_t httpCode
     try {
       PlatformGenericError(*param, kRestErrUnreadable, nullptr);
       const TRestPlatformRow* row = PlatformFindRow(param->strEventId);
-      if (row != nullptr && row->finAnswer != nullptr) {
-        RestPostAnswer(row->finAnswer, param->ptRoute, param->wRouteNum, {});
+      const TRestPlatformRawRow* raw = PlatformFindRawRow(param->strEventId);
+      const char* fin = row != nullptr ? row->finAnswer : raw != nullptr ? raw->finAnswer : nullptr;
+      if (fin != nullptr) {
+        RestPostAnswer(fin, param->ptRoute, param->wRouteNum, {});
       }
     } catch (const std::exception&) {
       MT_LOG_ERROR(kRestModule, "[ApiCallBack_] strEventId[%s] error answer lost", param->strEventId.c_str());

@@ -35,8 +35,8 @@ bool RestPlatformParserShape(std::string_view eventId, ERestParserShape& shape);
 
 // Every request event the frame reads answers of by its event: the rows of
 // the dispatch table in their order, then the requests whose failures carry
-// an id of their own (regular-meeting feedback, meeting information, meeting
-// change).
+// an id of their own and have no row, then the two answers read before XML
+// parsing (push messages, department download; shape kBody).
 std::vector<const char*> RestPlatformAnswerEvents();
 
 // Tests: replaces the post of the retry-login event (29475 to instance 1 of

@@ -43,7 +43,10 @@ TEST_F(AnswerFeedTest, EveryKindAnswersItsErrorsOnTheRoute) {
   };
   const Case cases[] = {{200, "not a document", 10000}, {500, "", 500}};
   for (const TRestAnswerKind& kind : kinds) {
+    if (RestAnswerName(kind.event).empty()) continue;  // the push-message fetch: a command, never answered
     for (const Case& c : cases) {
+      // A 200 department download is answered later, from the organization task.
+      if (c.httpCode == 200 && std::string_view(kind.event) == ev::Ev_MT_RestGetDepartmentAllUser_Req) continue;
       SCOPED_TRACE(std::string(kind.event) + " " + std::to_string(c.httpCode));
       capture_.Clear();
       RestFeedAnswer(kind, c.httpCode, c.body, "");

@@ -480,6 +480,12 @@ TEST_F(PlatformCallbackTest, DispatchTableShapes) {
       {ev::Ev_MT_RestResumeUserPortrait_Req, ERestParserShape::kRoot},
       {ev::Ev_MT_RestUpdateBrief_Req, ERestParserShape::kRoot},
       {ev::Ev_MT_RestPassWordByMail_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetCometdMessage_Cmd, ERestParserShape::kBody},
+      {ev::Ev_MT_RestGetDepartmentAllUser_Req, ERestParserShape::kBody},
+      {ev::Ev_MT_RestGetGroup_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestAppGetAllNotify_Req, ERestParserShape::kBody},
+      {ev::Ev_MT_RestAppClearNotify_Req, ERestParserShape::kRoute},
+      {ev::Ev_MT_RestGetAllUserDomainUser_Req, ERestParserShape::kBody},
   };
   for (const Case& c : cases) {
     ERestParserShape shape{};
@@ -488,7 +494,7 @@ TEST_F(PlatformCallbackTest, DispatchTableShapes) {
   }
   ERestParserShape shape{};
   EXPECT_FALSE(RestPlatformParserShape(std::string(ev::Ev_MT_RestGetAccountInfo_Req) + " ", shape));  // whole names only
-  EXPECT_FALSE(RestPlatformParserShape(ev::Ev_MT_RestGetGroup_Req, shape));
+  EXPECT_FALSE(RestPlatformParserShape(ev::Ev_MT_RestGetMeetingsList_Req, shape));  // a meeting-API request
 }
 
 // An answer too large for the bus becomes its error answer (10000) on the route.
