@@ -10,6 +10,7 @@
 
 #include "enum.pb.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "platform_fixture.h"
 #include "rest_platform_template.h"
@@ -587,6 +588,44 @@ TEST_F(PlatformTemplateTest, DetailRules) {
                                 ev::Ev_MT_RestGetPublicTemplateByID_Rsp));
     PlatformAnswerTest::TearDown();
   }
+}
+
+// An answer too large for the bus becomes the 10000 answer on the same
+// route; a list still ends with its closing answer.
+TEST_F(PlatformTemplateTest, OversizeAnswers) {
+  std::string members;
+  for (int i = 0; i < 400; ++i) {
+    members += "<member><name>" + std::string(250, 'n') + std::to_string(i) + "</name><accountType>1</accountType>"
+               "</member>";
+  }
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/platform_template_oversize.log");
+  ASSERT_TRUE(errors.started());
+  auto posted = FeedXml(ev::Ev_MT_RestGetPersonalTemplateByID_Req,
+                        "<personalTemplate><templateId>5</templateId><members>" + members + "</members>"
+                        "</personalTemplate>");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetPersonalTemplateByID_Rsp);
+  ExpectRouted(posted[0]);
+  ASSERT_NE(posted[0].Error(), nullptr);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  EXPECT_EQ(posted[0].BodyCount(), 1u);
+  EXPECT_EQ(errors.NewLines(kRestModule),
+            "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetPersonalTemplateByID_Rsp \n");
+
+  PlatformAnswerTest::TearDown();
+  PlatformAnswerTest::SetUp();
+  posted = FeedXml(ev::Ev_MT_RestGetPersonalTemplateList_Req,
+                   "<result><list><personalTemplate><members>" + members + "</members></personalTemplate>"
+                   "<personalTemplate><templateId>2</templateId></personalTemplate></list></result>");
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetPersonalTemplateList_Rsp);
+  ExpectRouted(posted[0]);
+  ASSERT_NE(posted[0].Error(), nullptr);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  EXPECT_EQ(posted[1].name, ev::Ev_MT_RestGetPersonalTemplateList_Fin_Rsp);
+  ExpectRouted(posted[1]);
+  EXPECT_EQ(errors.NewLines(kRestModule),
+            "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetPersonalTemplateList_Rsp \n");
 }
 
 // ---- Changes ------------------------------------------------------------------
