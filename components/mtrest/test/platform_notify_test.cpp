@@ -691,6 +691,7 @@ std::string LargeMeetingXml(int entries, size_t width) {
 TEST_F(PlatformNotifyTest, LargestMeetingAnswerOnTheBus) {
   constexpr size_t kWidth = 64;
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/platform_notify_size.log");
+  mtLogRegModule(kRestModule, "rest", 0);  // the service's start would register it
   // The encoded size of the meeting answer of n entries; 0 when it did not
   // fit (the error answer went out instead, with its ERROR line).
   auto encodedSize = [&](int n) -> size_t {
