@@ -3,8 +3,9 @@
 // Timer 29525 (one-shot) sends one keep-alive request to the current APS;
 // the next request is armed only once its reply has been handled, so
 // requests never pile up. The token travels in the form body of a POST,
-// never in the URL; the scheme is the logins' (HTTPS unless the settings
-// allow plain HTTP). A request that cannot start and a reply without its
+// not in the URL (unless the settings ask for the old servers' GET, as for
+// the login's password); the scheme is the logins' (HTTPS unless the
+// settings allow plain HTTP). A request that cannot start and a reply without its
 // THttpCBParam arm the timer again after one period, so the keep-alive
 // never stops unseen.
 //
@@ -162,8 +163,9 @@ int CMtApsKeepAlive::OnApsKeepAliveCmd(CMessage* /*msg*/) {
   (void)GetApsIpFromApsAddr(&host, &isIpv4, cur);
   const std::string url =
       ApsFormatUrl(CMtApsLoginBase::LoginUsesHttps(), host, isIpv4, cur.aps_login_port(), kKaPath);
-  // The token goes in the form body of a POST: never in the URL, so never
-  // in a log of it either.
+  // The token goes in the form body of a POST, as the login's secrets do;
+  // only the old servers' switch (MTSTACK_APS_SECRETS_IN_URL) puts it in
+  // the query of a GET. The URL logged here never holds it.
   char query[kKaQueryMax] = {};
   const bool fits = loWeibo_query_append(query, sizeof(query), "token", CMtApsLoginBase::m_strToken.c_str()) == 0;
   MT_LOG_INFO(kMdlMtAps, "[CMtApsKeepAlive::OnApsKeepAliveCmd] request: %s", url.c_str());
@@ -171,7 +173,8 @@ int CMtApsKeepAlive::OnApsKeepAliveCmd(CMessage* /*msg*/) {
   if (!fits) {
     MT_LOG_ERROR(kMdlMtAps, "[CMtApsKeepAlive::OnApsKeepAliveCmd] token does not fit the request");
   } else if (m_pcMain != nullptr) {
-    ret = m_pcMain->SendRequest(url, query, kWbMethodPost, &CMtApsHttpAdp::OnCBApsKeepAlive, nullptr, nullptr);
+    const int method = ApsSettings().bSecretsInUrl ? kWbMethodGet : kWbMethodPost;
+    ret = m_pcMain->SendRequest(url, query, method, &CMtApsHttpAdp::OnCBApsKeepAlive, nullptr, nullptr);
   }
   mtWipeBytes(query, sizeof(query));
   if (ret != 0) {

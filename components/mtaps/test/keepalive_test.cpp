@@ -114,7 +114,7 @@ class KeepAliveTest : public ::testing::Test {
   // A fresh client, configured for the fake with the scenario, logged in
   // (the login's result taken, the bus idle, the fake terminal service's
   // inbox empty).
-  void LoginWith(const std::string& scenario) {
+  void LoginWith(const std::string& scenario, bool secretsInUrl = false) {
     End();
     ASSERT_TRUE(aps_.Reset());
     ASSERT_TRUE(aps_.SetScenario(scenario));
@@ -128,6 +128,7 @@ class KeepAliveTest : public ::testing::Test {
     env_->StartAps();
     TApsSettings settings;
     settings.strCaFile = aps_.CaFile();
+    settings.bSecretsInUrl = secretsInUrl;
     ApsSetSettingsForTest(settings);
     env_->Svc().Send(ev::Ev_MT_LoginApsSvr_Cmd, KaLoginParam());
     const mtbustest::Expectation result = env_->Svc().Await(ev::Ev_MT_ApsLoginResult_Ntf, kKaWait);
@@ -230,40 +231,51 @@ TEST_F(KeepAliveTest, PeriodBelowFiveSecondsIsRaisedToFive) {
 
 // ---- the request
 
-// Every keep-alive is a POST over HTTPS with the token alone in its form
-// body: nothing in the URL, and the token in no log line.
-TEST_F(KeepAliveTest, TokenTravelsOnlyInAPostBodyOverHttpsAndIsNeverLogged) {
-  LoginWith("{}");
-  Bus().AdvanceBy(kKaPeriod - 100ms);
-  Bus().RunUntilIdle();
-  EXPECT_EQ(Commands(), 0u);
-  AdvanceAndAwaitReply(2 * kKaLate);
-  Round();
-  EXPECT_EQ(Count("[OnApsKeepAliveNtf] nothing change, set keep_alive timer again"), 2u);
-  EXPECT_EQ(Count(kKaAgainLine), 2u);
-  EXPECT_EQ(Count("[CMtApsKeepAlive::OnApsKeepAliveCmd] request: https://127.0.0.1:" +
-                  std::to_string(aps_.HttpsPort()) + "/v5/aps/keepalive\n"),
-            2u);
-  Svc().ExpectNothingElse();
+// Every keep-alive goes over HTTPS with the token alone in the form body of
+// a POST, nothing in its URL (the old servers' switch puts it in the query
+// of a GET, as for the login's password); the token is in no log line.
+TEST_F(KeepAliveTest, TokenTravelsInAPostBodyOverHttpsAndIsNeverLogged) {
+  const struct {
+    const char* name;
+    bool inUrl;
+  } rows[] = {{"form body", false}, {"old servers: query", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    LoginWith(row.inUrl ? R"({"secrets_in_url": true})" : "{}", row.inUrl);
+    Bus().AdvanceBy(kKaPeriod - 100ms);
+    Bus().RunUntilIdle();
+    EXPECT_EQ(Commands(), 0u);
+    AdvanceAndAwaitReply(2 * kKaLate);
+    Round();
+    EXPECT_EQ(Count("[OnApsKeepAliveNtf] nothing change, set keep_alive timer again"), 2u);
+    EXPECT_EQ(Count(kKaAgainLine), 2u);
+    EXPECT_EQ(Count("[CMtApsKeepAlive::OnApsKeepAliveCmd] request: https://127.0.0.1:" +
+                    std::to_string(aps_.HttpsPort()) + "/v5/aps/keepalive\n"),
+              2u);
+    Svc().ExpectNothingElse();
 
-  const std::vector<apstest::ApsRequest> seen = aps_.Requests();
-  ASSERT_EQ(KaRoad(seen), "P1 L1 K1 K1");
-  for (const apstest::ApsRequest& r : seen) {
-    EXPECT_EQ(r.query.find(apstest::kFakeToken), std::string::npos) << "the token in the URL of " << r.path;
-    if (r.path != apstest::kFakeKeepAlivePath) continue;
-    EXPECT_EQ(r.scheme, "https");
-    EXPECT_EQ(r.method, "POST");
-    EXPECT_EQ(r.query, "");
-    EXPECT_EQ(r.body, std::string("token=") + apstest::kFakeToken);
-    EXPECT_EQ(r.verdict, "ok");
-    EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
+    const std::vector<apstest::ApsRequest> seen = aps_.Requests();
+    ASSERT_EQ(KaRoad(seen), "P1 L1 K1 K1");
+    const std::string form = std::string("token=") + apstest::kFakeToken;
+    for (const apstest::ApsRequest& r : seen) {
+      if (r.path != apstest::kFakeKeepAlivePath) {
+        EXPECT_EQ(r.query.find(apstest::kFakeToken), std::string::npos) << "the token in the URL of " << r.path;
+        continue;
+      }
+      EXPECT_EQ(r.scheme, "https");
+      EXPECT_EQ(r.method, row.inUrl ? "GET" : "POST");
+      EXPECT_EQ(r.query, row.inUrl ? form : "");
+      EXPECT_EQ(r.body, row.inUrl ? "" : form);
+      EXPECT_EQ(r.verdict, "ok");
+      EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
+    }
+    const std::string logFile = LogFile();
+    log_->Stop();
+    EXPECT_EQ(log_->Text().find(apstest::kFakeToken), std::string::npos) << "the token in the log";
+    EXPECT_EQ(KaReadFile(logFile).find(apstest::kFakeToken), std::string::npos) << "the token in mtlog.txt";
+    EXPECT_NE(log_->Text().find(kKaBodyLine), std::string::npos) << "the log was captured";
+    EXPECT_EQ(log_->Errors(), "");
   }
-  const std::string logFile = LogFile();
-  log_->Stop();
-  EXPECT_EQ(log_->Text().find(apstest::kFakeToken), std::string::npos) << "the token in the log";
-  EXPECT_EQ(KaReadFile(logFile).find(apstest::kFakeToken), std::string::npos) << "the token in mtlog.txt";
-  EXPECT_NE(log_->Text().find(kKaBodyLine), std::string::npos) << "the log was captured";
-  EXPECT_EQ(log_->Errors(), "");
 }
 
 // ---- failed exchanges

@@ -59,6 +59,7 @@ Scenario (a JSON object; every key optional; {} is a working normal login):
                    "srv_info": ...},       # m_tSrvInfo as given, in place
      "keepalive_script": [{...}, ...],     # one "keepalive" part per keep-alive
                                            # request, in order; then "keepalive"
+     "secrets_in_url": false,              # keep-alive: the token in a GET query
      "http_paths": ["/v5/aps/platinfo"],   # paths served over plain HTTP;
                                            # others get 404 there (logged)
      "hold": ["/v5/aps/platinfo"],         # answers to these paths wait,
@@ -97,9 +98,11 @@ reason; a request that fails a check is not served):
   one a new nonce.
 
 - keep-alive ("/v5/aps/keepalive"): a POST with nothing after "?" and the
-  form body "token=<m_szToken of the account record>" alone. Anything else
-  (a GET, a token in the URL, a wrong or missing token) is answered with
-  status 200 and m_dwErrorId 22002, the verdict saying why.
+  form body "token=<m_szToken of the account record>" alone (with
+  "secrets_in_url": true in the scenario, a GET with that query and no
+  body instead). Anything else (a wrong method, a token in the wrong place,
+  a wrong or missing token) is answered with status 200 and m_dwErrorId
+  22002, the verdict saying why.
 
 Control endpoints on either listener (never recorded):
 
@@ -476,13 +479,15 @@ class FakeAps:
     def check_keepalive(self, scenario, request, entry):
         """The verdict of a keep-alive's token: a POST form body alone."""
         token = self.account_token(scenario)
-        if request.method != "POST":
+        in_url = bool(scenario.get("secrets_in_url", False))
+        if request.method != ("GET" if in_url else "POST"):
             return "method " + request.method
-        if entry["query"]:
-            return "something in the URL"
-        pairs = urllib.parse.parse_qsl(entry["body"], keep_blank_values=True)
-        if field_names(entry["body"]) != ["token"] or [name for name, _ in pairs] != ["token"]:
-            return "fields %s, expected token" % ",".join(field_names(entry["body"]))
+        text, other = (entry["query"], entry["body"]) if in_url else (entry["body"], entry["query"])
+        if other:
+            return "something in the %s" % ("body" if in_url else "URL")
+        pairs = urllib.parse.parse_qsl(text, keep_blank_values=True)
+        if field_names(text) != ["token"] or [name for name, _ in pairs] != ["token"]:
+            return "fields %s, expected token" % ",".join(field_names(text))
         if pairs[0][1] != token:
             return "wrong token"
         return "ok"
