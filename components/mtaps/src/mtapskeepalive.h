@@ -1,19 +1,45 @@
 #pragma once
-// The keep-alive of the APS login. The object and its event list exist; the
-// keep-alive exchange itself is not armed yet (SetApsKeepAliveTimer does
-// nothing).
+// The keep-alive of the APS login: timer 29525 sends one keep-alive request
+// to the current APS; its reply keeps the login, starts a new one, moves the
+// client to another APS or reports the platform's changed servers (the
+// server-change check of the main login object, mtapskeepalive.cpp).
+
+#include <cstdint>
 
 #include "mtapsloginbase.h"
+
+namespace mt {
+class TMtApsLoginErrcode;
+class TMtAPSSvrAddr;
+}  // namespace mt
+
+// The shortest keep-alive period: the server's number sets our request
+// rate, so a shorter one is raised to this (0 keeps the keep-alive off).
+inline constexpr uint32_t kApsKeepAliveMinMs = 5000;
 
 class CMtApsKeepAlive : public CAbstractMsgHandler {
  public:
   CMtApsKeepAlive(CInstance* owner, CMtApsLoginBase* main);
   // Registers Ev_MT_ApsKeepAlive_Ntf and timer 29525.
   void BuildMsgMap();
+  // Stops timer 29525 and starts it for one period when a period and a
+  // token are known (the period raised to kApsKeepAliveMinMs).
   void SetApsKeepAliveTimer();
+  // The period timer 29525 is started for; 0 when the keep-alive is off.
+  static uint32_t KeepAlivePeriodMs();
+  // Timer 29525: one keep-alive request (token in a POST form body).
+  int OnApsKeepAliveCmd(CMessage* msg);
+  // Ev_MT_ApsKeepAlive_Ntf: one reply. 1.
   uint32_t OnApsKeepAliveNtf(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
-  int OnKeepAliveTimer(CMessage* msg);
+  // 1 for id 0; otherwise the result stored as the last login result, a new
+  // login started, 0.
+  uint32_t HandleKeepAliveErrId(mt::TMtApsLoginErrcode* result, uint32_t errorId);
+  // True when emMt_Rt_APS holds an entry with the address, port and
+  // priority of cur.
+  static bool IsCurApsInNewApsList(const mt::TMtAPSSvrAddr& cur);
 
  private:
-  [[maybe_unused]] CMtApsLoginBase* m_pcMain;
+  // Arms the timer again and says so.
+  void KeepAliveAgain();
+  CMtApsLoginBase* m_pcMain;
 };

@@ -75,6 +75,7 @@ const TMtMsgRoute<CMtApsLoginBase> kLoginRoutes[] = {
 const TMtTimerRoute<CMtApsLoginBase> kLoginTimers[] = {
     {kApsTimerLoginAgain, &CMtApsLoginBase::OnLoginApsTimeOut},
     {kApsTimerLoginNext, &CMtApsLoginBase::OnLoginNextApsTimeOut},
+    {kApsTimerSrvChange, &CMtApsLoginBase::OnSrvChangeDelayTimeOut},
 };
 
 // ---------------------------------------------------------------- answers in flight

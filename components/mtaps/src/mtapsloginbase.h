@@ -8,7 +8,8 @@
 // Sources: mtapsloginbase.cpp (commands, platform information, dispatch),
 // mtapsloginresult.cpp (results, retries, re-login, logout, registration
 // switch), mtapsaddrlist.cpp (queue, supplied and backup lists),
-// mtapsuserdata.cpp (servers, user record, privileges, stack choice).
+// mtapsuserdata.cpp (servers, user record, privileges, stack choice),
+// mtapskeepalive.cpp (keep-alive, server-change check, timer 29526).
 //
 // Everything runs on the task of the client's one instance; the statics are
 // shared by the main, normal and digest objects.
@@ -192,6 +193,20 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   static void GetApsPlatformInfo(mt::TMtPlatformInfo* info);
   static int SaveBackUpApsListCfg();
 
+  // ---- server-change check of the keep-alive (mtapskeepalive.cpp)
+  // Compares info with m_tSrvInfoFromAps: every changed server applied
+  // (m_tChangedSrvs, stored) or held back while a call or a data conference
+  // runs (m_mapDelayedSrvs, timer 29526). True when m_tChangedSrvs is not
+  // empty.
+  bool CheckTMTSrvInfoFromApsChanges(const mt::TMTSrvInfoFromAps& info);
+  // One changed server of kind serverType (EmServerType), by m_wBusyState. 1.
+  int AddChangedSrvToList(const mt::TMTServerAddress& addr, uint32_t serverType);
+  // Timer 29526: the held-back servers applied and reported once no call
+  // and no data conference runs; otherwise the timer runs again.
+  int OnSrvChangeDelayTimeOut(CMessage* msg);
+  // True when emMt_Rt_DCSSrvState says a data conference runs.
+  static bool IsDataConfRunning();
+
   // Zeroes every static (MtApsStop: a later start begins afresh) and
   // wipes the token.
   static void ResetStatics();
@@ -212,6 +227,11 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   uint32_t m_bStartLogin = 0;
   mt::TU32 m_tPlatIp;
   uint32_t m_dwSrvChangeDelay = kApsSrvChangeDelayMs;
+  // Server-change bookkeeping of the keep-alive: the servers the last check
+  // found changed and applied, and the busy state during a check (0x10 a
+  // data conference, 1 a call, else 0).
+  mt::TMTServerAddrs m_tChangedSrvs;
+  uint16_t m_wBusyState = 0;
   // Retries of the walk since the last login command or final result.
   uint32_t m_dwRetryCount = 0;
   EApsRetryStep m_emRetryStep = EApsRetryStep::kGoto;

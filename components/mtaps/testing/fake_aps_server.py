@@ -47,7 +47,19 @@ Scenario (a JSON object; every key optional; {} is a working normal login):
                                            # "always": every one does
                 "status": 200, "m_dwErrorId": 0, "body": "..."},
                                            # the answer to a valid request
-     "keepalive": {"status": 200, "m_dwErrorId": 0, "body": "..."},
+     "keepalive": {"status": 200,          # the keep-alive answer, as platinfo
+                   "m_dwErrorId": 0,       # (status, error id, raw body; "" an
+                   "body": "...",          # empty body)
+                   "server_change": false, # true: m_bServerChange true and
+                                           # m_tSrvInfo, the login's servers with
+                   "servers": {...},       # these over them (null removes one)
+                   "backup_list": [...],   # and this list (as in "reply";
+                                           # null: m_tApsBackupList null;
+                                           # default: the login's list)
+                   "srv_info": ...},       # m_tSrvInfo as given, in place
+     "keepalive_script": [{...}, ...],     # one "keepalive" part per keep-alive
+                                           # request, in order; then "keepalive"
+     "secrets_in_url": false,              # keep-alive: the token in a GET query
      "http_paths": ["/v5/aps/platinfo"],   # paths served over plain HTTP;
                                            # others get 404 there (logged)
      "hold": ["/v5/aps/platinfo"],         # answers to these paths wait,
@@ -84,6 +96,13 @@ reason; a request that fails a check is not served):
   PreferredApsIp, MainType, SubType, TerminalType, SupportProtocol. A wrong
   Authorization gets a fresh (not stale) 401 with the same nonce; a stale
   one a new nonce.
+
+- keep-alive ("/v5/aps/keepalive"): a POST with nothing after "?" and the
+  form body "token=<m_szToken of the account record>" alone (with
+  "secrets_in_url": true in the scenario, a GET with that query and no
+  body instead). Anything else (a wrong method, a token in the wrong place,
+  a wrong or missing token) is answered with status 200 and m_dwErrorId
+  22002, the verdict saying why.
 
 Control endpoints on either listener (never recorded):
 
@@ -212,6 +231,7 @@ class FakeAps:
     def set_scenario(self, scenario):
         self.scenario = scenario
         self.digest = {}  # host -> Digest
+        self.keepalive_served = 0  # keep-alive requests of this scenario
         self.release_held()  # held for the scenario that ends here
 
     def release_held(self):
@@ -293,17 +313,24 @@ class FakeAps:
                 out[member] = int(spec[key])
         return out
 
-    def login_document(self, scenario):
-        reply = scenario.get("reply", {})
+    def srv_info(self, reply, overlay=None):
+        """The m_tSrvInfo object: the servers of reply (and overlay's over
+        them), and the address-server list of overlay, else of reply."""
+        overlay = overlay or {}
         servers = dict(DEFAULT_SERVERS)
-        for key, spec in reply.get("servers", {}).items():
-            if spec is None:
-                servers.pop(key, None)
-            else:
-                servers[key] = spec
+        for layer in (reply.get("servers", {}), overlay.get("servers", {})):
+            for key, spec in layer.items():
+                if spec is None:
+                    servers.pop(key, None)
+                else:
+                    servers[key] = spec
         srv = {key: self.address(spec) for key, spec in servers.items()}
+        items = overlay["backup_list"] if "backup_list" in overlay else reply.get("backup_list", [{"ip": "127.0.0.1"}])
+        if items is None:
+            srv["m_tApsBackupList"] = None
+            return srv
         entries = []
-        for item in reply.get("backup_list", [{"ip": "127.0.0.1"}]):
+        for item in items:
             entries.append({"m_szIpAddr": item.get("ip", "127.0.0.1"),
                             "m_szNetDomainName": item.get("domain", ""),
                             "m_wPort": int(item.get("port", 0)) or self.http_port,
@@ -311,6 +338,11 @@ class FakeAps:
                             "priority": int(item.get("priority", 0)),
                             "timeout": int(item.get("timeout", 60000))})
         srv["m_tApsBackupList"] = {"m_dwCurSize": len(entries), "m_atArray": entries}
+        return srv
+
+    def login_document(self, scenario):
+        reply = scenario.get("reply", {})
+        srv = self.srv_info(reply)
         doc = {"m_dwErrorId": 0, "m_tSrvInfo": srv,
                "m_tMtInfo": dict(DEFAULT_MT_INFO, **reply.get("mt_info", {})),
                "m_tPlatformAttr": dict(DEFAULT_PLATFORM_ATTR, **reply.get("platform_attr", {}))}
@@ -422,7 +454,7 @@ class FakeAps:
         elif request.path == DIGEST:
             resp = self.serve_digest(scenario, host, request, entry)
         else:
-            resp = self.answer(scenario.get("keepalive", {}), {"m_dwErrorId": 0, "m_bServerChange": False})
+            resp = self.serve_keepalive(scenario, request, entry)
         await self.record(entry)
         if request.path in scenario.get("hold", []):
             await self.hold()
@@ -443,6 +475,45 @@ class FakeAps:
         if not credentials:
             return self.json_answer(200, {"m_dwErrorId": ERR_BAD_CREDENTIALS})
         return self.answer(scenario.get("login", {}), self.login_document(scenario))
+
+    def check_keepalive(self, scenario, request, entry):
+        """The verdict of a keep-alive's token: a POST form body alone."""
+        token = self.account_token(scenario)
+        in_url = bool(scenario.get("secrets_in_url", False))
+        if request.method != ("GET" if in_url else "POST"):
+            return "method " + request.method
+        text, other = (entry["query"], entry["body"]) if in_url else (entry["body"], entry["query"])
+        if other:
+            return "something in the %s" % ("body" if in_url else "URL")
+        pairs = urllib.parse.parse_qsl(text, keep_blank_values=True)
+        if field_names(text) != ["token"] or [name for name, _ in pairs] != ["token"]:
+            return "fields %s, expected token" % ",".join(field_names(text))
+        if pairs[0][1] != token:
+            return "wrong token"
+        return "ok"
+
+    @staticmethod
+    def account_token(scenario):
+        return dict(DEFAULT_MT_INFO, **scenario.get("reply", {}).get("mt_info", {})).get("m_szToken", "")
+
+    def serve_keepalive(self, scenario, request, entry):
+        script = scenario.get("keepalive_script", [])
+        if self.keepalive_served < len(script):
+            part = script[self.keepalive_served]
+        else:
+            part = scenario.get("keepalive", {})
+        self.keepalive_served += 1
+        entry["verdict"] = self.check_keepalive(scenario, request, entry)
+        if entry["verdict"] != "ok":
+            return self.json_answer(200, {"m_dwErrorId": ERR_BAD_CREDENTIALS})
+        doc = {"m_dwErrorId": 0, "m_bServerChange": False}
+        if part.get("server_change", False):
+            doc["m_bServerChange"] = True
+            if "srv_info" in part:
+                doc["m_tSrvInfo"] = part["srv_info"]
+            else:
+                doc["m_tSrvInfo"] = self.srv_info(scenario.get("reply", {}), part)
+        return self.answer(part, doc)
 
     def serve_digest(self, scenario, host, request, entry):
         part = scenario.get("digest", {})
