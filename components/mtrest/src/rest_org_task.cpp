@@ -475,6 +475,7 @@ void RestOrgTaskStop() {
     g_taskStopping.store(true);
   }
   g_taskWake.notify_all();
+  g_taskIdle.notify_all();  // a waiter for the idle list: nothing more is parsed
   if (g_taskThread.joinable()) g_taskThread.join();
   std::vector<TPendingRsp*> left;
   {
