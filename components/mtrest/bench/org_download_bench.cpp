@@ -95,7 +95,9 @@ void BM_DepartmentDownloadThroughTask(benchmark::State& state) {
     ApiCallBack_(nullptr, 0, 200, body.data(), static_cast<uint32_t>(body.size()), nullptr, 0, BenchParam());
     RestOrgTaskWaitIdleForTest();
   }
-  if (g_benchFins.load() - fins != static_cast<uint64_t>(state.iterations())) state.SkipWithError("a list did not close");
+  if (g_benchFins.load() - fins != static_cast<uint64_t>(state.iterations())) {
+    state.SkipWithError("a list did not close");
+  }
   state.SetItemsProcessed(state.iterations() * kBenchUsers);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
   state.counters["posts"] =

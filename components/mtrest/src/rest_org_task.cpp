@@ -75,14 +75,10 @@ struct TTaskAnswers {
   const char* fin;
   const char* caller;  // the queuing callback, for its log lines
 };
-constexpr TTaskAnswers kTaskDepartments{ev::Ev_MT_RestGetDepartmentAllUser_Req,
-                                              ev::Ev_MT_RestGetDepartmentAllUser_Rsp,
-                                              ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp,
-                                              "OnRestGetDepartmentAllUserRsp"};
-constexpr TTaskAnswers kTaskDomainUsers{ev::Ev_MT_RestGetAllUserDomainUser_Req,
-                                              ev::Ev_MT_RestGetAllUserDomainUser_Rsp,
-                                              ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp,
-                                              "OnRestGetAllUserDomainUserRsp"};
+constexpr TTaskAnswers kTaskDepartments{ev::Ev_MT_RestGetDepartmentAllUser_Req, ev::Ev_MT_RestGetDepartmentAllUser_Rsp,
+                                        ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp, "OnRestGetDepartmentAllUserRsp"};
+constexpr TTaskAnswers kTaskDomainUsers{ev::Ev_MT_RestGetAllUserDomainUser_Req, ev::Ev_MT_RestGetAllUserDomainUser_Rsp,
+                                        ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp, "OnRestGetAllUserDomainUserRsp"};
 
 void TaskFree(TPendingRsp* entry) {
   if (entry == nullptr) return;
@@ -116,7 +112,7 @@ bool TaskPause() {
 }
 
 void TaskQueue(const TTaskAnswers& answers, const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
-                  uint16_t routeNum) {
+               uint16_t routeNum) {
   if (body == nullptr) bodyLen = 0;
   MT_LOG_INFO(kRestModule, "[%s] dataLen: %lu, strlen(data): %lu ", answers.caller, static_cast<unsigned long>(bodyLen),
               static_cast<unsigned long>(body != nullptr ? strnlen(body, bodyLen) : 0));
@@ -264,7 +260,7 @@ void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbP
 }
 
 // One page of the department list: success, the users (emptied
-// afterwards), the departments. Logs line with the page's
+// afterwards), the departments; logs line with the page's
 // size and the length of its text form (worked out only when the line is
 // shown).
 void TaskPostDeptPage(const std::string& replyMsg, mt::TMTWbParse_Quor_departmentUsers& users,

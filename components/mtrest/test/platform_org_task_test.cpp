@@ -427,6 +427,27 @@ TEST_F(OrgTaskTest, UnreadableDepartmentListsAreAnswered) {
   }
 }
 
+// A page too large for the bus (every answer encodes to at most 65535
+// bytes) comes back as the 10000 answer on the route; the list goes on
+// and closes.
+TEST_F(OrgTaskTest, PageTooLargeForTheBusIsTheErrorAnswer) {
+  ErrorLog errors;
+  const std::string brief(1000, 'b');
+  std::string body = R"({"success": true, "departments": [{"department_id": 5, "users": [)";
+  for (int i = 0; i < 101; ++i) body += std::string(i == 0 ? "" : ",") + R"({"niid": "n", "brief": ")" + brief + "\"}";
+  body += "]}]}";
+  const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin}));
+  ExpectRouted(posted[0]);
+  ASSERT_EQ(posted[0].BodyCount(), 1u);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  ASSERT_EQ(posted[1].BodyCount(), 3u);
+  EXPECT_EQ(posted[1].Body<mt::TMTWbParse_Quor_departmentUsers>(1)->usernum(), 1u);
+  EXPECT_EQ(posted[1].Body<mt::TMTWbParse_Quor_departmentUsers>(1)->user(0).brief(), brief);
+  EXPECT_EQ(errors.NewLines(kRestModule),
+            "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetDepartmentAllUser_Rsp \n");
+}
+
 // ---- queue ------------------------------------------------------------------------------
 
 // Captures the posts with the thread that made them; while the gate is
