@@ -101,7 +101,9 @@ class InfoLog {
 // The ERROR lines while it lives.
 class ErrorLog : public mtlogtest::ErrorLogCapture {
  public:
-  ErrorLog() : ErrorLogCapture(::testing::TempDir() + "platform_org_task_errors.log") {}
+  ErrorLog() : ErrorLogCapture(::testing::TempDir() + "platform_org_task_errors.log") {
+    mtLogRegModule(kRestModule, "rest", 0);  // the service's start does it
+  }
 };
 
 // The task runs for each test; answers are fed as the web-API client's
