@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -178,11 +179,11 @@ void TaskFillXmlUser(const wbXmlElement* user, mt::TMTWbParse_Quor_User& out) {
 // Records of users kept for the next page (every field is set again).
 using TTaskUserPool = std::vector<std::unique_ptr<mt::TMTWbParse_Quor_User>>;
 
-// Posts a page of users (moved into the message, not copied) with the
-// departments after it when given, and empties the page, its records going
+// Posts a page of users with the departments after it when given (both
+// lent to the message, not copied), and empties the page, its records going
 // to pool when given; the page's size.
 int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page,
-                  const mt::TMTWbParse_Quor_Departments* depts, TTaskUserPool* pool = nullptr) {
+                  mt::TMTWbParse_Quor_Departments* depts, TTaskUserPool* pool = nullptr) {
   const int size = page.user_size();
   page.set_usernum(static_cast<uint32_t>(size));
   CMtMsg msg;
@@ -192,9 +193,15 @@ int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_
   msg.AddBody(mt::TMTWbParse_Quor_departmentUsers());
   mt::TMTWbParse_Quor_departmentUsers* body = msg.GetMutableBody<mt::TMTWbParse_Quor_departmentUsers>(1);
   body->Swap(&page);
-  if (depts != nullptr) msg.AddBody(*depts);
+  mt::TMTWbParse_Quor_Departments* deptBody = nullptr;
+  if (depts != nullptr) {
+    msg.AddBody(mt::TMTWbParse_Quor_Departments());
+    deptBody = msg.GetMutableBody<mt::TMTWbParse_Quor_Departments>(2);
+    deptBody->Swap(depts);
+  }
   (void)PostToDispatch(msg);
   body->Swap(&page);
+  if (deptBody != nullptr) deptBody->Swap(depts);  // the departments stay for the next page
   if (pool == nullptr) {
     page.clear_user();
   } else {
@@ -225,15 +232,20 @@ std::string TaskJsonText(const Json::Value& object, const char* key, const char*
   }
 }
 
-// The same into a field: a JSON string straight from the reader's text.
-void TaskAssignJsonText(const Json::Value& object, const char* key, const char* record, std::string& field) {
-  const Json::Value& value = TaskMember(object, key);
+// The same into a field, from the member's value: a JSON string straight
+// from the reader's text.
+void TaskAssignJsonText(const Json::Value& value, const char* key, const char* record, std::string& field) {
   const char* begin = nullptr;
   const char* end = nullptr;
   if (value.isString() && value.getString(&begin, &end)) {
     field.assign(begin, static_cast<size_t>(end - begin));
-  } else {
-    field = TaskJsonText(object, key, record);
+    return;
+  }
+  try {
+    field = value.asString();
+  } catch (const std::exception& e) {
+    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
+    field.clear();
   }
 }
 
@@ -281,13 +293,34 @@ constexpr TTaskUserText kTaskUserTexts[] = {
     {"portrait_128", &mt::TMTWbParse_Quor_User::mutable_portrait128},
 };
 
-// Sets every field of out (a record of the pool may hold an earlier user's).
+// Sets every field of out (a record of the pool may hold an earlier
+// user's): one walk over the user's members, the keys it lacks read as "".
 void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbParse_Quor_User& out) {
+  constexpr size_t kTexts = std::size(kTaskUserTexts);
   out.set_departmentid(departmentId);
-  for (const TTaskUserText& text : kTaskUserTexts) {
-    TaskAssignJsonText(user, text.key, kTaskUserRecord, *(out.*text.field)());
+  out.set_callprotocol(0);
+  bool seen[kTexts] = {};
+  if (user.isObject()) {
+    for (auto it = user.begin(); it != user.end(); ++it) {
+      const char* end = nullptr;
+      const char* key = it.memberName(&end);
+      if (key == nullptr) continue;
+      const std::string_view name(key, static_cast<size_t>(end - key));
+      if (name == "call_protocol") {
+        out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", kTaskUserRecord)));
+        continue;
+      }
+      for (size_t i = 0; i < kTexts; ++i) {
+        if (name != kTaskUserTexts[i].key) continue;
+        TaskAssignJsonText(*it, kTaskUserTexts[i].key, kTaskUserRecord, *(out.*kTaskUserTexts[i].field)());
+        seen[i] = true;
+        break;
+      }
+    }
   }
-  out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", kTaskUserRecord)));
+  for (size_t i = 0; i < kTexts; ++i) {
+    if (!seen[i]) (out.*kTaskUserTexts[i].field)()->clear();
+  }
 }
 
 // A user record appended to the page, from the pool when it has one.
