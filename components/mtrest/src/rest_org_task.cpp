@@ -20,8 +20,8 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
