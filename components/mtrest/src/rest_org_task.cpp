@@ -18,7 +18,9 @@
 #include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,7 +61,14 @@ std::atomic<bool> g_taskStopping{false};
 
 // Start and stop (the REST task) against each other.
 std::mutex g_taskLifeMutex;
-std::thread g_taskThread;
+
+// The task's thread; a program that ends without the REST stop ends the
+// task on its way out.
+struct TTaskThread {
+  std::thread thread;
+  ~TTaskThread();
+};
+TTaskThread g_taskThread;
 
 // The answers of one queued request: its pages and the closing answer.
 struct TTaskAnswers {
@@ -68,14 +77,10 @@ struct TTaskAnswers {
   const char* fin;
   const char* caller;  // the queuing callback, for its log lines
 };
-constexpr TTaskAnswers kTaskDepartments{ev::Ev_MT_RestGetDepartmentAllUser_Req,
-                                              ev::Ev_MT_RestGetDepartmentAllUser_Rsp,
-                                              ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp,
-                                              "OnRestGetDepartmentAllUserRsp"};
-constexpr TTaskAnswers kTaskDomainUsers{ev::Ev_MT_RestGetAllUserDomainUser_Req,
-                                              ev::Ev_MT_RestGetAllUserDomainUser_Rsp,
-                                              ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp,
-                                              "OnRestGetAllUserDomainUserRsp"};
+constexpr TTaskAnswers kTaskDepartments{ev::Ev_MT_RestGetDepartmentAllUser_Req, ev::Ev_MT_RestGetDepartmentAllUser_Rsp,
+                                        ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp, "OnRestGetDepartmentAllUserRsp"};
+constexpr TTaskAnswers kTaskDomainUsers{ev::Ev_MT_RestGetAllUserDomainUser_Req, ev::Ev_MT_RestGetAllUserDomainUser_Rsp,
+                                        ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp, "OnRestGetAllUserDomainUserRsp"};
 
 void TaskFree(TPendingRsp* entry) {
   if (entry == nullptr) return;
@@ -109,7 +114,7 @@ bool TaskPause() {
 }
 
 void TaskQueue(const TTaskAnswers& answers, const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
-                  uint16_t routeNum) {
+               uint16_t routeNum) {
   if (body == nullptr) bodyLen = 0;
   MT_LOG_INFO(kRestModule, "[%s] dataLen: %lu, strlen(data): %lu ", answers.caller, static_cast<unsigned long>(bodyLen),
               static_cast<unsigned long>(body != nullptr ? strnlen(body, bodyLen) : 0));
@@ -171,11 +176,38 @@ void TaskFillXmlUser(const wbXmlElement* user, mt::TMTWbParse_Quor_User& out) {
   out.set_departmentid(static_cast<uint32_t>(RestXmlNum(user, "departmentId")));
 }
 
-void TaskPostUserPage(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page) {
-  page.set_usernum(static_cast<uint32_t>(page.user_size()));
-  const mt::TRestErrorInfo success = RestSuccessInfo();
-  TaskPost(replyMsg, name, {&success, &page});
-  page.clear_user();
+// Records of users kept for the next page (every field is set again).
+using TTaskUserPool = std::vector<std::unique_ptr<mt::TMTWbParse_Quor_User>>;
+
+// Posts a page of users with the departments after it when given (both
+// lent to the message, not copied), and empties the page, its records going
+// to pool when given; the page's size.
+int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page,
+                  mt::TMTWbParse_Quor_Departments* depts, TTaskUserPool* pool = nullptr) {
+  const int size = page.user_size();
+  page.set_usernum(static_cast<uint32_t>(size));
+  CMtMsg msg;
+  (void)msg.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
+  msg.SetMsgId(name);
+  msg.AddBody(RestSuccessInfo());
+  msg.AddBody(mt::TMTWbParse_Quor_departmentUsers());
+  mt::TMTWbParse_Quor_departmentUsers* body = msg.GetMutableBody<mt::TMTWbParse_Quor_departmentUsers>(1);
+  body->Swap(&page);
+  mt::TMTWbParse_Quor_Departments* deptBody = nullptr;
+  if (depts != nullptr) {
+    msg.AddBody(mt::TMTWbParse_Quor_Departments());
+    deptBody = msg.GetMutableBody<mt::TMTWbParse_Quor_Departments>(2);
+    deptBody->Swap(depts);
+  }
+  (void)PostToDispatch(msg);
+  body->Swap(&page);
+  if (deptBody != nullptr) deptBody->Swap(depts);  // the departments stay for the next page
+  if (pool == nullptr) {
+    page.clear_user();
+  } else {
+    while (!page.user().empty()) pool->emplace_back(page.mutable_user()->ReleaseLast());
+  }
+  return size;
 }
 
 // ---- all departments with all users (JSON) ----------------------------------------------
@@ -197,6 +229,23 @@ std::string TaskJsonText(const Json::Value& object, const char* key, const char*
   } catch (const std::exception& e) {
     MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
     return {};
+  }
+}
+
+// The same into a field, from the member's value: a JSON string straight
+// from the reader's text.
+void TaskAssignJsonText(const Json::Value& value, const char* key, const char* record, std::string& field) {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (value.isString() && value.getString(&begin, &end)) {
+    field.assign(begin, static_cast<size_t>(end - begin));
+    return;
+  }
+  try {
+    field = value.asString();
+  } catch (const std::exception& e) {
+    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
+    field.clear();
   }
 }
 
@@ -222,46 +271,88 @@ void TaskFillJsonDepartment(const Json::Value& dept, mt::TMTWbParse_Quor_Departm
   out.set_leftnode(static_cast<uint32_t>(TaskJsonInt(dept, "left_node", kTaskDeptRecord)));
 }
 
+// The text fields of a user by their keys.
+struct TTaskUserText {
+  const char* key;
+  std::string* (mt::TMTWbParse_Quor_User::*field)();
+};
+constexpr TTaskUserText kTaskUserTexts[] = {
+    {"niid", &mt::TMTWbParse_Quor_User::mutable_niid},
+    {"jid", &mt::TMTWbParse_Quor_User::mutable_jid},
+    {"account", &mt::TMTWbParse_Quor_User::mutable_account},
+    {"email", &mt::TMTWbParse_Quor_User::mutable_email},
+    {"e164", &mt::TMTWbParse_Quor_User::mutable_e164},
+    {"mobile", &mt::TMTWbParse_Quor_User::mutable_mobile},
+    {"device_type", &mt::TMTWbParse_Quor_User::mutable_devicetype},
+    {"name", &mt::TMTWbParse_Quor_User::mutable_name},
+    {"seat", &mt::TMTWbParse_Quor_User::mutable_seat},
+    {"ext_num", &mt::TMTWbParse_Quor_User::mutable_extnum},
+    {"brief", &mt::TMTWbParse_Quor_User::mutable_brief},
+    {"portrait_40", &mt::TMTWbParse_Quor_User::mutable_portrait40},
+    {"portrait_64", &mt::TMTWbParse_Quor_User::mutable_portrait64},
+    {"portrait_128", &mt::TMTWbParse_Quor_User::mutable_portrait128},
+};
+
+// Sets every field of out (a record of the pool may hold an earlier
+// user's): one walk over the user's members, the keys it lacks read as "".
 void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbParse_Quor_User& out) {
-  const char* r = kTaskUserRecord;
+  constexpr size_t kTexts = std::size(kTaskUserTexts);
   out.set_departmentid(departmentId);
-  out.set_niid(TaskJsonText(user, "niid", r));
-  out.set_jid(TaskJsonText(user, "jid", r));
-  out.set_account(TaskJsonText(user, "account", r));
-  out.set_email(TaskJsonText(user, "email", r));
-  out.set_e164(TaskJsonText(user, "e164", r));
-  out.set_mobile(TaskJsonText(user, "mobile", r));
-  out.set_devicetype(TaskJsonText(user, "device_type", r));
-  out.set_name(TaskJsonText(user, "name", r));
-  out.set_seat(TaskJsonText(user, "seat", r));
-  out.set_extnum(TaskJsonText(user, "ext_num", r));
-  out.set_brief(TaskJsonText(user, "brief", r));
-  out.set_portrait40(TaskJsonText(user, "portrait_40", r));
-  out.set_portrait64(TaskJsonText(user, "portrait_64", r));
-  out.set_portrait128(TaskJsonText(user, "portrait_128", r));
-  out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", r)));
+  out.set_callprotocol(0);
+  bool seen[kTexts] = {};
+  if (user.isObject()) {
+    for (auto it = user.begin(); it != user.end(); ++it) {
+      const char* end = nullptr;
+      const char* key = it.memberName(&end);
+      if (key == nullptr) continue;
+      const std::string_view name(key, static_cast<size_t>(end - key));
+      if (name == "call_protocol") {
+        out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", kTaskUserRecord)));
+        continue;
+      }
+      for (size_t i = 0; i < kTexts; ++i) {
+        if (name != kTaskUserTexts[i].key) continue;
+        TaskAssignJsonText(*it, kTaskUserTexts[i].key, kTaskUserRecord, *(out.*kTaskUserTexts[i].field)());
+        seen[i] = true;
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < kTexts; ++i) {
+    if (!seen[i]) (out.*kTaskUserTexts[i].field)()->clear();
+  }
 }
 
-// The length of the page's text form for the debug line (only worked out
-// when that line is shown).
-int TaskTextLength(const google::protobuf::Message& page) {
-  if (CLogClient::Instance().IsDebugOff(kRestModule)) return 0;
-  return static_cast<int>(DescribeRecord(page).size());
+// A user record appended to the page, from the pool when it has one.
+mt::TMTWbParse_Quor_User* TaskAddUser(mt::TMTWbParse_Quor_departmentUsers& page, TTaskUserPool& pool) {
+  if (pool.empty()) return page.add_user();
+  page.mutable_user()->AddAllocated(pool.back().release());
+  pool.pop_back();
+  return page.mutable_user(page.user_size() - 1);
 }
 
-// One page of the department list: success, the users, the departments.
+// One page of the department list: success, the users (emptied
+// afterwards), the departments; logs line with the page's
+// size and the length of its text form (worked out only when the line is
+// shown).
 void TaskPostDeptPage(const std::string& replyMsg, mt::TMTWbParse_Quor_departmentUsers& users,
-                         mt::TMTWbParse_Quor_Departments& depts) {
-  users.set_usernum(static_cast<uint32_t>(users.user_size()));
+                      mt::TMTWbParse_Quor_Departments& depts, TTaskUserPool& pool, const char* line) {
   depts.set_departmentnum(static_cast<uint32_t>(depts.department_size()));
-  const mt::TRestErrorInfo success = RestSuccessInfo();
-  TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, {&success, &users, &depts});
+  const bool debug = line != nullptr && !CLogClient::Instance().IsDebugOff(kRestModule);
+  int length = 0;
+  if (debug) {
+    users.set_usernum(static_cast<uint32_t>(users.user_size()));
+    length = static_cast<int>(DescribeRecord(users).size());
+  }
+  const int size = TaskPostUsers(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, users, &depts, &pool);
+  if (debug) MT_LOG_DEBUG(kRestModule, line, size, length);
 }
 
 // Parses the departments; false when the task was stopped on the way.
 bool TaskPostDepartments(const Json::Value& departments, const std::string& replyMsg, uint32_t& totalUsers) {
   mt::TMTWbParse_Quor_departmentUsers users;
   mt::TMTWbParse_Quor_Departments depts;
+  TTaskUserPool pool;
   for (const Json::Value& dept : departments) {
     mt::TMTWbParse_Quor_Department* record = depts.add_department();
     TaskFillJsonDepartment(dept, *record);
@@ -270,26 +361,22 @@ bool TaskPostDepartments(const Json::Value& departments, const std::string& repl
     uint32_t deptUsers = 0;
     if (list.isArray()) {
       for (const Json::Value& user : list) {
-        TaskFillJsonUser(user, departmentId, *users.add_user());
+        TaskFillJsonUser(user, departmentId, *TaskAddUser(users, pool));
         ++deptUsers;
         if (users.user_size() >= kRestOrgTaskPageUsers) {
-          TaskPostDeptPage(replyMsg, users, depts);
-          MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] post each pack, users_cnt:%d, users_length:%d ",
-                       users.user_size(), TaskTextLength(users));
-          users.clear_user();
+          TaskPostDeptPage(replyMsg, users, depts, pool,
+                           "[ParseDepartmentAllUser] post each pack, users_cnt:%d, users_length:%d ");
           if (!TaskPause()) return false;
         }
       }
     }
     if (users.user_size() != 0) {
-      TaskPostDeptPage(replyMsg, users, depts);
-      MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] post the end pack, users_cnt:%d, users_length:%d ",
-                   users.user_size(), TaskTextLength(users));
-      users.clear_user();
+      TaskPostDeptPage(replyMsg, users, depts, pool,
+                       "[ParseDepartmentAllUser] post the end pack, users_cnt:%d, users_length:%d ");
       depts.clear_department();
       if (!TaskPause()) return false;
     } else if (deptUsers == 0) {
-      TaskPostDeptPage(replyMsg, users, depts);
+      TaskPostDeptPage(replyMsg, users, depts, pool, nullptr);
       MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] Empty department ");
       depts.clear_department();
       if (!TaskPause()) return false;
@@ -370,14 +457,13 @@ void ParseAllUserDomainUser(const TPendingRsp& entry) {
        user = wbXmlNextSibling(nullptr, user)) {
     TaskFillXmlUser(user, *page.add_user());
     if (page.user_size() >= kRestOrgTaskPageUsers) {
-      TaskPostUserPage(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page);
-      total += kRestOrgTaskPageUsers;
+      total += static_cast<uint32_t>(TaskPostUsers(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page,
+                                                   nullptr));
       if (g_taskStopping.load()) return;
     }
   }
   if (page.user_size() != 0) {
-    const int size = page.user_size();
-    TaskPostUserPage(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page);
+    const int size = TaskPostUsers(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page, nullptr);
     MT_LOG_INFO(kRestModule, "[ParseAllUserDomainUser] in the end, user_size: %d ", size);
     total += static_cast<uint32_t>(size);
   }
@@ -449,14 +535,14 @@ void MicroblogDataProcThread() {
 
 void RestOrgTaskStart() {
   std::lock_guard<std::mutex> life(g_taskLifeMutex);
-  if (g_taskThread.joinable()) return;  // started once
+  if (g_taskThread.thread.joinable()) return;  // started once
   {
     std::lock_guard<std::mutex> lock(g_taskMutex);
     g_taskStopping.store(false);
     g_taskRunning = true;
   }
   try {
-    g_taskThread = std::thread([] {
+    g_taskThread.thread = std::thread([] {
       pthread_setname_np(pthread_self(), "MicroblogDataPr");  // 15 characters kept
       MicroblogDataProcThread();
     });
@@ -475,7 +561,8 @@ void RestOrgTaskStop() {
     g_taskStopping.store(true);
   }
   g_taskWake.notify_all();
-  if (g_taskThread.joinable()) g_taskThread.join();
+  g_taskIdle.notify_all();  // a waiter for the idle list: nothing more is parsed
+  if (g_taskThread.thread.joinable()) g_taskThread.thread.join();
   std::vector<TPendingRsp*> left;
   {
     std::lock_guard<std::mutex> lock(g_taskMutex);
@@ -487,6 +574,10 @@ void RestOrgTaskStop() {
     MT_LOG_INFO(kRestModule, "[RestOrgTaskStop] %lu queued answers dropped ", static_cast<unsigned long>(left.size()));
   }
   g_taskIdle.notify_all();
+}
+
+TTaskThread::~TTaskThread() {
+  if (thread.joinable()) RestOrgTaskStop();
 }
 
 void RestOrgTaskWaitIdleForTest() {
