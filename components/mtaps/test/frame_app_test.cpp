@@ -1,6 +1,6 @@
 // The client's frame on the real bus: start and stop, the commands it takes
 // from the bus, the two post routines, the configured address, the debug
-// shell and the keep-alive that is not armed yet.
+// shell and a keep-alive reply taken without a login.
 
 #include <algorithm>
 #include <chrono>
@@ -293,12 +293,12 @@ TEST(FrameShellTest, VersionAndANoteWhenTheClientIsNotRunning) {
   EXPECT_NE(FrameShell("mtapiusehttp 1").find("[mtapiusehttp]application 148 is not running"), std::string::npos);
 }
 
-// ---- keep-alive (not armed yet)
+// ---- keep-alive without a login: nothing follows
 
 TEST(FrameKeepAliveTest, AReplyIsTakenAndNothingFollows) {
   apstest::ApsEnv env;
   env.PostToAps(apstest::Notify(ev::Ev_MT_ApsKeepAlive_Ntf,
-                                apstest::HttpParam(200, R"({"m_dwErrorId":0,"m_bServerChange":true})")));
+                                apstest::HttpParam(200, R"({"m_dwErrorId":0,"m_bServerChange":false})")));
   env.PostToAps(apstest::Notify(ev::Ev_MT_ApsKeepAlive_Ntf));  // no body
   env.Bus().AdvanceBy(std::chrono::milliseconds(120000));
   env.Svc().ExpectNothingElse();

@@ -34,7 +34,7 @@ std::vector<ReplyEntryRow> ReplyEntryRows() {
       {"NormalBodyCutAtNul", EApsReplyKind::kLoginNormal, 200, std::string(R"({"m_dwErrorId":22002})") + '\0' + "tail",
        "", "[OnApsLoginNormalNtf] result: is_sucess: false http_errcode: 200 aps_errcode: 22002 "},
       {"KeepAlive", EApsReplyKind::kKeepAlive, 200, R"({"m_dwErrorId":0})", "",
-       "[CMtApsKeepAlive::OnApsKeepAliveNtf] code:200, keep-alive not armed, dropped"},
+       "[OnApsKeepAliveNtf] nothing change, set keep_alive timer again"},
   };
 }
 

@@ -17,6 +17,7 @@
 #include "rest_answer_feed.h"
 #include "rest_common.h"
 #include "rest_meeting_api.h"
+#include "rest_org_task.h"
 #include "rest_platform_callback.h"
 
 namespace answerfuzz {
@@ -33,6 +34,7 @@ inline void SetUp() {
   });
   RestPlatformSetRetryPostForTest([] {});
   lcprintfoff();
+  RestOrgTaskStart();  // the organization downloads are parsed on their task
 }
 
 inline std::vector<TRestAnswerKind> Kinds(ERestAnswerFamily family) {
@@ -56,6 +58,7 @@ inline void Feed(const std::vector<TRestAnswerKind>& kinds, const uint8_t* data,
   RestForgetSession();
   RestClearJoinConfList();
   RestFeedAnswer(kind, status, body, header);
+  RestOrgTaskWaitIdleForTest();  // a queued download is parsed within the input
 }
 
 }  // namespace answerfuzz

@@ -285,6 +285,13 @@ void PlatformNotXml(const TRestCallbackParam& param) {
     PlatformIdError(param, true);
   } else if (param.strEventId == ev::Ev_MT_RestGetMeetingInfo_Req) {
     PlatformIdError(param, false);
+  } else if (param.strEventId == ev::Ev_MT_RestGetAllUserDomainUser_Req) {
+    // The user-domain download is answered as its task answers a list it
+    // cannot read: the error, then the list closed, so the requester stops waiting.
+    mt::TRestErrorInfo info;
+    GetRestErrorInfo(info, kRestErrUnreadable, mt::emPlatformAPI, nullptr, nullptr);
+    RestPostAnswer(ev::Ev_MT_RestGetAllUserDomainUser_Rsp, param.ptRoute, param.wRouteNum, {&info});
+    RestPostAnswer(ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp, param.ptRoute, param.wRouteNum, {});
   } else {
     PlatformGenericError(param, kRestErrUnreadable, nullptr);
     if (PlatformIsLogin(param)) RestOnLoginFinished(false);

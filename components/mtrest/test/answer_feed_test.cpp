@@ -53,8 +53,14 @@ TEST_F(AnswerFeedTest, EveryKindAnswersItsErrorsOnTheRoute) {
       SCOPED_TRACE(std::string(kind.event) + " " + std::to_string(c.httpCode));
       capture_.Clear();
       RestFeedAnswer(kind, c.httpCode, c.body, "");
-      const auto posted = capture_.Posted();
+      auto posted = capture_.Posted();
       ASSERT_FALSE(posted.empty());
+      // An unreadable user-domain download is closed after its error answer.
+      if (c.httpCode == 200 && std::string_view(kind.event) == ev::Ev_MT_RestGetAllUserDomainUser_Req) {
+        EXPECT_EQ(posted.back().name, ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp);
+        posted.pop_back();
+        ASSERT_FALSE(posted.empty());
+      }
       const resttest::TRestPosted& last = posted.back();
       EXPECT_EQ(last.name, RestAnswerName(kind.event));
       EXPECT_EQ(last.session, kRestFeedSession);

@@ -597,6 +597,11 @@ TEST_F(PlatformCallbackTest, NewRowsAnswerTheirErrors) {
   };
   for (const Row& row : rows) {
     for (const Failure& f : failures) {
+      // The user-domain download's unreadable 200 is also closed (its own test).
+      if (std::string_view(row.event) == ev::Ev_MT_RestGetAllUserDomainUser_Req && f.httpCode == 200 &&
+          f.errorId == 10000) {
+        continue;
+      }
       SCOPED_TRACE(std::string(row.event) + ": " + f.label);
       TearDown();
       SetUp();

@@ -245,6 +245,14 @@ TEST_F(OrgTaskTest, UserDomainBodyThatIsNoXmlIsAnswered) {
   EXPECT_EQ(errors.NewLines(kRestModule), "MDL_REST [ParseAllUserDomainUser] Parse_data_XML error \n");
 }
 
+// A body the frame cannot read as XML never reaches the task: the frame
+// answers it the same way, closing the list.
+TEST_F(OrgTaskTest, UserDomainAnswerThatIsNoXmlIsClosedByTheFrame) {
+  Feed(MakeParam(kDomainReq, 4), 200, "no xml <");
+  RestOrgTaskWaitIdleForTest();
+  ExpectUnreadable(Posted(), kDomainRsp, kDomainFin);
+}
+
 // ---- all departments with all users ---------------------------------------------------
 
 struct DeptPage {

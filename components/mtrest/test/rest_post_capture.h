@@ -61,11 +61,11 @@ class CRestPostCapture {
   }
 
   // Records an entry in the same sequence (e.g. a marker of another hook).
+  // The waiter is told under the lock: once it has seen the entry, the
+  // capture may end at once, and nothing of it is touched after.
   void Add(TRestPosted entry) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      posted_.push_back(std::move(entry));
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back(std::move(entry));
     added_.notify_all();
   }
   // Waits, bounded in real time, until a message of that name is recorded
