@@ -98,3 +98,10 @@ void GetRestMeetingErrorInfo(mt::TRestErrorInfo& info, uint32_t nErrorCode, int3
 }
 
 void AppendRestErrorParam(mt::TRestErrorInfo& info, uint32_t value) { info.add_params(value); }
+
+void RestPostErrorAnswer(std::string_view answer, uint32_t code, int32_t apiType, const TRestRouteEntry* route,
+                         uint16_t routeNum) {
+  mt::TRestErrorInfo info;
+  GetRestErrorInfo(info, code, apiType, nullptr, nullptr);
+  RestPostAnswer(answer, route, routeNum, {&info});
+}

@@ -8,6 +8,9 @@
 // Callable on any thread; they touch only the record they are given.
 
 #include <cstdint>
+#include <string_view>
+
+#include "rest_common.h"
 
 namespace Json {
 class Value;
@@ -39,3 +42,7 @@ mt::APIType RestErrorApiType(int32_t apiType);
 
 // Appends value to info's params.
 void AppendRestErrorParam(mt::TRestErrorInfo& info, uint32_t value);
+// Posts answer along the route with one error record of code and apiType
+// (GetRestErrorInfo without a document) as its only body.
+void RestPostErrorAnswer(std::string_view answer, uint32_t code, int32_t apiType, const TRestRouteEntry* route,
+                         uint16_t routeNum);

@@ -8,7 +8,11 @@
 #include "webapi/loweibo.h"
 
 int32_t RestXmlNum(const wbXmlElement* element, const char* name) {
-  const char* text = wbXmlText(wbXmlChild(name, element));
+  return RestXmlOwnNum(wbXmlChild(name, element));
+}
+
+int32_t RestXmlOwnNum(const wbXmlElement* element) {
+  const char* text = wbXmlText(element);
   if (text == nullptr) return 0;
   // Read as a 64-bit number and cut to the field's 32 bits.
   return static_cast<int32_t>(static_cast<uint32_t>(std::strtoll(text, nullptr, 10)));

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "rest_common.h"
+#include "webapi/loweibo.h"
 
 struct wbXmlElement;
 namespace mt {
@@ -26,6 +27,8 @@ class TRestErrorInfo;
 }
 
 int32_t RestXmlNum(const wbXmlElement* element, const char* name);
+// Rule N on the element's own text (a list of "int" elements).
+int32_t RestXmlOwnNum(const wbXmlElement* element);
 bool RestXmlText(const wbXmlElement* element, const char* name, std::string& out);
 std::string RestXmlTextOrEmpty(const wbXmlElement* element, const char* name);
 inline bool RestXmlB1(const wbXmlElement* element, const char* name) { return RestXmlNum(element, name) == 1; }
@@ -35,6 +38,29 @@ E RestXmlEnum(const wbXmlElement* element, const char* name, bool (*defined)(int
   const int32_t value = RestXmlNum(element, name);
   return static_cast<E>(defined(value) ? value : 0);
 }
+
+// Calls fn(child) for each child element named name (every child when name
+// is null), in document order, in one pass over the siblings.
+template <class F>
+void RestXmlEachChild(const wbXmlElement* parent, const char* name, F&& fn) {
+  for (const wbXmlElement* child = name != nullptr ? wbXmlChild(name, parent) : wbXmlFirstChild(parent);
+       child != nullptr; child = wbXmlNextSibling(name, child)) {
+    fn(child);
+  }
+}
+
+// A parsed document's root, freed at the end of the scope.
+class CRestXmlRoot {
+ public:
+  explicit CRestXmlRoot(wbXmlElement* root) : root_(root) {}
+  ~CRestXmlRoot() { wbXmlFree(root_); }
+  CRestXmlRoot(const CRestXmlRoot&) = delete;
+  CRestXmlRoot& operator=(const CRestXmlRoot&) = delete;
+  wbXmlElement* get() const { return root_; }
+
+ private:
+  wbXmlElement* root_;
+};
 
 // The first body of every success answer: errorid 1000 and nothing else.
 mt::TRestErrorInfo RestSuccessInfo();

@@ -48,6 +48,11 @@ const wbXmlElement* wbXmlChildAt(const char* name, int n, const wbXmlElement* el
   return XmlWrap(e);
 }
 
+const wbXmlElement* wbXmlFirstChild(const wbXmlElement* element) {
+  if (element == nullptr) return nullptr;
+  return XmlWrap(XmlEl(element)->FirstChildElement());
+}
+
 const wbXmlElement* wbXmlNextSibling(const char* name, const wbXmlElement* element) {
   if (element == nullptr) return nullptr;
   if (name == nullptr || name[0] == '\0') return XmlWrap(XmlEl(element)->NextSiblingElement());

@@ -198,6 +198,9 @@ const char* wbXmlName(const wbXmlElement* element);
 const wbXmlElement* wbXmlChild(const char* name, const wbXmlElement* element);
 const wbXmlElement* wbXmlChildAt(const char* name, int n, const wbXmlElement* element);
 const wbXmlElement* wbXmlNextSibling(const char* name, const wbXmlElement* element);
+// The first child element of any name; with wbXmlNextSibling(nullptr, e) a
+// walk of every child in one pass.
+const wbXmlElement* wbXmlFirstChild(const wbXmlElement* element);
 // The text of the first direct child of that name; null when missing or empty.
 const char* wbXmlChildText(const char* name, const wbXmlElement* element, int* length);
 long wbXmlChildLong(const char* name, const wbXmlElement* element);
