@@ -1,8 +1,496 @@
-// The organization download task (rest_org_task.h).
+// The organization download task "MicroblogDataProc" (rest_org_task.h).
+//
+// The network thread appends to the pending list; the task takes the front
+// entry, parses it with the list's lock released, and erases it afterwards,
+// so the list, the "busy" flag and the run state are read and written only
+// under g_taskMutex. The task sleeps on a condition variable, woken by a
+// new entry and by the stop, and walks the list again after its idle wait.
 
 #include "rest_org_task.h"
 
-void OnRestGetDepartmentAllUserRsp(const char*, uint32_t, const TRestRouteEntry*, uint16_t) {}
-void OnRestGetAllUserDomainUserRsp(const char*, uint32_t, const TRestRouteEntry*, uint16_t) {}
-void RestOrgTaskStart() {}
-void RestOrgTaskStop() {}
+#include <json/json.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "enum.pb.h"
+#include "jsonread/json_read.h"
+#include "mtlog/logclient.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/describe_record.h"
+#include "mtmsg/msgnames.h"
+#include "mtmsg/mtmsg.h"
+#include "rest_platform_error.h"
+#include "structim.pb.h"
+#include "structrest.pb.h"
+#include "rest_xml_read.h"
+#include "webapi/loweibo.h"
+#include "zur/os.h"
+#include "zur/zur.h"
+
+// The pending-answer list, in arrival order (guarded by g_taskMutex).
+std::vector<TPendingRsp*> g_vecPendingRsp;
+
+namespace {
+
+constexpr char kTaskName[] = "MicroblogDataProc";
+constexpr uint8_t kTaskPriority = 80;
+constexpr auto kTaskIdleWait = std::chrono::milliseconds(200);
+constexpr auto kTaskPagePause = std::chrono::milliseconds(1);
+
+std::mutex g_taskMutex;
+std::condition_variable g_taskWake;  // a new entry, the stop
+std::condition_variable g_taskIdle;  // the list emptied, the task ended
+bool g_taskRunning = false;          // the task takes entries
+bool g_taskBusy = false;             // the front entry is being parsed
+std::atomic<bool> g_taskStopping{false};
+
+// Start and stop (the REST task) against each other.
+std::mutex g_taskLifeMutex;
+std::thread g_taskThread;
+
+// The answers of one queued request: its pages and the closing answer.
+struct TTaskAnswers {
+  const char* request;
+  const char* rsp;
+  const char* fin;
+  const char* caller;  // the queuing callback, for its log lines
+};
+constexpr TTaskAnswers kTaskDepartments{ev::Ev_MT_RestGetDepartmentAllUser_Req,
+                                              ev::Ev_MT_RestGetDepartmentAllUser_Rsp,
+                                              ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp,
+                                              "OnRestGetDepartmentAllUserRsp"};
+constexpr TTaskAnswers kTaskDomainUsers{ev::Ev_MT_RestGetAllUserDomainUser_Req,
+                                              ev::Ev_MT_RestGetAllUserDomainUser_Rsp,
+                                              ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp,
+                                              "OnRestGetAllUserDomainUserRsp"};
+
+void TaskFree(TPendingRsp* entry) {
+  if (entry == nullptr) return;
+  delete[] entry->pchData;
+  delete entry;
+}
+
+// Posts name with the bodies along the route kept in the entry's reply message.
+void TaskPost(const std::string& replyMsg, std::string_view name,
+                 std::initializer_list<const google::protobuf::Message*> bodies) {
+  CMtMsg msg;
+  (void)msg.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
+  msg.SetMsgId(name);
+  for (const google::protobuf::Message* body : bodies) msg.AddBody(*body);
+  (void)PostToDispatch(msg);
+}
+
+// The answer of a list that cannot be read (or not be taken): errorid 10000
+// for the platform API, then the closing answer.
+void TaskAnswerUnreadable(const std::string& replyMsg, const TTaskAnswers& answers) {
+  mt::TRestErrorInfo info;
+  GetRestErrorInfo(info, kRestErrUnreadable, mt::emPlatformAPI, nullptr, nullptr);
+  TaskPost(replyMsg, answers.rsp, {&info});
+  TaskPost(replyMsg, answers.fin, {});
+}
+
+// The pause after a department page; false when the task is to stop.
+bool TaskPause() {
+  std::unique_lock<std::mutex> lock(g_taskMutex);
+  return !g_taskWake.wait_for(lock, kTaskPagePause, [] { return g_taskStopping.load(); });
+}
+
+void TaskQueue(const TTaskAnswers& answers, const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
+                  uint16_t routeNum) {
+  if (body == nullptr) bodyLen = 0;
+  MT_LOG_INFO(kRestModule, "[%s] dataLen: %lu, strlen(data): %lu ", answers.caller, static_cast<unsigned long>(bodyLen),
+              static_cast<unsigned long>(body != nullptr ? strnlen(body, bodyLen) : 0));
+  auto* entry = new TPendingRsp;
+  entry->pchData = new char[static_cast<size_t>(bodyLen) + 1];
+  if (bodyLen != 0) std::memcpy(entry->pchData, body, bodyLen);
+  entry->pchData[bodyLen] = '\0';
+  entry->qwDataLen = bodyLen;
+  CMtMsg reply;
+  RestoreMsgRoute(reply, route, routeNum);
+  reply.SetMsgId(answers.request);
+  reply.Encode(entry->strReplyMsg);
+
+  bool queued = false;
+  bool running = false;
+  size_t pending = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_taskMutex);
+    running = g_taskRunning;
+    pending = g_vecPendingRsp.size();
+    if (running && pending < kRestOrgTaskPendingMax) {
+      g_vecPendingRsp.push_back(entry);
+      queued = true;
+    }
+  }
+  if (queued) {
+    g_taskWake.notify_all();
+    return;
+  }
+  // Nobody would parse it in time: the requester gets its answer now.
+  if (!running) {
+    MT_LOG_WARN(kRestModule, "[%s] organization task not running: answered with %u ", answers.caller,
+                kRestErrUnreadable);
+  } else {
+    MT_LOG_WARN(kRestModule, "[%s] %lu answers pending: answered with %u ", answers.caller,
+                static_cast<unsigned long>(pending), kRestErrUnreadable);
+  }
+  TaskAnswerUnreadable(entry->strReplyMsg, answers);
+  TaskFree(entry);
+}
+
+// ---- all users of all user domains (XML) ----------------------------------------------
+
+void TaskFillXmlUser(const wbXmlElement* user, mt::TMTWbParse_Quor_User& out) {
+  out.set_niid(RestXmlTextOrEmpty(user, "niid"));
+  out.set_jid(RestXmlTextOrEmpty(user, "jid"));
+  out.set_account(RestXmlTextOrEmpty(user, "account"));
+  out.set_email(RestXmlTextOrEmpty(user, "email"));
+  out.set_e164(RestXmlTextOrEmpty(user, "e164"));
+  out.set_mobile(RestXmlTextOrEmpty(user, "mobile"));
+  out.set_devicetype(RestXmlTextOrEmpty(user, "deviceType"));
+  out.set_name(RestXmlTextOrEmpty(user, "name"));
+  out.set_extnum(RestXmlTextOrEmpty(user, "extNum"));
+  out.set_seat(RestXmlTextOrEmpty(user, "seat"));
+  out.set_brief(RestXmlTextOrEmpty(user, "brief"));
+  out.set_portrait40(RestXmlTextOrEmpty(user, "portrait40"));
+  out.set_portrait64(RestXmlTextOrEmpty(user, "portrait64"));
+  out.set_portrait128(RestXmlTextOrEmpty(user, "portrait128"));
+  out.set_departmentid(static_cast<uint32_t>(RestXmlNum(user, "departmentId")));
+}
+
+void TaskPostUserPage(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page) {
+  page.set_usernum(static_cast<uint32_t>(page.user_size()));
+  const mt::TRestErrorInfo success = RestSuccessInfo();
+  TaskPost(replyMsg, name, {&success, &page});
+  page.clear_user();
+}
+
+// ---- all departments with all users (JSON) ----------------------------------------------
+
+const Json::Value& TaskMember(const Json::Value& object, const char* key) {
+  static const Json::Value kNull;
+  if (!object.isObject()) return kNull;
+  const Json::Value* member = object.find(key, key + std::strlen(key));
+  return member != nullptr ? *member : kNull;
+}
+
+// jsoncpp's conversions; a value they refuse (an array or object for a
+// text, a text or an out-of-range number for a number) is logged with the
+// record and reads as "" or 0.
+std::string TaskJsonText(const Json::Value& object, const char* key, const char* record) {
+  const Json::Value& value = TaskMember(object, key);
+  try {
+    return value.asString();
+  } catch (const std::exception& e) {
+    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
+    return {};
+  }
+}
+
+int32_t TaskJsonInt(const Json::Value& object, const char* key, const char* record) {
+  const Json::Value& value = TaskMember(object, key);
+  try {
+    return value.asInt();
+  } catch (const std::exception& e) {
+    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
+    return 0;
+  }
+}
+
+constexpr char kTaskUserRecord[] = "TMTWbParse_Quor_User";
+constexpr char kTaskDeptRecord[] = "TMTWbParse_Quor_Department";
+
+void TaskFillJsonDepartment(const Json::Value& dept, mt::TMTWbParse_Quor_Department& out) {
+  out.set_departmentid(static_cast<uint32_t>(TaskJsonInt(dept, "department_id", kTaskDeptRecord)));
+  out.set_departmentname(TaskJsonText(dept, "department_name", kTaskDeptRecord));
+  out.set_parentid(static_cast<uint32_t>(TaskJsonInt(dept, "parent_id", kTaskDeptRecord)));
+  out.set_leaf(std::to_string(TaskJsonInt(dept, "leaf", kTaskDeptRecord)));
+  out.set_fullpath(TaskJsonText(dept, "full_path", kTaskDeptRecord));
+  out.set_leftnode(static_cast<uint32_t>(TaskJsonInt(dept, "left_node", kTaskDeptRecord)));
+}
+
+void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbParse_Quor_User& out) {
+  const char* r = kTaskUserRecord;
+  out.set_departmentid(departmentId);
+  out.set_niid(TaskJsonText(user, "niid", r));
+  out.set_jid(TaskJsonText(user, "jid", r));
+  out.set_account(TaskJsonText(user, "account", r));
+  out.set_email(TaskJsonText(user, "email", r));
+  out.set_e164(TaskJsonText(user, "e164", r));
+  out.set_mobile(TaskJsonText(user, "mobile", r));
+  out.set_devicetype(TaskJsonText(user, "device_type", r));
+  out.set_name(TaskJsonText(user, "name", r));
+  out.set_seat(TaskJsonText(user, "seat", r));
+  out.set_extnum(TaskJsonText(user, "ext_num", r));
+  out.set_brief(TaskJsonText(user, "brief", r));
+  out.set_portrait40(TaskJsonText(user, "portrait_40", r));
+  out.set_portrait64(TaskJsonText(user, "portrait_64", r));
+  out.set_portrait128(TaskJsonText(user, "portrait_128", r));
+  out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", r)));
+}
+
+// The length of the page's text form for the debug line (only worked out
+// when that line is shown).
+int TaskTextLength(const google::protobuf::Message& page) {
+  if (CLogClient::Instance().IsDebugOff(kRestModule)) return 0;
+  return static_cast<int>(DescribeRecord(page).size());
+}
+
+// One page of the department list: success, the users, the departments.
+void TaskPostDeptPage(const std::string& replyMsg, mt::TMTWbParse_Quor_departmentUsers& users,
+                         mt::TMTWbParse_Quor_Departments& depts) {
+  users.set_usernum(static_cast<uint32_t>(users.user_size()));
+  depts.set_departmentnum(static_cast<uint32_t>(depts.department_size()));
+  const mt::TRestErrorInfo success = RestSuccessInfo();
+  TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, {&success, &users, &depts});
+}
+
+// Parses the departments; false when the task was stopped on the way.
+bool TaskPostDepartments(const Json::Value& departments, const std::string& replyMsg, uint32_t& totalUsers) {
+  mt::TMTWbParse_Quor_departmentUsers users;
+  mt::TMTWbParse_Quor_Departments depts;
+  for (const Json::Value& dept : departments) {
+    mt::TMTWbParse_Quor_Department* record = depts.add_department();
+    TaskFillJsonDepartment(dept, *record);
+    const uint32_t departmentId = record->departmentid();
+    const Json::Value& list = TaskMember(dept, "users");
+    uint32_t deptUsers = 0;
+    if (list.isArray()) {
+      for (const Json::Value& user : list) {
+        TaskFillJsonUser(user, departmentId, *users.add_user());
+        ++deptUsers;
+        if (users.user_size() >= kRestOrgTaskPageUsers) {
+          TaskPostDeptPage(replyMsg, users, depts);
+          MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] post each pack, users_cnt:%d, users_length:%d ",
+                       users.user_size(), TaskTextLength(users));
+          users.clear_user();
+          if (!TaskPause()) return false;
+        }
+      }
+    }
+    if (users.user_size() != 0) {
+      TaskPostDeptPage(replyMsg, users, depts);
+      MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] post the end pack, users_cnt:%d, users_length:%d ",
+                   users.user_size(), TaskTextLength(users));
+      users.clear_user();
+      depts.clear_department();
+      if (!TaskPause()) return false;
+    } else if (deptUsers == 0) {
+      TaskPostDeptPage(replyMsg, users, depts);
+      MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] Empty department ");
+      depts.clear_department();
+      if (!TaskPause()) return false;
+    }
+    // Whole pages exactly: the department travels again with the next one's pages.
+    totalUsers += deptUsers;
+  }
+  return true;
+}
+
+// Takes the front entry (waiting for one); null when the task is to stop.
+TPendingRsp* TaskTakeFront() {
+  std::unique_lock<std::mutex> lock(g_taskMutex);
+  while (!g_taskStopping.load() && g_vecPendingRsp.empty()) {
+    // The idle wait: a new entry or the stop wakes the task earlier.
+    (void)g_taskWake.wait_for(lock, kTaskIdleWait);
+  }
+  if (g_taskStopping.load()) return nullptr;
+  g_taskBusy = true;
+  return g_vecPendingRsp.front();
+}
+
+// Erases the front entry once parsed.
+void TaskDoneFront(TPendingRsp* entry) {
+  {
+    std::lock_guard<std::mutex> lock(g_taskMutex);
+    if (!g_vecPendingRsp.empty() && g_vecPendingRsp.front() == entry) g_vecPendingRsp.erase(g_vecPendingRsp.begin());
+    g_taskBusy = false;
+  }
+  TaskFree(entry);
+  g_taskIdle.notify_all();
+}
+
+void TaskProcess(const TPendingRsp& entry) {
+  CMtMsg reply;
+  (void)reply.Decode(entry.strReplyMsg.data(), static_cast<uint16_t>(entry.strReplyMsg.size()));
+  MT_LOG_INFO(kRestModule, "[MicroblogDataProcThread] msgId:%s ", reply.GetMsgId().c_str());
+  try {
+    if (reply.GetMsgId() == kTaskDomainUsers.request) {
+      ParseAllUserDomainUser(entry);
+    } else if (reply.GetMsgId() == kTaskDepartments.request) {
+      ParseDepartmentAllUser(entry.pchData, entry.qwDataLen, entry.strReplyMsg);
+    }
+  } catch (const std::exception& e) {
+    // Nothing may end the task: the entry is dropped.
+    MT_LOG_ERROR(kRestModule, "[MicroblogDataProcThread] msgId:%s parse failed: %s", reply.GetMsgId().c_str(),
+                 e.what());
+  }
+}
+
+}  // namespace
+
+void OnRestGetDepartmentAllUserRsp(const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
+                                   uint16_t routeNum) {
+  TaskQueue(kTaskDepartments, body, bodyLen, route, routeNum);
+}
+
+void OnRestGetAllUserDomainUserRsp(const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
+                                   uint16_t routeNum) {
+  TaskQueue(kTaskDomainUsers, body, bodyLen, route, routeNum);
+}
+
+void ParseAllUserDomainUser(const TPendingRsp& entry) {
+  MT_LOG_INFO(kRestModule, "[ParseAllUserDomainUser] begin ");
+  wbXmlElement* root = entry.pchData != nullptr ? wbXmlParse(entry.pchData) : nullptr;
+  if (root == nullptr) {
+    MT_LOG_ERROR(kRestModule, "[ParseAllUserDomainUser] Parse_data_XML error ");
+    TaskAnswerUnreadable(entry.strReplyMsg, kTaskDomainUsers);
+    return;
+  }
+  struct TRootFree {
+    wbXmlElement* root;
+    ~TRootFree() { wbXmlFree(root); }
+  } rootFree{root};
+  mt::TMTWbParse_Quor_departmentUsers page;
+  uint32_t total = 0;
+  for (const wbXmlElement* user = wbXmlChild("user", wbXmlChild("users", root)); user != nullptr;
+       user = wbXmlNextSibling(nullptr, user)) {
+    TaskFillXmlUser(user, *page.add_user());
+    if (page.user_size() >= kRestOrgTaskPageUsers) {
+      TaskPostUserPage(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page);
+      total += kRestOrgTaskPageUsers;
+      if (g_taskStopping.load()) return;
+    }
+  }
+  if (page.user_size() != 0) {
+    const int size = page.user_size();
+    TaskPostUserPage(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page);
+    MT_LOG_INFO(kRestModule, "[ParseAllUserDomainUser] in the end, user_size: %d ", size);
+    total += static_cast<uint32_t>(size);
+  }
+  MT_LOG_INFO(kRestModule, "[ParseAllUserDomainUser] post AllUserDomainUser_Fin_Rsp to UI, dwTotalUser: %d",
+              static_cast<int>(total));
+  TaskPost(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp, {});
+}
+
+void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::string& replyMsg) {
+  MT_LOG_INFO(kRestModule, "[ParseDepartmentAllUser] begin ");
+  Json::Value root;
+  const std::string_view text(data != nullptr ? data : "", data != nullptr ? dataLen : 0);
+  bool success = false;
+  bool readable = JsonReadText(text, root) && root.isObject();
+  if (readable) {
+    try {
+      const Json::Value& flag = TaskMember(root, "success");
+      if (flag.isString()) throw Json::LogicError("success is a string");
+      success = flag.asBool();
+    } catch (const std::exception&) {
+      readable = false;
+    }
+  }
+  if (!readable) {
+    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] parse json error ");
+    TaskAnswerUnreadable(replyMsg, kTaskDepartments);
+  } else if (!success) {
+    mt::TRestErrorInfo info;
+    const Json::Value& code = TaskMember(root, "error_code");
+    uint32_t errorCode = 0;
+    try {
+      errorCode = code.asUInt();
+    } catch (const std::exception& e) {
+      MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] TRestErrorInfo error_code unreadable: %s", e.what());
+    }
+    info.set_errorid(errorCode);
+    info.set_errorinfo(TaskJsonText(root, "description", "TRestErrorInfo"));
+    info.set_apitype(mt::emPlatformAPI);
+    TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, {&info});
+    MT_LOG_ERROR(kRestModule, "[OnRestGetDepartmentAllUserRsp] success is 0, err_code: %d, description: %s  ",
+                 static_cast<int>(info.errorid()), info.errorinfo().c_str());
+  } else {
+    const Json::Value& departments = TaskMember(root, "departments");
+    const uint32_t deptNum = departments.isArray() ? departments.size() : 0;
+    if (deptNum == 0) {
+      MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] dwDeptNum is 0 ");
+      TaskAnswerUnreadable(replyMsg, kTaskDepartments);
+    } else {
+      uint32_t totalUsers = 0;
+      if (TaskPostDepartments(departments, replyMsg, totalUsers)) {
+        TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp, {});
+        MT_LOG_INFO(kRestModule, "[ParseDepartmentAllUser] post fin_rsp dwDeptNum=%d, dwUserNum=%d ",
+                    static_cast<int>(deptNum), static_cast<int>(totalUsers));
+      }
+    }
+  }
+  MT_LOG_INFO(kRestModule, "[OnRestGetDepartmentAllUserRsp] parse end ");
+}
+
+void MicroblogDataProcThread() {
+  ZurTaskInfoAdd(ZurTaskSelf(), static_cast<uint32_t>(getpid()), kTaskName);
+  (void)ZurTaskSetPriority(ZurTaskSelf(), kTaskPriority, SCHED_OTHER);
+  while (TPendingRsp* entry = TaskTakeFront()) {
+    TaskProcess(*entry);
+    TaskDoneFront(entry);
+  }
+  (void)ZurTaskInfoDel(ZurTaskSelf());
+}
+
+void RestOrgTaskStart() {
+  std::lock_guard<std::mutex> life(g_taskLifeMutex);
+  if (g_taskThread.joinable()) return;  // started once
+  {
+    std::lock_guard<std::mutex> lock(g_taskMutex);
+    g_taskStopping.store(false);
+    g_taskRunning = true;
+  }
+  try {
+    g_taskThread = std::thread([] {
+      pthread_setname_np(pthread_self(), "MicroblogDataPr");  // 15 characters kept
+      MicroblogDataProcThread();
+    });
+  } catch (const std::system_error& e) {
+    MT_LOG_ERROR(kRestModule, "[RestOrgTaskStart] task %s not created: %s", kTaskName, e.what());
+    std::lock_guard<std::mutex> lock(g_taskMutex);
+    g_taskRunning = false;
+  }
+}
+
+void RestOrgTaskStop() {
+  std::lock_guard<std::mutex> life(g_taskLifeMutex);
+  {
+    std::lock_guard<std::mutex> lock(g_taskMutex);
+    g_taskRunning = false;  // later answers are answered at once
+    g_taskStopping.store(true);
+  }
+  g_taskWake.notify_all();
+  g_taskIdle.notify_all();  // a waiter for the idle list: nothing more is parsed
+  if (g_taskThread.joinable()) g_taskThread.join();
+  std::vector<TPendingRsp*> left;
+  {
+    std::lock_guard<std::mutex> lock(g_taskMutex);
+    left.swap(g_vecPendingRsp);
+    g_taskBusy = false;
+  }
+  for (TPendingRsp* entry : left) TaskFree(entry);
+  if (!left.empty()) {
+    MT_LOG_INFO(kRestModule, "[RestOrgTaskStop] %lu queued answers dropped ", static_cast<unsigned long>(left.size()));
+  }
+  g_taskIdle.notify_all();
+}
+
+void RestOrgTaskWaitIdleForTest() {
+  std::unique_lock<std::mutex> lock(g_taskMutex);
+  g_taskIdle.wait(lock, [] { return !g_taskRunning || (g_vecPendingRsp.empty() && !g_taskBusy); });
+}

@@ -3,10 +3,32 @@
 // organization answers (all departments with all users, all users of all
 // user domains) are queued by the network thread and parsed on this task,
 // which posts the users in pages of 100 along the request's route.
+//
+// The queuing callbacks only copy the body and the encoded reply message
+// (route restored, request name) into the pending list; the task takes the
+// entries in arrival order, so the pages of one list reach the bus in order
+// and the lists one after the other. The list holds at most
+// kRestOrgTaskPendingMax answers; one more, or one that arrives while the
+// task does not run, is answered at once with errorid 10000 and the list's
+// "_Fin_Rsp".
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "rest_common.h"
+
+// Answers the pending list holds at most (the one being parsed included).
+inline constexpr size_t kRestOrgTaskPendingMax = 8;
+// Users in one page of either list.
+inline constexpr int kRestOrgTaskPageUsers = 100;
+
+// One queued answer, made by a queuing callback and freed by the task.
+struct TPendingRsp {
+  char* pchData = nullptr;   // the body followed by a terminating zero (new[])
+  uint64_t qwDataLen = 0;    // body length without the zero
+  std::string strReplyMsg;   // the reply CMtMsg encoded: route restored, request name
+};
 
 // Queuing callbacks of ApiCallBack_ (body, length, saved route, count).
 void OnRestGetDepartmentAllUserRsp(const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
@@ -18,3 +40,16 @@ void OnRestGetAllUserDomainUserRsp(const char* body, uint32_t bodyLen, const TRe
 // what is still queued (its Exit); both may be called again after the other.
 void RestOrgTaskStart();
 void RestOrgTaskStop();
+
+// The task's body: walks the pending list until RestOrgTaskStop.
+void MicroblogDataProcThread();
+
+// The parsers the task runs on one entry (task thread; tests may call them
+// directly). Every answer is the entry's reply message decoded, renamed and
+// given its bodies.
+void ParseAllUserDomainUser(const TPendingRsp& entry);
+void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::string& replyMsg);
+
+// Tests: returns once the pending list is empty and no entry is being
+// parsed (at once when the task does not run).
+void RestOrgTaskWaitIdleForTest();

@@ -2,23 +2,345 @@
 
 #include "rest_platform_template.h"
 
-void OnGetPersonalTemplateListRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnGetPersonalTemplateByIDRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnAddPersonalTemplateRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnUpdatePersonalTemplateRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnDelPersonalTemplateRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnGetPublicTemplateListRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnGetPublicTemplateByIDRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnAddPublicTemplateRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnUpdatePublicTemplateRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void OnDelPublicTemplateRsp(const wbXmlElement*, const TRestRouteEntry*, uint16_t) {}
-void RestReadTemplateMember(const wbXmlElement*, mt::TMTTemplateMember&) {}
-void RestReadTemplateSatellite(const wbXmlElement*, mt::TMTTemplateSatellite&) {}
-void RestReadTemplateRecord(const wbXmlElement*, mt::TMTTemplateRecord&) {}
-void RestReadTemplateMulticast(const wbXmlElement*, mt::TMTTemplateMultiCast&) {}
-void RestReadTemplateMix(const wbXmlElement*, mt::TMTGetMixInfo&) {}
-void RestReadTemplateVideoFormat(const wbXmlElement*, mt::TMTVideoFormatList&) {}
-void RestReadTemplateAudioFormat(const wbXmlElement*, mt::TMTAudioFormatList&) {}
-void RestReadTemplateDualFormat(const wbXmlElement*, mt::TMTDualFormatList&) {}
-void RestReadTemplateVmp(const wbXmlElement*, mt::TMTTemplateVmp&) {}
-void RestReadTemplatePoll(const wbXmlElement*, mt::TMTTemplatePoll&) {}
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "enum.pb.h"
+#include "mtlog/mtlog.h"
+#include "mtmsg/msgnames.h"
+#include "rest_valuemap.h"
+#include "structbase.pb.h"
+#include "structim.pb.h"
+#include "structrest.pb.h"
+#include "webapi/loweibo.h"
+// After the schema headers: the pager fills their records.
+#include "rest_xml_read.h"
+
+namespace {
+
+constexpr int kTplPersonalPageSize = 4;
+constexpr int kTplPublicPageSize = 10;
+// The platform's video value that also names the H.264 baseline profile.
+constexpr int32_t kTplVideoBaseline = 5;
+
+// Rule N into an unsigned field.
+uint32_t TplNum(const wbXmlElement* element, const char* name) {
+  return static_cast<uint32_t>(RestXmlNum(element, name));
+}
+
+// Rule T: the text when the element has one (the field is set only then).
+std::optional<std::string> TplText(const wbXmlElement* element, const char* name) {
+  std::string text;
+  if (!RestXmlText(element, name, text)) return std::nullopt;
+  return text;
+}
+
+// Calls read(item) for each child named itemName of parent's first child
+// named listName, in document order; nothing when that child is absent.
+template <class Read>
+void TplEachOf(const wbXmlElement* parent, const char* listName, const char* itemName, Read read) {
+  const wbXmlElement* list = wbXmlChild(listName, parent);
+  if (list == nullptr) return;
+  for (const wbXmlElement* item = wbXmlChild(itemName, list); item != nullptr;
+       item = wbXmlNextSibling(itemName, item)) {
+    read(item);
+  }
+}
+
+// Each "member" of parent's child listName appended to members.
+void TplReadMembers(const wbXmlElement* parent, const char* listName,
+                    google::protobuf::RepeatedPtrField<mt::TMTTemplateMember>* members) {
+  TplEachOf(parent, listName, "member", [members](const wbXmlElement* member) {
+    RestReadTemplateMember(member, *members->Add());
+  });
+}
+
+// A sub-record set in its parent only when its element is present.
+template <class Record, class Parent>
+void TplReadPresent(const wbXmlElement* root, const char* name, Parent& parent, Record* (Parent::*mutableField)(),
+                    void (*read)(const wbXmlElement*, Record&)) {
+  const wbXmlElement* element = wbXmlChild(name, root);
+  if (element != nullptr) read(element, *(parent.*mutableField)());
+}
+
+// The format lists both details carry.
+template <class Info>
+void TplReadFormatLists(const wbXmlElement* root, Info& info) {
+  TplEachOf(root, "dualFormatList", "dualFormat", [&info](const wbXmlElement* dual) {
+    RestReadTemplateDualFormat(dual, *info.add_dualformatlist());
+  });
+  TplEachOf(root, "videoformatList", "videoFormat", [&info](const wbXmlElement* video) {
+    RestReadTemplateVideoFormat(video, *info.add_videoformatlist());
+  });
+  TplEachOf(root, "audioFormatList", "int", [&info](const wbXmlElement* audio) {
+    RestReadTemplateAudioFormat(audio, *info.add_audioformatlist());
+  });
+}
+
+// A change is done only when "success" reads "true" exactly; the
+// notification then goes to every subscriber before the reply.
+void TplChangeAnswer(const wbXmlElement* root, const google::protobuf::Message& value, const char* ntf,
+                     const char* rsp, const TRestRouteEntry* route, uint16_t routeNum) {
+  std::string success;
+  const bool done = RestXmlText(root, "success", success) && success == "true";
+  mt::TRestErrorInfo info;
+  info.set_errorid(done ? kRestSuccess : kRestErrUnreadable);
+  if (done) RestPostAnswer(ntf, nullptr, 0, {&value});
+  RestPostAnswer(rsp, route, routeNum, {&info, &value});
+}
+
+void TplPersonalChange(const wbXmlElement* root, const char* ntf, const char* rsp, const TRestRouteEntry* route,
+                       uint16_t routeNum) {
+  mt::TU32 id;
+  id.set_value(TplNum(root, "templateId"));
+  TplChangeAnswer(root, id, ntf, rsp, route, routeNum);
+}
+
+void TplPublicChange(const wbXmlElement* root, const char* ntf, const char* rsp, const TRestRouteEntry* route,
+                     uint16_t routeNum) {
+  mt::TString key;
+  if (auto text = TplText(root, "templateKey")) key.set_value(*text);
+  TplChangeAnswer(root, key, ntf, rsp, route, routeNum);
+}
+
+}  // namespace
+
+// ---- Sub-records ------------------------------------------------------------------
+
+void RestReadTemplateMember(const wbXmlElement* member, mt::TMTTemplateMember& record) {
+  if (auto text = TplText(member, "name")) record.set_name(*text);
+  if (auto text = TplText(member, "account")) record.set_account(*text);
+  record.set_accounttype(RestMapAccountType(RestXmlNum(member, "accountType")));
+}
+
+void RestReadTemplateSatellite(const wbXmlElement* satellite, mt::TMTTemplateSatellite& record) {
+  record.set_enable(RestXmlB1(satellite, "enable"));
+  if (auto text = TplText(satellite, "multicastAddr")) record.set_multicastaddr(*text);
+  record.set_port(TplNum(satellite, "port"));
+  record.set_returnnum(TplNum(satellite, "returnNum"));
+}
+
+void RestReadTemplateRecord(const wbXmlElement* recordElement, mt::TMTTemplateRecord& record) {
+  record.set_enable(RestXmlB1(recordElement, "enable"));
+  record.set_publish(RestXmlB1(recordElement, "publish"));
+  record.set_main(RestXmlB1(recordElement, "main"));
+  record.set_doubleflow(RestXmlB1(recordElement, "doubleflow"));
+}
+
+void RestReadTemplateMulticast(const wbXmlElement* multicast, mt::TMTTemplateMultiCast& record) {
+  if (auto text = TplText(multicast, "multicastAddr")) record.set_multicastaddr(*text);
+  record.set_enable(RestXmlB1(multicast, "enable"));
+  record.set_port(TplNum(multicast, "port"));
+}
+
+void RestReadTemplateMix(const wbXmlElement* mixInfo, mt::TMTGetMixInfo& record) {
+  record.set_enable(RestXmlB(mixInfo, "enable"));
+  record.set_mode(RestXmlEnum<mt::EmMtMixType>(mixInfo, "mixMode", mt::EmMtMixType_IsValid));
+  TplReadMembers(mixInfo, "mixMemberList", record.mutable_mixmemberlist());
+}
+
+void RestReadTemplateVideoFormat(const wbXmlElement* videoFormat, mt::TMTVideoFormatList& entry) {
+  const int32_t video = RestXmlNum(videoFormat, "video");
+  entry.set_videoformat(RestMapVideoFormat(video));
+  entry.set_videoprofile(video == kTplVideoBaseline ? mt::emBaseline : mt::emInvalid);
+  entry.set_resolution(RestMapResolution(RestXmlNum(videoFormat, "resolution")));
+  entry.set_frame(TplNum(videoFormat, "frame"));
+  entry.set_rate(TplNum(videoFormat, "rate"));
+}
+
+void RestReadTemplateAudioFormat(const wbXmlElement* audioInt, mt::TMTAudioFormatList& entry) {
+  // Rule N on the element's own text.
+  RestMapAudioFormat(static_cast<int32_t>(static_cast<uint32_t>(wbXmlLong(audioInt))), entry);
+}
+
+void RestReadTemplateDualFormat(const wbXmlElement* dualFormat, mt::TMTDualFormatList& entry) {
+  entry.set_videoformat(RestMapVideoFormat(RestXmlNum(dualFormat, "video")));
+  entry.set_resolution(RestMapResolution(RestXmlNum(dualFormat, "resolution")));
+  entry.set_frame(TplNum(dualFormat, "frame"));
+}
+
+void RestReadTemplateVmp(const wbXmlElement* vmp, mt::TMTTemplateVmp& record) {
+  record.set_enable(RestXmlB1(vmp, "enable"));
+  record.set_style(RestMapLayout(RestXmlNum(vmp, "style")));
+  record.set_voicehint(RestXmlB1(vmp, "voiceHint"));
+  record.set_showmtname(RestXmlB1(vmp, "showMTName"));
+  record.set_broadcast(RestXmlB1(vmp, "vmpBrdst"));
+  TplEachOf(vmp, "memberList", "member", [&record](const wbXmlElement* member) {
+    mt::TMTTemplateVmpMember& entry = *record.add_memberlist();
+    if (auto text = TplText(member, "name")) entry.set_name(*text);
+    if (auto text = TplText(member, "account")) entry.set_account(*text);
+    entry.set_accounttype(RestMapAccountType(RestXmlNum(member, "accountType")));
+    entry.set_followtype(RestXmlEnum<mt::EmMtVMPMmbType>(member, "type", mt::EmMtVMPMmbType_IsValid));
+    entry.set_index(TplNum(member, "index"));
+  });
+}
+
+void RestReadTemplatePoll(const wbXmlElement* poll, mt::TMTTemplatePoll& record) {
+  record.set_enable(RestXmlB1(poll, "enable"));
+  record.set_num(TplNum(poll, "num"));
+  record.set_interval(TplNum(poll, "interval"));
+  record.set_speaker(RestXmlB1(poll, "speaker"));
+  TplReadMembers(poll, "memberList", record.mutable_memberlist());
+}
+
+// ---- Lists --------------------------------------------------------------------------
+
+void OnGetPersonalTemplateListRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  mt::TMTPerTemplateList list;
+  CRestPager<mt::TMTPerTemplateList, mt::TMTPerTemplateDetail> pager(
+      list, list.mutable_templatedetail(), ev::Ev_MT_RestGetPersonalTemplateList_Rsp, kTplPersonalPageSize, route,
+      routeNum);
+  TplEachOf(root, "list", "personalTemplate", [&pager](const wbXmlElement* entry) {
+    mt::TMTPerTemplateDetail& detail = *pager.Add();
+    mt::TMTPerTemplateSimpleInfo& info = *detail.mutable_personaltemplate();
+    info.set_templateid(TplNum(entry, "templateId"));
+    if (auto text = TplText(entry, "name")) info.set_name(*text);
+    info.set_duration(TplNum(entry, "duration"));
+    info.set_bitrate(TplNum(entry, "bitrate"));
+    info.set_resolution(RestMapResolution(RestXmlNum(entry, "resolution")));
+    TplReadMembers(entry, "members", detail.mutable_members());
+    pager.Appended();
+  });
+  pager.Finish(ev::Ev_MT_RestGetPersonalTemplateList_Fin_Rsp);
+}
+
+void OnGetPublicTemplateListRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  mt::TMTPubTemplateList list;
+  CRestPager<mt::TMTPubTemplateList, mt::TMTPubTemplateSimpleInfo> pager(
+      list, list.mutable_pubtemplatesimpleinfo(), ev::Ev_MT_RestGetPublicTemplateList_Rsp, kTplPublicPageSize, route,
+      routeNum);
+  TplEachOf(root, "list", "publicTemplate", [&pager](const wbXmlElement* entry) {
+    mt::TMTPubTemplateSimpleInfo& info = *pager.Add();
+    if (auto text = TplText(entry, "templateKey")) info.set_templatekey(*text);
+    if (auto text = TplText(entry, "name")) info.set_name(*text);
+    info.set_duration(TplNum(entry, "duration"));
+    info.set_bitrate(TplNum(entry, "bitrate"));
+    info.set_resolution(RestMapResolution(RestXmlNum(entry, "resolution")));
+    pager.Appended();
+  });
+  pager.Finish(ev::Ev_MT_RestGetPublicTemplateList_Fin_Rsp);
+}
+
+// ---- Details ------------------------------------------------------------------------
+
+void OnGetPersonalTemplateByIDRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  using Info = mt::TMTPerTemplateInfo;
+  Info info;
+  info.set_templateid(TplNum(root, "templateId"));
+  if (auto text = TplText(root, "name")) info.set_name(*text);
+  info.set_duration(TplNum(root, "duration"));
+  info.set_bitrate(TplNum(root, "bitrate"));
+  info.set_closedmeeting(RestXmlEnum<mt::EmClosedMeeting>(root, "closedMeeting", mt::EmClosedMeeting_IsValid));
+  info.set_meetingsafe(RestMapOpenMode(RestXmlNum(root, "meetingSafe")));
+  if (auto text = TplText(root, "password")) info.set_password(*text);
+  info.set_encryptedtype(
+      RestXmlEnum<mt::EmEncryptArithmetic>(root, "encryptedType", mt::EmEncryptArithmetic_IsValid));
+  if (auto text = TplText(root, "encryptedKey")) info.set_encryptedkey(*text);
+  info.set_meetingtype(RestXmlEnum<mt::EmRestMeetingSafeType>(root, "meetingType", mt::EmRestMeetingSafeType_IsValid));
+  info.set_meetingscale(TplNum(root, "meetingScale"));
+  info.set_onereforming(TplNum(root, "oneReforming"));
+  if (auto text = TplText(root, "preSetedNumber")) info.set_presetednumber(*text);
+  TplReadPresent(root, "satellite", info, &Info::mutable_satellite, RestReadTemplateSatellite);
+  info.set_publicmeeting(RestXmlB1(root, "publicMeeting"));
+  // The mix settings are always carried, empty when the answer has none.
+  mt::TMTGetMixInfo* mix = info.mutable_mixinfo();
+  if (const wbXmlElement* mixInfo = wbXmlChild("mixInfo", root); mixInfo != nullptr) RestReadTemplateMix(mixInfo, *mix);
+  TplReadPresent(root, "speaker", info, &Info::mutable_speaker, RestReadTemplateMember);
+  TplReadPresent(root, "admin", info, &Info::mutable_admin, RestReadTemplateMember);
+  info.set_calltimes(TplNum(root, "callTimes"));
+  info.set_callinterval(TplNum(root, "callInterval"));
+  info.set_callchase(RestXmlB1(root, "callChase"));
+  info.set_initmute(RestXmlB1(root, "initMute"));
+  info.set_videoquality(RestMapVideoQuality(RestXmlNum(root, "videoQuality")));
+  info.set_dualmode(RestXmlEnum<mt::EmRestDualMode>(root, "dualmode", mt::EmRestDualMode_IsValid));
+  info.set_voiceinspireenable(RestXmlB1(root, "voiceInspireEnable"));
+  info.set_vioceinspiretime(TplNum(root, "voiceInspireTime"));
+  info.set_cascademode(RestXmlEnum<mt::EmRestCascadeMode>(root, "cascademode", mt::EmRestCascadeMode_IsValid));
+  info.set_cascadeupload(RestXmlB1(root, "cascadeUpload"));
+  info.set_cascadereturn(RestXmlB1(root, "cascadeReturn"));
+  info.set_cascadereturnpara(TplNum(root, "cascadeReturnPara"));
+  TplReadPresent(root, "record", info, &Info::mutable_record, RestReadTemplateRecord);
+  TplReadPresent(root, "multicast", info, &Info::mutable_multicast, RestReadTemplateMulticast);
+  TplReadPresent(root, "vmp", info, &Info::mutable_vmp, RestReadTemplateVmp);
+  TplReadMembers(root, "vipList", info.mutable_viplist());
+  TplReadPresent(root, "poll", info, &Info::mutable_poll, RestReadTemplatePoll);
+  TplReadMembers(root, "callChaseMemberList", info.mutable_callchasememberlist());
+  TplReadFormatLists(root, info);
+  TplReadMembers(root, "members", info.mutable_members());
+  const mt::TRestErrorInfo success = RestSuccessInfo();
+  RestPostAnswer(ev::Ev_MT_RestGetPersonalTemplateByID_Rsp, route, routeNum, {&success, &info});
+}
+
+void OnGetPublicTemplateByIDRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  using Info = mt::TMTPubTemplateInfo;
+  Info info;
+  if (auto text = TplText(root, "templateKey")) info.set_templatekey(*text);
+  if (auto text = TplText(root, "name")) info.set_name(*text);
+  info.set_duration(TplNum(root, "duration"));
+  info.set_bitrate(TplNum(root, "bitrate"));
+  info.set_closedmeeting(RestXmlEnum<mt::EmClosedMeeting>(root, "closedMeeting", mt::EmClosedMeeting_IsValid));
+  info.set_meetingsafe(RestMapOpenMode(RestXmlNum(root, "meetingSafe")));
+  if (auto text = TplText(root, "password")) info.set_password(*text);
+  info.set_encryptedtype(
+      RestXmlEnum<mt::EmEncryptArithmetic>(root, "encryptedType", mt::EmEncryptArithmetic_IsValid));
+  if (auto text = TplText(root, "encryptedKey")) info.set_encryptedkey(*text);
+  info.set_meetingtype(RestXmlEnum<mt::EmRestMeetingSafeType>(root, "meetingType", mt::EmRestMeetingSafeType_IsValid));
+  TplReadPresent(root, "satellite", info, &Info::mutable_satellite, RestReadTemplateSatellite);
+  info.set_publicmeeting(RestXmlB1(root, "publicMeeting"));
+  if (wbXmlChild("mixMode", root) != nullptr) {
+    MT_LOG_INFO(kRestModule, "mixMode = %d", RestXmlNum(root, "mixMode"));
+    info.set_mixmode(RestXmlEnum<mt::EmMtMixType>(root, "mixMode", mt::EmMtMixType_IsValid));
+  } else {
+    MT_LOG_INFO(kRestModule, "No mixMode Key in public!!!");
+    info.set_mixmode(mt::emMcuWholeMix);
+  }
+  info.set_calltimes(TplNum(root, "callTimes"));
+  info.set_callinterval(TplNum(root, "callInterval"));
+  info.set_initmute(RestXmlB1(root, "initMute"));
+  info.set_videoquality(RestXmlEnum<mt::EmRestVideoQuality>(root, "videoQuality", mt::EmRestVideoQuality_IsValid));
+  info.set_dualmode(RestXmlEnum<mt::EmRestDualMode>(root, "dualmode", mt::EmRestDualMode_IsValid));
+  info.set_voiceinspireenable(RestXmlB(root, "voiceInspireEnable"));
+  info.set_voiceinspiretime(TplNum(root, "voiceInspireTime"));
+  info.set_meetingscale(TplNum(root, "meetingScale"));
+  info.set_onereforming(RestXmlB(root, "oneReforming"));
+  info.set_cascademode(RestXmlEnum<mt::EmRestCascadeMode>(root, "cascademode", mt::EmRestCascadeMode_IsValid));
+  info.set_cascadeupload(RestXmlB1(root, "cascadeUpload"));
+  info.set_cascadereturn(RestXmlB1(root, "cascadeReturn"));
+  info.set_cascadereturnpara(TplNum(root, "cascadeReturnPara"));
+  TplReadPresent(root, "record", info, &Info::mutable_record, RestReadTemplateRecord);
+  TplReadPresent(root, "multicast", info, &Info::mutable_multicast, RestReadTemplateMulticast);
+  TplReadFormatLists(root, info);
+  const mt::TRestErrorInfo success = RestSuccessInfo();
+  RestPostAnswer(ev::Ev_MT_RestGetPublicTemplateByID_Rsp, route, routeNum, {&success, &info});
+}
+
+// ---- Changes ------------------------------------------------------------------------
+
+void OnAddPersonalTemplateRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  TplPersonalChange(root, ev::Ev_MT_RestAddPersonalTemplate_Ntf, ev::Ev_MT_RestAddPersonalTemplate_Rsp, route,
+                    routeNum);
+}
+
+void OnUpdatePersonalTemplateRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  TplPersonalChange(root, ev::Ev_MT_RestUpdatePersonalTemplate_Ntf, ev::Ev_MT_RestUpdatePersonalTemplate_Rsp, route,
+                    routeNum);
+}
+
+void OnDelPersonalTemplateRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  TplPersonalChange(root, ev::Ev_MT_RestDelPersonalTemplate_Ntf, ev::Ev_MT_RestDelPersonalTemplate_Rsp, route,
+                    routeNum);
+}
+
+void OnAddPublicTemplateRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  TplPublicChange(root, ev::Ev_MT_RestAddPublicTemplate_Ntf, ev::Ev_MT_RestAddPublicTemplate_Rsp, route, routeNum);
+}
+
+void OnUpdatePublicTemplateRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  TplPublicChange(root, ev::Ev_MT_RestUpdatePublicTemplate_Ntf, ev::Ev_MT_RestUpdatePublicTemplate_Rsp, route,
+                  routeNum);
+}
+
+void OnDelPublicTemplateRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
+  TplPublicChange(root, ev::Ev_MT_RestDelPublicTemplate_Ntf, ev::Ev_MT_RestDelPublicTemplate_Rsp, route, routeNum);
+}

@@ -1,0 +1,630 @@
+// The organization download task: the answers of all users of all user
+// domains (XML) and of all departments with all users (JSON) fed through
+// ApiCallBack_, queued, parsed on the task and posted in pages of 100.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "enum.pb.h"
+#include "mtbustest/bus_harness.h"
+#include "mtdsc/mtdsc.h"
+#include "mtdss/mtdss.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/error_log_capture.h"
+#include "mtlogtest/debug_log_capture.h"
+#include "mtmsg/msgnames.h"
+#include "mtrest/start.h"
+#include "platform_fixture.h"
+#include "rest_org_task.h"
+#include "structim.pb.h"
+#include "structrest.pb.h"
+
+namespace platform_org_task_test {
+
+using platformtest::PlatformAnswerTest;
+using platformtest::PostedMsg;
+
+constexpr char kDeptReq[] = "Ev_MT_RestGetDepartmentAllUser_Req";
+constexpr char kDeptRsp[] = "Ev_MT_RestGetDepartmentAllUser_Rsp";
+constexpr char kDeptFin[] = "Ev_MT_RestGetDepartmentAllUser_Fin_Rsp";
+constexpr char kDomainReq[] = "Ev_MT_RestGetAllUserDomainUser_Req";
+constexpr char kDomainRsp[] = "Ev_MT_RestGetAllUserDomainUser_Rsp";
+constexpr char kDomainFin[] = "Ev_MT_RestGetAllUserDomainUser_Fin_Rsp";
+
+// ---- answer bodies ----------------------------------------------------------------
+
+std::string DomainUserXml(int n) {
+  return "<user><niid>u" + std::to_string(n) + "</niid><name>user " + std::to_string(n) +
+         "</name><departmentId>7</departmentId></user>";
+}
+
+// Users of all user domains; every other element has a name of its own,
+// as the list is walked by siblings of any name.
+std::string DomainUsersXml(int count) {
+  std::string xml = "<result><users>";
+  for (int i = 0; i < count; ++i) {
+    std::string user = DomainUserXml(i);
+    if (i % 2 == 1) user = "<member" + user.substr(5, user.size() - 12) + "</member>";
+    xml += user;
+  }
+  return xml + "</users></result>";
+}
+
+std::string JsonUser(int dept, int n) {
+  return R"({"niid": "d)" + std::to_string(dept) + "u" + std::to_string(n) + R"(", "name": "User )" +
+         std::to_string(n) + R"(", "call_protocol": 1})";
+}
+
+std::string JsonDepartment(int id, int users) {
+  std::string json = R"({"department_id": )" + std::to_string(id) + R"(, "department_name": "Dept )" +
+                     std::to_string(id) + R"(", "parent_id": 1, "leaf": 1, "users": [)";
+  for (int i = 0; i < users; ++i) json += (i == 0 ? "" : ",") + JsonUser(id, i);
+  return json + "]}";
+}
+
+// Departments 1, 2, ... with these numbers of users.
+std::string JsonDepartments(const std::vector<int>& users) {
+  std::string json = R"({"success": true, "departments": [)";
+  for (size_t i = 0; i < users.size(); ++i) {
+    json += (i == 0 ? "" : ",") + JsonDepartment(static_cast<int>(i) + 1, users[i]);
+  }
+  return json + "]}";
+}
+
+std::vector<std::string> Names(const std::vector<PostedMsg>& posted) {
+  std::vector<std::string> names;
+  for (const PostedMsg& p : posted) names.push_back(p.name);
+  return names;
+}
+
+// Every log line of the process while it lives (the log client started
+// into a file of the test's own).
+class InfoLog {
+ public:
+  InfoLog() : log_(::testing::TempDir() + "platform_org_task.log", {{kRestModule, "rest"}}) {}
+  std::string Text() { return log_.Text(); }
+
+ private:
+  mtlogtest::DebugLogCapture log_;
+};
+
+// The ERROR lines while it lives.
+class ErrorLog : public mtlogtest::ErrorLogCapture {
+ public:
+  ErrorLog() : ErrorLogCapture(::testing::TempDir() + "platform_org_task_errors.log") {}
+};
+
+// The task runs for each test; answers are fed as the web-API client's
+// network thread hands them over and waited for until the task is idle.
+class OrgTaskTest : public PlatformAnswerTest {
+ protected:
+  void SetUp() override {
+    PlatformAnswerTest::SetUp();
+    RestOrgTaskStart();
+  }
+  void TearDown() override {
+    RestOrgTaskStop();
+    PlatformAnswerTest::TearDown();
+  }
+  std::vector<PostedMsg> FeedAndWait(const char* event, const std::string& body) {
+    Feed(MakeParam(event, 4), 200, body);
+    RestOrgTaskWaitIdleForTest();
+    return Posted();
+  }
+};
+
+void ExpectUnreadable(const std::vector<PostedMsg>& posted, const char* rsp, const char* fin) {
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{rsp, fin}));
+  for (const PostedMsg& p : posted) {
+    EXPECT_EQ(p.session, "sess7") << p.name;
+    EXPECT_EQ(p.path, (std::vector<std::string>{"hopA", "hopB"})) << p.name;
+  }
+  ASSERT_NE(posted[0].Error(), nullptr);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  EXPECT_EQ(posted[0].Error()->apitype(), mt::emPlatformAPI);
+  EXPECT_EQ(posted[0].BodyCount(), 1u);
+  EXPECT_EQ(posted[1].BodyCount(), 0u);
+}
+
+// ---- all users of all user domains ------------------------------------------------------
+
+TEST_F(OrgTaskTest, UserDomainUsersInPagesOfHundred) {
+  InfoLog log;
+  const std::vector<PostedMsg> posted = FeedAndWait(kDomainReq, DomainUsersXml(250));
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDomainRsp, kDomainRsp, kDomainRsp, kDomainFin}));
+  const uint32_t sizes[] = {100, 100, 50};
+  int next = 0;
+  for (int page = 0; page < 3; ++page) {
+    const PostedMsg& p = posted[page];
+    ExpectRouted(p);
+    ASSERT_EQ(p.BodyCount(), 2u);
+    EXPECT_EQ(p.Error()->errorid(), 1000u);
+    const auto* users = p.Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(users->usernum(), sizes[page]);
+    ASSERT_EQ(users->user_size(), static_cast<int>(sizes[page]));
+    for (const mt::TMTWbParse_Quor_User& user : users->user()) {
+      EXPECT_EQ(user.niid(), "u" + std::to_string(next++));
+      EXPECT_EQ(user.departmentid(), 7u);
+    }
+  }
+  ExpectRouted(posted[3]);
+  EXPECT_EQ(posted[3].BodyCount(), 0u);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[ParseAllUserDomainUser] in the end, user_size: 50 "), std::string::npos) << text;
+  EXPECT_NE(text.find("[ParseAllUserDomainUser] post AllUserDomainUser_Fin_Rsp to UI, dwTotalUser: 250"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[MicroblogDataProcThread] msgId:Ev_MT_RestGetAllUserDomainUser_Req "), std::string::npos);
+}
+
+TEST_F(OrgTaskTest, UserDomainUsersAtPageBoundaries) {
+  struct Case {
+    int users;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {0, {kDomainFin}},
+      {100, {kDomainRsp, kDomainFin}},
+      {101, {kDomainRsp, kDomainRsp, kDomainFin}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.users);
+    Feed(MakeParam(kDomainReq, 4), 200, DomainUsersXml(c.users));
+    RestOrgTaskWaitIdleForTest();
+    EXPECT_EQ(PostedNames(), c.names);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(OrgTaskTest, UserDomainUserMap) {
+  const std::string full =
+      "<result><users><user><niid>n1</niid><jid>j1@x</jid><account>acc</account><email>a@x</email>"
+      "<e164>1001</e164><mobile>139</mobile><deviceType>tt</deviceType><name>Ann</name><extNum>88</extNum>"
+      "<seat>S1</seat><brief>hi</brief><portrait40>p40</portrait40><portrait64>p64</portrait64>"
+      "<portrait128>p128</portrait128><departmentId> 42abc</departmentId></user><user/></users></result>";
+  const std::vector<PostedMsg> posted = FeedAndWait(kDomainReq, full);
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDomainRsp, kDomainFin}));
+  const auto* users = posted[0].Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+  ASSERT_NE(users, nullptr);
+  ASSERT_EQ(users->user_size(), 2);
+  const mt::TMTWbParse_Quor_User& u = users->user(0);
+  EXPECT_EQ(u.niid(), "n1");
+  EXPECT_EQ(u.jid(), "j1@x");
+  EXPECT_EQ(u.account(), "acc");
+  EXPECT_EQ(u.email(), "a@x");
+  EXPECT_EQ(u.e164(), "1001");
+  EXPECT_EQ(u.mobile(), "139");
+  EXPECT_EQ(u.devicetype(), "tt");
+  EXPECT_EQ(u.name(), "Ann");
+  EXPECT_EQ(u.extnum(), "88");
+  EXPECT_EQ(u.seat(), "S1");
+  EXPECT_EQ(u.brief(), "hi");
+  EXPECT_EQ(u.portrait40(), "p40");
+  EXPECT_EQ(u.portrait64(), "p64");
+  EXPECT_EQ(u.portrait128(), "p128");
+  EXPECT_EQ(u.departmentid(), 42u);
+  EXPECT_FALSE(u.has_callprotocol());
+  // An empty user: every text set to "", the department id to 0.
+  const mt::TMTWbParse_Quor_User& e = users->user(1);
+  for (const std::string* field : {&e.niid(), &e.jid(), &e.account(), &e.email(), &e.e164(), &e.mobile(),
+                                   &e.devicetype(), &e.name(), &e.extnum(), &e.seat(), &e.brief(), &e.portrait40(),
+                                   &e.portrait64(), &e.portrait128()}) {
+    EXPECT_EQ(*field, "");
+  }
+  EXPECT_TRUE(e.has_niid());
+  EXPECT_TRUE(e.has_portrait128());
+  EXPECT_TRUE(e.has_departmentid());
+  EXPECT_EQ(e.departmentid(), 0u);
+}
+
+// A body that is no XML (the frame hands the task only XML, but the task
+// reads its own copy) is answered, not dropped.
+TEST_F(OrgTaskTest, UserDomainBodyThatIsNoXmlIsAnswered) {
+  ErrorLog errors;
+  TRestCallbackParam* param = MakeParam(kDomainReq);
+  const std::string body = "no xml <";
+  OnRestGetAllUserDomainUserRsp(body.data(), static_cast<uint32_t>(body.size()), param->ptRoute, param->wRouteNum);
+  RestFreeCallbackParam(param);
+  RestOrgTaskWaitIdleForTest();
+  ExpectUnreadable(Posted(), kDomainRsp, kDomainFin);
+  EXPECT_EQ(errors.NewLines(kRestModule), "MDL_REST [ParseAllUserDomainUser] Parse_data_XML error \n");
+}
+
+// ---- all departments with all users ---------------------------------------------------
+
+struct DeptPage {
+  uint32_t users;
+  std::vector<uint32_t> departments;
+};
+
+TEST_F(OrgTaskTest, DepartmentPages) {
+  struct Case {
+    std::vector<int> users;
+    std::vector<DeptPage> pages;
+  };
+  const Case cases[] = {
+      // An empty department still gets its page; 150 users go as 100 and
+      // 50; the third's full page carries the third department only.
+      {{0, 150, 100}, {{0, {1}}, {100, {2}}, {50, {2}}, {100, {3}}}},
+      // A department of whole pages travels again with the next one's page.
+      {{100, 3}, {{100, {1}}, {3, {1, 2}}}},
+      {{3}, {{3, {1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.users));
+    InfoLog log;
+    const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, JsonDepartments(c.users));
+    ASSERT_EQ(posted.size(), c.pages.size() + 1);
+    std::vector<int> seen(c.users.size(), 0);
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      const PostedMsg& p = posted[i];
+      EXPECT_EQ(p.name, kDeptRsp);
+      ExpectRouted(p);
+      ASSERT_EQ(p.BodyCount(), 3u);
+      EXPECT_EQ(p.Error()->errorid(), 1000u);
+      const auto* users = p.Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+      const auto* depts = p.Body<mt::TMTWbParse_Quor_Departments>(2);
+      ASSERT_NE(users, nullptr);
+      ASSERT_NE(depts, nullptr);
+      EXPECT_EQ(users->usernum(), c.pages[i].users);
+      EXPECT_EQ(users->user_size(), static_cast<int>(c.pages[i].users));
+      EXPECT_TRUE(users->has_usernum());
+      EXPECT_EQ(depts->departmentnum(), c.pages[i].departments.size());
+      std::vector<uint32_t> ids;
+      for (const auto& d : depts->department()) ids.push_back(d.departmentid());
+      EXPECT_EQ(ids, c.pages[i].departments) << "page " << i;
+      for (const auto& u : users->user()) {
+        const uint32_t dept = u.departmentid();
+        ASSERT_GE(dept, 1u);
+        ASSERT_LE(dept, c.users.size());
+        EXPECT_EQ(u.niid(), "d" + std::to_string(dept) + "u" + std::to_string(seen[dept - 1]++));
+      }
+    }
+    EXPECT_EQ(posted.back().name, kDeptFin);
+    ExpectRouted(posted.back());
+    EXPECT_EQ(posted.back().BodyCount(), 0u);
+    int total = 0;
+    for (int n : c.users) total += n;
+    const std::string fin = "[ParseDepartmentAllUser] post fin_rsp dwDeptNum=" + std::to_string(c.users.size()) +
+                            ", dwUserNum=" + std::to_string(total) + " ";
+    EXPECT_NE(log.Text().find(fin), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("[OnRestGetDepartmentAllUserRsp] parse end "), std::string::npos);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(OrgTaskTest, DepartmentAndUserMaps) {
+  const std::string body = R"({"success": true, "departments": [
+      {"department_id": 12, "department_name": "Sales", "parent_id": 3, "leaf": 0, "full_path": "/Co/Sales",
+       "left_node": 9, "users": [
+         {"niid": "n1", "jid": "j1@x", "account": "acc", "email": "a@x", "e164": "1001", "mobile": "139",
+          "device_type": "tt", "name": "Ann", "seat": "S1", "ext_num": "88", "brief": "hi",
+          "portrait_40": "p40", "portrait_64": "p64", "portrait_128": "p128", "call_protocol": 2},
+         {}]},
+      {"department_id": 13, "leaf": 1, "users": []}]} // a comment)";
+  const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin}));
+  const auto* depts = posted[0].Body<mt::TMTWbParse_Quor_Departments>(2);
+  ASSERT_NE(depts, nullptr);
+  ASSERT_EQ(depts->department_size(), 1);
+  const mt::TMTWbParse_Quor_Department& d = depts->department(0);
+  EXPECT_EQ(d.departmentid(), 12u);
+  EXPECT_EQ(d.departmentname(), "Sales");
+  EXPECT_EQ(d.parentid(), 3u);
+  EXPECT_EQ(d.leaf(), "0");
+  EXPECT_EQ(d.fullpath(), "/Co/Sales");
+  EXPECT_EQ(d.leftnode(), 9u);
+  EXPECT_FALSE(d.has_niid());
+  EXPECT_FALSE(d.has_seqnumber());
+
+  const auto* users = posted[0].Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+  ASSERT_NE(users, nullptr);
+  ASSERT_EQ(users->user_size(), 2);
+  const mt::TMTWbParse_Quor_User& u = users->user(0);
+  EXPECT_EQ(u.departmentid(), 12u);
+  EXPECT_EQ(u.niid(), "n1");
+  EXPECT_EQ(u.jid(), "j1@x");
+  EXPECT_EQ(u.account(), "acc");
+  EXPECT_EQ(u.email(), "a@x");
+  EXPECT_EQ(u.e164(), "1001");
+  EXPECT_EQ(u.mobile(), "139");
+  EXPECT_EQ(u.devicetype(), "tt");
+  EXPECT_EQ(u.name(), "Ann");
+  EXPECT_EQ(u.seat(), "S1");
+  EXPECT_EQ(u.extnum(), "88");
+  EXPECT_EQ(u.brief(), "hi");
+  EXPECT_EQ(u.portrait40(), "p40");
+  EXPECT_EQ(u.portrait64(), "p64");
+  EXPECT_EQ(u.portrait128(), "p128");
+  EXPECT_EQ(u.callprotocol(), 2u);
+  // Missing keys read as "" and 0, and every field is still set.
+  const mt::TMTWbParse_Quor_User& e = users->user(1);
+  EXPECT_EQ(e.departmentid(), 12u);
+  EXPECT_TRUE(e.has_niid());
+  EXPECT_EQ(e.niid(), "");
+  EXPECT_TRUE(e.has_portrait128());
+  EXPECT_TRUE(e.has_callprotocol());
+  EXPECT_EQ(e.callprotocol(), 0u);
+
+  const auto* second = posted[1].Body<mt::TMTWbParse_Quor_Departments>(2);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->department_size(), 1);
+  EXPECT_EQ(second->department(0).leaf(), "1");
+  EXPECT_EQ(second->department(0).departmentname(), "");
+  EXPECT_TRUE(second->department(0).has_departmentname());
+}
+
+// A value of the wrong kind is logged with its record and reads as ""
+// or 0; the rest of the record and the list still go out.
+TEST_F(OrgTaskTest, ValuesOfTheWrongKind) {
+  ErrorLog errors;
+  const std::string body = R"({"success": true, "departments": [
+      {"department_id": "12", "department_name": 5, "users": [{"niid": ["x"], "name": "Bo", "call_protocol": "2"}]}]})";
+  const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp, kDeptFin}));
+  const auto* depts = posted[0].Body<mt::TMTWbParse_Quor_Departments>(2);
+  const auto* users = posted[0].Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+  ASSERT_NE(depts, nullptr);
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(depts->department(0).departmentid(), 0u);
+  EXPECT_EQ(depts->department(0).departmentname(), "5");
+  EXPECT_EQ(users->user(0).niid(), "");
+  EXPECT_EQ(users->user(0).name(), "Bo");
+  EXPECT_EQ(users->user(0).callprotocol(), 0u);
+  const std::string lines = errors.NewLines(kRestModule);
+  EXPECT_NE(lines.find("[ParseDepartmentAllUser] TMTWbParse_Quor_Department department_id unreadable"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("[ParseDepartmentAllUser] TMTWbParse_Quor_User niid unreadable"), std::string::npos);
+  EXPECT_NE(lines.find("[ParseDepartmentAllUser] TMTWbParse_Quor_User call_protocol unreadable"), std::string::npos);
+}
+
+TEST_F(OrgTaskTest, ServerRefusalIsOneErrorAnswer) {
+  ErrorLog errors;
+  const std::vector<PostedMsg> posted =
+      FeedAndWait(kDeptReq, R"({"success": false, "error_code": 20417, "description": "no rights"})");
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp}));  // no _Fin_Rsp
+  ExpectRouted(posted[0]);
+  ASSERT_EQ(posted[0].BodyCount(), 1u);
+  EXPECT_EQ(posted[0].Error()->errorid(), 20417u);
+  EXPECT_EQ(posted[0].Error()->errorinfo(), "no rights");
+  EXPECT_EQ(posted[0].Error()->apitype(), mt::emPlatformAPI);
+  EXPECT_EQ(errors.NewLines(kRestModule),
+            "MDL_REST [OnRestGetDepartmentAllUserRsp] success is 0, err_code: 20417, description: no rights  \n");
+}
+
+// Bodies that cannot be read, and a list without departments, get the
+// 10000 answer and the closing answer instead of nothing.
+TEST_F(OrgTaskTest, UnreadableDepartmentListsAreAnswered) {
+  struct Case {
+    const char* body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"{\"success\": true, \"departments\": [", "MDL_REST [ParseDepartmentAllUser] parse json error \n"},
+      {"<result/>", "MDL_REST [ParseDepartmentAllUser] parse json error \n"},
+      {"[1, 2]", "MDL_REST [ParseDepartmentAllUser] parse json error \n"},
+      {R"({"success": "yes"})", "MDL_REST [ParseDepartmentAllUser] parse json error \n"},
+      {R"({"success": true, "departments": []})", "MDL_REST [ParseDepartmentAllUser] dwDeptNum is 0 \n"},
+      {R"({"success": true})", "MDL_REST [ParseDepartmentAllUser] dwDeptNum is 0 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ErrorLog errors;
+    ExpectUnreadable(FeedAndWait(kDeptReq, c.body), kDeptRsp, kDeptFin);
+    EXPECT_EQ(errors.NewLines(kRestModule), c.error);
+    TearDown();
+    SetUp();
+  }
+}
+
+// ---- queue ------------------------------------------------------------------------------
+
+// Captures the posts with the thread that made them; while the gate is
+// shut, a post of the task waits at the gate.
+class GatedCapture {
+ public:
+  struct Post {
+    std::string name;
+    std::string session;
+    std::thread::id thread;
+    uint32_t errorId;
+  };
+  GatedCapture() {
+    RestSetPostHookForTest([this](const CMtMsg& msg) {
+      std::unique_lock<std::mutex> lock(mu_);
+      const auto* info = msg.GetBody<mt::TRestErrorInfo>(0);
+      posts_.push_back({msg.GetMsgId(), msg.GetSessionId(), std::this_thread::get_id(),
+                        info != nullptr ? info->errorid() : 0u});
+      changed_.notify_all();
+      if (std::this_thread::get_id() != test_) changed_.wait(lock, [this] { return open_; });
+      return true;
+    });
+  }
+  ~GatedCapture() {
+    Open();
+    RestSetPostHookForTest({});
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Waits (bounded) until the task waits at the gate with its first post.
+  bool AwaitFirstPost() {
+    std::unique_lock<std::mutex> lock(mu_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !posts_.empty(); });
+  }
+  std::vector<Post> Posts() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return posts_;
+  }
+  std::thread::id TestThread() const { return test_; }
+
+ private:
+  const std::thread::id test_ = std::this_thread::get_id();
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::vector<Post> posts_;
+  bool open_ = false;
+};
+
+TEST_F(OrgTaskTest, TwoQueuedAnswersInQueuingOrderEachOnItsRoute) {
+  TRestCallbackParam* first = MakeParam(kDeptReq, 4);
+  TRestCallbackParam* second = MakeParam(kDomainReq, 4);
+  std::strcpy(second->ptRoute[0], "sess8");
+  std::strcpy(second->ptRoute[1], "hopC");
+  second->wRouteNum = 2;
+  Feed(first, 200, JsonDepartments({150}));
+  Feed(second, 200, DomainUsersXml(120));
+  RestOrgTaskWaitIdleForTest();
+  const std::vector<PostedMsg> posted = Posted();
+  ASSERT_EQ(Names(posted),
+            (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin, kDomainRsp, kDomainRsp, kDomainFin}));
+  for (size_t i = 0; i < 3; ++i) ExpectRouted(posted[i]);
+  for (size_t i = 3; i < posted.size(); ++i) {
+    EXPECT_EQ(posted[i].session, "sess8");
+    EXPECT_EQ(posted[i].path, (std::vector<std::string>{"hopC"}));
+  }
+}
+
+// The list holds 8 answers (the one being parsed among them); a 9th is
+// answered at once on the network thread with 10000 and the closing answer.
+TEST_F(OrgTaskTest, NinthPendingAnswerIsAnsweredAtOnce) {
+  InfoLog log;
+  GatedCapture gate;
+  auto feed = [this](const char* session) {
+    TRestCallbackParam* param = MakeParam(kDeptReq, 4);
+    std::strcpy(param->ptRoute[0], session);
+    Feed(param, 200, JsonDepartments({2}));
+  };
+  feed("s1");
+  ASSERT_TRUE(gate.AwaitFirstPost());  // the task holds entry 1 at its first page
+  for (int i = 2; i <= 8; ++i) feed(("s" + std::to_string(i)).c_str());
+  EXPECT_EQ(gate.Posts().size(), 1u);
+  feed("s9");
+  std::vector<GatedCapture::Post> posts = gate.Posts();
+  ASSERT_EQ(posts.size(), 3u);
+  EXPECT_EQ(posts[1].name, kDeptRsp);
+  EXPECT_EQ(posts[1].session, "s9");
+  EXPECT_EQ(posts[1].errorId, 10000u);
+  EXPECT_EQ(posts[1].thread, gate.TestThread());
+  EXPECT_EQ(posts[2].name, kDeptFin);
+  EXPECT_EQ(posts[2].session, "s9");
+  EXPECT_NE(log.Text().find("MDL_REST [OnRestGetDepartmentAllUserRsp] 8 answers pending: answered with 10000 "),
+            std::string::npos)
+      << log.Text();
+
+  gate.Open();
+  RestOrgTaskWaitIdleForTest();
+  posts = gate.Posts();
+  ASSERT_EQ(posts.size(), 3u + 8u * 2u - 1u);
+  std::vector<std::string> order;
+  for (size_t i = 3; i < posts.size(); ++i) {
+    EXPECT_NE(posts[i].thread, gate.TestThread());
+    if (posts[i].name == kDeptFin) order.push_back(posts[i].session);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"}));
+}
+
+// The stop ends the task while it works and frees what is still queued;
+// later answers are answered at once, and a new start parses again.
+TEST_F(OrgTaskTest, StopFreesQueuedAnswersAndStartsAgain) {
+  {
+    GatedCapture gate;
+    Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({250}));
+    ASSERT_TRUE(gate.AwaitFirstPost());  // the task waits at its first page
+    Feed(MakeParam(kDomainReq, 4), 200, DomainUsersXml(3));
+    Feed(MakeParam(kDomainReq, 4), 200, DomainUsersXml(3));
+    std::thread stopper([] { RestOrgTaskStop(); });
+    RestOrgTaskWaitIdleForTest();  // returns once the stop has begun
+    gate.Open();
+    stopper.join();
+    // The task ended after the page it was posting; the two queued answers
+    // were freed unparsed.
+    const std::vector<GatedCapture::Post> posts = gate.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].name, kDeptRsp);
+  }
+  // A fresh capture, the task still stopped: an answer is answered at once.
+  PlatformAnswerTest::TearDown();
+  PlatformAnswerTest::SetUp();
+  Feed(MakeParam(kDomainReq, 4), 200, DomainUsersXml(3));
+  ExpectUnreadable(Posted(), kDomainRsp, kDomainFin);
+
+  RestOrgTaskStart();
+  RestOrgTaskStart();  // started once
+  const std::vector<PostedMsg> posted = FeedAndWait(kDomainReq, DomainUsersXml(3));
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDomainRsp, kDomainFin, kDomainRsp, kDomainFin}));
+  EXPECT_EQ(posted[2].Error()->errorid(), 1000u);
+}
+
+// ---- the REST application -------------------------------------------------------------
+
+// "rest" on the bus: its handler manager starts the task at Init and stops
+// it at Exit, so the service stops and starts again in one process.
+class OrgTaskRestAppTest : public PlatformAnswerTest {
+ protected:
+  void SetUp() override {
+    PlatformAnswerTest::SetUp();
+    bus_ = std::make_unique<mtbustest::BusHarness>();
+    uint16_t port = 0;
+    ASSERT_EQ(InitDSS(&port, nullptr), 1);
+    InitMtDsc(port);
+    dataStoreUp_ = true;
+  }
+  void TearDown() override {
+    bus_.reset();
+    if (dataStoreUp_) {
+      mtDscQuit();
+      QuitDSS();
+    }
+    PlatformAnswerTest::TearDown();
+  }
+  std::unique_ptr<mtbustest::BusHarness> bus_;
+  bool dataStoreUp_ = false;
+};
+
+// The answers of the department download among everything posted.
+std::vector<PostedMsg> DeptPosts(const std::vector<PostedMsg>& posted) {
+  std::vector<PostedMsg> out;
+  for (const PostedMsg& p : posted) {
+    if (p.name == kDeptRsp || p.name == kDeptFin) out.push_back(p);
+  }
+  return out;
+}
+
+TEST_F(OrgTaskRestAppTest, RestStopsAndStartsAgainWithItsTask) {
+  size_t seen = 0;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    bus_->Start("rest", &RestStart, &RestStop);
+    Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({120}));
+    RestOrgTaskWaitIdleForTest();
+    std::vector<PostedMsg> posted = DeptPosts(Posted());
+    ASSERT_EQ(posted.size(), seen + 3);
+    EXPECT_EQ(Names({posted.begin() + seen, posted.end()}), (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin}));
+    for (size_t i = seen; i < posted.size(); ++i) ExpectRouted(posted[i]);
+    EXPECT_EQ(posted[seen].Error()->errorid(), 1000u);
+    EXPECT_EQ(posted[seen].Body<mt::TMTWbParse_Quor_departmentUsers>(1)->usernum(), 100u);
+    EXPECT_EQ(bus_->Stop("rest"), 1);
+    // Stopped: the task has ended, an answer is not kept.
+    Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({1}));
+    posted = DeptPosts(Posted());
+    ASSERT_EQ(posted.size(), seen + 5);
+    EXPECT_EQ(posted[seen + 3].Error()->errorid(), 10000u);
+    EXPECT_EQ(posted[seen + 4].name, kDeptFin);
+    seen = posted.size();
+  }
+}
+
+}  // namespace platform_org_task_test
