@@ -11,6 +11,7 @@
 #include "rest_common.h"
 #include "rest_meeting_api.h"
 #include "rest_platform_callback.h"
+#include "rest_push.h"
 #include "rest_requests.h"
 #include "structrest.pb.h"
 
@@ -27,6 +28,9 @@ std::vector<TRestAnswerKind> FeedMakeKinds() {
   std::vector<TRestAnswerKind> kinds;
   for (const char* event : RestPlatformAnswerEvents()) kinds.push_back({event, ERestAnswerFamily::kPlatform});
   for (const char* event : RestMeetingAnswerEvents()) kinds.push_back({event, ERestAnswerFamily::kMeeting});
+  for (const char* event : {ev::Ev_MT_PushSrvLogin_Req, ev::Ev_MT_PushSrvLogout_Req}) {
+    kinds.push_back({event, ERestAnswerFamily::kPush});
+  }
   return kinds;
 }
 
@@ -76,19 +80,22 @@ std::span<const TRestAnswerKind> RestAnswerKinds() {
 }
 
 void RestFeedAnswer(const TRestAnswerKind& kind, uint32_t httpCode, std::string_view body, std::string_view header) {
-  const bool platform = kind.family == ERestAnswerFamily::kPlatform;
   auto* param = new TRestCallbackParam;
   param->strEventId = kind.event;
-  param->emApiType = platform ? 1 : 3;
+  // The API family of the kind's request row; a kind without one (an
+  // answer kind read only on error paths) by its family.
+  const TRestRequestRow* requestRow = RestFindRequestRow(kind.event);
+  param->emApiType = requestRow != nullptr                          ? requestRow->apiType
+                     : kind.family == ERestAnswerFamily::kPlatform ? 1
+                     : kind.family == ERestAnswerFamily::kMeeting  ? 3
+                                                                   : 4;
   param->ptRoute = new TRestRouteEntry[kRestRouteEntries]();
   std::strcpy(param->ptRoute[0], kRestFeedSession);
   std::strcpy(param->ptRoute[1], kRestFeedHop);
   param->wRouteNum = 2;
   param->bFreeRoute = 1;
   FeedUserData(kind.event, *param);
-  if (const TRestRequestRow* row = RestFindRequestRow(kind.event); row != nullptr && row->beforeStart != nullptr) {
-    row->beforeStart();
-  }
+  if (requestRow != nullptr && requestRow->beforeStart != nullptr) requestRow->beforeStart();
   // The client's buffers are not terminated: copies exactly as long as the
   // answer, so that a read past the end is one past the allocation.
   const std::unique_ptr<char[]> bodyCopy(new char[body.size() + (body.empty() ? 1 : 0)]);
@@ -96,7 +103,9 @@ void RestFeedAnswer(const TRestAnswerKind& kind, uint32_t httpCode, std::string_
   if (!body.empty()) std::memcpy(bodyCopy.get(), body.data(), body.size());
   if (!header.empty()) std::memcpy(headerCopy.get(), header.data(), header.size());
   const int transferError = httpCode == 0 ? 7 /* CURLE_COULDNT_CONNECT */ : 0;
-  loWeibo_response_fn callback = platform ? &ApiCallBack_ : &ApiCallBack_Meeting;
+  loWeibo_response_fn callback = kind.family == ERestAnswerFamily::kPlatform  ? &ApiCallBack_
+                                 : kind.family == ERestAnswerFamily::kMeeting ? &ApiCallBack_Meeting
+                                                                              : &PushApiCallBack_;
   callback(nullptr, transferError, httpCode, bodyCopy.get(), static_cast<uint32_t>(body.size()), headerCopy.get(),
            static_cast<uint32_t>(header.size()), param);
 }

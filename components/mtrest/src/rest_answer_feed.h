@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-enum class ERestAnswerFamily : uint8_t { kPlatform, kMeeting };
+enum class ERestAnswerFamily : uint8_t { kPlatform, kMeeting, kPush };
 
 struct TRestAnswerKind {
   const char* event;  // the request's event name ("..._Req")
@@ -20,15 +20,16 @@ struct TRestAnswerKind {
 
 // Every request kind whose answer a callback reads: the platform frame's
 // (its dispatch table, then the requests with answers of their own on the
-// error paths), then the meeting frame's dispatch table.
+// error paths), then the meeting frame's dispatch table, then the push
+// server's login and logout (PushApiCallBack_).
 std::span<const TRestAnswerKind> RestAnswerKinds();
 
 // Session id and hop of the saved route of a fed answer.
 inline constexpr char kRestFeedSession[] = "sessF";
 inline constexpr char kRestFeedHop[] = "hopF";
 
-// Feeds the answer to ApiCallBack_ (platform) or ApiCallBack_Meeting
-// (meeting). Status 0 stands for a transfer that got no answer. Runs the
+// Feeds the answer to ApiCallBack_ (platform), ApiCallBack_Meeting
+// (meeting) or PushApiCallBack_ (push). Status 0 stands for a transfer that got no answer. Runs the
 // request side's preparation of the kind first (the conference list is
 // emptied before its request, for one), as the start does.
 void RestFeedAnswer(const TRestAnswerKind& kind, uint32_t httpCode, std::string_view body, std::string_view header);

@@ -26,6 +26,8 @@ const TMtMsgRoute<CMtRestMsgLoginHandler> kRestLoginRoutes[] = {
     {ev::Ev_MT_RestUserSessionExpired_Ntf, &CMtRestMsgLoginHandler::OnSessionExpired},
     {ev::Ev_MT_RestUserSSOCookieExpired_Ntf, &CMtRestMsgLoginHandler::OnSessionExpired},
     {ev::Ev_MT_RestUserTokenExpired_Ntf, &CMtRestMsgLoginHandler::OnTokenExpired},
+    {ev::Ev_MT_PushSrvLogin_Req, &CMtRestMsgLoginHandler::OnPushSrvRequest},
+    {ev::Ev_MT_PushSrvLogout_Req, &CMtRestMsgLoginHandler::OnPushSrvRequest},
 };
 
 const TMtTimerRoute<CMtRestMsgLoginHandler> kRestLoginTimers[] = {
@@ -175,6 +177,13 @@ uint32_t CMtRestMsgLoginHandler::OnTokenExpired(CMtMsg* /*msg*/, uint32_t /*srcI
   CMtMsg none;
   TRestRequestParts parts;
   if (row->params(none, parts)) (void)RestSendRowRequest(*row, parts, nullptr, 0);
+  return 1;
+}
+
+uint32_t CMtRestMsgLoginHandler::OnPushSrvRequest(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  const TRestRequestRow* row = RestFindRequestRow(msg->GetMsgId());
+  if (row == nullptr) return 0;
+  (void)RestStartRowRequest(*row, *msg);
   return 1;
 }
 

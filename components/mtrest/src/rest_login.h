@@ -40,6 +40,8 @@ class CMtRestMsgLoginHandler : public CAbstractMsgHandler {
   uint32_t OnAccountToken(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnSessionExpired(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnTokenExpired(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
+  // The push server's login and logout: their rows of the request table.
+  uint32_t OnPushSrvRequest(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   // Event 29475 (the response frame after a transport failure, or anyone
   // asking for a new login): arms the retry login after the backoff.
   int OnRetryLoginEvent(CMessage* msg);

@@ -18,12 +18,21 @@
 #include <memory>
 #include <mutex>
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/reflection.h>
+
+#include "mtdsc/mtdsc.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "rest_helpers.h"
 #include "rest_meeting_api.h"
+#include "rest_platform_callback.h"
+#include "rest_platform_org.h"
+#include "rest_push.h"
 #include "structbase.pb.h"
+#include "structcfg.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
 
@@ -168,6 +177,189 @@ bool RequestsMeetingsListParams(const CMtMsg& request, TRestRequestParts& parts)
 
 void RequestsClearJoinList() { RestClearJoinConfList(); }
 
+// ---- the platform's organization, template, meeting, room and notification
+// requests and the push server's ------------------------------------------------
+
+// A record as form or query fields (our design): every field that is set,
+// under its own name in the schema; a record inside a record under
+// "outer.inner", the n-th record of a list under "list.n."; a list of
+// values as the same name once per value. Numbers in decimal, enumerations
+// by their number, booleans as "true" / "false".
+void ReqFlattenRecord(const google::protobuf::Message& record, const std::string& prefix,
+                      std::vector<std::pair<std::string, std::string>>& fields) {
+  using google::protobuf::FieldDescriptor;
+  const google::protobuf::Reflection* reflection = record.GetReflection();
+  std::vector<const FieldDescriptor*> set;
+  reflection->ListFields(record, &set);
+  for (const FieldDescriptor* field : set) {
+    const std::string name = prefix + field->name();
+    const int count = field->is_repeated() ? reflection->FieldSize(record, field) : 1;
+    for (int n = 0; n < count; ++n) {
+      const bool list = field->is_repeated();
+      std::string value;
+      switch (field->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_MESSAGE: {
+          const google::protobuf::Message& inner =
+              list ? reflection->GetRepeatedMessage(record, field, n) : reflection->GetMessage(record, field);
+          ReqFlattenRecord(inner, list ? name + "." + std::to_string(n) + "." : name + ".", fields);
+          continue;
+        }
+        case FieldDescriptor::CPPTYPE_INT32:
+          value = std::to_string(list ? reflection->GetRepeatedInt32(record, field, n)
+                                      : reflection->GetInt32(record, field));
+          break;
+        case FieldDescriptor::CPPTYPE_INT64:
+          value = std::to_string(list ? reflection->GetRepeatedInt64(record, field, n)
+                                      : reflection->GetInt64(record, field));
+          break;
+        case FieldDescriptor::CPPTYPE_UINT32:
+          value = std::to_string(list ? reflection->GetRepeatedUInt32(record, field, n)
+                                      : reflection->GetUInt32(record, field));
+          break;
+        case FieldDescriptor::CPPTYPE_UINT64:
+          value = std::to_string(list ? reflection->GetRepeatedUInt64(record, field, n)
+                                      : reflection->GetUInt64(record, field));
+          break;
+        case FieldDescriptor::CPPTYPE_DOUBLE:
+          value = std::to_string(list ? reflection->GetRepeatedDouble(record, field, n)
+                                      : reflection->GetDouble(record, field));
+          break;
+        case FieldDescriptor::CPPTYPE_FLOAT:
+          value = std::to_string(list ? reflection->GetRepeatedFloat(record, field, n)
+                                      : reflection->GetFloat(record, field));
+          break;
+        case FieldDescriptor::CPPTYPE_BOOL:
+          value = (list ? reflection->GetRepeatedBool(record, field, n) : reflection->GetBool(record, field))
+                      ? "true"
+                      : "false";
+          break;
+        case FieldDescriptor::CPPTYPE_ENUM:
+          value = std::to_string(list ? reflection->GetRepeatedEnumValue(record, field, n)
+                                      : reflection->GetEnumValue(record, field));
+          break;
+        case FieldDescriptor::CPPTYPE_STRING:
+          value = list ? reflection->GetRepeatedString(record, field, n) : reflection->GetString(record, field);
+          break;
+      }
+      fields.emplace_back(name, std::move(value));
+    }
+  }
+}
+
+// The request record (body 0) as fields; a request without one is refused.
+bool ReqRecordParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const google::protobuf::Message* body = request.GetBody(0);
+  if (body == nullptr) {
+    parts.strError = "no request record";
+    return false;
+  }
+  ReqFlattenRecord(*body, "", parts.vecFields);
+  return true;
+}
+
+// The same where the record is optional (a list of the server's first page).
+bool ReqOptionalRecordParams(const CMtMsg& request, TRestRequestParts& parts) {
+  if (const google::protobuf::Message* body = request.GetBody(0)) ReqFlattenRecord(*body, "", parts.vecFields);
+  return true;
+}
+
+// The id of a TU32 or TString body (text; empty when there is none).
+std::string ReqIdText(const CMtMsg& request) {
+  if (const auto* number = request.GetBody<mt::TU32>(0)) return std::to_string(number->value());
+  if (const auto* text = request.GetBody<mt::TString>(0)) return text->value();
+  return {};
+}
+
+// The id of the request (a TU32 or TString body) as the field Key (our
+// design: the platform's name of the id); a request without one is refused.
+template <const char* Key>
+bool ReqKeyParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const std::string id = ReqIdText(request);
+  if (id.empty()) {
+    parts.strError = "no id";
+    return false;
+  }
+  parts.vecFields.emplace_back(Key, id);
+  return true;
+}
+
+// The same where the id may be left out (the server's default then).
+template <const char* Key>
+bool ReqOptionalKeyParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const std::string id = ReqIdText(request);
+  if (!id.empty()) parts.vecFields.emplace_back(Key, id);
+  return true;
+}
+
+constexpr char kReqDepartmentIdKey[] = "departmentId";
+constexpr char kReqUserDomainIdKey[] = "userDomainMoid";
+constexpr char kReqGroupIdKey[] = "groupId";
+constexpr char kReqIdKey[] = "id";
+constexpr char kReqTemplateKey[] = "templateKey";
+constexpr char kReqMeetingIdKey[] = "meetingId";
+constexpr char kReqUserNameKey[] = "username";
+
+// A byte array of size bytes, zero-filled, starting with data (cut to size).
+char* ReqArray(const std::string& data, size_t size) {
+  char* array = new char[size]();
+  std::memcpy(array, data.data(), data.size() < size ? data.size() : size);
+  return array;
+}
+
+// Meeting information: the meeting id (TU32) as "meetingId"; the answer of a
+// failure carries it, so it is kept as decimal text in 17 bytes.
+bool ReqMeetingInfoParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* id = request.GetBody<mt::TU32>(0);
+  if (id == nullptr) {
+    parts.strError = "no meeting id";
+    return false;
+  }
+  const std::string text = std::to_string(id->value());
+  parts.vecFields.emplace_back(kReqMeetingIdKey, text);
+  parts.pUserData = ReqArray(text, kPlatformMeetingIdChars + 1);
+  parts.emUserDataKind = ERestUserDataKind::kArray;
+  return true;
+}
+
+// Regular-meeting feedback: the TRegularFeed as fields, and kept serialized
+// in 1024 bytes for the answer of a failure (its regular id comes first).
+bool ReqRegularFeedParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* feed = request.GetBody<mt::TRegularFeed>(0);
+  if (feed == nullptr) {
+    parts.strError = "no TRegularFeed";
+    return false;
+  }
+  ReqFlattenRecord(*feed, "", parts.vecFields);
+  parts.pUserData = ReqArray(feed->SerializeAsString(), kPlatformRegularFeedBuf);
+  parts.emUserDataKind = ERestUserDataKind::kArray;
+  return true;
+}
+
+// Push-server login: the TMTPushSrvReq as form fields (its password among them).
+bool ReqPushLoginParams(const CMtMsg& request, TRestRequestParts& parts) {
+  const auto* login = request.GetBody<mt::TMTPushSrvReq>(0);
+  if (login == nullptr) {
+    parts.strError = "no TMTPushSrvReq";
+    return false;
+  }
+  ReqFlattenRecord(*login, "", parts.vecFields);
+  return true;
+}
+
+constexpr char kReqNsKey[] = "emMt_Rt_NS";
+
+// The push server: the NS server of the data store (its TLS port over
+// https), else the platform host.
+std::string ReqPushHost(bool https, const std::string& platformHost) {
+  mt::TMtNSAddr ns;
+  if (mtDscGetData(kReqNsKey, &ns) == 0) {
+    const uint32_t port = https && ns.tls_port() != 0 ? ns.tls_port() : ns.port();
+    std::string host = RestFormatHost(ns.domain(), ns.ip(), port, https);
+    if (!host.empty()) return host;
+  }
+  return platformHost;
+}
+
 using O = ERestRequestOwner;
 
 // Methods are our design except where a resource is a plain read (GET),
@@ -197,6 +389,102 @@ constexpr TRestRequestRow kRequestRows[] = {
      &RequestsOptionalIdParams, &ApiCallBack_Meeting, true, nullptr},
     {ev::Ev_MT_RestCreatePersonalMeetingRoomConf_Req, O::kMeeting, 3, kWbHttpPost,
      "/api/v1/mc/confs_personal_meeting_room", &RequestsJsonParams, &ApiCallBack_Meeting, true, nullptr},
+    // ---- organization (apiType 4): reads
+    {ev::Ev_MT_RestGetSharedDirectoryVer_Req, O::kOther, 4, kWbHttpGet, "/api5/ams/getAddressBookVersion",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetSharedDirectory_Req, O::kOther, 4, kWbHttpGet, "/api5/ams/getUserDomainAddressBook",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, &RestClearSharedDirectory},
+    {ev::Ev_MT_RestGetDepartmentVersion_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getDepartmentVersion",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetDepartmentAll_Req, O::kOther, 4, kWbHttpGet, "/api5/department/all", &ReqOptionalRecordParams,
+     &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetDepartmentCompany_Req, O::kOther, 4, kWbHttpGet, "/api5/department/userDomain",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetDepartmentUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/user",
+     &ReqKeyParams<kReqDepartmentIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetCompanyEmployeeCount_Req, O::kOther, 4, kWbHttpGet, "/api5/department/allCount",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetUserDomainAddressBookForPage_Req, O::kOther, 4, kWbHttpGet,
+     "/api5/ams/getUserDomainAddressBookForPage", &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetUserDomain_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getUserDomain",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetUserDomainDepartments_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getUserDomainDepartments",
+     &ReqKeyParams<kReqUserDomainIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Req, O::kOther, 4, kWbHttpGet, "/api5/department/groupAllCount",
+     &ReqOptionalKeyParams<kReqGroupIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetGroup_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getGroup",
+     &ReqOptionalKeyParams<kReqGroupIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetPublicGroupVersion_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroupVersion",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetPublicGroup_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroup",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetPublicGroupUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroupUser",
+     &ReqKeyParams<kReqGroupIdKey>, &ApiCallBack_, false, nullptr},
+    // ---- the two organization downloads, answered by the organization task
+    {ev::Ev_MT_RestGetDepartmentAllUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/allDepartmentsAndUsers",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetAllUserDomainUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getAllUserDomainUser",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    // ---- templates (platform API): reads GET, changes POST; a template's
+    // password and encryption key make its changes secret
+    {ev::Ev_MT_RestGetPersonalTemplateList_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/personalTemplate/list",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetPersonalTemplateByID_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/personalTemplate/getById",
+     &ReqKeyParams<kReqIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestAddPersonalTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/personalTemplate/add",
+     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestUpdatePersonalTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/personalTemplate/update",
+     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestDelPersonalTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/personalTemplate/delete",
+     &ReqKeyParams<kReqIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetPublicTemplateList_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/publicTemplate/list",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetPublicTemplateByID_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/publicTemplate/getById",
+     &ReqKeyParams<kReqTemplateKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestAddPublicTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/publicTemplate/add",
+     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestUpdatePublicTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/publicTemplate/update",
+     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestDelPublicTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/publicTemplate/delete",
+     &ReqKeyParams<kReqTemplateKey>, &ApiCallBack_, false, nullptr},
+    // ---- monitors, notifications (apiType 4), meetings, rooms, regions, locks
+    {ev::Ev_MT_RestGetAllMonitors_Req, O::kOther, 1, kWbHttpGet, "/api5/monitor/all", &ReqOptionalRecordParams,
+     &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestAppGetAllNotify_Req, O::kOther, 4, kWbHttpGet, "/service/notify/getAllNotify",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestAppClearNotify_Req, O::kOther, 4, kWbHttpPost, "/service/notify/clearNotify",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestAppClearAllMeetingNotify_Req, O::kOther, 4, kWbHttpPost, "/appapi/notify/clearMeetingNotify",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetNotifyById_Req, O::kOther, 4, kWbHttpGet, "/meetingapi/notify/getById",
+     &ReqKeyParams<kReqIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestMeetingUnlock_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/room/unlockByFormKey",
+     &ReqRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestMeetingRegularFeed_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/regularMeeting/feedback",
+     &ReqRegularFeedParams, &ApiCallBack_, false, nullptr},
+    // A meeting's video settings may hold its password and encryption key.
+    {ev::Ev_MT_RestAddMeeting_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/add", &ReqRecordParams,
+     &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestModifyMeeting_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/update", &ReqRecordParams,
+     &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestStartMeetingNow_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/startMeetingNow",
+     &ReqKeyParams<kReqMeetingIdKey>, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetMeetingInfo_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/meeting/getById",
+     &ReqMeetingInfoParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestQueryFreeRooms_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/room/listFreeByCondition",
+     &ReqRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestQueryMeetingRegions_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/room/listAllRegion",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestLockMeetingRooms_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/room/lockForMore",
+     &ReqRecordParams, &ApiCallBack_, false, nullptr},
+    // ---- push messages: the fetch (JSON, read by the platform frame) and the
+    // push server's login and logout (the login handler's)
+    {ev::Ev_MT_RestGetCometdMessage_Cmd, O::kOther, 4, kWbHttpGet, "/service/cometdservice/getCometdMessage",
+     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_PushSrvLogin_Req, O::kLogin, 4, kWbHttpPost, "/ns/mt/login", &ReqPushLoginParams, &PushApiCallBack_,
+     true, nullptr, ERestRequestHost::kPushServer},
+    {ev::Ev_MT_PushSrvLogout_Req, O::kLogin, 4, kWbHttpPost, "/ns/mt/logout", &ReqOptionalKeyParams<kReqUserNameKey>,
+     &PushApiCallBack_, false, nullptr, ERestRequestHost::kPushServer},
 };
 
 // The error answer of a request that did not start (nothing for commands).
@@ -205,10 +493,20 @@ void RequestsAnswerError(const TRestRequestRow& row, const TRestRouteEntry* rout
   MT_LOG_ERROR(kRestModule, "[RestSendRowRequest] %s not sent: %s", row.event, why.c_str());
   const std::string answer = RestAnswerName(row.event);
   if (answer.empty()) return;
+  if (row.callback == &PushApiCallBack_) {
+    // The push server's answers carry their own result record.
+    mt::TMTPushSrvResult result;
+    result.set_success(false);
+    result.set_errorcode(kRestPushFailureCode);
+    RestPostAnswer(answer, route, routeNum, {&result});
+    return;
+  }
   mt::TRestErrorInfo error;
   error.set_errorid(errorId);
   error.set_errorinfo(why);
-  error.set_apitype(row.apiType == 3 ? mt::emMeetingAPI : mt::emPlatformAPI);
+  error.set_apitype(row.apiType == 3   ? mt::emMeetingAPI
+                    : row.apiType == 4 ? mt::emAppAPI
+                                       : mt::emPlatformAPI);
   RestPostAnswer(answer, route, routeNum, {&error});
 }
 
@@ -289,6 +587,7 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
     token = g_szAccountToken;
     https = g_bRestUseHttps != 0;
   }
+  if (row.host == ERestRequestHost::kPushServer) host = ReqPushHost(https, host);
   if (row.secret && !https && !settings.bAllowPlainHttp) {
     return RequestsRefuse(row, parts, route, routeNum, kRestErrNoTransfer, "plain http refused");
   }

@@ -16,6 +16,11 @@
 // Which handler takes a row's event.
 enum class ERestRequestOwner : uint8_t { kLogin, kConference, kMeeting, kOther };
 
+// Where a row's request goes: the host of its API family (apiType 3 the
+// meeting host, any other the platform host), or the push server (the NS
+// server of the data store, emMt_Rt_NS; the platform host when it has none).
+enum class ERestRequestHost : uint8_t { kApiFamily, kPushServer };
+
 // What a row's parameter function makes of a request body.
 struct TRestRequestParts {
   std::string strPathId;  // appended as "/" + id (escaped)
@@ -31,7 +36,7 @@ using TRestParamFn = bool (*)(const CMtMsg& request, TRestRequestParts& parts);
 struct TRestRequestRow {
   const char* event;
   ERestRequestOwner owner;
-  int32_t apiType;         // 1 platform API, 3 meeting API
+  int32_t apiType;         // 1 platform API, 3 meeting API, 4 notification and organization requests
   int method;              // kWbHttpGet / Post / Put / Delete
   const char* path;        // ending in "/": an id from the body follows
   TRestParamFn params;
@@ -42,7 +47,11 @@ struct TRestRequestRow {
   // network thread and may be complete before the start returns, so what
   // the answer fills is prepared here, never after the start.
   void (*beforeStart)();
+  ERestRequestHost host = ERestRequestHost::kApiFamily;
 };
+
+// The push-message answer of a push-server request that could not start.
+inline constexpr uint32_t kRestPushFailureCode = 4000;
 
 std::span<const TRestRequestRow> RestRequestRows();
 // The row of an event; null when none.

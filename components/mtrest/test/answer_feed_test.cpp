@@ -8,8 +8,10 @@
 #include "mtmsg/msgnames.h"
 #include "rest_answer_feed.h"
 #include "rest_common.h"
+#include "rest_org_task.h"
 #include "rest_platform_callback.h"
 #include "rest_post_capture.h"
+#include "structrest.pb.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST_F(AnswerFeedTest, EveryKindAnswersItsErrorsOnTheRoute) {
   const auto kinds = RestAnswerKinds();
   ASSERT_FALSE(kinds.empty());
   EXPECT_EQ(kinds.front().family, ERestAnswerFamily::kPlatform);
-  EXPECT_EQ(kinds.back().family, ERestAnswerFamily::kMeeting);
+  EXPECT_EQ(kinds.back().family, ERestAnswerFamily::kPush);
   struct Case {
     uint32_t httpCode;
     const char* body;
@@ -44,8 +46,9 @@ TEST_F(AnswerFeedTest, EveryKindAnswersItsErrorsOnTheRoute) {
   const Case cases[] = {{200, "not a document", 10000}, {500, "", 500}};
   for (const TRestAnswerKind& kind : kinds) {
     if (RestAnswerName(kind.event).empty()) continue;  // the push-message fetch: a command, never answered
+    if (kind.family == ERestAnswerFamily::kPush) continue;  // a result record of its own (below)
     for (const Case& c : cases) {
-      // A 200 department download is answered later, from the organization task.
+      // A 200 department download is answered later, from the organization task (below).
       if (c.httpCode == 200 && std::string_view(kind.event) == ev::Ev_MT_RestGetDepartmentAllUser_Req) continue;
       SCOPED_TRACE(std::string(kind.event) + " " + std::to_string(c.httpCode));
       capture_.Clear();
@@ -78,6 +81,72 @@ TEST_F(AnswerFeedTest, KeptIdsReachTheAnswers) {
     ASSERT_EQ(posted[0].Error()->params_size(), 1);
     EXPECT_EQ(posted[0].Error()->params(0), event == ev::Ev_MT_RestMeetingRegularFeed_Req ? 5150u : 1234u);
   }
+}
+
+// The department download's 200 is queued for the organization task, which
+// answers it on its own thread along the fed route: the users' page, then
+// the list's close.
+TEST_F(AnswerFeedTest, DepartmentDownloadIsAnsweredByTheTask) {
+  RestOrgTaskStart();
+  const TRestAnswerKind* download = nullptr;
+  for (const TRestAnswerKind& kind : RestAnswerKinds()) {
+    if (std::string_view(kind.event) == ev::Ev_MT_RestGetDepartmentAllUser_Req) download = &kind;
+  }
+  ASSERT_NE(download, nullptr);
+  RestFeedAnswer(*download, 200,
+                 R"({"success": true, "departments": [{"department_id": 3, "department_name": "Lab",)"
+                 R"( "users": [{"niid": "u-1", "name": "Ann"}, {"niid": "u-2", "name": "Bo"}]}]})",
+                 "");
+  RestOrgTaskWaitIdleForTest();
+  RestOrgTaskStop();
+  const auto posted = capture_.Posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetDepartmentAllUser_Rsp);
+  ASSERT_NE(posted[0].Error(), nullptr);
+  EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
+  const auto* users = posted[0].Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+  ASSERT_NE(users, nullptr);
+  ASSERT_EQ(users->user_size(), 2);
+  EXPECT_EQ(users->user(0).niid(), "u-1");
+  EXPECT_EQ(users->user(1).niid(), "u-2");
+  EXPECT_EQ(posted[1].name, ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp);
+  for (const auto& p : posted) {
+    EXPECT_EQ(p.session, kRestFeedSession);
+    EXPECT_EQ(p.path, std::vector<std::string>{kRestFeedHop});
+  }
+}
+
+// The push family reaches PushApiCallBack_: a failed call is answered with
+// the push result, along the fed route.
+TEST_F(AnswerFeedTest, PushKindsAnswerTheirResult) {
+  int pushKinds = 0;
+  for (const TRestAnswerKind& kind : RestAnswerKinds()) {
+    if (kind.family != ERestAnswerFamily::kPush) continue;
+    ++pushKinds;
+    SCOPED_TRACE(kind.event);
+    capture_.Clear();
+    RestFeedAnswer(kind, 500, "", "");
+    const auto posted = capture_.Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, RestAnswerName(kind.event));
+    EXPECT_EQ(posted[0].session, kRestFeedSession);
+    const auto* result = posted[0].Body<mt::TMTPushSrvResult>(0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->errorcode(), 4000u);
+  }
+  EXPECT_EQ(pushKinds, 2);
+}
+
+// The seeds of the push-message fetch in the platform corpus name their
+// kind by its index among the platform kinds.
+TEST_F(AnswerFeedTest, PushMessageFetchKeepsItsSeedIndex) {
+  std::vector<const TRestAnswerKind*> platform;
+  for (const TRestAnswerKind& kind : RestAnswerKinds()) {
+    if (kind.family == ERestAnswerFamily::kPlatform) platform.push_back(&kind);
+  }
+  ASSERT_GT(platform.size(), 52u);
+  EXPECT_STREQ(platform[52]->event, ev::Ev_MT_RestGetCometdMessage_Cmd);
 }
 
 }  // namespace

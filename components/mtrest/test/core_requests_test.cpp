@@ -39,8 +39,14 @@ TEST(CoreRowsTest, OneRowPerEventWithAPathOfItsFamily) {
       EXPECT_EQ(row.callback, &ApiCallBack_Meeting);
       EXPECT_TRUE(row.secret);  // carries the account token
     } else {
-      EXPECT_EQ(row.apiType, 1);
-      EXPECT_EQ(path.rfind("/api5/", 0), 0u);
+      // The platform's families: its API (1) and its notification and
+      // organization requests (4), under the platform's resources or the
+      // push server's.
+      EXPECT_TRUE(row.apiType == 1 || row.apiType == 4);
+      const bool platformPath = path.rfind("/api5/", 0) == 0 || path.rfind("/meetingapi/", 0) == 0 ||
+                                path.rfind("/service/", 0) == 0 || path.rfind("/appapi/", 0) == 0 ||
+                                path.rfind("/ns/mt/", 0) == 0;
+      EXPECT_TRUE(platformPath) << path;
     }
     EXPECT_EQ(RestFindRequestRow(row.event), &row);
   }

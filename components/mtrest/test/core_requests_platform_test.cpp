@@ -1,0 +1,493 @@
+// The request rows of the platform's organization, template, monitor,
+// notification, meeting and room requests, the two organization downloads,
+// the push-message fetch and the push server's login and logout: each
+// request leaves for its resource with its method and fields (the fake
+// web-API server's log), keeps what its answer needs, and its answer comes
+// back along the request's route; starts that cannot be made are answered
+// at once; the client's log of every request holds no secret.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core_fixture.h"
+#include "mtmsg/msgnames.h"
+#include "rest_requests.h"
+#include "structbase.pb.h"
+#include "structrest.pb.h"
+#include "webapi/loweibo.h"
+#include "webapitest/fake_webapi.h"
+
+namespace core_requests_platform_test {
+
+using coretest::CoreRequest;
+using coretest::CoreTest;
+
+constexpr char kSecret[] = "Pw-Secret-77";
+
+void FillNone(CMtMsg&) {}
+void FillU32(CMtMsg& msg, uint32_t value) {
+  mt::TU32 body;
+  body.set_value(value);
+  msg.AddBody(body);
+}
+void FillText(CMtMsg& msg, const char* value) {
+  mt::TString body;
+  body.set_value(value);
+  msg.AddBody(body);
+}
+
+// The client's log lines, collected while a test runs.
+std::mutex g_logMutex;
+std::string g_logText;
+void CollectLog(const char* text) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_logText += text;
+  g_logText += '\n';
+}
+
+struct RowCase {
+  const char* event;
+  const char* method;
+  const char* path;
+  void (*fill)(CMtMsg&);
+  const char* field;    // in the query (GET) or the form body (POST); "" none to check
+  const char* answer;   // the answer of a 500; null: none (a command)
+  mt::APIType apiType;  // of the error answer
+  uint32_t errorId;     // of the error answer (10000 for the answers carrying an id)
+  int64_t param;        // the id the error answer carries; -1 none
+};
+
+const RowCase kRowCases[] = {
+    // organization
+    {ev::Ev_MT_RestGetSharedDirectoryVer_Req, "GET", "/api5/ams/getAddressBookVersion", &FillNone, "",
+     ev::Ev_MT_RestGetSharedDirectoryVer_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetSharedDirectory_Req, "GET", "/api5/ams/getUserDomainAddressBook", &FillNone, "",
+     ev::Ev_MT_RestGetSharedDirectory_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetDepartmentVersion_Req, "GET", "/api5/department/getDepartmentVersion", &FillNone, "",
+     ev::Ev_MT_RestGetDepartmentVersion_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetDepartmentAll_Req, "GET", "/api5/department/all", &FillNone, "",
+     ev::Ev_MT_RestGetDepartmentAll_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetDepartmentCompany_Req, "GET", "/api5/department/userDomain", &FillNone, "",
+     ev::Ev_MT_RestGetDepartmentCompany_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetDepartmentUser_Req, "GET", "/api5/department/user", [](CMtMsg& m) { FillU32(m, 5); },
+     "departmentId=5", ev::Ev_MT_RestGetDepartmentUser_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetCompanyEmployeeCount_Req, "GET", "/api5/department/allCount", &FillNone, "",
+     ev::Ev_MT_RestGetCompanyEmployeeCount_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetUserDomainAddressBookForPage_Req, "GET", "/api5/ams/getUserDomainAddressBookForPage",
+     &FillNone, "", ev::Ev_MT_RestGetUserDomainAddressBookForPage_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetUserDomain_Req, "GET", "/api5/department/getUserDomain", &FillNone, "",
+     ev::Ev_MT_RestGetUserDomain_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetUserDomainDepartments_Req, "GET", "/api5/department/getUserDomainDepartments",
+     [](CMtMsg& m) { FillText(m, "ud-1"); }, "userDomainMoid=ud-1", ev::Ev_MT_RestGetUserDomainDepartments_Rsp,
+     mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Req, "GET", "/api5/department/groupAllCount",
+     [](CMtMsg& m) { FillText(m, "g-1"); }, "groupId=g-1", ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Rsp,
+     mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetGroup_Req, "GET", "/api5/department/getGroup", &FillNone, "", ev::Ev_MT_RestGetGroup_Rsp,
+     mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetPublicGroupVersion_Req, "GET", "/api5/department/getPublicGroupVersion", &FillNone, "",
+     ev::Ev_MT_RestGetPublicGroupVersion_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetPublicGroup_Req, "GET", "/api5/department/getPublicGroup", &FillNone, "",
+     ev::Ev_MT_RestGetPublicGroup_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetPublicGroupUser_Req, "GET", "/api5/department/getPublicGroupUser",
+     [](CMtMsg& m) { FillText(m, "pg-2"); }, "groupId=pg-2", ev::Ev_MT_RestGetPublicGroupUser_Rsp, mt::emAppAPI,
+     500, -1},
+    {ev::Ev_MT_RestGetDepartmentAllUser_Req, "GET", "/api5/department/allDepartmentsAndUsers", &FillNone, "",
+     ev::Ev_MT_RestGetDepartmentAllUser_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetAllUserDomainUser_Req, "GET", "/api5/department/getAllUserDomainUser", &FillNone, "",
+     ev::Ev_MT_RestGetAllUserDomainUser_Rsp, mt::emAppAPI, 500, -1},
+    // templates
+    {ev::Ev_MT_RestGetPersonalTemplateList_Req, "GET", "/meetingapi/personalTemplate/list",
+     [](CMtMsg& m) {
+       mt::TMTGetPerTemplateList list;
+       list.set_start(0);
+       list.set_count(4);
+       m.AddBody(list);
+     },
+     "start=0&count=4", ev::Ev_MT_RestGetPersonalTemplateList_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestGetPersonalTemplateByID_Req, "GET", "/meetingapi/personalTemplate/getById",
+     [](CMtMsg& m) { FillU32(m, 9); }, "id=9", ev::Ev_MT_RestGetPersonalTemplateByID_Rsp, mt::emPlatformAPI, 500,
+     -1},
+    {ev::Ev_MT_RestAddPersonalTemplate_Req, "POST", "/meetingapi/personalTemplate/add",
+     [](CMtMsg& m) {
+       mt::TMTPerTemplate tpl;
+       tpl.set_name("Weekly");
+       tpl.set_password(kSecret);
+       tpl.set_encryptedkey(kSecret);
+       tpl.add_members()->set_account("ann@x");
+       m.AddBody(tpl);
+     },
+     "members.0.account=ann%40x", ev::Ev_MT_RestAddPersonalTemplate_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestUpdatePersonalTemplate_Req, "POST", "/meetingapi/personalTemplate/update",
+     [](CMtMsg& m) {
+       mt::TMTPerTemplate tpl;
+       tpl.set_name("Weekly");
+       tpl.set_templateid(9);
+       m.AddBody(tpl);
+     },
+     "templateid=9", ev::Ev_MT_RestUpdatePersonalTemplate_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestDelPersonalTemplate_Req, "POST", "/meetingapi/personalTemplate/delete",
+     [](CMtMsg& m) { FillU32(m, 9); }, "id=9", ev::Ev_MT_RestDelPersonalTemplate_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestGetPublicTemplateList_Req, "GET", "/meetingapi/publicTemplate/list",
+     [](CMtMsg& m) {
+       mt::TMTGetPubTemplateList list;
+       list.set_count(10);
+       m.AddBody(list);
+     },
+     "count=10", ev::Ev_MT_RestGetPublicTemplateList_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestGetPublicTemplateByID_Req, "GET", "/meetingapi/publicTemplate/getById",
+     [](CMtMsg& m) { FillText(m, "pk-1"); }, "templateKey=pk-1", ev::Ev_MT_RestGetPublicTemplateByID_Rsp,
+     mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestAddPublicTemplate_Req, "POST", "/meetingapi/publicTemplate/add",
+     [](CMtMsg& m) {
+       mt::TMTPubTemplate tpl;
+       tpl.set_name("All hands");
+       tpl.set_encryptedkey(kSecret);
+       tpl.set_publicmeeting(true);
+       m.AddBody(tpl);
+     },
+     "name=All%20hands", ev::Ev_MT_RestAddPublicTemplate_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestUpdatePublicTemplate_Req, "POST", "/meetingapi/publicTemplate/update",
+     [](CMtMsg& m) {
+       mt::TMTPubTemplate tpl;
+       tpl.set_bitrate(2048);
+       m.AddBody(tpl);
+     },
+     "bitrate=2048", ev::Ev_MT_RestUpdatePublicTemplate_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestDelPublicTemplate_Req, "POST", "/meetingapi/publicTemplate/delete",
+     [](CMtMsg& m) { FillText(m, "pk-1"); }, "templateKey=pk-1", ev::Ev_MT_RestDelPublicTemplate_Rsp,
+     mt::emPlatformAPI, 500, -1},
+    // monitors, notifications, meetings, rooms
+    {ev::Ev_MT_RestGetAllMonitors_Req, "GET", "/api5/monitor/all", &FillNone, "", ev::Ev_MT_RestGetAllMonitors_Rsp,
+     mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestAppGetAllNotify_Req, "GET", "/service/notify/getAllNotify", &FillNone, "",
+     ev::Ev_MT_RestAppGetAllNotify_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestAppClearNotify_Req, "POST", "/service/notify/clearNotify",
+     [](CMtMsg& m) {
+       mt::TAppClearNotify clear;
+       clear.set_notifytype("MEETING");
+       m.AddBody(clear);
+     },
+     "notifytype=MEETING", ev::Ev_MT_RestAppClearNotify_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestAppClearAllMeetingNotify_Req, "POST", "/appapi/notify/clearMeetingNotify", &FillNone, "",
+     ev::Ev_MT_RestAppClearAllMeetingNotify_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestGetNotifyById_Req, "GET", "/meetingapi/notify/getById", [](CMtMsg& m) { FillU32(m, 77); },
+     "id=77", ev::Ev_MT_RestGetNotifyById_Rsp, mt::emAppAPI, 500, -1},
+    {ev::Ev_MT_RestMeetingUnlock_Req, "POST", "/meetingapi/room/unlockByFormKey",
+     [](CMtMsg& m) {
+       mt::TMeetingUnlock unlock;
+       unlock.set_meetingformkey("fk-1");
+       m.AddBody(unlock);
+     },
+     "meetingformkey=fk-1", ev::Ev_MT_RestMeetingUnlock_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestMeetingRegularFeed_Req, "POST", "/meetingapi/regularMeeting/feedback",
+     [](CMtMsg& m) {
+       mt::TRegularFeed feed;
+       feed.set_regularid(5150);
+       feed.set_accept(true);
+       feed.set_participantno(std::string(2000, '7'));  // longer than the kept copy
+       m.AddBody(feed);
+     },
+     "regularid=5150&accept=true", ev::Ev_MT_RestMeetingRegularFeed_Rsp, mt::emPlatformAPI, 10000, 5150},
+    {ev::Ev_MT_RestAddMeeting_Req, "POST", "/meetingapi/meeting/add",
+     [](CMtMsg& m) {
+       mt::TMTAddMeeting add;
+       add.set_subject("Plan");
+       add.add_participants("a@x");
+       add.add_participants("b@x");
+       add.mutable_vmeetingparam()->set_password(kSecret);
+       m.AddBody(add);
+     },
+     "participants=a%40x&participants=b%40x", ev::Ev_MT_RestAddMeeting_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestModifyMeeting_Req, "POST", "/meetingapi/meeting/update",
+     [](CMtMsg& m) {
+       mt::TMTModifyMeeting modify;
+       modify.set_meetingid(42);
+       m.AddBody(modify);
+     },
+     "meetingid=42", ev::Ev_MT_RestModifyMeeting_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestStartMeetingNow_Req, "POST", "/meetingapi/meeting/startMeetingNow",
+     [](CMtMsg& m) { FillU32(m, 42); }, "meetingId=42", ev::Ev_MT_RestStartMeetingNow_Rsp, mt::emPlatformAPI, 500,
+     -1},
+    {ev::Ev_MT_RestGetMeetingInfo_Req, "GET", "/meetingapi/meeting/getById", [](CMtMsg& m) { FillU32(m, 1234); },
+     "meetingId=1234", ev::Ev_MT_RestGetMeetingInfo_Rsp, mt::emPlatformAPI, 10000, 1234},
+    {ev::Ev_MT_RestQueryFreeRooms_Req, "GET", "/meetingapi/room/listFreeByCondition",
+     [](CMtMsg& m) {
+       mt::TMTQueryFreeRooms query;
+       query.set_starttime("2026-12-21 09:00");
+       query.add_rooms(1);
+       query.add_rooms(2);
+       m.AddBody(query);
+     },
+     "starttime=2026-12-21%2009%3A00&rooms=1&rooms=2", ev::Ev_MT_RestQueryFreeRooms_Rsp, mt::emPlatformAPI, 500,
+     -1},
+    {ev::Ev_MT_RestQueryMeetingRegions_Req, "GET", "/meetingapi/room/listAllRegion", &FillNone, "",
+     ev::Ev_MT_RestQueryMeetingRegions_Rsp, mt::emPlatformAPI, 500, -1},
+    {ev::Ev_MT_RestLockMeetingRooms_Req, "POST", "/meetingapi/room/lockForMore",
+     [](CMtMsg& m) {
+       mt::TMTLockRooms lock;
+       lock.add_roomids(3);
+       lock.set_roomidscnt(1);
+       m.AddBody(lock);
+     },
+     "roomids=3&roomidscnt=1", ev::Ev_MT_RestLockMeetingRooms_Rsp, mt::emPlatformAPI, 500, -1},
+    // the push-message fetch: a command, never answered
+    {ev::Ev_MT_RestGetCometdMessage_Cmd, "GET", "/service/cometdservice/getCometdMessage", &FillNone, "", nullptr,
+     mt::emAppAPI, 0, -1},
+};
+
+class PlatformRowsTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ASSERT_TRUE(fake_.Start(/*https=*/true));
+    {
+      CRestLockGuard guard;
+      const std::string host = fake_.Host() + ":" + std::to_string(fake_.Port());
+      std::strncpy(g_szRestPlatformHost, host.c_str(), sizeof g_szRestPlatformHost - 1);
+      std::strncpy(g_szRestMeetingHost, host.c_str(), sizeof g_szRestMeetingHost - 1);
+      std::strcpy(g_szAccountToken, "tok-platform");
+      g_bRestUseHttps = 1;
+    }
+    TRestSettings settings;
+    settings.strCaFile = fake_.CaFile();
+    RestSetSettingsForTest(settings);
+    {
+      std::lock_guard<std::mutex> lock(g_logMutex);
+      g_logText.clear();
+    }
+    loWeibo_set_log_callback(&CollectLog);
+  }
+  void TearDown() override {
+    loWeibo_set_log_callback(nullptr);
+    fake_.Stop();
+    CoreTest::TearDown();
+  }
+  static std::string LogText() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_logText;
+  }
+  webapitest::FakeWebApi fake_;
+};
+
+// Each row: one request to its resource with its method and fields; a 500
+// is answered along the route with the row's API family (the requests that
+// keep an id answer it with 10000 and that id).
+TEST_F(PlatformRowsTest, EachRowLeavesForItsResourceAndIsAnsweredOnTheRoute) {
+  std::string routes = "[";
+  for (const RowCase& c : kRowCases) {
+    if (routes.size() > 1) routes += ",";
+    routes += std::string(R"({"method": ")") + c.method + R"(", "path": ")" + c.path +
+              R"(", "status": 500, "body": "busy"})";
+  }
+  routes += "]";
+  ASSERT_TRUE(fake_.SetRoutes(routes));
+
+  size_t sent = 0;
+  for (const RowCase& c : kRowCases) {
+    SCOPED_TRACE(c.event);
+    const TRestRequestRow* row = RestFindRequestRow(c.event);
+    ASSERT_NE(row, nullptr);
+    CMtMsg request = CoreRequest(c.event, "desk*3", {"svc", "ui"});
+    c.fill(request);
+    ClearPosted();
+    ASSERT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
+    const auto seen = fake_.WaitRequests(++sent);
+    ASSERT_EQ(seen.size(), sent);
+    const webapitest::FakeRequest& r = seen.back();
+    EXPECT_EQ(r.method, c.method);
+    EXPECT_EQ(r.path, c.path);
+    const std::string& fields = std::string(c.method) == "GET" ? r.query : r.body;
+    if (std::string(c.method) == "POST") EXPECT_EQ(r.query, "");
+    EXPECT_NE(fields.find(c.field), std::string::npos) << fields;
+    // The platform's requests go with the session's cookies, never with the account token.
+    EXPECT_EQ(r.query.find("tok-platform"), std::string::npos);
+    EXPECT_EQ(r.body.find("tok-platform"), std::string::npos);
+
+    if (c.answer == nullptr) continue;
+    ASSERT_TRUE(AwaitPosted(c.answer, std::chrono::seconds(10)));
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, c.answer);
+    EXPECT_EQ(posted[0].session, "desk*3");
+    EXPECT_EQ(posted[0].path, (std::vector<std::string>{"svc", "ui"}));
+    const auto* error = posted[0].Error();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorid(), c.errorId);
+    EXPECT_EQ(error->apitype(), c.param >= 0 ? mt::emPlatformAPI : c.apiType);
+    if (c.param >= 0) {
+      ASSERT_EQ(error->params_size(), 1);
+      EXPECT_EQ(error->params(0), static_cast<uint32_t>(c.param));
+    }
+  }
+  // The command gets no answer, even after everything else has come back.
+  EXPECT_TRUE(Posted().empty());
+}
+
+// The push server's login and logout (to the platform host: the data store
+// names no NS server here): their own result record, 4000 for a failed call.
+TEST_F(PlatformRowsTest, PushServerLoginAndLogoutLeaveAndAnswerTheirResult) {
+  ASSERT_TRUE(fake_.SetRoutes(R"([{"method": "POST", "path": "/ns/mt/login", "status": 200,
+      "body": "{\"success\": false, \"errorcode\": 5}"},
+      {"method": "POST", "path": "/ns/mt/logout", "status": 503, "body": ""}])"));
+  const struct {
+    const char* event;
+    const char* path;
+    const char* answer;
+    const char* field;
+    uint32_t errorCode;
+  } cases[] = {
+      {ev::Ev_MT_PushSrvLogin_Req, "/ns/mt/login", ev::Ev_MT_PushSrvLogin_Rsp, "username=ann", 5},
+      {ev::Ev_MT_PushSrvLogout_Req, "/ns/mt/logout", ev::Ev_MT_PushSrvLogout_Rsp, "username=ann", 4000},
+  };
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    CMtMsg request = CoreRequest(c.event, "desk*3", {"svc"});
+    if (std::string_view(c.event) == ev::Ev_MT_PushSrvLogin_Req) {
+      mt::TMTPushSrvReq login;
+      login.set_username("ann");
+      login.set_password(kSecret);
+      login.set_e164("0512");
+      request.AddBody(login);
+    } else {
+      FillText(request, "ann");
+    }
+    ClearPosted();
+    const TRestRequestRow* row = RestFindRequestRow(c.event);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(RestStartRowRequest(*row, request), ERestStart::kStarted);
+    const auto seen = fake_.WaitRequests(++sent);
+    ASSERT_EQ(seen.size(), sent);
+    EXPECT_EQ(seen.back().method, "POST");
+    EXPECT_EQ(seen.back().path, c.path);
+    EXPECT_EQ(seen.back().query, "");
+    EXPECT_NE(seen.back().body.find(c.field), std::string::npos) << seen.back().body;
+    ASSERT_TRUE(AwaitPosted(c.answer, std::chrono::seconds(10)));
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].session, "desk*3");
+    EXPECT_EQ(posted[0].path, std::vector<std::string>{"svc"});
+    const auto* result = posted[0].Body<mt::TMTPushSrvResult>(0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->errorcode(), c.errorCode);
+  }
+  // The password went in the form body, and the client's log masks it.
+  EXPECT_NE(fake_.Requests().front().body.find(std::string("password=") + kSecret), std::string::npos);
+  EXPECT_EQ(LogText().find(kSecret), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("/ns/mt/login"), std::string::npos);
+}
+
+// The client logs every new row's request (method and URL, then its form),
+// and no secret of a template, a meeting or the push login shows in it.
+TEST_F(PlatformRowsTest, RequestLogsHoldNoSecret) {
+  ASSERT_TRUE(fake_.SetRoutes("[]"));
+  size_t sent = 0;
+  for (const RowCase& c : kRowCases) {
+    CMtMsg request = CoreRequest(c.event, "desk*3", {"ui"});
+    c.fill(request);
+    ClearPosted();
+    ASSERT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kStarted) << c.event;
+    ASSERT_EQ(fake_.WaitRequests(++sent).size(), sent);
+    if (c.answer != nullptr) ASSERT_TRUE(AwaitPosted(c.answer, std::chrono::seconds(10))) << c.event;
+  }
+  const std::string log = LogText();
+  for (const RowCase& c : kRowCases) {
+    EXPECT_NE(log.find(std::string(c.method) + " https://" + fake_.Host() + ":" + std::to_string(fake_.Port()) +
+                       c.path),
+              std::string::npos)
+        << c.path;
+  }
+  EXPECT_EQ(log.find(kSecret), std::string::npos) << log;
+  EXPECT_NE(log.find("password=***"), std::string::npos);
+  EXPECT_NE(log.find("vmeetingparam.password=***"), std::string::npos);
+  EXPECT_NE(log.find("encryptedkey=***"), std::string::npos);
+}
+
+struct RefusalCase {
+  const char* label;
+  const char* event;
+  void (*fill)(CMtMsg&);
+  int32_t https;
+  uint32_t errorId;
+  mt::APIType apiType;
+};
+
+// A start that cannot be made is answered at once on the route; nothing is sent.
+TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
+  const RefusalCase cases[] = {
+      {"department users without a department", ev::Ev_MT_RestGetDepartmentUser_Req, &FillNone, 1, 10000,
+       mt::emAppAPI},
+      {"public-group users with an empty group id", ev::Ev_MT_RestGetPublicGroupUser_Req,
+       [](CMtMsg& m) { FillText(m, ""); }, 1, 10000, mt::emAppAPI},
+      {"notification without id", ev::Ev_MT_RestGetNotifyById_Req, &FillNone, 1, 10000, mt::emAppAPI},
+      {"meeting information without meeting", ev::Ev_MT_RestGetMeetingInfo_Req, &FillNone, 1, 10000,
+       mt::emPlatformAPI},
+      {"feedback without its record", ev::Ev_MT_RestMeetingRegularFeed_Req, &FillNone, 1, 10000, mt::emPlatformAPI},
+      {"a meeting without its record", ev::Ev_MT_RestAddMeeting_Req, &FillNone, 1, 10000, mt::emPlatformAPI},
+      {"a template's secrets over plain http", ev::Ev_MT_RestAddPersonalTemplate_Req,
+       [](CMtMsg& m) {
+         mt::TMTPerTemplate tpl;
+         tpl.set_password(kSecret);
+         m.AddBody(tpl);
+       },
+       0, 0, mt::emPlatformAPI},
+      {"a meeting's password over plain http", ev::Ev_MT_RestModifyMeeting_Req,
+       [](CMtMsg& m) {
+         mt::TMTModifyMeeting modify;
+         modify.set_meetingid(42);
+         m.AddBody(modify);
+       },
+       0, 0, mt::emPlatformAPI},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    {
+      CRestLockGuard guard;
+      g_bRestUseHttps = c.https;
+    }
+    ClearPosted();
+    CMtMsg request = CoreRequest(c.event, "desk*3", {"ui"});
+    c.fill(request);
+    EXPECT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kRefused);
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, RestAnswerName(c.event));
+    EXPECT_EQ(posted[0].session, "desk*3");
+    ASSERT_NE(posted[0].Error(), nullptr);
+    EXPECT_EQ(posted[0].Error()->errorid(), c.errorId);
+    EXPECT_EQ(posted[0].Error()->apitype(), c.apiType);
+  }
+  // The push login is answered with its own result record.
+  {
+    CRestLockGuard guard;
+    g_bRestUseHttps = 0;
+  }
+  for (const bool withBody : {false, true}) {
+    SCOPED_TRACE(withBody);
+    ClearPosted();
+    CMtMsg request = CoreRequest(ev::Ev_MT_PushSrvLogin_Req, "desk*3", {"ui"});
+    if (withBody) {
+      mt::TMTPushSrvReq login;
+      login.set_username("ann");
+      login.set_password(kSecret);
+      request.AddBody(login);
+    }
+    EXPECT_EQ(RestStartRowRequest(*RestFindRequestRow(ev::Ev_MT_PushSrvLogin_Req), request), ERestStart::kRefused);
+    const auto posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, ev::Ev_MT_PushSrvLogin_Rsp);
+    const auto* result = posted[0].Body<mt::TMTPushSrvResult>(0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->errorcode(), 4000u);
+  }
+  EXPECT_TRUE(fake_.Requests().empty());
+}
+
+}  // namespace core_requests_platform_test
