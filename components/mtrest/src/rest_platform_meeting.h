@@ -8,6 +8,22 @@
 #include "rest_common.h"
 
 struct wbXmlElement;
+namespace mt {
+enum EmRestNotifyType : int;
+}
+
+// The two reading rules of these answers besides rest_xml_read.h's:
+//   RestXmlU  U  the child's text as an unsigned decimal number (leading
+//                blanks, digits up to the first other character) cut to 32
+//                bits, 0 when it is no number; false (out untouched) when the
+//                child is absent or has no text
+//   RestXmlA  A  a text as a signed decimal number (blanks and a sign, digits
+//                up to the first other character; 0 without a digit) in 32 bits
+bool RestXmlU(const wbXmlElement* element, const char* name, uint32_t& out);
+uint32_t RestXmlA(const char* text);
+// The notification type of a "messageType" text (exact); emUnknownType for
+// any text not in the table.
+mt::EmRestNotifyType RestMtgNotifyType(const char* text);
 
 void OnGetAllMonitorsRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum);
 void OnAppGetAllNotifyRsp(const char* body, uint32_t bodyLen, const TRestRouteEntry* route, uint16_t routeNum);

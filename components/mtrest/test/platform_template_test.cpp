@@ -600,6 +600,7 @@ TEST_F(PlatformTemplateTest, OversizeAnswers) {
   }
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/platform_template_oversize.log");
   ASSERT_TRUE(errors.started());
+  (void)mtLogRegModule(kRestModule, "rest", 0);  // a test run alone has no service that registered it
   auto posted = FeedXml(ev::Ev_MT_RestGetPersonalTemplateByID_Req,
                         "<personalTemplate><templateId>5</templateId><members>" + members + "</members>"
                         "</personalTemplate>");
