@@ -977,6 +977,27 @@ std::vector<RoadRow> RoadErrorRows() {
       rows.push_back(std::move(row));
     }
   }
+  // An empty JSON object is no XML either; an empty 200 answer is a
+  // failure with its code; an expired session is said first.
+  const std::string group = ev::Ev_MT_RestGetGroup_Req;
+  const std::string groupPath = "/api5/department/getGroup";
+  const std::string groupRsp = ev::Ev_MT_RestGetGroup_Rsp;
+  const std::string expired = ev::Ev_MT_RestUserSessionExpired_Ntf;
+  rows.push_back({"GroupEmptyJson", group, "GET", groupPath, nullptr, "errors", {"empty_json"}, "", "",
+                  {{groupRsp, {-1}, 10000}}});
+  rows.push_back({"GroupEmptyBody", group, "GET", groupPath, nullptr, "errors", {"empty_body"}, "", "",
+                  {{groupRsp, {-1}, 200}}, nullptr, "[ApiCallBack_] error code[200] strEventId[" + group + "]"});
+  rows.push_back({"GroupSessionExpired", group, "GET", groupPath, nullptr, "errors", {"session_expired"}, "",
+                  expired, {{expired, {-1}, 10102}, {groupRsp, {-1}, 10102}},
+                  [](const std::vector<Expectation>& a) {
+                    for (size_t i = 0; i < 2; ++i) {
+                      const auto* error = RoadBodyOf<mt::TRestErrorInfo>(a, i, 0);
+                      ASSERT_NE(error, nullptr);
+                      EXPECT_EQ(error->errorinfo(), "session expired");
+                    }
+                  },
+                  "[ApiCallBack_] xml error code[200] strEventId[" + group + "]"});
+  for (size_t i = rows.size() - 3; i < rows.size(); ++i) rows[i].atPath = true;
   return rows;
 }
 

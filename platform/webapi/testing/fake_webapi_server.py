@@ -56,8 +56,8 @@ route is set or loaded, so no large answer is kept in a file):
      "inner": {"item": "<u>{n}-{m}</u>", "count": 3, "counts": [3, 12]}}
         the item `count` times; {n} is the item's number from 1, {n0} from
         0; {inner} the inner items of this item (their {m} likewise:
-        "counts" per item, else "count"); {n} and {m} only, no other
-        placeholder
+        "counts" per item, else "count"); {n}, {n0} and {m} only, no
+        other placeholder
     {"kind": "department_all_users", "departments": N, "users": M}
     {"kind": "department_all_users", "counts": [0, 150, 100]}
         the JSON of all departments with all their users: N departments
