@@ -542,10 +542,8 @@ std::shared_ptr<google::protobuf::Message> RoadPushLoginBody() {
 
 // ---------------------------------------------------------------- the rows
 
-const std::string kFin = "_Fin_Rsp";
-
 // "..._Req" → "..._Fin_Rsp".
-std::string RoadFin(const std::string& request) { return request.substr(0, request.size() - 4) + kFin; }
+std::string RoadFin(const std::string& request) { return request.substr(0, request.size() - 4) + "_Fin_Rsp"; }
 
 std::vector<RoadRow> RoadMainRows() {
   namespace e = ev;
