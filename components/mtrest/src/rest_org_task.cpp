@@ -59,7 +59,14 @@ std::atomic<bool> g_taskStopping{false};
 
 // Start and stop (the REST task) against each other.
 std::mutex g_taskLifeMutex;
-std::thread g_taskThread;
+
+// The task's thread; a program that ends without the REST stop ends the
+// task on its way out.
+struct TTaskThread {
+  std::thread thread;
+  ~TTaskThread();
+};
+TTaskThread g_taskThread;
 
 // The answers of one queued request: its pages and the closing answer.
 struct TTaskAnswers {
@@ -68,14 +75,10 @@ struct TTaskAnswers {
   const char* fin;
   const char* caller;  // the queuing callback, for its log lines
 };
-constexpr TTaskAnswers kTaskDepartments{ev::Ev_MT_RestGetDepartmentAllUser_Req,
-                                              ev::Ev_MT_RestGetDepartmentAllUser_Rsp,
-                                              ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp,
-                                              "OnRestGetDepartmentAllUserRsp"};
-constexpr TTaskAnswers kTaskDomainUsers{ev::Ev_MT_RestGetAllUserDomainUser_Req,
-                                              ev::Ev_MT_RestGetAllUserDomainUser_Rsp,
-                                              ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp,
-                                              "OnRestGetAllUserDomainUserRsp"};
+constexpr TTaskAnswers kTaskDepartments{ev::Ev_MT_RestGetDepartmentAllUser_Req, ev::Ev_MT_RestGetDepartmentAllUser_Rsp,
+                                        ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp, "OnRestGetDepartmentAllUserRsp"};
+constexpr TTaskAnswers kTaskDomainUsers{ev::Ev_MT_RestGetAllUserDomainUser_Req, ev::Ev_MT_RestGetAllUserDomainUser_Rsp,
+                                        ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp, "OnRestGetAllUserDomainUserRsp"};
 
 void TaskFree(TPendingRsp* entry) {
   if (entry == nullptr) return;
@@ -109,7 +112,7 @@ bool TaskPause() {
 }
 
 void TaskQueue(const TTaskAnswers& answers, const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
-                  uint16_t routeNum) {
+               uint16_t routeNum) {
   if (body == nullptr) bodyLen = 0;
   MT_LOG_INFO(kRestModule, "[%s] dataLen: %lu, strlen(data): %lu ", answers.caller, static_cast<unsigned long>(bodyLen),
               static_cast<unsigned long>(body != nullptr ? strnlen(body, bodyLen) : 0));
@@ -171,11 +174,25 @@ void TaskFillXmlUser(const wbXmlElement* user, mt::TMTWbParse_Quor_User& out) {
   out.set_departmentid(static_cast<uint32_t>(RestXmlNum(user, "departmentId")));
 }
 
-void TaskPostUserPage(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page) {
-  page.set_usernum(static_cast<uint32_t>(page.user_size()));
-  const mt::TRestErrorInfo success = RestSuccessInfo();
-  TaskPost(replyMsg, name, {&success, &page});
+// Posts a page of users (moved into the message, not copied) with the
+// departments after it when given, and empties the page; the page's size.
+int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page,
+                  const mt::TMTWbParse_Quor_Departments* depts) {
+  const int size = page.user_size();
+  page.set_usernum(static_cast<uint32_t>(size));
+  CMtMsg msg;
+  (void)msg.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
+  msg.SetMsgId(name);
+  msg.AddBody(RestSuccessInfo());
+  msg.AddBody(mt::TMTWbParse_Quor_departmentUsers());
+  mt::TMTWbParse_Quor_departmentUsers* body = msg.GetMutableBody<mt::TMTWbParse_Quor_departmentUsers>(1);
+  body->Swap(&page);
+  if (depts != nullptr) msg.AddBody(*depts);
+  (void)PostToDispatch(msg);
+  // Back into the page, emptied: the next page reuses its records.
+  body->Swap(&page);
   page.clear_user();
+  return size;
 }
 
 // ---- all departments with all users (JSON) ----------------------------------------------
@@ -242,20 +259,21 @@ void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbP
   out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", r)));
 }
 
-// The length of the page's text form for the debug line (only worked out
-// when that line is shown).
-int TaskTextLength(const google::protobuf::Message& page) {
-  if (CLogClient::Instance().IsDebugOff(kRestModule)) return 0;
-  return static_cast<int>(DescribeRecord(page).size());
-}
-
-// One page of the department list: success, the users, the departments.
+// One page of the department list: success, the users (emptied
+// afterwards), the departments; logs line with the page's
+// size and the length of its text form (worked out only when the line is
+// shown).
 void TaskPostDeptPage(const std::string& replyMsg, mt::TMTWbParse_Quor_departmentUsers& users,
-                         mt::TMTWbParse_Quor_Departments& depts) {
-  users.set_usernum(static_cast<uint32_t>(users.user_size()));
+                      mt::TMTWbParse_Quor_Departments& depts, const char* line) {
   depts.set_departmentnum(static_cast<uint32_t>(depts.department_size()));
-  const mt::TRestErrorInfo success = RestSuccessInfo();
-  TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, {&success, &users, &depts});
+  const bool debug = line != nullptr && !CLogClient::Instance().IsDebugOff(kRestModule);
+  int length = 0;
+  if (debug) {
+    users.set_usernum(static_cast<uint32_t>(users.user_size()));
+    length = static_cast<int>(DescribeRecord(users).size());
+  }
+  const int size = TaskPostUsers(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, users, &depts);
+  if (debug) MT_LOG_DEBUG(kRestModule, line, size, length);
 }
 
 // Parses the departments; false when the task was stopped on the way.
@@ -273,23 +291,19 @@ bool TaskPostDepartments(const Json::Value& departments, const std::string& repl
         TaskFillJsonUser(user, departmentId, *users.add_user());
         ++deptUsers;
         if (users.user_size() >= kRestOrgTaskPageUsers) {
-          TaskPostDeptPage(replyMsg, users, depts);
-          MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] post each pack, users_cnt:%d, users_length:%d ",
-                       users.user_size(), TaskTextLength(users));
-          users.clear_user();
+          TaskPostDeptPage(replyMsg, users, depts,
+                           "[ParseDepartmentAllUser] post each pack, users_cnt:%d, users_length:%d ");
           if (!TaskPause()) return false;
         }
       }
     }
     if (users.user_size() != 0) {
-      TaskPostDeptPage(replyMsg, users, depts);
-      MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] post the end pack, users_cnt:%d, users_length:%d ",
-                   users.user_size(), TaskTextLength(users));
-      users.clear_user();
+      TaskPostDeptPage(replyMsg, users, depts,
+                       "[ParseDepartmentAllUser] post the end pack, users_cnt:%d, users_length:%d ");
       depts.clear_department();
       if (!TaskPause()) return false;
     } else if (deptUsers == 0) {
-      TaskPostDeptPage(replyMsg, users, depts);
+      TaskPostDeptPage(replyMsg, users, depts, nullptr);
       MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] Empty department ");
       depts.clear_department();
       if (!TaskPause()) return false;
@@ -370,14 +384,13 @@ void ParseAllUserDomainUser(const TPendingRsp& entry) {
        user = wbXmlNextSibling(nullptr, user)) {
     TaskFillXmlUser(user, *page.add_user());
     if (page.user_size() >= kRestOrgTaskPageUsers) {
-      TaskPostUserPage(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page);
-      total += kRestOrgTaskPageUsers;
+      total += static_cast<uint32_t>(TaskPostUsers(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page,
+                                                   nullptr));
       if (g_taskStopping.load()) return;
     }
   }
   if (page.user_size() != 0) {
-    const int size = page.user_size();
-    TaskPostUserPage(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page);
+    const int size = TaskPostUsers(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page, nullptr);
     MT_LOG_INFO(kRestModule, "[ParseAllUserDomainUser] in the end, user_size: %d ", size);
     total += static_cast<uint32_t>(size);
   }
@@ -449,14 +462,14 @@ void MicroblogDataProcThread() {
 
 void RestOrgTaskStart() {
   std::lock_guard<std::mutex> life(g_taskLifeMutex);
-  if (g_taskThread.joinable()) return;  // started once
+  if (g_taskThread.thread.joinable()) return;  // started once
   {
     std::lock_guard<std::mutex> lock(g_taskMutex);
     g_taskStopping.store(false);
     g_taskRunning = true;
   }
   try {
-    g_taskThread = std::thread([] {
+    g_taskThread.thread = std::thread([] {
       pthread_setname_np(pthread_self(), "MicroblogDataPr");  // 15 characters kept
       MicroblogDataProcThread();
     });
@@ -476,7 +489,7 @@ void RestOrgTaskStop() {
   }
   g_taskWake.notify_all();
   g_taskIdle.notify_all();  // a waiter for the idle list: nothing more is parsed
-  if (g_taskThread.joinable()) g_taskThread.join();
+  if (g_taskThread.thread.joinable()) g_taskThread.thread.join();
   std::vector<TPendingRsp*> left;
   {
     std::lock_guard<std::mutex> lock(g_taskMutex);
@@ -488,6 +501,10 @@ void RestOrgTaskStop() {
     MT_LOG_INFO(kRestModule, "[RestOrgTaskStop] %lu queued answers dropped ", static_cast<unsigned long>(left.size()));
   }
   g_taskIdle.notify_all();
+}
+
+TTaskThread::~TTaskThread() {
+  if (thread.joinable()) RestOrgTaskStop();
 }
 
 void RestOrgTaskWaitIdleForTest() {

@@ -2,6 +2,7 @@
 
 #include "rest_platform_notify.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 

@@ -246,21 +246,25 @@ void ReqFlattenRecord(const google::protobuf::Message& record, const std::string
   }
 }
 
-// The request record (body 0) as fields; a request without one is refused.
+// The request record (body 0, of type T) as fields; a request without one
+// is refused.
+template <class T>
 bool ReqRecordParams(const CMtMsg& request, TRestRequestParts& parts) {
-  const google::protobuf::Message* body = request.GetBody(0);
+  const T* body = request.GetBody<T>(0);
   if (body == nullptr) {
-    parts.strError = "no request record";
+    parts.strError = "no " + T::descriptor()->name();
     return false;
   }
   ReqFlattenRecord(*body, "", parts.vecFields);
   return true;
 }
 
-// The same where the record is optional (a list of the server's first page).
+// The same where the record is optional (a list of the server's first page);
+// a body of another type is refused.
+template <class T>
 bool ReqOptionalRecordParams(const CMtMsg& request, TRestRequestParts& parts) {
-  if (const google::protobuf::Message* body = request.GetBody(0)) ReqFlattenRecord(*body, "", parts.vecFields);
-  return true;
+  if (request.GetBodyCount() == 0) return true;
+  return ReqRecordParams<T>(request, parts);
 }
 
 // The id of a TU32 or TString body (text; empty when there is none).
@@ -391,23 +395,23 @@ constexpr TRestRequestRow kRequestRows[] = {
      "/api/v1/mc/confs_personal_meeting_room", &RequestsJsonParams, &ApiCallBack_Meeting, true, nullptr},
     // ---- organization (apiType 4): reads
     {ev::Ev_MT_RestGetSharedDirectoryVer_Req, O::kOther, 4, kWbHttpGet, "/api5/ams/getAddressBookVersion",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetSharedDirectory_Req, O::kOther, 4, kWbHttpGet, "/api5/ams/getUserDomainAddressBook",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, &RestClearSharedDirectory},
+     &RequestsNoParams, &ApiCallBack_, false, &RestClearSharedDirectory},
     {ev::Ev_MT_RestGetDepartmentVersion_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getDepartmentVersion",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
-    {ev::Ev_MT_RestGetDepartmentAll_Req, O::kOther, 4, kWbHttpGet, "/api5/department/all", &ReqOptionalRecordParams,
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
+    {ev::Ev_MT_RestGetDepartmentAll_Req, O::kOther, 4, kWbHttpGet, "/api5/department/all", &RequestsNoParams,
      &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetDepartmentCompany_Req, O::kOther, 4, kWbHttpGet, "/api5/department/userDomain",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetDepartmentUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/user",
      &ReqKeyParams<kReqDepartmentIdKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetCompanyEmployeeCount_Req, O::kOther, 4, kWbHttpGet, "/api5/department/allCount",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetUserDomainAddressBookForPage_Req, O::kOther, 4, kWbHttpGet,
-     "/api5/ams/getUserDomainAddressBookForPage", &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     "/api5/ams/getUserDomainAddressBookForPage", &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetUserDomain_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getUserDomain",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetUserDomainDepartments_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getUserDomainDepartments",
      &ReqKeyParams<kReqUserDomainIdKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Req, O::kOther, 4, kWbHttpGet, "/api5/department/groupAllCount",
@@ -415,72 +419,72 @@ constexpr TRestRequestRow kRequestRows[] = {
     {ev::Ev_MT_RestGetGroup_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getGroup",
      &ReqOptionalKeyParams<kReqGroupIdKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPublicGroupVersion_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroupVersion",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPublicGroup_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroup",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPublicGroupUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getPublicGroupUser",
      &ReqKeyParams<kReqGroupIdKey>, &ApiCallBack_, false, nullptr},
     // ---- the two organization downloads, answered by the organization task
     {ev::Ev_MT_RestGetDepartmentAllUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/allDepartmentsAndUsers",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetAllUserDomainUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getAllUserDomainUser",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     // ---- templates (platform API): reads GET, changes POST; a template's
     // password and encryption key make its changes secret
     {ev::Ev_MT_RestGetPersonalTemplateList_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/personalTemplate/list",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &ReqOptionalRecordParams<mt::TMTGetPerTemplateList>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPersonalTemplateByID_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/personalTemplate/getById",
      &ReqKeyParams<kReqIdKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestAddPersonalTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/personalTemplate/add",
-     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+     &ReqRecordParams<mt::TMTPerTemplate>, &ApiCallBack_, true, nullptr},
     {ev::Ev_MT_RestUpdatePersonalTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/personalTemplate/update",
-     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+     &ReqRecordParams<mt::TMTPerTemplate>, &ApiCallBack_, true, nullptr},
     {ev::Ev_MT_RestDelPersonalTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/personalTemplate/delete",
      &ReqKeyParams<kReqIdKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPublicTemplateList_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/publicTemplate/list",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &ReqOptionalRecordParams<mt::TMTGetPubTemplateList>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPublicTemplateByID_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/publicTemplate/getById",
      &ReqKeyParams<kReqTemplateKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestAddPublicTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/publicTemplate/add",
-     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+     &ReqRecordParams<mt::TMTPubTemplate>, &ApiCallBack_, true, nullptr},
     {ev::Ev_MT_RestUpdatePublicTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/publicTemplate/update",
-     &ReqRecordParams, &ApiCallBack_, true, nullptr},
+     &ReqRecordParams<mt::TMTPubTemplate>, &ApiCallBack_, true, nullptr},
     {ev::Ev_MT_RestDelPublicTemplate_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/publicTemplate/delete",
      &ReqKeyParams<kReqTemplateKey>, &ApiCallBack_, false, nullptr},
     // ---- monitors, notifications (apiType 4), meetings, rooms, regions, locks
-    {ev::Ev_MT_RestGetAllMonitors_Req, O::kOther, 1, kWbHttpGet, "/api5/monitor/all", &ReqOptionalRecordParams,
+    {ev::Ev_MT_RestGetAllMonitors_Req, O::kOther, 1, kWbHttpGet, "/api5/monitor/all", &RequestsNoParams,
      &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestAppGetAllNotify_Req, O::kOther, 4, kWbHttpGet, "/service/notify/getAllNotify",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestAppClearNotify_Req, O::kOther, 4, kWbHttpPost, "/service/notify/clearNotify",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &ReqRecordParams<mt::TAppClearNotify>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestAppClearAllMeetingNotify_Req, O::kOther, 4, kWbHttpPost, "/appapi/notify/clearMeetingNotify",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetNotifyById_Req, O::kOther, 4, kWbHttpGet, "/meetingapi/notify/getById",
      &ReqKeyParams<kReqIdKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestMeetingUnlock_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/room/unlockByFormKey",
-     &ReqRecordParams, &ApiCallBack_, false, nullptr},
+     &ReqRecordParams<mt::TMeetingUnlock>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestMeetingRegularFeed_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/regularMeeting/feedback",
      &ReqRegularFeedParams, &ApiCallBack_, false, nullptr},
     // A meeting's video settings may hold its password and encryption key.
-    {ev::Ev_MT_RestAddMeeting_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/add", &ReqRecordParams,
-     &ApiCallBack_, true, nullptr},
-    {ev::Ev_MT_RestModifyMeeting_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/update", &ReqRecordParams,
-     &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestAddMeeting_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/add",
+     &ReqRecordParams<mt::TMTAddMeeting>, &ApiCallBack_, true, nullptr},
+    {ev::Ev_MT_RestModifyMeeting_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/update",
+     &ReqRecordParams<mt::TMTModifyMeeting>, &ApiCallBack_, true, nullptr},
     {ev::Ev_MT_RestStartMeetingNow_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/meeting/startMeetingNow",
      &ReqKeyParams<kReqMeetingIdKey>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetMeetingInfo_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/meeting/getById",
      &ReqMeetingInfoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestQueryFreeRooms_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/room/listFreeByCondition",
-     &ReqRecordParams, &ApiCallBack_, false, nullptr},
+     &ReqRecordParams<mt::TMTQueryFreeRooms>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestQueryMeetingRegions_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/room/listAllRegion",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestLockMeetingRooms_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/room/lockForMore",
-     &ReqRecordParams, &ApiCallBack_, false, nullptr},
+     &ReqRecordParams<mt::TMTLockRooms>, &ApiCallBack_, false, nullptr},
     // ---- push messages: the fetch (JSON, read by the platform frame) and the
     // push server's login and logout (the login handler's)
     {ev::Ev_MT_RestGetCometdMessage_Cmd, O::kOther, 4, kWbHttpGet, "/service/cometdservice/getCometdMessage",
-     &ReqOptionalRecordParams, &ApiCallBack_, false, nullptr},
+     &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_PushSrvLogin_Req, O::kLogin, 4, kWbHttpPost, "/ns/mt/login", &ReqPushLoginParams, &PushApiCallBack_,
      true, nullptr, ERestRequestHost::kPushServer},
     {ev::Ev_MT_PushSrvLogout_Req, O::kLogin, 4, kWbHttpPost, "/ns/mt/logout", &ReqOptionalKeyParams<kReqUserNameKey>,

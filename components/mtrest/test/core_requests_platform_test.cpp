@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "rest_requests.h"
+#include "road_fixture.h"
 #include "structbase.pb.h"
+#include "enum.pb.h"
+#include "structcfg.pb.h"
 #include "structrest.pb.h"
 #include "webapi/loweibo.h"
 #include "webapitest/fake_webapi.h"
@@ -488,6 +492,73 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
     EXPECT_EQ(result->errorcode(), 4000u);
   }
   EXPECT_TRUE(fake_.Requests().empty());
+}
+
+// On the bus: the service takes the push server's login and logout (the
+// login handler subscribes them) and sends them to the NS server of the
+// data store (its TLS port over https); without one, to the platform host.
+class PlatformPushRoadTest : public roadtest::RoadTest {};
+
+TEST_F(PlatformPushRoadTest, PushServerRequestsGoToTheNsServer) {
+  ASSERT_TRUE(Fake().SetRoutes(MainRoutes(
+      R"({"method": "POST", "path": "/ns/mt/login", "status": 200, "body": "{\"success\": true}"},)"
+      R"({"method": "POST", "path": "/ns/mt/logout", "status": 200, "body": "{\"success\": false, \"errorcode\": 5}"},)"
+      R"({"method": "GET", "path": "/service/cometdservice/getCometdMessage", "status": 200,)"
+      R"( "body": "[{\"messageType\": \"CANCEL_ROOM\", \"notifyId\": 7, \"num\": 1}]"})")));
+  StartRest();
+  LogIn();
+
+  mt::TMTPushSrvReq login;
+  login.set_username(roadtest::kRoadUser);
+  login.set_password(kSecret);
+  // No NS server yet: the platform host (the fake by its address).
+  Send(ev::Ev_MT_PushSrvLogin_Req, &login);
+  auto first = AwaitAnswer(ev::Ev_MT_PushSrvLogin_Rsp);
+  ASSERT_TRUE(first.Found());
+  mt::TMTPushSrvResult accepted;
+  accepted.set_success(true);
+  first.With(accepted);
+
+  // The NS server: the fake by its name, at its TLS port (the plain port is dead).
+  mt::TMtNSAddr ns;
+  ns.set_domain("localhost");
+  ns.set_port(1);
+  ns.set_tls_port(Fake().Port());
+  ASSERT_EQ(mtDscSetData("emMt_Rt_NS", &ns), 0);
+  Send(ev::Ev_MT_PushSrvLogin_Req, &login);
+  ASSERT_TRUE(AwaitAnswer(ev::Ev_MT_PushSrvLogin_Rsp).Found());
+  mt::TString user;
+  user.set_value(roadtest::kRoadUser);
+  Send(ev::Ev_MT_PushSrvLogout_Req, &user);
+  auto logout = AwaitAnswer(ev::Ev_MT_PushSrvLogout_Rsp);
+  ASSERT_TRUE(logout.Found());
+  mt::TMTPushSrvResult refused;
+  refused.set_success(false);
+  refused.set_errorcode(5);
+  logout.With(refused);
+
+  // The push-message fetch: its notification goes to every subscriber.
+  peer_.Subscribe({ev::Ev_MT_RestGetCometdMessage_Ntf});
+  bus_->RunUntilIdle();
+  Send(ev::Ev_MT_RestGetCometdMessage_Cmd);
+  auto pushed = peer_.Await(ev::Ev_MT_RestGetCometdMessage_Ntf, std::chrono::milliseconds(15000));
+  ASSERT_TRUE(pushed.Found());
+  mt::TMTCometdMessageList list;
+  mt::TMTCometdMessage* message = list.add_cometdmessagelist();
+  message->set_messagetype(mt::emCancelRoom);
+  message->set_notifyid(7);
+  message->set_num(1);
+  pushed.With(list);
+
+  std::vector<std::string> hosts;
+  for (const webapitest::FakeRequest& r : Fake().Requests()) {
+    if (r.path.rfind("/ns/mt/", 0) != 0) continue;
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.query, "");
+    hosts.push_back(r.Header("Host"));
+  }
+  const std::string port = ":" + std::to_string(Fake().Port());
+  EXPECT_EQ(hosts, (std::vector<std::string>{"127.0.0.1" + port, "localhost" + port, "localhost" + port}));
 }
 
 }  // namespace core_requests_platform_test

@@ -453,7 +453,8 @@ TEST_F(PlatformCallbackTest, NullContextStoresCookiesAndPostsNothing) {
 // A 200 answer to a name the table does not know gets no answer; its context
 // (with user data and route) is still freed (the leak check sees it).
 TEST_F(PlatformCallbackTest, UnknownNameGetsNoAnswer) {
-  for (const char* event : {ev::Ev_MT_RestGetGroup_Req, ev::Ev_MT_RestGetMeetingInfo_Req, ev::Ev_MT_RestNoSuchThing_Req}) {
+  // A meeting-API request and names nobody sends: none has a row of the platform table.
+  for (const char* event : {ev::Ev_MT_RestGetMeetingsList_Req, ev::Ev_MT_RestNoSuchThing_Req, "Ev_MT_RestGetGroup_Req "}) {
     SCOPED_TRACE(event);
     TRestCallbackParam* param = MakeParam(event, 1);
     SetArrayUserData(param, "1", 17);
@@ -482,10 +483,46 @@ TEST_F(PlatformCallbackTest, DispatchTableShapes) {
       {ev::Ev_MT_RestPassWordByMail_Req, ERestParserShape::kRoot},
       {ev::Ev_MT_RestGetCometdMessage_Cmd, ERestParserShape::kBody},
       {ev::Ev_MT_RestGetDepartmentAllUser_Req, ERestParserShape::kBody},
-      {ev::Ev_MT_RestGetGroup_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetSharedDirectoryVer_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetSharedDirectory_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetDepartmentVersion_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetDepartmentAll_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetDepartmentCompany_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetDepartmentUser_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetCompanyEmployeeCount_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetUserDomainAddressBookForPage_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetPersonalTemplateList_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetPersonalTemplateByID_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestAddPersonalTemplate_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestUpdatePersonalTemplate_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestDelPersonalTemplate_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetPublicTemplateList_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetPublicTemplateByID_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestAddPublicTemplate_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestUpdatePublicTemplate_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestDelPublicTemplate_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetAllMonitors_Req, ERestParserShape::kRoot},
       {ev::Ev_MT_RestAppGetAllNotify_Req, ERestParserShape::kBody},
       {ev::Ev_MT_RestAppClearNotify_Req, ERestParserShape::kRoute},
+      {ev::Ev_MT_RestAppClearAllMeetingNotify_Req, ERestParserShape::kRoute},
+      {ev::Ev_MT_RestMeetingUnlock_Req, ERestParserShape::kRoute},
+      {ev::Ev_MT_RestMeetingRegularFeed_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestAddMeeting_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestModifyMeeting_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestQueryFreeRooms_Req, ERestParserShape::kBody},
+      {ev::Ev_MT_RestQueryMeetingRegions_Req, ERestParserShape::kBody},
+      {ev::Ev_MT_RestLockMeetingRooms_Req, ERestParserShape::kBody},
+      {ev::Ev_MT_RestStartMeetingNow_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetNotifyById_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetMeetingInfo_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetUserDomain_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetUserDomainDepartments_Req, ERestParserShape::kRoot},
       {ev::Ev_MT_RestGetAllUserDomainUser_Req, ERestParserShape::kBody},
+      {ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetGroup_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetPublicGroupVersion_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetPublicGroup_Req, ERestParserShape::kRoot},
+      {ev::Ev_MT_RestGetPublicGroupUser_Req, ERestParserShape::kRoot},
   };
   for (const Case& c : cases) {
     ERestParserShape shape{};
@@ -495,6 +532,112 @@ TEST_F(PlatformCallbackTest, DispatchTableShapes) {
   ERestParserShape shape{};
   EXPECT_FALSE(RestPlatformParserShape(std::string(ev::Ev_MT_RestGetAccountInfo_Req) + " ", shape));  // whole names only
   EXPECT_FALSE(RestPlatformParserShape(ev::Ev_MT_RestGetMeetingsList_Req, shape));  // a meeting-API request
+}
+
+// The error paths of the organization, template, monitor, notification,
+// meeting and room requests: an error document, an HTTP failure and a body
+// that is not XML each give one error answer on the route with the
+// context's API family; the requests that keep an id answer 10000 with it.
+TEST_F(PlatformCallbackTest, NewRowsAnswerTheirErrors) {
+  struct Row {
+    const char* event;
+    const char* answer;
+    int32_t apiType;
+  };
+  const Row rows[] = {
+      {ev::Ev_MT_RestGetSharedDirectoryVer_Req, ev::Ev_MT_RestGetSharedDirectoryVer_Rsp, 4},
+      {ev::Ev_MT_RestGetSharedDirectory_Req, ev::Ev_MT_RestGetSharedDirectory_Rsp, 4},
+      {ev::Ev_MT_RestGetDepartmentVersion_Req, ev::Ev_MT_RestGetDepartmentVersion_Rsp, 4},
+      {ev::Ev_MT_RestGetDepartmentAll_Req, ev::Ev_MT_RestGetDepartmentAll_Rsp, 4},
+      {ev::Ev_MT_RestGetDepartmentCompany_Req, ev::Ev_MT_RestGetDepartmentCompany_Rsp, 4},
+      {ev::Ev_MT_RestGetDepartmentUser_Req, ev::Ev_MT_RestGetDepartmentUser_Rsp, 4},
+      {ev::Ev_MT_RestGetCompanyEmployeeCount_Req, ev::Ev_MT_RestGetCompanyEmployeeCount_Rsp, 4},
+      {ev::Ev_MT_RestGetUserDomainAddressBookForPage_Req, ev::Ev_MT_RestGetUserDomainAddressBookForPage_Rsp, 4},
+      {ev::Ev_MT_RestGetUserDomain_Req, ev::Ev_MT_RestGetUserDomain_Rsp, 4},
+      {ev::Ev_MT_RestGetUserDomainDepartments_Req, ev::Ev_MT_RestGetUserDomainDepartments_Rsp, 4},
+      {ev::Ev_MT_RestGetAllUserDomainUser_Req, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, 4},
+      {ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Req, ev::Ev_MT_RestGetGroupAllDepartmentUserCount_Rsp, 4},
+      {ev::Ev_MT_RestGetGroup_Req, ev::Ev_MT_RestGetGroup_Rsp, 4},
+      {ev::Ev_MT_RestGetPublicGroupVersion_Req, ev::Ev_MT_RestGetPublicGroupVersion_Rsp, 4},
+      {ev::Ev_MT_RestGetPublicGroup_Req, ev::Ev_MT_RestGetPublicGroup_Rsp, 4},
+      {ev::Ev_MT_RestGetPublicGroupUser_Req, ev::Ev_MT_RestGetPublicGroupUser_Rsp, 4},
+      {ev::Ev_MT_RestGetPersonalTemplateList_Req, ev::Ev_MT_RestGetPersonalTemplateList_Rsp, 1},
+      {ev::Ev_MT_RestGetPersonalTemplateByID_Req, ev::Ev_MT_RestGetPersonalTemplateByID_Rsp, 1},
+      {ev::Ev_MT_RestAddPersonalTemplate_Req, ev::Ev_MT_RestAddPersonalTemplate_Rsp, 1},
+      {ev::Ev_MT_RestUpdatePersonalTemplate_Req, ev::Ev_MT_RestUpdatePersonalTemplate_Rsp, 1},
+      {ev::Ev_MT_RestDelPersonalTemplate_Req, ev::Ev_MT_RestDelPersonalTemplate_Rsp, 1},
+      {ev::Ev_MT_RestGetPublicTemplateList_Req, ev::Ev_MT_RestGetPublicTemplateList_Rsp, 1},
+      {ev::Ev_MT_RestGetPublicTemplateByID_Req, ev::Ev_MT_RestGetPublicTemplateByID_Rsp, 1},
+      {ev::Ev_MT_RestAddPublicTemplate_Req, ev::Ev_MT_RestAddPublicTemplate_Rsp, 1},
+      {ev::Ev_MT_RestUpdatePublicTemplate_Req, ev::Ev_MT_RestUpdatePublicTemplate_Rsp, 1},
+      {ev::Ev_MT_RestDelPublicTemplate_Req, ev::Ev_MT_RestDelPublicTemplate_Rsp, 1},
+      {ev::Ev_MT_RestGetAllMonitors_Req, ev::Ev_MT_RestGetAllMonitors_Rsp, 1},
+      {ev::Ev_MT_RestAppGetAllNotify_Req, ev::Ev_MT_RestAppGetAllNotify_Rsp, 4},
+      {ev::Ev_MT_RestAppClearNotify_Req, ev::Ev_MT_RestAppClearNotify_Rsp, 4},
+      {ev::Ev_MT_RestAppClearAllMeetingNotify_Req, ev::Ev_MT_RestAppClearAllMeetingNotify_Rsp, 4},
+      {ev::Ev_MT_RestGetNotifyById_Req, ev::Ev_MT_RestGetNotifyById_Rsp, 4},
+      {ev::Ev_MT_RestMeetingUnlock_Req, ev::Ev_MT_RestMeetingUnlock_Rsp, 1},
+      {ev::Ev_MT_RestAddMeeting_Req, ev::Ev_MT_RestAddMeeting_Rsp, 1},
+      {ev::Ev_MT_RestStartMeetingNow_Req, ev::Ev_MT_RestStartMeetingNow_Rsp, 1},
+      {ev::Ev_MT_RestQueryFreeRooms_Req, ev::Ev_MT_RestQueryFreeRooms_Rsp, 1},
+      {ev::Ev_MT_RestQueryMeetingRegions_Req, ev::Ev_MT_RestQueryMeetingRegions_Rsp, 1},
+      {ev::Ev_MT_RestLockMeetingRooms_Req, ev::Ev_MT_RestLockMeetingRooms_Rsp, 1},
+  };
+  struct Failure {
+    const char* label;
+    uint32_t httpCode;
+    const char* body;
+    uint32_t errorId;
+    const char* errorInfo;
+  };
+  const Failure failures[] = {
+      {"error document", 200, "<errorCode><code>20001</code><error>refused</error></errorCode>", 20001, "refused"},
+      {"HTTP 500", 500, "<html>busy</html>", 500, ""},
+      {"not XML", 200, "{\"busy\": true}", 10000, ""},
+  };
+  for (const Row& row : rows) {
+    for (const Failure& f : failures) {
+      SCOPED_TRACE(std::string(row.event) + ": " + f.label);
+      TearDown();
+      SetUp();
+      Feed(MakeParam(row.event, row.apiType), f.httpCode, f.body);
+      const auto posted = Posted();
+      ASSERT_EQ(posted.size(), 1u);
+      EXPECT_EQ(posted[0].name, row.answer);
+      ExpectRouted(posted[0]);
+      ASSERT_EQ(posted[0].BodyCount(), 1u);
+      ASSERT_NE(posted[0].Error(), nullptr);
+      EXPECT_EQ(posted[0].Error()->errorid(), f.errorId);
+      EXPECT_EQ(posted[0].Error()->errorinfo(), f.errorInfo);
+      EXPECT_EQ(static_cast<int32_t>(posted[0].Error()->apitype()), row.apiType);
+      EXPECT_EQ(posted[0].Error()->params_size(), 0);
+    }
+  }
+}
+
+// The department download's failures are the frame's (its 200 goes to the
+// organization task); the requests that keep an id answer with it.
+TEST_F(PlatformCallbackTest, DownloadAndIdRowsAnswerTheirFailures) {
+  Feed(MakeParam(ev::Ev_MT_RestGetDepartmentAllUser_Req, 4), 503, "");
+  auto posted = Posted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetDepartmentAllUser_Rsp);
+  ExpectRouted(posted[0]);
+  EXPECT_EQ(posted[0].Error()->errorid(), 503u);
+  EXPECT_EQ(posted[0].Error()->apitype(), mt::emAppAPI);
+
+  TearDown();
+  SetUp();
+  TRestCallbackParam* param = MakeParam(ev::Ev_MT_RestGetMeetingInfo_Req, 1);
+  SetArrayUserData(param, "1234", 17);
+  Feed(param, 0, "");
+  ExpectOneIdAnswer(Posted(), ev::Ev_MT_RestGetMeetingInfo_Rsp, 10000, 1234, mt::emPlatformAPI);
+
+  TearDown();
+  SetUp();
+  Feed(MakeParam(ev::Ev_MT_RestModifyMeeting_Req, 1), 200,
+       "<errorCode><code>20002</code><error>busy</error><meetingId>42</meetingId></errorCode>");
+  ExpectOneIdAnswer(Posted(), ev::Ev_MT_RestModifyMeeting_Rsp, 20002, 42, mt::emPlatformAPI);
 }
 
 // An answer too large for the bus becomes its error answer (10000) on the route.

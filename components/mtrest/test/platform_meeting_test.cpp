@@ -8,6 +8,7 @@
 #include "enum.pb.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "platform_fixture.h"
 #include "rest_platform_meeting.h"
@@ -203,6 +204,35 @@ TEST_F(PlatformMeetingTest, MonitorDeviceWithoutE164AndExactPages) {
   const auto* empty = Page<mt::TMTMonitorDevices>(posted[3]);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->m_atmonitordevice_size(), 0);
+}
+
+// Device texts are copied whole: a page of them too large for one message
+// is replaced by its error answer (10000) on the route, and the walk goes on.
+TEST_F(PlatformMeetingTest, MonitorDevicePageTooLargeForOneMessage) {
+  std::string devices;
+  for (int i = 0; i < 11; ++i) {
+    devices += "<device>" + Text("niid", "d" + std::to_string(i)) + Text("description", std::string(7000, 'x')) +
+               "</device>";
+  }
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "platform_meeting_large.log");
+  ASSERT_TRUE(errors.started());
+  mtLogRegModule(kRestModule, "rest", 0);
+  const std::vector<PostedMsg> posted =
+      Answer(ev::Ev_MT_RestGetAllMonitors_Req, "<result><group><groupId>G</groupId>" + devices + "</group></result>");
+  ASSERT_EQ(Names(posted),
+            (std::vector<std::string>{ev::Ev_MT_RestGetMonitorGroups_Rsp, ev::Ev_MT_RestGetMonitorGroups_Fin_Rsp,
+                                      ev::Ev_MT_RestGetMonitorInGroup_Rsp, ev::Ev_MT_RestGetMonitorInGroup_Rsp,
+                                      ev::Ev_MT_RestGetMonitorInGroup_Fin_Rsp}));
+  ExpectRouted(posted[2]);
+  ASSERT_EQ(posted[2].BodyCount(), 1u);
+  EXPECT_EQ(posted[2].Error()->errorid(), 10000u);
+  const auto* rest = Page<mt::TMTMonitorDevices>(posted[3]);
+  ASSERT_NE(rest, nullptr);
+  ASSERT_EQ(rest->m_atmonitordevice_size(), 1);
+  EXPECT_EQ(rest->m_atmonitordevice(0).description().size(), 7000u);
+  EXPECT_EQ(errors.Text(),
+            std::string("MDL_REST [PostToDispatch] msg encode failed, msg=") + ev::Ev_MT_RestGetMonitorInGroup_Rsp +
+                " \n");
 }
 
 // ---- Notification counts -------------------------------------------------------------------

@@ -3,6 +3,9 @@
 // ApiCallBack_, queued, parsed on the task and posted in pages of 100.
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -21,6 +24,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtrest/start.h"
 #include "platform_fixture.h"
+#include "rest_answer_feed.h"
 #include "rest_org_task.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -97,7 +101,9 @@ class InfoLog {
 // The ERROR lines while it lives.
 class ErrorLog : public mtlogtest::ErrorLogCapture {
  public:
-  ErrorLog() : ErrorLogCapture(::testing::TempDir() + "platform_org_task_errors.log") {}
+  ErrorLog() : ErrorLogCapture(::testing::TempDir() + "platform_org_task_errors.log") {
+    mtLogRegModule(kRestModule, "rest", 0);  // the service's start does it
+  }
 };
 
 // The task runs for each test; answers are fed as the web-API client's
@@ -427,6 +433,27 @@ TEST_F(OrgTaskTest, UnreadableDepartmentListsAreAnswered) {
   }
 }
 
+// A page too large for the bus (every answer encodes to at most 65535
+// bytes) comes back as the 10000 answer on the route; the list goes on
+// and closes.
+TEST_F(OrgTaskTest, PageTooLargeForTheBusIsTheErrorAnswer) {
+  ErrorLog errors;
+  const std::string brief(1000, 'b');
+  std::string body = R"({"success": true, "departments": [{"department_id": 5, "users": [)";
+  for (int i = 0; i < 101; ++i) body += std::string(i == 0 ? "" : ",") + R"({"niid": "n", "brief": ")" + brief + "\"}";
+  body += "]}]}";
+  const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin}));
+  ExpectRouted(posted[0]);
+  ASSERT_EQ(posted[0].BodyCount(), 1u);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  ASSERT_EQ(posted[1].BodyCount(), 3u);
+  EXPECT_EQ(posted[1].Body<mt::TMTWbParse_Quor_departmentUsers>(1)->usernum(), 1u);
+  EXPECT_EQ(posted[1].Body<mt::TMTWbParse_Quor_departmentUsers>(1)->user(0).brief(), brief);
+  EXPECT_EQ(errors.NewLines(kRestModule),
+            "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetDepartmentAllUser_Rsp \n");
+}
+
 // ---- queue ------------------------------------------------------------------------------
 
 // Captures the posts with the thread that made them; while the gate is
@@ -566,6 +593,50 @@ TEST_F(OrgTaskTest, StopFreesQueuedAnswersAndStartsAgain) {
   const std::vector<PostedMsg> posted = FeedAndWait(kDomainReq, DomainUsersXml(3));
   ASSERT_EQ(Names(posted), (std::vector<std::string>{kDomainRsp, kDomainFin, kDomainRsp, kDomainFin}));
   EXPECT_EQ(posted[2].Error()->errorid(), 1000u);
+}
+
+// The fuzz seeds of the two downloads (byte 0: the kind among the platform
+// frame's, byte 1: the status, then the body) reach the task and are
+// answered; each list closes, but for the server's refusal and what the
+// frame answers itself (HTTP 500, the error document).
+TEST_F(OrgTaskTest, FuzzSeedsOfTheDownloadsAreAnswered) {
+  std::vector<const TRestAnswerKind*> platform;
+  for (const TRestAnswerKind& kind : RestAnswerKinds()) {
+    if (kind.family == ERestAnswerFamily::kPlatform) platform.push_back(&kind);
+  }
+  const std::filesystem::path corpus =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "platform_answer";
+  int seeds = 0;
+  for (const auto& file : std::filesystem::directory_iterator(corpus)) {
+    const std::string name = file.path().filename().string();
+    if (name.rfind("task_", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    ++seeds;
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(data.size(), 2u);
+    const TRestAnswerKind& kind = *platform[static_cast<uint8_t>(data[0]) % platform.size()];
+    const std::string event = kind.event;
+    ASSERT_TRUE(event == kDeptReq || event == kDomainReq) << event;
+    const uint8_t status = static_cast<uint8_t>(data[1]);
+    ASSERT_TRUE(status == 0 || status == 3) << int{status};  // 200 or 500 of the fuzz target's statuses
+    RestFeedAnswer(kind, status == 0 ? 200 : 500, std::string_view(data).substr(2), {});
+    RestOrgTaskWaitIdleForTest();
+    const std::vector<std::string> names = PostedNames();
+    ASSERT_FALSE(names.empty());
+    const bool dept = event == kDeptReq;
+    if (status != 0 || name.find("refused") != std::string::npos) {
+      EXPECT_EQ(names, (std::vector<std::string>{dept ? kDeptRsp : kDomainRsp}));
+    } else if (name.find("error_doc") != std::string::npos) {
+      // The frame answers the error document (code 10102: the session's end first).
+      EXPECT_EQ(names, (std::vector<std::string>{"Ev_MT_RestUserSessionExpired_Ntf", kDomainRsp}));
+    } else {
+      EXPECT_EQ(names.back(), dept ? kDeptFin : kDomainFin);
+    }
+    TearDown();
+    SetUp();
+  }
+  EXPECT_GE(seeds, 10);
 }
 
 // ---- the REST application -------------------------------------------------------------

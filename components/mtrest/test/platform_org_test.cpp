@@ -444,13 +444,16 @@ TEST_F(PlatformOrgTest, DepartmentUserMap) {
   EXPECT_EQ(log.Errors(), "");
 }
 
+// Map C: an address of the shared directory and of an address-book page.
+const std::vector<MapRow> kAddressRows = {
+    {"niid", "a-niid", "niid", "a-niid"}, {"jid", "a@jid", "jid", "a@jid"},
+    {"account", "acc", "account", "acc"}, {"name", "Bob", "name", "Bob"},
+    {"email", "b@mail.test", "email", "b@mail.test"}, {"e164", "0513", "e164", "0513"},
+    {"mobile", "139", "mobilenum", "139"}, {"extNum", "802", "extnum", "802"},
+};
+
 TEST_F(PlatformOrgTest, AddressBookPageMapAndTotal) {
-  const std::vector<MapRow> rows = {
-      {"niid", "a-niid", "niid", "a-niid"}, {"jid", "a@jid", "jid", "a@jid"},
-      {"account", "acc", "account", "acc"}, {"name", "Bob", "name", "Bob"},
-      {"email", "b@mail.test", "email", "b@mail.test"}, {"e164", "0513", "e164", "0513"},
-      {"mobile", "139", "mobilenum", "139"}, {"extNum", "802", "extnum", "802"},
-  };
+  const std::vector<MapRow>& rows = kAddressRows;
   struct Case {
     std::string body;
     bool hasTotal;
@@ -746,6 +749,22 @@ TEST_F(PlatformOrgStoreTest, SharedDirectoryKeepsTheFirstTwentyOneAddresses) {
   size_t count = 0;
   for (size_t at = printed.find(one); at != std::string::npos; at = printed.find(one, at + one.size())) ++count;
   EXPECT_EQ(count, 30u) << printed;
+}
+
+TEST_F(PlatformOrgStoreTest, SharedDirectoryAddressMap) {
+  FeedOk(ev::Ev_MT_RestGetSharedDirectory_Req, Bare(FullElement("address", kAddressRows) + "<address/>"));
+  const auto posted = Posted();
+  ASSERT_EQ(posted.size(), 2u);
+  const auto* page = SuccessPage<mt::TMTAddressBooks>(posted[0]);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->addressnum(), 2u);
+  ASSERT_EQ(page->address_size(), 2);
+  ExpectMap(page->address(0), kAddressRows);
+  ExpectMap(page->address(1), {});  // texts are set only when present
+  const mt::TMTAddressBooks stored = Stored();
+  EXPECT_EQ(stored.addressnum(), 2u);
+  ASSERT_EQ(stored.address_size(), 2);
+  ExpectMap(stored.address(0), kAddressRows);
 }
 
 TEST_F(PlatformOrgStoreTest, SharedDirectoryIsKeptPerRequest) {

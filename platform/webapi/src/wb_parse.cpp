@@ -7,6 +7,7 @@
 #include <string_view>
 #include <strings.h>
 
+#include "wb_internal.h"
 #include "webapi/wbparse.h"
 #include "zur/xml_text.h"
 
@@ -68,11 +69,12 @@ uint32_t WbParseList(const TiXmlElement* root, const char* listTag, const char* 
   const TiXmlElement* list = listTag == nullptr ? root : root->FirstChildElement(listTag);
   if (list == nullptr) return 0;
   uint32_t count = 0;
-  for (const TiXmlElement* e = list->FirstChildElement(itemTag); e != nullptr && count < static_cast<uint32_t>(max);
-       e = e->NextSiblingElement(itemTag)) {
+  const TiXmlElement* e = list->FirstChildElement(itemTag);
+  for (; e != nullptr && count < static_cast<uint32_t>(max); e = e->NextSiblingElement(itemTag)) {
     read(*e, count);
     ++count;
   }
+  if (e != nullptr) webapi::WbLog("[wbParse] more than %d \"%s\" items: the first %d kept", max, itemTag, max);
   return count;
 }
 

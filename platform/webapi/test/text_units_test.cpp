@@ -188,6 +188,15 @@ TEST(MaskSecrets, HidesHeadersTokensAndPasswords) {
       {"[loWeibo] url?accessToken=AT1", "AT1", "accessToken=***"},
       {"{\"encrypted_key\": \"k1ey\", \"conf_pwd\": 7788, \"name\": \"n\"}", "k1ey", "\"name\": \"n\""},
       {"{\"encrypted_key\": \"k1ey\", \"conf_pwd\": 7788, \"name\": \"n\"}", "7788", "\"conf_pwd\": ***"},
+      // The forms of the push login, templates and meetings: a record's
+      // fields under their own names, inner records as "outer.inner".
+      {"POST https://h/ns/mt/login\n\nusername=ann&password=PushPw1&e164=0512", "PushPw1", "e164=0512"},
+      {"aliappkey=AK9&alideviceid=d1", "AK9", "alideviceid=d1"},
+      {"name=Weekly&encryptedkey=EK77&members.0.account=ann", "EK77", "members.0.account=ann"},
+      {"subject=Plan&vmeetingparam.password=MtPw5&vmeetingparam.encryptedkey=MtEk6", "MtPw5",
+       "subject=Plan&vmeetingparam.password=***"},
+      {"subject=Plan&vmeetingparam.password=MtPw5&vmeetingparam.encryptedkey=MtEk6", "MtEk6",
+       "vmeetingparam.encryptedkey=***"},
   };
   for (const MaskCase& c : cases) {
     std::string text = c.text;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "webapi/loweibo.h"
 #include "webapi/wbparse.h"
 
 namespace wbparse_test {
@@ -239,7 +240,12 @@ TEST(WbParse, NotifyCommonPartAndContent) {
 
 // Lists longer than their array: the first items up to the bound, the
 // count the bound, nothing written past the array.
+std::string g_wbParseTestLog;
+void WbParseTestLog(const char* text) { g_wbParseTestLog += std::string(text) + "\n"; }
+
 TEST(WbParse, ListsOverTheBound) {
+  g_wbParseTestLog.clear();
+  loWeibo_set_log_callback(&WbParseTestLog);
   {
     std::string rooms;
     for (int i = 0; i < kWbParseRoomsMax + 5; ++i) rooms += "<room><id>" + std::to_string(i) + "</id></room>";
@@ -279,6 +285,10 @@ TEST(WbParse, ListsOverTheBound) {
     ASSERT_NE(p->record, nullptr);
     EXPECT_EQ(p->record->content.count, static_cast<uint32_t>(kWbParseNotifyContentMax));
   }
+  loWeibo_set_log_callback(nullptr);
+  EXPECT_NE(g_wbParseTestLog.find("[wbParse] more than 1024 \"room\" items: the first 1024 kept"), std::string::npos)
+      << g_wbParseTestLog;
+  EXPECT_NE(g_wbParseTestLog.find("[wbParse] more than 64 \"notify\" items: the first 64 kept"), std::string::npos);
 }
 
 TEST(WbParse, BodiesThatAreNotXmlLeaveNoRecord) {
