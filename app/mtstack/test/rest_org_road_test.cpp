@@ -117,7 +117,7 @@ TEST(RestOrgRoad, PersonalTemplateAddIsAnnouncedToASecondSubscriber) {
   if (HasFatalFailure()) return;
 
   other.Subscribe({ev::Ev_MT_BLL_RestAddPersonalTemplate_Ntf});
-  mt::TMTPerTemplateInfo added;
+  mt::TMTPerTemplate added;
   added.set_name("Weekly review");
   added.set_duration(90);
   added.set_bitrate(2048);

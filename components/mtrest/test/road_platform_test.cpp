@@ -474,7 +474,7 @@ void RoadCheckCometd(const std::vector<Expectation>& a) {
 // ---------------------------------------------------------------- bodies
 
 std::shared_ptr<google::protobuf::Message> RoadPersonalTemplateBody() {
-  auto t = std::make_shared<mt::TMTPerTemplateInfo>();
+  auto t = std::make_shared<mt::TMTPerTemplate>();
   t->set_templateid(77);
   t->set_name("Weekly review");
   t->set_duration(90);
@@ -482,10 +482,16 @@ std::shared_ptr<google::protobuf::Message> RoadPersonalTemplateBody() {
 }
 
 std::shared_ptr<google::protobuf::Message> RoadPublicTemplateBody() {
-  auto t = std::make_shared<mt::TMTPubTemplateInfo>();
-  t->set_templatekey("pub-key-5");
+  auto t = std::make_shared<mt::TMTPubTemplate>();
   t->set_name("All hands");
+  t->set_duration(120);
   return t;
+}
+
+std::shared_ptr<google::protobuf::Message> RoadClearNotifyBody() {
+  auto c = std::make_shared<mt::TAppClearNotify>();
+  c->set_notifytype("NEW_FAN");
+  return c;
 }
 
 std::shared_ptr<google::protobuf::Message> RoadRegularFeedBody() {
@@ -669,7 +675,8 @@ std::vector<RoadRow> RoadMainRows() {
        &RoadCheckMonitors},
       {"AppGetAllNotify", e::Ev_MT_RestAppGetAllNotify_Req, "GET", "/service/notify/getAllNotify", nullptr,
        "meetings", {}, "", "", {{e::Ev_MT_RestAppGetAllNotify_Rsp, {-1, 9}}}, &RoadCheckAllNotify},
-      {"AppClearNotify", e::Ev_MT_RestAppClearNotify_Req, "POST", "/service/notify/clearNotify", nullptr, "meetings",
+      {"AppClearNotify", e::Ev_MT_RestAppClearNotify_Req, "POST", "/service/notify/clearNotify", &RoadClearNotifyBody,
+       "meetings",
        {}, "", "", {{e::Ev_MT_RestAppClearNotify_Rsp, {-1}}}},
       {"AppClearAllMeetingNotify", e::Ev_MT_RestAppClearAllMeetingNotify_Req, "POST",
        "/appapi/notify/clearMeetingNotify", nullptr, "meetings", {}, "", "",
