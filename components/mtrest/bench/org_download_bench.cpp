@@ -3,9 +3,10 @@
 // organization task and posted in pages of 100 (each post encoded as the
 // bus would take it, not sent), against jsoncpp parsing the same body alone.
 //
-//   build/bench/mtrest_org_download_bench   (or wherever the build puts it)
-// Compare the users/s of the two: the task's goal is at least 0.3 of
-// jsoncpp's rate (the 1 ms pause after each page is part of the download).
+//   taskset -c 12-14 build/bin/mtrest_org_download_bench --benchmark_repetitions=5
+// Compare the users/s (items_per_second) of the two: the download's goal is
+// at least 0.3 of jsoncpp's rate (the 1 ms pause after each of its 200 pages
+// is part of the download).
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>

@@ -18,7 +18,9 @@
 #include <cstring>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -174,10 +176,14 @@ void TaskFillXmlUser(const wbXmlElement* user, mt::TMTWbParse_Quor_User& out) {
   out.set_departmentid(static_cast<uint32_t>(RestXmlNum(user, "departmentId")));
 }
 
-// Posts a page of users (moved into the message, not copied) with the
-// departments after it when given, and empties the page; the page's size.
+// Records of users kept for the next page (every field is set again).
+using TTaskUserPool = std::vector<std::unique_ptr<mt::TMTWbParse_Quor_User>>;
+
+// Posts a page of users with the departments after it when given (both
+// lent to the message, not copied), and empties the page, its records going
+// to pool when given; the page's size.
 int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page,
-                  const mt::TMTWbParse_Quor_Departments* depts) {
+                  mt::TMTWbParse_Quor_Departments* depts, TTaskUserPool* pool = nullptr) {
   const int size = page.user_size();
   page.set_usernum(static_cast<uint32_t>(size));
   CMtMsg msg;
@@ -187,11 +193,20 @@ int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_
   msg.AddBody(mt::TMTWbParse_Quor_departmentUsers());
   mt::TMTWbParse_Quor_departmentUsers* body = msg.GetMutableBody<mt::TMTWbParse_Quor_departmentUsers>(1);
   body->Swap(&page);
-  if (depts != nullptr) msg.AddBody(*depts);
+  mt::TMTWbParse_Quor_Departments* deptBody = nullptr;
+  if (depts != nullptr) {
+    msg.AddBody(mt::TMTWbParse_Quor_Departments());
+    deptBody = msg.GetMutableBody<mt::TMTWbParse_Quor_Departments>(2);
+    deptBody->Swap(depts);
+  }
   (void)PostToDispatch(msg);
-  // Back into the page, emptied: the next page reuses its records.
   body->Swap(&page);
-  page.clear_user();
+  if (deptBody != nullptr) deptBody->Swap(depts);  // the departments stay for the next page
+  if (pool == nullptr) {
+    page.clear_user();
+  } else {
+    while (!page.user().empty()) pool->emplace_back(page.mutable_user()->ReleaseLast());
+  }
   return size;
 }
 
@@ -217,6 +232,23 @@ std::string TaskJsonText(const Json::Value& object, const char* key, const char*
   }
 }
 
+// The same into a field, from the member's value: a JSON string straight
+// from the reader's text.
+void TaskAssignJsonText(const Json::Value& value, const char* key, const char* record, std::string& field) {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (value.isString() && value.getString(&begin, &end)) {
+    field.assign(begin, static_cast<size_t>(end - begin));
+    return;
+  }
+  try {
+    field = value.asString();
+  } catch (const std::exception& e) {
+    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
+    field.clear();
+  }
+}
+
 int32_t TaskJsonInt(const Json::Value& object, const char* key, const char* record) {
   const Json::Value& value = TaskMember(object, key);
   try {
@@ -239,24 +271,64 @@ void TaskFillJsonDepartment(const Json::Value& dept, mt::TMTWbParse_Quor_Departm
   out.set_leftnode(static_cast<uint32_t>(TaskJsonInt(dept, "left_node", kTaskDeptRecord)));
 }
 
+// The text fields of a user by their keys.
+struct TTaskUserText {
+  const char* key;
+  std::string* (mt::TMTWbParse_Quor_User::*field)();
+};
+constexpr TTaskUserText kTaskUserTexts[] = {
+    {"niid", &mt::TMTWbParse_Quor_User::mutable_niid},
+    {"jid", &mt::TMTWbParse_Quor_User::mutable_jid},
+    {"account", &mt::TMTWbParse_Quor_User::mutable_account},
+    {"email", &mt::TMTWbParse_Quor_User::mutable_email},
+    {"e164", &mt::TMTWbParse_Quor_User::mutable_e164},
+    {"mobile", &mt::TMTWbParse_Quor_User::mutable_mobile},
+    {"device_type", &mt::TMTWbParse_Quor_User::mutable_devicetype},
+    {"name", &mt::TMTWbParse_Quor_User::mutable_name},
+    {"seat", &mt::TMTWbParse_Quor_User::mutable_seat},
+    {"ext_num", &mt::TMTWbParse_Quor_User::mutable_extnum},
+    {"brief", &mt::TMTWbParse_Quor_User::mutable_brief},
+    {"portrait_40", &mt::TMTWbParse_Quor_User::mutable_portrait40},
+    {"portrait_64", &mt::TMTWbParse_Quor_User::mutable_portrait64},
+    {"portrait_128", &mt::TMTWbParse_Quor_User::mutable_portrait128},
+};
+
+// Sets every field of out (a record of the pool may hold an earlier
+// user's): one walk over the user's members, the keys it lacks read as "".
 void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbParse_Quor_User& out) {
-  const char* r = kTaskUserRecord;
+  constexpr size_t kTexts = std::size(kTaskUserTexts);
   out.set_departmentid(departmentId);
-  out.set_niid(TaskJsonText(user, "niid", r));
-  out.set_jid(TaskJsonText(user, "jid", r));
-  out.set_account(TaskJsonText(user, "account", r));
-  out.set_email(TaskJsonText(user, "email", r));
-  out.set_e164(TaskJsonText(user, "e164", r));
-  out.set_mobile(TaskJsonText(user, "mobile", r));
-  out.set_devicetype(TaskJsonText(user, "device_type", r));
-  out.set_name(TaskJsonText(user, "name", r));
-  out.set_seat(TaskJsonText(user, "seat", r));
-  out.set_extnum(TaskJsonText(user, "ext_num", r));
-  out.set_brief(TaskJsonText(user, "brief", r));
-  out.set_portrait40(TaskJsonText(user, "portrait_40", r));
-  out.set_portrait64(TaskJsonText(user, "portrait_64", r));
-  out.set_portrait128(TaskJsonText(user, "portrait_128", r));
-  out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", r)));
+  out.set_callprotocol(0);
+  bool seen[kTexts] = {};
+  if (user.isObject()) {
+    for (auto it = user.begin(); it != user.end(); ++it) {
+      const char* end = nullptr;
+      const char* key = it.memberName(&end);
+      if (key == nullptr) continue;
+      const std::string_view name(key, static_cast<size_t>(end - key));
+      if (name == "call_protocol") {
+        out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", kTaskUserRecord)));
+        continue;
+      }
+      for (size_t i = 0; i < kTexts; ++i) {
+        if (name != kTaskUserTexts[i].key) continue;
+        TaskAssignJsonText(*it, kTaskUserTexts[i].key, kTaskUserRecord, *(out.*kTaskUserTexts[i].field)());
+        seen[i] = true;
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < kTexts; ++i) {
+    if (!seen[i]) (out.*kTaskUserTexts[i].field)()->clear();
+  }
+}
+
+// A user record appended to the page, from the pool when it has one.
+mt::TMTWbParse_Quor_User* TaskAddUser(mt::TMTWbParse_Quor_departmentUsers& page, TTaskUserPool& pool) {
+  if (pool.empty()) return page.add_user();
+  page.mutable_user()->AddAllocated(pool.back().release());
+  pool.pop_back();
+  return page.mutable_user(page.user_size() - 1);
 }
 
 // One page of the department list: success, the users (emptied
@@ -264,7 +336,7 @@ void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbP
 // size and the length of its text form (worked out only when the line is
 // shown).
 void TaskPostDeptPage(const std::string& replyMsg, mt::TMTWbParse_Quor_departmentUsers& users,
-                      mt::TMTWbParse_Quor_Departments& depts, const char* line) {
+                      mt::TMTWbParse_Quor_Departments& depts, TTaskUserPool& pool, const char* line) {
   depts.set_departmentnum(static_cast<uint32_t>(depts.department_size()));
   const bool debug = line != nullptr && !CLogClient::Instance().IsDebugOff(kRestModule);
   int length = 0;
@@ -272,7 +344,7 @@ void TaskPostDeptPage(const std::string& replyMsg, mt::TMTWbParse_Quor_departmen
     users.set_usernum(static_cast<uint32_t>(users.user_size()));
     length = static_cast<int>(DescribeRecord(users).size());
   }
-  const int size = TaskPostUsers(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, users, &depts);
+  const int size = TaskPostUsers(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, users, &depts, &pool);
   if (debug) MT_LOG_DEBUG(kRestModule, line, size, length);
 }
 
@@ -280,6 +352,7 @@ void TaskPostDeptPage(const std::string& replyMsg, mt::TMTWbParse_Quor_departmen
 bool TaskPostDepartments(const Json::Value& departments, const std::string& replyMsg, uint32_t& totalUsers) {
   mt::TMTWbParse_Quor_departmentUsers users;
   mt::TMTWbParse_Quor_Departments depts;
+  TTaskUserPool pool;
   for (const Json::Value& dept : departments) {
     mt::TMTWbParse_Quor_Department* record = depts.add_department();
     TaskFillJsonDepartment(dept, *record);
@@ -288,22 +361,22 @@ bool TaskPostDepartments(const Json::Value& departments, const std::string& repl
     uint32_t deptUsers = 0;
     if (list.isArray()) {
       for (const Json::Value& user : list) {
-        TaskFillJsonUser(user, departmentId, *users.add_user());
+        TaskFillJsonUser(user, departmentId, *TaskAddUser(users, pool));
         ++deptUsers;
         if (users.user_size() >= kRestOrgTaskPageUsers) {
-          TaskPostDeptPage(replyMsg, users, depts,
+          TaskPostDeptPage(replyMsg, users, depts, pool,
                            "[ParseDepartmentAllUser] post each pack, users_cnt:%d, users_length:%d ");
           if (!TaskPause()) return false;
         }
       }
     }
     if (users.user_size() != 0) {
-      TaskPostDeptPage(replyMsg, users, depts,
+      TaskPostDeptPage(replyMsg, users, depts, pool,
                        "[ParseDepartmentAllUser] post the end pack, users_cnt:%d, users_length:%d ");
       depts.clear_department();
       if (!TaskPause()) return false;
     } else if (deptUsers == 0) {
-      TaskPostDeptPage(replyMsg, users, depts, nullptr);
+      TaskPostDeptPage(replyMsg, users, depts, pool, nullptr);
       MT_LOG_DEBUG(kRestModule, "[ParseDepartmentAllUser] Empty department ");
       depts.clear_department();
       if (!TaskPause()) return false;

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core_fixture.h"
+#include "rest_post_capture.h"
 #include "mtdsc/mtdsc.h"
 #include "mtmsg/msgnames.h"
 #include "rest_requests.h"
@@ -28,7 +31,6 @@
 namespace core_requests_platform_test {
 
 using coretest::CoreRequest;
-using coretest::CoreTest;
 
 constexpr char kSecret[] = "Pw-Secret-77";
 
@@ -244,10 +246,31 @@ const RowCase kRowCases[] = {
      mt::emAppAPI, 0, -1},
 };
 
-class PlatformRowsTest : public CoreTest {
+// What the service posts while a test runs. The answers come from the
+// network thread, which may still be leaving the hook when a test has seen
+// its last answer: the hook holds the capture's state (not the fixture),
+// and records and wakes under the state's lock.
+struct PlatformRowsPosts {
+  std::mutex mutex;
+  std::condition_variable added;
+  std::vector<resttest::TRestPosted> posted;
+};
+
+class PlatformRowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    RestInitLock();
+    RestForgetSession();
+    RestSetPostHookForTest([posts = posts_](const CMtMsg& msg) {
+      std::string encoded;
+      msg.Encode(encoded);
+      auto copy = std::make_shared<CMtMsg>();
+      EXPECT_TRUE(copy->Decode(encoded.data(), static_cast<uint16_t>(encoded.size())));
+      std::lock_guard<std::mutex> lock(posts->mutex);
+      posts->posted.push_back({msg.GetMsgId(), msg.GetSessionId(), msg.GetReqPath(), std::move(copy)});
+      posts->added.notify_all();
+      return true;
+    });
     ASSERT_TRUE(fake_.Start(/*https=*/true));
     {
       CRestLockGuard guard;
@@ -269,12 +292,32 @@ class PlatformRowsTest : public CoreTest {
   void TearDown() override {
     loWeibo_set_log_callback(nullptr);
     fake_.Stop();
-    CoreTest::TearDown();
+    RestSetPostHookForTest({});
+    RestSetSettingsForTest(TRestSettings{});
+    RestForgetSession();
   }
   static std::string LogText() {
     std::lock_guard<std::mutex> lock(g_logMutex);
     return g_logText;
   }
+  std::vector<resttest::TRestPosted> Posted() {
+    std::lock_guard<std::mutex> lock(posts_->mutex);
+    return posts_->posted;
+  }
+  void ClearPosted() {
+    std::lock_guard<std::mutex> lock(posts_->mutex);
+    posts_->posted.clear();
+  }
+  bool AwaitPosted(const std::string& name, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(posts_->mutex);
+    return posts_->added.wait_for(lock, timeout, [&] {
+      for (const resttest::TRestPosted& p : posts_->posted) {
+        if (p.name == name) return true;
+      }
+      return false;
+    });
+  }
+  std::shared_ptr<PlatformRowsPosts> posts_ = std::make_shared<PlatformRowsPosts>();
   webapitest::FakeWebApi fake_;
 };
 

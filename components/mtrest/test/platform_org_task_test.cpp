@@ -28,6 +28,7 @@
 #include "rest_org_task.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
+#include "zur/zur.h"
 
 namespace platform_org_task_test {
 
@@ -637,6 +638,24 @@ TEST_F(OrgTaskTest, FuzzSeedsOfTheDownloadsAreAnswered) {
     SetUp();
   }
   EXPECT_GE(seeds, 10);
+}
+
+// The platform lists the task by its name while it runs, and no more once
+// it has stopped.
+bool TaskListed() {
+  for (int i = 0; i < ZurTaskInfoCount(); ++i) {
+    ZurTaskInfo info{};
+    if (ZurTaskInfoAt(i, &info) && std::strcmp(info.name, "MicroblogDataProc") == 0) return true;
+  }
+  return false;
+}
+
+TEST_F(OrgTaskTest, TaskIsListedByThePlatformWhileItRuns) {
+  // The task lists itself when it begins: one answer parsed shows it has.
+  FeedAndWait(kDomainReq, DomainUsersXml(1));
+  EXPECT_TRUE(TaskListed());
+  RestOrgTaskStop();
+  EXPECT_FALSE(TaskListed());
 }
 
 // ---- the REST application -------------------------------------------------------------
