@@ -1,6 +1,11 @@
 #include "road_fixture.h"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 
 #include "mtdsc/mtdsc.h"
 #include "mtdss/mtdss.h"
@@ -8,6 +13,7 @@
 #include "mtmsg/mtmsg.h"
 #include "mtrest/start.h"
 #include "rest_common.h"
+#include "rest_org_task.h"
 #include "structcfg.pb.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
@@ -148,6 +154,59 @@ void RoadTest::LogInWithoutAnAnswer() {
   EXPECT_TRUE(peer_.Await(ev::Ev_MT_ServerState_Ntf, std::chrono::milliseconds(15000)).Found());
   EXPECT_EQ(RoadErrorId(AwaitAnswer(ev::Ev_MT_RestPlatformAPILogin_Rsp)), 0u);
   bus_->RunUntilIdle();
+}
+
+void RoadTest::StartLoggedIn(std::initializer_list<const char*> routeFiles) {
+  ASSERT_TRUE(Fake().SetRoutes(MainRoutes()));
+  for (const char* file : routeFiles) ASSERT_TRUE(Fake().LoadRoutes(file)) << file;
+  StartRest();
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  bus_->RunUntilIdle();
+  peer_.Clear();
+}
+
+std::vector<mtbustest::Expectation> RoadTest::AnswersUntil(const std::string& last, std::chrono::milliseconds limit) {
+  auto arrived = [&] {
+    const std::vector<std::string> names = peer_.PendingNames();
+    return std::find(names.begin(), names.end(), last) != names.end();
+  };
+  std::vector<mtbustest::Expectation> out;
+  if (!bus_->RunUntil(arrived, limit)) {
+    std::ostringstream seen;
+    for (const std::string& name : peer_.PendingNames()) seen << " " << name;
+    ADD_FAILURE() << last << " did not come; arrived:" << seen.str();
+    return out;
+  }
+  RestOrgTaskWaitIdleForTest();  // what the organization task still posts
+  bus_->RunUntilIdle();
+  for (const std::string& name : peer_.PendingNames()) out.push_back(peer_.Expect(name));
+  return out;
+}
+
+int RoadListSize(const mtbustest::Expectation& answer, uint32_t index) {
+  const google::protobuf::Message* body = answer.Found() ? answer.Msg().GetBody(index) : nullptr;
+  if (body == nullptr) return -1;
+  const google::protobuf::Descriptor* type = body->GetDescriptor();
+  for (int i = 0; i < type->field_count(); ++i) {
+    const google::protobuf::FieldDescriptor* field = type->field(i);
+    if (field->is_repeated()) return body->GetReflection()->FieldSize(*body, field);
+  }
+  return -1;
+}
+
+std::vector<std::string> RoadNames(const std::vector<mtbustest::Expectation>& answers) {
+  std::vector<std::string> names;
+  for (const mtbustest::Expectation& a : answers) names.push_back(a.Found() ? a.Msg().GetMsgId() : "<none>");
+  return names;
+}
+
+std::vector<webapitest::FakeRequest> RoadRequestsAt(const std::vector<webapitest::FakeRequest>& seen,
+                                                    const std::string& path) {
+  std::vector<webapitest::FakeRequest> out;
+  for (const webapitest::FakeRequest& r : seen) {
+    if (r.path == path) out.push_back(r);
+  }
+  return out;
 }
 
 uint32_t RoadErrorId(const mtbustest::Expectation& answer) {

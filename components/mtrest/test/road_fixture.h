@@ -53,6 +53,15 @@ class RoadTest : public ::testing::Test {
   void SendLogin();
   // Token and login through the digest round, both answered with 1000.
   void LogIn();
+  // The main road's routes, then the platform answers of the route files
+  // (webapitest::FakeWebApi::LoadRoutes, every route but the variants);
+  // "rest" started and logged in.
+  void StartLoggedIn(std::initializer_list<const char*> routeFiles);
+  // Runs the bus until `last` has come (at most `limit`) and it is idle;
+  // then takes every message the peer received, oldest first. A failure
+  // names what came when `last` did not.
+  std::vector<mtbustest::Expectation> AnswersUntil(const std::string& last,
+                                                   std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
   // Starts "rest" at a platform whose login connection drops, takes the
   // token and sends the login, which fails without an answer (errorid 0)
   // and brings a server-state notice; the retry is armed.
@@ -74,5 +83,13 @@ class RoadTest : public ::testing::Test {
 
 // The errorid of body 0 (a TRestErrorInfo); 0xFFFFFFFF when there is none.
 uint32_t RoadErrorId(const mtbustest::Expectation& answer);
+// The entries of the first repeated field of body `index` (a page's list);
+// -1 when there is no such body or it has no repeated field.
+int RoadListSize(const mtbustest::Expectation& answer, uint32_t index);
+// The names of the messages, in order.
+std::vector<std::string> RoadNames(const std::vector<mtbustest::Expectation>& answers);
+// The requests the fake received for `path`, in order.
+std::vector<webapitest::FakeRequest> RoadRequestsAt(const std::vector<webapitest::FakeRequest>& seen,
+                                                    const std::string& path);
 
 }  // namespace roadtest

@@ -118,6 +118,31 @@ bool FakeWebApi::SetRoutes(const std::string& json) { return Control("POST", "/_
 bool FakeWebApi::AddRoute(const std::string& json) { return Control("POST", "/__fake/routes/add", json, nullptr); }
 bool FakeWebApi::Reset() { return Control("POST", "/__fake/reset", "", nullptr); }
 
+std::string FakeWebApi::RoutesDir() { return std::string(WEBAPI_TESTING_DIR) + "/routes"; }
+
+bool FakeWebApi::LoadRoutes(const std::string& file, const std::vector<std::string>& names, const std::string& path,
+                            const std::string& generate) {
+  Json::Value spec;
+  spec["file"] = file;
+  spec["names"] = Json::Value(Json::arrayValue);
+  for (const std::string& name : names) spec["names"].append(name);
+  if (!path.empty()) spec["path"] = path;
+  if (!generate.empty()) {
+    Json::Value over;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(generate);
+    if (!Json::parseFromStream(builder, in, &over, &errors) || !over.isObject()) {
+      ADD_FAILURE() << "FakeWebApi::LoadRoutes: the generator's members are no JSON object: " << generate;
+      return false;
+    }
+    spec["generate"] = over;
+  }
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Control("POST", "/__fake/routes/file", Json::writeString(writer, spec), nullptr);
+}
+
 std::vector<FakeRequest> FakeWebApi::Requests() {
   std::string text;
   if (!Control("GET", "/__fake/log", "", &text)) return {};
@@ -149,6 +174,7 @@ std::vector<FakeRequest> FakeWebApi::ParseLog(const std::string& text) {
     r.path = e["path"].asString();
     r.query = e["query"].asString();
     r.body = e["body"].asString();
+    r.route = e["route"].asString();
     const Json::Value& headers = e["headers"];
     for (const std::string& name : headers.getMemberNames()) r.headers[name] = headers[name].asString();
     for (const Json::Value& p : e["parts"]) {

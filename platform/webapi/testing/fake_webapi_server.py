@@ -13,6 +13,8 @@ Usage (through zurtest::PeerProcess, or webapitest::FakeWebApi in C++):
 
     --routes FILE   JSON list of routes served from the start (and after a
                     reset)
+    --routes-dir D  the folder of the named route files (default: routes/
+                    beside this script)
     --log FILE      every request also as one JSON line appended to FILE
 
 A route (JSON object; every key but "path" optional):
@@ -34,7 +36,37 @@ A route (JSON object; every key but "path" optional):
                                         # served in turn over the route's own
                                         # keys; the last one stays
      "delay_ms": 100,                   # answer later (only where a test asks)
-     "abort": true}                     # drop the connection, no answer
+     "abort": true,                     # drop the connection, no answer
+     "generate": {"kind": "repeat", ...}}
+                                        # the body made when the route is set
+                                        # (see Generated bodies)
+
+Route files (routes/<name>.json): a JSON list of routes of one area of the
+platform, each with a "name" unique in its file; a route with "variant":
+true is served only when a test names it (error documents, other page
+counts, the large organization). A test loads a file's routes with
+POST /__fake/routes/file; they go before the routes already set, so a
+variant takes the place of a route of the same path.
+
+Generated bodies ("generate" of a route; the body is made once, when the
+route is set or loaded, so no large answer is kept in a file):
+
+    {"kind": "repeat", "head": "<r>", "item": "<e><id>{n}</id>{inner}</e>",
+     "sep": "", "tail": "</r>", "count": 45,
+     "inner": {"item": "<u>{n}-{m}</u>", "count": 3, "counts": [3, 12]}}
+        the item `count` times; {n} is the item's number from 1, {n0} from
+        0; {inner} the inner items of this item (their {m} likewise:
+        "counts" per item, else "count"); {n}, {n0} and {m} only, no
+        other placeholder
+    {"kind": "department_all_users", "departments": N, "users": M}
+    {"kind": "department_all_users", "counts": [0, 150, 100]}
+        the JSON of all departments with all their users: N departments
+        sharing M users (the first ones get one more when M % N != 0), or
+        one department per count; every key of a department and a user
+        filled
+    {"kind": "user_domain_users", "users": M}
+        the XML of all users of all user domains: <result><users><user>...
+        with every element of a user
 
 A request without a valid Authorization for a digest route gets 401 with
 "WWW-Authenticate: <scheme> realm="..", qop="auth", nonce="..",
@@ -53,17 +85,26 @@ Control endpoints (never recorded):
                                the log once it holds N requests (408 when
                                T ms pass first; default 10000)
     POST /__fake/reset         routes back to --routes, log cleared
+    POST /__fake/routes/file   {"file": "organization", "names": [...],
+                                "path": "/x", "generate": {...}}: the file's
+                               routes (all but the variants; with "names"
+                               those routes, variants included) before the
+                               routes set; "path": every loaded route serves
+                               that path; "generate": members put over each
+                               loaded route's generator
 
 A recorded request: {"method", "path", "query" (raw text after "?"),
 "headers" {name: value} (repeated names joined with ", "), "body" (text;
 "" for multipart), "parts" [{"name", "filename", "size", "sha256",
-"value" (text fields only)}], "tls"}.
+"value" (text fields only)}], "tls", "route" (the "name" of the route that
+answered; "" for none or an unnamed one)}.
 """
 
 import asyncio
 import hashlib
 import json
 import os
+import re
 import secrets
 import sys
 
@@ -116,12 +157,158 @@ def default_content_type(body):
     return "text/plain"
 
 
+ROUTE_FILE_NAME = re.compile(r"^[A-Za-z0-9_-]{1,64}$")
+
+
+class RouteError(ValueError):
+    pass
+
+
+def _fill(text, n, m=None):
+    text = text.replace("{n0}", str(n - 1)).replace("{n}", str(n))
+    if m is not None:
+        text = text.replace("{m}", str(m))
+    return text
+
+
+def _count(value, what):
+    if isinstance(value, bool) or not isinstance(value, int) or value < 0 or value > 1000000:
+        raise RouteError(f"{what}: a count from 0 to 1000000")
+    return value
+
+
+def generate_repeat(g):
+    count = _count(g.get("count", 0), "repeat count")
+    item = str(g.get("item", ""))
+    inner = g.get("inner")
+    if inner is not None and not isinstance(inner, dict):
+        raise RouteError("repeat inner: an object")
+    counts = inner.get("counts") if inner else None
+    if counts is not None and (not isinstance(counts, list) or len(counts) != count):
+        raise RouteError("repeat inner counts: one count per item")
+    parts = []
+    for n in range(1, count + 1):
+        text = _fill(item, n)
+        if inner is not None:
+            k = _count(counts[n - 1] if counts is not None else inner.get("count", 0), "inner count")
+            inner_item = str(inner.get("item", ""))
+            inner_text = str(inner.get("sep", "")).join(_fill(inner_item, n, m) for m in range(1, k + 1))
+            text = text.replace("{inner}", inner_text)
+        parts.append(text)
+    return str(g.get("head", "")) + str(g.get("sep", "")).join(parts) + str(g.get("tail", ""))
+
+
+def department_user(n):
+    return {"niid": f"u-niid-{n}", "jid": f"u{n}@org.example", "account": f"user{n}",
+            "email": f"user{n}@org.example", "e164": f"0512{n:07d}", "mobile": f"139{n:08d}",
+            "device_type": "desktop", "name": f"User {n}", "seat": f"Seat {n}", "ext_num": f"{n % 10000:04d}",
+            "brief": f"Brief of user {n}", "portrait_40": f"/portrait/40/{n}.png",
+            "portrait_64": f"/portrait/64/{n}.png", "portrait_128": f"/portrait/128/{n}.png",
+            "call_protocol": 1 + n % 3}
+
+
+def generate_department_all_users(g):
+    counts = g.get("counts")
+    if counts is None:
+        departments = _count(g.get("departments", 1), "departments")
+        users = _count(g.get("users", 0), "users")
+        if departments == 0:
+            counts = []
+        else:
+            counts = [users // departments + (1 if i < users % departments else 0) for i in range(departments)]
+    if not isinstance(counts, list):
+        raise RouteError("department counts: a list")
+    out = []
+    user = 0
+    for i, k in enumerate(counts, start=1):
+        k = _count(k, "department users")
+        department_id = 100 + i
+        members = []
+        for _ in range(k):
+            user += 1
+            members.append(department_user(user))
+        out.append({"department_id": department_id, "department_name": f"Department {i}", "parent_id": 100,
+                    "leaf": i % 2, "full_path": f"/Company/Department {i}", "left_node": 2 * i,
+                    "users": members})
+    return json.dumps({"success": True, "departments": out}, separators=(",", ":"))
+
+
+def generate_user_domain_users(g):
+    users = _count(g.get("users", 0), "users")
+    parts = ["<result><users>"]
+    for n in range(1, users + 1):
+        parts.append(f"<user><niid>ud-niid-{n}</niid><jid>ud{n}@org.example</jid><account>uduser{n}</account>"
+                     f"<email>uduser{n}@org.example</email><e164>0513{n:07d}</e164><mobile>138{n:08d}</mobile>"
+                     f"<deviceType>desktop</deviceType><name>Domain user {n}</name><extNum>{n % 10000:04d}</extNum>"
+                     f"<seat>Seat {n}</seat><brief>Brief {n}</brief><portrait40>/p/40/{n}.png</portrait40>"
+                     f"<portrait64>/p/64/{n}.png</portrait64><portrait128>/p/128/{n}.png</portrait128>"
+                     f"<departmentId>{200 + n % 7}</departmentId></user>")
+    parts.append("</users></result>")
+    return "".join(parts)
+
+
+GENERATORS = {"repeat": generate_repeat, "department_all_users": generate_department_all_users,
+              "user_domain_users": generate_user_domain_users}
+
+
+def generate_body(g):
+    if not isinstance(g, dict) or g.get("kind") not in GENERATORS:
+        raise RouteError("generate: an object whose kind is one of " + ", ".join(sorted(GENERATORS)))
+    return GENERATORS[g["kind"]](g)
+
+
+def load_route_file(folder, spec):
+    """The routes a /__fake/routes/file request names (see the docstring)."""
+    if not isinstance(spec, dict):
+        raise RouteError("an object")
+    name = spec.get("file", "")
+    if not isinstance(name, str) or not ROUTE_FILE_NAME.match(name):
+        raise RouteError("file: a route file's name (letters, digits, _ and -)")
+    path = os.path.join(folder, name + ".json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            routes = json.load(f)
+    except OSError as e:
+        raise RouteError(f"no route file {name}: {e.strerror}") from None
+    except ValueError as e:
+        raise RouteError(f"route file {name}: {e}") from None
+    if not isinstance(routes, list) or not all(isinstance(r, dict) for r in routes):
+        raise RouteError(f"route file {name}: a list of objects")
+    names = spec.get("names") or []
+    if not isinstance(names, list) or not all(isinstance(n, str) for n in names):
+        raise RouteError("names: a list of texts")
+    if names:
+        by_name = {r.get("name"): r for r in routes}
+        missing = [n for n in names if n not in by_name]
+        if missing:
+            raise RouteError(f"route file {name} has no route " + ", ".join(missing))
+        chosen = [by_name[n] for n in names]
+    else:
+        chosen = [r for r in routes if not r.get("variant")]
+    over_path = spec.get("path")
+    over_generate = spec.get("generate")
+    if over_generate is not None and not isinstance(over_generate, dict):
+        raise RouteError("generate: an object")
+    out = []
+    for r in chosen:
+        r = dict(r)
+        if over_path:
+            r["path"] = str(over_path)
+        if over_generate:
+            if not isinstance(r.get("generate"), dict):
+                raise RouteError(f"route {r.get('name')} has no generator")
+            r["generate"] = dict(r["generate"], **over_generate)
+        out.append(r)
+    return out
+
+
 class FakeWebApi:
     def __init__(self, args):
         self.initial_routes = []
         if args.routes:
             with open(args.routes, encoding="utf-8") as f:
                 self.initial_routes = json.load(f)
+        self.routes_dir = args.routes_dir or os.path.join(os.path.dirname(os.path.abspath(__file__)), "routes")
         self.routes = [self.prepare(r) for r in self.initial_routes]
         self.log = []
         self.log_file = args.log
@@ -132,6 +319,9 @@ class FakeWebApi:
     def prepare(route):
         route = dict(route)
         route["_served"] = 0
+        if "generate" in route:
+            route["body"] = generate_body(route["generate"])
+            del route["generate"]
         digest = route.get("digest")
         if digest is not None:
             digest = dict(digest)
@@ -154,12 +344,13 @@ class FakeWebApi:
                 return route
         return None
 
-    async def record(self, request):
+    async def record(self, request, route):
         headers = {}
         for name, value in request.headers.items():
             headers[name] = headers[name] + ", " + value if name in headers else value
         entry = {"method": request.method, "path": request.path, "query": request.rel_url.raw_query_string,
-                 "headers": headers, "body": "", "parts": [], "tls": self.tls}
+                 "headers": headers, "body": "", "parts": [], "tls": self.tls,
+                 "route": str(route.get("name", "")) if route is not None else ""}
         if request.content_type.startswith("multipart/"):
             reader = await request.multipart()
             while True:
@@ -208,16 +399,27 @@ class FakeWebApi:
             self.routes = [self.prepare(r) for r in self.initial_routes]
             self.log = []
             return web.json_response({"ok": True})
-        if what in ("routes", "routes/add") and request.method == "POST":
+        if what in ("routes", "routes/add", "routes/file") and request.method == "POST":
             try:
                 data = json.loads(await request.text())
             except ValueError as e:
                 return web.json_response({"ok": False, "error": str(e)}, status=400)
-            items = data if isinstance(data, list) else [data]
-            if not all(isinstance(r, dict) for r in items):
-                return web.json_response({"ok": False, "error": "routes are objects"}, status=400)
-            routes = [self.prepare(r) for r in items]
-            self.routes = routes if what == "routes" else self.routes + routes
+            try:
+                if what == "routes/file":
+                    items = load_route_file(self.routes_dir, data)
+                else:
+                    items = data if isinstance(data, list) else [data]
+                    if not all(isinstance(r, dict) for r in items):
+                        raise RouteError("routes are objects")
+                routes = [self.prepare(r) for r in items]
+            except RouteError as e:
+                return web.json_response({"ok": False, "error": str(e)}, status=400)
+            if what == "routes":
+                self.routes = routes
+            elif what == "routes/file":
+                self.routes = routes + self.routes
+            else:
+                self.routes = self.routes + routes
             return web.json_response({"ok": True, "routes": len(self.routes)})
         return web.json_response({"ok": False, "error": "unknown control " + what}, status=404)
 
@@ -225,8 +427,8 @@ class FakeWebApi:
         from aiohttp import web
         if request.path.startswith("/__fake/"):
             return await self.control(request)
-        await self.record(request)
         route = self.find(request.method, request.path)
+        await self.record(request, route)
         if route is None:
             return web.Response(status=404, text=NOT_FOUND_BODY, content_type="application/xml")
         digest = route.get("digest")
@@ -264,6 +466,7 @@ class FakeWebApi:
 
 def add_arguments(parser):
     parser.add_argument("--routes", help="JSON file of the routes served from the start")
+    parser.add_argument("--routes-dir", help="folder of the named route files (default: routes/ beside the script)")
     parser.add_argument("--log", help="JSON-lines file of every request")
 
 

@@ -9,6 +9,14 @@
 //   ... requests to fake.BaseUrl() + "/api5/sloginNew", trusting fake.CaFile() ...
 //   std::vector<webapitest::FakeRequest> seen = fake.Requests();
 //
+// Route files (testing/routes/<name>.json) hold the platform's answers of
+// one area; a test loads them by name, or names some of their routes (the
+// variants: error documents, other page counts, a large organization):
+//
+//   fake.LoadRoutes("organization");                       // the defaults
+//   fake.LoadRoutes("organization", {"dept_all_users_20000"});
+//   fake.LoadRoutes("errors", {"http_500"}, "/api5/department/getGroup");
+//
 // The routes' JSON form is described at the top of the server's script. The
 // control calls block (bounded) and fail the running test when the server
 // does not answer them.
@@ -43,6 +51,7 @@ struct FakeRequest {
   std::map<std::string, std::string> headers;
   std::string body;   // "" for multipart
   std::vector<FakePart> parts;
+  std::string route;  // the "name" of the route that answered ("" for none or an unnamed one)
   // A header's value by name, letter case ignored ("" when absent).
   std::string Header(const std::string& name) const;
 };
@@ -88,6 +97,17 @@ class FakeWebApi {
   bool SetRoutes(const std::string& json);
   bool AddRoute(const std::string& json);
   bool Reset();
+  // Loads routes of the route file `file`: every route but the variants,
+  // or with `names` those routes (variants included). They go before the
+  // routes already set (a variant takes the place of a route of its path).
+  // `path` non-empty: every loaded route serves that path. `generate`
+  // non-empty: a JSON object whose members are put over each loaded
+  // route's generator (e.g. R"({"count": 20})"). False (and the test
+  // failed) on an unknown file or name.
+  bool LoadRoutes(const std::string& file, const std::vector<std::string>& names = {},
+                  const std::string& path = "", const std::string& generate = "");
+  // The folder of the route files.
+  static std::string RoutesDir();
   // The requests received since the start or the last reset.
   std::vector<FakeRequest> Requests();
   // Waits (bounded, in the server) until it has received `count` requests;
