@@ -942,6 +942,8 @@ std::vector<RoadRow> RoadErrorRows() {
     if (main.request == ev::Ev_MT_RestGetCometdMessage_Cmd) continue;  // a command: no answer of the frame
     const bool push = main.request == ev::Ev_MT_PushSrvLogin_Req || main.request == ev::Ev_MT_PushSrvLogout_Req;
     const bool download = main.request == ev::Ev_MT_RestGetDepartmentAllUser_Req;
+    // The user-domain download's unreadable answer is closed as the task closes one.
+    const bool domainDownload = main.request == ev::Ev_MT_RestGetAllUserDomainUser_Req;
     // These keep their request's id for the answer of a failure.
     const bool withId = main.request == ev::Ev_MT_RestMeetingRegularFeed_Req ||
                         main.request == ev::Ev_MT_RestGetMeetingInfo_Req;
@@ -959,6 +961,8 @@ std::vector<RoadRow> RoadErrorRows() {
         // The task reads the body as JSON: unreadable, then the list's end.
         row.answers = {{rsp, {-1}, 10000}, {RoadFin(main.request), {}}};
         row.errorLine = "[ParseDepartmentAllUser] parse json error";
+      } else if (domainDownload && variant == "not_xml") {
+        row.answers = {{rsp, {-1}, 10000}, {RoadFin(main.request), {}}};
       } else {
         uint32_t id = v.errorId;
         if (withId && variant != "error_document") id = 10000;
