@@ -64,14 +64,6 @@ uint32_t RestXmlA(const char* text) {
 
 namespace {
 
-// The answer with its error record alone.
-void MtgPostError(const char* answer, uint32_t code, int32_t apiType, const TRestRouteEntry* route,
-                  uint16_t routeNum) {
-  mt::TRestErrorInfo info;
-  GetRestErrorInfo(info, code, apiType, nullptr, nullptr);
-  RestPostAnswer(answer, route, routeNum, {&info});
-}
-
 void MtgPostSuccess(const char* answer, const TRestRouteEntry* route, uint16_t routeNum) {
   const mt::TRestErrorInfo info = RestSuccessInfo();
   RestPostAnswer(answer, route, routeNum, {&info});
@@ -82,7 +74,7 @@ void MtgMeetingIdAnswer(const wbXmlElement* root, const char* answer, const TRes
                         uint16_t routeNum) {
   std::string text;
   if (!RestXmlText(root, "meetingId", text)) {
-    MtgPostError(answer, kMtgErrNoMeetingId, mt::emPlatformAPI, route, routeNum);
+    RestPostErrorAnswer(answer, kMtgErrNoMeetingId, mt::emPlatformAPI, route, routeNum);
     return;
   }
   mt::TU32 id;
@@ -148,7 +140,7 @@ void OnAppGetAllNotifyRsp(const char* body, uint32_t bodyLen, const TRestRouteEn
   CParseAppNotifys* parser = wbParseAppNotifys(body, bodyLen, &recordSize, &record, 0, 0);
   if (record == nullptr) {
     wbFreeAppNotifys(parser);
-    MtgPostError(ev::Ev_MT_RestAppGetAllNotify_Rsp, kRestErrUnreadable, mt::emAppAPI, route, routeNum);
+    RestPostErrorAnswer(ev::Ev_MT_RestAppGetAllNotify_Rsp, kRestErrUnreadable, mt::emAppAPI, route, routeNum);
     return;
   }
   mt::TAppGetAllNotifysAckList list;

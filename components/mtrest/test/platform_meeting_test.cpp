@@ -206,33 +206,67 @@ TEST_F(PlatformMeetingTest, MonitorDeviceWithoutE164AndExactPages) {
   EXPECT_EQ(empty->m_atmonitordevice_size(), 0);
 }
 
-// Device texts are copied whole: a page of them too large for one message
-// is replaced by its error answer (10000) on the route, and the walk goes on.
-TEST_F(PlatformMeetingTest, MonitorDevicePageTooLargeForOneMessage) {
-  std::string devices;
-  for (int i = 0; i < 11; ++i) {
-    devices += "<device>" + Text("niid", "d" + std::to_string(i)) + Text("description", std::string(7000, 'x')) +
-               "</device>";
-  }
+// Texts are copied whole: a page of groups or of devices too large for one
+// message is replaced by its error answer (10000) on the route, and the walk
+// goes on with the next page.
+TEST_F(PlatformMeetingTest, MonitorPageTooLargeForOneMessage) {
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "platform_meeting_large.log");
   ASSERT_TRUE(errors.started());
   mtLogRegModule(kRestModule, "rest", 0);
-  const std::vector<PostedMsg> posted =
-      Answer(ev::Ev_MT_RestGetAllMonitors_Req, "<result><group><groupId>G</groupId>" + devices + "</group></result>");
-  ASSERT_EQ(Names(posted),
-            (std::vector<std::string>{ev::Ev_MT_RestGetMonitorGroups_Rsp, ev::Ev_MT_RestGetMonitorGroups_Fin_Rsp,
-                                      ev::Ev_MT_RestGetMonitorInGroup_Rsp, ev::Ev_MT_RestGetMonitorInGroup_Rsp,
-                                      ev::Ev_MT_RestGetMonitorInGroup_Fin_Rsp}));
-  ExpectRouted(posted[2]);
-  ASSERT_EQ(posted[2].BodyCount(), 1u);
-  EXPECT_EQ(posted[2].Error()->errorid(), 10000u);
-  const auto* rest = Page<mt::TMTMonitorDevices>(posted[3]);
-  ASSERT_NE(rest, nullptr);
-  ASSERT_EQ(rest->m_atmonitordevice_size(), 1);
-  EXPECT_EQ(rest->m_atmonitordevice(0).description().size(), 7000u);
+  {
+    SCOPED_TRACE("devices");
+    std::string devices;
+    for (int i = 0; i < 11; ++i) {
+      devices += "<device>" + Text("niid", "d" + std::to_string(i)) + Text("description", std::string(7000, 'x')) +
+                 "</device>";
+    }
+    const std::vector<PostedMsg> posted = Answer(ev::Ev_MT_RestGetAllMonitors_Req,
+                                                 "<result><group><groupId>G</groupId>" + devices + "</group></result>");
+    ASSERT_EQ(Names(posted),
+              (std::vector<std::string>{ev::Ev_MT_RestGetMonitorGroups_Rsp, ev::Ev_MT_RestGetMonitorGroups_Fin_Rsp,
+                                        ev::Ev_MT_RestGetMonitorInGroup_Rsp, ev::Ev_MT_RestGetMonitorInGroup_Rsp,
+                                        ev::Ev_MT_RestGetMonitorInGroup_Fin_Rsp}));
+    ExpectRouted(posted[2]);
+    ASSERT_EQ(posted[2].BodyCount(), 1u);
+    EXPECT_EQ(posted[2].Error()->errorid(), 10000u);
+    const auto* rest = Page<mt::TMTMonitorDevices>(posted[3]);
+    ASSERT_NE(rest, nullptr);
+    ASSERT_EQ(rest->m_atmonitordevice_size(), 1);
+    EXPECT_EQ(rest->m_atmonitordevice(0).description().size(), 7000u);
+  }
   EXPECT_EQ(errors.Text(),
             std::string("MDL_REST [PostToDispatch] msg encode failed, msg=") + ev::Ev_MT_RestGetMonitorInGroup_Rsp +
                 " \n");
+  {
+    SCOPED_TRACE("groups");
+    // A full page of 20 groups with names of 4000 characters, then one more
+    // group holding a device.
+    std::string groups;
+    for (int i = 0; i < 20; ++i) groups += "<group>" + Text("groupName", std::string(4000, 'g')) + "</group>";
+    groups += "<group>" + Text("groupId", "G21") + Text("groupName", "last") + Device("d1") + "</group>";
+    const std::vector<PostedMsg> posted = Answer(ev::Ev_MT_RestGetAllMonitors_Req, "<result>" + groups + "</result>");
+    ASSERT_EQ(Names(posted),
+              (std::vector<std::string>{ev::Ev_MT_RestGetMonitorGroups_Rsp, ev::Ev_MT_RestGetMonitorGroups_Rsp,
+                                        ev::Ev_MT_RestGetMonitorGroups_Fin_Rsp, ev::Ev_MT_RestGetMonitorInGroup_Rsp,
+                                        ev::Ev_MT_RestGetMonitorInGroup_Fin_Rsp}));
+    ExpectRouted(posted[0]);
+    ASSERT_EQ(posted[0].BodyCount(), 1u);
+    EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+    const auto* last = Page<mt::TMTMonitorGroups>(posted[1]);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->monitorgroup_size(), 1);
+    EXPECT_EQ(last->monitorgroup(0).groupname(), "last");
+    ExpectFin(posted[2], ev::Ev_MT_RestGetMonitorGroups_Fin_Rsp);
+    const auto* devices = Page<mt::TMTMonitorDevices>(posted[3]);
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->m_atmonitordevice_size(), 1);
+    EXPECT_EQ(devices->m_atmonitordevice(0).groupid(), "G21");
+    EXPECT_EQ(devices->m_atmonitordevice(0).id(), "d1");
+    ExpectFin(posted[4], ev::Ev_MT_RestGetMonitorInGroup_Fin_Rsp);
+  }
+  EXPECT_EQ(errors.Text(),
+            std::string("MDL_REST [PostToDispatch] msg encode failed, msg=") + ev::Ev_MT_RestGetMonitorInGroup_Rsp +
+                " \nMDL_REST [PostToDispatch] msg encode failed, msg=" + ev::Ev_MT_RestGetMonitorGroups_Rsp + " \n");
 }
 
 // ---- Notification counts -------------------------------------------------------------------
@@ -422,7 +456,10 @@ TEST_F(PlatformMeetingTest, FreeRoomPages) {
     int rooms;
     std::vector<uint32_t> pages;
   };
-  const Case cases[] = {{0, {}}, {1, {1}}, {20, {20}}, {21, {20, 1}}, {45, {20, 20, 5}}};
+  // 1030 rooms: far more than one record array of old held, every one posted.
+  std::vector<uint32_t> longList(51, 20);
+  longList.push_back(10);
+  const Case cases[] = {{0, {}}, {1, {1}}, {20, {20}}, {21, {20, 1}}, {45, {20, 20, 5}}, {1030, longList}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rooms);
     const std::vector<PostedMsg> posted = Answer(ev::Ev_MT_RestQueryFreeRooms_Req, Rooms(c.rooms));
@@ -574,30 +611,6 @@ TEST_F(PlatformMeetingTest, RoomDeviceMasksAndLockFlags) {
   }
 }
 
-// Bodies that are not XML and error documents are the frame's: one error
-// answer, no page, no _Fin_Rsp from the parsers.
-TEST_F(PlatformMeetingTest, BodiesNotXmlAreAnsweredByTheFrame) {
-  const char* const rows[][2] = {
-      {ev::Ev_MT_RestQueryFreeRooms_Req, ev::Ev_MT_RestQueryFreeRooms_Rsp},
-      {ev::Ev_MT_RestQueryMeetingRegions_Req, ev::Ev_MT_RestQueryMeetingRegions_Rsp},
-      {ev::Ev_MT_RestLockMeetingRooms_Req, ev::Ev_MT_RestLockMeetingRooms_Rsp},
-      {ev::Ev_MT_RestAppGetAllNotify_Req, ev::Ev_MT_RestAppGetAllNotify_Rsp},
-      {ev::Ev_MT_RestAddMeeting_Req, ev::Ev_MT_RestAddMeeting_Rsp},
-  };
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "platform_meeting_frame.log", {{kRestModule, "rest"}});
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row[0]);
-    const std::vector<PostedMsg> posted = Answer(row[0], "{\"rooms\":[]}");
-    ASSERT_FALSE(posted.empty());
-    EXPECT_EQ(posted[0].name, row[1]);
-    ASSERT_NE(posted[0].Error(), nullptr);
-    EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
-    for (const PostedMsg& p : posted) EXPECT_LE(p.BodyCount(), 1u) << p.name;
-  }
-  log.Stop();
-  EXPECT_EQ(log.Errors(), "");
-}
-
 TEST_F(PlatformMeetingTest, RoomAnswersLogTheirSuccess) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "platform_meeting.log", {{kRestModule, "rest"}});
   Answer(ev::Ev_MT_RestQueryFreeRooms_Req, Rooms(1));
@@ -627,6 +640,10 @@ TEST_F(PlatformMeetingTest, ReadingRulesUAndA) {
   EXPECT_EQ(value, 77u);
   EXPECT_TRUE(RestXmlU(doc.root, "e", value));
   EXPECT_EQ(value, 0u);
+  // 99999999999 cut to its low 32 bits.
+  EXPECT_TRUE(RestXmlU(doc.root, "d", value));
+  EXPECT_EQ(value, 1215752191u);
+  EXPECT_EQ(RestXmlA("99999999999"), 1215752191u);
   EXPECT_EQ(RestXmlA("  -5"), static_cast<uint32_t>(-5));
   EXPECT_EQ(RestXmlA("+7z"), 7u);
   EXPECT_EQ(RestXmlA("x"), 0u);

@@ -1,10 +1,11 @@
 // The typed records of the platform's answers: one body through every typed
-// parser, then a read of each record as its users read it (counts within the
-// arrays, every text terminated within its field).
+// parser, then a read of each record as its users read it (each count the
+// number of its items, every text terminated within its field).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "webapi/wbparse.h"
 
@@ -15,8 +16,9 @@ void TypedParseFuzzText(const char (&field)[N]) {
   if (memchr(field, '\0', N) == nullptr) std::abort();
 }
 
-void TypedParseFuzzCount(uint32_t count, int max) {
-  if (count > static_cast<uint32_t>(max)) std::abort();
+template <class Items>
+void TypedParseFuzzCount(uint32_t count, const Items& items) {
+  if (count != items.size()) std::abort();
 }
 
 }  // namespace
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = 0;
     CParseAppNotifys* p = wbParseAppNotifys(body, size, &n, &r, 0, 0);
     if (r != nullptr) {
-      TypedParseFuzzCount(r->count, kWbParseAppNotifysMax);
+      TypedParseFuzzCount(r->count, r->notifys);
       for (uint32_t i = 0; i < r->count; ++i) TypedParseFuzzText(r->notifys[i].messageType);
     }
     wbFreeAppNotifys(p);
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = 0;
     CParseRoomList* p = wbParseRoomList(body, size, &n, &r, 0, 0);
     if (r != nullptr) {
-      TypedParseFuzzCount(r->count, kWbParseRoomsMax);
+      TypedParseFuzzCount(r->count, r->rooms);
       for (uint32_t i = 0; i < r->count; ++i) {
         TypedParseFuzzText(r->rooms[i].name);
         TypedParseFuzzText(r->rooms[i].regionName);
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = 0;
     CParseRegions* p = wbParseRegions(body, size, &n, &r, 0, 0);
     if (r != nullptr) {
-      TypedParseFuzzCount(r->count, kWbParseRegionsMax);
+      TypedParseFuzzCount(r->count, r->regions);
       TypedParseFuzzText(r->companyNiid);
       for (uint32_t i = 0; i < r->count; ++i) TypedParseFuzzText(r->regions[i].name);
     }
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = 0;
     CParseRoomLockResultItems* p = wbParseRoomLockResultItems(body, size, &n, &r, 0, 0);
     if (r != nullptr) {
-      TypedParseFuzzCount(r->count, kWbParseLockRowsMax);
+      TypedParseFuzzCount(r->count, r->items);
       TypedParseFuzzText(r->meetingFormKey);
       TypedParseFuzzText(r->startTime);
       TypedParseFuzzText(r->endTime);
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TypedParseFuzzText(r->receiverNiId);
       TypedParseFuzzText(r->companyNiId);
       TypedParseFuzzText(r->createTime);
-      TypedParseFuzzCount(r->content.count, kWbParseNotifyContentMax);
+      TypedParseFuzzCount(r->content.count, r->content.items);
       for (uint32_t i = 0; i < r->content.count; ++i) {
         TypedParseFuzzText(r->content.items[i].name);
         TypedParseFuzzText(r->content.items[i].value);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 #include <strings.h>
+#include <vector>
 
-#include "wb_internal.h"
 #include "webapi/wbparse.h"
 #include "zur/xml_text.h"
 
@@ -62,20 +62,19 @@ uint32_t WbParseChildTrue(const TiXmlElement* parent, const char* name) {
   return text != nullptr && strcasecmp(text, "true") == 0 ? 1u : 0u;
 }
 
-// Calls read(item) for each child named itemTag of the root's child
-// listTag (of the root itself when listTag is null), at most max of them.
-template <class Read>
-uint32_t WbParseList(const TiXmlElement* root, const char* listTag, const char* itemTag, int max, Read read) {
+// Appends to items one zero-filled item per child named itemTag of the
+// root's child listTag (of the root itself when listTag is null), filled by
+// read(element, item); the count of items.
+template <class Item, class Read>
+uint32_t WbParseList(const TiXmlElement* root, const char* listTag, const char* itemTag, std::vector<Item>& items,
+                     Read read) {
   const TiXmlElement* list = listTag == nullptr ? root : root->FirstChildElement(listTag);
-  if (list == nullptr) return 0;
-  uint32_t count = 0;
-  const TiXmlElement* e = list->FirstChildElement(itemTag);
-  for (; e != nullptr && count < static_cast<uint32_t>(max); e = e->NextSiblingElement(itemTag)) {
-    read(*e, count);
-    ++count;
+  if (list != nullptr) {
+    for (const TiXmlElement* e = list->FirstChildElement(itemTag); e != nullptr; e = e->NextSiblingElement(itemTag)) {
+      read(*e, items.emplace_back());
+    }
   }
-  if (e != nullptr) webapi::WbLog("[wbParse] more than %d \"%s\" items: the first %d kept", max, itemTag, max);
-  return count;
+  return static_cast<uint32_t>(items.size());
 }
 
 // The common steps of every parser: a new parser object, and the record
@@ -112,9 +111,9 @@ uint32_t wbParseDeviceMask(const char* text) {
 CParseAppNotifys* wbParseAppNotifys(const char* body, size_t length, size_t* recordSize,
                                     t_wbParse_app_notifys** record, long, long) {
   return WbParseRun(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_app_notifys& out) {
-    out.count = WbParseList(&root, nullptr, "notify", kWbParseAppNotifysMax, [&](const TiXmlElement& e, uint32_t i) {
-      out.notifys[i].amount = WbParseChildInt(&e, "amount");
-      WbParseChildCopy(&e, "messageType", out.notifys[i].messageType);
+    out.count = WbParseList(&root, nullptr, "notify", out.notifys, [](const TiXmlElement& e, t_wbParse_app_notify& n) {
+      n.amount = WbParseChildInt(&e, "amount");
+      WbParseChildCopy(&e, "messageType", n.messageType);
     });
   });
 }
@@ -125,8 +124,7 @@ CParseRoomList* wbParseRoomList(const char* body, size_t length, size_t* recordS
                                 long, long) {
   return WbParseRun(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_room_list& out) {
     out.total = WbParseChildInt(&root, "total");
-    out.count = WbParseList(&root, "rooms", "room", kWbParseRoomsMax, [&](const TiXmlElement& e, uint32_t i) {
-      t_wbParse_m_room& room = out.rooms[i];
+    out.count = WbParseList(&root, "rooms", "room", out.rooms, [](const TiXmlElement& e, t_wbParse_m_room& room) {
       room.id = WbParseChildInt(&e, "id");
       WbParseChildCopy(&e, "name", room.name);
       WbParseChildCopy(&e, "regionName", room.regionName);
@@ -145,10 +143,11 @@ CParseRegions* wbParseRegions(const char* body, size_t length, size_t* recordSiz
                               long, long) {
   return WbParseRun(body, length, recordSize, record, [](const TiXmlElement& root, t_wbParse_m_regions& out) {
     WbParseChildCopy(&root, "companyNiid", out.companyNiid);
-    out.count = WbParseList(&root, "regions", "region", kWbParseRegionsMax, [&](const TiXmlElement& e, uint32_t i) {
-      out.regions[i].id = WbParseChildInt(&e, "id");
-      WbParseChildCopy(&e, "name", out.regions[i].name);
-    });
+    out.count =
+        WbParseList(&root, "regions", "region", out.regions, [](const TiXmlElement& e, t_wbParse_m_region& region) {
+          region.id = WbParseChildInt(&e, "id");
+          WbParseChildCopy(&e, "name", region.name);
+        });
   });
 }
 
@@ -162,9 +161,8 @@ CParseRoomLockResultItems* wbParseRoomLockResultItems(const char* body, size_t l
                       WbParseChildCopy(&root, "meetingFormKey", out.meetingFormKey);
                       WbParseChildCopy(&root, "startTime", out.startTime);
                       WbParseChildCopy(&root, "endTime", out.endTime);
-                      out.count = WbParseList(&root, "lockdetail", "roomLockResultRow", kWbParseLockRowsMax,
-                                              [&](const TiXmlElement& e, uint32_t i) {
-                                                t_wbParse_m_room_lock_result_item& item = out.items[i];
+                      out.count = WbParseList(&root, "lockdetail", "roomLockResultRow", out.items,
+                                              [](const TiXmlElement& e, t_wbParse_m_room_lock_result_item& item) {
                                                 item.roomId = WbParseChildInt(&e, "roomId");
                                                 WbParseChildCopy(&e, "roomName", item.roomName);
                                                 item.lock = static_cast<int32_t>(WbParseChildTrue(&e, "lock"));
@@ -184,16 +182,15 @@ CParseNotify* wbParseNotify(const char* body, size_t length, size_t* recordSize,
     WbParseChildCopy(&root, "createTime", out.createTime);
     const TiXmlElement* content = root.FirstChildElement("content");
     if (content == nullptr) return;
-    uint32_t count = 0;
-    for (const TiXmlElement* e = content->FirstChildElement();
-         e != nullptr && count < static_cast<uint32_t>(kWbParseNotifyContentMax); e = e->NextSiblingElement()) {
+    // Flat name/text items, kept for the older XML family.
+    for (const TiXmlElement* e = content->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
       const char* text = e->GetText();
       if (text == nullptr) continue;
-      WbParseCopy(out.content.items[count].name, e->Value());
-      WbParseCopy(out.content.items[count].value, text);
-      ++count;
+      t_wbParse_m_notify_content_item& item = out.content.items.emplace_back();
+      WbParseCopy(item.name, e->Value());
+      WbParseCopy(item.value, text);
     }
-    out.content.count = count;
+    out.content.count = static_cast<uint32_t>(out.content.items.size());
   });
 }
 
@@ -201,11 +198,8 @@ void wbFreeNotify(CParseNotify* parser) { delete parser; }
 
 const char* wbParseNotifyContentText(const t_wbParse_m_notify& notify, const char* name) {
   if (name == nullptr) return nullptr;
-  const uint32_t count = notify.content.count < static_cast<uint32_t>(kWbParseNotifyContentMax)
-                             ? notify.content.count
-                             : static_cast<uint32_t>(kWbParseNotifyContentMax);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (std::strcmp(notify.content.items[i].name, name) == 0) return notify.content.items[i].value;
+  for (const t_wbParse_m_notify_content_item& item : notify.content.items) {
+    if (std::strcmp(item.name, name) == 0) return item.value;
   }
   return nullptr;
 }

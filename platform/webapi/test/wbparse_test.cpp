@@ -1,5 +1,5 @@
 // The typed records of the platform's answers: widths, numbers, device
-// masks, "true" flags, list bounds and bodies that are not XML.
+// masks, "true" flags, long lists and bodies that are not XML.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "transfer_fixture.h"
 #include "webapi/loweibo.h"
 #include "webapi/wbparse.h"
 
@@ -238,57 +239,64 @@ TEST(WbParse, NotifyCommonPartAndContent) {
   EXPECT_STREQ(q->record->receiverNiId, "");
 }
 
-// Lists longer than their array: the first items up to the bound, the
-// count the bound, nothing written past the array.
-std::string g_wbParseTestLog;
-void WbParseTestLog(const char* text) { g_wbParseTestLog += std::string(text) + "\n"; }
-
-TEST(WbParse, ListsOverTheBound) {
-  g_wbParseTestLog.clear();
-  loWeibo_set_log_callback(&WbParseTestLog);
+// Long lists are read whole: every item in document order, the count the
+// number of items, the fields after the list intact, nothing logged about a cut.
+TEST(WbParse, LongListsAreReadWhole) {
+  transfertest::LogCapture log;
   {
     std::string rooms;
-    for (int i = 0; i < kWbParseRoomsMax + 5; ++i) rooms += "<room><id>" + std::to_string(i) + "</id></room>";
+    for (int i = 0; i < 5000; ++i) rooms += "<room><id>" + std::to_string(i) + "</id></room>";
     auto p = ParseRooms("<result><rooms>" + rooms + "</rooms><total>9</total></result>");
     ASSERT_NE(p->record, nullptr);
-    EXPECT_EQ(p->record->count, static_cast<uint32_t>(kWbParseRoomsMax));
-    EXPECT_EQ(p->record->rooms[kWbParseRoomsMax - 1].id, kWbParseRoomsMax - 1);
-    EXPECT_EQ(p->record->total, 9);  // the field after the array is intact
+    ASSERT_EQ(p->record->count, 5000u);
+    ASSERT_EQ(p->record->rooms.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(p->record->rooms[static_cast<size_t>(i)].id, i);
+    EXPECT_EQ(p->record->total, 9);
   }
   {
     std::string regions;
-    for (int i = 0; i < kWbParseRegionsMax + 1; ++i) regions += "<region><id>" + std::to_string(i) + "</id></region>";
+    for (int i = 0; i < 600; ++i) regions += "<region><id>" + std::to_string(i) + "</id></region>";
     auto p = ParseRegions("<result><regions>" + regions + "</regions><companyNiid>c</companyNiid></result>");
     ASSERT_NE(p->record, nullptr);
-    EXPECT_EQ(p->record->count, static_cast<uint32_t>(kWbParseRegionsMax));
+    ASSERT_EQ(p->record->count, 600u);
+    ASSERT_EQ(p->record->regions.size(), 600u);
+    EXPECT_EQ(p->record->regions[599].id, 599);
     EXPECT_STREQ(p->record->companyNiid, "c");
   }
   {
     std::string rows;
-    for (int i = 0; i < kWbParseLockRowsMax + 1; ++i) rows += "<roomLockResultRow><lock>true</lock></roomLockResultRow>";
+    for (int i = 0; i < 1500; ++i) {
+      rows += "<roomLockResultRow><roomId>" + std::to_string(i) + "</roomId><lock>true</lock></roomLockResultRow>";
+    }
     auto p = ParseLocks("<result><lockdetail>" + rows + "</lockdetail><success>TRUE</success></result>");
     ASSERT_NE(p->record, nullptr);
-    EXPECT_EQ(p->record->count, static_cast<uint32_t>(kWbParseLockRowsMax));
+    ASSERT_EQ(p->record->count, 1500u);
+    ASSERT_EQ(p->record->items.size(), 1500u);
+    EXPECT_EQ(p->record->items[1499].roomId, 1499);
+    EXPECT_EQ(p->record->items[1499].lock, 1);
     EXPECT_EQ(p->record->success, 1u);
   }
   {
     std::string notifys;
-    for (int i = 0; i < kWbParseAppNotifysMax + 1; ++i) notifys += "<notify><amount>1</amount></notify>";
+    for (int i = 0; i < 100; ++i) notifys += "<notify><amount>" + std::to_string(i) + "</amount></notify>";
     auto p = ParseNotifys("<r>" + notifys + "</r>");
     ASSERT_NE(p->record, nullptr);
-    EXPECT_EQ(p->record->count, static_cast<uint32_t>(kWbParseAppNotifysMax));
+    ASSERT_EQ(p->record->count, 100u);
+    ASSERT_EQ(p->record->notifys.size(), 100u);
+    EXPECT_EQ(p->record->notifys[99].amount, 99);
   }
   {
     std::string items;
-    for (int i = 0; i < kWbParseNotifyContentMax + 3; ++i) items += "<k" + std::to_string(i) + ">v</k" + std::to_string(i) + ">";
+    for (int i = 0; i < 40; ++i) {
+      items += "<k" + std::to_string(i) + ">v" + std::to_string(i) + "</k" + std::to_string(i) + ">";
+    }
     auto p = ParseNotify("<notify><content>" + items + "</content></notify>");
     ASSERT_NE(p->record, nullptr);
-    EXPECT_EQ(p->record->content.count, static_cast<uint32_t>(kWbParseNotifyContentMax));
+    ASSERT_EQ(p->record->content.count, 40u);
+    ASSERT_EQ(p->record->content.items.size(), 40u);
+    EXPECT_STREQ(wbParseNotifyContentText(*p->record, "k39"), "v39");
   }
-  loWeibo_set_log_callback(nullptr);
-  EXPECT_NE(g_wbParseTestLog.find("[wbParse] more than 1024 \"room\" items: the first 1024 kept"), std::string::npos)
-      << g_wbParseTestLog;
-  EXPECT_NE(g_wbParseTestLog.find("[wbParse] more than 64 \"notify\" items: the first 64 kept"), std::string::npos);
+  EXPECT_EQ(log.Text().find("[wbParse]"), std::string::npos) << log.Text();
 }
 
 TEST(WbParse, BodiesThatAreNotXmlLeaveNoRecord) {

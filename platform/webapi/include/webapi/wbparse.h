@@ -1,8 +1,8 @@
 #pragma once
 // Typed records of the platform's XML answers: each parser reads a whole
-// answer body into one zero-filled record of fixed-width fields and returns
-// the parser object that owns it; the matching free function (null allowed)
-// destroys both.
+// answer body into one record of fixed-width fields (zero-filled, lists
+// empty) and returns the parser object that owns it; the matching free
+// function (null allowed) destroys both.
 //
 // Common rules of every record:
 //   - texts go into char fields, cut to the field's width less one (never
@@ -11,9 +11,9 @@
 //     digits up to the first other character; no digit gives 0) and stored
 //     in their 32 bits;
 //   - a missing element leaves 0 or the empty text;
-//   - a list is a count and an array: one item per child element with the
-//     item tag, in document order, at most the array's bound (the items
-//     after it are dropped, the count is the bound);
+//   - a list is a count and a vector of items: one item per child element
+//     with the item tag, in document order, every one of them (the body's
+//     size is the only bound); count == items.size();
 //   - a body that is not an XML document leaves the record pointer null (the
 //     parser object is still returned; free it).
 // Parsers take the body and its length (the body need not be terminated),
@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The parser object of one typed record.
 template <class T>
@@ -34,7 +35,7 @@ class CParseGenericSingleT {
 
   // The record; null when the body was not XML.
   T* Record() const { return record_.get(); }
-  // Makes the zero-filled record (replacing any earlier one).
+  // Makes the zero-filled record, lists empty (replacing any earlier one).
   T* MakeRecord() {
     record_.reset(new T{});
     return record_.get();
@@ -46,7 +47,6 @@ class CParseGenericSingleT {
 
 // ---- Notification counts -------------------------------------------------------
 
-inline constexpr int kWbParseAppNotifysMax = 64;
 struct t_wbParse_app_notify {
   int32_t amount;         // "amount"
   char messageType[74];   // "messageType"
@@ -54,7 +54,7 @@ struct t_wbParse_app_notify {
 // The "notify" children of the root.
 struct t_wbParse_app_notifys {
   uint32_t count;
-  t_wbParse_app_notify notifys[kWbParseAppNotifysMax];
+  std::vector<t_wbParse_app_notify> notifys;
 };
 
 using CParseAppNotifys = CParseGenericSingleT<t_wbParse_app_notifys>;
@@ -64,7 +64,6 @@ void wbFreeAppNotifys(CParseAppNotifys* parser);
 
 // ---- Free rooms --------------------------------------------------------------------
 
-inline constexpr int kWbParseRoomsMax = 1024;
 struct t_wbParse_m_room {
   int32_t id;             // "id"
   char name[266];         // "name"
@@ -78,7 +77,7 @@ struct t_wbParse_m_room {
 // The "room" children of the root's "rooms"; total from the root's "total".
 struct t_wbParse_m_room_list {
   uint32_t count;
-  t_wbParse_m_room rooms[kWbParseRoomsMax];
+  std::vector<t_wbParse_m_room> rooms;
   int32_t total;
 };
 
@@ -93,7 +92,6 @@ uint32_t wbParseDeviceMask(const char* text);
 
 // ---- Regions ---------------------------------------------------------------------------
 
-inline constexpr int kWbParseRegionsMax = 512;
 struct t_wbParse_m_region {
   int32_t id;       // "id"
   char name[266];   // "name"
@@ -102,7 +100,7 @@ struct t_wbParse_m_region {
 // root's "companyNiid".
 struct t_wbParse_m_regions {
   uint32_t count;
-  t_wbParse_m_region regions[kWbParseRegionsMax];
+  std::vector<t_wbParse_m_region> regions;
   char companyNiid[74];
 };
 
@@ -113,7 +111,6 @@ void wbFreeRegions(CParseRegions* parser);
 
 // ---- Room lock results --------------------------------------------------------------
 
-inline constexpr int kWbParseLockRowsMax = 1024;
 struct t_wbParse_m_room_lock_result_item {
   int32_t roomId;       // "roomId"
   char roomName[266];   // "roomName"
@@ -123,7 +120,7 @@ struct t_wbParse_m_room_lock_result_item {
 // fields from the root.
 struct t_wbParse_m_room_lock_result_items {
   uint32_t count;
-  t_wbParse_m_room_lock_result_item items[kWbParseLockRowsMax];
+  std::vector<t_wbParse_m_room_lock_result_item> items;
   uint32_t success;          // "success": 1 when "true" in any letter case
   char meetingFormKey[74];   // "meetingFormKey"
   char startTime[30];        // "startTime"
@@ -139,15 +136,16 @@ void wbFreeRoomLockResultItems(CParseRoomLockResultItems* parser);
 // ---- One notification ---------------------------------------------------------------
 
 // The content of a notification, whatever its type: the direct children of
-// "content" that hold text, as name and text, in document order.
-inline constexpr int kWbParseNotifyContentMax = 32;
+// "content" that hold text, as name and text, in document order, every one
+// of them. The flat form is kept for the older XML family, which reads its
+// content fields by name.
 struct t_wbParse_m_notify_content_item {
   char name[64];
   char value[1024];
 };
 struct t_wbParse_m_notify_content {
   uint32_t count;
-  t_wbParse_m_notify_content_item items[kWbParseNotifyContentMax];
+  std::vector<t_wbParse_m_notify_content_item> items;
 };
 // One notification, the root's children.
 struct t_wbParse_m_notify {
