@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mtlogtest/debug_log_capture.h"
@@ -275,16 +276,29 @@ TEST_F(PlatformNotifyTest, RegularMeetingWithManyMeetingsIsReadInOnePass) {
   std::string meetings;
   meetings.reserve(kMeetings * 16);
   for (int i = 0; i < kMeetings; ++i) meetings += "<m>" + std::to_string(1000000 + i) + "</m>";
-  const std::string xml = NotifyXml(105, Content("<regularId>55</regularId><meetings>" + meetings + "</meetings>"));
+  // The time of the same document with the children under an element no
+  // rule reads (parsed, not walked) is the measure: the walk adds little.
+  auto timedFeed = [this, &meetings](const std::string& list) {
+    const std::string xml =
+        NotifyXml(105, Content("<regularId>55</regularId><" + list + ">" + meetings + "</" + list + ">"));
+    Reset();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<PostedMsg> posted = FeedNotify(xml);
+    return std::make_pair(std::chrono::steady_clock::now() - start, std::move(posted));
+  };
+  const auto [unread, unreadPosted] = timedFeed("unread");
+  ASSERT_EQ(unreadPosted.size(), 1u);
+  ASSERT_NE(unreadPosted[0].Body<mt::TMTContentRegularMeeting>(2), nullptr);
+  EXPECT_EQ(unreadPosted[0].Body<mt::TMTContentRegularMeeting>(2)->meetingid_size(), 0);
+
   mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/platform_notify_meetings.log");
   ASSERT_TRUE(errors.started());
   mtLogRegModule(kRestModule, "rest", 0);  // the service's start would register it
-
-  const auto start = std::chrono::steady_clock::now();
-  const std::vector<PostedMsg> posted = FeedNotify(xml);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::seconds(5))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  const auto [took, posted] = timedFeed("meetings");
+  using std::chrono::milliseconds;
+  EXPECT_LT(took, 4 * unread + std::chrono::seconds(1))
+      << std::chrono::duration_cast<milliseconds>(took).count() << " ms against "
+      << std::chrono::duration_cast<milliseconds>(unread).count() << " ms unread";
 
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetNotifyById_Rsp);
