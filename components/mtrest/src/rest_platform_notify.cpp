@@ -20,23 +20,6 @@ namespace {
 
 constexpr int kNtfParticipantPage = 10;
 
-// Calls fn(child) for each child element of parent named name, in document
-// order; nothing when parent is null.
-template <class Fn>
-void NtfEachChild(const wbXmlElement* parent, const char* name, Fn fn) {
-  for (const wbXmlElement* child = wbXmlChild(name, parent); child != nullptr;
-       child = wbXmlNextSibling(name, child)) {
-    fn(child);
-  }
-}
-
-// Text rule: the field is set only when the element has text.
-template <class Record>
-void NtfText(const wbXmlElement* element, const char* name, Record& record, void (Record::*set)(const std::string&)) {
-  std::string text;
-  if (RestXmlText(element, name, text)) (record.*set)(text);
-}
-
 // Participant-response rule: 1 took part, 0 (or absent) refused, anything
 // else no feedback.
 mt::EmParticipantResponse NtfParticipantResponse(const wbXmlElement* element, const char* name) {
@@ -55,78 +38,73 @@ mt::EmParticipantResponse NtfParticipantResponse(const wbXmlElement* element, co
 // The rooms of a content: set whenever the content is there, one entry per
 // "room" of its "rooms"; the count is left unset.
 void NtfContentRooms(const wbXmlElement* content, mt::TMTConfInfoRooms& rooms) {
-  NtfEachChild(wbXmlChild("rooms", content), "room", [&](const wbXmlElement* room) {
+  RestXmlEachChild(wbXmlChild("rooms", content), "room", [&](const wbXmlElement* room) {
     mt::TMTRoomInfo& info = *rooms.add_roominfo();
     info.set_id(static_cast<uint32_t>(RestXmlNum(room, "roomId")));
-    NtfText(room, "name", info, &mt::TMTRoomInfo::set_name);
-    NtfText(room, "regoin", info, &mt::TMTRoomInfo::set_regionname);
+    if (auto text = RestTemplateText(room, "name")) info.set_name(*text);
+    if (auto text = RestTemplateText(room, "regoin")) info.set_regionname(*text);
   });
 }
 
 void NtfCreateMeeting(const wbXmlElement* c, bool, mt::TMTContentCreateMeeting& r) {
-  using R = mt::TMTContentCreateMeeting;
   r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
-  NtfText(c, "subject", r, &R::set_subject);
-  NtfText(c, "startTime", r, &R::set_starttime);
-  NtfText(c, "endTime", r, &R::set_endtime);
-  NtfText(c, "organiger", r, &R::set_organizer);
-  NtfText(c, "organigerNiid", r, &R::set_organizerniid);
-  NtfText(c, "phoneNo", r, &R::set_phone);
-  NtfText(c, "mobilePhone", r, &R::set_mobilephone);
+  if (auto text = RestTemplateText(c, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(c, "startTime")) r.set_starttime(*text);
+  if (auto text = RestTemplateText(c, "endTime")) r.set_endtime(*text);
+  if (auto text = RestTemplateText(c, "organiger")) r.set_organizer(*text);
+  if (auto text = RestTemplateText(c, "organigerNiid")) r.set_organizerniid(*text);
+  if (auto text = RestTemplateText(c, "phoneNo")) r.set_phone(*text);
+  if (auto text = RestTemplateText(c, "mobilePhone")) r.set_mobilephone(*text);
   r.set_isvideomeeting(RestXmlB(c, "isVideoMeeting"));
   NtfContentRooms(c, *r.mutable_room());
 }
 
-// The meeting id is a number when the notification has its creation time,
-// else the id text of a booked meeting.
+// The meeting id is a number when the notification has its creation-time
+// element (with or without text), else the id text of a booked meeting.
 void NtfUpdateMeeting(const wbXmlElement* c, bool hasCreateTime, mt::TMTContentUpdateMeeting& r) {
-  using R = mt::TMTContentUpdateMeeting;
   if (hasCreateTime) {
     r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
   } else {
-    NtfText(c, "meetingId", r, &R::set_bookmeetingid);
+    if (auto text = RestTemplateText(c, "meetingId")) r.set_bookmeetingid(*text);
   }
-  NtfText(c, "subject", r, &R::set_subject);
-  NtfText(c, "beforeSubject", r, &R::set_beforesubject);
-  NtfText(c, "startTime", r, &R::set_starttime);
-  NtfText(c, "endTime", r, &R::set_endtime);
-  NtfText(c, "organigerNiid", r, &R::set_organizerniid);
-  NtfText(c, "brief", r, &R::set_brief);
+  if (auto text = RestTemplateText(c, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(c, "beforeSubject")) r.set_beforesubject(*text);
+  if (auto text = RestTemplateText(c, "startTime")) r.set_starttime(*text);
+  if (auto text = RestTemplateText(c, "endTime")) r.set_endtime(*text);
+  if (auto text = RestTemplateText(c, "organigerNiid")) r.set_organizerniid(*text);
+  if (auto text = RestTemplateText(c, "brief")) r.set_brief(*text);
   NtfContentRooms(c, *r.mutable_room());
 }
 
 void NtfOutMeeting(const wbXmlElement* c, bool, mt::TMTContentOutMeeting& r) {
-  using R = mt::TMTContentOutMeeting;
   r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
-  NtfText(c, "subject", r, &R::set_subject);
-  NtfText(c, "organigerNiid", r, &R::set_organizerniid);
+  if (auto text = RestTemplateText(c, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(c, "organigerNiid")) r.set_organizerniid(*text);
 }
 
 void NtfRegularMeeting(const wbXmlElement* c, bool, mt::TMTContentRegularMeeting& r) {
-  using R = mt::TMTContentRegularMeeting;
   r.set_regularid(static_cast<uint32_t>(RestXmlNum(c, "regularId")));
-  NtfText(c, "organigerNiid", r, &R::set_organizerniid);
-  NtfText(c, "subject", r, &R::set_subject);
-  NtfText(c, "organigerMail", r, &R::set_organizermail);
-  NtfText(c, "organiger", r, &R::set_organizer);
-  NtfText(c, "phoneNo", r, &R::set_phone);
-  NtfText(c, "brief", r, &R::set_brief);
+  if (auto text = RestTemplateText(c, "organigerNiid")) r.set_organizerniid(*text);
+  if (auto text = RestTemplateText(c, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(c, "organigerMail")) r.set_organizermail(*text);
+  if (auto text = RestTemplateText(c, "organiger")) r.set_organizer(*text);
+  if (auto text = RestTemplateText(c, "phoneNo")) r.set_phone(*text);
+  if (auto text = RestTemplateText(c, "brief")) r.set_brief(*text);
   r.set_status(static_cast<uint32_t>(RestXmlNum(c, "status")));
-  NtfText(c, "mobilePhone", r, &R::set_mobilephone);
+  if (auto text = RestTemplateText(c, "mobilePhone")) r.set_mobilephone(*text);
   r.set_isvideomeeting(RestXmlB(c, "isVideoMeeting"));
-  NtfText(c, "startTime", r, &R::set_starttime);
-  NtfText(c, "endTime", r, &R::set_endtime);
-  NtfText(c, "startDate", r, &R::set_startdate);
+  if (auto text = RestTemplateText(c, "startTime")) r.set_starttime(*text);
+  if (auto text = RestTemplateText(c, "endTime")) r.set_endtime(*text);
+  if (auto text = RestTemplateText(c, "startDate")) r.set_startdate(*text);
   r.set_repeattype(static_cast<uint32_t>(RestXmlNum(c, "repeatType")));
   r.set_frequency(static_cast<uint32_t>(RestXmlNum(c, "frequency")));
-  NtfText(c, "weekDays", r, &R::set_weekdays);
-  NtfText(c, "endDate", r, &R::set_enddate);
+  if (auto text = RestTemplateText(c, "weekDays")) r.set_weekdays(*text);
+  if (auto text = RestTemplateText(c, "endDate")) r.set_enddate(*text);
   // Every child of "meetings", whatever its name, is one meeting id.
   const wbXmlElement* meetings = wbXmlChild("meetings", c);
-  const int count = wbXmlChildCount(meetings);
-  for (int n = 0; n < count; ++n) {
-    r.add_meetingid(static_cast<uint32_t>(wbXmlChildLongAt(n, meetings)));
-  }
+  RestXmlEachChild(meetings, nullptr, [&r](const wbXmlElement* meeting) {
+    r.add_meetingid(static_cast<uint32_t>(RestXmlOwnNum(meeting)));
+  });
 }
 
 void NtfRegularId(const wbXmlElement* c, bool, mt::TMTContentRegularId& r) {
@@ -138,22 +116,21 @@ void NtfMeetingId(const wbXmlElement* c, bool, mt::TMTContentMeetingId& r) {
 }
 
 void NtfNotStartMeeting(const wbXmlElement* c, bool, mt::TMTContentNotStartMeeting& r) {
-  using R = mt::TMTContentNotStartMeeting;
   r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
-  NtfText(c, "subject", r, &R::set_subject);
-  NtfText(c, "organigerNiid", r, &R::set_organizerniid);
-  NtfText(c, "startTime", r, &R::set_starttime);
-  NtfText(c, "endTime", r, &R::set_endtime);
+  if (auto text = RestTemplateText(c, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(c, "organigerNiid")) r.set_organizerniid(*text);
+  if (auto text = RestTemplateText(c, "startTime")) r.set_starttime(*text);
+  if (auto text = RestTemplateText(c, "endTime")) r.set_endtime(*text);
   NtfContentRooms(c, *r.mutable_room());
 }
 
 void NtfDeadlineChanged(const wbXmlElement* c, bool, mt::TMTContentDeadlineChanged& r) {
-  NtfText(c, "deadline", r, &mt::TMTContentDeadlineChanged::set_deadline);
+  if (auto text = RestTemplateText(c, "deadline")) r.set_deadline(*text);
 }
 
 void NtfFeedback(const wbXmlElement* c, bool, mt::TMTContentFeedback& r) {
   r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
-  NtfText(c, "niId", r, &mt::TMTContentFeedback::set_niid);
+  if (auto text = RestTemplateText(c, "niId")) r.set_niid(*text);
   r.set_isparticipated(NtfParticipantResponse(c, "isParticipated"));
   r.set_participatetype(static_cast<uint32_t>(RestXmlNum(c, "participateType")));
   r.set_reasonid(static_cast<uint32_t>(RestXmlNum(c, "reasonId")));
@@ -165,25 +142,23 @@ void NtfRoomId(const wbXmlElement* c, bool, mt::TMTContentRoomId& r) {
 }
 
 void NtfStartMeeting(const wbXmlElement* c, bool, mt::TMTContentStartMeeting& r) {
-  using R = mt::TMTContentStartMeeting;
   r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
-  NtfText(c, "subject", r, &R::set_subject);
-  NtfText(c, "organigerNiid", r, &R::set_organizerniid);
-  NtfText(c, "startTime", r, &R::set_starttime);
-  NtfText(c, "endTime", r, &R::set_endtime);
+  if (auto text = RestTemplateText(c, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(c, "organigerNiid")) r.set_organizerniid(*text);
+  if (auto text = RestTemplateText(c, "startTime")) r.set_starttime(*text);
+  if (auto text = RestTemplateText(c, "endTime")) r.set_endtime(*text);
 }
 
 void NtfLiveUrl(const wbXmlElement* c, bool, mt::TMTContentLiveURL& r) {
-  using R = mt::TMTContentLiveURL;
   r.set_id(static_cast<uint32_t>(RestXmlNum(c, "meetingId")));
-  NtfText(c, "subject", r, &R::set_subject);
-  NtfText(c, "startTime", r, &R::set_starttime);
-  NtfText(c, "endTime", r, &R::set_endtime);
-  NtfText(c, "organigerNiid", r, &R::set_organizerniid);
-  NtfText(c, "phoneNo", r, &R::set_phone);
-  NtfText(c, "mobilePhone", r, &R::set_mobilephone);
+  if (auto text = RestTemplateText(c, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(c, "startTime")) r.set_starttime(*text);
+  if (auto text = RestTemplateText(c, "endTime")) r.set_endtime(*text);
+  if (auto text = RestTemplateText(c, "organigerNiid")) r.set_organizerniid(*text);
+  if (auto text = RestTemplateText(c, "phoneNo")) r.set_phone(*text);
+  if (auto text = RestTemplateText(c, "mobilePhone")) r.set_mobilephone(*text);
   r.set_isvideomeeting(RestXmlB(c, "isVideoMeeting"));
-  NtfText(c, "liveUrl", r, &R::set_short_url);
+  if (auto text = RestTemplateText(c, "liveUrl")) r.set_short_url(*text);
   NtfContentRooms(c, *r.mutable_room());
 }
 
@@ -229,10 +204,10 @@ static_assert(std::size(kNtfContents) == kNtfLastType - kNtfFirstType + 1);
 void NtfVideoConference(const wbXmlElement* v, mt::TMTVideoConferenceInfo& r) {
   using R = mt::TMTVideoConferenceInfo;
   auto num = [v](const char* name) { return static_cast<uint32_t>(RestXmlNum(v, name)); };
-  NtfText(v, "e164", r, &R::set_e164);
-  NtfText(v, "templateId", r, &R::set_templateid);
-  NtfText(v, "templateName", r, &R::set_templatename);
-  NtfText(v, "password", r, &R::set_password);
+  if (auto text = RestTemplateText(v, "e164")) r.set_e164(*text);
+  if (auto text = RestTemplateText(v, "templateId")) r.set_templateid(*text);
+  if (auto text = RestTemplateText(v, "templateName")) r.set_templatename(*text);
+  if (auto text = RestTemplateText(v, "password")) r.set_password(*text);
   r.set_shortno(num("shortNO"));
   r.set_state(num("state"));
   r.set_isautocall(num("isAutoCall"));
@@ -242,16 +217,16 @@ void NtfVideoConference(const wbXmlElement* v, mt::TMTVideoConferenceInfo& r) {
   r.set_meetingscale(num("meetingScale"));
   r.set_onereforming(num("oneReforming"));
   r.set_publicmeeting(RestXmlB(v, "publicMeeting"));
-  if (const wbXmlElement* speaker = wbXmlChild("speaker", v)) RestReadTemplateMember(speaker, *r.mutable_speaker());
-  if (const wbXmlElement* admin = wbXmlChild("admin", v)) RestReadTemplateMember(admin, *r.mutable_admin());
-  if (const wbXmlElement* mix = wbXmlChild("mixInfo", v)) RestReadTemplateMix(mix, *r.mutable_mixinfo());
+  RestReadTemplatePresent(v, "speaker", r, &R::mutable_speaker, RestReadTemplateMember);
+  RestReadTemplatePresent(v, "admin", r, &R::mutable_admin, RestReadTemplateMember);
+  RestReadTemplatePresent(v, "mixInfo", r, &R::mutable_mixinfo, RestReadTemplateMix);
   r.set_calltimes(num("callTimes"));
   r.set_callinterval(num("callInterval"));
   r.set_callchase(RestXmlB(v, "callChase"));
   r.set_initmute(RestXmlB(v, "initMute"));
   r.set_videoquality(RestMapVideoQuality(RestXmlNum(v, "videoQuality")));
   r.set_encryptedtype(RestMapEncryption(RestXmlNum(v, "encryptedType")));
-  NtfText(v, "encryptedKey", r, &R::set_encryptedkey);
+  if (auto text = RestTemplateText(v, "encryptedKey")) r.set_encryptedkey(*text);
   r.set_dualmode(RestMapDualMode(RestXmlNum(v, "dualmode")));
   r.set_voiceinspireenable(RestXmlB(v, "voiceInspireEnable"));
   r.set_voiceinspiretime(num("voiceInspireTime"));
@@ -259,51 +234,39 @@ void NtfVideoConference(const wbXmlElement* v, mt::TMTVideoConferenceInfo& r) {
   r.set_cascadeupload(RestXmlB(v, "cascadeUpload"));
   r.set_cascadereturn(RestXmlB(v, "cascadeReturn"));
   r.set_cascadereturnpara(num("cascadeReturnPara"));
-  if (const wbXmlElement* satellite = wbXmlChild("satellite", v)) {
-    RestReadTemplateSatellite(satellite, *r.mutable_satellite());
-  }
-  if (const wbXmlElement* record = wbXmlChild("record", v)) RestReadTemplateRecord(record, *r.mutable_record());
-  if (const wbXmlElement* multicast = wbXmlChild("multicast", v)) {
-    RestReadTemplateMulticast(multicast, *r.mutable_multicast());
-  }
-  NtfEachChild(wbXmlChild("videoformatList", v), "videoFormat",
-               [&](const wbXmlElement* e) { RestReadTemplateVideoFormat(e, *r.add_videoformatlist()); });
-  NtfEachChild(wbXmlChild("audioFormatList", v), "int",
-               [&](const wbXmlElement* e) { RestReadTemplateAudioFormat(e, *r.add_audioformatlist()); });
-  NtfEachChild(wbXmlChild("dualFormatList", v), "dualFormat",
-               [&](const wbXmlElement* e) { RestReadTemplateDualFormat(e, *r.add_dualformatlist()); });
-  if (const wbXmlElement* vmp = wbXmlChild("vmp", v)) RestReadTemplateVmp(vmp, *r.mutable_vmp());
-  NtfEachChild(wbXmlChild("vipList", v), "member",
-               [&](const wbXmlElement* e) { RestReadTemplateMember(e, *r.add_viplist()); });
-  if (const wbXmlElement* poll = wbXmlChild("poll", v)) RestReadTemplatePoll(poll, *r.mutable_poll());
-  NtfEachChild(wbXmlChild("callChaseMemberList", v), "member",
-               [&](const wbXmlElement* e) { RestReadTemplateMember(e, *r.add_callchasememberlist()); });
+  RestReadTemplatePresent(v, "satellite", r, &R::mutable_satellite, RestReadTemplateSatellite);
+  RestReadTemplatePresent(v, "record", r, &R::mutable_record, RestReadTemplateRecord);
+  RestReadTemplatePresent(v, "multicast", r, &R::mutable_multicast, RestReadTemplateMulticast);
+  RestReadTemplateFormatLists(v, r);
+  RestReadTemplatePresent(v, "vmp", r, &R::mutable_vmp, RestReadTemplateVmp);
+  RestReadTemplateMembers(v, "vipList", r.mutable_viplist());
+  RestReadTemplatePresent(v, "poll", r, &R::mutable_poll, RestReadTemplatePoll);
+  RestReadTemplateMembers(v, "callChaseMemberList", r.mutable_callchasememberlist());
 }
 
 void NtfMeetingRooms(const wbXmlElement* rooms, mt::TMTConfInfoRooms& r) {
   uint32_t count = 0;
-  NtfEachChild(rooms, "room", [&](const wbXmlElement* room) {
+  RestXmlEachChild(rooms, "room", [&](const wbXmlElement* room) {
     mt::TMTRoomInfo& info = *r.add_roominfo();
     info.set_id(static_cast<uint32_t>(RestXmlNum(room, "id")));
-    NtfText(room, "name", info, &mt::TMTRoomInfo::set_name);
-    NtfText(room, "regionName", info, &mt::TMTRoomInfo::set_regionname);
+    if (auto text = RestTemplateText(room, "name")) info.set_name(*text);
+    if (auto text = RestTemplateText(room, "regionName")) info.set_regionname(*text);
     ++count;
   });
   if (count != 0) r.set_roomcount(count);
 }
 
 void NtfMeeting(const wbXmlElement* root, mt::TMTConfInfoById& r) {
-  using R = mt::TMTConfInfoById;
   r.set_id(static_cast<uint32_t>(RestXmlNum(root, "id")));
-  NtfText(root, "subject", r, &R::set_subject);
-  NtfText(root, "startTime", r, &R::set_starttime);
-  NtfText(root, "endTime", r, &R::set_endtime);
-  NtfText(root, "organigerNiId", r, &R::set_organizerniid);
-  NtfText(root, "organigerMail", r, &R::set_organizermail);
-  NtfText(root, "organiger", r, &R::set_organizer);
-  NtfText(root, "phoneNO", r, &R::set_phone);
-  NtfText(root, "brief", r, &R::set_brief);
-  NtfText(root, "mobilePhone", r, &R::set_mobile);
+  if (auto text = RestTemplateText(root, "subject")) r.set_subject(*text);
+  if (auto text = RestTemplateText(root, "startTime")) r.set_starttime(*text);
+  if (auto text = RestTemplateText(root, "endTime")) r.set_endtime(*text);
+  if (auto text = RestTemplateText(root, "organigerNiId")) r.set_organizerniid(*text);
+  if (auto text = RestTemplateText(root, "organigerMail")) r.set_organizermail(*text);
+  if (auto text = RestTemplateText(root, "organiger")) r.set_organizer(*text);
+  if (auto text = RestTemplateText(root, "phoneNO")) r.set_phone(*text);
+  if (auto text = RestTemplateText(root, "brief")) r.set_brief(*text);
+  if (auto text = RestTemplateText(root, "mobilePhone")) r.set_mobile(*text);
   r.set_isvideo(static_cast<uint32_t>(RestXmlNum(root, "isVideoMeeting")));
   r.set_status(static_cast<uint32_t>(RestXmlNum(root, "status")));
   if (const wbXmlElement* v = wbXmlChild("vMeeting", root)) NtfVideoConference(v, *r.mutable_videoconfinfo());
@@ -311,13 +274,12 @@ void NtfMeeting(const wbXmlElement* root, mt::TMTConfInfoById& r) {
 }
 
 void NtfPerson(const wbXmlElement* p, mt::TMTParticipantInfo& r) {
-  using R = mt::TMTParticipantInfo;
-  NtfText(p, "niId", r, &R::set_niid);
-  NtfText(p, "entMail", r, &R::set_email);
-  NtfText(p, "name", r, &R::set_name);
+  if (auto text = RestTemplateText(p, "niId")) r.set_niid(*text);
+  if (auto text = RestTemplateText(p, "entMail")) r.set_email(*text);
+  if (auto text = RestTemplateText(p, "name")) r.set_name(*text);
   r.set_participantresponse(NtfParticipantResponse(p, "isParticipated"));
   r.set_participanttype(static_cast<uint32_t>(RestXmlNum(p, "participateType")));
-  NtfText(p, "participateNO", r, &R::set_participantno);
+  if (auto text = RestTemplateText(p, "participateNO")) r.set_participantno(*text);
 }
 
 // Posts the participant page with its count, then starts the next one
@@ -337,22 +299,24 @@ void OnGetNotifyByIdRsp(const wbXmlElement* root, const TRestRouteEntry* route, 
   using C = mt::TMTCommonConfInfo;
   C common;
   common.set_id(static_cast<uint32_t>(RestXmlNum(root, "id")));
-  NtfText(root, "receiverNiId", common, &C::set_receiverniid);
+  if (auto text = RestTemplateText(root, "receiverNiId")) common.set_receiverniid(*text);
   const int32_t type = RestXmlNum(root, "messgaeType");
   common.set_messagetype(static_cast<uint32_t>(type));
-  NtfText(root, "companyNiId", common, &C::set_companyniid);
-  NtfText(root, "createTime", common, &C::set_createtime);
+  if (auto text = RestTemplateText(root, "companyNiId")) common.set_companyniid(*text);
+  if (auto text = RestTemplateText(root, "createTime")) common.set_createtime(*text);
 
   if (type < kNtfFirstType || type > kNtfLastType) {
     MT_LOG_INFO(kRestModule, "Unknown Cometd MsgType = %d", type);
     // The requester still gets its answer: the notification is unreadable.
-    mt::TRestErrorInfo error;
-    GetRestErrorInfo(error, kRestErrUnreadable, mt::emPlatformAPI, nullptr, nullptr);
-    RestPostAnswer(ev::Ev_MT_RestGetNotifyById_Rsp, route, routeNum, {&error});
+    // The request goes to the application API, as the frame's own errors
+    // for it say.
+    RestPostErrorAnswer(ev::Ev_MT_RestGetNotifyById_Rsp, kRestErrUnreadable, mt::emAppAPI, route, routeNum);
     return;
   }
+  // An empty "createTime" counts: the element is there.
+  const bool hasCreateTime = wbXmlChild("createTime", root) != nullptr;
   const std::unique_ptr<google::protobuf::Message> content =
-      kNtfContents[type - kNtfFirstType](wbXmlChild("content", root), common.has_createtime());
+      kNtfContents[type - kNtfFirstType](wbXmlChild("content", root), hasCreateTime);
   const mt::TRestErrorInfo info = RestSuccessInfo();
   RestPostAnswer(ev::Ev_MT_RestGetNotifyById_Rsp, route, routeNum, {&info, &common, content.get()});
 }
@@ -366,7 +330,7 @@ void OnGetMeetingInfoRsp(const wbXmlElement* root, const TRestRouteEntry* route,
   mt::TMTConfInfoParticipants page;
   page.set_confe164(meeting.videoconfinfo().e164());
   page.set_id(meeting.id());
-  NtfEachChild(wbXmlChild("persons", root), "person", [&](const wbXmlElement* person) {
+  RestXmlEachChild(wbXmlChild("persons", root), "person", [&](const wbXmlElement* person) {
     NtfPerson(person, *page.add_participantinfo());
     if (page.participantinfo_size() >= kNtfParticipantPage) NtfPostParticipants(page, meeting, route, routeNum);
   });

@@ -29,54 +29,16 @@ uint32_t TplNum(const wbXmlElement* element, const char* name) {
   return static_cast<uint32_t>(RestXmlNum(element, name));
 }
 
-// Rule T: the text when the element has one (the field is set only then).
-std::optional<std::string> TplText(const wbXmlElement* element, const char* name) {
-  std::string text;
-  if (!RestXmlText(element, name, text)) return std::nullopt;
-  return text;
-}
-
 // Calls read(item) for each child named itemName of parent's first child
 // named listName, in document order; nothing when that child is absent.
 template <class Read>
 void TplEachOf(const wbXmlElement* parent, const char* listName, const char* itemName, Read read) {
-  const wbXmlElement* list = wbXmlChild(listName, parent);
-  if (list == nullptr) return;
-  for (const wbXmlElement* item = wbXmlChild(itemName, list); item != nullptr;
-       item = wbXmlNextSibling(itemName, item)) {
-    read(item);
-  }
+  RestXmlEachChild(wbXmlChild(listName, parent), itemName, read);
 }
 
-// Each "member" of parent's child listName appended to members.
-void TplReadMembers(const wbXmlElement* parent, const char* listName,
-                    google::protobuf::RepeatedPtrField<mt::TMTTemplateMember>* members) {
-  TplEachOf(parent, listName, "member", [members](const wbXmlElement* member) {
-    RestReadTemplateMember(member, *members->Add());
-  });
-}
-
-// A sub-record set in its parent only when its element is present.
-template <class Record, class Parent>
-void TplReadPresent(const wbXmlElement* root, const char* name, Parent& parent, Record* (Parent::*mutableField)(),
-                    void (*read)(const wbXmlElement*, Record&)) {
-  const wbXmlElement* element = wbXmlChild(name, root);
-  if (element != nullptr) read(element, *(parent.*mutableField)());
-}
-
-// The format lists both details carry.
-template <class Info>
-void TplReadFormatLists(const wbXmlElement* root, Info& info) {
-  TplEachOf(root, "dualFormatList", "dualFormat", [&info](const wbXmlElement* dual) {
-    RestReadTemplateDualFormat(dual, *info.add_dualformatlist());
-  });
-  TplEachOf(root, "videoformatList", "videoFormat", [&info](const wbXmlElement* video) {
-    RestReadTemplateVideoFormat(video, *info.add_videoformatlist());
-  });
-  TplEachOf(root, "audioFormatList", "int", [&info](const wbXmlElement* audio) {
-    RestReadTemplateAudioFormat(audio, *info.add_audioformatlist());
-  });
-}
+// A change the platform did not make ("success" other than "true") is
+// answered with the same code as an answer that could not be read.
+constexpr uint32_t kTplErrChangeRefused = kRestErrUnreadable;
 
 // A change is done only when "success" reads "true" exactly; the
 // notification then goes to every subscriber before the reply.
@@ -85,7 +47,7 @@ void TplChangeAnswer(const wbXmlElement* root, const google::protobuf::Message& 
   std::string success;
   const bool done = RestXmlText(root, "success", success) && success == "true";
   mt::TRestErrorInfo info;
-  info.set_errorid(done ? kRestSuccess : kRestErrUnreadable);
+  info.set_errorid(done ? kRestSuccess : kTplErrChangeRefused);
   if (done) RestPostAnswer(ntf, nullptr, 0, {&value});
   RestPostAnswer(rsp, route, routeNum, {&info, &value});
 }
@@ -100,23 +62,36 @@ void TplPersonalChange(const wbXmlElement* root, const char* ntf, const char* rs
 void TplPublicChange(const wbXmlElement* root, const char* ntf, const char* rsp, const TRestRouteEntry* route,
                      uint16_t routeNum) {
   mt::TString key;
-  if (auto text = TplText(root, "templateKey")) key.set_value(*text);
+  if (auto text = RestTemplateText(root, "templateKey")) key.set_value(*text);
   TplChangeAnswer(root, key, ntf, rsp, route, routeNum);
 }
 
 }  // namespace
 
+std::optional<std::string> RestTemplateText(const wbXmlElement* parent, const char* name) {
+  std::string text;
+  if (!RestXmlText(parent, name, text)) return std::nullopt;
+  return text;
+}
+
+void RestReadTemplateMembers(const wbXmlElement* parent, const char* listName,
+                             google::protobuf::RepeatedPtrField<mt::TMTTemplateMember>* members) {
+  TplEachOf(parent, listName, "member", [members](const wbXmlElement* member) {
+    RestReadTemplateMember(member, *members->Add());
+  });
+}
+
 // ---- Sub-records ------------------------------------------------------------------
 
 void RestReadTemplateMember(const wbXmlElement* member, mt::TMTTemplateMember& record) {
-  if (auto text = TplText(member, "name")) record.set_name(*text);
-  if (auto text = TplText(member, "account")) record.set_account(*text);
+  if (auto text = RestTemplateText(member, "name")) record.set_name(*text);
+  if (auto text = RestTemplateText(member, "account")) record.set_account(*text);
   record.set_accounttype(RestMapAccountType(RestXmlNum(member, "accountType")));
 }
 
 void RestReadTemplateSatellite(const wbXmlElement* satellite, mt::TMTTemplateSatellite& record) {
   record.set_enable(RestXmlB1(satellite, "enable"));
-  if (auto text = TplText(satellite, "multicastAddr")) record.set_multicastaddr(*text);
+  if (auto text = RestTemplateText(satellite, "multicastAddr")) record.set_multicastaddr(*text);
   record.set_port(TplNum(satellite, "port"));
   record.set_returnnum(TplNum(satellite, "returnNum"));
 }
@@ -129,7 +104,7 @@ void RestReadTemplateRecord(const wbXmlElement* recordElement, mt::TMTTemplateRe
 }
 
 void RestReadTemplateMulticast(const wbXmlElement* multicast, mt::TMTTemplateMultiCast& record) {
-  if (auto text = TplText(multicast, "multicastAddr")) record.set_multicastaddr(*text);
+  if (auto text = RestTemplateText(multicast, "multicastAddr")) record.set_multicastaddr(*text);
   record.set_enable(RestXmlB1(multicast, "enable"));
   record.set_port(TplNum(multicast, "port"));
 }
@@ -137,7 +112,7 @@ void RestReadTemplateMulticast(const wbXmlElement* multicast, mt::TMTTemplateMul
 void RestReadTemplateMix(const wbXmlElement* mixInfo, mt::TMTGetMixInfo& record) {
   record.set_enable(RestXmlB(mixInfo, "enable"));
   record.set_mode(RestXmlEnum<mt::EmMtMixType>(mixInfo, "mixMode", mt::EmMtMixType_IsValid));
-  TplReadMembers(mixInfo, "mixMemberList", record.mutable_mixmemberlist());
+  RestReadTemplateMembers(mixInfo, "mixMemberList", record.mutable_mixmemberlist());
 }
 
 void RestReadTemplateVideoFormat(const wbXmlElement* videoFormat, mt::TMTVideoFormatList& entry) {
@@ -150,8 +125,7 @@ void RestReadTemplateVideoFormat(const wbXmlElement* videoFormat, mt::TMTVideoFo
 }
 
 void RestReadTemplateAudioFormat(const wbXmlElement* audioInt, mt::TMTAudioFormatList& entry) {
-  // Rule N on the element's own text.
-  RestMapAudioFormat(static_cast<int32_t>(static_cast<uint32_t>(wbXmlLong(audioInt))), entry);
+  RestMapAudioFormat(RestXmlOwnNum(audioInt), entry);
 }
 
 void RestReadTemplateDualFormat(const wbXmlElement* dualFormat, mt::TMTDualFormatList& entry) {
@@ -168,8 +142,8 @@ void RestReadTemplateVmp(const wbXmlElement* vmp, mt::TMTTemplateVmp& record) {
   record.set_broadcast(RestXmlB1(vmp, "vmpBrdst"));
   TplEachOf(vmp, "memberList", "member", [&record](const wbXmlElement* member) {
     mt::TMTTemplateVmpMember& entry = *record.add_memberlist();
-    if (auto text = TplText(member, "name")) entry.set_name(*text);
-    if (auto text = TplText(member, "account")) entry.set_account(*text);
+    if (auto text = RestTemplateText(member, "name")) entry.set_name(*text);
+    if (auto text = RestTemplateText(member, "account")) entry.set_account(*text);
     entry.set_accounttype(RestMapAccountType(RestXmlNum(member, "accountType")));
     entry.set_followtype(RestXmlEnum<mt::EmMtVMPMmbType>(member, "type", mt::EmMtVMPMmbType_IsValid));
     entry.set_index(TplNum(member, "index"));
@@ -181,7 +155,7 @@ void RestReadTemplatePoll(const wbXmlElement* poll, mt::TMTTemplatePoll& record)
   record.set_num(TplNum(poll, "num"));
   record.set_interval(TplNum(poll, "interval"));
   record.set_speaker(RestXmlB1(poll, "speaker"));
-  TplReadMembers(poll, "memberList", record.mutable_memberlist());
+  RestReadTemplateMembers(poll, "memberList", record.mutable_memberlist());
 }
 
 // ---- Lists --------------------------------------------------------------------------
@@ -195,11 +169,11 @@ void OnGetPersonalTemplateListRsp(const wbXmlElement* root, const TRestRouteEntr
     mt::TMTPerTemplateDetail& detail = *pager.Add();
     mt::TMTPerTemplateSimpleInfo& info = *detail.mutable_personaltemplate();
     info.set_templateid(TplNum(entry, "templateId"));
-    if (auto text = TplText(entry, "name")) info.set_name(*text);
+    if (auto text = RestTemplateText(entry, "name")) info.set_name(*text);
     info.set_duration(TplNum(entry, "duration"));
     info.set_bitrate(TplNum(entry, "bitrate"));
     info.set_resolution(RestMapResolution(RestXmlNum(entry, "resolution")));
-    TplReadMembers(entry, "members", detail.mutable_members());
+    RestReadTemplateMembers(entry, "members", detail.mutable_members());
     pager.Appended();
   });
   pager.Finish(ev::Ev_MT_RestGetPersonalTemplateList_Fin_Rsp);
@@ -212,8 +186,8 @@ void OnGetPublicTemplateListRsp(const wbXmlElement* root, const TRestRouteEntry*
       routeNum);
   TplEachOf(root, "list", "publicTemplate", [&pager](const wbXmlElement* entry) {
     mt::TMTPubTemplateSimpleInfo& info = *pager.Add();
-    if (auto text = TplText(entry, "templateKey")) info.set_templatekey(*text);
-    if (auto text = TplText(entry, "name")) info.set_name(*text);
+    if (auto text = RestTemplateText(entry, "templateKey")) info.set_templatekey(*text);
+    if (auto text = RestTemplateText(entry, "name")) info.set_name(*text);
     info.set_duration(TplNum(entry, "duration"));
     info.set_bitrate(TplNum(entry, "bitrate"));
     info.set_resolution(RestMapResolution(RestXmlNum(entry, "resolution")));
@@ -228,26 +202,26 @@ void OnGetPersonalTemplateByIDRsp(const wbXmlElement* root, const TRestRouteEntr
   using Info = mt::TMTPerTemplateInfo;
   Info info;
   info.set_templateid(TplNum(root, "templateId"));
-  if (auto text = TplText(root, "name")) info.set_name(*text);
+  if (auto text = RestTemplateText(root, "name")) info.set_name(*text);
   info.set_duration(TplNum(root, "duration"));
   info.set_bitrate(TplNum(root, "bitrate"));
   info.set_closedmeeting(RestXmlEnum<mt::EmClosedMeeting>(root, "closedMeeting", mt::EmClosedMeeting_IsValid));
   info.set_meetingsafe(RestMapOpenMode(RestXmlNum(root, "meetingSafe")));
-  if (auto text = TplText(root, "password")) info.set_password(*text);
+  if (auto text = RestTemplateText(root, "password")) info.set_password(*text);
   info.set_encryptedtype(
       RestXmlEnum<mt::EmEncryptArithmetic>(root, "encryptedType", mt::EmEncryptArithmetic_IsValid));
-  if (auto text = TplText(root, "encryptedKey")) info.set_encryptedkey(*text);
+  if (auto text = RestTemplateText(root, "encryptedKey")) info.set_encryptedkey(*text);
   info.set_meetingtype(RestXmlEnum<mt::EmRestMeetingSafeType>(root, "meetingType", mt::EmRestMeetingSafeType_IsValid));
   info.set_meetingscale(TplNum(root, "meetingScale"));
   info.set_onereforming(TplNum(root, "oneReforming"));
-  if (auto text = TplText(root, "preSetedNumber")) info.set_presetednumber(*text);
-  TplReadPresent(root, "satellite", info, &Info::mutable_satellite, RestReadTemplateSatellite);
+  if (auto text = RestTemplateText(root, "preSetedNumber")) info.set_presetednumber(*text);
+  RestReadTemplatePresent(root, "satellite", info, &Info::mutable_satellite, RestReadTemplateSatellite);
   info.set_publicmeeting(RestXmlB1(root, "publicMeeting"));
   // The mix settings are always carried, empty when the answer has none.
   mt::TMTGetMixInfo* mix = info.mutable_mixinfo();
   if (const wbXmlElement* mixInfo = wbXmlChild("mixInfo", root); mixInfo != nullptr) RestReadTemplateMix(mixInfo, *mix);
-  TplReadPresent(root, "speaker", info, &Info::mutable_speaker, RestReadTemplateMember);
-  TplReadPresent(root, "admin", info, &Info::mutable_admin, RestReadTemplateMember);
+  RestReadTemplatePresent(root, "speaker", info, &Info::mutable_speaker, RestReadTemplateMember);
+  RestReadTemplatePresent(root, "admin", info, &Info::mutable_admin, RestReadTemplateMember);
   info.set_calltimes(TplNum(root, "callTimes"));
   info.set_callinterval(TplNum(root, "callInterval"));
   info.set_callchase(RestXmlB1(root, "callChase"));
@@ -260,14 +234,14 @@ void OnGetPersonalTemplateByIDRsp(const wbXmlElement* root, const TRestRouteEntr
   info.set_cascadeupload(RestXmlB1(root, "cascadeUpload"));
   info.set_cascadereturn(RestXmlB1(root, "cascadeReturn"));
   info.set_cascadereturnpara(TplNum(root, "cascadeReturnPara"));
-  TplReadPresent(root, "record", info, &Info::mutable_record, RestReadTemplateRecord);
-  TplReadPresent(root, "multicast", info, &Info::mutable_multicast, RestReadTemplateMulticast);
-  TplReadPresent(root, "vmp", info, &Info::mutable_vmp, RestReadTemplateVmp);
-  TplReadMembers(root, "vipList", info.mutable_viplist());
-  TplReadPresent(root, "poll", info, &Info::mutable_poll, RestReadTemplatePoll);
-  TplReadMembers(root, "callChaseMemberList", info.mutable_callchasememberlist());
-  TplReadFormatLists(root, info);
-  TplReadMembers(root, "members", info.mutable_members());
+  RestReadTemplatePresent(root, "record", info, &Info::mutable_record, RestReadTemplateRecord);
+  RestReadTemplatePresent(root, "multicast", info, &Info::mutable_multicast, RestReadTemplateMulticast);
+  RestReadTemplatePresent(root, "vmp", info, &Info::mutable_vmp, RestReadTemplateVmp);
+  RestReadTemplateMembers(root, "vipList", info.mutable_viplist());
+  RestReadTemplatePresent(root, "poll", info, &Info::mutable_poll, RestReadTemplatePoll);
+  RestReadTemplateMembers(root, "callChaseMemberList", info.mutable_callchasememberlist());
+  RestReadTemplateFormatLists(root, info);
+  RestReadTemplateMembers(root, "members", info.mutable_members());
   const mt::TRestErrorInfo success = RestSuccessInfo();
   RestPostAnswer(ev::Ev_MT_RestGetPersonalTemplateByID_Rsp, route, routeNum, {&success, &info});
 }
@@ -275,18 +249,18 @@ void OnGetPersonalTemplateByIDRsp(const wbXmlElement* root, const TRestRouteEntr
 void OnGetPublicTemplateByIDRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
   using Info = mt::TMTPubTemplateInfo;
   Info info;
-  if (auto text = TplText(root, "templateKey")) info.set_templatekey(*text);
-  if (auto text = TplText(root, "name")) info.set_name(*text);
+  if (auto text = RestTemplateText(root, "templateKey")) info.set_templatekey(*text);
+  if (auto text = RestTemplateText(root, "name")) info.set_name(*text);
   info.set_duration(TplNum(root, "duration"));
   info.set_bitrate(TplNum(root, "bitrate"));
   info.set_closedmeeting(RestXmlEnum<mt::EmClosedMeeting>(root, "closedMeeting", mt::EmClosedMeeting_IsValid));
   info.set_meetingsafe(RestMapOpenMode(RestXmlNum(root, "meetingSafe")));
-  if (auto text = TplText(root, "password")) info.set_password(*text);
+  if (auto text = RestTemplateText(root, "password")) info.set_password(*text);
   info.set_encryptedtype(
       RestXmlEnum<mt::EmEncryptArithmetic>(root, "encryptedType", mt::EmEncryptArithmetic_IsValid));
-  if (auto text = TplText(root, "encryptedKey")) info.set_encryptedkey(*text);
+  if (auto text = RestTemplateText(root, "encryptedKey")) info.set_encryptedkey(*text);
   info.set_meetingtype(RestXmlEnum<mt::EmRestMeetingSafeType>(root, "meetingType", mt::EmRestMeetingSafeType_IsValid));
-  TplReadPresent(root, "satellite", info, &Info::mutable_satellite, RestReadTemplateSatellite);
+  RestReadTemplatePresent(root, "satellite", info, &Info::mutable_satellite, RestReadTemplateSatellite);
   info.set_publicmeeting(RestXmlB1(root, "publicMeeting"));
   if (wbXmlChild("mixMode", root) != nullptr) {
     MT_LOG_INFO(kRestModule, "mixMode = %d", RestXmlNum(root, "mixMode"));
@@ -308,9 +282,9 @@ void OnGetPublicTemplateByIDRsp(const wbXmlElement* root, const TRestRouteEntry*
   info.set_cascadeupload(RestXmlB1(root, "cascadeUpload"));
   info.set_cascadereturn(RestXmlB1(root, "cascadeReturn"));
   info.set_cascadereturnpara(TplNum(root, "cascadeReturnPara"));
-  TplReadPresent(root, "record", info, &Info::mutable_record, RestReadTemplateRecord);
-  TplReadPresent(root, "multicast", info, &Info::mutable_multicast, RestReadTemplateMulticast);
-  TplReadFormatLists(root, info);
+  RestReadTemplatePresent(root, "record", info, &Info::mutable_record, RestReadTemplateRecord);
+  RestReadTemplatePresent(root, "multicast", info, &Info::mutable_multicast, RestReadTemplateMulticast);
+  RestReadTemplateFormatLists(root, info);
   const mt::TRestErrorInfo success = RestSuccessInfo();
   RestPostAnswer(ev::Ev_MT_RestGetPublicTemplateByID_Rsp, route, routeNum, {&success, &info});
 }

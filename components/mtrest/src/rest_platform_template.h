@@ -6,9 +6,15 @@
 // holds the sub-record's children (the "satellite" element itself, one
 // "member" element, one "videoFormat" element, ...).
 
+#include <google/protobuf/repeated_ptr_field.h>
+
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "rest_common.h"
+#include "rest_xml_read.h"
+#include "webapi/loweibo.h"
 
 namespace mt {
 class TMTTemplateMember;
@@ -47,3 +53,33 @@ void RestReadTemplateAudioFormat(const wbXmlElement* audioInt, mt::TMTAudioForma
 void RestReadTemplateDualFormat(const wbXmlElement* dualFormat, mt::TMTDualFormatList& entry);
 void RestReadTemplateVmp(const wbXmlElement* vmp, mt::TMTTemplateVmp& record);
 void RestReadTemplatePoll(const wbXmlElement* poll, mt::TMTTemplatePoll& record);
+
+// Rule T: the text of parent's child name when it has one (the field is set
+// only then).
+std::optional<std::string> RestTemplateText(const wbXmlElement* parent, const char* name);
+
+// Each "member" of parent's child listName appended to members.
+void RestReadTemplateMembers(const wbXmlElement* parent, const char* listName,
+                             google::protobuf::RepeatedPtrField<mt::TMTTemplateMember>* members);
+
+// A sub-record set in its parent only when parent's child name is present.
+template <class Record, class Parent>
+void RestReadTemplatePresent(const wbXmlElement* parent, const char* name, Parent& record,
+                             Record* (Parent::*mutableField)(), void (*read)(const wbXmlElement*, Record&)) {
+  if (const wbXmlElement* element = wbXmlChild(name, parent); element != nullptr) read(element, *(record.*mutableField)());
+}
+
+// The video, audio and dual-stream format lists of a detail (each entry of
+// "videoformatList", "audioFormatList" and "dualFormatList" appended).
+template <class Info>
+void RestReadTemplateFormatLists(const wbXmlElement* parent, Info& info) {
+  RestXmlEachChild(wbXmlChild("dualFormatList", parent), "dualFormat", [&info](const wbXmlElement* dual) {
+    RestReadTemplateDualFormat(dual, *info.add_dualformatlist());
+  });
+  RestXmlEachChild(wbXmlChild("videoformatList", parent), "videoFormat", [&info](const wbXmlElement* video) {
+    RestReadTemplateVideoFormat(video, *info.add_videoformatlist());
+  });
+  RestXmlEachChild(wbXmlChild("audioFormatList", parent), "int", [&info](const wbXmlElement* audio) {
+    RestReadTemplateAudioFormat(audio, *info.add_audioformatlist());
+  });
+}

@@ -2,8 +2,10 @@
 // Value maps: the servers number their enumerated settings their own way;
 // every such value reaches a schema record only through one of these maps.
 // Each map is a row table plus a fallback for every value not listed
-// (negative values and a missing member, read as 0, included), read by
-// MapValue. Only the protocol and terminal-type maps log their fallback.
+// (negative values included), read by MapValue. A missing member reads as
+// 0: that is the fallback too, except in the maps with a row for 0 (layout,
+// dual mode, call mode, protocol and the RTC conference type), where it is
+// that row. Only the protocol and terminal-type maps log their fallback.
 
 #include <cstddef>
 #include <cstdint>

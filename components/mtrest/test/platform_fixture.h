@@ -4,6 +4,9 @@
 // posts is captured (name, session id, path, bodies) instead of reaching the
 // bus. The retry-login post is captured in the same sequence as "retry".
 
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +49,30 @@ class PlatformAnswerTest : public ::testing::Test {
   }
 
   static void ResetState() { RestForgetSession(); }
+
+ public:
+  // A fresh capture and session, for the next case of a table.
+  void Reset() {
+    TearDown();
+    SetUp();
+  }
+
+  // A record from its text form (the expected values of a case).
+  template <class Record>
+  static Record RecordFromText(const std::string& text) {
+    Record record;
+    EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(text, &record)) << text;
+    return record;
+  }
+  // Equal records, set and unset fields alike; the difference reported.
+  static void ExpectSameRecord(const google::protobuf::Message& want, const google::protobuf::Message& got) {
+    std::string diff;
+    google::protobuf::util::MessageDifferencer differ;
+    differ.ReportDifferencesToString(&diff);
+    EXPECT_TRUE(differ.Compare(want, got)) << diff << "got: " << got.ShortDebugString();
+  }
+
+ protected:
 
   // A context as a request handler makes it: the route of session "sess7"
   // with the hops "hopA" (first) and "hopB".

@@ -4,14 +4,15 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
-#include <log4cplus/logger.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/error_log_capture.h"
-#include "mtlogtest/log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "platform_fixture.h"
 #include "structim.pb.h"
@@ -28,13 +29,9 @@ class PlatformNotifyTest : public PlatformAnswerTest {
   using PlatformAnswerTest::ExpectRouted;
 
  protected:
-  // A fresh capture and session for the next case of a table.
-  void Reset() {
-    TearDown();
-    SetUp();
-  }
   std::vector<PostedMsg> FeedNotify(const std::string& xml) {
-    Feed(MakeParam(ev::Ev_MT_RestGetNotifyById_Req), 200, xml);
+    // The request's row is of the application API (4).
+    Feed(MakeParam(ev::Ev_MT_RestGetNotifyById_Req, 4), 200, xml);
     return Posted();
   }
   std::vector<PostedMsg> FeedMeeting(const std::string& xml) {
@@ -45,12 +42,14 @@ class PlatformNotifyTest : public PlatformAnswerTest {
   }
 };
 
+constexpr char kNtfTestCreateTime[] = "<createTime>2026-12-20 10:00:00</createTime>";
+
 // A notification of the type code with the content given (a whole
-// "<content>...</content>" element or nothing).
-std::string NotifyXml(int type, const std::string& content, bool createTime = true) {
+// "<content>...</content>" element or nothing) and the creation time
+// element given (or none).
+std::string NotifyXml(int type, const std::string& content, const std::string& createTime = kNtfTestCreateTime) {
   return "<notify><id>77</id><receiverNiId>rcv-ni</receiverNiId><messgaeType>" + std::to_string(type) +
-         "</messgaeType><companyNiId>cmp-ni</companyNiId>" +
-         (createTime ? "<createTime>2026-12-20 10:00:00</createTime>" : "") + content + "</notify>";
+         "</messgaeType><companyNiId>cmp-ni</companyNiId>" + createTime + content + "</notify>";
 }
 
 std::string Content(const std::string& inner) { return "<content>" + inner + "</content>"; }
@@ -74,50 +73,6 @@ const T* NotifyContent(const std::vector<PostedMsg>& posted) {
                                       ? posted[0].msg->GetBody(2)->GetDescriptor()->name()
                                       : std::string("no third body"));
   return content;
-}
-
-// The log client started into a file, its records of INFO and up kept as
-// text while the object lives.
-class NtfLogCapture {
- public:
-  explicit NtfLogCapture(const std::string& logFile)
-      : capture_(new mtlogtest::LogCapture(log4cplus::INFO_LOG_LEVEL)), ref_(capture_) {
-    (void)mtLogInit(logFile.c_str(), 0, "");
-    mtLogRegModule(kRestModule, "rest", 0);
-    mtLogEnableAll(1);
-    log4cplus::Logger::getRoot().addAppender(ref_);
-  }
-  ~NtfLogCapture() { Stop(); }
-  NtfLogCapture(const NtfLogCapture&) = delete;
-  NtfLogCapture& operator=(const NtfLogCapture&) = delete;
-  void Stop() {
-    if (stopped_) return;
-    stopped_ = true;
-    mtLogEnableAll(0);
-    log4cplus::Logger::getRoot().removeAppender(ref_);
-    mtLogStop();
-  }
-  std::string Text() { return capture_->Text(); }
-
- private:
-  mtlogtest::LogCapture* capture_;  // owned through ref_
-  log4cplus::SharedAppenderPtr ref_;
-  bool stopped_ = false;
-};
-
-template <class T>
-T FromText(const std::string& text) {
-  T record;
-  EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(text, &record)) << text;
-  return record;
-}
-
-// Equal records, set and unset fields alike; the difference reported.
-void ExpectSameRecord(const google::protobuf::Message& expected, const google::protobuf::Message& actual) {
-  std::string report;
-  google::protobuf::util::MessageDifferencer differ;
-  differ.ReportDifferencesToString(&report);
-  EXPECT_TRUE(differ.Compare(expected, actual)) << report;
 }
 
 // ---- Notification by id -----------------------------------------------------------
@@ -148,7 +103,7 @@ TEST_F(PlatformNotifyTest, EveryTypeCodeCarriesItsContentRecord) {
     EXPECT_EQ(posted[0].Error()->errorid(), 1000u);
     const auto* common = posted[0].Body<mt::TMTCommonConfInfo>(1);
     ASSERT_NE(common, nullptr);
-    ExpectSameRecord(FromText<mt::TMTCommonConfInfo>("id: 77 receiverniid: 'rcv-ni' messagetype: " +
+    ExpectSameRecord(RecordFromText<mt::TMTCommonConfInfo>("id: 77 receiverniid: 'rcv-ni' messagetype: " +
                                                      std::to_string(c.code) +
                                                      " companyniid: 'cmp-ni' createtime: '2026-12-20 10:00:00'"),
                      *common);
@@ -158,27 +113,26 @@ TEST_F(PlatformNotifyTest, EveryTypeCodeCarriesItsContentRecord) {
 }
 
 // A type code outside 102 to 120 is logged and answered with the
-// unreadable-answer error alone: the requester is not left waiting.
+// unreadable-answer error alone: the requester is not left waiting. The
+// error names the request's own API family (the application API).
 TEST_F(PlatformNotifyTest, TypeOutsideTheCodesIsAnsweredWithAnError) {
   for (const int code : {101, 121, 0}) {
     SCOPED_TRACE(code);
     Reset();
-    NtfLogCapture log(::testing::TempDir() + "/platform_notify_type.log");
-    mtlogtest::ErrorLogCapture errors;
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "/platform_notify_type.log", {{kRestModule, "rest"}});
     const std::string xml = code == 0 ? "<notify><id>77</id>" + Content("<meetingId>5</meetingId>") + "</notify>"
                                       : NotifyXml(code, Content("<meetingId>5</meetingId>"));
     const std::vector<PostedMsg> posted = FeedNotify(xml);
-    const std::string infoText = log.Text();
-    const std::string errorText = errors.Text();
-    errors.Stop();
     log.Stop();
+    const std::string infoText = log.Text();
+    const std::string errorText = log.Errors();
 
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetNotifyById_Rsp);
     ExpectRouted(posted[0]);
     ASSERT_EQ(posted[0].BodyCount(), 1u);
     ASSERT_NE(posted[0].Error(), nullptr);
-    ExpectSameRecord(FromText<mt::TRestErrorInfo>("errorid: 10000 apitype: emPlatformAPI"), *posted[0].Error());
+    ExpectSameRecord(RecordFromText<mt::TRestErrorInfo>("errorid: 10000 apitype: emAppAPI"), *posted[0].Error());
     const std::string line = "Unknown Cometd MsgType = " + std::to_string(code) + "\n";
     EXPECT_NE(infoText.find(line), std::string::npos) << infoText;
     EXPECT_EQ(errorText, "");  // an info line, not an error
@@ -194,14 +148,14 @@ TEST_F(PlatformNotifyTest, OutMeetingAndStartMeetingContents) {
     Reset();
     const auto* out = NotifyContent<mt::TMTContentOutMeeting>(FeedNotify(NotifyXml(code, Content(inner))));
     ASSERT_NE(out, nullptr);
-    ExpectSameRecord(FromText<mt::TMTContentOutMeeting>("id: 901 subject: 'Budget' organizerniid: 'org-1'"), *out);
+    ExpectSameRecord(RecordFromText<mt::TMTContentOutMeeting>("id: 901 subject: 'Budget' organizerniid: 'org-1'"), *out);
   }
   for (const int code : {115, 117, 118, 119}) {
     SCOPED_TRACE(code);
     Reset();
     const auto* start = NotifyContent<mt::TMTContentStartMeeting>(FeedNotify(NotifyXml(code, Content(inner))));
     ASSERT_NE(start, nullptr);
-    ExpectSameRecord(FromText<mt::TMTContentStartMeeting>("id: 901 subject: 'Budget' organizerniid: 'org-1' "
+    ExpectSameRecord(RecordFromText<mt::TMTContentStartMeeting>("id: 901 subject: 'Budget' organizerniid: 'org-1' "
                                                           "starttime: '2026-12-21 09:00' endtime: '2026-12-21 10:00'"),
                      *start);
   }
@@ -215,7 +169,7 @@ TEST_F(PlatformNotifyTest, ContentRoomsInDocumentOrderAndEmpty) {
       "<room><roomId>20</roomId><name>Green</name><regionName>West</regionName></room></rooms>";
   const auto* cancel = NotifyContent<mt::TMTContentNotStartMeeting>(FeedNotify(NotifyXml(110, Content(twoRooms))));
   ASSERT_NE(cancel, nullptr);
-  ExpectSameRecord(FromText<mt::TMTContentNotStartMeeting>(
+  ExpectSameRecord(RecordFromText<mt::TMTContentNotStartMeeting>(
                        "id: 3 subject: 'Cancelled' room { roominfo { id: 21 name: 'Blue' regionname: 'East' } "
                        "roominfo { id: 20 name: 'Green' } }"),
                    *cancel);
@@ -224,7 +178,7 @@ TEST_F(PlatformNotifyTest, ContentRoomsInDocumentOrderAndEmpty) {
   const auto* noRooms =
       NotifyContent<mt::TMTContentNotStartMeeting>(FeedNotify(NotifyXml(110, Content("<meetingId>3</meetingId>"))));
   ASSERT_NE(noRooms, nullptr);
-  ExpectSameRecord(FromText<mt::TMTContentNotStartMeeting>("id: 3 room {}"), *noRooms);
+  ExpectSameRecord(RecordFromText<mt::TMTContentNotStartMeeting>("id: 3 room {}"), *noRooms);
   EXPECT_TRUE(noRooms->has_room());
 
   // No content at all: the content record is there, empty.
@@ -243,23 +197,29 @@ TEST_F(PlatformNotifyTest, UpdateMeetingIdFollowsTheCreateTime) {
       " subject: 'New' beforesubject: 'Old' starttime: 's' endtime: 'e' organizerniid: 'org' brief: 'b' "
       "room { roominfo { id: 8 name: 'R8' regionname: 'Z' } }";
   struct Case {
-    bool createTime;
+    std::string createTime;  // the element, empty: none
+    bool createTimeSet;      // the common part's createtime
     std::string inner;
     std::string expected;
   };
   const Case cases[] = {
-      {true, inner, "id: 42" + rest},
-      {false, inner, "bookmeetingid: '42'" + rest},
-      {false, "<subject>New</subject>", "subject: 'New' room {}"},  // neither id nor bookmeetingid
+      {kNtfTestCreateTime, true, inner, "id: 42" + rest},
+      // present without text: present all the same, its text not copied
+      {"<createTime/>", false, inner, "id: 42" + rest},
+      {"<createTime></createTime>", false, inner, "id: 42" + rest},
+      {"", false, inner, "bookmeetingid: '42'" + rest},
+      {"", false, "<subject>New</subject>", "subject: 'New' room {}"},  // neither id nor bookmeetingid
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
+    SCOPED_TRACE(c.createTime + " " + c.expected);
     Reset();
     const std::vector<PostedMsg> posted = FeedNotify(NotifyXml(103, Content(c.inner), c.createTime));
     const auto* update = NotifyContent<mt::TMTContentUpdateMeeting>(posted);
     ASSERT_NE(update, nullptr);
-    ExpectSameRecord(FromText<mt::TMTContentUpdateMeeting>(c.expected), *update);
-    EXPECT_EQ(posted[0].Body<mt::TMTCommonConfInfo>(1)->has_createtime(), c.createTime);
+    ExpectSameRecord(RecordFromText<mt::TMTContentUpdateMeeting>(c.expected), *update);
+    const auto* common = posted[0].Body<mt::TMTCommonConfInfo>(1);
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(common->has_createtime(), c.createTimeSet);
   }
 }
 
@@ -282,7 +242,7 @@ TEST_F(PlatformNotifyTest, FeedbackParticipantResponse) {
                               "<isVideoMeeting>3</isVideoMeeting>";
     const auto* feedback = NotifyContent<mt::TMTContentFeedback>(FeedNotify(NotifyXml(112, Content(inner))));
     ASSERT_NE(feedback, nullptr);
-    ExpectSameRecord(FromText<mt::TMTContentFeedback>(std::string("id: 6 niid: 'ni-6' isparticipated: ") + c.expected +
+    ExpectSameRecord(RecordFromText<mt::TMTContentFeedback>(std::string("id: 6 niid: 'ni-6' isparticipated: ") + c.expected +
                                                       " participatetype: 2 reasonid: 4 isvideomeeting: true"),
                      *feedback);
   }
@@ -298,12 +258,56 @@ TEST_F(PlatformNotifyTest, RegularMeetingWithMeetingsOfAnyName) {
       "<meetings><meetingId>7</meetingId><id>8</id><x>9</x></meetings>";
   const auto* regular = NotifyContent<mt::TMTContentRegularMeeting>(FeedNotify(NotifyXml(105, Content(inner))));
   ASSERT_NE(regular, nullptr);
-  ExpectSameRecord(FromText<mt::TMTContentRegularMeeting>(
+  ExpectSameRecord(RecordFromText<mt::TMTContentRegularMeeting>(
                        "regularid: 55 organizerniid: 'org' subject: 'Standup' organizermail: 'o@x' organizer: 'Oz' "
                        "phone: '123' brief: 'daily' status: 2 mobilephone: '139' isvideomeeting: false "
                        "starttime: '09:00' endtime: '09:15' startdate: '2026-12-01' repeattype: 1 frequency: 2 "
                        "weekdays: '1,3,5' enddate: '2027-01-01' meetingid: [7, 8, 9]"),
                    *regular);
+}
+
+// The meeting ids of a regular meeting are read in one walk: a peer's
+// "meetings" of 100,000 children is read at once (a walk from the first
+// child for each id would take minutes on the network thread). The answer
+// then exceeds the bus's 65535 bytes and goes out as the frame's 10000
+// answer.
+TEST_F(PlatformNotifyTest, RegularMeetingWithManyMeetingsIsReadInOnePass) {
+  constexpr int kMeetings = 100000;
+  std::string meetings;
+  meetings.reserve(kMeetings * 16);
+  for (int i = 0; i < kMeetings; ++i) meetings += "<m>" + std::to_string(1000000 + i) + "</m>";
+  // The time of the same document with the children under an element no
+  // rule reads (parsed, not walked) is the measure: the walk adds little.
+  auto timedFeed = [this, &meetings](const std::string& list) {
+    const std::string xml =
+        NotifyXml(105, Content("<regularId>55</regularId><" + list + ">" + meetings + "</" + list + ">"));
+    Reset();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<PostedMsg> posted = FeedNotify(xml);
+    return std::make_pair(std::chrono::steady_clock::now() - start, std::move(posted));
+  };
+  const auto [unread, unreadPosted] = timedFeed("unread");
+  ASSERT_EQ(unreadPosted.size(), 1u);
+  ASSERT_NE(unreadPosted[0].Body<mt::TMTContentRegularMeeting>(2), nullptr);
+  EXPECT_EQ(unreadPosted[0].Body<mt::TMTContentRegularMeeting>(2)->meetingid_size(), 0);
+
+  mtlogtest::ErrorLogCapture errors(::testing::TempDir() + "/platform_notify_meetings.log");
+  ASSERT_TRUE(errors.started());
+  mtLogRegModule(kRestModule, "rest", 0);  // the service's start would register it
+  const auto [took, posted] = timedFeed("meetings");
+  using std::chrono::milliseconds;
+  EXPECT_LT(took, 4 * unread + std::chrono::seconds(1))
+      << std::chrono::duration_cast<milliseconds>(took).count() << " ms against "
+      << std::chrono::duration_cast<milliseconds>(unread).count() << " ms unread";
+
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetNotifyById_Rsp);
+  ExpectRouted(posted[0]);
+  EXPECT_EQ(posted[0].BodyCount(), 1u);
+  ASSERT_NE(posted[0].Error(), nullptr);
+  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+  EXPECT_EQ(errors.NewLines(kRestModule),
+            "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetNotifyById_Rsp \n");
 }
 
 TEST_F(PlatformNotifyTest, OtherContents) {
@@ -449,7 +453,7 @@ TEST_F(PlatformNotifyTest, PersonMap) {
     ASSERT_EQ(posted.size(), 3u);
     const auto* page = posted[1].Body<mt::TMTConfInfoParticipants>(0);
     ASSERT_NE(page, nullptr);
-    ExpectSameRecord(FromText<mt::TMTConfInfoParticipants>(
+    ExpectSameRecord(RecordFromText<mt::TMTConfInfoParticipants>(
                          std::string("participantcount: 1 confe164: '' id: 4321 participantinfo { niid: 'u1' "
                                      "email: 'u1@example.com' name: 'User One' participantNo: 'P-1' "
                                      "participantresponse: ") +
@@ -498,7 +502,7 @@ TEST_F(PlatformNotifyTest, VideoConferenceMaps) {
     const auto* meeting = posted[0].Body<mt::TMTConfInfoById>(1);
     ASSERT_NE(meeting, nullptr);
     ASSERT_TRUE(meeting->has_videoconfinfo());
-    mt::TMTVideoConferenceInfo expected = FromText<mt::TMTVideoConferenceInfo>(defaults);
+    mt::TMTVideoConferenceInfo expected = RecordFromText<mt::TMTVideoConferenceInfo>(defaults);
     ASSERT_TRUE(google::protobuf::TextFormat::MergeFromString(c.expected, &expected)) << c.expected;
     ExpectSameRecord(expected, meeting->videoconfinfo());
   }
@@ -529,7 +533,7 @@ TEST_F(PlatformNotifyTest, MeetingRooms) {
   ASSERT_FALSE(empty.empty());
   const auto* meeting = empty[0].Body<mt::TMTConfInfoById>(1);
   ASSERT_NE(meeting, nullptr);
-  ExpectSameRecord(FromText<mt::TMTConfInfoRooms>(""), meeting->confinforooms());
+  ExpectSameRecord(RecordFromText<mt::TMTConfInfoRooms>(""), meeting->confinforooms());
   EXPECT_TRUE(meeting->has_confinforooms());
 }
 
@@ -623,15 +627,15 @@ TEST_F(PlatformNotifyTest, FullMeetingFieldByField) {
   EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetMeetingInfo_Rsp);
   ExpectRouted(posted[0]);
   ASSERT_EQ(posted[0].BodyCount(), 2u);
-  ExpectSameRecord(FromText<mt::TRestErrorInfo>("errorid: 1000"), *posted[0].Error());
+  ExpectSameRecord(RecordFromText<mt::TRestErrorInfo>("errorid: 1000"), *posted[0].Error());
   const auto* meeting = posted[0].Body<mt::TMTConfInfoById>(1);
   ASSERT_NE(meeting, nullptr);
-  ExpectSameRecord(FromText<mt::TMTConfInfoById>(kFullMeetingRecord), *meeting);
+  ExpectSameRecord(RecordFromText<mt::TMTConfInfoById>(kFullMeetingRecord), *meeting);
 
   EXPECT_EQ(posted[1].name, ev::Ev_MT_RestGetParticipants_Rsp);
   ASSERT_EQ(posted[1].BodyCount(), 1u);
   ASSERT_NE(posted[1].Body<mt::TMTConfInfoParticipants>(0), nullptr);
-  ExpectSameRecord(FromText<mt::TMTConfInfoParticipants>(
+  ExpectSameRecord(RecordFromText<mt::TMTConfInfoParticipants>(
                        "participantcount: 1 confe164: '0512345' id: 4321 participantinfo { niid: 'u1' "
                        "email: 'u1@example.com' name: 'User One' participantNo: 'P-1' "
                        "participantresponse: emResponseParticipant participanttype: 2 }"),
@@ -705,7 +709,11 @@ TEST_F(PlatformNotifyTest, LargestMeetingAnswerOnTheBus) {
     const auto* meeting = posted[0].Body<mt::TMTConfInfoById>(1);
     if (meeting == nullptr) {
       EXPECT_EQ(posted[0].BodyCount(), 1u);
-      EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
+      const mt::TRestErrorInfo* error = posted[0].Error();
+      EXPECT_NE(error, nullptr);
+      if (error != nullptr) {
+        EXPECT_EQ(error->errorid(), 10000u);
+      }
       EXPECT_EQ(errors.NewLines(kRestModule),
                 "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetMeetingInfo_Rsp \n");
       return 0;
@@ -724,9 +732,17 @@ TEST_F(PlatformNotifyTest, LargestMeetingAnswerOnTheBus) {
   ASSERT_GT(at10, 0u);
   ASSERT_GT(at20, at10);
   const size_t perEntry = (at20 - at10) / 10;
-  int n = static_cast<int>(10 + (65535 - at10) / perEntry);
-  while (encodedSize(n) == 0) --n;
-  while (encodedSize(n + 1) != 0) ++n;
+  ASSERT_GT(perEntry, 0u);
+  ASSERT_LT(at10, 65535u);
+  // The edge lies near the guess; a search that strays further (an answer
+  // that never fits or never stops fitting) ends as a failure.
+  const int guess = static_cast<int>(10 + (65535 - at10) / perEntry);
+  constexpr int kStray = 64;
+  int n = guess;
+  while (n > 10 && n > guess - kStray && encodedSize(n) == 0) --n;
+  while (n < guess + kStray && encodedSize(n + 1) != 0) ++n;
+  ASSERT_GT(n, guess - kStray);
+  ASSERT_LT(n, guess + kStray);
   const size_t largest = encodedSize(n);
   RecordProperty("largest_entries", n);
   RecordProperty("largest_encoded", static_cast<int>(largest));

@@ -36,22 +36,6 @@ class PlatformTemplateTest : public PlatformAnswerTest {
   }
 };
 
-// A record from its text form (the expected values of a case).
-template <class Record>
-Record TplTestRecord(const std::string& text) {
-  Record record;
-  EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(text, &record)) << text;
-  return record;
-}
-
-template <class Record>
-void TplTestExpectEqual(const Record& want, const Record& got) {
-  std::string diff;
-  google::protobuf::util::MessageDifferencer differ;
-  differ.ReportDifferencesToString(&diff);
-  EXPECT_TRUE(differ.Compare(want, got)) << diff << "got: " << got.ShortDebugString();
-}
-
 // A reader applied to the root of xml.
 template <class Record>
 Record TplTestRead(void (*read)(const wbXmlElement*, Record&), const std::string& xml) {
@@ -66,7 +50,7 @@ Record TplTestRead(void (*read)(const wbXmlElement*, Record&), const std::string
 void TplTestExpectSuccessFirst(const PostedMsg& msg) {
   const mt::TRestErrorInfo* info = msg.Error();
   ASSERT_NE(info, nullptr) << msg.name;
-  TplTestExpectEqual(TplTestRecord<mt::TRestErrorInfo>("errorid: 1000"), *info);
+  PlatformAnswerTest::ExpectSameRecord(PlatformAnswerTest::RecordFromText<mt::TRestErrorInfo>("errorid: 1000"), *info);
 }
 
 // ---- Sub-records --------------------------------------------------------------
@@ -87,7 +71,7 @@ TEST_F(PlatformTemplateTest, MemberAccountTypes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
-    TplTestExpectEqual(TplTestRecord<mt::TMTTemplateMember>(c.want), TplTestRead(RestReadTemplateMember, c.xml));
+    ExpectSameRecord(RecordFromText<mt::TMTTemplateMember>(c.want), TplTestRead(RestReadTemplateMember, c.xml));
   }
 }
 
@@ -108,43 +92,43 @@ TEST_F(PlatformTemplateTest, VideoAudioAndDualFormats) {
   };
   for (const VideoCase& c : videos) {
     SCOPED_TRACE(c.xml);
-    TplTestExpectEqual(TplTestRecord<mt::TMTVideoFormatList>(c.want), TplTestRead(RestReadTemplateVideoFormat, c.xml));
+    ExpectSameRecord(RecordFromText<mt::TMTVideoFormatList>(c.want), TplTestRead(RestReadTemplateVideoFormat, c.xml));
   }
 
-  TplTestExpectEqual(TplTestRecord<mt::TMTAudioFormatList>("audioformat: emAMpegAACLC aaccnnlnum: emCnNum2"),
+  ExpectSameRecord(RecordFromText<mt::TMTAudioFormatList>("audioformat: emAMpegAACLC aaccnnlnum: emCnNum2"),
                      TplTestRead(RestReadTemplateAudioFormat, "<int>11</int>"));
-  TplTestExpectEqual(TplTestRecord<mt::TMTAudioFormatList>(""), TplTestRead(RestReadTemplateAudioFormat, "<int>14</int>"));
-  TplTestExpectEqual(TplTestRecord<mt::TMTAudioFormatList>(""), TplTestRead(RestReadTemplateAudioFormat, "<int/>"));
+  ExpectSameRecord(RecordFromText<mt::TMTAudioFormatList>(""), TplTestRead(RestReadTemplateAudioFormat, "<int>14</int>"));
+  ExpectSameRecord(RecordFromText<mt::TMTAudioFormatList>(""), TplTestRead(RestReadTemplateAudioFormat, "<int/>"));
 
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTDualFormatList>("videoformat: emVH265 resolution: emMtHD720p1280x720 frame: 25"),
+  ExpectSameRecord(
+      RecordFromText<mt::TMTDualFormatList>("videoformat: emVH265 resolution: emMtHD720p1280x720 frame: 25"),
       TplTestRead(RestReadTemplateDualFormat,
                   "<dualFormat><video>6</video><resolution>12</resolution><frame>25</frame></dualFormat>"));
-  TplTestExpectEqual(TplTestRecord<mt::TMTDualFormatList>("videoformat: emVEnd resolution: emMtVResEnd frame: 0"),
+  ExpectSameRecord(RecordFromText<mt::TMTDualFormatList>("videoformat: emVEnd resolution: emMtVResEnd frame: 0"),
                      TplTestRead(RestReadTemplateDualFormat, "<dualFormat/>"));
 }
 
 TEST_F(PlatformTemplateTest, SatelliteRecordMulticastMix) {
   // B1 is true for 1 only; B (the mix's enable) for anything but 0.
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTTemplateSatellite>("enable: true multicastaddr: '239.0.0.9' port: 5004 returnnum: 3"),
+  ExpectSameRecord(
+      RecordFromText<mt::TMTTemplateSatellite>("enable: true multicastaddr: '239.0.0.9' port: 5004 returnnum: 3"),
       TplTestRead(RestReadTemplateSatellite,
                   "<satellite><enable>1</enable><multicastAddr>239.0.0.9</multicastAddr><port>5004</port>"
                   "<returnNum>3</returnNum></satellite>"));
-  TplTestExpectEqual(TplTestRecord<mt::TMTTemplateSatellite>("enable: false port: 0 returnnum: 0"),
+  ExpectSameRecord(RecordFromText<mt::TMTTemplateSatellite>("enable: false port: 0 returnnum: 0"),
                      TplTestRead(RestReadTemplateSatellite, "<satellite><enable>2</enable></satellite>"));
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTTemplateRecord>("enable: true publish: false main: true doubleflow: false"),
+  ExpectSameRecord(
+      RecordFromText<mt::TMTTemplateRecord>("enable: true publish: false main: true doubleflow: false"),
       TplTestRead(RestReadTemplateRecord,
                   "<record><enable>1</enable><publish>2</publish><main> 1</main><doubleflow>x</doubleflow></record>"));
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTTemplateMultiCast>("multicastAddr: '224.1.2.3' enable: true port: 7000"),
+  ExpectSameRecord(
+      RecordFromText<mt::TMTTemplateMultiCast>("multicastAddr: '224.1.2.3' enable: true port: 7000"),
       TplTestRead(RestReadTemplateMulticast,
                   "<multicast><multicastAddr>224.1.2.3</multicastAddr><enable>1</enable><port>7000</port></multicast>"));
-  TplTestExpectEqual(TplTestRecord<mt::TMTTemplateMultiCast>("enable: false port: 0"),
+  ExpectSameRecord(RecordFromText<mt::TMTTemplateMultiCast>("enable: false port: 0"),
                      TplTestRead(RestReadTemplateMulticast, "<multicast/>"));
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTGetMixInfo>("enable: true mode: emMcuPartMix"
+  ExpectSameRecord(
+      RecordFromText<mt::TMTGetMixInfo>("enable: true mode: emMcuPartMix"
                                        " mixmemberlist { name: 'A' accounttype: emAddrE164 }"
                                        " mixmemberlist { account: 'b' accounttype: emAddrNiid }"),
       TplTestRead(RestReadTemplateMix,
@@ -153,7 +137,7 @@ TEST_F(PlatformTemplateTest, SatelliteRecordMulticastMix) {
                   "<member><account>b</account><accountType>1</accountType></member>"
                   "</mixMemberList><member><name>outside</name></member></mixInfo>"));
   // A mode the enumeration does not define reads as 0.
-  TplTestExpectEqual(TplTestRecord<mt::TMTGetMixInfo>("enable: false mode: emMcuNoMix"),
+  ExpectSameRecord(RecordFromText<mt::TMTGetMixInfo>("enable: false mode: emMcuNoMix"),
                      TplTestRead(RestReadTemplateMix, "<mixInfo><enable>0</enable><mixMode>9</mixMode></mixInfo>"));
 }
 
@@ -166,11 +150,13 @@ TEST_F(PlatformTemplateTest, CompositionStyles) {
       {"<style>23</style>", "emMt_VMP_STYLE_3_1L_2R2X1"},
       {"<style>9</style>", "emInvalid_Style"},
       {"<style>64</style>", "emInvalid_Style"},
+      // no "style": read as 0, which the layout map has a row for
+      {"", "emMt_VMP_STYLE_DYNAMIC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     const auto vmp = TplTestRead(RestReadTemplateVmp, std::string("<vmp>") + c.style + "</vmp>");
-    TplTestExpectEqual(TplTestRecord<mt::TMTTemplateVmp>(std::string("enable: false voicehint: false showmtname: false"
+    ExpectSameRecord(RecordFromText<mt::TMTTemplateVmp>(std::string("enable: false voicehint: false showmtname: false"
                                                                      " broadcast: false style: ") +
                                                          c.want),
                        vmp);
@@ -178,8 +164,8 @@ TEST_F(PlatformTemplateTest, CompositionStyles) {
 }
 
 TEST_F(PlatformTemplateTest, CompositionAndPollMembers) {
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTTemplateVmp>(
+  ExpectSameRecord(
+      RecordFromText<mt::TMTTemplateVmp>(
           "enable: true style: emMt_VMP_STYLE_3_1L_2R2X1 voicehint: true showmtname: true broadcast: true"
           " memberlist { name: 'V1' account: 'v1@x' accounttype: emAddrAlias followtype: emVMPMmbSpeaker index: 2 }"
           " memberlist { accounttype: emAddrIP followtype: emVmpMmbType_NULL index: 0 }"),
@@ -189,15 +175,15 @@ TEST_F(PlatformTemplateTest, CompositionAndPollMembers) {
                   "<member><name>V1</name><account>v1@x</account><accountType>8</accountType><type>2</type>"
                   "<index>2</index><poll><num>1</num></poll></member>"
                   "<member><type>12</type></member></memberList></vmp>"));
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTTemplatePoll>("enable: true num: 3 interval: 15 speaker: false"
+  ExpectSameRecord(
+      RecordFromText<mt::TMTTemplatePoll>("enable: true num: 3 interval: 15 speaker: false"
                                          " memberlist { name: 'P1' accounttype: emAddrE164 }"
                                          " memberlist { name: 'P2' accounttype: emAddrIP }"),
       TplTestRead(RestReadTemplatePoll,
                   "<poll><enable>1</enable><num>3</num><interval>15</interval><speaker>2</speaker><memberList>"
                   "<member><name>P1</name><accountType>5</accountType></member>"
                   "<member><name>P2</name><accountType>9</accountType></member></memberList></poll>"));
-  TplTestExpectEqual(TplTestRecord<mt::TMTTemplatePoll>("enable: false num: 0 interval: 0 speaker: false"),
+  ExpectSameRecord(RecordFromText<mt::TMTTemplatePoll>("enable: false num: 0 interval: 0 speaker: false"),
                      TplTestRead(RestReadTemplatePoll, "<poll><member><name>not in a list</name></member></poll>"));
 }
 
@@ -257,7 +243,7 @@ TEST_F(PlatformTemplateTest, PersonalListPagesOfFour) {
   const Case cases[] = {{0, {}}, {4, {4}}, {5, {4, 1}}, {9, {4, 4, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
-    PlatformAnswerTest::SetUp();
+    Reset();
     const auto posted = FeedXml(ev::Ev_MT_RestGetPersonalTemplateList_Req, TplTestPersonalEntries(c.entries));
     const auto lists =
         TplTestExpectPages(posted, ev::Ev_MT_RestGetPersonalTemplateList_Rsp,
@@ -266,7 +252,7 @@ TEST_F(PlatformTemplateTest, PersonalListPagesOfFour) {
     for (const mt::TMTPerTemplateList& list : lists) {
       for (const mt::TMTPerTemplateDetail& detail : list.templatedetail()) {
         const std::string n = std::to_string(next);
-        TplTestExpectEqual(TplTestRecord<mt::TMTPerTemplateDetail>(
+        ExpectSameRecord(RecordFromText<mt::TMTPerTemplateDetail>(
                                "personaltemplate { templateid: " + n + " name: 'per " + n +
                                "' duration: 60 bitrate: 1024 resolution: emMtHD720p1280x720 }"
                                " members { name: 'm" + n + "' accounttype: emAddrE164 }"),
@@ -274,7 +260,6 @@ TEST_F(PlatformTemplateTest, PersonalListPagesOfFour) {
         ++next;
       }
     }
-    PlatformAnswerTest::TearDown();
   }
 }
 
@@ -286,7 +271,7 @@ TEST_F(PlatformTemplateTest, PublicListPagesOfTen) {
   const Case cases[] = {{0, {}}, {10, {10}}, {11, {10, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
-    PlatformAnswerTest::SetUp();
+    Reset();
     const auto posted = FeedXml(ev::Ev_MT_RestGetPublicTemplateList_Req, TplTestPublicEntries(c.entries));
     const auto lists =
         TplTestExpectPages(posted, ev::Ev_MT_RestGetPublicTemplateList_Rsp, ev::Ev_MT_RestGetPublicTemplateList_Fin_Rsp,
@@ -295,13 +280,12 @@ TEST_F(PlatformTemplateTest, PublicListPagesOfTen) {
     for (const mt::TMTPubTemplateList& list : lists) {
       for (const mt::TMTPubTemplateSimpleInfo& info : list.pubtemplatesimpleinfo()) {
         const std::string n = std::to_string(next);
-        TplTestExpectEqual(TplTestRecord<mt::TMTPubTemplateSimpleInfo>("templatekey: 'key" + n + "' name: 'pub " + n +
+        ExpectSameRecord(RecordFromText<mt::TMTPubTemplateSimpleInfo>("templatekey: 'key" + n + "' name: 'pub " + n +
                                                                        "' duration: 30 bitrate: 512 resolution: emMtResAuto"),
                            info);
         ++next;
       }
     }
-    PlatformAnswerTest::TearDown();
   }
 }
 
@@ -315,25 +299,23 @@ TEST_F(PlatformTemplateTest, ListEntriesWithoutElements) {
                                 ev::Ev_MT_RestGetPersonalTemplateList_Fin_Rsp, {2},
                                 &mt::TMTPerTemplateList::templatedetail_size);
   ASSERT_EQ(per.size(), 1u);
-  const auto empty = TplTestRecord<mt::TMTPerTemplateDetail>(
+  const auto empty = RecordFromText<mt::TMTPerTemplateDetail>(
       "personaltemplate { templateid: 0 duration: 0 bitrate: 0 resolution: emMtVResEnd }");
-  TplTestExpectEqual(empty, per[0].templatedetail(0));
-  TplTestExpectEqual(empty, per[0].templatedetail(1));
+  ExpectSameRecord(empty, per[0].templatedetail(0));
+  ExpectSameRecord(empty, per[0].templatedetail(1));
 
-  PlatformAnswerTest::TearDown();
-  PlatformAnswerTest::SetUp();
+  Reset();
   posted = FeedXml(ev::Ev_MT_RestGetPublicTemplateList_Req, "<result><list><publicTemplate/></list></result>");
   auto pub = TplTestExpectPages(posted, ev::Ev_MT_RestGetPublicTemplateList_Rsp,
                                 ev::Ev_MT_RestGetPublicTemplateList_Fin_Rsp, {1},
                                 &mt::TMTPubTemplateList::pubtemplatesimpleinfo_size);
   ASSERT_EQ(pub.size(), 1u);
-  TplTestExpectEqual(
-      TplTestRecord<mt::TMTPubTemplateSimpleInfo>("duration: 0 bitrate: 0 resolution: emMtVResEnd"),
+  ExpectSameRecord(
+      RecordFromText<mt::TMTPubTemplateSimpleInfo>("duration: 0 bitrate: 0 resolution: emMtVResEnd"),
       pub[0].pubtemplatesimpleinfo(0));
 
   // An answer without "list" is an empty list.
-  PlatformAnswerTest::TearDown();
-  PlatformAnswerTest::SetUp();
+  Reset();
   posted = FeedXml(ev::Ev_MT_RestGetPublicTemplateList_Req, "<result/>");
   TplTestExpectPages(posted, ev::Ev_MT_RestGetPublicTemplateList_Rsp, ev::Ev_MT_RestGetPublicTemplateList_Fin_Rsp, {},
                      &mt::TMTPubTemplateList::pubtemplatesimpleinfo_size);
@@ -485,14 +467,14 @@ Info TplTestDetail(const std::vector<PostedMsg>& posted, const char* answer) {
 
 TEST_F(PlatformTemplateTest, PersonalDetailEveryField) {
   const auto posted = FeedXml(ev::Ev_MT_RestGetPersonalTemplateByID_Req, kTplTestPersonalFull);
-  TplTestExpectEqual(TplTestRecord<mt::TMTPerTemplateInfo>(kTplTestPersonalFullWant),
+  ExpectSameRecord(RecordFromText<mt::TMTPerTemplateInfo>(kTplTestPersonalFullWant),
                      TplTestDetail<mt::TMTPerTemplateInfo>(posted, ev::Ev_MT_RestGetPersonalTemplateByID_Rsp));
 }
 
 TEST_F(PlatformTemplateTest, PublicDetailEveryField) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "/platform_template_public.log", {{kRestModule, "rest"}});
   const auto posted = FeedXml(ev::Ev_MT_RestGetPublicTemplateByID_Req, kTplTestPublicFull);
-  TplTestExpectEqual(TplTestRecord<mt::TMTPubTemplateInfo>(kTplTestPublicFullWant),
+  ExpectSameRecord(RecordFromText<mt::TMTPubTemplateInfo>(kTplTestPublicFullWant),
                      TplTestDetail<mt::TMTPubTemplateInfo>(posted, ev::Ev_MT_RestGetPublicTemplateByID_Rsp));
   log.Stop();
   EXPECT_NE(log.Text().find("mixMode = 2"), std::string::npos) << log.Text();
@@ -503,7 +485,7 @@ TEST_F(PlatformTemplateTest, PublicDetailEveryField) {
 TEST_F(PlatformTemplateTest, PublicDetailWithoutMixMode) {
   mtlogtest::DebugLogCapture log(::testing::TempDir() + "/platform_template_nomix.log", {{kRestModule, "rest"}});
   const auto posted = FeedXml(ev::Ev_MT_RestGetPublicTemplateByID_Req, "<publicTemplate/>");
-  TplTestExpectEqual(TplTestRecord<mt::TMTPubTemplateInfo>(kTplTestPublicEmptyWant),
+  ExpectSameRecord(RecordFromText<mt::TMTPubTemplateInfo>(kTplTestPublicEmptyWant),
                      TplTestDetail<mt::TMTPubTemplateInfo>(posted, ev::Ev_MT_RestGetPublicTemplateByID_Rsp));
   log.Stop();
   EXPECT_NE(log.Text().find("No mixMode Key in public!!!"), std::string::npos) << log.Text();
@@ -572,21 +554,19 @@ TEST_F(PlatformTemplateTest, DetailRules) {
     SCOPED_TRACE(c.xml);
     const std::string personalXml = std::string("<personalTemplate>") + c.xml + "</personalTemplate>";
     const std::string publicXml = std::string("<publicTemplate>") + c.xml + "</publicTemplate>";
-    auto personal = TplTestRecord<mt::TMTPerTemplateInfo>(kTplTestPersonalEmptyWant);
+    auto personal = RecordFromText<mt::TMTPerTemplateInfo>(kTplTestPersonalEmptyWant);
     EXPECT_TRUE(google::protobuf::TextFormat::MergeFromString(c.personal, &personal));
-    auto pub = TplTestRecord<mt::TMTPubTemplateInfo>(kTplTestPublicEmptyWant);
+    auto pub = RecordFromText<mt::TMTPubTemplateInfo>(kTplTestPublicEmptyWant);
     EXPECT_TRUE(google::protobuf::TextFormat::MergeFromString(c.pub, &pub));
 
-    PlatformAnswerTest::SetUp();
-    TplTestExpectEqual(personal, TplTestDetail<mt::TMTPerTemplateInfo>(
+    Reset();
+    ExpectSameRecord(personal, TplTestDetail<mt::TMTPerTemplateInfo>(
                                      FeedXml(ev::Ev_MT_RestGetPersonalTemplateByID_Req, personalXml),
                                      ev::Ev_MT_RestGetPersonalTemplateByID_Rsp));
-    PlatformAnswerTest::TearDown();
-    PlatformAnswerTest::SetUp();
-    TplTestExpectEqual(pub, TplTestDetail<mt::TMTPubTemplateInfo>(
+    Reset();
+    ExpectSameRecord(pub, TplTestDetail<mt::TMTPubTemplateInfo>(
                                 FeedXml(ev::Ev_MT_RestGetPublicTemplateByID_Req, publicXml),
                                 ev::Ev_MT_RestGetPublicTemplateByID_Rsp));
-    PlatformAnswerTest::TearDown();
   }
 }
 
@@ -613,8 +593,7 @@ TEST_F(PlatformTemplateTest, OversizeAnswers) {
   EXPECT_EQ(errors.NewLines(kRestModule),
             "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetPersonalTemplateByID_Rsp \n");
 
-  PlatformAnswerTest::TearDown();
-  PlatformAnswerTest::SetUp();
+  Reset();
   posted = FeedXml(ev::Ev_MT_RestGetPersonalTemplateList_Req,
                    "<result><list><personalTemplate><members>" + members + "</members></personalTemplate>"
                    "<personalTemplate><templateId>2</templateId></personalTemplate></list></result>");
@@ -659,11 +638,11 @@ void TplTestExpectId(const PostedMsg& msg, uint32_t index, bool personal, const 
   if (personal) {
     const mt::TU32* id = msg.Body<mt::TU32>(index);
     ASSERT_NE(id, nullptr) << msg.name;
-    TplTestExpectEqual(TplTestRecord<mt::TU32>(want), *id);
+    PlatformAnswerTest::ExpectSameRecord(PlatformAnswerTest::RecordFromText<mt::TU32>(want), *id);
   } else {
     const mt::TString* key = msg.Body<mt::TString>(index);
     ASSERT_NE(key, nullptr) << msg.name;
-    TplTestExpectEqual(TplTestRecord<mt::TString>(want), *key);
+    PlatformAnswerTest::ExpectSameRecord(PlatformAnswerTest::RecordFromText<mt::TString>(want), *key);
   }
 }
 
@@ -688,9 +667,11 @@ TEST_F(PlatformTemplateTest, ChangeAnswers) {
                                (row.personal ? "<templateId>42</templateId>" : "<templateKey>key-9</templateKey>") +
                                "</result>";
       const std::string want = row.personal ? "value: 42" : "value: 'key-9'";
-      PlatformAnswerTest::SetUp();
+      Reset();
       const auto posted = FeedXml(row.request, body);
-      ASSERT_EQ(posted.size(), c.done ? 2u : 1u);
+      // A wrong row is reported and the other rows still run.
+      EXPECT_EQ(posted.size(), c.done ? 2u : 1u);
+      if (posted.size() != (c.done ? 2u : 1u)) continue;
       if (c.done) {
         EXPECT_EQ(posted[0].name, row.ntf);
         ExpectUnrouted(posted[0]);
@@ -701,10 +682,10 @@ TEST_F(PlatformTemplateTest, ChangeAnswers) {
       EXPECT_EQ(rsp.name, row.rsp);
       ExpectRouted(rsp);
       EXPECT_EQ(rsp.BodyCount(), 2u);
-      ASSERT_NE(rsp.Error(), nullptr);
-      TplTestExpectEqual(TplTestRecord<mt::TRestErrorInfo>(c.done ? "errorid: 1000" : "errorid: 10000"), *rsp.Error());
+      EXPECT_NE(rsp.Error(), nullptr);
+      if (rsp.Error() == nullptr) continue;
+      ExpectSameRecord(RecordFromText<mt::TRestErrorInfo>(c.done ? "errorid: 1000" : "errorid: 10000"), *rsp.Error());
       TplTestExpectId(rsp, 1, row.personal, want);
-      PlatformAnswerTest::TearDown();
     }
   }
 }
@@ -714,7 +695,7 @@ TEST_F(PlatformTemplateTest, ChangeAnswers) {
 TEST_F(PlatformTemplateTest, ChangeAnswersWithoutId) {
   for (const TplTestChangeRow& row : kTplTestChangeRows) {
     SCOPED_TRACE(row.request);
-    PlatformAnswerTest::SetUp();
+    Reset();
     const auto posted = FeedXml(row.request, "<result><success>true</success><templateKey/></result>");
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].name, row.ntf);
@@ -723,7 +704,6 @@ TEST_F(PlatformTemplateTest, ChangeAnswersWithoutId) {
     EXPECT_EQ(posted[1].name, row.rsp);
     ExpectRouted(posted[1]);
     TplTestExpectId(posted[1], 1, row.personal, row.personal ? "value: 0" : "");
-    PlatformAnswerTest::TearDown();
   }
 }
 
