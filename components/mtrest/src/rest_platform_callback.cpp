@@ -288,9 +288,8 @@ void PlatformNotXml(const TRestCallbackParam& param) {
   } else if (param.strEventId == ev::Ev_MT_RestGetAllUserDomainUser_Req) {
     // The user-domain download is answered as its task answers a list it
     // cannot read: the error, then the list closed, so the requester stops waiting.
-    mt::TRestErrorInfo info;
-    GetRestErrorInfo(info, kRestErrUnreadable, mt::emPlatformAPI, nullptr, nullptr);
-    RestPostAnswer(ev::Ev_MT_RestGetAllUserDomainUser_Rsp, param.ptRoute, param.wRouteNum, {&info});
+    RestPostErrorAnswer(ev::Ev_MT_RestGetAllUserDomainUser_Rsp, kRestErrUnreadable, mt::emPlatformAPI, param.ptRoute,
+                        param.wRouteNum);
     RestPostAnswer(ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp, param.ptRoute, param.wRouteNum, {});
   } else {
     PlatformGenericError(param, kRestErrUnreadable, nullptr);

@@ -64,10 +64,15 @@ void PushPostResult(const TRestCallbackParam& param, const mt::TMTPushSrvResult&
 }
 
 void PushPostFailure(const TRestCallbackParam& param) {
-  mt::TMTPushSrvResult result;
-  result.set_success(false);
-  result.set_errorcode(kRestPushFailureCode);
-  PushPostResult(param, result);
+  const std::string answer = RestAnswerName(param.strEventId);
+  if (answer.empty()) return;
+  MT_LOG_INFO(kRestModule, "[PushApiCallBack_] : strEventId Rsp[%s]", answer.c_str());
+  RestPostPushFailure(answer, param.ptRoute, param.wRouteNum);
+}
+
+// A code as the server sent it: unsigned 32-bit values whole, others as an int.
+uint32_t PushErrorCode(const Json::Value& code) {
+  return code.isUInt() ? code.asUInt() : static_cast<uint32_t>(code.asInt());
 }
 
 // Number of members of an object, elements of an array, 0 for anything else.
@@ -82,6 +87,8 @@ void PushReadAnswer(const TRestCallbackParam& param, const char* body, uint32_t 
   Json::Value root;
   if (!JsonReadText(std::string_view(body, bodyLen), root)) {
     MT_LOG_ERROR(kRestModule, "[PushApiCallBack_] : json parse error! return!");
+    // The requester still learns that the call failed.
+    PushPostFailure(param);
     return;
   }
   if (PushCount(root) == 0) {
@@ -102,7 +109,7 @@ void PushReadAnswer(const TRestCallbackParam& param, const char* body, uint32_t 
   }
   if (!result.success()) {
     try {
-      result.set_errorcode(static_cast<uint32_t>(code.asInt()));
+      result.set_errorcode(PushErrorCode(code));
     } catch (const std::exception& e) {
       MT_LOG_WARN(kRestModule, "[PushApiCallBack_] TMTPushSrvResult errorcode unreadable [%s]", e.what());
       result.set_errorcode(0);
@@ -136,8 +143,13 @@ void PushApiCallBack_(loWeibo_request* request, int /*transferError*/, uint32_t 
       PushReadAnswer(*param, body, bodyLen);
     }
   } catch (const std::exception& e) {
-    MT_LOG_ERROR(kRestModule, "[PushApiCallBack_] strEventId[%s] answer lost: %s", param->strEventId.c_str(),
+    MT_LOG_ERROR(kRestModule, "[PushApiCallBack_] strEventId[%s] answer unreadable: %s", param->strEventId.c_str(),
                  e.what());
+    try {
+      PushPostFailure(*param);
+    } catch (const std::exception&) {
+      MT_LOG_ERROR(kRestModule, "[PushApiCallBack_] strEventId[%s] error answer lost", param->strEventId.c_str());
+    }
   }
 }
 
@@ -153,13 +165,22 @@ void OnGetCometdMessageNtf(const char* body, uint32_t bodyLen) {
     MT_LOG_INFO(kRestModule, "[OnGetCometdMessageNtf] json_value is not array, return ");
     return;
   }
+  // The list goes in notifications of at most kRestPushMessagesPerNtf
+  // messages each, so that every one fits the bus; an array of non-objects
+  // still posts one empty list.
   mt::TMTCometdMessageList list;
+  bool posted = false;
   for (Json::ArrayIndex idx = 0; idx < count; ++idx) {
     const Json::Value& element = root[idx];
     const int index = static_cast<int>(idx);
     if (!element.isObject()) {
       MT_LOG_WARN(kRestModule, "[OnGetCometdMessageNtf] byIdx=%d is not object, continue ", index);
       continue;
+    }
+    if (list.cometdmessagelist_size() == kRestPushMessagesPerNtf) {
+      RestPostAnswer(ev::Ev_MT_RestGetCometdMessage_Ntf, nullptr, 0, {&list});
+      list.Clear();
+      posted = true;
     }
     mt::TMTCometdMessage* message = list.add_cometdmessagelist();
     const Json::Value& type = element["messageType"];
@@ -183,7 +204,16 @@ void OnGetCometdMessageNtf(const char* body, uint32_t bodyLen) {
       MT_LOG_WARN(kRestModule, "[OnGetCometdMessageNtf] byIdx=%d num is not uint ", index);
     }
   }
-  RestPostAnswer(ev::Ev_MT_RestGetCometdMessage_Ntf, nullptr, 0, {&list});
+  if (list.cometdmessagelist_size() > 0 || !posted) {
+    RestPostAnswer(ev::Ev_MT_RestGetCometdMessage_Ntf, nullptr, 0, {&list});
+  }
+}
+
+void RestPostPushFailure(std::string_view answer, const TRestRouteEntry* route, uint16_t routeNum) {
+  mt::TMTPushSrvResult result;
+  result.set_success(false);
+  result.set_errorcode(kRestPushFailureCode);
+  RestPostAnswer(answer, route, routeNum, {&result});
 }
 
 void CometdMessageTypeFromText(std::string_view text, mt::EmRestMeetingNotifyType& type) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -339,17 +340,6 @@ bool ReqRegularFeedParams(const CMtMsg& request, TRestRequestParts& parts) {
   return true;
 }
 
-// Push-server login: the TMTPushSrvReq as form fields (its password among them).
-bool ReqPushLoginParams(const CMtMsg& request, TRestRequestParts& parts) {
-  const auto* login = request.GetBody<mt::TMTPushSrvReq>(0);
-  if (login == nullptr) {
-    parts.strError = "no TMTPushSrvReq";
-    return false;
-  }
-  ReqFlattenRecord(*login, "", parts.vecFields);
-  return true;
-}
-
 constexpr char kReqNsKey[] = "emMt_Rt_NS";
 
 // The push server: the NS server of the data store (its TLS port over
@@ -430,7 +420,9 @@ constexpr TRestRequestRow kRequestRows[] = {
     {ev::Ev_MT_RestGetAllUserDomainUser_Req, O::kOther, 4, kWbHttpGet, "/api5/department/getAllUserDomainUser",
      &RequestsNoParams, &ApiCallBack_, false, nullptr},
     // ---- templates (platform API): reads GET, changes POST; a template's
-    // password and encryption key make its changes secret
+    // password and encryption key make its changes secret. The /meetingapi/
+    // rows are platform-API requests (apiType 1): 3 would send them to the
+    // meeting host and answer them through the JSON callback.
     {ev::Ev_MT_RestGetPersonalTemplateList_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/personalTemplate/list",
      &ReqOptionalRecordParams<mt::TMTGetPerTemplateList>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetPersonalTemplateByID_Req, O::kMeeting, 1, kWbHttpGet, "/meetingapi/personalTemplate/getById",
@@ -462,6 +454,7 @@ constexpr TRestRequestRow kRequestRows[] = {
      &RequestsNoParams, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestGetNotifyById_Req, O::kOther, 4, kWbHttpGet, "/meetingapi/notify/getById",
      &ReqKeyParams<kReqIdKey>, &ApiCallBack_, false, nullptr},
+    // Platform API (apiType 1) like every /meetingapi/ row, not the meeting API's 3.
     {ev::Ev_MT_RestMeetingUnlock_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/room/unlockByFormKey",
      &ReqRecordParams<mt::TMeetingUnlock>, &ApiCallBack_, false, nullptr},
     {ev::Ev_MT_RestMeetingRegularFeed_Req, O::kMeeting, 1, kWbHttpPost, "/meetingapi/regularMeeting/feedback",
@@ -485,8 +478,8 @@ constexpr TRestRequestRow kRequestRows[] = {
     // push server's login and logout (the login handler's)
     {ev::Ev_MT_RestGetCometdMessage_Cmd, O::kOther, 4, kWbHttpGet, "/service/cometdservice/getCometdMessage",
      &RequestsNoParams, &ApiCallBack_, false, nullptr},
-    {ev::Ev_MT_PushSrvLogin_Req, O::kLogin, 4, kWbHttpPost, "/ns/mt/login", &ReqPushLoginParams, &PushApiCallBack_,
-     true, nullptr, ERestRequestHost::kPushServer},
+    {ev::Ev_MT_PushSrvLogin_Req, O::kLogin, 4, kWbHttpPost, "/ns/mt/login", &ReqRecordParams<mt::TMTPushSrvReq>,
+     &PushApiCallBack_, true, nullptr, ERestRequestHost::kPushServer},
     {ev::Ev_MT_PushSrvLogout_Req, O::kLogin, 4, kWbHttpPost, "/ns/mt/logout", &ReqOptionalKeyParams<kReqUserNameKey>,
      &PushApiCallBack_, false, nullptr, ERestRequestHost::kPushServer},
 };
@@ -499,10 +492,7 @@ void RequestsAnswerError(const TRestRequestRow& row, const TRestRouteEntry* rout
   if (answer.empty()) return;
   if (row.callback == &PushApiCallBack_) {
     // The push server's answers carry their own result record.
-    mt::TMTPushSrvResult result;
-    result.set_success(false);
-    result.set_errorcode(kRestPushFailureCode);
-    RestPostAnswer(answer, route, routeNum, {&result});
+    RestPostPushFailure(answer, route, routeNum);
     return;
   }
   mt::TRestErrorInfo error;
@@ -524,6 +514,46 @@ ERestStart RequestsRefuse(const TRestRequestRow& row, TRestRequestParts& parts, 
 
 std::mutex g_requestsHookMutex;
 std::function<void(std::string_view)> g_requestsStartedHook;
+// Tests: the finished hook, and the row callback of each context started
+// while it was set (the context is the callback's only argument of ours).
+std::function<void(std::string_view)> g_requestsFinishedHook;
+std::unordered_map<const void*, loWeibo_response_fn> g_requestsFinishedCallbacks;
+
+// Stands for a row's callback while the finished hook is set: calls it, then the hook.
+void RequestsFinishedCallBack(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,
+                              uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData) {
+  loWeibo_response_fn callback = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_requestsHookMutex);
+    const auto it = g_requestsFinishedCallbacks.find(userData);
+    if (it != g_requestsFinishedCallbacks.end()) {
+      callback = it->second;
+      g_requestsFinishedCallbacks.erase(it);
+    }
+  }
+  const std::string event = userData != nullptr ? static_cast<TRestCallbackParam*>(userData)->strEventId : "";
+  if (callback != nullptr) callback(request, transferError, httpCode, body, bodyLen, header, headerLen, userData);
+  std::function<void(std::string_view)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_requestsHookMutex);
+    hook = g_requestsFinishedHook;
+  }
+  if (hook) hook(event);
+}
+
+// The callback to hand to the client for a context: the row's, or its
+// stand-in while the finished hook is set.
+loWeibo_response_fn RequestsCallbackFor(const TRestRequestRow& row, const TRestCallbackParam* param) {
+  std::lock_guard<std::mutex> lock(g_requestsHookMutex);
+  if (!g_requestsFinishedHook) return row.callback;
+  g_requestsFinishedCallbacks[param] = row.callback;
+  return &RequestsFinishedCallBack;
+}
+
+void RequestsForgetCallback(const TRestCallbackParam* param) {
+  std::lock_guard<std::mutex> lock(g_requestsHookMutex);
+  g_requestsFinishedCallbacks.erase(param);
+}
 
 void RequestsStarted(std::string_view event) {
   std::function<void(std::string_view)> hook;
@@ -634,12 +664,14 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
   const int startMethod = bodyMethod ? kWbMethodPost : kWbMethodGet;
   if (row.beforeStart != nullptr) row.beforeStart();
   int started = -1;
+  const loWeibo_response_fn callback = RequestsCallbackFor(row, param);
   {
     CRestLockGuard guard;
-    started = loWeibo_request_startex(request, fullPath.c_str(), fields.c_str(), startMethod, row.callback, param,
+    started = loWeibo_request_startex(request, fullPath.c_str(), fields.c_str(), startMethod, callback, param,
                                       g_atRestCookie, kRestCookieEntries, digest);
   }
   if (started != 0) {
+    RequestsForgetCallback(param);
     loWeibo_request_destroy(request);  // a refused start leaves the request to us
     RequestsAnswerError(row, param->ptRoute, param->wRouteNum, kRestErrNoTransfer, "start refused");
     RestFreeCallbackParam(param);
@@ -653,6 +685,11 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
 void RestSetStartedHookForTest(std::function<void(std::string_view event)> hook) {
   std::lock_guard<std::mutex> lock(g_requestsHookMutex);
   g_requestsStartedHook = std::move(hook);
+}
+
+void RestSetFinishedHookForTest(std::function<void(std::string_view event)> hook) {
+  std::lock_guard<std::mutex> lock(g_requestsHookMutex);
+  g_requestsFinishedHook = std::move(hook);
 }
 
 void RestQuietCallBack(loWeibo_request* /*request*/, int /*transferError*/, uint32_t httpCode, const char* /*body*/,

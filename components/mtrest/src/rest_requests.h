@@ -78,6 +78,10 @@ ERestStart RestSendRowRequest(const TRestRequestRow& row, TRestRequestParts& par
 // the row's event. Empty function: nothing is called.
 void RestSetStartedHookForTest(std::function<void(std::string_view event)> hook);
 
+// Tests: when set, called on the network thread each time the callback of a
+// row's request started afterwards has returned (its answers posted, its
+// context freed), with the row's event. Empty function: nothing is called.
+void RestSetFinishedHookForTest(std::function<void(std::string_view event)> hook);
 // Callback of requests whose answer nobody waits for (the logout): frees the context.
 void RestQuietCallBack(loWeibo_request* request, int transferError, uint32_t httpCode, const char* body,
                        uint32_t bodyLen, const char* header, uint32_t headerLen, void* userData);

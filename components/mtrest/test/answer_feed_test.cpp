@@ -2,6 +2,9 @@
 // request kind reaches its handler and answers along the fed route.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,10 @@ TEST_F(AnswerFeedTest, KeptIdsReachTheAnswers) {
 // the list's close.
 TEST_F(AnswerFeedTest, DepartmentDownloadIsAnsweredByTheTask) {
   RestOrgTaskStart();
+  // The task ends with the test, whichever way it leaves.
+  struct TaskStop {
+    ~TaskStop() { RestOrgTaskStop(); }
+  } taskStop;
   const TRestAnswerKind* download = nullptr;
   for (const TRestAnswerKind& kind : RestAnswerKinds()) {
     if (std::string_view(kind.event) == ev::Ev_MT_RestGetDepartmentAllUser_Req) download = &kind;
@@ -104,7 +111,6 @@ TEST_F(AnswerFeedTest, DepartmentDownloadIsAnsweredByTheTask) {
                  R"( "users": [{"niid": "u-1", "name": "Ann"}, {"niid": "u-2", "name": "Bo"}]}]})",
                  "");
   RestOrgTaskWaitIdleForTest();
-  RestOrgTaskStop();
   const auto posted = capture_.Posted();
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetDepartmentAllUser_Rsp);
@@ -144,15 +150,30 @@ TEST_F(AnswerFeedTest, PushKindsAnswerTheirResult) {
   EXPECT_EQ(pushKinds, 2);
 }
 
-// The seeds of the push-message fetch in the platform corpus name their
-// kind by its index among the platform kinds.
+// The committed seeds of the push-message fetch in the platform corpus name
+// their kind by byte 0, an index (modulo their number) among the platform
+// kinds, as the fuzz target reads it.
 TEST_F(AnswerFeedTest, PushMessageFetchKeepsItsSeedIndex) {
   std::vector<const TRestAnswerKind*> platform;
   for (const TRestAnswerKind& kind : RestAnswerKinds()) {
     if (kind.family == ERestAnswerFamily::kPlatform) platform.push_back(&kind);
   }
-  ASSERT_GT(platform.size(), 52u);
-  EXPECT_STREQ(platform[52]->event, ev::Ev_MT_RestGetCometdMessage_Cmd);
+  ASSERT_FALSE(platform.empty());
+  const std::filesystem::path corpus =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "platform_answer";
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("push_cometd_", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    ++seeds;
+    std::ifstream in(entry.path(), std::ios::binary);
+    char kindByte = 0;
+    ASSERT_TRUE(in.get(kindByte));
+    const size_t index = static_cast<uint8_t>(kindByte) % platform.size();
+    EXPECT_STREQ(platform[index]->event, ev::Ev_MT_RestGetCometdMessage_Cmd);
+  }
+  EXPECT_GT(seeds, 0);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "core_fixture.h"
 #include "rest_post_capture.h"
 #include "mtdsc/mtdsc.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "rest_requests.h"
 #include "road_fixture.h"
@@ -29,6 +31,15 @@
 #include "webapitest/fake_webapi.h"
 
 namespace core_requests_platform_test {
+
+// The ERROR lines while it lives, into its own log file (the service's start
+// registers the module; here the capture does).
+class PlatformRowsErrors : public mtlogtest::ErrorLogCapture {
+ public:
+  explicit PlatformRowsErrors(const std::string& file) : ErrorLogCapture(::testing::TempDir() + file) {
+    mtLogRegModule(kRestModule, "rest", 0);
+  }
+};
 
 using coretest::CoreRequest;
 
@@ -254,7 +265,15 @@ struct PlatformRowsPosts {
   std::mutex mutex;
   std::condition_variable added;
   std::vector<resttest::TRestPosted> posted;
+  size_t started = 0;   // requests handed to the network thread
+  size_t finished = 0;  // of those, callbacks returned
 };
+
+// The ERROR line of the frame for a failed HTTP answer of event.
+std::string HttpErrorLine(uint32_t code, const char* event) {
+  return std::string(kRestModule) + " [ApiCallBack_] error code[" + std::to_string(code) + "] strEventId[" + event +
+         "]\n";
+}
 
 class PlatformRowsTest : public ::testing::Test {
  protected:
@@ -270,6 +289,16 @@ class PlatformRowsTest : public ::testing::Test {
       posts->posted.push_back({msg.GetMsgId(), msg.GetSessionId(), msg.GetReqPath(), std::move(copy)});
       posts->added.notify_all();
       return true;
+    });
+    RestSetStartedHookForTest([posts = posts_](std::string_view) {
+      std::lock_guard<std::mutex> lock(posts->mutex);
+      ++posts->started;
+      posts->added.notify_all();
+    });
+    RestSetFinishedHookForTest([posts = posts_](std::string_view) {
+      std::lock_guard<std::mutex> lock(posts->mutex);
+      ++posts->finished;
+      posts->added.notify_all();
     });
     ASSERT_TRUE(fake_.Start(/*https=*/true));
     {
@@ -290,6 +319,10 @@ class PlatformRowsTest : public ::testing::Test {
     loWeibo_set_log_callback(&CollectLog);
   }
   void TearDown() override {
+    // No callback may still run into the next test.
+    EXPECT_TRUE(AwaitFinished(0));
+    RestSetStartedHookForTest({});
+    RestSetFinishedHookForTest({});
     loWeibo_set_log_callback(nullptr);
     fake_.Stop();
     RestSetPostHookForTest({});
@@ -317,6 +350,14 @@ class PlatformRowsTest : public ::testing::Test {
       return false;
     });
   }
+  // Waits, bounded in real time, until the callbacks of every started
+  // request have returned and at least count of them; false when not in time.
+  bool AwaitFinished(size_t count) {
+    std::unique_lock<std::mutex> lock(posts_->mutex);
+    return posts_->added.wait_for(lock, std::chrono::seconds(10), [&] {
+      return posts_->finished >= count && posts_->finished == posts_->started;
+    });
+  }
   std::shared_ptr<PlatformRowsPosts> posts_ = std::make_shared<PlatformRowsPosts>();
   webapitest::FakeWebApi fake_;
 };
@@ -334,6 +375,7 @@ TEST_F(PlatformRowsTest, EachRowLeavesForItsResourceAndIsAnsweredOnTheRoute) {
   routes += "]";
   ASSERT_TRUE(fake_.SetRoutes(routes));
 
+  PlatformRowsErrors errors("core_requests_platform_rows.log");
   size_t sent = 0;
   for (const RowCase& c : kRowCases) {
     SCOPED_TRACE(c.event);
@@ -349,14 +391,22 @@ TEST_F(PlatformRowsTest, EachRowLeavesForItsResourceAndIsAnsweredOnTheRoute) {
     EXPECT_EQ(r.method, c.method);
     EXPECT_EQ(r.path, c.path);
     const std::string& fields = std::string(c.method) == "GET" ? r.query : r.body;
-    if (std::string(c.method) == "POST") EXPECT_EQ(r.query, "");
+    if (std::string(c.method) == "POST") {
+      EXPECT_EQ(r.query, "");
+    }
     EXPECT_NE(fields.find(c.field), std::string::npos) << fields;
     // The platform's requests go with the session's cookies, never with the account token.
     EXPECT_EQ(r.query.find("tok-platform"), std::string::npos);
     EXPECT_EQ(r.body.find("tok-platform"), std::string::npos);
 
-    if (c.answer == nullptr) continue;
-    ASSERT_TRUE(AwaitPosted(c.answer, std::chrono::seconds(10)));
+    // The callback has returned: whatever it answers has been posted.
+    ASSERT_TRUE(AwaitFinished(sent));
+    EXPECT_NE(errors.NewLines(kRestModule).find(HttpErrorLine(500, c.event)), std::string::npos);
+    if (c.answer == nullptr) {
+      // The command gets no answer.
+      EXPECT_TRUE(Posted().empty());
+      continue;
+    }
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, c.answer);
@@ -371,8 +421,7 @@ TEST_F(PlatformRowsTest, EachRowLeavesForItsResourceAndIsAnsweredOnTheRoute) {
       EXPECT_EQ(error->params(0), static_cast<uint32_t>(c.param));
     }
   }
-  // The command gets no answer, even after everything else has come back.
-  EXPECT_TRUE(Posted().empty());
+  errors.Stop();
 }
 
 // The push server's login and logout (to the platform host: the data store
@@ -414,7 +463,7 @@ TEST_F(PlatformRowsTest, PushServerLoginAndLogoutLeaveAndAnswerTheirResult) {
     EXPECT_EQ(seen.back().path, c.path);
     EXPECT_EQ(seen.back().query, "");
     EXPECT_NE(seen.back().body.find(c.field), std::string::npos) << seen.back().body;
-    ASSERT_TRUE(AwaitPosted(c.answer, std::chrono::seconds(10)));
+    ASSERT_TRUE(AwaitFinished(sent));
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].session, "desk*3");
@@ -434,15 +483,20 @@ TEST_F(PlatformRowsTest, PushServerLoginAndLogoutLeaveAndAnswerTheirResult) {
 // and no secret of a template, a meeting or the push login shows in it.
 TEST_F(PlatformRowsTest, RequestLogsHoldNoSecret) {
   ASSERT_TRUE(fake_.SetRoutes("[]"));
+  // The fake knows none of the resources: each answer is a 404.
+  PlatformRowsErrors errors("core_requests_platform_log.log");
   size_t sent = 0;
   for (const RowCase& c : kRowCases) {
+    SCOPED_TRACE(c.event);
     CMtMsg request = CoreRequest(c.event, "desk*3", {"ui"});
     c.fill(request);
     ClearPosted();
-    ASSERT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kStarted) << c.event;
+    ASSERT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kStarted);
     ASSERT_EQ(fake_.WaitRequests(++sent).size(), sent);
-    if (c.answer != nullptr) ASSERT_TRUE(AwaitPosted(c.answer, std::chrono::seconds(10))) << c.event;
+    ASSERT_TRUE(AwaitFinished(sent));
+    EXPECT_NE(errors.NewLines(kRestModule).find(HttpErrorLine(404, c.event)), std::string::npos);
   }
+  errors.Stop();
   const std::string log = LogText();
   for (const RowCase& c : kRowCases) {
     EXPECT_NE(log.find(std::string(c.method) + " https://" + fake_.Host() + ":" + std::to_string(fake_.Port()) +
@@ -463,35 +517,44 @@ struct RefusalCase {
   int32_t https;
   uint32_t errorId;
   mt::APIType apiType;
+  const char* why;  // of the ERROR line
 };
+
+// The ERROR line of a refused start.
+std::string RefusalLine(const char* event, const char* why) {
+  return std::string(kRestModule) + " [RestSendRowRequest] " + event + " not sent: " + why + "\n";
+}
 
 // A start that cannot be made is answered at once on the route; nothing is sent.
 TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
   const RefusalCase cases[] = {
       {"department users without a department", ev::Ev_MT_RestGetDepartmentUser_Req, &FillNone, 1, 10000,
-       mt::emAppAPI},
+       mt::emAppAPI, "no id"},
       {"public-group users with an empty group id", ev::Ev_MT_RestGetPublicGroupUser_Req,
-       [](CMtMsg& m) { FillText(m, ""); }, 1, 10000, mt::emAppAPI},
-      {"notification without id", ev::Ev_MT_RestGetNotifyById_Req, &FillNone, 1, 10000, mt::emAppAPI},
+       [](CMtMsg& m) { FillText(m, ""); }, 1, 10000, mt::emAppAPI, "no id"},
+      {"notification without id", ev::Ev_MT_RestGetNotifyById_Req, &FillNone, 1, 10000, mt::emAppAPI, "no id"},
       {"meeting information without meeting", ev::Ev_MT_RestGetMeetingInfo_Req, &FillNone, 1, 10000,
-       mt::emPlatformAPI},
-      {"feedback without its record", ev::Ev_MT_RestMeetingRegularFeed_Req, &FillNone, 1, 10000, mt::emPlatformAPI},
-      {"a meeting without its record", ev::Ev_MT_RestAddMeeting_Req, &FillNone, 1, 10000, mt::emPlatformAPI},
+       mt::emPlatformAPI, "no meeting id"},
+      {"feedback without its record", ev::Ev_MT_RestMeetingRegularFeed_Req, &FillNone, 1, 10000, mt::emPlatformAPI,
+       "no TRegularFeed"},
+      {"a meeting without its record", ev::Ev_MT_RestAddMeeting_Req, &FillNone, 1, 10000, mt::emPlatformAPI,
+       "no TMTAddMeeting"},
       {"a template's secrets over plain http", ev::Ev_MT_RestAddPersonalTemplate_Req,
        [](CMtMsg& m) {
          mt::TMTPerTemplate tpl;
          tpl.set_password(kSecret);
          m.AddBody(tpl);
        },
-       0, 0, mt::emPlatformAPI},
+       0, 0, mt::emPlatformAPI, "plain http refused"},
       {"a meeting's password over plain http", ev::Ev_MT_RestModifyMeeting_Req,
        [](CMtMsg& m) {
          mt::TMTModifyMeeting modify;
          modify.set_meetingid(42);
          m.AddBody(modify);
        },
-       0, 0, mt::emPlatformAPI},
+       0, 0, mt::emPlatformAPI, "plain http refused"},
   };
+  PlatformRowsErrors errors("core_requests_platform_refused.log");
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.label);
     {
@@ -502,6 +565,7 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
     CMtMsg request = CoreRequest(c.event, "desk*3", {"ui"});
     c.fill(request);
     EXPECT_EQ(RestStartRowRequest(*RestFindRequestRow(c.event), request), ERestStart::kRefused);
+    EXPECT_EQ(errors.NewLines(kRestModule), RefusalLine(c.event, c.why));
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, RestAnswerName(c.event));
@@ -526,6 +590,8 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
       request.AddBody(login);
     }
     EXPECT_EQ(RestStartRowRequest(*RestFindRequestRow(ev::Ev_MT_PushSrvLogin_Req), request), ERestStart::kRefused);
+    EXPECT_EQ(errors.NewLines(kRestModule),
+              RefusalLine(ev::Ev_MT_PushSrvLogin_Req, withBody ? "plain http refused" : "no TMTPushSrvReq"));
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].name, ev::Ev_MT_PushSrvLogin_Rsp);
@@ -534,6 +600,7 @@ TEST_F(PlatformRowsTest, RefusedStartsAnswerAtOnce) {
     EXPECT_FALSE(result->success());
     EXPECT_EQ(result->errorcode(), 4000u);
   }
+  errors.Stop();
   EXPECT_TRUE(fake_.Requests().empty());
 }
 

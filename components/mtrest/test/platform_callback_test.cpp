@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mtlog/mtlog.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "platform_fixture.h"
 #include "rest_login.h"
@@ -13,6 +15,15 @@
 #include "structrest.pb.h"
 
 namespace {
+
+// The ERROR lines while it lives, into its own log file (the service's start
+// registers the module; here the capture does).
+class CallbackErrors : public mtlogtest::ErrorLogCapture {
+ public:
+  explicit CallbackErrors(const std::string& file) : ErrorLogCapture(::testing::TempDir() + file) {
+    mtLogRegModule(kRestModule, "rest", 0);
+  }
+};
 
 using platformtest::kRetryMarker;
 using platformtest::PlatformAnswerTest;
@@ -589,12 +600,19 @@ TEST_F(PlatformCallbackTest, NewRowsAnswerTheirErrors) {
     const char* body;
     uint32_t errorId;
     const char* errorInfo;
+    std::string (*errorLines)(const std::string& event);  // the ERROR lines it provokes
   };
   const Failure failures[] = {
-      {"error document", 200, "<errorCode><code>20001</code><error>refused</error></errorCode>", 20001, "refused"},
-      {"HTTP 500", 500, "<html>busy</html>", 500, ""},
-      {"not XML", 200, "{\"busy\": true}", 10000, ""},
+      {"error document", 200, "<errorCode><code>20001</code><error>refused</error></errorCode>", 20001, "refused",
+       [](const std::string& e) {
+         return "MDL_REST [ApiCallBack_] xml error code[200] strEventId[" + e + "]\nMDL_REST [ApiCallBack_]: " +
+                "error_eventId: " + e + " \n";
+       }},
+      {"HTTP 500", 500, "<html>busy</html>", 500, "",
+       [](const std::string& e) { return "MDL_REST [ApiCallBack_] error code[500] strEventId[" + e + "]\n"; }},
+      {"not XML", 200, "{\"busy\": true}", 10000, "", [](const std::string&) { return std::string(); }},
   };
+  CallbackErrors errors("platform_callback_new_rows.log");
   for (const Row& row : rows) {
     for (const Failure& f : failures) {
       // The user-domain download's unreadable 200 is also closed (its own test).
@@ -606,6 +624,7 @@ TEST_F(PlatformCallbackTest, NewRowsAnswerTheirErrors) {
       TearDown();
       SetUp();
       Feed(MakeParam(row.event, row.apiType), f.httpCode, f.body);
+      EXPECT_EQ(errors.NewLines(kRestModule), f.errorLines(row.event));
       const auto posted = Posted();
       ASSERT_EQ(posted.size(), 1u);
       EXPECT_EQ(posted[0].name, row.answer);
@@ -623,7 +642,10 @@ TEST_F(PlatformCallbackTest, NewRowsAnswerTheirErrors) {
 // The department download's failures are the frame's (its 200 goes to the
 // organization task); the requests that keep an id answer with it.
 TEST_F(PlatformCallbackTest, DownloadAndIdRowsAnswerTheirFailures) {
+  CallbackErrors errors("platform_callback_download.log");
   Feed(MakeParam(ev::Ev_MT_RestGetDepartmentAllUser_Req, 4), 503, "");
+  EXPECT_EQ(errors.NewLines(kRestModule), std::string("MDL_REST [ApiCallBack_] error code[503] strEventId[") +
+                                              ev::Ev_MT_RestGetDepartmentAllUser_Req + "]\n");
   auto posted = Posted();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].name, ev::Ev_MT_RestGetDepartmentAllUser_Rsp);
@@ -636,12 +658,17 @@ TEST_F(PlatformCallbackTest, DownloadAndIdRowsAnswerTheirFailures) {
   TRestCallbackParam* param = MakeParam(ev::Ev_MT_RestGetMeetingInfo_Req, 1);
   SetArrayUserData(param, "1234", 17);
   Feed(param, 0, "");
+  EXPECT_EQ(errors.NewLines(kRestModule), std::string("MDL_REST [ApiCallBack_] error code[0] strEventId[") +
+                                              ev::Ev_MT_RestGetMeetingInfo_Req + "]\n");
   ExpectOneIdAnswer(Posted(), ev::Ev_MT_RestGetMeetingInfo_Rsp, 10000, 1234, mt::emPlatformAPI);
 
   TearDown();
   SetUp();
   Feed(MakeParam(ev::Ev_MT_RestModifyMeeting_Req, 1), 200,
        "<errorCode><code>20002</code><error>busy</error><meetingId>42</meetingId></errorCode>");
+  EXPECT_EQ(errors.NewLines(kRestModule), std::string("MDL_REST [ApiCallBack_] xml error code[200] strEventId[") +
+                                              ev::Ev_MT_RestModifyMeeting_Req + "]\n");
+  errors.Stop();
   ExpectOneIdAnswer(Posted(), ev::Ev_MT_RestModifyMeeting_Rsp, 20002, 42, mt::emPlatformAPI);
 }
 

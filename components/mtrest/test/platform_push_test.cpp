@@ -4,17 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "enum.pb.h"
 #include "mtlogtest/debug_log_capture.h"
+#include "mtlog/mtlog.h"
+#include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "platform_fixture.h"
 #include "rest_push.h"
 #include "structrest.pb.h"
 
 namespace platform_push_test {
+
+// The ERROR lines while it lives, into its own log file (the service's start
+// registers the module; here the capture does).
+class PushErrors : public mtlogtest::ErrorLogCapture {
+ public:
+  explicit PushErrors(const std::string& file) : ErrorLogCapture(::testing::TempDir() + file) {
+    mtLogRegModule(kRestModule, "rest", 0);
+  }
+};
 
 using platformtest::PlatformAnswerTest;
 
@@ -78,6 +90,10 @@ TEST_F(PushTest, LoginAndLogoutAnswerTheirResultOnTheRoute) {
       {"empty array", ev::Ev_MT_PushSrvLogout_Req, 200, "[]", ev::Ev_MT_PushSrvLogout_Rsp, false, true, 4000},
       {"a bare number", ev::Ev_MT_PushSrvLogin_Req, 200, "42", ev::Ev_MT_PushSrvLogin_Rsp, false, true, 4000},
       {"a bare text", ev::Ev_MT_PushSrvLogin_Req, 200, R"("ok")", ev::Ev_MT_PushSrvLogin_Rsp, false, true, 4000},
+      {"a code above INT_MAX is kept whole", ev::Ev_MT_PushSrvLogin_Req, 200,
+       R"({"success": false, "errorcode": 4294967295})", ev::Ev_MT_PushSrvLogin_Rsp, false, true, 4294967295u},
+      {"a code of 2^31", ev::Ev_MT_PushSrvLogout_Req, 200, R"({"success": false, "errorcode": 2147483648})",
+       ev::Ev_MT_PushSrvLogout_Rsp, false, true, 2147483648u},
   };
   for (const PushResultCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -122,14 +138,46 @@ TEST_F(PushTest, WrongKindsStillAnswer) {
   EXPECT_EQ(result->errorcode(), 0u);
 }
 
-// A body that is not JSON: the error line, no answer; the context is freed
-// (the leak check of the sanitizer run sees it).
-TEST_F(PushTest, NotJsonLogsAndAnswersNothing) {
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "platform_push_notjson.log", {{kRestModule, "rest"}});
+// A body that is not JSON: the error line, and the requester is answered
+// with the failure (not left waiting); the context is freed (the leak check
+// of the sanitizer run sees it).
+TEST_F(PushTest, NotJsonLogsAndAnswersTheFailure) {
+  PushErrors errors("platform_push_notjson.log");
   FeedPush(MakeParam(ev::Ev_MT_PushSrvLogin_Req, 4), 200, "<html>busy</html>");
-  log.Stop();
-  EXPECT_TRUE(Posted().empty());
-  EXPECT_NE(log.Errors().find("[PushApiCallBack_] : json parse error! return!"), std::string::npos) << log.Errors();
+  EXPECT_EQ(errors.NewLines(kRestModule), std::string(kRestModule) + " [PushApiCallBack_] : json parse error! return!\n");
+  errors.Stop();
+  const auto posted = Posted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, ev::Ev_MT_PushSrvLogin_Rsp);
+  ExpectRouted(posted[0]);
+  const auto* result = posted[0].Body<mt::TMTPushSrvResult>(0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->errorcode(), 4000u);
+}
+
+// An answer that cannot be posted (the post throws) is followed by the
+// failure answer; the requester is not left waiting.
+TEST_F(PushTest, FailedAnswerIsFollowedByTheFailure) {
+  std::vector<mt::TMTPushSrvResult> results;
+  std::vector<std::string> names;
+  int calls = 0;
+  RestSetPostHookForTest([&](const CMtMsg& msg) -> bool {
+    if (calls++ == 0) throw std::runtime_error("bus gone");
+    names.push_back(msg.GetMsgId());
+    const auto* result = msg.GetBody<mt::TMTPushSrvResult>(0);
+    results.push_back(result != nullptr ? *result : mt::TMTPushSrvResult());
+    return true;
+  });
+  PushErrors errors("platform_push_throw.log");
+  FeedPush(MakeParam(ev::Ev_MT_PushSrvLogin_Req, 4), 200, R"({"success": true})");
+  EXPECT_EQ(errors.NewLines(kRestModule), std::string(kRestModule) + " [PushApiCallBack_] strEventId[" +
+                                              ev::Ev_MT_PushSrvLogin_Req + "] answer unreadable: bus gone\n");
+  errors.Stop();
+  RestSetPostHookForTest({});
+  ASSERT_EQ(names, (std::vector<std::string>{ev::Ev_MT_PushSrvLogin_Rsp}));
+  EXPECT_FALSE(results[0].success());
+  EXPECT_EQ(results[0].errorcode(), 4000u);
 }
 
 // Without a context nothing is answered, but the cookies of the answer are
@@ -289,19 +337,53 @@ TEST_F(PushTest, NonObjectFirstElementAddsNothing) {
 }
 
 // The whole array is read, whatever its length (no index of 8 bits: 256
-// elements are not "empty", 257 not "one").
+// elements are not "empty", 257 not "one"), in notifications of at most 256
+// messages each, in order, each one small enough for the bus.
 TEST_F(PushTest, EveryElementOfALongArrayIsPosted) {
-  for (const int n : {1, 255, 256, 257, 600}) {
-    SCOPED_TRACE(n);
+  const struct {
+    int n;
+    size_t notifications;
+  } cases[] = {{1, 1}, {255, 1}, {256, 1}, {257, 2}, {512, 2}, {600, 3}, {6000, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
     const size_t before = Posted().size();
-    FeedMessages(MessageArray(n));
+    FeedMessages(MessageArray(c.n));
     const auto posted = Posted();
-    ASSERT_EQ(posted.size(), before + 1);
-    const auto* list = posted.back().Body<mt::TMTCometdMessageList>(0);
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->cometdmessagelist_size(), n);
-    EXPECT_EQ(list->cometdmessagelist(n - 1).notifyid(), static_cast<uint32_t>(n - 1));
+    ASSERT_EQ(posted.size(), before + c.notifications);
+    uint32_t next = 0;
+    for (size_t i = before; i < posted.size(); ++i) {
+      EXPECT_EQ(posted[i].name, ev::Ev_MT_RestGetCometdMessage_Ntf);
+      ExpectUnrouted(posted[i]);
+      ASSERT_NE(posted[i].msg, nullptr);
+      EXPECT_LE(posted[i].msg->EncodedSize(), 65535u);
+      const auto* list = posted[i].Body<mt::TMTCometdMessageList>(0);
+      ASSERT_NE(list, nullptr);
+      EXPECT_GE(list->cometdmessagelist_size(), 1);
+      EXPECT_LE(list->cometdmessagelist_size(), 256);
+      for (const mt::TMTCometdMessage& message : list->cometdmessagelist()) {
+        EXPECT_EQ(message.notifyid(), next++);
+      }
+    }
+    EXPECT_EQ(next, static_cast<uint32_t>(c.n));
   }
+}
+
+// Non-objects between the objects do not break the notifications: 256
+// messages fill the first, the rest follows.
+TEST_F(PushTest, NonObjectsDoNotCountTowardsANotification) {
+  std::string body = "[1, " + MessageArray(256).substr(1, std::string::npos);
+  body.pop_back();
+  body += R"(, "x", {"num": 9}])";
+  FeedMessages(body);
+  const auto posted = Posted();
+  ASSERT_EQ(posted.size(), 2u);
+  const auto* first = posted[0].Body<mt::TMTCometdMessageList>(0);
+  const auto* second = posted[1].Body<mt::TMTCometdMessageList>(0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->cometdmessagelist_size(), 256);
+  ASSERT_EQ(second->cometdmessagelist_size(), 1);
+  EXPECT_EQ(second->cometdmessagelist(0).num(), 9u);
 }
 
 // Answers that hold no list: nothing posted. An array of non-objects still
