@@ -928,7 +928,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, RoadPlatformVariant, ::testing::ValuesIn(Road
 
 // An error document, HTTP 500 and an answer that is no XML, for every
 // request: the frame's answer (the organization task's for the download;
-// the push server's result for its login and logout).
+// the push server's failure result for its login and logout, also for an
+// answer that is not JSON).
 std::vector<RoadRow> RoadErrorRows() {
   std::vector<RoadRow> rows;
   struct Variant {
@@ -949,14 +950,15 @@ std::vector<RoadRow> RoadErrorRows() {
                         main.request == ev::Ev_MT_RestGetMeetingInfo_Req;
     for (const Variant& v : variants) {
       const std::string variant = v.name;
-      if (push && variant != "http_500") continue;  // JSON answers: no answer for what does not parse
       RoadRow row{main.label + v.label, main.request, main.method, main.path, main.body, "errors", {variant}, "",
                   main.subscribe, {}};
       row.atPath = true;
       const std::string rsp = RoadRsp(main.request);
       if (push) {
+        // The push server answers JSON: whatever fails, or does not parse, is its failure result.
         row.answers = {{rsp, {-1}}};
         row.check = RoadCheckPush(false, 4000);
+        if (variant != "http_500") row.errorLine = "[PushApiCallBack_] : json parse error! return!";
       } else if (download && variant != "http_500") {
         // The task reads the body as JSON: unreadable, then the list's end.
         row.answers = {{rsp, {-1}, 10000}, {RoadFin(main.request), {}}};
