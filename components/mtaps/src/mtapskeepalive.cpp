@@ -225,8 +225,10 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
     MT_LOG_WARN(kMdlMtAps, "[OnApsKeepAliveNtf] m_bApsExit is true, return ");
     return 1;
   }
-  if (CMtApsLoginBase::m_strToken.empty() || m_pcMain == nullptr || m_pcMain->m_bStartLogin == 0) {
-    // No keep-alive runs without a login: nothing of the answer is taken in.
+  // No keep-alive runs without a login: a failure, an error id or new
+  // servers are not taken in (an answer that changes nothing only says so).
+  const bool noLogin = CMtApsLoginBase::m_strToken.empty() || m_pcMain == nullptr || m_pcMain->m_bStartLogin == 0;
+  if (noLogin && (param->body_data().empty() || param->body_len() == 0 || param->code() != 200)) {
     MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] no login running, return ");
     return 1;
   }
@@ -266,8 +268,15 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
     return 1;
   }
 
-  // 3. The login is no longer valid.
+  const Json::Value* change = ApsJsonMember(root, "m_bServerChange");
+  const bool serverChange = change != nullptr && change->isBool() && change->asBool();
   const uint32_t errorId = KaErrorId(root);
+  if (noLogin && (errorId != 0 || serverChange)) {
+    MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] no login running, return ");
+    return 1;
+  }
+
+  // 3. The login is no longer valid.
   result.set_aps_errcode(MapApsErrId(errorId));
   if (HandleKeepAliveErrId(&result, errorId) == 0) {
     MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] dwError = %u, return", errorId);
@@ -275,8 +284,7 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
   }
 
   // 4. Nothing changed.
-  const Json::Value* change = ApsJsonMember(root, "m_bServerChange");
-  if (change == nullptr || !change->isBool() || !change->asBool()) {
+  if (!serverChange) {
     MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] nothing change, set keep_alive timer again");
     KeepAliveAgain();
     return 1;
