@@ -50,6 +50,6 @@ void MicroblogDataProcThread();
 void ParseAllUserDomainUser(const TPendingRsp& entry);
 void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::string& replyMsg);
 
-// Tests: returns once the pending list is empty and no entry is being
-// parsed (at once when the task does not run).
-void RestOrgTaskWaitIdleForTest();
+// Tests: returns true once the pending list is empty and no entry is being
+// parsed (at once when the task does not run); false after 30 s without.
+bool RestOrgTaskWaitIdleForTest();
