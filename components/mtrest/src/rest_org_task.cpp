@@ -205,10 +205,28 @@ void TaskPostUserRange(const std::string& replyMsg, const char* name, const mt::
   (void)PostToDispatch(msg);
 }
 
+// An upper bound of the encoded users (every field with its tag and length
+// at their widest) and departments, and room for the envelope: a page under
+// it fits the bus without working out the exact size.
+constexpr size_t kTaskUserFieldsBound = 110;
+constexpr size_t kTaskEnvelopeRoom = 4096;
+bool TaskSurelyFits(const mt::TMTWbParse_Quor_departmentUsers& page, const mt::TMTWbParse_Quor_Departments* depts) {
+  size_t bound = kTaskEnvelopeRoom + (depts != nullptr ? depts->ByteSizeLong() : 0);
+  for (const mt::TMTWbParse_Quor_User& u : page.user()) {
+    bound += kTaskUserFieldsBound + u.niid().size() + u.jid().size() + u.account().size() + u.email().size() +
+             u.e164().size() + u.mobile().size() + u.devicetype().size() + u.name().size() + u.extnum().size() +
+             u.seat().size() + u.brief().size() + u.portrait40().size() + u.portrait64().size() +
+             u.portrait128().size();
+    if (bound > kMtMsgMaxLen) return false;
+  }
+  return true;
+}
+
 int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page,
                   mt::TMTWbParse_Quor_Departments* depts, TTaskUserPool* pool = nullptr) {
   const int size = page.user_size();
   page.set_usernum(static_cast<uint32_t>(size));
+  const bool surelyFits = TaskSurelyFits(page, depts);
   CMtMsg msg;
   (void)msg.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
   msg.SetMsgId(name);
@@ -222,7 +240,7 @@ int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_
     deptBody = msg.GetMutableBody<mt::TMTWbParse_Quor_Departments>(2);
     deptBody->Swap(depts);
   }
-  const bool fits = msg.EncodedSize() <= kMtMsgMaxLen;
+  const bool fits = surelyFits || msg.EncodedSize() <= kMtMsgMaxLen;
   if (fits) (void)PostToDispatch(msg);
   body->Swap(&page);
   if (deptBody != nullptr) deptBody->Swap(depts);  // the departments stay for the next page
