@@ -36,8 +36,10 @@ void OnRestGetDepartmentAllUserRsp(const char* body, uint32_t bodyLen, const TRe
 void OnRestGetAllUserDomainUserRsp(const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
                                    uint16_t routeNum);
 
-// Starts the task (the REST handler manager's Init) and ends it, freeing
-// what is still queued (its Exit); both may be called again after the other.
+// Starts the task (the REST handler manager's Init) and ends it (its Exit):
+// the list cut off and each answer still queued are answered with errorid
+// 10000 and their "_Fin_Rsp", then freed; both may be called again after
+// the other. A program that ends without the stop lets the task go.
 void RestOrgTaskStart();
 void RestOrgTaskStop();
 
