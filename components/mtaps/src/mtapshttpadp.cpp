@@ -52,7 +52,11 @@ void ApsHttpPostResponse(EApsReplyKind kind, int error, uint32_t code, const cha
   const std::unique_ptr<TApsReqContext> context(static_cast<TApsReqContext*>(userData));
   CMtMsg msg;
   ApsReplyNotify(kind, error, code, body, bodyLen, header, headerLen, context.get(), &msg);
-  (void)PostToSelf(msg);
+  if (!PostToSelf(msg)) {
+    // The answer is lost: its handler never runs for this request.
+    MT_LOG_WARN(kMdlMtAps, "[ApsHttpPostResponse] post of %s to self failed, answer dropped",
+                msg.GetMsgId().c_str());
+  }
 }
 
 }  // namespace

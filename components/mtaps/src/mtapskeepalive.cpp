@@ -3,17 +3,18 @@
 // Timer 29525 (one-shot) sends one keep-alive request to the current APS;
 // the next request is armed only once its reply has been handled, so
 // requests never pile up. The token travels in the form body of a POST,
-// not in the URL (unless the settings ask for the old servers' GET, as for
-// the login's password); the scheme is the logins' (HTTPS unless the
-// settings allow plain HTTP). A request that cannot start and a reply without its
-// THttpCBParam arm the timer again after one period, so the keep-alive
-// never stops unseen.
+// never in the URL (the old servers' switch of the settings is the login's
+// alone); the scheme is the logins' (HTTPS unless the settings allow plain
+// HTTP). A request that cannot start and a reply without its THttpCBParam
+// arm the timer again after one period, so the keep-alive never stops
+// unseen. An answer that comes while no login runs is dropped.
 //
 // A reply that brings new servers is compared with the servers of the last
 // reply: changes are stored and reported in one Ev_MT_BLL_SrvAddrsChanged_Ntf,
 // except the call-related ones while a call or a data conference runs; those
-// wait in m_mapDelayedSrvs for timer 29526 (20 s), which applies them once
-// neither runs, and otherwise runs again.
+// wait in m_mapDelayedSrvs for timer 29526 (20 s), which applies those the
+// busy state then no longer holds back and runs again for the rest. A login
+// result's servers drop what was held back against the old ones.
 
 #include "mtapskeepalive.h"
 
@@ -43,30 +44,28 @@ namespace {
 
 constexpr char kKaKeyCurAps[] = "emMt_Rt_CurAPS";
 constexpr char kKaKeyApsList[] = "emMt_Rt_APS";
-constexpr char kKaKeyCallInfo[] = "emMt_Rt_CallInfo";
 constexpr char kKaKeyDcsState[] = "emMt_Rt_DCSSrvState";
 constexpr char kKaPath[] = "/v5/aps/keepalive";
 constexpr size_t kKaQueryMax = 512;
 constexpr uint16_t kKaBusyDcs = 0x10;
 constexpr uint16_t kKaBusyCall = 1;
 
-mt::TMtAPSSvrAddr KaReadCurAps() {
-  mt::TMtAPSSvrAddr cur;
-  if (mtDscGetData(kKaKeyCurAps, &cur) != 0) cur.Clear();
-  return cur;
-}
-
 void KaWrite(const char* key, const google::protobuf::Message& record) {
   if (ApsDscStore(key, record) != 0) MT_LOG_ERROR(kMdlMtAps, "[CMtApsKeepAlive] write %s failed", key);
 }
 
-// "m_dwErrorId" as a 32-bit number; absent, a text or anything else: 0.
+// An error id that no 32-bit id names (too big, too small or fractional):
+// mapped as an unknown id, never as 0.
+constexpr uint32_t kKaErrorIdUnknown = 0xFFFFFFFFu;
+
+// "m_dwErrorId" as a 32-bit number; absent or not a number (a text): 0.
+// Every number other than exactly 0 ends the login.
 uint32_t KaErrorId(const Json::Value& root) {
   const Json::Value* v = ApsJsonMember(root, "m_dwErrorId");
-  if (v == nullptr) return 0;
-  if (v->isInt()) return static_cast<uint32_t>(v->asInt());
+  if (v == nullptr || v->isBool() || !v->isNumeric()) return 0;
   if (v->isUInt()) return v->asUInt();
-  return 0;
+  if (v->isInt()) return static_cast<uint32_t>(v->asInt());
+  return v->asDouble() == 0.0 ? 0 : kKaErrorIdUnknown;
 }
 
 // The servers of the check, in their order, with the protocol a server
@@ -155,7 +154,7 @@ int CMtApsKeepAlive::OnApsKeepAliveCmd(CMessage* /*msg*/) {
     MT_LOG_ERROR(kMdlMtAps, "[CMtApsKeepAlive::OnApsKeepAliveCmd] strToken empty, return ");
     return 1;
   }
-  const mt::TMtAPSSvrAddr cur = KaReadCurAps();
+  const mt::TMtAPSSvrAddr cur = CMtApsLoginBase::ReadCurAps();
   MT_LOG_INFO(kMdlMtAps, "[CMtApsKeepAlive::OnApsKeepAliveCmd] tCurApsAddr: %s",
               DescribeRecord(cur, {.single_line = true}).c_str());
   std::string host;
@@ -173,8 +172,10 @@ int CMtApsKeepAlive::OnApsKeepAliveCmd(CMessage* /*msg*/) {
   if (!fits) {
     MT_LOG_ERROR(kMdlMtAps, "[CMtApsKeepAlive::OnApsKeepAliveCmd] token does not fit the request");
   } else if (m_pcMain != nullptr) {
-    const int method = ApsSettings().bSecretsInUrl ? kWbMethodGet : kWbMethodPost;
-    ret = m_pcMain->SendRequest(url, query, method, &CMtApsHttpAdp::OnCBApsKeepAlive, nullptr, nullptr);
+    // Always a POST: the old servers' switch moves only the login's secrets.
+    std::string form(query);
+    ret = m_pcMain->SendRequest(url, form, kWbMethodPost, &CMtApsHttpAdp::OnCBApsKeepAlive, nullptr, nullptr);
+    mtWipeString(&form);
   }
   mtWipeBytes(query, sizeof(query));
   if (ret != 0) {
@@ -224,6 +225,13 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
     MT_LOG_WARN(kMdlMtAps, "[OnApsKeepAliveNtf] m_bApsExit is true, return ");
     return 1;
   }
+  // No keep-alive runs without a login: a failure, an error id or new
+  // servers are not taken in (an answer that changes nothing only says so).
+  const bool noLogin = CMtApsLoginBase::m_strToken.empty() || m_pcMain == nullptr || m_pcMain->m_bStartLogin == 0;
+  if (noLogin && (param->body_data().empty() || param->body_len() == 0 || param->code() != 200)) {
+    MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] no login running, return ");
+    return 1;
+  }
   mt::TMtApsLoginErrcode result;
   result.set_is_sucess(false);
   result.set_http_errcode(param->code());
@@ -233,7 +241,7 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
     MT_LOG_ERROR(kMdlMtAps, "[OnApsKeepAliveNtf] nError=%d, dwCode=%d, try another ip ", param->error(),
                  static_cast<int>(param->code()));
     CMtApsLoginBase::SetApsLoginErrcode(result);
-    mt::TMtAPSSvrAddr cur = KaReadCurAps();
+    mt::TMtAPSSvrAddr cur = CMtApsLoginBase::ReadCurAps();
     cur.set_is_recover(false);
     KaWrite(kKaKeyCurAps, cur);
     if (m_pcMain != nullptr) m_pcMain->m_bRecoverAps = 0;
@@ -260,8 +268,15 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
     return 1;
   }
 
-  // 3. The login is no longer valid.
+  const Json::Value* change = ApsJsonMember(root, "m_bServerChange");
+  const bool serverChange = change != nullptr && change->isBool() && change->asBool();
   const uint32_t errorId = KaErrorId(root);
+  if (noLogin && (errorId != 0 || serverChange)) {
+    MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] no login running, return ");
+    return 1;
+  }
+
+  // 3. The login is no longer valid.
   result.set_aps_errcode(MapApsErrId(errorId));
   if (HandleKeepAliveErrId(&result, errorId) == 0) {
     MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] dwError = %u, return", errorId);
@@ -269,8 +284,7 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
   }
 
   // 4. Nothing changed.
-  const Json::Value* change = ApsJsonMember(root, "m_bServerChange");
-  if (change == nullptr || !change->isBool() || !change->asBool()) {
+  if (!serverChange) {
     MT_LOG_INFO(kMdlMtAps, "[OnApsKeepAliveNtf] nothing change, set keep_alive timer again");
     KeepAliveAgain();
     return 1;
@@ -289,7 +303,7 @@ uint32_t CMtApsKeepAlive::OnApsKeepAliveNtf(CMtMsg* msg, uint32_t /*srcId*/, uin
   if (backup == nullptr || backup->isNull()) {
     MT_LOG_ERROR(kMdlMtAps, "[OnApsKeepAliveNtf] m_tApsBackupList is null");
   } else if (CMtApsLoginBase::ParseAndStoreAPSAddrs(*backup, &info) && info.aps_list_size() > 0) {
-    const mt::TMtAPSSvrAddr cur = KaReadCurAps();
+    const mt::TMtAPSSvrAddr cur = CMtApsLoginBase::ReadCurAps();
     if (!IsCurApsInNewApsList(cur) && CMtApsLoginBase::IsCallIdle()) {
       // The login moves to the first address of the new list; its result
       // arms the keep-alive again.
@@ -323,14 +337,9 @@ bool CMtApsLoginBase::CheckTMTSrvInfoFromApsChanges(const mt::TMTSrvInfoFromAps&
   if (IsDataConfRunning()) {
     m_wBusyState = kKaBusyDcs;
     MT_LOG_WARN(kMdlMtAps, "[CheckTMTSrvInfoFromApsChanges] there is a dcs_conf now!");
-  } else {
-    mt::TMtCallLinkSate call;
-    if (mtDscGetData(kKaKeyCallInfo, &call) != 0) call.Clear();
-    if (call.call_state() != mt::emCallIdle) {
-      m_wBusyState = kKaBusyCall;
-      MT_LOG_WARN(kMdlMtAps, "[CheckTMTSrvInfoFromApsChanges] Can't changeGK, callstate[%d]",
-                  static_cast<int>(call.call_state()));
-    }
+  } else if (const int callState = ReadCallState(); callState != mt::emCallIdle) {
+    m_wBusyState = kKaBusyCall;
+    MT_LOG_WARN(kMdlMtAps, "[CheckTMTSrvInfoFromApsChanges] Can't changeGK, callstate[%d]", callState);
   }
   const mt::TMTSrvInfoFromAps& old = m_tSrvInfoFromAps;
   for (const TKaSrvRow& row : kKaSrvRows) {
@@ -356,6 +365,9 @@ int CMtApsLoginBase::AddChangedSrvToList(const mt::TMTServerAddress& addr, uint3
     m_mapDelayedSrvs[serverType] = addr;
     return 1;
   }
+  // A change held back earlier is older than this one: it must never be
+  // applied over it.
+  m_mapDelayedSrvs.erase(serverType);
   mt::TMTServerAddr* changed = m_tChangedSrvs.add_server_addr();
   changed->set_emtype(static_cast<mt::EmServerType>(serverType));
   changed->set_domain(addr.domain());
@@ -369,19 +381,30 @@ int CMtApsLoginBase::AddChangedSrvToList(const mt::TMTServerAddress& addr, uint3
 int CMtApsLoginBase::OnSrvChangeDelayTimeOut(CMessage* /*msg*/) {
   KillTimer(kApsTimerSrvChange);
   if (m_mapDelayedSrvs.empty()) return 1;
-  if (!IsCallIdle() || IsDataConfRunning()) {
+  // Each held-back server judged by the busy state of now, by the rule of
+  // the check: those no longer held back are applied, the rest wait again.
+  uint16_t busy = 0;
+  if (IsDataConfRunning()) {
+    busy = kKaBusyDcs;
+  } else if (!IsCallIdle()) {
+    busy = kKaBusyCall;
+  }
+  m_tChangedSrvs.Clear();
+  m_wBusyState = busy;
+  const std::map<uint32_t, mt::TMTServerAddress> held = m_mapDelayedSrvs;
+  for (const auto& [kind, addr] : held) {
+    if (!KaHeldBack(busy, kind)) (void)AddChangedSrvToList(addr, kind);
+  }
+  m_wBusyState = 0;
+  if (m_tChangedSrvs.server_addr_size() > 0) {
+    MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::OnSrvChangeDelayTimeOut] post _SrvAddrsChanged_Ntf:[%s] ",
+                DescribeRecord(m_tChangedSrvs, {.single_line = true}).c_str());
+    (void)ApsPostNotify(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf, {&m_tChangedSrvs});
+  }
+  if (!m_mapDelayedSrvs.empty()) {
     MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::OnSrvChangeDelayTimeOut] call or dcs_conf running, delay %u ms again",
                 m_dwSrvChangeDelay);
     SetTimer(kApsTimerSrvChange, m_dwSrvChangeDelay);
-    return 1;
   }
-  // Nothing runs now: every held-back server is applied as a change.
-  m_tChangedSrvs.Clear();
-  m_wBusyState = 0;
-  for (const auto& [kind, addr] : m_mapDelayedSrvs) (void)AddChangedSrvToList(addr, kind);
-  m_mapDelayedSrvs.clear();
-  MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::OnSrvChangeDelayTimeOut] post _SrvAddrsChanged_Ntf:[%s] ",
-              DescribeRecord(m_tChangedSrvs, {.single_line = true}).c_str());
-  (void)ApsPostNotify(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf, {&m_tChangedSrvs});
   return 1;
 }

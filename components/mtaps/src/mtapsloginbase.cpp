@@ -131,11 +131,18 @@ bool LoginTakeReply(size_t kind) {
 // Every answer still to come belongs to the replaced login.
 void LoginMarkRepliesStale() { g_tLoginReplies.stale = g_tLoginReplies.inFlight; }
 
+// The same for the keep-alive's answers alone.
+void LoginMarkKeepAliveStale() {
+  const size_t kind = LoginReplyKindOf(&CMtApsHttpAdp::OnCBApsKeepAlive);
+  if (kind < kLoginReplyKindCount) g_tLoginReplies.stale[kind] = g_tLoginReplies.inFlight[kind];
+}
+
 // ---------------------------------------------------------------- helpers
 
 constexpr char kLoginKeyLoginParam[] = "emMt_Cfg_ApsLoginParam";
 constexpr char kLoginKeyBussMt[] = "emMt_Rt_IsBusiSecSoftMt";
 constexpr char kLoginKeyCallInfo[] = "emMt_Rt_CallInfo";
+constexpr char kLoginKeyCurAps[] = "emMt_Rt_CurAPS";
 constexpr char kLoginKeySupportProtocol[] = "emMt_Rt_SupportConfProtocol";
 constexpr char kLoginKeyPlatformType[] = "emMt_Rt_PlatformType";
 constexpr uint32_t kLoginPlatInfoDefaultPort = 60080;
@@ -446,10 +453,30 @@ void CMtApsLoginBase::PostLoginApsSvrRsp(bool hasReqSqn, uint32_t reqSqn, const 
 
 // ---------------------------------------------------------------- go to login
 
-bool CMtApsLoginBase::IsCallIdle() {
+int CMtApsLoginBase::ReadCallState() {
   mt::TMtCallLinkSate call;
   if (mtDscGetData(kLoginKeyCallInfo, &call) != 0) call.Clear();
-  return call.call_state() == mt::emCallIdle;
+  return static_cast<int>(call.call_state());
+}
+
+bool CMtApsLoginBase::IsCallIdle() { return ReadCallState() == mt::emCallIdle; }
+
+mt::TMtAPSSvrAddr CMtApsLoginBase::ReadCurAps() {
+  mt::TMtAPSSvrAddr cur;
+  if (mtDscGetData(kLoginKeyCurAps, &cur) != 0) cur.Clear();
+  return cur;
+}
+
+void CMtApsLoginBase::DropKeepAliveRepliesInFlight() { LoginMarkKeepAliveStale(); }
+
+void CMtApsLoginBase::SetSrvInfoFromLogin(const mt::TMTSrvInfoFromAps& info) {
+  m_tSrvInfoFromAps = info;
+  if (!m_mapDelayedSrvs.empty()) {
+    MT_LOG_INFO(kMdlMtAps, "[CMtApsLoginBase::SetSrvInfoFromLogin] a new login result, %u held-back servers dropped",
+                static_cast<unsigned>(m_mapDelayedSrvs.size()));
+  }
+  m_mapDelayedSrvs.clear();
+  if (CMtApsLoginBase* main = ApsMainLogin(); main != nullptr) main->KillTimer(kApsTimerSrvChange);
 }
 
 void CMtApsLoginBase::GotoLoginAps() {

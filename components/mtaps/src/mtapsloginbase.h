@@ -109,6 +109,13 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   // True when no call is set up (emMt_Rt_CallInfo; an unreadable key counts
   // as idle).
   static bool IsCallIdle();
+  // call_state of emMt_Rt_CallInfo (an unreadable key: emCallIdle).
+  static int ReadCallState();
+  // emMt_Rt_CurAPS (an unreadable key: an empty record).
+  static mt::TMtAPSSvrAddr ReadCurAps();
+  // Every keep-alive answer still to come belongs to a login that ended
+  // (a new login or a logout): dropped when it arrives.
+  static void DropKeepAliveRepliesInFlight();
   // True when id is 0; otherwise fills errcode (aps_errcode mapped,
   // is_sucess false) and keeps it as g_tApsLoginErrcode.
   static bool IsOkApsErrId(uint32_t id, mt::TMtApsLoginErrcode* errcode);
@@ -166,6 +173,9 @@ class CMtApsLoginBase : public CAbstractMsgHandler {
   static void SetLastApsSvrAddr(const mt::TMtAPSSvrAddr& addr) { m_tLastApsSvrAddr = addr; }
   static void SetApsLoginErrcode(const mt::TMtApsLoginErrcode& code) { g_tApsLoginErrcode = code; }
   static void SetSrvInfoFromAps(const mt::TMTSrvInfoFromAps& info) { m_tSrvInfoFromAps = info; }
+  // A login result's servers replace the last ones: the servers held back
+  // against the old ones are dropped with their timer 29526.
+  static void SetSrvInfoFromLogin(const mt::TMTSrvInfoFromAps& info);
   static bool ParseAndStoreAPSAddrs(const Json::Value& list, mt::TMTSrvInfoFromAps* info);
   static bool ParseOldAPSAddrs(const Json::Value& list, mt::TMTSrvInfoFromAps* info);
   static int LoadLastSuccessApsAddrCfg();

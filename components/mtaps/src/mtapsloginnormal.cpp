@@ -190,7 +190,7 @@ VariantReplyEnd VariantTakeReply(const std::string& body, CMtApsLoginDigest* dig
     }
   }
   CMtApsDataConvert::ParseSrvInfoFromAps(srvInfo, &info);
-  CMtApsLoginBase::SetSrvInfoFromAps(info);
+  CMtApsLoginBase::SetSrvInfoFromLogin(info);
 
   const Json::Value& mtInfo = root["m_tMtInfo"];
   if (!mtInfo.isObject()) return VariantReplyEnd::kResult;

@@ -57,12 +57,6 @@ bool ResultIsFinalError(uint32_t code) {
   return std::find(std::begin(kResultFinalErrors), std::end(kResultFinalErrors), code) != std::end(kResultFinalErrors);
 }
 
-mt::TMtAPSSvrAddr ResultReadCurAps() {
-  mt::TMtAPSSvrAddr cur;
-  if (mtDscGetData(kResultKeyCurAps, &cur) != 0) cur.Clear();
-  return cur;
-}
-
 // The logout's clears write empty records, also to keys that a login which
 // failed never wrote: stored as ClearServerIP stores its cleared addresses,
 // so an empty record on such a key leaves it empty instead of failing.
@@ -115,7 +109,7 @@ uint32_t CMtApsLoginBase::OnLoginApsServerRsp(CMtMsg* msg, uint32_t srcId, uint3
   EndRetryWalk();
   (void)ApsPostNotify(ev::Ev_MT_ExitAllThread_Req);
   m_queApsLogin.clear();
-  const mt::TMtAPSSvrAddr cur = ResultReadCurAps();
+  const mt::TMtAPSSvrAddr cur = ReadCurAps();
   if (cur.priority() != 0 && cur.is_new_aps()) SetTimer(kApsTimerLoginNext, cur.timeout());
   if (m_pcKeepAlive != nullptr) m_pcKeepAlive->SetApsKeepAliveTimer();
   if (m_bChangeAps == 0) {
@@ -170,7 +164,7 @@ uint32_t CMtApsLoginBase::OnLoginApsServerRsp(CMtMsg* msg, uint32_t srcId, uint3
 void CMtApsLoginBase::LoginApsAgainIfRecvErrcode() {
   mt::TMtAPSAddrFromSrv list;
   if (mtDscGetData(kResultKeyApsList, &list) != 0) list.Clear();
-  mt::TMtAPSSvrAddr cur = ResultReadCurAps();
+  mt::TMtAPSSvrAddr cur = ReadCurAps();
   const uint32_t listSize = static_cast<uint32_t>(list.srv_list_size());
 
   // What the walk does next: go to the login or ask for the next address,
@@ -343,7 +337,7 @@ int CMtApsLoginBase::OnLoginNextApsTimeOut(CMessage* /*msg*/) {
     msg.AddBody(recover);
     (void)LoginApsWhenRegUnreachable(&msg, 0, 0);
   } else {
-    SetTimer(kApsTimerLoginNext, ResultReadCurAps().timeout());
+    SetTimer(kApsTimerLoginNext, ReadCurAps().timeout());
   }
   return 1;
 }
@@ -363,6 +357,8 @@ uint32_t CMtApsLoginBase::LoginApsWhenRegUnreachable(CMtMsg* msg, uint32_t /*src
   ResultWrite(kResultKeyCurAps, m_tLoginApsAddr);
   GotoLoginAps();
   KillTimer(kApsTimerKeepAlive);
+  // A keep-alive answer still on its way belongs to the login that ends here.
+  DropKeepAliveRepliesInFlight();
   KillTimer(kApsTimerSrvChange);
   m_mapDelayedSrvs.clear();
   return 1;
@@ -417,6 +413,7 @@ uint32_t CMtApsLoginBase::OnLogoutApsServer(CMtMsg* /*msg*/, uint32_t /*srcId*/,
 
   KillTimer(kApsTimerLoginNext);
   KillTimer(kApsTimerKeepAlive);
+  DropKeepAliveRepliesInFlight();
   KillTimer(kApsTimerSrvChange);
   // No retry of the ended login either.
   EndRetryWalk();

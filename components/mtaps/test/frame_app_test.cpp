@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "aps_env.h"
+#include "apstest/fake_aps.h"
 #include "mtabstractinstance/mtlifecycle.h"
 #include "mtaps.h"
 #include "mtaps/start.h"
@@ -295,13 +296,21 @@ TEST(FrameShellTest, VersionAndANoteWhenTheClientIsNotRunning) {
 
 // ---- keep-alive without a login: nothing follows
 
+// A server change while no login runs is dropped: the stored address-server
+// list stays, nothing is reported.
 TEST(FrameKeepAliveTest, AReplyIsTakenAndNothingFollows) {
   apstest::ApsEnv env;
+  mt::TMtAPSAddrFromSrv list;
+  list.add_srv_list()->set_aps_login_ip(apstest::Ipv4("127.0.0.9"));
+  apstest::Write("emMt_Rt_APS", list);
   env.PostToAps(apstest::Notify(ev::Ev_MT_ApsKeepAlive_Ntf,
-                                apstest::HttpParam(200, R"({"m_dwErrorId":0,"m_bServerChange":false})")));
+                                apstest::HttpParam(200, R"({"m_dwErrorId":0,"m_bServerChange":true,
+                                  "m_tSrvInfo":{"m_tNmsAddrInfo":{"m_szIpAddr":"127.0.0.1","m_wPort":2001},
+                                                "m_tApsBackupList":null}})")));
   env.PostToAps(apstest::Notify(ev::Ev_MT_ApsKeepAlive_Ntf));  // no body
   env.Bus().AdvanceBy(std::chrono::milliseconds(120000));
   env.Svc().ExpectNothingElse();
+  EXPECT_EQ(apstest::Read<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").srv_list_size(), 1);
   EXPECT_TRUE(FrameApsRunning());
 }
 

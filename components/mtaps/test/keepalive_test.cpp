@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -65,6 +66,21 @@ std::string KaRoad(const std::vector<apstest::ApsRequest>& seen) {
     road += (road.empty() ? "" : " ") + std::string(1, kind) + r.host.substr(r.host.size() - 1);
   }
   return road;
+}
+
+// The current APS the login's walk starts from, as it logs it.
+std::string KaWalkCurLine() { return "LoginAps] tCurApsAddr:"; }
+
+// A keep-alive answer of a login that ended, dropped on arrival.
+std::string KaDroppedLine() {
+  return std::string("[CMtApsLoginBase::HandleMsg] ") + ev::Ev_MT_ApsKeepAlive_Ntf + " answers a replaced login, dropped";
+}
+
+// The kinds of the servers Ev_MT_BLL_SrvAddrsChanged_Ntf lists, in order.
+std::vector<int> KaKinds(const mt::TMTServerAddrs& addrs) {
+  std::vector<int> kinds;
+  for (const mt::TMTServerAddr& a : addrs.server_addr()) kinds.push_back(static_cast<int>(a.emtype()));
+  return kinds;
 }
 
 mt::TMtApsLoginParam KaLoginParam() {
@@ -232,16 +248,16 @@ TEST_F(KeepAliveTest, PeriodBelowFiveSecondsIsRaisedToFive) {
 // ---- the request
 
 // Every keep-alive goes over HTTPS with the token alone in the form body of
-// a POST, nothing in its URL (the old servers' switch puts it in the query
-// of a GET, as for the login's password); the token is in no log line.
+// a POST, nothing in its URL, also when the old servers' switch sends the
+// login's secrets in the login's URL; the token is in no log line.
 TEST_F(KeepAliveTest, TokenTravelsInAPostBodyOverHttpsAndIsNeverLogged) {
   const struct {
     const char* name;
     bool inUrl;
-  } rows[] = {{"form body", false}, {"old servers: query", true}};
+  } rows[] = {{"form body", false}, {"old servers' switch on: still a form body", true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    LoginWith(row.inUrl ? R"({"secrets_in_url": true})" : "{}", row.inUrl);
+    LoginWith("{}", row.inUrl);
     Bus().AdvanceBy(kKaPeriod - 100ms);
     Bus().RunUntilIdle();
     EXPECT_EQ(Commands(), 0u);
@@ -263,9 +279,9 @@ TEST_F(KeepAliveTest, TokenTravelsInAPostBodyOverHttpsAndIsNeverLogged) {
         continue;
       }
       EXPECT_EQ(r.scheme, "https");
-      EXPECT_EQ(r.method, row.inUrl ? "GET" : "POST");
-      EXPECT_EQ(r.query, row.inUrl ? form : "");
-      EXPECT_EQ(r.body, row.inUrl ? "" : form);
+      EXPECT_EQ(r.method, "POST");
+      EXPECT_EQ(r.query, "");
+      EXPECT_EQ(r.body, form);
       EXPECT_EQ(r.verdict, "ok");
       EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
     }
@@ -298,16 +314,26 @@ TEST_F(KeepAliveTest, FailureWhileIdleStartsANewLoginWithoutRecover) {
               row.keepalive + "}");
     UseListedAsCurrent(0);
     ASSERT_TRUE(apstest::Read<mt::TMtAPSSvrAddr>("emMt_Rt_CurAPS").is_recover());
+    ASSERT_NE(ApsMainLogin(), nullptr);
+    ApsMainLogin()->m_bRecoverAps = 1;
     const size_t gotos = Count(kKaGotoLine);
     Round();
     EXPECT_EQ(CMtApsLoginBase::g_tApsLoginErrcode.is_sucess(), false);
     EXPECT_EQ(CMtApsLoginBase::g_tApsLoginErrcode.http_errcode(), row.code);
-    ASSERT_NE(ApsMainLogin(), nullptr);
     EXPECT_EQ(ApsMainLogin()->m_bRecoverAps, 0u);
     EXPECT_EQ(Count(kKaGotoLine), gotos + 1);
     EXPECT_EQ(Count(kKaAgainLine), 0u) << "the new login's result arms the keep-alive";
     // Without recover the walk takes the address after the current one.
     EXPECT_EQ(RoadAfter(4), "P1 L1 K1 L2");
+    // The walk rewrites emMt_Rt_CurAPS with the next address when it sends
+    // the login; the record it started from (logged by it) is the one the
+    // failure wrote back: is_recover false.
+    const std::string text = log_->Text();
+    const size_t walk = text.rfind(KaWalkCurLine());
+    ASSERT_NE(walk, std::string::npos) << "the walk's current APS is not logged";
+    const std::string record = text.substr(walk, text.find('\n', walk) - walk);
+    EXPECT_NE(record.find("is_sort_fininsh: true"), std::string::npos) << record;
+    EXPECT_NE(record.find("is_recover: false"), std::string::npos) << record;
     EXPECT_NE(log_->Errors().find("[OnApsKeepAliveNtf] nError=0, dwCode=" + std::to_string(row.code) +
                                   ", try another ip "),
               std::string::npos)
@@ -335,14 +361,24 @@ TEST_F(KeepAliveTest, FailureDuringACallTriesAgainAfterOnePeriod) {
 
 // An error id ends the login: the result carries the mapped id, a new
 // login starts, the timer is not armed by the reply.
+// A number that names no 32-bit id (too big, fractional) is an unknown id
+// (logged as 4294967295, reported as 1), never a valid login.
 TEST_F(KeepAliveTest, ErrorIdStartsANewLogin) {
   const struct {
+    const char* keepalive;
     uint32_t id;
     uint32_t reported;
-  } rows[] = {{23003, 10000}, {23004, 23005}, {22005, 22005}};
+  } rows[] = {
+      {R"({"m_dwErrorId": 23003})", 23003, 10000},
+      {R"({"m_dwErrorId": 23004})", 23004, 23005},
+      {R"({"m_dwErrorId": 22005})", 22005, 22005},
+      {R"({"body": "{\"m_dwErrorId\": 4294967296, \"m_bServerChange\": false}"})", 4294967295u, 1},
+      {R"({"body": "{\"m_dwErrorId\": 1.5, \"m_bServerChange\": false}"})", 4294967295u, 1},
+      {R"({"body": "{\"m_dwErrorId\": 0.25, \"m_bServerChange\": false}"})", 4294967295u, 1},
+  };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.id);
-    LoginWith(R"({"keepalive": {"m_dwErrorId": )" + std::to_string(row.id) + "}}");
+    SCOPED_TRACE(row.keepalive);
+    LoginWith(std::string(R"({"keepalive": )") + row.keepalive + "}");
     Round();
     EXPECT_FALSE(CMtApsLoginBase::g_tApsLoginErrcode.is_sucess());
     EXPECT_EQ(CMtApsLoginBase::g_tApsLoginErrcode.http_errcode(), 200u);
@@ -350,6 +386,37 @@ TEST_F(KeepAliveTest, ErrorIdStartsANewLogin) {
     EXPECT_EQ(Count("[OnApsKeepAliveNtf] dwError = " + std::to_string(row.id) + ", return"), 1u);
     EXPECT_EQ(Count(kKaAgainLine), 0u);
     EXPECT_EQ(RoadAfter(4), "P1 L1 K1 L1");
+    EXPECT_EQ(log_->Errors(), "");
+  }
+}
+
+// Replies that keep the login and change nothing: an error id that is a
+// text, missing or exactly 0; a server change given as 1 or "true" (only
+// the boolean true brings new servers).
+TEST_F(KeepAliveTest, RepliesThatKeepTheLoginAndChangeNothing) {
+  const char* const servers = R"(\"m_tSrvInfo\": {\"m_tNmsAddrInfo\": {\"m_szIpAddr\": \"127.0.0.1\", \"m_wPort\": 2001}})";
+  const struct {
+    const char* name;
+    std::string body;
+  } rows[] = {
+      {"id a text", R"({\"m_dwErrorId\": \"23003\", \"m_bServerChange\": false})"},
+      {"id missing", R"({\"m_bServerChange\": false})"},
+      {"id 0.0", R"({\"m_dwErrorId\": 0.0, \"m_bServerChange\": false})"},
+      {"change 1", std::string(R"({\"m_dwErrorId\": 0, \"m_bServerChange\": 1, )") + servers + "}"},
+      {"change \"true\"", std::string(R"({\"m_dwErrorId\": 0, \"m_bServerChange\": \"true\", )") + servers + "}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    LoginWith(R"({"keepalive": {"body": ")" + row.body + R"("}})");
+    const size_t gotos = Count(kKaGotoLine);
+    Round();
+    EXPECT_EQ(Count("[OnApsKeepAliveNtf] nothing change, set keep_alive timer again"), 1u);
+    EXPECT_EQ(Count(kKaAgainLine), 1u);
+    EXPECT_EQ(Count(kKaGotoLine), gotos);
+    EXPECT_EQ(apstest::Read<mt::TMtNMSAddr>("emMt_Cfg_NMS").port(), 1001u);
+    Round();
+    EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1");
+    Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
     EXPECT_EQ(log_->Errors(), "");
   }
 }
@@ -611,8 +678,9 @@ TEST_F(KeepAliveTest, ReplyWithoutParamIsTriedAgainAfterOnePeriod) {
   EXPECT_EQ(log_->Errors(), "");
 }
 
-// A reply that arrives after the logout takes nothing in: the servers the
-// logout cleared stay cleared, nothing is reported.
+// A reply that arrives after the logout takes nothing in (it answers the
+// ended login): the servers the logout cleared stay cleared, nothing is
+// reported.
 TEST_F(KeepAliveTest, ReplyAfterLogoutIsDropped) {
   LoginWith(R"({"hold": ["/v5/aps/keepalive"],
                 "keepalive": {"server_change": true, "servers": {"m_tNmsAddrInfo": {"port": 2001}}}})");
@@ -623,8 +691,7 @@ TEST_F(KeepAliveTest, ReplyAfterLogoutIsDropped) {
   Svc().Clear();
   ASSERT_EQ(apstest::Read<mt::TMtNMSAddr>("emMt_Cfg_NMS").port(), 0u);
   ASSERT_EQ(aps_.Release(), 1);
-  ASSERT_TRUE(Bus().RunUntil(
-      [&] { return Count("[OnApsKeepAliveNtf] m_bApsExit is true, return ") == 1; }, kKaWait));
+  ASSERT_TRUE(Bus().RunUntil([&] { return Count(KaDroppedLine()) == 1; }, kKaWait));
   Bus().RunUntilIdle();
   EXPECT_EQ(apstest::Read<mt::TMtNMSAddr>("emMt_Cfg_NMS").port(), 0u);
   EXPECT_EQ(apstest::Read<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").srv_list_size(), 0);
@@ -632,6 +699,178 @@ TEST_F(KeepAliveTest, ReplyAfterLogoutIsDropped) {
   Bus().AdvanceBy(kKaPeriod * 2);
   Bus().RunUntilIdle();
   EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1");
+  EXPECT_EQ(log_->Errors(), "");
+}
+
+// A SIP change held back in a call, then a newer one applied once the call
+// has ended: the held-back one is gone, timer 29526 never writes it over
+// the newer one.
+TEST_F(KeepAliveTest, AnOlderHeldBackServerNeverOverwritesANewerOne) {
+  LoginWith(R"({"reply": {"mt_info": {"m_dwKeepAliveDuration": 5}},
+                "keepalive_script": [
+                  {"server_change": true, "servers": {"m_tSipAddrInfo": {"port": 5070, "tls_port": 5061}}},
+                  {"server_change": true, "servers": {"m_tSipAddrInfo": {"port": 5080, "tls_port": 5061}}}]})");
+  const std::chrono::milliseconds period{5000};
+  logintest::SetCall(true);
+  AdvanceAndAwaitReply(period + kKaLate);
+  Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
+  ASSERT_EQ(CMtApsLoginBase::m_mapDelayedSrvs.count(mt::emSIP), 1u);
+  logintest::SetCall(false);
+  AdvanceAndAwaitReply(period + kKaLate);
+  Svc().Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf).With(KaChanged(mt::emSIP, 5080));
+  EXPECT_EQ(apstest::Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").port(), 5080u);
+  EXPECT_TRUE(CMtApsLoginBase::m_mapDelayedSrvs.empty());
+  // Past the 20 s of the timer armed by the first reply.
+  for (int i = 0; i < 3; ++i) AdvanceAndAwaitReply(period + kKaLate);
+  EXPECT_EQ(apstest::Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").port(), 5080u);
+  EXPECT_EQ(Count("[CMtApsLoginBase::OnSrvChangeDelayTimeOut] post _SrvAddrsChanged_Ntf"), 0u);
+  Svc().ExpectNothingElse();
+  EXPECT_EQ(log_->Errors(), "");
+}
+
+// A new login result replaces the servers the held-back ones were compared
+// with: they are dropped, timer 29526 applies nothing.
+TEST_F(KeepAliveTest, ANewLoginResultDropsTheHeldBackServers) {
+  LoginWith(R"({"keepalive_script": [
+                  {"server_change": true, "servers": {"m_tSipAddrInfo": {"port": 5070, "tls_port": 5061}}},
+                  {"m_dwErrorId": 23003}]})");
+  logintest::SetCall(true);
+  Round();
+  ASSERT_EQ(CMtApsLoginBase::m_mapDelayedSrvs.count(mt::emSIP), 1u);
+  Round();  // the error id: a new login
+  EXPECT_EQ(RoadAfter(5), "P1 L1 K1 K1 L1");
+  ASSERT_TRUE(Bus().RunUntil(
+      [&] { return Count("[CMtApsLoginBase::SetSrvInfoFromLogin] a new login result, 1 held-back servers dropped") == 1; },
+      kKaWait));
+  Bus().RunUntilIdle();
+  EXPECT_TRUE(CMtApsLoginBase::m_mapDelayedSrvs.empty());
+  logintest::SetCall(false);
+  Bus().AdvanceBy(2 * kKaSrvDelay + kKaLate);
+  Bus().RunUntilIdle();
+  Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
+  EXPECT_EQ(apstest::Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").port(), 5060u);
+  EXPECT_EQ(Count("[CMtApsLoginBase::OnSrvChangeDelayTimeOut] post _SrvAddrsChanged_Ntf"), 0u);
+  EXPECT_EQ(log_->Errors(), "");
+}
+
+// A keep-alive answer still on its way when the re-login for an unreachable
+// registration starts belongs to the ended login: dropped, nothing of it
+// compared or reported.
+TEST_F(KeepAliveTest, ReplyInFlightAtAReloginForAnUnreachableRegistrationIsDropped) {
+  LoginWith(R"({"hold": ["/v5/aps/keepalive"],
+                "keepalive": {"server_change": true, "servers": {"m_tNmsAddrInfo": {"port": 2001}}}})");
+  Bus().AdvanceBy(kKaPeriod + kKaLate);
+  EXPECT_EQ(RoadAfter(3), "P1 L1 K1");
+  Svc().Send(ev::Ev_MT_LoginApsWhenRegUnreachable_Cmd, mtpbtest::Bool(true));
+  Bus().RunUntilIdle();
+  EXPECT_EQ(RoadAfter(4), "P1 L1 K1 L1");
+  ASSERT_EQ(aps_.Release(), 1);
+  ASSERT_TRUE(Bus().RunUntil([&] { return Count(KaDroppedLine()) == 1 || Replies() > 0; }, kKaWait));
+  Bus().RunUntilIdle();
+  EXPECT_EQ(Count(KaDroppedLine()), 1u);
+  EXPECT_EQ(Replies(), 0u);
+  EXPECT_EQ(apstest::Read<mt::TMtNMSAddr>("emMt_Cfg_NMS").port(), 1001u);
+  Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
+  EXPECT_EQ(log_->Errors(), "");
+}
+
+// Timer 29526 judges each held-back server by the busy state of its expiry:
+// a data-conference server held in a data conference is applied while a
+// plain call runs; the SIP server waits until the call ends.
+TEST_F(KeepAliveTest, DelayTimerAppliesWhatTheBusyStateNoLongerHoldsBack) {
+  LoginWith(R"({"keepalive": {"server_change": true, "servers": {"m_tSipAddrInfo": {"port": 5070, "tls_port": 5061},
+                                                                  "m_tDcsAddrInfo": {"port": 1107}}}})");
+  logintest::SetCall(true);
+  KaSetDataConf(true);
+  Round();
+  Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
+  ASSERT_EQ(CMtApsLoginBase::m_mapDelayedSrvs.size(), 2u);
+  KaSetDataConf(false);
+  Bus().AdvanceBy(kKaSrvDelay + kKaLate);
+  Bus().RunUntilIdle();
+  Svc().Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf).With(KaChanged(mt::emDCS, 1107));
+  EXPECT_EQ(apstest::Read<mt::TMtDCSSvrAddr>("emMt_Cfg_DCS").port(), 1107u);
+  EXPECT_EQ(apstest::Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").port(), 5060u);
+  ASSERT_EQ(CMtApsLoginBase::m_mapDelayedSrvs.size(), 1u);
+  EXPECT_EQ(CMtApsLoginBase::m_mapDelayedSrvs.count(mt::emSIP), 1u);
+  logintest::SetCall(false);
+  Bus().AdvanceBy(kKaSrvDelay + kKaLate);
+  Bus().RunUntilIdle();
+  Svc().Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf).With(KaChanged(mt::emSIP, 5070));
+  EXPECT_EQ(apstest::Read<mt::TMtSipSvrAddr>("emMt_Cfg_SipSvr").port(), 5070u);
+  EXPECT_TRUE(CMtApsLoginBase::m_mapDelayedSrvs.empty());
+  Svc().ExpectNothingElse();
+  EXPECT_EQ(log_->Errors(), "");
+}
+
+// The check on the logged-in client's servers: the compared fields (address,
+// port, Domain, TLS port), the order of the servers in the report, the
+// servers skipped without their protocol and those held back in a call.
+TEST_F(KeepAliveTest, ServerCheckComparesItsFieldsAndReportsInItsOrder) {
+  LoginWith("{}");
+  CMtApsLoginBase* main = ApsMainLogin();
+  ASSERT_NE(main, nullptr);
+  const mt::TMTSrvInfoFromAps old = CMtApsLoginBase::m_tSrvInfoFromAps;
+  using Field = mt::TMTServerAddress* (mt::TMTSrvInfoFromAps::*)();
+  const Field all[] = {
+      &mt::TMTSrvInfoFromAps::mutable_nms,     &mt::TMTSrvInfoFromAps::mutable_nts,
+      &mt::TMTSrvInfoFromAps::mutable_sus,     &mt::TMTSrvInfoFromAps::mutable_plat_api,
+      &mt::TMTSrvInfoFromAps::mutable_meeting, &mt::TMTSrvInfoFromAps::mutable_xmpp,
+      &mt::TMTSrvInfoFromAps::mutable_ntp,     &mt::TMTSrvInfoFromAps::mutable_vrs,
+      &mt::TMTSrvInfoFromAps::mutable_dcs,     &mt::TMTSrvInfoFromAps::mutable_sip,
+      &mt::TMTSrvInfoFromAps::mutable_nonh323, &mt::TMTSrvInfoFromAps::mutable_stdh323,
+      &mt::TMTSrvInfoFromAps::mutable_ns,      &mt::TMTSrvInfoFromAps::mutable_kis,
+      &mt::TMTSrvInfoFromAps::mutable_webrtc,  &mt::TMTSrvInfoFromAps::mutable_csv,
+      &mt::TMTSrvInfoFromAps::mutable_weibo,
+  };
+  const auto changeAll = [&](mt::TMTSrvInfoFromAps* n) {
+    for (const Field f : all) (n->*f)()->set_port((n->*f)()->port() + 100);
+  };
+  const std::vector<int> inOrder = {mt::emNMS,     mt::emNTS,  mt::emSUS,     mt::emNiPlatform, mt::emNiMeeting,
+                                    mt::emXNU,     mt::emNTP,  mt::emVRS,     mt::emDCS,        mt::emSIP,
+                                    mt::emNonH323, mt::emStdH323, mt::emNS,   mt::emKIS,        mt::emWebRtc};
+  const struct {
+    const char* name;
+    std::function<void(mt::TMTSrvInfoFromAps*)> change;
+    uint32_t support;  // emMt_Rt_SupportConfProtocol: 1 RTC, 2 SIP, 4 H.323
+    bool call;
+    std::vector<int> reported;
+    std::vector<int> held;
+  } rows[] = {
+      {"tls_port only", [](mt::TMTSrvInfoFromAps* n) { n->mutable_sus()->set_tls_port(1203); }, 7, false,
+       {mt::emSUS}, {}},
+      {"Domain only", [](mt::TMTSrvInfoFromAps* n) { n->mutable_nms()->set_domain("nms.fake"); }, 7, false,
+       {mt::emNMS}, {}},
+      {"sino_tls_port only", [](mt::TMTSrvInfoFromAps* n) { n->mutable_sip()->set_sino_tls_port(5062); }, 7, false,
+       {}, {}},
+      {"priority only", [](mt::TMTSrvInfoFromAps* n) { n->mutable_nms()->set_priority(3); }, 7, false, {}, {}},
+      {"every server", changeAll, 7, false, inOrder, {}},
+      {"SIP not supported", changeAll, 5, false,
+       {mt::emNMS, mt::emNTS, mt::emSUS, mt::emNiPlatform, mt::emNiMeeting, mt::emXNU, mt::emNTP, mt::emVRS,
+        mt::emDCS, mt::emNonH323, mt::emStdH323, mt::emNS, mt::emKIS, mt::emWebRtc},
+       {}},
+      {"in a call", changeAll, 7, true,
+       {mt::emNMS, mt::emNTS, mt::emSUS, mt::emNiPlatform, mt::emNiMeeting, mt::emXNU, mt::emNTP, mt::emVRS,
+        mt::emDCS, mt::emNS, mt::emKIS, mt::emWebRtc},
+       {mt::emSIP, mt::emNonH323, mt::emStdH323}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CMtApsLoginBase::m_tSrvInfoFromAps = old;
+    CMtApsLoginBase::m_mapDelayedSrvs.clear();
+    apstest::Write("emMt_Rt_SupportConfProtocol", mtpbtest::U32(row.support));
+    logintest::SetCall(row.call);
+    mt::TMTSrvInfoFromAps now = old;
+    row.change(&now);
+    EXPECT_EQ(main->CheckTMTSrvInfoFromApsChanges(now), !row.reported.empty());
+    EXPECT_EQ(KaKinds(main->m_tChangedSrvs), row.reported);
+    std::vector<int> held;
+    for (const auto& [kind, addr] : CMtApsLoginBase::m_mapDelayedSrvs) held.push_back(static_cast<int>(kind));
+    EXPECT_EQ(held, row.held);
+    EXPECT_EQ(main->m_wBusyState, 0u);
+  }
+  CMtApsLoginBase::m_mapDelayedSrvs.clear();
+  logintest::SetCall(false);
   EXPECT_EQ(log_->Errors(), "");
 }
 

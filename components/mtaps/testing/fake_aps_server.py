@@ -59,7 +59,6 @@ Scenario (a JSON object; every key optional; {} is a working normal login):
                    "srv_info": ...},       # m_tSrvInfo as given, in place
      "keepalive_script": [{...}, ...],     # one "keepalive" part per keep-alive
                                            # request, in order; then "keepalive"
-     "secrets_in_url": false,              # keep-alive: the token in a GET query
      "http_paths": ["/v5/aps/platinfo"],   # paths served over plain HTTP;
                                            # others get 404 there (logged)
      "hold": ["/v5/aps/platinfo"],         # answers to these paths wait,
@@ -98,9 +97,9 @@ reason; a request that fails a check is not served):
   one a new nonce.
 
 - keep-alive ("/v5/aps/keepalive"): a POST with nothing after "?" and the
-  form body "token=<m_szToken of the account record>" alone (with
-  "secrets_in_url": true in the scenario, a GET with that query and no
-  body instead). Anything else (a wrong method, a token in the wrong place,
+  form body "token=<m_szToken of the account record>" alone (also when the
+  client's old-server switch sends the login's secrets in its URL). Anything
+  else (a wrong method, a token in the URL,
   a wrong or missing token) is answered with status 200 and m_dwErrorId
   22002, the verdict saying why.
 
@@ -479,12 +478,11 @@ class FakeAps:
     def check_keepalive(self, scenario, request, entry):
         """The verdict of a keep-alive's token: a POST form body alone."""
         token = self.account_token(scenario)
-        in_url = bool(scenario.get("secrets_in_url", False))
-        if request.method != ("GET" if in_url else "POST"):
+        if request.method != "POST":
             return "method " + request.method
-        text, other = (entry["query"], entry["body"]) if in_url else (entry["body"], entry["query"])
+        text, other = entry["body"], entry["query"]
         if other:
-            return "something in the %s" % ("body" if in_url else "URL")
+            return "something in the URL"
         pairs = urllib.parse.parse_qsl(text, keep_blank_values=True)
         if field_names(text) != ["token"] or [name for name, _ in pairs] != ["token"]:
             return "fields %s, expected token" % ",".join(field_names(text))

@@ -108,8 +108,9 @@ BENCHMARK(BM_DepartmentDownloadThroughTask)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_JsoncppParseAlone(benchmark::State& state) {
   const std::string& body = BenchBody();
+  // Read as the task reads the body: comments skipped, not collected.
   Json::CharReaderBuilder builder;
-  builder["collectComments"] = true;
+  builder["collectComments"] = false;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   for (auto _ : state) {
     Json::Value root;

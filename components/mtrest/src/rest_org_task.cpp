@@ -35,6 +35,7 @@
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "rest_platform_error.h"
+#include "rest_platform_org.h"
 #include "structim.pb.h"
 #include "structrest.pb.h"
 #include "rest_xml_read.h"
@@ -62,8 +63,9 @@ std::atomic<bool> g_taskStopping{false};
 // Start and stop (the REST task) against each other.
 std::mutex g_taskLifeMutex;
 
-// The task's thread; a program that ends without the REST stop ends the
-// task on its way out.
+// The task's thread; a program that ends without the REST stop lets the
+// task go (it may be inside a post while the statics are destroyed): only
+// the REST stop joins it.
 struct TTaskThread {
   std::thread thread;
   ~TTaskThread();
@@ -101,10 +103,21 @@ void TaskPost(const std::string& replyMsg, std::string_view name,
 // The answer of a list that cannot be read (or not be taken): errorid 10000
 // for the platform API, then the closing answer.
 void TaskAnswerUnreadable(const std::string& replyMsg, const TTaskAnswers& answers) {
-  mt::TRestErrorInfo info;
-  GetRestErrorInfo(info, kRestErrUnreadable, mt::emPlatformAPI, nullptr, nullptr);
-  TaskPost(replyMsg, answers.rsp, {&info});
-  TaskPost(replyMsg, answers.fin, {});
+  CMtMsg reply;
+  (void)reply.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
+  uint16_t routeNum = 0;
+  const std::unique_ptr<TRestRouteEntry[]> route(SaveMsgRoute(reply, routeNum));
+  RestPostErrorAnswer(answers.rsp, kRestErrUnreadable, mt::emPlatformAPI, route.get(), routeNum);
+  RestPostAnswer(answers.fin, route.get(), routeNum, {});
+}
+
+// The answers of a queued request by its name; null for another name.
+const TTaskAnswers* TaskAnswersOf(const std::string& replyMsg) {
+  CMtMsg reply;
+  (void)reply.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
+  if (reply.GetMsgId() == kTaskDepartments.request) return &kTaskDepartments;
+  if (reply.GetMsgId() == kTaskDomainUsers.request) return &kTaskDomainUsers;
+  return nullptr;
 }
 
 // The pause after a department page; false when the task is to stop.
@@ -159,20 +172,7 @@ void TaskQueue(const TTaskAnswers& answers, const char* body, uint32_t bodyLen, 
 // ---- all users of all user domains (XML) ----------------------------------------------
 
 void TaskFillXmlUser(const wbXmlElement* user, mt::TMTWbParse_Quor_User& out) {
-  out.set_niid(RestXmlTextOrEmpty(user, "niid"));
-  out.set_jid(RestXmlTextOrEmpty(user, "jid"));
-  out.set_account(RestXmlTextOrEmpty(user, "account"));
-  out.set_email(RestXmlTextOrEmpty(user, "email"));
-  out.set_e164(RestXmlTextOrEmpty(user, "e164"));
-  out.set_mobile(RestXmlTextOrEmpty(user, "mobile"));
-  out.set_devicetype(RestXmlTextOrEmpty(user, "deviceType"));
-  out.set_name(RestXmlTextOrEmpty(user, "name"));
-  out.set_extnum(RestXmlTextOrEmpty(user, "extNum"));
-  out.set_seat(RestXmlTextOrEmpty(user, "seat"));
-  out.set_brief(RestXmlTextOrEmpty(user, "brief"));
-  out.set_portrait40(RestXmlTextOrEmpty(user, "portrait40"));
-  out.set_portrait64(RestXmlTextOrEmpty(user, "portrait64"));
-  out.set_portrait128(RestXmlTextOrEmpty(user, "portrait128"));
+  RestOrgReadUserTexts(user, out, true);
   out.set_departmentid(static_cast<uint32_t>(RestXmlNum(user, "departmentId")));
 }
 
@@ -182,10 +182,51 @@ using TTaskUserPool = std::vector<std::unique_ptr<mt::TMTWbParse_Quor_User>>;
 // Posts a page of users with the departments after it when given (both
 // lent to the message, not copied), and empties the page, its records going
 // to pool when given; the page's size.
+// The users [begin, end) of page as messages the bus takes: halves of the
+// range (each with the page's departments) until each fits; a single user
+// too large still goes, as its 10000 answer.
+void TaskPostUserRange(const std::string& replyMsg, const char* name, const mt::TMTWbParse_Quor_departmentUsers& page,
+                       int begin, int end, const mt::TMTWbParse_Quor_Departments* depts) {
+  CMtMsg msg;
+  (void)msg.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
+  msg.SetMsgId(name);
+  msg.AddBody(RestSuccessInfo());
+  mt::TMTWbParse_Quor_departmentUsers part;
+  part.set_usernum(static_cast<uint32_t>(end - begin));
+  for (int i = begin; i < end; ++i) *part.add_user() = page.user(i);
+  msg.AddBody(part);
+  if (depts != nullptr) msg.AddBody(*depts);
+  if (end - begin > 1 && msg.EncodedSize() > kMtMsgMaxLen) {
+    const int middle = begin + (end - begin) / 2;
+    TaskPostUserRange(replyMsg, name, page, begin, middle, depts);
+    TaskPostUserRange(replyMsg, name, page, middle, end, depts);
+    return;
+  }
+  (void)PostToDispatch(msg);
+}
+
+// An upper bound of the encoded users (every field with its tag and length
+// at their widest) and departments, and room for the envelope: a page under
+// it fits the bus without working out the exact size.
+constexpr size_t kTaskUserFieldsBound = 110;
+constexpr size_t kTaskEnvelopeRoom = 4096;
+bool TaskSurelyFits(const mt::TMTWbParse_Quor_departmentUsers& page, const mt::TMTWbParse_Quor_Departments* depts) {
+  size_t bound = kTaskEnvelopeRoom + (depts != nullptr ? depts->ByteSizeLong() : 0);
+  for (const mt::TMTWbParse_Quor_User& u : page.user()) {
+    bound += kTaskUserFieldsBound + u.niid().size() + u.jid().size() + u.account().size() + u.email().size() +
+             u.e164().size() + u.mobile().size() + u.devicetype().size() + u.name().size() + u.extnum().size() +
+             u.seat().size() + u.brief().size() + u.portrait40().size() + u.portrait64().size() +
+             u.portrait128().size();
+    if (bound > kMtMsgMaxLen) return false;
+  }
+  return true;
+}
+
 int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_Quor_departmentUsers& page,
                   mt::TMTWbParse_Quor_Departments* depts, TTaskUserPool* pool = nullptr) {
   const int size = page.user_size();
   page.set_usernum(static_cast<uint32_t>(size));
+  const bool surelyFits = TaskSurelyFits(page, depts);
   CMtMsg msg;
   (void)msg.Decode(replyMsg.data(), static_cast<uint16_t>(replyMsg.size()));
   msg.SetMsgId(name);
@@ -199,9 +240,12 @@ int TaskPostUsers(const std::string& replyMsg, const char* name, mt::TMTWbParse_
     deptBody = msg.GetMutableBody<mt::TMTWbParse_Quor_Departments>(2);
     deptBody->Swap(depts);
   }
-  (void)PostToDispatch(msg);
+  const bool fits = surelyFits || msg.EncodedSize() <= kMtMsgMaxLen;
+  if (fits) (void)PostToDispatch(msg);
   body->Swap(&page);
   if (deptBody != nullptr) deptBody->Swap(depts);  // the departments stay for the next page
+  // Too large for the bus: the page goes in parts, no user lost.
+  if (!fits) TaskPostUserRange(replyMsg, name, page, 0, size, depts);
   if (pool == nullptr) {
     page.clear_user();
   } else {
@@ -219,21 +263,22 @@ const Json::Value& TaskMember(const Json::Value& object, const char* key) {
   return member != nullptr ? *member : kNull;
 }
 
-// jsoncpp's conversions; a value they refuse (an array or object for a
-// text, a text or an out-of-range number for a number) is logged with the
-// record and reads as "" or 0.
-std::string TaskJsonText(const Json::Value& object, const char* key, const char* record) {
-  const Json::Value& value = TaskMember(object, key);
-  try {
-    return value.asString();
-  } catch (const std::exception& e) {
-    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
-    return {};
-  }
+// The values of one answer that jsoncpp's conversions refuse (an array or
+// object for a text, a text or an out-of-range number for a number): they
+// read as "" or 0 and are reported once, at the end of the answer, with
+// their count and the first one (the parsing thread's own).
+struct TTaskWrongKinds {
+  uint32_t count = 0;
+  std::string first;  // record and key of the first
+};
+thread_local TTaskWrongKinds t_taskWrongKinds;
+
+void TaskWrongKind(const char* record, const char* key) {
+  if (t_taskWrongKinds.count++ == 0) t_taskWrongKinds.first = std::string(record) + " " + key;
 }
 
-// The same into a field, from the member's value: a JSON string straight
-// from the reader's text.
+// A member's value into a text field: a JSON string straight from the
+// reader's text, other values by jsoncpp's conversion.
 void TaskAssignJsonText(const Json::Value& value, const char* key, const char* record, std::string& field) {
   const char* begin = nullptr;
   const char* end = nullptr;
@@ -243,18 +288,24 @@ void TaskAssignJsonText(const Json::Value& value, const char* key, const char* r
   }
   try {
     field = value.asString();
-  } catch (const std::exception& e) {
-    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
+  } catch (const std::exception&) {
+    TaskWrongKind(record, key);
     field.clear();
   }
+}
+
+std::string TaskJsonText(const Json::Value& object, const char* key, const char* record) {
+  std::string text;
+  TaskAssignJsonText(TaskMember(object, key), key, record, text);
+  return text;
 }
 
 int32_t TaskJsonInt(const Json::Value& object, const char* key, const char* record) {
   const Json::Value& value = TaskMember(object, key);
   try {
     return value.asInt();
-  } catch (const std::exception& e) {
-    MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] %s %s unreadable: %s", record, key, e.what());
+  } catch (const std::exception&) {
+    TaskWrongKind(record, key);
     return 0;
   }
 }
@@ -421,9 +472,12 @@ void TaskProcess(const TPendingRsp& entry) {
       ParseDepartmentAllUser(entry.pchData, entry.qwDataLen, entry.strReplyMsg);
     }
   } catch (const std::exception& e) {
-    // Nothing may end the task: the entry is dropped.
+    // Nothing may end the task: the request is answered as unreadable.
     MT_LOG_ERROR(kRestModule, "[MicroblogDataProcThread] msgId:%s parse failed: %s", reply.GetMsgId().c_str(),
                  e.what());
+    if (const TTaskAnswers* answers = TaskAnswersOf(entry.strReplyMsg)) {
+      TaskAnswerUnreadable(entry.strReplyMsg, *answers);
+    }
   }
 }
 
@@ -447,10 +501,7 @@ void ParseAllUserDomainUser(const TPendingRsp& entry) {
     TaskAnswerUnreadable(entry.strReplyMsg, kTaskDomainUsers);
     return;
   }
-  struct TRootFree {
-    wbXmlElement* root;
-    ~TRootFree() { wbXmlFree(root); }
-  } rootFree{root};
+  const CRestXmlRoot rootFree(root);
   mt::TMTWbParse_Quor_departmentUsers page;
   uint32_t total = 0;
   for (const wbXmlElement* user = wbXmlChild("user", wbXmlChild("users", root)); user != nullptr;
@@ -459,7 +510,11 @@ void ParseAllUserDomainUser(const TPendingRsp& entry) {
     if (page.user_size() >= kRestOrgTaskPageUsers) {
       total += static_cast<uint32_t>(TaskPostUsers(entry.strReplyMsg, ev::Ev_MT_RestGetAllUserDomainUser_Rsp, page,
                                                    nullptr));
-      if (g_taskStopping.load()) return;
+      if (g_taskStopping.load()) {
+        // Cut off by the stop: the list is closed as unreadable.
+        TaskAnswerUnreadable(entry.strReplyMsg, kTaskDomainUsers);
+        return;
+      }
     }
   }
   if (page.user_size() != 0) {
@@ -474,6 +529,7 @@ void ParseAllUserDomainUser(const TPendingRsp& entry) {
 
 void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::string& replyMsg) {
   MT_LOG_INFO(kRestModule, "[ParseDepartmentAllUser] begin ");
+  t_taskWrongKinds = {};
   Json::Value root;
   const std::string_view text(data != nullptr ? data : "", data != nullptr ? dataLen : 0);
   bool success = false;
@@ -496,10 +552,11 @@ void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::strin
     uint32_t errorCode = 0;
     try {
       errorCode = code.asUInt();
-    } catch (const std::exception& e) {
-      MT_LOG_ERROR(kRestModule, "[ParseDepartmentAllUser] TRestErrorInfo error_code unreadable: %s", e.what());
+    } catch (const std::exception&) {
+      TaskWrongKind("TRestErrorInfo", "error_code");
     }
-    info.set_errorid(errorCode);
+    // A refusal without its code still reads as a failure.
+    info.set_errorid(errorCode != 0 ? errorCode : kRestErrUnreadable);
     info.set_errorinfo(TaskJsonText(root, "description", "TRestErrorInfo"));
     info.set_apitype(mt::emPlatformAPI);
     TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Rsp, {&info});
@@ -517,8 +574,15 @@ void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::strin
         TaskPost(replyMsg, ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp, {});
         MT_LOG_INFO(kRestModule, "[ParseDepartmentAllUser] post fin_rsp dwDeptNum=%d, dwUserNum=%d ",
                     static_cast<int>(deptNum), static_cast<int>(totalUsers));
+      } else {
+        // Cut off by the stop: the list is closed as unreadable.
+        TaskAnswerUnreadable(replyMsg, kTaskDepartments);
       }
     }
+  }
+  if (t_taskWrongKinds.count != 0) {
+    MT_LOG_WARN(kRestModule, "[ParseDepartmentAllUser] %u values of the wrong kind read as \"\" or 0, the first: %s ",
+                t_taskWrongKinds.count, t_taskWrongKinds.first.c_str());
   }
   MT_LOG_INFO(kRestModule, "[OnRestGetDepartmentAllUserRsp] parse end ");
 }
@@ -569,18 +633,31 @@ void RestOrgTaskStop() {
     left.swap(g_vecPendingRsp);
     g_taskBusy = false;
   }
-  for (TPendingRsp* entry : left) TaskFree(entry);
   if (!left.empty()) {
-    MT_LOG_INFO(kRestModule, "[RestOrgTaskStop] %lu queued answers dropped ", static_cast<unsigned long>(left.size()));
+    MT_LOG_INFO(kRestModule, "[RestOrgTaskStop] %lu queued answers answered with %u ",
+                static_cast<unsigned long>(left.size()), kRestErrUnreadable);
+  }
+  for (TPendingRsp* entry : left) {
+    // Not parsed: the requester still gets its answer and the closing one.
+    if (const TTaskAnswers* answers = TaskAnswersOf(entry->strReplyMsg)) {
+      TaskAnswerUnreadable(entry->strReplyMsg, *answers);
+    }
+    TaskFree(entry);
   }
   g_taskIdle.notify_all();
 }
 
 TTaskThread::~TTaskThread() {
-  if (thread.joinable()) RestOrgTaskStop();
+  if (!thread.joinable()) return;
+  // The program ends without the REST stop: the task is told to end and let go.
+  g_taskStopping.store(true);
+  g_taskWake.notify_all();
+  thread.detach();
 }
 
-void RestOrgTaskWaitIdleForTest() {
+bool RestOrgTaskWaitIdleForTest() {
+  constexpr auto kTaskIdleBound = std::chrono::seconds(30);
   std::unique_lock<std::mutex> lock(g_taskMutex);
-  g_taskIdle.wait(lock, [] { return !g_taskRunning || (g_vecPendingRsp.empty() && !g_taskBusy); });
+  return g_taskIdle.wait_for(lock, kTaskIdleBound,
+                             [] { return !g_taskRunning || (g_vecPendingRsp.empty() && !g_taskBusy); });
 }

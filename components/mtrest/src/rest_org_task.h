@@ -36,8 +36,10 @@ void OnRestGetDepartmentAllUserRsp(const char* body, uint32_t bodyLen, const TRe
 void OnRestGetAllUserDomainUserRsp(const char* body, uint32_t bodyLen, const TRestRouteEntry* route,
                                    uint16_t routeNum);
 
-// Starts the task (the REST handler manager's Init) and ends it, freeing
-// what is still queued (its Exit); both may be called again after the other.
+// Starts the task (the REST handler manager's Init) and ends it (its Exit):
+// the list cut off and each answer still queued are answered with errorid
+// 10000 and their "_Fin_Rsp", then freed; both may be called again after
+// the other. A program that ends without the stop lets the task go.
 void RestOrgTaskStart();
 void RestOrgTaskStop();
 
@@ -50,6 +52,6 @@ void MicroblogDataProcThread();
 void ParseAllUserDomainUser(const TPendingRsp& entry);
 void ParseDepartmentAllUser(const char* data, uint64_t dataLen, const std::string& replyMsg);
 
-// Tests: returns once the pending list is empty and no entry is being
-// parsed (at once when the task does not run).
-void RestOrgTaskWaitIdleForTest();
+// Tests: returns true once the pending list is empty and no entry is being
+// parsed (at once when the task does not run); false after 30 s without.
+bool RestOrgTaskWaitIdleForTest();

@@ -61,23 +61,31 @@ void OrgReadDepartmentTail(const wbXmlElement* e, mt::TMTWbParse_Quor_Department
   OrgText(e, "leaf", d, &mt::TMTWbParse_Quor_Department::mutable_leaf);
 }
 
+// The text fields of a user by their elements.
+struct TOrgUserText {
+  const char* element;
+  std::string* (mt::TMTWbParse_Quor_User::*field)();
+};
+constexpr TOrgUserText kOrgUserTexts[] = {
+    {"niid", &mt::TMTWbParse_Quor_User::mutable_niid},
+    {"jid", &mt::TMTWbParse_Quor_User::mutable_jid},
+    {"account", &mt::TMTWbParse_Quor_User::mutable_account},
+    {"email", &mt::TMTWbParse_Quor_User::mutable_email},
+    {"e164", &mt::TMTWbParse_Quor_User::mutable_e164},
+    {"mobile", &mt::TMTWbParse_Quor_User::mutable_mobile},
+    {"deviceType", &mt::TMTWbParse_Quor_User::mutable_devicetype},
+    {"name", &mt::TMTWbParse_Quor_User::mutable_name},
+    {"extNum", &mt::TMTWbParse_Quor_User::mutable_extnum},
+    {"seat", &mt::TMTWbParse_Quor_User::mutable_seat},
+    {"brief", &mt::TMTWbParse_Quor_User::mutable_brief},
+    {"portrait40", &mt::TMTWbParse_Quor_User::mutable_portrait40},
+    {"portrait64", &mt::TMTWbParse_Quor_User::mutable_portrait64},
+    {"portrait128", &mt::TMTWbParse_Quor_User::mutable_portrait128},
+};
+
 // Map B: one department user.
 void OrgReadDeptUser(const wbXmlElement* e, uint32_t departmentId, mt::TMTWbParse_Quor_User& u) {
-  using U = mt::TMTWbParse_Quor_User;
-  OrgText(e, "niid", u, &U::mutable_niid);
-  OrgText(e, "jid", u, &U::mutable_jid);
-  OrgText(e, "account", u, &U::mutable_account);
-  OrgText(e, "email", u, &U::mutable_email);
-  OrgText(e, "e164", u, &U::mutable_e164);
-  OrgText(e, "mobile", u, &U::mutable_mobile);
-  OrgText(e, "deviceType", u, &U::mutable_devicetype);
-  OrgText(e, "name", u, &U::mutable_name);
-  OrgText(e, "extNum", u, &U::mutable_extnum);
-  OrgText(e, "seat", u, &U::mutable_seat);
-  OrgText(e, "brief", u, &U::mutable_brief);
-  OrgText(e, "portrait40", u, &U::mutable_portrait40);
-  OrgText(e, "portrait64", u, &U::mutable_portrait64);
-  OrgText(e, "portrait128", u, &U::mutable_portrait128);
+  RestOrgReadUserTexts(e, u, false);
   u.set_departmentid(departmentId);
 }
 
@@ -141,23 +149,31 @@ void OrgReadPublicGroupUser(const wbXmlElement* e, mt::TMTPublicGroupUserInfo& u
 // entry of the pager, then the closing answer.
 template <class Pager, class Read>
 void OrgPageList(const wbXmlElement* parent, const char* item, Pager& pager, std::string_view fin, Read read) {
-  for (int n = 0; parent != nullptr; ++n) {
-    const wbXmlElement* element = wbXmlChildAt(item, n, parent);
-    if (element == nullptr) break;
-    read(element, *pager.Add());
-    pager.Appended();
+  if (parent != nullptr) {
+    RestXmlEachChild(parent, item, [&](const wbXmlElement* element) {
+      read(element, *pager.Add());
+      pager.Appended();
+    });
   }
   pager.Finish(fin);
 }
 
 // The answer of a request that did not get the one value it asked for.
 void OrgPostUnreadable(std::string_view answer, const TRestRouteEntry* route, uint16_t routeNum) {
-  mt::TRestErrorInfo info;
-  GetRestErrorInfo(info, kRestErrUnreadable, mt::emPlatformAPI, nullptr, nullptr);
-  RestPostAnswer(answer, route, routeNum, {&info});
+  RestPostErrorAnswer(answer, kRestErrUnreadable, mt::emPlatformAPI, route, routeNum);
 }
 
 }  // namespace
+
+void RestOrgReadUserTexts(const wbXmlElement* element, mt::TMTWbParse_Quor_User& user, bool setEmpty) {
+  for (const TOrgUserText& row : kOrgUserTexts) {
+    if (setEmpty) {
+      *(user.*row.field)() = RestXmlTextOrEmpty(element, row.element);
+    } else {
+      OrgText(element, row.element, user, row.field);
+    }
+  }
+}
 
 void OnParseXMLDeptUsers(const wbXmlElement* element, mt::TMTWbParse_Quor_departmentUsers& page,
                          uint32_t departmentId, const TRestRouteEntry* route, uint16_t routeNum) {
@@ -184,16 +200,14 @@ void OnRestGetDepartmentAllRsp(const wbXmlElement* root, const TRestRouteEntry* 
   CRestPager<mt::TMTWbParse_Quor_Departments, mt::TMTWbParse_Quor_Department> pager(
       departments, departments.mutable_department(), ev::Ev_MT_RestGetDepartmentCompany_Rsp, kOrgDepartmentPage,
       route, routeNum, &mt::TMTWbParse_Quor_Departments::set_departmentnum);
-  for (int n = 0;; ++n) {
-    const wbXmlElement* element = wbXmlChildAt("department", n, root);
-    if (element == nullptr) break;
+  RestXmlEachChild(root, "department", [&](const wbXmlElement* element) {
     mt::TMTWbParse_Quor_Department& department = *pager.Add();
     OrgReadDepartmentHead(element, department);
     // The department's users reach the bus before the page that lists it.
     OnParseXMLDeptUsers(element, users, department.departmentid(), route, routeNum);
     OrgReadDepartmentTail(element, department);
     pager.Appended();
-  }
+  });
   if (!departments.department().empty()) pager.Flush();
   RestPostAnswer(ev::Ev_MT_RestGetDepartmentUser_Fin_Rsp, route, routeNum, {});
   RestPostAnswer(ev::Ev_MT_RestGetDepartmentCompany_Fin_Rsp, route, routeNum, {});
@@ -235,36 +249,33 @@ void OnRestGetSharedDirectoryVerRsp(const wbXmlElement* root, const TRestRouteEn
 
 void OnSharedDirectoryRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
   mt::TMTAddressBooks page;
+  // The first addresses of this answer, stored once it has been read.
+  mt::TMTAddressBooks kept;
   CRestPager<mt::TMTAddressBooks, mt::TMTAddressBook> pager(page, page.mutable_address(),
                                                             ev::Ev_MT_RestGetSharedDirectory_Rsp,
                                                             kOrgSharedDirectoryPage, route, routeNum,
                                                             &mt::TMTAddressBooks::set_addressnum);
   OrgPageList(root, "address", pager, ev::Ev_MT_RestGetSharedDirectory_Fin_Rsp,
-              [](const wbXmlElement* e, mt::TMTAddressBook& address) {
+              [&kept](const wbXmlElement* e, mt::TMTAddressBook& address) {
                 OrgReadAddress(e, address);
-                {
-                  std::lock_guard<std::mutex> lock(g_orgSharedDirectoryLock);
-                  if (g_tSharedDirectory.address_size() < kOrgSharedDirectoryKept) {
-                    *g_tSharedDirectory.add_address() = address;
-                  }
-                }
+                if (kept.address_size() < kOrgSharedDirectoryKept) *kept.add_address() = address;
                 ZurPrintf(1, 0, "[REST: OnSharedDirectoryRsp]: \n");
                 ZurPrintf(1, 0, "[REST: OnSharedDirectoryRsp]: jid = %s, \n", address.jid().c_str());
                 ZurPrintf(1, 0, "[REST: OnSharedDirectoryRsp]: name = %s, \n", address.name().c_str());
                 ZurPrintf(1, 0, "[REST: OnSharedDirectoryRsp]: email = %s, \n", address.email().c_str());
                 ZurPrintf(1, 0, "[REST: OnSharedDirectoryRsp]: e164 = %s, \n", address.e164().c_str());
               });
-  mt::TMTAddressBooks stored;
+  kept.set_addressnum(static_cast<uint32_t>(kept.address_size()));
   {
+    // One answer's addresses, whole; a clear of the request side after
+    // this empties the copy again.
     std::lock_guard<std::mutex> lock(g_orgSharedDirectoryLock);
-    g_tSharedDirectory.set_addressnum(static_cast<uint32_t>(g_tSharedDirectory.address_size()));
-    stored.Swap(&g_tSharedDirectory);
-    g_tSharedDirectory.Clear();
+    g_tSharedDirectory = kept;
   }
-  if (mtDscSetData(kOrgShareContactKey, &stored) != 0) {
+  if (mtDscSetData(kOrgShareContactKey, &kept) != 0) {
     MT_LOG_WARN(kRestModule, "[OnSharedDirectoryRsp] storing %s failed", kOrgShareContactKey);
   }
-  MT_LOG_INFO(kRestModule, "Ev_MT_GetSharedDirectory_Ntf  num = %d", static_cast<int>(stored.addressnum()));
+  MT_LOG_INFO(kRestModule, "Ev_MT_GetSharedDirectory_Ntf  num = %d", static_cast<int>(kept.addressnum()));
 }
 
 void OnCompanyEmployeeCountRsp(const wbXmlElement* root, const TRestRouteEntry* route, uint16_t routeNum) {
@@ -290,10 +301,9 @@ void OnRestGetUserDomainAddressBookForPageRsp(const wbXmlElement* root, const TR
   // The total of the whole book, not of this page.
   if (RestXmlText(root, "totalCount", total)) book.set_addressnum(OrgNum(root, "totalCount"));
   const wbXmlElement* addresses = wbXmlChild("addressBook", root);
-  for (int n = 0; addresses != nullptr; ++n) {
-    const wbXmlElement* element = wbXmlChildAt("address", n, addresses);
-    if (element == nullptr) break;
-    OrgReadAddress(element, *book.add_address());
+  if (addresses != nullptr) {
+    RestXmlEachChild(addresses, "address",
+                     [&book](const wbXmlElement* element) { OrgReadAddress(element, *book.add_address()); });
   }
   RestPostPage(ev::Ev_MT_RestGetUserDomainAddressBookForPage_Rsp, book, route, routeNum);
 }

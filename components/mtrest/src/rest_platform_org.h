@@ -11,6 +11,7 @@
 
 namespace mt {
 class TMTWbParse_Quor_departmentUsers;
+class TMTWbParse_Quor_User;
 }
 struct wbXmlElement;
 
@@ -36,6 +37,11 @@ void OnRestGetPublicGroupUserRsp(const wbXmlElement* root, const TRestRouteEntry
 // department-user pages and their closing answer.
 void OnParseXMLDeptUsers(const wbXmlElement* element, mt::TMTWbParse_Quor_departmentUsers& page,
                          uint32_t departmentId, const TRestRouteEntry* route, uint16_t routeNum);
+
+// The text fields of a user element (niid, jid, ... portrait128) into user;
+// an element absent or without text sets its field to "" when setEmpty,
+// else leaves it unset. The department id is the caller's.
+void RestOrgReadUserTexts(const wbXmlElement* element, mt::TMTWbParse_Quor_User& user, bool setEmpty);
 
 // Empties the shared-directory copy kept for the data store; the request
 // side calls it just before it sends ev::Ev_MT_RestGetSharedDirectory_Req.

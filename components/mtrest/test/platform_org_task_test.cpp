@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <iterator>
 #include <condition_variable>
 #include <cstring>
@@ -94,6 +95,7 @@ class InfoLog {
  public:
   InfoLog() : log_(::testing::TempDir() + "platform_org_task.log", {{kRestModule, "rest"}}) {}
   std::string Text() { return log_.Text(); }
+  std::string Errors() { return log_.Errors(); }
 
  private:
   mtlogtest::DebugLogCapture log_;
@@ -121,7 +123,7 @@ class OrgTaskTest : public PlatformAnswerTest {
   }
   std::vector<PostedMsg> FeedAndWait(const char* event, const std::string& body) {
     Feed(MakeParam(event, 4), 200, body);
-    RestOrgTaskWaitIdleForTest();
+    EXPECT_TRUE(RestOrgTaskWaitIdleForTest());
     return Posted();
   }
 };
@@ -184,7 +186,7 @@ TEST_F(OrgTaskTest, UserDomainUsersAtPageBoundaries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.users);
     Feed(MakeParam(kDomainReq, 4), 200, DomainUsersXml(c.users));
-    RestOrgTaskWaitIdleForTest();
+    ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
     EXPECT_EQ(PostedNames(), c.names);
     TearDown();
     SetUp();
@@ -240,7 +242,7 @@ TEST_F(OrgTaskTest, UserDomainBodyThatIsNoXmlIsAnswered) {
   const std::string body = "no xml <";
   OnRestGetAllUserDomainUserRsp(body.data(), static_cast<uint32_t>(body.size()), param->ptRoute, param->wRouteNum);
   RestFreeCallbackParam(param);
-  RestOrgTaskWaitIdleForTest();
+  ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
   ExpectUnreadable(Posted(), kDomainRsp, kDomainFin);
   EXPECT_EQ(errors.NewLines(kRestModule), "MDL_REST [ParseAllUserDomainUser] Parse_data_XML error \n");
 }
@@ -249,7 +251,7 @@ TEST_F(OrgTaskTest, UserDomainBodyThatIsNoXmlIsAnswered) {
 // answers it the same way, closing the list.
 TEST_F(OrgTaskTest, UserDomainAnswerThatIsNoXmlIsClosedByTheFrame) {
   Feed(MakeParam(kDomainReq, 4), 200, "no xml <");
-  RestOrgTaskWaitIdleForTest();
+  ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
   ExpectUnreadable(Posted(), kDomainRsp, kDomainFin);
 }
 
@@ -378,10 +380,11 @@ TEST_F(OrgTaskTest, DepartmentAndUserMaps) {
   EXPECT_TRUE(second->department(0).has_departmentname());
 }
 
-// A value of the wrong kind is logged with its record and reads as ""
-// or 0; the rest of the record and the list still go out.
+// A value of the wrong kind reads as "" or 0; the rest of the record and
+// the list still go out, and the answer's wrong values are counted in one
+// warning with the first of them.
 TEST_F(OrgTaskTest, ValuesOfTheWrongKind) {
-  ErrorLog errors;
+  InfoLog log;
   const std::string body = R"({"success": true, "departments": [
       {"department_id": "12", "department_name": 5, "users": [{"niid": ["x"], "name": "Bo", "call_protocol": "2"}]}]})";
   const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
@@ -395,26 +398,66 @@ TEST_F(OrgTaskTest, ValuesOfTheWrongKind) {
   EXPECT_EQ(users->user(0).niid(), "");
   EXPECT_EQ(users->user(0).name(), "Bo");
   EXPECT_EQ(users->user(0).callprotocol(), 0u);
-  const std::string lines = errors.NewLines(kRestModule);
-  EXPECT_NE(lines.find("[ParseDepartmentAllUser] TMTWbParse_Quor_Department department_id unreadable"),
+  EXPECT_EQ(log.Errors(), "");
+  EXPECT_NE(log.Text().find("[ParseDepartmentAllUser] 3 values of the wrong kind read as \"\" or 0, the first: "
+                            "TMTWbParse_Quor_Department department_id "),
             std::string::npos)
-      << lines;
-  EXPECT_NE(lines.find("[ParseDepartmentAllUser] TMTWbParse_Quor_User niid unreadable"), std::string::npos);
-  EXPECT_NE(lines.find("[ParseDepartmentAllUser] TMTWbParse_Quor_User call_protocol unreadable"), std::string::npos);
+      << log.Text();
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size())) ++n;
+  return n;
+}
+
+// A server whose every user has a value of the wrong kind floods no log:
+// 1,000 of them are one warning line.
+TEST_F(OrgTaskTest, ThousandWrongValuesAreOneWarning) {
+  InfoLog log;
+  std::string body = R"({"success": true, "departments": [{"department_id": 4, "users": [)";
+  for (int i = 0; i < 1000; ++i) body += std::string(i == 0 ? "" : ",") + R"({"niid": ["x"], "name": "u"})";
+  body += "]}]}";
+  const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
+  ASSERT_EQ(posted.size(), 11u);
+  EXPECT_EQ(posted.back().name, kDeptFin);
+  EXPECT_EQ(log.Errors(), "");
+  EXPECT_EQ(Occurrences(log.Text(), "values of the wrong kind"), 1u) << log.Text();
+  EXPECT_NE(log.Text().find("[ParseDepartmentAllUser] 1000 values of the wrong kind read as \"\" or 0, the first: "
+                            "TMTWbParse_Quor_User niid "),
+            std::string::npos);
+  // The next answer counts its own.
+  EXPECT_EQ(FeedAndWait(kDeptReq, JsonDepartments({1})).back().name, kDeptFin);
+  EXPECT_EQ(Occurrences(log.Text(), "values of the wrong kind"), 1u);
+}
+
+// A refusal without its code (or with 0) is still a failure: 10000.
 TEST_F(OrgTaskTest, ServerRefusalIsOneErrorAnswer) {
-  ErrorLog errors;
-  const std::vector<PostedMsg> posted =
-      FeedAndWait(kDeptReq, R"({"success": false, "error_code": 20417, "description": "no rights"})");
-  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp}));  // no _Fin_Rsp
-  ExpectRouted(posted[0]);
-  ASSERT_EQ(posted[0].BodyCount(), 1u);
-  EXPECT_EQ(posted[0].Error()->errorid(), 20417u);
-  EXPECT_EQ(posted[0].Error()->errorinfo(), "no rights");
-  EXPECT_EQ(posted[0].Error()->apitype(), mt::emPlatformAPI);
-  EXPECT_EQ(errors.NewLines(kRestModule),
-            "MDL_REST [OnRestGetDepartmentAllUserRsp] success is 0, err_code: 20417, description: no rights  \n");
+  struct Case {
+    const char* body;
+    uint32_t errorId;
+  };
+  const Case cases[] = {
+      {R"({"success": false, "error_code": 20417, "description": "no rights"})", 20417},
+      {R"({"success": false, "description": "no rights"})", 10000},
+      {R"({"success": false, "error_code": 0, "description": "no rights"})", 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ErrorLog errors;
+    const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, c.body);
+    ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp}));  // no _Fin_Rsp
+    ExpectRouted(posted[0]);
+    ASSERT_EQ(posted[0].BodyCount(), 1u);
+    EXPECT_EQ(posted[0].Error()->errorid(), c.errorId);
+    EXPECT_EQ(posted[0].Error()->errorinfo(), "no rights");
+    EXPECT_EQ(posted[0].Error()->apitype(), mt::emPlatformAPI);
+    EXPECT_EQ(errors.NewLines(kRestModule), "MDL_REST [OnRestGetDepartmentAllUserRsp] success is 0, err_code: " +
+                                                std::to_string(c.errorId) + ", description: no rights  \n");
+    errors.Stop();
+    TearDown();
+    SetUp();
+  }
 }
 
 // Bodies that cannot be read, and a list without departments, get the
@@ -442,25 +485,93 @@ TEST_F(OrgTaskTest, UnreadableDepartmentListsAreAnswered) {
   }
 }
 
-// A page too large for the bus (every answer encodes to at most 65535
-// bytes) comes back as the 10000 answer on the route; the list goes on
-// and closes.
+// Every answer encodes to at most 65535 bytes: a page of long users goes
+// in parts (halves until each fits), in order, each with the page's
+// departments; only a single user too large comes back as the 10000
+// answer on the route, and the list goes on and closes.
 TEST_F(OrgTaskTest, PageTooLargeForTheBusIsTheErrorAnswer) {
-  ErrorLog errors;
-  const std::string brief(1000, 'b');
-  std::string body = R"({"success": true, "departments": [{"department_id": 5, "users": [)";
-  for (int i = 0; i < 101; ++i) body += std::string(i == 0 ? "" : ",") + R"({"niid": "n", "brief": ")" + brief + "\"}";
-  body += "]}]}";
-  const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
-  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin}));
-  ExpectRouted(posted[0]);
-  ASSERT_EQ(posted[0].BodyCount(), 1u);
-  EXPECT_EQ(posted[0].Error()->errorid(), 10000u);
-  ASSERT_EQ(posted[1].BodyCount(), 3u);
-  EXPECT_EQ(posted[1].Body<mt::TMTWbParse_Quor_departmentUsers>(1)->usernum(), 1u);
-  EXPECT_EQ(posted[1].Body<mt::TMTWbParse_Quor_departmentUsers>(1)->user(0).brief(), brief);
-  EXPECT_EQ(errors.NewLines(kRestModule),
-            "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetDepartmentAllUser_Rsp \n");
+  struct Case {
+    const char* what;
+    std::vector<size_t> briefs;        // the users' brief lengths
+    std::vector<uint32_t> pages;       // users per "_Rsp", 0: the 10000 answer
+    const char* error;                 // the ERROR line, "" for none
+  };
+  const std::vector<size_t> hundredLong(100, 1000);
+  std::vector<size_t> hundredOneLong = hundredLong;
+  hundredOneLong.push_back(1000);
+  const Case cases[] = {
+      {"100 long users, then one", hundredOneLong, {50, 50, 1}, ""},
+      {"one user alone over the limit", {70000}, {0},
+       "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetDepartmentAllUser_Rsp \n"},
+      {"one too large between two", {10, 70000, 20}, {1, 0, 1},
+       "MDL_REST [PostToDispatch] msg encode failed, msg=Ev_MT_RestGetDepartmentAllUser_Rsp \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ErrorLog errors;
+    std::string body = R"({"success": true, "departments": [{"department_id": 5, "users": [)";
+    for (size_t i = 0; i < c.briefs.size(); ++i) {
+      body += std::string(i == 0 ? "" : ",") + R"({"niid": "n)" + std::to_string(i) + R"(", "brief": ")" +
+              std::string(c.briefs[i], 'b') + "\"}";
+    }
+    body += "]}]}";
+    const std::vector<PostedMsg> posted = FeedAndWait(kDeptReq, body);
+    ASSERT_EQ(posted.size(), c.pages.size() + 1);
+    size_t next = 0;  // the next user expected
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      const PostedMsg& p = posted[i];
+      EXPECT_EQ(p.name, kDeptRsp);
+      ExpectRouted(p);
+      if (c.pages[i] == 0) {
+        ASSERT_EQ(p.BodyCount(), 1u);
+        EXPECT_EQ(p.Error()->errorid(), 10000u);
+        ++next;
+        continue;
+      }
+      ASSERT_EQ(p.BodyCount(), 3u);
+      EXPECT_EQ(p.Error()->errorid(), 1000u);
+      const auto* users = p.Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+      const auto* depts = p.Body<mt::TMTWbParse_Quor_Departments>(2);
+      ASSERT_NE(users, nullptr);
+      ASSERT_NE(depts, nullptr);
+      EXPECT_EQ(users->usernum(), c.pages[i]);
+      ASSERT_EQ(users->user_size(), static_cast<int>(c.pages[i]));
+      for (const auto& u : users->user()) {
+        EXPECT_EQ(u.niid(), "n" + std::to_string(next));
+        EXPECT_EQ(u.brief(), std::string(c.briefs[next], 'b'));
+        ++next;
+      }
+      ASSERT_EQ(depts->department_size(), 1);
+      EXPECT_EQ(depts->departmentnum(), 1u);
+      EXPECT_EQ(depts->department(0).departmentid(), 5u);
+    }
+    EXPECT_EQ(next, c.briefs.size());
+    EXPECT_EQ(posted.back().name, kDeptFin);
+    EXPECT_EQ(errors.NewLines(kRestModule), c.error);
+    errors.Stop();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The users of all user domains go in parts the same way (no departments).
+TEST_F(OrgTaskTest, UserDomainPageTooLargeGoesInParts) {
+  std::string xml = "<result><users>";
+  for (int i = 0; i < 100; ++i) {
+    xml += "<user><niid>u" + std::to_string(i) + "</niid><brief>" + std::string(1000, 'b') + "</brief></user>";
+  }
+  xml += "</users></result>";
+  const std::vector<PostedMsg> posted = FeedAndWait(kDomainReq, xml);
+  ASSERT_EQ(Names(posted), (std::vector<std::string>{kDomainRsp, kDomainRsp, kDomainFin}));
+  int next = 0;
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(posted[i].BodyCount(), 2u);
+    const auto* users = posted[i].Body<mt::TMTWbParse_Quor_departmentUsers>(1);
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(users->usernum(), 50u);
+    for (const auto& u : users->user()) EXPECT_EQ(u.niid(), "u" + std::to_string(next++));
+  }
+  EXPECT_EQ(next, 100);
 }
 
 // ---- queue ------------------------------------------------------------------------------
@@ -522,7 +633,7 @@ TEST_F(OrgTaskTest, TwoQueuedAnswersInQueuingOrderEachOnItsRoute) {
   second->wRouteNum = 2;
   Feed(first, 200, JsonDepartments({150}));
   Feed(second, 200, DomainUsersXml(120));
-  RestOrgTaskWaitIdleForTest();
+  ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
   const std::vector<PostedMsg> posted = Posted();
   ASSERT_EQ(Names(posted),
             (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin, kDomainRsp, kDomainRsp, kDomainFin}));
@@ -561,7 +672,7 @@ TEST_F(OrgTaskTest, NinthPendingAnswerIsAnsweredAtOnce) {
       << log.Text();
 
   gate.Open();
-  RestOrgTaskWaitIdleForTest();
+  ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
   posts = gate.Posts();
   ASSERT_EQ(posts.size(), 3u + 8u * 2u - 1u);
   std::vector<std::string> order;
@@ -572,8 +683,10 @@ TEST_F(OrgTaskTest, NinthPendingAnswerIsAnsweredAtOnce) {
   EXPECT_EQ(order, (std::vector<std::string>{"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"}));
 }
 
-// The stop ends the task while it works and frees what is still queued;
-// later answers are answered at once, and a new start parses again.
+// The stop ends the task while it works and frees what is still queued,
+// answering the list cut off and each queued one with 10000 and its
+// closing answer; later answers are answered at once, and a new start
+// parses again.
 TEST_F(OrgTaskTest, StopFreesQueuedAnswersAndStartsAgain) {
   {
     GatedCapture gate;
@@ -582,14 +695,24 @@ TEST_F(OrgTaskTest, StopFreesQueuedAnswersAndStartsAgain) {
     Feed(MakeParam(kDomainReq, 4), 200, DomainUsersXml(3));
     Feed(MakeParam(kDomainReq, 4), 200, DomainUsersXml(3));
     std::thread stopper([] { RestOrgTaskStop(); });
-    RestOrgTaskWaitIdleForTest();  // returns once the stop has begun
+    ASSERT_TRUE(RestOrgTaskWaitIdleForTest());  // returns once the stop has begun
     gate.Open();
     stopper.join();
-    // The task ended after the page it was posting; the two queued answers
-    // were freed unparsed.
+    // The task ended after the page it was posting and closed that list;
+    // the two queued answers were answered unparsed.
     const std::vector<GatedCapture::Post> posts = gate.Posts();
-    ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].name, kDeptRsp);
+    std::vector<std::pair<std::string, uint32_t>> got;
+    for (const GatedCapture::Post& p : posts) {
+      got.emplace_back(p.name, p.errorId);
+      EXPECT_EQ(p.session, "sess7") << p.name;
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, uint32_t>>{{kDeptRsp, 1000},
+                                                                   {kDeptRsp, 10000},
+                                                                   {kDeptFin, 0},
+                                                                   {kDomainRsp, 10000},
+                                                                   {kDomainFin, 0},
+                                                                   {kDomainRsp, 10000},
+                                                                   {kDomainFin, 0}}));
   }
   // A fresh capture, the task still stopped: an answer is answered at once.
   PlatformAnswerTest::TearDown();
@@ -604,11 +727,68 @@ TEST_F(OrgTaskTest, StopFreesQueuedAnswersAndStartsAgain) {
   EXPECT_EQ(posted[2].Error()->errorid(), 1000u);
 }
 
+// An exception while an entry is parsed does not end the task, and the
+// request is still answered: 10000 and the closing answer.
+TEST_F(OrgTaskTest, ExceptionOnTheTaskIsAnswered) {
+  ErrorLog errors;
+  struct Thrown {
+    std::mutex mu;
+    std::vector<std::string> names;
+    bool thrown = false;
+  } thrown;
+  RestSetPostHookForTest([&thrown](const CMtMsg& msg) -> bool {
+    std::lock_guard<std::mutex> lock(thrown.mu);
+    if (!thrown.thrown) {
+      thrown.thrown = true;
+      throw std::runtime_error("bus gone");
+    }
+    const auto* info = msg.GetBody<mt::TRestErrorInfo>(0);
+    thrown.names.push_back(msg.GetMsgId() + " " + std::to_string(info != nullptr ? info->errorid() : 0u));
+    return true;
+  });
+  Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({150}));
+  const bool idle = RestOrgTaskWaitIdleForTest();
+  RestSetPostHookForTest({});
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(thrown.names, (std::vector<std::string>{std::string(kDeptRsp) + " 10000", std::string(kDeptFin) + " 0"}));
+  EXPECT_EQ(errors.NewLines(kRestModule),
+            "MDL_REST [MicroblogDataProcThread] msgId:Ev_MT_RestGetDepartmentAllUser_Req parse failed: bus gone\n");
+  errors.Stop();
+  // The task still parses.
+  TearDown();
+  SetUp();
+  EXPECT_EQ(Names(FeedAndWait(kDomainReq, DomainUsersXml(1))), (std::vector<std::string>{kDomainRsp, kDomainFin}));
+}
+
+// A program that ends without the REST stop does not wait for a task held
+// inside a post: it lets the task go and exits.
+TEST_F(OrgTaskTest, ProgramExitDoesNotWaitForTheTask) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto* gate = new GatedCapture;  // shut for good: the task's post never returns
+        Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({3}));
+        if (!gate->AwaitFirstPost()) std::_Exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The fuzz seeds of the two downloads (byte 0: the kind among the platform
 // frame's, byte 1: the status, then the body) reach the task and are
 // answered; each list closes, but for the server's refusal and what the
 // frame answers itself (HTTP 500, the error document).
 TEST_F(OrgTaskTest, FuzzSeedsOfTheDownloadsAreAnswered) {
+  const std::pair<const char*, const char*> kSeedErrors[] = {
+      {"dept_not_json", "MDL_REST [ParseDepartmentAllUser] parse json error \n"},
+      {"dept_refused",
+       "MDL_REST [OnRestGetDepartmentAllUserRsp] success is 0, err_code: 20417, description: no rights  \n"},
+      {"dept_no_departments", "MDL_REST [ParseDepartmentAllUser] dwDeptNum is 0 \n"},
+      {"dept_http500", "MDL_REST [ApiCallBack_] error code[500] strEventId[Ev_MT_RestGetDepartmentAllUser_Req]\n"},
+      {"domain_error_doc",
+       "MDL_REST [ApiCallBack_] xml error code[200] strEventId[Ev_MT_RestGetAllUserDomainUser_Req]\n"
+       "MDL_REST [ApiCallBack_]: error_eventId: Ev_MT_RestGetAllUserDomainUser_Req \n"},
+  };
   std::vector<const TRestAnswerKind*> platform;
   for (const TRestAnswerKind& kind : RestAnswerKinds()) {
     if (kind.family == ERestAnswerFamily::kPlatform) platform.push_back(&kind);
@@ -621,6 +801,7 @@ TEST_F(OrgTaskTest, FuzzSeedsOfTheDownloadsAreAnswered) {
     if (name.rfind("task_", 0) != 0) continue;
     SCOPED_TRACE(name);
     ++seeds;
+    ErrorLog errors;
     std::ifstream in(file.path(), std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GE(data.size(), 2u);
@@ -630,7 +811,7 @@ TEST_F(OrgTaskTest, FuzzSeedsOfTheDownloadsAreAnswered) {
     const uint8_t status = static_cast<uint8_t>(data[1]);
     ASSERT_TRUE(status == 0 || status == 3) << int{status};  // 200 or 500 of the fuzz target's statuses
     RestFeedAnswer(kind, status == 0 ? 200 : 500, std::string_view(data).substr(2), {});
-    RestOrgTaskWaitIdleForTest();
+    ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
     const std::vector<std::string> names = PostedNames();
     ASSERT_FALSE(names.empty());
     const bool dept = event == kDeptReq;
@@ -642,6 +823,13 @@ TEST_F(OrgTaskTest, FuzzSeedsOfTheDownloadsAreAnswered) {
     } else {
       EXPECT_EQ(names.back(), dept ? kDeptFin : kDomainFin);
     }
+    // The ERROR lines each seed provokes, and nothing else.
+    std::string error;
+    for (const auto& [part, line] : kSeedErrors) {
+      if (name.find(part) != std::string::npos) error = line;
+    }
+    EXPECT_EQ(errors.NewLines(kRestModule), error);
+    errors.Stop();
     TearDown();
     SetUp();
   }
@@ -707,7 +895,7 @@ TEST_F(OrgTaskRestAppTest, RestStopsAndStartsAgainWithItsTask) {
     SCOPED_TRACE(round);
     bus_->Start("rest", &RestStart, &RestStop);
     Feed(MakeParam(kDeptReq, 4), 200, JsonDepartments({120}));
-    RestOrgTaskWaitIdleForTest();
+    ASSERT_TRUE(RestOrgTaskWaitIdleForTest());
     std::vector<PostedMsg> posted = DeptPosts(Posted());
     ASSERT_EQ(posted.size(), seen + 3);
     EXPECT_EQ(Names({posted.begin() + seen, posted.end()}), (std::vector<std::string>{kDeptRsp, kDeptRsp, kDeptFin}));

@@ -793,13 +793,23 @@ TEST_F(PlatformOrgStoreTest, SharedDirectoryClearedWhileAnswersArrive) {
   std::thread requests([&] {
     while (!done.load()) RestClearSharedDirectory();
   });
-  for (int i = 0; i < 5; ++i) FeedOk(ev::Ev_MT_RestGetSharedDirectory_Req, Bare(Items("address", 25)));
+  // Answer i lists n(100 i) ... n(100 i + 24).
+  constexpr int kAnswers = 20;
+  for (int i = 0; i < kAnswers; ++i) {
+    FeedOk(ev::Ev_MT_RestGetSharedDirectory_Req, Bare(Items("address", 25, {}, 100 * i)));
+  }
   done = true;
   requests.join();
+  // The store holds the first 21 addresses of one answer, whole.
   const mt::TMTAddressBooks stored = Stored();
-  EXPECT_LE(stored.address_size(), 21);
-  EXPECT_EQ(stored.addressnum(), static_cast<uint32_t>(stored.address_size()));
-  EXPECT_EQ(Posted().size(), 5u * 3u);
+  ASSERT_EQ(stored.address_size(), 21);
+  EXPECT_EQ(stored.addressnum(), 21u);
+  const std::string& first = stored.address(0).niid();
+  ASSERT_FALSE(first.empty());
+  const int base = std::stoi(first.substr(1));
+  EXPECT_EQ(base % 100, 0) << first;
+  for (int n = 0; n < 21; ++n) EXPECT_EQ(stored.address(n).niid(), "n" + std::to_string(base + n));
+  EXPECT_EQ(Posted().size(), static_cast<size_t>(kAnswers) * 3u);
 }
 
 }  // namespace platform_org_test
