@@ -889,11 +889,13 @@ std::vector<RoadRow> RoadVariantRows() {
        }},
       // The whole array, past 255 elements.
       {"Cometd256", cometd, "GET", cometdPath, nullptr, "push", {"cometd_256"}, "", cometdNtf, {{cometdNtf, {256}}}},
-      {"Cometd257", cometd, "GET", cometdPath, nullptr, "push", {"cometd_257"}, "", cometdNtf, {{cometdNtf, {257}}},
-       [cometdList](const std::vector<Expectation>& a) {
-         const auto* list = cometdList(a);
+      // Notifications hold 256 messages at most: the 257th comes in a second one.
+      {"Cometd257", cometd, "GET", cometdPath, nullptr, "push", {"cometd_257"}, "", cometdNtf,
+       {{cometdNtf, {256}}, {cometdNtf, {1}}},
+       [](const std::vector<Expectation>& a) {
+         const auto* list = RoadBodyOf<mt::TMTCometdMessageList>(a, 1, 0);
          ASSERT_NE(list, nullptr);
-         EXPECT_EQ(list->cometdmessagelist(256).notifyid(), 257u);
+         EXPECT_EQ(list->cometdmessagelist(0).notifyid(), 257u);
        }},
   };
   // Every notification type, and one on each side of them.
