@@ -43,8 +43,11 @@
 #include "zur/os.h"
 #include "zur/zur.h"
 
-// The pending-answer list, in arrival order (guarded by g_taskMutex).
-std::vector<TPendingRsp*> g_vecPendingRsp;
+// The pending-answer list, in arrival order (guarded by g_taskMutex). It
+// and the task's lock and signals live as long as the process and are never
+// destroyed: the network thread and a task let go at program end may still
+// touch them while the statics are destroyed.
+std::vector<TPendingRsp*>& g_vecPendingRsp = *new std::vector<TPendingRsp*>;
 
 namespace {
 
@@ -53,9 +56,9 @@ constexpr uint8_t kTaskPriority = 80;
 constexpr auto kTaskIdleWait = std::chrono::milliseconds(200);
 constexpr auto kTaskPagePause = std::chrono::milliseconds(1);
 
-std::mutex g_taskMutex;
-std::condition_variable g_taskWake;  // a new entry, the stop
-std::condition_variable g_taskIdle;  // the list emptied, the task ended
+std::mutex& g_taskMutex = *new std::mutex;
+std::condition_variable& g_taskWake = *new std::condition_variable;  // a new entry, the stop
+std::condition_variable& g_taskIdle = *new std::condition_variable;  // the list emptied, the task ended
 bool g_taskRunning = false;          // the task takes entries
 bool g_taskBusy = false;             // the front entry is being parsed
 std::atomic<bool> g_taskStopping{false};
