@@ -236,11 +236,12 @@ TEST_F(KeepAliveTest, PeriodBelowFiveSecondsIsRaisedToFive) {
     EXPECT_EQ(Commands(), 0u) << "a request before the period is over";
     AdvanceAndAwaitReply(2 * kKaLate);
     EXPECT_EQ(Commands(), 1u);
-    // The reply arms the same period again.
-    Bus().AdvanceBy(row.period - 100ms);
+    // The reply arms the same period again, from the moment it was handled
+    // (somewhere in the awaited stretch): short of the period after the request.
+    Bus().AdvanceBy(row.period - 100ms - 2 * kKaLate);
     Bus().RunUntilIdle();
     EXPECT_EQ(Commands(), 1u);
-    AdvanceAndAwaitReply(2 * kKaLate);
+    AdvanceAndAwaitReply(4 * kKaLate);
     EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1");
   }
 }

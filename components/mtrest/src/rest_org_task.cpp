@@ -348,32 +348,12 @@ constexpr TTaskUserText kTaskUserTexts[] = {
 };
 
 // Sets every field of out (a record of the pool may hold an earlier
-// user's): one walk over the user's members, the keys it lacks read as "".
+// user's): each key looked up, the keys the user lacks read as "".
 void TaskFillJsonUser(const Json::Value& user, uint32_t departmentId, mt::TMTWbParse_Quor_User& out) {
-  constexpr size_t kTexts = std::size(kTaskUserTexts);
   out.set_departmentid(departmentId);
-  out.set_callprotocol(0);
-  bool seen[kTexts] = {};
-  if (user.isObject()) {
-    for (auto it = user.begin(); it != user.end(); ++it) {
-      const char* end = nullptr;
-      const char* key = it.memberName(&end);
-      if (key == nullptr) continue;
-      const std::string_view name(key, static_cast<size_t>(end - key));
-      if (name == "call_protocol") {
-        out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", kTaskUserRecord)));
-        continue;
-      }
-      for (size_t i = 0; i < kTexts; ++i) {
-        if (name != kTaskUserTexts[i].key) continue;
-        TaskAssignJsonText(*it, kTaskUserTexts[i].key, kTaskUserRecord, *(out.*kTaskUserTexts[i].field)());
-        seen[i] = true;
-        break;
-      }
-    }
-  }
-  for (size_t i = 0; i < kTexts; ++i) {
-    if (!seen[i]) (out.*kTaskUserTexts[i].field)()->clear();
+  out.set_callprotocol(static_cast<uint32_t>(TaskJsonInt(user, "call_protocol", kTaskUserRecord)));
+  for (const TTaskUserText& text : kTaskUserTexts) {
+    TaskAssignJsonText(TaskMember(user, text.key), text.key, kTaskUserRecord, *(out.*text.field)());
   }
 }
 

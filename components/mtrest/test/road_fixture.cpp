@@ -165,10 +165,11 @@ void RoadTest::StartLoggedIn(std::initializer_list<const char*> routeFiles) {
   peer_.Clear();
 }
 
-std::vector<mtbustest::Expectation> RoadTest::AnswersUntil(const std::string& last, std::chrono::milliseconds limit) {
+std::vector<mtbustest::Expectation> RoadTest::AnswersUntil(const std::string& last, std::chrono::milliseconds limit,
+                                                           size_t times) {
   auto arrived = [&] {
     const std::vector<std::string> names = peer_.PendingNames();
-    return std::find(names.begin(), names.end(), last) != names.end();
+    return static_cast<size_t>(std::count(names.begin(), names.end(), last)) >= times;
   };
   std::vector<mtbustest::Expectation> out;
   if (!bus_->RunUntil(arrived, limit)) {

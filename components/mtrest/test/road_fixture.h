@@ -57,11 +57,12 @@ class RoadTest : public ::testing::Test {
   // (webapitest::FakeWebApi::LoadRoutes, every route but the variants);
   // "rest" started and logged in.
   void StartLoggedIn(std::initializer_list<const char*> routeFiles);
-  // Runs the bus until `last` has come (at most `limit`) and it is idle;
-  // then takes every message the peer received, oldest first. A failure
-  // names what came when `last` did not.
+  // Runs the bus until `last` has come `times` times (at most `limit`) and
+  // it is idle; then takes every message the peer received, oldest first.
+  // A failure names what came when `last` did not.
   std::vector<mtbustest::Expectation> AnswersUntil(const std::string& last,
-                                                   std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
+                                                   std::chrono::milliseconds limit = std::chrono::milliseconds(30000),
+                                                   size_t times = 1);
   // Starts "rest" at a platform whose login connection drops, takes the
   // token and sends the login, which fails without an answer (errorid 0)
   // and brings a server-state notice; the retry is armed.

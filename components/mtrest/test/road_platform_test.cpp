@@ -111,7 +111,10 @@ class RoadPlatform : public RoadTest {
     }
     const std::shared_ptr<google::protobuf::Message> body = row.body ? row.body() : nullptr;
     Send(row.request, body.get());
-    const std::vector<Expectation> answers = AnswersUntil(row.answers.back().name);
+    const std::string& last = row.answers.back().name;
+    const size_t times = static_cast<size_t>(std::count_if(row.answers.begin(), row.answers.end(),
+                                                           [&](const RoadAnswer& a) { return a.name == last; }));
+    const std::vector<Expectation> answers = AnswersUntil(last, std::chrono::milliseconds(30000), times);
     std::vector<std::string> expected;
     for (const RoadAnswer& a : row.answers) expected.push_back(a.name);
     ASSERT_EQ(RoadNames(answers), expected);
