@@ -39,7 +39,6 @@ using mtstacktest::WholeStack;
 // subscribed to an answer gets it twice). Where the other session
 // subscribes to an answer, an answer that lost its route would reach it.
 
-
 // The meeting the desktop creates.
 constexpr char kConfName[] = "Standup";
 
@@ -56,26 +55,6 @@ std::vector<webapitest::FakeRequest> ConfWebRequests(WholeStack& stack, const st
     if (r.method == method && r.path == path) out.push_back(r);
   }
   return out;
-}
-
-// The platform login (token, login through the digest round, account
-// information), each answer to the asking session.
-void ConfPlatformLogIn(WholeStack& stack) {
-  mtapitest::ApiSession& session = stack.Session();
-  for (const WholeStack::PlatformStep& step : stack.PlatformLoginSteps()) {
-    SCOPED_TRACE(step.request);
-    session.Send(step.request, *step.body);
-    Expectation answer = session.Await(step.answer, kWait);
-    ASSERT_TRUE(answer.Found());
-    ASSERT_EQ(WholeStack::RestErrorId(answer), 1000u);
-  }
-}
-
-// Login, registration and the platform login: where every case starts.
-void ConfSignedIn(WholeStack& stack) {
-  stack.LogInAndRegister();
-  if (::testing::Test::HasFatalFailure()) return;
-  ConfPlatformLogIn(stack);
 }
 
 // An instant meeting of `members` (account numbers).
@@ -127,7 +106,7 @@ TEST(ConfCreateJoin, CreatedMeetingCallsInAndIsAnsweredWithMedia) {
   ASSERT_TRUE(stack.Up());
   mtapitest::ApiSession& session = stack.Session();
   FakePeer& watch = stack.Watch();
-  ConfSignedIn(stack);
+  stack.SignedIn();
   if (HasFatalFailure()) return;
 
   stack.Other().Subscribe({ev::Ev_MT_BLL_RestCreateConference_Rsp});
@@ -195,7 +174,7 @@ TEST(ConfCreateJoin, JoinBySfuTypeCallsAndPublicTypeWithOnlyRtcEndsUnreachable) 
   ASSERT_TRUE(stack.Up());
   mtapitest::ApiSession& session = stack.Session();
   FakePeer& watch = stack.Watch();
-  ConfSignedIn(stack);
+  stack.SignedIn();
   if (HasFatalFailure()) return;
 
   watch.Clear();
@@ -236,7 +215,7 @@ TEST(ConfCreateJoin, ListPagesReachTheAskerOnlyAndARefusedCreationLeavesTheTermi
   mtapitest::ApiSession& session = stack.Session();
   mtapitest::ApiSession& other = stack.Other();
   FakePeer& watch = stack.Watch();
-  ConfSignedIn(stack);
+  stack.SignedIn();
   if (HasFatalFailure()) return;
 
   // The list: the fake lists more conferences than a page holds.

@@ -29,26 +29,6 @@ using mtstacktest::WholeStack;
 // and the gateway.
 constexpr std::chrono::milliseconds kOrgDownloadWait = std::chrono::seconds(120);
 
-// The platform login (token, login through the digest round, account
-// information), each answer to the asking session.
-void OrgPlatformLogIn(WholeStack& stack) {
-  mtapitest::ApiSession& session = stack.Session();
-  for (const WholeStack::PlatformStep& step : stack.PlatformLoginSteps()) {
-    SCOPED_TRACE(step.request);
-    session.Send(step.request, *step.body);
-    Expectation answer = session.Await(step.answer, kWait);
-    ASSERT_TRUE(answer.Found());
-    ASSERT_EQ(WholeStack::RestErrorId(answer), 1000u);
-  }
-}
-
-// The login at the address server, the registration and the platform login.
-void OrgSignedIn(WholeStack& stack) {
-  stack.LogInAndRegister();
-  if (::testing::Test::HasFatalFailure()) return;
-  OrgPlatformLogIn(stack);
-}
-
 // 20,000 users in 40 departments of 500: 200 pages of 100 users, the users
 // in the platform's order, each page with the departments it needs; then
 // one final answer. The other session gets none of it.
@@ -58,7 +38,7 @@ TEST(RestOrgRoad, DepartmentDownloadOf20000UsersReachesTheSessionInOrder) {
   ASSERT_TRUE(stack.Web().LoadRoutes("organization", {"dept_all_users_20000"}));
   mtapitest::ApiSession& session = stack.Session();
   mtapitest::ApiSession& other = stack.Other();
-  OrgSignedIn(stack);
+  stack.SignedIn();
   if (HasFatalFailure()) return;
 
   session.Send(ev::Ev_MT_BLL_RestGetDepartmentAllUser_Req);
@@ -113,7 +93,7 @@ TEST(RestOrgRoad, PersonalTemplateAddIsAnnouncedToASecondSubscriber) {
   ASSERT_TRUE(stack.Web().LoadRoutes("templates"));
   mtapitest::ApiSession& session = stack.Session();
   mtapitest::ApiSession& other = stack.Other();
-  OrgSignedIn(stack);
+  stack.SignedIn();
   if (HasFatalFailure()) return;
 
   other.Subscribe({ev::Ev_MT_BLL_RestAddPersonalTemplate_Ntf});

@@ -546,6 +546,23 @@ std::vector<WholeStack::PlatformStep> WholeStack::PlatformLoginSteps() const {
   };
 }
 
+void WholeStack::LogInToPlatform() {
+  ASSERT_NE(session_, nullptr) << "the platform login through the test session (not with clientApi)";
+  for (const PlatformStep& step : PlatformLoginSteps()) {
+    SCOPED_TRACE(step.request);
+    session_->Send(step.request, *step.body);
+    mtbustest::Expectation answer = session_->Await(step.answer, kWait);
+    ASSERT_TRUE(answer.Found());
+    ASSERT_EQ(RestErrorId(answer), 1000u);
+  }
+}
+
+void WholeStack::SignedIn() {
+  LogInAndRegister();
+  if (::testing::Test::HasFatalFailure()) return;
+  LogInToPlatform();
+}
+
 void WholeStack::LogInAndRegister() {
   ASSERT_NE(session_, nullptr) << "the login through the test session (not with clientApi)";
   session_->Send(ev::Ev_MT_BLL_LoginApsSvr_Cmd, LoginParam());

@@ -220,6 +220,12 @@ class WholeStack {
   // and the data store holds the registration. A step that fails is a fatal
   // failure of the test (callers look at HasFatalFailure).
   void LogInAndRegister();
+  // The platform login's steps, each answered with 1000 to the session
+  // (PlatformLoginSteps); then SignedIn: LogInAndRegister and the platform
+  // login, where a case of the platform's services starts. Failures are
+  // fatal, as LogInAndRegister's.
+  void LogInToPlatform();
+  void SignedIn();
 
   // Pumps the bus until done() holds, at most `limit`; done() is asked at
   // most every `every` (it may be a round trip to a process).
