@@ -54,20 +54,6 @@ std::string KaReadFile(const std::string& path) {
   return text.str();
 }
 
-// The requests as a short road: "P" platform information, "L" normal login,
-// "K" keep-alive, each with the last digit of its address ("P1 L1 K1").
-std::string KaRoad(const std::vector<apstest::ApsRequest>& seen) {
-  std::string road;
-  for (const apstest::ApsRequest& r : seen) {
-    char kind = '?';
-    if (r.path == apstest::kFakePlatInfoPath) kind = 'P';
-    if (r.path == apstest::kFakeLoginPath) kind = 'L';
-    if (r.path == apstest::kFakeKeepAlivePath) kind = 'K';
-    road += (road.empty() ? "" : " ") + std::string(1, kind) + r.host.substr(r.host.size() - 1);
-  }
-  return road;
-}
-
 // The current APS the login's walk starts from, as it logs it.
 std::string KaWalkCurLine() { return "LoginAps] tCurApsAddr:"; }
 
@@ -175,7 +161,7 @@ class KeepAliveTest : public ::testing::Test {
 
   // Waits until the fake has seen `count` requests; their road.
   std::string RoadAfter(size_t count) {
-    const std::string road = KaRoad(aps_.WaitRequests(count));
+    const std::string road = apstest::RequestRoad(aps_.WaitRequests(count));
     Bus().RunUntilIdle();
     return road;
   }
@@ -212,7 +198,7 @@ TEST_F(KeepAliveTest, PeriodZeroOrNoTokenSendsNothing) {
     Bus().AdvanceBy(std::chrono::minutes(10));
     Bus().RunUntilIdle();
     EXPECT_EQ(Commands(), 0u);
-    EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1");
+    EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1");
     EXPECT_EQ(log_->Errors(), "");
   }
 }
@@ -242,7 +228,7 @@ TEST_F(KeepAliveTest, PeriodBelowFiveSecondsIsRaisedToFive) {
     Bus().RunUntilIdle();
     EXPECT_EQ(Commands(), 1u);
     AdvanceAndAwaitReply(4 * kKaLate);
-    EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1");
+    EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1 K1");
   }
 }
 
@@ -272,7 +258,7 @@ TEST_F(KeepAliveTest, TokenTravelsInAPostBodyOverHttpsAndIsNeverLogged) {
     Svc().ExpectNothingElse();
 
     const std::vector<apstest::ApsRequest> seen = aps_.Requests();
-    ASSERT_EQ(KaRoad(seen), "P1 L1 K1 K1");
+    ASSERT_EQ(apstest::RequestRoad(seen), "P1 L1 K1 K1");
     const std::string form = std::string("token=") + apstest::kFakeToken;
     for (const apstest::ApsRequest& r : seen) {
       if (r.path != apstest::kFakeKeepAlivePath) {
@@ -355,7 +341,7 @@ TEST_F(KeepAliveTest, FailureDuringACallTriesAgainAfterOnePeriod) {
   EXPECT_EQ(Count(kKaGotoLine), gotos);
   EXPECT_EQ(Count(kKaAgainLine), 1u);
   Round();
-  EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1");
+  EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1 K1");
   EXPECT_EQ(logintest::CountOf(log_->Errors(), "[OnApsKeepAliveNtf] nError=0, dwCode=500, try another ip "), 2u);
   EXPECT_EQ(logintest::CountOf(log_->Errors(), "\n"), 2u) << log_->Errors();
 }
@@ -416,7 +402,7 @@ TEST_F(KeepAliveTest, RepliesThatKeepTheLoginAndChangeNothing) {
     EXPECT_EQ(Count(kKaGotoLine), gotos);
     EXPECT_EQ(apstest::Read<mt::TMtNMSAddr>("emMt_Cfg_NMS").port(), 1001u);
     Round();
-    EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1");
+    EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1 K1");
     Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
     EXPECT_EQ(log_->Errors(), "");
   }
@@ -443,7 +429,7 @@ TEST_F(KeepAliveTest, UnusableRepliesTryAgainAfterOnePeriod) {
     EXPECT_EQ(logintest::CountOf(log_->Errors(), "\n"), 1u) << log_->Errors();
     EXPECT_EQ(Count(kKaAgainLine), 1u);
     Round();
-    EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1");
+    EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1 K1");
     apstest::ExpectSame(nms, apstest::Read<mt::TMtNMSAddr>("emMt_Cfg_NMS"), "emMt_Cfg_NMS");
     Svc().ExpectNothingElse();
   }
@@ -469,7 +455,7 @@ TEST_F(KeepAliveTest, ChangedNmsPortIsStoredAndReportedOnce) {
   EXPECT_EQ(Count("[CheckTMTSrvInfoFromApsChanges] nms is changed"), 1u);
   EXPECT_EQ(apstest::Read<mt::TMtNMSAddr>("emMt_Cfg_NMS").port(), 2001u);
   Round();
-  EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1 K1");
+  EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1 K1 K1");
   EXPECT_EQ(apstest::Read<mt::TMtAPSAddrFromSrv>("emMt_Rt_APS").srv_list_size(), 1);
   Svc().ExpectNothingElse();
   EXPECT_EQ(log_->Errors(), "");
@@ -615,7 +601,7 @@ TEST_F(KeepAliveTest, NewListWithoutTheCurrentApsMovesOnlyWhenIdle) {
       Svc().Expect(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf).With(KaChanged(mt::emNMS, 2001));
       EXPECT_EQ(Count(kKaAgainLine), 1u);
       Round();
-      EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1 K1");
+      EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1 K1");
     }
     EXPECT_EQ(log_->Errors(), "");
   }
@@ -658,7 +644,7 @@ TEST_F(KeepAliveTest, RequestThatCannotStartIsTriedAgainAfterOnePeriod) {
   apstest::Write("emMt_Rt_CurAPS", cur);
   Round();
   EXPECT_EQ(Commands(), 2u);
-  EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1");
+  EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1");
   EXPECT_EQ(Count(kKaAgainLine), 1u);
 }
 
@@ -699,7 +685,7 @@ TEST_F(KeepAliveTest, ReplyAfterLogoutIsDropped) {
   Svc().ExpectNone(ev::Ev_MT_BLL_SrvAddrsChanged_Ntf);
   Bus().AdvanceBy(kKaPeriod * 2);
   Bus().RunUntilIdle();
-  EXPECT_EQ(KaRoad(aps_.Requests()), "P1 L1 K1");
+  EXPECT_EQ(apstest::RequestRoad(aps_.Requests()), "P1 L1 K1");
   EXPECT_EQ(log_->Errors(), "");
 }
 

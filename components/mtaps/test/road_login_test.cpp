@@ -66,22 +66,6 @@ std::string RoadField(const std::string& text, const std::string& name) {
   return "<absent>";
 }
 
-// The requests as a short road: "P" platform information, "L" normal login,
-// "B" bare digest request, "A" digest request with Authorization, "K"
-// keep-alive, then the last digit of the address ("P2 L1").
-std::string RoadOf(const std::vector<apstest::ApsRequest>& seen) {
-  std::string road;
-  for (const apstest::ApsRequest& r : seen) {
-    char kind = '?';
-    if (r.path == apstest::kFakePlatInfoPath) kind = 'P';
-    if (r.path == apstest::kFakeLoginPath) kind = 'L';
-    if (r.path == apstest::kFakeDigestPath) kind = r.Header("Authorization").empty() ? 'B' : 'A';
-    if (r.path == apstest::kFakeKeepAlivePath) kind = 'K';
-    road += (road.empty() ? "" : " ") + std::string(1, kind) + r.host.substr(r.host.size() - 1);
-  }
-  return road;
-}
-
 mt::TMtApsLoginParam RoadLoginParam() {
   mt::TMtApsLoginParam p;
   p.set_username(apstest::kFakeUser);
@@ -228,7 +212,7 @@ TEST_F(RoadLoginTest, NormalLoginStoresTheReplyAndReports) {
   EXPECT_TRUE(rtc) << "no Ev_MT_ChangeGk_Ntf (5)";
 
   const std::vector<apstest::ApsRequest> seen = Seen();
-  ASSERT_EQ(RoadOf(seen), "P1 L1");
+  ASSERT_EQ(apstest::RequestRoad(seen), "P1 L1");
   EXPECT_EQ(seen[0].scheme, "http");
   EXPECT_EQ(seen[0].method, "GET");
   EXPECT_EQ(seen[0].query, "UserName=alice");
@@ -290,7 +274,7 @@ TEST_F(RoadLoginTest, DigestLoginMd5ThenSm3AndAgainAfterSuccess) {
       const mt::TMtApsLoginErrcode result = AwaitResult();
       EXPECT_TRUE(result.is_sucess()) << result.ShortDebugString();
       const std::vector<apstest::ApsRequest> seen = Seen();
-      EXPECT_EQ(RoadOf(seen), round == 1 ? "P1 B1 A1" : "P1 B1 A1 P1 B1 A1");
+      EXPECT_EQ(apstest::RequestRoad(seen), round == 1 ? "P1 B1 A1" : "P1 B1 A1 P1 B1 A1");
       for (const apstest::ApsRequest& r : seen) {
         EXPECT_EQ(r.verdict, "ok") << r.path << "?" << r.query;
         EXPECT_EQ(r.scheme, r.path == apstest::kFakePlatInfoPath ? "http" : "https") << r.path;
@@ -364,7 +348,7 @@ void RoadLoginTest::RunWalk(const RoadWalkRow& row) {
   }
   t->Env().Bus().RunUntilIdle();
   const std::vector<apstest::ApsRequest> seen = t->Seen();
-  EXPECT_EQ(RoadOf(seen), row.road);
+  EXPECT_EQ(apstest::RequestRoad(seen), row.road);
   for (const apstest::ApsRequest& r : seen) {
     // Only the platform information goes over plain HTTP, whatever it said.
     EXPECT_EQ(r.scheme, r.path == apstest::kFakePlatInfoPath ? "http" : "https") << r.path << " at " << r.host;
@@ -455,7 +439,7 @@ TEST_F(RoadLoginTest, UnknownServerCaFailsWithCodeZero) {
   EXPECT_FALSE(result.is_sucess());
   EXPECT_EQ(result.http_errcode(), 0u);
   Env().Bus().RunUntilIdle();
-  EXPECT_EQ(RoadOf(Seen()), "P1");
+  EXPECT_EQ(apstest::RequestRoad(Seen()), "P1");
 }
 
 // After login and logout no secret is in the configuration database, its
@@ -537,7 +521,7 @@ TEST_F(RoadLoginTest, LateReplyAfterLogoutIsDropped) {
   Env().Svc().Send(ev::Ev_MT_LogoutApsSvr_Cmd);
   Env().Bus().RunUntilIdle();  // both commands handled; the answer waits in the fake
   Env().Svc().Prepone(ev::Ev_MT_BLL_SetSvrLoginStatusRt_Ntf);  // the logout ran
-  ASSERT_EQ(RoadOf(aps_.WaitRequests(1)), "P1");
+  ASSERT_EQ(apstest::RequestRoad(aps_.WaitRequests(1)), "P1");
   ASSERT_EQ(aps_.Release(), 1) << "the answer was not held";
   ASSERT_TRUE(Env().Bus().RunUntil(
       [&log] { return log.Text().find("[OnApsPlatInfoNtf] m_bApsExit is true, return ") != std::string::npos; },
@@ -546,7 +530,7 @@ TEST_F(RoadLoginTest, LateReplyAfterLogoutIsDropped) {
   Env().Bus().RunUntilIdle();
   Env().Svc().ExpectNone(ev::Ev_MT_ApsLoginResult_Ntf);
   Env().Svc().ExpectNone(ev::Ev_MT_Svr_State_Ntf);
-  EXPECT_EQ(RoadOf(Seen()), "P1");
+  EXPECT_EQ(apstest::RequestRoad(Seen()), "P1");
   // Cleared by the logout, or never written: nothing of the reply was taken in.
   EXPECT_EQ(RoadStored<mt::TMtPlatformApiAddr>("emMt_Rt_PlatformApi").ByteSizeLong(), 0u);
   EXPECT_EQ(RoadStored<mt::TPlatformType>("emMt_Rt_PlatformType").ByteSizeLong(), 0u);

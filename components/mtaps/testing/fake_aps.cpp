@@ -168,4 +168,17 @@ std::vector<ApsRequest> FakeAps::ParseLog(const std::string& text) {
   return out;
 }
 
+std::string RequestRoad(const std::vector<ApsRequest>& seen) {
+  std::string road;
+  for (const ApsRequest& r : seen) {
+    char kind = '?';
+    if (r.path == kFakePlatInfoPath) kind = 'P';
+    if (r.path == kFakeLoginPath) kind = 'L';
+    if (r.path == kFakeDigestPath) kind = r.Header("Authorization").empty() ? 'B' : 'A';
+    if (r.path == kFakeKeepAlivePath) kind = 'K';
+    road += (road.empty() ? "" : " ") + std::string(1, kind) + r.host.substr(r.host.size() - 1);
+  }
+  return road;
+}
+
 }  // namespace apstest

@@ -36,12 +36,12 @@ namespace platform_org_task_test {
 using platformtest::PlatformAnswerTest;
 using platformtest::PostedMsg;
 
-constexpr char kDeptReq[] = "Ev_MT_RestGetDepartmentAllUser_Req";
-constexpr char kDeptRsp[] = "Ev_MT_RestGetDepartmentAllUser_Rsp";
-constexpr char kDeptFin[] = "Ev_MT_RestGetDepartmentAllUser_Fin_Rsp";
-constexpr char kDomainReq[] = "Ev_MT_RestGetAllUserDomainUser_Req";
-constexpr char kDomainRsp[] = "Ev_MT_RestGetAllUserDomainUser_Rsp";
-constexpr char kDomainFin[] = "Ev_MT_RestGetAllUserDomainUser_Fin_Rsp";
+constexpr const char* kDeptReq = ev::Ev_MT_RestGetDepartmentAllUser_Req;
+constexpr const char* kDeptRsp = ev::Ev_MT_RestGetDepartmentAllUser_Rsp;
+constexpr const char* kDeptFin = ev::Ev_MT_RestGetDepartmentAllUser_Fin_Rsp;
+constexpr const char* kDomainReq = ev::Ev_MT_RestGetAllUserDomainUser_Req;
+constexpr const char* kDomainRsp = ev::Ev_MT_RestGetAllUserDomainUser_Rsp;
+constexpr const char* kDomainFin = ev::Ev_MT_RestGetAllUserDomainUser_Fin_Rsp;
 
 // ---- answer bodies ----------------------------------------------------------------
 
@@ -819,7 +819,7 @@ TEST_F(OrgTaskTest, FuzzSeedsOfTheDownloadsAreAnswered) {
       EXPECT_EQ(names, (std::vector<std::string>{dept ? kDeptRsp : kDomainRsp}));
     } else if (name.find("error_doc") != std::string::npos) {
       // The frame answers the error document (code 10102: the session's end first).
-      EXPECT_EQ(names, (std::vector<std::string>{"Ev_MT_RestUserSessionExpired_Ntf", kDomainRsp}));
+      EXPECT_EQ(names, (std::vector<std::string>{ev::Ev_MT_RestUserSessionExpired_Ntf, kDomainRsp}));
     } else {
       EXPECT_EQ(names.back(), dept ? kDeptFin : kDomainFin);
     }

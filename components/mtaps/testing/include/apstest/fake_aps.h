@@ -66,6 +66,12 @@ struct ApsRequest {
   std::string Header(const std::string& name) const;  // letter case ignored; "" when absent
 };
 
+// The requests as a short road: "P" platform information, "L" normal login,
+// "B" bare digest request, "A" digest request with Authorization, "K"
+// keep-alive, "?" anything else, each followed by the last character of the
+// address it came to ("P2 L1").
+std::string RequestRoad(const std::vector<ApsRequest>& seen);
+
 class FakeAps {
  public:
   FakeAps();
