@@ -34,13 +34,6 @@ std::vector<TRestAnswerKind> FeedMakeKinds() {
   return kinds;
 }
 
-// A byte array of size bytes (zero-filled) starting with text.
-char* FeedArray(std::string_view text, size_t size) {
-  char* data = new char[size]();
-  std::memcpy(data, text.data(), text.size() < size ? text.size() : size);
-  return data;
-}
-
 // The data the request of the event keeps for its answer.
 void FeedUserData(std::string_view event, TRestCallbackParam& param) {
   if (event == ev::Ev_MT_RestGetAccountInfo_Req) {
@@ -52,7 +45,7 @@ void FeedUserData(std::string_view event, TRestCallbackParam& param) {
     param.pUserData = account;
     param.emUserDataKind = ERestUserDataKind::kAccount;
   } else if (event == ev::Ev_MT_RestUserListByStr_Req) {
-    param.pUserData = FeedArray(kFeedSearchText, kFeedSearchBuf);
+    param.pUserData = RestNewUserArray(kFeedSearchText, kFeedSearchBuf);
     param.emUserDataKind = ERestUserDataKind::kArray;
   } else if (event == ev::Ev_MT_RestUpdateAccountInfo_Req) {
     param.pUserData = new uint32_t(kFeedContextId);
@@ -61,13 +54,13 @@ void FeedUserData(std::string_view event, TRestCallbackParam& param) {
     mt::TRegularFeed feed;
     feed.set_regularid(kFeedRegularId);
     feed.set_accept(true);
-    param.pUserData = FeedArray(feed.SerializeAsString(), kPlatformRegularFeedBuf);
+    param.pUserData = RestNewUserArray(feed.SerializeAsString(), kPlatformRegularFeedBuf);
     param.emUserDataKind = ERestUserDataKind::kArray;
   } else if (event == ev::Ev_MT_RestGetMeetingInfo_Req) {
-    param.pUserData = FeedArray(kFeedMeetingId, kPlatformMeetingIdChars + 1);
+    param.pUserData = RestNewUserArray(kFeedMeetingId, kPlatformMeetingIdChars + 1);
     param.emUserDataKind = ERestUserDataKind::kArray;
   } else if (event == ev::Ev_MT_RestDeletePersonalTemplate_Req || event == ev::Ev_MT_RestDeleteCommonTemplate_Req) {
-    param.pUserData = FeedArray(kFeedTemplateId, sizeof kFeedTemplateId);
+    param.pUserData = RestNewUserArray(kFeedTemplateId, sizeof kFeedTemplateId);
     param.emUserDataKind = ERestUserDataKind::kArray;
   }
 }

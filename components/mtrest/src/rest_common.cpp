@@ -127,6 +127,12 @@ void RestoreMsgRoute(CMtMsg& msg, const TRestRouteEntry* route, uint16_t routeNu
 
 // ---- Request context ----------------------------------------------------------------
 
+char* RestNewUserArray(std::string_view data, size_t size) {
+  char* array = new char[size]();
+  std::memcpy(array, data.data(), data.size() < size ? data.size() : size);
+  return array;
+}
+
 void RestFreeUserData(void*& userData, ERestUserDataKind kind) {
   switch (kind) {
     case ERestUserDataKind::kNone:

@@ -77,6 +77,9 @@ struct TRestCallbackParam {
 };
 // Frees request data by the kind its maker gave it; userData ends null.
 void RestFreeUserData(void*& userData, ERestUserDataKind kind);
+// Request data of kind kArray: size bytes (new[], zero-filled) starting with
+// data, cut to size.
+char* RestNewUserArray(std::string_view data, size_t size);
 // Frees pUserData by its kind, the route when bFreeRoute, then the context.
 void RestFreeCallbackParam(TRestCallbackParam* param);
 

@@ -304,13 +304,6 @@ constexpr char kReqTemplateKey[] = "templateKey";
 constexpr char kReqMeetingIdKey[] = "meetingId";
 constexpr char kReqUserNameKey[] = "username";
 
-// A byte array of size bytes, zero-filled, starting with data (cut to size).
-char* ReqArray(const std::string& data, size_t size) {
-  char* array = new char[size]();
-  std::memcpy(array, data.data(), data.size() < size ? data.size() : size);
-  return array;
-}
-
 // Meeting information: the meeting id (TU32) as "meetingId"; the answer of a
 // failure carries it, so it is kept as decimal text in 17 bytes.
 bool ReqMeetingInfoParams(const CMtMsg& request, TRestRequestParts& parts) {
@@ -321,7 +314,7 @@ bool ReqMeetingInfoParams(const CMtMsg& request, TRestRequestParts& parts) {
   }
   const std::string text = std::to_string(id->value());
   parts.vecFields.emplace_back(kReqMeetingIdKey, text);
-  parts.pUserData = ReqArray(text, kPlatformMeetingIdChars + 1);
+  parts.pUserData = RestNewUserArray(text, kPlatformMeetingIdChars + 1);
   parts.emUserDataKind = ERestUserDataKind::kArray;
   return true;
 }
@@ -335,7 +328,7 @@ bool ReqRegularFeedParams(const CMtMsg& request, TRestRequestParts& parts) {
     return false;
   }
   ReqFlattenRecord(*feed, "", parts.vecFields);
-  parts.pUserData = ReqArray(feed->SerializeAsString(), kPlatformRegularFeedBuf);
+  parts.pUserData = RestNewUserArray(feed->SerializeAsString(), kPlatformRegularFeedBuf);
   parts.emUserDataKind = ERestUserDataKind::kArray;
   return true;
 }

@@ -90,9 +90,7 @@ class PlatformAnswerTest : public ::testing::Test {
   }
   // pUserData as a byte array of size bytes holding text.
   static void SetArrayUserData(TRestCallbackParam* param, const std::string& text, size_t size) {
-    char* data = new char[size]{};
-    std::memcpy(data, text.data(), std::min(text.size(), size));
-    param->pUserData = data;
+    param->pUserData = RestNewUserArray(text, size);
     param->emUserDataKind = ERestUserDataKind::kArray;
   }
 

@@ -277,7 +277,9 @@ TEST_F(PlatformOrgTest, ListsArePagedAtTheirPageSize) {
       int count = 0;
       kind->read(posted[i], niids, count);
       EXPECT_EQ(static_cast<int>(niids.size() - before), c.pages[i]);
-      if (count != -1) EXPECT_EQ(count, c.pages[i]);
+      if (count != -1) {
+        EXPECT_EQ(count, c.pages[i]);
+      }
     }
     ASSERT_EQ(static_cast<int>(niids.size()), c.entries);
     for (int i = 0; i < c.entries; ++i) EXPECT_EQ(niids[i], "n" + std::to_string(i));
@@ -637,7 +639,9 @@ TEST_F(PlatformOrgTest, SingleValues) {
     const auto posted = Posted();
     ASSERT_EQ(PostedNames(), std::vector<std::string>{c.answer});
     ExpectRouted(posted[0]);
-    if (c.log != nullptr) EXPECT_NE(log.Text().find(c.log), std::string::npos) << log.Text();
+    if (c.log != nullptr) {
+      EXPECT_NE(log.Text().find(c.log), std::string::npos) << log.Text();
+    }
     EXPECT_EQ(log.Errors(), "");
     if (c.value.empty()) {
       // The failure answer: errorid 10000 of the platform API, alone.
