@@ -13,10 +13,14 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test peers (the Python fakes run on Debian's python3)
   microsocks python3-aiohttp python3-websockets
+  # the WebSocket client library: the mirror server of its tests
+  libwebsockets-test-server
   # schema
   protobuf-compiler libprotobuf-dev
   # framework utilities
   libssl-dev openssl libtinyxml-dev liblog4cplus-dev
+  # data conference: the compression of whiteboard entities
+  zlib1g-dev
   # the readings the pinyin table is generated from
   unicode-data
   # bus, data store and service manager

@@ -1,0 +1,80 @@
+#pragma once
+// The fake data-conference server (fake_dcs_server.py) for one test: ws and
+// wss (the run's test CA) on free loopback ports, sub-protocol
+// "lws-mirror-protocol". It answers the terminal's requests as the server
+// does, logs every frame, and takes commands:
+//
+//   mtdcstest::FakeDcs dcs;
+//   ASSERT_TRUE(dcs.Start());
+//   ... the adapter connects to 127.0.0.1:dcs.TlsPort() (or Port() for ws)
+//   ASSERT_TRUE(dcs.Script("MT_DCS_USER_REGIST_REQ", R"({"success":false,"error_code":25552})"));
+//   std::vector<mtdcstest::DcsFrame> got = dcs.WaitFrames(2);   // what it received, oldest first
+//   ASSERT_TRUE(dcs.Send("conf", R"({"msgtype":"DCS_MT_USERJOIN_CONF_NTF",...})"));
+//
+// Connections are named by what they sent first: "login" (a registration,
+// keep-alive, unregistration, create or address request) or "conf" (a join
+// or anything inside a conference); "all" names every open connection.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zurtest {
+class PeerProcess;
+}
+
+namespace mtdcstest {
+
+// One text the fake received: the connection's name and the exact text.
+struct DcsFrame {
+  std::string conn;
+  std::string text;
+};
+
+class FakeDcs {
+ public:
+  FakeDcs();
+  ~FakeDcs();
+  FakeDcs(const FakeDcs&) = delete;
+  FakeDcs& operator=(const FakeDcs&) = delete;
+
+  // Starts the fake; false (with a test failure) when it could not.
+  bool Start();
+  void Stop();
+  uint16_t Port() const;     // plain ws
+  uint16_t TlsPort() const;  // wss, certificate of 127.0.0.1 and localhost from the test CA
+  // The test CA's certificate file (PEM), for MTSTACK_DCS_CA_FILE.
+  std::string CaFile() const;
+
+  // Each command returns true when the fake acknowledged it.
+  // The next answer to `request` (its "msgtype") has these members put over
+  // the normal answer; with `always` every later answer does. The action may
+  // also be "drop" (no answer), "close" (close the connection instead of
+  // answering) or "raw:TEXT" (send TEXT as it stands).
+  bool Script(const std::string& request, const std::string& overlayOrAction, bool always = false);
+  // Sends a text (a JSON object; a line feed is added) on the named
+  // connections.
+  bool Send(const std::string& conn, const std::string& json);
+  // Closes the named connections from the server's side.
+  bool Close(const std::string& conn);
+  // Refuses (on) or accepts (off) new WebSocket handshakes.
+  bool Refuse(bool on);
+
+  // The frames received so far, oldest first.
+  std::vector<DcsFrame> Frames();
+  // Waits (bounded in real time) until at least `count` frames came; the
+  // frames so far (fewer when the limit passed).
+  std::vector<DcsFrame> WaitFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Open connections the fake holds now.
+  size_t OpenConnections();
+  // The fake's log (every frame in and out, every command).
+  std::string Log() const;
+
+ private:
+  std::unique_ptr<zurtest::PeerProcess> peer_;
+  std::string caFile_;
+};
+
+}  // namespace mtdcstest
