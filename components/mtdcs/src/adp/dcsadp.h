@@ -306,8 +306,9 @@ uint32_t DcsAdpInit(PfDcsAdpCallBack callback);
 void DcsAdpExit();
 
 // Opens a session (kind: EmDcsConnectType); the outcome arrives as type 44
-// or 45. 3: the session is open already, reported as success at once on
-// the caller's thread.
+// or 45. 3: a session of that address, port and kind exists already; it is
+// reported as success at once, on the caller's thread, only while it is
+// established (a connecting one reports when its outcome comes).
 uint32_t DcsAdpConnectWebSocket(const char* address, uint16_t port, uint32_t kind);
 uint32_t DcsAdpCloseLoginWebSocket();
 uint32_t DcsAdpCloseConfWebSocket();
@@ -321,6 +322,8 @@ uint64_t GetConfSSID();
 void SetAccountToken(const char* token);
 std::string GetAccountToken();
 
+// The result callback DcsAdpInit installs (null: none).
+void SetResultCallback(PfDcsAdpCallBack callback);
 // One call of the installed result callback (nothing when none is).
 void ReportResult(uint32_t type, const void* record, uint32_t length, const void* extra = nullptr,
                   uint32_t extraLength = 0);

@@ -88,6 +88,10 @@ uint32_t CloseWebSocket(uint64_t sessionId);
 // initialised. A later InitWebSocket starts afresh.
 uint32_t DestoryWebSocket();
 
+// The state of the session of a key: -1 none, 0 connecting, 1 established,
+// 2 closing.
+int32_t GetWebSocketState(const char* host, int port, int type);
+
 // The session key of a host, port and type: "host:port|type".
 std::string MakeWsSessionKey(const std::string& host, uint16_t port, uint32_t type);
 
