@@ -170,6 +170,8 @@ size_t FakeDcs::OpenConnections() {
   return count;
 }
 
+int FakeDcs::Pid() const { return peer_ ? static_cast<int>(peer_->pid()) : -1; }
+
 std::string FakeDcs::Log() const { return peer_ ? peer_->Log() : std::string(); }
 
 }  // namespace mtdcstest

@@ -88,6 +88,8 @@ class FakeDcs {
   std::vector<DcsFrame> WaitFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Open connections the fake holds now.
   size_t OpenConnections();
+  // The fake's process id (its process group), -1 when it does not run.
+  int Pid() const;
   // The fake's log (every frame in and out, every command).
   std::string Log() const;
 
