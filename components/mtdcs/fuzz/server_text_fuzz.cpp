@@ -1,5 +1,6 @@
-// The server's texts as the conference session receives them: any bytes,
-// parsed, dispatched by their "msgtype" and read into the result records.
+// The server's texts as the conference session receives them: any bytes as
+// one data event of the adapter's receive callback, parsed, dispatched by
+// their "msgtype" and read into the result records.
 // The result callback checks every call: the record of its type at its
 // size, the extra record absent or at its size, texts terminated within
 // their fields, counts within the arrays.
@@ -10,8 +11,6 @@
 #include <cstring>
 
 #include "dcsadp.h"
-#include "dcsadp_json.h"
-#include "dcsadp_readers.h"
 #include "mtlog/mtlog.h"
 #include "zur/zur.h"
 
@@ -261,10 +260,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Json::Value root;
-  if (!DcsJsonParse(reinterpret_cast<const char*>(data), size, &root) || !root.isObject()) return 0;
-  const Json::Value* msgtype = root.find("msgtype", "msgtype" + 7);
-  if (msgtype != nullptr && (msgtype->isObject() || msgtype->isArray())) return 0;
-  MtDcsCallBackMsgHandle(msgtype != nullptr ? DcsJsonText(*msgtype) : std::string(), root);
+  TWsCallbackMsg msg;
+  msg.dwEvent = emWsEventData;
+  msg.pData = data;
+  msg.dwLen = static_cast<uint32_t>(size);
+  MtDcsCallBack(msg);
   return 0;
 }
