@@ -81,11 +81,15 @@ const PfWsUserCallBack g_wsApiFixtureCallbacks[kWsApiFixtureRecorders] = {
     &WsApiFixtureRecord<0>, &WsApiFixtureRecord<1>, &WsApiFixtureRecord<2>, &WsApiFixtureRecord<3>};
 
 std::mutex g_wsApiFixtureLogMu;
+std::condition_variable g_wsApiFixtureLogCv;
 std::vector<LogLine> g_wsApiFixtureLog;
 
 void WsApiFixtureSink(int level, const char* line) {
-  std::lock_guard<std::mutex> lock(g_wsApiFixtureLogMu);
-  g_wsApiFixtureLog.push_back({level, line});
+  {
+    std::lock_guard<std::mutex> lock(g_wsApiFixtureLogMu);
+    g_wsApiFixtureLog.push_back({level, line});
+  }
+  g_wsApiFixtureLogCv.notify_all();
 }
 
 }  // namespace
@@ -103,6 +107,16 @@ bool LogHas(const std::string& part) {
     if (l.text.find(part) != std::string::npos) return true;
   }
   return false;
+}
+
+bool WaitLog(const std::string& part, std::chrono::milliseconds within) {
+  std::unique_lock<std::mutex> lock(g_wsApiFixtureLogMu);
+  return g_wsApiFixtureLogCv.wait_for(lock, within, [&] {
+    for (const LogLine& l : g_wsApiFixtureLog) {
+      if (l.text.find(part) != std::string::npos) return true;
+    }
+    return false;
+  });
 }
 
 bool MirrorServer::Start(bool tls) {
@@ -125,11 +139,15 @@ void WsApiTest::SetUp() {
 }
 
 void WsApiTest::TearDown() {
-  DestoryWebSocket();
+  const size_t before = LogLines().size();
+  DestoryWebSocket();  // the test's own teardown: "not inited" is fine here
   for (Recorder& r : g_wsApiFixtureRecorders) r.SetHook(nullptr);
   WsSetLogSink(nullptr);
-  for (const LogLine& l : LogLines()) {
+  const std::vector<LogLine> lines = LogLines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LogLine& l = lines[i];
     if (l.level < kLogError) continue;
+    if (i >= before && l.text == "[DestoryWebSocket] WebSocket Has Not Inited!!!") continue;
     bool ok = false;
     for (const std::string& part : allowed_) ok = ok || l.text.find(part) != std::string::npos;
     EXPECT_TRUE(ok) << "unexpected ERROR line: " << l.text;

@@ -63,6 +63,8 @@ struct LogLine {
 };
 std::vector<LogLine> LogLines();
 bool LogHas(const std::string& part);
+// Waits for a log line that contains `part`.
+bool WaitLog(const std::string& part, std::chrono::milliseconds within = kWait);
 
 // Debian's mirror server on a free loopback port.
 class MirrorServer {
