@@ -69,6 +69,27 @@ TEST_F(SvcAppTest, CreateTestRunsOnTheServiceTaskAndTimesOut) {
   EXPECT_EQ(Env().ConfState(), emDcsConfIdle);
 }
 
+TEST_F(SvcAppTest, LogoutTestRunsOnTheServiceTask) {
+  EXPECT_EQ(RunCommand("mtdcslogout"), 0);
+  Env().Run();
+  // Not logged in: answered at once (after the adapter's failed unregistration).
+  Env().Svc().Prepone(ev::Ev_MT_DCS_Logout_Rsp);
+  Env().Svc()
+      .Prepone(ev::Ev_MT_DCS_Logout_Rsp)
+      .With(dcstest::Text<mt::TMTDCSResult>("success: true errorcode: 0"));
+  EXPECT_NE(Env().TakeErrors().find("[CMtDcsMsgHandler::OnDCSLogoutReq] dwRes["), std::string::npos);
+  EXPECT_EQ(Env().LoginState(), emDcsLoginIdle);
+}
+
+TEST_F(SvcAppTest, LoginTestOpensTheLoginSession) {
+  EXPECT_EQ(RunCommand("mtloginreq"), 0);
+  Env().Run();
+  // Its test server is not there: the session fails and is retried.
+  Env().Svc().Await(ev::Ev_MT_DCS_LoginResult_Ntf);
+  EXPECT_TRUE(Env().WaitLoginState(emDcsLoginRetryConnect));
+  (void)Env().TakeErrors();  // the client's lines about the failed connection
+}
+
 TEST_F(SvcAppTest, TheTestRequestsAreTheBridgesRequests) {
   CMtMsg login;
   ASSERT_TRUE(MtDcsBuildTestMsg(kMtDcsTestLogin, &login));
