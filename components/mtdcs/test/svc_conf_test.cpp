@@ -82,8 +82,11 @@ TEST_F(SvcConfTest, CreateAsksForTheAddressConnectsAndJoins) {
   ASSERT_EQ(Requests(Env(), kGetAddr).size(), 1u);
   EXPECT_NE(Requests(Env(), kGetAddr)[0].find("\"confE164\":\"5550001\""), std::string::npos);
   ASSERT_EQ(Requests(Env(), kJoin).size(), 1u);
-  for (const mtdcstest::DcsFrame& frame : Env().Fake().Frames())
-    if (frame.text.find(kJoin) != std::string::npos) EXPECT_EQ(frame.conn.rfind("conf", 0), 0u) << frame.conn;
+  for (const mtdcstest::DcsFrame& frame : Env().Fake().Frames()) {
+    if (frame.text.find(kJoin) != std::string::npos) {
+      EXPECT_EQ(frame.conn.rfind("conf", 0), 0u) << frame.conn;
+    }
+  }
   // The create's time-out was stopped by the join.
   Env().Advance(31s);
   Env().Svc().ExpectNone(ev::Ev_MT_DCS_CreateConf_Rsp);
