@@ -232,3 +232,44 @@ TEST_F(WsApiLifecycle, ACallbackMaySendCloseAndConnect) {
 }
 
 }  // namespace wsapi_lifecycle_test
+
+namespace wsapi_lifecycle_test {
+
+// DestoryWebSocket from a callback (on the socket task) returns at once; the
+// teardown finishes on a thread of its own, and a DestoryWebSocket or
+// InitWebSocket elsewhere waits for it.
+TEST_F(WsApiLifecycle, DestroyFromACallbackFinishesOnItsOwn) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  auto code = std::make_shared<std::atomic<int>>(-1);
+  Rec(0).SetHook([code](const Event& e) {
+    if (e.event == emWsEventData) *code = static_cast<int>(DestoryWebSocket());
+  });
+  const uint64_t id = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(SendWebSocketMsg(id, "bye"), kWsOk);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventData));
+  EXPECT_EQ(code->load(), static_cast<int>(kWsOk));
+  EXPECT_EQ(DestoryWebSocket(), kWsOk);  // waits for the end of that teardown
+  EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
+  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  EXPECT_EQ(ConnectAndWait("127.0.0.1", server.Port(), 0, 1) != 0, true);
+}
+
+TEST_F(WsApiLifecycle, InitWithAMissingCaFileFailsWithTwo) {
+  ExpectError("[InitWebSocket] sm_pcWebSocket Inited Failed!!!");
+  TWsInitOption option;
+  option.bTls = true;
+  option.strCaFile = "/nonexistent/ca.pem";
+  EXPECT_EQ(InitWebSocket(option), kWsCreateFailed);
+  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  ExpectError("[Connect] WebSocket Has Not Inited!!!");
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", 1, 0, Callback(0)), kWsNotInited);
+  option.strCaFile = std::string(300, 'c');
+  ExpectError("[InitWebSocket] CA File Path Too Long!!!");
+  EXPECT_EQ(InitWebSocket(option), kWsCreateFailed);
+  // A good option afterwards works.
+  EXPECT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
+}
+
+}  // namespace wsapi_lifecycle_test

@@ -1,6 +1,8 @@
 // Sessions against Debian's mirror server: connect, send, mirror, close, and
 // the codes of the calls on a session.
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "wsapi_fixture.h"
 
@@ -145,6 +147,46 @@ TEST_F(WsApiSession, UnknownIdAndClosedSessionCodes) {
   EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), -1);
   EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
   EXPECT_TRUE(Rec(1).Of(emWsEventClosed).empty());
+}
+
+}  // namespace wsapi_session_test
+
+namespace wsapi_session_test {
+
+// Sends from several threads at once on two sessions (the echo peer answers
+// each sender only): every message comes back once, and closes from another
+// thread end both sessions.
+TEST_F(WsApiSession, SendsFromManyThreadsAllComeBack) {
+  FragmentPeer peer;
+  ASSERT_TRUE(peer.Start());
+  const uint64_t a = ConnectAndWait("127.0.0.1", peer.Port(), 0, 0);
+  const uint64_t b = ConnectAndWait("127.0.0.1", peer.Port(), 1, 1);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  constexpr int kThreads = 4;
+  constexpr int kEach = 100;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([t, a, b] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string text = "t" + std::to_string(t) + "-" + std::to_string(i);
+        EXPECT_EQ(SendWebSocketMsg(t % 2 == 0 ? a : b, text.c_str()), kWsOk);
+        GetWebSocketState("127.0.0.1", 1, 0);
+      }
+    });
+  }
+  for (std::thread& s : senders) s.join();
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventData, kThreads / 2 * kEach));
+  ASSERT_TRUE(Rec(1).WaitFor(emWsEventData, kThreads / 2 * kEach));
+  std::thread closer([a, b] {
+    EXPECT_EQ(CloseWebSocket(a), kWsOk);
+    EXPECT_EQ(CloseWebSocket(b), kWsOk);
+  });
+  closer.join();
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
+  ASSERT_TRUE(Rec(1).WaitFor(emWsEventClosed));
+  EXPECT_EQ(Rec(0).Of(emWsEventData).size(), static_cast<size_t>(kThreads / 2 * kEach));
+  EXPECT_EQ(Rec(1).Of(emWsEventData).size(), static_cast<size_t>(kThreads / 2 * kEach));
 }
 
 }  // namespace wsapi_session_test
