@@ -240,6 +240,39 @@ TEST_F(AdpCallbackEvents, TextsThatAreNotObjectsOrNameNoMessageAreDropped) {
   EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(AdpCallbackEvents, ObjectsReachTheDispatcherWithTheirTypeAsText) {
+  struct Row {
+    const char* text;
+    const char* line;  // the dispatcher's line for it
+  };
+  const Row rows[] = {
+      {R"({"success":true,"confE164":"0512345"})", "[MtDcsCallBackMsgHandle] strEventId = \n"},
+      {R"({"msgtype":17,"success":true})", "[MtDcsCallBackMsgHandle] strEventId = 17\n"},
+      {R"({"msgtype":true})", "[MtDcsCallBackMsgHandle] strEventId = true\n"},
+      {R"({"msgtype":null})", "[MtDcsCallBackMsgHandle] strEventId = \n"},
+      {"/* the server's comment */ {\"msgtype\":\"DCS_MT_SOMETHING_NEW\"}",
+       "[MtDcsCallBackMsgHandle] strEventId = DCS_MT_SOMETHING_NEW\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    mtlogtest::DebugLogCapture log(::testing::TempDir() + "/adp_callback_dispatch.log", {{"MDL_MTDCS", "mtdcs"}});
+    FeedText(row.text);
+    log.Stop();
+    EXPECT_EQ(CountLines(log.Text(), row.line), 1u) << log.Text();
+    EXPECT_TRUE(Reports().empty());
+  }
+  // A known message goes on to its reader, which reports it.
+  FeedText(R"({"msgtype":"DCS_MT_USER_UNREG_RSP","success":false,"error_code":25560})");
+  const std::vector<Report> got = Reports();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, static_cast<uint32_t>(emDcsAdpUserUnRegRsp));
+  ASSERT_EQ(got[0].record.size(), sizeof(TDcsAdpResult));
+  TDcsAdpResult result;
+  std::memcpy(&result, got[0].record.data(), sizeof(result));
+  EXPECT_EQ(result.m_bSuccess, 0u);
+  EXPECT_EQ(result.m_dwErrorCode, 25560u);
+}
+
 // ---------------------------------------------------------------- sessions against the fake
 
 class AdpConnTest : public ::testing::Test {
@@ -271,7 +304,10 @@ class AdpConnTest : public ::testing::Test {
   // ERROR lines holding `part` are expected in this test.
   void AllowError(const std::string& part) { allowedErrors_.push_back(part); }
   // The websocketapi lines of a failed connection.
-  void AllowConnectFailure() { AllowError("MDL_WEBSOCKET "); }
+  void AllowConnectFailure() {
+    AllowError("MDL_WEBSOCKET [callback_lws_protocol] LWS_CALLBACK_CLIENT_CONNECTION_ERROR");
+    AllowError("MDL_WEBSOCKET [callback_lws_protocol] Socket Connect Error!!!");
+  }
 
   void Init() { ASSERT_EQ(DcsAdp::DcsAdpInit(&CaptureResult), 0u); }
 
@@ -293,6 +329,7 @@ class AdpConnTest : public ::testing::Test {
 };
 
 TEST_F(AdpConnTest, LoginSessionOverWssAndADuplicateReportedAtOnce) {
+  AllowError("MDL_WEBSOCKET [Connect] DuplicateConnect!!!");
   Init();
   ConnectUp(dcs_.TlsPort(), emConnectLogin);
   EXPECT_NE(DcsAdp::GetLoginSSID(), 0u);
@@ -321,6 +358,7 @@ TEST_F(AdpConnTest, LoginSessionOverWssAndADuplicateReportedAtOnce) {
 
 TEST_F(AdpConnTest, DuplicateWhileConnectingWaitsForTheOneOutcome) {
   AllowConnectFailure();
+  AllowError("MDL_WEBSOCKET [Connect] DuplicateConnect!!!");
   Init();
   // A listener that never answers: the session stays connecting.
   zurtest::HeldPort silent(zurtest::PortUse::kListening);
@@ -342,6 +380,7 @@ TEST_F(AdpConnTest, DuplicateWhileConnectingWaitsForTheOneOutcome) {
 
 TEST_F(AdpConnTest, LoginSessionThatCannotOpenReportsFailure) {
   AllowConnectFailure();
+  AllowError("MDL_WEBSOCKET [Send] Invalid SessionID!!!");
   Init();
   zurtest::HeldPort refused(zurtest::PortUse::kBoundOnly);
   ASSERT_NE(refused.port(), 0);
@@ -356,6 +395,7 @@ TEST_F(AdpConnTest, LoginSessionThatCannotOpenReportsFailure) {
 }
 
 TEST_F(AdpConnTest, ConferenceSessionClosedByTheServer) {
+  AllowError("MDL_WEBSOCKET [Send] Invalid SessionID!!!");
   Init();
   ConnectUp(dcs_.TlsPort(), emConnectConf);
   ASSERT_NE(DcsAdp::GetConfSSID(), 0u);
@@ -393,6 +433,7 @@ TEST_F(AdpConnTest, CloseFunctionsCloseTheirOwnSession) {
 }
 
 TEST_F(AdpConnTest, ExitClosesBothSessionsAndALaterInitStartsAfresh) {
+  AllowError("MDL_WEBSOCKET [Send] WebSocket Has Not Inited!!!");
   Init();
   ConnectUp(dcs_.TlsPort(), emConnectLogin);
   ConnectUp(dcs_.TlsPort(), emConnectConf);
@@ -431,6 +472,7 @@ TEST_F(AdpConnTest, WssWithAnotherAuthorityIsRefused) {
   DcsAdpCopyText(login.m_achUserName, "adp-user");
   DcsAdpCopyText(login.m_achPassword, "adp-secret-9");
   AllowError("[DcsAdp::OnDcsAdpLoginSrvReq]: Send WebSocketMsg Error = 7 ");
+  AllowError("MDL_WEBSOCKET [Send] Invalid SessionID!!!");
   EXPECT_EQ(DcsAdp::OnDcsAdpLoginSrvReq(3, login), 7u);
   EXPECT_TRUE(dcs_.Frames().empty());
   EXPECT_EQ(dcs_.OpenConnections(), 0u);
@@ -438,6 +480,7 @@ TEST_F(AdpConnTest, WssWithAnotherAuthorityIsRefused) {
 
 TEST_F(AdpConnTest, PlainWsServerIsRefusedWithoutTheSetting) {
   AllowConnectFailure();
+  AllowError("MDL_WEBSOCKET [Send] Invalid SessionID!!!");
   Init();
   ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.Port(), emConnectLogin), 0u);
   const std::optional<Report> outcome = WaitReport(44);

@@ -469,7 +469,9 @@ TEST_F(AdpRequestsTest, RequestsWithoutTheirSessionAreRefused) {
     EXPECT_EQ(CountOf(errors, prefix), std::strcmp(row.function, "OnDcsAdpLoginSrvReq") == 0 ? 2u : 0u);
   }
   allowedErrors_.push_back("[DcsAdp::OnDcsAdpLoginSrvReq]: Send WebSocketMsg Error = ");
-  allowedErrors_.push_back("MDL_WEBSOCKET ");  // the client's own word on an unknown session
+  // The client's own word on each refused send.
+  allowedErrors_.push_back("MDL_WEBSOCKET [Send] WebSocket Has Not Inited!!!");
+  allowedErrors_.push_back("MDL_WEBSOCKET [Send] Invalid SessionID!!!");
 }
 
 TEST_F(AdpRequestsTest, LogoutThatCannotBeSentIsReportedAsAFailedUnregistration) {
@@ -494,7 +496,8 @@ TEST_F(AdpRequestsTest, LogoutThatCannotBeSentIsReportedAsAFailedUnregistration)
   ASSERT_EQ(again.size(), 2u);
   std::memcpy(&result, again[1].record.data(), sizeof(result));
   EXPECT_EQ(result.m_dwErrorCode, 1u);
-  allowedErrors_.push_back("MDL_WEBSOCKET ");
+  allowedErrors_.push_back("MDL_WEBSOCKET [Send] WebSocket Has Not Inited!!!");
+  allowedErrors_.push_back("MDL_WEBSOCKET [Send] Invalid SessionID!!!");
 }
 
 TEST_F(AdpRequestsTest, LogoutSentIsNotReported) {

@@ -368,7 +368,7 @@ TEST_F(ForwardFixture, MissingOrMistypedBodiesSendNothing) {
 std::string ListOf(const char* field, int n) {
   std::string text = R"(confe164: "1234567")";
   for (int i = 1; i <= n; ++i) {
-    char e164[8];
+    char e164[16];
     std::snprintf(e164, sizeof(e164), "u%02d", i);
     text += std::string(" ") + field + " { e164: \"" + e164 + "\" mttype: emTypeLumalink }";
   }
@@ -378,7 +378,7 @@ std::string ListOf(const char* field, int n) {
 std::string WireListOf(int n) {
   std::string text;
   for (int i = 1; i <= n; ++i) {
-    char e164[8];
+    char e164[16];
     std::snprintf(e164, sizeof(e164), "u%02d", i);
     text += std::string(i > 1 ? "," : "") + R"({"mttype":1,"userE164":")" + e164 + "\"}";
   }

@@ -36,6 +36,10 @@ class ReaderCapture {
 // false when the text does not parse (nothing is handed on then).
 bool FeedServerText(const std::string& text);
 
+// Hands `text` to the adapter's receive callback as one data event of a
+// session (the bytes alone, no terminating NUL after them).
+void FeedServerTextEvent(const std::string& text);
+
 // A record as its readers start it: every byte zero, padding included.
 template <class T>
 T Zeroed() {

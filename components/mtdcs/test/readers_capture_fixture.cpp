@@ -64,6 +64,15 @@ bool FeedServerText(const std::string& text) {
   return true;
 }
 
+void FeedServerTextEvent(const std::string& text) {
+  const std::vector<char> bytes(text.begin(), text.end());
+  TWsCallbackMsg msg;
+  msg.dwEvent = emWsEventData;
+  msg.pData = bytes.empty() ? nullptr : bytes.data();
+  msg.dwLen = static_cast<uint32_t>(bytes.size());
+  MtDcsCallBack(msg);
+}
+
 ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
   if (got.size() != want.size()) {
     return ::testing::AssertionFailure() << "size " << got.size() << ", expected " << want.size();

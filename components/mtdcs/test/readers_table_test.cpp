@@ -379,6 +379,23 @@ TEST(ReadersTableTest, EveryServerMessageMakesItsOneResult) {
   }
 }
 
+// The same texts as the conference session's data events reach the
+// adapter's receive callback.
+TEST(ReadersTableTest, EveryServerMessageThroughTheReceiveCallback) {
+  const std::vector<TableRow> rows = Rows();
+  ReaderCapture capture;
+  for (const TableRow& row : rows) {
+    SCOPED_TRACE(row.msgtype);
+    readerstest::FeedServerTextEvent(row.text);
+    const std::vector<readerstest::ReaderCall> calls = capture.Take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].type, row.type);
+    EXPECT_TRUE(SameBytes(calls[0].record, row.record));
+    EXPECT_EQ(calls[0].extraNull, row.extraNull);
+    EXPECT_TRUE(SameBytes(calls[0].extra, row.extra));
+  }
+}
+
 // The answers that carry an extra record only on success carry none on a
 // failure, with the error code.
 TEST(ReadersTableTest, FailedAnswersCarryNoExtraRecord) {

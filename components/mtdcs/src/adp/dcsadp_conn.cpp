@@ -2,6 +2,7 @@
 // connects and closes, and the receive callback of both sessions (the
 // connection events and the server's texts, run on the socket task).
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,9 @@ constexpr char kDcsAdpConnModule[] = "MDL_MTDCS";
 constexpr char kDcsAdpConnSource[] = "mtdcsadphandler";
 constexpr char kDcsAdpConnWsModule[] = "MDL_WEBSOCKET";
 constexpr char kDcsAdpConnWsSource[] = "websocketapi";
+
+// Whether DcsAdpInit started websocketapi (and DcsAdpExit has not stopped it).
+std::atomic<bool> g_bDcsAdpConnStarted{false};
 
 // websocketapi's lines, under its own module.
 void DcsAdpConnWsLogSink(int level, const char* line) {
@@ -126,17 +130,21 @@ uint32_t DcsAdpInit(PfDcsAdpCallBack callback) {
   const uint32_t result = InitWebSocket(option);
   if (result != kWsOk) {
     MT_LOG_ERROR(kDcsAdpConnModule, "[DcsAdp::DcsAdpInit] InitWebSocket failed. ErrorCode = %d", static_cast<int>(result));
+  } else {
+    g_bDcsAdpConnStarted.store(true);
   }
   return result;
 }
 
 void DcsAdpExit() {
-  const uint64_t loginId = GetLoginSSID();
-  const uint64_t confId = GetConfSSID();
-  if (loginId != 0) (void)CloseWebSocket(loginId);
-  if (confId != 0) (void)CloseWebSocket(confId);
-  // Every session's last event runs before this returns.
-  (void)DestoryWebSocket();
+  if (g_bDcsAdpConnStarted.exchange(false)) {
+    const uint64_t loginId = GetLoginSSID();
+    const uint64_t confId = GetConfSSID();
+    if (loginId != 0) (void)CloseWebSocket(loginId);
+    if (confId != 0) (void)CloseWebSocket(confId);
+    // Every session's last event runs before this returns.
+    (void)DestoryWebSocket();
+  }
   SetLoginSSID(0);
   SetConfSSID(0);
 }
