@@ -356,6 +356,21 @@ TEST_F(AdpConnTest, LoginSessionOverWssAndADuplicateReportedAtOnce) {
   EXPECT_EQ(dcs_.OpenConnections(), 2u);
 }
 
+TEST_F(AdpConnTest, ClientLinesGoToTheirOwnModuleAndANormalConnectHasNoError) {
+  std::optional<mtlogtest::DebugLogCapture> log;
+  log.emplace(::testing::TempDir() + "/adp_conn_lines.log",
+              std::initializer_list<mtlogtest::LogModule>{{"MDL_MTDCS", "mtdcs"}});
+  Init();
+  ConnectUp(dcs_.TlsPort(), emConnectLogin);
+  DcsAdp::DcsAdpExit();
+  log->Stop();
+  const std::string text = log->Text();
+  EXPECT_NE(text.find("MDL_WEBSOCKET ip=127.0.0.1, port=" + std::to_string(dcs_.TlsPort()) + ", dwtype=0"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(log->Errors(), "");
+}
+
 TEST_F(AdpConnTest, DuplicateWhileConnectingWaitsForTheOneOutcome) {
   AllowConnectFailure();
   AllowError("MDL_WEBSOCKET [Connect] DuplicateConnect!!!");
