@@ -365,7 +365,10 @@ TEST_F(AdpConnTest, ClientLinesGoToTheirOwnModuleAndANormalConnectHasNoError) {
   DcsAdp::DcsAdpExit();
   log->Stop();
   const std::string text = log->Text();
-  EXPECT_NE(text.find("MDL_WEBSOCKET ip=127.0.0.1, port=" + std::to_string(dcs_.TlsPort()) + ", dwtype=0"),
+  // The client's INFO lines under its module, as it wrote them.
+  EXPECT_NE(text.find("MDL_WEBSOCKET InitWebSocket start\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("MDL_WEBSOCKET [callback_lws_protocol] 127.0.0.1:" + std::to_string(dcs_.TlsPort()) +
+                      "|0 Socket Connect OK!!!"),
             std::string::npos)
       << text;
   EXPECT_EQ(log->Errors(), "");
