@@ -115,6 +115,14 @@ void CMtDcsMsgHandler::StopLogoutTimer() {
   if (g_pcDcsHandler != nullptr) g_pcDcsHandler->KillTimer(kDcsTimerLogout);
 }
 
+bool CMtDcsMsgHandler::ReadStates(uint32_t* loginState, uint32_t* confState) {
+  std::lock_guard<std::mutex> lock(g_dcsHandlerMutex);
+  if (g_pcDcsHandler == nullptr) return false;
+  if (loginState != nullptr) *loginState = g_pcDcsHandler->m_emLoginState;
+  if (confState != nullptr) *confState = g_pcDcsHandler->m_emConfState;
+  return true;
+}
+
 void CMtDcsMsgHandler::Init() {
   (void)DcsAdp::DcsAdpInit(&OnDcsAdpCallBack);
   SubscribeMsg();

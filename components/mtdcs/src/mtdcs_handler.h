@@ -12,6 +12,7 @@
 namespace mt {
 class TMtApsLoginParam;
 class TDCSRegInfo;
+class TDCSCreateConfResult;
 }  // namespace mt
 
 inline constexpr char kMdlMtDcs[] = "MDL_MTDCS";
@@ -67,8 +68,13 @@ class CMtDcsMsgHandler : public CAbstractMsgHandler {
   static void ReleaseInstance();
   // True while a handler exists (any thread).
   static bool Alive();
-  // Stops the logout timer of the handler, if one exists (any thread).
+  // Stops the logout timer of the handler, if one exists (any thread; the
+  // platform's timer lists are locked, so a kill from the socket thread is
+  // safe while the application runs).
   static void StopLogoutTimer();
+  // The two state fields of the handler, when one exists (for tests and
+  // dumps; read them while the MtDcs task is idle). False when none does.
+  static bool ReadStates(uint32_t* loginState, uint32_t* confState);
 
   // On the MtDcs task at the instance's init: starts the adapter (again,
   // after a stop), subscribes, fills the maps.
@@ -145,6 +151,17 @@ class CMtDcsMsgHandler : public CAbstractMsgHandler {
   void ClearConfState();
   // Opens a session through the adapter (the address cut to 128 characters).
   void ConnectDcsWebSocket(const std::string& address, uint32_t port, uint32_t kind);
+  // The platform login (emMt_Cfg_ApsLoginParam) from the data store; false
+  // when it cannot be read.
+  static bool ReadApsLoginParam(std::string* userName, std::string* password);
+  // Registration (and keep-alive) of the stored login parameters.
+  uint32_t SendLoginSrvReq();
+  // A create answer (Ev_MT_DCS_CreateConf_Rsp): confe164, success and
+  // errorcode, the conference's name, mode and type when `conf` is given
+  // (as that record holds them), bcreator the creator flag of now.
+  static void PostCreateConfRsp(const std::string& e164, bool success, uint32_t errorCode,
+                                const mt::TDCSCreateConfResult* conf = nullptr);
+  static void PostLogoutRsp();
 
   std::string m_strConfE164;       // at most 64 characters
   std::string m_strUserName;       // login parameters of the login (platform's)

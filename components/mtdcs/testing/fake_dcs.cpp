@@ -1,25 +1,177 @@
-// Placeholder: the C++ side of the fake data-conference server.
+// The C++ side of the fake data-conference server (fake_dcs_server.py).
 
 #include "mtdcstest/fake_dcs.h"
 
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 #include "zurtest/peer_process.h"
+#include "zurtest/temp_dir.h"
+#include "zurtest/test_ca.h"
+
+#ifndef MTDCS_TESTING_DIR
+#error "MTDCS_TESTING_DIR (the folder of the fake data-conference server) is defined by the library target"
+#endif
 
 namespace mtdcstest {
 
+namespace {
+
+// Commands whose own wait is longer than the usual answer time get this much
+// on top of it.
+constexpr std::chrono::milliseconds kFakeDcsAnswerSlack{10000};
+
+bool FakeDcsParseCount(const std::string& text, size_t* count) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *count = static_cast<size_t>(std::stoull(text));
+  return true;
+}
+
+}  // namespace
+
 FakeDcs::FakeDcs() = default;
-FakeDcs::~FakeDcs() = default;
-bool FakeDcs::Start() { return false; }
-void FakeDcs::Stop() {}
-uint16_t FakeDcs::Port() const { return 0; }
-uint16_t FakeDcs::TlsPort() const { return 0; }
+
+FakeDcs::~FakeDcs() { Stop(); }
+
+bool FakeDcs::Start() { return Start(FakeDcsOptions{}); }
+
+bool FakeDcs::Start(const FakeDcsOptions& options) {
+  Stop();
+  const zurtest::TestCa& ca = zurtest::TestCa::Get();
+  if (!ca.ok()) return false;
+  dir_ = zurtest::MakeTempDir("fakedcs");
+  if (dir_.empty()) {
+    ADD_FAILURE() << "fake data-conference server: no temporary directory";
+    return false;
+  }
+  std::vector<std::string> argv = {zurtest::kPeerPython, std::string(MTDCS_TESTING_DIR) + "/fake_dcs_server.py",
+                                   "--tls-cert", ca.cert_file(), "--tls-key", ca.key_file(),
+                                   "--frames-file", dir_ + "/frames.jsonl"};
+  if (!options.user.empty()) {
+    // The password goes through a file: command lines are logged.
+    const std::string passwordFile = dir_ + "/password";
+    {
+      std::ofstream out(passwordFile, std::ios::binary | std::ios::trunc);
+      out << options.password;
+      if (!out) {
+        ADD_FAILURE() << "fake data-conference server: cannot write " << passwordFile;
+        return false;
+      }
+    }
+    ::chmod(passwordFile.c_str(), 0600);
+    argv.insert(argv.end(), {"--user", options.user, "--password-file", passwordFile});
+  }
+  peer_ = std::make_unique<zurtest::PeerProcess>();
+  peer_->set_stdin_pipe(true);
+  if (!peer_->Start(argv)) return false;
+  port_ = peer_->Port("port");
+  tlsPort_ = peer_->Port("tls_port");
+  caFile_ = ca.ca_file();
+  return port_ != 0 && tlsPort_ != 0;
+}
+
+void FakeDcs::Stop() {
+  if (peer_) peer_->Stop();
+  port_ = 0;
+  tlsPort_ = 0;
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    dir_.clear();
+  }
+}
+
+uint16_t FakeDcs::Port() const { return port_; }
+uint16_t FakeDcs::TlsPort() const { return tlsPort_; }
 std::string FakeDcs::CaFile() const { return caFile_; }
-bool FakeDcs::Script(const std::string&, const std::string&, bool) { return false; }
-bool FakeDcs::Send(const std::string&, const std::string&) { return false; }
-bool FakeDcs::Close(const std::string&) { return false; }
-bool FakeDcs::Refuse(bool) { return false; }
-std::vector<DcsFrame> FakeDcs::Frames() { return {}; }
-std::vector<DcsFrame> FakeDcs::WaitFrames(size_t, std::chrono::milliseconds) { return {}; }
-size_t FakeDcs::OpenConnections() { return 0; }
-std::string FakeDcs::Log() const { return {}; }
+
+bool FakeDcs::Command(const std::string& line, std::vector<std::string>* lines, std::chrono::milliseconds within) {
+  std::lock_guard<std::mutex> lock(commandMutex_);
+  if (!peer_ || !peer_->WriteLine(line)) {
+    ADD_FAILURE() << "fake data-conference server: cannot send the command " << line.substr(0, 80);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    std::optional<std::string> answer = peer_->WaitLine(std::max(left, std::chrono::milliseconds(0)));
+    if (!answer) {
+      ADD_FAILURE() << "fake data-conference server: no answer to " << line.substr(0, 80);
+      return false;
+    }
+    if (*answer == "OK") return true;
+    if (answer->rfind("ERR", 0) == 0) {
+      ADD_FAILURE() << "fake data-conference server: " << *answer << " (command " << line.substr(0, 80) << ")";
+      return false;
+    }
+    // Output lines begin with "= "; anything else is the fake's log, which
+    // shares the pipe.
+    if (lines != nullptr && answer->rfind("= ", 0) == 0) lines->push_back(answer->substr(2));
+  }
+}
+
+bool FakeDcs::Script(const std::string& request, const std::string& overlayOrAction, bool always) {
+  return Command("script " + request + " " + overlayOrAction + (always ? " always" : ""));
+}
+
+bool FakeDcs::Send(const std::string& conn, const std::string& json) { return Command("send " + conn + " " + json); }
+
+bool FakeDcs::Close(const std::string& conn) { return Command("close " + conn); }
+
+bool FakeDcs::Refuse(bool on) { return Command(std::string("refuse ") + (on ? "on" : "off")); }
+
+std::vector<DcsFrame> FakeDcs::ReadFrames(size_t count) const {
+  std::vector<DcsFrame> frames;
+  std::ifstream in(dir_ + "/frames.jsonl", std::ios::binary);
+  std::string line;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  while (frames.size() < count && std::getline(in, line)) {
+    Json::Value value;
+    std::string errors;
+    if (!reader->parse(line.data(), line.data() + line.size(), &value, &errors) || !value.isObject() ||
+        !value["conn"].isString() || !value["text"].isString()) {
+      ADD_FAILURE() << "fake data-conference server: a frames line is no frame: " << errors;
+      break;
+    }
+    frames.push_back(DcsFrame{value["conn"].asString(), value["text"].asString()});
+  }
+  return frames;
+}
+
+std::vector<DcsFrame> FakeDcs::Frames() {
+  std::vector<std::string> lines;
+  size_t count = 0;
+  if (!Command("frames", &lines) || lines.size() != 1 || !FakeDcsParseCount(lines[0], &count)) return {};
+  return ReadFrames(count);
+}
+
+std::vector<DcsFrame> FakeDcs::WaitFrames(size_t count, std::chrono::milliseconds limit) {
+  std::vector<std::string> lines;
+  size_t got = 0;
+  if (!Command("waitframes " + std::to_string(count) + " " + std::to_string(limit.count()), &lines,
+               limit + kFakeDcsAnswerSlack) ||
+      lines.size() != 1 || !FakeDcsParseCount(lines[0], &got)) {
+    return {};
+  }
+  return ReadFrames(got);
+}
+
+size_t FakeDcs::OpenConnections() {
+  std::vector<std::string> lines;
+  size_t count = 0;
+  if (!Command("conns", &lines) || lines.size() != 1 || !FakeDcsParseCount(lines[0], &count)) return 0;
+  return count;
+}
+
+int FakeDcs::Pid() const { return peer_ ? static_cast<int>(peer_->pid()) : -1; }
+
+std::string FakeDcs::Log() const { return peer_ ? peer_->Log() : std::string(); }
 
 }  // namespace mtdcstest

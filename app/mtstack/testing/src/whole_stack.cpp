@@ -219,9 +219,10 @@ WholeStack::WholeStack(const WholeStackOptions& options) : options_(options) {
   env_->Set("MTSTACK_REST_CLIENT_NAME", kClientName);
   env_->Set("MTSTACK_REST_CLIENT_SECRET", kClientSecret);
   for (const char* name : {"MTSTACK_APS_ALLOW_HTTP", "MTSTACK_APS_SECRETS_IN_URL", "MTSTACK_REST_ALLOW_HTTP",
-                           "MTSTACK_REST_SECRETS_IN_URL"}) {
+                           "MTSTACK_REST_SECRETS_IN_URL", "MTSTACK_DCS_ALLOW_WS", "MTSTACK_DCS_CA_FILE"}) {
     env_->Unset(name);
   }
+  if (options_.dcs) env_->Set("MTSTACK_DCS_CA_FILE", dcs_.CaFile());
 
   base_ = zurtest::MakeTempDir("mtstackjoin");
   if (base_.empty()) {
@@ -428,6 +429,8 @@ bool WholeStack::StartFakes() {
     args.emplace_back(MTRTCMP_PEER_BIN);
   }
   if (!rtc_.Start(args, rtcadaptertest::Plain())) return false;
+  // The data-conference service logs in with the platform login's account.
+  if (options_.dcs && !dcs_.Start(mtdcstest::FakeDcsOptions{apstest::kFakeUser, apstest::kFakePassword})) return false;
   const std::string scenario = ApsScenario(web_.Port(), rtc_.port(), options_.xmppPort, options_.apsMtInfo,
                                            options_.apsPlatformAttr);
   return !scenario.empty() && aps_.SetScenario(scenario);
@@ -696,9 +699,10 @@ int WholeStack::StopAll(int64_t* stackMs) {
 
 bool WholeStack::StopFakes() {
   std::set<int> groups;
-  for (const int pid : {aps_.Pid(), web_.Pid(), rtc_.pid()}) {
+  for (const int pid : {aps_.Pid(), web_.Pid(), rtc_.pid(), dcs_.Pid()}) {
     if (pid > 0) groups.insert(pid);
   }
+  dcs_.Stop();
   rtc_.Stop();
   web_.Stop();
   aps_.Stop();

@@ -30,6 +30,7 @@ class TDCSWbReginEraseOperInfo;
 class TDCSWbInsertPicOperInfo;
 class TDCSWbPitchPicOperInfo;
 class TDCSWbDelPicOperInfo;
+class TDCSOperContent;
 }  // namespace mt
 
 // Largest compressed entity one request carries (24,576 Base64 characters);
@@ -37,6 +38,14 @@ class TDCSWbDelPicOperInfo;
 inline constexpr size_t kDcsEntityMaxCompressed = 18432;
 // Largest entity text a received entity inflates to.
 inline constexpr size_t kDcsEntityMaxText = 98304;
+// What a writer returns when the entity was not sent because it did not
+// encode (compressing failed or the result is too large); websocketapi's
+// own codes are small numbers.
+inline constexpr uint32_t kDcsEntityNotEncoded = 0xFFFFFFFFu;
+// Most ids a received delete-picture entity yields ("graphscount" beyond
+// it is cut): an id takes at least two bytes of a bus message, so a longer
+// list could never be posted.
+inline constexpr uint32_t kDcsEntityMaxDelIds = 32767;
 
 namespace DcsAdp {
 
@@ -62,11 +71,38 @@ uint32_t OnWbOper(uint32_t oper, const mt::TDCSOperReq& head, const mt::TDCSWbPi
 // Clearing the screen (13): "oper" alone.
 uint32_t OnWbOper(uint32_t oper, const mt::TDCSOperReq& head);
 
+// The entity objects the writers send ("oper" and the operation's members,
+// absent fields as their defaults). Matrix values: the first nine; a record
+// with fewer gets empty texts for the missing ones.
+Json::Value MakeWbEntity(const mt::TDCSWbLineOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbCircleOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbRectangleOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbPencilOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbColorPenOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbImageOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbAddSubPageInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbEraseOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbZoomInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSScrollScreenInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbReginEraseOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbInsertPicOperInfo& info);
+Json::Value MakeWbEntity(const mt::TDCSWbDelPicOperInfo& info);
+Json::Value MakeWbEntity(uint32_t oper, const mt::TDCSWbTabPageIdInfo& info);
+Json::Value MakeWbEntity(uint32_t oper, const mt::TDCSWbDisPlayInfo& info);
+Json::Value MakeWbEntity(uint32_t oper, const mt::TDCSWbPitchPicOperInfo& info);
+// Rotations (the tab id is not written) and clearing: "oper" alone.
+Json::Value MakeWbEntity(uint32_t oper);
+
 // "msgtype", "confE164" and "whiteboard" of a request.
 void SetDrawEntityHead(const mt::TDCSOperReq& head, Json::Value* request);
 // Encodes the entity into the request's "entity"."data" and sends the
 // request on the conference session.
 uint32_t SendDrawEntity(const Json::Value& entity, Json::Value* request);
+
+// The request text SendDrawEntity sends: the entity encoded into the
+// request's "entity"."data", the request written compactly. false (error
+// logged, *text empty) when the entity does not encode.
+bool BuildDrawEntityRequest(const Json::Value& entity, Json::Value* request, std::string* text);
 
 // The encoding chain alone: compact text, zlib, Base64. false (error
 // logged) when compressing fails or the result is over
@@ -87,3 +123,22 @@ void DispatchWbOper(const CMtMsg& msg);
 // "DCS_MT_DRAWENTITY_NTF" (code 43) and "DCS_MT_DRAWENTITY_RSP" (42): the
 // entity read into its record and posted as Ev_MT_DCS_Oper_Ntf / _Rsp.
 void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root);
+
+// The readers of OnDCSAdpDrawEntityResult: each fills its operation's
+// record from the entity object, sets `oper` of the content, adds the
+// content and the record to msg and posts it. Members that are missing or
+// do not convert (a text where a number is read, a number out of range, an
+// object where a list is) read as their defaults.
+void OnLineOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnCircleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnRectangleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnPencilOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnColorPenOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnImageOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnAddSubPageInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnEraseOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnZoomInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnScrollScreenInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnReginErase(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnInsertPicOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);
+void OnDelPicOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity);

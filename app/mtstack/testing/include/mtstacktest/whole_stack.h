@@ -2,7 +2,8 @@
 // Test support: the whole terminal stack in this process, as the desktop runs
 // it, with every remote peer faked on loopback: the fake address server (HTTP
 // and HTTPS), the fake web API (HTTPS), the fake RTC signalling server
-// (conference scenario, plain ws) and, behind it, the second media peer.
+// (conference scenario, plain ws) and, behind it, the second media peer;
+// with `dcs` also the fake data-conference server (wss).
 //
 //   mtstacktest::WholeStack stack;           // fakes, stack, media bridge, session
 //   ASSERT_TRUE(stack.Up());
@@ -49,6 +50,7 @@
 #include "mtapitest/api_session.h"
 #include "mtapitesting/api_events.h"
 #include "mtbustest/bus_harness.h"
+#include "mtdcstest/fake_dcs.h"
 #include "rtcadaptertest/fake_rtc_server.h"
 #include "webapitest/fake_webapi.h"
 #include "zurtest/scoped_env.h"
@@ -133,6 +135,11 @@ struct WholeStackOptions {
   // starts the components itself (the API's service control): none is
   // started at Up. Session() and Other() are not there.
   bool clientApi = false;
+  // The fake data-conference server runs (ws and wss), accepting the
+  // address server's account (the platform login the data-conference
+  // service reads); the service trusts its CA (MTSTACK_DCS_CA_FILE) and
+  // speaks wss only (MTSTACK_DCS_ALLOW_WS unset, as it is for every stack).
+  bool dcs = false;
 };
 
 // The client API's session of the stack (clientApi).
@@ -188,6 +195,8 @@ class WholeStack {
   apstest::FakeAps& Aps() { return aps_; }
   webapitest::FakeWebApi& Web() { return web_; }
   rtcadaptertest::FakeRtcServer& Rtc() { return rtc_; }
+  // The fake data-conference server (dcs only; not started otherwise).
+  mtdcstest::FakeDcs& Dcs() { return dcs_; }
   // The bridge's child process (bridgeProcess only; null otherwise).
   mtrtcmphost::BridgeProcess* BridgeProc() { return bridgeProc_.get(); }
   // The base directory of the run (configuration, logs).
@@ -293,6 +302,7 @@ class WholeStack {
   apstest::FakeAps aps_;
   webapitest::FakeWebApi web_;
   rtcadaptertest::FakeRtcServer rtc_;
+  mtdcstest::FakeDcs dcs_;
   std::optional<zurtest::ScopedEnv> env_;
   std::string base_;
   std::unique_ptr<mtbustest::BusHarness> bus_;

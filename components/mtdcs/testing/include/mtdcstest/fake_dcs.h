@@ -14,10 +14,21 @@
 // Connections are named by what they sent first: "login" (a registration,
 // keep-alive, unregistration, create or address request) or "conf" (a join
 // or anything inside a conference); "all" names every open connection.
+//
+// What the fake answers (every member a server sends; its own error codes
+// 25556 unknown token, 25602 unknown conference, 25603 unknown board, 25604
+// not joined) is described at the top of fake_dcs_server.py. A registered
+// user's number is 1000000000001 for the first user name, then ...002 and so
+// on; a create without a number gets 8800000000001, ...002.
+//
+// The received texts are kept in a file of the fake's temporary directory,
+// not in its log: the log (Log(), and the output printed when a test fails)
+// shows "userpwd" and "account_token" only masked.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +44,13 @@ struct DcsFrame {
   std::string text;
 };
 
+// What the registration accepts: with a user name only that user with that
+// password (others are refused with 25552); without one any user.
+struct FakeDcsOptions {
+  std::string user;
+  std::string password;
+};
+
 class FakeDcs {
  public:
   FakeDcs();
@@ -42,6 +60,7 @@ class FakeDcs {
 
   // Starts the fake; false (with a test failure) when it could not.
   bool Start();
+  bool Start(const FakeDcsOptions& options);
   void Stop();
   uint16_t Port() const;     // plain ws
   uint16_t TlsPort() const;  // wss, certificate of 127.0.0.1 and localhost from the test CA
@@ -69,12 +88,25 @@ class FakeDcs {
   std::vector<DcsFrame> WaitFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Open connections the fake holds now.
   size_t OpenConnections();
+  // The fake's process id (its process group), -1 when it does not run.
+  int Pid() const;
   // The fake's log (every frame in and out, every command).
   std::string Log() const;
 
  private:
+  // Sends one command; its output lines ("= " lines) before "OK" in *lines. False (and
+  // the test failed) on "ERR ..." or no answer within `within`.
+  bool Command(const std::string& line, std::vector<std::string>* lines = nullptr,
+               std::chrono::milliseconds within = std::chrono::seconds(10));
+  // The first `count` frames of the frames file.
+  std::vector<DcsFrame> ReadFrames(size_t count) const;
+
   std::unique_ptr<zurtest::PeerProcess> peer_;
+  std::string dir_;  // the fake's temporary directory (password and frames files)
   std::string caFile_;
+  uint16_t port_ = 0;
+  uint16_t tlsPort_ = 0;
+  std::mutex commandMutex_;  // one command at a time (any thread)
 };
 
 }  // namespace mtdcstest

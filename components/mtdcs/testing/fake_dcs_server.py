@@ -1,0 +1,877 @@
+#!/usr/bin/env python3
+"""A fake data-conference server for the terminal's data-conference tests.
+
+It listens for WebSocket connections on two loopback ports, plain ws and wss
+(--tls-cert/--tls-key, the run's test CA), with the sub-protocol
+"lws-mirror-protocol" (a handshake that does not offer it gets HTTP 400, no
+upgrade). Each text is one JSON object named by "msgtype"; the fake answers
+the terminal's requests ("MT_DCS_..._REQ") with the server's messages
+("DCS_MT_..._RSP") as a real server fills them, keeps a little state
+(registered users, conferences with members, operators and whiteboards) so
+that later answers agree with earlier ones, sends the notices a real server
+sends to the other members of a conference, and logs every frame in and out
+on stderr ("recv conn=login#1 ..." / "send conn=conf#2 ..."), with the values
+of "userpwd" and "account_token" masked.
+
+Usage (through zurtest::PeerProcess with a stdin pipe, or mtdcstest::FakeDcs):
+
+    fake_dcs_server.py --tls-cert C --tls-key K [--user U]
+                       [--password P | --password-file F] [--frames-file F]
+    READY port=43211 tls_port=43212
+
+    --user, --password   the only credentials the registration accepts
+                         (without --user any user and password are taken);
+                         --password-file reads the password from a file, so
+                         that it stays out of command lines and logs
+    --frames-file F      every received text as one JSON line
+                         {"conn": NAME, "text": TEXT}, flushed at once
+
+Connections are named by the first text they send: "login" for a
+registration, keep-alive, unregistration, create or address request, "conf"
+for anything else (a join or any request inside a conference). Commands
+name connections by these names, or "all".
+
+Answers ("success" true unless said; "error_code" only on a failure):
+    USER_REGIST      "account_token" (fresh per registration); wrong
+                     credentials: 25552
+    USER_UPDATEREG, USER_UNREG
+                     the token must be one the fake gave (else 25556); the
+                     unregistration forgets it
+    CREATE_CONF      token; "confE164" (an empty one gets a new number),
+                     "confname", "confmode", "conftype", "confaddr" {"ip"
+                     "127.0.0.1", "domain" "", "port" the port the request
+                     came in on}; an existing conference: 25601 (with its
+                     "confE164")
+    GET_CONFADDR     token; "confE164", "confaddr"; unknown conference 25602
+    JOIN_CONF        token; "confE164", "confname", "confmode", "conftype",
+                     "isoper", "isconfadmin"; the other connections of the
+                     conference get DCS_MT_USERJOIN_CONF_NTF
+    QUIT_CONF, RELEASE_CONF, SET_CONFINFO, ADD_USER, DEL_USER,
+    ADD_OPERATOR, DEL_OPERATOR, APPLY_OPER, CANCEL_OPER, GET_USERLIST,
+    NEW_WHITEBOARD, DEL_WHITEBOARD, DEL_ALLWHITEBOARD, GET_WHITEBOARD,
+    GET_CURWHITEBOARD, GET_ALLWHITEBOARD, SWITCH, DOWNLOAD_IMAGE,
+    UPLOAD_IMAGE     on a connection that joined the conference (else 25604;
+                     unknown conference 25602, unknown board 25603), with the
+                     notices to the other members (USERQUIT_CONF,
+                     RELEASE_CONF, UPDATE_CONFINFO, ADD_/DEL_OPERATOR,
+                     USER_APPLYOPER, NEW_/DEL_/DEL_ALLWHITEBOARD, SWITCH)
+    DRAWENTITY       DCS_MT_DRAWENTITY_RSP with the same "entity" "data" and
+                     "msgsequence", "fromE164" (the sender's number), "msgid",
+                     "confE164", "whiteboard"; the same as
+                     DCS_MT_DRAWENTITY_NTF to the other members
+    REJECT_JOINCONF (notice), REJECT_OPERATOR (command): no answer
+A registered user's number is the next of 1000000000001, 1000000000002, ...
+in the order of first registration.
+
+Commands on stdin, one per line; each answers "OK" (after its output lines,
+which begin with "= ") or "ERR reason" on stdout (the log goes to stderr,
+which may be the same pipe):
+    script MSGTYPE ACTION [always]
+                     the next answer to MSGTYPE (every later one with
+                     "always"): ACTION a JSON object whose members go over
+                     the answer (null removes one; an overlay that makes
+                     the answer a failure ("success" false) keeps only its
+                     "msgtype" and "confE164" besides its own members, and
+                     changes no state), "drop" (no answer),
+                     "close" (close the connection instead) or "raw:TEXT"
+                     (TEXT sent as it stands instead)
+    send CONN TEXT   sends TEXT and a line feed on the named connections
+    close CONN       closes them (code 1000)
+    refuse on|off    refuses (HTTP 503) or accepts new handshakes
+    frames           the number of received texts (all in --frames-file)
+    waitframes N MS  waits until N texts were received or MS milliseconds
+                     passed, then as frames
+    conns            the number of open connections
+"""
+
+import asyncio
+import json
+import logging
+import os
+import re
+import secrets
+import signal
+import sys
+import time
+
+LOG = logging.getLogger("fake_dcs")
+PROTOCOL = "lws-mirror-protocol"
+MAX_FRAME = 8 << 20
+LOG_TEXT_LIMIT = 4096
+
+ERR_CREDENTIALS = 25552
+ERR_TOKEN = 25556
+ERR_CONF_EXISTS = 25601
+ERR_NO_CONF = 25602
+ERR_NO_BOARD = 25603
+ERR_NOT_JOINED = 25604
+
+LOGIN_REQUESTS = {"MT_DCS_USER_REGIST_REQ", "MT_DCS_USER_UPDATEREG_REQ", "MT_DCS_USER_UNREG_REQ",
+                  "MT_DCS_CREATE_CONF_REQ", "MT_DCS_GET_CONFADDR_REQ"}
+
+_SECRET = re.compile(r'("(?:userpwd|account_token)"\s*:\s*)"(?:[^"\\]|\\.)*"')
+
+
+def mask(text):
+    """A text for a log line: secrets masked, long texts cut."""
+    text = _SECRET.sub(r'\1"******"', text)
+    if len(text) > LOG_TEXT_LIMIT:
+        text = text[:LOG_TEXT_LIMIT] + f"...({len(text)} characters)"
+    return text.replace("\n", "\\n")
+
+
+def write_json(value):
+    """Compact JSON with sorted members and a line feed, as the server writes it."""
+    return json.dumps(value, separators=(",", ":"), sort_keys=True, ensure_ascii=False) + "\n"
+
+
+def say(line):
+    print(line, flush=True)
+
+
+class Conn:
+    def __init__(self, number, ws, port):
+        self.number = number
+        self.ws = ws
+        self.port = port  # the local port the connection came in on
+        self.name = ""  # "login" or "conf" after the first text
+        self.user = None  # the user name of the token it used
+        self.conf = None  # the conference it joined
+
+    def label(self):
+        return f"{self.name or 'new'}#{self.number}"
+
+
+class Fake:
+    def __init__(self, args, password):
+        self.args = args
+        self.password = password
+        self.conns = []
+        self.count = 0
+        self.refuse = False
+        self.scripts = {}  # msgtype -> [(action, always)]
+        self.tokens = {}  # token -> user name
+        self.users = {}  # user name -> {"e164", "mttype"}
+        self.confs = {}  # conf E.164 -> conference
+        self.next_conf = 1
+        self.next_anony = 1
+        self.frames = 0
+        self.frames_changed = asyncio.Event()
+        self.frames_file = open(args.frames_file, "a", encoding="utf-8") if args.frames_file else None
+
+    # ---------------------------------------------------------------- connections
+
+    def process_request(self, path, headers):
+        from http import HTTPStatus
+        if self.refuse:
+            LOG.info("handshake refused (refuse on)")
+            return HTTPStatus.SERVICE_UNAVAILABLE, [], b"refused\n"
+        offered = [p.strip() for value in headers.get_all("Sec-WebSocket-Protocol") for p in value.split(",")]
+        if PROTOCOL not in offered:
+            LOG.info("handshake without %s (offered %s): no upgrade", PROTOCOL, offered)
+            return HTTPStatus.BAD_REQUEST, [], b"sub-protocol lws-mirror-protocol required\n"
+        return None
+
+    async def handler(self, ws, path=None):
+        self.count += 1
+        conn = Conn(self.count, ws, ws.local_address[1])
+        self.conns.append(conn)
+        LOG.info("open conn=%s port=%d from %s", conn.label(), conn.port, ws.remote_address)
+        try:
+            async for message in ws:
+                if isinstance(message, bytes):
+                    LOG.info("recv conn=%s binary %d bytes (ignored)", conn.label(), len(message))
+                    continue
+                await self.received(conn, message)
+        except Exception as exc:  # noqa: BLE001 - a broken connection is logged
+            LOG.info("conn=%s ended: %s", conn.label(), type(exc).__name__)
+        finally:
+            self.conns.remove(conn)
+            if conn.conf is not None:
+                conf = self.confs.get(conn.conf)
+                if conf is not None:
+                    conf["conns"].discard(conn)
+            LOG.info("closed conn=%s code=%s", conn.label(), ws.close_code)
+
+    async def send(self, conn, text):
+        LOG.info("send conn=%s %s", conn.label(), mask(text))
+        try:
+            await conn.ws.send(text)
+        except Exception as exc:  # noqa: BLE001
+            LOG.info("send conn=%s failed: %s", conn.label(), type(exc).__name__)
+
+    def named(self, name):
+        return [c for c in self.conns if name == "all" or c.name == name]
+
+    # ---------------------------------------------------------------- frames in
+
+    async def received(self, conn, text):
+        try:
+            msg = json.loads(text)
+        except ValueError:
+            msg = None
+        msgtype = msg.get("msgtype") if isinstance(msg, dict) else None
+        if not conn.name:
+            conn.name = "login" if msgtype in LOGIN_REQUESTS else "conf"
+        LOG.info("recv conn=%s %s", conn.label(), mask(text))
+        if self.frames_file is not None:
+            self.frames_file.write(json.dumps({"conn": conn.name, "text": text}, ensure_ascii=False) + "\n")
+            self.frames_file.flush()
+        self.frames += 1
+        self.frames_changed.set()
+        if not isinstance(msgtype, str):
+            LOG.info("conn=%s: not a message object, no answer", conn.label())
+            return
+        answer_of = getattr(self, "on_" + msgtype[len("MT_DCS_"):].lower(), None) \
+            if msgtype.startswith("MT_DCS_") else None
+        if answer_of is None:
+            LOG.info("conn=%s: %s is no request the fake answers", conn.label(), msgtype)
+            return
+        result = answer_of(conn, msg)
+        if result is None:
+            return
+        answer, commit = result
+        action = self.take_script(msgtype)
+        if action == "drop":
+            LOG.info("script: %s dropped", msgtype)
+            return
+        if action == "close":
+            LOG.info("script: conn=%s closed instead of answering %s", conn.label(), msgtype)
+            await conn.ws.close()
+            return
+        if isinstance(action, str) and action.startswith("raw:"):
+            await self.send(conn, action[4:])
+            return
+        if isinstance(action, dict):
+            if action.get("success") is False and answer.get("success") is not False:
+                # A refusal carries what a server's refusal carries.
+                answer = {key: answer[key] for key in ("msgtype", "confE164") if key in answer}
+            for key, value in action.items():
+                if value is None:
+                    answer.pop(key, None)
+                else:
+                    answer[key] = value
+        notices = []
+        if answer.get("success") is not False and commit is not None:
+            notices = commit() or []
+        await self.send(conn, write_json(answer))
+        for target, notice in notices:
+            await self.send(target, write_json(notice))
+
+    def take_script(self, msgtype):
+        rules = self.scripts.get(msgtype)
+        if not rules:
+            return None
+        action, always = rules[0]
+        if not always:
+            rules.pop(0)
+        return action
+
+    # ---------------------------------------------------------------- helpers
+
+    @staticmethod
+    def rsp(msg, **members):
+        name = msg["msgtype"]
+        body = {"msgtype": "DCS_MT_" + name[len("MT_DCS_"):-len("_REQ")] + "_RSP", "success": True}
+        body.update(members)
+        return body
+
+    @staticmethod
+    def fail(answer, code):
+        answer["success"] = False
+        answer["error_code"] = code
+        return answer, None
+
+    @staticmethod
+    def text(msg, key):
+        value = msg.get(key)
+        return value if isinstance(value, str) else ""
+
+    @staticmethod
+    def number(msg, key, default=0):
+        value = msg.get(key)
+        return value if isinstance(value, int) and not isinstance(value, bool) else default
+
+    def token_user(self, msg):
+        token = msg.get("account_token")
+        return self.tokens.get(token) if isinstance(token, str) else None
+
+    def user_e164(self, name):
+        return self.users[name]["e164"] if name in self.users else ""
+
+    def user_object(self, conf, e164, mttype=None):
+        member = conf["members"].get(e164, {"mttype": 0, "username": ""})
+        online = any(c.user is not None and self.user_e164(c.user) == e164 for c in conf["conns"])
+        return {"username": member["username"], "userE164": e164,
+                "mttype": member["mttype"] if mttype is None else mttype, "online": online,
+                "isoper": e164 in conf["operators"], "isconfadmin": e164 == conf["admin"]}
+
+    def confaddr(self, conn):
+        return {"ip": "127.0.0.1", "domain": "", "port": conn.port}
+
+    def others(self, conn, conf):
+        return [c for c in conf["conns"] if c is not conn]
+
+    def in_conf(self, conn, msg, answer):
+        """The conference the request names, when the connection joined it; else the failure answer."""
+        e164 = self.text(msg, "confE164")
+        answer.setdefault("confE164", e164)
+        conf = self.confs.get(e164)
+        if conf is None:
+            return None, self.fail(answer, ERR_NO_CONF)
+        if conn not in conf["conns"]:
+            return None, self.fail(answer, ERR_NOT_JOINED)
+        return conf, None
+
+    def board_of(self, conn, conf, msg):
+        wb = msg.get("whiteboard")
+        tab = wb.get("wbindex") if isinstance(wb, dict) else None
+        return conf["boards"].get(tab) if isinstance(tab, str) else None
+
+    def users_from(self, msg, key):
+        entries = msg.get(key)
+        out = []
+        if isinstance(entries, list):
+            for entry in entries:
+                if isinstance(entry, dict) and isinstance(entry.get("userE164"), str):
+                    out.append((entry["userE164"], self.number(entry, "mttype")))
+        return out
+
+    def member_name(self, e164):
+        for name, user in self.users.items():
+            if user["e164"] == e164:
+                return name
+        return ""
+
+    # ---------------------------------------------------------------- registration
+
+    def on_user_regist_req(self, conn, msg):
+        answer = self.rsp(msg)
+        name = self.text(msg, "username")
+        if self.args.user is not None and (name != self.args.user or self.text(msg, "userpwd") != self.password):
+            return self.fail(answer, ERR_CREDENTIALS)
+        token = secrets.token_hex(16)
+        answer["account_token"] = token
+
+        def commit():
+            if name not in self.users:
+                self.users[name] = {"e164": str(1000000000000 + len(self.users) + 1)}
+            self.users[name]["mttype"] = self.number(msg, "mttype")
+            self.tokens[token] = name
+            conn.user = name
+        return answer, commit
+
+    def on_user_updatereg_req(self, conn, msg):
+        answer = self.rsp(msg)
+        if self.token_user(msg) is None:
+            return self.fail(answer, ERR_TOKEN)
+        return answer, None
+
+    def on_user_unreg_req(self, conn, msg):
+        answer = self.rsp(msg)
+        if self.token_user(msg) is None:
+            return self.fail(answer, ERR_TOKEN)
+
+        def commit():
+            self.tokens.pop(msg["account_token"], None)
+        return answer, commit
+
+    # ---------------------------------------------------------------- conferences
+
+    def on_create_conf_req(self, conn, msg):
+        user = self.token_user(msg)
+        e164 = self.text(msg, "confE164")
+        if not e164:
+            e164 = str(8800000000000 + self.next_conf)
+        answer = self.rsp(msg, confE164=e164)
+        if user is None:
+            return self.fail(answer, ERR_TOKEN)
+        if e164 in self.confs:
+            return self.fail(answer, ERR_CONF_EXISTS)
+        confmode = 2 if self.number(msg, "confmode", 1) == 2 else 1
+        conftype = 2 if self.number(msg, "conftype", 1) == 2 else 1
+        answer.update(confname=self.text(msg, "confname"), confmode=confmode, conftype=conftype,
+                      confaddr=self.confaddr(conn))
+
+        def commit():
+            if not self.text(msg, "confE164"):
+                self.next_conf += 1
+            admin = msg.get("confadmin")
+            admin_e164 = admin.get("userE164") if isinstance(admin, dict) else None
+            if not isinstance(admin_e164, str) or not admin_e164:
+                admin_e164 = self.user_e164(user)
+            conf = {"e164": e164, "name": answer["confname"], "mode": confmode, "type": conftype,
+                    "admin": admin_e164, "members": {}, "operators": {admin_e164}, "boards": {},
+                    "current": None, "conns": set(), "msgid": 0, "sequence": 0}
+            creator = self.user_e164(user)
+            conf["members"][creator] = {"mttype": self.users[user].get("mttype", 0), "username": user}
+            for member_e164, mttype in self.users_from(msg, "userlist"):
+                conf["members"].setdefault(member_e164, {"mttype": mttype, "username": self.member_name(member_e164)})
+            self.confs[e164] = conf
+        return answer, commit
+
+    def on_get_confaddr_req(self, conn, msg):
+        e164 = self.text(msg, "confE164")
+        answer = self.rsp(msg, confE164=e164)
+        if self.token_user(msg) is None:
+            return self.fail(answer, ERR_TOKEN)
+        if e164 not in self.confs:
+            return self.fail(answer, ERR_NO_CONF)
+        answer["confaddr"] = self.confaddr(conn)
+        return answer, None
+
+    def on_join_conf_req(self, conn, msg):
+        user = self.token_user(msg)
+        e164 = self.text(msg, "confE164")
+        answer = self.rsp(msg, confE164=e164)
+        if user is None:
+            return self.fail(answer, ERR_TOKEN)
+        conf = self.confs.get(e164)
+        if conf is None:
+            return self.fail(answer, ERR_NO_CONF)
+        me = self.user_e164(user)
+        answer.update(confname=conf["name"], confmode=conf["mode"], conftype=conf["type"],
+                      isoper=me in conf["operators"], isconfadmin=me == conf["admin"])
+
+        def commit():
+            conn.user = user
+            conn.conf = e164
+            conf["members"].setdefault(me, {"mttype": self.users[user].get("mttype", 0), "username": user})
+            conf["members"][me]["username"] = user
+            conf["conns"].add(conn)
+            notice = {"msgtype": "DCS_MT_USERJOIN_CONF_NTF", "confE164": e164, "confname": conf["name"],
+                      "user": self.user_object(conf, me)}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def on_quit_conf_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            me = self.user_e164(conn.user)
+            notice = {"msgtype": "DCS_MT_USERQUIT_CONF_NTF", "confE164": conf["e164"], "confname": conf["name"],
+                      "user": self.user_object(conf, me)}
+            conf["conns"].discard(conn)
+            conn.conf = None
+            return [(c, notice) for c in conf["conns"]]
+        return answer, commit
+
+    def on_release_conf_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            del self.confs[conf["e164"]]
+            for c in conf["conns"]:
+                c.conf = None
+            notice = {"msgtype": "DCS_MT_RELEASE_CONF_NTF", "confE164": conf["e164"]}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def on_reject_joinconf_ntf(self, conn, msg):
+        return None
+
+    def on_reject_operator_cmd(self, conn, msg):
+        return None
+
+    def on_set_confinfo_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        mode = 2 if self.number(msg, "confmode", 1) == 2 else 1
+        answer.update(confname=self.text(msg, "confname"), confmode=mode, conftype=conf["type"])
+
+        def commit():
+            conf["name"] = answer["confname"]
+            conf["mode"] = mode
+            notice = {"msgtype": "DCS_MT_UPDATE_CONFINFO_NTF", "confE164": conf["e164"], "confname": conf["name"],
+                      "confmode": conf["mode"], "conftype": conf["type"]}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def on_add_user_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            for e164, mttype in self.users_from(msg, "userlist"):
+                conf["members"].setdefault(e164, {"mttype": mttype, "username": self.member_name(e164)})
+        return answer, commit
+
+    def on_del_user_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            for e164, _ in self.users_from(msg, "userlist"):
+                conf["members"].pop(e164, None)
+                conf["operators"].discard(e164)
+        return answer, commit
+
+    def operator_notice(self, conn, conf, msgtype, entries):
+        notice = {"msgtype": msgtype, "confE164": conf["e164"],
+                  "operlist": [self.user_object(conf, e164, mttype) for e164, mttype in entries]}
+        return [(c, notice) for c in self.others(conn, conf)]
+
+    def on_add_operator_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            entries = self.users_from(msg, "operlist")
+            for e164, _ in entries:
+                conf["operators"].add(e164)
+            return self.operator_notice(conn, conf, "DCS_MT_ADD_OPERATOR_NTF", entries)
+        return answer, commit
+
+    def on_del_operator_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            entries = self.users_from(msg, "operlist")
+            for e164, _ in entries:
+                conf["operators"].discard(e164)
+            return self.operator_notice(conn, conf, "DCS_MT_DEL_OPERATOR_NTF", entries)
+        return answer, commit
+
+    def on_apply_oper_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            notice = {"msgtype": "DCS_MT_USER_APPLYOPER_NTF", "confE164": conf["e164"], "confname": conf["name"],
+                      "user": self.user_object(conf, self.user_e164(conn.user))}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def on_cancel_oper_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            conf["operators"].discard(self.user_e164(conn.user))
+        return answer, commit
+
+    def on_get_userlist_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        answer["userlist"] = [self.user_object(conf, e164) for e164 in conf["members"]]
+        return answer, None
+
+    # ---------------------------------------------------------------- whiteboards
+
+    def on_new_whiteboard_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        wb = msg.get("whiteboard") if isinstance(msg.get("whiteboard"), dict) else {}
+        tab = self.text(wb, "wbindex") or secrets.token_hex(8)
+        base = f"http://127.0.0.1:{conn.port}/dcs/{conf['e164']}/{tab}"
+        board = {"wbname": self.text(wb, "wbname"), "wbmode": 2 if self.number(wb, "wbmode", 1) == 2 else 1,
+                 "wbpagenum": self.number(wb, "wbpagenum", 1), "wbcreatetime": int(time.time()),
+                 "wbindex": tab, "wbpageid": 1, "wbcreator": self.text(wb, "wbcreator") or self.user_e164(conn.user),
+                 "wbwidth": self.number(wb, "wbwidth"), "wbheight": self.number(wb, "wbheight"),
+                 "wbanonyid": self.next_anony, "wbserialnumber": self.number(wb, "wbserialnumber"),
+                 "uploadurl": base + "/upload", "downloadurl": base + "/download", "elementurl": base + "/element"}
+        answer.update(wbindex=tab, whiteboard=board)
+
+        def commit():
+            self.next_anony += 1
+            conf["boards"][tab] = board
+            conf["current"] = tab
+            notice = {"msgtype": "DCS_MT_NEW_WHITEBOARD_NTF", "confE164": conf["e164"], "whiteboard": board}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def on_del_whiteboard_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        board = self.board_of(conn, conf, msg)
+        wb = msg.get("whiteboard") if isinstance(msg.get("whiteboard"), dict) else {}
+        tab = self.text(wb, "wbindex")
+        answer.update(wbindex=tab, whiteboard={"wbindex": tab})
+        if board is None:
+            return self.fail(answer, ERR_NO_BOARD)
+
+        def commit():
+            del conf["boards"][tab]
+            if conf["current"] == tab:
+                conf["current"] = next(iter(conf["boards"]), None)
+            notice = {"msgtype": "DCS_MT_DEL_WHITEBOARD_NTF", "confE164": conf["e164"],
+                      "whiteboard": {"wbindex": tab}, "fromE164": self.user_e164(conn.user)}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def on_del_allwhiteboard_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+
+        def commit():
+            conf["boards"].clear()
+            conf["current"] = None
+            notice = {"msgtype": "DCS_MT_DEL_ALLWHITEBOARD_NTF", "confE164": conf["e164"],
+                      "fromE164": self.user_e164(conn.user)}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def board_answer(self, msg, answer, board):
+        if board is None:
+            return self.fail(answer, ERR_NO_BOARD)
+        answer.update(wbindex=board["wbindex"], whiteboard=dict(board))
+        return answer, None
+
+    def on_get_whiteboard_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        return self.board_answer(msg, answer, self.board_of(conn, conf, msg))
+
+    def on_get_curwhiteboard_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        return self.board_answer(msg, answer, conf["boards"].get(conf["current"]))
+
+    def on_get_allwhiteboard_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        answer["whiteboardlist"] = [dict(board) for board in conf["boards"].values()]
+        return answer, None
+
+    def on_switch_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        board = self.board_of(conn, conf, msg)
+        if board is None:
+            return self.fail(answer, ERR_NO_BOARD)
+        switched = dict(board)
+        switched["wbpageid"] = self.number(msg["whiteboard"], "wbpageid", board["wbpageid"])
+        answer.update(wbindex=board["wbindex"], whiteboard=switched)
+
+        def commit():
+            board["wbpageid"] = switched["wbpageid"]
+            conf["current"] = board["wbindex"]
+            notice = {"msgtype": "DCS_MT_SWITCH_NTF", "confE164": conf["e164"], "whiteboard": dict(board)}
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    def image_answer(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        board = self.board_of(conn, conf, msg)
+        if board is None:
+            return self.fail(answer, ERR_NO_BOARD)
+        wb = msg["whiteboard"]
+        page = self.number(wb, "wbpageid")
+        picture = self.text(wb, "wbpicentityid")
+        base = f"http://127.0.0.1:{conn.port}/dcs/{conf['e164']}/{board['wbindex']}/{page}/{picture}"
+        answer["whiteboard"] = {"wbindex": board["wbindex"], "wbpageid": page, "wbpicentityid": picture,
+                                "uploadurl": base + "/upload", "downloadurl": base + "/download"}
+        return answer, None
+
+    def on_download_image_req(self, conn, msg):
+        return self.image_answer(conn, msg)
+
+    def on_upload_image_req(self, conn, msg):
+        return self.image_answer(conn, msg)
+
+    def on_drawentity_req(self, conn, msg):
+        answer = self.rsp(msg)
+        conf, failed = self.in_conf(conn, msg, answer)
+        if failed:
+            return failed
+        entity = msg.get("entity") if isinstance(msg.get("entity"), dict) else {}
+        wb = msg.get("whiteboard") if isinstance(msg.get("whiteboard"), dict) else {}
+        answer.update(msgid=conf["msgid"] + 1, whiteboard={"wbindex": self.text(wb, "wbindex"),
+                                                           "wbpageid": self.number(wb, "wbpageid")},
+                      entity={"data": self.text(entity, "data"), "msgsequence": conf["sequence"] + 1,
+                              "fromE164": self.user_e164(conn.user)})
+
+        def commit():
+            conf["msgid"] += 1
+            conf["sequence"] += 1
+            notice = dict(answer)
+            notice["msgtype"] = "DCS_MT_DRAWENTITY_NTF"
+            notice.pop("success", None)
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
+
+    # ---------------------------------------------------------------- commands
+
+    async def command(self, line):
+        words = line.split(" ", 2)
+        cmd = words[0]
+        if cmd == "script" and len(words) == 3:
+            rest = words[2]
+            always = False
+            if rest.endswith(" always"):
+                rest, always = rest[: -len(" always")], True
+            if rest in ("drop", "close") or rest.startswith("raw:"):
+                action = rest
+            else:
+                try:
+                    action = json.loads(rest)
+                except ValueError as exc:
+                    return f"ERR overlay is no JSON: {exc}"
+                if not isinstance(action, dict):
+                    return "ERR overlay is no JSON object"
+            self.scripts.setdefault(words[1], []).append((action, always))
+            return "OK"
+        if cmd == "send" and len(words) == 3:
+            targets = self.named(words[1])
+            if not targets:
+                return f"ERR no open connection {words[1]}"
+            for conn in targets:
+                await self.send(conn, words[2] + "\n")
+            return "OK"
+        if cmd == "close" and len(words) == 2:
+            targets = self.named(words[1])
+            if not targets:
+                return f"ERR no open connection {words[1]}"
+            for conn in targets:
+                LOG.info("close conn=%s (command)", conn.label())
+                await conn.ws.close(1000)
+            return "OK"
+        if cmd == "refuse" and len(words) == 2 and words[1] in ("on", "off"):
+            self.refuse = words[1] == "on"
+            return "OK"
+        if cmd == "frames" and len(words) == 1:
+            say(f"= {self.frames}")
+            return "OK"
+        if cmd == "waitframes" and len(words) == 3:
+            try:
+                want, within = int(words[1]), int(words[2]) / 1000.0
+            except ValueError:
+                return "ERR waitframes N MS"
+            deadline = time.monotonic() + within
+            while self.frames < want:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self.frames_changed.clear()
+                try:
+                    await asyncio.wait_for(self.frames_changed.wait(), left)
+                except asyncio.TimeoutError:
+                    break
+            say(f"= {self.frames}")
+            return "OK"
+        if cmd == "conns" and len(words) == 1:
+            say(f"= {len([c for c in self.conns if c.ws.open])}")
+            return "OK"
+        return f"ERR unknown command: {mask(line)[:200]}"
+
+    async def commands(self, stop):
+        loop = asyncio.get_running_loop()
+        reader = asyncio.StreamReader(limit=MAX_FRAME)
+        await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+        while True:
+            raw = await reader.readline()
+            if not raw:
+                break
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            if not line:
+                continue
+            LOG.info("command %s", mask(line))
+            try:
+                answer = await self.command(line)
+            except Exception as exc:  # noqa: BLE001 - reported to the test
+                answer = f"ERR {type(exc).__name__}: {exc}".replace("\n", " ")
+            say(answer)
+        stop.set()
+
+
+async def serve(args, password):
+    import websockets
+
+    stop = asyncio.Event()
+    loop = asyncio.get_running_loop()
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(signum, stop.set)
+    fake = Fake(args, password)
+    plain = fakepeer.listen(args)
+    tls_args = type(args)(**vars(args))
+    tls_args.port = 0
+    secure = fakepeer.listen(tls_args)
+    tls = fakepeer.server_tls_context(args)
+    options = dict(subprotocols=[PROTOCOL], process_request=fake.process_request, close_timeout=0.5,
+                   max_size=MAX_FRAME, ping_interval=None, compression=None)
+    async with websockets.serve(fake.handler, sock=plain, **options):
+        async with websockets.serve(fake.handler, sock=secure, ssl=tls, **options):
+            fakepeer.ready(port=plain.getsockname()[1], tls_port=secure.getsockname()[1])
+            commands = asyncio.ensure_future(fake.commands(stop)) if not sys.stdin.isatty() else None
+            await stop.wait()
+            if commands is not None:
+                commands.cancel()
+
+
+def add_arguments(parser):
+    parser.add_argument("--user", help="the only user name the registration accepts")
+    parser.add_argument("--password", help="its password")
+    parser.add_argument("--password-file", help="a file holding its password")
+    parser.add_argument("--frames-file", help="every received text as a JSON line")
+
+
+def main():
+    args = fakepeer.parse_args(__doc__.split("\n\n")[0], add_arguments=add_arguments)
+    if not args.tls_cert:
+        print("--tls-cert and --tls-key are required (the fake serves ws and wss)", file=sys.stderr)
+        return 2
+    password = args.password or ""
+    if args.password_file:
+        with open(args.password_file, encoding="utf-8") as f:
+            password = f.read().rstrip("\n")
+    asyncio.run(serve(args, password))
+    return 0
+
+
+def _import_fakepeer():
+    """fakepeer.py of zur's peers: ZURTEST_PEERS_DIR, else beside zur in the tree."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    candidates = [os.environ.get("ZURTEST_PEERS_DIR", ""),
+                  os.path.join(here, "..", "..", "..", "zur", "testing", "peers")]
+    for folder in candidates:
+        if folder and os.path.exists(os.path.join(folder, "fakepeer.py")):
+            sys.path.insert(0, folder)
+            break
+    import fakepeer as module
+    return module
+
+
+fakepeer = _import_fakepeer()
+
+if __name__ == "__main__":
+    sys.exit(main())

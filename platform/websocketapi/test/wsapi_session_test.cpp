@@ -1,0 +1,139 @@
+// Sessions against Debian's mirror server: connect, send, mirror, close, and
+// the codes of the calls on a session.
+#include <string>
+
+#include "wsapi_fixture.h"
+
+namespace wsapi_session_test {
+
+using namespace wsapitest;
+
+class WsApiSession : public WsApiTest {};
+
+TEST_F(WsApiSession, ConnectSendMirrorClose) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  const uint64_t id = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
+  ASSERT_NE(id, 0u);
+  const Event up = Rec(0).Of(emWsEventConnect).back();
+  EXPECT_EQ(up.host, "127.0.0.1");
+  EXPECT_EQ(up.port, server.Port());
+  EXPECT_EQ(up.type, 0u);
+  EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), 1);
+
+  EXPECT_EQ(SendWebSocketMsg(id, "{\"hello\":1}\n"), kWsOk);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventData));
+  EXPECT_EQ(Rec(0).Of(emWsEventData).front().data, "{\"hello\":1}\n");
+
+  EXPECT_EQ(CloseWebSocket(id), kWsOk);
+  EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), 2);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
+  const Event closed = Rec(0).Of(emWsEventClosed).front();
+  EXPECT_EQ(closed.id, 0u);
+  EXPECT_EQ(closed.host, "127.0.0.1");
+  EXPECT_EQ(closed.port, server.Port());
+  EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), -1);
+  EXPECT_EQ(Rec(0).Of(emWsEventConnect).size(), 1u);
+}
+
+TEST_F(WsApiSession, TwoSessionsOfDifferentTypesBothGetTheMirror) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  const uint64_t login = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
+  const uint64_t conf = ConnectAndWait("127.0.0.1", server.Port(), 1, 1);
+  ASSERT_NE(login, 0u);
+  ASSERT_NE(conf, 0u);
+  EXPECT_NE(login, conf);
+  EXPECT_EQ(Rec(1).Of(emWsEventConnect).back().type, 1u);
+
+  EXPECT_EQ(SendWebSocketMsg(conf, "from-conf"), kWsOk);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventData));
+  ASSERT_TRUE(Rec(1).WaitFor(emWsEventData));
+  EXPECT_EQ(Rec(0).Of(emWsEventData).front().data, "from-conf");
+  EXPECT_EQ(Rec(1).Of(emWsEventData).front().data, "from-conf");
+}
+
+std::string WsApiSessionPayload(size_t n) {
+  std::string text(n, ' ');
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+// Debian's mirror passes a large message on in pieces; this peer keeps a
+// message whole, or fragments it on purpose.
+TEST_F(WsApiSession, AHundredThousandByteMessageArrivesAsOneEvent) {
+  FragmentPeer peer;
+  ASSERT_TRUE(peer.Start());
+  const uint64_t id = ConnectAndWait("127.0.0.1", peer.Port(), 0, 0);
+  ASSERT_NE(id, 0u);
+  const std::string big = WsApiSessionPayload(100000);
+  EXPECT_EQ(SendWebSocketMsg(id, big.c_str()), kWsOk);    // echoed in one frame
+  EXPECT_EQ(SendWebSocketMsg(id, "frag:100000"), kWsOk);  // sent in ten fragments
+  EXPECT_EQ(SendWebSocketMsg(id, "after"), kWsOk);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventData, 3));
+  const auto data = Rec(0).Of(emWsEventData);
+  ASSERT_EQ(data.size(), 3u);
+  EXPECT_EQ(data[0].data.size(), big.size());
+  EXPECT_TRUE(data[0].data == big);
+  EXPECT_EQ(data[1].data.size(), big.size());
+  EXPECT_TRUE(data[1].data == big);
+  EXPECT_EQ(data[2].data, "after");
+}
+
+TEST_F(WsApiSession, AMessageOverOneMebibyteClosesTheSession) {
+  FragmentPeer peer;
+  ASSERT_TRUE(peer.Start());
+  const uint64_t id = ConnectAndWait("127.0.0.1", peer.Port(), 0, 0);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(SendWebSocketMsg(id, ("single:" + std::to_string((1u << 20) + 1)).c_str()), kWsOk);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
+  EXPECT_TRUE(Rec(0).Of(emWsEventData).empty());
+  EXPECT_EQ(SendWebSocketMsg(id, "x"), kWsUnknownSession);
+  ExpectError("[Send] Invalid SessionID!!!");
+}
+
+TEST_F(WsApiSession, DuplicateConnectIsRefusedWithThree) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  ExpectError("[Connect] DuplicateConnect!!!");
+  TWsInitOption plain;
+  plain.bTls = false;
+  ASSERT_EQ(InitWebSocket(plain), kWsOk);
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(0)), kWsOk);
+  // While connecting, and once established.
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(1)), kWsDuplicateConnect);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventConnect));
+  ASSERT_NE(Rec(0).Of(emWsEventConnect).front().id, 0u);
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(1)), kWsDuplicateConnect);
+  EXPECT_TRUE(LogHas("[Connect] DuplicateConnect!!!"));
+  // Another type is another key.
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 1, Callback(1)), kWsOk);
+  ASSERT_TRUE(Rec(1).WaitFor(emWsEventConnect));
+  EXPECT_TRUE(Rec(1).Of(emWsEventConnect).front().id != 0u);
+}
+
+TEST_F(WsApiSession, UnknownIdAndClosedSessionCodes) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  ExpectError("Invalid SessionID!!!");
+  ExpectError("Socket Has Not Conneted!!!");
+  const uint64_t id = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(SendWebSocketMsg(id + 1000, "x"), kWsUnknownSession);
+  EXPECT_EQ(CloseWebSocket(id + 1000), kWsUnknownSession);
+  EXPECT_TRUE(LogHas("[Send] Invalid SessionID!!!"));
+  EXPECT_TRUE(LogHas("[Close] Invalid SessionID!!! u64SessionID["));
+
+  EXPECT_EQ(CloseWebSocket(id), kWsOk);
+  // Closing, before the close arrives: send and a second close give 4.
+  EXPECT_EQ(SendWebSocketMsg(id, "x"), kWsNotConnected);
+  EXPECT_EQ(CloseWebSocket(id), kWsNotConnected);
+  EXPECT_TRUE(LogHas("[Send] Socket Has Not Conneted!!!"));
+  EXPECT_TRUE(LogHas("[Close] Socket Has Not Conneted!!!"));
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
+  // Gone: the id is unknown now.
+  EXPECT_EQ(SendWebSocketMsg(id, "x"), kWsUnknownSession);
+  EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
+}
+
+}  // namespace wsapi_session_test
