@@ -87,14 +87,60 @@ class ForwardFixture : public ::testing::Test {
     bus_->Start("dcs", &StartMtDcs, &StopMtDcs);
     bridge_ = bus_->Fake("mtservice");
     bridge_.Subscribe({ev::Ev_MT_DCS_Oper_Rsp});
+    ASSERT_NO_FATAL_FAILURE(JoinConference());
+  }
+
+  // Registers, creates conference 1234567 and joins it through the adapter:
+  // the fake serves a conference's requests only on a connection that
+  // joined it.
+  void JoinConference() {
     const uint16_t port = fake_.TlsPort();
-    const uint32_t rc =
-        bus_->Call([port] { return DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectConf); });
-    ASSERT_EQ(rc, 0u);
-    ASSERT_TRUE(bus_->RunUntil([] { return DcsAdp::GetConfSSID() != 0; }, 10s))
-        << "the conference session did not open; fake log:\n"
-        << fake_.Log();
+    ASSERT_EQ(bus_->Call([port] { return DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectLogin); }), 0u);
+    ASSERT_TRUE(bus_->RunUntil([] { return DcsAdp::GetLoginSSID() != 0; }, 10s)) << fake_.Log();
+    // The token outlives a stop of the service: wait for this fake's one.
+    const std::string oldToken = DcsAdp::GetAccountToken();
+    ASSERT_EQ(bus_->Call([] {
+      TDcsAdpLoginInfo login{};
+      DcsAdpCopyText(login.m_achUserName, "dcs-user");
+      DcsAdpCopyText(login.m_achPassword, "dcs-secret-1");
+      return DcsAdp::OnDcsAdpLoginSrvReq(1, login);
+    }),
+              0u);
+    ASSERT_TRUE(AwaitFakeSent("DCS_MT_USER_REGIST_RSP")) << fake_.Log();
+    ASSERT_TRUE(bus_->RunUntil([&] { return DcsAdp::GetAccountToken() != oldToken; }, 10s)) << fake_.Log();
+    ASSERT_EQ(bus_->Call([] {
+      TDcsAdpCreateConf create{};
+      create.m_dwConfType = 1;
+      DcsAdpCopyText(create.m_achConfE164, "1234567");
+      DcsAdpCopyText(create.m_achConfName, "Forward");
+      return DcsAdp::OnDcsAdpCreateConfReq(create);
+    }),
+              0u);
+    ASSERT_TRUE(AwaitFakeSent("DCS_MT_CREATE_CONF_RSP")) << fake_.Log();
+    ASSERT_EQ(bus_->Call([port] { return DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectConf); }), 0u);
+    ASSERT_TRUE(bus_->RunUntil([] { return DcsAdp::GetConfSSID() != 0; }, 10s)) << fake_.Log();
+    ASSERT_EQ(bus_->Call([] { return DcsAdp::OnDcsAdpJoinConfReq("1234567"); }), 0u);
+    ASSERT_TRUE(AwaitFakeSent("DCS_MT_JOIN_CONF_RSP")) << fake_.Log();
     ASSERT_TRUE(bus_->RunUntilIdle());
+  }
+
+  // Waits (bounded) until the fake's log shows it sent a successful answer
+  // of that type.
+  bool AwaitFakeSent(const std::string& msgtype) {
+    const std::string part = "\"msgtype\":\"" + msgtype + "\"";
+    return bus_->RunUntilEvery(
+        [&] {
+          const std::string log = fake_.Log();
+          for (size_t at = log.find(" send conn="); at != std::string::npos; at = log.find(" send conn=", at + 1)) {
+            const size_t end = log.find('\n', at);
+            const std::string line = log.substr(at, end - at);
+            if (line.find(part) != std::string::npos && line.find("\"success\":true") != std::string::npos) {
+              return true;
+            }
+          }
+          return false;
+        },
+        10s, 20ms);
   }
 
   void TearDown() override {
@@ -179,7 +225,7 @@ const std::string kE164_64 = Repeat('7', 64);
 std::vector<FwdCase> ForwardCases() {
   const std::string members =
       R"(userlist { e164: "1000001" name: "Ann" mttype: emTypeLumalink online: true isoper: true isconfadmin: true })"
-      R"( userlist { e164: "1000002" name: "Bob" mttype: emTypeSomra })";
+      R"( userlist { e164: "1000002" name: "Bob" mttype: emTypeVORN })";
   const std::string opers =
       R"(operlist { e164: "1000001" name: "Ann" mttype: emTypeThirdPartyTer online: true isoper: true })"
       R"( operlist { e164: "1000002" mttype: emTypeUnknown })";
@@ -487,7 +533,7 @@ std::vector<FwdOperCase> OperCases() {
        {"mt.TDCSWbReginEraseOperInfo",
         page + R"(graphsid: "g-9" erasewidth: 20 eraseheight: 30 point { posx: 1 posy: 1 } point { posx: 2 posy: -2 })"
                R"( erase_graphs_id: "g-1" erase_graphs_id: "g-2")"
-               R"( create_graph_list { is_finished: true is_kelto: true graph_type: "pencil" entity_id: "g-3")"
+               R"( create_graph_list { is_finished: true is_ostrel: true graph_type: "pencil" entity_id: "g-3")"
                R"( point { posx: 3 posy: 3 } point { posx: 4 posy: 4 } line_width: 2 line_rgb: 4294901760)"
                R"( canvas_width: 1920 canvas_height: 1080 })"},
        {}},
