@@ -56,7 +56,7 @@ std::vector<std::string> RoadMsgTypes(const std::vector<mtdcstest::DcsFrame>& fr
 }
 
 // Takes the watcher's Ev_MT_ServerState_Ntf until the data-conference one
-// with `state` (others, of other servers, are passed over).
+// with `state` (other servers' and earlier states are passed over).
 bool RoadDcsStateArrived(WholeStack& stack, uint32_t state) {
   FakePeer& watch = stack.Watch();
   const auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -65,7 +65,9 @@ bool RoadDcsStateArrived(WholeStack& stack, uint32_t state) {
     if (!got.Found()) return false;
     const auto* type = Body<mt::TU32>(got, 0);
     const auto* value = Body<mt::TU32>(got, 1);
-    if (type != nullptr && value != nullptr && type->value() == kRoadServerTypeDcs) return value->value() == state;
+    if (type != nullptr && value != nullptr && type->value() == kRoadServerTypeDcs && value->value() == state) {
+      return true;
+    }
   }
   return false;
 }

@@ -131,6 +131,10 @@ void CMtDcsMsgHandler::Init() {
 
 void CMtDcsMsgHandler::Exit() {
   for (const auto& timer : kDcsTimers) KillTimer(timer.id);
+  // The sessions' ends while the service stops are not reported: the
+  // service that would take them is going (Init installs the callback
+  // again).
+  DcsAdp::SetResultCallback(nullptr);
   DcsAdp::DcsAdpExit();
   m_emLoginState = emDcsLoginIdle;
   ClearConfState();

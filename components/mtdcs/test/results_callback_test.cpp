@@ -851,9 +851,20 @@ TEST_F(ResultsCallbackTest, UnregistrationStopsTheLogoutTimer) {
     Call(2, Result(success, success != 0 ? 0 : 25701));
     EXPECT_EQ(ZurTimerGetStats().active, before);
     bridge_.Await(ev::Ev_MT_DCS_Logout_Rsp);
+    bus_.AdvanceBy(std::chrono::milliseconds(2 * kDcsLogoutMs));
+    bridge_.ExpectNone(ev::Ev_MT_DCS_Logout_Rsp);
     bridge_.Clear();
   }
+  // Not stopped, it expires: the service answers the logout itself.
+  CMtDcsMsgHandler::GetInstance(nullptr)->SetTimer(kDcsTimerLogout, kDcsLogoutMs);
+  bus_.AdvanceBy(std::chrono::milliseconds(2 * kDcsLogoutMs));
+  bridge_.Expect(ev::Ev_MT_DCS_Logout_Rsp).With(*ParseBody(Res("success: true errorcode: 0")));
+  bridge_.Clear();
   EXPECT_EQ(bus_.Stop("dcs"), 1);
+  // The expiry closes a login session that never opened.
+  log_->Stop();
+  EXPECT_EQ(log_->Errors(), "MDL_WEBSOCKET [Close] Invalid SessionID!!! u64SessionID[0] g_mapSessionID size[0]\n");
+  expectedErrors_ = log_->Errors();
 }
 
 // ---------------------------------------------------------------- saved conference result

@@ -229,8 +229,8 @@ void WsApiSession::Failed(const std::string& why) {
              "callback_lws_protocol", other.c_str(), who_.key.c_str());
     return;
   }
-  WsApiLog(kWsApiLogError, "[%s] Socket Connect Error!!![%s] %s", "callback_lws_protocol", who_.key.c_str(),
-           why.c_str());
+  WsApiLog(kWsApiLogError, "[%s] Socket Connect Error!!![%s]", "callback_lws_protocol", who_.key.c_str());
+  if (!why.empty()) WsApiLog(kWsApiLogInfo, "[%s] connect error: %s", "callback_lws_protocol", why.c_str());
   WsApiDeliverConnInfo(who_, emWsEventConnect, 0);
 }
 
@@ -266,8 +266,6 @@ void WsApiForgetAll(std::unique_lock<std::mutex>& lock) {
   ids.clear();
   lock.lock();
 }
-
-uint32_t WsApiDestroy();
 
 }  // namespace
 
@@ -443,52 +441,71 @@ uint32_t CloseWebSocket(uint64_t sessionId) {
 
 namespace {
 
-uint32_t WsApiDestroy() {
+// The first half of a teardown, under lib.mu: the library stops taking
+// requests and hands over the client that owns the context. Null (and *code
+// set) when there is nothing to tear down here.
+std::unique_ptr<CWSSClient> WsApiBeginDestroy(std::unique_lock<std::mutex>& lock, uint32_t* code) {
   WsApiLib& lib = WsApiGlobal();
-  std::unique_lock<std::mutex> lock(lib.mu);
   if (lib.phase == WsApiPhase::kStarting) lib.cv.wait(lock, [&] { return lib.phase != WsApiPhase::kStarting; });
   if (lib.phase == WsApiPhase::kStopping) {
-    // Another thread tears down: wait for it (unless this is its own event).
+    // Another thread tears down: wait for it (unless this is its own event
+    // or the socket task it joins).
     if (!WsApiOnLibThread(lib)) lib.cv.wait(lock, [&] { return lib.phase != WsApiPhase::kStopping; });
-    return kWsOk;
+    *code = kWsOk;
+    return nullptr;
   }
   if (lib.phase != WsApiPhase::kRunning) {
-    lock.unlock();
-    WsApiLog(kWsApiLogError, "[%s] WebSocket Has Not Inited!!!", "DestoryWebSocket");
-    return kWsNotInited;
+    *code = kWsNotInited;
+    return nullptr;
   }
   lib.phase = WsApiPhase::kStopping;
-  lib.destroyer = std::this_thread::get_id();
-  std::unique_ptr<CWSSClient> owner = std::move(lib.owner);
   lib.context = nullptr;
-  lock.unlock();
-  WsApiLog(kWsApiLogInfo, "[CWebSocket::DestoryWebSocket]");
-  // Closes every connection: their events run on this thread before it
-  // returns, then the worker is gone.
+  *code = kWsOk;
+  return std::move(lib.owner);
+}
+
+// The second half: every connection closed (their events run on this
+// thread), the worker joined, everything forgotten.
+void WsApiFinishDestroy(std::unique_ptr<CWSSClient> owner) {
+  WsApiLib& lib = WsApiGlobal();
+  {
+    std::lock_guard<std::mutex> lock(lib.mu);
+    lib.destroyer = std::this_thread::get_id();
+  }
   owner->destroyContext();
   owner.reset();
-  lock.lock();
+  std::unique_lock<std::mutex> lock(lib.mu);
   WsApiForgetAll(lock);
   lib.destroyer = std::thread::id();
   lib.phase = WsApiPhase::kIdle;
   lib.cv.notify_all();
-  return kWsOk;
 }
 
 }  // namespace
 
 uint32_t DestoryWebSocket() {
+  WsApiLib& lib = WsApiGlobal();
+  uint32_t code = kWsOk;
+  std::unique_ptr<CWSSClient> owner;
+  {
+    std::unique_lock<std::mutex> lock(lib.mu);
+    owner = WsApiBeginDestroy(lock, &code);
+  }
+  if (code == kWsNotInited) {
+    WsApiLog(kWsApiLogError, "[%s] WebSocket Has Not Inited!!!", "DestoryWebSocket");
+    return code;
+  }
+  if (!owner) return code;
+  WsApiLog(kWsApiLogInfo, "[CWebSocket::DestoryWebSocket]");
   if (t_wsApiOnWorker) {
-    // The worker cannot join itself: the teardown runs on a thread of its own.
-    {
-      WsApiLib& lib = WsApiGlobal();
-      std::lock_guard<std::mutex> lock(lib.mu);
-      if (lib.phase != WsApiPhase::kRunning) return lib.phase == WsApiPhase::kIdle ? kWsNotInited : kWsOk;
-    }
-    std::thread([] { WsApiDestroy(); }).detach();
+    // The socket task cannot join itself: the rest runs on a thread of its
+    // own; the library takes no request meanwhile, and InitWebSocket (or
+    // DestoryWebSocket) on another thread waits for the end.
+    std::thread([owner = std::move(owner)]() mutable { WsApiFinishDestroy(std::move(owner)); }).detach();
     return kWsOk;
   }
-  return WsApiDestroy();
+  WsApiFinishDestroy(std::move(owner));
+  return kWsOk;
 }
 
 int32_t GetWebSocketState(const char* host, int port, int type) {

@@ -13,11 +13,15 @@ void Recorder::Add(const Event& event) {
   std::function<void(const Event&)> hook;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    events_.push_back(event);
     hook = hook_;
   }
-  cv_.notify_all();
+  // Before the event is seen: a test that waited for it finds its hook done.
   if (hook) hook(event);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    events_.push_back(event);
+  }
+  cv_.notify_all();
 }
 
 std::vector<Event> Recorder::All() const {
@@ -139,9 +143,9 @@ void WsApiTest::SetUp() {
 }
 
 void WsApiTest::TearDown() {
+  for (Recorder& r : g_wsApiFixtureRecorders) r.SetHook(nullptr);
   const size_t before = LogLines().size();
   DestoryWebSocket();  // the test's own teardown: "not inited" is fine here
-  for (Recorder& r : g_wsApiFixtureRecorders) r.SetHook(nullptr);
   WsSetLogSink(nullptr);
   const std::vector<LogLine> lines = LogLines();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -187,6 +191,46 @@ namespace wsapitest {
 
 bool FragmentPeer::Start() {
   return peer_.Start({zurtest::kPeerPython, std::string(WSAPI_TEST_DIR) + "/ws_fragment_peer.py"});
+}
+
+}  // namespace wsapitest
+
+namespace wsapitest {
+
+struct WorkerBlocker::State {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool held = false;
+  bool released = false;
+  bool used = false;
+};
+
+WorkerBlocker::WorkerBlocker() : state_(std::make_shared<State>()) {}
+
+std::function<void(const Event&)> WorkerBlocker::Hook(uint32_t event) {
+  std::shared_ptr<State> state = state_;
+  return [state, event](const Event& e) {
+    if (e.event != event) return;
+    std::unique_lock<std::mutex> lock(state->mu);
+    if (state->used) return;
+    state->used = true;
+    state->held = true;
+    state->cv.notify_all();
+    state->cv.wait_for(lock, kWait, [&] { return state->released; });
+  };
+}
+
+bool WorkerBlocker::WaitHeld() {
+  std::unique_lock<std::mutex> lock(state_->mu);
+  return state_->cv.wait_for(lock, kWait, [&] { return state_->held; });
+}
+
+void WorkerBlocker::Release() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->released = true;
+  }
+  state_->cv.notify_all();
 }
 
 }  // namespace wsapitest

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ class Recorder {
   std::vector<Event> Of(uint32_t event) const;
   // Waits until there are at least `count` events of kind `event`.
   bool WaitFor(uint32_t event, size_t count = 1, std::chrono::milliseconds within = kWait) const;
-  // Runs on the socket task after each event is recorded.
+  // Runs on the socket task for each event, before it is recorded. It
+  // captures what it uses by value: it may run after the test's body.
   void SetHook(std::function<void(const Event&)> hook);
   void Clear();
 
@@ -107,6 +109,27 @@ class FragmentPeer {
 
  private:
   zurtest::PeerProcess peer_;
+};
+
+}  // namespace wsapitest
+
+namespace wsapitest {
+
+// Holds the socket task inside a callback, so that what a test does
+// meanwhile cannot be overtaken by the network: Hook() goes to a recorder,
+// blocks on the first event of kind `event` until Release() (or kWait).
+class WorkerBlocker {
+ public:
+  WorkerBlocker();
+  ~WorkerBlocker() { Release(); }
+  std::function<void(const Event&)> Hook(uint32_t event);
+  // Waits until the socket task is held.
+  bool WaitHeld();
+  void Release();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace wsapitest

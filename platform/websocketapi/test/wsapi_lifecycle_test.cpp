@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include "wsapi_fixture.h"
@@ -44,6 +46,11 @@ TEST_F(WsApiLifecycle, InitTwiceStartsOneSocketTaskAndDestroyEndsIt) {
   EXPECT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
   EXPECT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
   EXPECT_TRUE(LogHas("[InitWebSocket] WebSocket Has Inited."));
+  // Once the socket task has done something, it has its name.
+  ExpectError("Socket Connect Error!!!");
+  ExpectError("LWS_CALLBACK_CLIENT_CONNECTION_ERROR");
+  ASSERT_EQ(ConnectWebSocket("", 1, 0, Callback(0)), kWsOk);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventConnect));
   EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 1u);
   EXPECT_EQ(DestoryWebSocket(), kWsOk);
   // The worker is joined before DestoryWebSocket returns.
@@ -97,6 +104,8 @@ struct WsApiRefusedCase {
   bool closedPort;
 };
 
+void PrintTo(const WsApiRefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class WsApiRefused : public WsApiTest, public ::testing::WithParamInterface<WsApiRefusedCase> {};
 
 // Nothing listens, or the wrapper refuses the connect at once: event 1 with
@@ -107,8 +116,8 @@ TEST_P(WsApiRefused, GivesEventOneWithIdZeroAndFreesTheKey) {
   ExpectError("LWS_CALLBACK_CLIENT_CONNECTION_ERROR");
   const uint16_t port = zurtest::PickFreeLoopbackPort();
   ASSERT_NE(port, 0);
-  std::atomic<bool> onSocketTask{false};
-  Rec(0).SetHook([&](const Event&) { onSocketTask = WsApiLifecycleThreadName() == "WSSocketProc"; });
+  auto onSocketTask = std::make_shared<std::atomic<bool>>(false);
+  Rec(0).SetHook([onSocketTask](const Event&) { *onSocketTask = WsApiLifecycleThreadName() == "WSSocketProc"; });
   ASSERT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
   for (size_t round = 1; round <= 2; ++round) {
     ASSERT_EQ(ConnectWebSocket(c.host.c_str(), port, 0, Callback(0)), kWsOk) << round;
@@ -117,7 +126,7 @@ TEST_P(WsApiRefused, GivesEventOneWithIdZeroAndFreesTheKey) {
     EXPECT_EQ(e.id, 0u);
     EXPECT_EQ(e.host, c.host);
     EXPECT_EQ(e.port, port);
-    EXPECT_TRUE(onSocketTask.load());
+    EXPECT_TRUE(onSocketTask->load());
     EXPECT_EQ(GetWebSocketState(c.host.c_str(), port, 0), -1);
   }
   EXPECT_EQ(Rec(0).All().size(), 2u);
@@ -200,14 +209,14 @@ TEST_F(WsApiLifecycle, ACallbackMaySendCloseAndConnect) {
   MirrorServer server;
   ASSERT_TRUE(server.Start());
   const uint16_t port = server.Port();
-  std::atomic<int> reconnects{0};
-  Rec(0).SetHook([&](const Event& e) {
+  auto reconnects = std::make_shared<std::atomic<int>>(0);
+  Rec(0).SetHook([port, reconnects](const Event& e) {
     if (e.event == emWsEventConnect && e.id != 0) {
       EXPECT_EQ(SendWebSocketMsg(e.id, "from the callback"), kWsOk);
     } else if (e.event == emWsEventData) {
       const auto ups = Rec(0).Of(emWsEventConnect);
       EXPECT_EQ(CloseWebSocket(ups.back().id), kWsOk);
-    } else if (e.event == emWsEventClosed && reconnects.fetch_add(1) == 0) {
+    } else if (e.event == emWsEventClosed && reconnects->fetch_add(1) == 0) {
       EXPECT_EQ(ConnectWebSocket("127.0.0.1", port, 0, Callback(0)), kWsOk);
     }
   });
@@ -220,6 +229,47 @@ TEST_F(WsApiLifecycle, ACallbackMaySendCloseAndConnect) {
   EXPECT_NE(ups[1].id, 0u);
   EXPECT_NE(ups[0].id, ups[1].id);
   EXPECT_EQ(Rec(0).Of(emWsEventData).size(), 2u);
+}
+
+}  // namespace wsapi_lifecycle_test
+
+namespace wsapi_lifecycle_test {
+
+// DestoryWebSocket from a callback (on the socket task) returns at once; the
+// teardown finishes on a thread of its own, and a DestoryWebSocket or
+// InitWebSocket elsewhere waits for it.
+TEST_F(WsApiLifecycle, DestroyFromACallbackFinishesOnItsOwn) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  auto code = std::make_shared<std::atomic<int>>(-1);
+  Rec(0).SetHook([code](const Event& e) {
+    if (e.event == emWsEventData) *code = static_cast<int>(DestoryWebSocket());
+  });
+  const uint64_t id = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(SendWebSocketMsg(id, "bye"), kWsOk);
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventData));
+  EXPECT_EQ(code->load(), static_cast<int>(kWsOk));
+  EXPECT_EQ(DestoryWebSocket(), kWsOk);  // waits for the end of that teardown
+  EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
+  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  EXPECT_EQ(ConnectAndWait("127.0.0.1", server.Port(), 0, 1) != 0, true);
+}
+
+TEST_F(WsApiLifecycle, InitWithAMissingCaFileFailsWithTwo) {
+  ExpectError("[InitWebSocket] sm_pcWebSocket Inited Failed!!!");
+  TWsInitOption option;
+  option.bTls = true;
+  option.strCaFile = "/nonexistent/ca.pem";
+  EXPECT_EQ(InitWebSocket(option), kWsCreateFailed);
+  EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
+  ExpectError("[Connect] WebSocket Has Not Inited!!!");
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", 1, 0, Callback(0)), kWsNotInited);
+  option.strCaFile = std::string(300, 'c');
+  ExpectError("[InitWebSocket] CA File Path Too Long!!!");
+  EXPECT_EQ(InitWebSocket(option), kWsCreateFailed);
+  // A good option afterwards works.
+  EXPECT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
 }
 
 }  // namespace wsapi_lifecycle_test

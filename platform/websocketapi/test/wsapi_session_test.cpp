@@ -1,6 +1,8 @@
 // Sessions against Debian's mirror server: connect, send, mirror, close, and
 // the codes of the calls on a session.
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "wsapi_fixture.h"
 
@@ -26,7 +28,6 @@ TEST_F(WsApiSession, ConnectSendMirrorClose) {
   EXPECT_EQ(Rec(0).Of(emWsEventData).front().data, "{\"hello\":1}\n");
 
   EXPECT_EQ(CloseWebSocket(id), kWsOk);
-  EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), 2);
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
   const Event closed = Rec(0).Of(emWsEventClosed).front();
   EXPECT_EQ(closed.id, 0u);
@@ -118,22 +119,74 @@ TEST_F(WsApiSession, UnknownIdAndClosedSessionCodes) {
   ExpectError("Invalid SessionID!!!");
   ExpectError("Socket Has Not Conneted!!!");
   const uint64_t id = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
+  const uint64_t other = ConnectAndWait("127.0.0.1", server.Port(), 1, 1);
   ASSERT_NE(id, 0u);
+  ASSERT_NE(other, 0u);
   EXPECT_EQ(SendWebSocketMsg(id + 1000, "x"), kWsUnknownSession);
   EXPECT_EQ(CloseWebSocket(id + 1000), kWsUnknownSession);
   EXPECT_TRUE(LogHas("[Send] Invalid SessionID!!!"));
   EXPECT_TRUE(LogHas("[Close] Invalid SessionID!!! u64SessionID["));
 
+  // The other session's callback holds the socket task, so the close cannot
+  // arrive before the calls below.
+  WorkerBlocker blocker;
+  Rec(1).SetHook(blocker.Hook(emWsEventData));
+  ASSERT_EQ(SendWebSocketMsg(other, "hold"), kWsOk);
+  ASSERT_TRUE(blocker.WaitHeld());
   EXPECT_EQ(CloseWebSocket(id), kWsOk);
+  EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), 2);
   // Closing, before the close arrives: send and a second close give 4.
   EXPECT_EQ(SendWebSocketMsg(id, "x"), kWsNotConnected);
   EXPECT_EQ(CloseWebSocket(id), kWsNotConnected);
   EXPECT_TRUE(LogHas("[Send] Socket Has Not Conneted!!!"));
   EXPECT_TRUE(LogHas("[Close] Socket Has Not Conneted!!!"));
+  blocker.Release();
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
-  // Gone: the id is unknown now.
+  // Gone: the id is unknown now, the key free.
   EXPECT_EQ(SendWebSocketMsg(id, "x"), kWsUnknownSession);
+  EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), -1);
   EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
+  EXPECT_TRUE(Rec(1).Of(emWsEventClosed).empty());
+}
+
+}  // namespace wsapi_session_test
+
+namespace wsapi_session_test {
+
+// Sends from several threads at once on two sessions (the echo peer answers
+// each sender only): every message comes back once, and closes from another
+// thread end both sessions.
+TEST_F(WsApiSession, SendsFromManyThreadsAllComeBack) {
+  FragmentPeer peer;
+  ASSERT_TRUE(peer.Start());
+  const uint64_t a = ConnectAndWait("127.0.0.1", peer.Port(), 0, 0);
+  const uint64_t b = ConnectAndWait("127.0.0.1", peer.Port(), 1, 1);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  constexpr int kThreads = 4;
+  constexpr int kEach = 100;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([t, a, b] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string text = "t" + std::to_string(t) + "-" + std::to_string(i);
+        EXPECT_EQ(SendWebSocketMsg(t % 2 == 0 ? a : b, text.c_str()), kWsOk);
+        GetWebSocketState("127.0.0.1", 1, 0);
+      }
+    });
+  }
+  for (std::thread& s : senders) s.join();
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventData, kThreads / 2 * kEach));
+  ASSERT_TRUE(Rec(1).WaitFor(emWsEventData, kThreads / 2 * kEach));
+  std::thread closer([a, b] {
+    EXPECT_EQ(CloseWebSocket(a), kWsOk);
+    EXPECT_EQ(CloseWebSocket(b), kWsOk);
+  });
+  closer.join();
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
+  ASSERT_TRUE(Rec(1).WaitFor(emWsEventClosed));
+  EXPECT_EQ(Rec(0).Of(emWsEventData).size(), static_cast<size_t>(kThreads / 2 * kEach));
+  EXPECT_EQ(Rec(1).Of(emWsEventData).size(), static_cast<size_t>(kThreads / 2 * kEach));
 }
 
 }  // namespace wsapi_session_test

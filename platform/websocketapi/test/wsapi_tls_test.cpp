@@ -1,5 +1,6 @@
 // wss sessions: the server's certificate verified against the CA file given
 // to InitWebSocket.
+#include <ostream>
 #include <string>
 
 #include "wsapi_fixture.h"
@@ -34,6 +35,8 @@ struct WsApiTlsRefusal {
   bool tls;
   bool otherCa;  // trust the fault authority instead of the test CA
 };
+
+void PrintTo(const WsApiTlsRefusal& c, std::ostream* os) { *os << c.name; }
 
 class WsApiTlsRefused : public WsApiTest, public ::testing::WithParamInterface<WsApiTlsRefusal> {};
 
