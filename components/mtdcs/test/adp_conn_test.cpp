@@ -356,6 +356,24 @@ TEST_F(AdpConnTest, LoginSessionOverWssAndADuplicateReportedAtOnce) {
   EXPECT_EQ(dcs_.OpenConnections(), 2u);
 }
 
+TEST_F(AdpConnTest, ClientLinesGoToTheirOwnModuleAndANormalConnectHasNoError) {
+  std::optional<mtlogtest::DebugLogCapture> log;
+  log.emplace(::testing::TempDir() + "/adp_conn_lines.log",
+              std::initializer_list<mtlogtest::LogModule>{{"MDL_MTDCS", "mtdcs"}});
+  Init();
+  ConnectUp(dcs_.TlsPort(), emConnectLogin);
+  DcsAdp::DcsAdpExit();
+  log->Stop();
+  const std::string text = log->Text();
+  // The client's INFO lines under its module, as it wrote them.
+  EXPECT_NE(text.find("MDL_WEBSOCKET InitWebSocket start\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("MDL_WEBSOCKET [callback_lws_protocol] 127.0.0.1:" + std::to_string(dcs_.TlsPort()) +
+                      "|0 Socket Connect OK!!!"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(log->Errors(), "");
+}
+
 TEST_F(AdpConnTest, DuplicateWhileConnectingWaitsForTheOneOutcome) {
   AllowConnectFailure();
   AllowError("MDL_WEBSOCKET [Connect] DuplicateConnect!!!");

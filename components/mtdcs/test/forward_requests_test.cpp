@@ -17,19 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "dcs_env.h"
 #include "dcsadp.h"
 #include "mtbustest/bus_harness.h"
 #include "mtbustest/scenario.h"
-#include "mtdcs/start.h"
 #include "mtdcs_handler.h"
 #include "mtdcstest/fake_dcs.h"
-#include "mtlogtest/debug_log_capture.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structdcs.pb.h"
-#include "zurtest/scoped_env.h"
-#include "zurtest/temp_dir.h"
 
 namespace forward_requests_test {
 
@@ -76,53 +73,72 @@ std::string MsgTypeOf(const std::string& text) {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-// MtDcs on the bus with its conference session open to the fake (wss).
+const std::string kE164 = "1234567";
+const std::string kE164_70 = Repeat('7', 70);
+const std::string kE164_64 = Repeat('7', 64);
+
+// MtDcs on the bus, logged in to the fake over wss and joined to conference
+// 1234567 (the fake serves a conference's requests only on a connection that
+// joined it); the bridge is the environment's fake "mtservice".
 class ForwardFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fake_.Start());
-    env_.Set("MTSTACK_DCS_CA_FILE", fake_.CaFile());
-    env_.Unset("MTSTACK_DCS_ALLOW_WS");
-    bus_ = std::make_unique<mtbustest::BusHarness>();
-    bus_->Start("dcs", &StartMtDcs, &StopMtDcs);
-    bridge_ = bus_->Fake("mtservice");
-    bridge_.Subscribe({ev::Ev_MT_DCS_Oper_Rsp});
-    const uint16_t port = fake_.TlsPort();
-    const uint32_t rc =
-        bus_->Call([port] { return DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectConf); });
-    ASSERT_EQ(rc, 0u);
-    ASSERT_TRUE(bus_->RunUntil([] { return DcsAdp::GetConfSSID() != 0; }, 10s))
-        << "the conference session did not open; fake log:\n"
-        << fake_.Log();
-    ASSERT_TRUE(bus_->RunUntilIdle());
+    dcstest::DcsEnvOptions options;
+    options.captureLog = true;
+    env_ = std::make_unique<dcstest::DcsEnv>(options);
+    ASSERT_TRUE(env_->LoginToFake());
+    ASSERT_NO_FATAL_FAILURE(Join());
   }
 
+  // Both sessions closed while the service runs, so their close notices
+  // reach a live handler; then the environment stops the service.
   void TearDown() override {
-    bus_.reset();  // stops MtDcs: both sessions closed
-    fake_.Stop();
+    if (env_ != nullptr && env_->DcsRunning()) {
+      (void)env_->Bus().Call([] {
+        (void)DcsAdp::DcsAdpCloseConfWebSocket();
+        return DcsAdp::DcsAdpCloseLoginWebSocket();
+      });
+      EXPECT_TRUE(env_->RunUntil([] { return DcsAdp::GetConfSSID() == 0 && DcsAdp::GetLoginSSID() == 0; }));
+      env_->Run();
+    }
+    env_.reset();
+  }
+
+  void Join() {
+    const auto joined = env_->JoinConfOnFake(kE164);
+    ASSERT_TRUE(joined.has_value() && joined->success()) << env_->Fake().Log();
+    ASSERT_NE(DcsAdp::GetConfSSID(), 0u);
+  }
+
+  // After a request that ends the conference (its answer closes the
+  // conference session): joins again once the session is down.
+  void Rejoin() {
+    ASSERT_TRUE(env_->RunUntil([] { return DcsAdp::GetConfSSID() == 0; })) << "the conference session stayed";
+    ASSERT_TRUE(env_->WaitConfState(emDcsConfIdle));
+    ASSERT_NO_FATAL_FAILURE(Join());
   }
 
   // Posts the message as the bridge, then waits (bounded) for the first
   // frame after the ones received so far whose "msgtype" is `msgtype`.
   std::optional<std::string> SendAndCatch(const CMtMsg& msg, const std::string& msgtype) {
-    const size_t baseline = fake_.Frames().size();
-    bridge_.Send(msg);
+    const size_t baseline = env_->Fake().Frames().size();
+    env_->Svc().Send(msg);
     return CatchAfter(baseline, msgtype, nullptr);
   }
 
   // Posts the message, then a get-user-list request with a marker E.164;
   // once the marker arrived, true when no frame of `msgtype` came before it.
   bool SendsNothing(const CMtMsg& msg, const std::string& msgtype) {
-    const size_t baseline = fake_.Frames().size();
-    bridge_.Send(msg);
+    const size_t baseline = env_->Fake().Frames().size();
+    env_->Svc().Send(msg);
     const std::string marker = "marker-" + std::to_string(++markers_);
     mt::TString e164;
     e164.set_value(marker);
-    bridge_.Send(ev::Ev_MT_DCS_GetUserList_Req, e164);
+    env_->Svc().Send(ev::Ev_MT_DCS_GetUserList_Req, e164);
     std::vector<std::string> before;
     const auto got = CatchAfter(baseline, "MT_DCS_GET_USERLIST_REQ", &before, marker);
     if (!got) {
-      ADD_FAILURE() << "the marker request did not arrive; fake log:\n" << fake_.Log();
+      ADD_FAILURE() << "the marker request did not arrive; fake log:\n" << env_->Fake().Log();
       return false;
     }
     for (const std::string& text : before) {
@@ -139,9 +155,9 @@ class ForwardFixture : public ::testing::Test {
   std::optional<std::string> CatchAfter(size_t baseline, const std::string& msgtype,
                                         std::vector<std::string>* before, const std::string& part = {}) {
     std::optional<std::string> found;
-    bus_->RunUntilEvery(
+    env_->Bus().RunUntilEvery(
         [&] {
-          const std::vector<mtdcstest::DcsFrame> frames = fake_.Frames();
+          const std::vector<mtdcstest::DcsFrame> frames = env_->Fake().Frames();
           if (before != nullptr) before->clear();
           for (size_t i = baseline; i < frames.size(); ++i) {
             if (MsgTypeOf(frames[i].text) == msgtype && frames[i].text.find(part) != std::string::npos) {
@@ -156,10 +172,7 @@ class ForwardFixture : public ::testing::Test {
     return found;
   }
 
-  zurtest::ScopedEnv env_;
-  mtdcstest::FakeDcs fake_;
-  std::unique_ptr<mtbustest::BusHarness> bus_;
-  mtbustest::FakePeer bridge_;
+  std::unique_ptr<dcstest::DcsEnv> env_;
   int markers_ = 0;
 };
 
@@ -169,17 +182,15 @@ struct FwdCase {
   const char* title;
   const char* name;
   std::vector<Body> bodies;
-  std::string text;  // the exact frame the server receives
+  std::string text;       // the exact frame the server receives
+  bool endsConf = false;  // its answer ends the conference: join again after it
 };
 
-const std::string kE164 = "1234567";
-const std::string kE164_70 = Repeat('7', 70);
-const std::string kE164_64 = Repeat('7', 64);
 
 std::vector<FwdCase> ForwardCases() {
   const std::string members =
       R"(userlist { e164: "1000001" name: "Ann" mttype: emTypeLumalink online: true isoper: true isconfadmin: true })"
-      R"( userlist { e164: "1000002" name: "Bob" mttype: emTypeSomra })";
+      R"( userlist { e164: "1000002" name: "Bob" mttype: emTypeVORN })";
   const std::string opers =
       R"(operlist { e164: "1000001" name: "Ann" mttype: emTypeThirdPartyTer online: true isoper: true })"
       R"( operlist { e164: "1000002" mttype: emTypeUnknown })";
@@ -204,10 +215,6 @@ std::vector<FwdCase> ForwardCases() {
       {"reject join, end gives 255", ev::Ev_MT_DCS_RejectJoinConf_Cmd,
        {{"mt.TDCSRejectJoinConf", conf + "reason: emRejectJoinConf_end"}},
        R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":255})"},
-      {"quit, forced", ev::Ev_MT_DCS_QuitConf_Req, {{"mt.TString", e164}, {"mt.TU32", "value: 1"}},
-       R"({"confE164":"1234567","forceflag":1,"msgtype":"MT_DCS_QUIT_CONF_REQ"})"},
-      {"release", ev::Ev_MT_DCS_ReleaseConf_Req, {{"mt.TString", e164}},
-       R"({"confE164":"1234567","msgtype":"MT_DCS_RELEASE_CONF_REQ"})"},
       {"add members", ev::Ev_MT_DCS_AddMember_Req, {{"mt.TDCSMemberInfo", conf + members}},
        R"({"confE164":"1234567","msgtype":"MT_DCS_ADD_USER_REQ","userlist":[{"mttype":1,"userE164":"1000001"},)"
        R"({"mttype":7,"userE164":"1000002"}]})"},
@@ -279,9 +286,9 @@ std::vector<FwdCase> ForwardCases() {
          "confe164: \"" + kE164_70 + R"(" userlist { e164: "12345678901234567890" mttype: emTypeLumasens })"}},
        R"({"confE164":")" + kE164_64 + R"(","msgtype":"MT_DCS_ADD_USER_REQ","userlist":[{"mttype":6,)"
        R"("userE164":"1234567890123"}]})"},
-      {"70-character conference in a plain text", ev::Ev_MT_DCS_ReleaseConf_Req,
+      {"70-character conference in a plain text", ev::Ev_MT_DCS_GetUserList_Req,
        {{"mt.TString", "value: \"" + kE164_70 + "\""}},
-       R"({"confE164":")" + kE164_64 + R"(","msgtype":"MT_DCS_RELEASE_CONF_REQ"})"},
+       R"({"confE164":")" + kE164_64 + R"(","msgtype":"MT_DCS_GET_USERLIST_REQ"})"},
       {"terminal type emTypeButt as a member", ev::Ev_MT_DCS_AddMember_Req,
        {{"mt.TDCSMemberInfo", conf + R"(userlist { e164: "1000009" mttype: emTypeButt })"}},
        R"({"confE164":"1234567","msgtype":"MT_DCS_ADD_USER_REQ","userlist":[{"mttype":255,"userE164":"1000009"}]})"},
@@ -303,6 +310,16 @@ std::vector<FwdCase> ForwardCases() {
        {{"mt.TDCSConfInfo", conf + "confname: \"" + Repeat('w', 140) + "\" confmode: emConfModeManage"}},
        R"({"confE164":"1234567","confmode":1,"confname":")" + Repeat('w', 128) +
            R"(","msgtype":"MT_DCS_SET_CONFINFO_REQ"})"},
+      // Last: their answers end the conference.
+      {"quit, forced", ev::Ev_MT_DCS_QuitConf_Req, {{"mt.TString", e164}, {"mt.TU32", "value: 1"}},
+       R"({"confE164":"1234567","forceflag":1,"msgtype":"MT_DCS_QUIT_CONF_REQ"})", true},
+      {"quit, not forced", ev::Ev_MT_DCS_QuitConf_Req, {{"mt.TString", e164}, {"mt.TU32", "value: 0"}},
+       R"({"confE164":"1234567","forceflag":0,"msgtype":"MT_DCS_QUIT_CONF_REQ"})", true},
+      {"release", ev::Ev_MT_DCS_ReleaseConf_Req, {{"mt.TString", e164}},
+       R"({"confE164":"1234567","msgtype":"MT_DCS_RELEASE_CONF_REQ"})", true},
+      {"release, 70-character conference", ev::Ev_MT_DCS_ReleaseConf_Req,
+       {{"mt.TString", "value: \"" + kE164_70 + "\""}},
+       R"({"confE164":")" + kE164_64 + R"(","msgtype":"MT_DCS_RELEASE_CONF_REQ"})", true},
   };
 }
 
@@ -310,8 +327,11 @@ TEST_F(ForwardFixture, EachRequestReachesTheServerAsTheAdapterWritesIt) {
   for (const FwdCase& c : ForwardCases()) {
     SCOPED_TRACE(c.title);
     const auto got = SendAndCatch(MakeMsg(c.name, c.bodies), MsgTypeOf(c.text));
-    ASSERT_TRUE(got.has_value()) << "nothing arrived; fake log:\n" << fake_.Log();
+    ASSERT_TRUE(got.has_value()) << "nothing arrived; fake log:\n" << env_->Fake().Log();
     EXPECT_EQ(*got, c.text + "\n");
+    if (c.endsConf) {
+      ASSERT_NO_FATAL_FAILURE(Rejoin());
+    }
   }
 }
 
@@ -386,9 +406,6 @@ std::string WireListOf(int n) {
 }
 
 TEST_F(ForwardFixture, ListsOfFortyAreCutToThirtyThreeAndLogged) {
-  zurtest::TempDir dir("fwdlist");
-  mtlogtest::DebugLogCapture log(dir.path() + "/dcs.log", {{kMdlMtDcs, "MtDcs"}},
-                                 [this] { (void)bus_->RunUntilIdle(); });
 
   auto members = SendAndCatch(MakeMsg(ev::Ev_MT_DCS_AddMember_Req, {{"mt.TDCSMemberInfo", ListOf("userlist", 40)}}),
                               "MT_DCS_ADD_USER_REQ");
@@ -406,8 +423,8 @@ TEST_F(ForwardFixture, ListsOfFortyAreCutToThirtyThreeAndLogged) {
   ASSERT_TRUE(full.has_value());
   EXPECT_EQ(*full, R"({"confE164":"1234567","msgtype":"MT_DCS_DEL_USER_REQ","userlist":)" + WireListOf(33) + "}\n");
 
-  log.Stop();
-  const std::string text = log.Text();
+  env_->Run();
+  const std::string text = env_->Log();
   EXPECT_NE(text.find("[CMtDcsMsgHandler::OnDCSAddMemberReq] 40 list entries, only the first 33 are sent"),
             std::string::npos)
       << text;
@@ -415,13 +432,9 @@ TEST_F(ForwardFixture, ListsOfFortyAreCutToThirtyThreeAndLogged) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("[CMtDcsMsgHandler::OnDCSDelMemberReq]"), std::string::npos) << text;
-  EXPECT_EQ(log.Errors(), "");
 }
 
 TEST_F(ForwardFixture, SetConfInfoLogsTheModeAndItsFlag) {
-  zurtest::TempDir dir("fwdinfo");
-  mtlogtest::DebugLogCapture log(dir.path() + "/dcs.log", {{kMdlMtDcs, "MtDcs"}},
-                                 [this] { (void)bus_->RunUntilIdle(); });
   ASSERT_TRUE(SendAndCatch(MakeMsg(ev::Ev_MT_DCS_SetConfInfo_Req,
                                    {{"mt.TDCSConfInfo", R"(confe164: "1234567" confmode: emConfModeManage)"}}),
                            "MT_DCS_SET_CONFINFO_REQ")
@@ -430,11 +443,10 @@ TEST_F(ForwardFixture, SetConfInfoLogsTheModeAndItsFlag) {
                                    {{"mt.TDCSConfInfo", R"(confe164: "1234567" confmode: emConfModeAuto)"}}),
                            "MT_DCS_SET_CONFINFO_REQ")
                   .has_value());
-  log.Stop();
-  const std::string text = log.Text();
+  env_->Run();
+  const std::string text = env_->Log();
   EXPECT_NE(text.find("[OnDCSSetConfInfoReq] [1][0]"), std::string::npos) << text;
   EXPECT_NE(text.find("[OnDCSSetConfInfoReq] [2][1]"), std::string::npos) << text;
-  EXPECT_EQ(log.Errors(), "");
 }
 
 // ---------------------------------------------------------------- the 23 drawing operations
@@ -487,7 +499,7 @@ std::vector<FwdOperCase> OperCases() {
        {"mt.TDCSWbReginEraseOperInfo",
         page + R"(graphsid: "g-9" erasewidth: 20 eraseheight: 30 point { posx: 1 posy: 1 } point { posx: 2 posy: -2 })"
                R"( erase_graphs_id: "g-1" erase_graphs_id: "g-2")"
-               R"( create_graph_list { is_finished: true is_kelto: true graph_type: "pencil" entity_id: "g-3")"
+               R"( create_graph_list { is_finished: true is_ostrel: true graph_type: "pencil" entity_id: "g-3")"
                R"( point { posx: 3 posy: 3 } point { posx: 4 posy: 4 } line_width: 2 line_rgb: 4294901760)"
                R"( canvas_width: 1920 canvas_height: 1080 })"},
        {}},
@@ -519,10 +531,10 @@ TEST_F(ForwardFixture, EachDrawingOperationComesBackWithEqualBodies) {
       ASSERT_NE(record, nullptr);
       msg.AddBody(*record);
     }
-    bridge_.Send(msg);
+    env_->Svc().Send(msg);
 
-    auto rsp = bridge_.Await(ev::Ev_MT_DCS_Oper_Rsp, 10s);
-    ASSERT_TRUE(rsp.Found()) << "fake log:\n" << fake_.Log();
+    auto rsp = env_->Svc().Await(ev::Ev_MT_DCS_Oper_Rsp, 10s);
+    ASSERT_TRUE(rsp.Found()) << "fake log:\n" << env_->Fake().Log();
     const auto* content = rsp.Msg().GetBody<mt::TDCSOperContent>(0);
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->oper(), c.oper);
@@ -542,7 +554,7 @@ TEST_F(ForwardFixture, EachDrawingOperationComesBackWithEqualBodies) {
       rsp.WithBody(1, *record);
     }
   }
-  bridge_.ExpectNothingElse();
+  env_->Svc().ExpectNothingElse();
 }
 
 }  // namespace forward_requests_test

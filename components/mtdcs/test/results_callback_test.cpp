@@ -22,6 +22,7 @@
 #include "dcsadp.h"
 #include "mtbustest/bus_harness.h"
 #include "mtbustest/scenario.h"
+#include "mtdcs/start.h"
 #include "mtdcs_handler.h"
 #include "mtdcs_results.h"
 #include "mtdcs_shared.h"
@@ -32,6 +33,7 @@
 #include "mtmsg/mtmsg.h"
 #include "structbase.pb.h"
 #include "structdcs.pb.h"
+#include "zur/timer.h"
 #include "zurtest/temp_dir.h"
 
 namespace results_callback_test {
@@ -792,6 +794,76 @@ TEST_F(ResultsCallbackTest, UnreadableStoreIsLoggedAndTheResultPosted) {
   EXPECT_NE(log_->Errors().find("[NotifySvrState] read emMt_Rt_DCSSrvState failed: state not written"),
             std::string::npos)
       << log_->Errors();
+  expectedErrors_ = log_->Errors();
+}
+
+// Another task keeps the conference fields of the same key while the
+// server state changes: no update of either is lost (each side finds what
+// it wrote last).
+TEST_F(ResultsCallbackTest, ServerStateAndConferenceFieldsNeverLoseAnUpdate) {
+  constexpr int kRounds = 150;
+  Store(SrvState(mt::emIdle, false, "0"));
+  std::atomic<int> lost{0};
+  std::atomic<int> finished{0};
+  std::thread bridge([&] {
+    for (int i = 1; i <= kRounds; ++i) {
+      mt::TDCSSrvState state;
+      const int res = mtDscUpdate(kSrvStateKey, &state, [&](mt::TDCSSrvState& r) {
+        if (r.conf_e164() != std::to_string(i - 1)) ++lost;
+        r.set_in_conf(i % 2 == 0);
+        r.set_conf_e164(std::to_string(i));
+        return true;
+      });
+      EXPECT_EQ(res, 0);
+    }
+    ++finished;
+  });
+  std::thread socket([&] {
+    for (int i = 0; i < kRounds; ++i) Call(44, TDcsAdpConnectResult{1, i % 2 == 0 ? 4u : 6u});
+    ++finished;
+  });
+  EXPECT_TRUE(bus_.RunUntil([&] {
+    bridge_.Clear();
+    return finished.load() == 2;
+  }, std::chrono::milliseconds(60000)));
+  bridge.join();
+  socket.join();
+  bus_.RunUntilIdle();
+  bridge_.Clear();
+  EXPECT_EQ(lost.load(), 0);
+  const mt::TDCSSrvState last = Stored();
+  EXPECT_EQ(last.conf_e164(), std::to_string(kRounds));
+  EXPECT_EQ(last.server_state(), (kRounds - 1) % 2 == 0 ? mt::emLogging_In : mt::emDisconnected);
+}
+
+// The unregistration answer stops the service's logout timer, whatever its
+// outcome.
+TEST_F(ResultsCallbackTest, UnregistrationStopsTheLogoutTimer) {
+  CMtDcsMsgHandler::ReleaseInstance();
+  bus_.Start("dcs", &StartMtDcs, &StopMtDcs);
+  ASSERT_TRUE(CMtDcsMsgHandler::Alive());
+  bridge_.Clear();
+  for (const uint32_t success : {0u, 1u}) {
+    SCOPED_TRACE(success);
+    const uint32_t before = ZurTimerGetStats().active;
+    CMtDcsMsgHandler::GetInstance(nullptr)->SetTimer(kDcsTimerLogout, kDcsLogoutMs);
+    ASSERT_EQ(ZurTimerGetStats().active, before + 1);
+    Call(2, Result(success, success != 0 ? 0 : 25701));
+    EXPECT_EQ(ZurTimerGetStats().active, before);
+    bridge_.Await(ev::Ev_MT_DCS_Logout_Rsp);
+    bus_.AdvanceBy(std::chrono::milliseconds(2 * kDcsLogoutMs));
+    bridge_.ExpectNone(ev::Ev_MT_DCS_Logout_Rsp);
+    bridge_.Clear();
+  }
+  // Not stopped, it expires: the service answers the logout itself.
+  CMtDcsMsgHandler::GetInstance(nullptr)->SetTimer(kDcsTimerLogout, kDcsLogoutMs);
+  bus_.AdvanceBy(std::chrono::milliseconds(2 * kDcsLogoutMs));
+  bridge_.Expect(ev::Ev_MT_DCS_Logout_Rsp).With(*ParseBody(Res("success: true errorcode: 0")));
+  bridge_.Clear();
+  EXPECT_EQ(bus_.Stop("dcs"), 1);
+  // The expiry closes a login session that never opened.
+  log_->Stop();
+  EXPECT_EQ(log_->Errors(), "MDL_WEBSOCKET [Close] Invalid SessionID!!! u64SessionID[0] g_mapSessionID size[0]\n");
   expectedErrors_ = log_->Errors();
 }
 

@@ -21,7 +21,6 @@ namespace {
 constexpr char kDcsAdpConnModule[] = "MDL_MTDCS";
 constexpr char kDcsAdpConnSource[] = "mtdcsadphandler";
 constexpr char kDcsAdpConnWsModule[] = "MDL_WEBSOCKET";
-constexpr char kDcsAdpConnWsSource[] = "websocketapi";
 
 // Whether DcsAdpInit started websocketapi (and DcsAdpExit has not stopped it).
 std::atomic<bool> g_bDcsAdpConnStarted{false};
@@ -34,7 +33,7 @@ void DcsAdpConnWsLogSink(int level, const char* line) {
   } else if (level >= MTLOG_LEVEL_WARN) {
     mtLogWarn(kDcsAdpConnWsModule, "%s", line);
   } else if (level >= MTLOG_LEVEL_INFO) {
-    mtLogInfo(kDcsAdpConnWsSource, 0, kDcsAdpConnWsModule, "%s", line);
+    mtLogInfoStr(kDcsAdpConnWsModule, line);  // the client's line as it stands, no source of ours
   } else {
     mtLogDebug(kDcsAdpConnWsModule, "%s", line);
   }
