@@ -1,7 +1,9 @@
 // The bridge's requests that the service passes on to the adapter: MtDcs on
-// the real bus, its conference session open to the fake data-conference
-// server over wss, the bridge (a fake "mtservice") sending each request, and
-// the fake's received frames showing the exact text the adapter wrote.
+// the real bus, logged in to the fake data-conference server over wss and
+// joined to a conference there, the bridge (a fake "mtservice") sending each
+// request, and the fake's received frames showing the exact text the adapter
+// wrote. The drawing operations go on to the fake and come back as the
+// server's answer on the bus.
 
 #include <gtest/gtest.h>
 #include <google/protobuf/descriptor.h>
