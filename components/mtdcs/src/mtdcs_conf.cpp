@@ -46,6 +46,12 @@ void DcsConfFillCreate(const mt::TDCSCreateConf& req, TDcsAdpCreateConf* conf) {
   conf->m_tConfAdmin.m_emMtType = DcsConfAdpType(static_cast<uint32_t>(req.adminmttype()));
 }
 
+// Closes the conference session when there is one (the end of every video
+// call comes here, with or without a data conference).
+void DcsConfCloseSession() {
+  if (DcsAdp::GetConfSSID() != 0) (void)DcsAdp::DcsAdpCloseConfWebSocket();
+}
+
 }  // namespace
 
 void CMtDcsMsgHandler::PostCreateConfRsp(const std::string& e164, bool success, uint32_t errorCode,
@@ -243,13 +249,13 @@ uint32_t CMtDcsMsgHandler::OnDCSJoinConfResultRsp(CMtMsg* msg, uint32_t /*srcId*
     m_emConfState = emDcsConfJoined;
     return 1;
   }
-  (void)DcsAdp::DcsAdpCloseConfWebSocket();
+  DcsConfCloseSession();
   ClearConfState();
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSConfEnd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  (void)DcsAdp::DcsAdpCloseConfWebSocket();
+  DcsConfCloseSession();
   ClearConfState();
   return 1;
 }

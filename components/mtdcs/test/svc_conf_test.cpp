@@ -293,6 +293,16 @@ TEST_F(SvcConfTest, TheEndOfTheVideoCallEndsTheConference) {
   Env().Svc().ExpectNone(ev::Ev_MT_DCS_CreateConf_Rsp);
 }
 
+TEST_F(SvcConfTest, TheEndOfAVideoCallWithoutAConferenceClosesNothing) {
+  mtbustest::FakePeer rtc = Env().Bus().Fake("rtcservice");
+  mt::TU32 zero;
+  rtc.Send(dcstest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, {&zero, &zero, &zero}));
+  Env().Run();
+  EXPECT_EQ(Env().ConfState(), emDcsConfIdle);
+  EXPECT_EQ(Env().Fake().OpenConnections(), 1u);  // the login session stays
+  EXPECT_EQ(Env().TakeErrors(), "");              // no close of a session that is not there
+}
+
 TEST_F(SvcConfTest, ADroppedConferenceSessionResetsTheConference) {
   ASSERT_TRUE(Env().JoinConfOnFake("5550001").has_value());
   ASSERT_TRUE(Env().Fake().Close("conf"));
