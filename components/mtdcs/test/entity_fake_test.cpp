@@ -199,8 +199,9 @@ TEST_F(EntityFakeTest, AnOversizeEntityIsNotSentTheNextOneIs) {
 TEST_F(EntityFakeTest, BeforeTheConferenceSessionTheSendFailsWithTheClientsCode) {
   // The client runs but holds no conference session: an unknown session id.
   EXPECT_EQ(DcsAdp::OnWbOper(13, Head(13)), 7u);
-  expectedErrors_ = "MDL_WEBSOCKET [Send] Invalid SessionID!!!\n";  // the client's own line for it
   log_->Stop();
+  // The client's own line for it is information: the code tells the caller.
+  EXPECT_NE(log_->Text().find("[Send] Invalid SessionID!!!"), std::string::npos);
   EXPECT_NE(log_->Text().find("[DcsAdp::OnWbOper]: Send WebSocketMsg Error = 7, emOper=13"), std::string::npos);
   EXPECT_TRUE(DrawFrames(dcs_.Frames()).empty());
 }

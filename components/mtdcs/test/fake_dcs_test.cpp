@@ -16,7 +16,7 @@
 #include "mtdcstest/fake_dcs.h"
 // The wrapper's header is not among this test program's include paths (only
 // websocketapi's flat interface is); the library itself comes with websocketapi.
-#include "../../../platform/websocketwrapper/include/websocketwrapper/wsswrapper.h"
+#include "websocketwrapper/wsswrapper.h"
 
 namespace fake_dcs_test {
 

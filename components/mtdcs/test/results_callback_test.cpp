@@ -861,10 +861,11 @@ TEST_F(ResultsCallbackTest, UnregistrationStopsTheLogoutTimer) {
   bridge_.Expect(ev::Ev_MT_DCS_Logout_Rsp).With(*ParseBody(Res("success: true errorcode: 0")));
   bridge_.Clear();
   EXPECT_EQ(bus_.Stop("dcs"), 1);
-  // The expiry closes a login session that never opened.
+  // The expiry closes a login session that never opened: the client's
+  // refusal is information, no error.
   log_->Stop();
-  EXPECT_EQ(log_->Errors(), "MDL_WEBSOCKET [Close] Invalid SessionID!!! u64SessionID[0] g_mapSessionID size[0]\n");
-  expectedErrors_ = log_->Errors();
+  EXPECT_EQ(log_->Errors(), "");
+  EXPECT_NE(log_->Text().find("[Close] Invalid SessionID!!! u64SessionID[0] g_mapSessionID size[0]"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- saved conference result

@@ -58,8 +58,6 @@ TEST_F(SvcAppTest, CreateTestRunsOnTheServiceTaskAndTimesOut) {
   EXPECT_EQ(RunCommand("mtcreatep2p"), 0);
   Env().Run();
   EXPECT_EQ(Env().ConfState(), emDcsConfCreating);
-  // Not logged in: the create request finds no login session.
-  EXPECT_NE(Env().TakeErrors().find("Invalid SessionID"), std::string::npos);
   Env().Advance(29900ms);
   Env().Svc().ExpectNone(ev::Ev_MT_DCS_CreateConf_Rsp);
   Env().Advance(200ms);

@@ -170,7 +170,6 @@ TEST(SvcLoginTest, AFailedKeepAliveLogsInAgain) {
   ASSERT_TRUE(WaitRequests(env, kRegist, 2));
   EXPECT_TRUE(AwaitLoginAnswer(env));
   EXPECT_EQ(env.LoginState(), emDcsLoginRegistering);
-  EXPECT_NE(env.TakeErrors().find("DuplicateConnect"), std::string::npos);
 }
 
 TEST(SvcLoginTest, TheSameLoginIsAnsweredAtOnce) {
@@ -199,7 +198,6 @@ TEST(SvcLoginTest, ChangedCredentialsLogOutAndLogInAgain) {
   EXPECT_NE(regist[1].find("\"username\":\"dcs-user-2\""), std::string::npos) << regist[1];
   EXPECT_NE(regist[1].find("\"userpwd\":\"dcs-secret-2\""), std::string::npos);
   // The session to the same server stays up: the new login goes over it.
-  EXPECT_NE(env.TakeErrors().find("DuplicateConnect"), std::string::npos);
 }
 
 TEST(SvcLoginTest, AnotherServerIsLoggedInToWithoutALogout) {

@@ -342,7 +342,8 @@ uint32_t ConnectWebSocket(const char* host, int port, int type, PfWsUserCallBack
   who.callback = callback;
   if (lib.byKey.count(who.key) != 0) {
     lock.unlock();
-    WsApiLog(kWsApiLogError, "[%s] DuplicateConnect!!!", "Connect");
+    // A refused request is the caller's to report (its code says why).
+    WsApiLog(kWsApiLogInfo, "[%s] DuplicateConnect!!!", "Connect");
     return kWsDuplicateConnect;
   }
   auto session = std::make_shared<WsApiSession>(who);
@@ -411,7 +412,7 @@ uint32_t SendWebSocketMsg(uint64_t sessionId, const char* text) {
     code = WsApiFindConnected(lib, sessionId, "Send", &session, &why);
   }
   if (code != kWsOk) {
-    WsApiLog(kWsApiLogError, "%s", why.c_str());
+    WsApiLog(kWsApiLogInfo, "%s", why.c_str());  // the caller's to report
     return code;
   }
   const size_t length = text != nullptr ? std::strlen(text) : 0;
@@ -430,7 +431,7 @@ uint32_t CloseWebSocket(uint64_t sessionId) {
     if (code == kWsOk) session->state = kWsApiStateClosing;
   }
   if (code != kWsOk) {
-    WsApiLog(kWsApiLogError, "%s", why.c_str());
+    WsApiLog(kWsApiLogInfo, "%s", why.c_str());  // the caller's to report
     return code;
   }
   WsApiLog(kWsApiLogInfo, "[websocketmanager] close !");
