@@ -9,7 +9,9 @@
 // record (texts cut to the field), calls the adapter once and returns 1.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "dcsadp.h"
 #include "dcsadp_entity.h"
@@ -22,8 +24,13 @@
 namespace {
 
 // A terminal type of a list entry on the adapter's side: 0-8 as they are,
-// anything else 255.
-uint32_t FwdAdpMtType(uint32_t mttype) { return mttype <= 8 ? mttype : kDcsAdpTypeUnknown; }
+// anything else 255 (a number the schema does not list included; unset
+// reads as emTypeUnknown, 0).
+uint32_t FwdAdpMtType(const mt::TDCSConfUserInfo& user) {
+  const std::optional<uint64_t> mttype = DcsRawVarint(user, mt::TDCSConfUserInfo::kMttypeFieldNumber);
+  if (!mttype) return 0;
+  return *mttype <= 8 ? static_cast<uint32_t>(*mttype) : kDcsAdpTypeUnknown;
+}
 
 // The member list of the five list requests (members, operators): the
 // conference E.164 and each entry's E.164 and terminal type. A list longer
@@ -42,25 +49,52 @@ void FwdFillUserList(const char* handler, const std::string& confE164,
   for (uint32_t i = 0; i < count; ++i) {
     const mt::TDCSConfUserInfo& user = users.Get(static_cast<int>(i));
     DcsAdpCopyText(list->m_atUser[i].m_achE164, user.e164());
-    list->m_atUser[i].m_emMtType = FwdAdpMtType(static_cast<uint32_t>(user.mttype()));
+    list->m_atUser[i].m_emMtType = FwdAdpMtType(user);
   }
 }
 
-// The E.164 of a single-TString request, cut to 64 characters; false when
-// body 0 is missing or not a TString.
-bool FwdTakeE164(const CMtMsg* msg, char (&e164)[65]) {
-  if (msg == nullptr) return false;
-  const auto* body = msg->GetBody<mt::TString>(0);
-  if (body == nullptr) return false;
-  DcsAdpCopyText(e164, body->value());
-  return true;
+// The list requests: body 0 a member list (`userlist`) or an operator list
+// (`operlist`); nothing is sent without it.
+template <class Record>
+void FwdSendUserList(const CMtMsg* msg, const char* handler, uint32_t (*send)(const TDcsAdpConfUserList&)) {
+  const auto* body = msg != nullptr ? msg->GetBody<Record>(0) : nullptr;
+  if (body == nullptr) return;
+  TDcsAdpConfUserList list{};
+  if constexpr (std::is_same_v<Record, mt::TDCSMemberInfo>) {
+    FwdFillUserList(handler, body->confe164(), body->userlist(), &list);
+  } else {
+    FwdFillUserList(handler, body->confe164(), body->operlist(), &list);
+  }
+  (void)send(list);
+}
+
+// The single-E.164 requests: body 0 a TString, cut to 64 characters;
+// nothing is sent without it.
+void FwdSendE164(const CMtMsg* msg, uint32_t (*send)(const char*)) {
+  const auto* body = msg != nullptr ? msg->GetBody<mt::TString>(0) : nullptr;
+  if (body == nullptr) return;
+  char achE164[65] = {};
+  DcsAdpCopyText(achE164, body->value());
+  (void)send(achE164);
+}
+
+// The board requests: the E.164 and the tab id, two TStrings; nothing is
+// sent without both.
+void FwdSendBoard(const CMtMsg* msg, uint32_t (*send)(const char*, const char*)) {
+  if (msg == nullptr) return;
+  const auto* e164 = msg->GetBody<mt::TString>(0);
+  const auto* tabId = msg->GetBody<mt::TString>(1);
+  if (e164 == nullptr || tabId == nullptr) return;
+  (void)send(e164->value().c_str(), tabId->value().c_str());
 }
 
 // The reject reason on the wire: emRejectJoinConf_start .. _unknown (1-6)
-// become 0-5; everything else (emRejectJoinConf_end included) 255.
-uint32_t FwdRejectReason(uint32_t reason) {
-  if (reason >= mt::emRejectJoinConf_start && reason <= mt::emRejectJoinConf_unknown) {
-    return reason - mt::emRejectJoinConf_start;
+// become 0-5; everything else (emRejectJoinConf_end, a number the schema
+// does not list, no reason) 255.
+uint32_t FwdRejectReason(const mt::TDCSRejectJoinConf& body) {
+  const std::optional<uint64_t> reason = DcsRawVarint(body, mt::TDCSRejectJoinConf::kReasonFieldNumber);
+  if (reason && *reason >= mt::emRejectJoinConf_start && *reason <= mt::emRejectJoinConf_unknown) {
+    return static_cast<uint32_t>(*reason) - mt::emRejectJoinConf_start;
   }
   return 255;
 }
@@ -74,7 +108,7 @@ uint32_t CMtDcsMsgHandler::OnDCSRejectJoinConfCmd(CMtMsg* msg, uint32_t /*srcId*
   if (body == nullptr) return 1;
   TDcsAdpRejectJoinConf reject{};
   DcsAdpCopyText(reject.m_achConfE164, body->confe164());
-  reject.m_dwReason = FwdRejectReason(static_cast<uint32_t>(body->reason()));
+  reject.m_dwReason = FwdRejectReason(*body);
   DcsAdp::OnDcsAdpRejectJoinConfCmd(reject);
   return 1;
 }
@@ -86,14 +120,13 @@ uint32_t CMtDcsMsgHandler::OnDCSQuitConfReq(CMtMsg* msg, uint32_t /*srcId*/, uin
   if (e164 == nullptr || force == nullptr) return 1;
   char achE164[65] = {};
   DcsAdpCopyText(achE164, e164->value());
-  DcsAdp::OnDcsAdpQuitConfReq(achE164, force->value());
+  // A flag: 1 forced, 0 not, whatever number the bridge sent.
+  DcsAdp::OnDcsAdpQuitConfReq(achE164, force->value() != 0 ? 1 : 0);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSReleaseConfReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  char achE164[65] = {};
-  if (!FwdTakeE164(msg, achE164)) return 1;
-  DcsAdp::OnDcsAdpReleaseConfReq(achE164);
+  FwdSendE164(msg, DcsAdp::OnDcsAdpReleaseConfReq);
   return 1;
 }
 
@@ -114,68 +147,42 @@ uint32_t CMtDcsMsgHandler::OnDCSSetConfInfoReq(CMtMsg* msg, uint32_t /*srcId*/, 
 // ---------------------------------------------------------------- members and operators
 
 uint32_t CMtDcsMsgHandler::OnDCSAddMemberReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* body = msg != nullptr ? msg->GetBody<mt::TDCSMemberInfo>(0) : nullptr;
-  if (body == nullptr) return 1;
-  TDcsAdpConfUserList list{};
-  FwdFillUserList("OnDCSAddMemberReq", body->confe164(), body->userlist(), &list);
-  DcsAdp::OnDcsAdpAddMemberReq(list);
+  FwdSendUserList<mt::TDCSMemberInfo>(msg, "OnDCSAddMemberReq", DcsAdp::OnDcsAdpAddMemberReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSDelMemberReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* body = msg != nullptr ? msg->GetBody<mt::TDCSMemberInfo>(0) : nullptr;
-  if (body == nullptr) return 1;
-  TDcsAdpConfUserList list{};
-  FwdFillUserList("OnDCSDelMemberReq", body->confe164(), body->userlist(), &list);
-  DcsAdp::OnDcsAdpDelMemberReq(list);
+  FwdSendUserList<mt::TDCSMemberInfo>(msg, "OnDCSDelMemberReq", DcsAdp::OnDcsAdpDelMemberReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSAddOperatorReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* body = msg != nullptr ? msg->GetBody<mt::TDCSOperator>(0) : nullptr;
-  if (body == nullptr) return 1;
-  TDcsAdpConfUserList list{};
-  FwdFillUserList("OnDCSAddOperatorReq", body->confe164(), body->operlist(), &list);
-  DcsAdp::OnDcsAdpAddOperatorReq(list);
+  FwdSendUserList<mt::TDCSOperator>(msg, "OnDCSAddOperatorReq", DcsAdp::OnDcsAdpAddOperatorReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSDelOperatorReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* body = msg != nullptr ? msg->GetBody<mt::TDCSOperator>(0) : nullptr;
-  if (body == nullptr) return 1;
-  TDcsAdpConfUserList list{};
-  FwdFillUserList("OnDCSDelOperatorReq", body->confe164(), body->operlist(), &list);
-  DcsAdp::OnDcsAdpDelOperatorReq(list);
+  FwdSendUserList<mt::TDCSOperator>(msg, "OnDCSDelOperatorReq", DcsAdp::OnDcsAdpDelOperatorReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSRejectOperatorCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* body = msg != nullptr ? msg->GetBody<mt::TDCSOperator>(0) : nullptr;
-  if (body == nullptr) return 1;
-  TDcsAdpConfUserList list{};
-  FwdFillUserList("OnDCSRejectOperatorCmd", body->confe164(), body->operlist(), &list);
-  DcsAdp::OnDcsAdpRejectOperatorCmd(list);
+  FwdSendUserList<mt::TDCSOperator>(msg, "OnDCSRejectOperatorCmd", DcsAdp::OnDcsAdpRejectOperatorCmd);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSApplyOperReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  char achE164[65] = {};
-  if (!FwdTakeE164(msg, achE164)) return 1;
-  DcsAdp::OnDcsAdpApplyOperReq(achE164);
+  FwdSendE164(msg, DcsAdp::OnDcsAdpApplyOperReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSCancelOperReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  char achE164[65] = {};
-  if (!FwdTakeE164(msg, achE164)) return 1;
-  DcsAdp::OnDcsAdpCancelOperReq(achE164);
+  FwdSendE164(msg, DcsAdp::OnDcsAdpCancelOperReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSGetUserListReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  char achE164[65] = {};
-  if (!FwdTakeE164(msg, achE164)) return 1;
-  DcsAdp::OnDcsAdpGetUserListReq(achE164);
+  FwdSendE164(msg, DcsAdp::OnDcsAdpGetUserListReq);
   return 1;
 }
 
@@ -201,41 +208,27 @@ uint32_t CMtDcsMsgHandler::OnDCSNewWhiteBoardReq(CMtMsg* msg, uint32_t /*srcId*/
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSDelWhiteBoardReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  if (msg == nullptr) return 1;
-  const auto* e164 = msg->GetBody<mt::TString>(0);
-  const auto* tabId = msg->GetBody<mt::TString>(1);
-  if (e164 == nullptr || tabId == nullptr) return 1;
-  DcsAdp::OnDcsAdpDelWhiteBoardReq(e164->value().c_str(), tabId->value().c_str());
+  FwdSendBoard(msg, DcsAdp::OnDcsAdpDelWhiteBoardReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSDelAllWhiteBoardReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  char achE164[65] = {};
-  if (!FwdTakeE164(msg, achE164)) return 1;
-  DcsAdp::OnDcsAdpDelAllWhiteBoardReq(achE164);
+  FwdSendE164(msg, DcsAdp::OnDcsAdpDelAllWhiteBoardReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSGetAllWhiteBoardReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  char achE164[65] = {};
-  if (!FwdTakeE164(msg, achE164)) return 1;
-  DcsAdp::OnDcsAdpGetAllWhiteBoardReq(achE164);
+  FwdSendE164(msg, DcsAdp::OnDcsAdpGetAllWhiteBoardReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSGetWhiteBoardReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  if (msg == nullptr) return 1;
-  const auto* e164 = msg->GetBody<mt::TString>(0);
-  const auto* tabId = msg->GetBody<mt::TString>(1);
-  if (e164 == nullptr || tabId == nullptr) return 1;
-  DcsAdp::OnDcsAdpGetWhiteBoardReq(e164->value().c_str(), tabId->value().c_str());
+  FwdSendBoard(msg, DcsAdp::OnDcsAdpGetWhiteBoardReq);
   return 1;
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSGetCurWhiteBoardReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  char achE164[65] = {};
-  if (!FwdTakeE164(msg, achE164)) return 1;
-  DcsAdp::OnDcsAdpGetCurWhiteBoardReq(achE164);
+  FwdSendE164(msg, DcsAdp::OnDcsAdpGetCurWhiteBoardReq);
   return 1;
 }
 

@@ -3,6 +3,8 @@
 
 #include "dcsadp_entity.h"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 #include <google/protobuf/unknown_field_set.h>
 #include <zlib.h>
 
@@ -19,12 +21,9 @@
 
 namespace {
 
-constexpr char kDcsEntityModule[] = "MDL_MTDCS";
-constexpr int kDcsEntityMatrixCount = 9;
 // The Base64 form of the largest compressed entity.
 constexpr size_t kDcsEntityMaxBase64 = (kDcsEntityMaxCompressed + 2) / 3 * 4;
 static_assert(kDcsEntityMaxBase64 == 24576);
-constexpr uint32_t kDcsEntityLastOper = 22;
 
 Json::Value DcsEntityPoint(const mt::TDCSWbPoint& point) {
   Json::Value out(Json::objectValue);
@@ -101,30 +100,48 @@ Json::Value DcsEntityPageStart(uint32_t oper, const Record& info) {
   return out;
 }
 
-// One request: head, entity, send, the debug line with the result.
+// One request: head, entity, send, the debug line with the result and
+// `what` (the operation's name and anything else the line shows).
 uint32_t DcsEntitySend(const mt::TDCSOperReq& head, const Json::Value& entity, const char* what) {
   Json::Value request(Json::objectValue);
   DcsAdp::SetDrawEntityHead(head, &request);
   const uint32_t result = DcsAdp::SendDrawEntity(entity, &request);
-  MT_LOG_DEBUG(kDcsEntityModule, "[DcsAdp::OnWbOper]: Send WebSocketMsg Error = %d %s", static_cast<int>(result), what);
+  MT_LOG_DEBUG(kDcsEntityModule, "[DcsAdp::OnWbOper]: Send WebSocketMsg Error = %d%s", static_cast<int>(result), what);
   return result;
 }
 
 // The operation number of a command: `oper`, or a number the schema does
-// not list (kept by the decode as an unknown field 1), or 0 when absent.
+// not list, or 0 when absent; beyond 32 bits the largest number (dropped).
 uint32_t DcsEntityOperOf(const mt::TDCSOperReq& head) {
-  if (head.has_oper()) return static_cast<uint32_t>(head.oper());
-  const google::protobuf::UnknownFieldSet& unknown = head.GetReflection()->GetUnknownFields(head);
-  for (int i = unknown.field_count() - 1; i >= 0; --i) {
-    const google::protobuf::UnknownField& field = unknown.field(i);
-    if (field.number() == mt::TDCSOperReq::kOperFieldNumber && field.type() == google::protobuf::UnknownField::TYPE_VARINT) {
-      return static_cast<uint32_t>(field.varint());
-    }
-  }
-  return 0;
+  const std::optional<uint64_t> oper = DcsRawVarint(head, mt::TDCSOperReq::kOperFieldNumber);
+  if (!oper) return 0;
+  return *oper > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(*oper);
 }
 
 }  // namespace
+
+std::optional<uint64_t> DcsRawVarint(const google::protobuf::Message& record, int number) {
+  const google::protobuf::Reflection* reflection = record.GetReflection();
+  const google::protobuf::FieldDescriptor* field = record.GetDescriptor()->FindFieldByNumber(number);
+  if (field != nullptr && !field->is_repeated() && reflection->HasField(record, field)) {
+    using Field = google::protobuf::FieldDescriptor;
+    switch (field->cpp_type()) {
+      case Field::CPPTYPE_ENUM: return static_cast<uint64_t>(static_cast<int64_t>(reflection->GetEnumValue(record, field)));
+      case Field::CPPTYPE_INT32: return static_cast<uint64_t>(static_cast<int64_t>(reflection->GetInt32(record, field)));
+      case Field::CPPTYPE_INT64: return static_cast<uint64_t>(reflection->GetInt64(record, field));
+      case Field::CPPTYPE_UINT32: return reflection->GetUInt32(record, field);
+      case Field::CPPTYPE_UINT64: return reflection->GetUInt64(record, field);
+      case Field::CPPTYPE_BOOL: return reflection->GetBool(record, field) ? 1u : 0u;
+      default: return std::nullopt;
+    }
+  }
+  const google::protobuf::UnknownFieldSet& unknown = reflection->GetUnknownFields(record);
+  for (int i = unknown.field_count() - 1; i >= 0; --i) {
+    const google::protobuf::UnknownField& item = unknown.field(i);
+    if (item.number() == number && item.type() == google::protobuf::UnknownField::TYPE_VARINT) return item.varint();
+  }
+  return std::nullopt;
+}
 
 namespace DcsAdp {
 
@@ -279,73 +296,65 @@ Json::Value MakeWbEntity(uint32_t oper) { return DcsEntityStart(oper); }
 // ---------------------------------------------------------------- writers
 
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbLineOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbLineOperInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbLineOperInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbCircleOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbCircleOperInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbCircleOperInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbRectangleOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbRectangleOperInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbRectangleOperInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbPencilOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbPencilOperInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbPencilOperInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbColorPenOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbColorPenOperInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbColorPenOperInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbImageOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbImageOperInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbImageOperInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbAddSubPageInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbAddSubPageInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbAddSubPageInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbEraseOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbEraseOperInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbEraseOperInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbZoomInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbZoomInfo");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbZoomInfo");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSScrollScreenInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbScrollScreen");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbScrollScreen");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbReginEraseOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbReginErase");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbReginErase");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbInsertPicOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbInsertPic");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbInsertPic");
 }
 uint32_t OnWbOper(const mt::TDCSOperReq& head, const mt::TDCSWbDelPicOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(info), "emWbPitchPicDel");
+  return DcsEntitySend(head, MakeWbEntity(info), " emWbPitchPicDel");
 }
 
 uint32_t OnWbOper(uint32_t oper, const mt::TDCSOperReq& head, const mt::TDCSWbTabPageIdInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(oper, info), "emWbUndo/emWbRedo");
+  return DcsEntitySend(head, MakeWbEntity(oper, info), " emWbUndo/emWbRedo");
 }
 
 uint32_t OnWbOper(uint32_t oper, const mt::TDCSOperReq& head, const mt::TString& /*tabId*/) {
-  return DcsEntitySend(head, MakeWbEntity(oper), "emWbRotateLeft/emWbRotateRight");
+  return DcsEntitySend(head, MakeWbEntity(oper), " emWbRotateLeft/emWbRotateRight");
 }
 
 uint32_t OnWbOper(uint32_t oper, const mt::TDCSOperReq& head, const mt::TDCSWbDisPlayInfo& info) {
-  Json::Value request(Json::objectValue);
-  SetDrawEntityHead(head, &request);
-  const uint32_t result = SendDrawEntity(MakeWbEntity(oper, info), &request);
-  MT_LOG_DEBUG(kDcsEntityModule, "[DcsAdp::OnWbOper]: Send WebSocketMsg Error = %d emWbFullScreen/emWb100ProportionScreen = %d",
-               static_cast<int>(result), static_cast<int>(oper));
-  return result;
+  const std::string what = " emWbFullScreen/emWb100ProportionScreen = " + std::to_string(static_cast<int>(oper));
+  return DcsEntitySend(head, MakeWbEntity(oper, info), what.c_str());
 }
 
 uint32_t OnWbOper(uint32_t oper, const mt::TDCSOperReq& head, const mt::TDCSWbPitchPicOperInfo& info) {
-  return DcsEntitySend(head, MakeWbEntity(oper, info), "emWbPitchPic");
+  return DcsEntitySend(head, MakeWbEntity(oper, info), " emWbPitchPic");
 }
 
 uint32_t OnWbOper(uint32_t oper, const mt::TDCSOperReq& head) {
-  Json::Value request(Json::objectValue);
-  SetDrawEntityHead(head, &request);
-  const uint32_t result = SendDrawEntity(MakeWbEntity(oper), &request);
-  MT_LOG_DEBUG(kDcsEntityModule, "[DcsAdp::OnWbOper]: Send WebSocketMsg Error = %d, emOper=%d", static_cast<int>(result),
-               static_cast<int>(oper));
-  return result;
+  const std::string what = ", emOper=" + std::to_string(static_cast<int>(oper));
+  return DcsEntitySend(head, MakeWbEntity(oper), what.c_str());
 }
 
 // ---------------------------------------------------------------- the request

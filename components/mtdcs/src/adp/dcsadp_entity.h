@@ -5,11 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <json/value.h>
 
 class CMtMsg;
+
+namespace google::protobuf {
+class Message;
+}  // namespace google::protobuf
 
 namespace mt {
 class TDCSOperReq;
@@ -46,6 +51,18 @@ inline constexpr uint32_t kDcsEntityNotEncoded = 0xFFFFFFFFu;
 // it is cut): an id takes at least two bytes of a bus message, so a longer
 // list could never be posted.
 inline constexpr uint32_t kDcsEntityMaxDelIds = 32767;
+// The log module of the entity writers and readers.
+inline constexpr char kDcsEntityModule[] = "MDL_MTDCS";
+// The last operation number (emWbPitchPicDel).
+inline constexpr uint32_t kDcsEntityLastOper = 22;
+// Matrix values an entity carries.
+inline constexpr int kDcsEntityMatrixCount = 9;
+
+// The varint of field `number` of a record as it came on the wire: the set
+// value, or a number the schema does not list (a closed enum keeps it as
+// an unknown field; the last one counts); nullopt when absent. A negative
+// signed value reads as its 64-bit two's complement.
+std::optional<uint64_t> DcsRawVarint(const google::protobuf::Message& record, int number);
 
 namespace DcsAdp {
 

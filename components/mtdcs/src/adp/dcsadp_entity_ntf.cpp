@@ -25,10 +25,27 @@
 
 namespace {
 
-constexpr char kDcsEntityNtfModule[] = "MDL_MTDCS";
 constexpr uint32_t kDcsEntityNtfCode = 43;  // "DCS_MT_DRAWENTITY_NTF"
-constexpr uint32_t kDcsEntityNtfLastOper = 22;
-constexpr int kDcsEntityNtfMatrixCount = 9;
+// Most characters of a server's text in one log line.
+constexpr size_t kDcsEntityNtfLogText = 2048;
+
+// Unsigned members are read as signed 32-bit numbers (a value of 2^31 or
+// more reads as 0), as the readers of the other messages do.
+uint32_t DcsEntityNtfU32(const Json::Value& object, const char* key) {
+  return static_cast<uint32_t>(DcsJsonI32(object, key));
+}
+
+// A server's text fit for one log line: cut to kDcsEntityNtfLogText
+// characters ("..." marks the cut), control characters as '?'.
+std::string DcsEntityNtfLogText(const std::string& text) {
+  std::string out = text.substr(0, kDcsEntityNtfLogText);
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  if (text.size() > kDcsEntityNtfLogText) out += "...";
+  return out;
+}
 
 void DcsEntityNtfPoint(const Json::Value& object, mt::TDCSWbPoint* point) {
   point->set_posx(DcsJsonI32(object, "posx"));
@@ -48,7 +65,7 @@ void DcsEntityNtfHeader(const Json::Value& object, mt::TDCSWbEntity* entity) {
 
 // Exactly nine texts from elements 0 to 8 (a missing one gives "").
 void DcsEntityNtfMatrix(const Json::Value& list, google::protobuf::RepeatedPtrField<std::string>* values) {
-  for (int i = 0; i < kDcsEntityNtfMatrixCount; ++i) {
+  for (int i = 0; i < kDcsEntityMatrixCount; ++i) {
     const bool has = list.isArray() && static_cast<Json::ArrayIndex>(i) < list.size();
     values->Add(has ? DcsJsonText(list[static_cast<Json::ArrayIndex>(i)]) : std::string());
   }
@@ -60,7 +77,7 @@ void DcsEntityNtfShape(const Json::Value& object, Shape* shape) {
   DcsEntityNtfHeader(DcsJsonObject(object, "entity"), shape->mutable_entity());
   DcsEntityNtfPoint(DcsJsonObject(object, "beginpt"), shape->mutable_beginpt());
   DcsEntityNtfPoint(DcsJsonObject(object, "endpt"), shape->mutable_endpt());
-  shape->set_linewidth(static_cast<uint32_t>(DcsJsonI32(object, "linewidth")));
+  shape->set_linewidth(DcsEntityNtfU32(object, "linewidth"));
   shape->set_rgb(DcsJsonU32(object, "rgb"));
 }
 
@@ -69,12 +86,8 @@ template <class Stroke>
 void DcsEntityNtfStroke(const Json::Value& object, Stroke* stroke) {
   DcsEntityNtfHeader(DcsJsonObject(object, "entity"), stroke->mutable_entity());
   DcsEntityNtfPoints(DcsJsonArray(object, "list"), stroke->mutable_list());
-  stroke->set_linewidth(static_cast<uint32_t>(DcsJsonI32(object, "linewidth")));
+  stroke->set_linewidth(DcsEntityNtfU32(object, "linewidth"));
   stroke->set_rgb(DcsJsonU32(object, "rgb"));
-}
-
-uint32_t DcsEntityNtfU32(const Json::Value& object, const char* key) {
-  return static_cast<uint32_t>(DcsJsonI32(object, key));
 }
 
 template <class Record>
@@ -117,7 +130,7 @@ bool UncompressEntityData(const std::string& base64, std::string* text) {
   int ret = uncompress(plain.get(), &plainLength, packed.get(), packedLength);
   if (ret == Z_OK && plainLength > kDcsEntityMaxText) ret = Z_BUF_ERROR;
   if (ret != Z_OK) {
-    MT_LOG_ERROR(kDcsEntityNtfModule, "[OnDCSAdpDrawEntityResult]: uncompress failed, nRet = %d", ret);
+    MT_LOG_ERROR(kDcsEntityModule, "[OnDCSAdpDrawEntityResult]: uncompress failed, nRet = %d", ret);
     return false;
   }
   const char* begin = reinterpret_cast<const char*>(plain.get());
@@ -142,17 +155,18 @@ void OnCircleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Val
 }
 
 void OnRectangleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnRectangleOperInfo] json_str = %s", DcsJsonWrite(entity).c_str());
+  MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] json_str = %s", DcsEntityNtfLogText(DcsJsonWrite(entity)).c_str());
   mt::TDCSWbRectangleOperInfo info;
   DcsEntityNtfTab(entity, &info);
   const Json::Value& rect = DcsJsonObject(entity, "rect");
   DcsEntityNtfShape(rect, info.mutable_rectangle());
   const mt::TDCSWbPoint& begin = info.rectangle().beginpt();
   const mt::TDCSWbPoint& end = info.rectangle().endpt();
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnRectangleOperInfo] BeginPt asInt: posx = %d, posy = %d", begin.posx(), begin.posy());
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnRectangleOperInfo] Endpt asInt: posx = %d, posy = %d", end.posx(), end.posy());
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnRectangleOperInfo] Beginpt String = %s",
-              DcsJsonWrite(DcsJsonObject(rect, "beginpt")).c_str());
+  MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] BeginPt asInt: posx = %d, posy = %d", begin.posx(), begin.posy());
+  MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] Endpt asInt: posx = %d, posy = %d", end.posx(), end.posy());
+  // The begin point as JSON, from the numbers read (no second writer run).
+  MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] Beginpt String = {\"posx\":%d,\"posy\":%d}", begin.posx(),
+              begin.posy());
   DcsEntityNtfPost(msg, content, mt::emWbRectangleOperInfo, &info);
 }
 
@@ -226,7 +240,7 @@ void OnReginErase(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& 
   info.set_erasewidth(DcsEntityNtfU32(entity, "erasewidth"));
   DcsEntityNtfPoints(DcsJsonArray(entity, "pointarray"), info.mutable_point());
   for (const Json::Value& id : DcsJsonArray(entity, "erasegraphs")) info.add_erase_graphs_id(DcsJsonText(id));
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnReginErase] erasegraphs size:%d ", info.erase_graphs_id_size());
+  MT_LOG_INFO(kDcsEntityModule, "[OnReginErase] erasegraphs size:%d ", info.erase_graphs_id_size());
   for (const Json::Value& item : DcsJsonArray(entity, "erasecreategraphs")) {
     mt::TDCSWbEraseCreateGraphs* graph = info.add_create_graph_list();
     graph->set_is_finished(DcsJsonBool(item, "finished"));
@@ -243,7 +257,7 @@ void OnReginErase(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& 
     graph->set_canvas_height(DcsEntityNtfU32(pencil, "canvas_height"));
     DcsEntityNtfPoints(DcsJsonArray(pencil, "list"), graph->mutable_point());
   }
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnReginErase] erasecreategraphs size:%d ", info.create_graph_list_size());
+  MT_LOG_INFO(kDcsEntityModule, "[OnReginErase] erasecreategraphs size:%d ", info.create_graph_list_size());
   DcsEntityNtfPost(msg, content, mt::emWbReginErase, &info);
 }
 
@@ -267,7 +281,7 @@ void OnDelPicOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Val
   const int32_t count = DcsJsonI32(entity, "graphscount");
   uint32_t wanted = count > 0 ? static_cast<uint32_t>(count) : 0;
   if (wanted > kDcsEntityMaxDelIds) {
-    MT_LOG_INFO(kDcsEntityNtfModule, "[OnDelPicOperInfo] graphscount %u cut to %u", wanted, kDcsEntityMaxDelIds);
+    MT_LOG_INFO(kDcsEntityModule, "[OnDelPicOperInfo] graphscount %u cut to %u", wanted, kDcsEntityMaxDelIds);
     wanted = kDcsEntityMaxDelIds;
   }
   for (uint32_t i = 0; i < wanted; ++i) info.add_graphsid(i < ids.size() ? DcsJsonText(ids[i]) : std::string());
@@ -277,18 +291,18 @@ void OnDelPicOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Val
 // ---------------------------------------------------------------- the message
 
 void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnDCSAdpDrawEntityResult]");
+  MT_LOG_INFO(kDcsEntityModule, "[OnDCSAdpDrawEntityResult]");
   mt::TDCSOperContent content;
-  content.set_msgid(static_cast<uint32_t>(DcsJsonI32(root, "msgid")));
+  content.set_msgid(DcsEntityNtfU32(root, "msgid"));
   // Only a text: a number there gives the empty text.
   static constexpr char kE164Key[] = "confE164";
   const Json::Value* e164 = root.isObject() ? root.find(kE164Key, kE164Key + sizeof(kE164Key) - 1) : nullptr;
   content.set_confe164(e164 != nullptr && e164->isString() ? e164->asString() : std::string());
   const Json::Value& board = DcsJsonObject(root, "whiteboard");
   content.set_tabid(DcsJsonText(board, "wbindex"));
-  content.set_wbpageid(static_cast<uint32_t>(DcsJsonI32(board, "wbpageid")));
+  content.set_wbpageid(DcsEntityNtfU32(board, "wbpageid"));
   const Json::Value& carrier = DcsJsonObject(root, "entity");
-  content.set_msgsequence(static_cast<uint32_t>(DcsJsonI32(carrier, "msgsequence")));
+  content.set_msgsequence(DcsEntityNtfU32(carrier, "msgsequence"));
   content.set_frome164(DcsJsonText(carrier, "fromE164"));
 
   CMtMsg msg;
@@ -296,17 +310,17 @@ void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
 
   std::string text;
   if (!UncompressEntityData(DcsJsonText(carrier, "data"), &text)) {
-    MT_LOG_INFO(kDcsEntityNtfModule, "[OnDCSAdpDrawEntityResult] uncompress entity data failed");
+    MT_LOG_INFO(kDcsEntityModule, "[OnDCSAdpDrawEntityResult] uncompress entity data failed");
     return;
   }
   Json::Value entity;
   if (!DcsJsonParse(text.data(), text.size(), &entity) || !entity.isObject()) {
-    MT_LOG_INFO(kDcsEntityNtfModule, "[OnDCSAdpDrawEntityResult] parse entity json failed");
+    MT_LOG_INFO(kDcsEntityModule, "[OnDCSAdpDrawEntityResult] parse entity json failed");
     return;
   }
   const int32_t oper = DcsJsonI32(entity, "oper");
-  MT_LOG_INFO(kDcsEntityNtfModule, "[OnDCSAdpDrawEntityResult] emOper = %d", oper);
-  if (static_cast<uint32_t>(oper) > kDcsEntityNtfLastOper) return;
+  MT_LOG_INFO(kDcsEntityModule, "[OnDCSAdpDrawEntityResult] emOper = %d", oper);
+  if (static_cast<uint32_t>(oper) > kDcsEntityLastOper) return;
 
   switch (oper) {
     case mt::emWbLineOperInfo: OnLineOperInfo(&msg, &content, entity); break;
@@ -343,7 +357,8 @@ void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
       break;
     }
     case mt::emWbReginErase:
-      MT_LOG_INFO(kDcsEntityNtfModule, "[OnDCSAdpDrawEntityResult] emWbReginErase json: %s", text.c_str());
+      MT_LOG_INFO(kDcsEntityModule, "[OnDCSAdpDrawEntityResult] emWbReginErase json: %s",
+                  DcsEntityNtfLogText(DcsJsonWrite(entity)).c_str());
       OnReginErase(&msg, &content, entity);
       break;
     case mt::emWbInsertPic: OnInsertPicOperInfo(&msg, &content, entity); break;
