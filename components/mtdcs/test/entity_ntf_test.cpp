@@ -278,6 +278,36 @@ std::vector<NtfRow> Rows() {
                            R"("oper":17,"tabpageid":"tb"})"),
                     ContentOf(17), Record(info)});
   }
+  {
+    // Unsigned members are read as signed 32-bit numbers: 2^31 and more
+    // read as 0, as in the other readers.
+    mt::TDCSWbTabPageIdInfo undo;
+    undo.set_tabid("tb");
+    undo.set_subpageid(0);
+    rows.push_back({"subpageid 2147483648 reads as 0", Entity(R"({"oper":9,"subpageid":2147483648,"tabid":"tb"})"),
+                    ContentOf(9), Record(undo)});
+    mt::TDCSWbZoomInfo zoom;
+    zoom.set_tabid("tb");
+    zoom.set_zoom(0);
+    rows.push_back({"zoom 4294967295 reads as 0", Entity(R"({"oper":8,"tabid":"tb","zoom":4294967295})"),
+                    ContentOf(8), Record(zoom)});
+    rows.push_back({"msgid, wbpageid and msgsequence of 2^31 and more read as 0",
+                    [] {
+                      Json::Value m = Message(Pack(R"({"oper":13})"));
+                      m["msgid"] = Json::UInt(2147483648u);
+                      m["whiteboard"]["wbpageid"] = Json::UInt(4294967295u);
+                      m["entity"]["msgsequence"] = Json::UInt(3000000000u);
+                      return m;
+                    },
+                    [] {
+                      mt::TDCSOperContent c = Content(13);
+                      c.set_msgid(0);
+                      c.set_wbpageid(0);
+                      c.set_msgsequence(0);
+                      return c;
+                    },
+                    nullptr});
+  }
   rows.push_back({"oper 23 posts nothing", Entity(R"({"oper":23,"tabid":"tb"})"), nullptr, nullptr});
   rows.push_back({"oper -1 posts nothing", Entity(R"({"oper":-1,"tabid":"tb"})"), nullptr, nullptr});
   {
@@ -374,6 +404,42 @@ TEST_F(EntityNtfTest, EdgeCasesOfTheReceivedEntity) {
   EXPECT_NE(text.find("[OnDCSAdpDrawEntityResult] parse entity json failed"), std::string::npos);
   EXPECT_NE(text.find("[OnDCSAdpDrawEntityResult] emOper = 23"), std::string::npos);
   EXPECT_NE(text.find("[OnDelPicOperInfo] graphscount 2147483647 cut to 32767"), std::string::npos);
+}
+
+// The server's texts in the log lines of the region erase and the
+// rectangle: no control character of theirs starts a line of its own, and
+// a long entity is cut.
+TEST_F(EntityNtfTest, ServerTextsInLogLinesAreCutAndCannotForgeLines) {
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/entity_ntf_logtext.log", {{"MDL_MTDCS", "MtDcs"}},
+                                 [this] { bus_.RunUntilIdle(); });
+  // Raw control characters inside the texts (the reader takes them).
+  const std::string forgedErase =
+      "{\"graphsid\":\"g\n(dcsadp.cpp:1) FORGED erase\",\"oper\":17,\"tabpageid\":\"tb\"}";
+  const std::string forgedRect =
+      "{\"oper\":2,\"rect\":{\"entity\":{\"entityid\":\"r\r\n(dcsadp.cpp:2) FORGED rect\"}},\"tabid\":\"tb\"}";
+  const std::string longErase = R"({"graphsid":")" + std::string(5000, 'g') + R"(","oper":17,"tabpageid":"tb"})";
+  for (const std::string& text : {forgedErase, forgedRect, longErase}) {
+    OnDCSAdpDrawEntityResult(kNtf, Message(Pack(text)));
+    auto got = peer_.Await(ev::Ev_MT_DCS_Oper_Ntf, 5s);
+    ASSERT_TRUE(got.Found());
+  }
+  peer_.ExpectNothingElse();
+  log.Stop();
+  const std::string text = log.Text();
+  EXPECT_EQ(log.Errors(), "");
+  EXPECT_NE(text.find("[OnDCSAdpDrawEntityResult] emWbReginErase json: {\"graphsid\":\"g"), std::string::npos) << text;
+  EXPECT_NE(text.find("FORGED erase"), std::string::npos) << text;
+  EXPECT_NE(text.find("FORGED rect"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\n(dcsadp.cpp:1) FORGED"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\n(dcsadp.cpp:2) FORGED"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  // The long one: the first 2048 characters and a mark of the cut.
+  const std::string head = "[OnDCSAdpDrawEntityResult] emWbReginErase json: {\"graphsid\":\"";
+  const size_t at = text.find(head + "ggg");
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t begin = at + head.size() - std::string(R"({"graphsid":")").size();
+  const size_t end = text.find('\n', begin);
+  EXPECT_EQ(text.substr(begin, end - begin), R"({"graphsid":")" + std::string(2048 - 13, 'g') + "...");
 }
 
 }  // namespace entity_ntf_test

@@ -211,6 +211,17 @@ std::vector<FwdCase> ForwardCases() {
       {"reject join, start", ev::Ev_MT_DCS_RejectJoinConf_Cmd,
        {{"mt.TDCSRejectJoinConf", conf + "reason: emRejectJoinConf_start"}},
        R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":0})"},
+      {"reject join, normal", ev::Ev_MT_DCS_RejectJoinConf_Cmd,
+       {{"mt.TDCSRejectJoinConf", conf + "reason: emRejectJoinConf_normal"}},
+       R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":2})"},
+      {"reject join, rejected", ev::Ev_MT_DCS_RejectJoinConf_Cmd,
+       {{"mt.TDCSRejectJoinConf", conf + "reason: emRejectJoinConf_rejected"}},
+       R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":3})"},
+      {"reject join, unreachable", ev::Ev_MT_DCS_RejectJoinConf_Cmd,
+       {{"mt.TDCSRejectJoinConf", conf + "reason: emRejectJoinConf_unreachable"}},
+       R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":4})"},
+      {"reject join, no reason gives 255", ev::Ev_MT_DCS_RejectJoinConf_Cmd, {{"mt.TDCSRejectJoinConf", conf}},
+       R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":255})"},
       {"reject join, unknown", ev::Ev_MT_DCS_RejectJoinConf_Cmd,
        {{"mt.TDCSRejectJoinConf", conf + "reason: emRejectJoinConf_unknown"}},
        R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":5})"},
@@ -317,6 +328,11 @@ std::vector<FwdCase> ForwardCases() {
        R"({"confE164":"1234567","forceflag":1,"msgtype":"MT_DCS_QUIT_CONF_REQ"})", true},
       {"quit, not forced", ev::Ev_MT_DCS_QuitConf_Req, {{"mt.TString", e164}, {"mt.TU32", "value: 0"}},
        R"({"confE164":"1234567","forceflag":0,"msgtype":"MT_DCS_QUIT_CONF_REQ"})", true},
+      {"quit, flag 2 is forced", ev::Ev_MT_DCS_QuitConf_Req, {{"mt.TString", e164}, {"mt.TU32", "value: 2"}},
+       R"({"confE164":"1234567","forceflag":1,"msgtype":"MT_DCS_QUIT_CONF_REQ"})", true},
+      {"quit, flag 4294967295 is forced", ev::Ev_MT_DCS_QuitConf_Req,
+       {{"mt.TString", e164}, {"mt.TU32", "value: 4294967295"}},
+       R"({"confE164":"1234567","forceflag":1,"msgtype":"MT_DCS_QUIT_CONF_REQ"})", true},
       {"release", ev::Ev_MT_DCS_ReleaseConf_Req, {{"mt.TString", e164}},
        R"({"confE164":"1234567","msgtype":"MT_DCS_RELEASE_CONF_REQ"})", true},
       {"release, 70-character conference", ev::Ev_MT_DCS_ReleaseConf_Req,
@@ -334,6 +350,62 @@ TEST_F(ForwardFixture, EachRequestReachesTheServerAsTheAdapterWritesIt) {
     if (c.endsConf) {
       ASSERT_NO_FATAL_FAILURE(Rejoin());
     }
+  }
+}
+
+// ---------------------------------------------------------------- numbers the schema does not list
+
+// A bridge may send a reason or a terminal type of a newer schema: the
+// decode keeps it as an unknown field of the record (a closed enum), and
+// the number still decides.
+struct FwdRawCase {
+  const char* title;
+  const char* name;
+  Body body;
+  int field;       // the field number written as an unknown varint
+  uint64_t value;  // its value
+  bool inList;     // on the first list entry instead of the record
+  std::string text;
+};
+
+std::vector<FwdRawCase> RawCases() {
+  const std::string conf = "confe164: \"" + kE164 + "\" ";
+  const std::string member = conf + R"(userlist { e164: "1000009" })";
+  const std::string oper = conf + R"(operlist { e164: "1000009" })";
+  const std::string rejected = R"({"confE164":"1234567","msgtype":"MT_DCS_REJECT_JOINCONF_NTF","reason":255})";
+  return {
+      {"reject reason 0", ev::Ev_MT_DCS_RejectJoinConf_Cmd, {"mt.TDCSRejectJoinConf", conf}, 2, 0, false, rejected},
+      {"reject reason 8", ev::Ev_MT_DCS_RejectJoinConf_Cmd, {"mt.TDCSRejectJoinConf", conf}, 2, 8, false, rejected},
+      {"reject reason -1", ev::Ev_MT_DCS_RejectJoinConf_Cmd, {"mt.TDCSRejectJoinConf", conf}, 2,
+       0xFFFFFFFFFFFFFFFFull, false, rejected},
+      {"terminal type 10 as a member", ev::Ev_MT_DCS_AddMember_Req, {"mt.TDCSMemberInfo", member}, 3, 10, true,
+       R"({"confE164":"1234567","msgtype":"MT_DCS_ADD_USER_REQ","userlist":[{"mttype":255,"userE164":"1000009"}]})"},
+      {"terminal type 12 as an operator", ev::Ev_MT_DCS_Add_Operator_Req, {"mt.TDCSOperator", oper}, 3, 12, true,
+       R"({"confE164":"1234567","msgtype":"MT_DCS_ADD_OPERATOR_REQ","operlist":[{"mttype":255,"userE164":"1000009"}]})"},
+      {"terminal type 300 as a deleted member", ev::Ev_MT_DCS_DelMember_Req, {"mt.TDCSMemberInfo", member}, 3, 300,
+       true,
+       R"({"confE164":"1234567","msgtype":"MT_DCS_DEL_USER_REQ","userlist":[{"mttype":255,"userE164":"1000009"}]})"},
+  };
+}
+
+TEST_F(ForwardFixture, NumbersTheSchemaDoesNotListAreSentAs255) {
+  for (const FwdRawCase& c : RawCases()) {
+    SCOPED_TRACE(c.title);
+    std::unique_ptr<google::protobuf::Message> record = MakeRecord(c.body);
+    ASSERT_NE(record, nullptr);
+    google::protobuf::Message* target = record.get();
+    if (c.inList) {
+      const google::protobuf::FieldDescriptor* list = record->GetDescriptor()->FindFieldByNumber(2);
+      ASSERT_NE(list, nullptr);
+      target = record->GetReflection()->MutableRepeatedMessage(record.get(), list, 0);
+    }
+    target->GetReflection()->MutableUnknownFields(target)->AddVarint(c.field, c.value);
+    CMtMsg msg;
+    msg.SetMsgId(c.name);
+    msg.AddBody(*record);
+    const auto got = SendAndCatch(msg, MsgTypeOf(c.text));
+    ASSERT_TRUE(got.has_value()) << "nothing arrived; fake log:\n" << env_->Fake().Log();
+    EXPECT_EQ(*got, c.text + "\n");
   }
 }
 
