@@ -122,10 +122,11 @@ void BM_BaselineDecode(benchmark::State& state) {
     int length = EVP_DecodeBlock(packed.data(), reinterpret_cast<const unsigned char*>(base64.data()),
                                  static_cast<int>(base64.size()));
     length -= static_cast<int>(base64.size() - base64.find_last_not_of('=') - 1);  // padding
-    std::vector<Bytef> plain(kDcsEntityMaxText + 1);
-    uLongf plainLength = plain.size();
-    uncompress(plain.data(), &plainLength, packed.data(), static_cast<uLong>(length));
-    const char* begin = reinterpret_cast<const char*>(plain.data());
+    // The output buffer as the codec takes it: not zeroed.
+    const std::unique_ptr<Bytef[]> plain(new Bytef[kDcsEntityMaxText + 1]);
+    uLongf plainLength = kDcsEntityMaxText + 1;
+    uncompress(plain.get(), &plainLength, packed.data(), static_cast<uLong>(length));
+    const char* begin = reinterpret_cast<const char*>(plain.get());
     reader->parse(begin, begin + plainLength, &entity, &errors);
     benchmark::DoNotOptimize(&entity);
   }
