@@ -69,6 +69,8 @@ TEST(EntityDispatchTest, NothingIsSentWithoutTheBodiesAnOperationNeeds) {
   };
   mt::TDCSOperReq unknown;  // oper 23 on the wire: a value the schema does not list
   ASSERT_TRUE(unknown.ParseFromString(std::string("\x08\x17\x12\x02" "c1", 6)));
+  mt::TDCSOperReq negative;  // oper -1 on the wire: ten bytes of varint
+  ASSERT_TRUE(negative.ParseFromString(std::string("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11)));
   const std::vector<Row> rows = {
       {"no head", [](CMtMsg* m) { m->AddBody(*entity_records::Sample(0)); }, {}},
       {"the record first", [](CMtMsg* m) {
@@ -92,6 +94,10 @@ TEST(EntityDispatchTest, NothingIsSentWithoutTheBodiesAnOperationNeeds) {
        }, {", emOper=13"}},
       {"operation 23", [&unknown](CMtMsg* m) {
          m->AddBody(unknown);
+         m->AddBody(*entity_records::Sample(0));
+       }, {}},
+      {"operation -1", [&negative](CMtMsg* m) {
+         m->AddBody(negative);
          m->AddBody(*entity_records::Sample(0));
        }, {}},
       {"a head without oper is a line", [](CMtMsg* m) {
