@@ -431,12 +431,11 @@ TEST_F(AdpRequestsTest, LogoutThatCannotBeSentIsReportedAsAFailedUnregistration)
   EXPECT_EQ(DcsAdp::OnDcsAdpLogoutReq(), 7u);
   const std::vector<Report> reports = capture_.Of(emDcsAdpUserUnRegRsp);
   ASSERT_EQ(reports.size(), 1u);
-  ASSERT_EQ(reports[0].record.size(), sizeof(TDcsAdpResult));
-  TDcsAdpResult result;
-  std::memcpy(&result, reports[0].record.data(), sizeof(result));
-  EXPECT_EQ(result.m_bSuccess, 0u);
-  EXPECT_EQ(result.m_dwErrorCode, 7u);
-  EXPECT_STREQ(result.m_achConfE164, "");
+  // Every byte as a zeroed record with the code set: the padding too.
+  TDcsAdpResult want = readerstest::Zeroed<TDcsAdpResult>();
+  want.m_dwErrorCode = 7;
+  EXPECT_TRUE(readerstest::SameBytes(reports[0].record, readerstest::Bytes(want)));
+  TDcsAdpResult result = readerstest::As<TDcsAdpResult>(reports[0].record);
   EXPECT_TRUE(reports[0].extraNull);
   EXPECT_TRUE(reports[0].extra.empty());
 
