@@ -2,19 +2,62 @@
 // one data event of the adapter's receive callback, parsed, dispatched by
 // their "msgtype" and read into the result records.
 // The result callback checks every call: the record of its type at its
-// size, the extra record absent or at its size, texts terminated within
-// their fields, counts within the arrays.
+// size, the extra record absent or at its size (present exactly when an
+// answer that carries one succeeded), texts terminated within their
+// fields, counts within the arrays, flags 0 or 1. Each input makes at most
+// one call, and exactly one when its msgtype is one the readers know (but
+// the two drawn-entity ones, which post to the bus instead).
 // The platform runs without a bus: a drawn entity's post fails (logged).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
 #include "dcsadp.h"
+#include "dcsadp_json.h"
 #include "mtlog/mtlog.h"
 #include "zur/zur.h"
 
 namespace {
+
+// The result calls of the input being run.
+int g_serverTextFuzzCalls = 0;
+
+// The msgtypes that make one result call each.
+constexpr const char* kServerTextFuzzKnown[] = {
+    "DCS_MT_USER_REGIST_RSP",       "DCS_MT_USER_UPDATEREG_RSP",    "DCS_MT_USER_UNREG_RSP",
+    "DCS_MT_CREATE_CONF_RSP",       "DCS_MT_INVITE_CONF_CMD",       "DCS_MT_JOIN_CONF_RSP",
+    "DCS_MT_QUIT_CONF_RSP",         "DCS_MT_RELEASE_CONF_RSP",      "DCS_MT_ADD_USER_RSP",
+    "DCS_MT_DEL_USER_RSP",          "DCS_MT_SET_CONFINFO_RSP",      "DCS_MT_ADD_OPERATOR_RSP",
+    "DCS_MT_DEL_OPERATOR_RSP",      "DCS_MT_APPLY_OPER_RSP",        "DCS_MT_CANCEL_OPER_RSP",
+    "DCS_MT_GET_USERLIST_RSP",      "DCS_MT_NEW_WHITEBOARD_RSP",    "DCS_MT_DEL_WHITEBOARD_RSP",
+    "DCS_MT_DEL_ALLWHITEBOARD_RSP", "DCS_MT_GET_ALLWHITEBOARD_RSP", "DCS_MT_GET_WHITEBOARD_RSP",
+    "DCS_MT_GET_CURWHITEBOARD_RSP", "DCS_MT_SWITCH_RSP",            "DCS_MT_USERJOIN_CONF_NTF",
+    "DCS_MT_USERQUIT_CONF_NTF",     "DCS_MT_RELEASE_CONF_NTF",      "DCS_MT_ADDUSER_FAIL_NTF",
+    "DCS_MT_DELUSER_FAIL_NTF",      "DCS_MT_UPDATE_CONFINFO_NTF",   "DCS_MT_ADD_OPERATOR_NTF",
+    "DCS_MT_DEL_OPERATOR_NTF",      "DCS_MT_USER_APPLYOPER_NTF",    "DCS_MT_NEW_WHITEBOARD_NTF",
+    "DCS_MT_DEL_WHITEBOARD_NTF",    "DCS_MT_DEL_ALLWHITEBOARD_NTF", "DCS_MT_SWITCH_NTF",
+    "DCS_MT_CURRENT_WHITEBOARD_NTF", "DCS_MT_GET_CONFADDR_RSP",     "DCS_MT_DOWNLOAD_IMAGE_RSP",
+    "DCS_MT_UPLOAD_IMAGE_RSP",      "DCS_MT_DOWNLOADIMAGE_NTF",     "DCS_MT_UPLOADIMAGE_NTF",
+    "DCS_MT_REJECT_OPER_NTF",       "DCS_MT_DROP_CONFCALL_NTF",     "DCS_MT_JOIN_CASCADE_CONF_NTF",
+    "DCS_MT_CASCADE_DEL_ALLWHITEBOARD_NTF", "DCS_MT_DATA_SYNC_NTF",
+};
+
+// Whether the input reaches a reader that makes a result call: it parses
+// to an object whose "msgtype" (absent, or a scalar read as text) is known.
+bool ServerTextFuzzExpectsCall(const uint8_t* data, size_t size) {
+  Json::Value root;
+  if (!DcsJsonParse(reinterpret_cast<const char*>(data), size, &root) || !root.isObject()) return false;
+  const Json::Value* member = root.find("msgtype", "msgtype" + std::strlen("msgtype"));
+  if (member == nullptr || member->isObject() || member->isArray()) return false;
+  const std::string msgtype = DcsJsonText(*member);
+  for (const char* known : kServerTextFuzzKnown) {
+    if (msgtype == known) return true;
+  }
+  return false;
+}
 
 template <size_t N>
 void ServerTextFuzzText(const char (&field)[N]) {
@@ -29,6 +72,11 @@ const T& ServerTextFuzzRecord(const void* record, uint32_t length) {
 
 void ServerTextFuzzNoExtra(const void* extra, uint32_t length) {
   if (extra != nullptr || length != 0) std::abort();
+}
+
+// An answer's extra record comes exactly when it succeeded.
+void ServerTextFuzzExtraOnSuccess(uint32_t success, const void* extra) {
+  if ((success != 0) != (extra != nullptr)) std::abort();
 }
 
 // The extra record of an answer: none, or one of its size.
@@ -101,6 +149,7 @@ void ServerTextFuzzImage(const TDcsAdpImageUrl& image) {
 
 void ServerTextFuzzCallback(uint32_t type, const void* record, uint32_t length, const void* extra,
                             uint32_t extraLength) {
+  if (++g_serverTextFuzzCalls > 1) std::abort();
   switch (type) {
     case emDcsAdpUserRegistRsp: {
       ServerTextFuzzResult(ServerTextFuzzRecord<TDcsAdpResult>(record, length));
@@ -148,11 +197,15 @@ void ServerTextFuzzCallback(uint32_t type, const void* record, uint32_t length, 
       const auto& r = ServerTextFuzzRecord<TDcsAdpSetConfInfoResult>(record, length);
       ServerTextFuzzText(r.m_achConfE164);
       ServerTextFuzzText(r.m_achConfName);
+      if (r.m_bSuccess > 1 || r.m_dwConfMode > 1 || r.m_dwConfType > 1) std::abort();
+      if (r.m_bSuccess == 1 && r.m_dwErrorCode != 0) std::abort();
       ServerTextFuzzNoExtra(extra, extraLength);
       break;
     }
     case emDcsAdpGetUserListRsp: {
-      ServerTextFuzzResult(ServerTextFuzzRecord<TDcsAdpResult>(record, length));
+      const auto& r = ServerTextFuzzRecord<TDcsAdpResult>(record, length);
+      ServerTextFuzzResult(r);
+      ServerTextFuzzExtraOnSuccess(r.m_bSuccess, extra);
       if (const auto* list = ServerTextFuzzExtra<TDcsAdpGetUserList>(extra, extraLength)) {
         if (list->m_dwCount > kDcsAdpMaxUsers) std::abort();
         for (const TDcsAdpConfUserInfo& user : list->m_atUser) ServerTextFuzzUser(user);
@@ -162,21 +215,27 @@ void ServerTextFuzzCallback(uint32_t type, const void* record, uint32_t length, 
     case emDcsAdpNewWhiteBoardRsp:
     case emDcsAdpGetWhiteBoardRsp:
     case emDcsAdpGetCurWhiteBoardRsp:
-    case emDcsAdpSwitchRsp:
-      ServerTextFuzzBoardResult(ServerTextFuzzRecord<TDcsAdpBoardResult>(record, length));
+    case emDcsAdpSwitchRsp: {
+      const auto& r = ServerTextFuzzRecord<TDcsAdpBoardResult>(record, length);
+      ServerTextFuzzBoardResult(r);
+      ServerTextFuzzExtraOnSuccess(r.m_bSuccess, extra);
       if (const auto* board = ServerTextFuzzExtra<TDcsAdpBoardInfo>(extra, extraLength)) ServerTextFuzzBoard(*board);
       break;
+    }
     case emDcsAdpDelWhiteBoardRsp:
     case emDcsAdpDelAllWhiteBoardRsp:
       ServerTextFuzzBoardResult(ServerTextFuzzRecord<TDcsAdpBoardResult>(record, length));
       ServerTextFuzzNoExtra(extra, extraLength);
       break;
-    case emDcsAdpGetAllWhiteBoardRsp:
-      ServerTextFuzzResult(ServerTextFuzzRecord<TDcsAdpResult>(record, length));
+    case emDcsAdpGetAllWhiteBoardRsp: {
+      const auto& r = ServerTextFuzzRecord<TDcsAdpResult>(record, length);
+      ServerTextFuzzResult(r);
+      ServerTextFuzzExtraOnSuccess(r.m_bSuccess, extra);
       if (const auto* boards = ServerTextFuzzExtra<TDcsAdpGetAllBoard>(extra, extraLength)) {
         ServerTextFuzzBoards(*boards);
       }
       break;
+    }
     case emDcsAdpUserJoinConfNtf:
     case emDcsAdpUserQuitConfNtf:
     case emDcsAdpUserApplyOperNtf:
@@ -222,10 +281,13 @@ void ServerTextFuzzCallback(uint32_t type, const void* record, uint32_t length, 
       ServerTextFuzzNoExtra(extra, extraLength);
       break;
     }
-    case emDcsAdpGetConfAddrRsp:
-      ServerTextFuzzResult(ServerTextFuzzRecord<TDcsAdpResult>(record, length));
+    case emDcsAdpGetConfAddrRsp: {
+      const auto& r = ServerTextFuzzRecord<TDcsAdpResult>(record, length);
+      ServerTextFuzzResult(r);
+      ServerTextFuzzExtraOnSuccess(r.m_bSuccess, extra);
       if (const auto* addr = ServerTextFuzzExtra<TDcsAdpConfAddr>(extra, extraLength)) ServerTextFuzzAddr(*addr);
       break;
+    }
     case emDcsAdpDownloadImageRsp:
     case emDcsAdpUploadImageRsp:
       ServerTextFuzzResult(ServerTextFuzzRecord<TDcsAdpResult>(record, length));
@@ -264,6 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msg.dwEvent = emWsEventData;
   msg.pData = data;
   msg.dwLen = static_cast<uint32_t>(size);
+  g_serverTextFuzzCalls = 0;
   MtDcsCallBack(msg);
+  if (ServerTextFuzzExpectsCall(data, size) && g_serverTextFuzzCalls != 1) std::abort();
   return 0;
 }

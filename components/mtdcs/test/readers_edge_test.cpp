@@ -3,17 +3,21 @@
 // readers' log lines, the account token.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dcsadp.h"
+#include "dcsadp_entity.h"
+#include "entity_records.h"
+#include "mtbustest/bus_harness.h"
 #include "mtlogtest/debug_log_capture.h"
-#include "mtutils/mtcrypto.h"
+#include "mtmsg/msgnames.h"
 #include "readers_capture.h"
+#include "structdcs.pb.h"
 
 namespace readers_edge_test {
 
@@ -484,22 +488,38 @@ TEST(ReadersEdgeTest, TheReadersLogTheirLines) {
   EXPECT_EQ(log.Errors(), "");
 }
 
-// A drawn entity goes to its own reader, never to the result callback.
+// A drawn entity goes to its own reader, never to the result callback: the
+// notice is posted as Ev_MT_DCS_Oper_Ntf, the answer as Ev_MT_DCS_Oper_Rsp.
 TEST(ReadersEdgeTest, DrawnEntitiesMakeNoResultCall) {
-  // An entity of an operation past the last (99): read and dropped.
-  const std::string entity = R"({"oper":99})";
-  uLongf packedLength = compressBound(entity.size());
-  std::vector<uint8_t> packed(packedLength);
-  ASSERT_EQ(compress(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(entity.data()), entity.size()), Z_OK);
-  std::vector<char> base64(packedLength * 2 + 8);
-  base64.resize(mtBase64Encode(packed.data(), static_cast<uint32_t>(packedLength), base64.data()));
-  const std::string data(base64.begin(), base64.end());
-  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/readers_entity.log", {{"MDL_MTDCS", "MtDcs"}});
+  mtbustest::BusHarness bus;
+  mtbustest::FakePeer peer = bus.Fake("mtservice");
+  peer.Subscribe({ev::Ev_MT_DCS_Oper_Ntf, ev::Ev_MT_DCS_Oper_Rsp});
+  ASSERT_TRUE(bus.RunUntilIdle());
+  const auto record = entity_records::Sample(3);
+  std::string data;
+  ASSERT_TRUE(DcsAdp::EncodeEntityData(entity_records::EntityOf(3, record.get()), &data));
+  mt::TDCSOperContent content;
+  content.set_oper(static_cast<mt::EmDcsOper>(3));
+  content.set_msgid(1);
+  content.set_tabid("tab-1");
+  content.set_wbpageid(2);
+  content.set_confe164("0512345");
+  content.set_msgsequence(5);
+  content.set_frome164("1001");
+  mtlogtest::DebugLogCapture log(::testing::TempDir() + "/readers_entity.log", {{"MDL_MTDCS", "MtDcs"}},
+                                 [&bus] { bus.RunUntilIdle(); });
   ReaderCapture capture;
-  for (const char* msgtype : {"DCS_MT_DRAWENTITY_NTF", "DCS_MT_DRAWENTITY_RSP"}) {
+  const struct {
+    const char* msgtype;
+    const char* event;
+  } rows[] = {{"DCS_MT_DRAWENTITY_NTF", ev::Ev_MT_DCS_Oper_Ntf}, {"DCS_MT_DRAWENTITY_RSP", ev::Ev_MT_DCS_Oper_Rsp}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.msgtype);
     ASSERT_TRUE(readerstest::FeedServerText(
-        Msg(msgtype, R"("confE164":"0512345","msgid":1,"whiteboard":{"wbindex":"tab-1","wbpageid":1},)"
-                     R"("entity":{"data":")" + data + R"(","msgsequence":1,"fromE164":"1001"})")));
+        Msg(row.msgtype, R"("confE164":"0512345","msgid":1,"whiteboard":{"wbindex":"tab-1","wbpageid":2},)"
+                         R"("entity":{"data":")" + data + R"(","msgsequence":5,"fromE164":"1001"})")));
+    peer.Await(row.event, std::chrono::seconds(5)).With(content).With(*record).WithBodyCount(2);
+    peer.ExpectNothingElse();
   }
   EXPECT_TRUE(capture.Take().empty());
   log.Stop();

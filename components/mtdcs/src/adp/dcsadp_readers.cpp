@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dcsadp.h"
 #include "dcsadp_entity.h"
@@ -26,6 +27,13 @@ constexpr char kDcsReadersModule[] = "MDL_MTDCS";
 // A msgtype is logged with at most this many characters (a server's text
 // could carry anything there).
 constexpr size_t kDcsReadersLogTypeCut = 64;
+
+// An URL for a log line: its path alone (the query, which may carry a
+// signature, is left out).
+std::string DcsReadersLogUrl(const char* url) {
+  const std::string_view text(url);
+  return DcsLogText(text.substr(0, text.find('?')));
+}
 
 // ---------------------------------------------------------------- members
 
@@ -315,7 +323,7 @@ void OnDCSAdpCreateConfRsp(const Json::Value& root) {
     result.m_dwConfType = DcsReadersConfType(root);
   }
   MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpCreateConfRsp] Success = %d", static_cast<int>(result.m_bSuccess));
-  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpCreateConfRsp] ConfE164 = %s", result.m_achConfE164);
+  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpCreateConfRsp] ConfE164 = %s", DcsLogText(result.m_achConfE164).c_str());
   DcsReadersReport(emDcsAdpCreateConfRsp, result);
 }
 
@@ -324,9 +332,11 @@ void OnDCSAdpInviteConfCmd(const Json::Value& root) {
   DcsReadersZero(&invite);
   DcsReadersText(invite.m_achConfE164, root, "confE164");
   DcsReadersConfAddr(root, &invite.m_tConfAddr);
-  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] ConfE164 = %s ", invite.m_achConfE164);
-  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] Ip = %s", invite.m_tConfAddr.m_achIp);
-  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] Domain = %s", invite.m_tConfAddr.m_achDomain);
+  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] ConfE164 = %s ",
+              DcsLogText(invite.m_achConfE164).c_str());
+  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] Ip = %s", DcsLogText(invite.m_tConfAddr.m_achIp).c_str());
+  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] Domain = %s",
+              DcsLogText(invite.m_tConfAddr.m_achDomain).c_str());
   MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] Port = %d", static_cast<int>(invite.m_tConfAddr.m_dwPort));
   DcsReadersReport(emDcsAdpInviteConfCmd, invite);
 }
@@ -515,9 +525,9 @@ void OnDCSAdpDelWhiteBoardNtf(const Json::Value& root) {
   DcsReadersText(info.m_achConfE164, root, "confE164");
   DcsReadersText(info.m_achTabId, DcsJsonObject(root, "whiteboard"), "wbindex");
   DcsReadersText(info.m_achFromE164, root, "fromE164");
-  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpDelWhiteBoardNtf], ConfE164 = %s ", info.m_achConfE164);
-  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpDelWhiteBoardNtf], WbIndex = %s ", info.m_achTabId);
-  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpDelWhiteBoardNtf], FromE164 = %s", info.m_achFromE164);
+  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpDelWhiteBoardNtf], ConfE164 = %s ", DcsLogText(info.m_achConfE164).c_str());
+  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpDelWhiteBoardNtf], WbIndex = %s ", DcsLogText(info.m_achTabId).c_str());
+  MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpDelWhiteBoardNtf], FromE164 = %s", DcsLogText(info.m_achFromE164).c_str());
   DcsReadersReport(emDcsAdpDelWhiteBoardNtf, info);
 }
 
@@ -580,7 +590,8 @@ void OnDCSAdpUploadImageRsp(const Json::Value& root) {
   ReadDcsAdpResult(root, &result);
   if (result.m_bSuccess != 0) {
     DcsReadersText(image.m_achPicUrl, DcsJsonObject(root, "whiteboard"), "uploadurl");
-    MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpUploadImageRsp] tImageUrl.m_achPicUrl = %s", image.m_achPicUrl);
+    MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpUploadImageRsp] tImageUrl.m_achPicUrl = %s",
+                DcsReadersLogUrl(image.m_achPicUrl).c_str());
   }
   DcsReadersReport(emDcsAdpUploadImageRsp, result, &image);
 }
@@ -686,8 +697,23 @@ constexpr TDcsReadersRow kDcsReadersRows[] = {
 
 }  // namespace
 
+std::string DcsLogText(std::string_view text, size_t limit) {
+  if (text.size() > limit) {
+    size_t cut = limit;
+    // Not inside a UTF-8 sequence: back to the start of the cut character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut);
+  }
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return shown;
+}
+
 void MtDcsCallBackMsgHandle(const std::string& msgtype, const Json::Value& root) {
-  const std::string logged = msgtype.substr(0, kDcsReadersLogTypeCut);
+  const std::string logged = DcsLogText(msgtype, kDcsReadersLogTypeCut);
   MT_LOG_INFO(kDcsReadersModule, "[MtDcsCallBackMsgHandle] strEventId = %s", logged.c_str());
   for (const TDcsReadersRow& row : kDcsReadersRows) {
     if (msgtype == row.msgtype) {
