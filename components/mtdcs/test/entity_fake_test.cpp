@@ -3,6 +3,7 @@
 // text as the server receives it, and the server's answer back on the bus.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -146,7 +147,14 @@ TEST_F(EntityFakeTest, AnOversizeEntityIsNotSentTheNextOneIs) {
   huge.set_tabid(noise);
   const size_t before = dcs_.Frames().size();
   EXPECT_EQ(DcsAdp::OnWbOper(Head(6), huge), kDcsEntityNotEncoded);
-  expectedErrors_ += "MDL_MTDCS [DcsAdp::OnWbOper]: compressed entity of ";
+  // The refusal line names the size zlib makes of the entity text.
+  const std::string text = DcsJsonWrite(DcsAdp::MakeWbEntity(huge));
+  std::vector<Bytef> packed(compressBound(text.size()));
+  uLongf packedLength = packed.size();
+  ASSERT_EQ(compress(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(text.data()), text.size()), Z_OK);
+  ASSERT_GT(packedLength, kDcsEntityMaxCompressed);
+  expectedErrors_ = "MDL_MTDCS [DcsAdp::OnWbOper]: compressed entity of " + std::to_string(packedLength) +
+                    " bytes is over 18432 bytes, oper = 6: not sent\n";
   mt::TDCSWbZoomInfo zoom;
   zoom.set_tabid("tb");
   zoom.set_zoom(200);
@@ -156,11 +164,7 @@ TEST_F(EntityFakeTest, AnOversizeEntityIsNotSentTheNextOneIs) {
   EXPECT_EQ(frames[0].text, RequestText(8, DcsAdp::MakeWbEntity(zoom)));
   ASSERT_TRUE(peer_.Await(ev::Ev_MT_DCS_Oper_Rsp, 10s).Found());
   log_->Stop();
-  // The exact size depends on zlib; the line says it and refuses.
-  const std::string errors = log_->Errors();
-  EXPECT_EQ(errors.rfind(expectedErrors_, 0), 0u) << errors;
-  EXPECT_NE(errors.find(" bytes is over 18432 bytes, oper = 6: not sent\n"), std::string::npos) << errors;
-  expectedErrors_ = errors;
+  EXPECT_EQ(log_->Errors(), expectedErrors_);
 }
 
 TEST_F(EntityFakeTest, BeforeTheConferenceSessionTheSendFailsWithTheClientsCode) {

@@ -433,13 +433,13 @@ TEST_F(EntityNtfTest, ServerTextsInLogLinesAreCutAndCannotForgeLines) {
   EXPECT_EQ(text.find("\n(dcsadp.cpp:1) FORGED"), std::string::npos) << text;
   EXPECT_EQ(text.find("\n(dcsadp.cpp:2) FORGED"), std::string::npos) << text;
   EXPECT_EQ(text.find('\r'), std::string::npos);
-  // The long one: the first 2048 characters and a mark of the cut.
+  // The long one: its first 2048 characters.
   const std::string head = "[OnDCSAdpDrawEntityResult] emWbReginErase json: {\"graphsid\":\"";
   const size_t at = text.find(head + "ggg");
   ASSERT_NE(at, std::string::npos) << text;
   const size_t begin = at + head.size() - std::string(R"({"graphsid":")").size();
   const size_t end = text.find('\n', begin);
-  EXPECT_EQ(text.substr(begin, end - begin), R"({"graphsid":")" + std::string(2048 - 13, 'g') + "...");
+  EXPECT_EQ(text.substr(begin, end - begin), R"({"graphsid":")" + std::string(2048 - 13, 'g'));
 }
 
 }  // namespace entity_ntf_test

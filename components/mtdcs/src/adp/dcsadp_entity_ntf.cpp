@@ -16,6 +16,7 @@
 #include "dcsadp.h"
 #include "dcsadp_entity.h"
 #include "dcsadp_json.h"
+#include "dcsadp_readers.h"
 #include "mtlog/mtlog.h"
 #include "mtmsg/msgnames.h"
 #include "mtmsg/mtmsg.h"
@@ -26,25 +27,14 @@
 namespace {
 
 constexpr uint32_t kDcsEntityNtfCode = 43;  // "DCS_MT_DRAWENTITY_NTF"
-// Most characters of a server's text in one log line.
+// Most bytes of an entity text in one log line (control characters
+// replaced: the server's text cannot start a line of its own).
 constexpr size_t kDcsEntityNtfLogText = 2048;
 
 // Unsigned members are read as signed 32-bit numbers (a value of 2^31 or
 // more reads as 0), as the readers of the other messages do.
 uint32_t DcsEntityNtfU32(const Json::Value& object, const char* key) {
   return static_cast<uint32_t>(DcsJsonI32(object, key));
-}
-
-// A server's text fit for one log line: cut to kDcsEntityNtfLogText
-// characters ("..." marks the cut), control characters as '?'.
-std::string DcsEntityNtfLogText(const std::string& text) {
-  std::string out = text.substr(0, kDcsEntityNtfLogText);
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  if (text.size() > kDcsEntityNtfLogText) out += "...";
-  return out;
 }
 
 void DcsEntityNtfPoint(const Json::Value& object, mt::TDCSWbPoint* point) {
@@ -155,7 +145,8 @@ void OnCircleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Val
 }
 
 void OnRectangleOperInfo(CMtMsg* msg, mt::TDCSOperContent* content, const Json::Value& entity) {
-  MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] json_str = %s", DcsEntityNtfLogText(DcsJsonWrite(entity)).c_str());
+  MT_LOG_INFO(kDcsEntityModule, "[OnRectangleOperInfo] json_str = %s",
+              DcsLogText(DcsJsonWrite(entity), kDcsEntityNtfLogText).c_str());
   mt::TDCSWbRectangleOperInfo info;
   DcsEntityNtfTab(entity, &info);
   const Json::Value& rect = DcsJsonObject(entity, "rect");
@@ -358,7 +349,7 @@ void OnDCSAdpDrawEntityResult(uint32_t code, const Json::Value& root) {
     }
     case mt::emWbReginErase:
       MT_LOG_INFO(kDcsEntityModule, "[OnDCSAdpDrawEntityResult] emWbReginErase json: %s",
-                  DcsEntityNtfLogText(DcsJsonWrite(entity)).c_str());
+                  DcsLogText(DcsJsonWrite(entity), kDcsEntityNtfLogText).c_str());
       OnReginErase(&msg, &content, entity);
       break;
     case mt::emWbInsertPic: OnInsertPicOperInfo(&msg, &content, entity); break;
