@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dcsadp.h"
+#include "readers_capture.h"
 #include "mtdcstest/fake_dcs.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/debug_log_capture.h"
@@ -26,69 +27,52 @@ namespace adp_conn_test {
 
 using namespace std::chrono_literals;
 
-// The reports of the result callback, from any thread.
-struct Report {
-  uint32_t type = 0;
-  std::vector<unsigned char> record;
-  const void* extra = nullptr;
-  uint32_t extraLength = 0;
+using readerstest::ConnectOf;
+using Report = readerstest::ReaderCall;
 
-  TDcsAdpConnectResult Connect() const {
-    TDcsAdpConnectResult result;
-    if (record.size() == sizeof(result)) std::memcpy(&result, record.data(), sizeof(result));
-    return result;
+// Holds the socket task inside the result callback, on the first report of
+// the armed type, until it is released (bounded); every report is captured
+// first.
+struct AdpConnGate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool armed = false;
+  uint32_t type = 0;
+  bool held = false;
+  bool released = false;
+
+  void Arm(uint32_t which) {
+    std::lock_guard<std::mutex> lock(mu);
+    armed = true;
+    type = which;
+    held = false;
+    released = false;
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, 15s, [this] { return held; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      armed = false;
+      released = true;
+    }
+    cv.notify_all();
   }
 };
 
-std::mutex g_mu;
-std::condition_variable g_cv;
-std::vector<Report> g_reports;
+AdpConnGate g_adpConnGate;
 
-void CaptureResult(uint32_t type, const void* record, uint32_t length, const void* extra, uint32_t extraLength) {
-  Report r;
-  r.type = type;
-  const auto* bytes = static_cast<const unsigned char*>(record);
-  if (bytes != nullptr) r.record.assign(bytes, bytes + length);
-  r.extra = extra;
-  r.extraLength = extraLength;
-  {
-    std::lock_guard<std::mutex> lock(g_mu);
-    g_reports.push_back(std::move(r));
-  }
-  g_cv.notify_all();
-}
-
-std::vector<Report> Reports() {
-  std::lock_guard<std::mutex> lock(g_mu);
-  return g_reports;
-}
-
-void ClearReports() {
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_reports.clear();
-}
-
-// The first report of `type` at or after index `from`, waited for (bounded).
-std::optional<Report> WaitReport(uint32_t type, size_t from = 0, std::chrono::milliseconds limit = 15s) {
-  std::unique_lock<std::mutex> lock(g_mu);
-  std::optional<Report> found;
-  g_cv.wait_for(lock, limit, [&] {
-    for (size_t i = from; i < g_reports.size(); ++i) {
-      if (g_reports[i].type == type) {
-        found = g_reports[i];
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
-
-size_t CountReports(uint32_t type) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  size_t n = 0;
-  for (const Report& r : g_reports) n += r.type == type ? 1 : 0;
-  return n;
+void AdpConnGatedCallback(uint32_t type, const void* record, uint32_t length, const void* extra,
+                          uint32_t extraLength) {
+  readerstest::ReaderCapture::Callback()(type, record, length, extra, extraLength);
+  std::unique_lock<std::mutex> lock(g_adpConnGate.mu);
+  if (!g_adpConnGate.armed || type != g_adpConnGate.type) return;
+  g_adpConnGate.armed = false;
+  g_adpConnGate.held = true;
+  g_adpConnGate.cv.notify_all();
+  g_adpConnGate.cv.wait_for(lock, 15s, [] { return g_adpConnGate.released; });
 }
 
 // Lines of one module in the captured ERROR text.
@@ -137,8 +121,7 @@ class AdpCallbackEvents : public ::testing::Test {
   void SetUp() override {
     errors_.emplace(::testing::TempDir() + "/adp_callback_events.log");
     mtLogRegModule("MDL_MTDCS", "mtdcs", 0);
-    ClearReports();
-    DcsAdp::SetResultCallback(&CaptureResult);
+    capture_.Clear();
   }
   void TearDown() override {
     DcsAdp::SetResultCallback(nullptr);
@@ -148,6 +131,7 @@ class AdpCallbackEvents : public ::testing::Test {
     errors_.reset();
   }
   std::optional<mtlogtest::ErrorLogCapture> errors_;
+  readerstest::ReaderCapture capture_;
 };
 
 struct EventRow {
@@ -173,7 +157,7 @@ TEST_F(AdpCallbackEvents, ConnectionEventsSetTheSlotAndReport) {
   };
   for (const EventRow& row : rows) {
     SCOPED_TRACE(row.label);
-    ClearReports();
+    capture_.Clear();
     DcsAdp::SetLoginSSID(99);
     DcsAdp::SetConfSSID(98);
     TWsConnInfo info;
@@ -182,14 +166,14 @@ TEST_F(AdpCallbackEvents, ConnectionEventsSetTheSlotAndReport) {
     info.wPort = 4443;
     info.dwType = row.connType;
     MtDcsCallBack(TWsCallbackMsg{row.event, &info, static_cast<uint32_t>(sizeof(info))});
-    const std::vector<Report> got = Reports();
+    const std::vector<Report> got = capture_.Calls();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].type, row.type);
     ASSERT_EQ(got[0].record.size(), sizeof(TDcsAdpConnectResult));
-    EXPECT_EQ(got[0].Connect().m_bSuccess, row.success);
-    EXPECT_EQ(got[0].Connect().m_emErrorCode, row.code);
-    EXPECT_EQ(got[0].extra, nullptr);
-    EXPECT_EQ(got[0].extraLength, 0u);
+    EXPECT_EQ(ConnectOf(got[0]).m_bSuccess, row.success);
+    EXPECT_EQ(ConnectOf(got[0]).m_emErrorCode, row.code);
+    EXPECT_TRUE(got[0].extraNull);
+    EXPECT_TRUE(got[0].extra.empty());
     EXPECT_EQ(DcsAdp::GetLoginSSID(), row.conf ? 99u : row.sessionId);
     EXPECT_EQ(DcsAdp::GetConfSSID(), row.conf ? row.sessionId : 98u);
   }
@@ -201,7 +185,7 @@ TEST_F(AdpCallbackEvents, OtherEventsAndMissingDataAreIgnored) {
   MtDcsCallBack(TWsCallbackMsg{9, &info, static_cast<uint32_t>(sizeof(info))});
   MtDcsCallBack(TWsCallbackMsg{emWsEventConnect, nullptr, 0});
   MtDcsCallBack(TWsCallbackMsg{emWsEventClosed, nullptr, 0});
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(capture_.Calls().empty());
 }
 
 void FeedText(const std::string& text) {
@@ -209,7 +193,9 @@ void FeedText(const std::string& text) {
 }
 
 TEST_F(AdpCallbackEvents, TextThatIsNotJsonPrintsTwoLinesWithItsSecretsMasked) {
-  const std::string text = R"({"msgtype":"DCS_MT_USER_REGIST_RSP","account_token":"tok-9f8e","userpwd":"pw-77",)";
+  // A line feed before one colon and a comment before the other: still masked.
+  const std::string text = "{\"msgtype\":\"DCS_MT_USER_REGIST_RSP\",\"account_token\"\n:\"tok-9f8e\","
+                           "\"userpwd\"/*c*/:\"pw-77\",";
   testing::internal::CaptureStdout();
   FeedText(text);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -218,11 +204,15 @@ TEST_F(AdpCallbackEvents, TextThatIsNotJsonPrintsTwoLinesWithItsSecretsMasked) {
   ASSERT_NE(first, std::string::npos) << out;
   ASSERT_NE(second, std::string::npos) << out;
   EXPECT_LT(first, second);
-  EXPECT_NE(out.find("DCS_MT_USER_REGIST_RSP"), std::string::npos) << out;
+  // Not parsed: the keys stay, every value is masked.
+  EXPECT_NE(out.find("[MtDcsCallBack]: Str = {\"msgtype\":\"******\",\"account_token\"\n:\"******\","
+                     "\"userpwd\"/*c*/:\"******\", \n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("tok-9f8e"), std::string::npos) << out;
   EXPECT_EQ(out.find("pw-77"), std::string::npos) << out;
   EXPECT_NE(out.find(" \n", second), std::string::npos) << out;
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(capture_.Calls().empty());
 }
 
 TEST_F(AdpCallbackEvents, TextsThatAreNotObjectsOrNameNoMessageAreDropped) {
@@ -237,7 +227,7 @@ TEST_F(AdpCallbackEvents, TextsThatAreNotObjectsOrNameNoMessageAreDropped) {
   log.Stop();
   EXPECT_EQ(out.find("[MtDcsCallBack]"), std::string::npos) << out;
   EXPECT_EQ(log.Text().find("[MtDcsCallBackMsgHandle]"), std::string::npos) << log.Text();
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(capture_.Calls().empty());
 }
 
 TEST_F(AdpCallbackEvents, ObjectsReachTheDispatcherWithTheirTypeAsText) {
@@ -259,11 +249,11 @@ TEST_F(AdpCallbackEvents, ObjectsReachTheDispatcherWithTheirTypeAsText) {
     FeedText(row.text);
     log.Stop();
     EXPECT_EQ(CountLines(log.Text(), row.line), 1u) << log.Text();
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(capture_.Calls().empty());
   }
   // A known message goes on to its reader, which reports it.
   FeedText(R"({"msgtype":"DCS_MT_USER_UNREG_RSP","success":false,"error_code":25560})");
-  const std::vector<Report> got = Reports();
+  const std::vector<Report> got = capture_.Calls();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].type, static_cast<uint32_t>(emDcsAdpUserUnRegRsp));
   ASSERT_EQ(got[0].record.size(), sizeof(TDcsAdpResult));
@@ -280,7 +270,7 @@ class AdpConnTest : public ::testing::Test {
   void SetUp() override {
     errors_.emplace(::testing::TempDir() + "/adp_conn.log");
     mtLogRegModule("MDL_MTDCS", "mtdcs", 0);
-    ClearReports();
+    capture_.Clear();
     ASSERT_TRUE(dcs_.Start());
     env_.Set("MTSTACK_DCS_CA_FILE", dcs_.CaFile());
     env_.Unset("MTSTACK_DCS_ALLOW_WS");
@@ -309,23 +299,24 @@ class AdpConnTest : public ::testing::Test {
     AllowError("MDL_WEBSOCKET [callback_lws_protocol] Socket Connect Error!!!");
   }
 
-  void Init() { ASSERT_EQ(DcsAdp::DcsAdpInit(&CaptureResult), 0u); }
+  void Init() { ASSERT_EQ(DcsAdp::DcsAdpInit(readerstest::ReaderCapture::Callback()), 0u); }
 
   // A session of `kind` to the fake, up.
   void ConnectUp(uint16_t port, uint32_t kind) {
-    const size_t from = Reports().size();
+    const size_t from = capture_.Size();
     ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, kind), 0u);
     const uint32_t type = kind == emConnectLogin ? 44 : 45;
-    const std::optional<Report> up = WaitReport(type, from);
+    const std::optional<Report> up = capture_.Wait(type, from);
     ASSERT_TRUE(up.has_value());
-    ASSERT_EQ(up->Connect().m_bSuccess, 1u);
-    ASSERT_EQ(up->Connect().m_emErrorCode, kind == emConnectLogin ? 4u : 1u);
+    ASSERT_EQ(ConnectOf(*up).m_bSuccess, 1u);
+    ASSERT_EQ(ConnectOf(*up).m_emErrorCode, kind == emConnectLogin ? 4u : 1u);
   }
 
   mtdcstest::FakeDcs dcs_;
   zurtest::ScopedEnv env_;
   std::optional<mtlogtest::ErrorLogCapture> errors_;
   std::vector<std::string> allowedErrors_;
+  readerstest::ReaderCapture capture_;
 };
 
 TEST_F(AdpConnTest, LoginSessionOverWssAndADuplicateReportedAtOnce) {
@@ -337,13 +328,13 @@ TEST_F(AdpConnTest, LoginSessionOverWssAndADuplicateReportedAtOnce) {
 
   // The same address, port and kind: 3, and success on this thread before
   // the call returns.
-  const size_t before = CountReports(44);
+  const size_t before = capture_.Count(44);
   EXPECT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.TlsPort(), emConnectLogin), 3u);
-  const std::vector<Report> got = Reports();
-  ASSERT_EQ(CountReports(44), before + 1);
+  const std::vector<Report> got = capture_.Calls();
+  ASSERT_EQ(capture_.Count(44), before + 1);
   EXPECT_EQ(got.back().type, 44u);
-  EXPECT_EQ(got.back().Connect().m_bSuccess, 1u);
-  EXPECT_EQ(got.back().Connect().m_emErrorCode, 4u);
+  EXPECT_EQ(ConnectOf(got.back()).m_bSuccess, 1u);
+  EXPECT_EQ(ConnectOf(got.back()).m_emErrorCode, 4u);
   EXPECT_EQ(dcs_.OpenConnections(), 1u);
 
   // The conference session of the same server is another session.
@@ -351,8 +342,8 @@ TEST_F(AdpConnTest, LoginSessionOverWssAndADuplicateReportedAtOnce) {
   EXPECT_NE(DcsAdp::GetConfSSID(), 0u);
   EXPECT_NE(DcsAdp::GetConfSSID(), DcsAdp::GetLoginSSID());
   EXPECT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.TlsPort(), emConnectConf), 3u);
-  EXPECT_EQ(Reports().back().type, 45u);
-  EXPECT_EQ(Reports().back().Connect().m_emErrorCode, 1u);
+  EXPECT_EQ(capture_.Calls().back().type, 45u);
+  EXPECT_EQ(ConnectOf(capture_.Calls().back()).m_emErrorCode, 1u);
   EXPECT_EQ(dcs_.OpenConnections(), 2u);
 }
 
@@ -383,17 +374,62 @@ TEST_F(AdpConnTest, DuplicateWhileConnectingWaitsForTheOneOutcome) {
   ASSERT_NE(silent.port(), 0);
   ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", silent.port(), emConnectLogin), 0u);
   EXPECT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", silent.port(), emConnectLogin), 3u);
-  EXPECT_EQ(CountReports(44), 0u) << "no success for a session still connecting";
+  EXPECT_EQ(capture_.Count(44), 0u) << "no success for a session still connecting";
   EXPECT_EQ(GetWebSocketState("127.0.0.1", silent.port(), emConnectLogin), 0);
 
   silent.Release();  // the pending connection is reset
-  const std::optional<Report> outcome = WaitReport(44);
+  const std::optional<Report> outcome = capture_.Wait(44);
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->Connect().m_bSuccess, 0u);
-  EXPECT_EQ(outcome->Connect().m_emErrorCode, 5u);
+  EXPECT_EQ(ConnectOf(*outcome).m_bSuccess, 0u);
+  EXPECT_EQ(ConnectOf(*outcome).m_emErrorCode, 5u);
   EXPECT_EQ(DcsAdp::GetLoginSSID(), 0u);
   DcsAdp::DcsAdpExit();  // every event delivered
-  EXPECT_EQ(CountReports(44), 1u);
+  EXPECT_EQ(capture_.Count(44), 1u);
+}
+
+TEST_F(AdpConnTest, ConnectWhileTheSessionIsClosingReportsAFailureAtOnce) {
+  ASSERT_EQ(DcsAdp::DcsAdpInit(&AdpConnGatedCallback), 0u);
+  struct Releaser {
+    ~Releaser() { g_adpConnGate.Release(); }
+  } releaser;
+  const uint16_t port = dcs_.TlsPort();
+  ConnectUp(port, emConnectLogin);
+  ConnectUp(port, emConnectConf);
+
+  // The socket task held in the answer to a request: neither session's
+  // close can end meanwhile.
+  g_adpConnGate.Arm(emDcsAdpGetUserListRsp);
+  ASSERT_EQ(DcsAdp::OnDcsAdpGetUserListReq("0512345"), 0u);
+  ASSERT_TRUE(g_adpConnGate.WaitHeld());
+  ASSERT_EQ(DcsAdp::DcsAdpCloseLoginWebSocket(), 0u);
+  ASSERT_EQ(DcsAdp::DcsAdpCloseConfWebSocket(), 0u);
+  ASSERT_EQ(GetWebSocketState("127.0.0.1", port, emConnectLogin), 2);
+  ASSERT_EQ(GetWebSocketState("127.0.0.1", port, emConnectConf), 2);
+
+  // No event of these connects follows: the failure is reported before the
+  // call returns, as a failed connect.
+  const size_t from = capture_.Size();
+  EXPECT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectLogin), 3u);
+  std::vector<Report> got = capture_.Calls();
+  ASSERT_EQ(got.size(), from + 1);
+  EXPECT_EQ(got.back().type, 44u);
+  EXPECT_TRUE(readerstest::SameBytes(got.back().record, readerstest::Bytes(TDcsAdpConnectResult{0, 5})));
+  EXPECT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectConf), 3u);
+  got = capture_.Calls();
+  ASSERT_EQ(got.size(), from + 2);
+  EXPECT_EQ(got.back().type, 45u);
+  EXPECT_TRUE(readerstest::SameBytes(got.back().record, readerstest::Bytes(TDcsAdpConnectResult{0, 2})));
+
+  // The closing sessions end as disconnects, and a connect then opens anew.
+  g_adpConnGate.Release();
+  const std::optional<Report> loginEnd = capture_.WaitFor(
+      [](const Report& r) { return r.type == 44 && ConnectOf(r).m_emErrorCode == 6; }, from);
+  const std::optional<Report> confEnd = capture_.WaitFor(
+      [](const Report& r) { return r.type == 45 && ConnectOf(r).m_emErrorCode == 3; }, from);
+  ASSERT_TRUE(loginEnd.has_value());
+  ASSERT_TRUE(confEnd.has_value());
+  ConnectUp(port, emConnectLogin);
+  ConnectUp(port, emConnectConf);
 }
 
 TEST_F(AdpConnTest, LoginSessionThatCannotOpenReportsFailure) {
@@ -403,10 +439,10 @@ TEST_F(AdpConnTest, LoginSessionThatCannotOpenReportsFailure) {
   zurtest::HeldPort refused(zurtest::PortUse::kBoundOnly);
   ASSERT_NE(refused.port(), 0);
   ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", refused.port(), emConnectLogin), 0u);
-  const std::optional<Report> outcome = WaitReport(44);
+  const std::optional<Report> outcome = capture_.Wait(44);
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->Connect().m_bSuccess, 0u);
-  EXPECT_EQ(outcome->Connect().m_emErrorCode, 5u);
+  EXPECT_EQ(ConnectOf(*outcome).m_bSuccess, 0u);
+  EXPECT_EQ(ConnectOf(*outcome).m_emErrorCode, 5u);
   EXPECT_EQ(DcsAdp::GetLoginSSID(), 0u);
   // A request on the failed session is not sent.
   EXPECT_EQ(DcsAdp::OnDcsAdpGetConfAddrReq("0512345"), 7u);
@@ -419,12 +455,12 @@ TEST_F(AdpConnTest, ConferenceSessionClosedByTheServer) {
   ASSERT_NE(DcsAdp::GetConfSSID(), 0u);
   ASSERT_EQ(DcsAdp::OnDcsAdpGetUserListReq("0512345"), 0u);
   ASSERT_EQ(dcs_.WaitFrames(1).size(), 1u);
-  const size_t from = Reports().size();
+  const size_t from = capture_.Size();
   ASSERT_TRUE(dcs_.Close("all"));
-  const std::optional<Report> closed = WaitReport(45, from);
+  const std::optional<Report> closed = capture_.Wait(45, from);
   ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ(closed->Connect().m_bSuccess, 0u);
-  EXPECT_EQ(closed->Connect().m_emErrorCode, 3u);
+  EXPECT_EQ(ConnectOf(*closed).m_bSuccess, 0u);
+  EXPECT_EQ(ConnectOf(*closed).m_emErrorCode, 3u);
   EXPECT_EQ(DcsAdp::GetConfSSID(), 0u);
   EXPECT_EQ(DcsAdp::OnDcsAdpGetUserListReq("0512345"), 7u);
 }
@@ -433,20 +469,20 @@ TEST_F(AdpConnTest, CloseFunctionsCloseTheirOwnSession) {
   Init();
   ConnectUp(dcs_.TlsPort(), emConnectLogin);
   ConnectUp(dcs_.TlsPort(), emConnectConf);
-  size_t from = Reports().size();
+  size_t from = capture_.Size();
   ASSERT_EQ(DcsAdp::DcsAdpCloseConfWebSocket(), 0u);
-  std::optional<Report> closed = WaitReport(45, from);
+  std::optional<Report> closed = capture_.Wait(45, from);
   ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ(closed->Connect().m_emErrorCode, 3u);
+  EXPECT_EQ(ConnectOf(*closed).m_emErrorCode, 3u);
   EXPECT_EQ(DcsAdp::GetConfSSID(), 0u);
   EXPECT_NE(DcsAdp::GetLoginSSID(), 0u);
 
-  from = Reports().size();
+  from = capture_.Size();
   ASSERT_EQ(DcsAdp::DcsAdpCloseLoginWebSocket(), 0u);
-  closed = WaitReport(44, from);
+  closed = capture_.Wait(44, from);
   ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ(closed->Connect().m_bSuccess, 0u);
-  EXPECT_EQ(closed->Connect().m_emErrorCode, 6u);
+  EXPECT_EQ(ConnectOf(*closed).m_bSuccess, 0u);
+  EXPECT_EQ(ConnectOf(*closed).m_emErrorCode, 6u);
   EXPECT_EQ(DcsAdp::GetLoginSSID(), 0u);
 }
 
@@ -455,14 +491,14 @@ TEST_F(AdpConnTest, ExitClosesBothSessionsAndALaterInitStartsAfresh) {
   Init();
   ConnectUp(dcs_.TlsPort(), emConnectLogin);
   ConnectUp(dcs_.TlsPort(), emConnectConf);
-  const size_t from = Reports().size();
+  const size_t from = capture_.Size();
   DcsAdp::DcsAdpExit();
   EXPECT_EQ(DcsAdp::GetLoginSSID(), 0u);
   EXPECT_EQ(DcsAdp::GetConfSSID(), 0u);
   // The sessions' closed events ran before the exit returned.
-  const std::vector<Report> got = Reports();
+  const std::vector<Report> got = capture_.Calls();
   std::vector<uint32_t> codes;
-  for (size_t i = from; i < got.size(); ++i) codes.push_back(got[i].Connect().m_emErrorCode);
+  for (size_t i = from; i < got.size(); ++i) codes.push_back(ConnectOf(got[i]).m_emErrorCode);
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, (std::vector<uint32_t>{3, 6}));
   // The client is stopped: requests find it uninitialised.
@@ -481,10 +517,10 @@ TEST_F(AdpConnTest, WssWithAnotherAuthorityIsRefused) {
   env_.Set("MTSTACK_DCS_CA_FILE", other.ca_file());
   Init();
   ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.TlsPort(), emConnectLogin), 0u);
-  const std::optional<Report> outcome = WaitReport(44);
+  const std::optional<Report> outcome = capture_.Wait(44);
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->Connect().m_bSuccess, 0u);
-  EXPECT_EQ(outcome->Connect().m_emErrorCode, 5u);
+  EXPECT_EQ(ConnectOf(*outcome).m_bSuccess, 0u);
+  EXPECT_EQ(ConnectOf(*outcome).m_emErrorCode, 5u);
   EXPECT_EQ(DcsAdp::GetLoginSSID(), 0u);
   TDcsAdpLoginInfo login;
   DcsAdpCopyText(login.m_achUserName, "adp-user");
@@ -501,10 +537,10 @@ TEST_F(AdpConnTest, PlainWsServerIsRefusedWithoutTheSetting) {
   AllowError("MDL_WEBSOCKET [Send] Invalid SessionID!!!");
   Init();
   ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.Port(), emConnectLogin), 0u);
-  const std::optional<Report> outcome = WaitReport(44);
+  const std::optional<Report> outcome = capture_.Wait(44);
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->Connect().m_bSuccess, 0u);
-  EXPECT_EQ(outcome->Connect().m_emErrorCode, 5u);
+  EXPECT_EQ(ConnectOf(*outcome).m_bSuccess, 0u);
+  EXPECT_EQ(ConnectOf(*outcome).m_emErrorCode, 5u);
   EXPECT_EQ(DcsAdp::OnDcsAdpGetConfAddrReq("0512345"), 7u);
   EXPECT_TRUE(dcs_.Frames().empty());
 }

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dcsadp.h"
+#include "readers_capture.h"
 #include "mtdcstest/fake_dcs.h"
 #include "mtlog/mtlog.h"
 #include "mtlogtest/debug_log_capture.h"
@@ -28,57 +27,7 @@ constexpr char kPassword[] = "adp-secret-9";
 constexpr char kToken[] = "tok-golden";
 constexpr char kE164[] = "0512345";
 
-struct Report {
-  uint32_t type = 0;
-  std::vector<unsigned char> record;
-  const void* extra = nullptr;
-  uint32_t extraLength = 0;
-};
-
-std::mutex g_mu;
-std::condition_variable g_cv;
-std::vector<Report> g_reports;
-
-void CaptureResult(uint32_t type, const void* record, uint32_t length, const void* extra, uint32_t extraLength) {
-  Report r;
-  r.type = type;
-  const auto* bytes = static_cast<const unsigned char*>(record);
-  if (bytes != nullptr) r.record.assign(bytes, bytes + length);
-  r.extra = extra;
-  r.extraLength = extraLength;
-  {
-    std::lock_guard<std::mutex> lock(g_mu);
-    g_reports.push_back(std::move(r));
-  }
-  g_cv.notify_all();
-}
-
-std::vector<Report> ReportsOf(uint32_t type) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  std::vector<Report> out;
-  for (const Report& r : g_reports) {
-    if (r.type == type) out.push_back(r);
-  }
-  return out;
-}
-
-void ClearReports() {
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_reports.clear();
-}
-
-bool WaitConnected(uint32_t type) {
-  std::unique_lock<std::mutex> lock(g_mu);
-  return g_cv.wait_for(lock, 15s, [type] {
-    for (const Report& r : g_reports) {
-      if (r.type != type || r.record.size() != sizeof(TDcsAdpConnectResult)) continue;
-      TDcsAdpConnectResult result;
-      std::memcpy(&result, r.record.data(), sizeof(result));
-      if (result.m_bSuccess == 1) return true;
-    }
-    return false;
-  });
-}
+using Report = readerstest::ReaderCall;
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -307,6 +256,50 @@ std::vector<GoldenRow> GoldenRows() {
        R"({"confE164":"0512345","msgtype":"MT_DCS_RELEASE_CONF_REQ"})"},
       {"unregistration: the registered user name", [] { return OnDcsAdpLogoutReq(); }, "login",
        R"({"account_token":"tok-golden","msgtype":"MT_DCS_USER_UNREG_REQ","username":"adp-user"})"},
+      {"set conference info, a name as stored: a UTF-8 letter as its bytes, a control byte escaped",
+       [] {
+         TDcsAdpConfInfo info;
+         DcsAdpCopyText(info.m_achConfE164, kE164);
+         DcsAdpCopyText(info.m_achConfName, "Z\xc3\xbcrich\x01" "end");
+         return OnDcsAdpSetConfInfoReq(info);
+       },
+       "conf",
+       "{\"confE164\":\"0512345\",\"confmode\":1,\"confname\":\"Z\xc3\xbcrich\\u0001end\","
+       "\"msgtype\":\"MT_DCS_SET_CONFINFO_REQ\"}"},
+      {"set conference info, a 129-byte name without its NUL: nothing past the field",
+       [] {
+         TDcsAdpConfInfo info;
+         std::memset(static_cast<void*>(&info), 'n', sizeof info);
+         DcsAdpCopyText(info.m_achConfE164, kE164);
+         info.m_dwConfMode = 0;
+         return OnDcsAdpSetConfInfoReq(info);
+       },
+       "conf",
+       R"({"confE164":"0512345","confmode":1,"confname":")" + std::string(129, 'n') +
+           R"(","msgtype":"MT_DCS_SET_CONFINFO_REQ"})"},
+      {"add members, a 14-byte number without its NUL: nothing past the field",
+       [] {
+         TDcsAdpConfUserInfo user;
+         std::memset(static_cast<void*>(&user), '4', sizeof user);
+         user.m_emMtType = 1;
+         return OnDcsAdpAddMemberReq(UserList({user}));
+       },
+       "conf",
+       R"({"confE164":"0512345","msgtype":"MT_DCS_ADD_USER_REQ","userlist":[{"mttype":1,"userE164":")" +
+           std::string(14, '4') + R"("}]})"},
+      {"registration, a 129-byte user name without its NUL: sent as the record holds it",
+       [] {
+         TDcsAdpLoginInfo login;
+         std::memset(static_cast<void*>(&login), 'u', sizeof login);
+         DcsAdpCopyText(login.m_achPassword, kPassword);
+         return OnDcsAdpLoginSrvReq(3, login);
+       },
+       "login",
+       R"({"msgtype":"MT_DCS_USER_REGIST_REQ","mttype":3,"username":")" + std::string(129, 'u') +
+           R"(","userpwd":"adp-secret-9"})"},
+      {"unregistration: the kept user name cut to 128", [] { return OnDcsAdpLogoutReq(); }, "login",
+       R"({"account_token":"tok-golden","msgtype":"MT_DCS_USER_UNREG_REQ","username":")" + std::string(128, 'u') +
+           R"("})"},
   };
 }
 
@@ -354,7 +347,7 @@ class AdpRequestsTest : public ::testing::Test {
   void SetUp() override {
     log_.emplace(::testing::TempDir() + "/adp_requests.log",
                  std::initializer_list<mtlogtest::LogModule>{{"MDL_MTDCS", "mtdcs"}});
-    ClearReports();
+    capture_.Clear();
     env_.Unset("MTSTACK_DCS_ALLOW_WS");
   }
   void TearDown() override {
@@ -382,14 +375,14 @@ class AdpRequestsTest : public ::testing::Test {
   void StartWithSessions() {
     ASSERT_TRUE(dcs_.Start());
     env_.Set("MTSTACK_DCS_CA_FILE", dcs_.CaFile());
-    ASSERT_EQ(DcsAdp::DcsAdpInit(&CaptureResult), 0u);
+    ASSERT_EQ(DcsAdp::DcsAdpInit(readerstest::ReaderCapture::Callback()), 0u);
     // The registration answer's token is the one this test sets.
     ASSERT_TRUE(dcs_.Script("MT_DCS_USER_REGIST_REQ", std::string(R"({"account_token":")") + kToken + "\"}", true));
     DcsAdp::SetAccountToken(kToken);
     ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.TlsPort(), emConnectLogin), 0u);
     ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.TlsPort(), emConnectConf), 0u);
-    ASSERT_TRUE(WaitConnected(44));
-    ASSERT_TRUE(WaitConnected(45));
+    ASSERT_TRUE(capture_.WaitConnected(44));
+    ASSERT_TRUE(capture_.WaitConnected(45));
   }
 
   std::string Text() { return log_->Text(); }
@@ -398,6 +391,7 @@ class AdpRequestsTest : public ::testing::Test {
   zurtest::ScopedEnv env_;
   std::optional<mtlogtest::DebugLogCapture> log_;
   std::vector<std::string> allowedErrors_;
+  readerstest::ReaderCapture capture_;
 };
 
 TEST_F(AdpRequestsTest, GoldenTextsAsTheServerReceivesThem) {
@@ -444,6 +438,8 @@ TEST_F(AdpRequestsTest, ListsOverTheRecordsThirtyThreeEntriesAreCut) {
   const std::string text = Text();
   EXPECT_NE(text.find("[DcsAdp::OnDcsAdpCreateConfReq] 40 list entries, the first 33 are sent"), std::string::npos);
   EXPECT_NE(text.find("[DcsAdp::OnDcsAdpDelMemberReq] 1000 list entries, the first 33 are sent"), std::string::npos);
+  EXPECT_NE(text.find("[DcsAdp::OnDcsAdpAddOperatorReq] 1000 list entries, the first 33 are sent"),
+            std::string::npos);
 }
 
 TEST_F(AdpRequestsTest, RequestsWithoutTheirSessionAreRefused) {
@@ -453,7 +449,7 @@ TEST_F(AdpRequestsTest, RequestsWithoutTheirSessionAreRefused) {
     EXPECT_EQ(row.call(), 1u);
   }
   // Initialised, no session (id 0): 7.
-  ASSERT_EQ(DcsAdp::DcsAdpInit(&CaptureResult), 0u);
+  ASSERT_EQ(DcsAdp::DcsAdpInit(readerstest::ReaderCapture::Callback()), 0u);
   for (const CallRow& row : CallRows()) {
     SCOPED_TRACE(row.function);
     EXPECT_EQ(row.call(), 7u);
@@ -475,24 +471,24 @@ TEST_F(AdpRequestsTest, RequestsWithoutTheirSessionAreRefused) {
 }
 
 TEST_F(AdpRequestsTest, LogoutThatCannotBeSentIsReportedAsAFailedUnregistration) {
+  DcsAdp::SetResultCallback(nullptr);
   EXPECT_EQ(DcsAdp::OnDcsAdpLogoutReq(), 1u);  // the client never initialised: no callback yet either
-  ASSERT_EQ(DcsAdp::DcsAdpInit(&CaptureResult), 0u);
+  ASSERT_EQ(DcsAdp::DcsAdpInit(readerstest::ReaderCapture::Callback()), 0u);
   EXPECT_EQ(DcsAdp::OnDcsAdpLogoutReq(), 7u);
-  const std::vector<Report> reports = ReportsOf(emDcsAdpUserUnRegRsp);
+  const std::vector<Report> reports = capture_.Of(emDcsAdpUserUnRegRsp);
   ASSERT_EQ(reports.size(), 1u);
-  ASSERT_EQ(reports[0].record.size(), sizeof(TDcsAdpResult));
-  TDcsAdpResult result;
-  std::memcpy(&result, reports[0].record.data(), sizeof(result));
-  EXPECT_EQ(result.m_bSuccess, 0u);
-  EXPECT_EQ(result.m_dwErrorCode, 7u);
-  EXPECT_STREQ(result.m_achConfE164, "");
-  EXPECT_EQ(reports[0].extra, nullptr);
-  EXPECT_EQ(reports[0].extraLength, 0u);
+  // Every byte as a zeroed record with the code set: the padding too.
+  TDcsAdpResult want = readerstest::Zeroed<TDcsAdpResult>();
+  want.m_dwErrorCode = 7;
+  EXPECT_TRUE(readerstest::SameBytes(reports[0].record, readerstest::Bytes(want)));
+  TDcsAdpResult result = readerstest::As<TDcsAdpResult>(reports[0].record);
+  EXPECT_TRUE(reports[0].extraNull);
+  EXPECT_TRUE(reports[0].extra.empty());
 
   // With the callback installed and the client gone again: the client's 1.
   DcsAdp::DcsAdpExit();
   EXPECT_EQ(DcsAdp::OnDcsAdpLogoutReq(), 1u);
-  const std::vector<Report> again = ReportsOf(emDcsAdpUserUnRegRsp);
+  const std::vector<Report> again = capture_.Of(emDcsAdpUserUnRegRsp);
   ASSERT_EQ(again.size(), 2u);
   std::memcpy(&result, again[1].record.data(), sizeof(result));
   EXPECT_EQ(result.m_dwErrorCode, 1u);
@@ -503,18 +499,33 @@ TEST_F(AdpRequestsTest, LogoutThatCannotBeSentIsReportedAsAFailedUnregistration)
 TEST_F(AdpRequestsTest, LogoutSentIsNotReported) {
   StartWithSessions();
   ASSERT_EQ(DcsAdp::OnDcsAdpLoginSrvReq(2, Login()), 0u);
+  ASSERT_TRUE(capture_.Wait(emDcsAdpUserRegistRsp).has_value());
+  // The server keeps its answer to the unregistration: anything of type 2
+  // now would come from the request itself.
+  ASSERT_TRUE(dcs_.Script("MT_DCS_USER_UNREG_REQ", "drop"));
+  const size_t from = capture_.Size();
   ASSERT_EQ(DcsAdp::OnDcsAdpLogoutReq(), 0u);
-  const std::vector<mtdcstest::DcsFrame> frames = dcs_.WaitFrames(2);
-  ASSERT_EQ(frames.size(), 2u);
+  // A later request's answer on the same session: everything before it has
+  // been read.
+  ASSERT_EQ(DcsAdp::OnDcsAdpGetConfAddrReq(kE164), 0u);
+  ASSERT_TRUE(capture_.Wait(emDcsAdpGetConfAddrRsp, from).has_value());
+  const std::vector<mtdcstest::DcsFrame> frames = dcs_.Frames();
+  ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[1].text, R"({"account_token":"tok-golden","msgtype":"MT_DCS_USER_UNREG_REQ","username":"adp-user"})"
                             "\n");
-  // Whatever the server answers comes through the readers, not the request.
-  for (const Report& r : ReportsOf(emDcsAdpUserUnRegRsp)) {
-    ASSERT_EQ(r.record.size(), sizeof(TDcsAdpResult));
-    TDcsAdpResult result;
-    std::memcpy(&result, r.record.data(), sizeof(result));
-    EXPECT_NE(result.m_dwErrorCode, 0u + kWsUnknownSession);
-  }
+  EXPECT_EQ(capture_.Count(emDcsAdpUserUnRegRsp), 0u);
+}
+
+TEST_F(AdpRequestsTest, TheTokenLineCarriesTheAdapterSourceAndNoToken) {
+  DcsAdp::SetAccountToken(kToken);
+  log_->Stop();
+  const std::string text = Text();
+  const size_t at = text.find("[DcsAdp::SetAccountToken] the account token is set");
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t start = text.rfind('\n', at) + 1;  // npos + 1 is 0
+  const std::string line = text.substr(start, text.find('\n', at) - start);
+  EXPECT_EQ(line.rfind("MDL_MTDCS (mtdcsadphandler:", 0), 0u) << line;
+  EXPECT_EQ(line.find(kToken), std::string::npos) << line;
 }
 
 }  // namespace adp_requests_test

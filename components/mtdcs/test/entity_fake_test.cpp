@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "dcsadp_entity.h"
 #include "dcsadp_json.h"
 #include "entity_records.h"
+#include "readers_capture.h"
 #include "mtbustest/bus_harness.h"
 #include "mtdcstest/fake_dcs.h"
 #include "mtlogtest/debug_log_capture.h"
@@ -29,35 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr char kConf[] = "0512110000001";
 
-std::mutex g_mu;
-std::condition_variable g_cv;
-std::vector<std::pair<uint32_t, bool>> g_results;  // type, and for 44/45 the success
-
-void Capture(uint32_t type, const void* record, uint32_t length, const void* /*extra*/, uint32_t /*extraLength*/) {
-  bool success = false;
-  if ((type == emDcsAdpLoginConnectResult || type == emDcsAdpConfConnectResult) &&
-      length == sizeof(TDcsAdpConnectResult)) {
-    TDcsAdpConnectResult result;
-    std::memcpy(&result, record, sizeof(result));
-    success = result.m_bSuccess == 1;
-  }
-  {
-    std::lock_guard<std::mutex> lock(g_mu);
-    g_results.emplace_back(type, success);
-  }
-  g_cv.notify_all();
-}
-
-bool WaitResult(uint32_t type, bool needSuccess = false) {
-  std::unique_lock<std::mutex> lock(g_mu);
-  return g_cv.wait_for(lock, 15s, [&] {
-    for (const auto& [t, ok] : g_results) {
-      if (t == type && (ok || !needSuccess)) return true;
-    }
-    return false;
-  });
-}
-
 // The frames whose text is a draw-entity request.
 std::vector<mtdcstest::DcsFrame> DrawFrames(const std::vector<mtdcstest::DcsFrame>& frames) {
   std::vector<mtdcstest::DcsFrame> out;
@@ -70,10 +40,6 @@ std::vector<mtdcstest::DcsFrame> DrawFrames(const std::vector<mtdcstest::DcsFram
 class EntityFakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> lock(g_mu);
-      g_results.clear();
-    }
     log_.emplace(::testing::TempDir() + "/entity_fake.log",
                  std::initializer_list<mtlogtest::LogModule>{{"MDL_MTDCS", "mtdcs"}}, [this] { bus_.RunUntilIdle(); });
     peer_ = bus_.Fake("mtservice");
@@ -82,7 +48,7 @@ class EntityFakeTest : public ::testing::Test {
     ASSERT_TRUE(dcs_.Start());
     env_.Unset("MTSTACK_DCS_ALLOW_WS");
     env_.Set("MTSTACK_DCS_CA_FILE", dcs_.CaFile());
-    ASSERT_EQ(DcsAdp::DcsAdpInit(&Capture), 0u);
+    ASSERT_EQ(DcsAdp::DcsAdpInit(readerstest::ReaderCapture::Callback()), 0u);
   }
 
   void TearDown() override {
@@ -97,22 +63,22 @@ class EntityFakeTest : public ::testing::Test {
   void JoinConference() {
     ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.TlsPort(), emConnectLogin), 0u);
     ASSERT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", dcs_.TlsPort(), emConnectConf), 0u);
-    ASSERT_TRUE(WaitResult(emDcsAdpLoginConnectResult, true));
-    ASSERT_TRUE(WaitResult(emDcsAdpConfConnectResult, true));
+    ASSERT_TRUE(capture_.WaitConnected(emDcsAdpLoginConnectResult));
+    ASSERT_TRUE(capture_.WaitConnected(emDcsAdpConfConnectResult));
     TDcsAdpLoginInfo login;
     DcsAdpCopyText(login.m_achUserName, "ent-user");
     DcsAdpCopyText(login.m_achPassword, "ent-secret-3");
     ASSERT_EQ(DcsAdp::OnDcsAdpLoginSrvReq(3, login), 0u);
-    ASSERT_TRUE(WaitResult(emDcsAdpUserRegistRsp));
+    ASSERT_TRUE(capture_.Wait(emDcsAdpUserRegistRsp).has_value());
     TDcsAdpCreateConf conf;
     conf.m_dwConfType = 1;
     conf.m_dwConfMode = 1;
     DcsAdpCopyText(conf.m_achConfE164, kConf);
     DcsAdpCopyText(conf.m_achConfName, "Sketches");
     ASSERT_EQ(DcsAdp::OnDcsAdpCreateConfReq(conf), 0u);
-    ASSERT_TRUE(WaitResult(emDcsAdpCreateConfRsp));
+    ASSERT_TRUE(capture_.Wait(emDcsAdpCreateConfRsp).has_value());
     ASSERT_EQ(DcsAdp::OnDcsAdpJoinConfReq(kConf), 0u);
-    ASSERT_TRUE(WaitResult(emDcsAdpJoinConfRsp));
+    ASSERT_TRUE(capture_.Wait(emDcsAdpJoinConfRsp).has_value());
   }
 
   static mt::TDCSOperReq Head(uint32_t oper) {
@@ -136,6 +102,7 @@ class EntityFakeTest : public ::testing::Test {
   zurtest::ScopedEnv env_;
   std::optional<mtlogtest::DebugLogCapture> log_;
   std::string expectedErrors_;
+  readerstest::ReaderCapture capture_;
 };
 
 TEST_F(EntityFakeTest, ALineReachesTheServerAsWrittenAndItsAnswerComesBackOnTheBus) {

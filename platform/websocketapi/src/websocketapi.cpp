@@ -10,6 +10,9 @@
 // - Events run on the worker (and, during DestoryWebSocket, on the
 //   destroying thread); they change the tables under the same lock and call
 //   the user callback with no lock held.
+// - A send or a close counts as "in flight" from its lookup (only while the
+//   library runs) until the wrapper has it; a teardown waits for none in
+//   flight before it destroys the context those calls reach.
 // - Session objects are shared: the tables hold them, a caller holds one for
 //   the length of a writeData/close. The last reference is never dropped with
 //   the lock held (a foreign thread's destructor may wait for the worker).
@@ -24,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -83,6 +87,7 @@ struct WsApiLib {
   std::map<std::string, WsApiSessionPtr> byKey;  // every session that has not had its end
   std::map<uint64_t, WsApiSessionPtr> byId;      // established (and closing) sessions
   uint64_t lastId = 0;  // never reset: ids are never reused
+  int inFlight = 0;     // sends and closes between their lookup and the wrapper's return
 };
 
 WsApiLib& WsApiGlobal() {
@@ -131,6 +136,8 @@ class WsApiSession : public CWSSClient {
   // Under the library lock.
   int32_t state = kWsApiStateConnecting;
   uint64_t id = 0;
+  // Makes a send's check of the write queue and its write one step.
+  std::mutex sendMu;
 
   void onEstablished() override;
   void onTextData(const char* data, uint32_t length) override;
@@ -209,27 +216,32 @@ void WsApiSession::Failed(const std::string& why) {
   WsApiLib& lib = WsApiGlobal();
   WsApiSessionPtr keep;  // see onClose
   std::string other;
+  bool stopping = false;
   {
     std::lock_guard<std::mutex> lock(lib.mu);
     auto k = lib.byKey.find(who_.key);
     if (k == lib.byKey.end() || k->second.get() != this) return;  // reported already
     keep = std::move(k->second);
     lib.byKey.erase(k);
+    stopping = lib.phase == WsApiPhase::kStopping;
     for (const auto& entry : lib.byId) {
       const WsApiIdentity& est = entry.second->who();
-      if (est.type == who_.type && est.host != who_.host) {
+      // A closing session is on its way out: it does not stand in for this one.
+      if (entry.second->state == kWsApiStateConnected && est.type == who_.type && est.host != who_.host) {
         other = est.key;
         break;
       }
     }
   }
-  WsApiLog(kWsApiLogError, "[%s] LWS_CALLBACK_CLIENT_CONNECTION_ERROR", "callback_lws_protocol");
+  // A connect cut short by a teardown is no fault of the network.
+  const int level = stopping ? kWsApiLogInfo : kWsApiLogError;
+  WsApiLog(level, "[%s] LWS_CALLBACK_CLIENT_CONNECTION_ERROR", "callback_lws_protocol");
   if (!other.empty()) {
-    WsApiLog(kWsApiLogError, "[%s] socket connect error, g_mapSessionID:%s, g_sstrSession:%s  ",
+    WsApiLog(level, "[%s] socket connect error, g_mapSessionID:%s, g_sstrSession:%s  ",
              "callback_lws_protocol", other.c_str(), who_.key.c_str());
     return;
   }
-  WsApiLog(kWsApiLogError, "[%s] Socket Connect Error!!![%s]", "callback_lws_protocol", who_.key.c_str());
+  WsApiLog(level, "[%s] Socket Connect Error!!![%s]", "callback_lws_protocol", who_.key.c_str());
   if (!why.empty()) WsApiLog(kWsApiLogInfo, "[%s] connect error: %s", "callback_lws_protocol", why.c_str());
   WsApiDeliverConnInfo(who_, emWsEventConnect, 0);
 }
@@ -278,6 +290,12 @@ uint32_t InitWebSocket(const TWsInitOption& option) {
   if (lib.phase == WsApiPhase::kStopping && !WsApiOnLibThread(lib)) {
     lib.cv.wait(lock, [&] { return lib.phase != WsApiPhase::kStopping; });
   }
+  if (lib.phase == WsApiPhase::kStopping) {
+    // A callback of the teardown itself: the library is about to go idle.
+    lock.unlock();
+    WsApiLog(kWsApiLogInfo, "[%s] WebSocket Is Being Destroyed!!!", "InitWebSocket");  // the caller's to report
+    return kWsCreateFailed;
+  }
   if (lib.phase == WsApiPhase::kStarting) lib.cv.wait(lock, [&] { return lib.phase != WsApiPhase::kStarting; });
   if (lib.phase != WsApiPhase::kIdle) {
     lock.unlock();
@@ -319,15 +337,26 @@ uint32_t InitWebSocket(const TWsInitOption& option) {
 }
 
 uint32_t ConnectWebSocket(const char* host, int port, int type, PfWsUserCallBack callback) {
+  return ConnectWebSocket(host, port, type, callback, nullptr);
+}
+
+uint32_t ConnectWebSocket(const char* host, int port, int type, PfWsUserCallBack callback, int32_t* stateOut) {
   WsApiLib& lib = WsApiGlobal();
+  if (stateOut != nullptr) *stateOut = kWsApiStateNone;
   const std::string hostText = host != nullptr ? host : "";
   const uint16_t port16 = static_cast<uint16_t>(port);
   const uint32_t type32 = static_cast<uint32_t>(type);
   std::unique_lock<std::mutex> lock(lib.mu);
   if (lib.phase != WsApiPhase::kRunning) {
     lock.unlock();
-    WsApiLog(kWsApiLogError, "[%s] WebSocket Has Not Inited!!!", "Connect");
+    WsApiLog(kWsApiLogInfo, "[%s] WebSocket Has Not Inited!!!", "Connect");  // the caller's to report
     return kWsNotInited;
+  }
+  if (callback == nullptr) {
+    lock.unlock();
+    WsApiLog(kWsApiLogError, "[%s] No Callback!!! host[%s] port[%d] type[%d]", "Connect", hostText.c_str(),
+             static_cast<int>(port16), type);
+    return kWsCreateFailed;
   }
   if (host == nullptr || hostText.size() > kWsApiMaxHost) {
     lock.unlock();
@@ -340,7 +369,8 @@ uint32_t ConnectWebSocket(const char* host, int port, int type, PfWsUserCallBack
   who.port = port16;
   who.type = type32;
   who.callback = callback;
-  if (lib.byKey.count(who.key) != 0) {
+  if (auto existing = lib.byKey.find(who.key); existing != lib.byKey.end()) {
+    if (stateOut != nullptr) *stateOut = existing->second->state;
     lock.unlock();
     // A refused request is the caller's to report (its code says why).
     WsApiLog(kWsApiLogInfo, "[%s] DuplicateConnect!!!", "Connect");
@@ -365,6 +395,7 @@ uint32_t ConnectWebSocket(const char* host, int port, int type, PfWsUserCallBack
     WsApiLog(kWsApiLogError, "[%s] sm_pcWebSocket Inited Failed!!!", "Connect");
     return kWsCreateFailed;
   }
+  if (stateOut != nullptr) *stateOut = kWsApiStateConnecting;
   lock.unlock();
   WsApiLog(kWsApiLogDebug, "ip=%s, port=%d, dwtype=%d ", hostText.c_str(), static_cast<int>(port16), type);
   return kWsOk;
@@ -397,7 +428,16 @@ uint32_t WsApiFindConnected(WsApiLib& lib, uint64_t sessionId, const char* metho
     return kWsNotConnected;
   }
   *out = it->second;
+  ++lib.inFlight;  // until WsApiEndCall
   return kWsOk;
+}
+
+// The end of a send or close that WsApiFindConnected let through: the
+// session's reference goes first, then the count (a teardown may go on).
+void WsApiEndCall(WsApiLib& lib, WsApiSessionPtr session) {
+  session.reset();
+  std::lock_guard<std::mutex> lock(lib.mu);
+  if (--lib.inFlight == 0) lib.cv.notify_all();
 }
 
 }  // namespace
@@ -416,8 +456,20 @@ uint32_t SendWebSocketMsg(uint64_t sessionId, const char* text) {
     return code;
   }
   const size_t length = text != nullptr ? std::strlen(text) : 0;
-  session->writeData(text != nullptr ? text : "", length, WSS_MODE_TEXT);
-  return kWsOk;
+  if (length != 0) {  // an empty message has nothing to send
+    std::lock_guard<std::mutex> sending(session->sendMu);
+    if (session->queuedFrames() >= kWssMaxQueuedFrames) {
+      code = kWsQueueFull;
+    } else {
+      session->writeData(text, length, WSS_MODE_TEXT);
+    }
+  }
+  WsApiEndCall(lib, std::move(session));
+  if (code == kWsQueueFull) {
+    WsApiLog(kWsApiLogInfo, "[%s] Send Queue Full!!! u64SessionID[%llu]", "Send",  // the caller's to report
+             static_cast<unsigned long long>(sessionId));
+  }
+  return code;
 }
 
 uint32_t CloseWebSocket(uint64_t sessionId) {
@@ -437,6 +489,7 @@ uint32_t CloseWebSocket(uint64_t sessionId) {
   WsApiLog(kWsApiLogInfo, "[websocketmanager] close !");
   WsApiLog(kWsApiLogDebug, "[WSSocketProc] close itWsi[%llu]", static_cast<unsigned long long>(sessionId));
   session->close();
+  WsApiEndCall(lib, std::move(session));
   return kWsOk;
 }
 
@@ -445,7 +498,8 @@ namespace {
 // The first half of a teardown, under lib.mu: the library stops taking
 // requests and hands over the client that owns the context. Null (and *code
 // set) when there is nothing to tear down here.
-std::unique_ptr<CWSSClient> WsApiBeginDestroy(std::unique_lock<std::mutex>& lock, uint32_t* code) {
+std::unique_ptr<CWSSClient> WsApiBeginDestroy(std::unique_lock<std::mutex>& lock, uint32_t* code,
+                                              CWSSContext** context) {
   WsApiLib& lib = WsApiGlobal();
   if (lib.phase == WsApiPhase::kStarting) lib.cv.wait(lock, [&] { return lib.phase != WsApiPhase::kStarting; });
   if (lib.phase == WsApiPhase::kStopping) {
@@ -460,6 +514,7 @@ std::unique_ptr<CWSSClient> WsApiBeginDestroy(std::unique_lock<std::mutex>& lock
     return nullptr;
   }
   lib.phase = WsApiPhase::kStopping;
+  *context = lib.context;
   lib.context = nullptr;
   *code = kWsOk;
   return std::move(lib.owner);
@@ -470,8 +525,11 @@ std::unique_ptr<CWSSClient> WsApiBeginDestroy(std::unique_lock<std::mutex>& lock
 void WsApiFinishDestroy(std::unique_ptr<CWSSClient> owner) {
   WsApiLib& lib = WsApiGlobal();
   {
-    std::lock_guard<std::mutex> lock(lib.mu);
+    std::unique_lock<std::mutex> lock(lib.mu);
     lib.destroyer = std::this_thread::get_id();
+    // A send or close that was let through before the stop is still in the
+    // wrapper: the context it reaches stays until it is out.
+    lib.cv.wait(lock, [&] { return lib.inFlight == 0; });
   }
   owner->destroyContext();
   owner.reset();
@@ -488,9 +546,10 @@ uint32_t DestoryWebSocket() {
   WsApiLib& lib = WsApiGlobal();
   uint32_t code = kWsOk;
   std::unique_ptr<CWSSClient> owner;
+  CWSSContext* context = nullptr;
   {
     std::unique_lock<std::mutex> lock(lib.mu);
-    owner = WsApiBeginDestroy(lock, &code);
+    owner = WsApiBeginDestroy(lock, &code, &context);
   }
   if (code == kWsNotInited) {
     WsApiLog(kWsApiLogError, "[%s] WebSocket Has Not Inited!!!", "DestoryWebSocket");
@@ -502,7 +561,21 @@ uint32_t DestoryWebSocket() {
     // The socket task cannot join itself: the rest runs on a thread of its
     // own; the library takes no request meanwhile, and InitWebSocket (or
     // DestoryWebSocket) on another thread waits for the end.
-    std::thread([owner = std::move(owner)]() mutable { WsApiFinishDestroy(std::move(owner)); }).detach();
+    auto holder = std::make_shared<std::unique_ptr<CWSSClient>>(std::move(owner));
+    try {
+      std::thread([holder]() { WsApiFinishDestroy(std::move(*holder)); }).detach();
+    } catch (const std::system_error& e) {
+      // No thread to finish on: the library goes on running as it was.
+      {
+        std::lock_guard<std::mutex> lock(lib.mu);
+        lib.owner = std::move(*holder);
+        lib.context = context;
+        lib.phase = WsApiPhase::kRunning;
+        lib.cv.notify_all();
+      }
+      WsApiLog(kWsApiLogError, "[%s] Teardown Thread Not Started!!! %s", "DestoryWebSocket", e.what());
+      return kWsCreateFailed;
+    }
     return kWsOk;
   }
   WsApiFinishDestroy(std::move(owner));

@@ -158,10 +158,14 @@ void WsApiTest::TearDown() {
   }
 }
 
-uint64_t WsApiTest::ConnectAndWait(const std::string& host, uint16_t port, int type, int index) {
+TWsInitOption PlainOption() {
   TWsInitOption plain;
   plain.bTls = false;
-  EXPECT_EQ(InitWebSocket(plain), kWsOk);
+  return plain;
+}
+
+uint64_t WsApiTest::ConnectAndWait(const std::string& host, uint16_t port, int type, int index) {
+  EXPECT_EQ(InitWebSocket(PlainOption()), kWsOk);
   const size_t before = Rec(index).Of(emWsEventConnect).size();
   EXPECT_EQ(ConnectWebSocket(host.c_str(), port, type, Callback(index)), kWsOk);
   if (!Rec(index).WaitFor(emWsEventConnect, before + 1)) {

@@ -22,6 +22,7 @@ namespace wsapitest {
 
 inline constexpr std::chrono::milliseconds kWait{20000};
 inline constexpr int kLogError = 40000;
+inline constexpr int kLogInfo = 20000;
 
 // One event as a callback saw it.
 struct Event {
@@ -53,6 +54,9 @@ class Recorder {
   std::vector<Event> events_;
   std::function<void(const Event&)> hook_;
 };
+
+// The option of a plain-ws initialisation.
+TWsInitOption PlainOption();
 
 // The recorders behind the callbacks Callback(0) ... Callback(3).
 Recorder& Rec(int index);

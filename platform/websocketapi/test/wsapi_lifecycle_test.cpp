@@ -8,18 +8,13 @@
 #include <string>
 
 #include "wsapi_fixture.h"
+#include "zurtest/loopback.h"
 
 namespace wsapi_lifecycle_test {
 
 using namespace wsapitest;
 
 class WsApiLifecycle : public WsApiTest {};
-
-TWsInitOption WsApiLifecyclePlain() {
-  TWsInitOption plain;
-  plain.bTls = false;
-  return plain;
-}
 
 std::string WsApiLifecycleThreadName() {
   char name[32] = {};
@@ -28,7 +23,7 @@ std::string WsApiLifecycleThreadName() {
 }
 
 TEST_F(WsApiLifecycle, EveryCallBeforeInitReturnsOne) {
-  ExpectError("WebSocket Has Not Inited!!!");
+  ExpectError("[DestoryWebSocket] WebSocket Has Not Inited!!!");
   EXPECT_EQ(ConnectWebSocket("127.0.0.1", 1, 0, Callback(0)), kWsNotInited);
   EXPECT_EQ(SendWebSocketMsg(1, "x"), kWsNotInited);
   EXPECT_EQ(CloseWebSocket(1), kWsNotInited);
@@ -38,13 +33,19 @@ TEST_F(WsApiLifecycle, EveryCallBeforeInitReturnsOne) {
                            "[Close] WebSocket Has Not Inited!!!", "[DestoryWebSocket] WebSocket Has Not Inited!!!"}) {
     EXPECT_TRUE(LogHas(line)) << line;
   }
+  // The refused connect, send and close are information (the caller has the
+  // code); only a teardown of nothing is an error.
+  for (const LogLine& l : LogLines()) {
+    if (l.text.find("WebSocket Has Not Inited!!!") == std::string::npos) continue;
+    EXPECT_EQ(l.level, l.text.rfind("[DestoryWebSocket]", 0) == 0 ? kLogError : kLogInfo) << l.text;
+  }
   EXPECT_TRUE(Rec(0).All().empty());
 }
 
 TEST_F(WsApiLifecycle, InitTwiceStartsOneSocketTaskAndDestroyEndsIt) {
   ASSERT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
-  EXPECT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
-  EXPECT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
+  EXPECT_EQ(InitWebSocket(PlainOption()), kWsOk);
+  EXPECT_EQ(InitWebSocket(PlainOption()), kWsOk);
   EXPECT_TRUE(LogHas("[InitWebSocket] WebSocket Has Inited."));
   // Once the socket task has done something, it has its name.
   ExpectError("Socket Connect Error!!!");
@@ -69,13 +70,11 @@ TEST_F(WsApiLifecycle, DestroyClosesSessionsAndInitStartsAfresh) {
   EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
   EXPECT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), -1);
   EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
-  ExpectError("[Send] WebSocket Has Not Inited!!!");
   EXPECT_EQ(SendWebSocketMsg(first, "x"), kWsNotInited);
 
   const uint64_t second = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
   ASSERT_NE(second, 0u);
   EXPECT_NE(second, first);  // ids are never reused
-  ExpectError("[Send] Invalid SessionID!!!");
   EXPECT_EQ(SendWebSocketMsg(first, "x"), kWsUnknownSession);
   EXPECT_EQ(SendWebSocketMsg(second, "again"), kWsOk);
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventData));
@@ -84,13 +83,12 @@ TEST_F(WsApiLifecycle, DestroyClosesSessionsAndInitStartsAfresh) {
 }
 
 // A connect that has not finished when the library is destroyed still gets
-// its one outcome before DestoryWebSocket returns.
+// its one outcome before DestoryWebSocket returns (the connect cut short is
+// no error of the network: its lines are information).
 TEST_F(WsApiLifecycle, DestroyRightAfterConnectGivesItsOneOutcome) {
   MirrorServer server;
   ASSERT_TRUE(server.Start());
-  ExpectError("Socket Connect Error!!!");
-  ExpectError("LWS_CALLBACK_CLIENT_CONNECTION_ERROR");
-  ASSERT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
+  ASSERT_EQ(InitWebSocket(PlainOption()), kWsOk);
   ASSERT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(0)), kWsOk);
   EXPECT_EQ(DestoryWebSocket(), kWsOk);
   const auto up = Rec(0).Of(emWsEventConnect);
@@ -101,7 +99,6 @@ TEST_F(WsApiLifecycle, DestroyRightAfterConnectGivesItsOneOutcome) {
 struct WsApiRefusedCase {
   const char* name;
   std::string host;  // empty: the wrapper refuses the address at once
-  bool closedPort;
 };
 
 void PrintTo(const WsApiRefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -114,11 +111,12 @@ TEST_P(WsApiRefused, GivesEventOneWithIdZeroAndFreesTheKey) {
   const WsApiRefusedCase& c = GetParam();
   ExpectError("Socket Connect Error!!!");
   ExpectError("LWS_CALLBACK_CLIENT_CONNECTION_ERROR");
-  const uint16_t port = zurtest::PickFreeLoopbackPort();
+  const zurtest::HeldPort refused(zurtest::PortUse::kBoundOnly);  // nothing listens
+  const uint16_t port = refused.port();
   ASSERT_NE(port, 0);
   auto onSocketTask = std::make_shared<std::atomic<bool>>(false);
   Rec(0).SetHook([onSocketTask](const Event&) { *onSocketTask = WsApiLifecycleThreadName() == "WSSocketProc"; });
-  ASSERT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
+  ASSERT_EQ(InitWebSocket(PlainOption()), kWsOk);
   for (size_t round = 1; round <= 2; ++round) {
     ASSERT_EQ(ConnectWebSocket(c.host.c_str(), port, 0, Callback(0)), kWsOk) << round;
     ASSERT_TRUE(Rec(0).WaitFor(emWsEventConnect, round));
@@ -133,8 +131,8 @@ TEST_P(WsApiRefused, GivesEventOneWithIdZeroAndFreesTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WsApiRefused,
-                         ::testing::Values(WsApiRefusedCase{"NothingListens", "127.0.0.1", true},
-                                           WsApiRefusedCase{"RefusedAtOnce", "", true}),
+                         ::testing::Values(WsApiRefusedCase{"NothingListens", "127.0.0.1"},
+                                           WsApiRefusedCase{"RefusedAtOnce", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A failed connect of a type while a session of that type to another host is
@@ -147,7 +145,8 @@ TEST_F(WsApiLifecycle, AFailedConnectBesideAnEstablishedSessionOfItsTypeIsOnlyLo
   ExpectError("Socket Connect Error!!!");
   const uint64_t id = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
   ASSERT_NE(id, 0u);
-  const uint16_t closed = zurtest::PickFreeLoopbackPort();
+  const zurtest::HeldPort refused(zurtest::PortUse::kBoundOnly);
+  const uint16_t closed = refused.port();
   ASSERT_NE(closed, 0);
   // 127.0.0.2 is loopback too, but nothing listens there.
   ASSERT_EQ(ConnectWebSocket("127.0.0.2", closed, 0, Callback(1)), kWsOk);
@@ -161,6 +160,46 @@ TEST_F(WsApiLifecycle, AFailedConnectBesideAnEstablishedSessionOfItsTypeIsOnlyLo
   EXPECT_EQ(Rec(1).Of(emWsEventConnect).front().id, 0u);
   EXPECT_EQ(Rec(1).Of(emWsEventConnect).front().type, 1u);
   EXPECT_EQ(Rec(1).All().size(), 1u);
+}
+
+// A session of the type that is closing does not stand in for a failed
+// connect: its event 1 with id 0 follows. (The socket task is held in
+// another session's callback meanwhile, so the close cannot arrive first:
+// the connect to "" fails as soon as it runs.)
+TEST_F(WsApiLifecycle, AFailedConnectBesideAClosingSessionOfItsTypeIsReported) {
+  MirrorServer server;
+  ASSERT_TRUE(server.Start());
+  ExpectError("LWS_CALLBACK_CLIENT_CONNECTION_ERROR");
+  ExpectError("Socket Connect Error!!![:1|0]");
+  const uint64_t closing = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
+  const uint64_t holder = ConnectAndWait("127.0.0.1", server.Port(), 1, 1);
+  ASSERT_NE(closing, 0u);
+  ASSERT_NE(holder, 0u);
+  WorkerBlocker blocker;
+  Rec(1).SetHook(blocker.Hook(emWsEventData));
+  ASSERT_EQ(SendWebSocketMsg(holder, "hold"), kWsOk);
+  ASSERT_TRUE(blocker.WaitHeld());
+  ASSERT_EQ(CloseWebSocket(closing), kWsOk);
+  ASSERT_EQ(GetWebSocketState("127.0.0.1", server.Port(), 0), 2);
+  ASSERT_EQ(ConnectWebSocket("", 1, 0, Callback(2)), kWsOk);
+  blocker.Release();
+  ASSERT_TRUE(Rec(2).WaitFor(emWsEventConnect));
+  EXPECT_EQ(Rec(2).Of(emWsEventConnect).front().id, 0u);
+  EXPECT_FALSE(LogHas("socket connect error, g_mapSessionID:"));
+  ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
+}
+
+// A connect without a callback has nobody to tell its outcome: 2, nothing
+// queued.
+TEST_F(WsApiLifecycle, AConnectWithoutACallbackIsRefusedWithTwo) {
+  ExpectError("[Connect] No Callback!!!");
+  ASSERT_EQ(InitWebSocket(PlainOption()), kWsOk);
+  int32_t state = 99;
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", 80, 0, nullptr), kWsCreateFailed);
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", 80, 0, nullptr, &state), kWsCreateFailed);
+  EXPECT_EQ(state, -1);
+  EXPECT_EQ(GetWebSocketState("127.0.0.1", 80, 0), -1);
+  EXPECT_TRUE(LogHas("[Connect] No Callback!!! host[127.0.0.1] port[80] type[0]"));
 }
 
 // A host of 128 characters (the longest the adapter passes) is taken like a
@@ -189,13 +228,15 @@ TEST_F(WsApiLifecycle, AHostOf256CharactersIsRefused) {
   ExpectError("[Connect] Host Too Long Or Missing!!!");
   ExpectError("Socket Connect Error!!!");
   ExpectError("LWS_CALLBACK_CLIENT_CONNECTION_ERROR");
-  ASSERT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
+  ASSERT_EQ(InitWebSocket(PlainOption()), kWsOk);
   const std::string tooLong(256, 'h');
   EXPECT_EQ(ConnectWebSocket(tooLong.c_str(), 80, 0, Callback(0)), kWsCreateFailed);
   EXPECT_EQ(ConnectWebSocket(nullptr, 80, 0, Callback(0)), kWsCreateFailed);
   EXPECT_EQ(GetWebSocketState(tooLong.c_str(), 80, 0), -1);
   // 255 is taken (its outcome comes as usual).
-  const uint16_t closed = zurtest::PickFreeLoopbackPort();
+  const zurtest::HeldPort refused(zurtest::PortUse::kBoundOnly);
+  const uint16_t closed = refused.port();
+  ASSERT_NE(closed, 0);
   const std::string longest = std::string(245, '0') + "0177.0.0.1";
   ASSERT_EQ(longest.size(), 255u);
   EXPECT_EQ(ConnectWebSocket(longest.c_str(), closed, 0, Callback(1)), kWsOk);
@@ -220,7 +261,7 @@ TEST_F(WsApiLifecycle, ACallbackMaySendCloseAndConnect) {
       EXPECT_EQ(ConnectWebSocket("127.0.0.1", port, 0, Callback(0)), kWsOk);
     }
   });
-  ASSERT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
+  ASSERT_EQ(InitWebSocket(PlainOption()), kWsOk);
   ASSERT_EQ(ConnectWebSocket("127.0.0.1", port, 0, Callback(0)), kWsOk);
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed, 2));
   const auto ups = Rec(0).Of(emWsEventConnect);
@@ -263,13 +304,12 @@ TEST_F(WsApiLifecycle, InitWithAMissingCaFileFailsWithTwo) {
   option.strCaFile = "/nonexistent/ca.pem";
   EXPECT_EQ(InitWebSocket(option), kWsCreateFailed);
   EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
-  ExpectError("[Connect] WebSocket Has Not Inited!!!");
   EXPECT_EQ(ConnectWebSocket("127.0.0.1", 1, 0, Callback(0)), kWsNotInited);
   option.strCaFile = std::string(300, 'c');
   ExpectError("[InitWebSocket] CA File Path Too Long!!!");
   EXPECT_EQ(InitWebSocket(option), kWsCreateFailed);
   // A good option afterwards works.
-  EXPECT_EQ(InitWebSocket(WsApiLifecyclePlain()), kWsOk);
+  EXPECT_EQ(InitWebSocket(PlainOption()), kWsOk);
 }
 
 }  // namespace wsapi_lifecycle_test

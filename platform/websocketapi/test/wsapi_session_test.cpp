@@ -90,22 +90,32 @@ TEST_F(WsApiSession, AMessageOverOneMebibyteClosesTheSession) {
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
   EXPECT_TRUE(Rec(0).Of(emWsEventData).empty());
   EXPECT_EQ(SendWebSocketMsg(id, "x"), kWsUnknownSession);
-  ExpectError("[Send] Invalid SessionID!!!");
 }
 
 TEST_F(WsApiSession, DuplicateConnectIsRefusedWithThree) {
   MirrorServer server;
   ASSERT_TRUE(server.Start());
-  ExpectError("[Connect] DuplicateConnect!!!");
-  TWsInitOption plain;
-  plain.bTls = false;
-  ASSERT_EQ(InitWebSocket(plain), kWsOk);
-  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(0)), kWsOk);
-  // While connecting, and once established.
-  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(1)), kWsDuplicateConnect);
+  ASSERT_EQ(InitWebSocket(PlainOption()), kWsOk);
+  int32_t state = 99;
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(0), &state), kWsOk);
+  EXPECT_EQ(state, 0);  // the new session, connecting
+  // While connecting, and once established; the state is the existing
+  // session's, taken with the refusal.
+  state = 99;
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(1), &state), kWsDuplicateConnect);
+  EXPECT_TRUE(state == 0 || state == 1) << state;
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventConnect));
   ASSERT_NE(Rec(0).Of(emWsEventConnect).front().id, 0u);
   EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(1)), kWsDuplicateConnect);
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(1), &state), kWsDuplicateConnect);
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 0, Callback(1), nullptr), kWsDuplicateConnect);
+  // The refusal is information: the caller reports it by its code.
+  for (const LogLine& l : LogLines()) {
+    if (l.text.find("[Connect] DuplicateConnect!!!") != std::string::npos) {
+      EXPECT_LT(l.level, kLogError) << l.text;
+    }
+  }
   EXPECT_TRUE(LogHas("[Connect] DuplicateConnect!!!"));
   // Another type is another key.
   EXPECT_EQ(ConnectWebSocket("127.0.0.1", server.Port(), 1, Callback(1)), kWsOk);
@@ -116,8 +126,6 @@ TEST_F(WsApiSession, DuplicateConnectIsRefusedWithThree) {
 TEST_F(WsApiSession, UnknownIdAndClosedSessionCodes) {
   MirrorServer server;
   ASSERT_TRUE(server.Start());
-  ExpectError("Invalid SessionID!!!");
-  ExpectError("Socket Has Not Conneted!!!");
   const uint64_t id = ConnectAndWait("127.0.0.1", server.Port(), 0, 0);
   const uint64_t other = ConnectAndWait("127.0.0.1", server.Port(), 1, 1);
   ASSERT_NE(id, 0u);
@@ -140,6 +148,12 @@ TEST_F(WsApiSession, UnknownIdAndClosedSessionCodes) {
   EXPECT_EQ(CloseWebSocket(id), kWsNotConnected);
   EXPECT_TRUE(LogHas("[Send] Socket Has Not Conneted!!!"));
   EXPECT_TRUE(LogHas("[Close] Socket Has Not Conneted!!!"));
+  for (const LogLine& l : LogLines()) {
+    if (l.text.find("Invalid SessionID!!!") != std::string::npos ||
+        l.text.find("Socket Has Not Conneted!!!") != std::string::npos) {
+      EXPECT_LT(l.level, kLogError) << l.text;
+    }
+  }
   blocker.Release();
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventClosed));
   // Gone: the id is unknown now, the key free.

@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "websocketapi/websocketapi.h"
 
@@ -379,4 +381,12 @@ void DcsAdpCopyText(char (&field)[N], const char* text) {
 template <size_t N>
 void DcsAdpCopyText(char (&field)[N], const std::string& text) {
   DcsAdpCopyText(field, N, text.c_str());
+}
+
+// Clears every byte of a record, its padding included, before its members
+// are set: the callback's records are read as bytes by their receivers.
+template <class T>
+void DcsAdpZeroRecord(T& record) {
+  static_assert(std::is_trivially_copyable_v<T>, "a record is plain bytes");
+  std::memset(static_cast<void*>(&record), 0, sizeof record);
 }

@@ -180,6 +180,7 @@ uint32_t OnDcsAdpLogoutReq() {
   if (result != 0) {
     // The service hears of the failed unregistration as of a server answer.
     TDcsAdpResult failed;
+    DcsAdpZeroRecord(failed);
     failed.m_bSuccess = 0;
     failed.m_dwErrorCode = result;
     ReportResult(emDcsAdpUserUnRegRsp, &failed, sizeof(failed));

@@ -23,8 +23,10 @@
 // valid only during the call.
 //
 // Codes of every function: 0 success, 1 not initialised, 2 creating the
-// client failed, 3 duplicate connect, 4 session not connected, 7 unknown
-// session id.
+// client failed (or a request the library cannot take: no callback, a
+// missing or too long host, a teardown on its way), 3 duplicate connect, 4
+// session not connected, 5 the session's write queue is full (the message
+// was not queued), 7 unknown session id.
 
 #include <cstdint>
 #include <string>
@@ -34,6 +36,9 @@ inline constexpr uint32_t kWsNotInited = 1;
 inline constexpr uint32_t kWsCreateFailed = 2;
 inline constexpr uint32_t kWsDuplicateConnect = 3;
 inline constexpr uint32_t kWsNotConnected = 4;
+// The session's write queue holds the wrapper's kWssMaxQueuedFrames: the
+// message was not queued (the caller may retry once the peer has read).
+inline constexpr uint32_t kWsQueueFull = 5;
 inline constexpr uint32_t kWsUnknownSession = 7;
 
 // Events of the user callback.
@@ -79,13 +84,22 @@ uint32_t InitWebSocket(const TWsInitOption& option);
 // arrives as event 1 at callback. 3 while a session of the same key is
 // connecting or established.
 uint32_t ConnectWebSocket(const char* host, int port, int type, PfWsUserCallBack callback);
-// Queues one text message on an established session.
+// The same; *stateOut (when not null) gets, under the same lock as the
+// decision, the state of the key's session: with 3 the existing session's
+// (0 connecting, 1 established, 2 closing), with 0 the new one's (0), else
+// -1.
+uint32_t ConnectWebSocket(const char* host, int port, int type, PfWsUserCallBack callback, int32_t* stateOut);
+// Queues one text message on an established session; 5 when its write
+// queue is full. An empty text is taken (0) and nothing is sent.
 uint32_t SendWebSocketMsg(uint64_t sessionId, const char* text);
 // Queues the closing of an established session; event 3 follows.
 uint32_t CloseWebSocket(uint64_t sessionId);
 // Closes every session (their closed or connect events run before it
 // returns), ends the socket task and forgets every session. 1 when not
-// initialised. A later InitWebSocket starts afresh.
+// initialised; 2 when, called from a callback, no thread could be started
+// to finish the teardown (the library goes on running). A later
+// InitWebSocket starts afresh; from a callback during the teardown it
+// returns 2.
 uint32_t DestoryWebSocket();
 
 // The state of the session of a key: -1 none, 0 connecting, 1 established,
