@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,51 @@ using namespace std::chrono_literals;
 
 using readerstest::ConnectOf;
 using Report = readerstest::ReaderCall;
+
+// Holds the socket task inside the result callback, on the first report of
+// the armed type, until it is released (bounded); every report is captured
+// first.
+struct AdpConnGate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool armed = false;
+  uint32_t type = 0;
+  bool held = false;
+  bool released = false;
+
+  void Arm(uint32_t which) {
+    std::lock_guard<std::mutex> lock(mu);
+    armed = true;
+    type = which;
+    held = false;
+    released = false;
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, 15s, [this] { return held; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      armed = false;
+      released = true;
+    }
+    cv.notify_all();
+  }
+};
+
+AdpConnGate g_adpConnGate;
+
+void AdpConnGatedCallback(uint32_t type, const void* record, uint32_t length, const void* extra,
+                          uint32_t extraLength) {
+  readerstest::ReaderCapture::Callback()(type, record, length, extra, extraLength);
+  std::unique_lock<std::mutex> lock(g_adpConnGate.mu);
+  if (!g_adpConnGate.armed || type != g_adpConnGate.type) return;
+  g_adpConnGate.armed = false;
+  g_adpConnGate.held = true;
+  g_adpConnGate.cv.notify_all();
+  g_adpConnGate.cv.wait_for(lock, 15s, [] { return g_adpConnGate.released; });
+}
 
 // Lines of one module in the captured ERROR text.
 size_t CountLines(const std::string& text, const std::string& part) {
@@ -146,7 +193,9 @@ void FeedText(const std::string& text) {
 }
 
 TEST_F(AdpCallbackEvents, TextThatIsNotJsonPrintsTwoLinesWithItsSecretsMasked) {
-  const std::string text = R"({"msgtype":"DCS_MT_USER_REGIST_RSP","account_token":"tok-9f8e","userpwd":"pw-77",)";
+  // A line feed before one colon and a comment before the other: still masked.
+  const std::string text = "{\"msgtype\":\"DCS_MT_USER_REGIST_RSP\",\"account_token\"\n:\"tok-9f8e\","
+                           "\"userpwd\"/*c*/:\"pw-77\",";
   testing::internal::CaptureStdout();
   FeedText(text);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -155,7 +204,11 @@ TEST_F(AdpCallbackEvents, TextThatIsNotJsonPrintsTwoLinesWithItsSecretsMasked) {
   ASSERT_NE(first, std::string::npos) << out;
   ASSERT_NE(second, std::string::npos) << out;
   EXPECT_LT(first, second);
-  EXPECT_NE(out.find("DCS_MT_USER_REGIST_RSP"), std::string::npos) << out;
+  // Not parsed: the keys stay, every value is masked.
+  EXPECT_NE(out.find("[MtDcsCallBack]: Str = {\"msgtype\":\"******\",\"account_token\"\n:\"******\","
+                     "\"userpwd\"/*c*/:\"******\", \n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("tok-9f8e"), std::string::npos) << out;
   EXPECT_EQ(out.find("pw-77"), std::string::npos) << out;
   EXPECT_NE(out.find(" \n", second), std::string::npos) << out;
@@ -332,6 +385,51 @@ TEST_F(AdpConnTest, DuplicateWhileConnectingWaitsForTheOneOutcome) {
   EXPECT_EQ(DcsAdp::GetLoginSSID(), 0u);
   DcsAdp::DcsAdpExit();  // every event delivered
   EXPECT_EQ(capture_.Count(44), 1u);
+}
+
+TEST_F(AdpConnTest, ConnectWhileTheSessionIsClosingReportsAFailureAtOnce) {
+  ASSERT_EQ(DcsAdp::DcsAdpInit(&AdpConnGatedCallback), 0u);
+  struct Releaser {
+    ~Releaser() { g_adpConnGate.Release(); }
+  } releaser;
+  const uint16_t port = dcs_.TlsPort();
+  ConnectUp(port, emConnectLogin);
+  ConnectUp(port, emConnectConf);
+
+  // The socket task held in the answer to a request: neither session's
+  // close can end meanwhile.
+  g_adpConnGate.Arm(emDcsAdpGetUserListRsp);
+  ASSERT_EQ(DcsAdp::OnDcsAdpGetUserListReq("0512345"), 0u);
+  ASSERT_TRUE(g_adpConnGate.WaitHeld());
+  ASSERT_EQ(DcsAdp::DcsAdpCloseLoginWebSocket(), 0u);
+  ASSERT_EQ(DcsAdp::DcsAdpCloseConfWebSocket(), 0u);
+  ASSERT_EQ(GetWebSocketState("127.0.0.1", port, emConnectLogin), 2);
+  ASSERT_EQ(GetWebSocketState("127.0.0.1", port, emConnectConf), 2);
+
+  // No event of these connects follows: the failure is reported before the
+  // call returns, as a failed connect.
+  const size_t from = capture_.Size();
+  EXPECT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectLogin), 3u);
+  std::vector<Report> got = capture_.Calls();
+  ASSERT_EQ(got.size(), from + 1);
+  EXPECT_EQ(got.back().type, 44u);
+  EXPECT_TRUE(readerstest::SameBytes(got.back().record, readerstest::Bytes(TDcsAdpConnectResult{0, 5})));
+  EXPECT_EQ(DcsAdp::DcsAdpConnectWebSocket("127.0.0.1", port, emConnectConf), 3u);
+  got = capture_.Calls();
+  ASSERT_EQ(got.size(), from + 2);
+  EXPECT_EQ(got.back().type, 45u);
+  EXPECT_TRUE(readerstest::SameBytes(got.back().record, readerstest::Bytes(TDcsAdpConnectResult{0, 2})));
+
+  // The closing sessions end as disconnects, and a connect then opens anew.
+  g_adpConnGate.Release();
+  const std::optional<Report> loginEnd = capture_.WaitFor(
+      [](const Report& r) { return r.type == 44 && ConnectOf(r).m_emErrorCode == 6; }, from);
+  const std::optional<Report> confEnd = capture_.WaitFor(
+      [](const Report& r) { return r.type == 45 && ConnectOf(r).m_emErrorCode == 3; }, from);
+  ASSERT_TRUE(loginEnd.has_value());
+  ASSERT_TRUE(confEnd.has_value());
+  ConnectUp(port, emConnectLogin);
+  ConnectUp(port, emConnectConf);
 }
 
 TEST_F(AdpConnTest, LoginSessionThatCannotOpenReportsFailure) {

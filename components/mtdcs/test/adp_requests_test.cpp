@@ -256,6 +256,50 @@ std::vector<GoldenRow> GoldenRows() {
        R"({"confE164":"0512345","msgtype":"MT_DCS_RELEASE_CONF_REQ"})"},
       {"unregistration: the registered user name", [] { return OnDcsAdpLogoutReq(); }, "login",
        R"({"account_token":"tok-golden","msgtype":"MT_DCS_USER_UNREG_REQ","username":"adp-user"})"},
+      {"set conference info, a name as stored: a UTF-8 letter as its bytes, a control byte escaped",
+       [] {
+         TDcsAdpConfInfo info;
+         DcsAdpCopyText(info.m_achConfE164, kE164);
+         DcsAdpCopyText(info.m_achConfName, "Z\xc3\xbcrich\x01" "end");
+         return OnDcsAdpSetConfInfoReq(info);
+       },
+       "conf",
+       "{\"confE164\":\"0512345\",\"confmode\":1,\"confname\":\"Z\xc3\xbcrich\\u0001end\","
+       "\"msgtype\":\"MT_DCS_SET_CONFINFO_REQ\"}"},
+      {"set conference info, a 129-byte name without its NUL: nothing past the field",
+       [] {
+         TDcsAdpConfInfo info;
+         std::memset(static_cast<void*>(&info), 'n', sizeof info);
+         DcsAdpCopyText(info.m_achConfE164, kE164);
+         info.m_dwConfMode = 0;
+         return OnDcsAdpSetConfInfoReq(info);
+       },
+       "conf",
+       R"({"confE164":"0512345","confmode":1,"confname":")" + std::string(129, 'n') +
+           R"(","msgtype":"MT_DCS_SET_CONFINFO_REQ"})"},
+      {"add members, a 14-byte number without its NUL: nothing past the field",
+       [] {
+         TDcsAdpConfUserInfo user;
+         std::memset(static_cast<void*>(&user), '4', sizeof user);
+         user.m_emMtType = 1;
+         return OnDcsAdpAddMemberReq(UserList({user}));
+       },
+       "conf",
+       R"({"confE164":"0512345","msgtype":"MT_DCS_ADD_USER_REQ","userlist":[{"mttype":1,"userE164":")" +
+           std::string(14, '4') + R"("}]})"},
+      {"registration, a 129-byte user name without its NUL: sent as the record holds it",
+       [] {
+         TDcsAdpLoginInfo login;
+         std::memset(static_cast<void*>(&login), 'u', sizeof login);
+         DcsAdpCopyText(login.m_achPassword, kPassword);
+         return OnDcsAdpLoginSrvReq(3, login);
+       },
+       "login",
+       R"({"msgtype":"MT_DCS_USER_REGIST_REQ","mttype":3,"username":")" + std::string(129, 'u') +
+           R"(","userpwd":"adp-secret-9"})"},
+      {"unregistration: the kept user name cut to 128", [] { return OnDcsAdpLogoutReq(); }, "login",
+       R"({"account_token":"tok-golden","msgtype":"MT_DCS_USER_UNREG_REQ","username":")" + std::string(128, 'u') +
+           R"("})"},
   };
 }
 
@@ -394,6 +438,8 @@ TEST_F(AdpRequestsTest, ListsOverTheRecordsThirtyThreeEntriesAreCut) {
   const std::string text = Text();
   EXPECT_NE(text.find("[DcsAdp::OnDcsAdpCreateConfReq] 40 list entries, the first 33 are sent"), std::string::npos);
   EXPECT_NE(text.find("[DcsAdp::OnDcsAdpDelMemberReq] 1000 list entries, the first 33 are sent"), std::string::npos);
+  EXPECT_NE(text.find("[DcsAdp::OnDcsAdpAddOperatorReq] 1000 list entries, the first 33 are sent"),
+            std::string::npos);
 }
 
 TEST_F(AdpRequestsTest, RequestsWithoutTheirSessionAreRefused) {
@@ -453,18 +499,33 @@ TEST_F(AdpRequestsTest, LogoutThatCannotBeSentIsReportedAsAFailedUnregistration)
 TEST_F(AdpRequestsTest, LogoutSentIsNotReported) {
   StartWithSessions();
   ASSERT_EQ(DcsAdp::OnDcsAdpLoginSrvReq(2, Login()), 0u);
+  ASSERT_TRUE(capture_.Wait(emDcsAdpUserRegistRsp).has_value());
+  // The server keeps its answer to the unregistration: anything of type 2
+  // now would come from the request itself.
+  ASSERT_TRUE(dcs_.Script("MT_DCS_USER_UNREG_REQ", "drop"));
+  const size_t from = capture_.Size();
   ASSERT_EQ(DcsAdp::OnDcsAdpLogoutReq(), 0u);
-  const std::vector<mtdcstest::DcsFrame> frames = dcs_.WaitFrames(2);
-  ASSERT_EQ(frames.size(), 2u);
+  // A later request's answer on the same session: everything before it has
+  // been read.
+  ASSERT_EQ(DcsAdp::OnDcsAdpGetConfAddrReq(kE164), 0u);
+  ASSERT_TRUE(capture_.Wait(emDcsAdpGetConfAddrRsp, from).has_value());
+  const std::vector<mtdcstest::DcsFrame> frames = dcs_.Frames();
+  ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[1].text, R"({"account_token":"tok-golden","msgtype":"MT_DCS_USER_UNREG_REQ","username":"adp-user"})"
                             "\n");
-  // Whatever the server answers comes through the readers, not the request.
-  for (const Report& r : capture_.Of(emDcsAdpUserUnRegRsp)) {
-    ASSERT_EQ(r.record.size(), sizeof(TDcsAdpResult));
-    TDcsAdpResult result;
-    std::memcpy(&result, r.record.data(), sizeof(result));
-    EXPECT_NE(result.m_dwErrorCode, 0u + kWsUnknownSession);
-  }
+  EXPECT_EQ(capture_.Count(emDcsAdpUserUnRegRsp), 0u);
+}
+
+TEST_F(AdpRequestsTest, TheTokenLineCarriesTheAdapterSourceAndNoToken) {
+  DcsAdp::SetAccountToken(kToken);
+  log_->Stop();
+  const std::string text = Text();
+  const size_t at = text.find("[DcsAdp::SetAccountToken] the account token is set");
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t start = text.rfind('\n', at) + 1;  // npos + 1 is 0
+  const std::string line = text.substr(start, text.find('\n', at) - start);
+  EXPECT_EQ(line.rfind("MDL_MTDCS (mtdcsadphandler:", 0), 0u) << line;
+  EXPECT_EQ(line.find(kToken), std::string::npos) << line;
 }
 
 }  // namespace adp_requests_test

@@ -23,21 +23,12 @@ namespace readers_edge_test {
 
 using readerstest::As;
 using readerstest::Bytes;
+using readerstest::Msg;
+using readerstest::Put;
 using readerstest::ReaderCall;
 using readerstest::ReaderCapture;
 using readerstest::SameBytes;
 using readerstest::Zeroed;
-
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-  const size_t length = std::strlen(text);
-  ASSERT_LT(length, N);
-  std::memcpy(field, text, length);
-}
-
-std::string Msg(const std::string& msgtype, const std::string& members) {
-  return R"({"msgtype":")" + msgtype + "\"" + (members.empty() ? "" : ",") + members + "}";
-}
 
 // The one call a text makes.
 ReaderCall FeedOne(ReaderCapture& capture, const std::string& text) {

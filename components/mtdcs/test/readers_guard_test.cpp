@@ -14,12 +14,9 @@
 namespace readers_guard_test {
 
 using readerstest::As;
+using readerstest::Msg;
 using readerstest::ReaderCall;
 using readerstest::ReaderCapture;
-
-std::string Msg(const std::string& msgtype, const std::string& members) {
-  return R"({"msgtype":")" + msgtype + "\"" + (members.empty() ? "" : ",") + members + "}";
-}
 
 // A switch notice nested `depth` levels deep, the root counted: its
 // "whiteboard" (level 2) holds arrays within arrays down to that level.

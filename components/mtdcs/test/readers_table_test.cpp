@@ -15,16 +15,11 @@
 namespace readers_table_test {
 
 using readerstest::Bytes;
+using readerstest::Msg;
+using readerstest::Put;
 using readerstest::ReaderCapture;
 using readerstest::SameBytes;
 using readerstest::Zeroed;
-
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-  const size_t length = std::strlen(text);
-  ASSERT_LT(length, N);
-  std::memcpy(field, text, length);
-}
 
 struct TableRow {
   const char* msgtype;
@@ -158,10 +153,6 @@ std::vector<uint8_t> TextBytes(const char* text) {
 template <class T>
 std::vector<uint8_t> Extra(const T& record) {
   return Bytes(record);
-}
-
-std::string Msg(const char* msgtype, const std::string& members) {
-  return std::string(R"({"msgtype":")") + msgtype + "\"" + (members.empty() ? "" : ",") + members + "}";
 }
 
 std::vector<TableRow> Rows() {

@@ -22,6 +22,10 @@ constexpr char kDcsAdpConnModule[] = "MDL_MTDCS";
 constexpr char kDcsAdpConnSource[] = "mtdcsadphandler";
 constexpr char kDcsAdpConnWsModule[] = "MDL_WEBSOCKET";
 
+// websocketapi's states of a key's session.
+constexpr int32_t kDcsAdpConnStateEstablished = 1;
+constexpr int32_t kDcsAdpConnStateClosing = 2;
+
 // Whether DcsAdpInit started websocketapi (and DcsAdpExit has not stopped it).
 std::atomic<bool> g_bDcsAdpConnStarted{false};
 
@@ -42,12 +46,29 @@ void DcsAdpConnWsLogSink(int level, const char* line) {
 // Success of an established session reported as its connect event would.
 void DcsAdpConnReportUp(uint32_t kind) {
   TDcsAdpConnectResult result;
+  DcsAdpZeroRecord(result);
   result.m_bSuccess = 1;
   if (kind == emConnectLogin) {
     result.m_emErrorCode = kDcsAdpLoginSuccess;
     DcsAdp::ReportResult(emDcsAdpLoginConnectResult, &result, sizeof(result));
   } else {
     result.m_emErrorCode = kDcsAdpConfSuccess;
+    DcsAdp::ReportResult(emDcsAdpConfConnectResult, &result, sizeof(result));
+  }
+}
+
+// A connect refused because the session of its key is closing: no event
+// of this connect follows (the closing session's own end is reported as a
+// disconnect), so the failure is reported now, as a failed connect event
+// would, and the service's retry or reset runs.
+void DcsAdpConnReportFailed(uint32_t kind) {
+  TDcsAdpConnectResult result;
+  DcsAdpZeroRecord(result);
+  if (kind == emConnectLogin) {
+    result.m_emErrorCode = kDcsAdpLoginFailed;
+    DcsAdp::ReportResult(emDcsAdpLoginConnectResult, &result, sizeof(result));
+  } else {
+    result.m_emErrorCode = kDcsAdpConfFailed;
     DcsAdp::ReportResult(emDcsAdpConfConnectResult, &result, sizeof(result));
   }
 }
@@ -86,12 +107,13 @@ void DcsAdpConnOnText(const char* data, uint32_t length) {
   Json::Value root;
   if (!DcsJsonParse(data, length, &root)) {
     mtPrintf("[MtDcsCallBack]: json_reader.parse Error \n");
-    const std::string shown = DcsJsonMaskSecrets(std::string_view(data, length));
+    // Not parsed, so no key can be trusted: every value is masked.
+    const std::string shown = DcsJsonMaskValues(std::string_view(data, length));
     mtPrintf("[MtDcsCallBack]: Str = %s \n", shown.c_str());
     return;
   }
   if (!root.isObject()) return;
-  const Json::Value* member = root.find("msgtype", "msgtype" + std::strlen("msgtype"));
+  const Json::Value* member = DcsJsonFind(root, "msgtype");
   std::string msgtype;
   if (member != nullptr) {
     if (member->isObject() || member->isArray()) return;
@@ -151,14 +173,22 @@ void DcsAdpExit() {
 uint32_t DcsAdpConnectWebSocket(const char* address, uint16_t port, uint32_t kind) {
   char achAddress[129];
   DcsAdpCopyText(achAddress, address);
-  const uint32_t result = ConnectWebSocket(achAddress, port, static_cast<int>(kind), &MtDcsCallBack);
+  // The existing session's state comes with the refusal, under the same
+  // lock as the decision: no second look that could see another session.
+  int32_t state = -1;
+  const uint32_t result = ConnectWebSocket(achAddress, port, static_cast<int>(kind), &MtDcsCallBack, &state);
   if (result == kWsOk) return kWsOk;
   if (result == kWsDuplicateConnect) {
-    // Only an established session is a success now; a connecting one
-    // reports its outcome with its connect event.
-    if (GetWebSocketState(achAddress, port, static_cast<int>(kind)) == 1) {
+    if (state == kDcsAdpConnStateEstablished) {
+      // Only an established session is a success now.
       DcsAdpConnReportUp(kind);
+    } else if (state == kDcsAdpConnStateClosing) {
+      mtLogInfo(kDcsAdpConnSource, __LINE__, kDcsAdpConnModule,
+                "[DcsAdp::DcsAdpConnectWebSocket] the session of kind %u is closing; the connect failed",
+                static_cast<unsigned>(kind));
+      DcsAdpConnReportFailed(kind);
     } else {
+      // A connecting one reports its outcome with its connect event.
       mtLogInfo(kDcsAdpConnSource, __LINE__, kDcsAdpConnModule,
                 "[DcsAdp::DcsAdpConnectWebSocket] the session of kind %u is not established yet; its outcome follows",
                 static_cast<unsigned>(kind));

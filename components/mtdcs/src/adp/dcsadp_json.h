@@ -41,7 +41,15 @@ bool DcsJsonBool(const Json::Value& value);
 const Json::Value& DcsJsonObject(const Json::Value& object, const char* key);
 const Json::Value& DcsJsonArray(const Json::Value& object, const char* key);
 
-// A protocol text for a log line: the values of "userpwd", "account_token"
-// and "username" replaced by "******" (also in a text that does not parse),
-// cut to 512 bytes.
+// A member of an object; null when `object` is not an object or lacks it.
+const Json::Value* DcsJsonFind(const Json::Value& object, const char* key);
+
+// A protocol text that parsed, for a log line: the values of "userpwd",
+// "account_token" and "username" replaced by "******" (white space and
+// comments anywhere between a key, its colon and its value; a key written
+// with escapes is read as it decodes), then cut to 512 bytes.
 std::string DcsJsonMaskSecrets(std::string_view text);
+// A text that did not parse, for a log line: every quoted value (any quoted
+// text not followed by a colon) replaced by "******" whatever its key, a
+// secret key's bare value too; the keys stay. Then cut to 512 bytes.
+std::string DcsJsonMaskValues(std::string_view text);

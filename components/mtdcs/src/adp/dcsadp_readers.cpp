@@ -37,19 +37,6 @@ std::string DcsReadersLogUrl(const char* url) {
 
 // ---------------------------------------------------------------- members
 
-// Every byte of a record zero, its padding included (the records go to the
-// callback as bytes).
-template <class T>
-void DcsReadersZero(T* record) {
-  std::memset(static_cast<void*>(record), 0, sizeof *record);
-}
-
-// A member of an object, or null when `object` is not an object or lacks it.
-const Json::Value* DcsReadersMember(const Json::Value& object, const char* key) {
-  if (!object.isObject()) return nullptr;
-  return object.find(key, key + std::strlen(key));
-}
-
 template <size_t N>
 void DcsReadersText(char (&field)[N], const Json::Value& object, const char* key) {
   DcsAdpCopyText(field, DcsJsonText(object, key));
@@ -136,12 +123,12 @@ class DcsReadersBoardReader {
 
   template <size_t N>
   void Text(char (&field)[N], const char* key) const {
-    const Json::Value* value = DcsReadersMember(wb_, key);
+    const Json::Value* value = DcsJsonFind(wb_, key);
     if (value == nullptr || (kindChecked_ && !value->isString())) return;
     DcsAdpCopyText(field, DcsJsonText(*value));
   }
   void Number(uint32_t* field, const char* key, uint32_t (*convert)(const Json::Value&) = &DcsJsonU32) const {
-    const Json::Value* value = DcsReadersMember(wb_, key);
+    const Json::Value* value = DcsJsonFind(wb_, key);
     if (value == nullptr || (kindChecked_ && !value->isIntegral())) return;
     *field = convert(*value);
   }
@@ -180,7 +167,7 @@ void ReadDcsAdpBoardResult(const Json::Value& root, TDcsAdpBoardResult* result) 
   DcsReadersText(result->m_achConfE164, root, "confE164");
   DcsReadersText(result->m_achTabId, root, "wbindex");
   result->m_bSuccess = DcsReadersFlag(root, "success");
-  const Json::Value* pageId = DcsReadersMember(DcsJsonObject(root, "whiteboard"), "wbpageid");
+  const Json::Value* pageId = DcsJsonFind(DcsJsonObject(root, "whiteboard"), "wbpageid");
   if (pageId != nullptr && pageId->isIntegral()) result->m_dwPageId = DcsJsonU32(*pageId);
 }
 
@@ -251,7 +238,7 @@ void DcsReadersReport(uint32_t type, const T& record, const E* extra) {
 // The plain answers: a TDcsAdpResult by ReadDcsAdpResult.
 void DcsReadersPlainResult(uint32_t type, const Json::Value& root) {
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   ReadDcsAdpResult(root, &result);
   DcsReadersReport(type, result);
 }
@@ -259,7 +246,7 @@ void DcsReadersPlainResult(uint32_t type, const Json::Value& root) {
 // Success and error code alone (the conference number stays empty).
 void DcsReadersRegistrationResult(uint32_t type, const Json::Value& root) {
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   DcsReadersReport(type, result);
 }
@@ -274,7 +261,7 @@ void DcsReadersConfE164Text(uint32_t type, const Json::Value& root) {
 
 void DcsReadersUserInfos(uint32_t type, const Json::Value& root) {
   TDcsAdpUserInfos infos;
-  DcsReadersZero(&infos);
+  DcsAdpZeroRecord(infos);
   ReadDcsAdpUserInfos(root, &infos);
   DcsReadersReport(type, infos);
 }
@@ -282,7 +269,7 @@ void DcsReadersUserInfos(uint32_t type, const Json::Value& root) {
 // Get-whiteboard and get-current-whiteboard answers.
 void DcsReadersBoardAnswer(uint32_t type, const Json::Value& root) {
   TDcsAdpBoardResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   ReadDcsAdpBoardResult(root, &result);
   if (result.m_bSuccess == 0) {
     result.m_dwErrorCode = DcsJsonU32(root, "error_code");
@@ -290,7 +277,7 @@ void DcsReadersBoardAnswer(uint32_t type, const Json::Value& root) {
     return;
   }
   TDcsAdpBoardInfo board;
-  DcsReadersZero(&board);
+  DcsAdpZeroRecord(board);
   ReadDcsAdpBoardInfo(root, &board);
   DcsReadersReport(type, result, &board);
 }
@@ -299,7 +286,7 @@ void DcsReadersBoardAnswer(uint32_t type, const Json::Value& root) {
 
 void OnDCSAdpUserRegistRsp(const Json::Value& root) {
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   if (result.m_bSuccess != 0) DcsAdp::SetAccountToken(DcsJsonText(root, "account_token").c_str());
   // The adapter's token goes along whether or not the registration succeeded.
@@ -313,7 +300,7 @@ void OnDCSAdpUserUnRegRsp(const Json::Value& root) { DcsReadersRegistrationResul
 
 void OnDCSAdpCreateConfRsp(const Json::Value& root) {
   TDcsAdpCreateConfResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersText(result.m_achConfE164, root, "confE164");
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   if (result.m_bSuccess != 0) {
@@ -329,7 +316,7 @@ void OnDCSAdpCreateConfRsp(const Json::Value& root) {
 
 void OnDCSAdpInviteConfCmd(const Json::Value& root) {
   TDcsAdpInviteUsr invite;
-  DcsReadersZero(&invite);
+  DcsAdpZeroRecord(invite);
   DcsReadersText(invite.m_achConfE164, root, "confE164");
   DcsReadersConfAddr(root, &invite.m_tConfAddr);
   MT_LOG_INFO(kDcsReadersModule, "[OnDCSAdpInviteConfCmd] ConfE164 = %s ",
@@ -343,7 +330,7 @@ void OnDCSAdpInviteConfCmd(const Json::Value& root) {
 
 void OnDCSAdpJoinConfRsp(const Json::Value& root) {
   TDcsAdpJoinConfResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersText(result.m_achConfE164, root, "confE164");
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   if (result.m_bSuccess != 0) {
@@ -363,7 +350,7 @@ void OnDCSAdpDelUserRsp(const Json::Value& root) { DcsReadersPlainResult(emDcsAd
 
 void OnDCSAdpSetConfInfoRsp(const Json::Value& root) {
   TDcsAdpSetConfInfoResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   if (result.m_bSuccess != 0) {
     DcsReadersText(result.m_achConfName, root, "confname");
@@ -381,14 +368,14 @@ void OnDCSAdpCancelOperRsp(const Json::Value& root) { DcsReadersPlainResult(emDc
 
 void OnDCSAdpGetUserListRsp(const Json::Value& root) {
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   ReadDcsAdpResult(root, &result);
   if (result.m_bSuccess == 0) {
     DcsReadersReport(emDcsAdpGetUserListRsp, result);
     return;
   }
   TDcsAdpGetUserList list;
-  DcsReadersZero(&list);
+  DcsAdpZeroRecord(list);
   const Json::Value& users = DcsJsonArray(root, "userlist");
   list.m_dwCount = std::min<Json::ArrayIndex>(users.size(), kDcsAdpMaxUsers);
   for (Json::ArrayIndex i = 0; i < list.m_dwCount; ++i) {
@@ -406,7 +393,7 @@ void OnDCSAdpGetUserListRsp(const Json::Value& root) {
 void OnDCSAdpNewWhiteBoardRsp(const Json::Value& root) {
   const Json::Value& wb = DcsJsonObject(root, "whiteboard");
   TDcsAdpBoardResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersText(result.m_achConfE164, root, "confE164");
   DcsReadersText(result.m_achTabId, wb, "wbindex");
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
@@ -415,14 +402,14 @@ void OnDCSAdpNewWhiteBoardRsp(const Json::Value& root) {
     return;
   }
   TDcsAdpBoardInfo board;
-  DcsReadersZero(&board);
+  DcsAdpZeroRecord(board);
   DcsReadersBoard(wb, kDcsReadersNewBoardFields, false, &board);
   DcsReadersReport(emDcsAdpNewWhiteBoardRsp, result, &board);
 }
 
 void OnDCSAdpDelWhiteBoardRsp(const Json::Value& root) {
   TDcsAdpBoardResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   DcsReadersText(result.m_achTabId, DcsJsonObject(root, "whiteboard"), "wbindex");
   DcsReadersText(result.m_achConfE164, root, "confE164");
@@ -431,7 +418,7 @@ void OnDCSAdpDelWhiteBoardRsp(const Json::Value& root) {
 
 void OnDCSAdpDelAllWhiteBoardRsp(const Json::Value& root) {
   TDcsAdpBoardResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   DcsReadersText(result.m_achConfE164, root, "confE164");
   DcsReadersReport(emDcsAdpDelAllWhiteBoardRsp, result);
@@ -439,14 +426,14 @@ void OnDCSAdpDelAllWhiteBoardRsp(const Json::Value& root) {
 
 void OnDCSAdpGetAllWhiteBoardRsp(const Json::Value& root) {
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   ReadDcsAdpResult(root, &result);
   if (result.m_bSuccess == 0) {
     DcsReadersReport(emDcsAdpGetAllWhiteBoardRsp, result);
     return;
   }
   const auto boards = std::make_unique<TDcsAdpGetAllBoard>();  // too large for the socket task's stack
-  DcsReadersZero(boards.get());
+  DcsAdpZeroRecord(*boards);
   ReadDcsAdpBoardList(root, boards.get());
   DcsReadersReport(emDcsAdpGetAllWhiteBoardRsp, result, boards.get());
 }
@@ -459,7 +446,7 @@ void OnDCSAdpGetCurWhiteBoardRsp(const Json::Value& root) {
 void OnDCSAdpSwitchRsp(const Json::Value& root) {
   const Json::Value& wb = DcsJsonObject(root, "whiteboard");
   TDcsAdpBoardResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   DcsReadersText(result.m_achConfE164, root, "confE164");
   DcsReadersText(result.m_achTabId, wb, "wbindex");
   result.m_dwPageId = DcsJsonU32(wb, "wbpageid");
@@ -469,21 +456,21 @@ void OnDCSAdpSwitchRsp(const Json::Value& root) {
     return;
   }
   TDcsAdpBoardInfo board;
-  DcsReadersZero(&board);
+  DcsAdpZeroRecord(board);
   ReadDcsAdpBoardInfo(root, &board);
   DcsReadersReport(emDcsAdpSwitchRsp, result, &board);
 }
 
 void OnDCSAdpUserJoinConfNtf(const Json::Value& root) {
   TDcsAdpUserInfo info;
-  DcsReadersZero(&info);
+  DcsAdpZeroRecord(info);
   DcsReadersUserInfo(root, &info);
   DcsReadersReport(emDcsAdpUserJoinConfNtf, info);
 }
 
 void OnDCSAdpUserQuitConfNtf(const Json::Value& root) {
   TDcsAdpUserInfo info;
-  DcsReadersZero(&info);
+  DcsAdpZeroRecord(info);
   DcsReadersUserInfo(root, &info);
   DcsReadersReport(emDcsAdpUserQuitConfNtf, info);
 }
@@ -494,7 +481,7 @@ void OnDCSAdpDelUserFailNtf(const Json::Value& root) { DcsReadersUserInfos(emDcs
 
 void OnDCSAdpUpdateConfInfoNtf(const Json::Value& root) {
   TDcsAdpConfInfo info;
-  DcsReadersZero(&info);
+  DcsAdpZeroRecord(info);
   DcsReadersText(info.m_achConfE164, root, "confE164");
   DcsReadersText(info.m_achConfName, root, "confname");
   info.m_dwConfMode = DcsReadersConfMode(root);
@@ -507,21 +494,21 @@ void OnDCSAdpDelOperatorNtf(const Json::Value& root) { DcsReadersUserInfos(emDcs
 
 void OnDCSAdpUserApplyOperNtf(const Json::Value& root) {
   TDcsAdpUserInfo info;
-  DcsReadersZero(&info);
+  DcsAdpZeroRecord(info);
   DcsReadersUserInfo(root, &info);
   DcsReadersReport(emDcsAdpUserApplyOperNtf, info);
 }
 
 void OnDCSAdpNewWhiteBoardNtf(const Json::Value& root) {
   TDcsAdpBoardInfo board;
-  DcsReadersZero(&board);
+  DcsAdpZeroRecord(board);
   DcsReadersBoard(DcsJsonObject(root, "whiteboard"), kDcsReadersNewBoardFields, false, &board);
   DcsReadersReport(emDcsAdpNewWhiteBoardNtf, board);
 }
 
 void OnDCSAdpDelWhiteBoardNtf(const Json::Value& root) {
   TDcsAdpDelWhiteBoardInfo info;
-  DcsReadersZero(&info);
+  DcsAdpZeroRecord(info);
   DcsReadersText(info.m_achConfE164, root, "confE164");
   DcsReadersText(info.m_achTabId, DcsJsonObject(root, "whiteboard"), "wbindex");
   DcsReadersText(info.m_achFromE164, root, "fromE164");
@@ -533,7 +520,7 @@ void OnDCSAdpDelWhiteBoardNtf(const Json::Value& root) {
 
 void OnDCSAdpDelAllWhiteBoardNtf(const Json::Value& root) {
   TDcsAdpDelWhiteBoardInfo info;
-  DcsReadersZero(&info);
+  DcsAdpZeroRecord(info);
   DcsReadersText(info.m_achConfE164, root, "confE164");
   DcsReadersText(info.m_achFromE164, root, "fromE164");
   DcsReadersReport(emDcsAdpDelAllWhiteBoardNtf, info);
@@ -541,7 +528,7 @@ void OnDCSAdpDelAllWhiteBoardNtf(const Json::Value& root) {
 
 void OnDCSAdpSwitchNtf(const Json::Value& root) {
   TDcsAdpBoardInfo board;
-  DcsReadersZero(&board);
+  DcsAdpZeroRecord(board);
   DcsReadersBoard(DcsJsonObject(root, "whiteboard"), kDcsReadersSwitchFields, false, &board);
   DcsReadersReport(emDcsAdpSwitchNtf, board);
 }
@@ -551,31 +538,31 @@ void OnDCSAdpDrawEntityRsp(const Json::Value& root) { OnDCSAdpDrawEntityResult(e
 
 void OnDCSAdpCurrentWhiteBoardNtf(const Json::Value& root) {
   TDcsAdpBoardInfo board;
-  DcsReadersZero(&board);
+  DcsAdpZeroRecord(board);
   ReadDcsAdpBoardInfo(root, &board);
   DcsReadersReport(emDcsAdpCurrentWhiteBoardNtf, board);
 }
 
 void OnDCSAdpGetConfAddrRsp(const Json::Value& root) {
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   ReadDcsAdpResult(root, &result);
   if (result.m_bSuccess == 0) {
     DcsReadersReport(emDcsAdpGetConfAddrRsp, result);
     return;
   }
   TDcsAdpConfAddr addr;
-  DcsReadersZero(&addr);
+  DcsAdpZeroRecord(addr);
   DcsReadersConfAddr(root, &addr);
   DcsReadersReport(emDcsAdpGetConfAddrRsp, result, &addr);
 }
 
 void OnDCSAdpDownloadImageRsp(const Json::Value& root) {
   TDcsAdpImageUrl image;
-  DcsReadersZero(&image);
+  DcsAdpZeroRecord(image);
   ReadDcsAdpImageUrl(root, &image);
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   ReadDcsAdpResult(root, &result);
   if (result.m_bSuccess != 0) DcsReadersText(image.m_achPicUrl, DcsJsonObject(root, "whiteboard"), "downloadurl");
   DcsReadersReport(emDcsAdpDownloadImageRsp, result, &image);
@@ -583,10 +570,10 @@ void OnDCSAdpDownloadImageRsp(const Json::Value& root) {
 
 void OnDCSAdpUploadImageRsp(const Json::Value& root) {
   TDcsAdpImageUrl image;
-  DcsReadersZero(&image);
+  DcsAdpZeroRecord(image);
   ReadDcsAdpImageUrl(root, &image);
   TDcsAdpResult result;
-  DcsReadersZero(&result);
+  DcsAdpZeroRecord(result);
   ReadDcsAdpResult(root, &result);
   if (result.m_bSuccess != 0) {
     DcsReadersText(image.m_achPicUrl, DcsJsonObject(root, "whiteboard"), "uploadurl");
@@ -598,7 +585,7 @@ void OnDCSAdpUploadImageRsp(const Json::Value& root) {
 
 void OnDCSAdpDownloadImageNtf(const Json::Value& root) {
   TDcsAdpImageUrl image;
-  DcsReadersZero(&image);
+  DcsAdpZeroRecord(image);
   ReadDcsAdpImageUrl(root, &image);
   DcsReadersText(image.m_achPicUrl, DcsJsonObject(root, "whiteboard"), "downloadurl");
   DcsReadersReport(emDcsAdpDownloadImageNtf, image);
@@ -606,14 +593,14 @@ void OnDCSAdpDownloadImageNtf(const Json::Value& root) {
 
 void OnDCSAdpUploadImageNtf(const Json::Value& root) {
   TDcsAdpImageUrl image;
-  DcsReadersZero(&image);
+  DcsAdpZeroRecord(image);
   ReadDcsAdpImageUrl(root, &image);
   DcsReadersReport(emDcsAdpUploadImageNtf, image);
 }
 
 void OnDCSAdpRejectOperNtf(const Json::Value& root) {
   TDcsAdpUserInfo info;
-  DcsReadersZero(&info);
+  DcsAdpZeroRecord(info);
   DcsReadersText(info.m_achConfE164, root, "confE164");
   const Json::Value& user = DcsJsonObject(root, "user");
   DcsReadersText(info.m_tUser.m_achE164, user, "userE164");
@@ -631,7 +618,7 @@ void OnDCSAdpCascadeDelAllWhiteBoardNtf(const Json::Value& root) {
 
 void OnDCSAdpDataSyncNtf(const Json::Value& root) {
   const auto boards = std::make_unique<TDcsAdpGetAllBoard>();  // too large for the socket task's stack
-  DcsReadersZero(boards.get());
+  DcsAdpZeroRecord(*boards);
   ReadDcsAdpBoardList(root, boards.get());
   DcsAdp::ReportResult(emDcsAdpDataSyncNtf, boards.get(), sizeof *boards);
 }

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr char kDcsAdpStateModule[] = "MDL_MTDCS";
+constexpr char kDcsAdpStateSource[] = "mtdcsadphandler";
 
 std::atomic<uint64_t> g_u64LoginSSID{0};
 std::atomic<uint64_t> g_u64ConfSSID{0};
@@ -49,7 +50,7 @@ void SetAccountToken(const char* token) {
     std::lock_guard<std::mutex> lock(DcsAdpToken().mutex);
     DcsAdpCopyText(DcsAdpToken().achAccountToken, token);
   }
-  MT_LOG_INFO(kDcsAdpStateModule, "[DcsAdp::SetAccountToken] the account token is set");
+  mtLogInfo(kDcsAdpStateSource, __LINE__, kDcsAdpStateModule, "[DcsAdp::SetAccountToken] the account token is set");
 }
 
 std::string GetAccountToken() {
