@@ -18,6 +18,8 @@
 //   the lock held (a foreign thread's destructor may wait for the worker).
 #include "websocketapi/websocketapi.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdarg>
@@ -42,6 +44,8 @@ constexpr int kWsApiLogDebug = 10000;
 
 constexpr const char* kWsApiProtocol = "lws-mirror-protocol";
 constexpr const char* kWsApiTaskName = "WSSocketProc";
+// The thread that finishes a teardown begun on the socket task.
+constexpr const char* kWsApiTeardownTaskName = "WSTeardown";
 // The receive and send buffer sizes of the library context.
 constexpr int kWsApiRxBuffer = 32768;
 constexpr int kWsApiTxBuffer = 32768;
@@ -563,7 +567,11 @@ uint32_t DestoryWebSocket() {
     // DestoryWebSocket) on another thread waits for the end.
     auto holder = std::make_shared<std::unique_ptr<CWSSClient>>(std::move(owner));
     try {
-      std::thread([holder]() { WsApiFinishDestroy(std::move(*holder)); }).detach();
+      std::thread([holder]() {
+        // Not the socket task, though it starts with its name.
+        pthread_setname_np(pthread_self(), kWsApiTeardownTaskName);
+        WsApiFinishDestroy(std::move(*holder));
+      }).detach();
     } catch (const std::system_error& e) {
       // No thread to finish on: the library goes on running as it was.
       {

@@ -291,7 +291,10 @@ TEST_F(WsApiLifecycle, DestroyFromACallbackFinishesOnItsOwn) {
   ASSERT_EQ(SendWebSocketMsg(id, "bye"), kWsOk);
   ASSERT_TRUE(Rec(0).WaitFor(emWsEventData));
   EXPECT_EQ(code->load(), static_cast<int>(kWsOk));
-  EXPECT_EQ(DestoryWebSocket(), kWsOk);  // waits for the end of that teardown
+  // Waits for the end of that teardown (1 when it has ended already).
+  ExpectError("[DestoryWebSocket] WebSocket Has Not Inited!!!");
+  const uint32_t again = DestoryWebSocket();
+  EXPECT_TRUE(again == kWsOk || again == kWsNotInited) << again;
   EXPECT_EQ(Rec(0).Of(emWsEventClosed).size(), 1u);
   EXPECT_EQ(CountThreadsNamed("WSSocketProc"), 0u);
   EXPECT_EQ(ConnectAndWait("127.0.0.1", server.Port(), 0, 1) != 0, true);
