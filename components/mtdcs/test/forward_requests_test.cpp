@@ -96,10 +96,19 @@ class ForwardFixture : public ::testing::Test {
   // reach a live handler; then the environment stops the service.
   void TearDown() override {
     if (env_ != nullptr && env_->DcsRunning()) {
+      const bool conf = DcsAdp::GetConfSSID() != 0;
+      const bool login = DcsAdp::GetLoginSSID() != 0;
+      env_->Run();
+      env_->Svc().Clear();
       (void)env_->Bus().Call([] {
         (void)DcsAdp::DcsAdpCloseConfWebSocket();
         return DcsAdp::DcsAdpCloseLoginWebSocket();
       });
+      // The closes' results are posted from the socket thread: the service
+      // takes them before it stops (a result still on its way to a stopped
+      // service would be an error of the bus).
+      if (conf) env_->Svc().Await(ev::Ev_MT_DCS_ConfResult_Ntf);
+      if (login) env_->Svc().Await(ev::Ev_MT_DCS_LoginResult_Ntf);
       EXPECT_TRUE(env_->RunUntil([] { return DcsAdp::GetConfSSID() == 0 && DcsAdp::GetLoginSSID() == 0; }));
       env_->Run();
     }
