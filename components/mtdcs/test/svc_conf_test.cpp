@@ -36,7 +36,8 @@ std::vector<std::string> Requests(DcsEnv& env, const std::string& msgtype) {
 }
 
 bool WaitRequests(DcsEnv& env, const std::string& msgtype, size_t count) {
-  return env.RunUntil([&] { return Requests(env, msgtype).size() >= count; });
+  // Each look is a round trip to the fake: at most one every 20 ms.
+  return env.Bus().RunUntilEvery([&] { return Requests(env, msgtype).size() >= count; }, 10s, 20ms);
 }
 
 mt::TDCSCreateConf Create(const std::string& e164, const std::string& name = "conf-name") {

@@ -157,7 +157,9 @@ TEST(SvcBodiesTest, MissingOrMistypedBodiesChangeNothing) {
   ASSERT_TRUE(env.LoginToFake());
   ASSERT_TRUE(env.JoinConfOnFake(kConfE164).has_value());
   WriteCall(mt::emCallP2P, "");
-  const size_t frames = env.Fake().Frames().size();
+  size_t frames = env.Fake().Frames().size();
+  mt::TString e164;
+  e164.set_value(kConfE164);
   mtbustest::FakePeer other = env.Bus().Fake("dcsresults");
   const char* names[] = {
       ev::Ev_MT_DCS_LoginSrv_Req,          ev::Ev_MT_DCS_LoginResult_Ntf,  ev::Ev_MT_DCS_LoginSrv_Rsp,
@@ -180,6 +182,12 @@ TEST(SvcBodiesTest, MissingOrMistypedBodiesChangeNothing) {
       env.Svc().ExpectNothingElse();
       EXPECT_EQ(env.LoginState(), emDcsLoginRegistering);
       EXPECT_EQ(env.ConfState(), emDcsConfJoined);
+      // A round trip to the fake after it: whatever the service sent before
+      // has reached the fake once the answer is back.
+      env.Svc().Send(ev::Ev_MT_DCS_GetUserList_Req, e164);
+      ASSERT_TRUE(env.Svc().Await(ev::Ev_MT_DCS_GetUserList_Rsp).Found());
+      env.Run();
+      ++frames;
       EXPECT_EQ(env.Fake().Frames().size(), frames);
     }
   }

@@ -258,4 +258,32 @@ TEST(SvcMendConfTest, TheAddressTimeOutsOwnAnswerDoesNotEndACreate) {
   EXPECT_EQ(env.ConfState(), emDcsConfIdle);
 }
 
+TEST(SvcMendBodiesTest, TheStepsBeforeTheBodyCheckAreDoneForABodilessRequest) {
+  DcsEnv env({.captureLog = true});
+  ASSERT_TRUE(env.Fake().Script(kRegist, R"({"success":false,"error_code":25556})"));
+  SendLogin(env, env.Fake().TlsPort());
+  mtbustest::Expectation refused = env.Svc().Await(ev::Ev_MT_DCS_LoginSrv_Rsp);
+  ASSERT_TRUE(refused.Found());
+  env.Run();
+  ASSERT_EQ(env.LoginState(), emDcsLoginRetryRegister);
+  // Without its body the login request still stops the registration retry.
+  mtbustest::FakePeer other = env.Bus().Fake("dcsresults");
+  other.Send(dcstest::Msg(ev::Ev_MT_DCS_LoginSrv_Req));
+  for (const char* name : {ev::Ev_MT_DCS_CreateConf_Req, ev::Ev_MT_DCS_GetConfAddr_Req, ev::Ev_MT_DCS_InviteUser_Cmd})
+    other.Send(dcstest::Msg(name));
+  env.Run();
+  env.Advance(10s + 200ms);
+  env.Run();
+  EXPECT_EQ(Count(env, kRegist), 1u);
+  EXPECT_EQ(env.LoginState(), emDcsLoginRetryRegister);
+  EXPECT_EQ(env.ConfState(), emDcsConfIdle);
+  const std::string log = env.Log();
+  EXPECT_NE(log.find("[CMtDcsMsgHandler::OnDCSLoginSrvReq] GetMtDcsLoginState = 11."), std::string::npos);
+  EXPECT_NE(log.find("[CMtDcsMsgHandler::OnDCSLoginSrvReq] Old Ip = 127.0.0.1"), std::string::npos);
+  for (const char* line : {"[CMtDcsMsgHandler::OnDCSCreateConfReq]", "[CMtDcsMsgHandler::OnDCSGetConfAddrReq]",
+                           "[CMtDcsMsgHandler::OnDCSInviteUserCmd]"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
 }  // namespace svc_mend_test
