@@ -115,9 +115,10 @@ TEST(DcsRoadTest, LoginCreateDrawAndLogoutOverWss) {
   ASSERT_NE(loginResult, nullptr);
   EXPECT_TRUE(loginResult->success()) << OneLine(*loginResult);
   EXPECT_TRUE(RoadDcsStateArrived(stack, kRoadLoginSucc)) << "no Ev_MT_ServerState_Ntf (13, 3)";
-  std::vector<mtdcstest::DcsFrame> frames = dcs.WaitFrames(1);
-  ASSERT_EQ(RoadMsgTypes(frames), std::vector<std::string>{"MT_DCS_USER_REGIST_REQ"});
+  std::vector<mtdcstest::DcsFrame> frames = dcs.WaitFramesOf("MT_DCS_USER_REGIST_REQ", 1);
+  ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].conn, "login");
+  EXPECT_EQ(RoadMsgTypes(dcs.Frames()), std::vector<std::string>{"MT_DCS_USER_REGIST_REQ"});
   EXPECT_NE(frames[0].text.find(std::string("\"username\":\"") + apstest::kFakeUser + "\""), std::string::npos)
       << "the platform login's user";
   // The token the fake gave, as the service's later requests carry it.
@@ -143,14 +144,17 @@ TEST(DcsRoadTest, LoginCreateDrawAndLogoutOverWss) {
   EXPECT_TRUE(stack.PumpUntil([] { return Stored<mt::TDCSSrvState>("emMt_Rt_DCSSrvState").in_conf(); }))
       << OneLine(Stored<mt::TDCSSrvState>("emMt_Rt_DCSSrvState"));
   EXPECT_EQ(Stored<mt::TDCSSrvState>("emMt_Rt_DCSSrvState").conf_e164(), kRoadConfE164);
-  frames = dcs.Frames();
-  EXPECT_EQ(RoadMsgTypes(frames), (std::vector<std::string>{"MT_DCS_USER_REGIST_REQ", "MT_DCS_CREATE_CONF_REQ",
-                                                            "MT_DCS_GET_CONFADDR_REQ", "MT_DCS_JOIN_CONF_REQ"}));
-  if (frames.size() == 4) {
-    EXPECT_EQ(frames[3].conn, "conf");
-    const size_t at = frames[1].text.find("\"account_token\":\"");
+  EXPECT_EQ(RoadMsgTypes(dcs.Frames()), (std::vector<std::string>{"MT_DCS_USER_REGIST_REQ", "MT_DCS_CREATE_CONF_REQ",
+                                                                  "MT_DCS_GET_CONFADDR_REQ", "MT_DCS_JOIN_CONF_REQ"}));
+  frames = dcs.FramesOf("MT_DCS_JOIN_CONF_REQ");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].conn, "conf");
+  frames = dcs.FramesOf("MT_DCS_CREATE_CONF_REQ");
+  ASSERT_EQ(frames.size(), 1u);
+  {
+    const size_t at = frames[0].text.find("\"account_token\":\"");
     ASSERT_NE(at, std::string::npos) << "the create request carries the token";
-    token = frames[1].text.substr(at + 17, frames[1].text.find('"', at + 17) - at - 17);
+    token = frames[0].text.substr(at + 17, frames[0].text.find('"', at + 17) - at - 17);
     EXPECT_EQ(token.size(), 32u);
   }
 
@@ -187,10 +191,9 @@ TEST(DcsRoadTest, LoginCreateDrawAndLogoutOverWss) {
   const auto* logoutResult = Body<mt::TMTDCSResult>(logout, 0);
   ASSERT_NE(logoutResult, nullptr);
   EXPECT_TRUE(logoutResult->success()) << OneLine(*logoutResult);
-  frames = dcs.WaitFrames(6);
-  ASSERT_EQ(frames.size(), 6u);
-  EXPECT_EQ(RoadMsgTypes(frames)[4], "MT_DCS_DRAWENTITY_REQ");
-  EXPECT_EQ(RoadMsgTypes(frames)[5], "MT_DCS_USER_UNREG_REQ");
+  ASSERT_EQ(dcs.WaitFramesOf("MT_DCS_USER_UNREG_REQ", 1).size(), 1u);
+  EXPECT_EQ(dcs.FramesOf("MT_DCS_DRAWENTITY_REQ").size(), 1u);
+  EXPECT_EQ(RoadMsgTypes(dcs.Frames()).size(), 6u);
 
   // No error so far.
   for (const std::string& line : stack.ErrorLines()) ADD_FAILURE() << "error line: " << line;

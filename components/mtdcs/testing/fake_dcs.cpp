@@ -122,11 +122,15 @@ bool FakeDcs::Script(const std::string& request, const std::string& overlayOrAct
 
 bool FakeDcs::Send(const std::string& conn, const std::string& json) { return Command("send " + conn + " " + json); }
 
+bool FakeDcs::Notify(const std::string& conn, const std::string& msgtype, const std::string& overlay) {
+  return Command("notify " + conn + " " + msgtype + (overlay.empty() ? "" : " " + overlay));
+}
+
 bool FakeDcs::Close(const std::string& conn) { return Command("close " + conn); }
 
 bool FakeDcs::Refuse(bool on) { return Command(std::string("refuse ") + (on ? "on" : "off")); }
 
-std::vector<DcsFrame> FakeDcs::ReadFrames(size_t count) const {
+std::vector<DcsFrame> FakeDcs::ReadFrames(size_t count, const std::string& msgtype) const {
   std::vector<DcsFrame> frames;
   std::ifstream in(dir_ + "/frames.jsonl", std::ios::binary);
   std::string line;
@@ -140,27 +144,59 @@ std::vector<DcsFrame> FakeDcs::ReadFrames(size_t count) const {
       ADD_FAILURE() << "fake data-conference server: a frames line is no frame: " << errors;
       break;
     }
+    if (!msgtype.empty() && !(value["msgtype"].isString() && value["msgtype"].asString() == msgtype)) continue;
     frames.push_back(DcsFrame{value["conn"].asString(), value["text"].asString()});
   }
   return frames;
 }
 
-std::vector<DcsFrame> FakeDcs::Frames() {
+bool FakeDcs::CountCommand(const std::string& line, size_t* count, std::chrono::milliseconds within) {
   std::vector<std::string> lines;
+  if (!Command(line, &lines, within)) return false;
+  if (lines.size() != 1 || !FakeDcsParseCount(lines[0], count)) {
+    ADD_FAILURE() << "fake data-conference server: no count in the answer to " << line.substr(0, 80);
+    return false;
+  }
+  return true;
+}
+
+std::vector<DcsFrame> FakeDcs::Frames() {
   size_t count = 0;
-  if (!Command("frames", &lines) || lines.size() != 1 || !FakeDcsParseCount(lines[0], &count)) return {};
+  if (!CountCommand("frames", &count, std::chrono::seconds(10))) return {};
   return ReadFrames(count);
 }
 
 std::vector<DcsFrame> FakeDcs::WaitFrames(size_t count, std::chrono::milliseconds limit) {
-  std::vector<std::string> lines;
   size_t got = 0;
-  if (!Command("waitframes " + std::to_string(count) + " " + std::to_string(limit.count()), &lines,
-               limit + kFakeDcsAnswerSlack) ||
-      lines.size() != 1 || !FakeDcsParseCount(lines[0], &got)) {
+  if (!CountCommand("waitframes " + std::to_string(count) + " " + std::to_string(limit.count()), &got,
+                    limit + kFakeDcsAnswerSlack)) {
     return {};
   }
   return ReadFrames(got);
+}
+
+std::vector<DcsFrame> FakeDcs::FramesOf(const std::string& msgtype) {
+  size_t count = 0;
+  if (msgtype.empty() || msgtype.find(' ') != std::string::npos) {
+    ADD_FAILURE() << "fake data-conference server: no msgtype to filter by: '" << msgtype << "'";
+    return {};
+  }
+  if (!CountCommand("frames " + msgtype, &count, std::chrono::seconds(10))) return {};
+  return ReadFrames(count, msgtype);
+}
+
+std::vector<DcsFrame> FakeDcs::WaitFramesOf(const std::string& msgtype, size_t count,
+                                            std::chrono::milliseconds limit) {
+  size_t got = 0;
+  if (msgtype.empty() || msgtype.find(' ') != std::string::npos) {
+    ADD_FAILURE() << "fake data-conference server: no msgtype to filter by: '" << msgtype << "'";
+    return {};
+  }
+  if (!CountCommand("waitframes " + std::to_string(count) + " " + std::to_string(limit.count()) + " " + msgtype,
+                    &got, limit + kFakeDcsAnswerSlack)) {
+    return {};
+  }
+  return ReadFrames(got, msgtype);
 }
 
 size_t FakeDcs::OpenConnections() {

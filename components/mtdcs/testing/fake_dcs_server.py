@@ -54,12 +54,22 @@ Answers ("success" true unless said; "error_code" only on a failure):
                      unknown conference 25602, unknown board 25603), with the
                      notices to the other members (USERQUIT_CONF,
                      RELEASE_CONF, UPDATE_CONFINFO, ADD_/DEL_OPERATOR,
-                     USER_APPLYOPER, NEW_/DEL_/DEL_ALLWHITEBOARD, SWITCH)
+                     USER_APPLYOPER, NEW_/DEL_/DEL_ALLWHITEBOARD, SWITCH and
+                     CURRENT_WHITEBOARD, DOWNLOADIMAGE/UPLOADIMAGE); an added
+                     user the fake does not know (no registered user) or a
+                     deleted one that is no member is left out and the asking
+                     connection gets DCS_MT_ADDUSER_FAIL_NTF /
+                     DCS_MT_DELUSER_FAIL_NTF with them
     DRAWENTITY       DCS_MT_DRAWENTITY_RSP with the same "entity" "data" and
                      "msgsequence", "fromE164" (the sender's number), "msgid",
                      "confE164", "whiteboard"; the same as
-                     DCS_MT_DRAWENTITY_NTF to the other members
-    REJECT_JOINCONF (notice), REJECT_OPERATOR (command): no answer
+                     DCS_MT_DRAWENTITY_NTF to the other members (made from
+                     the answer before a script's overlay)
+    REJECT_JOINCONF (notice): no answer
+    REJECT_OPERATOR (command): no answer; each applicant of its "operlist"
+                     gets DCS_MT_REJECT_OPER_NTF
+A member whose connection drops: the other members get
+DCS_MT_USERQUIT_CONF_NTF (its "online" false).
 A registered user's number is the next of 1000000000001, 1000000000002, ...
 in the order of first registration.
 
@@ -76,15 +86,31 @@ which may be the same pipe):
                      "close" (close the connection instead) or "raw:TEXT"
                      (TEXT sent as it stands instead)
     send CONN TEXT   sends TEXT and a line feed on the named connections
+    notify CONN MSGTYPE [OVERLAY]
+                     sends the server message MSGTYPE (a "DCS_MT_..._NTF" or
+                     DCS_MT_INVITE_CONF_CMD) on the named connections, every
+                     member filled from the fake's state as a server fills
+                     it: the conference is OVERLAY's "confE164", else the one
+                     the first named connection joined, else the only one;
+                     the member it tells of is another one ("dcs-guest",
+                     1000000000900); an invitation's "confaddr" is the
+                     fake's own (the port of the first named connection);
+                     DCS_MT_DRAWENTITY_NTF takes the conference's next
+                     "msgid" and "msgsequence". OVERLAY's members go over
+                     it (objects merged, null removes one).
     close CONN       closes them (code 1000)
     refuse on|off    refuses (HTTP 503) or accepts new handshakes
-    frames           the number of received texts (all in --frames-file)
-    waitframes N MS  waits until N texts were received or MS milliseconds
-                     passed, then as frames
+    frames [MSGTYPE] the number of received texts (all in --frames-file,
+                     each line with its "msgtype"); with MSGTYPE only those
+                     of that "msgtype"
+    waitframes N MS [MSGTYPE]
+                     waits until N texts (of that "msgtype") were received
+                     or MS milliseconds passed, then as frames
     conns            the number of open connections
 """
 
 import asyncio
+import copy
 import json
 import logging
 import os
@@ -125,6 +151,17 @@ def write_json(value):
     return json.dumps(value, separators=(",", ":"), sort_keys=True, ensure_ascii=False) + "\n"
 
 
+def merge(body, overlay):
+    """Puts the overlay's members over the body: objects are merged, null removes a member."""
+    for key, value in overlay.items():
+        if value is None:
+            body.pop(key, None)
+        elif isinstance(value, dict) and isinstance(body.get(key), dict):
+            merge(body[key], value)
+        else:
+            body[key] = value
+
+
 def say(line):
     print(line, flush=True)
 
@@ -156,6 +193,7 @@ class Fake:
         self.next_conf = 1
         self.next_anony = 1
         self.frames = 0
+        self.frames_of = {}  # msgtype -> number of received texts
         self.frames_changed = asyncio.Event()
         self.frames_file = open(args.frames_file, "a", encoding="utf-8") if args.frames_file else None
 
@@ -187,11 +225,18 @@ class Fake:
             LOG.info("conn=%s ended: %s", conn.label(), type(exc).__name__)
         finally:
             self.conns.remove(conn)
+            LOG.info("closed conn=%s code=%s", conn.label(), ws.close_code)
             if conn.conf is not None:
                 conf = self.confs.get(conn.conf)
-                if conf is not None:
+                conn.conf = None
+                if conf is not None and conn in conf["conns"]:
+                    # A member's connection dropped: the others are told it left.
+                    notice = {"msgtype": "DCS_MT_USERQUIT_CONF_NTF", "confE164": conf["e164"],
+                              "confname": conf["name"], "user": self.user_object(conf, self.user_e164(conn.user))}
                     conf["conns"].discard(conn)
-            LOG.info("closed conn=%s code=%s", conn.label(), ws.close_code)
+                    notice["user"]["online"] = False
+                    for target in list(conf["conns"]):
+                        await self.send(target, write_json(notice))
 
     async def send(self, conn, text):
         LOG.info("send conn=%s %s", conn.label(), mask(text))
@@ -215,9 +260,14 @@ class Fake:
             conn.name = "login" if msgtype in LOGIN_REQUESTS else "conf"
         LOG.info("recv conn=%s %s", conn.label(), mask(text))
         if self.frames_file is not None:
-            self.frames_file.write(json.dumps({"conn": conn.name, "text": text}, ensure_ascii=False) + "\n")
+            line = {"conn": conn.name, "text": text}
+            if isinstance(msgtype, str):
+                line["msgtype"] = msgtype
+            self.frames_file.write(json.dumps(line, ensure_ascii=False) + "\n")
             self.frames_file.flush()
         self.frames += 1
+        if isinstance(msgtype, str):
+            self.frames_of[msgtype] = self.frames_of.get(msgtype, 0) + 1
         self.frames_changed.set()
         if not isinstance(msgtype, str):
             LOG.info("conn=%s: not a message object, no answer", conn.label())
@@ -231,6 +281,11 @@ class Fake:
         if result is None:
             return
         answer, commit = result
+        if answer is None:
+            # A command of the terminal: no answer, only the notices it makes.
+            for target, notice in (commit() or []):
+                await self.send(target, write_json(notice))
+            return
         action = self.take_script(msgtype)
         if action == "drop":
             LOG.info("script: %s dropped", msgtype)
@@ -257,6 +312,9 @@ class Fake:
         await self.send(conn, write_json(answer))
         for target, notice in notices:
             await self.send(target, write_json(notice))
+
+    def received_count(self, msgtype=None):
+        return self.frames if msgtype is None else self.frames_of.get(msgtype, 0)
 
     def take_script(self, msgtype):
         rules = self.scripts.get(msgtype)
@@ -477,7 +535,20 @@ class Fake:
         return None
 
     def on_reject_operator_cmd(self, conn, msg):
-        return None
+        conf = self.confs.get(self.text(msg, "confE164"))
+        if conf is None or conn not in conf["conns"]:
+            return None
+
+        def commit():
+            # Each applicant whose application was rejected is told so.
+            notices = []
+            for e164, mttype in self.users_from(msg, "operlist"):
+                notice = {"msgtype": "DCS_MT_REJECT_OPER_NTF", "confE164": conf["e164"], "confname": conf["name"],
+                          "user": self.user_object(conf, e164, mttype)}
+                notices += [(c, notice) for c in conf["conns"]
+                            if c is not conn and c.user is not None and self.user_e164(c.user) == e164]
+            return notices
+        return None, commit
 
     def on_set_confinfo_req(self, conn, msg):
         answer = self.rsp(msg)
@@ -502,9 +573,24 @@ class Fake:
             return failed
 
         def commit():
+            unknown = []
             for e164, mttype in self.users_from(msg, "userlist"):
+                if not self.member_name(e164):
+                    unknown.append((e164, mttype))  # no user of the server: not added
+                    continue
                 conf["members"].setdefault(e164, {"mttype": mttype, "username": self.member_name(e164)})
+            return self.user_fail_notice(conn, conf, "DCS_MT_ADDUSER_FAIL_NTF", unknown)
         return answer, commit
+
+    def user_fail_notice(self, conn, conf, msgtype, entries):
+        """The notice of the users an add or delete could not take, to the asking connection."""
+        if not entries:
+            return []
+        users = [{"username": "", "userE164": e164, "mttype": mttype, "online": False, "isoper": False,
+                  "isconfadmin": False} for e164, mttype in entries]
+        notice = {"msgtype": msgtype, "confE164": conf["e164"], "confname": conf["name"], "userlist": users,
+                  "operlist": copy.deepcopy(users)}
+        return [(conn, notice)]
 
     def on_del_user_req(self, conn, msg):
         answer = self.rsp(msg)
@@ -513,9 +599,14 @@ class Fake:
             return failed
 
         def commit():
-            for e164, _ in self.users_from(msg, "userlist"):
+            unknown = []
+            for e164, mttype in self.users_from(msg, "userlist"):
+                if e164 not in conf["members"]:
+                    unknown.append((e164, mttype))
+                    continue
                 conf["members"].pop(e164, None)
                 conf["operators"].discard(e164)
+            return self.user_fail_notice(conn, conf, "DCS_MT_DELUSER_FAIL_NTF", unknown)
         return answer, commit
 
     def operator_notice(self, conn, conf, msgtype, entries):
@@ -684,7 +775,10 @@ class Fake:
             board["wbpageid"] = switched["wbpageid"]
             conf["current"] = board["wbindex"]
             notice = {"msgtype": "DCS_MT_SWITCH_NTF", "confE164": conf["e164"], "whiteboard": dict(board)}
-            return [(c, notice) for c in self.others(conn, conf)]
+            current = {"msgtype": "DCS_MT_CURRENT_WHITEBOARD_NTF", "confE164": conf["e164"],
+                       "whiteboard": dict(board)}
+            others = self.others(conn, conf)
+            return [(c, notice) for c in others] + [(c, current) for c in others]
         return answer, commit
 
     def image_answer(self, conn, msg):
@@ -701,7 +795,13 @@ class Fake:
         base = f"http://127.0.0.1:{conn.port}/dcs/{conf['e164']}/{board['wbindex']}/{page}/{picture}"
         answer["whiteboard"] = {"wbindex": board["wbindex"], "wbpageid": page, "wbpicentityid": picture,
                                 "uploadurl": base + "/upload", "downloadurl": base + "/download"}
-        return answer, None
+        notice = {"msgtype": "DCS_MT_" + ("DOWNLOADIMAGE" if msg["msgtype"] == "MT_DCS_DOWNLOAD_IMAGE_REQ"
+                                          else "UPLOADIMAGE") + "_NTF",
+                  "confE164": conf["e164"], "whiteboard": dict(answer["whiteboard"])}
+
+        def commit():
+            return [(c, notice) for c in self.others(conn, conf)]
+        return answer, commit
 
     def on_download_image_req(self, conn, msg):
         return self.image_answer(conn, msg)
@@ -721,14 +821,100 @@ class Fake:
                       entity={"data": self.text(entity, "data"), "msgsequence": conf["sequence"] + 1,
                               "fromE164": self.user_e164(conn.user)})
 
+        # The others' copy is the server's own answer, made before a script
+        # puts anything over the answer.
+        notice = copy.deepcopy(answer)
+        notice["msgtype"] = "DCS_MT_DRAWENTITY_NTF"
+        notice.pop("success", None)
+
         def commit():
             conf["msgid"] += 1
             conf["sequence"] += 1
-            notice = dict(answer)
-            notice["msgtype"] = "DCS_MT_DRAWENTITY_NTF"
-            notice.pop("success", None)
             return [(c, notice) for c in self.others(conn, conf)]
         return answer, commit
+
+    # ---------------------------------------------------------------- notices on command
+
+    GUEST = {"username": "dcs-guest", "userE164": "1000000000900", "mttype": 1, "online": True,
+             "isoper": False, "isconfadmin": False}
+
+    def notice_conf(self, conn, overlay):
+        """The conference a notice is about: the overlay's "confE164", the connection's, else the only one."""
+        e164 = overlay.get("confE164") if isinstance(overlay.get("confE164"), str) else None
+        if e164 is None and conn is not None and conn.conf is not None:
+            e164 = conn.conf
+        if e164 is None and len(self.confs) == 1:
+            e164 = next(iter(self.confs))
+        e164 = e164 or ""
+        conf = self.confs.get(e164)
+        if conf is None:
+            conf = {"e164": e164, "name": "", "mode": 1, "type": 1, "boards": {}, "current": None,
+                    "msgid": 0, "sequence": 0}
+        return conf
+
+    def default_board(self, conf, conn):
+        board = conf["boards"].get(conf["current"]) if conf["current"] is not None else None
+        if board is not None:
+            return dict(board)
+        base = f"http://127.0.0.1:{conn.port if conn else 0}/dcs/{conf['e164']}/tab-0"
+        return {"wbname": "", "wbmode": 1, "wbpagenum": 1, "wbcreatetime": int(time.time()), "wbindex": "tab-0",
+                "wbpageid": 1, "wbcreator": self.GUEST["userE164"], "wbwidth": 0, "wbheight": 0, "wbanonyid": 0,
+                "wbserialnumber": 0, "uploadurl": base + "/upload", "downloadurl": base + "/download",
+                "elementurl": base + "/element"}
+
+    def notice(self, msgtype, conn, overlay):
+        """The notice `msgtype` as a server fills it (another member, "dcs-guest" 1000000000900, does what it
+        tells of), the overlay's members over it (objects merged; null removes). None for an unknown one."""
+        conf = self.notice_conf(conn, overlay)
+        e164 = conf["e164"]
+        guest = dict(self.GUEST)
+        board = self.default_board(conf, conn)
+        image = {"wbindex": board["wbindex"], "wbpageid": board["wbpageid"], "wbpicentityid": "pic-1",
+                 "uploadurl": board["uploadurl"], "downloadurl": board["downloadurl"]}
+        bodies = {
+            "DCS_MT_INVITE_CONF_CMD": lambda: {"confaddr": {"ip": "127.0.0.1", "domain": "",
+                                                            "port": conn.port if conn else 0}},
+            "DCS_MT_USERJOIN_CONF_NTF": lambda: {"confname": conf["name"], "user": guest},
+            "DCS_MT_USERQUIT_CONF_NTF": lambda: {"confname": conf["name"], "user": dict(guest, online=False)},
+            "DCS_MT_USER_APPLYOPER_NTF": lambda: {"confname": conf["name"], "user": guest},
+            "DCS_MT_REJECT_OPER_NTF": lambda: {"confname": conf["name"], "user": guest},
+            "DCS_MT_RELEASE_CONF_NTF": lambda: {},
+            "DCS_MT_DROP_CONFCALL_NTF": lambda: {},
+            "DCS_MT_JOIN_CASCADE_CONF_NTF": lambda: {},
+            "DCS_MT_CASCADE_DEL_ALLWHITEBOARD_NTF": lambda: {},
+            "DCS_MT_UPDATE_CONFINFO_NTF": lambda: {"confname": conf["name"], "confmode": conf["mode"],
+                                                   "conftype": conf["type"]},
+            "DCS_MT_ADD_OPERATOR_NTF": lambda: {"confname": conf["name"], "operlist": [dict(guest, isoper=True)]},
+            "DCS_MT_DEL_OPERATOR_NTF": lambda: {"confname": conf["name"], "operlist": [guest]},
+            "DCS_MT_ADDUSER_FAIL_NTF": lambda: {"confname": conf["name"], "userlist": [dict(guest, online=False)],
+                                                "operlist": [dict(guest, online=False)]},
+            "DCS_MT_DELUSER_FAIL_NTF": lambda: {"confname": conf["name"], "userlist": [dict(guest, online=False)],
+                                                "operlist": [dict(guest, online=False)]},
+            "DCS_MT_NEW_WHITEBOARD_NTF": lambda: {"whiteboard": board},
+            "DCS_MT_SWITCH_NTF": lambda: {"whiteboard": board},
+            "DCS_MT_CURRENT_WHITEBOARD_NTF": lambda: {"whiteboard": board},
+            "DCS_MT_DEL_WHITEBOARD_NTF": lambda: {"whiteboard": {"wbindex": board["wbindex"]},
+                                                  "fromE164": guest["userE164"]},
+            "DCS_MT_DEL_ALLWHITEBOARD_NTF": lambda: {"fromE164": guest["userE164"]},
+            "DCS_MT_DATA_SYNC_NTF": lambda: {"whiteboardlist": [dict(b) for b in conf["boards"].values()]},
+            "DCS_MT_DOWNLOADIMAGE_NTF": lambda: {"whiteboard": image},
+            "DCS_MT_UPLOADIMAGE_NTF": lambda: {"whiteboard": image},
+            # Another member's drawing: the server's next message number and sequence.
+            "DCS_MT_DRAWENTITY_NTF": lambda: {"msgid": conf["msgid"] + 1,
+                                              "whiteboard": {"wbindex": board["wbindex"],
+                                                             "wbpageid": board["wbpageid"]},
+                                              "entity": {"data": "", "msgsequence": conf["sequence"] + 1,
+                                                         "fromE164": guest["userE164"]}},
+        }
+        if msgtype not in bodies:
+            return None
+        body = {"msgtype": msgtype, "confE164": e164}
+        body.update(bodies[msgtype]())
+        merge(body, overlay)
+        if msgtype == "DCS_MT_DRAWENTITY_NTF" and e164 in self.confs:
+            conf["msgid"] += 1
+            conf["sequence"] += 1
+        return body
 
     # ---------------------------------------------------------------- commands
 
@@ -758,6 +944,25 @@ class Fake:
             for conn in targets:
                 await self.send(conn, words[2] + "\n")
             return "OK"
+        if cmd == "notify" and len(words) == 3:
+            rest = words[2].split(" ", 1)
+            overlay = {}
+            if len(rest) == 2:
+                try:
+                    overlay = json.loads(rest[1])
+                except ValueError as exc:
+                    return f"ERR overlay is no JSON: {exc}"
+                if not isinstance(overlay, dict):
+                    return "ERR overlay is no JSON object"
+            targets = self.named(words[1])
+            if not targets:
+                return f"ERR no open connection {words[1]}"
+            body = self.notice(rest[0], targets[0], overlay)
+            if body is None:
+                return f"ERR no notice {rest[0][:80]}"
+            for conn in targets:
+                await self.send(conn, write_json(body))
+            return "OK"
         if cmd == "close" and len(words) == 2:
             targets = self.named(words[1])
             if not targets:
@@ -769,16 +974,20 @@ class Fake:
         if cmd == "refuse" and len(words) == 2 and words[1] in ("on", "off"):
             self.refuse = words[1] == "on"
             return "OK"
-        if cmd == "frames" and len(words) == 1:
-            say(f"= {self.frames}")
+        if cmd == "frames" and len(words) <= 2:
+            say(f"= {self.received_count(words[1] if len(words) == 2 else None)}")
             return "OK"
         if cmd == "waitframes" and len(words) == 3:
+            parts = words[2].split(" ")
+            if len(parts) > 2:
+                return "ERR waitframes N MS [MSGTYPE]"
+            msgtype = parts[1] if len(parts) == 2 else None
             try:
-                want, within = int(words[1]), int(words[2]) / 1000.0
+                want, within = int(words[1]), int(parts[0]) / 1000.0
             except ValueError:
-                return "ERR waitframes N MS"
+                return "ERR waitframes N MS [MSGTYPE]"
             deadline = time.monotonic() + within
-            while self.frames < want:
+            while self.received_count(msgtype) < want:
                 left = deadline - time.monotonic()
                 if left <= 0:
                     break
@@ -787,7 +996,7 @@ class Fake:
                     await asyncio.wait_for(self.frames_changed.wait(), left)
                 except asyncio.TimeoutError:
                     break
-            say(f"= {self.frames}")
+            say(f"= {self.received_count(msgtype)}")
             return "OK"
         if cmd == "conns" and len(words) == 1:
             say(f"= {len([c for c in self.conns if c.ws.open])}")

@@ -38,6 +38,10 @@ class PeerProcess;
 
 namespace mtdcstest {
 
+// The other conference member that the fake's notices tell of.
+inline constexpr char kFakeDcsGuestE164[] = "1000000000900";
+inline constexpr char kFakeDcsGuestName[] = "dcs-guest";
+
 // One text the fake received: the connection's name and the exact text.
 struct DcsFrame {
   std::string conn;
@@ -76,6 +80,24 @@ class FakeDcs {
   // Sends a text (a JSON object; a line feed is added) on the named
   // connections.
   bool Send(const std::string& conn, const std::string& json);
+  // Sends the server message `msgtype` (a "DCS_MT_..._NTF" or
+  // "DCS_MT_INVITE_CONF_CMD") on the named connections, every member filled
+  // as a server fills it from the fake's state: the conference is the
+  // overlay's "confE164", else the one the first named connection joined,
+  // else the only one; the member it tells of is another one ("dcs-guest",
+  // kFakeDcsGuestE164); an invitation's "confaddr" is the fake itself;
+  // "DCS_MT_DRAWENTITY_NTF" is another member's drawing with the
+  // conference's next "msgid" and "msgsequence". The overlay's members go
+  // over it (objects merged, null removes one):
+  //   dcs.Notify("conf", "DCS_MT_DRAWENTITY_NTF", R"({"entity":{"data":"eJ..."}})");
+  //   dcs.Notify("login", "DCS_MT_INVITE_CONF_CMD", R"({"confE164":"5550001"})");
+  // Besides, the fake sends by itself what a server sends: the notices to
+  // the other members of a conference (join, quit, a dropped member's
+  // connection, release, whiteboards, switch and current whiteboard, image
+  // requests, another member's drawing), DCS_MT_ADDUSER_FAIL_NTF /
+  // DCS_MT_DELUSER_FAIL_NTF to the asker for users it does not know, and
+  // DCS_MT_REJECT_OPER_NTF to the applicants of a rejected application.
+  bool Notify(const std::string& conn, const std::string& msgtype, const std::string& overlay = std::string());
   // Closes the named connections from the server's side.
   bool Close(const std::string& conn);
   // Refuses (on) or accepts (off) new WebSocket handshakes.
@@ -86,6 +108,11 @@ class FakeDcs {
   // Waits (bounded in real time) until at least `count` frames came; the
   // frames so far (fewer when the limit passed).
   std::vector<DcsFrame> WaitFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The same for the frames whose "msgtype" is `msgtype` (others are passed
+  // over): the wait is the fake's own ("waitframes N MS MSGTYPE"), no polling.
+  std::vector<DcsFrame> FramesOf(const std::string& msgtype);
+  std::vector<DcsFrame> WaitFramesOf(const std::string& msgtype, size_t count,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Open connections the fake holds now.
   size_t OpenConnections();
   // The fake's process id (its process group), -1 when it does not run.
@@ -98,8 +125,11 @@ class FakeDcs {
   // the test failed) on "ERR ..." or no answer within `within`.
   bool Command(const std::string& line, std::vector<std::string>* lines = nullptr,
                std::chrono::milliseconds within = std::chrono::seconds(10));
-  // The first `count` frames of the frames file.
-  std::vector<DcsFrame> ReadFrames(size_t count) const;
+  // The first `count` frames of the frames file (only those of `msgtype`
+  // when it is not empty).
+  std::vector<DcsFrame> ReadFrames(size_t count, const std::string& msgtype = std::string()) const;
+  // A "frames"/"waitframes" command's count.
+  bool CountCommand(const std::string& line, size_t* count, std::chrono::milliseconds within);
 
   std::unique_ptr<zurtest::PeerProcess> peer_;
   std::string dir_;  // the fake's temporary directory (password and frames files)
