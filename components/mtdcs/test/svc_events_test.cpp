@@ -27,13 +27,7 @@ using dcstest::Text;
 constexpr char kJoin[] = "MT_DCS_JOIN_CONF_REQ";
 constexpr char kConfE164[] = "5550001";
 
-size_t CountRequests(DcsEnv& env, const std::string& msgtype) {
-  size_t n = 0;
-  const std::string tag = "\"msgtype\":\"" + msgtype + "\"";
-  for (const mtdcstest::DcsFrame& frame : env.Fake().Frames())
-    if (frame.text.find(tag) != std::string::npos) ++n;
-  return n;
-}
+size_t CountRequests(DcsEnv& env, const std::string& msgtype) { return env.Fake().FramesOf(msgtype).size(); }
 
 void WriteCall(mt::EmMtCallState state, const std::string& videoConfE164) {
   mt::TMtCallLinkSate call;
@@ -209,7 +203,7 @@ TEST(SvcStopTest, TheStopClosesBothSessionsAndAStartWorksAgain) {
 
   ASSERT_EQ(env.StopDcs(), 1);
   EXPECT_FALSE(HasSocketThread());
-  EXPECT_TRUE(env.RunUntil([&] { return env.Fake().OpenConnections() == 0; }));
+  EXPECT_TRUE(env.Bus().RunUntilEvery([&] { return env.Fake().OpenConnections() == 0; }, 10s, 20ms));
   EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
   EXPECT_EQ(env.ConfState(), emDcsConfIdle);
   EXPECT_TRUE(CMtDcsMsgHandler::Alive());  // the handler stays for the next start

@@ -31,9 +31,7 @@ constexpr auto kKeepAlive = std::chrono::milliseconds(1500000);
 // The texts of one request the fake received, oldest first.
 std::vector<std::string> Requests(DcsEnv& env, const std::string& msgtype) {
   std::vector<std::string> out;
-  const std::string tag = "\"msgtype\":\"" + msgtype + "\"";
-  for (const mtdcstest::DcsFrame& frame : env.Fake().Frames())
-    if (frame.text.find(tag) != std::string::npos) out.push_back(frame.text);
+  for (const mtdcstest::DcsFrame& frame : env.Fake().FramesOf(msgtype)) out.push_back(frame.text);
   return out;
 }
 

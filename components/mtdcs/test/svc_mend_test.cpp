@@ -31,13 +31,7 @@ constexpr char kGetAddr[] = "MT_DCS_GET_CONFADDR_REQ";
 constexpr char kJoin[] = "MT_DCS_JOIN_CONF_REQ";
 constexpr auto kKeepAlive = std::chrono::milliseconds(1500000);
 
-size_t Count(DcsEnv& env, const std::string& msgtype) {
-  size_t n = 0;
-  const std::string tag = "\"msgtype\":\"" + msgtype + "\"";
-  for (const mtdcstest::DcsFrame& frame : env.Fake().Frames())
-    if (frame.text.find(tag) != std::string::npos) ++n;
-  return n;
-}
+size_t Count(DcsEnv& env, const std::string& msgtype) { return env.Fake().FramesOf(msgtype).size(); }
 
 // Polls the fake at a pace it can serve (every 20 ms, at most 10 s).
 bool WaitUntil(DcsEnv& env, const std::function<bool()>& done) {

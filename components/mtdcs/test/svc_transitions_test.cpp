@@ -26,13 +26,7 @@ constexpr char kRegist[] = "MT_DCS_USER_REGIST_REQ";
 constexpr char kJoin[] = "MT_DCS_JOIN_CONF_REQ";
 constexpr char kConfE164[] = "5550001";
 
-size_t TransCount(DcsEnv& env, const std::string& msgtype) {
-  size_t n = 0;
-  const std::string tag = "\"msgtype\":\"" + msgtype + "\"";
-  for (const mtdcstest::DcsFrame& frame : env.Fake().Frames())
-    if (frame.text.find(tag) != std::string::npos) ++n;
-  return n;
-}
+size_t TransCount(DcsEnv& env, const std::string& msgtype) { return env.Fake().FramesOf(msgtype).size(); }
 
 bool TransWait(DcsEnv& env, const std::function<bool()>& done) {
   return env.Bus().RunUntilEvery(done, 10s, 20ms);
