@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dcs_env.h"
@@ -80,6 +82,26 @@ TEST(SvcMendLogoutTest, AfterALogoutNeitherTheKeepAliveNorARetryLogsInAgain) {
   env.Svc().ExpectNone(ev::Ev_MT_DCS_LoginResult_Ntf);
   env.Svc().ExpectNone(ev::Ev_MT_DCS_LoginSrv_Rsp);
   EXPECT_EQ(Count(env, kRegist), 1u);
+  EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
+}
+
+TEST(SvcMendLogoutTest, TheLogoutTimerStoppedFromAnotherThreadWhileItIsSetGivesOneAnswer) {
+  DcsEnv env;
+  ASSERT_TRUE(env.LoginToFake());
+  // The socket thread stops the logout timer when the server answers; here
+  // a thread stops it all the time, racing the handler that sets it.
+  std::atomic<bool> stop{false};
+  std::thread killer([&] {
+    while (!stop.load()) CMtDcsMsgHandler::StopLogoutTimer();
+  });
+  env.Svc().Send(ev::Ev_MT_DCS_Logout_Req);
+  mtbustest::Expectation rsp = env.Svc().Await(ev::Ev_MT_DCS_Logout_Rsp);
+  stop.store(true);
+  killer.join();
+  ASSERT_TRUE(rsp.Found());
+  env.Run();
+  env.Advance(2s);
+  env.Svc().ExpectNone(ev::Ev_MT_DCS_Logout_Rsp);
   EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
 }
 
