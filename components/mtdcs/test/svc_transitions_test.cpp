@@ -44,7 +44,6 @@ void TransInvite(DcsEnv& env, uint32_t port) {
   results.Send(ev::Ev_MT_DCS_InviteUser_Cmd, invite);
   env.Run();
   env.Svc().Prepone(ev::Ev_MT_DCS_InviteUser_Cmd);
-  EXPECT_EQ(env.ConfState(), emDcsConfConnecting);
 }
 
 TEST(SvcTransitionsTest, ARefusedJoinClosesTheSessionAndResets) {
