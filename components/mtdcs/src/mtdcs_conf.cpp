@@ -20,8 +20,6 @@
 
 namespace {
 
-EmDcsAdpType DcsConfAdpType(uint32_t mtType) { return mtType <= 8 ? mtType : kDcsAdpTypeUnknown; }
-
 // A conference E.164 as the handler keeps it: at most 64 characters.
 std::string DcsConfCutE164(const std::string& e164) { return e164.substr(0, 64); }
 
@@ -40,10 +38,10 @@ void DcsConfFillCreate(const mt::TDCSCreateConf& req, TDcsAdpCreateConf* conf) {
   for (uint32_t i = 0; i < count; ++i) {
     const mt::TDCSConfUserInfo& user = req.userlist(static_cast<int>(i));
     DcsAdpCopyText(conf->m_atUser[i].m_achE164, user.e164());
-    conf->m_atUser[i].m_emMtType = DcsConfAdpType(static_cast<uint32_t>(user.mttype()));
+    conf->m_atUser[i].m_emMtType = CMtDcsMsgHandler::AdpTerminalType(static_cast<uint32_t>(user.mttype()));
   }
   DcsAdpCopyText(conf->m_tConfAdmin.m_achE164, req.confadmine164());
-  conf->m_tConfAdmin.m_emMtType = DcsConfAdpType(static_cast<uint32_t>(req.adminmttype()));
+  conf->m_tConfAdmin.m_emMtType = CMtDcsMsgHandler::AdpTerminalType(static_cast<uint32_t>(req.adminmttype()));
 }
 
 // Closes the conference session when there is one (the end of every video
@@ -72,10 +70,15 @@ void CMtDcsMsgHandler::PostCreateConfRsp(const std::string& e164, bool success, 
   (void)PostToDispatch(rsp);
 }
 
+void CMtDcsMsgHandler::ConfConnectRefused() {
+  PostCreateConfRsp(m_strConfE164, false, kDcsAdpConfFailed);
+  ClearConfState();
+}
+
 uint32_t CMtDcsMsgHandler::OnDCSCreateConfReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSCreateConfReq]");
   const auto* req = msg->GetBody<mt::TDCSCreateConf>(0);
   if (req == nullptr) return 1;
-  MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSCreateConfReq]");
   if (m_emConfState == emDcsConfIdle) {
     KillTimer(kDcsTimerJoinConf);
     TDcsAdpCreateConf conf;
@@ -133,9 +136,9 @@ uint32_t CMtDcsMsgHandler::OnDCSCreateConfResultRsp(CMtMsg* msg, uint32_t /*srcI
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSGetConfAddrReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSGetConfAddrReq]");
   const auto* e164 = msg->GetBody<mt::TString>(0);
   if (e164 == nullptr) return 1;
-  MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSGetConfAddrReq]");
   KillTimer(kDcsTimerGetConfAddr);
   char achE164[65];
   DcsAdpCopyText(achE164, e164->value());
@@ -155,7 +158,7 @@ int CMtDcsMsgHandler::OnGetConfAddrOverTime(CMessage* /*msg*/) {
   CMtMsg rsp;
   rsp.SetMsgId(ev::Ev_MT_DCS_GetConfAddr_Rsp);
   rsp.AddBody(result);
-  (void)PostToDispatch(rsp);
+  m_bOwnAddrTimeoutPending = PostToDispatch(rsp) == 1;
   return 1;
 }
 
@@ -165,6 +168,13 @@ uint32_t CMtDcsMsgHandler::OnDCSGetConfRsp(CMtMsg* msg, uint32_t /*srcId*/, uint
   // Any answer ends the wait of an address request.
   KillTimer(kDcsTimerGetConfAddr);
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSGetConfRsp] DcsConfState = %u ", m_emConfState);
+  if (m_bOwnAddrTimeoutPending && !result->success() && result->errorcode() == kDcsErrGetConfAddrTimeout) {
+    // The time-out answer of the bridge's address request, posted by this
+    // handler: it is the bridge's, never the end of a create.
+    m_bOwnAddrTimeoutPending = false;
+    MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSGetConfRsp] the address time-out's own answer, So Return");
+    return 1;
+  }
   if (m_emConfState != emDcsJoinConfGetAddr) {
     MT_LOG_INFO(kMdlMtDcs,
                 "[CMtDcsMsgHandler::OnDCSGetConfRsp]: The DcsConfType = %u , not %u (JoinConf_GetAddr), So Return",
@@ -180,7 +190,10 @@ uint32_t CMtDcsMsgHandler::OnDCSGetConfRsp(CMtMsg* msg, uint32_t /*srcId*/, uint
   if (addr == nullptr) return 1;  // the create time-out ends the attempt
   m_dwConfPort = addr->port();
   if (!addr->ip().empty()) {
-    ConnectDcsWebSocket(addr->ip(), addr->port(), emConnectConf);
+    if (!ConnectDcsWebSocket(addr->ip(), addr->port(), emConnectConf)) {
+      ConfConnectRefused();
+      return 1;
+    }
     m_emConfState = emDcsConfConnecting;
   } else if (!addr->domain().empty()) {
     mt::TDCSConfAddr query;
@@ -203,17 +216,23 @@ uint32_t CMtDcsMsgHandler::OnJoinConfDomainRsp(CMtMsg* msg, uint32_t /*srcId*/, 
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnJoinConfDomainRsp]: JoinConf Ip = %s , Domain = %s, Port = %u",
               addr->ip().c_str(), addr->domain().c_str(), m_dwConfPort);
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnJoinConfDomainRsp]: The DcsConfType = %u ", m_emConfState);
+  // An answer nobody waits for (it came late) is refused, but a conference
+  // set up or joined meanwhile stays as it is.
+  const bool awaited = m_emConfState == emDcsConfDomainQuery || m_emConfState == emDcsConfIdle;
   if (addr->ip().empty()) {
     PostCreateConfRsp(m_strConfE164, false, kDcsErrNoAddress);
-    ClearConfState();
+    if (awaited) ClearConfState();
     return 1;
   }
   if (m_emConfState != emDcsConfDomainQuery) {
     PostCreateConfRsp(m_strConfE164, false, kDcsErrUnexpectedDomain);
-    ClearConfState();
+    if (awaited) ClearConfState();
     return 1;
   }
-  ConnectDcsWebSocket(addr->ip(), m_dwConfPort, emConnectConf);
+  if (!ConnectDcsWebSocket(addr->ip(), m_dwConfPort, emConnectConf)) {
+    ConfConnectRefused();
+    return 1;
+  }
   m_emConfState = emDcsConfConnecting;
   return 1;
 }
@@ -224,6 +243,13 @@ uint32_t CMtDcsMsgHandler::OnDCSConfResultNtf(CMtMsg* msg, uint32_t /*srcId*/, u
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSConfResultNtf]");
   const uint32_t code = static_cast<uint32_t>(result->errorcode());
   if (code == kDcsAdpConfSuccess) {
+    if (m_emConfState == emDcsConfIdle) {
+      // The conference ended (or was given up) while its session was being
+      // opened: nothing to join.
+      MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSConfResultNtf] no conference any more, the session is closed");
+      DcsConfCloseSession();
+      return 1;
+    }
     char achE164[65];
     DcsAdpCopyText(achE164, m_strConfE164);
     (void)DcsAdp::OnDcsAdpJoinConfReq(achE164);
@@ -269,9 +295,9 @@ int CMtDcsMsgHandler::OnJoinConfOverTime(CMessage* /*msg*/) {
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSInviteUserCmd(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSInviteUserCmd]");
   const auto* invite = msg->GetBody<mt::TDCSInviteUsr>(0);
   if (invite == nullptr) return 1;
-  MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSInviteUserCmd]");
   mt::TMtCallLinkSate call;
   (void)mtDscGetData("emMt_Rt_CallInfo", &call);  // unread: no call
   const mt::EmMtCallState callState = call.call_state();
@@ -296,7 +322,10 @@ uint32_t CMtDcsMsgHandler::OnDCSInviteUserCmd(CMtMsg* msg, uint32_t /*srcId*/, u
     return 1;
   }
   m_strConfE164 = DcsConfCutE164(invite->confe164());
-  ConnectDcsWebSocket(invite->confaddr().ip(), invite->confaddr().port(), emConnectConf);
+  if (!ConnectDcsWebSocket(invite->confaddr().ip(), invite->confaddr().port(), emConnectConf)) {
+    ConfConnectRefused();
+    return 1;
+  }
   m_emConfState = emDcsConfConnecting;
   SetTimer(kDcsTimerJoinConf, kDcsJoinConfMs);
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSInviteUserCmd]  ConnectWebSocket");

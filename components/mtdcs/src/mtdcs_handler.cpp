@@ -137,6 +137,7 @@ void CMtDcsMsgHandler::Exit() {
   DcsAdp::SetResultCallback(nullptr);
   DcsAdp::DcsAdpExit();
   m_emLoginState = emDcsLoginIdle;
+  m_bOwnAddrTimeoutPending = false;
   ClearConfState();
 }
 
@@ -168,8 +169,16 @@ void CMtDcsMsgHandler::ClearConfState() {
   MtDcsClearSavedConfResult();
 }
 
-void CMtDcsMsgHandler::ConnectDcsWebSocket(const std::string& address, uint32_t port, uint32_t kind) {
+bool CMtDcsMsgHandler::ConnectDcsWebSocket(const std::string& address, uint32_t port, uint32_t kind) {
+  if (port > 0xFFFFu) {
+    MT_LOG_ERROR(kMdlMtDcs, "[CMtDcsMsgHandler::ConnectDcsWebSocket] port %u out of range, no connection (kind %u)",
+                 port, kind);
+    return false;
+  }
   char achAddress[129];
   DcsAdpCopyText(achAddress, address);
   (void)DcsAdp::DcsAdpConnectWebSocket(achAddress, static_cast<uint16_t>(port), kind);
+  return true;
 }
+
+uint32_t CMtDcsMsgHandler::AdpTerminalType(uint32_t mtType) { return mtType <= 8 ? mtType : kDcsAdpTypeUnknown; }

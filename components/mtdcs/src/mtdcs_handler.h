@@ -14,6 +14,7 @@ class TMtApsLoginParam;
 class TDCSRegInfo;
 class TDCSCreateConfResult;
 }  // namespace mt
+struct TDcsAdpLoginInfo;
 
 inline constexpr char kMdlMtDcs[] = "MDL_MTDCS";
 inline constexpr uint32_t kMtDcsInsId = ZurMakeIID(kMtDcsApp, 1);  // 0x8A0001
@@ -89,6 +90,8 @@ class CMtDcsMsgHandler : public CAbstractMsgHandler {
   static int PostToDispatch(const CMtMsg& msg);
   // The service's subscription, one Ev_MT_Subscribe_Cmd.
   static void SubscribeMsg();
+  // A terminal type as the adapter takes it: 0 to 8, else 255.
+  static uint32_t AdpTerminalType(uint32_t mtType);
   void BuildMsgMap();
 
   uint32_t GetMtDcsLoginState() const { return m_emLoginState; }
@@ -149,8 +152,18 @@ class CMtDcsMsgHandler : public CAbstractMsgHandler {
   // The conference reset: E.164 emptied, creator flag false, port 0, state
   // idle, timer 29503 stopped, saved conference result cleared.
   void ClearConfState();
-  // Opens a session through the adapter (the address cut to 128 characters).
-  void ConnectDcsWebSocket(const std::string& address, uint32_t port, uint32_t kind);
+  // Opens a session through the adapter (the address cut to 128
+  // characters). False, with a log line and no connect, for a port above
+  // 65535.
+  bool ConnectDcsWebSocket(const std::string& address, uint32_t port, uint32_t kind);
+  // The stored user name and password into the adapter's record.
+  void FillLoginInfo(TDcsAdpLoginInfo* info) const;
+  // A login session that could not even be started: as after a failed
+  // connect (state emDcsLoginRetryConnect, the next try in 10 s).
+  void LoginConnectRefused();
+  // A conference session that could not even be started: a create answer
+  // with the connection code, then the reset.
+  void ConfConnectRefused();
   // The platform login (emMt_Cfg_ApsLoginParam) from the data store; false
   // when it cannot be read.
   static bool ReadApsLoginParam(std::string* userName, std::string* password);
@@ -172,4 +185,7 @@ class CMtDcsMsgHandler : public CAbstractMsgHandler {
   uint32_t m_dwRegMtType = 0;
   uint32_t m_emLoginState = emDcsLoginIdle;
   uint32_t m_emConfState = emDcsConfIdle;
+  // The address time-out's own failure answer is on its way back: it ends
+  // the wait of the bridge's request, not a create running meanwhile.
+  bool m_bOwnAddrTimeoutPending = false;
 };

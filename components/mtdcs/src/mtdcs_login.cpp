@@ -25,8 +25,6 @@ constexpr uint32_t kDcsLoginSrvErrGiveUp2 = 25553;
 constexpr uint32_t kDcsLoginSrvErrKeepAlive = 25554;
 constexpr uint32_t kDcsLoginSrvErrGiveUp3 = 25555;
 
-EmDcsAdpType DcsLoginAdpType(uint32_t mtType) { return mtType <= 8 ? mtType : kDcsAdpTypeUnknown; }
-
 const char* DcsLoginConnectName(uint32_t code) {
   if (!mt::EmDcsConnectErrCode_IsValid(static_cast<int>(code))) return "unknown";
   return mt::EmDcsConnectErrCode_Name(static_cast<mt::EmDcsConnectErrCode>(code)).c_str();
@@ -42,11 +40,23 @@ bool CMtDcsMsgHandler::ReadApsLoginParam(std::string* userName, std::string* pas
   return true;
 }
 
+void CMtDcsMsgHandler::FillLoginInfo(TDcsAdpLoginInfo* info) const {
+  DcsAdpCopyText(info->m_achUserName, m_strUserName);
+  DcsAdpCopyText(info->m_achPassword, m_strPassword);
+}
+
 uint32_t CMtDcsMsgHandler::SendLoginSrvReq() {
   TDcsAdpLoginInfo info;
-  DcsAdpCopyText(info.m_achUserName, m_strUserName);
-  DcsAdpCopyText(info.m_achPassword, m_strPassword);
-  return DcsAdp::OnDcsAdpLoginSrvReq(DcsLoginAdpType(m_dwRegMtType), info);
+  FillLoginInfo(&info);
+  return DcsAdp::OnDcsAdpLoginSrvReq(AdpTerminalType(m_dwRegMtType), info);
+}
+
+void CMtDcsMsgHandler::LoginConnectRefused() {
+  // As after a failed connect: the next try in 10 s.
+  KillTimer(kDcsTimerKeepAlive);
+  KillTimer(kDcsTimerRetryLoginSrv);
+  SetTimer(kDcsTimerRetryLogin, kDcsRetryMs);
+  m_emLoginState = emDcsLoginRetryConnect;
 }
 
 void CMtDcsMsgHandler::PostLogoutRsp() {
@@ -60,12 +70,12 @@ void CMtDcsMsgHandler::PostLogoutRsp() {
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSLoginSrvReq(CMtMsg* msg, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
-  const auto* reg = msg->GetBody<mt::TDCSRegInfo>(0);
-  if (reg == nullptr) return 1;
   KillTimer(kDcsTimerRetryLoginSrv);
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] GetMtDcsLoginState = %u.", m_emLoginState);
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] Old Ip = %s, Port = %u, MtType = %u.",
               m_strRegIp.c_str(), m_dwRegPort, m_dwRegMtType);
+  const auto* reg = msg->GetBody<mt::TDCSRegInfo>(0);
+  if (reg == nullptr) return 1;
   const uint32_t mtType = static_cast<uint32_t>(reg->mttype());
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] New Ip = %s, Port = %u, MtType = %u.",
               reg->ip().c_str(), reg->port(), mtType);
@@ -78,26 +88,35 @@ uint32_t CMtDcsMsgHandler::OnDCSLoginSrvReq(CMtMsg* msg, uint32_t /*srcId*/, uin
     MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] Old UserName = %s, New UserName = %s",
                 kDcsLoginMasked, kDcsLoginMasked);
     if (userName == m_strUserName && password == m_strPassword) {
-      mt::TMTDCSResult result;
-      result.set_success(true);
-      CMtMsg rsp;
-      rsp.SetMsgId(ev::Ev_MT_DCS_LoginSrv_Rsp);
-      rsp.AddBody(result);
-      rsp.AddBody(mt::TString());
-      (void)PostToDispatch(rsp);
-      MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] The LoginParam is the same, ErrorCode = %u. So Return",
-                  kDcsErrSameLogin);
-      return 1;
+      // Only a registration sent (or accepted) is answered at once; while
+      // the session is down or the server refused, the login goes on.
+      if (m_emLoginState == emDcsLoginRegistering) {
+        mt::TMTDCSResult result;
+        result.set_success(true);
+        CMtMsg rsp;
+        rsp.SetMsgId(ev::Ev_MT_DCS_LoginSrv_Rsp);
+        rsp.AddBody(result);
+        rsp.AddBody(mt::TString());
+        (void)PostToDispatch(rsp);
+        MT_LOG_INFO(kMdlMtDcs,
+                    "[CMtDcsMsgHandler::OnDCSLoginSrvReq] The LoginParam is the same, ErrorCode = %u. So Return",
+                    kDcsErrSameLogin);
+        return 1;
+      }
+    } else {
+      m_emLoginState = emDcsLoginIdle;
+      (void)DcsAdp::OnDcsAdpLogoutReq();
+      MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] The LoginParam is not the same, So Logout,then Login");
     }
-    m_emLoginState = emDcsLoginIdle;
-    (void)DcsAdp::OnDcsAdpLogoutReq();
-    MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginSrvReq] The LoginParam is not the same, So Logout,then Login");
   }
 
-  ConnectDcsWebSocket(reg->ip(), reg->port(), emConnectLogin);
   m_strRegIp = reg->ip();
   m_dwRegPort = reg->port();
   m_dwRegMtType = mtType;
+  if (!ConnectDcsWebSocket(reg->ip(), reg->port(), emConnectLogin)) {
+    LoginConnectRefused();
+    return 1;
+  }
   m_emLoginState = emDcsLoginConnecting;
   return 1;
 }
@@ -109,6 +128,12 @@ uint32_t CMtDcsMsgHandler::OnDCSLoginResultNtf(CMtMsg* msg, uint32_t /*srcId*/, 
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginResultNtf] [%s]", DcsLoginConnectName(code));
   if (code != kDcsAdpLoginFailed && code != kDcsAdpLoginDisconnect) {
     KillTimer(kDcsTimerRetryLogin);
+    if (m_emLoginState == emDcsLoginIdle) {
+      // Logged out while the session was being opened: it is not used.
+      MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLoginResultNtf] logged out meanwhile, the session is closed");
+      (void)DcsAdp::DcsAdpCloseLoginWebSocket();
+      return 1;
+    }
     // An unreadable login keeps the parameters held so far.
     std::string userName = m_strUserName;
     std::string password = m_strPassword;
@@ -154,6 +179,7 @@ uint32_t CMtDcsMsgHandler::OnDCSLoginSrvRsp(CMtMsg* msg, uint32_t /*srcId*/, uin
 }
 
 uint32_t CMtDcsMsgHandler::OnDCSRetryLoginCmd(CMtMsg* /*msg*/, uint32_t /*srcId*/, uint32_t /*srcNode*/) {
+  if (m_emLoginState == emDcsLoginIdle) return 1;  // logged out: stays so
   SetTimer(kDcsTimerRetryLogin, kDcsRetryMs);
   m_emLoginState = emDcsLoginRetryConnect;
   return 1;
@@ -164,14 +190,18 @@ uint32_t CMtDcsMsgHandler::OnDCSLogoutReq(CMtMsg* /*msg*/, uint32_t /*srcId*/, u
   m_emLoginState = emDcsLoginIdle;
   KillTimer(kDcsTimerRetryLogin);
   KillTimer(kDcsTimerRetryLoginSrv);
+  // Logged out, the keep-alive (with credentials about to be cleared) ends.
+  KillTimer(kDcsTimerKeepAlive);
+  // Started before the unregistration goes out: the server's answer may
+  // stop it before the call below returns.
+  SetTimer(kDcsTimerLogout, kDcsLogoutMs);
   const uint32_t res = DcsAdp::OnDcsAdpLogoutReq();
   if (res != 0) {
+    KillTimer(kDcsTimerLogout);
     MT_LOG_ERROR(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLogoutReq] dwRes[%u]", res);
     PostLogoutRsp();
     m_strUserName.clear();
     m_strPassword.clear();
-  } else {
-    SetTimer(kDcsTimerLogout, kDcsLogoutMs);
   }
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnDCSLogoutReq] Over");
   return 1;
@@ -180,7 +210,7 @@ uint32_t CMtDcsMsgHandler::OnDCSLogoutReq(CMtMsg* /*msg*/, uint32_t /*srcId*/, u
 int CMtDcsMsgHandler::OnRetryLogin(CMessage* /*msg*/) {
   MT_LOG_INFO(kMdlMtDcs, "[CMtDcsMsgHandler::OnRetryLogin] Ip = %s, Port = %u", m_strRegIp.c_str(), m_dwRegPort);
   KillTimer(kDcsTimerRetryLogin);
-  ConnectDcsWebSocket(m_strRegIp, m_dwRegPort, emConnectLogin);
+  if (!ConnectDcsWebSocket(m_strRegIp, m_dwRegPort, emConnectLogin)) LoginConnectRefused();
   return 1;
 }
 
@@ -193,9 +223,9 @@ int CMtDcsMsgHandler::OnRetryLoginSrv(CMessage* /*msg*/) {
 
 int CMtDcsMsgHandler::OnKeepAliveTime(CMessage* /*msg*/) {
   KillTimer(kDcsTimerKeepAlive);
+  if (m_emLoginState == emDcsLoginIdle) return 1;  // logged out: no keep-alive
   TDcsAdpLoginInfo info;
-  DcsAdpCopyText(info.m_achUserName, m_strUserName);
-  DcsAdpCopyText(info.m_achPassword, m_strPassword);
+  FillLoginInfo(&info);
   (void)DcsAdp::OnDcsAdpKeepAlive(info);
   SetTimer(kDcsTimerKeepAlive, kDcsKeepAliveMs);
   return 1;

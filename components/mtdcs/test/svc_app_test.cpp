@@ -13,6 +13,7 @@
 #include "structbase.pb.h"
 #include "structdcs.pb.h"
 #include "zur/shell.h"
+#include "zurtest/loopback.h"
 #include "zurtest/telnet_capture.h"
 
 namespace svc_app_test {
@@ -56,6 +57,8 @@ TEST_F(SvcAppTest, VersionAndHelpGoToTheConsole) {
 
 TEST_F(SvcAppTest, CreateTestRunsOnTheServiceTaskAndTimesOut) {
   EXPECT_EQ(RunCommand("mtcreatep2p"), 0);
+  // Handed over, not handled on the shell's thread: nothing happened yet.
+  EXPECT_EQ(Env().ConfState(), emDcsConfIdle);
   Env().Run();
   EXPECT_EQ(Env().ConfState(), emDcsConfCreating);
   Env().Advance(29900ms);
@@ -70,22 +73,36 @@ TEST_F(SvcAppTest, CreateTestRunsOnTheServiceTaskAndTimesOut) {
 TEST_F(SvcAppTest, LogoutTestRunsOnTheServiceTask) {
   EXPECT_EQ(RunCommand("mtdcslogout"), 0);
   Env().Run();
-  // Not logged in: answered at once (after the adapter's failed unregistration).
-  Env().Svc().Prepone(ev::Ev_MT_DCS_Logout_Rsp);
+  // Not logged in: answered at once, after the adapter's failed unregistration.
+  mtbustest::Expectation failed = Env().Svc().Expect(ev::Ev_MT_DCS_Logout_Rsp);
+  ASSERT_TRUE(failed.Found());
+  const auto* result = failed.Msg().GetBody<mt::TMTDCSResult>(0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_FALSE(result->success());
+  EXPECT_NE(result->errorcode(), 0u);
   Env().Svc()
-      .Prepone(ev::Ev_MT_DCS_Logout_Rsp)
+      .Expect(ev::Ev_MT_DCS_Logout_Rsp)
       .With(dcstest::Text<mt::TMTDCSResult>("success: true errorcode: 0"));
+  Env().Svc().ExpectNothingElse();
   EXPECT_NE(Env().TakeErrors().find("[CMtDcsMsgHandler::OnDCSLogoutReq] dwRes["), std::string::npos);
   EXPECT_EQ(Env().LoginState(), emDcsLoginIdle);
 }
 
 TEST_F(SvcAppTest, LoginTestOpensTheLoginSession) {
+  // Its test server's port is held bound, never listening: the connection
+  // is refused whatever else runs on this machine.
+  zurtest::HeldPort held(zurtest::PortUse::kBoundOnly, 9001);
+  ASSERT_EQ(held.port(), 9001);
   EXPECT_EQ(RunCommand("mtloginreq"), 0);
+  EXPECT_EQ(Env().LoginState(), emDcsLoginIdle);  // handed over
   Env().Run();
-  // Its test server is not there: the session fails and is retried.
-  Env().Svc().Await(ev::Ev_MT_DCS_LoginResult_Ntf);
+  Env().Svc()
+      .Await(ev::Ev_MT_DCS_LoginResult_Ntf)
+      .With(dcstest::Text<mt::TDCSConnectResult>("success: false errorcode: emLoginFailed"));
   EXPECT_TRUE(Env().WaitLoginState(emDcsLoginRetryConnect));
-  (void)Env().TakeErrors();  // the client's lines about the failed connection
+  EXPECT_EQ(Env().TakeErrors(),
+            "MDL_WEBSOCKET [callback_lws_protocol] LWS_CALLBACK_CLIENT_CONNECTION_ERROR\n"
+            "MDL_WEBSOCKET [callback_lws_protocol] Socket Connect Error!!![127.0.0.1:9001|0]\n");
 }
 
 TEST_F(SvcAppTest, TheTestRequestsAreTheBridgesRequests) {

@@ -29,14 +29,13 @@ constexpr char kJoin[] = "MT_DCS_JOIN_CONF_REQ";
 
 std::vector<std::string> Requests(DcsEnv& env, const std::string& msgtype) {
   std::vector<std::string> out;
-  const std::string tag = "\"msgtype\":\"" + msgtype + "\"";
-  for (const mtdcstest::DcsFrame& frame : env.Fake().Frames())
-    if (frame.text.find(tag) != std::string::npos) out.push_back(frame.text);
+  for (const mtdcstest::DcsFrame& frame : env.Fake().FramesOf(msgtype)) out.push_back(frame.text);
   return out;
 }
 
 bool WaitRequests(DcsEnv& env, const std::string& msgtype, size_t count) {
-  return env.RunUntil([&] { return Requests(env, msgtype).size() >= count; });
+  // Each look is a round trip to the fake: at most one every 20 ms.
+  return env.Bus().RunUntilEvery([&] { return Requests(env, msgtype).size() >= count; }, 10s, 20ms);
 }
 
 mt::TDCSCreateConf Create(const std::string& e164, const std::string& name = "conf-name") {
@@ -288,7 +287,7 @@ TEST_F(SvcConfTest, TheEndOfTheVideoCallEndsTheConference) {
   rtc.Send(dcstest::Msg(ev::Ev_Mtpa_CallDisconnected_Ntf, {&zero, &zero, &zero}));
   Env().Run();
   EXPECT_EQ(Env().ConfState(), emDcsConfIdle);
-  EXPECT_TRUE(Env().RunUntil([&] { return Env().Fake().OpenConnections() == 1; }));
+  EXPECT_TRUE(Env().Bus().RunUntilEvery([&] { return Env().Fake().OpenConnections() == 1; }, 10s, 20ms));
   Env().Run();
   Env().Svc().ExpectNone(ev::Ev_MT_DCS_CreateConf_Rsp);
 }
@@ -339,6 +338,9 @@ TEST(SvcConfListTest, MembersOverThirtyThreeAreCutAndLogged) {
   ASSERT_EQ(root["userlist"].size(), 33u);
   EXPECT_EQ(root["userlist"][32]["userE164"].asString(), "1000000000042");
   EXPECT_NE(env.Log().find("40 members given, the first 33 are sent"), std::string::npos);
+  // The create goes on to the join: ended before the stop, so no session is
+  // cut while it is being opened.
+  EXPECT_TRUE(env.WaitConfState(emDcsConfJoined));
 }
 
 }  // namespace svc_conf_test

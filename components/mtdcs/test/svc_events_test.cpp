@@ -27,13 +27,7 @@ using dcstest::Text;
 constexpr char kJoin[] = "MT_DCS_JOIN_CONF_REQ";
 constexpr char kConfE164[] = "5550001";
 
-size_t CountRequests(DcsEnv& env, const std::string& msgtype) {
-  size_t n = 0;
-  const std::string tag = "\"msgtype\":\"" + msgtype + "\"";
-  for (const mtdcstest::DcsFrame& frame : env.Fake().Frames())
-    if (frame.text.find(tag) != std::string::npos) ++n;
-  return n;
-}
+size_t CountRequests(DcsEnv& env, const std::string& msgtype) { return env.Fake().FramesOf(msgtype).size(); }
 
 void WriteCall(mt::EmMtCallState state, const std::string& videoConfE164) {
   mt::TMtCallLinkSate call;
@@ -157,7 +151,9 @@ TEST(SvcBodiesTest, MissingOrMistypedBodiesChangeNothing) {
   ASSERT_TRUE(env.LoginToFake());
   ASSERT_TRUE(env.JoinConfOnFake(kConfE164).has_value());
   WriteCall(mt::emCallP2P, "");
-  const size_t frames = env.Fake().Frames().size();
+  size_t frames = env.Fake().Frames().size();
+  mt::TString e164;
+  e164.set_value(kConfE164);
   mtbustest::FakePeer other = env.Bus().Fake("dcsresults");
   const char* names[] = {
       ev::Ev_MT_DCS_LoginSrv_Req,          ev::Ev_MT_DCS_LoginResult_Ntf,  ev::Ev_MT_DCS_LoginSrv_Rsp,
@@ -180,6 +176,12 @@ TEST(SvcBodiesTest, MissingOrMistypedBodiesChangeNothing) {
       env.Svc().ExpectNothingElse();
       EXPECT_EQ(env.LoginState(), emDcsLoginRegistering);
       EXPECT_EQ(env.ConfState(), emDcsConfJoined);
+      // A round trip to the fake after it: whatever the service sent before
+      // has reached the fake once the answer is back.
+      env.Svc().Send(ev::Ev_MT_DCS_GetUserList_Req, e164);
+      ASSERT_TRUE(env.Svc().Await(ev::Ev_MT_DCS_GetUserList_Rsp).Found());
+      env.Run();
+      ++frames;
       EXPECT_EQ(env.Fake().Frames().size(), frames);
     }
   }
@@ -201,7 +203,7 @@ TEST(SvcStopTest, TheStopClosesBothSessionsAndAStartWorksAgain) {
 
   ASSERT_EQ(env.StopDcs(), 1);
   EXPECT_FALSE(HasSocketThread());
-  EXPECT_TRUE(env.RunUntil([&] { return env.Fake().OpenConnections() == 0; }));
+  EXPECT_TRUE(env.Bus().RunUntilEvery([&] { return env.Fake().OpenConnections() == 0; }, 10s, 20ms));
   EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
   EXPECT_EQ(env.ConfState(), emDcsConfIdle);
   EXPECT_TRUE(CMtDcsMsgHandler::Alive());  // the handler stays for the next start

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dcs_env.h"
+#include "dcsadp.h"
 #include "mtdcs_handler.h"
 #include "mtmsg/msgnames.h"
 #include "structbase.pb.h"
@@ -30,15 +31,14 @@ constexpr auto kKeepAlive = std::chrono::milliseconds(1500000);
 // The texts of one request the fake received, oldest first.
 std::vector<std::string> Requests(DcsEnv& env, const std::string& msgtype) {
   std::vector<std::string> out;
-  const std::string tag = "\"msgtype\":\"" + msgtype + "\"";
-  for (const mtdcstest::DcsFrame& frame : env.Fake().Frames())
-    if (frame.text.find(tag) != std::string::npos) out.push_back(frame.text);
+  for (const mtdcstest::DcsFrame& frame : env.Fake().FramesOf(msgtype)) out.push_back(frame.text);
   return out;
 }
 
 // Waits (real time, bounded) until the fake received `count` of a request.
 bool WaitRequests(DcsEnv& env, const std::string& msgtype, size_t count) {
-  return env.RunUntil([&] { return Requests(env, msgtype).size() >= count; });
+  // Each look is a round trip to the fake: at most one every 20 ms.
+  return env.Bus().RunUntilEvery([&] { return Requests(env, msgtype).size() >= count; }, 10s, 20ms);
 }
 
 // Ev_MT_DCS_LoginSrv_Req for the fake's wss port.
@@ -77,11 +77,22 @@ TEST(SvcLoginTest, LoginRegistersThePlatformUserAndKeepsAliveEvery25Minutes) {
   ASSERT_TRUE(WaitRequests(env, kUpdateReg, 2));
   EXPECT_EQ(Requests(env, kRegist).size(), 1u);  // the keep-alive is no new registration
 
-  // Neither the user name nor the password reaches a log line.
+  // Neither the user name, the password nor the server's token reaches a
+  // log line (everything done first: the keep-alive's answer included).
+  // A round trip on the login session after the keep-alive: its answer
+  // comes after the keep-alive's.
+  mt::TString e164;
+  e164.set_value("5550001");
+  env.Svc().Send(ev::Ev_MT_DCS_GetConfAddr_Req, e164);
+  ASSERT_TRUE(env.Svc().Await(ev::Ev_MT_DCS_GetConfAddr_Rsp).Found());
+  env.Run();
+  const std::string token = DcsAdp::GetAccountToken();
+  ASSERT_FALSE(token.empty());
   const std::string log = env.Log();
   EXPECT_NE(log.find("[CMtDcsMsgHandler::OnDCSLoginResultNtf]"), std::string::npos);
   EXPECT_EQ(log.find(dcstest::kDcsEnvUser), std::string::npos);
   EXPECT_EQ(log.find(dcstest::kDcsEnvPassword), std::string::npos);
+  EXPECT_EQ(log.find(token), std::string::npos);
 }
 
 TEST(SvcLoginTest, AFailedLoginSessionIsReopenedEveryTenSeconds) {
@@ -99,13 +110,25 @@ TEST(SvcLoginTest, AFailedLoginSessionIsReopenedEveryTenSeconds) {
     env.Svc().ExpectNone(ev::Ev_MT_DCS_LoginResult_Ntf);  // no new attempt yet
     env.Advance(200ms);
   }
-  (void)env.TakeErrors();  // the client's own lines about the refused handshakes
+  // The fourth attempt has begun: it fails too before the fake accepts again.
+  env.Svc()
+      .Await(ev::Ev_MT_DCS_LoginResult_Ntf)
+      .With(Text<mt::TDCSConnectResult>("success: false errorcode: emLoginFailed"));
+  env.Run();
+  // The client's two lines about each refused handshake, and nothing else.
+  std::string refusedLines;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    refusedLines += "MDL_WEBSOCKET [callback_lws_protocol] LWS_CALLBACK_CLIENT_CONNECTION_ERROR\n";
+    refusedLines += "MDL_WEBSOCKET [callback_lws_protocol] Socket Connect Error!!![127.0.0.1:" +
+                    std::to_string(env.Fake().TlsPort()) + "|0]\n";
+  }
+  EXPECT_EQ(env.TakeErrors(), refusedLines);
   ASSERT_TRUE(env.Fake().Refuse(false));
-  env.Advance(10s);
+  env.Advance(10s + 200ms);
   EXPECT_TRUE(AwaitLoginAnswer(env));
   EXPECT_EQ(env.LoginState(), emDcsLoginRegistering);
   EXPECT_EQ(Requests(env, kRegist).size(), 1u);
-  (void)env.TakeErrors();
+  EXPECT_EQ(env.TakeErrors(), "");
 }
 
 struct RefusalRow {
