@@ -32,7 +32,6 @@ constexpr char kDcsResultsSrvStateKey[] = "emMt_Rt_DCSSrvState";
 constexpr size_t kDcsResultsMaxE164 = 64;
 // The account token as the adapter hands it with the login answer (its
 // field with the end NUL).
-constexpr size_t kDcsResultsTokenWidth = 257;
 
 // ---------------------------------------------------------------- copies
 
@@ -235,7 +234,7 @@ void OnDCSMtUserRegistRsp(const void* record, uint32_t length, const void* extra
   MT_LOG_INFO(kMdlMtDcs, "[OnDCSMtUserRegistRsp] m_bSucces[%d] m_dwErrorCode[%d]", static_cast<int>(result.m_bSuccess),
               static_cast<int>(result.m_dwErrorCode));
   struct TToken {
-    char m_achToken[kDcsResultsTokenWidth];
+    char m_achToken[kDcsAdpTokenWidth];
   };
   const auto token = CopyRecord<TToken>(extra, extraLength);
   if (Flag(result.m_bSuccess)) NotifySvrState(mt::emLogin_Succ);

@@ -131,6 +131,12 @@ class DcsEnv {
   // Every record so far (with captureLog only; "" otherwise).
   std::string Log();
 
+  // The texts of one request (its "msgtype") the fake received, oldest first.
+  std::vector<std::string> Requests(const std::string& msgtype);
+  // Runs the bus until the fake received `count` of a request (real time,
+  // bounded; one look at the fake every 20 ms).
+  bool WaitRequests(const std::string& msgtype, size_t count);
+
  private:
   DcsEnvOptions options_;
   std::unique_ptr<zurtest::TempDir> temp_;

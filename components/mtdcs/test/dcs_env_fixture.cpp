@@ -210,6 +210,17 @@ std::string DcsEnv::TakeErrors() {
 
 std::string DcsEnv::Log() { return debug_ != nullptr ? debug_->Text() : std::string(); }
 
+std::vector<std::string> DcsEnv::Requests(const std::string& msgtype) {
+  std::vector<std::string> out;
+  for (const mtdcstest::DcsFrame& frame : fake_.FramesOf(msgtype)) out.push_back(frame.text);
+  return out;
+}
+
+bool DcsEnv::WaitRequests(const std::string& msgtype, size_t count) {
+  return bus_->RunUntilEvery([&] { return Requests(msgtype).size() >= count; }, std::chrono::seconds(10),
+                             std::chrono::milliseconds(20));
+}
+
 void Write(const std::string& key, const google::protobuf::Message& record) {
   std::unique_ptr<google::protobuf::Message> held(record.New());
   EXPECT_EQ(mtDscUpdateData(key, held.get(),

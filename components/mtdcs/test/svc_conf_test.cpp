@@ -27,17 +27,6 @@ constexpr char kCreate[] = "MT_DCS_CREATE_CONF_REQ";
 constexpr char kGetAddr[] = "MT_DCS_GET_CONFADDR_REQ";
 constexpr char kJoin[] = "MT_DCS_JOIN_CONF_REQ";
 
-std::vector<std::string> Requests(DcsEnv& env, const std::string& msgtype) {
-  std::vector<std::string> out;
-  for (const mtdcstest::DcsFrame& frame : env.Fake().FramesOf(msgtype)) out.push_back(frame.text);
-  return out;
-}
-
-bool WaitRequests(DcsEnv& env, const std::string& msgtype, size_t count) {
-  // Each look is a round trip to the fake: at most one every 20 ms.
-  return env.Bus().RunUntilEvery([&] { return Requests(env, msgtype).size() >= count; }, 10s, 20ms);
-}
-
 mt::TDCSCreateConf Create(const std::string& e164, const std::string& name = "conf-name") {
   mt::TDCSCreateConf create;
   create.set_conftype(mt::emConfTypeMCC);
@@ -77,10 +66,10 @@ TEST_F(SvcConfTest, CreateAsksForTheAddressConnectsAndJoins) {
   EXPECT_EQ(joined->confe164(), "5550001");
   EXPECT_EQ(joined->confname(), dcstest::kDcsEnvConfName);
   EXPECT_TRUE(joined->bcreator());
-  EXPECT_EQ(Requests(Env(), kCreate).size(), 1u);
-  ASSERT_EQ(Requests(Env(), kGetAddr).size(), 1u);
-  EXPECT_NE(Requests(Env(), kGetAddr)[0].find("\"confE164\":\"5550001\""), std::string::npos);
-  ASSERT_EQ(Requests(Env(), kJoin).size(), 1u);
+  EXPECT_EQ(Env().Requests(kCreate).size(), 1u);
+  ASSERT_EQ(Env().Requests(kGetAddr).size(), 1u);
+  EXPECT_NE(Env().Requests(kGetAddr)[0].find("\"confE164\":\"5550001\""), std::string::npos);
+  ASSERT_EQ(Env().Requests(kJoin).size(), 1u);
   for (const mtdcstest::DcsFrame& frame : Env().Fake().Frames()) {
     if (frame.text.find(kJoin) != std::string::npos) {
       EXPECT_EQ(frame.conn.rfind("conf", 0), 0u) << frame.conn;
@@ -104,14 +93,14 @@ TEST_F(SvcConfTest, ACreateWhileJoinedNamesTheJoinedConference) {
   EXPECT_EQ(answer.conftype(), mt::emConfTypeMCC);
   EXPECT_TRUE(answer.bcreator());
   EXPECT_EQ(Env().ConfState(), emDcsConfJoined);
-  EXPECT_EQ(Requests(Env(), kCreate).size(), 1u);  // the server is not asked
+  EXPECT_EQ(Env().Requests(kCreate).size(), 1u);  // the server is not asked
 }
 
 TEST_F(SvcConfTest, ACreateWhileAnotherIsSetUpIsBusyAndTheFirstTimesOut) {
   ASSERT_TRUE(Env().Fake().Script(kCreate, "drop"));
   Env().Svc().Send(ev::Ev_MT_DCS_CreateConf_Req, Create("5550001"));
   Env().Run();
-  ASSERT_TRUE(WaitRequests(Env(), kCreate, 1));
+  ASSERT_TRUE(Env().WaitRequests(kCreate, 1));
   EXPECT_EQ(Env().ConfState(), emDcsConfCreating);
   Env().Svc().Send(ev::Ev_MT_DCS_CreateConf_Req, Create("5550002", "second"));
   Env().Run();
@@ -165,7 +154,7 @@ TEST_F(SvcConfTest, ARefusedCreateIsAnsweredWithTheServersCode) {
   EXPECT_EQ(Env().ConfState(), emDcsConfIdle);
   Env().Advance(31s);
   Env().Svc().ExpectNone(ev::Ev_MT_DCS_CreateConf_Rsp);  // the time-out was stopped
-  EXPECT_TRUE(Requests(Env(), kGetAddr).empty());
+  EXPECT_TRUE(Env().Requests(kGetAddr).empty());
 }
 
 struct AddressRow {
@@ -190,7 +179,7 @@ TEST_F(SvcConfTest, AnUnusableOrRefusedAddressEndsTheCreate) {
     EXPECT_EQ(answer.errorcode(), row.errorCode);
     EXPECT_EQ(answer.confe164(), e164);
     EXPECT_EQ(Env().ConfState(), emDcsConfIdle);
-    EXPECT_TRUE(Requests(Env(), kJoin).empty());
+    EXPECT_TRUE(Env().Requests(kJoin).empty());
     Env().Svc().Clear();
   }
 }
@@ -238,7 +227,7 @@ TEST_F(SvcConfDomainTest, AResolvedAddressAfterTheTimeOutIsRefused) {
       .Prepone(ev::Ev_MT_DCS_CreateConf_Rsp)
       .With(Text<mt::TDCSCreateConfResult>("confe164: '' success: false errorcode: 24004 bcreator: false"));
   EXPECT_EQ(Env().ConfState(), emDcsConfIdle);
-  EXPECT_TRUE(Requests(Env(), kJoin).empty());
+  EXPECT_TRUE(Env().Requests(kJoin).empty());
 }
 
 TEST_F(SvcConfDomainTest, AResolutionWithoutAnAddressEndsTheCreate) {
@@ -256,7 +245,7 @@ TEST_F(SvcConfTest, TheAddressRequestTimesOutWithTheStoredNumber) {
   e164.set_value("5559999");
   Env().Svc().Send(ev::Ev_MT_DCS_GetConfAddr_Req, e164);
   Env().Run();
-  ASSERT_TRUE(WaitRequests(Env(), kGetAddr, 1));
+  ASSERT_TRUE(Env().WaitRequests(kGetAddr, 1));
   Env().Advance(9900ms);
   Env().Svc().ExpectNone(ev::Ev_MT_DCS_GetConfAddr_Rsp);
   Env().Advance(200ms);
@@ -327,11 +316,11 @@ TEST(SvcConfListTest, MembersOverThirtyThreeAreCutAndLogged) {
   }
   env.Svc().Send(ev::Ev_MT_DCS_CreateConf_Req, create);
   env.Run();
-  ASSERT_TRUE(WaitRequests(env, kCreate, 1));
+  ASSERT_TRUE(env.WaitRequests(kCreate, 1));
   Json::Value root;
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  const std::string text = Requests(env, kCreate)[0];
+  const std::string text = env.Requests(kCreate)[0];
   std::string errors;
   ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &root, &errors)) << errors;
   ASSERT_TRUE(root["userlist"].isArray());

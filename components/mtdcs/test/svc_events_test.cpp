@@ -27,7 +27,6 @@ using dcstest::Text;
 constexpr char kJoin[] = "MT_DCS_JOIN_CONF_REQ";
 constexpr char kConfE164[] = "5550001";
 
-size_t CountRequests(DcsEnv& env, const std::string& msgtype) { return env.Fake().FramesOf(msgtype).size(); }
 
 void WriteCall(mt::EmMtCallState state, const std::string& videoConfE164) {
   mt::TMtCallLinkSate call;
@@ -89,7 +88,7 @@ TEST(SvcInviteTest, AnInvitationIsTakenOrRefusedByTheVideoCall) {
           .Prepone(ev::Ev_MT_DCS_CreateConf_Rsp)
           .With(Text<mt::TDCSCreateConfResult>("confe164: '5550001' success: false errorcode: 24005 bcreator: false"));
       EXPECT_EQ(env.ConfState(), emDcsConfIdle);
-      EXPECT_EQ(CountRequests(env, kJoin), 1u);
+      EXPECT_EQ(env.Requests(kJoin).size(), 1u);
       continue;
     }
     mtbustest::Expectation rsp = env.Svc().Await(ev::Ev_MT_DCS_CreateConf_Rsp);
@@ -100,7 +99,7 @@ TEST(SvcInviteTest, AnInvitationIsTakenOrRefusedByTheVideoCall) {
     EXPECT_EQ(joined->confe164(), kConfE164);
     EXPECT_FALSE(joined->bcreator());
     EXPECT_TRUE(env.WaitConfState(emDcsConfJoined));
-    EXPECT_EQ(CountRequests(env, kJoin), 2u);
+    EXPECT_EQ(env.Requests(kJoin).size(), 2u);
   }
 }
 
@@ -115,7 +114,7 @@ TEST(SvcInviteTest, AnInvitationWhileInAConferenceIsOnlyLogged) {
   env.Svc().Prepone(ev::Ev_MT_DCS_InviteUser_Cmd);
   env.Svc().ExpectNothingElse();
   EXPECT_EQ(env.ConfState(), emDcsConfJoined);
-  EXPECT_EQ(CountRequests(env, kJoin), 1u);
+  EXPECT_EQ(env.Requests(kJoin).size(), 1u);
 }
 
 TEST(SvcApiSessionTest, ANewApiSessionGetsTheSavedConference) {

@@ -28,19 +28,6 @@ constexpr char kUpdateReg[] = "MT_DCS_USER_UPDATEREG_REQ";
 constexpr char kUnReg[] = "MT_DCS_USER_UNREG_REQ";
 constexpr auto kKeepAlive = std::chrono::milliseconds(1500000);
 
-// The texts of one request the fake received, oldest first.
-std::vector<std::string> Requests(DcsEnv& env, const std::string& msgtype) {
-  std::vector<std::string> out;
-  for (const mtdcstest::DcsFrame& frame : env.Fake().FramesOf(msgtype)) out.push_back(frame.text);
-  return out;
-}
-
-// Waits (real time, bounded) until the fake received `count` of a request.
-bool WaitRequests(DcsEnv& env, const std::string& msgtype, size_t count) {
-  // Each look is a round trip to the fake: at most one every 20 ms.
-  return env.Bus().RunUntilEvery([&] { return Requests(env, msgtype).size() >= count; }, 10s, 20ms);
-}
-
 // Ev_MT_DCS_LoginSrv_Req for the fake's wss port.
 void SendLogin(DcsEnv& env, const std::string& host = dcstest::kDcsEnvHost) {
   env.Svc().Send(ev::Ev_MT_DCS_LoginSrv_Req, DcsEnv::RegInfo(host, env.Fake().TlsPort()));
@@ -63,19 +50,19 @@ TEST(SvcLoginTest, LoginRegistersThePlatformUserAndKeepsAliveEvery25Minutes) {
   DcsEnv env({.captureLog = true});
   ASSERT_TRUE(env.LoginToFake());
   EXPECT_EQ(env.LoginState(), emDcsLoginRegistering);
-  const std::vector<std::string> regist = Requests(env, kRegist);
+  const std::vector<std::string> regist = env.Requests(kRegist);
   ASSERT_EQ(regist.size(), 1u);
   EXPECT_NE(regist[0].find("\"username\":\"dcs-user\""), std::string::npos) << regist[0];
   EXPECT_NE(regist[0].find("\"userpwd\":\"dcs-secret-1\""), std::string::npos) << regist[0];
 
   env.Advance(kKeepAlive - 1s);
-  EXPECT_TRUE(Requests(env, kUpdateReg).empty());
+  EXPECT_TRUE(env.Requests(kUpdateReg).empty());
   env.Advance(2s);
-  ASSERT_TRUE(WaitRequests(env, kUpdateReg, 1));
-  EXPECT_NE(Requests(env, kUpdateReg)[0].find("\"username\":\"dcs-user\""), std::string::npos);
+  ASSERT_TRUE(env.WaitRequests(kUpdateReg, 1));
+  EXPECT_NE(env.Requests(kUpdateReg)[0].find("\"username\":\"dcs-user\""), std::string::npos);
   env.Advance(kKeepAlive);
-  ASSERT_TRUE(WaitRequests(env, kUpdateReg, 2));
-  EXPECT_EQ(Requests(env, kRegist).size(), 1u);  // the keep-alive is no new registration
+  ASSERT_TRUE(env.WaitRequests(kUpdateReg, 2));
+  EXPECT_EQ(env.Requests(kRegist).size(), 1u);  // the keep-alive is no new registration
 
   // Neither the user name, the password nor the server's token reaches a
   // log line (everything done first: the keep-alive's answer included).
@@ -127,7 +114,7 @@ TEST(SvcLoginTest, AFailedLoginSessionIsReopenedEveryTenSeconds) {
   env.Advance(10s + 200ms);
   EXPECT_TRUE(AwaitLoginAnswer(env));
   EXPECT_EQ(env.LoginState(), emDcsLoginRegistering);
-  EXPECT_EQ(Requests(env, kRegist).size(), 1u);
+  EXPECT_EQ(env.Requests(kRegist).size(), 1u);
   EXPECT_EQ(env.TakeErrors(), "");
 }
 
@@ -155,27 +142,27 @@ TEST(SvcLoginTest, RefusedRegistrationsGiveUpOrRetryByTheirCode) {
       EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
       env.Advance(kKeepAlive + 10s);
       env.Run();
-      EXPECT_EQ(Requests(env, kRegist).size(), 1u);
-      EXPECT_TRUE(Requests(env, kUpdateReg).empty());
+      EXPECT_EQ(env.Requests(kRegist).size(), 1u);
+      EXPECT_TRUE(env.Requests(kUpdateReg).empty());
       continue;
     }
     EXPECT_EQ(env.LoginState(), emDcsLoginRetryRegister);
     env.Advance(9900ms);
-    EXPECT_EQ(Requests(env, kRegist).size(), 1u);
+    EXPECT_EQ(env.Requests(kRegist).size(), 1u);
     env.Advance(200ms);
-    ASSERT_TRUE(WaitRequests(env, kRegist, 2));
+    ASSERT_TRUE(env.WaitRequests(kRegist, 2));
     // Unanswered, the retry starts no further one.
     env.Advance(kKeepAlive - 11s);
-    EXPECT_EQ(Requests(env, kRegist).size(), 2u);
-    EXPECT_TRUE(Requests(env, kUpdateReg).empty());
+    EXPECT_EQ(env.Requests(kRegist).size(), 2u);
+    EXPECT_TRUE(env.Requests(kUpdateReg).empty());
     env.Advance(2s);
     if (row.keepAlive) {
-      EXPECT_TRUE(WaitRequests(env, kUpdateReg, 1));
+      EXPECT_TRUE(env.WaitRequests(kUpdateReg, 1));
     } else {
       env.Run();
-      EXPECT_TRUE(Requests(env, kUpdateReg).empty());
+      EXPECT_TRUE(env.Requests(kUpdateReg).empty());
     }
-    EXPECT_EQ(Requests(env, kRegist).size(), 2u);
+    EXPECT_EQ(env.Requests(kRegist).size(), 2u);
   }
 }
 
@@ -190,7 +177,7 @@ TEST(SvcLoginTest, AFailedKeepAliveLogsInAgain) {
   env.Advance(10s + 200ms);
   // The login session is still up: the reconnection is reported at once and
   // the registration follows.
-  ASSERT_TRUE(WaitRequests(env, kRegist, 2));
+  ASSERT_TRUE(env.WaitRequests(kRegist, 2));
   EXPECT_TRUE(AwaitLoginAnswer(env));
   EXPECT_EQ(env.LoginState(), emDcsLoginRegistering);
 }
@@ -215,8 +202,8 @@ TEST(SvcLoginTest, ChangedCredentialsLogOutAndLogInAgain) {
   dcstest::Write("emMt_Cfg_ApsLoginParam", changed);
   SendLogin(env);
   EXPECT_TRUE(AwaitLoginAnswer(env));
-  ASSERT_EQ(Requests(env, kUnReg).size(), 1u);
-  const std::vector<std::string> regist = Requests(env, kRegist);
+  ASSERT_EQ(env.Requests(kUnReg).size(), 1u);
+  const std::vector<std::string> regist = env.Requests(kRegist);
   ASSERT_EQ(regist.size(), 2u);
   EXPECT_NE(regist[1].find("\"username\":\"dcs-user-2\""), std::string::npos) << regist[1];
   EXPECT_NE(regist[1].find("\"userpwd\":\"dcs-secret-2\""), std::string::npos);
@@ -228,8 +215,8 @@ TEST(SvcLoginTest, AnotherServerIsLoggedInToWithoutALogout) {
   ASSERT_TRUE(env.LoginToFake());
   SendLogin(env, "localhost");  // the same fake under another name: another server
   EXPECT_TRUE(AwaitLoginAnswer(env));
-  EXPECT_TRUE(Requests(env, kUnReg).empty());
-  EXPECT_EQ(Requests(env, kRegist).size(), 2u);
+  EXPECT_TRUE(env.Requests(kUnReg).empty());
+  EXPECT_EQ(env.Requests(kRegist).size(), 2u);
 }
 
 TEST(SvcLoginTest, LogoutWithTheSessionUpIsAnsweredByTheServer) {
@@ -241,7 +228,7 @@ TEST(SvcLoginTest, LogoutWithTheSessionUpIsAnsweredByTheServer) {
       .With(Text<mt::TMTDCSResult>("success: true errorcode: 0"));
   env.Run();
   EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
-  EXPECT_EQ(Requests(env, kUnReg).size(), 1u);
+  EXPECT_EQ(env.Requests(kUnReg).size(), 1u);
   // The server's answer stopped the logout timer: no second answer.
   env.Advance(2s);
   env.Svc().ExpectNone(ev::Ev_MT_DCS_Logout_Rsp);
@@ -251,7 +238,7 @@ TEST(SvcLoginTest, LogoutWithTheSessionUpIsAnsweredByTheServer) {
   env.Run();
   env.Advance(30s);
   EXPECT_EQ(env.LoginState(), emDcsLoginIdle);
-  EXPECT_EQ(Requests(env, kRegist).size(), 1u);
+  EXPECT_EQ(env.Requests(kRegist).size(), 1u);
 }
 
 TEST(SvcLoginTest, LogoutWithoutAnAnswerEndsAfterOneSecond) {
@@ -260,7 +247,7 @@ TEST(SvcLoginTest, LogoutWithoutAnAnswerEndsAfterOneSecond) {
   ASSERT_TRUE(env.Fake().Script(kUnReg, "drop"));
   env.Svc().Send(ev::Ev_MT_DCS_Logout_Req);
   env.Run();
-  ASSERT_TRUE(WaitRequests(env, kUnReg, 1));
+  ASSERT_TRUE(env.WaitRequests(kUnReg, 1));
   env.Advance(900ms);
   env.Svc().ExpectNone(ev::Ev_MT_DCS_Logout_Rsp);
   env.Advance(200ms);
@@ -270,7 +257,7 @@ TEST(SvcLoginTest, LogoutWithoutAnAnswerEndsAfterOneSecond) {
   env.Svc().Await(ev::Ev_MT_DCS_LoginResult_Ntf);
   env.Run();
   env.Advance(30s);
-  EXPECT_EQ(Requests(env, kRegist).size(), 1u);
+  EXPECT_EQ(env.Requests(kRegist).size(), 1u);
 }
 
 TEST(SvcLoginTest, LogoutWithTheSessionDownIsAnsweredAtOnce) {

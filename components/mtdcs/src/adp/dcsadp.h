@@ -28,6 +28,8 @@ class CMtMsg;
 
 inline constexpr uint32_t kDcsAdpMaxUsers = 33;
 inline constexpr uint32_t kDcsAdpMaxBoards = 65;
+// The account token with its terminating zero (at most 256 characters).
+inline constexpr size_t kDcsAdpTokenWidth = 257;
 
 // Terminal type on the adapter's side: an EmMtDcsType value (0-8), 255 for
 // any other.

@@ -290,7 +290,7 @@ void OnDCSAdpUserRegistRsp(const Json::Value& root) {
   DcsReadersSuccess(root, &result.m_bSuccess, &result.m_dwErrorCode);
   if (result.m_bSuccess != 0) DcsAdp::SetAccountToken(DcsJsonText(root, "account_token").c_str());
   // The adapter's token goes along whether or not the registration succeeded.
-  char achAccountToken[257] = {};
+  char achAccountToken[kDcsAdpTokenWidth] = {};
   DcsAdpCopyText(achAccountToken, DcsAdp::GetAccountToken());
   DcsAdp::ReportResult(emDcsAdpUserRegistRsp, &result, sizeof result, achAccountToken, sizeof achAccountToken);
 }

@@ -20,7 +20,7 @@ std::atomic<PfDcsAdpCallBack> g_pfDcsAdpCallBack{nullptr};
 
 struct TDcsAdpToken {
   std::mutex mutex;
-  char achAccountToken[257] = {};
+  char achAccountToken[kDcsAdpTokenWidth] = {};
 };
 
 TDcsAdpToken& DcsAdpToken() {
