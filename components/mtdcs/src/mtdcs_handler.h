@@ -94,10 +94,6 @@ class CMtDcsMsgHandler : public CAbstractMsgHandler {
   static uint32_t AdpTerminalType(uint32_t mtType);
   void BuildMsgMap();
 
-  uint32_t GetMtDcsLoginState() const { return m_emLoginState; }
-  uint32_t GetMtDcsConfState() const { return m_emConfState; }
-  const std::string& GetConfE164() const { return m_strConfE164; }
-
   // ---- state (login)
   uint32_t OnDCSLoginSrvReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);
   uint32_t OnDCSLogoutReq(CMtMsg* msg, uint32_t srcId, uint32_t srcNode);

@@ -5,7 +5,6 @@
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
-#include <set>
 
 #include "mtdcs/start.h"
 #include "mtdcs_handler.h"
@@ -14,7 +13,6 @@
 #include "mtlogtest/debug_log_capture.h"
 #include "mtlogtest/error_log_capture.h"
 #include "mtmsg/msgnames.h"
-#include "mtmsg/msgtable.h"
 #include "structbase.pb.h"
 #include "structcfg.pb.h"
 #include "structdcs.pb.h"
@@ -27,21 +25,6 @@ namespace {
 
 // What the bridge sends to the service: every other Ev_MT_DCS_ name is the
 // service's (or its result callback's) to post.
-const std::set<std::string, std::less<>>& DcsEnvBridgeRequests() {
-  static const std::set<std::string, std::less<>> names = {
-      ev::Ev_MT_DCS_LoginSrv_Req,        ev::Ev_MT_DCS_Logout_Req,          ev::Ev_MT_DCS_CreateConf_Req,
-      ev::Ev_MT_DCS_RejectJoinConf_Cmd,  ev::Ev_MT_DCS_QuitConf_Req,        ev::Ev_MT_DCS_ReleaseConf_Req,
-      ev::Ev_MT_DCS_AddMember_Req,       ev::Ev_MT_DCS_DelMember_Req,       ev::Ev_MT_DCS_SetConfInfo_Req,
-      ev::Ev_MT_DCS_SetUserRole_Req,     ev::Ev_MT_DCS_ApplyOper_Req,       ev::Ev_MT_DCS_CancelOper_Req,
-      ev::Ev_MT_DCS_GetUserList_Req,     ev::Ev_MT_DCS_NewWhiteBoard_Req,   ev::Ev_MT_DCS_DelWhiteBoard_Req,
-      ev::Ev_MT_DCS_GetAllWhiteBoard_Req, ev::Ev_MT_DCS_GetWhiteBoard_Req,  ev::Ev_MT_DCS_Switch_Req,
-      ev::Ev_MT_DCS_Oper_Cmd,            ev::Ev_MT_DCS_DownloadImage_Req,   ev::Ev_MT_DCS_GetConfAddr_Req,
-      ev::Ev_MT_DCS_UploadImage_Req,     ev::Ev_MT_DCS_RejectOperator_Cmd,  ev::Ev_MT_DCS_Add_Operator_Req,
-      ev::Ev_MT_DCS_Del_Operator_Req,    ev::Ev_MT_DCS_GetCurWhiteBoard_Req, ev::Ev_MT_DCS_DelAllWhiteBoard_Req,
-      ev::Ev_MT_DCS_JoinConf_Domain_Rsp,
-  };
-  return names;
-}
 
 }  // namespace
 
@@ -171,7 +154,7 @@ std::optional<mt::TDCSCreateConfResult> DcsEnv::JoinConfOnFake(const std::string
   if (!rsp.Found()) return std::nullopt;
   const auto* result = rsp.Msg().GetBody<mt::TDCSCreateConfResult>(0);
   if (result == nullptr) {
-    ADD_FAILURE() << "Ev_MT_DCS_CreateConf_Rsp without its body";
+    ADD_FAILURE() << ev::Ev_MT_DCS_CreateConf_Rsp << " without its body";
     return std::nullopt;
   }
   mt::TDCSCreateConfResult out = *result;
@@ -184,18 +167,66 @@ std::optional<mt::TDCSCreateConfResult> DcsEnv::JoinConfOnFake(const std::string
 }
 
 const std::vector<std::string>& DcsEnv::ResultNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    const std::string_view prefix = "Ev_MT_DCS_";
-    for (const TMsgNameRow& row : MtAllMsgNames()) {
-      const std::string_view name = row.name;
-      if (name.substr(0, prefix.size()) != prefix) continue;
-      if (DcsEnvBridgeRequests().count(name) != 0) continue;
-      out.emplace_back(name);
-    }
-    out.emplace_back(ev::Ev_MT_ServerState_Ntf);
-    return out;
-  }();
+  // What the service and its result callback post: the results of the
+  // server, the service's own steps, the drawn entities, the domain query,
+  // the answer to new API sessions and the server state.
+  static const std::vector<std::string> names = {
+      ev::Ev_MT_DCS_LoginSrv_Rsp,
+      ev::Ev_MT_DCS_RetryLogin_Cmd,
+      ev::Ev_MT_DCS_Logout_Rsp,
+      ev::Ev_MT_DCS_CreateConf_Result_Rsp,
+      ev::Ev_MT_DCS_InviteUser_Cmd,
+      ev::Ev_MT_DCS_CreateConf_Rsp,
+      ev::Ev_MT_DCS_JoinConf_Result_Rsp,
+      ev::Ev_MT_DCS_QuitConf_Rsp,
+      ev::Ev_MT_DCS_ReleaseConf_Rsp,
+      ev::Ev_MT_DCS_AddMember_Rsp,
+      ev::Ev_MT_DCS_DelMember_Rsp,
+      ev::Ev_MT_DCS_SetConfInfo_Rsp,
+      ev::Ev_MT_DCS_AddOperator_Rsp,
+      ev::Ev_MT_DCS_DelOperator_Rsp,
+      ev::Ev_MT_DCS_ApplyOper_Rsp,
+      ev::Ev_MT_DCS_CancelOper_Rsp,
+      ev::Ev_MT_DCS_GetUserList_Rsp,
+      ev::Ev_MT_DCS_NewWhiteBoard_Rsp,
+      ev::Ev_MT_DCS_DelWhiteBoard_Rsp,
+      ev::Ev_MT_DCS_DelAllWhiteBoard_Rsp,
+      ev::Ev_MT_DCS_GetAllWhiteBoard_Rsp,
+      ev::Ev_MT_DCS_GetWhiteBoard_Rsp,
+      ev::Ev_MT_DCS_GetCurWhiteBoard_Rsp,
+      ev::Ev_MT_DCS_Switch_Rsp,
+      ev::Ev_MT_DCS_UserJoinConf_Ntf,
+      ev::Ev_MT_DCS_UserQuitConf_Ntf,
+      ev::Ev_MT_DCS_ReleaseConf_Ntf,
+      ev::Ev_MT_DCS_AddUserFail_Ntf,
+      ev::Ev_MT_DCS_DelUserFail_Ntf,
+      ev::Ev_MT_DCS_UpdateConfInfo_Ntf,
+      ev::Ev_MT_DCS_AddOperator_Ntf,
+      ev::Ev_MT_DCS_DelOperator_Ntf,
+      ev::Ev_MT_DCS_UserApplyOper_Ntf,
+      ev::Ev_MT_DCS_NewWhiteBoard_Ntf,
+      ev::Ev_MT_DCS_DelWhiteBoard_Ntf,
+      ev::Ev_MT_DCS_DelAllWhiteBoard_Ntf,
+      ev::Ev_MT_DCS_Switch_Ntf,
+      ev::Ev_MT_DCS_GetConfAddr_Rsp,
+      ev::Ev_MT_DCS_RejectOper_Ntf,
+      ev::Ev_MT_DCS_DropConfCall_Ntf,
+      ev::Ev_MT_DCS_JoinCascadeConf_Ntf,
+      ev::Ev_MT_DCS_Cascade_DelAllWhiteBoard_Ntf,
+      ev::Ev_MT_DCS_DataSync_Ntf,
+      ev::Ev_MT_DCS_LoginResult_Ntf,
+      ev::Ev_MT_DCS_ConfResult_Ntf,
+      ev::Ev_MT_DCS_CurrentWhiteBoard_Ntf,
+      ev::Ev_MT_DCS_DownloadImage_Rsp,
+      ev::Ev_MT_DCS_UploadImage_Rsp,
+      ev::Ev_MT_DCS_DownloadImage_Ntf,
+      ev::Ev_MT_DCS_UploadImage_Ntf,
+      ev::Ev_MT_DCS_Oper_Ntf,
+      ev::Ev_MT_DCS_Oper_Rsp,
+      ev::Ev_MT_DCS_JoinConf_Domain_Req,
+      ev::Ev_MT_DCS_GetConfInfo_Ntf,
+      ev::Ev_MT_ServerState_Ntf,
+  };
   return names;
 }
 

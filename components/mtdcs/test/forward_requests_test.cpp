@@ -38,18 +38,9 @@ using mtbustest::Body;
 // A record of the schema from its protobuf text form; null (with a test
 // failure) when the type is unknown or the text does not parse.
 std::unique_ptr<google::protobuf::Message> MakeRecord(const Body& body) {
-  const google::protobuf::Descriptor* type =
-      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(body.type);
-  if (type == nullptr) {
-    ADD_FAILURE() << "no record type " << body.type;
-    return nullptr;
-  }
-  std::unique_ptr<google::protobuf::Message> record(
-      google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
-  if (!google::protobuf::TextFormat::ParseFromString(body.text, record.get())) {
-    ADD_FAILURE() << "cannot parse " << body.type << " {" << body.text << "}";
-    return nullptr;
-  }
+  std::string error;
+  std::unique_ptr<google::protobuf::Message> record = mtbustest::ParseBody(body, &error);
+  if (record == nullptr) ADD_FAILURE() << error;
   return record;
 }
 

@@ -190,18 +190,10 @@ struct ResCase {
 };
 
 std::unique_ptr<google::protobuf::Message> ParseBody(const Body& body) {
-  const auto* desc = google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(body.type);
-  if (desc == nullptr) {
-    ADD_FAILURE() << "unknown record " << body.type;
-    return nullptr;
-  }
-  std::unique_ptr<google::protobuf::Message> msg(
-      google::protobuf::MessageFactory::generated_factory()->GetPrototype(desc)->New());
-  if (!google::protobuf::TextFormat::ParseFromString(body.text, msg.get())) {
-    ADD_FAILURE() << "does not parse as " << body.type << ": " << body.text;
-    return nullptr;
-  }
-  return msg;
+  std::string error;
+  std::unique_ptr<google::protobuf::Message> record = mtbustest::ParseBody(body, &error);
+  if (record == nullptr) ADD_FAILURE() << error;
+  return record;
 }
 
 mt::TDCSSrvState SrvState(mt::EmServerState server, bool inConf, const std::string& e164) {

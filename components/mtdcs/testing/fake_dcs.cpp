@@ -208,6 +208,25 @@ size_t FakeDcs::OpenConnections() {
 
 int FakeDcs::Pid() const { return peer_ ? static_cast<int>(peer_->pid()) : -1; }
 
-std::string FakeDcs::Log() const { return peer_ ? peer_->Log() : std::string(); }
+std::string FakeDcs::Log() {
+  if (!peer_) return std::string();
+  // The fake's output reaches its log file through a pipe the test reads: a
+  // command's answer comes after everything written before it, and a line
+  // handed over is in the log already. A fake that has ended answers
+  // nothing; its log is complete then.
+  {
+    std::lock_guard<std::mutex> lock(commandMutex_);
+    if (peer_->pid() > 0 && peer_->WriteLine("conns")) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const std::optional<std::string> answer = peer_->WaitLine(std::max(left, std::chrono::milliseconds(0)));
+        if (!answer || *answer == "OK" || answer->rfind("ERR", 0) == 0) break;
+      }
+    }
+  }
+  return peer_->Log();
+}
 
 }  // namespace mtdcstest

@@ -50,31 +50,6 @@ class CollectErrors : public google::protobuf::io::ErrorCollector {
   std::string text;
 };
 
-// A new record of the body's type filled from its text; null with the reason
-// in `error` when the type is unknown or the text does not parse.
-std::unique_ptr<Message> Parse(const Body& body, std::string* error) {
-  const google::protobuf::Descriptor* type =
-      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(body.type);
-  if (!type) {
-    *error = "no record type " + Quoted(body.type) + " in the schema";
-    return nullptr;
-  }
-  const Message* prototype = google::protobuf::MessageFactory::generated_factory()->GetPrototype(type);
-  if (!prototype) {
-    *error = "no generated class for " + Quoted(body.type);
-    return nullptr;
-  }
-  std::unique_ptr<Message> record(prototype->New());
-  google::protobuf::TextFormat::Parser parser;
-  CollectErrors errors;
-  parser.RecordErrorsTo(&errors);
-  parser.AllowPartialMessage(true);
-  if (!parser.ParseFromString(body.text, record.get())) {
-    *error = "cannot parse " + Quoted(body.text) + " as " + body.type + ": " + errors.text;
-    return nullptr;
-  }
-  return record;
-}
 
 // Names the fields where two records differ ("list[1].port"), never their
 // values: values are printed only through DescribeRecord.
@@ -132,6 +107,30 @@ Row Make(RowKind kind, std::string_view peer, std::string_view name, std::vector
 }
 
 }  // namespace
+
+std::unique_ptr<google::protobuf::Message> ParseBody(const Body& body, std::string* error) {
+  const google::protobuf::Descriptor* type =
+      google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(body.type);
+  if (!type) {
+    *error = "no record type " + Quoted(body.type) + " in the schema";
+    return nullptr;
+  }
+  const google::protobuf::Message* prototype = google::protobuf::MessageFactory::generated_factory()->GetPrototype(type);
+  if (!prototype) {
+    *error = "no generated class for " + Quoted(body.type);
+    return nullptr;
+  }
+  std::unique_ptr<google::protobuf::Message> record(prototype->New());
+  google::protobuf::TextFormat::Parser parser;
+  CollectErrors errors;
+  parser.RecordErrorsTo(&errors);
+  parser.AllowPartialMessage(true);
+  if (!parser.ParseFromString(body.text, record.get())) {
+    *error = "cannot parse " + Quoted(body.text) + " as " + body.type + ": " + errors.text;
+    return nullptr;
+  }
+  return record;
+}
 
 Row Row::Session(std::string_view id) && {
   hasSession = true;
@@ -244,7 +243,7 @@ bool Scenario::SendRow(const std::string& where, const Row& row) {
   if (row.hasUserData) msg.SetUserData(row.userData);
   for (const Body& b : row.bodies) {
     std::string error;
-    std::unique_ptr<Message> record = Parse(b, &error);
+    std::unique_ptr<Message> record = ParseBody(b, &error);
     if (!record) {
       ADD_FAILURE_AT(row.file, row.line) << where << "\n  " << error;
       return false;
@@ -262,7 +261,7 @@ bool Scenario::ExpectRow(const std::string& where, const Row& row) {
   std::vector<std::unique_ptr<Message>> want;
   for (const Body& b : row.bodies) {
     std::string error;
-    want.push_back(Parse(b, &error));
+    want.push_back(ParseBody(b, &error));
     if (!want.back()) {
       ADD_FAILURE_AT(row.file, row.line) << where << "\n  " << error;
       return false;
@@ -304,7 +303,7 @@ bool Scenario::ExpectRow(const std::string& where, const Row& row) {
 
 bool Scenario::StoredRow(const std::string& where, const Row& row) {
   std::string error;
-  const std::unique_ptr<Message> want = row.bodies.empty() ? nullptr : Parse(row.bodies.front(), &error);
+  const std::unique_ptr<Message> want = row.bodies.empty() ? nullptr : ParseBody(row.bodies.front(), &error);
   if (!want) {
     ADD_FAILURE_AT(row.file, row.line) << where << "\n  " << (error.empty() ? "no record given" : error);
     return false;

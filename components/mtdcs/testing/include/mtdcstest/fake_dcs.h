@@ -117,8 +117,9 @@ class FakeDcs {
   size_t OpenConnections();
   // The fake's process id (its process group), -1 when it does not run.
   int Pid() const;
-  // The fake's log (every frame in and out, every command).
-  std::string Log() const;
+  // The fake's log (every frame in and out, every command). While the fake
+  // runs, everything it wrote before the call is in it.
+  std::string Log();
 
  private:
   // Sends one command; its output lines ("= " lines) before "OK" in *lines. False (and

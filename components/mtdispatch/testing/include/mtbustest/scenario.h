@@ -43,6 +43,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ struct Body {
   std::string type;
   std::string text;
 };
+
+// A new record of the body's type filled from its text; null with the reason
+// in `error` when the type is unknown or the text does not parse.
+std::unique_ptr<google::protobuf::Message> ParseBody(const Body& body, std::string* error);
 
 enum class RowKind { kSend, kExpect, kStored, kAdvance, kStep };
 
