@@ -6,6 +6,7 @@
 // the last save before a logout. Only results for ids it sent (or was given
 // with TrackId) are taken.
 
+#include "talk/libjingle/clientTexts.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,10 +17,6 @@
 namespace buzz {
 
 inline constexpr const char* NS_PRIVATE = "jabber:iq:private";
-// The DMS documents (the host part is this deployment's; the paths are fixed).
-inline constexpr const char* NS_QUORVAN_DMS_GROUP = "http://mtstack.invalid/dms/group";
-inline constexpr const char* NS_QUORVAN_DMS_MEMBER = "http://mtstack.invalid/dms/member";
-inline constexpr const char* NS_QUORVAN_CUSTOM_CONFIG = "quorvan:custom_config";
 // The kind of a private-storage request in the pending-id list.
 inline constexpr uint64_t PRIVATE_IQ_KIND = 2;
 
@@ -27,11 +24,6 @@ inline constexpr uint64_t PRIVATE_IQ_KIND = 2;
 inline constexpr int kPrivateRoomRetryDelayMs = 10000;
 inline constexpr int kPrivateRoomCheckDelayMs = 54464;
 
-// A saved room asked for with disco#info (is it still there?).
-struct TPersistentRoomQuery {
-  char szId[32] = {};
-  char szJid[128] = {};  // room id "@" service
-};
 
 class XmppPrivateTask : public XmppTask {
  public:

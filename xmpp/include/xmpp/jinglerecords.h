@@ -220,6 +220,226 @@ struct TSplashInfo {
   TCustomBody body;
 };
 
+// ---------------------------------------------------------------- room notification payloads
+//
+// Fields end to end as the notifications carry them (packed: a u64 may
+// follow an odd text); the room handle is the address of the client's room
+// record. Texts are zero-filled and cut to their field.
+
+// One member of a room's member list (200 bytes): affiliation 0 none, 1
+// owner, 2 member, 3 admin, -1 another text; self 1 for the own bare JID.
+struct TRoomMemberItem {
+  TJidRecord jid = {};
+  int32_t nAffiliation = 0;
+  int32_t bSelf = 0;
+};
+static_assert(sizeof(TRoomMemberItem) == 200);
+
+// At most this many members in one ON_ROOM_ROSTER_ADDED / _DELETED.
+inline constexpr uint32_t ROOM_ROSTER_PAGE = 20;
+
+#pragma pack(push, 1)
+// ON_CREATE_UNIQUE_CHATROOM: 0 created and configured, 1 entered an
+// existing room, -1 failed.
+struct TRoomResultInfo {
+  uint64_t hRoom;
+  int32_t nResult;
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomResultInfo) == 140);
+
+// ON_ACCEPT_INVITE_RESULT: the first two fields of TRoomResultInfo (1 the
+// invited room was entered, 0 it no longer existed).
+inline constexpr uint32_t kAcceptInviteResultLen = 12;
+
+// ON_ROOM_INVITED: room type 0 ordinary, 1 conference, 2 enterprise.
+struct TRoomInviteInfo {
+  uint64_t hRoom;
+  TJidRecord inviter;
+  uint32_t bPersistent;
+  uint32_t dwType;
+  char szName[ROOM_NAME_LEN];
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomInviteInfo) == 468);
+
+// ON_PARTICIPANT_PRESENCE: kind 0 left, 1 joined, 2 changed, 3 removed. The
+// two addresses are valid only during the callback.
+struct TRoomParticipantInfo {
+  uint64_t hRoom;
+  TJidRecord jid;
+  uint64_t pPresence;  // address of a u32 presence code
+  uint64_t pStatus;    // address of the status text, 0 when none
+  uint32_t dwAffiliation;
+  uint32_t bSelf;
+  int32_t nKind;
+  uint32_t dwBestPresence;
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomParticipantInfo) == 360);
+inline constexpr int32_t ROOM_PRESENCE_LEFT = 0;
+inline constexpr int32_t ROOM_PRESENCE_JOINED = 1;
+inline constexpr int32_t ROOM_PRESENCE_CHANGED = 2;
+inline constexpr int32_t ROOM_PRESENCE_KICKED = 3;
+
+// ON_ROOM_DESTROYED.
+struct TRoomIdInfo {
+  uint64_t hRoom;
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomIdInfo) == 136);
+
+// ON_GROUPCHAT_MESSAGE.
+struct TRoomMessageInfo {
+  uint64_t hRoom;
+  TJidRecord sender;
+  uint32_t bDelayed;
+  char szMessageId[32];
+  TChatMessage msg;
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomMessageInfo) == 3668);
+
+// ON_GROUPCHAT_ACK: result 1 the room echoed the message, 0 no echo within
+// 180000 ms (148 bytes); a refused send adds its error (152 bytes).
+struct TRoomMessageAckInfo {
+  uint64_t hRoom;
+  uint64_t dwSerial;
+  uint32_t dwResult;
+  char szRoomId[64];
+  char szService[64];
+  uint32_t dwError;
+};
+static_assert(sizeof(TRoomMessageAckInfo) == 152);
+inline constexpr uint32_t kRoomMessageAckLen = 148;
+
+// ON_ROOM_CONFIG and ON_ENTER_PERSISTENT_ROOM_FOR_ANDROID.
+struct TRoomNameInfo {
+  uint64_t hRoom;
+  char szName[ROOM_NAME_LEN];
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomNameInfo) == 268);
+
+// ON_ROOM_ROSTER_ADDED and ON_ROOM_ROSTER_DELETED: 1 to 20 members; the
+// length given is 144 + 200 * count.
+struct TRoomRosterInfo {
+  uint64_t hRoom;
+  char szRoomId[64];
+  char szService[64];
+  uint64_t dwCount;
+  TRoomMemberItem items[ROOM_ROSTER_PAGE];
+};
+static_assert(sizeof(TRoomRosterInfo) == 4144);
+inline constexpr uint32_t kRoomRosterHeadLen = 144;
+
+// ON_CHATROOM_MEMBER_ADD.
+struct TRoomMemberAddInfo {
+  uint64_t hRoom;
+  TJidRecord member;
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomMemberAddInfo) == 328);
+
+// ON_DECLINE: reason 1 "persistent chatroom count limited", 2 "temp
+// chatroom count limited", 3 "weibo declined", 0 another reason.
+struct TDeclineNotice {
+  char szRoomId[64];
+  char szService[64];
+  char szName[ROOM_NAME_LEN];
+  uint32_t dwReason;
+  TJidRecord decliner;
+};
+static_assert(sizeof(TDeclineNotice) == 456);
+
+// ON_ENTER_PERSISTENT_ROOM.
+struct TRoomEnterInfo {
+  uint64_t hRoom;
+  uint32_t dwAffiliation;
+  char szName[ROOM_NAME_LEN];
+  char szRoomId[64];
+  char szService[64];
+  uint32_t bPersistent;
+};
+static_assert(sizeof(TRoomEnterInfo) == 276);
+
+// ON_ENTER_PERSISTENT_ROOM_FAIL.
+struct TPersistentRoomFailInfo {
+  char szName[ROOM_NAME_LEN];
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TPersistentRoomFailInfo) == 260);
+
+// ON_ROOM_AFFILIATION_CHANGED.
+struct TRoomAffiliationInfo {
+  uint64_t hRoom;
+  int32_t nPrevious;
+  int32_t nNew;
+};
+static_assert(sizeof(TRoomAffiliationInfo) == 16);
+
+// ON_CHATROOM_PIC_OPEN.
+struct TRoomPictureOpenInfo {
+  uint64_t hRoom;
+  TJidRecord sender;
+  char szSid[32];
+  uint64_t dwSize;
+  char szFileName[256];
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomPictureOpenInfo) == 624);
+
+// ON_CHATROOM_PIC_DATA: percentage received 0-100.
+struct TRoomPictureDataInfo {
+  uint64_t hRoom;
+  TJidRecord sender;
+  char szSid[32];
+  uint64_t dwPercent;
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomPictureDataInfo) == 368);
+
+// ON_CHATROOM_PIC_CLOSE.
+struct TRoomPictureCloseInfo {
+  uint64_t hRoom;
+  TJidRecord sender;
+  char szSid[32];
+  char szFilePath[256];
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomPictureCloseInfo) == 616);
+
+// ON_CHATROOM_PIC_FAIL: reason 2 the own leave, 3 the sender left.
+struct TRoomPictureFailInfo {
+  uint64_t hRoom;
+  TJidRecord sender;
+  char szSid[32];
+  uint64_t dwReason;
+  char szRoomId[64];
+  char szService[64];
+};
+static_assert(sizeof(TRoomPictureFailInfo) == 368);
+#pragma pack(pop)
+
+// ON_PERSISTENT_CHATROOMS: a u32 count, then count entries (at most 61 in
+// one notification); ON_PERSISTENT_CHATROOMS_FIN ends the series.
+struct TPersistentRoomEntry {
+  TJidRecord room;  // room id, service, empty resource
+  char szName[ROOM_NAME_LEN];
+};
+static_assert(sizeof(TPersistentRoomEntry) == 324);
+
 // ---------------------------------------------------------------- notification ids
 
 enum EmJingleNotify : uint32_t {
@@ -232,6 +452,7 @@ enum EmJingleNotify : uint32_t {
   ON_CREATE_UNIQUE_CHATROOM = 10,
   ON_MULTICHAT_CREATE = 11,
   ON_PARTICIPANT_PRESENCE = 12,
+  ON_ROOM_AFFILIATION_CHANGED = 13,
   ON_CHATROOM_DESTROYED = 14,
   ON_GROUPCHAT_MESSAGE = 15,
   ON_FILE_OFFER = 16,

@@ -4,6 +4,7 @@
 // application share, the held persistent-room list, and the one-entry
 // file-share manifest.
 
+#include "talk/libjingle/clientTexts.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,9 +22,6 @@ class CXmppApp;
 
 inline constexpr const char* NS_PLEXA_XCHAT = "plexa:xchat";
 inline constexpr const char* NS_PLEXA_CUSTOM = "plexa:custom";
-// The held persistent-room list in private storage, and the room history.
-inline constexpr const char* NS_QUORVAN_CHATROOM = "http://mtstack.invalid/chatroom";
-inline constexpr const char* NS_QUORVAN_CHATROOM_HISTORY = "http://mtstack.invalid/chatroom_history";
 
 // A new xbody element, or null when the secure path was asked and the
 // content could not be enciphered (*error = 2014): nothing is sent then.

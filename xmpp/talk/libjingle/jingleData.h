@@ -149,13 +149,22 @@ struct TRoomParticipant {
   uint32_t bVideo = 0;
   uint32_t bCall = 0;
   uint32_t bIgnore = 0;
+  uint32_t bShareV1 = 0;
+  uint32_t bShareV2 = 0;
+  uint32_t bUtf8 = 0;
+  uint32_t bNoCaps = 0;   // the presence carried no caps element
+  char szVer[17] = {};    // the first 16 characters of the caps ver
 };
 
-struct TRoomMemberItem {
-  TJidRecord jid = {};
-  int32_t nAffiliation = 0;
-  int32_t bSelf = 0;
+// A room picture being received from a room (the message task's record):
+// the sender, its nickname, the stream id and the open file.
+struct TRoomPictureRecv {
+  TJidRecord sender = {};
+  char szNick[64] = {};
+  char szSid[32] = {};
+  void* pFile = nullptr;  // FILE*, open while receiving (closed with the room)
 };
+
 
 struct TPendingRoomMsg {
   char szId[32] = {};
@@ -204,9 +213,19 @@ struct TRoomRecord {
   uint32_t bMembersAsked = 0;
   uint32_t bSubjectHandled = 0;
   uint32_t bOccupantsReported = 0;
-  std::vector<TJidRecord*> departed;
+  std::vector<TJidRecord*> departed;   // the leave list (JIDs a subject named as leaving)
   uint32_t bRejoinRequested = 0;
   char szSubjectId[32] = {};
+  // The rooms' work of the worker and the stanza tasks.
+  uint32_t bLeaving = 0;             // the user leaves a room he does not own
+  uint32_t bDropHistory = 0;         // entered with a history request: delayed messages are dropped
+  uint32_t bHistoryMark = 0;         // entering the held room also sets bDropHistory
+  uint32_t bHeadlineInvite = 0;      // the invitation came as a headline
+  uint32_t bLeftByOtherResource = 0; // another resource of the own account left the room
+  uint32_t bCreatedHere = 0;         // the own presence created the room (status 201)
+  uint32_t bEnterExReported = 0;     // ON_ENTER_PERSISTENT_ROOM_FOR_ANDROID raised
+  uint64_t dwLastMsgTime = 0;        // seconds of the last room message (the join time); 0 none
+  std::vector<TRoomPictureRecv*> pictures;  // pictures being received, oldest first
   TRoomRecord() = default;
   TRoomRecord(const TRoomRecord&) = delete;
   TRoomRecord& operator=(const TRoomRecord&) = delete;
@@ -229,6 +248,35 @@ struct TPersistentRoom {
   uint64_t dwLastMsgTime = 0;
 };
 static_assert(sizeof(TPersistentRoom) == 144);
+
+// A saved room asked for with disco#info (does it still exist?): the
+// worker's pending list, filled by the private-storage task and emptied by
+// the discovery task's answers.
+struct TPersistentRoomQuery {
+  char szId[32] = {};
+  char szJid[128] = {};  // room id "@" service
+};
+
+// A member who declined an invitation into a room not yet entered: his
+// membership is revoked once the user is the room's owner.
+struct TDeclineRecord {
+  char szRoomId[64] = {};
+  char szService[64] = {};
+  TJidRecord decliner = {};  // resource empty
+};
+
+// A room picture the worker sends (its queue, front first).
+struct TRoomPictureSend {
+  char szRoomId[64] = {};
+  char szService[64] = {};
+  char szPath[256] = {};
+  uint64_t dwBlockSize = 0;
+  void* pFile = nullptr;   // FILE*, open while sending
+  uint32_t dwStep = 0;     // 0 not opened, 1 sending
+  uint64_t dwSeq = 0;
+  char szSid[32] = {};
+  uint32_t bOverwrite = 0;
+};
 
 struct TRoomTalks {
   char szRoomId[64] = {};

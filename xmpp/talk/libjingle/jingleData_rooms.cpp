@@ -68,6 +68,11 @@ TRoomRecord::~TRoomRecord() {
   FreeAll(&pendingMsgs);
   FreeAll(&receivedMembers);
   FreeAll(&departed);
+  for (TRoomPictureRecv* picture : pictures) {
+    if (picture->pFile != nullptr) std::fclose(static_cast<FILE*>(picture->pFile));
+    delete picture;
+  }
+  pictures.clear();
 }
 
 TRoomRecord* CJingleData::AddRoom(const char* name, uint32_t persistent, uint32_t state, uint32_t kind,

@@ -286,33 +286,79 @@ void CXmppApp::RunHandler(talk_base::Message* msg) {
     case EV_JINGLE_XMPP_SCREENCHATROOMSMSG_CMD:
       OnScreenChatrooms(data);
       break;
-    // The room, offline-file and file-session requests have no handler in
-    // this build: logged and dropped (their data is freed).
     case EV_JINGLE_XMPP_CREATE_UNIQUEROOM_CMD:
+      OnCreateUniqueRoom(data);
+      break;
     case EV_JINGLE_XMPP_CREATEORENTERROOM_CMD:
+      OnCreateOrEnterRoom(data);
+      break;
     case EV_JINGLE_XMPP_ENTER_PERSISTENTROOM_CMD:
-    case EV_JINGLE_XMPP_INVITE_PARTICIPANT_CMD:
-    case EV_JINGLE_XMPP_ACCEPTINVITE_CMD:
-    case EV_JINGLE_XMPP_QUITROOM_CMD:
-    case EV_JINGLE_XMPP_DESTROYROOM_CMD:
-    case EV_JINGLE_XMPP_SEND_ROOMMESSAGE_CMD:
-    case EV_JINGLE_XMPP_KICK_ROOMMEMBER_CMD:
-    case EV_JINGLE_XMPP_SET_ROOMNAME_CMD:
-    case EV_JINGLE_XMPP_SEND_ROOMPICTURE_CMD:
-    case EV_JINGLE_XMPP_NOTIFYINVITERDECLINE_CMD:
+      OnEnterPersistentRoom(data);
+      break;
     case EV_JINGLE_XMPP_ENTERENTERPRISEROOM_REQ:
+      OnEnterEnterpriseRoom();
+      break;
+    case EV_JINGLE_XMPP_INVITE_PARTICIPANT_CMD:
+      OnInviteParticipant(data);
+      break;
+    case EV_JINGLE_XMPP_ACCEPTINVITE_CMD:
+      OnAcceptInvite(data);
+      break;
+    case EV_JINGLE_XMPP_QUITROOM_CMD:
+      OnQuitRoom(data);
+      break;
+    case EV_JINGLE_XMPP_DESTROYROOM_CMD:
+      OnDestroyRoom(data);
+      break;
+    case EV_JINGLE_XMPP_SEND_ROOMMESSAGE_CMD:
+      OnSendRoomMessage(data);
+      break;
+    case EV_JINGLE_XMPP_KICK_ROOMMEMBER_CMD:
+      OnKickRoomMember(data);
+      break;
+    case EV_JINGLE_XMPP_SET_ROOMNAME_CMD:
+      OnSetRoomName(data);
+      break;
+    case EV_JINGLE_XMPP_SEND_ROOMPICTURE_CMD:
+      OnSendRoomPicture(data);
+      break;
+    case EV_JINGLE_XMPP_NOTIFYINVITERDECLINE_CMD:
+      OnNotifyInviterDecline(data);
+      break;
     case EV_JINGLE_XMPP_GET_ROOM_MEMBERS_CMD:
-    case EV_JINGLE_XMPP_ACCEPT_FILESESSION_CMD:
-    case EV_JINGLE_XMPP_DECLINE_FILESESSION_CMD:
-    case EV_JINGLE_XMPP_CANCEL_FILESESSION_CMD:
-    case EV_JINGLE_XMPP_TRYENTERALLPERSISTENTROOM_CMD:
-    case EV_JINGLE_XMPP_SEND_OFFLINEFILE_CMD:
     case XMPP_MSG_GET_ROOM_MEMBERS:
+      OnGetRoomMembers(data);
+      break;
+    case EV_JINGLE_XMPP_TRYENTERALLPERSISTENTROOM_CMD:
+      OnTryEnterAllPersistentRoom();
+      break;
     case XMPP_MSG_REJOIN_ROOM:
+      OnRejoinRoom(data);
+      break;
     case XMPP_MSG_LEAVE_MEETING_ROOM:
-    case XMPP_MSG_CHECK_PERSISTENT_ROOM:
-    case XMPP_MSG_GET_PERSISTENT_ROOM:
+      OnLeaveMeetingRoom();
+      break;
     case XMPP_MSG_ROOM_SUBJECT_CHECK:
+      OnRoomSubjectCheck(data);
+      break;
+    case XMPP_MSG_CHECK_PERSISTENT_ROOM:
+      OnCheckPersistentRoom();
+      break;
+    case XMPP_MSG_GET_PERSISTENT_ROOM:
+      OnGetPersistentRoom();
+      break;
+    case EV_JINGLE_XMPP_ACCEPT_FILESESSION_CMD:
+      OnAcceptFileSession(data);
+      break;
+    case EV_JINGLE_XMPP_DECLINE_FILESESSION_CMD:
+      OnDeclineFileSession(data);
+      break;
+    case EV_JINGLE_XMPP_CANCEL_FILESESSION_CMD:
+      OnCancelFileSession(data);
+      break;
+    // Offline files are sent by the offline-file work (a later build):
+    // logged and dropped (the data is freed).
+    case EV_JINGLE_XMPP_SEND_OFFLINEFILE_CMD:
       XmppLog(XLOG_JINGLE, 100, "Xmpp[%s]: no handler for message [%s-%u] in this build, dropped\n",
               StateName(m_dwState), EventName(msg->message_id), msg->message_id);
       break;

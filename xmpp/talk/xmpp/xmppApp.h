@@ -3,6 +3,7 @@
 // and every stanza task) and handles the thread messages of the client
 // application and the API.
 
+#include "talk/libjingle/clientTexts.h"
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,6 @@ class XmlElement;
 class XmppPump;
 class XmppSocketShutdown;
 
-// The node of this client's caps element: written in the own presence, and
-// the only node whose capability words are taken from a peer's presence.
-inline constexpr const char* CLIENT_CAPS_NODE = "http://mtstack.invalid/caps";
-// The version of the caps element (written as the dotted quad 2.5.2.0).
-inline constexpr uint32_t CLIENT_CAPS_VERSION = 0x02050200;
 
 // The data of XMPP_MSG_PING_TIMEOUT: the pending ping.
 class PingTimeoutMsg : public talk_base::MessageData {
@@ -137,6 +133,43 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   void OnGetVCard(talk_base::MessageData* data);
   void OnSetVCard(talk_base::MessageData* data);
   void OnScreenChatrooms(talk_base::MessageData* data);
+  // Room handlers (xmppApp_rooms.cpp): invitations, leaving, destroying,
+  // room messages, removals, renames, declines, rejoins, meeting rooms,
+  // the subject check and the persistent-room rounds.
+  void OnInviteParticipant(talk_base::MessageData* data);
+  void OnAcceptInvite(talk_base::MessageData* data);
+  void OnQuitRoom(talk_base::MessageData* data);
+  void QuitRoom(const char* room_id, const char* service);
+  void OnDestroyRoom(talk_base::MessageData* data);
+  void DestroyRoom(const char* room_id, const char* service);
+  void OnSendRoomMessage(talk_base::MessageData* data);
+  void OnKickRoomMember(talk_base::MessageData* data);
+  void OnSetRoomName(talk_base::MessageData* data);
+  void OnNotifyInviterDecline(talk_base::MessageData* data);
+  void OnTryEnterAllPersistentRoom();
+  void OnRejoinRoom(talk_base::MessageData* data);
+  void OnLeaveMeetingRoom();
+  void OnRoomSubjectCheck(talk_base::MessageData* data);
+  void OnCheckPersistentRoom();
+  void OnGetPersistentRoom();
+  // Room entry, history marks, room pictures, re-invitations, member lists
+  // and file sessions (xmppApp_roomentry.cpp).
+  void OnCreateUniqueRoom(talk_base::MessageData* data);
+  void OnCreateOrEnterRoom(talk_base::MessageData* data);
+  void OnEnterPersistentRoom(talk_base::MessageData* data);
+  void OnEnterEnterpriseRoom();
+  void OnSendRoomPicture(talk_base::MessageData* data);
+  // The next step of the front room picture; `answered_id` is the id of a
+  // room's echo (null: the minute timer or a new request).
+  void SendRoomPictureNextStep(const char* answered_id);
+  void ReinviteAbsentMembers();
+  void OnGetRoomMembers(talk_base::MessageData* data);
+  void OnAcceptFileSession(talk_base::MessageData* data);
+  void OnDeclineFileSession(talk_base::MessageData* data);
+  void OnCancelFileSession(talk_base::MessageData* data);
+  // Sends the rooms' history marks to private storage; the iq id goes into
+  // `id` (at most `size` bytes; empty when nothing was sent).
+  void SavePrivateData(char* id, size_t size);
   // The ping task: true (and the id forgotten) when `id` is a ping this
   // worker sent to `from` in its current peer-ping round.
   bool TakePeerPing(const std::string& id, const TJidRecord& from);
@@ -157,6 +190,16 @@ class CXmppApp : public talk_base::Thread, public XmppPumpNotify, public talk_ba
   uint32_t m_bPersistentRoomsResponsed = 0;
   uint32_t m_bTryEnterAllPersistentRooms = 0;
   uint32_t m_bPresenceSent = 0;
+  // Rooms (worker thread; the tasks change them under the data lock).
+  std::vector<TPersistentRoomQuery> m_vQueryPersistentRoomIds;  // saved rooms asked with disco#info
+  uint32_t m_nGetPersistentRoomCount = 0;                       // rounds of those queries so far
+  std::vector<TRoomPair> m_vTryingPersistentRooms;              // rooms entered as persistent by discovery
+  std::vector<TDeclineRecord> m_vDeclineRecords;                // revocations waiting for the room
+  uint32_t m_bHistoryReceived = 0;  // the history marks arrived: room messages are no longer buffered
+  uint32_t m_bRejoin = 0;           // a room dropped the user; the worker enters it again
+  std::vector<TRoomPictureSend*> m_vRoomPictures;  // the room-picture queue (worker only)
+  char m_szLastPicStepId[32] = {};                 // id of the last room-picture step sent
+  uint64_t m_dwLastPicStepTick = 0;
 
  private:
   void SetState(uint32_t state);

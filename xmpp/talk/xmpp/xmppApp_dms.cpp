@@ -199,7 +199,7 @@ void SaveDmsGroups(CXmppApp* app) {
     JAutoLock lock;
     for (const TDmsGroup* g : g_cJingleData.m_vDmsGroups) groups.push_back(*g);
   }
-  auto* document = new buzz::XmlElement(buzz::QName(buzz::NS_QUORVAN_DMS_GROUP, "group"));
+  auto* document = new buzz::XmlElement(buzz::QName(NS_QUORVAN_DMS_GROUP, "group"));
   for (const TDmsGroup& g : groups) {
     auto* item = new buzz::XmlElement(DmsAttr("item"));
     item->SetAttr(DmsAttr("id"), DmsNumber(g.dwGroupId));

@@ -451,7 +451,7 @@ void CXmppApp::OnSetCustomCfg(talk_base::MessageData* data) {
   iq.SetAttr(buzz::QN_TYPE, buzz::STR_SET);
   iq.SetAttr(buzz::QN_ID, id);
   auto* query = new buzz::XmlElement(buzz::QName(buzz::NS_PRIVATE, "query"));
-  auto* config = new buzz::XmlElement(buzz::QName(buzz::NS_QUORVAN_CUSTOM_CONFIG, "custom_config"));
+  auto* config = new buzz::XmlElement(buzz::QName(NS_QUORVAN_CUSTOM_CONFIG, "custom_config"));
   {
     JAutoLock lock;
     if (g_cJingleData.m_pCustomCfg != nullptr) {

@@ -6,6 +6,7 @@
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
 #include "task/xmppprivatetask.h"
+#include "task/xmpproomtasks.h"
 #include "task/xmpprostertask.h"
 #include "task/xmpptasks.h"
 #include "task/xmppvcardtask.h"
@@ -55,6 +56,8 @@ void XmppPump::ForgetTasks() {
   roster_task_ = nullptr;
   private_task_ = nullptr;
   vcard_task_ = nullptr;
+  disco_task_ = nullptr;
+  chatroom_task_ = nullptr;
 }
 
 void XmppPump::OnClientDestroyed() {
@@ -128,8 +131,13 @@ void XmppPump::OnStatusUpdate(const buzz::Status& status) { notify_->OnStatusUpd
 void XmppPump::StartTasks() {
   using xmpppump_cpp::EndTask;
   if (client_ == nullptr) return;
-  // The peer-to-peer sessions, discovery and chat rooms come with later
-  // work; their steps are left out here.
+  // The peer-to-peer sessions come with later work; their step is left out
+  // here.
+  EndTask(disco_task_);
+  disco_task_ = new buzz::XmppDiscoTask(client_);
+  disco_task_->QueryServer();
+  disco_task_->Start();
+
   EndTask(roster_task_);
   roster_task_ = new buzz::XmppRosterTask(client_);
   roster_task_->Start();
@@ -142,6 +150,10 @@ void XmppPump::StartTasks() {
   EndTask(msg_task_);
   msg_task_ = new buzz::XmppMsgTask(client_);
   msg_task_->Start();
+
+  EndTask(chatroom_task_);
+  chatroom_task_ = new buzz::XmppChatRoomTask(client_);
+  chatroom_task_->Start();
 
   EndTask(private_task_);
   private_task_ = new buzz::XmppPrivateTask(client_);

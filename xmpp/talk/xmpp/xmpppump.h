@@ -3,6 +3,7 @@
 // task, logs in and out, passes state changes and presence to the worker, and
 // keeps the file transfers (sending side of the in-band file share).
 
+#include "talk/libjingle/clientTexts.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,8 @@ class XmppPingTask;
 class XmppRosterTask;
 class XmppPrivateTask;
 class XmppVcardTask;
+class XmppDiscoTask;
+class XmppChatRoomTask;
 }  // namespace buzz
 
 // Pump messages.
@@ -39,9 +42,6 @@ enum : uint32_t {
   PUMP_MSG_FINISH_RETRY = 3106,
 };
 
-// The namespace of the in-band file-share iq (the same for every client of
-// this system).
-inline constexpr const char* NS_QUORVAN_FILESHARE = "http://mtstack.invalid/fileshare";
 // In-band blocks: at most this many bytes, Base64 encoded.
 inline constexpr size_t FILESHARE_BLOCK_SIZE = 16384;
 
@@ -97,6 +97,8 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   buzz::XmppRosterTask* roster_task() const { return roster_task_; }
   buzz::XmppPrivateTask* private_task() const { return private_task_; }
   buzz::XmppVcardTask* vcard_task() const { return vcard_task_; }
+  buzz::XmppDiscoTask* disco_task() const { return disco_task_; }
+  buzz::XmppChatRoomTask* chatroom_task() const { return chatroom_task_; }
 
   // File transfers (any thread; under the data lock).
   void AddFileShareClient(FileShareClient* client);
@@ -136,6 +138,8 @@ class XmppPump : public talk_base::MessageHandler, public talk_base::TaskRunner 
   buzz::XmppRosterTask* roster_task_ = nullptr;
   buzz::XmppPrivateTask* private_task_ = nullptr;
   buzz::XmppVcardTask* vcard_task_ = nullptr;
+  buzz::XmppDiscoTask* disco_task_ = nullptr;
+  buzz::XmppChatRoomTask* chatroom_task_ = nullptr;
   int last_state_ = 0;
   std::vector<FileShareClient*> file_share_clients_;
 };

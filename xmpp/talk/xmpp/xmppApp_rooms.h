@@ -1,0 +1,64 @@
+#pragma once
+// What the worker's room handlers and the room stanza tasks share: room JID
+// texts, the own nickname, the presence that enters a room and the reason
+// text of the invitations this client sends.
+
+#include <string>
+
+#include "talk/libjingle/jingleData.h"
+
+namespace buzz {
+class XmlElement;
+}  // namespace buzz
+
+// The namespaces of multi-user chat (XEP-0045) and service discovery.
+inline constexpr const char* NS_MUC = "http://jabber.org/protocol/muc";
+inline constexpr const char* NS_MUC_USER = "http://jabber.org/protocol/muc#user";
+inline constexpr const char* NS_MUC_ADMIN = "http://jabber.org/protocol/muc#admin";
+inline constexpr const char* NS_MUC_OWNER = "http://jabber.org/protocol/muc#owner";
+inline constexpr const char* NS_MUC_UNIQUE = "http://jabber.org/protocol/muc#unique";
+inline constexpr const char* NS_MUC_ROOMCONFIG = "http://jabber.org/protocol/muc#roomconfig";
+inline constexpr const char* NS_DISCO_INFO = "http://jabber.org/protocol/disco#info";
+inline constexpr const char* NS_DISCO_ITEMS = "http://jabber.org/protocol/disco#items";
+inline constexpr const char* NS_XDATA = "jabber:x:data";
+inline constexpr const char* NS_X_CONFERENCE = "jabber:x:conference";
+inline constexpr const char* NS_IBB = "http://jabber.org/protocol/ibb";
+
+// Room states (the numbers other code tests).
+inline constexpr uint32_t ROOM_STATE_UNAVAILABLE = 0;
+inline constexpr uint32_t ROOM_STATE_ON_QUERY_ID = 1;
+inline constexpr uint32_t ROOM_STATE_ON_PRESENCE = 2;
+inline constexpr uint32_t ROOM_STATE_ON_SELF_PRESENCE = 3;
+inline constexpr uint32_t ROOM_STATE_ON_CONFIG = 4;
+inline constexpr uint32_t ROOM_STATE_AVAILABLE = 5;
+inline constexpr uint32_t ROOM_STATE_ON_INVITING = 6;
+inline constexpr uint32_t ROOM_STATE_ON_ACCEPT_INVITING = 7;
+inline constexpr uint32_t ROOM_STATE_NOTIFIED_CREATED = 8;
+inline constexpr uint32_t ROOM_STATE_ENTERING_PERSISTENT = 9;
+inline constexpr uint32_t ROOM_STATE_HOLD_PERSISTENT = 10;
+inline constexpr uint32_t ROOM_STATE_TRYING_PERSISTENT = 11;
+// Room kinds.
+inline constexpr uint32_t ROOM_KIND_CHAT = 0;
+inline constexpr uint32_t ROOM_KIND_MEETING = 1;
+inline constexpr uint32_t ROOM_KIND_ENTERPRISE = 2;
+// Affiliations.
+inline constexpr int32_t ROOM_AFFILIATION_NONE = 0;
+inline constexpr int32_t ROOM_AFFILIATION_OWNER = 1;
+inline constexpr int32_t ROOM_AFFILIATION_MEMBER = 2;
+inline constexpr int32_t ROOM_AFFILIATION_ADMIN = 3;
+
+// "<room id>@<service>" (each part up to its 64-byte field).
+std::string RoomJidText(const char* room_id, const char* service);
+// The user's full JID text, the nickname in every room: the client's bound
+// JID, else the login's.
+std::string OwnFullJidText();
+// The presence that enters a room: the worker's presence (show, priority
+// "1", caps), `to` "<room id>@<service>/<own full JID>" made safe, and an x
+// in the muc namespace holding `history` (no namespace) with `maxstanzas`
+// and `since` where given (null: left out). The caller owns it.
+buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
+                                         const char* since);
+// The reason of an invitation this client sends: INVITE_REASON_MARKER, "1"
+// or "0" for the persistent flag, the kind as one digit, and the Base64
+// form of the whole 132-byte name field (176 characters).
+std::string RoomInviteReason(const TRoomRecord& room);

@@ -1,0 +1,64 @@
+// Room pieces shared by the worker and the room stanza tasks.
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "talk/libjingle/utilsFunc.h"
+#include "talk/xmpp/xmppApp.h"
+#include "talk/xmpp/xmppApp_rooms.h"
+#include "talk/xmpp/xmpppump.h"
+#include "xmpp/libjingleex.h"
+#include "xmppengine/constants.h"
+#include "xmppengine/xmlelement.h"
+#include "xmppengine/xmppengine.h"
+
+std::string RoomJidText(const char* room_id, const char* service) {
+  std::string text(room_id, strnlen(room_id, JID_PART_LEN));
+  text += '@';
+  text.append(service, strnlen(service, JID_PART_LEN));
+  return text;
+}
+
+std::string OwnFullJidText() {
+  CXmppApp* worker = g_cJingleData.GetXmppApp();
+  if (worker != nullptr && worker->GetPump() != nullptr && worker->GetPump()->client() != nullptr &&
+      worker->GetPump()->client()->jid().IsValid()) {
+    return worker->GetPump()->client()->jid().Str();
+  }
+  const TJidRecord self = g_cJingleData.GetSelfJid();
+  char text[200] = {};
+  FormatJid(&self, text, sizeof text);
+  return text;
+}
+
+buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
+                                         const char* since) {
+  CXmppApp* worker = g_cJingleData.GetXmppApp();
+  buzz::XmlElement* presence = nullptr;
+  if (worker != nullptr) {
+    presence = worker->BuildPresence();
+  } else {
+    presence = new buzz::XmlElement(buzz::QN_PRESENCE);
+  }
+  const std::string to = RoomJidText(room_id, service) + "/" + OwnFullJidText();
+  presence->SetAttr(buzz::QN_TO, SafeUtf8Text(to));
+  auto* x = new buzz::XmlElement(buzz::QName(NS_MUC, "x"));
+  auto* history = new buzz::XmlElement(buzz::QName("", "history"));
+  if (maxstanzas != nullptr) history->SetAttr(buzz::QName("", "maxstanzas"), maxstanzas);
+  if (since != nullptr) history->SetAttr(buzz::QName("", "since"), since);
+  x->AddElement(history);
+  presence->AddElement(x);
+  return presence;
+}
+
+std::string RoomInviteReason(const TRoomRecord& room) {
+  std::string reason = INVITE_REASON_MARKER;
+  reason += room.bPersistent != 0 ? '1' : '0';
+  reason += static_cast<char>('0' + room.dwKind % 10);
+  char base64[256] = {};
+  uint32_t size = sizeof base64;
+  LibJingleEx::EncodeBase64(base64, &size, reinterpret_cast<const uint8_t*>(room.szRoomName), ROOM_NAME_LEN);
+  reason += base64;
+  return reason;
+}
