@@ -139,6 +139,13 @@ struct TPeerEntry {
 
 // ---------------------------------------------------------------- rooms
 
+// The message-id ring of a room: 201 slots of 32 bytes, at most 200 ids.
+struct TMessageIdRing {
+  char aszIds[201][32] = {};
+  uint32_t dwHead = 0;
+  uint32_t dwTail = 0;
+};
+
 struct TRoomParticipant {
   TJidRecord jid = {};
   char szNick[64] = {};
@@ -226,18 +233,13 @@ struct TRoomRecord {
   uint32_t bEnterExReported = 0;     // ON_ENTER_PERSISTENT_ROOM_FOR_ANDROID raised
   uint64_t dwLastMsgTime = 0;        // seconds of the last room message (the join time); 0 none
   std::vector<TRoomPictureRecv*> pictures;  // pictures being received, oldest first
+  TMessageIdRing ring;               // the recent group-chat message ids seen in the room
   TRoomRecord() = default;
   TRoomRecord(const TRoomRecord&) = delete;
   TRoomRecord& operator=(const TRoomRecord&) = delete;
   ~TRoomRecord();  // frees its lists
 };
 
-// The message-id ring of a room: 201 slots of 32 bytes, at most 200 ids.
-struct TMessageIdRing {
-  char aszIds[201][32] = {};
-  uint32_t dwHead = 0;
-  uint32_t dwTail = 0;
-};
 // A held persistent room (the list kept in the client data and in private
 // storage), 144 bytes.
 struct TPersistentRoom {

@@ -206,18 +206,18 @@ void GenerateRoomMsgId(const TRoomRecord* room, char* buffer, size_t size) {
   GenerateRandomId(buffer, size, nullptr);
   if (room == nullptr) return;
   JAutoLock lock;
-  const TMessageIdRing* ring = nullptr;
+  const TMessageIdRing* talks_ring = nullptr;
   for (const TRoomTalks* talks : g_cJingleData.m_vRoomTalks) {
     if (std::strcmp(talks->szRoomId, room->roomJid.node) == 0 &&
         std::strcmp(talks->szService, room->roomJid.domain) == 0) {
-      ring = &talks->ring;
+      talks_ring = &talks->ring;
       break;
     }
   }
-  if (ring == nullptr) return;
-  for (int tries = 0; tries < 1000 && FindMessageId(ring, buffer) >= 0; ++tries) {
-    GenerateRandomId(buffer, size, nullptr);
-  }
+  auto seen = [&](const char* id) {
+    return FindMessageId(&room->ring, id) >= 0 || (talks_ring != nullptr && FindMessageId(talks_ring, id) >= 0);
+  };
+  for (int tries = 0; tries < 1000 && seen(buffer); ++tries) GenerateRandomId(buffer, size, nullptr);
 }
 
 // ---------------------------------------------------------------- texts

@@ -62,3 +62,10 @@ buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* servic
 // or "0" for the persistent flag, the kind as one digit, and the Base64
 // form of the whole 132-byte name field (176 characters).
 std::string RoomInviteReason(const TRoomRecord& room);
+
+// The error code of a stanza's `error` child: its `code` attribute when it
+// has one, else the legacy code of its defined condition (bad-request 400,
+// not-authorized 401, forbidden 403, item-not-found 404, not-allowed 405,
+// registration-required 407, conflict 409, internal-server-error 500,
+// service-unavailable 503); 0 for none or another condition.
+int32_t StanzaErrorCode(const buzz::XmlElement* error);

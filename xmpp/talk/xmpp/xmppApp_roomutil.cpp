@@ -62,3 +62,32 @@ std::string RoomInviteReason(const TRoomRecord& room) {
   reason += base64;
   return reason;
 }
+
+int32_t StanzaErrorCode(const buzz::XmlElement* error) {
+  if (error == nullptr) return 0;
+  const std::string& code = error->Attr(buzz::QName("", "code"));
+  if (!code.empty()) {
+    int32_t value = 0;
+    for (char c : code) {
+      if (c < '0' || c > '9' || value > 99999) return 0;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  }
+  static const struct {
+    const char* condition;
+    int32_t code;
+  } kConditions[] = {
+      {"bad-request", 400},         {"not-authorized", 401},        {"forbidden", 403},
+      {"item-not-found", 404},      {"not-allowed", 405},           {"registration-required", 407},
+      {"conflict", 409},            {"internal-server-error", 500}, {"service-unavailable", 503},
+  };
+  static const char kStanzaErrorNs[] = "urn:ietf:params:xml:ns:xmpp-stanzas";
+  for (const buzz::XmlElement* child = error->FirstElement(); child != nullptr; child = child->NextElement()) {
+    if (child->Name().Namespace() != kStanzaErrorNs) continue;
+    for (const auto& row : kConditions) {
+      if (child->Name().LocalPart() == row.condition) return row.code;
+    }
+  }
+  return 0;
+}
