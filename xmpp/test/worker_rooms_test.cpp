@@ -3,6 +3,8 @@
 // they raise, the room records they change, and their delayed rounds on the
 // manual clock.
 
+#include "road_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -1112,4 +1114,166 @@ TEST_F(WorkerRoomsTest, RequestsForARoomRemovedSinceTheApiCheckSendNothing) {
   worker_->Run([] { EXPECT_EQ(g_cJingleData.m_Rooms.size(), 1u); });
 }
 
+// ---------------------------------------------------------------- end to end
+
+namespace worker_rooms_road_test {
+
+using road::Client;
+using road::Recorder;
+using xmpptest::Cmd;
+using xmpptest::JsonPeer;
+using xmpptest::SlixLogin;
+
+constexpr const char* kRoom = "road1@conference.localhost";
+
+// Runs a function on the logged-in client's worker thread.
+class OnClientWorker : public talk_base::MessageHandler {
+ public:
+  void Run(const std::function<void(CXmppApp*)>& fn) {
+    CXmppApp* app = g_cJingleData.GetXmppApp();
+    ASSERT_NE(app, nullptr);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    app->Post(this, 1, new talk_base::TypedMessageData<std::function<void()>>([&] {
+      fn(app);
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+      cv.notify_all();
+    }));
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, kWithin, [&] { return done; }));
+  }
+  void OnMessage(talk_base::Message* msg) override {
+    auto* data = static_cast<talk_base::TypedMessageData<std::function<void()>>*>(msg->pdata);
+    data->data()();
+    delete data;
+    msg->pdata = nullptr;
+  }
+};
+
+class WorkerRoomsRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xmpptest::ProsodyOptions options;
+    options.users = {{"alice", "secret"}, {"bob", "bobpw"}};
+    options.extra_config = {"Component \"conference.localhost\" \"muc\"", "  modules_enabled = { \"muc_unique\" }",
+                            "  muc_room_default_change_subject = true"};
+    server_ = std::make_unique<xmpptest::Prosody>(options);
+    ASSERT_TRUE(server_->Start());
+    ASSERT_TRUE(client_.Init());
+    ASSERT_TRUE(client_.SignIn(Client::Settings("alice", "secret", server_->Port(), "desk")));
+    ASSERT_TRUE(bob_.StartSlixmpp());
+    ASSERT_TRUE(bob_.Call(SlixLogin("bob@localhost/pc", "bobpw", server_->Port()))["ok"].asBool());
+  }
+  void TearDown() override {
+    {
+      JAutoLock lock;
+      delete g_cJingleData.RemoveRoom("road1", kService);
+    }
+    client_.Teardown();
+  }
+  // bob's iq to the room.
+  Json::Value BobIq(const char* type, const std::string& payload) {
+    Json::Value iq = Cmd("iq");
+    iq["to"] = kRoom;
+    iq["type"] = type;
+    iq["payload"] = payload;
+    return bob_.Call(iq);
+  }
+  Json::Value BobRoomInfo() { return BobIq("get", "<query xmlns='http://jabber.org/protocol/disco#info'/>"); }
+  Json::Value BobAdmins() {
+    return BobIq("get", "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='admin'/></query>");
+  }
+  // The next message bob receives whose stanza holds `part`.
+  std::optional<Json::Value> BobMessageWith(const std::string& part) {
+    return bob_.Wait([&](const Json::Value& v) {
+      return v.get("event", "").asString() == "message" && v.get("xml", "").asString().find(part) != std::string::npos;
+    });
+  }
+
+  std::unique_ptr<xmpptest::Prosody> server_;
+  Client client_;
+  JsonPeer bob_;
+  OnClientWorker worker_;
+};
+
+TEST_F(WorkerRoomsRoadTest, OwnerInvitesRemovesRenamesAndDestroysAtProsody) {
+  // alice's client enters a new room as its owner (an instant room) and
+  // holds it as entered.
+  worker_.Run([](CXmppApp* app) {
+    app->SendRawXml("<presence to='road1@conference.localhost/alice@localhost/desk'>"
+                    "<x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    app->SendRawXml("<iq type='set' id='instant1' to='road1@conference.localhost'>"
+                    "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'/>"
+                    "</query></iq>");
+  });
+  bool open = false;
+  for (int i = 0; i < 50 && !open; ++i) open = BobRoomInfo()["result"].asString() == "result";
+  ASSERT_TRUE(open);
+  {
+    JAutoLock lock;
+    auto* room = new TRoomRecord();
+    std::strcpy(room->roomJid.node, "road1");
+    std::strcpy(room->roomJid.domain, kService);
+    room->dwState = ROOM_STATE_AVAILABLE;
+    room->nAffiliation = ROOM_AFFILIATION_OWNER;
+    std::strcpy(room->szRoomName, "Road room");
+    g_cJingleData.m_Rooms.push_back(room);
+  }
+
+  // The invitation: bob becomes an admin and gets the marked reason.
+  const TJidRecord bob = Jid("bob", "localhost");
+  ASSERT_EQ(LibJingleEx::InviteParticipant(kRoom, &bob), JINGLE_OK);
+  auto invitation = BobMessageWith("invite");
+  ASSERT_TRUE(invitation);
+  const std::string xml = (*invitation)["xml"].asString();
+  std::smatch reason;
+  ASSERT_TRUE(std::regex_search(xml, reason, std::regex("reason>([^<]*)<"))) << xml;
+  const std::string text = reason[1];
+  ASSERT_EQ(text.size(), 189u) << text;
+  EXPECT_EQ(text.substr(0, 13), "mts.invalid00");
+  uint8_t name[256] = {};
+  uint32_t size = sizeof name;
+  LibJingleEx::DecodeBase64(name, &size, text.substr(13).c_str());
+  EXPECT_EQ(size, 132u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(name), "Road room");
+  auto admins = BobAdmins();
+  EXPECT_EQ(admins["result"].asString(), "result") << admins;
+  EXPECT_NE(admins["xml"].asString().find("bob@localhost"), std::string::npos) << admins;
+
+  // Removing bob takes his affiliation: his admin query is refused now.
+  ASSERT_EQ(LibJingleEx::KickRoomMember(kRoom, &bob), JINGLE_OK);
+  bool revoked = false;
+  for (int i = 0; i < 50 && !revoked; ++i) revoked = BobAdmins()["result"].asString() == "error";
+  EXPECT_TRUE(revoked);
+
+  // bob joins to watch; the rename reaches the room's configuration and its
+  // occupants.
+  Json::Value join = Cmd("raw");
+  join["xml"] = "<presence to='road1@conference.localhost/bob@localhost/pc'><x xmlns='http://jabber.org/protocol/muc'/></presence>";
+  bob_.Call(join);
+  ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "presence" &&
+           v.get("from", "").asString() == "road1@conference.localhost/bob@localhost/pc";
+  }));
+  ASSERT_EQ(LibJingleEx::SetRoomName(kRoom, "Renamed room"), JINGLE_OK);
+  auto renamed = BobMessageWith("change room name");
+  ASSERT_TRUE(renamed);
+  EXPECT_NE((*renamed)["xml"].asString().find("Renamed room"), std::string::npos) << (*renamed)["xml"];
+  auto info = BobRoomInfo();
+  EXPECT_NE(info["xml"].asString().find("Renamed room"), std::string::npos) << info;
+
+  // The owner removing himself destroys the room: bob is told, the room is gone.
+  ASSERT_EQ(LibJingleEx::KickRoomMember(kRoom, nullptr), JINGLE_OK);
+  ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "presence" && v.get("type", "").asString() == "unavailable" &&
+           v.get("from", "").asString() == "road1@conference.localhost/bob@localhost/pc";
+  }));
+  auto gone = BobRoomInfo();
+  EXPECT_EQ(gone["result"].asString(), "error") << gone;
+  EXPECT_EQ(gone["condition"].asString(), "item-not-found") << gone;
+}
+
+}  // namespace worker_rooms_road_test
 }  // namespace worker_rooms_test
