@@ -224,6 +224,13 @@ void XmppMsgTask::HandleRoomInvitation(const XmlElement* stanza, const XmlElemen
             stanza->Attr(QN_FROM).c_str());
     return;
   }
+  // A room that hides real JIDs names the inviter by his occupant JID: his
+  // nickname, which in this system is his full JID.
+  TJidRecord nick_jid = {};
+  if (inviter.resource[0] != '\0' && RoomsSamePair(inviter.node, inviter.domain, room_jid.node, room_jid.domain) &&
+      RoomsParseJid(inviter.resource, &nick_jid) && nick_jid.node[0] != '\0') {
+    inviter = nick_jid;
+  }
   uint32_t persistent = 0;
   uint32_t kind = 0;
   char name[ROOM_NAME_LEN] = {};

@@ -487,8 +487,10 @@ TEST_F(MsgRoomsTest, InvitationReasonGivesFlagsAndName) {
     const TRoomRecord* room = g_cJingleData.m_Rooms[0];
     EXPECT_EQ(info.hRoom, reinterpret_cast<uint64_t>(room));
     EXPECT_EQ(room->dwState, ROOM_STATE_ON_INVITING);
-    EXPECT_STREQ(info.inviter.node, "r1");
-    EXPECT_STREQ(info.inviter.resource, "bob@localhost/pc");
+    // prosody names the inviter by his occupant JID: his nickname is his JID.
+    EXPECT_STREQ(info.inviter.node, "bob");
+    EXPECT_STREQ(info.inviter.domain, "localhost");
+    EXPECT_STREQ(info.inviter.resource, "pc");
     EXPECT_EQ(info.bPersistent, c.persistent);
     EXPECT_EQ(info.dwType, c.kind);
     EXPECT_STREQ(info.szName, c.name);
@@ -566,7 +568,8 @@ TEST_F(MsgRoomsTest, InvitationBeforeTheClientIsReadyIsHeld) {
     EXPECT_TRUE(g_cJingleData.m_Rooms.empty());
     ASSERT_EQ(g_cJingleAppLists.heldInvitations.size(), 1u);
     const THeldInvitation* held = g_cJingleAppLists.heldInvitations[0];
-    EXPECT_STREQ(held->inviter.node, "r1");
+    EXPECT_STREQ(held->inviter.node, "bob");
+    EXPECT_STREQ(held->inviter.domain, "localhost");
     EXPECT_STREQ(held->inviter.resource, "");
     EXPECT_EQ(held->bPersistent, 1u);
     EXPECT_EQ(held->dwKind, 1u);
@@ -575,6 +578,39 @@ TEST_F(MsgRoomsTest, InvitationBeforeTheClientIsReadyIsHeld) {
     EXPECT_STREQ(held->szService, kService);
     EXPECT_EQ(held->dwValue, 1u);      // headline
     EXPECT_EQ(held->qwValue, kDay2);   // delay time
+  }
+}
+
+// The inviter: the real JID where the room gives it; an occupant JID of the
+// inviting room gives the nickname read as a JID; anything else as it is.
+TEST_F(MsgRoomsTest, InviterIsTheRealJidOrTheOccupantsNickname) {
+  const struct {
+    const char* from;
+    const char* node;
+    const char* domain;
+    const char* resource;
+  } cases[] = {
+      {"bob@localhost/pc", "bob", "localhost", "pc"},
+      {"r1@conference.localhost/bob@localhost/pc", "bob", "localhost", "pc"},
+      {"r2@conference.localhost/bob@localhost/pc", "r2", "conference.localhost", "bob@localhost/pc"},
+      {"r1@conference.localhost/Bobby", "r1", "conference.localhost", "Bobby"},
+  };
+  g_cJingleData.SetReady(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    g_cJingleData.ClearLists();
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+    ClearEvents();
+    ASSERT_TRUE(HandleText(std::string("<message xmlns='jabber:client' to='alice@localhost' from='") + kRoomJid +
+                           "'><x xmlns='http://jabber.org/protocol/muc#user'><invite from='" + c.from +
+                           "'><reason/></invite></x><x xmlns='jabber:x:conference' jid='" + kRoomJid +
+                           "'/></message>"));
+    const auto raised = Events("notify", ON_ROOM_INVITED);
+    ASSERT_EQ(raised.size(), 1u);
+    const auto info = As<TRoomInviteInfo>(raised[0]);
+    EXPECT_STREQ(info.inviter.node, c.node);
+    EXPECT_STREQ(info.inviter.domain, c.domain);
+    EXPECT_STREQ(info.inviter.resource, c.resource);
   }
 }
 
@@ -632,11 +668,19 @@ TEST_F(MsgRoomsTest, InitialSubjectFillsTheDepartedListAndSchedulesTheCheck) {
     EXPECT_STREQ(data->szService, kService);
   }
   EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<SubjectDelayMsg*>(posted[1].pdata)->abyReserved), "s2");
+  {
+    JAutoLock lock;
+    ASSERT_EQ(room->departed.size(), 1u);
+    EXPECT_STREQ(room->departed[0]->node, "erin");
+    EXPECT_STREQ(room->szSubjectId, "s2");
+  }
+  // The worker's check of the older subject finds a newer one and does
+  // nothing; the check of the newer one marks the subject handled.
+  app_->OnRoomSubjectCheck(posted[0].pdata);
+  EXPECT_EQ(room->bSubjectHandled, 0u);
+  app_->OnRoomSubjectCheck(posted[1].pdata);
+  EXPECT_EQ(room->bSubjectHandled, 1u);
   for (talk_base::Message& m : posted) delete m.pdata;
-  JAutoLock lock;
-  ASSERT_EQ(room->departed.size(), 1u);
-  EXPECT_STREQ(room->departed[0]->node, "erin");
-  EXPECT_STREQ(room->szSubjectId, "s2");
 }
 
 TEST_F(MsgRoomsTest, SubjectOfAnotherRoomKindIsIgnored) {
