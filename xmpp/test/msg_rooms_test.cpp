@@ -21,6 +21,7 @@
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmppApp_rooms.h"
 #include "talk/xmpp/xmpppump.h"
+#include "task/xmpproomtasks.h"
 #include "task/xmpptasks.h"
 #include "task_events.h"
 #include "xmppengine/xmlelement.h"
@@ -996,6 +997,29 @@ TEST_F(MsgRoomsTest, SavedRoomCommandsOnlyFromTheOwnOtherResource) {
       EXPECT_TRUE(g_cJingleData.m_vPersistentRooms.empty());
     }
   }
+}
+
+// The check sent for a room saved elsewhere is one the discovery task
+// answers: the room is then held for entering.
+TEST_F(MsgRoomsTest, AddedSavedRoomIsHeldWhenItsCheckIsAnswered) {
+  auto* disco = new buzz::XmppDiscoTask(client_);  // owned by the client
+  ASSERT_TRUE(Inner("alice@localhost/phone", "add persistent room", "<item id='r3' service='conference.localhost'/>"));
+  ASSERT_EQ(app_->m_vQueryPersistentRoomIds.size(), 1u);
+  const std::string id = app_->m_vQueryPersistentRoomIds[0].szId;
+  // prosody's answer of a room.
+  std::unique_ptr<XmlElement> answer(XmlElement::ForStr(
+      "<iq xmlns='jabber:client' type='result' id='" + id +
+      "' from='r3@conference.localhost' to='alice@localhost/desk'><query "
+      "xmlns='http://jabber.org/protocol/disco#info'><identity category='conference' type='text' name='Room 3'/>"
+      "<feature var='http://jabber.org/protocol/muc'/><feature var='muc_persistent'/></query></iq>"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(disco->HandleStanza(answer.get()));
+  JAutoLock lock;
+  EXPECT_TRUE(app_->m_vQueryPersistentRoomIds.empty());
+  TRoomRecord* held = g_cJingleData.FindRoomByJid("r3", kService);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->dwState, ROOM_STATE_HOLD_PERSISTENT);
+  EXPECT_STREQ(held->szRoomName, "Room 3");
 }
 
 // ---------------------------------------------------------------- end to end
