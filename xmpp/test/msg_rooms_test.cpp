@@ -769,6 +769,38 @@ TEST_F(MsgRoomsTest, DepartureAnnouncements) {
   }
 }
 
+// The raw texts carry the room's and the member's names as attribute
+// values: quotes and markup in them stay values.
+TEST_F(MsgRoomsTest, RawTextsKeepOddNamesInsideTheirAttributes) {
+  TRoomRecord* room = AddRoom("r'1><x", ROOM_KIND_CHAT, 0, ROOM_AFFILIATION_OWNER);
+  {
+    JAutoLock lock;
+    room->bSubjectHandled = 1;
+  }
+  const std::string from = "<message xmlns='jabber:client' from=\"r'1&gt;&lt;x@conference.localhost/";
+  // Another own resource leaves: the leave text.
+  ASSERT_TRUE(HandleText(from + "alice@localhost/phone\" type='groupchat'><subject>x</subject></message>"));
+  // A member o'brien leaves: the revocation and the subject clearing.
+  ASSERT_TRUE(HandleText(from + "o'brien@localhost/pc\" type='groupchat'><subject>x</subject></message>"));
+  const auto raw = Events("raw");
+  ASSERT_EQ(raw.size(), 3u);
+  const char* expected_to[] = {"r'1><x@conference.localhost", "r'1><x@conference.localhost",
+                               "r'1><x@conference.localhost"};
+  for (size_t i = 0; i < raw.size(); ++i) {
+    SCOPED_TRACE(raw[i].text);
+    std::unique_ptr<XmlElement> parsed(XmlElement::ForStr(raw[i].text));
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->Attr(buzz::QN_TO), expected_to[i]);
+    EXPECT_EQ(parsed->FirstElement() == nullptr ? 0 : 1, i == 0 ? 0 : 1);
+  }
+  std::unique_ptr<XmlElement> iq(XmlElement::ForStr(raw[1].text));
+  ASSERT_NE(iq, nullptr);
+  const XmlElement* item = iq->FirstElement()->FirstElement();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Attr(buzz::QName("", "jid")), "o'brien@localhost");
+  EXPECT_EQ(item->Attr(buzz::QName("", "affiliation")), "none");
+}
+
 TEST_F(MsgRoomsTest, EmptySubjectClearsTheDepartedMembersThatAreGone) {
   TRoomRecord* room = AddRoom();
   AddMember(room, "bob@localhost");
