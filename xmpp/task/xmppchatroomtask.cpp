@@ -147,7 +147,7 @@ XmlElement* RoomTaskEntryPresence(buzz::XmppTask* task, const char* room_id, con
     presence->AddElement(caps);
   }
   auto* x = new XmlElement(QName(NS_MUC, "x"));
-  auto* history = new XmlElement(QName("", "history"));
+  auto* history = new XmlElement(QName(NS_MUC, "history"));
   history->SetAttr(CrtAttr("maxstanzas"), "0");
   x->AddElement(history);
   presence->AddElement(x);

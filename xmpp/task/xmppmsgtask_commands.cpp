@@ -221,7 +221,7 @@ void MsgCmdSendRoomEntry(XmppTask* task, const char* room_id, const char* servic
     presence.AddElement(caps);
   }
   auto* x = new XmlElement(QName(kMsgCmdNsMuc, "x"));
-  auto* history = new XmlElement(QName("", "history"));
+  auto* history = new XmlElement(QName(kMsgCmdNsMuc, "history"));
   history->SetAttr(QName("", "maxstanzas"), "0");
   x->AddElement(history);
   presence.AddElement(x);

@@ -164,10 +164,10 @@ TEST_F(ChatRoomIqTest, UniqueNameEntersTheRoomWithoutHistory) {
   EXPECT_EQ(presence->FirstNamed(buzz::QN_SHOW), nullptr) << "available has no show";
   const XmlElement* x = presence->FirstNamed(buzz::QName(NS_MUC, "x"));
   ASSERT_NE(x, nullptr) << sent[0].text;
-  const XmlElement* history = x->FirstNamed(buzz::QName("", "history"));
+  const XmlElement* history = x->FirstNamed(buzz::QName("http://jabber.org/protocol/muc", "history"));
   ASSERT_NE(history, nullptr) << sent[0].text;
   EXPECT_EQ(history->Attr(buzz::QName("", "maxstanzas")), "0");
-  EXPECT_NE(sent[0].text.find("<history xmlns=\"\" maxstanzas=\"0\"/>"), std::string::npos) << sent[0].text;
+  EXPECT_NE(sent[0].text.find("<history maxstanzas=\"0\"/>"), std::string::npos) << sent[0].text;
   EXPECT_TRUE(Events("notify").empty());
 }
 

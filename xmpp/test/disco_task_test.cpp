@@ -529,7 +529,7 @@ TEST_F(DiscoTaskTest, AskedRoomNoLongerSavedIsEnteredWhenPersistent) {
     auto presence = DiscoStanza(sent[0].text);
     ASSERT_NE(presence, nullptr);
     EXPECT_EQ(presence->Attr(buzz::QN_TO), "alpha@conference.localhost/alice@localhost/desk");
-    EXPECT_NE(sent[0].text.find("<history xmlns=\"\" maxstanzas=\"0\"/>"), std::string::npos) << sent[0].text;
+    EXPECT_NE(sent[0].text.find("<history maxstanzas=\"0\"/>"), std::string::npos) << sent[0].text;
     ASSERT_EQ(g_cJingleData.m_Rooms.size(), 1u);
     EXPECT_EQ(g_cJingleData.m_Rooms[0]->dwState, ROOM_STATE_TRYING_PERSISTENT);
     EXPECT_EQ(g_cJingleData.m_Rooms[0]->bPersistent, 1u);

@@ -622,7 +622,7 @@ EntryPresence ReadEntry(const std::string& text) {
   if (presence == nullptr || presence->Name().LocalPart() != "presence") return out;
   out.to = presence->Attr(kTo);
   const buzz::XmlElement* x = presence->FirstNamed(buzz::QName(NS_MUC, "x"));
-  const buzz::XmlElement* history = x != nullptr ? x->FirstNamed(buzz::QName("", "history")) : nullptr;
+  const buzz::XmlElement* history = x != nullptr ? x->FirstNamed(buzz::QName("http://jabber.org/protocol/muc", "history")) : nullptr;
   if (history == nullptr) return out;
   out.has_history = true;
   out.maxstanzas = history->Attr(buzz::QName("", "maxstanzas"));

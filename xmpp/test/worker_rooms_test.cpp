@@ -372,7 +372,7 @@ TEST_F(WorkerRoomsTest, AcceptanceEntersTheInvitedRoomWithItsWholeHistory) {
   ASSERT_NE(priority, nullptr) << sent[0];
   EXPECT_EQ(priority->BodyText(), "1");
   EXPECT_NE(Child(presence.get(), "http://jabber.org/protocol/caps", "c"), nullptr) << sent[0];
-  const buzz::XmlElement* history = Child(Child(presence.get(), kMuc, "x"), "", "history");
+  const buzz::XmlElement* history = Child(Child(presence.get(), kMuc, "x"), kMuc, "history");
   EXPECT_EQ(AttrOf(history, "maxstanzas"), "100") << sent[0];
   EXPECT_EQ(AttrOf(history, "since"), "1970-01-01T00:00:00Z");
   worker_->Run([&] {
@@ -649,7 +649,7 @@ TEST_F(WorkerRoomsTest, RejoinEntersTheDroppingRoomWithoutHistory) {
       auto presence = Parse(sent[0]);
       ASSERT_NE(presence, nullptr) << sent[0];
       EXPECT_EQ(AttrOf(presence.get(), "to"), "r8@conference.localhost/alice@localhost/desk");
-      const buzz::XmlElement* history = Child(Child(presence.get(), kMuc, "x"), "", "history");
+      const buzz::XmlElement* history = Child(Child(presence.get(), kMuc, "x"), kMuc, "history");
       EXPECT_EQ(AttrOf(history, "maxstanzas"), "0") << sent[0];
       EXPECT_FALSE(history->HasAttr(buzz::QName("", "since")));
     }
@@ -972,7 +972,7 @@ TEST_F(WorkerRoomsTest, HeldRoomsAreEnteredWithSinceOrAHundredStanzasUntilEntere
     if (presence == nullptr) return std::make_pair(std::string(), std::string());
     *to = AttrOf(presence.get(), "to");
     EXPECT_NE(Child(presence.get(), "http://jabber.org/protocol/caps", "c"), nullptr) << text;
-    const buzz::XmlElement* history = Child(Child(presence.get(), kMuc, "x"), "", "history");
+    const buzz::XmlElement* history = Child(Child(presence.get(), kMuc, "x"), kMuc, "history");
     EXPECT_NE(history, nullptr) << text;
     auto value = [&](const char* name) {
       return history != nullptr && history->HasAttr(buzz::QName("", name)) ? AttrOf(history, name)

@@ -90,20 +90,9 @@ bool RoomsWrkIsOwn(CXmppApp* app, const TJidRecord& jid) {
 
 // The worker's presence to "<room>@<service>/<own full JID>" holding x (muc)
 // with a history child.
-std::unique_ptr<buzz::XmlElement> RoomsWrkEntryPresence(CXmppApp* app, const char* room_id, const char* service,
+std::unique_ptr<buzz::XmlElement> RoomsWrkEntryPresence(CXmppApp* /*app*/, const char* room_id, const char* service,
                                                         const char* maxstanzas, const char* since) {
-  std::unique_ptr<buzz::XmlElement> presence(app->BuildPresence());
-  const std::string to = RoomJidText(room_id, service) + "/" + RoomsWrkOwnFullJid(app);
-  char safe[kRoomsWrkEntryToLen] = {};
-  ToSafeUtf8(to.c_str(), safe, sizeof safe);
-  presence->SetAttr(buzz::QN_TO, safe);
-  auto* x = new buzz::XmlElement(buzz::QName(NS_MUC, "x"));
-  auto* history = new buzz::XmlElement(buzz::QName("", "history"));
-  if (maxstanzas != nullptr) history->SetAttr(buzz::QName("", "maxstanzas"), maxstanzas);
-  if (since != nullptr) history->SetAttr(buzz::QName("", "since"), since);
-  x->AddElement(history);
-  presence->AddElement(x);
-  return presence;
+  return std::unique_ptr<buzz::XmlElement>(BuildRoomEntryPresence(room_id, service, maxstanzas, since));
 }
 
 std::string RoomsWrkGreenId() {

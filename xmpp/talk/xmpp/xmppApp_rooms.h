@@ -54,8 +54,9 @@ std::string RoomJidText(const char* room_id, const char* service);
 std::string OwnFullJidText();
 // The presence that enters a room: the worker's presence (show, priority
 // "1", caps), `to` "<room id>@<service>/<own full JID>" made safe, and an x
-// in the muc namespace holding `history` (no namespace) with `maxstanzas`
-// and `since` where given (null: left out). The caller owns it.
+// in the muc namespace holding `history` (in the muc namespace too, where
+// servers look for it) with `maxstanzas` and `since` where given (null:
+// left out). The caller owns it.
 buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
                                          const char* since);
 // The reason of an invitation this client sends: INVITE_REASON_MARKER, "1"

@@ -44,7 +44,7 @@ buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* servic
   const std::string to = RoomJidText(room_id, service) + "/" + OwnFullJidText();
   presence->SetAttr(buzz::QN_TO, SafeUtf8Text(to));
   auto* x = new buzz::XmlElement(buzz::QName(NS_MUC, "x"));
-  auto* history = new buzz::XmlElement(buzz::QName("", "history"));
+  auto* history = new buzz::XmlElement(buzz::QName(NS_MUC, "history"));
   if (maxstanzas != nullptr) history->SetAttr(buzz::QName("", "maxstanzas"), maxstanzas);
   if (since != nullptr) history->SetAttr(buzz::QName("", "since"), since);
   x->AddElement(history);
