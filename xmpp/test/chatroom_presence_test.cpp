@@ -1202,6 +1202,14 @@ TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
   ASSERT_TRUE(client.Init());
   ASSERT_TRUE(client.SignIn(Client::Settings("prsalice", "prsalicepw", server.Port(), "desk")));
   ASSERT_TRUE(Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+  // Ready (the sign-in's ready may reach the application before it is in
+  // service, which drops it) and the saved rooms loaded: until then the
+  // room's departures are not taken.
+  ASSERT_EQ(LibJingleEx::SetReady(client.handle()), JINGLE_OK);
+  ASSERT_TRUE(Recorder::Get().WaitUntil([] {
+    JAutoLock lock;
+    return g_cJingleData.IsReady() && g_cJingleData.m_bPersistentRoomsLoaded != 0;
+  }));
 
   void* handle = nullptr;
   ASSERT_EQ(LibJingleEx::CreateUniqueRoom(client.handle(), &handle, "Road presence", 0), JINGLE_OK);
