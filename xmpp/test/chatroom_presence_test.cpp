@@ -2,7 +2,10 @@
 // room presences written as prosody sends them (its MUC component: status
 // codes, item attributes, occupant ids) handed to the task, the stanzas it
 // sends caught by the task sink, the notifications through the callback and
-// the worker messages taken out of the worker's queue.
+// the worker messages taken out of the worker's queue. Then our client in
+// a unique room of prosody's conference service with slixmpp as a second
+// occupant: join, presence change, leave (the owner revokes the membership)
+// and removal, as the notifications report them.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "road_harness.h"
 #include "talk/libjingle/clientTexts.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleMsgs.h"
@@ -456,14 +460,18 @@ TEST_F(ChatroomPresenceTest, OwnPresenceByStateRaisesItsResult) {
     int32_t result;
     bool disco;
     bool members_query;  // the member query sent at once (entered again)
+    uint32_t rejoin = 0;  // the room had dropped the user
   };
   const Row rows[] = {
       {"unique room", ROOM_STATE_ON_PRESENCE, ROOM_KIND_CHAT, ON_CREATE_UNIQUE_CHATROOM, 1, true, false},
       {"waiting for the own presence", ROOM_STATE_ON_SELF_PRESENCE, ROOM_KIND_CHAT, 0, 0, true, false},
       {"accepted invitation", ROOM_STATE_NOTIFIED_CREATED, ROOM_KIND_CHAT, ON_ACCEPT_INVITE_RESULT, 1, false, false},
       {"held persistent room", ROOM_STATE_HOLD_PERSISTENT, ROOM_KIND_CHAT, ON_ENTER_PERSISTENT_ROOM, 0, false, false},
-      {"entered again", ROOM_STATE_AVAILABLE, ROOM_KIND_CHAT, ON_ENTER_PERSISTENT_ROOM, 0, false, true},
-      {"meeting room entered again", ROOM_STATE_AVAILABLE, ROOM_KIND_MEETING, 0, 0, false, false},
+      {"entered again after a drop", ROOM_STATE_AVAILABLE, ROOM_KIND_CHAT, ON_ENTER_PERSISTENT_ROOM, 0, false, true,
+       1},
+      {"meeting room entered again", ROOM_STATE_AVAILABLE, ROOM_KIND_MEETING, 0, 0, false, false, 1},
+      // The room's echo of the user's own presence change: no entry.
+      {"own presence change", ROOM_STATE_AVAILABLE, ROOM_KIND_CHAT, 0, 0, false, false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -473,7 +481,9 @@ TEST_F(ChatroomPresenceTest, OwnPresenceByStateRaisesItsResult) {
     room->bMembersKnown = 1;
     room->bSubjectHandled = 1;
     room->bMembersAsked = 1;
+    room->bRejoinRequested = row.rejoin;
     EXPECT_TRUE(Handle(OwnEntered("member", "participant")));
+    EXPECT_EQ(room->bRejoinRequested, 0u);
     EXPECT_EQ(room->dwState, ROOM_STATE_AVAILABLE);
     EXPECT_EQ(room->nAffiliation, ROOM_AFFILIATION_MEMBER);
     EXPECT_EQ(Text(room->szNick), "alice@localhost/desk");
@@ -492,7 +502,7 @@ TEST_F(ChatroomPresenceTest, OwnPresenceByStateRaisesItsResult) {
     }
     EXPECT_EQ(SentWith("disco#info"), row.disco ? 1u : 0u);
     EXPECT_EQ(room->szMemberQueryId[0] != '\0', row.members_query);
-    if (row.members_query) EXPECT_EQ(room->bMembersKnown, 0u);
+    EXPECT_EQ(room->bMembersKnown, row.members_query ? 0u : 1u);
     // The user is reported with his own record.
     const auto own = Participants();
     ASSERT_FALSE(own.empty());
@@ -1180,3 +1190,110 @@ TEST_F(ChatroomPresenceTest, EnterpriseRoomOwnPresenceMakesItAvailable) {
 }
 
 }  // namespace chatroom_presence_test
+
+namespace road {
+namespace chatroom_presence_road_test {
+
+bool PrsRoadIsParticipant(const Notice& n, const std::string& node, int32_t kind) {
+  if (n.id != ON_PARTICIPANT_PRESENCE || n.data.size() != sizeof(TRoomParticipantInfo)) return false;
+  const auto info = n.As<TRoomParticipantInfo>();
+  return std::string(info.jid.node) == node && info.nKind == kind;
+}
+
+TEST(ChatroomPresenceRoadTest, OccupantJoinsChangesLeavesAndIsRemoved) {
+  xmpptest::Prosody& server = xmpptest::SharedProsody();
+  ASSERT_TRUE(server.AddUser("prsalice", "prsalicepw"));
+  ASSERT_TRUE(server.AddUser("prsbob", "prsbobpw"));
+  Client client;
+  ASSERT_TRUE(client.Init());
+  ASSERT_TRUE(client.SignIn(Client::Settings("prsalice", "prsalicepw", server.Port(), "desk")));
+  ASSERT_TRUE(Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+  // Ready (the sign-in's ready may reach the application before it is in
+  // service, which drops it) and the saved rooms loaded: until then the
+  // room's departures are not taken.
+  ASSERT_EQ(LibJingleEx::SetReady(client.handle()), JINGLE_OK);
+  ASSERT_TRUE(Recorder::Get().WaitUntil([] {
+    JAutoLock lock;
+    return g_cJingleData.IsReady() && g_cJingleData.m_bPersistentRoomsLoaded != 0;
+  }));
+
+  void* handle = nullptr;
+  ASSERT_EQ(LibJingleEx::CreateUniqueRoom(client.handle(), &handle, "Road presence", 0), JINGLE_OK);
+  auto created = Recorder::Get().NextId(ON_CREATE_UNIQUE_CHATROOM);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(created->As<TRoomResultInfo>().nResult, 0);
+  TRoomPair pair = {};
+  ASSERT_EQ(LibJingleEx::GetRoomId(handle, &pair), JINGLE_OK);
+  const std::string room = std::string(pair.roomId) + "@" + pair.service;
+
+  JsonPeer bob;
+  ASSERT_TRUE(bob.StartSlixmpp());
+  ASSERT_TRUE(bob.Call(SlixLogin("prsbob@localhost/pc", "prsbobpw", server.Port()))["ok"].asBool());
+  const TJidRecord bob_jid = JidOf("prsbob@localhost");
+  const std::string nick = "prsbob@localhost/pc";
+  auto invite_and_join = [&] {
+    EXPECT_EQ(LibJingleEx::InviteParticipant(room.c_str(), &bob_jid), JINGLE_OK);
+    EXPECT_TRUE(bob.WaitRoomEvent("room_invite", room));
+    const Json::Value joined = bob.Call(xmpptest::SlixJoin(room, nick));
+    EXPECT_TRUE(joined["ok"].asBool()) << joined;
+  };
+
+  // Joined, then away with a status text: reported as joined and changed.
+  invite_and_join();
+  auto joined = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 1); });
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->As<TRoomParticipantInfo>().bSelf, 0u);
+  EXPECT_EQ(joined->As<TRoomParticipantInfo>().dwBestPresence, static_cast<uint32_t>(PRESENCE_ONLINE));
+  EXPECT_EQ(std::string(joined->As<TRoomParticipantInfo>().jid.resource), "pc");
+  Json::Value away = Cmd("presence");
+  away["to"] = room + "/" + nick;
+  away["show"] = "away";
+  away["status"] = "lunch";
+  bob.Call(away);
+  auto changed = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 2); });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->As<TRoomParticipantInfo>().dwBestPresence, static_cast<uint32_t>(PRESENCE_AWAY));
+  EXPECT_NE(changed->As<TRoomParticipantInfo>().pStatus, 0u);
+
+  // Left on his own: reported as left, and the owner takes his membership,
+  // so that the members-only room refuses him now.
+  Json::Value leave = Cmd("leave");
+  leave["room"] = room;
+  bob.Call(leave);
+  auto left = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 0); });
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->As<TRoomParticipantInfo>().dwBestPresence, 0u);
+  Json::Value refused;
+  for (int i = 0; i < 50; ++i) {
+    refused = bob.Call(xmpptest::SlixJoin(room, nick));
+    if (!refused["ok"].asBool()) break;
+    bob.Call(leave);  // (the revocation was still on its way)
+  }
+  EXPECT_FALSE(refused["ok"].asBool()) << refused;
+  EXPECT_EQ(refused["condition"].asString(), "registration-required") << refused;
+
+  // Invited again and removed by the owner: reported as removed.
+  invite_and_join();
+  ASSERT_TRUE(Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 1); }));
+  ASSERT_EQ(LibJingleEx::KickRoomMember(room.c_str(), &bob_jid), JINGLE_OK);
+  auto removed = Recorder::Get().Next([](const Notice& n) { return PrsRoadIsParticipant(n, "prsbob", 3); });
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->As<TRoomParticipantInfo>().dwAffiliation, static_cast<uint32_t>(ROOM_AFFILIATION_NONE));
+  EXPECT_TRUE(bob.WaitRoomEvent("room_presence", room, [](const Json::Value& v) {
+    return v["type"] == "unavailable" && v["codes"].isArray() && !v["codes"].empty();
+  }));
+
+  // The user leaves the ordinary room: the record goes, nothing is reported
+  // for the user.
+  const size_t reports = Recorder::Get().Count(ON_PARTICIPANT_PRESENCE);
+  ASSERT_EQ(LibJingleEx::QuitRoom(room.c_str()), JINGLE_OK);
+  EXPECT_TRUE(Recorder::Get().WaitUntil([&] {
+    JAutoLock lock;
+    return g_cJingleData.FindRoomByJid(pair.roomId, pair.service) == nullptr;
+  }));
+  EXPECT_EQ(Recorder::Get().Count(ON_PARTICIPANT_PRESENCE), reports);
+  client.Teardown();
+}
+
+}  // namespace chatroom_presence_road_test
+}  // namespace road
