@@ -268,17 +268,22 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     HandleReceipt(this, stanza, slots.receipt);
     return true;
   }
+  const XmlElement* delay = slots.delay != nullptr ? slots.delay : slots.old_delay;
   if (slots.muc_user != nullptr) {
     const XmlElement* first = slots.muc_user->FirstElement();
     if (first == nullptr) return false;
-    if (Is(first, kNsMucUser, "invite")) LaterFamily("room invitation", stanza);
+    if (Is(first, kNsMucUser, "invite")) {
+      if (slots.receipt_request != nullptr) SendReceipt(this, stanza);
+      HandleRoomInvitation(stanza, first, slots.conference, delay);
+    }
     return true;
   }
   if (slots.subject != nullptr) {
-    LaterFamily("room subject", stanza);
+    HandleRoomSubject(stanza, slots.subject, delay);
     return true;
   }
   if (slots.ibb_open != nullptr || slots.ibb_close != nullptr || slots.ibb_data != nullptr) {
+    if (type == STR_GROUPCHAT) CheckRoomPictureEcho(stanza);
     LaterFamily(type == STR_GROUPCHAT ? "room picture" : "in-band file", stanza);
     return true;
   }
@@ -287,7 +292,8 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     std::memset(msg.get(), 0, sizeof *msg);
     ParseChatMessage(slots.chat_body, msg.get());
     if (type == STR_GROUPCHAT) {
-      LaterFamily("room message", stanza);
+      HandleRoomMessage(stanza, *msg, delay);
+      CheckRoomPictureEcho(stanza);
     } else if (type == STR_CHAT) {
       HandleChatMessage(this, stanza, slots, from, *msg);
     }
@@ -298,11 +304,11 @@ bool XmppMsgTask::HandleStanza(const XmlElement* stanza) {
     return true;
   }
   if (type == STR_GROUPCHAT) {
-    LaterFamily("room command", stanza);
+    HandleRoomCommand(stanza, slots.Delayed());
     return true;
   }
   if (type == "inner") {
-    LaterFamily("inner command", stanza);
+    HandleInnerCommand(stanza);
     return true;
   }
   if (slots.sys_notify != nullptr) {

@@ -14,6 +14,7 @@
 #include "talk/libjingle/jingleEvents.h"
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmppApp.h"
+#include "task/xmpproomtasks.h"
 #include "task/xmpptasks.h"
 #include "xmpp/libjingleex.h"
 #include "xmppengine/constants.h"
@@ -287,8 +288,10 @@ void XmppPrivateTask::OnRooms(const XmlElement* doc) {
     XmppLog(XLOG_XMPP, 254, "==== [ XmppPrivateTask m_bPersistentRoomsResponsed is true ] so return \n");
     return;
   }
-  if (worker != nullptr) worker->m_bPersistentRoomsResponsed = 1;
-  room_queries_.clear();
+  if (worker != nullptr) {
+    worker->m_bPersistentRoomsResponsed = 1;
+    worker->m_vQueryPersistentRoomIds.clear();
+  }
   for (const XmlElement* e = doc->FirstElement(); e != nullptr; e = e->NextElement()) {
     TPersistentRoom entry = {};
     PrivText(e->Attr(PrivAttr("id")), entry.szRoomId, sizeof entry.szRoomId);
@@ -324,24 +327,28 @@ void XmppPrivateTask::OnRooms(const XmlElement* doc) {
     iq.SetAttr(QN_ID, pending.szId);
     iq.SetAttr(QN_TO, pending.szJid);
     iq.AddElement(new XmlElement(QName(kPrivNsDiscoInfo, "query")));
-    room_queries_.push_back(pending);
+    // The discovery task takes the answer (and the worker asks again) by
+    // this entry.
+    if (worker != nullptr) worker->m_vQueryPersistentRoomIds.push_back(pending);
     SendTaskStanza(this, &iq);
   }
-  const uint32_t try_all = worker != nullptr ? worker->m_bTryEnterAllPersistentRooms : 0;
+  const size_t pending = RoomQueries().size();
   XmppLog(XLOG_XMPP, 254, "==== [ Got chatroom private data, count = %u , m_bTryEnterAllPersistentRooms = %d] \n",
-          static_cast<unsigned>(room_queries_.size()), static_cast<int>(try_all));
-  if (!room_queries_.empty()) {
+          static_cast<unsigned>(pending), worker != nullptr ? static_cast<int>(worker->m_bTryEnterAllPersistentRooms) : 0);
+  if (pending != 0) {
     PrivPostWorker(worker, kPrivateRoomRetryDelayMs, XMPP_MSG_GET_PERSISTENT_ROOM);
-  } else if (try_all != 0) {
-    PrivPostApp(EV_XMPP_JINGLE_GET_HOLD_PERSISTENT_ROOM_NTY);
-    worker->m_bTryEnterAllPersistentRooms = 0;
   } else {
-    PrivPostApp(EV_XMPP_JINGLE_HOLD_PERSISTENT_ROOM_NTY);
-    PrivPostWorker(worker, kPrivateRoomCheckDelayMs, XMPP_MSG_CHECK_PERSISTENT_ROOM);
-    g_cJingleData.m_bPersistentRoomsLoaded = 1;
-    PrivPostApp(EV_XMPP_JINGLE_SAVE_SCREENED_ROOMS_CFG);
-    PrivPostApp(EV_XMPP_JINGLE_PROC_DELAYCHATROOMMSG_CMD);
+    // Nothing to ask: the check ends here. A request to enter all rooms gets
+    // its own report, and the list counts as loaded either way (a request
+    // made before the first check ended must not leave it unsaved).
+    FinishPersistentRoomCheck(worker);
   }
+}
+
+const std::vector<TPersistentRoomQuery>& XmppPrivateTask::RoomQueries() {
+  static const std::vector<TPersistentRoomQuery> kNone;
+  CXmppApp* worker = PrivWorker(this);
+  return worker != nullptr ? worker->m_vQueryPersistentRoomIds : kNone;
 }
 
 // ---------------------------------------------------------------- history marks
@@ -385,6 +392,10 @@ void XmppPrivateTask::OnHistory(const XmlElement* doc) {
   }
   history_received_ = true;
   ParseChatRoomHistory(g_cJingleData.m_pChatRoomHistory);
+  // Room messages are no longer held back; those held so far are delivered
+  // unless the marks show them seen.
+  if (CXmppApp* worker = PrivWorker(this)) worker->m_bHistoryReceived = 1;
+  g_cJingleData.NotifyAllBufferedChatRoomMsgs(true);
 }
 
 // ---------------------------------------------------------------- custom configuration

@@ -45,8 +45,8 @@ class XmppPrivateTask : public XmppTask {
   void TrackId(const char* id);
   // A save whose acknowledgement ends the session (the worker disconnects).
   void AddPendingSave(const char* id);
-  // The pending room queries (worker thread).
-  const std::vector<TPersistentRoomQuery>& RoomQueries() const { return room_queries_; }
+  // The pending saved-room queries: the worker's list (worker thread).
+  const std::vector<TPersistentRoomQuery>& RoomQueries();
   // Set once the history marks have been taken (this session's task).
   bool HistoryReceived() const { return history_received_; }
 
@@ -66,7 +66,6 @@ class XmppPrivateTask : public XmppTask {
   bool started_ = false;
   bool history_received_ = false;
   std::vector<std::string> pending_saves_;
-  std::vector<TPersistentRoomQuery> room_queries_;
 };
 
 // The block number of a member namespace: 0 for the base namespace, 1-9 for

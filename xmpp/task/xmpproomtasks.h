@@ -7,6 +7,8 @@
 // data's rooms under its data lock.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "xmpp/jinglerecords.h"
 #include "xmppengine/xmlelement.h"  // before xmpptask.h, which names QName
@@ -42,6 +44,21 @@ class XmppDiscoTask : public XmppTask {
   // disco#items.
   void QueryServer();
   bool HandleStanza(const XmlElement* stanza) override;
+
+ private:
+  // A query of this task still unanswered: its id, addressee and kind.
+  struct DiscoQuery {
+    std::string id;
+    std::string to;
+    int kind = 0;
+  };
+  void SendDiscoQuery(const char* ns, const std::string& to, int kind);
+  // The pending query of `id` when `from` is its addressee: taken out.
+  bool TakeDiscoQuery(const std::string& id, const std::string& from, int* kind);
+  bool OnItemsResult(const XmlElement* stanza, const XmlElement* query);
+  bool OnInfoResult(const XmlElement* stanza, const XmlElement* query);
+  bool OnError(const XmlElement* stanza, const XmlElement* query);
+  std::vector<DiscoQuery> queries_;  // under the data lock
 };
 
 }  // namespace buzz

@@ -15,6 +15,8 @@
 #include "xmppengine/sigslot.h"
 #include "xmppengine/xmpptask.h"
 
+class CXmppApp;
+
 namespace buzz {
 
 class XmlElement;
@@ -103,6 +105,21 @@ class XmppMsgTask : public XmppTask {
   void HandleHeadline(const XmlElement* stanza);
   void HandleDmsPush(const XmlElement* stanza);
   void HandleSysNotify(const XmlElement* stanza, const XmlElement* notice);
+  // Chat rooms (xmppmsgtask_rooms.cpp), under the data lock. `delay` is the
+  // stanza's delay element (urn:xmpp:delay, else the legacy one), null when
+  // it is not delayed.
+  void HandleRoomInvitation(const XmlElement* stanza, const XmlElement* invite, const XmlElement* conference,
+                            const XmlElement* delay);
+  void HandleRoomSubject(const XmlElement* stanza, const XmlElement* subject, const XmlElement* delay);
+  void HandleRoomMessage(const XmlElement* stanza, const TChatMessage& msg, const XmlElement* delay);
+  // A room's echo of the worker's last room-picture step moves the picture on.
+  void CheckRoomPictureEcho(const XmlElement* stanza);
+  // "groupchat" commands (room renamed, member added or removed) and
+  // "inner" commands (a decline, the own saved rooms changed elsewhere).
+  void HandleRoomCommand(const XmlElement* stanza, bool delayed);
+  void HandleInnerCommand(const XmlElement* stanza);
+  void OnChangeRoomName(const TJidRecord& from, const XmlElement* item);
+  void OnAddPersistentRoom(CXmppApp* worker, const XmlElement* item);
 
   struct ReceiptWait {
     std::string id;

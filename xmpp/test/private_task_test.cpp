@@ -370,12 +370,15 @@ TEST_F(PrivateTaskTest, SavedRoomsAreCheckedUnlessKnown) {
 }
 
 TEST_F(PrivateTaskTest, EnterAllRequestIsAnsweredWhenNoQueryIsNeeded) {
+  // The check ends as any other: the held rooms are entered and the list
+  // counts as loaded, also when the request came before the first check
+  // ended (the report event itself: disco_task_test).
   app_->m_bTryEnterAllPersistentRooms = 1;
   ASSERT_TRUE(Answer("<room xmlns='" + kPrivRoomNs + "'/>"));
   EXPECT_EQ(app_->m_bTryEnterAllPersistentRooms, 0u);
-  EXPECT_TRUE(Posted().empty());
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{XMPP_MSG_CHECK_PERSISTENT_ROOM});
   JAutoLock lock;
-  EXPECT_EQ(g_cJingleData.m_bPersistentRoomsLoaded, 0u);
+  EXPECT_EQ(g_cJingleData.m_bPersistentRoomsLoaded, 1u);
 }
 
 // ---------------------------------------------------------------- history marks

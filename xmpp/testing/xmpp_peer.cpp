@@ -30,6 +30,38 @@
 //   {"cmd":"presence","jid":"alice@localhost"} GetFriendPresence -> "presence"
 //   {"cmd":"state"}                    GetJingleIfState -> "state"
 //   {"cmd":"advance","ms":1000}        (manual clock)
+// Chat rooms ("room" is the room's text "<room id>@<service>"):
+//   {"cmd":"auto_accept","on":true}    answer every ON_ROOM_INVITED with
+//                                      AcceptInvite(room, 1) ("accept": false
+//                                      answers AcceptInvite(room, 0))
+//   {"cmd":"create_room","name":"Team","persistent":0}  CreateUniqueRoom -> "handle"
+//   {"cmd":"create_or_enter","room_id":"r1","name":"n","service":"conference.localhost"}
+//                                      CreateOrEnterRoom -> "handle"
+//   {"cmd":"enter_persistent","room":"r1@conference.localhost"}   EnterPersistentRoom
+//   {"cmd":"try_enter_all"}            TryEnterAllPersistentChatrooms
+//   {"cmd":"hold_persistent"}          GetHoldPersistentRoom
+//   {"cmd":"invite","room":..,"jid":"bob@localhost"}              InviteParticipant
+//   {"cmd":"accept_invite","room":..,"accept":true}               AcceptInvite
+//   {"cmd":"room_send","room":..,"content":"hi","serial":3, ...the fields of "send"}
+//                                      SendRoomMessage -> "server_time"
+//   {"cmd":"quit_room","room":..}      QuitRoom
+//   {"cmd":"destroy_room","room":..}   DestroyRoom
+//   {"cmd":"kick","room":..,"jid":"bob@localhost"}                KickRoomMember
+//   {"cmd":"rename","room":..,"name":"New"}                       SetRoomName
+//   {"cmd":"room_picture","room":..,"path":"/tmp/a.png","size":123,"extra":0}
+//                                      SendRoomPicture -> "pic_id"
+//   {"cmd":"decline","room_id":..,"service":..,"inviter":"alice@localhost",
+//    "reason":41,"name":"Team"}        NotifyInviterDeclineMsg
+//   {"cmd":"room_members","room":..}   GetChatRoomMembers
+//   {"cmd":"room_handle","room":..}    GetRoomHandle -> "handle" (0 when none)
+//   {"cmd":"room_id","handle":N}       GetRoomId -> "room_id", "service"
+//   {"cmd":"screen","rooms":[..]} / {"cmd":"unscreen","rooms":[..]} / {"cmd":"is_screened","room":..}
+//   {"cmd":"enterprise_room","name":"status"}                     EnterEnterpriseStatusRoom
+// Room notifications print every field of their records: "handle" (the room
+// handle as a number), "room_id", "service", "room" ("<id>@<service>"), and
+// per record "jid", "inviter", "result", "kind", "presence", "status",
+// "affiliation", "self", "msg_id", "content", "members" [{jid, affiliation,
+// self}], "sid", "size", "percent", "file", "path", "reason", ...
 //   {"cmd":"logout"}
 //   {"cmd":"quit"}
 // At the end of input (or quit) a standing session is logged out, the client
@@ -48,6 +80,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+#include <deque>
 
 #include "xmpp/jinglerecords.h"
 #include "xmpp/libjingleex.h"
@@ -81,8 +116,8 @@ std::string JidText(const TJidRecord& jid) {
 template <typename T>
 bool Read(const void* data, uint32_t len, T* out, size_t need = sizeof(T)) {
   if (data == nullptr || len < need) return false;
-  std::memset(out, 0, sizeof(T));
-  std::memcpy(out, data, std::min<size_t>(len, sizeof(T)));
+  std::memset(static_cast<void*>(out), 0, sizeof(T));
+  std::memcpy(static_cast<void*>(out), data, std::min<size_t>(len, sizeof(T)));
   return true;
 }
 
@@ -132,7 +167,341 @@ const char* NotifyName(uint32_t id) {
     case ON_SPLASH: return "ON_SPLASH";
     case ON_P2P_MESSAGE_ACK: return "ON_P2P_MESSAGE_ACK";
     case ON_VCARD: return "ON_VCARD";
+    case ON_CHATROOM_SERVICE_AVAILABLE: return "ON_CHATROOM_SERVICE_AVAILABLE";
+    case ON_CREATE_UNIQUE_CHATROOM: return "ON_CREATE_UNIQUE_CHATROOM";
+    case ON_ROOM_INVITED: return "ON_ROOM_INVITED";
+    case ON_PARTICIPANT_PRESENCE: return "ON_PARTICIPANT_PRESENCE";
+    case ON_ROOM_AFFILIATION_CHANGED: return "ON_ROOM_AFFILIATION_CHANGED";
+    case ON_ROOM_DESTROYED: return "ON_ROOM_DESTROYED";
+    case ON_GROUPCHAT_MESSAGE: return "ON_GROUPCHAT_MESSAGE";
+    case ON_ENTER_PERSISTENT_ROOM: return "ON_ENTER_PERSISTENT_ROOM";
+    case ON_ENTER_PERSISTENT_ROOM_FOR_ANDROID: return "ON_ENTER_PERSISTENT_ROOM_FOR_ANDROID";
+    case ON_ROOM_CONFIG: return "ON_ROOM_CONFIG";
+    case ON_ACCEPT_INVITE_RESULT: return "ON_ACCEPT_INVITE_RESULT";
+    case ON_MEMBERS_DATA_READY: return "ON_MEMBERS_DATA_READY";
+    case ON_DECLINE: return "ON_DECLINE";
+    case ON_ROOM_ROSTER_ADDED: return "ON_ROOM_ROSTER_ADDED";
+    case ON_ROOM_ROSTER_DELETED: return "ON_ROOM_ROSTER_DELETED";
+    case ON_CHATROOM_PIC_OPEN: return "ON_CHATROOM_PIC_OPEN";
+    case ON_CHATROOM_PIC_DATA: return "ON_CHATROOM_PIC_DATA";
+    case ON_CHATROOM_PIC_CLOSE: return "ON_CHATROOM_PIC_CLOSE";
+    case ON_CHATROOM_PIC_FAIL: return "ON_CHATROOM_PIC_FAIL";
+    case ON_CHATROOM_MEMBER_ADD: return "ON_CHATROOM_MEMBER_ADD";
+    case ON_PERSISTENT_CHATROOMS: return "ON_PERSISTENT_CHATROOMS";
+    case ON_PERSISTENT_CHATROOMS_FIN: return "ON_PERSISTENT_CHATROOMS_FIN";
+    case ON_ENTER_PERSISTENT_ROOM_FAIL: return "ON_ENTER_PERSISTENT_ROOM_FAIL";
+    case ON_GROUPCHAT_ACK: return "ON_GROUPCHAT_ACK";
+    case ON_ROOM_MESSAGE_RECEIPT: return "ON_ROOM_MESSAGE_RECEIPT";
     default: return "NOTIFY";
+  }
+}
+
+// The invitation answers (AcceptInvite) run on a thread of their own, never
+// inside the client's callback.
+class XmppPeerAcceptor {
+ public:
+  void Set(bool on, bool accept) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    on_ = on;
+    accept_ = accept;
+  }
+  void Offer(const std::string& room) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!on_ || stop_) return;
+    rooms_.push_back(room);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    changed_.notify_all();
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !rooms_.empty(); });
+      if (stop_) return;
+      const std::string room = rooms_.front();
+      rooms_.pop_front();
+      const uint32_t accept = accept_ ? 1 : 0;
+      lock.unlock();
+      const uint32_t rc = LibJingleEx::AcceptInvite(room.c_str(), accept);
+      Json::Value e;
+      e["event"] = "auto_accept";
+      e["room"] = room;
+      e["accept"] = accept != 0;
+      e["result"] = rc;
+      PrintLine(e);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> rooms_;
+  std::thread thread_;
+  bool on_ = false;
+  bool accept_ = true;
+  bool stop_ = false;
+};
+
+XmppPeerAcceptor g_acceptor;
+
+void RoomIds(uint64_t handle, const char* room_id, const char* service, Json::Value* e) {
+  (*e)["handle"] = static_cast<Json::UInt64>(handle);
+  (*e)["room_id"] = Text(room_id, 64);
+  (*e)["service"] = Text(service, 64);
+  (*e)["room"] = Text(room_id, 64) + "@" + Text(service, 64);
+}
+
+void ChatToJson(const TChatMessage& m, Json::Value* e) {
+  (*e)["content"] = Text(m.szContent, sizeof m.szContent);
+  (*e)["header"] = Text(m.szHeader, sizeof m.szHeader);
+  (*e)["chat_type"] = static_cast<Json::UInt64>(m.dwChatType);
+  (*e)["pic_count"] = static_cast<Json::UInt64>(m.dwPicCount);
+  (*e)["color"] = static_cast<Json::UInt64>(m.dwColor);
+  (*e)["context"] = static_cast<Json::UInt64>(m.dwContext);
+  (*e)["security"] = static_cast<Json::UInt64>(m.dwSecurity);
+  (*e)["time"] = static_cast<Json::Int64>(m.tTime);
+  FontToJson(m.font, &(*e)["font"]);
+  Json::Value& pics = (*e)["pics"];
+  pics = Json::Value(Json::arrayValue);
+  const size_t count = std::min<uint64_t>(m.dwPicCount, CHAT_MAX_PICTURES);
+  for (size_t i = 0; i < count; ++i) {
+    Json::Value pic;
+    pic["index"] = static_cast<Json::UInt64>(m.pics[i].dwIndex);
+    pic["path"] = Text(m.pics[i].szPath, sizeof m.pics[i].szPath);
+    pics.append(pic);
+  }
+}
+
+// The room notifications; false for another id.
+bool RoomNotifyToJson(uint32_t id, const void* data, uint32_t len, Json::Value* out) {
+  Json::Value& e = *out;
+  switch (id) {
+    case ON_CHATROOM_SERVICE_AVAILABLE: {
+      uint32_t value = 0;
+      if (Read(data, len, &value)) e["value"] = value;
+      return true;
+    }
+    case ON_CREATE_UNIQUE_CHATROOM: {
+      TRoomResultInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["result"] = r.nResult;
+      }
+      return true;
+    }
+    case ON_ACCEPT_INVITE_RESULT: {
+      TRoomResultInfo r;
+      if (Read(data, len, &r, kAcceptInviteResultLen)) {
+        e["handle"] = static_cast<Json::UInt64>(r.hRoom);
+        e["result"] = r.nResult;
+      }
+      return true;
+    }
+    case ON_ROOM_INVITED: {
+      TRoomInviteInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["inviter"] = JidText(r.inviter);
+        e["persistent"] = r.bPersistent;
+        e["type"] = r.dwType;
+        e["name"] = Text(r.szName, sizeof r.szName);
+        g_acceptor.Offer(e["room"].asString());
+      }
+      return true;
+    }
+    case ON_PARTICIPANT_PRESENCE: {
+      TRoomParticipantInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["jid"] = JidText(r.jid);
+        // Both addresses are valid during the callback only.
+        if (r.pPresence != 0) {
+          uint32_t presence = 0;
+          std::memcpy(&presence, reinterpret_cast<const void*>(static_cast<uintptr_t>(r.pPresence)), 4);
+          e["presence"] = presence;
+        }
+        if (r.pStatus != 0) e["status"] = std::string(reinterpret_cast<const char*>(static_cast<uintptr_t>(r.pStatus)));
+        e["affiliation"] = r.dwAffiliation;
+        e["self"] = r.bSelf;
+        e["kind"] = r.nKind;
+        e["best"] = r.dwBestPresence;
+      }
+      return true;
+    }
+    case ON_ROOM_AFFILIATION_CHANGED: {
+      TRoomAffiliationInfo r;
+      if (Read(data, len, &r)) {
+        e["handle"] = static_cast<Json::UInt64>(r.hRoom);
+        e["previous"] = r.nPrevious;
+        e["affiliation"] = r.nNew;
+      }
+      return true;
+    }
+    case ON_ROOM_DESTROYED: {
+      TRoomIdInfo r;
+      if (Read(data, len, &r)) RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+      return true;
+    }
+    case ON_GROUPCHAT_MESSAGE: {
+      auto r = std::make_unique<TRoomMessageInfo>();
+      if (Read(data, len, r.get())) {
+        RoomIds(r->hRoom, r->szRoomId, r->szService, &e);
+        e["from"] = JidText(r->sender);
+        e["delayed"] = r->bDelayed;
+        e["msg_id"] = Text(r->szMessageId, sizeof r->szMessageId);
+        ChatToJson(r->msg, &e);
+      }
+      return true;
+    }
+    case ON_GROUPCHAT_ACK: {
+      TRoomMessageAckInfo r;
+      if (Read(data, len, &r, kRoomMessageAckLen)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["serial"] = static_cast<Json::UInt64>(r.dwSerial);
+        e["result"] = r.dwResult;
+        e["error"] = len >= sizeof r ? r.dwError : 0u;
+      }
+      return true;
+    }
+    case ON_ENTER_PERSISTENT_ROOM: {
+      TRoomEnterInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["affiliation"] = r.dwAffiliation;
+        e["name"] = Text(r.szName, sizeof r.szName);
+        e["persistent"] = r.bPersistent;
+      }
+      return true;
+    }
+    case ON_ENTER_PERSISTENT_ROOM_FOR_ANDROID:
+    case ON_ROOM_CONFIG: {
+      TRoomNameInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["name"] = Text(r.szName, sizeof r.szName);
+      }
+      return true;
+    }
+    case ON_DECLINE: {
+      TDeclineNotice r;
+      if (Read(data, len, &r)) {
+        RoomIds(0, r.szRoomId, r.szService, &e);
+        e["name"] = Text(r.szName, sizeof r.szName);
+        e["reason"] = r.dwReason;
+        e["decliner"] = JidText(r.decliner);
+      }
+      return true;
+    }
+    case ON_ROOM_ROSTER_ADDED:
+    case ON_ROOM_ROSTER_DELETED: {
+      auto r = std::make_unique<TRoomRosterInfo>();
+      if (Read(data, len, r.get(), kRoomRosterHeadLen)) {
+        RoomIds(r->hRoom, r->szRoomId, r->szService, &e);
+        e["count"] = static_cast<Json::UInt64>(r->dwCount);
+        Json::Value& members = e["members"];
+        members = Json::Value(Json::arrayValue);
+        const uint64_t count = std::min<uint64_t>(r->dwCount, ROOM_ROSTER_PAGE);
+        for (uint64_t i = 0; i < count && kRoomRosterHeadLen + (i + 1) * sizeof(TRoomMemberItem) <= len; ++i) {
+          Json::Value m;
+          m["jid"] = JidText(r->items[i].jid);
+          m["affiliation"] = r->items[i].nAffiliation;
+          m["self"] = r->items[i].bSelf;
+          members.append(m);
+        }
+      }
+      return true;
+    }
+    case ON_CHATROOM_PIC_OPEN: {
+      TRoomPictureOpenInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["from"] = JidText(r.sender);
+        e["sid"] = Text(r.szSid, sizeof r.szSid);
+        e["size"] = static_cast<Json::UInt64>(r.dwSize);
+        e["file"] = Text(r.szFileName, sizeof r.szFileName);
+      }
+      return true;
+    }
+    case ON_CHATROOM_PIC_DATA: {
+      TRoomPictureDataInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["from"] = JidText(r.sender);
+        e["sid"] = Text(r.szSid, sizeof r.szSid);
+        e["percent"] = static_cast<Json::UInt64>(r.dwPercent);
+      }
+      return true;
+    }
+    case ON_CHATROOM_PIC_CLOSE: {
+      TRoomPictureCloseInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["from"] = JidText(r.sender);
+        e["sid"] = Text(r.szSid, sizeof r.szSid);
+        e["path"] = Text(r.szFilePath, sizeof r.szFilePath);
+      }
+      return true;
+    }
+    case ON_CHATROOM_PIC_FAIL: {
+      TRoomPictureFailInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["from"] = JidText(r.sender);
+        e["sid"] = Text(r.szSid, sizeof r.szSid);
+        e["reason"] = static_cast<Json::UInt64>(r.dwReason);
+      }
+      return true;
+    }
+    case ON_CHATROOM_MEMBER_ADD: {
+      TRoomMemberAddInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(r.hRoom, r.szRoomId, r.szService, &e);
+        e["jid"] = JidText(r.member);
+      }
+      return true;
+    }
+    case ON_PERSISTENT_CHATROOMS: {
+      uint32_t count = 0;
+      if (Read(data, len, &count)) {
+        e["count"] = count;
+        Json::Value& rooms = e["rooms"];
+        rooms = Json::Value(Json::arrayValue);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (uint32_t i = 0; i < count && 4 + (i + 1) * sizeof(TPersistentRoomEntry) <= len; ++i) {
+          TPersistentRoomEntry entry;
+          std::memcpy(&entry, bytes + 4 + i * sizeof(TPersistentRoomEntry), sizeof entry);
+          Json::Value room;
+          room["room_id"] = Text(entry.room.node, sizeof entry.room.node);
+          room["service"] = Text(entry.room.domain, sizeof entry.room.domain);
+          room["name"] = Text(entry.szName, sizeof entry.szName);
+          rooms.append(room);
+        }
+      }
+      return true;
+    }
+    case ON_PERSISTENT_CHATROOMS_FIN:
+    case ON_MEMBERS_DATA_READY:
+    case ON_ROOM_MESSAGE_RECEIPT:
+      return true;
+    case ON_ENTER_PERSISTENT_ROOM_FAIL: {
+      TPersistentRoomFailInfo r;
+      if (Read(data, len, &r)) {
+        RoomIds(0, r.szRoomId, r.szService, &e);
+        e["name"] = Text(r.szName, sizeof r.szName);
+      }
+      return true;
+    }
+    default:
+      return false;
   }
 }
 
@@ -230,6 +599,7 @@ void OnNotify(uint32_t id, void*, uint64_t, const void* data, uint32_t len) {
       break;
     }
     default:
+      RoomNotifyToJson(id, data, len, &e);
       break;
   }
   PrintLine(e);
@@ -273,6 +643,139 @@ uint32_t Login(const Json::Value& cmd) {
   return rc;
 }
 
+// The chat message of "send" and "room_send".
+void ChatFromJson(const Json::Value& cmd, TChatMessage* msg) {
+  std::memset(msg, 0, sizeof *msg);
+  CopyText(msg->szContent, sizeof msg->szContent, cmd.get("content", "").asString());
+  CopyText(msg->szHeader, sizeof msg->szHeader, cmd.get("header", "").asString());
+  if (cmd.isMember("font")) FontFromJson(cmd["font"], &msg->font);
+  CopyText(msg->font.lfFaceName, sizeof msg->font.lfFaceName,
+           cmd.get("face", cmd["font"].get("face", "")).asString());
+  msg->tTime = cmd.get("time", 0).asInt64();
+  // Up to the record's slots; the count as given (the client bounds it).
+  const Json::Value& pics = cmd["pics"];
+  if (pics.isArray()) {
+    for (Json::ArrayIndex i = 0; i < pics.size() && i < CHAT_MAX_PICTURES; ++i) {
+      msg->pics[i].dwIndex = pics[i].get("index", 0).asUInt64();
+      CopyText(msg->pics[i].szPath, sizeof msg->pics[i].szPath, pics[i].get("path", "").asString());
+    }
+    msg->dwPicCount = cmd.get("pic_count", pics.size()).asUInt64();
+  }
+  msg->dwChatType = cmd.get("chat_type", 0).asUInt64();
+  msg->dwColor = cmd.get("color", 0).asUInt64();
+  msg->dwContext = cmd.get("context", 0).asUInt64();
+}
+
+std::vector<TRoomPair> RoomPairs(const Json::Value& rooms) {
+  std::vector<TRoomPair> out;
+  if (!rooms.isArray()) return out;
+  for (const Json::Value& room : rooms) {
+    TRoomPair pair = {};
+    const std::string text = room.asString();
+    const size_t at = text.find('@');
+    CopyText(pair.roomId, sizeof pair.roomId, text.substr(0, at));
+    if (at != std::string::npos) CopyText(pair.service, sizeof pair.service, text.substr(at + 1));
+    out.push_back(pair);
+  }
+  return out;
+}
+
+Json::Value OneRoom(const std::string& room) {
+  Json::Value rooms(Json::arrayValue);
+  rooms.append(room);
+  return rooms;
+}
+
+// The room commands; false for another name.
+bool HandleRoom(const std::string& name, const Json::Value& cmd, Json::Value* r, uint32_t* rc) {
+  const std::string room = cmd.get("room", "").asString();
+  if (name == "auto_accept") {
+    g_acceptor.Set(cmd.get("on", true).asBool(), cmd.get("accept", true).asBool());
+  } else if (name == "create_room") {
+    void* handle = nullptr;
+    *rc = LibJingleEx::CreateUniqueRoom(g_handle, &handle, cmd.get("name", "").asString().c_str(),
+                                        cmd.get("persistent", 0).asUInt());
+    (*r)["handle"] = static_cast<Json::UInt64>(reinterpret_cast<uintptr_t>(handle));
+  } else if (name == "create_or_enter") {
+    void* handle = nullptr;
+    *rc = LibJingleEx::CreateOrEnterRoom(g_handle, &handle, cmd.get("room_id", "").asString().c_str(),
+                                         cmd.get("name", "").asString().c_str(),
+                                         cmd.get("service", "").asString().c_str());
+    (*r)["handle"] = static_cast<Json::UInt64>(reinterpret_cast<uintptr_t>(handle));
+  } else if (name == "enter_persistent") {
+    TJidRecord jid;
+    ToJid(cmd, "room", &jid);
+    *rc = LibJingleEx::EnterPersistentRoom(g_handle, &jid);
+  } else if (name == "try_enter_all") {
+    *rc = LibJingleEx::TryEnterAllPersistentChatrooms(g_handle);
+  } else if (name == "hold_persistent") {
+    *rc = LibJingleEx::GetHoldPersistentRoom(g_handle);
+  } else if (name == "invite") {
+    TJidRecord jid;
+    ToJid(cmd, "jid", &jid);
+    *rc = LibJingleEx::InviteParticipant(room.c_str(), &jid);
+  } else if (name == "accept_invite") {
+    *rc = LibJingleEx::AcceptInvite(room.c_str(), cmd.get("accept", true).asBool() ? 1 : 0);
+  } else if (name == "room_send") {
+    auto msg = std::make_unique<TChatMessage>();
+    ChatFromJson(cmd, msg.get());
+    uint32_t server_time = 0;
+    *rc = LibJingleEx::SendRoomMessage(room.c_str(), msg.get(), &server_time, cmd.get("serial", 0).asUInt());
+    (*r)["server_time"] = server_time;
+  } else if (name == "quit_room") {
+    *rc = LibJingleEx::QuitRoom(room.c_str());
+  } else if (name == "destroy_room") {
+    *rc = LibJingleEx::DestroyRoom(room.c_str());
+  } else if (name == "kick") {
+    TJidRecord jid;
+    ToJid(cmd, "jid", &jid);
+    *rc = LibJingleEx::KickRoomMember(room.c_str(), cmd.isMember("jid") ? &jid : nullptr);
+  } else if (name == "rename") {
+    *rc = LibJingleEx::SetRoomName(room.c_str(), cmd.get("name", "").asString().c_str());
+  } else if (name == "room_picture") {
+    char pic_id[MAX_RAND_ID_LENGTH + 1] = {};
+    *rc = LibJingleEx::SendRoomPicture(room.c_str(), cmd.get("path", "").asString().c_str(),
+                                       cmd.get("size", 0).asUInt64(), pic_id, sizeof pic_id,
+                                       cmd.get("extra", 0).asUInt());
+    (*r)["pic_id"] = Text(pic_id, sizeof pic_id);
+  } else if (name == "decline") {
+    TJidRecord inviter;
+    ToJid(cmd, "inviter", &inviter);
+    *rc = LibJingleEx::NotifyInviterDeclineMsg(g_handle, cmd.get("room_id", "").asString().c_str(),
+                                               cmd.get("service", "").asString().c_str(), &inviter,
+                                               cmd.get("reason", JINGLE_ERR_MAX_TEMP_ROOMS).asUInt(),
+                                               cmd.get("name", "").asString().c_str());
+  } else if (name == "room_members") {
+    *rc = LibJingleEx::GetChatRoomMembers(room.c_str());
+  } else if (name == "room_handle") {
+    const std::vector<TRoomPair> pairs = RoomPairs(OneRoom(room));
+    void* handle = LibJingleEx::GetRoomHandle(g_handle, &pairs[0]);
+    (*r)["handle"] = static_cast<Json::UInt64>(reinterpret_cast<uintptr_t>(handle));
+  } else if (name == "room_id") {
+    TRoomPair pair = {};
+    void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(cmd.get("handle", 0).asUInt64()));
+    *rc = LibJingleEx::GetRoomId(handle, &pair);
+    (*r)["room_id"] = Text(pair.roomId, sizeof pair.roomId);
+    (*r)["service"] = Text(pair.service, sizeof pair.service);
+  } else if (name == "screen" || name == "unscreen") {
+    const std::vector<TRoomPair> pairs = RoomPairs(cmd["rooms"]);
+    const uint32_t count = static_cast<uint32_t>(pairs.size());
+    const TRoomPair* first = pairs.empty() ? nullptr : pairs.data();
+    *rc = name == "screen" ? LibJingleEx::ScreenChatroomsMsg(g_handle, first, count)
+                           : LibJingleEx::UnScreenChatroomsMsg(g_handle, first, count);
+  } else if (name == "is_screened") {
+    const std::vector<TRoomPair> pairs = RoomPairs(OneRoom(room));
+    uint32_t screened = 0;
+    *rc = LibJingleEx::IsScreenedChatroom(g_handle, &pairs[0], &screened);
+    (*r)["screened"] = screened;
+  } else if (name == "enterprise_room") {
+    *rc = LibJingleEx::EnterEnterpriseStatusRoom(g_handle, cmd.get("name", "").asString().c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Handle(const Json::Value& cmd, bool* quit) {
   const std::string name = cmd.get("cmd", "").asString();
   Json::Value r;
@@ -291,25 +794,7 @@ void Handle(const Json::Value& cmd, bool* quit) {
     TJidRecord to;
     ToJid(cmd, "to", &to);
     auto* msg = new TChatMessage;
-    std::memset(msg, 0, sizeof *msg);
-    CopyText(msg->szContent, sizeof msg->szContent, cmd.get("content", "").asString());
-    CopyText(msg->szHeader, sizeof msg->szHeader, cmd.get("header", "").asString());
-    if (cmd.isMember("font")) FontFromJson(cmd["font"], &msg->font);
-    CopyText(msg->font.lfFaceName, sizeof msg->font.lfFaceName,
-             cmd.get("face", cmd["font"].get("face", "")).asString());
-    msg->tTime = cmd.get("time", 0).asInt64();
-    // Up to the record's slots; the count as given (the client bounds it).
-    const Json::Value& pics = cmd["pics"];
-    if (pics.isArray()) {
-      for (Json::ArrayIndex i = 0; i < pics.size() && i < CHAT_MAX_PICTURES; ++i) {
-        msg->pics[i].dwIndex = pics[i].get("index", 0).asUInt64();
-        CopyText(msg->pics[i].szPath, sizeof msg->pics[i].szPath, pics[i].get("path", "").asString());
-      }
-      msg->dwPicCount = cmd.get("pic_count", pics.size()).asUInt64();
-    }
-    msg->dwChatType = cmd.get("chat_type", 0).asUInt64();
-    msg->dwColor = cmd.get("color", 0).asUInt64();
-    msg->dwContext = cmd.get("context", 0).asUInt64();
+    ChatFromJson(cmd, msg);
     uint32_t server_time = 0;
     rc = LibJingleEx::SendMsg(g_handle, &to, msg, &server_time, cmd.get("serial", 0).asUInt());
     r["server_time"] = server_time;
@@ -352,7 +837,7 @@ void Handle(const Json::Value& cmd, bool* quit) {
     rc = LibJingleEx::Logout(g_handle);
   } else if (name == "quit") {
     *quit = true;
-  } else {
+  } else if (!HandleRoom(name, cmd, &r, &rc)) {
     known = false;
   }
   r["ok"] = known;
@@ -405,6 +890,7 @@ int main(int argc, char** argv) {
     }
     if (LibJingleEx::GetJingleIfState() != STATE_IDLE) LibJingleEx::SetJingleIfState(STATE_IDLE);
   }
+  g_acceptor.Stop();
   Json::Value done;
   done["event"] = "EXIT";
   done["state"] = LibJingleEx::GetJingleIfState();

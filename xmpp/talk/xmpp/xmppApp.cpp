@@ -10,6 +10,7 @@
 #include "talk/libjingle/utilsFunc.h"
 #include "talk/xmpp/xmpppump.h"
 #include "talk/xmpp/xmppsocket.h"
+#include "task/xmppprivatetask.h"
 #include "xmppengine/constants.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmppengine.h"
@@ -482,8 +483,11 @@ void CXmppApp::Disconnect() {
   XmppLog(XLOG_SYS, 100, "[CXmppApp::Disconnect]: m_eSubCode[%d]. \n", m_eSubCode);
   if (m_eSubCode == STATE_SUBCODE_NONE) {
     if (m_bRoomHistoryChanged != 0) {
-      // The room history goes to private storage first (the stream closes a
-      // second later); rooms have no storage in this build.
+      // The room history goes to private storage first: its answer closes
+      // the stream, else the delayed disconnect a second later.
+      char id[MAX_RAND_ID_LENGTH] = {};
+      SavePrivateData(id, sizeof id);
+      if (pump_->private_task() != nullptr) pump_->private_task()->AddPendingSave(id);
       PostDelayed(kSecondMs, this, XMPP_MSG_DELAYED_DISCONNECT);
       m_bRoomHistoryChanged = 0;
     } else {
@@ -608,10 +612,13 @@ void CXmppApp::SendHeadlineOperation(const char* to, const char* type, const cha
 
 void CXmppApp::OnMinuteTimer() {
   if (m_bRoomHistoryChanged != 0) {
-    // Rooms keep no stored history in this build.
+    char id[MAX_RAND_ID_LENGTH] = {};
+    SavePrivateData(id, sizeof id);
     m_bRoomHistoryChanged = 0;
   }
   if (m_bPersistentRoomsResponsed == 0) pump_->GetPersistentRooms();
+  SendRoomPictureNextStep(nullptr);
+  ReinviteAbsentMembers();
   // Temporary subscriptions whose peer shows no live resource: ask again.
   std::vector<std::string> ask;
   std::string own;
@@ -805,23 +812,6 @@ void CXmppApp::OnAcceptFriend(talk_base::MessageData* data) {
     const std::string text = "<presence to='" + XmlEscape(to) + "' type='unsubscribed'/>";
     SendRawXml(text.c_str());
   }
-}
-
-// ---------------------------------------------------------------- file sessions
-
-void CXmppApp::OnCreateFileSession(talk_base::MessageData* data) {
-  auto* share = dynamic_cast<ShareData*>(data);
-  if (share == nullptr || share->m_pFileShareClient == nullptr) {
-    XmppLog(XLOG_XMPP, 1, "Xmpp[%s]: OnCreateFileSession msg data is null !\n", StateName(m_dwState));
-    return;
-  }
-  // The worker takes the client from the request: the pump's list owns it
-  // until the transfer has ended.
-  FileShareClient* client = share->m_pFileShareClient;
-  share->m_pFileShareClient = nullptr;
-  XmppLog(XLOG_XMPP, 100, "Xmpp[%s]: file sessions are not served in this build, transfer failed\n",
-          StateName(m_dwState));
-  pump_->FailFileShare(client, 0);
 }
 
 // ---------------------------------------------------------------- sending

@@ -69,3 +69,11 @@ std::string RoomInviteReason(const TRoomRecord& room);
 // registration-required 407, conflict 409, internal-server-error 500,
 // service-unavailable 503); 0 for none or another condition.
 int32_t StanzaErrorCode(const buzz::XmlElement* error);
+
+// The rooms' history marks as stored: `history` in
+// NS_QUORVAN_CHATROOM_HISTORY with `version` = the history version, and for
+// each room of the message-id list a `groupchat` (no namespace; `id`,
+// `service`) holding the last 100 ids of its ring, oldest first, as `item`
+// texts. With `held_only`, rooms not on the held persistent-room list are
+// left out. Takes the data lock; the caller owns the element.
+buzz::XmlElement* BuildChatRoomHistory(bool held_only);

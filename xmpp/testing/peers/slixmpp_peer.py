@@ -36,6 +36,41 @@ Commands:
   {"cmd": "disconnect"}
   {"cmd": "quit"}
 
+Chat rooms (a plain XEP-0045 occupant; "room" is the room's bare JID):
+  {"cmd": "join", "room": "r@conference.localhost", "nick": "bob", "history": {"maxstanzas": 0},
+   "password": null, "configure": {var: value}}
+      -> "codes" (the status codes of the own presence), "affiliation", "role",
+         or ok false with "condition" (the error presence's, e.g.
+         "registration-required", "item-not-found"). With "configure" a new
+         room (201) gets the owner's form submitted with those fields.
+  {"cmd": "leave", "room", "status": null}      -> "codes"
+  {"cmd": "groupchat", "room", "body": "hi", "id": null, "xml": ["<x .../>", ...]}
+      a groupchat message (children given as XML text are added) -> "id"
+  {"cmd": "subject", "room", "subject"}
+  {"cmd": "kick", "room", "nick", "reason": null}            role none
+  {"cmd": "affiliation", "room", "jid", "affiliation": "member", "reason": null}
+  {"cmd": "members", "room", "affiliation": "member"}       -> "items": [{jid, affiliation, nick}]
+  {"cmd": "configure", "room", "fields": {var: value}}      the owner's form submitted
+  {"cmd": "invite", "room", "to", "reason": null}           mediated invitation
+  {"cmd": "destroy", "room", "reason": null}
+  {"cmd": "unique", "to": "conference.localhost"}   muc#unique -> "name", "room" (name@service)
+  {"cmd": "disco_info", "to"}    -> "identities": [{category, type, name}], "features": [...],
+                                    or ok false with "condition"
+  {"cmd": "disco_items", "to"}   -> "items": [{jid, name, node}]
+What a room sends comes as room events (every one also carries "xml"):
+  {"event": "room_presence", "room", "nick", "type", "show", "status", "codes": [110, 201, 307, ...],
+   "affiliation", "role", "jid" (the real JID where the room shows it), "actor", "reason",
+   "destroy": bool, "condition" (of an error presence)}
+  {"event": "room_message", "room", "nick", "id", "type", "body", "subject" (present when the
+   message has one), "delay" (the stamp of a history message), "codes" (status-only messages,
+   e.g. [104]), "xbody", "content"}
+  {"event": "room_subject", ...the same fields} for a message with a subject
+  {"event": "room_ibb", "room", "nick", "id", "kind": "open"|"data"|"close", "sid", "seq",
+   "block_size", "bytes" (the decoded data of this element, hex), "size"; a close also has
+   "all" (every byte of the sid so far, hex) and "total"}
+  {"event": "room_invite", "room", "from", "reason", "password", "id"}  (invitations from a room)
+  {"event": "room_decline", "room", "from", "reason"}
+
 A second resource of an account is a login with that account's JID and
 another resource. Component mode (XEP-0114), instead of "login":
   {"cmd": "component", "jid": "notify.localhost", "secret": "s", "host": "127.0.0.1", "port": 5347}
@@ -43,6 +78,8 @@ Message events also carry "xml", the whole stanza as text.
 """
 
 import asyncio
+import base64
+import binascii
 import json
 import logging
 import os
@@ -64,6 +101,14 @@ NS_PRIVACY = "jabber:iq:privacy"
 NS_PING = "urn:xmpp:ping"
 NS_SYSNOTIFY = "plexa:sysnotify"
 NS_COMPONENT = "jabber:component:accept"
+NS_MUC = "http://jabber.org/protocol/muc"
+NS_MUC_USER = "http://jabber.org/protocol/muc#user"
+NS_MUC_ADMIN = "http://jabber.org/protocol/muc#admin"
+NS_MUC_OWNER = "http://jabber.org/protocol/muc#owner"
+NS_XDATA = "jabber:x:data"
+NS_IBB = "http://jabber.org/protocol/ibb"
+NS_DELAY = "urn:xmpp:delay"
+NS_STANZAS = "urn:ietf:params:xml:ns:xmpp-stanzas"
 
 _out_lock = threading.Lock()
 
@@ -95,6 +140,9 @@ class Peer(slixmpp.ClientXMPP):
         self.cmd = cmd
         self.answer_receipts = True
         self.login_future = asyncio.get_event_loop().create_future()
+        self.rooms = {}          # room bare JID -> own nickname
+        self.room_waits = []     # (room, nick, future) of joins and leaves
+        self.ibb_bytes = {}      # (room, sid) -> bytes so far
         self.register_plugin("xep_0199", {"keepalive": False})
         if cmd.get("ca_file"):
             self.ca_certs = cmd["ca_file"]
@@ -139,8 +187,126 @@ class Peer(slixmpp.ClientXMPP):
                     c.set(key, caps[key])
         p.send()
 
+    def room_of(self, xml):
+        """The room and nickname of a stanza a room sent, else (None, None)."""
+        sender = xml.get("from") or ""
+        bare, _, nick = sender.partition("/")
+        if bare in self.rooms or any(ns(c.tag) == NS_MUC_USER for c in xml):
+            return bare, nick
+        return None, None
+
+    def on_room_message(self, xml, room, nick):
+        text = ET.tostring(xml, encoding="unicode")
+        base = {"room": room, "nick": nick or None, "id": xml.get("id"), "type": xml.get("type"),
+                "xml": text}
+        user = xml.find("{%s}x" % NS_MUC_USER)
+        if user is not None:
+            invite = user.find("{%s}invite" % NS_MUC_USER)
+            if invite is not None:
+                reason = invite.find("{%s}reason" % NS_MUC_USER)
+                password = user.find("{%s}password" % NS_MUC_USER)
+                emit(dict(base, event="room_invite", **{"from": invite.get("from"),
+                                                        "reason": reason.text if reason is not None else None,
+                                                        "password": password.text if password is not None
+                                                        else None}))
+                return
+            decline = user.find("{%s}decline" % NS_MUC_USER)
+            if decline is not None:
+                reason = decline.find("{%s}reason" % NS_MUC_USER)
+                emit(dict(base, event="room_decline", **{"from": decline.get("from"),
+                                                         "reason": reason.text if reason is not None else None}))
+                return
+        for child in xml:
+            if ns(child.tag) == NS_IBB:
+                kind = local(child.tag)
+                sid = child.get("sid")
+                data = b""
+                if kind == "data":
+                    try:
+                        data = base64.b64decode(child.text or "", validate=True)
+                    except (binascii.Error, ValueError):
+                        data = b""
+                key = (room, sid)
+                if kind == "open":
+                    self.ibb_bytes[key] = b""
+                self.ibb_bytes[key] = self.ibb_bytes.get(key, b"") + data
+                event = dict(base, event="room_ibb", kind=kind, sid=sid, seq=child.get("seq"),
+                             block_size=child.get("block-size"), bytes=data.hex(), size=len(data))
+                if kind == "close":
+                    whole = self.ibb_bytes.pop(key, b"")
+                    event.update({"all": whole.hex(), "total": len(whole)})
+                emit(event)
+                return
+        event = dict(base, event="room_message", body=None, codes=[], delay=None, xbody=None, content=None)
+        has_subject = False
+        for child in xml:
+            tag_ns, name = ns(child.tag), local(child.tag)
+            if tag_ns == NS_CLIENT and name == "body":
+                event["body"] = child.text or ""
+            elif tag_ns == NS_CLIENT and name == "subject":
+                has_subject = True
+                event["subject"] = child.text or ""
+            elif tag_ns == NS_DELAY and name == "delay":
+                event["delay"] = child.get("stamp")
+            elif tag_ns == NS_MUC_USER and name == "x":
+                event["codes"] = [int(s.get("code")) for s in child.findall("{%s}status" % NS_MUC_USER)
+                                  if (s.get("code") or "").isdigit()]
+            elif tag_ns == NS_XCHAT and name == "xbody":
+                fields = children_text(child)
+                fields["ver"] = child.get("ver")
+                event["xbody"] = fields
+                event["content"] = fields.get("content")
+        if has_subject:
+            event["event"] = "room_subject"
+        emit(event)
+
+    def on_room_presence(self, xml, room, nick):
+        event = {"event": "room_presence", "room": room, "nick": nick or None, "type": xml.get("type"),
+                 "show": None, "status": None, "codes": [], "affiliation": None, "role": None, "jid": None,
+                 "actor": None, "reason": None, "destroy": False, "condition": None,
+                 "xml": ET.tostring(xml, encoding="unicode")}
+        for child in xml:
+            tag_ns, name = ns(child.tag), local(child.tag)
+            if name == "show":
+                event["show"] = child.text
+            elif name == "status" and tag_ns == NS_CLIENT:
+                event["status"] = child.text
+            elif name == "error":
+                for cond in child:
+                    if ns(cond.tag) == NS_STANZAS and local(cond.tag) != "text":
+                        event["condition"] = local(cond.tag)
+            elif tag_ns == NS_MUC_USER and name == "x":
+                event["codes"] = [int(s.get("code")) for s in child.findall("{%s}status" % NS_MUC_USER)
+                                  if (s.get("code") or "").isdigit()]
+                item = child.find("{%s}item" % NS_MUC_USER)
+                if item is not None:
+                    event["affiliation"] = item.get("affiliation")
+                    event["role"] = item.get("role")
+                    event["jid"] = item.get("jid")
+                    actor = item.find("{%s}actor" % NS_MUC_USER)
+                    if actor is not None:
+                        event["actor"] = actor.get("nick") or actor.get("jid")
+                    reason = item.find("{%s}reason" % NS_MUC_USER)
+                    if reason is not None:
+                        event["reason"] = reason.text
+                event["destroy"] = child.find("{%s}destroy" % NS_MUC_USER) is not None
+        emit(event)
+        # The own presence ends a join or a leave (110, or the error of the join).
+        for wait in list(self.room_waits):
+            w_room, w_nick, future = wait
+            if w_room == room and w_nick == nick and not future.done():
+                if event["type"] == "error" or 110 in event["codes"]:
+                    future.set_result(event)
+                    self.room_waits.remove(wait)
+        if 110 in event["codes"] and event["type"] == "unavailable":
+            self.rooms.pop(room, None)
+
     def on_message(self, msg):
         xml = msg.xml
+        room, nick = self.room_of(xml)
+        if room is not None:
+            self.on_room_message(xml, room, nick)
+            return
         event = {"event": "message", "from": str(msg["from"]), "id": xml.get("id"), "type": xml.get("type"),
                  "body": None, "content": None, "xbody": None, "request": False, "received": None,
                  "chatstate": None, "custombody": None, "xml": ET.tostring(xml, encoding="unicode")}
@@ -174,6 +340,10 @@ class Peer(slixmpp.ClientXMPP):
 
     def on_presence(self, pres):
         xml = pres.xml
+        room, nick = self.room_of(xml)
+        if room is not None:
+            self.on_room_presence(xml, room, nick)
+            return
         event = {"event": "presence", "from": str(pres["from"]), "type": xml.get("type"), "show": None,
                  "status": None, "caps": None}
         for child in xml:
@@ -352,6 +522,164 @@ class Driver:
             return {"result": "error", "condition": e.iq["error"]["condition"]}
         except slixmpp.exceptions.IqTimeout:
             return {"result": "timeout"}
+
+    def room_wait(self, room, nick):
+        future = self.loop.create_future()
+        self.peer.room_waits.append((room, nick, future))
+        return future
+
+    async def room_iq(self, room, itype, query_ns, children, timeout=10):
+        iq = self.peer.make_iq(ito=room, itype=itype)
+        query = ET.SubElement(iq.xml, "{%s}query" % query_ns)
+        for child in children:
+            query.append(child)
+        try:
+            answer = await iq.send(timeout=timeout)
+            return answer, None
+        except slixmpp.exceptions.IqError as e:
+            return e.iq, e.iq["error"]["condition"]
+
+    @staticmethod
+    def config_form(fields):
+        form = ET.Element("{%s}x" % NS_XDATA, {"type": "submit"})
+        field = ET.SubElement(form, "{%s}field" % NS_XDATA, {"var": "FORM_TYPE"})
+        ET.SubElement(field, "{%s}value" % NS_XDATA).text = "http://jabber.org/protocol/muc#roomconfig"
+        for var, value in fields.items():
+            field = ET.SubElement(form, "{%s}field" % NS_XDATA, {"var": var})
+            for one in (value if isinstance(value, list) else [value]):
+                ET.SubElement(field, "{%s}value" % NS_XDATA).text = str(one)
+        return form
+
+    async def cmd_join(self, cmd):
+        room, nick = cmd["room"], cmd["nick"]
+        self.peer.rooms[room] = nick
+        p = self.peer.make_presence(pto="%s/%s" % (room, nick))
+        x = ET.SubElement(p.xml, "{%s}x" % NS_MUC)
+        if cmd.get("history") is not None:
+            ET.SubElement(x, "{%s}history" % NS_MUC, {k: str(v) for k, v in cmd["history"].items()})
+        if cmd.get("password") is not None:
+            ET.SubElement(x, "{%s}password" % NS_MUC).text = cmd["password"]
+        future = self.room_wait(room, nick)
+        p.send()
+        got = await asyncio.wait_for(future, cmd.get("timeout", 20))
+        if got["type"] == "error":
+            self.peer.rooms.pop(room, None)
+            return {"ok": False, "condition": got["condition"], "codes": got["codes"]}
+        if 201 in got["codes"] and cmd.get("configure") is not None:
+            _answer, condition = await self.room_iq(room, "set", NS_MUC_OWNER, [self.config_form(cmd["configure"])])
+            if condition:
+                return {"ok": False, "condition": condition, "codes": got["codes"]}
+        return {"codes": got["codes"], "affiliation": got["affiliation"], "role": got["role"]}
+
+    async def cmd_leave(self, cmd):
+        room = cmd["room"]
+        nick = self.peer.rooms.get(room, cmd.get("nick"))
+        p = self.peer.make_presence(pto="%s/%s" % (room, nick), ptype="unavailable")
+        if cmd.get("status") is not None:
+            ET.SubElement(p.xml, "{%s}status" % NS_CLIENT).text = cmd["status"]
+        future = self.room_wait(room, nick)
+        p.send()
+        got = await asyncio.wait_for(future, cmd.get("timeout", 20))
+        return {"codes": got["codes"]}
+
+    async def cmd_groupchat(self, cmd):
+        m = self.peer.make_message(mto=cmd["room"], mtype="groupchat")
+        if cmd.get("id"):
+            m["id"] = cmd["id"]
+        if cmd.get("body") is not None:
+            ET.SubElement(m.xml, "{%s}body" % NS_CLIENT).text = cmd["body"]
+        for text in cmd.get("xml", []):
+            m.xml.append(ET.fromstring(text))
+        m.send()
+        return {"id": m["id"]}
+
+    async def cmd_subject(self, cmd):
+        m = self.peer.make_message(mto=cmd["room"], mtype="groupchat")
+        ET.SubElement(m.xml, "{%s}subject" % NS_CLIENT).text = cmd.get("subject", "")
+        m.send()
+        return {"id": m["id"]}
+
+    async def cmd_kick(self, cmd):
+        item = ET.Element("{%s}item" % NS_MUC_ADMIN, {"nick": cmd["nick"], "role": "none"})
+        if cmd.get("reason") is not None:
+            ET.SubElement(item, "{%s}reason" % NS_MUC_ADMIN).text = cmd["reason"]
+        _answer, condition = await self.room_iq(cmd["room"], "set", NS_MUC_ADMIN, [item])
+        return {"ok": condition is None, "condition": condition}
+
+    async def cmd_affiliation(self, cmd):
+        item = ET.Element("{%s}item" % NS_MUC_ADMIN, {"jid": cmd["jid"],
+                                                      "affiliation": cmd.get("affiliation", "member")})
+        if cmd.get("reason") is not None:
+            ET.SubElement(item, "{%s}reason" % NS_MUC_ADMIN).text = cmd["reason"]
+        _answer, condition = await self.room_iq(cmd["room"], "set", NS_MUC_ADMIN, [item])
+        return {"ok": condition is None, "condition": condition}
+
+    async def cmd_members(self, cmd):
+        item = ET.Element("{%s}item" % NS_MUC_ADMIN, {"affiliation": cmd.get("affiliation", "member")})
+        answer, condition = await self.room_iq(cmd["room"], "get", NS_MUC_ADMIN, [item])
+        if condition:
+            return {"ok": False, "condition": condition}
+        items = [{"jid": i.get("jid"), "affiliation": i.get("affiliation"), "nick": i.get("nick")}
+                 for i in answer.xml.iter("{%s}item" % NS_MUC_ADMIN)]
+        return {"items": items, "xml": ET.tostring(answer.xml, encoding="unicode")}
+
+    async def cmd_configure(self, cmd):
+        _answer, condition = await self.room_iq(cmd["room"], "set", NS_MUC_OWNER,
+                                                [self.config_form(cmd.get("fields", {}))])
+        return {"ok": condition is None, "condition": condition}
+
+    async def cmd_invite(self, cmd):
+        m = self.peer.make_message(mto=cmd["room"])
+        x = ET.SubElement(m.xml, "{%s}x" % NS_MUC_USER)
+        invite = ET.SubElement(x, "{%s}invite" % NS_MUC_USER, {"to": cmd["to"]})
+        if cmd.get("reason") is not None:
+            ET.SubElement(invite, "{%s}reason" % NS_MUC_USER).text = cmd["reason"]
+        m.send()
+        return {"id": m["id"]}
+
+    async def cmd_destroy(self, cmd):
+        destroy = ET.Element("{%s}destroy" % NS_MUC_OWNER)
+        if cmd.get("reason") is not None:
+            ET.SubElement(destroy, "{%s}reason" % NS_MUC_OWNER).text = cmd["reason"]
+        _answer, condition = await self.room_iq(cmd["room"], "set", NS_MUC_OWNER, [destroy])
+        return {"ok": condition is None, "condition": condition}
+
+    async def cmd_unique(self, cmd):
+        iq = self.peer.make_iq(ito=cmd["to"], itype="get")
+        ET.SubElement(iq.xml, "{http://jabber.org/protocol/muc#unique}unique")
+        try:
+            answer = await iq.send(timeout=10)
+        except slixmpp.exceptions.IqError as e:
+            return {"ok": False, "condition": e.iq["error"]["condition"]}
+        unique = answer.xml.find("{http://jabber.org/protocol/muc#unique}unique")
+        name = unique.text if unique is not None else None
+        return {"ok": bool(name), "name": name, "room": "%s@%s" % (name, cmd["to"]) if name else None}
+
+    async def disco(self, to, query_ns):
+        iq = self.peer.make_iq(ito=to, itype="get")
+        ET.SubElement(iq.xml, "{%s}query" % query_ns)
+        try:
+            answer = await iq.send(timeout=10)
+            return answer.xml.find("{%s}query" % query_ns), None
+        except slixmpp.exceptions.IqError as e:
+            return None, e.iq["error"]["condition"]
+
+    async def cmd_disco_info(self, cmd):
+        query, condition = await self.disco(cmd["to"], "http://jabber.org/protocol/disco#info")
+        if condition:
+            return {"ok": False, "condition": condition}
+        ns_info = "http://jabber.org/protocol/disco#info"
+        return {"identities": [{"category": i.get("category"), "type": i.get("type"), "name": i.get("name")}
+                               for i in query.findall("{%s}identity" % ns_info)],
+                "features": [f.get("var") for f in query.findall("{%s}feature" % ns_info)]}
+
+    async def cmd_disco_items(self, cmd):
+        query, condition = await self.disco(cmd["to"], "http://jabber.org/protocol/disco#items")
+        if condition:
+            return {"ok": False, "condition": condition}
+        ns_items = "http://jabber.org/protocol/disco#items"
+        return {"items": [{"jid": i.get("jid"), "name": i.get("name"), "node": i.get("node")}
+                          for i in query.findall("{%s}item" % ns_items)]}
 
     async def cmd_disconnect(self, _cmd):
         if self.peer is not None:

@@ -83,6 +83,19 @@ class JsonPeer {
   std::optional<Json::Value> WaitEvent(const std::string& event, std::chrono::milliseconds within = 20s) {
     return Wait([&](const Json::Value& v) { return v.get("event", "").asString() == event; }, within);
   }
+  // The next event `event` about `room` that `match` takes: slixmpp's
+  // room_* events carry the room's bare JID in "room", xmpp_peer's room
+  // notifications "<room id>@<service>".
+  std::optional<Json::Value> WaitRoomEvent(
+      const std::string& event, const std::string& room,
+      const std::function<bool(const Json::Value&)>& match = [](const Json::Value&) { return true; },
+      std::chrono::milliseconds within = 20s) {
+    return Wait(
+        [&](const Json::Value& v) {
+          return v.get("event", "").asString() == event && v.get("room", "").asString() == room && match(v);
+        },
+        within);
+  }
   zurtest::PeerProcess& process() { return process_; }
 
  private:
@@ -101,6 +114,15 @@ inline Json::Value SlixLogin(const std::string& jid, const std::string& password
   v["jid"] = jid;
   v["password"] = password;
   v["port"] = port;
+  return v;
+}
+
+// slixmpp joins `room` (its bare JID) as `nick`; the reply has the status
+// codes of its own presence, or ok false with the error's condition.
+inline Json::Value SlixJoin(const std::string& room, const std::string& nick) {
+  Json::Value v = Cmd("join");
+  v["room"] = room;
+  v["nick"] = nick;
   return v;
 }
 

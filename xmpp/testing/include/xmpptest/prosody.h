@@ -18,6 +18,16 @@
 // Without tls, mod_tls is not loaded at all: prosody would otherwise offer
 // STARTTLS with no certificate to serve.
 //
+// The chat-room service "conference.localhost" (prosody's muc component,
+// listed by the server's disco#items) comes with every server unless
+// `muc` is off: mod_muc_unique answers muc#unique, anyone may set a room's
+// subject (muc_room_default_change_subject), anyone may create rooms, owners
+// may make them persistent or members-only, a join asks for up to 100 history
+// stanzas, and a destroyed room is gone at once (no tombstone: a later join
+// creates it again, a disco#info gets item-not-found). A new room is locked
+// until its owner submits the configuration form (others get item-not-found
+// meanwhile). prosody writes stanza errors without a `code` attribute.
+//
 // With components (XEP-0114, e.g. {"notify.localhost", secret}) it also serves
 // the component port on 127.0.0.1 (ComponentPort(), picked at the start) and
 // accepts those components with their secrets.
@@ -58,11 +68,15 @@ struct ProsodyOptions {
   std::vector<std::string> extra_config;
   // External components (XEP-0114): full name under the domain, and secret.
   std::vector<std::pair<std::string, std::string>> components;
+  // The chat-room service kConference, and lines added to its section.
+  bool muc = true;
+  std::vector<std::string> muc_config;
 };
 
 class Prosody {
  public:
   static constexpr const char* kDomain = "localhost";
+  static constexpr const char* kConference = "conference.localhost";
 
   explicit Prosody(ProsodyOptions options = {}) : options_(std::move(options)) {
     for (const auto& [user, password] : options_.users) AddUser(user, password);
@@ -249,6 +263,16 @@ class Prosody {
       const zurtest::TestCa& ca = zurtest::TestCa::Get();
       c << "  ssl = { certificate = " << LuaString(ca.cert_file()) << ", key = " << LuaString(ca.key_file())
         << " }\n";
+    }
+    if (options_.muc) {
+      c << "Component " << LuaString(kConference) << " \"muc\"\n"
+        << "  modules_enabled = { \"muc_unique\" }\n"
+        << "  muc_room_default_change_subject = true\n"
+        << "  restrict_room_creation = false\n"
+        << "  max_history_messages = 100\n"
+        << "  muc_room_default_history_length = 100\n"
+        << "  muc_tombstones = false\n";
+      for (const std::string& line : options_.muc_config) c << "  " << line << "\n";
     }
     for (const auto& [name, secret] : options_.components) {
       c << "Component " << LuaString(name) << "\n"

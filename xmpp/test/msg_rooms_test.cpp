@@ -1,0 +1,999 @@
+// The message task's chat-room part on a client that is not connected:
+// stanzas written as prosody's MUC component sends them are handed to
+// HandleStanza; the stanzas sent are caught by the task sink, the raw texts
+// by the worker's pump hook (a worker that is not started: what is posted to
+// it stays in its queue) and the notifications by the callback.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "talk/libjingle/chatBody.h"
+#include "talk/libjingle/jingleData.h"
+#include "talk/libjingle/jingleMsgs.h"
+#include "talk/libjingle/libjingleApp.h"
+#include "talk/libjingle/utilsFunc.h"
+#include "talk/xmpp/xmppApp.h"
+#include "talk/xmpp/xmppApp_rooms.h"
+#include "talk/xmpp/xmpppump.h"
+#include "task/xmpptasks.h"
+#include "task_events.h"
+#include "xmppengine/xmlelement.h"
+#include "xmppengine/xmppengine.h"
+#include "zur/clock.h"
+
+namespace msg_rooms_test {
+
+using buzz::XmlElement;
+using tasktest::As;
+using tasktest::Event;
+using tasktest::g_events;
+
+constexpr const char* kRoom = "r1";
+constexpr const char* kService = "conference.localhost";
+constexpr const char* kRoomJid = "r1@conference.localhost";
+constexpr const char* kOwnNick = "alice@localhost/desk";
+constexpr const char* kBobNick = "bob@localhost/pc";
+constexpr const char* kCarolNick = "carol@localhost/tab";
+// 1970-01-02T00:00:00Z is 86400 s.
+constexpr const char* kStampDay2 = "1970-01-02T00:00:00Z";
+constexpr uint64_t kDay2 = 86400;
+
+void RawSent(const std::string& text) {
+  std::lock_guard<std::mutex> lock(tasktest::g_mutex);
+  g_events.push_back({"raw", 0, text, {}});
+}
+
+std::string ChatBody(const char* content) {
+  TChatMessage msg = {};
+  std::strncpy(msg.szContent, content, sizeof msg.szContent - 1);
+  int64_t time = 0;
+  int32_t error = 0;
+  std::unique_ptr<XmlElement> body(ConstructChatBody(&msg, &time, &error, 0));
+  return body != nullptr ? body->Str() : std::string();
+}
+
+std::string Delay(const char* stamp) {
+  return std::string("<delay xmlns='urn:xmpp:delay' stamp='") + stamp + "' from='" + kRoomJid + "'/>";
+}
+
+// prosody's occupant id element (ignored by the task).
+constexpr const char* kOccupantId =
+    "<occupant-id xmlns='urn:xmpp:occupant-id:0' id='tc3X56SrHzZfynr/1ohAaWdUrP+3jsKgocvi/Ef2UIA='/>";
+
+std::string Text(const char* field) { return std::string(field, strnlen(field, 64)); }
+
+class MsgRoomsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZurClockSetManual(true);
+    g_cJingleData.ResetSession();
+    g_cJingleData.ClearLists();
+    g_cJingleAppLists.Clear();
+    {
+      std::lock_guard<std::mutex> lock(tasktest::g_mutex);
+      g_events.clear();
+    }
+    buzz::SetTaskStanzaSinkForTesting(tasktest::OnSend);
+    saved_notify_ = g_pfnOnMessage;
+    g_pfnOnMessage = tasktest::OnNotify;
+    TJidRecord self = {};
+    std::strcpy(self.node, "alice");
+    std::strcpy(self.domain, "localhost");
+    std::strcpy(self.resource, "desk");
+    g_cJingleData.SetSelfJid(self);
+    app_ = std::make_unique<CXmppApp>();  // not started
+    app_->GetPump()->SetSendHook(RawSent);
+    app_->m_bHistoryReceived = 1;
+    client_ = new buzz::XmppClient(&runner_);
+    client_->SetXmppApp(app_.get());
+    task_ = new buzz::XmppMsgTask(client_);  // owned by the client
+  }
+  void TearDown() override {
+    buzz::SetTaskStanzaSinkForTesting(nullptr);
+    g_pfnOnMessage = saved_notify_;
+    g_cJingleData.SetReady(false);
+    g_cJingleData.ClearLists();
+    g_cJingleData.ResetSession();
+    g_cJingleAppLists.Clear();
+    app_->Clear(nullptr);
+    ZurClockSetManual(false);
+  }
+
+  bool HandleText(const std::string& text) {
+    std::unique_ptr<XmlElement> stanza(XmlElement::ForStr(text));
+    EXPECT_NE(stanza, nullptr) << text;
+    return stanza != nullptr && task_->HandleStanza(stanza.get());
+  }
+  // A message of the room as prosody relays it: from the room JID with the
+  // sender's nickname (none: the room itself).
+  bool FromRoom(const std::string& nick, const std::string& type, const std::string& inner,
+                const std::string& id = "") {
+    std::string text = "<message xmlns='jabber:client'" + (id.empty() ? std::string() : " id='" + id + "'") +
+                       " from='" + kRoomJid + (nick.empty() ? std::string() : "/" + nick) +
+                       "' to='alice@localhost/desk'" + (type.empty() ? std::string() : " type='" + type + "'") +
+                       " xml:lang='en'>" + inner + "</message>";
+    return HandleText(text);
+  }
+  bool RoomMessage(const std::string& nick, const std::string& id, const char* content,
+                   const std::string& extra = "") {
+    return FromRoom(nick, "groupchat", ChatBody(content) + kOccupantId + extra, id);
+  }
+  bool Subject(const std::string& nick, const std::string& text, const std::string& extra = "") {
+    return FromRoom(nick, "groupchat", "<subject>" + text + "</subject>" + extra);
+  }
+  bool Command(const std::string& nick, const std::string& command, const std::string& item,
+               const std::string& extra = "") {
+    return FromRoom(nick, "groupchat",
+                    "<operation type='" + command + "'>" + item + "</operation>" + kOccupantId + extra, "o1");
+  }
+  bool Inner(const std::string& from, const std::string& command, const std::string& item) {
+    return HandleText("<message xmlns='jabber:client' from='" + from +
+                      "' to='alice@localhost/desk' type='inner'><operation xmlns='' type='" + command + "'>" + item +
+                      "</operation></message>");
+  }
+
+  static TRoomRecord* AddRoom(const char* room_id = kRoom, uint32_t kind = ROOM_KIND_CHAT, uint32_t persistent = 0,
+                              int32_t affiliation = ROOM_AFFILIATION_MEMBER) {
+    JAutoLock lock;
+    auto* room = new TRoomRecord();
+    room->dwState = ROOM_STATE_AVAILABLE;
+    std::strcpy(room->roomJid.node, room_id);
+    std::strcpy(room->roomJid.domain, kService);
+    room->dwKind = kind;
+    room->bPersistent = persistent;
+    room->nAffiliation = affiliation;
+    std::strcpy(room->szNick, kOwnNick);
+    g_cJingleData.m_Rooms.push_back(room);
+    return room;
+  }
+  // An occupant: its nickname and the real JID the room reports.
+  static TRoomParticipant* AddOccupant(TRoomRecord* room, const char* nick, const char* real,
+                                       int32_t affiliation = ROOM_AFFILIATION_NONE) {
+    JAutoLock lock;
+    auto* p = new TRoomParticipant();
+    std::strcpy(p->szNick, nick);
+    Str2Jid(real, &p->jid);
+    p->nAffiliation = affiliation;
+    room->participants.push_back(p);
+    return p;
+  }
+  static void AddMember(TRoomRecord* room, const char* bare, int32_t affiliation = ROOM_AFFILIATION_MEMBER) {
+    JAutoLock lock;
+    auto* m = new TRoomMemberItem();
+    Str2Jid(bare, &m->jid);
+    m->nAffiliation = affiliation;
+    room->members.push_back(m);
+  }
+  static std::vector<std::string> MemberNodes(const TRoomRecord* room) {
+    JAutoLock lock;
+    std::vector<std::string> out;
+    for (const TRoomMemberItem* m : room->members) out.push_back(m->jid.node);
+    return out;
+  }
+  static void Hold(TRoomRecord* room, const char* id) {
+    JAutoLock lock;
+    auto* held = new THeldBackMessage();
+    std::strcpy(held->szMessageId, id);
+    std::strcpy(held->msg.szContent, "held");
+    room->heldBack.push_back(held);
+  }
+
+  std::vector<Event> Events(const std::string& kind, uint32_t id = 0) {
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
+    std::vector<Event> out;
+    for (const Event& e : g_events) {
+      if (e.kind == kind && (kind != "notify" || id == 0 || e.id == id)) out.push_back(e);
+    }
+    return out;
+  }
+  std::vector<Event> All() {
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
+    return g_events;
+  }
+  void ClearEvents() {
+    std::lock_guard<std::mutex> lock(tasktest::g_mutex);
+    g_events.clear();
+  }
+  // The ids of the room messages raised, in order.
+  std::vector<std::string> DeliveredIds() {
+    std::vector<std::string> ids;
+    for (const Event& e : Events("notify", ON_GROUPCHAT_MESSAGE)) {
+      ids.push_back(As<TRoomMessageInfo>(e).szMessageId);
+    }
+    return ids;
+  }
+  // The worker messages posted so far (taken out of its queue).
+  std::vector<talk_base::Message> Posted() {
+    talk_base::MessageList removed;
+    app_->Clear(nullptr, talk_base::MQID_ANY, &removed);
+    return std::vector<talk_base::Message>(removed.begin(), removed.end());
+  }
+
+  PfnOnMessage saved_notify_ = nullptr;
+  std::unique_ptr<CXmppApp> app_;
+  tasktest::TestRunner runner_;
+  buzz::XmppClient* client_ = nullptr;
+  buzz::XmppMsgTask* task_ = nullptr;
+};
+
+// ---------------------------------------------------------------- room messages
+
+TEST_F(MsgRoomsTest, RoomMessageIsRaisedWithTheOccupantsJid) {
+  TRoomRecord* room = AddRoom();
+  AddOccupant(room, kBobNick, "bob@localhost/pc");
+  ASSERT_TRUE(RoomMessage(kBobNick, "m1", "hello"));
+  const auto raised = Events("notify", ON_GROUPCHAT_MESSAGE);
+  ASSERT_EQ(raised.size(), 1u);
+  const auto info = As<TRoomMessageInfo>(raised[0]);
+  EXPECT_EQ(info.hRoom, reinterpret_cast<uint64_t>(room));
+  EXPECT_STREQ(info.sender.node, "bob");
+  EXPECT_STREQ(info.sender.domain, "localhost");
+  EXPECT_STREQ(info.sender.resource, "pc");
+  EXPECT_EQ(info.bDelayed, 0u);
+  EXPECT_STREQ(info.szMessageId, "m1");
+  EXPECT_STREQ(info.msg.szContent, "hello");
+  EXPECT_STREQ(info.szRoomId, kRoom);
+  EXPECT_STREQ(info.szService, kService);
+  JAutoLock lock;
+  EXPECT_EQ(room->dwDelivered, 1u);
+  EXPECT_GE(FindMessageId(&room->ring, "m1"), 0);
+}
+
+// A sender that is no known occupant: its nickname read as a JID.
+TEST_F(MsgRoomsTest, SenderOfAnUnknownNicknameIsTheNicknameAsJid) {
+  AddRoom();
+  ASSERT_TRUE(RoomMessage(kCarolNick, "m1", "hi"));
+  const auto raised = Events("notify", ON_GROUPCHAT_MESSAGE);
+  ASSERT_EQ(raised.size(), 1u);
+  const auto info = As<TRoomMessageInfo>(raised[0]);
+  EXPECT_STREQ(info.sender.node, "carol");
+  EXPECT_STREQ(info.sender.resource, "tab");
+}
+
+TEST_F(MsgRoomsTest, OwnEchoRaisesTheAckBeforeTheMessage) {
+  TRoomRecord* room = AddRoom();
+  {
+    JAutoLock lock;
+    auto* pending = new TPendingRoomMsg();
+    std::strcpy(pending->szId, "k3j9x0ab");
+    pending->dwSerial = 77;
+    pending->dwTick = JGetTickCount();
+    room->pendingMsgs.push_back(pending);
+  }
+  ASSERT_TRUE(RoomMessage(kOwnNick, "k3j9x0ab", "mine"));
+  const auto all = Events("notify");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, ON_GROUPCHAT_ACK);
+  EXPECT_EQ(all[1].id, ON_GROUPCHAT_MESSAGE);
+  ASSERT_EQ(all[0].data.size(), 148u);
+  TRoomMessageAckInfo ack = {};
+  std::memcpy(&ack, all[0].data.data(), 148);
+  EXPECT_EQ(ack.hRoom, reinterpret_cast<uint64_t>(room));
+  EXPECT_EQ(ack.dwSerial, 77u);
+  EXPECT_EQ(ack.dwResult, 1u);
+  EXPECT_STREQ(ack.szRoomId, kRoom);
+  EXPECT_STREQ(ack.szService, kService);
+  JAutoLock lock;
+  EXPECT_TRUE(room->pendingMsgs.empty());
+}
+
+// History filtering: the talks' ring, the join time and the entered-with-
+// history flag, with one buffered message waiting in the room.
+TEST_F(MsgRoomsTest, DelayedMessagesAreFilteredByTalksJoinTimeAndHistoryFlag) {
+  struct Case {
+    const char* name;
+    bool in_talks;
+    const char* stamp;  // null: not delayed
+    uint64_t join_time;
+    uint32_t drop_history;
+    std::vector<std::string> delivered;
+    size_t held_left;
+  };
+  const Case cases[] = {
+      {"delayed, seen in the talks", true, kStampDay2, 0, 0, {}, 0},
+      {"delayed, before the join time", false, kStampDay2, kDay2 + 1, 0, {}, 1},
+      {"delayed, at the join time", false, kStampDay2, kDay2, 0, {"h1", "m1"}, 0},
+      {"delayed, no join time, history flag", false, kStampDay2, 0, 1, {}, 1},
+      {"delayed, no join time, no flag", false, kStampDay2, 0, 0, {"h1", "m1"}, 0},
+      {"live, seen in the talks", true, nullptr, kDay2 + 1, 1, {"h1", "m1"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_cJingleData.ClearLists();
+    ClearEvents();
+    TRoomRecord* room = AddRoom();
+    {
+      JAutoLock lock;
+      room->dwLastMsgTime = c.join_time;
+      room->bDropHistory = c.drop_history;
+      if (c.in_talks) AddMessageId(&g_cJingleData.FindOrAddRoomMsgIds(kRoom, kService)->ring, "m1");
+    }
+    Hold(room, "h1");
+    ASSERT_TRUE(RoomMessage(kBobNick, "m1", "x", c.stamp != nullptr ? Delay(c.stamp) : ""));
+    EXPECT_EQ(DeliveredIds(), c.delivered);
+    JAutoLock lock;
+    EXPECT_EQ(room->heldBack.size(), c.held_left);
+    if (!c.delivered.empty()) {
+      EXPECT_EQ(As<TRoomMessageInfo>(Events("notify", ON_GROUPCHAT_MESSAGE).back()).bDelayed,
+                c.stamp != nullptr ? 1u : 0u);
+    }
+  }
+}
+
+TEST_F(MsgRoomsTest, MessagesWaitForTheHistoryAndComeOutInOrder) {
+  TRoomRecord* room = AddRoom();
+  app_->m_bHistoryReceived = 0;
+  ASSERT_TRUE(RoomMessage(kBobNick, "m1", "one", Delay(kStampDay2)));
+  ASSERT_TRUE(RoomMessage(kBobNick, "m2", "two"));
+  EXPECT_TRUE(Events("notify").empty());
+  {
+    JAutoLock lock;
+    ASSERT_EQ(room->heldBack.size(), 2u);
+    EXPECT_EQ(room->heldBack[0]->dwValue, 1u);  // delayed
+    EXPECT_STREQ(room->heldBack[0]->sender.node, "bob");
+    EXPECT_STREQ(room->heldBack[1]->msg.szContent, "two");
+    EXPECT_GE(FindMessageId(&room->ring, "m2"), 0);
+  }
+  app_->m_bHistoryReceived = 1;
+  ASSERT_TRUE(RoomMessage(kBobNick, "m3", "three"));
+  EXPECT_EQ(DeliveredIds(), (std::vector<std::string>{"m1", "m2", "m3"}));
+  JAutoLock lock;
+  EXPECT_TRUE(room->heldBack.empty());
+  EXPECT_EQ(room->dwDelivered, 3u);
+}
+
+TEST_F(MsgRoomsTest, PersistentRoomKeepsItsTalksAndCountsTheChange) {
+  const struct {
+    uint32_t kind;
+    uint32_t persistent;
+    bool kept;
+  } cases[] = {{ROOM_KIND_CHAT, 1, true}, {ROOM_KIND_MEETING, 1, true}, {ROOM_KIND_ENTERPRISE, 1, false},
+               {ROOM_KIND_CHAT, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " persistent " << c.persistent);
+    g_cJingleData.ClearLists();
+    app_->m_bRoomHistoryChanged = 0;
+    const uint64_t version = g_cJingleData.m_dwChatRoomHistoryVersion;
+    AddRoom(kRoom, c.kind, c.persistent);
+    ASSERT_TRUE(RoomMessage(kBobNick, "m1", "x"));
+    JAutoLock lock;
+    const TRoomTalks* talks = g_cJingleData.FindRoomMsgIds(kRoom, kService);
+    EXPECT_EQ(talks != nullptr && FindMessageId(&talks->ring, "m1") >= 0, c.kept);
+    EXPECT_EQ(app_->m_bRoomHistoryChanged, c.kept ? 1u : 0u);
+    EXPECT_EQ(g_cJingleData.m_dwChatRoomHistoryVersion, version + (c.kept ? 1 : 0));
+  }
+}
+
+// The room's last-message time (and its saved entry's) follows the messages
+// delivered, never going back.
+TEST_F(MsgRoomsTest, LastMessageTimeFollowsDeliveredMessagesOnly) {
+  TRoomRecord* room = AddRoom(kRoom, ROOM_KIND_CHAT, 1);
+  {
+    JAutoLock lock;
+    TPersistentRoom saved;
+    std::strcpy(saved.szRoomId, kRoom);
+    std::strcpy(saved.szService, kService);
+    g_cJingleData.m_vPersistentRooms.push_back(saved);
+  }
+  ASSERT_TRUE(RoomMessage(kBobNick, "m1", "x", Delay(kStampDay2)));
+  {
+    JAutoLock lock;
+    EXPECT_EQ(room->dwLastMsgTime, kDay2);
+    EXPECT_EQ(g_cJingleData.m_vPersistentRooms[0].dwLastMsgTime, kDay2);
+  }
+  // Older history is no longer delivered and moves nothing back.
+  ASSERT_TRUE(RoomMessage(kBobNick, "m0", "x", Delay("1970-01-01T12:00:00Z")));
+  // A live message takes the server time.
+  g_cJingleData.SetServerTime(kDay2 * 3, JGetTickCount());
+  ASSERT_TRUE(RoomMessage(kBobNick, "m2", "x"));
+  EXPECT_EQ(DeliveredIds(), (std::vector<std::string>{"m1", "m2"}));
+  JAutoLock lock;
+  EXPECT_GE(room->dwLastMsgTime, kDay2 * 3);
+  EXPECT_EQ(g_cJingleData.m_vPersistentRooms[0].dwLastMsgTime, room->dwLastMsgTime);
+}
+
+// An id of 32 characters or more does not fit a ring slot: it is kept out
+// of the rings, so that its cut form never hides another message.
+TEST_F(MsgRoomsTest, LongMessageIdIsDeliveredAndKeptOutOfTheRings) {
+  TRoomRecord* room = AddRoom(kRoom, ROOM_KIND_CHAT, 1);
+  const std::string long_id(40, 'a');
+  const std::string cut(31, 'a');
+  ASSERT_TRUE(RoomMessage(kBobNick, long_id, "long", Delay(kStampDay2)));
+  {
+    JAutoLock lock;
+    EXPECT_LT(FindMessageId(&room->ring, cut.c_str()), 0);
+    const TRoomTalks* talks = g_cJingleData.FindRoomMsgIds(kRoom, kService);
+    EXPECT_TRUE(talks == nullptr || FindMessageId(&talks->ring, cut.c_str()) < 0);
+  }
+  // History with the 31-character id is another message: delivered.
+  ASSERT_TRUE(RoomMessage(kBobNick, cut, "short", Delay(kStampDay2)));
+  EXPECT_EQ(DeliveredIds(), (std::vector<std::string>{cut, cut}));
+}
+
+TEST_F(MsgRoomsTest, RoomsThatAreNotKnownChangeNothing) {
+  TRoomRecord* room = AddRoom();
+  AddMember(room, "bob@localhost");
+  AddOccupant(room, kOwnNick, kOwnNick, ROOM_AFFILIATION_OWNER);
+  const std::string other = "<message xmlns='jabber:client' from='r9@conference.localhost/alice@localhost/desk' "
+                            "to='alice@localhost/desk' type='groupchat'>";
+  const std::string stanzas[] = {
+      other + ChatBody("x") + "</message>",
+      other + "<subject>bob@localhost/pc</subject></message>",
+      other + "<operation type='chatroom delete member'><item jid='bob@localhost'/></operation></message>",
+      other + "<operation type='chatroom add member'><item jid='dave@localhost' affiliation='member'/></operation>"
+              "</message>",
+      other + "<operation type='change room name'><item id='r9' service='conference.localhost'>N</item>"
+              "</operation></message>",
+  };
+  for (const std::string& text : stanzas) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(HandleText(text));
+  }
+  EXPECT_TRUE(All().empty());
+  EXPECT_TRUE(Posted().empty());
+  JAutoLock lock;
+  EXPECT_EQ(g_cJingleData.m_Rooms.size(), 1u);
+  EXPECT_EQ(MemberNodes(room), (std::vector<std::string>{"bob"}));
+  EXPECT_EQ(room->dwDelivered, 0u);
+  EXPECT_STREQ(room->szRoomName, "");
+}
+
+// ---------------------------------------------------------------- invitations
+
+// prosody's mediated invitation: from the room, the inviter's occupant JID,
+// the reason also in the conference element and a body.
+std::string Invitation(const std::string& reason, const std::string& extra = "", const std::string& type = "") {
+  return std::string("<message xmlns='jabber:client' to='alice@localhost' xml:lang='en' from='") + kRoomJid +
+         "' id='9a06df31'" + (type.empty() ? std::string() : " type='" + type + "'") +
+         "><x xmlns='http://jabber.org/protocol/muc#user'><invite from='r1@conference.localhost/bob@localhost/pc'>" +
+         reason + "</invite></x><x xmlns='jabber:x:conference' jid='" + kRoomJid +
+         "'>x</x><body>r1@conference.localhost/bob@localhost/pc invited you to the room r1@conference.localhost</body>" +
+         extra + "</message>";
+}
+std::string Reason(const std::string& text) { return "<reason>" + text + "</reason>"; }
+
+TEST_F(MsgRoomsTest, InvitationReasonGivesFlagsAndName) {
+  const struct {
+    std::string reason;
+    uint32_t persistent;
+    uint32_t kind;
+    const char* name;
+  } cases[] = {
+      {Reason(std::string(INVITE_REASON_MARKER) + "11YWJj"), 1, 1, "abc"},  // "abc" in Base64
+      {Reason(std::string(INVITE_REASON_MARKER) + "0"), 0, 0, ""},
+      {Reason(std::string(INVITE_REASON_MARKER) + "12YWJj"), 1, 0, "abc"},  // only '1' is the conference type
+      {Reason(INVITE_REASON_MARKER), 0, 0, ""},                            // 11 characters: too short
+      {Reason("mts.invalie11YWJj"), 0, 0, ""},                              // another prefix
+      {Reason(""), 0, 0, ""},
+      {"", 0, 0, ""},
+  };
+  g_cJingleData.SetReady(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    g_cJingleData.ClearLists();
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+    ClearEvents();
+    ASSERT_TRUE(HandleText(Invitation(c.reason)));
+    const auto raised = Events("notify", ON_ROOM_INVITED);
+    ASSERT_EQ(raised.size(), 1u);
+    const auto info = As<TRoomInviteInfo>(raised[0]);
+    JAutoLock lock;
+    ASSERT_EQ(g_cJingleData.m_Rooms.size(), 1u);
+    const TRoomRecord* room = g_cJingleData.m_Rooms[0];
+    EXPECT_EQ(info.hRoom, reinterpret_cast<uint64_t>(room));
+    EXPECT_EQ(room->dwState, ROOM_STATE_ON_INVITING);
+    // prosody names the inviter by his occupant JID: his nickname is his JID.
+    EXPECT_STREQ(info.inviter.node, "bob");
+    EXPECT_STREQ(info.inviter.domain, "localhost");
+    EXPECT_STREQ(info.inviter.resource, "pc");
+    EXPECT_EQ(info.bPersistent, c.persistent);
+    EXPECT_EQ(info.dwType, c.kind);
+    EXPECT_STREQ(info.szName, c.name);
+    EXPECT_STREQ(info.szRoomId, kRoom);
+    EXPECT_STREQ(info.szService, kService);
+    EXPECT_STREQ(room->szRoomName, c.name);
+  }
+}
+
+// The name of this client's own reason: the whole 132-byte field in Base64,
+// a UTF-8 name kept as it is.
+TEST_F(MsgRoomsTest, InvitationReasonOfThisClientCarriesAUtf8Name) {
+  TRoomRecord sent;
+  sent.bPersistent = 1;
+  sent.dwKind = 1;
+  std::strcpy(sent.szRoomName, "讨论组 A&B");
+  g_cJingleData.SetReady(true);
+  g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  ASSERT_TRUE(HandleText(Invitation(Reason(RoomInviteReason(sent)))));
+  const auto raised = Events("notify", ON_ROOM_INVITED);
+  ASSERT_EQ(raised.size(), 1u);
+  const auto info = As<TRoomInviteInfo>(raised[0]);
+  EXPECT_STREQ(info.szName, "讨论组 A&B");
+  EXPECT_EQ(info.bPersistent, 1u);
+  EXPECT_EQ(info.dwType, 1u);
+}
+
+TEST_F(MsgRoomsTest, InvitationForASavedOrEnteredRoomRaisesNothing) {
+  g_cJingleData.SetReady(true);
+  g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  const std::string persistent = Reason(std::string(INVITE_REASON_MARKER) + "10YWJj");
+  {
+    JAutoLock lock;
+    TPersistentRoom saved;
+    std::strcpy(saved.szRoomId, kRoom);
+    std::strcpy(saved.szService, kService);
+    g_cJingleData.m_vPersistentRooms.push_back(saved);
+  }
+  ASSERT_TRUE(HandleText(Invitation(persistent)));
+  {
+    JAutoLock lock;
+    EXPECT_TRUE(g_cJingleData.m_Rooms.empty());
+    g_cJingleData.m_vPersistentRooms.clear();
+  }
+  // An entered room: the second invitation raises nothing.
+  TRoomRecord* room = AddRoom();
+  ASSERT_TRUE(HandleText(Invitation(persistent)));
+  EXPECT_TRUE(Events("notify").empty());
+  // A room still being invited into raises again.
+  {
+    JAutoLock lock;
+    room->dwState = ROOM_STATE_ON_INVITING;
+  }
+  ASSERT_TRUE(HandleText(Invitation(persistent)));
+  EXPECT_EQ(Events("notify", ON_ROOM_INVITED).size(), 1u);
+  JAutoLock lock;
+  EXPECT_EQ(g_cJingleData.m_Rooms.size(), 1u);
+}
+
+TEST_F(MsgRoomsTest, InvitationBeforeTheClientIsReadyIsHeld) {
+  const struct {
+    bool ready;
+    uint32_t loaded;
+  } cases[] = {{false, 1}, {true, 0}, {false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ready " << c.ready << " loaded " << c.loaded);
+    g_cJingleData.ClearLists();
+    g_cJingleAppLists.Clear();
+    g_cJingleData.SetReady(c.ready);
+    g_cJingleData.m_bPersistentRoomsLoaded = c.loaded;
+    ASSERT_TRUE(HandleText(Invitation(Reason(std::string(INVITE_REASON_MARKER) + "11YWJj"),
+                                      "<delay xmlns='urn:xmpp:delay' stamp='1970-01-02T00:00:00Z'/>", "headline")));
+    EXPECT_TRUE(Events("notify").empty());
+    JAutoLock lock;
+    EXPECT_TRUE(g_cJingleData.m_Rooms.empty());
+    ASSERT_EQ(g_cJingleAppLists.heldInvitations.size(), 1u);
+    const THeldInvitation* held = g_cJingleAppLists.heldInvitations[0];
+    EXPECT_STREQ(held->inviter.node, "bob");
+    EXPECT_STREQ(held->inviter.domain, "localhost");
+    EXPECT_STREQ(held->inviter.resource, "");
+    EXPECT_EQ(held->bPersistent, 1u);
+    EXPECT_EQ(held->dwKind, 1u);
+    EXPECT_STREQ(held->szRoomName, "abc");
+    EXPECT_STREQ(held->szRoomId, kRoom);
+    EXPECT_STREQ(held->szService, kService);
+    EXPECT_EQ(held->dwValue, 1u);      // headline
+    EXPECT_EQ(held->qwValue, kDay2);   // delay time
+  }
+}
+
+// The inviter: the real JID where the room gives it; an occupant JID of the
+// inviting room gives the nickname read as a JID; anything else as it is.
+TEST_F(MsgRoomsTest, InviterIsTheRealJidOrTheOccupantsNickname) {
+  const struct {
+    const char* from;
+    const char* node;
+    const char* domain;
+    const char* resource;
+  } cases[] = {
+      {"bob@localhost/pc", "bob", "localhost", "pc"},
+      {"r1@conference.localhost/bob@localhost/pc", "bob", "localhost", "pc"},
+      {"r2@conference.localhost/bob@localhost/pc", "r2", "conference.localhost", "bob@localhost/pc"},
+      {"r1@conference.localhost/Bobby", "r1", "conference.localhost", "Bobby"},
+  };
+  g_cJingleData.SetReady(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    g_cJingleData.ClearLists();
+    g_cJingleData.m_bPersistentRoomsLoaded = 1;
+    ClearEvents();
+    ASSERT_TRUE(HandleText(std::string("<message xmlns='jabber:client' to='alice@localhost' from='") + kRoomJid +
+                           "'><x xmlns='http://jabber.org/protocol/muc#user'><invite from='" + c.from +
+                           "'><reason/></invite></x><x xmlns='jabber:x:conference' jid='" + kRoomJid +
+                           "'/></message>"));
+    const auto raised = Events("notify", ON_ROOM_INVITED);
+    ASSERT_EQ(raised.size(), 1u);
+    const auto info = As<TRoomInviteInfo>(raised[0]);
+    EXPECT_STREQ(info.inviter.node, c.node);
+    EXPECT_STREQ(info.inviter.domain, c.domain);
+    EXPECT_STREQ(info.inviter.resource, c.resource);
+  }
+}
+
+TEST_F(MsgRoomsTest, InvitationWithoutConferenceElementIsConsumed) {
+  g_cJingleData.SetReady(true);
+  g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  ASSERT_TRUE(HandleText(std::string("<message xmlns='jabber:client' from='") + kRoomJid +
+                         "'><x xmlns='http://jabber.org/protocol/muc#user'><invite from='bob@localhost/pc'>"
+                         "<reason>r</reason></invite></x></message>"));
+  EXPECT_TRUE(All().empty());
+  JAutoLock lock;
+  EXPECT_TRUE(g_cJingleData.m_Rooms.empty());
+  EXPECT_TRUE(g_cJingleAppLists.heldInvitations.empty());
+}
+
+TEST_F(MsgRoomsTest, InvitationWithReceiptRequestIsReceiptedFirst) {
+  g_cJingleData.SetReady(true);
+  g_cJingleData.m_bPersistentRoomsLoaded = 1;
+  ASSERT_TRUE(HandleText(Invitation(Reason("r"), "<request xmlns='urn:xmpp:receipts'/>")));
+  const auto all = All();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].kind, "send");
+  EXPECT_NE(all[0].text.find("<received xmlns=\"urn:xmpp:receipts\" id=\"9a06df31\"/>"), std::string::npos)
+      << all[0].text;
+  EXPECT_NE(all[0].text.find(std::string("to=\"") + kRoomJid + "\""), std::string::npos) << all[0].text;
+  EXPECT_EQ(all[1].id, ON_ROOM_INVITED);
+}
+
+// ---------------------------------------------------------------- subject
+
+TEST_F(MsgRoomsTest, InitialSubjectFillsTheDepartedListAndSchedulesTheCheck) {
+  TRoomRecord* room = AddRoom();
+  // prosody sends the subject on entry with a delay and no id.
+  ASSERT_TRUE(Subject(kBobNick, "carol@localhost dave@localhost/pc  bob@localhost/pc", Delay(kStampDay2)));
+  {
+    JAutoLock lock;
+    ASSERT_EQ(room->departed.size(), 3u);
+    EXPECT_STREQ(room->departed[0]->node, "carol");
+    EXPECT_STREQ(room->departed[1]->node, "dave");
+    EXPECT_STREQ(room->departed[2]->node, "bob");
+    EXPECT_STREQ(room->szSubjectId, "");
+    EXPECT_EQ(room->bSubjectHandled, 0u);
+  }
+  const uint64_t due = app_->NextDueMs();
+  EXPECT_EQ(due, ZurClockNowMs() + 10000);
+  // A newer subject with an id replaces the list and the id.
+  ASSERT_TRUE(FromRoom(kBobNick, "groupchat", "<subject>erin@localhost</subject>", "s2"));
+  auto posted = Posted();
+  ASSERT_EQ(posted.size(), 2u);
+  for (talk_base::Message& m : posted) {
+    EXPECT_EQ(m.message_id, XMPP_MSG_ROOM_SUBJECT_CHECK);
+    auto* data = static_cast<SubjectDelayMsg*>(m.pdata);
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(data->szRoomId, kRoom);
+    EXPECT_STREQ(data->szService, kService);
+  }
+  EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<SubjectDelayMsg*>(posted[1].pdata)->abyReserved), "s2");
+  {
+    JAutoLock lock;
+    ASSERT_EQ(room->departed.size(), 1u);
+    EXPECT_STREQ(room->departed[0]->node, "erin");
+    EXPECT_STREQ(room->szSubjectId, "s2");
+  }
+  // The worker's check of the older subject finds a newer one and does
+  // nothing; the check of the newer one marks the subject handled.
+  app_->OnRoomSubjectCheck(posted[0].pdata);
+  EXPECT_EQ(room->bSubjectHandled, 0u);
+  app_->OnRoomSubjectCheck(posted[1].pdata);
+  EXPECT_EQ(room->bSubjectHandled, 1u);
+  for (talk_base::Message& m : posted) delete m.pdata;
+}
+
+TEST_F(MsgRoomsTest, SubjectOfAnotherRoomKindIsIgnored) {
+  TRoomRecord* room = AddRoom(kRoom, ROOM_KIND_MEETING);
+  ASSERT_TRUE(Subject(kBobNick, "carol@localhost"));
+  EXPECT_TRUE(Posted().empty());
+  JAutoLock lock;
+  EXPECT_TRUE(room->departed.empty());
+}
+
+// A departure announcement once the initial subject is handled: the sender
+// names itself (its nickname is its full JID).
+TEST_F(MsgRoomsTest, DepartureAnnouncements) {
+  struct Case {
+    const char* name;
+    const char* nick;
+    int32_t affiliation;       // own affiliation in the room
+    bool delayed;
+    bool other_bob_present;    // bob is also in the room from another resource
+    const char* real;          // the real JID the room reports for the nickname (null: not an occupant)
+    bool roster_deleted;
+    std::vector<std::string> raw_starts;
+    std::vector<std::string> members_left;
+    size_t departed;
+    uint32_t left_by_other;
+  };
+  const Case cases[] = {
+      {"owner revokes", kBobNick, ROOM_AFFILIATION_OWNER, false, false, kBobNick, true,
+       {"<iq  id='green", "<message to='r1@conference.localhost' type='groupchat'><subject/></message>"},
+       {"carol"}, 0, 0},
+      {"member lists the departure", kBobNick, ROOM_AFFILIATION_MEMBER, false, false, kBobNick, true, {},
+       {"carol"}, 1, 0},
+      {"not an occupant", kBobNick, ROOM_AFFILIATION_OWNER, false, false, nullptr, true,
+       {"<iq  id='green", "<message to="}, {"carol"}, 0, 0},
+      {"delayed", kBobNick, ROOM_AFFILIATION_OWNER, true, false, kBobNick, false, {}, {"bob", "carol"}, 0, 0},
+      {"still present elsewhere", kBobNick, ROOM_AFFILIATION_OWNER, false, true, kBobNick, false, {},
+       {"bob", "carol"}, 0, 0},
+      {"nickname of another real JID", kBobNick, ROOM_AFFILIATION_OWNER, false, false, "mallory@localhost/x",
+       false, {}, {"bob", "carol"}, 0, 0},
+      {"own resource", kOwnNick, ROOM_AFFILIATION_OWNER, false, false, kOwnNick, false, {}, {"bob", "carol"}, 0, 0},
+      {"own other resource", "alice@localhost/phone", ROOM_AFFILIATION_MEMBER, false, false,
+       "alice@localhost/phone", false, {"<presence to='r1@conference.localhost' type='unavailable'/>"},
+       {"bob", "carol"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_cJingleData.ClearLists();
+    ClearEvents();
+    TRoomRecord* room = AddRoom(kRoom, ROOM_KIND_CHAT, 0, c.affiliation);
+    {
+      JAutoLock lock;
+      room->bSubjectHandled = 1;
+    }
+    AddMember(room, "bob@localhost");
+    AddMember(room, "carol@localhost");
+    if (c.real != nullptr) AddOccupant(room, c.nick, c.real);
+    if (c.other_bob_present) AddOccupant(room, "bob@localhost/phone", "bob@localhost/phone");
+    ASSERT_TRUE(Subject(c.nick, c.nick, c.delayed ? Delay(kStampDay2) : ""));
+    const auto deleted = Events("notify", ON_ROOM_ROSTER_DELETED);
+    EXPECT_EQ(deleted.size(), c.roster_deleted ? 1u : 0u);
+    if (c.roster_deleted && !deleted.empty()) {
+      ASSERT_EQ(deleted[0].data.size(), 344u);
+      TRoomRosterInfo info = {};
+      std::memcpy(static_cast<void*>(&info), deleted[0].data.data(), 344);
+      EXPECT_EQ(info.dwCount, 1u);
+      EXPECT_STREQ(info.items[0].jid.node, "bob");
+      EXPECT_STREQ(info.szRoomId, kRoom);
+    }
+    const auto raw = Events("raw");
+    ASSERT_EQ(raw.size(), c.raw_starts.size());
+    for (size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(raw[i].text.rfind(c.raw_starts[i], 0), 0u) << raw[i].text;
+    if (!raw.empty() && c.raw_starts[0] == "<iq  id='green") {
+      const std::string& iq = raw[0].text;
+      const std::string id = iq.substr(9, 13);
+      EXPECT_EQ(iq, "<iq  id='" + id +
+                        "' to='r1@conference.localhost' type='set'><query xmlns='http://jabber.org/protocol/"
+                        "muc#admin'><item jid='bob@localhost' affiliation='none' /></query></iq>");
+    }
+    JAutoLock lock;
+    EXPECT_EQ(MemberNodes(room), c.members_left);
+    EXPECT_EQ(room->departed.size(), c.departed);
+    EXPECT_EQ(room->bLeftByOtherResource, c.left_by_other);
+  }
+}
+
+TEST_F(MsgRoomsTest, EmptySubjectClearsTheDepartedMembersThatAreGone) {
+  TRoomRecord* room = AddRoom();
+  AddMember(room, "bob@localhost");
+  AddMember(room, "carol@localhost");
+  AddMember(room, "dave@localhost");
+  AddOccupant(room, "carol@localhost/tab", "carol@localhost/tab");
+  {
+    JAutoLock lock;
+    room->bSubjectHandled = 1;
+    for (const char* gone : {"bob@localhost", "carol@localhost"}) {
+      auto* jid = new TJidRecord();
+      Str2Jid(gone, jid);
+      room->departed.push_back(jid);
+    }
+  }
+  ASSERT_TRUE(Subject(kOwnNick, ""));
+  EXPECT_TRUE(All().empty());
+  JAutoLock lock;
+  EXPECT_EQ(MemberNodes(room), (std::vector<std::string>{"carol", "dave"}));
+  EXPECT_TRUE(room->departed.empty());
+}
+
+// ---------------------------------------------------------------- room commands
+
+TEST_F(MsgRoomsTest, ChangeRoomNameOnlyFromAnOwnerOrAdminAndNotFromHistory) {
+  struct Case {
+    const char* name;
+    int32_t affiliation;  // of the sender's occupant (-9: not an occupant)
+    const char* item_room;
+    bool delayed;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"owner", ROOM_AFFILIATION_OWNER, kRoom, false, true},
+      {"admin", ROOM_AFFILIATION_ADMIN, kRoom, false, true},
+      {"member", ROOM_AFFILIATION_MEMBER, kRoom, false, false},
+      {"none", ROOM_AFFILIATION_NONE, kRoom, false, false},
+      {"not an occupant", -9, kRoom, false, false},
+      {"owner, from history", ROOM_AFFILIATION_OWNER, kRoom, true, false},
+      {"owner of another room", ROOM_AFFILIATION_OWNER, "r2", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_cJingleData.ClearLists();
+    ClearEvents();
+    TRoomRecord* room = AddRoom();
+    TRoomRecord* other = AddRoom("r2");
+    if (c.affiliation != -9) AddOccupant(room, kBobNick, kBobNick, c.affiliation);
+    ASSERT_TRUE(Command(kBobNick, "change room name",
+                        std::string("<item id='") + c.item_room + "' service='conference.localhost'>New name</item>",
+                        c.delayed ? Delay(kStampDay2) : ""));
+    const auto raised = Events("notify", ON_ROOM_CONFIG);
+    ASSERT_EQ(raised.size(), c.renamed ? 1u : 0u);
+    JAutoLock lock;
+    EXPECT_STREQ(room->szRoomName, c.renamed ? "New name" : "");
+    EXPECT_STREQ(other->szRoomName, "");
+    if (c.renamed) {
+      const auto info = As<TRoomNameInfo>(raised[0]);
+      EXPECT_EQ(info.hRoom, reinterpret_cast<uint64_t>(room));
+      EXPECT_STREQ(info.szName, "New name");
+      EXPECT_STREQ(info.szRoomId, kRoom);
+      EXPECT_STREQ(info.szService, kService);
+    }
+  }
+}
+
+TEST_F(MsgRoomsTest, MemberCommandsOnlyFromAnOwnerOrAdminAndNotFromHistory) {
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* item;
+    int32_t sender_affiliation;
+    bool delayed;
+    std::vector<uint32_t> raised;
+    std::vector<std::string> members;
+  };
+  const Case cases[] = {
+      {"add by owner", "chatroom add member", "<item jid='dave@localhost' affiliation='admin'/>",
+       ROOM_AFFILIATION_OWNER, false, {ON_ROOM_ROSTER_ADDED, ON_CHATROOM_MEMBER_ADD}, {"bob", "dave"}},
+      {"add of an occupant", "chatroom add member", "<item jid='carol@localhost/tab' affiliation='member'/>",
+       ROOM_AFFILIATION_ADMIN, false, {ON_CHATROOM_MEMBER_ADD}, {"bob", "carol"}},
+      {"add of a member", "chatroom add member", "<item jid='bob@localhost' affiliation='member'/>",
+       ROOM_AFFILIATION_OWNER, false, {}, {"bob"}},
+      {"add by a member", "chatroom add member", "<item jid='dave@localhost' affiliation='member'/>",
+       ROOM_AFFILIATION_MEMBER, false, {}, {"bob"}},
+      {"add from history", "chatroom add member", "<item jid='dave@localhost' affiliation='member'/>",
+       ROOM_AFFILIATION_OWNER, true, {}, {"bob"}},
+      {"delete by admin", "chatroom delete member", "<item jid='bob@localhost'/>", ROOM_AFFILIATION_ADMIN, false,
+       {ON_ROOM_ROSTER_DELETED}, {}},
+      {"delete of no member", "chatroom delete member", "<item jid='dave@localhost'/>", ROOM_AFFILIATION_OWNER,
+       false, {}, {"bob"}},
+      {"delete by none", "chatroom delete member", "<item jid='bob@localhost'/>", ROOM_AFFILIATION_NONE, false,
+       {}, {"bob"}},
+      {"delete from history", "chatroom delete member", "<item jid='bob@localhost'/>", ROOM_AFFILIATION_OWNER, true,
+       {}, {"bob"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_cJingleData.ClearLists();
+    ClearEvents();
+    TRoomRecord* room = AddRoom();
+    AddMember(room, "bob@localhost");
+    AddOccupant(room, kOwnNick, kOwnNick, c.sender_affiliation);
+    AddOccupant(room, kCarolNick, kCarolNick);
+    ASSERT_TRUE(Command(kOwnNick, c.command, c.item, c.delayed ? Delay(kStampDay2) : ""));
+    std::vector<uint32_t> raised;
+    for (const Event& e : Events("notify")) raised.push_back(e.id);
+    EXPECT_EQ(raised, c.raised);
+    for (const Event& e : Events("notify")) {
+      if (e.id == ON_CHATROOM_MEMBER_ADD) {
+        const auto info = As<TRoomMemberAddInfo>(e);
+        EXPECT_EQ(info.hRoom, reinterpret_cast<uint64_t>(room));
+        EXPECT_STREQ(info.member.resource, "");
+        EXPECT_STREQ(info.szRoomId, kRoom);
+      } else {
+        ASSERT_EQ(e.data.size(), 344u);
+        TRoomRosterInfo info = {};
+        std::memcpy(static_cast<void*>(&info), e.data.data(), 344);
+        EXPECT_EQ(info.dwCount, 1u);
+        if (e.id == ON_ROOM_ROSTER_ADDED) {
+          EXPECT_STREQ(info.items[0].jid.node, "dave");
+          EXPECT_EQ(info.items[0].nAffiliation, ROOM_AFFILIATION_ADMIN);
+          EXPECT_EQ(info.items[0].bSelf, 0);
+        } else {
+          EXPECT_STREQ(info.items[0].jid.node, "bob");
+        }
+      }
+    }
+    JAutoLock lock;
+    EXPECT_EQ(MemberNodes(room), c.members);
+  }
+}
+
+// ---------------------------------------------------------------- inner commands
+
+TEST_F(MsgRoomsTest, DeclineNoticeCarriesTheSenderAndWaitsForTheRoom) {
+  const struct {
+    const char* reason;
+    uint32_t code;
+  } reasons[] = {{"persistent chatroom count limited", 1},
+                 {"temp chatroom count limited", 2},
+                 {"weibo declined", 3},
+                 {"busy", 0}};
+  for (const auto& r : reasons) {
+    SCOPED_TRACE(r.reason);
+    ClearEvents();
+    ASSERT_TRUE(Inner("bob@localhost/pc", "notify inviter decline",
+                      std::string("<item id='r5' service='conference.localhost' reason='") + r.reason +
+                          "' name='Team'/>"));
+    const auto raised = Events("notify", ON_DECLINE);
+    ASSERT_EQ(raised.size(), 1u);
+    const auto notice = As<TDeclineNotice>(raised[0]);
+    EXPECT_STREQ(notice.szRoomId, "r5");
+    EXPECT_STREQ(notice.szService, kService);
+    EXPECT_STREQ(notice.szName, "Team");
+    EXPECT_EQ(notice.dwReason, r.code);
+    EXPECT_STREQ(notice.decliner.node, "bob");
+    EXPECT_STREQ(notice.decliner.resource, "pc");
+  }
+  // The room is not entered: one revocation waits for it, however many
+  // notices came.
+  ASSERT_EQ(app_->m_vDeclineRecords.size(), 1u);
+  EXPECT_STREQ(app_->m_vDeclineRecords[0].szRoomId, "r5");
+  EXPECT_STREQ(app_->m_vDeclineRecords[0].decliner.node, "bob");
+  EXPECT_STREQ(app_->m_vDeclineRecords[0].decliner.resource, "");
+  // A notice without a sender names no one.
+  ClearEvents();
+  ASSERT_TRUE(HandleText("<message xmlns='jabber:client' type='inner'><operation type='notify inviter decline'>"
+                         "<item id='r6' service='conference.localhost' reason='x' name='n'/></operation></message>"));
+  EXPECT_TRUE(All().empty());
+  // An entered room: the decliner's membership is revoked at once, nothing waits.
+  AddRoom("r7");
+  ASSERT_TRUE(Inner("carol@localhost/tab", "notify inviter decline",
+                    "<item id='r7' service='conference.localhost' reason='x' name='n'/>"));
+  EXPECT_EQ(app_->m_vDeclineRecords.size(), 1u);
+}
+
+TEST_F(MsgRoomsTest, SavedRoomCommandsOnlyFromTheOwnOtherResource) {
+  const struct {
+    const char* from;
+    bool taken;
+  } cases[] = {{"alice@localhost/phone", true}, {"alice@localhost/desk", false}, {"alice@localhost", false},
+               {"bob@localhost/pc", false},    {"localhost", false},            {"alice@localhost.evil/phone", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    g_cJingleData.ClearLists();
+    app_->m_vQueryPersistentRoomIds.clear();
+    ClearEvents();
+    ASSERT_TRUE(Inner(c.from, "add persistent room", "<item id='r3' service='conference.localhost'/>"));
+    {
+      JAutoLock lock;
+      ASSERT_EQ(g_cJingleData.m_vPersistentRooms.size(), c.taken ? 1u : 0u);
+    }
+    const auto sent = Events("send");
+    ASSERT_EQ(sent.size(), c.taken ? 1u : 0u);
+    if (c.taken) {
+      const TPersistentRoom& saved = g_cJingleData.m_vPersistentRooms[0];
+      EXPECT_STREQ(saved.szRoomId, "r3");
+      EXPECT_STREQ(saved.szService, kService);
+      EXPECT_EQ(saved.bUnavailable, 0u);
+      EXPECT_EQ(saved.dwLastMsgTime, 0u);
+      const std::string& iq = sent[0].text;
+      EXPECT_NE(iq.find("type=\"get\""), std::string::npos) << iq;
+      EXPECT_NE(iq.find("to=\"r3@conference.localhost\""), std::string::npos) << iq;
+      EXPECT_NE(iq.find("<query xmlns=\"http://jabber.org/protocol/disco#info\"/>"), std::string::npos) << iq;
+      // The discovery task takes the answer to this pending id.
+      ASSERT_EQ(app_->m_vQueryPersistentRoomIds.size(), 1u);
+      const std::string id = app_->m_vQueryPersistentRoomIds[0].szId;
+      EXPECT_EQ(id.rfind("green", 0), 0u);
+      EXPECT_NE(iq.find("id=\"" + id + "\""), std::string::npos) << iq;
+      EXPECT_STREQ(app_->m_vQueryPersistentRoomIds[0].szJid, "r3@conference.localhost");
+      // Known already: nothing more is sent.
+      ASSERT_TRUE(Inner(c.from, "add persistent room", "<item id='r3' service='conference.localhost'/>"));
+      EXPECT_EQ(Events("send").size(), 1u);
+    }
+    ASSERT_TRUE(Inner(c.from, "delete persistent room", "<item id='r3' service='conference.localhost'/>"));
+    JAutoLock lock;
+    if (!c.taken) {
+      TPersistentRoom saved;
+      std::strcpy(saved.szRoomId, "r3");
+      std::strcpy(saved.szService, kService);
+      g_cJingleData.m_vPersistentRooms.push_back(saved);
+      ASSERT_TRUE(Inner(c.from, "delete persistent room", "<item id='r3' service='conference.localhost'/>"));
+      EXPECT_EQ(g_cJingleData.m_vPersistentRooms.size(), 1u);
+    } else {
+      EXPECT_TRUE(g_cJingleData.m_vPersistentRooms.empty());
+    }
+  }
+}
+
+}  // namespace msg_rooms_test
