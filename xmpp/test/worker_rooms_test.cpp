@@ -1156,7 +1156,7 @@ class WorkerRoomsRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     xmpptest::ProsodyOptions options;
-    options.users = {{"alice", "secret"}, {"bob", "bobpw"}};
+    options.users = {{"alice", "secret"}, {"bob", "bobpw"}, {"carol", "carolpw"}};
     options.extra_config = {"Component \"conference.localhost\" \"muc\"", "  modules_enabled = { \"muc_unique\" }",
                             "  muc_room_default_change_subject = true"};
     server_ = std::make_unique<xmpptest::Prosody>(options);
@@ -1172,6 +1172,38 @@ class WorkerRoomsRoadTest : public ::testing::Test {
       delete g_cJingleData.RemoveRoom("road1", kService);
     }
     client_.Teardown();
+  }
+  // alice's client enters a new room as its owner (an instant room) and
+  // holds it as entered.
+  void EnterNewRoom() {
+    worker_.Run([](CXmppApp* app) {
+      app->SendRawXml("<presence to='road1@conference.localhost/alice@localhost/desk'>"
+                      "<x xmlns='http://jabber.org/protocol/muc'/></presence>");
+      app->SendRawXml("<iq type='set' id='instant1' to='road1@conference.localhost'>"
+                      "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'/>"
+                      "</query></iq>");
+    });
+    bool open = false;
+    for (int i = 0; i < 50 && !open; ++i) open = BobRoomInfo()["result"].asString() == "result";
+    ASSERT_TRUE(open);
+    JAutoLock lock;
+    auto* room = new TRoomRecord();
+    std::strcpy(room->roomJid.node, "road1");
+    std::strcpy(room->roomJid.domain, kService);
+    room->dwState = ROOM_STATE_AVAILABLE;
+    room->nAffiliation = ROOM_AFFILIATION_OWNER;
+    std::strcpy(room->szRoomName, "Road room");
+    g_cJingleData.m_Rooms.push_back(room);
+  }
+  static Json::Value Join(const std::string& nick) {
+    Json::Value join = Cmd("raw");
+    join["xml"] = "<presence to='road1@conference.localhost/" + nick +
+                  "'><x xmlns='http://jabber.org/protocol/muc'/></presence>";
+    return join;
+  }
+  static bool IsPresenceFrom(const Json::Value& v, const std::string& nick) {
+    return v.get("event", "").asString() == "presence" &&
+           v.get("from", "").asString() == "road1@conference.localhost/" + nick;
   }
   // bob's iq to the room.
   Json::Value BobIq(const char* type, const std::string& payload) {
@@ -1199,28 +1231,7 @@ class WorkerRoomsRoadTest : public ::testing::Test {
 };
 
 TEST_F(WorkerRoomsRoadTest, OwnerInvitesRemovesRenamesAndDestroysAtProsody) {
-  // alice's client enters a new room as its owner (an instant room) and
-  // holds it as entered.
-  worker_.Run([](CXmppApp* app) {
-    app->SendRawXml("<presence to='road1@conference.localhost/alice@localhost/desk'>"
-                    "<x xmlns='http://jabber.org/protocol/muc'/></presence>");
-    app->SendRawXml("<iq type='set' id='instant1' to='road1@conference.localhost'>"
-                    "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'/>"
-                    "</query></iq>");
-  });
-  bool open = false;
-  for (int i = 0; i < 50 && !open; ++i) open = BobRoomInfo()["result"].asString() == "result";
-  ASSERT_TRUE(open);
-  {
-    JAutoLock lock;
-    auto* room = new TRoomRecord();
-    std::strcpy(room->roomJid.node, "road1");
-    std::strcpy(room->roomJid.domain, kService);
-    room->dwState = ROOM_STATE_AVAILABLE;
-    room->nAffiliation = ROOM_AFFILIATION_OWNER;
-    std::strcpy(room->szRoomName, "Road room");
-    g_cJingleData.m_Rooms.push_back(room);
-  }
+  EnterNewRoom();
 
   // The invitation: bob becomes an admin and gets the marked reason.
   const TJidRecord bob = Jid("bob", "localhost");
@@ -1250,13 +1261,8 @@ TEST_F(WorkerRoomsRoadTest, OwnerInvitesRemovesRenamesAndDestroysAtProsody) {
 
   // bob joins to watch; the rename reaches the room's configuration and its
   // occupants.
-  Json::Value join = Cmd("raw");
-  join["xml"] = "<presence to='road1@conference.localhost/bob@localhost/pc'><x xmlns='http://jabber.org/protocol/muc'/></presence>";
-  bob_.Call(join);
-  ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
-    return v.get("event", "").asString() == "presence" &&
-           v.get("from", "").asString() == "road1@conference.localhost/bob@localhost/pc";
-  }));
+  bob_.Call(Join("bob@localhost/pc"));
+  ASSERT_TRUE(bob_.Wait([](const Json::Value& v) { return IsPresenceFrom(v, "bob@localhost/pc"); }));
   ASSERT_EQ(LibJingleEx::SetRoomName(kRoom, "Renamed room"), JINGLE_OK);
   auto renamed = BobMessageWith("change room name");
   ASSERT_TRUE(renamed);
@@ -1273,6 +1279,59 @@ TEST_F(WorkerRoomsRoadTest, OwnerInvitesRemovesRenamesAndDestroysAtProsody) {
   auto gone = BobRoomInfo();
   EXPECT_EQ(gone["result"].asString(), "error") << gone;
   EXPECT_EQ(gone["condition"].asString(), "item-not-found") << gone;
+}
+
+TEST_F(WorkerRoomsRoadTest, SubjectCheckRevokesOnlyTheDeparturesNotInTheRoom) {
+  EnterNewRoom();
+  JsonPeer carol;
+  ASSERT_TRUE(carol.StartSlixmpp());
+  ASSERT_TRUE(carol.Call(SlixLogin("carol@localhost/tab", "carolpw", server_->Port()))["ok"].asBool());
+  const TJidRecord bob = Jid("bob", "localhost");
+  const TJidRecord carol_jid = Jid("carol", "localhost");
+  ASSERT_EQ(LibJingleEx::InviteParticipant(kRoom, &bob), JINGLE_OK);
+  ASSERT_EQ(LibJingleEx::InviteParticipant(kRoom, &carol_jid), JINGLE_OK);
+  ASSERT_TRUE(BobMessageWith("invite"));
+  // carol is in the room, bob is not; a subject named both as leaving.
+  carol.Call(Join("carol@localhost/tab"));
+  ASSERT_TRUE(carol.Wait([](const Json::Value& v) { return IsPresenceFrom(v, "carol@localhost/tab"); }));
+  worker_.Run([&](CXmppApp*) {
+    JAutoLock lock;
+    TRoomRecord* room = g_cJingleData.FindRoomByJid("road1", kService);
+    ASSERT_NE(room, nullptr);
+    auto* occupant = new TRoomParticipant();
+    occupant->jid = Jid("carol", "localhost", "tab");
+    room->participants.push_back(occupant);
+    room->departed.push_back(new TJidRecord(bob));
+    room->departed.push_back(new TJidRecord(carol_jid));
+    std::strcpy(room->szSubjectId, "s1");
+  });
+  auto* check = new SubjectDelayMsg();
+  std::strcpy(check->szRoomId, "road1");
+  std::strcpy(check->szService, kService);
+  std::strcpy(reinterpret_cast<char*>(check->abyReserved), "s1");
+  g_cJingleData.GetXmppApp()->Post(g_cJingleData.GetXmppApp(), XMPP_MSG_ROOM_SUBJECT_CHECK, check);
+  // The subject is cleared in the room, by alice (after her revocations).
+  auto cleared = carol.Wait([](const Json::Value& v) {
+    return v.get("event", "").asString() == "message" &&
+           v.get("from", "").asString() == "road1@conference.localhost/alice@localhost/desk" &&
+           v.get("xml", "").asString().find("subject") != std::string::npos;
+  });
+  ASSERT_TRUE(cleared);
+  // carol, an admin still, sees the admins: herself, not bob.
+  Json::Value iq = Cmd("iq");
+  iq["to"] = kRoom;
+  iq["payload"] = "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='admin'/></query>";
+  auto admins = carol.Call(iq);
+  ASSERT_EQ(admins["result"].asString(), "result") << admins;
+  EXPECT_NE(admins["xml"].asString().find("carol@localhost"), std::string::npos) << admins;
+  EXPECT_EQ(admins["xml"].asString().find("bob@localhost"), std::string::npos) << admins;
+  worker_.Run([&](CXmppApp*) {
+    JAutoLock lock;
+    TRoomRecord* room = g_cJingleData.FindRoomByJid("road1", kService);
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->departed.empty());
+    EXPECT_EQ(room->bSubjectHandled, 1u);
+  });
 }
 
 }  // namespace worker_rooms_road_test
