@@ -257,6 +257,8 @@ TEST_F(JingleAppTest, ReadyWaitsForThePersistentRoomAnswer) {
     CopyXmppText("Planning", held->szRoomName, sizeof(held->szRoomName));
     CopyXmppText("plan", held->szRoomId, sizeof(held->szRoomId));
     CopyXmppText("conf.localhost", held->szService, sizeof(held->szService));
+    held->dwValue = 1;             // it came as a headline
+    held->qwValue = 1766300000u;   // its delay stamp
     g_cJingleAppLists.heldInvitations.push_back(held);
     g_cJingleData.m_bPersistentRoomsLoaded = 0;
   }
@@ -276,6 +278,11 @@ TEST_F(JingleAppTest, ReadyWaitsForThePersistentRoomAnswer) {
   TRoomRecord* room = g_cJingleData.FindRoomByJid("plan", "conf.localhost");
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(room->dwState, 6u);
+  // The held flags become the room's: the headline flag and the join time
+  // (delayed room messages before it are history already seen).
+  EXPECT_EQ(room->bHeadlineInvite, 1u);
+  EXPECT_EQ(room->dwLastMsgTime, 1766300000u);
+  EXPECT_EQ(room->dwDelivered, 0u);
   EXPECT_EQ(ReadAt<uint64_t>(notice.data, 0), reinterpret_cast<uintptr_t>(room));
   EXPECT_EQ(TextAt(notice.data, 8, 64), "bob");
   EXPECT_EQ(ReadAt<uint32_t>(notice.data, 200), 1u);

@@ -517,8 +517,8 @@ void CLibJingleIns::HandleHeldInvitations() {
         room->bPersistent = invitation->bPersistent;
         room->dwKind = invitation->dwKind;
         CopyXmppText(invitation->szRoomName, room->szRoomName, sizeof(room->szRoomName));
-        room->bReEnter = invitation->dwValue;
-        room->dwDelivered = invitation->qwValue;
+        room->bHeadlineInvite = invitation->dwValue;  // the invitation came as a headline
+        room->dwLastMsgTime = invitation->qwValue;    // its delay stamp: the join time
         g_cJingleData.m_Rooms.push_back(room);
       }
       if (room->dwState == kSvcRoomStateOnInviting) {
