@@ -90,9 +90,9 @@ bool RoomsWrkIsOwn(CXmppApp* app, const TJidRecord& jid) {
 
 // The worker's presence to "<room>@<service>/<own full JID>" holding x (muc)
 // with a history child.
-std::unique_ptr<buzz::XmlElement> RoomsWrkEntryPresence(CXmppApp* /*app*/, const char* room_id, const char* service,
+std::unique_ptr<buzz::XmlElement> RoomsWrkEntryPresence(CXmppApp* app, const char* room_id, const char* service,
                                                         const char* maxstanzas, const char* since) {
-  return std::unique_ptr<buzz::XmlElement>(BuildRoomEntryPresence(room_id, service, maxstanzas, since));
+  return std::unique_ptr<buzz::XmlElement>(BuildRoomEntryPresence(room_id, service, maxstanzas, since, app));
 }
 
 std::string RoomsWrkGreenId() {

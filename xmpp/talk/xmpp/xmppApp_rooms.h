@@ -7,6 +7,7 @@
 
 #include "talk/libjingle/jingleData.h"
 
+class CXmppApp;
 namespace buzz {
 class XmlElement;
 }  // namespace buzz
@@ -51,14 +52,15 @@ inline constexpr int32_t ROOM_AFFILIATION_ADMIN = 3;
 std::string RoomJidText(const char* room_id, const char* service);
 // The user's full JID text, the nickname in every room: the client's bound
 // JID, else the login's.
-std::string OwnFullJidText();
+std::string OwnFullJidText(CXmppApp* worker = nullptr);
 // The presence that enters a room: the worker's presence (show, priority
 // "1", caps), `to` "<room id>@<service>/<own full JID>" made safe, and an x
 // in the muc namespace holding `history` (in the muc namespace too, where
 // servers look for it) with `maxstanzas` and `since` where given (null:
 // left out). The caller owns it.
+// `worker` null: the client data's worker.
 buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
-                                         const char* since);
+                                         const char* since, CXmppApp* worker = nullptr);
 // The reason of an invitation this client sends: INVITE_REASON_MARKER, "1"
 // or "0" for the persistent flag, the kind as one digit, and the Base64
 // form of the whole 132-byte name field (176 characters).

@@ -20,8 +20,8 @@ std::string RoomJidText(const char* room_id, const char* service) {
   return text;
 }
 
-std::string OwnFullJidText() {
-  CXmppApp* worker = g_cJingleData.GetXmppApp();
+std::string OwnFullJidText(CXmppApp* worker) {
+  if (worker == nullptr) worker = g_cJingleData.GetXmppApp();
   if (worker != nullptr && worker->GetPump() != nullptr && worker->GetPump()->client() != nullptr &&
       worker->GetPump()->client()->jid().IsValid()) {
     return worker->GetPump()->client()->jid().Str();
@@ -33,15 +33,15 @@ std::string OwnFullJidText() {
 }
 
 buzz::XmlElement* BuildRoomEntryPresence(const char* room_id, const char* service, const char* maxstanzas,
-                                         const char* since) {
-  CXmppApp* worker = g_cJingleData.GetXmppApp();
+                                         const char* since, CXmppApp* worker) {
+  if (worker == nullptr) worker = g_cJingleData.GetXmppApp();
   buzz::XmlElement* presence = nullptr;
   if (worker != nullptr) {
     presence = worker->BuildPresence();
   } else {
     presence = new buzz::XmlElement(buzz::QN_PRESENCE);
   }
-  const std::string to = RoomJidText(room_id, service) + "/" + OwnFullJidText();
+  const std::string to = RoomJidText(room_id, service) + "/" + OwnFullJidText(worker);
   presence->SetAttr(buzz::QN_TO, SafeUtf8Text(to));
   auto* x = new buzz::XmlElement(buzz::QName(NS_MUC, "x"));
   auto* history = new buzz::XmlElement(buzz::QName(NS_MUC, "history"));
