@@ -1156,9 +1156,7 @@ class WorkerRoomsRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     xmpptest::ProsodyOptions options;
-    options.users = {{"alice", "secret"}, {"bob", "bobpw"}};
-    options.extra_config = {"Component \"conference.localhost\" \"muc\"", "  modules_enabled = { \"muc_unique\" }",
-                            "  muc_room_default_change_subject = true"};
+    options.users = {{"alice", "secret"}, {"bob", "bobpw"}, {"carol", "carolpw"}};
     server_ = std::make_unique<xmpptest::Prosody>(options);
     ASSERT_TRUE(server_->Start());
     ASSERT_TRUE(client_.Init());
@@ -1173,6 +1171,28 @@ class WorkerRoomsRoadTest : public ::testing::Test {
     }
     client_.Teardown();
   }
+  // alice's client enters a new room as its owner (an instant room) and
+  // holds it as entered.
+  void EnterNewRoom() {
+    worker_.Run([](CXmppApp* app) {
+      app->SendRawXml("<presence to='road1@conference.localhost/alice@localhost/desk'>"
+                      "<x xmlns='http://jabber.org/protocol/muc'/></presence>");
+      app->SendRawXml("<iq type='set' id='instant1' to='road1@conference.localhost'>"
+                      "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'/>"
+                      "</query></iq>");
+    });
+    bool open = false;
+    for (int i = 0; i < 50 && !open; ++i) open = BobRoomInfo()["result"].asString() == "result";
+    ASSERT_TRUE(open);
+    JAutoLock lock;
+    auto* room = new TRoomRecord();
+    std::strcpy(room->roomJid.node, "road1");
+    std::strcpy(room->roomJid.domain, kService);
+    room->dwState = ROOM_STATE_AVAILABLE;
+    room->nAffiliation = ROOM_AFFILIATION_OWNER;
+    std::strcpy(room->szRoomName, "Road room");
+    g_cJingleData.m_Rooms.push_back(room);
+  }
   // bob's iq to the room.
   Json::Value BobIq(const char* type, const std::string& payload) {
     Json::Value iq = Cmd("iq");
@@ -1185,11 +1205,18 @@ class WorkerRoomsRoadTest : public ::testing::Test {
   Json::Value BobAdmins() {
     return BobIq("get", "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='admin'/></query>");
   }
-  // The next message bob receives whose stanza holds `part`.
-  std::optional<Json::Value> BobMessageWith(const std::string& part) {
-    return bob_.Wait([&](const Json::Value& v) {
-      return v.get("event", "").asString() == "message" && v.get("xml", "").asString().find(part) != std::string::npos;
+  // The next event of the room that a peer receives.
+  static std::optional<Json::Value> RoomEvent(JsonPeer& peer, const std::string& event,
+                                              const std::function<bool(const Json::Value&)>& match) {
+    return peer.Wait([&](const Json::Value& v) {
+      return v.get("event", "").asString() == event && v.get("room", "").asString() == kRoom && match(v);
     });
+  }
+  static Json::Value Join(const std::string& nick) {
+    Json::Value join = Cmd("join");
+    join["room"] = kRoom;
+    join["nick"] = nick;
+    return join;
   }
 
   std::unique_ptr<xmpptest::Prosody> server_;
@@ -1199,38 +1226,15 @@ class WorkerRoomsRoadTest : public ::testing::Test {
 };
 
 TEST_F(WorkerRoomsRoadTest, OwnerInvitesRemovesRenamesAndDestroysAtProsody) {
-  // alice's client enters a new room as its owner (an instant room) and
-  // holds it as entered.
-  worker_.Run([](CXmppApp* app) {
-    app->SendRawXml("<presence to='road1@conference.localhost/alice@localhost/desk'>"
-                    "<x xmlns='http://jabber.org/protocol/muc'/></presence>");
-    app->SendRawXml("<iq type='set' id='instant1' to='road1@conference.localhost'>"
-                    "<query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'/>"
-                    "</query></iq>");
-  });
-  bool open = false;
-  for (int i = 0; i < 50 && !open; ++i) open = BobRoomInfo()["result"].asString() == "result";
-  ASSERT_TRUE(open);
-  {
-    JAutoLock lock;
-    auto* room = new TRoomRecord();
-    std::strcpy(room->roomJid.node, "road1");
-    std::strcpy(room->roomJid.domain, kService);
-    room->dwState = ROOM_STATE_AVAILABLE;
-    room->nAffiliation = ROOM_AFFILIATION_OWNER;
-    std::strcpy(room->szRoomName, "Road room");
-    g_cJingleData.m_Rooms.push_back(room);
-  }
+  EnterNewRoom();
 
   // The invitation: bob becomes an admin and gets the marked reason.
   const TJidRecord bob = Jid("bob", "localhost");
   ASSERT_EQ(LibJingleEx::InviteParticipant(kRoom, &bob), JINGLE_OK);
-  auto invitation = BobMessageWith("invite");
+  auto invitation = RoomEvent(bob_, "room_invite", [](const Json::Value&) { return true; });
   ASSERT_TRUE(invitation);
-  const std::string xml = (*invitation)["xml"].asString();
-  std::smatch reason;
-  ASSERT_TRUE(std::regex_search(xml, reason, std::regex("reason>([^<]*)<"))) << xml;
-  const std::string text = reason[1];
+  EXPECT_EQ((*invitation)["from"].asString().rfind("alice@localhost", 0), 0u) << *invitation;
+  const std::string text = (*invitation)["reason"].asString();
   ASSERT_EQ(text.size(), 189u) << text;
   EXPECT_EQ(text.substr(0, 13), "mts.invalid00");
   uint8_t name[256] = {};
@@ -1250,29 +1254,78 @@ TEST_F(WorkerRoomsRoadTest, OwnerInvitesRemovesRenamesAndDestroysAtProsody) {
 
   // bob joins to watch; the rename reaches the room's configuration and its
   // occupants.
-  Json::Value join = Cmd("raw");
-  join["xml"] = "<presence to='road1@conference.localhost/bob@localhost/pc'><x xmlns='http://jabber.org/protocol/muc'/></presence>";
-  bob_.Call(join);
-  ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
-    return v.get("event", "").asString() == "presence" &&
-           v.get("from", "").asString() == "road1@conference.localhost/bob@localhost/pc";
-  }));
+  ASSERT_TRUE(bob_.Call(Join("bob@localhost/pc"))["ok"].asBool());
   ASSERT_EQ(LibJingleEx::SetRoomName(kRoom, "Renamed room"), JINGLE_OK);
-  auto renamed = BobMessageWith("change room name");
+  auto renamed = RoomEvent(bob_, "room_message", [](const Json::Value& v) {
+    return v.get("xml", "").asString().find("change room name") != std::string::npos;
+  });
   ASSERT_TRUE(renamed);
+  EXPECT_EQ((*renamed)["nick"].asString(), "alice@localhost/desk");
   EXPECT_NE((*renamed)["xml"].asString().find("Renamed room"), std::string::npos) << (*renamed)["xml"];
   auto info = BobRoomInfo();
   EXPECT_NE(info["xml"].asString().find("Renamed room"), std::string::npos) << info;
 
   // The owner removing himself destroys the room: bob is told, the room is gone.
   ASSERT_EQ(LibJingleEx::KickRoomMember(kRoom, nullptr), JINGLE_OK);
-  ASSERT_TRUE(bob_.Wait([](const Json::Value& v) {
-    return v.get("event", "").asString() == "presence" && v.get("type", "").asString() == "unavailable" &&
-           v.get("from", "").asString() == "road1@conference.localhost/bob@localhost/pc";
-  }));
+  auto destroyed = RoomEvent(bob_, "room_presence", [](const Json::Value& v) {
+    return v.get("nick", "").asString() == "bob@localhost/pc" && v.get("type", "").asString() == "unavailable";
+  });
+  ASSERT_TRUE(destroyed);
+  EXPECT_TRUE((*destroyed)["destroy"].asBool()) << *destroyed;
   auto gone = BobRoomInfo();
   EXPECT_EQ(gone["result"].asString(), "error") << gone;
   EXPECT_EQ(gone["condition"].asString(), "item-not-found") << gone;
+}
+
+TEST_F(WorkerRoomsRoadTest, SubjectCheckRevokesOnlyTheDeparturesNotInTheRoom) {
+  EnterNewRoom();
+  JsonPeer carol;
+  ASSERT_TRUE(carol.StartSlixmpp());
+  ASSERT_TRUE(carol.Call(SlixLogin("carol@localhost/tab", "carolpw", server_->Port()))["ok"].asBool());
+  const TJidRecord bob = Jid("bob", "localhost");
+  const TJidRecord carol_jid = Jid("carol", "localhost");
+  ASSERT_EQ(LibJingleEx::InviteParticipant(kRoom, &bob), JINGLE_OK);
+  ASSERT_EQ(LibJingleEx::InviteParticipant(kRoom, &carol_jid), JINGLE_OK);
+  ASSERT_TRUE(RoomEvent(bob_, "room_invite", [](const Json::Value&) { return true; }));
+  // carol is in the room, bob is not; a subject named both as leaving.
+  ASSERT_TRUE(carol.Call(Join("carol@localhost/tab"))["ok"].asBool());
+  worker_.Run([&](CXmppApp*) {
+    JAutoLock lock;
+    TRoomRecord* room = g_cJingleData.FindRoomByJid("road1", kService);
+    ASSERT_NE(room, nullptr);
+    auto* occupant = new TRoomParticipant();
+    occupant->jid = Jid("carol", "localhost", "tab");
+    room->participants.push_back(occupant);
+    room->departed.push_back(new TJidRecord(bob));
+    room->departed.push_back(new TJidRecord(carol_jid));
+    std::strcpy(room->szSubjectId, "s1");
+  });
+  auto* check = new SubjectDelayMsg();
+  std::strcpy(check->szRoomId, "road1");
+  std::strcpy(check->szService, kService);
+  std::strcpy(reinterpret_cast<char*>(check->abyReserved), "s1");
+  g_cJingleData.GetXmppApp()->Post(g_cJingleData.GetXmppApp(), XMPP_MSG_ROOM_SUBJECT_CHECK, check);
+  // The subject is cleared in the room, by alice (after her revocations).
+  auto cleared = RoomEvent(carol, "room_subject", [](const Json::Value& v) {
+    return v.get("nick", "").asString() == "alice@localhost/desk";
+  });
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ((*cleared)["subject"].asString(), "") << *cleared;
+  // carol, an admin still, sees the admins: herself, not bob.
+  Json::Value iq = Cmd("iq");
+  iq["to"] = kRoom;
+  iq["payload"] = "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='admin'/></query>";
+  auto admins = carol.Call(iq);
+  ASSERT_EQ(admins["result"].asString(), "result") << admins;
+  EXPECT_NE(admins["xml"].asString().find("carol@localhost"), std::string::npos) << admins;
+  EXPECT_EQ(admins["xml"].asString().find("bob@localhost"), std::string::npos) << admins;
+  worker_.Run([&](CXmppApp*) {
+    JAutoLock lock;
+    TRoomRecord* room = g_cJingleData.FindRoomByJid("road1", kService);
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->departed.empty());
+    EXPECT_EQ(room->bSubjectHandled, 1u);
+  });
 }
 
 }  // namespace worker_rooms_road_test
