@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "road_harness.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -944,6 +946,112 @@ TEST_F(WorkerRoomEntryTest, FileSessionsWithoutPeerToPeerSessions) {
   ASSERT_EQ(notes[0].data.size(), 12u);
   std::memcpy(&reason, notes[0].data.data() + 8, 4);
   EXPECT_EQ(reason, 1u);
+}
+
+// ---------------------------------------------------------------- at prosody's conference service
+
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// The state and room id of a room record of our client (under the data lock).
+std::pair<uint32_t, std::string> RoadRoomState(void* handle) {
+  JAutoLock lock;
+  if (!g_cJingleData.IsRoomHandleValid(handle)) return {~0u, ""};
+  const auto* room = static_cast<const TRoomRecord*>(handle);
+  return {room->dwState, std::string(room->roomJid.node, strnlen(room->roomJid.node, sizeof room->roomJid.node))};
+}
+
+class WorkerRoomEntryRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = &xmpptest::SharedProsody();
+    server_->AddUser("wre_owner", "wrepw");
+    server_->AddUser("wre_guest", "wregpw");
+    ASSERT_TRUE(client_.Init());
+    ASSERT_TRUE(client_.SignIn(road::Client::Settings("wre_owner", "wrepw", server_->Port())));
+    ASSERT_TRUE(road::Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+    // The API reads the client data's copy of the service, which the
+    // discovery does not write yet: the test writes what it announced.
+    if (!g_cJingleData.IsGetConferenceJid()) g_cJingleData.SetConferenceJid(kConference);
+  }
+  void TearDown() override {
+    if (LibJingleEx::GetJingleIfState() != STATE_IDLE) {
+      EXPECT_EQ(client_.Logout(), JINGLE_OK);
+      EXPECT_TRUE(client_.WaitIdle());
+    }
+  }
+  bool WaitRoom(void* handle, const std::function<bool(uint32_t, const std::string&)>& done) {
+    return road::Recorder::Get().WaitUntil([&] {
+      const auto [state, id] = RoadRoomState(handle);
+      return done(state, id);
+    });
+  }
+
+  xmpptest::Prosody* server_ = nullptr;
+  road::Client client_;
+};
+
+// The unique room's name is the one the service's muc#unique gave, and the
+// client enters the new room under it as its owner (then configures it).
+TEST_F(WorkerRoomEntryRoadTest, UniqueRoomTakesTheNameTheServiceGives) {
+  void* room = nullptr;
+  ASSERT_EQ(LibJingleEx::CreateUniqueRoom(client_.handle(), &room, "Pictures", 0), 0u);
+  ASSERT_TRUE(WaitRoom(room, [](uint32_t state, const std::string&) {
+    return state == ROOM_STATE_ON_CONFIG || state == ROOM_STATE_AVAILABLE;
+  })) << RoadRoomState(room).first;
+  const std::string room_id = RoadRoomState(room).second;
+  // muc_unique: 24 of [a-z0-9_-].
+  EXPECT_EQ(room_id.size(), 24u) << room_id;
+  EXPECT_EQ(room_id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-"), std::string::npos) << room_id;
+  JAutoLock lock;
+  ASSERT_TRUE(g_cJingleData.IsRoomHandleValid(room));
+  EXPECT_STREQ(static_cast<TRoomRecord*>(room)->roomJid.domain, kConference);
+  EXPECT_EQ(static_cast<TRoomRecord*>(room)->nAffiliation, ROOM_AFFILIATION_OWNER);
+}
+
+// A picture sent into a room reaches a plain occupant (slixmpp) as the
+// file's bytes, each step after the room's echo of the one before.
+TEST_F(WorkerRoomEntryRoadTest, APictureReachesTheOccupantByteIdentical) {
+  const std::string room_jid = std::string("wrepics@") + kConference;
+  xmpptest::JsonPeer guest;
+  ASSERT_TRUE(guest.StartSlixmpp());
+  ASSERT_TRUE(guest.Call(xmpptest::SlixLogin("wre_guest@localhost/pc", "wregpw", server_->Port()))["ok"].asBool());
+  Json::Value join = xmpptest::SlixJoin(room_jid, "guest");
+  join["configure"]["muc#roomconfig_roomname"] = "Pictures";
+  const Json::Value joined = guest.Call(join);
+  ASSERT_TRUE(joined["ok"].asBool()) << joined;
+
+  void* room = nullptr;
+  ASSERT_EQ(LibJingleEx::CreateOrEnterRoom(client_.handle(), &room, "wrepics", "Pictures", nullptr), 0u);
+  ASSERT_TRUE(guest.WaitRoomEvent("room_presence", room_jid, [](const Json::Value& v) {
+    return v["nick"].asString().rfind("wre_owner@localhost", 0) == 0;
+  }));
+  ASSERT_TRUE(WaitRoom(room, [](uint32_t state, const std::string&) { return state == ROOM_STATE_AVAILABLE; }))
+      << RoadRoomState(room).first;
+
+  zurtest::TempDir dir("roompicroad");
+  std::vector<uint8_t> bytes(16384 * 2 + 77);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7919 + i / 251) & 0xFF);
+  const std::string path = dir.path() + "/holiday.png";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  char pic_id[MAX_RAND_ID_LENGTH] = {};
+  ASSERT_EQ(LibJingleEx::SendRoomPicture(room_jid.c_str(), path.c_str(), bytes.size(), pic_id, sizeof pic_id, 0), 0u);
+
+  auto open = guest.WaitRoomEvent("room_ibb", room_jid, [](const Json::Value& v) { return v["kind"] == "open"; });
+  ASSERT_TRUE(open);
+  EXPECT_EQ((*open)["sid"].asString(), pic_id);
+  EXPECT_EQ((*open)["block_size"].asString(), std::to_string(bytes.size()));
+  auto closed = guest.WaitRoomEvent("room_ibb", room_jid, [](const Json::Value& v) { return v["kind"] == "close"; });
+  ASSERT_TRUE(closed);
+  EXPECT_EQ((*closed)["total"].asUInt64(), bytes.size());
+  EXPECT_EQ((*closed)["all"].asString(), HexOf(bytes));
 }
 
 }  // namespace worker_roomentry_test
