@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "road_harness.h"
 #include "talk/libjingle/chatBody.h"
 #include "talk/libjingle/jingleData.h"
 #include "talk/libjingle/jingleMsgs.h"
@@ -20,11 +21,13 @@
 #include "talk/xmpp/xmppApp.h"
 #include "talk/xmpp/xmppApp_rooms.h"
 #include "talk/xmpp/xmpppump.h"
+#include "task/xmpproomtasks.h"
 #include "task/xmpptasks.h"
 #include "task_events.h"
 #include "xmppengine/xmlelement.h"
 #include "xmppengine/xmppengine.h"
 #include "zur/clock.h"
+#include "zurtest/temp_dir.h"
 
 namespace msg_rooms_test {
 
@@ -766,6 +769,38 @@ TEST_F(MsgRoomsTest, DepartureAnnouncements) {
   }
 }
 
+// The raw texts carry the room's and the member's names as attribute
+// values: quotes and markup in them stay values.
+TEST_F(MsgRoomsTest, RawTextsKeepOddNamesInsideTheirAttributes) {
+  TRoomRecord* room = AddRoom("r'1><x", ROOM_KIND_CHAT, 0, ROOM_AFFILIATION_OWNER);
+  {
+    JAutoLock lock;
+    room->bSubjectHandled = 1;
+  }
+  const std::string from = "<message xmlns='jabber:client' from=\"r'1&gt;&lt;x@conference.localhost/";
+  // Another own resource leaves: the leave text.
+  ASSERT_TRUE(HandleText(from + "alice@localhost/phone\" type='groupchat'><subject>x</subject></message>"));
+  // A member o'brien leaves: the revocation and the subject clearing.
+  ASSERT_TRUE(HandleText(from + "o'brien@localhost/pc\" type='groupchat'><subject>x</subject></message>"));
+  const auto raw = Events("raw");
+  ASSERT_EQ(raw.size(), 3u);
+  const char* expected_to[] = {"r'1><x@conference.localhost", "r'1><x@conference.localhost",
+                               "r'1><x@conference.localhost"};
+  for (size_t i = 0; i < raw.size(); ++i) {
+    SCOPED_TRACE(raw[i].text);
+    std::unique_ptr<XmlElement> parsed(XmlElement::ForStr(raw[i].text));
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->Attr(buzz::QN_TO), expected_to[i]);
+    EXPECT_EQ(parsed->FirstElement() == nullptr ? 0 : 1, i == 0 ? 0 : 1);
+  }
+  std::unique_ptr<XmlElement> iq(XmlElement::ForStr(raw[1].text));
+  ASSERT_NE(iq, nullptr);
+  const XmlElement* item = iq->FirstElement()->FirstElement();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Attr(buzz::QName("", "jid")), "o'brien@localhost");
+  EXPECT_EQ(item->Attr(buzz::QName("", "affiliation")), "none");
+}
+
 TEST_F(MsgRoomsTest, EmptySubjectClearsTheDepartedMembersThatAreGone) {
   TRoomRecord* room = AddRoom();
   AddMember(room, "bob@localhost");
@@ -996,4 +1031,174 @@ TEST_F(MsgRoomsTest, SavedRoomCommandsOnlyFromTheOwnOtherResource) {
   }
 }
 
+// The check sent for a room saved elsewhere is one the discovery task
+// answers: the room is then held for entering.
+TEST_F(MsgRoomsTest, AddedSavedRoomIsHeldWhenItsCheckIsAnswered) {
+  auto* disco = new buzz::XmppDiscoTask(client_);  // owned by the client
+  ASSERT_TRUE(Inner("alice@localhost/phone", "add persistent room", "<item id='r3' service='conference.localhost'/>"));
+  ASSERT_EQ(app_->m_vQueryPersistentRoomIds.size(), 1u);
+  const std::string id = app_->m_vQueryPersistentRoomIds[0].szId;
+  // prosody's answer of a room.
+  std::unique_ptr<XmlElement> answer(XmlElement::ForStr(
+      "<iq xmlns='jabber:client' type='result' id='" + id +
+      "' from='r3@conference.localhost' to='alice@localhost/desk'><query "
+      "xmlns='http://jabber.org/protocol/disco#info'><identity category='conference' type='text' name='Room 3'/>"
+      "<feature var='http://jabber.org/protocol/muc'/><feature var='muc_persistent'/></query></iq>"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(disco->HandleStanza(answer.get()));
+  JAutoLock lock;
+  EXPECT_TRUE(app_->m_vQueryPersistentRoomIds.empty());
+  TRoomRecord* held = g_cJingleData.FindRoomByJid("r3", kService);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->dwState, ROOM_STATE_HOLD_PERSISTENT);
+  EXPECT_STREQ(held->szRoomName, "Room 3");
+}
+
+// ---------------------------------------------------------------- end to end
+
+namespace msg_rooms_road_test {
+
+using road::Client;
+using road::Notice;
+using road::Recorder;
+using xmpptest::Cmd;
+using xmpptest::JsonPeer;
+using xmpptest::SlixLogin;
+
+// Our client enters a room that slixmpp created (slixmpp owns it): a room
+// message of slixmpp reaches us as ON_GROUPCHAT_MESSAGE, our own message
+// comes back as the room's echo (ON_GROUPCHAT_ACK 1, then the message), and
+// a room picture goes out one step after each echo.
+class MsgRoomsRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = &xmpptest::SharedProsody();
+    server_->AddUser("mra", "mrapw");
+    server_->AddUser("mrb", "mrbpw");
+    ASSERT_TRUE(client_.Init());
+    ASSERT_TRUE(client_.SignIn(Client::Settings("mra", "mrapw", server_->Port(), "desk")));
+    ASSERT_TRUE(Recorder::Get().NextId(ON_CHATROOM_SERVICE_AVAILABLE));
+    // The API reads the client data's copy of the service, which the
+    // discovery does not fill in this build.
+    if (g_cJingleData.GetConferenceJid().empty()) g_cJingleData.SetConferenceJid(kService);
+    ASSERT_TRUE(bob_.StartSlixmpp());
+    ASSERT_TRUE(bob_.Call(SlixLogin("mrb@localhost/pc", "mrbpw", server_->Port()))["ok"].asBool());
+  }
+  // slixmpp's room, configured as an instant room, and our client in it.
+  void EnterBobsRoom() {
+    Json::Value unique = Cmd("unique");
+    unique["to"] = kService;
+    const Json::Value got = bob_.Call(unique);
+    ASSERT_TRUE(got["ok"].asBool()) << got;
+    room_ = got["room"].asString();
+    room_id_ = got["name"].asString();
+    Json::Value join = xmpptest::SlixJoin(room_, kBobNick2);
+    join["configure"] = Json::Value(Json::objectValue);
+    ASSERT_TRUE(bob_.Call(join)["ok"].asBool());
+    void* handle = nullptr;
+    ASSERT_EQ(LibJingleEx::CreateOrEnterRoom(client_.handle(), &handle, room_id_.c_str(), "Road", kService),
+              JINGLE_OK);
+    record_ = static_cast<TRoomRecord*>(handle);
+    ASSERT_TRUE(Recorder::Get().WaitUntil([this] {
+      JAutoLock lock;
+      return g_cJingleData.IsRoomHandleValid(record_) && record_->dwState == ROOM_STATE_AVAILABLE;
+    })) << "the room was not entered";
+    ASSERT_TRUE(bob_.WaitRoomEvent("room_presence", room_, [](const Json::Value& v) {
+      return v["nick"].asString() == "mra@localhost/desk";
+    }));
+  }
+  void TearDown() override {
+    bob_.Call(Cmd("quit"));
+    client_.Teardown();
+  }
+  static bool IsRoomMessage(const Notice& n, const char* content) {
+    return n.id == ON_GROUPCHAT_MESSAGE && n.data.size() == sizeof(TRoomMessageInfo) &&
+           std::string(n.As<TRoomMessageInfo>().msg.szContent) == content;
+  }
+
+  static constexpr const char* kBobNick2 = "mrb@localhost/pc";
+  xmpptest::Prosody* server_ = nullptr;
+  Client client_;
+  JsonPeer bob_;
+  std::string room_;
+  std::string room_id_;
+  TRoomRecord* record_ = nullptr;
+};
+
+TEST_F(MsgRoomsRoadTest, RoomMessagesBothWaysAndTheOwnEchoAcknowledged) {
+  EnterBobsRoom();
+  Json::Value say = Cmd("groupchat");
+  say["room"] = room_;
+  say["id"] = "mrb-1";
+  say["xml"].append(ChatBody("from bob"));
+  bob_.Call(say);
+  auto got = Recorder::Get().Next([](const Notice& n) { return IsRoomMessage(n, "from bob"); });
+  ASSERT_TRUE(got);
+  const auto info = got->As<TRoomMessageInfo>();
+  EXPECT_EQ(info.hRoom, reinterpret_cast<uint64_t>(record_));
+  EXPECT_STREQ(info.sender.node, "mrb");
+  EXPECT_STREQ(info.sender.domain, "localhost");
+  EXPECT_STREQ(info.szMessageId, "mrb-1");
+  EXPECT_EQ(info.bDelayed, 0u);
+  EXPECT_EQ(Text(info.szRoomId), room_id_);
+  EXPECT_STREQ(info.szService, kService);
+
+  TChatMessage msg = {};
+  std::strcpy(msg.szContent, "from alice <&>");
+  uint32_t server_time = 0;
+  const std::string room_text = room_;
+  ASSERT_EQ(LibJingleEx::SendRoomMessage(room_text.c_str(), &msg, &server_time, 42), JINGLE_OK);
+  // The echo: the acknowledgement first, then the message itself.
+  auto first = Recorder::Get().Next([](const Notice& n) {
+    return n.id == ON_GROUPCHAT_ACK || IsRoomMessage(n, "from alice <&>");
+  });
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->id, ON_GROUPCHAT_ACK);
+  ASSERT_EQ(first->data.size(), kRoomMessageAckLen);
+  TRoomMessageAckInfo ack = {};
+  std::memcpy(&ack, first->data.data(), kRoomMessageAckLen);
+  EXPECT_EQ(ack.dwSerial, 42u);
+  EXPECT_EQ(ack.dwResult, 1u);
+  EXPECT_EQ(ack.hRoom, reinterpret_cast<uint64_t>(record_));
+  auto echo = Recorder::Get().Next([](const Notice& n) { return IsRoomMessage(n, "from alice <&>"); });
+  ASSERT_TRUE(echo);
+  EXPECT_STREQ(echo->As<TRoomMessageInfo>().sender.node, "mra");
+  auto at_bob = bob_.WaitRoomEvent("room_message", room_, [](const Json::Value& v) {
+    return v["content"].asString() == "from alice <&>";
+  });
+  ASSERT_TRUE(at_bob);
+  EXPECT_EQ((*at_bob)["nick"].asString(), "mra@localhost/desk");
+  JAutoLock lock;
+  EXPECT_TRUE(record_->pendingMsgs.empty());
+}
+
+TEST_F(MsgRoomsRoadTest, RoomPictureStepsFollowTheRoomsEchoes) {
+  EnterBobsRoom();
+  zurtest::TempDir dir("msgrooms");
+  const std::string path = dir.path() + "/pic.bin";
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes += static_cast<char>(i * 7);
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  char id[32] = {};
+  ASSERT_EQ(LibJingleEx::SendRoomPicture(room_.c_str(), path.c_str(), bytes.size(), id, sizeof id, 0), JINGLE_OK);
+  auto opened = bob_.WaitRoomEvent("room_ibb", room_, [](const Json::Value& v) { return v["kind"] == "open"; });
+  ASSERT_TRUE(opened);
+  auto closed = bob_.WaitRoomEvent("room_ibb", room_, [](const Json::Value& v) { return v["kind"] == "close"; });
+  ASSERT_TRUE(closed) << "the steps after the open did not follow its echo";
+  EXPECT_EQ((*closed)["total"].asInt(), static_cast<int>(bytes.size()));
+  std::string hex;
+  char pair[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", c);
+    hex += pair;
+  }
+  EXPECT_EQ((*closed)["all"].asString(), hex);
+}
+
+}  // namespace msg_rooms_road_test
 }  // namespace msg_rooms_test
